@@ -44,13 +44,18 @@ function(ql_fuzz)
   set_property(GLOBAL APPEND PROPERTY QL_FUZZ_TARGETS ${F_NAME})
 endfunction()
 
-# ql_resources(target module script): compile a resource script with qlrc and
-# link the result into target, registered under the module's name at load time.
-function(ql_resources target module script)
-  get_filename_component(abs ${script} ABSOLUTE)
+# ql_resources(target module script...): compile a module's resource scripts with
+# qlrc into one image, linked into target and registered under the module's name
+# when the module loads.
+function(ql_resources target module)
+  set(abs)
+  foreach(script ${ARGN})
+    get_filename_component(a ${script} ABSOLUTE)
+    list(APPEND abs ${a})
+  endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_res.cpp)
   add_custom_command(OUTPUT ${out}
-    COMMAND qlrc --module ${module} -o ${out} ${abs}
+    COMMAND qlrc --module ${module} --depfile ${out}.d -o ${out} ${abs}
     DEPENDS qlrc ${abs}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DEPFILE ${out}.d
