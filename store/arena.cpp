@@ -1,0 +1,204 @@
+#include "store/arena.h"
+
+#include <cstring>
+
+namespace ql::store::arena {
+namespace {
+
+WORD nextOf(const uint8_t* m, WORD blk) {
+  WORD w = ql::load16(m + blk) & 0xFFFE;
+  return w == 0 ? end(m) : w;
+}
+void setWord(uint8_t* m, WORD at, WORD v) { ql::store16(m + at, v); }
+WORD freeNext(const uint8_t* m, WORD blk) { return ql::load16(m + blk + 2); }
+WORD freePrev(const uint8_t* m, WORD blk) { return ql::load16(m + blk + 4); }
+WORD lastBlock(const uint8_t* m) { return ql::load16(m + 12) & 0xFFFE; }
+
+// The block word of blk pointing at `next`, with the in-use bit.
+void link(uint8_t* m, WORD blk, WORD next, bool used) {
+  WORD w = next >= end(m) ? 0 : next;
+  setWord(m, blk, static_cast<WORD>(w | (used ? 1 : 0)));
+  if (w == 0) setWord(m, 12, static_cast<WORD>(blk | (used ? 1 : 0)));
+}
+
+void unlinkFree(uint8_t* m, WORD blk) {
+  WORD n = freeNext(m, blk), p = freePrev(m, blk);
+  if (p) setWord(m, p + 2, n);
+  else setWord(m, 10, n);
+  if (n) setWord(m, n + 4, p);
+}
+
+void pushFree(uint8_t* m, WORD blk) {
+  WORD head = ql::load16(m + 10);
+  setWord(m, blk + 2, head);
+  setWord(m, blk + 4, 0);
+  if (head) setWord(m, head + 4, blk);
+  setWord(m, 10, blk);
+}
+
+}  // namespace
+
+void setCount(uint8_t* m, WORD c, bool principal) {
+  setWord(m, 14, static_cast<WORD>((c & 0x7FFF) | (principal ? kPrincipalFlag : 0)));
+}
+
+namespace {
+
+// Splits the tail off a block in use when more than `keep` bytes would be left.
+void splitTail(uint8_t* m, WORD blk, DWORD needBytes, DWORD minRest) {
+  WORD next = nextOf(m, blk);
+  DWORD have = static_cast<DWORD>(next - blk);
+  if (have <= needBytes || have - needBytes < minRest) return;
+  WORD rest = static_cast<WORD>(blk + needBytes);
+  link(m, rest, next, false);
+  link(m, blk, rest, true);
+  pushFree(m, rest);
+  // Merge the new free block with free blocks that follow it.
+  for (WORD after = nextOf(m, rest); after < end(m) && !inUse(m, after); after = nextOf(m, rest)) {
+    unlinkFree(m, after);
+    link(m, rest, nextOf(m, after), false);
+  }
+}
+
+}  // namespace
+
+bool inUse(const uint8_t* m, WORD blk) { return ql::load16(m + blk) & 1; }
+WORD room(const uint8_t* m, WORD blk) { return static_cast<WORD>(nextOf(m, blk) - blk - 2); }
+
+void init(uint8_t* m, WORD bytes) {
+  setWord(m, 8, bytes);
+  setWord(m, 10, kFirstBlock);
+  setWord(m, 12, kFirstBlock);
+  setWord(m, 14, 0);
+  setWord(m, kFirstBlock, 0);
+  setWord(m, kFirstBlock + 2, 0);
+  setWord(m, kFirstBlock + 4, 0);
+}
+
+WORD alloc(uint8_t* m, DWORD n) {
+  const DWORD want = need(n);
+  for (WORD blk = ql::load16(m + 10); blk; blk = freeNext(m, blk)) {
+    if (static_cast<DWORD>(nextOf(m, blk) - blk) < want) continue;
+    unlinkFree(m, blk);
+    link(m, blk, nextOf(m, blk), true);
+    splitTail(m, blk, want, 6);
+    std::memset(m + blk + 2, 0, room(m, blk));
+    setCount(m, static_cast<WORD>(count(m) + 1), hasPrincipal(m));
+    return blk;
+  }
+  return 0;
+}
+
+bool free(uint8_t* m, WORD blk) {
+  if (blk < kFirstBlock || blk >= end(m) || !inUse(m, blk) || count(m) == 0) return false;
+  bool principal = hasPrincipal(m) && blk != kFirstBlock;
+  setCount(m, static_cast<WORD>(count(m) - 1), principal);
+  link(m, blk, nextOf(m, blk), false);
+  pushFree(m, blk);
+  for (WORD after = nextOf(m, blk); after < end(m) && !inUse(m, after); after = nextOf(m, blk)) {
+    unlinkFree(m, after);
+    link(m, blk, nextOf(m, after), false);
+  }
+  return true;
+}
+
+void grow(uint8_t* m, WORD extra) {
+  WORD oldEnd = end(m);
+  WORD last = lastBlock(m);
+  bool lastUsed = ql::load16(m + 12) & 1;
+  setWord(m, 8, static_cast<WORD>(size(m) + extra));
+  if (!lastUsed) {
+    link(m, last, end(m), false);  // the last free block takes the new room
+    return;
+  }
+  link(m, last, oldEnd, true);
+  link(m, oldEnd, end(m), false);
+  pushFree(m, oldEnd);
+}
+
+WORD realloc(uint8_t* m, WORD blk, DWORD n) {
+  const DWORD want = need(n);
+  const DWORD have = static_cast<DWORD>(nextOf(m, blk) - blk);
+  if (want <= have) {
+    splitTail(m, blk, want, 7);
+    return blk;
+  }
+  // Take the free blocks that follow, when they make enough room.
+  DWORD reach = have;
+  for (WORD after = nextOf(m, blk); after < end(m) && !inUse(m, after) && reach < want; after = nextOf(m, after))
+    reach = static_cast<DWORD>(nextOf(m, after) - blk);
+  if (reach >= want) {
+    const WORD oldRoom = room(m, blk);
+    while (static_cast<DWORD>(nextOf(m, blk) - blk) < want) {
+      WORD after = nextOf(m, blk);
+      unlinkFree(m, after);
+      link(m, blk, nextOf(m, after), true);
+    }
+    std::memset(m + blk + 2 + oldRoom, 0, room(m, blk) - oldRoom);
+    splitTail(m, blk, want, 6);
+    return blk;
+  }
+  // Move to a first-fit block.
+  const WORD oldRoom = room(m, blk);
+  WORD to = alloc(m, n);
+  if (!to) return 0;
+  std::memcpy(m + to + 2, m + blk + 2, oldRoom);
+  free(m, blk);
+  return to;
+}
+
+bool verify(const uint8_t* m, DWORD memSize) {
+  if (memSize < kFirstBlock + 6 || static_cast<DWORD>(end(m)) > memSize || (size(m) & 1) || size(m) < 14)
+    return false;
+  DWORD used = 0, freeCount = 0, blocks = 0, freeSum = 0, usedSum = 0;
+  WORD last = 0;
+  for (WORD blk = kFirstBlock; blk < end(m);) {
+    WORD w = ql::load16(m + blk) & 0xFFFE;
+    WORD next = w == 0 ? end(m) : w;
+    if (next <= blk || next > end(m) || next - blk < 6 || ++blocks > 32768) return false;
+    if (inUse(m, blk)) {
+      ++used;
+      usedSum += next - blk;
+    } else {
+      ++freeCount;
+      freeSum += next - blk;
+    }
+    last = blk;
+    blk = next;
+  }
+  if ((ql::load16(m + 12) & 0xFFFE) != last || ((ql::load16(m + 12) & 1) != 0) != inUse(m, last)) return false;
+  if (used != count(m) || usedSum + freeSum != size(m) - 8) return false;
+  // The free list holds exactly the free blocks, linked both ways.
+  DWORD listed = 0;
+  WORD prev = 0;
+  for (WORD blk = ql::load16(m + 10); blk; blk = freeNext(m, blk)) {
+    if (blk < kFirstBlock || blk >= end(m) || (blk & 1) || inUse(m, blk) || freePrev(m, blk) != prev ||
+        ++listed > freeCount)
+      return false;
+    prev = blk;
+  }
+  return listed == freeCount;
+}
+
+DWORD freeBytes(const uint8_t* m) {
+  DWORD sum = 0;
+  for (WORD blk = ql::load16(m + 10); blk; blk = freeNext(m, blk)) sum += nextOf(m, blk) - blk;
+  return sum;
+}
+
+DWORD largestFree(const uint8_t* m) {
+  DWORD best = 0;
+  for (WORD blk = ql::load16(m + 10); blk; blk = freeNext(m, blk))
+    if (static_cast<DWORD>(nextOf(m, blk) - blk - 2) > best) best = nextOf(m, blk) - blk - 2;
+  return best;
+}
+
+WORD blockOfObject(const uint8_t* m, WORD offset) {
+  for (WORD blk = kFirstBlock; blk < end(m); blk = nextOf(m, blk)) {
+    if (blk + 4 == offset) return inUse(m, blk) ? blk : 0;
+    if (blk + 4 > offset) return 0;
+  }
+  return 0;
+}
+
+}  // namespace ql::store::arena

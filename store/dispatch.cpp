@@ -1,0 +1,100 @@
+#include "store/dispatch.h"
+
+#include <array>
+
+#include "store/objstore_internal.h"
+
+namespace ql::store {
+namespace {
+std::array<OBJCLASS, OBJ_MAXTYPE + 1>& table() {
+  static std::array<OBJCLASS, OBJ_MAXTYPE + 1> t{};
+  return t;
+}
+WORD g_mode = OBJMODE_MESSAGE;
+}  // namespace
+
+void setClass(WORD type, const OBJCLASS& cls) {
+  if (type >= 1 && type <= OBJ_MAXTYPE) table()[type] = cls;
+}
+const OBJCLASS* classOf(WORD type) { return type >= 1 && type <= OBJ_MAXTYPE ? &table()[type] : nullptr; }
+void setSendMode(WORD mode) { g_mode = mode <= OBJMODE_SET ? mode : g_mode; }
+WORD sendMode() { return g_mode; }
+
+namespace {
+DWORD dispatch(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool lock) {
+  WORD h = 0;
+  LoadedSeg* s = segAt(object, &h);
+  if (!s || s->freedDuringCall) {
+    *st = 6;
+    return 0;
+  }
+  const auto* p = static_cast<const uint8_t*>(object);
+  if (p - s->base < 2) {
+    *st = 116;
+    return 0;
+  }
+  WORD type = ql::load16(p - 2);
+  if (g_mode == OBJMODE_MESSAGE && number == OBJMSG_TYPE) return type;
+  const OBJCLASS* cls = classOf(type);
+  OBJCLASSPROC proc = cls ? cls->procs[g_mode] : nullptr;
+  if (!proc) return 0;
+  if (!lock) return proc(st, object, number, a, b);
+  CDBSTATUS ls = 0;
+  void* held = OBJLOCKNEAR(&ls, object, 0);
+  DWORD r = proc(st, object, number, a, b);
+  // The procedure may have freed its own segment: then the memory goes now.
+  CDBSTATUS us = 0;
+  OBJUNLOCK(&us, held);
+  return r;
+}
+}  // namespace
+}  // namespace ql::store
+
+using namespace ql::store;
+
+extern "C" {
+
+DWORD OBJMSGID(CDBSTATUS* st, HOBJFILE file, OBJID id, WORD number, OBJARG a, OBJARG b) {
+  void* p = OBJLOCK(st, file, id);
+  if (!p) return 0;
+  DWORD r = dispatch(st, p, number, a, b, false);
+  CDBSTATUS us = 0;
+  OBJUNLOCK(&us, p);
+  return r;
+}
+
+DWORD OBJMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  *st = 0;
+  return dispatch(st, object, number, a, b, true);
+}
+
+DWORD OBJEXPORTMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, WORD mode) {
+  setSendMode(mode);
+  return OBJMSGNEAR(st, object, number, a, b);
+}
+
+DWORD OBJCALLMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  *st = 0;
+  return dispatch(st, object, number, a, b, false);
+}
+
+BOOL OBJSENDFREE(CDBSTATUS* st, const void* inSegment, WORD offset) {
+  LoadedSeg* s = segAt(inSegment);
+  if (!s) {
+    *st = 6;
+    return FALSE;
+  }
+  WORD saved = sendMode();
+  setSendMode(OBJMODE_MESSAGE);
+  DWORD r = OBJMSGNEAR(st, s->base + offset, OBJMSG_FREE, 0, 0);
+  setSendMode(saved);
+  return r != 0;
+}
+
+OBJCLASSPROC OBJCLASSPROCOF(WORD mode, const void* typeWord) {
+  if (!typeWord || mode > OBJMODE_SET) return nullptr;
+  const OBJCLASS* cls = classOf(ql::load16(typeWord));
+  return cls ? cls->procs[mode] : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,49 @@
+// Type dispatch of object messages and properties: one class table, indexed
+// by the type word that precedes every object in its segment.
+//
+// Arguments are pointer-wide: a message's two 32-bit arguments each travel in
+// one; a property's value (or the address where the getter puts it) travels
+// in the first and its size in the second.
+#pragma once
+
+#include <cstdint>
+
+#include "store/objfile.h"
+
+typedef intptr_t OBJARG;
+typedef DWORD (*OBJCLASSPROC)(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
+
+enum : WORD { OBJMODE_MESSAGE = 0, OBJMODE_GET = 1, OBJMODE_SET = 2 };
+enum : WORD { OBJMSG_FREE = 10, OBJMSG_TYPE = 13 };
+constexpr WORD OBJ_MAXTYPE = 40;
+
+struct OBJCLASS {
+  OBJCLASSPROC procs[3] = {nullptr, nullptr, nullptr};  // by send mode
+  WORD flags[16] = {};
+  WORD recordSize = 0;
+  BYTE fieldOffsets[8] = {};
+};
+
+extern "C" {
+DWORD OBJMSGID(CDBSTATUS* st, HOBJFILE file, OBJID id, WORD number, OBJARG a, OBJARG b);
+DWORD OBJMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
+DWORD OBJEXPORTMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, WORD mode);
+DWORD OBJCALLMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
+BOOL OBJSENDFREE(CDBSTATUS* st, const void* inSegment, WORD offset);
+OBJCLASSPROC OBJCLASSPROCOF(WORD mode, const void* typeWord);
+}
+
+namespace ql::store {
+// The classes fill their rows when their library starts.
+void setClass(WORD type, const OBJCLASS& cls);
+const OBJCLASS* classOf(WORD type);
+void setSendMode(WORD mode);
+WORD sendMode();
+// Called when every loaded segment is locked and room is still needed: the
+// compiled-handler cache gives its memory back.
+void setHandlerPurgeHook(void (*hook)());
+// Limits of the loaded-segment cache: a byte budget and a number of segments.
+void setCacheLimits(DWORD budget, size_t capacity);
+bool segmentFreed(const void* p);
+void releaseFreedSegment(const void* p);
+}  // namespace ql::store

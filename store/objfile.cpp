@@ -1,0 +1,811 @@
+// Object files: opening, creating, flushing, saving under another name and
+// closing a book, with its work file; books inside executables.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "platform/cp1252.h"
+#include "platform/dospath.h"
+#include "store/arena.h"
+#include "store/exestub.h"
+#include "store/objstore_internal.h"
+
+namespace ql::store {
+
+bool makeFirstHugeTable(CDBSTATUS* st, ObjFile& f);
+bool saveHugeItems(CDBSTATUS* st, ObjFile& f, NETFILEREQ& target);
+DWORD copyHugeItems(CDBSTATUS* st, ObjFile& f, NETFILEREQ& target, DWORD pos, DWORD* firstPos, WORD* firstLen);
+void forgetWorkPositions(ObjFile& f);
+
+namespace {
+
+const uint8_t kWorkMarker[4] = {0xFC, 0xB5, 0xBD, 0xB0};
+
+bool setUpRequest(CDBSTATUS* st, NETFILEREQ& req, const char* path) {
+  if (!NETFILESETPATH(&req, path)) {
+    *st = 2;
+    return false;
+  }
+  return NETFILEUSEPROVIDER(st, &req) != 0;
+}
+
+// Makes the work file, opens it and writes its marker and free list.
+bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
+  if (!NETFILEMAKETEMP(st, &f.work)) return false;
+  if (!NETFILEOPEN(&f.work, 0)) {
+    *st = 102;
+    return false;
+  }
+  f.workFree = FreeList{};
+  f.workFree.reset(firstFree);
+  f.workFree.blk.workPos = kWorkFreeListPos;
+  f.workFree.blk.length = kFreeListBytes;
+  auto list = f.workFree.serialize();
+  return NETFILEWRITE(st, &f.work, 0, kWorkMarker, 4) &&
+         NETFILEWRITE(st, &f.work, kWorkFreeListPos, list.data(), static_cast<WORD>(list.size()));
+}
+
+void dropWorkFile(ObjFile& f) {
+  if (f.work.handle() != -1) NETFILECLOSE(&f.work);
+  if (f.work.path()[0]) NETFILEDELETE(&f.work);
+}
+
+struct Header {
+  DWORD kind = 0;
+  std::array<uint8_t, 242> longs{};
+  WORD r250 = 0;
+  DWORD r252 = 0;
+  WORD hugeLen = 0;
+  DWORD hugePos = 0;
+  DWORD freePos = 0;
+  WORD freeLen = 0;
+  DWORD rootPos = 0;
+  DWORD segCount = 0;
+  bool full = false;
+};
+
+bool parseHeader(const uint8_t* h, Header& out) {
+  if (ql::load16(h) != kMagic1 || ql::load16(h + 2) != kMagic2) return false;
+  out.kind = ql::load32(h + 4);
+  std::memcpy(out.longs.data(), h + 8, 242);
+  out.r250 = ql::load16(h + 250);
+  out.r252 = ql::load32(h + 252);
+  out.hugeLen = ql::load16(h + 256);
+  out.hugePos = ql::load32(h + 260);
+  out.freePos = ql::load32(h + 264);
+  out.freeLen = ql::load16(h + 268);
+  out.rootPos = ql::load32(h + 270);
+  out.full = ql::load16(h + 276) & 1;
+  out.segCount = ql::load16(h + 274);
+  if (out.full && out.segCount == 0) out.segCount = 65536;
+  return true;
+}
+
+std::vector<uint8_t> buildHeader(const ObjFile& f, DWORD kind, DWORD hugePos, WORD hugeLen, DWORD freePos,
+                                 WORD freeLen, const Node* root, bool zero248) {
+  std::vector<uint8_t> h(OBJHEADER_SIZE, 0);
+  ql::store16(h.data(), kMagic1);
+  ql::store16(h.data() + 2, kMagic2);
+  ql::store32(h.data() + 4, kind);
+  std::memcpy(h.data() + 8, f.hdrLongs.data(), 242);
+  if (zero248) ql::store16(h.data() + 248, 0);
+  ql::store16(h.data() + 250, 0);
+  ql::store32(h.data() + 252, 0);
+  ql::store16(h.data() + 256, hugeLen);
+  ql::store16(h.data() + 258, 0);
+  ql::store32(h.data() + 260, hugePos);
+  ql::store32(h.data() + 264, freePos);
+  ql::store16(h.data() + 268, freeLen);
+  if (root && root->count) {
+    ql::store32(h.data() + 270, root->blk.bookPos);
+    ql::store16(h.data() + 274, static_cast<uint16_t>(root->count));
+    ql::store16(h.data() + 276, root->full ? 1 : 0);
+  }
+  return h;
+}
+
+// Reads the header of a plain book or of one inside an executable.
+bool readHeaderAt(CDBSTATUS* st, NETFILEREQ& req, DWORD* base, uint8_t* h) {
+  *base = 0;
+  if (!NETFILEREAD(st, &req, 0, h, OBJHEADER_SIZE)) {
+    // Shorter than a header: maybe still an executable, but not a book.
+    *st = 3;
+    return false;
+  }
+  if (ql::load16(h) == kMagic1 && ql::load16(h + 2) == kMagic2) return true;
+  if (ql::load16(h) != 0x5A4D) {
+    *st = 3;
+    return false;
+  }
+  DWORD b = 0;
+  if (!findBookBase(st, req, &b) || !NETFILEREAD(st, &req, b, h, OBJHEADER_SIZE) || ql::load16(h) != kMagic1 ||
+      ql::load16(h + 2) != kMagic2) {
+    *st = 3;
+    return false;
+  }
+  *base = b;
+  return true;
+}
+
+HOBJFILE addFile(std::unique_ptr<ObjFile> f) {
+  Store& S = store();
+  size_t i = 0;
+  while (i < S.files.size() && S.files[i]) ++i;
+  if (i == S.files.size()) {
+    if (S.files.size() >= 0xFFFE) return 0;
+    S.files.emplace_back();
+  }
+  S.files[i] = std::move(f);
+  return static_cast<HOBJFILE>(i + 1);
+}
+
+void freeFile(HOBJFILE h) {
+  Store& S = store();
+  if (!h || h > S.files.size() || !S.files[h - 1]) return;
+  ObjFile& f = *S.files[h - 1];
+  dropFileSegments(h);
+  if (f.book.handle() != -1) NETFILECLOSE(&f.book);
+  dropWorkFile(f);
+  f.magic1 = kDeadMagic1;
+  f.magic2 = kDeadMagic2;
+  S.files[h - 1].reset();
+  if (S.current == h) S.current = 0;
+}
+
+bool samePath(const char* a, const char* b) { return a && b && *a && ql::cp1252::equalNoCase(a, b); }
+
+// Writes into a file that replaces another only once it is whole: a new file
+// beside the destination, synced, then renamed over it.
+struct Replacement {
+  NETFILEREQ req;
+  std::string finalHost, tempHost;
+  bool open = false;
+
+  bool begin(CDBSTATUS* st, const std::string& dosPath) {
+    std::string tempDos = dosPath + "~";
+    if (tempDos.size() >= OFS_MAXPATHNAME) {
+      *st = 2;
+      return false;
+    }
+    if (!setUpRequest(st, req, tempDos.c_str())) return false;
+    finalHost = ql::dos::resolve(dosPath);
+    tempHost = ql::dos::resolve(req.path());
+    if (finalHost.empty() || tempHost.empty()) {
+      *st = 2;
+      return false;
+    }
+    if (!NETFILECREATE(&req)) {
+      *st = 2;
+      return false;
+    }
+    open = true;
+    return true;
+  }
+  bool commit(CDBSTATUS* st) {
+    NETFILECLOSE(&req);
+    open = false;
+    int fd = ::open(tempHost.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced || std::rename(tempHost.c_str(), finalHost.c_str()) != 0) {
+      abandon();
+      *st = 11;
+      return false;
+    }
+    std::string dir = finalHost.substr(0, finalHost.find_last_of('/'));
+    int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      ::close(dfd);
+    }
+    return true;
+  }
+  void abandon() {
+    if (open) NETFILECLOSE(&req);
+    open = false;
+    if (!tempHost.empty()) ::unlink(tempHost.c_str());
+  }
+};
+
+// The flush writes every changed piece into `out`; what it changes in the
+// open file is kept back in `commit` until the new book is in place.
+struct FlushPass {
+  ObjFile& f;
+  NETFILEREQ& out;
+  std::vector<std::function<void()>> commit;
+
+  bool writeNode(CDBSTATUS* st, Node& n) {
+    if (!n.loaded) return true;  // never read: nothing below it changed
+    if (n.isLeaf()) {
+      for (auto& e : n.segs) {
+        if (!e.used) continue;
+        LoadedSeg* s = segOf(e.loaded);
+        if (s && (s->changed || e.blk.workPos)) {
+          if (!arena::verify(s->base, s->memSize())) {
+            *st = 116;
+            return false;
+          }
+          if (!NETFILEWRITEHUGE(st, &out, e.blk.bookPos, s->base + kSegHead, e.blk.length)) return false;
+        } else if (e.blk.workPos) {
+          if (!HUGECOPYBYTES(st, &out, e.blk.bookPos, &f.work, e.blk.workPos, e.blk.length)) return false;
+        } else {
+          continue;
+        }
+        SegEntry* ep = &e;
+        commit.push_back([this, ep] {
+          if (ep->blk.workPos) f.workFree.release(ep->blk.workPos, ep->blk.length);
+          ep->blk.workPos = 0;
+          ep->blk.changed = false;
+          if (LoadedSeg* ls = segOf(ep->loaded)) ls->changed = false;
+        });
+      }
+    } else {
+      for (auto& k : n.kids)
+        if (k && !writeNode(st, *k)) return false;
+    }
+    if (!n.blk.changed && !n.blk.workPos) return true;
+    // Children are written with their work positions cleared, as they will be.
+    auto raw = serializeNodeForBook(n);
+    if (!NETFILEWRITEHUGE(st, &out, n.blk.bookPos, raw.data(), static_cast<DWORD>(raw.size()))) return false;
+    Node* np = &n;
+    commit.push_back([np] {
+      np->blk.changed = false;
+      np->blk.workPos = 0;
+    });
+    return true;
+  }
+
+  static std::vector<uint8_t> serializeNodeForBook(const Node& n);
+};
+
+}  // namespace
+
+std::vector<uint8_t> serializeNode(const Node& n);
+
+std::vector<uint8_t> FlushPass::serializeNodeForBook(const Node& n) {
+  auto raw = serializeNode(n);
+  const size_t rec = n.isLeaf() ? 24 : 20;
+  for (size_t i = 0; i < 16; ++i) ql::store32(raw.data() + rec * i + 4, 0);
+  return raw;
+}
+
+namespace {
+
+// The book free list must fit its space in the book; a longer list moves.
+bool placeBookFreeList(CDBSTATUS* st, ObjFile& f) {
+  for (int tries = 0; tries < 8; ++tries) {
+    DWORD need = f.bookFree.storedLength();
+    if (f.bookFree.blk.bookPos && f.bookFree.blk.length >= need) return true;
+    DWORD oldPos = f.bookFree.blk.bookPos, oldLen = f.bookFree.blk.length;
+    DWORD at = f.bookFree.allocate(need + 8 * 11);
+    if (!at) {
+      *st = 12;
+      return false;
+    }
+    if (oldPos) f.bookFree.release(oldPos, oldLen);
+    f.bookFree.blk.bookPos = at;
+    f.bookFree.blk.length = need + 8 * 11;
+    f.bookFree.spare = static_cast<WORD>(f.bookFree.spare + 11);
+  }
+  *st = 12;
+  return false;
+}
+
+bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
+  Replacement rep;
+  if (!rep.begin(st, f.path)) return false;
+  auto fail = [&] {
+    rep.abandon();
+    return false;
+  };
+  // The new book starts as a copy of the old one.
+  if (f.fileEnd && !HUGECOPYBYTES(st, &rep.req, 0, &f.book, 0, f.fileEnd)) return fail();
+  FlushPass pass{f, rep.req, {}};
+  if (f.root && !pass.writeNode(st, *f.root)) return fail();
+  // Huge items held in the work file go to their book places.
+  std::vector<HugeEntry*> moved;
+  for (HugeTable* t = f.huge.get(); t; t = t->next.get()) {
+    if (!t->loaded) continue;
+    for (auto& e : t->entries) {
+      if (!(e.size & 0x80000000u)) continue;
+      if (!HUGECOPYBYTES(st, &rep.req, e.bookPos, &f.work, e.workPos, e.size & 0x7FFFFFFFu)) return fail();
+      moved.push_back(&e);
+    }
+  }
+  std::vector<HugeTable*> tables;
+  for (HugeTable* t = f.huge.get(); t; t = t->next.get()) {
+    if (!t->loaded || (!t->blk.changed && !t->blk.workPos)) continue;
+    auto raw = serializeHugeTable(*t);
+    if (!NETFILEWRITEHUGE(st, &rep.req, t->blk.bookPos, raw.data(), static_cast<DWORD>(raw.size()))) return fail();
+    tables.push_back(t);
+  }
+  if (!f.bookFree.loaded) {
+    *st = 116;
+    return fail();
+  }
+  if (!placeBookFreeList(st, f)) return fail();
+  auto list = f.bookFree.serialize();
+  list.resize(f.bookFree.blk.length, 0);
+  // Spare room beyond the entries is counted as spare entries.
+  ql::store16(list.data() + 2, static_cast<uint16_t>((f.bookFree.blk.length - 4) / 8 - f.bookFree.extents.size()));
+  if (!NETFILEWRITEHUGE(st, &rep.req, f.bookFree.blk.bookPos, list.data(), static_cast<DWORD>(list.size())))
+    return fail();
+  const HugeTable* first = f.huge.get();
+  auto header = buildHeader(f, kind, first ? first->blk.bookPos : 0, first ? static_cast<WORD>(first->blk.length) : 0,
+                            f.bookFree.blk.bookPos, static_cast<WORD>(f.bookFree.blk.length), f.root.get(), false);
+  if (!NETFILEWRITE(st, &rep.req, f.base, header.data(), OBJHEADER_SIZE)) return fail();
+  // The file grows to the end of its used part.
+  const DWORD used = f.bookFree.extents.back().pos;
+  if (used > 0) {
+    uint8_t last = 0;
+    CDBSTATUS rs = 0;
+    if (!NETFILEREAD(&rs, &rep.req, used - 1, &last, 1) && !NETFILEWRITE(st, &rep.req, used - 1, &last, 1))
+      return fail();
+  }
+  if (f.book.handle() != -1) NETFILECLOSE(&f.book);
+  f.bookOpen = false;
+  if (!rep.commit(st)) {
+    f.bookOpen = NETFILEOPEN(&f.book, 0) != 0;
+    return false;
+  }
+  f.bookOpen = NETFILEOPEN(&f.book, 0) != 0;
+  for (auto& c : pass.commit) c();
+  for (HugeEntry* e : moved) e->size &= 0x7FFFFFFFu;
+  for (HugeTable* t : tables) {
+    t->blk.changed = false;
+    t->blk.workPos = 0;
+  }
+  f.bookFree.blk.changed = false;
+  f.bookFree.blk.workPos = 0;
+  f.fileEnd = used;
+  f.kindIndex = kindIndex(kind);
+  f.flags &= static_cast<BYTE>(~kFileChanged);
+  if (!f.bookOpen) {
+    *st = 119;
+    return false;
+  }
+  return true;
+}
+
+// Segment bytes as they stand now: from memory, the work file or the book.
+bool segmentBytes(CDBSTATUS* st, ObjFile& f, const SegEntry& e, std::vector<uint8_t>& out) {
+  out.resize(e.blk.length);
+  if (LoadedSeg* s = segOf(e.loaded)) {
+    std::memcpy(out.data(), s->base + kSegHead, e.blk.length);
+    return true;
+  }
+  return readBlock(st, f, e.blk, out.data());
+}
+
+// A save under another path: the tree depth first, each node written first as
+// a placeholder, then its children from 15 down to 0, then the node again.
+bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, Block& placed, DWORD& count,
+              bool& full) {
+  if (!loadNode(st, f, n)) return false;
+  const DWORD len = n.isLeaf() ? kLeafBytes : kNodeBytes;
+  const DWORD at = pos;
+  std::vector<uint8_t> raw(len, 0);
+  if (!NETFILEWRITEHUGE(st, &out, at, raw.data(), len)) return false;
+  pos += len;
+  const size_t rec = n.isLeaf() ? 24 : 20;
+  count = 0;
+  for (int i = 15; i >= 0; --i) {
+    uint8_t* r = raw.data() + rec * static_cast<size_t>(i);
+    if (n.isLeaf()) {
+      const SegEntry& e = n.segs[static_cast<size_t>(i)];
+      if (!e.used) continue;
+      std::vector<uint8_t> bytes;
+      if (!segmentBytes(st, f, e, bytes)) return false;
+      if (!NETFILEWRITEHUGE(st, &out, pos, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;
+      ql::store32(r, pos);
+      ql::store16(r + 10, kSegHead);
+      ql::store16(r + 12, static_cast<uint16_t>(bytes.size()));
+      ql::store16(r + 20, e.segId);
+      ql::store16(r + 22, e.type);
+      pos += static_cast<DWORD>(bytes.size());
+      ++count;
+    } else {
+      Node* k = n.kids[static_cast<size_t>(i)].get();
+      if (!k || !k->count) continue;
+      Block kb;
+      DWORD kc = 0;
+      bool kf = false;
+      if (!copyNode(st, f, *k, out, pos, kb, kc, kf)) return false;
+      ql::store32(r, kb.bookPos);
+      ql::store16(r + 10, kSegHead);
+      ql::store16(r + 12, static_cast<uint16_t>(kb.length));
+      ql::store16(r + 16, static_cast<uint16_t>(kc));
+      r[18] = kf ? 1 : 0;
+      count += kc;
+    }
+  }
+  const DWORD cap = n.depth == 0 ? 65536 : n.depth == 1 ? 4096 : n.depth == 2 ? 256 : 16;
+  full = count >= cap;
+  if (!NETFILEWRITEHUGE(st, &out, at, raw.data(), len)) return false;
+  placed.bookPos = at;
+  placed.length = len;
+  return true;
+}
+
+bool copyInto(CDBSTATUS* st, ObjFile& f, NETFILEREQ& out, DWORD kind, const ExeStub* stub) {
+  DWORD base = 0;
+  if (stub) {
+    if (!writeExeStub(st, out, *stub, &base)) return false;
+  }
+  DWORD pos = base + OBJHEADER_SIZE;
+  Node root;
+  root.depth = 0;
+  if (f.root && f.root->count) {
+    Block rb;
+    bool full = false;
+    if (!copyNode(st, f, *f.root, out, pos, rb, root.count, full)) return false;
+    root.blk = rb;
+    root.full = full;
+  }
+  DWORD hugePos = 0;
+  WORD hugeLen = 0;
+  if (f.huge) {
+    DWORD end = copyHugeItems(st, f, out, pos, &hugePos, &hugeLen);
+    if (!end) return false;
+    pos = end;
+  }
+  FreeList fresh;
+  fresh.reset(pos + kFreeListBytes);
+  auto list = fresh.serialize();
+  if (!NETFILEWRITEHUGE(st, &out, pos, list.data(), static_cast<DWORD>(list.size()))) return false;
+  auto header = buildHeader(f, kind, hugePos, hugeLen, pos, static_cast<WORD>(list.size()), &root, true);
+  if (!NETFILEWRITE(st, &out, base, header.data(), OBJHEADER_SIZE)) return false;
+  return true;
+}
+
+bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind, const ExeStub* stub) {
+  *st = 0;
+  ObjFile* f = fileOf(file);
+  if (!f || !path) {
+    *st = 6;
+    return false;
+  }
+  NETFILEREQ target;
+  if (!setUpRequest(st, target, path)) {
+    if (*st != 120) *st = 2;
+    return false;
+  }
+  Store& S = store();
+  for (size_t i = 0; i < S.files.size(); ++i) {
+    ObjFile* o = S.files[i].get();
+    if (o && samePath(o->work.path(), target.path())) {
+      *st = 101;
+      return false;
+    }
+  }
+  if (samePath(f->path.c_str(), target.path()) && !stub) {
+    if (!replace) {
+      *st = 43;
+      return false;
+    }
+    return flushInto(st, *f, kind);
+  }
+  for (size_t i = 0; i < S.files.size(); ++i) {
+    ObjFile* o = S.files[i].get();
+    if (o && samePath(o->path.c_str(), target.path())) {
+      *st = 77;
+      return false;
+    }
+  }
+  if (NETFILEEXISTS(&target)) {
+    if (!replace) {
+      *st = 43;
+      return false;
+    }
+    if (LOWORD(NETFILEISREADONLY(&target))) {
+      *st = 34;
+      return false;
+    }
+  }
+  Replacement rep;
+  if (!rep.begin(st, target.path())) return false;
+  if (!copyInto(st, *f, rep.req, kind, stub)) {
+    rep.abandon();
+    return false;
+  }
+  return rep.commit(st);
+}
+
+}  // namespace
+
+}  // namespace ql::store
+
+using namespace ql::store;
+
+extern "C" {
+
+void OBJINIT(CDBSTATUS* st, WORD count, const WORD* keepTypes) {
+  *st = 0;
+  Store& S = store();
+  if (S.initialised) return;
+  S.initialised = true;
+  if (keepTypes) S.keepTypes.assign(keepTypes, keepTypes + count);
+  DWORD free = GetFreeSpace(0);
+  S.capacity = free > (1u << 20) ? 100 : 50;
+  S.budget = free > (1u << 20) ? std::max<DWORD>(512000, (free - (1u << 20)) / 4 * 3) : 512000;
+}
+
+DWORD OBJFILETYPE(CDBSTATUS* st, LPCSTR path) {
+  *st = 0;
+  NETFILEREQ req;
+  if (!path || !setUpRequest(st, req, path)) {
+    if (*st != 120) *st = 2;
+    return 0;
+  }
+  if (!NETFILEEXISTS(&req)) {
+    *st = 2;
+    return 0;
+  }
+  req.setMode(0x8020);
+  if (!NETFILEOPEN(&req, 0)) {
+    *st = 119;
+    return 0;
+  }
+  uint8_t h[OBJHEADER_SIZE];
+  DWORD base = 0;
+  DWORD kind = 0;
+  if (readHeaderAt(st, req, &base, h)) kind = ql::load32(h + 4);
+  NETFILECLOSE(&req);
+  return kind;
+}
+
+HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
+  *st = 0;
+  if (!path) {
+    *st = 2;
+    return 0;
+  }
+  auto f = std::make_unique<ObjFile>();
+  auto fail = [&](BYTE code) -> HOBJFILE {
+    if (code) *st = code;
+    if (f->book.handle() != -1) NETFILECLOSE(&f->book);
+    dropWorkFile(*f);
+    return 0;
+  };
+  f->book.setFlags(NETF_BOOKSTREAM);
+  if (!makeWorkFile(st, *f, 88)) return fail(0);
+  if (!NETFILESETPATH(&f->book, path)) return fail(2);
+  f->book.setFlags(f->book.flags() | NETF_BOOKSTREAM);
+  Store& S = store();
+  int want = kindIndex(kind);
+  for (size_t i = 0; i < S.files.size(); ++i) {
+    ObjFile* o = S.files[i].get();
+    if (!o) continue;
+    if (samePath(o->path.c_str(), f->book.path())) {
+      if (o->kindIndex != want) return fail(9);
+      dropWorkFile(*f);
+      o->nUses++;
+      S.current = static_cast<HOBJFILE>(i + 1);
+      return static_cast<HOBJFILE>(i + 1);
+    }
+    if (samePath(o->work.path(), f->book.path())) return fail(101);
+  }
+  if (!NETFILEUSEPROVIDER(st, &f->book)) return fail(0);
+  if (!NETFILEEXISTS(&f->book)) return fail(73);
+  const bool readOnly = LOWORD(NETFILEISREADONLY(&f->book)) != 0;
+  if (!NETFILEOPEN(&f->book, 0)) return fail(119);
+  f->bookOpen = true;
+  uint8_t h[OBJHEADER_SIZE];
+  if (!readHeaderAt(st, f->book, &f->base, h)) return fail(3);
+  Header hd;
+  parseHeader(h, hd);
+  const WORD version = LOWORD(hd.kind);
+  if (hd.kind != kind || (HIWORD(hd.kind) == 0x0200 && version != 2 && version != 3)) return fail(9);
+  f->kindIndex = want;
+  if (want < 0) return fail(15);
+  f->hdrLongs = hd.longs;
+  f->r250 = hd.r250;
+  f->r252 = hd.r252;
+  f->nUses = 1;
+  f->flags = readOnly ? kFileReadOnly : 0;
+  f->path = f->book.path();
+  // The book free list, checked against the file.
+  f->bookFree.blk.bookPos = hd.freePos;
+  f->bookFree.blk.length = hd.freeLen;
+  std::vector<uint8_t> list(hd.freeLen);
+  if (hd.freeLen < 12 || !readBook(st, *f, hd.freePos, list.data(), hd.freeLen) ||
+      !f->bookFree.parse(list.data(), list.size()))
+    return fail(116);
+  f->fileEnd = f->bookFree.extents.back().pos;
+  if (hd.rootPos) {
+    f->root = std::make_unique<Node>();
+    f->root->depth = 0;
+    f->root->blk.bookPos = hd.rootPos;
+    f->root->blk.length = kNodeBytes;
+    f->root->count = hd.segCount;
+    f->root->full = hd.full;
+    if (!loadNode(st, *f, *f->root)) return fail(116);
+  }
+  if (hd.hugeLen == 0) {
+    if (!makeFirstHugeTable(st, *f)) return fail(0);
+    f->huge->blk.changed = false;  // made fresh; written only once it holds an item
+  } else {
+    f->huge = std::make_unique<HugeTable>();
+    f->huge->blk.bookPos = hd.hugePos;
+    f->huge->blk.length = hd.hugeLen;
+    if (!loadHugeTable(st, *f, *f->huge)) return fail(116);
+  }
+  HOBJFILE handle = addFile(std::move(f));
+  if (!handle) return fail(15);
+  S.current = handle;
+  return handle;
+}
+
+HOBJFILE OBJFILECREATE(CDBSTATUS* st, DWORD kind) {
+  *st = 0;
+  auto f = std::make_unique<ObjFile>();
+  if (!makeWorkFile(st, *f, 172)) {
+    dropWorkFile(*f);
+    return 0;
+  }
+  f->kindIndex = kindIndex(kind);
+  if (f->kindIndex < 0) {
+    dropWorkFile(*f);
+    *st = 15;
+    return 0;
+  }
+  f->flags = kFileNew | kFileChanged;
+  f->nUses = 1;
+  f->book.setFlags(NETF_BOOKSTREAM);
+  f->bookFree.reset(278 + kFreeListBytes);
+  f->bookFree.blk.bookPos = 278;
+  f->bookFree.blk.workPos = 88;
+  f->bookFree.blk.length = kFreeListBytes;
+  if (!makeFirstHugeTable(st, *f)) {
+    dropWorkFile(*f);
+    return 0;
+  }
+  HOBJFILE h = addFile(std::move(f));
+  if (!h) {
+    *st = 15;
+    return 0;
+  }
+  store().current = h;
+  return h;
+}
+
+BOOL OBJFILECLOSE(CDBSTATUS* st, HOBJFILE file, BOOL discard) {
+  *st = 0;
+  ObjFile* f = fileOf(file);
+  if (!f) {
+    *st = 6;
+    return FALSE;
+  }
+  if (--f->nUses > 0) return TRUE;
+  if (!discard && (f->flags & kFileChanged) && !OBJFILEFLUSH(st, file)) {
+    f->nUses++;
+    return FALSE;
+  }
+  freeFile(file);
+  return TRUE;
+}
+
+BOOL OBJFILEFLUSH(CDBSTATUS* st, HOBJFILE file) {
+  *st = 0;
+  ObjFile* f = fileOf(file);
+  if (!f) {
+    *st = 6;
+    return FALSE;
+  }
+  if (f->flags & kFileNew) {
+    *st = 17;  // a book without a name is saved under a path first
+    return FALSE;
+  }
+  if (f->flags & kFileReadOnly) {
+    *st = 34;
+    return FALSE;
+  }
+  if (!(f->flags & kFileChanged)) {
+    if (NETFILEEXISTS(&f->book)) return TRUE;
+    *st = 11;
+    return FALSE;
+  }
+  return flushInto(st, *f, store().kinds[static_cast<size_t>(f->kindIndex)]);
+}
+
+BOOL OBJFILEWRITE(CDBSTATUS* st, HOBJFILE file) {
+  if (!OBJFILEFLUSH(st, file)) return FALSE;
+  ObjFile* f = fileOf(file);
+  dropWorkFile(*f);
+  f->work = NETFILEREQ{};
+  forgetWorkPositions(*f);
+  return makeWorkFile(st, *f, 88);
+}
+
+BOOL OBJFILECOPY(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind) {
+  return saveAs(st, file, path, replace, kind, nullptr);
+}
+
+BOOL OBJFILESAVEASEXE(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind, HGLOBAL icon) {
+  ExeStub stub;
+  if (!buildExeStub(st, icon, stub)) return FALSE;
+  return saveAs(st, file, path, replace, kind, &stub);
+}
+
+DWORD OBJGETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset) {
+  *st = 0;
+  if (offset >= 239) CDBFATALERROR(__FILE__, __LINE__);
+  ObjFile* f = fileOf(file);
+  if (!f) {
+    *st = 6;
+    return 0;
+  }
+  return ql::load32(f->hdrLongs.data() + offset);
+}
+
+DWORD OBJSETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset, DWORD value) {
+  *st = 0;
+  if (offset >= 239) CDBFATALERROR(__FILE__, __LINE__);
+  ObjFile* f = fileOf(file);
+  if (!f) {
+    *st = 6;
+    return 0;
+  }
+  DWORD old = ql::load32(f->hdrLongs.data() + offset);
+  ql::store32(f->hdrLongs.data() + offset, value);
+  f->flags |= kFileChanged;
+  return old;
+}
+
+WORD OBJGETFILEPATH(CDBSTATUS* st, HOBJFILE file, LPSTR buffer, WORD size) {
+  *st = 0;
+  ObjFile* f = fileOf(file);
+  if (!f) {
+    *st = 6;
+    return 0;
+  }
+  WORD need = static_cast<WORD>(f->path.size() + 1);
+  if (f->path.empty() || !buffer || size < need) {
+    *st = 18;
+    return need;
+  }
+  std::memcpy(buffer, f->path.c_str(), need);
+  return need;
+}
+
+WORD OBJFILESTATUS(CDBSTATUS* st, HOBJFILE file) {
+  *st = 0;
+  ObjFile* f = fileOf(file);
+  if (!f) {
+    *st = 6;
+    return 0;
+  }
+  WORD uses = f->nUses > 255 ? 255 : f->nUses;
+  return static_cast<WORD>((uses << 8) | (f->nUses > 1 ? 8 : 0) | (f->flags & 7));
+}
+
+void OBJFILECLEAN(CDBSTATUS* st, HOBJFILE file) {
+  *st = 0;
+  if (ObjFile* f = fileOf(file)) f->flags &= static_cast<BYTE>(~kFileChanged);
+  else *st = 6;
+}
+
+HOBJFILE OBJFILEFIND(const NETFILEREQ* req, BOOL byWorkPath) {
+  if (!req) return 0;
+  Store& S = store();
+  for (size_t i = 0; i < S.files.size(); ++i) {
+    ObjFile* o = S.files[i].get();
+    if (o && samePath(byWorkPath ? o->work.path() : o->path.c_str(), req->path())) return static_cast<HOBJFILE>(i + 1);
+  }
+  return 0;
+}
+
+BOOL OBJREADFAR(CDBSTATUS* st, HOBJFILE file, DWORD pos, void* buffer, WORD count) {
+  *st = 0;
+  ObjFile* f = fileOf(file);
+  if (!f || !f->bookOpen) {
+    *st = f ? 11 : 6;
+    return FALSE;
+  }
+  return NETFILEREADFAR(st, &f->book, pos, buffer, count);
+}
+
+}  // extern "C"
