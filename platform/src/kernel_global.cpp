@@ -39,19 +39,21 @@ constexpr DWORD kSegmentClass = 0x1000;  // from 4 KB a block reserves a whole s
 constexpr UINT kMaxHandle = 0xFFFE;
 constexpr DWORD kDefaultBudget = 0x40000000;  // 1 GB
 
+// 32 bytes, so that the table stays small in the cache.
 struct Block {
   uint8_t* data = nullptr;
   DWORD size = 0;
   DWORD cap = 0;
   uint32_t locks = 0;
-  bool live = false;
-  bool moveable = false;
-  bool discardable = false;
-  bool shared = false;
-  bool discarded = false;
-  bool inLru = false;
   HGLOBAL lruPrev = 0, lruNext = 0;  // toward older, toward newer
+  bool live : 1 = false;
+  bool moveable : 1 = false;
+  bool discardable : 1 = false;
+  bool shared : 1 = false;
+  bool discarded : 1 = false;
+  bool inLru : 1 = false;
 };
+static_assert(sizeof(Block) <= 32);
 
 struct Manager {
   std::vector<Block> table = std::vector<Block>(1);  // entry 0 is never used
