@@ -65,9 +65,11 @@ struct Manager {
   HGLOBAL lruOldest = 0, lruNewest = 0;
 };
 
+// Never destroyed: blocks may still be freed by other static objects at exit,
+// and blocks alive at exit stay reachable.
 Manager& mgr() {
-  static Manager m;
-  return m;
+  static Manager* m = new Manager;
+  return *m;
 }
 
 Block* find(HGLOBAL h) {
