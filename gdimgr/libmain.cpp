@@ -25,7 +25,11 @@ struct LoadGlue {
       if (seg) GlobalFree(seg);
     }
   }
-  ~LoadGlue() { WEP(0); }
+  ~LoadGlue() {
+    WEP(0);
+    if (g_dataSegment) GlobalFree(g_dataSegment);
+    g_dataSegment = 0;
+  }
 };
 LoadGlue g_glue;
 }  // namespace
