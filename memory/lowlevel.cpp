@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel.h"
 #include "ql30utl/units.h"
 
 namespace {
@@ -183,6 +184,21 @@ SHORT WORDARRAYFIND(WORD word, UINT count, const WORD* array) {
   for (UINT i = 0; i < count; ++i)
     if (array[i] == word) return static_cast<SHORT>(i);
   return -1;
+}
+
+DWORD DOSHUGEFILEIO(UINT dosFunction, HFILE file, void* buffer, DWORD count) {
+  if (dosFunction != DOS_READ && dosFunction != DOS_WRITE) return 0xFFFFFFFFu;
+  if (count && !buffer) return 0xFFFFFFFFu;
+  auto* p = static_cast<uint8_t*>(buffer);
+  UINT offset = static_cast<UINT>(reinterpret_cast<uintptr_t>(buffer) & 0xFFFFu);
+  DWORD done = 0;
+  for (UINT piece : ql::bas::hugeTransferPieces(offset, count)) {
+    LONG n = dosFunction == DOS_READ ? _hread(file, p + done, piece) : _hwrite(file, p + done, piece);
+    if (n < 0) return 0xFFFFFFFFu;
+    done += static_cast<DWORD>(n);
+    if (static_cast<UINT>(n) != piece) break;  // end of file or a full disk: stop here
+  }
+  return done;
 }
 
 BOOL ISCDROMDRIVE(UINT drive) {

@@ -33,6 +33,14 @@ void SCALEPOINTSTODEVICE(POINT* dest, const POINT* source, UINT count);
 // Index of the first equal word, or -1.
 SHORT WORDARRAYFIND(WORD word, UINT count, const WORD* array);
 
+// Reads (DOS function 0x3F) or writes (0x40) count bytes in pieces that
+// never cross a 64 KB boundary of the buffer nor exceed 65,535 bytes. Returns
+// the bytes transferred; a short piece ends the transfer there; a DOS error
+// or another function gives 0xFFFFFFFF.
+#define DOS_READ 0x3F
+#define DOS_WRITE 0x40
+DWORD DOSHUGEFILEIO(UINT dosFunction, HFILE file, void* buffer, DWORD count);
+
 // Non-zero when the drive (0 = A) is a CD-ROM drive.
 BOOL ISCDROMDRIVE(UINT drive);
 

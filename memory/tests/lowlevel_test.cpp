@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -217,6 +219,59 @@ TEST(Timer, CountFallsFromAllOnesAndFreezesAtStop) {
   STOPTIMER();
   EXPECT_LE(second, first);
   EXPECT_GE(first - second, 2500u);
+}
+
+}  // namespace
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace {
+
+class HugeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ql_hugeio_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    path_ = dir_ + "/data.bin";
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    std::remove((dir_ + "/config/quillon/QUILLON.INI").c_str());
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  std::string dir_, path_;
+};
+
+TEST_F(HugeFile, RoundTripAndShortCount) {
+  std::vector<uint8_t> out(70000);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+  HFILE f = _lcreat(path_.c_str(), 0);
+  ASSERT_NE(f, HFILE_ERROR);
+  EXPECT_EQ(DOSHUGEFILEIO(DOS_WRITE, f, out.data(), 70000), 70000u);
+  _lclose(f);
+
+  std::vector<uint8_t> in(100000, 0x5A);
+  f = _lopen(path_.c_str(), READ);
+  ASSERT_NE(f, HFILE_ERROR);
+  EXPECT_EQ(DOSHUGEFILEIO(DOS_READ, f, in.data(), 70000), 70000u);
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
+  // Asking for more than the file holds: the short piece ends the transfer
+  // and nothing lands after it.
+  _llseek(f, 1000, 0);
+  std::fill(in.begin(), in.end(), 0x5A);
+  EXPECT_EQ(DOSHUGEFILEIO(DOS_READ, f, in.data(), 100000), 69000u);
+  EXPECT_TRUE(std::equal(out.begin() + 1000, out.end(), in.begin()));
+  EXPECT_TRUE(std::all_of(in.begin() + 69000, in.end(), [](uint8_t b) { return b == 0x5A; }));
+  _lclose(f);
+
+  EXPECT_EQ(DOSHUGEFILEIO(DOS_READ, 999, in.data(), 10), 0xFFFFFFFFu);  // no such file
+  EXPECT_EQ(DOSHUGEFILEIO(0x41, f, in.data(), 10), 0xFFFFFFFFu);        // not a transfer
 }
 
 }  // namespace
