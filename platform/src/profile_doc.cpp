@@ -109,8 +109,15 @@ std::string Document::newline() const {
   return "\r\n";
 }
 
+// Gives a final line its line end. A line that ends in a lone CR takes CR LF,
+// so that reading it again keeps that CR in its text.
+void Document::terminate(Line& line) const {
+  if (!line.eol.empty()) return;
+  line.eol = !line.text.empty() && line.text.back() == '\r' ? "\r\n" : newline();
+}
+
 void Document::endLastLine() {
-  if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = newline();
+  if (!lines_.empty()) terminate(lines_.back());
 }
 
 bool Document::sectionRange(std::string_view section, size_t& begin, size_t& end) const {
@@ -188,7 +195,7 @@ bool Document::set(std::string_view section, std::string_view key, std::string_v
     Line line;
     line.text = keyLine(k, value);
     line.eol = newline();
-    if (lines_[lastKey].eol.empty()) lines_[lastKey].eol = newline();
+    terminate(lines_[lastKey]);
     classify(line, false);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), std::move(line));
     return true;

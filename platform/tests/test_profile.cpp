@@ -183,6 +183,12 @@ TEST_F(ProfileTest, LineEndsAndMissingFinalNewline) {
   writeFile(path_, "[A]\r\nk=v");
   ASSERT_TRUE(WritePrivateProfileString("B", "n", "1", path_.c_str()));
   EXPECT_EQ(readFile(path_), "[A]\r\nk=v\r\n\r\n[B]\r\nn=1\r\n");
+  // A last line ending in a lone CR keeps its text when it gets a line end.
+  writeFile(path_, "[A]\nk=v\r");
+  std::string before = get("A", "k", "", 16);
+  ASSERT_TRUE(WritePrivateProfileString("A", "n", "1", path_.c_str()));
+  EXPECT_EQ(get("A", "k", "", 16), before);
+  EXPECT_EQ(get("A", "n", "", 16), "1");
   // A new file takes CR LF.
   std::string fresh = root_ + "/fresh.ini";
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", fresh.c_str()));

@@ -57,6 +57,7 @@ class Document {
   // header line. False when missing.
   bool sectionRange(std::string_view section, size_t& begin, size_t& end) const;
   std::string newline() const;
+  void terminate(Line& line) const;
   void endLastLine();
 
   std::vector<Line> lines_;
