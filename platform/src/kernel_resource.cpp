@@ -6,6 +6,7 @@
 #include "module_table.h"
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
+#include "platform/resources.h"
 
 namespace {
 using ql::modules::Module;
@@ -120,3 +121,26 @@ int LoadString(HINSTANCE h, UINT id, LPSTR out, int size) {
 }
 
 }  // extern "C"
+
+namespace ql::resources {
+
+std::vector<Info> list(HINSTANCE h) {
+  std::vector<Info> out;
+  Module* m = ql::modules::find(h);
+  if (!m) return out;
+  for (const auto& t : m->image.types)
+    for (uint32_t i = t.first; i < t.first + t.count && i < 0xFFFF; ++i) {
+      const auto& e = m->image.entries[i];
+      Info info;
+      if (t.key.isName) info.typeName = std::string(t.key.name);
+      else info.typeId = t.key.id;
+      if (e.name.isName) info.name = std::string(e.name.name);
+      else info.nameId = e.name.id;
+      info.size = e.size;
+      info.handle = static_cast<HRSRC>(i + 1);
+      out.push_back(std::move(info));
+    }
+  return out;
+}
+
+}  // namespace ql::resources
