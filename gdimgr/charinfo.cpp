@@ -23,10 +23,10 @@ constexpr BYTE flagsOf(unsigned c) {
 }
 
 constexpr BYTE foldOf(unsigned c) {
-  if ((c >= 'A' && c <= 'Z') || c == 0x8A || c == 0x8C || (c >= 0xC0 && c <= 0xD6) ||
-      (c >= 0xD8 && c <= 0xDE))
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE))
     return static_cast<BYTE>(c + 0x20);
-  if (c == 0x9F) return 0xFF;
+  if (c == 0x8A || c == 0x8C) return static_cast<BYTE>(c + 0x10);  // Š Œ
+  if (c == 0x9F) return 0xFF;                                        // Ÿ
   return static_cast<BYTE>(c);
 }
 

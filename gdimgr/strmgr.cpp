@@ -2,6 +2,7 @@
 // of this library, with a cache of the 64 texts used last.
 #include "ql30utl/strmgr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/kernel.h"
@@ -9,19 +10,31 @@
 namespace ql::strmgr {
 namespace {
 
-// Reads a group resource of this library through a file handle.
+// Reads a group resource of this library piecemeal, bounded to its bytes.
 class ResourceReader final : public GroupReader {
  public:
-  explicit ResourceReader(HFILE f) : f_(f) {}
-  ~ResourceReader() override { _lclose(f_); }
-  long read(void* buffer, unsigned bytes) override {
-    UINT n = _lread(f_, buffer, static_cast<UINT>(bytes));
-    return n == static_cast<UINT>(-1) ? -1 : static_cast<long>(n);
+  ResourceReader(HGLOBAL h, const BYTE* bytes, DWORD size) : h_(h), bytes_(bytes), size_(size) {}
+  ~ResourceReader() override {
+    UnlockResource(h_);
+    FreeResource(h_);
   }
-  bool skip(long bytes) override { return _llseek(f_, static_cast<LONG>(bytes), 1) != -1; }
+  long read(void* buffer, unsigned bytes) override {
+    DWORD n = pos_ < size_ ? std::min<DWORD>(bytes, size_ - pos_) : 0;
+    std::memcpy(buffer, bytes_ + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+  bool skip(long bytes) override {
+    if (bytes < 0) return false;
+    pos_ += static_cast<DWORD>(std::min<long>(bytes, 0x7FFFFFFF));
+    return true;
+  }
 
  private:
-  HFILE f_;
+  HGLOBAL h_;
+  const BYTE* bytes_;
+  DWORD size_;
+  DWORD pos_ = 0;
 };
 
 class ResourceSource final : public GroupSource {
@@ -31,9 +44,14 @@ class ResourceSource final : public GroupSource {
     if (!inst) return nullptr;
     HRSRC r = FindResource(inst, MAKEINTRESOURCE(group), MAKEINTRESOURCE(RT_STRMGRGROUP));
     if (!r) return nullptr;
-    HFILE f = AccessResource(inst, r);
-    if (f == HFILE_ERROR) return nullptr;
-    return std::make_unique<ResourceReader>(f);
+    HGLOBAL h = LoadResource(inst, r);
+    if (!h) return nullptr;
+    const BYTE* p = static_cast<const BYTE*>(LockResource(h));
+    if (!p) {
+      FreeResource(h);
+      return nullptr;
+    }
+    return std::make_unique<ResourceReader>(h, p, SizeofResource(inst, r));
   }
 };
 
