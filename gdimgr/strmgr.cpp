@@ -3,6 +3,7 @@
 #include "ql30utl/strmgr.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel.h"
@@ -88,12 +89,70 @@ class CountingReader {
   std::unique_ptr<GroupReader> r_;
 };
 
+// The cached texts live in a local heap of the string manager's own, made on
+// first use and released when the program ends.
+constexpr UINT kHeapSize = 0xFFF0;
+HGLOBAL g_heap = 0;
+
+void clearRecords();
+
+void releaseHeap() {
+  clearRecords();
+  if (g_heap) GlobalFree(g_heap);
+  g_heap = 0;
+}
+
+bool ensureHeap() {
+  if (g_heap) return true;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kHeapSize);
+  if (!h) return false;
+  UINT old = PlatformSetDataSegment(h);
+  BOOL ok = LocalInit(h, 0, kHeapSize);
+  PlatformSetDataSegment(old);
+  if (!ok) {
+    GlobalFree(h);
+    return false;
+  }
+  g_heap = h;
+  std::atexit(releaseHeap);
+  return true;
+}
+
+// Makes the string manager's heap current for one local-heap call.
+class InHeap {
+ public:
+  InHeap() : old_(PlatformSetDataSegment(g_heap)) {}
+  ~InHeap() { PlatformSetDataSegment(old_); }
+  InHeap(const InHeap&) = delete;
+  InHeap& operator=(const InHeap&) = delete;
+
+ private:
+  UINT old_;
+};
+
 HLOCAL allocText(UINT bytes) {
   if (g_failAllocs) {
     --g_failAllocs;
     return 0;
   }
+  if (!ensureHeap()) return 0;
+  InHeap in;
   return LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, bytes);
+}
+
+void freeText(HLOCAL h) {
+  InHeap in;
+  LocalFree(h);
+}
+
+void* lockText(HLOCAL h) {
+  InHeap in;
+  return LocalLock(h);
+}
+
+void unlockText(HLOCAL h) {
+  InHeap in;
+  LocalUnlock(h);
 }
 
 // Drops the least recently used record: the greatest age (clock - stamp,
@@ -110,7 +169,7 @@ void dropOne() {
       oldest = age;
     }
   }
-  LocalFree(g_records[victim].text);
+  freeText(g_records[victim].text);
   g_records[victim] = g_records[g_count - 1];
   --g_count;
   ++g_stats.dropped;
@@ -155,14 +214,14 @@ HLOCAL readText(WORD group, WORD id) {
     h = allocText(static_cast<UINT>(size));
   }
   if (!h) return 0;
-  void* p = LocalLock(h);
+  void* p = lockText(h);
   bool ok = p && in.readAll(p, size);
   if (p) {
     static_cast<char*>(p)[size - 1] = 0;  // the terminator, whatever the resource held
-    LocalUnlock(h);
+    unlockText(h);
   }
   if (!ok) {
-    LocalFree(h);
+    freeText(h);
     return 0;
   }
   return h;
@@ -170,14 +229,21 @@ HLOCAL readText(WORD group, WORD id) {
 
 // Copies a cached text, cut to size - 1 characters, always with a zero.
 bool copyOut(HLOCAL h, char* buffer, UINT size) {
-  const char* p = static_cast<const char*>(LocalLock(h));
+  const char* p = static_cast<const char*>(lockText(h));
   if (!p) return false;
   size_t n = std::strlen(p);
   if (n > static_cast<size_t>(size) - 1) n = static_cast<size_t>(size) - 1;
   std::memcpy(buffer, p, n);
   buffer[n] = 0;
-  LocalUnlock(h);
+  unlockText(h);
   return true;
+}
+
+void clearRecords() {
+  while (g_count > 0) {
+    freeText(g_records[g_count - 1].text);
+    --g_count;
+  }
 }
 
 }  // namespace
@@ -187,10 +253,7 @@ void resetStats() { g_stats = Stats{}; }
 int cachedCount() { return g_count; }
 
 void clearCache(WORD clock) {
-  while (g_count > 0) {
-    LocalFree(g_records[g_count - 1].text);
-    --g_count;
-  }
+  clearRecords();
   g_clock = clock;
 }
 

@@ -15,6 +15,17 @@ namespace {
 HGLOBAL g_kind[ql::sym::kKinds];
 HGLOBAL g_alias;
 
+// What stayed loaded is freed when the program ends, before the memory
+// layer itself goes (an exit handler registered after it has started).
+void releaseAll() {
+  for (HGLOBAL& h : g_kind) {
+    if (h) FreeResource(h);
+    h = 0;
+  }
+  if (g_alias) FreeResource(g_alias);
+  g_alias = 0;
+}
+
 HINSTANCE ownModule() { return GetModuleHandle("QL30UTL"); }
 
 HGLOBAL loadTable(HGLOBAL& slot, WORD id) {
@@ -24,6 +35,8 @@ HGLOBAL loadTable(HGLOBAL& slot, WORD id) {
   HRSRC r = FindResource(inst, MAKEINTRESOURCE(id), MAKEINTRESOURCE(RT_SYMTABLE));
   if (!r) return 0;
   slot = LoadResource(inst, r);
+  static bool registered = false;
+  if (slot && !registered) registered = std::atexit(releaseAll) == 0;
   return slot;
 }
 

@@ -187,8 +187,11 @@ TEST_F(Cache, TheLeastRecentlyUsedGoes) {
     EXPECT_EQ(ql::strmgr::stats().dropped, 1u);
     EXPECT_EQ(ql::strmgr::cachedCount(), 64);
     ql::strmgr::resetStats();
-    for (int i = 1; i <= 65; ++i)
-      if (i != 2) ASSERT_TRUE(load(1000 + i));
+    for (int i = 1; i <= 65; ++i) {
+      if (i != 2) {
+        ASSERT_TRUE(load(1000 + i));
+      }
+    }
     EXPECT_EQ(opens(), 0u) << "clock " << clock;
     ASSERT_TRUE(load(1002));
     EXPECT_EQ(opens(), 1u);
