@@ -109,12 +109,16 @@ WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep) {
     // rejected.
     DWORD run = p;
     p += sz;
+    WORD keptSize = 0;  // a kept piece that ends the run, already judged
     while (p < used) {
       WORD w2 = rd16(seg, p);
       WORD sz2 = pieceSize(w2);
       QL_MEM_CHECK(sz2 != 0, "lpoObject->wSize", "memory\\arena");
       if (TSTBUSY(w2)) {
-        if (keep(seg, static_cast<WORD>(p + 2))) break;
+        if (keep(seg, static_cast<WORD>(p + 2))) {
+          keptSize = sz2;
+          break;
+        }
         --busy;
       }
       p += sz2;
@@ -124,6 +128,7 @@ WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep) {
     wr16(seg, run + 4, tail);
     if (tail) wr16(seg, tail + 2, static_cast<WORD>(run)); else head = static_cast<WORD>(run);
     tail = static_cast<WORD>(run);
+    p += keptSize;
   }
   wr16(seg, arena + ARENA_BUSY_AT, busy);
   if (busy == 0) {

@@ -109,7 +109,8 @@ WORD locateSlot(HEAP* heap, DWORD slot) {
   DWORD rec = end - REFREC_END;
   if (!liveObj(heap, HADDR(b, static_cast<WORD>(rec - HEAPOBJ_SIZE)))) return 0;
   if ((rd16(s, rec - HEAPOBJ_SIZE) & 0x7FFF) != (HEAP_KIND_CDBREF & 0x7FFF)) return 0;
-  if (off < rec + REFREC_SLOTS || (off - rec - REFREC_SLOTS) % 4 != 0) return 0;
+  if (off < rec + REFREC_SLOTS || off >= rec + REFREC_END || (off - rec - REFREC_SLOTS) % 4 != 0)
+    return 0;
   return static_cast<WORD>(rec);
 }
 

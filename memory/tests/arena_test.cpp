@@ -1,6 +1,7 @@
 // Arenas and heap blocks.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -131,9 +132,14 @@ TEST_F(ArenaTest, SweepRebuildsFreeListInAddressOrder) {
   for (int i = 0; i < 6; ++i) p[i] = ARENAALLOC(s, kArena, 8);
   ARENAFREE(s, kArena, p[4]);
   // Keep 0 and 3; 1-2 form one run, 4 (free) and 5 (rejected) another.
+  std::map<WORD, int> judged;
   WORD sweptBusy = ARENASWEEP(s, kArena, [&](BYTE*, WORD data) {
+    ++judged[data];
     return data == p[0] || data == p[3];
   });
+  // Each busy piece is judged once (the collector's test clears marks).
+  std::map<WORD, int> once{{p[0], 1}, {p[1], 1}, {p[2], 1}, {p[3], 1}, {p[5], 1}};
+  EXPECT_EQ(judged, once);
   EXPECT_EQ(sweptBusy, 2);
   EXPECT_EQ(busy(), 2);
   std::vector<WORD> expected{static_cast<WORD>(p[1] - 2), static_cast<WORD>(p[4] - 2)};
