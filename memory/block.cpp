@@ -183,7 +183,10 @@ int BLOCKFROMADDRESS(const HEAP* heap, const void* p) {
   if (it == heap->byAddress.begin()) return -1;
   --it;
   const BYTE* base = heap->blockBase[it->second];
-  if (a - it->first >= rd16(base, BH_SIZE)) return -1;
+  // The data of an empty object at the very end of a block starts at the
+  // block's end; the block's reserved room lies beyond, so no other block
+  // can start there.
+  if (a - it->first > rd16(base, BH_SIZE)) return -1;
   return it->second;
 }
 

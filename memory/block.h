@@ -78,7 +78,7 @@ void BLOCKRELEASECHAIN(HEAP* heap, DWORD head);
 // Frees the spare blocks (when the heap goes away).
 void BLOCKFREESPARES(HEAP* heap);
 
-// The block whose storage contains `p`, or -1.
+// The block whose storage contains `p` (or ends at it), or -1.
 int BLOCKFROMADDRESS(const HEAP* heap, const void* p);
 
 }  // namespace ql::mem

@@ -676,7 +676,9 @@ BOOL HEAPISVALIDVALUE(HEAP* heap, DWORD value) {
   WORD off = static_cast<WORD>(value & 0xFFFF);
   if (!heap->selBlocks[b]) return FALSE;
   BYTE* s = seg(heap, b);
-  if (off < 6 || (off & 1) || off >= rd16(s, BH_SIZE)) return FALSE;
+  // An empty object at the very end of its block has its data offset at
+  // the block's end.
+  if (off < 6 || (off & 1) || off > rd16(s, BH_SIZE)) return FALSE;
   if ((rd16(s, off - HEAPOBJ_SIZE) & 0x7FFF) != (value >> 26)) return FALSE;
   return liveObj(heap, HADDR(b, static_cast<WORD>(off - HEAPOBJ_SIZE)));
 }
