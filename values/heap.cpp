@@ -730,7 +730,7 @@ void HEAPFREECDBVALUE(HEAP* heap, DWORD value) {
 
 }  // extern "C"
 
-// ---- Inspection ----------------------------------------------------------------
+// ---- Looking inside ----------------------------------------------------------------
 
 namespace ql::heap {
 

@@ -138,7 +138,7 @@ struct ReferenceCounter {
 };
 ReferenceCounter setReferenceCounter(ReferenceCounter counter);
 
-// Inspection for tools and tests.
+// Views of the heap for tools and tests.
 WORD registryCapacity();  // 0 when no registry exists
 WORD registryCount();
 WORD frameObjectCount(HEAP* heap, UINT nFrame);  // busy objects of the frame
