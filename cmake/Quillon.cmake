@@ -20,7 +20,7 @@ function(ql_warnings target)
 endfunction()
 
 # ql_tests(NAME name SOURCES ... LIBS ...): one GoogleTest binary, registered with CTest.
-# Tests run with the headless display and a private configuration folder.
+# Tests run with the headless display; QL_TEST_SOURCE_DIR names the folder of their sources.
 function(ql_tests)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT QL_TESTS OR NOT T_SOURCES)
@@ -30,9 +30,10 @@ function(ql_tests)
   ql_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   include(GoogleTest)
+  target_compile_definitions(${T_NAME} PRIVATE QL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QUILLON_DISPLAY=headless;QUILLON_TEST_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QUILLON_DISPLAY=headless")
 endfunction()
 
 # ql_fuzz(NAME name SOURCES ... LIBS ...): a libFuzzer target under fuzz/.

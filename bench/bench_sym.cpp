@@ -1,0 +1,71 @@
+// bench-libs: ql30utl qlplatform
+// Name lookups: SYMHASH plus SYMLOOKUPDATA over every name of the kind-0
+// vocabulary, against std::unordered_map<std::string, int> lookups of the
+// same names in the same run. The "ratio" counter is symbol-table time over
+// map time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ql30utl/sym.h"
+
+namespace {
+
+struct Names {
+  ql::sym::VocabularyLock table{0};
+  std::vector<std::string> names;
+  std::unordered_map<std::string, int> map;
+  Names() {
+    if (!table.table()) return;
+    for (WORD i = 0; i < ql::sym::count(table.table()); ++i) {
+      names.emplace_back(SYMGETNAME(table.table(), i));
+      map[names.back()] = LOWORD(SYMGETDATA(table.table(), i));
+    }
+  }
+};
+
+Names& names() {
+  static Names n;
+  return n;
+}
+
+void BM_SymLookupVsMap(benchmark::State& state) {
+  Names& n = names();
+  if (n.names.empty()) {
+    state.SkipWithError("the kind-0 vocabulary cannot be loaded");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration symTime{}, mapTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (const std::string& s : n.names) {
+      DWORD r = SYMLOOKUPDATA(n.table.table(), SYMHASH(0, s.c_str()), 0, s.c_str());
+      benchmark::DoNotOptimize(r);
+    }
+    auto t1 = Clock::now();
+    for (const std::string& s : n.names) {
+      auto it = n.map.find(s);
+      benchmark::DoNotOptimize(it);
+    }
+    auto t2 = Clock::now();
+    symTime += t1 - t0;
+    mapTime += t2 - t1;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n.names.size()));
+  state.counters["ratio"] = mapTime.count() ? static_cast<double>(symTime.count()) / mapTime.count() : 0;
+}
+BENCHMARK(BM_SymLookupVsMap);
+
+void BM_SymHash(benchmark::State& state) {
+  Names& n = names();
+  for (auto _ : state)
+    for (const std::string& s : n.names) benchmark::DoNotOptimize(SYMHASH(0, s.c_str()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n.names.size()));
+}
+BENCHMARK(BM_SymHash);
+
+}  // namespace

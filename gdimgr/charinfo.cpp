@@ -1,0 +1,92 @@
+// The character table behind every name hash and case-insensitive name
+// comparison, and the name hash itself. Both are fixed: hashes made with them
+// are stored inside compiled scripts, so a change here breaks every book.
+#include <array>
+
+#include "ql30utl/sym.h"
+
+namespace {
+
+constexpr bool isLetter(unsigned c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x8A || c == 0x8C ||
+         c == 0x9A || c == 0x9C || c == 0x9F || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFF);
+}
+
+constexpr BYTE flagsOf(unsigned c) {
+  BYTE f = isLetter(c) ? CI_LETTER : 0;
+  if (c == '0' || c == '1') f |= CI_DIGIT | CI_HEXDIGIT | CI_OCTDIGIT | CI_BINDIGIT;
+  else if (c >= '2' && c <= '7') f |= CI_DIGIT | CI_HEXDIGIT | CI_OCTDIGIT;
+  else if (c == '8' || c == '9') f |= CI_DIGIT | CI_HEXDIGIT;
+  else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) f |= CI_HEXDIGIT;
+  return f;
+}
+
+constexpr BYTE foldOf(unsigned c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE))
+    return static_cast<BYTE>(c + 0x20);
+  if (c == 0x8A || c == 0x8C) return static_cast<BYTE>(c + 0x10);  // Š Œ
+  if (c == 0x9F) return 0xFF;                                        // Ÿ
+  return static_cast<BYTE>(c);
+}
+
+constexpr std::array<CHARINFO, 256> makeTable() {
+  std::array<CHARINFO, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = CHARINFO{flagsOf(c), foldOf(c)};
+  return t;
+}
+
+constexpr std::array<CHARINFO, 256> kCharInfo = makeTable();
+static_assert(sizeof(CHARINFO) == 2, "CHARINFO entries are two bytes");
+
+inline BYTE fold(char c) { return kCharInfo[static_cast<BYTE>(c)].bFold; }
+
+}  // namespace
+
+extern "C" {
+
+const CHARINFO* GETCHARINFO(void) { return kCharInfo.data(); }
+
+// The sum of the squares of the fold values, each read as a signed byte,
+// modulo 65536. A count of 0 runs to the terminating zero; otherwise at most
+// count characters are taken, stopping early at a zero byte.
+WORD SYMHASH(WORD count, LPCSTR name) {
+  WORD sum = 0;
+  for (const char* p = name;; ++p) {
+    BYTE c = static_cast<BYTE>(*p);
+    if (c == 0) break;
+    int v = static_cast<int8_t>(kCharInfo[c].bFold);
+    sum = static_cast<WORD>(sum + v * v);
+    count = static_cast<WORD>(count - 1);
+    if (count == 0) break;
+  }
+  return sum;
+}
+
+// Names compare by their fold values. A length of 0 means zero-terminated.
+BOOL SYMCOMPARE(LPCSTR name1, WORD len1, LPCSTR name2, WORD len2) {
+  if (len1 == 0 && len2 == 0) {
+    for (size_t i = 0;; ++i) {
+      if (fold(name1[i]) != fold(name2[i])) return FALSE;
+      if (name1[i] == 0) return TRUE;
+    }
+  }
+  if (len1 != 0 && len2 != 0) {
+    if (len1 != len2) return FALSE;
+    for (WORD i = 0; i < len1; ++i)
+      if (fold(name1[i]) != fold(name2[i])) return FALSE;
+    return TRUE;
+  }
+  // One counted, one zero-terminated: the terminated one must hold exactly
+  // that many nonzero characters.
+  const char* counted = len1 ? name1 : name2;
+  const char* terminated = len1 ? name2 : name1;
+  WORD n = len1 ? len1 : len2;
+  for (WORD i = 0; i < n; ++i) {
+    if (terminated[i] == 0) return FALSE;
+    if (fold(terminated[i]) != fold(counted[i])) return FALSE;
+  }
+  return terminated[n] == 0 ? TRUE : FALSE;
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+// Start and end of the utilities library.
+//
+// The start sets up the library's local heap in its data segment and keeps
+// the instance handle for the routines that load the library's resources.
+// Context help, mouse tracking and the 3-D look join the start (in that
+// order, after the heap) and the effects engine and the 3-D look the exit
+// when those services are part of the library.
+#include "ql30utl/libmain.h"
+
+#include <cstdio>
+
+#include "platform/kernel.h"
+
+namespace {
+HINSTANCE g_instance = 0;
+UINT g_dataSegment = 0;
+
+// Load and unload glue: the library's data segment is a global block of the
+// heap's size; the instance handle is the module's handle.
+struct LoadGlue {
+  LoadGlue() {
+    HGLOBAL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ql::utl::kLibraryHeapSize);
+    if (!seg || !UTILLIBMAIN(0, seg, ql::utl::kLibraryHeapSize)) {
+      std::fprintf(stderr, "QL30UTL: the library could not start\n");
+      if (seg) GlobalFree(seg);
+    }
+  }
+  ~LoadGlue() {
+    WEP(0);
+    if (g_dataSegment) GlobalFree(g_dataSegment);
+    g_dataSegment = 0;
+  }
+};
+LoadGlue g_glue;
+}  // namespace
+
+namespace ql::utl {
+HINSTANCE libraryInstance() { return g_instance; }
+UINT libraryDataSegment() { return g_dataSegment; }
+}  // namespace ql::utl
+
+extern "C" {
+
+BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize) {
+  if (heapSize == 0) return 0;
+  if (!LocalInit(dataSegment, 0, heapSize)) return 0;
+  UnlockSegment(dataSegment);
+  g_instance = instance;
+  g_dataSegment = dataSegment;
+  return 1;
+}
+
+int WEP(int) {
+  REUSEEXIT();
+  return 1;
+}
+
+void REUSEEXIT(void) {}
+
+void QLNVERSION(void) {}
+
+}  // extern "C"

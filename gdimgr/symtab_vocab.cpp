@@ -1,0 +1,139 @@
+// The vocabulary of the script language: nine symbol tables stored as this
+// library's resources of type 100, looked up by kind.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "ql30utl/sym.h"
+
+namespace {
+
+// Handles of the loaded vocabulary resources; they stay for the library's
+// life. A resource that cannot be had is not remembered, so the next call
+// tries again.
+HGLOBAL g_kind[ql::sym::kKinds];
+HGLOBAL g_alias;
+
+// What stayed loaded is freed when the program ends, before the memory
+// layer itself goes (an exit handler registered after it has started).
+void releaseAll() {
+  for (HGLOBAL& h : g_kind) {
+    if (h) FreeResource(h);
+    h = 0;
+  }
+  if (g_alias) FreeResource(g_alias);
+  g_alias = 0;
+}
+
+HINSTANCE ownModule() { return GetModuleHandle("QL30UTL"); }
+
+HGLOBAL loadTable(HGLOBAL& slot, WORD id) {
+  if (slot) return slot;
+  HINSTANCE inst = ownModule();
+  if (!inst) return 0;
+  HRSRC r = FindResource(inst, MAKEINTRESOURCE(id), MAKEINTRESOURCE(RT_SYMTABLE));
+  if (!r) return 0;
+  slot = LoadResource(inst, r);
+  static bool registered = false;
+  if (slot && !registered) registered = std::atexit(releaseAll) == 0;
+  return slot;
+}
+
+// A kind outside the vocabulary is a programming error of the caller: report
+// it the way the library reports a failed internal check, and stop.
+[[noreturn]] void badKind(int line) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Expression %s, File %s, Line %d\n", "0", "gdimgr/symbol", line);
+  OutputDebugString("ASSERTION FAILED: ");
+  OutputDebugString(text);
+  FatalExit(0);
+  std::abort();
+}
+
+// Locks a loaded resource for the duration of one lookup.
+struct ResourceLock {
+  explicit ResourceLock(HGLOBAL h) : handle(h), ptr(h ? static_cast<const BYTE*>(LockResource(h)) : nullptr) {}
+  ~ResourceLock() {
+    if (ptr) UnlockResource(handle);
+  }
+  ResourceLock(const ResourceLock&) = delete;
+  ResourceLock& operator=(const ResourceLock&) = delete;
+  HGLOBAL handle;
+  const BYTE* ptr;
+};
+
+// Entry index of the highest-numbered entry carrying data, or -1.
+int highestWithData(const BYTE* t, WORD data) {
+  for (int i = static_cast<int>(ql::sym::count(t)) - 1; i >= 0; --i)
+    if (ql::load16(t + 2 + 6 * i + 4) == data) return i;
+  return -1;
+}
+
+}  // namespace
+
+namespace ql::sym {
+
+int lookupNumberIn(const void* table, const void* aliases, const char* name) {
+  DWORD r = SYMLOOKUPDATA(table, SYMHASH(0, name), 0, name);
+  if (!r && aliases) {
+    DWORD a = SYMLOOKUPDATA(aliases, SYMHASH(0, name), 0, name);
+    if (a) {
+      // The alias's data word is the offset of its canonical name in the alias table.
+      const char* canonical = static_cast<const char*>(aliases) + LOWORD(a);
+      r = SYMLOOKUPDATA(table, SYMHASH(0, canonical), 0, canonical);
+    }
+  }
+  return r ? LOWORD(r) : -1;
+}
+
+bool lookupName(int kind, WORD number, char* buffer, size_t size) {
+  if (kind < 0 || kind >= kKinds || size == 0) return false;
+  ResourceLock lock(loadTable(g_kind[kind], kKindResource[kind]));
+  if (!lock.ptr) return false;
+  int i = highestWithData(lock.ptr, number);
+  if (i < 0) return false;
+  const char* nm = SYMGETNAME(lock.ptr, static_cast<WORD>(i));
+  size_t n = std::strlen(nm);
+  if (n >= size) return false;
+  std::memcpy(buffer, nm, n + 1);
+  return true;
+}
+
+VocabularyLock::VocabularyLock(int kind) {
+  if (kind < 0 || kind >= kKinds) return;
+  handle_ = loadTable(g_kind[kind], kKindResource[kind]);
+  if (handle_) table_ = static_cast<const BYTE*>(LockResource(handle_));
+}
+
+VocabularyLock::~VocabularyLock() {
+  if (table_) UnlockResource(handle_);
+}
+
+}  // namespace ql::sym
+
+extern "C" {
+
+BOOL SYMLOOKUPNAME(WORD kind, WORD number, LPSTR buffer) {
+  if (kind >= ql::sym::kKinds) badKind(485);
+  ResourceLock lock(loadTable(g_kind[kind], ql::sym::kKindResource[kind]));
+  if (!lock.ptr) return FALSE;
+  int i = highestWithData(lock.ptr, number);
+  if (i < 0) return FALSE;
+  std::strcpy(buffer, SYMGETNAME(lock.ptr, static_cast<WORD>(i)));
+  return TRUE;
+}
+
+SHORT SYMLOOKUPNUMBER(WORD kind, LPCSTR name) {
+  if (kind >= ql::sym::kKinds) badKind(568);
+  ResourceLock lock(loadTable(g_kind[kind], ql::sym::kKindResource[kind]));
+  if (!lock.ptr) return -1;
+  int r = ql::sym::lookupNumberIn(lock.ptr, nullptr, name);
+  if (r < 0 && kind == 0) {
+    ResourceLock alias(loadTable(g_alias, ql::sym::kAliasResource));
+    if (alias.ptr) r = ql::sym::lookupNumberIn(lock.ptr, alias.ptr, name);
+  }
+  return static_cast<SHORT>(r);
+}
+
+}  // extern "C"

@@ -1,0 +1,164 @@
+// Arenas inside heap blocks: bump allocation at the used mark, a first-fit
+// free list with merging of neighbours, and the sweep of the collector.
+#include "memory/arena.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ql::mem {
+
+namespace {
+AssertHook g_assertHook = nullptr;
+constexpr const char* kArena = "memory\\arena";
+
+WORD freeHead(const BYTE* seg, WORD arena) { return rd16(seg, arena + ARENA_FREE_AT); }
+}  // namespace
+
+AssertHook setAssertHook(AssertHook hook) {
+  AssertHook old = g_assertHook;
+  g_assertHook = hook;
+  return old;
+}
+
+void assertFailed(const char* expr, const char* file, int line) {
+  if (g_assertHook) g_assertHook(expr, file, line);
+  std::fprintf(stderr, "ASSERTION FAILED\nExpression %s, File %s, Line %d\n", expr, file, line);
+  std::fflush(stderr);
+  std::abort();
+}
+
+WORD ARENAROUNDSIZE(DWORD size) {
+  DWORD r = ((size + 1) & ~DWORD{1}) + 2;
+  if (r > 0xFFFF) return 0;
+  return static_cast<WORD>(r < ARENA_MIN_PIECE ? ARENA_MIN_PIECE : r);
+}
+
+void ARENAINIT(BYTE* seg, WORD arena, WORD length) {
+  DWORD end = DWORD{arena} + length + (length & 1u);
+  QL_MEM_CHECK(end <= MAX_SEG_SIZE, "(DWORD)wSize+A(lpArena)->oEnd <= (DWORD)MAX_SEG_SIZE", kArena);
+  wr16(seg, arena + ARENA_MAGIC_AT, ARENA_MAGIC);
+  wr16(seg, arena + ARENA_BUSY_AT, 0);
+  wr16(seg, arena + ARENA_END_AT, static_cast<WORD>(end));
+  wr16(seg, arena + ARENA_USED_AT, static_cast<WORD>(arena + ARENA_HEADER_SIZE));
+  wr16(seg, arena + ARENA_FREE_AT, 0);
+}
+
+void ARENAPUTFREE(BYTE* seg, WORD arena, WORD piece) {
+  WORD w = rd16(seg, piece);
+  QL_MEM_CHECK(!TSTBUSY(w), "!TSTBUSY(lpoFree->wSize)", kArena);
+  QL_MEM_CHECK(w != 0, "lpoFree->wSize", kArena);
+  WORD head = freeHead(seg, arena);
+  QL_MEM_CHECK(head != piece, "oNext!=LOWORD(lpoObject)", kArena);
+  wr16(seg, piece + 2, head);
+  wr16(seg, piece + 4, 0);
+  if (head) wr16(seg, head + 4, piece);
+  wr16(seg, arena + ARENA_FREE_AT, piece);
+}
+
+namespace {
+// Unlinks a free piece from the free list without touching its size word.
+void unlinkFree(BYTE* seg, WORD arena, WORD piece) {
+  WORD next = rd16(seg, piece + 2);
+  WORD prev = rd16(seg, piece + 4);
+  QL_MEM_CHECK(next != piece, "oNext!= LOWORD(lpoObject)", kArena);
+  if (prev) wr16(seg, prev + 2, next); else wr16(seg, arena + ARENA_FREE_AT, next);
+  if (next) wr16(seg, next + 4, prev);
+}
+}  // namespace
+
+void ARENATAKEFREE(BYTE* seg, WORD arena, WORD piece) {
+  WORD w = rd16(seg, piece);
+  QL_MEM_CHECK(!TSTBUSY(w), "!TSTBUSY(lpoObject->wSize)", kArena);
+  QL_MEM_CHECK(w != 0, "lpoObject->wSize", kArena);
+  unlinkFree(seg, arena, piece);
+  wr16(seg, piece, static_cast<WORD>(w | 1));
+}
+
+void ARENACOALESCE(BYTE* seg, WORD arena, WORD piece) {
+  DWORD used = rd16(seg, arena + ARENA_USED_AT);
+  WORD w = rd16(seg, piece);
+  DWORD size = pieceSize(w);
+  for (;;) {
+    DWORD next = piece + size;
+    if (next >= used) break;
+    WORD wn = rd16(seg, next);
+    if (TSTBUSY(wn)) break;
+    QL_MEM_CHECK(wn != 0, "lpObject->wSize", kArena);
+    unlinkFree(seg, arena, static_cast<WORD>(next));
+    size += wn;
+  }
+  wr16(seg, piece, static_cast<WORD>(size | (w & 1u)));
+}
+
+WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size) {
+  QL_MEM_CHECK(size != 0, "wSize", kArena);
+  WORD need = ARENAROUNDSIZE(size);
+  if (need == 0) return 0;
+  WORD used = rd16(seg, arena + ARENA_USED_AT);
+  WORD end = rd16(seg, arena + ARENA_END_AT);
+  WORD piece = 0;
+  if (DWORD{end} >= used && DWORD{end} - used >= need) {
+    piece = used;
+    wr16(seg, piece, static_cast<WORD>(need | 1));
+    wr16(seg, arena + ARENA_USED_AT, static_cast<WORD>(used + need));
+  } else {
+    for (WORD p = freeHead(seg, arena); p; p = rd16(seg, p + 2)) {
+      ARENACOALESCE(seg, arena, p);
+      if (rd16(seg, p) >= need) {
+        piece = p;
+        break;
+      }
+    }
+    if (!piece) return 0;
+    WORD have = rd16(seg, piece);
+    if (have - need > 5) {
+      WORD tail = static_cast<WORD>(piece + need);
+      wr16(seg, tail, static_cast<WORD>(have - need));
+      ARENAPUTFREE(seg, arena, tail);
+      wr16(seg, piece, need);
+    }
+    ARENATAKEFREE(seg, arena, piece);
+  }
+  wr16(seg, arena + ARENA_BUSY_AT, static_cast<WORD>(rd16(seg, arena + ARENA_BUSY_AT) + 1));
+  return static_cast<WORD>(piece + 2);
+}
+
+void ARENAFREE(BYTE* seg, WORD arena, WORD data) {
+  WORD piece = static_cast<WORD>(data - 2);
+  WORD w = rd16(seg, piece);
+  QL_MEM_CHECK(TSTBUSY(w), "TSTBUSY(lpoObject->wSize)", kArena);
+  wr16(seg, piece, pieceSize(w));
+  ARENAPUTFREE(seg, arena, piece);
+  ARENACOALESCE(seg, arena, piece);
+  WORD busy = rd16(seg, arena + ARENA_BUSY_AT);
+  QL_MEM_CHECK(busy != 0, "0", kArena);
+  wr16(seg, arena + ARENA_BUSY_AT, static_cast<WORD>(busy - 1));
+}
+
+void ARENARESIZE(BYTE* seg, WORD arena, int mode, WORD bytes) {
+  WORD end = rd16(seg, arena + ARENA_END_AT);
+  WORD used = rd16(seg, arena + ARENA_USED_AT);
+  if (mode == 0) {
+    QL_MEM_CHECK(DWORD{bytes} + end <= MAX_SEG_SIZE,
+                 "(DWORD)wSize+A(lpArena)->oEnd <= (DWORD)MAX_SEG_SIZE", kArena);
+    wr16(seg, arena + ARENA_END_AT, static_cast<WORD>(end + bytes));
+  } else if (mode == 2) {
+    wr16(seg, arena + ARENA_END_AT, used);
+  } else {
+    QL_MEM_CHECK(false, "0", kArena);
+  }
+}
+
+WORD ARENAFINDCONTAINING(const BYTE* seg, WORD arena, WORD offset) {
+  WORD found = 0;
+  ARENAVISIT(seg, arena, [&](WORD p, WORD w) {
+    if (offset >= p && offset < p + pieceSize(w)) {
+      if (TSTBUSY(w)) found = p;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+}  // namespace ql::mem

@@ -1,0 +1,411 @@
+#include "script.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "forms.h"
+#include "text.h"
+
+namespace qlrc {
+namespace {
+constexpr uint16_t kCursor = 1, kBitmap = 2, kIcon = 3, kMenu = 4, kDialog = 5, kString = 6,
+                   kAccelerators = 9, kRcdata = 10, kGroupCursor = 12, kGroupIcon = 14;
+
+struct StdType {
+  const char* name;
+  uint16_t id;
+};
+constexpr StdType kStdTypes[] = {
+    {"CURSOR", kCursor}, {"BITMAP", kBitmap}, {"ICON", kIcon},          {"MENU", kMenu},
+    {"DIALOG", kDialog}, {"STRING", kString}, {"ACCELERATORS", kAccelerators}, {"RCDATA", kRcdata}};
+
+// Words that begin or shape statements; they are never resource names or types.
+constexpr const char* kReserved[] = {"BEGIN", "END", "FILE", "BYTE", "WORD", "DWORD", "SZ", "STRINGTABLE"};
+// Load and memory options of the classic script form; accepted and ignored.
+constexpr const char* kMemoryOptions[] = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE",
+                                          "DISCARDABLE", "PURE", "IMPURE"};
+
+bool isReserved(const Token& t) {
+  for (auto w : kReserved)
+    if (isKeyword(t, w)) return true;
+  return false;
+}
+
+bool startsNumber(const Token& t) { return t.kind == Tok::Number || t.is("-") || t.is("(") || t.is("~"); }
+
+[[noreturn]] void fail(const Token& t, const std::string& msg) { throw ScriptError(t.file, t.line, msg); }
+
+int64_t parseNumberText(const Token& t) {
+  const std::string& s = t.text;
+  int64_t v = 0;
+  size_t i = 0;
+  int base = 10;
+  if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) base = 16, i = 2;
+  if (i >= s.size()) fail(t, "bad number '" + s + "'");
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    int d = (c >= '0' && c <= '9') ? c - '0'
+            : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+    if (d < 0) fail(t, "bad number '" + s + "'");
+    v = v * base + d;
+    if (v > 0xFFFFFFFFll) fail(t, "number '" + s + "' is too large");
+  }
+  return v;
+}
+
+std::string pathFor(const Token& from, const std::string& name) {
+  std::filesystem::path p(name);
+  if (p.is_relative()) p = std::filesystem::path(from.file).parent_path() / p;
+  return p.lexically_normal().string();
+}
+}  // namespace
+
+std::string Key::describe() const {
+  if (isName) return name;
+  return std::to_string(id);
+}
+
+// The statement kinds. Each kind of resource is one function taking the
+// statement's name and type; adding a kind is adding a function to kinds().
+struct Statements {
+  Module& m;
+  Lexer& lx;
+
+  using Kind = void (Statements::*)(const Token& at, Key name, Key type);
+  struct KindEntry {
+    uint16_t type;
+    Kind fn;
+  };
+  static const std::vector<KindEntry>& kinds() {
+    static const std::vector<KindEntry> table = {
+        {kBitmap, &Statements::bitmap},
+        {kIcon, &Statements::icon},
+        {kCursor, &Statements::cursor},
+        {kMenu, &Statements::notYet},
+        {kDialog, &Statements::notYet},
+        {kAccelerators, &Statements::notYet},
+        {kString, &Statements::stringType},
+    };
+    return table;
+  }
+
+  // ---- numbers ------------------------------------------------------------
+  int64_t primary() {
+    Token t = lx.next();
+    if (t.is("-")) return -primary();
+    if (t.is("~")) return ~primary() & 0xFFFFFFFFll;
+    if (t.is("(")) {
+      int64_t v = expr();
+      lx.expect(")", "')'");
+      return v;
+    }
+    if (t.kind == Tok::Number) return parseNumberText(t);
+    if (t.kind == Tok::End) throw ScriptError(lx.file(), lx.line(), "expected a number");
+    if (t.kind == Tok::Ident) fail(t, "'" + t.text + "' is not a defined number");
+    fail(t, "expected a number");
+  }
+  int64_t term() {
+    int64_t v = primary();
+    while (lx.peek().is("*")) lx.next(), v *= primary();
+    return v;
+  }
+  int64_t expr() {
+    int64_t v = term();
+    for (;;) {
+      if (lx.accept("+")) v += term();
+      else if (lx.accept("-")) v -= term();
+      else if (lx.accept("|")) v |= term();
+      else if (lx.accept("&")) v &= term();
+      else return v;
+      if (v > 0xFFFFFFFFll || v < -0x80000000ll) throw ScriptError(lx.file(), lx.line(), "number out of range");
+    }
+  }
+  int64_t number(int64_t lo, int64_t hi, const char* what) {
+    Token at = lx.peek();
+    int64_t v = expr();
+    if (v < lo || v > hi)
+      fail(at, std::string(what) + " " + std::to_string(v) + " is out of range " + std::to_string(lo) + ".." +
+                   std::to_string(hi));
+    return v;
+  }
+
+  // ---- names and types ------------------------------------------------------
+  Key nameFromText(const Token& at, const std::string& text) {
+    Key k;
+    if (text.size() > 1 && text[0] == '#') {
+      Token num = at;
+      num.kind = Tok::Number;
+      num.text = text.substr(1);
+      int64_t v = parseNumberText(num);
+      if (v < 1 || v > 0xFFFF) fail(at, "resource id " + text + " is out of range 1..65535");
+      k.id = static_cast<uint16_t>(v);
+      return k;
+    }
+    if (text.empty()) fail(at, "empty resource name");
+    if (text.size() > 255) fail(at, "resource name longer than 255 characters");
+    if (text.find('\0') != std::string::npos) fail(at, "resource name with a zero byte");
+    k.isName = true;
+    k.name = upperCp1252(text);
+    return k;
+  }
+
+  Key name() {
+    const Token& t = lx.peek();
+    if (startsNumber(t)) {
+      Key k;
+      k.id = static_cast<uint16_t>(number(1, 0xFFFF, "resource id"));
+      return k;
+    }
+    Token n = lx.next();
+    if (n.kind == Tok::Ident || n.kind == Tok::String) return nameFromText(n, n.text);
+    fail(n, "expected a resource name or id");
+  }
+
+  Key type(const Token& nameTok) {
+    const Token& t = lx.peek();
+    if (startsNumber(t)) {
+      Key k;
+      k.id = static_cast<uint16_t>(number(1, 0xFFFF, "resource type"));
+      return k;
+    }
+    Token n = lx.next();
+    if (n.kind == Tok::Ident && !isReserved(n)) {
+      for (auto& st : kStdTypes)
+        if (isKeyword(n, st.name)) return Key{false, st.id, {}};
+      return nameFromText(n, n.text);
+    }
+    if (n.kind == Tok::String) return nameFromText(n, n.text);
+    // "WORD1 BEGIN" and the like: the first word was not a statement at all.
+    if (nameTok.kind == Tok::Ident) fail(nameTok, "unknown statement '" + nameTok.text + "'");
+    if (n.kind == Tok::End) throw ScriptError(lx.file(), lx.line(), "expected a resource type");
+    fail(n, "expected a resource type");
+  }
+
+  void memoryOptions() {
+    for (bool more = true; more;) {
+      more = false;
+      for (auto w : kMemoryOptions)
+        if (lx.accept(w)) more = true;
+    }
+  }
+
+  bool blockStart() { return lx.accept("BEGIN") || lx.accept("{"); }
+  bool blockEnd() { return lx.accept("END") || lx.accept("}"); }
+  void checkNotEnd(const char* what) {
+    if (lx.peek().kind == Tok::End)
+      throw ScriptError(lx.file(), lx.line(), std::string("missing END of ") + what);
+  }
+
+  // ---- statements -------------------------------------------------------------
+  void statement() {
+    Token first = lx.peek();
+    if (isKeyword(first, "STRINGTABLE")) {
+      lx.next();
+      stringTable();
+      return;
+    }
+    if (first.kind == Tok::Ident && isReserved(first)) fail(first, "unexpected " + first.text);
+    if (first.kind == Tok::Punct && !startsNumber(first)) fail(first, "unexpected '" + first.text + "'");
+    Key n = name();
+    Key t = type(first);
+    memoryOptions();
+    if (!t.isName)
+      for (auto& k : kinds())
+        if (k.type == t.id) return (this->*k.fn)(first, n, t);
+    rawData(first, n, t);
+  }
+
+  void stringTable() {
+    memoryOptions();
+    if (!blockStart()) throw ScriptError(lx.file(), lx.line(), "expected BEGIN after STRINGTABLE");
+    for (;;) {
+      checkNotEnd("STRINGTABLE");
+      if (blockEnd()) return;
+      Token at = lx.peek();
+      if (!startsNumber(at)) fail(at, "expected a string id");
+      uint16_t id = static_cast<uint16_t>(number(0, 0xFFFF, "string id"));
+      lx.accept(",");
+      Token s = lx.next();
+      if (s.kind != Tok::String) fail(s.kind == Tok::End ? at : s, "expected a quoted string after id " + std::to_string(id));
+      if (s.text.size() > 255) fail(s, "string " + std::to_string(id) + " is longer than 255 bytes");
+      auto it = m.strings_.find(id);
+      if (it != m.strings_.end())
+        fail(at, "duplicate string id " + std::to_string(id) + " (first given at " + it->second.file + ":" +
+                     std::to_string(it->second.line) + ")");
+      m.strings_[id] = StringEntry{s.text, at.file, at.line};
+    }
+  }
+
+  Token fileName(const char* what) {
+    lx.accept("FILE");
+    Token f = lx.next();
+    if (f.kind != Tok::String) fail(f.kind == Tok::End ? Token{Tok::End, {}, lx.file(), lx.line()} : f,
+                                    std::string("expected the quoted file name of ") + what);
+    return f;
+  }
+
+  void rawData(const Token& at, Key n, Key t) {
+    Resource r{t, n, {}, at.file, at.line};
+    if (blockStart()) {
+      r.data = dataBlock();
+    } else if (lx.peek().kind == Tok::String || isKeyword(lx.peek(), "FILE")) {
+      r.data = m.readFile(fileName("the resource"));
+    } else {
+      Token bad = lx.peek();
+      if (bad.kind == Tok::End) throw ScriptError(lx.file(), lx.line(), "expected FILE or BEGIN");
+      fail(bad, "expected FILE or BEGIN");
+    }
+    m.add(std::move(r));
+  }
+
+  std::string dataBlock() {
+    std::string out;
+    auto put = [&](int64_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
+    };
+    for (;;) {
+      checkNotEnd("data block");
+      if (blockEnd()) return out;
+      Token t = lx.peek();
+      int width = isKeyword(t, "BYTE") ? 1 : isKeyword(t, "WORD") ? 2 : isKeyword(t, "DWORD") ? 4 : 0;
+      if (width) {
+        lx.next();
+        static const int64_t lo[] = {0, -128, -32768, 0, -0x80000000ll};
+        static const int64_t hi[] = {0, 255, 65535, 0, 0xFFFFFFFFll};
+        do put(number(lo[width], hi[width], width == 1 ? "BYTE" : width == 2 ? "WORD" : "DWORD"), width);
+        while (lx.accept(","));
+      } else if (isKeyword(t, "SZ")) {
+        lx.next();
+        Token s = lx.next();
+        if (s.kind != Tok::String) fail(s.kind == Tok::End ? t : s, "expected a quoted string after SZ");
+        out += s.text;
+        out.push_back('\0');
+        lx.accept(",");
+      } else if (t.kind == Tok::String) {
+        lx.next();
+        out += t.text;
+        lx.accept(",");
+      } else {
+        fail(t, "expected BYTE, WORD, DWORD, SZ or a quoted string in a data block");
+      }
+    }
+  }
+
+  void bitmap(const Token& at, Key n, Key t) {
+    Token f = fileName("the bitmap");
+    std::string bytes = m.readFile(f);
+    std::string err;
+    std::string dib = bitmapForm(bytes, err);
+    if (dib.empty()) fail(f, f.text + ": " + err);
+    m.add(Resource{t, n, std::move(dib), at.file, at.line});
+  }
+
+  void group(const Token& at, Key n, bool cursor) {
+    Token f = fileName(cursor ? "the cursor" : "the icon");
+    std::string bytes = m.readFile(f);
+    GroupForm g;
+    std::string err;
+    if (!iconForm(bytes, cursor, g, err)) fail(f, f.text + ": " + err);
+    Key gt{false, cursor ? kGroupCursor : kGroupIcon, {}};
+    Resource r{gt, n, std::move(g.group), at.file, at.line};
+    m.add(r);  // checks for duplicates
+    m.groups_.push_back(Module::Group{std::move(r), cursor, std::move(g.images)});
+    m.resources_.pop_back();  // kept as a group until the image ids are known
+  }
+  void icon(const Token& at, Key n, Key) { group(at, n, false); }
+  void cursor(const Token& at, Key n, Key) { group(at, n, true); }
+
+  void stringType(const Token& at, Key, Key) { fail(at, "strings are written in a STRINGTABLE"); }
+  void notYet(const Token& at, Key, Key t) {
+    for (auto& st : kStdTypes)
+      if (st.id == t.id) fail(at, std::string(st.name) + " resources are not supported yet");
+    fail(at, "this resource type is not supported yet");
+  }
+};
+
+void Module::add(Resource r) {
+  auto key = std::make_pair(r.type, r.name);
+  auto it = seen_.find(key);
+  if (it != seen_.end())
+    throw ScriptError(r.file, r.line, "duplicate resource " + r.name.describe() + " of type " + r.type.describe() +
+                                          " (first given at " + it->second.first + ":" +
+                                          std::to_string(it->second.second) + ")");
+  seen_[key] = {r.file, r.line};
+  resources_.push_back(std::move(r));
+}
+
+std::string Module::readFile(const Token& nameTok) {
+  std::string path = pathFor(nameTok, nameTok.text);
+  std::ifstream in(path, std::ios::binary);
+  if (!in || std::filesystem::is_directory(path)) fail(nameTok, "cannot open file '" + nameTok.text + "'");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  filesRead_.push_back(path);
+  std::string data = ss.str();
+  if (data.size() > 0x7FFFFFFFu) fail(nameTok, "file '" + nameTok.text + "' is too large");
+  return data;
+}
+
+void Module::compile(const std::string& path) {
+  std::vector<std::string> scripts;
+  Lexer lx(scripts);
+  lx.open(path);
+  Statements st{*this, lx};
+  while (lx.peek().kind != Tok::End) st.statement();
+  filesRead_.insert(filesRead_.end(), scripts.begin(), scripts.end());
+}
+
+std::vector<Resource> Module::resources() const {
+  std::vector<Resource> out = resources_;
+  // String bundles: block (id >> 4) + 1 holds strings id & ~15 .. id | 15.
+  std::map<uint16_t, std::vector<const StringEntry*>> bundles;
+  for (auto& [id, e] : strings_) {
+    auto& b = bundles[static_cast<uint16_t>((id >> 4) + 1)];
+    b.resize(16, nullptr);
+    b[id & 15] = &e;
+  }
+  for (auto& [block, entries] : bundles) {
+    Resource r;
+    r.type = Key{false, kString, {}};
+    r.name = Key{false, block, {}};
+    for (auto* e : entries) {
+      r.data.push_back(static_cast<char>(e ? e->text.size() : 0));
+      if (e) r.data += e->text;
+    }
+    out.push_back(std::move(r));
+  }
+  // Icon and cursor images take ids not used by any explicit resource of their type.
+  std::set<uint16_t> used[2];
+  for (auto& r : resources_)
+    if (!r.type.isName && !r.name.isName && (r.type.id == kIcon || r.type.id == kCursor))
+      used[r.type.id == kCursor].insert(r.name.id);
+  uint16_t nextId[2] = {1, 1};
+  for (const Group& g : groups_) {
+    int c = g.cursor ? 1 : 0;
+    std::vector<uint16_t> ids;
+    for (auto& img : g.images) {
+      while (nextId[c] != 0 && used[c].count(nextId[c])) ++nextId[c];
+      if (nextId[c] == 0) throw ScriptError(g.group.file, g.group.line, "no ids left for icon or cursor images");
+      uint16_t id = nextId[c]++;
+      used[c].insert(id);
+      ids.push_back(id);
+      out.push_back(Resource{Key{false, g.cursor ? kCursor : kIcon, {}}, Key{false, id, {}}, img, g.group.file,
+                             g.group.line});
+    }
+    Resource r = g.group;
+    patchGroupIds(r.data, ids);
+    out.push_back(std::move(r));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Resource& a, const Resource& b) {
+    if (!(a.type == b.type)) return a.type < b.type;
+    return a.name < b.name;
+  });
+  return out;
+}
+
+}  // namespace qlrc
