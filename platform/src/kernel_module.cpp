@@ -99,7 +99,9 @@ bool readKey(uint32_t raw, const BYTE* pool, uint32_t poolSize, ResKey& key) {
     if (len == 0 || len > poolSize - at - 1) return false;
     key.isName = true;
     key.name = std::string_view(reinterpret_cast<const char*>(pool + at + 1), len);
-    return true;
+    // A name no caller could ask for (one with a zero byte, or in the "#123"
+    // form that means an id) marks a damaged image.
+    return key.name.find('\0') == std::string_view::npos && key.name[0] != '#';
   }
   if (raw == 0 || raw > 0xFFFF) return false;
   key.isName = false;
@@ -173,6 +175,8 @@ bool parseImage(const BYTE* data, DWORD size, Image& out) {
   uint64_t types = load32(data + 8), entries = load32(data + 12);
   uint64_t poolAt = load32(data + 16), poolSize = load32(data + 20);
   uint64_t dirEnd = kHeaderSize + kEntrySize * (types + entries);
+  // Resource handles are 16-bit indexes into the directory.
+  if (entries >= 0xFFFF) return false;
   if (dirEnd > size || poolAt < dirEnd || poolAt > size || poolSize > size - poolAt) return false;
 
   Image img;

@@ -391,6 +391,8 @@ TEST(RegisterModule, BadImagesAreRefused) {
       {"size wraps", [](auto& b, size_t, size_t e) { ql::store32(&b[e + 8], 0xFFFFFFF0u); }},
       {"name length past pool", [](auto& b, size_t, size_t) { b[ql::load32(&b[16]) + 5] = 200; }},
       {"name of length zero", [](auto& b, size_t, size_t) { b[ql::load32(&b[16])] = 0; }},
+      {"name with a zero byte", [](auto& b, size_t, size_t) { b[ql::load32(&b[16]) + 2] = 0; }},
+      {"name in the #id form", [](auto& b, size_t, size_t) { b[ql::load32(&b[16]) + 1] = '#'; }},
   };
   for (const auto& c : cases) {
     std::vector<BYTE> bad = good;
