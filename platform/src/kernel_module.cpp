@@ -219,7 +219,7 @@ using namespace ql::modules;
 extern "C" {
 
 HINSTANCE PlatformRegisterModule(LPCSTR name, const BYTE* resources, DWORD size) {
-  if (!name || !validModuleName(name)) return 0;
+  if (!name || IS_INTRESOURCE(name) || !validModuleName(name)) return 0;
   Image img;
   if (!parseImage(resources, size, img)) return 0;
   Registry& reg = registry();
@@ -252,7 +252,7 @@ HINSTANCE PlatformRegisterModule(LPCSTR name, const BYTE* resources, DWORD size)
 }
 
 HINSTANCE LoadLibrary(LPCSTR name) {
-  if (!name || !*name) return kErrFileNotFound;
+  if (!name || IS_INTRESOURCE(name) || !*name) return kErrFileNotFound;
   // Libraries load by module name only: a path, a drive or a directory part is refused.
   if (std::strpbrk(name, "/\\:")) return kErrFileNotFound;
   std::string base = baseName(name);

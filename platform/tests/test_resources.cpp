@@ -405,6 +405,7 @@ TEST(RegisterModule, BadImagesAreRefused) {
   EXPECT_EQ(GetModuleHandle("BADIMAGE2"), 0);
   EXPECT_EQ(PlatformRegisterModule("BADIMAGE2", nullptr, 100), 0);
   EXPECT_EQ(PlatformRegisterModule(nullptr, good.data(), static_cast<DWORD>(good.size())), 0);
+  EXPECT_EQ(PlatformRegisterModule(MAKEINTRESOURCE(3), good.data(), static_cast<DWORD>(good.size())), 0);
   EXPECT_EQ(PlatformRegisterModule("BAD/NAME", good.data(), static_cast<DWORD>(good.size())), 0);
 }
 
@@ -521,6 +522,7 @@ TEST_F(Libraries, NamesWithPathsAndUnknownNamesAreRefused) {
   for (const char* name : refused) EXPECT_EQ(LoadLibrary(name), 2) << name;
   EXPECT_EQ(LoadLibrary(lib.c_str()), 2);
   EXPECT_EQ(LoadLibrary(nullptr), 2);
+  EXPECT_EQ(LoadLibrary(MAKEINTRESOURCE(5)), 2);
   EXPECT_EQ(GetModuleHandle("QLTESTMOD"), 0);
 }
 
