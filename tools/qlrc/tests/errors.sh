@@ -62,6 +62,8 @@ check id-zero 'main.qrc:1: resource id 0 is out of range 1..65535' \
   '0 RCDATA BEGIN END\n'
 check undefined-name 'main.qrc:1: '"'"'COUNT'"'"' is not a defined number' \
   'x RCDATA BEGIN WORD COUNT END\n'
+check undefined-string-id 'main.qrc:2: '"'"'IDS_NONE'"'"' is not a defined number' \
+  'STRINGTABLE BEGIN\n  IDS_NONE "x"\nEND\n'
 check duplicate-string 'main.qrc:4: duplicate string id 5 (first given at main.qrc:2)' \
   'STRINGTABLE BEGIN\n  5 "a"\nEND\nSTRINGTABLE { 5 "b" }\n'
 check duplicate-string-by-define 'main.qrc:3: duplicate string id 1 (first given at inc_ok.qrc:2)' \
