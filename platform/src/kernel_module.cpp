@@ -13,6 +13,7 @@
 
 #include "module_table.h"
 #include "platform/cp1252.h"
+#include "platform/dospath.h"
 #include "platform/kernel.h"
 
 namespace ql::modules {
@@ -28,6 +29,10 @@ constexpr HINSTANCE kErrFileNotFound = 2, kErrInvalidExe = 11;
 
 struct Registry {
   std::vector<std::unique_ptr<Module>> slots;  // index = (handle - kFirstHandle) / kHandleStep
+  // While LoadLibrary opens a shared object: its path, and the module that
+  // receives the resources the object registers as it loads.
+  std::string loadingPath;
+  Module* loading = nullptr;
 };
 
 Module* create(Registry& r, std::string name);
@@ -94,7 +99,9 @@ bool readKey(uint32_t raw, const BYTE* pool, uint32_t poolSize, ResKey& key) {
     if (len == 0 || len > poolSize - at - 1) return false;
     key.isName = true;
     key.name = std::string_view(reinterpret_cast<const char*>(pool + at + 1), len);
-    return true;
+    // A name no caller could ask for (one with a zero byte, or in the "#123"
+    // form that means an id) marks a damaged image.
+    return key.name.find('\0') == std::string_view::npos && key.name[0] != '#';
   }
   if (raw == 0 || raw > 0xFFFF) return false;
   key.isName = false;
@@ -130,10 +137,28 @@ std::string folderOfPlatform() {
 
 // Folders searched for libraries, in order: the installation's library folder,
 // then the absolute folders listed under [Quillon] LibraryPath in QUILLON.INI.
+// Each listed folder must be absolute (a host path, or a DOS path with drive
+// and root): a relative entry would depend on the current directory.
 std::vector<std::string> libraryFolders() {
   std::vector<std::string> dirs;
   std::string own = folderOfPlatform();
   if (!own.empty()) dirs.push_back(own);
+  char list[1024];
+  GetPrivateProfileString("Quillon", "LibraryPath", "", list, sizeof list, "QUILLON.INI");
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    size_t semi = rest.find(';');
+    std::string_view d = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
+    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    bool absolute = (!d.empty() && d[0] == '/') ||
+                    (d.size() >= 3 && std::isalpha(static_cast<unsigned char>(d[0])) && d[1] == ':' &&
+                     (d[2] == '\\' || d[2] == '/'));
+    if (!absolute) continue;
+    std::string host = ql::dos::resolve(d);
+    if (!host.empty()) dirs.push_back(host);
+  }
   return dirs;
 }
 
@@ -150,6 +175,8 @@ bool parseImage(const BYTE* data, DWORD size, Image& out) {
   uint64_t types = load32(data + 8), entries = load32(data + 12);
   uint64_t poolAt = load32(data + 16), poolSize = load32(data + 20);
   uint64_t dirEnd = kHeaderSize + kEntrySize * (types + entries);
+  // Resource handles are 16-bit indexes into the directory.
+  if (entries >= 0xFFFF) return false;
   if (dirEnd > size || poolAt < dirEnd || poolAt > size || poolSize > size - poolAt) return false;
 
   Image img;
@@ -192,9 +219,23 @@ using namespace ql::modules;
 extern "C" {
 
 HINSTANCE PlatformRegisterModule(LPCSTR name, const BYTE* resources, DWORD size) {
-  if (!name || !validModuleName(name)) return 0;
+  if (!name || IS_INTRESOURCE(name) || !validModuleName(name)) return 0;
   Image img;
   if (!parseImage(resources, size, img)) return 0;
+  Registry& reg = registry();
+  std::string from;
+  Dl_info info{};
+  if (dladdr(resources, &info) && info.dli_fname && *info.dli_fname) {
+    std::error_code ec;
+    auto p = std::filesystem::canonical(info.dli_fname, ec);
+    if (!ec) from = p.string();
+  }
+  // Resources of the library being loaded belong to the module loaded, under
+  // the name it was loaded by.
+  if (reg.loading && !from.empty() && from == reg.loadingPath) {
+    reg.loading->image = std::move(img);
+    return reg.loading->handle;
+  }
   std::string upper = ql::cp1252::upper(name);
   Module* m = findByName(upper);
   if (!m) {
@@ -203,12 +244,7 @@ HINSTANCE PlatformRegisterModule(LPCSTR name, const BYTE* resources, DWORD size)
     // A module built into a program or library: it stays as long as the process.
     m->pinned = true;
     m->usage = 1;
-    Dl_info info{};
-    if (dladdr(resources, &info) && info.dli_fname && *info.dli_fname) {
-      std::error_code ec;
-      auto p = std::filesystem::canonical(info.dli_fname, ec);
-      if (!ec) m->hostPath = p.string();
-    }
+    m->hostPath = from;
   }
   // The image is copied: the registration outlives the bytes it came from.
   m->image = std::move(img);
@@ -216,7 +252,7 @@ HINSTANCE PlatformRegisterModule(LPCSTR name, const BYTE* resources, DWORD size)
 }
 
 HINSTANCE LoadLibrary(LPCSTR name) {
-  if (!name || !*name) return kErrFileNotFound;
+  if (!name || IS_INTRESOURCE(name) || !*name) return kErrFileNotFound;
   // Libraries load by module name only: a path, a drive or a directory part is refused.
   if (std::strpbrk(name, "/\\:")) return kErrFileNotFound;
   std::string base = baseName(name);
@@ -232,21 +268,32 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   for (const std::string& dir : libraryFolders()) {
     std::string path = dir + "/" + file;
     if (!isRegularFile(path)) continue;
+    std::error_code ec;
+    auto canon = std::filesystem::canonical(path, ec);
+    if (!ec) path = canon.string();
+    Registry& reg = registry();
+    Module* m = create(reg, upper);
+    if (!m) return kErrInvalidExe;
+    reg.loadingPath = path;
+    reg.loading = m;
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!dl) return kErrInvalidExe;
-    // The library may have registered its resources while it loaded.
-    Module* m = findByName(upper);
-    if (!m) m = create(registry(), upper);
-    if (!m) {
-      dlclose(dl);
+    reg.loading = nullptr;
+    reg.loadingPath.clear();
+    if (!dl) {
+      destroy(m);
       return kErrInvalidExe;
     }
     m->dl = dl;
-    m->pinned = false;
     m->usage = 1;
-    std::error_code ec;
-    auto canon = std::filesystem::canonical(path, ec);
-    m->hostPath = ec ? path : canon.string();
+    m->hostPath = path;
+    // An object that was already in the process (linked in, or loaded under
+    // another name) registered its resources then: they are this module's too.
+    if (m->image.bytes.empty())
+      for (auto& other : reg.slots)
+        if (other && other.get() != m && other->hostPath == path && !other->image.bytes.empty()) {
+          m->image = other->image;
+          break;
+        }
     return m->handle;
   }
   return kErrFileNotFound;
@@ -304,7 +351,10 @@ HMODULE GetModuleHandle(LPCSTR name) {
 int GetModuleFileName(HINSTANCE h, LPSTR out, int size) {
   Module* m = find(h);
   if (!m || !out || size <= 0) return 0;
-  std::string path = ql::cp1252::fromUtf8(m->hostPath);
+  out[0] = '\0';
+  if (m->hostPath.empty()) return 0;  // registered from memory: no file
+  // The DOS form when the file lies under a drive, else the host path.
+  std::string path = ql::dos::toDos(m->hostPath);
   size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
   std::memcpy(out, path.data(), n);
   out[n] = '\0';

@@ -5,6 +5,7 @@
 
 #include "module_table.h"
 #include "platform/cp1252.h"
+#include "platform/dospath.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
 
@@ -95,6 +96,16 @@ BOOL UnlockResource(HGLOBAL g) { return g ? GlobalUnlock(g) : FALSE; }
 
 // Zero when the block was freed; nonzero when the handle was not a block.
 BOOL FreeResource(HGLOBAL g) { return g && GlobalFree(g) == 0 ? FALSE : TRUE; }
+
+// A read-only file over the resource's bytes: position 0 is its first byte and
+// reads stop at its end.
+HFILE AccessResource(HINSTANCE h, HRSRC r) {
+  Module* m = ql::modules::find(h);
+  auto* e = entryOf(m, r);
+  if (!e) return HFILE_ERROR;
+  const BYTE* p = m->image.bytes.data() + e->offset;
+  return ql::dos::openMemoryFile(std::vector<uint8_t>(p, p + e->size));
+}
 
 int LoadString(HINSTANCE h, UINT id, LPSTR out, int size) {
   if (!out || size <= 0) return 0;

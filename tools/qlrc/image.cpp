@@ -17,6 +17,8 @@ void store16(std::string& s, size_t at, uint32_t v) {
 }  // namespace
 
 std::string buildImage(const std::vector<Resource>& res) {
+  // Resource handles are 16-bit indexes into the directory.
+  if (res.size() >= 0xFFFF) throw std::runtime_error("more than 65534 resources in one module");
   // Types in order, each with its run of resources.
   std::vector<std::pair<Key, std::pair<uint32_t, uint32_t>>> types;
   for (uint32_t i = 0; i < res.size(); ++i) {

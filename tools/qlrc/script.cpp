@@ -227,6 +227,7 @@ struct Statements {
       checkNotEnd("STRINGTABLE");
       if (blockEnd()) return;
       Token at = lx.peek();
+      if (at.kind == Tok::Ident) fail(at, "'" + at.text + "' is not a defined number");
       if (!startsNumber(at)) fail(at, "expected a string id");
       uint16_t id = static_cast<uint16_t>(number(0, 0xFFFF, "string id"));
       lx.accept(",");

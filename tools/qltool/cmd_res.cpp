@@ -4,6 +4,8 @@
 //   qltool res string MODULE ID         the string LoadString gives
 //   qltool res dump MODULE TYPE NAME    the bytes of one resource, in hex
 //
+// TYPE may also be one of the standard type names (RCDATA, BITMAP, ...).
+//
 // MODULE is a module name (found loaded, or loaded by name), or --image FILE
 // for a resource image written by qlrc. TYPE and NAME are numbers or names.
 #include <cstdio>
@@ -56,10 +58,21 @@ std::string show(WORD id, const std::string& name) {
   return out;
 }
 
-// A number stays a number (MAKEINTRESOURCE); anything else is a name.
+// A number stays a number (MAKEINTRESOURCE), a standard type name is its
+// number (for TYPE), anything else is a name.
 struct ResArg {
   std::string text;
+  bool isType = false;
   LPCSTR get() const {
+    static const struct {
+      const char* name;
+      WORD id;
+    } kTypes[] = {{"CURSOR", 1}, {"BITMAP", 2}, {"ICON", 3}, {"MENU", 4}, {"DIALOG", 5},
+                  {"STRING", 6}, {"ACCELERATORS", 9}, {"RCDATA", 10}, {"GROUP_CURSOR", 12},
+                  {"GROUP_ICON", 14}};
+    if (isType)
+      for (const auto& t : kTypes)
+        if (ql::cp1252::equalNoCase(text, t.name)) return MAKEINTRESOURCE(t.id);
     char* end = nullptr;
     unsigned long v = std::strtoul(text.c_str(), &end, 0);
     if (!text.empty() && end && !*end && v >= 1 && v <= 0xFFFF) return MAKEINTRESOURCE(v);
@@ -102,7 +115,7 @@ int cmdRes(const QlArgs& args) {
     HINSTANCE h = openModule(args, at);
     if (!h) return 1;
     if (at + 2 != args.size()) return qlUsage("res");
-    ResArg type{args[at]}, name{args[at + 1]};
+    ResArg type{args[at], true}, name{args[at + 1], false};
     HRSRC r = FindResource(h, name.get(), type.get());
     if (!r) {
       std::fprintf(stderr, "qltool: no resource %s of type %s\n", name.text.c_str(), type.text.c_str());
