@@ -31,6 +31,7 @@ uint64_t hostFreeSpace(const char* dosPath) {
 }
 
 FreeSpaceFn g_freeSpace = hostFreeSpace;
+WriteHook g_writeHook = nullptr;
 
 void closeHandle(NETFILEREQ& req) {
   if (req.handle() != -1) {
@@ -89,6 +90,7 @@ LONG transfer(WORD code, NETFILEREQ& req) {
     req.setCurPos(static_cast<DWORD>(at));
   }
   auto* buf = static_cast<uint8_t*>(req.buffer);
+  if (code == NETREQ_WRITE && g_writeHook) g_writeHook(req);
   DWORD total = 0;
   if (buf) {
     while (total < count) {
@@ -121,6 +123,7 @@ LONG transfer(WORD code, NETFILEREQ& req) {
 
 }  // namespace
 
+void setWriteHook(WriteHook hook) { g_writeHook = hook; }
 void setFreeSpaceSource(FreeSpaceFn fn) { g_freeSpace = fn ? fn : hostFreeSpace; }
 uint64_t freeSpace(const char* dosPath) { return g_freeSpace(dosPath); }
 

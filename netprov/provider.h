@@ -14,6 +14,11 @@ namespace ql::netprov {
 // test (the record is not used). Transfers use req.buffer.
 LONG serve(WORD code, NETFILEREQ& req, const char* path);
 
+// Called before every write the provider makes (tests use it to stop a
+// program in the middle of a save); null for none.
+using WriteHook = void (*)(const NETFILEREQ& req);
+void setWriteHook(WriteHook hook);
+
 // Free bytes on the drive that holds the host path; replaceable for tests.
 using FreeSpaceFn = uint64_t (*)(const char* dosPath);
 void setFreeSpaceSource(FreeSpaceFn fn);

@@ -15,6 +15,7 @@
 
 #include "netprov/provider.h"
 #include "platform/cp1252.h"
+#include "platform/dospath.h"
 
 extern "C" WORD ISCDROMDRIVE(WORD drive);
 extern char** environ;

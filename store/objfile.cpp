@@ -219,6 +219,8 @@ struct FlushPass {
 
   bool writeNode(CDBSTATUS* st, Node& n) {
     if (!n.loaded) return true;  // never read: nothing below it changed
+    // A leaf whose segments were written holds their new places and lengths.
+    bool recordsChanged = false;
     if (n.isLeaf()) {
       for (auto& e : n.segs) {
         if (!e.used) continue;
@@ -234,6 +236,7 @@ struct FlushPass {
         } else {
           continue;
         }
+        recordsChanged = true;
         SegEntry* ep = &e;
         commit.push_back([this, ep] {
           if (ep->blk.workPos) f.workFree.release(ep->blk.workPos, ep->blk.length);
@@ -246,7 +249,7 @@ struct FlushPass {
       for (auto& k : n.kids)
         if (k && !writeNode(st, *k)) return false;
     }
-    if (!n.blk.changed && !n.blk.workPos) return true;
+    if (!n.blk.changed && !n.blk.workPos && !recordsChanged) return true;
     // Children are written with their work positions cleared, as they will be.
     auto raw = serializeNodeForBook(n);
     if (!NETFILEWRITEHUGE(st, &out, n.blk.bookPos, raw.data(), static_cast<DWORD>(raw.size()))) return false;

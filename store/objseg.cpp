@@ -366,7 +366,7 @@ OBJID OBJNEWSEG(CDBSTATUS* st, HOBJFILE file, WORD type, WORD size) {
   }
   WORD id = 0;
   if (!newSegId(st, *f, &id)) return 0;
-  SegEntry* e = findEntry(st, *f, id);
+  SegEntry* e = findEntry(st, *f, id, true, false);
   if (!e) return 0;
   auto undo = [&](BYTE code) {
     releaseSpace(*f, e->blk);
@@ -576,7 +576,7 @@ OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {
   }
   WORD segId = 0;
   if (!newSegId(st, *f, &segId)) return 0;
-  SegEntry* e = findEntry(st, *f, segId);
+  SegEntry* e = findEntry(st, *f, segId, true, false);
   if (!e) return 0;
   e->used = true;
   e->segId = segId;

@@ -143,7 +143,7 @@ ObjFile* fileOf(HOBJFILE h);
 int kindIndex(DWORD kind);  // adds the kind; -1 when the table is full
 
 // Segment tree
-SegEntry* findEntry(CDBSTATUS* st, ObjFile& f, WORD segId, bool load = true);
+SegEntry* findEntry(CDBSTATUS* st, ObjFile& f, WORD segId, bool load = true, bool mustBeUsed = true);
 bool loadNode(CDBSTATUS* st, ObjFile& f, Node& n);
 bool newSegId(CDBSTATUS* st, ObjFile& f, WORD* id);
 void countDown(ObjFile& f, WORD segId);

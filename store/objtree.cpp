@@ -163,7 +163,7 @@ std::vector<uint8_t> serializeNode(const Node& n) {
   return raw;
 }
 
-SegEntry* findEntry(CDBSTATUS* st, ObjFile& f, WORD segId, bool load) {
+SegEntry* findEntry(CDBSTATUS* st, ObjFile& f, WORD segId, bool load, bool mustBeUsed) {
   Node* n = f.root.get();
   if (!n || (!n->blk.bookPos && !n->blk.workPos && !n->loaded)) {
     *st = 6;
@@ -185,7 +185,7 @@ SegEntry* findEntry(CDBSTATUS* st, ObjFile& f, WORD segId, bool load) {
     return nullptr;
   }
   SegEntry& e = n->segs[segId >> 12];
-  if (!e.used) {
+  if (!e.used && mustBeUsed) {
     *st = 6;
     return nullptr;
   }
