@@ -75,10 +75,10 @@ void dpToLp(const DcState& s, int& x, int& y) {
 }
 
 int scaleX(const DcState& s, int len) {
-  return s.mapMode == MM_TEXT ? len : std::abs(mulDivRound(len, s.vex, s.wex));
+  return std::abs(s.mapMode == MM_TEXT ? len : mulDivRound(len, s.vex, s.wex));
 }
 int scaleY(const DcState& s, int len) {
-  return s.mapMode == MM_TEXT ? len : std::abs(mulDivRound(len, s.vey, s.wey));
+  return std::abs(s.mapMode == MM_TEXT ? len : mulDivRound(len, s.vey, s.wey));
 }
 
 void releaseState(DcState& s) {
@@ -673,7 +673,12 @@ int ExcludeClipRect(HDC h, int l, int t, int r, int b) {
 int OffsetClipRgn(HDC h, int dx, int dy) {
   DC* dc = dcOf(h);
   if (!dc) return ERROR;
-  if (dc->st.hasClip) dc->st.clip.offset(scaleX(dc->st, dx), scaleY(dc->st, dy));
+  if (dc->st.hasClip) {
+    int x0 = 0, y0 = 0;
+    lpToDp(dc->st, x0, y0);
+    lpToDp(dc->st, dx, dy);
+    dc->st.clip.offset(dx - x0, dy - y0);
+  }
   return clipResult(dc);
 }
 

@@ -541,7 +541,7 @@ BOOL ScrollDC(HDC h, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN 
     surfRect(t, l, tp, r, b);
     return Rgn::rect(l, tp, r, b);
   };
-  int ddx = scaleX(dc->st, dx) * (dx < 0 ? -1 : 1), ddy = scaleY(dc->st, dy) * (dy < 0 ? -1 : 1);
+  int ddx = dx, ddy = dy;  // device units
   Rgn visible = t.clip;
   Rgn area = scroll ? Rgn::combine(devRgn(scroll), visible, RGN_AND) : visible;
   Rgn limit = clip ? Rgn::combine(devRgn(clip), visible, RGN_AND) : (scroll ? area : visible);
