@@ -11,6 +11,24 @@ namespace ql::gdi::detail {
 namespace {
 constexpr uint32_t kMask = 0x00FFFFFF;
 
+// Fills n pixels with one colour using 64-bit stores (memset speed).
+void fill32(uint32_t* d, size_t n, uint32_t v) {
+  if (n && (reinterpret_cast<uintptr_t>(d) & 7)) { *d++ = v; --n; }
+  uint64_t vv = (uint64_t(v) << 32) | v;
+  auto* q = reinterpret_cast<uint64_t*>(d);
+  size_t m = n / 2;
+#if defined(__x86_64__)
+  if (m >= 64) {
+    // Fast string stores write whole cache lines without reading them first.
+    asm volatile("rep stosq" : "+D"(q), "+c"(m) : "a"(vv) : "memory");
+    if (n & 1) d[n - 1] = v;
+    return;
+  }
+#endif
+  for (size_t i = 0; i < m; ++i) q[i] = vv;
+  if (n & 1) d[n - 1] = v;
+}
+
 uint32_t nearestIn(const std::vector<PALETTEENTRY>& pal, uint32_t px) {
   if (pal.empty()) return px;
   int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
@@ -115,7 +133,7 @@ void fillRow(uint32_t* row, int y, int x0, int x1, const Paint& p, int op) {
   int n = x1 - x0;
   if (p.solid) {
     if (op == R2_COPYPEN) {
-      std::fill_n(d, n, p.color);
+      fill32(d, static_cast<size_t>(n), p.color);
     } else if (op == R2_NOP) {
     } else {
       for (int i = 0; i < n; ++i) d[i] = rop2(op, d[i], p.color);
@@ -173,8 +191,8 @@ inline uint32_t rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {
 
 void ropRow(unsigned code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solidP, int n) {
   switch (code) {
-    case 0x00: std::fill_n(d, n, 0u); return;
-    case 0xFF: std::fill_n(d, n, kMask); return;
+    case 0x00: std::memset(d, 0, static_cast<size_t>(n) * 4); return;
+    case 0xFF: fill32(d, static_cast<size_t>(n), kMask); return;
     case 0xCC: std::memmove(d, s, static_cast<size_t>(n) * 4); return;
     case 0x33: for (int i = 0; i < n; ++i) d[i] = ~s[i] & kMask; return;
     case 0x55: for (int i = 0; i < n; ++i) d[i] = ~d[i] & kMask; return;
@@ -183,7 +201,7 @@ void ropRow(unsigned code, uint32_t* d, const uint32_t* s, const uint32_t* p, ui
     case 0x66: for (int i = 0; i < n; ++i) d[i] ^= s[i]; return;
     case 0xAA: return;
     case 0xF0:
-      if (p) std::memcpy(d, p, static_cast<size_t>(n) * 4); else std::fill_n(d, n, solidP);
+      if (p) std::memcpy(d, p, static_cast<size_t>(n) * 4); else fill32(d, static_cast<size_t>(n), solidP);
       return;
     case 0x5A:
       if (p) for (int i = 0; i < n; ++i) d[i] ^= p[i];
