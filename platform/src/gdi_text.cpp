@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -86,7 +87,11 @@ std::string mapFace(const char* face, BYTE pitchFamily) {
 
 namespace {
 bool findFile(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
-  static bool ok = FcInit();
+  static bool ok = [] {
+    if (!FcInit()) return false;
+    std::atexit([] { FcFini(); });  // hand fontconfig's caches back at exit
+    return true;
+  }();
   if (!ok) return false;
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -682,18 +682,7 @@ int EnumFonts(HDC dc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
 int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
 
 // ---- Metafiles ----------------------------------------------------------------------------------
-HDC CreateMetaFile(LPCSTR file);               // null: in memory
-HMETAFILE CloseMetaFile(HDC dc);
-HMETAFILE GetMetaFile(LPCSTR file);
-HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR file);
-BOOL DeleteMetaFile(HMETAFILE metafile);
-BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
-void PlayMetaFileRecord(HDC dc, HANDLETABLE* handles, const METARECORD* record, UINT handleCount);
-typedef int (*MFENUMPROC)(HDC dc, HANDLETABLE* handles, METARECORD* record, int objects, LPARAM data);
-BOOL EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data);
-// The metafile's bytes live in a global block: SetMetaFileBits takes the
-// block over, GetMetaFileBits hands it back (the metafile handle is gone).
-HMETAFILE SetMetaFileBits(HGLOBAL bits);
-HGLOBAL GetMetaFileBits(HMETAFILE metafile);
+// The record numbers, METAFILEPICT and METARECORD above describe the stored
+// format; the metafile DC and its player are not built yet.
 
 }  // extern "C"
