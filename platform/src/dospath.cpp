@@ -1,0 +1,394 @@
+// The DOS path layer: drive map, case-insensitive resolution, the reverse
+// mapping and DOS error codes.
+#include <dirent.h>
+#include <errno.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "files_internal.h"
+#include "platform/cp1252.h"
+#include "platform/dospath.h"
+#include "platform/kernel.h"
+
+namespace ql::dos {
+namespace {
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::vector<std::string> split(std::string_view s) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isSep(s[i])) ++i;
+    size_t j = i;
+    while (j < s.size() && !isSep(s[j])) ++j;
+    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return parts;
+}
+
+// "." and ".." applied; ".." at the root stays at the root.
+void applyDots(std::vector<std::string>& parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.push_back(std::move(p));
+  }
+  parts = std::move(out);
+}
+
+std::string joinHost(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const auto& p : parts) s += "/" + p;
+  return s.empty() ? "/" : s;
+}
+
+bool isDirectory(const std::string& host) {
+  struct stat st{};
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& host) {
+  struct stat st{};
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+std::string withoutTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Per-process current drive and directories (components under the root).
+struct CurrentDirs {
+  char drive = 'C';
+  std::array<std::vector<std::string>, 26> dirs;
+};
+CurrentDirs& current() {
+  static CurrentDirs c;
+  return c;
+}
+
+std::map<HTASK, UINT>& lastErrors() {
+  static std::map<HTASK, UINT> m;
+  return m;
+}
+
+}  // namespace
+
+// ---- Folders ------------------------------------------------------------------
+
+std::string homeFolder() {
+  const char* h = std::getenv("HOME");
+  if (h && h[0] == '/') return withoutTrailingSlash(h);
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    return withoutTrailingSlash(pw->pw_dir);
+  return "/";
+}
+
+bool detail::makeFolders(const std::string& path, unsigned mode) {
+  if (isDirectory(path)) return true;
+  std::string partial;
+  for (const auto& p : split(path)) {
+    partial += "/" + p;
+    if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+  }
+  return isDirectory(path);
+}
+
+std::string configFolder() {
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  std::string base = (x && x[0] == '/') ? withoutTrailingSlash(x) : homeFolder() + "/.config";
+  std::string dir = base + "/quillon";
+  detail::makeFolders(dir, 0700);
+  return dir;
+}
+
+std::string tempFolder() {
+  const char* x = std::getenv("XDG_CACHE_HOME");
+  std::string base = (x && x[0] == '/') ? withoutTrailingSlash(x) : homeFolder() + "/.cache";
+  std::string dir = base + "/quillon/temp";
+  if (detail::makeFolders(dir, 0700)) ::chmod(dir.c_str(), 0700);
+  return dir;
+}
+
+// ---- Drives ---------------------------------------------------------------------
+
+UINT driveRoot(char letter, std::string& hostRoot) {
+  if (!isLetter(letter)) return kInvalidDrive;
+  char key[2] = {upperLetter(letter), 0};
+  std::string ini;
+  std::shared_ptr<const profile::Document> doc;
+  if (detail::profilePath("QUILLON.INI", ini) == 0 && (doc = detail::loadProfile(ini))) {
+    if (const std::string* v = doc->find("Drives", key); v && !v->empty()) {
+      std::string value = cp1252::toUtf8(*v);
+      if (value == "~")
+        value = homeFolder();
+      else if (value.rfind("~/", 0) == 0)
+        value = homeFolder() + value.substr(1);
+      else if (value.front() != '/')
+        value = homeFolder() + "/" + value;
+      std::vector<std::string> parts = split(value);
+      applyDots(parts);
+      hostRoot = joinHost(parts);
+      return kOk;
+    }
+  }
+  if (key[0] == 'C') {
+    hostRoot = homeFolder();
+    return kOk;
+  }
+  return kInvalidDrive;
+}
+
+bool driveExists(char letter) {
+  std::string root;
+  return driveRoot(letter, root) == kOk;
+}
+
+char currentDrive() { return current().drive; }
+
+UINT setCurrentDrive(char letter) {
+  if (!driveExists(letter)) return kInvalidDrive;
+  current().drive = upperLetter(letter);
+  return kOk;
+}
+
+std::string currentDirectory(char letter) {
+  if (!isLetter(letter)) return {};
+  char d = upperLetter(letter);
+  std::string s(1, d);
+  s += ":\\";
+  const auto& parts = current().dirs[static_cast<size_t>(d - 'A')];
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
+
+UINT setCurrentDirectory(std::string_view dosPath) {
+  std::string host, form;
+  UINT err = resolve(dosPath, host, &form);
+  if (err) return err;
+  if (!isDirectory(host)) return kPathNotFound;
+  if (form.size() < 3 || form[1] != ':') return kPathNotFound;  // a host path outside every drive
+  current().dirs[static_cast<size_t>(form[0] - 'A')] = split(std::string_view(form).substr(3));
+  return kOk;
+}
+
+// ---- Qualifying and resolving ---------------------------------------------------------
+
+namespace {
+
+// Splits a DOS path into its drive and its components under the drive's root.
+UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts) {
+  drive = current().drive;
+  std::string_view rest = dos;
+  if (dos.size() >= 2 && dos[1] == ':') {
+    if (!isLetter(dos[0])) return kInvalidDrive;
+    drive = upperLetter(dos[0]);
+    rest = dos.substr(2);
+  }
+  if (!driveExists(drive)) return kInvalidDrive;
+  parts.clear();
+  if (rest.empty() || !isSep(rest.front())) parts = current().dirs[static_cast<size_t>(drive - 'A')];
+  for (auto& p : split(rest)) parts.push_back(std::move(p));
+  applyDots(parts);
+  return kOk;
+}
+
+std::string dosJoin(char drive, const std::vector<std::string>& parts) {
+  std::string s(1, drive);
+  s += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
+
+// The entry of a folder that a Windows-1252 component names: the exact
+// spelling first, else the first match without regard to case in byte order.
+bool matchEntry(const std::string& dir, const std::string& comp, std::string& found) {
+  std::string exact = cp1252::toUtf8(comp);
+  if (exists(dir + "/" + exact)) {
+    found = exact;
+    return true;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool hit = false;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!cp1252::equalNoCase(cp1252::fromUtf8(name), comp)) continue;
+    if (!hit || name < std::string_view(found)) found = std::string(name);
+    hit = true;
+  }
+  ::closedir(d);
+  return hit;
+}
+
+}  // namespace
+
+UINT qualify(std::string_view dosPath, std::string& dosForm) {
+  if (dosPath.empty()) return kPathNotFound;
+  if (dosPath.front() == '/') {
+    std::vector<std::string> parts = split(dosPath);
+    applyDots(parts);
+    dosForm = toDos(cp1252::toUtf8(joinHost(parts)));
+    return kOk;
+  }
+  char drive;
+  std::vector<std::string> parts;
+  if (UINT err = parseDos(dosPath, drive, parts)) return err;
+  dosForm = dosJoin(drive, parts);
+  return kOk;
+}
+
+UINT detail::profilePath(std::string_view name, std::string& host) {
+  if (name.empty() || name == "." || name == "..") return kFileNotFound;
+  if (name.find_first_of("\\/:") != std::string_view::npos) return resolve(name, host, nullptr);
+  std::string dir = configFolder();
+  std::string entry;
+  if (!matchEntry(dir, std::string(name), entry)) entry = cp1252::toUtf8(name);
+  host = dir + "/" + entry;
+  return kOk;
+}
+
+UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosForm) {
+  if (dosPath.empty()) return kPathNotFound;
+  if (dosPath.front() == '/') {
+    hostPath = cp1252::toUtf8(dosPath);
+    if (dosForm) *dosForm = toDos(hostPath);
+    return kOk;
+  }
+  char drive;
+  std::vector<std::string> parts;
+  if (UINT err = parseDos(dosPath, drive, parts)) return err;
+  std::string host;
+  if (UINT err = driveRoot(drive, host)) return err;
+  bool inFolder = isDirectory(host);
+  std::vector<std::string> spelt;
+  for (const auto& comp : parts) {
+    std::string name;
+    if (inFolder && matchEntry(host, comp, name)) {
+      spelt.push_back(cp1252::fromUtf8(name));
+    } else {
+      name = cp1252::toUtf8(comp);
+      spelt.push_back(comp);
+    }
+    host = (host == "/" ? "" : host) + "/" + name;
+    if (&comp != &parts.back()) inFolder = inFolder && isDirectory(host);
+  }
+  hostPath = host;
+  if (dosForm) *dosForm = dosJoin(drive, spelt);
+  return kOk;
+}
+
+std::string resolve(std::string_view dosPath, UINT* error) {
+  std::string host;
+  UINT err = resolve(dosPath, host, nullptr);
+  if (error) *error = err;
+  return err ? std::string() : host;
+}
+
+std::string toDos(std::string_view hostPath) {
+  std::string host(hostPath);
+  if (host.empty() || host.front() != '/') {
+    char buf[4096];
+    std::string cwd = ::getcwd(buf, sizeof buf) ? buf : "/";
+    host = cwd + "/" + host;
+  }
+  std::vector<std::string> hostParts = split(host);
+  char best = 0;
+  size_t bestLen = 0;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string root;
+    if (driveRoot(d, root)) continue;
+    std::vector<std::string> rootParts = split(root);
+    if (rootParts.size() > hostParts.size()) continue;
+    if (!std::equal(rootParts.begin(), rootParts.end(), hostParts.begin())) continue;
+    if (!best || rootParts.size() > bestLen) {
+      best = d;
+      bestLen = rootParts.size();
+    }
+  }
+  if (!best) return cp1252::fromUtf8(host);
+  std::vector<std::string> rest;
+  for (size_t i = bestLen; i < hostParts.size(); ++i) rest.push_back(cp1252::fromUtf8(hostParts[i]));
+  return dosJoin(best, rest);
+}
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+UINT fromErrno(int err) {
+  switch (err) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ENOTEMPTY:
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kNotEnoughMemory;
+    case ENXIO:
+    case ENODEV: return kInvalidDrive;
+    case EXDEV: return kNotSameDevice;
+    case EAGAIN:
+    case EBUSY: return kSharingViolation;
+    case ENOLCK: return kLockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EEXIST: return kFileExists;
+    case EINVAL: return kInvalidParameter;
+    default: return kGeneralFailure;
+  }
+}
+
+UINT missingError(const std::string& hostPath) {
+  size_t slash = hostPath.find_last_of('/');
+  std::string parent = slash == std::string::npos || slash == 0 ? "/" : hostPath.substr(0, slash);
+  return isDirectory(parent) ? kFileNotFound : kPathNotFound;
+}
+
+void setLastError(UINT code) { lastErrors()[GetCurrentTask()] = code; }
+
+UINT lastError() {
+  auto it = lastErrors().find(GetCurrentTask());
+  return it == lastErrors().end() ? 0 : it->second;
+}
+
+void resetForTests() {
+  detail::dropProfileCache();
+  detail::closeAllFiles();
+  current() = CurrentDirs{};
+  lastErrors().clear();
+}
+
+}  // namespace ql::dos
