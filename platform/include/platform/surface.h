@@ -32,4 +32,22 @@ void ReleaseSurfaceDC(HDC dc);
 bool SavePng(const Surface& surface, const std::string& path);
 bool SavePng(const Surface& surface, const RECT& part, const std::string& path);
 
+// The screen that CreateDC("DISPLAY") draws on and whose size the display
+// reports (HORZRES, VERTRES). Until the window layer sets one, a private
+// 1024x768 surface stands in. The surface is not owned.
+void SetDisplaySurface(Surface* surface);
+Surface* GetDisplaySurface();
+
+// A palette display (8 bits, RC_PALETTE, 20 static colours) in place of the
+// default true-colour display; DCs made afterwards take the setting.
+void SetPaletteDisplay(bool on);
+bool IsPaletteDisplay();
+
+// Forgets the display resolution read from QUILLON.INI, so that the next
+// query reads it again.
+void ResetDisplayMetrics();
+
+// Number of live GDI objects (DCs included), for leak checks in tests.
+size_t LiveObjectCount();
+
 }  // namespace ql::gdi
