@@ -119,6 +119,10 @@ std::string fromUtf8(std::string_view s) {
       if ((bk & 0xC0) != 0x80) ok = false;
       cp = (cp << 6) | (bk & 0x3F);
     }
+    // Overlong forms (which could smuggle in a NUL or a '/'), surrogates and
+    // values past U+10FFFF are not UTF-8 either.
+    static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) ok = false;
     if (!ok) {  // not UTF-8: take the byte as it stands
       out += static_cast<char>(b0);
       ++i;
@@ -126,6 +130,9 @@ std::string fromUtf8(std::string_view s) {
     }
     i += len;
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
+    // The bytes Windows-1252 leaves unassigned travel as the C1 controls of
+    // the same value, so they come back as they went.
+    if (cp >= 0x80 && cp < 0xA0 && kHigh[cp - 0x80] == 0) { out += static_cast<char>(cp); continue; }
     char mapped = '?';
     for (int k = 0; k < 32; ++k)
       if (kHigh[k] == cp) { mapped = static_cast<char>(0x80 + k); break; }

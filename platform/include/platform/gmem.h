@@ -1,0 +1,23 @@
+// C++ hooks of the global memory manager, for tests and embedding.
+//
+// The manager keeps every global block under a byte budget. When an
+// allocation would pass it, unlocked discardable blocks are discarded, oldest
+// first; when that is not enough the allocation fails. GetFreeSpace and
+// GlobalCompact report what is left of the budget.
+#pragma once
+
+#include "platform/types.h"
+
+namespace ql::gmem {
+
+// Sets the budget in bytes and returns the previous one. Blocks already
+// allocated stay; later allocations are measured against the new budget.
+DWORD setBudget(DWORD bytes);
+DWORD budget();
+// Bytes held by live (not discarded) blocks, as requested by their callers.
+DWORD usedBytes();
+// Capacity of a block: how far it can grow while keeping its address.
+// 0 for a bad or discarded handle.
+DWORD capacity(HGLOBAL h);
+
+}  // namespace ql::gmem

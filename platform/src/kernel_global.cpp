@@ -1,0 +1,406 @@
+// Global memory: a table of 16-bit handles over owned byte blocks.
+//
+// Handles are indexes into one table (1..0xFFFE; 0xFFFF stands for "the
+// current data segment" in LockSegment and is never handed out), so every
+// lookup is one bounds check and one array access. Fresh handles are handed
+// out first; once all have been used, freed handles come back in the order
+// they were freed, so a stale handle stays invalid for as long as possible.
+//
+// Each block has a capacity: the size rounded up to a power of two (at least
+// 64 bytes), except that a block of 4 KB to 64 KB reserves a whole 64 KB
+// segment. A block grows in place within its capacity, so a locked block keeps
+// its address; a locked or fixed block that would outgrow it fails instead of
+// moving. An unlocked moveable block whose capacity changes moves to new
+// storage (a new address) and keeps its handle.
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "kernel_internal.h"
+#include "platform/gmem.h"
+#include "platform/kernel.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QL_HAVE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QL_HAVE_ASAN 1
+#endif
+#endif
+#ifdef QL_HAVE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+constexpr DWORD kSegment = 0x10000;
+constexpr DWORD kSegmentClass = 0x1000;  // from 4 KB a block reserves a whole segment
+constexpr UINT kMaxHandle = 0xFFFE;
+constexpr DWORD kDefaultBudget = 0x40000000;  // 1 GB
+
+// 32 bytes, so that the table stays small in the cache.
+struct Block {
+  uint8_t* data = nullptr;
+  DWORD size = 0;
+  DWORD cap = 0;
+  uint32_t locks = 0;
+  HGLOBAL lruPrev = 0, lruNext = 0;  // toward older, toward newer
+  bool live : 1 = false;
+  bool moveable : 1 = false;
+  bool discardable : 1 = false;
+  bool shared : 1 = false;
+  bool discarded : 1 = false;
+  bool inLru : 1 = false;
+};
+static_assert(sizeof(Block) <= 32);
+
+struct Manager {
+  std::vector<Block> table = std::vector<Block>(1);  // entry 0 is never used
+  std::deque<HGLOBAL> freed;                          // freed handles, oldest first
+  UINT nextFresh = 1;
+  DWORD live = 0;
+  DWORD used = 0;
+  DWORD budget = kDefaultBudget;
+  HGLOBAL lruOldest = 0, lruNewest = 0;
+};
+
+// Never destroyed: blocks may still be freed by other static objects at exit,
+// and blocks alive at exit stay reachable.
+Manager& mgr() {
+  static Manager* m = new Manager;
+  return *m;
+}
+
+Block* find(HGLOBAL h) {
+  Manager& m = mgr();
+  if (h == 0 || h >= m.table.size()) return nullptr;
+  Block& b = m.table[h];
+  return b.live ? &b : nullptr;
+}
+
+DWORD capacityFor(DWORD size) {
+  if (size == 0) return 0;
+  if (size >= kSegmentClass && size <= kSegment) return kSegment;
+  DWORD cap = 64;
+  while (cap < size) {
+    if (cap >= 0x80000000u) return size;  // no larger power of two in 32 bits
+    cap <<= 1;
+  }
+  return cap;
+}
+
+void poison(const Block& b) {
+#ifdef QL_HAVE_ASAN
+  if (b.data && b.cap > b.size) ASAN_POISON_MEMORY_REGION(b.data + b.size, b.cap - b.size);
+#else
+  (void)b;
+#endif
+}
+
+void unpoison(const Block& b) {
+#ifdef QL_HAVE_ASAN
+  if (b.data) ASAN_UNPOISON_MEMORY_REGION(b.data, b.cap);
+#else
+  (void)b;
+#endif
+}
+
+uint8_t* newStorage(DWORD cap) { return cap ? static_cast<uint8_t*>(std::malloc(cap)) : nullptr; }
+
+void releaseStorage(Block& b) {
+  unpoison(b);
+  std::free(b.data);
+  b.data = nullptr;
+  b.cap = 0;
+}
+
+// ---- LRU list of discardable blocks -------------------------------------------
+void lruUnlink(HGLOBAL h) {
+  Manager& m = mgr();
+  Block& b = m.table[h];
+  if (!b.inLru) return;
+  if (b.lruPrev) m.table[b.lruPrev].lruNext = b.lruNext; else m.lruOldest = b.lruNext;
+  if (b.lruNext) m.table[b.lruNext].lruPrev = b.lruPrev; else m.lruNewest = b.lruPrev;
+  b.lruPrev = b.lruNext = 0;
+  b.inLru = false;
+}
+
+void lruPushNewest(HGLOBAL h) {
+  Manager& m = mgr();
+  lruUnlink(h);
+  Block& b = m.table[h];
+  b.lruPrev = m.lruNewest;
+  b.lruNext = 0;
+  if (m.lruNewest) m.table[m.lruNewest].lruNext = h; else m.lruOldest = h;
+  m.lruNewest = h;
+  b.inLru = true;
+}
+
+void lruPushOldest(HGLOBAL h) {
+  Manager& m = mgr();
+  lruUnlink(h);
+  Block& b = m.table[h];
+  b.lruNext = m.lruOldest;
+  b.lruPrev = 0;
+  if (m.lruOldest) m.table[m.lruOldest].lruPrev = h; else m.lruNewest = h;
+  m.lruOldest = h;
+  b.inLru = true;
+}
+
+// ---- Discarding -------------------------------------------------------------------
+void discard(HGLOBAL h) {
+  Manager& m = mgr();
+  Block& b = m.table[h];
+  ql::kernel_detail::localSegmentGone(h);
+  m.used -= b.size;
+  releaseStorage(b);
+  b.size = 0;
+  b.discarded = true;
+}
+
+DWORD freeBytes() {
+  const Manager& m = mgr();
+  return m.used >= m.budget ? 0 : m.budget - m.used;
+}
+
+// Discards unlocked discardable blocks, oldest first, until `need` bytes fit
+// in the budget. `keep` is never discarded (the block being resized).
+bool makeRoom(DWORD need, HGLOBAL keep) {
+  Manager& m = mgr();
+  HGLOBAL h = m.lruOldest;
+  while (freeBytes() < need && h) {
+    HGLOBAL next = m.table[h].lruNext;
+    Block& b = m.table[h];
+    if (h != keep && b.locks == 0 && !b.discarded && b.size) discard(h);
+    h = next;
+  }
+  return freeBytes() >= need;
+}
+
+HGLOBAL takeHandle() {
+  Manager& m = mgr();
+  if (m.nextFresh <= kMaxHandle) {
+    HGLOBAL h = static_cast<HGLOBAL>(m.nextFresh++);
+    m.table.emplace_back();
+    return h;
+  }
+  if (m.freed.empty()) return 0;
+  HGLOBAL h = m.freed.front();
+  m.freed.pop_front();
+  return h;
+}
+
+// Gives a discarded (or new) block storage of `bytes`.
+bool fill(Block& b, DWORD bytes, bool zero) {
+  b.cap = capacityFor(bytes);
+  b.data = newStorage(b.cap);
+  if (!b.data) {
+    b.cap = 0;
+    return false;
+  }
+  b.size = bytes;
+  b.discarded = false;
+  if (zero) std::memset(b.data, 0, bytes);
+  poison(b);
+  mgr().used += bytes;
+  return true;
+}
+
+}  // namespace
+
+namespace ql::kernel_detail {
+uint8_t* globalBytes(HGLOBAL h, DWORD* size) {
+  Block* b = find(h);
+  if (!b || b->discarded) {
+    if (size) *size = 0;
+    return nullptr;
+  }
+  if (size) *size = b->size;
+  return b->data;
+}
+}  // namespace ql::kernel_detail
+
+namespace ql::gmem {
+DWORD setBudget(DWORD bytes) {
+  DWORD old = mgr().budget;
+  mgr().budget = bytes;
+  return old;
+}
+DWORD budget() { return mgr().budget; }
+DWORD usedBytes() { return mgr().used; }
+DWORD capacity(HGLOBAL h) {
+  Block* b = find(h);
+  return b && !b->discarded ? b->cap : 0;
+}
+}  // namespace ql::gmem
+
+extern "C" {
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+  const bool moveable = (flags & GMEM_MOVEABLE) != 0;
+  if (bytes == 0 && !moveable) return 0;
+  if (bytes) {
+    const bool room = (flags & GMEM_NODISCARD) ? freeBytes() >= bytes : makeRoom(bytes, 0);
+    if (!room) return 0;
+  }
+  HGLOBAL h = takeHandle();
+  if (!h) return 0;
+  Manager& m = mgr();
+  Block& b = m.table[h];
+  b = Block{};
+  b.moveable = moveable;
+  b.discardable = moveable && (flags & GMEM_DISCARDABLE) != 0;
+  b.shared = (flags & GMEM_DDESHARE) != 0;
+  if (bytes == 0) {
+    b.discarded = true;  // a moveable block of no bytes starts out discarded
+  } else if (!fill(b, bytes, (flags & GMEM_ZEROINIT) != 0)) {
+    m.freed.push_back(h);
+    return 0;
+  }
+  b.live = true;
+  ++m.live;
+  if (b.discardable) lruPushNewest(h);
+  return h;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
+  Block* pb = find(h);
+  if (!pb) return 0;
+  Block& b = *pb;
+  const bool zero = (flags & GMEM_ZEROINIT) != 0;
+
+  if (flags & GMEM_MODIFY) {
+    if ((flags & GMEM_MOVEABLE) && !b.moveable) b.moveable = true;
+    b.discardable = b.moveable && (flags & GMEM_DISCARDABLE) != 0;
+    if (b.discardable) { if (!b.inLru) lruPushNewest(h); }
+    else lruUnlink(h);
+    return h;
+  }
+
+  if (bytes == 0) {
+    // A zero size with GMEM_MOVEABLE discards an unlocked moveable block.
+    if (!(flags & GMEM_MOVEABLE) || !b.moveable || b.locks) return 0;
+    if (!b.discarded) discard(h);
+    return h;
+  }
+
+  if (b.discarded) {
+    if (!makeRoom(bytes, h) || !fill(b, bytes, zero)) return 0;
+    if (b.discardable) lruPushNewest(h);
+    return h;
+  }
+
+  if (bytes > b.size && !makeRoom(bytes - b.size, h)) return 0;
+  const DWORD newCap = capacityFor(bytes);
+  const bool canMove = b.locks == 0 && (b.moveable || (flags & GMEM_MOVEABLE));
+  Manager& m = mgr();
+  if (newCap != b.cap && canMove) {
+    uint8_t* data = newStorage(newCap);
+    if (!data) return 0;
+    unpoison(b);
+    std::memcpy(data, b.data, bytes < b.size ? bytes : b.size);
+    if (zero && bytes > b.size) std::memset(data + b.size, 0, bytes - b.size);
+    std::free(b.data);
+    b.data = data;
+    b.cap = newCap;
+  } else if (bytes <= b.cap) {
+    unpoison(b);
+    if (zero && bytes > b.size) std::memset(b.data + b.size, 0, bytes - b.size);
+  } else {
+    return 0;  // locked or fixed, and no room to grow in place
+  }
+  m.used = m.used - b.size + bytes;
+  b.size = bytes;
+  poison(b);
+  return h;
+}
+
+void* GlobalLock(HGLOBAL h) {
+  Block* b = find(h);
+  if (!b || b->discarded) return nullptr;
+  if (b->moveable) ++b->locks;
+  if (b->discardable) lruPushNewest(h);
+  return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL h) {
+  Block* b = find(h);
+  if (!b || b->locks == 0) return FALSE;
+  --b->locks;
+  return b->locks ? TRUE : FALSE;
+}
+
+HGLOBAL GlobalFree(HGLOBAL h) {
+  Block* b = find(h);
+  if (!b || b->locks) return h;  // a locked block is not freed
+  Manager& m = mgr();
+  ql::kernel_detail::localSegmentGone(h);
+  lruUnlink(h);
+  m.used -= b->size;
+  releaseStorage(*b);
+  *b = Block{};
+  --m.live;
+  m.freed.push_back(h);
+  return 0;
+}
+
+DWORD GlobalSize(HGLOBAL h) {
+  Block* b = find(h);
+  return b && !b->discarded ? b->size : 0;
+}
+
+UINT GlobalFlags(HGLOBAL h) {
+  Block* b = find(h);
+  if (!b) return 0;
+  UINT f = static_cast<UINT>(b->locks > GMEM_LOCKCOUNT ? GMEM_LOCKCOUNT : b->locks);
+  if (b->discardable) f |= GMEM_DISCARDABLE;
+  if (b->discarded) f |= GMEM_DISCARDED;
+  if (b->shared) f |= GMEM_DDESHARE;
+  return f;
+}
+
+HGLOBAL GlobalDiscard(HGLOBAL h) { return GlobalReAlloc(h, 0, GMEM_MOVEABLE); }
+
+DWORD GlobalHandle(UINT selector) {
+  return find(static_cast<HGLOBAL>(selector)) ? MAKELONG(selector, selector) : 0;
+}
+
+DWORD GlobalCompact(DWORD minFree) {
+  makeRoom(minFree, 0);
+  return freeBytes();
+}
+
+DWORD GetFreeSpace(UINT) { return freeBytes(); }
+
+void GlobalLRUNewest(HGLOBAL h) {
+  Block* b = find(h);
+  if (b && b->discardable) lruPushNewest(h);
+}
+
+void GlobalLRUOldest(HGLOBAL h) {
+  Block* b = find(h);
+  if (b && b->discardable) lruPushOldest(h);
+}
+
+void LockSegment(UINT selector) {
+  if (selector == 0xFFFF) selector = ql::kernel_detail::currentDataSegment();
+  Block* b = find(static_cast<HGLOBAL>(selector));
+  if (b && !b->discarded) ++b->locks;
+}
+
+void UnlockSegment(UINT selector) {
+  if (selector == 0xFFFF) selector = ql::kernel_detail::currentDataSegment();
+  Block* b = find(static_cast<HGLOBAL>(selector));
+  if (b && b->locks) --b->locks;
+}
+
+void* GlobalFarPtr(DWORD farPtr) {
+  Block* b = find(HIWORD(farPtr));
+  if (!b || b->discarded || LOWORD(farPtr) >= b->size) return nullptr;
+  return b->data + LOWORD(farPtr);
+}
+
+DWORD GlobalHandleCount(void) { return mgr().live; }
+
+}  // extern "C"
