@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "user_gdi.h"
 #include "user_internal.h"
 
 namespace ql::user {
@@ -36,6 +37,7 @@ bool start(const std::string& name, int width, int height) {
   s.backend = std::move(b);
   if (!s.screen || s.screen->width != width || s.screen->height != height) {
     s.screen = std::make_unique<gdi::Surface>(width, height, 0x00C0C0C0);
+    gdi::SetDisplaySurface(s.screen.get());
     if (s.desktop) {
       Window* d = desktop();
       d->rc = makeRect(0, 0, width, height);
@@ -57,7 +59,10 @@ Backend& backend() {
 
 gdi::Surface& screen() {
   State& s = state();
-  if (!s.screen) s.screen = std::make_unique<gdi::Surface>(g_width, g_height, 0x00C0C0C0);
+  if (!s.screen) {
+    s.screen = std::make_unique<gdi::Surface>(g_width, g_height, 0x00C0C0C0);
+    gdi::SetDisplaySurface(s.screen.get());
+  }
   return *s.screen;
 }
 

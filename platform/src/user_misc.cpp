@@ -7,16 +7,7 @@
 #include "platform/kernel.h"
 #include "user_internal.h"
 
-extern "C" {
-// Global memory lives in the kernel layer; bound weakly so that the window
-// layer runs in a tree without it (clipboard data is then never freed here).
-__attribute__((weak)) HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
-__attribute__((weak)) void* GlobalLock(HGLOBAL h);
-__attribute__((weak)) BOOL GlobalUnlock(HGLOBAL h);
-__attribute__((weak)) HGLOBAL GlobalFree(HGLOBAL h);
-__attribute__((weak)) DWORD GlobalSize(HGLOBAL h);
-__attribute__((weak)) BOOL DeleteObject(HGDIOBJ obj);
-}
+#include "platform/gdi.h"
 
 namespace ql::user {
 namespace {
@@ -68,10 +59,10 @@ bool isGdiFormat(UINT f) {
 void freeEntry(const ClipEntry& e) {
   if (!e.data) return;
   if (isGdiFormat(e.format)) {
-    if (&DeleteObject) DeleteObject(e.data);
+    DeleteObject(e.data);
   } else if (e.format >= CF_PRIVATEFIRST && e.format <= CF_PRIVATELAST) {
     // Private data belongs to the owner.
-  } else if (&GlobalFree) {
+  } else {
     GlobalFree(e.data);
   }
 }
@@ -83,7 +74,7 @@ void clearEntries() {
 
 std::string textOf(HANDLE h) {
   std::string out;
-  if (!h || !&GlobalLock || !&GlobalUnlock || !&GlobalSize) return out;
+  if (!h) return out;
   DWORD size = GlobalSize(h);
   auto* p = static_cast<const char*>(GlobalLock(h));
   if (!p) return out;
@@ -93,7 +84,6 @@ std::string textOf(HANDLE h) {
 }
 
 HANDLE handleOf(const std::string& text) {
-  if (!&GlobalAlloc || !&GlobalLock || !&GlobalUnlock) return 0;
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(text.size() + 1));
   if (!h) return 0;
   auto* p = static_cast<char*>(GlobalLock(h));

@@ -213,7 +213,7 @@ void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
     return;
   }
   RECT box;
-  if (&GetRgnBox && GetRgnBox(rgn, &box) > 1) InvalidateRect(hwnd, &box, erase);
+  if (GetRgnBox(rgn, &box) > 1) InvalidateRect(hwnd, &box, erase);
 }
 
 void ValidateRgn(HWND hwnd, HRGN rgn) {
@@ -224,7 +224,7 @@ void ValidateRgn(HWND hwnd, HRGN rgn) {
   // A region validates only its bounds when it is a rectangle; for other
   // shapes the update region is kept, which costs a repaint, never a loss.
   RECT box;
-  if (&GetRgnBox && GetRgnBox(rgn, &box) == 2) ValidateRect(hwnd, &box);
+  if (GetRgnBox(rgn, &box) == 2) ValidateRect(hwnd, &box);
 }
 
 BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase) {
@@ -372,8 +372,7 @@ BOOL LockWindowUpdate(HWND hwnd) {
 }
 
 BOOL PlatformSaveScreen(HWND hwnd, LPCSTR path) {
-  bool (*save)(const ql::gdi::Surface&, const RECT&, const std::string&) = &ql::gdi::SavePng;
-  if (!path || !save) return FALSE;
+  if (!path) return FALSE;
   ql::gdi::Surface& s = screen();
   RECT part = makeRect(0, 0, s.width, s.height);
   if (hwnd) {

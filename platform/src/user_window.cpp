@@ -375,7 +375,7 @@ void defaultNcPaint(Window* w) {
     if (w->style & WS_MAXIMIZEBOX) arrowBox(true, (w->style & WS_MAXIMIZE) != 0);
     if (w->style & WS_MINIMIZEBOX) arrowBox(false, true);
     textArea.right = static_cast<int16_t>(right);
-    if (!w->text.empty() && haveGdi() && &DrawText && &SetTextColor && &SetBkMode) {
+    if (!w->text.empty() && haveText()) {
       POINT origin{wr.left, wr.top};
       HDC dc = gdi::CreateSurfaceDC(&screen(), origin, clip);
       if (dc) {
@@ -1454,9 +1454,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!br || !wParam) return 0;
       RECT r;
       GetClientRect(hwnd, &r);
-      if (!&FillRect) return 0;
       if (br <= COLOR_ENDCOLORS + 1) {
-        if (!&CreateSolidBrush || !&DeleteObject) return 0;
         HBRUSH sb = CreateSolidBrush(sysColor(br - 1));
         FillRect(static_cast<HDC>(wParam), &r, sb);
         DeleteObject(sb);
