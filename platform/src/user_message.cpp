@@ -484,6 +484,11 @@ BOOL TranslateMessage(const MSG* msg) {
   return TRUE;
 }
 
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, msg, wParam, lParam);
+}
+
 LONG DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   State& s = state();
