@@ -282,6 +282,22 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
   RECT full = makeRect(0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top);
   RECT area = scroll ? rectIntersect(*scroll, full) : full;
   RECT limit = clip ? rectIntersect(*clip, full) : full;
+  // The pending update region moves with the contents.
+  RectList moved;
+  for (const RECT& r : w->update.rects) {
+    RECT in = rectIntersect(r, area);
+    RectList rest;
+    rest.rects.push_back(r);
+    rest.subtract(area);
+    for (const RECT& o : rest.rects) moved.add(o);
+    if (!rectEmpty(in)) {
+      OffsetRect(&in, dx, dy);
+      moved.add(rectIntersect(in, limit));
+      RECT left = r;   // the part it left stays invalid
+      moved.add(rectIntersect(left, area));
+    }
+  }
+  w->update = moved;
   if (shownOnScreen(w) && w->redraw) {
     POINT o = clientOrigin(w);
     RECT vis = visibleRect(w, true);
@@ -332,22 +348,6 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     }
     noteDrawn(hwnd, dst);
   }
-  // The pending update region moves with the contents.
-  RectList moved;
-  for (const RECT& r : w->update.rects) {
-    RECT in = rectIntersect(r, area);
-    RectList rest;
-    rest.rects.push_back(r);
-    rest.subtract(area);
-    for (const RECT& o : rest.rects) moved.add(o);
-    if (!rectEmpty(in)) {
-      OffsetRect(&in, dx, dy);
-      moved.add(rectIntersect(in, limit));
-      RECT left = r;   // the part it left stays invalid
-      moved.add(rectIntersect(left, area));
-    }
-  }
-  w->update = moved;
   if (!scroll) {
     std::vector<HWND> kids = w->children;
     for (HWND h : kids) {
