@@ -257,3 +257,44 @@ TEST_F(Messages, JournalPlaybackFeedsInputWithItsPauses) {
 }
 
 }  // namespace
+
+namespace {
+class Dde : public UserTest {};
+
+TEST_F(Dde, InitiateReachesAServerOfAnotherTaskWhichAcksWithTheAtoms) {
+  static HWND server, client;
+  static std::vector<Rec> acks;
+  acks.clear();
+  HTASK mine = GetCurrentTask();
+  PlatformSetCurrentTask(0x0555);
+  server = make(WS_POPUP, 0, 0, 10, 10, 0, 0, [](HWND self, UINT m, WPARAM w, LPARAM l, LRESULT*) {
+    if (m != WM_DDE_INITIATE || GetWindowTask(static_cast<HWND>(w)) == GetCurrentTask()) return false;
+    char app[32] = "";
+    GlobalGetAtomName(LOWORD(l), app, sizeof app);
+    if (lstrcmpi(app, "Quillon") != 0) return false;
+    SendMessage(static_cast<HWND>(w), WM_DDE_ACK, self, MAKELONG(GlobalAddAtom("Quillon"), GlobalAddAtom("System")));
+    return false;
+  });
+  PlatformSetCurrentTask(mine);
+  client = make(WS_POPUP, 0, 0, 10, 10, 0, 0, [](HWND, UINT m, WPARAM w, LPARAM l, LRESULT*) {
+    if (m == WM_DDE_ACK) acks.push_back(Rec{static_cast<HWND>(w), m, w, l});
+    return false;
+  });
+  ATOM app = GlobalAddAtom("QUILLON"), topic = GlobalAddAtom("System");
+  SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, client, MAKELONG(app, topic));
+  ASSERT_EQ(acks.size(), 1u);   // the client's own task does not answer
+  EXPECT_EQ(acks[0].hwnd, server);
+  char name[32];
+  GlobalGetAtomName(HIWORD(acks[0].lParam), name, sizeof name);
+  EXPECT_STREQ(name, "System");
+  // Later messages of the conversation are posted.
+  PostMessage(server, WM_DDE_TERMINATE, client, 0);
+  log().clear();
+  drain();
+  EXPECT_EQ(recsOf(server, WM_DDE_TERMINATE).size(), 1u);
+  GlobalDeleteAtom(LOWORD(acks[0].lParam));
+  GlobalDeleteAtom(HIWORD(acks[0].lParam));
+  GlobalDeleteAtom(app);
+  GlobalDeleteAtom(topic);
+}
+}  // namespace
