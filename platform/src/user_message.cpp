@@ -2,6 +2,8 @@
 // messages, input, paint, timers), translation and dispatch, registered
 // messages, timers, hooks and the pointer and procedure tokens.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <unordered_map>
 
@@ -275,8 +277,7 @@ void sleepOrHook(DWORD ms) {
     return;
   }
   if (ms == 0xFFFFFFFFu) ms = 1000;
-  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  nanosleep(&ts, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 bool waitHookSet() { return g_waitHook != nullptr; }
 void callWaitHook(DWORD ms) {
