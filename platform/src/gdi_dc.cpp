@@ -8,9 +8,6 @@
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 
-// The profile reader comes from the KERNEL layer; until it is linked in, the
-// display keeps its default resolution.
-extern "C" UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) __attribute__((weak));
 
 namespace ql::gdi {
 namespace {
@@ -37,7 +34,7 @@ namespace ql::gdi::detail {
 int logPixels() {
   if (g_logPixels == 0) {
     int v = 96;
-    if (&GetPrivateProfileInt) v = static_cast<int16_t>(GetPrivateProfileInt("Display", "LogPixels", 96, "QUILLON.INI"));
+    v = static_cast<int16_t>(GetPrivateProfileInt("Display", "LogPixels", 96, "QUILLON.INI"));
     g_logPixels = (v >= 48 && v <= 480) ? v : 96;
   }
   return g_logPixels;
