@@ -3,3 +3,5 @@
 
 #include "platform/types.h"
 #include "platform/kernel.h"
+#include "platform/gdi.h"
+#include "platform/user.h"
