@@ -1,6 +1,7 @@
 // qltool book: make, inspect and check book files.
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -148,15 +149,26 @@ int cmdDump(const std::string& path) {
   return 0;
 }
 
+// A relative host path names a file below the current folder; DOS paths
+// (with a drive or backslashes) go to the path layer as they are.
+std::string bookPathArg(const std::string& arg) {
+  bool dos = arg.find('\\') != std::string::npos || (arg.size() >= 2 && arg[1] == ':');
+  if (dos || arg.empty() || arg[0] == '/') return arg;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return arg;
+  return std::string(cwd) + "/" + arg;
+}
+
 int cmdBook(const QlArgs& args) {
   if (args.size() != 2) return qlUsage("book");
   const std::string& op = args[0];
-  if (op == "new") return cmdNew(args[1]);
-  if (op == "info") return cmdInfo(args[1]);
-  if (op == "check") return cmdCheck(args[1]);
-  if (op == "demo") return cmdDemo(args[1], false);
-  if (op == "demo-exe") return cmdDemo(args[1], true);
-  if (op == "dump") return cmdDump(args[1]);
+  const std::string path = bookPathArg(args[1]);
+  if (op == "new") return cmdNew(path);
+  if (op == "info") return cmdInfo(path);
+  if (op == "check") return cmdCheck(path);
+  if (op == "demo") return cmdDemo(path, false);
+  if (op == "demo-exe") return cmdDemo(path, true);
+  if (op == "dump") return cmdDump(path);
   return qlUsage("book");
 }
 
