@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,53 @@ void BM_OpenBook(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenBook)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// Creating and freeing 100,000 small objects across segments, against
+// malloc and free of the same sizes.
+void BM_SmallObjects(benchmark::State& state) {
+  CDBSTATUS st = 0;
+  WORD none = 0;
+  OBJINIT(&st, 0, &none);
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  std::vector<OBJID> segs;
+  for (int i = 0; i < 20; ++i) segs.push_back(OBJNEWSEG(&st, f, 5, 32));
+  std::vector<void*> held;
+  for (OBJID id : segs) held.push_back(OBJLOCK(&st, f, id));
+  double storeSecs = 0, mallocSecs = 0;
+  std::vector<std::pair<void*, WORD>> objs;
+  std::vector<void*> blocks;
+  objs.reserve(5000);
+  blocks.reserve(5000);
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int round = 0; round < 20; ++round) {
+      objs.clear();
+      for (int k = 0; k < 5000; ++k) {
+        void* seg = held[static_cast<size_t>(k % 20)];
+        void* o = OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(8 + (k % 5) * 4), 20));
+        objs.emplace_back(seg, LOWORD(OBJOPTOOH(&st, o)));
+      }
+      for (auto& [seg, off] : objs) OBJFREENEAR(&st, seg, off);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    for (int round = 0; round < 20; ++round) {
+      blocks.clear();
+      for (int k = 0; k < 5000; ++k) blocks.push_back(std::malloc(static_cast<size_t>(8 + (k % 5) * 4)));
+      for (void* b : blocks) std::free(b);
+      benchmark::DoNotOptimize(blocks.data());
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    storeSecs += std::chrono::duration<double>(t1 - t0).count();
+    mallocSecs += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ratio_to_malloc"] = mallocSecs > 0 ? storeSecs / mallocSecs : 0;
+  for (void* p : held) OBJUNLOCK(&st, p);
+  OBJFILECLOSE(&st, f, TRUE);
+}
+BENCHMARK(BM_SmallObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace

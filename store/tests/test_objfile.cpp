@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "netprov/provider.h"
@@ -564,6 +565,132 @@ TEST_F(ObjFileTest, DispatchToTheClassOfTheObject) {
   EXPECT_EQ(st, 6);
   ql::store::setClass(8, OBJCLASS{});
   OBJFILECLOSE(&st, f, TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+// A base class that answers property 0x4001 and message 0x3005, and a class on
+// top of it that handles 0x4002 itself and hands everything else down.
+DWORD baseProc(CDBSTATUS* st, void*, WORD number, OBJARG a, OBJARG) {
+  if (number == 0x3005) return 500 + static_cast<DWORD>(a);
+  if (number == 0x4001) return 41;
+  *st = 127;
+  return 0;
+}
+DWORD derivedGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  if (number == 0x4002) return 42;
+  return ql::store::classOf(8)->procs[OBJMODE_GET](st, object, number, a, b);
+}
+DWORD derivedMsg(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  return ql::store::classOf(8)->procs[OBJMODE_MESSAGE](st, object, number, a, b);
+}
+DWORD derivedSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
+  if (number != 0x4002) {
+    *st = 127;
+    return 0;
+  }
+  static_cast<uint8_t*>(object)[0] = static_cast<uint8_t>(a);
+  OBJTOUCH(object);
+  return 1;
+}
+
+TEST_F(ObjFileTest, PropertiesAndMessagesPassToTheBaseType) {
+  OBJCLASS base, derived;
+  base.procs[OBJMODE_MESSAGE] = baseProc;
+  base.procs[OBJMODE_GET] = baseProc;
+  derived.procs[OBJMODE_MESSAGE] = derivedMsg;
+  derived.procs[OBJMODE_GET] = derivedGet;
+  derived.procs[OBJMODE_SET] = derivedSet;
+  ql::store::setClass(8, base);
+  ql::store::setClass(9, derived);
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID id = OBJNEWSEG(&st, f, 9, 10);
+  void* p = OBJLOCK(&st, f, id);
+  struct Case {
+    WORD mode, number;
+    OBJARG arg;
+    DWORD result;
+    BYTE status;
+  };
+  const Case cases[] = {
+      {OBJMODE_GET, 0x4002, 0, 42, 0},     // the type's own property
+      {OBJMODE_GET, 0x4001, 0, 41, 0},     // the base type's
+      {OBJMODE_GET, 0x4003, 0, 0, 127},    // nobody's
+      {OBJMODE_MESSAGE, 0x3005, 7, 507, 0},
+      {OBJMODE_SET, 0x4002, 0x33, 1, 0},
+      {OBJMODE_SET, 0x4001, 1, 0, 127},
+  };
+  for (const auto& c : cases) {
+    DWORD r = OBJEXPORTMSGNEAR(&st, p, c.number, c.arg, 0, c.mode);
+    EXPECT_EQ(r, c.result) << std::hex << c.number << " mode " << c.mode;
+    EXPECT_EQ(st, c.status) << std::hex << c.number << " mode " << c.mode;
+  }
+  EXPECT_EQ(static_cast<uint8_t*>(p)[0], 0x33);
+  EXPECT_TRUE(LOWORD(OBJSEGSTATE(&st, p))) << "the setter marked the segment changed";
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  EXPECT_EQ(OBJMSGNEAR(&st, p, OBJMSG_TYPE, 0, 0), 9u);
+  OBJUNLOCK(&st, p);
+  ql::store::setClass(8, OBJCLASS{});
+  ql::store::setClass(9, OBJCLASS{});
+  OBJFILECLOSE(&st, f, TRUE);
+}
+
+TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID id = OBJNEWSEG(&st, f, 5, 40);
+  void* p = OBJLOCK(&st, f, id);
+  OBJNEWNEAR(&st, p, MAKELONG(30, 20));
+  OBJUNLOCK(&st, p);
+  WORD item = HUGENEWDATA(&st, f, 100);
+  HUGEPUTDATA(&st, f, item, std::string(100, 'h').data(), 100);
+  ASSERT_TRUE(OBJFILECOPY(&st, f, path("dmg.qln").c_str(), FALSE, OBJKIND_BOOK));
+  OBJFILECLOSE(&st, f, TRUE);
+  const auto good = readAll(path("dmg.qln"));
+  const DWORD hugeAt = ql::load32(good.data() + 260);
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    bool opens;  // the damage shows only when the piece is read
+  };
+  // Where the segment sits, as the store itself finds it.
+  size_t segAt = 0;
+  {
+    HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, path("dmg.qln").c_str());
+    ASSERT_NE(g, 0);
+    auto* e = ql::store::findEntry(&st, *ql::store::fileOf(g), HIWORD(id));
+    ASSERT_NE(e, nullptr);
+    segAt = e->blk.bookPos;
+    OBJFILECLOSE(&st, g, TRUE);
+  }
+  ASSERT_EQ(ql::load16(good.data() + segAt), HIWORD(id));
+  const std::vector<Damage> damages = {
+      {"arena link past the end", [&](auto& b) { ql::store16(b.data() + segAt + 2 + 8, 0x7FF0); }, true},
+      {"segment id of another place", [&](auto& b) { ql::store16(b.data() + segAt, 0xE000); }, true},
+      {"huge table capacity", [&](auto& b) { ql::store16(b.data() + hugeAt + 8, 4000); }, false},
+      {"huge table in-use count", [&](auto& b) { ql::store16(b.data() + hugeAt + 10, 7); }, false},
+  };
+  for (const auto& d : damages) {
+    auto bytes = good;
+    d.apply(bytes);
+    writeAll(path("dmg2.qln"), bytes);
+    st = 0;
+    HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, path("dmg2.qln").c_str());
+    if (!d.opens) {
+      EXPECT_EQ(g, 0) << d.what;
+      EXPECT_EQ(st, 116) << d.what;
+      continue;
+    }
+    ASSERT_NE(g, 0) << d.what << " status " << int(st);
+    EXPECT_EQ(OBJLOCK(&st, g, id), nullptr) << d.what;
+    EXPECT_EQ(st, 116) << d.what;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(ql::store::checkBook(&st, g, problems)) << d.what;
+    OBJFILECLOSE(&st, g, TRUE);
+  }
 }
 
 }  // namespace
