@@ -170,6 +170,53 @@ bool growArena(CDBSTATUS* st, LoadedSeg& s, DWORD n) {
   return true;
 }
 
+// A new segment of `arenaBytes` in file `fh`: an id, book space and memory.
+// `fill` writes the arena into the zeroed memory (head and id are set here).
+// Returns the segment's id, or sets the status and leaves the file as it was.
+template <typename Fill>
+bool createSegment(CDBSTATUS* st, HOBJFILE fh, ObjFile& f, WORD type, DWORD arenaBytes, WORD* idOut, Fill fill) {
+  WORD id = 0;
+  if (!newSegId(st, f, &id)) return false;
+  SegEntry* e = findEntry(st, f, id, true, false);
+  if (!e) return false;
+  auto undo = [&](BYTE code) {
+    releaseSpace(f, e->blk);
+    countDown(f, id);
+    *e = SegEntry{};
+    *st = code;
+    return false;
+  };
+  e->used = true;
+  e->segId = id;
+  e->type = type;
+  e->blk = Block{};
+  e->blk.length = arenaBytes + 2;
+  e->blk.changed = true;
+  if (!reserveBook(st, f, e->blk, e->blk.length)) return undo(12);
+  if (!makeRoom(8 + arenaBytes)) return undo(13);
+  auto seg = std::make_unique<LoadedSeg>();
+  seg->file = fh;
+  seg->segId = id;
+  seg->mem = allocSegMemory(8 + arenaBytes, &seg->base);
+  if (!seg->mem) return undo(13);
+  if (!fill(seg->base)) {
+    GlobalUnlock(seg->mem);
+    GlobalFree(seg->mem);
+    return undo(116);
+  }
+  ql::store16(seg->base, fh);
+  seg->base[4] = 0;
+  ql::store16(seg->base + 6, id);
+  seg->changed = true;
+  touch(*seg);
+  WORD h = registerSeg(std::move(seg));
+  ql::store16(segOf(h)->base + 2, h);
+  e->loaded = h;
+  f.flags |= kFileChanged;
+  *idOut = id;
+  return true;
+}
+
 }  // namespace
 
 void setHandlerPurgeHook(void (*hook)()) { g_purgeHandlers = hook; }
@@ -359,56 +406,21 @@ OBJID OBJNEWSEG(CDBSTATUS* st, HOBJFILE file, WORD type, WORD size) {
     *st = 6;
     return 0;
   }
-  const DWORD arenaBytes = 8 + arena::need(size < 2 ? 2 : size);
+  const WORD n = size < 2 ? 2 : size;
+  const DWORD arenaBytes = 8 + arena::need(n);
   if (size > kMaxRequest || arenaBytes > kMaxArena) {
     *st = 16;
     return 0;
   }
   WORD id = 0;
-  if (!newSegId(st, *f, &id)) return 0;
-  SegEntry* e = findEntry(st, *f, id, true, false);
-  if (!e) return 0;
-  auto undo = [&](BYTE code) {
-    releaseSpace(*f, e->blk);
-    countDown(*f, id);
-    *e = SegEntry{};
-    *st = code;
-    return 0;
-  };
-  // The entry's segment id is set before the arena exists, so that a
-  // lookup while loading finds it.
-  e->used = true;
-  e->segId = id;
-  e->type = type;
-  e->blk = Block{};
-  e->blk.length = arenaBytes + 2;
-  e->blk.changed = true;
-  if (!reserveBook(st, *f, e->blk, e->blk.length)) return undo(12);
-  if (!makeRoom(8 + arenaBytes)) return undo(13);
-  auto seg = std::make_unique<LoadedSeg>();
-  seg->file = file;
-  seg->segId = id;
-  seg->mem = allocSegMemory(8 + arenaBytes, &seg->base);
-  if (!seg->mem) return undo(13);
-  uint8_t* m = seg->base;
-  ql::store16(m, file);
-  ql::store16(m + 6, id);
-  arena::init(m, static_cast<WORD>(arenaBytes));
-  WORD blk = arena::alloc(m, size < 2 ? 2 : size);
-  if (blk != arena::kFirstBlock) {
-    GlobalUnlock(seg->mem);
-    GlobalFree(seg->mem);
-    return undo(116);
-  }
-  arena::setCount(m, arena::count(m), true);
-  ql::store16(m + blk + 2, type);
-  seg->changed = true;
-  touch(*seg);
-  WORD h = registerSeg(std::move(seg));
-  ql::store16(segOf(h)->base + 2, h);
-  e->loaded = h;
-  f->flags |= kFileChanged;
-  return MAKELONG(static_cast<WORD>(blk + 4), id);
+  bool ok = createSegment(st, file, *f, type, arenaBytes, &id, [&](uint8_t* m) {
+    arena::init(m, static_cast<WORD>(arenaBytes));
+    if (arena::alloc(m, n) != arena::kFirstBlock) return false;
+    arena::setCount(m, arena::count(m), true);
+    ql::store16(m + arena::kFirstBlock + 2, type);
+    return true;
+  });
+  return ok ? MAKELONG(static_cast<WORD>(arena::kFirstBlock + 4), id) : 0;
 }
 
 void* OBJNEWNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndType) {
@@ -575,40 +587,11 @@ OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {
     return 0;
   }
   WORD segId = 0;
-  if (!newSegId(st, *f, &segId)) return 0;
-  SegEntry* e = findEntry(st, *f, segId, true, false);
-  if (!e) return 0;
-  e->used = true;
-  e->segId = segId;
-  e->type = type;
-  e->blk = Block{};
-  e->blk.length = arenaBytes + 2;
-  e->blk.changed = true;
-  auto undo = [&](BYTE code) -> OBJID {
-    releaseSpace(*f, e->blk);
-    countDown(*f, segId);
-    *e = SegEntry{};
-    *st = code;
-    return 0;
-  };
-  if (!reserveBook(st, *f, e->blk, e->blk.length)) return undo(12);
-  if (!makeRoom(8 + arenaBytes)) return undo(13);
-  auto seg = std::make_unique<LoadedSeg>();
-  seg->file = to;
-  seg->segId = segId;
-  seg->mem = allocSegMemory(8 + arenaBytes, &seg->base);
-  if (!seg->mem) return undo(13);
-  std::memcpy(seg->base, image.data(), image.size());
-  ql::store16(seg->base, to);
-  seg->base[4] = 0;
-  ql::store16(seg->base + 6, segId);
-  seg->changed = true;
-  touch(*seg);
-  WORD h = registerSeg(std::move(seg));
-  ql::store16(segOf(h)->base + 2, h);
-  e->loaded = h;
-  f->flags |= kFileChanged;
-  return MAKELONG(LOWORD(id), segId);
+  bool ok = createSegment(st, to, *f, type, arenaBytes, &segId, [&](uint8_t* m) {
+    std::memcpy(m, image.data(), image.size());
+    return true;
+  });
+  return ok ? MAKELONG(LOWORD(id), segId) : 0;
 }
 
 WORD OBJSEGFREEPERCENT(CDBSTATUS* st, HOBJFILE file, OBJID id) {

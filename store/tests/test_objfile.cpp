@@ -694,3 +694,31 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(ObjFileTest, CopyingASegmentIntoAnotherFile) {
+  CDBSTATUS st = 0;
+  HOBJFILE a = OBJFILECREATE(&st, OBJKIND_BOOK), b = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJNEWSEG(&st, b, 5, 10);  // b's first id is taken, so the copy gets another
+  OBJID id = OBJNEWSEG(&st, a, 5, 40);
+  auto* p = static_cast<char*>(OBJLOCK(&st, a, id));
+  std::strcpy(p, "copied");
+  auto* q = static_cast<char*>(OBJNEWNEAR(&st, p, MAKELONG(20, 20)));
+  std::strcpy(q, "near");
+  const WORD qoff = LOWORD(OBJOPTOOH(&st, q));
+  OBJUNLOCK(&st, p);
+  OBJID copy = OBJCOPYSEG(&st, a, b, id);
+  ASSERT_NE(copy, 0u) << int(st);
+  EXPECT_EQ(LOWORD(copy), LOWORD(id));
+  EXPECT_NE(HIWORD(copy), HIWORD(id));
+  auto* c = static_cast<char*>(OBJLOCK(&st, b, copy));
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c, "copied");
+  EXPECT_STREQ(static_cast<char*>(OBJLOCKNEAR(&st, c, qoff)), "near") << "near offsets stay valid in the copy";
+  EXPECT_EQ(OBJGETFILE(&st, c), b);
+  OBJUNLOCK(&st, c);
+  OBJUNLOCK(&st, c);
+  OBJFILECLOSE(&st, a, TRUE);
+  OBJFILECLOSE(&st, b, TRUE);
+}
+}  // namespace
