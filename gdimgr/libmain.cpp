@@ -20,7 +20,7 @@ UINT g_dataSegment = 0;
 struct LoadGlue {
   LoadGlue() {
     HGLOBAL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ql::utl::kLibraryHeapSize);
-    if (!seg || !UTILLIBMAIN(0, seg, ql::utl::kLibraryHeapSize)) {
+    if (!seg || !UTILLIBMAIN(GetModuleHandle("QL30UTL"), seg, ql::utl::kLibraryHeapSize)) {
       std::fprintf(stderr, "QL30UTL: the library could not start\n");
       if (seg) GlobalFree(seg);
     }
@@ -35,7 +35,12 @@ LoadGlue g_glue;
 }  // namespace
 
 namespace ql::utl {
-HINSTANCE libraryInstance() { return g_instance; }
+// The module registers its resources while the library loads, in an order
+// among the library's start-up code that is not fixed: ask once it exists.
+HINSTANCE libraryInstance() {
+  if (!g_instance) g_instance = GetModuleHandle("QL30UTL");
+  return g_instance;
+}
 UINT libraryDataSegment() { return g_dataSegment; }
 }  // namespace ql::utl
 

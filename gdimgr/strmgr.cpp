@@ -7,52 +7,39 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "ql30utl/libmain.h"
 
 namespace ql::strmgr {
 namespace {
 
-// Reads a group resource of this library piecemeal, bounded to its bytes.
+// Reads a group resource of this library piecemeal through a file handle
+// that the resource layer bounds to the resource's bytes.
 class ResourceReader final : public GroupReader {
  public:
-  ResourceReader(HGLOBAL h, const BYTE* bytes, DWORD size) : h_(h), bytes_(bytes), size_(size) {}
-  ~ResourceReader() override {
-    UnlockResource(h_);
-    FreeResource(h_);
-  }
+  explicit ResourceReader(HFILE f) : f_(f) {}
+  ~ResourceReader() override { _lclose(f_); }
   long read(void* buffer, unsigned bytes) override {
-    DWORD n = pos_ < size_ ? std::min<DWORD>(bytes, size_ - pos_) : 0;
-    std::memcpy(buffer, bytes_ + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
+    LONG n = _hread(f_, buffer, static_cast<LONG>(bytes));
+    return n < 0 ? -1 : static_cast<long>(n);
   }
-  bool skip(long bytes) override {
-    if (bytes < 0) return false;
-    pos_ += static_cast<DWORD>(std::min<long>(bytes, 0x7FFFFFFF));
-    return true;
-  }
+  bool skip(long bytes) override { return bytes >= 0 && _llseek(f_, static_cast<LONG>(bytes), 1) != -1; }
 
  private:
-  HGLOBAL h_;
-  const BYTE* bytes_;
-  DWORD size_;
-  DWORD pos_ = 0;
+  HFILE f_;
 };
+
+HINSTANCE ownModule() { return ql::utl::libraryInstance(); }
 
 class ResourceSource final : public GroupSource {
  public:
   std::unique_ptr<GroupReader> open(WORD group) override {
-    HINSTANCE inst = GetModuleHandle("QL30UTL");
+    HINSTANCE inst = ownModule();
     if (!inst) return nullptr;
     HRSRC r = FindResource(inst, MAKEINTRESOURCE(group), MAKEINTRESOURCE(RT_STRMGRGROUP));
     if (!r) return nullptr;
-    HGLOBAL h = LoadResource(inst, r);
-    if (!h) return nullptr;
-    const BYTE* p = static_cast<const BYTE*>(LockResource(h));
-    if (!p) {
-      FreeResource(h);
-      return nullptr;
-    }
-    return std::make_unique<ResourceReader>(h, p, SizeofResource(inst, r));
+    HFILE f = AccessResource(inst, r);
+    if (f == HFILE_ERROR) return nullptr;
+    return std::make_unique<ResourceReader>(f);
   }
 };
 

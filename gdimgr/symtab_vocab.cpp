@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "ql30utl/libmain.h"
+#include "ql30utl/report.h"
 #include "ql30utl/sym.h"
 
 namespace {
@@ -26,7 +28,7 @@ void releaseAll() {
   g_alias = 0;
 }
 
-HINSTANCE ownModule() { return GetModuleHandle("QL30UTL"); }
+HINSTANCE ownModule() { return ql::utl::libraryInstance(); }
 
 HGLOBAL loadTable(HGLOBAL& slot, WORD id) {
   if (slot) return slot;
@@ -42,14 +44,7 @@ HGLOBAL loadTable(HGLOBAL& slot, WORD id) {
 
 // A kind outside the vocabulary is a programming error of the caller: report
 // it the way the library reports a failed internal check, and stop.
-[[noreturn]] void badKind(int line) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Expression %s, File %s, Line %d\n", "0", "gdimgr/symbol", line);
-  OutputDebugString("ASSERTION FAILED: ");
-  OutputDebugString(text);
-  FatalExit(0);
-  std::abort();
-}
+[[noreturn]] void badKind(int line) { ql::utl::assertionReport("0", "gdimgr/symbol", line); }
 
 // Locks a loaded resource for the duration of one lookup.
 struct ResourceLock {
