@@ -2,6 +2,8 @@
 // free list with merging of neighbours, and the sweep of the collector.
 #include "memory/arena.h"
 
+#include "ql30utl/report.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,9 +24,7 @@ AssertHook setAssertHook(AssertHook hook) {
 
 void assertFailed(const char* expr, const char* file, int line) {
   if (g_assertHook) g_assertHook(expr, file, line);
-  std::fprintf(stderr, "ASSERTION FAILED\nExpression %s, File %s, Line %d\n", expr, file, line);
-  std::fflush(stderr);
-  std::abort();
+  ql::utl::assertionReport(expr, file, line);
 }
 
 WORD ARENAROUNDSIZE(DWORD size) {
