@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 #include "ql30utl/sym.h"
@@ -213,7 +214,9 @@ BOOL VALUETOSTRING(PLCONTEXT* ctx, VALUE* out, VALUE v);
 BOOL VALUEFROMSTRING(PLCONTEXT* ctx, WORD wType, VALUE* out, VALUE text);
 BOOL VALUETOC(PLCONTEXT* ctx, WORD wType, void* out, DWORD cbOut, VALUE text);
 // Writes the value's data: 8 bytes for kinds 5, 7, 10, 13; 4 bytes for 8, 11, 12;
-// the 16-bit keyword number for kinds 1 and 31; the data pointer (uintptr_t) otherwise.
+// the 16-bit keyword number for kinds 1 and 31; the 32-bit payload for kinds 2
+// (sign-extended), 3 and 32; the data pointer (a uintptr_t) otherwise. The
+// buffer must hold 8 bytes.
 BOOL VALUEVALUE(PLCONTEXT* ctx, void* out, VALUE v);
 // Frame -2: the current frame; -1: frame 0.
 BOOL VALUECOPY(PLCONTEXT* ctx, int nFrame, VALUE* out, VALUE v);
@@ -289,6 +292,43 @@ const VALUEMETHODS* installKindMethods(WORD kind, const VALUEMETHODS* methods);
 struct KindMethodsRegistration {
   KindMethodsRegistration(WORD kind, const VALUEMETHODS* methods) { installKindMethods(kind, methods); }
 };
+
+// What VALUEFREE and VALUEMARK do for kinds whose storage is more than one
+// heap object (lists, arrays) or lies outside the heap (references). Either
+// routine may be null; without hooks a heap word is freed or marked as one
+// object and any other word needs nothing.
+struct KindHooks {
+  void (*release)(PLCONTEXT* ctx, VALUE v);  // VALUEFREE of a valid value
+  void (*mark)(PLCONTEXT* ctx, VALUE v);     // VALUEMARK of a valid value
+};
+KindHooks installKindHooks(WORD kind, KindHooks hooks);
+
+// The constraint lists of type codes 33-94 that VALUEINIT hands to each
+// context (installed by the type-code family).
+void setConstraintTable(const WORD* table);
+
+// The data of a constant held in handler code (kinds 4, 5) or on the
+// interpreter's stack (kinds 6, 7, 8): null when the word does not resolve,
+// or (stack kinds) when fewer than `need` bytes lie inside the stack area.
+// For the string kinds `need` is 1 and the text must end inside the area.
+const BYTE* constantData(PLCONTEXT* ctx, VALUE v, DWORD need);
+
+// Loads one saved value (kind word and form) as VALUELOADSTREAM does, and
+// tells how many bytes it took: for readers of sequences of saved values.
+bool loadValue(PLCONTEXT* ctx, const VALUESTREAM* stream, VALUE* out, DWORD* used);
+
+// Formats a message text the way the error block does: %s, %c, %d, %i,
+// %u, %x, %X with flags, width and precision, the l size prefix, and %g;
+// arguments are taken from `args` (words for numbers, texts for %s).
+struct FormatArgs {
+  const WORD* words = nullptr;   // numeric arguments as 16-bit words, low word first
+  unsigned wordCount = 0;
+  const char* const* texts = nullptr;
+  unsigned textCount = 0;
+  const double* reals = nullptr;
+  unsigned realCount = 0;
+};
+std::string formatMessage(const char* format, const FormatArgs& args);
 
 // The record that fails everything (kinds 0, 23, 24, 29, 30).
 extern const VALUEMETHODS kNoMethods;
