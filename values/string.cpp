@@ -145,7 +145,7 @@ LPSTR VALUECLEANSTRING(LPSTR dest, UINT size, LPCSTR text, UINT length) {
   size_t a = 0, b = n;
   while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
   while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-  std::memmove(dest, text + a, b - a);
+  if (b > a) std::memmove(dest, text + a, b - a);
   dest[b - a] = 0;
   return dest;
 }

@@ -44,10 +44,6 @@ constexpr VALUEMETHODS kReferenceKindStart = {
     VCLASS_OTHER, failToString, failFromString, noData, failToC, failCopy,
     VALUEVALIDATEDEFAULT, nullptr, nullptr, nullptr};
 
-constexpr VALUEMETHODS kUnusedWordKind = {
-    VCLASS_OTHER, failToString, failFromString, noData, failToC, failCopy,
-    VALUEVALIDATEDEFAULT, nullptr, nullptr, nullptr};
-
 // The table is constant-initialised, so families that install their records
 // from static objects at load time always find it ready.
 constinit std::array<const VALUEMETHODS*, VK_COUNT> g_methods = {
@@ -229,7 +225,9 @@ BOOL textLoad(PLCONTEXT* ctx, const VALUESTREAM* s, WORD, VALUE* out, DWORD* use
   if (!available(ctx, s, 2)) return FALSE;
   WORD n = ql::load16(s->lpPos);
   if (!available(ctx, s, DWORD{n} + 3)) return FALSE;
-  if (!VALUENEWSTRING(ctx, out, reinterpret_cast<const char*>(s->lpPos + 2), n)) return FALSE;
+  // A length of 0 would make VALUENEWSTRING measure the text: an empty string is made without one.
+  const char* text = n ? reinterpret_cast<const char*>(s->lpPos + 2) : nullptr;
+  if (!VALUENEWSTRING(ctx, out, text, n)) return FALSE;
   *used = DWORD{n} + 3;
   return TRUE;
 }

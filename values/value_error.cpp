@@ -15,7 +15,6 @@ namespace {
 constexpr WORD kClassNoMessage = 1;
 constexpr WORD kClassNumber = 2;
 constexpr WORD kClassValue = 3;
-constexpr WORD kClassText = 4;
 constexpr const char* kNullText = "<null value>";
 
 void appendPadded(std::string& out, const std::string& body, bool left, unsigned width, char pad) {

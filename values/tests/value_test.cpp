@@ -300,6 +300,7 @@ TEST_F(ValueTest, SavedFormsByKind) {
   } cases[] = {
       {"integer 5", VALUEFROMINT(5), {0x02, 0x00, 0x05, 0x00, 0x00, 0x08}, VK_INTEGER},
       {"empty value", VALUE_EMPTY, {0x01, 0x00, 0x01, 0x00, 0x00, 0x04}, VK_KEYWORD},
+      {"empty heap string", str(""), {0x09, 0x00, 0x00, 0x00, 0x00}, VK_STRING},
       {"heap string", str("abc"), {0x09, 0x00, 0x03, 0x00, 'a', 'b', 'c', 0x00}, VK_STRING},
       {"code string", MAKEVALUE(VK_CODESTRING, (1u << 16) | 4), {0x04, 0x00, 0x03, 0x00, 'a', 'b', 'c', 0x00}, VK_STRING},
       {"heap number", number(1.5), {0x0A, 0x00, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, VK_NUMBER},
