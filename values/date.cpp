@@ -362,12 +362,14 @@ DtStatus formatTime(std::string_view format, const TimeRec& t, const INTLPKT* in
 
 namespace {
 
-// The first min(limit, size) characters without blanks and tabs at either end.
-std::string_view cleaned(std::string_view s, size_t limit) {
-  s = s.substr(0, std::min(limit, s.size()));
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+// The first `limit` characters without blanks and tabs at either end.
+std::string cleaned(std::string_view s, size_t limit) {
+  std::string buf(limit + 1, '\0');
+  if (s.empty()) return {};
+  VALUECLEANSTRING(buf.data(), static_cast<UINT>(limit + 1), s.data(),
+                   static_cast<UINT>(std::min<size_t>(s.size(), limit)));
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
 }
 
 bool isAmPmNext(std::string_view f, size_t pos, bool isDate) {
@@ -389,8 +391,9 @@ struct Parsed {
 
 bool parseCore(std::string_view rawText, std::string_view rawFormat, bool isDate, const INTLPKT* intl,
                Parsed& p) {
-  std::string_view text = cleaned(rawText, kParseTextMax);
-  std::string_view f = cleaned(rawFormat, kParseFormatMax);
+  const std::string textBuf = cleaned(rawText, kParseTextMax);
+  const std::string formatBuf = cleaned(rawFormat, kParseFormatMax);
+  std::string_view text = textBuf, f = formatBuf;
   const NameTables* names = nameTables();
   if (!names) return false;
   size_t ti = 0, fi = 0;

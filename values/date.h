@@ -26,8 +26,49 @@
 
 #include "platform/types.h"
 #include "values/intl.h"
+#include "values/value.h"
+
+extern "C" {
+
+// Records as the routines below take and give them: the stored byte layouts
+// (date: year u16 little-endian, month, day, hour, minute, second; time:
+// hour, minute, second).
+#define DATEREC_SIZE 7
+#define TIMEREC_SIZE 3
+
+// The client's formats as new string values (see values/intl.h).
+VALUE VALUEDATEFORMAT(PLCONTEXT* ctx);
+VALUE VALUETIMEFORMAT(PLCONTEXT* ctx);
+
+// New date (kind 14) and time (kind 15) values in the current frame; class 2,
+// code 8058 when there is no room.
+BOOL VALUENEWDATE(PLCONTEXT* ctx, VALUE* out, const BYTE* record);
+BOOL VALUENEWTIME(PLCONTEXT* ctx, VALUE* out, const BYTE* record);
+
+// The text of a date or time value by a format (a string value); the empty
+// value when the text comes out empty. Class 2 with 8003 when the name lists
+// cannot be loaded, 8093 for a month that has no name.
+BOOL STRINGFROMDATEWITHFMT(VALUE format, VALUE date, VALUE* out, PLCONTEXT* ctx);
+BOOL STRINGFROMTIMEWITHFMT(VALUE format, VALUE time, VALUE* out, PLCONTEXT* ctx);
+
+// Parses a text by a format into a record; class 4 with 8050 ("not a date")
+// or 8049 ("not a time") and the text when it does not fit the format.
+BOOL PSTRTODATEWITHFMT(PLCONTEXT* ctx, BYTE* record, LPCSTR text, LPCSTR format);
+BOOL PSTRTOTIMEWITHFMT(PLCONTEXT* ctx, BYTE* record, LPCSTR text, LPCSTR format);
+
+// Signed differences of the first unequal field: year, month, day for dates
+// (not the time of day); hour, minute, second for times.
+SHORT VALUECOMPAREDATE(PLCONTEXT* ctx, VALUE a, VALUE b);
+SHORT VALUECOMPARETIME(PLCONTEXT* ctx, VALUE a, VALUE b);
+
+}  // extern "C"
 
 namespace ql::values {
+
+constexpr WORD ERR_NONAMES = 8003;    // class 2: the name lists cannot be loaded
+constexpr WORD ERR_NOTIME = 8049;     // class 3 or 4: not a time
+constexpr WORD ERR_NODATE = 8050;     // class 3 or 4: not a date
+constexpr WORD ERR_DATEFORMAT = 8093; // class 2: a date that the format cannot show
 
 // The stored records (heap objects of 7 and 3 bytes, little-endian year).
 struct DateRec {

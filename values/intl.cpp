@@ -2,6 +2,7 @@
 #include "values/intl.h"
 
 #include <cstring>
+#include <map>
 
 #include "platform/kernel.h"
 #include "ql30utl/strmgr.h"
@@ -15,65 +16,57 @@ struct Field {
   FieldKind kind;
   size_t offset;
   size_t size;
-  int numberDefault;
-  const char* textDefault;
 };
 
 // In the order of the key ids 5618 to 5639.
 constexpr Field kFields[] = {
-    {FieldKind::Number, offsetof(INTLPKT, iCountry), 2, 1, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iCurrDigits), 2, 2, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iCurrency), 2, 0, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iDate), 2, 0, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iDigits), 2, 2, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iLzero), 2, 0, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iMeasure), 2, 1, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iNegCurr), 2, 0, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iTime), 2, 0, nullptr},
-    {FieldKind::Number, offsetof(INTLPKT, iTLZero), 2, 0, nullptr},
-    {FieldKind::Text, offsetof(INTLPKT, s1159), 3, 0, "AM"},
-    {FieldKind::Text, offsetof(INTLPKT, s2359), 3, 0, "PM"},
-    {FieldKind::Text, offsetof(INTLPKT, sCountry), 64, 0, ""},
-    {FieldKind::Text, offsetof(INTLPKT, sCurrency), 4, 0, "$"},
-    {FieldKind::Text, offsetof(INTLPKT, sDecimal), 2, 0, "."},
-    {FieldKind::Text, offsetof(INTLPKT, sLanguage), 64, 0, "usa"},
-    {FieldKind::Text, offsetof(INTLPKT, sList), 2, 0, ","},
-    {FieldKind::Text, offsetof(INTLPKT, sLongDate), 32, 0, "dddd, MMMM d, yyyy"},
-    {FieldKind::Text, offsetof(INTLPKT, sShortDate), 16, 0, "M/d/yy"},
-    {FieldKind::Text, offsetof(INTLPKT, sThousand), 2, 0, ","},
-    {FieldKind::Text, offsetof(INTLPKT, sTime), 2, 0, ":"},
-    {FieldKind::Text, offsetof(INTLPKT, sDate), 2, 0, "/"},
+    {FieldKind::Number, offsetof(INTLPKT, iCountry), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iCurrDigits), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iCurrency), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iDate), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iDigits), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iLzero), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iMeasure), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iNegCurr), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iTime), 2},
+    {FieldKind::Number, offsetof(INTLPKT, iTLZero), 2},
+    {FieldKind::Text, offsetof(INTLPKT, s1159), 3},
+    {FieldKind::Text, offsetof(INTLPKT, s2359), 3},
+    {FieldKind::Text, offsetof(INTLPKT, sCountry), 64},
+    {FieldKind::Text, offsetof(INTLPKT, sCurrency), 4},
+    {FieldKind::Text, offsetof(INTLPKT, sDecimal), 2},
+    {FieldKind::Text, offsetof(INTLPKT, sLanguage), 64},
+    {FieldKind::Text, offsetof(INTLPKT, sList), 2},
+    {FieldKind::Text, offsetof(INTLPKT, sLongDate), 32},
+    {FieldKind::Text, offsetof(INTLPKT, sShortDate), 16},
+    {FieldKind::Text, offsetof(INTLPKT, sThousand), 2},
+    {FieldKind::Text, offsetof(INTLPKT, sTime), 2},
+    {FieldKind::Text, offsetof(INTLPKT, sDate), 2},
 };
 static_assert(sizeof(kFields) / sizeof(kFields[0]) == kIntlSectionId - kIntlFirstKeyId);
 
 BYTE* at(INTLPKT* p, size_t offset) { return reinterpret_cast<BYTE*>(p) + offset; }
+const BYTE* at(const INTLPKT* p, size_t offset) { return reinterpret_cast<const BYTE*>(p) + offset; }
 
-void storeNumber(INTLPKT* p, const Field& f, int v) {
-  ql::store16(at(p, f.offset), static_cast<WORD>(v));
-}
-
-void storeText(INTLPKT* p, const Field& f, const char* text) {
-  char* dst = reinterpret_cast<char*>(at(p, f.offset));
-  std::memset(dst, 0, f.size);
-  std::strncpy(dst, text, f.size - 1);
-}
-
-// Finds the first occurrence of a pattern, letters A-Z compared without case.
+// Where the first occurrence of a pattern starts (letters A-Z compared
+// without case), or npos.
 size_t findNoCase(const std::string& text, const char* pattern) {
-  size_t n = std::strlen(pattern);
-  if (n == 0 || text.size() < n) return std::string::npos;
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-  for (size_t i = 0; i + n <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < n && fold(text[i + k]) == fold(pattern[k])) ++k;
-    if (k == n) return i;
-  }
-  return std::string::npos;
+  LPCSTR hit = VALUESTRSTRI(text.c_str(), pattern);
+  return hit ? static_cast<size_t>(hit - text.c_str()) : std::string::npos;
 }
+
+// The packets made for contexts, by address, with their global blocks.
+std::map<const INTLPKT*, HGLOBAL>& packets() {
+  static std::map<const INTLPKT*, HGLOBAL> m;
+  return m;
+}
+
+constexpr WORD kNoRoom = 15;  // class 2: not enough memory
 
 }  // namespace
 
 void fillIntlPacket(INTLPKT* packet) {
+  const INTLPKT& defaults = ql::value::defaultIntl();
   char section[32];
   bool haveSection = LOADRESSTR(kIntlSectionId, section, sizeof section) != 0;
   for (size_t i = 0; i < sizeof(kFields) / sizeof(kFields[0]); ++i) {
@@ -81,31 +74,21 @@ void fillIntlPacket(INTLPKT* packet) {
     char key[32];
     bool haveKey = haveSection && LOADRESSTR(static_cast<SHORT>(kIntlFirstKeyId + i), key, sizeof key) != 0;
     if (f.kind == FieldKind::Number) {
-      if (haveKey)
-        storeNumber(packet, f, static_cast<SHORT>(GetProfileInt(section, key, f.numberDefault)));
+      if (haveKey) {
+        auto def = static_cast<SHORT>(ql::load16(at(&defaults, f.offset)));
+        ql::store16(at(packet, f.offset), GetProfileInt(section, key, def));
+      }
       continue;
     }
-    if (!haveKey) {
-      storeText(packet, f, f.textDefault);
-      continue;
-    }
+    const char* def = reinterpret_cast<const char*>(at(&defaults, f.offset));
     char* dst = reinterpret_cast<char*>(at(packet, f.offset));
     std::memset(dst, 0, f.size);
-    GetProfileString(section, key, f.textDefault, dst, static_cast<int>(f.size));
+    if (haveKey)
+      GetProfileString(section, key, def, dst, static_cast<int>(f.size));
+    else
+      std::memcpy(dst, def, f.size);
     dst[f.size - 1] = 0;
   }
-}
-
-INTLPKT defaultIntlPacket() {
-  INTLPKT p;
-  std::memset(&p, 0, sizeof p);
-  for (const Field& f : kFields) {
-    if (f.kind == FieldKind::Number)
-      storeNumber(&p, f, f.numberDefault);
-    else
-      storeText(&p, f, f.textDefault);
-  }
-  return p;
 }
 
 std::string dateFormatFromShortDate(const char* shortDate) {
@@ -136,4 +119,64 @@ std::string timeFormatFromIntl(const INTLPKT& packet) {
   return f;
 }
 
+namespace {
+
+// A format as a heap string; when it cannot be made, class 2, code 15 is
+// recorded and the result is the empty value, or the null object reference
+// while an error is pending (so that the next use tries again).
+VALUE formatValue(PLCONTEXT* ctx, const std::string& format) {
+  VALUE v = VALUE_EMPTY;
+  if (format.empty()) return VALUE_EMPTY;
+  if (VALUENEWSTRING(ctx, &v, format.c_str(), static_cast<UINT>(format.size()))) return v;
+  CDBSETPLERR(ctx, 2, kNoRoom, 0);
+  return ctx->err.wClass ? VALUE_NULLREF : VALUE_EMPTY;
+}
+
+const INTLPKT& packetOf(PLCONTEXT* ctx) { return ctx->lpIntl ? *ctx->lpIntl : ql::value::defaultIntl(); }
+
+}  // namespace
+
+void releaseIntlPacket(PLCONTEXT* ctx) {
+  for (VALUE* v : {&ctx->vDateFormat, &ctx->vTimeFormat}) {
+    if (VALUEISHEAPWORD(*v) && ctx->lpHeap) VALUEFREE(ctx, *v);
+    *v = VALUE_NULLREF;
+  }
+  auto it = packets().find(ctx->lpIntl);
+  if (it != packets().end()) {
+    GlobalUnlock(it->second);
+    GlobalFree(it->second);
+    packets().erase(it);
+  }
+  ctx->lpIntl = nullptr;
+}
+
 }  // namespace ql::values
+
+using namespace ql::values;
+
+extern "C" {
+
+VALUE VALUEDATEFORMAT(PLCONTEXT* ctx) { return formatValue(ctx, dateFormatFromShortDate(packetOf(ctx).sShortDate)); }
+
+VALUE VALUETIMEFORMAT(PLCONTEXT* ctx) { return formatValue(ctx, timeFormatFromIntl(packetOf(ctx))); }
+
+BOOL VALUELOADINTLPKT(PLCONTEXT* ctx) {
+  if (!ctx->lpIntl) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, sizeof(INTLPKT));
+    auto* p = h ? static_cast<INTLPKT*>(GlobalLock(h)) : nullptr;
+    if (!p) {
+      if (h) GlobalFree(h);
+      return FALSE;
+    }
+    fillIntlPacket(p);
+    packets()[p] = h;
+    ctx->lpIntl = p;
+  }
+  // The formats live in the outermost frame, as long as the context.
+  ql::value::FrameScope outermost(ctx, 0);
+  if (ctx->vDateFormat == VALUE_NULLREF) ctx->vDateFormat = VALUEDATEFORMAT(ctx);
+  if (ctx->vTimeFormat == VALUE_NULLREF) ctx->vTimeFormat = VALUETIMEFORMAT(ctx);
+  return TRUE;
+}
+
+}  // extern "C"

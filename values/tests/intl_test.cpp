@@ -10,7 +10,6 @@
 namespace {
 
 using ql::values::dateFormatFromShortDate;
-using ql::values::defaultIntlPacket;
 using ql::values::fillIntlPacket;
 using ql::values::timeFormatFromIntl;
 
@@ -31,7 +30,7 @@ class IntlTest : public FilesTest {
 
 TEST_F(IntlTest, WithoutAProfileEveryFieldHasItsDefaultAtItsOffset) {
   INTLPKT p = load();
-  INTLPKT d = defaultIntlPacket();
+  INTLPKT d = ql::value::defaultIntl();
   EXPECT_EQ(0, std::memcmp(&p, &d, sizeof p));
   struct {
     size_t offset;
@@ -87,7 +86,7 @@ TEST(IntlFormats, ClientDateFormatFromTheShortDatePattern) {
 }
 
 TEST(IntlFormats, ClientTimeFormatFromTheClockSettings) {
-  INTLPKT p = defaultIntlPacket();
+  INTLPKT p = ql::value::defaultIntl();
   EXPECT_EQ("h:min:sec AMPM", timeFormatFromIntl(p));
   p.iTLZero = 1;
   EXPECT_EQ("hh:min:sec AMPM", timeFormatFromIntl(p));
