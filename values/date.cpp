@@ -147,6 +147,7 @@ bool parseNameList(const BYTE* bytes, size_t size, WORD minValue, WORD maxValue,
 namespace {
 
 const NameTables* gTestTables = nullptr;
+bool gFailTables = false;
 bool gLoaded = false;
 NameTables gTables;
 
@@ -176,7 +177,10 @@ void setNameTablesForTesting(const NameTables* tables) {
   gLoaded = false;
 }
 
+void failNameTablesForTesting(bool fail) { gFailTables = fail; }
+
 const NameTables* nameTables() {
+  if (gFailTables) return nullptr;
   if (gTestTables) return gTestTables;
   if (gLoaded) return &gTables;
   HINSTANCE module = GetModuleHandle("QL30BAS");

@@ -158,6 +158,8 @@ const NameTables* nameTables();
 // fix the current year that two-digit years take their century from (0: the
 // system date).
 void setNameTablesForTesting(const NameTables* tables);
+// Makes the lists unavailable (true) or available again (false).
+void failNameTablesForTesting(bool fail);
 void setCurrentYearForTesting(int year);
 int currentYear();
 

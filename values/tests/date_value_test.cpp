@@ -109,6 +109,13 @@ TEST_F(DateValueTest, TextsByAnyFormatAndTheirFailures) {
   EXPECT_EQ(VALUE_EMPTY, out);
   EXPECT_FALSE(STRINGFROMDATEWITHFMT(str("M"), date({2024, 13, 1, 0, 0, 0}), &out, &ctx));
   EXPECT_EQ("2/8093: Impossible d'appliquer un format de date.", error());
+  failNameTablesForTesting(true);
+  EXPECT_FALSE(STRINGFROMTIMEWITHFMT(str("h"), time({9, 7, 0}), &out, &ctx));
+  EXPECT_EQ("2/8003: Impossible de charger les noms des mois.", error());
+  BYTE rec[TIMEREC_SIZE];
+  EXPECT_FALSE(PSTRTOTIMEWITHFMT(&ctx, rec, "9", "h"));
+  EXPECT_EQ(8003, ctx.err.wCode);
+  failNameTablesForTesting(false);
   // A time is no date.
   EXPECT_FALSE(STRINGFROMDATEWITHFMT(str("m"), time({1, 2, 3}), &out, &ctx));
   EXPECT_NE(0, ctx.err.wClass);
