@@ -329,6 +329,13 @@ struct FormatArgs {
   unsigned realCount = 0;
 };
 std::string formatMessage(const char* format, const FormatArgs& args);
+}  // namespace ql::value
+
+// A formatted message value of text `id` in the current frame (0 when the text
+// or the value cannot be made).
+extern "C" VALUE _CDBFORMATPLERR(PLCONTEXT* ctx, WORD id, const ql::value::FormatArgs* args);
+
+namespace ql::value {
 
 // The record that fails everything (kinds 0, 23, 24, 29, 30).
 extern const VALUEMETHODS kNoMethods;

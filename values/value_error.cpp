@@ -212,3 +212,17 @@ void CDBRESETPLERR(PLCONTEXT* ctx) {
 }
 
 }  // extern "C"
+
+// A message value made from text `id`, formatted with the further arguments,
+// in the current frame; 0 when the text or the value cannot be made. The text
+// is read into 128 bytes and the message holds at most 255 of them.
+extern "C" VALUE _CDBFORMATPLERR(PLCONTEXT* ctx, WORD id, const ql::value::FormatArgs* args) {
+  if (!ctx || !ctx->lpHeap) return 0;
+  char pattern[128];
+  if (!LOADRESSTR(static_cast<SHORT>(id), pattern, sizeof pattern)) return 0;
+  std::string message = formatMessage(pattern, args ? *args : FormatArgs{});
+  if (message.size() > 255) message.resize(255);
+  VALUE m = 0;
+  QuietScope quiet;
+  return VALUENEWSTRING(ctx, &m, message.c_str(), static_cast<UINT>(message.size())) ? m : 0;
+}

@@ -212,6 +212,30 @@ TEST_F(ValueTest, ErrorBlockClasses) {
   EXPECT_EQ(ctx.err.vMessage, VALUE_EMPTY);
 }
 
+TEST_F(ValueTest, FormattedMessagesOfAnyText) {
+  const WORD words[2] = {7, 0};
+  ql::value::FormatArgs a;
+  a.words = words;
+  a.wordCount = 2;
+  VALUE m = _CDBFORMATPLERR(&ctx, 8011, &a);
+  ASSERT_NE(m, 0u);
+  const char* p = nullptr;
+  DWORD n = 0;
+  ASSERT_TRUE(ql::value::stringView(&ctx, m, &p, &n));
+  EXPECT_EQ(std::string(p, n), "Impossible de trouver la page numéro 7.");
+  EXPECT_EQ(_CDBFORMATPLERR(&ctx, 7777, &a), 0u) << "no text, no value";
+  const char* longText[1] = {nullptr};
+  std::string big(400, 'z');
+  longText[0] = big.c_str();
+  ql::value::FormatArgs t;
+  t.texts = longText;
+  t.textCount = 1;
+  VALUE cut = _CDBFORMATPLERR(&ctx, 8162, &t);
+  ASSERT_NE(cut, 0u);
+  ASSERT_TRUE(ql::value::stringView(&ctx, cut, &p, &n));
+  EXPECT_LE(n, 255u);
+}
+
 TEST_F(ValueTest, LongArgumentsAreCutAtTheirPrecision) {
   std::string t(300, 'z');
   CDBSETPLERR(&ctx, 4, 8144, reinterpret_cast<uintptr_t>(t.c_str()));
