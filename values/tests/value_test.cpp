@@ -222,7 +222,7 @@ TEST_F(ValueTest, FormattedMessagesOfAnyText) {
   const char* p = nullptr;
   DWORD n = 0;
   ASSERT_TRUE(ql::value::stringView(&ctx, m, &p, &n));
-  EXPECT_EQ(std::string(p, n), "Impossible de trouver la page numéro 7.");
+  EXPECT_EQ(std::string(p, n), "Impossible de trouver la page num\xE9ro 7.") << "Windows-1252 text";
   EXPECT_EQ(_CDBFORMATPLERR(&ctx, 7777, &a), 0u) << "no text, no value";
   const char* longText[1] = {nullptr};
   std::string big(400, 'z');
