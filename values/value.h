@@ -230,6 +230,9 @@ BOOL VALUESAVESTREAM(PLCONTEXT* ctx, VALUE v, const VALUESTREAM* stream);
 // short or damaged. The stream's position is left where it was.
 VALUE VALUELOADSTREAM(PLCONTEXT* ctx, const VALUESTREAM* stream);
 void VALUETYPEERROR(PLCONTEXT* ctx, WORD wClass, WORD wType, VALUE v);
+// Scrambles or unscrambles `count` bytes in place with the low byte of `key`;
+// the pointer just past them, or null when the library's table is missing.
+BYTE* RDCRYPT(BYTE* buffer, DWORD count, DWORD key);
 
 // ---------------------------------------------------------------------------
 // Numbers and strings.

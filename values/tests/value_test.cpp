@@ -472,3 +472,23 @@ TEST(TextHelpers, FindWithoutCaseOfLetters) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Scrambler, TwiceRestoresAndTheWindowRestartsEvery64Bytes) {
+  std::vector<BYTE> zeros(65, 0), buf = zeros;
+  ASSERT_EQ(RDCRYPT(buf.data(), 65, 0x1234), buf.data() + 65);
+  EXPECT_NE(buf, zeros) << "the table is not all zero";
+  EXPECT_EQ(buf[64], buf[0]) << "byte 64 uses the window's first byte again";
+  std::vector<BYTE> other = zeros;
+  RDCRYPT(other.data(), 65, 0x9934);
+  EXPECT_EQ(other, buf) << "only the key's low byte counts";
+  std::vector<BYTE> text(1000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<BYTE>(i * 13);
+  auto copy = text;
+  RDCRYPT(copy.data(), 1000, 77);
+  EXPECT_NE(copy, text);
+  RDCRYPT(copy.data(), 1000, 77);
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(RDCRYPT(nullptr, 5, 5), nullptr) << "no buffer to scramble";
+}
+}  // namespace
