@@ -162,8 +162,10 @@ void CDBSETPLERR(PLCONTEXT* ctx, WORD wClass, WORD wCode, uintptr_t dwArg) {
   } else if (wClass == kClassValue) {
     auto v = static_cast<VALUE>(dwArg);
     VALUE text = 0;
-    bool converted;
-    {
+    bool converted = true;
+    if (v == VALUE_EMPTY) {
+      text = VALUE_EMPTY;  // the empty value's text is empty
+    } else {
       QuietScope quiet;
       converted = VALUETOSTRING(ctx, &text, v) != 0;
     }
