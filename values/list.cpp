@@ -271,6 +271,10 @@ BOOL STACKTOTEXT(PLCONTEXT* ctx, VALUE* out, VALUE list) {
   for (DWORD n = 0; n < count; ++n) {
     VALUE e, s;
     if (!STACKELEMENT(ctx, &e, list, n)) return FALSE;
+    if (e == VALUE_EMPTY) {  // the empty value's text is empty
+      if (n) text += ',';
+      continue;
+    }
     if (!VALUETOSTRING(ctx, &s, e)) return FALSE;
     const char* p = nullptr;
     DWORD len = 0;
