@@ -61,7 +61,7 @@ bool writeList(PLCONTEXT* ctx, const ArrayShape& s, DWORD first, UINT level, std
         store32(&out[slot], cf);
       } else if (values) {
         VALUE v = load32(from);
-        DWORD bytes = VALUESAVEDSIZE(ctx, v);
+        DWORD bytes = v == VALUE_EMPTY ? 0 : VALUESAVEDSIZE(ctx, v);
         DWORD at = 0;
         if (bytes) {
           at = static_cast<DWORD>(out.size());
