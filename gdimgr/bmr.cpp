@@ -44,6 +44,10 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   HGDIOBJ get() const { return h_; }
+  void reset(HGDIOBJ h) {
+    if (h_) DeleteObject(h_);
+    h_ = h;
+  }
   HGDIOBJ release() {
     HGDIOBJ h = h_;
     h_ = 0;
@@ -158,6 +162,24 @@ bool paintShape(HDC dc, int x, int y, int w, int h, HBITMAP mask, COLORREF colou
   return ok;
 }
 
+// The part of a bitmap copied out, with the mask of its key colour.
+struct Source {
+  RECT src{};
+  int w = 0, h = 0;
+  Object copy, mask;
+  bool make(HDC dc, HBITMAP bitmap, const RECT* part, COLORREF key) {
+    if (!partOf(bitmap, part, &src)) return false;
+    w = width(src);
+    h = height(src);
+    copy.reset(BMREXTRACTBITMAP(bitmap, &src));
+    if (!copy) return false;
+    mask.reset(maskOf(dc, copyBitmap(), key));
+    return static_cast<bool>(mask);
+  }
+  HBITMAP copyBitmap() const { return static_cast<HBITMAP>(copy.get()); }
+  HBITMAP maskBitmap() const { return static_cast<HBITMAP>(mask.get()); }
+};
+
 // The disabled renderings: the picture's shape in the highlight and shadow
 // colours over a key-coloured composition, drawn transparently.
 enum class Disabled { Style1, Style2 };
@@ -165,13 +187,9 @@ enum class Disabled { Style1, Style2 };
 bool drawDisabled(HDC dc, int x, int y, HBITMAP bitmap, const RECT* part, const BMRTRANSFORMINFO* info,
                   Disabled style) {
   const BMRTRANSFORMINFO r = resolve(info);
-  RECT src;
-  if (!partOf(bitmap, part, &src)) return false;
-  const int w = width(src), h = height(src);
-  Object copy(BMREXTRACTBITMAP(bitmap, &src));
-  if (!copy) return false;
-  Object mask(maskOf(dc, static_cast<HBITMAP>(copy.get()), r.clrKey));
-  if (!mask) return false;
+  Source source;
+  if (!source.make(dc, bitmap, part, r.clrKey)) return false;
+  const int w = source.w, h = source.h;
   // The composition's own key must differ from both colours drawn on it.
   COLORREF key = r.clrKey & 0x00FFFFFF;
   if (style == Disabled::Style2 && (key == (r.clrShadow & 0x00FFFFFF) || key == (r.clrHighlight & 0x00FFFFFF)))
@@ -184,8 +202,8 @@ bool drawDisabled(HDC dc, int x, int y, HBITMAP bitmap, const RECT* part, const 
     MemDC compDC(dc, static_cast<HBITMAP>(comp.get()));
     if (!compDC) return false;
     // The highlight copy one pixel right and down, the shadow copy over it.
-    if (!paintShape(compDC.get(), 1, 1, w, h, static_cast<HBITMAP>(mask.get()), r.clrHighlight)) return false;
-    if (!paintShape(compDC.get(), 0, 0, w, h, static_cast<HBITMAP>(mask.get()), r.clrShadow)) return false;
+    if (!paintShape(compDC.get(), 1, 1, w, h, source.maskBitmap(), r.clrHighlight)) return false;
+    if (!paintShape(compDC.get(), 0, 0, w, h, source.maskBitmap(), r.clrShadow)) return false;
   }
   BMRTRANSFORMINFO final = r;
   final.clrKey = key;
@@ -287,17 +305,13 @@ BOOL BMRAPPLYCOLORMASK(HDC dc, const RECT* r, HBITMAP mask, DWORD rop) {
 
 BOOL BMRDRAWBITMAP(HDC dc, int x, int y, HBITMAP bitmap, const RECT* part, const BMRTRANSFORMINFO* info) {
   const BMRTRANSFORMINFO r = resolve(info);
-  RECT src;
-  if (!partOf(bitmap, part, &src)) return FALSE;
-  const int w = width(src), h = height(src);
-  Object copy(BMREXTRACTBITMAP(bitmap, &src));
-  if (!copy) return FALSE;
-  MemDC copyDC(dc, static_cast<HBITMAP>(copy.get()));
+  Source source;
+  if (!source.make(dc, bitmap, part, r.clrKey)) return FALSE;
+  const int w = source.w, h = source.h;
+  MemDC copyDC(dc, source.copyBitmap());
   if (!copyDC) return FALSE;
-  Object mask(BMRCREATECOLORMASK(copyDC.get(), nullptr, r.clrKey));
-  if (!mask) return FALSE;
   const RECT all = rect(0, 0, w, h), at = rect(x, y, x + w, y + h);
-  const HBITMAP m = static_cast<HBITMAP>(mask.get());
+  const HBITMAP m = source.maskBitmap();
   if (!BMRAPPLYCOLORMASK(copyDC.get(), &all, m, kRopDSna)) return FALSE;
   if (!BMRAPPLYCOLORMASK(dc, &at, m, SRCAND)) return FALSE;
   return BitBlt(dc, x, y, w, h, copyDC.get(), 0, 0, SRCPAINT);
@@ -306,13 +320,11 @@ BOOL BMRDRAWBITMAP(HDC dc, int x, int y, HBITMAP bitmap, const RECT* part, const
 BOOL BMRDRAWBITMAPWITHSHADOW(HDC dc, int x, int y, HBITMAP bitmap, const RECT* part,
                              const BMRTRANSFORMINFO* info) {
   const BMRTRANSFORMINFO r = resolve(info);
-  RECT src;
-  if (!partOf(bitmap, part, &src)) return FALSE;
-  const int w = width(src), h = height(src);
-  Object copy(BMREXTRACTBITMAP(bitmap, &src));
-  if (!copy) return FALSE;
-  Object mask(maskOf(dc, static_cast<HBITMAP>(copy.get()), r.clrKey));
-  if (!mask) return FALSE;
+  Source source;
+  if (!source.make(dc, bitmap, part, r.clrKey)) return FALSE;
+  const int w = source.w, h = source.h;
+  const Object& copy = source.copy;
+  const Object& mask = source.mask;
   Object comp(filledBitmap(dc, w, h, r.clrKey));
   if (!comp) return FALSE;
   {
