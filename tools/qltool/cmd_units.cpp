@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
@@ -19,31 +20,6 @@ bool toolResolution(HDC, SHORT* x, SHORT* y) {
   *x = g_ppiX;
   *y = g_ppiY;
   return true;
-}
-
-bool parseInt(const std::string& s, long lo, long hi, long* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 0);
-  if (*end || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-// "a,b,c" -> numbers, each in [lo, hi].
-bool parseList(const std::string& s, size_t n, long lo, long hi, std::vector<long>* out) {
-  out->clear();
-  size_t start = 0;
-  while (true) {
-    size_t comma = s.find(',', start);
-    long v;
-    if (!parseInt(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start), lo, hi, &v))
-      return false;
-    out->push_back(v);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out->size() == n;
 }
 
 struct OneCoordinate {
@@ -85,22 +61,22 @@ int cmdUnits(const QlArgs& args) {
     std::vector<long> list;
     long n;
     if (a == "--ppi" || a == "--ppiy") {
-      if (!next(&v) || !parseInt(v, 1, 32767, &n)) return qlUsage("units");
+      if (!next(&v) || !qlargs::number(v, 1, 32767, &n)) return qlUsage("units");
       if (a == "--ppi") g_ppiX = g_ppiY = static_cast<SHORT>(n);
       else g_ppiY = static_cast<SHORT>(n);
     } else if (a == "--scale") {
-      if (!next(&v) || !parseInt(v, 1, 65535, &scale)) return qlUsage("units");
+      if (!next(&v) || !qlargs::number(v, 1, 65535, &scale)) return qlUsage("units");
     } else if (a == "--origin") {
       if (!next(&v)) return qlUsage("units");
-      if (parseList(v, 1, -32768, 32767, &list)) originX = originY = list[0];
-      else if (parseList(v, 2, -32768, 32767, &list)) originX = list[0], originY = list[1];
+      if (qlargs::numbers(v, 1, -32768, 32767, &list)) originX = originY = list[0];
+      else if (qlargs::numbers(v, 2, -32768, 32767, &list)) originX = list[0], originY = list[1];
       else return qlUsage("units");
     } else if (a == "--at") {
-      if (!next(&v) || !parseList(v, 2, -32768, 32767, &list)) return qlUsage("units");
+      if (!next(&v) || !qlargs::numbers(v, 2, -32768, 32767, &list)) return qlUsage("units");
       atX = list[0];
       atY = list[1];
     } else if (a == "--factor") {
-      if (!next(&v) || !parseInt(v, 0, 65535, &factor)) return qlUsage("units");
+      if (!next(&v) || !qlargs::number(v, 0, 65535, &factor)) return qlUsage("units");
     } else if (a == "--scaled") {
       scaledMode = true;
     } else if (value.empty() && !(a.size() > 1 && a[0] == '-' && a[1] == '-')) {
@@ -117,12 +93,12 @@ int cmdUnits(const QlArgs& args) {
   for (const OneCoordinate& r : kRoutines) {
     if (routine != r.name) continue;
     long v;
-    if (!parseInt(value, -32768, 32767, &v)) return qlUsage("units");
+    if (!qlargs::number(value, -32768, 32767, &v)) return qlUsage("units");
     std::printf("%d\n", r.fn(static_cast<SHORT>(v)));
     return 0;
   }
   if (routine == "PAGETOCLIENT" || routine == "CLIENTTOPAGE") {
-    if (!parseList(value, 2, -32768, 32767, &list)) return qlUsage("units");
+    if (!qlargs::numbers(value, 2, -32768, 32767, &list)) return qlUsage("units");
     POINT p{static_cast<SHORT>(list[0]), static_cast<SHORT>(list[1])};
     POINT r = routine == "PAGETOCLIENT"
                   ? PAGETOCLIENT(p, static_cast<SHORT>(atX), static_cast<SHORT>(atY), static_cast<SHORT>(factor))
@@ -131,7 +107,7 @@ int cmdUnits(const QlArgs& args) {
     return 0;
   }
   if (routine == "ORIENTRECT") {
-    if (!parseList(value, 4, -32768, 32767, &list)) return qlUsage("units");
+    if (!qlargs::numbers(value, 4, -32768, 32767, &list)) return qlUsage("units");
     RECT rc{static_cast<SHORT>(list[0]), static_cast<SHORT>(list[1]), static_cast<SHORT>(list[2]),
             static_cast<SHORT>(list[3])};
     ORIENTRECT(&rc);
@@ -157,7 +133,7 @@ int cmdUnits(const QlArgs& args) {
     GDIMETRICS m{};
     GETGDIMETRICS(&m);
     if (!value.empty()) {
-      if (!parseList(value, 9, -32768, 65535, &list)) return qlUsage("units");
+      if (!qlargs::numbers(value, 9, -32768, 65535, &list)) return qlUsage("units");
       WORD* w = &m.hdcConv;
       for (int i = 0; i < 9; ++i) w[i] = static_cast<WORD>(list[static_cast<size_t>(i)]);
     }

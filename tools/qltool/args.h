@@ -1,0 +1,16 @@
+// Argument parsing shared by the geometry, colour and bitmap commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qlargs {
+
+// A whole number in [lo, hi] (decimal, 0x hexadecimal or 0 octal).
+bool number(const std::string& s, long lo, long hi, long* out);
+// "a,b,..." with exactly n numbers, each in [lo, hi].
+bool numbers(const std::string& s, size_t n, long lo, long hi, std::vector<long>* out);
+// Upper-case copy, for routine names given in any case.
+std::string upper(std::string s);
+
+}  // namespace qlargs
