@@ -390,7 +390,14 @@ void OBJUNLOCK(CDBSTATUS* st, const void* object) {
   WORD h = 0;
   LoadedSeg* s = segAt(object, &h);
   if (!s) {
-    *st = 6;
+    // Not in a segment: a plain global block handed out by the store, given back.
+    HGLOBAL g = GlobalPtrHandle(object);
+    if (!g) {
+      *st = 6;
+      return;
+    }
+    while (GlobalFlags(g) & GMEM_LOCKCOUNT) GlobalUnlock(g);
+    GlobalFree(g);
     return;
   }
   if (s->base[4] == 0) CDBFATALERROR(__FILE__, __LINE__);  // unlock of an unlocked segment

@@ -403,4 +403,18 @@ void* GlobalFarPtr(DWORD farPtr) {
 
 DWORD GlobalHandleCount(void) { return mgr().live; }
 
+// The handle of the live block whose bytes hold `p` (a search over the table:
+// for the rare callers that are handed only an address).
+HGLOBAL GlobalPtrHandle(const void* p) {
+  if (!p) return 0;
+  const auto* q = static_cast<const uint8_t*>(p);
+  Manager& m = mgr();
+  for (size_t h = 1; h < m.table.size(); ++h) {
+    const Block& b = m.table[h];
+    if (b.live && !b.discarded && b.data && q >= b.data && q < b.data + (b.size ? b.size : 1))
+      return static_cast<HGLOBAL>(h);
+  }
+  return 0;
+}
+
 }  // extern "C"

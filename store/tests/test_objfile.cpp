@@ -696,6 +696,20 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
 }  // namespace
 
 namespace {
+TEST_F(ObjFileTest, UnlockingAPlainGlobalBlockFreesIt) {
+  const DWORD before = GlobalHandleCount();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 100);
+  auto* p = static_cast<uint8_t*>(GlobalLock(h));
+  CDBSTATUS st = 0;
+  OBJUNLOCK(&st, p + 10);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(GlobalSize(h), 0u) << "the block is gone";
+  EXPECT_EQ(GlobalHandleCount(), before);
+  int local = 0;
+  OBJUNLOCK(&st, &local);
+  EXPECT_EQ(st, 6) << "an address of nobody's";
+}
+
 TEST_F(ObjFileTest, CopyingASegmentIntoAnotherFile) {
   CDBSTATUS st = 0;
   HOBJFILE a = OBJFILECREATE(&st, OBJKIND_BOOK), b = OBJFILECREATE(&st, OBJKIND_BOOK);

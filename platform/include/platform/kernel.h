@@ -49,6 +49,8 @@ void UnlockSegment(UINT selector);
 void* GlobalFarPtr(DWORD farPtr);
 // Number of live global handles (for tests and leak checks).
 DWORD GlobalHandleCount(void);
+// The handle of the live block that holds the address, or 0.
+HGLOBAL GlobalPtrHandle(const void* p);
 
 // ---- Local heaps -----------------------------------------------------------
 // A local heap lives inside a global block. The "data segment" names the heap
