@@ -10,14 +10,23 @@ WORD g_step = 0;
 LayerPurge g_layerPurge = nullptr;
 Allocators g_alloc{LocalAlloc, LocalReAlloc, GlobalAlloc, GlobalReAlloc};
 
+CallOutWrapper g_wrap = nullptr;
+
+void collectAll() {
+  if (g_wrap)
+    g_wrap(HEAPCOLLECTALL);
+  else
+    HEAPCOLLECTALL();
+}
+
 void purgeLayersThenCache() {
   if (g_layerPurge) g_layerPurge();
   HCACHEPURGE();
 }
 
 using Step = void (*)();
-constexpr Step kLocalSteps[] = {HCACHEPURGE, HEAPCOLLECTALL};
-constexpr Step kGlobalSteps[] = {HCACHEPURGE, HEAPCOLLECTALL, purgeLayersThenCache};
+constexpr Step kLocalSteps[] = {HCACHEPURGE, collectAll};
+constexpr Step kGlobalSteps[] = {HCACHEPURGE, collectAll, purgeLayersThenCache};
 
 // Runs `attempt` until it gives a handle or the steps are spent. While a
 // step runs the counter names the step after it, where a nested call starts;
@@ -43,6 +52,12 @@ H withRetry(const Step (&steps)[N], F attempt) {
 LayerPurge setLayerPurge(LayerPurge purge) {
   LayerPurge old = g_layerPurge;
   g_layerPurge = purge;
+  return old;
+}
+
+CallOutWrapper setCallOutWrapper(CallOutWrapper wrap) {
+  CallOutWrapper old = g_wrap;
+  g_wrap = wrap;
   return old;
 }
 
@@ -82,12 +97,12 @@ HGLOBAL GLOBALREALLOCRETRY(HGLOBAL h, DWORD bytes, UINT flags) {
 void HCACHEOUTOFGLOBAL(void) {
   if (g_layerPurge) g_layerPurge();
   HCACHEPURGE();
-  HEAPCOLLECTALL();
+  collectAll();
 }
 
 void MEMPURGECACHES(void) {
   HCACHEPURGE();
-  HEAPCOLLECTALL();
+  collectAll();
 }
 
 }  // extern "C"

@@ -37,6 +37,12 @@ namespace ql::mem {
 using LayerPurge = void (*)();
 LayerPurge setLayerPurge(LayerPurge purge);
 
+// The collection of every script heap calls out to the clients' collector
+// callbacks, which may re-enter the object store for another client. The
+// store installs a wrapper that keeps its current client around the call.
+using CallOutWrapper = void (*)(void (*callOut)());
+CallOutWrapper setCallOutWrapper(CallOutWrapper wrap);
+
 // The shared step counter: 0 between calls.
 WORD retryStep();
 

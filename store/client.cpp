@@ -62,6 +62,15 @@ std::vector<WORD> instancesNow() {
   return std::vector<WORD>(C.instances.begin(), C.instances.begin() + C.nInstances);
 }
 
+// The heaps' collector callbacks run with the current client kept.
+void keepClientAround(void (*callOut)()) {
+  CDBCONTEXT saved;
+  CDBSAVECONTEXT(&saved);
+  callOut();
+  CDBRESTORECONTEXT(&saved);
+}
+const bool g_wrapped = (ql::mem::setCallOutWrapper(keepClientAround), true);
+
 }  // namespace
 
 Clients& clients() {

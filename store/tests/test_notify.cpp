@@ -1,6 +1,8 @@
 // Notifications to instances: the current client saved and restored around
 // every call-out, the codes the store handles itself, and who is told.
 #include "client_fixture.h"
+#include "memory/alloc_retry.h"
+#include "values/heap.h"
 
 using namespace clienttest;
 
@@ -298,6 +300,42 @@ TEST_F(Notify, LayersShownByAnInstanceAreKnown) {
   EXPECT_FALSE(CDBISLAYERSHOWN(0));
   EXPECT_TRUE(CDBISINSTANCE(a));
   EXPECT_FALSE(CDBISINSTANCE(ownState(a)));
+}
+
+}  // namespace
+
+namespace {
+
+std::function<void()> g_onCollect;
+uintptr_t collector(UINT code, uintptr_t, uintptr_t) {
+  if (code == 0 && g_onCollect) g_onCollect();
+  return 0;
+}
+HGLOBAL neverAlloc(UINT, DWORD) { return 0; }
+
+TEST_F(Notify, AHeapCollectionThatReentersForAnotherClientGivesTheCurrentOneBack) {
+  HEAP* heap = HEAPREGISTER(collector);
+  ASSERT_NE(heap, nullptr);
+  int calls = 0;
+  g_onCollect = [&] {
+    ++calls;
+    CDBSTATUS st = 0;
+    EXPECT_EQ(CDBCLIENTSTATUS(&st, b), CDBBOOK_OPEN | CDBVIEW_PAGE);
+    EXPECT_EQ(ql::store::context().hLayer, 41);
+  };
+  ql::mem::Allocators old = ql::mem::setAllocators({nullptr, nullptr, neverAlloc, nullptr});
+  selectA();
+  EXPECT_EQ(GLOBALALLOCRETRY(GHND, 16), 0);
+  ql::mem::setAllocators(old);
+  MEMPURGECACHES();
+  g_onCollect = nullptr;
+  HEAPDEREGISTER(heap);
+  EXPECT_EQ(calls, 2);
+  const CDBCONTEXT& x = ql::store::context();
+  EXPECT_EQ(x.hInstance, a);
+  EXPECT_EQ(x.hBookFile, 9);
+  EXPECT_EQ(x.hLayer, 31);
+  EXPECT_EQ(g_layers[31].uses, 0);
 }
 
 }  // namespace
