@@ -132,11 +132,10 @@ const BYTE* locateAgain(const Entry& e) {
 }
 
 // Entries whose code lies in [start, start + length) must locate it again.
-void markRelocate(const BYTE* start, DWORD length, bool onlyValidCode) {
+void markRelocate(const BYTE* start, DWORD length) {
   for (WORD i = 0; i < g_cache.wCount; ++i) {
     Entry& e = g_cache.entries[g_cache.wIndex[i]];
-    BYTE kind = e.bFlags & 0x7F;
-    if (kind != HCACHE_CODE && (onlyValidCode || kind != HCACHE_BREAKCOPY)) continue;
+    if ((e.bFlags & 0x7F) != HCACHE_CODE) continue;
     if (!e.lpCode || e.lpCode < start || e.lpCode >= start + length) continue;
     e.bFlags = static_cast<BYTE>((e.bFlags & HCACHE_BOUND) | HCACHE_RELOCATE);
   }
@@ -178,10 +177,40 @@ bool entryAt(WORD pos, EntryView* out) {
 }
 
 void reset() {
+  detail::resetBreaks();
   HCACHEPURGE();
   if (g_cache.seg) GlobalFree(g_cache.seg);
   g_cache = Cache{};
 }
+
+namespace detail {
+
+const ReferenceOps& referenceOps() { return g_refs; }
+
+void cacheUseCopy(DWORD object, WORD handler, WORD entry, const BYTE* code) {
+  for (WORD i = 0; i < g_cache.wCount; ++i) {
+    Entry& e = g_cache.entries[g_cache.wIndex[i]];
+    BYTE kind = e.bFlags & 0x7F;
+    if (kind != HCACHE_CODE && kind != HCACHE_RELOCATE) continue;
+    if (e.dwFoundIn != object || e.wHandler != handler) continue;
+    e.bFlags = static_cast<BYTE>((e.bFlags & HCACHE_BOUND) | HCACHE_BREAKCOPY);
+    e.lpCode = code;
+    e.wHandler = entry;
+  }
+}
+
+void cacheLeaveCopy(WORD entry) {
+  WORD handler = breakHandlerOf(entry);
+  for (WORD i = 0; i < g_cache.wCount; ++i) {
+    Entry& e = g_cache.entries[g_cache.wIndex[i]];
+    if ((e.bFlags & 0x7F) != HCACHE_BREAKCOPY || e.wHandler != entry) continue;
+    e.bFlags = static_cast<BYTE>((e.bFlags & HCACHE_BOUND) | HCACHE_RELOCATE);
+    e.lpCode = nullptr;
+    e.wHandler = handler;
+  }
+}
+
+}  // namespace detail
 
 WORD handlerCount(const BYTE* block, DWORD size) {
   if (!block || size < 16 || load16(block) != CSBLOCK_FORMAT) return 0;
@@ -247,6 +276,15 @@ BOOL HCACHELOOKUP(HCACHESEARCH* s) {
         e.bFlags = static_cast<BYTE>((e.bFlags & HCACHE_BOUND) | HCACHE_CODE);
         ++c.stats[kHits];
         break;
+      case HCACHE_BREAKCOPY:
+        code = detail::breakCopyCodeOf(e.wHandler);
+        if (!code) {
+          ++c.stats[kMisses];
+          return FALSE;
+        }
+        e.lpCode = code;
+        ++c.stats[kHits];
+        break;
       default:
         code = e.lpCode;
         ++c.stats[kHits];
@@ -255,7 +293,7 @@ BOOL HCACHELOOKUP(HCACHESEARCH* s) {
     s->dwFoundIn = e.dwFoundIn;
     s->fExtra = e.fExtra;
     s->lpCode = code;
-    s->wHandler = e.wHandler;
+    s->wHandler = kind == HCACHE_BREAKCOPY ? detail::breakHandlerOf(e.wHandler) : e.wHandler;
     if (pos > 0) {
       std::swap(c.wKeys[pos], c.wKeys[pos - 1]);
       std::swap(c.wIndex[pos], c.wIndex[pos - 1]);
@@ -307,6 +345,14 @@ BOOL HCACHEINSERT(const HCACHESEARCH* s, BYTE kind) {
   }
   e.wHandler = s->wHandler;
   e.fExtra = s->fExtra;
+  if ((e.bFlags & 0x7F) == HCACHE_CODE) {
+    WORD entry = 0;
+    if (const BYTE* copy = detail::breakCopyCode(e.dwFoundIn, e.wHandler, &entry)) {
+      e.bFlags = static_cast<BYTE>((e.bFlags & HCACHE_BOUND) | HCACHE_BREAKCOPY);
+      e.lpCode = copy;
+      e.wHandler = entry;
+    }
+  }
   c.wKeys[pos] = e.wKey;
   c.wIndex[pos] = number;
   return TRUE;
@@ -321,6 +367,7 @@ void HCACHEPURGE(void) {
   WORD n = c.wCount;
   c.wCount = 0;
   for (WORD i = 0; i < n; ++i) dropEntry(c.entries[c.wIndex[i]]);
+  detail::moveLiveFramesToCopies();
 }
 
 DWORD HCACHEMETRICS(WORD index) {
@@ -336,11 +383,12 @@ DWORD HCACHEMETRICS(WORD index) {
   }
 }
 
-void HCACHESTALESCRIPT(HGLOBAL block, DWORD /*ref*/) {
+void HCACHESTALESCRIPT(HGLOBAL block, DWORD ref) {
   if (!block) return;
   auto base = static_cast<const BYTE*>(GlobalLock(block));
   DWORD size = GlobalSize(block);
   WORD n = base ? handlerCount(base, size) : 0;
+  if (n) detail::dropBreaksOf(ref, base, size);
   for (WORD k = 0; k < n; ++k) {
     const BYTE* rec = handlerRecord(base, size, k);
     DWORD len = rec ? handlerRecordLength(base, size, rec) : 0;
@@ -348,7 +396,7 @@ void HCACHESTALESCRIPT(HGLOBAL block, DWORD /*ref*/) {
     HEAPRELOCATECODE(rec, len, nullptr);
     // The entry's code address lies 29 bytes into the record, even when the
     // record's name ends before it.
-    markRelocate(rec, len > CSHANDLER_CODE ? len : CSHANDLER_CODE + 1u, false);
+    markRelocate(rec, len > CSHANDLER_CODE ? len : CSHANDLER_CODE + 1u);
   }
   if (base) GlobalUnlock(block);
 }
@@ -359,7 +407,8 @@ void HCACHESTALEBLOCK(HGLOBAL block) {
   if (!base) return;
   DWORD size = GlobalSize(block);
   HEAPSAVECODE(base, size);
-  markRelocate(base, size, true);
+  markRelocate(base, size);
+  detail::liveBlockGone(base, size);
   GlobalUnlock(block);
 }
 

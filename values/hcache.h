@@ -98,6 +98,60 @@ bool isCountedReference(DWORD ref);
 bool setEnabled(bool on);
 
 // Views for tools and tests.
+struct EntryView;
+}  // namespace ql::hcache
+
+// Breakpoints. A handler is named by the reference value of the object that
+// owns the script and the handler's key in the script's index. A handler
+// with breakpoints runs from a private copy of its record in which the break
+// opcode 0x1A stands at each breakpoint while breakpoints are armed.
+constexpr BYTE CS_BREAK_OPCODE = 0x1A;
+constexpr WORD BREAKS_MAX = 100;
+
+extern "C" {
+WORD CDBGETHANDLERBREAKCOUNT(DWORD ref, WORD key);
+// Copies the offsets into the buffer; answers their number.
+WORD CDBGETHANDLERBREAKS(DWORD ref, WORD key, WORD* buffer);
+// Replaces the breakpoints (code offsets) of the handler; count 0 removes
+// them. False when the handler cannot be found, an offset lies outside its
+// code, or 100 handlers already have breakpoints.
+BOOL CDBSETHANDLERBREAKS(DWORD ref, WORD key, WORD count, const WORD* offsets);
+void CDBCLEAROBJECTBREAKS(DWORD ref);
+// 0 removes every entry, 1 arms the breakpoints in every copy, 2 disarms
+// them; answers whether breakpoints are armed.
+WORD CDBBREAKPOINTSTATE(WORD operation);
+// The byte of the handler's own code at `offset` (0x1A when the handler
+// cannot be found); the low byte of the result.
+WORD CDBGETBREAKOPCODE(DWORD ref, WORD key, WORD offset);
+// An object, or every object of a book, goes away.
+void BREAKSDROPOBJECT(DWORD ref);
+void BREAKSDROPBOOK(void* bookEntry);
+}  // extern "C"
+
+namespace ql::hcache {
+
+// Whether a reference names an object of the book; installed by the object
+// references with the other operations.
+using InBook = bool (*)(DWORD ref, void* bookEntry);
+InBook setInBook(InBook inBook);
+
+WORD breakCount();  // entries in use, free ones inside the table counted
+
+// Between the cache and the breakpoints.
+namespace detail {
+// The copy's code of the entry for (object, handler number); null when none.
+const BYTE* breakCopyCode(DWORD object, WORD handler, WORD* entry);
+const BYTE* breakCopyCodeOf(WORD entry);
+WORD breakHandlerOf(WORD entry);
+void moveLiveFramesToCopies();  // at each purge
+void dropBreaksOf(DWORD ref, const BYTE* start, DWORD length);
+void liveBlockGone(const BYTE* start, DWORD length);
+void cacheUseCopy(DWORD object, WORD handler, WORD entry, const BYTE* code);
+void cacheLeaveCopy(WORD entry);
+void resetBreaks();
+const ReferenceOps& referenceOps();
+}  // namespace detail
+
 struct EntryView {
   WORD wKey;
   BYTE bType;

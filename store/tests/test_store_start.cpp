@@ -60,7 +60,9 @@ TEST_F(StoreStart, TheSixClipboardFormatsAreRegisteredInOrderAndSpelling) {
     ASSERT_GT(GetClipboardFormatName(f[i], got, sizeof got), 0) << i;
     EXPECT_STREQ(got, names[i]);
     // Formats are numbered as they are first registered.
-    if (i) EXPECT_GT(f[i], f[i - 1]) << names[i];
+    if (i) {
+      EXPECT_GT(f[i], f[i - 1]) << names[i];
+    }
   }
 }
 
