@@ -83,8 +83,11 @@ TEST_F(StoreStart, WhatTheStartReadsOfTheDisplay) {
   EXPECT_EQ(s.stock[7], GetStockObject(DEVICE_DEFAULT_FONT));
   LOGPEN lp{};
   ASSERT_GT(GetObject(s.hpenGrey, sizeof lp, &lp), 0);
-  EXPECT_EQ(lp.lopnColor, 0x007F7F7Fu);
-  EXPECT_EQ(lp.lopnStyle, UINT(PS_SOLID));
+  // The record is packed: its fields are read out before they are compared.
+  const COLORREF colour = lp.lopnColor;
+  const UINT style = lp.lopnStyle;
+  EXPECT_EQ(colour, 0x007F7F7Fu);
+  EXPECT_EQ(style, UINT(PS_SOLID));
   // The year of the start stamp.
   EXPECT_GE(ql::load16(s.startStamp.data()), 2000);
 }
