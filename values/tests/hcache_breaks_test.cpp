@@ -174,13 +174,10 @@ TEST_F(Breaks, CacheEntriesRunFromTheCopyWhileItLasts) {
   t.lpszName = "mouseDown";
   t.bType = 2;
   ASSERT_TRUE(HCACHEINSERT(&t, HCACHE_CODE));
-  ql::hcache::EntryView v;
-  ASSERT_TRUE(ql::hcache::entryAt(1, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_BREAKCOPY);
+  EXPECT_EQ(kindAt(1), HCACHE_BREAKCOPY);
   // Without breakpoints the entries find the loaded code again.
   CDBCLEAROBJECTBREAKS(kButton);
-  ASSERT_TRUE(ql::hcache::entryAt(0, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_RELOCATE);
+  EXPECT_EQ(kindAt(0), HCACHE_RELOCATE);
   ASSERT_TRUE(HCACHELOOKUP(&q));
   EXPECT_EQ(q.lpCode, codeOf(script_, 1));
 }

@@ -73,6 +73,12 @@ inline const BYTE* codeOf(HGLOBAL script, WORD handler) {
   return rec ? rec + CSHANDLER_CODE : nullptr;
 }
 
+// The kind of the cache entry at use position `pos`, 0 past the end.
+inline BYTE kindAt(WORD pos) {
+  ql::hcache::EntryView v;
+  return ql::hcache::entryAt(pos, &v) ? static_cast<BYTE>(v.bFlags & 0x7F) : 0;
+}
+
 inline std::vector<std::pair<UINT, uintptr_t>> g_heapCalls;
 inline uintptr_t heapClient(UINT code, uintptr_t v1, uintptr_t v2) {
   g_heapCalls.push_back({code, v2});

@@ -221,11 +221,8 @@ TEST_F(HCacheTest, AStaleScriptMakesItsEntriesLocateTheirCodeAgain) {
   HEAPRELEASEFRAME(heap);
   HEAPDEREGISTER(heap);
 
-  ql::hcache::EntryView v;
-  ASSERT_TRUE(ql::hcache::entryAt(0, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_RELOCATE);
-  ASSERT_TRUE(ql::hcache::entryAt(1, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_CODE);
+  EXPECT_EQ(kindAt(0), HCACHE_RELOCATE);
+  EXPECT_EQ(kindAt(1), HCACHE_CODE);
 
   // Without a loaded script the entry misses; with one its code is found again.
   HCACHESEARCH q = search("mouseDown");
@@ -234,8 +231,7 @@ TEST_F(HCacheTest, AStaleScriptMakesItsEntriesLocateTheirCodeAgain) {
   g_scripts[kPage] = newScript;
   ASSERT_TRUE(HCACHELOOKUP(&q));
   EXPECT_EQ(q.lpCode, codeOf(newScript, 1));
-  ASSERT_TRUE(ql::hcache::entryAt(0, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_CODE);
+  EXPECT_EQ(kindAt(0), HCACHE_CODE);
   GlobalFree(oldScript);
 }
 
@@ -252,11 +248,8 @@ TEST_F(HCacheTest, AStaleBlockTurnsOnlyEntriesInsideItAndSavesItsFrames) {
   EXPECT_EQ(g_heapCalls.size(), 1u);
   HEAPRELEASEFRAME(heap);
   HEAPDEREGISTER(heap);
-  ql::hcache::EntryView v;
-  ASSERT_TRUE(ql::hcache::entryAt(0, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_RELOCATE);
-  ASSERT_TRUE(ql::hcache::entryAt(1, &v));
-  EXPECT_EQ(v.bFlags & 0x7F, HCACHE_CODE);
+  EXPECT_EQ(kindAt(0), HCACHE_RELOCATE);
+  EXPECT_EQ(kindAt(1), HCACHE_CODE);
   GlobalFree(script);
 }
 
