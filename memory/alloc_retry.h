@@ -1,0 +1,59 @@
+// Retrying allocators: the server library's way to local and global memory.
+//
+// A failed allocation does not give up at once: it frees memory step by step
+// and tries again after each step. Local allocations purge the handler cache,
+// then collect every script heap, then fail. Global allocations add a third
+// step: the layers that no client shows are purged and the handler cache is
+// purged once more. After the last step the call answers 0.
+//
+// The step counter is shared by the four allocators. A step may itself
+// allocate; when such a nested allocation fails it goes on from the step
+// after the one its caller is running, so no step ever runs inside itself
+// and a failing chain always ends. When an outermost call ends, by success
+// or failure, the counter is 0 again.
+#pragma once
+
+#include "platform/kernel.h"
+
+extern "C" {
+
+HLOCAL LOCALALLOCRETRY(UINT flags, UINT bytes);
+HLOCAL LOCALREALLOCRETRY(HLOCAL h, UINT bytes, UINT flags);
+HGLOBAL GLOBALALLOCRETRY(UINT flags, DWORD bytes);
+HGLOBAL GLOBALREALLOCRETRY(HGLOBAL h, DWORD bytes, UINT flags);
+
+// Frees what can be freed when global memory has run out: the unshown
+// layers, the handler cache, then every script heap's garbage.
+void HCACHEOUTOFGLOBAL(void);
+// The handler cache, then every script heap's garbage.
+void MEMPURGECACHES(void);
+
+}  // extern "C"
+
+namespace ql::mem {
+
+// The layer purge of the viewing routines (the purge of pages and
+// backgrounds that no client shows); none until they install it.
+using LayerPurge = void (*)();
+LayerPurge setLayerPurge(LayerPurge purge);
+
+// The collection of every script heap calls out to the clients' collector
+// callbacks, which may re-enter the object store for another client. The
+// store installs a wrapper that keeps its current client around the call.
+using CallOutWrapper = void (*)(void (*callOut)());
+CallOutWrapper setCallOutWrapper(CallOutWrapper wrap);
+
+// The shared step counter: 0 between calls.
+WORD retryStep();
+
+// The calls the allocators wrap; tests replace them to fail on demand.
+struct Allocators {
+  HLOCAL (*localAlloc)(UINT flags, UINT bytes);
+  HLOCAL (*localReAlloc)(HLOCAL h, UINT bytes, UINT flags);
+  HGLOBAL (*globalAlloc)(UINT flags, DWORD bytes);
+  HGLOBAL (*globalReAlloc)(HGLOBAL h, DWORD bytes, UINT flags);
+};
+// Installs `a` (null members: the platform's calls) and returns the previous set.
+Allocators setAllocators(const Allocators& a);
+
+}  // namespace ql::mem
