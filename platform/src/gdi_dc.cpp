@@ -541,7 +541,7 @@ DWORD GetDCOrg(HDC h) {
   }
 
 ATTR(SetTextAlign, GetTextAlign, textAlign, UINT, META_SETTEXTALIGN)
-ATTR(SetTextCharacterExtra, GetTextCharacterExtra, charExtra, int, 0)
+ATTR(SetTextCharacterExtra, GetTextCharacterExtra, charExtra, int, META_SETTEXTCHAREXTRA)
 #undef ATTR
 
 COLORREF SetTextColor(HDC h, COLORREF c) {
@@ -629,6 +629,7 @@ void devRect(DC* dc, int& l, int& t, int& r, int& b) {
 int SelectClipRgn(HDC h, HRGN rgn) {
   DC* dc = dcOf(h);
   if (!dc) return ERROR;
+  if (isMeta(dc) && !metaRegionCall(dc, META_SELECTCLIPREGION, rgn, 0, 0, 0)) return ERROR;
   if (!rgn) {
     dc->st.hasClip = false;
     dc->st.clip = Rgn();
@@ -670,6 +671,7 @@ int ExcludeClipRect(HDC h, int l, int t, int r, int b) {
 int OffsetClipRgn(HDC h, int dx, int dy) {
   DC* dc = dcOf(h);
   if (!dc) return ERROR;
+  if (isMeta(dc)) metaRecord(dc, META_OFFSETCLIPRGN, {dy, dx});
   if (dc->st.hasClip) {
     int x0 = 0, y0 = 0;
     lpToDp(dc->st, x0, y0);

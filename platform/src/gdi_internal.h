@@ -28,6 +28,9 @@ class Rgn {
   // From per-row spans (row y, [x0, x1)): rows may come in any order and overlap.
   struct Span { int y, x0, x1; };
   static Rgn fromSpans(std::vector<Span> spans);
+  // From bands already top to bottom without overlap, each with sorted,
+  // disjoint intervals (the metafile player checks this before calling).
+  static Rgn fromBands(std::vector<Band> bands);
 
   bool empty() const { return bands_.empty(); }
   int type() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
@@ -245,9 +248,26 @@ int logPixels();
 bool isMeta(DC* dc);
 void metaRecord(DC* dc, WORD function, std::initializer_list<int> params);
 void metaRecordWords(DC* dc, WORD function, const std::vector<uint16_t>& words);
+// A record of parameter words followed by bytes (a packed DIB), padded to a word.
+void metaRecordBytes(DC* dc, WORD function, const std::vector<uint16_t>& words, const uint8_t* bytes, size_t n);
 // Records the creation of `obj` if it has no slot yet, then a select record.
 void metaSelect(DC* dc, HGDIOBJ obj);
 void metaDelete(HGDIOBJ obj);
+// Region routines on a metafile DC: the region is recorded (and deleted
+// again after the call), the brush given a slot.
+BOOL metaRegionCall(DC* dc, WORD function, HRGN rgn, HBRUSH brush, int w, int h);
+// The source rectangle of a blit recorded as a DIB (META_DIBBITBLT or
+// META_DIBSTRETCHBLT).
+BOOL metaBlit(DC* dc, int x, int y, int w, int h, DC* src, int xs, int ys, int sw, int sh, DWORD rop, bool stretch);
+
+// Packed DIBs (gdi_bitmap.cpp): bytes of the header with its colour table,
+// and of the pixel data; 0 when the header is refused.
+size_t dibInfoBytes(const BITMAPINFO* info, UINT usage);
+size_t dibImageBytes(const BITMAPINFO* info);
+
+// Metafile checks and playback (gdi_meta_play.cpp): true when every record
+// of the metafile bytes is whole and well formed and every object index is valid.
+bool metaValid(const uint8_t* data, size_t size);
 
 // Text internals shared with the metafile player and the benchmarks.
 void releaseFontCache();

@@ -308,8 +308,11 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
   DC* sdc = usesS ? dcOf(hsrc) : nullptr;
   if (usesS && !sdc) return FALSE;
   if (isMeta(dc)) {
-    if (!usesS) metaRecord(dc, META_PATBLT, {int(rop >> 16), int(rop & 0xFFFF), h, w, y, x});
-    return TRUE;  // blits from a DC are not recorded
+    if (!usesS) {
+      metaRecord(dc, META_PATBLT, {int(rop & 0xFFFF), int(rop >> 16), h, w, y, x});
+      return TRUE;
+    }
+    return metaBlit(dc, x, y, w, h, sdc, xs, ys, sw, sh, rop, stretch);
   }
   Target t;
   if (!target(dc, t)) return dc->dcKind == DcKind::Info ? FALSE : TRUE;
@@ -430,7 +433,7 @@ int FillRect(HDC h, const RECT* rc, HBRUSH hb) {
   if (isMeta(dc)) {
     // Recorded as a pattern fill with the brush selected for the call.
     HGDIOBJ old = SelectObject(h, hb);
-    metaRecord(dc, META_PATBLT, {int(PATCOPY >> 16), int(PATCOPY & 0xFFFF), rc->bottom - rc->top,
+    metaRecord(dc, META_PATBLT, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), rc->bottom - rc->top,
                                  rc->right - rc->left, rc->top, rc->left});
     if (old) SelectObject(h, old);
     return TRUE;
@@ -450,6 +453,20 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH hb) {
   DC* dc = dcOf(h);
   auto* b = as<Brush>(hb, Kind::Brush);
   Target t;
+  if (dc && rc && b && isMeta(dc)) {
+    // Four pattern fills with the brush selected for the call.
+    int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
+    if (r <= l || bt <= tp) return TRUE;
+    HGDIOBJ old = SelectObject(h, hb);
+    PatBlt(h, l, tp, r - l, 1, PATCOPY);
+    if (bt - 1 > tp) PatBlt(h, l, bt - 1, r - l, 1, PATCOPY);
+    if (bt - tp > 2) {
+      PatBlt(h, l, tp + 1, 1, bt - tp - 2, PATCOPY);
+      if (r - 1 > l) PatBlt(h, r - 1, tp + 1, 1, bt - tp - 2, PATCOPY);
+    }
+    if (old) SelectObject(h, old);
+    return TRUE;
+  }
   if (!dc || !rc || !b || !target(dc, t)) return FALSE;
   int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
   surfRect(t, l, tp, r, bt);
@@ -463,6 +480,10 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH hb) {
 void InvertRect(HDC h, const RECT* rc) {
   DC* dc = dcOf(h);
   Target t;
+  if (dc && rc && isMeta(dc)) {
+    PatBlt(h, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, DSTINVERT);
+    return;
+  }
   if (!dc || !rc || !target(dc, t)) return;
   int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
   surfRect(t, l, tp, r, bt);
@@ -473,6 +494,35 @@ void InvertRect(HDC h, const RECT* rc) {
 void DrawFocusRect(HDC h, const RECT* rc) {
   DC* dc = dcOf(h);
   Target t;
+  if (dc && rc && isMeta(dc)) {
+    // Recorded as inverting fills with a brush of alternate white pixels.
+    int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
+    if (r <= l || bt <= tp) return;
+    uint8_t rows[16] = {};
+    for (int y = 0; y < 8; ++y) rows[2 * y] = y % 2 ? 0x55 : 0xAA;  // 1 = white where x + y is even
+    HBITMAP bm = CreateBitmap(8, 8, 1, 1, rows);
+    HBITMAP colour = CreateBitmap(8, 8, 1, 24, nullptr);
+    HDC a = CreateCompatibleDC(0), c = CreateCompatibleDC(0);
+    HGDIOBJ oa = SelectObject(a, bm), oc = SelectObject(c, colour);
+    BitBlt(c, 0, 0, 8, 8, a, 0, 0, SRCCOPY);
+    SelectObject(a, oa);
+    SelectObject(c, oc);
+    DeleteDC(a);
+    DeleteDC(c);
+    HBRUSH brush = CreatePatternBrush(colour);
+    HGDIOBJ old = SelectObject(h, brush);
+    PatBlt(h, l, tp, r - l, 1, PATINVERT);
+    if (bt - 1 > tp) PatBlt(h, l, bt - 1, r - l, 1, PATINVERT);
+    if (bt - tp > 2) {
+      PatBlt(h, l, tp + 1, 1, bt - tp - 2, PATINVERT);
+      if (r - 1 > l) PatBlt(h, r - 1, tp + 1, 1, bt - tp - 2, PATINVERT);
+    }
+    if (old) SelectObject(h, old);
+    DeleteObject(brush);
+    DeleteObject(bm);
+    DeleteObject(colour);
+    return;
+  }
   if (!dc || !rc || !target(dc, t)) return;
   int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
   surfRect(t, l, tp, r, bt);
@@ -506,6 +556,7 @@ bool regionOnTarget(HDC h, HRGN hr, Target& t, Rgn& out) {
 }  // namespace
 
 BOOL FillRgn(HDC h, HRGN hr, HBRUSH hb) {
+  if (isMeta(dcOf(h))) return metaRegionCall(dcOf(h), META_FILLREGION, hr, hb, 0, 0);
   Target t;
   Rgn g;
   auto* b = as<Brush>(hb, Kind::Brush);
@@ -515,6 +566,7 @@ BOOL FillRgn(HDC h, HRGN hr, HBRUSH hb) {
 }
 
 BOOL PaintRgn(HDC h, HRGN hr) {
+  if (isMeta(dcOf(h))) return metaRegionCall(dcOf(h), META_PAINTREGION, hr, 0, 0, 0);
   Target t;
   Rgn g;
   if (!regionOnTarget(h, hr, t, g)) return FALSE;
@@ -523,6 +575,7 @@ BOOL PaintRgn(HDC h, HRGN hr) {
 }
 
 BOOL InvertRgn(HDC h, HRGN hr) {
+  if (isMeta(dcOf(h))) return metaRegionCall(dcOf(h), META_INVERTREGION, hr, 0, 0, 0);
   Target t;
   Rgn g;
   if (!regionOnTarget(h, hr, t, g)) return FALSE;
@@ -532,6 +585,7 @@ BOOL InvertRgn(HDC h, HRGN hr) {
 
 // The frame is the region minus itself moved in by w and h from every side.
 BOOL FrameRgn(HDC h, HRGN hr, HBRUSH hb, int w, int hgt) {
+  if (isMeta(dcOf(h))) return w >= 0 && hgt >= 0 && metaRegionCall(dcOf(h), META_FRAMEREGION, hr, hb, w, hgt);
   Target t;
   Rgn g;
   auto* b = as<Brush>(hb, Kind::Brush);
