@@ -28,8 +28,9 @@ struct Rec {
   size_t bytesFrom(size_t i) const { return i <= params() ? (params() - i) * 2 : 0; }
 };
 
-// Object creation records: the low byte of the function is F7 to FF.
-bool creates(WORD fn) { return (fn & 0xFF) >= 0xF7 && fn != META_DELETEOBJECT; }
+// Object creation records: those whose function's low byte is F7 to FF,
+// and the DIB pattern brush.
+bool creates(WORD fn) { return (fn & 0xFF) >= 0xF7 || fn == META_DIBCREATEPATTERNBRUSH; }
 
 // Layout of a packed DIB, read from its bytes.
 struct DibLayout {
