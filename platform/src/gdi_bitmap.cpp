@@ -480,6 +480,7 @@ int StretchDIBits(HDC h, int x, int y, int w, int hh, int xs, int ys, int sw, in
   bm->bpp = 24;
   dibToSurface(d, 0, UINT(d.h), bm->surf, false);
   HBITMAP hb = addObject(bm);
+  bm.reset();  // the table holds it: DeleteObject below frees it
   HDC mem = CreateCompatibleDC(0);
   if (!hb || !mem) {
     if (hb) DeleteObject(hb);
@@ -516,6 +517,7 @@ int SetDIBitsToDevice(HDC h, int x, int y, int w, int hh, int xs, int ys, UINT s
   bm->bpp = 24;
   int n = dibToSurface(d, start, scans, bm->surf, false);
   HBITMAP hb = addObject(bm);
+  bm.reset();  // the table holds it: DeleteObject below frees it
   HDC mem = CreateCompatibleDC(0);
   if (!hb || !mem) {
     if (hb) DeleteObject(hb);
