@@ -338,32 +338,50 @@ int Escape(HDC h, int escape, int inSize, LPCSTR inData, void* outData) {
 }
 
 // ---- Printing on the virtual page device ----------------------------------------------
-int StartDoc(HDC h, const DOCINFO*) {
+// A document is a PDF file (see gdi_pdf.cpp): StartDoc makes the file,
+// every EndPage adds the sheet as a page, EndDoc completes it, AbortDoc and
+// deleting the DC mid-document remove it.
+int StartDoc(HDC h, const DOCINFO* info) {
   DC* dc = dcOf(h);
   if (!dc || dc->dcKind != DcKind::Printer || dc->inDoc) return SP_ERROR;
+  dc->pdf = pdfOpen(info);
+  if (!dc->pdf) return SP_ERROR;
   dc->inDoc = true;
   return 1;
 }
 int StartPage(HDC h) {
   DC* dc = dcOf(h);
-  if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc) return SP_ERROR;
+  if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc || dc->page) return SP_ERROR;
   dc->page = std::make_unique<Surface>(GetDeviceCaps(h, HORZRES), GetDeviceCaps(h, VERTRES));
   return 1;
 }
 int EndPage(HDC h) {
   DC* dc = dcOf(h);
   if (!dc || dc->dcKind != DcKind::Printer || !dc->page) return SP_ERROR;
+  bool ok = dc->pdf && pdfPage(*dc->pdf, *dc->page, dc->printerDpi);
   dc->page.reset();
-  return 1;
+  return ok ? 1 : SP_ERROR;
 }
 int EndDoc(HDC h) {
   DC* dc = dcOf(h);
   if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc) return SP_ERROR;
+  // A sheet still open is printed, not lost.
+  bool ok = !dc->page || pdfPage(*dc->pdf, *dc->page, dc->printerDpi);
+  ok = pdfFinish(*dc->pdf) && ok;
   dc->inDoc = false;
   dc->page.reset();
+  dc->pdf.reset();
+  return ok ? 1 : SP_ERROR;
+}
+int AbortDoc(HDC h) {
+  DC* dc = dcOf(h);
+  if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc) return SP_ERROR;
+  pdfAbort(*dc->pdf);
+  dc->inDoc = false;
+  dc->page.reset();
+  dc->pdf.reset();
   return 1;
 }
-int AbortDoc(HDC h) { return EndDoc(h); }
 
 // ---- Mapping -----------------------------------------------------------------------------
 int SetMapMode(HDC h, int mode) {

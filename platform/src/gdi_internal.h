@@ -121,6 +121,14 @@ struct MetaFileObj : Object {
   std::vector<uint8_t> bytes;  // header and records, as stored
 };
 
+// ---- Printer output (gdi_pdf.cpp) ------------------------------------------------------
+struct PdfWriter;
+// Opens the document's file (null when it cannot be made).
+std::shared_ptr<PdfWriter> pdfOpen(const DOCINFO* info);
+bool pdfPage(PdfWriter& w, const Surface& page, int dpi);
+bool pdfFinish(PdfWriter& w);  // false (and no file) when writing failed
+void pdfAbort(PdfWriter& w);   // the unfinished file goes
+
 // ---- Device contexts -------------------------------------------------------------
 enum class DcKind : uint8_t { Surface, Display, Memory, Info, Printer, Meta };
 
@@ -157,6 +165,7 @@ struct DC : Object {
   std::unique_ptr<Surface> page;
   int printerDpi = 300;
   bool inDoc = false;
+  std::shared_ptr<PdfWriter> pdf;    // the document being printed
   // Metafile recording.
   std::vector<uint8_t> meta;
   std::string metaFile;
