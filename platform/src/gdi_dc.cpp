@@ -71,6 +71,17 @@ void dpToLp(const DcState& s, int& x, int& y) {
   y = mulDivRound(y - s.voy, s.wey, s.vey) + s.woy;
 }
 
+DevRect deviceRect(const DcState& s, int x, int y, int w, int h) {
+  DevRect d{x, y, x + w, y + h, false, false};
+  lpToDp(s, d.l, d.t);
+  lpToDp(s, d.r, d.b);
+  d.flipX = d.r < d.l;
+  d.flipY = d.b < d.t;
+  if (d.flipX) std::swap(d.l, d.r);
+  if (d.flipY) std::swap(d.t, d.b);
+  return d;
+}
+
 int scaleX(const DcState& s, int len) {
   return std::abs(s.mapMode == MM_TEXT ? len : mulDivRound(len, s.vex, s.wex));
 }

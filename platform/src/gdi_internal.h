@@ -238,6 +238,13 @@ void ropRect(Target& t, int x, int y, int w, int h, const Source* src, const Pai
 // Coordinates: logical to device and back (32-bit results).
 void lpToDp(const DcState& s, int& x, int& y);
 void dpToLp(const DcState& s, int& x, int& y);
+// A logical rectangle at (x, y) of w by h in device coordinates, normalised;
+// the flags tell which axes the mapping (or a negative extent) mirrored.
+struct DevRect {
+  int l, t, r, b;
+  bool flipX, flipY;
+};
+DevRect deviceRect(const DcState& s, int x, int y, int w, int h);
 int scaleX(const DcState& s, int len);  // length in logical units to device pixels
 int scaleY(const DcState& s, int len);
 

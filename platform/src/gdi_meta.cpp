@@ -276,13 +276,10 @@ BOOL metaBlit(DC* dc, int x, int y, int w, int h, DC* src, int xs, int ys, int s
   Target st;
   if (!src || !target(src, st)) return FALSE;
   if (!stretch) sw = w, sh = h;
-  int sl = xs, stp = ys, sr = xs + sw, sb = ys + sh;
-  lpToDp(src->st, sl, stp);
-  lpToDp(src->st, sr, sb);
-  bool flipX = sr < sl, flipY = sb < stp;
-  if (flipX) std::swap(sl, sr);
-  if (flipY) std::swap(stp, sb);
-  int dw = sr - sl, dh = sb - stp;
+  DevRect sd = deviceRect(src->st, xs, ys, sw, sh);
+  int sl = sd.l, stp = sd.t;
+  bool flipX = sd.flipX, flipY = sd.flipY;
+  int dw = sd.r - sd.l, dh = sd.b - sd.t;
   if (dw <= 0 || dh <= 0) return TRUE;
   if (size_t(dw) * size_t(dh) > (size_t(1) << 26)) return FALSE;
   sl += st.ox;

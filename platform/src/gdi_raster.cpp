@@ -300,6 +300,17 @@ void surfRect(const Target& t, int& l, int& tp, int& r, int& b) {
 
 Brush* selBrush(DC* dc) { return static_cast<Brush*>(dc->st.brush.get()); }
 
+// The one-pixel frame of a logical rectangle as four pattern blits (how
+// frames are recorded on a metafile DC).
+void frameBlits(HDC h, int l, int tp, int r, int bt, DWORD rop) {
+  PatBlt(h, l, tp, r - l, 1, rop);
+  if (bt - 1 > tp) PatBlt(h, l, bt - 1, r - l, 1, rop);
+  if (bt - tp > 2) {
+    PatBlt(h, l, tp + 1, 1, bt - tp - 2, rop);
+    if (r - 1 > l) PatBlt(h, r - 1, tp + 1, 1, bt - tp - 2, rop);
+  }
+}
+
 BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw, int sh, DWORD rop, bool stretch) {
   DC* dc = dcOf(hdst);
   if (!dc) return FALSE;
@@ -317,13 +328,9 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
   Target t;
   if (!target(dc, t)) return dc->dcKind == DcKind::Info ? FALSE : TRUE;
   // Destination in surface pixels.
-  int l = x, tp = y, r = x + w, b = y + h;
-  lpToDp(dc->st, l, tp);
-  lpToDp(dc->st, r, b);
-  bool flipX = r < l, flipY = b < tp;
-  if (flipX) std::swap(l, r);
-  if (flipY) std::swap(tp, b);
-  l += t.ox; r += t.ox; tp += t.oy; b += t.oy;
+  DevRect d = deviceRect(dc->st, x, y, w, h);
+  int l = d.l + t.ox, r = d.r + t.ox, tp = d.t + t.oy, b = d.b + t.oy;
+  bool flipX = d.flipX, flipY = d.flipY;
   Paint pat = brushPaint(t, selBrush(dc));
   uint32_t text = deviceColor(dc, t.mono, dc->st.textColor), bk = deviceColor(dc, t.mono, dc->st.bkColor);
   if (!usesS) {
@@ -332,11 +339,10 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
   }
   Target st;
   if (!target(sdc, st)) return FALSE;
-  int sl = xs, stp = ys, sr = xs + (stretch ? sw : w), sb = ys + (stretch ? sh : h);
-  lpToDp(sdc->st, sl, stp);
-  lpToDp(sdc->st, sr, sb);
-  if (sr < sl) { std::swap(sl, sr); flipX = !flipX; }
-  if (sb < stp) { std::swap(stp, sb); flipY = !flipY; }
+  DevRect sd = deviceRect(sdc->st, xs, ys, stretch ? sw : w, stretch ? sh : h);
+  int sl = sd.l, stp = sd.t, sr = sd.r, sb = sd.b;
+  if (sd.flipX) flipX = !flipX;
+  if (sd.flipY) flipY = !flipY;
   sl += st.ox; sr += st.ox; stp += st.oy; sb += st.oy;
   uint32_t srcBk = deviceColor(sdc, st.mono, sdc->st.bkColor);
   int dw = r - l, dh = b - tp, sW = sr - sl, sH = sb - stp;
@@ -458,12 +464,7 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH hb) {
     int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
     if (r <= l || bt <= tp) return TRUE;
     HGDIOBJ old = SelectObject(h, hb);
-    PatBlt(h, l, tp, r - l, 1, PATCOPY);
-    if (bt - 1 > tp) PatBlt(h, l, bt - 1, r - l, 1, PATCOPY);
-    if (bt - tp > 2) {
-      PatBlt(h, l, tp + 1, 1, bt - tp - 2, PATCOPY);
-      if (r - 1 > l) PatBlt(h, r - 1, tp + 1, 1, bt - tp - 2, PATCOPY);
-    }
+    frameBlits(h, l, tp, r, bt, PATCOPY);
     if (old) SelectObject(h, old);
     return TRUE;
   }
@@ -511,12 +512,7 @@ void DrawFocusRect(HDC h, const RECT* rc) {
     DeleteDC(c);
     HBRUSH brush = CreatePatternBrush(colour);
     HGDIOBJ old = SelectObject(h, brush);
-    PatBlt(h, l, tp, r - l, 1, PATINVERT);
-    if (bt - 1 > tp) PatBlt(h, l, bt - 1, r - l, 1, PATINVERT);
-    if (bt - tp > 2) {
-      PatBlt(h, l, tp + 1, 1, bt - tp - 2, PATINVERT);
-      if (r - 1 > l) PatBlt(h, r - 1, tp + 1, 1, bt - tp - 2, PATINVERT);
-    }
+    frameBlits(h, l, tp, r, bt, PATINVERT);
     if (old) SelectObject(h, old);
     DeleteObject(brush);
     DeleteObject(bm);

@@ -467,19 +467,24 @@ void overPicture(HDC dc) {
   DeleteMetaFile(blue);
 }
 
-void picture(HDC dc) {
-  palettes(dc);
+// A black disc on white, copied and stretched with `rop`.
+void discs(HDC dc, DWORD rop) {
   HDC mem = CreateCompatibleDC(0);
   HBITMAP bm = CreateBitmap(20, 20, 1, 24, nullptr);
   HGDIOBJ old = SelectObject(mem, bm);
   PatBlt(mem, 0, 0, 20, 20, WHITENESS);
   SelectObject(mem, GetStockObject(BLACK_BRUSH));
   Ellipse(mem, 2, 2, 18, 18);
-  BitBlt(dc, 50, 44, 20, 20, mem, 0, 0, SRCCOPY);
-  StretchBlt(dc, 10, 44, 30, 30, mem, 0, 0, 20, 20, SRCCOPY);
+  BitBlt(dc, 50, 44, 20, 20, mem, 0, 0, rop);
+  StretchBlt(dc, 10, 44, 30, 30, mem, 0, 0, 20, 20, rop);
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(bm);
+}
+
+void picture(HDC dc) {
+  palettes(dc);
+  discs(dc, SRCCOPY);
 }
 
 TEST(MetaFileEnum, ACallbackCanPlayBlitsWithItsOwnOperation) {
@@ -493,22 +498,12 @@ TEST(MetaFileEnum, ACallbackCanPlayBlitsWithItsOwnOperation) {
   EXPECT_EQ(ql::gdi::LiveObjectCount(), live) << "objects the records made are deleted";
   EXPECT_EQ(st.skipped, 3);  // two selections and one realisation
   // The same drawing made directly with SRCAND for the blits.
-  HDC mem = CreateCompatibleDC(0);
-  HBITMAP bm = CreateBitmap(20, 20, 1, 24, nullptr);
-  HGDIOBJ old = SelectObject(mem, bm);
-  PatBlt(mem, 0, 0, 20, 20, WHITENESS);
-  SelectObject(mem, GetStockObject(BLACK_BRUSH));
-  Ellipse(mem, 2, 2, 18, 18);
   // Without the palette records the indices name entries of the DC's own palette.
   HBRUSH b1 = CreateSolidBrush(PALETTEINDEX(1)), b2 = CreateSolidBrush(PALETTEINDEX(2));
   RECT r1{4, 4, 40, 40}, r2{44, 4, 90, 40};
   FillRect(expected.dc, &r1, b1);
   FillRect(expected.dc, &r2, b2);
-  BitBlt(expected.dc, 50, 44, 20, 20, mem, 0, 0, SRCAND);
-  StretchBlt(expected.dc, 10, 44, 30, 30, mem, 0, 0, 20, 20, SRCAND);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bm);
+  discs(expected.dc, SRCAND);
   DeleteObject(b1);
   DeleteObject(b2);
   EXPECT_EQ(differences(viaEnum.surf, expected.surf), 0u);
