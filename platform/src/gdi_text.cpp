@@ -288,6 +288,9 @@ BOOL textOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCSTR s, int 
   if (!dc || (n > 0 && !s) || n < 0) return FALSE;
   if (isMeta(dc)) {
     std::vector<uint16_t> w;
+    // The rectangle is stored when the options use it (and only then).
+    if (!rect) options &= ~UINT(ETO_OPAQUE | ETO_CLIPPED);
+    if (!(options & (ETO_OPAQUE | ETO_CLIPPED))) rect = nullptr;
     if (options || rect || dx) {
       w = {static_cast<uint16_t>(y), static_cast<uint16_t>(x), static_cast<uint16_t>(n), static_cast<uint16_t>(options)};
       if (rect) for (int v : {rect->left, rect->top, rect->right, rect->bottom}) w.push_back(static_cast<uint16_t>(v));
