@@ -103,9 +103,11 @@ class BookTest : public testing::Test {
     if (!e) throw std::runtime_error("no such entry");
     return *e;
   }
-  // Gives the client's book a change: a new segment.
+  // Gives the client's book a change: a new segment. Selecting the client
+  // opens its book again when a multi-book close has closed it.
   static void change(CDBHANDLE client) {
     CDBSTATUS st = 0;
+    ASSERT_TRUE(CDBSELECTCLIENT(&st, client, 1)) << int(st);
     ASSERT_NE(OBJNEWSEG(&st, rec(entryOf(client)).hObjFile, 5, 20), 0u) << int(st);
   }
   static std::vector<uint8_t> readAll(const std::string& p) {
