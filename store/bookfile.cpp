@@ -52,6 +52,8 @@ bool mergeFits(LPCSTR path) {
   if (!GetTempFileName(0, "MRG", 0, temp) || !temp[0]) return true;
   OFSTRUCT del{};
   OpenFile(temp, &del, OF_DELETE);
+  // Temporary files outside every drive: the drive cannot be learnt.
+  if (temp[1] != ':') return true;
   DWORD free = DOSGETFREESPACE(temp[0]);
   return static_cast<DWORD>(size) + 256 < free;
 }
@@ -135,7 +137,8 @@ BOOL CDBFILESAVE(CDBSTATUS* st, WORD mode, DWORD value) {
   if (!writeBook(st, entry)) return FALSE;
   const BookServices& s = books().services;
   if (e.hOleDoc && s.oleSaved && !s.oleSaved(entry)) return TRUE;
-  CDBNOTIFYBOOK(context().hClientState, 40, 0, 0, 0);
+  // The book just saved is the current book, whichever way it was named.
+  CDBNOTIFYBOOK(0, 40, 0, 0, 0);
   return TRUE;
 }
 

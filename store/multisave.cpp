@@ -130,7 +130,7 @@ WORD CDBMULTISAVE(CDBSTATUS* st, WORD flag, WORD mode) {
       if (q != CDBSAVEQ_DONTSAVE && q != CDBSAVEQ_SAVE) continue;
       // A book the user asked to save is saved in every mode before it is
       // closed; only the books marked "do not save" lose their changes.
-      if (q == CDBSAVEQ_SAVE && changed(*e) && !writeBook(st, entry)) {
+      if (q == CDBSAVEQ_SAVE && !CDBFILESAVE(st, 2, MAKELONG(entry, CDBBOOKREF_TAG))) {
         result = 0;
         break;
       }

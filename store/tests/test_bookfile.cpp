@@ -35,6 +35,22 @@ TEST_F(BookTest, SaveWritesOnlyAChangedBookAndTellsItsInstances) {
   CDBRELEASEBOOK(LOWORD(ref));
 }
 
+TEST_F(BookTest, SaveByReferenceTellsTheInstancesOfThatBook) {
+  std::string pa = makeBook("a.qln"), pb = makeBook("b.qln");
+  CDBHANDLE a1 = newClient(), a2 = newClient(), b = newClient();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILEOPEN(&st, a1, pa.c_str()));
+  ASSERT_TRUE(CDBFILEOPEN(&st, a2, pa.c_str()));
+  ASSERT_TRUE(CDBFILEOPEN(&st, b, pb.c_str()));
+  DWORD ref = CDBCREATEBOOKREF(&st, b, nullptr);
+  change(b);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, a1, 1)) << "another client is current";
+  g_codes.clear();
+  ASSERT_TRUE(CDBFILESAVE(&st, 2, ref)) << int(st);
+  EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), 40), 1) << "only b shows that book";
+  CDBRELEASEBOOK(LOWORD(ref));
+}
+
 TEST_F(BookTest, CloseKeepsOrDropsTheChanges) {
   std::string p = makeBook("close.qln");
   const WORD before = segmentsOnDisk(p);
