@@ -5,6 +5,7 @@
 
 #include "book_fixture.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 
 using namespace booktest;
 
@@ -289,6 +290,51 @@ TEST_F(BookTest, MultiSaveSavesWhatTheUserChoseAndDiscardsTheRest) {
   change(a);
   g_answers = {CDBASK_CANCEL};
   EXPECT_EQ(CDBQUERYMULTISAVE(&st, answerFromList, 0, 1, 0, 0, 0), 0) << "the user cancelled";
+}
+
+LRESULT plainWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+
+TEST_F(BookTest, BooksShownByAnotherProgramAreLeftAlone) {
+  std::string pa = makeBook("a.qln"), pb = makeBook("b.qln");
+  WNDCLASS wc{};
+  wc.lpfnWndProc = plainWndProc;
+  wc.lpszClassName = "QlBookListTest";
+  RegisterClass(&wc);
+  const HINSTANCE mine = 0x1230, theirs = 0x4560;
+  CDBHANDLE a = newClient(), b = newClient();
+  CDBSTATUS st = 0;
+  HWND wa = CreateWindow("QlBookListTest", "", WS_POPUP, 0, 0, 10, 10, 0, 0, mine, nullptr);
+  HWND wb = CreateWindow("QlBookListTest", "", WS_POPUP, 0, 0, 10, 10, 0, 0, theirs, nullptr);
+  ASSERT_TRUE(wa && wb);
+  ASSERT_TRUE(CDBREGISTERINSTWINDOW(&st, a, wa, CDBNULLREF));
+  ASSERT_TRUE(CDBREGISTERINSTWINDOW(&st, b, wb, CDBNULLREF));
+  ASSERT_TRUE(CDBFILEOPEN(&st, a, pa.c_str()));
+  ASSERT_TRUE(CDBFILEOPEN(&st, b, pb.c_str()));
+  change(a);
+  change(b);
+  struct Case {
+    WORD mode;
+    WORD interest;
+    size_t asked;
+    WORD markOfB;
+  } cases[] = {
+      {1, 0, 1, CDBSAVEQ_LEFTALONE},
+      {3, 0, 1, CDBSAVEQ_LEFTALONE},
+      {4, 0, 0, CDBSAVEQ_LEFTALONE},
+      {4, entryOf(a), 1, CDBSAVEQ_LEFTALONE},
+  };
+  for (const Case& c : cases) {
+    g_asked.clear();
+    g_answers = {CDBASK_YES};
+    ASSERT_EQ(CDBQUERYMULTISAVE(&st, answerFromList, 0, c.mode, mine, 0, c.interest), 1) << c.mode;
+    EXPECT_EQ(g_asked.size(), c.asked) << c.mode;
+    if (!g_asked.empty()) {
+      EXPECT_NE(g_asked[0].path.find("a.qln"), std::string::npos);
+    }
+    EXPECT_EQ(rec(entryOf(b)).wSaveQuery, c.markOfB) << c.mode;
+  }
+  DestroyWindow(wa);
+  DestroyWindow(wb);
 }
 
 TEST_F(BookTest, PendingQueryOfMode0) {
