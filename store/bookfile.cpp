@@ -265,6 +265,17 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
     return FALSE;
   }
   WORD own = cs.hBookEntry;
+  // A book that is loaded already (a reference keeps it, perhaps with
+  // changes of its own) stays as it was; only a book opened for the merge is
+  // closed again, discarding.
+  bool wasLoaded = false;
+  char canon[CDBPATH_MAX] = {};
+  if (other && CDBCANONPATH(other, canon)) {
+    for (WORD h : books().order) {
+      const CDBBOOKENTRY& k = entryRef(h);
+      if (k.szPath[0] && lstrcmpi(k.szPath.data(), canon) == 0) wasLoaded = k.hObjFile && k.lpBook;
+    }
+  }
   WORD theirs = CDBOPENBOOKPATH(st, other);
   if (!theirs) return FALSE;
   if (theirs == own) {
@@ -276,7 +287,7 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   if (!CDBSELECTCLIENT(st, client, 1)) {
     dropOpen(t);
     CDBSTATUS cls = 0;
-    CDBCLOSEBOOKENTRY(&cls, theirs, TRUE);
+    if (!wasLoaded) CDBCLOSEBOOKENTRY(&cls, theirs, TRUE);
     return FALSE;
   }
   CDBBOOKENTRY& mine = entryRef(own);
@@ -291,7 +302,7 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   if (*st) ok = FALSE;
   dropOpen(entryRef(theirs));
   CDBSTATUS cls = 0;
-  if (!CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) fatal(__LINE__);
+  if (!wasLoaded && !CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) fatal(__LINE__);
   if (!ok) return FALSE;
   CDBNOTIFYBOOK(hcs, 40, 0, 0, 0);
   return TRUE;

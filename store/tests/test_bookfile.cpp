@@ -158,6 +158,19 @@ TEST_F(BookTest, MergeHandsTheOtherBookToTheBookClassAndClosesIt) {
     EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), 40), answer ? 1 : 0);
     EXPECT_EQ(ql::store::bookList().size(), 1u) << "the merged book is closed again";
   }
+
+  // A book a reference keeps loaded, with changes of its own, keeps them.
+  DWORD ref = CDBCREATEBOOKREF(&st, c, pb.c_str());
+  WORD r = LOWORD(ref);
+  CDBSTATUS ns = 0;
+  ASSERT_NE(OBJNEWSEG(&ns, rec(r).hObjFile, 5, 20), 0u);
+  g_merge.answer = TRUE;
+  CDBMERGERECORD again{1, pb.c_str(), nullptr};
+  ASSERT_TRUE(CDBFILEMERGE(&st, c, &again)) << int(st);
+  ASSERT_NE(rec(r).hObjFile, 0) << "still loaded";
+  EXPECT_TRUE(OBJFILESTATUS(&ns, rec(r).hObjFile) & 1) << "its changes are kept";
+  EXPECT_EQ(rec(r).nOpen, 0);
+  CDBRELEASEBOOK(r);
 }
 
 // The converter stand-in: rewrites the file it is given as a current book.
