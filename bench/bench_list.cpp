@@ -1,0 +1,112 @@
+// bench-libs: ql30bas
+//
+// Lists and arrays against std::vector in the same run: pushing and reading
+// 1,000,000 list elements (in lists of 10,000, the count being 16 bits), and
+// filling a 1000 x 1000 array of values. The "ratio" counter is our time /
+// std::vector's time for the same work.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "values/array.h"
+#include "values/list.h"
+#include "values/value.h"
+
+namespace {
+
+constexpr int kLists = 100;
+constexpr int kPerList = 10000;
+
+using Clock = std::chrono::steady_clock;
+
+struct Client {
+  HEAP* heap = HEAPREGISTER(nullptr);
+  PLCONTEXT ctx{};
+  Client() {
+    ctx.lpHeap = heap;
+    ctx.err.vMessage = VALUE_EMPTY;
+    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    VALUEINIT(&ctx);
+  }
+  ~Client() { HEAPDEREGISTER(heap); }
+};
+
+double vectorPushRead() {
+  auto t0 = Clock::now();
+  uint64_t sum = 0;
+  for (int l = 0; l < kLists; ++l) {
+    std::vector<VALUE> v;
+    for (int i = 0; i < kPerList; ++i) v.push_back(VALUEFROMINT(i));
+    for (int i = 0; i < kPerList; ++i) sum += v[v.size() - 1 - i];
+    benchmark::DoNotOptimize(sum);
+  }
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double listPushRead(Client& c) {
+  auto t0 = Clock::now();
+  uint64_t sum = 0;
+  HEAPCREATEFRAME(c.heap, 0);
+  c.ctx.nFrame = 1;
+  for (int l = 0; l < kLists; ++l) {
+    VALUE list = 0;
+    VALUENEWSTACK(&c.ctx, &list, 0);
+    for (int i = 0; i < kPerList; ++i) STACKPUSHONE(&c.ctx, list, VALUEFROMINT(i));
+    for (UINT i = 0; i < kPerList; ++i) {
+      VALUE e = 0;
+      STACKELEMENT(&c.ctx, &e, list, i);
+      sum += e;
+    }
+    benchmark::DoNotOptimize(sum);
+    VALUEFREE(&c.ctx, list);
+  }
+  c.ctx.nFrame = 0;
+  HEAPRELEASEFRAME(c.heap);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_ListPushAndRead(benchmark::State& state) {
+  Client c;
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    ours += listPushRead(c);
+    theirs += vectorPushRead();
+  }
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_ListPushAndRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ArrayFill1000x1000(benchmark::State& state) {
+  Client c;
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    std::vector<VALUE> v(1000 * 1000, VALUE_EMPTY);
+    for (int i = 0; i < 1000; ++i)
+      for (int j = 0; j < 1000; ++j) v[static_cast<size_t>(i) * 1000 + j] = VALUEFROMINT(i + j);
+    benchmark::DoNotOptimize(v.data());
+    theirs += std::chrono::duration<double>(Clock::now() - t0).count();
+
+    t0 = Clock::now();
+    HEAPCREATEFRAME(c.heap, 0);
+    c.ctx.nFrame = 1;
+    const WORD dims[2] = {1000, 1000};
+    VALUE a = 0;
+    VALUENEWARRAY(&c.ctx, &a, 2, 4, 2, dims);
+    for (LONG i = 1; i <= 1000; ++i)
+      for (LONG j = 1; j <= 1000; ++j) {
+        const LONG idx[2] = {i, j};
+        BYTE b[4];
+        ql::store32(b, VALUEFROMINT(i + j));
+        VALUEARRAYSET(&c.ctx, a, 2, idx, b, 4);
+      }
+    c.ctx.nFrame = 0;
+    HEAPRELEASEFRAME(c.heap);
+    ours += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_ArrayFill1000x1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
