@@ -71,16 +71,24 @@ bool cleanText(PLCONTEXT* ctx, VALUE text, char (&out)[kCleanLimit]) {
   return true;
 }
 
-// A number read from a cleaned text, quietly; false when it is no number.
+// A number read from a cleaned text, quietly; false when it is no number. A
+// keyword that is no number is the set's own failure, not a rejected number.
 bool numberOfText(PLCONTEXT* ctx, const char* text, double* d) {
   if (!*text) return false;
   QuietScope quiet;
-  return LPSTRTODOUBLE(ctx, d, text, 0) != 0;
+  bool rejected = state().fNumberRejected;
+  bool ok = LPSTRTODOUBLE(ctx, d, text, 0) != 0;
+  state().fNumberRejected = rejected;
+  return ok;
 }
 
 // The numeric forms of sets 143, 134, 135 and 137: a value, or the set's
 // message recorded.
 bool numericKeyword(PLCONTEXT* ctx, WORD set, const char* text, VALUE original, WORD* out) {
+  if (set != 143 && set != 134 && set != 135 && set != 137) {
+    VALUEKEYWORDSETERROR(ctx, set, original);
+    return false;
+  }
   double d = 0;
   bool number = numberOfText(ctx, text, &d);
   bool integral = number && d == std::floor(d) && d >= 0 && d <= 65535;
