@@ -478,8 +478,15 @@ BOOL nativeData(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
   return TRUE;
 }
 
-// The text a conversion falls back to; false when the value has none.
-bool textOf(PLCONTEXT* ctx, VALUE v, VALUE* text) { return VALUETOSTRING(ctx, text, v) != 0; }
+// The text a conversion falls back to; false when the value has none. A
+// kind whose text form fails without a word leaves the code's own message.
+bool textOf(PLCONTEXT* ctx, WORD code, VALUE v, VALUE* text) {
+  PLERRORBLOCK before = ctx->err;
+  if (VALUETOSTRING(ctx, text, v)) return true;
+  if (ctx->err.wClass == before.wClass && ctx->err.wCode == before.wCode && ctx->err.vMessage == before.vMessage)
+    VALUETYPEERROR(ctx, 3, code, v);
+  return false;
+}
 
 // Step 5 of both conversions for a constraint: every candidate is parsed
 // quietly; the first that parses is checked.
@@ -655,7 +662,7 @@ BOOL VALUECONVERT(PLCONTEXT* ctx, WORD code, VALUE* out, VALUE v) {
   }
   // 5. Through the value's text.
   VALUE text = 0;
-  if (!textOf(ctx, v, &text)) return FALSE;
+  if (!textOf(ctx, code, v, &text)) return FALSE;
   if (code == VK_STRING) {
     *out = text;
     return TRUE;
@@ -685,7 +692,7 @@ BOOL VALUECONVERTTOC(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
     return TRUE;
   }
   VALUE text = 0;
-  if (!textOf(ctx, v, &text)) return FALSE;
+  if (!textOf(ctx, code, v, &text)) return FALSE;
   if (code == VK_STRING) {
     // The empty text is handed on as an empty text, never as a null address.
     LPCSTR p = text == VALUE_EMPTY ? "" : VALUESTRINGPOINTER(ctx, text);
