@@ -454,6 +454,13 @@ BOOL nativeData(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
   BYTE b[8] = {};
   if (!VALUEVALUE(ctx, b, v)) return fail(ctx, code, v);
   WORD k = VALUEKIND(v);
+  if (k == VK_ICON) {
+    // An icon travels as a new global block holding its data, owned by the receiver.
+    BYTE h[8] = {};
+    if (!methodsOf(VK_ICON).toC(ctx, h, sizeof h, v, 0)) return fail(ctx, code, v);
+    storeNativeHandle(out, ql::load16(h));
+    return TRUE;
+  }
   switch (k) {
     case VK_KEYWORD:
     case VK_SETKEYWORD: std::memcpy(out, b, 2); break;
@@ -522,6 +529,12 @@ void storeNativePointer(void* out, const void* p) {
   auto* o = static_cast<BYTE*>(out);
   ql::store32(o, static_cast<DWORD>(bits));
   ql::store32(o + 4, static_cast<DWORD>(bits >> 32));
+}
+
+void storeNativeHandle(void* out, WORD handle) {
+  auto* o = static_cast<BYTE*>(out);
+  ql::store32(o, handle);
+  ql::store32(o + 4, 0);
 }
 
 const void* loadNativePointer(const void* in) {

@@ -57,8 +57,10 @@ constexpr WORD OT_BOOK = 1, OT_BACKGROUND = 4, OT_PAGE = 5, OT_BUTTON = 9, OT_FI
                OT_RECORDFIELD = 22, OT_HOTWORD = 23, OT_HOTWORD2 = 24, OT_VIEWER = 38;
 
 // The native form of a pointer, a handle or a (segment, offset) pair: one
-// 8-byte little-endian slot.
+// 8-byte little-endian slot, holding an address, or a 16-bit global memory
+// handle zero-extended.
 void storeNativePointer(void* out, const void* p);
+void storeNativeHandle(void* out, WORD handle);
 const void* loadNativePointer(const void* in);
 
 }  // namespace ql::value

@@ -304,6 +304,24 @@ TEST_F(TypeCodeTest, ObjectChecks) {
   EXPECT_EQ(ctx.err.wCode, 8234);
 }
 
+TEST_F(TypeCodeTest, IconsAreHandedOnAsANewBlockTheReceiverOwns) {
+  const BYTE data[5] = {1, 2, 3, 4, 5};
+  VALUE icon = 0;
+  ASSERT_TRUE(VALUENEWICON(&ctx, &icon, data, sizeof data));
+  bool ok = false;
+  std::vector<BYTE> b = native(19, icon, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ql::load32(b.data() + 4), 0u) << "a handle is zero-extended";
+  auto h = static_cast<HGLOBAL>(ql::load32(b.data()));
+  ASSERT_GE(GlobalSize(h), sizeof data);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::memcmp(p, data, sizeof data), 0);
+  GlobalUnlock(h);
+  EXPECT_EQ(GlobalFree(h), 0);
+  EXPECT_EQ(ctx.lpConstraints, VALUECONSTRAINTS) << "every context reads the same constraint lists";
+}
+
 TEST_F(TypeCodeTest, TextsAreHandedOnByAddress) {
   VALUE s = str("abc");
   bool ok = false;
