@@ -516,6 +516,59 @@ BOOL constraintFromText(PLCONTEXT* ctx, WORD code, void* out, VALUE v, VALUE tex
   return FALSE;
 }
 
+// The conversion of VALUECONVERT (value form) and VALUECONVERTTOC (native form).
+BOOL convert(PLCONTEXT* ctx, WORD code, void* out, VALUE v, BOOL fValue) {
+  WORD k = VALUEKIND(v);
+  // 1. Numbers asked for as numbers.
+  if (isNumberKind(k) && isNumberCode(code)) return VALUECHECK(ctx, code, out, v, fValue);
+  // 2. Anything but a text asked for as a list (value form only).
+  if (fValue && code == VK_LIST && k != VK_CODESTRING && k != VK_STACKSTRING && k != VK_STRING) {
+    VALUE list = 0;
+    if (!VALUENEWSTACK(ctx, &list, 0)) return FALSE;
+    if (v != VALUE_EMPTY && !STACKPUSH(ctx, list, v)) return FALSE;
+    writeValue(out, list);
+    return TRUE;
+  }
+  // 3. Lists: a point or rectangle of their numbers, or their one element.
+  if (k == VK_LIST && code != VK_RGBCOLOR && code != VK_HLSCOLOR) {
+    if (code == VK_POINT || code == VK_RECT) {
+      VALUE text = 0;
+      if (!STACKTOTEXT(ctx, &text, v)) return FALSE;
+      return fValue ? VALUEFROMSTRING(ctx, code, static_cast<VALUE*>(out), text)
+                    : VALUETOC(ctx, code, out, VALUE_NATIVE_MAX, text);
+    }
+    if (STACKGETSIZE(ctx, v) == 1) {
+      VALUE e = 0;
+      if (!STACKELEMENT(ctx, &e, v, 0)) return FALSE;
+      if (isNumberKind(VALUEKIND(e)) && isNumberCode(code)) return VALUECHECK(ctx, code, out, e, fValue);
+      if (isConstraint(code) && matchingWord(code, e) && VALUECHECK(ctx, code, out, e, fValue)) return TRUE;
+    }
+  }
+  // 4. Colours keep their payload.
+  if ((k == VK_HLSCOLOR || k == VK_RGBCOLOR) && (code == VK_HLSCOLOR || code == VK_RGBCOLOR)) {
+    if (fValue) writeValue(out, MAKEVALUE(code, VALUEPAYLOAD(v)));
+    else ql::store32(static_cast<BYTE*>(out), VALUEPAYLOAD(v));
+    return TRUE;
+  }
+  // 5. Through the value's text.
+  VALUE text = 0;
+  if (!textOf(ctx, code, v, &text)) return FALSE;
+  if (code == VK_STRING) {
+    if (fValue) {
+      writeValue(out, text);
+      return TRUE;
+    }
+    // The empty text is handed on as an empty text, never as a null address.
+    LPCSTR p = text == VALUE_EMPTY ? "" : VALUESTRINGPOINTER(ctx, text);
+    if (!p) return fail(ctx, code, v);
+    storeNativePointer(out, p);
+    return TRUE;
+  }
+  if (isConstraint(code)) return constraintFromText(ctx, code, out, v, text, fValue);
+  return fValue ? VALUEFROMSTRING(ctx, code, static_cast<VALUE*>(out), text)
+                : VALUETOC(ctx, code, out, VALUE_NATIVE_MAX, text);
+}
+
 }  // namespace
 
 ObjectServices installObjectServices(ObjectServices services) {
@@ -642,80 +695,9 @@ BOOL VALUECHECK(PLCONTEXT* ctx, WORD code, void* out, VALUE v, BOOL fValue) {
   return nativeData(ctx, code, out, v);
 }
 
-BOOL VALUECONVERT(PLCONTEXT* ctx, WORD code, VALUE* out, VALUE v) {
-  WORD k = VALUEKIND(v);
-  // 1. Numbers asked for as numbers.
-  if (isNumberKind(k) && isNumberCode(code)) return VALUECHECK(ctx, code, out, v, TRUE);
-  // 2. Anything but a text asked for as a list.
-  if (code == VK_LIST && k != VK_CODESTRING && k != VK_STACKSTRING && k != VK_STRING) {
-    VALUE list = 0;
-    if (!VALUENEWSTACK(ctx, &list, 0)) return FALSE;
-    if (v != VALUE_EMPTY && !STACKPUSH(ctx, list, v)) return FALSE;
-    *out = list;
-    return TRUE;
-  }
-  // 3. Lists.
-  if (k == VK_LIST && code != VK_RGBCOLOR && code != VK_HLSCOLOR) {
-    if (code == VK_POINT || code == VK_RECT) {
-      VALUE text = 0;
-      if (!STACKTOTEXT(ctx, &text, v)) return FALSE;
-      return VALUEFROMSTRING(ctx, code, out, text);
-    }
-    if (STACKGETSIZE(ctx, v) == 1) {
-      VALUE e = 0;
-      if (!STACKELEMENT(ctx, &e, v, 0)) return FALSE;
-      if (isNumberKind(VALUEKIND(e)) && isNumberCode(code)) return VALUECHECK(ctx, code, out, e, TRUE);
-      if (isConstraint(code) && matchingWord(code, e) && VALUECHECK(ctx, code, out, e, TRUE)) return TRUE;
-    }
-  }
-  // 4. Colours keep their payload.
-  if ((k == VK_HLSCOLOR || k == VK_RGBCOLOR) && (code == VK_HLSCOLOR || code == VK_RGBCOLOR)) {
-    *out = MAKEVALUE(code, VALUEPAYLOAD(v));
-    return TRUE;
-  }
-  // 5. Through the value's text.
-  VALUE text = 0;
-  if (!textOf(ctx, code, v, &text)) return FALSE;
-  if (code == VK_STRING) {
-    *out = text;
-    return TRUE;
-  }
-  if (isConstraint(code)) return constraintFromText(ctx, code, out, v, text, TRUE);
-  return VALUEFROMSTRING(ctx, code, out, text);
-}
+BOOL VALUECONVERT(PLCONTEXT* ctx, WORD code, VALUE* out, VALUE v) { return convert(ctx, code, out, v, TRUE); }
 
-BOOL VALUECONVERTTOC(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
-  WORD k = VALUEKIND(v);
-  if (isNumberKind(k) && isNumberCode(code)) return VALUECHECK(ctx, code, out, v, FALSE);
-  if (k == VK_LIST && code != VK_RGBCOLOR && code != VK_HLSCOLOR) {
-    if (code == VK_POINT || code == VK_RECT) {
-      VALUE text = 0;
-      if (!STACKTOTEXT(ctx, &text, v)) return FALSE;
-      return VALUETOC(ctx, code, out, VALUE_NATIVE_MAX, text);
-    }
-    if (STACKGETSIZE(ctx, v) == 1) {
-      VALUE e = 0;
-      if (!STACKELEMENT(ctx, &e, v, 0)) return FALSE;
-      if (isNumberKind(VALUEKIND(e)) && isNumberCode(code)) return VALUECHECK(ctx, code, out, e, FALSE);
-      if (isConstraint(code) && matchingWord(code, e) && VALUECHECK(ctx, code, out, e, FALSE)) return TRUE;
-    }
-  }
-  if ((k == VK_HLSCOLOR || k == VK_RGBCOLOR) && (code == VK_HLSCOLOR || code == VK_RGBCOLOR)) {
-    ql::store32(static_cast<BYTE*>(out), VALUEPAYLOAD(v));
-    return TRUE;
-  }
-  VALUE text = 0;
-  if (!textOf(ctx, code, v, &text)) return FALSE;
-  if (code == VK_STRING) {
-    // The empty text is handed on as an empty text, never as a null address.
-    LPCSTR p = text == VALUE_EMPTY ? "" : VALUESTRINGPOINTER(ctx, text);
-    if (!p) return fail(ctx, code, v);
-    storeNativePointer(out, p);
-    return TRUE;
-  }
-  if (isConstraint(code)) return constraintFromText(ctx, code, out, v, text, FALSE);
-  return VALUETOC(ctx, code, out, VALUE_NATIVE_MAX, text);
-}
+BOOL VALUECONVERTTOC(PLCONTEXT* ctx, WORD code, void* out, VALUE v) { return convert(ctx, code, out, v, FALSE); }
 
 BOOL VALUEAS(PLCONTEXT* ctx, WORD code, VALUE* out, VALUE v) {
   WORD k = VALUEKIND(v);
