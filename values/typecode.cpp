@@ -485,13 +485,29 @@ BOOL nativeData(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
   return TRUE;
 }
 
-// The text a conversion falls back to; false when the value has none. A
-// kind whose text form fails without a word leaves the code's own message.
+// Remembers the error block, so that a step that fails without recording
+// anything (kinds without a text form or a parser) still leaves the code's
+// own message: a failed conversion never returns without an error.
+class SilentFailure {
+ public:
+  explicit SilentFailure(PLCONTEXT* ctx) : ctx_(ctx), before_(ctx->err) {}
+  BOOL report(WORD code, VALUE v) const {
+    const PLERRORBLOCK& now = ctx_->err;
+    if (now.wClass == before_.wClass && now.wCode == before_.wCode && now.vMessage == before_.vMessage)
+      VALUETYPEERROR(ctx_, 3, code, v);
+    return FALSE;
+  }
+
+ private:
+  PLCONTEXT* ctx_;
+  PLERRORBLOCK before_;
+};
+
+// The text a conversion falls back to; false when the value has none.
 bool textOf(PLCONTEXT* ctx, WORD code, VALUE v, VALUE* text) {
-  PLERRORBLOCK before = ctx->err;
+  SilentFailure watch(ctx);
   if (VALUETOSTRING(ctx, text, v)) return true;
-  if (ctx->err.wClass == before.wClass && ctx->err.wCode == before.wCode && ctx->err.vMessage == before.vMessage)
-    VALUETYPEERROR(ctx, 3, code, v);
+  watch.report(code, v);
   return false;
 }
 
@@ -565,8 +581,10 @@ BOOL convert(PLCONTEXT* ctx, WORD code, void* out, VALUE v, BOOL fValue) {
     return TRUE;
   }
   if (isConstraint(code)) return constraintFromText(ctx, code, out, v, text, fValue);
-  return fValue ? VALUEFROMSTRING(ctx, code, static_cast<VALUE*>(out), text)
-                : VALUETOC(ctx, code, out, VALUE_NATIVE_MAX, text);
+  SilentFailure watch(ctx);
+  BOOL ok = fValue ? VALUEFROMSTRING(ctx, code, static_cast<VALUE*>(out), text)
+                   : VALUETOC(ctx, code, out, VALUE_NATIVE_MAX, text);
+  return ok ? TRUE : watch.report(code, v);
 }
 
 }  // namespace
