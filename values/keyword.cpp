@@ -292,7 +292,7 @@ bool readValueTables(const BYTE* data, DWORD size, ValueTables* out) {
     DWORD count = ql::load16(data + map + 4 * i), offset = ql::load16(data + map + 4 * i + 2);
     if (offset && (offset < 2 || offset + 4 * count > size)) return false;
   }
-  out->bytes.assign(data, size);
+  out->bytes.assign(data, data + size);
   out->setMap = static_cast<WORD>(map);
   out->typeMessages = static_cast<WORD>(types);
   out->setMessages = static_cast<WORD>(sets);

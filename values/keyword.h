@@ -14,6 +14,8 @@
 // a set without pairs uses the word's number itself as the value.
 #pragma once
 
+#include <vector>
+
 #include "values/value.h"
 
 extern "C" {
@@ -62,7 +64,7 @@ struct ValueTables {
   WORD pairSymbol(WORD set, WORD i) const;
   WORD typeMessage(WORD code) const;  // codes 0-94
   WORD setMessage(WORD set) const;    // sets 128-192
-  std::basic_string<BYTE> bytes;
+  std::vector<BYTE> bytes;
   WORD setMap = 0, typeMessages = 0, setMessages = 0;
 };
 const ValueTables& valueTables();
