@@ -2,6 +2,7 @@
 // and the conversions between kinds, in value form and in native form.
 #include "values/typecode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -449,6 +450,21 @@ BOOL checkSegmentOffset(PLCONTEXT* ctx, void* out, VALUE v, BOOL fValue) {
   return TRUE;
 }
 
+// Bytes of the data of a value of a kind, as nativeData writes them.
+UINT kindNativeSize(WORD k) {
+  switch (k) {
+    case VK_KEYWORD:
+    case VK_SETKEYWORD: return 2;
+    case VK_INTEGER:
+    case VK_HLSCOLOR:
+    case VK_RGBCOLOR:
+    case VK_LONG:
+    case VK_POINT:
+    case VK_STACKPOINT: return 4;
+    default: return 8;  // numbers, rectangles, and everything handed on by address or handle
+  }
+}
+
 // The native form of values that are handed on as their data.
 BOOL nativeData(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
   BYTE b[8] = {};
@@ -462,25 +478,20 @@ BOOL nativeData(PLCONTEXT* ctx, WORD code, void* out, VALUE v) {
     return TRUE;
   }
   switch (k) {
-    case VK_KEYWORD:
-    case VK_SETKEYWORD: std::memcpy(out, b, 2); break;
-    case VK_INTEGER:
-    case VK_HLSCOLOR:
-    case VK_RGBCOLOR:
-    case VK_LONG:
-    case VK_POINT:
-    case VK_STACKPOINT: std::memcpy(out, b, 4); break;
     case VK_CODENUMBER:
     case VK_STACKNUMBER:
     case VK_NUMBER:
     case VK_RECT: std::memcpy(out, b, 8); break;
-    default: {
-      // Everything else is handed on by address.
-      uintptr_t p = 0;
-      std::memcpy(&p, b, sizeof p);
-      storeNativePointer(out, reinterpret_cast<const void*>(p));
+    default:
+      if (kindNativeSize(k) < 8) {
+        std::memcpy(out, b, kindNativeSize(k));
+      } else {
+        // Everything else is handed on by address.
+        uintptr_t p = 0;
+        std::memcpy(&p, b, sizeof p);
+        storeNativePointer(out, reinterpret_cast<const void*>(p));
+      }
       break;
-    }
   }
   return TRUE;
 }
@@ -622,17 +633,25 @@ extern "C" {
 
 UINT VALUENATIVESIZE(WORD c) {
   if (c >= 128 && c <= 192) return 2;
-  if (c >= 95) return 0;
+  if (c >= 94) return 0;
+  if (c <= 32) return c == VK_BOOKOBJ || c == VK_LAYEROBJ || c == VK_GRAPHICOBJ ? 4 : kindNativeSize(c);
+  if (const IntegerRange* r = rangeOf(c)) return r->width;
   switch (c) {
-    case 1: case 31: case 34: case 35: case 36: case 61: case 63: case 64: case 65:
-    case 69: case 72: case 75: return 2;
-    case 10: case 13: return 8;
     case 33: return 10;
-    case 94: return 0;
-    // Handed on by address: texts, the heap kinds held as their data, a (segment, offset) pair.
-    case 9: case 14: case 15: case 16: case 17: case 18: case 19: case 25: case 66: return 8;
-    default: return 4;
+    case 61: case 63: case 64: case 65: case 69: return 2;
+    case 66: return 8;
+    default: break;
   }
+  // Constraints handed on as their value's data take the largest form of their kinds.
+  if (c == 70 || c == 76 || c == 77 || c == 79 || c == 80 || c == 81 || c == 90 || c == 91) {
+    UINT n = 0;
+    forEachCandidate(c, [&](WORD w) {
+      n = std::max(n, kindNativeSize(w));
+      return false;
+    });
+    return n;
+  }
+  return 4;
 }
 
 BOOL VALUECHECK(PLCONTEXT* ctx, WORD code, void* out, VALUE v, BOOL fValue) {

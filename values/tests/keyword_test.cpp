@@ -122,6 +122,12 @@ TEST_F(KeywordTest, SetsNameTheirWordsFromTheirOwnVocabulary) {
 TEST_F(KeywordTest, EveryPairOfTheValueTablesNamesAWordThatParsesBack) {
   const auto& t = valueTables();
   ASSERT_TRUE(t.valid);
+  // 194 pairs from byte 2, then the map, the two message lists and the directory.
+  EXPECT_EQ(t.bytes.size(), 1360u);
+  EXPECT_EQ(ql::load16(t.bytes.data()), 1354);
+  EXPECT_EQ(t.setMap, 778);
+  EXPECT_EQ(t.typeMessages, 1034);
+  EXPECT_EQ(t.setMessages, 1224);
   // The sets that have pairs, with their counts.
   const std::vector<std::pair<WORD, WORD>> counts = {
       {128, 4}, {130, 6}, {131, 8},  {132, 22}, {133, 5}, {134, 3}, {135, 3}, {137, 3}, {138, 2}, {139, 4},

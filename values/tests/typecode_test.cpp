@@ -390,10 +390,16 @@ TEST_F(TypeCodeTest, NativeFormsFillExactlyTheirSize) {
   check(37, VALUEFROMINT(3));
   check(87, str("none"));
   check(93, number(1.0));
+  check(16, list({VALUEFROMINT(1)}));
+  check(79, str("1,2"));
+  check(80, str("1,2,3,4"));
+  check(81, str("C:"));
   check(128, str("true"));
   check(143, str("12"));
   EXPECT_EQ(VALUENATIVESIZE(33), 10u);
   EXPECT_EQ(VALUENATIVESIZE(100), 0u);
+  EXPECT_EQ(VALUENATIVESIZE(81), 8u);
+  EXPECT_EQ(VALUENATIVESIZE(79), 4u);
   EXPECT_EQ(VALUENATIVESIZE(192), 2u);
 }
 
