@@ -8,23 +8,12 @@
 #include <vector>
 
 #include "values/typecode.h"
+#include "value_client.h"
 
 namespace {
 
-void require(bool ok) {
-  if (!ok) std::abort();
-}
-
-struct Client {
-  HEAP* heap = HEAPREGISTER(nullptr);
-  PLCONTEXT ctx{};
-  Client() {
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-  }
-};
+using fuzzvalue::Client;
+using fuzzvalue::require;
 
 WORD codeOf(uint8_t b) { return b < 95 ? b : static_cast<WORD>(128 + b % 65); }
 
