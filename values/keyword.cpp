@@ -230,12 +230,23 @@ BOOL setKeywordValidate(HEAP*, VALUE v) {
   return inSetRange(set) && keywordValid(set, static_cast<WORD>(v & 0xFFFF));
 }
 
+// A stored keyword is trusted only when it is one this library can name:
+// a word that loads always validates.
+BOOL keywordLoad(PLCONTEXT* ctx, const VALUESTREAM* s, WORD kind, VALUE* out, DWORD* used) {
+  VALUE v = 0;
+  if (!wordLoad(ctx, s, kind, &v, used)) return FALSE;
+  BOOL ok = kind == VK_KEYWORD ? keywordValidate(ctx->lpHeap, v) : setKeywordValidate(ctx->lpHeap, v);
+  if (!ok) return damaged(ctx);
+  *out = v;
+  return TRUE;
+}
+
 const VALUEMETHODS kKeyword = {VCLASS_OTHER,      keywordToString, keywordFromString, keywordData,
                                keywordToC,        copyWordUnchanged, keywordValidate,  wordSavedSize,
-                               wordLoad,          wordSave};
+                               keywordLoad,       wordSave};
 const VALUEMETHODS kSetKeyword = {VCLASS_OTHER,   setKeywordToString, setKeywordFromString, keywordData,
                                   setKeywordToC,  copyWordUnchanged,  setKeywordValidate,   wordSavedSize,
-                                  wordLoad,       wordSave};
+                                  keywordLoad,    wordSave};
 const KindMethodsRegistration kRegKeyword(VK_KEYWORD, &kKeyword);
 const KindMethodsRegistration kRegSetKeyword(VK_SETKEYWORD, &kSetKeyword);
 

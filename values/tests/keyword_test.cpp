@@ -206,6 +206,15 @@ TEST_F(KeywordTest, KeywordWordsSaveAsTheirWord) {
   EXPECT_EQ(load(saved), v);
   std::vector<BYTE> it = save(MAKEVALUE(VK_KEYWORD, 3));
   EXPECT_EQ(load(it), MAKEVALUE(VK_KEYWORD, 3));
+  // A stored keyword that names nothing is damaged data, not a value.
+  for (VALUE bad : {MAKEVALUE(VK_SETKEYWORD, (128u << 16) | 250), MAKEVALUE(VK_KEYWORD, 5)}) {
+    std::vector<BYTE> bytes(6);
+    ql::store16(bytes.data(), VALUEKIND(bad));
+    ql::store32(bytes.data() + 2, bad);
+    clearError();
+    EXPECT_EQ(load(bytes), 0u) << std::hex << bad;
+    EXPECT_EQ(ctx.err.wCode, ql::value::ERR_DAMAGED);
+  }
 }
 
 TEST(ValueTablesTest, DamagedImagesAreRefused) {
