@@ -151,6 +151,23 @@ class DlgTest : public uut::UserTest {
       }
   }
 
+  // Takes messages until the input script is done and the queue is empty,
+  // letting the driven clock run on while the script waits.
+  static void runScript(const std::string& script) {
+    char err[100] = {};
+    ASSERT_TRUE(PlatformLoadInputScript(script.c_str(), err, sizeof err)) << err;
+    MSG m;
+    for (int i = 0; i < 100000; ++i) {
+      if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+        continue;
+      }
+      if (!PlatformInputPending()) break;
+      WaitMessage();
+    }
+  }
+
   static std::string text(HWND h) {
     char buf[512] = {};
     GetWindowText(h, buf, sizeof buf);
