@@ -25,6 +25,7 @@ struct DlgInfo {
   bool ended = false;
   int result = 0;
   int unanswered = 0;   // the result when nothing can answer; 0: as Escape would
+  bool messageBox = false;
   std::string caption;
 };
 
@@ -248,7 +249,8 @@ LRESULT dlgDefault(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ERASEBKGND: {
       HDC dc = static_cast<HDC>(wParam);
-      HBRUSH br = static_cast<HBRUSH>(SendMessage(d, WM_CTLCOLOR, wParam, MAKELONG(d, CTLCOLOR_DLG)));
+      WORD type = info && info->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_DLG;
+      HBRUSH br = static_cast<HBRUSH>(SendMessage(d, WM_CTLCOLOR, wParam, MAKELONG(d, type)));
       if (!br) br = sysBrush(COLOR_WINDOW);
       RECT r;
       GetClientRect(d, &r);
@@ -473,7 +475,10 @@ int modalFrom(HINSTANCE inst, const void* data, size_t size, HWND owner, DLGPROC
 bool isDialog(HWND hwnd) { return dlg(hwnd) != nullptr; }
 
 void setUnansweredResult(HWND d, int result) {
-  if (DlgInfo* info = dlg(d)) info->unanswered = result;
+  if (DlgInfo* info = dlg(d)) {
+    info->unanswered = result;
+    info->messageBox = true;
+  }
 }
 
 int runModalDialog(HWND d, HWND owner) { return runModal(d, owner); }

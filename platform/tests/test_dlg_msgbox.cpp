@@ -1,5 +1,7 @@
 // Message boxes answered from the input script, their buttons, defaults and
 // log; buttons, statics and scroll bars as they draw and behave.
+#include <algorithm>
+
 #include "dlg_test_util.h"
 
 namespace {
@@ -92,6 +94,32 @@ TEST_F(MessageBoxes, OwnerIsDisabledWhileTheBoxIsUp) {
   EXPECT_EQ(box("wait 10\npress OK\n", MB_OK, "Hi", "Owner", owner), IDOK);
   EXPECT_FALSE(enabledInside);
   EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(MessageBoxes, BackgroundAsksForTheMessageBoxColour) {
+  // A subclass of the box (as a 3-D look would add) sees the colour request.
+  static std::vector<WORD> types;
+  static WNDPROC old;
+  types.clear();
+  HHOOK h = hook(WH_CBT, [](int code, WPARAM w, LPARAM l) -> LRESULT {
+    if (code == HCBT_CREATEWND) {
+      auto* cbt = static_cast<CBT_CREATEWND*>(PlatformPtrFromLParam(l));
+      if (cbt && cbt->lpcs->lpszClass == WC_DIALOG) {
+        old = PlatformLongToProc(GetWindowLong(static_cast<HWND>(w), GWL_WNDPROC));
+        SetWindowLong(static_cast<HWND>(w), GWL_WNDPROC,
+                      PlatformProcToLong([](HWND d, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+                        if (msg == WM_CTLCOLOR) types.push_back(HIWORD(lp));
+                        return CallWindowProc(old, d, msg, wp, lp);
+                      }));
+      }
+    }
+    return CallNextHookEx(0, code, w, l);
+  });
+  ASSERT_TRUE(h);
+  EXPECT_EQ(box("wait 10\npress OK\n", MB_OK, "Colours"), IDOK);
+  EXPECT_NE(std::find(types.begin(), types.end(), CTLCOLOR_MSGBOX), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), CTLCOLOR_STATIC), types.end());
+  EXPECT_EQ(std::find(types.begin(), types.end(), CTLCOLOR_DLG), types.end());
 }
 
 TEST_F(MessageBoxes, IconsAndButtonsDraw) {
