@@ -65,6 +65,8 @@ std::string quoted(const std::string& text);
 
 // Headless script answers to the active dialog: "press", "settext", "select".
 void scriptAnswer(const std::string& verb, const std::string& target, const std::string& text);
+// True while an answer given to a dialog that is still there waits for it.
+bool scriptAnswerPending();
 
 // Scroll bar arithmetic shared by scroll bar controls and window scroll bars.
 struct ScrollInfo {

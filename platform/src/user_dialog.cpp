@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 
 #include "platform/cp1252.h"
@@ -171,11 +170,14 @@ UINT answerMessage() {
 
 struct Answer {
   std::string verb, target, text;
+  HWND dialog = 0;
 };
-std::deque<Answer>& answers() {
-  static std::deque<Answer> q;
-  return q;
+// Answers waiting for their message, by the number the message carries.
+std::map<WPARAM, Answer>& answers() {
+  static std::map<WPARAM, Answer> m;
+  return m;
 }
+WPARAM g_nextAnswer = 1;
 
 HWND findTarget(HWND d, const std::string& target) {
   char* end = nullptr;
@@ -239,9 +241,10 @@ bool answersDirectly(UINT msg) {
 LRESULT dlgDefault(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   DlgInfo* info = dlg(d);
   if (msg == answerMessage() && info) {
-    if (!answers().empty()) {
-      Answer a = answers().front();
-      answers().pop_front();
+    auto it = answers().find(wParam);
+    if (it != answers().end()) {
+      Answer a = it->second;
+      answers().erase(it);
       applyAnswer(d, a);
     }
     return 0;
@@ -577,11 +580,15 @@ void dialogLog(const std::string& line) {
 
 void scriptAnswer(const std::string& verb, const std::string& target, const std::string& text) {
   // The active dialog, else the highest shown dialog.
+  auto open = [](HWND h) {
+    DlgInfo* info = dlg(h);
+    return info && !info->ended && IsWindowVisible(h) && IsWindowEnabled(h);
+  };
   HWND d = GetActiveWindow();
-  if (!isDialog(d)) {
+  if (!open(d)) {
     d = 0;
     for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT))
-      if (isDialog(h) && IsWindowVisible(h) && IsWindowEnabled(h)) {
+      if (open(h)) {
         d = h;
         break;
       }
@@ -590,8 +597,18 @@ void scriptAnswer(const std::string& verb, const std::string& target, const std:
     dialogLog("answer " + verb + " " + quoted(target) + ": no dialog is open");
     return;
   }
-  answers().push_back(Answer{verb, target, text});
-  PostMessage(d, answerMessage(), 0, 0);
+  WPARAM id = g_nextAnswer++;
+  if (!g_nextAnswer) g_nextAnswer = 1;
+  answers()[id] = Answer{verb, target, text, d};
+  PostMessage(d, answerMessage(), id, 0);
+}
+
+bool scriptAnswerPending() {
+  for (auto it = answers().begin(); it != answers().end();) {
+    if (isDialog(it->second.dialog)) return true;
+    it = answers().erase(it);
+  }
+  return false;
 }
 
 void ensureSystemClasses() {

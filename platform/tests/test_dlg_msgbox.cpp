@@ -42,6 +42,14 @@ TEST_F(MessageBoxes, ScriptAnswersGiveTheButtonsResults) {
   for (const Case& c : cases) EXPECT_EQ(box(c.script, c.type), c.want) << c.script << " type " << c.type;
 }
 
+TEST_F(MessageBoxes, AnswersGoToSuccessiveBoxesInTurn) {
+  char err[100] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press Yes\npress Cancel\npress Retry\n", err, sizeof err)) << err;
+  EXPECT_EQ(MessageBox(0, "one", "First", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBox(0, "two", "Second", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBox(0, "three", "Third", MB_RETRYCANCEL), IDRETRY);
+}
+
 TEST_F(MessageBoxes, UnansweredBoxesTakeTheCautiousAnswer) {
   struct Case {
     const char* script;
