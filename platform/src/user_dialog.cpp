@@ -336,7 +336,7 @@ HWND createFromTemplate(HINSTANCE inst, const void* data, size_t size, HWND owne
   info.proc = proc;
   info.modal = modal;
   info.caption = t.caption;
-  if ((t.style & DS_SETFONT) && !t.face.empty()) {
+  if ((t.style & DS_SETFONT) && !t.face.empty() && t.pointSize > 0) {
     HDC dc = GetDC(0);
     int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(0, dc);
