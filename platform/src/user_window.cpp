@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "user_gdi.h"
 #include "user_internal.h"
+#include "user_menu.h"
 
 namespace ql::user {
 
@@ -255,6 +256,7 @@ RECT defaultClientInWindow(const Window* w, int width, int height) {
   Frame f = frameOf(w);
   int l = f.bx, t = f.by, r = width - f.bx, b = height - f.by;
   if (f.caption) t += metric(SM_CYCAPTION) - 1;
+  t += menuBarHeight(w, r - l);
   if (w->style & WS_VSCROLL) r -= metric(SM_CXVSCROLL);
   if (w->style & WS_HSCROLL) b -= metric(SM_CYHSCROLL);
   if (r < l) r = l;
@@ -302,6 +304,8 @@ int defaultHitTest(const Window* w, POINT pt) {
     if ((w->style & WS_MINIMIZEBOX) && x >= right - box) return HTMINBUTTON;
     return HTCAPTION;
   }
+  RECT bar = menuBarRect(w);
+  if (PtInRect(&bar, pt)) return HTMENU;
   bool inV = (w->style & WS_VSCROLL) && x >= cr.right && y >= cr.top && y < cr.bottom;
   bool inH = (w->style & WS_HSCROLL) && y >= cr.bottom && x >= cr.left && x < cr.right;
   if (inV) return HTVSCROLL;
@@ -389,6 +393,7 @@ void defaultNcPaint(Window* w) {
       }
     }
   }
+  if (barOf(w)) menuBarPaint(w, menuBarRect(w), clip);
   if (w->style & WS_VSCROLL) {
     RECT sb = makeRect(cr.right, cr.top, cr.right + metric(SM_CXVSCROLL), cr.bottom);
     fillScreenRect(sb, sysColor(COLOR_SCROLLBAR), clip);
@@ -498,6 +503,7 @@ void freeWindow(HWND hwnd) {
     auto& v = p->children;
     v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
   }
+  menusOfWindowGone(w);
   windowGone(hwnd);
   s.graveyard.push_back(std::move(it->second));
   s.windows.erase(it);
@@ -1508,7 +1514,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
       return 0;
     case WM_NCLBUTTONDOWN:
-      if (wParam == HTMINBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+      if (wParam == HTMENU || wParam == HTSYSMENU) sendMsg(topLevelOf(hwnd), WM_SYSCOMMAND, SC_MOUSEMENU | wParam, lParam);
+      else if (wParam == HTMINBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
       else if (wParam == HTMAXBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     case WM_NCLBUTTONDBLCLK:
@@ -1517,7 +1524,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         sendMsg(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     case WM_SYSKEYDOWN:
+      menuDefKey(hwnd, msg, wParam, lParam);
       if (wParam == VK_F4 && (lParam & 0x20000000L)) sendMsg(topLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      menuDefKey(hwnd, msg, wParam, lParam);
       return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
@@ -1525,6 +1538,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_KEYMENU:
+        case SC_MOUSEMENU: menuSysCommand(hwnd, wParam, lParam); break;
         default: break;
       }
       return 0;
