@@ -31,9 +31,11 @@ std::string plain(const std::string& s) {
   return out;
 }
 
+// A memory DC for measuring: a screen DC would count as drawing on the
+// screen when released and make every window repaint.
 struct MeasureDC {
-  HDC dc = GetDC(0);
-  ~MeasureDC() { ReleaseDC(0, dc); }
+  HDC dc = CreateCompatibleDC(0);
+  ~MeasureDC() { DeleteDC(dc); }
   int width(const std::string& s) const {
     if (s.empty()) return 0;
     return LOWORD(GetTextExtent(dc, s.c_str(), static_cast<int>(s.size())));
@@ -230,7 +232,6 @@ SIZE layoutPopup(Menu* m) {
 }
 
 void paintPopup(Menu* m, HDC dc) {
-  MeasureDC md;
   for (size_t i = 0; i < m->items.size(); ++i) {
     const MenuItem& it = m->items[i];
     bool lit = m->hilite == static_cast<int>(i) && !(it.flags & MF_SEPARATOR);

@@ -100,8 +100,13 @@ Window* win(HWND hwnd) {
 namespace {
 LRESULT desktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ERASEBKGND) {
-    Window* d = win(hwnd);
-    fillScreenRect(clientRectScreen(d), sysColor(COLOR_BACKGROUND), visibleRect(d, true));
+    // Through the paint DC, so that only the part being repaired is filled:
+    // filling the whole screen would wipe windows that are not repainted.
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH b = CreateSolidBrush(sysColor(COLOR_BACKGROUND));
+    FillRect(static_cast<HDC>(wParam), &r, b);
+    DeleteObject(b);
     return 1;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
