@@ -226,7 +226,6 @@ TEST_F(MenuLoop, OpenMenuIsDrawnWithoutTakingActivation) {
   // place where the pop-up was leaves the frame and the bar as they were.
   drain();
   EXPECT_EQ(PlatformScreenPixel(barLeft_ + 200, barTop_ + 5), pixelOf(GetSysColor(COLOR_MENU)));
-  fprintf(stderr, "\n");
   EXPECT_EQ(PlatformScreenPixel(barLeft_ + 2, barTop_ + 3), pixelOf(GetSysColor(COLOR_MENU)));
 }
 
