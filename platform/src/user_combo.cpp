@@ -230,6 +230,10 @@ bool comboDropped(HWND edit) {
 
 LRESULT comboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE:
+      // Scroll bars belong to the list, not to the combo box's own frame.
+      SetWindowLong(h, GWL_STYLE, GetWindowLong(h, GWL_STYLE) & ~(WS_VSCROLL | WS_HSCROLL));
+      return DefWindowProc(h, msg, wParam, lParam);
     case WM_CREATE: {
       auto* cs = static_cast<CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
       Combo c;

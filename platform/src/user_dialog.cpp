@@ -69,7 +69,11 @@ UINT dlgCode(HWND ctl, const MSG* m = nullptr) {
   return code;
 }
 
-bool usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// A control that can take the focus: shown (by its own style) and enabled.
+bool usable(HWND h) {
+  LONG st = GetWindowLong(h, GWL_STYLE);
+  return (st & WS_VISIBLE) && !(st & WS_DISABLED);
+}
 
 std::vector<HWND> controlsOf(HWND d) {
   std::vector<HWND> v;
@@ -136,7 +140,7 @@ bool handleMnemonic(HWND d, HWND focus, BYTE ch) {
     if (v[i] == fc) start = i + 1;
   for (size_t k = 0; k < v.size(); ++k) {
     HWND c = v[(start + k) % v.size()];
-    if (!IsWindowVisible(c)) continue;
+    if (!(GetWindowLong(c, GWL_STYLE) & WS_VISIBLE)) continue;
     UINT code = dlgCode(c);
     LONG style = GetWindowLong(c, GWL_STYLE);
     if ((code & DLGC_STATIC) && (style & SS_NOPREFIX)) continue;
