@@ -328,6 +328,17 @@ class FileDialog {
         }
       }
     }
+    // Existing folders and files as they are spelt on disk.
+    {
+      std::string host, onDisk;
+      dos::resolve(full, host, &onDisk);
+      if (!onDisk.empty() && cp1252::equalNoCase(onDisk, full)) {
+        full = onDisk;
+        nameAt = nameStart(full);
+        name = full.substr(nameAt);
+        dot = name.rfind('.');
+      }
+    }
     if (IsDlgButtonChecked(d_, chx1)) flags |= OFN_READONLY;
     if (full.size() + 1 > ofn_->nMaxFile) {
       // Too small: the first two bytes tell the size the path needs.
