@@ -46,6 +46,13 @@ BOOL hostProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void setError(DWORD code) { g_error = code; }
 
+bool requestOk(const Request& r) {
+  DWORD e = !r.sizeOk ? CDERR_STRUCTSIZE : !r.initOk ? CDERR_INITIALIZATION : r.hookMissing ? CDERR_NOHOOK
+            : r.templateMissing ? CDERR_NOTEMPLATE : 0;
+  setError(e);
+  return e == 0;
+}
+
 void help(Host& host, HWND dialog) {
   if (!IsWindow(host.owner)) return;
   UINT msg = RegisterWindowMessage(HELPMSGSTRING);

@@ -46,16 +46,10 @@ class ColorDialog {
   }
 
   BOOL run() {
-    Host host;
-    host.owner = cc_->hwndOwner;
-    host.record = cc_;
-    if (cc_->Flags & CC_ENABLEHOOK) host.hook = cc_->lpfnHook;
-    host.init = [this](HWND d) { init(d); };
-    host.handle = [this](HWND d, UINT m, WPARAM w, LPARAM l, BOOL* r) { return handle(d, m, w, l, r); };
+    Host host = makeHost(this, cc_->hwndOwner, cc_, (cc_->Flags & CC_ENABLEHOOK) ? cc_->lpfnHook : nullptr);
     host_ = &host;
-    TemplateChoice custom;
-    if (cc_->Flags & CC_ENABLETEMPLATEHANDLE) custom.handle = cc_->hInstance;
-    else if (cc_->Flags & CC_ENABLETEMPLATE) custom = TemplateChoice{cc_->hInstance, cc_->lpTemplateName, 0};
+    TemplateChoice custom = chooseTemplate(cc_->Flags & CC_ENABLETEMPLATEHANDLE, cc_->hInstance,
+                                           cc_->Flags & CC_ENABLETEMPLATE, cc_->hInstance, cc_->lpTemplateName);
     int r = commdlg::run(host, custom, builtIn());
     if (r != IDOK) return FALSE;
     cc_->rgbResult = current_;
@@ -63,7 +57,7 @@ class ColorDialog {
     return TRUE;
   }
 
- private:
+  // What the host calls, and the dialog's own parts.
   user::DlgTemplate builtIn() const {
     user::DlgTemplate t = frame("Color", 300, 156);
     add(t, "STATIC", "&Basic Colors:", 0xFFFF, SS_LEFT, 4, 4, 140, 9);
@@ -223,23 +217,10 @@ class ColorDialog {
 
 extern "C" BOOL ChooseColor(CHOOSECOLOR* cc) {
   using namespace ql::commdlg;
-  setError(0);
-  if (!cc || cc->lStructSize != sizeof(CHOOSECOLOR)) {
-    setError(CDERR_STRUCTSIZE);
+  if (!requestOk({cc && cc->lStructSize == sizeof(CHOOSECOLOR), cc && cc->lpCustColors,
+                  cc && (cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook,
+                  cc && (cc->Flags & CC_ENABLETEMPLATE) && !cc->lpTemplateName}))
     return FALSE;
-  }
-  if (!cc->lpCustColors) {
-    setError(CDERR_INITIALIZATION);
-    return FALSE;
-  }
-  if ((cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook) {
-    setError(CDERR_NOHOOK);
-    return FALSE;
-  }
-  if ((cc->Flags & CC_ENABLETEMPLATE) && !cc->lpTemplateName) {
-    setError(CDERR_NOTEMPLATE);
-    return FALSE;
-  }
   ColorDialog dlg(cc);
   return dlg.run();
 }

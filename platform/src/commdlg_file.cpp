@@ -90,16 +90,10 @@ class FileDialog {
     current_ = customFirst_ ? static_cast<size_t>(std::max(0L, index)) : static_cast<size_t>(std::max(1L, index) - 1);
     if (current_ >= filters_.size()) current_ = 0;
 
-    Host host;
-    host.owner = ofn_->hwndOwner;
-    host.record = ofn_;
-    if (ofn_->Flags & OFN_ENABLEHOOK) host.hook = ofn_->lpfnHook;
-    host.init = [this](HWND d) { init(d); };
-    host.handle = [this](HWND d, UINT m, WPARAM w, LPARAM l, BOOL* r) { return handle(d, m, w, l, r); };
+    Host host = makeHost(this, ofn_->hwndOwner, ofn_, (ofn_->Flags & OFN_ENABLEHOOK) ? ofn_->lpfnHook : nullptr);
     host_ = &host;
-    TemplateChoice custom;
-    if (ofn_->Flags & OFN_ENABLETEMPLATEHANDLE) custom.handle = ofn_->hInstance;
-    else if (ofn_->Flags & OFN_ENABLETEMPLATE) custom = TemplateChoice{ofn_->hInstance, ofn_->lpTemplateName, 0};
+    TemplateChoice custom = chooseTemplate(ofn_->Flags & OFN_ENABLETEMPLATEHANDLE, ofn_->hInstance,
+                                           ofn_->Flags & OFN_ENABLETEMPLATE, ofn_->hInstance, ofn_->lpTemplateName);
     int r = commdlg::run(host, custom, builtIn());
     host_ = nullptr;
     if ((ofn_->Flags & OFN_NOCHANGEDIR) || r != IDOK) {
@@ -109,7 +103,7 @@ class FileDialog {
     return r == IDOK ? TRUE : FALSE;
   }
 
- private:
+  // What the host calls, and the dialog's own parts.
   user::DlgTemplate builtIn() const {
     user::DlgTemplate t = frame(ofn_->lpstrTitle ? ofn_->lpstrTitle : (save_ ? "Save As" : "Open"), 264, 134);
     add(t, "STATIC", "File &Name:", stc3, SS_LEFT, 6, 6, 90, 9);
@@ -376,23 +370,10 @@ class FileDialog {
 };
 
 BOOL fileDialog(OPENFILENAME* ofn, bool save) {
-  setError(0);
-  if (!ofn || ofn->lStructSize != sizeof(OPENFILENAME)) {
-    setError(CDERR_STRUCTSIZE);
+  if (!requestOk({ofn && ofn->lStructSize == sizeof(OPENFILENAME), ofn && ofn->lpstrFile && ofn->nMaxFile,
+                  ofn && (ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook,
+                  ofn && (ofn->Flags & OFN_ENABLETEMPLATE) && !ofn->lpTemplateName}))
     return FALSE;
-  }
-  if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
-    setError(CDERR_INITIALIZATION);
-    return FALSE;
-  }
-  if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) {
-    setError(CDERR_NOHOOK);
-    return FALSE;
-  }
-  if ((ofn->Flags & OFN_ENABLETEMPLATE) && !ofn->lpTemplateName) {
-    setError(CDERR_NOTEMPLATE);
-    return FALSE;
-  }
   std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
   if (!initial.empty() && !hasWild(initial) && !validName(initial.substr(nameStart(initial)))) {
     setError(FNERR_INVALIDFILENAME);

@@ -102,20 +102,14 @@ class FontDialog {
   }
 
   BOOL run() {
-    Host host;
-    host.owner = cf_->hwndOwner;
-    host.record = cf_;
-    if (cf_->Flags & CF_ENABLEHOOK) host.hook = cf_->lpfnHook;
-    host.init = [this](HWND d) { init(d); };
-    host.handle = [this](HWND d, UINT m, WPARAM w, LPARAM l, BOOL* r) { return handle(d, m, w, l, r); };
-    TemplateChoice custom;
-    if (cf_->Flags & CF_ENABLETEMPLATEHANDLE) custom.handle = cf_->hInstance;
-    else if (cf_->Flags & CF_ENABLETEMPLATE) custom = TemplateChoice{cf_->hInstance, cf_->lpTemplateName, 0};
+    Host host = makeHost(this, cf_->hwndOwner, cf_, (cf_->Flags & CF_ENABLEHOOK) ? cf_->lpfnHook : nullptr);
+    TemplateChoice custom = chooseTemplate(cf_->Flags & CF_ENABLETEMPLATEHANDLE, cf_->hInstance,
+                                           cf_->Flags & CF_ENABLETEMPLATE, cf_->hInstance, cf_->lpTemplateName);
     int r = commdlg::run(host, custom, builtIn());
     return r == IDOK ? TRUE : FALSE;
   }
 
- private:
+  // What the host calls, and the dialog's own parts.
   user::DlgTemplate builtIn() const {
     user::DlgTemplate t = frame("Font", 264, 140);
     add(t, "STATIC", "&Font:", stc1, SS_LEFT, 6, 4, 90, 9);
@@ -277,23 +271,10 @@ class FontDialog {
 
 extern "C" BOOL ChooseFont(CHOOSEFONT* cf) {
   using namespace ql::commdlg;
-  setError(0);
-  if (!cf || cf->lStructSize != sizeof(CHOOSEFONT)) {
-    setError(CDERR_STRUCTSIZE);
+  if (!requestOk({cf && cf->lStructSize == sizeof(CHOOSEFONT), cf && cf->lpLogFont,
+                  cf && (cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook,
+                  cf && (cf->Flags & CF_ENABLETEMPLATE) && !cf->lpTemplateName}))
     return FALSE;
-  }
-  if (!cf->lpLogFont) {
-    setError(CDERR_INITIALIZATION);
-    return FALSE;
-  }
-  if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) {
-    setError(CDERR_NOHOOK);
-    return FALSE;
-  }
-  if ((cf->Flags & CF_ENABLETEMPLATE) && !cf->lpTemplateName) {
-    setError(CDERR_NOTEMPLATE);
-    return FALSE;
-  }
   if ((cf->Flags & CF_LIMITSIZE) && cf->nSizeMax < cf->nSizeMin) {
     setError(CFERR_MAXLESSTHANMIN);
     return FALSE;

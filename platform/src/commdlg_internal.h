@@ -33,6 +33,35 @@ struct TemplateChoice {
   HGLOBAL handle = 0;
 };
 
+// A host for a dialog object with init(HWND) and handle(HWND, UINT, WPARAM,
+// LPARAM, BOOL*); `hook` only when the caller enabled it.
+template <class Dialog>
+Host makeHost(Dialog* self, HWND owner, const void* record, LPCOMMDLGHOOKPROC hook) {
+  Host h;
+  h.owner = owner;
+  h.record = record;
+  h.hook = hook;
+  h.init = [self](HWND d) { self->init(d); };
+  h.handle = [self](HWND d, UINT m, WPARAM w, LPARAM l, BOOL* r) { return self->handle(d, m, w, l, r); };
+  return h;
+}
+
+inline TemplateChoice chooseTemplate(bool byHandle, HGLOBAL handle, bool byName, HINSTANCE inst, LPCSTR name) {
+  if (byHandle) return TemplateChoice{0, nullptr, handle};
+  if (byName) return TemplateChoice{inst, name, 0};
+  return TemplateChoice{};
+}
+
+// The checks every request makes first, in this order; false (with the
+// error set) when one fails.
+struct Request {
+  bool sizeOk;
+  bool initOk;           // the fields the dialog cannot do without
+  bool hookMissing;      // a hook flag without a hook
+  bool templateMissing;  // a template flag without a name
+};
+bool requestOk(const Request& r);
+
 // Runs the dialog; the EndDialog result, or -1 with the error set.
 int run(Host& host, const TemplateChoice& custom, const user::DlgTemplate& builtIn);
 

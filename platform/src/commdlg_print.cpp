@@ -194,9 +194,8 @@ class PrintDialogs {
     if (pd_->Flags & PD_ENABLEPRINTHOOK) host.hook = pd_->lpfnPrintHook;
     host.init = [this](HWND d) { initPrint(d); };
     host.handle = [this](HWND d, UINT m, WPARAM w, LPARAM l, BOOL* r) { return handlePrint(d, m, w, l, r); };
-    TemplateChoice custom;
-    if (pd_->Flags & PD_ENABLEPRINTTEMPLATEHANDLE) custom.handle = pd_->hPrintTemplate;
-    else if (pd_->Flags & PD_ENABLEPRINTTEMPLATE) custom = TemplateChoice{pd_->hInstance, pd_->lpPrintTemplateName, 0};
+    TemplateChoice custom = chooseTemplate(pd_->Flags & PD_ENABLEPRINTTEMPLATEHANDLE, pd_->hPrintTemplate,
+                                           pd_->Flags & PD_ENABLEPRINTTEMPLATE, pd_->hInstance, pd_->lpPrintTemplateName);
     return commdlg::run(host, custom, printTemplate());
   }
 
@@ -336,9 +335,8 @@ class PrintDialogs {
       *r = FALSE;
       return false;
     };
-    TemplateChoice custom;
-    if (pd_->Flags & PD_ENABLESETUPTEMPLATEHANDLE) custom.handle = pd_->hSetupTemplate;
-    else if (pd_->Flags & PD_ENABLESETUPTEMPLATE) custom = TemplateChoice{pd_->hInstance, pd_->lpSetupTemplateName, 0};
+    TemplateChoice custom = chooseTemplate(pd_->Flags & PD_ENABLESETUPTEMPLATEHANDLE, pd_->hSetupTemplate,
+                                           pd_->Flags & PD_ENABLESETUPTEMPLATE, pd_->hInstance, pd_->lpSetupTemplateName);
     return commdlg::run(host, custom, setupTemplate());
   }
 
@@ -353,20 +351,12 @@ class PrintDialogs {
 
 extern "C" BOOL PrintDlg(PRINTDLG* pd) {
   using namespace ql::commdlg;
-  setError(0);
-  if (!pd || pd->lStructSize != sizeof(PRINTDLG)) {
-    setError(CDERR_STRUCTSIZE);
+  if (!requestOk({pd && pd->lStructSize == sizeof(PRINTDLG), true,
+                  pd && (((pd->Flags & PD_ENABLEPRINTHOOK) && !pd->lpfnPrintHook) ||
+                         ((pd->Flags & PD_ENABLESETUPHOOK) && !pd->lpfnSetupHook)),
+                  pd && (((pd->Flags & PD_ENABLEPRINTTEMPLATE) && !pd->lpPrintTemplateName) ||
+                         ((pd->Flags & PD_ENABLESETUPTEMPLATE) && !pd->lpSetupTemplateName))}))
     return FALSE;
-  }
-  if (((pd->Flags & PD_ENABLEPRINTHOOK) && !pd->lpfnPrintHook) || ((pd->Flags & PD_ENABLESETUPHOOK) && !pd->lpfnSetupHook)) {
-    setError(CDERR_NOHOOK);
-    return FALSE;
-  }
-  if (((pd->Flags & PD_ENABLEPRINTTEMPLATE) && !pd->lpPrintTemplateName) ||
-      ((pd->Flags & PD_ENABLESETUPTEMPLATE) && !pd->lpSetupTemplateName)) {
-    setError(CDERR_NOTEMPLATE);
-    return FALSE;
-  }
   if (pd->nMinPage > pd->nMaxPage && !(pd->Flags & PD_NOPAGENUMS)) {
     setError(CDERR_INITIALIZATION);
     return FALSE;

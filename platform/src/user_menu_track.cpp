@@ -52,12 +52,6 @@ void registerPopupClass() {
   done = RegisterClass(&wc) != 0;
 }
 
-HWND topLevel(HWND hwnd) {
-  Window* w = win(hwnd);
-  while (w && (w->style & WS_CHILD) && win(w->parent) && w->parent != desktopHwnd()) w = win(w->parent);
-  return w ? w->hwnd : 0;
-}
-
 bool selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
 bool enabled(const MenuItem& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
 
@@ -616,7 +610,7 @@ void trackBar(HWND hwnd, bool byMouse, BYTE ch, POINT pt) {
 }  // namespace
 
 bool menuDefKey(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  HWND top = topLevel(hwnd);
+  HWND top = topLevelOf(hwnd);
   switch (msg) {
     case WM_KEYDOWN:
       g_altAlone = false;

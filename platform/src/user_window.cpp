@@ -467,12 +467,6 @@ void insertSibling(Window* parent, HWND hwnd, HWND after, bool topmost) {
   v.insert(v.begin() + static_cast<long>(std::min(pos, v.size())), hwnd);
 }
 
-HWND topLevelOf(HWND hwnd) {
-  Window* w = win(hwnd);
-  while (w && (w->style & WS_CHILD) && win(w->parent) && w->parent != state().desktop) w = win(w->parent);
-  return w ? w->hwnd : 0;
-}
-
 void sendSizeMove(Window* w) {
   HWND h = w->hwnd;
   int cw = w->client.right - w->client.left, ch = w->client.bottom - w->client.top;
@@ -510,6 +504,12 @@ void freeWindow(HWND hwnd) {
   s.windows.erase(it);
 }
 }  // namespace
+
+HWND ql::user::topLevelOf(HWND hwnd) {
+  Window* w = win(hwnd);
+  while (w && (w->style & WS_CHILD) && win(w->parent) && w->parent != state().desktop) w = win(w->parent);
+  return w ? w->hwnd : 0;
+}
 
 extern "C" {
 
