@@ -163,8 +163,8 @@ class FileDialog {
   }
 
   void refill() {
-    char spec[8] = "*.*";
-    DlgDirList(d_, spec, lst2, stc1, DDL_DIRECTORY | DDL_EXCLUSIVE);
+    char everything[8] = "*.*";
+    DlgDirList(d_, everything, lst2, stc1, DDL_DIRECTORY | DDL_EXCLUSIVE);
     SendDlgItemMessage(d_, lst1, LB_RESETCONTENT, 0, 0);
     for (const std::string& p : filters_[current_].patterns) {
       LPARAM tok = PlatformLParamFromPtr(p.c_str());

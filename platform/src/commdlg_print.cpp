@@ -84,7 +84,7 @@ HGLOBAL makeDevMode(const Printer& p) {
     return 0;
   }
   std::memcpy(b, p.device.c_str(), std::min<size_t>(p.device.size(), CCHDEVICENAME - 1));
-  store16(b + 32, DM_SPECVERSION);
+  store16(b + 32, 0x030A);   // the layout's version
   store16(b + 36, DEVMODE_SIZE);
   store32(b + 40, DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES);
   store16(b + DEVMODE_ORIENTATION, DMORIENT_PORTRAIT);

@@ -222,11 +222,10 @@ typedef struct tagPD {
 #define DN_DEFAULTPRN 0x0001
 
 // A DEVMODE block (the Win16 layout, 68 bytes): device name (32 bytes),
-// spec version, driver version, size, driver extra, fields (4 bytes), then
+// layout version (0x030A), driver version, size, driver extra, fields (4 bytes), then
 // orientation, paper size, length, width, scale, copies, default source,
 // print quality, colour, duplex, y resolution, TrueType option (a word each).
 #define CCHDEVICENAME 32
-#define DM_SPECVERSION 0x030A
 #define DM_ORIENTATION 0x00000001L
 #define DM_PAPERSIZE 0x00000002L
 #define DM_COPIES 0x00000100L
