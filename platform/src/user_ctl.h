@@ -64,6 +64,8 @@ std::string quoted(const std::string& text);
 
 // Headless script answers to the active dialog: "press", "settext", "select".
 void scriptAnswer(const std::string& verb, const std::string& target, const std::string& text);
+// True while an answer has been handed to a dialog but not yet applied.
+bool scriptAnswerPending();
 
 // Scroll bar arithmetic shared by scroll bar controls and window scroll bars.
 struct ScrollInfo {

@@ -570,6 +570,8 @@ void dialogLog(const std::string& line) {
   if (g_logSink) g_logSink(line.c_str());
 }
 
+bool scriptAnswerPending() { return !answers().empty(); }
+
 void scriptAnswer(const std::string& verb, const std::string& target, const std::string& text) {
   // The active dialog, else the highest shown dialog.
   HWND d = GetActiveWindow();

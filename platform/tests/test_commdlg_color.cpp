@@ -54,7 +54,7 @@ class ColorDialogs : public CommDlgTest {
 };
 
 TEST_F(ColorDialogs, SwatchChosenIsTheColourItShows) {
-  script("wait 10\npress 731\npress OK\n");
+  script("wait 10\npress 731\npress OK\n");   // shown and painted before the press
   ASSERT_TRUE(ChooseColor(&cc_)) << log();
   EXPECT_NE(g_c.swatchPixel, 0u);
   EXPECT_EQ(pixelOf(cc_.rgbResult), g_c.swatchPixel);
@@ -86,7 +86,7 @@ TEST_F(ColorDialogs, ValuesTypedAndCustomColours) {
        "settext 706 \"5\"\npress \"&Add to Custom Colors\"\npress Cancel\n", FALSE, 0, RGB(0, 0, 0), RGB(1, 0, 0),
        nullptr},
       {"a value out of range", CC_FULLOPEN | CC_RGBINIT, RGB(7, 7, 7),
-       "settext 706 \"300\"\npress OK\nwait 10\npress OK\nwait 10\nsettext 706 \"30\"\npress OK\n", TRUE,
+       "settext 706 \"300\"\npress OK\npress OK\nsettext 706 \"30\"\npress OK\n", TRUE,
        RGB(30, 7, 7), RGB(0, 0, 0), RGB(1, 0, 0), "from 0 to 255"},
       {"the mixer opened by its button", 0, 0,
        "press \"&Define Custom Colors >>\"\nsettext 707 \"200\"\npress OK\n", TRUE, RGB(0, 200, 0), RGB(0, 0, 0),

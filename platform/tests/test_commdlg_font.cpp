@@ -118,7 +118,7 @@ TEST_F(FontDialogs, SizeLimitsAndFaceFilters) {
   cf_.Flags |= CF_LIMITSIZE;
   cf_.nSizeMin = 8;
   cf_.nSizeMax = 12;
-  script("settext 1138 \"20\"\npress OK\nwait 10\npress OK\nwait 10\nsettext 1138 \"11\"\npress OK\n");
+  script("settext 1138 \"20\"\npress OK\npress OK\nsettext 1138 \"11\"\npress OK\n");
   ASSERT_TRUE(ChooseFont(&cf_)) << log();
   EXPECT_EQ(g_f.sizes, 5);   // 8, 9, 10, 11, 12
   EXPECT_TRUE(logged("Size must be between 8 and 12 points."));

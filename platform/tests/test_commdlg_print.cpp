@@ -115,10 +115,10 @@ TEST_F(PrintDialogs, PageRangesCopiesAndOptions) {
       {"all pages", PD_PAGENUMS, "press &All\npress OK\n", TRUE, 0, 1, 20, 1, nullptr},
       {"the selection", 0, "press S&election\npress OK\n", TRUE, PD_SELECTION, 1, 20, 1, nullptr},
       {"a page past the end", 0,
-       "press &Pages\nsettext 1152 \"3\"\nsettext 1153 \"25\"\npress OK\nwait 10\npress OK\nwait 10\n"
+       "press &Pages\nsettext 1152 \"3\"\nsettext 1153 \"25\"\npress OK\npress OK\n"
        "settext 1153 \"4\"\npress OK\n",
        TRUE, PD_PAGENUMS, 3, 4, 1, "Enter a number between 1 and 20."},
-      {"no copies", 0, "settext 1154 \"0\"\npress OK\nwait 10\npress OK\nwait 10\npress Cancel\n", FALSE, 0, 0, 0, 0,
+      {"no copies", 0, "settext 1154 \"0\"\npress OK\npress OK\npress Cancel\n", FALSE, 0, 0, 0, 0,
        "number of copies"},
       {"cancel", 0, "press Cancel\n", FALSE, 0, 0, 0, 0, nullptr},
   };
@@ -169,7 +169,7 @@ TEST_F(PrintDialogs, SetupChangesOrientationAndPaper) {
   // From the Print dialog's Setup button, into the caller's own DEVMODE.
   HGLOBAL mine = pd_.hDevMode;
   pd_.Flags = 0;
-  script("press &Setup...\nwait 10\npress Po&rtrait\npress OK\nwait 10\npress OK\n");
+  script("press &Setup...\npress Po&rtrait\npress OK\npress OK\n");
   ASSERT_TRUE(PrintDlg(&pd_)) << log();
   EXPECT_EQ(pd_.hDevMode, mine);
   EXPECT_EQ(modeWord(mine, DEVMODE_ORIENTATION), DMORIENT_PORTRAIT);
