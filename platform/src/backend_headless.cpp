@@ -124,8 +124,7 @@ class Headless final : public Backend {
     DWORD now = GetTickCount() - start_;
     while (next_ < events_.size() && static_cast<int32_t>(now - events_[next_].at) >= 0) {
       if (!events_[next_].verb.empty()) {
-        // An answer waits until the input before it has been taken, and the
-        // answer before it applied (it may have opened the box this one is for).
+        // An answer waits until the input and the answer before it have been taken.
         if (inputWaiting() || scriptAnswerPending()) break;
         Scripted a = events_[next_++];
         scriptAnswer(a.verb, a.target, a.text);

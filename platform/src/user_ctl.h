@@ -35,7 +35,8 @@ HGDIOBJ selectControlFont(HWND ctl, HDC dc);
 void noteDialogFocus(HWND ctl);
 // True when hwnd is a dialog made by the dialog manager.
 bool isDialog(HWND hwnd);
-// The result a modal dialog gets when nothing can answer it any more.
+// Marks a dialog as a message box (its background asks WM_CTLCOLOR with
+// CTLCOLOR_MSGBOX) with the result it gets when nothing can answer it.
 void setUnansweredResult(HWND dialog, int result);
 // Runs the modal loop of a dialog made with PlatformCreateDialogSized.
 int runModalDialog(HWND dialog, HWND owner);
@@ -64,7 +65,7 @@ std::string quoted(const std::string& text);
 
 // Headless script answers to the active dialog: "press", "settext", "select".
 void scriptAnswer(const std::string& verb, const std::string& target, const std::string& text);
-// True while an answer has been handed to a dialog but not yet applied.
+// True while an answer given to a dialog that is still there waits for it.
 bool scriptAnswerPending();
 
 // Scroll bar arithmetic shared by scroll bar controls and window scroll bars.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 
 #include "platform/cp1252.h"
@@ -25,6 +24,7 @@ struct DlgInfo {
   bool ended = false;
   int result = 0;
   int unanswered = 0;   // the result when nothing can answer; 0: as Escape would
+  bool messageBox = false;
   std::string caption;
 };
 
@@ -170,11 +170,14 @@ UINT answerMessage() {
 
 struct Answer {
   std::string verb, target, text;
+  HWND dialog = 0;
 };
-std::deque<Answer>& answers() {
-  static std::deque<Answer> q;
-  return q;
+// Answers waiting for their message, by the number the message carries.
+std::map<WPARAM, Answer>& answers() {
+  static std::map<WPARAM, Answer> m;
+  return m;
 }
+WPARAM g_nextAnswer = 1;
 
 HWND findTarget(HWND d, const std::string& target) {
   char* end = nullptr;
@@ -238,9 +241,10 @@ bool answersDirectly(UINT msg) {
 LRESULT dlgDefault(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   DlgInfo* info = dlg(d);
   if (msg == answerMessage() && info) {
-    if (!answers().empty()) {
-      Answer a = answers().front();
-      answers().pop_front();
+    auto it = answers().find(wParam);
+    if (it != answers().end()) {
+      Answer a = it->second;
+      answers().erase(it);
       applyAnswer(d, a);
     }
     return 0;
@@ -248,7 +252,8 @@ LRESULT dlgDefault(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ERASEBKGND: {
       HDC dc = static_cast<HDC>(wParam);
-      HBRUSH br = static_cast<HBRUSH>(SendMessage(d, WM_CTLCOLOR, wParam, MAKELONG(d, CTLCOLOR_DLG)));
+      WORD type = info && info->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_DLG;
+      HBRUSH br = static_cast<HBRUSH>(SendMessage(d, WM_CTLCOLOR, wParam, MAKELONG(d, type)));
       if (!br) br = sysBrush(COLOR_WINDOW);
       RECT r;
       GetClientRect(d, &r);
@@ -331,7 +336,7 @@ HWND createFromTemplate(HINSTANCE inst, const void* data, size_t size, HWND owne
   info.proc = proc;
   info.modal = modal;
   info.caption = t.caption;
-  if ((t.style & DS_SETFONT) && !t.face.empty()) {
+  if ((t.style & DS_SETFONT) && !t.face.empty() && t.pointSize > 0) {
     HDC dc = GetDC(0);
     int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(0, dc);
@@ -473,7 +478,10 @@ int modalFrom(HINSTANCE inst, const void* data, size_t size, HWND owner, DLGPROC
 bool isDialog(HWND hwnd) { return dlg(hwnd) != nullptr; }
 
 void setUnansweredResult(HWND d, int result) {
-  if (DlgInfo* info = dlg(d)) info->unanswered = result;
+  if (DlgInfo* info = dlg(d)) {
+    info->unanswered = result;
+    info->messageBox = true;
+  }
 }
 
 int runModalDialog(HWND d, HWND owner) { return runModal(d, owner); }
@@ -570,15 +578,17 @@ void dialogLog(const std::string& line) {
   if (g_logSink) g_logSink(line.c_str());
 }
 
-bool scriptAnswerPending() { return !answers().empty(); }
-
 void scriptAnswer(const std::string& verb, const std::string& target, const std::string& text) {
   // The active dialog, else the highest shown dialog.
+  auto open = [](HWND h) {
+    DlgInfo* info = dlg(h);
+    return info && !info->ended && IsWindowVisible(h) && IsWindowEnabled(h);
+  };
   HWND d = GetActiveWindow();
-  if (!isDialog(d)) {
+  if (!open(d)) {
     d = 0;
     for (HWND h = GetTopWindow(0); h; h = GetWindow(h, GW_HWNDNEXT))
-      if (isDialog(h) && IsWindowVisible(h) && IsWindowEnabled(h)) {
+      if (open(h)) {
         d = h;
         break;
       }
@@ -587,8 +597,18 @@ void scriptAnswer(const std::string& verb, const std::string& target, const std:
     dialogLog("answer " + verb + " " + quoted(target) + ": no dialog is open");
     return;
   }
-  answers().push_back(Answer{verb, target, text});
-  PostMessage(d, answerMessage(), 0, 0);
+  WPARAM id = g_nextAnswer++;
+  if (!g_nextAnswer) g_nextAnswer = 1;
+  answers()[id] = Answer{verb, target, text, d};
+  PostMessage(d, answerMessage(), id, 0);
+}
+
+bool scriptAnswerPending() {
+  for (auto it = answers().begin(); it != answers().end();) {
+    if (isDialog(it->second.dialog)) return true;
+    it = answers().erase(it);
+  }
+  return false;
 }
 
 void ensureSystemClasses() {

@@ -38,6 +38,9 @@ struct DlgTemplate {
   size_t size = 0;   // bytes the template took
 };
 
+// The largest point size a template's font may have.
+constexpr int kMaxDialogPoints = 144;
+
 // False with a reason when the bytes do not hold a whole template.
 bool parseDialogTemplate(const void* data, size_t size, DlgTemplate& out, std::string& error);
 

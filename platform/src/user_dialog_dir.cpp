@@ -39,15 +39,15 @@ bool wildMatch(const std::string& pat, const std::string& name) {
 }
 
 // Splits "C:\DIR\*.TXT" into the folder ("C:\DIR", empty for the current
-// one) and the pattern ("*.TXT"); a spec without a pattern lists "*.*".
-void splitSpec(const std::string& spec, std::string& folder, std::string& pattern) {
-  size_t cut = spec.find_last_of("\\/:");
+// one) and the pattern ("*.TXT"); a path without a pattern lists "*.*".
+void splitPath(const std::string& path, std::string& folder, std::string& pattern) {
+  size_t cut = path.find_last_of("\\/:");
   if (cut == std::string::npos) {
     folder.clear();
-    pattern = spec;
+    pattern = path;
   } else {
-    folder = spec.substr(0, cut + 1);
-    pattern = spec.substr(cut + 1);
+    folder = path.substr(0, cut + 1);
+    pattern = path.substr(cut + 1);
     if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder[folder.size() - 2] != ':')
       folder.pop_back();
   }
@@ -58,9 +58,9 @@ bool hasWild(const std::string& s) { return s.find_first_of("*?") != std::string
 
 }  // namespace
 
-bool listDirectory(const std::string& spec, UINT attr, std::vector<std::string>& out) {
+bool listDirectory(const std::string& path, UINT attr, std::vector<std::string>& out) {
   std::string folder, pattern;
-  splitSpec(spec, folder, pattern);
+  splitPath(path, folder, pattern);
   std::string host = ql::dos::resolve(folder.empty() ? "." : folder);
   if (host.empty()) return false;
   std::error_code ec;
@@ -103,36 +103,46 @@ bool listDirectory(const std::string& spec, UINT attr, std::vector<std::string>&
 namespace {
 
 int dirList(HWND d, LPSTR path, int idList, int idStatic, UINT attr, bool combo) {
-  std::string spec = path && *path ? path : "*.*";
+  std::string wanted = path && *path ? path : "*.*";
   std::string folder, pattern;
-  // A spec naming a folder (no wildcard) lists that folder with "*.*".
-  if (!hasWild(spec)) {
-    std::string host = ql::dos::resolve(spec);
+  // A path naming a folder (no wildcard) lists that folder with "*.*".
+  if (!hasWild(wanted)) {
+    std::string host = ql::dos::resolve(wanted);
     std::error_code ec;
-    if (!host.empty() && std::filesystem::is_directory(host, ec)) spec += spec.back() == '\\' || spec.back() == ':' ? "*.*" : "\\*.*";
+    if (!host.empty() && std::filesystem::is_directory(host, ec)) wanted += wanted.back() == '\\' || wanted.back() == ':' ? "*.*" : "\\*.*";
   }
-  splitSpec(spec, folder, pattern);
+  splitPath(wanted, folder, pattern);
+  // The folder becomes the current one; a host folder outside every drive
+  // cannot, and is listed where it is.
+  bool current = true;
   if (!folder.empty()) {
-    if (folder.size() >= 2 && folder[1] == ':' && ql::dos::setCurrentDrive(folder[0]) != 0) return FALSE;
+    bool host = folder[0] == '/';
+    if (!host && folder.size() >= 2 && folder[1] == ':' && ql::dos::setCurrentDrive(folder[0]) != 0) return FALSE;
     std::string dirPart = folder.size() == 2 && folder[1] == ':' ? std::string() : folder;
-    if (!dirPart.empty() && ql::dos::setCurrentDirectory(dirPart) != 0) return FALSE;
+    if (!dirPart.empty() && ql::dos::setCurrentDirectory(dirPart) != 0) {
+      if (!host) return FALSE;
+      current = false;
+    }
   }
+  std::string listed = current ? pattern : folder + "/" + pattern;
+  std::vector<std::string> probe;
+  if (!listDirectory(listed, attr, probe)) return FALSE;
   if (idList) {
     HWND list = GetDlgItem(d, idList);
     if (!list) return FALSE;
     SendMessage(list, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
-    LPARAM tok = PlatformLParamFromPtr(pattern.c_str());
-    LRESULT r = SendMessage(list, combo ? CB_DIR : LB_DIR, attr & ~(DDL_POSTMSGS), tok);
+    LPARAM tok = PlatformLParamFromPtr(listed.c_str());
+    SendMessage(list, combo ? CB_DIR : LB_DIR, attr & ~(DDL_POSTMSGS), tok);
     PlatformReleaseLParam(tok);
-    if (r == LB_ERR) {
-      std::vector<std::string> probe;
-      if (!listDirectory(pattern, attr, probe)) return FALSE;
-    }
   }
   if (idStatic) {
-    std::string here = ql::dos::currentDirectory(ql::dos::currentDrive());
-    std::string shown;
-    for (char c : here) shown.push_back(static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c))));
+    // DOS folders show in lower case, host folders as they are.
+    std::string shown = folder;
+    if (current) {
+      shown.clear();
+      for (char c : ql::dos::currentDirectory(ql::dos::currentDrive()))
+        shown.push_back(static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c))));
+    }
     SetDlgItemText(d, idStatic, shown.c_str());
   }
   if (path) lstrcpy(path, pattern.c_str());

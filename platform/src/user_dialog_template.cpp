@@ -94,6 +94,12 @@ bool parseDialogTemplate(const void* data, size_t size, DlgTemplate& t, std::str
       error = "template font cut short";
       return false;
     }
+    // 0 asks for no font of its own; sizes past 144 points are refused
+    // rather than making glyphs of a page's height.
+    if (pt > kMaxDialogPoints) {
+      error = "template font of " + std::to_string(pt) + " points";
+      return false;
+    }
     t.pointSize = pt;
   }
   for (int i = 0; i < count; ++i) {

@@ -22,9 +22,9 @@ bool comboDropped(HWND edit);
 
 void attachListToCombo(HWND list, HWND combo);
 
-// The entries of a DOS file specification (through the drive map) as list
+// The entries of a DOS path with a file pattern (through the drive map) as list
 // boxes show them: files in upper case, "[DIR]" for folders, "[-A-]" for
 // drives, by DDL_ attributes. False when the folder cannot be read.
-bool listDirectory(const std::string& spec, UINT attributes, std::vector<std::string>& out);
+bool listDirectory(const std::string& path, UINT attributes, std::vector<std::string>& out);
 
 }  // namespace ql::user

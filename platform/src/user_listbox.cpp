@@ -469,9 +469,9 @@ LRESULT listMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return l.items[static_cast<size_t>(i)].height;
       return l.itemHeight;
     case LB_DIR: {
-      auto* spec = static_cast<const char*>(PlatformPtrFromLParam(lParam));
+      auto* path = static_cast<const char*>(PlatformPtrFromLParam(lParam));
       std::vector<std::string> names;
-      if (!listDirectory(spec ? spec : "*.*", static_cast<UINT>(wParam), names)) return LB_ERR;
+      if (!listDirectory(path ? path : "*.*", static_cast<UINT>(wParam), names)) return LB_ERR;
       LRESULT last = LB_ERR;
       for (const std::string& s : names) {
         LPARAM tok = PlatformLParamFromPtr(s.c_str());

@@ -68,7 +68,7 @@ inline std::vector<std::string>& dialogLines() {
 }
 inline void logSink(LPCSTR line) { dialogLines().push_back(line); }
 
-// What a dialog procedure saw, for the tests to inspect.
+// What a dialog procedure saw, for the tests to look at.
 struct Seen {
   std::vector<std::pair<WPARAM, LPARAM>> commands;
   HWND initFocus = 0;

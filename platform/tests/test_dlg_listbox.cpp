@@ -221,8 +221,8 @@ TEST_F(ListControls, DirectoryListings) {
   std::filesystem::create_directories(dir + "/Sub");
   for (const char* f : {"b.txt", "A.TXT", "c.doc", "noext"}) std::ofstream(dir + "/" + f) << "x";
   HWND h = list(LBS_SORT);
-  std::string spec = dir + "/*.txt";
-  LPARAM tok = PlatformLParamFromPtr(spec.c_str());
+  std::string path = dir + "/*.txt";
+  LPARAM tok = PlatformLParamFromPtr(path.c_str());
   LRESULT last = SendMessage(h, LB_DIR, DDL_DIRECTORY, tok);
   PlatformReleaseLParam(tok);
   std::vector<std::string> got;
@@ -263,6 +263,18 @@ TEST_F(ListControls, DirectoryListings) {
   tok = PlatformLParamFromPtr(missing.c_str());
   EXPECT_EQ(SendMessage(h, LB_DIR, 0, tok), LB_ERR);
   PlatformReleaseLParam(tok);
+  // DlgDirList fills the list, shows the folder and leaves the pattern in the buffer.
+  HWND d2 = modeless(dlgt::makeTemplate(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, "Dir2",
+                                        {{0, 0, 80, 60, 10, WS_VISIBLE, "LISTBOX", ""},
+                                         {0, 70, 80, 10, 11, WS_VISIBLE, "STATIC", ""}}));
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%s/*.TXT", dir.c_str());
+  ASSERT_TRUE(DlgDirList(d2, buf, 10, 11, DDL_DIRECTORY));
+  EXPECT_STREQ(buf, "*.TXT");
+  EXPECT_EQ(SendDlgItemMessage(d2, 10, LB_GETCOUNT, 0, 0), 4);   // two files, [..] and [Sub]
+  EXPECT_FALSE(text(GetDlgItem(d2, 11)).empty());
+  std::snprintf(buf, sizeof buf, "%s/nothere/*.*", dir.c_str());
+  EXPECT_FALSE(DlgDirList(d2, buf, 10, 11, 0));
   std::filesystem::remove_all(dir);
 }
 

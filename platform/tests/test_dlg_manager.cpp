@@ -92,6 +92,14 @@ TEST_F(DialogManager, BaseUnitsComeFromTheTemplateFont) {
   // An 8-point face is smaller than the system font.
   EXPECT_LT(b.bottom, a.bottom);
   EXPECT_TRUE(SendMessage(small, WM_GETFONT, 0, 0));
+  // A font of 0 points is the system font; one past 144 points is refused.
+  HWND zero = modeless(makeTemplate(kDlgStyle, 0, 0, 100, 50, "Zero", {}, 0, "MS Sans Serif"));
+  ASSERT_TRUE(zero);
+  RECT z{0, 0, 100, 80};
+  MapDialogRect(zero, &z);
+  EXPECT_EQ(z.bottom, a.bottom);
+  EXPECT_FALSE(modeless(makeTemplate(kDlgStyle, 0, 0, 100, 50, "Huge", {}, 145, "MS Sans Serif")));
+  EXPECT_TRUE(modeless(makeTemplate(kDlgStyle, 0, 0, 100, 50, "Big", {}, 144, "MS Sans Serif")));
   EXPECT_EQ(SendMessage(GetDlgItem(small, 1), WM_GETFONT, 0, 0), 0);
 }
 

@@ -1,5 +1,7 @@
 // Message boxes answered from the input script, their buttons, defaults and
 // log; buttons, statics and scroll bars as they draw and behave.
+#include <algorithm>
+
 #include "dlg_test_util.h"
 
 namespace {
@@ -38,6 +40,14 @@ TEST_F(MessageBoxes, ScriptAnswersGiveTheButtonsResults) {
       {"key TAB\nkey SPACE\n", MB_OKCANCEL, IDCANCEL},
   };
   for (const Case& c : cases) EXPECT_EQ(box(c.script, c.type), c.want) << c.script << " type " << c.type;
+}
+
+TEST_F(MessageBoxes, AnswersGoToSuccessiveBoxesInTurn) {
+  char err[100] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press Yes\npress Cancel\npress Retry\n", err, sizeof err)) << err;
+  EXPECT_EQ(MessageBox(0, "one", "First", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBox(0, "two", "Second", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBox(0, "three", "Third", MB_RETRYCANCEL), IDRETRY);
 }
 
 TEST_F(MessageBoxes, UnansweredBoxesTakeTheCautiousAnswer) {
@@ -92,6 +102,32 @@ TEST_F(MessageBoxes, OwnerIsDisabledWhileTheBoxIsUp) {
   EXPECT_EQ(box("wait 10\npress OK\n", MB_OK, "Hi", "Owner", owner), IDOK);
   EXPECT_FALSE(enabledInside);
   EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(MessageBoxes, BackgroundAsksForTheMessageBoxColour) {
+  // A subclass of the box (as a 3-D look would add) sees the colour request.
+  static std::vector<WORD> types;
+  static WNDPROC old;
+  types.clear();
+  HHOOK h = hook(WH_CBT, [](int code, WPARAM w, LPARAM l) -> LRESULT {
+    if (code == HCBT_CREATEWND) {
+      auto* cbt = static_cast<CBT_CREATEWND*>(PlatformPtrFromLParam(l));
+      if (cbt && cbt->lpcs->lpszClass == WC_DIALOG) {
+        old = PlatformLongToProc(GetWindowLong(static_cast<HWND>(w), GWL_WNDPROC));
+        SetWindowLong(static_cast<HWND>(w), GWL_WNDPROC,
+                      PlatformProcToLong([](HWND d, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+                        if (msg == WM_CTLCOLOR) types.push_back(HIWORD(lp));
+                        return CallWindowProc(old, d, msg, wp, lp);
+                      }));
+      }
+    }
+    return CallNextHookEx(0, code, w, l);
+  });
+  ASSERT_TRUE(h);
+  EXPECT_EQ(box("wait 10\npress OK\n", MB_OK, "Colours"), IDOK);
+  EXPECT_NE(std::find(types.begin(), types.end(), CTLCOLOR_MSGBOX), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), CTLCOLOR_STATIC), types.end());
+  EXPECT_EQ(std::find(types.begin(), types.end(), CTLCOLOR_DLG), types.end());
 }
 
 TEST_F(MessageBoxes, IconsAndButtonsDraw) {
