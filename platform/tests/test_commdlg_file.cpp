@@ -246,6 +246,16 @@ TEST_F(FileDialogs, CustomTemplateFromABlock) {
   GlobalFree(block);
 }
 
+TEST_F(FileDialogs, CustomTemplateFromTheCallersModule) {
+  ofn_.Flags = OFN_ENABLETEMPLATE | OFN_FILEMUSTEXIST;
+  ofn_.hInstance = GetModuleHandle("platform_tests");
+  ofn_.lpTemplateName = "MYOPEN";
+  script("settext 1152 \"b.txt\"\npress OK\n");
+  ASSERT_TRUE(GetOpenFileName(&ofn_)) << log();
+  EXPECT_STREQ(file_, "C:\\DOCS\\B.TXT");
+  EXPECT_TRUE(logged("dialog \"Open a Book\" open"));
+}
+
 TEST_F(FileDialogs, BadRequestsFailWithTheirErrors) {
   struct Case {
     const char* name;
