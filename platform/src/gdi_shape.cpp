@@ -157,9 +157,11 @@ Box outlineBox(const Box& g, const PenInfo& pen) {
 
 Brush* brushOf(DC* dc) { return static_cast<Brush*>(dc->st.brush.get()); }
 
-// Keeps the pixels of a region whose centres satisfy a test.
+// Keeps the pixels of a region whose centres satisfy a test. Only the part
+// inside the clip is walked: a figure may be far larger than the surface.
 template <class F>
-Rgn filter(const Rgn& r, F keep) {
+Rgn filter(const Target& t, const Rgn& whole, F keep) {
+  Rgn r = Rgn::combine(whole, t.clip, RGN_AND);
   std::vector<Rgn::Span> spans;
   for (const auto& band : r.bands())
     for (int y = band.y0; y < band.y1; ++y)
@@ -250,15 +252,15 @@ BOOL figure(HDC h, Curve kind, int l, int tp, int r, int b, int p1, int p2, int 
       auto side = [&](double x, double y) { return ux * (y - ps.second - 0.5) - uy * (x - ps.first - 0.5); };
       double want = side(mx, my);
       auto keep = [&](double x, double y) { double s = side(x, y); return want >= 0 ? s >= 0 : s <= 0; };
-      paintRgn(t, filter(interior, keep), fill, op);
+      paintRgn(t, filter(t, interior, keep), fill, op);
       if (!pen.none) {
-        paintRgn(t, filter(ring, [&](double x, double y) { return inSector(x, y); }), colorPaint(pen.color), op);
+        paintRgn(t, filter(t, ring, [&](double x, double y) { return inSector(x, y); }), colorPaint(pen.color), op);
         stroke(t, pen, {ps, pe, pe}, false);
       }
     } else {
-      if (kind == Curve::Pie) paintRgn(t, filter(interior, inSector), fill, op);
+      if (kind == Curve::Pie) paintRgn(t, filter(t, interior, inSector), fill, op);
       if (!pen.none) {
-        paintRgn(t, filter(ring, inSector), colorPaint(pen.color), op);
+        paintRgn(t, filter(t, ring, inSector), colorPaint(pen.color), op);
         if (kind == Curve::Pie) {
           std::pair<int, int> ctr{int(std::floor(cx)), int(std::floor(cy))};
           stroke(t, pen, {ps, ctr, pe, pe}, false);

@@ -182,6 +182,18 @@ TEST_F(SurfaceDC, PieFillsOnlyItsSector) {
   EXPECT_EQ(px(30, 30), kWhite);   // lower right: outside
 }
 
+TEST_F(SurfaceDC, FiguresFarLargerThanTheSurfaceDrawTheirVisiblePart) {
+  // Centred on (20,20) and 60000 pixels across: only the clip is worked on,
+  // so this finishes at once instead of testing billions of pixels.
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Pie(dc, 20 - 30000, 20 - 30000, 20 + 30000, 20 + 30000, 20 + 30000, 20, 20, 20 - 30000);
+  EXPECT_EQ(px(30, 10), kBlack);
+  EXPECT_EQ(px(10, 10), kWhite);
+  EXPECT_EQ(px(30, 30), kWhite);
+  Chord(dc, 20 - 30000, 20 - 30000, 20 + 30000, 20 + 30000, 20, 20 + 30000, 20 - 30000, 20);
+  EXPECT_EQ(px(10, 30), kBlack);
+}
+
 TEST_F(SurfaceDC, MappingModeScalesShapes) {
   SetMapMode(dc, MM_ANISOTROPIC);
   SetWindowExt(dc, 100, 100);
