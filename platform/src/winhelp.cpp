@@ -19,7 +19,7 @@ constexpr size_t kMaxText = 1024;
 
 BOOL messageSink(const Request& request) {
   if (!showsHelp(request.command)) return TRUE;
-  std::string text = "Aide demandée : " + describe(request);
+  std::string text = "Aide demand\xE9" "e : " + describe(request);
   HWND owner = IsWindow(request.hwnd) ? request.hwnd : 0;
   MessageBox(owner, text.c_str(), "Aide", MB_OK | MB_ICONINFORMATION);
   return TRUE;
