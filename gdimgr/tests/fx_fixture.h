@@ -61,7 +61,11 @@ struct Canvas {
     FillRect(dc, &all, b);
     DeleteObject(b);
   }
-  COLORREF at(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+  // Effects leave their clip on the DC; pixels are read without it.
+  COLORREF at(int x, int y) const {
+    SelectClipRgn(dc, 0);
+    return GetPixel(dc, x, y) & 0xFFFFFF;
+  }
   // Pixels of one colour in a rectangle.
   int count(COLORREF c, int l, int t, int r, int b) const {
     int n = 0;
