@@ -14,7 +14,7 @@ uint32_t g_randomState = 0;  // FxRandom
 uint32_t g_randState = 1;    // FxRand
 
 int16_t i16(int v) { return static_cast<int16_t>(v); }
-RECT mkRect(int l, int t, int r, int b) { return RECT{i16(l), i16(t), i16(r), i16(b)}; }
+RECT mkRect(int l, int t, int r, int b) { return FxRect(l, t, r, b); }
 int ceilDiv(int a, int b) { return b ? (a + b - 1) / b : 0; }
 
 // Rain patterns, three-step and four-step patterns: rows 0 to 7.
@@ -91,11 +91,7 @@ struct FinalPicture {
   }
 };
 
-// The clip of one rectangle of the destination through a region of the effect.
-void clipTo(HDC dst, HRGN region, const RECT& r) {
-  SetRectRgn(region, r.left, r.top, r.right, r.bottom);
-  SelectClipRgn(dst, region);
-}
+void clipTo(HDC dst, HRGN region, const RECT& r) { FxClipTo(dst, region, r); }
 
 // Squares of side d + 1 along a line, each clipped to the effect rectangle and
 // copied from the corresponding place of the source. Answers 1 while every
@@ -720,7 +716,7 @@ FXEFFECT* FxMakeEffect(int type) {
     case 8: return new (std::nothrow) FXBLINDS;
     case 9: return new (std::nothrow) FXTURNPAGE;
     case 10: return new (std::nothrow) FXFADE;
-    default: return nullptr;
+    default: return FxMakeMovingEffect(type);
   }
 }
 

@@ -65,7 +65,7 @@ TEST(FxHelpers, DoubleRectangles) {
 
 // Every class ends with the exact final picture, whatever its style.
 TEST_F(FxClasses, EveryEffectEndsWithTheFinalPicture) {
-  const WORD types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const WORD types[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17, 19, 20};
   for (WORD type : types)
     for (WORD style : {0, 1, 2, 3, 5, 7})
       for (WORD dir : {0, 1}) {
@@ -78,7 +78,7 @@ TEST_F(FxClasses, EveryEffectEndsWithTheFinalPicture) {
 }
 
 TEST_F(FxClasses, EffectsStayInsideTheirRectangle) {
-  for (WORD type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+  for (WORD type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17, 19, 20}) {
     Canvas dst(screen_, 80, 60, kOld), src(screen_, 80, 60, kNew);
     HGLOBAL h = describe(type, 1, 1, 2);
     EXPECT_TRUE(ORVAQLNFXCREATE(dst.dc, 10, 10, 60, 40, src.dc, 10, 10, SRCCOPY, h));

@@ -113,8 +113,26 @@ class FXEFFECT {
   BYTE direction() const { return info[FXI_DIRECTION]; }
 };
 
+// A rectangle from ints, and the clip of a DC to one rectangle through a
+// region of the effect.
+inline RECT FxRect(int l, int t, int r, int b) {
+  return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
+}
+inline void FxClipTo(HDC dc, HRGN region, const RECT& r) {
+  SetRectRgn(region, r.left, r.top, r.right, r.bottom);
+  SelectClipRgn(dc, region);
+}
+
 // The effect object of a type, or null for a type without a class.
 FXEFFECT* FxMakeEffect(int type);
+// The classes that move pictures and uncover them in shapes of their own.
+FXEFFECT* FxMakeMovingEffect(int type);
+
+// Puzzle sides: for a grid of columns x rows, the piece words (index
+// column + row x columns) with four 4-bit side codes: top in bits 12-15,
+// bottom 8-11, left 4-7, right 0-3; 1 flat, 2 a tab, 3 a blank.
+void FxPuzzleSides(WORD* pieces, int columns, int rows);
+constexpr WORD kPuzzleDrawn = 0xFFFF;
 
 // Stops the effect of a locked description: takes it out of the list of
 // running effects and destroys the attached effect object.
