@@ -245,4 +245,111 @@ TEST_F(FxClasses, RainFillsAColumnFromTheTop) {
   ORVAQLNFXDESTROYINFO(h);
 }
 
+TEST_F(FxClasses, FrameCountsOfTheMovingAndShapedClasses) {
+  struct Case {
+    WORD type, style, speed;
+    DWORD duration;
+    int w, h;
+    DWORD left;
+  } cases[] = {
+      {12, 2, 1, 0, 640, 20, 38},     // push left: 37 steps of 17 and a last of 11
+      {12, 0, 1, 0, 20, 480, 41},     // push up: 40 steps of 12
+      {13, 0, 3, 3150, 20, 100, 101}, // slide over 100 at 61 frames: 100 steps of 1
+      {13, 2, 3, 50, 100, 20, 2},     // one frame: one step and the last
+      {12, 3, 3, 50, 100, 20, 2},
+      {20, 0, 1, 0, 640, 480, 35},    // puzzle: pieces of 106, 7 x 5
+      {17, 0, 1, 0, 640, 480, 585},   // drip: 38 columns, 14 rows
+      {19, 0, 1, 0, 640, 480, 240},   // tear: 40 pieces a band
+  };
+  for (const auto& c : cases) {
+    Canvas dst(screen_, c.w, c.h, kOld), src(screen_, c.w, c.h, kNew);
+    HGLOBAL h = start(dst, src, c.type, c.style, 0, c.speed, c.duration);
+    EXPECT_EQ(left(h), c.left) << c.type << " " << c.w << "x" << c.h;
+    ORVAQLNFXDESTROYINFO(h);
+  }
+}
+
+TEST_F(FxClasses, PushAndSlideMoveTheNewPicture) {
+  constexpr COLORREF kA = RGB(0, 200, 0), kB = RGB(0, 0, 200);
+  struct Case {
+    WORD type, style, dir;
+    int x, y;
+    COLORREF want;
+  } cases[] = {
+      {12, 2, 0, 55, 20, kA},   // push left: the new left half enters at the right
+      {12, 2, 0, 5, 20, kOld},
+      {12, 3, 0, 5, 20, kB},    // push right: its right half enters at the left
+      {13, 2, 0, 55, 20, kA},   // slide in from the right
+      {13, 2, 0, 5, 20, kOld},
+      {13, 3, 0, 5, 20, kB},    // slide in from the left
+      {13, 2, 1, 55, 20, kB},   // slide out: the new picture in place behind the old
+      {13, 2, 1, 5, 20, kOld},
+  };
+  for (const auto& c : cases) {
+    Canvas dst(screen_, 60, 40, kOld), src(screen_, 60, 40, kA);
+    HBRUSH b = CreateSolidBrush(kB);
+    RECT right{30, 0, 60, 40};
+    FillRect(src.dc, &right, b);
+    DeleteObject(b);
+    HGLOBAL h = start(dst, src, c.type, c.style, c.dir);
+    tickAfter(1000);  // half way
+    EXPECT_EQ(dst.at(c.x, c.y), c.want) << c.type << "/" << c.style << "/" << c.dir << " at " << c.x;
+    tickAfter(1000);
+    EXPECT_EQ(dst.count(kA, 0, 0, 30, 40), 1200) << c.type << "/" << c.style << "/" << c.dir;
+    EXPECT_EQ(dst.count(kB, 30, 0, 60, 40), 1200) << c.type << "/" << c.style << "/" << c.dir;
+    ORVAQLNFXDESTROYINFO(h);
+  }
+}
+
+TEST(FxPuzzle, InteriorSidesAreATabAndABlank) {
+  constexpr int kCols = 7, kRows = 5;
+  WORD pieces[(kCols + 1) * (kRows + 1)] = {};
+  fx::FxPuzzleSides(pieces, kCols, kRows);
+  auto side = [&](int c, int r, int shift) { return (pieces[c + r * kCols] >> shift) & 0xF; };
+  int tabs = 0;
+  for (int c = 0; c < kCols; ++c)
+    for (int r = 0; r < kRows; ++r) {
+      EXPECT_EQ(side(c, r, 12) == 1, r == 0);
+      EXPECT_EQ(side(c, r, 8) == 1, r == kRows - 1);
+      EXPECT_EQ(side(c, r, 4) == 1, c == 0);
+      EXPECT_EQ(side(c, r, 0) == 1, c == kCols - 1);
+      if (c + 1 < kCols) {
+        EXPECT_EQ(side(c, r, 0) + side(c + 1, r, 4), 5) << c << "," << r;  // 2 and 3
+        tabs += side(c, r, 0) == 2;
+      }
+      if (r + 1 < kRows) {
+        EXPECT_EQ(side(c, r, 8) + side(c, r + 1, 12), 5) << c << "," << r;
+      }
+    }
+  EXPECT_GT(tabs, 0);
+  EXPECT_LT(tabs, (kCols - 1) * kRows);
+}
+
+TEST_F(FxClasses, DripsFallFromTheTop) {
+  Canvas dst(screen_, 120, 90, kOld), src(screen_, 120, 90, kNew);
+  HGLOBAL h = start(dst, src, 17);
+  // Frame rate 300: 570 frames asked for, a = 23; drops 4 wide and 7 high
+  // (with a rounded end), 31 columns, 13 rows.
+  EXPECT_EQ(left(h), 32u * 14u);
+  tickAfter(5);  // one frame
+  EXPECT_EQ(drawn(h), 1u);
+  EXPECT_GT(dst.count(kNew, 0, 0, 120, 8), 0);
+  EXPECT_EQ(dst.count(kNew, 0, 12, 120, 90), 0);
+  ORVAQLNFXDESTROYINFO(h);
+}
+
+TEST_F(FxClasses, TearUncoversOneBandAtATime) {
+  Canvas dst(screen_, 120, 60, kOld), src(screen_, 120, 60, kNew);
+  HGLOBAL h = start(dst, src, 19, 0);  // vertical bands
+  const DWORD perTear = left(h) / 6;
+  tickAfter(static_cast<DWORD>(1900.0 / left(h) * perTear) + 1);  // one whole tear
+  EXPECT_EQ(drawn(h), perTear);
+  // One band of width 24 (jittered by at most 1) from top to bottom.
+  int columns = 0;
+  for (int x = 0; x < 120; ++x) columns += dst.count(kNew, x, 0, x + 1, 60) == 60;
+  EXPECT_GE(columns, 23);
+  EXPECT_LE(columns, 25);
+  ORVAQLNFXDESTROYINFO(h);
+}
+
 }  // namespace
