@@ -128,7 +128,13 @@ void FxNotify(WORD flags, HGLOBAL h) {
 void dropTaskEntries(HTASK task) {
   for (FXRUNENTRY* e = g_head; e;) {
     FXRUNENTRY* next = e->next;
-    if (e->task == task) unlinkEntry(e);
+    if (e->task == task) {
+      if (BYTE* p = static_cast<BYTE*>(GlobalLock(e->handle))) {
+        store16(p + FXI_RUNNING, 0);
+        GlobalUnlock(e->handle);
+      }
+      unlinkEntry(e);
+    }
     e = next;
   }
 }
