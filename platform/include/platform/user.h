@@ -839,6 +839,9 @@ DWORD PlatformScreenPixel(int x, int y);
 // "until input"), instead of sleeping, when one is set: tests that drive the
 // clock advance it here. Null restores real waiting.
 void PlatformSetWaitHook(void (*hook)(DWORD ms));
+// Sleeps ms milliseconds, or hands the time to the wait hook when one is set.
+// Nothing is dispatched meanwhile.
+void PlatformSleep(DWORD ms);
 
 // ---- Menus and accelerators ------------------------------------------------------------
 // Menu handles are odd 16-bit values (window handles are even), so the two
