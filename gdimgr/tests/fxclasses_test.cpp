@@ -344,11 +344,22 @@ TEST_F(FxClasses, TearUncoversOneBandAtATime) {
   const DWORD perTear = left(h) / 6;
   tickAfter(static_cast<DWORD>(1900.0 / left(h) * perTear) + 1);  // one whole tear
   EXPECT_EQ(drawn(h), perTear);
-  // One band of width 24 (jittered by at most 1) from top to bottom.
-  int columns = 0;
-  for (int x = 0; x < 120; ++x) columns += dst.count(kNew, x, 0, x + 1, 60) == 60;
-  EXPECT_GE(columns, 23);
-  EXPECT_LE(columns, 25);
+  // One band of width 24 from top to bottom (each piece jittered by at most
+  // one pixel, the band cut where it overhangs the rectangle), nothing else.
+  int first = -1, last = -1, full = 0;
+  for (int x = 0; x < 120; ++x) {
+    const int n = dst.count(kNew, x, 0, x + 1, 60);
+    full += n == 60;
+    if (n > 0) {
+      if (first < 0) first = x;
+      EXPECT_TRUE(last < 0 || last == x - 1) << "a second band at " << x;
+      last = x;
+    }
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_GE(last - first + 1, 22);
+  EXPECT_LE(last - first + 1, 25);
+  EXPECT_GE(full, 21);
   ORVAQLNFXDESTROYINFO(h);
 }
 
