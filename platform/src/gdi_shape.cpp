@@ -109,6 +109,36 @@ Rgn wideSegment(int x0, int y0, int x1, int y1, int w) {
   return Rgn::combine(caps, polygonRgn({band}, WINDING), RGN_OR);
 }
 
+// Cuts a segment to a box (Liang-Barsky); false when nothing of it is inside.
+// Segments already inside are left exactly as they are.
+bool clipSegment(std::pair<int, int>& a, std::pair<int, int>& b, long long l, long long t, long long r,
+                 long long bt) {
+  auto inside = [&](const std::pair<int, int>& p) {
+    return p.first >= l && p.first <= r && p.second >= t && p.second <= bt;
+  };
+  if (inside(a) && inside(b)) return true;
+  const double x0 = a.first, y0 = a.second, dx = double(b.first) - x0, dy = double(b.second) - y0;
+  double u0 = 0, u1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double u = q / p;
+    if (p < 0) {
+      if (u > u1) return false;
+      u0 = std::max(u0, u);
+    } else {
+      if (u < u0) return false;
+      u1 = std::min(u1, u);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0 - l) || !edge(dx, r - x0) || !edge(-dy, y0 - t) || !edge(dy, bt - y0)) return false;
+  std::pair<int, int> na{int(std::lround(x0 + u0 * dx)), int(std::lround(y0 + u0 * dy))};
+  std::pair<int, int> nb{int(std::lround(x0 + u1 * dx)), int(std::lround(y0 + u1 * dy))};
+  a = na;
+  b = nb;
+  return true;
+}
+
 // Strokes a path of points (surface coordinates) with the pen.
 void stroke(Target& t, const PenInfo& pen, const std::vector<std::pair<int, int>>& pts, bool closed) {
   if (pen.none || pts.size() < 2) return;
@@ -123,10 +153,21 @@ void stroke(Target& t, const PenInfo& pen, const std::vector<std::pair<int, int>
     }
     return;
   }
+  // Only what falls inside the clip is kept, so that far-off or huge segments
+  // neither cost time nor grow the union.
+  int cl, ct, cr, cb;
+  if (!t.clip.box(cl, ct, cr, cb)) return;
+  const Rgn window = Rgn::rect(cl, ct, cr, cb);
+  const long long reach = pen.width;
   Rgn all;
   for (size_t i = 0; i < segs; ++i) {
     auto a = pts[i], b = pts[(i + 1) % n];
-    all = Rgn::combine(all, wideSegment(a.first, a.second, b.first, b.second, pen.width), RGN_OR);
+    if (std::max(a.first, b.first) + reach < cl || std::min(a.first, b.first) - reach > cr ||
+        std::max(a.second, b.second) + reach < ct || std::min(a.second, b.second) - reach > cb)
+      continue;
+    if (!clipSegment(a, b, cl - reach - 2, ct - reach - 2, cr + reach + 2, cb + reach + 2)) continue;
+    Rgn seg = Rgn::combine(wideSegment(a.first, a.second, b.first, b.second, pen.width), window, RGN_AND);
+    all = Rgn::combine(all, seg, RGN_OR);
   }
   paintRgn(t, all, colorPaint(pen.color), op);
 }
