@@ -577,6 +577,18 @@ DWORD OBJSEGSTATE(CDBSTATUS* st, const void* inSegment) {
   return s ? MAKELONG(s->changed ? 1 : 0, h) : 0;
 }
 
+WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
+  *st = 0;
+  LoadedSeg* s = segForPointer(st, inSegment);
+  if (!s) return 0;
+  WORD blk = arena::blockOfObject(s->base, offset);
+  if (!blk) {
+    *st = 116;
+    return 0;
+  }
+  return static_cast<WORD>(arena::room(s->base, blk) - 2);  // the type word is not data
+}
+
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {
   void* p = OBJLOCK(st, from, MAKELONG(0, HIWORD(id)));
   if (!p) return 0;
