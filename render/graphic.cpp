@@ -10,6 +10,7 @@
 
 #include "render/classes.h"
 #include "render/gobject.h"
+#include "render/patterns.h"
 #include "render/propids.h"
 
 namespace ql::render {
@@ -48,14 +49,14 @@ void destroy(GraphicObjectView& v) {
   if (row->lineStyle) {
     auto style = v.byte(row->lineStyle);
     auto pen = v.word(row->penSlot);
-    (void)style, (void)pen;
+    if (style && pen && *pen) UNLOCKPEN(*style, *pen);
     v.setByte(row->lineStyle, 0);
     v.setWord(row->penSlot, 0);
   }
   if (row->pattern) {
     auto pattern = v.byte(row->pattern);
     auto brush = v.word(row->brushSlot);
-    (void)pattern, (void)brush;
+    if (pattern && brush && *brush) UNLOCKPATTERN(*pattern, *brush);
     v.setByte(row->pattern, 0);
     v.setWord(row->brushSlot, 0);
   }
@@ -190,6 +191,30 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG)
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
   if (!row || !isSharedProperty(number)) return unsupported(st);
   switch (number) {
+    case GOPROP_LINESTYLE:
+    case GOPROP_PATTERN: {
+      BYTE field = number == GOPROP_LINESTYLE ? row->lineStyle : row->pattern;
+      if (!field) return unsupported(st);
+      BYTE style = row->lineStyle ? v.byte(row->lineStyle).value_or(0) : 0;
+      BYTE pattern = row->pattern ? v.byte(row->pattern).value_or(0) : 0;
+      if (number == GOPROP_LINESTYLE) style = static_cast<BYTE>(a);
+      else pattern = static_cast<BYTE>(a);
+      if (a < 0 || a > 255) {
+        *st = 54;
+        return 0;
+      }
+      OBJSETPATTERNS(st, object, v.type(), style, pattern);
+      return *st ? 0 : 1;
+    }
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE: {
+      DWORD c = static_cast<DWORD>(a);
+      BOOL fore = number == GOPROP_STROKECOLOR || number == GOPROP_RGBSTROKE;
+      OBJSETPATTERNCOLOR(st, object, v.type(), HIWORD(c), LOWORD(c), fore);
+      return *st ? 0 : 1;
+    }
     default:
       return unsupported(st);
   }
