@@ -160,9 +160,9 @@ TEST_F(PatternTest, LineStylesMakeTheirPens) {
     ASSERT_NE(p, 0) << int(c.style);
     LOGPEN lp{};
     ASSERT_TRUE(GetObject(p, sizeof lp, &lp));
-    EXPECT_EQ(lp.lopnStyle, c.pen) << int(c.style);
-    EXPECT_EQ(lp.lopnWidth.x, c.width) << int(c.style);
-    EXPECT_EQ(lp.lopnColor, RGB(10, 20, 30));
+    EXPECT_EQ(int{lp.lopnStyle}, c.pen) << int(c.style);
+    EXPECT_EQ(int{lp.lopnWidth.x}, c.width) << int(c.style);
+    EXPECT_EQ(COLORREF{lp.lopnColor}, RGB(10, 20, 30));
     UNLOCKPEN(c.style, p);
   }
   EXPECT_EQ(LOCKPEN(0, 0), 0);
@@ -177,7 +177,7 @@ TEST_F(PatternTest, DrawingModesChangeWhatIsMade) {
   HPEN p = LOCKPEN(4, RGB(255, 0, 0));
   LOGPEN lp{};
   GetObject(p, sizeof lp, &lp);
-  EXPECT_EQ(lp.lopnColor, 0u);
+  EXPECT_EQ(COLORREF{lp.lopnColor}, 0u);
   UNLOCKPEN(4, p);
   drawingState().colorDrawing = true;
   // While printing nothing is shared: each lock is its own object.
@@ -195,9 +195,9 @@ TEST_F(PatternTest, DrawingModesChangeWhatIsMade) {
   drawingState().layerBinding = 3;
   HPEN rel = LOCKPEN(4, RGB(10, 20, 30)), stock = LOCKPEN(4, RGB(255, 255, 255));
   GetObject(rel, sizeof lp, &lp);
-  EXPECT_EQ(lp.lopnColor, 0x021E140Au);
+  EXPECT_EQ(COLORREF{lp.lopnColor}, 0x021E140Au);
   GetObject(stock, sizeof lp, &lp);
-  EXPECT_EQ(lp.lopnColor, 0x00FFFFFFu);
+  EXPECT_EQ(COLORREF{lp.lopnColor}, 0x00FFFFFFu);
   drawingState().layerBinding = 4;
   HPEN other = LOCKPEN(4, RGB(10, 20, 30));
   EXPECT_NE(other, rel) << "another binding, another pen";
@@ -348,13 +348,13 @@ TEST_F(PatternTest, PrintingInBlackAndWhiteGreysBackgroundsNotText) {
   ASSERT_TRUE(DCSTATESETPATTERNBRUSH(s, 255, RGB(255, 0, 0), 0));
   LOGBRUSH lb{};
   GetObject(s->hbrSelected, sizeof lb, &lb);
-  EXPECT_EQ(lb.lbColor, RGB(141, 141, 141));
+  EXPECT_EQ(COLORREF{lb.lbColor}, RGB(141, 141, 141));
   EXPECT_TRUE(s->fBrushCopy) << "the printer gets a copy";
   ASSERT_TRUE(DCSTATESETPRINTERPEN(s, 6, 5, RGB(0, 255, 0)));
   LOGPEN lp{};
   GetObject(s->hpenSelected, sizeof lp, &lp);
-  EXPECT_EQ(lp.lopnWidth.x, 5);
-  EXPECT_EQ(lp.lopnColor, RGB(197, 197, 197));
+  EXPECT_EQ(int{lp.lopnWidth.x}, 5);
+  EXPECT_EQ(COLORREF{lp.lopnColor}, RGB(197, 197, 197));
   drawingState().outputFlags = IMOUT_PRINTING | IMOUT_COLORPRINTER;
   DCSTATESETBACKCOLOR(s, RGB(0, 0, 255));
   EXPECT_EQ(s->rgbBk, RGB(0, 0, 255));
