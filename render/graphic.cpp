@@ -41,6 +41,22 @@ bool putRect(CDBSTATUS* st, OBJARG buffer, OBJARG size, const RECT& r) {
   return putBytes(st, buffer, size, b, sizeof b);
 }
 
+// Frees a near object a record links to. A damaged link never frees the
+// record itself, the segment's principal object or an object of a class
+// (which would run that object's teardown, or lose it): only plain data goes.
+void freeLink(GraphicObjectView& v, WORD link) {
+  CDBSTATUS st = 0;
+  const WORD self = LOWORD(OBJOPTOOH(&st, v.data()));
+  if (!link || link == self || link == OBJPRINCIPALOO(&st, v.data())) return;
+  uint8_t* target = v.nearObject(link, nullptr);
+  if (!target) return;
+  const WORD type = ql::load16(target - 2);
+  const GRAPHICCLASSROW* row = graphicClassRow(type);
+  const OBJCLASS* cls = ql::store::classOf(type);
+  if ((row && row->kind) || (cls && (cls->procs[OBJMODE_MESSAGE] || cls->procs[OBJMODE_GET]))) return;
+  OBJFREENEAR(&st, v.data(), link);
+}
+
 // The teardown of what a record holds that this layer knows how to give back:
 // the cached pen and brush, the name text and the vertex array.
 void destroy(GraphicObjectView& v) {
@@ -60,14 +76,15 @@ void destroy(GraphicObjectView& v) {
     v.setByte(row->pattern, 0);
     v.setWord(row->brushSlot, 0);
   }
-  CDBSTATUS st = 0;
-  if (WORD name = v.nameOffset(); name && v.nearObject(name, nullptr)) OBJFREENEAR(&st, v.data(), name);
-  v.setWord(head::kName, 0);
+  if (WORD name = v.nameOffset()) {
+    v.setWord(head::kName, 0);
+    freeLink(v, name);
+  }
   if (row->vertexArray) {
-    if (auto arr = v.word(row->vertexArray); arr && *arr && v.nearObject(*arr, nullptr))
-      OBJFREENEAR(&st, v.data(), *arr);
+    WORD arr = v.word(row->vertexArray).value_or(0);
     v.setWord(row->vertexArray, 0);
     v.setWord(row->vertexCount, 0);
+    if (arr) freeLink(v, arr);
   }
 }
 

@@ -233,6 +233,24 @@ TEST_F(RenderTest, DestroyGivesBackNameAndVertexArray) {
   EXPECT_EQ(st, 116) << "so did the vertex array";
 }
 
+TEST_F(RenderTest, DamagedLinksNeverFreeOtherObjects) {
+  WORD a = 0, b = 0;
+  uint8_t* rec = make(16, &a);
+  uint8_t* other = make(8, &b);
+  ASSERT_TRUE(rec && other);
+  CDBSTATUS st = 0;
+  ql::store16(rec + head::kName, a);           // itself
+  ql::store16(rec + 50, b);                    // another object's record
+  ql::store16(other + head::kName, LOWORD(page_));  // the segment's principal object
+  release(rec);
+  release(other);
+  EXPECT_TRUE(OBJFREENEAR(&st, seg_, a)) << int(st);
+  EXPECT_GE(OBJNEARSIZE(&st, seg_, b), 40) << "the rectangle is still there";
+  EXPECT_TRUE(OBJFREENEAR(&st, seg_, b)) << int(st);
+  EXPECT_NE(OBJPRINCIPALOO(&st, seg_), 0);
+  EXPECT_GT(OBJNEARSIZE(&st, seg_, LOWORD(page_)), 0) << "the page record is still there";
+}
+
 TEST_F(RenderTest, PropertiesReachTheClassOfTheRecordsType) {
   uint8_t* rect = make(8);
   uint8_t* line = make(14);
