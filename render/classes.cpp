@@ -2,6 +2,8 @@
 // class table.
 #include "render/classes.h"
 
+#include "render/gobject.h"
+
 #include <array>
 #include <cstring>
 
@@ -138,6 +140,7 @@ void GRAPHICREGISTERCLASSES(void) {
     }
     ql::store::setClass(t, c);
   }
+  ql::store::setSegmentLoadHook(clearRunTimeSlots);
 }
 
 DWORD NULLCLASSPROC(CDBSTATUS*, void*, WORD, OBJARG, OBJARG) { return 0; }

@@ -1,6 +1,7 @@
 // Checked access to graphic object records and the record allocator.
 #include "render/gobject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/classes.h"
@@ -132,6 +133,24 @@ std::optional<std::vector<POINT>> readVertices(const GraphicObjectView& v) {
     out[i].y = static_cast<int16_t>(ql::load16(a + i * kVertexBytes + 2));
   }
   return out;
+}
+
+void clearRunTimeSlots(uint8_t* base, DWORD memSize) {
+  if (memSize < 16) return;
+  const DWORD end = std::min<DWORD>(memSize, 8u + ql::load16(base + 8));
+  for (DWORD b = 16; b + 4 <= end;) {
+    const WORD word = ql::load16(base + b);
+    const DWORD next = (word & ~1u) > b ? (word & ~1u) : end;
+    if (word & 1) {
+      const GRAPHICCLASSROW* row = graphicClassRow(ql::load16(base + b + 2));
+      uint8_t* rec = base + b + 4;
+      const DWORD room = next > b + 4 ? next - b - 4 : 0;
+      if (row && row->lineStyle && row->penSlot + 2u <= room) ql::store16(rec + row->penSlot, 0);
+      if (row && row->pattern && row->brushSlot + 2u <= room) ql::store16(rec + row->brushSlot, 0);
+    }
+    if (next >= end) break;
+    b = next;
+  }
 }
 
 }  // namespace ql::render

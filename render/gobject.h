@@ -145,6 +145,12 @@ std::optional<std::vector<POINT>> readVertices(const GraphicObjectView& v);
 // The vertex array of the record in its segment (count checked as above).
 POINT* vertexArray(const GraphicObjectView& v, WORD* count);
 
+// Clears the pen and brush slots of every graphic record in a segment's
+// memory: they are run-time caches, and a saved book may still hold the
+// handles of another session. The store calls it for segments read from the
+// book file.
+void clearRunTimeSlots(uint8_t* base, DWORD memSize);
+
 }  // namespace ql::render
 
 extern "C" {

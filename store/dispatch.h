@@ -42,6 +42,11 @@ WORD sendMode();
 // Called when every loaded segment is locked and room is still needed: the
 // compiled-handler cache gives its memory back.
 void setHandlerPurgeHook(void (*hook)());
+// Called with the memory of every segment read from the book file itself (not
+// from the work file), before anyone uses it: run-time caches that a saved
+// record may still hold are cleared there.
+using SegmentLoadHook = void (*)(uint8_t* base, DWORD memSize);
+void setSegmentLoadHook(SegmentLoadHook hook);
 // Limits of the loaded-segment cache: a byte budget and a number of segments.
 void setCacheLimits(DWORD budget, size_t capacity);
 bool segmentFreed(const void* p);

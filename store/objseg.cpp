@@ -11,6 +11,7 @@ namespace ql::store {
 
 namespace {
 void (*g_purgeHandlers)() = nullptr;
+SegmentLoadHook g_loadHook = nullptr;
 
 constexpr DWORD kMinSegMemory = 4096;  // keeps room to grow in place up to 64 KB while locked
 
@@ -220,6 +221,7 @@ bool createSegment(CDBSTATUS* st, HOBJFILE fh, ObjFile& f, WORD type, DWORD aren
 }  // namespace
 
 void setHandlerPurgeHook(void (*hook)()) { g_purgeHandlers = hook; }
+void setSegmentLoadHook(SegmentLoadHook hook) { g_loadHook = hook; }
 
 DWORD LoadedSeg::memSize() const { return 8u + arena::size(base); }
 
@@ -274,6 +276,7 @@ WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e) {
     return 0;
   }
   ql::store16(seg->base, fh);
+  if (g_loadHook && !e.blk.workPos) g_loadHook(seg->base, memSize);
   touch(*seg);
   WORD h = registerSeg(std::move(seg));
   ql::store16(segOf(h)->base + 2, h);

@@ -261,6 +261,38 @@ TEST_F(PatternTest, RecordSettersHoldTheirPenAndBrush) {
   EXPECT_TRUE(OBJFREENEAR(&st, seg_, LOWORD(OBJOPTOOH(&st, b))));
 }
 
+TEST_F(PatternTest, HandlesOfASavedRecordAreNotTrustedWhenItIsRead) {
+  HOBJFILE book = newBook("slots.qln");
+  CDBSTATUS st = 0;
+  OBJID page = OBJNEWSEG(&st, book, 5, 80);
+  auto* seg = static_cast<uint8_t*>(OBJLOCK(&st, book, page));
+  ASSERT_NE(seg, nullptr);
+  WORD off = GRAPHICALLOC(&st, seg, LOWORD(page), MAKELONG(40, 8));
+  auto* rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
+  ASSERT_TRUE(OBJSETPATTERNS(&st, rec, 8, 6, 40));
+  const HPEN pen = ql::load16(rec + 35);
+  const HBRUSH brush = ql::load16(rec + 38);
+  ASSERT_TRUE(pen && brush);
+  OBJUNLOCK(&st, rec);
+  OBJUNLOCK(&st, seg);
+  ASSERT_TRUE(OBJFILEFLUSH(&st, book)) << int(st);
+  OBJFILECLOSE(&st, book, TRUE);
+  UNLOCKPEN(6, pen);  // what the closed book's record held
+  UNLOCKPATTERN(40, brush);
+  book = OBJFILEOPEN(&st, OBJKIND_BOOK, path("slots.qln").c_str());
+  ASSERT_NE(book, 0) << int(st);
+  seg = static_cast<uint8_t*>(OBJLOCK(&st, book, page));
+  ASSERT_NE(seg, nullptr) << int(st);
+  rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
+  EXPECT_EQ(rec[34], 6);
+  EXPECT_EQ(rec[37], 40);
+  EXPECT_EQ(ql::load16(rec + 35), 0) << "the pen slot of another session";
+  EXPECT_EQ(ql::load16(rec + 38), 0);
+  OBJUNLOCK(&st, rec);
+  OBJUNLOCK(&st, seg);
+  OBJFILECLOSE(&st, book, TRUE);
+}
+
 TEST_F(PatternTest, ANewRecordTakesItsFirstStyleWithoutAPattern) {
   uint8_t* r = make(12);
   ASSERT_NE(r, nullptr);
