@@ -140,6 +140,7 @@ void DCSTATERESTORE(DCSTATE* s) {
 void DCSTATESELECTBRUSH(DCSTATE* s, HBRUSH brush) {
   if (!s || !brush) return;
   HBRUSH wanted = brush;
+  if (printing() && s->fBrushCopy && s->hbrCopyOf == brush) return;
   if (printing()) {
     // The printer gets its own copy of every brush.
     LOGBRUSH lb{};
@@ -150,6 +151,7 @@ void DCSTATESELECTBRUSH(DCSTATE* s, HBRUSH brush) {
         select(s, copy);
         s->hbrSelected = copy;
         s->fBrushCopy = true;
+        s->hbrCopyOf = brush;
         if (oldCopy && old != copy && !outerUses(s, old)) DeleteObject(old);
         return;
       }
@@ -161,6 +163,7 @@ void DCSTATESELECTBRUSH(DCSTATE* s, HBRUSH brush) {
   select(s, wanted);
   s->hbrSelected = wanted;
   s->fBrushCopy = false;
+  s->hbrCopyOf = 0;
   if (oldCopy && !outerUses(s, old)) DeleteObject(old);
 }
 
@@ -168,6 +171,7 @@ void DCSTATESELECTPEN(DCSTATE* s, HPEN pen) {
   if (!s || !pen) return;
   HPEN wanted = pen;
   bool copy = false;
+  if (printing() && s->fPenCopy && s->hpenCopyOf == pen) return;
   if (printing() && pen != s->hpenCreated) {
     LOGPEN lp{};
     if (GetObject(pen, sizeof lp, &lp))
@@ -179,6 +183,7 @@ void DCSTATESELECTPEN(DCSTATE* s, HPEN pen) {
   select(s, wanted);
   s->hpenSelected = wanted;
   s->fPenCopy = copy;
+  s->hpenCopyOf = copy ? pen : 0;
   if (old == s->hpenCreated && old != wanted) {
     // A made pen that is replaced goes.
     if (!outerUses(s, old)) DeleteObject(old);
@@ -212,7 +217,10 @@ BOOL DCSTATESETPATTERNBRUSH(DCSTATE* s, BYTE pattern, COLORREF fore, COLORREF ba
   if (b != oldLocked) {
     s->hbrLocked = b;
     s->bPatternLocked = pattern;
-    if (oldLocked) UNLOCKPATTERN(oldPattern, oldLocked);
+    if (oldLocked) {
+      if (s->hbrCopyOf == oldLocked) s->hbrCopyOf = 0;  // its handle may come back as another brush
+      UNLOCKPATTERN(oldPattern, oldLocked);
+    }
   }
   return TRUE;
 }
@@ -231,7 +239,10 @@ BOOL DCSTATESETLINESTYLE(DCSTATE* s, BYTE style, COLORREF colour) {
   if (p != oldLocked) {
     s->hpenLocked = p;
     s->bStyleLocked = style;
-    if (oldLocked) UNLOCKPEN(oldStyle, oldLocked);
+    if (oldLocked) {
+      if (s->hpenCopyOf == oldLocked) s->hpenCopyOf = 0;
+      UNLOCKPEN(oldStyle, oldLocked);
+    }
   }
   return TRUE;
 }

@@ -22,6 +22,8 @@ struct DCSTATE {
   int nSavedDC = 0;           // in a saved copy: what SaveDC answered
   BYTE bPatternLocked = 0, bStyleLocked = 0;
   bool fBrushCopy = false, fPenCopy = false;  // while printing: the selected ones are our copies
+  HBRUSH hbrCopyOf = 0;                       // ... of these
+  HPEN hpenCopyOf = 0;
 };
 
 extern "C" {
@@ -32,8 +34,9 @@ DCSTATE* DCSTATENEW(void);
 // A new memory DC compatible with the given state's, with its raster
 // operation, colours, pen, brush and background mode.
 DCSTATE* DCSTATECLONE(const DCSTATE* from);
-// Deletes the DC (when the state made it... always: a state owns its DC),
-// gives back what it locked, deletes what it made, and frees the record.
+// Deletes the DC it holds (put 0 into hdc first for a DC that belongs to
+// someone else, such as a window's), gives back what it locked, deletes what
+// it made, and frees the record with its saved copies.
 void DCSTATEFREE(DCSTATE* s);
 // Saves the DC; what is locked or made from now on belongs to the inner level.
 // Null when SaveDC fails.

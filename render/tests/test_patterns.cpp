@@ -129,6 +129,49 @@ TEST_F(PatternTest, PatternBrushesPaintClearBitsInTheForeground) {
   UNLOCKPATTERN(25, b);
 }
 
+TEST_F(PatternTest, MonochromePatternsTakeTheColoursOfTheDC) {
+  drawingState().colorDrawing = false;
+  Canvas c;
+  SetTextColor(c.dc, RGB(0, 0, 0));
+  SetBkColor(c.dc, RGB(255, 255, 255));
+  HBRUSH b = LOCKPATTERN(25, RGB(255, 0, 0), RGB(0, 0, 255));
+  ASSERT_NE(b, 0);
+  EXPECT_EQ(LOCKPATTERN(25, RGB(1, 2, 3), RGB(4, 5, 6)), b) << "colours play no part";
+  c.fill(b);
+  EXPECT_EQ(c.at(0, 7), 0x000000u);
+  EXPECT_EQ(c.at(1, 7), 0xFFFFFFu);
+  EXPECT_EQ(c.at(0, 3), 0xFFFFFFu);
+  // A second pattern made after it leaves the first brush as it was.
+  HBRUSH other = LOCKPATTERN(1, 0, 0);
+  c.fill(b);
+  EXPECT_EQ(c.at(3, 3), 0xFFFFFFu);
+  UNLOCKPATTERN(1, other);
+  UNLOCKPATTERN(25, b);
+  UNLOCKPATTERN(25, b);
+}
+
+TEST_F(PatternTest, ACloneHasTheSameSelectionsInANewDC) {
+  DCSTATE* s = DCSTATECREATE();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(DCSTATESETPATTERNBRUSH(s, 255, RGB(9, 9, 9), 0));
+  ASSERT_TRUE(DCSTATESETLINESTYLE(s, 6, RGB(1, 2, 3)));
+  DCSTATESETROP2(s, R2_MASKPEN);
+  DCSTATESETBACKMODE(s, TRANSPARENT);
+  DCSTATESETTEXTCOLOR(s, RGB(7, 7, 7));
+  DCSTATE* c = DCSTATECLONE(s);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->hdc, s->hdc);
+  EXPECT_EQ(c->hbrSelected, s->hbrSelected);
+  EXPECT_EQ(c->hpenSelected, s->hpenSelected);
+  EXPECT_EQ(c->hbrLocked, 0) << "the locks stay with the original";
+  EXPECT_EQ(GetROP2(c->hdc), R2_MASKPEN);
+  EXPECT_EQ(GetBkMode(c->hdc), TRANSPARENT);
+  EXPECT_EQ(GetTextColor(c->hdc), RGB(7, 7, 7));
+  DCSTATEFREE(c);
+  EXPECT_EQ(brushLockCount(s->hbrLocked), 1);
+  DCSTATEFREE(s);
+}
+
 TEST_F(PatternTest, LowResourcesRefuseOnlyNewCombinations) {
   HBRUSH cached = LOCKPATTERN(3, RGB(1, 2, 3), RGB(4, 5, 6));
   HPEN pen = LOCKPEN(4, RGB(1, 2, 3));
@@ -382,6 +425,11 @@ TEST_F(PatternTest, PrintingInBlackAndWhiteGreysBackgroundsNotText) {
   GetObject(s->hbrSelected, sizeof lb, &lb);
   EXPECT_EQ(COLORREF{lb.lbColor}, RGB(141, 141, 141));
   EXPECT_TRUE(s->fBrushCopy) << "the printer gets a copy";
+  const HBRUSH copy = s->hbrSelected;
+  const size_t live = ql::gdi::LiveObjectCount();
+  DCSTATESELECTBRUSH(s, s->hbrCopyOf);
+  EXPECT_EQ(s->hbrSelected, copy) << "the same brush again is no new copy";
+  EXPECT_EQ(ql::gdi::LiveObjectCount(), live);
   ASSERT_TRUE(DCSTATESETPRINTERPEN(s, 6, 5, RGB(0, 255, 0)));
   LOGPEN lp{};
   GetObject(s->hpenSelected, sizeof lp, &lp);
