@@ -3,10 +3,12 @@
 // property identifiers with their script words (for a type: who answers
 // each), `gobj word W` the identifier of a script word, `gobj record T` a new
 // record of a type as the allocator makes it, and `gobj draw OUT.png` draws
-// every fill pattern and line style with the cached brushes and pens.
+// every fill pattern (twice, as rectangle records sharing cached brushes and
+// pens) and every line style.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "args.h"
 #include "command.h"
@@ -127,34 +129,60 @@ int record(WORD t) {
   return 0;
 }
 
-// Every pattern in a cell of its own, then the nine line styles as frames,
-// all through one DC state whose brushes and pens come from the caches.
+// Every pattern twice, each cell a rectangle record of its own whose pen and
+// brush come from the caches (so the two copies share them), then the nine
+// line styles as frames drawn through the DC state.
 int draw(const std::string& out, bool mono, bool print) {
-  constexpr int kCell = 24, kCols = 16;
-  const int rows = 128 / kCols + 2;
+  constexpr int kCell = 24, kCols = 20, kPatterns = 130;  // 1-128, 253, 254
+  const int rows = (2 * kPatterns + kCols - 1) / kCols;
   ql::gdi::Surface surf(kCols * kCell, rows * kCell + 40, 0x00FFFFFF);
   HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0},
                                     RECT{0, 0, static_cast<int16_t>(surf.width), static_cast<int16_t>(surf.height)});
   DCSTATE* s = dc ? DCSTATENEW() : nullptr;
-  if (!s) return fail("cannot make a drawing context for", out);
+  CDBSTATUS st = 0;
+  WORD none = 0;
+  OBJINIT(&st, 0, &none);
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
+  void* seg = page ? OBJLOCK(&st, f, page) : nullptr;
+  if (!s || !seg) {
+    if (f) OBJFILECLOSE(&st, f, TRUE);
+    if (dc) ql::gdi::ReleaseSurfaceDC(dc);
+    return fail("cannot make a drawing context or a page for", out);
+  }
   drawingState().colorDrawing = !mono;
   drawingState().outputFlags = print ? IMOUT_PRINTING : 0;
   DCSTATESETDC(s, dc);
-  DCSTATESETLINESTYLE(s, 1, 0);  // no outline around the pattern cells
-  const COLORREF fore = RGB(0, 0, 160), back = RGB(255, 224, 128);
   if (mono) {
     DCSTATESETTEXTCOLOR(s, 0);
     DCSTATESETBACKCOLOR(s, RGB(255, 255, 255));
   }
-  int made = 0;
-  for (int p = 1; p <= 130; ++p) {
-    BYTE pattern = static_cast<BYTE>(p <= 128 ? p : p + 124);  // then 253 and 254
-    int i = p - 1, x = (i % kCols) * kCell, y = (i / kCols) * kCell;
-    if (DCSTATESETPATTERNBRUSH(s, pattern, fore, back)) {
-      Rectangle(dc, x + 2, y + 2, x + kCell - 2, y + kCell - 2);
-      ++made;
+  std::vector<WORD> records;
+  int refused = 0;
+  for (int i = 0; i < 2 * kPatterns; ++i) {
+    int p = i % kPatterns + 1;
+    BYTE pattern = static_cast<BYTE>(p <= 128 ? p : p + 124);
+    WORD off = GRAPHICALLOC(&st, seg, LOWORD(page), MAKELONG(40, 8));
+    auto* rec = off ? static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off)) : nullptr;
+    if (!rec) break;
+    records.push_back(off);
+    GraphicObjectView v = GraphicObjectView::of(rec);
+    int x = (i % kCols) * kCell, y = (i / kCols) * kCell;
+    v.setRect(head::kBounds, RECT{static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 2),
+                                  static_cast<int16_t>(x + kCell - 2), static_cast<int16_t>(y + kCell - 2)});
+    v.setDword(head::kStroke, RGB(0, 0, 160));
+    v.setDword(head::kFill, RGB(255, 224, 128));
+    if (!OBJSETPATTERNS(&st, rec, 8, 4, pattern)) ++refused;
+    if (WORD b = v.word(38).value_or(0)) {
+      DCSTATESELECTBRUSH(s, b);
+      DCSTATESELECTPEN(s, v.word(35).value_or(0));
+      RECT r = *v.bounds();
+      Rectangle(dc, r.left, r.top, r.right, r.bottom);
     }
+    OBJUNLOCK(&st, rec);
   }
+  std::printf("records %zu, refused %d, brushes cached %zu, pens cached %zu\n", records.size(), refused,
+              cachedBrushes(), cachedPens());
   const int y0 = rows * kCell;
   DCSTATESETPATTERNBRUSH(s, PATTERN_HOLLOW, 0, 0);
   for (BYTE style = 1; style <= LINESTYLE_MAX; ++style) {
@@ -162,9 +190,15 @@ int draw(const std::string& out, bool mono, bool print) {
     DCSTATESETLINESTYLE(s, style, RGB(160, 0, 0));
     Rectangle(dc, x, y0 + 4, x + 34, y0 + 34);
   }
-  std::printf("patterns drawn %d, brushes cached %zu, pens cached %zu\n", made, cachedBrushes(), cachedPens());
+  DCSTATESETLINESTYLE(s, 4, 0);
+  DCSTATESELECTBRUSH(s, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (WORD off : records) OBJFREENEAR(&st, seg, off);
+  OBJUNLOCK(&st, seg);
+  OBJFILECLOSE(&st, f, TRUE);
   DCSTATESETDC(s, 0);
   DCSTATEFREE(s);
+  std::printf("after the records and the DC state went: brushes cached %zu, pens cached %zu\n", cachedBrushes(),
+              cachedPens());
   ql::gdi::ReleaseSurfaceDC(dc);
   drawingState() = DrawingState{};
   return ql::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);

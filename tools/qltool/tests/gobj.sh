@@ -36,9 +36,14 @@ rec=$("$Q" gobj record 19)
 [ "$("$Q" gobj record 15 | tail -1)" = "vertices 0" ] || { echo "FAIL: a new polygon has no vertices"; fail=1; }
 "$Q" gobj record 9 >/dev/null || { echo "FAIL: button record"; fail=1; }
 "$Q" gobj record 38 >/dev/null 2>&1 && { echo "FAIL: a viewer has no record of its own"; fail=1; }
+# 260 rectangles share 129 brushes (253 is the stock hollow one) and one pen;
+# nothing stays cached once they are gone. While printing nothing is shared.
 out=$("$Q" gobj draw "$t/sheet.png")
-[ "$out" = "patterns drawn 130, brushes cached 0, pens cached 1" ] || { echo "FAIL: draw: $out"; fail=1; }
+want=$(printf 'records 260, refused 0, brushes cached 129, pens cached 1\nafter the records and the DC state went: brushes cached 0, pens cached 0')
+[ "$out" = "$want" ] || { echo "FAIL: draw: $out"; fail=1; }
 [ -s "$t/sheet.png" ] || { echo "FAIL: no sheet"; fail=1; }
-"$Q" gobj draw "$t/mono.png" --mono --print >/dev/null || { echo "FAIL: monochrome print sheet"; fail=1; }
+out=$("$Q" gobj draw "$t/mono.png" --mono --print)
+[ "$(printf '%s\n' "$out" | head -1)" = "records 260, refused 0, brushes cached 256, pens cached 260" ] \
+  || { echo "FAIL: monochrome print sheet: $out"; fail=1; }
 "$Q" gobj class 43 >/dev/null 2>&1; [ $? = 2 ] || { echo "FAIL: type 43 is bad usage"; fail=1; }
 exit $fail
