@@ -167,8 +167,13 @@ bool lineStylePen(BYTE style, int* penStyle, int* width) {
 
 int printerPenWidth(BYTE style) {
   if (style > LINESTYLE_MAX) return 0;
-  // The table's width in screen pixels, as page units at the printer's scale.
-  long pageUnits = static_cast<long>(kPrinterWidths[style]) * CXTTOPXT(1) * static_cast<long>(GETGDISCALE()) / 100;
+  // The table's width in screen pixels (one screen pixel in page units, as
+  // the display measures it), at the printer's scale, in printer pixels.
+  static const long onePixel = [] {
+    int ppi = GetDeviceCaps(screenDC(), LOGPIXELSX);
+    return ppi > 0 ? 1440L / ppi : 15L;
+  }();
+  long pageUnits = static_cast<long>(kPrinterWidths[style]) * onePixel * static_cast<long>(GETGDISCALE()) / 100;
   return FMPXTTOCXT(static_cast<SHORT>(std::clamp(pageUnits, -32768L, 32767L)));
 }
 

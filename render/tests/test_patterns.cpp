@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "ql30utl/units.h"
 #include "platform/surface.h"
 #include "render/dcstate.h"
 #include "render/patterns.h"
@@ -210,6 +211,13 @@ TEST_F(PatternTest, LineStylesMakeTheirPens) {
   }
   EXPECT_EQ(LOCKPEN(0, 0), 0);
   EXPECT_EQ(LOCKPEN(10, 0), 0);
+  // Printer pens: the second table's widths, measured on the conversion device
+  // (the screen here, at scale 100).
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  INITMETRICS(screen, 0, 0, MAKELONG(0, 100));
+  const int printer[] = {0, 0, 1, 1, 1, 2, 3, 4, 6, 8, 0};
+  for (BYTE style = 0; style <= 10; ++style) EXPECT_EQ(printerPenWidth(style), printer[style]) << int(style);
+  DeleteDC(screen);
 }
 
 TEST_F(PatternTest, DrawingModesChangeWhatIsMade) {
