@@ -8,6 +8,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
+#include "user_ctl.h"
 #include "user_internal.h"
 
 namespace ql::user {
@@ -16,6 +17,7 @@ namespace {
 struct Scripted {
   DWORD at = 0;   // ms from the script's start
   RawEvent ev;
+  std::string verb, target, text;   // an answer to the active dialog
 };
 
 struct KeyName {
@@ -121,6 +123,13 @@ class Headless final : public Backend {
     if (next_ >= events_.size()) return;
     DWORD now = GetTickCount() - start_;
     while (next_ < events_.size() && static_cast<int32_t>(now - events_[next_].at) >= 0) {
+      if (!events_[next_].verb.empty()) {
+        // An answer waits until the input and the answer before it have been taken.
+        if (inputWaiting() || scriptAnswerPending()) break;
+        Scripted a = events_[next_++];
+        scriptAnswer(a.verb, a.target, a.text);
+        continue;
+      }
       RawEvent e = events_[next_].ev;
       e.time = start_ + events_[next_].at;
       ++next_;
@@ -228,6 +237,21 @@ class Headless final : public Backend {
           if (ctrl) key(VK_CONTROL, false);
           if (shift) key(VK_SHIFT, false);
         }
+      } else if (cmd == "press") {
+        if (w.size() != 2) return fail("press takes a button's id or text");
+        Scripted ans;
+        ans.at = t;
+        ans.verb = cmd;
+        ans.target = cp1252::fromUtf8(w[1]);
+        out.push_back(ans);
+      } else if (cmd == "settext" || cmd == "select") {
+        if (w.size() != 3) return fail(cmd + " takes a control's id or text and a quoted string");
+        Scripted ans;
+        ans.at = t;
+        ans.verb = cmd;
+        ans.target = cp1252::fromUtf8(w[1]);
+        ans.text = cp1252::fromUtf8(w[2]);
+        out.push_back(ans);
       } else if (cmd == "quit") {
         if (w.size() != 1) return fail("quit takes nothing");
         RawEvent e;

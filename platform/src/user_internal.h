@@ -120,6 +120,10 @@ struct State {
 
 State& state();
 
+// Adds a class of the system (global, never unregistered) under its name and,
+// when atom is nonzero, that atom (the dialog class is 32770).
+void addSystemClass(const WNDCLASS& wc, ATOM atom);
+
 Window* win(HWND hwnd);   // null for 0, bad or destroyed handles
 Window* desktop();
 HWND desktopHwnd();

@@ -193,8 +193,11 @@ bool idleWait() {
     ms = std::min(ms, left);
   };
   consider(anyTimer, t);
-  consider(anyCaret, c);
   if (journalPlaying()) ms = std::min<DWORD>(ms, 10);
+  // On the headless display a blinking caret cannot end a wait: when it is
+  // all that is left, the wait ends the loop as if nothing were pending.
+  bool headless = std::strcmp(backend().name(), "headless") == 0;
+  if (!(headless && ms == 0xFFFFFFFFu && !backend().inputPending())) consider(anyCaret, c);
   return backend().wait(ms);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/kernel.h"
 #include "user_gdi.h"
+#include "user_ctl.h"
 #include "user_internal.h"
 
 namespace ql::user {
@@ -136,6 +137,8 @@ void windowGone(HWND hwnd) {
   }
   timersOfWindowGone(hwnd);
   removeWindowMessages(hwnd);
+  forgetControl(hwnd);
+  forgetWindowScroll(hwnd);
 }
 
 void releaseAllDCs() {

@@ -6,6 +6,7 @@
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "user_gdi.h"
+#include "user_ctl.h"
 #include "user_internal.h"
 
 namespace ql::user {
@@ -119,6 +120,7 @@ HWND allocHandle() {
 
 WndClass* findClass(LPCSTR name, HINSTANCE inst) {
   if (!name) return nullptr;
+  ensureSystemClasses();
   WndClass* any = nullptr;
   for (auto& c : state().classes) {
     bool match = IS_INTRESOURCE(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
@@ -130,6 +132,16 @@ WndClass* findClass(LPCSTR name, HINSTANCE inst) {
   return any;
 }
 }  // namespace
+
+void addSystemClass(const WNDCLASS& wc, ATOM atom) {
+  auto c = std::make_unique<WndClass>();
+  c->name = wc.lpszClassName;
+  c->wc = wc;
+  c->wc.lpszClassName = nullptr;
+  c->system = true;
+  c->atom = atom ? atom : state().nextClassAtom++;
+  state().classes.push_back(std::move(c));
+}
 
 Window* desktop() {
   State& s = state();
@@ -389,23 +401,7 @@ void defaultNcPaint(Window* w) {
       }
     }
   }
-  if (w->style & WS_VSCROLL) {
-    RECT sb = makeRect(cr.right, cr.top, cr.right + metric(SM_CXVSCROLL), cr.bottom);
-    fillScreenRect(sb, sysColor(COLOR_SCROLLBAR), clip);
-    int a = metric(SM_CYVSCROLL);
-    fillScreenRect(makeRect(sb.left, sb.top, sb.right, sb.top + a), sysColor(COLOR_BTNFACE), clip);
-    fillScreenRect(makeRect(sb.left, sb.bottom - a, sb.right, sb.bottom), sysColor(COLOR_BTNFACE), clip);
-  }
-  if (w->style & WS_HSCROLL) {
-    RECT sb = makeRect(cr.left, cr.bottom, cr.right, cr.bottom + metric(SM_CYHSCROLL));
-    fillScreenRect(sb, sysColor(COLOR_SCROLLBAR), clip);
-    int a = metric(SM_CXHSCROLL);
-    fillScreenRect(makeRect(sb.left, sb.top, sb.left + a, sb.bottom), sysColor(COLOR_BTNFACE), clip);
-    fillScreenRect(makeRect(sb.right - a, sb.top, sb.right, sb.bottom), sysColor(COLOR_BTNFACE), clip);
-  }
-  if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL))
-    fillScreenRect(makeRect(cr.right, cr.bottom, cr.right + metric(SM_CXVSCROLL), cr.bottom + metric(SM_CYHSCROLL)),
-                   sysColor(COLOR_BTNFACE), clip);
+  if (w->style & (WS_VSCROLL | WS_HSCROLL)) paintWindowScrollBars(w->hwnd, w->style, cr, clip);
   // Everything outside the client area that was drawn.
   RectList drawn;
   drawn.add(clip);
@@ -555,6 +551,7 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
 
 // ---- Classes ---------------------------------------------------------------------------
 ATOM RegisterClass(const WNDCLASS* wc) {
+  ensureSystemClasses();
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName)) return 0;
   if (!*wc->lpszClassName) return 0;
   if (wc->cbClsExtra < 0 || wc->cbWndExtra < 0 || wc->cbClsExtra > 0x4000 || wc->cbWndExtra > 0x4000) return 0;
@@ -1508,7 +1505,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
       return 0;
     case WM_NCLBUTTONDOWN:
-      if (wParam == HTMINBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+        windowScrollClick(hwnd, static_cast<int>(wParam),
+                          POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+      else if (wParam == HTMINBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
       else if (wParam == HTMAXBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     case WM_NCLBUTTONDBLCLK:
@@ -1528,6 +1528,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
       }
       return 0;
+    case WM_CTLCOLOR:
+      return defaultCtlColor(static_cast<HDC>(wParam), HIWORD(lParam));
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
       return TRUE;

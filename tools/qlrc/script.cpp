@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "dialog_names.h"
+#include "platform/user.h"
 #include "forms.h"
 #include "text.h"
 
@@ -75,6 +77,7 @@ std::string Key::describe() const {
 struct Statements {
   Module& m;
   Lexer& lx;
+  bool styleNames = false;   // numbers may use style and id names (in dialogs)
 
   using Kind = void (Statements::*)(const Token& at, Key name, Key type);
   struct KindEntry {
@@ -87,7 +90,7 @@ struct Statements {
         {kIcon, &Statements::icon},
         {kCursor, &Statements::cursor},
         {kMenu, &Statements::notYet},
-        {kDialog, &Statements::notYet},
+        {kDialog, &Statements::dialog},
         {kAccelerators, &Statements::notYet},
         {kString, &Statements::stringType},
     };
@@ -106,6 +109,8 @@ struct Statements {
     }
     if (t.kind == Tok::Number) return parseNumberText(t);
     if (t.kind == Tok::End) throw ScriptError(lx.file(), lx.line(), "expected a number");
+    int64_t named = 0;
+    if (t.kind == Tok::Ident && styleNames && dialogName(t.text, named)) return named;
     if (t.kind == Tok::Ident) fail(t, "'" + t.text + "' is not a defined number");
     fail(t, "expected a number");
   }
@@ -320,6 +325,243 @@ struct Statements {
   }
   void icon(const Token& at, Key n, Key) { group(at, n, false); }
   void cursor(const Token& at, Key n, Key) { group(at, n, true); }
+
+
+  // ---- dialogs ----------------------------------------------------------------------
+  // NAME DIALOG x, y, cx, cy  [STYLE s] [CAPTION "t"] [FONT pt, "face"] [CLASS "c"] [MENU m]
+  // BEGIN controls END; see docs/resources.md.
+  struct DlgControl {
+    int64_t x = 0, y = 0, cx = 0, cy = 0, id = 0;
+    uint32_t style = 0;
+    std::string cls;   // a predefined class by name, or any class
+    std::string text;
+    bool textIsId = false;
+    int64_t textId = 0;
+  };
+
+  // A style: names and numbers joined by '|'; "NOT x" takes bits away.
+  uint32_t styleExpr(uint32_t base) {
+    bool saved = styleNames;
+    styleNames = true;
+    uint32_t v = base;
+    bool first = true;
+    do {
+      if (lx.accept("NOT")) {
+        v &= ~static_cast<uint32_t>(primary());
+      } else {
+        uint32_t t = static_cast<uint32_t>(term());
+        v = first && base == 0 ? t : (v | t);
+      }
+      first = false;
+    } while (lx.accept("|"));
+    styleNames = saved;
+    return v;
+  }
+
+  int64_t dlgNumber(int64_t lo, int64_t hi, const char* what) {
+    bool saved = styleNames;
+    styleNames = true;
+    int64_t v = number(lo, hi, what);
+    styleNames = saved;
+    return v;
+  }
+
+  void comma() { lx.accept(","); }
+
+  void controlText(DlgControl& c) {
+    Token t = lx.peek();
+    if (t.kind == Tok::String) {
+      lx.next();
+      c.text = t.text;
+    } else {
+      c.textIsId = true;
+      c.textId = dlgNumber(0, 0xFFFF, "control text id");
+    }
+    comma();
+  }
+
+  void place(DlgControl& c) {
+    c.x = dlgNumber(-32768, 32767, "x");
+    comma();
+    c.y = dlgNumber(-32768, 32767, "y");
+    comma();
+    c.cx = dlgNumber(0, 32767, "width");
+    comma();
+    c.cy = dlgNumber(0, 32767, "height");
+  }
+
+  bool optionalStyle(DlgControl& c) {
+    if (!lx.accept(",")) return false;
+    c.style = styleExpr(c.style);
+    return true;
+  }
+
+  DlgControl control(const Token& kw) {
+    struct ControlKind {
+      const char* word;
+      const char* cls;
+      uint32_t style;
+      bool hasText;
+    };
+    static const ControlKind controlKinds[] = {
+        {"LTEXT", "STATIC", SS_LEFT | WS_GROUP, true},
+        {"RTEXT", "STATIC", SS_RIGHT | WS_GROUP, true},
+        {"CTEXT", "STATIC", SS_CENTER | WS_GROUP, true},
+        {"ICON", "STATIC", SS_ICON, true},
+        {"PUSHBUTTON", "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, true},
+        {"DEFPUSHBUTTON", "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, true},
+        {"CHECKBOX", "BUTTON", BS_CHECKBOX | WS_TABSTOP, true},
+        {"AUTOCHECKBOX", "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, true},
+        {"RADIOBUTTON", "BUTTON", BS_RADIOBUTTON, true},
+        {"AUTORADIOBUTTON", "BUTTON", BS_AUTORADIOBUTTON, true},
+        {"STATE3", "BUTTON", BS_3STATE | WS_TABSTOP, true},
+        {"AUTO3STATE", "BUTTON", BS_AUTO3STATE | WS_TABSTOP, true},
+        {"GROUPBOX", "BUTTON", BS_GROUPBOX, true},
+        {"EDITTEXT", "EDIT", ES_LEFT | WS_BORDER | WS_TABSTOP, false},
+        {"LISTBOX", "LISTBOX", LBS_NOTIFY | WS_BORDER, false},
+        {"COMBOBOX", "COMBOBOX", CBS_SIMPLE | WS_TABSTOP, false},
+        {"SCROLLBAR", "SCROLLBAR", SBS_HORZ, false},
+    };
+    DlgControl c;
+    const uint32_t child = static_cast<uint32_t>(WS_CHILD | WS_VISIBLE);
+    if (isKeyword(kw, "CONTROL")) {
+      controlText(c);
+      c.id = dlgNumber(-32768, 0xFFFF, "control id") & 0xFFFF;
+      comma();
+      Token cls = lx.next();
+      if (cls.kind == Tok::String || cls.kind == Tok::Ident) c.cls = upperCp1252(cls.text);
+      else fail(cls, "expected the control's class");
+      if (c.cls.empty() || c.cls.size() > 255) fail(cls, "bad class name");
+      comma();
+      c.style = styleExpr(0) | child;
+      comma();
+      place(c);
+      return c;
+    }
+    for (const ControlKind& k : controlKinds) {
+      if (!isKeyword(kw, k.word)) continue;
+      c.cls = k.cls;
+      c.style = static_cast<uint32_t>(k.style) | child;
+      if (k.hasText) controlText(c);
+      c.id = dlgNumber(-32768, 0xFFFF, "control id") & 0xFFFF;
+      comma();
+      if (isKeyword(kw, "ICON")) {
+        c.x = dlgNumber(-32768, 32767, "x");
+        comma();
+        c.y = dlgNumber(-32768, 32767, "y");
+        if (lx.accept(",")) {
+          c.cx = dlgNumber(0, 32767, "width");
+          comma();
+          c.cy = dlgNumber(0, 32767, "height");
+          optionalStyle(c);
+        }
+        return c;
+      }
+      place(c);
+      optionalStyle(c);
+      return c;
+    }
+    fail(kw, "unknown dialog control '" + kw.text + "'");
+  }
+
+  void dialog(const Token& at, Key n, Key t) {
+    int64_t x = dlgNumber(-32768, 32767, "x");
+    comma();
+    int64_t y = dlgNumber(-32768, 32767, "y");
+    comma();
+    int64_t cx = dlgNumber(0, 32767, "width");
+    comma();
+    int64_t cy = dlgNumber(0, 32767, "height");
+    uint32_t style = static_cast<uint32_t>(WS_POPUP | WS_BORDER | WS_SYSMENU);
+    std::string caption, face, cls, menu;
+    bool menuIsId = false, haveCaption = false;
+    int64_t menuId = 0, points = 0;
+    for (;;) {
+      if (lx.accept("STYLE")) {
+        style = styleExpr(0);
+      } else if (lx.accept("CAPTION")) {
+        Token s = lx.next();
+        if (s.kind != Tok::String) fail(s, "expected the quoted caption");
+        caption = s.text;
+        haveCaption = true;
+      } else if (lx.accept("FONT")) {
+        points = number(1, 0xFFFF, "point size");
+        comma();
+        Token s = lx.next();
+        if (s.kind != Tok::String || s.text.empty()) fail(s, "expected the quoted face name");
+        face = s.text;
+      } else if (lx.accept("CLASS")) {
+        Token s = lx.next();
+        if (s.kind != Tok::String || s.text.empty()) fail(s, "expected the quoted class name");
+        cls = s.text;
+      } else if (lx.accept("MENU")) {
+        Key k = name();
+        menuIsId = !k.isName;
+        menuId = k.id;
+        menu = k.name;
+      } else {
+        break;
+      }
+    }
+    if (haveCaption) style |= static_cast<uint32_t>(WS_CAPTION);
+    if (!face.empty()) style |= static_cast<uint32_t>(DS_SETFONT);
+    if (!blockStart()) throw ScriptError(lx.file(), lx.line(), "expected BEGIN after the dialog's header");
+    std::vector<DlgControl> controls;
+    for (;;) {
+      checkNotEnd("DIALOG");
+      if (blockEnd()) break;
+      Token kw = lx.next();
+      if (kw.kind != Tok::Ident) fail(kw, "expected a dialog control");
+      controls.push_back(control(kw));
+      if (controls.size() > 255) fail(kw, "a dialog holds at most 255 controls");
+    }
+    std::string out;
+    auto w = [&](int64_t v) {
+      out.push_back(static_cast<char>(v & 0xFF));
+      out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto dw = [&](uint32_t v) {
+      w(v & 0xFFFF);
+      w(v >> 16);
+    };
+    auto sz = [&](const std::string& s) {
+      out += s;
+      out.push_back('\0');
+    };
+    dw(style);
+    out.push_back(static_cast<char>(controls.size()));
+    w(x), w(y), w(cx), w(cy);
+    if (menuIsId) {
+      out.push_back(static_cast<char>(0xFF));
+      w(menuId);
+    } else {
+      sz(menu);
+    }
+    sz(cls);
+    sz(caption);
+    if (style & static_cast<uint32_t>(DS_SETFONT)) {
+      w(points);
+      sz(face);
+    }
+    static const char* const kCodes[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    for (const DlgControl& c : controls) {
+      w(c.x), w(c.y), w(c.cx), w(c.cy), w(c.id);
+      dw(c.style);
+      int code = -1;
+      for (int i = 0; i < 6; ++i)
+        if (c.cls == kCodes[i]) code = 0x80 + i;
+      if (code >= 0) out.push_back(static_cast<char>(code));
+      else sz(c.cls);
+      if (c.textIsId) {
+        out.push_back(static_cast<char>(0xFF));
+        w(c.textId);
+      } else {
+        sz(c.text);
+      }
+      out.push_back('\0');   // no creation data
+    }
+    m.add(Resource{t, n, std::move(out), at.file, at.line});
+  }
 
   void stringType(const Token& at, Key, Key) { fail(at, "strings are written in a STRINGTABLE"); }
   void notYet(const Token& at, Key, Key t) {

@@ -11,6 +11,9 @@
 #include "platform/windows.h"
 
 
+// cmd_user_dialog.cpp
+int qlUserDialog(const QlArgs& args);
+
 namespace {
 
 struct Mark {
@@ -174,12 +177,15 @@ int demo(const QlArgs& args) {
 }
 
 int cmdUser(const QlArgs& args) {
+  if (!args.empty() && args[0] == "dialog") return qlUserDialog(QlArgs(args.begin() + 1, args.end()));
   if (args.empty() || args[0] != "demo") return qlUsage("user");
   return demo(QlArgs(args.begin() + 1, args.end()));
 }
 
 QlCommand user{"user",
                "user demo [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] [--clicks N] [--timeout MS]\n"
-               "                               a window with a child that marks clicks and typing",
+               "                               a window with a child that marks clicks and typing\n"
+               "  user dialog TEMPLATE [--name NAME] [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png]\n"
+               "              [--timeout MS]   runs a dialog answered from the script; prints result and values",
                cmdUser};
 }  // namespace

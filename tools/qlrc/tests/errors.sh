@@ -94,6 +94,16 @@ check not-an-icon 'main.qrc:1: data.bin: not an icon file' \
   'ico ICON "data.bin"\n'
 check not-yet 'main.qrc:1: MENU resources are not supported yet' \
   'main MENU BEGIN END\n'
+check dialog-control 'main.qrc:3: unknown dialog control '"'"'BUTTON'"'"'' \
+  'd DIALOG 0, 0, 10, 10\nBEGIN\n  BUTTON "x", 1, 0, 0, 5, 5\nEND\n'
+check dialog-style 'main.qrc:2: '"'"'WS_NOSUCH'"'"' is not a defined number' \
+  'd DIALOG 0, 0, 10, 10\nSTYLE WS_POPUP | WS_NOSUCH\nBEGIN END\n'
+check dialog-begin 'main.qrc:2: expected BEGIN after the dialog'"'"'s header' \
+  'd DIALOG 0, 0, 10, 10\nCAPTION "x" LTEXT "a", 1, 0, 0, 1, 1\n'
+check dialog-end 'main.qrc:2: missing END of DIALOG' \
+  'd DIALOG 0, 0, 10, 10 BEGIN\n  LTEXT "a", 1, 0, 0, 1, 1\n'
+check dialog-size 'main.qrc:1: width -5 is out of range 0..32767' \
+  'd DIALOG 0, 0, -5, 10 BEGIN END\n'
 check string-type 'main.qrc:1: strings are written in a STRINGTABLE' \
   '1 STRING BEGIN END\n'
 check stray-end 'main.qrc:2: unexpected END' \
