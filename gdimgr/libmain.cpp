@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/kernel.h"
+#include "ql30utl/mtrack.h"
 
 namespace {
 HINSTANCE g_instance = 0;
@@ -52,10 +53,12 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize) {
   UnlockSegment(dataSegment);
   g_instance = instance;
   g_dataSegment = dataSegment;
+  if (ORVAMTRKINIT(instance) != 0) return 0;
   return 1;
 }
 
 int WEP(int) {
+  ORVAMTRKUNINIT();
   REUSEEXIT();
   return 1;
 }
