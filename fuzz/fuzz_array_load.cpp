@@ -9,23 +9,12 @@
 #include "platform/types.h"
 #include "values/array.h"
 #include "values/value.h"
+#include "value_client.h"
 
 namespace {
 
-void require(bool ok) {
-  if (!ok) std::abort();
-}
-
-struct Client {
-  HEAP* heap = HEAPREGISTER(nullptr);
-  PLCONTEXT ctx{};
-  Client() {
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-  }
-};
+using fuzzvalue::Client;
+using fuzzvalue::require;
 
 std::vector<BYTE> saveOf(PLCONTEXT* ctx, VALUE v) {
   DWORD n = VALUESAVEDSIZE(ctx, v);

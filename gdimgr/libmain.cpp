@@ -2,14 +2,15 @@
 //
 // The start sets up the library's local heap in its data segment and keeps
 // the instance handle for the routines that load the library's resources.
-// Context help, mouse tracking and the 3-D look join the start (in that
-// order, after the heap) and the effects engine and the 3-D look the exit
-// when those services are part of the library.
+// Context help (the global help message) joins the start after the heap;
+// mouse tracking and the 3-D look follow it, and the effects engine and the
+// 3-D look join the exit, when those services are part of the library.
 #include "ql30utl/libmain.h"
 
 #include <cstdio>
 
 #include "platform/kernel.h"
+#include "ql30utl/help.h"
 #include "ql30utl/mtrack.h"
 
 namespace {
@@ -53,6 +54,7 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize) {
   UnlockSegment(dataSegment);
   g_instance = instance;
   g_dataSegment = dataSegment;
+  if (!HELPINIT()) return 0;
   if (ORVAMTRKINIT(instance) != 0) return 0;
   return 1;
 }

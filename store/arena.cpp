@@ -167,7 +167,7 @@ bool verify(const uint8_t* m, DWORD memSize) {
     blk = next;
   }
   if ((ql::load16(m + 12) & 0xFFFE) != last || ((ql::load16(m + 12) & 1) != 0) != inUse(m, last)) return false;
-  if (used != count(m) || usedSum + freeSum != size(m) - 8) return false;
+  if (used != count(m) || usedSum + freeSum != DWORD(size(m)) - 8u) return false;
   // The free list holds exactly the free blocks, linked both ways.
   DWORD listed = 0;
   WORD prev = 0;

@@ -6,6 +6,7 @@
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "store/booklist.h"
 #include "store/client_internal.h"
 #include "store/dispatch.h"
 #include "store/status.h"
@@ -44,10 +45,7 @@ DWORD callProc(const CDBINSTANCE& inst, WORD code, WORD w1, WORD w2, DWORD arg) 
   return inst.lpfnNotify(code, w1, w2, &param);
 }
 
-HOBJFILE bookFileOfEntry(WORD entry) {
-  const ClientServices& s = clients().services;
-  return entry && s.bookEntryFile ? s.bookEntryFile(entry) : 0;
-}
+HOBJFILE bookFileOfEntry(WORD entry) { return entryFile(entry); }
 
 HOBJFILE bookFileOfInstance(WORD instance) {
   CDBINSTANCE* inst = instanceOf(instance);
@@ -123,6 +121,45 @@ void setClientBook(WORD clientState, WORD bookEntry, WORD bookState) {
   if (!cs) CDBFATALERROR("Unknown", __LINE__);
   cs->hBookEntry = bookEntry;
   cs->wState = static_cast<WORD>((cs->wState & ~CDBBOOK_MASK) | (bookState & CDBBOOK_MASK));
+}
+
+BOOL openEntry(CDBSTATUS* st, WORD entry) {
+  const ClientServices& s = clients().services;
+  if (s.openBookEntry) return s.openBookEntry(st, entry);
+  return !entry || bookEntryOf(entry) == nullptr ? TRUE : CDBOPENBOOKENTRY(st, entry);
+}
+
+HOBJFILE entryFile(WORD entry) {
+  const ClientServices& s = clients().services;
+  if (!entry) return 0;
+  if (s.bookEntryFile) return s.bookEntryFile(entry);
+  CDBBOOKENTRY* e = bookEntryOf(entry);
+  return e ? e->hObjFile : 0;
+}
+
+void* entryObject(WORD entry) {
+  const ClientServices& s = clients().services;
+  if (!entry) return nullptr;
+  if (s.bookEntryObject) return s.bookEntryObject(entry);
+  CDBBOOKENTRY* e = bookEntryOf(entry);
+  return e ? e->lpBook : nullptr;
+}
+
+bool addBookUse(WORD entry) {
+  const ClientServices& s = clients().services;
+  if (s.addBookUse) return s.addBookUse(entry);
+  CDBBOOKENTRY* e = bookEntryOf(entry);
+  if (!e || e->nOpen == 0xFFFF) return false;
+  ++e->nOpen;
+  return true;
+}
+
+void dropBookUse(WORD entry) {
+  const ClientServices& s = clients().services;
+  if (s.dropBookUse) return s.dropBookUse(entry);
+  CDBBOOKENTRY* e = bookEntryOf(entry);
+  if (!e || e->nOpen == 0) CDBFATALERROR("Unknown", __LINE__);
+  --e->nOpen;
 }
 
 WORD newLocalBlock(UINT bytes) {
@@ -259,9 +296,9 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     x.fViewBkgnd = 0;
     return TRUE;
   }
-  if (!bookFileOfEntry(cs.hBookEntry) && s.openBookEntry && !s.openBookEntry(st, cs.hBookEntry)) return FALSE;
+  if (!bookFileOfEntry(cs.hBookEntry) && !openEntry(st, cs.hBookEntry)) return FALSE;
   x.hBookFile = bookFileOfEntry(cs.hBookEntry);
-  x.lpBook = s.bookEntryObject ? s.bookEntryObject(cs.hBookEntry) : nullptr;
+  x.lpBook = entryObject(cs.hBookEntry);
   WORD view = cs.wState & CDBVIEW_MASK;
   if (view != CDBVIEW_BKGND && view != CDBVIEW_PAGE) {
     x.lpPage = x.lpBkgnd = nullptr;
@@ -345,8 +382,7 @@ CDBHANDLE CDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   }
   WORD h = newClientState(st, instance, static_cast<WORD>(own.wState & CDBBOOK_MASK));
   if (!h) return 0;
-  const ClientServices& s = clients().services;
-  if (s.addBookUse && !s.addBookUse(own.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
+  if (!addBookUse(own.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
   clientStateOf(h)->hBookEntry = own.hBookEntry;
   ++inst->nThreads;
   return static_cast<CDBHANDLE>(h | 1);

@@ -167,7 +167,9 @@ const StartState& startState();
 
 // Services of the store's neighbours that clients reach: book entries,
 // layers, reference values, OLE support and shared drawing objects. A
-// member left null is skipped: it succeeds and gives nothing.
+// member left null is skipped: it succeeds and gives nothing. The five
+// book-entry members are the exception: left null, the book list itself
+// (store/booklist.h) answers them; tests put stand-ins there.
 struct ClientServices {
   BOOL (*openBookEntry)(CDBSTATUS* st, WORD entry);  // opens its object file when it is not
   HOBJFILE (*bookEntryFile)(WORD entry);

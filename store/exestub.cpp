@@ -1,5 +1,6 @@
 #include "store/exestub.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -200,10 +201,10 @@ std::vector<uint8_t> stubResource() {
   CDBSTATUS st = 0;
   ExeStub s;
   buildExeStub(&st, 0, s);
-  std::vector<uint8_t> r(6);
+  std::vector<uint8_t> r(6 + s.bytes.size());
   ql::store16(r.data(), 2);
   ql::store32(r.data() + 2, static_cast<uint32_t>(s.bytes.size()));
-  r.insert(r.end(), s.bytes.begin(), s.bytes.end());
+  std::copy(s.bytes.begin(), s.bytes.end(), r.begin() + 6);
   return r;
 }
 

@@ -293,8 +293,7 @@ CDBHANDLE CDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE source, CDBNOTIFYPROC notify
   BYTE model = srcDisplay ? srcDisplay->bImageModel : 0;
   WORD h = newInstanceRecord(st, notify);
   if (!h) return 0;
-  const ClientServices& s = C.services;
-  if (s.addBookUse && !s.addBookUse(srcState.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
+  if (!addBookUse(srcState.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
   CDBINSTANCE& inst = C.instanceRecs[h];
   CDBCLIENTSTATE* cs = clientStateOf(inst.hClientState);
   cs->hBookEntry = srcState.hBookEntry;
@@ -307,7 +306,7 @@ CDBHANDLE CDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE source, CDBNOTIFYPROC notify
     WORD own = inst.hClientState;
     freeInstanceRecord(h);
     freeClientState(own);
-    if (s.dropBookUse) s.dropBookUse(srcState.hBookEntry);
+    dropBookUse(srcState.hBookEntry);
     return 0;
   }
   inst.fbDisplay |= CDBDISP_OWNDISPLAY;

@@ -456,32 +456,30 @@ BOOL newArray(PLCONTEXT* ctx, VALUE* out, UINT typeCode, UINT elementSize, UINT 
   return TRUE;
 }
 
-void arrayFree(PLCONTEXT* ctx, VALUE array) {
-  HEAP* heap = ctx->lpHeap;
+// Calls `onValue` for every value an array holds and `onPiece` for every heap
+// object it is made of, its head last.
+template <typename OnValue, typename OnPiece>
+void visitArray(PLCONTEXT* ctx, VALUE array, OnValue onValue, OnPiece onPiece) {
   BYTE* head = arrayHead(ctx, array);
   ArrayShape s = shapeOf(head);
   visitList(ctx, s, load32(head + AV_FIRST), 0, [&](BYTE* c, UINT level) {
     if (valueSlotsOf(s, level)) {
       WORD n = load16(c + CH_COUNT);
-      for (WORD i = 0; i < n; ++i) VALUEFREE(ctx, load32(c + CH_DATA + 4u * i));
+      for (WORD i = 0; i < n; ++i) onValue(load32(c + CH_DATA + 4u * i));
     }
-    HEAPFREE(heap, c);
+    onPiece(c);
   });
-  HEAPFREE(heap, head);
+  onPiece(head);
+}
+
+void arrayFree(PLCONTEXT* ctx, VALUE array) {
+  HEAP* heap = ctx->lpHeap;
+  visitArray(ctx, array, [&](VALUE v) { VALUEFREE(ctx, v); }, [&](BYTE* p) { HEAPFREE(heap, p); });
 }
 
 void arrayMark(PLCONTEXT* ctx, VALUE array) {
   HEAP* heap = ctx->lpHeap;
-  BYTE* head = arrayHead(ctx, array);
-  ArrayShape s = shapeOf(head);
-  visitList(ctx, s, load32(head + AV_FIRST), 0, [&](BYTE* c, UINT level) {
-    if (valueSlotsOf(s, level)) {
-      WORD n = load16(c + CH_COUNT);
-      for (WORD i = 0; i < n; ++i) VALUEMARK(ctx, load32(c + CH_DATA + 4u * i));
-    }
-    HEAPMARKFRAME(heap, c);
-  });
-  HEAPMARKFRAME(heap, head);
+  visitArray(ctx, array, [&](VALUE v) { VALUEMARK(ctx, v); }, [&](BYTE* p) { HEAPMARKFRAME(heap, p); });
 }
 
 namespace {

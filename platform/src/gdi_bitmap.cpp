@@ -160,6 +160,12 @@ size_t colourCount(const BITMAPINFOHEADER& hd) {
   return hd.biClrUsed ? std::min<size_t>(hd.biClrUsed, most) : most;
 }
 
+// Colour table entries stored after the header (depths above 8 bits may
+// carry biClrUsed entries that drawing does not use).
+size_t storedColours(const BITMAPINFOHEADER& hd) {
+  return hd.biBitCount > 8 ? hd.biClrUsed : colourCount(hd);
+}
+
 bool readColours(DC* dc, const BITMAPINFO* info, UINT usage, Dib& d) {
   const auto& hd = info->bmiHeader;
   if (hd.biBitCount <= 8 && hd.biClrUsed > (1u << hd.biBitCount)) return false;
@@ -219,6 +225,27 @@ bool expandRle(Dib& d, const uint8_t* src, size_t size, bool four) {
   return true;
 }
 
+}  // namespace
+
+namespace ql::gdi::detail {
+size_t dibInfoBytes(const BITMAPINFO* info, UINT usage) {
+  Dib d;
+  if (!readHeader(info, d)) return 0;
+  const auto& hd = info->bmiHeader;
+  if (hd.biBitCount <= 8 && hd.biClrUsed > (1u << hd.biBitCount)) return 0;
+  if (hd.biClrUsed > 0x10000) return 0;
+  return hd.biSize + storedColours(hd) * (usage == DIB_PAL_COLORS ? 2 : 4);
+}
+
+size_t dibImageBytes(const BITMAPINFO* info) {
+  Dib d;
+  if (!readHeader(info, d)) return 0;
+  if (info->bmiHeader.biCompression == BI_RGB) return d.stride * size_t(d.h);
+  return info->bmiHeader.biSizeImage;
+}
+}  // namespace ql::gdi::detail
+
+namespace {
 bool openDib(DC* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& d) {
   if (!bits || !readHeader(info, d) || !readColours(dc, info, usage, d)) return false;
   const auto& hd = info->bmiHeader;
@@ -262,6 +289,19 @@ int dibToSurface(const Dib& d, UINT start, UINT scans, Surface& s, bool mono) {
   }
   return n;
 }
+// A DIB call on a metafile DC: the header, colours and `image` bytes of pixels
+// follow the parameter words.
+bool recordDib(DC* dc, WORD function, const std::vector<uint16_t>& words, const BITMAPINFO* info,
+               const void* bits, UINT usage, size_t image) {
+  size_t head = dibInfoBytes(info, usage);
+  if (!head || !bits || !image) return false;
+  std::vector<uint8_t> packed(head + image);
+  std::memcpy(packed.data(), info, head);
+  std::memcpy(packed.data() + head, bits, image);
+  metaRecordBytes(dc, function, words, packed.data(), packed.size());
+  return true;
+}
+uint16_t w16(int v) { return static_cast<uint16_t>(v); }
 }  // namespace
 
 extern "C" {
@@ -427,12 +467,20 @@ int StretchDIBits(HDC h, int x, int y, int w, int hh, int xs, int ys, int sw, in
                   const BITMAPINFO* info, UINT usage, DWORD rop) {
   DC* dc = dcOf(h);
   Dib d;
+  if (dc && isMeta(dc)) {
+    if (!recordDib(dc, META_STRETCHDIB, {w16(rop & 0xFFFF), w16(rop >> 16), w16(usage), w16(sh), w16(sw), w16(ys),
+                                         w16(xs), w16(hh), w16(w), w16(y), w16(x)},
+                   info, bits, usage, dibImageBytes(info)))
+      return 0;
+    return sh;
+  }
   if (!dc || !openDib(dc, info, bits, usage, d)) return 0;
   auto bm = std::make_shared<Bitmap>();
   bm->surf = Surface(d.w, d.h, 0);
   bm->bpp = 24;
   dibToSurface(d, 0, UINT(d.h), bm->surf, false);
   HBITMAP hb = addObject(bm);
+  bm.reset();  // the table holds it: DeleteObject below frees it
   HDC mem = CreateCompatibleDC(0);
   if (!hb || !mem) {
     if (hb) DeleteObject(hb);
@@ -452,12 +500,24 @@ int SetDIBitsToDevice(HDC h, int x, int y, int w, int hh, int xs, int ys, UINT s
                       const BITMAPINFO* info, UINT usage) {
   DC* dc = dcOf(h);
   Dib d;
+  if (dc && isMeta(dc)) {
+    // The bits hold `scans` lines from `start` (run-length data: all of it).
+    if (!readHeader(info, d) || start >= UINT(d.h)) return 0;
+    UINT n = std::min<UINT>(scans, UINT(d.h) - start);
+    size_t image = info->bmiHeader.biCompression == BI_RGB ? d.stride * n : info->bmiHeader.biSizeImage;
+    if (!recordDib(dc, META_SETDIBTODEV, {w16(usage), w16(n), w16(start), w16(ys), w16(xs), w16(hh), w16(w), w16(y),
+                                          w16(x)},
+                   info, bits, usage, image))
+      return 0;
+    return static_cast<int>(n);
+  }
   if (!dc || !openDib(dc, info, bits, usage, d)) return 0;
   auto bm = std::make_shared<Bitmap>();
   bm->surf = Surface(d.w, d.h, 0);
   bm->bpp = 24;
   int n = dibToSurface(d, start, scans, bm->surf, false);
   HBITMAP hb = addObject(bm);
+  bm.reset();  // the table holds it: DeleteObject below frees it
   HDC mem = CreateCompatibleDC(0);
   if (!hb || !mem) {
     if (hb) DeleteObject(hb);

@@ -71,6 +71,17 @@ void dpToLp(const DcState& s, int& x, int& y) {
   y = mulDivRound(y - s.voy, s.wey, s.vey) + s.woy;
 }
 
+DevRect deviceRect(const DcState& s, int x, int y, int w, int h) {
+  DevRect d{x, y, x + w, y + h, false, false};
+  lpToDp(s, d.l, d.t);
+  lpToDp(s, d.r, d.b);
+  d.flipX = d.r < d.l;
+  d.flipY = d.b < d.t;
+  if (d.flipX) std::swap(d.l, d.r);
+  if (d.flipY) std::swap(d.t, d.b);
+  return d;
+}
+
 int scaleX(const DcState& s, int len) {
   return std::abs(s.mapMode == MM_TEXT ? len : mulDivRound(len, s.vex, s.wex));
 }
@@ -338,32 +349,50 @@ int Escape(HDC h, int escape, int inSize, LPCSTR inData, void* outData) {
 }
 
 // ---- Printing on the virtual page device ----------------------------------------------
-int StartDoc(HDC h, const DOCINFO*) {
+// A document is a PDF file (see gdi_pdf.cpp): StartDoc makes the file,
+// every EndPage adds the sheet as a page, EndDoc completes it, AbortDoc and
+// deleting the DC mid-document remove it.
+int StartDoc(HDC h, const DOCINFO* info) {
   DC* dc = dcOf(h);
   if (!dc || dc->dcKind != DcKind::Printer || dc->inDoc) return SP_ERROR;
+  dc->pdf = pdfOpen(info);
+  if (!dc->pdf) return SP_ERROR;
   dc->inDoc = true;
   return 1;
 }
 int StartPage(HDC h) {
   DC* dc = dcOf(h);
-  if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc) return SP_ERROR;
+  if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc || dc->page) return SP_ERROR;
   dc->page = std::make_unique<Surface>(GetDeviceCaps(h, HORZRES), GetDeviceCaps(h, VERTRES));
   return 1;
 }
 int EndPage(HDC h) {
   DC* dc = dcOf(h);
   if (!dc || dc->dcKind != DcKind::Printer || !dc->page) return SP_ERROR;
+  bool ok = dc->pdf && pdfPage(*dc->pdf, *dc->page, dc->printerDpi);
   dc->page.reset();
-  return 1;
+  return ok ? 1 : SP_ERROR;
 }
 int EndDoc(HDC h) {
   DC* dc = dcOf(h);
   if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc) return SP_ERROR;
+  // A sheet still open is printed, not lost.
+  bool ok = !dc->page || pdfPage(*dc->pdf, *dc->page, dc->printerDpi);
+  ok = pdfFinish(*dc->pdf) && ok;
   dc->inDoc = false;
   dc->page.reset();
+  dc->pdf.reset();
+  return ok ? 1 : SP_ERROR;
+}
+int AbortDoc(HDC h) {
+  DC* dc = dcOf(h);
+  if (!dc || dc->dcKind != DcKind::Printer || !dc->inDoc) return SP_ERROR;
+  pdfAbort(*dc->pdf);
+  dc->inDoc = false;
+  dc->page.reset();
+  dc->pdf.reset();
   return 1;
 }
-int AbortDoc(HDC h) { return EndDoc(h); }
 
 // ---- Mapping -----------------------------------------------------------------------------
 int SetMapMode(HDC h, int mode) {
@@ -541,7 +570,7 @@ DWORD GetDCOrg(HDC h) {
   }
 
 ATTR(SetTextAlign, GetTextAlign, textAlign, UINT, META_SETTEXTALIGN)
-ATTR(SetTextCharacterExtra, GetTextCharacterExtra, charExtra, int, 0)
+ATTR(SetTextCharacterExtra, GetTextCharacterExtra, charExtra, int, META_SETTEXTCHAREXTRA)
 #undef ATTR
 
 COLORREF SetTextColor(HDC h, COLORREF c) {
@@ -629,6 +658,7 @@ void devRect(DC* dc, int& l, int& t, int& r, int& b) {
 int SelectClipRgn(HDC h, HRGN rgn) {
   DC* dc = dcOf(h);
   if (!dc) return ERROR;
+  if (isMeta(dc) && !metaRegionCall(dc, META_SELECTCLIPREGION, rgn, 0, 0, 0)) return ERROR;
   if (!rgn) {
     dc->st.hasClip = false;
     dc->st.clip = Rgn();
@@ -670,6 +700,7 @@ int ExcludeClipRect(HDC h, int l, int t, int r, int b) {
 int OffsetClipRgn(HDC h, int dx, int dy) {
   DC* dc = dcOf(h);
   if (!dc) return ERROR;
+  if (isMeta(dc)) metaRecord(dc, META_OFFSETCLIPRGN, {dy, dx});
   if (dc->st.hasClip) {
     int x0 = 0, y0 = 0;
     lpToDp(dc->st, x0, y0);

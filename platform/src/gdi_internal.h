@@ -28,6 +28,9 @@ class Rgn {
   // From per-row spans (row y, [x0, x1)): rows may come in any order and overlap.
   struct Span { int y, x0, x1; };
   static Rgn fromSpans(std::vector<Span> spans);
+  // From bands already top to bottom without overlap, each with sorted,
+  // disjoint intervals (the metafile player checks this before calling).
+  static Rgn fromBands(std::vector<Band> bands);
 
   bool empty() const { return bands_.empty(); }
   int type() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
@@ -118,6 +121,14 @@ struct MetaFileObj : Object {
   std::vector<uint8_t> bytes;  // header and records, as stored
 };
 
+// ---- Printer output (gdi_pdf.cpp) ------------------------------------------------------
+struct PdfWriter;
+// Opens the document's file (null when it cannot be made).
+std::shared_ptr<PdfWriter> pdfOpen(const DOCINFO* info);
+bool pdfPage(PdfWriter& w, const Surface& page, int dpi);
+bool pdfFinish(PdfWriter& w);  // false (and no file) when writing failed
+void pdfAbort(PdfWriter& w);   // the unfinished file goes
+
 // ---- Device contexts -------------------------------------------------------------
 enum class DcKind : uint8_t { Surface, Display, Memory, Info, Printer, Meta };
 
@@ -154,6 +165,7 @@ struct DC : Object {
   std::unique_ptr<Surface> page;
   int printerDpi = 300;
   bool inDoc = false;
+  std::shared_ptr<PdfWriter> pdf;    // the document being printed
   // Metafile recording.
   std::vector<uint8_t> meta;
   std::string metaFile;
@@ -226,6 +238,13 @@ void ropRect(Target& t, int x, int y, int w, int h, const Source* src, const Pai
 // Coordinates: logical to device and back (32-bit results).
 void lpToDp(const DcState& s, int& x, int& y);
 void dpToLp(const DcState& s, int& x, int& y);
+// A logical rectangle at (x, y) of w by h in device coordinates, normalised;
+// the flags tell which axes the mapping (or a negative extent) mirrored.
+struct DevRect {
+  int l, t, r, b;
+  bool flipX, flipY;
+};
+DevRect deviceRect(const DcState& s, int x, int y, int w, int h);
 int scaleX(const DcState& s, int len);  // length in logical units to device pixels
 int scaleY(const DcState& s, int len);
 
@@ -245,9 +264,26 @@ int logPixels();
 bool isMeta(DC* dc);
 void metaRecord(DC* dc, WORD function, std::initializer_list<int> params);
 void metaRecordWords(DC* dc, WORD function, const std::vector<uint16_t>& words);
+// A record of parameter words followed by bytes (a packed DIB), padded to a word.
+void metaRecordBytes(DC* dc, WORD function, const std::vector<uint16_t>& words, const uint8_t* bytes, size_t n);
 // Records the creation of `obj` if it has no slot yet, then a select record.
 void metaSelect(DC* dc, HGDIOBJ obj);
 void metaDelete(HGDIOBJ obj);
+// Region routines on a metafile DC: the region is recorded (and deleted
+// again after the call), the brush given a slot.
+BOOL metaRegionCall(DC* dc, WORD function, HRGN rgn, HBRUSH brush, int w, int h);
+// The source rectangle of a blit recorded as a DIB (META_DIBBITBLT or
+// META_DIBSTRETCHBLT).
+BOOL metaBlit(DC* dc, int x, int y, int w, int h, DC* src, int xs, int ys, int sw, int sh, DWORD rop, bool stretch);
+
+// Packed DIBs (gdi_bitmap.cpp): bytes of the header with its colour table,
+// and of the pixel data; 0 when the header is refused.
+size_t dibInfoBytes(const BITMAPINFO* info, UINT usage);
+size_t dibImageBytes(const BITMAPINFO* info);
+
+// Metafile checks and playback (gdi_meta_play.cpp): true when every record
+// of the metafile bytes is whole and well formed and every object index is valid.
+bool metaValid(const uint8_t* data, size_t size);
 
 // Text internals shared with the metafile player and the benchmarks.
 void releaseFontCache();

@@ -300,6 +300,17 @@ void surfRect(const Target& t, int& l, int& tp, int& r, int& b) {
 
 Brush* selBrush(DC* dc) { return static_cast<Brush*>(dc->st.brush.get()); }
 
+// The one-pixel frame of a logical rectangle as four pattern blits (how
+// frames are recorded on a metafile DC).
+void frameBlits(HDC h, int l, int tp, int r, int bt, DWORD rop) {
+  PatBlt(h, l, tp, r - l, 1, rop);
+  if (bt - 1 > tp) PatBlt(h, l, bt - 1, r - l, 1, rop);
+  if (bt - tp > 2) {
+    PatBlt(h, l, tp + 1, 1, bt - tp - 2, rop);
+    if (r - 1 > l) PatBlt(h, r - 1, tp + 1, 1, bt - tp - 2, rop);
+  }
+}
+
 BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw, int sh, DWORD rop, bool stretch) {
   DC* dc = dcOf(hdst);
   if (!dc) return FALSE;
@@ -308,19 +319,18 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
   DC* sdc = usesS ? dcOf(hsrc) : nullptr;
   if (usesS && !sdc) return FALSE;
   if (isMeta(dc)) {
-    if (!usesS) metaRecord(dc, META_PATBLT, {int(rop >> 16), int(rop & 0xFFFF), h, w, y, x});
-    return TRUE;  // blits from a DC are not recorded
+    if (!usesS) {
+      metaRecord(dc, META_PATBLT, {int(rop & 0xFFFF), int(rop >> 16), h, w, y, x});
+      return TRUE;
+    }
+    return metaBlit(dc, x, y, w, h, sdc, xs, ys, sw, sh, rop, stretch);
   }
   Target t;
   if (!target(dc, t)) return dc->dcKind == DcKind::Info ? FALSE : TRUE;
   // Destination in surface pixels.
-  int l = x, tp = y, r = x + w, b = y + h;
-  lpToDp(dc->st, l, tp);
-  lpToDp(dc->st, r, b);
-  bool flipX = r < l, flipY = b < tp;
-  if (flipX) std::swap(l, r);
-  if (flipY) std::swap(tp, b);
-  l += t.ox; r += t.ox; tp += t.oy; b += t.oy;
+  DevRect d = deviceRect(dc->st, x, y, w, h);
+  int l = d.l + t.ox, r = d.r + t.ox, tp = d.t + t.oy, b = d.b + t.oy;
+  bool flipX = d.flipX, flipY = d.flipY;
   Paint pat = brushPaint(t, selBrush(dc));
   uint32_t text = deviceColor(dc, t.mono, dc->st.textColor), bk = deviceColor(dc, t.mono, dc->st.bkColor);
   if (!usesS) {
@@ -329,11 +339,10 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
   }
   Target st;
   if (!target(sdc, st)) return FALSE;
-  int sl = xs, stp = ys, sr = xs + (stretch ? sw : w), sb = ys + (stretch ? sh : h);
-  lpToDp(sdc->st, sl, stp);
-  lpToDp(sdc->st, sr, sb);
-  if (sr < sl) { std::swap(sl, sr); flipX = !flipX; }
-  if (sb < stp) { std::swap(stp, sb); flipY = !flipY; }
+  DevRect sd = deviceRect(sdc->st, xs, ys, stretch ? sw : w, stretch ? sh : h);
+  int sl = sd.l, stp = sd.t, sr = sd.r, sb = sd.b;
+  if (sd.flipX) flipX = !flipX;
+  if (sd.flipY) flipY = !flipY;
   sl += st.ox; sr += st.ox; stp += st.oy; sb += st.oy;
   uint32_t srcBk = deviceColor(sdc, st.mono, sdc->st.bkColor);
   int dw = r - l, dh = b - tp, sW = sr - sl, sH = sb - stp;
@@ -430,7 +439,7 @@ int FillRect(HDC h, const RECT* rc, HBRUSH hb) {
   if (isMeta(dc)) {
     // Recorded as a pattern fill with the brush selected for the call.
     HGDIOBJ old = SelectObject(h, hb);
-    metaRecord(dc, META_PATBLT, {int(PATCOPY >> 16), int(PATCOPY & 0xFFFF), rc->bottom - rc->top,
+    metaRecord(dc, META_PATBLT, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), rc->bottom - rc->top,
                                  rc->right - rc->left, rc->top, rc->left});
     if (old) SelectObject(h, old);
     return TRUE;
@@ -450,6 +459,15 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH hb) {
   DC* dc = dcOf(h);
   auto* b = as<Brush>(hb, Kind::Brush);
   Target t;
+  if (dc && rc && b && isMeta(dc)) {
+    // Four pattern fills with the brush selected for the call.
+    int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
+    if (r <= l || bt <= tp) return TRUE;
+    HGDIOBJ old = SelectObject(h, hb);
+    frameBlits(h, l, tp, r, bt, PATCOPY);
+    if (old) SelectObject(h, old);
+    return TRUE;
+  }
   if (!dc || !rc || !b || !target(dc, t)) return FALSE;
   int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
   surfRect(t, l, tp, r, bt);
@@ -463,6 +481,10 @@ int FrameRect(HDC h, const RECT* rc, HBRUSH hb) {
 void InvertRect(HDC h, const RECT* rc) {
   DC* dc = dcOf(h);
   Target t;
+  if (dc && rc && isMeta(dc)) {
+    PatBlt(h, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, DSTINVERT);
+    return;
+  }
   if (!dc || !rc || !target(dc, t)) return;
   int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
   surfRect(t, l, tp, r, bt);
@@ -473,6 +495,30 @@ void InvertRect(HDC h, const RECT* rc) {
 void DrawFocusRect(HDC h, const RECT* rc) {
   DC* dc = dcOf(h);
   Target t;
+  if (dc && rc && isMeta(dc)) {
+    // Recorded as inverting fills with a brush of alternate white pixels.
+    int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
+    if (r <= l || bt <= tp) return;
+    uint8_t rows[16] = {};
+    for (int y = 0; y < 8; ++y) rows[2 * y] = y % 2 ? 0x55 : 0xAA;  // 1 = white where x + y is even
+    HBITMAP bm = CreateBitmap(8, 8, 1, 1, rows);
+    HBITMAP colour = CreateBitmap(8, 8, 1, 24, nullptr);
+    HDC a = CreateCompatibleDC(0), c = CreateCompatibleDC(0);
+    HGDIOBJ oa = SelectObject(a, bm), oc = SelectObject(c, colour);
+    BitBlt(c, 0, 0, 8, 8, a, 0, 0, SRCCOPY);
+    SelectObject(a, oa);
+    SelectObject(c, oc);
+    DeleteDC(a);
+    DeleteDC(c);
+    HBRUSH brush = CreatePatternBrush(colour);
+    HGDIOBJ old = SelectObject(h, brush);
+    frameBlits(h, l, tp, r, bt, PATINVERT);
+    if (old) SelectObject(h, old);
+    DeleteObject(brush);
+    DeleteObject(bm);
+    DeleteObject(colour);
+    return;
+  }
   if (!dc || !rc || !target(dc, t)) return;
   int l = rc->left, tp = rc->top, r = rc->right, bt = rc->bottom;
   surfRect(t, l, tp, r, bt);
@@ -506,6 +552,7 @@ bool regionOnTarget(HDC h, HRGN hr, Target& t, Rgn& out) {
 }  // namespace
 
 BOOL FillRgn(HDC h, HRGN hr, HBRUSH hb) {
+  if (isMeta(dcOf(h))) return metaRegionCall(dcOf(h), META_FILLREGION, hr, hb, 0, 0);
   Target t;
   Rgn g;
   auto* b = as<Brush>(hb, Kind::Brush);
@@ -515,6 +562,7 @@ BOOL FillRgn(HDC h, HRGN hr, HBRUSH hb) {
 }
 
 BOOL PaintRgn(HDC h, HRGN hr) {
+  if (isMeta(dcOf(h))) return metaRegionCall(dcOf(h), META_PAINTREGION, hr, 0, 0, 0);
   Target t;
   Rgn g;
   if (!regionOnTarget(h, hr, t, g)) return FALSE;
@@ -523,6 +571,7 @@ BOOL PaintRgn(HDC h, HRGN hr) {
 }
 
 BOOL InvertRgn(HDC h, HRGN hr) {
+  if (isMeta(dcOf(h))) return metaRegionCall(dcOf(h), META_INVERTREGION, hr, 0, 0, 0);
   Target t;
   Rgn g;
   if (!regionOnTarget(h, hr, t, g)) return FALSE;
@@ -532,6 +581,7 @@ BOOL InvertRgn(HDC h, HRGN hr) {
 
 // The frame is the region minus itself moved in by w and h from every side.
 BOOL FrameRgn(HDC h, HRGN hr, HBRUSH hb, int w, int hgt) {
+  if (isMeta(dcOf(h))) return w >= 0 && hgt >= 0 && metaRegionCall(dcOf(h), META_FRAMEREGION, hr, hb, w, hgt);
   Target t;
   Rgn g;
   auto* b = as<Brush>(hb, Kind::Brush);

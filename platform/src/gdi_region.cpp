@@ -39,6 +39,13 @@ Rgn Rgn::fromSpans(std::vector<Span> spans) {
   return g;
 }
 
+Rgn Rgn::fromBands(std::vector<Band> bands) {
+  Rgn g;
+  g.bands_ = std::move(bands);
+  g.normalise();
+  return g;
+}
+
 void Rgn::normalise() {
   std::vector<Band> out;
   for (auto& b : bands_) {

@@ -109,6 +109,36 @@ Rgn wideSegment(int x0, int y0, int x1, int y1, int w) {
   return Rgn::combine(caps, polygonRgn({band}, WINDING), RGN_OR);
 }
 
+// Cuts a segment to a box (Liang-Barsky); false when nothing of it is inside.
+// Segments already inside are left exactly as they are.
+bool clipSegment(std::pair<int, int>& a, std::pair<int, int>& b, long long l, long long t, long long r,
+                 long long bt) {
+  auto inside = [&](const std::pair<int, int>& p) {
+    return p.first >= l && p.first <= r && p.second >= t && p.second <= bt;
+  };
+  if (inside(a) && inside(b)) return true;
+  const double x0 = a.first, y0 = a.second, dx = double(b.first) - x0, dy = double(b.second) - y0;
+  double u0 = 0, u1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double u = q / p;
+    if (p < 0) {
+      if (u > u1) return false;
+      u0 = std::max(u0, u);
+    } else {
+      if (u < u0) return false;
+      u1 = std::min(u1, u);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0 - l) || !edge(dx, r - x0) || !edge(-dy, y0 - t) || !edge(dy, bt - y0)) return false;
+  std::pair<int, int> na{int(std::lround(x0 + u0 * dx)), int(std::lround(y0 + u0 * dy))};
+  std::pair<int, int> nb{int(std::lround(x0 + u1 * dx)), int(std::lround(y0 + u1 * dy))};
+  a = na;
+  b = nb;
+  return true;
+}
+
 // Strokes a path of points (surface coordinates) with the pen.
 void stroke(Target& t, const PenInfo& pen, const std::vector<std::pair<int, int>>& pts, bool closed) {
   if (pen.none || pts.size() < 2) return;
@@ -123,10 +153,21 @@ void stroke(Target& t, const PenInfo& pen, const std::vector<std::pair<int, int>
     }
     return;
   }
+  // Only what falls inside the clip is kept, so that far-off or huge segments
+  // neither cost time nor grow the union.
+  int cl, ct, cr, cb;
+  if (!t.clip.box(cl, ct, cr, cb)) return;
+  const Rgn window = Rgn::rect(cl, ct, cr, cb);
+  const long long reach = pen.width;
   Rgn all;
   for (size_t i = 0; i < segs; ++i) {
     auto a = pts[i], b = pts[(i + 1) % n];
-    all = Rgn::combine(all, wideSegment(a.first, a.second, b.first, b.second, pen.width), RGN_OR);
+    if (std::max(a.first, b.first) + reach < cl || std::min(a.first, b.first) - reach > cr ||
+        std::max(a.second, b.second) + reach < ct || std::min(a.second, b.second) - reach > cb)
+      continue;
+    if (!clipSegment(a, b, cl - reach - 2, ct - reach - 2, cr + reach + 2, cb + reach + 2)) continue;
+    Rgn seg = Rgn::combine(wideSegment(a.first, a.second, b.first, b.second, pen.width), window, RGN_AND);
+    all = Rgn::combine(all, seg, RGN_OR);
   }
   paintRgn(t, all, colorPaint(pen.color), op);
 }
@@ -157,9 +198,11 @@ Box outlineBox(const Box& g, const PenInfo& pen) {
 
 Brush* brushOf(DC* dc) { return static_cast<Brush*>(dc->st.brush.get()); }
 
-// Keeps the pixels of a region whose centres satisfy a test.
+// Keeps the pixels of a region whose centres satisfy a test. Only the part
+// inside the clip is walked: a figure may be far larger than the surface.
 template <class F>
-Rgn filter(const Rgn& r, F keep) {
+Rgn filter(const Target& t, const Rgn& whole, F keep) {
+  Rgn r = Rgn::combine(whole, t.clip, RGN_AND);
   std::vector<Rgn::Span> spans;
   for (const auto& band : r.bands())
     for (int y = band.y0; y < band.y1; ++y)
@@ -250,15 +293,15 @@ BOOL figure(HDC h, Curve kind, int l, int tp, int r, int b, int p1, int p2, int 
       auto side = [&](double x, double y) { return ux * (y - ps.second - 0.5) - uy * (x - ps.first - 0.5); };
       double want = side(mx, my);
       auto keep = [&](double x, double y) { double s = side(x, y); return want >= 0 ? s >= 0 : s <= 0; };
-      paintRgn(t, filter(interior, keep), fill, op);
+      paintRgn(t, filter(t, interior, keep), fill, op);
       if (!pen.none) {
-        paintRgn(t, filter(ring, [&](double x, double y) { return inSector(x, y); }), colorPaint(pen.color), op);
+        paintRgn(t, filter(t, ring, [&](double x, double y) { return inSector(x, y); }), colorPaint(pen.color), op);
         stroke(t, pen, {ps, pe, pe}, false);
       }
     } else {
-      if (kind == Curve::Pie) paintRgn(t, filter(interior, inSector), fill, op);
+      if (kind == Curve::Pie) paintRgn(t, filter(t, interior, inSector), fill, op);
       if (!pen.none) {
-        paintRgn(t, filter(ring, inSector), colorPaint(pen.color), op);
+        paintRgn(t, filter(t, ring, inSector), colorPaint(pen.color), op);
         if (kind == Curve::Pie) {
           std::pair<int, int> ctr{int(std::floor(cx)), int(std::floor(cy))};
           stroke(t, pen, {ps, ctr, pe, pe}, false);

@@ -138,6 +138,8 @@ uint32_t unicodeOf(uint8_t c) {
   return table[c];
 }
 
+constexpr int kMaxEm = 2048;
+
 Realised* realise(const LOGFONT& lf, int deviceHeight) {
   bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
   std::string family = mapFace(lf.lfFaceName, lf.lfPitchAndFamily);
@@ -173,6 +175,10 @@ Realised* realise(const LOGFONT& lf, int deviceHeight) {
   r->em = deviceHeight < 0 ? h : std::max(1, static_cast<int>(std::lround(double(h) * upem / (winA + winD))));
   int xem = r->em;
   if (lf.lfWidth > 0 && avg > 0) xem = std::max(1, static_cast<int>(std::lround(double(lf.lfWidth) * upem / avg)));
+  // Glyphs are rendered at most kMaxEm pixels: larger text would cost memory
+  // and time out of all proportion to anything a page can show.
+  r->em = std::min(r->em, kMaxEm);
+  xem = std::min(xem, kMaxEm);
   FT_Set_Pixel_Sizes(f, static_cast<FT_UInt>(xem), static_cast<FT_UInt>(r->em));
   r->ascent = fromUnits(winA, r->em, upem);
   r->descent = fromUnits(winD, r->em, upem);
@@ -264,13 +270,16 @@ void drawGlyphs(Target& t, Realised* r, LPCSTR s, int n, const std::vector<int>&
   for (int i = 0; i < n; ++i) {
     const Glyph& g = glyph(r, static_cast<uint8_t>(s[i]));
     int gx = x + g.left, gy = baseline - g.top;
-    for (int y = 0; y < g.h; ++y) {
+    // Only the part of the glyph that lies on the surface is walked.
+    const int y0 = std::max(0, -gy), y1 = std::min(g.h, t.surf->height - gy);
+    const int x0 = std::max(0, -gx), x1 = std::min(g.w, t.surf->width - gx);
+    for (int y = y0; y < y1; ++y) {
       const uint8_t* row = &g.bits[static_cast<size_t>(y) * g.w];
-      int xx = 0;
-      while (xx < g.w) {
-        while (xx < g.w && !row[xx]) ++xx;
+      int xx = x0;
+      while (xx < x1) {
+        while (xx < x1 && !row[xx]) ++xx;
         int start = xx;
-        while (xx < g.w && row[xx]) ++xx;
+        while (xx < x1 && row[xx]) ++xx;
         if (xx > start) paintSpan(t, gy + y, gx + start, gx + xx, p, R2_COPYPEN);
       }
     }
@@ -288,6 +297,9 @@ BOOL textOut(HDC h, int x, int y, UINT options, const RECT* rect, LPCSTR s, int 
   if (!dc || (n > 0 && !s) || n < 0) return FALSE;
   if (isMeta(dc)) {
     std::vector<uint16_t> w;
+    // The rectangle is stored when the options use it (and only then).
+    if (!rect) options &= ~UINT(ETO_OPAQUE | ETO_CLIPPED);
+    if (!(options & (ETO_OPAQUE | ETO_CLIPPED))) rect = nullptr;
     if (options || rect || dx) {
       w = {static_cast<uint16_t>(y), static_cast<uint16_t>(x), static_cast<uint16_t>(n), static_cast<uint16_t>(options)};
       if (rect) for (int v : {rect->left, rect->top, rect->right, rect->bottom}) w.push_back(static_cast<uint16_t>(v));

@@ -204,6 +204,10 @@ void applyAnswer(HWND d, const Answer& a) {
   std::string cls = cp1252::upper(className(c));
   if (a.verb == "press") {
     dialogLog("answer " + what);
+    if (cls != "BUTTON") {
+      dialogLog("answer " + what + ": not a button");
+      return;
+    }
     if (!IsWindowEnabled(c)) {
       dialogLog("answer " + what + ": the control is disabled");
       return;

@@ -125,6 +125,7 @@ State& state();
 void addSystemClass(const WNDCLASS& wc, ATOM atom);
 
 Window* win(HWND hwnd);   // null for 0, bad or destroyed handles
+HWND topLevelOf(HWND hwnd);   // the window itself, or its top-level ancestor
 Window* desktop();
 HWND desktopHwnd();
 

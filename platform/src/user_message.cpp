@@ -611,5 +611,6 @@ BOOL CallMsgFilter(MSG* msg, int code) {
 }
 
 void PlatformSetWaitHook(void (*hook)(DWORD ms)) { g_waitHook = hook; }
+void PlatformSleep(DWORD ms) { sleepOrHook(ms); }
 
 }  // extern "C"

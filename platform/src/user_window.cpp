@@ -8,6 +8,7 @@
 #include "user_gdi.h"
 #include "user_ctl.h"
 #include "user_internal.h"
+#include "user_menu.h"
 
 namespace ql::user {
 
@@ -100,8 +101,13 @@ Window* win(HWND hwnd) {
 namespace {
 LRESULT desktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ERASEBKGND) {
-    Window* d = win(hwnd);
-    fillScreenRect(clientRectScreen(d), sysColor(COLOR_BACKGROUND), visibleRect(d, true));
+    // Through the paint DC, so that only the part being repaired is filled:
+    // filling the whole screen would wipe windows that are not repainted.
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH b = CreateSolidBrush(sysColor(COLOR_BACKGROUND));
+    FillRect(static_cast<HDC>(wParam), &r, b);
+    DeleteObject(b);
     return 1;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -267,6 +273,7 @@ RECT defaultClientInWindow(const Window* w, int width, int height) {
   Frame f = frameOf(w);
   int l = f.bx, t = f.by, r = width - f.bx, b = height - f.by;
   if (f.caption) t += metric(SM_CYCAPTION) - 1;
+  t += menuBarHeight(w, r - l);
   if (w->style & WS_VSCROLL) r -= metric(SM_CXVSCROLL);
   if (w->style & WS_HSCROLL) b -= metric(SM_CYHSCROLL);
   if (r < l) r = l;
@@ -314,6 +321,8 @@ int defaultHitTest(const Window* w, POINT pt) {
     if ((w->style & WS_MINIMIZEBOX) && x >= right - box) return HTMINBUTTON;
     return HTCAPTION;
   }
+  RECT bar = menuBarRect(w);
+  if (PtInRect(&bar, pt)) return HTMENU;
   bool inV = (w->style & WS_VSCROLL) && x >= cr.right && y >= cr.top && y < cr.bottom;
   bool inH = (w->style & WS_HSCROLL) && y >= cr.bottom && x >= cr.left && x < cr.right;
   if (inV) return HTVSCROLL;
@@ -401,6 +410,7 @@ void defaultNcPaint(Window* w) {
       }
     }
   }
+  if (barOf(w)) menuBarPaint(w, menuBarRect(w), clip);
   if (w->style & (WS_VSCROLL | WS_HSCROLL)) paintWindowScrollBars(w->hwnd, w->style, cr, clip);
   // Everything outside the client area that was drawn.
   RectList drawn;
@@ -457,12 +467,6 @@ void insertSibling(Window* parent, HWND hwnd, HWND after, bool topmost) {
   v.insert(v.begin() + static_cast<long>(std::min(pos, v.size())), hwnd);
 }
 
-HWND topLevelOf(HWND hwnd) {
-  Window* w = win(hwnd);
-  while (w && (w->style & WS_CHILD) && win(w->parent) && w->parent != state().desktop) w = win(w->parent);
-  return w ? w->hwnd : 0;
-}
-
 void sendSizeMove(Window* w) {
   HWND h = w->hwnd;
   int cw = w->client.right - w->client.left, ch = w->client.bottom - w->client.top;
@@ -494,11 +498,18 @@ void freeWindow(HWND hwnd) {
     auto& v = p->children;
     v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
   }
+  menusOfWindowGone(w);
   windowGone(hwnd);
   s.graveyard.push_back(std::move(it->second));
   s.windows.erase(it);
 }
 }  // namespace
+
+HWND ql::user::topLevelOf(HWND hwnd) {
+  Window* w = win(hwnd);
+  while (w && (w->style & WS_CHILD) && win(w->parent) && w->parent != state().desktop) w = win(w->parent);
+  return w ? w->hwnd : 0;
+}
 
 extern "C" {
 
@@ -1505,7 +1516,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
       return 0;
     case WM_NCLBUTTONDOWN:
-      if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+      if (wParam == HTMENU || wParam == HTSYSMENU) sendMsg(topLevelOf(hwnd), WM_SYSCOMMAND, SC_MOUSEMENU | wParam, lParam);
+      else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         windowScrollClick(hwnd, static_cast<int>(wParam),
                           POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       else if (wParam == HTMINBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
@@ -1517,7 +1529,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         sendMsg(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     case WM_SYSKEYDOWN:
+      menuDefKey(hwnd, msg, wParam, lParam);
       if (wParam == VK_F4 && (lParam & 0x20000000L)) sendMsg(topLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      menuDefKey(hwnd, msg, wParam, lParam);
       return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
@@ -1525,6 +1543,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_KEYMENU:
+        case SC_MOUSEMENU: menuSysCommand(hwnd, wParam, lParam); break;
         default: break;
       }
       return 0;

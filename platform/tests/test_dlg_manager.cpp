@@ -375,6 +375,9 @@ TEST_F(DialogManager, ModalLoopDisablesTheOwnerAndGivesTheResult) {
   EXPECT_TRUE(logged("dialog \"Form\" open"));
   EXPECT_TRUE(logged("answer press \"Cancel\""));
   EXPECT_TRUE(logged("dialog \"Form\" result 2"));
+  // Only buttons can be pressed.
+  EXPECT_EQ(modal(t, "press 101\npress OK\n"), IDOK);
+  EXPECT_TRUE(logged("answer press \"101\": not a button"));
   // With nothing left to answer, the dialog gets what Escape gives.
   EXPECT_EQ(modal(t, ""), IDCANCEL);
   EXPECT_TRUE(logged("dialog \"Form\" unanswered"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dlg_test_util.h"
+#include "platform/surface.h"
 
 namespace {
 
@@ -48,6 +49,30 @@ TEST_F(MessageBoxes, AnswersGoToSuccessiveBoxesInTurn) {
   EXPECT_EQ(MessageBox(0, "one", "First", MB_YESNO), IDYES);
   EXPECT_EQ(MessageBox(0, "two", "Second", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(MessageBox(0, "three", "Third", MB_RETRYCANCEL), IDRETRY);
+}
+
+TEST_F(MessageBoxes, DialogsAndBoxesLeaveNoDrawingObjectsBehind) {
+  // Warm the caches of system colour brushes and fonts first.
+  box("press OK\n", MB_OK | MB_ICONSTOP, "warm");
+  std::vector<uint8_t> t = dlgt::makeTemplate(
+      static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_VISIBLE), 0, 0, 150, 120, "All",
+      {{2, 2, 60, 12, 1, static_cast<DWORD>(WS_VISIBLE | WS_BORDER | ES_MULTILINE), "EDIT", "a\r\nb"},
+       {2, 16, 60, 40, 2, static_cast<DWORD>(WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY), "LISTBOX", ""},
+       {70, 2, 60, 60, 3, static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN), "COMBOBOX", ""},
+       {70, 70, 60, 12, 4, static_cast<DWORD>(WS_VISIBLE | BS_AUTORADIOBUTTON), "BUTTON", "r"},
+       {2, 60, 60, 20, 5, static_cast<DWORD>(WS_VISIBLE | BS_GROUPBOX), "BUTTON", "g"},
+       {2, 90, 60, 10, 6, static_cast<DWORD>(WS_VISIBLE | SBS_HORZ), "SCROLLBAR", ""},
+       {100, 90, 40, 14, IDOK, static_cast<DWORD>(WS_VISIBLE | BS_DEFPUSHBUTTON), "BUTTON", "OK"}},
+      8, "MS Sans Serif");
+  EXPECT_EQ(modal(t, "press OK\n"), IDOK);
+  size_t before = ql::gdi::LiveObjectCount();
+  for (int i = 0; i < 3; ++i) {
+    // Escape closes the dropped list only; the dialog stays for OK.
+    EXPECT_EQ(modal(t, "key TAB\ntext \"x\"\nkey F4\nkey ESCAPE\npress OK\n"), IDOK);
+    EXPECT_FALSE(logged("answer press \"OK\": no such control"));
+    EXPECT_EQ(box("press Yes\n", MB_YESNO | MB_ICONQUESTION, "Again?"), IDYES);
+  }
+  EXPECT_EQ(ql::gdi::LiveObjectCount(), before);
 }
 
 TEST_F(MessageBoxes, UnansweredBoxesTakeTheCautiousAnswer) {

@@ -110,6 +110,7 @@ TEST(GdiDib, EachDepthDrawsBottomUpThroughItsColourTable) {
       {8, {3, 0, 0, 0, 1, 2, 0, 0}},
       {24, {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}},
   };
+  size_t live = ql::gdi::LiveObjectCount();
   for (const auto& c : cases) {
     auto info = dibInfo(2, 2, c.bpp, c.bpp == 24 ? std::vector<uint32_t>{} : table);
     ASSERT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, c.bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
@@ -125,6 +126,9 @@ TEST(GdiDib, EachDepthDrawsBottomUpThroughItsColourTable) {
   StretchDIBits(dc, 4, 4, 2, 1, 0, 0, 2, 1, bits1, reinterpret_cast<BITMAPINFO*>(mono.data()), DIB_RGB_COLORS, SRCCOPY);
   EXPECT_EQ(s.at(4, 4), 0u);
   EXPECT_EQ(s.at(5, 4), 0x00FFFF00u);
+  SetDIBitsToDevice(dc, 6, 6, 2, 1, 0, 0, 0, 1, bits1, reinterpret_cast<BITMAPINFO*>(mono.data()), DIB_RGB_COLORS);
+  EXPECT_EQ(s.at(7, 6), 0x00FFFF00u);
+  EXPECT_EQ(ql::gdi::LiveObjectCount(), live) << "drawing a DIB keeps no object";
   ql::gdi::ReleaseSurfaceDC(dc);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/surface.h"
 #include "platform/windows.h"
@@ -180,6 +181,33 @@ TEST_F(SurfaceDC, PieFillsOnlyItsSector) {
   EXPECT_EQ(px(30, 10), kBlack);   // upper right: inside
   EXPECT_EQ(px(10, 10), kWhite);   // upper left: outside
   EXPECT_EQ(px(30, 30), kWhite);   // lower right: outside
+}
+
+TEST_F(SurfaceDC, FiguresFarLargerThanTheSurfaceDrawTheirVisiblePart) {
+  // Centred on (20,20) and 60000 pixels across: only the clip is worked on,
+  // so this finishes at once instead of testing billions of pixels.
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Pie(dc, 20 - 30000, 20 - 30000, 20 + 30000, 20 + 30000, 20 + 30000, 20, 20, 20 - 30000);
+  EXPECT_EQ(px(30, 10), kBlack);
+  EXPECT_EQ(px(10, 10), kWhite);
+  EXPECT_EQ(px(30, 30), kWhite);
+  Chord(dc, 20 - 30000, 20 - 30000, 20 + 30000, 20 + 30000, 20, 20 + 30000, 20 - 30000, 20);
+  EXPECT_EQ(px(10, 30), kBlack);
+}
+
+TEST_F(SurfaceDC, WidePenOverHugeSegmentsDrawsTheirVisiblePart) {
+  // Back and forth along the diagonal through the surface, 60000 pixels each way.
+  std::vector<POINT> path;
+  for (int i = 0; i < 200; ++i) path.push_back(i % 2 ? POINT{30000, 30000} : POINT{-30000, -30000});
+  HPEN pen = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, path.data(), static_cast<int>(path.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+  EXPECT_EQ(px(20, 20), kBlack);
+  EXPECT_EQ(px(21, 19), kBlack);
+  EXPECT_EQ(px(40, 10), kWhite);
+  EXPECT_EQ(px(10, 40), kWhite);
 }
 
 TEST_F(SurfaceDC, MappingModeScalesShapes) {

@@ -88,7 +88,9 @@ TEST_F(ObjFileTest, SegmentIdsOfANewFile) {
   for (int i = 0; i < 17; ++i) {
     OBJID id = OBJNEWSEG(&st, f, 5, 30);
     ASSERT_NE(id, 0u) << int(st);
-    if (i == 0) EXPECT_EQ(id, 0xF0000014u);
+    if (i == 0) {
+      EXPECT_EQ(id, 0xF0000014u);
+    }
     ids.push_back(HIWORD(id));
   }
   const WORD want[17] = {0xF000, 0xE000, 0xD000, 0xC000, 0xB000, 0xA000, 0x9000, 0x8000, 0x7000,

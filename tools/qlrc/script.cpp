@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -89,9 +90,9 @@ struct Statements {
         {kBitmap, &Statements::bitmap},
         {kIcon, &Statements::icon},
         {kCursor, &Statements::cursor},
-        {kMenu, &Statements::notYet},
+        {kMenu, &Statements::menu},
         {kDialog, &Statements::dialog},
-        {kAccelerators, &Statements::notYet},
+        {kAccelerators, &Statements::accelerators},
         {kString, &Statements::stringType},
     };
     return table;
@@ -326,6 +327,185 @@ struct Statements {
   void icon(const Token& at, Key n, Key) { group(at, n, false); }
   void cursor(const Token& at, Key n, Key) { group(at, n, true); }
 
+  // ---- menus ------------------------------------------------------------------
+  // The Win16 menu template: WORD 0, WORD 0, then per item an option word,
+  // an id word (not for pop-ups) and zero-ended text; a pop-up's items follow
+  // it; the last item of each level carries MF_END.
+  static constexpr uint16_t kMfGrayed = 0x0001, kMfDisabled = 0x0002, kMfChecked = 0x0008, kMfPopup = 0x0010,
+                            kMfMenuBarBreak = 0x0020, kMfMenuBreak = 0x0040, kMfEnd = 0x0080, kMfHelp = 0x4000;
+
+  uint16_t itemOptions() {
+    static const struct {
+      const char* word;
+      uint16_t bit;
+    } options[] = {{"CHECKED", kMfChecked},         {"GRAYED", kMfGrayed},        {"INACTIVE", kMfDisabled},
+                   {"MENUBARBREAK", kMfMenuBarBreak}, {"MENUBREAK", kMfMenuBreak}, {"HELP", kMfHelp}};
+    uint16_t flags = 0;
+    for (bool more = true; more;) {
+      more = false;
+      bool comma = lx.accept(",");
+      for (auto& o : options)
+        if (lx.accept(o.word)) {
+          flags |= o.bit;
+          more = true;
+          break;
+        }
+      if (comma && !more) fail(lx.peek(), "expected a menu item option after ','");
+    }
+    return flags;
+  }
+
+  Token quoted(const char* what) {
+    Token t = lx.next();
+    if (t.kind != Tok::String)
+      fail(t.kind == Tok::End ? Token{Tok::End, {}, lx.file(), lx.line()} : t, std::string("expected the quoted text of ") + what);
+    if (t.text.find('\0') != std::string::npos) fail(t, "menu text with a zero byte");
+    return t;
+  }
+
+  // One level of items; appends them to `out` and marks the last with MF_END.
+  void menuLevel(std::string& out, const char* what, int depth) {
+    if (!blockStart()) throw ScriptError(lx.file(), lx.line(), std::string("expected BEGIN after ") + what);
+    if (depth > 32) fail(lx.peek(), "menus nest too deep");
+    size_t lastOption = std::string::npos;
+    auto word = [&](uint16_t v) {
+      out.push_back(static_cast<char>(v & 0xFF));
+      out.push_back(static_cast<char>(v >> 8));
+    };
+    for (;;) {
+      checkNotEnd(what);
+      Token at = lx.peek();
+      if (blockEnd()) break;
+      if (lx.accept("MENUITEM")) {
+        if (lx.accept("SEPARATOR")) {
+          lastOption = out.size();
+          word(0);
+          word(0);
+          out.push_back('\0');
+          continue;
+        }
+        Token text = quoted("a MENUITEM");
+        lx.accept(",");
+        uint16_t id = static_cast<uint16_t>(number(0, 0xFFFF, "menu item id"));
+        uint16_t flags = itemOptions();
+        lastOption = out.size();
+        word(flags);
+        word(id);
+        out += text.text;
+        out.push_back('\0');
+      } else if (lx.accept("POPUP")) {
+        Token text = quoted("a POPUP");
+        uint16_t flags = itemOptions() | kMfPopup;
+        lastOption = out.size();
+        word(flags);
+        out += text.text;
+        out.push_back('\0');
+        menuLevel(out, "POPUP", depth + 1);
+      } else {
+        fail(at, "expected MENUITEM, POPUP or END in a menu");
+      }
+    }
+    if (lastOption == std::string::npos) fail(Token{Tok::End, {}, lx.file(), lx.line()}, std::string("empty ") + what);
+    uint16_t last = static_cast<uint16_t>(static_cast<uint8_t>(out[lastOption]) |
+                                          (static_cast<uint8_t>(out[lastOption + 1]) << 8));
+    last |= kMfEnd;
+    out[lastOption] = static_cast<char>(last & 0xFF);
+    out[lastOption + 1] = static_cast<char>(last >> 8);
+  }
+
+  void menu(const Token& at, Key n, Key t) {
+    std::string data(4, '\0');   // version 0, items right after the header
+    menuLevel(data, "MENU", 0);
+    m.add(Resource{t, n, std::move(data), at.file, at.line});
+  }
+
+  // ---- accelerators -----------------------------------------------------------
+  // Entries of 5 bytes: flags, key word, command word; 0x80 marks the last.
+  static constexpr uint8_t kFVirtKey = 0x01, kFNoInvert = 0x02, kFShift = 0x04, kFControl = 0x08, kFAlt = 0x10,
+                           kFLast = 0x80;
+
+  // Virtual-key names that need no #define.
+  static int virtualKeyName(const std::string& name) {
+    static const struct {
+      const char* name;
+      int vk;
+    } keys[] = {{"VK_BACK", 0x08},   {"VK_TAB", 0x09},    {"VK_RETURN", 0x0D}, {"VK_ESCAPE", 0x1B},
+                {"VK_SPACE", 0x20},  {"VK_PRIOR", 0x21},  {"VK_NEXT", 0x22},   {"VK_END", 0x23},
+                {"VK_HOME", 0x24},   {"VK_LEFT", 0x25},   {"VK_UP", 0x26},     {"VK_RIGHT", 0x27},
+                {"VK_DOWN", 0x28},   {"VK_INSERT", 0x2D}, {"VK_DELETE", 0x2E}, {"VK_HELP", 0x2F},
+                {"VK_ADD", 0x6B},    {"VK_SUBTRACT", 0x6D}};
+    for (auto& k : keys)
+      if (name == k.name) return k.vk;
+    if (name.size() >= 5 && name.compare(0, 4, "VK_F") == 0) {
+      int n = 0;
+      for (size_t i = 4; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        n = n * 10 + (name[i] - '0');
+        if (n > 24) return -1;
+      }
+      return n >= 1 ? 0x6F + n : -1;
+    }
+    return -1;
+  }
+
+  void accelerators(const Token& at, Key n, Key t) {
+    if (!blockStart()) throw ScriptError(lx.file(), lx.line(), "expected BEGIN after ACCELERATORS");
+    std::string data;
+    for (;;) {
+      checkNotEnd("ACCELERATORS");
+      if (blockEnd()) break;
+      Token ev = lx.peek();
+      int key = -1;
+      bool fromText = false;
+      if (ev.kind == Tok::String) {
+        lx.next();
+        const std::string& s = ev.text;
+        if (s.size() == 2 && s[0] == '^') {
+          char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
+          if (c < '@' || c > '_') fail(ev, "'^' must be followed by a letter");
+          key = c & 0x1F;
+        } else if (s.size() == 1) {
+          key = static_cast<uint8_t>(s[0]);
+          fromText = true;
+        } else {
+          fail(ev, "an accelerator key is one character or '^' and a letter");
+        }
+      } else if (ev.kind == Tok::Ident && !startsNumber(ev)) {
+        lx.next();
+        key = virtualKeyName(upperCp1252(ev.text));
+        if (key < 0) fail(ev, "'" + ev.text + "' is not a defined number");
+      } else {
+        key = static_cast<int>(number(0, 0xFFFF, "accelerator key"));
+      }
+      lx.expect(",", "','");
+      uint16_t id = static_cast<uint16_t>(number(0, 0xFFFF, "accelerator id"));
+      uint8_t flags = 0;
+      bool ascii = false;
+      while (lx.accept(",")) {
+        Token o = lx.next();
+        if (isKeyword(o, "VIRTKEY")) flags |= kFVirtKey;
+        else if (isKeyword(o, "ASCII")) ascii = true;
+        else if (isKeyword(o, "NOINVERT")) flags |= kFNoInvert;
+        else if (isKeyword(o, "SHIFT")) flags |= kFShift;
+        else if (isKeyword(o, "CONTROL")) flags |= kFControl;
+        else if (isKeyword(o, "ALT")) flags |= kFAlt;
+        else fail(o, "expected VIRTKEY, ASCII, NOINVERT, SHIFT, CONTROL or ALT");
+      }
+      if (ascii && (flags & kFVirtKey)) fail(ev, "an accelerator cannot be both ASCII and VIRTKEY");
+      if (!(flags & kFVirtKey) && (flags & (kFShift | kFControl)))
+        fail(ev, "SHIFT and CONTROL need VIRTKEY");
+      // A virtual key written as a letter is that key's code (upper case).
+      if ((flags & kFVirtKey) && fromText) key = std::toupper(key);
+      data.push_back(static_cast<char>(flags));
+      data.push_back(static_cast<char>(key & 0xFF));
+      data.push_back(static_cast<char>((key >> 8) & 0xFF));
+      data.push_back(static_cast<char>(id & 0xFF));
+      data.push_back(static_cast<char>(id >> 8));
+    }
+    if (data.empty()) fail(at, "empty ACCELERATORS");
+    data[data.size() - 5] = static_cast<char>(data[data.size() - 5] | kFLast);
+    m.add(Resource{t, n, std::move(data), at.file, at.line});
+  }
 
   // ---- dialogs ----------------------------------------------------------------------
   // NAME DIALOG x, y, cx, cy  [STYLE s] [CAPTION "t"] [FONT pt, "face"] [CLASS "c"] [MENU m]
@@ -564,11 +744,6 @@ struct Statements {
   }
 
   void stringType(const Token& at, Key, Key) { fail(at, "strings are written in a STRINGTABLE"); }
-  void notYet(const Token& at, Key, Key t) {
-    for (auto& st : kStdTypes)
-      if (st.id == t.id) fail(at, std::string(st.name) + " resources are not supported yet");
-    fail(at, "this resource type is not supported yet");
-  }
 };
 
 void Module::add(Resource r) {

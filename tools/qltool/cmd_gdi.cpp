@@ -1,7 +1,9 @@
 // qltool gdi: drawing-layer inspection. `gdi card OUT.png` draws a test card
 // with every shape, pen style, pattern, binary raster mode, clipping and
-// three faces of text.
+// three faces of text; `gdi wmf` records it as a metafile, `gdi play` draws a
+// metafile file into a PNG and `gdi print` prints the card as a PDF page.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -142,8 +144,13 @@ void drawCard(HDC dc) {
   DeleteObject(small);
 }
 
-int cmdGdi(const QlArgs& args) {
-  if (args.size() != 2 || args[0] != "card") return qlUsage("gdi");
+int fail(const char* what, const std::string& path) {
+  std::fprintf(stderr, "qltool gdi: %s %s\n", what, path.c_str());
+  return 1;
+}
+
+// The card on a 640x480 surface, written as PNG.
+int card(const std::string& out) {
   Surface surf(640, 480);
   HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 640, 480});
   if (!dc) {
@@ -152,11 +159,67 @@ int cmdGdi(const QlArgs& args) {
   }
   drawCard(dc);
   ql::gdi::ReleaseSurfaceDC(dc);
-  if (!ql::gdi::SavePng(surf, args[1])) {
-    std::fprintf(stderr, "qltool gdi: cannot write %s\n", args[1].c_str());
-    return 1;
-  }
+  return ql::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
+}
+
+// The card recorded in a metafile file.
+int wmf(const std::string& out) {
+  HDC m = CreateMetaFile(out.c_str());
+  if (!m) return fail("cannot write", out);
+  drawCard(m);
+  HMETAFILE mf = CloseMetaFile(m);
+  if (!mf) return fail("cannot write", out);
+  DeleteMetaFile(mf);
   return 0;
 }
-QlCommand gdi{"gdi", "gdi card OUT.png              draw the drawing layer's test card", cmdGdi};
+
+// A metafile file played on a white surface, written as PNG.
+int play(const std::string& in, const std::string& out, int w, int h) {
+  HMETAFILE mf = GetMetaFile(in.c_str());
+  if (!mf) return fail("not a readable metafile:", in);
+  Surface surf(w, h);
+  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)});
+  BOOL ok = dc && PlayMetaFile(dc, mf);
+  if (dc) ql::gdi::ReleaseSurfaceDC(dc);
+  DeleteMetaFile(mf);
+  if (!ok) return fail("cannot play", in);
+  return ql::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
+}
+
+// The card printed on the virtual printer, scaled to the width of the sheet.
+int print(const std::string& out) {
+  HDC p = CreateDC(nullptr, "Virtual Printer", nullptr, nullptr);
+  if (!p) return fail("cannot open the printer for", out);
+  DOCINFO di{sizeof(DOCINFO), "Test card", out.c_str()};
+  bool ok = StartDoc(p, &di) > 0 && StartPage(p) > 0;
+  if (ok) {
+    int w = GetDeviceCaps(p, HORZRES);
+    SetMapMode(p, MM_ANISOTROPIC);
+    SetWindowExt(p, 640, 480);
+    SetViewportExt(p, w, w * 3 / 4);
+    drawCard(p);
+    ok = EndPage(p) > 0 && EndDoc(p) > 0;
+  }
+  DeleteDC(p);
+  return ok ? 0 : fail("cannot print to", out);
+}
+
+int cmdGdi(const QlArgs& args) {
+  if (args.size() == 2 && args[0] == "card") return card(args[1]);
+  if (args.size() == 2 && args[0] == "wmf") return wmf(args[1]);
+  if (args.size() == 2 && args[0] == "print") return print(args[1]);
+  if ((args.size() == 3 || args.size() == 5) && args[0] == "play") {
+    int w = 640, h = 480;
+    if (args.size() == 5) {
+      w = std::atoi(args[3].c_str());
+      h = std::atoi(args[4].c_str());
+      if (w < 1 || h < 1 || w > 8192 || h > 8192) return qlUsage("gdi");
+    }
+    return play(args[1], args[2], w, h);
+  }
+  return qlUsage("gdi");
+}
+QlCommand gdi{"gdi",
+              "gdi card OUT.png|wmf OUT.wmf|print OUT.pdf|play IN.wmf OUT.png [W H]  test card; metafile playback",
+              cmdGdi};
 }  // namespace

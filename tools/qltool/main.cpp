@@ -30,7 +30,7 @@ int qlUsage(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
-      !std::strcmp(argv[1], "help")) {
+      (!std::strcmp(argv[1], "help") && argc == 2)) {   // `help` with arguments is the help command
     printHelp(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }

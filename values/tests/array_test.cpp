@@ -145,7 +145,9 @@ TEST_F(ArrayTest, DimensionChecks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VALUEARRAYCHKDIMS(&ctx, c.a, c.type, c.dims, any5) != 0, c.ok) << c.type << " " << c.dims;
-    if (!c.ok) EXPECT_EQ(ctx.err.wCode, 8312);
+    if (!c.ok) {
+      EXPECT_EQ(ctx.err.wCode, 8312);
+    }
     clearError();
   }
   EXPECT_FALSE(VALUEARRAYCHKDIMS(&ctx, VALUEFROMINT(1), -1, 1, nullptr));

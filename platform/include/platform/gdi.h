@@ -435,6 +435,16 @@ typedef struct tagMETARECORD {    // rdSize counts 16-bit words, header included
   WORD rdParm[1];
 } METARECORD;
 
+typedef struct tagMETAHEADER {    // 18 bytes at the start of every metafile
+  WORD mtType;                    // MEMORYMETAFILE or DISKMETAFILE
+  WORD mtHeaderSize;              // 9 (words)
+  WORD mtVersion;                 // 0x0300
+  DWORD mtSize;                   // words in the whole metafile, header included
+  WORD mtNoObjects;               // object table slots the records need
+  DWORD mtMaxRecord;              // words in the largest record
+  WORD mtNoParameters;            // 0
+} METAHEADER;
+
 typedef struct tagDOCINFO {
   int16_t cbSize;
   LPCSTR lpszDocName;
@@ -450,6 +460,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER layout");
 static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD layout");
 static_assert(sizeof(PALETTEENTRY) == 4, "PALETTEENTRY layout");
 static_assert(sizeof(METAFILEPICT) == 8, "METAFILEPICT layout");
+static_assert(sizeof(METAHEADER) == 18, "METAHEADER layout");
 
 // ---- Metafile record numbers ---------------------------------------------------------
 #define META_SETBKCOLOR 0x0201
@@ -495,7 +506,40 @@ static_assert(sizeof(METAFILEPICT) == 8, "METAFILEPICT layout");
 #define META_CREATEPENINDIRECT 0x02FA
 #define META_CREATEFONTINDIRECT 0x02FB
 #define META_CREATEBRUSHINDIRECT 0x02FC
+#define META_SETRELABS 0x0105
+#define META_SETTEXTCHAREXTRA 0x0108
+#define META_SETTEXTJUSTIFICATION 0x020A
+#define META_SCALEWINDOWEXT 0x0410
+#define META_SCALEVIEWPORTEXT 0x0412
+#define META_FLOODFILL 0x0419
+#define META_OFFSETCLIPRGN 0x0220
+#define META_BITBLT 0x0922
+#define META_STRETCHBLT 0x0B23
+#define META_ESCAPE 0x0626
+#define META_FILLREGION 0x0228
+#define META_FRAMEREGION 0x0429
+#define META_INVERTREGION 0x012A
+#define META_PAINTREGION 0x012B
+#define META_SELECTCLIPREGION 0x012C
+#define META_DRAWTEXT 0x062F
+#define META_SETMAPPERFLAGS 0x0231
+#define META_SETDIBTODEV 0x0D33
+#define META_ANIMATEPALETTE 0x0436
+#define META_SETPALENTRIES 0x0037
+#define META_RESIZEPALETTE 0x0139
+#define META_DIBBITBLT 0x0940
+#define META_DIBCREATEPATTERNBRUSH 0x0142
+#define META_EXTFLOODFILL 0x0548
+#define META_CREATEBRUSH 0x00F8
+#define META_CREATEPATTERNBRUSH 0x01F9
+#define META_CREATEBITMAPINDIRECT 0x02FD
+#define META_CREATEBITMAP 0x06FE
+#define META_CREATEREGION 0x06FF
 #define META_EOF 0x0000
+
+// Metafile kinds (METAHEADER::mtType).
+#define MEMORYMETAFILE 1
+#define DISKMETAFILE 2
 
 // ---- Device contexts ---------------------------------------------------------------------
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
@@ -682,7 +726,26 @@ int EnumFonts(HDC dc, LPCSTR face, FONTENUMPROC proc, LPARAM data);
 int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
 
 // ---- Metafiles ----------------------------------------------------------------------------------
-// The record numbers, METAFILEPICT and METARECORD above describe the stored
-// format; the metafile DC and its player are not built yet.
+// A metafile DC records what is drawn on it; CloseMetaFile turns it into a
+// metafile (written to `file` when one was named). Metafile handles are GDI
+// handles; GetMetaFileBits hands the bytes over in a global block (the
+// metafile handle goes) and SetMetaFileBits takes such a block over (on
+// success the block belongs to the metafile and is freed). The player checks
+// every record before drawing anything: a damaged metafile is refused.
+HDC CreateMetaFile(LPCSTR file);                // null: a metafile in memory
+HMETAFILE CloseMetaFile(HDC dc);
+HMETAFILE GetMetaFile(LPCSTR file);
+HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR file);  // null file: a copy in memory
+BOOL DeleteMetaFile(HMETAFILE metafile);
+HGLOBAL GetMetaFileBits(HMETAFILE metafile);
+HMETAFILE SetMetaFileBits(HGLOBAL bits);
+BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
+// Plays one record with `handles` slots of object table (objects the record
+// creates go into the first free slot). The record is read for rdSize words.
+BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, METARECORD* record, UINT handles);
+typedef int (*MFENUMPROC)(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM data);
+// Calls `proc` for every record (a writable copy) until it returns 0; the
+// objects left in the table are deleted afterwards.
+BOOL EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data);
 
 }  // extern "C"

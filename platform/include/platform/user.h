@@ -844,7 +844,103 @@ DWORD PlatformScreenPixel(int x, int y);
 // "until input"), instead of sleeping, when one is set: tests that drive the
 // clock advance it here. Null restores real waiting.
 void PlatformSetWaitHook(void (*hook)(DWORD ms));
+// Sleeps ms milliseconds, or hands the time to the wait hook when one is set.
+// Nothing is dispatched meanwhile.
+void PlatformSleep(DWORD ms);
 
+// ---- Menus and accelerators ------------------------------------------------------------
+// Menu handles are odd 16-bit values (window handles are even), so the two
+// never meet. A menu bar belongs to the top-level window it is set on and is
+// destroyed with it; pop-up menus belong to the menu they are attached to.
+#define MF_INSERT 0x0000
+#define MF_CHANGE 0x0080
+#define MF_APPEND 0x0100
+#define MF_DELETE 0x0200
+#define MF_REMOVE 0x1000
+#define MF_BYCOMMAND 0x0000
+#define MF_BYPOSITION 0x0400
+#define MF_SEPARATOR 0x0800
+#define MF_ENABLED 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_UNCHECKED 0x0000
+#define MF_CHECKED 0x0008
+#define MF_USECHECKBITMAPS 0x0200
+#define MF_STRING 0x0000
+#define MF_BITMAP 0x0004
+#define MF_OWNERDRAW 0x0100
+#define MF_POPUP 0x0010
+#define MF_MENUBARBREAK 0x0020
+#define MF_MENUBREAK 0x0040
+#define MF_UNHILITE 0x0000
+#define MF_HILITE 0x0080
+#define MF_SYSMENU 0x2000
+#define MF_HELP 0x4000
+#define MF_MOUSESELECT 0x8000
+#define MF_END 0x0080   // last item of a level in a menu template
+
+#define TPM_LEFTBUTTON 0x0000
+#define TPM_RIGHTBUTTON 0x0002
+#define TPM_LEFTALIGN 0x0000
+#define TPM_CENTERALIGN 0x0004
+#define TPM_RIGHTALIGN 0x0008
+
+// WM_MENUCHAR answers (high word of the result).
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+
+HMENU CreateMenu(void);
+HMENU CreatePopupMenu(void);
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+// `item` is the text for MF_STRING, MAKEINTRESOURCE(bitmap) for MF_BITMAP and
+// the item's 32-bit data (as a pointer value) for MF_OWNERDRAW; with MF_POPUP
+// `id` is the pop-up menu's handle.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, LPCSTR item);
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, LPCSTR item);
+BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT id, LPCSTR item);
+BOOL ChangeMenu(HMENU menu, UINT command, LPCSTR item, UINT idNew, UINT flags);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);   // destroys a pop-up item's menu
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);   // keeps it
+// The previous state (MF_ENABLED/MF_GRAYED/MF_DISABLED, MF_CHECKED), or -1 when
+// there is no such item.
+BOOL EnableMenuItem(HMENU menu, UINT id, UINT flags);
+BOOL CheckMenuItem(HMENU menu, UINT id, UINT flags);
+BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT flags);
+// Flags of an item; for a pop-up item the number of its items in the high byte.
+// 0xFFFF (-1) when there is no such item.
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+int GetMenuString(HMENU menu, UINT id, LPSTR out, int size, UINT flags);
+UINT GetMenuItemID(HMENU menu, int position);   // 0xFFFF for a pop-up item or none
+int GetMenuItemCount(HMENU menu);               // -1 for a bad handle
+HMENU GetSubMenu(HMENU menu, int position);
+HMENU GetMenu(HWND hwnd);
+BOOL SetMenu(HWND hwnd, HMENU menu);
+void DrawMenuBar(HWND hwnd);
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+DWORD GetMenuCheckMarkDimensions(void);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+// Menus from the Win16 menu template layout. LoadMenuIndirect reads up to the
+// template's last item; PlatformLoadMenuIndirectSized never reads past `size`
+// bytes and is the form for templates that come from outside.
+HMENU LoadMenu(HINSTANCE inst, LPCSTR name);
+HMENU LoadMenuIndirect(const void* menuTemplate);
+HMENU PlatformLoadMenuIndirectSized(const void* menuTemplate, DWORD size);
+
+// Accelerator tables: Win16 entries of 5 bytes (flags byte, key word, command
+// word); the entry with 0x80 in its flags is the last.
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+
+HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name);
+// A table from entries in the resource layout (`size` bytes); free it with
+// FreeResource like a loaded one.
+HACCEL PlatformCreateAccelerators(const void* entries, DWORD size);
+int TranslateAccelerator(HWND hwnd, HACCEL accel, MSG* msg);
 
 // ---- Dialogs, standard controls and message boxes ---------------------------------------
 // Dialog templates are the Win16 byte layout (docs/dialogs.md). The standard

@@ -92,8 +92,34 @@ check not-a-bitmap 'main.qrc:1: data.bin: not a bitmap file' \
   'pic BITMAP "data.bin"\n'
 check not-an-icon 'main.qrc:1: data.bin: not an icon file' \
   'ico ICON "data.bin"\n'
-check not-yet 'main.qrc:1: MENU resources are not supported yet' \
+check empty-menu 'main.qrc:1: empty MENU' \
   'main MENU BEGIN END\n'
+check empty-popup 'main.qrc:3: empty POPUP' \
+  'main MENU\nBEGIN\n POPUP "&File" BEGIN END\nEND\n'
+check menu-junk 'main.qrc:2: expected MENUITEM, POPUP or END in a menu' \
+  'main MENU BEGIN\n ITEM "x", 1\nEND\n'
+check menu-item-id 'main.qrc:1: '"'"'IDM_NONE'"'"' is not a defined number' \
+  'main MENU BEGIN MENUITEM "&Open", IDM_NONE END\n'
+check menu-option 'main.qrc:1: expected a menu item option after '"'"','"'"'' \
+  'main MENU BEGIN MENUITEM "&Open", 1, BOLD END\n'
+check menu-unclosed 'main.qrc:2: missing END of POPUP' \
+  'main MENU BEGIN POPUP "&File" BEGIN\n MENUITEM "&Open", 1\n'
+check accel-empty 'main.qrc:1: empty ACCELERATORS' \
+  'keys ACCELERATORS BEGIN END\n'
+check accel-key 'main.qrc:2: an accelerator key is one character or '"'"'^'"'"' and a letter' \
+  'keys ACCELERATORS BEGIN\n "ab", 1\nEND\n'
+check accel-caret 'main.qrc:1: '"'"'^'"'"' must be followed by a letter' \
+  'keys ACCELERATORS BEGIN "^1", 1 END\n'
+check accel-shift 'main.qrc:1: SHIFT and CONTROL need VIRTKEY' \
+  'keys ACCELERATORS BEGIN "a", 1, SHIFT END\n'
+check accel-both 'main.qrc:1: an accelerator cannot be both ASCII and VIRTKEY' \
+  'keys ACCELERATORS BEGIN "a", 1, ASCII, VIRTKEY END\n'
+check accel-option 'main.qrc:1: expected VIRTKEY, ASCII, NOINVERT, SHIFT, CONTROL or ALT' \
+  'keys ACCELERATORS BEGIN VK_F1, 1, VIRTKEY, META END\n'
+check accel-vk 'main.qrc:1: '"'"'VK_F25'"'"' is not a defined number' \
+  'keys ACCELERATORS BEGIN VK_F25, 1, VIRTKEY END\n'
+check accel-comma 'main.qrc:1: expected '"'"','"'"'' \
+  'keys ACCELERATORS BEGIN "a" 1 END\n'
 check dialog-control 'main.qrc:3: unknown dialog control '"'"'BUTTON'"'"'' \
   'd DIALOG 0, 0, 10, 10\nBEGIN\n  BUTTON "x", 1, 0, 0, 5, 5\nEND\n'
 check dialog-style 'main.qrc:2: '"'"'WS_NOSUCH'"'"' is not a defined number' \

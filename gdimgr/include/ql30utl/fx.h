@@ -1,0 +1,138 @@
+// Transition effects: the effect description block FXINFO, its setters and
+// getters, the effect keywords and the parser of effect texts, and the engine
+// that runs an effect synchronously or from a task timer.
+//
+// FXINFO is a moveable, zero-filled global block handed around by handle. Its
+// first 64 bytes are the little-endian layout below; behind them the block
+// holds the native callback pointers and the running effect object (native
+// pointers do not fit the 32-bit fields, which stay 0 here).
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+#include "platform/user.h"
+
+// Byte offsets in FXINFO.
+#define FXI_VERSION 0
+#define FXI_POINTGIVEN 1
+#define FXI_SPEED 2
+#define FXI_DESTKIND 3
+#define FXI_TYPE 4
+#define FXI_STYLE 5
+#define FXI_DIRECTION 6
+#define FXI_DESTCOLOR 7
+#define FXI_POINT 11
+#define FXI_YIELD 15
+#define FXI_DURATION 16
+#define FXI_BRUSH 20
+#define FXI_ASYNC 22
+#define FXI_RUNNING 24
+#define FXI_NOTIFY 26
+#define FXI_NOTIFYWND 28
+#define FXI_FRAMERATE 30
+#define FXI_NOTIFYMSG 32
+#define FXI_MSGFLAGS 34
+#define FXI_EFFECT 36
+#define FXI_FNFLAGS 40
+#define FXI_CBDATA 42
+#define FXI_PAUSEFIRST 46
+#define FXI_NOTIFYPROC 48
+#define FXI_DCREQPROC 52
+#define FXI_DCRELPROC 56
+#define FXI_USER 60
+#define FXINFO_SIZE 64
+
+// Notification flags.
+#define FXN_DONE 0x01
+#define FXN_ERROR 0x08
+#define FXN_FRAME 0x10
+#define FXN_STARTED 0x20
+#define FXN_PLAINCOPY 0x40
+
+// Keyword categories.
+#define FXCAT_EFFECT 0
+#define FXCAT_STYLE 1
+#define FXCAT_DIRECTION 2
+#define FXCAT_SPEED 3
+#define FXCAT_OPTION 4
+
+// Parser status.
+#define FXPARSE_OK 0
+#define FXPARSE_NOMEMORY 2
+#define FXPARSE_NOTEXT 4
+#define FXPARSE_UNKNOWNWORD 5
+
+extern "C" {
+
+typedef void (*FXNOTIFYPROC)(DWORD data, WORD flags, HGLOBAL info);
+typedef HDC (*FXDCREQPROC)(DWORD data, HGLOBAL info);
+typedef void (*FXDCRELPROC)(DWORD data, HDC dc, HGLOBAL info);
+typedef void (*FXENUMPROC)(DWORD data, LPCSTR keyword, LPCSTR name, WORD value);
+
+HGLOBAL ORVAQLNFXCREATEINFO(void);
+void ORVAQLNFXDESTROYINFO(HGLOBAL info);
+BOOL ORVAQLNFXDESTROYFX(HGLOBAL info);
+
+HGLOBAL ORVAQLNFXSETTYPE(HGLOBAL info, WORD type);
+WORD ORVAQLNFXGETTYPE(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETSTYLE(HGLOBAL info, WORD style);
+WORD ORVAQLNFXGETSTYLE(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETSPEED(HGLOBAL info, WORD speed, DWORD duration);
+WORD ORVAQLNFXGETSPEED(HGLOBAL info, DWORD* duration);
+HGLOBAL ORVAQLNFXSETDIRECTION(HGLOBAL info, WORD direction);
+WORD ORVAQLNFXGETDIRECTION(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETDESTINATION(HGLOBAL info, WORD kind, DWORD color);
+WORD ORVAQLNFXGETDESTINATION(HGLOBAL info, DWORD* color);
+HGLOBAL ORVAQLNFXSETPOINT(HGLOBAL info, WORD given, DWORD point);
+WORD ORVAQLNFXGETPOINT(HGLOBAL info, DWORD* point);
+HGLOBAL ORVAQLNFXSETASYNC(HGLOBAL info, WORD flag);
+WORD ORVAQLNFXGETASYNC(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETWIN(HGLOBAL info, HWND window);
+HWND ORVAQLNFXGETWIN(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETFRAMERATE(HGLOBAL info, WORD rate);
+WORD ORVAQLNFXGETFRAMERATE(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETNOTIFYMSG(HGLOBAL info, HWND window, UINT message, WORD flags);
+UINT ORVAQLNFXGETNOTIFYMSG(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETNOTIFYMSGFLAGS(HGLOBAL info, WORD flags);
+WORD ORVAQLNFXGETMSGNOTIFYFLAGS(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETNOTIFYCALLBACK(HGLOBAL info, FXNOTIFYPROC proc, DWORD data, WORD flags);
+WORD ORVAQLNFXGETFNNOTIFYFLAGS(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETDCREQCALLBACK(HGLOBAL info, FXDCREQPROC proc, DWORD data);
+HGLOBAL ORVAQLNFXSETDCRELCALLBACK(HGLOBAL info, FXDCRELPROC proc, DWORD data);
+HGLOBAL ORVAQLNFXSETPAUSEFIRST(HGLOBAL info, WORD flag);
+HGLOBAL ORVAQLNFXSETNOTIFY(HGLOBAL info, WORD flag);
+HGLOBAL ORVAQLNFXSETUSERRESERVED(HGLOBAL info, DWORD value);
+DWORD ORVAQLNFXGETUSERRESERVED(HGLOBAL info);
+HGLOBAL ORVAQLNFXSETYIELDFLAG(HGLOBAL info, WORD flag);
+WORD ORVAQLNFXGETYIELDFLAG(HGLOBAL info);
+
+int ORVAQLNFXEFFECTSTRINGTOID(LPCSTR text);
+int ORVAQLNFXSTYLESTRINGTOID(LPCSTR text);
+int ORVAQLNFXDIRECTIONSTRINGTOID(LPCSTR text);
+BOOL ORVAQLNFXGETEFFECTSTRING(WORD value, LPSTR buffer, WORD size);
+BOOL ORVAQLNFXGETSTYLESTRING(WORD value, LPSTR buffer, WORD size);
+BOOL ORVAQLNFXGETDIRECTIONSTRING(WORD value, LPSTR buffer, WORD size);
+BOOL ORVAQLNFXGETSPEEDSTRING(WORD value, LPSTR buffer, WORD size);
+BOOL ORVAQLNFXENUMFX(FXENUMPROC proc, DWORD data);
+BOOL ORVAQLNFXENUMSTYLE(LPCSTR effect, FXENUMPROC proc, DWORD data);
+HGLOBAL ORVAQLNFXPARSESTRING(LPCSTR text, WORD* status);
+
+BOOL ORVAQLNFXBITBLT(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop,
+                     HGLOBAL info);
+BOOL ORVAQLNFXBITBLTSTRING(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop,
+                           LPCSTR text);
+
+// The engine.
+BOOL ORVAQLNFXINIT(HINSTANCE instance);
+BOOL ORVAQLNFXEXIT(void);
+BOOL ORVAQLNFXCREATE(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop,
+                     HGLOBAL info);
+UINT LPFXTIMERPROC(HWND hwnd, UINT message, UINT id, DWORD time);
+BOOL ORVAQLNFXPAUSE(HGLOBAL info);
+BOOL ORVAQLNFXRESUME(HGLOBAL info);
+BOOL ORVAQLNFXSTEP(HGLOBAL info);
+BOOL ORVAQLNFXSEEK(HGLOBAL info, DWORD position, WORD frame);
+BOOL ORVAQLNFXSTATUS(HGLOBAL info, WORD what, DWORD* result);
+BOOL ORVAQLNFXCLEARTASK(WORD force);
+
+}  // extern "C"

@@ -1,0 +1,157 @@
+// qlhelpgen: builds the help context tree of the utilities library from its
+// text form (resources/helptree.txt) into a resource script holding the tree
+// as a data block (resource 72 of type 262).
+//
+//   qlhelpgen -o OUT.qrc helptree.txt
+//
+// Each line: the keys of the levels (a number, or * for any value) and then
+// the help context number; # starts a comment. Every leaf has the same
+// number of keys. The tree keeps the order of the lines among siblings.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Node {
+  int key = 0;
+  unsigned long number = 0;  // leaves only
+  std::vector<std::unique_ptr<Node>> children;
+  size_t offset = 0;
+};
+
+bool parseKey(const std::string& word, int* key) {
+  if (word == "*") {
+    *key = -1;
+    return true;
+  }
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(word.c_str(), &end, 0);
+  if (errno || *end || v < -32768 || v > 65535) return false;
+  *key = static_cast<int>(v >= 32768 ? v - 65536 : v);
+  return true;
+}
+
+// Offsets of every node, sibling lists contiguous, depth first.
+void layOut(Node& n, size_t& next) {
+  for (auto& c : n.children) {
+    c->offset = next;
+    next += 6;
+  }
+  for (auto& c : n.children) layOut(*c, next);
+}
+
+void put16(std::vector<unsigned char>& b, size_t at, unsigned v) {
+  b[at] = static_cast<unsigned char>(v & 0xFF);
+  b[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+void emit(const Node& n, std::vector<unsigned char>& b, size_t& leaves, int level, int depth) {
+  for (size_t i = 0; i < n.children.size(); ++i) {
+    const Node& c = *n.children[i];
+    size_t next = i + 1 < n.children.size() ? n.children[i + 1]->offset : 0;
+    size_t child = 0;
+    if (level == depth) {
+      child = leaves;
+      for (int k = 0; k < 4; ++k) b[leaves + k] = static_cast<unsigned char>((c.number >> (8 * k)) & 0xFF);
+      leaves += 4;
+    } else {
+      child = c.children.front()->offset;
+    }
+    put16(b, c.offset, static_cast<unsigned>(c.key) & 0xFFFF);
+    put16(b, c.offset + 2, static_cast<unsigned>(next));
+    put16(b, c.offset + 4, static_cast<unsigned>(child));
+  }
+  if (level < depth)
+    for (const auto& c : n.children) emit(*c, b, leaves, level + 1, depth);
+}
+
+int fail(const std::string& where, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", where.c_str(), what.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::string(argv[1]) != "-o") {
+    std::fprintf(stderr, "usage: qlhelpgen -o OUT.qrc helptree.txt\n");
+    return 2;
+  }
+  std::string outPath = argv[2], inPath = argv[3];
+  std::ifstream in(inPath);
+  if (!in) return fail(inPath, "cannot be read");
+  Node root;
+  int depth = 0;
+  size_t leafCount = 0;
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    std::string where = inPath + ":" + std::to_string(lineNo);
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream ws(line);
+    std::vector<std::string> words;
+    for (std::string w; ws >> w;) words.push_back(w);
+    if (words.empty()) continue;
+    if (words.size() < 2) return fail(where, "a leaf needs at least one key and a number");
+    int keys = static_cast<int>(words.size()) - 1;
+    if (depth == 0) depth = keys;
+    if (keys != depth) return fail(where, "every leaf needs " + std::to_string(depth) + " keys");
+    char* end = nullptr;
+    errno = 0;
+    unsigned long number = std::strtoul(words.back().c_str(), &end, 0);
+    if (errno || *end || number == 0 || number > 0xFFFFFFFFul || words.back()[0] == '-')
+      return fail(where, "the help context number must be from 1 to 4294967295");
+    Node* n = &root;
+    for (int k = 0; k < keys; ++k) {
+      int key = 0;
+      if (!parseKey(words[k], &key)) return fail(where, "bad key '" + words[k] + "'");
+      Node* found = nullptr;
+      for (auto& c : n->children)
+        if (c->key == key) found = c.get();
+      if (found && k == keys - 1) return fail(where, "this path is given twice");
+      if (!found) {
+        n->children.push_back(std::make_unique<Node>());
+        found = n->children.back().get();
+        found->key = key;
+      }
+      n = found;
+    }
+    n->number = number;
+    ++leafCount;
+  }
+  if (leafCount == 0) return fail(inPath, "no leaves");
+  size_t next = 8;  // the root's offset, then the root node
+  root.offset = 2;
+  layOut(root, next);
+  size_t leaves = next;
+  size_t total = next + 4 * leafCount;
+  if (total > 65535) return fail(inPath, "the tree does not fit in 64 KB");
+  std::vector<unsigned char> bytes(total, 0);
+  put16(bytes, 0, 2);
+  put16(bytes, 2, 0);
+  put16(bytes, 4, 0);
+  put16(bytes, 6, static_cast<unsigned>(root.children.front()->offset));
+  emit(root, bytes, leaves, 1, depth);
+
+  std::string tmp = outPath + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out << "// Generated by qlhelpgen from " << inPath << "; do not edit.\n";
+    out << "72 262 BEGIN\n";
+    for (size_t i = 0; i < bytes.size(); i += 16) {
+      out << "  BYTE ";
+      for (size_t j = i; j < bytes.size() && j < i + 16; ++j) out << (j > i ? ", " : "") << unsigned(bytes[j]);
+      out << "\n";
+    }
+    out << "END\n";
+    if (!out) return fail(tmp, "cannot be written");
+  }
+  if (std::rename(tmp.c_str(), outPath.c_str()) != 0) return fail(outPath, "cannot be written");
+  return 0;
+}

@@ -1,0 +1,244 @@
+// The virtual printer writes a PDF file, one page a sheet: the file is read
+// back here (cross references, page tree, images) and its pixels compared
+// with the same drawing made on a surface.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "files_fixture.h"
+#include "platform/surface.h"
+#include "platform/windows.h"
+
+namespace {
+
+// A small reader of the files the printer writes.
+struct Pdf {
+  std::string text;
+  std::map<int, size_t> objects;  // number -> offset of "n 0 obj"
+  bool ok = false;
+
+  explicit Pdf(std::string bytes) : text(std::move(bytes)) {
+    if (text.rfind("%PDF-1.4\n", 0) != 0) return;
+    size_t sx = text.rfind("startxref\n");
+    if (sx == std::string::npos || text.size() < 6 || text.compare(text.size() - 6, 6, "%%EOF\n") != 0) return;
+    size_t xref = std::strtoul(text.c_str() + sx + 10, nullptr, 10);
+    if (text.compare(xref, 5, "xref\n") != 0) return;
+    char* end = nullptr;
+    const char* p = text.c_str() + xref + 5;
+    long first = std::strtol(p, &end, 10);
+    long count = std::strtol(end, &end, 10);
+    if (first != 0 || count < 1) return;
+    const char* entries = end + 1;  // past the newline
+    for (long i = 1; i < count; ++i) {
+      const char* e = entries + 20 * i;
+      size_t off = std::strtoul(e, nullptr, 10);
+      std::string head = std::to_string(i) + " 0 obj\n";
+      if (e[17] != 'n' || text.compare(off, head.size(), head) != 0) return;
+      objects[int(i)] = off;
+    }
+    ok = true;
+  }
+
+  std::string object(int n) const {
+    auto it = objects.find(n);
+    if (it == objects.end()) return "";
+    size_t e = text.find("endobj", it->second);
+    return text.substr(it->second, e - it->second);
+  }
+  // The integer after `key` in object n (a reference gives its object number).
+  long value(int n, const std::string& key) const {
+    std::string o = object(n);
+    size_t k = o.find(key + " ");
+    return k == std::string::npos ? -1 : std::strtol(o.c_str() + k + key.size() + 1, nullptr, 10);
+  }
+  std::vector<int> pages() const {
+    std::vector<int> out;
+    std::string tree = object(2);
+    size_t k = tree.find("/Kids [");
+    if (k == std::string::npos) return out;
+    const char* p = tree.c_str() + k + 7;
+    char* end = nullptr;
+    while (true) {
+      long v = std::strtol(p, &end, 10);
+      if (end == p) break;
+      out.push_back(int(v));
+      p = end + 4;  // " 0 R"
+    }
+    return out;
+  }
+  // The RGB bytes of a page's image, inflated.
+  std::vector<uint8_t> image(int page, int& w, int& h) const {
+    int img = int(value(page, "/Im0"));
+    w = int(value(img, "/Width"));
+    h = int(value(img, "/Height"));
+    std::string lengthObj = object(int(value(img, "/Length")));  // "n 0 obj\nLENGTH\n"
+    long length = std::strtol(lengthObj.c_str() + lengthObj.find('\n') + 1, nullptr, 10);
+    size_t s = text.find("stream\n", objects.at(img)) + 7;
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 3);
+    uLongf n = out.size();
+    if (uncompress(out.data(), &n, reinterpret_cast<const Bytef*>(text.data() + s), uLong(length)) != Z_OK ||
+        n != out.size())
+      out.clear();
+    return out;
+  }
+};
+
+size_t differences(const std::vector<uint8_t>& rgb, const ql::gdi::Surface& s) {
+  if (rgb.size() != s.pixels.size() * 3) return ~size_t(0);
+  size_t d = 0;
+  for (size_t i = 0; i < s.pixels.size(); ++i) {
+    uint32_t p = (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+    d += p != s.pixels[i];
+  }
+  return d;
+}
+
+void sheetOne(HDC dc) {
+  Rectangle(dc, 100, 100, 900, 600);
+  HFONT f = CreateFont(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  HGDIOBJ old = SelectObject(dc, f);
+  TextOut(dc, 150, 200, "First sheet", 11);
+  SelectObject(dc, old);
+  DeleteObject(f);
+}
+
+void sheetTwo(HDC dc) {
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT r{2000, 3000, 2550, 3300};
+  FillRect(dc, &r, red);
+  DeleteObject(red);
+  Ellipse(dc, 0, 0, 300, 200);
+}
+
+// The same drawing on a surface the size of a sheet.
+ql::gdi::Surface expected(const std::function<void(HDC)>& draw, int w, int h) {
+  ql::gdi::Surface s(w, h, 0x00FFFFFF);
+  HDC dc = ql::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)});
+  draw(dc);
+  ql::gdi::ReleaseSurfaceDC(dc);
+  return s;
+}
+
+class Printer : public FilesTest {
+ protected:
+  HDC printer = 0;
+  void SetUp() override {
+    FilesTest::SetUp();
+    printer = CreateDC(nullptr, "Virtual Printer", nullptr, nullptr);
+    ASSERT_NE(printer, 0);
+  }
+  void TearDown() override {
+    if (printer) DeleteDC(printer);
+    FilesTest::TearDown();
+  }
+};
+
+TEST_F(Printer, EachSheetIsAPageOfTheSheetsPixels) {
+  std::string path = home_ + "/out.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Report (draft)", path.c_str()};
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  sheetOne(printer);
+  ASSERT_GT(EndPage(printer), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  sheetTwo(printer);
+  ASSERT_GT(EndPage(printer), 0);
+  ASSERT_GT(EndDoc(printer), 0);
+
+  Pdf pdf(readFile(path));
+  ASSERT_TRUE(pdf.ok) << "header, cross references and trailer";
+  EXPECT_NE(pdf.object(1).find("/Type /Catalog /Pages 2 0 R"), std::string::npos);
+  EXPECT_NE(pdf.object(3).find("/Title (Report \\(draft\\))"), std::string::npos);
+  EXPECT_EQ(pdf.value(2, "/Count"), 2);
+  auto pages = pdf.pages();
+  ASSERT_EQ(pages.size(), 2u);
+  int w = GetDeviceCaps(printer, HORZRES), h = GetDeviceCaps(printer, VERTRES);
+  ASSERT_EQ(w, 2550);
+  ASSERT_EQ(h, 3300);
+  std::function<void(HDC)> sheets[2] = {sheetOne, sheetTwo};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(pdf.object(pages[i]).find("/MediaBox [0 0 612 792]"), std::string::npos) << "letter paper in points";
+    int iw = 0, ih = 0;
+    std::vector<uint8_t> rgb = pdf.image(pages[i], iw, ih);
+    ASSERT_EQ(iw, w);
+    ASSERT_EQ(ih, h);
+    ASSERT_FALSE(rgb.empty());
+    ql::gdi::Surface want = expected(sheets[i], w, h);
+    EXPECT_EQ(differences(rgb, want), 0u);
+  }
+  int iw = 0, ih = 0;
+  std::vector<uint8_t> second = pdf.image(pages[1], iw, ih);
+  size_t corner = (size_t(3299) * 2550 + 2549) * 3;
+  EXPECT_EQ(second[corner], 255);
+  EXPECT_EQ(second[corner + 1], 0);
+}
+
+TEST_F(Printer, WithoutAnOutputTheSettingNamesTheFile) {
+  std::string path = home_ + "/setting.pdf";
+  ASSERT_TRUE(WritePrivateProfileString("Printer", "Output", path.c_str(), "QUILLON.INI"));
+  DOCINFO di{sizeof(DOCINFO), "From the setting", nullptr};
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  StartPage(printer);
+  EndPage(printer);
+  ASSERT_GT(EndDoc(printer), 0);
+  Pdf pdf(readFile(path));
+  ASSERT_TRUE(pdf.ok);
+  EXPECT_EQ(pdf.value(2, "/Count"), 1);
+}
+
+TEST_F(Printer, AnOpenSheetIsPrintedByEndDoc) {
+  std::string path = home_ + "/open.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Open sheet", path.c_str()};
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  EXPECT_EQ(StartPage(printer), SP_ERROR) << "one sheet at a time";
+  ASSERT_GT(EndDoc(printer), 0);
+  Pdf pdf(readFile(path));
+  ASSERT_TRUE(pdf.ok);
+  EXPECT_EQ(pdf.value(2, "/Count"), 1);
+}
+
+TEST_F(Printer, AbortedAndAbandonedDocumentsLeaveNoFile) {
+  std::string aborted = home_ + "/aborted.pdf", abandoned = home_ + "/abandoned.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Aborted", aborted.c_str()};
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  StartPage(printer);
+  EndPage(printer);
+  EXPECT_TRUE(exists(aborted));
+  EXPECT_GT(AbortDoc(printer), 0);
+  EXPECT_FALSE(exists(aborted));
+  EXPECT_EQ(EndDoc(printer), SP_ERROR);
+
+  DOCINFO d2{sizeof(DOCINFO), "Abandoned", abandoned.c_str()};
+  ASSERT_GT(StartDoc(printer, &d2), 0);
+  StartPage(printer);
+  DeleteDC(printer);
+  printer = 0;
+  EXPECT_FALSE(exists(abandoned));
+}
+
+TEST_F(Printer, CallsOutOfOrderOrToABadFileFail) {
+  EXPECT_EQ(StartPage(printer), SP_ERROR) << "no document";
+  EXPECT_EQ(EndPage(printer), SP_ERROR);
+  EXPECT_EQ(EndDoc(printer), SP_ERROR);
+  std::string bad = home_ + "/no/such/folder/x.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Bad", bad.c_str()};
+  EXPECT_EQ(StartDoc(printer, &di), SP_ERROR);
+  EXPECT_EQ(StartPage(printer), SP_ERROR);
+  std::string good = home_ + "/good.pdf";
+  DOCINFO ok{sizeof(DOCINFO), "Good", good.c_str()};
+  ASSERT_GT(StartDoc(printer, &ok), 0);
+  EXPECT_EQ(StartDoc(printer, &ok), SP_ERROR) << "one document at a time";
+  EXPECT_EQ(EndPage(printer), SP_ERROR) << "no sheet started";
+  EXPECT_GT(EndDoc(printer), 0);
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(StartDoc(screen, &ok), SP_ERROR) << "the display does not print";
+  DeleteDC(screen);
+}
+
+}  // namespace
