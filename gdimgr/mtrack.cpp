@@ -59,20 +59,21 @@ bool registered(HWND h) {
 
 // Grows a full list by one step; false when it cannot grow.
 bool roomForOneMore() {
-  UINT capacity;
+  DWORD capacity;
   {
     List l;
     if (!l) return false;
     if (l.count() < l.capacity()) return true;
-    capacity = l.capacity() + ql::utl::kTrackListStep;
+    capacity = DWORD{l.capacity()} + ql::utl::kTrackListStep;
   }
+  // The count and capacity are 16-bit words.
   if (capacity > 0xFFFF) return false;
   HGLOBAL grown = GlobalReAlloc(g_list, listBytes(capacity), GMEM_MOVEABLE | GMEM_ZEROINIT);
   if (!grown) return false;
   g_list = grown;
   List l;
   if (!l) return false;
-  l.setCapacity(capacity);
+  l.setCapacity(static_cast<UINT>(capacity));
   return true;
 }
 
@@ -86,6 +87,7 @@ void removeHook() {
 
 namespace ql::utl {
 HGLOBAL trackListBlock() { return g_list; }
+bool trackHookInstalled() { return g_hookInstalled; }
 }  // namespace ql::utl
 
 extern "C" {
@@ -174,7 +176,10 @@ UINT ORVAMTRKENUMHOOKS(UINT index, HWND* out) {
 }
 
 LRESULT ZMTRKMOUSEPROC(int code, WPARAM wParam, LPARAM lParam) {
-  if (code < 0) return CallNextHookEx(g_hook, code, wParam, lParam);
+  // The handle is kept: a handler may take the last window out and so
+  // remove the hook before the call is passed on.
+  const HHOOK self = g_hook;
+  if (code < 0) return CallNextHookEx(self, code, wParam, lParam);
   const auto* mh = static_cast<const MOUSEHOOKSTRUCT*>(PlatformPtrFromLParam(lParam));
   const HWND w = mh ? mh->hwnd : 0;
   const HWND last = g_lastWindow;
@@ -185,7 +190,7 @@ LRESULT ZMTRKMOUSEPROC(int code, WPARAM wParam, LPARAM lParam) {
     if (last && IsWindow(last) && registered(last)) SendMessage(last, g_leaveMsg, w, 0);
     if (registered(w)) SendMessage(w, g_enterMsg, last, 0);
   }
-  CallNextHookEx(g_hook, code, wParam, lParam);
+  CallNextHookEx(self, code, wParam, lParam);
   return 0;
 }
 

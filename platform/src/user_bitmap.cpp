@@ -54,7 +54,7 @@ extern "C" HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
   HBITMAP result = 0;
   const auto* p = static_cast<const uint8_t*>(LockResource(data));
   size_t table = 0, pixels = 0;
-  if (p && ql::load32(p) != kCoreHeader && packedSizes(p, size, &table, &pixels)) {
+  if (p && size >= kInfoHeader && ql::load32(p) != kCoreHeader && packedSizes(p, size, &table, &pixels)) {
     const size_t hdr = ql::load32(p);
     if (hdr + table + pixels <= size) {
       // An aligned copy: the raster reads the header as a record.

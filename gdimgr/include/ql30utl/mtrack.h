@@ -36,4 +36,6 @@ constexpr UINT kTrackListStep = 32;
 // The list's global block (count, capacity, handles as 16-bit words), 0
 // before the start; for tests.
 HGLOBAL trackListBlock();
+// Whether the mouse hook is installed; for tests.
+bool trackHookInstalled();
 }  // namespace ql::utl
