@@ -93,6 +93,9 @@ class DisplayTest : public ::testing::Test {
       TranslateMessage(&m);
       DispatchMessage(&m);
     }
+    // A pause after each script: the next one's first press never makes a
+    // double click with this one's last.
+    now() += 1000;
   }
 
   static std::vector<Rec> recsOf(HWND hwnd, UINT msg) {
