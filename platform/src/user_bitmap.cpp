@@ -1,5 +1,7 @@
 // LoadBitmap: a bitmap resource (a packed DIB: header, colour table, pixels)
-// made into a device-dependent bitmap of the display.
+// made into a device-dependent bitmap of the display. Headers of 40 to 124
+// bytes and the 12-byte core header are read; 1, 4, 8 and 24 bits a pixel,
+// uncompressed or run-length encoded (8 and 4 bits).
 //
 // The resource is read as bytes: the header fields come through the
 // little-endian helpers, and a resource that is too short for its header,
@@ -42,6 +44,42 @@ bool packedSizes(const uint8_t* p, size_t size, size_t* table, size_t* pixels) {
   return true;
 }
 
+// The resource as a DIB with a 40-byte header: a longer header is cut to its
+// first 40 bytes, and a 12-byte core header (with its 3-byte colour entries)
+// is widened. Empty when the resource is damaged.
+std::vector<uint8_t> normalised(const uint8_t* p, size_t size) {
+  std::vector<uint8_t> dib;
+  if (size >= kCoreHeader && ql::load32(p) == kCoreHeader) {
+    const uint16_t w = ql::load16(p + 4), h = ql::load16(p + 6), planes = ql::load16(p + 8), bpp = ql::load16(p + 10);
+    if (planes != 1) return {};
+    const size_t colours = bpp <= 8 ? (size_t{1} << bpp) : 0;
+    std::vector<uint8_t> info(kInfoHeader, 0);
+    ql::store32(info.data(), kInfoHeader);
+    ql::store32(info.data() + 4, w);
+    ql::store32(info.data() + 8, h);
+    ql::store16(info.data() + 12, 1);
+    ql::store16(info.data() + 14, bpp);
+    size_t table = 0, pixels = 0;
+    if (!packedSizes(info.data(), info.size(), &table, &pixels)) return {};
+    if (kCoreHeader + 3 * colours + pixels > size) return {};
+    dib = info;
+    for (size_t i = 0; i < colours; ++i) {
+      const uint8_t* c = p + kCoreHeader + 3 * i;
+      dib.insert(dib.end(), {c[0], c[1], c[2], 0});
+    }
+    dib.insert(dib.end(), p + kCoreHeader + 3 * colours, p + kCoreHeader + 3 * colours + pixels);
+    return dib;
+  }
+  size_t table = 0, pixels = 0;
+  if (!packedSizes(p, size, &table, &pixels)) return {};
+  const size_t hdr = ql::load32(p);
+  if (hdr + table + pixels > size) return {};
+  dib.assign(p, p + kInfoHeader);
+  ql::store32(dib.data(), kInfoHeader);
+  dib.insert(dib.end(), p + hdr, p + hdr + table + pixels);
+  return dib;
+}
+
 }  // namespace
 
 extern "C" HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
@@ -53,17 +91,16 @@ extern "C" HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
   if (!data) return 0;
   HBITMAP result = 0;
   const auto* p = static_cast<const uint8_t*>(LockResource(data));
-  size_t table = 0, pixels = 0;
-  if (p && size >= kInfoHeader && ql::load32(p) != kCoreHeader && packedSizes(p, size, &table, &pixels)) {
-    const size_t hdr = ql::load32(p);
-    if (hdr + table + pixels <= size) {
-      // An aligned copy: the raster reads the header as a record.
-      std::vector<uint8_t> dib(p, p + size);
-      const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-      HDC screen = GetDC(0);
-      result = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, dib.data() + hdr + table, info, DIB_RGB_COLORS);
-      ReleaseDC(0, screen);
-    }
+  // An aligned copy: the raster reads the header as a record.
+  const std::vector<uint8_t> dib = p ? normalised(p, size) : std::vector<uint8_t>{};
+  if (!dib.empty()) {
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    size_t table = 0, pixels = 0;
+    packedSizes(dib.data(), dib.size(), &table, &pixels);
+    HDC screen = GetDC(0);
+    result = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, dib.data() + kInfoHeader + table, info,
+                            DIB_RGB_COLORS);
+    ReleaseDC(0, screen);
   }
   if (p) UnlockResource(data);
   FreeResource(data);

@@ -115,6 +115,30 @@ TEST(LoadBitmap, PalettedAndTopDownBitmapsLoad) {
   DeleteObject(b);
 }
 
+TEST(LoadBitmap, CoreAndLongHeadersLoad) {
+  ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
+  // A core header: 2 x 1 at 1 bit, colours as 3-byte entries (black, blue).
+  std::string core("\x0C\0\0\0\x02\0\x01\0\x01\0\x01\0", 12);
+  core += std::string("\0\0\0" "\xFF\0\0", 6);
+  core += std::string("\x40\0\0\0", 4);   // pixel 0 index 0, pixel 1 index 1
+  // A 108-byte header: the colour table follows the whole header.
+  std::string v4 = header(1, 1, 8, BI_RGB, 0, 1, 108);
+  v4 += std::string("\x00\x80\x00\x00", 4);
+  v4 += std::string("\0\0\0\0", 4);
+  HINSTANCE m = moduleOf("LOADBMPHDRS", {core, v4, core.substr(0, 20)});
+  ASSERT_NE(m, 0);
+  HBITMAP b = LoadBitmap(m, "B0");
+  ASSERT_NE(b, 0);
+  EXPECT_EQ(pixelOf(b, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(pixelOf(b, 1, 0), RGB(0, 0, 255));
+  DeleteObject(b);
+  b = LoadBitmap(m, "B1");
+  ASSERT_NE(b, 0);
+  EXPECT_EQ(pixelOf(b, 0, 0), RGB(0, 128, 0));
+  DeleteObject(b);
+  EXPECT_EQ(LoadBitmap(m, "B2"), 0);   // core bitmap cut short
+}
+
 TEST(LoadBitmap, DamagedResourcesGiveNoBitmap) {
   ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
   const std::string pixels24(8, '\x7F');   // 2 x 1 at 24 bits: one padded row
@@ -126,7 +150,6 @@ TEST(LoadBitmap, DamagedResourcesGiveNoBitmap) {
   } cases[] = {
       {"shorter than a header", header(2, 1, 24).substr(0, 39)},
       {"pixels cut short", header(2, 1, 24) + pixels24.substr(0, 7)},
-      {"core header", header(2, 1, 24, BI_RGB, 0, 0, 12) + pixels24},
       {"header past the data", longHeader + pixels24},
       {"zero width", header(0, 1, 24) + pixels24},
       {"zero height", header(2, 0, 24) + pixels24},
