@@ -547,3 +547,59 @@ TEST_F(Button, DisabledWhileHeldLetsTheMouseGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Button, FocusLooksAndNoFocusStyle) {
+  HBITMAP src = makeSource(16, 16, picture);
+  HWND b = button(0, src);
+  HWND quiet = button(BBS_NOFOCUS, src, 0, 20, 20, 40, 8);
+  SetFocus(parent_);
+  SendMessage(quiet, WM_LBUTTONDOWN, 0, MAKELONG(5, 5));
+  EXPECT_EQ(GetFocus(), parent_);   // pressed without taking the focus
+  SendMessage(quiet, WM_LBUTTONUP, 0, MAKELONG(5, 5));
+  SendMessage(b, WM_LBUTTONDOWN, 0, MAKELONG(5, 5));
+  SendMessage(b, WM_LBUTTONUP, 0, MAKELONG(5, 5));
+  EXPECT_EQ(GetFocus(), b);
+  EXPECT_NE(view(b).state & ql::utl::kBtnFocus, 0);
+  // The focus rectangle: inset by 2, its right and bottom edges one pixel in
+  // on the up look. It inverts pixels the cell holds on its top row.
+  InvalidateRect(b, nullptr, FALSE);
+  UpdateWindow(b);
+  BitmapButtonView v = view(b);
+  int changed = 0, outside = 0;
+  for (int x = 0; x < 20; ++x) {
+    const COLORREF cell = pixelOf(v.image, x, 2);
+    const DWORD s = PlatformScreenPixel(kParentX + 10 + x, kParentY + 10 + 2);
+    const DWORD want = (DWORD{GetRValue(cell)} << 16) | (DWORD{GetGValue(cell)} << 8) | GetBValue(cell);
+    if (s != want) (x >= 2 && x < 17 ? changed : outside) += 1;
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(outside, 0);
+  SetFocus(parent_);
+  EXPECT_EQ(view(b).state & ql::utl::kBtnFocus, 0);
+  DeleteObject(src);
+}
+
+TEST_F(Button, NoRoomForTheRecordMeansNoWindow) {
+  // The records live in the library's small heap: make buttons until one is
+  // refused, then check that freeing one makes room again.
+  std::vector<HWND> made;
+  HWND refused = 0;
+  for (int i = 0; i < 2000 && !refused; ++i) {
+    HWND h = CreateWindow(kButton, "", WS_CHILD, 0, 0, 0, 0, parent_, 100, 0, nullptr);
+    if (h) made.push_back(h);
+    else refused = 1;
+  }
+  ASSERT_TRUE(refused) << "the library heap never filled";
+  EXPECT_LT(made.size(), 200u);   // refused for the heap, not for a window limit
+  ASSERT_FALSE(made.empty());
+  DestroyWindow(made.back());
+  made.pop_back();
+  HWND again = CreateWindow(kButton, "", WS_CHILD, 0, 0, 0, 0, parent_, 100, 0, nullptr);
+  EXPECT_NE(again, 0);
+  if (again) made.push_back(again);
+  for (HWND h : made) DestroyWindow(h);
+}
+
+}  // namespace
