@@ -603,3 +603,72 @@ TEST_F(Button, NoRoomForTheRecordMeansNoWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_dialogCodes;
+
+BOOL dialogProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) g_dialogCodes.push_back(static_cast<int>(wParam) * 100 + HIWORD(lParam));
+  return msg == WM_INITDIALOG;
+}
+
+// A dialog template in the stored layout with controls of the button class.
+std::vector<uint8_t> buttonDialog(const std::vector<std::pair<int, std::string>>& buttons, DWORD style) {
+  std::vector<uint8_t> b;
+  auto w = [&](int v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  };
+  auto d = [&](DWORD v) {
+    w(static_cast<int>(v & 0xFFFF));
+    w(static_cast<int>(v >> 16));
+  };
+  auto sz = [&](const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+  };
+  d(WS_POPUP | WS_VISIBLE);
+  b.push_back(static_cast<uint8_t>(buttons.size()));
+  w(0), w(0), w(120), w(40);
+  sz("");
+  sz("");
+  sz("Header/Footer");
+  int x = 4;
+  for (const auto& [id, text] : buttons) {
+    w(x), w(4), w(20), w(20), w(id);
+    d(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style);
+    sz(kButton);
+    sz(text);
+    b.push_back(0);
+    x += 24;
+  }
+  return b;
+}
+
+TEST_F(Button, ButtonsOfADialogTemplateLoadTheirBitmaps) {
+  std::string pic = btnt::packedDib(16, 16, picture);
+  HINSTANCE mod = btnt::registerBitmaps("QLBTNDLG", {{"PAGE", pic}, {"TIME", pic}});
+  ASSERT_NE(mod, 0);
+  // Click-only, mnemonic, named bitmap, one image; "date" has no bitmap.
+  const std::vector<uint8_t> t = buttonDialog({{301, "page"}, {302, "time"}, {303, "date"}}, 0x2818);
+  g_dialogCodes.clear();
+  HWND dlg = track(CreateDialogIndirect(mod, t.data(), 0, dialogProc));
+  ASSERT_NE(dlg, 0);
+  drain();
+  HWND page = GetDlgItem(dlg, 301), date = GetDlgItem(dlg, 303);
+  ASSERT_NE(page, 0);
+  BitmapButtonView v = view(page);
+  EXPECT_GT(v.cxCell, 0);
+  EXPECT_EQ(v.cxSource, 16);
+  EXPECT_EQ(v.imageFlags & BBS_HASUP, BBS_HASUP);
+  EXPECT_EQ(view(date).image, 0);
+  RECT r;
+  GetWindowRect(page, &r);
+  const std::string at = std::to_string(r.left + 3) + " " + std::to_string(r.top + 3);
+  run(("move " + at + "\nwait 10\nclick " + at + "\nwait 10\n").c_str());
+  EXPECT_EQ(g_dialogCodes, (std::vector<int>{301 * 100 + BN_CLICKED}));
+  EXPECT_EQ(ORVAMTRKISHOOKED(page), 1);   // click-only: no hover tracking
+}
+
+}  // namespace
