@@ -396,7 +396,6 @@ TEST_F(OleTest, PasteSpecialShowsTheSourceAndGuardsEmbedding) {
   EXPECT_EQ(data.lFormat, static_cast<LONG>(CF_TEXT));
 
   // Nothing to paste: Cancel is the default, so Enter cancels.
-  EmptyClipboard();
   putClipboard({});
   script("key RETURN\n");
   EXPECT_EQ(OLEMPASTESPECIAL(owner_, &data), 0);
