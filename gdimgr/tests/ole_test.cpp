@@ -547,4 +547,32 @@ TEST_F(OleFilesTest, ChangeLinkRefusesADocumentThatWouldNotFit) {
   EXPECT_EQ(l.flags[0], 0);
 }
 
+std::vector<WPARAM>& commdlgHelps() {
+  static std::vector<WPARAM> v;
+  return v;
+}
+LRESULT helpParentProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == RegisterWindowMessage("commdlg_help")) {
+    commdlgHelps().push_back(wParam);
+    return 0;
+  }
+  return DefWindowProc(h, msg, wParam, lParam);
+}
+
+TEST_F(OleTest, OpenFileHookPassesTheGlobalHelpMessageToItsParent) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = helpParentProc;
+  wc.lpszClassName = "OleHelpParent";
+  RegisterClass(&wc);
+  HWND parent = CreateWindow("OleHelpParent", "p", WS_OVERLAPPED, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  HWND file = CreateWindow("OleHelpParent", "f", WS_POPUP, 0, 0, 50, 50, parent, 0, 0, nullptr);
+  commdlgHelps().clear();
+  EXPECT_EQ(OLEMOPENFILEHOOK(file, WM_COMMAND, 1, 0), 0u);
+  EXPECT_TRUE(commdlgHelps().empty());
+  ASSERT_NE(HELPGETGLOBALHELPMSGID(), 0u);
+  EXPECT_EQ(OLEMOPENFILEHOOK(file, HELPGETGLOBALHELPMSGID(), 0, 0), 1u);
+  EXPECT_EQ(commdlgHelps(), (std::vector<WPARAM>{file}));
+  DestroyWindow(parent);
+}
+
 }  // namespace
