@@ -295,6 +295,35 @@ TEST_F(OleTest, InsertObjectCopiesTheChosenClass) {
   EXPECT_STREQ(cls, "unchanged");
 }
 
+// Double-clicks the second class of the Insert Object list on the dialog's
+// first message.
+LRESULT doubleClickSecond(int code, WPARAM wParam, LPARAM lParam) {
+  static HWND done = 0;
+  if (code == MSGF_DIALOGBOX)
+    if (auto* m = static_cast<MSG*>(PlatformPtrFromLParam(lParam))) {
+      HWND d = m->hwnd;
+      while (d && (GetWindowLong(d, GWL_STYLE) & WS_CHILD)) d = GetParent(d);
+      HWND list = d ? GetDlgItem(d, OLEM_IO_LIST) : 0;
+      if (list && d != done) {
+        done = d;
+        SendMessage(list, LB_SETCURSEL, 1, 0);
+        SendMessage(d, WM_COMMAND, OLEM_IO_LIST, MAKELONG(list, LBN_DBLCLK));
+      }
+    }
+  return CallNextHookEx(0, code, wParam, lParam);
+}
+
+TEST_F(OleTest, InsertObjectDoubleClickChooses) {
+  char cls[OLEM_CLASS_SIZE] = "";
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, doubleClickSecond, 0, GetCurrentTask());
+  script("wait 50\npress Annuler\n");
+  int r = OLEMINSERTOBJECT(owner_, cls);
+  UnhookWindowsHookEx(hook);
+  script("");
+  EXPECT_EQ(r, 1);
+  EXPECT_STREQ(cls, "Son");
+}
+
 TEST_F(OleTest, InsertObjectHelpIsHiddenWithoutContextAndUnownedHelpDoesNotLoop) {
   char cls[OLEM_CLASS_SIZE] = "";
   script("press 2003\npress OK\n");
