@@ -89,6 +89,8 @@ std::string describe(HWND d) {
   return out;
 }
 
+std::string g_snapshot;   // PNG written at each state shown
+
 void showState(HWND d) {
   if (!d || !IsWindow(d) || !isOleDialog(d)) return;
   std::string now = describe(d);
@@ -121,8 +123,8 @@ LRESULT ownerProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX) {
     HWND d = static_cast<HWND>(LOWORD(lParam));
     showState(d);
-    // A dialog the OLE dialog opened (a file dialog, a question) reports
-    // its idle time to the OLE dialog; show the OLE dialog when it is back.
+    // The snapshot is the dialog as it last waited, painted.
+    if (!g_snapshot.empty() && IsWindow(d) && isOleDialog(d)) PlatformSaveScreen(d, g_snapshot.c_str());
     return 0;
   }
   return DefWindowProc(h, msg, wParam, lParam);
@@ -293,7 +295,12 @@ int runLists(const std::string& kind, const Options& o) {
     AppendMenu(menu, MF_STRING, 100, "before");
     AppendMenu(menu, MF_STRING, 156, "&Objet");
     AppendMenu(menu, MF_STRING, 101, "after");
-    OLEMVERBMENU rec{"&Objet", "&Objet", o.words[0].c_str(), verbs.c_str()};
+    // The item shows the class's readable name when it has one.
+    char name[256] = "";
+    LONG size = sizeof name;
+    if (RegQueryValue(HKEY_CLASSES_ROOT, o.words[0].c_str(), name, &size) != ERROR_SUCCESS || !*name)
+      lstrcpyn(name, o.words[0].c_str(), sizeof name);
+    OLEMVERBMENU rec{"&Objet", "&Objet", name, verbs.c_str()};
     BOOL ok = OLEMADDVERBMENUITEM(MAKELONG(1, menu), o.firstId, &rec);
     std::printf("result %d\n", ok);
     printMenu(menu, "");
@@ -362,6 +369,7 @@ int cmdOle(const QlArgs& args) {
     if (a == "--display" && more) o.display = args[++i];
     else if (a == "--input" && more) o.input = args[++i];
     else if (a == "--reg" && more) o.reg = args[++i];
+    else if (a == "--snapshot" && more) g_snapshot = args[++i];
     else if (a == "--help" && more) o.help = static_cast<WORD>(std::strtoul(args[++i].c_str(), nullptr, 0));
     else if (a == "--file-help" && more) o.fileHelp = static_cast<WORD>(std::strtoul(args[++i].c_str(), nullptr, 0));
     else if (a == "--first" && more) o.first = args[++i], o.firstGiven = true;
@@ -404,7 +412,7 @@ int cmdOle(const QlArgs& args) {
 QlCommand ole{"ole",
               "ole classes|verbs CLASS|findverb CLASS NAME...|filters [EXT]|menu CLASS|insert|paste|links"
               " [--reg FILE] [--separator] [--strip] [--substring] [--first TEXT] [--verbs LIST] [--first-id N]"
-              " [--display headless|sdl] [--input SCRIPT] [--help N] [--file-help N] [--clip NAME=A|B|C]..."
+              " [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] [--help N] [--file-help N] [--clip NAME=A|B|C]..."
               " [--format NAME:TEXT]... [--link auto|manual:KIND,CLASS,DOC,ITEM]...   OLE lists and dialogs",
               cmdOle};
 
