@@ -3,13 +3,13 @@
 // The start sets up the library's local heap in its data segment and keeps
 // the instance handle for the routines that load the library's resources.
 // Context help (the global help message) joins the start after the heap;
-// mouse tracking and the 3-D look follow it, and the effects engine and the
-// 3-D look join the exit, when those services are part of the library.
+// the exit ends the effects engine.
 #include "ql30utl/libmain.h"
 
 #include <cstdio>
 
 #include "platform/kernel.h"
+#include "ql30utl/fx.h"
 #include "ql30utl/help.h"
 
 namespace {
@@ -62,7 +62,9 @@ int WEP(int) {
   return 1;
 }
 
-void REUSEEXIT(void) {}
+void REUSEEXIT(void) { ORVAQLNFXEXIT(); }
+
+BOOL INITQLNFX(void) { return ORVAQLNFXINIT(ql::utl::libraryInstance()); }
 
 void QLNVERSION(void) {}
 

@@ -11,6 +11,8 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize);
 // The library's exit procedure; ends the library's services.
 int WEP(int exitType);
 void REUSEEXIT(void);
+// Starts the transition effects engine with the library's instance.
+BOOL INITQLNFX(void);
 void QLNVERSION(void);
 
 }  // extern "C"
