@@ -11,6 +11,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/fx.h"
 #include "ql30utl/help.h"
+#include "ql30utl/ole.h"
 
 namespace {
 HINSTANCE g_instance = 0;
@@ -65,6 +66,11 @@ int WEP(int) {
 void REUSEEXIT(void) { ORVAQLNFXEXIT(); }
 
 BOOL INITQLNFX(void) { return ORVAQLNFXINIT(ql::utl::libraryInstance()); }
+
+BOOL INITOLEM(void) {
+  HINSTANCE self = ql::utl::libraryInstance();
+  return OLEMINIT(self, self, TRUE);
+}
 
 void QLNVERSION(void) {}
 

@@ -751,11 +751,6 @@ int OLEMINIT(HINSTANCE resources, HINSTANCE procInstance, BOOL noInstance) {
   return 1;
 }
 
-int INITOLEM(void) {
-  HINSTANCE self = ql::utl::libraryInstance();
-  return OLEMINIT(self, self, TRUE);
-}
-
 int OLEMINSERTOBJECTEX(HWND owner, LPSTR lpszClass, WORD helpContext) {
   if (!lpszClass) return 0;
   return runDialog(owner, OLEM_DLG_INSERTOBJECT, OLEMINSERTOBJDLGPROC, helpContext, 0, lpszClass);

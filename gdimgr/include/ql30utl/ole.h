@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 #include "platform/user.h"
+#include "ql30utl/libmain.h"   // INITOLEM
 
 extern "C" {
 
@@ -98,7 +99,6 @@ typedef struct tagOLEMVERBMENU {
 typedef UINT (*OLEMVERBIDPROC)(WORD flag, WORD index);
 
 int OLEMINIT(HINSTANCE resources, HINSTANCE procInstance, BOOL noInstance);
-int INITOLEM(void);
 
 int OLEMINSERTOBJECTEX(HWND owner, LPSTR lpszClass, WORD helpContext);
 int OLEMINSERTOBJECT(HWND owner, LPSTR lpszClass);
