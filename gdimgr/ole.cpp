@@ -560,7 +560,9 @@ void writeBack(const LinksState& s) {
   for (size_t i = 0; i < s.links.size(); ++i) {
     const Link& l = s.links[i];
     if (!l.valid) continue;
-    lstrcpyn(data->lplpszLinks[i], linkText(l).c_str(), OLEM_LINKTEXT_SIZE);
+    // Only a changed text is written, so a text is never rewritten for nothing.
+    if (l.flags & (OLEML_DOCCHANGED | OLEML_CANCELLED))
+      lstrcpyn(data->lplpszLinks[i], linkText(l).c_str(), OLEM_LINKTEXT_SIZE);
     if (data->lpwFlags) data->lpwFlags[i] = l.flags;
     if (data->lpwAutomatic) data->lpwAutomatic[i] = l.automatic ? 1 : 0;
   }

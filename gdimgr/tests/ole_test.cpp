@@ -479,6 +479,21 @@ TEST_F(OleTest, LinksModeAndCancelAreHandedBackOnOk) {
   EXPECT_EQ(l.automatic[0], 0);
 }
 
+TEST_F(OleTest, LinksKeepTextsTheyDidNotChange) {
+  Links l({{"link,Son", 1}, {"link,Son,C:\\sons\\bruit.wav,1,2,3", 0}});
+  script("select 3002 \"Son\"\npress 3004\npress OK\n");
+  EXPECT_EQ(OLEMLINKS(owner_, &l.data), 1);
+  EXPECT_EQ(l.text(0), "link,Son") << "a short text is shown with empty fields and kept";
+  EXPECT_EQ(l.flags[0], OLEML_TYPECHANGED);
+  EXPECT_EQ(l.text(1), "link,Son,C:\\sons\\bruit.wav,1,2,3");
+  // Cancelling the second link keeps the commas of its item.
+  script("select 3002 \"Son\"\nwait 10\nkey DOWN\nwait 10\npress 3006\npress OK\n");
+  EXPECT_EQ(OLEMLINKS(owner_, &l.data), 1);
+  EXPECT_EQ(l.flags[1], OLEML_CANCELLED);
+  EXPECT_EQ(l.text(1), "static,Son,C:\\sons\\bruit.wav,1,2,3");
+  EXPECT_EQ(l.flags[0], 0);
+}
+
 TEST_F(OleTest, LinksCancelChangesNothing) {
   Links l({{"link,Son,C:\\sons\\bruit.wav,1 2", 1}});
   script("select 3002 \"Son\"\npress 3004\npress 3006\npress Annuler\n");
