@@ -2,8 +2,8 @@
 //
 // The start sets up the library's local heap in its data segment and keeps
 // the instance handle for the routines that load the library's resources.
-// Context help (the global help message) joins the start after the heap;
-// the exit ends the effects engine.
+// Context help (the global help message) and mouse tracking join the start
+// after the heap; the exit ends mouse tracking and the effects engine.
 #include "ql30utl/libmain.h"
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "ql30utl/fx.h"
 #include "ql30utl/help.h"
 #include "ql30utl/mtrack.h"
+#include "ql30utl/ole.h"
 
 namespace {
 HINSTANCE g_instance = 0;
@@ -68,6 +69,11 @@ int WEP(int) {
 void REUSEEXIT(void) { ORVAQLNFXEXIT(); }
 
 BOOL INITQLNFX(void) { return ORVAQLNFXINIT(ql::utl::libraryInstance()); }
+
+BOOL INITOLEM(void) {
+  HINSTANCE self = ql::utl::libraryInstance();
+  return OLEMINIT(self, self, TRUE);
+}
 
 void QLNVERSION(void) {}
 
