@@ -722,14 +722,21 @@ NodeId Parser::block(const TokSet& terminators, int nestWord) {
   Nest n(*this, here());
   NodeId b = tree_.add(NodeKind::Block, nestWord, here());
   for (;;) {
-    Follow f(*this, terminators);
-    int t = peekTok(statementStart() | TokSet{Line});
+    int t;
+    {
+      // A terminator can only stand where a statement would start.
+      Follow f(*this, terminators);
+      t = peekTok(statementStart() | TokSet{Line});
+    }
     if (t == Line) {
       take();
       continue;
     }
     if (terminators.has(t)) return b;
-    tree_.addKid(b, statement());
+    {
+      Follow f(*this, kLineEnd);
+      tree_.addKid(b, statement());
+    }
     TokSet ends{Line};
     if (terminators.has(End)) ends.add(End);
     if (peekTok(ends) == End && terminators.has(End)) return b;

@@ -378,6 +378,9 @@ TEST(TokenFilter, ContextWordsAndNames) {
   EXPECT_EQ(find(t, "position")->value, 0x4022);
 
   // Keywords that do not fit are names.
+  t = tokensOf("if a\n put else into x\nelse\nend");
+  EXPECT_EQ(find(t, "else")->tok, tok::Name);
+  EXPECT_EQ(find(t, "else", 1)->tok, tok::Else);
   t = tokensOf("put 1 into order");
   EXPECT_EQ(find(t, "order")->tok, tok::Name);
   t = tokensOf("put order + 1 into x");
