@@ -1315,9 +1315,12 @@ NodeId Parser::command(const Token& head) {
       return c;
     }
     case Clear: {
-      int t = peekTok(exprStart());
-      (void)t;
-      e(end);
+      // A container, target, self or an object.
+      NodeId what = expr(end);
+      NodeKind k = tree_[what].kind;
+      if (!isContainer(what) && k != NodeKind::Target && k != NodeKind::Self && k != NodeKind::This)
+        failAt(6, kParseScriptError, tree_[what].at);
+      tree_.addKid(c, what);
       return c;
     }
     case CloseRemote: case KeepRemote:

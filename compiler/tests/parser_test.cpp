@@ -147,6 +147,8 @@ TEST(Parser, StatementForms) {
       {"break outer", "(break outer)"},
       {"clear x", "(clear x)"},
       {"clear target", "(clear target)"},
+      {"clear self", "(clear self)"},
+      {"clear button 2", "(clear (Button 2))"},
       {"closefile \"a.txt\"", "(closefile \"a.txt\")"},
       {"closeremote application \"A\" topic \"T\"", "(closeremote (application \"A\") (topic \"T\"))"},
       {"continue do", "(continue do)"},
@@ -433,6 +435,7 @@ TEST(Parser, ErrorsWithPositions) {
       {"put 12abc into x", StartForm::Command, 1, 1, 1, 5, 5},
       {"put 1 into 2", StartForm::Command, 6, 1, 1, 12, 1},
       {"1 + 2 = 3", StartForm::Command, 6, 1, 1, 1, 5},
+      {"clear 3 + x", StartForm::Command, 6, 1, 1, 7, 5},
       {"to handle a\nend b\n", StartForm::Script, 1, 1, 2, 5, 1},
       {"to handle a\n beep 1\n", StartForm::Script, 1, 1, 3, 1, 0},
       {"if x then\n beep 1\nend while", StartForm::Command, 1, 1, 3, 5, 5},
@@ -488,4 +491,44 @@ TEST(Parser, Limits) {
 
   // Text ends at a zero byte.
   EXPECT_TRUE(parse(std::string("beep 1\0garbage @@", 17), StartForm::Command).ok);
+}
+
+TEST(TokenFilter, OnItsOwn) {
+  // The end of text is answered once with a line end when only that fits.
+  bool wantLine = true;
+  TokenFilter f("beep", [&](int t) { return t == tok::Line && wantLine; });
+  f.start(StartForm::Command);
+  EXPECT_EQ(f.next().tok, tok::StartCommand);
+  EXPECT_EQ(f.next().tok, tok::Name);  // "beep" is not accepted: a name
+  EXPECT_EQ(f.next().tok, tok::Line);
+  EXPECT_EQ(f.next().tok, tok::End);
+  EXPECT_EQ(f.next().tok, tok::End);
+
+  TokenFilter g("", [](int t) { return t == tok::Line || t == tok::End; });
+  g.start(StartForm::Script);
+  EXPECT_EQ(g.next().tok, tok::StartScript);
+  EXPECT_EQ(g.next().tok, tok::End);
+
+  // Words joined by "is" and the token after them given back.
+  TokenFilter h("a is not b is in c is d", [](int) { return false; });
+  h.start(StartForm::Expression);
+  std::vector<int> got;
+  for (Token t = h.next(); t.tok != tok::End; t = h.next()) got.push_back(t.tok);
+  EXPECT_EQ(got, (std::vector<int>{tok::StartExpression, tok::Name, tok::IsNot, tok::Name, tok::IsIn, tok::Name,
+                                   tok::Is, tok::Name}));
+
+  // A character outside the language ends with its place.
+  TokenFilter bad("x\n  `", [](int) { return false; });
+  bad.start(StartForm::Command);
+  bad.next();
+  bad.next();
+  bad.next();
+  try {
+    bad.next();
+    FAIL() << "no failure";
+  } catch (const ParseFailure& e) {
+    EXPECT_EQ(e.error.id, 1);
+    EXPECT_EQ(e.error.at.line, 2u);
+    EXPECT_EQ(e.error.at.col, 3u);
+  }
 }
