@@ -648,7 +648,6 @@ bool Parser::isContainer(NodeId id) const {
 
 NodeId Parser::container(const TokSet& follow) {
   NodeId v = expr(follow);
-  // A chunk of a chunk nests, but only as deep as the parser let it.
   if (!isContainer(v)) failAt(6, kParseScriptError, tree_[v].at);
   return v;
 }
@@ -711,9 +710,9 @@ NodeId Parser::params(const TokSet& follow) {
   return ps;
 }
 
+// "end", optionally followed by the word that opened the block.
 void Parser::endOf(int blockWord) {
-  Token end = expect(EndWord);
-  (void)end;
+  expect(EndWord);
   accept(blockWord);
 }
 
@@ -1194,10 +1193,8 @@ NodeId Parser::command(const Token& head) {
   };
   auto oneWord = [&](const TokSet& s) { tree_.addKid(c, word(expectOneOf(s))); };
   auto remoteTail = [&]() {
-    TokSet f = end | TokSet{Application, Topic};
     opt(Application, end | TokSet{Topic});
     opt(Topic, end);
-    (void)f;
   };
   auto menuItemTail = [&]() {
     TokSet f = end | TokSet{In, At};
