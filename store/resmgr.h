@@ -13,6 +13,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
+#include "store/resfilter.h"
 
 // Resource kinds in use; a kind is a number below RES_KINDS.
 enum : WORD {
@@ -49,54 +50,6 @@ enum : WORD { RESFIND_NUMBER = 0, RESFIND_NAME = 1, RESFIND_POSITION = 2 };
 // The longest name a list keeps, terminator included, and what RESMGRGETNAME copies.
 constexpr WORD RES_NAME_MAX = 256;
 
-// ---- Resource-type libraries -------------------------------------------------------
-// What a resource-type library answers: one record per kind it serves.
-struct FILTERREQUEST;
-typedef DWORD (*FILTERPROC)(FILTERREQUEST* request);
-
-struct FILTERRECORD {
-  WORD wVersion;             // 0x0200
-  WORD wKind;
-  FILTERPROC lpfnProc;
-  char szTypeName[128];
-  char szDescription[512];
-  char szDefault[128];       // default file pattern; from its third character on the extension
-  char szFilter[128];        // open and save dialog filter, parts separated by '|'
-  WORD wInfo1;               // given out by RESMGRQUERYINFO
-  WORD wInfo2;
-};
-// What QLREGISTERFILTER returns: a count and the records, one after another.
-struct FILTERREGISTRATION {
-  WORD nRecords;
-  const FILTERRECORD* lpRecords;
-};
-typedef const FILTERREGISTRATION* (*QLREGISTERFILTERPROC)(void);
-
-struct FILTERREQUEST {
-  WORD cbSize;      // sizeof(FILTERREQUEST)
-  WORD wKind;
-  WORD hInstance;   // the server library's instance
-  WORD wCaller;     // the requester's word, 0 when the manager asks on its own
-  WORD wMessage;
-  WORD wError;      // 0 on entry; the filter sets it on failure
-  OBJARG lParam1;
-  OBJARG lParam2;
-  OBJARG lParam3;
-};
-
-// Filter messages.
-enum : WORD {
-  FLTMSG_START = 0x1000, FLTMSG_STOP = 0x1001, FLTMSG_IMPORT = 0x1002, FLTMSG_MAKEGDI = 0x1006,
-  FLTMSG_EDIT = 0x100A, FLTMSG_EXPORT = 0x1008, FLTMSG_REQ1 = 0x100C, FLTMSG_REQ2 = 0x100E,
-  FLTMSG_REQ5 = 0x100F, FLTMSG_REQ4 = 0x1010, FLTMSG_REQ8 = 0x1021, FLTMSG_REQ9 = 0x1022,
-  FLTMSG_REQ10 = 0x1023, FLTMSG_BUILTIN = 0x1024, FLTMSG_REQ15 = 0x1025,
-};
-// Filter error codes.
-enum : WORD {
-  FLTERR_UNSERVED = 1, FLTERR_MEMORY = 2, FLTERR_BADDATA = 3, FLTERR_FILE = 4, FLTERR_GDI = 5,
-  FLTERR_NOFILTER = 6, FLTERR_OTHER = 7, FLTERR_READ = 8, FLTERR_WRITE = 9,
-};
-
 // ---- Requests of editor programs and the reader ----------------------------------------
 struct RESMGRREQUEST {
   WORD cbSize;      // sizeof(RESMGRREQUEST)
@@ -130,7 +83,8 @@ struct RESMGRINFO {
   LPCSTR lpszFilter;
 };
 
-typedef WORD (*RESENUMPROC)(const RESREF* ref, DWORD data, DWORD bookRef);
+// The walk's data word is pointer-wide, so that callers can pass an address.
+typedef WORD (*RESENUMPROC)(const RESREF* ref, OBJARG data, DWORD bookRef);
 
 extern "C" {
 
@@ -143,7 +97,7 @@ DWORD RESMGRSENDMSG(RESMGRREQUEST* request);
 
 // Routines with a status byte.
 DWORD RESMGRSENDMESSAGE(CDBSTATUS* st, RESMGRREQUEST* request);
-WORD RESMGRENUM(CDBSTATUS* st, WORD kind, WORD book, RESENUMPROC callback, DWORD data, WORD flag);
+WORD RESMGRENUM(CDBSTATUS* st, WORD kind, WORD book, RESENUMPROC callback, OBJARG data, WORD flag);
 BOOL RESMGRGETNAME(CDBSTATUS* st, LPSTR buffer, WORD kind, WORD number, WORD book);
 BOOL RESMGRSETNAME(CDBSTATUS* st, LPCSTR name, WORD kind, WORD number, WORD book);
 HGLOBAL RESMGREXTRACT(CDBSTATUS* st, WORD kind, WORD number, WORD book);

@@ -541,6 +541,10 @@ void caretHideForPaint(HWND hwnd, bool hide) {
 
 using namespace ql::user;
 
+namespace ql::user {
+bool destroyMadeIcon(HANDLE h, bool cursor);  // user_madeicons.cpp
+}
+
 extern "C" {
 
 // ---- Focus, capture, activation ---------------------------------------------------
@@ -750,7 +754,10 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor(void) { return g_cursorHandle; }
-BOOL DestroyCursor(HCURSOR cursor) { return PlatformCursorId(cursor) ? FALSE : TRUE; }
+BOOL DestroyCursor(HCURSOR cursor) {
+  if (ql::user::destroyMadeIcon(cursor, true)) return TRUE;
+  return PlatformCursorId(cursor) ? FALSE : TRUE;
+}
 int ShowCursor(BOOL show) { return show ? ++g_cursorShow : --g_cursorShow; }
 void ClipCursor(const RECT* rect) { (void)rect; }
 

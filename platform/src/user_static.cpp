@@ -7,6 +7,8 @@
 #include "user_ctl.h"
 
 namespace ql::user {
+bool destroyMadeIcon(HANDLE h, bool cursor);
+bool drawMadeIcon(HDC dc, int x, int y, HANDLE h);
 namespace {
 
 constexpr HICON kIconBase = 0x0F20;
@@ -206,13 +208,14 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  if (ql::user::drawMadeIcon(dc, x, y, icon)) return TRUE;
   WORD id = iconId(icon);
   if (!id) return FALSE;
   drawStandardIcon(dc, x, y, id);
   return TRUE;
 }
 
-BOOL DestroyIcon(HICON icon) { return iconId(icon) ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) { return ql::user::destroyMadeIcon(icon, false) || iconId(icon) ? TRUE : FALSE; }
 
 UINT PlatformIconId(HICON icon) { return iconId(icon); }
 
