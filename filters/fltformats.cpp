@@ -149,6 +149,7 @@ bool importBitmap(const uint8_t* d, size_t size, Bytes& stored, std::string& why
     DibInfo info;
     if (!dibInfo(d, size, info, why)) return false;
     stored.assign(d, d + info.headerBytes + info.bitsBytes);
+    ql::store32(stored.data() + 20, info.bitsBytes);
     return true;
   }
   if (size < 14 + 40 || d[0] != 'B' || d[1] != 'M') return fail(why, "not a bitmap file");

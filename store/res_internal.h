@@ -15,6 +15,7 @@ struct DataInfo {
   DWORD size = 0;
   bool huge = false;
   WORD handle = 0;  // near handle of the data, or the huge item
+  bool valid = false;  // the object's block holds the whole record
 };
 DataInfo dataInfo(const void* dataObject);
 

@@ -314,8 +314,16 @@ DWORD listReplace(CDBSTATUS* st, uint8_t* p, const RESREF* ref, HGLOBAL data) {
   return 1;
 }
 
+// True when the object's block holds its whole record (a damaged book may say otherwise).
+bool holds(CDBSTATUS* st, const void* object, DWORD bytes) {
+  if (nearRoom(object, offsetOf(object)) >= bytes) return true;
+  *st = 116;
+  return false;
+}
+
 DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* p = static_cast<uint8_t*>(object);
+  if (!holds(st, p, kListBytes)) return 0;
   switch (number) {
     case RESMSG_INIT:
       return listInit(st, p);
@@ -355,6 +363,7 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 DWORD segProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* p = static_cast<uint8_t*>(object);
+  if (!holds(st, p, kSegBytes)) return 0;
   switch (number) {
     case RESMSG_INIT:
       ql::store16(p, kDataMagic);
@@ -406,6 +415,7 @@ DWORD dataInitProc(CDBSTATUS* st, uint8_t* p, DWORD size, const void* data) {
 
 DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* p = static_cast<uint8_t*>(object);
+  if (!holds(st, p, kDataBytes)) return 0;
   switch (number) {
     case RESMSG_INIT:
       return dataInitProc(st, p, static_cast<DWORD>(a), reinterpret_cast<const void*>(b));
@@ -457,6 +467,11 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       }
       HOBJFILE file = OBJGETFILE(st, p);
       const uint8_t* seg = segBase(p);
+      if (nearRoom(p, kPrincipal) < kSegBytes || ql::load16(seg + kPrincipal - 2) != OBJTYPE_RESSEG) {
+        GlobalUnlock(h);
+        *st = 116;
+        return 0;
+      }
       WORD kind = ql::load16(seg + kPrincipal + S_KIND);
       OBJID list = RESMGRGETKINDROOT(st, file, kind);
       OBJID made = list ? newDataObject(st, file, list, kind, size, src) : 0;
@@ -512,6 +527,8 @@ void registerResourceClasses() {
 DataInfo dataInfo(const void* dataObject) {
   auto* p = static_cast<const uint8_t*>(dataObject);
   DataInfo d;
+  if (nearRoom(p, offsetOf(p)) < kDataBytes) return d;
+  d.valid = true;
   d.uses = ql::load16(p + D_USES);
   d.size = ql::load32(p + D_SIZE);
   d.huge = p[D_FLAGS] & 1;
@@ -543,7 +560,7 @@ uint8_t* nearRecord(const void* inSegment, WORD handle, DWORD bytes) {
 
 const uint8_t* nearData(const void* dataObject) {
   DataInfo d = dataInfo(dataObject);
-  if (d.huge) return nullptr;
+  if (!d.valid || d.huge) return nullptr;
   if (d.size == 0) return static_cast<const uint8_t*>(dataObject);  // nothing to read
   return nearRecord(dataObject, d.handle, d.size);
 }

@@ -40,10 +40,11 @@ DWORD bitmapFor(CDBSTATUS* st, HOBJFILE file, WORD number, HDC dc) {
   void* obj = OBJLOCK(st, file, id);
   if (!obj) return 0;
   DWORD made = 0;
-  const uint8_t* bytes = res::nearData(obj);
-  res::DataInfo info = res::dataInfo(obj);
+  const bool isData = OBJMSGNEAR(st, obj, OBJMSG_TYPE, 0, 0) == OBJTYPE_RESDATA;
+  const uint8_t* bytes = isData ? res::nearData(obj) : nullptr;
+  res::DataInfo info = isData ? res::dataInfo(obj) : res::DataInfo{};
   HGLOBAL copy = 0;
-  if (info.huge) {
+  if (info.valid && info.huge) {
     copy = static_cast<HGLOBAL>(OBJMSGNEAR(st, obj, RESMSG_COPYDATA, 0, 0));
     bytes = copy ? static_cast<const uint8_t*>(GlobalLock(copy)) : nullptr;
   }

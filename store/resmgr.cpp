@@ -128,6 +128,10 @@ struct HeldData {
       return false;
     }
     res::DataInfo info = res::dataInfo(object);
+    if (!info.valid) {
+      *st = 116;
+      return false;
+    }
     size = info.size;
     if (!info.huge) {
       bytes = res::nearData(object);

@@ -31,9 +31,9 @@ constexpr DWORD RES_NEAR_MAX = 65400;
 // A reference to one resource: kind, number as the list gives it, book entry.
 // Objects store the number plus 1 (0: no resource).
 struct RESREF {
-  WORD wKind = 0;
-  WORD wNumber = 0;
-  WORD hBook = 0;
+  WORD wKind;
+  WORD wNumber;
+  WORD hBook;
 };
 
 // Messages of the resource objects.
