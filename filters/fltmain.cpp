@@ -153,10 +153,49 @@ DWORD makeGdi(FILTERREQUEST* r) {
   }
 }
 
+// A resource of the library as its bytes.
+bool resourceBytes(HINSTANCE self, WORD name, LPCSTR type, Bytes& out) {
+  HRSRC res = FindResource(self, MAKEINTRESOURCE(name), type);
+  HGLOBAL h = res ? LoadResource(self, res) : 0;
+  if (!h) return false;
+  const auto* p = static_cast<const uint8_t*>(LockResource(h));
+  out.assign(p, p + SizeofResource(self, res));
+  UnlockResource(h);
+  FreeResource(h);
+  return true;
+}
+
+// One of the library's icons as an icon file image: the group's directory
+// with each image's bytes appended.
+DWORD builtinIcon(FILTERREQUEST* r, HINSTANCE self, WORD number) {
+  Bytes group;
+  if (!resourceBytes(self, number, RT_GROUP_ICON, group) || group.size() < 6) return failWith(r, FLTERR_BADDATA);
+  WORD count = ql::load16(group.data() + 4);
+  if (group.size() < 6 + size_t(count) * 14) return failWith(r, FLTERR_BADDATA);
+  std::vector<Bytes> images(count);
+  Bytes file(6 + size_t(count) * 16, 0);
+  ql::store16(file.data() + 2, 1);
+  ql::store16(file.data() + 4, count);
+  for (WORD i = 0; i < count; ++i) {
+    const uint8_t* g = group.data() + 6 + i * 14;
+    if (!resourceBytes(self, ql::load16(g + 12), RT_ICON, images[i])) return failWith(r, FLTERR_BADDATA);
+    uint8_t* e = file.data() + 6 + i * 16;
+    std::memcpy(e, g, 8);  // width, height, colours, 0, planes, bits per pixel
+    ql::store32(e + 8, static_cast<DWORD>(images[i].size()));
+    ql::store32(e + 12, static_cast<DWORD>(file.size()));
+    file.insert(file.end(), images[i].begin(), images[i].end());
+  }
+  std::string why;
+  if (!checkStored(2, file.data(), file.size(), why)) return failWith(r, FLTERR_BADDATA);
+  HGLOBAL h = toGlobal(file);
+  return h ? h : failWith(r, FLTERR_MEMORY);
+}
+
 DWORD builtinMsg(FILTERREQUEST* r) {
-  if (r->wKind != 3) return failWith(r, FLTERR_UNSERVED);
+  if (r->wKind != 3 && r->wKind != 2) return failWith(r, FLTERR_UNSERVED);
   if (r->lParam1 <= 0 || r->lParam1 > 0xFFFF) return failWith(r, FLTERR_BADDATA);
   HINSTANCE self = GetModuleHandle("QL30FLT");
+  if (r->wKind == 2) return builtinIcon(r, self, static_cast<WORD>(r->lParam1));
   HRSRC res = FindResource(self, MAKEINTRESOURCE(static_cast<WORD>(r->lParam1)), MAKEINTRESOURCE(kBuiltinType));
   if (!res) return failWith(r, FLTERR_BADDATA);
   HGLOBAL h = LoadResource(self, res);

@@ -256,4 +256,21 @@ TEST_F(FilterProcTest, BuiltInMenuBarsAreListFormat) {
   EXPECT_NE(err, 0);
 }
 
+TEST_F(FilterProcTest, BuiltInIconsAreIconFiles) {
+  WORD err = 0;
+  for (WORD n : {100, 101}) {
+    auto h = static_cast<HGLOBAL>(call(2, FLTMSG_BUILTIN, n, 0, &err));
+    ASSERT_NE(h, 0) << n << " error " << err;
+    auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+    EXPECT_EQ(ql::flt::describeStored(2, p, GlobalSize(h)), "1 image: 32x32 4 bpp");
+    DWORD icon = call(2, FLTMSG_MAKEGDI, reinterpret_cast<FLTARG>(p), static_cast<FLTARG>(GlobalSize(h)), &err);
+    EXPECT_NE(icon, 0u);
+    EXPECT_TRUE(DestroyIcon(static_cast<HICON>(icon)));
+    GlobalUnlock(h);
+    GlobalFree(h);
+  }
+  EXPECT_EQ(call(2, FLTMSG_BUILTIN, 102, 0, &err), 0u);
+  EXPECT_EQ(err, FLTERR_BADDATA);
+}
+
 }  // namespace

@@ -129,6 +129,31 @@ TEST_F(ResMgrTest, LibrariesComeFromTheProfileThenTheDefault) {
   EXPECT_EQ(import(RES_PALETTE, file("p.pal", fltsample::palFile(2))), 100);
 }
 
+TEST_F(ResMgrTest, TheLibraryLoadedLastServesAKind) {
+  WritePrivateProfileString("Resources", "filters", "QLTESTFLT", "QUILLON.INI");
+  std::string any = file("x.bin", Bytes{1, 2, 3});
+  // Kind 5 is served by the listed library only.
+  WORD n = import(5, any);
+  ASSERT_EQ(n, 100);
+  EXPECT_EQ(extract(5, n), (Bytes{'T', 'E', 'S', 'T', 'F', 'L', 'T', '5'}));
+  // Both serve bitmaps; the default library is loaded after the listed ones and wins.
+  std::string bmp = file("y.bmp", fltsample::bmpFile(fltsample::packedDib24()));
+  WORD b = import(RES_BITMAP, bmp);
+  ASSERT_EQ(b, 100);
+  EXPECT_EQ(extract(RES_BITMAP, b).size(), 40u + 24u);
+  HINSTANCE test = GetModuleHandle("QLTESTFLT");
+  ASSERT_NE(test, 0);
+  auto starts = reinterpret_cast<int (*)()>(GetProcAddress(test, "TESTFLTSTARTS"));
+  auto stops = reinterpret_cast<int (*)()>(GetProcAddress(test, "TESTFLTSTOPS"));
+  ASSERT_TRUE(starts && stops);
+  EXPECT_EQ(starts(), 2) << "each kind it registers is started";
+  int stopsBefore = stops();
+  HINSTANCE keep = LoadLibrary("QLTESTFLT");  // holds the library across the stop
+  RESMGRFREEFILTERS();
+  EXPECT_EQ(stops(), stopsBefore + 1) << "the kinds it still serves are stopped";
+  FreeLibrary(keep);
+}
+
 TEST_F(ResMgrTest, EnumerationNamesAndCounts) {
   struct Seen {
     std::vector<WORD> numbers;
