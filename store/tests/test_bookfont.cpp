@@ -139,6 +139,24 @@ TEST_F(BookFontTest, VersionTwoBooksLoseTheOldPositionBits) {
   EXPECT_EQ(rec(entry).dwKind, 0x02000003u) << "the book is version 3 from now on";
 }
 
+TEST_F(BookFontTest, FontsAreMadeWhileTheBookIsLoaded) {
+  DWORD before = ql::store::standInFontLocks();
+  WORD e = add(desc("Kept"));
+  CDBADDREFBOOKFONT(e);
+  CDBSTATUS st = 0;
+  std::string p = path("fonts.qln");
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, p.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE)) << int(st);
+  EXPECT_EQ(ql::store::standInFontLocks(), before) << "closing gives the fonts back";
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, p.c_str())) << int(st);
+  select(client_);
+  WORD again = CDBFINDBOOKFONT(desc("kept").data());
+  ASSERT_NE(again, 0);
+  EXPECT_EQ(uses(again), 2u) << "use counts are stored with the book";
+  EXPECT_NE(CDBBOOKFONTHANDLE(again), 0) << "opening makes the fonts again";
+  EXPECT_EQ(ql::store::standInFontLocks(), before + 1);
+}
+
 TEST_F(BookFontTest, MergingCarriesUseCountsAndUndoesOnFailure) {
   CDBHANDLE other = newClient();
   CDBSTATUS st = 0;
