@@ -960,4 +960,71 @@ WORD RESMGRCLOSEBOOK(WORD connection, WORD book, CDBCLEARREFSPROC saveQuery) {
   return resultCodeOf(st);
 }
 
+// ---- Resources of streams being read --------------------------------------------------------------
+
+WORD RESMGRIMPORTMAPPED(CDBSTATUS* st, WORD** tables, HOBJFILE file, WORD kind, WORD oldNumber, WORD form,
+                        OBJARG source) {
+  *st = 0;
+  if (!tables || kind >= RES_KINDS) {
+    *st = 54;
+    return 0;
+  }
+  WORD* t = tables[kind];
+  if (t) {
+    WORD count = t[1];
+    for (WORD i = 0; i < count; ++i)
+      if (t[2 + 2 * i] == oldNumber) {
+        WORD number = t[3 + 2 * i];
+        if (!RESMGRADDREF(st, file, kind, static_cast<WORD>(number + 1)) && *st) return 0;
+        return number;
+      }
+  }
+  RESREF made{};
+  if (!RESMGRNEWRESOURCE(st, file, nullptr, &made, kind, form, source)) {
+    if (!*st) *st = 157;
+    return 0;
+  }
+  // Record the pair; a table that cannot grow only means a later copy is made again.
+  WORD cap = t ? t[0] : 0, count = t ? t[1] : 0;
+  if (count >= cap) {
+    DWORD newCap = DWORD(cap) + 100;
+    if (newCap <= 0xFFFF) {
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + newCap * 4);
+      auto* grown = h ? static_cast<WORD*>(GlobalLock(h)) : nullptr;
+      if (grown) {
+        if (t) {
+          std::memcpy(grown, t, 4 + size_t(count) * 4);
+          HGLOBAL old = GlobalPtrHandle(t);
+          GlobalUnlock(old);
+          GlobalFree(old);
+        }
+        grown[0] = static_cast<WORD>(newCap);
+        grown[1] = count;
+        tables[kind] = t = grown;
+        cap = static_cast<WORD>(newCap);
+      } else if (h) {
+        GlobalFree(h);
+      }
+    }
+  }
+  if (t && count < cap) {
+    t[2 + 2 * count] = oldNumber;
+    t[3 + 2 * count] = made.wNumber;
+    t[1] = static_cast<WORD>(count + 1);
+  }
+  return made.wNumber;
+}
+
+void RESMGRFREEIMPORTTABLES(WORD** tables) {
+  if (!tables) return;
+  for (WORD k = 0; k < RES_KINDS; ++k) {
+    if (tables[k]) {
+      HGLOBAL h = GlobalPtrHandle(tables[k]);
+      GlobalUnlock(h);
+      GlobalFree(h);
+    }
+    tables[k] = nullptr;
+  }
+}
+
 }  // extern "C"

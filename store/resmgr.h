@@ -133,6 +133,17 @@ WORD RESMGRCALLFILTER(CDBSTATUS* st, DWORD* out, WORD caller, WORD message, WORD
 // Stops every loaded resource-type library and frees the kind table.
 void RESMGRFREEFILTERS(void);
 
+// The resources of a stream being read, by kind: `tables` is an array of 19
+// pointers (null at first) to locked global tables of word pairs (capacity,
+// count, then old number and new number). A resource whose old number is
+// listed gets one more use; any other is added to `file` as by
+// RESMGRNEWRESOURCE and its pair recorded. Answers the new number as the list
+// gives it (store it plus 1), 0 and a status on failure.
+WORD RESMGRIMPORTMAPPED(CDBSTATUS* st, WORD** tables, HOBJFILE file, WORD kind, WORD oldNumber, WORD form,
+                        OBJARG source);
+// Frees every table of such an array and clears its pointers.
+void RESMGRFREEIMPORTTABLES(WORD** tables);
+
 }  // extern "C"
 
 namespace ql::store {

@@ -292,6 +292,31 @@ TEST_F(ResMgrTest, CopyBetweenBooksCarriesTheName) {
   EXPECT_EQ(st, 157) << "a resource of another kind";
 }
 
+TEST_F(ResMgrTest, AStreamsResourcesAreCopiedOncePerRead) {
+  WORD a = import(RES_BITMAP, file("s.bmp", fltsample::bmpFile(fltsample::packedDib24())), "Shared");
+  WORD b = import(RES_BITMAP, file("t.bmp", fltsample::bmpFile(fltsample::packedDib4())));
+  CDBHANDLE other = newClient();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0));
+  HOBJFILE dest = rec(entryOf(other)).hObjFile;
+  WORD* tables[RES_KINDS] = {};
+  RESREF ra{RES_BITMAP, a, book_}, rb{RES_BITMAP, b, book_};
+  WORD first = RESMGRIMPORTMAPPED(&st, tables, dest, RES_BITMAP, a, 0, reinterpret_cast<OBJARG>(&ra));
+  ASSERT_EQ(first, 100) << int(st);
+  EXPECT_EQ(RESMGRIMPORTMAPPED(&st, tables, dest, RES_BITMAP, a, 0, reinterpret_cast<OBJARG>(&ra)), first)
+      << "met again in the same read: the same copy";
+  EXPECT_EQ(RESMGRIMPORTMAPPED(&st, tables, dest, RES_BITMAP, b, 0, reinterpret_cast<OBJARG>(&rb)), 101);
+  EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, first, entryOf(other)), 2u);
+  ASSERT_NE(tables[RES_BITMAP], nullptr);
+  EXPECT_EQ(tables[RES_BITMAP][0], 100) << "room for 100 pairs at first";
+  EXPECT_EQ(tables[RES_BITMAP][1], 2);
+  char name[RES_NAME_MAX];
+  EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_BITMAP, first, entryOf(other)));
+  EXPECT_STREQ(name, "Shared");
+  RESMGRFREEIMPORTTABLES(tables);
+  EXPECT_EQ(tables[RES_BITMAP], nullptr);
+}
+
 TEST_F(ResMgrTest, RequestsOfEditorsAndTheBuiltInMenus) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
   std::memcpy(GlobalLock(h), "abcd", 4);
