@@ -960,6 +960,26 @@ WORD RESMGRCLOSEBOOK(WORD connection, WORD book, CDBCLEARREFSPROC saveQuery) {
   return resultCodeOf(st);
 }
 
+DWORD RESMGRGETDATA(CDBSTATUS* st, WORD kind, WORD number, WORD book, WORD gdi) {
+  return getData(st, kind, number, book, gdi != 0);
+}
+
+WORD RESMGRADDRESOURCE(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR name, WORD form,
+                       OBJARG source) {
+  return addResource(st, out, file, kind, name, form, source);
+}
+
+BOOL RESMGRSETDATA(CDBSTATUS* st, const RESREF* ref, HGLOBAL data) {
+  *st = 0;
+  if (!ref || !data) {
+    *st = 157;
+    return FALSE;
+  }
+  return setData(st, ref, data);
+}
+
+WORD RESMGRRESULTCODE(CDBSTATUS st) { return resultCodeOf(st); }
+
 // ---- Resources of streams being read --------------------------------------------------------------
 
 WORD RESMGRIMPORTMAPPED(CDBSTATUS* st, WORD** tables, HOBJFILE file, WORD kind, WORD oldNumber, WORD form,

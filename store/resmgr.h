@@ -130,6 +130,18 @@ OBJID RESMGRKINDLIST(CDBSTATUS* st, HOBJFILE file, WORD kind);
 const FILTERRECORD* RESMGRFINDFILTER(CDBSTATUS* st, WORD kind);
 WORD RESMGRCALLFILTER(CDBSTATUS* st, DWORD* out, WORD caller, WORD message, WORD kind, OBJARG p1, OBJARG p2,
                       OBJARG p3);
+// The data of a resource as a new global block (gdi 0) or a GDI object made by
+// the kind's filter (gdi 1); with book 0 the filter's own resource of that number.
+DWORD RESMGRGETDATA(CDBSTATUS* st, WORD kind, WORD number, WORD book, WORD gdi);
+// Adds a resource to an object file from a source of form 0 (a RESREF of
+// another book), 1 (a global handle below 65536, else a file the filter
+// imports), 2 (the filter's own resource) or 3 (a RESREF-shaped record).
+WORD RESMGRADDRESOURCE(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR name, WORD form,
+                       OBJARG source);
+// Replaces a resource's data with the bytes of a global block (kept by the caller).
+BOOL RESMGRSETDATA(CDBSTATUS* st, const RESREF* ref, HGLOBAL data);
+// The result code of the connection routines for a status byte.
+WORD RESMGRRESULTCODE(CDBSTATUS st);
 // Stops every loaded resource-type library and frees the kind table.
 void RESMGRFREEFILTERS(void);
 

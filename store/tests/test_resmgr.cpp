@@ -9,6 +9,7 @@
 #include "filters/tests/flt_samples.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -375,6 +376,20 @@ TEST_F(ResMgrTest, RequestsOfEditorsAndTheBuiltInMenus) {
   EXPECT_EQ(ql::load16(bar.data() + 8), 1);
   RESREF menu{};
   EXPECT_EQ(RESMGRIMPORT(&st, &menu, book_, RES_MENUBAR, "default", 2, 801), 100);
+}
+
+TEST_F(ResMgrTest, ChoosingAFileUsesTheKindsTypes) {
+  char err[128];
+  char buf[128];
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
+  EXPECT_FALSE(RESMGRCHOOSEFILE(&st, 0, RES_BITMAP, buf, sizeof buf, "Export", TRUE));
+  EXPECT_STREQ(buf, "") << "a cancel empties the buffer";
+  ASSERT_TRUE(PlatformLoadInputScript("settext 1152 \"C:\\PICTURE\"\npress OK\n", err, sizeof err)) << err;
+  ASSERT_TRUE(RESMGRCHOOSEFILE(&st, 0, RES_BITMAP, buf, sizeof buf, "Export", TRUE));
+  EXPECT_STREQ(buf, "C:\\PICTURE.bmp") << "the default extension comes from the kind's pattern";
+  EXPECT_FALSE(RESMGRCHOOSEFILE(&st, 0, 5, buf, sizeof buf, "Export", TRUE));
+  EXPECT_EQ(st, 135);
 }
 
 std::vector<std::string> g_started;
