@@ -270,6 +270,41 @@ TEST_F(ResMgrTest, GdiCacheSharesFlushesAndReleases) {
   EXPECT_EQ(st, 157) << "menu bars have no GDI object";
 }
 
+TEST_F(ResMgrTest, HugeBitmapsMakeGdiObjectsBothWays) {
+  // 150 by 150 at 24 bits: 67,500 bytes of pixels, so the data is a huge item.
+  Bytes dib;
+  fltsample::header(dib, 150, 150, 24);
+  for (int r = 0; r < 150; ++r) {
+    for (int c = 0; c < 150; ++c) dib.insert(dib.end(), {0, 0, 255});  // red: blue, green, red
+    dib.insert(dib.end(), {0, 0});                                       // rows padded to 452 bytes
+  }
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(dib.size()));
+  std::memcpy(GlobalLock(h), dib.data(), dib.size());
+  GlobalUnlock(h);
+  CDBSTATUS st = 0;
+  RESREF ref{};
+  WORD n = RESMGRIMPORT(&st, &ref, book_, RES_BITMAP, nullptr, 1, h);
+  GlobalFree(h);
+  ASSERT_NE(n, 0) << int(st);
+  const WORD stored = static_cast<WORD>(n + 1);
+  HDC dc = CreateCompatibleDC(0);
+  for (HDC with : {dc, HDC(0)}) {
+    DWORD bmp = RESMGRGETGDIOBJECT(&st, file_, RES_BITMAP, stored, with);
+    ASSERT_NE(bmp, 0u) << int(st);
+    BITMAP info{};
+    GetObject(static_cast<HGDIOBJ>(bmp), sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 150);
+    HDC m = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(m, static_cast<HGDIOBJ>(bmp));
+    EXPECT_EQ(GetPixel(m, 149, 0), RGB(255, 0, 0));
+    SelectObject(m, old);
+    DeleteDC(m);
+    EXPECT_TRUE(RESMGRRELEASEGDIOBJECT(&st, bmp, file_, RES_BITMAP, stored));
+  }
+  DeleteDC(dc);
+  EXPECT_EQ(ql::store::gdiCacheEntries(), 0);
+}
+
 TEST_F(ResMgrTest, CopyBetweenBooksCarriesTheName) {
   WORD n = import(RES_ICON, file("e.ico", fltsample::iconFile()), "Smile");
   CDBHANDLE other = newClient();
@@ -370,6 +405,35 @@ TEST_F(ResMgrTest, RequestsOfEditorsAndTheBuiltInMenus) {
   changes.hBook = book_;
   changes.lArg1 = 15;
   EXPECT_EQ(RESMGRSENDMESSAGE(&st, &changes), 1u);
+  // Requests the filter does not serve come back with its error code.
+  RESMGRREQUEST other{};
+  other.wRequest = 8;
+  other.wKind = RES_BITMAP;
+  EXPECT_EQ(RESMGRSENDMESSAGE(&st, &other), 0u);
+  EXPECT_EQ(other.wResult, FLTERR_UNSERVED);
+  EXPECT_EQ(st, 202);
+  // Request 11 duplicates a resource in its book and points the reference at the copy.
+  RESREF dup{RES_SCRIPT, 100, book_};
+  RESMGRREQUEST dupReq{};
+  dupReq.wRequest = 11;
+  dupReq.lArg1 = reinterpret_cast<OBJARG>(&dup);
+  EXPECT_EQ(RESMGRSENDMESSAGE(&st, &dupReq), 1u) << int(st);
+  EXPECT_EQ(dup.wNumber, n2 + 1);
+  EXPECT_EQ(extract(RES_SCRIPT, dup.wNumber), (Bytes{'a', 'b', 'c', 'd'}));
+  // Request 12 replaces data from a handle, which it frees.
+  HGLOBAL h3 = GlobalAlloc(GMEM_MOVEABLE, 1);
+  *static_cast<char*>(GlobalLock(h3)) = 'z';
+  GlobalUnlock(h3);
+  RESMGRREQUEST rep{};
+  rep.wRequest = 12;
+  rep.lArg1 = reinterpret_cast<OBJARG>(&dup);
+  rep.lArg2 = h3;
+  EXPECT_EQ(RESMGRSENDMESSAGE(&st, &rep), 1u) << int(st);
+  EXPECT_EQ(extract(RES_SCRIPT, dup.wNumber), (Bytes{'z'}));
+  EXPECT_EQ(GlobalSize(h3), 0u) << "the handle was freed";
+  rep.lArg2 = 0;
+  EXPECT_EQ(RESMGRSENDMESSAGE(&st, &rep), 0u);
+  EXPECT_EQ(st, 157);
   // The filter's own menu bars come with a null book.
   Bytes bar = extract(RES_MENUBAR, 800, 0);
   ASSERT_GE(bar.size(), 16u);
