@@ -8,6 +8,7 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "store/client_internal.h"
+#include "store/resmgr.h"
 #include "store/objstore_internal.h"
 #include "store/status.h"
 #include "values/hcache.h"
@@ -332,6 +333,8 @@ BOOL CDBDESTROYINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   freeInstanceRecord(instance);
   CDBCONTEXT& x = clients().ctx;
   if (x.hClientState == own) x.hClientState = 0;
+  // The last instance gone: the resource-type libraries stop and unload.
+  if (clients().nInstances == 0) RESMGRFREEFILTERS();
   return TRUE;
 }
 

@@ -129,12 +129,19 @@ HANDLE loadPicture(HINSTANCE inst, LPCSTR name, bool cursor) {
     p.hotX = std::min<int>(load16(&image[0]), p.width - 1);
     p.hotY = std::min<int>(load16(&image[2]), p.height - 1);
   }
-  // The handle is a global block, as icons and cursors are on Windows 3.1,
-  // so it never meets another icon's or a window's.
+  HANDLE g = makePicture(std::move(p));
+  if (!g) return 0;
+  pictures()[g].key = key;
+  byName()[key] = g;
+  return g;
+}
+
+// The handle is a global block, as icons and cursors are on Windows 3.1, so
+// it never meets another icon's or a window's.
+HANDLE makePicture(Picture p) {
   HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 16);
   if (!g) return 0;
-  pictures()[g] = Loaded{std::move(p), key};
-  byName()[key] = g;
+  pictures()[g] = Loaded{std::move(p), {0, std::string(), false}};
   return g;
 }
 
@@ -146,7 +153,7 @@ const Picture* pictureOf(HANDLE h) {
 bool destroyPicture(HANDLE h) {
   auto it = pictures().find(h);
   if (it == pictures().end()) return false;
-  byName().erase(it->second.key);
+  if (std::get<0>(it->second.key)) byName().erase(it->second.key);
   pictures().erase(it);
   GlobalFree(h);
   return true;

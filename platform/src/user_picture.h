@@ -20,7 +20,9 @@ struct Picture {
 // handle per resource, given again to later loads. 0 when it is missing or
 // its bytes are damaged.
 HANDLE loadPicture(HINSTANCE inst, LPCSTR name, bool cursor);
-// The picture of a handle from loadPicture, or null.
+// A picture made at run time, under a handle of its own; 0 when memory is short.
+HANDLE makePicture(Picture p);
+// The picture of a handle from loadPicture or makePicture, or null.
 const Picture* pictureOf(HANDLE h);
 // Draws a picture: opaque pixels replace, transparent ones combine with XOR.
 void drawPicture(HDC dc, int x, int y, const Picture& p);

@@ -219,7 +219,10 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
 }
 
 BOOL DestroyIcon(HICON icon) {
-  if (ql::user::pictureOf(icon)) return ql::user::destroyPicture(icon) ? TRUE : FALSE;
+  if (const ql::user::Picture* p = ql::user::pictureOf(icon)) {
+    if (p->cursor) return FALSE;   // DestroyCursor's
+    return ql::user::destroyPicture(icon) ? TRUE : FALSE;
+  }
   return iconId(icon) ? TRUE : FALSE;
 }
 

@@ -1385,6 +1385,15 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
 // The system icon id (32512...) of a standard icon handle, 0 otherwise.
 UINT PlatformIconId(HICON icon);
+// Platform extension: an icon or cursor made from pixels (width x height
+// colours 0x00BBGGRR, and a mask of one byte a pixel, nonzero where the
+// screen shows through, inverted where the colour is not black); a cursor
+// keeps its hot spot. At most 256 by 256. DestroyIcon or DestroyCursor frees
+// it and DrawIcon draws it. PlatformGetIconInfo answers FALSE for any other
+// handle.
+HICON PlatformCreateIconFromPixels(int width, int height, const COLORREF* colours, const BYTE* mask, BOOL cursor,
+                                   int xHot, int yHot);
+BOOL PlatformGetIconInfo(HICON icon, int* width, int* height, BOOL* cursor, POINT* hot);
 
 // Every dialog and message box is logged as it opens and closes, with its
 // texts (docs/dialogs.md); the sink receives one line at a time. Null drops
