@@ -11,6 +11,7 @@
 
 #include "platform/kernel.h"
 #include "ql30utl/help.h"
+#include "ql30utl/look3d.h"
 
 namespace {
 HINSTANCE g_instance = 0;
@@ -54,6 +55,7 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize) {
   g_instance = instance;
   g_dataSegment = dataSegment;
   if (!HELPINIT()) return 0;
+  if (!ql::utl::look3d::libraryStart()) return 0;
   return 1;
 }
 
@@ -62,7 +64,7 @@ int WEP(int) {
   return 1;
 }
 
-void REUSEEXIT(void) {}
+void REUSEEXIT(void) { ql::utl::look3d::libraryExit(); }
 
 void QLNVERSION(void) {}
 
