@@ -806,30 +806,34 @@ LRESULT RUZARUVDIALOGWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_NCLBUTTONDOWN:
       if (wParam == HTMINBUTTON && hasMinimizeBox(hwnd, d)) {
         SetCapture(hwnd);
+        d->tracking = 1;
         drawMinimizeBox(hwnd, d, true, false);
         return 0;
       }
       break;
     case WM_MOUSEMOVE:
-      if (GetCapture() == hwnd && hasMinimizeBox(hwnd, d)) {
-        POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+      if (d->tracking && GetCapture() == hwnd) {
+        POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
         ClientToScreen(hwnd, &p);
         drawMinimizeBox(hwnd, d, pointInMinimizeBox(hwnd, d, p), false);
         return 0;
       }
       break;
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP:
-      if ((GetCapture() == hwnd || msg == WM_NCLBUTTONUP) && hasMinimizeBox(hwnd, d) && (d->flags & CTLDLG_PRESSED)) {
-        POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
-        if (msg == WM_LBUTTONUP) ClientToScreen(hwnd, &p);
-        if (GetCapture() == hwnd) ReleaseCapture();
-        bool inside = pointInMinimizeBox(hwnd, d, p);
-        drawMinimizeBox(hwnd, d, false, false);
-        if (inside) ShowWindow(hwnd, SW_MINIMIZE);
-        return 0;
-      }
-      break;
+    case WM_NCLBUTTONUP: {
+      bool tracked = d->tracking && GetCapture() == hwnd;
+      if (!tracked && !(msg == WM_NCLBUTTONUP && wParam == HTMINBUTTON && hasMinimizeBox(hwnd, d))) break;
+      POINT p{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+              static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+      if (msg == WM_LBUTTONUP) ClientToScreen(hwnd, &p);
+      d->tracking = 0;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      bool inside = msg == WM_NCLBUTTONUP || pointInMinimizeBox(hwnd, d, p);
+      drawMinimizeBox(hwnd, d, false, false);
+      if (inside) ShowWindow(hwnd, SW_MINIMIZE);
+      return 0;
+    }
     case WM_CTLCOLOR: {
       // The dialog's own procedure answers first.
       if (DLGPROC proc = PlatformDialogProc(hwnd)) {

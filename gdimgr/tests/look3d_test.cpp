@@ -715,3 +715,56 @@ TEST_F(Look3D, ReaderRegistrationTakesSystemColours) {
 }
 
 }  // namespace
+
+namespace {
+
+COLORREF windowPixel(HWND h, int x, int y) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return screenAt(r.left + x, r.top + y);
+}
+
+TEST_F(Look3D, MinimizeBoxIsRaisedPressedAndMinimizes) {
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  HWND d = dialog(makeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME, 200, 130, "Min",
+                               {{140, 110, 50, 14, IDOK, BS_PUSHBUTTON, 0x80, "OK"}}));
+  ASSERT_TRUE(d);
+  SetActiveWindow(d);
+  pump();
+  auto* rec = static_cast<CTLDIALOGDATA*>(GlobalLock(GetProp(d, "RuzaRuvDialogData")));
+  ASSERT_TRUE(rec);
+  RECT wr;
+  GetWindowRect(d, &wr);
+  int w = wr.right - wr.left;
+  int fx = GetSystemMetrics(SM_CXDLGFRAME), fy = GetSystemMetrics(SM_CYDLGFRAME);
+  int right = w - fx, top = (GetSystemMetrics(SM_CYCAPTION) - rec->minimizeHeight) / 2 + fy + 1;
+  int left = right - rec->minimizeWidth, bottom = top + rec->minimizeHeight;
+  // Raised: style 2 on the left, right and bottom edges.
+  EXPECT_EQ(windowPixel(d, left, top + 5), kHigh);
+  EXPECT_EQ(windowPixel(d, right - 1, top + 5), kShadow);
+  EXPECT_EQ(windowPixel(d, left + 5, bottom - 1), kShadow);
+  // The caption's title bar is outside the box.
+  EXPECT_EQ(windowPixel(d, w / 2 + 60, fy + 2), GetSysColor(COLOR_ACTIVECAPTION));
+  // A press draws it pressed: the top edge only, in the shadow.
+  SendMessage(d, WM_NCLBUTTONDOWN, HTMINBUTTON, MAKELONG(wr.left + left + 4, wr.top + top + 4));
+  EXPECT_EQ(GetCapture(), d);
+  EXPECT_EQ(windowPixel(d, left + 5, top), kShadow);
+  EXPECT_NE(windowPixel(d, left, top + 5), kHigh);
+  // Releasing outside raises it again and does nothing else.
+  POINT out{static_cast<int16_t>(wr.left + 10), static_cast<int16_t>(wr.top + 100)};
+  ScreenToClient(d, &out);
+  SendMessage(d, WM_MOUSEMOVE, 0, MAKELONG(out.x, out.y));
+  EXPECT_EQ(windowPixel(d, left, top + 5), kHigh);
+  SendMessage(d, WM_LBUTTONUP, 0, MAKELONG(out.x, out.y));
+  EXPECT_FALSE(IsIconic(d));
+  EXPECT_NE(GetCapture(), d);
+  // Releasing inside minimizes the dialog.
+  SendMessage(d, WM_NCLBUTTONDOWN, HTMINBUTTON, MAKELONG(wr.left + left + 4, wr.top + top + 4));
+  POINT in{static_cast<int16_t>(wr.left + left + 4), static_cast<int16_t>(wr.top + top + 4)};
+  ScreenToClient(d, &in);
+  SendMessage(d, WM_LBUTTONUP, 0, MAKELONG(static_cast<WORD>(in.x), static_cast<WORD>(in.y)));
+  EXPECT_TRUE(IsIconic(d));
+  GlobalUnlock(GetProp(d, "RuzaRuvDialogData"));
+}
+
+}  // namespace

@@ -84,6 +84,7 @@ typedef struct tagCTLDIALOGDATA {
   // 3 sizing frame), the frame's width and height, the caption's height
   // (0 without a caption).
   BYTE frameKind;
+  BYTE tracking;   // the minimize box holds the mouse
   int16_t frameX, frameY, captionHeight;
   // The lower colour's brush and the colour it was made for.
   HBRUSH lowerBrush;
