@@ -357,27 +357,33 @@ static void resolveSettings(CTLCOLORS* c) {
       c->buttonGrayText = g.buttonGray;
       break;
   }
-  auto pair = [&](int source, COLORREF iniHigh, COLORREF iniShadow, COLORREF& high, COLORREF& shadow) {
+  // The block is packed: its colours are set by value, never through references.
+  auto pair = [&](int source, COLORREF iniHigh, COLORREF iniShadow, COLORREF out[2]) {
     switch (source) {
       case 1:
-        high = c->dialogHighlight;
-        shadow = c->dialogShadow;
+        out[0] = c->dialogHighlight;
+        out[1] = c->dialogShadow;
         break;
       case 2:
-        high = shadow = win;
+        out[0] = out[1] = win;
         break;
       case 3:
-        high = GetSysColor(COLOR_BTNHIGHLIGHT);
-        shadow = GetSysColor(COLOR_BTNSHADOW);
+        out[0] = GetSysColor(COLOR_BTNHIGHLIGHT);
+        out[1] = GetSysColor(COLOR_BTNSHADOW);
         break;
       default:
-        high = iniHigh;
-        shadow = iniShadow;
+        out[0] = iniHigh;
+        out[1] = iniShadow;
         break;
     }
   };
-  pair(g.outlineSource, g.outlineHighlight, g.outlineShadow, c->outlineHighlight, c->outlineShadow);
-  pair(g.visualSource, g.visualHighlight, g.visualShadow, c->visualHighlight, c->visualShadow);
+  COLORREF v[2];
+  pair(g.outlineSource, g.outlineHighlight, g.outlineShadow, v);
+  c->outlineHighlight = v[0];
+  c->outlineShadow = v[1];
+  pair(g.visualSource, g.visualHighlight, g.visualShadow, v);
+  c->visualHighlight = v[0];
+  c->visualShadow = v[1];
 }
 
 }  // namespace ql::utl::look3d

@@ -757,7 +757,7 @@ LRESULT RUZARUVDIALOGWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (d) applyLayout(hwnd, d);
     LRESULT r = callPrevious(hwnd, msg, wParam, lParam);
     if (!IsWindow(hwnd)) return r;
-    if (d) {
+    if ((d = dialogRecord(hwnd))) {
       subclassChildren(hwnd, reg);
       if (d->flags & CTLDLG_CENTER) centreDialog(hwnd);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -787,7 +787,7 @@ LRESULT RUZARUVDIALOGWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_NCACTIVATE: {
       // The default would paint the plain caption over the look's.
       LRESULT r = callPrevious(hwnd, msg, wParam, lParam);
-      paintFrame(hwnd, d, wParam != 0);
+      if (CTLDIALOGDATA* now = dialogRecord(hwnd)) paintFrame(hwnd, now, wParam != 0);
       return r;
     }
     case WM_ACTIVATE: {

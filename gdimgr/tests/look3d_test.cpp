@@ -304,16 +304,16 @@ TEST_F(Look3D, SettingsComeFromControlIniWithSystemDefaults) {
 TEST_F(Look3D, ColourQueryOfAnUnregisteredTaskResolvesTheSettings) {
   CTLCOLORS c{};
   ASSERT_TRUE(RUZARUVGETPROPERTY(1, &c));
-  EXPECT_EQ(c.dialogSource, 1);
-  EXPECT_EQ(c.dialogLower, kLower);
-  EXPECT_EQ(c.dialogShadow, kShadow);
-  EXPECT_EQ(c.buttonFace, kLower);   // button source 1: the dialog colours
-  EXPECT_EQ(c.visualHighlight, kHigh);
+  EXPECT_EQ(+c.dialogSource, 1);
+  EXPECT_EQ(+c.dialogLower, kLower);
+  EXPECT_EQ(+c.dialogShadow, kShadow);
+  EXPECT_EQ(+c.buttonFace, kLower);   // button source 1: the dialog colours
+  EXPECT_EQ(+c.visualHighlight, kHigh);
   writeSettings({{"DialogColorSource", "2"}});
   ASSERT_TRUE(RUZARUVGETPROPERTY(1, &c));
-  EXPECT_EQ(c.dialogUpper, GetSysColor(COLOR_APPWORKSPACE));
-  EXPECT_EQ(c.dialogLower, GetSysColor(COLOR_WINDOW));
-  EXPECT_EQ(c.buttonFace, GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(+c.dialogUpper, GetSysColor(COLOR_APPWORKSPACE));
+  EXPECT_EQ(+c.dialogLower, GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(+c.buttonFace, GetSysColor(COLOR_WINDOW));
   // An unregistered task cannot set colours; other kinds do nothing.
   EXPECT_EQ(RUZARUVSETPROPERTY(1, &c), 0);
   EXPECT_EQ(RUZARUVSETPROPERTY(2, &c), 1);
@@ -401,7 +401,7 @@ TEST_F(Look3D, BlockOfTheWrongSizeIsIgnored) {
   EXPECT_TRUE(hasLook(GetDlgItem(d, kGrayRect)));
   CTLCOLORS got{};
   RUZARUVGETPROPERTY(1, &got);
-  EXPECT_EQ(got.dialogLower, kLower);                  // no colour block
+  EXPECT_EQ(+got.dialogLower, kLower);                  // no colour block
   PlatformReleaseLParam(tok);
 }
 
@@ -422,7 +422,7 @@ TEST_F(Look3D, ColourBlockIsCopiedAndBroadcast) {
   EXPECT_EQ(clientPixel(d, 20, 180), RGB(30, 90, 30));
   CTLCOLORS got{};
   RUZARUVGETPROPERTY(1, &got);
-  EXPECT_EQ(got.dialogLower, RGB(30, 90, 30));
+  EXPECT_EQ(+got.dialogLower, RGB(30, 90, 30));
 
   // A new block reaches open dialogs through the colour-change message.
   colours.dialogLower = RGB(120, 0, 120);
@@ -499,7 +499,7 @@ TEST_F(Look3D, CtlColorGivesTheLowerColourUnlessTheDialogAnswers) {
   EXPECT_NE(brush, 0);
   LOGBRUSH lb{};
   ASSERT_TRUE(GetObject(brush, sizeof lb, &lb));
-  EXPECT_EQ(lb.lbColor, kLower);
+  EXPECT_EQ(+lb.lbColor, kLower);   // LOGBRUSH is packed
   EXPECT_EQ(GetBkColor(dc), kLower);
   EXPECT_EQ(GetTextColor(dc), kText);
   // The same brush again while the colour stays.
