@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/kernel.h"
@@ -16,10 +17,22 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
+std::string& configDir() {
+  static std::string dir;
+  return dir;
+}
+
+void removeConfigDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(configDir(), ec);
+}
+
 std::string& profilePath() {
   static std::string path = [] {
     char dir[] = "/tmp/ql-fuzz-look3d-XXXXXX";
     require(mkdtemp(dir) != nullptr);
+    configDir() = dir;
+    std::atexit(removeConfigDir);
     setenv("XDG_CONFIG_HOME", dir, 1);
     std::string folder = std::string(dir) + "/quillon";
     return folder + "/CONTROL.INI";

@@ -768,3 +768,48 @@ TEST_F(Look3D, MinimizeBoxIsRaisedPressedAndMinimizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Look3D, CentreFlagPutsTheDialogInTheMiddleOfTheScreen) {
+  CTLREGINFO info{sizeof(CTLREGINFO), 1, CTLOPT_ALL, CTLREG_CENTER, 0};
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, &info), 1);
+  HWND d = dialog(standardTemplate());
+  ASSERT_TRUE(d);
+  RECT r;
+  GetWindowRect(d, &r);
+  EXPECT_EQ(r.left, (640 - (r.right - r.left)) / 2);
+  EXPECT_EQ(r.top, (480 - (r.bottom - r.top)) / 2);
+  // Without the flag the template's place stands.
+  ASSERT_EQ(RUZARUVUNREGISTERNUIAPP(kApp), 1);
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  HWND e = dialog(standardTemplate());
+  GetWindowRect(e, &r);
+  EXPECT_LT(r.left, 100);
+}
+
+TEST_F(Look3D, StaticTextIsDrawnInTheTextColourOnTheLowerColour) {
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  HWND d = dialog(makeTemplate(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 200, 130, "Text",
+                               {{140, 110, 50, 14, IDOK, BS_PUSHBUTTON, 0x80, "OK"},
+                                {10, 10, 100, 20, 20, SS_LEFT, 0x82, "WWWWWWWW"}}));
+  ASSERT_TRUE(d);
+  HWND s = GetDlgItem(d, 20);
+  RECT r;
+  GetClientRect(s, &r);
+  auto count = [&](COLORREF c) {
+    int n = 0;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) n += clientPixel(s, x, y) == c;
+    return n;
+  };
+  int text = count(kText), back = count(kLower);
+  EXPECT_GT(text, 20);
+  EXPECT_EQ(text + back, r.right * r.bottom);   // nothing but the two colours
+  EnableWindow(s, FALSE);
+  pump();
+  EXPECT_EQ(count(kText), 0);
+  EXPECT_GT(count(GetSysColor(COLOR_GRAYTEXT)), 20);
+}
+
+}  // namespace
