@@ -55,6 +55,15 @@ const CTLCOLORS* registeredBlock() {
   return r && r->hasColours ? &r->colours : nullptr;
 }
 
+// A control's colour source: the registered block's when there is one,
+// else the settings'. After a colour change the block's counts only when it
+// is 4 (the block's own colours).
+BYTE sourceOf(BYTE blockSource, int settingsSource, bool change) {
+  const CTLCOLORS* block = registeredBlock();
+  if (block && (!change || blockSource == 4)) return blockSource;
+  return static_cast<BYTE>(settingsSource);
+}
+
 RECT rectOf(int l, int t, int r, int b) {
   return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
 }
@@ -96,7 +105,6 @@ BYTE kindOfStyle(LONG style) {
 
 void loadButtonColours(HWND h, ButtonData* b) {
   const CTLCOLORS* block = registeredBlock();
-  b->source = block ? block->buttonSource : static_cast<BYTE>(settings().buttonSource);
   CTLDIALOGDATA* p = parentRecord(h);
   auto system = [&] {
     b->face = GetSysColor(COLOR_BTNFACE);
@@ -176,6 +184,8 @@ ButtonData* buildButton(HWND h) {
   b->kind = kindOfStyle(GetWindowLong(h, GWL_STYLE));
   b->flags = kFlagRedraw;
   if (settings().buttonEmphasize) b->flags |= kFlagEmphasize;
+  const CTLCOLORS* block = registeredBlock();
+  b->source = sourceOf(block ? block->buttonSource : 0, settings().buttonSource, false);
   loadButtonColours(h, b);
   measureFont(h, b);
   syncState(h, b);
@@ -400,7 +410,6 @@ HWND comboEdit(HWND h) {
 
 void loadOutlineColours(HWND h, OutlineData* o) {
   const CTLCOLORS* block = registeredBlock();
-  o->source = block ? block->outlineSource : static_cast<BYTE>(settings().outlineSource);
   CTLDIALOGDATA* p = parentRecord(h);
   if (o->source == 1 && p) {
     o->highlight = p->highlight;
@@ -495,7 +504,6 @@ void wipeOutline(HWND h) {
 
 void loadVisualColours(HWND h, VisualData* v) {
   const CTLCOLORS* block = registeredBlock();
-  v->source = block ? block->visualSource : static_cast<BYTE>(settings().visualSource);
   CTLDIALOGDATA* p = parentRecord(h);
   v->lower = p ? p->lower : GetSysColor(COLOR_WINDOW);
   auto system = [&] {
@@ -638,6 +646,8 @@ LRESULT RUZARUVTXTBTNWNDPROC(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!b) return callPrevious(h, msg, wParam, lParam);
   if (msg == colourChangeMessage()) {
+    const CTLCOLORS* block = registeredBlock();
+    b->source = sourceOf(block ? block->buttonSource : 0, settings().buttonSource, true);
     loadButtonColours(h, b);
     InvalidateRect(h, nullptr, FALSE);
     return 0;
@@ -704,6 +714,8 @@ LRESULT RUZARUVOUTLINEWNDPROC(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == initMessage()) {
     if (!o && (o = makeRecord<OutlineData>(h, kPropOutline))) {
       o->kind = static_cast<BYTE>(lParam);
+      const CTLCOLORS* block = registeredBlock();
+      o->source = sourceOf(block ? block->outlineSource : 0, settings().outlineSource, false);
       loadOutlineColours(h, o);
       InvalidateRect(h, nullptr, FALSE);
     }
@@ -712,7 +724,7 @@ LRESULT RUZARUVOUTLINEWNDPROC(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!o) return callPrevious(h, msg, wParam, lParam);
   if (msg == colourChangeMessage()) {
     const CTLCOLORS* block = registeredBlock();
-    if (!(block && block->outlineSource == 4)) o->source = static_cast<BYTE>(settings().outlineSource);
+    o->source = sourceOf(block ? block->outlineSource : 0, settings().outlineSource, true);
     loadOutlineColours(h, o);
     InvalidateRect(h, nullptr, FALSE);
     return 0;
@@ -755,6 +767,8 @@ LRESULT RUZARUVVISUALWNDPROC(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == initMessage()) {
     if (!v && (v = makeRecord<VisualData>(h, kPropVisual))) {
       v->enabled = IsWindowEnabled(h) != 0;
+      const CTLCOLORS* block = registeredBlock();
+      v->source = sourceOf(block ? block->visualSource : 0, settings().visualSource, false);
       loadVisualColours(h, v);
       InvalidateRect(h, nullptr, TRUE);
     }
@@ -762,6 +776,8 @@ LRESULT RUZARUVVISUALWNDPROC(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!v) return callPrevious(h, msg, wParam, lParam);
   if (msg == colourChangeMessage()) {
+    const CTLCOLORS* block = registeredBlock();
+    v->source = sourceOf(block ? block->visualSource : 0, settings().visualSource, true);
     loadVisualColours(h, v);
     InvalidateRect(h, nullptr, FALSE);
     return 0;

@@ -582,16 +582,22 @@ void subclassChildren(HWND hwnd, const Registration* reg) {
     if (!GetProp(c, kPropLow)) subclassControl(c, reg->options, reg->flags);
 }
 
-// Colour change: from the registered block when its dialog source is 4,
-// else from the settings.
+// The colours again by the record's colour source (system colours may
+// have changed).
 void reloadColours(HWND hwnd, CTLDIALOGDATA* d) {
+  (void)hwnd;
+  loadDialogColours(d, currentRegistration());
+}
+
+// A colour change: the source is the registered block's when it is 4,
+// else the settings'.
+void coloursChanged(HWND hwnd, CTLDIALOGDATA* d) {
   const Registration* reg = currentRegistration();
   int source;
   if (reg && reg->hasColours && reg->colours.dialogSource == 4) source = 4;
   else source = settings().dialogSource;
   d->flags = static_cast<BYTE>((d->flags & ~7) | (source & 7));
-  loadDialogColours(d, reg);
-  (void)hwnd;
+  reloadColours(hwnd, d);
 }
 
 }  // namespace
@@ -771,7 +777,7 @@ LRESULT RUZARUVDIALOGWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return 0;
   }
   if (msg == colourChangeMessage()) {
-    reloadColours(hwnd, d);
+    coloursChanged(hwnd, d);
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) SendMessage(c, msg, wParam, lParam);
     InvalidateRect(hwnd, nullptr, TRUE);
     paintFrame(hwnd, d, isActive(hwnd));

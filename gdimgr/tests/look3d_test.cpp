@@ -813,3 +813,56 @@ TEST_F(Look3D, StaticTextIsDrawnInTheTextColourOnTheLowerColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Look3D, BlockSourceHoldsUntilAColourChange) {
+  CTLCOLORS colours{};
+  colours.dialogSource = 2;   // window colours
+  LPARAM tok = PlatformLParamFromPtr(&colours);
+  CTLREGINFO info{sizeof(CTLREGINFO), 1, CTLOPT_ALL, 0, static_cast<DWORD>(tok)};
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, &info), 1);
+  PlatformReleaseLParam(tok);
+  HWND d = dialog(standardTemplate());
+  ASSERT_TRUE(d);
+  EXPECT_EQ(clientPixel(d, 8, 180), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(clientPixel(d, 100, 230), GetSysColor(COLOR_APPWORKSPACE));
+  HWND check = GetDlgItem(d, kCheck);
+  HDC dc = GetDC(check);
+  SendMessage(d, WM_CTLCOLOR, dc, MAKELONG(check, CTLCOLOR_STATIC));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+  ReleaseDC(check, dc);
+  // A colour change takes the settings' source unless the block's is 4.
+  ASSERT_EQ(RUZARUVSETPROPERTY(1, &colours), 1);
+  pump();
+  EXPECT_EQ(clientPixel(d, 8, 180), kLower);
+  EXPECT_EQ(clientPixel(d, 100, 230), kUpper);
+}
+
+TEST_F(Look3D, DropDownComboOutlinesItsEditPart) {
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  HWND d = dialog(makeTemplate(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 200, 130, "Combos",
+                               {{140, 110, 50, 14, IDOK, BS_PUSHBUTTON, 0x80, "OK"},
+                                {10, 10, 80, 60, 30, CBS_DROPDOWN, 0x85, ""},
+                                {10, 50, 80, 60, 31, CBS_DROPDOWNLIST, 0x85, ""}}));
+  ASSERT_TRUE(d);
+  HWND drop = GetDlgItem(d, 30), list = GetDlgItem(d, 31);
+  HWND edit = 0;
+  for (HWND c = GetWindow(drop, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassName(c, cls, sizeof cls);
+    if (lstrcmpi(cls, "EDIT") == 0) edit = c;
+  }
+  ASSERT_TRUE(edit);
+  RECT e = screenRect(edit), cw = screenRect(drop), lw = screenRect(list);
+  ASSERT_LT(e.right, cw.right);
+  // Drop-down: around the edit part; its right edge lies inside the combo box.
+  EXPECT_EQ(screenAt(e.left - 1, e.top + 3), kShadow);
+  EXPECT_EQ(screenAt(e.right, e.top + 3), kHigh);
+  // Drop-down list: around the whole window.
+  EXPECT_EQ(screenAt(lw.left - 1, lw.top + 3), kShadow);
+  EXPECT_EQ(screenAt(lw.right, lw.top + 3), kHigh);
+  EXPECT_EQ(screenAt(lw.left + 3, lw.bottom), kHigh);
+}
+
+}  // namespace
