@@ -866,3 +866,48 @@ TEST_F(Look3D, DropDownComboOutlinesItsEditPart) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT plainWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(h, msg, wParam, lParam);
+}
+
+TEST_F(Look3D, ProgramsPaintTheirOwnFramesFromTheDialogRecord) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = plainWindowProc;
+  wc.hbrBackground = COLOR_WINDOW + 1;
+  wc.lpszClassName = "QlLookViewer";
+  RegisterClass(&wc);
+  HWND h = CreateWindowEx(WS_EX_DLGMODALFRAME, "QlLookViewer", "Viewer",
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 50, 50, 300, 200, 0, 0, 0,
+                          nullptr);
+  ASSERT_TRUE(h);
+  windows_.push_back(h);
+  pump();
+  CTLDIALOGDATA data{};
+  ASSERT_TRUE(RUZARUVGETPROPERTY(2, &data));
+  EXPECT_EQ(data.lower, kLower);
+  EXPECT_EQ(data.upper, kUpper);
+  RUZARUVNCPAINTDIALOG(h, &data, 1);
+  EXPECT_EQ(data.frameKind, 2);
+  int fx = data.frameX, fy = data.frameY;
+  EXPECT_EQ(windowPixel(h, 0, 100), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(windowPixel(h, 1, 100), kHigh);     // the frame's bevel
+  EXPECT_EQ(windowPixel(h, 2, 100), kUpper);    // the frame
+  EXPECT_EQ(windowPixel(h, 298, 100), kShadow);
+  EXPECT_EQ(windowPixel(h, 150, fy + 1), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(windowPixel(h, fx + 1, fy + 1), RGB(0xC0, 0xC0, 0xC0));   // the system-menu box
+  RUZARUVNCPAINTDIALOG(h, &data, 0);
+  EXPECT_EQ(windowPixel(h, 150, fy + 1), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+TEST_F(Look3D, MessageBoxesOfARegisteredTaskStillAnswer) {
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  char err[100] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
+  EXPECT_EQ(MessageBox(0, "A question of looks", "Look", MB_OKCANCEL), IDOK);
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
+}  // namespace
