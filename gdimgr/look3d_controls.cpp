@@ -162,7 +162,7 @@ void measureFont(HWND h, ButtonData* b) {
   GetTextMetrics(dc, &tm);
   if (old) SelectObject(dc, old);
   ReleaseDC(h, dc);
-  b->markSize = std::max<int16_t>(tm.tmAscent, 8);
+  b->markSize = tm.tmAscent;
   b->gap = std::max<int16_t>(tm.tmAveCharWidth, 1);
   b->avgChar = b->gap;
   b->textHeight = tm.tmHeight;

@@ -436,16 +436,15 @@ void paintFrame(HWND hwnd, CTLDIALOGDATA* d, bool active) {
   RECT wr;
   GetWindowRect(hwnd, &wr);
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
-  auto frameBrush = [&](COLORREF c) { return CreateSolidBrush(c); };
   int fx = d->frameX, fy = d->frameY;
   COLORREF frameLine = GetSysColor(COLOR_WINDOWFRAME);
   if (d->frameKind > 0) {
     RECT all{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
-    HBRUSH line = frameBrush(frameLine);
+    HBRUSH line = CreateSolidBrush(frameLine);
     FrameRect(dc, &all, line ? line : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     if (line) DeleteObject(line);
     if (fx > 1 && fy > 1) {
-      HBRUSH up = frameBrush(d->upper);
+      HBRUSH up = CreateSolidBrush(d->upper);
       HBRUSH b = up ? up : static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
       RECT parts[4] = {{1, 1, static_cast<int16_t>(w - 1), static_cast<int16_t>(fy)},
                        {1, static_cast<int16_t>(h - fy), static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)},
@@ -787,9 +786,12 @@ LRESULT RUZARUVDIALOGWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_ERASEBKGND:
       paintBackground(hwnd, static_cast<HDC>(wParam), d);
       return 1;
-    case WM_NCPAINT:
-      paintFrame(hwnd, d, isActive(hwnd));
-      return 0;
+    case WM_NCPAINT: {
+      // The default painting first: scroll bars and a menu bar stay its own.
+      LRESULT r = callPrevious(hwnd, msg, wParam, lParam);
+      if (CTLDIALOGDATA* now = dialogRecord(hwnd)) paintFrame(hwnd, now, isActive(hwnd));
+      return r;
+    }
     case WM_NCACTIVATE: {
       // The default would paint the plain caption over the look's.
       LRESULT r = callPrevious(hwnd, msg, wParam, lParam);
