@@ -911,3 +911,18 @@ TEST_F(Look3D, MessageBoxesOfARegisteredTaskStillAnswer) {
 }
 
 }  // namespace
+
+#include "platform/gmem.h"
+
+namespace {
+
+TEST_F(Look3D, RegistrationWithoutMemoryLeavesNothing) {
+  DWORD old = ql::gmem::setBudget(ql::gmem::usedBytes());
+  EXPECT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 0);
+  ql::gmem::setBudget(old);
+  EXPECT_EQ(RUZARUVISAPPREGISTERED(kApp), 0);
+  EXPECT_FALSE(hasLook(dialog(standardTemplate())));
+  EXPECT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+}
+
+}  // namespace
