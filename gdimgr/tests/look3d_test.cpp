@@ -926,3 +926,36 @@ TEST_F(Look3D, RegistrationWithoutMemoryLeavesNothing) {
 }
 
 }  // namespace
+
+#include "platform/surface.h"
+
+namespace {
+
+TEST_F(Look3D, DialogsLeaveNoRecordsOrDrawingObjectsBehind) {
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  // The first dialog makes the shared caption bitmaps.
+  HWND first = dialog(standardTemplate());
+  ASSERT_TRUE(first);
+  DestroyWindow(first);
+  pump();
+  size_t objects = ql::gdi::LiveObjectCount();
+  DWORD bytes = ql::gmem::usedBytes();
+  for (int i = 0; i < 3; ++i) {
+    HWND d = dialog(standardTemplate());
+    ASSERT_TRUE(d);
+    int16_t index = -1;
+    RECT r = rc(200, 190, 240, 205);
+    RUZARUVSETRECTANGLESTYLE(d, &index, &r, 0, RGB(1, 2, 3));
+    SendMessage(d, WM_CTLCOLOR, 0, MAKELONG(GetDlgItem(d, kCheck), CTLCOLOR_BTN));
+    SendMessage(GetDlgItem(d, kMore), BM_SETSTATE, 1, 0);
+    pump();
+    HWND edit = GetDlgItem(d, kEdit);
+    DestroyWindow(d);
+    pump();
+    EXPECT_FALSE(IsWindow(edit));
+  }
+  EXPECT_EQ(ql::gdi::LiveObjectCount(), objects);
+  EXPECT_EQ(ql::gmem::usedBytes(), bytes);
+}
+
+}  // namespace
