@@ -959,3 +959,59 @@ TEST_F(Look3D, DialogsLeaveNoRecordsOrDrawingObjectsBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+COLORREF tileColour(int x, int y) {
+  return RGB(static_cast<BYTE>(60 * (((x % 4) + 4) % 4)), static_cast<BYTE>(60 * (((y % 4) + 4) % 4)), 99);
+}
+
+TEST_F(Look3D, BackgroundTileContinuesIntoPushButtons) {
+  writeSettings({{"ButtonBitmapSource", "1"}});
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  HWND d = dialog(standardTemplate());
+  ASSERT_TRUE(d);
+  HDC screen = GetDC(0);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP tile = CreateCompatibleBitmap(screen, 4, 4);
+  ReleaseDC(0, screen);
+  HGDIOBJ old = SelectObject(mem, tile);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) SetPixel(mem, x, y, tileColour(x, y));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  HGLOBAL h = GetProp(d, "RuzaRuvDialogData");
+  auto* rec = static_cast<CTLDIALOGDATA*>(GlobalLock(h));
+  ASSERT_TRUE(rec);
+  rec->tile = tile;
+  rec->tileWidth = rec->tileHeight = 4;
+  GlobalUnlock(h);
+  InvalidateRect(d, nullptr, TRUE);
+  for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) InvalidateRect(c, nullptr, TRUE);
+  pump();
+  // The band is tiled in the dialog's coordinates; the inner area keeps its colour.
+  for (int x = 100; x < 104; ++x)
+    for (int y = 225; y < 229; ++y) EXPECT_EQ(clientPixel(d, x, y), tileColour(x, y)) << x << "," << y;
+  EXPECT_EQ(clientPixel(d, 8, 180), kLower);
+  // The push button's face continues the tiles (2 pixels further while pressed).
+  HWND more = GetDlgItem(d, kMore);
+  RECT wr = screenRect(more);
+  POINT o{wr.left, wr.top};
+  ScreenToClient(d, &o);
+  for (int x = 4; x < 8; ++x) EXPECT_EQ(clientPixel(more, x, 4), tileColour(o.x + x, o.y + 4)) << x;
+  SendMessage(more, BM_SETSTATE, 1, 0);
+  pump();
+  for (int x = 4; x < 8; ++x) EXPECT_EQ(clientPixel(more, x, 4), tileColour(o.x + x + 2, o.y + 6)) << x;
+  SendMessage(more, BM_SETSTATE, 0, 0);
+  pump();
+  // The emphasized caption sits on the face colour.
+  RECT cr;
+  GetClientRect(more, &cr);
+  int faceCount = 0;
+  for (int x = 0; x < cr.right; ++x) faceCount += clientPixel(more, x, cr.bottom / 2) == kLower;
+  EXPECT_GT(faceCount, 10);
+  DestroyWindow(d);
+  DeleteObject(tile);
+}
+
+}  // namespace
