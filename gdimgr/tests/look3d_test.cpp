@@ -1015,3 +1015,34 @@ TEST_F(Look3D, BackgroundTileContinuesIntoPushButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Look3D, SizingRepaintsTheBands) {
+  ASSERT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
+  HWND d = dialog(makeTemplate(WS_POPUP | WS_CAPTION | WS_THICKFRAME, 200, 130, "Size",
+                               {{140, 110, 50, 14, IDOK, BS_PUSHBUTTON, 0x80, "OK"}}));
+  ASSERT_TRUE(d);
+  RECT wr = screenRect(d);
+  EXPECT_EQ(clientPixel(d, 100, 230), kUpper);
+  SetWindowPos(d, 0, 0, 0, wr.right - wr.left, wr.bottom - wr.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+  pump();
+  RECT cr;
+  GetClientRect(d, &cr);
+  ASSERT_EQ(cr.bottom, 300);
+  // The OK button is now nearer the right edge than the bottom: the band
+  // moves to the right side.
+  auto* rec = static_cast<CTLDIALOGDATA*>(GlobalLock(GetProp(d, "RuzaRuvDialogData")));
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->marginRight, 2 * (400 - 330) - 2);
+  EXPECT_EQ(rec->marginBottom, 5);
+  EXPECT_EQ(rec->height, 300);
+  GlobalUnlock(GetProp(d, "RuzaRuvDialogData"));
+  EXPECT_EQ(clientPixel(d, 100, 296), kUpper);
+  EXPECT_EQ(clientPixel(d, 100, 299), kShadow);
+  EXPECT_EQ(clientPixel(d, 265, 100), kUpper);
+  EXPECT_EQ(clientPixel(d, 261, 100), kHigh);
+  EXPECT_EQ(clientPixel(d, 100, 230), kLower);   // the old band is repainted
+}
+
+}  // namespace
