@@ -11,6 +11,7 @@
 #include "store/pagelist.h"
 #include "store/status.h"
 #include "values/hcache.h"
+#include "values/objref.h"
 
 namespace ql::store {
 
@@ -485,12 +486,14 @@ void CDBDROPNEWLAYERS(WORD entry, DWORD pageMark, DWORD bkgndMark) {
         l.fStale = 1;
         l.idObject = l.idSaved;
         if (T().services.dropRefsFromId) T().services.dropRefsFromId(h, 0);
+        else CDBDROPREFSFROMID(h, 0);
       } else {
         // Made after the last save: its object is no more in the book.
         unloadObject(l, h);
         l.fReset = true;
         l.iPage = 0xFFFF;
         if (T().services.staleRefsOfLayer) T().services.staleRefsOfLayer(h);
+        else CDBSTALEREFSOFOWNER(h);
       }
     }
   }
@@ -518,6 +521,7 @@ void CDBPAGEDELETED(HOBJFILE file, WORD index) {
       l.iPage = 0xFFFF;
       ++T().purges;
       if (T().services.staleRefsOfLayer) T().services.staleRefsOfLayer(h);
+      else CDBSTALEREFSOFOWNER(h);
     } else if (l.iPage > index) {
       --l.iPage;
     }

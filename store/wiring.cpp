@@ -5,6 +5,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
+#include "values/objref.h"
 
 namespace ql::store {
 
@@ -22,6 +23,13 @@ WORD layerUses(WORD layer) {
 OBJID createBook(CDBSTATUS* st, HOBJFILE file, WORD word, DWORD value) {
   return CDBNEWBOOKOBJECT(st, file, word, LOWORD(value));
 }
+DWORD objectToRefValue(void* object, void* eventRecord) {
+  CDBSTATUS st = 0;
+  DWORD ref = CDBOBJECTTOREFVALUE(&st, object);
+  if (ref == CDBREF_NULL) return 0;
+  ql::store32(static_cast<BYTE*>(eventRecord) + 2, ref);
+  return ref;
+}
 void revertLayers(WORD entry, const std::array<DWORD, 3>& marks) { CDBDROPNEWLAYERS(entry, marks[0], marks[1]); }
 
 }  // namespace
@@ -34,6 +42,11 @@ ClientServices defaultClientServices() {
   s.releaseLayer = CDBRELEASELAYER;
   s.layerUses = layerUses;
   s.layerMetrics = CDBLAYERMETRICS;
+  s.selectLayerContext = CDBSELECTLAYERCONTEXT;
+  s.objectToRefValue = objectToRefValue;
+  s.derefValue = CDBDEREFVALUE;
+  s.refObjectId = CDBREFOBJECTID;
+  s.refMetrics = CDBREFMETRICS;
   return s;
 }
 
