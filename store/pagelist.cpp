@@ -38,8 +38,9 @@ HOBJFILE fileOfObject(const void* p) {
 void touch(const void* p) { OBJTOUCH(p); }
 
 // A zeroed near object of `size` bytes in the segment of `inSeg`; its offset.
+// (The size asked of the segment counts the object's type word.)
 WORD newNear(CDBSTATUS* st, const void* inSeg, WORD size) {
-  auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, inSeg, MAKELONG(size, kNearType)));
+  auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, inSeg, MAKELONG(static_cast<WORD>(size + 2), kNearType)));
   if (!p) return 0;
   std::memset(p, 0, size);
   return offsetOf(p);
@@ -186,7 +187,7 @@ bool tableRoom(CDBSTATUS* st, const Table& t) {
   if (t.chunks() < t.capacity()) return true;
   WORD grow = t.pages ? kPageTableGrow : kBkgndTableGrow;
   WORD cap = static_cast<WORD>(t.capacity() + grow);
-  WORD to = OBJREALLOCNEAR(st, t.book, MAKELONG(static_cast<WORD>(kTableHead + kTableEntry * cap), t.off()));
+  WORD to = OBJREALLOCNEAR(st, t.book, MAKELONG(static_cast<WORD>(kTableHead + kTableEntry * cap + 2), t.off()));
   if (!to) return false;
   ql::store16(t.book + (t.pages ? BOOK_PAGETABLE : BOOK_BKGNDTABLE), to);
   ql::store16(t.p(), cap);

@@ -44,7 +44,7 @@ class RefTest : public viewtest::ViewTest {
   WORD addGraphic(WORD type, DWORD id, WORD owner = 0) {
     CDBSTATUS st = 0;
     BYTE* page = ql::store::layerOf(LOWORD(page_))->lpObject;
-    auto* g = static_cast<BYTE*>(OBJNEWNEAR(&st, page, MAKELONG(40, type)));
+    auto* g = static_cast<BYTE*>(OBJNEWNEAR(&st, page, MAKELONG(42, type)));
     EXPECT_NE(g, nullptr) << int(st);
     std::memset(g, 0, 40);
     ql::store32(g, id);
