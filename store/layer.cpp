@@ -219,6 +219,14 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
     if (!*st) *st = 66;
     return FALSE;
   }
+  WORD type = ql::load16(p - 2);
+  if (type != (again.isPage() ? OT_PAGEOBJ : OT_BKGNDOBJ) ||
+      objectRoom(p) < (again.isPage() ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE)) {
+    CDBSTATUS us = 0;
+    OBJUNLOCK(&us, p);
+    *st = 116;
+    return FALSE;
+  }
   const LayerServices& s = T().services;
   if (s.bindGdi && !s.bindGdi(st, p, layer, flag ? kBindFlags : kNoBindFlags)) {
     CDBSTATUS us = 0;
@@ -282,7 +290,8 @@ WORD CDBNEWLAYER(CDBSTATUS* st, BOOL pages, WORD entry, OBJID id, WORD bind) {
   }
   CDBSTATUS us = 0;
   WORD type = ql::load16(p - 2);
-  if ((type == OT_PAGEOBJ) != (pages != 0) || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ)) {
+  WORD size = type == OT_PAGEOBJ ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE;
+  if ((type == OT_PAGEOBJ) != (pages != 0) || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ) || objectRoom(p) < size) {
     OBJUNLOCK(&us, p);
     freeLocalBlock(h);
     *st = 66;

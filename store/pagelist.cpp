@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "store/arena.h"
+#include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/status.h"
 
@@ -59,13 +61,30 @@ void found(BYTE* chunk, WORD i) {
   g_find.flag = static_cast<BYTE>((g_find.flag & ~1) | (e[12] & 1));
 }
 
+// A chunk as stored must hold what its capacity says, and no more entries.
+bool chunkSound(const BYTE* c) {
+  WORD room = objectRoom(c);
+  if (room < CHUNK_ENTRIES) return false;
+  WORD capacity = ql::load16(c + CHUNK_CAPACITY), count = ql::load16(c + CHUNK_COUNT);
+  return capacity <= CHUNK_PAGE_CAPACITY && count <= capacity &&
+         DWORD{CHUNK_ENTRIES} + DWORD{CHUNK_ENTRY} * capacity <= room;
+}
+
 DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* c = static_cast<BYTE*>(object);
+  if (number != 0x3004 && !chunkSound(c)) {
+    *st = 116;
+    return 0;
+  }
   WORD count = ql::load16(c + CHUNK_COUNT);
   WORD capacity = ql::load16(c + CHUNK_CAPACITY);
   switch (number) {
     case 0x3004: {
       bool bkgnd = a != 0;
+      if (objectRoom(c) < CHUNK_ENTRIES + CHUNK_ENTRY * (bkgnd ? CHUNK_BKGND_CAPACITY : CHUNK_PAGE_CAPACITY)) {
+        *st = 116;
+        return 0;
+      }
       c[CHUNK_FLAGS] = static_cast<BYTE>((bkgnd ? 0 : 1) | 2);
       ql::store16(c + CHUNK_CAPACITY, bkgnd ? CHUNK_BKGND_CAPACITY : CHUNK_PAGE_CAPACITY);
       ql::store16(c + CHUNK_COUNT, 0);
@@ -174,6 +193,27 @@ struct Table {
   HOBJFILE file() const { return fileOfObject(book); }
 };
 
+// A chunk table as stored: a near object of the book that holds its
+// entries, whose chunk counts add up to the book's count of layers.
+bool tableSound(BYTE* book, bool pages) {
+  Table t{book, pages};
+  const BYTE* p = nearObject(book, t.off(), kTableHead);
+  if (!p) return false;
+  WORD room = objectRoom(p);
+  if (t.chunks() > t.capacity() || DWORD{kTableHead} + DWORD{kTableEntry} * t.capacity() > room) return false;
+  if (t.chunkCapacity() != (pages ? CHUNK_PAGE_CAPACITY : CHUNK_BKGND_CAPACITY)) return false;
+  DWORD sum = 0;
+  for (WORD i = 0; i < t.chunks(); ++i) {
+    if (t.countOf(i) > t.chunkCapacity()) return false;
+    sum += t.countOf(i);
+  }
+  return sum == t.total();
+}
+
+bool bookSound(BYTE* book) {
+  return objectRoom(book) >= BOOK_RECORD_SIZE && tableSound(book, true) && tableSound(book, false);
+}
+
 DWORD sendChunk(CDBSTATUS* st, HOBJFILE file, OBJID chunk, WORD msg, OBJARG a, OBJARG b) {
   WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
@@ -251,6 +291,14 @@ bool splitChunk(CDBSTATUS* st, const Table& t, WORD i) {
   auto* dst = static_cast<BYTE*>(OBJLOCK(&ls, f, id));
   if (!src || !dst) fatal(__LINE__);
   WORD count = ql::load16(src + CHUNK_COUNT);
+  if (!chunkSound(src) || !chunkSound(dst) || count < half) {
+    OBJUNLOCK(&ls, src);
+    OBJUNLOCK(&ls, dst);
+    CDBSTATUS fs = 0;
+    OBJFREESEG(&fs, f, id);
+    *st = 116;
+    return false;
+  }
   WORD moved = static_cast<WORD>(count - half);
   std::memcpy(entryAt(dst, 0), entryAt(src, half), size_t{CHUNK_ENTRY} * moved);
   ql::store16(dst + CHUNK_COUNT, moved);
@@ -391,7 +439,7 @@ OBJID findByName(CDBSTATUS* st, BYTE* book, bool pages, const char* name) {
     CDBSTATUS ls = 0;
     auto* layer = static_cast<BYTE*>(OBJLOCK(&ls, f, ql::load32(e + 8)));
     if (!layer) continue;
-    bool same = sameName(layer, name);
+    bool same = objectRoom(layer) >= LAYER_NAME + LAYER_NAME_SIZE && sameName(layer, name);
     OBJUNLOCK(&ls, layer);
     if (same) return pages ? findInChunks(st, book, FINDPAGE_IDNUMBER, ql::load32(e + 4))
                            : findInChunks(st, book, FINDPAGE_BKGNDNUMBER, ql::load32(e + 4));
@@ -604,9 +652,14 @@ OBJID insertPage(CDBSTATUS* st, BYTE* book, WORD position, OBJID bkgnd) {
 
 DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
+  if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = 116, 0);
+  bool lists = number == 0x3003 || number == 0x3005 || number == 0x3017 || number == 0x3123 || number == 0x3124;
+  if (lists && !bookSound(book)) {
+    *st = 116;
+    return 0;
+  }
   switch (number) {
     case 0x3003: return insertPage(st, book, static_cast<WORD>(a), static_cast<OBJID>(b));
-    case 0x3004: return initBook(st, book);
     case 0x3005: return findPage(st, book, static_cast<WORD>(a), b);
     case 0x3017: return layerPosition(st, book, a != 0, static_cast<OBJID>(b));
     case 0x3123:
@@ -627,6 +680,10 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
 
 DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
   auto* book = static_cast<BYTE*>(object);
+  if (objectRoom(book) < BOOK_RECORD_SIZE) {
+    *st = 116;
+    return 0;
+  }
   switch (number) {
     case 0x4001: return ql::load16(book + BOOK_BKGNDCOUNT);
     case 0x401E: return ql::load16(book + BOOK_PAGECOUNT);
@@ -638,6 +695,10 @@ DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
 
 DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* book = static_cast<BYTE*>(object);
+  if (objectRoom(book) < BOOK_RECORD_SIZE) {
+    *st = 116;
+    return 0;
+  }
   if (number == 0x4027) {
     ql::store16(book + BOOK_WIDTH, LOWORD(static_cast<DWORD>(a)));
     ql::store16(book + BOOK_HEIGHT, HIWORD(static_cast<DWORD>(a)));
@@ -653,6 +714,10 @@ DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
 DWORD layerMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* layer = static_cast<BYTE*>(object);
   const bool page = ql::load16(layer - 2) == OT_PAGEOBJ;
+  if (objectRoom(layer) < (page ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE)) {
+    *st = 116;
+    return 0;
+  }
   switch (number) {
     case 0x3003:  // a page that uses this background was made
       if (page) return 0;
@@ -722,6 +787,23 @@ OBJID newLayerObject(CDBSTATUS* st, LAYERCREATEREC* rec, WORD type, WORD size) {
 }  // namespace
 
 const LAYERFINDREC& lastFind() { return g_find; }
+
+WORD objectRoom(const void* object) {
+  LoadedSeg* s = segAt(object);
+  if (!s || s->freedDuringCall) return 0;
+  auto off = static_cast<DWORD>(static_cast<const BYTE*>(object) - s->base);
+  if (off > 0xFFFF) return 0;
+  WORD blk = arena::blockOfObject(s->base, static_cast<WORD>(off));
+  if (!blk) return 0;
+  WORD room = arena::room(s->base, blk);
+  return room >= 2 ? static_cast<WORD>(room - 2) : 0;
+}
+
+BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes) {
+  if (!offset) return nullptr;
+  BYTE* p = segBase(inSeg) + offset;
+  return objectRoom(p) >= bytes ? p : nullptr;
+}
 
 bool layerEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* entry) {
   return entryOf(st, book, pages, position, entry);

@@ -73,6 +73,13 @@ namespace ql::store {
 // Fills the class rows of books, list chunks, backgrounds and pages where
 // they are still empty. Runs when the store starts.
 void installPageListClasses();
+// The data bytes of the object at `object` (after its type word); 0 when
+// the address is no object of a loaded segment. Readers of stored records
+// check their size with it before they read a field.
+WORD objectRoom(const void* object);
+// The near object at `offset` of the segment of `inSeg`, when it is an
+// object of at least `bytes` data bytes; else null.
+BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes);
 // The lookup record of the last find.
 const LAYERFINDREC& lastFind();
 // The entry of a page or background by its book-wide position (13 bytes

@@ -46,11 +46,6 @@ CDBREF& rec(WORD h) {
   return *r;
 }
 
-HOBJFILE fileOfEntry(WORD entry) {
-  CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
-  return e ? e->hObjFile : 0;
-}
-
 BYTE* segBase(const void* inSeg) {
   CDBSTATUS s = 0;
   return const_cast<BYTE*>(static_cast<const BYTE*>(inSeg)) - LOWORD(OBJOPTOOH(&s, inSeg));
@@ -68,7 +63,7 @@ bool walkFind(CDBSTATUS* st, WORD, const BYTE* layerObject, WORD lookup, OBJARG 
   if (lookup == CDBFIND_BYID || lookup == CDBFIND_BYHANDLE) {
     for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
       WORD next = ql::load16(m + blk) & 0xFFFE;
-      if (arena::inUse(m, blk) && arena::room(m, blk) >= 6) {
+      if (arena::inUse(m, blk) && arena::room(m, blk) >= 10) {
         WORD t = ql::load16(m + blk + 2);
         auto at = static_cast<WORD>(blk + 4);
         DWORD ident = ql::load32(m + at);
@@ -524,7 +519,7 @@ DWORD CDBPARENTVALUE(CDBSTATUS* st, DWORD ref) {
   const BYTE* base = segBase(l->lpObject);
   WORD owner = ql::load16(base + (r->wHandle & ~kStaleBit) + 4);
   WORD layerOff = static_cast<WORD>(l->lpObject - base);
-  if (owner && owner != layerOff) {
+  if (owner && owner != layerOff && ql::store::nearObject(l->lpObject, owner, 6)) {
     WORD type = ql::load16(base + owner - 2);
     DWORD parent = CDBCREATEGRAPHICREF(st, type, r->hLayer, CDBFIND_BYHANDLE, 0, owner);
     if (parent != CDBREF_NULL) return parent;

@@ -3,6 +3,7 @@
 // heap frames, object names, and the value methods of kinds 20 to 22.
 #include "values/objtext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -326,9 +327,9 @@ bool graphicText(PLCONTEXT* ctx, DWORD ref, WORD flags, std::string* out) {
   std::string s = type;
   WORD nameAt = ql::load16(object + 6);
   std::string name;
-  if (nameAt) {
-    const char* p = reinterpret_cast<const char*>(base + nameAt);
-    name.assign(p, strnlen(p, 255));
+  if (const BYTE* n = ql::store::nearObject(object, nameAt, 1)) {
+    const char* p = reinterpret_cast<const char*>(n);
+    name.assign(p, strnlen(p, std::min<size_t>(255, ql::store::objectRoom(n))));
   }
   char num[32];
   if ((flags & CDBTEXT_NAME) && !name.empty()) {
