@@ -1,6 +1,7 @@
 // Viewing pages and backgrounds: navigation, the view states, page and
 // background references, the layer tables' counting, and the book's page
 // lists under them.
+#include <algorithm>
 #include <cstring>
 
 #include "store/tests/view_fixture.h"
@@ -275,6 +276,108 @@ TEST_F(ViewTest, PurgeUnloadsLayersNobodyShows) {
   EXPECT_NE(ql::store::layerOf(LOWORD(page))->lpObject, nullptr);
   EXPECT_GT(CDBMETRICS(15), 0u);
   CDBRELEASELAYER(LOWORD(page));
+  CDBRELEASEBOOK(LOWORD(book));
+}
+
+}  // namespace
+
+namespace {
+
+using viewtest::ViewTest;
+
+TEST_F(ViewTest, ViewChangesAreToldToTheInstance) {
+  CDBHANDLE c = bookClient(2);
+  CDBSTATUS st = 0;
+  booktest::g_codes.clear();
+  ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0));
+  EXPECT_EQ(std::count(booktest::g_codes.begin(), booktest::g_codes.end(), 40), 1);
+  // A page of another size makes the instance's images again instead.
+  static int resized = 0;
+  ql::store::LayerServices l = ql::store::layerServices();
+  l.attachView = [](CDBSTATUS*, WORD, WORD, OBJID, OBJID) -> WORD { return 2; };
+  l.resizeClient = [](WORD) { ++resized; };
+  ql::store::setLayerServices(l);
+  booktest::g_codes.clear();
+  ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_LAST, 0));
+  EXPECT_EQ(resized, 1);
+  EXPECT_EQ(std::count(booktest::g_codes.begin(), booktest::g_codes.end(), 40), 0);
+  // A view that cannot be attached leaves the old one.
+  l.attachView = [](CDBSTATUS* s, WORD, WORD, OBJID, OBJID) -> WORD {
+    *s = 15;
+    return 0;
+  };
+  ql::store::setLayerServices(l);
+  EXPECT_FALSE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0));
+  EXPECT_EQ(st, 15);
+  EXPECT_EQ(viewed(c).iPage, 1);
+  EXPECT_EQ(ql::store::pageLayers().size(), 1u) << "the page that was not shown is let go";
+}
+
+TEST_F(ViewTest, DamagedListsAnswerAStatus) {
+  CDBHANDLE c = bookClient(3);
+  CDBSTATUS st = 0;
+  BYTE* book = book_(c);
+  BYTE* table = nearAt(book, ql::load16(book + BOOK_PAGETABLE));
+  OBJID chunk = ql::load32(table + 8);
+  CDBSTATUS ls = 0;
+  auto* ch = static_cast<BYTE*>(OBJLOCK(&ls, rec(entryOf(c)).hObjFile, chunk));
+  ASSERT_NE(ch, nullptr);
+  ql::store16(ch + CHUNK_COUNT, 300);
+  EXPECT_FALSE(CDBVIEWPAGE(&st, c, FINDPAGE_IDNUMBER, 1));
+  EXPECT_EQ(st, 116) << "more entries than the chunk holds";
+  ql::store16(ch + CHUNK_COUNT, 3);
+  OBJUNLOCK(&ls, ch);
+  ql::store16(table + 2, 999);
+  EXPECT_FALSE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0));
+  EXPECT_EQ(st, 116) << "more chunks than the table holds";
+  ql::store16(table + 2, 1);
+  ql::store16(book + BOOK_PAGECOUNT, 4);
+  EXPECT_FALSE(CDBVIEWPAGE(&st, c, FINDPAGE_POSITION, 3));
+  EXPECT_EQ(st, 116) << "a page count the chunks do not hold";
+  ql::store16(book + BOOK_PAGECOUNT, 3);
+  // A page whose background is no background.
+  BYTE e[13];
+  ASSERT_TRUE(ql::store::layerEntry(&st, book, true, 2, e));
+  auto* page = static_cast<BYTE*>(OBJLOCK(&ls, rec(entryOf(c)).hObjFile, ql::load32(e + 8)));
+  ql::store32(page + PAGE_BKGND, chunk);
+  OBJUNLOCK(&ls, page);
+  EXPECT_FALSE(CDBVIEWPAGE(&st, c, FINDPAGE_POSITION, 2));
+  EXPECT_NE(st, 0);
+  ASSERT_TRUE(CDBVIEWPAGE(&st, c, FINDPAGE_POSITION, 1)) << "the sound pages still show";
+}
+
+TEST_F(ViewTest, CloseWithoutSavingDropsNewLayers) {
+  std::string p = path("drop.qln");
+  {
+    CDBHANDLE c = bookClient(2);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(CDBFILESAVEAS(&st, 1, c, p.c_str(), FALSE, 0, FALSE, FALSE));
+    ASSERT_TRUE(CDBFILECLOSE(&st, c, TRUE));
+  }
+  CDBHANDLE c = newClient();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILEOPEN(&st, c, p.c_str())) << int(st);
+  DWORD book = CDBCREATEBOOKREF(&st, c, nullptr);
+  DWORD old = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 1);
+  addPage(c, 2, true);
+  DWORD fresh = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 2);
+  ASSERT_EQ(HIWORD(fresh), CDBPAGEREF_TAG);
+  ASSERT_TRUE(CDBFILECLOSE(&st, c, TRUE)) << int(st);
+  EXPECT_EQ(ql::store::layerOf(LOWORD(old))->fStale, 1) << "saved before: looked up again";
+  EXPECT_TRUE(ql::store::layerOf(LOWORD(fresh))->fReset) << "made since the save: gone";
+  ASSERT_TRUE(CDBFILEOPEN(&st, c, p.c_str())) << int(st);
+  EXPECT_EQ(pageCount(c), 2);
+  ASSERT_TRUE(CDBVIEWPAGEVALUE(&st, c, old, 1)) << int(st);
+  EXPECT_EQ(idnumberOf(viewed(c)), 1u);
+  EXPECT_FALSE(CDBVIEWPAGEVALUE(&st, c, fresh, 1));
+  EXPECT_EQ(st, 66);
+  ASSERT_TRUE(CDBVIEWPAGE(&st, c, FINDPAGE_POSITION, 1));
+  EXPECT_EQ(&viewed(c), ql::store::layerOf(LOWORD(old))) << "the stale record is found again and refreshed";
+  EXPECT_EQ(viewed(c).fStale, 0);
+  ASSERT_TRUE(CDBVIEWNONE(&st, c));
+
+  CDBRELEASELAYER(LOWORD(old));
+  CDBRELEASELAYER(LOWORD(fresh));
   CDBRELEASEBOOK(LOWORD(book));
 }
 
