@@ -179,7 +179,6 @@ void CDBRELEASELAYER(WORD layer) {
   WORD bkgnd = rec(layer).hBkgndLayer;
   CDBFREELAYER(layer);
   if (bkgnd) CDBFREELAYER(bkgnd);
-  HCACHEPURGE();
 }
 
 void CDBFREELAYER(WORD layer) {

@@ -6,6 +6,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/status.h"
+#include "values/hcache.h"
 
 namespace ql::store {
 
@@ -68,6 +69,7 @@ BOOL viewPageLayer(CDBSTATUS* st, WORD page, WORD sel, bool refresh) {
     dropViewState(instance, hcs);
     cs.hPageLayer = cs.hBkgndLayer = 0;
     if (oldPage) CDBRELEASELAYER(oldPage);
+    HCACHEPURGE();  // cached handlers may belong to the layers let go
   }
   CDBCLIENTSTATE& now = current();
   setSelectionList(hcs, sel);
@@ -187,6 +189,7 @@ BOOL CDBVIEWNONE(CDBSTATUS* st, CDBHANDLE client) {
   x.fViewBkgnd = 0;
   x.lpPage = x.lpBkgnd = nullptr;
   if (page) CDBRELEASELAYER(page);
+  HCACHEPURGE();
   if (instance && layerServices().detachView) layerServices().detachView(instance);
   return TRUE;
 }
