@@ -55,29 +55,51 @@ bool isGraphicType(WORD t) {
   return t >= 8 && t <= 39 && t != 20 && t != OT_PAGEOBJ && t != OT_BKGNDOBJ && t != 38;
 }
 
+// The name of a graphic object: the near string whose offset stands at 6.
+bool nameIs(const BYTE* object, const char* name) {
+  const BYTE* n = ql::store::nearObject(object, ql::load16(object + 6), 1);
+  if (!n) return false;
+  char buf[33] = {};
+  size_t len = strnlen(reinterpret_cast<const char*>(n), std::min<size_t>(32, ql::store::objectRoom(n)));
+  std::memcpy(buf, n, len);
+  return buf[0] && lstrcmpi(buf, name) == 0;
+}
+
 // The default object lookup: a walk of the layer segment's objects.
 bool walkFind(CDBSTATUS* st, WORD, const BYTE* layerObject, WORD lookup, OBJARG key, WORD* type, DWORD* id,
               WORD* handle) {
   namespace arena = ql::store::arena;
   const BYTE* m = segBase(layerObject);
-  if (lookup == CDBFIND_BYID || lookup == CDBFIND_BYHANDLE) {
-    for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
-      WORD next = ql::load16(m + blk) & 0xFFFE;
-      if (arena::inUse(m, blk) && arena::room(m, blk) >= 10) {
-        WORD t = ql::load16(m + blk + 2);
-        auto at = static_cast<WORD>(blk + 4);
-        DWORD ident = ql::load32(m + at);
-        bool match = lookup == CDBFIND_BYID ? ident == static_cast<DWORD>(key) : at == static_cast<WORD>(key);
-        if (isGraphicType(t) && match) {
-          *type = t;
-          *id = ident;
-          *handle = at;
-          return true;
-        }
-      }
-      if (next == 0 || next <= blk) break;
-      blk = next;
+  char name[33] = {};
+  if (lookup == CDBFIND_BYNAME) {
+    const char* k = reinterpret_cast<const char*>(key);
+    if (!k || !*k) {
+      *st = 66;
+      return false;
     }
+    std::strncpy(name, k, 32);
+  }
+  for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
+    WORD next = ql::load16(m + blk) & 0xFFFE;
+    if (arena::inUse(m, blk) && arena::room(m, blk) >= 10) {
+      WORD t = ql::load16(m + blk + 2);
+      auto at = static_cast<WORD>(blk + 4);
+      DWORD ident = ql::load32(m + at);
+      bool match = false;
+      if (isGraphicType(t)) {
+        if (lookup == CDBFIND_BYID) match = ident == static_cast<DWORD>(key);
+        else if (lookup == CDBFIND_BYHANDLE) match = at == static_cast<WORD>(key);
+        else match = nameIs(m + at, name);
+      }
+      if (match) {
+        *type = t;
+        *id = ident;
+        *handle = at;
+        return true;
+      }
+    }
+    if (next == 0 || next <= blk) break;
+    blk = next;
   }
   *st = 66;
   return false;

@@ -191,12 +191,16 @@ TEST_F(TextTest, GraphicTexts) {
   EXPECT_EQ(text(s), "Button \"OK\"");
   ASSERT_TRUE(CDBVALUEGRAPHICTOSTRING(&ctx, &s, g, 0));
   EXPECT_EQ(text(s), "Button id 7");
+  DWORD byName = 0;
+  ASSERT_TRUE(CDBVALUEGRAPHICFROMSTRING(&ctx, &byName, "button \"ok\"", 11)) << ctx.err.wCode;
+  EXPECT_EQ(byName, g) << "by name, without case";
+  CDBDEREFVALUE(byName);
   DWORD f = 0;
   const char* withLayer = "field id 8 of page 1";
   ASSERT_TRUE(CDBVALUEGRAPHICFROMSTRING(&ctx, &f, withLayer, static_cast<UINT>(std::strlen(withLayer))));
   EXPECT_EQ(HIWORD(f), 0x700A);
   for (const char* bad : {"Button", "Button id", "Gadget id 7", "Page id 1", "Button id 99", "Button id 7 of",
-                          "Button id 7 of page 77", "Button id 7 of card 1", "Field id 7"}) {
+                          "Button id 7 of page 77", "Button id 7 of card 1", "Field id 7", "Button \"Cancel\""}) {
     DWORD r = 0;
     CDBRESETPLERR(&ctx);
     EXPECT_FALSE(CDBVALUEGRAPHICFROMSTRING(&ctx, &r, bad, static_cast<UINT>(std::strlen(bad)))) << bad;
