@@ -10,7 +10,7 @@
 #include "store/client_internal.h"
 #include "store/pagelist.h"
 #include "store/status.h"
-#include "values/hcache.h"
+#include "memory/alloc_retry.h"
 #include "values/objref.h"
 
 namespace ql::store {
@@ -93,6 +93,9 @@ std::vector<WORD> ofBook(bool pages, WORD entry) {
     if (rec(h).hBookEntry == entry) v.push_back(h);
   return v;
 }
+
+// When global memory runs short, the layers nobody views give theirs back.
+const bool g_purgeInstalled = (ql::mem::setLayerPurge(CDBPURGELAYERS), true);
 
 }  // namespace
 
