@@ -101,6 +101,18 @@ bool setSkip(CDBSTATUS* st, CDBHANDLE c, WORD position) {
   return true;
 }
 
+// The layer tables as they stand: one line per record.
+void showTables() {
+  for (bool pages : {true, false}) {
+    for (WORD h : pages ? ql::store::pageLayers() : ql::store::bkgndLayers()) {
+      const CDBLAYER* l = ql::store::layerOf(h);
+      std::printf("  %s record %u: object 0x%08X index %d uses %u%s%s\n", pages ? "page" : "background", h,
+                  l->idObject, l->iPage == 0xFFFF ? -1 : int(l->iPage), l->nUses, l->lpObject ? " loaded" : "",
+                  l->fStale ? " stale" : "");
+    }
+  }
+}
+
 int cmdSteps(const QlArgs& a) {
   CDBSTATUS st = 0;
   CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
@@ -130,6 +142,15 @@ int cmdSteps(const QlArgs& a) {
     else if (name == "bkgnd") ok = CDBVIEWBKGND(&st, c);
     else if (name == "none") ok = CDBVIEWNONE(&st, c);
     else if (name == "skip" && number(arg, &n) && n <= 0xFFFF) ok = setSkip(&st, c, static_cast<WORD>(n));
+    else if (name == "tables") {
+      std::printf("tables:\n");
+      showTables();
+      continue;
+    } else if (name == "purge") {
+      CDBPURGELAYERS();
+      std::printf("purge: done\n");
+      continue;
+    }
     else return qlUsage("view");
     if (!ok) {
       std::printf("%s: status %u\n", s.c_str(), st);
@@ -155,7 +176,7 @@ int cmdView(const QlArgs& a) {
 
 const QlCommand view{"view",
                      "view new PATH PAGES [BKGND-EVERY] | view PATH STEP...  view pages; steps: first last next prev "
-                     "skipnext skipprev pos:N id:N name:TEXT bkgnd none skip:N",
+                     "skipnext skipprev pos:N id:N name:TEXT bkgnd none skip:N tables purge",
                      cmdView};
 
 }  // namespace

@@ -22,4 +22,7 @@ echo "$out" | grep -q '^skipprev: page 0 ' || fail "skipprev: $out"
 if "$q" view "$tmp/b.qln" pos:9 >"$tmp/out"; then fail "pos 9 viewed"; fi
 grep -q 'pos:9: status 66' "$tmp/out" || fail "pos 9 status"
 if "$q" view "$tmp/b.qln" sideways 2>/dev/null; then fail "bad step accepted"; fi
+out=$("$q" view "$tmp/b.qln" pos:3 tables)
+echo "$out" | grep -q '^  page record [0-9]*: object .* index 3 uses 1 loaded$' || fail "tables: $out"
+echo "$out" | grep -q '^  background record [0-9]*: object .* index 1 uses 1 loaded$' || fail "tables: $out"
 exit 0
