@@ -31,6 +31,7 @@ struct Refs {
   DWORD answered = 0, created = 0, staleLookups = 0;
   GraphicServices services{};
   LayerContext layerCtx;
+  std::map<WORD, WORD> locks;  // book entry -> lock count
 };
 
 Refs& R() {
@@ -306,6 +307,11 @@ GraphicServices setGraphicServices(const GraphicServices& services) {
 
 const LayerContext& layerContext() { return R().layerCtx; }
 
+WORD bookLocks(WORD entry) {
+  auto it = R().locks.find(entry);
+  return it == R().locks.end() ? 0 : it->second;
+}
+
 CDBREF* graphicRecordOf(WORD handle) {
   auto& r = R().recs;
   auto it = handle ? r.find(handle) : r.end();
@@ -371,6 +377,24 @@ void CDBDEREFVALUE(DWORD ref) {
       break;
     }
     default: fatal(__LINE__);
+  }
+}
+
+void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag) {
+  *st = 0;
+  if (HIWORD(bookRef) != CDBBOOKREF_TAG) fatal(__LINE__);
+  WORD entry = LOWORD(bookRef);
+  if (!ql::store::bookEntryOf(entry)) {
+    *st = 29;
+    return;
+  }
+  WORD& n = R().locks[entry];
+  if (flag) {
+    if (n == 0xFFFF) fatal(__LINE__);
+    ++n;
+  } else {
+    if (n == 0) fatal(__LINE__);
+    if (--n == 0) R().locks.erase(entry);
   }
 }
 

@@ -58,6 +58,9 @@ extern "C" {
 
 DWORD CDBREFVALUE(DWORD ref);
 void CDBDEREFVALUE(DWORD ref);
+// One lock count more (flag non-zero) or less on the book entry of a book
+// reference; any other kind of value is an inconsistency of the caller.
+void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag);
 DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookup, WORD mode, OBJARG key);
 BOOL CDBSAMEVALUEP(DWORD a, DWORD b, WORD mode);
 DWORD CDBBOOKOFVALUE(CDBSTATUS* st, DWORD ref);
@@ -113,6 +116,8 @@ struct LayerContext {
 };
 const LayerContext& layerContext();
 
+// The lock count CDBLOCKVALUE keeps for a book entry.
+WORD bookLocks(WORD entry);
 // The record behind a graphic reference's handle; null when none.
 CDBREF* graphicRecordOf(WORD handle);
 // The table in order, front first.

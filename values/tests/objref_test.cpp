@@ -92,6 +92,20 @@ TEST_F(RefTest, CountingByKind) {
   EXPECT_EQ(CDBMETRICS(9), 1u) << "created, through the store's counters";
 }
 
+TEST_F(RefTest, BookLocksAreCounted) {
+  CDBSTATUS st = 0;
+  CDBLOCKVALUE(&st, book_, TRUE);
+  CDBLOCKVALUE(&st, book_, TRUE);
+  EXPECT_EQ(ql::value::bookLocks(LOWORD(book_)), 2);
+  CDBLOCKVALUE(&st, book_, FALSE);
+  CDBLOCKVALUE(&st, book_, FALSE);
+  EXPECT_EQ(ql::value::bookLocks(LOWORD(book_)), 0);
+  EXPECT_THROW(CDBLOCKVALUE(&st, book_, FALSE), booktest::FatalError) << "more unlocks than locks";
+  EXPECT_THROW(CDBLOCKVALUE(&st, page_, TRUE), booktest::FatalError) << "only books are locked";
+  CDBLOCKVALUE(&st, 0x6801FFF0, TRUE);
+  EXPECT_EQ(st, 29);
+}
+
 TEST_F(RefTest, ParentsAndQueries) {
   CDBSTATUS st = 0;
   EXPECT_EQ(CDBPARENTVALUE(&st, book_), CDBREF_NULL);
