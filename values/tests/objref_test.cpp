@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/user.h"
 #include "store/tests/view_fixture.h"
 #include "values/objref.h"
 
@@ -264,6 +265,35 @@ TEST_F(RefTest, ReferencesFromObjects) {
   CDBDEREFVALUE(p);
   CDBDEREFVALUE(b);
   CDBDEREFVALUE(bk);
+}
+
+DWORD g_seenRef = 0, g_seenId = 0;
+WORD g_seenUses = 0;
+
+TEST_F(RefTest, ObjectEventsReachTheInstanceWithAReference) {
+  CDBSTATUS st = 0;
+  WORD off = addGraphic(9, 88);
+  BYTE* page = ql::store::layerOf(LOWORD(page_))->lpObject;
+  BYTE* object = page - LOWORD(OBJOPTOOH(&st, page)) + off;
+  CDBHANDLE inst = CDBCREATEINSTANCE(&st, [](WORD code, WORD, WORD, CDBNOTIFYPARAM* p) -> DWORD {
+    if (code != 80) return 0;
+    auto* event = static_cast<BYTE*>(PlatformPtrFromLParam(static_cast<LPARAM>(p->dwArg)));
+    g_seenRef = ql::load32(event + 2);
+    g_seenUses = graphicRecordOf(LOWORD(g_seenRef))->nUses;
+    g_seenId = CDBREFOBJECTID(g_seenRef);
+    return 5;
+  }, 1, 0);
+  ASSERT_NE(inst, 0);
+  BYTE event[6] = {3, 0};
+  LPARAM obj = PlatformLParamFromPtr(object);
+  LPARAM ev = PlatformLParamFromPtr(event);
+  EXPECT_EQ(CDBNOTIFYINSTANCE(inst, 80, HIWORD(obj), LOWORD(obj), static_cast<DWORD>(ev)), 5u);
+  EXPECT_EQ(HIWORD(g_seenRef), 0x7009);
+  EXPECT_EQ(g_seenId, 88u);
+  EXPECT_EQ(g_seenUses, 1) << "the reference the procedure saw";
+  EXPECT_EQ(graphicRecordOf(LOWORD(g_seenRef)), nullptr) << "and given back afterwards";
+  PlatformReleaseLParam(obj);
+  PlatformReleaseLParam(ev);
 }
 
 TEST_F(RefTest, DeletedPageMakesItsReferencesStale) {
