@@ -700,6 +700,11 @@ void ClipCursor(const RECT* rect);
 // The system cursor id (32512...) of a standard cursor handle, 0 otherwise.
 UINT PlatformCursorId(HCURSOR cursor);
 
+// ---- Bitmaps ---------------------------------------------------------------------
+// A bitmap resource (RT_BITMAP, a packed DIB with a 40-byte or longer header)
+// as a bitmap of the display; 0 when it is missing or damaged.
+HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name);
+
 // ---- Caret ------------------------------------------------------------------------
 void CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
 void DestroyCaret(void);
