@@ -8,6 +8,7 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "store/client_internal.h"
+#include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/objstore_internal.h"
 #include "store/status.h"
@@ -97,6 +98,7 @@ BYTE start(StartState& s) {
 
   CDBSTATUS st = 0;
   OBJINIT(&st, 7, kKeepTypes);
+  installPageListClasses();
   if (st) return st;
 
   DOSGETDATETIME(s.startStamp.data());
