@@ -134,9 +134,14 @@ void GRAPHICREGISTERCLASSES(void) {
     const GRAPHICCLASSROW& row = kRows[t - 1];
     OBJCLASS c = toObjClass(row);
     if (const OBJCLASS* old = ql::store::classOf(t); old && !row.graphicProcs) {
-      // Another part of the library owns these procedures: keep what it set.
+      // Another part of the library owns this type: keep its procedures, and
+      // its size and field places where this table has none.
       for (int m = 0; m < 3; ++m)
         if (old->procs[m]) c.procs[m] = old->procs[m];
+      for (int i = 0; i < 16; ++i) c.flags[i] |= old->flags[i];
+      if (!c.recordSize) c.recordSize = old->recordSize;
+      for (int i = 0; i < 8; ++i)
+        if (!c.fieldOffsets[i]) c.fieldOffsets[i] = old->fieldOffsets[i];
     }
     ql::store::setClass(t, c);
   }

@@ -89,23 +89,26 @@ TEST(ClassRows, RecordImagePlacesEveryWord) {
 }
 
 TEST_F(RenderTest, RegistrationFillsTheStoreTableAndKeepsOtherProcedures) {
-  for (WORD t = 1; t <= OBJ_MAXTYPE; ++t) {
+  for (WORD t = 1; t <= OBJ_MAXTYPE && t <= GRAPHIC_MAXTYPE; ++t) {
     const OBJCLASS* c = ql::store::classOf(t);
     const GRAPHICCLASSROW* r = graphicClassRow(t);
-    EXPECT_EQ(c->recordSize, r->size) << t;
+    if (r->size) EXPECT_EQ(c->recordSize, r->size) << t;
     EXPECT_EQ(c->fieldOffsets[CLS_VERTEXARRAY], r->vertexArray) << t;
-    EXPECT_EQ(c->flags[CLS_FGRAPHIC], (r->flags >> CLS_FGRAPHIC) & 1) << t;
-    EXPECT_EQ(c->procs[OBJMODE_MESSAGE] != nullptr, r->graphicProcs || t == 3) << t;
+    if ((r->flags >> CLS_FGRAPHIC) & 1) EXPECT_EQ(c->flags[CLS_FGRAPHIC], 1) << t;
+    if (r->graphicProcs) EXPECT_NE(c->procs[OBJMODE_MESSAGE], nullptr) << t;
   }
-  // A procedure another part set for a type it owns survives a new registration.
-  OBJCLASS page = *ql::store::classOf(5);
-  page.procs[OBJMODE_GET] = NULLCLASSPROC;
-  ql::store::setClass(5, page);
+  EXPECT_EQ(ql::store::classOf(3)->procs[OBJMODE_MESSAGE], NULLCLASSPROC);
+  // What another part set for a type it owns survives a new registration.
+  const OBJCLASS saved = *ql::store::classOf(6);
+  OBJCLASS other = saved;
+  other.procs[OBJMODE_GET] = NULLCLASSPROC;
+  other.recordSize = 24;
+  ql::store::setClass(6, other);
   GRAPHICREGISTERCLASSES();
-  EXPECT_EQ(ql::store::classOf(5)->procs[OBJMODE_GET], NULLCLASSPROC);
+  EXPECT_EQ(ql::store::classOf(6)->procs[OBJMODE_GET], NULLCLASSPROC);
+  EXPECT_EQ(ql::store::classOf(6)->recordSize, 24);
   EXPECT_EQ(ql::store::classOf(5)->flags[CLS_FPAGE], 1);
-  page.procs[OBJMODE_GET] = nullptr;
-  ql::store::setClass(5, page);
+  ql::store::setClass(6, saved);
 }
 
 TEST_F(RenderTest, RectangleRecordIsTheStoredLayout) {

@@ -13,6 +13,8 @@ int WEP(int exitType);
 void REUSEEXIT(void);
 // Starts the transition effects engine with the library's instance.
 BOOL INITQLNFX(void);
+// Prepares the OLE dialogs: OLEMINIT with the library's instance twice and 1.
+BOOL INITOLEM(void);
 void QLNVERSION(void);
 
 }  // extern "C"
