@@ -2,6 +2,7 @@
 // identifier for each class.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -39,6 +40,30 @@ TEST(PropertyIds, ScriptWordsNameOneIdentifierEach) {
     EXPECT_EQ(propertyByWord(c.word), c.id) << c.word;
   EXPECT_EQ(propertyById(0x401B)->word, nullptr) << "names are set by the system's own code";
   EXPECT_EQ(propertyById(0x4019), nullptr);
+}
+
+// The compiler's table of property words (its vocabulary source) names the
+// same identifiers as this one.
+TEST(PropertyIds, AgreeWithTheCompilersPropertyWords) {
+  std::ifstream in(std::string(QL_TEST_SOURCE_DIR) + "/../compiler/resources/vocab.txt");
+  if (!in) GTEST_SKIP() << "no compiler vocabulary in this tree";
+  std::string line;
+  bool inTable = false;
+  size_t seen = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("TABLE", 0) == 0) {
+      inTable = line.rfind("TABLE 112", 0) == 0;
+      continue;
+    }
+    if (!inTable || line.empty() || line[0] != '"') continue;
+    const size_t close = line.find('"', 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    const std::string word = line.substr(1, close - 1);
+    const WORD id = static_cast<WORD>(std::stoul(line.substr(close + 1), nullptr, 0));
+    EXPECT_EQ(propertyByWord(word.c_str()), id) << word;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 142u);
 }
 
 TEST(PropertyIds, RoutesByClass) {
