@@ -28,7 +28,7 @@ bool putBytes(CDBSTATUS* st, OBJARG buffer, OBJARG size, const void* src, size_t
     *st = kTooSmall;
     return false;
   }
-  std::memcpy(reinterpret_cast<void*>(buffer), src, n);
+  if (n) std::memcpy(reinterpret_cast<void*>(buffer), src, n);
   return true;
 }
 

@@ -161,6 +161,9 @@ TEST_F(RenderTest, AllocatorStartsVertexShapesWithTwoVerticesExceptThePolygon) {
       EXPECT_EQ(ql::load16(rec + row->vertexArray), 0);
       EXPECT_EQ(ql::load16(rec + row->vertexCount), 0);
       EXPECT_TRUE(pts->empty());
+      BYTE block[8];
+      EXPECT_EQ(send(rec, OBJMODE_GET, 0x4042, reinterpret_cast<OBJARG>(block), sizeof block, &st), 0u);
+      EXPECT_EQ(st, 0) << "an empty vertex block";
     } else {
       EXPECT_EQ(ql::load16(rec + row->vertexCount), 2) << type;
       WORD arr = ql::load16(rec + row->vertexArray);
