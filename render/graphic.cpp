@@ -216,7 +216,10 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG)
       BYTE pattern = row->pattern ? v.byte(row->pattern).value_or(0) : 0;
       if (number == GOPROP_LINESTYLE) style = static_cast<BYTE>(a);
       else pattern = static_cast<BYTE>(a);
-      if (a < 0 || a > 255) {
+      // The value given must be a valid one (the other field may still be unset).
+      const bool valid = number == GOPROP_LINESTYLE ? a >= 1 && a <= LINESTYLE_MAX
+                                                    : (a >= 1 && a <= PATTERN_STRIPCOUNT) || (a >= PATTERN_HOLLOW && a <= 255);
+      if (!valid) {
         *st = 54;
         return 0;
       }

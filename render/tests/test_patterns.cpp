@@ -303,8 +303,14 @@ TEST_F(PatternTest, RecordSettersHoldTheirPenAndBrush) {
   EXPECT_EQ(send(a, OBJMODE_SET, GOPROP_PATTERN, 253, 0, &st), 1u);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(send(a, OBJMODE_GET, GOPROP_PATTERN, 0, 0, &st), 253u);
-  send(a, OBJMODE_SET, GOPROP_LINESTYLE, 300, 0, &st);
-  EXPECT_EQ(st, 54);
+  for (OBJARG bad : {0, 10, 300, -1}) {
+    send(a, OBJMODE_SET, GOPROP_LINESTYLE, bad, 0, &st);
+    EXPECT_EQ(st, 54) << bad;
+  }
+  for (OBJARG bad : {0, 129, 252, 256}) {
+    send(a, OBJMODE_SET, GOPROP_PATTERN, bad, 0, &st);
+    EXPECT_EQ(st, 54) << bad;
+  }
   release(a);
   release(b);
   // Freeing the records gives every pen and brush back (the fixture checks the caches).
