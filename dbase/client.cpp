@@ -121,6 +121,9 @@ void removeClient(Client* c) {
 
 size_t clientCountForTests() { return g_clients.size(); }
 
+ClientForTests::ClientForTests() : entry_(new ClientEntry) {}
+ClientForTests::~ClientForTests() { delete static_cast<ClientEntry*>(entry_); }
+
 Table* currentTableForTests() {
   ClientEntry entry;
   return entry.ok() ? currentTable() : nullptr;

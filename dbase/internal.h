@@ -96,6 +96,14 @@ bool navigateToDeleted();
 void removeClient(Client* c);
 size_t clientCountForTests();
 Table* currentTableForTests();  // the calling task's current table
+// Enters the calling task's client for the life of the object (tests).
+class ClientForTests {
+ public:
+  ClientForTests();
+  ~ClientForTests();
+ private:
+  void* entry_;
+};
 
 // ---- Files -------------------------------------------------------------------
 // Exact reads and writes at an offset through the platform's file routines;
