@@ -187,14 +187,9 @@ std::string normaliseName(LPCSTR name, const char* extension, bool validate) {
   OFSTRUCT of{};
   if (OpenFile(n.c_str(), &of, OF_PARSE) == HFILE_ERROR) fail(-56);
   std::string qualified = of.szPathName;
-  if (!qualified.empty() && qualified[0] == '/') {
-    // A host path outside every drive: only the file's own name follows the
-    // DOS spelling; the folders are the host's and keep their case.
-    size_t s = qualified.find_last_of('/');
-    std::string file = qualified.substr(s + 1);
-    AnsiUpperBuff(file.data(), static_cast<UINT>(file.size()));
-    return qualified.substr(0, s + 1) + file;
-  }
+  // A host path outside every drive names a host file as it stands: host
+  // names are case-sensitive, so its spelling is kept.
+  if (!qualified.empty() && qualified[0] == '/') return qualified;
   AnsiUpperBuff(qualified.data(), static_cast<UINT>(qualified.size()));
   return qualified;
 }

@@ -607,7 +607,8 @@ SHORT OPENDBINDEXFILE(LPCSTR name) {
     t.selected = x.slot;
     // The index stays open and selected when it cannot be positioned (an
     // index older than its table), so that it can be checked and rebuilt.
-    return firstKey(c, t, x, 1);
+    int r = firstKey(c, t, x, 1);
+    return r == -15 ? 1 : r;
   });
 }
 

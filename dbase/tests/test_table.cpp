@@ -311,3 +311,21 @@ TEST_F(DbTest, SeveralTablesAndTheCurrentOne) {
   EXPECT_EQ(CLOSEDBFILE(dos("TWO").c_str()), 1);
   EXPECT_EQ(GETDBFIELDCOUNT(), -12);
 }
+
+TEST_F(DbTest, NamesFindFilesWhateverTheirCase) {
+  // A file another program wrote in lower case, reached through drive C:.
+  writeBytes(host("lower.dbf"), foreignTable({{"A", {'C', 2}}}, {" ab"}));
+  ASSERT_EQ(OPENDBFILE("c:\\lower"), 1);
+  EXPECT_EQ(text(GETDBFILENAME()), "C:\\LOWER.DBF");
+  EXPECT_EQ(value("A"), "ab");
+  CLOSEALLDBFILES();
+  // A host path outside every drive keeps its spelling.
+  char pattern[] = "/tmp/qldbhostXXXXXX";
+  std::string outside = ::mkdtemp(pattern);
+  writeBytes(outside + "/people.dbf", foreignTable({{"A", {'C', 2}}}, {" cd"}));
+  ASSERT_EQ(OPENDBFILE((outside + "/people.dbf").c_str()), 1);
+  EXPECT_EQ(text(GETDBFILENAME()), outside + "/people.dbf");
+  EXPECT_EQ(value("A"), "cd");
+  CLOSEALLDBFILES();
+  std::filesystem::remove_all(outside);
+}
