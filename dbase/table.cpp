@@ -636,7 +636,7 @@ SHORT SETDBFIELDVALUE(LPCSTR name, LPCSTR value) {
         char c = v.empty() ? ' ' : 0;
         if (v.size() == 1 && std::strchr("0FNfn", v[0])) c = 'N';
         if (v.size() == 1 && std::strchr("1TYty", v[0])) c = 'Y';
-        if (!c || v.size() > 1) fail(-62);
+        if (!c || v.size() > 1 || f->width < 1) fail(-62);
         std::string s(f->width, ' ');
         s[0] = c;
         store(s);

@@ -54,6 +54,20 @@ inline void readFields() {
   }
 }
 
+// Sets every field of the current record to the same text.
+inline void setFields(const char* value) {
+  SHORT n = GETDBFIELDCOUNT();
+  for (SHORT i = 1; i <= n && i <= 300; ++i) {
+    DWORD name = GETDBFIELDNAME(i);
+    if (!LOWORD(name)) continue;
+    const char* p = static_cast<const char*>(GlobalLock(LOWORD(name)));
+    std::string field = p ? p : "";
+    GlobalUnlock(LOWORD(name));
+    GlobalFree(LOWORD(name));
+    SETDBFIELDVALUE(field.c_str(), value);
+  }
+}
+
 // A small table with a memo field, made fresh for each input.
 inline void makeTable() {
   CLOSEALLDBFILES();

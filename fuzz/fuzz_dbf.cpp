@@ -10,15 +10,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dbfuzz::put("T.DBT", memo, sizeof memo);
   SETDBNAVIGATETODELETED(size % 2);
   if (OPENDBFILE("C:\\T.DBF") == 1) {
-    GETDBRECORDCOUNT();
+    // A header may claim millions of records (the file is then extended to
+    // match); packing those only costs time, so it is left to small tables.
+    const bool small = GETDBRECORDCOUNT() < 5000;
     for (int i = 0; i < 8 && NEXTDBRECORD() == 1; ++i) dbfuzz::readFields();
     LASTDBRECORD();
     dbfuzz::readFields();
-    SETDBFIELDVALUE("NAME", "x");
+    dbfuzz::setFields(size % 3 ? "1" : "");
     WRITEDBRECORD(0);
     WRITEDBRECORD(-1);
     SETDBRECORDDELETED(1);
-    PACKDBFILE();
+    if (small) PACKDBFILE();
   }
   CLOSEALLDBFILES();
   return 0;
