@@ -258,9 +258,14 @@ void insertKey(const Index& xc, const std::string& key, uint32_t rec) {
   if (headerChanged) writeHeader(x);
 }
 
+// Removes the entry of (key, record). A unique index holds one record per
+// key, so a record whose key another record holds has no entry to remove.
 void deleteKey(const Index& x, const std::string& key, uint32_t rec) {
   Path p;
-  if (!findEntry(x, key, rec, p)) failInternal(330);
+  if (!findEntry(x, key, rec, p)) {
+    if (x.unique) return;
+    failInternal(330);
+  }
   Step& leaf = p.back();
   leaf.node.e.erase(leaf.node.e.begin() + leaf.pos);
   writeNode(x, leaf.page, leaf.node);

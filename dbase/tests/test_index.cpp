@@ -138,6 +138,11 @@ TEST_F(DbTest, UniqueIndexesAndStaleIndexes) {
   append({{"NAME", "a"}});            // not added: "a" is there
   EXPECT_EQ(keyOrder("NAME"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(CHECKDBINDEX(dos("U").c_str()), 1);
+  // Record 3 has no entry (record 1 holds "b"); changing it still writes.
+  ASSERT_EQ(GOTODBRECORD(3), 1);
+  ASSERT_EQ(SETDBFIELDVALUE("NAME", "d"), 1);
+  EXPECT_EQ(WRITEDBRECORD(0), 1);
+  EXPECT_EQ(keyOrder("NAME"), (std::vector<std::string>{"a", "b", "c", "d"}));
 
   ASSERT_EQ(CREATEDBINDEXFILE(dos("ALL").c_str(), "NAME", 0, 1), 1);
   EXPECT_EQ(CREATEDBINDEXFILE(dos("ALL").c_str(), "NAME", 0, 1), -76);
