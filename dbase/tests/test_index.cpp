@@ -213,3 +213,21 @@ TEST_F(DbTest, DamagedIndexFilesAreRefused) {
     }
   }
 }
+
+TEST_F(DbTest, LargeIndexBuildsLeaveNoTemporaryFiles) {
+  create("BIG", {{"K", "N", 8, 0}});
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_EQ(SETDBFIELDVALUE("K", std::to_string((i * 7919) % 100003).c_str()), 1);
+    ASSERT_EQ(WRITEDBRECORD(-1), 1);
+  }
+  ASSERT_EQ(CREATEDBINDEXFILE(dos("BIG").c_str(), "K", 0, 0), 1);
+  EXPECT_EQ(CHECKDBINDEX(dos("BIG").c_str()), 1);
+  EXPECT_EQ(value("K"), "0");
+  ASSERT_EQ(LASTDBKEY(), 1);
+  EXPECT_EQ(value("K"), "100002");
+  EXPECT_EQ(FINDDBKEY("50000"), 1);
+  EXPECT_EQ(value("K"), "50000");
+  std::error_code ec;
+  std::filesystem::directory_iterator temp(home + "/cache/quillon/temp", ec);
+  EXPECT_TRUE(ec || temp == std::filesystem::directory_iterator());
+}
