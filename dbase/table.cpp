@@ -297,7 +297,11 @@ int moveRecords(Table& t, long start, int dir) {
   long was = t.current;
   long count = recordCount(t);
   for (long n = start; n >= 1 && n <= count; n += dir) {
-    if (!readRecord(t, n)) fail(-8);
+    try {
+      if (!readRecord(t, n)) fail(-8);
+    } catch (const DbError&) {
+      fail(-8);  // a record that cannot be read
+    }
     if (navigateToDeleted() || !recordMarked(t)) return 1;
   }
   if (was >= 1 && !readRecord(t, was)) t.current = was;
