@@ -28,7 +28,7 @@ bool writable(const STREAMWRITER* w) { return w && w->hBlock && w->lpData; }
 
 // Advances the reader by n: the old position when the n bytes are there,
 // else false (the position stays past L for good).
-bool take(STREAMREADER* r, DWORD n, DWORD* at) {
+inline bool take(STREAMREADER* r, DWORD n, DWORD* at) {
   if (!r || !r->lpData) return false;
   const DWORD pos = r->lPos;
   const uint64_t next = uint64_t(pos) + n;
@@ -219,22 +219,22 @@ BOOL STREAMREADBYTES(STREAMREADER* r, void* dst, DWORD n) {
 
 WORD STREAMREADWORD(CDBSTATUS* st, STREAMREADER* r) {
   *st = 0;
-  BYTE b[2];
-  if (!STREAMREADBYTES(r, b, 2)) {
+  DWORD at = 0;
+  if (!take(r, 2, &at)) {
     *st = CDBSTATUS_STREAM_SHORT;
     return 0;
   }
-  return ql::load16(b);
+  return ql::load16(r->lpData + at);
 }
 
 DWORD STREAMREADLONG(CDBSTATUS* st, STREAMREADER* r) {
   *st = 0;
-  BYTE b[4];
-  if (!STREAMREADBYTES(r, b, 4)) {
+  DWORD at = 0;
+  if (!take(r, 4, &at)) {
     *st = CDBSTATUS_STREAM_SHORT;
     return 0;
   }
-  return ql::load32(b);
+  return ql::load32(r->lpData + at);
 }
 
 WORD STREAMREADNEAR(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* inSegment) {
