@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "store/arena.h"
+#include "store/members.h"
 #include "store/objfile.h"
 #include "store/stream.h"
 
@@ -202,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlobalUnlock(out);
   GlobalFree(out);
 
+  const BYTE* m = ql::store::segmentBase(base);
+  require(ql::store::arena::verify(m, 8u + ql::store::arena::size(m)));  // every item fitted its object
   for (WORD off : nearObjs) OBJFREENEAR(&st, base, off);
   for (OBJID id : segObjs) OBJFREE(&st, seg.file, id);
   OBJUNLOCK(&st, base);

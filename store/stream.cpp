@@ -10,7 +10,10 @@
 namespace {
 
 constexpr DWORD kHeader = 4;
-constexpr DWORD kMaxNear = 65526;  // the largest near object a segment gives
+// A request to the segment counts the object's type word: a record of n
+// bytes asks for n + 2, and a request may not pass 65,526 bytes.
+constexpr DWORD kTypeWord = 2;
+constexpr DWORD kMaxNear = 65526 - kTypeWord;  // the largest record a segment object holds
 
 void freeLockedBlock(HGLOBAL h) {
   if (!h) return;
@@ -241,7 +244,7 @@ WORD STREAMREADNEAR(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* inSeg
   bool ok = false;
   const DWORD n = nearItemLength(st, r, &ok);
   if (!ok) return 0;
-  auto* obj = static_cast<BYTE*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(n), type)));
+  auto* obj = static_cast<BYTE*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(n + kTypeWord), type)));
   if (!obj) return 0;
   STREAMREADBYTES(r, obj, n);  // the bytes are there: checked above
   CDBSTATUS ignore = 0;
@@ -252,7 +255,7 @@ OBJID STREAMREADSEG(CDBSTATUS* st, STREAMREADER* r, WORD type, HOBJFILE file) {
   bool ok = false;
   const DWORD n = nearItemLength(st, r, &ok);
   if (!ok) return 0;
-  OBJID id = OBJNEWSEG(st, file, type, static_cast<WORD>(n));
+  OBJID id = OBJNEWSEG(st, file, type, static_cast<WORD>(n + kTypeWord));
   if (!id) return 0;
   void* obj = OBJLOCK(st, file, id);
   if (!obj) {
@@ -279,7 +282,7 @@ WORD STREAMREADSTRING(CDBSTATUS* st, STREAMREADER* r, const void* inSegment) {
     *st = 16;
     return 0;
   }
-  auto* obj = static_cast<BYTE*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(n + 1), 0)));
+  auto* obj = static_cast<BYTE*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(n + 1 + kTypeWord), 0)));
   if (!obj) return 0;
   STREAMREADBYTES(r, obj, n);
   obj[n] = 0;

@@ -319,6 +319,10 @@ class StreamSegTest : public StoreTest {
     StoreTest::TearDown();
   }
   WORD objectsInSegment() const { return ql::store::arena::count(ql::store::segAt(seg_)->base); }
+  bool arenaSound() const {
+    const BYTE* m = ql::store::segAt(seg_)->base;
+    return ql::store::arena::verify(m, 8u + ql::store::arena::size(m));
+  }
   const BYTE* at(WORD offset) const { return ql::store::segAt(seg_)->base + offset; }
   HOBJFILE file_ = 0;
   void* seg_ = nullptr;
@@ -365,6 +369,7 @@ TEST_F(StreamSegTest, ItemsReadIntoNewObjects) {
   EXPECT_EQ(ql::store::streamRemaining(&r), 0u);
   STREAMREADCLOSE(&r);
   GlobalFree(h);
+  EXPECT_TRUE(arenaSound());  // every item fitted its object
 }
 
 TEST_F(StreamSegTest, ShortItemsLeaveNoObjectBehind) {
@@ -381,6 +386,7 @@ TEST_F(StreamSegTest, ShortItemsLeaveNoObjectBehind) {
       {{3}, 2, 60},
       {{0x00, 0x00, 0x01, 0x00, 1}, 0, 16},  // more than a near object holds
       {{0xF7, 0xFF, 0, 0, 1}, 1, 16},        // 65,527
+      {{0xF5, 0xFF, 0, 0, 1}, 0, 16},        // 65,525: with its type word past a request's limit
       {{0xF6, 0xFF}, 2, 60},
   };
   for (const Case& c : cases) {
@@ -395,6 +401,7 @@ TEST_F(StreamSegTest, ShortItemsLeaveNoObjectBehind) {
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(st, c.status) << c.kind << " " << c.items.size();
     EXPECT_EQ(objectsInSegment(), before);
+    EXPECT_TRUE(arenaSound());
     STREAMREADWORD(&st, &r);
     if (c.status == 60) {
       EXPECT_EQ(st, 60);  // a short stream stays used up
