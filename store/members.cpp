@@ -27,9 +27,8 @@ std::map<WORD, ContainerLayout>& layouts() {
   return m;
 }
 
-// The data bytes of the near object at `offset` (type word excluded), or 0
-// when no object in use starts there. Constant time: the block word before
-// the object gives its extent; the arena was verified when it was loaded.
+}  // namespace
+
 DWORD objectBytes(const BYTE* base, WORD offset) {
   if (!base || offset < arena::kFirstBlock + 4) return 0;
   const WORD end = arena::end(base);
@@ -41,6 +40,8 @@ DWORD objectBytes(const BYTE* base, WORD offset) {
   if (next <= offset || next > end) return 0;
   return static_cast<DWORD>(next - offset);
 }
+
+namespace {
 
 // A member table at hand: its record and its segment.
 struct Table {

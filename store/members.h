@@ -91,6 +91,11 @@ BYTE* memberTableOf(const void* container);
 WORD objectTypeAt(const void* inSegment, WORD offset);
 // The start of the segment memory holding `p`, or null.
 BYTE* segmentBase(const void* p);
+// The data bytes of the near object at `offset` of the segment memory
+// `base` (type word excluded), or 0 when no object in use starts there.
+// Constant time: the block word before the object gives its extent; the
+// arena was verified when the segment was loaded.
+DWORD objectBytes(const BYTE* base, WORD offset);
 
 // What member tables need of their neighbours. A null member is skipped
 // (registration then succeeds).

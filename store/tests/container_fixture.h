@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,10 +57,10 @@ class ContainerTest : public StoreTest {
   BYTE* at(WORD offset, const void* seg = nullptr) const { return base(seg) + offset; }
   BYTE* table(const void* layer = nullptr) const { return ql::store::memberTableOf(layer ? layer : layer_); }
   // A graphic object of `type` in the layer's segment; its offset.
-  WORD newObject(WORD type, DWORD idnumber, const char* name = nullptr, BYTE* layer = nullptr) {
+  WORD newObject(WORD type, DWORD idnumber, const char* name = nullptr, BYTE* layer = nullptr, WORD bytes = 40) {
     layer = layer ? layer : layer_;
     CDBSTATUS st = 0;
-    auto* p = static_cast<BYTE*>(OBJNEWNEAR(&st, layer, MAKELONG(40 + 2, type)));
+    auto* p = static_cast<BYTE*>(OBJNEWNEAR(&st, layer, MAKELONG(static_cast<WORD>(bytes + 2), type)));
     EXPECT_NE(p, nullptr) << int(st);
     ql::store32(p, idnumber);
     if (name) {
