@@ -1,6 +1,7 @@
 // The layer object list of pages and backgrounds.
 #include "store/layerlist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -103,6 +104,18 @@ struct List {
     OBJTOUCH(rec);
   }
 };
+
+// The next object id, then the counter rises (87 when it is exhausted).
+DWORD listProcNextId(CDBSTATUS* st, List& l) {
+  const DWORD id = l.nextId();
+  if (id == 0xFFFFFFFF) {
+    *st = 87;
+    return 0;
+  }
+  l.setNextId(id + 1);
+  OBJTOUCH(l.rec);
+  return id;
+}
 
 DWORD sendTo(CDBSTATUS* st, const Obj& o, WORD msg, OBJARG a, OBJARG b) {
   if (!o.valid()) return 0;
@@ -327,6 +340,311 @@ DWORD listTyped(CDBSTATUS* st, List& l, WORD wanted, WORD capacity, LAYERTYPEDEN
   return taken;
 }
 
+// ---- Groups ------------------------------------------------------------
+
+struct Rect {
+  SHORT l = 0, t = 0, r = 0, b = 0;
+};
+
+Rect boundsOf(const Obj& o) {
+  Rect x;
+  if (o.bytes() < GRAPHIC_BOUNDS + 8) return x;
+  const BYTE* p = o.ptr() + GRAPHIC_BOUNDS;
+  x.l = static_cast<SHORT>(ql::load16(p));
+  x.t = static_cast<SHORT>(ql::load16(p + 2));
+  x.r = static_cast<SHORT>(ql::load16(p + 4));
+  x.b = static_cast<SHORT>(ql::load16(p + 6));
+  return x;
+}
+
+void putRect(BYTE* p, const Rect& x) {
+  ql::store16(p, static_cast<WORD>(x.l));
+  ql::store16(p + 2, static_cast<WORD>(x.t));
+  ql::store16(p + 4, static_cast<WORD>(x.r));
+  ql::store16(p + 6, static_cast<WORD>(x.b));
+}
+
+bool isGroup(const Obj& o) { return o.type() == OBJTYPE_GROUP && o.bytes() >= GROUP_SIZE; }
+
+// The members of a group, as far as its member array holds them.
+std::vector<WORD> membersOf(const Obj& g) {
+  std::vector<WORD> out;
+  if (!isGroup(g)) return out;
+  const WORD h = ql::load16(g.ptr() + GROUP_MEMBERS);
+  const DWORD room = objectBytes(g.base, h) / GROUPENTRY_SIZE;
+  const WORD n = ql::load16(g.ptr() + GROUP_COUNT);
+  for (WORD i = 0; i < n && i < room; ++i) out.push_back(ql::load16(g.base + h + GROUPENTRY_SIZE * i));
+  return out;
+}
+
+// Writes a group's member array anew: entries of (offset, bounds).
+bool setMembers(CDBSTATUS* st, const Obj& g, const std::vector<WORD>& members) {
+  const WORD bytes = static_cast<WORD>(members.size() * GROUPENTRY_SIZE + 2);
+  WORD h = ql::load16(g.ptr() + GROUP_MEMBERS);
+  if (h && objectBytes(g.base, h)) {
+    h = OBJREALLOCNEAR(st, g.ptr(), MAKELONG(bytes, h));
+  } else {
+    auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, g.ptr(), MAKELONG(bytes, 0)));
+    h = p ? static_cast<WORD>(p - g.base) : 0;
+  }
+  if (!h) return false;
+  for (size_t i = 0; i < members.size(); ++i) {
+    BYTE* e = g.base + h + GROUPENTRY_SIZE * i;
+    ql::store16(e, members[i]);
+    putRect(e + 2, boundsOf(Obj{g.base, members[i]}));
+  }
+  ql::store16(g.ptr() + GROUP_MEMBERS, h);
+  ql::store16(g.ptr() + GROUP_COUNT, static_cast<WORD>(members.size()));
+  OBJTOUCH(g.ptr());
+  return true;
+}
+
+// Levels of groups nested inside a group (0: no group among its members).
+int nesting(const Obj& g, int depth) {
+  if (depth > GROUP_MAXDEPTH + 1) return GROUP_MAXDEPTH + 1;  // a damaged chain: too deep
+  int most = 0;
+  for (WORD m : membersOf(g)) {
+    Obj o{g.base, m};
+    if (isGroup(o)) most = std::max(most, 1 + nesting(o, depth + 1));
+  }
+  return most;
+}
+
+// The number of groups that enclose an object.
+int enclosing(const Obj& o) {
+  int n = 0;
+  for (Obj p{o.base, o.owner()}; isGroup(p) && n <= GROUP_MAXDEPTH; p = Obj{o.base, p.owner()}) ++n;
+  return n;
+}
+
+// The order of a container: a layer's list or a group's members.
+std::vector<WORD> orderOf(const List& l, const Obj* group) {
+  if (group) return membersOf(*group);
+  std::vector<WORD> out;
+  for (WORD i = 0; i < l.count(); ++i) out.push_back(l.at(i));
+  return out;
+}
+
+// Writes a layer's order anew with capacity = count (the array may shrink).
+bool setOrder(CDBSTATUS* st, List& l, const std::vector<WORD>& order) {
+  const WORD n = static_cast<WORD>(order.size());
+  if (n > l.room() && !l.resize(st, n)) return false;
+  for (WORD i = 0; i < n; ++i) l.setAt(i, order[i]);
+  l.setCount(n);
+  if (n < l.room()) {
+    CDBSTATUS ignore = 0;
+    l.resize(&ignore, n ? n : 1);
+    l.setCount(n);
+  }
+  OBJTOUCH(l.rec);
+  return true;
+}
+
+bool contains(const std::vector<WORD>& v, WORD x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+void groupObjects(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
+  const LayerListServices& s = svc();
+  BYTE* layer = l.layer();
+  if (!sel || sel[0] < 2 || !layer) {
+    *st = 54;
+    return;
+  }
+  const std::vector<WORD> chosen(sel + 1, sel + 1 + sel[0]);
+  const Obj first = l.obj(chosen[0]);
+  const Obj parent = l.obj(first.owner());
+  const bool inGroup = isGroup(parent);
+  std::vector<WORD> order = orderOf(l, inGroup ? &parent : nullptr);
+  if (inGroup && chosen.size() >= order.size()) {
+    *st = 163;
+    return;
+  }
+  for (size_t i = 0; i < chosen.size(); ++i)
+    if (!contains(order, chosen[i]) || !l.obj(chosen[i]).valid() ||
+        std::find(chosen.begin(), chosen.begin() + static_cast<long>(i), chosen[i]) != chosen.begin() + static_cast<long>(i)) {
+      *st = 163;  // not all in the one container, or one twice
+      return;
+    }
+  // The grouping test: nesting stays within 16 levels.
+  const int depth = 1 + enclosing(first);
+  for (WORD o : chosen)
+    if (isGroup(l.obj(o)) && nesting(l.obj(o), 0) > GROUP_MAXDEPTH - depth) {
+      *st = 106;
+      return;
+    }
+  const DWORD savedId = l.nextId();
+  const DWORD id = listProcNextId(st, l);
+  if (*st) return;
+  auto* g = static_cast<BYTE*>(OBJNEWNEAR(st, l.rec, MAKELONG(GROUP_SIZE + 2, OBJTYPE_GROUP)));
+  if (!g) {
+    l.setNextId(savedId);
+    return;
+  }
+  const Obj group{l.base, static_cast<WORD>(g - l.base)};
+  ql::store32(g, id);
+  g[GRAPHIC_FLAGS] = 1;  // visible
+  auto undo = [&] {
+    CDBREMOVEMEMBER(id, layer, nullptr);
+    CDBSTATUS ignore = 0;
+    OBJFREENEAR(&ignore, l.rec, group.off);
+    l.setNextId(savedId);
+  };
+  if (!setMembers(st, group, std::vector<WORD>(chosen.size(), 0))) {
+    undo();
+    return;
+  }
+  CDBADDMEMBERTO(st, group.off, id, layer, nullptr, 1);
+  if (*st) {
+    const CDBSTATUS keep = *st;
+    CDBSTATUS ignore = 0;
+    OBJFREENEAR(&ignore, l.rec, ql::load16(g + GROUP_MEMBERS));
+    ql::store16(g + GROUP_MEMBERS, 0);
+    OBJFREENEAR(&ignore, l.rec, group.off);
+    l.setNextId(savedId);
+    *st = keep;
+    return;
+  }
+  if (client && s.undoAddEntry) {
+    const DWORD snap = s.snapSelection ? s.snapSelection(st, l.rec, sel) : 0;
+    const DWORD answer = *st ? 0 : s.sendToSelectionGroup ? s.sendToSelectionGroup(st, layer, sel) : 0;
+    if (*st || !s.undoAddEntry(st, client, group.off, 5, snap, answer) || *st) {
+      const CDBSTATUS keep = *st ? *st : 13;
+      CDBSTATUS ignore = 0;
+      OBJFREENEAR(&ignore, l.rec, ql::load16(g + GROUP_MEMBERS));
+      ql::store16(g + GROUP_MEMBERS, 0);
+      undo();
+      *st = keep;
+      return;
+    }
+  }
+  // From here nothing fails: the members move into the group.
+  bool allDirect = true;
+  Rect u = boundsOf(l.obj(chosen[0]));
+  for (WORD o : chosen) {
+    BYTE* p = l.obj(o).ptr();
+    ql::store16(p + 4, group.off);
+    allDirect = allDirect && (p[GRAPHIC_FLAGS] & 0x20);
+    const Rect r = boundsOf(l.obj(o));
+    u.l = std::min(u.l, r.l);
+    u.t = std::min(u.t, r.t);
+    u.r = std::max(u.r, r.r);
+    u.b = std::max(u.b, r.b);
+    OBJTOUCH(p);
+  }
+  CDBSTATUS ignore = 0;
+  setMembers(&ignore, group, chosen);
+  if (allDirect) g[GRAPHIC_FLAGS] |= 0x20;
+  g[GROUP_FLAGS2] |= 1;
+  const SHORT unit = static_cast<SHORT>(s.deviceUnit ? s.deviceUnit() : 15);
+  if (u.r == u.l) u.r = static_cast<SHORT>(u.r + unit);
+  if (u.b == u.t) u.b = static_cast<SHORT>(u.b + unit);
+  putRect(g + GRAPHIC_BOUNDS, u);
+  putRect(g + GROUP_RECT2, u);
+  // The group stands where the topmost selected object stood.
+  std::vector<WORD> fresh;
+  WORD top = 0;
+  for (WORD o : order)
+    if (contains(chosen, o)) top = o;
+  for (WORD o : order) {
+    if (o == top) fresh.push_back(group.off);
+    else if (!contains(chosen, o)) fresh.push_back(o);
+  }
+  if (inGroup) {
+    setMembers(&ignore, parent, fresh);
+    ql::store16(g + 4, parent.off);
+  } else {
+    setOrder(&ignore, l, fresh);
+    ql::store16(g + 4, static_cast<WORD>(layer - l.base));
+  }
+  if (client) {
+    WORD clients[kMaxClients];
+    const WORD n = s.clientsShowing ? s.clientsShowing(layer, clients, kMaxClients) : 0;
+    for (WORD i = 0; i < n; ++i) {
+      if (clients[i] == client) continue;
+      if (s.refreshSelections) s.refreshSelections(clients[i], layer, group.off, chosen.data(), sel[0], true);
+      if (s.undoClear) s.undoClear(clients[i]);
+    }
+  }
+  const WORD viewer = client ? client : s.currentClient ? s.currentClient() : 0;
+  if (s.damageObject) s.damageObject(viewer, g);
+  if (client) {
+    if (s.selClear) s.selClear(client);
+    if (s.selAdd) s.selAdd(&ignore, client, group.off);
+  }
+  OBJTOUCH(l.rec);
+}
+
+void ungroupObject(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
+  const LayerListServices& s = svc();
+  BYTE* layer = l.layer();
+  if (!sel || sel[0] != 1 || !layer) {
+    *st = 54;
+    return;
+  }
+  const Obj group = l.obj(sel[1]);
+  if (!isGroup(group)) {
+    *st = 62;
+    return;
+  }
+  const std::vector<WORD> members = membersOf(group);
+  const Obj parent = l.obj(group.owner());
+  const bool inGroup = isGroup(parent);
+  std::vector<WORD> order = orderOf(l, inGroup ? &parent : nullptr);
+  if (!contains(order, group.off)) {
+    *st = 7;
+    return;
+  }
+  // Room first: the container grows by the members less the group.
+  if (!inGroup && order.size() + members.size() > l.room() &&
+      !l.resize(st, static_cast<WORD>(order.size() + members.size()))) {
+    return;
+  }
+  if (client && s.undoAddEntry) {
+    CDBSTATUS snapSt = 0;
+    HGLOBAL snap = snapshot(&snapSt, l);
+    if (snapSt || !s.undoAddEntry(st, client, group.off, 6, static_cast<DWORD>(snap), 0) || *st) {
+      if (snap) GlobalFree(snap);
+      if (!*st) *st = snapSt ? snapSt : 13;
+      return;
+    }
+  }
+  std::vector<WORD> fresh;
+  for (WORD o : order) {
+    if (o != group.off) {
+      fresh.push_back(o);
+      continue;
+    }
+    for (WORD m : members) {
+      fresh.push_back(m);
+      Obj mo = l.obj(m);
+      if (mo.bytes() >= 6) {
+        ql::store16(mo.ptr() + 4, group.owner());
+        OBJTOUCH(mo.ptr());
+      }
+    }
+  }
+  CDBSTATUS ignore = 0;
+  if (inGroup) setMembers(&ignore, parent, fresh);
+  else setOrder(&ignore, l, fresh);
+  if (s.layerChanged) s.layerChanged(client ? client : s.currentClient ? s.currentClient() : 0, 1);
+  if (client) {
+    WORD clients[kMaxClients];
+    const WORD n = s.clientsShowing ? s.clientsShowing(layer, clients, kMaxClients) : 0;
+    for (WORD i = 0; i < n; ++i) {
+      if (clients[i] == client) continue;
+      if (s.refreshSelections)
+        s.refreshSelections(clients[i], layer, group.off, members.data(), static_cast<WORD>(members.size()), false);
+      if (s.undoClear) s.undoClear(clients[i]);
+    }
+  }
+  CDBREMOVEMEMBER(group.id(), layer, nullptr);
+  if (client) {
+    if (s.selClear) s.selClear(client);
+    if (s.selAdd)
+      for (WORD m : members) s.selAdd(&ignore, client, m);
+  }
+  OBJTOUCH(l.rec);
+}
+
 DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   List l(object);
   if (!l.base) {
@@ -379,16 +697,14 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       }
       return 0;
     }
-    case CDBMSG_NEXTID: {
-      const DWORD id = l.nextId();
-      if (id == 0xFFFFFFFF) {
-        *st = 87;
-        return 0;
-      }
-      l.setNextId(id + 1);
-      OBJTOUCH(l.rec);
-      return id;
-    }
+    case CDBMSG_NEXTID:
+      return listProcNextId(st, l);
+    case CDBMSG_GROUP:
+      groupObjects(st, l, reinterpret_cast<const WORD*>(a), static_cast<WORD>(b));
+      return 0;
+    case CDBMSG_UNGROUP:
+      ungroupObject(st, l, reinterpret_cast<const WORD*>(a), static_cast<WORD>(b));
+      return 0;
     case CDBMSG_SETNEXTID:
       l.setNextId(static_cast<DWORD>(a));
       OBJTOUCH(l.rec);
@@ -648,6 +964,18 @@ DWORD CDBVISITSENDMESSAGE(void* segment, WORD offset, OBJID id, WORD type, void*
   if (m->lpfnFilter && !m->lpfnFilter(segment, offset, id, type)) return 0;
   OBJCALLMSGNEAR(m->lpStatus, base + offset, m->wMessage, m->a, m->b);
   return *m->lpStatus ? 1 : 0;
+}
+
+void CDBGROUPOBJECTS(CDBSTATUS* st, void* list, const WORD* selection, WORD client) {
+  *st = 0;
+  List l(list);
+  if (l.base) groupObjects(st, l, selection, client);
+}
+
+void CDBUNGROUPOBJECT(CDBSTATUS* st, void* list, const WORD* selection, WORD client) {
+  *st = 0;
+  List l(list);
+  if (l.base) ungroupObject(st, l, selection, client);
 }
 
 }  // extern "C"

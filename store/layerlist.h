@@ -39,8 +39,8 @@ enum : WORD {
   CDBMSG_POSITIONOF = 0x302B,    // a object offset
   CDBMSG_MOVETO = 0x302C,        // a object offset, b position
   CDBMSG_NEXTID = 0x302D,
-  CDBMSG_GROUP = 0x302E,
-  CDBMSG_UNGROUP = 0x302F,
+  CDBMSG_GROUP = 0x302E,          // a selection (count word, offsets), b client state or 0
+  CDBMSG_UNGROUP = 0x302F,        // a selection, b client state
   CDBMSG_IDOF = 0x3043,          // a mode (0 position, 2 name), b key
   CDBMSG_SNAPSHOT = 0x3045,
   CDBMSG_RESTOREORDER = 0x3046,  // a snapshot handle, b client state
@@ -87,7 +87,22 @@ struct CDBVISITMSG {
   DWORD (*lpfnFilter)(void* segment, WORD offset, OBJID id, WORD type);
 };
 
+// Group records (type 11, 48 bytes): the graphic head, then the member
+// count at 36, a second rectangle at 38 and the near handle of the member
+// array at 46; member entries are 10 bytes (member offset, bounds). Bit 0 of
+// the byte at 32 marks a group made by grouping.
+constexpr WORD GROUP_SIZE = 48;
+constexpr WORD GROUP_COUNT = 36, GROUP_RECT2 = 38, GROUP_MEMBERS = 46, GROUP_FLAGS2 = 32;
+constexpr WORD GROUPENTRY_SIZE = 10;
+constexpr WORD GROUP_MAXDEPTH = 16;
+constexpr WORD GRAPHIC_BOUNDS = 15, GRAPHIC_FLAGS = 31;
+
 extern "C" {
+// Makes a group of the selected objects (a count word, then their offsets in
+// drawing order); `client` 0 for none.
+void CDBGROUPOBJECTS(CDBSTATUS* st, void* list, const WORD* selection, WORD client);
+// Dissolves the one selected group.
+void CDBUNGROUPOBJECT(CDBSTATUS* st, void* list, const WORD* selection, WORD client);
 // Moves object A by `kind` relative to the reference object B (0: none).
 void CDBREORDEROBJECT(CDBSTATUS* st, void* list, WORD a, WORD b, WORD kind);
 void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snapshot, WORD clientState);
@@ -130,6 +145,16 @@ struct LayerListServices {
   BOOL (*undoAddEntry)(CDBSTATUS* st, WORD client, WORD offset, WORD op, DWORD v1, DWORD v2);
   void (*syncScreens)();
   bool (*fieldHasPictures)(void* field);
+  // Grouping and ungrouping: the selection snapshot and the container's
+  // answer that go with the undo step; the other client states that show
+  // the layer select the group instead of its members (grouping) or the
+  // members instead of the group; a client's selection emptied; the size
+  // of one device unit in page units (15 when not given).
+  DWORD (*snapSelection)(CDBSTATUS* st, void* list, const WORD* selection);
+  DWORD (*sendToSelectionGroup)(CDBSTATUS* st, void* layer, const WORD* selection);
+  void (*refreshSelections)(WORD client, void* layer, WORD group, const WORD* members, WORD count, bool grouped);
+  void (*selClear)(WORD client);
+  WORD (*deviceUnit)();
 };
 LayerListServices setLayerListServices(const LayerListServices& services);
 const LayerListServices& layerListServices();

@@ -120,6 +120,17 @@ BOOL undoAdd(CDBSTATUS*, WORD c, WORD, WORD op, DWORD v1, DWORD v2) {
   return TRUE;
 }
 void sync() { note("sync"); }
+bool g_undoFails = false;
+BOOL undoAddMaybe(CDBSTATUS* st, WORD c, WORD o, WORD op, DWORD v1, DWORD v2) {
+  if (g_undoFails) return FALSE;
+  return undoAdd(st, c, o, op, v1, v2);
+}
+DWORD snapSel(CDBSTATUS*, void*, const WORD* sel) { return 100u + sel[0]; }
+DWORD toSelGroup(CDBSTATUS*, void*, const WORD*) { return 7; }
+void refreshSel(WORD c, void*, WORD, const WORD*, WORD n, bool grouped) {
+  note("reselect " + std::to_string(c) + (grouped ? " group of " : " members ") + std::to_string(n));
+}
+void selClear(WORD c) { note("sel clear " + std::to_string(c)); }
 
 class LayerListTest : public ContainerTest {
  protected:
@@ -154,8 +165,13 @@ class LayerListTest : public ContainerTest {
     s.selAdd = selAdd;
     s.undoClear = undoClear;
     s.selNotify = selNotify;
-    s.undoAddEntry = undoAdd;
+    s.undoAddEntry = undoAddMaybe;
     s.syncScreens = sync;
+    s.snapSelection = snapSel;
+    s.sendToSelectionGroup = toSelGroup;
+    s.refreshSelections = refreshSel;
+    s.selClear = selClear;
+    g_undoFails = false;
     oldServices_ = ql::store::setLayerListServices(s);
     g_log.clear();
     g_groupMembers.clear();
@@ -563,6 +579,172 @@ TEST_F(LayerListTest, VisitSendingAMessage) {
   LAYERVISITARGS args{2, &m};
   EXPECT_EQ(send(CDBMSG_VISIT, reinterpret_cast<OBJARG>(&CDBVISITSENDMESSAGE), reinterpret_cast<OBJARG>(&args)), 0u);
   EXPECT_EQ(g_log, (std::vector<std::string>{"broadcast 1", "broadcast 3"}));
+}
+
+// ---- Grouping ----------------------------------------------------------
+
+class GroupingTest : public LayerListTest {
+ protected:
+  // Group ids come from the list's counter: above the ids the tests give.
+  void SetUp() override {
+    LayerListTest::SetUp();
+    send(CDBMSG_SETNEXTID, 1000);
+  }
+  WORD shape(DWORD id, SHORT l, SHORT t, SHORT r, SHORT b, BYTE flags = 1) {
+    WORD o = insert(id);
+    BYTE* p = at(o);
+    ql::store16(p + 15, static_cast<WORD>(l));
+    ql::store16(p + 17, static_cast<WORD>(t));
+    ql::store16(p + 19, static_cast<WORD>(r));
+    ql::store16(p + 21, static_cast<WORD>(b));
+    p[31] = flags;
+    return o;
+  }
+  // Groups the objects; the status.
+  CDBSTATUS group(std::vector<WORD> offs, WORD client = 0) {
+    std::vector<WORD> sel{static_cast<WORD>(offs.size())};
+    sel.insert(sel.end(), offs.begin(), offs.end());
+    CDBSTATUS st = 0;
+    OBJMSGNEAR(&st, list(), CDBMSG_GROUP, reinterpret_cast<OBJARG>(sel.data()), client);
+    return st;
+  }
+  CDBSTATUS ungroup(std::vector<WORD> offs, WORD client = 0) {
+    std::vector<WORD> sel{static_cast<WORD>(offs.size())};
+    sel.insert(sel.end(), offs.begin(), offs.end());
+    CDBSTATUS st = 0;
+    OBJMSGNEAR(&st, list(), CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(sel.data()), client);
+    return st;
+  }
+  WORD topAt(WORD i) const { return ql::load16(at(ql::load16(list() + 12)) + 2 * i); }
+  std::vector<WORD> membersOf(WORD g) const {
+    std::vector<WORD> out;
+    const BYTE* e = at(ql::load16(at(g) + GROUP_MEMBERS));
+    for (WORD i = 0; i < ql::load16(at(g) + GROUP_COUNT); ++i) out.push_back(ql::load16(e + 10 * i));
+    return out;
+  }
+};
+
+TEST_F(GroupingTest, ThreeOfFiveBecomeOneGroupWhereTheTopmostStood) {
+  WORD a = shape(1, 0, 0, 10, 10);
+  WORD b = shape(2, 100, 50, 200, 80, 1 | 0x20);
+  WORD c = shape(3, 150, 20, 160, 90, 1 | 0x20);
+  WORD d = shape(4, -30, 60, 120, 70, 1 | 0x20);
+  WORD e = shape(5, 0, 0, 1, 1);
+  send(CDBMSG_SETNEXTID, 40);
+  g_clients = {2, 6};
+  g_log.clear();
+  ASSERT_EQ(group({b, c, d}, 2), 0);
+  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 3u);
+  const WORD g = topAt(1);
+  EXPECT_EQ(order(), (Ids{1, 40, 5}));
+  EXPECT_EQ(topAt(0), a);
+  EXPECT_EQ(topAt(2), e);
+  EXPECT_EQ(ql::load16(list()), 3);  // the capacity becomes the count
+  EXPECT_EQ(ql::load16(at(g) - 2), OBJTYPE_GROUP);
+  EXPECT_EQ(membersOf(g), (std::vector<WORD>{b, c, d}));
+  const BYTE* entry = at(ql::load16(at(g) + GROUP_MEMBERS)) + 10;
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(entry + 2)), 150);  // a member's bounds in its entry
+  for (WORD m : {b, c, d}) EXPECT_EQ(ql::load16(at(m) + 4), g);
+  EXPECT_EQ(ql::load16(at(g) + 4), off(layer_));
+  // The union of the members' bounds, in both rectangles.
+  for (WORD r : {GRAPHIC_BOUNDS, GROUP_RECT2}) {
+    EXPECT_EQ(static_cast<SHORT>(ql::load16(at(g) + r)), -30);
+    EXPECT_EQ(static_cast<SHORT>(ql::load16(at(g) + r + 2)), 20);
+    EXPECT_EQ(static_cast<SHORT>(ql::load16(at(g) + r + 4)), 200);
+    EXPECT_EQ(static_cast<SHORT>(ql::load16(at(g) + r + 6)), 90);
+  }
+  EXPECT_EQ(at(g)[GRAPHIC_FLAGS], 1 | 0x20);  // every member is drawn directly
+  EXPECT_EQ(at(g)[GROUP_FLAGS2] & 1, 1);
+  EXPECT_EQ(CDBFINDMEMBER(40, table()), g);
+  EXPECT_EQ(ql::load32(list() + 4), 41u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"undo 2 op 5 103 7", "reselect 6 group of 3", "undo clear 6",
+                                             "damage 2 40", "sel clear 2", "sel add 2"}));
+}
+
+TEST_F(GroupingTest, ZeroSizedBoundsAreWidened) {
+  WORD a = shape(1, 10, 10, 10, 30);
+  WORD b = shape(2, 10, 20, 10, 25);
+  ASSERT_EQ(group({a, b}), 0);
+  const WORD g = topAt(0);
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(at(g) + GRAPHIC_BOUNDS + 4)), 25);  // one device unit wide
+  EXPECT_EQ(at(g)[GRAPHIC_FLAGS], 1);  // not every member drawn directly
+}
+
+TEST_F(GroupingTest, RefusalsChangeNothing) {
+  WORD a = shape(1, 0, 0, 5, 5);
+  WORD b = shape(2, 0, 0, 5, 5);
+  WORD c = shape(3, 0, 0, 5, 5);
+  const WORD objects = ql::store::arena::count(base());
+  EXPECT_EQ(group({a}), 54);
+  EXPECT_EQ(group({a, 999}), 163);
+  EXPECT_EQ(group({a, a}), 163);
+  g_undoFails = true;
+  EXPECT_NE(group({a, b}, 3), 0);
+  g_undoFails = false;
+  EXPECT_EQ(order(), (Ids{1, 2, 3}));
+  EXPECT_EQ(CDBMEMBERCOUNT(layer_), 3);
+  EXPECT_EQ(ql::load32(list() + 4), 1000u);
+  EXPECT_EQ(ql::store::arena::count(base()), objects);
+  EXPECT_EQ(ql::load16(at(a) + 4), 0);
+  // Inside a group, the selection may not take all of its members.
+  ASSERT_EQ(group({a, b}), 0);
+  EXPECT_EQ(group({a, b}), 163);
+  (void)c;
+}
+
+TEST_F(GroupingTest, GroupsNestAtMostSixteenDeep) {
+  // The k-th grouping makes a group that holds k - 1 levels of groups; a
+  // group may hold 16 (16 less its own depth, 1 at the top).
+  WORD first = shape(1, 0, 0, 5, 5);
+  WORD g = first;
+  for (int k = 1; k <= 17; ++k) {
+    WORD next = shape(static_cast<DWORD>(100 + k), 0, 0, 5, 5);
+    ASSERT_EQ(group({g, next}), 0) << k;
+    g = topAt(0);
+  }
+  WORD last = shape(999, 0, 0, 5, 5);
+  auto was = order();
+  EXPECT_EQ(group({g, last}), 106);
+  EXPECT_EQ(order(), was);
+}
+
+TEST_F(GroupingTest, GroupingInsideAGroupRewritesItsMembers) {
+  WORD a = shape(1, 0, 0, 5, 5);
+  WORD b = shape(2, 0, 0, 5, 5);
+  WORD c = shape(3, 0, 0, 5, 5);
+  ASSERT_EQ(group({a, b, c}), 0);
+  const WORD outer = topAt(0);
+  ASSERT_EQ(group({a, b}), 0);
+  const std::vector<WORD> m = membersOf(outer);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[1], c);
+  const WORD inner = m[0];
+  EXPECT_EQ(membersOf(inner), (std::vector<WORD>{a, b}));
+  EXPECT_EQ(ql::load16(at(inner) + 4), outer);
+  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 1u);
+}
+
+TEST_F(GroupingTest, UngroupingPutsTheMembersInTheGroupsPlace) {
+  WORD m[4];
+  for (int i = 0; i < 4; ++i) m[i] = shape(static_cast<DWORD>(10 + i), 0, 0, 5, 5);
+  ASSERT_EQ(group({m[0], m[1], m[2], m[3]}), 0);
+  const WORD g = topAt(0);
+  shape(1, 0, 0, 5, 5);
+  send(CDBMSG_MOVETO, g, 1);
+  shape(2, 0, 0, 5, 5);
+  EXPECT_EQ(order(), (Ids{1, 1000, 2}));
+  g_clients = {5, 8};
+  g_log.clear();
+  ASSERT_EQ(ungroup({g}, 5), 0);
+  EXPECT_EQ(order(), (Ids{1, 10, 11, 12, 13, 2}));  // a group of four in a layer of three: six
+  for (WORD x : m) EXPECT_EQ(ql::load16(at(x) + 4), off(layer_));
+  EXPECT_EQ(CDBFINDMEMBER(1000, table()), 0);
+  EXPECT_EQ(ql::load16(at(g) - 2), OBJTYPE_GROUP);  // the group itself stays for undo
+  EXPECT_EQ(g_log.front().substr(0, 11), "undo 5 op 6");
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "sel add 5"), 4);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "reselect 8 members 4"), 1);
+  EXPECT_EQ(ungroup({m[0], m[1]}), 54);
+  EXPECT_EQ(ungroup({m[0]}), 62);
 }
 
 }  // namespace
