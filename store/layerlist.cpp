@@ -15,6 +15,7 @@ namespace {
 
 LayerListServices g_services{};
 constexpr WORD kMaxClients = 256;
+constexpr DWORD kMaxRequest = 65526;  // the largest request a segment takes, type word included
 
 const LayerListServices& svc() { return g_services; }
 
@@ -45,9 +46,11 @@ struct List {
   explicit List(void* p) : rec(static_cast<BYTE*>(p)), base(segmentBase(p)) {}
   WORD capacity() const { return ql::load16(rec); }
   WORD handle() const { return ql::load16(rec + 12); }
+  // The handle when it names a sound array, else 0: a damaged handle is
+  // never resized or freed, since it may name another object.
+  WORD array() const { return arrayBytes(base, handle(), static_cast<WORD>(rec - base)) ? handle() : 0; }
   WORD room() const {
-    if (!handle()) return 0;
-    DWORD n = objectBytes(base, handle()) / 2;
+    DWORD n = arrayBytes(base, handle(), static_cast<WORD>(rec - base)) / 2;
     return static_cast<WORD>(n < capacity() ? n : capacity());
   }
   WORD count() const {
@@ -74,13 +77,18 @@ struct List {
     return -1;
   }
   bool resize(CDBSTATUS* st, WORD cap) {
-    const WORD bytes = static_cast<WORD>(cap * 2 + 2);  // with the type word
-    if (!handle()) {
+    const DWORD want = DWORD(cap) * 2 + 2;  // with the type word
+    if (want > kMaxRequest) {
+      *st = 16;
+      return false;
+    }
+    const WORD bytes = static_cast<WORD>(want);
+    if (!array()) {
       auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(bytes, 0)));
       if (!p) return false;
       setHandle(static_cast<WORD>(p - base));
     } else {
-      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(bytes, handle()));
+      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(bytes, array()));
       if (!h) return false;
       setHandle(h);
     }
@@ -294,9 +302,11 @@ void teardown(List& l) {
     const WORD n = l.count();
     const WORD off = l.at(static_cast<WORD>(n - 1));
     l.setCount(static_cast<WORD>(n - 1));
-    if (l.obj(off).valid()) OBJFREENEAR(&st, l.rec, off);
+    // A damaged order may name the list, its layer or another store record.
+    const WORD type = l.obj(off).type();
+    if (type > OBJTYPE_MEMBERTABLE && off != static_cast<WORD>(l.rec - l.base)) OBJFREENEAR(&st, l.rec, off);
   }
-  if (l.handle()) OBJFREENEAR(&st, l.rec, l.handle());
+  if (l.array()) OBJFREENEAR(&st, l.rec, l.array());
   l.setHandle(0);
   l.setCapacity(0);
 }
@@ -310,7 +320,7 @@ HGLOBAL snapshot(CDBSTATUS* st, List& l) {
     *st = 13;
     return 0;
   }
-  ql::store16(p, l.room() ? l.capacity() : 0);
+  ql::store16(p, l.room());  // the capacity the order array really has
   ql::store16(p + 2, n);
   for (WORD i = 0; i < n; ++i) ql::store16(p + 4 + 2 * i, l.at(i));
   GlobalUnlock(h);
@@ -371,7 +381,7 @@ std::vector<WORD> membersOf(const Obj& g) {
   std::vector<WORD> out;
   if (!isGroup(g)) return out;
   const WORD h = ql::load16(g.ptr() + GROUP_MEMBERS);
-  const DWORD room = objectBytes(g.base, h) / GROUPENTRY_SIZE;
+  const DWORD room = arrayBytes(g.base, h, g.off) / GROUPENTRY_SIZE;
   const WORD n = ql::load16(g.ptr() + GROUP_COUNT);
   for (WORD i = 0; i < n && i < room; ++i) out.push_back(ql::load16(g.base + h + GROUPENTRY_SIZE * i));
   return out;
@@ -379,9 +389,13 @@ std::vector<WORD> membersOf(const Obj& g) {
 
 // Writes a group's member array anew: entries of (offset, bounds).
 bool setMembers(CDBSTATUS* st, const Obj& g, const std::vector<WORD>& members) {
+  if (members.size() * GROUPENTRY_SIZE + 2 > kMaxRequest) {
+    *st = 16;
+    return false;
+  }
   const WORD bytes = static_cast<WORD>(members.size() * GROUPENTRY_SIZE + 2);
   WORD h = ql::load16(g.ptr() + GROUP_MEMBERS);
-  if (h && objectBytes(g.base, h)) {
+  if (arrayBytes(g.base, h, g.off)) {
     h = OBJREALLOCNEAR(st, g.ptr(), MAKELONG(bytes, h));
   } else {
     auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, g.ptr(), MAKELONG(bytes, 0)));
@@ -883,7 +897,7 @@ void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snap, WORD clientState) 
     return;
   }
   const WORD cap = ql::load16(p), n = ql::load16(p + 2);
-  if (n > cap || GlobalSize(snap) < LAYERSNAPSHOT_HEAD + 2u * n) {
+  if (n > cap || GlobalSize(snap) < LAYERSNAPSHOT_HEAD + 2u * n || DWORD(cap) * 2 + 2 > kMaxRequest) {
     GlobalUnlock(snap);
     *st = 116;
     return;
@@ -895,7 +909,7 @@ void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snap, WORD clientState) 
   for (WORD i = 0; i < l.count(); ++i) old.push_back(l.at(i));
   WORD handle = 0;
   if (cap) {
-    auto* e = static_cast<BYTE*>(OBJNEWNEAR(st, list, MAKELONG(static_cast<WORD>(cap * 2 + 2), 0)));
+    auto* e = static_cast<BYTE*>(OBJNEWNEAR(st, list, MAKELONG(static_cast<WORD>(DWORD(cap) * 2 + 2), 0)));
     if (!e) {
       *st = 13;
       return;
@@ -913,7 +927,7 @@ void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snap, WORD clientState) 
     if (!contains(old, off) && s.damageNewObject && l.obj(off).valid()) s.damageNewObject(clientState, l.obj(off).ptr());
   for (WORD off : old)
     if (!contains(fresh, off) && s.invalidateObject && l.obj(off).valid()) s.invalidateObject(clientState, l.obj(off).ptr());
-  const WORD was = l.handle();
+  const WORD was = l.array();
   l.setHandle(handle);
   l.setCapacity(cap);
   l.setCount(n);

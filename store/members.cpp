@@ -31,14 +31,21 @@ std::map<WORD, ContainerLayout>& layouts() {
 
 DWORD objectBytes(const BYTE* base, WORD offset) {
   if (!base || offset < arena::kFirstBlock + 4) return 0;
-  const WORD end = arena::end(base);
-  const WORD blk = static_cast<WORD>(offset - 4);
-  if (offset >= end) return 0;
-  const WORD link = ql::load16(base + blk);
-  if (!(link & 1)) return 0;
-  const WORD next = (link & 0xFFFE) <= 1 ? end : static_cast<WORD>(link & 0xFFFE);
-  if (next <= offset || next > end) return 0;
-  return static_cast<DWORD>(next - offset);
+  // Walked from the first block: an offset inside another object may look
+  // like a block of its own.
+  const WORD blk = arena::blockOfObject(base, offset);
+  if (!blk) return 0;
+  return static_cast<DWORD>(arena::room(base, blk)) - 2;  // the type word is not the object's
+}
+
+DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner) {
+  if (!handle || handle == owner) return 0;
+  if (arena::hasPrincipal(base) && handle == arena::kFirstBlock + 4) return 0;
+  const DWORD bytes = objectBytes(base, handle);
+  if (!bytes) return 0;
+  const WORD type = ql::load16(base + handle - 2);
+  if ((type >= 1 && type <= OBJTYPE_MEMBERTABLE) || type == OBJTYPE_GROUP) return 0;
+  return bytes;
 }
 
 namespace {
@@ -52,10 +59,12 @@ struct Table {
   bool ok() const { return rec && base; }
   WORD capacity() const { return ql::load16(rec); }
   WORD handle() const { return ql::load16(rec + 8); }
+  // The handle when it names a sound array, else 0: a damaged handle is
+  // never resized or freed, since it may name another object.
+  WORD array() const { return arrayBytes(base, handle(), static_cast<WORD>(rec - base)) ? handle() : 0; }
   // Entries the entry table really holds room for.
   WORD room() const {
-    if (!handle()) return 0;
-    DWORD bytes = objectBytes(base, handle());
+    DWORD bytes = arrayBytes(base, handle(), static_cast<WORD>(rec - base));
     DWORD n = bytes / MEMBERENTRY_SIZE;
     return static_cast<WORD>(n < capacity() ? n : capacity());
   }
@@ -87,13 +96,18 @@ struct Table {
 
   // Resizes the entry table to `cap` entries (a new one when there is none).
   bool resize(CDBSTATUS* st, WORD cap) {
-    const WORD bytes = static_cast<WORD>(cap * MEMBERENTRY_SIZE + 2);  // with the type word
-    if (!handle()) {
+    const DWORD want = DWORD(cap) * MEMBERENTRY_SIZE + 2;  // with the type word
+    if (want > kMaxRequest) {
+      *st = 16;
+      return false;
+    }
+    const WORD bytes = static_cast<WORD>(want);
+    if (!array()) {
       auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(bytes, 0)));
       if (!p) return false;
       setHandle(static_cast<WORD>(p - base));
     } else {
-      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(bytes, handle()));
+      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(bytes, array()));
       if (!h) return false;
       setHandle(h);
     }
@@ -145,9 +159,9 @@ DWORD memberTableProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
   if (!t.ok()) return 0;
   switch (number) {
     case OBJMSG_FREE: {
-      if (t.handle()) {
+      if (t.array()) {
         CDBSTATUS ignore = 0;
-        OBJFREENEAR(&ignore, object, t.handle());
+        OBJFREENEAR(&ignore, object, t.array());
         t.setHandle(0);
       }
       t.setCapacity(0);
@@ -366,7 +380,8 @@ BOOL CDBRESTOREMEMBERTABLE(CDBSTATUS* st, HGLOBAL saved, void* container) {
     *st = p ? 116 : 13;
   } else {
     const WORD cap = ql::load16(p), n = ql::load16(p + 2);
-    if (n > cap || GlobalSize(saved) < 4u + DWORD(n) * MEMBERENTRY_SIZE) {
+    if (n > cap || GlobalSize(saved) < 4u + DWORD(n) * MEMBERENTRY_SIZE ||
+        DWORD(cap) * MEMBERENTRY_SIZE + 2 > kMaxRequest) {
       *st = 116;
     } else {
       Table t(table);
@@ -381,7 +396,7 @@ BOOL CDBRESTOREMEMBERTABLE(CDBSTATUS* st, HGLOBAL saved, void* container) {
         }
       }
       if (!*st) {
-        const WORD old = t.handle();
+        const WORD old = t.array();
         t.setHandle(fresh);
         t.setCapacity(cap);
         t.setCount(n);

@@ -93,9 +93,15 @@ WORD objectTypeAt(const void* inSegment, WORD offset);
 BYTE* segmentBase(const void* p);
 // The data bytes of the near object at `offset` of the segment memory
 // `base` (type word excluded), or 0 when no object in use starts there.
-// Constant time: the block word before the object gives its extent; the
-// arena was verified when the segment was loaded.
+// The arena is walked from its first block, so an offset inside another
+// object is never taken for one.
 DWORD objectBytes(const BYTE* base, WORD offset);
+// The data bytes of the array that a record at `owner` names by `handle`,
+// or 0 when there is none. A damaged record may name an object that the
+// store holds while it works on the array (the record itself, the layer,
+// a book, list, table or group record): such a handle reads as no array,
+// so that resizing the array never moves a record in use.
+DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner);
 
 // What member tables need of their neighbours. A null member is skipped
 // (registration then succeeds).

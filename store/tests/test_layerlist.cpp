@@ -557,6 +557,35 @@ TEST_F(LayerListTest, DamagedListsStayInsideTheirSegment) {
   EXPECT_EQ(list(), nullptr);
 }
 
+TEST_F(LayerListTest, DamagedSnapshotsAndOrdersChangeNothingElse) {
+  insert(1);
+  insert(2);
+  const WORD objects = ql::store::arena::count(base());
+  // A snapshot whose capacity no order array of a segment can have.
+  HGLOBAL snap = GlobalAlloc(GMEM_MOVEABLE, 8);
+  auto* p = static_cast<BYTE*>(GlobalLock(snap));
+  ql::store16(p, 40000);
+  ql::store16(p + 2, 2);
+  ql::store16(p + 4, 0);
+  ql::store16(p + 6, 0);
+  GlobalUnlock(snap);
+  CDBSTATUS st = 0;
+  CDBRESTOREORDER(&st, list(), snap, 0);
+  EXPECT_EQ(st, 116);
+  EXPECT_EQ(order(), (Ids{1, 2}));
+  GlobalFree(snap);
+  // An order that names the list itself and the layer: the teardown frees
+  // only the objects.
+  BYTE* l = list();
+  ql::store16(at(ql::load16(l + 12)) + 4, off(l));
+  ql::store16(at(ql::load16(l + 12)) + 6, off(layer_));
+  ql::store16(l + 2, 4);
+  send(OBJMSG_FREE);
+  EXPECT_EQ(ql::store::arena::count(base()), objects - 3);  // two objects and the order array
+  EXPECT_EQ(ql::load16(base() + off(l) - 2), OBJTYPE_LAYERLIST);
+  EXPECT_TRUE(ql::store::arena::verify(base(), 8u + ql::store::arena::size(base())));
+}
+
 TEST_F(LayerListTest, PaletteCheckByClass) {
   g_current = 4;
   WORD b = newObject(OBJTYPE_BUTTON, 1, nullptr, nullptr, 42);

@@ -279,6 +279,18 @@ TEST_F(MemberTest, DamagedTablesStayInsideTheirSegment) {
   ql::store16(table(), 4000);
   EXPECT_EQ(CDBMEMBERCOUNT(layer_), 5);  // what the entry table holds
   EXPECT_EQ(CDBFINDMEMBER(0xFFFFFFFF, table()), 0);
+  // A handle inside another object, whose bytes look like a block of their own.
+  WORD o = newObject(8, 77);
+  ql::store16(at(o) + 8, 0x0FFF);  // an in-use link far ahead
+  ql::store16(table() + 8, static_cast<WORD>(o + 12));
+  EXPECT_EQ(CDBMEMBERCOUNT(layer_), 0);
+  EXPECT_EQ(CDBREMOVEMEMBER(0, layer_, nullptr), OBJTYPE_BACKGROUND);
+  EXPECT_TRUE(ql::store::arena::verify(base(), 8u + ql::store::arena::size(base())));
+  // A handle that names the table itself, or the layer.
+  ql::store16(table() + 8, off(table()));
+  EXPECT_EQ(CDBMEMBERCOUNT(layer_), 0);
+  ql::store16(table() + 8, off(layer_));
+  EXPECT_EQ(CDBMEMBERCOUNT(layer_), 0);
   // An entry table handle that names no object.
   ql::store16(table() + 8, 3);
   EXPECT_EQ(CDBMEMBERCOUNT(layer_), 0);
