@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
+#include "store/arena.h"
 #include "store/status.h"
 
 namespace ql::store {
@@ -20,10 +23,37 @@ constexpr DWORD kMaxRequest = 65526;  // the largest request a segment takes, ty
 const LayerListServices& svc() { return g_services; }
 
 // An object of the layer's segment, checked against its block.
+// The objects in use of a segment, by offset, from one walk of its arena:
+// lookups of many offsets in one message then cost a search each.
+struct SegIndex {
+  std::vector<std::pair<WORD, WORD>> objs;  // object offset, its bytes
+  DWORD mark;                               // the arena's size, object count and first free block
+  static DWORD markOf(const BYTE* base) {
+    return DWORD(arena::size(base)) ^ (DWORD(ql::load16(base + 14)) << 16) ^ (DWORD(ql::load16(base + 10)) << 1);
+  }
+  explicit SegIndex(const BYTE* base) : mark(markOf(base)) {
+    const WORD end = arena::end(base);
+    for (WORD blk = arena::kFirstBlock; blk < end;) {
+      const WORD room = arena::room(base, blk);
+      if (arena::inUse(base, blk) && room >= 2) objs.emplace_back(static_cast<WORD>(blk + 4), static_cast<WORD>(room - 2));
+      const DWORD next = DWORD(blk) + room + 2;
+      if (next <= blk || next > end) break;
+      blk = static_cast<WORD>(next);
+    }
+  }
+  DWORD bytes(WORD off) const {
+    auto it = std::lower_bound(objs.begin(), objs.end(), std::make_pair(off, WORD(0)));
+    return it != objs.end() && it->first == off ? it->second : 0;
+  }
+};
+
 struct Obj {
   BYTE* base;
   WORD off;
-  DWORD bytes() const { return objectBytes(base, off); }
+  DWORD size;
+  Obj(BYTE* b, WORD o) : base(b), off(o), size(objectBytes(b, o)) {}
+  Obj(BYTE* b, WORD o, DWORD n) : base(b), off(o), size(n) {}
+  DWORD bytes() const { return size; }
   bool valid() const { return bytes() != 0; }
   BYTE* ptr() const { return base + off; }
   WORD type() const { return valid() ? ql::load16(base + off - 2) : 0; }
@@ -48,9 +78,24 @@ struct List {
   WORD handle() const { return ql::load16(rec + 12); }
   // The handle when it names a sound array, else 0: a damaged handle is
   // never resized or freed, since it may name another object.
-  WORD array() const { return arrayBytes(base, handle(), static_cast<WORD>(rec - base)) ? handle() : 0; }
+  WORD array() const { return bytes() ? handle() : 0; }
+  // The array's bytes, found once per handle: a walk of the arena. Anything
+  // that may resize the array (or a call out that may) forgets it.
+  DWORD bytes() const {
+    if (handle() != known_) {
+      known_ = handle();
+      bytes_ = arrayBytes(base, known_, static_cast<WORD>(rec - base));
+    }
+    return bytes_;
+  }
+  void refresh() const {
+    known_ = 0xFFFF;
+    index_.reset();
+  }
+  mutable WORD known_ = 0xFFFF;
+  mutable DWORD bytes_ = 0;
   WORD room() const {
-    DWORD n = arrayBytes(base, handle(), static_cast<WORD>(rec - base)) / 2;
+    DWORD n = bytes() / 2;
     return static_cast<WORD>(n < capacity() ? n : capacity());
   }
   WORD count() const {
@@ -64,7 +109,11 @@ struct List {
   void setHandle(WORD h) { ql::store16(rec + 12, h); }
   DWORD nextId() const { return ql::load32(rec + 4); }
   void setNextId(DWORD v) { ql::store32(rec + 4, v); }
-  Obj obj(WORD off) const { return Obj{base, off}; }
+  Obj obj(WORD off) const {
+    if (!index_ || index_->mark != SegIndex::markOf(base)) index_ = std::make_shared<SegIndex>(base);
+    return Obj(base, off, index_->bytes(off));
+  }
+  mutable std::shared_ptr<SegIndex> index_;
   // The page or background that owns the list: the segment's principal object.
   BYTE* layer() const {
     CDBSTATUS st = 0;
@@ -82,17 +131,18 @@ struct List {
       *st = 16;
       return false;
     }
-    const WORD bytes = static_cast<WORD>(want);
+    const WORD size = static_cast<WORD>(want);
     if (!array()) {
-      auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(bytes, 0)));
+      auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(size, 0)));
       if (!p) return false;
       setHandle(static_cast<WORD>(p - base));
     } else {
-      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(bytes, array()));
+      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(size, array()));
       if (!h) return false;
       setHandle(h);
     }
     setCapacity(cap);
+    refresh();
     return true;
   }
   // Moves the entry at i to t, the entries between moving one place towards i.
@@ -199,6 +249,7 @@ void refreshOrderViews(List& l, WORD off) {
   for (WORD i = 0; i < n && i < kMaxClients; ++i) {
     const WORD c = clients[i];
     if (s.layerChanged) s.layerChanged(c, 1);
+    l.refresh();
     if (s.damageObject) s.damageObject(c, l.obj(off).ptr());
     const WORD* sel = s.selection ? s.selection(c) : nullptr;
     if (!sel || sel[0] <= 1) continue;
@@ -257,6 +308,7 @@ DWORD insertObject(CDBSTATUS* st, List& l, WORD position, WORD off) {
   const OBJID id = o.id();
   CDBADDMEMBER(st, off, id, layer, 1);
   if (*st) return 0;
+  l.refresh();
   void* target = svc().newObjectTarget ? svc().newObjectTarget() : nullptr;
   if (target) {
     OBJMSGNEAR(st, target, CDBMSG_TOGROUP, off, static_cast<OBJARG>(id));
@@ -285,6 +337,7 @@ DWORD removeObject(CDBSTATUS* st, List& l, WORD off) {
   const WORD owner = o.owner();
   if (owner && l.obj(owner).type() == OBJTYPE_GROUP) sendTo(st, l.obj(owner), CDBMSG_LEAVEGROUP, off, 0);
   *st = 0;
+  l.refresh();
   int i = l.find(off);
   if (i >= 0) l.removeAt(static_cast<WORD>(i));
   CDBREMOVEMEMBER(o.id(), layer, nullptr);
@@ -305,6 +358,7 @@ void teardown(List& l) {
     // A damaged order may name the list, its layer or another store record.
     const WORD type = l.obj(off).type();
     if (type > OBJTYPE_MEMBERTABLE && off != static_cast<WORD>(l.rec - l.base)) OBJFREENEAR(&st, l.rec, off);
+    l.refresh();  // the object's class may have changed the list
   }
   if (l.array()) OBJFREENEAR(&st, l.rec, l.array());
   l.setHandle(0);
@@ -343,6 +397,7 @@ DWORD listTyped(CDBSTATUS* st, List& l, WORD wanted, WORD capacity, LAYERTYPEDEN
       const WORD room = static_cast<WORD>(capacity - taken);
       taken = static_cast<WORD>(taken + sendTo(st, o, CDBMSG_LISTTYPED, MAKELONG(wanted, room),
                                                reinterpret_cast<OBJARG>(out + taken)));
+      l.refresh();
       *st = 0;
       if (taken > capacity) taken = capacity;
     }
@@ -530,6 +585,7 @@ void groupObjects(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
       return;
     }
   }
+  l.refresh();
   // From here nothing fails: the members move into the group.
   bool allDirect = true;
   Rect u = boundsOf(l.obj(chosen[0]));
@@ -621,6 +677,7 @@ void ungroupObject(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
       return;
     }
   }
+  l.refresh();
   std::vector<WORD> fresh;
   for (WORD o : order) {
     if (o != group.off) {
@@ -924,9 +981,15 @@ void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snap, WORD clientState) 
     return false;
   };
   for (WORD off : fresh)
-    if (!contains(old, off) && s.damageNewObject && l.obj(off).valid()) s.damageNewObject(clientState, l.obj(off).ptr());
+    if (!contains(old, off) && s.damageNewObject && l.obj(off).valid()) {
+      s.damageNewObject(clientState, l.obj(off).ptr());
+      l.refresh();
+    }
   for (WORD off : old)
-    if (!contains(fresh, off) && s.invalidateObject && l.obj(off).valid()) s.invalidateObject(clientState, l.obj(off).ptr());
+    if (!contains(fresh, off) && s.invalidateObject && l.obj(off).valid()) {
+      s.invalidateObject(clientState, l.obj(off).ptr());
+      l.refresh();
+    }
   const WORD was = l.array();
   l.setHandle(handle);
   l.setCapacity(cap);

@@ -61,11 +61,22 @@ struct Table {
   WORD handle() const { return ql::load16(rec + 8); }
   // The handle when it names a sound array, else 0: a damaged handle is
   // never resized or freed, since it may name another object.
-  WORD array() const { return arrayBytes(base, handle(), static_cast<WORD>(rec - base)) ? handle() : 0; }
+  WORD array() const { return bytes() ? handle() : 0; }
+  // The array's bytes, found once per handle: a walk of the arena. Anything
+  // that may resize the array (or a call out that may) forgets it.
+  DWORD bytes() const {
+    if (handle() != known_) {
+      known_ = handle();
+      bytes_ = arrayBytes(base, known_, static_cast<WORD>(rec - base));
+    }
+    return bytes_;
+  }
+  void refresh() const { known_ = 0xFFFF; }
+  mutable WORD known_ = 0xFFFF;
+  mutable DWORD bytes_ = 0;
   // Entries the entry table really holds room for.
   WORD room() const {
-    DWORD bytes = arrayBytes(base, handle(), static_cast<WORD>(rec - base));
-    DWORD n = bytes / MEMBERENTRY_SIZE;
+    DWORD n = bytes() / MEMBERENTRY_SIZE;
     return static_cast<WORD>(n < capacity() ? n : capacity());
   }
   // Entries in use, never more than the entry table holds.
@@ -101,17 +112,18 @@ struct Table {
       *st = 16;
       return false;
     }
-    const WORD bytes = static_cast<WORD>(want);
+    const WORD size = static_cast<WORD>(want);
     if (!array()) {
-      auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(bytes, 0)));
+      auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(size, 0)));
       if (!p) return false;
       setHandle(static_cast<WORD>(p - base));
     } else {
-      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(bytes, array()));
+      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(size, array()));
       if (!h) return false;
       setHandle(h);
     }
     setCapacity(cap);
+    refresh();
     return true;
   }
 
@@ -185,7 +197,10 @@ DWORD memberTableProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
       if (!proc) return 0;
       const WORD w1 = LOWORD(static_cast<DWORD>(b)), w2 = HIWORD(static_cast<DWORD>(b));
       // The procedure may change the table: its entries are read again each time.
-      for (WORD i = 0; i < t.count(); ++i) proc(t.base, t.offsetAt(i), t.idAt(i), w1, w2);
+      for (WORD i = 0; i < t.count(); ++i) {
+        proc(t.base, t.offsetAt(i), t.idAt(i), w1, w2);
+        t.refresh();
+      }
       return 0;
     }
     default:
@@ -290,6 +305,7 @@ BOOL CDBINSERTMEMBERENTRY(CDBSTATUS* st, void* segment, WORD member, OBJID id, v
   t.setCount(static_cast<WORD>(n + 1));
   OBJTOUCH(table);
   if (memberServices().registerMember && !memberServices().registerMember(st, segment, member, id)) {
+    t.refresh();
     t.removeAt(at);
     if (!*st) *st = 13;
     HCACHEPURGE();
@@ -311,6 +327,7 @@ WORD CDBREMOVEMEMBER(OBJID id, void* container, void* table) {
   const WORD mtype = objectTypeAt(container, offset);
   if (memberServices().unregisterMember) memberServices().unregisterMember(container, offset, id);
   HCACHEPURGE();
+  t.refresh();
   t.removeAt(static_cast<WORD>(i));
   t.shrink();
   OBJTOUCH(table);
