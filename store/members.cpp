@@ -38,10 +38,21 @@ DWORD objectBytes(const BYTE* base, WORD offset) {
   return static_cast<DWORD>(arena::room(base, blk)) - 2;  // the type word is not the object's
 }
 
-DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner) {
+DWORD objectBytesFast(const BYTE* base, WORD offset) {
+  if (!base || offset < arena::kFirstBlock + 4) return 0;
+  const WORD end = arena::end(base);
+  if (offset >= end) return 0;
+  const WORD link = ql::load16(base + offset - 4);
+  if (!(link & 1)) return 0;
+  const WORD next = (link & 0xFFFE) <= 1 ? end : static_cast<WORD>(link & 0xFFFE);
+  if (next <= offset || next > end) return 0;
+  return static_cast<DWORD>(next - offset);
+}
+
+DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner, bool exact) {
   if (!handle || handle == owner) return 0;
   if (arena::hasPrincipal(base) && handle == arena::kFirstBlock + 4) return 0;
-  const DWORD bytes = objectBytes(base, handle);
+  const DWORD bytes = exact ? objectBytes(base, handle) : objectBytesFast(base, handle);
   if (!bytes) return 0;
   const WORD type = ql::load16(base + handle - 2);
   if ((type >= 1 && type <= OBJTYPE_MEMBERTABLE) || type == OBJTYPE_GROUP) return 0;
@@ -55,7 +66,11 @@ struct Table {
   BYTE* rec = nullptr;
   BYTE* base = nullptr;
 
-  explicit Table(const void* p) : rec(static_cast<BYTE*>(const_cast<void*>(p))), base(segmentBase(p)) {}
+  // A table that is only read may be checked by its block words alone: what
+  // it reads stays inside the arena. One that is changed is checked exactly.
+  explicit Table(const void* p, bool exact = true)
+      : rec(static_cast<BYTE*>(const_cast<void*>(p))), base(segmentBase(p)), exact_(exact) {}
+  bool exact_;
   bool ok() const { return rec && base; }
   WORD capacity() const { return ql::load16(rec); }
   WORD handle() const { return ql::load16(rec + 8); }
@@ -67,7 +82,7 @@ struct Table {
   DWORD bytes() const {
     if (handle() != known_) {
       known_ = handle();
-      bytes_ = arrayBytes(base, known_, static_cast<WORD>(rec - base));
+      bytes_ = arrayBytes(base, known_, static_cast<WORD>(rec - base), exact_);
     }
     return bytes_;
   }
@@ -167,7 +182,7 @@ void adjustRecordFields(BYTE* container, int delta) {
 
 // The procedure of type 7.
 DWORD memberTableProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  Table t(object);
+  Table t(object, number == OBJMSG_FREE);
   if (!t.ok()) return 0;
   switch (number) {
     case OBJMSG_FREE: {
@@ -236,13 +251,14 @@ WORD objectTypeAt(const void* inSegment, WORD offset) {
   return base && objectBytes(base, offset) ? ql::load16(base + offset - 2) : 0;
 }
 
-BYTE* memberTableOf(const void* container) {
+BYTE* memberTableOf(const void* container, bool exact) {
   BYTE* base = segmentBase(container);
   if (!base) return nullptr;
   const ContainerLayout l = containerLayout(typeOfObject(container));
   if (l.memberTable == ContainerLayout::kNone) return nullptr;
   const WORD h = ql::load16(static_cast<const BYTE*>(container) + l.memberTable);
-  if (objectBytes(base, h) < MEMBERTABLE_SIZE || ql::load16(base + h - 2) != OBJTYPE_MEMBERTABLE) return nullptr;
+  const DWORD bytes = exact ? objectBytes(base, h) : objectBytesFast(base, h);
+  if (bytes < MEMBERTABLE_SIZE || ql::load16(base + h - 2) != OBJTYPE_MEMBERTABLE) return nullptr;
   return base + h;
 }
 
@@ -342,8 +358,8 @@ WORD CDBREMOVEMEMBER(OBJID id, void* container, void* table) {
 }
 
 WORD CDBMEMBERCOUNT(const void* container) {
-  const BYTE* table = memberTableOf(container);
-  return table ? Table(table).count() : 0;
+  const BYTE* table = memberTableOf(container, false);
+  return table ? Table(table, false).count() : 0;
 }
 
 void CDBSETMEMBERCOUNT(void* container, WORD count) {
@@ -358,7 +374,7 @@ void CDBSETMEMBERCOUNT(void* container, WORD count) {
 
 WORD CDBFINDMEMBER(OBJID id, const void* table) {
   if (!table) return 0;
-  Table t(table);
+  Table t(table, false);
   if (!t.ok()) return 0;
   const int i = t.find(id);
   return i < 0 ? 0 : t.offsetAt(static_cast<WORD>(i));
@@ -366,10 +382,10 @@ WORD CDBFINDMEMBER(OBJID id, const void* table) {
 
 HGLOBAL CDBSAVEMEMBERTABLE(CDBSTATUS* st, const void* container) {
   *st = 0;
-  const BYTE* table = memberTableOf(container);
+  const BYTE* table = memberTableOf(container, false);
   WORD cap = 0, n = 0;
   if (table) {
-    Table t(table);
+    Table t(table, false);
     cap = t.room() ? t.capacity() : 0;
     if (cap > t.room()) cap = t.room();
     n = t.count();
@@ -383,7 +399,7 @@ HGLOBAL CDBSAVEMEMBERTABLE(CDBSTATUS* st, const void* container) {
   }
   ql::store16(p, cap);
   ql::store16(p + 2, n);
-  if (n) std::memcpy(p + 4, Table(table).entry(0), static_cast<size_t>(n) * MEMBERENTRY_SIZE);
+  if (n) std::memcpy(p + 4, Table(table, false).entry(0), static_cast<size_t>(n) * MEMBERENTRY_SIZE);
   GlobalUnlock(h);
   return h;
 }

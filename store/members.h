@@ -85,8 +85,9 @@ struct ContainerLayout {
 void setContainerLayout(WORD type, const ContainerLayout& layout);
 ContainerLayout containerLayout(WORD type);
 
-// The container's member table record, or null.
-BYTE* memberTableOf(const void* container);
+// The container's member table record, or null. `exact` walks the arena to
+// check it (for a table about to change); else its block word is enough.
+BYTE* memberTableOf(const void* container, bool exact = true);
 // The type word of the object at `offset` in the segment of `inSegment`.
 WORD objectTypeAt(const void* inSegment, WORD offset);
 // The start of the segment memory holding `p`, or null.
@@ -101,7 +102,11 @@ DWORD objectBytes(const BYTE* base, WORD offset);
 // store holds while it works on the array (the record itself, the layer,
 // a book, list, table or group record): such a handle reads as no array,
 // so that resizing the array never moves a record in use.
-DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner);
+// `exact` walks the arena; else the block word before the array bounds it,
+// which keeps every read inside the arena (for arrays that are only read).
+DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner, bool exact = true);
+// The O(1) check of an object's extent by the block word before it.
+DWORD objectBytesFast(const BYTE* base, WORD offset);
 
 // What member tables need of their neighbours. A null member is skipped
 // (registration then succeeds).

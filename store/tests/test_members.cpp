@@ -279,12 +279,19 @@ TEST_F(MemberTest, DamagedTablesStayInsideTheirSegment) {
   ql::store16(table(), 4000);
   EXPECT_EQ(CDBMEMBERCOUNT(layer_), 5);  // what the entry table holds
   EXPECT_EQ(CDBFINDMEMBER(0xFFFFFFFF, table()), 0);
-  // A handle inside another object, whose bytes look like a block of their own.
+  // A handle inside another object, whose bytes look like a block of their
+  // own: reading stays inside the arena; nothing is ever written there.
   WORD o = newObject(8, 77);
-  ql::store16(at(o) + 8, 0x0FFF);  // an in-use link far ahead
+  ql::store16(at(o) + 8, static_cast<WORD>((o + 30) | 1));
+  ql::store32(at(o) + 12, 0);  // an "entry" of id 0
   ql::store16(table() + 8, static_cast<WORD>(o + 12));
-  EXPECT_EQ(CDBMEMBERCOUNT(layer_), 0);
+  ql::store16(table(), 3);
+  ql::store16(table() + 2, 3);
+  std::vector<BYTE> before(at(o), at(o) + 40);
+  EXPECT_LE(CDBMEMBERCOUNT(layer_), 3);
   EXPECT_EQ(CDBREMOVEMEMBER(0, layer_, nullptr), OBJTYPE_BACKGROUND);
+  CDBSETMEMBERCOUNT(layer_, 0);
+  EXPECT_EQ(std::vector<BYTE>(at(o), at(o) + 40), before);
   EXPECT_TRUE(ql::store::arena::verify(base(), 8u + ql::store::arena::size(base())));
   // A handle that names the table itself, or the layer.
   ql::store16(table() + 8, off(table()));
