@@ -141,6 +141,7 @@ class LayerListTest : public ContainerTest {
     ASSERT_NE(l, nullptr);
     ql::store16(layer_ + LAYER_LISTHANDLE, off(l));
     g_base = base();
+    for (WORD t : {WORD(8), OBJTYPE_FIELD, OBJTYPE_GROUP}) savedClasses_[t] = *ql::store::classOf(t);
     OBJCLASS group{};
     group.procs[OBJMODE_MESSAGE] = groupProc;
     ql::store::setClass(OBJTYPE_GROUP, group);
@@ -148,6 +149,7 @@ class LayerListTest : public ContainerTest {
     shape.procs[OBJMODE_MESSAGE] = shapeProc;
     shape.procs[OBJMODE_SET] = shapeSetter;
     ql::store::setClass(8, shape);
+    ql::store::setClass(OBJTYPE_FIELD, OBJCLASS{});  // fields without a class unless a test gives one
     LayerListServices s{};
     s.newObjectTarget = target;
     s.redrawViews = redraw;
@@ -184,8 +186,7 @@ class LayerListTest : public ContainerTest {
     g_broadcastStopAt = 0;
   }
   void TearDown() override {
-    ql::store::setClass(OBJTYPE_GROUP, OBJCLASS{});
-    ql::store::setClass(8, OBJCLASS{});
+    for (auto& [t, cls] : savedClasses_) ql::store::setClass(t, cls);  // the classes the library had
     ql::store::setLayerListServices(oldServices_);
     ContainerTest::TearDown();
   }
@@ -211,6 +212,7 @@ class LayerListTest : public ContainerTest {
     return out;
   }
   LayerListServices oldServices_{};
+  std::map<WORD, OBJCLASS> savedClasses_;
 };
 
 using Ids = std::vector<DWORD>;

@@ -140,6 +140,7 @@ TEST_F(MemberTest, NeighboursHearOfMembersComingAndGoing) {
                                              "unregister 77" + at, "focus 77", "stale 77"}));
 
   // A data object's members are resource-held graphics.
+  const ql::store::ContainerLayout kept = ql::store::containerLayout(OBJTYPE_DATAOBJECT);
   ql::store::setContainerLayout(OBJTYPE_DATAOBJECT, {12, ql::store::ContainerLayout::kNone,
                                                      ql::store::ContainerLayout::kNone});
   auto* data = static_cast<BYTE*>(OBJNEWNEAR(&st, layer_, MAKELONG(20 + 2, OBJTYPE_DATAOBJECT)));
@@ -150,7 +151,7 @@ TEST_F(MemberTest, NeighboursHearOfMembersComingAndGoing) {
   g_log.clear();
   EXPECT_EQ(CDBREMOVEMEMBER(90, data, nullptr), OBJTYPE_DATAOBJECT);
   EXPECT_EQ(g_log, (std::vector<std::string>{"unregister 90@" + std::to_string(v), "stale38 90"}));
-  ql::store::setContainerLayout(OBJTYPE_DATAOBJECT, {});
+  ql::store::setContainerLayout(OBJTYPE_DATAOBJECT, kept);
 }
 
 TEST_F(MemberTest, RefusedRegistrationTakesTheEntryOut) {
