@@ -8,10 +8,6 @@
 
 #include "platform/windows.h"
 
-// fontconfig keeps what it learns about a face name for the life of the
-// process; that is a cache, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 BOOL proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 }  // namespace

@@ -2,15 +2,19 @@
 //
 // The start sets up the library's local heap in its data segment and keeps
 // the instance handle for the routines that load the library's resources.
-// Context help (the global help message) joins the start after the heap;
-// mouse tracking and the 3-D look follow it, and the effects engine and the
-// 3-D look join the exit, when those services are part of the library.
+// Context help (the global help message), mouse tracking and the 3-D dialog
+// look join the start after the heap; the exit ends mouse tracking, the
+// effects engine and the 3-D look (its hooks and registrations).
 #include "ql30utl/libmain.h"
 
 #include <cstdio>
 
 #include "platform/kernel.h"
+#include "ql30utl/fx.h"
 #include "ql30utl/help.h"
+#include "ql30utl/look3d.h"
+#include "ql30utl/mtrack.h"
+#include "ql30utl/ole.h"
 
 namespace {
 HINSTANCE g_instance = 0;
@@ -54,15 +58,28 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize) {
   g_instance = instance;
   g_dataSegment = dataSegment;
   if (!HELPINIT()) return 0;
+  if (ORVAMTRKINIT(instance) != 0) return 0;
+  if (!ql::utl::look3d::libraryStart()) return 0;
   return 1;
 }
 
 int WEP(int) {
+  ORVAMTRKUNINIT();
   REUSEEXIT();
   return 1;
 }
 
-void REUSEEXIT(void) {}
+void REUSEEXIT(void) {
+  ORVAQLNFXEXIT();
+  ql::utl::look3d::libraryExit();
+}
+
+BOOL INITQLNFX(void) { return ORVAQLNFXINIT(ql::utl::libraryInstance()); }
+
+BOOL INITOLEM(void) {
+  HINSTANCE self = ql::utl::libraryInstance();
+  return OLEMINIT(self, self, TRUE);
+}
 
 void QLNVERSION(void) {}
 

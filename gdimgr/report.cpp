@@ -1,18 +1,20 @@
 // The assertion and fatal-error reports. The box itself is shown through the
-// sink: until the window layer's MessageBox is available the default sink
-// writes the box to standard error.
+// sink: the default one shows a message box with no owner and also writes the
+// text to the standard error.
 #include "ql30utl/report.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/kernel.h"
+#include "platform/user.h"
 
 namespace {
 
-void stderrSink(const char* caption, const char* text, UINT) {
+void stderrSink(const char* caption, const char* text, UINT style) {
   std::fprintf(stderr, "%s\n%s", caption ? caption : "", text ? text : "");
   std::fflush(stderr);
+  MessageBox(0, text ? text : "", caption, style);
 }
 
 ql::utl::ReportSink g_sink = stderrSink;

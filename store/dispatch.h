@@ -15,7 +15,7 @@ typedef DWORD (*OBJCLASSPROC)(CDBSTATUS* st, void* object, WORD number, OBJARG a
 
 enum : WORD { OBJMODE_MESSAGE = 0, OBJMODE_GET = 1, OBJMODE_SET = 2 };
 enum : WORD { OBJMSG_FREE = 10, OBJMSG_TYPE = 13 };
-constexpr WORD OBJ_MAXTYPE = 40;
+constexpr WORD OBJ_MAXTYPE = 42;  // 40 to 42: the resource objects
 
 struct OBJCLASS {
   OBJCLASSPROC procs[3] = {nullptr, nullptr, nullptr};  // by send mode

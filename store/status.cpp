@@ -4,13 +4,17 @@
 #include <cstdlib>
 
 #include "platform/kernel.h"
+#include "platform/user.h"
 
 namespace ql::store {
 namespace {
 void defaultFatal(const std::string& text, const char*, int) {
-  // The message box comes with the window layer; until a display exists the
-  // text goes to the standard error of the program.
+  // The text also goes to the standard error, where a run without a person
+  // in front of it leaves its trace.
   std::fprintf(stderr, "ZEDOZUV/CDB\n%s\n", text.c_str());
+  std::fflush(stderr);
+  ReleaseCapture();
+  MessageBox(0, text.c_str(), "ZEDOZUV/CDB", MB_SYSTEMMODAL | MB_ICONHAND | MB_OK);
 }
 FatalHook g_hook = defaultFatal;
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/user.h"
 
 #include "ql30utl/report.h"
 
@@ -63,3 +66,17 @@ TEST(ReportsDefault, DefaultSinkWritesToStderrAndEnds) {
 }
 
 }  // namespace
+
+// Without a sink of its own, the report is a message box with no owner; on the
+// headless display nobody answers it and it takes OK.
+std::vector<std::string> g_dialogLog;
+TEST(ReportsDefault, DefaultSinkShowsAMessageBox) {
+  g_dialogLog.clear();
+  PlatformSetDialogLog([](LPCSTR line) { g_dialogLog.emplace_back(line); });
+  ql::utl::showReportBox("ASSERTION FAILED", "Expression x, File f, Line 1\n",
+                         ql::utl::kBoxTaskModal | ql::utl::kBoxIconStop);
+  PlatformSetDialogLog(nullptr);
+  ASSERT_GE(g_dialogLog.size(), 2u);
+  EXPECT_EQ(g_dialogLog.front(), "messagebox \"ASSERTION FAILED\" \"Expression x, File f, Line 1\\n\" style 0x2010");
+  EXPECT_EQ(g_dialogLog.back(), "messagebox \"ASSERTION FAILED\" result 1");
+}

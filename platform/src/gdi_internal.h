@@ -51,10 +51,15 @@ class Rgn {
 };
 
 // Shapes as regions (pixel centres inside the shape; right and bottom excluded).
-Rgn ellipseRgn(int l, int t, int r, int b);
-Rgn roundRectRgn(int l, int t, int r, int b, int w, int h);
+// `rows` limits the rows worked out: drawing asks only for the rows of its
+// clip, so a shape far larger than the surface costs no more than the surface.
+struct Rows {
+  int from = INT32_MIN, to = INT32_MAX;
+};
+Rgn ellipseRgn(int l, int t, int r, int b, Rows rows = {});
+Rgn roundRectRgn(int l, int t, int r, int b, int w, int h, Rows rows = {});
 using Poly = std::vector<std::pair<int, int>>;
-Rgn polygonRgn(const std::vector<Poly>& polys, int mode);
+Rgn polygonRgn(const std::vector<Poly>& polys, int mode, Rows rows = {});
 
 // ---- Objects -----------------------------------------------------------------
 enum class Kind : uint8_t { Pen, Brush, Font, Bitmap, Region, Palette, DC, MetaFile };

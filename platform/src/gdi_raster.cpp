@@ -352,8 +352,15 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
     ropRect(t, l, tp, dw, dh, &s, pat, rop, srcBk, text, bk);
     return TRUE;
   }
-  // Stretch (or mirror) into a buffer the size of the destination.
-  Surface tmp(dw, dh, 0);
+  // Stretch (or mirror) into a buffer for the part of the destination inside
+  // the clip: the whole destination may be far larger than the surface.
+  int cl, ct, cr, cb;
+  if (!t.clip.box(cl, ct, cr, cb)) return TRUE;
+  const int i0 = std::max(l, cl) - l, i1 = std::min(r, cr) - l;
+  const int j0 = std::max(tp, ct) - tp, j1 = std::min(b, cb) - tp;
+  if (i0 >= i1 || j0 >= j1) return TRUE;
+  const int cw = i1 - i0, ch = j1 - j0;
+  Surface tmp(cw, ch, 0);
   int mode = dc->st.stretchMode;
   const Surface& S = *st.surf;
   auto sample = [&](int px, int py) {
@@ -361,27 +368,30 @@ BOOL blit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int sw
     py = std::clamp(py, 0, S.height - 1);
     return S.pixels[static_cast<size_t>(py) * S.width + px] & 0x00FFFFFF;
   };
-  for (int j = 0; j < dh; ++j) {
+  for (int j = j0; j < j1; ++j) {
     int jj = flipY ? dh - 1 - j : j;
     int y0 = stp + static_cast<int>(int64_t(jj) * sH / dh);
     int y1 = std::max(y0 + 1, stp + static_cast<int>(int64_t(jj + 1) * sH / dh));
-    for (int i = 0; i < dw; ++i) {
+    for (int i = i0; i < i1; ++i) {
       int ii = flipX ? dw - 1 - i : i;
       int x0 = sl + static_cast<int>(int64_t(ii) * sW / dw);
       int x1 = std::max(x0 + 1, sl + static_cast<int>(int64_t(ii + 1) * sW / dw));
       uint32_t v = sample(x0, y0);
       if (mode != COLORONCOLOR && (x1 - x0 > 1 || y1 - y0 > 1)) {
-        for (int yy = y0; yy < y1; ++yy)
-          for (int xx = x0; xx < x1; ++xx) {
+        // Pixels off the source repeat its edge: each one on it is read once.
+        const int ya = std::clamp(y0, 0, S.height - 1), yb = std::clamp(y1 - 1, 0, S.height - 1);
+        const int xa = std::clamp(x0, 0, S.width - 1), xb = std::clamp(x1 - 1, 0, S.width - 1);
+        for (int yy = ya; yy <= yb; ++yy)
+          for (int xx = xa; xx <= xb; ++xx) {
             uint32_t s = sample(xx, yy);
             v = mode == BLACKONWHITE ? (v & s) : (v | s);
           }
       }
-      tmp.pixels[static_cast<size_t>(j) * dw + i] = v;
+      tmp.pixels[static_cast<size_t>(j - j0) * cw + (i - i0)] = v;
     }
   }
   Source s{&tmp, st.mono, 0, 0};
-  ropRect(t, l, tp, dw, dh, &s, pat, rop, srcBk, text, bk);
+  ropRect(t, l + i0, tp + j0, cw, ch, &s, pat, rop, srcBk, text, bk);
   return TRUE;
 }
 }  // namespace

@@ -178,13 +178,13 @@ Rgn Rgn::combine(const Rgn& a, const Rgn& b, int mode) {
 
 // ---- Shapes as regions ----------------------------------------------------------------
 // Pixels whose centres lie inside the ellipse inscribed in [l, r) x [t, b).
-Rgn ellipseRgn(int l, int t, int r, int b) {
+Rgn ellipseRgn(int l, int t, int r, int b, Rows rows) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   std::vector<Rgn::Span> spans;
   double cx = (l + r) / 2.0, cy = (t + b) / 2.0, a = (r - l) / 2.0, c = (b - t) / 2.0;
   if (a <= 0 || c <= 0) return Rgn();
-  for (int y = t; y < b; ++y) {
+  for (int y = std::max(t, rows.from), end = std::min(b, rows.to); y < end; ++y) {
     double dy = (y + 0.5 - cy) / c;
     double q = 1.0 - dy * dy;
     if (q < 0) continue;
@@ -199,7 +199,7 @@ Rgn ellipseRgn(int l, int t, int r, int b) {
 }
 
 // A rectangle with elliptic corners of size w x h.
-Rgn roundRectRgn(int l, int t, int r, int b, int w, int h) {
+Rgn roundRectRgn(int l, int t, int r, int b, int w, int h, Rows rows) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   w = std::min(std::abs(w), r - l);
@@ -207,7 +207,7 @@ Rgn roundRectRgn(int l, int t, int r, int b, int w, int h) {
   if (w < 2 || h < 2) return Rgn::rect(l, t, r, b);
   std::vector<Rgn::Span> spans;
   double a = w / 2.0, c = h / 2.0;
-  for (int y = t; y < b; ++y) {
+  for (int y = std::max(t, rows.from), end = std::min(b, rows.to); y < end; ++y) {
     double py = y + 0.5, dy = 0;
     if (py < t + c) dy = (t + c - py) / c;
     else if (py > b - c) dy = (py - (b - c)) / c;
@@ -222,7 +222,7 @@ Rgn roundRectRgn(int l, int t, int r, int b, int w, int h) {
 }
 
 // Scan conversion at pixel centres, ALTERNATE or WINDING.
-Rgn polygonRgn(const std::vector<std::vector<std::pair<int, int>>>& polys, int mode) {
+Rgn polygonRgn(const std::vector<std::vector<std::pair<int, int>>>& polys, int mode, Rows rows) {
   struct Edge { double x0, y0, x1, y1; int dir; };
   std::vector<Edge> edges;
   int ymin = INT32_MAX, ymax = INT32_MIN;
@@ -242,7 +242,7 @@ Rgn polygonRgn(const std::vector<std::vector<std::pair<int, int>>>& polys, int m
   std::vector<Rgn::Span> spans;
   if (edges.empty()) return Rgn();
   std::vector<std::pair<double, int>> xs;
-  for (int y = ymin; y < ymax; ++y) {
+  for (int y = std::max(ymin, rows.from), end = std::min(ymax, rows.to); y < end; ++y) {
     double py = y + 0.5;
     xs.clear();
     for (const auto& e : edges) {

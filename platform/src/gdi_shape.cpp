@@ -92,13 +92,13 @@ struct LineDrawer {
 
 // The pixels a wide pen covers along a segment: a band of the pen's width
 // with round ends.
-Rgn wideSegment(int x0, int y0, int x1, int y1, int w) {
+Rgn wideSegment(int x0, int y0, int x1, int y1, int w, Rows rows) {
   double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
   double hw = w / 2.0;
   Rgn caps = Rgn::combine(ellipseRgn(int(std::floor(x0 + 0.5 - hw)), int(std::floor(y0 + 0.5 - hw)),
-                                     int(std::floor(x0 + 0.5 - hw)) + w, int(std::floor(y0 + 0.5 - hw)) + w),
+                                     int(std::floor(x0 + 0.5 - hw)) + w, int(std::floor(y0 + 0.5 - hw)) + w, rows),
                           ellipseRgn(int(std::floor(x1 + 0.5 - hw)), int(std::floor(y1 + 0.5 - hw)),
-                                     int(std::floor(x1 + 0.5 - hw)) + w, int(std::floor(y1 + 0.5 - hw)) + w),
+                                     int(std::floor(x1 + 0.5 - hw)) + w, int(std::floor(y1 + 0.5 - hw)) + w, rows),
                           RGN_OR);
   if (len == 0) return caps;
   double nx = -dy / len * hw, ny = dx / len * hw;
@@ -106,37 +106,7 @@ Rgn wideSegment(int x0, int y0, int x1, int y1, int w) {
   // overkill; the band's corners are rounded to whole pixels centred on the line.
   auto P = [](double x, double y) { return std::pair<int, int>{int(std::lround(x + 0.5)), int(std::lround(y + 0.5))}; };
   Poly band{P(x0 + nx, y0 + ny), P(x1 + nx, y1 + ny), P(x1 - nx, y1 - ny), P(x0 - nx, y0 - ny)};
-  return Rgn::combine(caps, polygonRgn({band}, WINDING), RGN_OR);
-}
-
-// Cuts a segment to a box (Liang-Barsky); false when nothing of it is inside.
-// Segments already inside are left exactly as they are.
-bool clipSegment(std::pair<int, int>& a, std::pair<int, int>& b, long long l, long long t, long long r,
-                 long long bt) {
-  auto inside = [&](const std::pair<int, int>& p) {
-    return p.first >= l && p.first <= r && p.second >= t && p.second <= bt;
-  };
-  if (inside(a) && inside(b)) return true;
-  const double x0 = a.first, y0 = a.second, dx = double(b.first) - x0, dy = double(b.second) - y0;
-  double u0 = 0, u1 = 1;
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    double u = q / p;
-    if (p < 0) {
-      if (u > u1) return false;
-      u0 = std::max(u0, u);
-    } else {
-      if (u < u0) return false;
-      u1 = std::min(u1, u);
-    }
-    return true;
-  };
-  if (!edge(-dx, x0 - l) || !edge(dx, r - x0) || !edge(-dy, y0 - t) || !edge(dy, bt - y0)) return false;
-  std::pair<int, int> na{int(std::lround(x0 + u0 * dx)), int(std::lround(y0 + u0 * dy))};
-  std::pair<int, int> nb{int(std::lround(x0 + u1 * dx)), int(std::lround(y0 + u1 * dy))};
-  a = na;
-  b = nb;
-  return true;
+  return Rgn::combine(caps, polygonRgn({band}, WINDING, rows), RGN_OR);
 }
 
 // Strokes a path of points (surface coordinates) with the pen.
@@ -165,11 +135,17 @@ void stroke(Target& t, const PenInfo& pen, const std::vector<std::pair<int, int>
     if (std::max(a.first, b.first) + reach < cl || std::min(a.first, b.first) - reach > cr ||
         std::max(a.second, b.second) + reach < ct || std::min(a.second, b.second) - reach > cb)
       continue;
-    if (!clipSegment(a, b, cl - reach - 2, ct - reach - 2, cr + reach + 2, cb + reach + 2)) continue;
-    Rgn seg = Rgn::combine(wideSegment(a.first, a.second, b.first, b.second, pen.width), window, RGN_AND);
+    Rgn seg = Rgn::combine(wideSegment(a.first, a.second, b.first, b.second, pen.width, {ct, cb}), window, RGN_AND);
     all = Rgn::combine(all, seg, RGN_OR);
   }
   paintRgn(t, all, colorPaint(pen.color), op);
+}
+
+// The rows of the target's clip, the only ones a drawing needs worked out.
+Rows clipRows(const Target& t) {
+  int l, tp, r, b;
+  if (!t.clip.box(l, tp, r, b)) return {0, 0};
+  return {tp, b};
 }
 
 void toSurface(const Target& t, int& x, int& y) {
@@ -250,9 +226,10 @@ BOOL figure(HDC h, Curve kind, int l, int tp, int r, int b, int p1, int p2, int 
     cw = scaleX(dc->st, std::abs(p1));
     chh = scaleY(dc->st, std::abs(p2));
   }
+  const Rows rows = clipRows(t);
   auto shape = [&](const Box& bx, int shrink) {
-    if (kind == Curve::RoundRect) return roundRectRgn(bx.l, bx.t, bx.r, bx.b, cw - 2 * shrink, chh - 2 * shrink);
-    return ellipseRgn(bx.l, bx.t, bx.r, bx.b);
+    if (kind == Curve::RoundRect) return roundRectRgn(bx.l, bx.t, bx.r, bx.b, cw - 2 * shrink, chh - 2 * shrink, rows);
+    return ellipseRgn(bx.l, bx.t, bx.r, bx.b, rows);
   };
   Rgn outer = shape(o, 0);
   Box ib{o.l + w, o.t + w, o.r - w, o.b - w};
@@ -350,7 +327,7 @@ BOOL polygons(HDC h, const POINT* pts, const int16_t* counts, int n) {
     }
     polys.push_back(std::move(p));
   }
-  paintRgn(t, polygonRgn(polys, dc->st.polyFill), brushPaint(t, brushOf(dc)), dc->st.rop2);
+  paintRgn(t, polygonRgn(polys, dc->st.polyFill, clipRows(t)), brushPaint(t, brushOf(dc)), dc->st.rop2);
   PenInfo pen = penInfo(t);
   for (const auto& p : polys) stroke(t, pen, p, true);
   return TRUE;

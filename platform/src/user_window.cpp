@@ -9,6 +9,7 @@
 #include "user_ctl.h"
 #include "user_internal.h"
 #include "user_menu.h"
+#include "user_movesize.h"
 
 namespace ql::user {
 
@@ -1520,6 +1521,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
         windowScrollClick(hwnd, static_cast<int>(wParam),
                           POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+      else if (UINT sc = sizeCommandOfHit(static_cast<int>(wParam)))
+        sendMsg(hwnd, WM_SYSCOMMAND, sc, lParam);
       else if (wParam == HTMINBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
       else if (wParam == HTMAXBUTTON) sendMsg(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
@@ -1543,6 +1546,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOVE:
+        case SC_SIZE: moveSizeLoop(hwnd, wParam, lParam); break;
         case SC_KEYMENU:
         case SC_MOUSEMENU: menuSysCommand(hwnd, wParam, lParam); break;
         default: break;

@@ -238,6 +238,28 @@ TEST_F(Blit, StretchBltDoublesAndMirrors) {
   EXPECT_EQ(px(21, 20), kWhite);
 }
 
+TEST_F(Blit, HugeStretchesWorkOnlyOnWhatShows) {
+  // A 2x2 picture stretched 60000 pixels wide across the 32-pixel surface:
+  // its two columns meet at x = 16, and the rows at y = 16.
+  MemDC src(2, 2, false);
+  SetPixel(src.dc, 0, 0, cref(kRed));
+  SetPixel(src.dc, 1, 0, cref(kGreen));
+  SetPixel(src.dc, 0, 1, cref(kBlue));
+  SetPixel(src.dc, 1, 1, cref(kBlack));
+  StretchBlt(dc, 16 - 30000, 16 - 30000, 60000, 60000, src.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(px(15, 15), kRed);
+  EXPECT_EQ(px(16, 15), kGreen);
+  EXPECT_EQ(px(15, 16), kBlue);
+  EXPECT_EQ(px(16, 16), kBlack);
+  // Shrinking a source rectangle that reaches far past the picture reads
+  // only the picture: its edge pixels stand for what lies beyond.
+  MemDC big(4, 1, false);
+  PatBlt(big.dc, 0, 0, 4, 1, WHITENESS);
+  SetPixel(big.dc, 3, 0, RGB(0, 0, 0));
+  StretchBlt(dc, 0, 0, 1, 1, big.dc, 0, 0, 30000, 30000, SRCCOPY);
+  EXPECT_EQ(px(0, 0), kBlack);
+}
+
 TEST_F(Blit, OverlappingCopyOnOneSurface) {
   for (int x = 0; x < 32; ++x)
     for (int y = 0; y < 32; ++y) surf.pixels[static_cast<size_t>(y) * 32 + x] = static_cast<uint32_t>(x * 32 + y);

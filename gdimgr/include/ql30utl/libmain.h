@@ -11,6 +11,10 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize);
 // The library's exit procedure; ends the library's services.
 int WEP(int exitType);
 void REUSEEXIT(void);
+// Starts the transition effects engine with the library's instance.
+BOOL INITQLNFX(void);
+// Prepares the OLE dialogs: OLEMINIT with the library's instance twice and 1.
+BOOL INITOLEM(void);
 void QLNVERSION(void);
 
 }  // extern "C"
