@@ -8,14 +8,34 @@
 #include "platform/kernel.h"
 #include "store/arena.h"
 #include "store/objstore_internal.h"
+#include "store/layer.h"
 #include "store/status.h"
 #include "values/hcache.h"
+#include "values/objref.h"
 
 namespace ql::store {
 
 namespace {
 
-MemberServices g_services{};
+// The layer record of a loaded page or background, 0 when none.
+WORD layerOfContainer(void* container) {
+  const WORD type = ql::load16(static_cast<const BYTE*>(container) - 2);
+  if (type != OBJTYPE_PAGE && type != OBJTYPE_BACKGROUND) return 0;
+  CDBSTATUS st = 0;
+  const OBJID id = OBJOPTOOH(&st, container);
+  const HOBJFILE file = OBJGETFILE(&st, container);
+  return id && file ? CDBFINDLOADEDLAYER(type == OBJTYPE_PAGE, id, file) : 0;
+}
+
+void revalidateThroughLayer(CDBSTATUS*, void* container, WORD offset, OBJID id) {
+  if (WORD layer = layerOfContainer(container)) CDBREVALIDATEREF(layer, objectTypeAt(container, offset), id, offset);
+}
+
+void staleThroughLayer(void* container, OBJID id, WORD type) {
+  if (WORD layer = layerOfContainer(container)) CDBSTALEREFSOFOBJECT(layer, type, id);
+}
+
+MemberServices g_services{nullptr, nullptr, revalidateThroughLayer, staleThroughLayer, nullptr, nullptr};
 
 std::map<WORD, ContainerLayout>& layouts() {
   static std::map<WORD, ContainerLayout> m = [] {
@@ -350,7 +370,7 @@ WORD CDBREMOVEMEMBER(OBJID id, void* container, void* table) {
   if (ctype == OBJTYPE_BACKGROUND || ctype == OBJTYPE_PAGE) {
     if (mtype == OBJTYPE_RECORDFIELD) adjustRecordFields(static_cast<BYTE*>(container), -1);
     if (memberServices().dropFocus) memberServices().dropFocus(container, id, offset);
-    if (memberServices().staleRefs) memberServices().staleRefs(container, id);
+    if (memberServices().staleRefs) memberServices().staleRefs(container, id, mtype);
   } else if (ctype == OBJTYPE_DATAOBJECT && memberServices().staleResourceGraphicRefs) {
     memberServices().staleResourceGraphicRefs(container, id);
   }

@@ -109,15 +109,17 @@ DWORD arrayBytes(const BYTE* base, WORD handle, WORD owner, bool exact = true);
 DWORD objectBytesFast(const BYTE* base, WORD offset);
 
 // What member tables need of their neighbours. A null member is skipped
-// (registration then succeeds).
+// (registration then succeeds). By default the reference values of pages
+// and backgrounds (values/objref.h) are revalidated and staled through the
+// layer record that holds the container; the rest is left null.
 struct MemberServices {
   // The segment learns that a member entered or left its container.
   bool (*registerMember)(CDBSTATUS* st, void* segment, WORD offset, OBJID id);
   void (*unregisterMember)(void* segment, WORD offset, OBJID id);
   // Reference values that name the member are bound to it again.
   void (*revalidateRefs)(CDBSTATUS* st, void* segment, WORD offset, OBJID id);
-  // Reference values that name the member go stale.
-  void (*staleRefs)(void* container, OBJID id);
+  // Reference values that name the member (of `type`) go stale.
+  void (*staleRefs)(void* container, OBJID id, WORD type);
   // Reference values of resource-held graphics (type 38) in a type 37
   // container go stale.
   void (*staleResourceGraphicRefs)(void* container, OBJID id);

@@ -30,7 +30,9 @@ void unregisterMember(void*, WORD offset, OBJID id) {
   g_log.push_back("unregister " + std::to_string(id) + "@" + std::to_string(offset));
 }
 void revalidate(CDBSTATUS*, void*, WORD, OBJID id) { g_log.push_back("revalidate " + std::to_string(id)); }
-void staleRefs(void*, OBJID id) { g_log.push_back("stale " + std::to_string(id)); }
+void staleRefs(void*, OBJID id, WORD type) {
+  g_log.push_back("stale " + std::to_string(id) + " type " + std::to_string(type));
+}
 void staleGraphics(void*, OBJID id) { g_log.push_back("stale38 " + std::to_string(id)); }
 void dropFocus(void*, OBJID id, WORD) { g_log.push_back("focus " + std::to_string(id)); }
 
@@ -137,7 +139,7 @@ TEST_F(MemberTest, NeighboursHearOfMembersComingAndGoing) {
   CDBREMOVEMEMBER(77, layer_, nullptr);
   const std::string at = "@" + std::to_string(o);
   EXPECT_EQ(g_log, (std::vector<std::string>{"register 77" + at, "revalidate 77", "register 78@" + std::to_string(p),
-                                             "unregister 77" + at, "focus 77", "stale 77"}));
+                                             "unregister 77" + at, "focus 77", "stale 77 type 8"}));
 
   // A data object's members are resource-held graphics.
   const ql::store::ContainerLayout kept = ql::store::containerLayout(OBJTYPE_DATAOBJECT);
