@@ -5,9 +5,12 @@
 
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
+#include "store/resmgr.h"
 #include "store/status.h"
 
 namespace {
+
+static_assert(RESIMPORT_KINDS == RES_KINDS, "one import table per resource kind");
 
 constexpr DWORD kHeader = 4;
 // A request to the segment counts the object's type word: a record of n
@@ -202,10 +205,7 @@ void STREAMREADCLOSE(STREAMREADER* r) {
   if (r->hBlock && r->lpData) GlobalUnlock(r->hBlock);
   if (r->hResMap) {
     if (auto* map = static_cast<RESIMPORTMAP*>(GlobalLock(r->hResMap))) {
-      for (WORD*& t : map->lpTables) {
-        if (t) freeLockedBlock(GlobalPtrHandle(t));
-        t = nullptr;
-      }
+      RESMGRFREEIMPORTTABLES(map->lpTables);
       GlobalUnlock(r->hResMap);
     }
     GlobalFree(r->hResMap);

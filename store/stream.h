@@ -37,8 +37,9 @@ struct STREAMREADER {
 
 // One table per resource kind: each non-null entry points at a locked global
 // table of (old resource number, new resource number) word pairs that the
-// resource manager fills while it copies resources during a read. The reader
-// frees the tables with the map at close.
+// resource manager fills while it copies resources during a read (the tables
+// are what RESMGRIMPORTMAPPED takes). The reader frees the tables with the
+// map at close (RESMGRFREEIMPORTTABLES).
 constexpr WORD RESIMPORT_KINDS = 19;
 struct RESIMPORTMAP {
   WORD* lpTables[RESIMPORT_KINDS];
