@@ -64,7 +64,7 @@ bool checkInstructions(const BYTE* code, size_t len, size_t& end, std::string& w
     for (; *k; ++k) {
       switch (*k) {
         case 'b': p += 1; break;
-        case 'w': case 'd': p += 2; break;
+        case 'w': case 'd': case 's': p += 2; break;
         case 'D': p += 4; break;
         case 'q': p += 8; break;
         case 'r': {

@@ -12,7 +12,7 @@ const OpInfo kOps[kOpcodeCount] = {
     {"PUSHLB", 3, "d"},     {"PUSHLW", 3, "d"},      {"PUSHLD", 3, "d"},     {"PUSHLQ", 3, "d"},
     {"PUSHIB", 2, "b"},     {"PUSHIW", 3, "w"},      {"PUSHID", 5, "D"},     {"PUSHCODEN", 3, "r"},
     {"PUSHCODEF", 3, "r"},  {"PUSHLADDRN", 3, "d"},  {"PUSHLADDRF", 3, "d"}, {"POPLB", 3, "d"},
-    {"POPLW", 3, "d"},      {"POPLD", 3, "d"},       {"POPLQ", 3, "d"},      {"DROP", 3, "w"},
+    {"POPLW", 3, "d"},      {"POPLD", 3, "d"},       {"POPLQ", 3, "d"},      {"DROP", 3, "s"},
     {"DUPN", 2, "b"},       {nullptr, 1, ""},        {"JMP", 3, "r"},        {"JTW", 3, "r"},
     {"JFW", 3, "r"},        {"JFD", 3, "r"},         {"JTD", 3, "r"},        {"JMPIND", 1, ""},
     {"JMPLABEL", 1, ""},    {"JMPFAR", 1, ""},       {"BREAK", 1, ""},       {"CALL", 1, ""},
@@ -62,6 +62,7 @@ size_t disassemble(const BYTE* code, size_t avail, size_t at, std::string& out) 
     switch (*k) {
       case 'b': std::snprintf(buf, sizeof buf, " %u", p[0]); p += 1; break;
       case 'w': std::snprintf(buf, sizeof buf, " %u", word(p)); p += 2; break;
+      case 's': std::snprintf(buf, sizeof buf, " %d", static_cast<int16_t>(word(p))); p += 2; break;
       case 'd': std::snprintf(buf, sizeof buf, " [%d]", static_cast<int16_t>(word(p))); p += 2; break;
       case 'r': {
         int rel = static_cast<int16_t>(word(p));

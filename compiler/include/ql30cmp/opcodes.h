@@ -33,7 +33,7 @@ enum Op : BYTE {
 constexpr int kOpcodeCount = 121;
 
 // Operand kinds, one letter each: d a signed frame displacement, r a signed
-// displacement from the next instruction, b a byte, w a word, D a dword,
+// displacement from the next instruction, b a byte, w a word, s a signed word, D a dword,
 // q eight bytes.
 struct OpInfo {
   const char* name;  // null for the reserved numbers
