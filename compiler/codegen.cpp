@@ -133,6 +133,7 @@ class Gen {
     size_t poolAt = code_.size();
     for (const auto& f : poolFix_) {
       long rel = static_cast<long>(poolAt + f.second) - static_cast<long>(f.first + 2);
+      if (rel > 32767) fail(8, at);
       put16at(f.first, static_cast<WORD>(static_cast<int16_t>(rel)));
     }
     code_.insert(code_.end(), pool_.begin(), pool_.end());
@@ -753,6 +754,7 @@ class Gen {
   // ---- expressions
   // A logical word for a jump.
   void condition(NodeId id) {
+    Depth guard(depth_, (*tp_)[id].at);
     if (logicalWord(id)) return;
     value(id);
     toC(kTypeLogical);
@@ -827,9 +829,20 @@ class Gen {
     }
   }
 
-  // Pushes the VALUE of an expression; returns its static type.
+  // Expressions nest at most this deep (a chain of operators is a nesting too).
+  static constexpr int kMaxDepth = 400;
+  struct Depth {
+    int& d;
+    Depth(int& depth, TextSpan at) : d(depth) {
+      if (++d > kMaxDepth) fail(10, at);
+    }
+    ~Depth() { --d; }
+  };
+
+  // Pushes the VALUE of an expression.
   void value(NodeId id) {
     const Node& n = (*tp_)[id];
+    Depth guard(depth_, n.at);
     switch (n.kind) {
       case NodeKind::Number: {
         numberAcc(n.number);
@@ -1304,6 +1317,7 @@ class Gen {
   std::vector<Loop> loops_;
   BYTE kind_ = 0, flags_ = 0, paramBytes_ = 0;
   bool sawReturn_ = false;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -239,6 +239,23 @@ TEST(Compile, ScriptTooLong) {
   EXPECT_EQ(c.r.wStatus, CS_LIMIT);
 }
 
+TEST(Compile, LongOperatorChains) {
+  // A chain of operators nests its operands: 300 compile, 1,000 are too deep
+  // for the generator (message 10, status 3) rather than for the stack.
+  auto chain = [](int n) {
+    std::string t = "x = 1";
+    for (int i = 0; i < n; ++i) t += " & 1";
+    return t;
+  };
+  Compiled ok = compile(chain(300), CF_CODE | 2);
+  EXPECT_TRUE(ok.ok) << ok.r.szError;
+  EXPECT_EQ(ok.info.status, BlockStatus::Ok);
+  Compiled deep = compile(chain(1000), CF_CODE | 2);
+  EXPECT_FALSE(deep.ok);
+  EXPECT_EQ(deep.r.wError, 10);
+  EXPECT_EQ(deep.r.wStatus, CS_PARSER);
+}
+
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
