@@ -894,18 +894,48 @@ class Gen {
       case NodeKind::Call: callFunction(n); return;
       case NodeKind::ObjectRef: objectRef(n); return;
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
-      case NodeKind::Point: {
-        // A point as the text "x,y".
-        const Descriptor& join = *need(62, n.at);
+      case NodeKind::Point: case NodeKind::List: {
+        // Points and lists as their text: the items joined by commas.
+        std::vector<NodeId> items = n.kids;
+        joinItems(items, n.at);
+        return;
+      }
+      case NodeKind::Dimensions:
         value(n.kids[0]);
-        codeData(PUSHCODEN, ",");
-        op(CODESTR);
-        callOp(join, 8);
-        value(n.kids[1]);
-        callOp(join, 8);
+        callOp(*need(261, n.at), 0);
+        return;
+      case NodeKind::TextFromPoint: {
+        // The point, then the object (of ..., else self).
+        std::vector<NodeId> args = n.kids.empty() ? std::vector<NodeId>() : (*tp_)[n.kids[0]].kids;
+        if (args.size() > 2) fail(17, n.at);
+        if (args.size() == 2) {
+          joinItems(args, n.at);
+          toC(-10);
+        } else {
+          arg(args.empty() ? kNoNode : args[0], -10);
+        }
+        if (n.kids.size() > 1) {
+          const Node& c = (*tp_)[n.kids[1]];
+          value(c.kind == NodeKind::Clause && !c.kids.empty() ? c.kids[0] : n.kids[1]);
+        } else {
+          pushRt(kRtSelf);
+        }
+        callOp(*need(256, n.at), 0);
         return;
       }
       default: fail(12, n.at, "no code for this expression");
+    }
+  }
+
+  void joinItems(const std::vector<NodeId>& items, TextSpan at) {
+    const Descriptor& join = *need(62, at);
+    value(items[0]);
+    for (size_t i = 1; i < items.size(); ++i) {
+      codeData(PUSHCODEN, ",");
+      op(CODESTR);
+      callOp(join, 8);
+      value(items[i]);
+      callOp(join, 8);
     }
   }
 
@@ -1208,7 +1238,7 @@ class Gen {
         op(PUSHID);
         d32(0);
         return;
-      case kArgCodeState: pushWord(static_cast<int>(here() & 0xFFFF)); return;
+      case kArgCodeState: pushWord(0); return;  // reserved: 0
       case kArgNextKind: pushWord(0); return;
       case kArgRemaining: pushWord(remaining); return;
       default: return;

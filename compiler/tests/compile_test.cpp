@@ -185,6 +185,12 @@ TEST(Compile, StatementForms) {
       {"increment x by 2", "DROP -10; PUSHLD [-4]; TOC 33; PUSHNB 2; PUSHSPADDR 20; CALLBIP 72; NUMTOVAL; POPLD [-4]"},
       {"start spooler\nend spooler", "CALLBIP 218; CALLBIP 219"},
       {"flip 3", "PUSHNB 3; NUMTOVAL; CALLBIP 31"},
+      {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHCODEN; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
+      {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
+      {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
+      {"execute \"beep 1\"",
+       "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHCODEN; CODESTR; CALLBIPD 29; "
+       "DROP 4"},
   };
   for (const Case& c : cases) EXPECT_EQ(command(c.text), std::string(c.code) + "; LEAVE") << c.text;
 }
