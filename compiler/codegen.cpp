@@ -480,12 +480,11 @@ class Gen {
       op(LEAVE);
       return;
     }
-    if (isBreak && want == 0 && var.empty()) {  // plain break leaves the handler
+    if (isBreak && want == 0) {  // break [name] leaves the handler
       if (kind_ == kHandlerGet) fail(38, n.at);
       op(LEAVE);
       return;
     }
-    if (isBreak && want == 0 && !var.empty()) want = Step;  // break name: a step loop over name
     if (want == In) fail(7, n.at);
     if (loops_.empty()) fail(4, n.at);
     for (size_t i = loops_.size(); i-- > 0;) {
