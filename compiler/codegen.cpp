@@ -726,6 +726,14 @@ class Gen {
         assign(v.kids[0], makeValue);
         return;
       }
+      case NodeKind::UserProp:
+        // The value, the name and the object (built-in 158).
+        makeValue();
+        codeData(PUSHCODEN, v.text);
+        op(CODESTR);
+        objectOf(v);
+        callOp(*need(158, v.at), 0);
+        return;
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(v.op);
         if (!p || !p->setDescriptor()) fail(5, v.at);
@@ -891,6 +899,13 @@ class Gen {
         return;
       }
       case NodeKind::Call: callFunction(n); return;
+      case NodeKind::UserProp:
+        // A user property: its name and the object (built-in 157).
+        codeData(PUSHCODEN, n.text);
+        op(CODESTR);
+        objectOf(n);
+        callOp(*need(157, n.at), 0);
+        return;
       case NodeKind::ObjectRef: objectRef(n); return;
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
       case NodeKind::Point: case NodeKind::List: {

@@ -187,6 +187,8 @@ TEST(Compile, StatementForms) {
       {"flip 3", "PUSHNB 3; NUMTOVAL; CALLBIP 31"},
       {"while x\nbreak\nend", "PUSHLD [-4]; TOC 1; JFW +4; LEAVE; JMP -12"},
       {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHCODEN; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
+      {"x = total of self", "PUSHCODEN; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
+      {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHCODEN; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
       {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
       {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
       {"execute \"beep 1\"",
