@@ -574,7 +574,8 @@ class Gen {
         if (kind_ == kHandlerGet) fail(20, n.at);
         if (kind_ == kHandlerNotifyBefore || kind_ == kHandlerNotifyAfter) fail(31, n.at);
         if (n.op == Forward && !n.kids.empty() && (*tp_)[n.kids[0]].kind == NodeKind::Message) {
-          send((*tp_)[n.kids[0]], 0);
+          // A named message forwarded: the search starts above self.
+          sendTo((*tp_)[n.kids[0]], 0x80, kNoNode);
           return;
         }
         // The running message goes on to the object above (or to the system).
@@ -648,7 +649,7 @@ class Gen {
     } else {
       codeData(PUSHCODEF, m.text);
       op(PUSHIW);
-      w16(hashHandlerName(m.text, kind));
+      w16(hashHandlerName(m.text, kind & 0x0F));
     }
     pushWord(4 * nargs);
     op(SENDNAME);

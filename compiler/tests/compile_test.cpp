@@ -178,6 +178,7 @@ TEST(Compile, StatementForms) {
        "CALL"},
       {"send bar to self", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 0; PUSHIB 0; CALL"},
       {"forward", "SEND6C 0 0; FORWARDCALL"},
+      {"forward bar", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 128; PUSHIB 0; CALL"},
       {"x = cr & quote", "PUSHCODEN; CODESTR; PUSHCODEN; CODESTR; CALLBIPD 62; POPLD [-4]"},
       {"x = null", "PUSHID 0x04000001; POPLD [-4]"},
       {"x = char 2 of y", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; CHUNKFIND 1; POPLD [-8]"},
