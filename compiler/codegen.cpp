@@ -1230,10 +1230,14 @@ class Gen {
       numberAcc(n.number);
       return;
     }
-    if (n.kind == NodeKind::Number && typeSize(type) == 2 && n.number >= 0 && n.number <= 65535 &&
-        n.number == std::floor(n.number) && (type != -2 || n.number <= 32767)) {
-      pushWord(static_cast<int>(n.number));
-      return;
+    if (n.kind == NodeKind::Number && (type == -2 || type == -27)) {
+      // A constant for an int or word argument must fit it.
+      double lo = type == -2 ? -32768 : 0, hi = type == -2 ? 32767 : 65535;
+      if (n.number != std::floor(n.number) || n.number < lo || n.number > hi) fail(3, n.at);
+      if (n.number >= 0) {
+        pushWord(static_cast<int>(n.number));
+        return;
+      }
     }
     if (type == kTypeLogical && logicalWord(id)) return;
     value(id);

@@ -221,6 +221,8 @@ TEST(Compile, ErrorsWithPlaces) {
       {"to handle a p, p\nend\n", CF_CODE, 34, CS_SCRIPT, 13, 3},
       {"x = abs(1, 2)", CF_CODE | 2, 17, CS_SCRIPT, 4, 9},
       {"x = \"abc", CF_CODE | 2, 9, CS_SCRIPT, 4, 4},
+      {"print 70000", CF_CODE | 2, 3, CS_SCRIPT, 6, 5},
+      {"print 1.5", CF_CODE | 2, 3, CS_SCRIPT, 6, 3},
       {"", CF_CODE | 3, 1, CS_SCRIPT, 0, 0},
   };
   for (const Case& c : cases) {
@@ -248,6 +250,32 @@ TEST(Compile, ScriptTooLong) {
   EXPECT_FALSE(c.ok);
   EXPECT_EQ(c.r.wError, 8);
   EXPECT_EQ(c.r.wStatus, CS_LIMIT);
+}
+
+// Debug entries: the handler's start, then one entry per statement at the
+// statement's first instruction, in ascending order, with its text.
+TEST(Compile, DebugEntriesFollowStatements) {
+  const std::string text = "to handle a\n  x = 1\n  beep x\n  if x then\n    beep 2\n  end\nend\n";
+  Compiled c = compile(text, CF_CODE | CF_DEBUG);
+  ASSERT_TRUE(c.ok) << c.r.szError;
+  DebugTableInfo d = readDebugTable(c.debug.data(), c.debug.size());
+  ASSERT_TRUE(d.ok) << d.why;
+  ASSERT_EQ(d.groups.size(), 1u);
+  const std::vector<DebugEntry>& e = d.groups[0];
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[0].kind, kDebugHandler);
+  EXPECT_EQ(e[0].pc, 0);
+  const char* statements[] = {"x = 1", "beep x", "if x then\n    beep 2", "beep 2"};
+  const BlockHandler& h = c.info.handlers[0];
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(e[i].kind, kDebugStatement);
+    EXPECT_GT(e[i].pc, e[i - 1].pc);
+    EXPECT_LT(h.code + e[i].pc, h.instructionsEnd);
+    EXPECT_EQ(text.substr(e[i].textPos, e[i].textLen), statements[i - 1]) << i;
+  }
+  // The first statement's first instruction follows the prologue (one local).
+  EXPECT_EQ(e[1].pc, 3 + 5);
+  EXPECT_EQ(c.block[h.code + e[2].pc], PUSHLD);
 }
 
 TEST(Compile, LongOperatorChains) {
