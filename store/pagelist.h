@@ -85,6 +85,18 @@ WORD objectRoom(const void* object);
 // The near object at `offset` of the segment of `inSeg`, when it is an
 // object of at least `bytes` data bytes; else null.
 BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes);
+// What the book class needs of the drawing side and the undo log; each
+// member left null is skipped.
+struct BookObjectServices {
+  // Every client forgets the page as a shown page before it is deleted.
+  void (*forgetShownPage)(OBJID page);
+  // A page move is recorded for undo (message 0x3048 and its positions).
+  void (*logMove)(BYTE* book, WORD from, WORD to);
+  // The GDI resources of the book's layers are taken again (palette and
+  // colour changes).
+  void (*rebindLayers)(BYTE* book);
+};
+BookObjectServices setBookObjectServices(const BookObjectServices& services);
 // The lookup record of the last find.
 const LAYERFINDREC& lastFind();
 // The entry of a page or background by its book-wide position (13 bytes
