@@ -622,6 +622,11 @@ OBJID insertPage(CDBSTATUS* st, BYTE* book, WORD position, OBJID bkgnd) {
       *st = ls ? ls : 66;
       return 0;
     }
+    if (objectRoom(b) < BKGND_RECORD_SIZE || ql::load16(b - 2) != OT_BKGNDOBJ) {
+      OBJUNLOCK(&ls, b);
+      *st = 66;
+      return 0;
+    }
     r.bkgndNumber = ql::load32(b + LAYER_IDNUMBER);
     OBJUNLOCK(&ls, b);
     r.idBkgnd = bkgnd;
@@ -729,7 +734,7 @@ void resetBkgndRecord(HOBJFILE file, OBJID id) {
 void teardownLayer(HOBJFILE file, OBJID id, bool bkgnd) {
   CDBSTATUS s = 0;
   auto* obj = static_cast<BYTE*>(OBJLOCK(&s, file, id));
-  if (obj) {
+  if (obj && objectRoom(obj)) {
     CDBCONTEXT& x = context();
     void* oldPage = x.lpPage;
     void* oldBkgnd = x.lpBkgnd;
@@ -743,8 +748,8 @@ void teardownLayer(HOBJFILE file, OBJID id, bool bkgnd) {
     x.lpPage = oldPage == obj ? nullptr : oldPage;
     x.lpBkgnd = oldBkgnd == obj ? nullptr : oldBkgnd;
     x.fViewBkgnd = oldFlag;
-    OBJUNLOCK(&s, obj);
   }
+  if (obj) OBJUNLOCK(&s, obj);
   s = 0;
   OBJFREESEG(&s, file, id);
 }
@@ -1142,6 +1147,8 @@ OBJID CDBNEWBOOKOBJECT(CDBSTATUS* st, HOBJFILE file, WORD width, WORD height) {
   if (!book) return fail();
   ql::store16(book + BOOK_WIDTH, width);
   ql::store16(book + BOOK_HEIGHT, height);
+  book[BOOK_FLAGS2] = static_cast<BYTE>(book[BOOK_FLAGS2] & ~7);  // hotword style 0
+  ql::store16(book + BOOK_HOTWORDCOLOUR, 255);
   OBJTOUCH(book);
   OBJUNLOCK(&ls, book);
   OBJSETHDRLONG(st, file, 16, id);

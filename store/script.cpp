@@ -43,8 +43,9 @@ BYTE* layerOfSegment(const void* p) {
   WORD principal = OBJPRINCIPALOO(&s, p);
   if (!principal) return nullptr;
   BYTE* layer = segBaseOf(p) + principal;
+  if (objectRoom(layer) < LAYER_FLAGBYTE + 1) return nullptr;
   WORD t = typeOf(layer);
-  return (t == OT_PAGEOBJ || t == OT_BKGNDOBJ) && objectRoom(layer) >= LAYER_FLAGBYTE + 1 ? layer : nullptr;
+  return t == OT_PAGEOBJ || t == OT_BKGNDOBJ ? layer : nullptr;
 }
 
 void* defaultParent(const void* object, WORD type) {
@@ -163,8 +164,9 @@ bool scriptSlotOf(const void* object, WORD* script, BYTE* kind) {
   *kind = 0;
   if (!object) return false;
   const BYTE* o = static_cast<const BYTE*>(object);
-  WORD type = typeOf(o);
   WORD room = objectRoom(o);
+  if (!room) return false;
+  WORD type = typeOf(o);
   switch (type) {
     case OT_BOOKOBJ:
       if (room < BOOK_RECORD_SIZE) return false;
