@@ -202,6 +202,24 @@ TEST_F(BookObjTest, DeletingTheViewedPageResetsItsRecord) {
   EXPECT_EQ(order(), (std::vector<DWORD>{0, 1, 2, 3, 5}));
 }
 
+TEST_F(BookObjTest, ABackgroundHeldByAReferenceGoesSafely) {
+  CDBSTATUS st = 0;
+  DWORD page = CDBCREATEPAGEREF(&st, ref_, FINDPAGE_POSITION, 3);
+  DWORD bk = CDBCREATEBKGNDREF(&st, page);
+  ASSERT_EQ(HIWORD(bk), CDBBKGNDREF_TAG);
+  EXPECT_EQ(CDBGETVALUE(&st, bk, 0x4055, 0, 0), 4u);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, client_, 1));
+  BYTE del[30] = {};
+  ql::store16(del, 3);
+  for (int i = 0; i < 3; ++i) send(&st, 0x304F, 0, reinterpret_cast<OBJARG>(del));
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(order(false), (std::vector<DWORD>{0}));
+  CDBSETVALUE(&st, bk, 0x4006, 1, 0);
+  EXPECT_EQ(st, 66) << "the background's reference names nothing now";
+  CDBDEREFVALUE(bk);
+  CDBDEREFVALUE(page);
+}
+
 TEST_F(BookObjTest, RearrangingPages) {
   auto global = [](std::vector<WORD> v) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(2 * v.size()));

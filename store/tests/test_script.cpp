@@ -95,6 +95,35 @@ TEST_F(ScriptTest, GroupMemberClimbsThroughItsGroup) {
   CDBDEREFVALUE(ref);
 }
 
+TEST_F(ScriptTest, HotwordOfABackgroundFieldClimbsThroughTheBackground) {
+  // A field on the background; its hotword (type 24) lies in the page's
+  // segment and names the field by its offset in the background's segment.
+  CDBSTATUS st = 0;
+  auto* field = static_cast<BYTE*>(OBJNEWNEAR(&st, bkgnd(), MAKELONG(42, 22)));
+  ASSERT_NE(field, nullptr);
+  std::memset(field, 0, 40);
+  ql::store32(field, 5);
+  addGraphic(24, 6, offsetIn(field));
+  give(field, {{0, "fieldMsg"}});
+  give(bkgnd(), {{0, "bkgndMsg"}});
+  give(book(), {{0, "bookMsg"}});
+  give(page(), {{0, "pageMsg"}});
+  DWORD ref = graphicRef(24, 6);
+  struct Case {
+    const char* name;
+    bool found;
+    WORD kind;
+  } cases[] = {{"fieldMsg", true, 22}, {"bkgndMsg", true, FOUND_BKGND}, {"bookMsg", true, FOUND_BOOK},
+               {"pageMsg", false, 0}};
+  for (const Case& c : cases) {
+    ql::hcache::reset();
+    PLMSGREC r = message(c.name, ref);
+    EXPECT_EQ(CDBSCRIPTSEARCH(&st, 0, &r) != 0, c.found) << c.name << " status " << int(st);
+    if (c.found) EXPECT_EQ(r.wFoundKind, c.kind) << c.name;
+  }
+  CDBDEREFVALUE(ref);
+}
+
 TEST_F(ScriptTest, FurtherTargetsAfterTheHierarchy) {
   give(book(), {{0, "other"}});
   // A second book stands for the system books: its book has the handler.
