@@ -47,6 +47,10 @@ TEST_F(BookObjTest, SettingsShareTheirFlagBytesWithoutClobbering) {
   } props[] = {{0x4006, 1}, {0x4133, 2}, {0x41B2, 3}, {0x4077, 5}, {0x41EC, 1},
                {0x4095, 255}, {0x4167, 101}, {0x4214, 0x00020003}, {0x4027, MAKELONG(640, 480)}};
   CDBSTATUS st = 0;
+  booktest::g_codes.clear();
+  CDBSETVALUE(&st, ref_, 0x4167, 101, 0);
+  EXPECT_EQ(booktest::g_codes, (std::vector<WORD>{55, 40}));
+  booktest::g_codes.clear();
   for (const Prop& p : props) {
     EXPECT_EQ(CDBSETVALUE(&st, ref_, p.number, static_cast<OBJARG>(p.value), 0), 1u) << std::hex << p.number;
     EXPECT_EQ(st, 0) << std::hex << p.number;
@@ -150,7 +154,9 @@ TEST_F(BookObjTest, MovingPages) {
       {2, 2, {0, 1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
+    booktest::g_codes.clear();
     ASSERT_EQ(send(&st, 0x3048, c.from, c.to), 1u) << int(st);
+    EXPECT_EQ(booktest::g_codes, c.from == c.to ? std::vector<WORD>{} : (std::vector<WORD>{47, 40}));
     EXPECT_EQ(order(), c.order) << c.from << " to " << c.to;
     // The viewed page's record follows its page.
     auto at = std::find(c.order.begin(), c.order.end(), 1u) - c.order.begin();
@@ -243,7 +249,10 @@ TEST_F(BookObjTest, RearrangingPages) {
   };
   for (const Case& c : cases) {
     HGLOBAL d = global(c.d), q = global(c.q);
+    booktest::g_codes.clear();
     DWORD r = send(&st, 0x3061, MAKELONG(static_cast<WORD>(c.d.size()), d), static_cast<OBJARG>(q));
+    bool moved = !c.status && c.order != std::vector<DWORD>{0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(booktest::g_codes, moved ? (std::vector<WORD>{47, 40}) : std::vector<WORD>{});
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(r, c.status ? 0u : 1u);
     EXPECT_EQ(order(), c.order);
