@@ -16,6 +16,13 @@ namespace {
 
 constexpr WORD kColoursBytes = 256;
 DWORD g_windowCount = 0;
+CDBBOOKVISITPROC g_visit = nullptr;
+
+BOOL visitAdapter(OBJARG member, OBJARG words) {
+  if (g_visit && member)
+    g_visit(reinterpret_cast<BYTE*>(member) + 6, LOWORD(static_cast<DWORD>(words)), HIWORD(static_cast<DWORD>(words)));
+  return TRUE;
+}
 
 HOBJFILE fileOf(const void* p) {
   CDBSTATUS s = 0;
@@ -74,10 +81,14 @@ void setBits(BYTE* book, WORD at, BYTE mask, BYTE shift, DWORD value) {
 
 }  // namespace
 
+}  // namespace ql::store
+
 extern "C" BOOL ENUMWINSOFBOOK(OBJARG, OBJARG) {
-  ++g_windowCount;
+  ++ql::store::g_windowCount;
   return TRUE;
 }
+
+namespace ql::store {
 
 DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
   if (number == OBJMSG_FREE) return 0;  // its near objects go with its segment
@@ -105,6 +116,12 @@ DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b
       return sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x300D, a, b);
     case 0x3072:
       return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, 0x3072, a, b);
+    case 0x3086: {
+      g_visit = reinterpret_cast<CDBBOOKVISITPROC>(a);
+      if (g_visit) sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x306A, reinterpret_cast<OBJARG>(&visitAdapter), 0);
+      g_visit = nullptr;
+      return 0;
+    }
     default:
       return 0;
   }

@@ -594,6 +594,16 @@ DWORD initBook(CDBSTATUS* st, BYTE* book) {
     ok = colours != 0;
     ql::store16(book + BOOK_COLOURS, colours);
   }
+  if (ok && g_bookServices.newDataObject) {
+    // The data object and, in it, the main viewer come from the drawing side.
+    OBJID viewer = 0;
+    OBJID data = g_bookServices.newDataObject(st, book, &viewer);
+    ok = data != 0;
+    ql::store32(book + BOOK_DATAOBJECT, data);
+    ql::store32(book + BOOK_VIEWER, data ? viewer : 0);
+    if (!ok && !*st) *st = 15;
+  }
+  book[BOOK_FLAGS1] = static_cast<BYTE>(book[BOOK_FLAGS1] & ~0x30);  // save on close: ask
   if (!ok) {
     freeTableChunks(book, true);
     freeTableChunks(book, false);

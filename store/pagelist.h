@@ -74,6 +74,14 @@ OBJID CDBNEWPAGEOBJECT(CDBSTATUS* st, LAYERCREATEREC* rec);
 OBJID CDBNEWBOOKOBJECT(CDBSTATUS* st, HOBJFILE file, WORD width, WORD height);
 }
 
+// How the data object's visit of its members (message 0x306A) calls back:
+// the member's address and two words; nonzero goes on.
+typedef BOOL (*CDBMEMBERVISITPROC)(OBJARG member, OBJARG words);
+// What the book's message 0x3086 is given: called with the member's address
+// plus 6 and the two words.
+typedef void (*CDBBOOKVISITPROC)(void* member, WORD w1, WORD w2);
+extern "C" BOOL ENUMWINSOFBOOK(OBJARG member, OBJARG words);
+
 namespace ql::store {
 // Fills the class rows of books, list chunks, backgrounds and pages where
 // they are still empty. Runs when the store starts.
@@ -95,6 +103,11 @@ struct BookObjectServices {
   // The GDI resources of the book's layers are taken again (palette and
   // colour changes).
   void (*rebindLayers)(BYTE* book);
+  // Makes the book's data object (type 37) and in it the main viewer (type
+  // 38, with its settings for a new book) when the book is initialised; the
+  // data object's id, the viewer's in `viewer`; 0 and a status on failure,
+  // having freed what it made. Left null, a book has neither.
+  OBJID (*newDataObject)(CDBSTATUS* st, BYTE* book, OBJID* viewer);
 };
 BookObjectServices setBookObjectServices(const BookObjectServices& services);
 // The lookup record of the last find.

@@ -262,3 +262,110 @@ TEST_F(BookObjTest, RearrangingPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A book whose data object and main viewer come from stand-in classes.
+std::vector<std::string> g_calls;
+bool g_failData = false;
+
+DWORD dataProc(CDBSTATUS*, void* object, WORD n, OBJARG a, OBJARG b) {
+  g_calls.push_back("data " + std::to_string(n) + " " + std::to_string(a) + " " + std::to_string(b));
+  if (n == 0x306A) {
+    auto visit = reinterpret_cast<CDBMEMBERVISITPROC>(a);
+    for (WORD i = 0; i < 3; ++i) visit(reinterpret_cast<OBJARG>(object), MAKELONG(i, 9));
+    return 1;
+  }
+  return n == 0x3008 ? 77 : 5;
+}
+DWORD viewerGet(CDBSTATUS*, void*, WORD n, OBJARG, OBJARG) {
+  g_calls.push_back("viewer get " + std::to_string(n));
+  return 42;
+}
+DWORD viewerSet(CDBSTATUS*, void*, WORD n, OBJARG a, OBJARG) {
+  g_calls.push_back("viewer set " + std::to_string(n) + " " + std::to_string(a));
+  return 1;
+}
+
+class DataObjectTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    old37_ = *ql::store::classOf(37);
+    old38_ = *ql::store::classOf(38);
+    OBJCLASS d = old37_, v = old38_;
+    d.procs[OBJMODE_MESSAGE] = dataProc;
+    v.procs[OBJMODE_GET] = viewerGet;
+    v.procs[OBJMODE_SET] = viewerSet;
+    ql::store::setClass(37, d);
+    ql::store::setClass(38, v);
+    ql::store::BookObjectServices s{};
+    s.newDataObject = [](CDBSTATUS* st, BYTE* book, OBJID* viewer) -> OBJID {
+      if (g_failData) {
+        *st = 13;
+        return 0;
+      }
+      HOBJFILE f = OBJGETFILE(st, book);
+      OBJID data = OBJNEWSEG(st, f, 37, 20);
+      *viewer = OBJNEWSEG(st, f, 38, 20);
+      return data;
+    };
+    oldServices_ = ql::store::setBookObjectServices(s);
+    g_calls.clear();
+    g_failData = false;
+  }
+  void TearDown() override {
+    ql::store::setBookObjectServices(oldServices_);
+    ql::store::setClass(37, old37_);
+    ql::store::setClass(38, old38_);
+    ViewTest::TearDown();
+  }
+  OBJCLASS old37_{}, old38_{};
+  ql::store::BookObjectServices oldServices_{};
+};
+
+std::vector<std::string> g_visited;
+
+TEST_F(DataObjectTest, ForwardingToTheDataObjectAndTheViewer) {
+  CDBHANDLE c = bookClient(1);
+  BYTE* book = book_(c);
+  EXPECT_NE(ql::load32(book + BOOK_DATAOBJECT), 0u);
+  EXPECT_NE(ql::load32(book + BOOK_VIEWER), 0u);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, c, 1));
+  EXPECT_EQ(OBJCALLMSGNEAR(&st, book, 0x3009, 3, 4), 77u);
+  EXPECT_EQ(g_calls.back(), "data " + std::to_string(0x3008) + " 3 4");
+  EXPECT_EQ(OBJCALLMSGNEAR(&st, book, 0x300D, 1, 2), 5u);
+  DWORD ref = CDBCREATEBOOKREF(&st, c, nullptr);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4005, 0, 0), 42u);
+  EXPECT_EQ(g_calls.back(), "viewer get " + std::to_string(0x4005));
+  CDBSETVALUE(&st, ref, 0x4006, 1, 0);
+  booktest::g_codes.clear();
+  EXPECT_EQ(CDBSETVALUE(&st, ref, 0x4005, 7, 0), 1u);
+  EXPECT_EQ(booktest::g_codes, (std::vector<WORD>{52, 40})) << "the caption is shown";
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x420D, 0, 0), 3u) << "three windows visited";
+  g_visited.clear();
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, c, 1));
+  CDBBOOKVISITPROC visit = [](void* member, WORD w1, WORD w2) {
+    CDBSTATUS s = 0;
+    g_visited.push_back(std::to_string(LOWORD(OBJOPTOOH(&s, member))) + ":" + std::to_string(w1) + ":" +
+                        std::to_string(w2));
+  };
+  EXPECT_EQ(OBJCALLMSGNEAR(&st, book, 0x3086, reinterpret_cast<OBJARG>(visit), 0), 0u);
+  ASSERT_EQ(g_visited.size(), 3u);
+  CDBSTATUS s = 0;
+  void* data = OBJLOCK(&s, rec(entryOf(c)).hObjFile, ql::load32(book + BOOK_DATAOBJECT));
+  EXPECT_EQ(g_visited[1], std::to_string(LOWORD(OBJOPTOOH(&s, data)) + 6) + ":1:9") << "the member's address plus 6";
+  OBJUNLOCK(&s, data);
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(DataObjectTest, AFailedDataObjectFailsTheNewBook) {
+  g_failData = true;
+  CDBHANDLE c = newClient();
+  CDBSTATUS st = 0;
+  EXPECT_FALSE(CDBFILENEW(&st, c, 9600, 7200));
+  EXPECT_NE(st, 0);
+}
+
+}  // namespace
