@@ -14,6 +14,9 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
+#include "store/script.h"
+#include "platform/kernel.h"
+#include <cstring>
 #include "values/objref.h"
 
 namespace {
@@ -75,6 +78,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDBDEREFVALUE(page);
   }
   CDBGETVALUE(&st, book, 0x401E, 0, 0);
+  // The book object's own readers: texts, colours, data blocks, script.
+  {
+    char text[64];
+    for (WORD sel = 1; sel <= 3; ++sel) CDBGETVALUE(&st, book, 0x4051, MAKELONG(sel, sizeof text), reinterpret_cast<OBJARG>(text));
+    BYTE colours[256];
+    CDBGETVALUE(&st, book, 0x4008, reinterpret_cast<OBJARG>(colours), sizeof colours);
+    for (WORD p = 0x417B; p <= 0x417D; ++p) {
+      DWORD r = CDBGETVALUE(&st, book, p, 0, 0);
+      if (!st && HIWORD(r)) GlobalFree(HIWORD(r));
+    }
+    CDBSCRIPTCOPY sc;
+    if (CDBGETVALUE(&st, book, 0x4023, reinterpret_cast<OBJARG>(&sc), 0)) ql::store::freeScriptCopy(&sc);
+    // Page order changes on the open book (it is closed without saving).
+    CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(book));
+    if (e && e->lpBook && CDBSELECTCLIENT(&st, c, 1)) {
+      OBJCALLMSGNEAR(&st, e->lpBook, 0x3048, 0, 2);
+      BYTE del[30] = {};
+      OBJCALLMSGNEAR(&st, e->lpBook, 0x304F, 0, reinterpret_cast<OBJARG>(del));
+      HGLOBAL d = GlobalAlloc(GMEM_MOVEABLE, 4), q = GlobalAlloc(GMEM_MOVEABLE, 4);
+      const BYTE dv[4] = {1, 0, 0, 0}, qv[4] = {0, 0, 1, 0};
+      std::memcpy(GlobalLock(d), dv, 4);
+      std::memcpy(GlobalLock(q), qv, 4);
+      GlobalUnlock(d);
+      GlobalUnlock(q);
+      if (e->lpBook) OBJCALLMSGNEAR(&st, e->lpBook, 0x3061, MAKELONG(2, d), static_cast<OBJARG>(q));
+      GlobalFree(d);
+      GlobalFree(q);
+    }
+  }
   CDBDEREFVALUE(book);
   CDBFILECLOSE(&st, c, TRUE);
   return 0;

@@ -291,7 +291,9 @@ WORD CDBNEWLAYER(CDBSTATUS* st, BOOL pages, WORD entry, OBJID id, WORD bind) {
     return 0;
   }
   CDBSTATUS us = 0;
-  WORD type = ql::load16(p - 2);
+  // The id comes from the book: it may name no object at all, and then its
+  // type word is not read.
+  WORD type = objectRoom(p) ? ql::load16(p - 2) : 0;
   WORD size = type == OT_PAGEOBJ ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE;
   if ((type == OT_PAGEOBJ) != (pages != 0) || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ) || objectRoom(p) < size) {
     OBJUNLOCK(&us, p);

@@ -11,6 +11,12 @@
 #include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/status.h"
+#include "store/bookobj_internal.h"
+#include "store/booklist.h"
+#include "values/objref.h"
+
+#include <new>
+#include <vector>
 
 namespace ql::store {
 
@@ -24,6 +30,7 @@ constexpr WORD kColoursBytes = 256;
 constexpr WORD kNearType = 0;  // store-internal near objects: no class
 
 LAYERFINDREC g_find{};
+BookObjectServices g_bookServices{};
 
 [[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
@@ -72,6 +79,7 @@ bool chunkSound(const BYTE* c) {
 
 DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* c = static_cast<BYTE*>(object);
+  if (number == OBJMSG_FREE) return 0;  // nothing of its own to let go
   if (number != 0x3004 && !chunkSound(c)) {
     *st = 116;
     return 0;
@@ -586,6 +594,16 @@ DWORD initBook(CDBSTATUS* st, BYTE* book) {
     ok = colours != 0;
     ql::store16(book + BOOK_COLOURS, colours);
   }
+  if (ok && g_bookServices.newDataObject) {
+    // The data object and, in it, the main viewer come from the drawing side.
+    OBJID viewer = 0;
+    OBJID data = g_bookServices.newDataObject(st, book, &viewer);
+    ok = data != 0;
+    ql::store32(book + BOOK_DATAOBJECT, data);
+    ql::store32(book + BOOK_VIEWER, data ? viewer : 0);
+    if (!ok && !*st) *st = 15;
+  }
+  book[BOOK_FLAGS1] = static_cast<BYTE>(book[BOOK_FLAGS1] & ~0x30);  // save on close: ask
   if (!ok) {
     freeTableChunks(book, true);
     freeTableChunks(book, false);
@@ -612,6 +630,11 @@ OBJID insertPage(CDBSTATUS* st, BYTE* book, WORD position, OBJID bkgnd) {
     auto* b = static_cast<BYTE*>(OBJLOCK(&ls, r.hFile, bkgnd));
     if (!b) {
       *st = ls ? ls : 66;
+      return 0;
+    }
+    if (objectRoom(b) < BKGND_RECORD_SIZE || ql::load16(b - 2) != OT_BKGNDOBJ) {
+      OBJUNLOCK(&ls, b);
+      *st = 66;
       return 0;
     }
     r.bkgndNumber = ql::load32(b + LAYER_IDNUMBER);
@@ -650,10 +673,235 @@ OBJID insertPage(CDBSTATUS* st, BYTE* book, WORD position, OBJID bkgnd) {
   return r.idPage;
 }
 
+// An entry read back as what the chunks enter.
+LAYERCREATEREC recordOfEntry(const BYTE* e, bool pages) {
+  LAYERCREATEREC r{};
+  r.bkgndNumber = pages ? ql::load32(e) : ql::load32(e + 4);
+  r.pageNumber = ql::load32(e + 4);
+  (pages ? r.idPage : r.idBkgnd) = ql::load32(e + 8);
+  r.bSkipNav = e[12];
+  return r;
+}
+
+void moveUpkeep(HOBJFILE file, WORD a, WORD b) {
+  WORD lo = a < b ? a : b, n = static_cast<WORD>((a < b ? b - a : a - b) + 1);
+  std::vector<WORD> q(n), d(n);
+  for (WORD k = 0; k < n; ++k) q[k] = static_cast<WORD>(lo + k);
+  for (WORD k = 0; k < n; ++k) {
+    if (a < b) d[k] = k + 1 < n ? static_cast<WORD>(k + 1) : 0;
+    else d[k] = k == 0 ? static_cast<WORD>(n - 1) : static_cast<WORD>(k - 1);
+  }
+  CDBPAGESSORTED(file, n, q.data(), d.data());
+}
+
+DWORD movePage(CDBSTATUS* st, BYTE* book, WORD a, WORD b) {
+  WORD count = ql::load16(book + BOOK_PAGECOUNT);
+  if (!count) return 0;
+  WORD last = static_cast<WORD>(count - 1);
+  if (a > last) a = last;
+  if (b > last) b = last;
+  if (a == b) return 1;
+  BYTE e[CHUNK_ENTRY];
+  if (!entryOf(st, book, true, a, e)) return 0;
+  LAYERCREATEREC r = recordOfEntry(e, true);
+  // The list holds the entry twice for a moment: its count does too.
+  ql::store16(book + BOOK_PAGECOUNT, static_cast<WORD>(count + 1));
+  if (!insertEntry(st, book, true, a < b ? static_cast<WORD>(b + 1) : b, &r)) {
+    ql::store16(book + BOOK_PAGECOUNT, count);
+    return 0;
+  }
+  CDBSTATUS rs = 0;
+  removeEntry(&rs, book, true, a >= b ? static_cast<WORD>(a + 1) : a);
+  ql::store16(book + BOOK_PAGECOUNT, count);
+  if (rs) fatal(__LINE__);
+  touch(book);
+  moveUpkeep(fileOfObject(book), a, b);
+  if (g_bookServices.logMove) g_bookServices.logMove(book, a, b);
+  CDBNOTIFYCURBOOK(47, a, b, 2);
+  CDBNOTIFYCURBOOK(40, 0, 0, 0);
+  return 1;
+}
+
+// A loaded background record of an object that is about to go: it is found
+// no more and its object is let go before the segment is freed.
+void resetBkgndRecord(HOBJFILE file, OBJID id) {
+  for (WORD h : bkgndLayers()) {
+    CDBLAYER* l = layerOf(h);
+    if (!l || l->fReset || l->idObject != id) continue;
+    CDBBOOKENTRY* e = bookEntryOf(l->hBookEntry);
+    if (!e || e->hObjFile != file) continue;
+    if (l->lpObject) {
+      CDBSTATUS us = 0;
+      OBJUNLOCK(&us, l->lpObject);
+      l->lpObject = nullptr;
+    }
+    l->fReset = true;
+    l->idObject = 0;
+    CDBSTALEREFSOFOWNER(h);
+  }
+}
+
+void teardownLayer(HOBJFILE file, OBJID id, bool bkgnd) {
+  CDBSTATUS s = 0;
+  auto* obj = static_cast<BYTE*>(OBJLOCK(&s, file, id));
+  if (obj && objectRoom(obj)) {
+    CDBCONTEXT& x = context();
+    void* oldPage = x.lpPage;
+    void* oldBkgnd = x.lpBkgnd;
+    WORD oldFlag = x.fViewBkgnd;
+    (bkgnd ? x.lpBkgnd : x.lpPage) = obj;
+    x.fViewBkgnd = bkgnd ? 1 : 0;
+    WORD saved = sendMode();
+    setSendMode(OBJMODE_MESSAGE);
+    OBJCALLMSGNEAR(&s, obj, OBJMSG_FREE, 0, 0);
+    setSendMode(saved);
+    x.lpPage = oldPage == obj ? nullptr : oldPage;
+    x.lpBkgnd = oldBkgnd == obj ? nullptr : oldBkgnd;
+    x.fViewBkgnd = oldFlag;
+  }
+  if (obj) OBJUNLOCK(&s, obj);
+  s = 0;
+  OBJFREESEG(&s, file, id);
+}
+
+// Deletion record: position (16), page entry (13), background position
+// (16), background entry (13).
+DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
+  WORD count = ql::load16(book + BOOK_PAGECOUNT);
+  if (count <= 1) {
+    *st = 83;
+    return 0;
+  }
+  if (!del) {
+    *st = 66;
+    return 0;
+  }
+  HOBJFILE file = fileOfObject(book);
+  WORD pos = ql::load16(del);
+  if (pos >= count) {
+    *st = 66;
+    return 0;
+  }
+  BYTE* pe = del + 2;
+  if (!entryOf(st, book, true, pos, pe)) return 0;
+  OBJID pageId = ql::load32(pe + 8);
+  CDBSTATUS ls = 0;
+  auto* page = static_cast<BYTE*>(OBJLOCK(&ls, file, pageId));
+  if (!page || objectRoom(page) < PAGE_RECORD_SIZE || ql::load16(page - 2) != OT_PAGEOBJ) {
+    if (page) OBJUNLOCK(&ls, page);
+    *st = 116;
+    return 0;
+  }
+  OBJID bkId = ql::load32(page + PAGE_BKGND);
+  OBJUNLOCK(&ls, page);
+  CDBSTATUS ps = 0;
+  DWORD bkPos = layerPosition(&ps, book, false, bkId);
+  BYTE* be = del + 2 + CHUNK_ENTRY + 2;
+  auto* bk = ps ? nullptr : static_cast<BYTE*>(OBJLOCK(&ls, file, bkId));
+  if (!bk || objectRoom(bk) < BKGND_RECORD_SIZE || ql::load16(bk - 2) != OT_BKGNDOBJ ||
+      !entryOf(st, book, false, static_cast<WORD>(bkPos), be)) {
+    if (bk) OBJUNLOCK(&ls, bk);
+    if (!*st) *st = 116;
+    return 0;
+  }
+  ql::store16(del + 2 + CHUNK_ENTRY, static_cast<WORD>(bkPos));
+  WORD uses = ql::load16(bk + BKGND_PAGECOUNT);
+  // From here on the book must end consistent: a failure is fatal.
+  removeEntry(st, book, true, pos);
+  if (*st) fatal(__LINE__);
+  if (g_bookServices.forgetShownPage) g_bookServices.forgetShownPage(pageId);
+  CDBPAGEDELETED(file, pos);
+  teardownLayer(file, pageId, false);
+  ql::store16(book + BOOK_PAGECOUNT, static_cast<WORD>(count - 1));
+  ql::store16(bk + BKGND_PAGECOUNT, static_cast<WORD>(uses ? uses - 1 : 0));
+  touch(bk);
+  OBJUNLOCK(&ls, bk);
+  DWORD answer = 0;
+  if (uses <= 1) {
+    removeEntry(st, book, false, static_cast<WORD>(bkPos));
+    if (*st) fatal(__LINE__);
+    resetBkgndRecord(file, bkId);
+    teardownLayer(file, bkId, true);
+    ql::store16(book + BOOK_BKGNDCOUNT, static_cast<WORD>(ql::load16(book + BOOK_BKGNDCOUNT) - 1));
+    answer = 1;
+  }
+  touch(book);
+  CDBNOTIFYCURBOOK(40, 0, 0, 0);
+  return answer;
+}
+
+// Rearranges pages: position q[k] receives the entry that stood at q[d[k]].
+DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
+  if (n < 2) return 1;
+  if (GlobalSize(hd) < DWORD{2} * n || GlobalSize(hq) < DWORD{2} * n) {
+    *st = 66;
+    return 0;
+  }
+  auto* d = static_cast<const BYTE*>(GlobalLock(hd));
+  auto* q = static_cast<const BYTE*>(GlobalLock(hq));
+  std::vector<WORD> D(n), Q(n);
+  for (WORD k = 0; k < n; ++k) {
+    D[k] = ql::load16(d + 2 * k);
+    Q[k] = ql::load16(q + 2 * k);
+  }
+  GlobalUnlock(hd);
+  GlobalUnlock(hq);
+  bool identity = true;
+  for (WORD k = 0; k < n; ++k) identity = identity && D[k] == k;
+  if (identity) return 1;
+  // The caller's numbers are checked: ascending positions of the book, and
+  // a permutation of 0 .. n - 1.
+  WORD count = ql::load16(book + BOOK_PAGECOUNT);
+  std::vector<bool> seen(n, false);
+  for (WORD k = 0; k < n; ++k) {
+    if (Q[k] >= count || (k && Q[k] <= Q[k - 1]) || D[k] >= n || seen[D[k]]) {
+      *st = 66;
+      return 0;
+    }
+    seen[D[k]] = true;
+  }
+  std::vector<BYTE> slots;
+  try {
+    slots.resize(size_t{16} * n);
+  } catch (const std::bad_alloc&) {
+    *st = 13;
+    return 0;
+  }
+  for (WORD k = 0; k < n; ++k)
+    if (!entryOf(st, book, true, Q[k], &slots[size_t{16} * k])) return 0;
+  // Second pass; what was written is put back when a write fails.
+  std::vector<WORD> done;
+  for (WORD k = 0; k < n; ++k) {
+    Table t{book, true};
+    WORD c = 0, rest = 0;
+    if (!chunkOf(t, Q[k], &c, &rest)) fatal(__LINE__);
+    if (!sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 1),
+                   reinterpret_cast<OBJARG>(&slots[size_t{16} * D[k]]))) {
+      for (WORD j : done) {
+        CDBSTATUS us = 0;
+        WORD c2 = 0, r2 = 0;
+        if (!chunkOf(t, Q[j], &c2, &r2) ||
+            !sendChunk(&us, t.file(), t.idOf(c2), 0x3060, MAKELONG(r2, 1),
+                       reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
+          fatal(__LINE__);
+      }
+      if (!*st) *st = 116;
+      return 0;
+    }
+    done.push_back(k);
+  }
+  touch(book);
+  CDBPAGESSORTED(fileOfObject(book), n, Q.data(), D.data());
+  CDBNOTIFYCURBOOK(47, static_cast<WORD>(count - 1), 0, 3);
+  CDBNOTIFYCURBOOK(40, 0, 0, 0);
+  return 1;
+}
+
 DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = 116, 0);
-  bool lists = number == 0x3003 || number == 0x3005 || number == 0x3017 || number == 0x3123 || number == 0x3124;
+  bool lists = number == 0x3003 || number == 0x3005 || number == 0x3017 || number == 0x3123 || number == 0x3124 ||
+               number == 0x3048 || number == 0x304F || number == 0x3061;
   if (lists && !bookSound(book)) {
     *st = 116;
     return 0;
@@ -662,6 +910,11 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
     case 0x3003: return insertPage(st, book, static_cast<WORD>(a), static_cast<OBJID>(b));
     case 0x3005: return findPage(st, book, static_cast<WORD>(a), b);
     case 0x3017: return layerPosition(st, book, a != 0, static_cast<OBJID>(b));
+    case 0x3048: return movePage(st, book, static_cast<WORD>(a), static_cast<WORD>(b));
+    case 0x304F: return deletePage(st, book, reinterpret_cast<BYTE*>(b));
+    case 0x3061:
+      return permutePages(st, book, LOWORD(static_cast<DWORD>(a)), static_cast<HGLOBAL>(HIWORD(static_cast<DWORD>(a))),
+                          static_cast<HGLOBAL>(b));
     case 0x3123:
       return walkPages(st, book, LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b));
     case 0x3124: {
@@ -674,11 +927,11 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
       return 0;
     }
     default:
-      return 0;
+      return bookMessageMore(st, book, number, a, b);
   }
 }
 
-DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
+DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
     *st = 116;
@@ -689,11 +942,11 @@ DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
     case 0x401E: return ql::load16(book + BOOK_PAGECOUNT);
     case 0x4027: return MAKELONG(ql::load16(book + BOOK_WIDTH), ql::load16(book + BOOK_HEIGHT));
     case 0x4055: return 1;
-    default: *st = 127; return 0;
+    default: return bookGetMore(st, book, number, a, b);
   }
 }
 
-DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
+DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
     *st = 116;
@@ -703,10 +956,10 @@ DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
     ql::store16(book + BOOK_WIDTH, LOWORD(static_cast<DWORD>(a)));
     ql::store16(book + BOOK_HEIGHT, HIWORD(static_cast<DWORD>(a)));
     touch(book);
+    CDBNOTIFYCURBOOK(40, 0, 0, 0);
     return 1;
   }
-  *st = 127;
-  return 0;
+  return bookSetMore(st, book, number, a, b);
 }
 
 // ---- pages and backgrounds -----------------------------------------------------------
@@ -714,6 +967,7 @@ DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
 DWORD layerMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* layer = static_cast<BYTE*>(object);
   const bool page = ql::load16(layer - 2) == OT_PAGEOBJ;
+  if (number == OBJMSG_FREE) return 0;  // its near objects go with its segment
   if (objectRoom(layer) < (page ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE)) {
     *st = 116;
     return 0;
@@ -787,6 +1041,14 @@ OBJID newLayerObject(CDBSTATUS* st, LAYERCREATEREC* rec, WORD type, WORD size) {
 }  // namespace
 
 const LAYERFINDREC& lastFind() { return g_find; }
+
+const BookObjectServices& bookObjectServices() { return g_bookServices; }
+
+BookObjectServices setBookObjectServices(const BookObjectServices& services) {
+  BookObjectServices old = g_bookServices;
+  g_bookServices = services;
+  return old;
+}
 
 WORD objectRoom(const void* object) {
   LoadedSeg* s = segAt(object);
@@ -895,6 +1157,8 @@ OBJID CDBNEWBOOKOBJECT(CDBSTATUS* st, HOBJFILE file, WORD width, WORD height) {
   if (!book) return fail();
   ql::store16(book + BOOK_WIDTH, width);
   ql::store16(book + BOOK_HEIGHT, height);
+  book[BOOK_FLAGS2] = static_cast<BYTE>(book[BOOK_FLAGS2] & ~7);  // hotword style 0
+  ql::store16(book + BOOK_HOTWORDCOLOUR, 255);
   OBJTOUCH(book);
   OBJUNLOCK(&ls, book);
   OBJSETHDRLONG(st, file, 16, id);

@@ -17,13 +17,18 @@ enum : WORD {
   BOOK_SPAREPAGE = 6, BOOK_NEXTPAGENO = 10, BOOK_PAGECOUNT = 14, BOOK_PAGETABLE = 16, BOOK_PAGENAMES = 18,
   BOOK_NEXTBKGNDNO = 20, BOOK_BKGNDCOUNT = 24, BOOK_BKGNDTABLE = 26, BOOK_BKGNDNAMES = 28,
   BOOK_WIDTH = 30, BOOK_HEIGHT = 32, BOOK_COLOURS = 42, BOOK_DATAOBJECT = 46,
+  BOOK_TEXT1 = 0, BOOK_TEXT2 = 2, BOOK_TEXT3 = 4,  // near strings of property 0x4051
+  BOOK_FLAGS1 = 34,  // bits 0-1 script kind, 2 caption shown, 4-5 save on close, 6-7 solid colours
+  BOOK_FLAGS2 = 35,  // bits 0-2 hotword style, 3 keep the menu bar
+  BOOK_SCRIPT = 36, BOOK_USERPROPS = 38, BOOK_WRAPUNITS = 50, BOOK_PALETTE = 54, BOOK_HOTWORDCOLOUR = 56,
+  BOOK_DATABLOCK1 = 60, BOOK_COUNTER = 66, BOOK_DATAOBJECTKEY = 70, BOOK_COUNTER2 = 74, BOOK_VIEWER = 78,
   BOOK_RECORD_SIZE = 82,
 };
 // Layer record offsets shared by pages (type 5, 79 bytes) and backgrounds
 // (type 4, 101 bytes).
 enum : WORD {
   LAYER_FLAGS = 0, LAYER_IDNUMBER = 2, LAYER_NAME = 6, LAYER_NAME_SIZE = 32, LAYER_BOOK = 38,
-  LAYER_FLAGBYTE = 48, LAYER_SKIPNAV = 0x40,
+  LAYER_SCRIPT = 42, LAYER_FLAGBYTE = 48, LAYER_SKIPNAV = 0x40,
   PAGE_BKGND = 71, PAGE_VALUES = 75, PAGE_RECORD_SIZE = 79,
   BKGND_PAGECOUNT = 71, BKGND_PATTERN = 75, BKGND_ATTACHED = 83, BKGND_STROKE = 87, BKGND_FILL = 91,
   BKGND_RECORD_SIZE = 101,
@@ -69,6 +74,14 @@ OBJID CDBNEWPAGEOBJECT(CDBSTATUS* st, LAYERCREATEREC* rec);
 OBJID CDBNEWBOOKOBJECT(CDBSTATUS* st, HOBJFILE file, WORD width, WORD height);
 }
 
+// How the data object's visit of its members (message 0x306A) calls back:
+// the member's address and two words; nonzero goes on.
+typedef BOOL (*CDBMEMBERVISITPROC)(OBJARG member, OBJARG words);
+// What the book's message 0x3086 is given: called with the member's address
+// plus 6 and the two words.
+typedef void (*CDBBOOKVISITPROC)(void* member, WORD w1, WORD w2);
+extern "C" BOOL ENUMWINSOFBOOK(OBJARG member, OBJARG words);
+
 namespace ql::store {
 // Fills the class rows of books, list chunks, backgrounds and pages where
 // they are still empty. Runs when the store starts.
@@ -80,6 +93,23 @@ WORD objectRoom(const void* object);
 // The near object at `offset` of the segment of `inSeg`, when it is an
 // object of at least `bytes` data bytes; else null.
 BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes);
+// What the book class needs of the drawing side and the undo log; each
+// member left null is skipped.
+struct BookObjectServices {
+  // Every client forgets the page as a shown page before it is deleted.
+  void (*forgetShownPage)(OBJID page);
+  // A page move is recorded for undo (message 0x3048 and its positions).
+  void (*logMove)(BYTE* book, WORD from, WORD to);
+  // The GDI resources of the book's layers are taken again (palette and
+  // colour changes).
+  void (*rebindLayers)(BYTE* book);
+  // Makes the book's data object (type 37) and in it the main viewer (type
+  // 38, with its settings for a new book) when the book is initialised; the
+  // data object's id, the viewer's in `viewer`; 0 and a status on failure,
+  // having freed what it made. Left null, a book has neither.
+  OBJID (*newDataObject)(CDBSTATUS* st, BYTE* book, OBJID* viewer);
+};
+BookObjectServices setBookObjectServices(const BookObjectServices& services);
 // The lookup record of the last find.
 const LAYERFINDREC& lastFind();
 // The entry of a page or background by its book-wide position (13 bytes

@@ -386,7 +386,11 @@ DWORD HCACHEMETRICS(WORD index) {
 void HCACHESTALESCRIPT(HGLOBAL block, DWORD ref) {
   if (!block) return;
   auto base = static_cast<const BYTE*>(GlobalLock(block));
-  DWORD size = GlobalSize(block);
+  if (base) HCACHESTALERANGE(base, GlobalSize(block), ref);
+  if (base) GlobalUnlock(block);
+}
+
+void HCACHESTALERANGE(const BYTE* base, DWORD size, DWORD ref) {
   WORD n = base ? handlerCount(base, size) : 0;
   if (n) detail::dropBreaksOf(ref, base, size);
   for (WORD k = 0; k < n; ++k) {
@@ -398,7 +402,6 @@ void HCACHESTALESCRIPT(HGLOBAL block, DWORD ref) {
     // record's name ends before it.
     markRelocate(rec, len > CSHANDLER_CODE ? len : CSHANDLER_CODE + 1u);
   }
-  if (base) GlobalUnlock(block);
 }
 
 void HCACHESTALEBLOCK(HGLOBAL block) {

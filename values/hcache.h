@@ -72,6 +72,9 @@ DWORD HCACHEMETRICS(WORD index);
 void HCACHESTALESCRIPT(HGLOBAL block, DWORD ref);
 // The global block is about to go away.
 void HCACHESTALEBLOCK(HGLOBAL block);
+// As HCACHESTALESCRIPT for a compiled script that lies elsewhere than in a
+// global block of its own (an object's script in its segment).
+void HCACHESTALERANGE(const BYTE* block, DWORD size, DWORD ref);
 
 }  // extern "C"
 

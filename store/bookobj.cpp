@@ -1,0 +1,322 @@
+// The book object's properties and the messages that do not go through its
+// page and background lists: counters, next idnumbers, and what it forwards
+// to its data object and main viewer.
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "store/booklist.h"
+#include "store/bookobj_internal.h"
+#include "store/client.h"
+#include "store/pagelist.h"
+#include "store/script.h"
+
+namespace ql::store {
+
+namespace {
+
+constexpr WORD kColoursBytes = 256;
+DWORD g_windowCount = 0;
+CDBBOOKVISITPROC g_visit = nullptr;
+
+BOOL visitAdapter(OBJARG member, OBJARG words) {
+  if (g_visit && member)
+    g_visit(reinterpret_cast<BYTE*>(member) + 6, LOWORD(static_cast<DWORD>(words)), HIWORD(static_cast<DWORD>(words)));
+  return TRUE;
+}
+
+HOBJFILE fileOf(const void* p) {
+  CDBSTATUS s = 0;
+  return OBJGETFILE(&s, p);
+}
+BYTE* baseOf(const void* p) {
+  CDBSTATUS s = 0;
+  return const_cast<BYTE*>(static_cast<const BYTE*>(p)) - LOWORD(OBJOPTOOH(&s, p));
+}
+void changed(BYTE* book) { OBJTOUCH(book); }
+
+DWORD sendTo(CDBSTATUS* st, BYTE* book, OBJID id, WORD mode, WORD number, OBJARG a, OBJARG b) {
+  if (!id) {
+    *st = 66;
+    return 0;
+  }
+  WORD saved = sendMode();
+  setSendMode(mode);
+  DWORD r = OBJMSGID(st, fileOf(book), id, number, a, b);
+  setSendMode(saved);
+  return r;
+}
+OBJID viewerOf(const BYTE* book) { return ql::load32(book + BOOK_VIEWER); }
+OBJID dataObjectOf(const BYTE* book) { return ql::load32(book + BOOK_DATAOBJECT); }
+
+void markRebind(BYTE* book, bool retake) {
+  if (CDBBOOKENTRY* e = bookEntryOf(CDBFINDBOOKBYFILE(fileOf(book)))) e->fRebind = 1;
+  if (retake && bookObjectServices().rebindLayers) bookObjectServices().rebindLayers(book);
+}
+
+// A zero-terminated near text of the book; null when the offset names none.
+const char* nearText(const BYTE* book, WORD off) {
+  const BYTE* p = nearObject(book, off, 1);
+  if (!p) return nullptr;
+  return std::memchr(p, 0, objectRoom(p)) ? reinterpret_cast<const char*>(p) : nullptr;
+}
+
+WORD textSlot(WORD selector) { return selector >= 1 && selector <= 3 ? static_cast<WORD>(2 * (selector - 1)) : 0xFFFF; }
+
+bool writeRect(CDBSTATUS* st, const BYTE* book, OBJARG out) {
+  if (!out) {
+    *st = 54;
+    return false;
+  }
+  auto* r = reinterpret_cast<BYTE*>(out);
+  ql::store16(r, 0);
+  ql::store16(r + 2, 0);
+  ql::store16(r + 4, ql::load16(book + BOOK_WIDTH));
+  ql::store16(r + 6, ql::load16(book + BOOK_HEIGHT));
+  return true;
+}
+
+void setBits(BYTE* book, WORD at, BYTE mask, BYTE shift, DWORD value) {
+  book[at] = static_cast<BYTE>((book[at] & ~mask) | ((value << shift) & mask));
+}
+
+}  // namespace
+
+}  // namespace ql::store
+
+extern "C" BOOL ENUMWINSOFBOOK(OBJARG, OBJARG) {
+  ++ql::store::g_windowCount;
+  return TRUE;
+}
+
+namespace ql::store {
+
+DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
+  if (number == OBJMSG_FREE) return 0;  // its near objects go with its segment
+  if (objectRoom(book) < BOOK_RECORD_SIZE) {
+    *st = 116;
+    return 0;
+  }
+  switch (number) {
+    case 0x3094: {
+      DWORD n = ql::load32(book + BOOK_COUNTER) + 1;
+      ql::store32(book + BOOK_COUNTER, n);
+      if (!a) changed(book);
+      return n;
+    }
+    case 0x3097:
+      ql::store32(book + (a ? BOOK_NEXTPAGENO : BOOK_NEXTBKGNDNO), static_cast<DWORD>(b));
+      changed(book);
+      return 1;
+    case 0x3009: {
+      DWORD r = sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x3008, a, b);
+      if (!*st && static_cast<int32_t>(r) >= 0) changed(book);
+      return r;
+    }
+    case 0x300D:
+      return sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x300D, a, b);
+    case 0x3072:
+      return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, 0x3072, a, b);
+    case 0x3086: {
+      g_visit = reinterpret_cast<CDBBOOKVISITPROC>(a);
+      if (g_visit) sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x306A, reinterpret_cast<OBJARG>(&visitAdapter), 0);
+      g_visit = nullptr;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
+  const BYTE f1 = book[BOOK_FLAGS1], f2 = book[BOOK_FLAGS2];
+  switch (number) {
+    case 0x4004:
+    case 0x4034: return writeRect(st, book, a) ? 1 : 0;
+    case 0x4005:
+    case 0x4014:
+    case 0x405A: return sendTo(st, book, viewerOf(book), OBJMODE_GET, number, a, b);
+    case 0x4006: return (f1 >> 2) & 1;
+    case 0x4008: {
+      const BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
+      if (!c) {
+        *st = 116;
+        return 0;
+      }
+      if (!a || static_cast<DWORD>(b) < kColoursBytes) {
+        *st = 18;
+        return 0;
+      }
+      std::memcpy(reinterpret_cast<void*>(a), c, kColoursBytes);
+      return kColoursBytes;
+    }
+    case 0x4023: {
+      WORD w = 0;
+      BYTE k = 0;
+      scriptSlotOf(book, &w, &k);
+      auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
+      if (!copy) {
+        *st = 54;
+        return 0;
+      }
+      return CDBGETOBJECTSCRIPT(st, fileOf(book), book, w, k, copy, b != 0) ? 1 : 0;
+    }
+    case 0x4033: return ql::load16(book + BOOK_USERPROPS);
+    case 0x4051: {
+      WORD slot = textSlot(LOWORD(static_cast<DWORD>(a)));
+      if (slot == 0xFFFF) {
+        *st = 54;
+        return 0;
+      }
+      const char* t = nearText(book, ql::load16(book + slot));
+      return CDBTEXTTOBUFFER(st, t ? t : "", reinterpret_cast<LPSTR>(b), HIWORD(static_cast<DWORD>(a)));
+    }
+    case 0x4077: return f2 & 7;
+    case 0x4095: return ql::load16(book + BOOK_HOTWORDCOLOUR);
+    case 0x4133: return (f1 >> 4) & 3;
+    case 0x4134: return ql::load32(book + BOOK_DATAOBJECTKEY);
+    case 0x4167: return ql::load16(book + BOOK_PALETTE);
+    case 0x417B:
+    case 0x417C:
+    case 0x417D: {
+      WORD off = ql::load16(book + BOOK_DATABLOCK1 + 2 * (number - 0x417B));
+      if (!off) return 0;
+      const BYTE* p = nearObject(book, off, 2);
+      WORD n = p ? ql::load16(p) : 0;
+      if (!p || DWORD{2} + n > objectRoom(p)) {
+        *st = 116;
+        return 0;
+      }
+      if (!n) return 0;
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+      void* d = h ? GlobalLock(h) : nullptr;
+      if (!d) {
+        if (h) GlobalFree(h);
+        *st = 13;
+        return 0;
+      }
+      std::memcpy(d, p + 2, n);
+      GlobalUnlock(h);
+      return MAKELONG(n, h);
+    }
+    case 0x41B2: return (f1 >> 6) & 3;
+    case 0x41EC: return (f2 >> 3) & 1;
+    case 0x420D: {
+      g_windowCount = 0;
+      if (dataObjectOf(book)) {
+        CDBSTATUS ws = 0;
+        sendTo(&ws, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x306A,
+               reinterpret_cast<OBJARG>(&ENUMWINSOFBOOK), 0);
+      }
+      return g_windowCount;
+    }
+    case 0x4214: return MAKELONG(ql::load16(book + BOOK_WRAPUNITS), ql::load16(book + BOOK_WRAPUNITS + 2));
+    default:
+      *st = 127;
+      return 0;
+  }
+}
+
+DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
+  const auto v = static_cast<DWORD>(a);
+  switch (number) {
+    case 0x4005:
+    case 0x4014: {
+      DWORD r = sendTo(st, book, viewerOf(book), OBJMODE_SET, number, a, b);
+      if (*st) return 0;
+      if (number == 0x4005 && (book[BOOK_FLAGS1] & 4)) CDBNOTIFYCURBOOK(52, 0, 1, 1);
+      CDBNOTIFYCURBOOK(40, 0, 0, 0);
+      return r;
+    }
+    case 0x4006:
+      setBits(book, BOOK_FLAGS1, 0x04, 2, v ? 1 : 0);
+      changed(book);
+      CDBNOTIFYCURBOOK(52, 0, 0, v ? 1 : 0);
+      break;
+    case 0x4008: {
+      BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
+      if (!c) {
+        *st = 116;
+        return 0;
+      }
+      if (!a) {
+        *st = 54;
+        return 0;
+      }
+      const auto* from = reinterpret_cast<const BYTE*>(a);
+      for (WORD i = 0; i < kColoursBytes / 4; ++i) ql::store32(c + 4 * i, ql::load32(from + 4 * i) & 0x00FFFFFFu);
+      OBJTOUCH(c);
+      markRebind(book, (book[BOOK_FLAGS1] >> 6) != 0);
+      CDBNOTIFYCURBOOK(65, 0, 0, 0);
+      break;
+    }
+    case 0x4023:
+      if (!setObjectScript(st, book, reinterpret_cast<const CDBSCRIPTCOPY*>(a))) return 0;
+      break;
+    case 0x4051: {
+      WORD slot = textSlot(LOWORD(v));
+      if (slot == 0xFFFF) {
+        *st = 54;
+        return 0;
+      }
+      WORD old = ql::load16(book + slot);
+      if (old && !nearObject(book, old, 1)) old = 0;
+      WORD to = OBJNEWTEXT(st, book, old, reinterpret_cast<LPCSTR>(b));
+      if (*st) return 0;
+      ql::store16(book + slot, to);
+      changed(book);
+      break;
+    }
+    case 0x4077: setBits(book, BOOK_FLAGS2, 0x07, 0, v); changed(book); break;
+    case 0x4095: ql::store16(book + BOOK_HOTWORDCOLOUR, LOWORD(v)); changed(book); break;
+    case 0x4133: setBits(book, BOOK_FLAGS1, 0x30, 4, v); changed(book); break;
+    case 0x4167:
+      ql::store16(book + BOOK_PALETTE, LOWORD(v));
+      changed(book);
+      markRebind(book, true);
+      CDBNOTIFYCURBOOK(55, 14, 0, 0);
+      break;
+    case 0x417B:
+    case 0x417C:
+    case 0x417D: {
+      WORD at = static_cast<WORD>(BOOK_DATABLOCK1 + 2 * (number - 0x417B));
+      auto n = static_cast<DWORD>(b);
+      if (n > 65000 || (n && !a)) {
+        *st = 54;
+        return 0;
+      }
+      WORD to = 0;
+      if (n) {
+        auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, book, MAKELONG(static_cast<WORD>(n + 4), 0)));
+        if (!p) return 0;
+        ql::store16(p, static_cast<WORD>(n));
+        std::memcpy(p + 2, reinterpret_cast<const void*>(a), n);
+        to = static_cast<WORD>(p - baseOf(book));
+      }
+      WORD old = ql::load16(book + at);
+      CDBSTATUS fs = 0;
+      if (old && nearObject(book, old, 2)) OBJFREENEAR(&fs, book, old);
+      ql::store16(book + at, to);
+      changed(book);
+      break;
+    }
+    case 0x41B2:
+      setBits(book, BOOK_FLAGS1, 0xC0, 6, v);
+      changed(book);
+      markRebind(book, false);
+      CDBNOTIFYCURBOOK(69, 0, 0, v & 3);
+      break;
+    case 0x41EC: setBits(book, BOOK_FLAGS2, 0x08, 3, v ? 1 : 0); changed(book); break;
+    case 0x4214:
+      ql::store16(book + BOOK_WRAPUNITS, LOWORD(v));
+      ql::store16(book + BOOK_WRAPUNITS + 2, HIWORD(v));
+      changed(book);
+      break;
+    default:
+      *st = 127;
+      return 0;
+  }
+  CDBNOTIFYCURBOOK(40, 0, 0, 0);
+  return 1;
+}
+
+}  // namespace ql::store

@@ -1,0 +1,27 @@
+#!/bin/bash
+# qltool bookobj: book properties and page order through the book object.
+set -u
+q="$1"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+
+"$q" view new "$tmp/b.qln" 5 2 >/dev/null || fail "new book"
+out=$("$q" bookobj "$tmp/b.qln" props)
+echo "$out" | grep -q '^pagecount 5 ' || fail "pagecount: $out"
+echo "$out" | grep -q '^hotwordcolor 255 ' || fail "hotword colour of a new book: $out"
+"$q" bookobj "$tmp/b.qln" set saveonclose 2 || fail "set saveonclose"
+"$q" bookobj "$tmp/b.qln" set text1 "A title" || fail "set text1"
+out=$("$q" bookobj "$tmp/b.qln" props)
+echo "$out" | grep -q '^saveonclose 2 ' || fail "saveonclose kept: $out"
+echo "$out" | grep -q '^text1 "A title"$' || fail "text1 kept: $out"
+if "$q" bookobj "$tmp/b.qln" set pagecount 3 2>/dev/null; then fail "pagecount set"; fi
+"$q" bookobj "$tmp/b.qln" order | grep -q '^pages 0/0 1/0 2/1 3/1 4/2$' || fail "order"
+"$q" bookobj "$tmp/b.qln" move 0 9 | grep -q '^pages 1/0 2/1 3/1 4/2 0/0$' || fail "move"
+"$q" bookobj "$tmp/b.qln" order | grep -q '^pages 1/0 2/1 3/1 4/2 0/0$' || fail "move saved"
+"$q" bookobj "$tmp/b.qln" delete 3 | grep -q '^deleted page 4 and its background$' || fail "delete"
+"$q" bookobj "$tmp/b.qln" reverse | grep -q '^pages 0/0 3/1 2/1 1/0$' || fail "reverse"
+"$q" bookobj "$tmp/b.qln" props | grep -q '^backgroundcount 2 ' || fail "background count"
+"$q" view "$tmp/b.qln" last | grep -q 'idnumber 1 ' || fail "viewed after the changes"
+exit 0
