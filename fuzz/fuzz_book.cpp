@@ -8,29 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "book_file.h"
 #include "store/bookcheck.h"
 #include "store/objfile.h"
 
 namespace {
-std::string bookPath() {
-  static std::string p = [] {
-    char tmpl[] = "/tmp/qlfuzzbookXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-    return dir + "/fuzz.qln";
-  }();
-  return p;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = bookPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!qlfuzz::writeBook(data, size)) return 0;
+  const std::string path = qlfuzz::bookPath();
   CDBSTATUS st = 0;
   WORD none = 0;
   OBJINIT(&st, 0, &none);

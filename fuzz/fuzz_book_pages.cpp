@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "book_file.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -23,18 +24,6 @@ namespace {
 
 DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
-std::string bookPath() {
-  static std::string p = [] {
-    char tmpl[] = "/tmp/qlfuzzpagesXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-    return dir + "/fuzz.qln";
-  }();
-  return p;
-}
-
 WORD here(CDBHANDLE c) {
   CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState);
   return cs ? cs->hPageLayer : 0;
@@ -43,11 +32,8 @@ WORD here(CDBHANDLE c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = bookPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!qlfuzz::writeBook(data, size)) return 0;
+  const std::string path = qlfuzz::bookPath();
   static CDBHANDLE c = [] {
     CDBSTATUS st = 0;
     CDBINIT(&st);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "book_file.h"
 #include "render/classes.h"
 #include "render/patterns.h"
 #include "store/dispatch.h"
@@ -21,10 +22,7 @@
 namespace {
 void setUp() {
   static bool done = [] {
-    char tmpl[] = "/tmp/qlfuzzgobjXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+    qlfuzz::privateFolder();
     CDBSTATUS st = 0;
     WORD none = 0;
     OBJINIT(&st, 0, &none);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "book_file.h"
 #include "store/arena.h"
 #include "store/layerlist.h"
 #include "store/members.h"
@@ -34,11 +35,7 @@ namespace {
 
 HOBJFILE fileOnce() {
   static HOBJFILE f = [] {
-    char tmpl[] = "/tmp/qlfuzzmembersXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    qlfuzz::privateFolder();
     CDBSTATUS st = 0;
     WORD none = 0;
     OBJINIT(&st, 0, &none);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "book_file.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -32,11 +33,7 @@ struct Setup {
 Setup& setup() {
   static Setup s = [] {
     Setup r;
-    char tmpl[] = "/tmp/qlfuzzscriptXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    qlfuzz::privateFolder();
     CDBSTATUS st = 0;
     CDBINIT(&st);
     r.client = CDBCREATEINSTANCE(&st, noNotify, 1, 0);

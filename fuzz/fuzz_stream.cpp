@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "book_file.h"
 #include "platform/kernel.h"
 #include "store/arena.h"
 #include "store/members.h"
@@ -32,11 +33,7 @@ struct Segment {
   HOBJFILE file = 0;
   OBJID id = 0;
   Segment() {
-    char tmpl[] = "/tmp/qlfuzzstreamXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    qlfuzz::privateFolder();
     CDBSTATUS st = 0;
     WORD none = 0;
     OBJINIT(&st, 0, &none);
