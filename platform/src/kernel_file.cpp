@@ -230,6 +230,18 @@ bool storePath(OFSTRUCT* of, const std::string& dosForm) {
   return true;
 }
 
+}  // namespace
+
+bool isHeldOpen(const std::string& hostPath) {
+  int probe = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (probe < 0) return false;
+  bool busy = markHeldElsewhere(probe, kHasRead) || markHeldElsewhere(probe, kHasWrite);
+  ::close(probe);
+  return busy;
+}
+
+namespace {
+
 BYTE fixedDisk(char drive) { return GetDriveType(drive - 'A') == DRIVE_REMOTE ? 0 : 1; }
 
 bool isRemote(const std::string& host) {
