@@ -166,11 +166,12 @@ UINT findEntries(std::string_view pattern, unsigned mask, std::vector<Entry>& ou
     struct stat es{};
     if (::lstat(host.c_str(), &es) != 0) continue;
     if (S_ISLNK(es.st_mode)) {
-      // A link is followed only when it leads inside the drives; else it
-      // shows as the link itself, a plain file.
+      // A link shows as what it leads to; one that leads outside the drives,
+      // or nowhere, is not listed.
       char buf[PATH_MAX];
       struct stat ts{};
-      if (::realpath(host.c_str(), buf) && insideDrives(buf) && ::stat(buf, &ts) == 0) es = ts;
+      if (!::realpath(host.c_str(), buf) || !insideDrives(buf) || ::stat(buf, &ts) != 0) continue;
+      es = ts;
     }
     Entry entry;
     entry.name = name;
