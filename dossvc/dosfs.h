@@ -53,8 +53,12 @@ struct Located {
 // 5 when the path leads outside every drive folder.
 UINT locate(std::string_view dosPath, bool follow, Located& out);
 
-// True when a real host path lies in (or is) a drive folder.
+// True when a real host path lies in (or is) a drive folder, and not in a
+// folder that steers the system (the configuration and library folders).
 bool insideDrives(const std::string& realPath);
+// True when a host path is, or holds, one of the folders that steer the
+// system (moving it would move them).
+bool holdsProtected(const std::string& host);
 
 // DOS attributes of a host entry (R from the owner's write permission, D for
 // folders, H, S and A from the entry's stored DOS attributes, else A for

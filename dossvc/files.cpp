@@ -271,7 +271,7 @@ SHORT MOVEFILE(LPCSTR source, LPCSTR destination) {
   if (UINT err = single(source, false, from, dos::kFileNotFound)) return neg(err);
   if (UINT err = single(destination, false, to, dos::kPathNotFound)) return neg(err);
   if (!from.exists) return neg(dos::missingError(from.host));
-  if (from.isRoot || to.isRoot) return -5;
+  if (from.isRoot || to.isRoot || holdsProtected(from.host)) return -5;
   if (from.host == to.host) return 1;  // the same entry, spelt another way
   if (to.exists) return neg(dos::kFileExists);
   // A folder cannot go inside itself.

@@ -1,11 +1,13 @@
 // Path arguments of scripts: the work buffer, the name check, and the
 // confinement of every path to the folders of the drive map.
+#include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "dosfs.h"
 #include "platform/dospath.h"
@@ -31,7 +33,48 @@ bool underRoot(const std::string& real, const std::string& root) {
   return real.size() == root.size() || real[root.size()] == '/';
 }
 
+// Folders that steer the system itself and that scripts must not reach even
+// when a drive holds them: the configuration folder (the drive map lives
+// there), the installation's library folder and the library folders the
+// user lists under [Quillon] LibraryPath.
+std::vector<std::string> protectedFolders() {
+  std::vector<std::string> dirs;
+  if (std::string r = realPath(dos::configFolder()); !r.empty()) dirs.push_back(r);
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&GlobalAlloc), &info) && info.dli_fname) {
+    std::string lib = realPath(info.dli_fname);
+    size_t slash = lib.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) dirs.push_back(lib.substr(0, slash));
+  }
+  char list[1024];
+  GetPrivateProfileString("Quillon", "LibraryPath", "", list, sizeof list, "QUILLON.INI");
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    size_t semi = rest.find(';');
+    std::string_view d = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
+    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    if (d.empty()) continue;
+    std::string host = dos::resolve(d);
+    if (std::string r = host.empty() ? std::string() : realPath(host); !r.empty()) dirs.push_back(r);
+  }
+  return dirs;
+}
+
+bool inProtected(const std::string& real) {
+  for (const auto& p : protectedFolders())
+    if (underRoot(real, p)) return true;
+  return false;
+}
+
 }  // namespace
+
+bool holdsProtected(const std::string& host) {
+  for (const auto& p : protectedFolders())
+    if (underRoot(p, host)) return true;
+  return false;
+}
 
 bool workPath(LPCSTR text, std::string& out) {
   out.clear();
@@ -71,7 +114,7 @@ UINT checkName(std::string_view path, bool wildLast) {
 }
 
 bool insideDrives(const std::string& real) {
-  if (real.empty()) return false;
+  if (real.empty() || inProtected(real)) return false;
   for (char d = 'A'; d <= 'Z'; ++d) {
     std::string root;
     if (dos::driveRoot(d, root) != dos::kOk) continue;
@@ -92,6 +135,7 @@ UINT locate(std::string_view dosPath, bool follow, Located& out) {
   if (out.isRoot) {
     std::string real = realPath(host);
     if (real.empty()) return dos::kPathNotFound;
+    if (inProtected(real)) return dos::kAccessDenied;
     out.host = real;
     out.exists = true;
     return dos::kOk;
@@ -108,6 +152,7 @@ UINT locate(std::string_view dosPath, bool follow, Located& out) {
   std::string named = (realParent == "/" ? "" : realParent) + "/" + name;
   out.exists = ::lstat(named.c_str(), &st) == 0;
   out.host = named;
+  if (inProtected(named)) return dos::kAccessDenied;
   if (follow && out.exists && S_ISLNK(st.st_mode)) {
     std::string real = realPath(named);
     if (real.empty()) {

@@ -119,3 +119,31 @@ TEST_F(DosConfinement, NamesThatDosCannotHoldAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// With C: the home folder, the configuration folder (which holds the drive
+// map) and the library folders lie on a drive; scripts still cannot reach them.
+using DosSystemFolders = DosTest;
+
+TEST_F(DosSystemFolders, TheConfigurationAndLibraryFoldersAreOutOfReach) {
+  writeFile(home_ + "/libs/libx.so", "code");
+  writeFile(home_ + "/a.txt", "a");
+  writeFile(config() + "/QUILLON.INI", "[Quillon]\nLibraryPath=C:\\LIBS\n");
+  std::string before = readFile(config() + "/QUILLON.INI");
+  EXPECT_EQ(FILEEXISTS("C:\\A.TXT"), 1);
+  EXPECT_EQ(FILEEXISTS("C:\\CFG\\QUILLON\\QUILLON.INI"), -5);
+  EXPECT_EQ(COPYFILE("C:\\A.TXT", "C:\\CFG\\QUILLON\\QUILLON.INI"), -5);
+  EXPECT_EQ(REMOVEFILE("C:\\CFG\\QUILLON\\QUILLON.INI"), -5);
+  EXPECT_EQ(MOVEFILE("C:\\CFG", "C:\\OLD"), -5) << "nor moved away with a folder that holds it";
+  EXPECT_EQ(MOVEFILE("C:\\CFG\\QUILLON", "C:\\OLD"), -5);
+  EXPECT_EQ(COPYFILE("C:\\A.TXT", "C:\\LIBS\\LIBY.SO"), -5);
+  EXPECT_EQ(REMOVEFILE("C:\\LIBS\\LIBX.SO"), -5);
+  EXPECT_EQ(MOVEFILE("C:\\LIBS", "C:\\L2"), -5);
+  EXPECT_EQ(text(GETFILELIST("C:\\CFG\\QUILLON\\*.*")), "#-5");
+  EXPECT_EQ(readFile(config() + "/QUILLON.INI"), before);
+  EXPECT_TRUE(exists(home_ + "/libs/libx.so"));
+  EXPECT_FALSE(exists(home_ + "/libs/LIBY.SO"));
+}
+
+}  // namespace
