@@ -1,0 +1,68 @@
+// The Windows services library: display metrics, profile values, colour
+// conversion, coordinate conversion between page units (twips), client and
+// screen pixels, yielding and module paths, for scripts that declare these
+// routines and call them by name.
+//
+// Results: a text result carries a global memory handle of NUL-terminated
+// text (owned by the caller) in its low word, or 0 there and a negative
+// code in its high word: -1 missing argument or not found, -20 out of
+// memory, -30 not a window, -99 coordinate text that does not parse.
+// See docs/windows-services.md.
+#pragma once
+
+#include "platform/types.h"
+
+extern "C" {
+
+BOOL WINLIBMAIN(HINSTANCE instance);
+
+// Display metrics of a memory device context compatible with the screen.
+SHORT HORIZONTALDISPLAYSIZE(void);
+SHORT VERTICALDISPLAYSIZE(void);
+SHORT HORIZONTALDISPLAYRES(void);
+SHORT VERTICALDISPLAYRES(void);
+SHORT DISPLAYLOGPIXELSX(void);
+SHORT DISPLAYLOGPIXELSY(void);
+SHORT DISPLAYBITSPERPIXEL(void);
+SHORT DISPLAYCOLORPLANES(void);
+SHORT DISPLAYASPECTX(void);
+SHORT DISPLAYASPECTY(void);
+SHORT DISPLAYASPECTXY(void);
+
+// Coordinates: "x,y" points and "left,top,right,bottom" rectangles.
+DWORD SCREENFROMCLIENT(HWND window, LPCSTR coordinates);
+DWORD CLIENTFROMSCREEN(HWND window, LPCSTR coordinates);
+DWORD CLIENTFROMPAGE(LPCSTR origin, SHORT scale, LPCSTR coordinates);
+DWORD PAGEFROMCLIENT(LPCSTR origin, SHORT scale, LPCSTR coordinates);
+DWORD SCREENFROMPAGE(HWND window, LPCSTR origin, SHORT scale, LPCSTR coordinates);
+DWORD PAGEFROMSCREEN(HWND window, LPCSTR origin, SHORT scale, LPCSTR coordinates);
+SHORT XPIXELSFROMUNITS(SHORT v);
+SHORT YPIXELSFROMUNITS(SHORT v);
+SHORT XUNITSFROMPIXELS(SHORT v);
+SHORT YUNITSFROMPIXELS(SHORT v);
+
+// Colours: hue in degrees, lightness and saturation in percent.
+DWORD RGBTOHLS(SHORT red, SHORT green, SHORT blue);
+DWORD HLSTORGB(double hue, double lightness, double saturation);
+
+// Profile values.
+DWORD GETWININIVAR(LPCSTR section, LPCSTR key);
+DWORD GETINIVAR(LPCSTR section, LPCSTR key, LPCSTR file);
+SHORT SETWININIVAR(LPCSTR section, LPCSTR key, LPCSTR value);
+SHORT SETINIVAR(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// Yielding.
+SHORT YIELDAPP(void);
+SHORT MMYIELDAPP(void);
+
+// Modules.
+DWORD GETMODULEPATH(LPCSTR module);
+
+}  // extern "C"
+
+namespace ql::winsvc {
+HINSTANCE libraryInstance();
+// The screen's pixels per inch as the conversions use them (read once).
+int pixelsPerInchX();
+int pixelsPerInchY();
+}  // namespace ql::winsvc
