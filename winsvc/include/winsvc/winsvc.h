@@ -55,6 +55,12 @@ SHORT SETINIVAR(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 SHORT YIELDAPP(void);
 SHORT MMYIELDAPP(void);
 
+// Keystrokes: plays a key text to this program's windows; 0 or an error
+// code (1 unclosed brace, 2 unknown key name, 3 unclosed group, 4 repeat
+// count 0, 5 more than 2,048 events, 6 no playback hook).
+SHORT SENDKEYS(LPCSTR keys, SHORT wait);
+LRESULT JRNLPLAYBACKHOOK(int code, WPARAM wParam, LPARAM lParam);
+
 // Modules.
 DWORD GETMODULEPATH(LPCSTR module);
 
