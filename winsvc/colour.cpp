@@ -86,7 +86,12 @@ DWORD RGBTOHLS(SHORT red, SHORT green, SHORT blue) {
   auto component = [](SHORT c) { return std::clamp<int>(c, 0, 255); };
   long h, l, s;
   rgbToHls(component(red), component(green), component(blue), h, l, s);
-  return textResult(std::to_string(h) + "," + percentText(l) + "," + percentText(s));
+  std::string t = std::to_string(h);
+  t += ',';
+  t += percentText(l);
+  t += ',';
+  t += percentText(s);
+  return textResult(t);
 }
 
 DWORD HLSTORGB(double hue, double lightness, double saturation) {

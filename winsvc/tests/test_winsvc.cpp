@@ -197,3 +197,22 @@ TEST_F(WinServices, YieldingAndModules) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kScalableSizes = ",8,10,12,14,16,18,20,22,24,26,28,30,32,34,36,38,40,42,44,46,48,50,52,54,56,58,60,62,64,66,68,70,72";
+
+TEST_F(WinServices, FontLists) {
+  EXPECT_EQ(text(DISPLAYFONTS("Arial")), std::string("Arial") + kScalableSizes);
+  std::string all = text(DISPLAYFONTS(""));
+  EXPECT_EQ(all.substr(0, all.find("\r\n")), std::string("Arial") + kScalableSizes);
+  size_t lines = 1;
+  for (size_t p = all.find("\r\n"); p != std::string::npos; p = all.find("\r\n", p + 2)) ++lines;
+  EXPECT_GE(lines, 3u);
+  EXPECT_NE(all.find("\r\nSystem,"), std::string::npos) << "raster faces list their point sizes";
+  EXPECT_EQ(text(PRINTERFONTS("")), "#-1") << "no printer set up";
+  EXPECT_EQ(SETWININIVAR("windows", "device", "Virtual Printer,PDF,FILE:"), 1);
+  EXPECT_EQ(text(PRINTERFONTS("Courier New")), std::string("Courier New") + kScalableSizes);
+}
+
+}  // namespace

@@ -29,6 +29,11 @@ SHORT DISPLAYASPECTX(void);
 SHORT DISPLAYASPECTY(void);
 SHORT DISPLAYASPECTXY(void);
 
+// Font lists: one line a family (CR LF between), the face name and then
+// its sizes, comma separated; with a face name, that family's line only.
+DWORD DISPLAYFONTS(LPCSTR face);
+DWORD PRINTERFONTS(LPCSTR face);
+
 // Coordinates: "x,y" points and "left,top,right,bottom" rectangles.
 DWORD SCREENFROMCLIENT(HWND window, LPCSTR coordinates);
 DWORD CLIENTFROMSCREEN(HWND window, LPCSTR coordinates);
