@@ -114,3 +114,71 @@ TEST(SendKeysPlayback, KeysReachTheFocusWindow) {
 }
 
 }  // namespace
+
+#include "../menutext.h"
+
+namespace {
+
+using ql::winsvc::MenuItem;
+
+std::string shape(const std::vector<MenuItem>& items) {
+  std::string s;
+  for (const auto& m : items) {
+    if (!s.empty()) s += ' ';
+    s += std::to_string(m.id);
+    s += ':';
+    s += m.separator ? std::string(1, '-') : m.text;
+    if (m.flags) {
+      s += '/';
+      s += std::to_string(m.flags);
+    }
+    if (m.submenu) {
+      s += '[';
+      s += shape(m.items);
+      s += ']';
+    }
+  }
+  return s;
+}
+
+TEST(PopMenuText, ItemsSubmenusAndPrefixes) {
+  struct Case { const char* text; const char* want; UINT count; } cases[] = {
+      {"Open,Save,,Quit", "1:Open 2:Save 3:- 4:Quit", 4},
+      {"One\r\nTwo\rThree", "1:One 2:Two 3:Three", 3},
+      {"{File,New,Open,},Help", "1:File[2:New 3:Open] 5:Help", 5},
+      {"|Bar,\\Col,(Grey,*Check,|(*All", "1:Bar/32 2:Col/64 3:Grey/1 4:Check/8 5:All/41", 5},
+      {"((paren,**star", "1:(paren 2:*star", 2},
+      {"{A,{B,x,},y,}", "1:A[2:B[3:x] 5:y]", 6},
+  };
+  for (const auto& c : cases) {
+    UINT count = 0;
+    EXPECT_EQ(shape(ql::winsvc::parseMenuText(c.text, count)), c.want) << c.text;
+    EXPECT_EQ(count, c.count) << c.text;
+  }
+  UINT count = 0;
+  auto items = ql::winsvc::parseMenuText(std::string(300, 'x'), count);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text.size(), 127u) << "an item's text is at most 127 characters";
+}
+
+TEST(PopMenuRun, KeysChooseAnItem) {
+  ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
+  WNDCLASS wc{};
+  wc.lpfnWndProc = recorder;
+  wc.lpszClassName = "QlPopMenuTest";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("QlPopMenuTest", "m", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, 0, 0, 0, nullptr);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(POPMENU(0x7777, "0,0", 1, "0,0", "A", ""), -13);
+  EXPECT_EQ(POPMENU(w, "0,0", 1, "0,0", "", ""), -13);
+  EXPECT_EQ(POPMENU(w, "0,0", 1, "x", "A", ""), -14);
+  EXPECT_EQ(POPMENU(w, "0,0", 1, "0,0", "A", "1,2"), -14);
+  EXPECT_EQ(SENDKEYS("{keyDownArrow}{keyDownArrow}~", 0), 0);
+  EXPECT_EQ(POPMENU(w, "0,0", 1, "720,720", "First,,Second,Third", ""), 3)
+      << "the separator takes a number and is passed over";
+  EXPECT_EQ(SENDKEYS("{keyEscape}", 0), 0);
+  EXPECT_EQ(POPMENU(w, "0,0", 1, "720,720", "First,Second", ""), 0) << "nothing chosen";
+  DestroyWindow(w);
+}
+
+}  // namespace

@@ -60,6 +60,11 @@ SHORT SETINIVAR(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 SHORT YIELDAPP(void);
 SHORT MMYIELDAPP(void);
 
+// Pop-up menu from text at a page position of a window: the chosen item's
+// number, 0 when nothing was chosen; -13 not a window or an empty text, -14
+// origin or position that does not parse, -8 no menu window, -2 no menu.
+SHORT POPMENU(HWND window, LPCSTR origin, SHORT scale, LPCSTR position, LPCSTR menuText, LPCSTR keepOpen);
+
 // Keystrokes: plays a key text to this program's windows; 0 or an error
 // code (1 unclosed brace, 2 unknown key name, 3 unclosed group, 4 repeat
 // count 0, 5 more than 2,048 events, 6 no playback hook).
