@@ -128,3 +128,21 @@ DWORD GETMODULEPATH(LPCSTR module) {
 }
 
 }  // extern "C"
+
+#include "platform/toolhelp.h"
+
+extern "C" {
+
+DWORD GETMODULELIST(void) {
+  MODULEENTRY e{};
+  e.dwSize = sizeof e;
+  std::string names;
+  for (BOOL more = ModuleFirst(&e); more; more = ModuleNext(&e)) {
+    if (!names.empty()) names += ',';
+    names += e.szModule;
+  }
+  if (names.empty()) return errorResult(kMissing);
+  return textResult(names);
+}
+
+}  // extern "C"

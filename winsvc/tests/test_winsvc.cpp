@@ -192,6 +192,24 @@ TEST_F(WinServices, YieldingAndModules) {
   EXPECT_EQ(YIELDAPP(), 0);
   EXPECT_EQ(text(GETMODULEPATH("")), "#-1");
   EXPECT_EQ(text(GETMODULEPATH("NOSUCHMODULE")), "#-1");
+  std::string list = text(GETMODULELIST());
+  ASSERT_FALSE(list.empty());
+  ASSERT_NE(list[0], '#');
+  size_t withFile = 0;
+  for (size_t at = 0; at <= list.size();) {
+    size_t comma = list.find(',', at);
+    std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? list.size() + 1 : comma + 1;
+    ASSERT_LE(name.size(), 9u) << "the module list holds names of up to nine characters";
+    if (name.size() == 9) continue;  // possibly cut short
+    ASSERT_TRUE(GetModuleHandle(name.c_str())) << name;
+    char buf[128];
+    int n = GetModuleFileName(GetModuleHandle(name.c_str()), buf, sizeof buf);
+    std::string path = text(GETMODULEPATH(name.c_str()));
+    EXPECT_EQ(path, n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("#-1")) << name;
+    if (n > 0) ++withFile;
+  }
+  EXPECT_GE(withFile, 1u) << "the program itself has its file";
   EXPECT_EQ(WINLIBMAIN(0x42), 1);
   EXPECT_EQ(ql::winsvc::libraryInstance(), 0x42);
 }

@@ -73,6 +73,8 @@ LRESULT JRNLPLAYBACKHOOK(int code, WPARAM wParam, LPARAM lParam);
 
 // Modules.
 DWORD GETMODULEPATH(LPCSTR module);
+// The names of all loaded modules, comma separated, first to last.
+DWORD GETMODULELIST(void);
 
 }  // extern "C"
 
