@@ -45,6 +45,7 @@ const Export kExports[] = {
     {"SETINIVAR", 4, false, [](const std::string* a) -> long { return SETINIVAR(S(0), S(1), S(2), S(3)); }},
     {"DISPLAYFONTS", 1, true, [](const std::string* a) -> long { return DISPLAYFONTS(S(0)); }},
     {"PRINTERFONTS", 1, true, [](const std::string* a) -> long { return PRINTERFONTS(S(0)); }},
+    {"GETFILEVERSION", 1, true, [](const std::string* a) -> long { return GETFILEVERSION(S(0)); }},
     {"GETMODULELIST", 0, true, [](const std::string*) -> long { return GETMODULELIST(); }},
     {"GETMODULEPATH", 1, true, [](const std::string* a) -> long { return GETMODULEPATH(S(0)); }},
 };

@@ -71,6 +71,11 @@ SHORT POPMENU(HWND window, LPCSTR origin, SHORT scale, LPCSTR position, LPCSTR m
 SHORT SENDKEYS(LPCSTR keys, SHORT wait);
 LRESULT JRNLPLAYBACKHOOK(int code, WPARAM wParam, LPARAM lParam);
 
+// The version information of an NE or PE file as "Key=Value" lines; a
+// bare name is looked for along the search path. -(DOS error) when the file
+// cannot be opened, -30 when it holds no version information.
+DWORD GETFILEVERSION(LPCSTR file);
+
 // Modules.
 DWORD GETMODULEPATH(LPCSTR module);
 // The names of all loaded modules, comma separated, first to last.
