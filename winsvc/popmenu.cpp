@@ -17,6 +17,8 @@ constexpr int kBadPosition = -14;
 constexpr int kNoMenuWindow = -8;
 constexpr int kNoMenu = -2;
 constexpr const char* kMenuClass = "QLNDLLPOPMENU";
+// Submenus nest at most this deep; a deeper opener is an ordinary item.
+constexpr size_t kMaxMenuDepth = 16;
 
 std::vector<std::string> splitItems(std::string_view text) {
   std::vector<std::string> items;
@@ -113,7 +115,7 @@ std::vector<MenuItem> parseMenuText(std::string_view text, UINT& count) {
       open.pop_back();
       continue;
     }
-    if (!s.empty() && s[0] == '{') {
+    if (!s.empty() && s[0] == '{' && open.size() <= kMaxMenuDepth) {
       MenuItem m = itemOf(s.substr(1), count);
       m.separator = false;
       m.submenu = true;

@@ -99,6 +99,16 @@ class Parser {
 
   // One key, a braced name or a group, with the modifiers before it.
   int item() {
+    // Modifiers and groups nest; deeper than the event buffer could ever
+    // take is refused as too many events.
+    if (depth_ >= 1025) return 5;
+    ++depth_;
+    int e = itemAt();
+    --depth_;
+    return e;
+  }
+
+  int itemAt() {
     char c = t_[i_];
     if (c == '+' || c == '^' || c == '%') {
       ++i_;
@@ -171,6 +181,7 @@ class Parser {
   std::vector<KeyEvent>& out_;
   size_t i_ = 0;
   int shiftDepth_ = 0;
+  int depth_ = 0;
 };
 
 // The playback in progress.

@@ -71,6 +71,10 @@ TEST(SendKeysText, Errors) {
   EXPECT_EQ(code, 0) << "2,048 events fit";
   events("{a 1025}", &code);
   EXPECT_EQ(code, 5);
+  events(std::string(100000, '+').c_str(), &code);
+  EXPECT_EQ(code, 5) << "modifiers nested past what the buffer holds";
+  events(std::string(100000, '(').c_str(), &code);
+  EXPECT_EQ(code, 5);
   EXPECT_EQ(SENDKEYS("{nokey}", 0), 2) << "nothing is played when the text is wrong";
   EXPECT_FALSE(ql::winsvc::playbackRunning());
 }
@@ -156,6 +160,13 @@ TEST(PopMenuText, ItemsSubmenusAndPrefixes) {
     EXPECT_EQ(count, c.count) << c.text;
   }
   UINT count = 0;
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += "{s,";
+  auto nested = ql::winsvc::parseMenuText(deep, count);
+  EXPECT_EQ(count, 50001u);
+  size_t depth = 0;
+  for (const auto* level = &nested; !level->empty(); level = &level->front().items) ++depth;
+  EXPECT_EQ(depth, 17u) << "submenus nest at most sixteen deep";
   auto items = ql::winsvc::parseMenuText(std::string(300, 'x'), count);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].text.size(), 127u) << "an item's text is at most 127 characters";
