@@ -37,4 +37,7 @@ void hlsToRgb(long hue, long lightness, long saturation, int& r, int& g, int& b)
 // refuses QUILLON.INI, whose settings steer the system (drives, libraries).
 bool profileFileAllowed(std::string_view file, bool write);
 
+// The reader's main window among the current task's top-level windows, or 0.
+HWND readerWindow();
+
 }  // namespace ql::winsvc

@@ -220,6 +220,25 @@ namespace {
 
 const char* kScalableSizes = ",8,10,12,14,16,18,20,22,24,26,28,30,32,34,36,38,40,42,44,46,48,50,52,54,56,58,60,62,64,66,68,70,72";
 
+TEST_F(WinServices, TheReaderWindowIsFoundAmongTheTasksWindows) {
+  EXPECT_EQ(ql::winsvc::readerWindow(), 0) << "no reader window yet";
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "QLNMain";
+  RegisterClass(&wc);
+  HWND reader = CreateWindow("QLNMain", "", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, 0, nullptr);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(ql::winsvc::readerWindow(), reader);
+  HWND out = 0;
+  LPARAM token = PlatformLParamFromPtr(&out);
+  EXPECT_EQ(ZWINDOWFROMTASK(window_, token), TRUE) << "another class goes on";
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(ZWINDOWFROMTASK(reader, token), FALSE);
+  EXPECT_EQ(out, reader);
+  PlatformReleaseLParam(token);
+  DestroyWindow(reader);
+}
+
 TEST_F(WinServices, FontLists) {
   EXPECT_EQ(text(DISPLAYFONTS("Arial")), std::string("Arial") + kScalableSizes);
   std::string all = text(DISPLAYFONTS(""));

@@ -76,6 +76,10 @@ LRESULT JRNLPLAYBACKHOOK(int code, WPARAM wParam, LPARAM lParam);
 // cannot be opened, -30 when it holds no version information.
 DWORD GETFILEVERSION(LPCSTR file);
 
+// Window enumeration callback: stores the reader's main window (class
+// "QLNMain") through the window word `found` points to and stops (0).
+BOOL ZWINDOWFROMTASK(HWND window, LPARAM found);
+
 // Modules.
 DWORD GETMODULEPATH(LPCSTR module);
 // The names of all loaded modules, comma separated, first to last.
