@@ -107,6 +107,11 @@ UINT openSource(const Located& at, int& fd, struct stat& st) {
     fd = -1;
     return dos::kAccessDenied;
   }
+  if (dos::deniesAccess(at.host, true, false)) {
+    ::close(fd);
+    fd = -1;
+    return dos::kSharingViolation;  // another handle denies reading
+  }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return dos::kOk;

@@ -154,6 +154,13 @@ TEST_F(DosFiles, CopyOntoAnOpenFileIsRefused) {
   EXPECT_EQ(MOVEFILE("C:\\BOOK.QLN", "C:\\B.QLN"), -32);
   _lclose(f);
   EXPECT_EQ(readFile(c_ + "/book.qln"), "open book");
+  f = _lopen("C:\\BOOK.QLN", OF_READWRITE | OF_SHARE_EXCLUSIVE);
+  ASSERT_NE(f, HFILE_ERROR);
+  EXPECT_EQ(COPYFILE("C:\\BOOK.QLN", "C:\\COPY.QLN"), -32) << "a file opened for itself alone is not read";
+  EXPECT_EQ(SETFILEDATE("C:\\BOOK.QLN", "01/01/95", ""), 0);
+  EXPECT_FALSE(exists(c_ + "/COPY.QLN"));
+  _lclose(f);
+  EXPECT_EQ(COPYFILE("C:\\BOOK.QLN", "C:\\COPY.QLN"), 1);
   EXPECT_EQ(REMOVEFILE("C:\\BOOK.QLN"), 1);
 }
 

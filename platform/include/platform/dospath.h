@@ -106,6 +106,9 @@ int hostDescriptor(HFILE f);
 // holds the host file, so that deleting, renaming or replacing it would pull
 // it away from under that handle.
 bool isHeldOpen(const std::string& hostPath);
+// True when an open handle of this or another program denies others the
+// access asked for (read, write), as its share mode says.
+bool deniesAccess(const std::string& hostPath, bool read, bool write);
 
 // Drops cached profile files and the drive map (tests that change the
 // environment call this).
