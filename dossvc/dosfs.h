@@ -59,6 +59,9 @@ bool insideDrives(const std::string& realPath);
 // True when a host path is, or holds, one of the folders that steer the
 // system (moving it would move them).
 bool holdsProtected(const std::string& host);
+// The real paths of those folders, and whether a real path lies in one.
+std::vector<std::string> systemFolders();
+bool inSystemFolder(const std::string& realPath, const std::vector<std::string>& folders);
 
 // DOS attributes of a host entry (R from the owner's write permission, D for
 // folders, H, S and A from the entry's stored DOS attributes, else A for

@@ -157,6 +157,7 @@ UINT findEntries(std::string_view pattern, unsigned mask, std::vector<Entry>& ou
 
   DIR* d = ::opendir(dir.host.c_str());
   if (!d) return dos::fromErrno(errno);
+  const std::vector<std::string> system = systemFolders();
   while (dirent* e = ::readdir(d)) {
     std::string_view hostName = e->d_name;
     if (hostName == "." || hostName == "..") continue;
@@ -172,6 +173,8 @@ UINT findEntries(std::string_view pattern, unsigned mask, std::vector<Entry>& ou
       struct stat ts{};
       if (!::realpath(host.c_str(), buf) || !insideDrives(buf) || ::stat(buf, &ts) != 0) continue;
       es = ts;
+    } else if (S_ISDIR(es.st_mode) && inSystemFolder(host, system)) {
+      continue;  // the folders that steer the system are not shown
     }
     Entry entry;
     entry.name = name;

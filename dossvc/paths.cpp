@@ -70,6 +70,14 @@ bool inProtected(const std::string& real) {
 
 }  // namespace
 
+bool inSystemFolder(const std::string& real, const std::vector<std::string>& folders) {
+  for (const auto& p : folders)
+    if (underRoot(real, p)) return true;
+  return false;
+}
+
+std::vector<std::string> systemFolders() { return protectedFolders(); }
+
 bool holdsProtected(const std::string& host) {
   for (const auto& p : protectedFolders())
     if (underRoot(p, host)) return true;

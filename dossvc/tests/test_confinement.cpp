@@ -141,6 +141,8 @@ TEST_F(DosSystemFolders, TheConfigurationAndLibraryFoldersAreOutOfReach) {
   EXPECT_EQ(REMOVEFILE("C:\\LIBS\\LIBX.SO"), -5);
   EXPECT_EQ(MOVEFILE("C:\\LIBS", "C:\\L2"), -5);
   EXPECT_EQ(text(GETFILELIST("C:\\CFG\\QUILLON\\*.*")), "#-5");
+  EXPECT_EQ(text(GETDIRECTORYONLYLIST("C:\\CFG", "", "")), "#-2") << "nor listed";
+  EXPECT_EQ(text(GETDIRECTORYONLYLIST("C:\\", "", "")), "cfg") << "the folder that holds one is; a library folder is not";
   EXPECT_EQ(readFile(config() + "/QUILLON.INI"), before);
   EXPECT_TRUE(exists(home_ + "/libs/libx.so"));
   EXPECT_FALSE(exists(home_ + "/libs/LIBY.SO"));
