@@ -2,8 +2,9 @@
 //
 // The start sets up the library's local heap in its data segment and keeps
 // the instance handle for the routines that load the library's resources.
-// Context help (the global help message) and mouse tracking join the start
-// after the heap; the exit ends mouse tracking and the effects engine.
+// Context help (the global help message), mouse tracking and the 3-D dialog
+// look join the start after the heap; the exit ends mouse tracking, the
+// effects engine and the 3-D look (its hooks and registrations).
 #include "ql30utl/libmain.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/fx.h"
 #include "ql30utl/help.h"
+#include "ql30utl/look3d.h"
 #include "ql30utl/mtrack.h"
 #include "ql30utl/ole.h"
 
@@ -57,6 +59,7 @@ BOOL UTILLIBMAIN(HINSTANCE instance, UINT dataSegment, UINT heapSize) {
   g_dataSegment = dataSegment;
   if (!HELPINIT()) return 0;
   if (ORVAMTRKINIT(instance) != 0) return 0;
+  if (!ql::utl::look3d::libraryStart()) return 0;
   return 1;
 }
 
@@ -66,7 +69,10 @@ int WEP(int) {
   return 1;
 }
 
-void REUSEEXIT(void) { ORVAQLNFXEXIT(); }
+void REUSEEXIT(void) {
+  ORVAQLNFXEXIT();
+  ql::utl::look3d::libraryExit();
+}
 
 BOOL INITQLNFX(void) { return ORVAQLNFXINIT(ql::utl::libraryInstance()); }
 

@@ -7,6 +7,7 @@
 
 #include "platform/dospath.h"
 #include "platform/kernel.h"
+#include "store/bookfont.h"
 #include "store/booklist_internal.h"
 #include "store/client_internal.h"
 #include "store/dispatch.h"
@@ -65,6 +66,13 @@ BOOL loadBook(CDBSTATUS* st, WORD entry) {
   }
   if (s.prepareBook && !s.prepareBook(st, entry)) {
     unloadBook(e);
+    return FALSE;
+  }
+  // The fonts of the book's font table are made while the book is loaded.
+  if (!CDBLOCKBOOKFONTS(st, entry, e.lpBook)) {
+    CDBSTATUS us = 0;
+    OBJUNLOCK(&us, e.lpBook);
+    e.lpBook = nullptr;
     return FALSE;
   }
   if (OBJID data = dataObjectId(e.lpBook)) {
@@ -231,7 +239,10 @@ void unloadBook(CDBBOOKENTRY& e) {
     OBJUNLOCK(&us, e.lpBookData);
     e.lpBookData = nullptr;
   }
-  if (e.lpBook) OBJUNLOCK(&us, e.lpBook);
+  if (e.lpBook) {
+    CDBUNLOCKBOOKFONTS(e.lpBook);
+    OBJUNLOCK(&us, e.lpBook);
+  }
   e.lpBook = nullptr;
 }
 

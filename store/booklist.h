@@ -151,6 +151,9 @@ struct BookServices {
   CDBCONVERTPROC (*loadConverter)(HINSTANCE* library);
 };
 BookServices setBookServices(const BookServices& services);
+// The services the book list starts with: the book class's maker of a new
+// book (a first page on a new background) and the layer tables.
+BookServices defaultBookServices();
 const BookServices& bookServices();
 
 // Frees every entry and the book files they hold, for tests.

@@ -17,7 +17,7 @@ struct BookList {
   bool converting = false;   // a converter call is under way
   bool clearing = false;     // CDBCLEARBOOKREFS is under way
   bool queryPending = false; // a mode-0 save query waits for CDBMULTISAVE
-  BookServices services{};
+  BookServices services = defaultBookServices();
 };
 BookList& books();
 

@@ -195,6 +195,9 @@ struct ClientServices {
   DWORD (*layerMetrics)(WORD index);  // counters of the layer tables, 1 to 10
 };
 ClientServices setClientServices(const ClientServices& services);
+// The services the store starts with: the layer tables and the reference
+// values of the store itself.
+ClientServices defaultClientServices();
 const ClientServices& clientServices();
 
 // The book routines record a client state's book and its book state.

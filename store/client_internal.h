@@ -20,7 +20,7 @@ struct Clients {
   std::map<WORD, IMDISPLAY> displays;
   CDBHANDLE lockHolder = 0;
   CDBCONTEXT ctx;
-  ClientServices services{};
+  ClientServices services = defaultClientServices();
 };
 Clients& clients();
 

@@ -15,7 +15,7 @@ typedef DWORD (*OBJCLASSPROC)(CDBSTATUS* st, void* object, WORD number, OBJARG a
 
 enum : WORD { OBJMODE_MESSAGE = 0, OBJMODE_GET = 1, OBJMODE_SET = 2 };
 enum : WORD { OBJMSG_FREE = 10, OBJMSG_TYPE = 13 };
-constexpr WORD OBJ_MAXTYPE = 40;
+constexpr WORD OBJ_MAXTYPE = 42;  // 40 to 42: the resource objects
 
 struct OBJCLASS {
   OBJCLASSPROC procs[3] = {nullptr, nullptr, nullptr};  // by send mode
@@ -42,6 +42,11 @@ WORD sendMode();
 // Called when every loaded segment is locked and room is still needed: the
 // compiled-handler cache gives its memory back.
 void setHandlerPurgeHook(void (*hook)());
+// Called with the memory of every segment read from the book file itself (not
+// from the work file), before anyone uses it: run-time caches that a saved
+// record may still hold are cleared there.
+using SegmentLoadHook = void (*)(uint8_t* base, DWORD memSize);
+void setSegmentLoadHook(SegmentLoadHook hook);
 // Limits of the loaded-segment cache: a byte budget and a number of segments.
 void setCacheLimits(DWORD budget, size_t capacity);
 bool segmentFreed(const void* p);

@@ -8,6 +8,8 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "store/client_internal.h"
+#include "store/pagelist.h"
+#include "store/resmgr.h"
 #include "store/objstore_internal.h"
 #include "store/status.h"
 #include "values/hcache.h"
@@ -96,6 +98,7 @@ BYTE start(StartState& s) {
 
   CDBSTATUS st = 0;
   OBJINIT(&st, 7, kKeepTypes);
+  installPageListClasses();
   if (st) return st;
 
   DOSGETDATETIME(s.startStamp.data());
@@ -332,6 +335,8 @@ BOOL CDBDESTROYINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   freeInstanceRecord(instance);
   CDBCONTEXT& x = clients().ctx;
   if (x.hClientState == own) x.hClientState = 0;
+  // The last instance gone: the resource-type libraries stop and unload.
+  if (clients().nInstances == 0) RESMGRFREEFILTERS();
   return TRUE;
 }
 

@@ -50,6 +50,9 @@ OBJID OBJOPTOOH(CDBSTATUS* st, const void* object);
 WORD OBJPRINCIPALOO(CDBSTATUS* st, const void* inSegment);
 HOBJFILE OBJGETFILE(CDBSTATUS* st, const void* inSegment);
 DWORD OBJSEGSTATE(CDBSTATUS* st, const void* inSegment);
+// Data bytes of the near object at `offset` (its type word not counted);
+// 0 with status 116 when no object in use starts there.
+WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset);
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id);
 WORD OBJSEGFREEPERCENT(CDBSTATUS* st, HOBJFILE file, OBJID id);
 

@@ -11,6 +11,7 @@ namespace ql::store {
 
 namespace {
 void (*g_purgeHandlers)() = nullptr;
+SegmentLoadHook g_loadHook = nullptr;
 
 constexpr DWORD kMinSegMemory = 4096;  // keeps room to grow in place up to 64 KB while locked
 
@@ -220,6 +221,7 @@ bool createSegment(CDBSTATUS* st, HOBJFILE fh, ObjFile& f, WORD type, DWORD aren
 }  // namespace
 
 void setHandlerPurgeHook(void (*hook)()) { g_purgeHandlers = hook; }
+void setSegmentLoadHook(SegmentLoadHook hook) { g_loadHook = hook; }
 
 DWORD LoadedSeg::memSize() const { return 8u + arena::size(base); }
 
@@ -274,6 +276,7 @@ WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e) {
     return 0;
   }
   ql::store16(seg->base, fh);
+  if (g_loadHook && !e.blk.workPos) g_loadHook(seg->base, memSize);
   touch(*seg);
   WORD h = registerSeg(std::move(seg));
   ql::store16(segOf(h)->base + 2, h);
@@ -575,6 +578,18 @@ DWORD OBJSEGSTATE(CDBSTATUS* st, const void* inSegment) {
   WORD h = 0;
   LoadedSeg* s = segForPointer(st, inSegment, &h);
   return s ? MAKELONG(s->changed ? 1 : 0, h) : 0;
+}
+
+WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
+  *st = 0;
+  LoadedSeg* s = segForPointer(st, inSegment);
+  if (!s) return 0;
+  WORD blk = arena::blockOfObject(s->base, offset);
+  if (!blk) {
+    *st = 116;
+    return 0;
+  }
+  return static_cast<WORD>(arena::room(s->base, blk) - 2);  // the type word is not data
 }
 
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {

@@ -1,6 +1,7 @@
 // The SDL display: one host window shows the virtual screen; host mouse,
 // key and text events become the layer's input; CF_TEXT meets the host
 // clipboard.
+#include <map>
 #include <SDL.h>
 
 #include <string>
@@ -64,6 +65,8 @@ UINT vkOf(SDL_Keycode k) {
 class Sdl final : public Backend {
  public:
   ~Sdl() override {
+    for (auto& [h, c] : pictureCursors_)
+      if (c) SDL_FreeCursor(c);
     for (SDL_Cursor*& c : cursors_)
       if (c) SDL_FreeCursor(c);
     if (texture_) SDL_DestroyTexture(texture_);
@@ -135,6 +138,32 @@ class Sdl final : public Backend {
     }
     if (!cursors_[c]) cursors_[c] = SDL_CreateSystemCursor(c);
     if (cursors_[c]) SDL_SetCursor(cursors_[c]);
+  }
+
+  // Program cursors become colour cursors: shown pixels opaque, the see-through
+  // ones clear; pixels that would invert the screen show black.
+  void setPictureCursor(HCURSOR h, const Picture& p) override {
+    SDL_Cursor*& c = pictureCursors_[h];
+    if (!c) {
+      std::vector<uint32_t> argb(p.color.size());
+      for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = !p.transparent[i] ? (0xFF000000u | p.color[i]) : (p.color[i] ? 0xFF000000u : 0);
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), p.width, p.height, 32, p.width * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+      if (s) {
+        c = SDL_CreateColorCursor(s, p.hotX, p.hotY);
+        SDL_FreeSurface(s);
+      }
+    }
+    if (c) SDL_SetCursor(c);
+    else setCursor(0);
+  }
+  void forgetPictureCursor(HCURSOR h) override {
+    auto it = pictureCursors_.find(h);
+    if (it == pictureCursors_.end()) return;
+    if (SDL_GetCursor() == it->second) setCursor(0);
+    if (it->second) SDL_FreeCursor(it->second);
+    pictureCursors_.erase(it);
   }
 
   void warpPointer(int x, int y) override { SDL_WarpMouseInWindow(window_, x, y); }
@@ -213,6 +242,7 @@ class Sdl final : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Cursor* cursors_[SDL_NUM_SYSTEM_CURSORS] = {};
+  std::map<HCURSOR, SDL_Cursor*> pictureCursors_;
   const gdi::Surface* last_ = nullptr;
 };
 

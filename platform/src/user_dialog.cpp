@@ -680,6 +680,11 @@ LRESULT DefDlgProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   return dlgDefault(d, msg, wParam, lParam);
 }
 
+DLGPROC PlatformDialogProc(HWND dialog) {
+  DlgInfo* info = dlg(dialog);
+  return info ? info->proc : nullptr;
+}
+
 HWND CreateDialogIndirectParam(HINSTANCE inst, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   return createFromTemplate(inst, tmpl, 0xFFFF, owner, proc, param, false);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "user_picture.h"
 #include "platform/kernel.h"
 #include "user_internal.h"
 
@@ -727,7 +728,8 @@ BOOL SwapMouseButton(BOOL swap) {
 
 // ---- Cursors ------------------------------------------------------------------------------------
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
-  if (inst || !name || !IS_INTRESOURCE(name)) return 0;   // program cursors come from resources
+  if (inst) return static_cast<HCURSOR>(ql::user::loadPicture(inst, name, true));
+  if (!name || !IS_INTRESOURCE(name)) return 0;
   WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
   for (size_t i = 0; i < sizeof kCursorIds / sizeof kCursorIds[0]; ++i)
     if (kCursorIds[i] == id) return static_cast<HCURSOR>(kCursorBase + i);
@@ -744,13 +746,21 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = g_cursorHandle;
   if (cursor != g_cursorHandle) {
     g_cursorHandle = cursor;
-    backend().setCursor(PlatformCursorId(cursor));
+    const ql::user::Picture* p = ql::user::pictureOf(cursor);
+    if (p && p->cursor) backend().setPictureCursor(cursor, *p);
+    else backend().setCursor(PlatformCursorId(cursor));
   }
   return old;
 }
 
 HCURSOR GetCursor(void) { return g_cursorHandle; }
-BOOL DestroyCursor(HCURSOR cursor) { return PlatformCursorId(cursor) ? FALSE : TRUE; }
+BOOL DestroyCursor(HCURSOR cursor) {
+  const ql::user::Picture* p = ql::user::pictureOf(cursor);
+  if (!p || !p->cursor) return PlatformCursorId(cursor) ? FALSE : TRUE;
+  if (cursor == g_cursorHandle) SetCursor(kCursorBase);   // the arrow takes over
+  backend().forgetPictureCursor(cursor);
+  return ql::user::destroyPicture(cursor) ? TRUE : FALSE;
+}
 int ShowCursor(BOOL show) { return show ? ++g_cursorShow : --g_cursorShow; }
 void ClipCursor(const RECT* rect) { (void)rect; }
 

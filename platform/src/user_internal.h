@@ -9,6 +9,7 @@
 
 #include "platform/surface.h"
 #include "platform/user.h"
+#include "user_picture.h"
 
 namespace ql::user {
 
@@ -207,6 +208,9 @@ class Backend {
   virtual bool inputPending() const { return false; }
   virtual void present(const gdi::Surface&) {}
   virtual void setCursor(UINT) {}
+  // A program's cursor (a picture with its hot spot), under its handle.
+  virtual void setPictureCursor(HCURSOR, const Picture&) {}
+  virtual void forgetPictureCursor(HCURSOR) {}
   virtual void warpPointer(int, int) {}
   virtual void beep() {}
   virtual bool loadScript(const std::string& text, std::string& error) {

@@ -266,6 +266,28 @@ HDC GetWindowDC(HWND hwnd) {
   return makeDC(w->hwnd, POINT{wr.left, wr.top}, clip);
 }
 
+// A context of a child window that may draw around it on its parent's
+// surface: origin at the window's top-left corner (window coordinates),
+// clipped to the parent's visible client area and to `area` (window
+// coordinates; null for no further limit). What it draws counts as the
+// window's own, so only windows that show above it there are repainted.
+HDC PlatformGetParentDC(HWND hwnd, const RECT* area) {
+  Window* w = win(hwnd);
+  if (!w) return 0;
+  Window* p = win(w->parent);
+  RECT wr = windowRectScreen(w);
+  RECT clip = makeRect(0, 0, 0, 0);
+  if (p && shownOnScreen(w)) {
+    clip = p->hwnd == state().desktop ? visibleRect(w, false) : visibleRect(p, true);
+    if (area) {
+      RECT a = *area;
+      OffsetRect(&a, wr.left, wr.top);
+      clip = rectIntersect(clip, a);
+    }
+  }
+  return makeDC(w->hwnd, POINT{wr.left, wr.top}, clip);
+}
+
 int ReleaseDC(HWND hwnd, HDC dc) {
   auto it = dcs().find(dc);
   if (it == dcs().end()) return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "user_picture.h"
 #include "user_ctl.h"
 
 namespace ql::user {
@@ -198,7 +199,8 @@ using namespace ql::user;
 extern "C" {
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
-  if (inst || !name || !IS_INTRESOURCE(name)) return 0;   // program icons come from resources
+  if (inst) return static_cast<HICON>(ql::user::loadPicture(inst, name, false));
+  if (!name || !IS_INTRESOURCE(name)) return 0;
   WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
   for (size_t i = 0; i < sizeof kIconIds / sizeof kIconIds[0]; ++i)
     if (kIconIds[i] == id) return static_cast<HICON>(kIconBase + i);
@@ -206,13 +208,23 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  if (const ql::user::Picture* p = ql::user::pictureOf(icon)) {
+    ql::user::drawPicture(dc, x, y, *p);
+    return TRUE;
+  }
   WORD id = iconId(icon);
   if (!id) return FALSE;
   drawStandardIcon(dc, x, y, id);
   return TRUE;
 }
 
-BOOL DestroyIcon(HICON icon) { return iconId(icon) ? TRUE : FALSE; }
+BOOL DestroyIcon(HICON icon) {
+  if (const ql::user::Picture* p = ql::user::pictureOf(icon)) {
+    if (p->cursor) return FALSE;   // DestroyCursor's
+    return ql::user::destroyPicture(icon) ? TRUE : FALSE;
+  }
+  return iconId(icon) ? TRUE : FALSE;
+}
 
 UINT PlatformIconId(HICON icon) { return iconId(icon); }
 

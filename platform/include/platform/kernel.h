@@ -175,6 +175,13 @@ DWORD SizeofResource(HINSTANCE h, HRSRC r);
 HFILE AccessResource(HINSTANCE h, HRSRC r);
 int LoadString(HINSTANCE h, UINT id, LPSTR out, int size);
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE h);
+// Starts a program: the command line's first word is the program (a DOS
+// path, or a name looked for on the host's search path), the other words its
+// arguments; double quotes group words; never through a shell. Above 31 when
+// the program started, else an error code (2: not found).
+UINT WinExec(LPCSTR cmdLine, UINT show);
+// Platform extension: the same with the arguments already apart.
+UINT PlatformExecArgv(const char* const* argv, UINT show);
 void FreeProcInstance(FARPROC proc);
 
 // Platform extension: a module built into a program or library registers its

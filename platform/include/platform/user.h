@@ -509,6 +509,12 @@ int ReleaseDC(HWND hwnd, HDC dc);
 void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 BOOL LockWindowUpdate(HWND hwnd);
 
+// A context of a child window that may also draw around it on its parent's
+// surface (as CS_PARENTDC windows do): origin at the window's top-left corner,
+// clipped to the parent's visible client area and, when given, to `area`
+// (window coordinates). Release it with ReleaseDC.
+HDC PlatformGetParentDC(HWND hwnd, const RECT* area);
+
 // ---- Rectangles ---------------------------------------------------------------
 void SetRect(RECT* r, int left, int top, int right, int bottom);
 void SetRectEmpty(RECT* r);
@@ -1329,6 +1335,9 @@ HWND PlatformCreateDialogSized(HINSTANCE inst, const void* tmpl, DWORD size, HWN
                                LPARAM param);
 int PlatformDialogBoxSized(HINSTANCE inst, const void* tmpl, DWORD size, HWND owner, DLGPROC proc,
                            LPARAM param);
+// The dialog procedure a dialog was made with (null for none or no dialog),
+// for window procedures that subclass a dialog and must ask it first.
+DLGPROC PlatformDialogProc(HWND dialog);
 BOOL EndDialog(HWND dialog, int result);
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
@@ -1385,6 +1394,15 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
 // The system icon id (32512...) of a standard icon handle, 0 otherwise.
 UINT PlatformIconId(HICON icon);
+// Platform extension: an icon or cursor made from pixels (width x height
+// colours 0x00BBGGRR, and a mask of one byte a pixel, nonzero where the
+// screen shows through, inverted where the colour is not black); a cursor
+// keeps its hot spot. At most 256 by 256. DestroyIcon or DestroyCursor frees
+// it and DrawIcon draws it. PlatformGetIconInfo answers FALSE for any other
+// handle.
+HICON PlatformCreateIconFromPixels(int width, int height, const COLORREF* colours, const BYTE* mask, BOOL cursor,
+                                   int xHot, int yHot);
+BOOL PlatformGetIconInfo(HICON icon, int* width, int* height, BOOL* cursor, POINT* hot);
 
 // Every dialog and message box is logged as it opens and closes, with its
 // texts (docs/dialogs.md); the sink receives one line at a time. Null drops

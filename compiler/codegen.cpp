@@ -1,0 +1,1399 @@
+// Code generation. Every expression leaves one VALUE (4 bytes) on the stack
+// unless a built-in asks for an argument in a C form; every statement leaves
+// the stack as it found it. Locals and parameters are VALUE slots of the
+// handler's frame; string constants lie after the handler's END.
+#include "ql30cmp/codegen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "ql30cmp/builtins.h"
+#include "ql30cmp/opcodes.h"
+#include "ql30cmp/tokens.h"
+#include "ql30cmp/vocabulary.h"
+
+namespace ql::cmp {
+
+namespace {
+
+using namespace tok;
+
+constexpr DWORD kNullValue = 0x04000001;
+// Runtime variable slots the code reads (see docs/formats.md).
+constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7,
+               kRtThisWindow = 10;
+constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7;
+constexpr int kMaxArgs = 10;
+constexpr int kMaxParams = 63;
+
+struct Failure {
+  CodegenError e;
+};
+
+[[noreturn]] void fail(int id, TextSpan at, std::string text = {}) { throw Failure{{id, at, std::move(text)}}; }
+
+std::string folded(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c)));
+  return r;
+}
+
+BYTE handlerKind(int op) {
+  switch (op) {
+    case Get: return kHandlerGet;
+    case Set: return kHandlerSet;
+    case NotifyBefore: return kHandlerNotifyBefore;
+    case NotifyAfter: return kHandlerNotifyAfter;
+    default: return kHandlerMessage;
+  }
+}
+
+class Gen {
+ public:
+  Gen(const Tree& t, BlockWriter& w) : tp_(&t), out_(w) {}
+
+  void script(NodeId root) {
+    for (NodeId h : (*tp_)[root].kids) handler(h);
+  }
+
+  // A call of built-in `number` with `given` number arguments (the numbers
+  // 1, 2, ...) as the body of a handler.
+  void builtinBody(int number, int given) {
+    begin(kHandlerMessage);
+    Tree& t = scratch_;
+    std::vector<NodeId> args;
+    for (int i = 0; i < given; ++i) {
+      NodeId a = t.add(NodeKind::Number);
+      t[a].number = i + 1;
+      args.push_back(a);
+    }
+    const Tree* saved = tp_;
+    tp_ = &t;
+    builtinCall(*need(number, {}), args, {}, true);
+    drop(4);
+    tp_ = saved;
+    op(LEAVE);
+    finish("builtin", 0, {});
+  }
+
+  void body(NodeId root, bool expression) {
+    begin(kHandlerMessage);
+    const Node& n = (*tp_)[root];
+    debugHere(kDebugHandler, n.at);
+    if (expression) {
+      value(root);
+      op(LEAVEVAL);
+      flags_ |= kRecReturnsValue;
+    } else {
+      block(root);
+      op(LEAVE);
+    }
+    finish(kBodyName, 0, n.at);
+  }
+
+ private:
+  // ---- per handler state
+  struct Slot {
+    int disp;
+    bool global = false;
+  };
+  struct Loop {
+    int kind;  // While, Do, Step, Conditions
+    std::string var;
+    std::vector<size_t> breaks, continues;
+    size_t top = 0;
+  };
+
+  void begin(BYTE kind) {
+    code_.clear();
+    pool_.clear();
+    poolFix_.clear();
+    vars_.clear();
+    slotInit_.clear();
+    debug_.clear();
+    loops_.clear();
+    kind_ = kind;
+    flags_ = 0;
+    paramBytes_ = 0;
+    sawReturn_ = false;
+  }
+
+  void finish(const std::string& name, WORD paramCount, TextSpan at) {
+    // Prologue: frame, heap frame, the locals' first values.
+    std::vector<BYTE> pro = {ENTER, paramBytes_, NEWFRAME};
+    for (DWORD v : slotInit_) {
+      pro.push_back(PUSHID);
+      for (int i = 0; i < 4; ++i) pro.push_back(static_cast<BYTE>(v >> (8 * i)));
+    }
+    code_.push_back(END);
+    size_t poolAt = code_.size();
+    for (const auto& f : poolFix_) {
+      long rel = static_cast<long>(poolAt + f.second) - static_cast<long>(f.first + 2);
+      if (rel > 32767) fail(8, at);
+      put16at(f.first, static_cast<WORD>(static_cast<int16_t>(rel)));
+    }
+    code_.insert(code_.end(), pool_.begin(), pool_.end());
+    code_.insert(code_.begin(), pro.begin(), pro.end());
+    HandlerCode h;
+    h.kind = kind_;
+    h.name = name;
+    h.paramBytes = paramBytes_;
+    h.paramCount = paramCount;
+    h.localBytes = static_cast<WORD>(4 * slotInit_.size());
+    h.flags = flags_;
+    h.textPos = static_cast<WORD>(at.pos);
+    h.textLen = static_cast<WORD>(at.len);
+    h.code = std::move(code_);
+    for (DebugEntry d : debug_) {
+      if (d.kind != kDebugHandler) d.pc = static_cast<WORD>(d.pc + pro.size());
+      h.debug.push_back(d);
+    }
+    if (h.code.size() + kHandlerHeaderSize + name.size() + 1 > kMaxBufferSize) fail(8, at);
+    if (!out_.append(h)) fail(0, at);
+    code_.clear();
+  }
+
+  void handler(NodeId id) {
+    const Node& h = (*tp_)[id];
+    BYTE kind = handlerKind(h.op);
+    if (out_.has(kind, h.text)) fail(13, h.at);
+    begin(kind);
+    // Parameters: the first pushed lies farthest from the frame pointer.
+    std::vector<const Node*> params;
+    for (NodeId k : h.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Params)
+        for (NodeId p : c.kids) params.push_back(&(*tp_)[p]);
+    }
+    for (NodeId k : h.kids)  // the value parameter of a set handler
+      if ((*tp_)[k].kind == NodeKind::Param) params.push_back(&(*tp_)[k]);
+    if (params.size() > kMaxParams) fail(17, h.at);
+    int n = static_cast<int>(params.size());
+    for (int i = 0; i < n; ++i) {
+      std::string key = folded(params[i]->text);
+      if (vars_.count(key)) fail(34, params[i]->at);
+      if (params[i]->flags & (kFixed | kDynamic) || !params[i]->kids.empty()) fail(27, params[i]->at);
+      vars_[key] = Slot{8 + 4 * (n - 1 - i)};
+    }
+    paramBytes_ = static_cast<BYTE>(4 * n);
+    debugHere(kDebugHandler, h.at);
+    for (NodeId k : h.kids)
+      if ((*tp_)[k].kind == NodeKind::Block) block(k);
+    if (kind == kHandlerGet) {
+      if (!sawReturn_) fail(33, h.at);
+      flags_ |= kRecReturnsValue;
+      pushNull();
+      op(LEAVEVAL);
+    } else {
+      op(LEAVE);
+    }
+    finish(h.text, static_cast<WORD>(n), h.at);
+  }
+
+  // ---- emission
+  void op(BYTE b) { code_.push_back(b); }
+  void b8(BYTE b) { code_.push_back(b); }
+  void w16(WORD w) {
+    code_.push_back(static_cast<BYTE>(w));
+    code_.push_back(static_cast<BYTE>(w >> 8));
+  }
+  void d32(DWORD d) {
+    w16(static_cast<WORD>(d));
+    w16(static_cast<WORD>(d >> 16));
+  }
+  void put16at(size_t at, WORD w) {
+    code_[at] = static_cast<BYTE>(w);
+    code_[at + 1] = static_cast<BYTE>(w >> 8);
+  }
+  size_t here() const { return code_.size(); }
+  // A jump whose target is patched later; returns the operand's place.
+  size_t jumpForward(BYTE o) {
+    op(o);
+    size_t at = here();
+    w16(0);
+    return at;
+  }
+  void patch(size_t at, size_t target) {
+    long rel = static_cast<long>(target) - static_cast<long>(at + 2);
+    if (rel < -32768 || rel > 32767) fail(8, {});
+    put16at(at, static_cast<WORD>(static_cast<int16_t>(rel)));
+  }
+  void jumpBack(BYTE o, size_t target) { patch(jumpForward(o), target); }
+  void pushNull() {
+    op(PUSHID);
+    d32(kNullValue);
+  }
+  void pushWord(int w) {
+    if (w >= 0 && w < 256) {
+      op(PUSHIB);
+      b8(static_cast<BYTE>(w));
+    } else {
+      op(PUSHIW);
+      w16(static_cast<WORD>(w));
+    }
+  }
+  void drop(int n) {
+    if (n == 0) return;
+    op(DROP);
+    w16(static_cast<WORD>(n));
+  }
+  // Code data: a zero-terminated string after END; `o` is PUSHCODEN or PUSHCODEF.
+  void codeData(BYTE o, std::string_view s) {
+    op(o);
+    poolFix_.push_back({here(), pool_.size()});
+    w16(0);
+    pool_.insert(pool_.end(), s.begin(), s.end());
+    pool_.push_back(0);
+  }
+  void debugHere(BYTE kind, TextSpan at) {
+    DebugEntry d{kind, static_cast<WORD>(kind == kDebugHandler ? 0 : here()), static_cast<WORD>(at.pos),
+                 static_cast<WORD>(at.len)};
+    if (!debug_.empty() && debug_.back().pc == d.pc && debug_.back().kind == kDebugStatement) debug_.pop_back();
+    debug_.push_back(d);
+  }
+
+  // ---- variables
+  Slot& variable(const std::string& name) {
+    std::string key = folded(name);
+    auto it = vars_.find(key);
+    if (it != vars_.end()) return it->second;
+    slotInit_.push_back(kNullValue);
+    return vars_[key] = Slot{-4 * static_cast<int>(slotInit_.size())};
+  }
+  void declare(const Node& d) {
+    bool global = d.op == System;
+    for (NodeId k : d.kids) {
+      const Node& p = (*tp_)[k];
+      if (p.kind != NodeKind::Param) continue;
+      std::string key = folded(p.text);
+      if (vars_.count(key)) fail(28, p.at);
+      if (p.flags & (kFixed | kDynamic) || !p.kids.empty()) fail(27, p.at);
+      if (global) {
+        // A global keeps its (generation, index) cache in a local slot.
+        slotInit_.push_back(0);
+        vars_[key] = Slot{-4 * static_cast<int>(slotInit_.size()), true};
+      } else {
+        variable(p.text);
+      }
+    }
+  }
+  void readVar(const std::string& name) {
+    Slot s = variable(name);
+    if (s.global) {
+      op(PUSHGLOBAL);
+      w16(static_cast<WORD>(static_cast<int16_t>(s.disp)));
+      poolFix_.push_back({here(), pool_.size()});
+      w16(0);
+      addPoolName(name);
+    } else {
+      op(PUSHLD);
+      w16(static_cast<WORD>(static_cast<int16_t>(s.disp)));
+    }
+  }
+  void writeVar(const std::string& name) {
+    Slot s = variable(name);
+    if (s.global) {
+      op(POPGLOBAL);
+      w16(static_cast<WORD>(static_cast<int16_t>(s.disp)));
+      poolFix_.push_back({here(), pool_.size()});
+      w16(0);
+      addPoolName(name);
+    } else {
+      op(POPLD);
+      w16(static_cast<WORD>(static_cast<int16_t>(s.disp)));
+    }
+  }
+  void addPoolName(const std::string& name) {
+    pool_.insert(pool_.end(), name.begin(), name.end());
+    pool_.push_back(0);
+  }
+
+  // ---- statements
+  void block(NodeId id) {
+    for (NodeId s : (*tp_)[id].kids) statement(s);
+  }
+
+  void statement(NodeId id) {
+    const Node& n = (*tp_)[id];
+    debugHere(kDebugStatement, n.at);
+    switch (n.kind) {
+      case NodeKind::Block: block(id); return;
+      case NodeKind::Assign:
+        assign(n.kids[0], [&] { value(n.kids[1]); });
+        return;
+      case NodeKind::Declare: declare(n); return;
+      case NodeKind::Message: send(n, 0); return;
+      case NodeKind::If: {
+        condition(n.kids[0]);
+        size_t skip = jumpForward(JFW);
+        block(n.kids[1]);
+        if (n.kids.size() > 2) {
+          size_t over = jumpForward(JMP);
+          patch(skip, here());
+          block(n.kids[2]);
+          patch(over, here());
+        } else {
+          patch(skip, here());
+        }
+        return;
+      }
+      case NodeKind::While: {
+        loops_.push_back({While});
+        size_t top = here();
+        loops_.back().top = top;
+        condition(n.kids[0]);
+        size_t exit = jumpForward(JFW);
+        block(n.kids[1]);
+        jumpBack(JMP, top);
+        patch(exit, here());
+        closeLoop(top);
+        return;
+      }
+      case NodeKind::DoUntil: {
+        loops_.push_back({Do});
+        size_t top = here();
+        block(n.kids[0]);
+        size_t test = here();
+        condition(n.kids[1]);
+        jumpBack(JFW, top);
+        closeLoop(test);
+        return;
+      }
+      case NodeKind::Step: stepLoop(n); return;
+      case NodeKind::Conditions: conditions(n); return;
+      case NodeKind::Spooler:
+        callPlain(218, n.at);
+        block(n.kids[0]);
+        callPlain(219, n.at);
+        return;
+      case NodeKind::Command: command(n); return;
+      default: fail(12, n.at, "no code for this statement");
+    }
+  }
+
+  void closeLoop(size_t continueAt) {
+    Loop l = std::move(loops_.back());
+    loops_.pop_back();
+    for (size_t b : l.breaks) patch(b, here());
+    for (size_t c : l.continues) patch(c, continueAt);
+  }
+
+  void stepLoop(const Node& n) {
+    // i = from; limit and increment kept in hidden slots.
+    const std::string& var = n.text;
+    value(n.kids[0]);
+    writeVar(var);
+    int limit = hiddenSlot();
+    value(n.kids[1]);
+    popSlot(limit);
+    int by = hiddenSlot();
+    bool descending = false;
+    size_t bodyAt = 2;
+    if (n.kids.size() > 3 && (*tp_)[n.kids[2]].kind == NodeKind::Clause) {
+      NodeId e = (*tp_)[n.kids[2]].kids[0];
+      const Node& en = (*tp_)[e];
+      descending = (en.kind == NodeKind::Unary && en.op == Minus) || (en.kind == NodeKind::Number && en.number < 0);
+      value(e);
+      bodyAt = 3;
+    } else {
+      op(PUSHNB);
+      b8(1);
+      op(NUMTOVAL);
+    }
+    popSlot(by);
+    loops_.push_back({Step, folded(var)});
+    size_t top = here();
+    // Loop test: built-in 236 (value, limit, descending) gives a logical word.
+    const Descriptor* test = need(236, n.at);
+    readVar(var);
+    toC(kTypeReal);
+    pushSlot(limit);
+    toC(kTypeReal);
+    pushWord(descending ? 1 : 0);
+    callOp(*test, 0);
+    size_t exit = jumpForward(JFW);
+    block(n.kids[bodyAt]);
+    size_t next = here();
+    // i = i + by
+    op(DROP);
+    w16(static_cast<WORD>(-10));
+    readVar(var);
+    toC(kTypeReal);
+    pushSlot(by);
+    toC(kTypeReal);
+    op(PUSHSPADDR);
+    w16(20);
+    callOp(*need(72, n.at), 20);
+    op(NUMTOVAL);
+    writeVar(var);
+    jumpBack(JMP, top);
+    patch(exit, here());
+    closeLoop(next);
+  }
+
+  int hiddenSlot() {
+    slotInit_.push_back(kNullValue);
+    return -4 * static_cast<int>(slotInit_.size());
+  }
+  void popSlot(int disp) {
+    op(POPLD);
+    w16(static_cast<WORD>(static_cast<int16_t>(disp)));
+  }
+  void pushSlot(int disp) {
+    op(PUSHLD);
+    w16(static_cast<WORD>(static_cast<int16_t>(disp)));
+  }
+
+  void conditions(const Node& n) {
+    loops_.push_back({Conditions});
+    std::vector<size_t> ends;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::When) {
+        condition(c.kids[0]);
+        size_t next = jumpForward(JFW);
+        block(c.kids[1]);
+        ends.push_back(jumpForward(JMP));
+        patch(next, here());
+      } else if (c.kind == NodeKind::Else) {
+        block(c.kids[0]);
+      }
+    }
+    for (size_t e : ends) patch(e, here());
+    closeLoop(here());
+  }
+
+  // `break` and `continue`: the innermost loop of the kind named, or any loop.
+  void breakOrContinue(const Node& n, bool isBreak) {
+    int want = 0;
+    std::string var;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Word) want = c.op;
+      if (c.kind == NodeKind::Name) var = folded(c.text);
+    }
+    if (isBreak && want == To) {  // break to system: the handler ends here
+      op(LEAVE);
+      return;
+    }
+    if (isBreak && want == 0) {  // break [name] leaves the handler
+      if (kind_ == kHandlerGet) fail(38, n.at);
+      op(LEAVE);
+      return;
+    }
+    if (want == In) fail(7, n.at);
+    if (loops_.empty()) fail(4, n.at);
+    for (size_t i = loops_.size(); i-- > 0;) {
+      Loop& l = loops_[i];
+      bool fits = want == 0 ? l.kind != Conditions || isBreak : l.kind == want;
+      if (fits && !var.empty() && l.var != var) fits = false;
+      if (!fits) continue;
+      if (isBreak) l.breaks.push_back(jumpForward(JMP));
+      else l.continues.push_back(jumpForward(JMP));
+      return;
+    }
+    fail(7, n.at);
+  }
+
+  // ---- commands
+  void command(const Node& n) {
+    switch (n.op) {
+      case Break: breakOrContinue(n, true); return;
+      case Continue: breakOrContinue(n, false); return;
+      case Return: {
+        if (n.kids.empty()) {
+          if (kind_ == kHandlerGet) fail(33, n.at);
+          op(LEAVE);
+          return;
+        }
+        if (kind_ != kHandlerGet) fail(19, n.at);
+        sawReturn_ = true;
+        value(n.kids[0]);
+        op(LEAVEVAL);
+        return;
+      }
+      case Get:
+        value(n.kids[0]);
+        writeVar("it");
+        return;
+      case Set: {
+        NodeId to = n.kids[1];
+        assign(n.kids[0], [&] { value((*tp_)[to].kids[0]); });
+        return;
+      }
+      case Put: {
+        if (n.kids.size() < 2) fail(12, n.at, "Missing token " + std::to_string(Put));
+        const Node& cl = (*tp_)[n.kids[1]];
+        NodeId dest = cl.kids[0];
+        NodeId src = n.kids[0];
+        if (cl.op == Into) {
+          assign(dest, [&] { value(src); });
+        } else {
+          bool before = cl.op == Before;
+          assign(dest, [&] {
+            const Descriptor& join = *need(62, n.at);
+            if (before) {
+              value(src);
+              value(dest);
+            } else {
+              value(dest);
+              value(src);
+            }
+            callOp(join, 8);
+          });
+        }
+        return;
+      }
+      case Increment: case Decrement: {
+        NodeId v = n.kids[0];
+        NodeId by = n.kids.size() > 1 ? (*tp_)[n.kids[1]].kids[0] : kNoNode;
+        int bi = n.op == Increment ? 72 : 69;
+        assign(v, [&] {
+          op(DROP);
+          w16(static_cast<WORD>(-10));
+          value(v);
+          toC(kTypeReal);
+          if (by == kNoNode) {
+            op(PUSHNB);
+            b8(1);
+          } else {
+            arg(by, kTypeReal);
+          }
+          op(PUSHSPADDR);
+          w16(20);
+          callOp(*need(bi, n.at), 20);
+          op(NUMTOVAL);
+        });
+        return;
+      }
+      case Forward: case ForwardTo: {
+        if (kind_ == kHandlerGet) fail(20, n.at);
+        if (kind_ == kHandlerNotifyBefore || kind_ == kHandlerNotifyAfter) fail(31, n.at);
+        if (n.op == Forward && !n.kids.empty() && (*tp_)[n.kids[0]].kind == NodeKind::Message) {
+          // A named message forwarded: the search starts above self.
+          sendTo((*tp_)[n.kids[0]], 0x80, kNoNode);
+          return;
+        }
+        // The running message goes on to the object above (or to the system).
+        op(0x6C);
+        b8(n.op == ForwardTo ? 1 : 0);
+        w16(0);
+        op(FORWARDCALL);
+        return;
+      }
+      case Send: case SendNotifyBefore: case SendNotifyAfter: {
+        const Node& m = (*tp_)[n.kids[0]];
+        NodeId to = kNoNode;
+        for (size_t i = 1; i < n.kids.size(); ++i) {
+          const Node& c = (*tp_)[n.kids[i]];
+          if (c.kind == NodeKind::Clause && c.op == To) to = n.kids[i];
+        }
+        BYTE kind = n.op == Send ? 0 : n.op == SendNotifyBefore ? 2 : 3;
+        sendTo(m, kind, to);
+        return;
+      }
+      default: break;
+    }
+    const PairRecord* rec = commandRecord(n.op);
+    if (!rec) fail(12, n.at, "Missing token " + std::to_string(n.op));
+    if (rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(n.op));
+    const Descriptor* d = need(rec->builtin, n.at);
+    std::vector<NodeId> operands;
+    collectOperands(n, operands);
+    builtinCall(*d, operands, n.at, false);
+  }
+
+  // Operands of a command in source order: expressions, and the expressions of its clauses.
+  void collectOperands(const Node& n, std::vector<NodeId>& out) {
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Word) continue;
+      if (c.kind == NodeKind::Clause) collectOperands(c, out);
+      else out.push_back(k);
+    }
+  }
+
+  // ---- sends
+  void send(const Node& m, BYTE kind) { sendTo(m, kind, kNoNode); }
+
+  // Arguments, then target, name, hash and argument bytes for SENDNAME; the
+  // code pointer it leaves is called with the argument descriptor.
+  void sendTo(const Node& m, BYTE kind, NodeId toClause) {
+    int nargs = 0;
+    NodeId nameExpr = kNoNode;
+    for (NodeId k : m.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Args) {
+        for (NodeId a : c.kids) {
+          value(a);
+          ++nargs;
+        }
+      } else {
+        nameExpr = k;
+      }
+    }
+    if (nargs > kMaxParams) fail(17, m.at);
+    if (toClause != kNoNode && !(*tp_)[toClause].kids.empty() && (*tp_)[(*tp_)[toClause].kids[0]].kind != NodeKind::Word)
+      value((*tp_)[toClause].kids[0]);
+    else
+      pushRt(kRtSelf);
+    BYTE sendKind = kind;
+    if (nameExpr != kNoNode) {
+      value(nameExpr);  // the name as a VALUE
+      pushWord(0);
+      sendKind |= 0x40;
+    } else {
+      codeData(PUSHCODEF, m.text);
+      op(PUSHIW);
+      w16(hashHandlerName(m.text, kind & 0x0F));
+    }
+    pushWord(4 * nargs);
+    op(SENDNAME);
+    b8(sendKind);
+    pushWord(4 * nargs);
+    op(CALL);
+  }
+
+  // A user function: kind 1; a null code pointer means nothing handles it.
+  void callFunction(const Node& c) {
+    int nargs = 0;
+    NodeId object = kNoNode;
+    for (NodeId k : c.kids) {
+      const Node& a = (*tp_)[k];
+      if (a.kind == NodeKind::Args) {
+        for (NodeId e : a.kids) {
+          value(e);
+          ++nargs;
+        }
+      } else {
+        object = a.kind == NodeKind::Clause && !a.kids.empty() ? a.kids[0] : k;
+      }
+    }
+    if (nargs > kMaxParams) fail(17, c.at);
+    if (object != kNoNode) value(object);
+    else pushRt(kRtSelf);
+    codeData(PUSHCODEF, c.text);
+    op(PUSHIW);
+    w16(hashHandlerName(c.text, kHandlerFunction));
+    pushWord(4 * nargs);
+    op(SENDNAME);
+    b8(kHandlerFunction);
+    size_t found = jumpForward(JNZKEEP);
+    drop(4 * nargs);
+    pushNull();
+    size_t done = jumpForward(JMP);
+    patch(found, here());
+    pushWord(4 * nargs);
+    op(CALL);
+    patch(done, here());
+  }
+
+  void pushRt(BYTE slot) {
+    op(PUSHRTVAR);
+    b8(slot);
+  }
+
+  // ---- assignment
+  template <class F>
+  void assign(NodeId target, F&& makeValue) {
+    const Node& v = (*tp_)[target];
+    switch (v.kind) {
+      case NodeKind::Name:
+        makeValue();
+        writeVar(v.text);
+        return;
+      case NodeKind::It:
+        makeValue();
+        writeVar("it");
+        return;
+      case NodeKind::Property: {
+        const PropertyRecord* p = objectProperty(v.op);
+        if (!p || !p->setDescriptor()) fail(5, v.at);
+        const Descriptor& d = *p->setDescriptor();
+        objectOf(v);
+        makeValue();
+        toC(d.sourceArgType(1));
+        pushWord(p->number);
+        callOp(d, 0);
+        return;
+      }
+      case NodeKind::My: {
+        const Node& inner = (*tp_)[v.kids[0]];
+        if (inner.kind != NodeKind::Property) fail(12, v.at, "no code for this container");
+        assign(v.kids[0], makeValue);
+        return;
+      }
+      case NodeKind::UserProp:
+        // The value, the name and the object (built-in 158).
+        makeValue();
+        codeData(PUSHCODEN, v.text);
+        op(CODESTR);
+        objectOf(v);
+        callOp(*need(158, v.at), 0);
+        return;
+      case NodeKind::SysVar: {
+        const PropertyRecord* p = systemProperty(v.op);
+        if (!p || !p->setDescriptor()) fail(5, v.at);
+        const Descriptor& d = *p->setDescriptor();
+        makeValue();
+        toC(d.sourceArgType(0));
+        pushWord(p->number);
+        callOp(d, 0);
+        return;
+      }
+      default: fail(12, v.at, "no code for this container");
+    }
+  }
+
+  // The object of a property reference: its "of" object, else self.
+  void objectOf(const Node& p) {
+    if (!p.kids.empty()) {
+      const Node& c = (*tp_)[p.kids[0]];
+      value(c.kind == NodeKind::Clause && !c.kids.empty() ? c.kids[0] : p.kids[0]);
+    } else {
+      pushRt(kRtSelf);
+    }
+  }
+
+  // ---- expressions
+  // A logical word for a jump.
+  void condition(NodeId id) {
+    Depth guard(depth_, (*tp_)[id].at);
+    if (logicalWord(id)) return;
+    value(id);
+    toC(kTypeLogical);
+  }
+
+  // Compiles expressions whose natural result is a logical word; false when
+  // the node is not one of them (nothing emitted).
+  bool logicalWord(NodeId id) {
+    const Node& n = (*tp_)[id];
+    if (n.kind == NodeKind::Unary && n.op == Not) {
+      condition(n.kids[0]);
+      callOp(*need(70, n.at), 0);
+      return true;
+    }
+    if (n.kind != NodeKind::Binary) return false;
+    int o = n.op == Compare ? n.aux : n.op;
+    int negate = 0;
+    switch (o) {
+      case Is: o = Equals; break;
+      case IsNot: o = NotEqual; break;
+      case Greater: o = LessEq; negate = 1; break;
+      case GreaterEq: o = Less; negate = 1; break;
+      case Equals: case NotEqual: case Less: case LessEq: break;
+      case IsIn: case IsNotIn: case Contains: {
+        int bi = o == IsIn ? 68 : o == IsNotIn ? 190 : 64;
+        const Descriptor& d = *need(bi, n.at);
+        arg(n.kids[0], d.args[0]);
+        arg(n.kids[1], d.args[1]);
+        callOp(d, 0);
+        return true;
+      }
+      case And: case Or: {
+        // Short circuit: a word 0 or 1.
+        condition(n.kids[0]);
+        size_t decided = jumpForward(o == And ? JFW : JTW);
+        condition(n.kids[1]);
+        size_t done = jumpForward(JMP);
+        patch(decided, here());
+        pushWord(o == And ? 0 : 1);
+        patch(done, here());
+        return true;
+      }
+      default: return false;
+    }
+    int left = staticType(n.kids[0]);
+    switch (n.flags) {
+      case NumberWord: left = kTypeReal; break;
+      case Date: left = kTypeDate; break;
+      case Text: case NameWord: left = kTypeString; break;
+      default: break;
+    }
+    const Descriptor& d = *need(comparisonBuiltin(o, left), n.at);
+    arg(n.kids[0], d.args[0]);
+    arg(n.kids[1], d.args[1]);
+    callOp(d, 0);
+    if (negate) callOp(*need(70, n.at), 0);
+    return true;
+  }
+
+  int staticType(NodeId id) {
+    const Node& n = (*tp_)[id];
+    switch (n.kind) {
+      case NodeKind::Number: return kTypeReal;
+      case NodeKind::String: return kTypeString;
+      case NodeKind::Binary:
+        switch (n.op) {
+          case Plus: case Minus: case Star: case Slash: case Div: case Mod: case Caret: return kTypeReal;
+          case Amp: case AmpAmp: return kTypeString;
+          default: return kTypeAny;
+        }
+      default: return kTypeAny;
+    }
+  }
+
+  // Expressions nest at most this deep (a chain of operators is a nesting too).
+  static constexpr int kMaxDepth = 400;
+  struct Depth {
+    int& d;
+    Depth(int& depth, TextSpan at) : d(depth) {
+      if (++d > kMaxDepth) fail(10, at);
+    }
+    ~Depth() { --d; }
+  };
+
+  // Pushes the VALUE of an expression.
+  void value(NodeId id) {
+    const Node& n = (*tp_)[id];
+    Depth guard(depth_, n.at);
+    switch (n.kind) {
+      case NodeKind::Number: {
+        numberAcc(n.number);
+        op(NUMTOVAL);
+        return;
+      }
+      case NodeKind::String:
+        codeData(PUSHCODEN, n.text);
+        op(CODESTR);
+        return;
+      case NodeKind::Constant: constant(n); return;
+      case NodeKind::Literal:
+        pushWord(n.op);
+        op(FROMCW);
+        b8(1);
+        return;
+      case NodeKind::Name: readVar(n.text); return;
+      case NodeKind::It: readVar("it"); return;
+      case NodeKind::Self: pushRt(kRtSelf); return;
+      case NodeKind::Target: pushRt(kRtTarget); return;
+      case NodeKind::This:
+        pushRt(n.op == Book ? kRtThisBook : n.op == Background ? kRtThisBackground
+                                              : n.op == Page   ? kRtThisPage
+                                                               : kRtThisWindow);
+        return;
+      case NodeKind::Binary: binary(n, id); return;
+      case NodeKind::Unary: unary(n, id); return;
+      case NodeKind::Function: function(n); return;
+      case NodeKind::Property: {
+        const PropertyRecord* p = objectProperty(n.op);
+        if (!p || !p->getDescriptor()) fail(5, n.at);
+        const Descriptor& d = *p->getDescriptor();
+        objectOf(n);
+        pushWord(p->number);
+        callOp(d, 0);
+        resultToValue(d);
+        return;
+      }
+      case NodeKind::My: value(n.kids[0]); return;
+      case NodeKind::SysVar: {
+        const PropertyRecord* p = systemProperty(n.op);
+        if (!p || !p->getDescriptor()) fail(5, n.at);
+        const Descriptor& d = *p->getDescriptor();
+        pushWord(p->number);
+        callOp(d, 0);
+        resultToValue(d);
+        return;
+      }
+      case NodeKind::Call: callFunction(n); return;
+      case NodeKind::UserProp:
+        // A user property: its name and the object (built-in 157).
+        codeData(PUSHCODEN, n.text);
+        op(CODESTR);
+        objectOf(n);
+        callOp(*need(157, n.at), 0);
+        return;
+      case NodeKind::ObjectRef: objectRef(n); return;
+      case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
+      case NodeKind::Point: case NodeKind::List: {
+        // Points and lists as their text: the items joined by commas.
+        std::vector<NodeId> items = n.kids;
+        joinItems(items, n.at);
+        return;
+      }
+      case NodeKind::Dimensions:
+        value(n.kids[0]);
+        callOp(*need(261, n.at), 0);
+        return;
+      case NodeKind::TextFromPoint: {
+        // The point, then the object (of ..., else self).
+        std::vector<NodeId> args = n.kids.empty() ? std::vector<NodeId>() : (*tp_)[n.kids[0]].kids;
+        if (args.size() > 2) fail(17, n.at);
+        if (args.size() == 2) {
+          joinItems(args, n.at);
+          toC(-10);
+        } else {
+          arg(args.empty() ? kNoNode : args[0], -10);
+        }
+        if (n.kids.size() > 1) {
+          const Node& c = (*tp_)[n.kids[1]];
+          value(c.kind == NodeKind::Clause && !c.kids.empty() ? c.kids[0] : n.kids[1]);
+        } else {
+          pushRt(kRtSelf);
+        }
+        callOp(*need(256, n.at), 0);
+        return;
+      }
+      default: fail(12, n.at, "no code for this expression");
+    }
+  }
+
+  void joinItems(const std::vector<NodeId>& items, TextSpan at) {
+    const Descriptor& join = *need(62, at);
+    value(items[0]);
+    for (size_t i = 1; i < items.size(); ++i) {
+      codeData(PUSHCODEN, ",");
+      op(CODESTR);
+      callOp(join, 8);
+      value(items[i]);
+      callOp(join, 8);
+    }
+  }
+
+  void numberAcc(double v) {
+    if (v >= 0 && v == std::floor(v) && v <= 4294967295.0) {
+      DWORD u = static_cast<DWORD>(v);
+      if (u < 256) {
+        op(PUSHNB);
+        b8(static_cast<BYTE>(u));
+      } else if (u < 65536) {
+        op(PUSHNW);
+        w16(static_cast<WORD>(u));
+      } else if (u <= 0x7FFFFFFF) {
+        op(PUSHND);
+        d32(u);
+      } else {
+        doubleAcc(v);
+      }
+    } else if (v < 0 && v == std::floor(v) && v >= -2147483648.0) {
+      op(PUSHND);
+      d32(static_cast<DWORD>(static_cast<int32_t>(v)));
+    } else {
+      doubleAcc(v);
+    }
+  }
+  // An accumulator holding a double: the 64 bits, then the tag word 0 on top.
+  void doubleAcc(double v) {
+    op(PUSHIQ);
+    BYTE b[8];
+    std::memcpy(b, &v, 8);
+    for (BYTE x : b) b8(x);
+    pushWord(0);
+  }
+
+  void constant(const Node& n) {
+    static const char* const kColours[] = {"white", "black", "red", "yellow", "green", "cyan",
+                                           "blue", "magenta", "gray", "lightgray"};
+    int c = n.op;
+    if (c < 0) {  // a key name: its key code
+      numberAcc(-c);
+      op(NUMTOVAL);
+      return;
+    }
+    std::string s;
+    switch (c) {
+      case 0: s = "\f"; break;
+      case 1: pushNull(); return;
+      case 2: doubleAcc(3.14159265358979323846); op(NUMTOVAL); return;
+      case 3: s = "\""; break;
+      case 4: s = "\r"; break;
+      case 5: s = "\n"; break;
+      case 6: s = "\r\n"; break;
+      case 7: s = " "; break;
+      case 8: s = "\t"; break;
+      case 20: s = "\x93"; break;
+      case 21: s = "\x94"; break;
+      case 22: s = "\x1A"; break;
+      default:
+        if (c >= 10 && c <= 19) s = kColours[c - 10];
+        else fail(12, n.at, "unknown constant");
+    }
+    codeData(PUSHCODEN, s);
+    op(CODESTR);
+  }
+
+  void binary(const Node& n, NodeId id) {
+    if (logicalWord(id)) {
+      op(FROMCW);
+      b8(1);
+      return;
+    }
+    const PairRecord* rec = commandRecord(n.op);
+    if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(n.op));
+    const Descriptor& d = *need(rec->builtin, n.at);
+    builtinCall(d, {n.kids[0], n.kids[1]}, n.at, true);
+  }
+
+  void unary(const Node& n, NodeId id) {
+    if (n.op == Not) {
+      logicalWord(id);
+      op(FROMCW);
+      b8(1);
+      return;
+    }
+    if (n.op == Minus) {  // 0 - x
+      const Descriptor& d = *need(69, n.at);
+      op(DROP);
+      w16(static_cast<WORD>(-10));
+      op(PUSHNB);
+      b8(0);
+      arg(n.kids[0], kTypeReal);
+      op(PUSHSPADDR);
+      w16(20);
+      callOp(d, 20);
+      op(NUMTOVAL);
+      return;
+    }
+    const PairRecord* rec = commandRecord(n.op);
+    if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(n.op));
+    builtinCall(*need(rec->builtin, n.at), {n.kids[0]}, n.at, true);
+  }
+
+  void function(const Node& n) {
+    const PairRecord* rec = functionRecord(n.op);
+    if (!rec) fail(12, n.at, "no built-in for function " + std::to_string(n.op));
+    const Descriptor& d = *need(rec->builtin, n.at);
+    std::vector<NodeId> args;
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Args)
+        for (NodeId a : (*tp_)[k].kids) args.push_back(a);
+    builtinCall(d, args, n.at, true);
+  }
+
+  // Object references: the built-ins that find books, backgrounds, pages and objects.
+  void objectRef(const Node& n) {
+    NodeId designator = kNoNode, of = kNoNode;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Clause) of = c.kids.empty() ? kNoNode : c.kids[0];
+      else designator = k;
+    }
+    bool byId = n.flags & kById;
+    bool byName = designator != kNoNode && (*tp_)[designator].kind == NodeKind::String;
+    auto ofOr = [&](BYTE slot) {
+      if (of != kNoNode) value(of);
+      else pushRt(slot);
+    };
+    int bi;
+    switch (n.op) {
+      case Book:
+        if (designator == kNoNode) {
+          pushRt(kRtThisBook);
+          return;
+        }
+        value(designator);
+        bi = 175;
+        break;
+      case Background:
+        if (designator == kNoNode) {
+          ofOr(kRtThisBackground);
+          if (of == kNoNode) return;
+          bi = 177;  // the background of a book by name: the book's own background needs a name
+          pushNull();
+          break;
+        }
+        ofOr(kRtThisBook);
+        value(designator);
+        bi = byId ? 176 : 177;
+        break;
+      case Page:
+        if (designator == kNoNode) {
+          if (n.aux == Next || n.aux == Prev) {
+            pushRt(kRtThisPage);
+            pushWord(n.aux == Next ? 1 : 2);
+            callOp(*need(178, n.at), 0);
+            return;
+          }
+          if (n.aux) {  // an ordinal page: its number (last is 0)
+            ofOr(kRtThisBook);
+            pushWord(ordinal(n.aux));
+            callOp(*need(181, n.at), 0);
+            return;
+          }
+          pushRt(kRtThisPage);
+          return;
+        }
+        ofOr(kRtThisBook);
+        value(designator);
+        bi = byId ? 179 : byName ? 180 : 181;
+        if (bi == 181) toC(-27);
+        if (bi == 179) toC(-30);
+        callOp(*need(bi, n.at), 0);
+        return;
+      case ObjectType:
+        if (designator == kNoNode) fail(12, n.at, "an object needs its name or number");
+        ofOr(kRtThisPage);
+        value(designator);
+        if (byId) toC(-30);
+        pushWord(n.aux);
+        callOp(*need(byId ? 183 : 182, n.at), 0);
+        return;
+      case ResourceType:
+        if (designator == kNoNode) fail(12, n.at, "a resource needs its name or number");
+        ofOr(kRtThisBook);
+        value(designator);
+        if (byId) toC(-30);
+        pushWord(n.aux);
+        callOp(*need(byId ? 328 : 329, n.at), 0);
+        return;
+      default: fail(12, n.at, "no code for this reference");
+    }
+    if (n.op == Background && byId) toC(-30);
+    callOp(*need(bi, n.at), 0);
+  }
+
+  static int ordinal(int tokOrdinal) {
+    switch (tokOrdinal) {
+      case First: return 1;
+      case Second: return 2;
+      case Third: return 3;
+      case Fourth: return 4;
+      case Fifth: return 5;
+      case Sixth: return 6;
+      case Seventh: return 7;
+      case Eighth: return 8;
+      case Ninth: return 9;
+      case Tenth: return 10;
+      default: return 0;  // last, any, middle: the runtime decides
+    }
+  }
+
+  // Chunks: the text, the first and last index, then CHUNKFIND with the
+  // chunk kind (1 characters, 2 words, 3 text lines, 4 items).
+  void chunk(const Node& n) {
+    int kindByte;
+    switch (n.op) {
+      case Char: case Chars: kindByte = 1; break;
+      case Word: case Words: kindByte = 2; break;
+      case TextLine: case TextLines: kindByte = 3; break;
+      default: kindByte = 4; break;
+    }
+    NodeId of = n.kids.back();
+    value(of);
+    if (n.kind == NodeKind::ChunkRange) {
+      value(n.kids[0]);
+      value(n.kids[1]);
+    } else if (n.aux) {
+      int k = n.aux == Last ? -1 : n.aux == Any ? -2 : n.aux == Mid ? -3 : ordinal(n.aux);
+      numberAcc(k);
+      op(NUMTOVAL);
+      pushNull();
+    } else {
+      value(n.kids[0]);
+      if (n.kids.size() > 2) value(n.kids[1]);
+      else pushNull();
+    }
+    op(CHUNKFIND);
+    b8(static_cast<BYTE>(kindByte));
+  }
+
+  // ---- built-in calls
+  const Descriptor* need(int number, TextSpan at) {
+    const Descriptor* d = descriptor(number);
+    if (!d) fail(12, at, "no descriptor for built-in " + std::to_string(number));
+    return d;
+  }
+
+  // Converts the VALUE on top to the C form a built-in argument asks for.
+  void toC(int type) {
+    int code = runtimeTypeCode(type);
+    if (code < 0) return;
+    op(TOC);
+    b8(static_cast<BYTE>(code));
+  }
+
+  // Pushes one argument of a declared type.
+  void arg(NodeId id, int type) {
+    if (id == kNoNode) {
+      int size = typeSize(type);
+      if (runtimeTypeCode(type) < 0) {
+        pushNull();
+      } else if (size == 2) {
+        pushWord(0);
+      } else if (size == 10) {
+        op(PUSHNB);
+        b8(0);
+      } else {
+        for (int i = 0; i < size / 4; ++i) {
+          op(PUSHID);
+          d32(0);
+        }
+      }
+      return;
+    }
+    const Node& n = (*tp_)[id];
+    if (n.kind == NodeKind::Number && type == kTypeReal) {
+      numberAcc(n.number);
+      return;
+    }
+    if (n.kind == NodeKind::Number && (type == -2 || type == -27)) {
+      // A constant for an int or word argument must fit it.
+      double lo = type == -2 ? -32768 : 0, hi = type == -2 ? 32767 : 65535;
+      if (n.number != std::floor(n.number) || n.number < lo || n.number > hi) fail(3, n.at);
+      if (n.number >= 0) {
+        pushWord(static_cast<int>(n.number));
+        return;
+      }
+    }
+    if (type == kTypeLogical && logicalWord(id)) return;
+    value(id);
+    toC(type);
+  }
+
+  // The implicit arguments the compiler supplies itself.
+  void implicitArg(int code, int given, int remaining) {
+    switch (code) {
+      case kArgImplicitValue: pushNull(); return;
+      case kArgHandlerWord: pushWord(kind_); return;
+      case kArgHandlerRef: pushRt(kRtSelf); return;
+      case kArgThreeGiven: pushWord(given == 3 ? 1 : 0); return;
+      case kArgBlockRef:  // the compiled block's place: filled by the runtime
+        op(PUSHID);
+        d32(0);
+        op(PUSHID);
+        d32(0);
+        return;
+      case kArgCodeState: pushWord(0); return;  // reserved: 0
+      case kArgNextKind: pushWord(0); return;
+      case kArgRemaining: pushWord(remaining); return;
+      default: return;
+    }
+  }
+
+  // Arguments and call of a built-in; the result as a VALUE when wanted,
+  // dropped otherwise.
+  void builtinCall(const Descriptor& d, const std::vector<NodeId>& given, TextSpan at, bool wantValue) {
+    int sources = d.sourceArgCount();
+    if (static_cast<int>(given.size()) > sources || given.size() > kMaxArgs) fail(17, at);
+    bool slot = (d.flags & kBiResultSlot) && d.order() == 1;
+    if (slot) {
+      op(DROP);
+      w16(static_cast<WORD>(-typeSize(d.result)));
+    }
+    int bytes = 0;
+    int nGiven = static_cast<int>(given.size());
+    // Source argument n of the declaration takes given[n].
+    std::vector<int> order;
+    for (int i = 0; i < d.argCount; ++i) order.push_back(i);
+    if (d.order() == 0) std::reverse(order.begin(), order.end());
+    // Index of each declared argument among the source arguments.
+    std::vector<int> sourceIndex(d.argCount, -1);
+    for (int i = 0, s = 0; i < d.argCount; ++i)
+      if (d.args[i] < 1000 || d.args[i] > 1008) sourceIndex[i] = s++;
+    for (int i : order) {
+      int type = d.args[i];
+      if (type >= 1000 && type <= 1008) {
+        int used = 0;
+        for (int j = 0; j < i; ++j) used += sourceIndex[j] >= 0 && sourceIndex[j] < nGiven;
+        implicitArg(type, nGiven, nGiven - used);
+        bytes += type == kArgBlockRef ? 8 : (type == kArgImplicitValue || type == kArgHandlerRef) ? 4 : 2;
+        continue;
+      }
+      NodeId a = sourceIndex[i] < nGiven ? given[sourceIndex[i]] : kNoNode;
+      arg(a, type);
+      bytes += typeSize(type);
+    }
+    if (slot) {
+      op(PUSHSPADDR);
+      w16(static_cast<WORD>(bytes));
+    }
+    callOp(d, bytes);
+    if (wantValue) resultToValue(d);
+    else discardResult(d);
+  }
+
+  void callPlain(int number, TextSpan at) { builtinCall(*need(number, at), {}, at, false); }
+
+  // The call instruction: order 0 carries the argument bytes.
+  void callOp(const Descriptor& d, int argBytes) {
+    if (argBytes > 255) fail(17, {});
+    op(d.callOp);
+    w16(static_cast<WORD>(d.number));
+    if (d.order() == 0) b8(static_cast<BYTE>(argBytes));
+  }
+
+  bool wordResult(const Descriptor& d) const { return d.callOp == CALLBICW || d.callOp == CALLBIPW; }
+  bool dwordResult(const Descriptor& d) const { return d.callOp == CALLBICD || d.callOp == CALLBIPD; }
+
+  void resultToValue(const Descriptor& d) {
+    if (d.result == 0) {
+      pushNull();
+      return;
+    }
+    if ((d.flags & kBiResultSlot) && d.order() == 1) {
+      // The result lies in the reserved slot.
+      if (typeSize(d.result) == 10) op(NUMTOVAL);
+      else if (typeSize(d.result) == 8) op(DBLTOVAL);
+      else if (runtimeTypeCode(d.result) >= 0) {
+        op(typeSize(d.result) == 2 ? FROMCW : FROMCD);
+        b8(static_cast<BYTE>(runtimeTypeCode(d.result)));
+      }
+      return;
+    }
+    int code = runtimeTypeCode(d.result);
+    if (wordResult(d)) {
+      op(FROMCW);
+      b8(static_cast<BYTE>(code < 0 ? 35 : code));
+    } else if (dwordResult(d) && code >= 0) {
+      op(FROMCD);
+      b8(static_cast<BYTE>(code));
+    } else if (!dwordResult(d) && !wordResult(d)) {
+      pushNull();  // a call without result used as a value
+    }
+  }
+
+  void discardResult(const Descriptor& d) {
+    if ((d.flags & kBiResultSlot) && d.order() == 1) {
+      drop(typeSize(d.result));
+      return;
+    }
+    if (wordResult(d)) drop(2);
+    else if (dwordResult(d)) drop(4);
+  }
+
+  const Tree* tp_;
+  Tree scratch_;
+  BlockWriter& out_;
+  std::vector<BYTE> code_, pool_;
+  std::vector<std::pair<size_t, size_t>> poolFix_;
+  std::map<std::string, Slot> vars_;
+  std::vector<DWORD> slotInit_;
+  std::vector<DebugEntry> debug_;
+  std::vector<Loop> loops_;
+  BYTE kind_ = 0, flags_ = 0, paramBytes_ = 0;
+  bool sawReturn_ = false;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool generateBuiltinCall(int number, int given, BlockWriter& out, CodegenError& error) {
+  try {
+    Tree empty;
+    Gen g(empty, out);
+    g.builtinBody(number, given);
+    return true;
+  } catch (const Failure& f) {
+    error = f.e;
+    return false;
+  }
+}
+
+bool generate(const Tree& tree, std::string_view text, StartForm form, BlockWriter& out, CodegenError& error) {
+  try {
+    (void)text;
+    Gen g(tree, out);
+    if (form == StartForm::Script) g.script(tree.root);
+    else g.body(tree.root, form == StartForm::Expression);
+    return true;
+  } catch (const Failure& f) {
+    error = f.e;
+    return false;
+  }
+}
+
+}  // namespace ql::cmp

@@ -1,0 +1,88 @@
+// Built-in descriptors and the pairing tables: what the code generator knows
+// of each built-in number (call instruction, argument types, result type) and
+// which built-ins the command forms, functions, system properties and object
+// properties of the language compile to. The numbers are shared with the
+// runtime's table of built-ins.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace ql::cmp {
+
+constexpr int kBuiltinCount = 491;
+
+// Descriptor flag bits.
+enum : WORD {
+  kBiObjectCommand = 0x0C,  // commands that act on objects or the screen (carried, not read)
+  kBiShortRelease = 0x20,   // the execute/evaluate epilogue releases with the short form
+  kBiResultSlot = 0x80,     // the result goes through a reserved slot and a conversion
+  kBiBlockEpilogue = 0x100, // the execute/evaluate epilogue follows the call
+  kBiCheck200 = 0x200,
+  kBiCheck400 = 0x400,
+};
+
+// Implicit argument codes: supplied by the compiler, no source expression.
+enum : short {
+  kArgImplicitValue = 1000, kArgHandlerWord = 1001, kArgHandlerRef = 1002, kArgThreeGiven = 1003,
+  kArgBlockRef = 1004, kArgCodeState = 1006, kArgNextKind = 1007, kArgRemaining = 1008,
+};
+
+struct Descriptor {
+  int number = 0;
+  BYTE callOp = 0;       // 0x1E-0x23
+  int result = 0;        // type code, 0: none
+  WORD flags = 0;
+  const short* args = nullptr;
+  int argCount = 0;
+  int nested = 0;        // 30 for the execute and evaluate calls: they carry its descriptor too
+
+  // 1: arguments in source order, the callee removes them (0x21-0x23);
+  // 0: last argument first, the call carries the byte count (0x1E-0x20).
+  int order() const { return callOp >= 0x21 ? 1 : 0; }
+  int sourceArgCount() const;
+  // The n-th source argument's type and its position in args; past the end
+  // the position is argCount and the type 0.
+  int sourceArgType(int n, int* position = nullptr) const;
+  bool check200() const { return flags & kBiCheck200; }
+  bool check400() const { return flags & kBiCheck400; }
+};
+
+// The descriptor of a built-in number, or null when it has none.
+const Descriptor* descriptor(int number);
+
+struct PairRecord {
+  int word = 0;      // token number or function number
+  int builtin = -1;  // -1: compiled inline
+  WORD flags = 0;
+};
+// Command forms by token number 257-627, functions by number 0-148; null when none.
+const PairRecord* commandRecord(int token);
+const PairRecord* functionRecord(int function);
+
+struct PropertyRecord {
+  int number = 0;
+  int get = -1;  // -1: none
+  int set = -1;  // -1: read-only
+  int type = 0;
+  const Descriptor* getDescriptor() const { return get >= 0 ? descriptor(get) : nullptr; }
+  const Descriptor* setDescriptor() const { return set >= 0 ? descriptor(set) : nullptr; }
+};
+// System properties by number 0-134, object properties by id 0x4000-0x42FF.
+const PropertyRecord* systemProperty(int number);
+const PropertyRecord* objectProperty(int id);
+
+// Bytes a value of a type code takes on the stack: 10 real (the numeric
+// accumulator), 8 double, 2 the word types (int, word, logical and the
+// enumerations), 4 everything else (a VALUE, a long, a point, a colour).
+int typeSize(int type);
+// The runtime type code through which a compiler type converts to and from
+// its C form (TOC, FROMCW, FROMCD); -1 for the types that stay VALUEs.
+int runtimeTypeCode(int type);
+
+// The comparison built-in for an operator ("=", "<", "<=", "<>" by token)
+// and the type of the left operand: generic, real (-29), date (7), string (5).
+int comparisonBuiltin(int opToken, int leftType);
+
+}  // namespace ql::cmp

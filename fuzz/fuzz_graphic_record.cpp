@@ -1,0 +1,72 @@
+// fuzz-libs: ql30bas
+// Graphic object records come from book files: every property read, the
+// pattern setters and the teardown of a damaged record must answer with a
+// status, never crash or reach outside what the record owns.
+//
+// Input: a type byte, a second object's size byte, then the record's bytes
+// (its near links may point anywhere in the segment, at the second object
+// too).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "render/classes.h"
+#include "render/patterns.h"
+#include "store/dispatch.h"
+#include "store/objfile.h"
+
+namespace {
+void setUp() {
+  static bool done = [] {
+    char tmpl[] = "/tmp/qlfuzzgobjXXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+    CDBSTATUS st = 0;
+    WORD none = 0;
+    OBJINIT(&st, 0, &none);
+    return true;
+  }();
+  (void)done;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  if (size < 2 || size > 600) return 0;
+  const WORD type = static_cast<WORD>(data[0] % (GRAPHIC_MAXTYPE + 1));
+  const WORD extra = data[1];
+  data += 2;
+  size -= 2;
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  if (!f) return 0;
+  OBJID page = OBJNEWSEG(&st, f, 5, 64);
+  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  if (seg) {
+    void* other = OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0));
+    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(size + 2), type)));
+    if (rec && other) {
+      std::memcpy(rec, data, size);
+      BYTE buf[64];
+      for (WORD id = 0x4000; id <= 0x4220; ++id) {
+        CDBSTATUS ps = 0;
+        OBJEXPORTMSGNEAR(&ps, rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
+      }
+      ql::store::setSendMode(OBJMODE_MESSAGE);
+      CDBSTATUS ps = 0;
+      const BYTE style = size ? data[0] : 4, pattern = size > 1 ? data[1] : 255;
+      OBJSETPATTERNS(&ps, rec, type, style, pattern);
+      OBJSETPATTERNCOLOR(&ps, rec, type, 0x12, 0x3456, size & 1);
+      CDBSTATUS ls = 0;
+      const WORD off = LOWORD(OBJOPTOOH(&ls, rec));
+      OBJFREENEAR(&ps, seg, off);  // the class's teardown follows the record's links
+    }
+    OBJUNLOCK(&st, seg);
+  }
+  OBJFILECLOSE(&st, f, TRUE);
+  return 0;
+}

@@ -1,0 +1,88 @@
+// Texts that name books, pages, backgrounds and graphic objects, read against
+// a book of five pages whose first page holds a few objects. The first byte
+// picks the reader (book, layer, graphic); the rest is the text. A text is
+// read into a reference with one use, which is turned back into text and
+// dropped, or it is refused with an error recorded. The home folder is one
+// that does not exist, so that drive paths name nothing.
+// fuzz-libs: ql30bas
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "value_client.h"
+#include "values/objref.h"
+#include "values/objtext.h"
+
+namespace {
+
+using fuzzvalue::require;
+
+DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+struct Book {
+  fuzzvalue::Client client;
+  CDBHANDLE c = 0;
+  DWORD book = 0;
+  Book() {
+    setenv("HOME", "/nonexistent-quillon-fuzz", 1);
+    CDBSTATUS st = 0;
+    CDBINIT(&st);
+    require(st == 0);
+    c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+    require(c && CDBFILENEW(&st, c, 9600, 7200));
+    require(CDBSELECTCLIENT(&st, c, 1));
+    BYTE* b = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry)->lpBook;
+    for (WORD i = 1; i < 5; ++i) require(OBJCALLMSGNEAR(&st, b, 0x3003, i, 0) != 0);
+    book = CDBCREATEBOOKREF(&st, c, nullptr);
+    client.ctx.vCurPage = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 0);
+    client.ctx.vCurBkgnd = CDBCREATEBKGNDREF(&st, client.ctx.vCurPage);
+    require(client.ctx.vCurPage != CDBREF_NULL && client.ctx.vCurBkgnd != CDBREF_NULL);
+    BYTE* page = ql::store::layerOf(LOWORD(client.ctx.vCurPage))->lpObject;
+    for (DWORD id = 1; id <= 3; ++id) {
+      auto* g = static_cast<BYTE*>(OBJNEWNEAR(&st, page, MAKELONG(42, static_cast<WORD>(8 + id))));
+      require(g != nullptr);
+      std::memset(g, 0, 40);
+      ql::store32(g, id);
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Book b;
+  if (size == 0 || size > 2048) return 0;
+  PLCONTEXT* ctx = &b.client.ctx;
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  auto n = static_cast<UINT>(size - 1);
+  require(HEAPCREATEFRAME(b.client.heap, 0));
+  ctx->nFrame = 1;
+  CDBRESETPLERR(ctx);
+  DWORD ref = 0;
+  BOOL ok = FALSE;
+  switch (data[0] % 3) {
+    case 0: ok = CDBVALUEBOOKFROMSTRING(ctx, &ref, text, n); break;
+    case 1: ok = CDBVALUELAYERFROMSTRING(ctx, &ref, text, n); break;
+    default: ok = CDBVALUEGRAPHICFROMSTRING(ctx, &ref, text, n); break;
+  }
+  if (!ok) {
+    require(ctx->err.wClass != 0);
+  } else {
+    WORD k = CDBREFKIND(ref);
+    require(k >= 26 && k <= 28);
+    VALUE v = 0, s = 0;
+    require(VALUEFROMCDBVALUE(ctx, &v, ref));
+    require(VALUEREFERENCE(ctx, v) == ref);
+    if (VALUETOSTRING(ctx, &s, v)) require(VALUESTRINGPOINTER(ctx, s) != nullptr);
+    CDBDEREFVALUE(ref);
+  }
+  CDBRESETPLERR(ctx);
+  HEAPRELEASEFRAME(b.client.heap);
+  ctx->nFrame = 0;
+  return 0;
+}

@@ -1,0 +1,769 @@
+// Object reference values: counting, graphic reference records and their
+// table, staleness, queries, references made from objects, and the entry
+// points of property gets, sets and object messages.
+#include "values/objref.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/kernel.h"
+#include "store/arena.h"
+#include "store/booklist.h"
+#include "store/client_internal.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "store/status.h"
+#include "values/heap.h"
+
+namespace ql::value {
+
+namespace {
+
+using ql::store::layerOf;
+
+constexpr UINT kRecordBytes = 15;
+constexpr WORD kStaleBit = 1;
+
+struct Refs {
+  std::vector<WORD> table;
+  std::map<WORD, CDBREF> recs;
+  DWORD answered = 0, created = 0, staleLookups = 0;
+  GraphicServices services{};
+  LayerContext layerCtx;
+  std::map<WORD, WORD> locks;  // book entry -> lock count
+};
+
+Refs& R() {
+  static Refs r;
+  return r;
+}
+
+[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
+
+CDBREF& rec(WORD h) {
+  CDBREF* r = graphicRecordOf(h);
+  if (!r) fatal(__LINE__);
+  return *r;
+}
+
+BYTE* segBase(const void* inSeg) {
+  CDBSTATUS s = 0;
+  return const_cast<BYTE*>(static_cast<const BYTE*>(inSeg)) - LOWORD(OBJOPTOOH(&s, inSeg));
+}
+
+bool isGraphicType(WORD t) {
+  return t >= 8 && t <= 39 && t != 20 && t != OT_PAGEOBJ && t != OT_BKGNDOBJ && t != 38;
+}
+
+// The name of a graphic object: the near string whose offset stands at 6.
+bool nameIs(const BYTE* object, const char* name) {
+  const BYTE* n = ql::store::nearObject(object, ql::load16(object + 6), 1);
+  if (!n) return false;
+  char buf[33] = {};
+  size_t len = strnlen(reinterpret_cast<const char*>(n), std::min<size_t>(32, ql::store::objectRoom(n)));
+  std::memcpy(buf, n, len);
+  return buf[0] && lstrcmpi(buf, name) == 0;
+}
+
+// The default object lookup: a walk of the layer segment's objects.
+bool walkFind(CDBSTATUS* st, WORD, const BYTE* layerObject, WORD lookup, OBJARG key, WORD* type, DWORD* id,
+              WORD* handle) {
+  namespace arena = ql::store::arena;
+  const BYTE* m = segBase(layerObject);
+  char name[33] = {};
+  if (lookup == CDBFIND_BYNAME) {
+    const char* k = reinterpret_cast<const char*>(key);
+    if (!k || !*k) {
+      *st = 66;
+      return false;
+    }
+    std::strncpy(name, k, 32);
+  }
+  for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
+    WORD next = ql::load16(m + blk) & 0xFFFE;
+    if (arena::inUse(m, blk) && arena::room(m, blk) >= 10) {
+      WORD t = ql::load16(m + blk + 2);
+      auto at = static_cast<WORD>(blk + 4);
+      DWORD ident = ql::load32(m + at);
+      bool match = false;
+      if (isGraphicType(t)) {
+        if (lookup == CDBFIND_BYID) match = ident == static_cast<DWORD>(key);
+        else if (lookup == CDBFIND_BYHANDLE) match = at == static_cast<WORD>(key);
+        else match = nameIs(m + at, name);
+      }
+      if (match) {
+        *type = t;
+        *id = ident;
+        *handle = at;
+        return true;
+      }
+    }
+    if (next == 0 || next <= blk) break;
+    blk = next;
+  }
+  *st = 66;
+  return false;
+}
+
+bool findObject(CDBSTATUS* st, WORD layer, WORD lookup, OBJARG key, WORD* type, DWORD* id, WORD* handle) {
+  CDBLAYER* l = layerOf(layer);
+  if (!l || !l->lpObject) {
+    *st = 66;
+    return false;
+  }
+  auto f = R().services.find ? R().services.find : walkFind;
+  return f(st, layer, l->lpObject, lookup, key, type, id, handle);
+}
+
+// Walks the table for a record of the owner by identifier or by handle.
+WORD lookup(CDBSTATUS* st, WORD type, WORD owner, bool byHandle, DWORD key, bool* stale) {
+  auto& t = R().table;
+  for (size_t i = 0; i < t.size(); ++i) {
+    CDBREF& r = rec(t[i]);
+    if (r.hLayer != owner) continue;
+    bool isStale = r.wHandle & kStaleBit;
+    bool match = byHandle ? (!isStale && (r.wHandle & ~kStaleBit) == key) : r.dwId == key;
+    if (!match) continue;
+    if (r.wType != type) {
+      if (r.wType == 22 || type == 22) continue;
+      if (!(type == 23 && r.wType == 24)) {
+        *st = 9;
+        return 0;
+      }
+    }
+    WORD h = t[i];
+    if (i > 0) std::swap(t[i], t[i - 1]);
+    if (stale) *stale = isStale;
+    return h;
+  }
+  return 0;
+}
+
+WORD newRecord(CDBSTATUS* st, WORD type, WORD owner, DWORD id, WORD handle) {
+  WORD h = ql::store::newLocalBlock(kRecordBytes);
+  if (!h) {
+    *st = 15;
+    return 0;
+  }
+  CDBREF r;
+  r.wType = type;
+  r.dwId = id;
+  r.hLayer = owner;
+  r.wHandle = handle;
+  r.nUses = 1;
+  R().recs[h] = r;
+  R().table.insert(R().table.begin(), h);
+  CDBADDREFLAYER(owner);
+  ++R().created;
+  return h;
+}
+
+// The layer record of a layer or graphic reference; 0 otherwise.
+WORD layerOfRef(DWORD ref) {
+  WORD k = CDBREFKIND(ref);
+  if (k == 27) return layerOf(LOWORD(ref)) ? LOWORD(ref) : 0;
+  if (k == 28) {
+    CDBREF* r = graphicRecordOf(LOWORD(ref));
+    return r ? r->hLayer : 0;
+  }
+  return 0;
+}
+
+WORD entryOfRef(DWORD ref) {
+  if (ref == CDBREF_NULL) return 0;
+  if (HIWORD(ref) == CDBBOOKREF_TAG) return ql::store::bookEntryOf(LOWORD(ref)) ? LOWORD(ref) : 0;
+  CDBLAYER* l = layerOf(layerOfRef(ref));
+  return l ? l->hBookEntry : 0;
+}
+
+// Makes the layer the current context: book file, book, page and background.
+void makeLayerCurrent(WORD layer) {
+  CDBLAYER& l = *layerOf(layer);
+  CDBCONTEXT& x = ql::store::context();
+  CDBBOOKENTRY* e = ql::store::bookEntryOf(l.hBookEntry);
+  x.hBookFile = e ? e->hObjFile : 0;
+  x.lpBook = e ? e->lpBook : nullptr;
+  x.hLayer = layer;
+  if (l.isPage()) {
+    x.lpPage = l.lpObject;
+    CDBLAYER* b = layerOf(l.hBkgndLayer);
+    x.lpBkgnd = b ? b->lpObject : nullptr;
+    x.fViewBkgnd = 0;
+  } else {
+    x.lpPage = nullptr;
+    x.lpBkgnd = l.lpObject;
+    x.fViewBkgnd = 1;
+  }
+}
+
+bool lockedByAnother() {
+  const ql::store::Clients& C = ql::store::clients();
+  if (!C.lockHolder) return false;
+  const CDBCONTEXT& x = C.ctx;
+  WORD me = x.fIsInstance ? x.hInstance : static_cast<WORD>(x.hClientState | 1);
+  return C.lockHolder != me;
+}
+
+// Messages after which the views are not brought up to date.
+bool skipsSync(WORD msg) {
+  static const WORD kSkip[] = {0x300C, 0x300D, 0x300F, 0x3016, 0x302B, 0x3036, 0x303F, 0x3040, 0x3041,
+                               0x3042, 0x3043, 0x304A, 0x304D, 0x3055, 0x3056, 0x3057, 0x3058, 0x3059,
+                               0x305E, 0x305F, 0x306D};
+  return std::find(std::begin(kSkip), std::end(kSkip), msg) != std::end(kSkip);
+}
+
+DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG b) {
+  *st = 0;
+  const WORD kind = CDBREFKIND(ref);
+  if (kind < 26 || kind > 28 || ref == CDBREF_NULL) {
+    *st = 66;
+    return 0;
+  }
+  if (lockedByAnother()) {
+    *st = 255;
+    return 0;
+  }
+  // Answers from the reference alone.
+  if (mode == OBJMODE_GET && id == 0x4055) return HIWORD(ref) & 0xFF;
+  if (mode == OBJMODE_GET && id == 0x4015) return CDBREFOBJECTID(ref);
+  if (mode == OBJMODE_GET && id == 0x4038) {
+    if (kind != 27) return 0;
+    CDBBOOKENTRY* e = ql::store::bookEntryOf(entryOfRef(ref));
+    return e ? e->idBook : 0;
+  }
+  if (mode == OBJMODE_MESSAGE && id == 0x3016) {
+    CDBLAYER* l = kind == 27 ? layerOf(LOWORD(ref)) : nullptr;
+    return l ? l->iPage : 0;
+  }
+  CDBCONTEXT saved;
+  CDBSAVECONTEXT(&saved);
+  auto done = [&](DWORD r) {
+    CDBRESTORECONTEXT(&saved);
+    return r;
+  };
+  BYTE* object = nullptr;
+  WORD layer = 0;
+  bool selectContext = false;
+  if (kind == 26) {
+    WORD entry = CDBRESOLVEBOOK(st, 2, ref);
+    if (!entry) return done(0);
+    object = ql::store::bookEntryOf(entry)->lpBook;
+  } else if (kind == 27) {
+    layer = LOWORD(ref);
+    if (!layerOf(layer)) {
+      *st = 29;
+      return done(0);
+    }
+    if (!CDBLOADLAYER(st, layer, 1)) return done(0);
+    makeLayerCurrent(layer);
+    object = layerOf(layer)->lpObject;
+    selectContext = layerOf(layer)->isPage() && layerOf(layer)->idObject != 0;
+  } else {
+    CDBREF* r = CDBRESOLVEREF(st, ref);
+    if (!r) return done(0);
+    layer = r->hLayer;
+    WORD contextLayer = layer;
+    if (r->wType == 22 && layerOf(layer)->isPage()) contextLayer = layerOf(layer)->hBkgndLayer;
+    makeLayerCurrent(layer);
+    if (contextLayer != layer) ql::store::context().hLayer = contextLayer;
+    object = segBase(layerOf(layer)->lpObject) + (r->wHandle & ~kStaleBit);
+    bool special = r->wType == 22 || r->wType == 24 || (r->wType == 11 && !layerOf(layer)->isPage());
+    if (special) {
+      BYTE flag = R().services.layerContextFlag ? R().services.layerContextFlag(id) : 0;
+      selectContext = mode != OBJMODE_GET || flag;
+    }
+    layer = contextLayer;
+  }
+  if (selectContext) CDBSELECTLAYERCONTEXT(layer);
+  if (!object) {
+    *st = 66;
+    return done(0);
+  }
+  WORD oldMode = ql::store::sendMode();
+  DWORD result = OBJEXPORTMSGNEAR(st, object, id, a, b, mode);
+  ql::store::setSendMode(oldMode);
+  bool sync = mode == OBJMODE_MESSAGE ? !skipsSync(id) : !(id == 0x4042 && b != 0);
+  if (mode != OBJMODE_GET && sync && R().services.syncViews && layer) {
+    CDBLAYER* l = layerOf(layer);
+    if (l) {
+      WORD bk = l->isPage() ? l->hBkgndLayer : layer;
+      DWORD bkRef = MAKELONG(bk, CDBBKGNDREF_TAG);
+      DWORD pgRef = l->isPage() ? MAKELONG(layer, CDBPAGEREF_TAG) : CDBREF_NULL;
+      CDBSTATUS ss = 0;
+      R().services.syncViews(&ss, bkRef, pgRef);
+    }
+  }
+  return done(result);
+}
+
+}  // namespace
+
+GraphicServices setGraphicServices(const GraphicServices& services) {
+  GraphicServices old = R().services;
+  R().services = services;
+  return old;
+}
+
+const LayerContext& layerContext() { return R().layerCtx; }
+
+WORD bookLocks(WORD entry) {
+  auto it = R().locks.find(entry);
+  return it == R().locks.end() ? 0 : it->second;
+}
+
+CDBREF* graphicRecordOf(WORD handle) {
+  auto& r = R().recs;
+  auto it = handle ? r.find(handle) : r.end();
+  return it == r.end() ? nullptr : &it->second;
+}
+
+const std::vector<WORD>& graphicTable() { return R().table; }
+
+void resetReferencesForTesting() {
+  Refs& r = R();
+  for (auto& [h, rc] : r.recs) ql::store::freeLocalBlock(h);
+  GraphicServices keep = r.services;
+  r = Refs{};
+  r.services = keep;
+}
+
+namespace {
+// Script heaps count the references their frames hold through these.
+void heapAddUse(DWORD ref) { CDBREFVALUE(ref); }
+void heapDropUse(DWORD ref) { CDBDEREFVALUE(ref); }
+const bool g_counting = (ql::heap::setReferenceCounter({heapAddUse, heapDropUse}), true);
+}  // namespace
+
+}  // namespace ql::value
+
+using namespace ql::value;
+using ql::store::layerOf;
+
+extern "C" {
+
+DWORD CDBREFVALUE(DWORD ref) {
+  if (ref == CDBREF_NULL) return ref;
+  switch (CDBREFKIND(ref)) {
+    case 26: CDBADDREFBOOK(LOWORD(ref)); break;
+    case 27: CDBADDREFLAYER(LOWORD(ref)); break;
+    case 28: {
+      CDBREF& r = rec(LOWORD(ref));
+      if (r.nUses == 0xFFFF) fatal(__LINE__);
+      ++r.nUses;
+      break;
+    }
+    default: fatal(__LINE__);
+  }
+  return ref;
+}
+
+void CDBDEREFVALUE(DWORD ref) {
+  if (ref == CDBREF_NULL) return;
+  switch (CDBREFKIND(ref)) {
+    case 26: CDBRELEASEBOOK(LOWORD(ref)); break;
+    case 27: CDBRELEASELAYER(LOWORD(ref)); break;
+    case 28: {
+      WORD h = LOWORD(ref);
+      CDBREF& r = rec(h);
+      if (r.nUses == 0) fatal(__LINE__);
+      if (--r.nUses) break;
+      WORD owner = r.hLayer;
+      auto& t = R().table;
+      t.erase(std::remove(t.begin(), t.end(), h), t.end());
+      R().recs.erase(h);
+      ql::store::freeLocalBlock(h);
+      if (owner) CDBRELEASELAYER(owner);
+      break;
+    }
+    default: fatal(__LINE__);
+  }
+}
+
+void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag) {
+  *st = 0;
+  if (HIWORD(bookRef) != CDBBOOKREF_TAG) fatal(__LINE__);
+  WORD entry = LOWORD(bookRef);
+  if (!ql::store::bookEntryOf(entry)) {
+    *st = 29;
+    return;
+  }
+  WORD& n = R().locks[entry];
+  if (flag) {
+    if (n == 0xFFFF) fatal(__LINE__);
+    ++n;
+  } else {
+    if (n == 0) fatal(__LINE__);
+    if (--n == 0) R().locks.erase(entry);
+  }
+}
+
+DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind, WORD, OBJARG key) {
+  *st = 0;
+  if (type == 38) {  // objects held by resources: not kept by this library yet
+    *st = 66;
+    return CDBREF_NULL;
+  }
+  if (!CDBCHECKLAYER(st, owner) || !CDBLOADLAYER(st, owner, 1)) {
+    if (!*st) *st = 66;
+    return CDBREF_NULL;
+  }
+  bool direct = type == 10 || type == 11 || type == 22;
+  if (!direct && lookupKind == CDBFIND_BYID) {
+    bool stale = false;
+    WORD h = lookup(st, type, owner, false, static_cast<DWORD>(key), &stale);
+    if (*st) return CDBREF_NULL;
+    if (h) {
+      if (stale) {
+        ++R().staleLookups;
+        *st = 66;
+        return CDBREF_NULL;
+      }
+      ++R().answered;
+      return CDBREFVALUE(MAKEGRAPHICREF(rec(h).wType, h));
+    }
+  }
+  WORD foundType = 0, handle = 0;
+  DWORD id = 0;
+  if (!findObject(st, owner, lookupKind, key, &foundType, &id, &handle)) return CDBREF_NULL;
+  if (foundType != type && !(type == 23 && foundType == 24) && type != 0) {
+    *st = 9;
+    return CDBREF_NULL;
+  }
+  if (type == 0) type = foundType;
+  WORD h = lookup(st, type, owner, true, handle, nullptr);
+  if (*st) return CDBREF_NULL;
+  if (h) return CDBREFVALUE(MAKEGRAPHICREF(rec(h).wType, h));
+  WORD t = type == 23 && foundType == 24 ? WORD{24} : type;
+  h = newRecord(st, t, owner, id, handle);
+  return h ? MAKEGRAPHICREF(t, h) : CDBREF_NULL;
+}
+
+CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
+  CDBREF* r = CDBREFKIND(ref) == 28 ? graphicRecordOf(LOWORD(ref)) : nullptr;
+  if (!r) {
+    *st = 29;
+    return nullptr;
+  }
+  if (r->wHandle & kStaleBit) {
+    *st = 66;
+    return nullptr;
+  }
+  if (!CDBLOADLAYER(st, r->hLayer, 1)) return nullptr;
+  if (r->wHandle) return r;
+  WORD type = 0, handle = 0;
+  DWORD id = 0;
+  if (!findObject(st, r->hLayer, CDBFIND_BYID, static_cast<OBJARG>(r->dwId), &type, &id, &handle)) {
+    *st = 66;
+    return nullptr;
+  }
+  r->wHandle = handle;
+  return r;
+}
+
+WORD CDBREFGRAPHICHANDLE(DWORD ref) {
+  CDBREF* r = CDBREFKIND(ref) == 28 ? graphicRecordOf(LOWORD(ref)) : nullptr;
+  return r ? r->wHandle : 0;
+}
+
+DWORD CDBREFOBJECTID(DWORD ref) {
+  WORD k = CDBREFKIND(ref);
+  if (k == 27) {
+    CDBLAYER* l = layerOf(LOWORD(ref));
+    return l ? l->idObject : 0;
+  }
+  if (k == 28) {
+    CDBREF* r = graphicRecordOf(LOWORD(ref));
+    return r ? r->dwId : 0;
+  }
+  return 0;
+}
+
+void CDBSELECTLAYERCONTEXT(WORD layer) {
+  CDBLAYER* l = layerOf(layer);
+  LayerContext& c = R().layerCtx;
+  if (!l) {
+    c = LayerContext{};
+    return;
+  }
+  c.hBookEntry = l->hBookEntry;
+  if (l->isPage()) {
+    c.idPage = l->idObject;
+    CDBLAYER* b = layerOf(l->hBkgndLayer);
+    c.idBkgnd = b ? b->idObject : 0;
+  } else {
+    c.idPage = 0;
+    c.idBkgnd = l->idObject;
+  }
+}
+
+BOOL CDBSAMEVALUEP(DWORD a, DWORD b, WORD mode) {
+  WORD ka = CDBREFKIND(a), kb = CDBREFKIND(b);
+  auto valid = [](WORD k) { return k >= 26 && k <= 28; };
+  if (!valid(ka) || !valid(kb) || a == CDBREF_NULL || b == CDBREF_NULL) return FALSE;
+  switch (mode) {
+    case 1: {
+      WORD ea = entryOfRef(a);
+      return ea && ea == entryOfRef(b);
+    }
+    case 2: {
+      WORD la = layerOfRef(a);
+      return la && la == layerOfRef(b);
+    }
+    case 4: return ka == kb && LOWORD(a) == LOWORD(b);
+    case 8: {
+      if (ka != kb || ka == 26 || entryOfRef(a) != entryOfRef(b)) return FALSE;
+      if (ka == 27) {
+        CDBLAYER* la = layerOf(LOWORD(a));
+        CDBLAYER* lb = layerOf(LOWORD(b));
+        return la && lb && la->iPage == lb->iPage && la->isPage() == lb->isPage();
+      }
+      CDBREF* ra = graphicRecordOf(LOWORD(a));
+      CDBREF* rb = graphicRecordOf(LOWORD(b));
+      if (!ra || !rb) return FALSE;
+      CDBLAYER* la = layerOf(ra->hLayer);
+      CDBLAYER* lb = layerOf(rb->hLayer);
+      return la && lb && la->idObject == lb->idObject && ra->dwId == rb->dwId;
+    }
+    default: return FALSE;
+  }
+}
+
+DWORD CDBBOOKOFVALUE(CDBSTATUS* st, DWORD ref) {
+  *st = 0;
+  WORD entry = entryOfRef(ref);
+  if (!entry) {
+    *st = 66;
+    return CDBREF_NULL;
+  }
+  return CDBMAKEBOOKREF(entry);
+}
+
+DWORD CDBLAYEROFVALUE(CDBSTATUS* st, DWORD ref) {
+  *st = 0;
+  if (CDBREFKIND(ref) != 28) return CDBREF_NULL;
+  WORD layer = layerOfRef(ref);
+  return layer ? CDBMAKELAYERREF(layer) : CDBREF_NULL;
+}
+
+DWORD CDBPARENTVALUE(CDBSTATUS* st, DWORD ref) {
+  *st = 0;
+  WORD k = CDBREFKIND(ref);
+  if (ref == CDBREF_NULL || k == 26) return CDBREF_NULL;
+  if (k == 27) {
+    CDBLAYER* l = layerOf(LOWORD(ref));
+    if (!l) {
+      *st = 66;
+      return CDBREF_NULL;
+    }
+    return l->isPage() ? CDBMAKELAYERREF(l->hBkgndLayer) : CDBMAKEBOOKREF(l->hBookEntry);
+  }
+  if (k != 28) return CDBREF_NULL;
+  CDBREF* r = CDBRESOLVEREF(st, ref);
+  if (!r) return CDBREF_NULL;
+  CDBLAYER* l = layerOf(r->hLayer);
+  const BYTE* base = segBase(l->lpObject);
+  WORD owner = ql::load16(base + (r->wHandle & ~kStaleBit) + 4);
+  WORD layerOff = static_cast<WORD>(l->lpObject - base);
+  if (owner && owner != layerOff && ql::store::nearObject(l->lpObject, owner, 6)) {
+    WORD type = ql::load16(base + owner - 2);
+    DWORD parent = CDBCREATEGRAPHICREF(st, type, r->hLayer, CDBFIND_BYHANDLE, 0, owner);
+    if (parent != CDBREF_NULL) return parent;
+    *st = 0;
+  }
+  return CDBMAKELAYERREF(r->hLayer);
+}
+
+BOOL CDBQUERYVALUE(CDBSTATUS* st, DWORD ref, CDBVALUEDESC* desc) {
+  *st = 0;
+  std::memset(desc->bytes, 0, sizeof desc->bytes);
+  BYTE* d = desc->bytes;
+  WORD k = CDBREFKIND(ref);
+  if (k == 26) {
+    if (!ql::store::bookEntryOf(LOWORD(ref))) {
+      *st = 66;
+      return FALSE;
+    }
+    ql::store16(d, 1);
+    ql::store16(d + 14, LOWORD(ref));
+    return TRUE;
+  }
+  if (k == 27) {
+    CDBLAYER* l = layerOf(LOWORD(ref));
+    if (!l) {
+      *st = 66;
+      return FALSE;
+    }
+    WORD lk = l->isPage() ? 5 : 4;
+    ql::store16(d, lk);
+    ql::store16(d + 2, lk);
+    ql::store32(d + 4, l->idObject);
+    ql::store32(d + 8, l->idObject);
+    ql::store16(d + 12, l->iPage);
+    ql::store16(d + 14, l->hBookEntry);
+    return TRUE;
+  }
+  if (k != 28) {
+    *st = 66;
+    return FALSE;
+  }
+  CDBREF* r = graphicRecordOf(LOWORD(ref));
+  if (!r) {
+    *st = 66;
+    return FALSE;
+  }
+  CDBLAYER* l = layerOf(r->hLayer);
+  ql::store16(d, r->wType);
+  ql::store16(d + 2, l->isPage() ? 5 : 4);
+  ql::store32(d + 4, l->idObject);
+  ql::store32(d + 8, r->dwId);
+  if (r->wType == 24) CDBSELECTLAYERCONTEXT(r->hLayer);
+  CDBREF* live = CDBRESOLVEREF(st, ref);
+  ql::store16(d + 12, live ? live->wHandle : r->wHandle);
+  ql::store16(d + 14, l->hBookEntry);
+  return live != nullptr;
+}
+
+WORD CDBQUERYFILEPATH(CDBSTATUS* st, DWORD bookRef, LPSTR buffer, WORD size) {
+  *st = 0;
+  CDBBOOKENTRY* e = HIWORD(bookRef) == CDBBOOKREF_TAG ? ql::store::bookEntryOf(LOWORD(bookRef)) : nullptr;
+  if (!e) {
+    *st = 66;
+    if (buffer && size) buffer[0] = 0;
+    return 0;
+  }
+  if (!buffer || !size) return 0;
+  lstrcpyn(buffer, e->szPath.data(), size);
+  return static_cast<WORD>(lstrlen(buffer));
+}
+
+DWORD CDBGETVALUE(CDBSTATUS* st, DWORD ref, WORD property, OBJARG a, OBJARG b) {
+  return entryPoint(st, ref, OBJMODE_GET, property, a, b);
+}
+
+DWORD CDBSETVALUE(CDBSTATUS* st, DWORD ref, WORD property, OBJARG a, OBJARG b) {
+  return entryPoint(st, ref, OBJMODE_SET, property, a, b);
+}
+
+DWORD CDBSENDVALUE(CDBSTATUS* st, DWORD ref, WORD message, OBJARG a, OBJARG b) {
+  return entryPoint(st, ref, OBJMODE_MESSAGE, message, a, b);
+}
+
+DWORD CDBMAKEREFFROMDESC(CDBSTATUS* st, const CDBOBJDESC* desc) {
+  *st = 0;
+  WORD entry = HIWORD(desc->bookRef) == CDBBOOKREF_TAG ? LOWORD(desc->bookRef) : 0;
+  CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
+  if (!e) {
+    *st = 66;
+    return CDBREF_NULL;
+  }
+  if (desc->wType == 1) return CDBMAKEBOOKREF(entry);
+  if (desc->wType == 38) {
+    *st = 66;
+    return CDBREF_NULL;
+  }
+  // The layer record of a page or background given by object id.
+  auto layerRef = [&](WORD kind, OBJID id) -> WORD {
+    if (kind == OT_BKGNDOBJ) return CDBFINDBKGNDLAYER(st, entry, 0, id, 0);
+    if (!e->lpBook) {
+      *st = 66;
+      return 0;
+    }
+    WORD saved = ql::store::sendMode();
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    DWORD pos = OBJCALLMSGNEAR(st, e->lpBook, 0x3017, 1, static_cast<OBJARG>(id));
+    ql::store::setSendMode(saved);
+    if (*st) return 0;
+    return CDBFINDLAYER(st, entry, FINDPAGE_POSITION, static_cast<OBJARG>(pos), 0);
+  };
+  if (desc->wType == OT_PAGEOBJ || desc->wType == OT_BKGNDOBJ) {
+    WORD layer = layerRef(desc->wType, desc->dwId);
+    if (!layer) return CDBREF_NULL;
+    return MAKELONG(layer, desc->wType == OT_PAGEOBJ ? CDBPAGEREF_TAG : CDBBKGNDREF_TAG);
+  }
+  WORD layer = layerRef(desc->wParentKind, desc->idParent);
+  if (!layer) return CDBREF_NULL;
+  DWORD ref = CDBCREATEGRAPHICREF(st, desc->wType, layer, CDBFIND_BYID, 0, static_cast<OBJARG>(desc->dwId));
+  CDBRELEASELAYER(layer);
+  return ref;
+}
+
+DWORD CDBOBJECTTOREFVALUE(CDBSTATUS* st, const void* object) {
+  *st = 0;
+  HOBJFILE file = OBJGETFILE(st, object);
+  WORD entry = file ? CDBFINDBOOKBYFILE(file) : 0;
+  if (!entry) {
+    if (!*st) *st = 66;
+    return CDBREF_NULL;
+  }
+  const auto* p = static_cast<const BYTE*>(object);
+  CDBOBJDESC d{};
+  d.bookRef = MAKELONG(entry, CDBBOOKREF_TAG);
+  d.wType = ql::load16(p - 2);
+  if (d.wType == 1) {
+    d.dwId = ql::store::bookEntryOf(entry)->idBook;
+  } else if (d.wType == OT_PAGEOBJ || d.wType == OT_BKGNDOBJ) {
+    d.dwId = OBJOPTOOH(st, object);
+  } else {
+    const BYTE* base = segBase(object);
+    WORD principal = OBJPRINCIPALOO(st, object);
+    if (d.wType == 22 && ql::store::context().hLayer) {
+      CDBLAYER* l = layerOf(ql::store::context().hLayer);
+      d.wParentKind = l && l->isPage() ? 5 : 4;
+      d.idParent = l ? l->idObject : 0;
+    } else {
+      d.wParentKind = principal ? ql::load16(base + principal - 2) : 0;
+      d.idParent = MAKELONG(principal, HIWORD(OBJOPTOOH(st, object)));
+    }
+    d.dwId = ql::load32(p);
+  }
+  return CDBMAKEREFFROMDESC(st, &d);
+}
+
+void CDBSTALEREFSOFOWNER(WORD owner) {
+  for (WORD h : R().table) {
+    CDBREF& r = rec(h);
+    if (r.hLayer == owner) r.wHandle |= kStaleBit;
+  }
+}
+
+void CDBSTALEREFSOFOBJECT(WORD owner, WORD type, DWORD id) {
+  CDBLAYER* l = layerOf(owner);
+  WORD other = type == 22 && l ? (l->isPage() ? l->hBkgndLayer : 0) : 0;
+  auto& t = R().table;
+  for (auto it = t.rbegin(); it != t.rend(); ++it) {
+    CDBREF& r = rec(*it);
+    if ((r.hLayer == owner || (other && r.hLayer == other)) && r.dwId == id) r.wHandle |= kStaleBit;
+  }
+}
+
+void CDBREVALIDATEREF(WORD owner, WORD type, DWORD id, WORD handle) {
+  for (WORD h : R().table) {
+    CDBREF& r = rec(h);
+    if (r.hLayer != owner || r.dwId != id || !(r.wHandle & kStaleBit)) continue;
+    if (r.wType != type && !(type == 24 && r.wType == 23)) continue;
+    r.wHandle = static_cast<WORD>(r.wHandle & ~kStaleBit);
+    if (type == 23 || type == 24) r.wHandle = handle;
+  }
+}
+
+void CDBDROPREFSFROMID(WORD owner, DWORD id) {
+  for (WORD h : R().table) {
+    CDBREF& r = rec(h);
+    if (r.hLayer == owner && r.dwId >= id) r.wHandle = static_cast<WORD>(r.wHandle & kStaleBit);
+  }
+}
+
+DWORD CDBREFMETRICS(WORD index) {
+  const Refs& r = R();
+  switch (index) {
+    case 1: return r.answered;
+    case 2: return r.created;
+    case 3: return r.staleLookups;
+    case 4: return static_cast<WORD>(r.table.capacity());
+    case 5: return static_cast<WORD>(r.table.size());
+    default: return 0;
+  }
+}
+
+}  // extern "C"
