@@ -230,6 +230,26 @@ bool storePath(OFSTRUCT* of, const std::string& dosForm) {
   return true;
 }
 
+}  // namespace
+
+bool isHeldOpen(const std::string& hostPath) {
+  int probe = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (probe < 0) return false;
+  bool busy = markHeldElsewhere(probe, kHasRead) || markHeldElsewhere(probe, kHasWrite);
+  ::close(probe);
+  return busy;
+}
+
+bool deniesAccess(const std::string& hostPath, bool read, bool write) {
+  int probe = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (probe < 0) return false;
+  bool denied = (read && markHeldElsewhere(probe, kDeniesRead)) || (write && markHeldElsewhere(probe, kDeniesWrite));
+  ::close(probe);
+  return denied;
+}
+
+namespace {
+
 BYTE fixedDisk(char drive) { return GetDriveType(drive - 'A') == DRIVE_REMOTE ? 0 : 1; }
 
 bool isRemote(const std::string& host) {

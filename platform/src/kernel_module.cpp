@@ -15,6 +15,7 @@
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
+#include "platform/toolhelp.h"
 
 namespace ql::modules {
 namespace {
@@ -369,4 +370,34 @@ int GetModuleUsage(HINSTANCE h) {
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
 void FreeProcInstance(FARPROC) {}
 
+}  // extern "C"
+
+// ---- TOOLHELP module walk ------------------------------------------------------------------
+
+namespace {
+
+BOOL fillModuleEntry(MODULEENTRY* e, size_t from) {
+  if (!e || e->dwSize != sizeof(MODULEENTRY)) return FALSE;
+  auto& slots = ql::modules::registry().slots;
+  for (size_t i = from; i < slots.size(); ++i) {
+    const auto& m = slots[i];
+    if (!m) continue;
+    std::memset(e->szModule, 0, sizeof e->szModule);
+    std::strncpy(e->szModule, m->name.c_str(), MAX_MODULE_NAME);
+    e->hModule = m->handle;
+    e->wcUsage = static_cast<WORD>(m->usage < 0 ? 0 : m->usage > 0xFFFF ? 0xFFFF : m->usage);
+    std::string path = m->hostPath.empty() ? std::string() : ql::dos::toDos(m->hostPath);
+    std::memset(e->szExePath, 0, sizeof e->szExePath);
+    std::strncpy(e->szExePath, path.c_str(), MAX_PATH);
+    e->wNext = static_cast<WORD>(i + 1);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+extern "C" {
+BOOL ModuleFirst(MODULEENTRY* entry) { return fillModuleEntry(entry, 0); }
+BOOL ModuleNext(MODULEENTRY* entry) { return entry ? fillModuleEntry(entry, entry->wNext) : FALSE; }
 }  // extern "C"

@@ -102,6 +102,14 @@ HFILE openMemoryFile(std::vector<uint8_t> bytes);
 // for services such as setting a file's date.
 int hostDescriptor(HFILE f);
 
+// True when an open handle of this or another program (its share markers)
+// holds the host file, so that deleting, renaming or replacing it would pull
+// it away from under that handle.
+bool isHeldOpen(const std::string& hostPath);
+// True when an open handle of this or another program denies others the
+// access asked for (read, write), as its share mode says.
+bool deniesAccess(const std::string& hostPath, bool read, bool write);
+
 // Drops cached profile files and the drive map (tests that change the
 // environment call this).
 void resetForTests();
