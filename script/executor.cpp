@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "memory/lowlevel.h"
+#include "platform/kernel.h"
 #include "script/opcodes.h"
 #include "values/array.h"
 #include "values/heap.h"
@@ -193,12 +193,44 @@ const CodeSegment* segmentOf(WORD seg) {
   return c.base ? &c : nullptr;
 }
 
-// Bytes at a far pointer: the stack (read and write) or a code segment
-// (read only).
+// The bytes of a heap block: its base and the size the platform gives it.
+bool heapSegment(WORD seg, const BYTE** base, DWORD* size) {
+  HEAP* heap = M().ctx ? M().ctx->lpHeap : nullptr;
+  if (!heap || seg < SEG_HEAP_FIRST || seg - SEG_HEAP_FIRST >= heap->nBlocks) return false;
+  unsigned b = seg - SEG_HEAP_FIRST;
+  if (b >= ql::mem::MAX_BLOCKS || !heap->selBlocks[b] || !heap->blockBase[b]) return false;
+  *base = heap->blockBase[b];
+  *size = static_cast<DWORD>(std::min<uint64_t>(GlobalSize(heap->selBlocks[b]), 0x10000));
+  return true;
+}
+
+// The segment's base and size for reading, or false.
+bool readable(WORD seg, const BYTE** base, DWORD* size) {
+  if (seg == SEG_STACK) {
+    *base = M().stack.data();
+    *size = kStackSize;
+    return true;
+  }
+  if (const CodeSegment* c = segmentOf(seg)) {
+    *base = c->base;
+    *size = c->size;
+    return true;
+  }
+  return heapSegment(seg, base, size);
+}
+
+// Bytes at a far pointer: the stack (read and write), a code segment or a
+// heap block (read only).
 BYTE* resolve(DWORD far, DWORD n, bool write) {
   WORD seg = static_cast<WORD>(far >> 16);
   DWORD off = far & 0xFFFF;
   if (seg == SEG_STACK) return at(off, n);
+  const BYTE* hb = nullptr;
+  DWORD hs = 0;
+  if (!write && heapSegment(seg, &hb, &hs)) {
+    if (off > hs || n > hs - off) damaged();
+    return const_cast<BYTE*>(hb + off);
+  }
   const CodeSegment* c = segmentOf(seg);
   if (!c || write || off > c->size || n > c->size - off) damaged();
   return const_cast<BYTE*>(c->base + off);
@@ -338,6 +370,37 @@ void leaveFrame() {
 // ---------------------------------------------------------------------------
 // Conversions.
 
+bool checkedValue(VALUE v) {
+  Machine& m = M();
+  WORD k = VALUEKIND(v);
+  switch (k) {
+    case VK_CODESTRING: case VK_CODENUMBER: {
+      WORD frame = (v >> 16) & 0x3FF;
+      if (frame == 0 || frame > m.level) return false;
+      Place b = m.base[frame];
+      const CodeSegment* c = segmentOf(b.seg);
+      DWORD off = b.off + (v & 0xFFFF);
+      if (!c || off >= c->size) return false;
+      if (k == VK_CODESTRING) return std::memchr(c->base + off, 0, c->size - off) != nullptr;
+      return c->size - off >= 8;
+    }
+    case VK_STACKSTRING: return ql::value::constantData(m.ctx, v, 1) != nullptr;
+    case VK_STACKNUMBER: return ql::value::constantData(m.ctx, v, 8) != nullptr;
+    case VK_STACKPOINT: return ql::value::constantData(m.ctx, v, 4) != nullptr;
+    default:
+      if (k >= VK_COUNT) return false;
+      if (VALUEISHEAPWORD(v) || (k >= VK_BOOKREF && k <= VK_GRAPHICREF))
+        return m.ctx->lpHeap && VALUEVALIDATE(m.ctx->lpHeap, v);
+      return true;
+  }
+}
+
+// A value word about to reach the value routines: damaged code unless valid.
+VALUE checked(VALUE v) {
+  if (!checkedValue(v)) damaged();
+  return v;
+}
+
 bool inConstraint(WORD type, VALUE v) {
   const WORD* table = M().ctx->lpConstraints;
   if (!table || type < 33 || type > 94) return false;
@@ -355,7 +418,7 @@ bool kindMatches(WORD type, VALUE v) {
 }
 
 void typeCheck(BYTE type) {
-  VALUE v = top32();
+  VALUE v = checked(top32());
   if (kindMatches(type, v)) return;
   VALUE out = v;
   BOOL ok;
@@ -372,8 +435,43 @@ void typeCheck(BYTE type) {
   setTop32(out);
 }
 
+// The far pointer of a value's text (type 9): heap strings in their block,
+// code strings in their block, stack strings on the stack; other values are
+// turned into a heap string of the current frame first.
+DWORD textPointer(VALUE v) {
+  Machine& m = M();
+  if (v == VALUE_EMPTY) return 0;
+  checked(v);
+  WORD k = VALUEKIND(v);
+  if (k == VK_CODESTRING || k == VK_STACKSTRING) {
+    if (!ql::value::constantData(m.ctx, v, 1)) damaged();
+    if (k == VK_STACKSTRING) return farPointer(SEG_STACK, static_cast<WORD>(v & 0xFFFF));
+    WORD frame = (v >> 16) & 0x3FF;
+    if (frame == 0 || frame > m.level) damaged();
+    Place b = m.base[frame];
+    DWORD off = b.off + (v & 0xFFFF);
+    if (off > 0xFFFF) damaged();
+    return farPointer(b.seg, static_cast<WORD>(off));
+  }
+  VALUE t = v;
+  if (k != VK_STRING) {
+    Protect p;
+    if (!VALUETOSTRING(m.ctx, &t, v) && !m.ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
+  }
+  checkError();
+  if (t == VALUE_EMPTY || VALUEKIND(t) == VK_CODESTRING || VALUEKIND(t) == VK_STACKSTRING) return textPointer(t);
+  if (VALUEKIND(t) != VK_STRING || !HEAPISVALIDVALUE(m.ctx->lpHeap, t)) damaged();
+  DWORD off = (t & 0xFFFF) + 2;
+  if (off > 0xFFFF) damaged();
+  return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
+}
+
 void toC(BYTE type) {
-  VALUE v = pop32();
+  if (type == VK_STRING) {
+    setTop32(textPointer(top32()));
+    return;
+  }
+  VALUE v = checked(pop32());
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
   if (kindMatches(type, v) && s == 2) {
@@ -500,6 +598,7 @@ void numConv(WORD form) {
 }
 
 VALUE copyValue(VALUE v, int frame) {
+  checked(v);
   VALUE out = v;
   BOOL ok;
   {
@@ -844,9 +943,10 @@ VALUE run(DWORD baseSp) {
         DWORD length = 0;
         if (far) {
           const BYTE* p = resolve(far, 1, false);
-          DWORD limit = (far >> 16) == SEG_STACK ? kStackSize - (far & 0xFFFF)
-                                                  : segmentOf(static_cast<WORD>(far >> 16))->size - (far & 0xFFFF);
-          const void* z = std::memchr(p, 0, limit);
+          const BYTE* b = nullptr;
+          DWORD size = 0;
+          readable(static_cast<WORD>(far >> 16), &b, &size);
+          const void* z = std::memchr(p, 0, size - (far & 0xFFFF));
           if (!z) damaged();
           length = static_cast<DWORD>(static_cast<const BYTE*>(z) - p);
         }
@@ -929,6 +1029,33 @@ BYTE* BuiltinCall::stackBytes(DWORD offset, DWORD length) {
   return M().stack.data() + offset;
 }
 DWORD BuiltinCall::stackPointer() const { return M().sp; }
+
+bool BuiltinCall::text(DWORD far, const char** out, DWORD* length) {
+  if (!far) {
+    *out = "";
+    *length = 0;
+    return true;
+  }
+  const BYTE* base = nullptr;
+  DWORD size = 0;
+  DWORD off = far & 0xFFFF;
+  const void* z = nullptr;
+  if (readable(static_cast<WORD>(far >> 16), &base, &size) && off < size) z = std::memchr(base + off, 0, size - off);
+  if (!z) {
+    if (!ctx->err.wClass) CDBSETPLERR(ctx, 2, ERR_DAMAGED, 0);
+    if (!ctx->err.wClass) ctx->err.wClass = 2;
+    *out = "";
+    *length = 0;
+    return false;
+  }
+  *out = reinterpret_cast<const char*>(base + off);
+  *length = static_cast<DWORD>(static_cast<const BYTE*>(z) - (base + off));
+  return true;
+}
+
+Accumulator loadAccumulator(const BYTE* p) { return readAcc(p); }
+bool validValue(VALUE v) { return M().ctx && checkedValue(v); }
+void storeAccumulator(BYTE* p, const Accumulator& a) { writeAcc(p, a); }
 
 Builtin setBuiltin(unsigned index, Builtin fn) {
   if (index >= kBuiltinCount) return nullptr;

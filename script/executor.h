@@ -114,7 +114,24 @@ class BuiltinCall {
   // null with the error recorded.
   BYTE* stackBytes(DWORD offset, DWORD length);
   DWORD stackPointer() const;
+  // The zero-terminated text at a far pointer (null: the empty text); false
+  // with error 2/116 when the pointer names no text that ends inside its
+  // segment.
+  bool text(DWORD far, const char** out, DWORD* length);
 };
+
+// Non-zero when a value word from the stack may be handed to the value
+// routines: inline kinds, constants that lie inside their block or the
+// stack, and heap values the heap knows. Code can push any word, so every
+// word is checked before a value routine reads what it names.
+bool validValue(VALUE v);
+
+// Far pointers into the client's script heap: segment 0x100 + block number.
+constexpr WORD SEG_HEAP_FIRST = 0x100;
+
+// The accumulator's stack form (10 bytes).
+Accumulator loadAccumulator(const BYTE* p);
+void storeAccumulator(BYTE* p, const Accumulator& a);
 using Builtin = DWORD (*)(BuiltinCall& call);
 
 // Installs built-in `index` (0-490); answers the old routine. Entries left

@@ -239,6 +239,13 @@ TEST_F(ExecTest, DamagedCodeIsAnErrorNeverAFault) {
       {"a runtime variable out of range", "ENTER 0\nPUSHRTVAR 200\nRETD"},
       {"an unknown NUMCONV form", "ENTER 0\nPUSHIW 0\nNUMCONV 0x0099\nRET"},
       {"a huge DUPN", "ENTER 0\nDUPN 255\nRET"},
+      // Value words are checked before a value routine reads what they name.
+      {"a forged code number", "ENTER 0\nNEWFRAME\nPUSHID 0x1401FFF0\nTOC 10\nLEAVE"},
+      {"a code constant of no frame", "ENTER 0\nPUSHID 0x10050000\nCOPYVAL\nRET"},
+      {"a forged stack number", "ENTER 0\nPUSHID 0x1C00FFFC\nTOC 10\nRET"},
+      {"a value of no kind", "ENTER 0\nPUSHID 0xFC000000\nCOPYVAL\nRET"},
+      {"a heap word never made", "ENTER 0\nNEWFRAME\nPUSHID 0x2803FF00\nTYPECHK 9\nLEAVE"},
+      {"a forged string as text", "ENTER 0\nNEWFRAME\nPUSHID 0x24020010\nTOC 9\nLEAVE"},
   };
   for (const Case& c : cases) {
     reports.clear();
