@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "script/executor.h"
+#include "script/operators.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -36,6 +37,7 @@ struct Runtime {
     VALUEINIT(&ctx);
     PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
+    ql::script::installOperators();
     ql::script::setBuiltin(10, sum);
   }
 };

@@ -268,10 +268,23 @@ class Protect {
   UINT count_;
 };
 
+// The numbers the compiler calls (those with a descriptor); the others are
+// spare and share a routine that does nothing.
+bool hasDescriptor(WORD n) {
+  static const WORD ranges[][2] = {{0, 41},    {43, 154},  {157, 170}, {175, 266}, {282, 292},
+                                   {316, 331}, {333, 340}, {343, 347}, {363, 375}, {403, 404},
+                                   {409, 411}, {423, 436}, {445, 449}, {460, 460}, {489, 490}};
+  for (const auto& r : ranges) {
+    if (n >= r[0] && n <= r[1]) return true;
+  }
+  return false;
+}
+
 DWORD callBuiltin(WORD index, WORD argBytes) {
   Machine& m = M();
   if (index >= kBuiltinCount) damaged();
   Builtin fn = m.builtins[index];
+  if (!fn && !hasDescriptor(index)) return 0;  // a spare number: nothing happens
   if (!fn) {
     std::string what = "fonction int\xE9gr\xE9" "e " + std::to_string(index);
     notAvailable(what.c_str());

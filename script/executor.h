@@ -134,8 +134,9 @@ Accumulator loadAccumulator(const BYTE* p);
 void storeAccumulator(BYTE* p, const Accumulator& a);
 using Builtin = DWORD (*)(BuiltinCall& call);
 
-// Installs built-in `index` (0-490); answers the old routine. Entries left
-// empty raise 4/8017 naming the built-in.
+// Installs built-in `index` (0-490); answers the old routine. Empty entries
+// of numbers the compiler calls raise 4/8017 naming the built-in; the spare
+// numbers (no compiler descriptor) do nothing and answer 0.
 Builtin setBuiltin(unsigned index, Builtin fn);
 
 // Where an error stopped the code, for the report.

@@ -137,12 +137,16 @@ TEST_F(Builtins, AFailingBuiltinStopsAtItsInstruction) {
 }
 
 TEST_F(Builtins, MissingAndGreedyBuiltinsAreErrorsNotCrashes) {
-  runBody("ENTER 0\nCALLBIC 400 0\nRET");
+  runBody("ENTER 0\nCALLBIC 403 0\nRET");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].wClass, 4);
   EXPECT_EQ(reports[0].wCode, ERR_NOTAVAILABLE);
-  EXPECT_NE(reports[0].message.find("fonction intégrée 400"), std::string::npos) << reports[0].message;
+  EXPECT_NE(reports[0].message.find("fonction intégrée 403"), std::string::npos) << reports[0].message;
   reports.clear();
+  // A spare number (no compiler descriptor) does nothing: stack and error
+  // state unchanged.
+  EXPECT_EQ(runBody("ENTER 0\nPUSHID 77\nCALLBIP 155\nCALLBIC 42 0\nRETD"), 77u);
+  EXPECT_TRUE(reports.empty());
   runBody("ENTER 0\nCALLBICD 303 0\nRETD");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].wCode, ERR_DAMAGED);
