@@ -48,6 +48,13 @@ struct Machine {
   unsigned nativeDepth = 0;
   uint64_t steps = 0, budget = 0;
   CodeSegment segs[kMaxCodeSegments];
+  // Global variables: names (case-blind) and values kept in frame 0.
+  struct Global {
+    std::string name;
+    VALUE value;
+  };
+  std::vector<Global> globals;
+  WORD generation = 1;
   Builtin builtins[kBuiltinCount] = {};
   ShellHooks hooks;
 };
@@ -640,6 +647,54 @@ VALUE codeConstant(WORD label, WORD kind) {
 }
 
 // ---------------------------------------------------------------------------
+// Global variables. The local pair at the displacement caches (generation,
+// index); a pair of another generation looks the name up again.
+
+constexpr size_t kMaxGlobals = 4096;
+
+size_t globalIndex(WORD disp, WORD rel) {
+  Machine& m = M();
+  BYTE* pair = at(local(disp, 4), 4);
+  if (load16(pair) == m.generation && load16(pair + 2) < m.globals.size()) return load16(pair + 2);
+  const CodeSegment* c = segmentOf(m.seg);
+  int64_t off = int64_t(m.ip) + static_cast<int16_t>(rel);
+  if (!c || off < 0 || off >= c->size) damaged();
+  const BYTE* name = c->base + off;
+  const void* z = std::memchr(name, 0, c->size - off);
+  if (!z || z == name) damaged();
+  std::string key(reinterpret_cast<const char*>(name), static_cast<const BYTE*>(z) - name);
+  size_t i = 0;
+  for (; i < m.globals.size(); ++i) {
+    if (lstrcmpi(m.globals[i].name.c_str(), key.c_str()) == 0) break;
+  }
+  if (i == m.globals.size()) {
+    if (m.globals.size() >= kMaxGlobals) raise(2, ERR_NOFRAME);
+    if (m.globals.capacity() == 0) m.globals.reserve(128);
+    m.globals.push_back({key, VALUE_EMPTY});
+  }
+  store16(pair, m.generation);
+  store16(pair + 2, static_cast<WORD>(i));
+  return i;
+}
+
+bool inlineValue(VALUE v) {
+  WORD k = VALUEKIND(v);
+  return k == VK_KEYWORD || k == VK_INTEGER || k == VK_HLSCOLOR || k == VK_SETKEYWORD || k == VK_RGBCOLOR;
+}
+
+void popGlobal(WORD disp, WORD rel) {
+  Machine& m = M();
+  VALUE v = checked(pop32());
+  size_t i = globalIndex(disp, rel);
+  VALUE stored = v;
+  if (!inlineValue(v)) stored = copyValue(v, VALUECOPY_OUTERMOST);
+  VALUE old = m.globals[i].value;
+  m.globals[i].value = stored;
+  if (!inlineValue(old) && VALUEISHEAPWORD(old) && m.ctx->lpHeap && HEAPISVALIDVALUE(m.ctx->lpHeap, old))
+    VALUEFREE(m.ctx, old);
+}
+
+// ---------------------------------------------------------------------------
 // The dispatch loop: runs until an exit stub is reached.
 
 VALUE run(DWORD baseSp) {
@@ -993,7 +1048,9 @@ VALUE run(DWORD baseSp) {
       case SYSMSG: case SYSMSGVAL: case SENDNAME: case SENDNUM: case SEND6C: case SEND6D: case SEND70:
       case SEND76:
         notAvailable("message");
-      case PUSHGLOBAL: case POPGLOBAL: case OP68: case OP69: case OP6A: case OP6B:
+      case PUSHGLOBAL: push32(M().globals[globalIndex(w0(), w1())].value); break;
+      case POPGLOBAL: popGlobal(w0(), w1()); break;
+      case OP68: case OP69: case OP6A: case OP6B:
         notAvailable("variable globale");
       default:  // the chunk operations
         notAvailable("expression de morceau");
@@ -1111,6 +1168,9 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.running = false;
   m.steps = 0;
   for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
+  m.globals.clear();
+  ++m.generation;
+  if (!m.generation) m.generation = 1;
   ctx->lpStack = m.stack.data();
   ctx->cbStack = kStackSize;
   ctx->nFrame = 0;
@@ -1142,6 +1202,9 @@ uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
     }
     for (VALUE v : m.rtvars) {
       if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+    }
+    for (const auto& g : m.globals) {
+      if (VALUEISHEAPWORD(g.value) && HEAPISVALIDVALUE(heap, g.value)) VALUEMARK(m.ctx, g.value);
     }
     for (UINT f = 1; f < heap->nFrames; ++f) HEAPSWEEPFRAME(heap, f);
     return 0;

@@ -309,7 +309,7 @@ TEST_F(ExecTest, InstructionsThisReaderLacksNameThemselves) {
   } cases[] = {
       {"ENTER 0\nPUSHID 0\nSENDNAME 0\nRET", "message"},
       {"ENTER 0\nCALLEXTD 0\nRET", "bibliothèque"},
-      {"ENTER 0\nDROP -4\nPUSHGLOBAL -4 0\nRET", "variable globale"},
+      {"ENTER 0\nOP68 0\nRET", "variable globale"},
       {"ENTER 0\nCHUNKGET\nRET", "morceau"},
   };
   for (const Case& c : cases) {
@@ -320,6 +320,28 @@ TEST_F(ExecTest, InstructionsThisReaderLacksNameThemselves) {
     EXPECT_NE(reports[0].message.find(c.word), std::string::npos) << reports[0].message;
     expectAtRest();
   }
+}
+
+TEST_F(ExecTest, GlobalVariablesOutliveTheirHandlers) {
+  // Each access keeps its own cached (generation, index) pair in a local.
+  load("handler store\nENTER 0\nNEWFRAME\nDROP -8\nPUSHLABEL s\nCODESTR\nPOPGLOBAL -4 n1\n"
+       "PUSHID 0x08000007\nPOPGLOBAL -8 n2\nLEAVE\n"
+       "n1:\n.string \"Compte\"\nn2:\n.string \"autre\"\ns:\n.string \"valeur\"\n"
+       "handler fetch\nENTER 0\nNEWFRAME\nDROP -8\nPUSHGLOBAL -8 m2\nPUSHGLOBAL -4 m1\nNIP4\nLEAVEVAL\n"
+       "m1:\n.string \"COMPTE\"\nm2:\n.string \"AUTRE\"\n"
+       "handler other\nENTER 0\nNEWFRAME\nDROP -8\nPUSHGLOBAL -4 m3\nPUSHGLOBAL -8 m4\nNIP4\nLEAVEVAL\nm3:\n.string \"x\"\n"
+       "m4:\n.string \"autre\"\n");
+  runHandler(0);
+  EXPECT_TRUE(reports.empty());
+  expectAtRest();
+  VALUE v = runHandler(1);
+  EXPECT_EQ(text(v), "valeur");  // the copy made in the outermost frame
+  EXPECT_EQ(runHandler(2), VALUEFROMINT(7));
+  // Storing again replaces (and frees) the old copy.
+  runHandler(0);
+  EXPECT_EQ(text(runHandler(1)), "valeur");
+  EXPECT_TRUE(reports.empty());
+  expectAtRest();
 }
 
 TEST_F(ExecTest, StepBudgetStopsEndlessLoops) {
