@@ -55,14 +55,13 @@ struct Machine {
   };
   std::vector<Global> globals;
   WORD generation = 1;
+  unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
   Builtin builtins[kBuiltinCount] = {};
   ShellHooks hooks;
 };
 
-Machine& M() {
-  static Machine m;
-  return m;
-}
+Machine g_machine;
+inline Machine& M() { return g_machine; }
 
 // ---------------------------------------------------------------------------
 // Errors.
@@ -699,12 +698,19 @@ void popGlobal(WORD disp, WORD rel) {
 
 VALUE run(DWORD baseSp) {
   Machine& m = M();
+  WORD cachedSeg = 0;
+  unsigned cachedEpoch = m.segmentEpoch - 1;
+  const CodeSegment* c = nullptr;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
       m.ipStart = m.ip;
       raise(1, 0);
     }
-    const CodeSegment* c = segmentOf(m.seg);
+    if (m.seg != cachedSeg || m.segmentEpoch != cachedEpoch) {
+      c = segmentOf(m.seg);
+      cachedSeg = m.seg;
+      cachedEpoch = m.segmentEpoch;
+    }
     m.ipStart = m.ip;
     if (!c || m.ip >= c->size) damaged();
     const BYTE* code = c->base + m.ip;
@@ -1187,6 +1193,7 @@ void PLRUNTIMEEXIT(void) {
   m.stack.clear();
   m.stack.shrink_to_fit();
   for (CodeSegment& c : m.segs) c = CodeSegment{};
+  ++m.segmentEpoch;
 }
 
 uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
@@ -1236,6 +1243,7 @@ WORD PLREGISTERBLOCK(const BYTE* block, DWORD size, WORD* status) {
     if (!c.base) {
       c.base = block;
       c.size = size;
+      ++M().segmentEpoch;
       *status = 0;
       return static_cast<WORD>(SEG_CODE_FIRST + i);
     }
@@ -1247,6 +1255,7 @@ WORD PLREGISTERBLOCK(const BYTE* block, DWORD size, WORD* status) {
 void PLUNREGISTERBLOCK(WORD segment) {
   if (segment >= SEG_CODE_FIRST && segment - SEG_CODE_FIRST < int(kMaxCodeSegments))
     M().segs[segment - SEG_CODE_FIRST] = CodeSegment{};
+  ++M().segmentEpoch;
 }
 
 DWORD PLHANDLERADDRESS(WORD segment, UINT index) {

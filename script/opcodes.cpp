@@ -69,10 +69,8 @@ struct Table {
   }
 };
 
-const Table& table() {
-  static const Table t;
-  return t;
-}
+const Table g_table;
+inline const Table& table() { return g_table; }
 
 }  // namespace
 
