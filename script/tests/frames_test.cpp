@@ -185,6 +185,28 @@ DWORD stopper(BuiltinCall&) {
   return 0;
 }
 
+WORD g_objectsAfterCollection = 0;
+DWORD collect(BuiltinCall& call) {
+  HEAPCOLLECTALL();
+  g_objectsAfterCollection = ql::heap::frameObjectCount(call.ctx->lpHeap, 1);
+  return 0;
+}
+
+TEST_F(Builtins, ACollectionKeepsWhatTheStackHolds) {
+  setBuiltin(306, collect);
+  // Two heap strings: one dropped from the stack, one kept on it (at an odd
+  // word position, under a pushed word).
+  load("handler h\nENTER 0\nNEWFRAME\nPUSHLABEL a\nCODESTR\nCOPYVAL\nDROP 4\n"
+       "PUSHLABEL b\nCODESTR\nCOPYVAL\nPUSHIW 1\nCALLBIC 306 0\nDROP 2\nLEAVEVAL\n"
+       "a:\n.string \"perdu\"\nb:\n.string \"garde\"\n");
+  VALUE v = runHandler(0);
+  EXPECT_EQ(g_objectsAfterCollection, 1);
+  EXPECT_EQ(text(v), "garde");
+  EXPECT_TRUE(reports.empty());
+  setBuiltin(306, nullptr);
+  expectAtRest();
+}
+
 TEST_F(Builtins, StopScriptsUnwindsEveryFrame) {
   setBuiltin(305, stopper);
   load(callPair("", 0, "ENTER 0\nNEWFRAME\nNEWFRAME\nCALLBIC 305 0\nPUSHID 1\nLEAVEVAL"));
