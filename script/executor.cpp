@@ -1277,6 +1277,8 @@ VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
     CDBSETPLERR(ctx, 2, ERR_TOODEEP, 0);
     return VALUE_EMPTY;
   }
+  // The run starts unprotected; the caller's protection comes back at the end.
+  WORD savedProtection = heap ? heap->fInCritSect : 0;
   if (heap) heap->fInCritSect = 0;
   rec->wLevel = m.level;
   rec->lpPrev = m.chain;
@@ -1308,6 +1310,7 @@ VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
     if (heap) {
       while (heap->nFrames > rec->wHeapFrames && heap->nFrames > 1) HEAPRELEASEFRAME(heap);
       if (heap->nCritSect > rec->wSavedCount) heap->nCritSect = static_cast<WORD>(rec->wSavedCount);
+      heap->fInCritSect = savedProtection;
     }
     m.level = rec->wLevel;
     ctx->nFrame = m.level;
