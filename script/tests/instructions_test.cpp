@@ -135,6 +135,31 @@ TEST_F(Instructions, ConversionsOfCForms) {
   });
 }
 
+TEST_F(Instructions, TypeChecksThroughConstraintsAndConversions) {
+  // Code 35 (an integer 0-65535) accepts an integer through its constraint
+  // list, converts a text, and refuses what is out of its range.
+  const std::string data = "t:\n.string \"12\"\nbad:\n.string \"douze\"\n";
+  EXPECT_EQ(runBody("ENTER 0\nNEWFRAME\nPUSHID 0x08000005\nTYPECHK 35\nLEAVEVAL"), VALUEFROMINT(5));
+  EXPECT_EQ(runBody("ENTER 0\nNEWFRAME\nPUSHIW 0\nPUSHLABEL t\nCODESTR\nTOC 35\nLEAVEVAL\n" + data), 12u);
+  EXPECT_TRUE(reports.empty());
+  struct TCase {
+    const char* body;
+    WORD cls;
+  } cases[] = {
+      {"ENTER 0\nNEWFRAME\nPUSHID 0x08011170\nTYPECHK 35\nLEAVEVAL", 3},
+      {"ENTER 0\nNEWFRAME\nPUSHLABEL bad\nCODESTR\nTYPECHK 35\nLEAVEVAL", 3},
+      {"ENTER 0\nNEWFRAME\nPUSHIW 0\nPUSHLABEL bad\nCODESTR\nTOC 35\nLEAVEVAL", 3},
+  };
+  for (const TCase& c : cases) {
+    reports.clear();
+    EXPECT_EQ(runBody(c.body + std::string("\n") + data), VALUE_EMPTY) << c.body;
+    ASSERT_EQ(reports.size(), 1u) << c.body;
+    EXPECT_EQ(reports[0].wClass, c.cls) << c.body;
+    EXPECT_NE(reports[0].opcode, 0) << c.body;
+    expectAtRest();
+  }
+}
+
 TEST_F(Instructions, NumconvRangesAndCodes) {
   struct NCase {
     const char* push;
