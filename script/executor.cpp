@@ -296,14 +296,13 @@ DWORD callBuiltin(WORD index, WORD argBytes) {
     notAvailable(what.c_str());
   }
   BuiltinCall call{m.ctx, index, argBytes};
-  DWORD r;
-  ++m.nativeDepth;
-  {
-    Protect p;
-    r = fn(call);
-  }
-  --m.nativeDepth;
-  return r;
+  struct Depth {
+    unsigned& d;
+    explicit Depth(unsigned& x) : d(x) { ++d; }
+    ~Depth() { --d; }  // also when the built-in unwinds the script
+  } depth(m.nativeDepth);
+  Protect p;
+  return fn(call);
 }
 
 // ---------------------------------------------------------------------------

@@ -210,8 +210,13 @@ TEST_F(Builtins, ACollectionKeepsWhatTheStackHolds) {
 TEST_F(Builtins, StopScriptsUnwindsEveryFrame) {
   setBuiltin(305, stopper);
   load(callPair("", 0, "ENTER 0\nNEWFRAME\nNEWFRAME\nCALLBIC 305 0\nPUSHID 1\nLEAVEVAL"));
-  EXPECT_EQ(runHandler(0), VALUE_EMPTY);
-  EXPECT_EQ(ctx.err.wClass, 1);
+  // Again and again: nothing of the unwound runs is left behind.
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(runHandler(0), VALUE_EMPTY);
+    EXPECT_EQ(ctx.err.wClass, 1);
+  }
+  load("handler h\nENTER 0\nPUSHID 5\nRETD\n");
+  EXPECT_EQ(runHandler(0), 5u);
   setBuiltin(305, nullptr);
   expectAtRest();
 }
