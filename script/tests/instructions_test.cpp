@@ -219,6 +219,10 @@ TEST_F(Instructions, CodeConstantsAndDescriptorsMakeValues) {
   EXPECT_EQ(e, VALUE_EMPTY);
   VALUE q = runBody("ENTER 0\nNEWFRAME\nPUSHIQ 2.25\nDBLTOVAL\nLEAVEVAL");
   EXPECT_DOUBLE_EQ(doubleOf(q), 2.25);
+  VALUE f = runBody("ENTER 0\nNEWFRAME\nPUSHID 0x3FC00000\nFLTTOVAL\nLEAVEVAL");  // the float 1.5
+  EXPECT_DOUBLE_EQ(doubleOf(f), 1.5);
+  // PUSHCODEN gives the offset in the block, PUSHLABEL the offset from the code base.
+  EXPECT_EQ(runBody("here:\nENTER 0\nPUSHIW 0\nPUSHCODEN here\nRETD"), codeStart());
   VALUE t = runBody("ENTER 0\nNEWFRAME\nPUSHID 0x08000005\nTYPECHK 9\nLEAVEVAL");
   EXPECT_EQ(text(t), "5");
   VALUE o = runBody("ENTER 0\nNEWFRAME\nPUSHLABEL str\nCODESTR\nOWNSTR\nCOPYVAL\nLEAVEVAL\nstr:\n.string \"x\"");
