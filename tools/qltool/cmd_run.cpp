@@ -3,7 +3,7 @@
 //
 //   qltool run-block [--handler N] [--steps N] [--list] (FILE | -e TEXT)
 //
-// In -e TEXT, "|" separates lines. The result is printed as its value word
+// The operator built-ins are installed. In -e TEXT, "|" separates lines. The result is printed as its value word
 // and, for values with a text form, that text; each reported error as
 // "error CLASS/CODE at OFFSET (MNEMONIC): MESSAGE".
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "script/assembler.h"
 #include "script/executor.h"
 #include "script/opcodes.h"
+#include "script/operators.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -95,6 +96,7 @@ int cmdRunBlock(const QlArgs& args) {
   ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
   VALUEINIT(&ctx);
   PLRUNTIMEINIT(&ctx);
+  ql::script::installOperators();
   ql::script::ShellHooks hooks;
   hooks.reportError = report;
   ql::script::setShellHooks(hooks);
