@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/kernel.h"
 #include "script/opcodes.h"
@@ -21,6 +22,10 @@ struct Unwind {};  // thrown to the innermost PLEXECUTE
 struct CodeSegment {
   const BYTE* base = nullptr;
   DWORD size = 0;
+  // After the caller's block went away while handlers of it still ran: the
+  // executor's own copy (base points into it) and where the block was.
+  std::shared_ptr<std::vector<BYTE>> own;
+  const BYTE* oldBase = nullptr;
 };
 
 struct Place {
@@ -1215,7 +1220,47 @@ uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
     for (UINT f = 1; f < heap->nFrames; ++f) HEAPSWEEPFRAME(heap, f);
     return 0;
   }
-  if (code == 1) return v2 ? v2 + HEAP_OWNER_BIAS : HEAPGETHANDLER(heap, v1 & 0xFFFF);
+  if (code == 1) {
+    // A handler record of a running frame moves (v2 its new place) or goes
+    // away (v2 0). Segments are named by number everywhere (code pointer,
+    // return pointers, far pointers), so the segment is rebased onto the new
+    // place or onto a copy of the block, and every name stays valid.
+    uintptr_t owner = HEAPGETHANDLER(heap, v1 & 0xFFFF);
+    for (CodeSegment& c : m.segs) {
+      auto base = reinterpret_cast<uintptr_t>(c.base);
+      auto old = reinterpret_cast<uintptr_t>(c.oldBase);
+      uintptr_t at;
+      if (c.base && owner >= base && owner - base < c.size) {
+        at = owner - base;
+      } else if (c.oldBase && owner >= old && owner - old < c.size) {
+        at = owner - old;  // a later frame of a block already copied
+        return base + at;
+      } else {
+        continue;
+      }
+      if (v2) {
+        // Only this record is known to be at the new place: the copy holds
+        // it at its old position and zeros elsewhere (code reaching them is
+        // damaged code, never a read outside).
+        DWORD recLen = static_cast<DWORD>(v1 >> 16);
+        DWORD recAt = static_cast<DWORD>(at - HEAP_OWNER_BIAS);
+        auto copy = std::make_shared<std::vector<BYTE>>(c.size, 0);
+        if (at >= HEAP_OWNER_BIAS && recAt + recLen <= c.size)
+          std::memcpy(copy->data() + recAt, reinterpret_cast<const void*>(v2), recLen);
+        c.own = copy;
+        c.oldBase = c.base;
+        c.base = c.own->data();
+        ++m.segmentEpoch;
+        return reinterpret_cast<uintptr_t>(c.base) + at;
+      }
+      c.own = std::make_shared<std::vector<BYTE>>(c.base, c.base + c.size);
+      c.oldBase = c.base;
+      c.base = c.own->data();
+      ++m.segmentEpoch;
+      return reinterpret_cast<uintptr_t>(c.base) + at;
+    }
+    return v2 ? v2 + HEAP_OWNER_BIAS : owner;
+  }
   return 0;
 }
 

@@ -207,6 +207,27 @@ TEST_F(Builtins, ACollectionKeepsWhatTheStackHolds) {
   expectAtRest();
 }
 
+std::vector<BYTE>* g_goingBlock = nullptr;
+DWORD blockGoes(BuiltinCall&) {
+  // The owner of the running code takes it away, as a cache does when it
+  // drops a script: first the heap tells the frames, then the bytes go.
+  HEAPSAVECODE(g_goingBlock->data(), static_cast<DWORD>(g_goingBlock->size()));
+  std::fill(g_goingBlock->begin(), g_goingBlock->end(), BYTE{0xFF});
+  return 0;
+}
+
+TEST_F(Builtins, CodeThatGoesAwayWhileRunningKeepsRunningFromACopy) {
+  setBuiltin(307, blockGoes);
+  load("handler h\nENTER 0\nNEWFRAME\nPUSHLABEL s\nCALLBIC 307 0\nCODESTR\nPUSHLABEL s\nCODESTR\nNIP4\nLEAVEVAL\n"
+       "s:\n.string \"encore\"\n");
+  g_goingBlock = &block;
+  VALUE v = runHandler(0);
+  EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0].message);
+  EXPECT_EQ(text(v), "encore");
+  setBuiltin(307, nullptr);
+  expectAtRest();
+}
+
 TEST_F(Builtins, StopScriptsUnwindsEveryFrame) {
   setBuiltin(305, stopper);
   load(callPair("", 0, "ENTER 0\nNEWFRAME\nNEWFRAME\nCALLBIC 305 0\nPUSHID 1\nLEAVEVAL"));
