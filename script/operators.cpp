@@ -135,7 +135,8 @@ DWORD power(BuiltinCall& c) { return division(c, Div::Power); }
 int32_t toInt(const Accumulator& a) {
   if (a.tag == 1) return a.l;
   double t = std::trunc(a.d);
-  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return t > 0 ? INT32_MAX : INT32_MIN;
+  // Out of range (and not a number): the unit's "integer indefinite".
+  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return INT32_MIN;
   return static_cast<int32_t>(t);
 }
 
@@ -304,7 +305,7 @@ DWORD loopNumbers(BuiltinCall& c) {
   Accumulator a = c.popAcc();
   if (c.ctx->err.wClass) return 0;
   int r = compareNumbers(a, b);
-  if (r == 2) return 1;
+  if (r == 2) return 0;  // a bound that is not a number ends the loop
   return down ? r >= 0 : r <= 0;
 }
 DWORD loopIntegers(BuiltinCall& c) {
