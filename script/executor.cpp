@@ -9,7 +9,6 @@
 
 #include "platform/kernel.h"
 #include "script/opcodes.h"
-#include "values/array.h"
 #include "values/heap.h"
 #include "values/typecode.h"
 
