@@ -1,0 +1,1402 @@
+// The executor: dispatch, frames, built-in calls, the error path and the
+// unwinding to the innermost protected execution record.
+#include "script/executor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "platform/kernel.h"
+#include "script/opcodes.h"
+#include "values/heap.h"
+#include "values/typecode.h"
+
+namespace ql::script {
+
+namespace {
+
+struct Unwind {};  // thrown to the innermost PLEXECUTE
+
+struct CodeSegment {
+  const BYTE* base = nullptr;
+  DWORD size = 0;
+  // After the caller's block went away while handlers of it still ran: the
+  // executor's own copy (base points into it) and where the block was.
+  std::shared_ptr<std::vector<BYTE>> own;
+  const BYTE* oldBase = nullptr;
+};
+
+struct Place {
+  WORD seg = 0;
+  DWORD off = 0;
+};
+
+const BYTE kStubs[3] = {STUBRET, EXITREG, EXITPOP};
+
+struct Machine {
+  PLCONTEXT* ctx = nullptr;
+  std::vector<BYTE> stack;
+  DWORD sp = kStackSize, bp = kStackSize;
+  WORD seg = 0;
+  DWORD ip = 0, ipStart = 0;
+  BYTE op = 0;
+  WORD level = 0, savedSend = 0, lowWater = 0;
+  PLEXECRECORD* chain = nullptr;
+  bool running = false;
+  DWORD reg = 0;
+  Place base[HEAP_MAX_FRAMES + 1];
+  Place lastEnter;
+  VALUE rtvars[kRuntimeVarCount] = {};
+  DWORD stackLimit = 0;
+  unsigned nativeDepth = 0;
+  uint64_t steps = 0, budget = 0;
+  CodeSegment segs[kMaxCodeSegments];
+  // Global variables: names (case-blind) and values kept in frame 0.
+  struct Global {
+    std::string name;
+    VALUE value;
+  };
+  std::vector<Global> globals;
+  WORD generation = 1;
+  unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
+  Builtin builtins[kBuiltinCount] = {};
+  ShellHooks hooks;
+};
+
+Machine g_machine;
+inline Machine& M() { return g_machine; }
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+[[noreturn]] void errorPath() {
+  Machine& m = M();
+  PLCONTEXT* ctx = m.ctx;
+  if (!ctx->err.wClass) ctx->err.wClass = 1;
+  ErrorPlace place{m.seg, m.ipStart, m.op, m.level};
+  if (m.hooks.reportError) m.hooks.reportError(ctx, place);
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  throw Unwind{};
+}
+
+[[noreturn]] void raise(WORD cls, WORD code, uintptr_t arg = 0) {
+  Machine& m = M();
+  CDBSETPLERR(m.ctx, cls, code, arg);
+  if (!m.ctx->err.wClass) {  // errors switched off: the run still stops
+    m.ctx->err.wClass = cls;
+    m.ctx->err.wCode = code;
+  }
+  errorPath();
+}
+
+[[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
+
+[[noreturn]] void notAvailable(const char* what) {
+  std::string text = what;
+  raise(4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(text.c_str()));
+}
+
+void checkError() {
+  if (M().ctx->err.wClass) errorPath();
+}
+
+// ---------------------------------------------------------------------------
+// The value stack: offsets into the stack segment, every access checked.
+
+BYTE* at(DWORD off, DWORD n) {
+  Machine& m = M();
+  if (off > kStackSize || n > kStackSize - off) damaged();
+  return m.stack.data() + off;
+}
+void reserve(DWORD n) {
+  Machine& m = M();
+  if (m.sp < n) raise(2, ERR_TOODEEP);
+  m.sp -= n;
+}
+void need(DWORD n) {
+  if (n > kStackSize - M().sp) damaged();
+}
+void push16(WORD w) {
+  reserve(2);
+  store16(at(M().sp, 2), w);
+}
+void push32(DWORD d) {
+  reserve(4);
+  store32(at(M().sp, 4), d);
+}
+void pushBytes(const BYTE* p, DWORD n) {
+  std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
+  reserve(n);
+  std::memcpy(at(M().sp, n), copy.data(), n);
+}
+WORD pop16() {
+  need(2);
+  WORD w = load16(at(M().sp, 2));
+  M().sp += 2;
+  return w;
+}
+DWORD pop32() {
+  need(4);
+  DWORD d = load32(at(M().sp, 4));
+  M().sp += 4;
+  return d;
+}
+void popBytes(BYTE* out, DWORD n) {
+  need(n);
+  std::memcpy(out, at(M().sp, n), n);
+  M().sp += n;
+}
+DWORD top32() {
+  need(4);
+  return load32(at(M().sp, 4));
+}
+void setTop32(DWORD d) {
+  need(4);
+  store32(at(M().sp, 4), d);
+}
+
+Accumulator readAcc(const BYTE* p) {
+  Accumulator a;
+  a.tag = load16(p);
+  if (a.tag == 1) {
+    a.l = static_cast<LONG>(load32(p + 2));
+  } else {
+    std::memcpy(&a.d, p + 2, 8);
+  }
+  return a;
+}
+void writeAcc(BYTE* p, const Accumulator& a) {
+  std::memset(p, 0, 10);
+  store16(p, a.tag);
+  if (a.tag == 1) {
+    store32(p + 2, static_cast<DWORD>(a.l));
+  } else {
+    std::memcpy(p + 2, &a.d, 8);
+  }
+}
+void pushAcc(const Accumulator& a) {
+  reserve(10);
+  writeAcc(at(M().sp, 10), a);
+}
+Accumulator popAcc() {
+  need(10);
+  Accumulator a = readAcc(at(M().sp, 10));
+  M().sp += 10;
+  return a;
+}
+
+DWORD local(WORD disp, DWORD n) {
+  int64_t off = int64_t(M().bp) + static_cast<int16_t>(disp);
+  if (off < 0 || off + n > kStackSize) damaged();
+  return static_cast<DWORD>(off);
+}
+
+// ---------------------------------------------------------------------------
+// Code and far pointers.
+
+const CodeSegment* segmentOf(WORD seg) {
+  static const CodeSegment stubs{kStubs, sizeof kStubs};
+  if (seg == SEG_STUBS) return &stubs;
+  if (seg < SEG_CODE_FIRST || seg - SEG_CODE_FIRST >= int(kMaxCodeSegments)) return nullptr;
+  const CodeSegment& c = M().segs[seg - SEG_CODE_FIRST];
+  return c.base ? &c : nullptr;
+}
+
+// The bytes of a heap block: its base and the size the platform gives it.
+bool heapSegment(WORD seg, const BYTE** base, DWORD* size) {
+  HEAP* heap = M().ctx ? M().ctx->lpHeap : nullptr;
+  if (!heap || seg < SEG_HEAP_FIRST || seg - SEG_HEAP_FIRST >= heap->nBlocks) return false;
+  unsigned b = seg - SEG_HEAP_FIRST;
+  if (b >= ql::mem::MAX_BLOCKS || !heap->selBlocks[b] || !heap->blockBase[b]) return false;
+  *base = heap->blockBase[b];
+  *size = static_cast<DWORD>(std::min<uint64_t>(GlobalSize(heap->selBlocks[b]), 0x10000));
+  return true;
+}
+
+// The segment's base and size for reading, or false.
+bool readable(WORD seg, const BYTE** base, DWORD* size) {
+  if (seg == SEG_STACK) {
+    *base = M().stack.data();
+    *size = kStackSize;
+    return true;
+  }
+  if (const CodeSegment* c = segmentOf(seg)) {
+    *base = c->base;
+    *size = c->size;
+    return true;
+  }
+  return heapSegment(seg, base, size);
+}
+
+// Bytes at a far pointer: the stack (read and write), a code segment or a
+// heap block (read only).
+BYTE* resolve(DWORD far, DWORD n, bool write) {
+  WORD seg = static_cast<WORD>(far >> 16);
+  DWORD off = far & 0xFFFF;
+  if (seg == SEG_STACK) return at(off, n);
+  const BYTE* hb = nullptr;
+  DWORD hs = 0;
+  if (!write && heapSegment(seg, &hb, &hs)) {
+    if (off > hs || n > hs - off) damaged();
+    return const_cast<BYTE*>(hb + off);
+  }
+  const CodeSegment* c = segmentOf(seg);
+  if (!c || write || off > c->size || n > c->size - off) damaged();
+  return const_cast<BYTE*>(c->base + off);
+}
+
+void jumpFar(DWORD far) {
+  Machine& m = M();
+  m.seg = static_cast<WORD>(far >> 16);
+  m.ip = far & 0xFFFF;
+}
+void jumpRel(WORD rel) {
+  Machine& m = M();
+  int64_t t = int64_t(m.ip) + static_cast<int16_t>(rel);
+  m.ip = t < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(t);
+}
+Place codeBase() {
+  Machine& m = M();
+  if (m.level == 0) damaged();
+  return m.base[m.level];
+}
+
+// ---------------------------------------------------------------------------
+// Calls out of the executor: protected so that what the routine makes
+// survives a collection until it is on the stack.
+
+class Protect {
+ public:
+  Protect() : heap_(M().ctx->lpHeap), count_(heap_ ? HEAPENTERCRITSECT(heap_) : 0) {}
+  ~Protect() {
+    if (heap_) HEAPLEAVECRITSECT(heap_, count_);
+  }
+
+ private:
+  HEAP* heap_;
+  UINT count_;
+};
+
+// The numbers the compiler calls (those with a descriptor); the others are
+// spare and share a routine that does nothing.
+bool hasDescriptor(WORD n) {
+  static const WORD ranges[][2] = {{0, 41},    {43, 154},  {157, 170}, {175, 266}, {282, 292},
+                                   {316, 331}, {333, 340}, {343, 347}, {363, 375}, {403, 404},
+                                   {409, 411}, {423, 436}, {445, 449}, {460, 460}, {489, 490}};
+  for (const auto& r : ranges) {
+    if (n >= r[0] && n <= r[1]) return true;
+  }
+  return false;
+}
+
+DWORD callBuiltin(WORD index, WORD argBytes) {
+  Machine& m = M();
+  if (index >= kBuiltinCount) damaged();
+  Builtin fn = m.builtins[index];
+  if (!fn && !hasDescriptor(index)) return 0;  // a spare number: nothing happens
+  if (!fn) {
+    std::string what = "fonction int\xE9gr\xE9" "e " + std::to_string(index);
+    notAvailable(what.c_str());
+  }
+  BuiltinCall call{m.ctx, index, argBytes};
+  struct Depth {
+    unsigned& d;
+    explicit Depth(unsigned& x) : d(x) { ++d; }
+    ~Depth() { --d; }  // also when the built-in unwinds the script
+  } depth(m.nativeDepth);
+  Protect p;
+  return fn(call);
+}
+
+// ---------------------------------------------------------------------------
+// Frames.
+
+// Leaves the running handler's machine frame and continues at its return
+// pointer.
+void returnFromFrame() {
+  Machine& m = M();
+  if (m.bp > kStackSize - 8) damaged();
+  m.sp = m.bp;
+  WORD link = pop16();
+  DWORD ret = pop32();
+  WORD desc = pop16();
+  DWORD args = std::max<DWORD>(desc & 0xFF, desc >> 8);
+  need(args);
+  m.sp += args;
+  m.bp = static_cast<DWORD>(link) - 1u;
+  jumpFar(ret);
+}
+
+void enter(BYTE n) {
+  Machine& m = M();
+  need(6);
+  WORD desc = load16(at(m.sp + 4, 2));
+  BYTE passed = static_cast<BYTE>(desc & 0xFF);
+  if (passed < n) {
+    DWORD gap = n - passed;
+    BYTE head[6];
+    popBytes(head, 6);
+    need(passed);
+    reserve(gap + 6);
+    BYTE* p = at(m.sp, gap + 6);
+    std::memcpy(p, head, 6);
+    for (DWORD i = 0; i < gap; i += 4) {
+      BYTE nul[4];
+      store32(nul, VALUE_EMPTY);
+      std::memcpy(p + 6 + i, nul, std::min<DWORD>(4, gap - i));
+    }
+  }
+  store16(at(m.sp + 4, 2), static_cast<WORD>(passed | (WORD{n} << 8)));
+  push16(static_cast<WORD>(m.bp + 1));
+  m.bp = m.sp;
+  m.lastEnter = Place{m.seg, m.ipStart};
+}
+
+void newFrame() {
+  Machine& m = M();
+  HEAP* heap = m.ctx->lpHeap;
+  bool tooDeep = m.sp <= kStackReserve || m.sp - kStackReserve <= m.stackLimit;
+  bool made = false;
+  if (!tooDeep && heap && m.level < HEAP_MAX_FRAMES) {
+    const BYTE* owner = m.lastEnter.seg == SEG_STUBS ? kStubs : nullptr;
+    if (const CodeSegment* c = segmentOf(m.lastEnter.seg)) owner = c->base;
+    uintptr_t addr = owner ? reinterpret_cast<uintptr_t>(owner) + m.lastEnter.off : 0;
+    Protect p;
+    made = HEAPCREATEFRAME(heap, addr);
+  }
+  if (!made) {
+    // The handler never started: its frame goes and the error belongs to
+    // the caller's call.
+    returnFromFrame();
+    m.ipStart = m.ip ? m.ip - 1 : 0;
+    const CodeSegment* c = segmentOf(m.seg);
+    m.op = c && m.ipStart < c->size ? c->base[m.ipStart] : 0;
+    raise(2, tooDeep ? ERR_TOODEEP : ERR_NOFRAME);
+  }
+  ++m.level;
+  m.base[m.level] = m.lastEnter;
+  m.ctx->nFrame = m.level;
+}
+
+void leaveFrame() {
+  Machine& m = M();
+  if (!m.chain || m.level <= m.chain->wLevel) damaged();
+  if (m.savedSend == m.level) --m.savedSend;
+  --m.level;
+  m.lowWater = std::min(m.lowWater, m.level);
+  HEAPRELEASEFRAME(m.ctx->lpHeap);
+  m.ctx->nFrame = m.level;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions.
+
+bool checkedValue(VALUE v) {
+  Machine& m = M();
+  WORD k = VALUEKIND(v);
+  switch (k) {
+    case VK_CODESTRING: case VK_CODENUMBER: {
+      WORD frame = (v >> 16) & 0x3FF;
+      if (frame == 0 || frame > m.level) return false;
+      Place b = m.base[frame];
+      const CodeSegment* c = segmentOf(b.seg);
+      DWORD off = b.off + (v & 0xFFFF);
+      if (!c || off >= c->size) return false;
+      if (k == VK_CODESTRING) return std::memchr(c->base + off, 0, c->size - off) != nullptr;
+      return c->size - off >= 8;
+    }
+    case VK_STACKSTRING: return ql::value::constantData(m.ctx, v, 1) != nullptr;
+    case VK_STACKNUMBER: return ql::value::constantData(m.ctx, v, 8) != nullptr;
+    case VK_STACKPOINT: return ql::value::constantData(m.ctx, v, 4) != nullptr;
+    default:
+      if (k >= VK_COUNT) return false;
+      if (VALUEISHEAPWORD(v) || (k >= VK_BOOKREF && k <= VK_GRAPHICREF))
+        return m.ctx->lpHeap && VALUEVALIDATE(m.ctx->lpHeap, v);
+      return true;
+  }
+}
+
+// A value word about to reach the value routines: damaged code unless valid.
+VALUE checked(VALUE v) {
+  if (!checkedValue(v)) damaged();
+  return v;
+}
+
+bool inConstraint(WORD type, VALUE v) {
+  const WORD* table = M().ctx->lpConstraints;
+  if (!table || type < 33 || type > 94) return false;
+  const WORD* list = table + (type - 33) * 8;
+  WORD kind = VALUEKIND(v);
+  for (int i = 0; i < 8 && list[i]; ++i) {
+    if (list[i] < 0x7C00 ? list[i] == kind : (kind == VK_SETKEYWORD && (v >> 16) == list[i])) return true;
+  }
+  return false;
+}
+
+bool kindMatches(WORD type, VALUE v) {
+  if (type >= 128) return (v >> 16) == DWORD{0x7C00u + type};
+  return VALUEKIND(v) == type;
+}
+
+void typeCheck(BYTE type) {
+  VALUE v = checked(top32());
+  if (kindMatches(type, v)) return;
+  VALUE out = v;
+  BOOL ok;
+  {
+    Protect p;
+    if (type >= 33 && type <= 127 && inConstraint(type, v)) {
+      ok = VALUECHECK(M().ctx, type, &out, v, TRUE);
+    } else {
+      ok = VALUECONVERT(M().ctx, type, &out, v);
+    }
+  }
+  if (!ok && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
+  checkError();
+  setTop32(out);
+}
+
+// The far pointer of a value's text (type 9): heap strings in their block,
+// code strings in their block, stack strings on the stack; other values are
+// turned into a heap string of the current frame first.
+DWORD textPointer(VALUE v) {
+  Machine& m = M();
+  if (v == VALUE_EMPTY) return 0;
+  checked(v);
+  WORD k = VALUEKIND(v);
+  if (k == VK_CODESTRING || k == VK_STACKSTRING) {
+    if (!ql::value::constantData(m.ctx, v, 1)) damaged();
+    if (k == VK_STACKSTRING) return farPointer(SEG_STACK, static_cast<WORD>(v & 0xFFFF));
+    WORD frame = (v >> 16) & 0x3FF;
+    if (frame == 0 || frame > m.level) damaged();
+    Place b = m.base[frame];
+    DWORD off = b.off + (v & 0xFFFF);
+    if (off > 0xFFFF) damaged();
+    return farPointer(b.seg, static_cast<WORD>(off));
+  }
+  VALUE t = v;
+  if (k != VK_STRING) {
+    Protect p;
+    if (!VALUETOSTRING(m.ctx, &t, v) && !m.ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
+  }
+  checkError();
+  if (t == VALUE_EMPTY || VALUEKIND(t) == VK_CODESTRING || VALUEKIND(t) == VK_STACKSTRING) return textPointer(t);
+  if (VALUEKIND(t) != VK_STRING || !HEAPISVALIDVALUE(m.ctx->lpHeap, t)) damaged();
+  DWORD off = (t & 0xFFFF) + 2;
+  if (off > 0xFFFF) damaged();
+  return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
+}
+
+void toC(BYTE type) {
+  if (type == VK_STRING) {
+    setTop32(textPointer(top32()));
+    return;
+  }
+  VALUE v = checked(pop32());
+  unsigned s = cSizeOfType(type);
+  BYTE buf[VALUE_NATIVE_MAX + 16] = {};
+  if (kindMatches(type, v) && s == 2) {
+    store16(buf, static_cast<WORD>(v & 0xFFFF));
+  } else {
+    BOOL ok;
+    {
+      Protect p;
+      if (type >= 33 && type <= 127 && inConstraint(type, v)) {
+        ok = VALUECHECK(M().ctx, type, buf, v, FALSE);
+      } else {
+        ok = VALUECONVERTTOC(M().ctx, type, buf, v);
+      }
+    }
+    if (!ok && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
+    checkError();
+  }
+  pushBytes(buf, s);
+}
+
+void fromC(BYTE type, LONG n) {
+  VALUE out = 0;
+  if (type >= 128) {
+    out = (DWORD{0x7C00u + type} << 16) | (static_cast<DWORD>(n) & 0xFFFF);
+  } else if (type == VK_KEYWORD) {
+    out = MAKEVALUE(VK_KEYWORD, static_cast<DWORD>(n) & 0xFFFF);
+  } else {
+    Protect p;
+    VALUE num = 0;
+    if (VALUENEWFROMLONG(M().ctx, &num, n)) {
+      out = num;
+      WORD k = VALUEKIND(num);
+      if (type != k && type != VK_INTEGER && type != VK_LONG && type != 35) {
+        if (!VALUECONVERT(M().ctx, type, &out, num) && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, num);
+      }
+    }
+  }
+  checkError();
+  push32(out);
+}
+
+VALUE newDouble(double d) {
+  VALUE out = 0;
+  {
+    Protect p;
+    VALUENEWFROMDOUBLE(M().ctx, &out, d);
+  }
+  checkError();
+  return out;
+}
+
+// NUMCONV: size codes 1 word, 2 dword, 5 accumulator.
+void numConv(WORD form) {
+  BYTE src = (form >> 4) & 0xF, dst = form & 0xF;
+  BYTE range = (form >> 8) & 0x7F;
+  bool isSigned = (form & 0x8000) != 0;
+  bool known = (src == 1 || src == 2 || src == 5) && (dst == 1 || dst == 2 || dst == 5) && src != dst && range <= 3;
+  if (!known && !(src == dst && (src == 1 || src == 2) && range <= 3)) damaged();
+  int64_t x = 0;
+  bool fraction = false;
+  if (src == 1) {
+    WORD w = pop16();
+    x = isSigned ? int64_t(static_cast<int16_t>(w)) : int64_t(w);
+  } else if (src == 2) {
+    DWORD d = pop32();
+    x = isSigned ? int64_t(static_cast<int32_t>(d)) : int64_t(d);
+  } else {
+    Accumulator a = popAcc();
+    isSigned = true;
+    if (a.tag == 1) {
+      x = a.l;
+    } else {
+      double r = std::nearbyint(a.d);
+      if (!std::isfinite(a.d) || r < -9.0e18 || r > 9.0e18) {
+        fraction = true;
+        x = INT64_MIN;
+      } else {
+        x = static_cast<int64_t>(r);
+      }
+    }
+  }
+  bool ok = !fraction;
+  if (ok) {
+    if (src == 1 && !isSigned && (range == 1 || range == 3) && x > 32767) ok = false;
+    if (dst == 1) {
+      switch (range) {
+        case 0: ok = ok && x >= 0 && x <= 65535; break;
+        case 1: ok = ok && x >= 0 && x <= 32767; break;
+        case 2: ok = ok && x >= 1 && x <= 32767; break;
+        default: ok = ok && x >= -32768 && x <= 32767; break;
+      }
+    } else if (dst == 2) {
+      switch (range) {
+        case 0: ok = ok && x >= 0 && x <= 0xFFFFFFFFll; break;
+        case 1: ok = ok && x >= 0 && x <= 0x7FFFFFFFll; break;
+        case 2: ok = ok && x >= 1 && x <= 0x7FFFFFFFll; break;
+        default: ok = ok && x >= INT32_MIN && x <= INT32_MAX; break;
+      }
+    } else {
+      ok = ok && x >= INT32_MIN && x <= INT32_MAX;
+    }
+  }
+  if (!ok) {
+    static const WORD wordCodes[4] = {8018, 8143, 8153, 8142};
+    static const WORD dwordCodes[4] = {8215, 8140, 8141, 8140};
+    WORD code = dst == 1 ? wordCodes[range] : dwordCodes[range];
+    VALUE v = VALUE_EMPTY;
+    {
+      Protect p;
+      ql::value::QuietScope quiet;
+      if (fraction || !VALUENEWFROMLONG(M().ctx, &v, static_cast<LONG>(x))) v = VALUE_EMPTY;
+    }
+    raise(3, code, v);
+  }
+  if (dst == 1) {
+    push16(static_cast<WORD>(x));
+  } else if (dst == 2) {
+    push32(static_cast<DWORD>(x));
+  } else {
+    Accumulator a;
+    a.l = static_cast<LONG>(x);
+    pushAcc(a);
+  }
+}
+
+VALUE copyValue(VALUE v, int frame) {
+  checked(v);
+  VALUE out = v;
+  BOOL ok;
+  {
+    Protect p;
+    ok = VALUECOPY(M().ctx, frame, &out, v);
+  }
+  if (!ok && !M().ctx->err.wClass) raise(2, ql::value::ERR_NOMEMORY);
+  checkError();
+  return out;
+}
+
+// A code constant named by a label of the running handler: kind 4 (a text
+// ending inside the block) or kind 5 (8 bytes inside it).
+VALUE codeConstant(WORD label, WORD kind) {
+  Place b = codeBase();
+  const CodeSegment* c = segmentOf(b.seg);
+  if (!c) damaged();
+  DWORD off = b.off + label;
+  if (label > 0xFFFF - b.off || off >= c->size) damaged();
+  if (kind == VK_CODESTRING) {
+    if (!std::memchr(c->base + off, 0, c->size - off)) damaged();
+  } else if (c->size - off < 8) {
+    damaged();
+  }
+  return MAKEVALUE(kind, (DWORD{M().level} << 16) | label);
+}
+
+// ---------------------------------------------------------------------------
+// Global variables. The local pair at the displacement caches (generation,
+// index); a pair of another generation looks the name up again.
+
+constexpr size_t kMaxGlobals = 4096;
+
+size_t globalIndex(WORD disp, WORD rel) {
+  Machine& m = M();
+  BYTE* pair = at(local(disp, 4), 4);
+  if (load16(pair) == m.generation && load16(pair + 2) < m.globals.size()) return load16(pair + 2);
+  const CodeSegment* c = segmentOf(m.seg);
+  int64_t off = int64_t(m.ip) + static_cast<int16_t>(rel);
+  if (!c || off < 0 || off >= c->size) damaged();
+  const BYTE* name = c->base + off;
+  const void* z = std::memchr(name, 0, c->size - off);
+  if (!z || z == name) damaged();
+  std::string key(reinterpret_cast<const char*>(name), static_cast<const BYTE*>(z) - name);
+  size_t i = 0;
+  for (; i < m.globals.size(); ++i) {
+    if (lstrcmpi(m.globals[i].name.c_str(), key.c_str()) == 0) break;
+  }
+  if (i == m.globals.size()) {
+    if (m.globals.size() >= kMaxGlobals) raise(2, ERR_NOFRAME);
+    if (m.globals.capacity() == 0) m.globals.reserve(128);
+    m.globals.push_back({key, VALUE_EMPTY});
+  }
+  store16(pair, m.generation);
+  store16(pair + 2, static_cast<WORD>(i));
+  return i;
+}
+
+bool inlineValue(VALUE v) {
+  WORD k = VALUEKIND(v);
+  return k == VK_KEYWORD || k == VK_INTEGER || k == VK_HLSCOLOR || k == VK_SETKEYWORD || k == VK_RGBCOLOR;
+}
+
+void popGlobal(WORD disp, WORD rel) {
+  Machine& m = M();
+  VALUE v = checked(pop32());
+  size_t i = globalIndex(disp, rel);
+  VALUE stored = v;
+  if (!inlineValue(v)) stored = copyValue(v, VALUECOPY_OUTERMOST);
+  VALUE old = m.globals[i].value;
+  m.globals[i].value = stored;
+  if (!inlineValue(old) && VALUEISHEAPWORD(old) && m.ctx->lpHeap && HEAPISVALIDVALUE(m.ctx->lpHeap, old))
+    VALUEFREE(m.ctx, old);
+}
+
+// ---------------------------------------------------------------------------
+// The dispatch loop: runs until an exit stub is reached.
+
+VALUE run(DWORD baseSp) {
+  Machine& m = M();
+  WORD cachedSeg = 0;
+  unsigned cachedEpoch = m.segmentEpoch - 1;
+  const CodeSegment* c = nullptr;
+  for (;;) {
+    if (m.budget && ++m.steps > m.budget) {
+      m.ipStart = m.ip;
+      raise(1, 0);
+    }
+    if (m.seg != cachedSeg || m.segmentEpoch != cachedEpoch) {
+      c = segmentOf(m.seg);
+      cachedSeg = m.seg;
+      cachedEpoch = m.segmentEpoch;
+    }
+    m.ipStart = m.ip;
+    if (!c || m.ip >= c->size) damaged();
+    const BYTE* code = c->base + m.ip;
+    BYTE op = code[0];
+    m.op = op;
+    const OpInfo& info = opInfo(op);
+    if (!*info.name) damaged();
+    DWORD len = info.length ? info.length : 1;
+    if (len > c->size - m.ip) damaged();
+    const BYTE* o = code + 1;
+    m.ip += len;
+    auto w0 = [&] { return load16(o); };
+    auto w1 = [&] { return load16(o + 2); };
+    switch (op) {
+      case PUSHLB: push16(*at(local(w0(), 1), 1)); break;
+      case PUSHLW: push16(load16(at(local(w0(), 2), 2))); break;
+      case PUSHLD: push32(load32(at(local(w0(), 4), 4))); break;
+      case PUSHLQ: pushBytes(at(local(w0(), 8), 8), 8); break;
+      case PUSHLT: pushBytes(at(local(w0(), 10), 10), 10); break;
+      case PUSHIB: push16(o[0]); break;
+      case PUSHIW: push16(w0()); break;
+      case PUSHID: push32(load32(o)); break;
+      case PUSHIQ: pushBytes(o, 8); break;
+      case PUSHNB: case PUSHNW: case PUSHND: {
+        Accumulator a;
+        a.l = static_cast<LONG>(op == PUSHNB ? o[0] : op == PUSHNW ? w0() : load32(o));
+        pushAcc(a);
+        break;
+      }
+      case PUSHCODEN: case PUSHCODEF: case PUSHCODEF2: {
+        int64_t t = int64_t(m.ip) + static_cast<int16_t>(w0());
+        if (t < 0 || t > 0xFFFF) damaged();
+        if (op == PUSHCODEN) {
+          push16(static_cast<WORD>(t));
+        } else {
+          push32(farPointer(m.seg, static_cast<WORD>(t)));
+        }
+        break;
+      }
+      case PUSHLADDRN: push16(static_cast<WORD>(local(w0(), 0))); break;
+      case PUSHLADDRF: push32(farPointer(SEG_STACK, static_cast<WORD>(local(w0(), 0)))); break;
+      case PUSHSPADDR: {
+        DWORD a = m.sp + w0();
+        if (a > kStackSize) damaged();
+        push16(static_cast<WORD>(a));
+        break;
+      }
+      case POPLB: {
+        DWORD dst = local(w0(), 1);
+        *at(dst, 1) = static_cast<BYTE>(pop16());
+        break;
+      }
+      case POPLW: { DWORD dst = local(w0(), 2); store16(at(dst, 2), pop16()); break; }
+      case POPLD: { DWORD dst = local(w0(), 4); store32(at(dst, 4), pop32()); break; }
+      case POPLQ: case POPLT: {
+        DWORD n = op == POPLQ ? 8 : 10;
+        DWORD dst = local(w0(), n);
+        BYTE b[10];
+        popBytes(b, n);
+        std::memcpy(at(dst, n), b, n);
+        break;
+      }
+      case DROP: {
+        auto n = static_cast<int16_t>(w0());
+        if (n >= 0) {
+          need(DWORD(n));
+          m.sp += DWORD(n);
+        } else {
+          reserve(DWORD(-n));
+          std::memset(at(m.sp, DWORD(-n)), 0, DWORD(-n));
+        }
+        break;
+      }
+      case DUPN: need(o[0]); pushBytes(at(m.sp, o[0]), o[0]); break;
+      case NIP4: { DWORD t = pop32(); pop32(); push32(t); break; }
+      case PTRGETB: case PTRGETW: case PTRGETD: case PTRGETQ: case PTRGETT: {
+        static const DWORD sizes[5] = {1, 2, 4, 8, 10};
+        DWORD n = sizes[op - PTRGETB];
+        DWORD far = load32(at(local(w0(), 4), 4));
+        DWORD off = (far & 0xFFFF) + w1();
+        if (off > 0xFFFF) damaged();
+        const BYTE* p = resolve((far & 0xFFFF0000u) | off, n, false);
+        if (n == 1) {
+          push16(*p);
+        } else {
+          pushBytes(p, n);
+        }
+        break;
+      }
+      case PTRSETB: case PTRSETW: case PTRSETD: case PTRSETQ: case PTRSETT: {
+        static const DWORD sizes[5] = {2, 2, 4, 8, 10};
+        DWORD n = sizes[op - PTRSETB];
+        DWORD far = load32(at(local(w0(), 4), 4));
+        DWORD off = (far & 0xFFFF) + w1();
+        if (off > 0xFFFF) damaged();
+        BYTE b[10];
+        popBytes(b, n);
+        BYTE* p = resolve((far & 0xFFFF0000u) | off, op == PTRSETB ? 1 : n, true);
+        std::memcpy(p, b, op == PTRSETB ? 1 : n);
+        break;
+      }
+      case JMP: jumpRel(w0()); break;
+      case JTW: if (pop16() != 0) jumpRel(w0()); break;
+      case JFW: if (pop16() == 0) jumpRel(w0()); break;
+      case JFD: { DWORD d = pop32(); if ((d & 0xFFFF) == 0 && (d >> 16) == 0) jumpRel(w0()); break; }
+      case JTD: { DWORD d = pop32(); if ((d & 0xFFFF) != 0 && (d >> 16) != 0) jumpRel(w0()); break; }
+      case JNZKEEP:
+        if (top32() == 0) {
+          pop32();
+        } else {
+          jumpRel(w0());
+        }
+        break;
+      case JMPIND: {
+        DWORD far = pop32();
+        jumpFar(load32(resolve(far, 4, false)));
+        break;
+      }
+      case JMPFAR: jumpFar(pop32()); break;
+      case JMPLABEL: {
+        WORD label = pop16();
+        Place b = codeBase();
+        m.seg = b.seg;
+        m.ip = b.off + label;
+        break;
+      }
+      case PUSHLABEL: {
+        Place b = codeBase();
+        int64_t t = int64_t(m.ip) + static_cast<int16_t>(w0()) - b.off;
+        if (b.seg != m.seg || t < 0 || t > 0xFFFF) damaged();
+        push16(static_cast<WORD>(t));
+        break;
+      }
+      case CALL: {
+        WORD desc = pop16();
+        DWORD callee = pop32();
+        push16(desc);
+        push32(farPointer(m.seg, static_cast<WORD>(m.ip)));
+        jumpFar(callee);
+        break;
+      }
+      case FORWARDCALL: {
+        DWORD callee = pop32();
+        if (m.bp > kStackSize - 8) damaged();
+        WORD desc = load16(at(m.bp + 6, 2));
+        DWORD args = std::max<DWORD>(desc & 0xFF, desc >> 8);
+        pushBytes(at(m.bp + 8, args), args);
+        push16(static_cast<WORD>(args));
+        push32(farPointer(m.seg, static_cast<WORD>(m.ip)));
+        jumpFar(callee);
+        break;
+      }
+      case ENTER: enter(o[0]); break;
+      case NEWFRAME: newFrame(); break;
+      case LEAVE:
+        leaveFrame();
+        m.reg = 0;
+        returnFromFrame();
+        break;
+      case LEAVEVAL: {
+        VALUE v = pop32();
+        WORD k = VALUEKIND(v);
+        if (!m.chain || m.level <= m.chain->wLevel) damaged();
+        if (k >= 4 && k != VK_SETKEYWORD) v = copyValue(v, m.level - 1);
+        leaveFrame();
+        m.reg = v;
+        returnFromFrame();
+        push32(v);
+        break;
+      }
+      case RETD: {
+        DWORD v = pop32();
+        m.reg = v;
+        returnFromFrame();
+        push32(v);
+        break;
+      }
+      case RET: m.reg = 0; returnFromFrame(); break;
+      case STUBRET: {
+        m.reg = 0;
+        DWORD ret = pop32();
+        WORD desc = pop16();
+        need(desc & 0xFF);
+        m.sp += desc & 0xFF;
+        jumpFar(ret);
+        break;
+      }
+      case EXITREG: return m.reg;
+      case EXITPOP: return m.sp + 4 <= baseSp ? pop32() : VALUE_EMPTY;
+      case CALLBIC: case CALLBICW: case CALLBICD: {
+        WORD argBytes = o[2];
+        need(argBytes);
+        DWORD r = callBuiltin(w0(), argBytes);
+        need(argBytes);
+        m.sp += argBytes;
+        if (op == CALLBICW) push16(static_cast<WORD>(r));
+        if (op == CALLBICD) push32(r);
+        m.reg = r;
+        checkError();
+        break;
+      }
+      case CALLBIP: case CALLBIPW: case CALLBIPD: {
+        DWORD r = callBuiltin(w0(), 0);
+        if (op == CALLBIPW) push16(static_cast<WORD>(r));
+        if (op == CALLBIPD) push32(r);
+        m.reg = r;
+        checkError();
+        break;
+      }
+      case INCD: setTop32(top32() + 1); break;
+      case INCLD: { BYTE* p = at(local(w0(), 4), 4); store32(p, load32(p) + 1); break; }
+      case GED: {
+        auto top = static_cast<int32_t>(pop32());
+        auto next = static_cast<int32_t>(pop32());
+        push16(top >= next ? 1 : 0);
+        break;
+      }
+      case TYPECHK: typeCheck(o[0]); break;
+      case TOC: toC(o[0]); break;
+      case FROMCB: {
+        WORD w = pop16();
+        LONG n = o[0] == 35 ? LONG(w & 0xFF) : LONG(static_cast<int8_t>(w & 0xFF));
+        fromC(o[0], n);
+        break;
+      }
+      case FROMCW: {
+        WORD w = pop16();
+        fromC(o[0], o[0] == 35 ? LONG(w) : LONG(static_cast<int16_t>(w)));
+        break;
+      }
+      case FROMCD: fromC(o[0], static_cast<LONG>(pop32())); break;
+      case LOADC: {
+        WORD off = pop16();
+        DWORD n = o[0] == 10 ? 8 : o[0] == 93 ? 4 : 10;
+        pushBytes(at(off, n), n);
+        break;
+      }
+      case NUMTOVAL: {
+        Accumulator a = popAcc();
+        VALUE v = 0;
+        {
+          Protect p;
+          if (a.tag == 1) {
+            VALUENEWFROMLONG(m.ctx, &v, a.l);
+          } else {
+            VALUENEWFROMDOUBLE(m.ctx, &v, a.d);
+          }
+        }
+        checkError();
+        push32(v);
+        break;
+      }
+      case DBLTOVAL: {
+        BYTE b[8];
+        popBytes(b, 8);
+        double d;
+        std::memcpy(&d, b, 8);
+        push32(newDouble(d));
+        break;
+      }
+      case FLTTOVAL: {
+        DWORD bits = pop32();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        push32(newDouble(f));
+        break;
+      }
+      case NUMCONV: numConv(w0()); break;
+      case NOARRAY:
+        if (VALUEKIND(top32()) == VK_ARRAY) {
+          setTop32(VALUE_EMPTY);
+          raise(2, ERR_ARRAY);
+        }
+        break;
+      case COPYLIST:
+        if (VALUEKIND(top32()) == VK_LIST) setTop32(copyValue(top32(), VALUECOPY_CURRENT));
+        break;
+      case COPYVAL: setTop32(copyValue(top32(), VALUECOPY_CURRENT)); break;
+      case OWNSTR: {
+        WORD k = VALUEKIND(top32());
+        if (k == VK_CODESTRING || k == VK_CODENUMBER) setTop32(copyValue(top32(), VALUECOPY_CURRENT));
+        break;
+      }
+      case PUSHRTVAR: {
+        if (o[0] >= kRuntimeVarCount) damaged();
+        VALUE v = m.rtvars[o[0]];
+        WORD k = VALUEKIND(v);
+        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) notAvailable("objet");
+        push32(v);
+        break;
+      }
+      case POPRTVAR: {
+        if (o[0] >= kRuntimeVarCount) damaged();
+        VALUE v = pop32();
+        WORD k = VALUEKIND(v);
+        if (k >= VK_BOOKREF && k <= VK_UNUSED30) notAvailable("objet");
+        m.rtvars[o[0]] = v;
+        break;
+      }
+      case CODESTR: push32(codeConstant(pop16(), VK_CODESTRING)); break;
+      case CODENUM: push32(codeConstant(pop16(), VK_CODENUMBER)); break;
+      case CSTRDESC: {
+        DWORD far = top32();
+        DWORD length = 0;
+        if (far) {
+          const BYTE* p = resolve(far, 1, false);
+          const BYTE* b = nullptr;
+          DWORD size = 0;
+          readable(static_cast<WORD>(far >> 16), &b, &size);
+          const void* z = std::memchr(p, 0, size - (far & 0xFFFF));
+          if (!z) damaged();
+          length = static_cast<DWORD>(static_cast<const BYTE*>(z) - p);
+        }
+        BYTE d[10] = {};
+        store16(d + 4, 0);
+        store16(d + 6, static_cast<WORD>(std::min<DWORD>(length, 0xFFFF)));
+        pushBytes(d, 10);
+        break;
+      }
+      case DESCTOVAL: {
+        BYTE d[10];
+        popBytes(d, 10);
+        DWORD far = pop32();
+        WORD start = load16(d + 4), length = load16(d + 6);
+        VALUE v = VALUE_EMPTY;
+        if (far && length) {
+          if ((far & 0xFFFF) + DWORD{start} > 0xFFFF) damaged();
+          const BYTE* p = resolve(far + start, length, false);
+          std::string text(reinterpret_cast<const char*>(p), length);
+          Protect pr;
+          VALUENEWSTRING(m.ctx, &v, text.data(), length);
+        }
+        checkError();
+        push32(v);
+        break;
+      }
+      case BREAK: break;
+      case END: damaged();
+      case TEXTDESC: notAvailable("texte d'objet");
+      case CALLEXTW: case CALLEXTD: case HSTRTOVAL: notAvailable("fonction de biblioth\xE8que");
+      case SYSMSG: case SYSMSGVAL: case SENDNAME: case SENDNUM: case SEND6C: case SEND6D: case SEND70:
+      case SEND76:
+        notAvailable("message");
+      case PUSHGLOBAL: push32(M().globals[globalIndex(w0(), w1())].value); break;
+      case POPGLOBAL: popGlobal(w0(), w1()); break;
+      case OP68: case OP69: case OP6A: case OP6B:
+        notAvailable("variable globale");
+      default:  // the chunk operations
+        notAvailable("expression de morceau");
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Built-in access.
+
+WORD BuiltinCall::arg16(unsigned offset) {
+  BYTE* p = stackBytes(M().sp + offset, 2);
+  return p ? load16(p) : 0;
+}
+DWORD BuiltinCall::arg32(unsigned offset) {
+  BYTE* p = stackBytes(M().sp + offset, 4);
+  return p ? load32(p) : 0;
+}
+Accumulator BuiltinCall::argAcc(unsigned offset) {
+  BYTE* p = stackBytes(M().sp + offset, 10);
+  return p ? readAcc(p) : Accumulator{};
+}
+WORD BuiltinCall::pop16() {
+  WORD w = arg16(0);
+  if (!ctx->err.wClass) M().sp += 2;
+  return w;
+}
+DWORD BuiltinCall::pop32() {
+  DWORD d = arg32(0);
+  if (!ctx->err.wClass) M().sp += 4;
+  return d;
+}
+Accumulator BuiltinCall::popAcc() {
+  Accumulator a = argAcc(0);
+  if (!ctx->err.wClass) M().sp += 10;
+  return a;
+}
+BYTE* BuiltinCall::stackBytes(DWORD offset, DWORD length) {
+  if (offset < M().sp || offset > kStackSize || length > kStackSize - offset) {
+    if (!ctx->err.wClass) CDBSETPLERR(ctx, 2, ERR_DAMAGED, 0);
+    if (!ctx->err.wClass) ctx->err.wClass = 2;
+    return nullptr;
+  }
+  return M().stack.data() + offset;
+}
+DWORD BuiltinCall::stackPointer() const { return M().sp; }
+
+bool BuiltinCall::text(DWORD far, const char** out, DWORD* length) {
+  if (!far) {
+    *out = "";
+    *length = 0;
+    return true;
+  }
+  const BYTE* base = nullptr;
+  DWORD size = 0;
+  DWORD off = far & 0xFFFF;
+  const void* z = nullptr;
+  if (readable(static_cast<WORD>(far >> 16), &base, &size) && off < size) z = std::memchr(base + off, 0, size - off);
+  if (!z) {
+    if (!ctx->err.wClass) CDBSETPLERR(ctx, 2, ERR_DAMAGED, 0);
+    if (!ctx->err.wClass) ctx->err.wClass = 2;
+    *out = "";
+    *length = 0;
+    return false;
+  }
+  *out = reinterpret_cast<const char*>(base + off);
+  *length = static_cast<DWORD>(static_cast<const BYTE*>(z) - (base + off));
+  return true;
+}
+
+Accumulator loadAccumulator(const BYTE* p) { return readAcc(p); }
+bool validValue(VALUE v) { return M().ctx && checkedValue(v); }
+void storeAccumulator(BYTE* p, const Accumulator& a) { writeAcc(p, a); }
+
+Builtin setBuiltin(unsigned index, Builtin fn) {
+  if (index >= kBuiltinCount) return nullptr;
+  Builtin old = M().builtins[index];
+  M().builtins[index] = fn;
+  return old;
+}
+
+ShellHooks setShellHooks(ShellHooks hooks) {
+  ShellHooks old = M().hooks;
+  M().hooks = hooks;
+  return old;
+}
+
+void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
+void setStepBudget(uint64_t steps) { M().budget = steps; }
+WORD executorLevel() { return M().level; }
+DWORD stackPointer() { return M().sp; }
+VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
+void setRuntimeVariable(unsigned n, VALUE v) {
+  if (n < kRuntimeVarCount) M().rtvars[n] = v;
+}
+
+}  // namespace ql::script
+
+using namespace ql::script;
+using ql::load16;
+using ql::load32;
+
+extern "C" {
+
+BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
+  Machine& m = M();
+  if (!ctx) return FALSE;
+  m.ctx = ctx;
+  m.stack.assign(kStackSize, 0);
+  m.sp = m.bp = kStackSize;
+  m.level = m.savedSend = m.lowWater = 0;
+  m.chain = nullptr;
+  m.running = false;
+  m.steps = 0;
+  for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
+  m.globals.clear();
+  ++m.generation;
+  if (!m.generation) m.generation = 1;
+  ctx->lpStack = m.stack.data();
+  ctx->cbStack = kStackSize;
+  ctx->nFrame = 0;
+  return TRUE;
+}
+
+void PLRUNTIMEEXIT(void) {
+  Machine& m = M();
+  if (m.ctx) {
+    m.ctx->lpStack = nullptr;
+    m.ctx->cbStack = 0;
+  }
+  m.ctx = nullptr;
+  m.stack.clear();
+  m.stack.shrink_to_fit();
+  for (CodeSegment& c : m.segs) c = CodeSegment{};
+  ++m.segmentEpoch;
+}
+
+uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
+  Machine& m = M();
+  if (!m.ctx || !m.ctx->lpHeap) return 0;
+  HEAP* heap = m.ctx->lpHeap;
+  if (code == 0) {
+    // The stack is untyped: every aligned word that names a live heap value
+    // is kept. Nothing in the heap moves, so keeping too much is harmless.
+    for (DWORD off = m.sp & ~1u; off + 4 <= kStackSize; off += 2) {
+      VALUE v = load32(m.stack.data() + off);
+      if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+    }
+    for (VALUE v : m.rtvars) {
+      if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+    }
+    for (const auto& g : m.globals) {
+      if (VALUEISHEAPWORD(g.value) && HEAPISVALIDVALUE(heap, g.value)) VALUEMARK(m.ctx, g.value);
+    }
+    for (UINT f = 1; f < heap->nFrames; ++f) HEAPSWEEPFRAME(heap, f);
+    return 0;
+  }
+  if (code == 1) {
+    // A handler record of a running frame moves (v2 its new place) or goes
+    // away (v2 0). Segments are named by number everywhere (code pointer,
+    // return pointers, far pointers), so the segment is rebased onto the new
+    // place or onto a copy of the block, and every name stays valid.
+    uintptr_t owner = HEAPGETHANDLER(heap, v1 & 0xFFFF);
+    for (CodeSegment& c : m.segs) {
+      auto base = reinterpret_cast<uintptr_t>(c.base);
+      auto old = reinterpret_cast<uintptr_t>(c.oldBase);
+      uintptr_t at;
+      if (c.base && owner >= base && owner - base < c.size) {
+        at = owner - base;
+      } else if (c.oldBase && owner >= old && owner - old < c.size) {
+        at = owner - old;  // a later frame of a block already copied
+        return base + at;
+      } else {
+        continue;
+      }
+      if (v2) {
+        // Only this record is known to be at the new place: the copy holds
+        // it at its old position and zeros elsewhere (code reaching them is
+        // damaged code, never a read outside).
+        DWORD recLen = static_cast<DWORD>(v1 >> 16);
+        DWORD recAt = static_cast<DWORD>(at - HEAP_OWNER_BIAS);
+        auto copy = std::make_shared<std::vector<BYTE>>(c.size, 0);
+        if (at >= HEAP_OWNER_BIAS && recAt + recLen <= c.size)
+          std::memcpy(copy->data() + recAt, reinterpret_cast<const void*>(v2), recLen);
+        c.own = copy;
+        c.oldBase = c.base;
+        c.base = c.own->data();
+        ++m.segmentEpoch;
+        return reinterpret_cast<uintptr_t>(c.base) + at;
+      }
+      c.own = std::make_shared<std::vector<BYTE>>(c.base, c.base + c.size);
+      c.oldBase = c.base;
+      c.base = c.own->data();
+      ++m.segmentEpoch;
+      return reinterpret_cast<uintptr_t>(c.base) + at;
+    }
+    return v2 ? v2 + HEAP_OWNER_BIAS : owner;
+  }
+  return 0;
+}
+
+WORD PLREGISTERBLOCK(const BYTE* block, DWORD size, WORD* status) {
+  WORD dummy;
+  if (!status) status = &dummy;
+  *status = ERR_DAMAGED;
+  if (!block || size < 18 || size > 0xFFFF) return 0;
+  WORD format = load16(block);
+  if (format != 0x0221) {
+    if (format < 0x0221) *status = 121;
+    return 0;
+  }
+  WORD index = load16(block + 6), codeOff = load16(block + 8);
+  if (index != 16) return 0;
+  WORD n = load16(block + 16);
+  if (DWORD{codeOff} != 18u + 4u * n || codeOff > size) return 0;
+  for (WORD k = 0; k < n; ++k) {
+    DWORD h = DWORD{codeOff} + load16(block + 20 + 4 * k);
+    if (h + 29 > size) return 0;
+  }
+  for (unsigned i = 0; i < kMaxCodeSegments; ++i) {
+    CodeSegment& c = M().segs[i];
+    if (!c.base) {
+      c.base = block;
+      c.size = size;
+      ++M().segmentEpoch;
+      *status = 0;
+      return static_cast<WORD>(SEG_CODE_FIRST + i);
+    }
+  }
+  *status = ERR_NOFRAME;
+  return 0;
+}
+
+void PLUNREGISTERBLOCK(WORD segment) {
+  if (segment >= SEG_CODE_FIRST && segment - SEG_CODE_FIRST < int(kMaxCodeSegments))
+    M().segs[segment - SEG_CODE_FIRST] = CodeSegment{};
+  ++M().segmentEpoch;
+}
+
+DWORD PLHANDLERADDRESS(WORD segment, UINT index) {
+  const CodeSegment* c = segmentOf(segment);
+  if (!c || segment == SEG_STUBS) return 0;
+  WORD n = load16(c->base + 16);
+  if (index >= n) return 0;
+  DWORD off = DWORD{load16(c->base + 8)} + load16(c->base + 20 + 4 * index) + 29;
+  if (off >= c->size || off > 0xFFFF) return 0;
+  return farPointer(segment, static_cast<WORD>(off));
+}
+
+VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
+  Machine& m = M();
+  PLCONTEXT* ctx = m.ctx;
+  if (!ctx || !rec) return VALUE_EMPTY;
+  HEAP* heap = ctx->lpHeap;
+  if (m.nativeDepth >= kMaxNativeDepth) {
+    CDBSETPLERR(ctx, 2, ERR_TOODEEP, 0);
+    return VALUE_EMPTY;
+  }
+  // The run starts unprotected; the caller's protection comes back at the end.
+  WORD savedProtection = heap ? heap->fInCritSect : 0;
+  if (heap) heap->fInCritSect = 0;
+  rec->wLevel = m.level;
+  rec->lpPrev = m.chain;
+  rec->dwSavedCode = farPointer(m.seg, static_cast<WORD>(m.ip));
+  rec->wSavedCount = heap ? heap->nCritSect : 0;
+  rec->wSavedSendLevel = m.savedSend;
+  rec->lpSendList = nullptr;
+  rec->dwSavedSp = m.sp;
+  rec->dwSavedBp = m.bp;
+  rec->wHeapFrames = heap ? heap->nFrames : 0;
+  WORD savedSeg = m.seg;
+  DWORD savedIp = m.ip, savedStart = m.ipStart;
+  BYTE savedOp = m.op;
+  bool outermost = m.level == 0 && !m.running;
+  if (outermost) m.steps = 0;
+  m.chain = rec;
+  ++m.nativeDepth;
+
+  auto restore = [&] {
+    --m.nativeDepth;
+    m.chain = rec->lpPrev;
+    m.sp = rec->dwSavedSp;
+    m.bp = rec->dwSavedBp;
+    m.seg = savedSeg;
+    m.ip = savedIp;
+    m.ipStart = savedStart;
+    m.op = savedOp;
+    m.savedSend = rec->wSavedSendLevel;
+    if (heap) {
+      while (heap->nFrames > rec->wHeapFrames && heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+      if (heap->nCritSect > rec->wSavedCount) heap->nCritSect = static_cast<WORD>(rec->wSavedCount);
+      heap->fInCritSect = savedProtection;
+    }
+    m.level = rec->wLevel;
+    ctx->nFrame = m.level;
+  };
+  auto finish = [&] {
+    if (outermost && m.running) {
+      m.running = false;
+      if (heap) heap->fInCritSect = 0;
+      if (m.hooks.endOfScript) m.hooks.endOfScript();
+    }
+  };
+
+  try {
+    push16(0);
+    push32(kExitPopStub);
+    if (outermost) m.running = true;
+    jumpFar(code);
+    VALUE result = run(rec->dwSavedSp);
+    restore();
+    finish();
+    return result;
+  } catch (const Unwind&) {
+    if (ctx->err.wClass) {
+      ErrorPlace place{m.seg, m.ipStart, m.op, m.level};
+      if (m.hooks.reportError) m.hooks.reportError(ctx, place);
+      if (ctx->err.wClass) CDBRESETPLERR(ctx);
+    }
+    restore();
+    finish();
+    if (m.level == 0) ctx->err.wClass = 1;
+    return VALUE_EMPTY;
+  }
+}
+
+void PLTHROW(void) {
+  if (M().chain) throw Unwind{};
+}
+
+void PLSTOPSCRIPTS(void) {
+  Machine& m = M();
+  if (!m.chain) return;
+  if (!m.ctx->err.wClass) m.ctx->err.wClass = 1;
+  throw Unwind{};
+}
+
+}  // extern "C"

@@ -1,0 +1,169 @@
+// The executor of compiled handlers: a stack machine with 16-bit words and
+// 16:16 far pointers, run over its own value stack.
+//
+// Memory the machine can reach is named by far pointers (segment, offset):
+// segment 1 is the value stack, segment 2 the executor's exit stubs, and
+// segments from 0x10 the compiled blocks registered with PLREGISTERBLOCK.
+// Nothing else is addressable, and every access is checked against the end
+// of its segment: compiled code is outside data and can never make the
+// machine read or write outside its stack or its blocks. A fault of the
+// code (an unknown opcode, a jump out of the block, a pop of more than the
+// stack holds) is script error 2/116 and unwinds like any other error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+#include "values/value.h"
+
+extern "C" {
+
+// The protected execution record: built by every native caller that enters
+// the executor, linked into the executor's chain while the run lasts.
+struct PLEXECRECORD {
+  WORD wLevel;              // the executor's level at entry
+  PLEXECRECORD* lpPrev;     // the enclosing record
+  DWORD dwSavedCode;        // the code pointer of the interrupted run (far)
+  UINT wSavedCount;         // the heap's protection count at entry
+  DWORD dwSendState;        // the caller's send state (kept for the sends)
+  WORD wSavedSendLevel;
+  void* lpSendList;         // active message send records of this run (starts null)
+  // Machine state restored when the run ends.
+  DWORD dwSavedSp, dwSavedBp;
+  WORD wHeapFrames;         // the heap's frame count at entry
+};
+
+// Starts and stops the executor of the reader over the client's context
+// and heap. PLCALLBACK is the collector callback to register the heap with.
+BOOL PLRUNTIMEINIT(PLCONTEXT* ctx);
+void PLRUNTIMEEXIT(void);
+uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2);
+
+// Makes a compiled block addressable: answers its segment (0x10 and up), or
+// 0 when the block is no valid handler block (older format: *status 121;
+// damaged: 116; no free segment: 8058). The block must stay in place until
+// it is unregistered.
+WORD PLREGISTERBLOCK(const BYTE* block, DWORD size, WORD* status);
+void PLUNREGISTERBLOCK(WORD segment);
+// The far code pointer of handler `index` of a registered block (its first
+// instruction), or 0.
+DWORD PLHANDLERADDRESS(WORD segment, UINT index);
+
+// Runs code as a handler called without arguments; answers its result, or
+// the empty value after an error (at the outermost level the context's error
+// class is then 1).
+VALUE PLEXECUTE(PLEXECRECORD* record, DWORD code);
+// Unwinds to the innermost record (from a built-in); PLSTOPSCRIPTS marks an
+// error first.
+void PLTHROW(void);
+void PLSTOPSCRIPTS(void);
+
+}  // extern "C"
+
+namespace ql::script {
+
+constexpr WORD SEG_STACK = 1;
+constexpr WORD SEG_STUBS = 2;
+constexpr WORD SEG_CODE_FIRST = 0x10;
+constexpr unsigned kMaxCodeSegments = 240;
+constexpr DWORD kStackSize = 0xFFF0;
+constexpr DWORD kStackReserve = 10240;
+constexpr unsigned kBuiltinCount = 491;
+constexpr unsigned kRuntimeVarCount = 16;
+constexpr unsigned kMaxNativeDepth = 128;  // nested entries from native code
+
+constexpr DWORD farPointer(WORD seg, WORD off) { return (DWORD{seg} << 16) | off; }
+constexpr DWORD kExitPopStub = farPointer(SEG_STUBS, 2);
+constexpr DWORD kExitRegStub = farPointer(SEG_STUBS, 1);
+constexpr DWORD kStubRetStub = farPointer(SEG_STUBS, 0);
+
+// Error codes the executor raises (class 2 unless said).
+constexpr WORD ERR_DAMAGED = 116;       // the code is damaged
+constexpr WORD ERR_TOODEEP = 8118;      // stack reserve exhausted
+constexpr WORD ERR_NOFRAME = 8058;      // no script-heap frame
+constexpr WORD ERR_ARRAY = 8385;        // array where none is allowed
+constexpr WORD ERR_NOTAVAILABLE = 8017; // class 4: an instruction or built-in this reader lacks
+
+// The numeric accumulator: tag 1 a long, tag 0 a double.
+struct Accumulator {
+  WORD tag = 1;
+  LONG l = 0;
+  double d = 0;
+  double value() const { return tag == 1 ? static_cast<double>(l) : d; }
+};
+
+// What a built-in sees of the machine: its arguments on the value stack, the
+// last pushed at offset 0. Accessors answer 0 and record error 2/116 when
+// the stack does not hold what is asked, so a built-in never reads outside
+// the stack; it reports its own failures through CDBSETPLERR.
+class BuiltinCall {
+ public:
+  PLCONTEXT* ctx;
+  WORD index;
+  WORD argBytes;  // the instruction's byte operand (0x1E-0x20), else 0
+  WORD arg16(unsigned offset);
+  DWORD arg32(unsigned offset);
+  Accumulator argAcc(unsigned offset);
+  // Callee-removes forms: take the argument off the stack.
+  WORD pop16();
+  DWORD pop32();
+  Accumulator popAcc();
+  // The address of `length` stack bytes at a stack offset (result slots), or
+  // null with the error recorded.
+  BYTE* stackBytes(DWORD offset, DWORD length);
+  DWORD stackPointer() const;
+  // The zero-terminated text at a far pointer (null: the empty text); false
+  // with error 2/116 when the pointer names no text that ends inside its
+  // segment.
+  bool text(DWORD far, const char** out, DWORD* length);
+};
+
+// Non-zero when a value word from the stack may be handed to the value
+// routines: inline kinds, constants that lie inside their block or the
+// stack, and heap values the heap knows. Code can push any word, so every
+// word is checked before a value routine reads what it names.
+bool validValue(VALUE v);
+
+// Far pointers into the client's script heap: segment 0x100 + block number.
+constexpr WORD SEG_HEAP_FIRST = 0x100;
+
+// The accumulator's stack form (10 bytes).
+Accumulator loadAccumulator(const BYTE* p);
+void storeAccumulator(BYTE* p, const Accumulator& a);
+using Builtin = DWORD (*)(BuiltinCall& call);
+
+// Installs built-in `index` (0-490); answers the old routine. Empty entries
+// of numbers the compiler calls raise 4/8017 naming the built-in; the spare
+// numbers (no compiler descriptor) do nothing and answer 0.
+Builtin setBuiltin(unsigned index, Builtin fn);
+
+// Where an error stopped the code, for the report.
+struct ErrorPlace {
+  WORD segment;
+  DWORD offset;  // of the failing instruction in its segment
+  BYTE opcode;
+  WORD level;
+};
+// The shell's side: the error report (it may clear the error; whatever is
+// left is cleared after it) and the refresh after the outermost handler.
+struct ShellHooks {
+  void (*reportError)(PLCONTEXT* ctx, const ErrorPlace& place) = nullptr;
+  void (*endOfScript)() = nullptr;
+};
+ShellHooks setShellHooks(ShellHooks hooks);
+
+// Limits, for tests and the fuzz target: the lowest stack offset (the
+// reserve is kept above it) and an instruction budget per outermost run
+// (0: none; running out is error 1/0 and unwinds).
+void setStackLimit(DWORD limit);
+void setStepBudget(uint64_t steps);
+
+// State views for tests and tools.
+WORD executorLevel();
+DWORD stackPointer();
+VALUE runtimeVariable(unsigned n);
+void setRuntimeVariable(unsigned n, VALUE v);
+
+}  // namespace ql::script
