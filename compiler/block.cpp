@@ -37,7 +37,7 @@ bool checkInstructions(const BYTE* code, size_t len, size_t& end, std::string& w
     size_t from;
     long to;
   };
-  std::vector<Target> jumps, data;
+  std::vector<Target> jumps, data, labels;
   while (true) {
     if (at >= len) {
       why = "the code has no END";
@@ -72,6 +72,8 @@ bool checkInstructions(const BYTE* code, size_t len, size_t& end, std::string& w
           p += 2;
           if (op == PUSHCODEN || op == PUSHCODEF || op == PUSHCODEF2 || op == PUSHGLOBAL || op == POPGLOBAL)
             data.push_back({at, to});
+          else if (op == PUSHLABEL)
+            labels.push_back({at, to});   // an instruction or code data
           else
             jumps.push_back({at, to});
           break;
@@ -89,6 +91,12 @@ bool checkInstructions(const BYTE* code, size_t len, size_t& end, std::string& w
   for (const Target& t : data) {
     if (t.to < static_cast<long>(end) || static_cast<size_t>(t.to) >= len) {
       why = "code data named at offset " + std::to_string(t.from) + " lies outside the handler's constants";
+      return false;
+    }
+  }
+  for (const Target& t : labels) {
+    if (t.to < 0 || static_cast<size_t>(t.to) >= len) {
+      why = "a label at code offset " + std::to_string(t.from) + " lies outside the handler";
       return false;
     }
   }

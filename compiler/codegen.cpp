@@ -241,7 +241,8 @@ class Gen {
     op(DROP);
     w16(static_cast<WORD>(n));
   }
-  // Code data: a zero-terminated string after END; `o` is PUSHCODEN or PUSHCODEF.
+  // Code data: a zero-terminated string after END; `o` is PUSHLABEL (a label
+  // counted from the handler's code base, as CODESTR takes it) or PUSHCODEF.
   void codeData(BYTE o, std::string_view s) {
     op(o);
     poolFix_.push_back({here(), pool_.size()});
@@ -730,7 +731,7 @@ class Gen {
       case NodeKind::UserProp:
         // The value, the name and the object (built-in 158).
         makeValue();
-        codeData(PUSHCODEN, v.text);
+        codeData(PUSHLABEL, v.text);
         op(CODESTR);
         objectOf(v);
         callOp(*need(158, v.at), 0);
@@ -858,7 +859,7 @@ class Gen {
         return;
       }
       case NodeKind::String:
-        codeData(PUSHCODEN, n.text);
+        codeData(PUSHLABEL, n.text);
         op(CODESTR);
         return;
       case NodeKind::Constant: constant(n); return;
@@ -902,7 +903,7 @@ class Gen {
       case NodeKind::Call: callFunction(n); return;
       case NodeKind::UserProp:
         // A user property: its name and the object (built-in 157).
-        codeData(PUSHCODEN, n.text);
+        codeData(PUSHLABEL, n.text);
         op(CODESTR);
         objectOf(n);
         callOp(*need(157, n.at), 0);
@@ -946,7 +947,7 @@ class Gen {
     const Descriptor& join = *need(62, at);
     value(items[0]);
     for (size_t i = 1; i < items.size(); ++i) {
-      codeData(PUSHCODEN, ",");
+      codeData(PUSHLABEL, ",");
       op(CODESTR);
       callOp(join, 8);
       value(items[i]);
@@ -1012,7 +1013,7 @@ class Gen {
         if (c >= 10 && c <= 19) s = kColours[c - 10];
         else fail(12, n.at, "unknown constant");
     }
-    codeData(PUSHCODEN, s);
+    codeData(PUSHLABEL, s);
     op(CODESTR);
   }
 

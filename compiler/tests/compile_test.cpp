@@ -62,7 +62,7 @@ std::string listing(const Compiled& c, size_t handler = 0) {
     if (line.find(" -> ") != std::string::npos) line = line.substr(0, line.find(" -> "));
     // Where code data lies is checked by the reader; the listing names the instruction.
     BYTE o = c.block[h.code + at];
-    if (o == PUSHCODEN || o == PUSHCODEF) line = line.substr(0, line.find(' '));
+    if (o == PUSHCODEN || o == PUSHCODEF || o == PUSHLABEL) line = line.substr(0, line.find(' '));
     if (!out.empty()) out += "; ";
     out += line;
     at += n;
@@ -146,16 +146,16 @@ TEST(Compile, StatementForms) {
   };
   const Case cases[] = {
       {"x = 1 + 2", "DROP -10; PUSHNB 1; PUSHNB 2; PUSHSPADDR 20; CALLBIP 72; NUMTOVAL; POPLD [-4]"},
-      {"x = \"a\" & 300", "PUSHCODEN; CODESTR; PUSHNW 300; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
+      {"x = \"a\" & 300", "PUSHLABEL; CODESTR; PUSHNW 300; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
       {"get sysdate", "PUSHIB 10; CALLBIPD 130; POPLD [-4]"},
       {"sysfontsize = 12", "PUSHNB 12; NUMTOVAL; TOC 35; PUSHIB 37; CALLBIP 121"},
-      {"put \"a\" after x", "PUSHLD [-4]; PUSHCODEN; CODESTR; CALLBIPD 62; POPLD [-4]"},
-      {"put \"a\" before x", "PUSHCODEN; CODESTR; PUSHLD [-4]; CALLBIPD 62; POPLD [-4]"},
+      {"put \"a\" after x", "PUSHLD [-4]; PUSHLABEL; CODESTR; CALLBIPD 62; POPLD [-4]"},
+      {"put \"a\" before x", "PUSHLABEL; CODESTR; PUSHLD [-4]; CALLBIPD 62; POPLD [-4]"},
       {"x = bounds of button 1",
        "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 9; CALLBIPD 182; PUSHIW 16388; CALLBIPD 142; POPLD [-4]"},
-      {"set caption to \"c\"", "PUSHRTVAR 4; PUSHCODEN; CODESTR; PUSHIW 16389; CALLBIP 143"},
+      {"set caption to \"c\"", "PUSHRTVAR 4; PUSHLABEL; CODESTR; PUSHIW 16389; CALLBIP 143"},
       {"x = -y", "DROP -10; PUSHNB 0; PUSHLD [-4]; TOC 33; PUSHSPADDR 20; CALLBIP 69; NUMTOVAL; POPLD [-8]"},
-      {"x = \"a\" = \"b\"", "PUSHCODEN; CODESTR; PUSHCODEN; CODESTR; CALLBIPW 196; FROMCW 1; POPLD [-4]"},
+      {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 196; FROMCW 1; POPLD [-4]"},
       {"x = 1 = y", "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; CALLBIPW 194; FROMCW 1; POPLD [-8]"},
       {"x = y > 2", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; CALLBIPW 205; CALLBIPW 70; FROMCW 1; POPLD [-8]"},
       {"x = y is in z", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPW 68; FROMCW 1; POPLD [-12]"},
@@ -169,7 +169,7 @@ TEST(Compile, StatementForms) {
        "PUSHLD [-4]; TOC 1; JFW +9; PUSHNB 1; NUMTOVAL; CALLBIP 19; JMP +6; PUSHNB 2; NUMTOVAL; CALLBIP 19"},
       {"x = a and b", "PUSHLD [-4]; TOC 1; JFW +8; PUSHLD [-8]; TOC 1; JMP +2; PUSHIB 0; FROMCW 1; POPLD [-12]"},
       {"x = abs(y)", "DROP -10; PUSHLD [-4]; TOC 33; PUSHSPADDR 10; CALLBIP 74; NUMTOVAL; POPLD [-8]"},
-      {"x = uppercase(\"a\")", "PUSHCODEN; CODESTR; CALLBIPD 98; POPLD [-4]"},
+      {"x = uppercase(\"a\")", "PUSHLABEL; CODESTR; CALLBIPD 98; POPLD [-4]"},
       {"x = f(1)",
        "PUSHNB 1; NUMTOVAL; PUSHRTVAR 4; PUSHCODEF; PUSHIW 10405; PUSHIB 4; SENDNAME 1; JNZKEEP +11; DROP 4; "
        "PUSHID 0x04000001; JMP +3; PUSHIB 4; CALL; POPLD [-4]"},
@@ -179,7 +179,7 @@ TEST(Compile, StatementForms) {
       {"send bar to self", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 0; PUSHIB 0; CALL"},
       {"forward", "SEND6C 0 0; FORWARDCALL"},
       {"forward bar", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 128; PUSHIB 0; CALL"},
-      {"x = cr & quote", "PUSHCODEN; CODESTR; PUSHCODEN; CODESTR; CALLBIPD 62; POPLD [-4]"},
+      {"x = cr & quote", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPD 62; POPLD [-4]"},
       {"x = null", "PUSHID 0x04000001; POPLD [-4]"},
       {"x = char 2 of y", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; CHUNKFIND 1; POPLD [-8]"},
       {"local a\nsystem g\ng = a", "PUSHLD [-4]; POPGLOBAL [-8] +2"},
@@ -187,13 +187,13 @@ TEST(Compile, StatementForms) {
       {"start spooler\nend spooler", "CALLBIP 218; CALLBIP 219"},
       {"flip 3", "PUSHNB 3; NUMTOVAL; CALLBIP 31"},
       {"while x\nbreak\nend", "PUSHLD [-4]; TOC 1; JFW +4; LEAVE; JMP -12"},
-      {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHCODEN; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
-      {"x = total of self", "PUSHCODEN; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
-      {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHCODEN; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
+      {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHLABEL; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
+      {"x = total of self", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
+      {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
       {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
       {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
       {"execute \"beep 1\"",
-       "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHCODEN; CODESTR; CALLBIPD 29; "
+       "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
   };
   for (const Case& c : cases) EXPECT_EQ(command(c.text), std::string(c.code) + "; LEAVE") << c.text;

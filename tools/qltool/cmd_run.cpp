@@ -1,8 +1,10 @@
 // qltool run-block: assembles a handler block from its text form, runs one
 // of its handlers in the executor and prints the result and the errors.
 //
-//   qltool run-block [--handler N] [--steps N] [--list] (FILE | -e TEXT)
+//   qltool run-block [--handler N] [--steps N] [--list] [--raw] (FILE | -e TEXT)
 //
+// With --raw, FILE holds a compiled block as it is stored (qltool compile
+// --raw writes one) instead of the assembler's text.
 // The operator built-ins are installed. In -e TEXT, "|" separates lines. The result is printed as its value word
 // and, for values with a text form, that text; each reported error as
 // "error CLASS/CODE at OFFSET (MNEMONIC): MESSAGE".
@@ -39,7 +41,7 @@ void report(PLCONTEXT* ctx, const ql::script::ErrorPlace& place) {
 int cmdRunBlock(const QlArgs& args) {
   unsigned handler = 0;
   unsigned long long steps = 0;
-  bool list = false;
+  bool list = false, raw = false;
   std::string text;
   bool haveText = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -49,6 +51,8 @@ int cmdRunBlock(const QlArgs& args) {
       steps = std::strtoull(args[++i].c_str(), nullptr, 0);
     } else if (args[i] == "--list") {
       list = true;
+    } else if (args[i] == "--raw") {
+      raw = true;
     } else if (args[i] == "-e" && i + 1 < args.size()) {
       text = ql::cp1252::fromUtf8(args[++i]);
       for (char& c : text) {
@@ -71,12 +75,14 @@ int cmdRunBlock(const QlArgs& args) {
   }
   if (!haveText) return qlUsage("run-block");
 
-  ql::script::AssembledBlock block = ql::script::assemble(text);
-  if (!block.ok()) {
+  ql::script::AssembledBlock block;
+  if (raw) block.bytes.assign(text.begin(), text.end());
+  else block = ql::script::assemble(text);
+  if (!raw && !block.ok()) {
     std::fprintf(stderr, "qltool: %s\n", block.error.c_str());
     return 1;
   }
-  if (list) {
+  if (list && !raw) {
     WORD n = ql::load16(&block.bytes[16]);
     WORD codeOff = ql::load16(&block.bytes[8]);
     for (WORD k = 0; k < n; ++k) {
@@ -132,7 +138,8 @@ int cmdRunBlock(const QlArgs& args) {
   return rc;
 }
 
-QlCommand runBlock{"run-block", "run-block [--handler N] [--steps N] [--list] (FILE | -e TEXT)  run a handler block",
+QlCommand runBlock{"run-block",
+                   "run-block [--handler N] [--steps N] [--list] [--raw] (FILE | -e TEXT)  run a handler block",
                    cmdRunBlock};
 
 }  // namespace
