@@ -81,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* obj = static_cast<BYTE*>(OBJLOCK(&st, file, id));
   require(obj != nullptr);
   BYTE* base = ql::store::segAt(obj)->base;
-  auto sound = [&] {
+  auto sound = [&](int line) {
     ql::store::LoadedSeg* s = ql::store::segAt(obj);
-    require(s && ql::store::arena::verify(s->base, s->memSize()));
+    if (!s || !ql::store::arena::verify(s->base, s->memSize())) {
+      std::fprintf(stderr, "arena unsound at line %d\n", line);
+      std::abort();
+    }
   };
 
   WORD items[2] = {HUGENEWDATA(&st, file, 64), HUGENEWDATA(&st, file, 3000)};
@@ -106,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return pool.empty() ? 0 : pool[(h & 0xFF) % pool.size()];
   };
   const size_t shown = std::min<size_t>(count, (size - std::min(size, pos)) / 8);
-  auto* t = static_cast<BYTE*>(OBJNEWNEAR(&st, obj, MAKELONG(static_cast<WORD>(4 + 8 * shown + 2), 0)));
+  const size_t room = std::max<size_t>(shown, std::min<size_t>(cap, 64));
+  auto* t = static_cast<BYTE*>(OBJNEWNEAR(&st, obj, MAKELONG(static_cast<WORD>(4 + 8 * room + 2), 0)));
   require(t != nullptr);
   ql::store16(t, cap);
   ql::store16(t + 2, count);
@@ -122,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name = name.c_str();  // up to its first 0
   if (name.empty()) name = "x";
   WORD table = static_cast<WORD>(t - base);
-  sound();
+  sound(__LINE__);
 
   PLCONTEXT* ctx = &client.ctx;
   std::vector<ql::store::NamedEntryInfo> es;
@@ -146,17 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDBENUMNAMEDVALUES(&st, ctx, obj, table, walk, 0);
   CDBCOPYNAMEDVALUES(&st, 1, obj, table);
   CDBFINDNAMEDVALUE(obj, table, &r);
-  sound();
+  sound(__LINE__);
   r.fValue = 1;
   r.vValue = VALUEFROMINT(5);
   table = CDBSETNAMEDVALUE(&st, obj, table, &r);
   require(whole ? (st == 0 || st == 16) : st == 116);
-  sound();
+  sound(__LINE__);
   r.vValue = VALUE_EMPTY;
   table = CDBSETNAMEDVALUE(&st, obj, table, &r);
-  sound();
+  sound(__LINE__);
   CDBFREENAMEDVALUES(&st, obj, table);
-  sound();
+  sound(__LINE__);
   CDBRESETPLERR(ctx);
   for (WORD item : items)
     if (item && HUGEGETDATA(&st, file, nullptr, item, 0)) HUGEFREEDATA(&st, file, item);

@@ -64,7 +64,8 @@ bool readTable(const Seg& s, WORD table, std::vector<Entry>* out, WORD* capacity
   if (tsize < NAMEDVALUE_HEADSIZE || table == s.self) return false;
   const uint8_t* t = s.at(table);
   WORD cap = load16(t), count = load16(t + 2);
-  if (count > cap || NAMEDVALUE_HEADSIZE + DWORD(count) * NAMEDVALUE_ENTRYSIZE > DWORD(tsize)) return false;
+  // The capacity must fit too: new entries are written up to it.
+  if (count > cap || NAMEDVALUE_HEADSIZE + DWORD(cap) * NAMEDVALUE_ENTRYSIZE > DWORD(tsize)) return false;
   std::set<WORD> seen{table}, items;
   if (s.self) seen.insert(s.self);
   for (WORD i = 0; i < count; ++i) {

@@ -407,6 +407,7 @@ TEST_F(NamedTest, DamagedTablesAreRefused) {
          ql::store16(b + t, 400);
          ql::store16(b + t + 2, 400);
        }},
+      {"capacity beyond the object, count inside", [](BYTE* b, WORD t) { ql::store16(b + t, 9); }},
       {"unknown kind", [](BYTE* b, WORD t) { b[t + 4] = 2; }},
       {"name handle names no object", [](BYTE* b, WORD t) { ql::store16(b + t + 8, 3); }},
       {"name is the table", [](BYTE* b, WORD t) { ql::store16(b + t + 8, t); }},
