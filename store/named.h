@@ -55,7 +55,8 @@ extern "C" {
 
 // Stores, replaces or (empty value, null data, size 0) deletes the value of a
 // name; answers the table handle (a new one when 0 was given). On failure the
-// table keeps its former contents and the handle given is answered.
+// table keeps its former contents and the handle given is answered (or,
+// when 0 was given, the new empty table's).
 WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* req);
 // 1 on success. Value mode: the value (empty when absent). Raw mode: status
 // 18 when the data passes cbData; a null lpData asks only for the size.
