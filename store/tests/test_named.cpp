@@ -470,4 +470,20 @@ TEST_F(NamedTest, HugeRecordNamingAMissingItemIsDamage) {
   EXPECT_EQ(getText("b"), std::string(2000, 'z'));
 }
 
+// A name the segment has no room for: the data made for it is freed again
+// and the table keeps what it held.
+TEST_F(NamedTest, FailedSetLeavesTheTableAsItWas) {
+  ASSERT_EQ(setValue("kept", str("v")), 0);
+  const WORD objectsBefore = objects();
+  const std::vector<BYTE> tableBefore(tab(), tab() + 36);
+  const std::string name(65500, 'n');  // more than the segment can add
+  for (VALUE v : {str("small"), str(std::string(3000, 'h'))}) {
+    EXPECT_EQ(setValue(name.c_str(), v), 16);
+    EXPECT_EQ(objects(), objectsBefore);
+    EXPECT_EQ(std::vector<BYTE>(tab(), tab() + 36), tableBefore);
+  }
+  EXPECT_EQ(getText("kept"), "v");
+  EXPECT_TRUE(arenaSound());
+}
+
 }  // namespace
