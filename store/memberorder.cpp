@@ -61,7 +61,7 @@ struct Order {
         std::memcpy(e.data(), base + array + i * MEMBERORDER_ENTRY, MEMBERORDER_ENTRY);
         entries.push_back(e);
       }
-      return true;
+      return ownsArray(st);
     }
     if (kind == Kind::Layer) {
       if (objectBytes(base, off) < LAYER_LISTHANDLE + 2) return damaged(st);
@@ -84,9 +84,14 @@ struct Order {
         ql::store16(e.data(), ql::load16(base + array + 2 * i));
         entries.push_back(e);
       }
-      return true;
+      return ownsArray(st);
     }
     return damaged(st);
+  }
+  // An array that is also one of the members would move a member's record when resized.
+  bool ownsArray(CDBSTATUS* st) const {
+    if (array && find(array) >= 0) return damaged(st);
+    return true;
   }
   static bool damaged(CDBSTATUS* st) {
     *st = 116;
@@ -421,7 +426,8 @@ BOOL CDBRESTOREMEMBERORDER(CDBSTATUS* st, void* group, HGLOBAL block) {
   std::vector<WORD> seen;
   for (const Entry& e : fresh) {
     const WORD m = entryMember(e);
-    if (m == o.off || objectBytes(o.base, m) < GRAPHIC_PARENT + 2 ||
+    if (m == o.off || m == o.array || objectBytes(o.base, m) < GRAPHIC_PARENT + 2 ||
+        ql::load16(o.base + m - 2) <= OBJTYPE_MEMBERTABLE ||
         std::find(seen.begin(), seen.end(), m) != seen.end()) {
       *st = 116;
       return FALSE;

@@ -213,6 +213,11 @@ TEST_F(MemberOrderTest, SavedOrderRestoresAndLeavesOmittedMembersWithoutContaine
   GlobalUnlock(h);
   EXPECT_FALSE(CDBRESTOREMEMBERORDER(&st, at(g), h));
   EXPECT_EQ(st, 116);
+  q = static_cast<BYTE*>(GlobalLock(h));
+  ql::store16(q + 2, layerOff());  // an object, but no graphic record
+  GlobalUnlock(h);
+  EXPECT_FALSE(CDBRESTOREMEMBERORDER(&st, at(g), h));
+  EXPECT_EQ(st, 116);
   EXPECT_EQ(groupOrder(g), (std::vector<WORD>{a, b, c}));
   GlobalFree(h);
   GlobalFree(saved);
