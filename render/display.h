@@ -145,6 +145,13 @@ BOOL IMRECTINDAMAGE(WORD client, int level, RECT* out, const RECT* pageRect);
 BOOL IMRECTINUPDATE(WORD client, int level, RECT* out, const RECT* pageRect);
 void IMDAMAGEBOUNDS(WORD client, RECT* out);
 void CDBUNIONDAMAGE(WORD client);
+// Object damage: layer 0 background, 1 page, -2 from the object; bit the
+// direct bit, -1 from the object.
+void IMDAMAGEOBJECT(WORD client, int layer, int bit, void* object);
+void IMDAMAGEOBJECTEX(WORD client, int layer, int bit, WORD flags, void* object);
+void IMDAMAGEOBJECTRECT(WORD client, int layer, int bit, WORD flags, void* object, const RECT* pageRect);
+// Layer -1: the client's own (the page, or the background of a background view).
+void IMLAYERCHANGED(WORD client, int layer, WORD flag, WORD flags);
 // Synchronisation.
 WORD CDBSYNCSCREENS(CDBSTATUS* st, WORD client);
 void IMSYNCALLVIEWS(CDBSTATUS* st, WORD client);
@@ -172,6 +179,10 @@ struct DisplayServices {
   HBITMAP (*makeBitmap)(int cx, int cy, bool colour);
   // The procedure that draws the levels (put into draw requests).
   IMDRAWPROC drawLevels;
+  // The layer (0 background, 1 page) that holds an object; -1 unknown.
+  int (*layerOfObject)(void* object);
+  // Sets bits of the flag byte of the client's background (0) or page (1).
+  void (*markLayer)(WORD client, int layer, BYTE bits);
 };
 DisplayServices setDisplayServices(const DisplayServices& services);
 const DisplayServices& displayServices();

@@ -3,13 +3,17 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "render/classes.h"
 #include "render/display.h"
+#include "render/gobject.h"
+#include "store/layerlist.h"
 #include "store/layer.h"
 #include "store/tests/client_fixture.h"
 
 using namespace clienttest;
 using ql::render::clientRec;
 using ql::render::displayRec;
+using namespace ql::render;
 
 namespace {
 
@@ -415,6 +419,112 @@ TEST_F(DisplayTest, TheStoreBindsViewsThroughItsLayerHooks) {
   s.detachView(a);
   EXPECT_TRUE(ql::render::viewTable().empty());
   ql::store::setLayerServices(before);
+}
+
+}  // namespace
+
+namespace {
+
+// Graphic records in a page segment of a new object file.
+class ObjectDamageTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    CDBSTATUS st = 0;
+    file_ = OBJFILECREATE(&st, OBJKIND_BOOK);
+    ASSERT_NE(file_, 0);
+    page_ = OBJNEWSEG(&st, file_, 5, 120);
+    seg_ = static_cast<uint8_t*>(OBJLOCK(&st, file_, page_));
+    ASSERT_NE(seg_, nullptr);
+    client_ = newInstance();
+    attach(client_, kPage);
+    for (int level = 0; level < 4; ++level) IMCLEARDAMAGE(client_, level);
+  }
+  void TearDown() override {
+    CDBSTATUS st = 0;
+    OBJUNLOCK(&st, seg_);
+    OBJFILECLOSE(&st, file_, TRUE);
+    DisplayTest::TearDown();
+  }
+  uint8_t* at(WORD off) {
+    CDBSTATUS st = 0;
+    auto* p = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg_, off));
+    OBJUNLOCK(&st, p);
+    return p;
+  }
+  WORD shape(RECT r, BYTE extraFlags = 0, WORD type = 12) {
+    CDBSTATUS st = 0;
+    WORD size = type == 11 ? GROUP_SIZE : ql::render::graphicClassRow(type)->size;
+    WORD off = GRAPHICALLOC(&st, seg_, LOWORD(page_), MAKELONG(size, type));
+    EXPECT_NE(off, 0) << int(st);
+    auto v = ql::render::GraphicObjectView::of(at(off));
+    v.setRect(ql::render::head::kBounds, r);
+    v.setByte(ql::render::head::kFlags, static_cast<BYTE>(v.flags() | extraFlags));
+    return off;
+  }
+  WORD group(RECT r, const std::vector<WORD>& members) {
+    WORD g = shape(r, 0, 11);
+    CDBSTATUS st = 0;
+    auto* arr = static_cast<uint8_t*>(
+        OBJNEWNEAR(&st, at(g), MAKELONG(static_cast<WORD>(members.size() * GROUPENTRY_SIZE + 2), 0)));
+    EXPECT_NE(arr, nullptr);
+    for (size_t i = 0; i < members.size(); ++i) ql::store16(arr + i * GROUPENTRY_SIZE, members[i]);
+    WORD h = LOWORD(OBJOPTOOH(&st, arr));
+    ql::store16(at(g) + GROUP_MEMBERS, h);
+    ql::store16(at(g) + GROUP_COUNT, static_cast<WORD>(members.size()));
+    return g;
+  }
+  bool damaged(int level, int which, LONG x, LONG y) {
+    return PtInRegion(ql::render::levelRegions(client_, level)->hrgn[which], PXTTOCXT(static_cast<SHORT>(x)),
+                      PYTTOCYT(static_cast<SHORT>(y)));
+  }
+  HOBJFILE file_ = 0;
+  OBJID page_ = 0;
+  uint8_t* seg_ = nullptr;
+  WORD client_ = 0;
+};
+
+TEST_F(ObjectDamageTest, OpaqueObjectsGetUpdateDamageAndTransparentOnesFullDamage) {
+  WORD opaque = shape({100, 100, 200, 200});
+  WORD clear = shape({400, 100, 500, 200}, GOF_TRANSPARENT);
+  WORD direct = shape({700, 100, 800, 200}, GOF_DIRECT);
+  IMDAMAGEOBJECT(client_, 1, -1, at(opaque));
+  EXPECT_TRUE(damaged(1, 2, 150, 150));
+  EXPECT_FALSE(damaged(1, 1, 150, 150));
+  EXPECT_EQ(ql::render::levelFlags(client_, 1)->fUpdateOnly, 1);
+  EXPECT_TRUE(ql::render::GraphicObjectView::of(at(opaque)).flag(GOF_REDRAW));
+  IMDAMAGEOBJECT(client_, 1, -1, at(clear));
+  EXPECT_TRUE(damaged(1, 1, 450, 150));
+  IMDAMAGEOBJECT(client_, 1, -1, at(direct));
+  EXPECT_TRUE(damaged(3, 2, 750, 150));
+  EXPECT_FALSE(damaged(1, 2, 750, 150));
+}
+
+TEST_F(ObjectDamageTest, SmallGroupsDamageTheirMembersLargeOnesTheirBounds) {
+  std::vector<WORD> three;
+  for (int i = 0; i < 3; ++i) three.push_back(shape({SHORT(i * 100), 0, SHORT(i * 100 + 50), 50}, GOF_TRANSPARENT));
+  WORD small = group({0, 0, 250, 50}, three);
+  IMDAMAGEOBJECT(client_, 1, -1, at(small));
+  EXPECT_TRUE(damaged(1, 1, 25, 25));
+  EXPECT_TRUE(damaged(1, 1, 225, 25));
+  EXPECT_FALSE(damaged(1, 1, 75, 25));  // between members
+
+  IMCLEARDAMAGE(client_, 1);
+  std::vector<WORD> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back(shape({SHORT(i * 35), 500, SHORT(i * 35 + 30), 530}, GOF_TRANSPARENT));
+  WORD big = group({0, 500, 1400, 600}, forty);
+  IMDAMAGEOBJECT(client_, 1, -1, at(big));
+  EXPECT_TRUE(damaged(1, 1, 12, 550));  // inside the group, outside every member
+  EXPECT_TRUE(ql::render::GraphicObjectView::of(at(forty[39])).flag(GOF_REDRAW));
+
+  // The counted form damages the first 32 members and only flags the rest.
+  IMCLEARDAMAGE(client_, 1);
+  ql::render::GraphicObjectView::of(at(forty[39])).setFlag(GOF_REDRAW, false);
+  IMDAMAGEOBJECTEX(client_, 1, -1, 0, at(big));
+  EXPECT_TRUE(damaged(1, 1, 15, 515));
+  EXPECT_FALSE(damaged(1, 1, 12, 550));
+  EXPECT_FALSE(damaged(1, 1, 39 * 35 + 15, 515));
+  EXPECT_TRUE(ql::render::GraphicObjectView::of(at(forty[39])).flag(GOF_REDRAW));
 }
 
 }  // namespace
