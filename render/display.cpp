@@ -326,8 +326,8 @@ BOOL IMBUILDDRAWLIST(CDBSTATUS* st, IMVIEW* v) {
   const DisplayServices& sv = S().services;
   std::vector<IMDRAWOBJECT> bk, pg;
   if (sv.layerObjects) {
-    if (!sv.layerObjects(st, v->book, v->idBackground, &bk)) return FALSE;
-    if (!v->backgroundAlone() && !sv.layerObjects(st, v->book, v->idPage, &pg)) return FALSE;
+    if (!sv.layerObjects(st, v->book, v->idBackground, FALSE, &bk)) return FALSE;
+    if (!v->backgroundAlone() && !sv.layerObjects(st, v->book, v->idPage, TRUE, &pg)) return FALSE;
   }
   DWORD need = static_cast<DWORD>(4 * (countObjects(bk) + countObjects(pg)));
   if (v->cbDrawList < need || v->cbDrawList > need + kListSlack) {
@@ -467,6 +467,9 @@ void IMRESIZECLIENT(WORD client) {
 
 void IMINSTALLDISPLAY(void) {
   ql::store::LayerServices s = ql::store::layerServices();
+  DisplayServices& d = S().services;
+  if (!d.pageSize) d.pageSize = bookPageSize;
+  if (!d.layerObjects) d.layerObjects = bookLayerObjects;
   s.attachView = IMATTACHVIEW;
   s.detachView = IMDETACHVIEW;
   s.resizeClient = IMRESIZECLIENT;

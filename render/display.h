@@ -170,8 +170,9 @@ struct DisplayServices {
   // The page size in page units (property 0x4027 of the background); null
   // or FALSE: the view cannot be made (status set by the member, else 66).
   BOOL (*pageSize)(CDBSTATUS* st, WORD book, OBJID background, SHORT* cx, SHORT* cy);
-  // The objects of a layer in table order; null: an empty layer.
-  BOOL (*layerObjects)(CDBSTATUS* st, WORD book, OBJID layer, std::vector<IMDRAWOBJECT>* out);
+  // The objects of a page (page TRUE) or background in table order; null:
+  // an empty layer.
+  BOOL (*layerObjects)(CDBSTATUS* st, WORD book, OBJID layer, BOOL page, std::vector<IMDRAWOBJECT>* out);
   // The record-field state of the book (0x80 or 0x81; 0 = not computed).
   BYTE (*recordFieldState)(WORD book);
   // A bitmap for an image; null: one compatible with the screen (colour)
@@ -185,6 +186,13 @@ struct DisplayServices {
   void (*markLayer)(WORD client, int layer, BYTE bits);
 };
 DisplayServices setDisplayServices(const DisplayServices& services);
+// The sources that read loaded books: the page size asked of the
+// background and else of the book (property 0x4027), and the objects of a
+// loaded layer's object list with the members of its groups.
+BOOL bookPageSize(CDBSTATUS* st, WORD book, OBJID background, SHORT* cx, SHORT* cy);
+BOOL bookLayerObjects(CDBSTATUS* st, WORD book, OBJID layer, BOOL page, std::vector<IMDRAWOBJECT>* out);
+// The objects of a layer's object list (the locked page or background).
+BOOL layerObjectsOf(CDBSTATUS* st, void* layer, std::vector<IMDRAWOBJECT>* out);
 const DisplayServices& displayServices();
 
 IMCLIENTREC* clientRec(WORD client);

@@ -33,7 +33,7 @@ BOOL pageSize(CDBSTATUS* st, WORD, OBJID bkgnd, SHORT* cx, SHORT* cy) {
   *cy = bkgnd == kBigBkgnd ? 2160 : 1080;
   return TRUE;
 }
-BOOL layerObjects(CDBSTATUS*, WORD, OBJID layer, std::vector<IMDRAWOBJECT>* out) {
+BOOL layerObjects(CDBSTATUS*, WORD, OBJID layer, BOOL, std::vector<IMDRAWOBJECT>* out) {
   *out = g_objects[layer];
   return TRUE;
 }
@@ -525,6 +525,48 @@ TEST_F(ObjectDamageTest, SmallGroupsDamageTheirMembersLargeOnesTheirBounds) {
   EXPECT_FALSE(damaged(1, 1, 12, 550));
   EXPECT_FALSE(damaged(1, 1, 39 * 35 + 15, 515));
   EXPECT_TRUE(ql::render::GraphicObjectView::of(at(forty[39])).flag(GOF_REDRAW));
+}
+
+// The layer's own object list, read from the segment as a book stores it.
+TEST_F(ObjectDamageTest, DrawListsReadTheLayerObjectList) {
+  WORD plain = shape({0, 0, 10, 10});
+  WORD hidden = shape({0, 0, 10, 10});
+  ql::render::GraphicObjectView::of(at(hidden)).setFlag(GOF_VISIBLE, false);
+  WORD direct = shape({0, 0, 10, 10}, GOF_DIRECT);
+  WORD m1 = shape({0, 0, 10, 10}, GOF_DIRECT), m2 = shape({0, 0, 10, 10});
+  WORD g = group({0, 0, 10, 10}, {m1, m2});
+  std::vector<WORD> order{plain, hidden, g, direct};
+  CDBSTATUS st = 0;
+  auto* list = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg_, MAKELONG(LAYEROBJLIST_SIZE + 2, 6)));
+  auto* arr = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg_, MAKELONG(static_cast<WORD>(order.size() * 2 + 2), 0)));
+  ASSERT_TRUE(list && arr);
+  for (size_t i = 0; i < order.size(); ++i) ql::store16(arr + 2 * i, order[i]);
+  ql::store16(list, static_cast<WORD>(order.size()));
+  ql::store16(list + 2, static_cast<WORD>(order.size()));
+  ql::store16(list + 12, LOWORD(OBJOPTOOH(&st, arr)));
+  ql::store16(seg_ + LAYER_LISTHANDLE, LOWORD(OBJOPTOOH(&st, list)));
+
+  std::vector<IMDRAWOBJECT> objs;
+  ASSERT_TRUE(ql::render::layerObjectsOf(&st, seg_, &objs));
+  ASSERT_EQ(objs.size(), 4u);
+  EXPECT_EQ(objs[2].type, 11);
+  ASSERT_EQ(objs[2].members.size(), 2u);
+  EXPECT_EQ(objs[2].members[0].offset, m1);
+
+  static uint8_t* s_seg;
+  s_seg = seg_;
+  ql::render::DisplayServices sv = ql::render::displayServices();
+  sv.layerObjects = [](CDBSTATUS* status, WORD, OBJID layer, BOOL, std::vector<IMDRAWOBJECT>* out) -> BOOL {
+    if (layer == kPage) return ql::render::layerObjectsOf(status, s_seg, out);
+    out->clear();
+    return TRUE;
+  };
+  ql::render::setDisplayServices(sv);
+  IMVIEW* v = clientRec(client_)->view;
+  ASSERT_TRUE(IMBUILDDRAWLIST(&st, v));
+  EXPECT_EQ(v->drawList, (std::vector<WORD>{plain, m2, m1, direct}));
+  EXPECT_EQ(v->iLevelStart[1], 0);
+  EXPECT_EQ(v->iLevelStart[3], 2);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// What the display reads of loaded books: page sizes and the objects of a
+// layer's object list.
+#include "render/classes.h"
+#include "render/display.h"
+#include "render/gobject.h"
+#include "store/client_internal.h"
+#include "store/dispatch.h"
+#include "store/layer.h"
+#include "store/layerlist.h"
+
+namespace ql::render {
+namespace {
+
+constexpr WORD kGroup = 11, kTextByte = 50;
+constexpr int kMaxDepth = 16;
+
+void* layerObject(WORD book, OBJID id, BOOL page) {
+  HOBJFILE file = ql::store::entryFile(book);
+  if (!file) return nullptr;
+  WORD l = CDBFINDLOADEDLAYER(page, id, file);
+  CDBLAYER* rec = l ? ql::store::layerOf(l) : nullptr;
+  return rec ? rec->lpObject : nullptr;
+}
+
+DWORD getSize(CDBSTATUS* st, void* object) {
+  DWORD r = OBJEXPORTMSGNEAR(st, object, 0x4027, 0, 0, OBJMODE_GET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  return r;
+}
+
+IMDRAWOBJECT describe(const GraphicObjectView& v, int depth);
+
+void membersOf(const GraphicObjectView& g, std::vector<IMDRAWOBJECT>& out, int depth) {
+  if (depth >= kMaxDepth) return;
+  WORD count = g.word(GROUP_COUNT).value_or(0);
+  WORD size = 0;
+  const uint8_t* arr = g.nearObject(g.word(GROUP_MEMBERS).value_or(0), &size);
+  if (!arr) return;
+  for (WORD i = 0; i < count && (i + 1) * GROUPENTRY_SIZE <= size; ++i) {
+    uint8_t* rec = g.nearObject(ql::load16(arr + i * GROUPENTRY_SIZE), nullptr);
+    GraphicObjectView m = rec ? GraphicObjectView::of(rec) : GraphicObjectView{};
+    if (m.valid()) out.push_back(describe(m, depth + 1));
+  }
+}
+
+IMDRAWOBJECT describe(const GraphicObjectView& v, int depth) {
+  IMDRAWOBJECT o;
+  CDBSTATUS st = 0;
+  o.offset = LOWORD(OBJOPTOOH(&st, v.data()));
+  o.type = v.type();
+  o.flags = v.flags();
+  const GRAPHICCLASSROW* row = graphicClassRow(o.type);
+  o.text = row && (row->flags & (1u << CLS_FTEXT));
+  o.textBits = v.byte(kTextByte).value_or(0);
+  if (o.type == kGroup) membersOf(v, o.members, depth);
+  return o;
+}
+
+}  // namespace
+
+BOOL bookPageSize(CDBSTATUS* st, WORD book, OBJID background, SHORT* cx, SHORT* cy) {
+  DWORD size = 0;
+  CDBSTATUS s = 0;
+  if (void* bk = layerObject(book, background, FALSE)) size = getSize(&s, bk);
+  if (!size) {
+    // Backgrounds take the page size of their book.
+    void* b = ql::store::entryObject(book);
+    s = 0;
+    if (b) size = getSize(&s, b);
+  }
+  if (!size || s) {
+    *st = s ? s : 66;
+    return FALSE;
+  }
+  *cx = static_cast<SHORT>(LOWORD(size));
+  *cy = static_cast<SHORT>(HIWORD(size));
+  return TRUE;
+}
+
+BOOL layerObjectsOf(CDBSTATUS* st, void* layer, std::vector<IMDRAWOBJECT>* out) {
+  out->clear();
+  BYTE* list = ql::store::layerListOf(layer);
+  if (!list) return TRUE;  // a layer that never held an object
+  GraphicObjectView lv = GraphicObjectView::of(list);
+  WORD n = lv.word(2).value_or(0);
+  WORD size = 0;
+  const uint8_t* order = lv.nearObject(lv.word(12).value_or(0), &size);
+  if (n && !order) {
+    *st = 116;
+    return FALSE;
+  }
+  for (WORD i = 0; i < n && (i + 1) * 2 <= size; ++i) {
+    uint8_t* rec = lv.nearObject(ql::load16(order + 2 * i), nullptr);
+    GraphicObjectView v = rec ? GraphicObjectView::of(rec) : GraphicObjectView{};
+    if (v.valid()) out->push_back(describe(v, 0));
+  }
+  return TRUE;
+}
+
+BOOL bookLayerObjects(CDBSTATUS* st, WORD book, OBJID layer, BOOL page, std::vector<IMDRAWOBJECT>* out) {
+  out->clear();
+  void* l = layerObject(book, layer, page);
+  if (!l) return TRUE;  // not loaded: nothing to draw yet
+  return layerObjectsOf(st, l, out);
+}
+
+}  // namespace ql::render
