@@ -470,6 +470,8 @@ void IMINSTALLDISPLAY(void) {
   DisplayServices& d = S().services;
   if (!d.pageSize) d.pageSize = bookPageSize;
   if (!d.layerObjects) d.layerObjects = bookLayerObjects;
+  if (!d.layerOfObject) d.layerOfObject = layerOfObject;
+  installLayerListHooks();
   s.attachView = IMATTACHVIEW;
   s.detachView = IMDETACHVIEW;
   s.resizeClient = IMRESIZECLIENT;

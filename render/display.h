@@ -191,6 +191,17 @@ DisplayServices setDisplayServices(const DisplayServices& services);
 // loaded layer's object list with the members of its groups.
 BOOL bookPageSize(CDBSTATUS* st, WORD book, OBJID background, SHORT* cx, SHORT* cy);
 BOOL bookLayerObjects(CDBSTATUS* st, WORD book, OBJID layer, BOOL page, std::vector<IMDRAWOBJECT>* out);
+// The locked object of a view's background (layer 0) or page (1); null
+// when it is not loaded.
+void* viewLayerObject(const IMVIEW& view, int layer);
+// 0 when `layer` is the view's background, 1 its page, else -1.
+int layerInView(const IMVIEW& view, const void* layer);
+// The layer (0 background, 1 page) an object belongs to: its owner chain
+// ends at a background or a page; -1 when it does not.
+int layerOfObject(void* object);
+// Puts the display's answers into the layer object list's services where
+// they are null.
+void installLayerListHooks();
 // The objects of a layer's object list (the locked page or background).
 BOOL layerObjectsOf(CDBSTATUS* st, void* layer, std::vector<IMDRAWOBJECT>* out);
 const DisplayServices& displayServices();

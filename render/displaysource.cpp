@@ -7,6 +7,7 @@
 #include "store/dispatch.h"
 #include "store/layer.h"
 #include "store/layerlist.h"
+#include "store/members.h"
 
 namespace ql::render {
 namespace {
@@ -102,6 +103,110 @@ BOOL bookLayerObjects(CDBSTATUS* st, WORD book, OBJID layer, BOOL page, std::vec
   void* l = layerObject(book, layer, page);
   if (!l) return TRUE;  // not loaded: nothing to draw yet
   return layerObjectsOf(st, l, out);
+}
+
+void* viewLayerObject(const IMVIEW& view, int layer) {
+  if (layer == 0) return layerObject(view.book, view.idBackground, FALSE);
+  if (view.backgroundAlone()) return nullptr;
+  return layerObject(view.book, view.idPage, TRUE);
+}
+
+int layerInView(const IMVIEW& view, const void* layer) {
+  if (!layer) return -1;
+  if (viewLayerObject(view, 0) == layer) return 0;
+  if (viewLayerObject(view, 1) == layer) return 1;
+  return -1;
+}
+
+int layerOfObject(void* object) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  for (int depth = 0; v.valid() && depth <= kMaxDepth; ++depth) {
+    uint8_t* owner = v.nearObject(v.parent(), nullptr);
+    if (!owner) return -1;
+    WORD type = ql::load16(owner - 2);
+    if (type == 4) return 0;  // a background
+    if (type == OBJTYPE_PAGE) return 1;
+    v = GraphicObjectView::of(owner);
+  }
+  return -1;
+}
+
+namespace {
+
+WORD instanceOfState(WORD clientState) {
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(clientState);
+  return cs ? cs->hInstance : 0;
+}
+
+WORD statesShowing(void* layer, WORD* out, WORD max) {
+  WORD n = 0, count = 0;
+  const auto& table = ql::store::instanceTable(&n);
+  for (WORD i = 0; i < n && count < max; ++i) {
+    IMCLIENTREC* c = clientRec(table[i]);
+    CDBINSTANCE* in = ql::store::instanceOf(table[i]);
+    if (c && c->view && in && layerInView(*c->view, layer) >= 0) out[count++] = in->hClientState;
+  }
+  return count;
+}
+
+void damageIn(WORD clientState, void* object) {
+  if (WORD i = instanceOfState(clientState)) IMDAMAGEOBJECT(i, -2, -1, object);
+}
+
+// Every client that shows the layer: the layer's levels are drawn again.
+void redrawLayer(void* layer) {
+  WORD n = 0;
+  const auto& table = ql::store::instanceTable(&n);
+  std::vector<WORD> shown;
+  for (WORD i = 0; i < n; ++i) {
+    IMCLIENTREC* c = clientRec(table[i]);
+    int l = c && c->view ? layerInView(*c->view, layer) : -1;
+    if (l < 0) continue;
+    IMDAMAGEALL(table[i], l);
+    IMDAMAGEALL(table[i], l + 2);
+    shown.push_back(table[i]);
+  }
+  for (WORD h : shown) {
+    CDBSTATUS st = 0;
+    CDBSYNCSCREENS(&st, h);
+  }
+}
+
+void damageRemoved(void* layer, void* object) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  std::optional<RECT> b = v.valid() ? v.bounds() : std::nullopt;
+  if (!b) return;
+  WORD n = 0;
+  const auto& table = ql::store::instanceTable(&n);
+  for (WORD i = 0; i < n; ++i) {
+    IMCLIENTREC* c = clientRec(table[i]);
+    int l = c && c->view ? layerInView(*c->view, layer) : -1;
+    // What lay under it shows again: full damage at the layer's level.
+    if (l >= 0) IMDAMAGELAYERVIEWS(table[i], l, &*b, FALSE);
+  }
+}
+
+}  // namespace
+
+void installLayerListHooks() {
+  ql::store::LayerListServices s = ql::store::layerListServices();
+  if (!s.clientsShowing) s.clientsShowing = statesShowing;
+  if (!s.currentClient) s.currentClient = [] { return ql::store::context().hClientState; };
+  if (!s.damageObject) s.damageObject = damageIn;
+  if (!s.damageNewObject) s.damageNewObject = damageIn;
+  if (!s.invalidateObject) s.invalidateObject = damageIn;
+  if (!s.layerChanged)
+    s.layerChanged = [](WORD clientState, WORD flags) {
+      if (WORD i = instanceOfState(clientState)) IMLAYERCHANGED(i, -1, 1, flags);
+    };
+  if (!s.redrawViews) s.redrawViews = redrawLayer;
+  if (!s.damageRemoved) s.damageRemoved = damageRemoved;
+  if (!s.syncScreens)
+    s.syncScreens = [] {
+      CDBSTATUS st = 0;
+      if (WORD i = ql::store::context().hInstance) CDBSYNCSCREENS(&st, i);
+    };
+  ql::store::setLayerListServices(s);
 }
 
 }  // namespace ql::render

@@ -569,4 +569,30 @@ TEST_F(ObjectDamageTest, DrawListsReadTheLayerObjectList) {
   EXPECT_EQ(v->iLevelStart[3], 2);
 }
 
+// The layer object list reaches the display through its services.
+TEST_F(ObjectDamageTest, LayerListHooksDamageTheClientsObjects) {
+  WORD opaque = shape({100, 100, 200, 200});
+  WORD inner = shape({300, 300, 400, 400}, GOF_TRANSPARENT);
+  WORD g = group({300, 300, 400, 400}, {inner});
+  ql::store16(at(inner) + ql::render::head::kParent, g);
+  EXPECT_EQ(ql::render::layerOfObject(at(opaque)), 1);
+  EXPECT_EQ(ql::render::layerOfObject(at(inner)), 1);  // through its group
+  ql::store::LayerListServices before = ql::store::layerListServices();
+  ql::store::LayerServices layerBefore = ql::store::layerServices();
+  ql::store::setLayerListServices({});
+  IMINSTALLDISPLAY();
+  const ql::store::LayerListServices& s = ql::store::layerListServices();
+  ASSERT_NE(s.damageObject, nullptr);
+  s.damageObject(ownState(client_), at(opaque));
+  EXPECT_TRUE(damaged(1, 2, 150, 150));
+  s.invalidateObject(ownState(client_), at(inner));
+  EXPECT_TRUE(damaged(1, 1, 350, 350));
+  IMVIEW* v = clientRec(client_)->view;
+  v->fDrawListStale = 0;
+  s.layerChanged(ownState(client_), 1);
+  EXPECT_EQ(v->fDrawListStale, 1);
+  ql::store::setLayerListServices(before);
+  ql::store::setLayerServices(layerBefore);
+}
+
 }  // namespace
