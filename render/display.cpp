@@ -159,18 +159,44 @@ DisplayServices setDisplayServices(const DisplayServices& services) {
 }
 const DisplayServices& displayServices() { return S().services; }
 
+// The records of an instance or display that the store freed without a
+// detach are dropped when their handle comes back for a new one.
 IMCLIENTREC* clientRec(WORD client) {
-  if (!inst(client)) return nullptr;
-  return &S().clients[client];
+  CDBINSTANCE* i = inst(client);
+  if (!i) return nullptr;
+  IMCLIENTREC& c = S().clients[client];
+  HRGN stamp = i->damage[0].hrgn[1];
+  if (c.stamp != stamp) {
+    if (c.view) {
+      auto& views = S().views;
+      auto it = std::find(views.begin(), views.end(), c.view);
+      if (it != views.end() && --c.view->cRef == 0) {
+        views.erase(it);
+        deleteView(c.view);
+      }
+    }
+    if (c.windowDc) {
+      c.windowDc->hdc = 0;
+      DCSTATEFREE(c.windowDc);
+    }
+    c = IMCLIENTREC{};
+    c.stamp = stamp;
+  }
+  return &c;
 }
 
 IMDISPLAYREC* displayRec(WORD client) {
   CDBINSTANCE* i = inst(client);
   if (!i || !i->hDisplay) return nullptr;
+  IMDISPLAY* sd = ql::store::displayOf(i->hDisplay);
+  HRGN stamp = sd ? sd->levels[0].hrgn[1] : 0;
   auto it = S().displays.find(i->hDisplay);
-  if (it != S().displays.end()) return &it->second;
+  if (it != S().displays.end() && it->second.stamp == stamp) return &it->second;
   IMDISPLAYREC& d = S().displays[i->hDisplay];
-  if (IMDISPLAY* sd = ql::store::displayOf(i->hDisplay)) d.bMemoryModel = sd->bImageModel;
+  freeSlots(d);
+  d = IMDISPLAYREC{};
+  d.stamp = stamp;
+  if (sd) d.bMemoryModel = sd->bImageModel;
   return &d;
 }
 
@@ -310,8 +336,10 @@ void IMDETACHVIEW(WORD client) {
     if (IMDISPLAYREC* d = displayRec(client)) {
       freeSlots(*d);
       BYTE model = d->bMemoryModel;
+      HRGN stamp = d->stamp;
       *d = IMDISPLAYREC{};
       d->bMemoryModel = model;
+      d->stamp = stamp;
     }
   }
   c->keptList = {};

@@ -73,6 +73,7 @@ struct IMDISPLAYREC {
   OBJID imagePage = 0, imageBackground = 0;
   IMLEVELFLAGS flags[2];  // levels 0 and 1
   IMIMAGESLOT slot[2];
+  HRGN stamp = 0;  // a region of the store's display record: tells a reused handle
 };
 
 // The drawing side of a client instance.
@@ -89,6 +90,7 @@ struct IMCLIENTREC {
   RECT failed{};
   std::vector<WORD> keptList;  // a draw-list block handed over between views
   DWORD cbKept = 0;
+  HRGN stamp = 0;  // a region of the store's instance record: tells a reused handle
 };
 
 // What a draw-list source tells of one object of a layer, in the order of

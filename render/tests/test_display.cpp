@@ -125,6 +125,18 @@ TEST_F(DisplayTest, BackgroundViewAndFailedAttachKeepsTheOldBinding) {
   EXPECT_EQ(v->cRef, 1);
 }
 
+TEST_F(DisplayTest, AReusedInstanceHandleStartsUnbound) {
+  WORD a = newInstance();
+  attach(a, kPage);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBDESTROYINSTANCE(&st, a));  // the store frees it without a detach
+  WORD b = newInstance();
+  ASSERT_EQ(b, a) << "the local heap hands the freed handle out again";
+  EXPECT_EQ(clientRec(b)->view, nullptr);
+  EXPECT_TRUE(ql::render::viewTable().empty());
+  EXPECT_EQ(displayRec(b)->bImageState, IMSTATE_NOTMADE);
+}
+
 TEST_F(DisplayTest, ViewTableHoldsThirtyTwoViews) {
   WORD a = newInstance();
   std::vector<IMVIEW*> views;
