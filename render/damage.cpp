@@ -403,3 +403,76 @@ void IMDRAW(void) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// Selects a client-pixel region into a DC, moved by the DC's logical origin.
+void selectClip(HDC hdc, HRGN region) {
+  POINT origin{0, 0};
+  LPtoDP(hdc, &origin, 1);
+  HRGN moved = CreateRectRgn(0, 0, 0, 0);
+  if (moved && CombineRgn(moved, region, 0, RGN_COPY) != ERROR) {
+    OffsetRgn(moved, origin.x, origin.y);
+    SelectClipRgn(hdc, moved);
+  } else {
+    RECT box{};
+    GetRgnBox(region, &box);
+    SelectClipRgn(hdc, 0);
+    IntersectClipRect(hdc, box.left + origin.x, box.top + origin.y, box.right + origin.x, box.bottom + origin.y);
+  }
+  if (moved) DeleteObject(moved);
+}
+
+}  // namespace
+
+extern "C" {
+
+int IMSETLEVELCLIP(WORD client, int level, HDC hdc, const RECT* pixels, BOOL whole) {
+  IMLEVELDAMAGE* r = levelRegions(client, level);
+  IMLEVELFLAGS* f = levelFlags(client, level);
+  if (!r || !f || !r->hrgn[0]) return 1;
+  if (pixels && !f->fAll) {
+    if (whole) {
+      IMDAMAGERECTBOUNDS(client, level, pixels);
+    } else {
+      HRGN part = CreateRectRgn(pixels->left, pixels->top, pixels->right, pixels->bottom);
+      if (!part || CombineRgn(part, part, r->hrgn[2], RGN_AND) == ERROR) {
+        IMDAMAGEALL(client, level);
+      } else {
+        IMDAMAGEREGION(client, level, part);
+      }
+      if (part) DeleteObject(part);
+    }
+  }
+  if (!f->fClipSet) {
+    RECT page;
+    if (whole && wholePage(client, &page)) {
+      SetRectRgn(r->hrgn[0], page.left, page.top, page.right, page.bottom);
+      f->fClipSet = 1;
+    } else if (CombineRgn(r->hrgn[0], r->hrgn[1], 0, RGN_COPY) == ERROR) {
+      RECT box{};
+      GetRgnBox(r->hrgn[1], &box);
+      SetRectRgn(r->hrgn[0], box.left, box.top, box.right, box.bottom);
+    }
+  }
+  if (hdc) selectClip(hdc, r->hrgn[0]);
+  return 1;
+}
+
+void IMCLIPTORECT(WORD client, int level, HDC hdc, DCSTATE*, const RECT* pixels, BOOL whole) {
+  IMLEVELDAMAGE* r = levelRegions(client, level);
+  IMLEVELFLAGS* f = levelFlags(client, level);
+  if (!r || !f || !hdc || !pixels) return;
+  HRGN clip = CreateRectRgn(pixels->left, pixels->top, pixels->right, pixels->bottom);
+  if (!clip) return;
+  if (!whole && !f->fAll && r->hrgn[2]) CombineRgn(clip, clip, r->hrgn[2], RGN_AND);
+  selectClip(hdc, clip);
+  DeleteObject(clip);
+}
+
+void IMRESTORECLIP(WORD client, int level, HDC hdc, DCSTATE*) {
+  IMLEVELDAMAGE* r = levelRegions(client, level);
+  if (r && r->hrgn[0] && hdc) selectClip(hdc, r->hrgn[0]);
+}
+
+}  // extern "C"

@@ -154,6 +154,10 @@ void IMDAMAGEOBJECTEX(WORD client, int layer, int bit, WORD flags, void* object)
 void IMDAMAGEOBJECTRECT(WORD client, int layer, int bit, WORD flags, void* object, const RECT* pageRect);
 // Layer -1: the client's own (the page, or the background of a background view).
 void IMLAYERCHANGED(WORD client, int layer, WORD flag, WORD flags);
+// Clipping a DC to a level's damage (rectangles in client pixels).
+int IMSETLEVELCLIP(WORD client, int level, HDC hdc, const RECT* pixels, BOOL whole);
+void IMCLIPTORECT(WORD client, int level, HDC hdc, DCSTATE* state, const RECT* pixels, BOOL whole);
+void IMRESTORECLIP(WORD client, int level, HDC hdc, DCSTATE* state);
 // Synchronisation.
 WORD CDBSYNCSCREENS(CDBSTATUS* st, WORD client);
 void IMSYNCALLVIEWS(CDBSTATUS* st, WORD client);

@@ -367,6 +367,45 @@ TEST_F(DisplayTest, MovingAndUnitingDamage) {
   EXPECT_EQ(part.right, 0);
 }
 
+TEST_F(DisplayTest, ClipsFollowTheLevelDamageAtTheDcOrigin) {
+  WORD a = newInstance();
+  attach(a, kPage);
+  IMCLEARDAMAGE(a, 1);
+  HRGN piece = CreateRectRgn(10, 10, 50, 50);
+  IMDAMAGEREGION(a, 1, piece);
+  DeleteObject(piece);
+  DCSTATE* dc = DCSTATECREATE();
+  ASSERT_NE(dc, nullptr);
+  HBITMAP bm = CreateBitmap(640, 480, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(dc->hdc, bm);
+  SetWindowOrg(dc->hdc, 5, 5);
+  RECT clip{};
+  EXPECT_EQ(IMSETLEVELCLIP(a, 1, dc->hdc, nullptr, FALSE), 1);
+  GetClipBox(dc->hdc, &clip);
+  EXPECT_TRUE(same(clip, RECT{10, 10, 50, 50}));
+  RECT part{0, 0, 30, 30};
+  IMCLIPTORECT(a, 1, dc->hdc, dc, &part, FALSE);
+  GetClipBox(dc->hdc, &clip);
+  EXPECT_TRUE(same(clip, RECT{10, 10, 30, 30}));
+  IMRESTORECLIP(a, 1, dc->hdc, dc);
+  GetClipBox(dc->hdc, &clip);
+  EXPECT_TRUE(same(clip, RECT{10, 10, 50, 50}));
+  // A rectangle given with the clip joins the damage where it needs updating.
+  RECT more{40, 40, 80, 80};
+  IMDAMAGEUPDATE(a, 1, &more);
+  IMSETLEVELCLIP(a, 1, dc->hdc, &more, FALSE);
+  EXPECT_TRUE(PtInRegion(ql::render::levelRegions(a, 1)->hrgn[1], 70, 70));
+  IMSETLEVELCLIP(a, 1, dc->hdc, nullptr, TRUE);
+  EXPECT_EQ(ql::render::levelFlags(a, 1)->fClipSet, 1);
+  GetClipBox(dc->hdc, &clip);
+  RECT seen = pagePixels();  // the page, as far as the bitmap shows it at that origin
+  seen.left = seen.top = 5;
+  EXPECT_TRUE(same(clip, seen));
+  SelectObject(dc->hdc, old);
+  DeleteObject(bm);
+  DCSTATEFREE(dc);
+}
+
 TEST_F(DisplayTest, SyncAsksUnfrozenClientsOfTheViewToRedraw) {
   WORD a = newInstance(), b = newInstance(), frozen = newInstance(), elsewhere = newInstance();
   attach(a, kPage);
