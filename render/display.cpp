@@ -493,6 +493,50 @@ void IMRESIZECLIENT(WORD client) {
   CDBDONOTIFY(client, 40, 0, 0, 0);
 }
 
+BOOL IMSETVIEWSIZE(CDBSTATUS* st, WORD book, OBJID background, SHORT cx, SHORT cy) {
+  *st = 0;
+  struct Old {
+    IMVIEW* view;
+    SHORT cx, cy, px, py;
+  };
+  std::vector<Old> changed;
+  auto putBack = [&] {
+    for (const Old& o : changed) {
+      o.view->cxPage = o.cx;
+      o.view->cyPage = o.cy;
+      o.view->cxPixels = o.px;
+      o.view->cyPixels = o.py;
+    }
+  };
+  for (IMVIEW* v : S().views) {
+    if (v->book != book || (background && v->idBackground != background)) continue;
+    SHORT w = cx, h = cy;
+    if (!background) {
+      const DisplayServices& sv = S().services;
+      if (!sv.pageSize || !sv.pageSize(st, book, v->idBackground, &w, &h)) {
+        if (!*st) *st = 66;
+        putBack();
+        return FALSE;
+      }
+    }
+    changed.push_back({v, v->cxPage, v->cyPage, v->cxPixels, v->cyPixels});
+    v->cxPage = w;
+    v->cyPage = h;
+    v->cxPixels = PXTTOCXT(w);
+    v->cyPixels = PYTTOCYT(h);
+  }
+  // The clients of the changed views are laid out again.
+  std::vector<WORD> clients;
+  for (auto& [h, c] : S().clients)
+    for (const Old& o : changed)
+      if (c.view == o.view && inst(h)) {
+        clients.push_back(h);
+        break;
+      }
+  for (WORD h : clients) IMRESIZECLIENT(h);
+  return *st == 0;
+}
+
 void IMINSTALLDISPLAY(void) {
   ql::store::LayerServices s = ql::store::layerServices();
   DisplayServices& d = S().services;

@@ -164,6 +164,18 @@ void IMSYNCALLVIEWS(CDBSTATUS* st, WORD client);
 void IMREDRAWDAMAGE(WORD client, HDC hdc);
 void IMDRAW(void);
 
+// Sets the page size of every view of the book that shows the background
+// (0: each view asks its own background) and lays out their clients again;
+// TRUE when the status is 0. A failure puts the old sizes back.
+BOOL IMSETVIEWSIZE(CDBSTATUS* st, WORD book, OBJID background, SHORT cx, SHORT cy);
+// The first client whose view shows the object's layer, or 0; the one found
+// last is tried first.
+WORD IMCLIENTOFOBJECT(void* object);
+WORD IMCLIENTOFBACKGROUND(WORD book, OBJID background);
+// Damages the object in the client that shows it and marks its layer for
+// the text objects' damage check.
+void IMINVALIDATEOBJECT(void* object);
+
 // Puts the binding routines into the store's layer services (the other
 // members stay as they are).
 void IMINSTALLDISPLAY(void);
@@ -205,6 +217,8 @@ int layerInView(const IMVIEW& view, const void* layer);
 // The layer (0 background, 1 page) an object belongs to: its owner chain
 // ends at a background or a page; -1 when it does not.
 int layerOfObject(void* object);
+// The page or background that owns an object (through its groups), or null.
+void* owningLayer(void* object, int* layer);
 // Puts the display's answers into the layer object list's services where
 // they are null.
 void installLayerListHooks();

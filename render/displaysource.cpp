@@ -118,17 +118,26 @@ int layerInView(const IMVIEW& view, const void* layer) {
   return -1;
 }
 
-int layerOfObject(void* object) {
+void* owningLayer(void* object, int* layer) {
   GraphicObjectView v = GraphicObjectView::of(object);
+  *layer = -1;
   for (int depth = 0; v.valid() && depth <= kMaxDepth; ++depth) {
     uint8_t* owner = v.nearObject(v.parent(), nullptr);
-    if (!owner) return -1;
+    if (!owner) return nullptr;
     WORD type = ql::load16(owner - 2);
-    if (type == 4) return 0;  // a background
-    if (type == OBJTYPE_PAGE) return 1;
+    if (type == 4 || type == OBJTYPE_PAGE) {  // a background or a page
+      *layer = type == 4 ? 0 : 1;
+      return owner;
+    }
     v = GraphicObjectView::of(owner);
   }
-  return -1;
+  return nullptr;
+}
+
+int layerOfObject(void* object) {
+  int layer = -1;
+  owningLayer(object, &layer);
+  return layer;
 }
 
 namespace {
@@ -186,7 +195,53 @@ void damageRemoved(void* layer, void* object) {
   }
 }
 
+WORD g_lastFound = 0;
+
+template <class F>
+WORD findClient(F shows) {
+  if (g_lastFound) {
+    IMCLIENTREC* c = clientRec(g_lastFound);
+    if (c && c->view && shows(*c->view)) return g_lastFound;
+  }
+  WORD n = 0;
+  const auto& table = ql::store::instanceTable(&n);
+  for (WORD i = 0; i < n; ++i) {
+    IMCLIENTREC* c = clientRec(table[i]);
+    if (c && c->view && shows(*c->view)) return g_lastFound = table[i];
+  }
+  return 0;
+}
+
 }  // namespace
+
+}  // namespace ql::render
+
+using namespace ql::render;
+
+extern "C" {
+
+WORD IMCLIENTOFOBJECT(void* object) {
+  int layer = -1;
+  void* owner = owningLayer(object, &layer);
+  if (!owner) return 0;
+  return findClient([&](const IMVIEW& v) { return layerInView(v, owner) == layer; });
+}
+
+WORD IMCLIENTOFBACKGROUND(WORD book, OBJID background) {
+  return findClient([&](const IMVIEW& v) { return v.book == book && v.idBackground == background; });
+}
+
+void IMINVALIDATEOBJECT(void* object) {
+  WORD c = IMCLIENTOFOBJECT(object);
+  if (!c) return;
+  int layer = layerOfObject(object);
+  IMDAMAGEOBJECT(c, layer, -1, object);
+  IMLAYERCHANGED(c, layer, 1, 4);
+}
+
+}  // extern "C"
+
+namespace ql::render {
 
 void installLayerListHooks() {
   ql::store::LayerListServices s = ql::store::layerListServices();

@@ -137,6 +137,29 @@ TEST_F(DisplayTest, AReusedInstanceHandleStartsUnbound) {
   EXPECT_EQ(displayRec(b)->bImageState, IMSTATE_NOTMADE);
 }
 
+TEST_F(DisplayTest, ANewPageSizeReachesTheViewsOfThatBackground) {
+  WORD a = newInstance(1, 0), b = newInstance(1, 0);
+  attach(a, kPage);
+  attach(b, kPage2, kBigBkgnd);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(IMSETVIEWSIZE(&st, kBook, kBkgnd, 2880, 720));
+  EXPECT_EQ(clientRec(a)->view->cxPixels, PXTTOCXT(2880));
+  EXPECT_EQ(clientRec(a)->view->cyPixels, PYTTOCYT(720));
+  EXPECT_EQ(clientRec(b)->view->cxPage, 2880);  // another background: as it was
+  EXPECT_EQ(clientRec(b)->view->cyPage, 2160);
+  EXPECT_EQ(displayRec(a)->slot[0].cx, PXTTOCXT(2880));  // laid out again
+  bool told = false;
+  for (const Note& n : g_notes) told |= n.code == 46 && n.w1 == 2880 && n.w2 == 720;
+  EXPECT_TRUE(told);
+  // 0: each view asks its own background; a failure puts every size back.
+  g_sizeFails = true;
+  EXPECT_FALSE(IMSETVIEWSIZE(&st, kBook, 0, 0, 0));
+  EXPECT_EQ(clientRec(a)->view->cxPage, 2880);
+  g_sizeFails = false;
+  ASSERT_TRUE(IMSETVIEWSIZE(&st, kBook, 0, 0, 0));
+  EXPECT_EQ(clientRec(a)->view->cxPage, 1440);
+}
+
 TEST_F(DisplayTest, ViewTableHoldsThirtyTwoViews) {
   WORD a = newInstance();
   std::vector<IMVIEW*> views;
@@ -628,6 +651,8 @@ TEST_F(ObjectDamageTest, LayerListHooksDamageTheClientsObjects) {
   ql::store16(at(inner) + ql::render::head::kParent, g);
   EXPECT_EQ(ql::render::layerOfObject(at(opaque)), 1);
   EXPECT_EQ(ql::render::layerOfObject(at(inner)), 1);  // through its group
+  int layer = -1;
+  EXPECT_EQ(ql::render::owningLayer(at(inner), &layer), seg_);
   ql::store::LayerListServices before = ql::store::layerListServices();
   ql::store::LayerServices layerBefore = ql::store::layerServices();
   ql::store::setLayerListServices({});
