@@ -440,6 +440,49 @@ BOOL IMCREATELEVELIMAGES(CDBSTATUS* st, WORD client, WORD mode) {
   return TRUE;
 }
 
+WORD CDBDISPLAYSTATE(CDBSTATUS* st, WORD client, WORD flags, WORD value) {
+  *st = 0;
+  CDBINSTANCE* i = inst(client);
+  IMCLIENTREC* c = clientRec(client);
+  if (!i || !c) {
+    *st = 19;
+    return 0;
+  }
+  auto state = [&] {
+    return static_cast<WORD>(((i->fbDisplay & 0x01) ? 0x02 : 0) | ((i->fbDisplay & 0x02) ? 0x04 : 0) |
+                             (c->fNoStore ? 0x08 : 0) | ((i->fbDisplay & 0x04) ? 0x20 : 0));
+  };
+  WORD before = state();
+  if (flags & 0x8000) return before;
+  BYTE high = HIBYTE(flags), low = LOBYTE(flags);
+  if (high == 0x40) {
+    CDBCLIENTSTATE* cs = ql::store::clientStateOf(i->hClientState);
+    if (!cs) return 0;
+    return c->fBackgroundView || (cs->wState & CDBVIEW_MASK) == CDBVIEW_BKGND ? cs->hBkgndLayer : cs->hPageLayer;
+  }
+  if (low & 0x10) {
+    c->bShownExtra = static_cast<BYTE>(value);
+    IMDAMAGEALL(client, 0);
+    return 0;
+  }
+  if (high & 0x02) IMDAMAGEALL(client, 0);
+  constexpr WORD kBits = 0x02 | 0x04 | 0x08 | 0x20;
+  WORD next = high == 0x20 ? (before | (low & kBits)) : high == 0x10 ? (before & ~low) : (low & kBits);
+  next &= kBits;
+  BYTE fb = static_cast<BYTE>(i->fbDisplay & ~0x07);
+  if (next & 0x02) fb |= 0x01;
+  if (next & 0x04) fb |= 0x02;
+  if (next & 0x20) fb |= 0x04;
+  i->fbDisplay = fb;
+  c->fNoStore = (next & 0x08) ? 1 : 0;
+  const DisplayServices& sv = S().services;
+  if (sv.layerStateChanged) {
+    if ((before ^ next) & 0x02) sv.layerStateChanged(client, 2);
+    if (next & 0x08) sv.layerStateChanged(client, 1);
+  }
+  return state();
+}
+
 BYTE CDBSETIMAGEMEMORYMODEL(WORD client, BYTE model) {
   IMDISPLAYREC* d = displayRec(client);
   IMCLIENTREC* c = clientRec(client);

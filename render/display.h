@@ -90,6 +90,8 @@ struct IMCLIENTREC {
   RECT failed{};
   std::vector<WORD> keptList;  // a draw-list block handed over between views
   DWORD cbKept = 0;
+  WORD fNoStore = 0;    // pictures of the image stores are not used
+  BYTE bShownExtra = 0;  // the byte kept after the shown-page record
   HRGN stamp = 0;  // a region of the store's instance record: tells a reused handle
 };
 
@@ -126,6 +128,12 @@ void IMINVALIDATEDRAWLISTS(void);
 void IMMARKLAYERSTALE(WORD client, WORD pageLayer);
 void IMFORGETSHOWNPAGE(WORD book, OBJID page);
 void IMPAGETOPIXELPOINTS(POINT* out, const POINT* in, int count);
+// The display state word of a client: 0x02 display on, 0x04 frozen, 0x08
+// no stored pictures, 0x20 the state bit. Flags: negative only reads; high
+// byte 0x40 answers the shown page's layer word; low byte 0x10 keeps `value`
+// after the shown-page record; high byte 0x02 damages the background level
+// first; high byte 0x20 sets, 0x10 clears, else the low byte replaces.
+WORD CDBDISPLAYSTATE(CDBSTATUS* st, WORD client, WORD flags, WORD value);
 // Images.
 BOOL IMCREATELEVELIMAGES(CDBSTATUS* st, WORD client, WORD mode);
 BYTE CDBSETIMAGEMEMORYMODEL(WORD client, BYTE model);
@@ -200,6 +208,9 @@ struct DisplayServices {
   IMDRAWPROC drawLevels;
   // The layer (0 background, 1 page) that holds an object; -1 unknown.
   int (*layerOfObject)(void* object);
+  // The text objects of both layers are told of a display-state change
+  // (mode 2: display on or off, 1: no stored pictures).
+  void (*layerStateChanged)(WORD client, WORD mode);
   // Sets bits of the flag byte of the client's background (0) or page (1).
   void (*markLayer)(WORD client, int layer, BYTE bits);
 };

@@ -160,6 +160,46 @@ TEST_F(DisplayTest, ANewPageSizeReachesTheViewsOfThatBackground) {
   EXPECT_EQ(clientRec(a)->view->cxPage, 1440);
 }
 
+TEST_F(DisplayTest, DisplayStateWordSetsClearsAndReplaces) {
+  static std::vector<WORD> told;
+  told.clear();
+  ql::render::DisplayServices sv = ql::render::displayServices();
+  sv.layerStateChanged = [](WORD, WORD mode) { told.push_back(mode); };
+  ql::render::setDisplayServices(sv);
+  WORD a = newInstance();
+  attach(a, kPage);
+  CDBSTATUS st = 0;
+  ql::store::instanceOf(a)->fbDisplay = 0;
+  struct Step {
+    WORD flags;
+    WORD state;
+  } steps[] = {
+      {0x0006, 0x06},  // replace: on and frozen
+      {0x2008, 0x0E},  // set no-store
+      {0x1004, 0x0A},  // clear frozen
+      {0x0020, 0x20},  // replace
+      {0x8000, 0x20},  // only read
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.flags);
+    EXPECT_EQ(CDBDISPLAYSTATE(&st, a, k.flags, 0), k.state);
+  }
+  BYTE fb = ql::store::instanceOf(a)->fbDisplay;
+  EXPECT_EQ(fb & 0x07, 0x04);
+  // Display on changed at steps 1 and 4; no-store stood at steps 2 and 3.
+  EXPECT_EQ(told, (std::vector<WORD>{2, 1, 1, 2}));
+  ql::store::instanceOf(a)->fbDisplay |= 0x02;
+  EXPECT_EQ(CDBDISPLAYSTATE(&st, a, 0x8000, 0) & 0x04, 0x04);  // frozen shows as 0x04
+
+  IMCLEARDAMAGE(a, 0);
+  EXPECT_EQ(CDBDISPLAYSTATE(&st, a, 0x0010, 0x5A), 0);
+  EXPECT_EQ(clientRec(a)->bShownExtra, 0x5A);
+  EXPECT_EQ(ql::render::levelFlags(a, 0)->fAll, 1);
+  IMCLEARDAMAGE(a, 0);
+  CDBDISPLAYSTATE(&st, a, 0x0202, 0);
+  EXPECT_EQ(ql::render::levelFlags(a, 0)->fAll, 1);
+}
+
 TEST_F(DisplayTest, ViewTableHoldsThirtyTwoViews) {
   WORD a = newInstance();
   std::vector<IMVIEW*> views;
