@@ -10,6 +10,7 @@
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
 #include "store/arena.h"
+#include "store/objstore_internal.h"
 #include "store/status.h"
 
 namespace ql::store {
@@ -18,7 +19,6 @@ namespace {
 
 LayerListServices g_services{};
 constexpr WORD kMaxClients = 256;
-constexpr DWORD kMaxRequest = 65526;  // the largest request a segment takes, type word included
 
 const LayerListServices& svc() { return g_services; }
 
@@ -126,21 +126,9 @@ struct List {
     return -1;
   }
   bool resize(CDBSTATUS* st, WORD cap) {
-    const DWORD want = DWORD(cap) * 2 + 2;  // with the type word
-    if (want > kMaxRequest) {
-      *st = 16;
-      return false;
-    }
-    const WORD size = static_cast<WORD>(want);
-    if (!array()) {
-      auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(size, 0)));
-      if (!p) return false;
-      setHandle(static_cast<WORD>(p - base));
-    } else {
-      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(size, array()));
-      if (!h) return false;
-      setHandle(h);
-    }
+    const WORD h = newOrResizeNear(st, rec, base, array(), DWORD(cap) * 2 + 2);  // with the type word
+    if (!h) return false;
+    setHandle(h);
     setCapacity(cap);
     refresh();
     return true;

@@ -142,21 +142,9 @@ struct Table {
 
   // Resizes the entry table to `cap` entries (a new one when there is none).
   bool resize(CDBSTATUS* st, WORD cap) {
-    const DWORD want = DWORD(cap) * MEMBERENTRY_SIZE + 2;  // with the type word
-    if (want > kMaxRequest) {
-      *st = 16;
-      return false;
-    }
-    const WORD size = static_cast<WORD>(want);
-    if (!array()) {
-      auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, rec, MAKELONG(size, 0)));
-      if (!p) return false;
-      setHandle(static_cast<WORD>(p - base));
-    } else {
-      WORD h = OBJREALLOCNEAR(st, rec, MAKELONG(size, array()));
-      if (!h) return false;
-      setHandle(h);
-    }
+    const WORD h = newOrResizeNear(st, rec, base, array(), DWORD(cap) * MEMBERENTRY_SIZE + 2);  // with the type word
+    if (!h) return false;
+    setHandle(h);
     setCapacity(cap);
     refresh();
     return true;

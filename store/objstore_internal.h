@@ -21,7 +21,22 @@ constexpr DWORD kFreeListBytes = 84;
 constexpr DWORD kNodeBytes = 320, kLeafBytes = 384;
 constexpr WORD kSegHead = 6;     // memory bytes before the stored ones
 constexpr DWORD kMaxArena = 65520;
-constexpr WORD kMaxRequest = 65526;
+constexpr WORD kMaxRequest = 65526;   // the largest request a segment takes, type word included
+
+// Makes a near object of `bytes` (its type word included) in the segment of
+// `inSegment`, whose memory starts at `base`, or resizes the one at `handle`
+// when that is not 0: the object's handle, or 0 with the status (16 when no
+// segment takes a request that large).
+inline WORD newOrResizeNear(CDBSTATUS* st, const void* inSegment, const BYTE* base, WORD handle, DWORD bytes) {
+  if (bytes > kMaxRequest) {
+    *st = 16;
+    return 0;
+  }
+  const WORD size = static_cast<WORD>(bytes);
+  if (handle) return OBJREALLOCNEAR(st, inSegment, MAKELONG(size, handle));
+  const auto* p = static_cast<const BYTE*>(OBJNEWNEAR(st, inSegment, MAKELONG(size, 0)));
+  return p ? static_cast<WORD>(p - base) : 0;
+}
 constexpr DWORD kHugeMaxEntries = 4088;
 constexpr WORD kHugeMaxTables = 16;
 
