@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       r.wMessage = static_cast<WORD>(data[0] >> 3);
       r.dwTarget = s.page;
       CDBSCRIPTSEARCH(&st, 0, &r);
+      if (r.dwObjectList) GlobalFree(static_cast<HGLOBAL>(r.dwObjectList));
     }
   }
   CDBSCRIPTCOPY c;

@@ -4,12 +4,14 @@
 #include "store/script.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "ql30utl/sym.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/layerlist.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "values/hcache.h"
@@ -313,6 +315,87 @@ using namespace ql::store;
 
 namespace {
 
+// Gathering the object list of a message: the objects of a layer whose
+// scripts answer the message with a handler of kind 4 or of kind 8.
+struct Gathered {
+  OBJID id;
+  WORD type;
+  BYTE handlerKind;
+  BYTE layerKind;
+};
+
+struct GatherWalk {
+  const PLMSGREC* rec;
+  BYTE layerKind;
+  std::vector<Gathered>* kind4;
+  std::vector<Gathered>* kind8;
+};
+
+// Whether the object's script holds a handler of `kind` with this hash for
+// the message. A script that cannot be read, or a block of another version,
+// holds none here: the list is a help to the sender, not the search itself.
+bool answers(const void* object, WORD script, BYTE kind, const PLMSGREC& rec, BYTE handlerKind, WORD hash) {
+  PLMSGREC probe{};
+  probe.bHandlerKind = handlerKind;
+  probe.wHash = hash;
+  probe.lpszName = rec.lpszName;
+  CDBSTATUS s = 0;
+  return CDBFINDHANDLERINSCRIPT(&s, object, script, kind, &probe) && !s;
+}
+
+DWORD gatherProc(void* segment, WORD offset, OBJID id, WORD type, void* data) {
+  auto* w = static_cast<GatherWalk*>(data);
+  const BYTE* object = static_cast<const BYTE*>(segment) + offset;
+  WORD script = 0;
+  BYTE kind = 0;
+  if (!scriptSlotOf(object, &script, &kind) || !script) return 0;
+  if (answers(object, script, kind, *w->rec, HANDLER_KIND_LIST4, w->rec->wHash4))
+    w->kind4->push_back({id, type, HANDLER_KIND_LIST4, w->layerKind});
+  if (answers(object, script, kind, *w->rec, HANDLER_KIND_LIST8, w->rec->wHash8))
+    w->kind8->push_back({id, type, HANDLER_KIND_LIST8, w->layerKind});
+  return 0;
+}
+
+// The default gathering: the background's objects and then the page's, in
+// drawing order (groups and fields entered right after themselves), first
+// those with a handler of kind 4 and then those with one of kind 8. The list
+// is a moveable global block (u16 count, then per object u32 id number, u16
+// type, u8 handler kind, u8 layer kind 4 background or 5 page) whose handle
+// the record keeps; nothing found leaves the record without a list.
+void gatherLayerObjects(CDBSTATUS* st, PLMSGREC* rec, const void* bkgnd, const void* page) {
+  if (!rec->lpszName) return;
+  std::vector<Gathered> kind4, kind8;
+  for (const void* layer : {bkgnd, page}) {
+    BYTE* list = layer ? layerListOf(layer) : nullptr;
+    if (!list) continue;
+    GatherWalk walk{rec, static_cast<BYTE>(typeOf(layer) == OT_PAGEOBJ ? FOUND_PAGE : FOUND_BKGND), &kind4, &kind8};
+    LAYERVISITARGS args{0, &walk};
+    CDBSTATUS vs = 0;
+    OBJMSGNEAR(&vs, list, CDBMSG_VISIT, reinterpret_cast<OBJARG>(&gatherProc), reinterpret_cast<OBJARG>(&args));
+  }
+  kind4.insert(kind4.end(), kind8.begin(), kind8.end());
+  if (kind4.empty()) return;
+  if (kind4.size() > (65535 - 2) / 8) kind4.resize((65535 - 2) / 8);
+  const DWORD n = 2 + 8 * static_cast<DWORD>(kind4.size());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+  auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    *st = 13;
+    return;
+  }
+  ql::store16(p, static_cast<WORD>(kind4.size()));
+  for (size_t k = 0; k < kind4.size(); ++k) {
+    BYTE* e = p + 2 + 8 * k;
+    ql::store32(e, kind4[k].id);
+    ql::store16(e + 4, kind4[k].type);
+    e[6] = kind4[k].handlerKind;
+    e[7] = kind4[k].layerKind;
+  }
+  GlobalUnlock(h);
+  rec->dwObjectList = h;
+}
+
 // The search up from one object. The climb visits each object's script and
 // goes on to the object above it.
 BOOL searchFrom(CDBSTATUS* st, PLMSGREC* rec, BYTE* object) {
@@ -324,13 +407,13 @@ BOOL searchFrom(CDBSTATUS* st, PLMSGREC* rec, BYTE* object) {
     }
     WORD type = typeOf(object);
     bool layer = type == OT_PAGEOBJ || type == OT_BKGNDOBJ;
-    if (layer && !collected && rec->bHandlerKind == HANDLER_KIND_MESSAGE && rec->wMode != 2) {
+    if (layer && !collected && !rec->dwObjectList && rec->bHandlerKind == HANDLER_KIND_MESSAGE &&
+        rec->wMode != 2) {
       collected = true;
-      if (g_services.collectLayerObjects) {
-        BYTE* bk = type == OT_BKGNDOBJ ? object : bkgndOfPage(object);
-        g_services.collectLayerObjects(st, rec, bk, type == OT_PAGEOBJ ? object : nullptr);
-        if (*st) return FALSE;
-      }
+      BYTE* bk = type == OT_BKGNDOBJ ? object : bkgndOfPage(object);
+      auto gather = g_services.collectLayerObjects ? g_services.collectLayerObjects : gatherLayerObjects;
+      gather(st, rec, bk, type == OT_PAGEOBJ ? object : nullptr);
+      if (*st) return FALSE;
     }
     WORD script = 0;
     BYTE kind = 0;
@@ -557,7 +640,9 @@ BOOL CDBSCRIPTSEARCH(CDBSTATUS* st, WORD, PLMSGREC* rec) {
     return FALSE;
   }
   if (rec->wMode != 0) {
-    if (cache && !g_hitShared && rec->dwFoundRef != CDBREF_NULL) {
+    // A hit that gathered an object list is not cached either: the cache
+    // would answer the next send without gathering it.
+    if (cache && !g_hitShared && rec->dwFoundRef != CDBREF_NULL && !rec->dwObjectList) {
       cs.dwFoundIn = rec->dwFoundRef;
       cs.lpCode = rec->lpCode;
       cs.wHandler = rec->wHandler;

@@ -61,7 +61,7 @@ struct PLMSGREC {
   WORD wHandler = 0;
   WORD wBlockFormat = 0;       // the block's word on status 121 or 3
   BOOL fFromList = FALSE;
-  DWORD dwObjectList = 0;      // head of the gathered object list, 0 none
+  DWORD dwObjectList = 0;      // the gathered object list (a global handle), 0 none; the holder frees it
 };
 
 // The script of one object as the store finds it.
@@ -134,8 +134,13 @@ struct ScriptServices {
   // 24, in the current background's segment); 0 or the offset of the
   // segment's principal object gives that page or background.
   void* (*parentOf)(const void* object, WORD type);
-  // Gathers the record's object list from the background and the page.
-  // Default: nothing is gathered.
+  // Gathers the record's object list from the background and the page
+  // (either may be null). Default: from each layer's object list in drawing
+  // order, the objects whose scripts hold a handler of kind 4 for the
+  // message (hash wHash4), then those with one of kind 8 (wHash8), in a
+  // moveable global block whose handle goes to dwObjectList: u16 count, then
+  // per object u32 id number, u16 type, u8 handler kind, u8 layer kind
+  // (FOUND_BKGND or FOUND_PAGE). The record's holder frees the block.
   void (*collectLayerObjects)(CDBSTATUS* st, PLMSGREC* rec, const void* bkgnd, const void* page);
 };
 ScriptServices setScriptServices(const ScriptServices& services);

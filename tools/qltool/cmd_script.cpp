@@ -159,6 +159,7 @@ int cmdScript(const QlArgs& a) {
     r.wMode = 1;
     r.fNoCache = TRUE;
     BOOL found = CDBSCRIPTSEARCH(&st, 0, &r);
+    if (r.dwObjectList) GlobalFree(static_cast<HGLOBAL>(r.dwObjectList));
     if (found)
       std::printf("found in kind %u id 0x%08X handler %u\n", r.wFoundKind, r.dwFoundId, r.wHandler);
     else if (st)
