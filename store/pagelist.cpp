@@ -10,6 +10,7 @@
 #include "store/arena.h"
 #include "store/objstore_internal.h"
 #include "store/layer.h"
+#include "store/layerclass.h"
 #include "store/status.h"
 #include "store/bookobj_internal.h"
 #include "store/booklist.h"
@@ -964,62 +965,6 @@ DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 // ---- pages and backgrounds -----------------------------------------------------------
 
-DWORD layerMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
-  auto* layer = static_cast<BYTE*>(object);
-  const bool page = ql::load16(layer - 2) == OT_PAGEOBJ;
-  if (number == OBJMSG_FREE) return 0;  // its near objects go with its segment
-  if (objectRoom(layer) < (page ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE)) {
-    *st = 116;
-    return 0;
-  }
-  switch (number) {
-    case 0x3003:  // a page that uses this background was made
-      if (page) return 0;
-      ql::store16(layer + BKGND_PAGECOUNT, static_cast<WORD>(ql::load16(layer + BKGND_PAGECOUNT) + 1));
-      touch(layer);
-      return 1;
-    case 0x3004: {
-      const auto* r = reinterpret_cast<const LAYERCREATEREC*>(a);
-      ql::store16(layer + LAYER_FLAGS, 0x0200);
-      ql::store32(layer + LAYER_IDNUMBER, page ? r->pageNumber : r->bkgndNumber);
-      ql::store32(layer + LAYER_BOOK, r->idBook);
-      layer[LAYER_FLAGBYTE] = static_cast<BYTE>(layer[LAYER_FLAGBYTE] & ~LAYER_SKIPNAV);
-      ql::store16(layer + 67, 0);
-      ql::store16(layer + 69, 0);
-      if (page) {
-        ql::store32(layer + PAGE_BKGND, r->idBkgnd);
-        WORD values = newNear(st, layer, 2);
-        if (!values) return 0;
-        ql::store16(nearAt(layer, values), 0x8000);
-        ql::store16(layer + PAGE_VALUES, values);
-      } else {
-        layer[BKGND_PATTERN] = 254;
-        ql::store16(layer + 95, 0);
-        ql::store16(layer + 97, 0);
-        ql::store32(layer + BKGND_STROKE, 0);
-        ql::store32(layer + BKGND_FILL, 0xFFFFFFFFu);
-        layer[76] = static_cast<BYTE>(layer[76] & ~1);
-        ql::store16(layer + BKGND_ATTACHED, HIWORD(OBJOPTOOH(st, layer)));
-      }
-      touch(layer);
-      return 1;
-    }
-    case 0x3016: {
-      OBJID bookId = ql::load32(layer + LAYER_BOOK);
-      if (page && ql::load32(layer + PAGE_BKGND) == 0) return 0;
-      if (!bookId) return 0;
-      WORD saved = sendMode();
-      setSendMode(OBJMODE_MESSAGE);
-      DWORD r = OBJMSGID(st, fileOfObject(layer), bookId, 0x3017, page ? 1 : 0,
-                         static_cast<OBJARG>(OBJOPTOOH(st, layer)));
-      setSendMode(saved);
-      return r;
-    }
-    default:
-      return 0;
-  }
-}
-
 OBJID newLayerObject(CDBSTATUS* st, LAYERCREATEREC* rec, WORD type, WORD size) {
   OBJID id = OBJNEWSEG(st, rec->hFile, type, static_cast<WORD>(size + 2));
   if (!id) return 0;
@@ -1078,8 +1023,8 @@ void installPageListClasses() {
   };
   const Row rows[] = {{OT_BOOKOBJ, bookMessage, bookGetter, bookSetter},
                       {OT_LISTCHUNK, chunkMessage, nullptr, nullptr},
-                      {OT_BKGNDOBJ, layerMessage, nullptr, nullptr},
-                      {OT_PAGEOBJ, layerMessage, nullptr, nullptr}};
+                      {OT_BKGNDOBJ, layerClassMessage, layerClassGet, layerClassSet},
+                      {OT_PAGEOBJ, layerClassMessage, layerClassGet, layerClassSet}};
   for (const Row& r : rows) {
     const OBJCLASS* c = classOf(r.type);
     if (!c || c->procs[0] || c->procs[1] || c->procs[2]) continue;
