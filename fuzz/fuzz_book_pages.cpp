@@ -76,8 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CDBSCRIPTCOPY sc;
     if (CDBGETVALUE(&st, book, 0x4023, reinterpret_cast<OBJARG>(&sc), 0)) ql::store::freeScriptCopy(&sc);
-    // Page order changes on the open book (it is closed without saving).
     CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(book));
+    // The page and background classes read their records: the first of each.
+    for (bool pages : {true, false}) {
+      BYTE entry[13];
+      CDBSTATUS ls = 0;
+      if (!e || !e->lpBook || !ql::store::layerEntry(&ls, e->lpBook, pages, 0, entry)) continue;
+      auto* layer = static_cast<BYTE*>(OBJLOCK(&ls, e->hObjFile, ql::load32(entry + 8)));
+      if (!layer) continue;
+      const WORD props[] = {0x400D, 0x4015, 0x401D, 0x401E, 0x4027, 0x4036, 0x4038, 0x4039, 0x403A,
+                            0x4044, 0x4048, 0x4068, 0x413E, 0x41C7, 0x41E2};
+      BYTE out[64];
+      ql::store::setSendMode(OBJMODE_GET);
+      for (WORD p : props) OBJCALLMSGNEAR(&ls, layer, p, reinterpret_cast<OBJARG>(out), 10);
+      char name[40];
+      OBJCALLMSGNEAR(&ls, layer, 0x401B, reinterpret_cast<OBJARG>(name), sizeof name);
+      ql::store::setSendMode(OBJMODE_MESSAGE);
+      const WORD msgs[] = {0x300C, 0x305E, 0x3016};
+      for (WORD m : msgs) OBJCALLMSGNEAR(&ls, layer, m, 0, 0);
+      OBJCALLMSGNEAR(&ls, layer, 0x300B, 0xFFFF, 0);
+      OBJCALLMSGNEAR(&ls, layer, 0x300D, 1, 1);
+      OBJCALLMSGNEAR(&ls, layer, 0x300D, 2, reinterpret_cast<OBJARG>("a"));
+      OBJUNLOCK(&ls, layer);
+    }
+    // Page order changes on the open book (it is closed without saving).
     if (e && e->lpBook && CDBSELECTCLIENT(&st, c, 1)) {
       OBJCALLMSGNEAR(&st, e->lpBook, 0x3048, 0, 2);
       BYTE del[30] = {};

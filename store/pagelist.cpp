@@ -1013,6 +1013,10 @@ BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes) {
 }
 
 bool layerEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* entry) {
+  if (!bookSound(book)) {  // its chunk tables are read only once they hold what they say
+    *st = 116;
+    return false;
+  }
   return entryOf(st, book, pages, position, entry);
 }
 
