@@ -9,7 +9,9 @@
 
 #include "platform/kernel.h"
 #include "script/opcodes.h"
+#include "script/send.h"
 #include "values/heap.h"
+#include "values/objtext.h"
 #include "values/typecode.h"
 
 namespace ql::script {
@@ -62,6 +64,7 @@ struct Machine {
   unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
   Builtin builtins[kBuiltinCount] = {};
   ShellHooks hooks;
+  SendHook sendHook = nullptr;
 };
 
 Machine g_machine;
@@ -1001,7 +1004,17 @@ VALUE run(DWORD baseSp) {
         if (o[0] >= kRuntimeVarCount) damaged();
         VALUE v = m.rtvars[o[0]];
         WORD k = VALUEKIND(v);
-        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) notAvailable("objet");
+        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) {
+          // An object reference (a send's target) goes to the code as its
+          // object value, made in the running handler's frame.
+          VALUE ov = VALUE_EMPTY;
+          {
+            Protect pr;
+            if (!VALUEFROMCDBVALUE(m.ctx, &ov, v)) ov = VALUE_EMPTY;
+          }
+          checkError();
+          v = ov;
+        }
         push32(v);
         break;
       }
@@ -1054,7 +1067,45 @@ VALUE run(DWORD baseSp) {
       case END: damaged();
       case TEXTDESC: notAvailable("texte d'objet");
       case CALLEXTW: case CALLEXTD: case HSTRTOVAL: notAvailable("fonction de biblioth\xE8que");
-      case SYSMSG: case SYSMSGVAL: case SENDNAME: case SENDNUM: case SEND6C: case SEND6D: case SEND70:
+      case SENDNAME: {
+        if (!m.sendHook) notAvailable("message");
+        SendRequest r;
+        r.kind = o[0];
+        r.argBytes = pop16();
+        r.hash = pop16();
+        DWORD name = pop32();
+        r.target = pop32();
+        std::string text;
+        if (r.kind & 0x40) {
+          // The name as a script value: its text, hashed by the send.
+          VALUE v = checked(name);
+          VALUE t = 0;
+          const char* p = nullptr;
+          DWORD n = 0;
+          Protect pr;
+          if (VALUETOSTRING(m.ctx, &t, v) && ql::value::stringView(m.ctx, t, &p, &n)) text.assign(p, n);
+          if (t && t != v) VALUEFREE(m.ctx, t);
+          r.hash = 0;
+        } else {
+          BuiltinCall call{m.ctx, 0, 0};
+          const char* p = nullptr;
+          DWORD n = 0;
+          if (!call.text(name, &p, &n)) damaged();
+          text.assign(p, n);
+        }
+        checkError();
+        r.name = text.c_str();
+        if (r.target != VALUE_EMPTY) r.target = checked(r.target);
+        DWORD found = 0;
+        {
+          Protect pr;
+          found = m.sendHook(m.ctx, r);
+        }
+        checkError();
+        push32(found);
+        break;
+      }
+      case SYSMSG: case SYSMSGVAL: case SENDNUM: case SEND6C: case SEND6D: case SEND70:
       case SEND76:
         notAvailable("message");
       case PUSHGLOBAL: push32(M().globals[globalIndex(w0(), w1())].value); break;
@@ -1149,6 +1200,24 @@ ShellHooks setShellHooks(ShellHooks hooks) {
   return old;
 }
 
+PLCONTEXT* runtimeContext() { return M().ctx; }
+
+void reportSendError() {
+  Machine& m = M();
+  PLCONTEXT* ctx = m.ctx;
+  if (!ctx || !ctx->err.wClass) return;
+  ErrorPlace place{0, 0, 0, m.level};
+  if (m.hooks.reportError) m.hooks.reportError(ctx, place);
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  if (m.level == 0) ctx->err.wClass = 1;
+}
+
+SendHook setSendHook(SendHook hook) {
+  SendHook old = M().sendHook;
+  M().sendHook = hook;
+  return old;
+}
+
 void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
 void setStepBudget(uint64_t steps) { M().budget = steps; }
 WORD executorLevel() { return M().level; }
@@ -1192,6 +1261,7 @@ void PLRUNTIMEEXIT(void) {
     m.ctx->lpStack = nullptr;
     m.ctx->cbStack = 0;
   }
+  resetSendBlocks();
   m.ctx = nullptr;
   m.stack.clear();
   m.stack.shrink_to_fit();
@@ -1311,7 +1381,9 @@ DWORD PLHANDLERADDRESS(WORD segment, UINT index) {
   return farPointer(segment, static_cast<WORD>(off));
 }
 
-VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
+VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) { return PLEXECUTEARGS(rec, code, 0, nullptr, TRUE); }
+
+VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args, BOOL popResult) {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx || !rec) return VALUE_EMPTY;
@@ -1367,8 +1439,10 @@ VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
   };
 
   try {
-    push16(0);
-    push32(kExitPopStub);
+    if (count > 255 / 4) count = 255 / 4;
+    for (WORD k = 0; k < count; ++k) push32(args ? args[k] : VALUE_EMPTY);
+    push16(static_cast<WORD>((4 * count) | ((4 * count) << 8)));
+    push32(popResult ? kExitPopStub : kExitRegStub);
     if (outermost) m.running = true;
     jumpFar(code);
     VALUE result = run(rec->dwSavedSp);

@@ -595,6 +595,7 @@ BOOL CDBFINDHANDLERINSCRIPT(CDBSTATUS* st, const void* object, WORD script, BYTE
       bool masked = rec->wMessage >= 1 && rec->wMessage <= 31 &&
                     (v.cbBlock < 6 || !(ql::load32(v.block + 2) & (DWORD{1} << (rec->wMessage - 1))));
       if (!masked) found = CDBFINDHANDLER(v.block, v.cbBlock, rec);
+      if (found && rec->lpBlockOut) rec->lpBlockOut->assign(v.block, v.block + v.cbBlock);
     }
   }
   releaseScript(&v);

@@ -17,6 +17,8 @@
 // finds nothing.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
@@ -62,6 +64,9 @@ struct PLMSGREC {
   WORD wBlockFormat = 0;       // the block's word on status 121 or 3
   BOOL fFromList = FALSE;
   DWORD dwObjectList = 0;      // the gathered object list (a global handle), 0 none; the holder frees it
+  // When set, a hit copies the whole block that holds the handler here (a
+  // shared script's data is only locked while it is looked at).
+  std::vector<BYTE>* lpBlockOut = nullptr;
 };
 
 // The script of one object as the store finds it.
