@@ -11,6 +11,7 @@
 #include "script/opcodes.h"
 #include "script/send.h"
 #include "values/heap.h"
+#include "values/objref.h"
 #include "values/objtext.h"
 #include "values/typecode.h"
 
@@ -65,6 +66,12 @@ struct Machine {
   Builtin builtins[kBuiltinCount] = {};
   ShellHooks hooks;
   SendHook sendHook = nullptr;
+  // The target of a send instruction, waiting for the frame of the handler
+  // it called: that frame makes it self (runtime variable 4) and gives the
+  // caller's back when it closes. References here are counted.
+  DWORD pendingSelf = 0;
+  bool framesSelf[HEAP_MAX_FRAMES + 1] = {};
+  VALUE savedSelf[HEAP_MAX_FRAMES + 1] = {};
 };
 
 Machine g_machine;
@@ -380,12 +387,34 @@ void newFrame() {
   ++m.level;
   m.base[m.level] = m.lastEnter;
   m.ctx->nFrame = m.level;
+  m.framesSelf[m.level] = m.pendingSelf != 0;
+  if (m.pendingSelf) {
+    m.savedSelf[m.level] = m.rtvars[4];
+    m.rtvars[4] = m.pendingSelf;
+    m.pendingSelf = 0;
+  }
+}
+
+// The caller's self comes back when a frame that took a send's target closes.
+void restoreSelf(WORD level) {
+  Machine& m = M();
+  if (level > HEAP_MAX_FRAMES || !m.framesSelf[level]) return;
+  CDBDEREFVALUE(m.rtvars[4]);
+  m.rtvars[4] = m.savedSelf[level];
+  m.framesSelf[level] = false;
+}
+
+void dropPendingSelf() {
+  Machine& m = M();
+  if (m.pendingSelf) CDBDEREFVALUE(m.pendingSelf);
+  m.pendingSelf = 0;
 }
 
 void leaveFrame() {
   Machine& m = M();
   if (!m.chain || m.level <= m.chain->wLevel) damaged();
   if (m.savedSend == m.level) --m.savedSend;
+  restoreSelf(m.level);
   --m.level;
   m.lowWater = std::min(m.lowWater, m.level);
   HEAPRELEASEFRAME(m.ctx->lpHeap);
@@ -1102,6 +1131,13 @@ VALUE run(DWORD baseSp) {
           found = m.sendHook(m.ctx, r);
         }
         checkError();
+        dropPendingSelf();
+        if ((found >> 16) >= SEG_CODE_FIRST && r.target != VALUE_EMPTY) {
+          WORD tk = VALUEKIND(r.target);
+          DWORD ref = tk >= VK_BOOKOBJ && tk <= VK_GRAPHICOBJ ? VALUEREFERENCE(m.ctx, r.target) : r.target;
+          tk = ref ? static_cast<WORD>(ref >> 26) : 0;
+          if (tk >= VK_BOOKREF && tk <= VK_GRAPHICREF) m.pendingSelf = CDBREFVALUE(ref);
+        }
         push32(found);
         break;
       }
@@ -1246,6 +1282,8 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.running = false;
   m.steps = 0;
   for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
+  m.pendingSelf = 0;
+  for (bool& f : m.framesSelf) f = false;
   m.globals.clear();
   ++m.generation;
   if (!m.generation) m.generation = 1;
@@ -1414,6 +1452,8 @@ VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args
 
   auto restore = [&] {
     --m.nativeDepth;
+    dropPendingSelf();
+    for (WORD l = m.level; l > rec->wLevel; --l) restoreSelf(l);
     m.chain = rec->lpPrev;
     m.sp = rec->dwSavedSp;
     m.bp = rec->dwSavedBp;

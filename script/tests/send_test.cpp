@@ -128,6 +128,38 @@ TEST_F(Sends, AHandlerSendsOnThroughTheSendInstruction) {
   EXPECT_EQ(ql::script::executorLevel(), 0);
 }
 
+TEST_F(Sends, ASendToAnotherObjectMakesItSelfUntilItsHandlerReturns) {
+  // "to book" names runtime variable 5, which the shell keeps at the current book.
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(),
+         "to handle ping\n  send probe to book\n  after\nend\n"
+         "to handle echo\n  system seen\n  seen = \"page\"\nend\n"
+         "to handle after\n  system seen\n  seen = seen & \"+page\"\nend\n");
+  script(book(),
+         "to handle probe\n  echo\nend\n"
+         "to handle echo\n  system seen\n  seen = \"book\"\nend\n"
+         "to handle after\n  system seen\n  seen = seen & \"+book\"\nend\n"
+         "to get seen\n  system seen\n  return seen\nend\n");
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  // The book's probe sent echo to itself; back in the page's ping, self is the page again.
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "book+page");
+  EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
+TEST_F(Sends, SelfComesBackWhenTheCalledHandlerFails) {
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(), "to handle ping\n  send boom to book\nend\n");
+  script(book(), "to handle boom\n  x = 0\n  x = 1 / x\nend\n");
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8110);
+  EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
 TEST_F(Sends, MessagesNothingHandlesFallToTheSystem) {
   script(book(), "to handle known\nend\n");
   struct Case {
