@@ -69,9 +69,9 @@ struct Machine {
   // The target of a send instruction, waiting for the frame of the handler
   // it called: that frame makes it self (runtime variable 4) and gives the
   // caller's back when it closes. References here are counted.
-  DWORD pendingSelf = 0;
-  bool framesSelf[HEAP_MAX_FRAMES + 1] = {};
-  VALUE savedSelf[HEAP_MAX_FRAMES + 1] = {};
+  DWORD pending[2] = {};  // runtime variables 3 and 4
+  BYTE framesSelf[HEAP_MAX_FRAMES + 1] = {};  // bit i: the frame took pending[i]
+  VALUE savedSelf[HEAP_MAX_FRAMES + 1][2] = {};
 };
 
 Machine g_machine;
@@ -387,11 +387,13 @@ void newFrame() {
   ++m.level;
   m.base[m.level] = m.lastEnter;
   m.ctx->nFrame = m.level;
-  m.framesSelf[m.level] = m.pendingSelf != 0;
-  if (m.pendingSelf) {
-    m.savedSelf[m.level] = m.rtvars[4];
-    m.rtvars[4] = m.pendingSelf;
-    m.pendingSelf = 0;
+  m.framesSelf[m.level] = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (!m.pending[i]) continue;
+    m.framesSelf[m.level] |= static_cast<BYTE>(1 << i);
+    m.savedSelf[m.level][i] = m.rtvars[3 + i];
+    m.rtvars[3 + i] = m.pending[i];
+    m.pending[i] = 0;
   }
 }
 
@@ -399,15 +401,20 @@ void newFrame() {
 void restoreSelf(WORD level) {
   Machine& m = M();
   if (level > HEAP_MAX_FRAMES || !m.framesSelf[level]) return;
-  CDBDEREFVALUE(m.rtvars[4]);
-  m.rtvars[4] = m.savedSelf[level];
-  m.framesSelf[level] = false;
+  for (int i = 0; i < 2; ++i) {
+    if (!(m.framesSelf[level] & (1 << i))) continue;
+    CDBDEREFVALUE(m.rtvars[3 + i]);
+    m.rtvars[3 + i] = m.savedSelf[level][i];
+  }
+  m.framesSelf[level] = 0;
 }
 
 void dropPendingSelf() {
   Machine& m = M();
-  if (m.pendingSelf) CDBDEREFVALUE(m.pendingSelf);
-  m.pendingSelf = 0;
+  for (DWORD& p : m.pending) {
+    if (p) CDBDEREFVALUE(p);
+    p = 0;
+  }
 }
 
 void leaveFrame() {
@@ -1130,14 +1137,15 @@ VALUE run(DWORD baseSp) {
           Protect pr;
           found = m.sendHook(m.ctx, r);
         }
+        if (m.ctx->err.wClass) {
+          if (r.foundIn) CDBDEREFVALUE(r.foundIn);
+          if (r.self) CDBDEREFVALUE(r.self);
+        }
         checkError();
         dropPendingSelf();
-        if ((found >> 16) >= SEG_CODE_FIRST && r.target != VALUE_EMPTY) {
-          WORD tk = VALUEKIND(r.target);
-          DWORD ref = tk >= VK_BOOKOBJ && tk <= VK_GRAPHICOBJ ? VALUEREFERENCE(m.ctx, r.target) : r.target;
-          tk = ref ? static_cast<WORD>(ref >> 26) : 0;
-          if (tk >= VK_BOOKREF && tk <= VK_GRAPHICREF) m.pendingSelf = CDBREFVALUE(ref);
-        }
+        m.pending[0] = r.foundIn;
+        m.pending[1] = r.self;
+        if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();  // a stub opens no frame
         push32(found);
         break;
       }
@@ -1282,8 +1290,8 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.running = false;
   m.steps = 0;
   for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
-  m.pendingSelf = 0;
-  for (bool& f : m.framesSelf) f = false;
+  m.pending[0] = m.pending[1] = 0;
+  for (BYTE& f : m.framesSelf) f = 0;
   m.globals.clear();
   ++m.generation;
   if (!m.generation) m.generation = 1;

@@ -164,14 +164,18 @@ ShellHooks setShellHooks(ShellHooks hooks);
 // the target value and the argument bytes left on the stack for the call.
 // The sender answers the far code pointer to call, or 0 (a function nothing
 // handles); it raises its errors through CDBSETPLERR.
+// For a handler found it also gives, each with one use, what the handler's
+// frame makes runtime variables 3 (the object whose script holds it) and 4
+// (self, the object the message was first sent to); 0 leaves one as it is.
 struct SendRequest {
   BYTE kind = 0;
   const char* name = nullptr;
   WORD hash = 0;
   VALUE target = 0;
   WORD argBytes = 0;
+  DWORD foundIn = 0, self = 0;  // out
 };
-using SendHook = DWORD (*)(PLCONTEXT* ctx, const SendRequest& request);
+using SendHook = DWORD (*)(PLCONTEXT* ctx, SendRequest& request);
 SendHook setSendHook(SendHook hook);
 // The context the executor runs over (null before PLRUNTIMEINIT).
 PLCONTEXT* runtimeContext();

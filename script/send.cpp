@@ -145,6 +145,10 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       CDBSTATUS st = 0;
       BOOL found = CDBSCRIPTSEARCH(&st, 0, &rec);
       if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
+      if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
+        CDBDEREFVALUE(rec.dwFoundRef);
+        rec.dwFoundRef = CDBREF_NULL;
+      }
       if (st) {
         // 121: a block of an older format; compiling it again on the fly is
         // not done here.
@@ -156,6 +160,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         WORD status = 0;
         WORD seg = segmentFor(block, &status);
         if (!seg) {
+          if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
           CDBSETPLERR(ctx, 2, status ? status : ERR_DAMAGED, 0);
           if (!ctx->err.wClass) ctx->err.wClass = 2;
           return r;
@@ -167,6 +172,8 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
           if (!ctx->err.wClass) ctx->err.wClass = 2;
           r.how = Found::None;
         }
+        if (r.code && rec.dwFoundRef != CDBREF_NULL) r.foundIn = rec.dwFoundRef;
+        else if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
         return r;
       }
     }
@@ -182,13 +189,38 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
 
 namespace {
 
-DWORD sendInstruction(PLCONTEXT* ctx, const SendRequest& q) {
+DWORD refOf(PLCONTEXT* ctx, VALUE v) {
+  WORD k = VALUEKIND(v);
+  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : v;
+  k = ref ? CDBREFKIND(ref) : 0;
+  return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
+}
+
+DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
   WORD kind = q.kind & 0x0F;
-  if ((q.kind & 0x80) || kind == 2 || kind == 3) {
-    raiseText(ctx, 4, ERR_NOTAVAILABLE, q.kind & 0x80 ? "forward" : "send notify");
+  if (kind == 2 || kind == 3) {
+    raiseText(ctx, 4, ERR_NOTAVAILABLE, "send notify");
     return 0;
   }
-  SendResult r = findHandler(ctx, q.name, kind, q.hash, q.target);
+  SendResult r;
+  DWORD self = 0;
+  if (q.kind & 0x80) {
+    // A named forward: the search starts above the object whose script
+    // holds the running handler; self stays the first target.
+    CDBSTATUS st = 0;
+    DWORD here = refOf(ctx, runtimeVariable(3));
+    DWORD above = here ? CDBPARENTVALUE(&st, here) : CDBREF_NULL;
+    r = findHandler(ctx, q.name, kind, q.hash, above == CDBREF_NULL ? VALUE_EMPTY : above);
+    if (above != CDBREF_NULL) CDBDEREFVALUE(above);
+    self = refOf(ctx, runtimeVariable(4));
+  } else {
+    r = findHandler(ctx, q.name, kind, q.hash, q.target);
+    self = refOf(ctx, q.target);
+  }
+  if (r.how == Found::Script) {
+    q.foundIn = r.foundIn;
+    q.self = self ? CDBREFVALUE(self) : 0;
+  }
   return r.code;
 }
 
@@ -214,14 +246,18 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   }
   // A default stub has nothing to run: the send succeeds with the null value.
   if (r.how != Found::Script) return VALUE_EMPTY;
-  // Self is the target while the handler runs; the caller's comes back after.
-  VALUE self = runtimeVariable(4);
+  // Self is the target and variable 3 the object whose script holds the
+  // handler while it runs; the caller's come back after.
+  VALUE self = runtimeVariable(4), foundIn = runtimeVariable(3);
   DWORD ref = target;
   if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
   setRuntimeVariable(4, CDBREFVALUE(ref));
+  setRuntimeVariable(3, r.foundIn ? r.foundIn : VALUE_EMPTY);
   VALUE v = PLEXECUTEARGS(record, r.code, count, args, kind == PLSEND_FUNCTION ? TRUE : FALSE);
   CDBDEREFVALUE(runtimeVariable(4));
+  if (r.foundIn) CDBDEREFVALUE(r.foundIn);
   setRuntimeVariable(4, self);
+  setRuntimeVariable(3, foundIn);
   // A message handler that leaves without a value answers the null value.
   return v ? v : VALUE_EMPTY;
 }

@@ -43,6 +43,7 @@ enum class Found { None, Script, Default };
 struct SendResult {
   Found how = Found::None;
   DWORD code = 0;
+  DWORD foundIn = 0;  // a script hit: the object whose script holds it, with one use for the caller
 };
 // The search of one send (no run): raises its errors through CDBSETPLERR.
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);

@@ -649,7 +649,7 @@ BOOL CDBSCRIPTSEARCH(CDBSTATUS* st, WORD, PLMSGREC* rec) {
       cs.wHandler = rec->wHandler;
       HCACHEINSERT(&cs, HCACHE_CODE);
     }
-    dropRef(rec->dwFoundRef);
+    if (!rec->lpBlockOut) dropRef(rec->dwFoundRef);  // a sender keeps the use
   }
   return TRUE;
 }

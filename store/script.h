@@ -58,7 +58,7 @@ struct PLMSGREC {
   DWORD dwFoundId = 0;         // book: its object id; layer: its object id; graphic: its identifier
   OBJID idFoundOwner = 0;      // graphics: the object id of their page or background
   BOOL fOwnerIsPage = FALSE;
-  DWORD dwFoundRef = 0;        // reference of the found-at object (a use in mode 0 only)
+  DWORD dwFoundRef = 0;        // reference of the found-at object (a use in mode 0, and with lpBlockOut)
   const BYTE* lpCode = nullptr;
   WORD wHandler = 0;
   WORD wBlockFormat = 0;       // the block's word on status 121 or 3

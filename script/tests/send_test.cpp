@@ -160,6 +160,25 @@ TEST_F(Sends, SelfComesBackWhenTheCalledHandlerFails) {
   ql::script::setRuntimeVariable(5, VALUE_EMPTY);
 }
 
+TEST_F(Sends, ANamedForwardGoesOnAboveTheHandlersObject) {
+  script(page(), "to handle hello n\n  system seen\n  seen = \"page\" & n\n  forward hello n + 1\nend\n");
+  script(book(),
+         "to handle hello n\n  system seen\n  seen = seen & \"+book\" & n\nend\n"
+         "to handle zorkle\n  forward zorkle\nend\n"
+         "to get seen\n  system seen\n  return seen\nend\n");
+  send("hello", PLSEND_MESSAGE, {number(1)}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "page1+book2");
+  // Above the book nothing handles it, and it is no system message.
+  reports.clear();
+  send("zorkle", PLSEND_MESSAGE, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 4);
+  EXPECT_EQ(reports[0].wCode, 8029);
+  EXPECT_EQ(ql::script::runtimeVariable(3), VALUE_EMPTY);
+  EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+}
+
 TEST_F(Sends, MessagesNothingHandlesFallToTheSystem) {
   script(book(), "to handle known\nend\n");
   struct Case {
