@@ -1149,7 +1149,41 @@ VALUE run(DWORD baseSp) {
         push32(found);
         break;
       }
-      case SYSMSG: case SYSMSGVAL: case SENDNUM: case SEND6C: case SEND6D: case SEND70:
+      case SEND6C: {
+        // forward: the running handler's message goes on above the object
+        // whose script holds it (operand 1: straight to the system).
+        if (!m.sendHook) notAvailable("message");
+        Place b = m.level ? m.base[m.level] : Place{};
+        const CodeSegment* hc = segmentOf(b.seg);
+        if (!hc || b.seg == SEG_STUBS || b.off < 29) damaged();
+        DWORD record = b.off - 29;
+        if (record + 7 > hc->size) damaged();
+        DWORD nameAt = record + load16(hc->base + record + 5);
+        const void* z = nameAt < hc->size ? std::memchr(hc->base + nameAt, 0, hc->size - nameAt) : nullptr;
+        if (!z) damaged();
+        std::string text(reinterpret_cast<const char*>(hc->base + nameAt));
+        SendRequest r;
+        r.kind = static_cast<BYTE>((hc->base[record] & 0x0F) | 0x80 | (o[0] ? 0x20 : 0));
+        r.name = text.c_str();
+        DWORD found = 0;
+        {
+          Protect pr;
+          found = m.sendHook(m.ctx, r);
+        }
+        if (m.ctx->err.wClass) {
+          if (r.foundIn) CDBDEREFVALUE(r.foundIn);
+          if (r.self) CDBDEREFVALUE(r.self);
+        }
+        checkError();
+        dropPendingSelf();
+        m.pending[0] = r.foundIn;
+        m.pending[1] = r.self;
+        if (!found) found = kStubRetStub;  // nothing above answers a function: nothing to do
+        if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
+        push32(found);
+        break;
+      }
+      case SYSMSG: case SYSMSGVAL: case SENDNUM: case SEND6D: case SEND70:
       case SEND76:
         notAvailable("message");
       case PUSHGLOBAL: push32(M().globals[globalIndex(w0(), w1())].value); break;

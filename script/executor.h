@@ -160,7 +160,7 @@ ShellHooks setShellHooks(ShellHooks hooks);
 
 // What the send instructions hand to the message sender (script/send.h):
 // the kind byte of the instruction (low nibble the handler kind, 0x40 the
-// name came as a value, 0x80 a forward), the name, its hash (0: not given),
+// name came as a value, 0x80 a forward, with 0x20 to the system), the name, its hash (0: not given),
 // the target value and the argument bytes left on the stack for the call.
 // The sender answers the far code pointer to call, or 0 (a function nothing
 // handles); it raises its errors through CDBSETPLERR.

@@ -208,7 +208,7 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     // A named forward: the search starts above the object whose script
     // holds the running handler; self stays the first target.
     CDBSTATUS st = 0;
-    DWORD here = refOf(ctx, runtimeVariable(3));
+    DWORD here = (q.kind & 0x20) ? 0 : refOf(ctx, runtimeVariable(3));  // 0x20: to the system
     DWORD above = here ? CDBPARENTVALUE(&st, here) : CDBREF_NULL;
     r = findHandler(ctx, q.name, kind, q.hash, above == CDBREF_NULL ? VALUE_EMPTY : above);
     if (above != CDBREF_NULL) CDBDEREFVALUE(above);

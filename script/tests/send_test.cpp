@@ -169,6 +169,11 @@ TEST_F(Sends, ANamedForwardGoesOnAboveTheHandlersObject) {
   send("hello", PLSEND_MESSAGE, {number(1)}, pageRef_);
   EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
   EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "page1+book2");
+  // A plain forward passes the running message on with the handler's own arguments.
+  script(page(), "to handle hello n\n  system seen\n  seen = \"plain\" & n\n  forward\nend\n");
+  send("hello", PLSEND_MESSAGE, {number(7)}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "plain7+book7");
   // Above the book nothing handles it, and it is no system message.
   reports.clear();
   send("zorkle", PLSEND_MESSAGE, {}, pageRef_);
