@@ -136,6 +136,7 @@ void push32(DWORD d) {
   store32(at(M().sp, 4), d);
 }
 void pushBytes(const BYTE* p, DWORD n) {
+  if (!n) return;  // a forward of a handler without arguments
   std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
   reserve(n);
   std::memcpy(at(M().sp, n), copy.data(), n);

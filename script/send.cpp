@@ -237,6 +237,8 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   using namespace ql::script;
   PLCONTEXT* ctx = runtimeContext();
   if (!ctx) return VALUE_EMPTY;
+  // The mark an earlier failed run left (class 1) is not this send's error.
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
   PLEXECRECORD local{};
   if (!record) record = &local;
   SendResult r = findHandler(ctx, name, kind, 0, target);
@@ -265,6 +267,7 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target) {
   PLCONTEXT* ctx = ql::script::runtimeContext();
   if (!ctx) return VALUE_EMPTY;
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
   char name[34] = {};
   if (!SYMLOOKUPNAME(0, HIWORD(message), name) || !name[0]) {
     CDBSETPLERR(ctx, 2, 8178, 0);

@@ -149,8 +149,12 @@ DWORD refOfFound(CDBSTATUS* st, const PLMSGREC* rec, const BYTE* object) {
     d.wParentKind = rec->fOwnerIsPage ? OT_PAGEOBJ : OT_BKGNDOBJ;
     d.idParent = rec->idFoundOwner;
   }
-  if (d.wType == OT_BOOKOBJ) return CDBREFVALUE(d.bookRef);
-  return CDBMAKEREFFROMDESC(st, &d);
+  // The book reference made here holds a use of its own: it is the answer
+  // for a book, else it goes once the object's reference is made.
+  if (d.wType == OT_BOOKOBJ) return d.bookRef;
+  DWORD ref = CDBMAKEREFFROMDESC(st, &d);
+  CDBDEREFVALUE(d.bookRef);
+  return ref;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "script/executor.h"
 #include "script/operators.h"
 #include "script/send.h"
+#include "store/booklist.h"
+#include "store/layer.h"
 #include "store/tests/script_fixture.h"
 #include "values/heap.h"
 
@@ -211,6 +213,15 @@ TEST_F(Sends, MessagesNothingHandlesFallToTheSystem) {
       EXPECT_EQ(reports[0].wCode, c.wCode) << c.name;
     }
   }
+  // By number: 1 is Idle, which has nothing to do; 124 has no name in the message table.
+  reports.clear();
+  PLEXECRECORD rec{};
+  EXPECT_EQ(PLSENDMESSAGE(&rec, MAKELONG(PLSEND_MESSAGE, 1), 0, nullptr, pageRef_), VALUE_EMPTY);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  PLSENDMESSAGE(&rec, MAKELONG(PLSEND_MESSAGE, 124), 0, nullptr, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 2);
+  EXPECT_EQ(reports[0].wCode, 8178);
   // A target that is no object.
   reports.clear();
   send("known", PLSEND_MESSAGE, {}, number(3));
@@ -218,6 +229,23 @@ TEST_F(Sends, MessagesNothingHandlesFallToTheSystem) {
   EXPECT_EQ(reports[0].wClass, 3);
   EXPECT_EQ(reports[0].wCode, 8151);
   EXPECT_EQ(ql::script::executorLevel(), 0);
+}
+
+TEST_F(Sends, SendsGiveBackEveryUseOfTheObjectsTheyReach) {
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(), "to handle ping\n  send probe to book\n  forward\nend\nto handle bad\n  send boom to book\nend\n");
+  script(book(), "to handle probe\n  echo\nend\nto handle echo\nend\nto handle ping\nend\n"
+                 "to handle boom\n  x = 0\n  x = 1 / x\nend\n");
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
+  ASSERT_NE(l, nullptr);
+  WORD pageUses = l->nUses;
+  WORD bookUses = ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs;
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  send("bad", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_EQ(reports.size(), 1u);  // the division
+  EXPECT_EQ(l->nUses, pageUses);
+  EXPECT_EQ(ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs, bookUses);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
 }
 
 TEST_F(Sends, AnErrorInTheHandlerIsReportedAndTheSendAnswersNull) {
