@@ -9,7 +9,10 @@
 
 #include "platform/kernel.h"
 #include "script/opcodes.h"
+#include "script/send.h"
 #include "values/heap.h"
+#include "values/objref.h"
+#include "values/objtext.h"
 #include "values/typecode.h"
 
 namespace ql::script {
@@ -62,6 +65,13 @@ struct Machine {
   unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
   Builtin builtins[kBuiltinCount] = {};
   ShellHooks hooks;
+  SendHook sendHook = nullptr;
+  // The target of a send instruction, waiting for the frame of the handler
+  // it called: that frame makes it self (runtime variable 4) and gives the
+  // caller's back when it closes. References here are counted.
+  DWORD pending[2] = {};  // runtime variables 3 and 4
+  BYTE framesSelf[HEAP_MAX_FRAMES + 1] = {};  // bit i: the frame took pending[i]
+  VALUE savedSelf[HEAP_MAX_FRAMES + 1][2] = {};
 };
 
 Machine g_machine;
@@ -126,6 +136,7 @@ void push32(DWORD d) {
   store32(at(M().sp, 4), d);
 }
 void pushBytes(const BYTE* p, DWORD n) {
+  if (!n) return;  // a forward of a handler without arguments
   std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
   reserve(n);
   std::memcpy(at(M().sp, n), copy.data(), n);
@@ -377,12 +388,41 @@ void newFrame() {
   ++m.level;
   m.base[m.level] = m.lastEnter;
   m.ctx->nFrame = m.level;
+  m.framesSelf[m.level] = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (!m.pending[i]) continue;
+    m.framesSelf[m.level] |= static_cast<BYTE>(1 << i);
+    m.savedSelf[m.level][i] = m.rtvars[3 + i];
+    m.rtvars[3 + i] = m.pending[i];
+    m.pending[i] = 0;
+  }
+}
+
+// The caller's self comes back when a frame that took a send's target closes.
+void restoreSelf(WORD level) {
+  Machine& m = M();
+  if (level > HEAP_MAX_FRAMES || !m.framesSelf[level]) return;
+  for (int i = 0; i < 2; ++i) {
+    if (!(m.framesSelf[level] & (1 << i))) continue;
+    CDBDEREFVALUE(m.rtvars[3 + i]);
+    m.rtvars[3 + i] = m.savedSelf[level][i];
+  }
+  m.framesSelf[level] = 0;
+}
+
+void dropPendingSelf() {
+  Machine& m = M();
+  for (DWORD& p : m.pending) {
+    if (p) CDBDEREFVALUE(p);
+    p = 0;
+  }
 }
 
 void leaveFrame() {
   Machine& m = M();
   if (!m.chain || m.level <= m.chain->wLevel) damaged();
   if (m.savedSend == m.level) --m.savedSend;
+  restoreSelf(m.level);
   --m.level;
   m.lowWater = std::min(m.lowWater, m.level);
   HEAPRELEASEFRAME(m.ctx->lpHeap);
@@ -1001,7 +1041,17 @@ VALUE run(DWORD baseSp) {
         if (o[0] >= kRuntimeVarCount) damaged();
         VALUE v = m.rtvars[o[0]];
         WORD k = VALUEKIND(v);
-        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) notAvailable("objet");
+        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) {
+          // An object reference (a send's target) goes to the code as its
+          // object value, made in the running handler's frame.
+          VALUE ov = VALUE_EMPTY;
+          {
+            Protect pr;
+            if (!VALUEFROMCDBVALUE(m.ctx, &ov, v)) ov = VALUE_EMPTY;
+          }
+          checkError();
+          v = ov;
+        }
         push32(v);
         break;
       }
@@ -1054,7 +1104,87 @@ VALUE run(DWORD baseSp) {
       case END: damaged();
       case TEXTDESC: notAvailable("texte d'objet");
       case CALLEXTW: case CALLEXTD: case HSTRTOVAL: notAvailable("fonction de biblioth\xE8que");
-      case SYSMSG: case SYSMSGVAL: case SENDNAME: case SENDNUM: case SEND6C: case SEND6D: case SEND70:
+      case SENDNAME: {
+        if (!m.sendHook) notAvailable("message");
+        SendRequest r;
+        r.kind = o[0];
+        r.argBytes = pop16();
+        r.hash = pop16();
+        DWORD name = pop32();
+        r.target = pop32();
+        std::string text;
+        if (r.kind & 0x40) {
+          // The name as a script value: its text, hashed by the send.
+          VALUE v = checked(name);
+          VALUE t = 0;
+          const char* p = nullptr;
+          DWORD n = 0;
+          Protect pr;
+          if (VALUETOSTRING(m.ctx, &t, v) && ql::value::stringView(m.ctx, t, &p, &n)) text.assign(p, n);
+          if (t && t != v) VALUEFREE(m.ctx, t);
+          r.hash = 0;
+        } else {
+          BuiltinCall call{m.ctx, 0, 0};
+          const char* p = nullptr;
+          DWORD n = 0;
+          if (!call.text(name, &p, &n)) damaged();
+          text.assign(p, n);
+        }
+        checkError();
+        r.name = text.c_str();
+        if (r.target != VALUE_EMPTY) r.target = checked(r.target);
+        DWORD found = 0;
+        {
+          Protect pr;
+          found = m.sendHook(m.ctx, r);
+        }
+        if (m.ctx->err.wClass) {
+          if (r.foundIn) CDBDEREFVALUE(r.foundIn);
+          if (r.self) CDBDEREFVALUE(r.self);
+        }
+        checkError();
+        dropPendingSelf();
+        m.pending[0] = r.foundIn;
+        m.pending[1] = r.self;
+        if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();  // a stub opens no frame
+        push32(found);
+        break;
+      }
+      case SEND6C: {
+        // forward: the running handler's message goes on above the object
+        // whose script holds it (operand 1: straight to the system).
+        if (!m.sendHook) notAvailable("message");
+        Place b = m.level ? m.base[m.level] : Place{};
+        const CodeSegment* hc = segmentOf(b.seg);
+        if (!hc || b.seg == SEG_STUBS || b.off < 29) damaged();
+        DWORD record = b.off - 29;
+        if (record + 7 > hc->size) damaged();
+        DWORD nameAt = record + load16(hc->base + record + 5);
+        const void* z = nameAt < hc->size ? std::memchr(hc->base + nameAt, 0, hc->size - nameAt) : nullptr;
+        if (!z) damaged();
+        std::string text(reinterpret_cast<const char*>(hc->base + nameAt));
+        SendRequest r;
+        r.kind = static_cast<BYTE>((hc->base[record] & 0x0F) | 0x80 | (o[0] ? 0x20 : 0));
+        r.name = text.c_str();
+        DWORD found = 0;
+        {
+          Protect pr;
+          found = m.sendHook(m.ctx, r);
+        }
+        if (m.ctx->err.wClass) {
+          if (r.foundIn) CDBDEREFVALUE(r.foundIn);
+          if (r.self) CDBDEREFVALUE(r.self);
+        }
+        checkError();
+        dropPendingSelf();
+        m.pending[0] = r.foundIn;
+        m.pending[1] = r.self;
+        if (!found) found = kStubRetStub;  // nothing above answers a function: nothing to do
+        if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
+        push32(found);
+        break;
+      }
+      case SYSMSG: case SYSMSGVAL: case SENDNUM: case SEND6D: case SEND70:
       case SEND76:
         notAvailable("message");
       case PUSHGLOBAL: push32(M().globals[globalIndex(w0(), w1())].value); break;
@@ -1149,6 +1279,24 @@ ShellHooks setShellHooks(ShellHooks hooks) {
   return old;
 }
 
+PLCONTEXT* runtimeContext() { return M().ctx; }
+
+void reportSendError() {
+  Machine& m = M();
+  PLCONTEXT* ctx = m.ctx;
+  if (!ctx || !ctx->err.wClass) return;
+  ErrorPlace place{0, 0, 0, m.level};
+  if (m.hooks.reportError) m.hooks.reportError(ctx, place);
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  if (m.level == 0) ctx->err.wClass = 1;
+}
+
+SendHook setSendHook(SendHook hook) {
+  SendHook old = M().sendHook;
+  M().sendHook = hook;
+  return old;
+}
+
 void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
 void setStepBudget(uint64_t steps) { M().budget = steps; }
 WORD executorLevel() { return M().level; }
@@ -1177,6 +1325,8 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.running = false;
   m.steps = 0;
   for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
+  m.pending[0] = m.pending[1] = 0;
+  for (BYTE& f : m.framesSelf) f = 0;
   m.globals.clear();
   ++m.generation;
   if (!m.generation) m.generation = 1;
@@ -1192,6 +1342,7 @@ void PLRUNTIMEEXIT(void) {
     m.ctx->lpStack = nullptr;
     m.ctx->cbStack = 0;
   }
+  resetSendBlocks();
   m.ctx = nullptr;
   m.stack.clear();
   m.stack.shrink_to_fit();
@@ -1311,7 +1462,9 @@ DWORD PLHANDLERADDRESS(WORD segment, UINT index) {
   return farPointer(segment, static_cast<WORD>(off));
 }
 
-VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
+VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) { return PLEXECUTEARGS(rec, code, 0, nullptr, TRUE); }
+
+VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args, BOOL popResult) {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx || !rec) return VALUE_EMPTY;
@@ -1342,6 +1495,8 @@ VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
 
   auto restore = [&] {
     --m.nativeDepth;
+    dropPendingSelf();
+    for (WORD l = m.level; l > rec->wLevel; --l) restoreSelf(l);
     m.chain = rec->lpPrev;
     m.sp = rec->dwSavedSp;
     m.bp = rec->dwSavedBp;
@@ -1367,8 +1522,10 @@ VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) {
   };
 
   try {
-    push16(0);
-    push32(kExitPopStub);
+    if (count > 255 / 4) count = 255 / 4;
+    for (WORD k = 0; k < count; ++k) push32(args ? args[k] : VALUE_EMPTY);
+    push16(static_cast<WORD>((4 * count) | ((4 * count) << 8)));
+    push32(popResult ? kExitPopStub : kExitRegStub);
     if (outermost) m.running = true;
     jumpFar(code);
     VALUE result = run(rec->dwSavedSp);

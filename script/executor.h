@@ -55,6 +55,10 @@ DWORD PLHANDLERADDRESS(WORD segment, UINT index);
 // the empty value after an error (at the outermost level the context's error
 // class is then 1).
 VALUE PLEXECUTE(PLEXECRECORD* record, DWORD code);
+// The same with arguments (args[0] the first parameter) and the exit the
+// caller chooses: popResult answers the value the handler returned (a
+// function), else the result register (a message).
+VALUE PLEXECUTEARGS(PLEXECRECORD* record, DWORD code, WORD count, const VALUE* args, BOOL popResult);
 // Unwinds to the innermost record (from a built-in); PLSTOPSCRIPTS marks an
 // error first.
 void PLTHROW(void);
@@ -153,6 +157,31 @@ struct ShellHooks {
   void (*endOfScript)() = nullptr;
 };
 ShellHooks setShellHooks(ShellHooks hooks);
+
+// What the send instructions hand to the message sender (script/send.h):
+// the kind byte of the instruction (low nibble the handler kind, 0x40 the
+// name came as a value, 0x80 a forward, with 0x20 to the system), the name, its hash (0: not given),
+// the target value and the argument bytes left on the stack for the call.
+// The sender answers the far code pointer to call, or 0 (a function nothing
+// handles); it raises its errors through CDBSETPLERR.
+// For a handler found it also gives, each with one use, what the handler's
+// frame makes runtime variables 3 (the object whose script holds it) and 4
+// (self, the object the message was first sent to); 0 leaves one as it is.
+struct SendRequest {
+  BYTE kind = 0;
+  const char* name = nullptr;
+  WORD hash = 0;
+  VALUE target = 0;
+  WORD argBytes = 0;
+  DWORD foundIn = 0, self = 0;  // out
+};
+using SendHook = DWORD (*)(PLCONTEXT* ctx, SendRequest& request);
+SendHook setSendHook(SendHook hook);
+// The context the executor runs over (null before PLRUNTIMEINIT).
+PLCONTEXT* runtimeContext();
+// A send from native code that failed before anything ran: reports the
+// pending error as the error path does (outermost: error class left at 1).
+void reportSendError();
 
 // Limits, for tests and the fuzz target: the lowest stack offset (the
 // reserve is kept above it) and an instruction budget per outermost run

@@ -149,8 +149,12 @@ DWORD refOfFound(CDBSTATUS* st, const PLMSGREC* rec, const BYTE* object) {
     d.wParentKind = rec->fOwnerIsPage ? OT_PAGEOBJ : OT_BKGNDOBJ;
     d.idParent = rec->idFoundOwner;
   }
-  if (d.wType == OT_BOOKOBJ) return CDBREFVALUE(d.bookRef);
-  return CDBMAKEREFFROMDESC(st, &d);
+  // The book reference made here holds a use of its own: it is the answer
+  // for a book, else it goes once the object's reference is made.
+  if (d.wType == OT_BOOKOBJ) return d.bookRef;
+  DWORD ref = CDBMAKEREFFROMDESC(st, &d);
+  CDBDEREFVALUE(d.bookRef);
+  return ref;
 }
 
 }  // namespace
@@ -595,6 +599,7 @@ BOOL CDBFINDHANDLERINSCRIPT(CDBSTATUS* st, const void* object, WORD script, BYTE
       bool masked = rec->wMessage >= 1 && rec->wMessage <= 31 &&
                     (v.cbBlock < 6 || !(ql::load32(v.block + 2) & (DWORD{1} << (rec->wMessage - 1))));
       if (!masked) found = CDBFINDHANDLER(v.block, v.cbBlock, rec);
+      if (found && rec->lpBlockOut) rec->lpBlockOut->assign(v.block, v.block + v.cbBlock);
     }
   }
   releaseScript(&v);
@@ -648,7 +653,7 @@ BOOL CDBSCRIPTSEARCH(CDBSTATUS* st, WORD, PLMSGREC* rec) {
       cs.wHandler = rec->wHandler;
       HCACHEINSERT(&cs, HCACHE_CODE);
     }
-    dropRef(rec->dwFoundRef);
+    if (!rec->lpBlockOut) dropRef(rec->dwFoundRef);  // a sender keeps the use
   }
   return TRUE;
 }

@@ -17,6 +17,8 @@
 // finds nothing.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
@@ -56,12 +58,15 @@ struct PLMSGREC {
   DWORD dwFoundId = 0;         // book: its object id; layer: its object id; graphic: its identifier
   OBJID idFoundOwner = 0;      // graphics: the object id of their page or background
   BOOL fOwnerIsPage = FALSE;
-  DWORD dwFoundRef = 0;        // reference of the found-at object (a use in mode 0 only)
+  DWORD dwFoundRef = 0;        // reference of the found-at object (a use in mode 0, and with lpBlockOut)
   const BYTE* lpCode = nullptr;
   WORD wHandler = 0;
   WORD wBlockFormat = 0;       // the block's word on status 121 or 3
   BOOL fFromList = FALSE;
   DWORD dwObjectList = 0;      // the gathered object list (a global handle), 0 none; the holder frees it
+  // When set, a hit copies the whole block that holds the handler here (a
+  // shared script's data is only locked while it is looked at).
+  std::vector<BYTE>* lpBlockOut = nullptr;
 };
 
 // The script of one object as the store finds it.

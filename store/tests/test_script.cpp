@@ -3,6 +3,8 @@
 // storing, sharing, copying, listing and freeing scripts.
 #include <gtest/gtest.h>
 
+#include "store/booklist.h"
+#include "store/layer.h"
 #include "store/resmgr.h"
 #include "store/tests/script_fixture.h"
 
@@ -180,6 +182,25 @@ TEST_F(ScriptTest, TargetsThatNameNoObject) {
   r = message("x", 12345);
   EXPECT_FALSE(CDBSCRIPTSEARCH(&st, 0, &r));
   EXPECT_EQ(st, 66);
+}
+
+// The found-at reference of a search without the cache holds exactly one use:
+// releasing it gives the book and the page back their counts.
+TEST_F(ScriptTest, FoundReferenceHoldsOneUse) {
+  give(book(), {{0, "mouseUp"}});
+  give(page(), {{0, "keyDown"}});
+  WORD entry = LOWORD(bookRef_);
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
+  WORD bookUses = ql::store::bookEntryOf(entry)->nRefs, pageUses = l->nUses;
+  for (auto [name, target] : {std::pair<const char*, DWORD>{"mouseUp", bookRef_}, {"keyDown", pageRef_}}) {
+    CDBSTATUS st = 0;
+    PLMSGREC r = message(name, target, 0);
+    ASSERT_TRUE(CDBSCRIPTSEARCH(&st, 0, &r)) << name;
+    ASSERT_NE(r.dwFoundRef, CDBREF_NULL) << name;
+    CDBDEREFVALUE(r.dwFoundRef);
+    EXPECT_EQ(ql::store::bookEntryOf(entry)->nRefs, bookUses) << name;
+    EXPECT_EQ(l->nUses, pageUses) << name;
+  }
 }
 
 TEST_F(ScriptTest, CacheAnswersRepeatedSearchesAndNumberedMisses) {

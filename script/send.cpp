@@ -1,0 +1,281 @@
+// Sending script messages: the search through the object store, the blocks
+// it finds made addressable, the system defaults, and the runs.
+#include "script/send.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ql30utl/sym.h"
+#include "platform/cp1252.h"
+#include "store/script.h"
+#include "store/status.h"
+#include "values/objref.h"
+#include "values/objtext.h"
+
+namespace ql::script {
+
+namespace {
+
+constexpr WORD ERR_NOHANDLER = 8029;
+constexpr WORD ERR_NOTOBJECT = 8151;
+constexpr WORD ERR_NONAME = 8178;
+constexpr unsigned kMaxBlocks = 32;
+
+// Copies of the blocks where handlers were found, each registered as a code
+// segment. The copy is the executor's: the book may move or drop its script
+// while the handler runs. Identical blocks share one segment; the oldest
+// goes when the table is full (code of it still running then ends with a
+// damaged-code error, never reads freed memory).
+struct Loaded {
+  std::vector<BYTE> bytes;
+  WORD segment = 0;
+};
+std::vector<std::unique_ptr<Loaded>> g_blocks;
+
+WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
+  for (auto& b : g_blocks)
+    if (b->bytes == block) return b->segment;
+  if (g_blocks.size() >= kMaxBlocks) {
+    PLUNREGISTERBLOCK(g_blocks.front()->segment);
+    g_blocks.erase(g_blocks.begin());
+  }
+  auto l = std::make_unique<Loaded>();
+  l->bytes = block;
+  l->segment = PLREGISTERBLOCK(l->bytes.data(), static_cast<DWORD>(l->bytes.size()), status);
+  if (!l->segment) return 0;
+  g_blocks.push_back(std::move(l));
+  return g_blocks.back()->segment;
+}
+
+// Numbers of the system messages that have a native default handler.
+constexpr struct {
+  WORD from, to;
+} kNative[] = {{5, 5},     {8, 9},     {35, 37},   {42, 42},   {49, 62},   {64, 79},   {81, 102},
+               {104, 104}, {107, 108}, {113, 114}, {116, 124}, {126, 128}, {135, 156}, {158, 164},
+               {166, 178}, {187, 197}, {199, 199}, {208, 211}, {218, 221}, {224, 239}, {241, 253},
+               {255, 260}, {262, 262}};
+
+void raiseText(PLCONTEXT* ctx, WORD cls, WORD code, const std::string& text) {
+  CDBSETPLERR(ctx, cls, code, reinterpret_cast<uintptr_t>(text.c_str()));
+  if (!ctx->err.wClass) {  // errors switched off: the send still fails
+    ctx->err.wClass = cls;
+    ctx->err.wCode = code;
+  }
+}
+
+// The default of a message nothing handles, by its number in the message table.
+SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
+  SendResult r;
+  if (!number) {
+    SHORT n = SYMLOOKUPNUMBER(0, name);
+    if (n > 0) number = static_cast<WORD>(n);
+  }
+  if (number && number != 225) {
+    if (hasNativeDefault(number)) {
+      // The shell's command handlers are not part of this reader yet.
+      raiseText(ctx, 4, ERR_NOTAVAILABLE, std::string("message syst\xE8me ") + name);
+      return r;
+    }
+    r.how = Found::Default;
+    r.code = kStubRetStub;  // nothing to do: the send succeeds
+    return r;
+  }
+  if (kind == PLSEND_MESSAGE) raiseText(ctx, 4, ERR_NOHANDLER, name);
+  return r;
+}
+
+}  // namespace
+
+bool hasNativeDefault(unsigned n) {
+  for (const auto& r : kNative)
+    if (n >= r.from && n <= r.to) return true;
+  return false;
+}
+
+WORD handlerHash(const char* name, WORD kind) {
+  unsigned sum = kind;
+  for (const char* p = name; p && *p; ++p) {
+    unsigned b = cp1252::toLower(static_cast<uint8_t>(*p));
+    sum += b * b;
+  }
+  return static_cast<WORD>(sum);
+}
+
+void resetSendBlocks() {
+  for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
+  g_blocks.clear();
+}
+
+SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target) {
+  SendResult r;
+  if (!name) {
+    CDBSETPLERR(ctx, 3, ERR_NOHANDLER, VALUE_EMPTY);
+    if (!ctx->err.wClass) ctx->err.wClass = 3;
+    return r;
+  }
+  if (!hash) hash = handlerHash(name, kind);
+  DWORD ref = target;
+  WORD k = VALUEKIND(target);
+  if (k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ) {
+    ref = VALUEREFERENCE(ctx, target);
+    k = ref ? CDBREFKIND(ref) : 0;
+  }
+  if (target != VALUE_EMPTY) {
+    if (!ref || k < VK_BOOKREF || k > VK_GRAPHICREF) {
+      CDBSETPLERR(ctx, 3, ERR_NOTOBJECT, target);
+      if (!ctx->err.wClass) ctx->err.wClass = 3;
+      return r;
+    }
+    if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET) {
+      std::vector<BYTE> block;
+      PLMSGREC rec;
+      rec.wMode = 1;
+      rec.bHandlerKind = static_cast<BYTE>(kind);
+      rec.wHash = hash;
+      rec.lpszName = name;
+      if (kind == PLSEND_MESSAGE) {
+        rec.wHash4 = handlerHash(name, 4);
+        rec.wHash8 = handlerHash(name, 8);
+      }
+      rec.dwTarget = ref;
+      rec.fNoCache = TRUE;  // the cache keeps code addresses, and the block is wanted whole
+      rec.lpBlockOut = &block;
+      CDBSTATUS st = 0;
+      BOOL found = CDBSCRIPTSEARCH(&st, 0, &rec);
+      if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
+      if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
+        CDBDEREFVALUE(rec.dwFoundRef);
+        rec.dwFoundRef = CDBREF_NULL;
+      }
+      if (st) {
+        // 121: a block of an older format; compiling it again on the fly is
+        // not done here.
+        CDBSETPLERR(ctx, 2, st, 0);
+        if (!ctx->err.wClass) ctx->err.wClass = 2;
+        return r;
+      }
+      if (found && rec.lpCode && !block.empty()) {
+        WORD status = 0;
+        WORD seg = segmentFor(block, &status);
+        if (!seg) {
+          if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
+          CDBSETPLERR(ctx, 2, status ? status : ERR_DAMAGED, 0);
+          if (!ctx->err.wClass) ctx->err.wClass = 2;
+          return r;
+        }
+        r.how = Found::Script;
+        r.code = PLHANDLERADDRESS(seg, rec.wHandler);
+        if (!r.code) {
+          CDBSETPLERR(ctx, 2, ERR_DAMAGED, 0);
+          if (!ctx->err.wClass) ctx->err.wClass = 2;
+          r.how = Found::None;
+        }
+        if (r.code && rec.dwFoundRef != CDBREF_NULL) r.foundIn = rec.dwFoundRef;
+        else if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
+        return r;
+      }
+    }
+  }
+  // System books are not kept by this reader: the search ends here.
+  switch (kind) {
+    case PLSEND_MESSAGE: return defaultHandler(ctx, name, kind, 0);
+    case PLSEND_FUNCTION: return r;  // library functions of scripts are not kept either
+    case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
+    default: return r;
+  }
+}
+
+namespace {
+
+DWORD refOf(PLCONTEXT* ctx, VALUE v) {
+  WORD k = VALUEKIND(v);
+  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : v;
+  k = ref ? CDBREFKIND(ref) : 0;
+  return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
+}
+
+DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
+  WORD kind = q.kind & 0x0F;
+  if (kind == 2 || kind == 3) {
+    raiseText(ctx, 4, ERR_NOTAVAILABLE, "send notify");
+    return 0;
+  }
+  SendResult r;
+  DWORD self = 0;
+  if (q.kind & 0x80) {
+    // A named forward: the search starts above the object whose script
+    // holds the running handler; self stays the first target.
+    CDBSTATUS st = 0;
+    DWORD here = (q.kind & 0x20) ? 0 : refOf(ctx, runtimeVariable(3));  // 0x20: to the system
+    DWORD above = here ? CDBPARENTVALUE(&st, here) : CDBREF_NULL;
+    r = findHandler(ctx, q.name, kind, q.hash, above == CDBREF_NULL ? VALUE_EMPTY : above);
+    if (above != CDBREF_NULL) CDBDEREFVALUE(above);
+    self = refOf(ctx, runtimeVariable(4));
+  } else {
+    r = findHandler(ctx, q.name, kind, q.hash, q.target);
+    self = refOf(ctx, q.target);
+  }
+  if (r.how == Found::Script) {
+    q.foundIn = r.foundIn;
+    q.self = self ? CDBREFVALUE(self) : 0;
+  }
+  return r.code;
+}
+
+}  // namespace
+
+void installSends() { setSendHook(&sendInstruction); }
+
+}  // namespace ql::script
+
+extern "C" {
+
+VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                       VALUE target) {
+  using namespace ql::script;
+  PLCONTEXT* ctx = runtimeContext();
+  if (!ctx) return VALUE_EMPTY;
+  // The mark an earlier failed run left (class 1) is not this send's error.
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  PLEXECRECORD local{};
+  if (!record) record = &local;
+  SendResult r = findHandler(ctx, name, kind, 0, target);
+  if (ctx->err.wClass) {
+    reportSendError();
+    return VALUE_EMPTY;
+  }
+  // A default stub has nothing to run: the send succeeds with the null value.
+  if (r.how != Found::Script) return VALUE_EMPTY;
+  // Self is the target and variable 3 the object whose script holds the
+  // handler while it runs; the caller's come back after.
+  VALUE self = runtimeVariable(4), foundIn = runtimeVariable(3);
+  DWORD ref = target;
+  if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
+  setRuntimeVariable(4, CDBREFVALUE(ref));
+  setRuntimeVariable(3, r.foundIn ? r.foundIn : VALUE_EMPTY);
+  VALUE v = PLEXECUTEARGS(record, r.code, count, args, kind == PLSEND_FUNCTION ? TRUE : FALSE);
+  CDBDEREFVALUE(runtimeVariable(4));
+  if (r.foundIn) CDBDEREFVALUE(r.foundIn);
+  setRuntimeVariable(4, self);
+  setRuntimeVariable(3, foundIn);
+  // A message handler that leaves without a value answers the null value.
+  return v ? v : VALUE_EMPTY;
+}
+
+VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target) {
+  PLCONTEXT* ctx = ql::script::runtimeContext();
+  if (!ctx) return VALUE_EMPTY;
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  char name[34] = {};
+  if (!SYMLOOKUPNAME(0, HIWORD(message), name) || !name[0]) {
+    CDBSETPLERR(ctx, 2, 8178, 0);
+    if (!ctx->err.wClass) ctx->err.wClass = 2;
+    ql::script::reportSendError();
+    return VALUE_EMPTY;
+  }
+  return PLSENDBYNAMEARGS(record, name, LOWORD(message), count, args, target);
+}
+
+}  // extern "C"

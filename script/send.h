@@ -1,0 +1,57 @@
+// Sending script messages: a message or function call sent to an object finds
+// its handler in the object's script or the scripts above it (graphic, page,
+// background, book), and runs it in the executor with its arguments. A
+// message nothing handles falls to its system default: the empty default of
+// a message that needs nothing done, else an error.
+#pragma once
+
+#include "platform/types.h"
+#include "script/executor.h"
+#include "values/value.h"
+
+extern "C" {
+
+// Handler kinds of a send.
+enum : WORD { PLSEND_MESSAGE = 0, PLSEND_FUNCTION = 1, PLSEND_GET = 4, PLSEND_SET = 8 };
+
+// Sends `name` with `count` arguments (args[0] the first) to `target` (a
+// book, layer or graphic reference or object value) and answers the
+// handler's result: for a function the value it returned, for a message the
+// result register. Not found, and after an error (reported through the
+// shell hook), the null value 0x04000001. Errors: 3/8029 null name, 3/8151
+// a target that is no object, 4/8029 a message (or get/set) with no handler
+// and no default, 4/8017 a default of the shell this reader lacks, 2/s a
+// failed search of the object store.
+VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                       VALUE target);
+// By system message number (high word of `message`; low word the kind): the
+// name comes from the message table; a number without a name is 2/8178.
+VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target);
+
+}  // extern "C"
+
+namespace ql::script {
+
+// Installs the sender behind the executor's send instructions.
+void installSends();
+
+// The hash of a handler name as compiled blocks index it.
+WORD handlerHash(const char* name, WORD kind);
+
+// Where a send found its handler: far code pointer (0 none), and how.
+enum class Found { None, Script, Default };
+struct SendResult {
+  Found how = Found::None;
+  DWORD code = 0;
+  DWORD foundIn = 0;  // a script hit: the object whose script holds it, with one use for the caller
+};
+// The search of one send (no run): raises its errors through CDBSETPLERR.
+SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);
+
+// Drops the registered copies of found blocks (the runtime's stop).
+void resetSendBlocks();
+
+// True when system message n has a native default handler in the shell.
+bool hasNativeDefault(unsigned n);
+
+}  // namespace ql::script

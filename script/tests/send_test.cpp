@@ -1,0 +1,267 @@
+// Messages sent to the objects of a book: the handler is found in the
+// object's script or above it, runs with its arguments and answers its
+// result; what no script handles falls to the system defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "ql30cmp/compile.h"
+#include "script/executor.h"
+#include "script/operators.h"
+#include "script/send.h"
+#include "store/booklist.h"
+#include "store/layer.h"
+#include "store/tests/script_fixture.h"
+#include "values/heap.h"
+
+namespace {
+
+struct Reported {
+  WORD wClass, wCode;
+  std::string message;
+};
+std::vector<Reported>* g_reports = nullptr;
+
+class Sends : public scripttest::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    if (HasFatalFailure()) return;
+    heap = HEAPREGISTER(PLCALLBACK);
+    ASSERT_NE(heap, nullptr);
+    ctx.lpHeap = heap;
+    ctx.err.vMessage = VALUE_EMPTY;
+    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
+    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    ASSERT_TRUE(VALUEINIT(&ctx));
+    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+    ql::script::installOperators();
+    ql::script::installSends();
+    g_reports = &reports;
+    ql::script::ShellHooks hooks;
+    hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace&) {
+      std::string text;
+      const char* p = nullptr;
+      DWORD n = 0;
+      if (c->err.vMessage != VALUE_EMPTY && ql::value::stringView(c, c->err.vMessage, &p, &n))
+        text = ql::cp1252::toUtf8(std::string(p, n));
+      if (g_reports) g_reports->push_back(Reported{c->err.wClass, c->err.wCode, text});
+    };
+    ql::script::setShellHooks(hooks);
+  }
+  void TearDown() override {
+    if (heap) {
+      ql::script::setShellHooks({});
+      ql::script::setSendHook(nullptr);
+      PLRUNTIMEEXIT();
+      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+      HEAPDEREGISTER(heap);
+    }
+    g_reports = nullptr;
+    ScriptTest::TearDown();
+  }
+  // Compiles the text and stores it as the object's script.
+  void script(void* object, const std::string& text) {
+    COMPILERESULT r{};
+    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError << "\n" << text;
+    if (r.hText) GlobalFree(r.hText);
+    if (r.hDebug) GlobalFree(r.hDebug);
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
+    std::vector<BYTE> block(p, p + r.cbCode);
+    GlobalUnlock(r.hCode);
+    GlobalFree(r.hCode);
+    CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
+    ql::store::freeScriptCopy(&c);
+  }
+  VALUE number(LONG n) {
+    VALUE v = 0;
+    EXPECT_TRUE(VALUENEWFROMLONG(&ctx, &v, n));
+    return v;
+  }
+  std::string text(VALUE v) {
+    VALUE t = 0;
+    if (!VALUETOSTRING(&ctx, &t, v)) return "<no text>";
+    const char* p = nullptr;
+    DWORD n = 0;
+    std::string s = ql::value::stringView(&ctx, t, &p, &n) ? std::string(p, n) : "<no text>";
+    if (t != v) VALUEFREE(&ctx, t);
+    return s;
+  }
+  VALUE send(const char* name, WORD kind, std::vector<VALUE> args, VALUE target) {
+    PLEXECRECORD rec{};
+    CDBRESETPLERR(&ctx);
+    return PLSENDBYNAMEARGS(&rec, name, kind, static_cast<WORD>(args.size()), args.data(), target);
+  }
+
+  HEAP* heap = nullptr;
+  PLCONTEXT ctx{};
+  std::vector<Reported> reports;
+};
+
+TEST_F(Sends, PageHandlesItsOwnAndPassesTheRestToTheBook) {
+  script(page(), "to get twice x\n  return x * 2\nend\nto get where\n  return \"page\"\nend\n");
+  script(book(), "to get where\n  return \"book\"\nend\nto get onlybook a, b\n  return a & \"-\" & b\nend\n");
+
+  EXPECT_EQ(text(send("twice", PLSEND_GET, {number(21)}, pageRef_)), "42");
+  EXPECT_EQ(text(send("WHERE", PLSEND_GET, {}, pageRef_)), "page");  // names match without case
+  EXPECT_EQ(text(send("where", PLSEND_GET, {}, bookRef_)), "book");
+  // Not in the page's script: the book's handler answers, with both arguments.
+  EXPECT_EQ(text(send("onlybook", PLSEND_GET, {number(1), number(2)}, pageRef_)), "1-2");
+  // Missing arguments are the empty value.
+  EXPECT_EQ(text(send("onlybook", PLSEND_GET, {number(7)}, pageRef_)), "7-");
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+}
+
+TEST_F(Sends, AHandlerSendsOnThroughTheSendInstruction) {
+  // The page's message handler sends a second message to itself; only the
+  // book handles that one. Both leave what they saw in globals.
+  script(page(), "to handle ping n\n  system seen\n  seen = n\n  pong n + 1\nend\n");
+  script(book(),
+         "to handle pong m\n  system seen\n  seen = seen & \",\" & m\nend\n"
+         "to get seen\n  system seen\n  return seen\nend\n");
+  send("ping", PLSEND_MESSAGE, {number(5)}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "5,6");
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+}
+
+TEST_F(Sends, ASendToAnotherObjectMakesItSelfUntilItsHandlerReturns) {
+  // "to book" names runtime variable 5, which the shell keeps at the current book.
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(),
+         "to handle ping\n  send probe to book\n  after\nend\n"
+         "to handle echo\n  system seen\n  seen = \"page\"\nend\n"
+         "to handle after\n  system seen\n  seen = seen & \"+page\"\nend\n");
+  script(book(),
+         "to handle probe\n  echo\nend\n"
+         "to handle echo\n  system seen\n  seen = \"book\"\nend\n"
+         "to handle after\n  system seen\n  seen = seen & \"+book\"\nend\n"
+         "to get seen\n  system seen\n  return seen\nend\n");
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  // The book's probe sent echo to itself; back in the page's ping, self is the page again.
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "book+page");
+  EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
+TEST_F(Sends, SelfComesBackWhenTheCalledHandlerFails) {
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(), "to handle ping\n  send boom to book\nend\n");
+  script(book(), "to handle boom\n  x = 0\n  x = 1 / x\nend\n");
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8110);
+  EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
+TEST_F(Sends, ANamedForwardGoesOnAboveTheHandlersObject) {
+  script(page(), "to handle hello n\n  system seen\n  seen = \"page\" & n\n  forward hello n + 1\nend\n");
+  script(book(),
+         "to handle hello n\n  system seen\n  seen = seen & \"+book\" & n\nend\n"
+         "to handle zorkle\n  forward zorkle\nend\n"
+         "to get seen\n  system seen\n  return seen\nend\n");
+  send("hello", PLSEND_MESSAGE, {number(1)}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "page1+book2");
+  // A plain forward passes the running message on with the handler's own arguments.
+  script(page(), "to handle hello n\n  system seen\n  seen = \"plain\" & n\n  forward\nend\n");
+  send("hello", PLSEND_MESSAGE, {number(7)}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "plain7+book7");
+  // Above the book nothing handles it, and it is no system message.
+  reports.clear();
+  send("zorkle", PLSEND_MESSAGE, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 4);
+  EXPECT_EQ(reports[0].wCode, 8029);
+  EXPECT_EQ(ql::script::runtimeVariable(3), VALUE_EMPTY);
+  EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+}
+
+TEST_F(Sends, MessagesNothingHandlesFallToTheSystem) {
+  script(book(), "to handle known\nend\n");
+  struct Case {
+    const char* name;
+    WORD kind;
+    WORD wClass, wCode;  // 0: no error
+  } const cases[] = {
+      {"known", PLSEND_MESSAGE, 0, 0},
+      {"idle", PLSEND_MESSAGE, 0, 0},             // a system message with nothing to do by default
+      {"nosuchmessage", PLSEND_MESSAGE, 4, 8029},  // no handler, no default
+      {"next", PLSEND_MESSAGE, 4, 8017},           // its default belongs to the shell, not built here
+      {"nosuchfunction", PLSEND_FUNCTION, 0, 0},   // a function nothing handles: null, no error
+      {"nosuchproperty", PLSEND_GET, 4, 8029},
+      {"nosuchproperty", PLSEND_SET, 4, 8029},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    VALUE v = send(c.name, c.kind, {}, pageRef_);
+    EXPECT_EQ(v, VALUE_EMPTY) << c.name;
+    if (!c.wClass) {
+      EXPECT_TRUE(reports.empty()) << c.name << ": " << reports[0].wClass << "/" << reports[0].wCode;
+    } else {
+      ASSERT_EQ(reports.size(), 1u) << c.name;
+      EXPECT_EQ(reports[0].wClass, c.wClass) << c.name;
+      EXPECT_EQ(reports[0].wCode, c.wCode) << c.name;
+    }
+  }
+  // By number: 1 is Idle, which has nothing to do; 124 has no name in the message table.
+  reports.clear();
+  PLEXECRECORD rec{};
+  EXPECT_EQ(PLSENDMESSAGE(&rec, MAKELONG(PLSEND_MESSAGE, 1), 0, nullptr, pageRef_), VALUE_EMPTY);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  PLSENDMESSAGE(&rec, MAKELONG(PLSEND_MESSAGE, 124), 0, nullptr, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 2);
+  EXPECT_EQ(reports[0].wCode, 8178);
+  // A target that is no object.
+  reports.clear();
+  send("known", PLSEND_MESSAGE, {}, number(3));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 3);
+  EXPECT_EQ(reports[0].wCode, 8151);
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+}
+
+TEST_F(Sends, SendsGiveBackEveryUseOfTheObjectsTheyReach) {
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(), "to handle ping\n  send probe to book\n  forward\nend\nto handle bad\n  send boom to book\nend\n");
+  script(book(), "to handle probe\n  echo\nend\nto handle echo\nend\nto handle ping\nend\n"
+                 "to handle boom\n  x = 0\n  x = 1 / x\nend\n");
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
+  ASSERT_NE(l, nullptr);
+  WORD pageUses = l->nUses;
+  WORD bookUses = ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs;
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  send("bad", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_EQ(reports.size(), 1u);  // the division
+  EXPECT_EQ(l->nUses, pageUses);
+  EXPECT_EQ(ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs, bookUses);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
+TEST_F(Sends, AnErrorInTheHandlerIsReportedAndTheSendAnswersNull) {
+  script(page(), "to get broken\n  x = 0\n  return 1 / x\nend\n");
+  EXPECT_EQ(send("broken", PLSEND_GET, {}, pageRef_), VALUE_EMPTY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8110);
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+}
+
+TEST(SendTables, SystemMessagesWithANativeDefault) {
+  unsigned count = 0;
+  for (unsigned n = 0; n <= 262; ++n) count += ql::script::hasNativeDefault(n) ? 1 : 0;
+  EXPECT_EQ(count, 174u);
+  EXPECT_FALSE(ql::script::hasNativeDefault(1));
+  EXPECT_TRUE(ql::script::hasNativeDefault(85));
+}
+
+}  // namespace

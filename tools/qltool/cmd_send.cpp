@@ -1,0 +1,140 @@
+// qltool send: sends a message (or a get, set or function call) to an object
+// of a book and prints the handler's result and the errors reported.
+//
+//   qltool send BOOK TARGET NAME [--get|--set|--function] [ARG...]
+//
+// TARGET is book, page:N or bkgnd:N. An argument that is a whole number goes
+// as a number, any other as a text. The operator built-ins are installed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "platform/cp1252.h"
+#include "script/executor.h"
+#include "script/operators.h"
+#include "script/send.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "values/heap.h"
+#include "values/objref.h"
+#include "values/value.h"
+
+namespace {
+
+DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+int g_errors = 0;
+
+void report(PLCONTEXT* ctx, const ql::script::ErrorPlace&) {
+  std::string text;
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (ctx->err.vMessage != VALUE_EMPTY && ql::value::stringView(ctx, ctx->err.vMessage, &p, &n))
+    text = ql::cp1252::toUtf8(std::string(p, n));
+  std::printf("error %u/%u: %s\n", ctx->err.wClass, ctx->err.wCode, text.c_str());
+  ++g_errors;
+}
+
+int cmdSend(const QlArgs& a) {
+  if (a.size() < 3) return qlUsage("send");
+  WORD kind = PLSEND_MESSAGE;
+  std::vector<std::string> args;
+  for (size_t i = 3; i < a.size(); ++i) {
+    if (a[i] == "--get") kind = PLSEND_GET;
+    else if (a[i] == "--set") kind = PLSEND_SET;
+    else if (a[i] == "--function") kind = PLSEND_FUNCTION;
+    else args.push_back(ql::cp1252::fromUtf8(a[i]));
+  }
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  CDBHANDLE client = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+  if (!client) {
+    std::fprintf(stderr, "client: status %u\n", st);
+    return 1;
+  }
+  if (!CDBFILEOPEN(&st, client, a[0].c_str())) {
+    std::fprintf(stderr, "%s: status %u\n", a[0].c_str(), st);
+    return 1;
+  }
+  DWORD book = CDBCREATEBOOKREF(&st, client, nullptr);
+  DWORD target = CDBREF_NULL;
+  const std::string& t = a[1];
+  if (t == "book") {
+    target = CDBREFVALUE(book);
+  } else {
+    size_t colon = t.find(':');
+    std::string k = t.substr(0, colon);
+    char* end = nullptr;
+    unsigned long n = colon == std::string::npos ? 0 : std::strtoul(t.c_str() + colon + 1, &end, 0);
+    if ((k == "page" || k == "bkgnd") && end && !*end) {
+      DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, static_cast<OBJARG>(n));
+      if (page != CDBREF_NULL) {
+        target = k == "page" ? page : CDBCREATEBKGNDREF(&st, page);
+        if (target != page) CDBDEREFVALUE(page);
+        if (target != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(target), 1);
+      }
+    }
+  }
+  int rc = 0;
+  if (target == CDBREF_NULL) {
+    std::fprintf(stderr, "qltool: no target %s\n", t.c_str());
+    rc = 1;
+  } else {
+    HEAP* heap = HEAPREGISTER(PLCALLBACK);
+    PLCONTEXT ctx{};
+    ctx.lpHeap = heap;
+    ctx.err.vMessage = VALUE_EMPTY;
+    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    VALUEINIT(&ctx);
+    PLRUNTIMEINIT(&ctx);
+    ql::script::installOperators();
+    ql::script::installSends();
+    ql::script::ShellHooks hooks;
+    hooks.reportError = report;
+    ql::script::setShellHooks(hooks);
+    std::vector<VALUE> values;
+    for (const std::string& s : args) {
+      VALUE v = VALUE_EMPTY;
+      char* end = nullptr;
+      long n = std::strtol(s.c_str(), &end, 10);
+      if (!s.empty() && end && !*end) VALUENEWFROMLONG(&ctx, &v, n);
+      else VALUENEWSTRING(&ctx, &v, s.data(), static_cast<DWORD>(s.size()));
+      values.push_back(v);
+    }
+    PLEXECRECORD rec{};
+    VALUE v = PLSENDBYNAMEARGS(&rec, ql::cp1252::fromUtf8(a[2]).c_str(), kind, static_cast<WORD>(values.size()),
+                               values.data(), target);
+    std::printf("result 0x%08x", v);
+    VALUE tv = 0;
+    ql::value::QuietScope quiet;
+    if (v != VALUE_EMPTY && VALUETOSTRING(&ctx, &tv, v)) {
+      const char* p = nullptr;
+      DWORD n = 0;
+      if (ql::value::stringView(&ctx, tv, &p, &n))
+        std::printf(" \"%s\"", ql::cp1252::toUtf8(std::string(p, n)).c_str());
+      if (tv != v) VALUEFREE(&ctx, tv);
+    }
+    std::printf("\n");
+    rc = g_errors ? 1 : 0;
+    ql::script::setShellHooks({});
+    ql::script::setSendHook(nullptr);
+    PLRUNTIMEEXIT();
+    while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+    HEAPDEREGISTER(heap);
+    CDBDEREFVALUE(target);
+  }
+  CDBDEREFVALUE(book);
+  CDBFILECLOSE(&st, client, TRUE);
+  return rc;
+}
+
+const QlCommand send{"send",
+                     "send BOOK TARGET NAME [--get|--set|--function] [ARG...]  send a message to an object of a "
+                     "book and print the handler's result; TARGET is book, page:N or bkgnd:N",
+                     cmdSend};
+
+}  // namespace
