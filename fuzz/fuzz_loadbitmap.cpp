@@ -20,6 +20,20 @@ void put32(std::vector<BYTE>& v, size_t at, uint32_t x) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = PlatformInitDisplay("headless", 320, 200) != 0;
   if (!ready || size > 1 << 20) return 0;
+  // Decoding takes time in proportion to the picture: pictures of millions of
+  // pixels (run-length data makes them from a few bytes) only slow the search.
+  if (size >= 12) {
+    const uint32_t header = data[0] | (data[1] << 8) | (data[2] << 16) | (uint32_t(data[3]) << 24);
+    int64_t w = 0, h = 0;
+    if (header == 12) {
+      w = data[4] | (data[5] << 8);
+      h = data[6] | (data[7] << 8);
+    } else {
+      w = static_cast<int32_t>(data[4] | (data[5] << 8) | (data[6] << 16) | (uint32_t(data[7]) << 24));
+      h = static_cast<int32_t>(data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24));
+    }
+    if ((w < 0 ? -w : w) * (h < 0 ? -h : h) > (int64_t{1} << 22)) return 0;
+  }
   // One type (2), one resource named "B": directory, pool, then the bytes.
   std::vector<BYTE> img(24 + 16 + 16, 0);
   std::memcpy(img.data(), "QLRS", 4);
