@@ -1245,6 +1245,27 @@ bool BuiltinCall::text(DWORD far, const char** out, DWORD* length) {
     *length = 0;
     return true;
   }
+  if (VALUEKIND(far) != VK_NONE) {
+    // A script value taken as it comes: its text, made as a heap string of
+    // the current frame when the value is no text itself.
+    const VALUE v = far;
+    *out = "";
+    *length = 0;
+    if (!checkedValue(v)) {
+      if (!ctx->err.wClass) CDBSETPLERR(ctx, 2, ERR_DAMAGED, 0);
+      if (!ctx->err.wClass) ctx->err.wClass = 2;
+      return false;
+    }
+    if (ql::value::stringView(ctx, v, out, length)) return true;
+    VALUE t = 0;
+    if (!VALUETOSTRING(ctx, &t, v)) {
+      if (!ctx->err.wClass) CDBSETPLERR(ctx, 3, ql::value::ERR_NOTNUMBER, v);
+      return false;
+    }
+    if (ql::value::stringView(ctx, t, out, length)) return true;
+    if (!ctx->err.wClass) CDBSETPLERR(ctx, 2, ERR_DAMAGED, 0);
+    return false;
+  }
   const BYTE* base = nullptr;
   DWORD size = 0;
   DWORD off = far & 0xFFFF;

@@ -118,9 +118,11 @@ class BuiltinCall {
   // null with the error recorded.
   BYTE* stackBytes(DWORD offset, DWORD length);
   DWORD stackPointer() const;
-  // The zero-terminated text at a far pointer (null: the empty text); false
-  // with error 2/116 when the pointer names no text that ends inside its
-  // segment.
+  // The text of a text-like argument: a far pointer to a zero-terminated
+  // text (null: the empty text; what TOC 9 makes), or a script value taken as
+  // it comes (how compiled code passes them), told apart by the word's kind:
+  // far pointers have none. False with the error set when the pointer names
+  // no text that ends inside its segment or the value has no text.
   bool text(DWORD far, const char** out, DWORD* length);
 };
 

@@ -183,43 +183,18 @@ struct Texts {
   std::string a, b;
   bool ok;
 };
-bool valueArg(BuiltinCall& call, VALUE v);
-
-// A text-like argument: a far pointer to a text (what TOC 9 makes), or a
-// script value taken as it comes (how compiled code passes text-like
-// arguments), whose text is used. Far pointers have no kind (kind 0 is no
-// value at all), which tells the two apart.
-bool textArg(BuiltinCall& call, DWORD w, std::string& out) {
-  const char* p = nullptr;
-  DWORD n = 0;
-  if (VALUEKIND(w) == VK_NONE) {
-    if (!call.text(w, &p, &n)) return false;
-    out.assign(p, n);
-    return true;
-  }
-  if (!valueArg(call, w)) return false;
-  if (ql::value::stringView(call.ctx, w, &p, &n)) {
-    out.assign(p, n);
-    return true;
-  }
-  VALUE t = 0;
-  if (!VALUETOSTRING(call.ctx, &t, w)) {
-    if (!call.ctx->err.wClass) CDBSETPLERR(call.ctx, 3, ql::value::ERR_NOTNUMBER, w);
-    return false;
-  }
-  const bool ok = ql::value::stringView(call.ctx, t, &p, &n);
-  if (ok) out.assign(p, n);
-  if (t != w) VALUEFREE(call.ctx, t);
-  if (!ok && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, ERR_DAMAGED, 0);
-  return ok;
-}
-
 Texts twoTexts(BuiltinCall& call) {
   DWORD fb = call.pop32();
   DWORD fa = call.pop32();
   Texts t{{}, {}, false};
   if (call.ctx->err.wClass) return t;
-  t.ok = textArg(call, fa, t.a) && textArg(call, fb, t.b);
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (!call.text(fa, &p, &n)) return t;
+  t.a.assign(p, n);
+  if (!call.text(fb, &p, &n)) return t;
+  t.b.assign(p, n);
+  t.ok = true;
   return t;
 }
 
