@@ -10,7 +10,7 @@ set(QLRC_DIR ${PROJECT_SOURCE_DIR}/tools/qlrc)
 add_executable(qlutlgen ${CMAKE_CURRENT_LIST_DIR}/qlutlgen.cpp ${CMAKE_CURRENT_SOURCE_DIR}/charinfo.cpp
                ${QLRC_DIR}/lexer.cpp ${QLRC_DIR}/script.cpp ${QLRC_DIR}/forms.cpp ${QLRC_DIR}/text.cpp
                ${QLRC_DIR}/dialog_names.cpp)
-target_include_directories(qlutlgen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include ${QLRC_DIR}
+target_include_directories(qlutlgen PRIVATE ${PROJECT_SOURCE_DIR}/tools ${CMAKE_CURRENT_SOURCE_DIR}/include ${QLRC_DIR}
                                             ${PROJECT_SOURCE_DIR}/platform/include)
 ql_warnings(qlutlgen)
 

@@ -27,22 +27,16 @@
 #include "ql30utl/sym.h"
 #include "script.h"
 
+#include "gen/table_gen.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Failure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail(const std::string& file, int line, const std::string& msg) {
-  throw Failure(file + ":" + std::to_string(line) + ": " + msg);
-}
-
-void put16(std::string& s, unsigned v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
+using qlgen::fail;
+using qlgen::Failure;
+using qlgen::put16;
+using qlgen::writeIfChanged;
 
 struct Symbol {
   std::string name;
@@ -159,20 +153,6 @@ std::string groupResource(unsigned group, const std::map<unsigned, std::pair<std
     if (area.size() > 0xFFFF) fail(t.second, 0, "the texts of group " + std::to_string(group) + " exceed 64 KB");
   }
   return out + area;
-}
-
-void writeIfChanged(const fs::path& p, const std::string& bytes) {
-  {
-    std::ifstream in(p, std::ios::binary);
-    if (in) {
-      std::ostringstream s;
-      s << in.rdbuf();
-      if (s.str() == bytes) return;
-    }
-  }
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw Failure("cannot write " + p.string());
 }
 
 }  // namespace
