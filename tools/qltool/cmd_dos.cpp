@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command.h"
+#include "export_table.h"
 #include "dossvc/dossvc.h"
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
@@ -62,17 +63,9 @@ const Export kExports[] = {
 
 int cmdDos(const QlArgs& args) {
   if (args.empty()) return qlUsage("dos");
-  if (args[0] == "list") {
-    for (const auto& e : kExports) std::printf("%s/%d\n", e.name, e.args);
-    return 0;
-  }
-  const Export* found = nullptr;
-  for (const auto& e : kExports)
-    if (ql::cp1252::equalNoCase(e.name, args[0])) found = &e;
-  if (!found) {
-    std::fprintf(stderr, "qltool dos: no routine %s (qltool dos list)\n", args[0].c_str());
-    return 2;
-  }
+  if (listExports(kExports, args[0])) return 0;
+  const Export* found = findExport(kExports, args[0], "dos");
+  if (!found) return 2;
   std::string a[3];
   // Missing trailing arguments are empty texts, as a script passes them.
   if (args.size() - 1 > static_cast<size_t>(found->args)) return qlUsage("dos");

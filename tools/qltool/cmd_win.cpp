@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command.h"
+#include "export_table.h"
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -55,17 +56,9 @@ const Export kExports[] = {
 
 int cmdWin(const QlArgs& args) {
   if (args.empty()) return qlUsage("win");
-  if (args[0] == "list") {
-    for (const auto& e : kExports) std::printf("%s/%d\n", e.name, e.args);
-    return 0;
-  }
-  const Export* found = nullptr;
-  for (const auto& e : kExports)
-    if (ql::cp1252::equalNoCase(e.name, args[0])) found = &e;
-  if (!found) {
-    std::fprintf(stderr, "qltool win: no routine %s (qltool win list)\n", args[0].c_str());
-    return 2;
-  }
+  if (listExports(kExports, args[0])) return 0;
+  const Export* found = findExport(kExports, args[0], "win");
+  if (!found) return 2;
   if (args.size() - 1 > static_cast<size_t>(found->args)) return qlUsage("win");
   std::string a[4];
   for (size_t i = 1; i < args.size(); ++i) a[i - 1] = fromUtf8(args[i]);
