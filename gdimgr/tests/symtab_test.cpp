@@ -319,7 +319,7 @@ TEST(Vocabulary, StoredTablesMatchTheList) {
       EXPECT_LE(ql::load16(v.table() + 2 + 6 * (i - 1)), ql::load16(v.table() + 2 + 6 * i)) << k;
   }
   // Every listed name finds its own number through the stored tables.
-  std::filesystem::path list = std::filesystem::path(__FILE__).parent_path().parent_path() / "resources/vocab.txt";
+  std::filesystem::path list = std::filesystem::path(QL_TEST_SOURCE_DIR) / "resources/vocab.txt";
   std::ifstream in(list);
   ASSERT_TRUE(in);
   std::regex kindLine(R"(^KIND (\d) .*)"), symLine(R"re(^"([^"]+)" (\d+)$)re");
