@@ -1,0 +1,94 @@
+// The reader program: `quillon [--display headless|sdl] [--input SCRIPT]
+// [--snapshot OUT.png] [BOOK]`. With an input script (headless display) the
+// reader runs until the script has been played and the queue is idle, then
+// writes the snapshot of the whole screen and quits. Message boxes and
+// dialogs are written to standard error as the platform logs them.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+
+namespace {
+
+struct Options {
+  std::string display, input, snapshot, book;
+};
+
+std::string g_snapshot;
+bool g_scripted = false;
+bool g_reported = false;
+int g_snapshotFailed = 0;
+
+void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", line); }
+
+// Every idle pass: the client's screen origin once, and at the end of a
+// scripted run the snapshot and the quit.
+void idle() {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!g_reported && s.lpMainViewer && s.lpMainViewer->hwndClient) {
+    POINT o{0, 0};
+    ClientToScreen(s.lpMainViewer->hwndClient, &o);
+    std::printf("client %ld %ld\n", static_cast<long>(o.x), static_cast<long>(o.y));
+    std::fflush(stdout);
+    g_reported = true;
+  }
+  if (!g_scripted || PlatformInputPending()) return;
+  if (!g_snapshot.empty() && !PlatformSaveScreen(0, g_snapshot.c_str())) {
+    std::fprintf(stderr, "quillon: cannot write %s\n", g_snapshot.c_str());
+    g_snapshotFailed = 1;
+  }
+  s.fQuitRequest = 2;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: quillon [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] [BOOK]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool more = i + 1 < argc;
+    if (a == "--display" && more) o.display = argv[++i];
+    else if (a == "--input" && more) o.input = argv[++i];
+    else if (a == "--snapshot" && more) o.snapshot = argv[++i];
+    else if (!a.empty() && a[0] == '-') return usage();
+    else if (o.book.empty()) o.book = a;
+    else return usage();
+  }
+  if (!PlatformInitDisplay(o.display.empty() ? nullptr : o.display.c_str(), 0, 0)) {
+    std::fprintf(stderr, "quillon: cannot open the display '%s'\n", o.display.c_str());
+    return 1;
+  }
+  PlatformSetDialogLog(logLine);
+  if (!o.input.empty()) {
+    std::ifstream in(o.input, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "quillon: cannot read %s\n", o.input.c_str());
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    char err[160];
+    if (!PlatformLoadInputScript(text.str().c_str(), err, sizeof err)) {
+      std::fprintf(stderr, "quillon: %s: %s\n", o.input.c_str(), err);
+      return 1;
+    }
+    g_scripted = true;
+  }
+  g_snapshot = o.snapshot;
+  if (!g_scripted && !g_snapshot.empty()) g_scripted = true;  // a snapshot of the first page, then quit
+  ql::reader::shell().idleHook = idle;
+  HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+  int rc = ReaderMain(inst, 0, o.book.c_str(), SW_SHOWNORMAL);
+  PlatformShutdownDisplay();
+  return rc ? rc : g_snapshotFailed;
+}
