@@ -8,12 +8,15 @@
 #include <sstream>
 #include <string>
 
+#include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 
 namespace {
+
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
 struct Options {
   std::string display, input, snapshot, book;
@@ -24,7 +27,7 @@ bool g_scripted = false;
 bool g_reported = false;
 int g_snapshotFailed = 0;
 
-void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", line); }
+void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", ql::cp1252::toUtf8(line).c_str()); }
 
 // Every idle pass: the client's screen origin once, and at the end of a
 // scripted run the snapshot and the quit.
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     else if (o.book.empty()) o.book = a;
     else return usage();
   }
-  if (!PlatformInitDisplay(o.display.empty() ? nullptr : o.display.c_str(), 0, 0)) {
+  if (!PlatformInitDisplay(o.display.empty() ? nullptr : o.display.c_str(), kScreenWidth, kScreenHeight)) {
     std::fprintf(stderr, "quillon: cannot open the display '%s'\n", o.display.c_str());
     return 1;
   }
