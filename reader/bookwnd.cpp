@@ -14,6 +14,7 @@
 #include "reader/viewer.h"
 #include "script/send.h"
 #include "store/booklist.h"
+#include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
@@ -67,6 +68,48 @@ void sizeToPage(VIEWERREC* v) {
   SetWindowPos(v->hwndFrame, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The page layer the viewer's store client views, or 0.
+WORD shownLayer(const VIEWERREC* v) {
+  CDBINSTANCE* i = ql::store::instanceOf(v->hClient);
+  CDBCLIENTSTATE* cs = i ? ql::store::clientStateOf(i->hClientState) : nullptr;
+  return cs ? cs->hPageLayer : 0;
+}
+
+// Views a page in the viewer's client (kind and value as CDBVIEWPAGE takes
+// them) and makes the viewer's values follow what the client now views.
+BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
+  ql::reader::Shell& s = ql::reader::shell();
+  sendPageMessage(viewer, kMsgLeavePage);
+  CDBSTATUS st = 0;
+  if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
+    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    return FALSE;
+  }
+  WORD layer = shownLayer(viewer);
+  const CDBLAYER* rec = ql::store::layerOf(layer);
+  if (!rec) {
+    CDBSETPLERR(ctx(), 2, kIdBadReference, 0);
+    return FALSE;
+  }
+  DWORD page = CDBMAKELAYERREF(layer);
+  DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
+  if (bkgnd != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(bkgnd), 1);
+  release(&viewer->vPage);
+  release(&viewer->vBackground);
+  viewer->vPage = page;
+  viewer->vBackground = bkgnd != CDBREF_NULL ? bkgnd : ql::reader::kNullRef;
+  viewer->dwPageNumber = DWORD{rec->iPage} + 1;
+  viewer->idPage = rec->idObject;
+  viewer->fOnPage = 1;
+  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);
+  if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
+  sizeToPage(viewer);
+  setCaption(viewer);
+  if (viewer->hwndClient) InvalidateRect(viewer->hwndClient, nullptr, FALSE);
+  sendPageMessage(viewer, kMsgEnterPage);
+  return TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,55 +150,24 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
 // Shows a page of the viewer's book: kinds 4, 5 and 15 to 18 move from the
 // page shown, any other is a find kind with the value of the two words.
 BOOL BOOKOPENDEFAULT(WORD kind, WORD w1, WORD w2, VIEWERREC* viewer) {
-  CDBSTATUS st = 0;
   if (viewer->vBook == ql::reader::kNullRef) {
     CDBSETPLERR(ctx(), 2, kIdBadReference, 0);
     return FALSE;
   }
   bool relative = kind == CDBNAV_NEXT || kind == CDBNAV_PREV || (kind >= CDBNAV_SKIPFROMNEXT && kind <= CDBNAV_SKIPPREV);
-  OBJARG value = relative ? static_cast<OBJARG>(LOWORD(viewer->vPage)) : static_cast<OBJARG>(MAKELONG(w2, w1));
-  WORD how = kind ? kind : static_cast<WORD>(CDBNAV_FIRST);
-  DWORD page = CDBCREATEPAGEREF(&st, viewer->vBook, how, kind ? value : 0);
-  if (page == CDBREF_NULL) {
-    CDBSETPLERR(ctx(), 2, st ? st : 66, 0);
-    return FALSE;
-  }
-  BOOL ok = BOOKSHOWPAGE(page, viewer, 0, 0);
-  CDBDEREFVALUE(page);
-  return ok;
+  OBJARG value = 0;
+  if (relative) value = static_cast<OBJARG>(shownLayer(viewer));
+  else if (kind) value = static_cast<OBJARG>(MAKELONG(w2, w1));
+  return showView(viewer, kind ? kind : static_cast<WORD>(CDBNAV_FIRST), value);
 }
 
 BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
-  ql::reader::Shell& s = ql::reader::shell();
   const CDBLAYER* layer = ql::store::layerOf(LOWORD(pageRef));
-  if (!layer || !layer->isPage()) {
+  if (HIWORD(pageRef) != kPageTag || !layer || !layer->isPage()) {
     CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, pageRef);
     return FALSE;
   }
-  DWORD position = DWORD{layer->iPage} + 1;
-  OBJID id = layer->idObject;
-  sendPageMessage(viewer, kMsgLeavePage);
-  CDBSTATUS st = 0;
-  if (!VLCDBVIEWPAGE(&st, viewer->hClient, FINDPAGE_POSITION, position)) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
-    return FALSE;
-  }
-  DWORD page = CDBREFVALUE(pageRef);
-  DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
-  release(&viewer->vPage);
-  release(&viewer->vBackground);
-  viewer->vPage = page;
-  viewer->vBackground = bkgnd != CDBREF_NULL ? bkgnd : ql::reader::kNullRef;
-  viewer->dwPageNumber = position;
-  viewer->idPage = id;
-  viewer->fOnPage = 1;
-  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);
-  if (viewer == s.lpMainViewer) s.fUntitled = 0;
-  sizeToPage(viewer);
-  setCaption(viewer);
-  if (viewer->hwndClient) InvalidateRect(viewer->hwndClient, nullptr, FALSE);
-  sendPageMessage(viewer, kMsgEnterPage);
-  return TRUE;
+  return showView(viewer, FINDPAGE_POSITION, static_cast<OBJARG>(DWORD{layer->iPage} + 1));
 }
 
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
@@ -170,7 +182,7 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   if (sameBook) {
     CDBSTATUS st = 0;
     DWORD book = CDBBOOKOFVALUE(&st, ref);
-    sameBook = book != CDBREF_NULL && CDBSAMEVALUEP(book, viewer->vBook, 0);
+    sameBook = book != CDBREF_NULL && CDBSAMEVALUEP(book, viewer->vBook, 1);
     if (book != CDBREF_NULL) CDBDEREFVALUE(book);
   }
   if (sameBook) return BOOKSHOWPAGE(ref, viewer, 0, 0);

@@ -52,7 +52,7 @@ void ownPress(VIEWERREC* v, UINT message, LPARAM lParam, HWND hwnd) {
     DWORD under = objectAt(v, lParam);
     send(v, MSG_BUTTONUP, pressed);
     // The handler may have changed the page and so dropped the objects.
-    if (under != ql::reader::kNullRef && pressed != ql::reader::kNullRef && CDBSAMEVALUEP(under, pressed, 0))
+    if (under != ql::reader::kNullRef && pressed != ql::reader::kNullRef && (under == pressed || CDBSAMEVALUEP(under, pressed, 4)))
       send(v, MSG_BUTTONCLICK, pressed);
     if (under != ql::reader::kNullRef) CDBDEREFVALUE(under);
     if (pressed != ql::reader::kNullRef) CDBDEREFVALUE(pressed);

@@ -45,7 +45,15 @@ int showBox(const char* text, UINT style, bool fError) {
   HWND active = GetActiveWindow();
   if (active && GetCapture() == active) ReleaseCapture();
   HWND owner = (style & MB_TASKMODAL) ? 0 : ownerWindow();
+  HWND focus = GetFocus();
   int button = MessageBox(owner, text, caption, style);
+  // The window that had the keyboard before the box gets it back.
+  if (focus && IsWindow(focus) && IsWindowEnabled(focus)) {
+    HWND top = focus;
+    while (GetParent(top)) top = GetParent(top);
+    SetActiveWindow(top);
+    SetFocus(focus);
+  }
   if (fError && scriptRunning()) CDBSETPLERR(&s.ctx, 1, 0, 0);
   --s.nMsgBoxDepth;
   return button;

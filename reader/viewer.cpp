@@ -3,6 +3,7 @@
 // deferred update (see viewer.h for the invariants).
 #include "reader/viewer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
