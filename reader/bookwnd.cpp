@@ -167,7 +167,7 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
     CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, pageRef);
     return FALSE;
   }
-  return showView(viewer, FINDPAGE_POSITION, static_cast<OBJARG>(DWORD{layer->iPage} + 1));
+  return showView(viewer, FINDPAGE_POSITION, static_cast<OBJARG>(layer->iPage));
 }
 
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
@@ -218,7 +218,7 @@ BOOL BOOKSETREADY(BOOL fReopen) {
   if (fReopen) return FALSE;
   VIEWERREC* m = s.lpMainViewer;
   if (!m) return FALSE;
-  if (m->vBook == ql::reader::kNullRef) {
+  if (s.fUntitled) {
     char untitled[64] = {};
     LOADRESSTR(static_cast<SHORT>(kIdUntitled), untitled, sizeof untitled);
     lstrcpyn(m->szName, untitled, sizeof m->szName);

@@ -115,7 +115,8 @@ bool registerClasses(HINSTANCE inst) {
     wc.hCursor = r.arrow ? LoadCursor(0, IDC_ARROW) : 0;
     wc.hbrBackground = r.background;
     wc.lpszClassName = r.name;
-    if (!RegisterClass(&wc)) return false;
+    WNDCLASS known{};
+    if (!RegisterClass(&wc) && !GetClassInfo(inst, r.name, &known)) return false;
   }
   return true;
 }
