@@ -1,7 +1,8 @@
 // The reader program: `quillon [--display headless|sdl] [--input SCRIPT]
 // [--snapshot OUT.png] [BOOK]`. With an input script (headless display) the
 // reader runs until the script has been played and the queue is idle, then
-// writes the snapshot of the whole screen and quits. Message boxes and
+// quits, writing the snapshot of the whole screen as it then shows. On a
+// screen without a script it runs until its window is closed. Message boxes and
 // dialogs are written to standard error as the platform logs them.
 #include <cstdio>
 #include <fstream>
@@ -41,11 +42,16 @@ void idle() {
     g_reported = true;
   }
   if (!g_scripted || PlatformInputPending()) return;
-  if (!g_snapshot.empty() && !PlatformSaveScreen(0, g_snapshot.c_str())) {
+  s.fQuitRequest = 2;
+}
+
+// The snapshot, once the loop has ended and before the windows go.
+void snapshot() {
+  if (g_snapshot.empty()) return;
+  if (!PlatformSaveScreen(0, g_snapshot.c_str())) {
     std::fprintf(stderr, "quillon: cannot write %s\n", g_snapshot.c_str());
     g_snapshotFailed = 1;
   }
-  s.fQuitRequest = 2;
 }
 
 int usage() {
@@ -88,8 +94,12 @@ int main(int argc, char** argv) {
     g_scripted = true;
   }
   g_snapshot = o.snapshot;
-  if (!g_scripted && !g_snapshot.empty()) g_scripted = true;  // a snapshot of the first page, then quit
+  // Headless without input: a snapshot of the first page, then quit. On a
+  // screen the reader runs until its window closes and snapshots then.
+  bool headless = std::string(PlatformDisplayName()) == "headless";
+  if (!g_scripted && !g_snapshot.empty() && headless) g_scripted = true;
   ql::reader::shell().idleHook = idle;
+  ql::reader::shell().beforeShutdown = snapshot;
   HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
   int rc = ReaderMain(inst, 0, o.book.c_str(), SW_SHOWNORMAL);
   PlatformShutdownDisplay();

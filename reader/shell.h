@@ -115,6 +115,8 @@ struct Shell {
   // Called on every idle pass of the loop after the idle work (the program's
   // snapshot-and-quit step of a scripted run); null when none.
   void (*idleHook)() = nullptr;
+  // Called once when the loop has ended, before the windows go.
+  void (*beforeShutdown)() = nullptr;
 };
 
 Shell& shell();

@@ -456,6 +456,7 @@ int ReaderMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPCSTR lpszCmdLine,
     if (APPQUERYEXIT(0, WM_CLOSE)) break;
     s.fQuitRequest = 0;
   }
+  if (s.beforeShutdown) s.beforeShutdown();
   if (registered) RUZARUVUNREGISTERNUIAPP(hInstance);
   APPSHUTDOWN();
   return 0;
