@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ql30cmp/compile.h"
+#include "reader/tests/book_maker.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
@@ -32,8 +32,6 @@ namespace readertest {
 
 inline std::vector<std::string> g_log;
 inline void logSink(LPCSTR line) { g_log.emplace_back(line); }
-
-inline DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
 inline std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,25 +74,7 @@ class ReaderTest : public ::testing::Test {
   // page n's script (pages count from 1).
   std::string makeBook(const std::string& name, int pages, const std::map<int, std::string>& scripts = {}) {
     std::string file = path(name);
-    CDBSTATUS st = 0;
-    CDBINIT(&st);
-    EXPECT_EQ(st, 0);
-    CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-    EXPECT_TRUE(c);
-    EXPECT_TRUE(CDBFILENEW(&st, c, 9600, 7200)) << int(st);
-    for (int i = 1; i < pages; ++i) EXPECT_TRUE(appendPage(c)) << "page " << i;
-    DWORD book = CDBCREATEBOOKREF(&st, c, nullptr);
-    for (const auto& [n, text] : scripts) {
-      DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, n - 1);  // positions count from 0
-      EXPECT_NE(page, CDBREF_NULL) << "page " << n;
-      EXPECT_TRUE(CDBLOADLAYER(&st, LOWORD(page), 1));
-      setScript(ql::store::layerOf(LOWORD(page))->lpObject, text);
-      CDBDEREFVALUE(page);
-    }
-    CDBDEREFVALUE(book);
-    EXPECT_TRUE(CDBFILESAVEAS(&st, 1, c, file.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
-    EXPECT_TRUE(CDBFILECLOSE(&st, c, TRUE));
-    EXPECT_TRUE(CDBDESTROYINSTANCE(&st, c));
+    EXPECT_EQ(readertest::makeBook(file, pages, scripts), "");
     return file;
   }
 
@@ -139,39 +119,6 @@ class ReaderTest : public ::testing::Test {
   }
 
  private:
-  static bool appendPage(CDBHANDLE c) {
-    CDBSTATUS st = 0;
-    if (!CDBSELECTCLIENT(&st, c, 1)) return false;
-    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState);
-    BYTE* book = ql::store::bookEntryOf(cs->hBookEntry)->lpBook;
-    WORD n = ql::load16(book + BOOK_PAGECOUNT);
-    // The new page goes after the last one, on the last page's background.
-    BYTE e[13];
-    if (!ql::store::layerEntry(&st, book, true, static_cast<WORD>(n - 1), e)) return false;
-    CDBSTATUS ls = 0;
-    HOBJFILE file = ql::store::bookEntryOf(cs->hBookEntry)->hObjFile;
-    auto* page = static_cast<BYTE*>(OBJLOCK(&ls, file, ql::load32(e + 8)));
-    if (!page) return false;
-    OBJID bk = ql::load32(page + PAGE_BKGND);
-    OBJUNLOCK(&ls, page);
-    return OBJCALLMSGNEAR(&st, book, 0x3003, n, static_cast<OBJARG>(bk)) != 0;
-  }
-
-  static void setScript(BYTE* object, const std::string& text) {
-    ASSERT_TRUE(object);
-    COMPILERESULT r{};
-    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError;
-    CDBSCRIPTCOPY copy;
-    copy.hBlock = r.hCode;
-    copy.cbBlock = r.cbCode;
-    copy.hText = r.hText;
-    copy.cbText = r.cbText;
-    CDBSTATUS st = 0;
-    EXPECT_TRUE(ql::store::setObjectScript(&st, object, &copy)) << int(st);
-    ql::store::freeScriptCopy(&copy);
-    if (r.hDebug) GlobalFree(r.hDebug);
-  }
-
   std::filesystem::path dir_;
   bool started_ = false;
 };
