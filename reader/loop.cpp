@@ -9,6 +9,7 @@
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "render/display.h"
 #include "script/executor.h"
 
 namespace {
@@ -29,6 +30,20 @@ void leaveFrame(HWND old) {
   POINT p;
   GetCursorPos(&p);
   SendMessage(old, WM_NCMOUSEMOVE, 0, MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+}
+
+// Damage that handlers left (a property changed, an object moved) is
+// repainted once the message that ran them is done.
+void syncDamaged() {
+  WORD i = 0;
+  while (VIEWERREC* r = VIEWERENUM(&i, VEF_UNLOCKED)) {
+    if (!r->hClient || (r->bFlags3 & VRF_NOPAINT)) continue;
+    bool damaged = false;
+    for (int level = 0; level < IM_LEVELS && !damaged; ++level) damaged = IMLEVELHASDAMAGE(r->hClient, level) != FALSE;
+    if (!damaged) continue;
+    CDBSTATUS st = 0;
+    CDBSYNCSCREENS(&st, r->hClient);
+  }
 }
 
 void idleWork() {
@@ -123,6 +138,7 @@ BOOL APPPUMPMESSAGE(void) {
     } else if (!s.fClosing) {
       VIEWERFLUSHIDLE();
     }
+    if (!s.fClosing && !s.fDeferredUpdate) syncDamaged();
   }
   return TRUE;
 }

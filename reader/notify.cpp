@@ -223,7 +223,12 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
   CDBSTATUS st = 0;
   bool untitledStart = s.nStartState && viewer == s.lpMainViewer && fDamageOnly &&
                        (VLCDBFILESTATUS(&st, viewer->hClient) & 1) == 0;
-  if (untitledStart || !request->lpfnDraw) {
+  if (!request->lpfnDraw) {
+    // Nothing can draw the levels: the page shows blank, and its damage is
+    // done with.
+    FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
+    for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
+  } else if (untitledStart) {
     FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
   } else {
     request->lpfnDraw(&st, request);
