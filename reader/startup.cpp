@@ -348,6 +348,9 @@ void APPINITFAILED(BOOL fShowMessage) {
 void APPSHUTDOWN(void) {
   ql::reader::Shell& s = ql::reader::shell();
   s.fClosing = 1;
+  // A start that failed before the main window took its record: the record
+  // joins the registry so that it is released with the others.
+  if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
   if (s.hInstStore) {
     CDBSTATUS st = 0;
     WORD state = VLCDBCLIENTSTATUS(&st, s.hInstStore);
