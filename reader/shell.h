@@ -104,6 +104,9 @@ struct Shell {
   WORD nMsgBoxDepth = 0;
   WORD fErrShown = 0;
   WORD lastErrorCode = 0;
+  // While set, failures of VLCDBGETVALUE other than a missing property
+  // raise no script error.
+  BYTE fErrQuiet = 0;
   // The loop.
   HWND hwndMouseFrame = 0;
   WORD fSynthMouseMove = 0;

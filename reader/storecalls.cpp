@@ -90,7 +90,7 @@ BOOL valueCall(DWORD* out, VALUE value, WORD kind, bool setter, bool getter, Cal
   }
   if (out) *out = r;
   if (!st) return TRUE;
-  raiseValueError(st, check, value, setter, getter && ctx()->fNoErrors);
+  raiseValueError(st, check, value, setter, getter && ql::reader::shell().fErrQuiet);
   return FALSE;
 }
 

@@ -247,6 +247,57 @@ TEST_F(ReaderTest, DamageRepaintsOnlyItsArea) {
   ql::render::setDisplayServices(d);
 }
 
+TEST_F(ReaderTest, GoingToABackgroundIsRefused) {
+  std::string book = makeBook("goto.qln", 3);
+  ASSERT_TRUE(start(book));
+  pump();
+  key(VK_NEXT);
+  ql::reader::Shell& s = ql::reader::shell();
+  EXPECT_FALSE(VIEWERGOTO(main()->vBackground, main()));
+  EXPECT_EQ(s.ctx.err.wClass, 3);
+  EXPECT_EQ(s.ctx.err.wCode, 8135);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  PLERRRESET();
+  // A page of the book shown is shown without opening the book again.
+  CDBSTATUS st = 0;
+  DWORD first = CDBCREATEPAGEREF(&st, main()->vBook, CDBNAV_FIRST, 0);
+  ASSERT_NE(first, CDBREF_NULL);
+  DWORD bookBefore = main()->vBook;
+  EXPECT_TRUE(VIEWERGOTO(first, main()));
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  EXPECT_EQ(main()->vBook, bookBefore);
+  CDBDEREFVALUE(first);
+}
+
+TEST_F(ReaderTest, AMissingPropertyNamesTheObjectEvenWhenQuiet) {
+  std::string book = makeBook("prop.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const WORD kNoSuchProperty = 0x4FFF;
+  for (BYTE quiet : {0, 1}) {
+    s.fErrQuiet = quiet;
+    DWORD out = 0;
+    EXPECT_FALSE(VLCDBGETVALUE(&out, main()->vPage, kNoSuchProperty, 0, 0));
+    EXPECT_EQ(s.ctx.err.wClass, 3) << int(quiet);
+    EXPECT_EQ(s.ctx.err.wCode, 8033) << int(quiet);
+    const char* p = nullptr;
+    DWORD n = 0;
+    ASSERT_TRUE(ql::value::stringView(&s.ctx, s.ctx.err.vMessage, &p, &n));
+    std::string text(p, n);
+    const std::string lead = "Propri\xE9t\xE9 non g\xE9r\xE9\x65 par l'objet: ";
+    EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+    EXPECT_GT(text.size(), lead.size() + 1) << "the object is named";
+    PLERRRESET();
+  }
+  s.fErrQuiet = 0;
+  const WORD kPageCount = 0x401E;
+  DWORD count = 0;
+  EXPECT_TRUE(VLCDBGETVALUE(&count, main()->vBook, kPageCount, 0, 0));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(s.ctx.err.wClass, 0);
+}
+
 TEST_F(ReaderTest, MessageBoxesDoNotNest) {
   ql::reader::Shell& s = ql::reader::shell();
   s.nMsgBoxDepth = 1;  // a box is up
