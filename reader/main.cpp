@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
   ql::reader::shell().idleHook = idle;
   ql::reader::shell().beforeShutdown = snapshot;
   HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
-  int rc = ReaderMain(inst, 0, o.book.c_str(), SW_SHOWNORMAL);
+  // The book is the first word of the command line; a name with blanks is
+  // quoted so that it stays one.
+  std::string cmdLine = o.book.find_first_of(" \t") == std::string::npos ? o.book : "\"" + o.book + "\"";
+  int rc = ReaderMain(inst, 0, cmdLine.c_str(), SW_SHOWNORMAL);
   PlatformShutdownDisplay();
   return rc ? rc : g_snapshotFailed;
 }

@@ -278,8 +278,9 @@ BOOL APPREADPROFILESETTINGS(BOOL fReread) {
   return TRUE;
 }
 
-// The book named by the command line: its first word, with the default
-// extension when it has none; else the profile's start-up book.
+// The book named by the command line: its first word (or the words between
+// double quotes), with the default extension when it has none; else the
+// profile's start-up book.
 BOOL APPPARSECOMMANDLINE(LPCSTR lpszCmdLine, VALUE* out) {
   ql::reader::Shell& s = ql::reader::shell();
   std::string name;
@@ -288,7 +289,12 @@ BOOL APPPARSECOMMANDLINE(LPCSTR lpszCmdLine, VALUE* out) {
   } else {
     const char* p = lpszCmdLine;
     while (*p == ' ' || *p == '\t') ++p;
-    while (*p && *p != ' ' && *p != '\t') name += *p++;
+    if (*p == '"') {
+      // A quoted name keeps its blanks (host paths often have them).
+      for (++p; *p && *p != '"'; ++p) name += *p;
+    } else {
+      while (*p && *p != ' ' && *p != '\t') name += *p++;
+    }
     if (!name.empty()) {
       char buf[kNameSize];
       lstrcpyn(buf, name.c_str(), sizeof buf);

@@ -151,6 +151,29 @@ TEST_F(ReaderTest, BadBookFilesFailTheStartWithTheirText) {
   }
 }
 
+TEST_F(ReaderTest, TheCommandLineNamesTheBookByItsFirstWord) {
+  std::string book = makeBook("my book.qln", 2);
+  std::string plain = makeBook("plain.qln", 2);
+  struct Case {
+    std::string cmdLine;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"\"" + book + "\" more words", "Quillon - my book.qln"},
+      {"  " + plain + " more words", "Quillon - plain.qln"},
+      {plain.substr(0, plain.size() - 4), "Quillon - plain.qln"},  // the default extension is added
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmdLine);
+    ql::reader::resetShellForTesting();
+    ASSERT_TRUE(start(c.cmdLine));
+    char caption[128] = {};
+    GetWindowText(ql::reader::shell().hwndMain, caption, sizeof caption);
+    EXPECT_STREQ(caption, c.caption);
+    APPSHUTDOWN();
+  }
+}
+
 TEST_F(ReaderTest, WithoutABookTheUntitledBookAsksForOpen) {
   ASSERT_TRUE(start(""));
   ql::reader::Shell& s = ql::reader::shell();
