@@ -249,6 +249,7 @@ DrawServices setDrawServices(const DrawServices& services) {
 }
 
 void resetDrawingForTesting() {
+  forgetDrawnRecords();
   S().warned = false;
   S().lastDrawn = 0;
   S().busy = false;
@@ -256,8 +257,9 @@ void resetDrawingForTesting() {
 
 WORD lastDrawnClient() { return S().lastDrawn; }
 
-bool objectPixels(void* object, RECT* out) {
-  GraphicObjectView v = GraphicObjectView::of(object);
+bool objectPixels(void* object, RECT* out) { return objectPixels(GraphicObjectView::of(object), out); }
+
+bool objectPixels(const GraphicObjectView& v, RECT* out) {
   std::optional<RECT> b = v.valid() ? v.bounds() : std::nullopt;
   if (!b) return false;
   RECT r{PXTTOCXT(static_cast<SHORT>(std::min(b->left, b->right))),

@@ -47,6 +47,8 @@ int clipMode();
 // An object's bounds in client pixels, at least one pixel wide and high;
 // false when the record has none.
 bool objectPixels(void* object, RECT* out);
+class GraphicObjectView;
+bool objectPixels(const GraphicObjectView& v, RECT* out);
 }  // namespace ql::render
 
 extern "C" {

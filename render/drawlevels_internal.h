@@ -26,5 +26,7 @@ void markLayerBits(WORD client, int layer, BYTE bits);
 // The redraw of IMDRAWLEVELS; true while one runs.
 BOOL drawLevels(IMDRAWREQUEST* request, const RECT* rc);
 bool drawBusy();
+// Forgets the records found for the draw lists.
+void forgetDrawnRecords();
 
 }  // namespace ql::render

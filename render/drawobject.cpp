@@ -9,6 +9,9 @@
 // checked views: an entry that names no record, or a record without bounds,
 // is passed over.
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
@@ -35,15 +38,13 @@ TextHooks& hooks() {
 
 bool hasFlag(const GRAPHICCLASSROW* row, int flag) { return row && (row->flags & (1u << flag)); }
 
-// The record at a draw-list entry of a layer.
-uint8_t* entryRecord(void* layer, WORD offset) {
-  GraphicObjectView lv = layer ? GraphicObjectView::of(layer) : GraphicObjectView{};
-  return lv.valid() ? lv.nearObject(offset, nullptr) : nullptr;
-}
-
-WORD offsetOf(void* object) {
-  CDBSTATUS st = 0;
-  return LOWORD(OBJOPTOOH(&st, object));
+// The record at a draw-list entry of a layer, viewed with the room the
+// store gave it (finding a record is a walk of its segment: each entry is
+// found once).
+GraphicObjectView entryRecord(const GraphicObjectView& layer, WORD offset) {
+  WORD size = 0;
+  uint8_t* p = layer.valid() ? layer.nearObject(offset, &size) : nullptr;
+  return p ? GraphicObjectView(p, size, ql::load16(p - 2)) : GraphicObjectView{};
 }
 
 // The pending rectangles of the other clients that show the background
@@ -69,7 +70,119 @@ void markRecordFieldPending(const IMDRAWREC& rec, void* object) {
   }
 }
 
+// The records of a view's draw list, found once for each list: a record is
+// found again only when the list was rebuilt, the layer's record moved, or
+// the type word before the record no longer matches.
+struct EntryCache {
+  std::vector<WORD> list;
+  const void* layer = nullptr;
+  std::vector<uint8_t*> record;
+  std::vector<WORD> room, type;
+};
+std::map<std::pair<const IMVIEW*, int>, EntryCache>& entryCaches() {
+  static std::map<std::pair<const IMVIEW*, int>, EntryCache> m;
+  return m;
+}
+
+GraphicObjectView cachedEntry(const IMVIEW& view, int layerIndex, void* layer, const GraphicObjectView& lv, size_t i) {
+  auto& caches = entryCaches();
+  const auto key = std::make_pair(&view, layerIndex);
+  if (!caches.count(key) && caches.size() >= 4u * IM_MAX_VIEWS) {
+    // Views come and go: the records of views that are gone are dropped.
+    const auto& live = viewTable();
+    for (auto it = caches.begin(); it != caches.end();)
+      it = std::find(live.begin(), live.end(), it->first.first) == live.end() ? caches.erase(it) : std::next(it);
+  }
+  EntryCache& ec = caches[key];
+  if (ec.layer != layer || ec.list != view.drawList) {
+    ec.layer = layer;
+    ec.list = view.drawList;
+    ec.record.assign(view.drawList.size(), nullptr);
+    ec.room.assign(view.drawList.size(), 0);
+    ec.type.assign(view.drawList.size(), 0);
+  }
+  uint8_t* p = ec.record[i];
+  if (p && ec.room[i] && ql::load16(p - 2) == ec.type[i]) return GraphicObjectView(p, ec.room[i], ec.type[i]);
+  GraphicObjectView v = entryRecord(lv, view.drawList[i]);
+  ec.record[i] = v.data();
+  ec.room[i] = static_cast<WORD>(v.room());
+  ec.type[i] = v.type();
+  return v;
+}
+
+WORD needsDraw(const IMDRAWREC& rec, const GraphicObjectView& v, WORD type) {
+  if (!v.valid() || !v.flag(GOF_VISIBLE)) return IMNEED_SKIP;
+  const GRAPHICCLASSROW* row = graphicClassRow(type);
+  if (rec.mode == IMDRAW_RECFIELDPASS && !hasFlag(row, CLS_FRECORDFIELD)) return IMNEED_SKIP;
+  if (v.flag(GOF_REDRAW) || rec.fWhole) return IMNEED_DRAWCLIPPED;
+  if (hasFlag(row, CLS_FTEXT) && rec.level >= 2 &&
+      (v.byte(TEXTBITS_OFFSET).value_or(0) & (TEXTBIT_REDRAW | TEXTBIT_DIRECT)))
+    return IMNEED_DRAW;
+  RECT px;
+  HRGN damage = levelRegion(rec.client, rec.level, kDamage);
+  if (!objectPixels(v, &px) || !damage) return IMNEED_SKIP;
+  return RectInRegion(damage, &px) ? IMNEED_DRAW : IMNEED_SKIP;
+}
+
+void setObjectDc(const IMDRAWREC& rec, const GraphicObjectView& v, WORD type) {
+  DCSTATE* s = rec.dcstate;
+  if (!v.valid() || !s) return;
+  const GRAPHICCLASSROW* row = graphicClassRow(type);
+  DCSTATESETROP2(s, v.flag(GOF_TRANSPARENT) ? kRopTransparent : kRopOpaque);
+  COLORREF stroke = v.stroke() & 0x00FFFFFF, fill = v.fill() & 0x00FFFFFF, text = stroke;
+  if (v.flag(GOF_WINCOLORS)) {
+    stroke = GetSysColor(COLOR_WINDOWFRAME);
+    fill = GetSysColor(COLOR_WINDOW);
+    text = GetSysColor(COLOR_WINDOWTEXT);
+  }
+  if (!drawingState().colorDrawing) {
+    stroke = text = RGB(0, 0, 0);
+    fill = RGB(255, 255, 255);
+  }
+  DCSTATESETTEXTCOLOR(s, text);
+  DCSTATESETBACKCOLOR(s, fill);
+  bool penSet = false, brushSet = false;
+  if (row && row->lineStyle) {
+    BYTE style = v.byte(row->lineStyle).value_or(0);
+    if (rec.printing && style > kMaxLineStyleWithScreenPen)
+      penSet = DCSTATESETPRINTERPEN(s, style, printerPenWidth(style), stroke);
+    else
+      penSet = DCSTATESETLINESTYLE(s, style, stroke);
+  }
+  if (row && row->pattern) brushSet = DCSTATESETPATTERNBRUSH(s, v.byte(row->pattern).value_or(0), stroke, fill);
+  // Classes without the fields, and fields that hold no valid style or
+  // pattern, draw with the black pen and the white brush.
+  if (!penSet) DCSTATESELECTPEN(s, static_cast<HPEN>(GetStockObject(BLACK_PEN)));
+  if (!brushSet) DCSTATESELECTBRUSH(s, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+// The object's drawing. The record stays where it is while its class draws
+// it (drawing allocates nothing in the segment).
+void drawObject(IMDRAWREC* rec, void* object, GraphicObjectView& v) {
+  if (!v.valid() || !rec || !rec->dcstate) return;
+  const WORD type = v.type();
+  WORD need = needsDraw(*rec, v, type);
+  if (need == IMNEED_SKIP) return;
+  if (need == IMNEED_DRAWCLIPPED) {
+    RECT px;
+    if (objectPixels(v, &px)) IMSETLEVELCLIP(rec->client, rec->level, rec->dcstate->hdc, &px, rec->fWhole);
+  }
+  const GRAPHICCLASSROW* row = graphicClassRow(type);
+  if (!hasFlag(row, CLS_FGROUP)) setObjectDc(*rec, v, type);
+  if (hasFlag(row, CLS_FRECORDFIELD)) markRecordFieldPending(*rec, object);
+  CDBSTATUS st = 0;
+  OBJMSGNEAR(&st, object, GOMSG_DRAW, reinterpret_cast<OBJARG>(rec), 0);
+  if (!hasFlag(row, CLS_FTEXT)) v.setFlag(GOF_REDRAW, false);
+}
+
+WORD offsetOf(void* object) {
+  CDBSTATUS st = 0;
+  return LOWORD(OBJOPTOOH(&st, object));
+}
+
 }  // namespace
+
+void forgetDrawnRecords() { entryCaches().clear(); }
 
 TextHooks setTextHooks(const TextHooks& h) {
   TextHooks old = hooks();
@@ -127,80 +240,27 @@ void IMDRAWLEVELSLICE(CDBSTATUS* st, void* layer, WORD client, IMDISPLAYREC* dis
   rec.listLevel = static_cast<WORD>(listLevel);
   rec.fWhole = whole;
   rec.printing = printing();
+  GraphicObjectView lv = layer ? GraphicObjectView::of(layer) : GraphicObjectView{};
   for (size_t i = first; i < last; ++i) {
     // The list may be rebuilt by what an object does: stop when it is.
     if (!c->view || i >= c->view->drawList.size()) break;
-    if (uint8_t* o = entryRecord(layer, c->view->drawList[i])) IMDRAWOBJECT(&rec, o);
+    GraphicObjectView o = cachedEntry(*c->view, listLevel & 1, layer, lv, i);
+    if (o.valid()) drawObject(&rec, o.data(), o);
   }
   DCSTATERESTORE(dc);
 }
 
 WORD IMOBJECTNEEDSDRAW(IMDRAWREC* rec, void* object, WORD type) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid() || !v.flag(GOF_VISIBLE)) return IMNEED_SKIP;
-  const GRAPHICCLASSROW* row = graphicClassRow(type);
-  if (rec->mode == IMDRAW_RECFIELDPASS && !hasFlag(row, CLS_FRECORDFIELD)) return IMNEED_SKIP;
-  if (v.flag(GOF_REDRAW) || rec->fWhole) return IMNEED_DRAWCLIPPED;
-  if (hasFlag(row, CLS_FTEXT) && rec->level >= 2 &&
-      (v.byte(TEXTBITS_OFFSET).value_or(0) & (TEXTBIT_REDRAW | TEXTBIT_DIRECT)))
-    return IMNEED_DRAW;
-  RECT px;
-  HRGN damage = levelRegion(rec->client, rec->level, kDamage);
-  if (!objectPixels(object, &px) || !damage) return IMNEED_SKIP;
-  return RectInRegion(damage, &px) ? IMNEED_DRAW : IMNEED_SKIP;
+  return rec ? needsDraw(*rec, GraphicObjectView::of(object), type) : WORD{IMNEED_SKIP};
 }
 
 void IMSETOBJECTDC(IMDRAWREC* rec, void* object, WORD type) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  DCSTATE* s = rec->dcstate;
-  if (!v.valid() || !s) return;
-  const GRAPHICCLASSROW* row = graphicClassRow(type);
-  DCSTATESETROP2(s, v.flag(GOF_TRANSPARENT) ? kRopTransparent : kRopOpaque);
-  COLORREF stroke = v.stroke() & 0x00FFFFFF, fill = v.fill() & 0x00FFFFFF, text = stroke;
-  if (v.flag(GOF_WINCOLORS)) {
-    stroke = GetSysColor(COLOR_WINDOWFRAME);
-    fill = GetSysColor(COLOR_WINDOW);
-    text = GetSysColor(COLOR_WINDOWTEXT);
-  }
-  if (!drawingState().colorDrawing) {
-    stroke = text = RGB(0, 0, 0);
-    fill = RGB(255, 255, 255);
-  }
-  DCSTATESETTEXTCOLOR(s, text);
-  DCSTATESETBACKCOLOR(s, fill);
-  bool penSet = false, brushSet = false;
-  if (row && row->lineStyle) {
-    BYTE style = v.byte(row->lineStyle).value_or(0);
-    if (rec->printing && style > kMaxLineStyleWithScreenPen)
-      penSet = DCSTATESETPRINTERPEN(s, style, printerPenWidth(style), stroke);
-    else
-      penSet = DCSTATESETLINESTYLE(s, style, stroke);
-  }
-  if (row && row->pattern) brushSet = DCSTATESETPATTERNBRUSH(s, v.byte(row->pattern).value_or(0), stroke, fill);
-  // Classes without the fields, and fields that hold no valid style or
-  // pattern, draw with the black pen and the white brush.
-  if (!penSet) DCSTATESELECTPEN(s, static_cast<HPEN>(GetStockObject(BLACK_PEN)));
-  if (!brushSet) DCSTATESELECTBRUSH(s, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (rec) setObjectDc(*rec, GraphicObjectView::of(object), type);
 }
 
 void IMDRAWOBJECT(IMDRAWREC* rec, void* object) {
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid() || !rec || !rec->dcstate) return;
-  const WORD type = v.type();
-  WORD need = IMOBJECTNEEDSDRAW(rec, object, type);
-  if (need == IMNEED_SKIP) return;
-  if (need == IMNEED_DRAWCLIPPED) {
-    RECT px;
-    if (objectPixels(object, &px)) IMSETLEVELCLIP(rec->client, rec->level, rec->dcstate->hdc, &px, rec->fWhole);
-  }
-  const GRAPHICCLASSROW* row = graphicClassRow(type);
-  if (!hasFlag(row, CLS_FGROUP)) IMSETOBJECTDC(rec, object, type);
-  if (hasFlag(row, CLS_FRECORDFIELD)) markRecordFieldPending(*rec, object);
-  CDBSTATUS st = 0;
-  OBJMSGNEAR(&st, object, GOMSG_DRAW, reinterpret_cast<OBJARG>(rec), 0);
-  // The message may have moved the segment: view the record again.
-  GraphicObjectView after = GraphicObjectView::of(object);
-  if (after.valid() && !hasFlag(row, CLS_FTEXT)) after.setFlag(GOF_REDRAW, false);
+  drawObject(rec, object, v);
 }
 
 void IMFILLLAYER(DCSTATE* dc, HRGN region, void* background) {
@@ -254,7 +314,8 @@ BOOL IMFIELDISCOVERED(WORD client, void* object, int level) {
   WORD self = offsetOf(object);
   BOOL covered = FALSE;
   auto scan = [&](int lv, bool afterSelf) {
-    void* layer = drawLayerObject(view, lv & 1);
+    void* layerRec = drawLayerObject(view, lv & 1);
+    GraphicObjectView layer = layerRec ? GraphicObjectView::of(layerRec) : GraphicObjectView{};
     auto [first, last] = view.levelRange(lv);
     bool seen = !afterSelf;
     for (size_t i = first; i < last && !covered; ++i) {
@@ -264,8 +325,8 @@ BOOL IMFIELDISCOVERED(WORD client, void* object, int level) {
         continue;
       }
       RECT px, meet;
-      uint8_t* o = entryRecord(layer, off);
-      if (o && objectPixels(o, &px) && IntersectRect(&meet, &px, &tpx)) covered = TRUE;
+      GraphicObjectView o = entryRecord(layer, off);
+      if (objectPixels(o, &px) && IntersectRect(&meet, &px, &tpx)) covered = TRUE;
     }
   };
   scan(level, true);
