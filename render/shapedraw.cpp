@@ -218,6 +218,10 @@ bool initThreePoints(CDBSTATUS* st, GraphicObjectView& v, OBJARG, OBJARG) {
 bool initArc(CDBSTATUS* st, GraphicObjectView& v, OBJARG, OBJARG) {
   v.setWord(arcpart::kStartAngle, 0);
   v.setWord(arcpart::kEndAngle, v.type() == kPie ? 3 * kQuarterTurn : kQuarterTurn);
+  if (v.type() == kArc) {
+    v.setWord(arcpart::kEndAtStart, MAKEWORD(LINEEND_CLOSED, kDefaultLineEndSize));
+    v.setWord(arcpart::kEndAtEnd, MAKEWORD(LINEEND_CLOSED + 1, kDefaultLineEndSize));
+  }
   arcRefresh(v);
   return initCommon(st, v);
 }

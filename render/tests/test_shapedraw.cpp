@@ -68,6 +68,18 @@ TEST_F(ShapeTest, PatternsMixStrokeAndFillAndHollowShowsWhatIsUnder) {
   EXPECT_GT(stroke, 0u);
 }
 
+TEST_F(ShapeTest, AFillIsSelectedAgainAfterAShapeWithoutOne) {
+  // The same pattern and colours come back after a line selected the plain brush.
+  uint8_t* first = shape(8, 0, 0, 40, 40);
+  uint8_t* line = shape(14, 50, 0, 90, 40);
+  uint8_t* second = shape(8, 100, 0, 140, 40);
+  draw(first);
+  draw(line);
+  draw(second);
+  EXPECT_EQ(px(20, 20), kRed);
+  EXPECT_EQ(px(120, 20), kRed);
+}
+
 TEST_F(ShapeTest, LineEndsAreDrawnOnlyWhereTheFlagsSayAndInTheirKind) {
   struct Case {
     BYTE ends;
