@@ -311,6 +311,13 @@ DWORD polygonOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJ
   return unsupported(st);
 }
 
+// Pictures set their quiet bounds through the shared setter; the rest of
+// their own list has no meaning here yet.
+DWORD pictureOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
+  if (number == GOPROP_BOUNDSQUIET && !get) return GRAPHICSETPROP(st, v.data(), number, a, b);
+  return unsupported(st);
+}
+
 }  // namespace
 }  // namespace ql::render
 
@@ -371,7 +378,7 @@ DWORD PICTUREMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   return GRAPHICMSGPROC(st, object, number, a, b);
 }
 DWORD PICTURESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, nullptr);
+  return route(st, object, number, a, b, false, pictureOwn);
 }
 
 }  // extern "C"

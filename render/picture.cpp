@@ -22,6 +22,8 @@ constexpr LONG kMaxDibSide = 32767;
 constexpr WORD kMetaBitBlt = 0x0940, kMetaStretchBlt = 0x0B23, kMetaDibStretchBlt = 0x0B41,
                kMetaStretchDib = 0x0F43, kMetaRealizePalette = 0x0035, kMetaSelectPalette = 0x0234;
 constexpr DWORD kRecordHeaderWords = 3;
+constexpr WORD kPaintType = 21, kPictureType = 25;
+constexpr WORD kDamagePicture = 128;
 
 // A checked DIB: its BITMAPINFO (header and colours, aligned for the GDI) and pixels.
 struct Dib {
@@ -130,6 +132,35 @@ bool drawPictureRecord(GraphicObjectView& v, const IMDRAWREC& rec) {
 using namespace ql::render;
 
 extern "C" {
+
+BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE kind, WORD resKind, WORD number, const RECT* frame) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
+  if (!row || (v.type() != kPaintType && v.type() != kPictureType) || v.room() < picpart::kMapMode + 2u) {
+    *st = 127;
+    return FALSE;
+  }
+  if (kind > picpart::kMetafile || resKind >= RES_KINDS || number == 0xFFFF) {
+    *st = 54;
+    return FALSE;
+  }
+  showPropertyChange(object, kDamagePicture);
+  v.setByte(picpart::kKind, kind);
+  v.setWord(picpart::kResKind, resKind);
+  v.setWord(picpart::kResNumber, kind ? static_cast<WORD>(number + 1) : 0);
+  if (frame) v.setRect(row->refRect, *frame);
+  showPropertyChange(object, kDamagePicture);
+  return TRUE;
+}
+
+BYTE PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const WORD stored = v.valid() ? v.word(picpart::kResNumber).value_or(0) : 0;
+  if (resKind) *resKind = stored ? v.word(picpart::kResKind).value_or(0) : 0;
+  if (number) *number = stored ? static_cast<WORD>(stored - 1) : 0;
+  return stored ? v.byte(picpart::kKind).value_or(0) : 0;
+}
 
 BOOL IMDRAWBITMAPOBJECT(DCSTATE* state, const RECT* pixels, const BYTE* dib, DWORD size, BOOL transparent) {
   Dib d;

@@ -149,6 +149,15 @@ BOOL SHAPEPTINSHAPE(void* object, SHORT x, SHORT y, SHORT tolX, SHORT tolY);
 // Gives back what the record holds: pen, brush, name, vertex array.
 void GRAPHICDESTROY(void* object, WORD type);
 
+// Points a picture or paint object at its data: `kind` 1 for a DIB, 2 for a
+// metafile (0 shows nothing), kept in resource `resKind` number `number` of
+// the object's book; a metafile is played from its frame (page units, the
+// reference rectangle; null keeps it). Damages the object. Status 54 for a
+// kind or resource kind out of range, 127 for other classes.
+BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE kind, WORD resKind, WORD number, const RECT* frame);
+// What PICTURESETRESOURCE set: the kind, and the resource kind and number.
+BYTE PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number);
+
 // Drawing helpers of the classes (pixels).
 // The rectangle less its shadow with the current pen and brush, then the
 // shadow along the right and bottom edges (0 under 4 pixels, a quarter under
