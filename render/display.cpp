@@ -1,5 +1,6 @@
 // Views, draw lists and off-screen images of the clients' displays.
 #include "render/display.h"
+#include "render/fontcache.h"
 
 #include <algorithm>
 #include <map>
@@ -587,6 +588,7 @@ void IMINSTALLDISPLAY(void) {
   if (!d.layerObjects) d.layerObjects = bookLayerObjects;
   if (!d.layerOfObject) d.layerOfObject = layerOfObject;
   installLayerListHooks();
+  FMINSTALLFONTCACHE();
   s.attachView = IMATTACHVIEW;
   s.detachView = IMDETACHVIEW;
   s.resizeClient = IMRESIZECLIENT;
