@@ -193,7 +193,7 @@ WORD CDBOBJECTATPOINT(CDBSTATUS* st, POINT pt, WORD client, HITINFO* info) {
   const HITTOLERANCE tol = hitTolerance();
   for (int level = IM_LEVELS - 1; level >= 0; --level) {
     const int layer = level & 1;  // levels 0 and 2 lie on the background, 1 and 3 on the page
-    void* layerObject = viewLayerObject(*view, layer);
+    void* layerObject = g_services.layerObject ? g_services.layerObject(*view, layer) : viewLayerObject(*view, layer);
     if (!layerObject) continue;
     GraphicObjectView lv = GraphicObjectView::of(layerObject);
     auto [first, last] = view->levelRange(level);

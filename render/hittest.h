@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "render/display.h"
 #include "store/objfile.h"
 #include "store/status.h"
 
@@ -82,6 +83,9 @@ struct HitServices {
   bool (*isSelected)(WORD client, const void* object);
   WORD (*buttonBits)(const void* button);  // HIT_FOCUS and HIT_BUTTONSTYLE bits
   WORD (*textBits)(const void* field);     // HIT_EDITABLE and HIT_TEXTSTYLE1
+  // The locked background (layer 0) or page (1) of a view; null: the
+  // loaded layer of the view's book.
+  void* (*layerObject)(const IMVIEW& view, int layer);
 };
 HitServices setHitServices(const HitServices& services);
 
