@@ -53,7 +53,7 @@ inline DWORD boundsClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, 
 }
 
 class LayerTest : public clienttest::ClientTest {
- protected:
+ public:
   void SetUp() override {
     ClientTest::SetUp();
     start();
