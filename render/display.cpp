@@ -1,6 +1,7 @@
 // Views, draw lists and off-screen images of the clients' displays.
 #include "render/display.h"
 #include "render/fontcache.h"
+#include "render/layerbind.h"
 
 #include <algorithm>
 #include <map>
@@ -597,6 +598,7 @@ void IMINSTALLDISPLAY(void) {
     IMREFRESHVIEW(&st, client);
   };
   ql::store::setLayerServices(s);
+  IMINSTALLLAYERBINDING();
 }
 
 }  // extern "C"
