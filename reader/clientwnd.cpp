@@ -21,7 +21,7 @@ ql::reader::InputHooks g_hooks;
 
 DWORD objectAt(VIEWERREC* v, LPARAM lParam) {
   POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-  DWORD hit = g_hooks.hitObject ? g_hooks.hitObject(v, p) : ql::reader::kNullRef;
+  DWORD hit = g_hooks.hitObject ? g_hooks.hitObject(v, p) : ql::reader::objectUnderPoint(v, p);
   if (hit != ql::reader::kNullRef) return hit;
   return v->vPage != ql::reader::kNullRef ? CDBREFVALUE(v->vPage) : ql::reader::kNullRef;
 }

@@ -3,21 +3,22 @@
 // request.
 #include "reader/shell.h"
 #include "render/display.h"
+#include "render/drawlevels.h"
 
 namespace {
 
-// The default painter: the area becomes damage of every level, and the
-// display redraws it through its drawing procedure into the given context
-// (notification 44 brings the request back to the shell).
-BOOL damageAndRedraw(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRect, HDC hdc) {
-  *st = 0;
-  if (!ql::render::clientRec(client) || !ql::render::clientRec(client)->view) return TRUE;
-  for (int level = 0; level < IM_LEVELS; ++level) IMDAMAGERECT(client, level, pageRect);
-  IMREDRAWDAMAGE(client, hdc);
-  return TRUE;
+constexpr CDBSTATUS kStatusNoDisplay = 19;
+
+// The default painter: the drawing side paints the client's page area
+// (from its images when they are current, else by drawing the levels). A
+// client that shows nothing yet has nothing to paint.
+BOOL paintClient(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRect, HDC hdc) {
+  CDBPAINTCLIENT(st, client, pageRect, hdc, 0, 0);
+  if (*st == kStatusNoDisplay) *st = 0;
+  return *st == 0;
 }
 
-ql::reader::PagePainter g_painter = damageAndRedraw;
+ql::reader::PagePainter g_painter = paintClient;
 ql::reader::RepaintObserver g_observer = nullptr;
 
 }  // namespace
@@ -26,7 +27,7 @@ namespace ql::reader {
 
 PagePainter setPagePainter(PagePainter painter) {
   PagePainter old = g_painter;
-  g_painter = painter ? painter : damageAndRedraw;
+  g_painter = painter ? painter : paintClient;
   return old;
 }
 

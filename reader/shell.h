@@ -150,6 +150,9 @@ struct InputHooks {
   BOOL (*routeKey)(VIEWERREC* viewer, UINT message, WPARAM wParam) = nullptr;
 };
 InputHooks setInputHooks(const InputHooks& hooks);
+// The shell's own hit test: the object under a client point of the viewer's
+// page (a reference with one use for the caller), or kNullRef.
+DWORD objectUnderPoint(VIEWERREC* viewer, POINT client);
 const InputHooks& inputHooks();
 
 // A script event of an object, as notification 80 hands it to the frame.

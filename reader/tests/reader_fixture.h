@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "reader/tests/book_maker.h"
+
+using readertest::ObjectSpec;
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
@@ -72,9 +74,10 @@ class ReaderTest : public ::testing::Test {
 
   // A book of `pages` pages (9600 x 7200 twips); scripts[n] is the text of
   // page n's script (pages count from 1).
-  std::string makeBook(const std::string& name, int pages, const std::map<int, std::string>& scripts = {}) {
+  std::string makeBook(const std::string& name, int pages, const std::map<int, std::string>& scripts = {},
+                       const std::multimap<int, ObjectSpec>& objects = {}) {
     std::string file = path(name);
-    EXPECT_EQ(readertest::makeBook(file, pages, scripts), "");
+    EXPECT_EQ(readertest::makeBook(file, pages, scripts, objects), "");
     return file;
   }
 

@@ -5,6 +5,8 @@
 #include "reader/tests/reader_fixture.h"
 
 #include "ql30utl/units.h"
+#include "render/gobject.h"
+#include "render/hittest.h"
 #include "values/value.h"
 
 namespace {
@@ -319,6 +321,86 @@ TEST_F(ReaderTest, AMissingPropertyNamesTheObjectEvenWhenQuiet) {
   EXPECT_TRUE(VLCDBGETVALUE(&count, main()->vBook, kPageCount, 0, 0));
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(s.ctx.err.wClass, 0);
+}
+
+// A rectangle at (1440, 1440)-(2880, 2880) twips: client pixels 96 to 192.
+readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill = RGB(255, 0, 0)) {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{1440, 1440, 2880, 2880};
+  o.fill = fill;
+  o.stroke = fill;
+  o.script = script;
+  o.id = 0x5001;
+  return o;
+}
+
+TEST_F(ReaderTest, AClickOnAnObjectRunsTheObjectsScript) {
+  std::string book = makeBook("object.qln", 2, {}, {{1, rectangle(kDivideScript)}});
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  EXPECT_EQ(screenAt(in, in), 0xFF0000u);
+  EXPECT_EQ(screenAt(out, out), kWhite);
+  click(out, out);  // beside the object: the page has no script
+  EXPECT_EQ(countLog(kDivideBox), 0);
+  click(in, in);
+  EXPECT_EQ(countLog(kDivideBox), 1);
+}
+
+TEST_F(ReaderTest, AChangedObjectRepaintsItsAreaOnly) {
+  std::string book = makeBook("change.qln", 2, {}, {{1, rectangle("")}});
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  ASSERT_EQ(screenAt(in, in), 0xFF0000u);
+  g_repaints.clear();
+  ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
+  // The object turns green, as a property setter changes it, and is damaged.
+  CDBSTATUS st = 0;
+  HITINFO info;
+  WORD off = CDBOBJECTATPOINT(&st, POINT{2160, 2160}, main()->hClient, &info);
+  ASSERT_NE(off, 0);
+  BYTE* layer = ql::store::layerOf(LOWORD(main()->vPage))->lpObject;
+  auto* rec = static_cast<BYTE*>(OBJLOCKNEAR(&st, layer, off));
+  ASSERT_NE(rec, nullptr);
+  ql::render::GraphicObjectView::of(rec).setDword(ql::render::head::kFill, RGB(0, 255, 0));
+  IMDAMAGEOBJECT(main()->hClient, -2, -1, rec);
+  OBJUNLOCK(&st, rec);
+  PostMessage(main()->hwndClient, WM_NULL, 0, 0);  // the damage is repainted after a message
+  pump();
+  EXPECT_EQ(screenAt(in, in), kGreen);
+  EXPECT_EQ(screenAt(out, out), kWhite);
+  ASSERT_FALSE(g_repaints.empty());
+  for (const RECT& r : g_repaints) {
+    EXPECT_GE(r.left, PXTTOCXT(1440) - 4);
+    EXPECT_GE(r.top, PYTTOCYT(1440) - 4);
+    EXPECT_LE(r.right, PXTTOCXT(2880) + 4);
+    EXPECT_LE(r.bottom, PYTTOCYT(2880) + 4);
+  }
+}
+
+// The whole path from a script: the handler sets the object's fill colour.
+TEST_F(ReaderTest, AHandlerThatSetsFillcolorRepaintsTheObjectOnly) {
+  const char script[] = "to handle buttonClick\n  set fillcolor of self to 65280\nend\n";  // green
+  std::string book = makeBook("fill.qln", 2, {}, {{1, rectangle(script)}});
+  std::string before = readertest::readAll(book);
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  g_repaints.clear();
+  ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
+  click(in, in);
+  if (countLog("fonction int\xE9gr\xE9\x65 147") > 0) GTEST_SKIP() << "the runtime cannot set properties yet";
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(screenAt(in, in), kGreen);
+  EXPECT_EQ(screenAt(out, out), kWhite);
+  ASSERT_FALSE(g_repaints.empty());
+  for (const RECT& r : g_repaints) {
+    EXPECT_GE(r.left, PXTTOCXT(1440) - 4);
+    EXPECT_LE(r.right, PXTTOCXT(2880) + 4);
+  }
+  APPSHUTDOWN();
+  EXPECT_EQ(readertest::readAll(book), before);  // changed in memory, never saved
 }
 
 TEST_F(ReaderTest, MessageBoxesDoNotNest) {
