@@ -105,7 +105,6 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
   sizeToPage(viewer);
   setCaption(viewer);
-  if (viewer->hwndClient) InvalidateRect(viewer->hwndClient, nullptr, FALSE);
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }

@@ -221,9 +221,13 @@ BOOL VIEWERLOCKSCREEN(VIEWERREC* record, BOOL flag) {
 // when there is one and logs its letter.
 void VIEWERFLUSH(VIEWERREC* record, BOOL repaint) {
   if (!record) return;
+  bool wasLocked = (record->bLockFlags & VLF_LOCKED) != 0;
   record->bLockFlags = static_cast<BYTE>(record->bLockFlags & ~VLF_LOCKED);
   record->bFlags2 |= VF2_UPDATED;
-  if (record->hClient) VLCDBDISPLAYSTATE(record->hClient, 0x1004, 0);
+  // Ending a lock unfreezes the display; a display that was never frozen
+  // is left alone.
+  if (record->hClient && (wasLocked || (VLCDBDISPLAYSTATE(record->hClient, 0x8000, 0) & 0x04)))
+    VLCDBDISPLAYSTATE(record->hClient, 0x1004, 0);
   if (!record->hwndFrame || !IsWindow(record->hwndFrame)) return;
   g_inUpdate = true;
   if (record->fPendInvalid && record->hwndClient) {
