@@ -19,6 +19,10 @@ enum : WORD { MSG_BUTTONDOWN = 4, MSG_BUTTONUP = 6, MSG_BUTTONCLICK = 212 };
 
 ql::reader::InputHooks g_hooks;
 
+// Bits of a key message's lParam, and the Help button of a dialog.
+constexpr DWORD kKeyAltBit = 1u << 29, kKeyRepeatBit = 1u << 30, kKeyUpBit = 1u << 31;
+constexpr WPARAM kHelpButton = 3;
+
 DWORD objectAt(VIEWERREC* v, LPARAM lParam) {
   POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
   DWORD hit = g_hooks.hitObject ? g_hooks.hitObject(v, p) : ql::reader::objectUnderPoint(v, p);
@@ -150,11 +154,29 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
-// The reader's keyboard hook sees keys before any window; it passes every
-// key on (the visual operations it could cancel are not made by this
-// reader yet).
+// The reader's keyboard hook sees keys before any window. F1 pressed in a
+// window of the reader that is no book window (a dialog, a control) asks
+// the main frame for that window's context help; in a book window it
+// reaches the window. (The visual operations a key could cancel are not
+// made by this reader yet.)
 LRESULT KEYHOOKPROC(int code, WPARAM wParam, LPARAM lParam) {
-  return CallNextHookEx(ql::reader::shell().hhkKeyboard, code, wParam, lParam);
+  ql::reader::Shell& s = ql::reader::shell();
+  const DWORD bits = static_cast<DWORD>(lParam);
+  const bool press = (bits & kKeyUpBit) == 0, repeat = (bits & kKeyRepeatBit) != 0, alt = (bits & kKeyAltBit) != 0;
+  if (code >= 0 && code != HC_NOREMOVE && wParam == VK_F1 && press && !repeat && !alt && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_CONTROL) >= 0 && !GetCapture()) {
+    if (s.hdlgModeless && GetActiveWindow() == s.hdlgModeless) {
+      SendMessage(s.hdlgModeless, WM_COMMAND, kHelpButton, 0);
+    } else {
+      HWND w = GetFocus();
+      while (w && GetParent(w) && GetParent(GetParent(w))) w = GetParent(w);
+      if (w && !VIEWERFROMWINDOW(w) && s.hwndMain) {
+        PostMessage(s.hwndMain, ql::reader::QLM_CONTEXTHELP, w, 0);
+        return 1;
+      }
+    }
+  }
+  return CallNextHookEx(s.hhkKeyboard, code, wParam, lParam);
 }
 
 }  // extern "C"

@@ -138,3 +138,34 @@ TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+using readertest::ReaderTest;
+
+TEST_F(ReaderTest, F1OutsideABookWindowAsksForContextHelp) {
+  std::string book = makeBook("help.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  HWND frame = ql::reader::shell().hwndMain;
+  MSG m;
+  // In the book window the key goes on to the window.
+  SetFocus(main()->hwndClient);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, 1), 0);
+  EXPECT_FALSE(PeekMessage(&m, frame, ql::reader::QLM_CONTEXTHELP, ql::reader::QLM_CONTEXTHELP, PM_REMOVE));
+  // In another window of the reader it is taken, and the frame is asked.
+  HWND other = CreateWindow("EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, 0, 0, 0, nullptr);
+  ASSERT_TRUE(other);
+  SetFocus(other);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, 1), 1);
+  ASSERT_TRUE(PeekMessage(&m, frame, ql::reader::QLM_CONTEXTHELP, ql::reader::QLM_CONTEXTHELP, PM_REMOVE));
+  EXPECT_EQ(static_cast<HWND>(m.wParam), other);
+  // A repeat, a key-up and other keys pass.
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, 1 | (1 << 30)), 0);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, static_cast<LPARAM>(0xC0000001u)), 0);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F2, 1), 0);
+  EXPECT_FALSE(PeekMessage(&m, frame, ql::reader::QLM_CONTEXTHELP, ql::reader::QLM_CONTEXTHELP, PM_REMOVE));
+  DestroyWindow(other);
+}
+
+}  // namespace
