@@ -4,9 +4,10 @@
 // shut-down, against the same store and display work done directly (a
 // client, the book opened, a plain window, the first page viewed and
 // painted, all released). Click to repaint: a press and release on the page
-// (ButtonDown, ButtonUp and ButtonClick to its script) and the repaint of
-// one damaged object area, against the same three sends and the same
-// redraw without the shell's windows and loop. Each reports its ratio.
+// (the hit tests of the press and the release, ButtonDown, ButtonUp and
+// ButtonClick to its script) and the repaint of one damaged object area,
+// against the same hit tests, sends and redraw without the shell's windows
+// and loop. Each reports its ratio.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,6 +19,7 @@
 #include "reader/tests/book_maker.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "render/hittest.h"
 #include "script/executor.h"
 #include "script/operators.h"
 #include "script/send.h"
@@ -209,6 +211,11 @@ void BM_ClickToRepaint(benchmark::State& state) {
   for (auto _ : state) {
     auto a = Clock::now();
     for (int i = 0; i < n; ++i) {
+      // The object under the press and under the release.
+      for (int k = 0; k < 2; ++k) {
+        HITINFO info;
+        CDBOBJECTATPOINT(&st, POINT{2250, 2250}, d.client, &info);
+      }
       for (WORD msg : {kMsgDown, kMsgUp, kMsgClick}) {
         PLEXECRECORD rec{};
         PLSENDMESSAGE(&rec, MAKELONG(0, msg), 0, nullptr, d.page);
