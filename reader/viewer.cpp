@@ -46,11 +46,6 @@ bool passes(const VIEWERREC& r, WORD filter) {
   return true;
 }
 
-void dropValue(VALUE* v) {
-  if (*v != ql::reader::kNullRef && *v != ql::reader::kEmpty) CDBDEREFVALUE(*v);
-  *v = ql::reader::kNullRef;
-}
-
 const char kFrameClass[] = "QLNMain";
 const char kChildClass[] = "QLNChildWindow";
 const char kClientClass[] = "QLNClient";
@@ -66,7 +61,7 @@ namespace ql::reader {
 void resetViewersForTesting() {
   for (VIEWERREC* r : g_slots) {
     if (!r) continue;
-    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer, &r->vPressObject}) dropValue(v);
+    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer, &r->vPressObject}) ql::reader::releaseValue(v);
     delete r;
   }
   g_slots.clear();
@@ -188,7 +183,7 @@ BOOL VIEWERATTACHMAIN(HWND frame) {
 void VIEWERRECFREE(VIEWERREC* record) {
   ql::reader::Shell& s = ql::reader::shell();
   for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer, &record->vPressObject})
-    dropValue(v);
+    ql::reader::releaseValue(v);
   VIEWERLISTREMOVE(record);
   if (record->hwndFrame && IsWindow(record->hwndFrame)) SetWindowLong(record->hwndFrame, 0, 0);
   if (s.lpCurViewer == record) s.lpCurViewer = s.lpMainViewer == record ? nullptr : s.lpMainViewer;
