@@ -5,8 +5,9 @@
 // (InputHooks::trackMouse). Without it the shell's own press handling runs:
 // a press sends ButtonDown to the object under the pointer (or the page),
 // the release sends ButtonUp to the pressed object and, when the release is
-// still over it, ButtonClick. Page keys turn the page when no key router
-// takes them.
+// still over it, ButtonClick. Keys go to the key router when one is
+// installed (the page keys are taken before, by the loop's keyboard
+// commands).
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
@@ -63,23 +64,6 @@ void ownPress(VIEWERREC* v, UINT message, LPARAM lParam, HWND hwnd) {
   }
 }
 
-// Page keys of the shell: next and previous page.
-struct PageKey {
-  UINT vk;
-  bool previous;
-};
-const PageKey kPageKeys[] = {{VK_NEXT, false}, {VK_RIGHT, false}, {VK_PRIOR, true}, {VK_LEFT, true}};
-
-bool pageKey(VIEWERREC* v, UINT message, WPARAM wParam) {
-  if (message != WM_KEYDOWN) return false;
-  for (const PageKey& k : kPageKeys)
-    if (k.vk == wParam) {
-      BOOKTURNPAGE(k.previous, FALSE, 1, v);
-      return true;
-    }
-  return false;
-}
-
 }  // namespace
 
 namespace ql::reader {
@@ -128,7 +112,7 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
     case WM_CHAR:
     case WM_DEADCHAR:
-      if (!(g_hooks.routeKey && g_hooks.routeKey(v, message, wParam))) pageKey(v, message, wParam);
+      if (g_hooks.routeKey) g_hooks.routeKey(v, message, wParam);
       return 0;
     case WM_TIMER:
       if (g_hooks.routeKey) g_hooks.routeKey(v, WM_TIMER, wParam);
