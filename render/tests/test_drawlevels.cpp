@@ -572,6 +572,7 @@ TEST_F(DrawTest, APrintedPageDrawsTheSameObjectsAtThePrintersResolution) {
   EXPECT_EQ(drawingState().outputFlags, 0) << "the output flags are cleared after the page";
   EXPECT_EQ(GETPPIXY(), MAKELONG(96, 96)) << "the screen converts again";
   EXPECT_EQ(clientRec(printClient)->view->cxPixels, screenCx);
+  for (int level = 0; level < 4; ++level) EXPECT_FALSE(IMLEVELHASDAMAGE(screen, level)) << "the printout damages no screen";
 
   pdftest::Pdf pdf(readAll(path));
   ASSERT_TRUE(pdf.ok);
