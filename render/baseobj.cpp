@@ -32,7 +32,7 @@ constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this 
 // Damage codes of the setters: bit 7 damages with these flags, bit 5 counts
 // as drawn directly, bits 0-2 mark the layer.
 constexpr WORD kDamageBounds = 132, kDamageColour = 128, kDamageStyle = 4, kDamagePatternFilled = 132,
-               kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128;
+               kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128, kDamageLayer = 5;
 constexpr BYTE kHollow = 253;
 
 SHORT clamp16(long v) { return static_cast<SHORT>(std::clamp<long>(v, -32768, 32767)); }
@@ -550,6 +550,14 @@ DWORD baseSetProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
     case GOPROP_ALLOWDRAG:
     case GOPROP_ALLOWDROP: return setDragBit(st, object, number, a != 0);
     case GOPROP_VERTEXBLOCK: return setVertexBlock(st, object, a, b);
+    case GOPROP_LAYER: {
+      uint8_t* owner = v.nearObject(v.parent(), nullptr);
+      if (!owner) return *st = kStatusBadObject, 0;
+      CDBSTATUS ls = 0;
+      const DWORD r = OBJMSGNEAR(st, owner, GOMSG_SETLAYER, LOWORD(OBJOPTOOH(&ls, object)), a);
+      if (!*st) showPropertyChange(object, kDamageLayer);
+      return r;
+    }
     default:
       *handled = false;
       return 0;

@@ -133,6 +133,7 @@ TEST_F(ShapeTest, VerticesAreInsertedDeletedAndLimited) {
   // A triangle keeps its three vertices.
   EXPECT_EQ(msg(poly, GOMSG_DELETEVERTEX, 1), 1u);
   EXPECT_EQ(vertices(poly).size(), 3u);
+  EXPECT_EQ(get(poly, GOPROP_POINTCOUNT), 3u);
   // Insertion copies the vertex 90 page units to the right, after it.
   EXPECT_EQ(msg(poly, GOMSG_INSERTVERTEX, 1), 2u);
   auto v = vertices(poly);
@@ -204,6 +205,15 @@ TEST_F(ShapeTest, SharedSettersChangeTheRecord) {
   set(rec, GOPROP_ALLOWDROP, 1);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDROP), 1u);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDRAG), 0u);
+  // Teardown gives the drag record and the name back.
+  const WORD dragAt = GraphicObjectView::of(rec).dragInfo();
+  const WORD nameAt = GraphicObjectView::of(rec).nameOffset();
+  ASSERT_NE(dragAt, 0);
+  msg(rec, GOMSG_DESTROY);
+  EXPECT_EQ(GraphicObjectView::of(rec).dragInfo(), 0);
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, dragAt), 0);
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, nameAt), 0);
+  rec = shape(12, 0, 0, 10, 10);
   // A bounds buffer too small is refused.
   BYTE small[4] = {};
   set(rec, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(small), sizeof small, &st);
