@@ -16,6 +16,7 @@
 #include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
+#include "render/hittest.h"
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/dispatch.h"
@@ -50,7 +51,7 @@ void exercise(uint8_t* rec, DCSTATE* state) {
   IMDRAWREC draw;
   draw.dcstate = state;
   send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
-  for (DWORD p : {0u, 0x01000100u, 0x7FFF7FFFu, 0x80008000u}) send(rec, GOMSG_HITPOINT, p, 0);
+  for (DWORD p : {0u, 0x01000100u, 0x7FFF7FFFu, 0x80008000u}) send(rec, GOMSG_POINTTEST, p, 0);
   std::vector<RECT> rects(ql::render::kMaxVertices + 1);
   GOHITREC hit;
   send(rec, GOMSG_HANDLERECTS, reinterpret_cast<OBJARG>(rects.data()), 8);

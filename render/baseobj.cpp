@@ -14,6 +14,7 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/display.h"
+#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
@@ -335,7 +336,7 @@ DWORD baseMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, 
   switch (number) {
     case GOMSG_INIT: return initShape(st, v, a, b) ? 1 : 0;
     case GOMSG_DRAW: return a && drawShape(v, *reinterpret_cast<const IMDRAWREC*>(a)) ? 1 : 0;
-    case GOMSG_HITPOINT: {
+    case GOMSG_POINTTEST: {
       const POINT p = pointArg(a), tol = pointArg(b);
       return SHAPEPTINSHAPE(object, p.x, p.y, tol.x, tol.y);
     }

@@ -19,12 +19,6 @@
 #include "store/dispatch.h"
 #include "store/status.h"
 
-// The point test of a drawn class: first argument the point (x low, y high)
-// in page units, second the tolerance (x low, y high) in page units, 0 for
-// two screen pixels. 1 when the point lies on the shape. Visibility and the
-// coarse bounds test are the caller's.
-constexpr WORD GOMSG_HITPOINT = 0x30BA;
-
 // Arc and pie geometry (offsets from the record start, 16-bit each): the
 // start and end points on the ellipse of the bounds, its centre, and the
 // start and end angles they come from (1/128 degree, counterclockwise from
@@ -144,7 +138,7 @@ WORD SHAPEPOINTCOUNT(void* object);
 BOOL SHAPESETVERTEX(CDBSTATUS* st, void* object, WORD index, DWORD value, BOOL relative);
 // TRUE when the object lies wholly inside the page-unit rectangle.
 BOOL SHAPEINRECT(void* object, const RECT* rect);
-// TRUE when the page-unit point lies on the shape (GOMSG_HITPOINT).
+// TRUE when the page-unit point lies on the shape (GOMSG_POINTTEST).
 BOOL SHAPEPTINSHAPE(void* object, SHORT x, SHORT y, SHORT tolX, SHORT tolY);
 // Gives back what the record holds: pen, brush, name, vertex array.
 void GRAPHICDESTROY(void* object, WORD type);

@@ -47,13 +47,13 @@ TEST_F(ShapeTest, EachShapeAnswersWhetherAPointLiesOnIt) {
   for (const Case& c : cases) {
     uint8_t* rec = shape(c.type, 20, 20, 120, 100);
     ASSERT_NE(rec, nullptr) << c.name;
-    EXPECT_EQ(msg(rec, GOMSG_HITPOINT, at(c.x, c.y), 0) != 0, c.hit) << c.name;
+    EXPECT_EQ(msg(rec, GOMSG_POINTTEST, at(c.x, c.y), 0) != 0, c.hit) << c.name;
   }
   // A hollow polygon is hit on its outline only.
   uint8_t* hollow = shape(16, 20, 20, 120, 100);
   set(hollow, GOPROP_PATTERN, 253);
-  EXPECT_EQ(msg(hollow, GOMSG_HITPOINT, at(70, 80), 0), 0u);
-  EXPECT_NE(msg(hollow, GOMSG_HITPOINT, at(70, 100), 0), 0u);
+  EXPECT_EQ(msg(hollow, GOMSG_POINTTEST, at(70, 80), 0), 0u);
+  EXPECT_NE(msg(hollow, GOMSG_POINTTEST, at(70, 100), 0), 0u);
 }
 
 TEST_F(ShapeTest, MovingAndSizingKeepTheShapeTogether) {
