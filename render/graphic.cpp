@@ -187,6 +187,8 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       return v.flag(GOF_WINCOLORS);
     case GOPROP_POINTCOUNT:
       return SHAPEPOINTCOUNT(object);
+    case GOPROP_VERTICES:
+      return verticesProperty(st, object, a, b, true);
     case GOPROP_LAYER: {
       // The owner keeps the drawing order of its objects.
       uint8_t* owner = v.nearObject(v.parent(), nullptr);
@@ -330,6 +332,7 @@ DWORD lineOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG
 
 DWORD polygonOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
   if (number == GOPROP_VERTEXCOUNT && get) return GRAPHICGETPROP(st, v.data(), number, a, b);
+  if (number == GOPROP_VERTICES) return verticesProperty(st, v.data(), a, b, get);
   return unsupported(st);
 }
 

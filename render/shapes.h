@@ -115,6 +115,10 @@ void showPropertyChange(void* object, WORD code);
 // freed or reused: never the record, the segment's principal object or an
 // object of a class.
 bool plainDataLink(const GraphicObjectView& v, WORD link);
+// `vertices` as a block of points in page units, as drawn: get writes them to
+// the buffer (status 18 when it is short) and answers the count; set takes
+// 2-513 points, which replace the vertices (a line's two points: exactly 2).
+DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get);
 // Line shapes' own properties (line ends, vertices of lines, arc geometry).
 DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled);
 

@@ -167,6 +167,23 @@ TEST_F(ShapeTest, VerticesAreInsertedDeletedAndLimited) {
   msg(poly, GOMSG_APPENDVERTEX, 0, 0, &st);
   EXPECT_EQ(int(st), 56);
   EXPECT_EQ(get(poly, GOPROP_VERTEXCOUNT), 513u);
+  // `vertices` travels as points in page units, as drawn; its count may change.
+  BYTE block[4 * 4];
+  for (int i = 0; i < 4; ++i) {
+    ql::store16(block + 4 * i, static_cast<WORD>(100 * i));
+    ql::store16(block + 4 * i + 2, static_cast<WORD>(i % 2 ? 300 : 0));
+  }
+  set(poly, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), sizeof block);
+  BYTE back[4 * 4] = {};
+  EXPECT_EQ(get(poly, GOPROP_VERTICES, reinterpret_cast<OBJARG>(back), sizeof back), 4u);
+  EXPECT_EQ(std::memcmp(block, back, sizeof block), 0);
+  EXPECT_EQ(get(poly, GOPROP_VERTICES, reinterpret_cast<OBJARG>(back), 8, &st), 0u);
+  EXPECT_EQ(int(st), 18);
+  uint8_t* twoPoints = shape(14, 0, 0, 10, 10);
+  set(twoPoints, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), 8);
+  EXPECT_EQ(bounds(twoPoints).right, 100);
+  set(twoPoints, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), sizeof block, &st);
+  EXPECT_EQ(int(st), 56) << "a line has two points";
   // Setting one vertex moves it and the bounds with it.
   uint8_t* angled = shape(19, 0, 0, 10, 10);
   msg(angled, GOMSG_SETVERTEX, 1, MAKELONG(3000, 1500));
