@@ -588,6 +588,7 @@ void IMINSTALLDISPLAY(void) {
   if (!d.pageSize) d.pageSize = bookPageSize;
   if (!d.layerObjects) d.layerObjects = bookLayerObjects;
   if (!d.layerOfObject) d.layerOfObject = layerOfObject;
+  installDrawing(d);
   installLayerListHooks();
   FMINSTALLFONTCACHE();
   s.attachView = IMATTACHVIEW;
