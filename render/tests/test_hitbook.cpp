@@ -13,6 +13,7 @@
 #include "render/group.h"
 #include "render/hittest.h"
 #include "render/layerbind.h"
+#include "render/patterns.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -135,6 +136,35 @@ TEST_F(ShownBookTest, TheShownPageIsBoundAndItsObjectsTakeTheirPens) {
   ASSERT_TRUE(CDBVIEWNONE(&st, client_));
   EXPECT_EQ(v.word(row->penSlot).value_or(0), 0);
   EXPECT_FALSE(layerBindState(binding_)->bound);
+}
+
+TEST_F(ShownBookTest, RebindingABooksLayersTakesFreshPensAndKeepsThemBound) {
+  uint8_t* r = add({0, 0, 100, 100});
+  const GRAPHICCLASSROW* row = graphicClassRow(8);
+  GraphicObjectView v = GraphicObjectView::of(r);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(LAYERBINDGDI(&st, page_, binding_, BIND_TAKE | BIND_FORGET));
+  const WORD oldPen = v.word(row->penSlot).value_or(0);
+  ASSERT_NE(oldPen, 0);
+  static int reloads = 0;
+  reloads = 0;
+  LayerBindServices old = setLayerBindServices({});
+  LayerBindServices mine{};
+  mine.reloadBookColours = [](WORD) { ++reloads; };
+  setLayerBindServices(mine);
+  // A new stroke colour: the rebind locks the pen of the new colour.
+  v.setDword(head::kStroke, RGB(0, 200, 0));
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
+  IMREBINDBOOKLAYERS(cs->hBookEntry);
+  EXPECT_EQ(reloads, 1);
+  const WORD newPen = v.word(row->penSlot).value_or(0);
+  EXPECT_NE(newPen, 0);
+  EXPECT_EQ(penLockCount(oldPen), 0) << "the old pen was given back";
+  EXPECT_TRUE(layerBindState(binding_)->bound);
+  // A layer of another book is left alone.
+  IMREBINDBOOKLAYERS(static_cast<WORD>(cs->hBookEntry + 2));
+  EXPECT_EQ(v.word(row->penSlot).value_or(0), newPen);
+  setLayerBindServices(old);
 }
 
 }  // namespace
