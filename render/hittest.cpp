@@ -9,6 +9,7 @@
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/patterns.h"
+#include "render/shapes.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 
@@ -87,7 +88,7 @@ bool boundsTest(const GraphicObjectView& v, POINT pt) {
 
 bool shapeTest(const GraphicObjectView& v, POINT pt, const HITTOLERANCE& tol) {
   CDBSTATUS st = 0;
-  DWORD r = OBJEXPORTMSGNEAR(&st, v.data(), GOMSG_POINTTEST,
+  DWORD r = OBJEXPORTMSGNEAR(&st, v.data(), GOMSG_HITPOINT,
                              static_cast<OBJARG>(MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y))),
                              static_cast<OBJARG>(MAKELONG(static_cast<WORD>(tol.x), static_cast<WORD>(tol.y))),
                              OBJMODE_MESSAGE);
