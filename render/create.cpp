@@ -21,7 +21,7 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kCannot = 54, kNoClass = 57, kDamaged = 116;
+constexpr BYTE kCannot = 54, kNoClass = 57, kTooDeep = 106, kDamaged = 116;
 constexpr WORD kAppend = 0xFFFF;  // a position past the end: the last place
 constexpr int kMaxDepth = GROUP_MAXDEPTH;
 
@@ -116,6 +116,17 @@ bool creatable(WORD type, bool* classMissing) {
 
 void damage(void* object) { IMINVALIDATEOBJECT(object); }
 
+// The groups that hold an object, itself included when it is one.
+int groupDepth(void* object) {
+  BYTE* base = segmentBase(object);
+  int depth = 0;
+  for (BYTE* p = static_cast<BYTE*>(object); p && typeOf(p) == OBJTYPE_GROUP && depth <= kMaxDepth; ++depth) {
+    const WORD owner = GraphicObjectView::of(p).parent();
+    p = owner ? base + owner : nullptr;
+  }
+  return depth;
+}
+
 }  // namespace
 
 void* layerOfRecord(const void* object) {
@@ -186,6 +197,10 @@ WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds
   bool missing = false;
   if (!creatable(type, &missing)) {
     *st = missing ? kNoClass : kCannot;
+    return 0;
+  }
+  if (type == OBJTYPE_GROUP && groupDepth(container) >= kMaxDepth) {
+    *st = kTooDeep;
     return 0;
   }
   BYTE* base = segmentBase(layer);

@@ -28,7 +28,8 @@ extern "C" {
 // units; normalised here). Answers the new record's near offset, or 0 with
 // a status: 54 for a container or type that cannot take it, 57 when the
 // type's class has no procedures yet (buttons, fields ... until they are
-// built), and the store's statuses.
+// built), 106 for a group that would lie more than 16 groups deep, and the
+// store's statuses.
 WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds);
 
 // Deletes an object (a group with all its members): its area is damaged,

@@ -260,6 +260,12 @@ TEST_F(CreateTest, WhatCannotBeMadeOrDeletedIsRefused) {
   EXPECT_EQ(st, 54);
   EXPECT_FALSE(GRAPHICDELETE(&st, nullptr));
   EXPECT_EQ(st, 54);
+  // Groups lie at most 16 deep; shapes still go into the deepest.
+  WORD g = create(page_, OBJTYPE_GROUP, r);
+  for (int depth = 2; depth <= GROUP_MAXDEPTH; ++depth) g = create(at(g), OBJTYPE_GROUP, r);
+  EXPECT_EQ(GRAPHICCREATE(&st, at(g), OBJTYPE_GROUP, &r), 0);
+  EXPECT_EQ(st, 106);
+  EXPECT_NE(create(at(g), 8, r), 0);
 }
 
 // A client that shows the page sees the new object's area damaged.

@@ -246,6 +246,7 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   CDBSTATUS st = 0;
   const WORD off = GRAPHICCREATE(&st, container, type->type, &bounds);
   if (!off && st == 57) fault(keyPath(path, "type"), "type " + std::string(type->word) + " cannot be built yet");
+  if (!off && st == 106) fault(path, "groups lie at most 16 deep");
   if (!off) fault(path, std::string("the ") + type->word + " cannot be made (" + status(st) + ")");
   BYTE* base = static_cast<BYTE*>(container) - LOWORD(OBJOPTOOH(&st, container));
   auto* rec = base + off;
@@ -431,6 +432,9 @@ bool buildBook(const std::string& json, const std::string& baseDir, const std::s
     return true;
   } catch (const BuildFault& f) {
     *error = f.path.empty() ? f.message : f.path + ": " + f.message;
+    return false;
+  } catch (const Json::exception& e) {
+    *error = std::string("the description cannot be read: ") + e.what();
     return false;
   }
 }

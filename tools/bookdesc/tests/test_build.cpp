@@ -178,7 +178,13 @@ TEST_F(DescTest, ABadDescriptionStopsWithItsPathAndWritesNothing) {
       {"a bad page size", R"({"size": "0,100", "pages": [{}]})", "size: a page has a width and a height above 0"},
       {"a property of the book no class sets", R"({"hotwordcolor": "x", "pages": [{}]})", "hotwordcolor: "},
   };
-  for (const Case& c : cases) {
+  std::string deep = R"({"type": "Rectangle"})";
+  for (int i = 0; i < 17; ++i) deep = R"({"type": "Group", "objects": [)" + deep + "]}";
+  std::string deepPath = "pages[0].objects[0]";
+  for (int i = 0; i < 16; ++i) deepPath += ".objects[0]";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"groups 17 deep", R"({"pages": [{"objects": [)" + deep + "]}]}", deepPath + ": groups lie at most 16 deep"});
+  for (const Case& c : all) {
     std::string error;
     EXPECT_FALSE(build(c.json, "bad.qln", &error)) << c.what;
     EXPECT_EQ(error.substr(0, c.message.size()), c.message) << c.what;
