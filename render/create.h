@@ -38,14 +38,6 @@ WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds
 // a layer.
 BOOL GRAPHICDELETE(CDBSTATUS* st, void* object);
 
-// The image of a picture or paint object (types 25, 21): a resource of the
-// book, kept at the start of the picture data as the resource kind (u16)
-// and its stored number (u16, the number plus 1; 0 none). Setting takes a
-// use of the new resource and gives back the old one's. FALSE with status
-// 54 for another type, or the resource manager's status.
-BOOL GRAPHICSETIMAGE(CDBSTATUS* st, void* object, WORD kind, WORD stored);
-// The kind (high word) and stored number (low word) of the image; 0 none.
-DWORD GRAPHICGETIMAGE(const void* object);
 
 }  // extern "C"
 

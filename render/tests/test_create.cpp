@@ -9,6 +9,7 @@
 #include "render/create.h"
 #include "render/display.h"
 #include "render/gobject.h"
+#include "render/layerbind.h"
 #include "render/propids.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -16,7 +17,6 @@
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "store/pagelist.h"
-#include "store/resmgr.h"
 #include "store/tests/store_fixture.h"
 
 namespace {
@@ -61,9 +61,14 @@ class CreateTest : public StoreTest {
     ASSERT_NE(page_, nullptr) << int(st);
     base_ = page_ - LOWORD(OBJOPTOOH(&st, page_));
   }
+  // The pens and brushes the page's objects took go back with the page: the
+  // caches are shared by every test of the process.
   void unlockPage() {
     CDBSTATUS st = 0;
-    if (page_) OBJUNLOCK(&st, page_);
+    if (page_) {
+      OBJRELEASEGDI(page_, 0);
+      OBJUNLOCK(&st, page_);
+    }
     page_ = nullptr;
   }
   void saveAndReopen() {
@@ -300,46 +305,6 @@ TEST_F(CreateTest, ANewObjectDamagesItsAreaInTheClientShowingThePage) {
   ql::render::resetDisplayForTesting();
   ql::store::setLayerServices(layerBefore);
   ql::store::setLayerListServices(listBefore);
-}
-
-TEST_F(CreateTest, APictureHoldsAUseOfItsImage) {
-  // A two-by-two bitmap made as the book's resource from its stored bytes.
-  const std::string bmp = path("dot.bmp");
-  {
-    std::vector<uint8_t> f(14 + 40 + 16, 0);
-    f[0] = 'B';
-    f[1] = 'M';
-    ql::store32(&f[2], static_cast<DWORD>(f.size()));
-    ql::store32(&f[10], 54);
-    ql::store32(&f[14], 40);
-    ql::store32(&f[18], 2);
-    ql::store32(&f[22], 2);
-    ql::store16(&f[26], 1);
-    ql::store16(&f[28], 24);
-    ql::store32(&f[34], 16);
-    writeAll(bmp, f);
-  }
-  CDBSTATUS st = 0;
-  RESREF ref{};
-  const WORD n = RESMGRIMPORT(&st, &ref, ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry,
-                              RES_BITMAP, "Dot", 1, reinterpret_cast<OBJARG>(bmp.c_str()));
-  ASSERT_NE(n, 0) << int(st);
-  WORD pic = create(page_, 25, RECT{0, 0, 300, 300});
-  WORD rect = create(page_, 8, RECT{0, 0, 300, 300});
-  EXPECT_EQ(GRAPHICGETIMAGE(at(pic)), 0u);
-  ASSERT_TRUE(GRAPHICSETIMAGE(&st, at(pic), RES_BITMAP, static_cast<WORD>(n + 1))) << int(st);
-  EXPECT_EQ(GRAPHICGETIMAGE(at(pic)), MAKELONG(n + 1, RES_BITMAP));
-  const WORD book = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
-  EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, n, book), 1u);
-  EXPECT_FALSE(GRAPHICSETIMAGE(&st, at(rect), RES_BITMAP, static_cast<WORD>(n + 1)));
-  EXPECT_EQ(st, 54) << "only pictures and paint objects show images";
-  saveAndReopen();
-  EXPECT_EQ(GRAPHICGETIMAGE(at(pic)), MAKELONG(n + 1, RES_BITMAP));
-  // Taking the image away gives its use back.
-  ASSERT_TRUE(GRAPHICSETIMAGE(&st, at(pic), RES_BITMAP, 0)) << int(st);
-  EXPECT_EQ(GRAPHICGETIMAGE(at(pic)), 0u);
-  const WORD reopened = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
-  EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, n, reopened), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "render/classes.h"
 #include "render/create.h"
 #include "render/gobject.h"
+#include "render/layerbind.h"
 #include "store/booklist.h"
 #include "store/layerlist.h"
 #include "store/pagelist.h"
@@ -89,6 +90,7 @@ class Builder {
   void objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names);
   void object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names);
   void layer(OBJID id, const Json& desc, const std::string& path, bool isPage);
+  void releaseGdi(const std::vector<OBJID>& layers);
   void save(const std::string& outPath);
 
   BuildContext ctx_;
@@ -292,6 +294,16 @@ void Builder::layer(OBJID id, const Json& desc, const std::string& path, bool is
   (void)isPage;
 }
 
+void Builder::releaseGdi(const std::vector<OBJID>& layers) {
+  for (OBJID id : layers) {
+    CDBSTATUS st = 0;
+    void* l = OBJLOCK(&st, ctx_.file, id);
+    if (!l) continue;
+    OBJRELEASEGDI(l, 0);
+    OBJUNLOCK(&st, l);
+  }
+}
+
 void Builder::save(const std::string& outPath) {
   std::error_code ec;
   fs::path out = fs::absolute(fs::path(outPath), ec);
@@ -413,6 +425,11 @@ void Builder::build(const Json& root, const std::string& outPath) {
   for (size_t i = 0; i < backgrounds.size(); ++i)
     layer(bkIds[static_cast<long>(i)], backgrounds[i], itemPath("backgrounds", i), false);
   for (size_t i = 0; i < pages.size(); ++i) layer(pageIds[i], pages[i], itemPath("pages", i), true);
+  // The pens and brushes the new objects took are given back before the
+  // book goes: nothing shows it.
+  std::vector<OBJID> layers = pageIds;
+  for (const auto& [index, id] : bkIds) layers.push_back(id);
+  releaseGdi(layers);
   save(outPath);
 }
 

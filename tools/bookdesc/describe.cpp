@@ -18,7 +18,9 @@
 #include "ql30cmp/compile.h"
 #include "render/create.h"
 #include "render/gobject.h"
+#include "render/layerbind.h"
 #include "render/propids.h"
+#include "render/shapes.h"
 #include "store/booklist.h"
 #include "store/layerclass.h"
 #include "store/layerlist.h"
@@ -166,10 +168,13 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
     out["bounds"] = std::to_string(b->left) + "," + std::to_string(b->top) + "," + std::to_string(b->right) + "," +
                     std::to_string(b->bottom);
   properties(rec, out, true);
-  if (const DWORD image = GRAPHICGETIMAGE(rec)) {
-    auto it = bitmapFiles_.find(LOWORD(image));
-    if (HIWORD(image) == RES_BITMAP && it != bitmapFiles_.end()) out["image"] = it->second;
-    else note(what + ": its image is no bitmap of the book; left out");
+  WORD resKind = 0, number = 0;
+  if (const BYTE kind = PICTUREGETRESOURCE(rec, &resKind, &number)) {
+    auto it = bitmapFiles_.find(static_cast<WORD>(number + 1));
+    if (kind == ql::render::picpart::kDib && resKind == RES_BITMAP && it != bitmapFiles_.end())
+      out["image"] = it->second;
+    else
+      note(what + ": its picture is no bitmap of the book; left out");
   }
   script(rec, out, what);
   if (v.type() == OBJTYPE_GROUP) {
@@ -224,6 +229,8 @@ Json Describer::layer(void* layer, const std::string& what) {
   Json objs = Json::array();
   objects(layer, order, objs, what, 0);
   out["objects"] = objs;
+  // What setting the values back locked is given back: the book is not shown.
+  OBJRELEASEGDI(layer, 0);
   return out;
 }
 

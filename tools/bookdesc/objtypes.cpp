@@ -5,7 +5,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
-#include "render/create.h"
+#include "render/shapes.h"
 #include "store/resmgr.h"
 
 namespace ql::bookdesc {
@@ -16,7 +16,7 @@ void applyImage(BuildContext& ctx, void* object, const Json& value, const std::s
   const std::string file = textOf(value, path);
   const WORD stored = ctx.bitmapOf(file, std::string(), path);
   CDBSTATUS st = 0;
-  if (!GRAPHICSETIMAGE(&st, object, RES_BITMAP, stored))
+  if (!PICTURESETRESOURCE(&st, object, ql::render::picpart::kDib, RES_BITMAP, static_cast<WORD>(stored - 1), nullptr))
     fault(path, "the image cannot be shown by this object (status " + std::to_string(st) + ")");
 }
 

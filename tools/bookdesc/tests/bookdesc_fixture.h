@@ -15,6 +15,7 @@
 #include "render/classes.h"
 #include "render/create.h"
 #include "render/gobject.h"
+#include "render/shapes.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layerclass.h"
@@ -139,7 +140,8 @@ class DescTest : public StoreTest {
     f.stroke = v.stroke() & 0xFFFFFF;
     f.flags = static_cast<BYTE>(v.flags() & ~ql::render::GOF_REDRAW);
     f.script = scriptText(file, rec);
-    f.image = GRAPHICGETIMAGE(rec);
+    WORD resKind = 0, number = 0;
+    if (PICTUREGETRESOURCE(rec, &resKind, &number)) f.image = MAKELONG(number + 1, resKind);
     if (f.type == OBJTYPE_GROUP) {
       CDBSTATUS st = 0;
       BYTE* base = rec - LOWORD(OBJOPTOOH(&st, rec));
