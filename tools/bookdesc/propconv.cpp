@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "ql30cmp/builtins.h"
+#include "render/classes.h"
 #include "render/propids.h"
+#include "render/shapes.h"
 #include "values/heap.h"
 #include "values/typecode.h"
 
@@ -256,7 +258,37 @@ bool convertText(ValueSession& s, const PropertyInfo& p, const std::string& text
   return true;
 }
 
+namespace {
+
+// Shapes take their points as a block of page-unit points; a line, which has
+// no vertex array, takes its two points one by one.
+constexpr WORD kLineType = 14;
+WORD typeOf(const void* object) { return ql::load16(static_cast<const BYTE*>(object) - 2); }
+bool hasPoints(WORD type) {
+  const GRAPHICCLASSROW* row = ql::render::graphicClassRow(type);
+  return type == kLineType || (row && row->vertexArray);
+}
+
+DWORD setPoints(CDBSTATUS* st, void* object, const SetterArg& arg) {
+  *st = 0;
+  const WORD type = typeOf(object);
+  if (!hasPoints(type)) {
+    *st = kNoProperty;
+    return 0;
+  }
+  if (type != kLineType) return send(st, object, OBJMODE_SET, GOPROP_VERTEXBLOCK, arg.a, arg.b);
+  if (arg.buffer.size() != 2 * 4) {
+    *st = 56;  // a line has two points
+    return 0;
+  }
+  for (WORD i = 0; i < 2 && !*st; ++i) OBJMSGNEAR(st, object, GOMSG_SETVERTEX, i, ql::load32(&arg.buffer[4 * i]));
+  return *st ? 0 : 1;
+}
+
+}  // namespace
+
 DWORD setProperty(CDBSTATUS* st, void* object, WORD id, const SetterArg& arg) {
+  if (id == GOPROP_VERTICES) return setPoints(st, object, arg);
   return send(st, object, OBJMODE_SET, id, arg.a, arg.b);
 }
 
@@ -270,18 +302,20 @@ bool getPropertyText(CDBSTATUS* st, void* object, const PropertyInfo& p, std::st
       return true;
     }
     case ValueForm::Points: {
-      const DWORD n = send(st, object, OBJMODE_GET, GOPROP_VERTEXCOUNT, 0, 0);
-      if (*st || n > kMaxPoints) return false;
-      std::vector<BYTE> b(n * 4 + 4);
-      send(st, object, OBJMODE_GET, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(b.data()),
-           static_cast<OBJARG>(b.size()));
-      if (*st) return false;
+      // The points as the shape is drawn: page units within its bounds.
+      *st = 0;
+      const POINT* pts = nullptr;
+      const WORD n = hasPoints(typeOf(object)) ? SHAPEGETPOINTS(object, &pts) : 0;
+      if (!n || !pts || n > kMaxPoints) {
+        *st = kNoProperty;
+        return false;
+      }
       text->clear();
-      for (DWORD i = 0; i < n; ++i) {
+      for (WORD i = 0; i < n; ++i) {
         if (i) text->push_back(',');
-        text->append(number(s16(&b[4 * i])));
+        text->append(number(pts[i].x));
         text->push_back(',');
-        text->append(number(s16(&b[4 * i + 2])));
+        text->append(number(pts[i].y));
       }
       return true;
     }

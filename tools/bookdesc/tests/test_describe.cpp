@@ -31,7 +31,10 @@ constexpr const char* kBook = R"({
         { "type": "PaintObject", "bounds": "3000,3000,3500,3500", "image": "logo.bmp" },
         { "type": "Picture", "bounds": "4000,3000,4500,3500", "image": "logo.bmp" }
       ] },
-    { "name": "Second", "background": "Other", "objects": [ { "type": "AngledLine", "bounds": "0,0,10,900" } ] },
+    { "name": "Second", "background": "Other", "objects": [
+        { "type": "AngledLine", "bounds": "0,0,10,900" },
+        { "type": "Line", "bounds": "0,0,1000,1000", "vertices": "0,1000,1000,0" },
+        { "type": "Polygon", "linestyle": 4, "vertices": "100,100,400,100,400,400,100,400" } ] },
     { "name": "Third", "background": "Plain" }
   ]
 })";
@@ -114,6 +117,11 @@ TEST_F(DescribeTest, ABookBuiltDescribedAndBuiltAgainIsTheSame) {
   EXPECT_EQ(first["backgrounds"][0]["skipnavigation"], "true");
   EXPECT_EQ(first["pages"][0]["objects"][2]["image"], file);
   EXPECT_EQ(first["pages"][1]["background"], "Other");
+  const Json& line = first["pages"][1]["objects"][1];
+  EXPECT_EQ(line["vertices"], "0,1000,1000,0") << "a line keeps its direction";
+  const Json& square = first["pages"][1]["objects"][2];
+  EXPECT_EQ(square["vertices"], "100,100,400,100,400,400,100,400");
+  EXPECT_EQ(square["bounds"], "100,100,400,400") << "the vertices set the bounds (a 1-pixel pen keeps no inset)";
 }
 
 TEST_F(DescribeTest, UnnamedBackgroundsAreNamedForThePagesThatUseThem) {
