@@ -74,6 +74,11 @@ void clearError() {
 
 HCURSOR arrow() { return LoadCursor(0, IDC_ARROW); }
 
+// The program's module, whose resources hold cursors 101 to 137.
+HINSTANCE programModule() {
+  return g_services.hModule ? g_services.hModule : GetModuleHandle("QL30RUN");
+}
+
 // Shows a cursor when it is not shown yet; the pointer is then moved to
 // where it is, so that the window under it is asked for its cursor again.
 void show(HCURSOR c) {
@@ -156,7 +161,8 @@ HCURSOR CURSORFROMNUMBER(TRACKWINDOW* w, WORD number) {
     h = LoadCursor(0, MAKEINTRESOURCE(kSystemCursors[number - kFirstSystem]));
   } else if (number <= CURSOR_LASTNUMBER) {
     WORD id = kProgramCursors[number - CURSOR_FIRSTPROGRAM];
-    h = g_services.hModule ? LoadCursor(g_services.hModule, MAKEINTRESOURCE(id)) : 0;
+    HINSTANCE module = programModule();
+    h = module ? LoadCursor(module, MAKEINTRESOURCE(id)) : 0;
   } else {
     auto it = g_bookRefs.find(number);
     if (it == g_bookRefs.end()) {

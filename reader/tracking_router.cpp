@@ -43,6 +43,7 @@ constexpr WORD kFocusFollowUp = 0x100, kFocusIfAllowed = 0x1000;
 constexpr WORD kKindTextField = 5, kKindObject = 6, kKindBackground = 7;
 constexpr BYTE kStatusTryAgain = 66;
 constexpr WORD kBackgroundLayer = 5;
+constexpr WORD kSameObject = 8;  // CDBSAMEVALUEP: both name one object
 
 bool stopsButtonDown(UINT m) {
   return m == TRACK_CANCEL || m == TRACK_END || m == TRACK_RESET || m == TRACK_REFRESH;
@@ -115,7 +116,7 @@ void release(TRACKHIT& hit) {
 bool sameObject(DWORD a, DWORD b) {
   if (a == b) return true;
   if (a == CDBREF_NULL || b == CDBREF_NULL) return false;
-  return CDBSAMEVALUEP(a, b, 0) != FALSE;
+  return CDBSAMEVALUEP(a, b, kSameObject) != FALSE;
 }
 
 POINT clientPoint(LPARAM lParam) {
