@@ -77,7 +77,7 @@ SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD numb
     if (hasNativeDefault(number)) {
       // The shell's own default: run by the caller of the search through
       // the shell's table; without a shell it is not available.
-      if (!shellCommandHooks().runDefault) {
+      if (!shellCommandHooks().runDefault && !shellCommandHooks().goTo) {
         raiseText(ctx, 4, ERR_NOTAVAILABLE, std::string("message syst\xE8me ") + name);
         return r;
       }

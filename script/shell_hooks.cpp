@@ -39,12 +39,21 @@ void notProvided(PLCONTEXT* ctx, const std::string& what) {
 }
 
 // The reference an object value or reference names (no use added), or 0.
+// Words from compiled code are outside data: only object values, which the
+// heap knows, are taken; a bare reference word could name anything.
 DWORD referenceOf(PLCONTEXT* ctx, VALUE v) {
   if (!validValue(v)) return 0;
   WORD k = VALUEKIND(v);
-  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : v;
+  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : 0;
   k = ref ? CDBREFKIND(ref) : 0;
   return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
+}
+
+// The reference a shown-layer variable holds (set by the shell), or 0.
+DWORD shownReference(unsigned n) {
+  VALUE v = runtimeVariable(n);
+  WORD k = VALUEKIND(v);
+  return v && k >= VK_BOOKREF && k <= VK_GRAPHICREF ? v : 0;
 }
 
 bool isText(VALUE v) {
@@ -62,7 +71,7 @@ DWORD referenceFromText(PLCONTEXT* ctx, VALUE v) {
     return 0;
   }
   DWORD ref = 0;
-  if (CDBVALUELAYERFROMSTRBOOK(ctx, &ref, p, n, referenceOf(ctx, runtimeVariable(kRtThisBook)))) return ref;
+  if (CDBVALUELAYERFROMSTRBOOK(ctx, &ref, p, n, shownReference(kRtThisBook))) return ref;
   if (ctx->err.wClass) return 0;
   notAnObject(ctx, v);
   return 0;
@@ -78,8 +87,7 @@ DWORD valueOfNewRef(PLCONTEXT* ctx, DWORD ref) {
 
 // The book of a book or page value, as a reference with one use, or 0
 // with the error raised.
-DWORD bookOf(PLCONTEXT* ctx, VALUE v) {
-  DWORD ref = referenceOf(ctx, v);
+DWORD bookOfRef(PLCONTEXT* ctx, DWORD ref, VALUE v) {
   if (!ref) {
     notAnObject(ctx, v);
     return 0;
@@ -93,6 +101,7 @@ DWORD bookOf(PLCONTEXT* ctx, VALUE v) {
   }
   return book;
 }
+DWORD bookOf(PLCONTEXT* ctx, VALUE v) { return bookOfRef(ctx, referenceOf(ctx, v), v); }
 
 // A page of a book by a find kind of the store; the object value, or the
 // empty value with the error raised.
@@ -186,6 +195,45 @@ DWORD biBookByName(BuiltinCall& c) {
   return valueOfNewRef(c.ctx, ref);
 }
 
+// The page moves of the reader level: First, Last, Next and Previous walk
+// the book passing over the pages marked to be skipped. A page to start
+// from (the first, the last, or the page shown) and the store's walk.
+constexpr struct {
+  WORD message;
+  WORD anchor;  // 0: the page shown
+  WORD walk;
+} kNavigation[] = {
+    {81, CDBNAV_FIRST, CDBNAV_SKIPFROMNEXT},  // First
+    {84, CDBNAV_LAST, CDBNAV_SKIPFROMPREV},   // Last
+    {85, 0, CDBNAV_SKIPNEXT},                 // Next
+    {86, 0, CDBNAV_SKIPPREV},                 // Previous
+};
+
+// Runs the navigation default of a message through the shell's goTo; FALSE
+// when the message is none of them or no shell shows pages.
+bool navigationDefault(PLCONTEXT* ctx, WORD number) {
+  if (!g_hooks.goTo) return false;
+  for (const auto& n : kNavigation) {
+    if (n.message != number) continue;
+    DWORD shown = shownReference(kRtThisPage);
+    DWORD book = bookOfRef(ctx, n.anchor ? shownReference(kRtThisBook) : shown, VALUE_EMPTY);
+    if (!book) return true;
+    CDBSTATUS st = 0;
+    DWORD from = n.anchor ? CDBCREATEPAGEREF(&st, book, n.anchor, 0) : CDBREFVALUE(shown);
+    DWORD to = from != CDBREF_NULL ? CDBCREATEPAGEREF(&st, book, n.walk, LOWORD(from)) : CDBREF_NULL;
+    if (from != CDBREF_NULL) CDBDEREFVALUE(from);
+    CDBDEREFVALUE(book);
+    if (to == CDBREF_NULL) {
+      statusError(ctx, st);
+      return true;
+    }
+    g_hooks.goTo(ctx, to);
+    CDBDEREFVALUE(to);
+    return true;
+  }
+  return false;
+}
+
 void replaceVariable(unsigned n, DWORD ref) {
   VALUE old = runtimeVariable(n);
   setRuntimeVariable(n, ref ? CDBREFVALUE(ref) : 0);
@@ -227,6 +275,7 @@ void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef) {
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target) {
   if (g_hooks.runDefault && g_hooks.runDefault(ctx, number, name, count, args, target)) return TRUE;
+  if (navigationDefault(ctx, number)) return TRUE;
   notProvided(ctx, std::string("message syst\xE8me ") + (name ? name : ""));
   return FALSE;
 }

@@ -55,7 +55,10 @@ void installPageCommands();
 void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef);
 
 // Runs the shell's default of a system message nothing handles (the
-// sender's fall-back). FALSE with 4/8017 raised when the shell has none.
+// sender's fall-back). The shell's own default comes first; without one,
+// First, Last, Next and Previous move through the book's pages (passing
+// over the pages marked to be skipped) through goTo. FALSE with 4/8017
+// raised when there is none.
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target);
 

@@ -180,6 +180,19 @@ TEST_F(PageCommands, GoFindsAPageByItsIdnumber) {
   EXPECT_EQ(shell.shown, std::vector<int>{3});
 }
 
+TEST_F(PageCommands, GoFindsAPageByItsName) {
+  CDBSTATUS st = 0;
+  BYTE e[13];
+  ASSERT_TRUE(ql::store::layerEntry(&st, book(), true, 2, e));
+  auto* third = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
+  ASSERT_NE(third, nullptr);
+  std::strcpy(reinterpret_cast<char*>(third + LAYER_NAME), "Intro");
+  OBJUNLOCK(&st, third);
+  run("go to page \"intro\"");
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
 TEST_F(PageCommands, APageTheBookLacksIsAnErrorAndNothingIsShown) {
   run("go to page 9");
   ASSERT_EQ(reports.size(), 1u);
@@ -222,6 +235,35 @@ TEST_F(PageCommands, AMessageNothingHandlesRunsTheShellsDefault) {
   shell.defaults.clear();
   PLSENDBYNAMEARGS(&rec, "next", PLSEND_MESSAGE, 0, nullptr, pageRef_);
   EXPECT_TRUE(shell.defaults.empty());
+  EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
+TEST_F(PageCommands, NavigationDefaultsPassOverSkippedPages) {
+  // The shell has no defaults of its own, only pages to show; the second
+  // page is marked to be skipped.
+  skip(client_, 1);
+  shell.knowsDefaults = false;
+  const struct {
+    const char* message;
+    int shown;
+  } steps[] = {{"Next", 3}, {"Next", 1}, {"Previous", 3}, {"Previous", 1}, {"Last", 3}, {"First", 1}};
+  for (bool withDefaults : {true, false}) {
+    if (!withDefaults) {
+      ql::script::ShellCommandHooks h;
+      h.goTo = testGoTo;
+      ql::script::setShellCommandHooks(h);
+    }
+    for (const auto& s : steps) {
+      shell.shown.clear();
+      PLEXECRECORD rec{};
+      PLSENDBYNAMEARGS(&rec, s.message, PLSEND_MESSAGE, 0, nullptr, pageRef_);
+      ASSERT_TRUE(reports.empty()) << s.message << ": " << firstReport();
+      EXPECT_EQ(shell.shown, std::vector<int>{s.shown}) << s.message << " " << withDefaults;
+    }
+  }
+  // From a script's send as well.
+  shell.shown.clear();
+  run("send next to this page");
   EXPECT_EQ(shell.shown, std::vector<int>{3});
 }
 
