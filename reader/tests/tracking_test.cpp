@@ -119,6 +119,62 @@ TEST_F(Tracking, AScriptErrorCancelsTheRestOfThePress) {
   EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonUp page"}));  // no click of A
 }
 
+TEST_F(Tracking, KeysGoToTheFocusObjectElseThePage) {
+  SetFocus(client);
+  std::vector<std::string> args;
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD count, const VALUE* a) -> BOOL {
+    if (message == MSG_KEYDOWN && count == 3)
+      args.push_back(std::to_string(VALUEINT(a[0])) + (a[1] == ql::reader::logicalValue(true) ? " shift" : "") +
+                     (a[2] == ql::reader::logicalValue(true) ? " control" : ""));
+    return TRUE;
+  };
+  play("key B\n");
+  focus = objects[0].ref;
+  play("keydown SHIFT\nkey C\nkeyup SHIFT\n");
+  EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page", "KeyDown A", "KeyDown A",
+                                "KeyChar A", "KeyUp A", "KeyUp A"}));
+  EXPECT_EQ(args, (Log{"66", "16 shift", "67 shift"}));
+  focus = CDBREF_NULL;
+}
+
+TEST_F(Tracking, TheCaptureLoopMakesTicksAndMovesWhenAsked) {
+  // Ticks every 55 ms while the button is held: ButtonStillDown from 275 ms on.
+  win.fWantsTicks = 1;
+  DWORD pressedAt = 0;
+  std::vector<DWORD> stillDowns;
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+    if (message == MSG_BUTTONDOWN) pressedAt = tracktest::clock();
+    if (message == MSG_BUTTONSTILLDOWN) stillDowns.push_back(tracktest::clock() - pressedAt);
+    return TRUE;
+  };
+  play("move 30 30\ndown\nwait 500\nup\n");
+  ASSERT_FALSE(stillDowns.empty());
+  EXPECT_GE(stillDowns.front(), kPressDelayMs);
+  EXPECT_LE(stillDowns.back(), 500u);
+  EXPECT_EQ(only({"ButtonUp", "ButtonClick"}), (Log{"ButtonUp A", "ButtonClick A"}));
+  // A made-up move where the pointer is, when asked for.
+  win.fWantsTicks = 0;
+  stillDowns.clear();
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+    if (message == MSG_BUTTONDOWN) ql::reader::requestSynthMove();
+    if (message == MSG_BUTTONSTILLDOWN) stillDowns.push_back(0);
+    return TRUE;
+  };
+  play("wait 600\nmove 31 31\ndown\nwait 20\nup\n");
+  EXPECT_EQ(stillDowns.size(), 1u);
+  EXPECT_EQ(ql::reader::lastMouseWindow(), client);
+}
+
+TEST_F(Tracking, APressWhoseInputEndedIsGivenUp) {
+  // The headless script ends with the button down: the press cannot end by
+  // itself, so the loop ends it rather than wait for ever.
+  play("move 30 30\ndown\n");
+  EXPECT_EQ(win.state, TrackState::Idle);
+  EXPECT_EQ(GetCapture(), HWND(0));
+  EXPECT_EQ(only({"ButtonUp", "ButtonClick"}), Log{});
+  play("up\n");
+}
+
 TEST_F(Tracking, LeavingThroughTheFrameSendsOneMouseLeave) {
   send(WM_MOUSEMOVE, 0, at(30, 30));
   send(WM_NCMOUSEMOVE, 0, 0);
