@@ -120,7 +120,7 @@ struct TRACKWINDOW {
   WORD wTrackMode = TRACKMODE_READER;
   WORD fAlwaysReader = 0;   // the window keeps the reader level
   WORD fShowsPage = 1;      // the window shows its page (not its background)
-  WORD fWantsTicks = 0;     // made-up timer ticks while the capture loop runs
+  WORD fWantsTicks = 1;     // made-up timer ticks while the capture loop runs (ButtonStillDown while held)
   HCURSOR hCursor = 0;
   WORD wCursorNumber = 0;
   WORD wCursorSpec = 1;     // a cursor number, or above 44 a book cursor's handle
@@ -214,6 +214,9 @@ HWND lastMouseWindow();
 int trackNesting();
 // Forgets the program-wide tracking state (tests, shut-down).
 void resetTracking();
+// Before a window's block goes: its objects are given back, and the queue
+// and the program-wide state forget it.
+void forgetTrackWindow(TRACKWINDOW* w);
 
 // The page point of a client point of the window.
 POINT clientToPage(const TRACKWINDOW* w, POINT client);

@@ -25,7 +25,8 @@ bool g_synthMove = false;
 WORD g_lastEvent = 0;
 bool g_suppressed = false;
 
-constexpr DWORD kTickMs = 55;  // made-up timer ticks of the capture loop
+constexpr DWORD kTickMs = 55;       // timer ticks of the capture loop
+constexpr UINT kTickTimer = 0x7A11;  // the loop's timer id on the client window
 constexpr unsigned kMaxWindows = 64;
 
 bool pressing(const TRACKWINDOW* w) { return w->state == TrackState::Pressed || w->state == TrackState::Drag; }
@@ -67,8 +68,11 @@ void dropCapture(TRACKWINDOW* w) {
   g_capture = false;
 }
 
-// Pumps the window's messages while its press lasts.
+// Pumps the window's messages while its press lasts. Ticks, when the window
+// asks for them, come from a timer of the loop's own, so that waiting for
+// them never delays input.
 void captureLoop(TRACKWINDOW* w) {
+  const bool ticks = w->fWantsTicks && SetTimer(w->hwnd, kTickTimer, kTickMs, nullptr);
   while (IsWindow(w->hwnd) && pressing(w) && GetCapture() == w->hwnd) {
     MSG msg{};
     bool have = false;
@@ -82,6 +86,9 @@ void captureLoop(TRACKWINDOW* w) {
         g_lastMouse = msg.hwnd;
         BYTE st = 0;
         TRACKDISPATCH(&st, msg.message, msg.wParam, msg.lParam, w);
+      } else if (msg.message == WM_TIMER && msg.hwnd == w->hwnd && msg.wParam == kTickTimer) {
+        BYTE st = 0;
+        TRACKDISPATCH(&st, WM_TIMER, 0, 0, w);
       } else {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
@@ -95,14 +102,9 @@ void captureLoop(TRACKWINDOW* w) {
       TRACKMOUSEEVENT(&st, TRACK_END, 0, 0, w);
       break;
     }
-    if (w->fWantsTicks) {
-      BYTE st = 0;
-      TRACKDISPATCH(&st, WM_TIMER, 0, 0, w);
-      PlatformSleep(kTickMs);
-      continue;
-    }
     if (!WaitMessage()) break;
   }
+  if (ticks && IsWindow(w->hwnd)) KillTimer(w->hwnd, kTickTimer);
 }
 
 }  // namespace

@@ -93,6 +93,20 @@ POINT clientToPage(const TRACKWINDOW* w, POINT client) {
   return CLIENTTOPAGE(client, w->xScroll, w->yScroll, w->wZoom ? w->wZoom : 1);
 }
 
+void forgetTrackWindow(TRACKWINDOW* w) {
+  if (!w) return;
+  unsigned kept = 0;
+  for (unsigned i = 0; i < g.queued; ++i)
+    if (g.queue[i].w != w) g.queue[kept++] = g.queue[i];
+  g.queued = kept;
+  if (g.lastPointer == w) g.lastPointer = nullptr;
+  track::releaseCapture(w);
+  track::release(w->hit);
+  track::release(w->dwPointer);
+  track::release(w->dwDragTarget);
+  w->state = TrackState::None;
+}
+
 VALUE logicalValue(bool b) {
   return MAKEVALUE(VK_SETKEYWORD, (DWORD{kLogicalSet} << 16) | (b ? 1u : 0u));
 }

@@ -130,7 +130,7 @@ class TrackingTest : public scripttest::ScriptTest {
 
   void TearDown() override {
     if (heap) {
-      TRACKINITRECORD(&win);
+      ql::reader::forgetTrackWindow(&win);
       ql::reader::setTrackServices({});
       ql::reader::resetTracking();
       ql::reader::resetCursors();

@@ -110,6 +110,20 @@ TEST_F(Tracking, MessagesThatArriveDuringAButtonDownWaitAndAFifthIsDropped) {
   EXPECT_EQ(win.state, TrackState::Pressed);  // its button-up was the one dropped
 }
 
+TEST_F(Tracking, AWindowForgottenDuringAPressHearsNoMore) {
+  onScript = [&](TRACKWINDOW* w, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+    if (message == MSG_BUTTONDOWN) {
+      send(WM_LBUTTONUP, 0, at(30, 30));  // queued for the window
+      ql::reader::forgetTrackWindow(w);
+    }
+    return TRUE;
+  };
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30));
+  EXPECT_EQ(only(kMouse), Log{"ButtonDown A"});
+  EXPECT_EQ(win.state, TrackState::None);
+  EXPECT_EQ(win.hit.dwObject, CDBREF_NULL);
+}
+
 TEST_F(Tracking, AScriptErrorCancelsTheRestOfThePress) {
   onScript = [](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL { return message != MSG_BUTTONDOWN; };
   send(WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30));
