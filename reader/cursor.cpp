@@ -2,7 +2,7 @@
 // with its nesting count, the cursor of a tracking code, and the caret.
 //
 // Invariants: a window's hCursor is the cursor of its wCursorNumber, or of
-// its spec while it has a custom cursor; book cursors are destroyed when
+// its cursor setting (wCursorSpec) while it has a custom cursor; book cursors are destroyed when
 // replaced, system and program cursors never are (they are shared). While
 // the busy count is above zero only busy-cursor changes are shown.
 #include "reader/cursor.h"
@@ -96,7 +96,7 @@ void replaceHandle(TRACKWINDOW* w, HCURSOR h) {
   if (old && old != h && g_bookCursors.erase(old)) DestroyCursor(old);
 }
 
-void freeSpec(TRACKWINDOW* w) {
+void freeCursorSetting(TRACKWINDOW* w) {
   if (w->wCursorSpec > CURSOR_LASTNUMBER) g_bookRefs.erase(w->wCursorSpec);
   w->wCursorSpec = CURSOR_PREVIOUS;
 }
@@ -193,7 +193,7 @@ void CURSORPOINTERSTEP(TRACKWINDOW* w, WORD number) {
 
 void CURSORSETALL(WORD number) {
   forEachWindow([number](TRACKWINDOW* w) {
-    freeSpec(w);
+    freeCursorSetting(w);
     w->wCursorSpec = number;
     w->fCustomCursor = number != CURSOR_PREVIOUS;
     if (w->fCustomCursor) {
@@ -210,7 +210,7 @@ void CURSORSETALL(WORD number) {
 void CURSORSETALLRES(const BYTE* resourceRef) {
   if (!resourceRef) return;
   forEachWindow([resourceRef](TRACKWINDOW* w) {
-    freeSpec(w);
+    freeCursorSetting(w);
     WORD handle = g_nextRef++;
     if (g_nextRef <= CURSOR_LASTNUMBER) g_nextRef = 0x100;
     std::array<BYTE, kBookCursorRefSize> copy{};

@@ -5,7 +5,7 @@
 // window's previous cursor, 2 arrow, 3 I-beam, 4 hourglass, 5 cross, 6 up
 // arrow, 7 size, 8 icon, 9 to 12 the sizing arrows (NW-SE, NE-SW, W-E,
 // N-S), 13 to 44 the program's own cursors (resources 101 to 137 of the
-// program's module). A window's cursor spec above 44 is the handle of a
+// program's module). A window's wCursorSpec above 44 is the handle of a
 // copied book-cursor reference (10 bytes) instead of a number.
 //
 // The busy cursor nests: while its count is above zero the windows' own

@@ -89,7 +89,7 @@ struct TRACKHIT {
   BYTE bDragMode = 0;
   WORD wLayerKind = 0;           // 5 the background, else the page
   BOOL fText = FALSE;            // the point lies on text the object edits itself
-  BOOL fEditable = FALSE;        // a field whose text can be edited
+  BOOL fEditable = FALSE;        // a field whose text can be edited (or of text type 4 with no text of its own)
 };
 
 enum class TrackState : BYTE { None, Idle, Pressed, Drag };

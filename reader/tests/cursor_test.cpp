@@ -110,7 +110,7 @@ TEST_F(Cursors, BookCursorsComeFromTheirReferenceAndGoWhenReplaced) {
   EXPECT_EQ(win.hCursor, g_book);
   EXPECT_GT(win.wCursorSpec, CURSOR_LASTNUMBER);
   EXPECT_EQ(GetCursor(), g_book);
-  // Replaced by a number: the book cursor is destroyed, the spec freed.
+  // Replaced by a number: the book cursor is destroyed, its reference freed.
   CURSORSETALL(4);
   EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_WAIT));
   BOOL isCursor = FALSE;
