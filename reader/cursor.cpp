@@ -38,6 +38,7 @@ std::set<HCURSOR> g_bookCursors;
 constexpr WORD kSystemCursors[] = {32512, 32513, 32514, 32515, 32516, 32640,
                                    32641, 32642, 32643, 32644, 32645};
 constexpr WORD kFirstSystem = 2;
+constexpr WORD kNoNumber = 0xFFFF;  // a window's cursor number that matches none
 // Numbers 13 to 44: the program's cursors.
 constexpr WORD kProgramCursors[] = {106, 108, 103, 104, 105, 109, 107, 101, 115, 116, 117,
                                     118, 119, 120, 114, 113, 122, 124, 126, 128, 121, 123,
@@ -200,7 +201,7 @@ void CURSORSETALL(WORD number) {
       replaceHandle(w, CURSORFROMNUMBER(w, number));
       w->wCursorNumber = number;
     } else {
-      w->wCursorNumber = 0xFFFF;  // the mode's cursor is loaded again
+      w->wCursorNumber = kNoNumber;  // the mode's cursor is loaded again
       CURSORSETNUMBER(w, modeCursor(w));
     }
     if (pointerOver(w)) CURSORSHOWFOR(w);

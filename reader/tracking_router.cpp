@@ -40,7 +40,8 @@ struct Progress {
 constexpr WORD kLogicalSet = 128;  // the keyword set of true and false
 constexpr WORD kFocusKindMask = 0x000F, kFocusStateShift = 4, kFocusStateMask = 0x000F;
 constexpr WORD kFocusFollowUp = 0x100, kFocusIfAllowed = 0x1000;
-constexpr WORD kKindTextField = 5, kKindObject = 6, kKindBackground = 7;
+constexpr WORD kKindText = 3, kKindSelection = 4, kKindTextField = 5, kKindObject = 6, kKindBackground = 7;
+constexpr WORD kKindNone = 0;
 constexpr BYTE kStatusTryAgain = 66;
 constexpr WORD kBackgroundLayer = 5;
 constexpr WORD kSameObject = 8;  // CDBSAMEVALUEP: both name one object
@@ -273,8 +274,8 @@ void TRACKSETFOCUS(WORD code, TRACKWINDOW* w) {
   if (kind == kKindTextField && isTextObject(hit.wType) && hit.fEditable) activity = 1;
   if (g_services.setFocus) {
     BYTE st = g_services.setFocus(w, kind, hit.dwObject, activity);
-    if (st == kStatusTryAgain && (kind == 3 || kind == 4) && hit.dwObject != CDBREF_NULL)
-      st = g_services.setFocus(w, 0, hit.dwObject, activity);
+    if (st == kStatusTryAgain && (kind == kKindText || kind == kKindSelection) && hit.dwObject != CDBREF_NULL)
+      st = g_services.setFocus(w, kKindNone, hit.dwObject, activity);
     if (st) cancel();
   }
   if ((code & kFocusFollowUp) && g_services.focusFollowUp) g_services.focusFollowUp(w);
