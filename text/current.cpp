@@ -96,6 +96,23 @@ const char* textBytes() {
   return g_cur.lpText ? reinterpret_cast<const char*>(g_cur.lpText + kBlockHead) : nullptr;
 }
 
+uint8_t* newNear(CDBSTATUS* st, const void* inSegment, DWORD bytes, WORD type) {
+  constexpr DWORD kTypeWord = 2;
+  if (bytes + kTypeWord > 0xFFF0) {
+    *st = FLDST_MEMORY;
+    return nullptr;
+  }
+  return static_cast<uint8_t*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), type)));
+}
+WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes) {
+  constexpr DWORD kTypeWord = 2;
+  if (bytes + kTypeWord > 0xFFF0) {
+    *st = FLDST_MEMORY;
+    return 0;
+  }
+  return OBJREALLOCNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), handle));
+}
+
 void reloadBlocks() {
   FLDCURRENT& c = g_cur;
   c.lpTextRec = c.hTextRec && c.lpOwnerBase ? c.lpOwnerBase + c.hTextRec : nullptr;
@@ -284,7 +301,7 @@ WORD FLDNEWTEXTREC(void* owner) {
   }
   const bool rf = isRecordField();
   CDBSTATUS st = 0;
-  auto* p = static_cast<uint8_t*>(OBJNEWNEAR(&st, owner, MAKELONG(rf ? kRecordTextRecSize : kTextRecSize, 0)));
+  uint8_t* p = newNear(&st, owner, rf ? kRecordTextRecSize : kTextRecSize, 0);
   if (!p) {
     c.bStatus = st ? st : FLDST_MEMORY;
     return 0;

@@ -153,6 +153,11 @@ bool isRecordField();
 bool isSingleLine();
 bool wraps();  // neither single-line nor no-wrap
 
+// Near objects in a segment: `bytes` of data (the store's request also
+// counts the object's type word). newNear answers the data, resizeNear the
+// handle; null or 0 with the status.
+uint8_t* newNear(CDBSTATUS* st, const void* inSegment, DWORD bytes, WORD type);
+WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes);
 // Resolves the block pointers again after an allocation in the owner's
 // segment (the blocks may have moved inside it).
 void reloadBlocks();

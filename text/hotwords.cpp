@@ -95,7 +95,7 @@ DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
   }
   CDBSTATUS st = 0;
   const WORD type = isRecordField() ? kTypeRecordHotword : kTypeHotword;
-  auto* p = static_cast<uint8_t*>(OBJNEWNEAR(&st, c.lpOwner, MAKELONG(kHotwordSize, type)));
+  uint8_t* p = newNear(&st, c.lpOwner, kHotwordSize, type);
   if (!p) {
     c.bStatus = st ? st : FLDST_MEMORY;
     return 0;
@@ -227,8 +227,8 @@ BOOL FLDLISTHOTWORD(WORD hw, BOOL add) {
   }
   WORD nh = 0;
   if (h) {
-    nh = OBJREALLOCNEAR(&st, c.lpOwner, MAKELONG(static_cast<WORD>(entries.size()), h));
-  } else if (auto* p = static_cast<uint8_t*>(OBJNEWNEAR(&st, c.lpOwner, MAKELONG(static_cast<WORD>(entries.size()), 0)))) {
+    nh = resizeNear(&st, c.lpOwner, h, entries.size());
+  } else if (uint8_t* p = newNear(&st, c.lpOwner, entries.size(), 0)) {
     nh = static_cast<WORD>(p - c.lpOwnerBase);
   }
   if (!nh) {

@@ -31,9 +31,9 @@ WORD resizeBlock(WORD handle, WORD capacity, WORD elementSize) {
   }
   WORD h = 0;
   if (handle) {
-    h = OBJREALLOCNEAR(&st, c.lpOwner, MAKELONG(static_cast<WORD>(bytes), handle));
+    h = resizeNear(&st, c.lpOwner, handle, bytes);
   } else {
-    auto* p = static_cast<uint8_t*>(OBJNEWNEAR(&st, c.lpOwner, MAKELONG(static_cast<WORD>(bytes), 0)));
+    uint8_t* p = newNear(&st, c.lpOwner, bytes, 0);
     if (p) {
       std::memset(p, 0, bytes);
       h = static_cast<WORD>(p - c.lpOwnerBase);
