@@ -59,7 +59,6 @@ BOOL paintField(HDC hdc, bool whole) {
   const bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
   COLORREF back = 0;
   FLDTEXTCOLOR(TRUE, FALSE, &back);
-  if (outside) FLDDRAWFRAME(c.lpField, fieldByte(fld::kBorderStyle), hdc);
   if (!transparent) {
     RECT area = whole ? tr : damage;
     area.left = std::max(area.left, tr.left);
@@ -68,6 +67,8 @@ BOOL paintField(HDC hdc, bool whole) {
     area.bottom = std::min(area.bottom, tr.bottom);
     if (!emptyRect(area)) fillRect(hdc, toPixels(area), back);
   }
+  // The frame goes over the erased area: 3-D edges lie inside the text rectangle.
+  if (outside) FLDDRAWFRAME(c.lpField, fieldByte(fld::kBorderStyle), hdc);
   if (!(isRecordField() && backgroundMode())) {
     DrawTarget t{hdc, false};
     const WORD n = FLDLINECOUNT();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/user.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/gobject.h"
@@ -109,8 +110,10 @@ struct Canvas {
   HGDIOBJ old = 0;
   int w, h;
   Canvas(int width, int height) : w(width), h(height) {
-    dc = CreateCompatibleDC(0);
-    bmp = CreateCompatibleBitmap(dc, width, height);
+    HDC screen = GetDC(0);
+    dc = CreateCompatibleDC(screen);
+    bmp = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(0, screen);
     old = SelectObject(dc, bmp);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
   }
