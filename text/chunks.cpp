@@ -126,7 +126,7 @@ BOOL FLDCHUNKPUT(WORD kind, WORD first, WORD last, const char* text, WORD length
     return FALSE;
   }
   if (!FLDREPLACETEXT(p.start, p.length, value.data(), static_cast<WORD>(value.size()))) return FALSE;
-  if (!relayoutAfterEdit(p.start)) return FALSE;
+  if (!relayoutAfterEdit(p.start, static_cast<WORD>(value.size()))) return FALSE;
   return TRUE;
 }
 

@@ -388,8 +388,8 @@ void finish(CDBSTATUS* st, bool layoutChanged) {
     if (!FLDLAYOUTLINES(0, 0, 0)) *st = c.bStatus;
     if (!*st) FLDINVALIDATETEXT(TRUE);
   } else if (!*st && c.nRepaintFirst >= 0) {
-    const WORD last = c.fRelayoutToEnd ? static_cast<WORD>(FLDLINECOUNT() - 1)
-                                       : static_cast<WORD>(std::max(c.nRepaintLast, c.nRepaintFirst));
+    // The changed lines; when heights changed, everything below them too.
+    const WORD last = c.fRelayoutToEnd ? kMaxLines : static_cast<WORD>(std::max(c.nRepaintLast, c.nRepaintFirst));
     FLDINVALIDATELINES(static_cast<WORD>(c.nRepaintFirst), last);
   }
   if (c.lpField) {

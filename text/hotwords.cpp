@@ -280,7 +280,7 @@ BOOL FLDSETHOTWORDTEXT(WORD hw, WORD length, const char* text) {
   const WORD from = FLDRUNSTART(first), to = FLDRUNEND(last);
   // The new text joins the run of the hotword's first character.
   if (!FLDREPLACETEXT(from, static_cast<WORD>(to - from), text, length)) return FALSE;
-  return relayoutAfterEdit(from);
+  return relayoutAfterEdit(from, length);
 }
 
 BOOL FLDHOTWORDRECT(WORD hw, RECT* rect) {

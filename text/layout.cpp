@@ -1,4 +1,5 @@
 // Line breaking, the layout pass and the text walk of the current field.
+#include <cstring>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -220,11 +221,24 @@ BOOL layoutToEnd() {
   return FLDLAYOUTLINES(from, 0, -1);
 }
 
-BOOL relayoutAfterEdit(WORD position) {
-  if (!current().lpLines) return FLDLAYOUTLINES(0, 0, -1);
-  WORD line = FLDLINEOFPOS(position);
-  WORD from = line ? static_cast<WORD>(line - 1) : 0;
-  return FLDLAYOUTLINES(from, 2, -1);
+void noteRepaint(WORD from, WORD to) {
+  FLDCURRENT& c = current();
+  if (c.nRepaintFirst < 0 || from < c.nRepaintFirst) c.nRepaintFirst = from;
+  if (c.nRepaintLast < to) c.nRepaintLast = to;
+}
+
+BOOL relayoutAfterEdit(WORD position, WORD length) {
+  BOOL ok = FALSE;
+  if (!current().lpLines) {
+    ok = FLDLAYOUTLINES(0, 0, -1);
+  } else {
+    WORD line = FLDLINEOFPOS(position);
+    WORD from = line ? static_cast<WORD>(line - 1) : 0;
+    ok = FLDLAYOUTLINES(from, 2, -1);
+  }
+  // The lines that hold the edited text are drawn again even when their breaks stay.
+  if (ok && current().lpLines) noteRepaint(FLDLINEOFPOS(position), FLDLINEOFPOS(static_cast<WORD>(position + length)));
+  return ok;
 }
 
 }  // namespace ql::text
@@ -288,7 +302,6 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
   }
   if (flagA(FLA_LAIDOUT)) return TRUE;
   setFlagA(FLA_LAIDOUT, false);
-  if (c.nRepaintFirst < 0 || first < c.nRepaintFirst) c.nRepaintFirst = first;
   WORD count = c.lpLines ? FLDLINECOUNT() : 0;
   if (first >= count) first = count ? static_cast<WORD>(count - 1) : 0;
   const WORD firstVisible = fieldWord(fld::kFirstLine);
@@ -307,6 +320,8 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
     if (minimum && done >= minimum && existing && FLDLINESTART(n) == position) break;
     if (!limit && !minimum && y >= c.wTextHeight) break;
     const SHORT oldHeight = existing ? FLDLINEHEIGHT(n) : 0;
+    uint8_t old[kLineRecord] = {};
+    if (existing) std::memcpy(old, c.lpLines + kLineHeader + DWORD{n} * kLineRecord, kLineRecord);
     if (!existing) {
       if (!FLDAPPENDLINE(n)) {
         setFlagA(FLA_LAYOUTPENDING, false);
@@ -323,6 +338,11 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
       r = FLDBREAKLINE(n, position, FALSE);
     }
     if (FLDLINEHEIGHT(n) != oldHeight) c.fRelayoutToEnd = true;
+    // Only lines whose breaks or measures moved are repainted.
+    const uint8_t* now = c.lpLines + kLineHeader + DWORD{n} * kLineRecord;
+    if (!existing || std::memcmp(old, now, ln::kFlags) != 0 ||
+        ((old[ln::kFlags] ^ now[ln::kFlags]) & ~LNF_SELECTED) != 0)
+      noteRepaint(n, n);
     if (n >= firstVisible || limit) y += FLDLINEHEIGHT(n);
     ++done;
     if (r < 0) {
@@ -359,7 +379,6 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
   if (fieldWord(fld::kFirstLine) >= count) setFieldWord(fld::kFirstLine, static_cast<WORD>(count - 1));
   EditState& e = editState();
   if (e.caretLine >= count) e.caretLine = static_cast<WORD>(count - 1);
-  if (c.nRepaintLast < n) c.nRepaintLast = n;
   setFlagA(FLA_LAYOUTPENDING, false);
   return TRUE;
 }

@@ -48,9 +48,12 @@ int xOfPosition(WORD line, WORD position);
 WORD positionAtX(WORD line, int x);
 // Lays the current field out to the end of its text.
 BOOL layoutToEnd();
-// Lays out again after an edit at `position`: only the lines whose breaks
-// moved are redone.
-BOOL relayoutAfterEdit(WORD position);
+// Lays out again after an edit that put `length` characters at `position`:
+// only the lines whose breaks moved are redone, and the repaint range names
+// them and the lines of the edited text.
+BOOL relayoutAfterEdit(WORD position, WORD length = 0);
+// Widens the repaint range of the current field to lines from..to.
+void noteRepaint(WORD from, WORD to);
 
 }  // namespace ql::text
 

@@ -381,11 +381,14 @@ void FLDLINESRECT(RECT* r, WORD first, WORD last) {
     return;
   }
   if (first < top) first = top;
+  const WORD n = FLDLINECOUNT();
+  const bool toBottom = last >= n;  // past the last line: down to the text's bottom
+  if (toBottom) last = static_cast<WORD>(n - 1);
   r->left = c.rcText.left;
   r->right = c.rcText.right;
   r->top = FLDLINETOP(first);
   int bottom = FLDLINETOP(last) + FLDLINEHEIGHT(last);
-  r->bottom = static_cast<SHORT>(bottom > c.rcText.bottom ? c.rcText.bottom : bottom);
+  r->bottom = static_cast<SHORT>(bottom > c.rcText.bottom || toBottom ? c.rcText.bottom : bottom);
   if (r->top >= c.rcText.bottom) *r = RECT{};
 }
 
