@@ -57,6 +57,19 @@ WORD pageTextRecord(uint8_t* page, DWORD fieldId) {
   return 0;
 }
 
+// The page's table of record-field texts, made (empty, marked made) when the
+// page has none yet.
+bool ensurePageValueTable(uint8_t* page) {
+  if (load16(page + kPageValueTable)) return true;
+  CDBSTATUS st = 0;
+  constexpr WORD kMade = 0x8000;
+  uint8_t* t = newNear(&st, page, 2, 0);
+  if (!t) return false;
+  store16(t, kMade);
+  store16(page + kPageValueTable, static_cast<WORD>(t - segmentBase(page)));
+  return true;
+}
+
 void clearEditing(FLDCURRENT& c) {
   c.nRepaintFirst = c.nRepaintLast = -1;
   c.fRelayoutToEnd = false;
@@ -88,6 +101,10 @@ void setFlagB(BYTE bit, bool on) {
 void markLayoutPending() {
   setFlagA(FLA_LAIDOUT, false);
   setFlagA(FLA_LAYOUTPENDING, true);
+}
+DWORD pageKey(const void* owner) {
+  CDBSTATUS st = 0;
+  return owner ? OBJOPTOOH(&st, owner) | (backgroundMode() ? 1u : 0u) : 0;
 }
 bool isRecordField() { return g_cur.wType == kTypeRecordField; }
 bool isSingleLine() { return flagB(FLB_SINGLELINE); }
@@ -259,6 +276,19 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
     h = 0;
     markLayoutPending();
   }
+  if (h && type == kTypeRecordField) {
+    // A record field's lines belong to the page they were laid out for.
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    const bool other = !p || GlobalSize(h) < kLineHeader || load32(p + lth::kPage) != pageKey(g_cur.lpOwner);
+    if (p) GlobalUnlock(h);
+    if (other) {
+      unregisterLineTable(h);
+      GlobalFree(h);
+      store16(rec + fld::kLines, 0);
+      markLayoutPending();
+      h = 0;
+    }
+  }
   if (h) {
     auto* p = static_cast<uint8_t*>(GlobalLock(h));
     if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength)) {
@@ -311,7 +341,7 @@ WORD FLDNEWTEXTREC(void* owner) {
   WORD h = static_cast<WORD>(p - base);
   if (rf) {
     OBJID id = load32(c.lpField);
-    if (!CDBINSERTPAGEVALUE(&st, id, owner, h)) {
+    if (!ensurePageValueTable(static_cast<uint8_t*>(owner)) || !CDBINSERTPAGEVALUE(&st, id, owner, h)) {
       OBJFREENEAR(&st, owner, h);
       c.bStatus = st ? st : FLDST_MEMORY;
       return 0;

@@ -150,6 +150,8 @@ void setFlagB(BYTE bit, bool on);
 // Marks the field for a new layout (clears laid-out, sets layout-pending).
 void markLayoutPending();
 bool isRecordField();
+// The key of the layer a record field's lines were laid out for.
+DWORD pageKey(const void* owner);
 bool isSingleLine();
 bool wraps();  // neither single-line nor no-wrap
 

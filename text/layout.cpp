@@ -376,6 +376,7 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
     c.lpLines = static_cast<uint8_t*>(GlobalLock(c.hLines));
     if (h) store16(c.lpLines + lth::kCapacity, count);
   }
+  if (isRecordField() && c.lpLines) store32(c.lpLines + lth::kPage, pageKey(c.lpOwner));
   if (fieldWord(fld::kFirstLine) >= count) setFieldWord(fld::kFirstLine, static_cast<WORD>(count - 1));
   EditState& e = editState();
   if (e.caretLine >= count) e.caretLine = static_cast<WORD>(count - 1);

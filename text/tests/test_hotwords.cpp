@@ -90,7 +90,10 @@ TEST_F(HotwordTest, CaretAndPointMapBothWaysOnEveryLine) {
     fill(f, "A wrapped field has many lines, and every position on each of them maps to a point and back.");
     ASSERT_GE(FLDLINECOUNT(), 4);
     for (WORD line = 0; line < FLDLINECOUNT(); ++line) {
-      for (WORD p = FLDLINESTART(line); p < FLDLINETEXTEND(line); ++p) {
+      // Trailing blanks hang past the room's end and are not shown.
+      WORD visibleEnd = FLDLINETEXTEND(line);
+      while (visibleEnd > FLDLINESTART(line) && FLDCHARAT(static_cast<WORD>(visibleEnd - 1)) == ' ') --visibleEnd;
+      for (WORD p = FLDLINESTART(line); p < visibleEnd; ++p) {
         POINT pt = FLDPOINTOFPOS(p);
         ASSERT_EQ(FLDLINEOFPOS(p), line);
         pt.y = static_cast<SHORT>(pt.y + FLDLINEHEIGHT(line) / 2);
