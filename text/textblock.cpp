@@ -412,39 +412,71 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   const WORD len = c.wTextLength;
   if (start > len) start = len;
   if (count > len - start) count = static_cast<WORD>(len - start);
-  if (DWORD{len} - count + length > kMaxTextLength) {
+  const DWORD newLen = DWORD{len} - count + length;
+  if (newLen > kMaxTextLength) {
     c.bStatus = FLDST_TOOLONG;
     return FALSE;
   }
-  std::string now(textBytes() ? textBytes() : "", len);
-  std::string next = now.substr(0, start) + std::string(text ? text : "", text ? length : 0) + now.substr(start + count);
-  // Runs: the new text joins the run of its first replaced character, or of
-  // the character before it when nothing is replaced.
-  std::vector<RunRec> runs = readRuns();
-  const WORD holder = count ? FLDRUNOFPOS(start) : (start ? FLDRUNOFPOS(static_cast<WORD>(start - 1)) : 0);
-  const int delta = int(length) - int(count);
-  std::vector<RunRec> out;
-  std::vector<RunRec> dropped;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    RunRec r = runs[i];
-    if (i == holder) {
-      out.push_back(r);
-      continue;
+  // Room first: the only step that can fail, before anything changes.
+  if (newLen > len) {
+    if (!ensureTextRec()) return FALSE;
+    WORD h = load16(c.lpTextRec + 2);
+    WORD cap = h ? load16(c.lpOwnerBase + h) : 0;
+    if (cap < newLen) {
+      WORD nh = resizeBlock(h, h ? roundUp(newLen, kTextGranularity) : static_cast<WORD>(newLen), 1);
+      if (!nh) return FALSE;
+      if (!h) store16(c.lpOwnerBase + nh + 2, 0);
+      store16(c.lpTextRec + 2, nh);
+      reloadBlocks();
     }
-    const WORD s = load16(r.data());
-    const WORD e = i + 1 < runs.size() ? load16(runs[i + 1].data()) : len;
-    if (s >= start && e <= start + count) {  // wholly replaced
-      dropped.push_back(r);
-      continue;
-    }
-    if (s >= start + count) store16(r.data(), static_cast<WORD>(int(s) + delta));
-    else if (s > start) store16(r.data(), static_cast<WORD>(start + length));
-    out.push_back(r);
   }
-  if (!writeText(next)) return FALSE;
-  if (!writeRuns(out)) return FALSE;
-  for (const RunRec& r : dropped) releaseStyle(r);
-  FLDRUNSMERGE();
+  // Runs: the new text joins the run of its first replaced character, or of
+  // the character before it when nothing is replaced. Runs wholly replaced go.
+  bool tidy = false;
+  if (c.lpRuns) {
+    const WORD n = FLDRUNCOUNT();
+    const WORD holder = count ? FLDRUNOFPOS(start) : (start ? FLDRUNOFPOS(static_cast<WORD>(start - 1)) : 0);
+    const int delta = int(length) - int(count);
+    WORD kept = 0;
+    for (WORD i = 0; i < n; ++i) {
+      uint8_t* r = runAt(i);
+      const WORD s = load16(r + run::kStart);
+      const WORD e = i + 1 < n ? load16(runAt(static_cast<WORD>(i + 1)) + run::kStart) : len;
+      WORD ns = s;
+      if (i != holder) {
+        if (s >= start && e <= start + count) {  // wholly replaced
+          RunRec gone;
+          std::memcpy(gone.data(), r, kRunSize);
+          releaseStyle(gone);
+          tidy = true;
+          continue;
+        }
+        if (s >= start + count) ns = static_cast<WORD>(int(s) + delta);
+        else if (s > start) ns = static_cast<WORD>(start + length);
+      }
+      if (kept != i) std::memmove(runAt(kept), r, kRunSize);
+      store16(runAt(kept) + run::kStart, ns);
+      ++kept;
+    }
+    if (kept != n) store16(c.lpRuns + 2, kept);
+    // A run left empty by the replacement is merged away.
+    for (WORD i = 0; i + 1 < kept && !tidy; ++i)
+      tidy = load16(runAt(i) + run::kStart) >= load16(runAt(static_cast<WORD>(i + 1)) + run::kStart);
+  }
+  // The text.
+  if (newLen == 0) {
+    writeText(std::string());
+  } else {
+    uint8_t* t = c.lpText + kBlockHead;
+    std::memmove(t + start + length, t + start + count, len - start - count);
+    if (length) {
+      if (text) std::memcpy(t + start, text, length);
+      else std::memset(t + start, ' ', length);
+    }
+    store16(c.lpText + 2, static_cast<WORD>(newLen));
+    c.wTextLength = static_cast<WORD>(newLen);
+  }
+  if (tidy || newLen == 0) FLDRUNSMERGE();
   shiftLinePositions(start, count, length);
   markLayoutPending();
   return TRUE;
