@@ -22,6 +22,13 @@ void* g_recordPage = nullptr;
 
 constexpr WORD kPageValueTable = 75;  // page record: near handle of its table of record-field texts
 
+uint8_t* segmentBase(const void* object) {
+  CDBSTATUS st = 0;
+  OBJID id = OBJOPTOOH(&st, object);
+  if (st || !id) return nullptr;
+  return const_cast<uint8_t*>(static_cast<const uint8_t*>(object)) - LOWORD(id);
+}
+
 // Size of the near object at `handle` in the segment holding `inSegment`;
 // 0 when no object in use starts there.
 WORD nearSize(const void* inSegment, WORD handle) {
@@ -31,11 +38,16 @@ WORD nearSize(const void* inSegment, WORD handle) {
   return st ? 0 : n;
 }
 
-uint8_t* segmentBase(const void* object) {
+// Size of a plain data object (type 0, not the segment's principal object):
+// what text records, text blocks and run tables are. A link that names any
+// other object reads as none, so it is never changed or freed as text.
+WORD plainSize(const void* inSegment, WORD handle) {
+  WORD n = nearSize(inSegment, handle);
+  if (!n) return 0;
   CDBSTATUS st = 0;
-  OBJID id = OBJOPTOOH(&st, object);
-  if (st || !id) return nullptr;
-  return const_cast<uint8_t*>(static_cast<const uint8_t*>(object)) - LOWORD(id);
+  const uint8_t* base = segmentBase(inSegment);
+  if (!base || handle == OBJPRINCIPALOO(&st, inSegment) || load16(base + handle - 2) != 0) return 0;
+  return n;
 }
 
 // The text record of a record field on the page: found in the page's value
@@ -149,7 +161,7 @@ void setRecordFieldPage(void* page) { g_recordPage = page; }
 void* recordFieldPage() { return g_recordPage ? g_recordPage : ql::store::context().lpPage; }
 
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
-  WORD room = nearSize(inSegment, handle);
+  WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
   if (room < kBlockHead || !base) return false;
   WORD cap = load16(base + handle), len = load16(base + handle + 2);
@@ -159,7 +171,7 @@ bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
 }
 
 bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
-  WORD room = nearSize(inSegment, handle);
+  WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
   if (room < kBlockHead || !base) return false;
   const uint8_t* t = base + handle;
@@ -211,7 +223,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
   }
   const WORD needRec = rf ? kRecordTextRecSize : kTextRecSize;
   if (c.hTextRec) {
-    if (!c.lpOwnerBase || nearSize(c.lpOwner, c.hTextRec) < needRec) {
+    if (!c.lpOwnerBase || plainSize(c.lpOwner, c.hTextRec) < needRec) {
       c.bStatus = FLDST_DAMAGED;
       return 0;
     }
@@ -355,11 +367,13 @@ WORD FLDNEWTEXTREC(void* owner) {
 
 void FLDFREETEXTREC(CDBSTATUS* st, void* owner, WORD textRec) {
   uint8_t* base = owner ? segmentBase(owner) : nullptr;
-  if (!base || nearSize(owner, textRec) < kTextRecSize) return;
+  if (!base || plainSize(owner, textRec) < kTextRecSize) return;
   CDBSTATUS s = 0;
   WORD hRuns = load16(base + textRec), hText = load16(base + textRec + 2);
-  if (hText && nearSize(owner, hText)) OBJFREENEAR(&s, owner, hText);
-  if (hRuns && nearSize(owner, hRuns)) {
+  if (hText == textRec) hText = 0;
+  if (hRuns == textRec || hRuns == hText) hRuns = 0;
+  if (hText && plainSize(owner, hText)) OBJFREENEAR(&s, owner, hText);
+  if (hRuns && plainSize(owner, hRuns)) {
     // Each run holds a use of its style (style 1 holds none).
     if (runTableSound(static_cast<uint8_t*>(owner), hRuns, kMaxTextLength)) {
       const uint8_t* t = base + hRuns;
