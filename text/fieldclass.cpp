@@ -15,6 +15,7 @@
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/print.h"
 
 namespace ql::text {
 namespace {
@@ -446,6 +447,8 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case FLDMSG_DESTROY:
       teardown(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
+    case FLDMSG_PRINTTEXT:
+      return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
     case FLDMSG_COPYPROPS: case FLDMSG_DUPLICATEFIXUP: {
       auto* rec = static_cast<uint8_t*>(object);
       HGLOBAL h = load16(rec + fld::kLines);

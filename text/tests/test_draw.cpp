@@ -1,5 +1,6 @@
 // Drawing and painting fields: glyph places as pixel facts, colours, frames,
 // text rectangles of the border styles and the damage that changes record.
+#include "text/print.h"
 #include "text_fixture.h"
 
 using namespace ql::text;
@@ -167,6 +168,61 @@ TEST_F(DrawTest, PaintingClearsTheHeaderAndDrawsOnlyDamagedLines) {
   EXPECT_EQ(c.at(250, (l1 + l2) / 2), 0xFFFFFFu) << "line 1 repainted";
   EXPECT_EQ(c.at(250, l1 / 2), 0x000000u) << "line 0 left alone";
   for (WORD i = 0; i < lth::kResetBytes; i += 2) EXPECT_EQ(headerWord(static_cast<WORD>(lth::kUpdate + i)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class PrintTest : public FieldTest {};
+
+TEST_F(PrintTest, PrintingPagesThroughTheTextAndRestoresTheField) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 900});
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "Printed line " + std::to_string(i) + "\r\n";
+  fill(f, text);
+  const WORD screenLines = FLDLINECOUNT();
+  FLDRELEASE();
+  uint8_t before[fld::kRecordSize];
+  std::memcpy(before, f, sizeof before);
+  Canvas c(400, 300);
+  FLDDRAWREQUEST req{c.dc, RECT{150, 150, 4500, 3000}, 0, FLDDRAW_ONEPAGE};
+  std::vector<LONG> nexts;
+  CDBSTATUS st = 0;
+  for (int page = 0; page < 20; ++page) {
+    LONG next = FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0);
+    nexts.push_back(next);
+    if (next < 0) break;
+  }
+  ASSERT_GE(nexts.size(), 2u) << "the text takes more than one page";
+  EXPECT_EQ(nexts.back(), -1);
+  for (size_t i = 1; i + 1 < nexts.size(); ++i) EXPECT_GT(nexts[i], nexts[i - 1]);
+  EXPECT_TRUE(c.inkIn(10, 10, 300, 200)) << "the first page was drawn inside the target";
+  EXPECT_FALSE(c.inkIn(301, 0, 400, 300)) << "nothing right of the target";
+  EXPECT_EQ(std::memcmp(before, f, sizeof before), 0) << "the field record is as it was";
+  CDBSTATUS s = 0;
+  ASSERT_TRUE(FLDSELECT(&s, f, TRUE));
+  EXPECT_EQ(FLDLINECOUNT(), screenLines) << "the screen layout is kept";
+}
+
+TEST_F(PrintTest, GreekedOutputDrawsTallerBarsForCapitals) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 900});
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSETTEXTOF(&st, f, "Ab", 2));
+  Canvas c(200, 100);
+  FLDDRAWREQUEST req{c.dc, RECT{0, 0, 3000, 900}, 0, FLDDRAW_GREEKED};
+  EXPECT_EQ(FLDDRAWTEXT(&st, f, &req), -1);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const int aCol = PXTTOCXT(static_cast<SHORT>(FLDCHARWIDTH('A', 1) / 4));
+  const int bCol = PXTTOCXT(static_cast<SHORT>(FLDCHARWIDTH('A', 1) + FLDCHARWIDTH('b', 1) / 4));
+  auto barHeight = [&](int x) {
+    int h = 0;
+    for (int y = 0; y < 100; ++y) h += c.dark(x, y) ? 1 : 0;
+    return h;
+  };
+  const int asc = PYTTOCYT(FLDLINEASCENT(0));
+  EXPECT_NEAR(barHeight(aCol), asc * 4 / 5, 1);
+  EXPECT_NEAR(barHeight(bCol), asc / 2, 1);
 }
 
 }  // namespace
