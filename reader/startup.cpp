@@ -89,6 +89,7 @@ bool startRuntime() {
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
+  ql::reader::installInput();
   s.runtimeStarted = true;
   return true;
 }
@@ -96,6 +97,7 @@ bool startRuntime() {
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
+  ql::reader::removeInput();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
   PLRUNTIMEEXIT();

@@ -24,6 +24,7 @@
 
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "store/members.h"
 #include "values/hcache.h"
 #include "values/value.h"
 
@@ -51,11 +52,8 @@ enum : WORD {
   MSG_BUTTONCLICK = 212,
 };
 
-// Object types the press decision tells apart.
-enum : WORD {
-  OBJTYPE_BUTTON = 9, OBJTYPE_FIELD = 10, OBJTYPE_RECORDFIELD = 22, OBJTYPE_HOTWORD = 23,
-  OBJTYPE_HOTWORD2 = 24, OBJTYPE_COMBOBOX = 36,
-};
+// Object types the press decision tells apart (OBJTYPE_BUTTON, _FIELD,
+// _RECORDFIELD, _HOTWORD, _HOTWORD2, _COMBOBOX) are the store's.
 
 // Focus requests and object messages of the object store.
 enum : WORD {
@@ -203,6 +201,9 @@ namespace ql::reader {
 TRACKSERVICES setTrackServices(const TRACKSERVICES& services);
 const TRACKSERVICES& trackServices();
 
+// Stops the ticks of the capture loop that runs (a message box is about to
+// wait for its answer: a tick must not keep it waiting).
+void stopTrackTicks();
 // Event steps other than the reader level do nothing while suppressed.
 void setTrackEventsSuppressed(bool suppressed);
 // Asks the capture loop for one made-up mouse move (the shell's loop does

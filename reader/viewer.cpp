@@ -61,7 +61,8 @@ namespace ql::reader {
 void resetViewersForTesting() {
   for (VIEWERREC* r : g_slots) {
     if (!r) continue;
-    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer, &r->vPressObject}) ql::reader::releaseValue(v);
+    ql::reader::forgetTrackWindow(&r->track);
+    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer}) ql::reader::releaseValue(v);
     delete r;
   }
   g_slots.clear();
@@ -142,6 +143,7 @@ void VIEWERSETCURRENT(VIEWERREC* record) {
   s.ctx.vCurPage = record->vPage;
   s.ctx.vCurBkgnd = record->vBackground;
   s.ctx.fBkgndCurrent = record->fOnPage ? 0 : 1;
+  ql::reader::showLayerToScripts(record);
 }
 
 VALUE VIEWERCALLSCRIPT(DWORD message, WORD count, const VALUE* args, VALUE target, VIEWERREC* record) {
@@ -160,6 +162,8 @@ void VIEWERRECINIT(VIEWERREC* record, VALUE viewer, CDBHANDLE client, LPCSTR nam
   record->hClient = client;
   record->vViewer = viewer != ql::reader::kNullRef ? CDBREFVALUE(viewer) : ql::reader::kNullRef;
   if (name) lstrcpyn(record->szName, name, sizeof record->szName);
+  record->track.lpViewer = record;
+  TRACKINITRECORD(&record->track);
 }
 
 VIEWERREC* VIEWERINITMAIN(CDBHANDLE client) {
@@ -182,8 +186,8 @@ BOOL VIEWERATTACHMAIN(HWND frame) {
 
 void VIEWERRECFREE(VIEWERREC* record) {
   ql::reader::Shell& s = ql::reader::shell();
-  for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer, &record->vPressObject})
-    ql::reader::releaseValue(v);
+  ql::reader::forgetTrackWindow(&record->track);
+  for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer}) ql::reader::releaseValue(v);
   VIEWERLISTREMOVE(record);
   if (record->hwndFrame && IsWindow(record->hwndFrame)) SetWindowLong(record->hwndFrame, 0, 0);
   if (s.lpCurViewer == record) s.lpCurViewer = s.lpMainViewer == record ? nullptr : s.lpMainViewer;

@@ -15,6 +15,7 @@
 
 #include "platform/user.h"
 #include "reader/shell.h"
+#include "reader/tracking.h"
 
 // Bits of the flag bytes.
 enum : BYTE {
@@ -59,9 +60,8 @@ struct VIEWERREC {
   bool fPendInvalid = false;
   WORD wTimer = 0;
   char szName[129] = {};
-  // Mouse input of the shell's own press handling.
-  DWORD vPressObject = ql::reader::kNullRef;
-  bool fPressed = false;
+  // The mouse tracking of the window's objects.
+  TRACKWINDOW track;
 };
 
 extern "C" {
