@@ -7,6 +7,7 @@
 #include "ql30utl/units.h"
 #include "render/gobject.h"
 #include "render/hittest.h"
+#include "values/objtext.h"
 #include "values/value.h"
 
 namespace {
@@ -102,6 +103,29 @@ TEST_F(ReaderTest, AClickNeedsTheReleaseOverTheObject) {
   EXPECT_EQ(main()->dwPageNumber, 1u);
   click(in, in);
   EXPECT_EQ(main()->dwPageNumber, 2u);
+}
+
+TEST_F(ReaderTest, GoingToAnotherBookOpensItInTheWindow) {
+  std::string other = makeBook("other.qln", 3);
+  std::string book = makeBook("first.qln", 2);
+  std::string before = readertest::readAll(book), otherBefore = readertest::readAll(other);
+  ASSERT_TRUE(start(book));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD ref = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, other.c_str())) << s.ctx.err.wCode;
+  EXPECT_TRUE(VIEWERGOTO(ref, main()));
+  CDBDEREFVALUE(ref);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  char caption[128] = {};
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - other.qln");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  key(VK_PRIOR);  // the other book's pages now
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  APPSHUTDOWN();
+  EXPECT_EQ(readertest::readAll(book), before);
+  EXPECT_EQ(readertest::readAll(other), otherBefore);
 }
 
 TEST_F(ReaderTest, AScriptErrorShowsItsBoxAndTheReaderGoesOn) {
