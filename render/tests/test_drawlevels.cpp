@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/surface.h"
@@ -68,7 +69,7 @@ BOOL pageSize(CDBSTATUS*, WORD, OBJID, SHORT* cx, SHORT* cy) {
 
 BOOL layerObjects(CDBSTATUS*, WORD, OBJID layer, BOOL, std::vector<DrawListObject>* out) {
   out->clear();
-  int l = layer == kBkgnd ? 0 : 1;
+  int l = layer == kBkgnd ? 0 : 1;  // every page shows the objects of the one page segment
   for (WORD off : g_layerList[l]) {
     CDBSTATUS st = 0;
     auto* rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, g_seg[l], off));
@@ -141,7 +142,7 @@ class DrawTest : public ClientTest {
     g_act = [this](const Note& n) -> DWORD {
       if (n.code == 44) {
         auto* req = static_cast<IMDRAWREQUEST*>(PlatformPtrFromLParam(n.arg));
-        if (!req->hdc) req->hdc = windowDc_;
+        if (!req->hdc) req->hdc = windows_.count(req->hClient) ? windows_[req->hClient] : windowDc_;
         requests_.push_back(req->lpfnDraw);
         CDBSTATUS s2 = 0;
         req->lpfnDraw(&s2, req);
@@ -230,6 +231,7 @@ class DrawTest : public ClientTest {
   ql::gdi::Surface window_;
   HDC windowDc_ = 0;
   std::vector<IMDRAWPROC> requests_;
+  std::map<WORD, HDC> windows_;  // clients with a window of their own
   std::vector<RECT> failed_;
 };
 
@@ -682,6 +684,64 @@ TEST_F(DrawTest, RecordFieldsAreReadiedAndTheirCoverStateKept) {
   EXPECT_TRUE(g_drawn.empty()) << "the failed preparation ends the redraw";
   EXPECT_EQ(pixel(1500, 1500), kSentinel);
   setTextHooks(old);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr OBJID kPage2 = 201;
+
+// Two clients sharing one display and its images: a change is drawn into
+// the images once and reaches both windows.
+TEST_F(DrawTest, ClientsOfOneDisplayBothSeeAChange) {
+  WORD obj = rect(1, {720, 0, 2160, 720}, RGB(0, 255, 0), 0, 1);
+  WORD a = client(IMMODEL_TWO);
+  WORD b = newInstance(0, IMMODEL_TWO);
+  CDBSTATUS st = 0;
+  ASSERT_NE(IMATTACHVIEW(&st, b, kBook, kPage, kBkgnd), 0);
+  ASSERT_EQ(displayRec(a), displayRec(b)) << "one display";
+  ql::gdi::Surface other(window_.width, window_.height, kSentinel);
+  HDC otherDc = ql::gdi::CreateSurfaceDC(&other, POINT{0, 0}, RECT{0, 0, SHORT(other.width), SHORT(other.height)});
+  windows_[b] = otherDc;
+  IMDRAW();
+  change(a, 1, obj, RGB(0, 0, 128));
+  g_drawn.clear();
+  sync(a);
+  EXPECT_EQ(pixel(1000, 300), rgb(RGB(0, 0, 128)));
+  EXPECT_EQ(other.at(PXTTOCXT(1000), PYTTOCYT(300)), rgb(RGB(0, 0, 128))) << "the follower's window too";
+  EXPECT_EQ(other.at(PXTTOCXT(2500), PYTTOCYT(1500)), rgb(kFill));
+  for (WORD c : {a, b})
+    for (int level = 0; level < 4; ++level) EXPECT_FALSE(IMLEVELHASDAMAGE(c, level)) << (c == a ? "a " : "b ") << level;
+  windows_.clear();
+  ql::gdi::ReleaseSurfaceDC(otherDc);
+}
+
+// A record field drawn for one page is drawn again for the other pages of
+// its background: its area waits in their clients' pending rectangles.
+TEST_F(DrawTest, ARecordFieldDrawnMarksItsAreaPendingForOtherPages) {
+  CDBSTATUS st = 0;
+  WORD field = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 22));
+  ASSERT_NE(field, 0);
+  const RECT bounds{100, 200, 900, 700};
+  at(0, field).setRect(head::kBounds, bounds);
+  g_layerList[0].push_back(field);
+  WORD a = client(IMMODEL_TWO);
+  WORD b = newInstance(1, IMMODEL_TWO);
+  ASSERT_NE(IMATTACHVIEW(&st, b, kBook, kPage2, kBkgnd), 0);
+  clientRec(b)->pending = RECT{};
+  IMDRAWREQUEST req{};
+  req.hClient = a;
+  req.hdc = windowDc_;
+  IMDAMAGEALL(a, 0);
+  ASSERT_TRUE(IMDRAWLEVELS(&req, nullptr, 0, 0));
+  const RECT& p = clientRec(b)->pending;
+  EXPECT_EQ(p.left, bounds.left);
+  EXPECT_EQ(p.top, bounds.top);
+  EXPECT_EQ(p.right, bounds.right);
+  EXPECT_EQ(p.bottom, bounds.bottom);
+  EXPECT_TRUE(IMLEVELHASDAMAGE(b, 0)) << "the pending area counts as background damage";
+  EXPECT_EQ(clientRec(a)->pending.right, 0) << "not for the client that drew it";
 }
 
 }  // namespace
