@@ -116,7 +116,7 @@ WORD needsDraw(const IMDRAWREC& rec, const GraphicObjectView& v, WORD type) {
   if (rec.mode == IMDRAW_RECFIELDPASS && !hasFlag(row, CLS_FRECORDFIELD)) return IMNEED_SKIP;
   if (v.flag(GOF_REDRAW) || rec.fWhole) return IMNEED_DRAWCLIPPED;
   if (hasFlag(row, CLS_FTEXT) && rec.level >= 2 &&
-      (v.byte(TEXTBITS_OFFSET).value_or(0) & (TEXTBIT_REDRAW | TEXTBIT_DIRECT)))
+      (v.byte(TEXTBITS_OFFSET).value_or(0) & TEXTBIT_REDRAW))
     return IMNEED_DRAW;
   RECT px;
   HRGN damage = levelRegion(rec.client, rec.level, kDamage);

@@ -745,3 +745,121 @@ TEST_F(DrawTest, ARecordFieldDrawnMarksItsAreaPendingForOtherPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which objects a slice draws, as a table of object states and draw records.
+TEST_F(DrawTest, WhetherAnObjectIsDrawn) {
+  WORD c = client(IMMODEL_TWO);
+  for (int level = 0; level < 4; ++level) IMCLEARDAMAGE(c, level);
+  const RECT damaged{0, 0, 1440, 1440};
+  for (int level : {1, 3}) IMDAMAGERECT(c, level, &damaged);
+  struct Case {
+    const char* what;
+    WORD type;
+    RECT bounds;
+    BYTE flags;     // added to the visible flag; 0xFF: hidden
+    BYTE textBits;  // byte 50 of a text object
+    WORD level, mode, whole;
+    WORD want;
+  };
+  const Case cases[] = {
+      {"inside the damage", kRectangle, {100, 100, 500, 500}, 0, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_DRAW},
+      {"outside it", kRectangle, {2000, 1500, 2500, 2000}, 0, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_SKIP},
+      {"hidden", kRectangle, {100, 100, 500, 500}, 0xFF, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_SKIP},
+      {"flagged, outside", kRectangle, {2000, 1500, 2500, 2000}, GOF_REDRAW, 0, 1, IMDRAW_ORDINARY, 0,
+       IMNEED_DRAWCLIPPED},
+      {"whole repaint, outside", kRectangle, {2000, 1500, 2500, 2000}, 0, 0, 1, IMDRAW_ORDINARY, 1,
+       IMNEED_DRAWCLIPPED},
+      {"a zero-width line inside", 14, {700, 100, 700, 900}, 0, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_DRAW},
+      {"record-field pass, a shape", kRectangle, {100, 100, 500, 500}, GOF_REDRAW, 0, 1, IMDRAW_RECFIELDPASS, 0,
+       IMNEED_SKIP},
+      {"record-field pass, a record field", 22, {100, 100, 500, 500}, 0, 0, 1, IMDRAW_RECFIELDPASS, 0, IMNEED_DRAW},
+      {"a field marked for redraw on a direct level", 10, {2000, 1500, 2500, 2000}, 0, TEXTBIT_REDRAW, 3,
+       IMDRAW_ORDINARY, 0, IMNEED_DRAW},
+      {"the same on the page level", 10, {2000, 1500, 2500, 2000}, 0, TEXTBIT_REDRAW, 1, IMDRAW_ORDINARY, 0,
+       IMNEED_SKIP},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDBSTATUS st = 0;
+    const GRAPHICCLASSROW* row = graphicClassRow(k.type);
+    WORD size = row->size ? row->size : 60;
+    WORD off = GRAPHICALLOC(&st, g_seg[1], owner_[1], MAKELONG(size, k.type));
+    ASSERT_NE(off, 0);
+    GraphicObjectView v = at(1, off);
+    v.setRect(head::kBounds, k.bounds);
+    if (k.flags == 0xFF) v.setFlag(GOF_VISIBLE, false);
+    else v.setByte(head::kFlags, static_cast<BYTE>(v.flags() | k.flags));
+    if (k.textBits) v.setByte(TEXTBITS_OFFSET, k.textBits);
+    IMDRAWREC rec;
+    rec.client = c;
+    rec.view = clientRec(c)->view;
+    rec.level = k.level;
+    rec.listLevel = k.level;
+    rec.mode = k.mode;
+    rec.fWhole = k.whole;
+    EXPECT_EQ(IMOBJECTNEEDSDRAW(&rec, v.data(), k.type), k.want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The DC an object is drawn with: raster operation, colours, pen and brush.
+TEST_F(DrawTest, TheDcIsPreparedFromTheObject) {
+  WORD c = client(IMMODEL_TWO);
+  DCSTATE* s = DCSTATECREATE();
+  ASSERT_NE(s, nullptr);
+  HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  struct Case {
+    const char* what;
+    WORD type;
+    BYTE flags;
+    BYTE style, pattern;
+    bool colourDrawing;
+    int rop;
+    COLORREF text, back;
+    bool ownPen, ownBrush;
+  };
+  const COLORREF stroke = RGB(10, 20, 30), fill = RGB(200, 100, 50);
+  const Case cases[] = {
+      {"opaque", kRectangle, 0, 4, PATTERN_BACKGROUND, true, 13, stroke, fill, true, true},
+      {"transparent", kRectangle, GOF_TRANSPARENT, 4, PATTERN_BACKGROUND, true, 9, stroke, fill, true, true},
+      {"window colours", kRectangle, GOF_WINCOLORS, 4, PATTERN_BACKGROUND, true, 13, GetSysColor(COLOR_WINDOWTEXT),
+       GetSysColor(COLOR_WINDOW), true, true},
+      {"black on white", kRectangle, 0, 4, PATTERN_FOREGROUND, false, 13, RGB(0, 0, 0), RGB(255, 255, 255), true,
+       true},
+      {"no valid style or pattern", kRectangle, 0, 0, 0, true, 13, stroke, fill, false, false},
+      {"a class without the fields", 9, 0, 0, 0, true, 13, stroke, fill, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDBSTATUS st = 0;
+    const GRAPHICCLASSROW* row = graphicClassRow(k.type);
+    WORD off = GRAPHICALLOC(&st, g_seg[1], owner_[1], MAKELONG(row->size, k.type));
+    ASSERT_NE(off, 0);
+    GraphicObjectView v = at(1, off);
+    v.setDword(head::kStroke, stroke);
+    v.setDword(head::kFill, fill);
+    v.setByte(head::kFlags, static_cast<BYTE>(v.flags() | k.flags));
+    if (row->lineStyle) v.setByte(row->lineStyle, k.style);
+    if (row->pattern) v.setByte(row->pattern, k.pattern);
+    drawingState().colorDrawing = k.colourDrawing;
+    IMDRAWREC rec;
+    rec.client = c;
+    rec.dcstate = s;
+    IMSETOBJECTDC(&rec, v.data(), k.type);
+    drawingState().colorDrawing = true;
+    EXPECT_EQ(s->nRop2, k.rop);
+    EXPECT_EQ(s->rgbText, k.text);
+    EXPECT_EQ(s->rgbBk, k.back);
+    EXPECT_EQ(s->hpenSelected != black, k.ownPen);
+    EXPECT_EQ(s->hbrSelected != white, k.ownBrush);
+  }
+  DCSTATEFREE(s);
+}
+
+}  // namespace
