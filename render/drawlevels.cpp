@@ -492,6 +492,11 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
       shareDamage(client, v, 2, 2, true);
     }
     IMCLEARDAMAGE(client, 1);
+  } else if (v.backgroundAlone()) {
+    // A background alone has no page level: what was damaged there is the
+    // background's window area.
+    if (IMLEVELHASDAMAGE(client, 1)) moveDamage(client, 1, 2, nullptr);
+    IMCLEARDAMAGE(client, 1);
   }
   // 12. The images to the window.
   if (window) {

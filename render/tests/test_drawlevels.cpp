@@ -863,3 +863,36 @@ TEST_F(DrawTest, TheDcIsPreparedFromTheObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view of the background alone: its own objects and fill, none of a page;
+// with two images and no objects its window is painted with the fill.
+TEST_F(DrawTest, ABackgroundAloneDrawsItsLevelsOnly) {
+  rect(1, {0, 0, 1440, 1440}, RGB(255, 0, 0), 0, 1);  // a page object: not shown
+  WORD c = newInstance(1, IMMODEL_TWO);
+  CDBSTATUS st = 0;
+  ASSERT_NE(IMATTACHVIEW(&st, c, kBook, 0, kBkgnd), 0);
+  ASSERT_TRUE(clientRec(c)->view->backgroundAlone());
+  IMDRAW();
+  EXPECT_TRUE(g_drawn.empty());
+  EXPECT_EQ(pixel(300, 300), rgb(kFill));
+  EXPECT_EQ(displayRec(c)->fFillOnLevel0, 1);
+
+  std::fill(window_.pixels.begin(), window_.pixels.end(), kSentinel);
+  requests_.clear();
+  EXPECT_EQ(CDBPAINTCLIENT(&st, c, nullptr, windowDc_, 0, 0), 0);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], &IMBITBLTPROC) << "nothing to draw: the image, or here its fill";
+  EXPECT_EQ(pixel(2000, 1500), rgb(kFill));
+
+  rect(0, {720, 720, 2160, 1440}, RGB(0, 255, 0), 0, 2);
+  IMINVALIDATEDRAWLISTS();
+  IMDRAW();
+  EXPECT_EQ(ids(), (std::vector<OBJID>{2}));
+  EXPECT_EQ(g_drawn[0].hdc, slotDc(c, 1)) << "the background's own image";
+  EXPECT_EQ(pixel(1500, 1000), rgb(RGB(0, 255, 0)));
+  EXPECT_EQ(pixel(300, 300), rgb(kFill));
+}
+
+}  // namespace
