@@ -136,6 +136,8 @@ BOOL IMPRINTDRAWLEVELS(IMDRAWREQUEST* req, const RECT*, WORD, WORD) {
         IMDRAWLEVELSLICE(&st, page, client, &d, printer, 1, 1, IMDRAW_ORDINARY, d.fFillOnLevel1);
         moveDamage(client, 1, 2, nullptr);
         IMCLEARDAMAGE(client, 1);
+      } else if (v.backgroundAlone()) {
+        IMCLEARDAMAGE(client, 1);  // a background alone has no page level
       }
       // 6. The direct levels, with the printer in the window state.
       DCSTATESETDC(c.windowDc, req->hdc);
