@@ -11,6 +11,7 @@
 #include "render/drawlevels.h"
 #include "render/gobject.h"
 #include "render/patterns.h"
+#include "store/layerclass.h"
 #include "store/layerlist.h"
 #include "store/tests/view_fixture.h"
 
@@ -38,7 +39,16 @@ class BookDrawTest : public viewtest::ViewTest {
     ViewTest::SetUp();
     GRAPHICREGISTERCLASSES();
     oldDisplay_ = setDisplayServices(DisplayServices{});
+    oldList_ = ql::store::layerListServices();
+    oldClass_ = ql::store::setLayerClassServices({});
+    ql::store::setLayerClassServices(oldClass_);
     IMINSTALLDISPLAY();
+    // The display alone: the layers' GDI binding stays out of this test
+    // (what it locks when a page is shown is its own tests' business).
+    ql::store::LayerServices ls = ql::store::layerServices();
+    ls.bindGdi = nullptr;
+    ls.releaseGdi = nullptr;
+    ql::store::setLayerServices(ls);
     surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
     g_surface = &surface_;
     g_window = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
@@ -57,6 +67,8 @@ class BookDrawTest : public viewtest::ViewTest {
     resetDisplayForTesting();
     resetDrawingForTesting();
     setDisplayServices(oldDisplay_);
+    ql::store::setLayerListServices(oldList_);
+    ql::store::setLayerClassServices(oldClass_);
     ViewTest::TearDown();
   }
   // The page the client shows.
@@ -92,6 +104,8 @@ class BookDrawTest : public viewtest::ViewTest {
   CDBHANDLE client_ = 0;
   ql::gdi::Surface surface_;
   DisplayServices oldDisplay_{};
+  ql::store::LayerListServices oldList_{};
+  ql::store::LayerClassServices oldClass_{};
 };
 
 TEST_F(BookDrawTest, APageOfABookIsDrawnByItsClasses) {
