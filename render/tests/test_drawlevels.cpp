@@ -134,6 +134,7 @@ class DrawTest : public ClientTest {
     d.layerObject = layerRecord;
     oldDraw_ = setDrawServices(d);
     resetDrawingForTesting();
+    oldHooks_ = setTextHooks(TextHooks{});  // text rectangles are the bounds here
     PlatformSetDialogLog(logDialog);
 
     window_ = ql::gdi::Surface(PXTTOCXT(kPageCx), PYTTOCYT(kPageCy), kSentinel);
@@ -154,6 +155,7 @@ class DrawTest : public ClientTest {
   }
   void TearDown() override {
     g_act = nullptr;
+    setTextHooks(oldHooks_);
     PlatformSetDialogLog(nullptr);
     resetDisplayForTesting();
     setDisplayServices(oldDisplay_);
@@ -228,6 +230,7 @@ class DrawTest : public ClientTest {
   WORD owner_[2] = {0, 0};
   DisplayServices oldDisplay_{};
   DrawServices oldDraw_{};
+  TextHooks oldHooks_{};
   ql::gdi::Surface window_;
   HDC windowDc_ = 0;
   std::vector<IMDRAWPROC> requests_;
