@@ -213,8 +213,7 @@ void copyToWindow(WORD client, IMCLIENTREC& c, IMDISPLAYREC& d, HDC window) {
   uniteLevels(client, 2, 3);
   if (!noImages) {
     int clipLevel = c.fBackgroundView ? 2 : 3;
-    IMDISPLAYREC& dd = d;
-    const IMIMAGESLOT& s = dd.slot[c.fBackgroundView ? dd.iBackgroundSlot : 0];
+    const IMIMAGESLOT& s = d.slot[c.fBackgroundView ? d.iBackgroundSlot : 0];
     IMLEVELDAMAGE* r = levelRegions(client, clipLevel);
     RECT box{};
     if (s.dc && s.dc->hdc && r && r->hrgn[kDamage] && GetRgnBox(r->hrgn[kDamage], &box) != NULLREGION) {
@@ -366,7 +365,7 @@ void installDrawing(DisplayServices& s) {
   if (!s.markLayer) s.markLayer = markLayerBits;
 }
 
-// The redraw itself; `printer` set while drawing the levels into a printer.
+// The redraw of a draw request (IMDRAWLEVELS).
 BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
   if (!req) return FALSE;
   const WORD client = req->hClient;
