@@ -121,6 +121,10 @@ bool plainDataLink(const GraphicObjectView& v, WORD link);
 // the buffer (status 18 when it is short) and answers the count; set takes
 // 2-513 points, which replace the vertices (a line's two points: exactly 2).
 DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get);
+// The script (0x4023) and the user properties (0x4033, 0x4057, 0x4058,
+// 0x4067) of any drawn object, and giving the user properties back.
+DWORD objectExtrasProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled);
+void freeUserProperties(GraphicObjectView& v);
 // Line shapes' own properties (line ends, vertices of lines, arc geometry).
 DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled);
 
