@@ -86,6 +86,10 @@ bool isFilled(const GraphicObjectView& v);
 // The outline of a line shape in page units: lines and angled lines their
 // points, curves their segments flattened.
 std::optional<std::vector<POINT>> shapeOutline(const GraphicObjectView& v);
+// An arc's start, a point a little way along it from there, a point a little
+// way before its end, and its end (page units): the segments its line ends
+// point along. Empty for a damaged record.
+std::vector<POINT> arcEndPath(const GraphicObjectView& v);
 // Refreshes an arc's or pie's end points and centre from its angles and bounds.
 void arcRefresh(GraphicObjectView& v);
 // The three points of a line end (tip, two barbs) for a segment ending at

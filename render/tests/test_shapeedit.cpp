@@ -52,6 +52,13 @@ TEST_F(ShapeTest, EachShapeAnswersWhetherAPointLiesOnIt) {
     ASSERT_NE(rec, nullptr) << c.name;
     EXPECT_EQ(msg(rec, GOMSG_POINTTEST, at(c.x, c.y), 0) != 0, c.hit) << c.name;
   }
+  // An arc's line end is part of it: its head at 90 degrees points along the arc.
+  uint8_t* arc = shape(17, 20, 20, 120, 100);
+  set(arc, GOPROP_LINEENDSIZE, 30);
+  EXPECT_EQ(msg(arc, GOMSG_POINTTEST, at(85, 14), 0), 0u) << "without ends";
+  set(arc, GOPROP_LINEENDS, LINEENDS_AT_END);
+  EXPECT_NE(msg(arc, GOMSG_POINTTEST, at(85, 14), 0), 0u) << "in the head";
+  EXPECT_EQ(msg(arc, GOMSG_POINTTEST, at(55, 14), 0), 0u) << "behind the head";
   // A hollow polygon is hit on its outline only.
   uint8_t* hollow = shape(16, 20, 20, 120, 100);
   set(hollow, GOPROP_PATTERN, 253);
