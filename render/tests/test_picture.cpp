@@ -71,6 +71,24 @@ TEST_F(PictureTest, ADibIsStretchedToTheBounds) {
   EXPECT_GT(changedPixels(), 0u);
 }
 
+TEST_F(PictureTest, ALargeDibKeptInAHugeItemIsDrawnToo) {
+  // 200 × 120 pixels of 24 bits: more than a segment keeps.
+  std::vector<uint32_t> px(200 * 120, 0x0000FF);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 100; x < 200; ++x) px[static_cast<size_t>(y * 200 + x)] = 0x00FF00;
+  const std::vector<BYTE> d = dib(200, 120, px);
+  ASSERT_GT(d.size(), RES_NEAR_MAX);
+  const WORD n = resource(d);
+  CDBSTATUS st = 0;
+  DWORD size = 0;
+  EXPECT_EQ(RESMGRLOCKRESOURCE(&st, file_, RES_BITMAP, static_cast<WORD>(n + 1), &size), nullptr)
+      << "its bytes are not in a segment";
+  uint8_t* rec = picture(picpart::kDib, n, 0, 0, 100, 60);
+  EXPECT_NE(draw(rec), 0u);
+  EXPECT_EQ(this->px(20, 30), kBlue);
+  EXPECT_EQ(this->px(80, 30), kGreen);
+}
+
 TEST_F(PictureTest, ATransparentPictureLetsTheLowerObjectThrough) {
   uint8_t* under = shape(8, 0, 0, 200, 200, kBlue, kBlue);
   draw(under);
