@@ -132,8 +132,11 @@ bool drawArc(GraphicObjectView& v, const IMDRAWREC& rec) {
   const RECT r = rectToPixels(*b);
   if (v.type() == kPie) return Pie(dcOf(rec), r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);
   // An arc's pen is centred on its curve: the curve keeps half of it inside the bounds.
+  // While printing, the pen is the printer's, of its own width.
   int penStyle = 0, width = 0;
-  const int half = lineStylePen(lineStyleOf(v), &penStyle, &width) ? width / 2 : 0;
+  if (!lineStylePen(lineStyleOf(v), &penStyle, &width)) width = 0;
+  if (rec.printing || printing()) width = printerPenWidth(lineStyleOf(v));
+  const int half = width / 2;
   const bool drawn = Arc(dcOf(rec), r.left + half, r.top + half, r.right - half, r.bottom - half, s.x, s.y, e.x, e.y);
   // The ends point along the arc: from a point a little way inside it.
   std::vector<POINT> path = arcEndPath(v);
