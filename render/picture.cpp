@@ -22,6 +22,7 @@ constexpr LONG kMaxDibSide = 32767;
 constexpr WORD kMetaBitBlt = 0x0940, kMetaStretchBlt = 0x0B23, kMetaDibStretchBlt = 0x0B41,
                kMetaStretchDib = 0x0F43, kMetaRealizePalette = 0x0035, kMetaSelectPalette = 0x0234;
 constexpr DWORD kRecordHeaderWords = 3;
+constexpr DWORD kMetaHeaderBytes = 18;
 
 // A checked DIB: its BITMAPINFO (header and colours, aligned for the GDI) and pixels.
 struct Dib {
@@ -161,7 +162,7 @@ BOOL IMDRAWBITMAPOBJECT(DCSTATE* state, const RECT* pixels, const BYTE* dib, DWO
 
 BOOL IMDRAWPICTUREOBJECT(DCSTATE* state, const RECT* pixels, const RECT* frame, const BYTE* bits, DWORD size,
                          BOOL transparent, WORD mapMode) {
-  if (!state || !state->hdc || !pixels || !frame || !bits || size < 18) return FALSE;
+  if (!state || !state->hdc || !pixels || !frame || !bits || size < kMetaHeaderBytes) return FALSE;
   HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!g) return FALSE;
   if (void* p = GlobalLock(g)) {

@@ -92,7 +92,7 @@ bool hitLineEnds(const GraphicObjectView& v, const std::vector<POINT>& pts, POIN
   auto one = [&](WORD end, POINT tip, POINT from) {
     if (LOBYTE(end) < LINEEND_CLOSED || LOBYTE(end) > LINEEND_LAST || !HIBYTE(end)) return false;
     POINT tri[3];
-    lineEndPoints(tip, from, HIBYTE(end) * 10.0, tri);
+    lineEndPoints(tip, from, HIBYTE(end) * static_cast<double>(kLineEndStep), tri);
     std::vector<POINT> t(tri, tri + 3);
     return insidePolygon(t, p, true) || onSegments(t, p, width, true);
   };

@@ -57,7 +57,8 @@ enum : BYTE {
 };
 // Bits of the line-ends flag byte.
 enum : BYTE { LINEENDS_AT_END = 0x01, LINEENDS_AT_START = 0x02 };
-constexpr BYTE kDefaultLineEndSize = 10;  // × 10 page units: the arrow's length
+constexpr BYTE kDefaultLineEndSize = 10;  // in steps of kLineEndStep page units: the arrow's length
+constexpr int kLineEndStep = 10;
 
 // What the handle hit tests fill.
 struct GOHITREC {
