@@ -17,6 +17,10 @@
 namespace ql::render {
 namespace {
 
+constexpr WORD kPaintObjectType = 21, kPictureObjectType = 25;
+constexpr BYTE kNotThisClass = 127, kBadValue = 54;
+constexpr WORD kPictureDamage = 128;  // what a change of the picture redraws
+
 constexpr DWORD kDibHeader = 40;
 constexpr LONG kMaxDibSide = 32767;
 constexpr WORD kMetaBitBlt = 0x0940, kMetaStretchBlt = 0x0B23, kMetaDibStretchBlt = 0x0B41,
@@ -206,6 +210,37 @@ int DRAWPICTURECALLBACK(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
   }
   PlayMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
   return 1;
+}
+
+BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
+  if (!row || (v.type() != kPaintObjectType && v.type() != kPictureObjectType) ||
+      v.room() < picpart::kMapMode + 2u) {
+    *st = kNotThisClass;
+    return FALSE;
+  }
+  if (form > picpart::kMetafile || resKind >= RES_KINDS || number == 0xFFFF) {
+    *st = kBadValue;
+    return FALSE;
+  }
+  showPropertyChange(object, kPictureDamage);
+  v.setWord(picpart::kResKind, resKind);
+  v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
+  v.setByte(picpart::kForm, form);
+  if (frame) v.setRect(row->refRect, *frame);
+  showPropertyChange(object, kPictureDamage);
+  return TRUE;
+}
+
+BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const WORD stored = v.valid() ? v.word(picpart::kResNumber).value_or(0) : 0;
+  if (resKind) *resKind = stored ? v.word(picpart::kResKind).value_or(0) : 0;
+  if (number) *number = stored ? static_cast<WORD>(stored - 1) : 0;
+  if (form) *form = stored ? v.byte(picpart::kForm).value_or(0) : 0;
+  return stored ? TRUE : FALSE;
 }
 
 }  // extern "C"

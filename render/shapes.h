@@ -35,7 +35,7 @@ constexpr WORD kFullTurn = 46080;
 
 // Picture data of pictures and paint objects (from offset 69): the resource
 // that holds the picture (its kind, and its number + 1, 0 for none: the
-// creation code's GRAPHICSETIMAGE keeps these and the resource's use), the
+// PICTURESETRESOURCE sets them), the
 // form of the data and how it is shown.
 namespace ql::render::picpart {
 constexpr WORD kResKind = 69;     // the resource kind that holds the data
@@ -155,6 +155,14 @@ BOOL SHAPESETVERTEX(CDBSTATUS* st, void* object, WORD index, DWORD value, BOOL r
 BOOL SHAPEINRECT(void* object, const RECT* rect);
 // TRUE when the page-unit point lies on the shape (GOMSG_POINTTEST).
 BOOL SHAPEPTINSHAPE(void* object, SHORT x, SHORT y, SHORT tolX, SHORT tolY);
+// Points a picture or paint object at its data: `form` picpart::kDib or
+// picpart::kMetafile, kept in resource `resKind` number `number` of the
+// object's book; a metafile is played from its frame (page units, the
+// reference rectangle; null keeps it). Damages the object. Status 54 for a
+// form or resource kind out of range, 127 for other classes.
+BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame);
+// What PICTURESETRESOURCE set: FALSE when the object shows no resource.
+BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form);
 // Gives back what the record holds: pen, brush, name, vertex array.
 void GRAPHICDESTROY(void* object, WORD type);
 
