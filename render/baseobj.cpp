@@ -14,7 +14,6 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/display.h"
-#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"

@@ -87,6 +87,7 @@ void destroy(GraphicObjectView& v) {
     v.setByte(head::kScriptKind, static_cast<BYTE>(v.byte(head::kScriptKind).value_or(0) & ~3));
   }
   freeUserProperties(v);
+  releasePicture(v);
   // The drag record (its cursor references are not counted yet).
   if (WORD dragLink = v.dragInfo()) {
     const bool isDragRecord = v.dragRecord() != nullptr;

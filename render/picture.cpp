@@ -113,6 +113,15 @@ class LockedResource {
 
 }  // namespace
 
+void releasePicture(GraphicObjectView& v) {
+  if (v.type() != kPaintObjectType && v.type() != kPictureObjectType) return;
+  const WORD kind = v.word(picpart::kResKind).value_or(0), stored = v.word(picpart::kResNumber).value_or(0);
+  v.setWord(picpart::kResNumber, 0);
+  CDBSTATUS st = 0;
+  const HOBJFILE file = stored ? OBJGETFILE(&st, v.data()) : 0;
+  if (file && kind < RES_KINDS) RESMGRRELEASE(&st, file, kind, MAKELONG(0, stored));
+}
+
 bool drawPictureRecord(GraphicObjectView& v, const IMDRAWREC& rec) {
   auto b = v.bounds();
   auto form = v.byte(picpart::kForm);
@@ -225,11 +234,31 @@ BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WO
     *st = kBadValue;
     return FALSE;
   }
+  // The record holds one use of the resource it shows: the new one is taken
+  // before the old one is given back, so a failure leaves the picture as it was.
+  const WORD stored = static_cast<WORD>(number + 1);
+  const WORD oldKind = v.word(picpart::kResKind).value_or(0), oldStored = v.word(picpart::kResNumber).value_or(0);
+  const bool same = oldStored == stored && oldKind == resKind;
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, object);
+  if (!same) {
+    if (!file) {
+      *st = kNotThisClass;
+      return FALSE;
+    }
+    RESMGRADDREF(st, file, resKind, stored);
+    if (*st) return FALSE;
+  }
   showPropertyChange(object, kPictureDamage);
-  v.setWord(picpart::kResKind, resKind);
-  v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
-  v.setByte(picpart::kForm, form);
-  if (frame) v.setRect(row->refRect, *frame);
+  GraphicObjectView w = GraphicObjectView::of(object);
+  w.setWord(picpart::kResKind, resKind);
+  w.setWord(picpart::kResNumber, stored);
+  w.setByte(picpart::kForm, form);
+  if (frame) w.setRect(row->refRect, *frame);
+  if (!same && oldStored) {
+    CDBSTATUS rs = 0;
+    RESMGRRELEASE(&rs, file, oldKind, MAKELONG(0, oldStored));
+  }
   showPropertyChange(object, kPictureDamage);
   return TRUE;
 }

@@ -11,7 +11,6 @@
 #include "render/dcstate.h"
 #include "render/draw.h"
 #include "render/drawlevels.h"
-#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"

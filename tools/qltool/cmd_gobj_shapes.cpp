@@ -12,7 +12,6 @@
 #include "render/dcstate.h"
 #include "render/drawlevels.h"
 #include "render/gobject.h"
-#include "render/hittest.h"
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/dispatch.h"
