@@ -286,7 +286,7 @@ DWORD GROUPMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
     case GOMSG_MEMBERBOUNDS:
       GROUPRECALCBOUNDS(st, object);
       return 0;
-    case GOMSG_HITPOINT: {
+    case GOMSG_POINTTEST: {
       // Hit where a visible member is hit.
       auto members = ownedMembers(g);
       if (!members) return 0;

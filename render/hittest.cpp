@@ -1,5 +1,6 @@
 // Hit testing over a client's draw list, level by level. See render/hittest.h.
 #include "render/hittest.h"
+#include "render/propids.h"
 
 #include <algorithm>
 
@@ -88,7 +89,7 @@ bool boundsTest(const GraphicObjectView& v, POINT pt) {
 
 bool shapeTest(const GraphicObjectView& v, POINT pt, const HITTOLERANCE& tol) {
   CDBSTATUS st = 0;
-  DWORD r = OBJEXPORTMSGNEAR(&st, v.data(), GOMSG_HITPOINT,
+  DWORD r = OBJEXPORTMSGNEAR(&st, v.data(), GOMSG_POINTTEST,
                              static_cast<OBJARG>(MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y))),
                              static_cast<OBJARG>(MAKELONG(static_cast<WORD>(tol.x), static_cast<WORD>(tol.y))),
                              OBJMODE_MESSAGE);

@@ -37,7 +37,7 @@ inline uint8_t*& bkgndSeg() {
 // bounds: the point test hits the inner half of the bounds only, so that a
 // test can tell the class's answer from the coarse test.
 inline DWORD boundsClassMsg(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  if (number != GOMSG_HITPOINT) return GRAPHICMSGPROC(st, object, number, a, b);
+  if (number != GOMSG_POINTTEST) return GRAPHICMSGPROC(st, object, number, a, b);
   auto v = ql::render::GraphicObjectView::of(object);
   RECT r = *v.bounds();
   const LONG w = (r.right - r.left) / 4, h = (r.bottom - r.top) / 4;

@@ -189,7 +189,7 @@ TEST_F(GroupTest, DamagedMemberArraysAreRefused) {
     OBJEXPORTMSGNEAR(&st, at(g), GOPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
     ql::store::setSendMode(OBJMODE_MESSAGE);
     EXPECT_EQ(st, 116) << c.what;
-    EXPECT_EQ(OBJEXPORTMSGNEAR(&st, at(g), GOMSG_HITPOINT, MAKELONG(350, 350), 0, OBJMODE_MESSAGE), 0u) << c.what;
+    EXPECT_EQ(OBJEXPORTMSGNEAR(&st, at(g), GOMSG_POINTTEST, MAKELONG(350, 350), 0, OBJMODE_MESSAGE), 0u) << c.what;
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // A class whose point test always hits: only the coarse test decides.
 DWORD alwaysHit(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return number == GOMSG_HITPOINT ? 1 : GRAPHICMSGPROC(st, object, number, a, b);
+  return number == GOMSG_POINTTEST ? 1 : GRAPHICMSGPROC(st, object, number, a, b);
 }
 
 class HitTest : public LayerTest {
@@ -151,8 +151,8 @@ TEST_F(HitTest, AnObjectInAGroupNamesItsOutermostGroup) {
   // A group's own point test goes to its members.
   messageProc(8, alwaysHit);
   CDBSTATUS st = 0;
-  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, at(inner), GOMSG_HITPOINT, MAKELONG(700, 700), 0, OBJMODE_MESSAGE), 1u);
-  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, at(inner), GOMSG_HITPOINT, MAKELONG(300, 300), 0, OBJMODE_MESSAGE), 0u);
+  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, at(inner), GOMSG_POINTTEST, MAKELONG(700, 700), 0, OBJMODE_MESSAGE), 1u);
+  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, at(inner), GOMSG_POINTTEST, MAKELONG(300, 300), 0, OBJMODE_MESSAGE), 0u);
 }
 
 TEST_F(HitTest, HotwordsAndSelectionComeFromTheirServices) {
