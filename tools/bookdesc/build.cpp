@@ -258,11 +258,13 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
     ql::render::GraphicObjectView::of(rec).setWord(ql::render::head::kName, text);
     OBJTOUCH(rec);
   }
+  // A group is made of its members: they come first, then what is set of
+  // the group (its position moves them, its visibility is theirs).
+  if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
   properties(rec, obj, path, true, type);
   for (auto it = obj.begin(); it != obj.end(); ++it)
     if (KeyRoutine apply = typeKey(*type, it.key())) apply(ctx_, rec, it.value(), keyPath(path, it.key()));
   if (const Json* s = member(obj, "script")) script(rec, *s, keyPath(path, "script"));
-  if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
 }
 
 void Builder::layer(OBJID id, const Json& desc, const std::string& path, bool isPage) {
