@@ -274,7 +274,7 @@ TEST_F(CreateTest, WhatCannotBeMadeOrDeletedIsRefused) {
       {"a type past the table", page_, 99, 54},
       {"the empty rows", page_, 30, 54},
       {"buttons wait for their class", page_, OBJTYPE_BUTTON, 57},
-      {"fields wait for their class", page_, OBJTYPE_FIELD, 57},
+      {"combo boxes wait for their class", page_, OBJTYPE_COMBOBOX, 57},
   };
   const std::vector<WORD> before = order();
   for (const Case& c : cases) {

@@ -169,9 +169,10 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
                     std::to_string(b->bottom);
   properties(rec, out, true);
   WORD resKind = 0, number = 0;
-  if (const BYTE kind = PICTUREGETRESOURCE(rec, &resKind, &number)) {
+  BYTE form = 0;
+  if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
     auto it = bitmapFiles_.find(static_cast<WORD>(number + 1));
-    if (kind == ql::render::picpart::kDib && resKind == RES_BITMAP && it != bitmapFiles_.end())
+    if (form == ql::render::picpart::kDib && resKind == RES_BITMAP && it != bitmapFiles_.end())
       out["image"] = it->second;
     else
       note(what + ": its picture is no bitmap of the book; left out");

@@ -141,7 +141,7 @@ class DescTest : public StoreTest {
     f.flags = static_cast<BYTE>(v.flags() & ~ql::render::GOF_REDRAW);
     f.script = scriptText(file, rec);
     WORD resKind = 0, number = 0;
-    if (PICTUREGETRESOURCE(rec, &resKind, &number)) f.image = MAKELONG(number + 1, resKind);
+    if (PICTUREGETRESOURCE(rec, &resKind, &number, nullptr)) f.image = MAKELONG(number + 1, resKind);
     if (f.type == OBJTYPE_GROUP) {
       CDBSTATUS st = 0;
       BYTE* base = rec - LOWORD(OBJOPTOOH(&st, rec));
