@@ -35,25 +35,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr WORD kNameId = 0x401B;
 constexpr WORD kNameRoom = 64;
 constexpr int kMaxDepth = GROUP_MAXDEPTH;
 
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 std::string utf8(const std::string& s) { return ql::cp1252::toUtf8(s); }
 
 class Describer {
  public:
   Describer(const std::string& filesDir, std::string* notes) : filesDir_(filesDir), notes_(notes) {}
-  ~Describer() {
-    CDBSTATUS st = 0;
-    if (client_ && open_) CDBFILECLOSE(&st, client_, TRUE);
-    if (client_) CDBDESTROYINSTANCE(&st, client_);
-  }
   bool run(const std::string& bookPath, Json* out, std::string* error);
 
  private:
-  BYTE* book() { return ql::store::bookEntryOf(entry_)->lpBook; }
+  BYTE* book() { return client_.book(); }
   void note(const std::string& text) { *notes_ += text + "\n"; }
   void properties(void* object, Json& out, bool skipSize);
   void script(const void* object, Json& out, const std::string& what);
@@ -65,8 +58,7 @@ class Describer {
   ValueSession values_;
   std::string filesDir_;
   std::string* notes_;
-  CDBHANDLE client_ = 0;
-  bool open_ = false;
+  BookClient client_;
   WORD entry_ = 0;
   HOBJFILE file_ = 0;
   std::map<WORD, std::string> bitmapFiles_;  // stored number -> file
@@ -237,22 +229,12 @@ Json Describer::layer(void* layer, const std::string& what) {
 
 bool Describer::run(const std::string& bookPath, Json* out, std::string* error) {
   CDBSTATUS st = 0;
-  CDBINIT(&st);
-  client_ = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-  if (!client_) {
-    *error = "no client of the object store (status " + std::to_string(st) + ")";
-    return false;
-  }
-  std::error_code ec;
-  const std::string host = ql::cp1252::fromUtf8(fs::absolute(fs::path(bookPath), ec).string());
-  if (!CDBFILEOPEN(&st, client_, host.c_str())) {
+  if (!client_.open(&st, bookPath)) {
     *error = bookPath + ": cannot be opened (status " + std::to_string(st) + ")";
     return false;
   }
-  open_ = true;
-  CDBSELECTCLIENT(&st, client_, 1);
-  entry_ = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
-  file_ = ql::store::bookEntryOf(entry_)->hObjFile;
+  entry_ = client_.entry();
+  file_ = client_.file();
   Json& root = *out;
   root = Json::object();
   root["size"] = std::to_string(ql::load16(book() + BOOK_WIDTH)) + "," + std::to_string(ql::load16(book() + BOOK_HEIGHT));

@@ -23,7 +23,7 @@ namespace {
 alignas(8) BYTE g_frameOwner[16];
 
 constexpr BYTE kNoProperty = 127;
-constexpr WORD kNameId = 0x401B;
+constexpr WORD kNameId = GOPROP_NAME;
 constexpr WORD kTextRoom = 4096;
 constexpr WORD kMaxPoints = 513;
 
