@@ -63,20 +63,24 @@ for arg in sys.argv[2:]:
     x, y = map(int, arg.split(','))
     print('%d,%d,%d' % tuple(rows[y][x * bpp:x * bpp + 3]))
 PY
-pixel() { python3 "$tmp/pix.py" "$tmp/page.png" "$1"; }
-expect() {  # WHAT X,Y COLOUR
-  local got
-  got=$(pixel "$2")
-  [ "$got" = "$3" ] || { echo "FAIL: $1 at $2: $got, want $3"; fail=1; }
-}
-expect "a filled rectangle's centre has its fill" 120,96 255,0,0
-expect "its edge has its stroke" 48,96 0,0,255
-expect "an ellipse's centre has its fill" 288,96 0,255,0
-expect "an ellipse's bounding-box corner shows what lies under it" 241,49 255,255,255
-expect "a transparent object lets the lower one through" 150,260 255,0,0
-expect "a transparent object over the background" 230,260 255,255,0
-expect "a hidden object draws nothing" 450,96 255,255,255
-expect "a moved group moves its members" 410,210 255,255,0
-expect "... every one of them" 470,210 0,255,255
-expect "where the group's members stood" 10,10 255,255,255
+# The facts: what, where (pixels), the colour.
+facts=(
+  "a filled rectangle's centre has its fill|120,96|255,0,0"
+  "its edge has its stroke|48,96|0,0,255"
+  "an ellipse's centre has its fill|288,96|0,255,0"
+  "an ellipse's bounding-box corner shows what lies under it|241,49|255,255,255"
+  "a transparent object lets the lower one through|150,260|255,0,0"
+  "a transparent object over the background|230,260|255,255,0"
+  "a hidden object draws nothing|450,96|255,255,255"
+  "a moved group moves its members|410,210|255,255,0"
+  "... every one of them|470,210|0,255,255"
+  "where the group's members stood|10,10|255,255,255"
+)
+points=()
+for f in "${facts[@]}"; do IFS='|' read -r _ at _ <<<"$f"; points+=("$at"); done
+mapfile -t got < <(python3 "$tmp/pix.py" "$tmp/page.png" "${points[@]}")
+for i in "${!facts[@]}"; do
+  IFS='|' read -r what at want <<<"${facts[$i]}"
+  [ "${got[$i]:-}" = "$want" ] || { echo "FAIL: $what at $at: ${got[$i]:-nothing}, want $want"; fail=1; }
+done
 exit $fail
