@@ -105,6 +105,7 @@ void forgetTrackWindow(TRACKWINDOW* w) {
   track::release(w->hit);
   track::release(w->dwPointer);
   track::release(w->dwDragTarget);
+  ++w->wGeneration;
   w->state = TrackState::None;
 }
 
