@@ -3,18 +3,14 @@
 // as references of their layer, and nothing elsewhere.
 #include <gtest/gtest.h>
 
-#include "ql30utl/units.h"
+#include "reader/tests/page_shapes.h"
 #include "reader/tracking.h"
-#include "render/classes.h"
-#include "render/display.h"
-#include "render/gobject.h"
-#include "store/layerlist.h"
 #include "store/tests/view_fixture.h"
 #include "values/objref.h"
 
 namespace {
 
-constexpr WORD kRectangle = 8;
+using pageshapes::kRectangle;
 
 class StoreHit : public viewtest::ViewTest {
  protected:
@@ -37,26 +33,7 @@ class StoreHit : public viewtest::ViewTest {
     ql::store::setLayerListServices(lists_);
     ViewTest::TearDown();
   }
-  // A visible rectangle on the viewed page, on top of the others.
-  OBJID rectangle(RECT r) {
-    BYTE* page = ql::store::layerOf(LOWORD(pageRef_))->lpObject;
-    CDBSTATUS st = 0;
-    const WORD owner = LOWORD(OBJPRINCIPALOO(&st, page));
-    const WORD size = ql::render::graphicClassRow(kRectangle)->size;
-    WORD off = GRAPHICALLOC(&st, page, owner, MAKELONG(size, kRectangle));
-    EXPECT_NE(off, 0) << int(st);
-    auto* g = static_cast<BYTE*>(OBJLOCKNEAR(&st, page, off));
-    auto v = ql::render::GraphicObjectView::of(g);
-    v.setRect(ql::render::head::kBounds, r);
-    v.setByte(ql::render::head::kFlags, static_cast<BYTE>(v.flags() | ql::render::GOF_VISIBLE));
-    const OBJID id = nextId_++;
-    v.setDword(ql::render::head::kId, id);
-    OBJUNLOCK(&st, g);
-    OBJCALLMSGNEAR(&st, page, CDBMSG_INSERTOBJECT, 0xFFFF, off);
-    EXPECT_EQ(st, 0);
-    IMINVALIDATEDRAWLISTS();
-    return id;
-  }
+  OBJID rectangle(RECT r) { return pageshapes::rectangle(pageRef_, r, nextId_++); }
 
   ql::store::LayerListServices lists_{};
   CDBHANDLE client_ = 0;
