@@ -101,6 +101,7 @@ struct TRACKWINDOW {
   TrackState state = TrackState::None;
   TRACKHIT hit;                       // the pressed or dragged object
   DWORD dwPointer = CDBREF_NULL;      // the object the pointer is over (enter and leave)
+  WORD wPointerType = 0;              // its type
   WORD fTrackInit = 0;
   WORD wPressMsg = 0;     // MSG_BUTTONUP or MSG_RIGHTBUTTONUP of the current press
   WORD wPressKind = 0;    // the button-down message of the press
@@ -167,6 +168,10 @@ struct TRACKSERVICES {
   DWORD (*menuChar)(TRACKWINDOW* w, WPARAM wParam, LPARAM lParam) = nullptr;
   void (*focusFollowUp)(TRACKWINDOW* w) = nullptr;
   BOOL (*mayTakeFocus)(TRACKWINDOW* w) = nullptr;  // null: yes
+  // The focus object is a field, record field or combo box that edits its
+  // text itself (keys then go to the page); a combo box's list is open.
+  BOOL (*focusEditsText)(TRACKWINDOW* w) = nullptr;
+  BOOL (*comboListOpen)(TRACKWINDOW* w, DWORD object) = nullptr;
   // The book windows and the current one (for the event step).
   unsigned (*windows)(TRACKWINDOW** out, unsigned max) = nullptr;
   TRACKWINDOW* (*current)() = nullptr;

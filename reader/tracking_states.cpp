@@ -143,6 +143,7 @@ void pointerMoved(TRACKWINDOW* w, POINT page, WORD keys) {
   CURSORPOINTERSTEP(w, code);
   DWORD before = w->dwPointer;
   w->dwPointer = now.dwObject;
+  w->wPointerType = now.wType;
   TRACKWINDOW*& last = lastPointerWindow();
   if (last && last != w && last->dwPointer != CDBREF_NULL) {
     // The pointer came from another window without leaving it through its frame.
@@ -164,6 +165,8 @@ void pointerMoved(TRACKWINDOW* w, POINT page, WORD keys) {
 void sendKey(TRACKWINDOW* w, UINT m, WPARAM wParam) {
   WORD message = m == WM_KEYDOWN ? MSG_KEYDOWN : m == WM_KEYUP ? MSG_KEYUP : MSG_KEYCHAR;
   DWORD target = svc().focusObject ? svc().focusObject(w) : CDBREF_NULL;
+  // A field or combo box that edits its text itself leaves the keys to the page.
+  if (target != CDBREF_NULL && svc().focusEditsText && svc().focusEditsText(w)) target = CDBREF_NULL;
   if (target == CDBREF_NULL) target = pageRef(w);
   VALUE args[3] = {VALUEFROMINT(static_cast<LONG>(wParam)), logicalValue(GetKeyState(VK_SHIFT) < 0),
                    logicalValue(GetKeyState(VK_CONTROL) < 0)};
@@ -254,6 +257,11 @@ DWORD idle(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_NCMOUSEMOVE: {
       TRACKWINDOW*& last = lastPointerWindow();
+      // A combo box whose list is open keeps the pointer (the list lies
+      // outside the client).
+      if (last && last->dwPointer != CDBREF_NULL && last->wPointerType == OBJTYPE_COMBOBOX &&
+          svc().comboListOpen && svc().comboListOpen(last, last->dwPointer))
+        return 1;
       if (last && last->dwPointer != CDBREF_NULL) {
         TRACKHIT o;
         o.dwObject = last->dwPointer;

@@ -185,6 +185,12 @@ TEST_F(Tracking, KeysGoToTheFocusObjectElseThePage) {
   EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page", "KeyDown A", "KeyDown A",
                                 "KeyChar A", "KeyUp A", "KeyUp A"}));
   EXPECT_EQ(args, (Log{"66", "16 shift", "67 shift"}));
+  // A focus field that edits its text itself leaves the keys to the page.
+  log.clear();
+  services.focusEditsText = [](TRACKWINDOW*) -> BOOL { return TRUE; };
+  ql::reader::setTrackServices(services);
+  play("key D\n");
+  EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page"}));
   focus = CDBREF_NULL;
 }
 
@@ -232,6 +238,19 @@ TEST_F(Tracking, LeavingThroughTheFrameSendsOneMouseLeave) {
   send(WM_NCMOUSEMOVE, 0, 0);
   send(WM_MOUSEMOVE, 0, at(250, 200));
   EXPECT_EQ(only(kMouse), (Log{"MouseEnter A", "MouseLeave A"}));
+  // A combo box whose list is open keeps the pointer while it is in the list.
+  add("Combo", RECT{20, 120, 80, 160}, OBJTYPE_COMBOBOX);
+  static bool open;
+  open = true;
+  services.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return open; };
+  ql::reader::setTrackServices(services);
+  log.clear();
+  send(WM_MOUSEMOVE, 0, at(30, 130));
+  send(WM_NCMOUSEMOVE, 0, 0);
+  EXPECT_EQ(only(kMouse), (Log{"MouseEnter Combo"}));
+  open = false;
+  send(WM_NCMOUSEMOVE, 0, 0);
+  EXPECT_EQ(only(kMouse), (Log{"MouseEnter Combo", "MouseLeave Combo"}));
 }
 
 TEST_F(Tracking, PressesOfButtonsAndFieldsGoThroughTheStore) {
