@@ -7,8 +7,8 @@
 // "ratio" counter is the repaint's time over the full draw's.
 //
 // The shapes are records of the rectangle, ellipse and rounded-rectangle
-// classes whose drawing message is answered here with the figure of each
-// class, so that both sides draw exactly the same figures.
+// classes, drawn by their own classes; the straight side draws the same
+// figures with the same pens and brushes, and the two pictures are compared.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,7 +25,6 @@
 #include "render/drawlevels.h"
 #include "render/gobject.h"
 #include "render/patterns.h"
-#include "render/propids.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/layerclass.h"
@@ -36,7 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace ql::render;
 
-constexpr int kWidth = 1024, kHeight = 768, kShapes = 500, kTwipsPerPixel = 15;
+constexpr int kWidth = 1024, kHeight = 768, kShapes = 500, kTwipsPerPixel = 15, kCorner = 8;
 constexpr WORD kRect = 8, kEllipse = 12, kRoundRect = 13;
 constexpr WORD kTypes[3] = {kRect, kEllipse, kRoundRect};
 constexpr OBJID kBkgnd = 100, kPage = 200;
@@ -47,22 +46,6 @@ struct Figure {
   COLORREF colour;
   BYTE style, pattern;
 };
-
-DWORD drawFigure(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (number != GOMSG_DRAW || !v.valid()) {
-    if (v.type() == kEllipse) return ELLIPSEMSGPROC(st, object, number, a, b);
-    if (v.type() == kRoundRect) return ROUNDRECTMSGPROC(st, object, number, a, b);
-    return RECTMSGPROC(st, object, number, a, b);
-  }
-  HDC dc = reinterpret_cast<IMDRAWREC*>(a)->dcstate->hdc;
-  RECT px;
-  objectPixels(object, &px);
-  if (v.type() == kEllipse) Ellipse(dc, px.left, px.top, px.right, px.bottom);
-  else if (v.type() == kRoundRect) RoundRect(dc, px.left, px.top, px.right, px.bottom, 8, 8);
-  else Rectangle(dc, px.left, px.top, px.right, px.bottom);
-  return 0;
-}
 
 struct Page {
   HOBJFILE file = 0;
@@ -113,11 +96,6 @@ Page& page() {
     CDBSTATUS st = 0;
     CDBINIT(&st);
     GRAPHICREGISTERCLASSES();
-    for (WORD t : kTypes) {
-      OBJCLASS cls = *ql::store::classOf(t);
-      cls.procs[OBJMODE_MESSAGE] = drawFigure;
-      ql::store::setClass(t, cls);
-    }
     p->file = OBJFILECREATE(&st, OBJKIND_BOOK);
     OBJID bk = OBJNEWSEG(&st, p->file, 4, 101), pg = OBJNEWSEG(&st, p->file, 5, 79);
     p->seg[0] = static_cast<uint8_t*>(OBJLOCK(&st, p->file, bk));
@@ -140,6 +118,10 @@ Page& page() {
       BYTE style = static_cast<BYTE>(4 + i % 3), pattern = PATTERN_BACKGROUND;
       v.setByte(row->lineStyle, style);
       v.setByte(row->pattern, pattern);
+      if (type == kRoundRect) {
+        v.setWord(part::kCornerWidth, kCorner * kTwipsPerPixel);
+        v.setWord(part::kCornerHeight, kCorner * kTwipsPerPixel);
+      }
       OBJUNLOCK(&st, rec);
       p->objects.push_back(off);
       p->figures.push_back({type, px, c, style, pattern});
@@ -178,7 +160,7 @@ void drawStraight(Page& p, HDC dc) {
     HBRUSH brush = LOCKPATTERN(f.pattern, 0, f.colour);
     HGDIOBJ op = SelectObject(dc, pen), ob = SelectObject(dc, brush);
     if (f.type == kEllipse) Ellipse(dc, f.px.left, f.px.top, f.px.right, f.px.bottom);
-    else if (f.type == kRoundRect) RoundRect(dc, f.px.left, f.px.top, f.px.right, f.px.bottom, 8, 8);
+    else if (f.type == kRoundRect) RoundRect(dc, f.px.left, f.px.top, f.px.right, f.px.bottom, kCorner, kCorner);
     else Rectangle(dc, f.px.left, f.px.top, f.px.right, f.px.bottom);
     SelectObject(dc, op);
     SelectObject(dc, ob);

@@ -14,6 +14,7 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/display.h"
+#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
@@ -32,7 +33,7 @@ constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this 
 // Damage codes of the setters: bit 7 damages with these flags, bit 5 counts
 // as drawn directly, bits 0-2 mark the layer.
 constexpr WORD kDamageBounds = 132, kDamageColour = 128, kDamageStyle = 4, kDamagePatternFilled = 132,
-               kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128;
+               kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128, kDamageLayer = 5;
 constexpr BYTE kHollow = 253;
 
 SHORT clamp16(long v) { return static_cast<SHORT>(std::clamp<long>(v, -32768, 32767)); }
@@ -43,8 +44,9 @@ bool vertexClass(WORD type) {
 }
 bool hasEnds(WORD type) { return vertexClass(type) || type == kLine; }
 
-// Shows a change of a visible drawn object with its damage code.
-void showChange(void* object, WORD code) {
+// Shows a change of a visible drawn object with its damage code; with
+// `ownLevel` on the level the object is drawn on now, whatever the code says.
+void showChange(void* object, WORD code, bool ownLevel = false) {
   GraphicObjectView v = GraphicObjectView::of(object);
   const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
   if (!row || !(row->flags & (1u << CLS_FGRAPHIC)) || !v.flag(GOF_VISIBLE)) return;
@@ -56,7 +58,7 @@ void showChange(void* object, WORD code) {
     IMDAMAGEOBJECTEX(client, layer, -1, code, object);
     return;
   }
-  IMDAMAGEOBJECT(client, layer, (code & 0x20) ? 1 : -1, object);
+  IMDAMAGEOBJECT(client, layer, (code & 0x20) && !ownLevel ? 1 : -1, object);
   if (code & 7) IMLAYERCHANGED(client, layer, 1, code & 7);
 }
 
@@ -98,11 +100,11 @@ POINT pointArg(OBJARG a) {
 // Sets the bounds of a record and what follows them: a line's points and an
 // arc's end points follow the rectangle; the vertices of vertex classes are
 // mapped to the bounds when drawn and need nothing.
-void applyBounds(GraphicObjectView& v, RECT r) {
+void applyBounds(GraphicObjectView& v, RECT r, bool keepInset = true) {
   ORIENTRECT(&r);
   auto old = v.bounds();
   if (!old) return;
-  const SHORT inset = SHAPEPENINSET(v.type(), lineStyleOf(v));
+  const SHORT inset = keepInset ? SHAPEPENINSET(v.type(), lineStyleOf(v)) : 0;
   if (r.right - r.left < 2 * inset) r.right = clamp16(r.left + 2 * inset);
   if (r.bottom - r.top < 2 * inset) r.bottom = clamp16(r.top + 2 * inset);
   if (v.type() == kLine) {
@@ -146,7 +148,9 @@ DWORD moveBy(void* object, int dx, int dy) {
     GraphicObjectView v = GraphicObjectView::of(object);
     auto b = v.bounds();
     if (!b) return;
-    applyBounds(v, RECT{clamp16(b->left + dx), clamp16(b->top + dy), clamp16(b->right + dx), clamp16(b->bottom + dy)});
+    // A move keeps the size as it is (clamped at the ends of the page's range).
+    applyBounds(v, RECT{clamp16(b->left + dx), clamp16(b->top + dy), clamp16(b->right + dx), clamp16(b->bottom + dy)},
+                false);
   });
   return 0;
 }
@@ -335,7 +339,7 @@ DWORD baseMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, 
   switch (number) {
     case GOMSG_INIT: return initShape(st, v, a, b) ? 1 : 0;
     case GOMSG_DRAW: return a && drawShape(v, *reinterpret_cast<const IMDRAWREC*>(a)) ? 1 : 0;
-    case GOMSG_HITPOINT: {
+    case GOMSG_POINTTEST: {
       const POINT p = pointArg(a), tol = pointArg(b);
       return SHAPEPTINSHAPE(object, p.x, p.y, tol.x, tol.y);
     }
@@ -424,17 +428,19 @@ DWORD setFlagProperty(void* object, WORD number, bool on) {
   if (bit == GOF_VISIBLE) code = on ? kDamageShown : kDamageHidden;
   if (bit == GOF_TRANSPARENT) code = on ? 0 : kDamageOpaque;
   if (bit == GOF_DIRECT) code = kDamageDirect;
-  // What was drawn is damaged while the object still shows, then again once changed.
-  showChange(object, code);
+  // What was drawn is damaged while the object still shows, then again once
+  // changed. A drawdirect change moves the object between drawing levels:
+  // both levels are damaged and the draw lists must be built again.
+  const bool direct = bit == GOF_DIRECT;
+  showChange(object, code, direct);
   v.setFlag(bit, on);
-  if (bit == GOF_DIRECT) {
-    // It moves between drawing levels: the draw lists must be built again.
+  if (direct) {
     if (WORD client = IMCLIENTOFOBJECT(object)) {
       const int layer = layerOfObject(object);
       if (layer >= 0) IMLAYERCHANGED(client, layer, 1, 1);
     }
   }
-  showChange(object, code);
+  showChange(object, code, direct);
   OBJTOUCH(object);
   return 1;
 }
@@ -473,9 +479,9 @@ DWORD setDragBit(CDBSTATUS* st, void* object, WORD number, bool on) {
   return 1;
 }
 
-DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b) {
+DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool lineToo = false) {
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (!vertexClass(v.type())) {
+  if (!vertexClass(v.type()) && !(lineToo && v.type() == kLine)) {
     *st = 127;
     return 0;
   }
@@ -499,6 +505,30 @@ DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b) {
 }
 
 }  // namespace
+
+DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!hasEnds(v.type())) {
+    *st = 127;
+    return 0;
+  }
+  if (!get) return setVertexBlock(st, object, a, b, true);
+  auto pts = shapePoints(v);
+  if (!pts) {
+    *st = kStatusVertex;
+    return 0;
+  }
+  if (!a || b < 0 || static_cast<size_t>(b) < pts->size() * kVertexBytes) {
+    *st = kStatusBadArg;
+    return 0;
+  }
+  auto* out = reinterpret_cast<BYTE*>(a);
+  for (size_t i = 0; i < pts->size(); ++i) {
+    ql::store16(out + 4 * i, static_cast<WORD>((*pts)[i].x));
+    ql::store16(out + 4 * i + 2, static_cast<WORD>((*pts)[i].y));
+  }
+  return static_cast<DWORD>(pts->size());
+}
 
 WORD damageCodeOf(WORD number, OBJARG value) {
   switch (number) {
@@ -550,6 +580,14 @@ DWORD baseSetProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
     case GOPROP_ALLOWDRAG:
     case GOPROP_ALLOWDROP: return setDragBit(st, object, number, a != 0);
     case GOPROP_VERTEXBLOCK: return setVertexBlock(st, object, a, b);
+    case GOPROP_LAYER: {
+      uint8_t* owner = v.nearObject(v.parent(), nullptr);
+      if (!owner) return *st = kStatusBadObject, 0;
+      CDBSTATUS ls = 0;
+      const DWORD r = OBJMSGNEAR(st, owner, GOMSG_SETLAYER, LOWORD(OBJOPTOOH(&ls, object)), a);
+      if (!*st) showPropertyChange(object, kDamageLayer);
+      return r;
+    }
     default:
       *handled = false;
       return 0;

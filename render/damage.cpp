@@ -129,7 +129,9 @@ void IMCLEARDAMAGE(WORD client, int level) {
 
 void IMDAMAGEALL(WORD client, int level) {
   checkLevel(level);
-  forSharing(client, level, [level](WORD h) {
+  const bool onlyMine = printing();  // a printout damages its own client alone
+  forSharing(client, level, [level, client, onlyMine](WORD h) {
+    if (onlyMine && h != client) return;
     IMLEVELDAMAGE* r = levelRegions(h, level);
     IMLEVELFLAGS* f = levelFlags(h, level);
     RECT page;

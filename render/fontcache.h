@@ -89,6 +89,9 @@ BOOL CREATEPRINTERFONT(HDC printer, WORD font, BOOL twipsRemake);
 BOOL SWAPSAVEDFONTS(void);
 BOOL FREEPRINTERFONTS(HDC hdc);
 void FMUPDATEFONTMETRICS(WORD book);
+// Locks a description for an owner (a book entry): what the book font
+// tables call when they enter a font.
+WORD FMFINDORADDFONT(const BYTE* desc, DWORD owner);
 // Puts the cache into the store's font services (the book font tables lock
 // their fonts here).
 void FMINSTALLFONTCACHE(void);

@@ -513,9 +513,11 @@ void FMUPDATEFONTMETRICS(WORD book) {
   DeleteDC(dc);
 }
 
+WORD FMFINDORADDFONT(const BYTE* desc, DWORD owner) { return lockFontFor(desc, owner); }
+
 void FMINSTALLFONTCACHE(void) {
   ql::store::FontServices s{};
-  s.findOrAddFont = lockFontFor;
+  s.findOrAddFont = FMFINDORADDFONT;
   s.unlockFont = UNLOCKFONT;
   ql::store::setFontServices(s);
 }

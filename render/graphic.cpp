@@ -13,6 +13,7 @@
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
+#include "store/script.h"
 
 namespace ql::render {
 namespace {
@@ -76,6 +77,20 @@ void destroy(GraphicObjectView& v) {
     v.setWord(row->vertexArray, 0);
     v.setWord(row->vertexCount, 0);
     if (arr) freeLink(v, arr);
+  }
+  // The script: an own text only when its link names plain data, a shared
+  // one by its resource number.
+  if (WORD script = v.script()) {
+    const BYTE kind = v.scriptKind();
+    if (kind != SCRIPT_OWN || plainDataLink(v, script)) CDBFREEOBJECTSCRIPT(v.data(), script, kind);
+    v.setWord(head::kScript, 0);
+    v.setByte(head::kScriptKind, static_cast<BYTE>(v.byte(head::kScriptKind).value_or(0) & ~3));
+  }
+  // The drag record (its cursor references are not counted yet).
+  if (WORD dragLink = v.dragInfo()) {
+    const bool isDragRecord = v.dragRecord() != nullptr;
+    v.setWord(head::kDragInfo, 0);
+    if (isDragRecord) freeLink(v, dragLink);
   }
 }
 
@@ -170,6 +185,15 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       return v.flag(GOF_DIRECT);
     case GOPROP_USEWINDOWSCOLORS:
       return v.flag(GOF_WINCOLORS);
+    case GOPROP_POINTCOUNT:
+      return SHAPEPOINTCOUNT(object);
+    case GOPROP_VERTICES:
+      return verticesProperty(st, object, a, b, true);
+    case GOPROP_LAYER: {
+      // The owner keeps the drawing order of its objects.
+      uint8_t* owner = v.nearObject(v.parent(), nullptr);
+      return owner ? OBJMSGNEAR(st, owner, GOMSG_GETLAYER, LOWORD(OBJOPTOOH(st, object)), 0) : 0;
+    }
     case GOPROP_VERTEXCOUNT: {
       if (!row->vertexCount) return unsupported(st);
       auto pts = readVertices(v);
@@ -308,6 +332,7 @@ DWORD lineOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG
 
 DWORD polygonOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
   if (number == GOPROP_VERTEXCOUNT && get) return GRAPHICGETPROP(st, v.data(), number, a, b);
+  if (number == GOPROP_VERTICES) return verticesProperty(st, v.data(), a, b, get);
   return unsupported(st);
 }
 

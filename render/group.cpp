@@ -10,6 +10,7 @@
 #include "render/display.h"
 #include "render/hittest.h"
 #include "render/propids.h"
+#include "render/shapes.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 
@@ -222,12 +223,9 @@ BOOL GROUPMOVE(CDBSTATUS* st, void* group, SHORT dx, SHORT dy) {
     return FALSE;
   }
   for (WORD off : *members) {
-    GraphicObjectView m = memberView(g, off);
-    auto b = m.bounds();
-    if (!b) continue;
-    RECT r{clamp16(long(b->left) + dx), clamp16(long(b->top) + dy), clamp16(long(b->right) + dx),
-           clamp16(long(b->bottom) + dy)};
-    if (!setMemberBounds(st, m.data(), r)) return FALSE;
+    // Each member moves as it moves alone (vertices, arcs and damage its class's).
+    OBJEXPORTMSGNEAR(st, memberView(g, off).data(), GOMSG_MOVE, dx, dy, OBJMODE_MESSAGE);
+    if (*st) return FALSE;
   }
   if (!members->empty()) return GROUPRECALCBOUNDS(st, group);
   auto b = g.bounds();
@@ -282,8 +280,7 @@ DWORD GROUPMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
         *st = kTooSmall;
         return 0;
       }
-      RECT r = loadRectBytes(reinterpret_cast<const BYTE*>(a));
-      GROUPSETBOUNDS(st, object, &r);
+      GROUPSETBOUNDS(st, object, reinterpret_cast<const RECT*>(a));
       return 0;
     }
     case GOMSG_MEMBERBOUNDS:

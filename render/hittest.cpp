@@ -1,5 +1,6 @@
 // Hit testing over a client's draw list, level by level. See render/hittest.h.
 #include "render/hittest.h"
+#include "render/propids.h"
 
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/patterns.h"
+#include "render/shapes.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 

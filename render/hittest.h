@@ -19,12 +19,6 @@
 #include "store/objfile.h"
 #include "store/status.h"
 
-// The point test every drawn class answers: first argument the point (x
-// low, y high) in page units, second the tolerance (x low, y high) in page
-// units, 0 for two client pixels. 1 when the point lies on the shape;
-// visibility and the coarse test are the caller's.
-constexpr WORD GOMSG_POINTTEST = 0x30BA;
-
 // What the caller learns of the hit.
 struct HITINFO {
   POINT pt{};          // the point, page units (given)

@@ -124,6 +124,8 @@ DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJA
       return lineEnds(st, object, number, a, get);
     case GOPROP_LINESTYLEBITS:
       return styleBits(st, object, a, get);
+    case GOPROP_VERTICES:
+      return verticesProperty(st, object, a, b, get);
     case GOPROP_ARCPOINTS:
       if (type != kArc && type != kPie) return fail(st, 127);
       return arcPoints(st, object, a, b, get);

@@ -119,6 +119,8 @@ CDBSTATUS CDBPAINTCLIENT(CDBSTATUS* st, WORD client, const RECT* area, HDC hdc, 
     IMDAMAGERECT(client, level, &a);
   }
   if (!(in->fbDisplay & IMDISP_FROZEN)) IMREDRAWDAMAGE(client, hdc);
+  // The printout is over (or was never drawn): screen drawing follows.
+  if (print) drawingState().outputFlags = 0;
   return *st;
 }
 

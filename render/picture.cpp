@@ -17,13 +17,15 @@
 namespace ql::render {
 namespace {
 
+constexpr WORD kPaintObjectType = 21, kPictureObjectType = 25;
+constexpr BYTE kNotThisClass = 127, kBadValue = 54;
+constexpr WORD kPictureDamage = 128;  // what a change of the picture redraws
+
 constexpr DWORD kDibHeader = 40;
 constexpr LONG kMaxDibSide = 32767;
 constexpr WORD kMetaBitBlt = 0x0940, kMetaStretchBlt = 0x0B23, kMetaDibStretchBlt = 0x0B41,
                kMetaStretchDib = 0x0F43, kMetaRealizePalette = 0x0035, kMetaSelectPalette = 0x0234;
 constexpr DWORD kRecordHeaderWords = 3;
-constexpr WORD kPaintType = 21, kPictureType = 25;
-constexpr WORD kDamagePicture = 128;
 
 // A checked DIB: its BITMAPINFO (header and colours, aligned for the GDI) and pixels.
 struct Dib {
@@ -94,26 +96,26 @@ class LockedResource {
 
 bool drawPictureRecord(GraphicObjectView& v, const IMDRAWREC& rec) {
   auto b = v.bounds();
-  auto kind = v.byte(picpart::kKind);
+  auto form = v.byte(picpart::kForm);
   auto flags = v.byte(picpart::kFlags);
   auto resKind = v.word(picpart::kResKind);
   auto stored = v.word(picpart::kResNumber);
   auto mapMode = v.word(picpart::kMapMode);
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
-  if (!b || !kind || !flags || !resKind || !stored || !mapMode || !row) return false;
+  if (!b || !form || !flags || !resKind || !stored || !mapMode || !row) return false;
   const RECT px = rectToPixels(*b);
   if (*flags & picpart::kHidden) {
     DrawFocusRect(rec.dcstate->hdc, &px);
     return true;
   }
-  if (*kind == picpart::kNone || *resKind >= RES_KINDS) return false;
+  if (!*stored || *resKind >= RES_KINDS) return false;
   LockedResource res(v, *resKind, *stored);
   if (!res.data()) return false;
   const BOOL transparent = v.flag(GOF_TRANSPARENT);
   bool drawn = false;
-  if (*kind == picpart::kDib) {
+  if (*form == picpart::kDib) {
     drawn = IMDRAWBITMAPOBJECT(rec.dcstate, &px, res.data(), res.size(), transparent);
-  } else if (*kind == picpart::kMetafile) {
+  } else if (*form == picpart::kMetafile) {
     auto frame = v.rect(row->refRect);
     drawn = frame && IMDRAWPICTUREOBJECT(rec.dcstate, &px, &*frame, res.data(), res.size(), transparent, *mapMode);
   }
@@ -132,35 +134,6 @@ bool drawPictureRecord(GraphicObjectView& v, const IMDRAWREC& rec) {
 using namespace ql::render;
 
 extern "C" {
-
-BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE kind, WORD resKind, WORD number, const RECT* frame) {
-  *st = 0;
-  GraphicObjectView v = GraphicObjectView::of(object);
-  const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
-  if (!row || (v.type() != kPaintType && v.type() != kPictureType) || v.room() < picpart::kMapMode + 2u) {
-    *st = 127;
-    return FALSE;
-  }
-  if (kind > picpart::kMetafile || resKind >= RES_KINDS || number == 0xFFFF) {
-    *st = 54;
-    return FALSE;
-  }
-  showPropertyChange(object, kDamagePicture);
-  v.setByte(picpart::kKind, kind);
-  v.setWord(picpart::kResKind, resKind);
-  v.setWord(picpart::kResNumber, kind ? static_cast<WORD>(number + 1) : 0);
-  if (frame) v.setRect(row->refRect, *frame);
-  showPropertyChange(object, kDamagePicture);
-  return TRUE;
-}
-
-BYTE PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  const WORD stored = v.valid() ? v.word(picpart::kResNumber).value_or(0) : 0;
-  if (resKind) *resKind = stored ? v.word(picpart::kResKind).value_or(0) : 0;
-  if (number) *number = stored ? static_cast<WORD>(stored - 1) : 0;
-  return stored ? v.byte(picpart::kKind).value_or(0) : 0;
-}
 
 BOOL IMDRAWBITMAPOBJECT(DCSTATE* state, const RECT* pixels, const BYTE* dib, DWORD size, BOOL transparent) {
   Dib d;
@@ -218,6 +191,37 @@ int DRAWPICTURECALLBACK(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
   }
   PlayMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
   return 1;
+}
+
+BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
+  if (!row || (v.type() != kPaintObjectType && v.type() != kPictureObjectType) ||
+      v.room() < picpart::kMapMode + 2u) {
+    *st = kNotThisClass;
+    return FALSE;
+  }
+  if (form > picpart::kMetafile || resKind >= RES_KINDS || number == 0xFFFF) {
+    *st = kBadValue;
+    return FALSE;
+  }
+  showPropertyChange(object, kPictureDamage);
+  v.setWord(picpart::kResKind, resKind);
+  v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
+  v.setByte(picpart::kForm, form);
+  if (frame) v.setRect(row->refRect, *frame);
+  showPropertyChange(object, kPictureDamage);
+  return TRUE;
+}
+
+BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const WORD stored = v.valid() ? v.word(picpart::kResNumber).value_or(0) : 0;
+  if (resKind) *resKind = stored ? v.word(picpart::kResKind).value_or(0) : 0;
+  if (number) *number = stored ? static_cast<WORD>(stored - 1) : 0;
+  if (form) *form = stored ? v.byte(picpart::kForm).value_or(0) : 0;
+  return stored ? TRUE : FALSE;
 }
 
 }  // extern "C"

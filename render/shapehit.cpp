@@ -1,4 +1,4 @@
-// The point test of every shape class (GOMSG_HITPOINT): whether a point in
+// The point test of every shape class (GOMSG_POINTTEST): whether a point in
 // page units lies on the shape as it is drawn, with a tolerance. The
 // caller has already checked visibility and the bounds.
 //

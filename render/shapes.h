@@ -19,12 +19,6 @@
 #include "store/dispatch.h"
 #include "store/status.h"
 
-// The point test of a drawn class: first argument the point (x low, y high)
-// in page units, second the tolerance (x low, y high) in page units, 0 for
-// two screen pixels. 1 when the point lies on the shape. Visibility and the
-// coarse bounds test are the caller's.
-constexpr WORD GOMSG_HITPOINT = 0x30BA;
-
 // Arc and pie geometry (offsets from the record start, 16-bit each): the
 // start and end points on the ellipse of the bounds, its centre, and the
 // start and end angles they come from (1/128 degree, counterclockwise from
@@ -39,15 +33,17 @@ constexpr BYTE kClockwise = 0x01;
 constexpr WORD kFullTurn = 46080;
 }  // namespace ql::render::arcpart
 
-// Picture data of pictures and paint objects (from offset 69): what the
-// picture shows and where its data is.
+// Picture data of pictures and paint objects (from offset 69): the resource
+// that holds the picture (its kind, and its number + 1, 0 for none: the
+// PICTURESETRESOURCE sets them), the
+// form of the data and how it is shown.
 namespace ql::render::picpart {
-constexpr WORD kKind = 69;        // byte: 0 nothing, 1 a DIB, 2 a metafile
-constexpr WORD kResKind = 70;     // the resource kind that holds the data
-constexpr WORD kResNumber = 72;   // the resource number + 1 (0: none)
+constexpr WORD kResKind = 69;     // the resource kind that holds the data
+constexpr WORD kResNumber = 71;   // the resource number + 1 (0: none)
+constexpr WORD kForm = 73;        // byte: 0 a DIB, 1 a metafile
 constexpr WORD kFlags = 74;       // byte: bit 0 hidden (a dotted frame instead)
 constexpr WORD kMapMode = 75;     // metafile mapping mode (0: anisotropic)
-constexpr BYTE kNone = 0, kDib = 1, kMetafile = 2;
+constexpr BYTE kDib = 0, kMetafile = 1;
 constexpr BYTE kHidden = 0x01;
 }  // namespace ql::render::picpart
 
@@ -121,6 +117,10 @@ void showPropertyChange(void* object, WORD code);
 // freed or reused: never the record, the segment's principal object or an
 // object of a class.
 bool plainDataLink(const GraphicObjectView& v, WORD link);
+// `vertices` as a block of points in page units, as drawn: get writes them to
+// the buffer (status 18 when it is short) and answers the count; set takes
+// 2-513 points, which replace the vertices (a line's two points: exactly 2).
+DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get);
 // Line shapes' own properties (line ends, vertices of lines, arc geometry).
 DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled);
 
@@ -144,19 +144,18 @@ WORD SHAPEPOINTCOUNT(void* object);
 BOOL SHAPESETVERTEX(CDBSTATUS* st, void* object, WORD index, DWORD value, BOOL relative);
 // TRUE when the object lies wholly inside the page-unit rectangle.
 BOOL SHAPEINRECT(void* object, const RECT* rect);
-// TRUE when the page-unit point lies on the shape (GOMSG_HITPOINT).
+// TRUE when the page-unit point lies on the shape (GOMSG_POINTTEST).
 BOOL SHAPEPTINSHAPE(void* object, SHORT x, SHORT y, SHORT tolX, SHORT tolY);
+// Points a picture or paint object at its data: `form` picpart::kDib or
+// picpart::kMetafile, kept in resource `resKind` number `number` of the
+// object's book; a metafile is played from its frame (page units, the
+// reference rectangle; null keeps it). Damages the object. Status 54 for a
+// form or resource kind out of range, 127 for other classes.
+BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame);
+// What PICTURESETRESOURCE set: FALSE when the object shows no resource.
+BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form);
 // Gives back what the record holds: pen, brush, name, vertex array.
 void GRAPHICDESTROY(void* object, WORD type);
-
-// Points a picture or paint object at its data: `kind` 1 for a DIB, 2 for a
-// metafile (0 shows nothing), kept in resource `resKind` number `number` of
-// the object's book; a metafile is played from its frame (page units, the
-// reference rectangle; null keeps it). Damages the object. Status 54 for a
-// kind or resource kind out of range, 127 for other classes.
-BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE kind, WORD resKind, WORD number, const RECT* frame);
-// What PICTURESETRESOURCE set: the kind, and the resource kind and number.
-BYTE PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number);
 
 // Drawing helpers of the classes (pixels).
 // The rectangle less its shadow with the current pen and brush, then the

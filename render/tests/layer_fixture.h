@@ -15,6 +15,7 @@
 #include "render/group.h"
 #include "render/hittest.h"
 #include "render/propids.h"
+#include "render/shapes.h"
 #include "store/layerlist.h"
 #include "store/tests/client_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "ql30utl/units.h"
 #include "render/dcstate.h"
 #include "render/draw.h"
+#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"

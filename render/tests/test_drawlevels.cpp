@@ -572,6 +572,7 @@ TEST_F(DrawTest, APrintedPageDrawsTheSameObjectsAtThePrintersResolution) {
   EXPECT_EQ(drawingState().outputFlags, 0) << "the output flags are cleared after the page";
   EXPECT_EQ(GETPPIXY(), MAKELONG(96, 96)) << "the screen converts again";
   EXPECT_EQ(clientRec(printClient)->view->cxPixels, screenCx);
+  for (int level = 0; level < 4; ++level) EXPECT_FALSE(IMLEVELHASDAMAGE(screen, level)) << "the printout damages no screen";
 
   pdftest::Pdf pdf(readAll(path));
   ASSERT_TRUE(pdf.ok);
@@ -609,6 +610,78 @@ TEST_F(DrawTest, ABlackAndWhitePrinterGetsGreys) {
   ASSERT_FALSE(img.empty());
   EXPECT_EQ(pdftest::pixel(img, w, 150, 150), rgb(COLORTOGREY(RGB(255, 0, 0))));
   EXPECT_EQ(pdftest::pixel(img, w, 450, 150), rgb(COLORTOGREY(kFill)));
+}
+
+}  // namespace
+
+namespace {
+
+// Text objects whose area the damage touches are marked for a full redraw
+// when their layer says text must check its damage; the mark is used once.
+TEST_F(DrawTest, TextObjectsInTheDamageAreMarkedWhenTheLayerAsks) {
+  CDBSTATUS st = 0;
+  WORD inside = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 10));
+  WORD outside = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 10));
+  ASSERT_TRUE(inside && outside);
+  at(0, inside).setRect(head::kBounds, RECT{0, 0, 720, 720});
+  at(0, outside).setRect(head::kBounds, RECT{2000, 1500, 2800, 2100});
+  g_layerList[0] = {inside, outside};
+  WORD c = client(IMMODEL_TWO);
+  firstDraw(c);
+  auto marked = [&](WORD off) { return (at(0, off).byte(TEXTBITS_OFFSET).value_or(0) & TEXTBIT_REDRAW) != 0; };
+  EXPECT_FALSE(marked(inside)) << "no mark without the layer's bit";
+  g_seg[0][LAYER_FLAGBYTE] |= 0x10;
+  RECT r{0, 0, 1000, 1000};
+  IMDAMAGERECT(c, 0, &r);
+  sync(c);
+  EXPECT_TRUE(marked(inside));
+  EXPECT_FALSE(marked(outside));
+  EXPECT_EQ(g_seg[0][LAYER_FLAGBYTE] & 0x10, 0) << "the layer's bit is used once";
+}
+
+// The text engine readies the background's record fields before each
+// redraw; its failure ends the redraw, and a record field covered by a later
+// background object changes the view's cover state.
+TEST_F(DrawTest, RecordFieldsAreReadiedAndTheirCoverStateKept) {
+  CDBSTATUS st = 0;
+  WORD field = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 22));
+  ASSERT_NE(field, 0);
+  at(0, field).setRect(head::kBounds, RECT{0, 0, 1440, 1440});
+  g_layerList[0].push_back(field);
+  ql::store16(g_seg[0] + BKGND_RECORDFIELDS, 1);
+  static int calls;
+  static CDBSTATUS answer;
+  static void* seen[2];
+  calls = 0;
+  answer = 0;
+  TextHooks h{};
+  h.prepareRecordFields = [](CDBSTATUS* s, void* bk, void* pg, WORD, BOOL) {
+    ++calls;
+    seen[0] = bk;
+    seen[1] = pg;
+    *s = answer;
+  };
+  TextHooks old = setTextHooks(h);
+  WORD c = client(IMMODEL_TWO);
+  IMDRAW();
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(seen[0], g_seg[0]);
+  EXPECT_EQ(seen[1], g_seg[1]);
+  EXPECT_EQ(clientRec(c)->view->bRecordFields, 0x80) << "nothing covers the field";
+
+  rect(0, {720, 720, 2000, 2000}, RGB(255, 0, 0), 0, 2);  // a later background object over it
+  IMINVALIDATEDRAWLISTS();
+  IMDRAW();
+  EXPECT_EQ(clientRec(c)->view->bRecordFields, 0x81);
+  EXPECT_EQ(pixel(1500, 1500), rgb(RGB(255, 0, 0)));
+
+  answer = 33;
+  g_drawn.clear();
+  std::fill(window_.pixels.begin(), window_.pixels.end(), kSentinel);
+  IMDRAW();
+  EXPECT_TRUE(g_drawn.empty()) << "the failed preparation ends the redraw";
+  EXPECT_EQ(pixel(1500, 1500), kSentinel);
+  setTextHooks(old);
 }
 
 }  // namespace

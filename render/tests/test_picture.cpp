@@ -41,11 +41,15 @@ class PictureTest : public ShapeTest {
     EXPECT_NE(n, 0) << int(st);
     return n;
   }
-  uint8_t* picture(BYTE kind, WORD number, int l, int t, int r, int b, const RECT* frame = nullptr) {
+  // A picture of the data's form showing resource `number`, as the creation code leaves it.
+  uint8_t* picture(BYTE form, WORD number, int l, int t, int r, int b, const RECT* frame = nullptr) {
     uint8_t* rec = shape(kPicture, l, t, r, b, kWhite, kBlack);
     set(rec, GOPROP_LINESTYLE, 1);  // no frame
-    CDBSTATUS st = 0;
-    EXPECT_TRUE(PICTURESETRESOURCE(&st, rec, kind, RES_BITMAP, number, frame)) << int(st);
+    GraphicObjectView v = GraphicObjectView::of(rec);
+    v.setWord(picpart::kResKind, RES_BITMAP);
+    v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
+    v.setByte(picpart::kForm, form);
+    if (frame) v.setRect(graphicClassRow(kPicture)->refRect, *frame);
     return rec;
   }
 };
@@ -53,9 +57,6 @@ class PictureTest : public ShapeTest {
 TEST_F(PictureTest, ADibIsStretchedToTheBounds) {
   const WORD n = resource(dib(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000}));
   uint8_t* rec = picture(picpart::kDib, n, 20, 20, 60, 60);
-  WORD kind = 0, number = 0;
-  EXPECT_EQ(PICTUREGETRESOURCE(rec, &kind, &number), picpart::kDib);
-  EXPECT_EQ(number, n);
   EXPECT_NE(draw(rec), 0u);
   EXPECT_EQ(px(25, 25), kRed) << "top left";
   EXPECT_EQ(px(55, 25), kGreen) << "top right";
@@ -110,15 +111,24 @@ TEST_F(PictureTest, DamagedPictureDataDrawsNothing) {
     EXPECT_EQ(draw(rec), 0u) << c.what;
     EXPECT_EQ(changedPixels(), 0u) << c.what;
   }
-  // A resource that is not there, and a kind the picture does not know.
+  // A resource that is not there, a form the picture does not know, a
+  // resource kind out of range, and no resource at all.
   uint8_t* rec = picture(picpart::kDib, 999, 20, 20, 60, 60);
   EXPECT_EQ(draw(rec), 0u);
-  GraphicObjectView::of(rec).setByte(picpart::kKind, 9);
+  const WORD good = resource(dib(1, 1, {0xFF0000}));
+  GraphicObjectView v = GraphicObjectView::of(rec);
+  v.setWord(picpart::kResNumber, static_cast<WORD>(good + 1));
+  v.setByte(picpart::kForm, 9);
+  EXPECT_EQ(draw(rec), 0u);
+  v.setByte(picpart::kForm, picpart::kDib);
+  v.setWord(picpart::kResKind, 300);
+  EXPECT_EQ(draw(rec), 0u);
+  v.setWord(picpart::kResKind, RES_BITMAP);
+  v.setWord(picpart::kResNumber, 0);
   EXPECT_EQ(draw(rec), 0u);
   EXPECT_EQ(changedPixels(), 0u);
-  CDBSTATUS st = 0;
-  EXPECT_FALSE(PICTURESETRESOURCE(&st, rec, 3, RES_BITMAP, 1, nullptr));
-  EXPECT_EQ(int(st), 54);
+  v.setWord(picpart::kResNumber, static_cast<WORD>(good + 1));
+  EXPECT_NE(draw(rec), 0u) << "the same record with its resource back";
 }
 
 TEST_F(PictureTest, AMetafileIsPlayedFromItsFrameIntoTheBounds) {

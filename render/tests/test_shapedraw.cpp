@@ -210,7 +210,7 @@ TEST_F(ShapeTest, DamagedRecordsDrawNothingAndNeverCrash) {
     EXPECT_EQ(draw(rec), 0u) << c.what;
     EXPECT_EQ(changedPixels(), 0u) << c.what;
     CDBSTATUS st = 0;
-    EXPECT_EQ(msg(rec, GOMSG_HITPOINT, MAKELONG(50 * kTwipsPerPixel, 50 * kTwipsPerPixel), 0, &st), 0u) << c.what;
+    EXPECT_EQ(msg(rec, GOMSG_POINTTEST, MAKELONG(50 * kTwipsPerPixel, 50 * kTwipsPerPixel), 0, &st), 0u) << c.what;
     EXPECT_EQ(msg(rec, GOMSG_INSERTVERTEX, 0, 0, &st), 0u) << c.what;
     EXPECT_EQ(int(st), 56) << c.what;
   }

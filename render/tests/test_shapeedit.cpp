@@ -47,13 +47,13 @@ TEST_F(ShapeTest, EachShapeAnswersWhetherAPointLiesOnIt) {
   for (const Case& c : cases) {
     uint8_t* rec = shape(c.type, 20, 20, 120, 100);
     ASSERT_NE(rec, nullptr) << c.name;
-    EXPECT_EQ(msg(rec, GOMSG_HITPOINT, at(c.x, c.y), 0) != 0, c.hit) << c.name;
+    EXPECT_EQ(msg(rec, GOMSG_POINTTEST, at(c.x, c.y), 0) != 0, c.hit) << c.name;
   }
   // A hollow polygon is hit on its outline only.
   uint8_t* hollow = shape(16, 20, 20, 120, 100);
   set(hollow, GOPROP_PATTERN, 253);
-  EXPECT_EQ(msg(hollow, GOMSG_HITPOINT, at(70, 80), 0), 0u);
-  EXPECT_NE(msg(hollow, GOMSG_HITPOINT, at(70, 100), 0), 0u);
+  EXPECT_EQ(msg(hollow, GOMSG_POINTTEST, at(70, 80), 0), 0u);
+  EXPECT_NE(msg(hollow, GOMSG_POINTTEST, at(70, 100), 0), 0u);
 }
 
 TEST_F(ShapeTest, MovingAndSizingKeepTheShapeTogether) {
@@ -133,6 +133,7 @@ TEST_F(ShapeTest, VerticesAreInsertedDeletedAndLimited) {
   // A triangle keeps its three vertices.
   EXPECT_EQ(msg(poly, GOMSG_DELETEVERTEX, 1), 1u);
   EXPECT_EQ(vertices(poly).size(), 3u);
+  EXPECT_EQ(get(poly, GOPROP_POINTCOUNT), 3u);
   // Insertion copies the vertex 90 page units to the right, after it.
   EXPECT_EQ(msg(poly, GOMSG_INSERTVERTEX, 1), 2u);
   auto v = vertices(poly);
@@ -166,6 +167,23 @@ TEST_F(ShapeTest, VerticesAreInsertedDeletedAndLimited) {
   msg(poly, GOMSG_APPENDVERTEX, 0, 0, &st);
   EXPECT_EQ(int(st), 56);
   EXPECT_EQ(get(poly, GOPROP_VERTEXCOUNT), 513u);
+  // `vertices` travels as points in page units, as drawn; its count may change.
+  BYTE block[4 * 4];
+  for (int i = 0; i < 4; ++i) {
+    ql::store16(block + 4 * i, static_cast<WORD>(100 * i));
+    ql::store16(block + 4 * i + 2, static_cast<WORD>(i % 2 ? 300 : 0));
+  }
+  set(poly, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), sizeof block);
+  BYTE back[4 * 4] = {};
+  EXPECT_EQ(get(poly, GOPROP_VERTICES, reinterpret_cast<OBJARG>(back), sizeof back), 4u);
+  EXPECT_EQ(std::memcmp(block, back, sizeof block), 0);
+  EXPECT_EQ(get(poly, GOPROP_VERTICES, reinterpret_cast<OBJARG>(back), 8, &st), 0u);
+  EXPECT_EQ(int(st), 18);
+  uint8_t* twoPoints = shape(14, 0, 0, 10, 10);
+  set(twoPoints, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), 8);
+  EXPECT_EQ(bounds(twoPoints).right, 100);
+  set(twoPoints, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), sizeof block, &st);
+  EXPECT_EQ(int(st), 56) << "a line has two points";
   // Setting one vertex moves it and the bounds with it.
   uint8_t* angled = shape(19, 0, 0, 10, 10);
   msg(angled, GOMSG_SETVERTEX, 1, MAKELONG(3000, 1500));
@@ -204,6 +222,15 @@ TEST_F(ShapeTest, SharedSettersChangeTheRecord) {
   set(rec, GOPROP_ALLOWDROP, 1);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDROP), 1u);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDRAG), 0u);
+  // Teardown gives the drag record and the name back.
+  const WORD dragAt = GraphicObjectView::of(rec).dragInfo();
+  const WORD nameAt = GraphicObjectView::of(rec).nameOffset();
+  ASSERT_NE(dragAt, 0);
+  msg(rec, GOMSG_DESTROY);
+  EXPECT_EQ(GraphicObjectView::of(rec).dragInfo(), 0);
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, dragAt), 0);
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, nameAt), 0);
+  rec = shape(12, 0, 0, 10, 10);
   // A bounds buffer too small is refused.
   BYTE small[4] = {};
   set(rec, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(small), sizeof small, &st);

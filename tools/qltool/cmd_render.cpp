@@ -7,6 +7,9 @@
 //     page N (from 1), draws it through the levels into a window the page's
 //     pixel size (96 pixels per inch and scale 100 by default: one pixel for
 //     15 twips), background level under page level, and saves it as PNG.
+//
+//   render hit BOOK N X,Y
+//     names the topmost object under a point of page N (cmd_render_hit.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +116,13 @@ int renderPage(const QlArgs& a) {
   return rc;
 }
 
+}  // namespace
+
+// The hit row (cmd_render_hit.cpp).
+int qlRenderHit(const QlArgs& args);
+
+namespace {
+
 struct Subcommand {
   const char* name;
   int (*run)(const QlArgs& args);
@@ -120,6 +130,7 @@ struct Subcommand {
 // One row a subcommand.
 const Subcommand kSubcommands[] = {
     {"page", renderPage},
+    {"hit", qlRenderHit},
 };
 
 int cmdRender(const QlArgs& a) {
@@ -129,7 +140,9 @@ int cmdRender(const QlArgs& a) {
   return qlUsage("render");
 }
 
-const QlCommand render{"render", "render page BOOK N OUT.png [--ppi N] [--scale P]  draw page N (from 1) of a book",
+const QlCommand render{"render",
+                       "render page BOOK N OUT.png [--ppi N] [--scale P] | render hit BOOK N X,Y  draw page N "
+                       "(from 1) of a book, or name the topmost object under a point (page units) with its group",
                        cmdRender};
 
 }  // namespace

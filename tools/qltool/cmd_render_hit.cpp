@@ -1,4 +1,4 @@
-// qltool render hit BOOK N X,Y: opens the book in a client with the display
+// qltool render hit BOOK N X,Y (a row of the render family's table): opens the book in a client with the display
 // bound, shows page N (from 1) and names the topmost object under the point
 // (page units), with the group it lies in:
 //
@@ -58,7 +58,7 @@ std::string describe(const ql::render::GraphicObjectView& v) {
 int qlRenderHit(const QlArgs& a) {
   long page = 0;
   POINT pt{};
-  if (a.size() != 3 || !number(a[1], 1, 0xFFFF, &page) || !point(a[2], &pt)) return qlUsage("render-hit");
+  if (a.size() != 3 || !number(a[1], 1, 0xFFFF, &page) || !point(a[2], &pt)) return qlUsage("render");
   CDBSTATUS st = 0;
   CDBINIT(&st);
   if (st) return std::fprintf(stderr, "start: status %u\n", st), 1;
@@ -104,9 +104,3 @@ int qlRenderHit(const QlArgs& a) {
   CDBFILECLOSE(&st, c, TRUE);
   return rc;
 }
-
-namespace {
-// Until the render family's table takes the row, the command stands alone.
-const QlCommand renderHit{"render-hit", "render-hit BOOK N X,Y  the topmost object under a point (page units) of page N",
-                          qlRenderHit};
-}  // namespace
