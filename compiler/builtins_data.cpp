@@ -173,6 +173,8 @@ const DescriptorData kDescriptors[] = {
     {168, 0x23, 5, 0, 305, 3, 0},
     {169, 0x23, 5, 0, 308, 4, 0},
     {170, 0x23, 1, 0, 312, 0, 0},
+    {171, 0x22, -4, 0, 354, 2, 0},
+    {172, 0x22, -4, 0, 354, 2, 0},
     {175, 0x23, 42, 0, 312, 1, 0},
     {176, 0x23, 43, 0, 313, 2, 0},
     {177, 0x23, 43, 0, 315, 2, 0},
@@ -346,7 +348,7 @@ const DescriptorData kDescriptors[] = {
     {489, 0x21, 0, 0, 783, 2, 0},
     {490, 0x23, 3, 0, 785, 1, 0},
 };
-const int kDescriptorCount = 340;
+const int kDescriptorCount = static_cast<int>(sizeof kDescriptors / sizeof kDescriptors[0]);
 const short kArgTypes[] = {
     -5, -5, -5, -5, -4, -4, -5, -27, -27, -5, -27, 37, -27, -27, -27, -5,
     -5, -5, -5, -5, -30, -5, -5, -5, -5, -5, -5, -5, 1000, 3, -27, 33,

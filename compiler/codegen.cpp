@@ -23,6 +23,8 @@ namespace {
 using namespace tok;
 
 constexpr DWORD kNullValue = 0x04000001;
+// The logical values: keywords of the set of true and false (type code 128).
+constexpr DWORD kFalseValue = 0x7C800000, kTrueValue = 0x7C800001;
 // Runtime variable slots the code reads (see docs/formats.md).
 constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7,
                kRtThisWindow = 10;
@@ -100,6 +102,8 @@ class Gen {
   struct Slot {
     int disp;
     bool global = false;
+    int type = 0;        // declared value type code, 0: none
+    bool byRef = false;  // a parameter passed by reference
   };
   struct Loop {
     int kind;  // While, Do, Step, Conditions
@@ -276,9 +280,9 @@ class Gen {
       if (global) {
         // A global keeps its (generation, index) cache in a local slot.
         slotInit_.push_back(0);
-        vars_[key] = Slot{-4 * static_cast<int>(slotInit_.size()), true};
+        vars_[key] = Slot{-4 * static_cast<int>(slotInit_.size()), true, d.aux};
       } else {
-        variable(p.text);
+        variable(p.text).type = d.aux;
       }
     }
   }
@@ -659,7 +663,8 @@ class Gen {
     op(CALL);
   }
 
-  // A user function: kind 1; a null code pointer means nothing handles it.
+  // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
+  // null code pointer means nothing handles it.
   void callFunction(const Node& c) {
     int nargs = 0;
     NodeId object = kNoNode;
@@ -677,9 +682,11 @@ class Gen {
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
     else pushRt(kRtSelf);
+    // A function call finds the get handler of its name: the hash is the
+    // get handler's, the kind byte says a miss gives the empty value.
     codeData(PUSHCODEF, c.text);
     op(PUSHIW);
-    w16(hashHandlerName(c.text, kHandlerFunction));
+    w16(hashHandlerName(c.text, kHandlerGet));
     pushWord(4 * nargs);
     op(SENDNAME);
     b8(kHandlerFunction);
@@ -808,14 +815,23 @@ class Gen {
       }
       default: return false;
     }
-    int left = staticType(n.kids[0]);
+    // The family: the "as" word, else what both operands are known to be.
+    // Operands of no known type compare as numbers when both convert to
+    // numbers at run time, else as texts ignoring case.
+    CompareFamily family = CompareFamily::Any;
+    int left = staticType(n.kids[0]), right = staticType(n.kids[1]);
     switch (n.flags) {
-      case NumberWord: left = kTypeReal; break;
-      case Date: left = kTypeDate; break;
-      case Text: case NameWord: left = kTypeString; break;
-      default: break;
+      case NumberWord: family = CompareFamily::Number; break;
+      case Date: family = CompareFamily::Date; break;
+      case Text: family = CompareFamily::Text; break;
+      case NameWord: family = CompareFamily::Name; break;
+      default:
+        if (left == kTypeReal && right == kTypeReal) family = CompareFamily::Number;
+        else if (left == kTypeDate || right == kTypeDate) family = CompareFamily::Date;
+        else if (left == kTypeString && right == kTypeString) family = CompareFamily::Text;
+        break;
     }
-    const Descriptor& d = *need(comparisonBuiltin(o, left), n.at);
+    const Descriptor& d = *need(comparisonFor(o, family), n.at);
     arg(n.kids[0], d.args[0]);
     arg(n.kids[1], d.args[1]);
     callOp(d, 0);
@@ -823,11 +839,32 @@ class Gen {
     return true;
   }
 
+  // "true" and "false" are the logical values unless the handler has a
+  // variable of that name.
+  bool logicalName(const std::string& name, DWORD* value) {
+    std::string key = folded(name);
+    if (key != "true" && key != "false") return false;
+    if (vars_.count(key)) return false;
+    *value = key == "true" ? kTrueValue : kFalseValue;
+    return true;
+  }
+
+  // The type the compiler knows an expression has: declared variables,
+  // constants and the results of operators.
   int staticType(NodeId id) {
     const Node& n = (*tp_)[id];
     switch (n.kind) {
       case NodeKind::Number: return kTypeReal;
       case NodeKind::String: return kTypeString;
+      case NodeKind::Name: {
+        auto it = vars_.find(folded(n.text));
+        if (it == vars_.end()) return kTypeAny;
+        int t = it->second.type;
+        if (t == -2 || t == -27 || t == -29 || t == -30 || t == -31) return kTypeReal;
+        if (t == kTypeDate) return kTypeDate;
+        if (t == 5) return kTypeString;
+        return kTypeAny;
+      }
       case NodeKind::Binary:
         switch (n.op) {
           case Plus: case Minus: case Star: case Slash: case Div: case Mod: case Caret: return kTypeReal;
@@ -868,7 +905,14 @@ class Gen {
         op(FROMCW);
         b8(1);
         return;
-      case NodeKind::Name: readVar(n.text); return;
+      case NodeKind::Name:
+        if (DWORD logical = 0; logicalName(n.text, &logical)) {
+          op(PUSHID);
+          d32(logical);
+          return;
+        }
+        readVar(n.text);
+        return;
       case NodeKind::It: readVar("it"); return;
       case NodeKind::Self: pushRt(kRtSelf); return;
       case NodeKind::Target: pushRt(kRtTarget); return;
@@ -1017,10 +1061,15 @@ class Gen {
     op(CODESTR);
   }
 
+  // A logical word on the stack becomes the logical value true or false.
+  void logicalToValue() {
+    op(FROMCW);
+    b8(static_cast<BYTE>(runtimeTypeCode(kTypeLogical)));
+  }
+
   void binary(const Node& n, NodeId id) {
     if (logicalWord(id)) {
-      op(FROMCW);
-      b8(1);
+      logicalToValue();
       return;
     }
     const PairRecord* rec = commandRecord(n.op);
@@ -1032,8 +1081,7 @@ class Gen {
   void unary(const Node& n, NodeId id) {
     if (n.op == Not) {
       logicalWord(id);
-      op(FROMCW);
-      b8(1);
+      logicalToValue();
       return;
     }
     if (n.op == Minus) {  // 0 - x

@@ -9,6 +9,7 @@
 
 #include "platform/kernel.h"
 #include "script/opcodes.h"
+#include "ql30cmp/builtins.h"
 #include "script/send.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -291,15 +292,7 @@ class Protect {
 
 // The numbers the compiler calls (those with a descriptor); the others are
 // spare and share a routine that does nothing.
-bool hasDescriptor(WORD n) {
-  static const WORD ranges[][2] = {{0, 41},    {43, 154},  {157, 170}, {175, 266}, {282, 292},
-                                   {316, 331}, {333, 340}, {343, 347}, {363, 375}, {403, 404},
-                                   {409, 411}, {423, 436}, {445, 449}, {460, 460}, {489, 490}};
-  for (const auto& r : ranges) {
-    if (n >= r[0] && n <= r[1]) return true;
-  }
-  return false;
-}
+bool hasDescriptor(WORD n) { return ql::cmp::descriptor(n) != nullptr; }
 
 DWORD callBuiltin(WORD index, WORD argBytes) {
   Machine& m = M();

@@ -115,7 +115,10 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
     if (!ctx->err.wClass) ctx->err.wClass = 3;
     return r;
   }
-  if (!hash) hash = handlerHash(name, kind);
+  // A function call is answered by the get handler of its name (`to get f`
+  // answers `f(x)`); only a miss differs: no error, no code.
+  WORD searchKind = kind == PLSEND_FUNCTION ? PLSEND_GET : kind;
+  if (!hash || kind == PLSEND_FUNCTION) hash = handlerHash(name, searchKind);
   DWORD ref = target;
   WORD k = VALUEKIND(target);
   if (k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ) {
@@ -132,7 +135,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       std::vector<BYTE> block;
       PLMSGREC rec;
       rec.wMode = 1;
-      rec.bHandlerKind = static_cast<BYTE>(kind);
+      rec.bHandlerKind = static_cast<BYTE>(searchKind);
       rec.wHash = hash;
       rec.lpszName = name;
       if (kind == PLSEND_MESSAGE) {

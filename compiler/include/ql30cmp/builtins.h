@@ -85,4 +85,12 @@ int runtimeTypeCode(int type);
 // and the type of the left operand: generic, real (-29), date (7), string (5).
 int comparisonBuiltin(int opToken, int leftType);
 
+// Comparison families: any value (numbers when both sides convert to
+// numbers, else texts ignoring case), numbers, dates, texts ignoring case,
+// names. The comparison built-in of an operator in a family; -1 for another
+// operator. The any-value order "<" and "<=" are built-ins of their own.
+enum class CompareFamily { Any, Number, Date, Text, Name };
+constexpr int kBiAnyLess = 171, kBiAnyLessEq = 172;
+int comparisonFor(int opToken, CompareFamily family);
+
 }  // namespace ql::cmp
