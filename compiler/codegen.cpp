@@ -30,6 +30,8 @@ constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 
                kRtThisWindow = 10;
 constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7;
 constexpr int kMaxArgs = 10;
+constexpr int kTypeList = 3;
+constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items of one list
 constexpr int kMaxParams = 63;
 
 struct Failure {
@@ -124,6 +126,7 @@ class Gen {
     flags_ = 0;
     paramBytes_ = 0;
     sawReturn_ = false;
+    byRef_.clear();
   }
 
   void finish(const std::string& name, WORD paramCount, TextSpan at) {
@@ -182,6 +185,10 @@ class Gen {
       if (vars_.count(key)) fail(34, params[i]->at);
       if (params[i]->flags & (kFixed | kDynamic) || !params[i]->kids.empty()) fail(27, params[i]->at);
       vars_[key] = Slot{8 + 4 * (n - 1 - i)};
+      if (params[i]->flags & kByRef) {
+        vars_[key].byRef = true;
+        byRef_.push_back({i, vars_[key].disp});
+      }
     }
     paramBytes_ = static_cast<BYTE>(4 * n);
     debugHere(kDebugHandler, h.at);
@@ -191,11 +198,46 @@ class Gen {
       if (!sawReturn_) fail(33, h.at);
       flags_ |= kRecReturnsValue;
       pushNull();
-      op(LEAVEVAL);
+      leave(true);
     } else {
-      op(LEAVE);
+      leave(false);
     }
     finish(h.text, static_cast<WORD>(n), h.at);
+  }
+
+  // The end of a handler: its by-reference parameters are handed back to the
+  // caller, then the frame closes (with the value on top for a get handler).
+  void leave(bool withValue) {
+    for (const auto& [index, disp] : byRef_) {
+      pushSlot(disp);
+      pushWord(index);
+      callOp(*need(kBiKeepReference, {}), 0);
+    }
+    op(withValue ? LEAVEVAL : LEAVE);
+  }
+  // After a call: every argument passed as a variable takes back the value a
+  // by-reference parameter handed back, when there is one.
+  void takeReferences(const std::vector<std::pair<int, std::string>>& vars) {
+    for (size_t k = 0; k < vars.size(); ++k) {
+      pushWord(vars[k].first | (k + 1 == vars.size() ? 0x8000 : 0));
+      callOp(*need(kBiTakeReference, {}), 0);
+      size_t found = jumpForward(JNZKEEP);
+      size_t done = jumpForward(JMP);
+      patch(found, here());
+      writeVar(vars[k].second);
+      patch(done, here());
+    }
+  }
+  // The arguments of a call that are plain variables: (argument index, name).
+  std::vector<std::pair<int, std::string>> variableArgs(const std::vector<NodeId>& args) {
+    std::vector<std::pair<int, std::string>> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const Node& a = (*tp_)[args[i]];
+      DWORD logical = 0;
+      if (a.kind == NodeKind::Name && !logicalName(a.text, &logical)) out.push_back({static_cast<int>(i), a.text});
+      else if (a.kind == NodeKind::It) out.push_back({static_cast<int>(i), "it"});
+    }
+    return out;
   }
 
   // ---- emission
@@ -482,12 +524,12 @@ class Gen {
       if (c.kind == NodeKind::Name) var = folded(c.text);
     }
     if (isBreak && want == To) {  // break to system: the handler ends here
-      op(LEAVE);
+      leave(false);
       return;
     }
     if (isBreak && want == 0) {  // break [name] leaves the handler
       if (kind_ == kHandlerGet) fail(38, n.at);
-      op(LEAVE);
+      leave(false);
       return;
     }
     if (want == In) fail(7, n.at);
@@ -512,13 +554,13 @@ class Gen {
       case Return: {
         if (n.kids.empty()) {
           if (kind_ == kHandlerGet) fail(33, n.at);
-          op(LEAVE);
+          leave(false);
           return;
         }
         if (kind_ != kHandlerGet) fail(19, n.at);
         sawReturn_ = true;
         value(n.kids[0]);
-        op(LEAVEVAL);
+        leave(true);
         return;
       }
       case Get:
@@ -590,6 +632,10 @@ class Gen {
         op(FORWARDCALL);
         return;
       }
+      case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
+      case Restore: case Activate: case Copy:
+        if (commandForm(n)) return;
+        break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
         const Node& m = (*tp_)[n.kids[0]];
         NodeId to = kNoNode;
@@ -612,6 +658,127 @@ class Gen {
     builtinCall(*d, operands, n.at, false);
   }
 
+  // The parts of a command: its operands (not in a clause), its clauses by
+  // keyword, and the keywords that chose a form.
+  struct Parts {
+    std::vector<NodeId> operands;
+    std::map<int, NodeId> clauses;  // keyword -> the clause's first operand
+    std::vector<int> words;
+    NodeId clause(int keyword) const {
+      auto it = clauses.find(keyword);
+      return it == clauses.end() ? kNoNode : it->second;
+    }
+    bool has(int word) const { return std::find(words.begin(), words.end(), word) != words.end(); }
+  };
+  Parts partsOf(const Node& n) {
+    Parts p;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Word) p.words.push_back(c.op);
+      else if (c.kind == NodeKind::Clause) p.clauses[c.op] = c.kids.empty() ? kNoNode : c.kids[0];
+      else p.operands.push_back(k);
+    }
+    return p;
+  }
+  // A built-in called with these operands, its result stored into a container.
+  void callInto(NodeId dest, int builtin, const std::vector<NodeId>& args, TextSpan at) {
+    const Descriptor& d = *need(builtin, at);
+    if (dest == kNoNode) {
+      builtinCall(d, args, at, true);
+      writeVar("it");
+      return;
+    }
+    assign(dest, [&] { builtinCall(d, args, at, true); });
+  }
+
+  // Command forms whose words the pairing table does not name: each is the
+  // built-in of its form, with the operands in the order the built-in takes
+  // them. Answers false for a form of another shape.
+  bool commandForm(const Node& n) {
+    Parts p = partsOf(n);
+    NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
+    switch (n.op) {
+      case Push: {
+        // push V onto L: the list comes back with V on top (`it` without onto).
+        NodeId onto = p.clause(Onto);
+        if (onto == kNoNode) {
+          readVar("it");
+          if (first == kNoNode) pushNull();
+          else value(first);
+          callOp(*need(kBiPush, n.at), 0);
+          writeVar("it");
+          return true;
+        }
+        if (first == kNoNode) return false;
+        callInto(onto, kBiPush, {onto, first}, n.at);
+        return true;
+      }
+      case Pop: {
+        // pop L into V: the top of L, taken off it, goes into V (`it`).
+        NodeId dest = kNoNode;
+        int how = Into;
+        for (int w : {Into, Before, After})
+          if (p.clause(w) != kNoNode) {
+            dest = p.clause(w);
+            how = w;
+          }
+        if (first == kNoNode) return false;
+        if (how == Into) {
+          callInto(dest, kBiPop, {first}, n.at);
+          return true;
+        }
+        assign(dest, [&] {
+          const Descriptor& join = *need(62, n.at);
+          if (how == Before) {
+            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+            value(dest);
+          } else {
+            value(dest);
+            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+          }
+          callOp(join, 8);
+        });
+        return true;
+      }
+      case Format: {
+        // format [number|date|time] V as F [from G]: V becomes its text in F.
+        int bi = p.has(Date) ? 167 : p.has(Time) ? 168 : 169;
+        if (first == kNoNode) return false;
+        callInto(first, bi, {first, p.clause(As), p.clause(From)}, n.at);
+        return true;
+      }
+      case Move: {
+        NodeId by = p.clause(By), to = p.clause(To);
+        builtinCall(*need(by != kNoNode ? 34 : 35, n.at), {first, by != kNoNode ? by : to}, n.at, false);
+        return true;
+      }
+      case Select:
+        if (p.has(All)) return false;
+        builtinCall(*need(363, n.at), {first}, n.at, false);
+        return true;
+      case ReadFile: {
+        NodeId to = p.clause(To), upTo = p.clause(For);
+        callInto(kNoNode, to != kNoNode ? 39 : 40, {first, to != kNoNode ? to : upTo}, n.at);
+        return true;
+      }
+      case SeekFile:
+        builtinCall(*need(41, n.at), {first, p.clause(For), p.clause(From)}, n.at, false);
+        return true;
+      case Restore:
+        if (p.has(System)) builtinCall(*need(45, n.at), {}, n.at, false);
+        else builtinCall(*need(44, n.at), {p.clause(At)}, n.at, false);
+        return true;
+      case Activate:
+        if (first == kNoNode || p.has(MenuItem)) return false;
+        builtinCall(*need(246, n.at), {first}, n.at, false);
+        return true;
+      case Copy:
+        builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
+        return true;
+      default: return false;
+    }
+  }
+
   // Operands of a command in source order: expressions, and the expressions of its clauses.
   void collectOperands(const Node& n, std::vector<NodeId>& out) {
     for (NodeId k : n.kids) {
@@ -630,11 +797,13 @@ class Gen {
   void sendTo(const Node& m, BYTE kind, NodeId toClause) {
     int nargs = 0;
     NodeId nameExpr = kNoNode;
+    std::vector<NodeId> argList;
     for (NodeId k : m.kids) {
       const Node& c = (*tp_)[k];
       if (c.kind == NodeKind::Args) {
         for (NodeId a : c.kids) {
           value(a);
+          argList.push_back(a);
           ++nargs;
         }
       } else {
@@ -661,6 +830,7 @@ class Gen {
     b8(sendKind);
     pushWord(4 * nargs);
     op(CALL);
+    takeReferences(variableArgs(argList));
   }
 
   // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
@@ -668,11 +838,13 @@ class Gen {
   void callFunction(const Node& c) {
     int nargs = 0;
     NodeId object = kNoNode;
+    std::vector<NodeId> argList;
     for (NodeId k : c.kids) {
       const Node& a = (*tp_)[k];
       if (a.kind == NodeKind::Args) {
         for (NodeId e : a.kids) {
           value(e);
+          argList.push_back(e);
           ++nargs;
         }
       } else {
@@ -697,6 +869,7 @@ class Gen {
     patch(found, here());
     pushWord(4 * nargs);
     op(CALL);
+    takeReferences(variableArgs(argList));
     patch(done, here());
   }
 
@@ -1110,7 +1283,33 @@ class Gen {
     for (NodeId k : n.kids)
       if ((*tp_)[k].kind == NodeKind::Args)
         for (NodeId a : (*tp_)[k].kids) args.push_back(a);
+    if ((rec->flags & kFnTakesList) && args.size() != 1 && d.argCount == 1 && d.args[0] == kTypeList) {
+      listCall(d, args, n.at);
+      return;
+    }
     builtinCall(d, args, n.at, true);
+  }
+
+  // A function of one list given its items one by one (`max(3, 9, 4)`): the
+  // items are pushed onto a new list, which is the argument.
+  void listCall(const Descriptor& d, const std::vector<NodeId>& items, TextSpan at) {
+    if (items.size() > kMaxParams) fail(17, at);
+    bool slot = (d.flags & kBiResultSlot) && d.order() == 1;
+    if (slot) {
+      op(DROP);
+      w16(static_cast<WORD>(-typeSize(d.result)));
+    }
+    pushNull();
+    for (NodeId i : items) {
+      value(i);
+      callOp(*need(kBiPush, at), 0);
+    }
+    if (slot) {
+      op(PUSHSPADDR);
+      w16(4);
+    }
+    callOp(d, 4);
+    resultToValue(d);
   }
 
   // Object references: the built-ins that find books, backgrounds, pages and objects.
@@ -1416,6 +1615,7 @@ class Gen {
   BYTE kind_ = 0, flags_ = 0, paramBytes_ = 0;
   bool sawReturn_ = false;
   int depth_ = 0;
+  std::vector<std::pair<int, int>> byRef_;  // by-reference parameters: (index, displacement)
 };
 
 }  // namespace

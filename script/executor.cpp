@@ -40,6 +40,7 @@ const BYTE kStubs[3] = {STUBRET, EXITREG, EXITPOP};
 
 struct Machine {
   PLCONTEXT* ctx = nullptr;
+  DWORD framesClosed = 0;  // handler frames closed so far (LEAVE, LEAVEVAL)
   std::vector<BYTE> stack;
   DWORD sp = kStackSize, bp = kStackSize;
   WORD seg = 0;
@@ -414,6 +415,7 @@ void dropPendingSelf() {
 void leaveFrame() {
   Machine& m = M();
   if (!m.chain || m.level <= m.chain->wLevel) damaged();
+  ++m.framesClosed;
   if (m.savedSend == m.level) --m.savedSend;
   restoreSelf(m.level);
   --m.level;
@@ -1314,6 +1316,7 @@ SendHook setSendHook(SendHook hook) {
 void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
 void setStepBudget(uint64_t steps) { M().budget = steps; }
 WORD executorLevel() { return M().level; }
+DWORD framesClosed() { return M().framesClosed; }
 DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {

@@ -193,6 +193,10 @@ void setStepBudget(uint64_t steps);
 
 // State views for tests and tools.
 WORD executorLevel();
+// The number of handler frames closed since the runtime started: a built-in
+// run just before a handler's LEAVE can tell its caller's next instruction
+// from a later one.
+DWORD framesClosed();
 DWORD stackPointer();
 VALUE runtimeVariable(unsigned n);
 void setRuntimeVariable(unsigned n, VALUE v);

@@ -242,13 +242,22 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   if (!ctx) return VALUE_EMPTY;
   // The mark an earlier failed run left (class 1) is not this send's error.
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  PLEXECRECORD local{};
-  if (!record) record = &local;
   SendResult r = findHandler(ctx, name, kind, 0, target);
   if (ctx->err.wClass) {
     reportSendError();
     return VALUE_EMPTY;
   }
+  return runFound(ctx, record, r, kind, count, args, target);
+}
+
+}  // extern "C"
+
+namespace ql::script {
+
+VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, WORD kind, WORD count,
+               const VALUE* args, VALUE target) {
+  PLEXECRECORD local{};
+  if (!record) record = &local;
   // A default stub has nothing to run: the send succeeds with the null value.
   if (r.how != Found::Script) return VALUE_EMPTY;
   // Self is the target and variable 3 the object whose script holds the
@@ -266,6 +275,16 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   // A message handler that leaves without a value answers the null value.
   return v ? v : VALUE_EMPTY;
 }
+
+VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, const VALUE* args, VALUE target) {
+  SendResult r = findHandler(ctx, name, kind, 0, target);
+  if (ctx->err.wClass) return VALUE_EMPTY;
+  return runFound(ctx, nullptr, r, kind, count, args, target);
+}
+
+}  // namespace ql::script
+
+extern "C" {
 
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target) {
   PLCONTEXT* ctx = ql::script::runtimeContext();

@@ -13,7 +13,7 @@
 #include "command.h"
 #include "platform/cp1252.h"
 #include "script/executor.h"
-#include "script/operators.h"
+#include "script/language.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -91,7 +91,7 @@ int cmdSend(const QlArgs& a) {
     ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
     VALUEINIT(&ctx);
     PLRUNTIMEINIT(&ctx);
-    ql::script::installOperators();
+    ql::script::installLanguage();
     ql::script::installSends();
     ql::script::ShellHooks hooks;
     hooks.reportError = report;

@@ -91,6 +91,13 @@ int comparisonBuiltin(int opToken, int leftType);
 // operator. The any-value order "<" and "<=" are built-ins of their own.
 enum class CompareFamily { Any, Number, Date, Text, Name };
 constexpr int kBiAnyLess = 171, kBiAnyLessEq = 172;
+// Parameters passed by reference: the handler hands back the final value of
+// parameter i (value, word i) just before it leaves; the caller takes back
+// argument j (word j, 0x8000 on the last) right after the call: the value,
+// or 0 when the handler did not hand that one back.
+constexpr int kBiKeepReference = 173, kBiTakeReference = 174;
+// Lists: push (list, value) -> list; pop (list) -> value.
+constexpr int kBiPush = 165, kBiPop = 166;
 int comparisonFor(int opToken, CompareFamily family);
 
 }  // namespace ql::cmp

@@ -1,0 +1,18 @@
+// Installs the built-in families of the language in the executor's table.
+#include "script/language.h"
+
+#include "script/lists.h"
+#include "script/operators.h"
+#include "script/references.h"
+#include "script/userprops.h"
+
+namespace ql::script {
+
+void installLanguage() {
+  installOperators();
+  installReferences();
+  installUserProperties();
+  installLists();
+}
+
+}  // namespace ql::script
