@@ -173,9 +173,10 @@ TEST(Compile, StatementForms) {
       {"x = f(1)",
        "PUSHNB 1; NUMTOVAL; PUSHRTVAR 4; PUSHCODEF; PUSHIW 10408; PUSHIB 4; SENDNAME 1; JNZKEEP +11; DROP 4; "
        "PUSHID 0x04000001; JMP +3; PUSHIB 4; CALL; POPLD [-4]"},
+      // The variable argument takes back what a by-reference parameter hands back.
       {"foo 1, x",
        "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; PUSHRTVAR 4; PUSHCODEF; PUSHIW 35046; PUSHIB 8; SENDNAME 0; PUSHIB 8; "
-       "CALL"},
+       "CALL; PUSHIW 32769; CALLBIPD 174; JNZKEEP +3; JMP +3; POPLD [-4]"},
       {"send bar to self", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 0; PUSHIB 0; CALL"},
       {"forward", "SEND6C 0 0; FORWARDCALL"},
       {"forward bar", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 128; PUSHIB 0; CALL"},
