@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -577,7 +578,10 @@ class Gen {
         const Node& cl = (*tp_)[n.kids[1]];
         NodeId dest = cl.kids[0];
         NodeId src = n.kids[0];
-        if (cl.op == Into) {
+        const Node& dn = (*tp_)[dest];
+        if (dn.kind == NodeKind::Chunk || dn.kind == NodeKind::ChunkRange) {
+          chunkAssign(dest, [&] { value(src); }, cl.op == Into ? 0 : cl.op == Before ? 1 : 2);
+        } else if (cl.op == Into) {
           assign(dest, [&] { value(src); });
         } else {
           bool before = cl.op == Before;
@@ -879,8 +883,10 @@ class Gen {
   }
 
   // ---- assignment
-  template <class F>
-  void assign(NodeId target, F&& makeValue) {
+  // The value maker is type-erased: assignment into a chunk assigns to the
+  // chunk's container with a maker of its own, to any depth.
+  using Maker = std::function<void()>;
+  void assign(NodeId target, const Maker& makeValue) {
     const Node& v = (*tp_)[target];
     switch (v.kind) {
       case NodeKind::Name:
@@ -908,6 +914,9 @@ class Gen {
         assign(v.kids[0], makeValue);
         return;
       }
+      case NodeKind::Chunk: case NodeKind::ChunkRange:
+        chunkAssign(target, makeValue, 0);
+        return;
       case NodeKind::UserProp:
         // The value, the name and the object (built-in 158).
         makeValue();
@@ -1412,16 +1421,36 @@ class Gen {
 
   // Chunks: the text, the first and last index, then CHUNKFIND with the
   // chunk kind (1 characters, 2 words, 3 text lines, 4 items).
-  void chunk(const Node& n) {
-    int kindByte;
+  static BYTE chunkKind(const Node& n) {
     switch (n.op) {
-      case Char: case Chars: kindByte = 1; break;
-      case Word: case Words: kindByte = 2; break;
-      case TextLine: case TextLines: kindByte = 3; break;
-      default: kindByte = 4; break;
+      case Char: case Chars: return 1;
+      case Word: case Words: return 2;
+      case TextLine: case TextLines: return 3;
+      default: return 4;
     }
+  }
+  void chunk(const Node& n) {
+    value(n.kids.back());
+    chunkIndexes(n);
+    op(CHUNKFIND);
+    b8(chunkKind(n));
+  }
+  // Chunk assignment: the container gets its whole text back with the piece
+  // put into (mode 0), before (1) or after (2) the chunk.
+  void chunkAssign(NodeId target, const Maker& piece, WORD mode) {
+    const Node& n = (*tp_)[target];
     NodeId of = n.kids.back();
-    value(of);
+    assign(of, [&] {
+      value(of);
+      chunkIndexes(n);
+      piece();
+      pushWord(mode);
+      op(CHUNKOP34);
+      b8(chunkKind(n));
+    });
+  }
+  // The first and last index of a chunk (the empty value for a single one).
+  void chunkIndexes(const Node& n) {
     if (n.kind == NodeKind::ChunkRange) {
       value(n.kids[0]);
       value(n.kids[1]);
@@ -1435,8 +1464,6 @@ class Gen {
       if (n.kids.size() > 2) value(n.kids[1]);
       else pushNull();
     }
-    op(CHUNKFIND);
-    b8(static_cast<BYTE>(kindByte));
   }
 
   // ---- built-in calls

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/kernel.h"
+#include "script/chunks.h"
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
@@ -1186,7 +1187,37 @@ VALUE run(DWORD baseSp) {
       case POPGLOBAL: popGlobal(w0(), w1()); break;
       case OP68: case OP69: case OP6A: case OP6B:
         notAvailable("variable globale");
-      default:  // the chunk operations
+      case CHUNKFIND: {
+        // text, from, to -> the chunk's text
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkGet(m.ctx, o[0], text, from, to, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      case CHUNKOP34: {
+        // text, from, to, piece, mode word -> the whole text with the piece put in
+        WORD mode = pop16();
+        VALUE piece = checked(pop32());
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkPut(m.ctx, o[0], text, from, to, piece, mode, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      default:  // the other chunk operations
         notAvailable("expression de morceau");
     }
   }
