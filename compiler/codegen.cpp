@@ -34,6 +34,7 @@ constexpr int kMaxArgs = 10;
 constexpr int kTypeList = 3;
 constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items of one list
 constexpr int kMaxParams = 63;
+constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
   CodegenError e;
@@ -184,7 +185,6 @@ class Gen {
     for (int i = 0; i < n; ++i) {
       std::string key = folded(params[i]->text);
       if (vars_.count(key)) fail(34, params[i]->at);
-      if (params[i]->flags & (kFixed | kDynamic) || !params[i]->kids.empty()) fail(27, params[i]->at);
       vars_[key] = Slot{8 + 4 * (n - 1 - i)};
       if (params[i]->flags & kByRef) {
         vars_[key].byRef = true;
@@ -319,7 +319,15 @@ class Gen {
       if (p.kind != NodeKind::Param) continue;
       std::string key = folded(p.text);
       if (vars_.count(key)) fail(28, p.at);
-      if (p.flags & (kFixed | kDynamic) || !p.kids.empty()) fail(27, p.at);
+      bool array = (p.flags & (kFixed | kDynamic)) || !p.kids.empty();
+      if (array && global) fail(27, p.at);  // arrays are locals
+      if (array) {
+        // The array is made where it is declared, with its sizes (0: open).
+        variable(p.text);
+        newArray(p);
+        writeVar(p.text);
+        continue;
+      }
       if (global) {
         // A global keeps its (generation, index) cache in a local slot.
         slotInit_.push_back(0);
@@ -329,6 +337,51 @@ class Gen {
       }
     }
   }
+  // The sizes of a declared array, as one number or a list, then the array.
+  void newArray(const Node& p) {
+    std::vector<NodeId> bounds;
+    for (NodeId k : p.kids)
+      if ((*tp_)[k].kind == NodeKind::Dims)
+        for (NodeId b : (*tp_)[k].kids) bounds.push_back(b);
+    if (bounds.empty()) bounds.push_back(kNoNode);
+    if (bounds.size() > kMaxDims) fail(30, p.at);
+    auto bound = [&](NodeId b) {
+      if (b == kNoNode || (*tp_)[b].kind == NodeKind::Word) {
+        numberAcc(0);
+        op(NUMTOVAL);
+      } else {
+        value(b);
+      }
+    };
+    if (bounds.size() == 1) {
+      bound(bounds[0]);
+    } else {
+      pushNull();
+      for (NodeId b : bounds) {
+        bound(b);
+        callOp(*need(kBiPush, p.at), 0);
+      }
+    }
+    callOp(*need(kBiArrayNew, p.at), 0);
+  }
+  // The indexes of an element: one number, or a list of them in source order.
+  void indexes(const Node& n) {
+    std::vector<NodeId> all;
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Args)
+        for (NodeId e : (*tp_)[k].kids) all.push_back(e);
+    if (all.size() > kMaxDims) fail(30, n.at);
+    if (all.size() == 1) {
+      value(all[0]);
+      return;
+    }
+    pushNull();
+    for (NodeId e : all) {
+      value(e);
+      callOp(*need(kBiPush, n.at), 0);
+    }
+  }
+
   void readVar(const std::string& name) {
     Slot s = variable(name);
     if (s.global) {
@@ -917,6 +970,12 @@ class Gen {
       case NodeKind::Chunk: case NodeKind::ChunkRange:
         chunkAssign(target, makeValue, 0);
         return;
+      case NodeKind::Index:
+        makeValue();
+        readVar(v.text);
+        indexes(v);
+        callOp(*need(kBiArraySet, v.at), 0);
+        return;
       case NodeKind::UserProp:
         // The value, the name and the object (built-in 158).
         makeValue();
@@ -1127,6 +1186,11 @@ class Gen {
         return;
       }
       case NodeKind::Call: callFunction(n); return;
+      case NodeKind::Index:
+        readVar(n.text);
+        indexes(n);
+        callOp(*need(kBiArrayGet, n.at), 0);
+        return;
       case NodeKind::UserProp:
         // A user property: its name and the object (built-in 157).
         codeData(PUSHLABEL, n.text);

@@ -1,6 +1,7 @@
 // Installs the built-in families of the language in the executor's table.
 #include "script/language.h"
 
+#include "script/arrays.h"
 #include "script/lists.h"
 #include "script/operators.h"
 #include "script/references.h"
@@ -13,6 +14,7 @@ void installLanguage() {
   installReferences();
   installUserProperties();
   installLists();
+  installArrays();
 }
 
 }  // namespace ql::script

@@ -299,7 +299,7 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 344);  // with the any-value order and the references
+  EXPECT_EQ(described, 347);  // with the any-value order, the references and the arrays
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);

@@ -98,6 +98,9 @@ constexpr int kBiAnyLess = 171, kBiAnyLessEq = 172;
 constexpr int kBiKeepReference = 173, kBiTakeReference = 174;
 // Lists: push (list, value) -> list; pop (list) -> value.
 constexpr int kBiPush = 165, kBiPop = 166;
+// Arrays of values: new (sizes) -> array; get (array, indexes) -> value;
+// set (value, array, indexes). Sizes and indexes: one number or a list.
+constexpr int kBiArrayNew = 267, kBiArrayGet = 268, kBiArraySet = 269;
 int comparisonFor(int opToken, CompareFamily family);
 
 }  // namespace ql::cmp
