@@ -472,7 +472,97 @@ class Gen {
         callPlain(219, n.at);
         return;
       case NodeKind::Command: command(n); return;
+      case NodeKind::InBlock: inBlock(n); return;
+      case NodeKind::LinkDll: linkDll(n); return;
+      case NodeKind::TranslateWM: translateWindowMessage(n); return;
       default: fail(12, n.at, "no code for this statement");
+    }
+  }
+
+  // `in [context of] E ... end`: the block runs with E as self; self comes
+  // back after it (and, should the block fail, when the handler's frame
+  // closes).
+  void inBlock(const Node& n) {
+    int saved = hiddenSlot();
+    pushRt(kRtSelf);
+    popSlot(saved);
+    value(n.kids[0]);
+    op(POPRTVAR);
+    b8(kRtSelf);
+    loops_.push_back({In});
+    block(n.kids[1]);
+    closeLoop(here());
+    pushSlot(saved);
+    op(POPRTVAR);
+    b8(kRtSelf);
+  }
+
+  // `linkdll LIB ... end`: each declared function goes to the linking
+  // built-in with its declaration, a record in the code data: result type,
+  // argument count, the argument types (bytes), the script's name and the
+  // library's name of the function (zero-terminated).
+  void linkDll(const Node& n) {
+    const PairRecord* rec = commandRecord(LinkDll);
+    if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(LinkDll));
+    const Descriptor& d = *need(rec->builtin, n.at);
+    for (size_t i = 1; i < n.kids.size(); ++i) {
+      const Node& f = (*tp_)[n.kids[i]];
+      if (f.kind != NodeKind::DllFunction) continue;
+      std::string external = f.text;
+      std::vector<BYTE> types;
+      for (NodeId k : f.kids) {
+        const Node& c = (*tp_)[k];
+        if (c.kind == NodeKind::Name || c.kind == NodeKind::String) external = c.text;
+        if (c.kind == NodeKind::Params)
+          for (NodeId t : c.kids) types.push_back(static_cast<BYTE>((*tp_)[t].op));
+      }
+      if (types.size() > kMaxArgs) fail(17, f.at);
+      std::string record;
+      record += static_cast<char>(f.op);
+      record += static_cast<char>(types.size());
+      for (BYTE t : types) record += static_cast<char>(t + 1);  // never a zero byte
+      record += f.text;
+      record += '\0';
+      record += external;
+      value(n.kids[0]);
+      toC(d.sourceArgType(0));
+      codeData(PUSHCODEF, record);
+      callOp(d, 0);
+    }
+  }
+
+  // `translatewindowmessage [for W] ... end`: one call of the translating
+  // built-in per entry: when (1 before, 2 after, 3 instead of, 4 on; +16 for
+  // a get), the message number, the handler's name, the returned type and the
+  // object that receives it (its to/of object, else the for object, else self).
+  void translateWindowMessage(const Node& n) {
+    const PairRecord* rec = commandRecord(TranslateWM);
+    if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(TranslateWM));
+    const Descriptor& d = *need(rec->builtin, n.at);
+    NodeId window = kNoNode;
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Clause && !(*tp_)[k].kids.empty()) window = (*tp_)[k].kids[0];
+    for (NodeId k : n.kids) {
+      const Node& e = (*tp_)[k];
+      if (e.kind != NodeKind::WMEntry) continue;
+      int when = e.op == Before ? 1 : e.op == After ? 2 : e.op == InsteadOf ? 3 : 4;
+      if (e.aux == Get) when += 16;
+      NodeId number = e.kids.empty() ? kNoNode : e.kids[0];
+      NodeId object = window;
+      int returned = 0;
+      for (size_t i = 1; i < e.kids.size(); ++i) {
+        const Node& c = (*tp_)[e.kids[i]];
+        if (c.kind == NodeKind::Clause && !c.kids.empty()) object = c.kids[0];
+        if (c.kind == NodeKind::DllType) returned = c.op;
+      }
+      pushWord(when);
+      arg(number, d.sourceArgType(1));
+      codeData(PUSHLABEL, e.text);
+      op(CODESTR);
+      pushWord(returned);
+      if (object != kNoNode) value(object);
+      else pushRt(kRtSelf);
+      callOp(d, 0);
     }
   }
 
@@ -586,11 +676,12 @@ class Gen {
       leave(false);
       return;
     }
-    if (want == In) fail(7, n.at);
+    if (want == In && !isBreak) fail(7, n.at);
     if (loops_.empty()) fail(4, n.at);
     for (size_t i = loops_.size(); i-- > 0;) {
       Loop& l = loops_[i];
-      bool fits = want == 0 ? l.kind != Conditions || isBreak : l.kind == want;
+      // `break in` leaves an in block; no other break or continue stops there.
+      bool fits = want == 0 ? l.kind != In && (l.kind != Conditions || isBreak) : l.kind == want;
       if (fits && !var.empty() && l.var != var) fits = false;
       if (!fits) continue;
       if (isBreak) l.breaks.push_back(jumpForward(JMP));

@@ -1053,10 +1053,20 @@ VALUE run(DWORD baseSp) {
       }
       case POPRTVAR: {
         if (o[0] >= kRuntimeVarCount) damaged();
-        VALUE v = pop32();
+        // Object values and references are kept as counted references; the
+        // reference the slot held is given back.
+        VALUE v = checked(pop32());
         WORD k = VALUEKIND(v);
-        if (k >= VK_BOOKREF && k <= VK_UNUSED30) notAvailable("objet");
+        if (k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ) {
+          DWORD ref = VALUEREFERENCE(m.ctx, v);
+          checkError();
+          v = ref ? ref : VALUE_EMPTY;
+          k = VALUEKIND(v);
+        }
+        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) CDBREFVALUE(v);
+        VALUE old = m.rtvars[o[0]];
         m.rtvars[o[0]] = v;
+        if (VALUEKIND(old) >= VK_BOOKREF && VALUEKIND(old) <= VK_GRAPHICREF) CDBDEREFVALUE(old);
         break;
       }
       case CODESTR: push32(codeConstant(pop16(), VK_CODESTRING)); break;
