@@ -1160,7 +1160,6 @@ class Gen {
       default:
         if (left == kTypeReal && right == kTypeReal) family = CompareFamily::Number;
         else if (left == kTypeDate || right == kTypeDate) family = CompareFamily::Date;
-        else if (left == kTypeString && right == kTypeString) family = CompareFamily::Text;
         break;
     }
     const Descriptor& d = *need(comparisonFor(o, family), n.at);

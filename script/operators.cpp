@@ -276,12 +276,17 @@ DWORD nameCompare(BuiltinCall& c) {
   Texts t = twoTexts(c);
   return t.ok ? test(COMPAREASNAME(t.a.c_str(), t.b.c_str()), T) : 0;
 }
+// Operands that are no dates yet (texts) are read as dates first; one that
+// is no date is the conversion's error.
 template <Test T>
 DWORD dateCompare(BuiltinCall& c) {
   VALUE b = c.pop32();
   VALUE a = c.pop32();
   if (c.ctx->err.wClass || !valueArg(c, a) || !valueArg(c, b)) return 0;
-  return test(VALUECOMPAREDATE(c.ctx, a, b), T);
+  VALUE da = a, db = b;
+  if (VALUEKIND(a) != VK_DATE && !VALUEAS(c.ctx, VK_DATE, &da, a)) return 0;
+  if (VALUEKIND(b) != VK_DATE && !VALUEAS(c.ctx, VK_DATE, &db, b)) return 0;
+  return test(VALUECOMPAREDATE(c.ctx, da, db), T);
 }
 
 int compareNumbers(const Accumulator& a, const Accumulator& b) {
