@@ -2,6 +2,7 @@
 #include "script/language.h"
 
 #include "script/arrays.h"
+#include "script/evaluate.h"
 #include "script/lists.h"
 #include "script/operators.h"
 #include "script/references.h"
@@ -15,6 +16,7 @@ void installLanguage() {
   installUserProperties();
   installLists();
   installArrays();
+  installEvaluate();
 }
 
 }  // namespace ql::script

@@ -16,3 +16,4 @@ end
 --> divide(1, 0) => error 4/8110 at 3: Erreur: Divide by zero.
 --> deep() => error 4/8110 at 13: Erreur: Divide by zero.
 --> notANumber() => error 3/8144 at 7: Ce n'est pas un nombre: abc
+--> nosuch of self => error 4/8029 at 19: Aucun handler ne répond à nosuch.
