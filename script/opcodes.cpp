@@ -27,9 +27,10 @@ inline const Table& table() { return g_table; }
 
 }  // namespace
 
+const OpInfo* const detail::kOpTable = g_table.info;
+
 unsigned operandSize(char kind) { return ql::cmp::operandSize(kind); }
 
-const OpInfo& opInfo(BYTE op) { return table().info[op]; }
 
 int opcodeOf(const char* name) {
   for (unsigned op = 0; op < kOpcodeCount; ++op) {

@@ -30,9 +30,13 @@ struct OpInfo {
   BYTE length;           // opcode included; 0 for the two exits
 };
 
+namespace detail {
+extern const OpInfo* const kOpTable;  // 256 records, built from the compiler's table
+}
 // The record of an opcode; reserved and unknown numbers give a record with
-// an empty name and length 1.
-const OpInfo& opInfo(BYTE op);
+// an empty name and length 1. Inline: the dispatch asks it for every
+// instruction.
+inline const OpInfo& opInfo(BYTE op) { return detail::kOpTable[op]; }
 // The opcode of a mnemonic (case-blind), or -1.
 int opcodeOf(const char* name);
 // The length of the bytes an operand kind takes.

@@ -374,6 +374,11 @@ int anyOrder(PLCONTEXT* ctx, VALUE a, VALUE b, bool* ok) {
     ~Quiet() { c->fNoErrors = old; }
   } quiet(ctx);
   *ok = true;
+  if (VALUEKIND(a) == VK_INTEGER && VALUEKIND(b) == VK_INTEGER) {
+    // Two small integers: their 26-bit payloads, sign-extended.
+    auto n = [](VALUE v) { return static_cast<int32_t>(v << 6) >> 6; };
+    return n(a) < n(b) ? -1 : n(a) > n(b) ? 1 : 0;
+  }
   ctx->err.wCode = 0;
   BYTE na[VALUE_NATIVE_MAX] = {}, nb[VALUE_NATIVE_MAX] = {};
   if (VALUEASC(ctx, 33, na, a) && VALUEASC(ctx, 33, nb, b))
