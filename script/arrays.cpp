@@ -27,6 +27,7 @@ constexpr UINT kValueType = 1;  // elements are script values
 constexpr UINT kValueSize = 4;
 constexpr UINT kMaxDims = 16;
 constexpr WORD ERR_LIMITS = 56;
+constexpr unsigned BI_DIMENSIONS = 261;
 
 bool fail(PLCONTEXT* ctx, WORD cls, WORD code, VALUE v = VALUE_EMPTY) {
   CDBSETPLERR(ctx, cls, code, v);
@@ -113,9 +114,27 @@ DWORD setElement(BuiltinCall& c) {
   return 0;
 }
 
+// (array) -> the list of its dimension sizes, the first dimension on top
+// (first in the list's text).
+DWORD dimensions(BuiltinCall& c) {
+  VALUE a = c.pop32();
+  if (c.ctx->err.wClass || !arrayArg(c, a)) return VALUE_EMPTY;
+  constexpr UINT kInfoWords = 5;  // fSparse, fValues, type, element size, dimension count
+  WORD info[kInfoWords + kMaxDims + ARRAY_MAX_DIMS] = {};
+  if (!VALUEARRAYINFO(c.ctx, a, info, kInfoWords + ARRAY_MAX_DIMS)) return VALUE_EMPTY;
+  VALUE list = VALUE_EMPTY;
+  if (!VALUENEWSTACK(c.ctx, &list, 0)) return VALUE_EMPTY;
+  for (WORD d = info[4]; d-- > 0;) {  // the first dimension ends on top
+    VALUE n = VALUEFROMINT(info[kInfoWords + d]);
+    if (!STACKPUSH(c.ctx, list, n)) return VALUE_EMPTY;
+  }
+  return list;
+}
+
 }  // namespace
 
 void installArrays() {
+  setBuiltin(BI_DIMENSIONS, dimensions);
   setBuiltin(ql::cmp::kBiArrayNew, newArrayOf);
   setBuiltin(ql::cmp::kBiArrayGet, getElement);
   setBuiltin(ql::cmp::kBiArraySet, setElement);

@@ -1275,6 +1275,20 @@ BYTE* BuiltinCall::stackBytes(DWORD offset, DWORD length) {
 }
 DWORD BuiltinCall::stackPointer() const { return M().sp; }
 
+VALUE BuiltinCall::handlerArgument(unsigned n) {
+  Machine& m = M();
+  if (m.level == 0 || m.bp > kStackSize - 8) return VALUE_EMPTY;
+  WORD desc = load16(at(m.bp + 6, 2));
+  DWORD passed = desc & 0xFF, total = std::max<DWORD>(passed, desc >> 8);
+  if (n == 0) {
+    VALUE v = 0;
+    VALUENEWFROMLONG(ctx, &v, static_cast<LONG>(passed / 4));
+    return v;
+  }
+  if (4 * n > passed) return VALUE_EMPTY;
+  return load32(at(m.bp + 8 + total - 4 * n, 4));
+}
+
 bool BuiltinCall::text(DWORD far, const char** out, DWORD* length) {
   if (!far) {
     *out = "";

@@ -1,4 +1,5 @@
-// Parameters passed by reference. A handler hands back the final value of
+// Parameters passed by reference, and the arguments of the running handler
+// (`argument n`). A handler hands back the final value of
 // each by-reference parameter just before it leaves (built-in 173); its
 // caller, right after the call, takes back the arguments it passed as
 // variables (built-in 174) and stores them into those variables.
@@ -14,6 +15,7 @@
 #include "ql30cmp/builtins.h"
 #include "script/executor.h"
 #include "values/heap.h"
+#include "values/typecode.h"
 #include "values/value.h"
 
 namespace ql::script {
@@ -22,6 +24,7 @@ namespace {
 
 constexpr unsigned kMaxReferences = 64;
 constexpr WORD kLastTake = 0x8000;
+constexpr unsigned BI_ARGUMENT = 61;
 
 struct Pending {
   std::array<VALUE, kMaxReferences> values{};
@@ -74,9 +77,20 @@ DWORD takeReference(BuiltinCall& c) {
   return out;
 }
 
+// (n) -> argument n of the running handler; 0 their count.
+DWORD argument(BuiltinCall& c) {
+  VALUE n = c.pop32();
+  if (c.ctx->err.wClass || !validValue(n)) return VALUE_EMPTY;
+  BYTE native[VALUE_NATIVE_MAX] = {};
+  constexpr WORD kWordCode = 35;
+  if (!VALUECONVERTTOC(c.ctx, kWordCode, native, n)) return VALUE_EMPTY;
+  return c.handlerArgument(static_cast<unsigned>(native[0] | (native[1] << 8)));
+}
+
 }  // namespace
 
 void installReferences() {
+  setBuiltin(BI_ARGUMENT, argument);
   dropAll();
   setBuiltin(ql::cmp::kBiKeepReference, keepReference);
   setBuiltin(ql::cmp::kBiTakeReference, takeReference);

@@ -155,7 +155,10 @@ TEST(Compile, StatementForms) {
        "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 9; CALLBIPD 182; PUSHIW 16388; CALLBIPD 142; POPLD [-4]"},
       {"set caption to \"c\"", "PUSHRTVAR 4; PUSHLABEL; CODESTR; PUSHIW 16389; CALLBIP 143"},
       {"x = -y", "DROP -10; PUSHNB 0; PUSHLD [-4]; TOC 33; PUSHSPADDR 20; CALLBIP 69; NUMTOVAL; POPLD [-8]"},
-      {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 193; FROMCW 128; POPLD [-4]"},
+      // Texts of no declared type compare as any values (numbers when both are numbers).
+      {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 194; FROMCW 128; POPLD [-4]"},
+      {"x = \"a\" = \"b\" as text", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 193; FROMCW 128; POPLD [-4]"},
+      {"x = y < 2 as number", "PUSHLD [-4]; TOC 33; PUSHNB 2; CALLBIPW 202; FROMCW 128; POPLD [-8]"},
       {"x = 1 = y", "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; CALLBIPW 194; FROMCW 128; POPLD [-8]"},
       {"x = y > 2", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; CALLBIPW 172; CALLBIPW 70; FROMCW 128; POPLD [-8]"},
       {"x = y is in z", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPW 68; FROMCW 128; POPLD [-12]"},

@@ -62,3 +62,7 @@ end
 --> level of self => 42
 --> level() => 42
 --> nosuchfunction(3) => 
+to get args a
+  return argument 0 & ":" & argument 1 & "," & argument 2 & "," & argument 3 & "|"
+end
+--> args(7, "x") => 2:7,x,|

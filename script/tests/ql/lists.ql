@@ -20,6 +20,10 @@ to get arrays
   d[500] = 7
   return a[3] & "," & a[10] & "," & g[2][3] & "," & d[500] & "," & d[2]
 end
+to get shape
+  local g[3][4]
+  return dimensions(g)
+end
 to get outside
   local a[3]
   return a[4]
@@ -35,4 +39,5 @@ end
 --> sum(1, 2, 3, 4) => 10
 --> average(2, 4) => 3
 --> arrays() => 9,100,x,7,
---> outside() => error 2/8272 at 25: Tentative d'accès à un élément en dehors des limites de la matrice.
+--> shape() => 3,4
+--> outside() => error 2/8272 at 29: Tentative d'accès à un élément en dehors des limites de la matrice.
