@@ -1,0 +1,119 @@
+// bench-libs: ql30bas
+//
+// Laying out a field of 32,000 characters of mixed text (paragraphs, tabs,
+// long and short words, runs in two fonts), and laying it out again after one
+// character is typed in its middle. The "ratio" counter of the second is its
+// time / the full layout's time measured in the same run (goal: under 0.01,
+// since only the changed lines are redone).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "render/classes.h"
+#include "store/bookfont.h"
+#include "render/gobject.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
+#include "text/layout.h"
+#include "text/lines.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace ql::text;
+
+struct Book {
+  uint8_t* field = nullptr;
+  uint8_t* seg = nullptr;
+  Book() {
+    CDBSTATUS st = 0;
+    CDBINIT(&st);
+    CDBHANDLE client = CDBCREATEINSTANCE(&st, nullptr, 1, 0);
+    CDBFILENEW(&st, client, 0, 0);
+    CDBSELECTCLIENT(&st, client, 1);
+    GRAPHICREGISTERCLASSES();
+    FLDREGISTERCLASSES();
+    HOBJFILE file = ql::store::context().hBookFile;
+    OBJID page = OBJNEWSEG(&st, file, 5, 120);
+    seg = static_cast<uint8_t*>(OBJLOCK(&st, file, page));
+    WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, kTypeField));
+    field = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
+    ql::store16(field + 15, 0);
+    ql::store16(field + 17, 0);
+    ql::store16(field + 19, 7200);
+    ql::store16(field + 21, 30000);
+    field[fld::kBorderStyle] = 1;
+    ql::store16(field + fld::kTabSpacing, 720);
+    // Mixed text: words of many lengths, tabs, paragraphs.
+    static const char* words[] = {"a", "of", "the", "text", "field", "layout", "measures", "characters",
+                                  "incrementally", "wraps", "\t", "Quillon", "x", "lines"};
+    std::string text;
+    unsigned seed = 7;
+    while (text.size() < kMaxTextLength - 20) {
+      seed = seed * 1103515245u + 12345u;
+      text += words[(seed >> 16) % 14];
+      text += ((seed >> 8) % 37 == 0) ? "\r\n" : " ";
+    }
+    text.resize(kMaxTextLength - 1);
+    FLDSELECT(&st, field, FALSE);
+    FLDREPLACETEXT(0, 0, text.data(), static_cast<WORD>(text.size()));
+    // A second font on every other stretch of 300 characters.
+    BYTE d[FONTDESC_SIZE] = {};
+    std::strcpy(reinterpret_cast<char*>(d), "Times New Roman");
+    ql::store16(d + 32, 14 * 20);
+    WORD other = CDBADDBOOKFONT(&st, d);
+    reloadBlocks();
+    for (WORD at = 300; size_t{at} + 300 < text.size(); at = static_cast<WORD>(at + 600)) {
+      FLDSPLITRUNSAT(at, static_cast<WORD>(at + 300));
+      FLDSETRUNSTYLE(FLDRUNOFPOS(at), other);
+    }
+    fullLayout();
+  }
+  void fullLayout() {
+    freeLineTable();
+    markLayoutPending();
+    FLDLAYOUTLINES(0, 0, -1);
+  }
+  // One character typed in the middle, laid out again; then taken out again.
+  void typeAndUndo() {
+    const WORD mid = current().wTextLength / 2;
+    FLDREPLACETEXT(mid, 0, "k", 1);
+    relayoutAfterEdit(mid, 1);
+    FLDREPLACETEXT(mid, 1, nullptr, 0);
+    relayoutAfterEdit(mid, 0);
+  }
+};
+
+Book& book() {
+  static Book b;
+  return b;
+}
+
+double secondsOf(void (Book::*work)(), int times) {
+  auto t0 = Clock::now();
+  for (int i = 0; i < times; ++i) (book().*work)();
+  return std::chrono::duration<double>(Clock::now() - t0).count() / times;
+}
+
+void BM_LayoutWholeText(benchmark::State& state) {
+  for (auto _ : state) book().fullLayout();
+  state.counters["lines"] = FLDLINECOUNT();
+  state.SetItemsProcessed(state.iterations() * current().wTextLength);
+}
+BENCHMARK(BM_LayoutWholeText)->Unit(benchmark::kMillisecond);
+
+void BM_RelayoutAfterTyping(benchmark::State& state) {
+  const double full = secondsOf(&Book::fullLayout, 5);
+  for (auto _ : state) book().typeAndUndo();
+  // Each iteration is two edits: the ratio is of one.
+  const double edit = secondsOf(&Book::typeAndUndo, 200) / 2;
+  state.counters["ratio"] = edit / full;
+  state.counters["lines"] = FLDLINECOUNT();
+}
+BENCHMARK(BM_RelayoutAfterTyping)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,108 @@
+// fuzz-libs: ql30bas
+// The text blocks of a field come from book files: a damaged field record,
+// text record, text block or run table must be refused with a status (or
+// read within what its objects hold), never crash, and never draw outside.
+//
+// Input: the class part of the field record (26 bytes), a byte that chooses
+// where the text record's handles point, the sizes of the text block and run
+// table objects, then their bytes.
+#include <cstdint>
+#include <cstring>
+
+#include "book_file.h"
+#include "platform/gdi.h"
+#include "render/classes.h"
+#include "render/gobject.h"
+#include "store/dispatch.h"
+#include "store/objfile.h"
+#include "text/caret.h"
+#include "text/chunks.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
+#include "text/layout.h"
+#include "text/paint.h"
+
+namespace {
+void setUp() {
+  static bool done = [] {
+    qlfuzz::privateFolder();
+    CDBSTATUS st = 0;
+    WORD none = 0;
+    OBJINIT(&st, 0, &none);
+    GRAPHICREGISTERCLASSES();
+    FLDREGISTERCLASSES();
+    return true;
+  }();
+  (void)done;
+}
+constexpr size_t kClassPart = 26;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  if (size < kClassPart + 3 || size > 4000) return 0;
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  if (!f) return 0;
+  OBJID page = OBJNEWSEG(&st, f, 5, 64);
+  auto* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  if (seg) {
+    const BYTE links = data[kClassPart];
+    const size_t textBytes = data[kClassPart + 1] * 4u, runBytes = data[kClassPart + 2] * 2u;
+    const uint8_t* rest = data + kClassPart + 3;
+    size_t left = size - kClassPart - 3;
+    WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, 10));
+    auto* rec = off ? static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off)) : nullptr;
+    auto* trec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(4 + 2, 0)));
+    auto* text = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(textBytes + 2), 0)));
+    auto* runs = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(runBytes + 2), 0)));
+    if (rec && trec && text && runs) {
+      const uint8_t* base = rec - off;
+      std::memcpy(rec + ql::text::fld::kDefaultStyle, data, kClassPart);
+      ql::store16(rec + ql::text::fld::kLines, 0);
+      ql::store16(rec + ql::text::fld::kDefaultStyle, 0);
+      ql::render::GraphicObjectView(rec, 60, 10).setRect(ql::render::head::kBounds, RECT{0, 0, 3000, 1500});
+      const size_t nt = left < textBytes ? left : textBytes;
+      std::memcpy(text, rest, nt);
+      rest += nt;
+      left -= nt;
+      std::memcpy(runs, rest, left < runBytes ? left : runBytes);
+      // The handles: the right objects, or (by the link byte) wrong ones.
+      const WORD hText = static_cast<WORD>(text - base), hRuns = static_cast<WORD>(runs - base);
+      ql::store16(trec, (links & 1) ? static_cast<WORD>(hRuns + (links >> 4)) : hRuns);
+      ql::store16(trec + 2, (links & 2) ? static_cast<WORD>(hText + (links >> 4)) : hText);
+      ql::store16(rec + ql::text::fld::kTextRec,
+                  (links & 4) ? static_cast<WORD>(links * 7) : static_cast<WORD>(trec - base));
+      // Runs name only the default style here: font entries need a book.
+      if (runBytes >= 4)
+        for (size_t at = 4 + 2; at + 2 <= runBytes; at += ql::text::kRunSize) ql::store16(runs + at, 1);
+      HDC dc = CreateCompatibleDC(0);
+      HBITMAP bmp = CreateCompatibleBitmap(dc, 220, 120);
+      HGDIOBJ old = SelectObject(dc, bmp);
+      CDBSTATUS ps = 0;
+      FLDPAINT(&ps, rec, dc);
+      char buf[256];
+      ps = 0;
+      FLDGETPROP(&ps, rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+      ps = 0;
+      FLDGETPROP(&ps, rec, FLDPROP_TEXTOVERFLOW, 0, 0);
+      ps = 0;
+      if (FLDSELECT(&ps, rec, TRUE)) {
+        ql::text::layoutToEnd();
+        FLDPOSATPOINT(POINT{100, 100});
+        HOTWORDHIT hit{};
+        FLDHOTWORDATPOINT(POINT{200, 50}, &hit);
+        FLDCHUNKPUT(CHUNK_WORD, 2, 2, "fuzz", 4);
+        FLDRELEASE();
+      }
+      ps = 0;
+      FLDMSGPROC(&ps, rec, FLDMSG_DESTROY, 0, 0);
+      SelectObject(dc, old);
+      DeleteObject(bmp);
+      DeleteDC(dc);
+    }
+    OBJUNLOCK(&st, seg);
+  }
+  OBJFILECLOSE(&st, f, TRUE);
+  return 0;
+}

@@ -1,0 +1,199 @@
+// Point mapping, caret placement, word boundaries and mouse selection.
+#include <algorithm>
+
+#include "text/caret.h"
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/paint.h"
+
+using namespace ql::text;
+using ql::load16;
+using ql::load32;
+using ql::store16;
+using ql::store32;
+
+namespace {
+
+bool wordChar(BYTE c) {
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  if (c == 1 || c == 39 || (c >= 94 && c <= 96) || c == 124 || c == 126) return true;
+  if (c < 128) return false;
+  static constexpr BYTE kBreaks[] = {129, 130, 131, 132, 133, 134, 135, 136, 137, 139, 141, 142, 143, 144, 145,
+                                     146, 147, 148, 149, 150, 151, 152, 153, 155, 157, 158, 160, 161, 182, 191,
+                                     215, 247};
+  return std::find(std::begin(kBreaks), std::end(kBreaks), c) == std::end(kBreaks);
+}
+
+}  // namespace
+
+extern "C" {
+
+WORD FLDLINEATPOINT(POINT pt, BOOL* below) {
+  FLDCURRENT& c = current();
+  if (below) *below = FALSE;
+  if (isSingleLine()) return 0;
+  const WORD n = FLDLINECOUNT();
+  int top = c.rcText.top;
+  for (WORD i = fieldWord(fld::kFirstLine); i < n; ++i) {
+    top += FLDLINEHEIGHT(i);
+    if (pt.y < top) return i;
+  }
+  if (below) *below = TRUE;
+  return static_cast<WORD>(n - 1);
+}
+
+WORD FLDPOSATX(WORD line, SHORT x, SHORT* outX) {
+  const BYTE align = FLDLINEALIGN(line);
+  WORD pos;
+  if (x <= lineStartX(line)) {
+    pos = FLDLINESTART(line);
+  } else if ((align == 1 || align == 3) &&
+             x >= current().wTextWidth - static_cast<SHORT>(fieldWord(fld::kRightIndent))) {
+    pos = FLDLINETEXTEND(line);
+  } else if (align != 1 && align != 3 && x >= lineStartX(line) + FLDLINEWIDTH(line)) {
+    pos = FLDLINETEXTEND(line);
+  } else {
+    pos = positionAtX(line, x);
+  }
+  if (outX) *outX = static_cast<SHORT>(xOfPosition(line, pos));
+  return pos;
+}
+
+WORD FLDPOSATPOINT(POINT pt) {
+  BOOL below = FALSE;
+  WORD line = FLDLINEATPOINT(pt, &below);
+  if (below) return current().wTextLength;
+  return FLDPOSATX(line, static_cast<SHORT>(pt.x - current().rcText.left), nullptr);
+}
+
+SHORT FLDCARETX(WORD line) {
+  EditState& e = editState();
+  e.caretTop = FLDLINETOP(line);
+  e.caretHeight = FLDLINEHEIGHT(line);
+  return static_cast<SHORT>(lineStartX(line));
+}
+
+SHORT FLDCARETENDX(WORD line) {
+  FLDCARETX(line);
+  return static_cast<SHORT>(lineStartX(line) + FLDLINEWIDTHWITHBREAK(line));
+}
+
+POINT FLDPOINTOFPOS(WORD position) {
+  WORD line = FLDLINEOFPOS(position);
+  POINT p;
+  p.x = static_cast<SHORT>(current().rcText.left + xOfPosition(line, position));
+  p.y = FLDLINETOP(line);
+  return p;
+}
+
+SHORT FLDPLACECARET(WORD line) {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  e.caret = std::min(e.caret, c.wTextLength);
+  e.anchor = std::min(e.anchor, c.wTextLength);
+  if (isSingleLine()) {
+    line = 0;
+    setFieldWord(fld::kFirstLine, 0);
+  } else if (line >= FLDLINECOUNT() || e.caret < FLDLINESTART(line) || e.caret > FLDLINEEND(line)) {
+    line = FLDLINEOFPOS(e.caret);
+  }
+  e.caretLine = line;
+  SHORT x = FLDCARETX(line);
+  if (e.caret != FLDLINESTART(line)) x = static_cast<SHORT>(xOfPosition(line, e.caret));
+  e.caretX = e.goalX = x;
+  return x;
+}
+
+void FLDCARETFROMPOINT(POINT pt) {
+  EditState& e = editState();
+  BOOL below = FALSE;
+  WORD line = FLDLINEATPOINT(pt, &below);
+  e.caretLine = line;
+  e.caretTop = FLDLINETOP(line);
+  e.caretHeight = FLDLINEHEIGHT(line);
+  if (below) {
+    e.caret = current().wTextLength;
+    FLDPLACECARET(line);
+    return;
+  }
+  SHORT x = 0;
+  e.caret = FLDPOSATX(line, static_cast<SHORT>(pt.x - current().rcText.left), &x);
+  e.caretX = e.goalX = x;
+}
+
+BOOL FLDISWORDBREAK(BYTE ch) { return !wordChar(ch); }
+
+WORD FLDWORDSTART(WORD position) {
+  while (position > 0 && !FLDISWORDBREAK(static_cast<BYTE>(FLDCHARAT(static_cast<WORD>(position - 1))))) --position;
+  return position;
+}
+
+WORD FLDWORDEND(WORD position) {
+  const WORD len = current().wTextLength;
+  while (position < len && !FLDISWORDBREAK(static_cast<BYTE>(FLDCHARAT(position)))) ++position;
+  return position;
+}
+
+void FLDSETSELECTION(WORD anchor, WORD caret) {
+  EditState& e = editState();
+  const WORD len = current().wTextLength;
+  const WORD oa = e.anchor, oc = e.caret;
+  e.anchor = std::min(anchor, len);
+  e.caret = std::min(caret, len);
+  FLDPLACECARET(e.caretLine);
+  if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+}
+
+void FLDCLICK(POINT pt, BOOL extend) {
+  EditState& e = editState();
+  const WORD oa = e.anchor, oc = e.caret;
+  FLDCARETFROMPOINT(pt);
+  if (!extend) e.anchor = e.caret;
+  e.wordMode = 0;
+  e.tracking = true;
+  if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+}
+
+void FLDDRAG(POINT pt) {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  if (!e.tracking) return;
+  pt.y = std::clamp<SHORT>(pt.y, c.rcText.top, static_cast<SHORT>(c.rcText.bottom - 1));
+  const WORD oa = e.anchor, oc = e.caret;
+  FLDCARETFROMPOINT(pt);
+  if (e.wordMode) {
+    // Whole words from the anchor word.
+    if (e.caret < e.anchor) e.caret = FLDWORDSTART(e.caret);
+    else e.caret = FLDWORDEND(e.caret);
+  }
+  if (c.fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+}
+
+void FLDDOUBLECLICK(POINT pt) {
+  EditState& e = editState();
+  if (flagB(FLB_LIST)) return;
+  FLDCARETFROMPOINT(pt);
+  WORD from = FLDWORDSTART(e.caret), to = FLDWORDEND(e.caret);
+  if (!wraps()) to = std::min(to, FLDLINETEXTEND(e.caretLine));
+  const WORD oa = e.anchor, oc = e.caret;
+  e.anchor = from;
+  e.caret = to;
+  e.wordMode = 1;
+  FLDPLACECARET(e.caretLine);
+  if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+}
+
+void FLDRANGERECT(RECT* r, WORD from, WORD to) {
+  FLDCURRENT& c = current();
+  if (to < from) std::swap(from, to);
+  const WORD l1 = FLDLINEOFPOS(from), l2 = FLDLINEOFPOS(to);
+  FLDLINESRECT(r, l1, l2);
+  if (l1 == l2 && r->right > r->left) {
+    r->left = static_cast<SHORT>(c.rcText.left + xOfPosition(l1, from));
+    int right = c.rcText.left + xOfPosition(l1, to) + onePixelX();
+    r->right = static_cast<SHORT>(std::min<int>(right, c.rcText.right));
+    if (r->right <= r->left) r->right = static_cast<SHORT>(r->left + onePixelX());
+  }
+}
+
+}  // extern "C"

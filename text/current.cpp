@@ -1,0 +1,392 @@
+// The current field: selecting an object, loading and checking its blocks,
+// releasing it, and making and freeing text records.
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "ql30utl/units.h"
+#include "store/bookfont.h"
+#include "store/client.h"
+#include "store/layerclass.h"
+#include "text/field.h"
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/paint.h"
+
+namespace ql::text {
+namespace {
+
+FLDCURRENT g_cur;
+EditState g_edit;
+bool g_bkgndMode = false;
+void* g_recordPage = nullptr;
+
+constexpr WORD kPageValueTable = 75;  // page record: near handle of its table of record-field texts
+
+uint8_t* segmentBase(const void* object) {
+  CDBSTATUS st = 0;
+  OBJID id = OBJOPTOOH(&st, object);
+  if (st || !id) return nullptr;
+  return const_cast<uint8_t*>(static_cast<const uint8_t*>(object)) - LOWORD(id);
+}
+
+// Size of the near object at `handle` in the segment holding `inSegment`;
+// 0 when no object in use starts there.
+WORD nearSize(const void* inSegment, WORD handle) {
+  if (!handle || !inSegment) return 0;
+  CDBSTATUS st = 0;
+  WORD n = OBJNEARSIZE(&st, inSegment, handle);
+  return st ? 0 : n;
+}
+
+// Size of a plain data object (type 0, not the segment's principal object):
+// what text records, text blocks and run tables are. A link that names any
+// other object reads as none, so it is never changed or freed as text.
+WORD plainSize(const void* inSegment, WORD handle) {
+  WORD n = nearSize(inSegment, handle);
+  if (!n) return 0;
+  CDBSTATUS st = 0;
+  const uint8_t* base = segmentBase(inSegment);
+  if (!base || handle == OBJPRINCIPALOO(&st, inSegment) || load16(base + handle - 2) != 0) return 0;
+  return n;
+}
+
+// The text record of a record field on the page: found in the page's value
+// table by the record field's id; 0 when the page holds none.
+WORD pageTextRecord(uint8_t* page, DWORD fieldId) {
+  uint8_t* base = segmentBase(page);
+  WORD pageRoom = base ? nearSize(page, static_cast<WORD>(page - base)) : 0;
+  if (pageRoom < kPageValueTable + 2) return 0;
+  WORD table = load16(page + kPageValueTable);
+  WORD tableRoom = nearSize(page, table);
+  if (tableRoom < 2) return 0;
+  const uint8_t* t = base + table;
+  WORD count = load16(t) & 0x7FFF;
+  if (2u + 2u * count > tableRoom) return 0;
+  for (WORD i = 0; i < count; ++i) {
+    WORD rec = load16(t + 2 + 2 * i);
+    if (nearSize(page, rec) >= kRecordTextRecSize && load32(base + rec + 4) == fieldId) return rec;
+  }
+  return 0;
+}
+
+// The page's table of record-field texts, made (empty, marked made) when the
+// page has none yet.
+bool ensurePageValueTable(uint8_t* page) {
+  if (load16(page + kPageValueTable)) return true;
+  CDBSTATUS st = 0;
+  constexpr WORD kMade = 0x8000;
+  uint8_t* t = newNear(&st, page, 2, 0);
+  if (!t) return false;
+  store16(t, kMade);
+  store16(page + kPageValueTable, static_cast<WORD>(t - segmentBase(page)));
+  return true;
+}
+
+void clearEditing(FLDCURRENT& c) {
+  c.nRepaintFirst = c.nRepaintLast = -1;
+  c.fRelayoutToEnd = false;
+}
+
+}  // namespace
+
+FLDCURRENT& current() { return g_cur; }
+EditState& editState() { return g_edit; }
+
+WORD fieldWord(WORD at) { return g_cur.lpField ? load16(g_cur.lpField + at) : 0; }
+void setFieldWord(WORD at, WORD v) {
+  if (g_cur.lpField) store16(g_cur.lpField + at, v);
+}
+BYTE fieldByte(WORD at) { return g_cur.lpField ? g_cur.lpField[at] : 0; }
+void setFieldByte(WORD at, BYTE v) {
+  if (g_cur.lpField) g_cur.lpField[at] = v;
+}
+bool flagA(BYTE bit) { return (fieldByte(fld::kFlagsA) & bit) != 0; }
+bool flagB(BYTE bit) { return (fieldByte(fld::kFlagsB) & bit) != 0; }
+void setFlagA(BYTE bit, bool on) {
+  BYTE f = fieldByte(fld::kFlagsA);
+  setFieldByte(fld::kFlagsA, static_cast<BYTE>(on ? f | bit : f & ~bit));
+}
+void setFlagB(BYTE bit, bool on) {
+  BYTE f = fieldByte(fld::kFlagsB);
+  setFieldByte(fld::kFlagsB, static_cast<BYTE>(on ? f | bit : f & ~bit));
+}
+void markLayoutPending() {
+  setFlagA(FLA_LAIDOUT, false);
+  setFlagA(FLA_LAYOUTPENDING, true);
+}
+DWORD pageKey(const void* owner) {
+  CDBSTATUS st = 0;
+  return owner ? OBJOPTOOH(&st, owner) | (backgroundMode() ? 1u : 0u) : 0;
+}
+bool isRecordField() { return g_cur.wType == kTypeRecordField; }
+bool isSingleLine() { return flagB(FLB_SINGLELINE); }
+bool wraps() { return !flagB(FLB_SINGLELINE) && !flagB(FLB_NOWRAP); }
+const char* textBytes() {
+  return g_cur.lpText ? reinterpret_cast<const char*>(g_cur.lpText + kBlockHead) : nullptr;
+}
+
+uint8_t* newNear(CDBSTATUS* st, const void* inSegment, DWORD bytes, WORD type) {
+  constexpr DWORD kTypeWord = 2;
+  if (bytes + kTypeWord > 0xFFF0) {
+    *st = FLDST_MEMORY;
+    return nullptr;
+  }
+  return static_cast<uint8_t*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), type)));
+}
+WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes) {
+  constexpr DWORD kTypeWord = 2;
+  if (bytes + kTypeWord > 0xFFF0) {
+    *st = FLDST_MEMORY;
+    return 0;
+  }
+  return OBJREALLOCNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), handle));
+}
+
+void reloadBlocks() {
+  FLDCURRENT& c = g_cur;
+  c.lpTextRec = c.hTextRec && c.lpOwnerBase ? c.lpOwnerBase + c.hTextRec : nullptr;
+  c.lpRuns = c.lpText = nullptr;
+  c.wTextLength = 0;
+  if (!c.lpTextRec || (isRecordField() && backgroundMode())) return;
+  if (WORD h = load16(c.lpTextRec)) c.lpRuns = c.lpOwnerBase + h;
+  if (WORD h = load16(c.lpTextRec + 2)) {
+    c.lpText = c.lpOwnerBase + h;
+    c.wTextLength = load16(c.lpText + 2);
+  }
+}
+
+void setBackgroundMode(bool on) { g_bkgndMode = on; }
+bool backgroundMode() { return g_bkgndMode || ql::store::context().fViewBkgnd; }
+void setRecordFieldPage(void* page) { g_recordPage = page; }
+void* recordFieldPage() { return g_recordPage ? g_recordPage : ql::store::context().lpPage; }
+
+bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
+  WORD room = plainSize(inSegment, handle);
+  const uint8_t* base = segmentBase(inSegment);
+  if (room < kBlockHead || !base) return false;
+  WORD cap = load16(base + handle), len = load16(base + handle + 2);
+  if (len > cap || len > kMaxTextLength || kBlockHead + DWORD{cap} > room) return false;
+  if (length) *length = len;
+  return true;
+}
+
+bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
+  WORD room = plainSize(inSegment, handle);
+  const uint8_t* base = segmentBase(inSegment);
+  if (room < kBlockHead || !base) return false;
+  const uint8_t* t = base + handle;
+  WORD cap = load16(t), count = load16(t + 2);
+  if (count == 0 || count > cap || kBlockHead + DWORD{cap} * kRunSize > room) return false;
+  WORD prev = 0;
+  for (WORD i = 0; i < count; ++i) {
+    WORD start = load16(t + kBlockHead + i * kRunSize + run::kStart);
+    if ((i == 0 && start != 0) || start < prev || start > textLength) return false;
+    prev = start;
+  }
+  return true;
+}
+
+}  // namespace ql::text
+
+using namespace ql::text;
+using ql::load16;
+using ql::load32;
+using ql::store16;
+using ql::store32;
+
+extern "C" {
+
+WORD FLDLOADTEXT(void* object, void* owner) {
+  FLDCURRENT& c = g_cur;
+  auto* rec = static_cast<uint8_t*>(object);
+  c.lpField = rec;
+  c.wType = load16(rec - 2);
+  c.lpBase = segmentBase(rec);
+  c.wRoom = c.lpBase ? nearSize(rec, static_cast<WORD>(rec - c.lpBase)) : 0;
+  c.lpOwner = static_cast<uint8_t*>(owner);
+  c.lpOwnerBase = owner ? segmentBase(owner) : nullptr;
+  c.lpTextRec = c.lpRuns = c.lpText = nullptr;
+  c.wTextLength = 0;
+  c.bStatus = 0;
+  clearEditing(c);
+  if (c.wRoom < fld::kRecordSize) {
+    c.bStatus = FLDST_DAMAGED;
+    return 0;
+  }
+  const bool rf = c.wType == kTypeRecordField;
+  if (rf) {
+    // A record field's text is the page's: found in the page's table each
+    // time, never written into the background's record.
+    c.hTextRec = c.lpOwner && !backgroundMode() ? pageTextRecord(c.lpOwner, load32(rec)) : 0;
+  } else {
+    c.hTextRec = load16(rec + fld::kTextRec);
+  }
+  const WORD needRec = rf ? kRecordTextRecSize : kTextRecSize;
+  if (c.hTextRec) {
+    if (!c.lpOwnerBase || plainSize(c.lpOwner, c.hTextRec) < needRec) {
+      c.bStatus = FLDST_DAMAGED;
+      return 0;
+    }
+    c.lpTextRec = c.lpOwnerBase + c.hTextRec;
+  }
+  const bool showText = !(rf && backgroundMode());
+  if (c.lpTextRec && showText) {
+    WORD hText = load16(c.lpTextRec + 2), hRuns = load16(c.lpTextRec);
+    WORD len = 0;
+    if (hText) {
+      if (!textBlockSound(c.lpOwner, hText, &len)) {
+        c.bStatus = FLDST_DAMAGED;
+        return 0;
+      }
+      c.lpText = c.lpOwnerBase + hText;
+      c.wTextLength = len;
+    }
+    if (hRuns) {
+      if (!runTableSound(c.lpOwner, hRuns, len)) {
+        c.bStatus = FLDST_DAMAGED;
+        return 0;
+      }
+      c.lpRuns = c.lpOwnerBase + hRuns;
+    }
+  }
+  c.wFirstLine = 0;
+  if (rf && c.lpTextRec && !(rec[fld::kFlagsB] & FLB_SINGLELINE)) c.wFirstLine = load16(c.lpTextRec + 8);
+  if (rf) store16(rec + fld::kFirstLine, c.wFirstLine);
+  c.rcText.left = FLDCALCTEXTLEFT(rec);
+  c.rcText.top = FLDCALCTEXTTOP(rec);
+  c.rcText.right = FLDCALCTEXTRIGHT(rec);
+  c.rcText.bottom = FLDCALCTEXTBOTTOM(rec);
+  c.wTextWidth = static_cast<SHORT>(c.rcText.right - c.rcText.left);
+  c.wTextHeight = static_cast<SHORT>(c.rcText.bottom - c.rcText.top);
+  return 0;
+}
+
+BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
+  if (!object) return TRUE;
+  if (g_cur.lpField) FLDRELEASE();
+  auto* rec = static_cast<uint8_t*>(object);
+  WORD type = load16(rec - 2);
+  void* owner = nullptr;
+  CDBSTATUS s = 0;
+  if (type == kTypeRecordField) {
+    owner = backgroundMode() ? ql::store::context().lpBkgnd : recordFieldPage();
+  } else {
+    WORD p = OBJPRINCIPALOO(&s, rec);
+    uint8_t* base = segmentBase(rec);
+    owner = p && base ? base + p : nullptr;
+  }
+  FLDLOADTEXT(rec, owner);
+  if (g_cur.bStatus) {
+    if (st) *st = g_cur.bStatus;
+    FLDRELEASE();
+    return FALSE;
+  }
+  // The line table: only one this engine made for this very record is used.
+  HGLOBAL h = load16(rec + fld::kLines);
+  if (h && !lineTableOf(h, rec)) {
+    store16(rec + fld::kLines, 0);
+    h = 0;
+    markLayoutPending();
+  }
+  if (h && type == kTypeRecordField) {
+    // A record field's lines belong to the page they were laid out for.
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    const bool other = !p || GlobalSize(h) < kLineHeader || load32(p + lth::kPage) != pageKey(g_cur.lpOwner);
+    if (p) GlobalUnlock(h);
+    if (other) {
+      unregisterLineTable(h);
+      GlobalFree(h);
+      store16(rec + fld::kLines, 0);
+      markLayoutPending();
+      h = 0;
+    }
+  }
+  if (h) {
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength)) {
+      if (p) GlobalUnlock(h);
+      if (st) *st = FLDST_DAMAGED;
+      g_cur.hLines = 0;
+      FLDRELEASE();
+      return FALSE;
+    }
+    g_cur.hLines = h;
+    g_cur.lpLines = p;
+  }
+  FLDLINECOUNT();
+  g_cur.fFocus = false;
+  if (layout && flagA(FLA_LAYOUTPENDING) && !flagA(FLA_LAIDOUT)) {
+    if (!FLDLAYOUTLINES(0, 0, 0)) {
+      if (st) *st = g_cur.bStatus;
+      FLDRELEASE();
+      return FALSE;
+    }
+  }
+  if (fieldByte(fld::kBorderStyle) == 2) g_cur.wThumbPos = PYTTOCYT(FLDSCROLLTHUMBPOS());
+  return TRUE;
+}
+
+void FLDRELEASE(void) {
+  FLDCURRENT& c = g_cur;
+  if (c.hLines && c.lpLines) GlobalUnlock(c.hLines);
+  if (c.lpField && c.wType == kTypeRecordField && c.lpTextRec && !backgroundMode())
+    store16(c.lpTextRec + 8, load16(c.lpField + fld::kFirstLine));
+  c = FLDCURRENT{};
+  c.nLines = 0;
+}
+
+WORD FLDNEWTEXTREC(void* owner) {
+  FLDCURRENT& c = g_cur;
+  if (!owner || !c.lpField) {
+    c.bStatus = FLDST_MEMORY;
+    return 0;
+  }
+  const bool rf = isRecordField();
+  CDBSTATUS st = 0;
+  uint8_t* p = newNear(&st, owner, rf ? kRecordTextRecSize : kTextRecSize, 0);
+  if (!p) {
+    c.bStatus = st ? st : FLDST_MEMORY;
+    return 0;
+  }
+  std::memset(p, 0, rf ? kRecordTextRecSize : kTextRecSize);
+  uint8_t* base = segmentBase(owner);
+  WORD h = static_cast<WORD>(p - base);
+  if (rf) {
+    OBJID id = load32(c.lpField);
+    if (!ensurePageValueTable(static_cast<uint8_t*>(owner)) || !CDBINSERTPAGEVALUE(&st, id, owner, h)) {
+      OBJFREENEAR(&st, owner, h);
+      c.bStatus = st ? st : FLDST_MEMORY;
+      return 0;
+    }
+  }
+  if (!rf) store16(c.lpField + fld::kTextRec, h);
+  c.hTextRec = h;
+  reloadBlocks();
+  return h;
+}
+
+void FLDFREETEXTREC(CDBSTATUS* st, void* owner, WORD textRec) {
+  uint8_t* base = owner ? segmentBase(owner) : nullptr;
+  if (!base || plainSize(owner, textRec) < kTextRecSize) return;
+  CDBSTATUS s = 0;
+  WORD hRuns = load16(base + textRec), hText = load16(base + textRec + 2);
+  if (hText == textRec) hText = 0;
+  if (hRuns == textRec || hRuns == hText) hRuns = 0;
+  if (hText && plainSize(owner, hText)) OBJFREENEAR(&s, owner, hText);
+  if (hRuns && plainSize(owner, hRuns)) {
+    // Each run holds a use of its style (style 1 holds none).
+    if (runTableSound(static_cast<uint8_t*>(owner), hRuns, kMaxTextLength)) {
+      const uint8_t* t = base + hRuns;
+      WORD count = load16(t + 2);
+      for (WORD i = 0; i < count; ++i) {
+        WORD style = load16(t + kBlockHead + i * kRunSize + run::kStyle);
+        if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
+      }
+    }
+    OBJFREENEAR(&s, owner, hRuns);
+  }
+  OBJFREENEAR(&s, owner, textRec);
+  if (st && s) *st = s;
+}
+
+}  // extern "C"

@@ -1,0 +1,105 @@
+// Drawing one laid-out line of the current field: the runs in their fonts
+// and colours at the places the text walk measured, the selection and the
+// hotword frames.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ql30utl/units.h"
+#include "render/gobject.h"
+#include "text/hotwords.h"
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/paint.h"
+
+namespace ql::text {
+namespace {
+
+bool g_showFrames = false;
+constexpr BYTE kHotwordInverted = 0x02;  // hotword flag bit 1: shown inverted
+
+// A stretch of one run on the line, drawn with one ExtTextOut.
+struct Piece {
+  WORD run;
+  bool closed;
+  std::string text;
+  std::vector<int> xs;  // page-unit x of each character, then the end
+};
+
+}  // namespace
+
+void setShowHotwordFrames(bool on) { g_showFrames = on; }
+
+void drawLine(const DrawTarget& t, WORD line, int y) {
+  FLDCURRENT& c = current();
+  const int left = c.rcText.left;
+  const int baseline = y + FLDLINEASCENT(line);
+  const int bottom = std::min<int>(y + FLDLINEHEIGHT(line), c.rcText.bottom);
+  RECT band{PXTTOCXT(c.rcText.left), PYTTOCYT(static_cast<SHORT>(y)), PXTTOCXT(c.rcText.right),
+            PYTTOCYT(static_cast<SHORT>(bottom))};
+  std::vector<Piece> pieces;
+  walkLine(line, [&](const WalkChar& w) {
+    if (w.ch == '\t') {
+      if (!pieces.empty()) pieces.back().closed = true;  // a tab ends the piece
+      return true;
+    }
+    if (pieces.empty() || pieces.back().closed || pieces.back().run != w.run)
+      pieces.push_back(Piece{w.run, false, {}, {}});
+    pieces.back().text += static_cast<char>(w.ch);
+    pieces.back().xs.push_back(w.x);
+    pieces.back().xs.push_back(w.x + w.width);
+    return true;
+  });
+  SetBkMode(t.hdc, TRANSPARENT);
+  for (Piece& p : pieces) {
+    const WORD runIndex = p.run;
+    const StyleFont& f = styleFont(FLDRUNSTYLE(runIndex));
+    COLORREF colour = 0;
+    FLDTEXTCOLOR(FALSE, FALSE, &colour);
+    if (FLDRUNHASCOLOR(runIndex) && !flagB(FLB_DISABLED)) colour = FLDRUNCOLOR(runIndex);
+    SetTextColor(t.hdc, colour);
+    HGDIOBJ old = SelectObject(t.hdc, f.font);
+    int shift = 0;
+    if (f.position == 1) shift = -f.scriptOffset;
+    if (f.position == 2) shift = f.scriptOffset;
+    const int top = baseline + shift - f.ascent;
+    std::vector<int16_t> dx;
+    const size_t n = p.text.size();
+    for (size_t i = 0; i < n; ++i)
+      dx.push_back(static_cast<int16_t>(PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i + 1])) -
+                                        PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i]))));
+    ExtTextOut(t.hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), ETO_CLIPPED,
+               &band, p.text.data(), static_cast<UINT>(n), dx.data());
+    SelectObject(t.hdc, old);
+  }
+  // Hotwords of the line: inverted, or framed when the client shows frames.
+  const WORD start = FLDLINESTART(line), end = FLDLINETEXTEND(line);
+  for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < std::max<WORD>(end, 1); ++i) {
+    const WORD hw = FLDRUNHOTWORD(i);
+    if (!hw) continue;
+    const WORD from = std::max(FLDRUNSTART(i), start), to = std::min(FLDRUNEND(i), end);
+    if (to <= from) continue;
+    RECT r{PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, from))), band.top,
+           PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, to))), band.bottom};
+    if (hotwordFlags(hw) & kHotwordInverted) {
+      if (!t.printing) PatBlt(t.hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT);
+    } else if (g_showFrames) {
+      PatBlt(t.hdc, r.left, r.top, r.right - r.left, 1, BLACKNESS);
+      PatBlt(t.hdc, r.left, r.bottom - 1, r.right - r.left, 1, BLACKNESS);
+      if (FLDISHOTWORDSTART(from)) PatBlt(t.hdc, r.left, r.top, 1, r.bottom - r.top, BLACKNESS);
+      if (FLDISHOTWORDEND(to)) PatBlt(t.hdc, r.right - 1, r.top, 1, r.bottom - r.top, BLACKNESS);
+    }
+  }
+  // The selection of the focused field.
+  const EditState& e = editState();
+  if (c.fFocus && e.anchor != e.caret && !t.printing) {
+    const WORD lo = std::max(std::min(e.anchor, e.caret), start), hi = std::min(std::max(e.anchor, e.caret), end);
+    if (hi > lo) {
+      RECT r{PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, lo))), band.top,
+             PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, hi))), band.bottom};
+      InvertRect(t.hdc, &r);
+    }
+  }
+}
+
+}  // namespace ql::text

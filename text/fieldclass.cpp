@@ -1,0 +1,624 @@
+// The field and record-field classes: messages, property getters and setters
+// (one table of properties), registration in the store's class table.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/cp1252.h"
+#include "render/classes.h"
+#include "render/draw.h"
+#include "render/gobject.h"
+#include "store/bookfont.h"
+#include "text/caret.h"
+#include "text/chunks.h"
+#include "text/fieldclass.h"
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/paint.h"
+#include "text/print.h"
+
+namespace ql::text {
+namespace {
+
+constexpr WORD kDescSize = 32, kDescStyle = 36;
+constexpr WORD kPointTwips = 20;
+constexpr SHORT kDefaultTabSpacing = 720;
+constexpr WORD kChunkProp = 0x403D;
+
+// A text argument: the buffer and its size, up to its first zero.
+std::string textArg(OBJARG a, OBJARG b) {
+  if (!a || b <= 0) return {};
+  const char* p = reinterpret_cast<const char*>(a);
+  size_t n = static_cast<size_t>(b);
+  const void* z = std::memchr(p, 0, n);
+  if (z) n = static_cast<size_t>(static_cast<const char*>(z) - p);
+  return std::string(p, n);
+}
+
+// Copies a text with its zero to the caller's buffer; 18 when it does not fit.
+DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const char* text, size_t n) {
+  if (!a || b <= 0 || static_cast<size_t>(b) < n + 1) {
+    *st = FLDST_BUFFER;
+    return static_cast<DWORD>(n);
+  }
+  char* out = reinterpret_cast<char*>(a);
+  if (n) std::memcpy(out, text, n);
+  out[n] = 0;
+  return static_cast<DWORD>(n);
+}
+
+// Words of the border styles and field types, for values given as text.
+struct Word {
+  const char* word;
+  WORD value;
+};
+constexpr Word kBorderWords[] = {{"none", 1}, {"scrolling", 2}, {"shadowed", 3}, {"shadow", 3},
+                                 {"raised", 4}, {"inset", 5}, {"opaque", 1}, {"rectangle", 6}};
+constexpr Word kFieldTypeWords[] = {{"wordwrap", FLDTYPE_WORDWRAP},       {"nowrap", FLDTYPE_NOWRAP},
+                                    {"singlelinewrap", FLDTYPE_SINGLELINE}, {"singleselect", FLDTYPE_SINGLESELECT},
+                                    {"multiselect", FLDTYPE_MULTISELECT}};
+
+template <size_t N>
+long wordValue(const Word (&table)[N], OBJARG a, OBJARG b) {
+  if (b == 0) return static_cast<long>(a);
+  std::string s = textArg(a, b);
+  for (const Word& w : table)
+    if (ql::cp1252::equalNoCase(s, w.word)) return w.value;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  return end && *end == 0 && !s.empty() ? v : -1;
+}
+long numberArg(OBJARG a, OBJARG b) {
+  if (b == 0) return static_cast<long>(a);
+  std::string s = textArg(a, b);
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  return end && *end == 0 && !s.empty() ? v : -1;
+}
+
+// Flags that a property reads and writes as a boolean.
+struct FlagProp {
+  WORD id;
+  WORD at;
+  BYTE bit;
+  bool inverted;
+  bool layout;
+};
+constexpr FlagProp kFlagProps[] = {
+    {FLDPROP_ACTIVATED, fld::kFlagsA, FLA_ACTIVATED, false, false},
+    {FLDPROP_BASELINES, fld::kFlagsA, FLA_BASELINES, false, false},
+    {FLDPROP_DRAWTEXTDIRECT, fld::kFlagsA, FLA_DRAWDIRECT, false, false},
+    {FLDPROP_ENABLED, fld::kFlagsB, FLB_DISABLED, true, false},
+    {FLDPROP_SIDEWAYS, fld::kFlagsA, FLA_SIDEWAYS, false, true},
+};
+
+const FlagProp* flagProp(WORD id) {
+  for (const FlagProp& f : kFlagProps)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+WORD fieldTypeOf() {
+  const BYTE b = fieldByte(fld::kFlagsB);
+  if (b & FLB_MULTISELECT) return FLDTYPE_MULTISELECT;
+  if (b & FLB_LIST) return FLDTYPE_SINGLESELECT;
+  if (b & FLB_SINGLELINE) return FLDTYPE_SINGLELINE;
+  if (b & FLB_NOWRAP) return FLDTYPE_NOWRAP;
+  return FLDTYPE_WORDWRAP;
+}
+
+bool setFieldType(CDBSTATUS* st, long type) {
+  BYTE b = static_cast<BYTE>(fieldByte(fld::kFlagsB) & ~(FLB_SINGLELINE | FLB_NOWRAP | FLB_LIST | FLB_MULTISELECT));
+  const bool wasSingle = isSingleLine(), wasList = flagB(FLB_LIST);
+  switch (type) {
+    case FLDTYPE_WORDWRAP: break;
+    case FLDTYPE_NOWRAP: b |= FLB_NOWRAP; break;
+    case FLDTYPE_SINGLELINE: b |= FLB_SINGLELINE; break;
+    case FLDTYPE_SINGLESELECT: b |= FLB_NOWRAP | FLB_LIST; break;
+    case FLDTYPE_MULTISELECT: b |= FLB_NOWRAP | FLB_LIST | FLB_MULTISELECT; break;
+    default: *st = FLDST_RANGE; return false;
+  }
+  setFieldByte(fld::kFlagsB, b);
+  setFlagA(FLA_SIDEWAYS, type == FLDTYPE_SINGLELINE);
+  if (type == FLDTYPE_SINGLELINE) setFieldWord(fld::kFirstLine, 0);
+  if (type >= FLDTYPE_SINGLESELECT) setFlagA(FLA_ACTIVATED, false);
+  else if (wasList) setFlagA(FLA_ACTIVATED, true);
+  if (b & FLB_NOWRAP) setFieldByte(fld::kAlignment, 0);
+  if (wasSingle != ((b & FLB_SINGLELINE) != 0)) freeLineTable();
+  return true;
+}
+
+// The default style's description, changed and entered in the book.
+bool setDefaultFont(CDBSTATUS* st, void (*change)(BYTE* d, long v), long v) {
+  BYTE d[FONTDESC_SIZE];
+  styleDesc(kDefaultStyleHandle, d);
+  change(d, v);
+  CDBSTATUS s = 0;
+  WORD entry = CDBADDBOOKFONT(&s, d);
+  if (!entry) {
+    *st = s ? s : FLDST_MEMORY;
+    return false;
+  }
+  reloadBlocks();
+  WORD old = fieldWord(fld::kDefaultStyle);
+  setFieldWord(fld::kDefaultStyle, entry);
+  if (old > kDefaultStyleHandle) CDBRELEASEBOOKFONT(old);
+  return true;
+}
+
+std::string g_face;  // the face being set (through setDefaultFont's plain callback)
+
+// Replaces the whole text; the layout follows.
+bool setWholeText(CDBSTATUS* st, const std::string& text) {
+  if (text.size() > kMaxTextLength) {
+    *st = FLDST_TOOLONG;
+    return false;
+  }
+  if (!FLDREPLACETEXT(0, current().wTextLength, text.data(), static_cast<WORD>(text.size()))) {
+    *st = current().bStatus;
+    return false;
+  }
+  freeLineTable();
+  markLayoutPending();
+  return true;
+}
+
+DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
+  FLDCURRENT& c = current();
+  if (const FlagProp* f = flagProp(id)) {
+    if (id == FLDPROP_ACTIVATED && flagB(FLB_LIST)) return 1;
+    bool on = (fieldByte(f->at) & f->bit) != 0;
+    return (on != f->inverted) ? 1 : 0;
+  }
+  switch (id) {
+    case FLDPROP_BORDERSTYLE: case FLDPROP_BORDERSTYLE2: case FLDPROP_BORDERNUMBER: return fieldByte(fld::kBorderStyle);
+    case FLDPROP_FIELDTYPE: return fieldTypeOf();
+    case FLDPROP_FONTFACE: {
+      BYTE d[FONTDESC_SIZE];
+      styleDesc(kDefaultStyleHandle, d);
+      const char* face = reinterpret_cast<const char*>(d);
+      return putText(st, a, b, face, strnlen(face, 32));
+    }
+    case FLDPROP_FONTSIZE: {
+      BYTE d[FONTDESC_SIZE];
+      styleDesc(kDefaultStyleHandle, d);
+      return static_cast<SHORT>(load16(d + kDescSize)) / kPointTwips;
+    }
+    case FLDPROP_FONTSTYLE: {
+      BYTE d[FONTDESC_SIZE];
+      styleDesc(kDefaultStyleHandle, d);
+      return d[kDescStyle];
+    }
+    case FLDPROP_INDENTS: {
+      if (!a || b < 6) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      auto* p = reinterpret_cast<uint8_t*>(a);
+      store16(p, fieldWord(fld::kFirstIndent));
+      store16(p + 2, fieldWord(fld::kLeftIndent));
+      store16(p + 4, fieldWord(fld::kRightIndent));
+      return 6;
+    }
+    case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
+    case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case FLDPROP_SINGLELINE: return isSingleLine() ? 1 : 0;
+    case FLDPROP_SPACING: return fieldByte(fld::kSpacing);
+    case FLDPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
+    case FLDPROP_TABTYPE: return (fieldByte(fld::kFlagsB) & FLB_TABTYPE) >> 6;
+    case FLDPROP_TEXT: return putText(st, a, b, textBytes(), c.wTextLength);
+    case FLDPROP_TEXTALIGNMENT: return fieldByte(fld::kAlignment);
+    case FLDPROP_TEXTOVERFLOW: return FLDTEXTOVERFLOW();
+    case FLDPROP_FIRSTINDENT: return static_cast<SHORT>(fieldWord(fld::kFirstIndent));
+    case FLDPROP_LEFTINDENT: return static_cast<SHORT>(fieldWord(fld::kLeftIndent));
+    case FLDPROP_RIGHTINDENT: return static_cast<SHORT>(fieldWord(fld::kRightIndent));
+    case FLDPROP_TEXTLENGTH: return c.wTextLength;
+    case kChunkProp: {
+      auto* q = reinterpret_cast<FLDCHUNKARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      std::string all(textBytes() ? textBytes() : "", c.wTextLength);
+      std::string part = chunkGet(all, q->kind, q->first, q->last);
+      return putText(st, reinterpret_cast<OBJARG>(q->text), q->size, part.data(), part.size());
+    }
+    default: break;
+  }
+  return 0xFFFFFFFFu;  // not a property of this class
+}
+
+// A set: TRUE when it changed what the layout depends on.
+int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
+  FLDCURRENT& c = current();
+  if (const FlagProp* f = flagProp(id)) {
+    if (id == FLDPROP_ACTIVATED && flagB(FLB_LIST)) return 0;
+    const bool on = (numberArg(a, b) != 0) != f->inverted;
+    BYTE v = fieldByte(f->at);
+    setFieldByte(f->at, static_cast<BYTE>(on ? v | f->bit : v & ~f->bit));
+    return f->layout ? 1 : 2;
+  }
+  switch (id) {
+    case FLDPROP_BORDERSTYLE: case FLDPROP_BORDERSTYLE2: {
+      long v = wordValue(kBorderWords, a, b);
+      if (v < BORDER_NONE || v > kMaxBorderStyle) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      setFieldByte(fld::kBorderStyle, static_cast<BYTE>(v));
+      FLDLOADTEXT(c.lpField, c.lpOwner);
+      return 1;
+    }
+    case FLDPROP_FIELDTYPE: return setFieldType(st, wordValue(kFieldTypeWords, a, b)) ? 1 : -1;
+    case FLDPROP_FONTFACE: {
+      g_face = textArg(a, b);
+      if (g_face.empty() || g_face.size() > 31) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return setDefaultFont(st, [](BYTE* d, long) {
+               std::memset(d, 0, 32);
+               std::memcpy(d, g_face.data(), g_face.size());
+             }, 0) ? 1 : -1;
+    }
+    case FLDPROP_FONTSIZE: {
+      long pt = numberArg(a, b);
+      if (pt <= 0 || pt > 1000) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return setDefaultFont(st, [](BYTE* d, long v) { store16(d + kDescSize, static_cast<WORD>(v * kPointTwips)); }, pt)
+                 ? 1 : -1;
+    }
+    case FLDPROP_FONTSTYLE: {
+      long bits = numberArg(a, b);
+      if (bits < 0 || bits > 0xFF) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return setDefaultFont(st, [](BYTE* d, long v) { d[kDescStyle] = static_cast<BYTE>(v); }, bits) ? 1 : -1;
+    }
+    case FLDPROP_INDENTS: {
+      if (!a || b < 6) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      const auto* p = reinterpret_cast<const uint8_t*>(a);
+      setFieldWord(fld::kFirstIndent, load16(p));
+      setFieldWord(fld::kLeftIndent, load16(p + 2));
+      setFieldWord(fld::kRightIndent, load16(p + 4));
+      return 1;
+    }
+    case FLDPROP_SCROLL: {
+      long v = numberArg(a, b);
+      if (v < 0) v = 0;
+      return FLDSETSCROLL(static_cast<WORD>(std::min<long>(v, kMaxLines))) ? 0 : -1;
+    }
+    case FLDPROP_SINGLELINE: {
+      const bool on = numberArg(a, b) != 0;
+      setFlagB(FLB_SINGLELINE, on);
+      setFlagB(static_cast<BYTE>(FLB_LIST | FLB_MULTISELECT | FLB_NOWRAP), false);
+      setFlagA(FLA_SIDEWAYS, on);
+      if (on) setFieldWord(fld::kFirstLine, 0);
+      freeLineTable();
+      return 1;
+    }
+    case FLDPROP_SPACING: {
+      long v = numberArg(a, b);
+      if (v < 0 || v > 2) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      setFieldByte(fld::kSpacing, static_cast<BYTE>(v));
+      return 1;
+    }
+    case FLDPROP_TABSPACING: {
+      long v = numberArg(a, b);
+      if (v < 0 || v > 0x7FFF) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      setFieldWord(fld::kTabSpacing, static_cast<WORD>(v ? v : kDefaultTabSpacing));
+      return 1;
+    }
+    case FLDPROP_TABTYPE: {
+      long v = numberArg(a, b);
+      if (v < 0 || v > 1) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      setFieldByte(fld::kFlagsB, static_cast<BYTE>((fieldByte(fld::kFlagsB) & ~FLB_TABTYPE) | (v << 6)));
+      return 1;
+    }
+    case FLDPROP_TEXT: {
+      if (b > kMaxTextLength) {
+        *st = FLDST_TOOLONG;
+        return -1;
+      }
+      return setWholeText(st, textArg(a, b)) ? 1 : -1;
+    }
+    case FLDPROP_TEXTALIGNMENT: {
+      long v = numberArg(a, b);
+      if (v < 0 || v > 3 || (v != 0 && flagB(FLB_NOWRAP))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      setFieldByte(fld::kAlignment, static_cast<BYTE>(v));
+      return 1;
+    }
+    case FLDPROP_FIRSTINDENT: case FLDPROP_LEFTINDENT: case FLDPROP_RIGHTINDENT: {
+      long v = numberArg(a, b);
+      if (v < -0x8000 || v > 0x7FFF) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      const WORD at = id == FLDPROP_FIRSTINDENT ? fld::kFirstIndent : id == FLDPROP_LEFTINDENT ? fld::kLeftIndent
+                                                                                             : fld::kRightIndent;
+      setFieldWord(at, static_cast<WORD>(v));
+      return 1;
+    }
+    case FLDPROP_MAKEHOTWORD: {
+      if (!FLDMAKEHOTWORD(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)))) {
+        *st = c.bStatus;
+        return -1;
+      }
+      return 0;
+    }
+    case kChunkProp: {
+      const auto* q = reinterpret_cast<const FLDCHUNKARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      if (!FLDCHUNKPUT(q->kind, q->first, q->last, q->text, q->size)) {
+        *st = c.bStatus;
+        return -1;
+      }
+      return 0;
+    }
+    default: break;
+  }
+  return -2;  // not a property of this class
+}
+
+// After the work: lay out what is pending, damage what changed, release.
+void finish(CDBSTATUS* st, bool layoutChanged) {
+  FLDCURRENT& c = current();
+  if (!*st && layoutChanged) {
+    markLayoutPending();
+    if (!FLDLAYOUTLINES(0, 0, 0)) *st = c.bStatus;
+    if (!*st) FLDINVALIDATETEXT(TRUE);
+  } else if (!*st && c.nRepaintFirst >= 0) {
+    // The changed lines; when heights changed, everything below them too.
+    const WORD last = c.fRelayoutToEnd ? kMaxLines : static_cast<WORD>(std::max(c.nRepaintLast, c.nRepaintFirst));
+    FLDINVALIDATELINES(static_cast<WORD>(c.nRepaintFirst), last);
+  }
+  if (c.lpField) {
+    OBJTOUCH(c.lpField);
+  }
+  FLDRELEASE();
+}
+
+void teardown(void* object) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, object, FALSE)) return;
+  FLDCURRENT& c = current();
+  freeLineTable();
+  WORD style = fieldWord(fld::kDefaultStyle);
+  if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
+  setFieldWord(fld::kDefaultStyle, 0);
+  if (!isRecordField() && c.hTextRec) {
+    FLDFREETEXTREC(&st, c.lpOwner, c.hTextRec);
+    setFieldWord(fld::kTextRec, 0);
+  }
+  if (!isRecordField() && fieldWord(fld::kHotwordList)) {
+    OBJFREENEAR(&st, c.lpOwner, fieldWord(fld::kHotwordList));
+    setFieldWord(fld::kHotwordList, 0);
+    setFieldWord(fld::kHotwordCount, 0);
+  }
+  FLDRELEASE();
+}
+
+POINT pointArg(OBJARG a) {
+  POINT p;
+  p.x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(a)));
+  p.y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(a)));
+  return p;
+}
+
+bool inRecordFieldBackground(void* object) {
+  return load16(static_cast<uint8_t*>(object) - 2) == kTypeRecordField && backgroundMode();
+}
+
+}  // namespace
+}  // namespace ql::text
+
+using namespace ql::text;
+using ql::load16;
+using ql::load32;
+using ql::store16;
+using ql::store32;
+
+extern "C" {
+
+DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  *st = 0;
+  switch (number) {
+    case FLDMSG_DESTROY:
+      teardown(object);
+      return GRAPHICMSGPROC(st, object, number, a, b);
+    case FLDMSG_PRINTTEXT:
+      return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
+    case FLDMSG_COPYPROPS: case FLDMSG_DUPLICATEFIXUP: {
+      auto* rec = static_cast<uint8_t*>(object);
+      HGLOBAL h = load16(rec + fld::kLines);
+      if (number == FLDMSG_DUPLICATEFIXUP && h && lineTableOf(h, rec)) {
+        unregisterLineTable(h);
+        GlobalFree(h);
+      }
+      store16(rec + fld::kLines, 0);
+      rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+      store16(rec + fld::kFirstLine, 0);
+      return 0;
+    }
+    default: break;
+  }
+  if (!FLDSELECT(st, object, TRUE)) return 0;
+  FLDCURRENT& c = current();
+  DWORD result = 0;
+  bool relayout = false;
+  switch (number) {
+    case FLDMSG_INIT: {
+      if (fieldByte(fld::kBorderStyle) == 0) setFieldByte(fld::kBorderStyle, BORDER_NONE);
+      if (fieldWord(fld::kTabSpacing) == 0) setFieldWord(fld::kTabSpacing, kDefaultTabSpacing);
+      c.lpField[ql::render::head::kFlags] |= ql::render::GOF_VISIBLE;
+      setFlagA(FLA_ACTIVATED, false);
+      relayout = true;
+      break;
+    }
+    case FLDMSG_MOVE: case FLDMSG_SETBOUNDS: {
+      FLDRELEASE();
+      result = GRAPHICMSGPROC(st, object, number, a, b);
+      if (*st || !FLDSELECT(st, object, FALSE)) return result;
+      FLDLOADTEXT(object, current().lpOwner);
+      relayout = number == FLDMSG_SETBOUNDS;
+      break;
+    }
+    case FLDMSG_MOUSEDOWN: FLDCLICK(pointArg(a), (b & 0x10) != 0); result = 1; break;
+    case FLDMSG_MOUSEMOVE: FLDDRAG(pointArg(a)); result = 1; break;
+    case FLDMSG_MOUSEUP: editState().tracking = false; result = 1; break;
+    case FLDMSG_DOUBLECLICK: FLDDOUBLECLICK(pointArg(a)); result = 1; break;
+    case FLDMSG_ENUMHOTWORDS: {
+      using EnumProc = BOOL (*)(void* segment, WORD hotword, DWORD id, WORD type, OBJARG arg);
+      auto proc = reinterpret_cast<EnumProc>(a);
+      std::vector<WORD> seen;
+      for (WORD i = 0, n = FLDRUNCOUNT(); i < n && proc; ++i) {
+        WORD h = FLDRUNHOTWORD(i);
+        if (!h || std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
+        seen.push_back(h);
+        if (proc(c.lpOwner, h, hotwordId(h), kTypeHotword, b)) break;
+      }
+      break;
+    }
+    case FLDMSG_REMOVECHUNK:
+      if (!FLDCHUNKREMOVE(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b)))
+        *st = c.bStatus;
+      break;
+    case FLDMSG_DRAW: {
+      const auto* rec = reinterpret_cast<const IMDRAWREC*>(a);
+      HDC dc = rec && rec->dcstate ? rec->dcstate->hdc : static_cast<HDC>(b);
+      if (dc && !paintField(dc, rec ? rec->fWhole != 0 : true)) *st = c.bStatus;
+      FLDRELEASE();
+      return 0;
+    }
+    case FLDMSG_SCROLL:
+      if (!FLDSETSCROLL(static_cast<WORD>(a))) *st = c.bStatus;
+      break;
+    default:
+      FLDRELEASE();
+      return GRAPHICMSGPROC(st, object, number, a, b);
+  }
+  finish(st, relayout);
+  return result;
+}
+
+DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  *st = 0;
+  if (!FLDSELECT(st, object, TRUE)) return 0;
+  DWORD r = getProp(st, number, a, b);
+  FLDRELEASE();
+  if (r == 0xFFFFFFFFu && !*st) return GRAPHICGETPROP(st, object, number, a, b);
+  return r;
+}
+
+DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  *st = 0;
+  if (number == FLDPROP_VISIBLE) {
+    DWORD r = GRAPHICSETPROP(st, object, number, a, b);
+    auto* rec = static_cast<uint8_t*>(object);
+    if (!*st) rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+    return r;
+  }
+  if (!FLDSELECT(st, object, TRUE)) return 0;
+  int r = setProp(st, number, a, b);
+  if (r == -2) {
+    FLDRELEASE();
+    return GRAPHICSETPROP(st, object, number, a, b);
+  }
+  finish(st, r == 1);
+  return 0;
+}
+
+DWORD RECFLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  if (!inRecordFieldBackground(object)) return FLDMSGPROC(st, object, number, a, b);
+  *st = 0;
+  switch (number) {
+    case FLDMSG_DESTROY: case FLDMSG_INIT: case FLDMSG_COPYPROPS: case FLDMSG_DUPLICATEFIXUP: case FLDMSG_FOCUS:
+    case FLDMSG_DRAW:
+      return FLDMSGPROC(st, object, number, a, b);
+    case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
+    case FLDMSG_ENUMHOTWORDS: case FLDMSG_REMOVECHUNK: case FLDMSG_SCROLL:
+      return 0;
+    default: return GRAPHICMSGPROC(st, object, number, a, b);
+  }
+}
+
+DWORD RECFLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  if (!inRecordFieldBackground(object)) return FLDGETPROP(st, object, number, a, b);
+  *st = 0;
+  switch (number) {
+    case FLDPROP_SCROLL: case FLDPROP_TEXTLENGTH: return 0;
+    case FLDPROP_TEXT: case kChunkProp: return putText(st, a, b, "", 0);
+    default: return FLDGETPROP(st, object, number, a, b);
+  }
+}
+
+DWORD RECFLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  if (!inRecordFieldBackground(object)) return FLDSETPROP(st, object, number, a, b);
+  *st = 0;
+  switch (number) {
+    case FLDPROP_SCROLL: case FLDPROP_TEXT: case kChunkProp: case FLDPROP_BORDERNUMBER: case FLDPROP_MAKEHOTWORD:
+      return 0;
+    default: return FLDSETPROP(st, object, number, a, b);
+  }
+}
+
+void FLDREGISTERCLASSES(void) {
+  struct Row {
+    WORD type;
+    OBJCLASSPROC msg, get, set;
+  };
+  static constexpr Row kRows[] = {
+      {kTypeField, FLDMSGPROC, FLDGETPROP, FLDSETPROP},
+      {kTypeRecordField, RECFLDMSGPROC, RECFLDGETPROP, RECFLDSETPROP},
+  };
+  for (const Row& r : kRows) {
+    const OBJCLASS* old = ql::store::classOf(r.type);
+    OBJCLASS c = old ? *old : ql::render::toObjClass(*ql::render::graphicClassRow(r.type));
+    c.procs[OBJMODE_MESSAGE] = r.msg;
+    c.procs[OBJMODE_GET] = r.get;
+    c.procs[OBJMODE_SET] = r.set;
+    ql::store::setClass(r.type, c);
+  }
+}
+
+BOOL FLDHITHOTWORD(void* object, POINT pt, HOTWORDHIT* target) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, object, TRUE)) return FALSE;
+  layoutToEnd();
+  BOOL hit = FLDHOTWORDATPOINT(pt, target);
+  FLDRELEASE();
+  return hit;
+}
+
+BOOL FLDSETTEXTOF(CDBSTATUS* st, void* object, const char* text, WORD length) {
+  return FLDSETPROP(st, object, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), length) == 0 && *st == 0;
+}
+
+}  // extern "C"
+
+namespace {
+struct Registration {
+  Registration() { FLDREGISTERCLASSES(); }
+} g_registration;
+}  // namespace

@@ -1,0 +1,46 @@
+// Hotwords in field text: stretches of text that act as objects of their
+// own. A hotword object is a 16-byte near object (type 23 in a field, 24 in a
+// record field) in the segment of the text's owner: its 32-bit object id,
+// then the near offset of the field it belongs to, and at byte 15 the flag
+// bits that the mouse target takes. Every run that the hotword covers names
+// it; a field also keeps a list of its hotwords (6-byte entries: id, handle).
+#pragma once
+
+#include "text/field.h"
+
+namespace ql::text {
+constexpr WORD kHotwordSize = 16;
+constexpr WORD kHotwordFlags = 15;
+constexpr WORD kHotwordEntry = 6;
+constexpr WORD kMaxHotwords = 255;
+constexpr WORD kMaxRunsWithHotwords = 254;
+
+// Flag byte of a hotword object (0 for a handle that names none).
+BYTE hotwordFlags(WORD hotword);
+// The hotword's id (0 for a handle that names none).
+DWORD hotwordId(WORD hotword);
+}  // namespace ql::text
+
+extern "C" {
+// What a hit on a hotword tells the mouse target.
+typedef struct tagHOTWORDHIT {
+  WORD kind;   // 23 field, 24 record field
+  DWORD id;
+  BYTE flags;  // bit 4 transparent field, bit 5 and 6 from the hotword's flag bits 0 and 1
+} HOTWORDHIT;
+
+DWORD FLDMAKEHOTWORD(WORD start, WORD count);
+DWORD FLDREMOVEHOTWORDOF(WORD hotword);
+BOOL FLDISHOTWORDSTART(WORD position);
+BOOL FLDISHOTWORDEND(WORD position);
+BOOL FLDHOTWORDRUNS(WORD hotword, WORD* first, WORD* last);
+WORD FLDHOTWORDCOUNT(void);
+WORD FLDLISTHOTWORDS(BYTE* buffer, WORD count);
+BOOL FLDLISTHOTWORD(WORD hotword, BOOL add);
+WORD FLDHOTWORDOFID(DWORD id);
+WORD FLDGETHOTWORDTEXT(WORD hotword, WORD size, char* buffer);
+WORD FLDCOPYTEXT(char* buffer, WORD size, WORD from, WORD to);
+BOOL FLDSETHOTWORDTEXT(WORD hotword, WORD length, const char* text);
+BOOL FLDHOTWORDRECT(WORD hotword, RECT* rect);
+BOOL FLDHOTWORDATPOINT(POINT pt, HOTWORDHIT* target);
+}

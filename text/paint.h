@@ -1,0 +1,78 @@
+// Text rectangles, damage and painting of fields, text drawing, and the
+// geometry of a scrolling field's own scroll bar.
+//
+// Text changes do not paint at once: they record what must be repainted in
+// the line table's header and damage that rectangle of the field in the
+// page's drawing levels. The field's draw message paints the frame, then
+// only the lines the header names (or all of them), and clears the header.
+#pragma once
+
+#include "platform/gdi.h"
+#include "text/field.h"
+
+namespace ql::text {
+
+// Border styles.
+enum : BYTE { BORDER_NONE = 1, BORDER_SCROLLING = 2, BORDER_SHADOW = 3, BORDER_RAISED = 4, BORDER_INSET = 5 };
+constexpr BYTE kMaxBorderStyle = 5;
+
+// Colours of field text.
+struct TextColors {
+  COLORREF text;
+  COLORREF back;
+};
+// The drawing target of the engine: a DC in client pixels.
+struct DrawTarget {
+  HDC hdc = 0;
+  bool printing = false;
+};
+
+// Shows hotwords framed (the client's hotword display); off by default.
+void setShowHotwordFrames(bool on);
+// Draws one laid-out line whose top is at y (page units).
+void drawLine(const DrawTarget& t, WORD line, int y);
+// Paints the current field into a DC: frame, background and the lines
+// (only those in the header's damage unless `whole`). FALSE with status 72
+// when drawing failed.
+BOOL paintField(HDC hdc, bool whole);
+
+// Scroll bar geometry (page units).
+SHORT scrollBarWidth();
+SHORT scrollArrowHeight();
+SHORT scrollThumbHeight();
+
+}  // namespace ql::text
+
+extern "C" {
+// Text rectangle of a field record from its bounds and border style.
+SHORT FLDCALCTEXTLEFT(const void* record);
+SHORT FLDCALCTEXTTOP(const void* record);
+SHORT FLDCALCTEXTRIGHT(const void* record);
+SHORT FLDCALCTEXTBOTTOM(const void* record);
+
+void FLDTEXTCOLOR(BOOL background, BOOL highlighted, COLORREF* out);
+void FLDDAMAGE(WORD flags, const RECT* rect);
+BOOL FLDSETUPDATE(WORD flag);
+void FLDINVALIDATELINES(WORD from, WORD to);
+void FLDINVALIDATERANGE(WORD from, WORD to);
+void FLDINVALIDATETEXT(BOOL withBar);
+void FLDINVALIDATEOBJECT(WORD flags);
+void FLDINVALIDATESCROLLED(SHORT lines);
+void FLDINVALIDATESELCHANGE(WORD oldAnchor, WORD oldCaret, WORD newAnchor, WORD newCaret);
+void FLDINVALIDATEMARK(WORD kind, WORD from, WORD to);
+void FLDDRAWFRAME(void* object, BYTE style, HDC hdc);
+// The field class's draw message: paints the object into the DC.
+BOOL FLDPAINT(CDBSTATUS* st, void* object, HDC hdc);
+
+// Scroll bar.
+void FLDSCROLLBARRECT(RECT* rect);
+BOOL FLDHASSCROLLBAR(void);
+void FLDSCROLLARROWRECT(RECT* rect, BOOL upper);
+SHORT FLDSCROLLTRACKLENGTH(void);
+SHORT FLDSCROLLTHUMBPOS(void);
+BOOL FLDSCROLLTHUMBRECT(WORD firstLine, RECT* rect);
+int FLDSCROLLHITTEST(POINT pt);
+BOOL FLDSCROLLDRAGTHUMB(int offset);
+void FLDSCROLLBARPAINT(HDC hdc);
+BOOL FLDSETSCROLL(WORD line);
+}

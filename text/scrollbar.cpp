@@ -1,0 +1,162 @@
+// The scroll bar that a scrolling field (border style 2) draws in a strip at
+// the right of its bounds: geometry in page units, hit testing, the thumb,
+// scrolling to a line and painting.
+#include <algorithm>
+
+#include "platform/user.h"
+#include "ql30utl/units.h"
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/paint.h"
+
+namespace {
+
+using namespace ql::text;
+using ql::load16;
+using ql::load32;
+using ql::store16;
+using ql::store32;
+
+constexpr int kHitNone = -1, kHitUpper = 0, kHitLower = 1, kHitTrackAbove = 2, kHitTrackBelow = 3, kHitThumb = 5,
+              kHitCombo = 100;
+
+RECT fieldBounds() {
+  const uint8_t* p = current().lpField;
+  return RECT{static_cast<SHORT>(load16(p + 15)), static_cast<SHORT>(load16(p + 17)),
+              static_cast<SHORT>(load16(p + 19)), static_cast<SHORT>(load16(p + 21))};
+}
+
+bool inRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// The last line the thumb counts to.
+WORD thumbLastLine() {
+  return flagB(FLB_LIST) && flagB(FLB_NOWRAP) ? FLDLASTTOPLINE() : static_cast<WORD>(FLDLINECOUNT() - 1);
+}
+
+void fill(HDC dc, const RECT& pageRect, COLORREF colour) {
+  RECT px{PXTTOCXT(pageRect.left), PYTTOCYT(pageRect.top), PXTTOCXT(pageRect.right), PYTTOCYT(pageRect.bottom)};
+  HBRUSH b = CreateSolidBrush(colour);
+  FillRect(dc, &px, b);
+  DeleteObject(b);
+}
+
+// A small arrow: rows of a triangle, pointing up or down, centred in the cell.
+void arrow(HDC dc, const RECT& cell, bool up) {
+  RECT px{PXTTOCXT(cell.left), PYTTOCYT(cell.top), PXTTOCXT(cell.right), PYTTOCYT(cell.bottom)};
+  const int w = px.right - px.left, h = px.bottom - px.top;
+  const int half = std::max(1, w / 4);
+  const int cx = px.left + w / 2, cy = px.top + h / 2;
+  for (int i = 0; i < half; ++i) {
+    const int y = up ? cy - half / 2 + i : cy + half / 2 - i;
+    PatBlt(dc, cx - i, y, 2 * i + 1, 1, BLACKNESS);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void FLDSCROLLBARRECT(RECT* r) {
+  *r = fieldBounds();
+  r->left = std::max<SHORT>(r->left, static_cast<SHORT>(r->right + CXTTOPXT(1) - scrollBarWidth()));
+}
+
+BOOL FLDHASSCROLLBAR(void) {
+  RECT b = fieldBounds();
+  return b.right - b.left >= scrollBarWidth() && b.bottom - b.top >= scrollArrowHeight();
+}
+
+void FLDSCROLLARROWRECT(RECT* r, BOOL upper) {
+  FLDSCROLLBARRECT(r);
+  const SHORT a = scrollArrowHeight();
+  if (r->bottom - r->top <= 2 * a) return;
+  if (upper) r->bottom = static_cast<SHORT>(r->top + a);
+  else r->top = static_cast<SHORT>(r->bottom - a);
+}
+
+SHORT FLDSCROLLTRACKLENGTH(void) {
+  RECT s;
+  FLDSCROLLBARRECT(&s);
+  return static_cast<SHORT>(s.bottom - s.top + 2 * CYTTOPYT(1) - 2 * scrollArrowHeight() - scrollThumbHeight());
+}
+
+SHORT FLDSCROLLTHUMBPOS(void) {
+  FLDCURRENT& c = current();
+  if (!c.lpField || c.wTextLength == 0 || isSingleLine()) return 0;
+  const WORD last = thumbLastLine();
+  if (last == 0) return 0;
+  const int track = FLDSCROLLTRACKLENGTH();
+  if (track <= 0) return 0;
+  const WORD first = std::min<WORD>(fieldWord(fld::kFirstLine), last);
+  return static_cast<SHORT>(static_cast<long>(track) * first / last);
+}
+
+BOOL FLDSCROLLTHUMBRECT(WORD /*firstLine*/, RECT* r) {
+  if (FLDSCROLLTRACKLENGTH() < 0) return FALSE;
+  FLDSCROLLBARRECT(r);
+  r->top = static_cast<SHORT>(r->top + scrollArrowHeight() - CYTTOPYT(1) + FLDSCROLLTHUMBPOS());
+  r->bottom = static_cast<SHORT>(r->top + scrollThumbHeight());
+  r->left = static_cast<SHORT>(r->left + CXTTOPXT(1));
+  r->right = static_cast<SHORT>(r->right - CXTTOPXT(1));
+  return TRUE;
+}
+
+int FLDSCROLLHITTEST(POINT pt) {
+  if (!FLDHASSCROLLBAR()) return kHitNone;
+  RECT s;
+  FLDSCROLLBARRECT(&s);
+  if (!inRect(s, pt)) return kHitNone;
+  if (flagB(FLB_COMBOEDIT)) return kHitCombo;
+  const SHORT a = scrollArrowHeight();
+  if (s.bottom - s.top <= 2 * a) return pt.y < s.top + (s.bottom - s.top) / 2 ? kHitUpper : kHitLower;
+  if (pt.y < s.top + a) return kHitUpper;
+  if (pt.y >= s.bottom - a) return kHitLower;
+  RECT thumb;
+  if (FLDSCROLLTRACKLENGTH() >= 0 && FLDSCROLLTHUMBRECT(0, &thumb)) {
+    if (pt.y < thumb.top) return kHitTrackAbove;
+    if (pt.y < thumb.bottom) return kHitThumb;
+    return kHitTrackBelow;
+  }
+  return pt.y < s.top + (s.bottom - s.top) / 2 ? kHitTrackAbove : kHitTrackBelow;
+}
+
+BOOL FLDSETSCROLL(WORD line) {
+  if (!layoutToEnd()) return FALSE;
+  const WORD n = FLDLINECOUNT();
+  line = std::min<WORD>(line, static_cast<WORD>(n - 1));
+  const WORD old = fieldWord(fld::kFirstLine);
+  if (line == old) return TRUE;
+  setFieldWord(fld::kFirstLine, line);
+  FLDINVALIDATESCROLLED(static_cast<SHORT>(int(line) - int(old)));
+  if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) current().wThumbPos = PYTTOCYT(FLDSCROLLTHUMBPOS());
+  return TRUE;
+}
+
+BOOL FLDSCROLLDRAGTHUMB(int offset) {
+  if (!layoutToEnd()) return FALSE;
+  const int track = FLDSCROLLTRACKLENGTH();
+  if (track <= 0) return TRUE;
+  offset = std::clamp(offset, 0, track);
+  return FLDSETSCROLL(static_cast<WORD>(static_cast<long>(thumbLastLine()) * offset / track));
+}
+
+void FLDSCROLLBARPAINT(HDC hdc) {
+  if (!FLDHASSCROLLBAR()) return;
+  const bool win = current().lpField[31] & 0x40;
+  RECT s, up, down, thumb;
+  FLDSCROLLBARRECT(&s);
+  fill(hdc, s, win ? GetSysColor(COLOR_SCROLLBAR) : 0xC0C0C0);
+  FLDSCROLLARROWRECT(&up, TRUE);
+  FLDSCROLLARROWRECT(&down, FALSE);
+  fill(hdc, up, 0xFFFFFF);
+  fill(hdc, down, 0xFFFFFF);
+  arrow(hdc, up, true);
+  arrow(hdc, down, false);
+  if (s.bottom - s.top > 2 * scrollArrowHeight() && FLDSCROLLTHUMBRECT(0, &thumb)) fill(hdc, thumb, 0xFFFFFF);
+  RECT px{PXTTOCXT(s.left), PYTTOCYT(s.top), PXTTOCXT(s.right), PYTTOCYT(s.bottom)};
+  HBRUSH frame = CreateSolidBrush(0);
+  FrameRect(hdc, &px, frame);
+  DeleteObject(frame);
+}
+
+}  // extern "C"

@@ -1,0 +1,172 @@
+// The field class through the store's dispatch: properties, their range
+// checks, the text limits and what a change repaints.
+#include "store/dispatch.h"
+#include "text_fixture.h"
+
+using namespace ql::text;
+
+namespace {
+
+class ClassTest : public FieldTest {
+ protected:
+  DWORD send(uint8_t* rec, WORD mode, WORD number, OBJARG a, OBJARG b, CDBSTATUS* st) {
+    DWORD r = OBJEXPORTMSGNEAR(st, rec, number, a, b, mode);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    return r;
+  }
+  DWORD get(uint8_t* rec, WORD id, CDBSTATUS* st, OBJARG a = 0, OBJARG b = 0) { return send(rec, OBJMODE_GET, id, a, b, st); }
+  void set(uint8_t* rec, WORD id, OBJARG a, OBJARG b, CDBSTATUS* st) { send(rec, OBJMODE_SET, id, a, b, st); }
+  std::string text(uint8_t* rec) {
+    std::vector<char> buf(40000);
+    CDBSTATUS st = 0;
+    DWORD n = get(rec, FLDPROP_TEXT, &st, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
+    EXPECT_EQ(st, 0);
+    return std::string(buf.data(), n);
+  }
+  void setText(uint8_t* rec, const std::string& t, CDBSTATUS* st) {
+    set(rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(t.data()), static_cast<OBJARG>(t.size()), st);
+  }
+};
+
+TEST_F(ClassTest, PropertiesCheckTheirRanges) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  struct Case {
+    WORD id;
+    long value;
+    BYTE status;  // 0: accepted and read back
+  };
+  const Case cases[] = {
+      {FLDPROP_TEXTALIGNMENT, 2, 0}, {FLDPROP_TEXTALIGNMENT, 4, 54}, {FLDPROP_SPACING, 1, 0},
+      {FLDPROP_SPACING, 3, 54},      {FLDPROP_TABTYPE, 1, 0},        {FLDPROP_TABTYPE, 2, 54},
+      {FLDPROP_BORDERSTYLE, 3, 0},   {FLDPROP_BORDERSTYLE, 6, 54},   {FLDPROP_BORDERSTYLE, 0, 54},
+      {FLDPROP_TABSPACING, 500, 0},  {FLDPROP_FIRSTINDENT, 120, 0},  {FLDPROP_FONTSIZE, 18, 0},
+      {FLDPROP_FONTSIZE, 0, 54},     {FLDPROP_FONTSTYLE, 3, 0},      {FLDPROP_BASELINES, 1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.id << " = " << std::dec << k.value);
+    CDBSTATUS st = 0;
+    const DWORD before = get(f, k.id, &st);
+    set(f, k.id, static_cast<OBJARG>(k.value), 0, &st);
+    EXPECT_EQ(st, k.status);
+    CDBSTATUS gs = 0;
+    EXPECT_EQ(get(f, k.id, &gs), k.status ? before : static_cast<DWORD>(k.value));
+  }
+  // A no-wrap field takes no alignment but left.
+  CDBSTATUS st = 0;
+  set(f, FLDPROP_FIELDTYPE, FLDTYPE_NOWRAP, 0, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(get(f, FLDPROP_TEXTALIGNMENT, &st), 0u) << "no-wrap sets left alignment";
+  set(f, FLDPROP_TEXTALIGNMENT, 1, 0, &st);
+  EXPECT_EQ(st, 54);
+}
+
+TEST_F(ClassTest, WordsNameBorderStylesAndFieldTypes) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  const std::pair<const char*, DWORD> borders[] = {{"scrolling", 2}, {"Shadowed", 3}, {"raised", 4}, {"INSET", 5}, {"none", 1}};
+  for (auto [word, v] : borders) {
+    CDBSTATUS st = 0;
+    set(f, FLDPROP_BORDERSTYLE, reinterpret_cast<OBJARG>(word), static_cast<OBJARG>(std::strlen(word)), &st);
+    EXPECT_EQ(st, 0) << word;
+    EXPECT_EQ(get(f, FLDPROP_BORDERSTYLE, &st), v) << word;
+  }
+  CDBSTATUS st = 0;
+  set(f, FLDPROP_BORDERSTYLE, reinterpret_cast<OBJARG>("dotted"), 6, &st);
+  EXPECT_EQ(st, 54) << "a word that names no style";
+  st = 0;
+  set(f, FLDPROP_FIELDTYPE, reinterpret_cast<OBJARG>("singleLineWrap"), 14, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(get(f, FLDPROP_FIELDTYPE, &st), FLDTYPE_SINGLELINE);
+  EXPECT_TRUE(f[fld::kFlagsB] & FLB_SINGLELINE);
+  EXPECT_TRUE(f[fld::kFlagsA] & FLA_SIDEWAYS);
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), 0);
+}
+
+TEST_F(ClassTest, TextAtTheLimitReadsWholeAndPastItChangesNothing) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
+  std::string full;
+  for (int i = 0; full.size() < 32000; ++i) full += static_cast<char>('a' + i % 26);
+  full.resize(32000);
+  setText(f, full, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(text(f), full);
+  EXPECT_EQ(get(f, FLDPROP_TEXTLENGTH, &st), 32000u);
+  setText(f, full + "x", &st);
+  EXPECT_EQ(st, FLDST_TOOLONG);
+  EXPECT_EQ(text(f), full);
+}
+
+TEST_F(ClassTest, FontPropertiesChangeTheDefaultStyleAndTheLayout) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 6000});
+  CDBSTATUS st = 0;
+  setText(f, "some text for the default style", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const SHORT smallHeight = FLDLINEHEIGHT(0);
+  FLDRELEASE();
+  set(f, FLDPROP_FONTFACE, reinterpret_cast<OBJARG>("Times New Roman"), 15, &st);
+  ASSERT_EQ(st, 0);
+  set(f, FLDPROP_FONTSIZE, 24, 0, &st);
+  ASSERT_EQ(st, 0);
+  char face[40] = {};
+  get(f, FLDPROP_FONTFACE, &st, reinterpret_cast<OBJARG>(face), sizeof face);
+  EXPECT_STREQ(face, "Times New Roman");
+  EXPECT_EQ(get(f, FLDPROP_FONTSIZE, &st), 24u);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_GT(FLDLINEHEIGHT(0), smallHeight) << "laid out again in the larger font";
+  EXPECT_GT(FLDLINECOUNT(), 1);
+}
+
+TEST_F(ClassTest, TextOverflowCountsTheCharactersNotShown) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
+  setText(f, "one\r\ntwo\r\nthree", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  // Two lines high: the third line is not shown.
+  const SHORT h = static_cast<SHORT>(FLDLINEHEIGHT(0) * 2 + FLDLINEHEIGHT(0) / 2);
+  FLDRELEASE();
+  ql::store16(f + 21, static_cast<WORD>(h));
+  f[fld::kFlagsA] = static_cast<BYTE>((f[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+  EXPECT_EQ(get(f, FLDPROP_TEXTOVERFLOW, &st), 15u - 10u);
+}
+
+TEST_F(ClassTest, ChunkPutRepaintsOnlyTheChangedLine) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "Title line here\r\nsecond line stays\r\nthird line stays", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  // The header is clean after a paint.
+  Canvas c(250, 250);
+  paintField(c.dc, true);
+  FLDRELEASE();
+  FLDCHUNKARG q{CHUNK_WORD, 2, 2, const_cast<char*>("Hello"), 5};
+  set(f, 0x403D, reinterpret_cast<OBJARG>(&q), sizeof q, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(text(f).substr(0, 17), "Title Hello here\r");
+  ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
+  EXPECT_TRUE(headerWord(lth::kUpdate) & UPD_LINES);
+  EXPECT_EQ(headerWord(lth::kLinesFrom), 0);
+  EXPECT_EQ(headerWord(lth::kLinesTo), 0) << "only the edited line changed";
+  RECT r;
+  FLDLINESRECT(&r, 2, 2);
+  EXPECT_LE(static_cast<SHORT>(headerWord(lth::kDamage + 6)), r.top) << "the third line is not damaged";
+}
+
+TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
+  setText(f, "to be freed", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const WORD rec = current().hTextRec;
+  const WORD textBlock = ql::load16(current().lpTextRec + 2);
+  FLDRELEASE();
+  send(f, OBJMODE_MESSAGE, FLDMSG_DESTROY, 0, 0, &st);
+  EXPECT_EQ(ql::load16(f + fld::kTextRec), 0);
+  EXPECT_EQ(ql::load16(f + fld::kLines), 0);
+  CDBSTATUS s = 0;
+  EXPECT_EQ(OBJNEARSIZE(&s, seg_, rec), 0);
+  EXPECT_EQ(s, 116);
+  s = 0;
+  EXPECT_EQ(OBJNEARSIZE(&s, seg_, textBlock), 0);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Drawing and painting fields: glyph places as pixel facts, colours, frames,
+// text rectangles of the border styles and the damage that changes record.
+#include "text/print.h"
+#include "text_fixture.h"
+
+using namespace ql::text;
+
+namespace {
+
+class DrawTest : public FieldTest {};
+
+constexpr int kTwipsPerPixel = 15;  // the headless screen: 96 pixels per inch
+
+// Columns of a line band that hold ink.
+std::vector<int> inkColumns(const Canvas& c, int top, int bottom) {
+  std::vector<int> cols;
+  for (int x = 0; x < c.w; ++x)
+    if (c.inkIn(x, top, x + 1, bottom)) cols.push_back(x);
+  return cols;
+}
+
+TEST_F(DrawTest, GlyphsStandWhereTheWalkPlacesThemInEveryAlignment) {
+  for (BYTE align : {0, 1, 2}) {
+    SCOPED_TRACE(int(align));
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{0, 0, 4500, 1500});
+    f[fld::kAlignment] = align;
+    fill(f, "IIII  WW");
+    Canvas c(300, 100);
+    paintField(c.dc, true);
+    const int top = PYTTOCYT(FLDLINETOP(0)), bottom = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEHEIGHT(0)));
+    const std::vector<int> cols = inkColumns(c, top, bottom);
+    ASSERT_FALSE(cols.empty());
+    // The ink of each character lies inside its cell, and the first ink is
+    // within its first cell.
+    std::vector<std::pair<int, int>> cells;
+    walkLine(0, [&](const WalkChar& w) {
+      if (w.ch != ' ') cells.push_back({PXTTOCXT(static_cast<SHORT>(w.x)), PXTTOCXT(static_cast<SHORT>(w.x + w.width))});
+      return true;
+    });
+    for (int x : cols) {
+      bool inCell = false;
+      for (auto [l, r] : cells) inCell = inCell || (x >= l - 1 && x < r + 1);
+      EXPECT_TRUE(inCell) << "ink at column " << x << " outside every character cell";
+    }
+    EXPECT_GE(cols.front(), cells.front().first - 1);
+    EXPECT_LT(cols.front(), cells.front().second);
+    EXPECT_GE(cols.back(), cells.back().first);
+    // Right alignment puts the last ink near the text's right edge.
+    if (align == 1) {
+      EXPECT_GE(cols.back(), PXTTOCXT(static_cast<SHORT>(FLDLINEROOM(0))) - 3);
+    }
+  }
+}
+
+TEST_F(DrawTest, LinesDoNotOverlapAndDescendersAreNotClipped) {
+  uint8_t* f = makeField(RECT{0, 0, 4500, 3000});
+  fill(f, "gjpqy\r\ngjpqy\r\nHHHHH");
+  Canvas c(300, 200);
+  paintField(c.dc, true);
+  for (WORD i = 0; i + 1 < FLDLINECOUNT(); ++i) {
+    const int bottom = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(i) + FLDLINEHEIGHT(i)));
+    const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(i) + FLDLINEASCENT(i)));
+    // Descenders draw below the baseline and stop inside the line.
+    EXPECT_TRUE(c.inkIn(0, baseline + 1, 300, bottom)) << "line " << i;
+    EXPECT_EQ(PYTTOCYT(FLDLINETOP(static_cast<WORD>(i + 1))), bottom) << "the next line starts where this one ends";
+  }
+  // Capitals of the last line start at its own top, not above it.
+  const int lastTop = PYTTOCYT(FLDLINETOP(2));
+  const int lastBaseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(2) + FLDLINEASCENT(2)));
+  EXPECT_TRUE(c.inkIn(0, lastTop, 300, lastBaseline));
+}
+
+TEST_F(DrawTest, TextColoursFollowTheFieldAndItsState) {
+  struct Case {
+    COLORREF stroke, fill;
+    bool disabled;
+    COLORREF want;
+  };
+  const Case cases[] = {
+      {0x0000FF, 0xFFFFFF, false, 0x0000FF},
+      {0x0000FF, 0xFFFFFF, true, 0xC0C0C0},
+      {0x0000FF, 0xC0C0C0, true, 0x808080},
+  };
+  for (const Case& k : cases) {
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+    ql::render::GraphicObjectView v(f, 60, 10);
+    v.setDword(ql::render::head::kStroke, k.stroke);
+    v.setDword(ql::render::head::kFill, k.fill);
+    if (k.disabled) f[fld::kFlagsB] |= FLB_DISABLED;
+    fill(f, "MMMM");
+    COLORREF text = 0, back = 0;
+    FLDTEXTCOLOR(FALSE, FALSE, &text);
+    FLDTEXTCOLOR(TRUE, FALSE, &back);
+    EXPECT_EQ(text, k.want);
+    EXPECT_EQ(back, k.fill);
+    Canvas c(200, 100);
+    paintField(c.dc, true);
+    bool found = false;
+    for (int y = 0; y < 30 && !found; ++y)
+      for (int x = 0; x < 100 && !found; ++x) found = c.at(x, y) == k.want;
+    EXPECT_TRUE(found) << std::hex << k.want << " drawn somewhere in the text";
+    EXPECT_EQ(c.at(150, 50), k.fill) << "the field's background";
+  }
+}
+
+TEST_F(DrawTest, TextRectanglesOfTheBorderStyles) {
+  struct Case {
+    BYTE border;
+    RECT want;
+  };
+  const Case cases[] = {
+      {1, {0, 0, 3000, 1500}},
+      {3, {15, 15, 2925, 1425}},
+      {4, {15, 15, 2985, 1485}},
+      {5, {15, 15, 2985, 1485}},
+  };
+  for (const Case& k : cases) {
+    uint8_t* f = makeField(RECT{0, 0, 3000, 1500}, k.border);
+    EXPECT_EQ(FLDCALCTEXTLEFT(f), k.want.left) << int(k.border);
+    EXPECT_EQ(FLDCALCTEXTTOP(f), k.want.top) << int(k.border);
+    EXPECT_EQ(FLDCALCTEXTRIGHT(f), k.want.right) << int(k.border);
+    EXPECT_EQ(FLDCALCTEXTBOTTOM(f), k.want.bottom) << int(k.border);
+  }
+  uint8_t* s = makeField(RECT{0, 0, 3000, 1500}, 2);
+  EXPECT_EQ(FLDCALCTEXTRIGHT(s), 3000 - scrollBarWidth());
+}
+
+TEST_F(DrawTest, FramesOfTheBorderStyles) {
+  for (BYTE border : {1, 3, 4, 5}) {
+    SCOPED_TRACE(int(border));
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{150, 150, 1650, 900}, border);
+    Canvas c(150, 100);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(FLDPAINT(&st, f, c.dc));
+    const bool framed = border != 1;
+    EXPECT_EQ(c.dark(10, 30), framed) << "left edge";
+    EXPECT_EQ(c.dark(50, 10), framed) << "top edge";
+    if (border == 3) {
+      EXPECT_TRUE(c.dark(108, 57)) << "shadow below the right";
+    } else if (border == 4) {
+      EXPECT_EQ(c.at(11, 30), 0xFFFFFFu) << "raised: light inner left edge";
+      EXPECT_EQ(c.at(108, 30), 0x000000u) << "raised: dark inner right edge";
+    } else if (border == 5) {
+      EXPECT_EQ(c.at(11, 30), 0x000000u) << "inset: dark inner left edge";
+      EXPECT_EQ(c.at(108, 30), 0xFFFFFFu) << "inset: light inner right edge";
+    }
+  }
+}
+
+TEST_F(DrawTest, PaintingClearsTheHeaderAndDrawsOnlyDamagedLines) {
+  uint8_t* f = makeField(RECT{0, 0, 4500, 3000});
+  fill(f, "first\r\nsecond\r\nthird");
+  Canvas c(300, 200);
+  paintField(c.dc, true);
+  // A change of line 1 only: the header names that line's rectangle.
+  FLDINVALIDATELINES(1, 1);
+  RECT r;
+  FLDLINESRECT(&r, 1, 1);
+  EXPECT_EQ(static_cast<SHORT>(headerWord(lth::kDamage + 2)), r.top);
+  EXPECT_EQ(static_cast<SHORT>(headerWord(lth::kDamage + 6)), r.bottom);
+  // Scribble over the lines, then paint: only line 1 is drawn again.
+  PatBlt(c.dc, 0, 0, 300, 200, BLACKNESS);
+  paintField(c.dc, false);
+  const int l1 = PYTTOCYT(FLDLINETOP(1)), l2 = PYTTOCYT(FLDLINETOP(2));
+  EXPECT_EQ(c.at(250, (l1 + l2) / 2), 0xFFFFFFu) << "line 1 repainted";
+  EXPECT_EQ(c.at(250, l1 / 2), 0x000000u) << "line 0 left alone";
+  for (WORD i = 0; i < lth::kResetBytes; i += 2) EXPECT_EQ(headerWord(static_cast<WORD>(lth::kUpdate + i)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class PrintTest : public FieldTest {};
+
+TEST_F(PrintTest, PrintingPagesThroughTheTextAndRestoresTheField) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 900});
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "Printed line " + std::to_string(i) + "\r\n";
+  fill(f, text);
+  const WORD screenLines = FLDLINECOUNT();
+  FLDRELEASE();
+  uint8_t before[fld::kRecordSize];
+  std::memcpy(before, f, sizeof before);
+  Canvas c(400, 300);
+  FLDDRAWREQUEST req{c.dc, RECT{150, 150, 4500, 3000}, 0, FLDDRAW_ONEPAGE};
+  std::vector<LONG> nexts;
+  CDBSTATUS st = 0;
+  for (int page = 0; page < 20; ++page) {
+    LONG next = FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0);
+    nexts.push_back(next);
+    if (next < 0) break;
+  }
+  ASSERT_GE(nexts.size(), 2u) << "the text takes more than one page";
+  EXPECT_EQ(nexts.back(), -1);
+  for (size_t i = 1; i + 1 < nexts.size(); ++i) EXPECT_GT(nexts[i], nexts[i - 1]);
+  EXPECT_TRUE(c.inkIn(10, 10, 300, 200)) << "the first page was drawn inside the target";
+  EXPECT_FALSE(c.inkIn(301, 0, 400, 300)) << "nothing right of the target";
+  EXPECT_EQ(std::memcmp(before, f, sizeof before), 0) << "the field record is as it was";
+  CDBSTATUS s = 0;
+  ASSERT_TRUE(FLDSELECT(&s, f, TRUE));
+  EXPECT_EQ(FLDLINECOUNT(), screenLines) << "the screen layout is kept";
+}
+
+TEST_F(PrintTest, GreekedOutputDrawsTallerBarsForCapitals) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 900});
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSETTEXTOF(&st, f, "Ab", 2));
+  Canvas c(200, 100);
+  FLDDRAWREQUEST req{c.dc, RECT{0, 0, 3000, 900}, 0, FLDDRAW_GREEKED};
+  EXPECT_EQ(FLDDRAWTEXT(&st, f, &req), -1);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const int aCol = PXTTOCXT(static_cast<SHORT>(FLDCHARWIDTH('A', 1) / 4));
+  const int bCol = PXTTOCXT(static_cast<SHORT>(FLDCHARWIDTH('A', 1) + FLDCHARWIDTH('b', 1) / 4));
+  auto barHeight = [&](int x) {
+    int h = 0;
+    for (int y = 0; y < 100; ++y) h += c.dark(x, y) ? 1 : 0;
+    return h;
+  };
+  const int asc = PYTTOCYT(FLDLINEASCENT(0));
+  EXPECT_NEAR(barHeight(aCol), asc * 4 / 5, 1);
+  EXPECT_NEAR(barHeight(bCol), asc / 2, 1);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The field text model: text records, text blocks, runs and their limits.
+#include "text_fixture.h"
+
+using namespace ql::text;
+
+namespace {
+
+class ModelTest : public FieldTest {};
+
+TEST_F(ModelTest, NeverTypedFieldHasNoBlocksAndOneEmptyLine) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(ql::load16(f + fld::kTextRec), 0);
+  EXPECT_EQ(FLDTEXTLENGTH(), 0);
+  EXPECT_EQ(FLDRUNCOUNT(), 1);
+  EXPECT_EQ(FLDRUNSTYLE(0), kDefaultStyleHandle);
+  EXPECT_EQ(FLDLINECOUNT(), 1);
+  EXPECT_EQ(FLDCHARAT(0), 0);
+}
+
+TEST_F(ModelTest, FirstInsertMakesExactBlockThenGrowsBy32) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  ASSERT_TRUE(FLDINSERTCHARS("Hello", 5, 0));
+  ASSERT_NE(ql::load16(f + fld::kTextRec), 0);
+  FLDCURRENT& c = current();
+  EXPECT_EQ(ql::load16(c.lpText), 5) << "capacity of the first block";
+  ASSERT_TRUE(FLDINSERTCHAR('!', 5));
+  EXPECT_EQ(ql::load16(c.lpText), 32);
+  EXPECT_EQ(fieldText(), "Hello!");
+  ASSERT_TRUE(FLDINSERTCHARS(std::string(27, 'x').data(), 27, 0));
+  EXPECT_EQ(ql::load16(current().lpText), 64) << "33 characters need 64";
+  ASSERT_TRUE(FLDDELETECHARS(33, 0));
+  EXPECT_EQ(ql::load16(current().lpTextRec + 2), 0) << "an emptied text frees its block";
+  EXPECT_EQ(FLDTEXTLENGTH(), 0);
+}
+
+TEST_F(ModelTest, LimitOf32000CharactersChangesNothing) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
+  std::string big(31999, 'a');
+  ASSERT_TRUE(FLDINSERTCHARS(big.data(), static_cast<WORD>(big.size()), 0));
+  ASSERT_TRUE(FLDINSERTCHAR('b', 0));
+  EXPECT_EQ(FLDTEXTLENGTH(), 32000);
+  const std::string before = fieldText();
+  EXPECT_FALSE(FLDINSERTCHAR('c', 5));
+  EXPECT_EQ(current().bStatus, FLDST_TOOLONG);
+  EXPECT_EQ(fieldText(), before);
+  // A replacement that would grow past the limit fails the same way.
+  current().bStatus = 0;
+  EXPECT_FALSE(FLDREPLACETEXT(10, 1, "xy", 2));
+  EXPECT_EQ(current().bStatus, FLDST_TOOLONG);
+  EXPECT_EQ(fieldText(), before);
+  // One that keeps the length succeeds.
+  EXPECT_TRUE(FLDREPLACETEXT(10, 2, "xy", 2));
+  EXPECT_EQ(fieldText().substr(10, 2), "xy");
+}
+
+struct RunAt {
+  WORD start;
+  bool styled;  // the test's style S rather than style 1
+  bool operator==(const RunAt&) const = default;
+};
+std::vector<RunAt> runsOf(WORD s) {
+  std::vector<RunAt> v;
+  for (WORD i = 0; i < FLDRUNCOUNT(); ++i) v.push_back(RunAt{FLDRUNSTART(i), FLDRUNSTYLE(i) == s});
+  return v;
+}
+void styleRange(WORD s, WORD from, WORD to) {
+  ASSERT_TRUE(FLDSPLITRUNSAT(from, to));
+  for (WORD i = FLDRUNOFPOS(from); i < FLDRUNCOUNT() && FLDRUNSTART(i) < to; ++i) {
+    WORD old = FLDRUNSTYLE(i);
+    CDBADDREFBOOKFONT(s);
+    FLDSETRUNSTYLE(i, s);
+    if (old > 1) CDBRELEASEBOOKFONT(old);
+  }
+  FLDRUNSMERGE();
+}
+
+TEST_F(ModelTest, StyledStretchSplitsAndMergesBackWithUsesRestored) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "abcdef");
+  const WORD s = style("Times New Roman", 14);
+  const DWORD usesBefore = CDBADDREFBOOKFONT(s) - 1;
+  CDBRELEASEBOOKFONT(s);
+  styleRange(s, 2, 4);
+  EXPECT_EQ(runsOf(s), (std::vector<RunAt>{{0, false}, {2, true}, {4, false}}));
+  EXPECT_EQ(CDBADDREFBOOKFONT(s) - 1, usesBefore + 1) << "one run holds one use";
+  CDBRELEASEBOOKFONT(s);
+  // Style 1 back over it: one plain run, no table, the use given back.
+  ASSERT_TRUE(FLDSPLITRUNSAT(2, 4));
+  for (WORD i = 0; i < FLDRUNCOUNT(); ++i)
+    if (FLDRUNSTYLE(i) == s) {
+      CDBRELEASEBOOKFONT(s);
+      FLDSETRUNSTYLE(i, 1);
+    }
+  FLDRUNSMERGE();
+  EXPECT_EQ(ql::load16(current().lpTextRec), 0) << "no run table for one plain run";
+  EXPECT_EQ(CDBADDREFBOOKFONT(s) - 1, usesBefore);
+  CDBRELEASEBOOKFONT(s);
+}
+
+// Replacing text keeps the runs around it where they were.
+TEST_F(ModelTest, ReplacementsMoveRunsWithTheirText) {
+  struct Case {
+    WORD start, count;
+    const char* with;
+    const char* text;
+    std::vector<RunAt> runs;
+  };
+  // "abcdef" with S on [2, 4).
+  const Case cases[] = {
+      {0, 0, "XY", "XYabcdef", {{0, false}, {4, true}, {6, false}}},
+      {2, 0, "XY", "abXYcdef", {{0, false}, {4, true}, {6, false}}},  // typed before the run: the run before
+      {3, 0, "XY", "abcXYdef", {{0, false}, {2, true}, {6, false}}},
+      {4, 0, "XY", "abcdXYef", {{0, false}, {2, true}, {6, false}}},  // typed after it: its style
+      {2, 2, "", "abef", {}},                                         // the styled stretch goes, and its run
+      {1, 4, "Z", "aZf", {}},
+      {2, 2, "QRS", "abQRSef", {{0, false}, {2, true}, {5, false}}},  // replaced: the replaced text's style
+      {0, 6, "new", "new", {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.text));
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+    fill(f, "abcdef");
+    const WORD s = style("Courier New", 10);
+    styleRange(s, 2, 4);
+    ASSERT_TRUE(FLDREPLACETEXT(k.start, k.count, k.with, static_cast<WORD>(std::strlen(k.with))));
+    EXPECT_EQ(fieldText(), k.text);
+    std::vector<RunAt> want = k.runs.empty() ? std::vector<RunAt>{{0, false}} : k.runs;
+    EXPECT_EQ(runsOf(s), want);
+  }
+}
+
+TEST_F(ModelTest, RunAccessorsAnswerImplicitValuesAndColours) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  ql::render::GraphicObjectView(f, 60, 10).setDword(ql::render::head::kStroke, 0x123456);
+  fill(f, "colour");
+  EXPECT_EQ(FLDRUNCOLOR(0), 0x123456u) << "the field's text colour without a colour run";
+  EXPECT_FALSE(FLDRUNHASCOLOR(0));
+  ASSERT_TRUE(FLDSETRUNCOLOR(0, 0x00FF00, TRUE));
+  EXPECT_TRUE(FLDRUNHASCOLOR(0));
+  EXPECT_EQ(FLDRUNCOLOR(0), 0x00FF00u);
+  // Setting the implicit values needs no table.
+  ASSERT_TRUE(FLDSETRUNCOLOR(0, 0, FALSE));
+  FLDRUNSMERGE();
+  EXPECT_EQ(ql::load16(current().lpTextRec), 0);
+  EXPECT_TRUE(FLDSETRUNSTYLE(0, 1));
+  EXPECT_EQ(ql::load16(current().lpTextRec), 0);
+}
+
+TEST_F(ModelTest, RunTableGrowsByExactlyTheRunsAdded) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "abcdef");
+  ASSERT_TRUE(FLDINSERTRUNS(2, 1));
+  EXPECT_EQ(FLDRUNCOUNT(), 3);
+  EXPECT_EQ(ql::load16(current().lpRuns), 3) << "capacity is the count";
+  ASSERT_TRUE(FLDDELETERUNS(3, 0));
+  EXPECT_EQ(ql::load16(current().lpTextRec), 0) << "deleting all runs frees the table";
+  EXPECT_EQ(FLDRUNCOUNT(), 1);
+}
+
+}  // namespace
