@@ -6,6 +6,7 @@
 #include "script/lists.h"
 #include "script/operators.h"
 #include "script/references.h"
+#include "script/sysprops.h"
 #include "script/userprops.h"
 
 namespace ql::script {
@@ -17,6 +18,7 @@ void installLanguage() {
   installLists();
   installArrays();
   installEvaluate();
+  installSystemProperties();
 }
 
 }  // namespace ql::script

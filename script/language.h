@@ -3,8 +3,8 @@
 
 namespace ql::script {
 
-// Operators and comparisons, by-reference parameters, user properties and
-// lists.
+// Operators and comparisons, by-reference parameters, user properties,
+// lists, arrays, execute and evaluate, and system properties.
 void installLanguage();
 
 }  // namespace ql::script
