@@ -1,11 +1,11 @@
 // The client window of every book window: it paints the page and passes
-// mouse and key input on to the tracking of the window's objects (which
-// turns them into the objects' script messages); and the reader's keyboard
-// hook.
+// mouse, key and timer input on to the tracking of the window's objects
+// (the input hooks, which turn them into the objects' script messages);
+// and the reader's keyboard hook.
 #include "platform/user.h"
 #include "reader/cursor.h"
 #include "reader/shell.h"
-#include "reader/tracking.h"
+#include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 
 namespace {
@@ -14,25 +14,25 @@ namespace {
 constexpr DWORD kKeyAltBit = 1u << 29, kKeyRepeatBit = 1u << 30, kKeyUpBit = 1u << 31;
 constexpr WPARAM kHelpButton = 3;
 
-// The tracking block follows how the client shows the page.
-void trackInput(VIEWERREC* v, UINT message, WPARAM wParam, LPARAM lParam) {
-  TRACKWINDOW& t = v->track;
-  t.hwnd = v->hwndClient;
-  t.hwndFrame = v->hwndFrame;
-  t.xScroll = static_cast<SHORT>(v->ptScroll.x);
-  t.yScroll = static_cast<SHORT>(v->ptScroll.y);
-  t.wZoom = static_cast<WORD>(v->zoom > 0 ? v->zoom : 1);
-  t.fShowsPage = v->fOnPage;
-  BYTE st = 0;
-  TRACKDISPATCH(&st, message, wParam, lParam, &t);
-}
+ql::reader::InputHooks g_hooks;
 
 }  // namespace
+
+namespace ql::reader {
+InputHooks setInputHooks(const InputHooks& hooks) {
+  InputHooks old = g_hooks;
+  g_hooks = hooks;
+  return old;
+}
+const InputHooks& inputHooks() { return g_hooks; }
+}  // namespace ql::reader
 
 extern "C" {
 
 void CLIENTMOUSE(VIEWERREC* viewer, LPARAM lParam, WPARAM wParam, UINT message, HWND) {
-  trackInput(viewer, message, wParam, lParam);
+  if (!g_hooks.trackMouse) return;
+  CDBSTATUS st = 0;
+  g_hooks.trackMouse(&st, message, wParam, lParam, viewer);
 }
 
 LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -62,11 +62,11 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CHAR:
     case WM_DEADCHAR:
     case WM_TIMER:
-      trackInput(v, message, wParam, lParam);
+      if (g_hooks.routeKey) g_hooks.routeKey(v, message, wParam);
       return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lParam) == HTCLIENT) {
-        CURSORSHOWFOR(&v->track);
+      if (LOWORD(lParam) == HTCLIENT && g_hooks.trackMouse) {
+        CURSORSHOWFOR(ql::reader::trackWindowOf(v));
         return TRUE;
       }
       return DefWindowProc(hwnd, message, wParam, lParam);

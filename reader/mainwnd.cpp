@@ -199,10 +199,7 @@ BOOL CLIENTCREATEWINDOWS(HWND frame, int width, int height) {
   v->hwndVScroll = vs;
   v->hwndHScroll = hs;
   v->hwndClient = client;
-  v->track.hwnd = client;
-  v->track.hwndFrame = frame;
   layoutClient(v);
-  TRACKPOST100(&v->track);  // the window tracks its objects at the reader level
   return TRUE;
 }
 

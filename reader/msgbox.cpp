@@ -9,6 +9,7 @@
 
 #include "platform/kernel.h"
 #include "reader/shell.h"
+#include "reader/tracking.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
 #include "values/heap.h"

@@ -146,11 +146,19 @@ using PagePainter = BOOL (*)(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRe
 PagePainter setPagePainter(PagePainter painter);
 BOOL paintPage(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRect, HDC hdc);
 
-// The mouse tracking's services and the runtime's page commands, put in at
-// start-up and taken out at shut-down; and what the current window shows,
-// told to the scripts (this book, background, page).
-void installInput();
-void removeInput();
+// What the tracking of objects hands to the client windows at start-up:
+// the mouse messages (press, release, click, pointer) and the key and
+// timer messages of a viewer's client. Null members leave that input
+// unused.
+struct InputHooks {
+  DWORD (*trackMouse)(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) = nullptr;
+  BOOL (*routeKey)(VIEWERREC* viewer, UINT message, WPARAM wParam) = nullptr;
+};
+InputHooks setInputHooks(const InputHooks& hooks);
+const InputHooks& inputHooks();
+
+// What the current window shows, told to the scripts (this book,
+// background, page).
 void showLayerToScripts(const VIEWERREC* viewer);
 
 // A script event of an object, as notification 80 hands it to the frame.

@@ -17,6 +17,7 @@
 #include "ql30utl/look3d.h"
 #include "ql30utl/strmgr.h"
 #include "reader/shell.h"
+#include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
 #include "script/executor.h"
@@ -89,15 +90,14 @@ bool startRuntime() {
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
-  ql::reader::installInput();
   s.runtimeStarted = true;
+  ql::reader::installTracking();
   return true;
 }
 
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
-  ql::reader::removeInput();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
   PLRUNTIMEEXIT();
@@ -357,8 +357,10 @@ void APPSHUTDOWN(void) {
   ql::reader::Shell& s = ql::reader::shell();
   s.fClosing = 1;
   // A start that failed before the main window took its record: the record
-  // joins the registry so that it is released with the others.
+  // joins the registry so that it is released with the others. The
+  // tracking lets the windows go first.
   if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
+  if (s.runtimeStarted) ql::reader::uninstallTracking();
   if (s.hInstStore) {
     CDBSTATUS st = 0;
     WORD state = VLCDBCLIENTSTATUS(&st, s.hInstStore);

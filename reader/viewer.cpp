@@ -9,6 +9,7 @@
 
 #include "render/display.h"
 #include "script/send.h"
+#include "script/shell_hooks.h"
 #include "values/objref.h"
 
 namespace {
@@ -58,10 +59,15 @@ bool hasClass(HWND hwnd, const char* name) {
 }  // namespace
 
 namespace ql::reader {
+void showLayerToScripts(const VIEWERREC* v) {
+  if (!v) return;
+  auto ref = [](VALUE x) { return x == kNullRef || x == kEmpty ? DWORD{0} : DWORD{x}; };
+  ql::script::setShownLayer(ref(v->vBook), ref(v->vBackground), ref(v->vPage));
+}
+
 void resetViewersForTesting() {
   for (VIEWERREC* r : g_slots) {
     if (!r) continue;
-    ql::reader::forgetTrackWindow(&r->track);
     for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer}) ql::reader::releaseValue(v);
     delete r;
   }
@@ -162,8 +168,7 @@ void VIEWERRECINIT(VIEWERREC* record, VALUE viewer, CDBHANDLE client, LPCSTR nam
   record->hClient = client;
   record->vViewer = viewer != ql::reader::kNullRef ? CDBREFVALUE(viewer) : ql::reader::kNullRef;
   if (name) lstrcpyn(record->szName, name, sizeof record->szName);
-  record->track.lpViewer = record;
-  TRACKINITRECORD(&record->track);
+
 }
 
 VIEWERREC* VIEWERINITMAIN(CDBHANDLE client) {
@@ -186,7 +191,6 @@ BOOL VIEWERATTACHMAIN(HWND frame) {
 
 void VIEWERRECFREE(VIEWERREC* record) {
   ql::reader::Shell& s = ql::reader::shell();
-  ql::reader::forgetTrackWindow(&record->track);
   for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer}) ql::reader::releaseValue(v);
   VIEWERLISTREMOVE(record);
   if (record->hwndFrame && IsWindow(record->hwndFrame)) SetWindowLong(record->hwndFrame, 0, 0);

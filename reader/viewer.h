@@ -15,7 +15,6 @@
 
 #include "platform/user.h"
 #include "reader/shell.h"
-#include "reader/tracking.h"
 
 // Bits of the flag bytes.
 enum : BYTE {
@@ -60,8 +59,6 @@ struct VIEWERREC {
   bool fPendInvalid = false;
   WORD wTimer = 0;
   char szName[129] = {};
-  // The mouse tracking of the window's objects.
-  TRACKWINDOW track;
 };
 
 extern "C" {
