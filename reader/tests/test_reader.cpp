@@ -447,6 +447,30 @@ TEST_F(ReaderTest, ErrorBoxesWaitWhileAnErrorIsPending) {
   EXPECT_EQ(countLog("messagebox \"Erreur\" \"Initialisation"), 1);  // the error caption
 }
 
+TEST_F(ReaderTest, ALockedScreenAppliesItsChangesAtTheNextIdleTimeInOrder) {
+  ASSERT_TRUE(start(makeBook("lock.qln", 2)));
+  pump();
+  VIEWERREC* m = main();
+  EXPECT_FALSE(VIEWERLOCKSCREEN(m, FALSE));
+  EXPECT_TRUE(VIEWERLOCKSCREEN(m, FALSE));  // already locked
+  EXPECT_TRUE(VLCDBDISPLAYSTATE(m->hClient, 0x8000, 0) & 0x04);  // the display is frozen meanwhile
+  m->rcPendInvalid = RECT{0, 0, 10, 10};
+  m->fPendInvalid = true;
+  m->bLockFlags |= VLF_VISIBLEPENDING;
+  size_t before = ql::reader::flushLog().size();
+  PostMessage(m->hwndClient, WM_NULL, 0, 0);
+  pump();
+  std::vector<char> steps(ql::reader::flushLog().begin() + static_cast<long>(before), ql::reader::flushLog().end());
+  EXPECT_EQ(std::string(steps.begin(), steps.end()), "ivs");  // invalid area, visibility, then the display
+  EXPECT_EQ(m->bLockFlags & VLF_LOCKED, 0);
+  EXPECT_FALSE(VLCDBDISPLAYSTATE(m->hClient, 0x8000, 0) & 0x04);
+  // Nothing is pending any more: the next message flushes nothing.
+  before = ql::reader::flushLog().size();
+  PostMessage(m->hwndClient, WM_NULL, 0, 0);
+  pump();
+  EXPECT_EQ(ql::reader::flushLog().size(), before);
+}
+
 TEST_F(ReaderTest, MessageBoxesDoNotNest) {
   ql::reader::Shell& s = ql::reader::shell();
   s.nMsgBoxDepth = 1;  // a box is up
