@@ -55,6 +55,17 @@ TEST_F(ReaderTest, ShowsTheFirstPageAtItsSize) {
   EXPECT_TRUE(IsWindowVisible(m->hwndFrame));
   EXPECT_EQ(screenAt(10, 10), kWhite);
   EXPECT_EQ(ql::reader::shell().hwndSplash, 0);
+  // The classes of the frame and the client, and the frame's children.
+  for (const char* name : {"QLNMain", "QLNClient"}) {
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(ql::reader::shell().hInstApp, name, &wc)) << name;
+    EXPECT_EQ(wc.style, UINT{CS_BYTEALIGNCLIENT | CS_DBLCLKS}) << name;
+    EXPECT_EQ(wc.cbWndExtra, 4) << name;
+  }
+  EXPECT_EQ(GetDlgCtrlID(m->hwndClient), ql::reader::kIdClient);
+  EXPECT_EQ(GetDlgCtrlID(m->hwndVScroll), ql::reader::kIdVScroll);
+  EXPECT_EQ(GetDlgCtrlID(m->hwndHScroll), ql::reader::kIdHScroll);
+  EXPECT_FALSE(IsWindowVisible(m->hwndVScroll));  // the page is shown whole: no scrolling
 }
 
 TEST_F(ReaderTest, PageKeysTurnPages) {
