@@ -124,7 +124,7 @@ BYTE recordFieldCover(WORD client, const IMVIEW& v) {
   for (size_t i = first; i < last; ++i) {
     uint8_t* o = lv.nearObject(v.drawList[i], nullptr);
     GraphicObjectView ov = o ? GraphicObjectView::of(o) : GraphicObjectView{};
-    if (ov.valid() && ov.type() == kRecordField && IMFIELDISCOVERED(client, o, 0)) return kSomeCovered;
+    if (ov.valid() && ov.type() == kRecordField && fieldCovered(client, o, 0, false)) return kSomeCovered;
   }
   return kNoneCovered;
 }

@@ -28,6 +28,9 @@ void markLayerBits(WORD client, int layer, BYTE bits);
 // The redraw of IMDRAWLEVELS; true while one runs.
 BOOL drawLevels(IMDRAWREQUEST* request, const RECT* rc);
 bool drawBusy();
+// The cover test of IMFIELDISCOVERED; the record fields' cover state of
+// the background level asks it of the level alone.
+BOOL fieldCovered(WORD client, void* object, int level, bool nextLevelToo);
 // Forgets the records found for the draw lists.
 void forgetDrawnRecords();
 
