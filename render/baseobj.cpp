@@ -17,6 +17,7 @@
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
+#include "store/client.h"
 #include "store/dispatch.h"
 #include "store/script.h"
 
@@ -34,6 +35,7 @@ constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this 
 constexpr WORD kDamageBounds = 132, kDamageColour = 128, kDamageStyle = 4, kDamagePatternFilled = 132,
                kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128, kDamageLayer = 5;
 constexpr BYTE kHollow = 253;
+constexpr WORD kNotifyDirectChange = 61;
 // Bits of a damage code.
 constexpr WORD kCodeWithFlags = 0x80, kCodeDirect = 0x20, kCodeLayerBits = 0x07;
 
@@ -433,6 +435,7 @@ DWORD setFlagProperty(void* object, WORD number, bool on) {
   // changed. A drawdirect change moves the object between drawing levels:
   // both levels are damaged and the draw lists must be built again.
   const bool direct = bit == GOF_DIRECT;
+  if (direct) CDBNOTIFYCURBOOK(kNotifyDirectChange, 0, 0, 0);  // the shell hears of it first
   showChange(object, code, direct);
   v.setFlag(bit, on);
   if (direct) {
