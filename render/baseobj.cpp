@@ -86,7 +86,7 @@ void sizingHandles(const RECT& b, RECT out[kHandles]) {
   for (int i = 0; i < kHandles; ++i) out[i] = handleAt(xs[i], ys[i]);
 }
 
-bool inRectIncl(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool ptInHandle(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void fillHit(const GraphicObjectView& v, OBJARG record) {
   if (!record) return;
@@ -326,7 +326,7 @@ DWORD hitHandles(void* object, OBJARG a, OBJARG b, bool vertices) {
                               vertices);
   const POINT p = pointArg(a);
   for (DWORD i = 0; i < n; ++i) {
-    if (inRectIncl(rects[i], p)) {
+    if (ptInHandle(rects[i], p)) {
       fillHit(v, b);
       return i;
     }
@@ -511,6 +511,7 @@ DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool lineT
 }  // namespace
 
 DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!hasEnds(v.type())) {
     *st = 127;
