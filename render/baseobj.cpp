@@ -468,6 +468,7 @@ DWORD setName(CDBSTATUS* st, void* object, OBJARG a, OBJARG b) {
 DWORD setDragBit(CDBSTATUS* st, void* object, WORD number, bool on) {
   GraphicObjectView v = GraphicObjectView::of(object);
   uint8_t* d = v.dragRecord();
+  if (d && !plainDataLink(v, v.dragInfo())) d = nullptr;  // a damaged link is never written through
   if (!d) {
     auto* fresh = static_cast<uint8_t*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(drag::kSize + 2), 0)));
     if (!fresh) return 0;

@@ -233,6 +233,15 @@ TEST_F(ShapeTest, SharedSettersChangeTheRecord) {
   set(rec, GOPROP_ALLOWDROP, 1);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDROP), 1u);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDRAG), 0u);
+  // A drag link that names another record is never written through.
+  uint8_t* victim = shape(8, 0, 0, 10, 10);
+  uint8_t* spoilt = shape(8, 0, 0, 10, 10);
+  GraphicObjectView::of(spoilt).setWord(head::kDragInfo, LOWORD(OBJOPTOOH(&st, victim)));
+  const std::vector<BYTE> victimBefore(victim, victim + 40);
+  set(spoilt, GOPROP_ALLOWDRAG, 1);
+  EXPECT_EQ(std::vector<BYTE>(victim, victim + 40), victimBefore);
+  EXPECT_NE(GraphicObjectView::of(spoilt).dragInfo(), LOWORD(OBJOPTOOH(&st, victim))) << "a drag record of its own";
+  EXPECT_EQ(get(spoilt, GOPROP_ALLOWDRAG), 1u);
   // Teardown gives the drag record and the name back.
   const WORD dragAt = GraphicObjectView::of(rec).dragInfo();
   const WORD nameAt = GraphicObjectView::of(rec).nameOffset();
