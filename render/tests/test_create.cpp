@@ -154,6 +154,22 @@ TEST_F(CreateTest, ObjectsGetIdsBoundsAndTheirPlaceAndKeepThemThroughASave) {
   EXPECT_EQ(order(), made);
   // Colours through the class setter, then the book is saved and read back.
   for (size_t i = 0; i < made.size(); ++i) set(made[i], GOPROP_RGBFILL, static_cast<OBJARG>(0x000010 * (i + 1)));
+  // Every byte of each record (but the run-time pen and brush slots) and its
+  // vertices, as the class made them, must come back.
+  auto stored = [&](WORD off) {
+    GraphicObjectView v = view(off);
+    std::vector<BYTE> bytes(v.data(), v.data() + v.room());
+    const GRAPHICCLASSROW* row = ql::render::graphicClassRow(v.type());
+    for (BYTE slot : {row->penSlot, row->brushSlot})
+      if (slot) bytes[slot] = bytes[slot + 1] = 0;
+    return bytes;
+  };
+  std::vector<std::vector<BYTE>> before;
+  std::vector<std::optional<std::vector<POINT>>> verticesBefore;
+  for (WORD off : made) {
+    before.push_back(stored(off));
+    verticesBefore.push_back(ql::render::readVertices(view(off)));
+  }
   saveAndReopen();
   ASSERT_EQ(order(), made) << "the drawing order is stored";
   for (size_t i = 0; i < made.size(); ++i) {
@@ -164,6 +180,16 @@ TEST_F(CreateTest, ObjectsGetIdsBoundsAndTheirPlaceAndKeepThemThroughASave) {
     EXPECT_EQ(v.fill(), 0x000010u * (i + 1));
     EXPECT_TRUE(sameRect(*v.bounds(), RECT{SHORT(100 + k), SHORT(50 + k), SHORT(900 + k), SHORT(800 + k)}));
     EXPECT_EQ(memberOf(v.id()), made[i]);
+    EXPECT_EQ(stored(made[i]), before[i]) << "type " << types[i];
+    const auto vertices = ql::render::readVertices(v);
+    ASSERT_EQ(vertices.has_value(), verticesBefore[i].has_value());
+    if (vertices) {
+      ASSERT_EQ(vertices->size(), verticesBefore[i]->size()) << "type " << types[i];
+      for (size_t j = 0; j < vertices->size(); ++j) {
+        EXPECT_EQ((*vertices)[j].x, (*verticesBefore[i])[j].x);
+        EXPECT_EQ((*vertices)[j].y, (*verticesBefore[i])[j].y);
+      }
+    }
   }
   // The id counter was stored too: the next object goes on counting.
   WORD next = create(page_, 8, RECT{0, 0, 10, 10});

@@ -21,6 +21,7 @@
 #include "render/create.h"
 #include "render/gobject.h"
 #include "render/layerbind.h"
+#include "render/propids.h"
 #include "store/booklist.h"
 #include "store/layerlist.h"
 #include "store/pagelist.h"
@@ -37,8 +38,6 @@ namespace fs = std::filesystem;
 // A book's page size when the description gives none (640 by 480 pixels at 96 per inch).
 constexpr WORD kDefaultWidth = 9600, kDefaultHeight = 7200;
 constexpr WORD kInsertPage = 0x3003;
-
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
 std::string status(CDBSTATUS st) { return "status " + std::to_string(st); }
 
@@ -71,16 +70,11 @@ const Json* member(const Json& object, const char* key) {
 class Builder {
  public:
   explicit Builder(const std::string& baseDir) { ctx_.baseDir = baseDir; }
-  ~Builder() {
-    CDBSTATUS st = 0;
-    if (ctx_.client && open_) CDBFILECLOSE(&st, ctx_.client, TRUE);
-    if (ctx_.client) CDBDESTROYINSTANCE(&st, ctx_.client);
-  }
 
   void build(const Json& root, const std::string& outPath);
 
  private:
-  BYTE* book() { return ql::store::bookEntryOf(ctx_.entry)->lpBook; }
+  BYTE* book() { return ctx_.client.book(); }
   void start(WORD width, WORD height);
   void resources(const Json& list, const std::string& path);
   void properties(void* object, const Json& obj, const std::string& path, bool isObject, const ObjectType* type);
@@ -89,26 +83,19 @@ class Builder {
   void script(void* object, const Json& value, const std::string& path);
   void objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names);
   void object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names);
-  void layer(OBJID id, const Json& desc, const std::string& path, bool isPage);
+  void layer(OBJID id, const Json& desc, const std::string& path);
   void releaseGdi(const std::vector<OBJID>& layers);
   void save(const std::string& outPath);
 
   BuildContext ctx_;
-  bool open_ = false;
 };
 
 void Builder::start(WORD width, WORD height) {
-  CDBSTATUS st = 0;
-  CDBINIT(&st);
-  if (st) fault("", "the object store does not start (" + status(st) + ")");
   if (!ctx_.values.ok()) fault("", "no script heap for the conversions");
-  ctx_.client = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-  if (!ctx_.client) fault("", "no client of the object store (" + status(st) + ")");
-  if (!CDBFILENEW(&st, ctx_.client, width, height)) fault("size", "the book cannot be made (" + status(st) + ")");
-  open_ = true;
-  CDBSELECTCLIENT(&st, ctx_.client, 1);
-  ctx_.entry = ql::store::clientStateOf(ql::store::instanceOf(ctx_.client)->hClientState)->hBookEntry;
-  ctx_.file = ql::store::bookEntryOf(ctx_.entry)->hObjFile;
+  CDBSTATUS st = 0;
+  if (!ctx_.client.create(&st, width, height)) fault("", "the book cannot be made (" + status(st) + ")");
+  ctx_.entry = ctx_.client.entry();
+  ctx_.file = ctx_.client.file();
 }
 
 void Builder::resources(const Json& list, const std::string& path) {
@@ -258,14 +245,16 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
     ql::render::GraphicObjectView::of(rec).setWord(ql::render::head::kName, text);
     OBJTOUCH(rec);
   }
+  // A group is made of its members: they come first, then what is set of
+  // the group (its position moves them, its visibility is theirs).
+  if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
   properties(rec, obj, path, true, type);
   for (auto it = obj.begin(); it != obj.end(); ++it)
     if (KeyRoutine apply = typeKey(*type, it.key())) apply(ctx_, rec, it.value(), keyPath(path, it.key()));
   if (const Json* s = member(obj, "script")) script(rec, *s, keyPath(path, "script"));
-  if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
 }
 
-void Builder::layer(OBJID id, const Json& desc, const std::string& path, bool isPage) {
+void Builder::layer(OBJID id, const Json& desc, const std::string& path) {
   CDBSTATUS st = 0;
   void* layer = OBJLOCK(&st, ctx_.file, id);
   if (!layer) fault(path, "the layer cannot be loaded (" + status(st) + ")");
@@ -284,14 +273,13 @@ void Builder::layer(OBJID id, const Json& desc, const std::string& path, bool is
     arg.buffer.assign(name.begin(), name.end());
     arg.buffer.push_back(0);
     arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
-    setProperty(&st, layer, 0x401B, arg);
+    setProperty(&st, layer, GOPROP_NAME, arg);
     if (st) fault(keyPath(path, "name"), "the name cannot be kept (" + status(st) + ")");
   }
   properties(layer, desc, path, false, nullptr);
   if (const Json* s = member(desc, "script")) script(layer, *s, keyPath(path, "script"));
   std::set<std::string> names;
   if (const Json* list = member(desc, "objects")) objects(layer, *list, keyPath(path, "objects"), names);
-  (void)isPage;
 }
 
 void Builder::releaseGdi(const std::vector<OBJID>& layers) {
@@ -311,12 +299,11 @@ void Builder::save(const std::string& outPath) {
   fs::remove(tmp, ec);
   CDBSTATUS st = 0;
   const std::string target = ql::cp1252::fromUtf8(tmp.string());
-  if (!CDBFILESAVEAS(&st, 1, ctx_.client, target.c_str(), TRUE, 0, FALSE, FALSE)) {
+  if (!CDBFILESAVEAS(&st, 1, ctx_.client.handle(), target.c_str(), TRUE, 0, FALSE, FALSE)) {
     fs::remove(tmp, ec);
     fault("", "the book cannot be saved (" + status(st) + ")");
   }
-  CDBFILECLOSE(&st, ctx_.client, TRUE);
-  open_ = false;
+  ctx_.client.close();
   fs::rename(tmp, out, ec);
   if (ec) {
     fs::remove(tmp, ec);
@@ -423,8 +410,8 @@ void Builder::build(const Json& root, const std::string& outPath) {
     pageIds.push_back(page);
   }
   for (size_t i = 0; i < backgrounds.size(); ++i)
-    layer(bkIds[static_cast<long>(i)], backgrounds[i], itemPath("backgrounds", i), false);
-  for (size_t i = 0; i < pages.size(); ++i) layer(pageIds[i], pages[i], itemPath("pages", i), true);
+    layer(bkIds[static_cast<long>(i)], backgrounds[i], itemPath("backgrounds", i));
+  for (size_t i = 0; i < pages.size(); ++i) layer(pageIds[i], pages[i], itemPath("pages", i));
   // The pens and brushes the new objects took are given back before the
   // book goes: nothing shows it.
   std::vector<OBJID> layers = pageIds;

@@ -17,7 +17,7 @@ constexpr const char* kBook = R"({
   "backgrounds": [
     { "name": "Plain", "rgbfill": "250,250,250", "skipnavigation": true,
       "objects": [ { "type": "Rectangle", "name": "Band", "bounds": "0,0,6000,300", "rgbfill": "0,0,255",
-                     "pattern": 254, "linestyle": 5 } ] },
+                     "pattern": 32, "linestyle": 5 } ] },
     { "name": "Other", "script": "to handle enterBackground\n  put 3 into z\nend" }
   ],
   "pages": [
@@ -112,8 +112,10 @@ TEST_F(DescribeTest, ABookBuiltDescribedAndBuiltAgainIsTheSame) {
   EXPECT_EQ(box["rgbStroke"], "10,20,30");
   EXPECT_EQ(box["script"], "to handle buttonClick\n  go to next page\nend");
   const Json& band = first["backgrounds"][0]["objects"][0];
-  EXPECT_EQ(band["pattern"], "254");
+  EXPECT_EQ(band["pattern"], "32");
   EXPECT_EQ(band["linestyle"], "5");
+  EXPECT_FALSE(band.contains("visible")) << "what a new object has anyway is left out";
+  EXPECT_FALSE(box.contains("vertices"));
   EXPECT_EQ(first["backgrounds"][0]["skipnavigation"], "true");
   EXPECT_EQ(first["pages"][0]["objects"][2]["image"], file);
   EXPECT_EQ(first["pages"][1]["background"], "Other");
