@@ -16,7 +16,6 @@
 #include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
-#include "render/hittest.h"
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/dispatch.h"

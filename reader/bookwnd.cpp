@@ -29,26 +29,11 @@ constexpr WORD kBkgndTag = 0x6C04, kPageTag = 0x6C05, kBookTag = 0x6805;
 
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
-void release(VALUE* v) {
-  if (*v != ql::reader::kNullRef && *v != ql::reader::kEmpty) CDBDEREFVALUE(*v);
-  *v = ql::reader::kNullRef;
-}
-
 // A page-changing message the shell itself sends; messages whose default
 // belongs to the shell's commands are left to those commands.
 void sendPageMessage(VIEWERREC* v, WORD number) {
   if (v->vPage == ql::reader::kNullRef || ql::script::hasNativeDefault(number)) return;
   VIEWERCALLSCRIPT(MAKELONG(0, number), 0, nullptr, v->vPage, v);
-}
-
-DWORD referenceOf(VALUE v) {
-  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
-  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
-    DWORD ref = v;
-    VALUEVALUE(ctx(), &ref, v);
-    return ref;
-  }
-  return v;
 }
 
 // The caption of the main window: the prefix and the book's name.
@@ -94,8 +79,8 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   DWORD page = CDBMAKELAYERREF(layer);
   DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
   if (bkgnd != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(bkgnd), 1);
-  release(&viewer->vPage);
-  release(&viewer->vBackground);
+  ql::reader::releaseValue(&viewer->vPage);
+  ql::reader::releaseValue(&viewer->vBackground);
   viewer->vPage = page;
   viewer->vBackground = bkgnd != CDBREF_NULL ? bkgnd : ql::reader::kNullRef;
   viewer->dwPageNumber = DWORD{rec->iPage} + 1;
@@ -105,7 +90,6 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
   sizeToPage(viewer);
   setCaption(viewer);
-  if (viewer->hwndClient) InvalidateRect(viewer->hwndClient, nullptr, FALSE);
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }
@@ -122,7 +106,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   WORD state = VLCDBCLIENTSTATUS(&st, viewer->hClient);
   if ((state & CDBBOOK_MASK) != CDBBOOK_NONE && state) {
     VLCDBENDVIEW(&st, viewer->hClient);
-    for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) release(v);
+    for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) ql::reader::releaseValue(v);
     VLCDBFILECLOSE(&st, viewer->hClient, TRUE);
   }
   st = 0;
@@ -138,7 +122,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
     CDBSETPLERR(ctx(), 2, st ? st : 66, 0);
     return FALSE;
   }
-  release(&viewer->vBook);
+  ql::reader::releaseValue(&viewer->vBook);
   viewer->vBook = book;
   std::string name;
   PATHSPLIT(nullptr, &name, path);
@@ -171,7 +155,7 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
 }
 
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
-  DWORD ref = referenceOf(value);
+  DWORD ref = ql::reader::referenceOf(value);
   WORD tag = HIWORD(ref);
   if (tag == kBkgndTag) {
     CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, value);

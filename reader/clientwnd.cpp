@@ -5,8 +5,9 @@
 // (InputHooks::trackMouse). Without it the shell's own press handling runs:
 // a press sends ButtonDown to the object under the pointer (or the page),
 // the release sends ButtonUp to the pressed object and, when the release is
-// still over it, ButtonClick. Page keys turn the page when no key router
-// takes them.
+// still over it, ButtonClick. Keys go to the key router when one is
+// installed (the page keys are taken before, by the loop's keyboard
+// commands).
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
@@ -18,6 +19,10 @@ namespace {
 enum : WORD { MSG_BUTTONDOWN = 4, MSG_BUTTONUP = 6, MSG_BUTTONCLICK = 212 };
 
 ql::reader::InputHooks g_hooks;
+
+// Bits of a key message's lParam, and the Help button of a dialog.
+constexpr DWORD kKeyAltBit = 1u << 29, kKeyRepeatBit = 1u << 30, kKeyUpBit = 1u << 31;
+constexpr WPARAM kHelpButton = 3;
 
 DWORD objectAt(VIEWERREC* v, LPARAM lParam) {
   POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
@@ -57,23 +62,6 @@ void ownPress(VIEWERREC* v, UINT message, LPARAM lParam, HWND hwnd) {
     if (under != ql::reader::kNullRef) CDBDEREFVALUE(under);
     if (pressed != ql::reader::kNullRef) CDBDEREFVALUE(pressed);
   }
-}
-
-// Page keys of the shell: next and previous page.
-struct PageKey {
-  UINT vk;
-  bool previous;
-};
-const PageKey kPageKeys[] = {{VK_NEXT, false}, {VK_RIGHT, false}, {VK_PRIOR, true}, {VK_LEFT, true}};
-
-bool pageKey(VIEWERREC* v, UINT message, WPARAM wParam) {
-  if (message != WM_KEYDOWN) return false;
-  for (const PageKey& k : kPageKeys)
-    if (k.vk == wParam) {
-      BOOKTURNPAGE(k.previous, FALSE, 1, v);
-      return true;
-    }
-  return false;
 }
 
 }  // namespace
@@ -124,7 +112,7 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
     case WM_CHAR:
     case WM_DEADCHAR:
-      if (!(g_hooks.routeKey && g_hooks.routeKey(v, message, wParam))) pageKey(v, message, wParam);
+      if (g_hooks.routeKey) g_hooks.routeKey(v, message, wParam);
       return 0;
     case WM_TIMER:
       if (g_hooks.routeKey) g_hooks.routeKey(v, WM_TIMER, wParam);
@@ -150,11 +138,29 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
-// The reader's keyboard hook sees keys before any window; it passes every
-// key on (the visual operations it could cancel are not made by this
-// reader yet).
+// The reader's keyboard hook sees keys before any window. F1 pressed in a
+// window of the reader that is no book window (a dialog, a control) asks
+// the main frame for that window's context help; in a book window it
+// reaches the window. (The visual operations a key could cancel are not
+// made by this reader yet.)
 LRESULT KEYHOOKPROC(int code, WPARAM wParam, LPARAM lParam) {
-  return CallNextHookEx(ql::reader::shell().hhkKeyboard, code, wParam, lParam);
+  ql::reader::Shell& s = ql::reader::shell();
+  const DWORD bits = static_cast<DWORD>(lParam);
+  const bool press = (bits & kKeyUpBit) == 0, repeat = (bits & kKeyRepeatBit) != 0, alt = (bits & kKeyAltBit) != 0;
+  if (code >= 0 && code != HC_NOREMOVE && wParam == VK_F1 && press && !repeat && !alt && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_CONTROL) >= 0 && !GetCapture()) {
+    if (s.hdlgModeless && GetActiveWindow() == s.hdlgModeless) {
+      SendMessage(s.hdlgModeless, WM_COMMAND, kHelpButton, 0);
+    } else {
+      HWND w = GetFocus();
+      while (w && GetParent(w) && GetParent(GetParent(w))) w = GetParent(w);
+      if (w && !VIEWERFROMWINDOW(w) && s.hwndMain) {
+        PostMessage(s.hwndMain, ql::reader::QLM_CONTEXTHELP, w, 0);
+        return 1;
+      }
+    }
+  }
+  return CallNextHookEx(s.hhkKeyboard, code, wParam, lParam);
 }
 
 }  // extern "C"

@@ -8,10 +8,6 @@
 #include "values/objref.h"
 #include "values/objtext.h"
 
-namespace {
-constexpr WORD kLayerBackground = 4;
-}
-
 namespace ql::reader {
 
 DWORD objectUnderPoint(VIEWERREC* v, POINT client) {
@@ -22,7 +18,7 @@ DWORD objectUnderPoint(VIEWERREC* v, POINT client) {
   HITINFO info;
   info.pt = page;
   if (!CDBOBJECTATPOINT(&st, page, v->hClient, &info) || !info.fFound) return kNullRef;
-  VALUE layer = info.wLayerKind == kLayerBackground ? v->vBackground : v->vPage;
+  VALUE layer = info.wLayerKind == kLayerKindBackground ? v->vBackground : v->vPage;
   if (layer == kNullRef) return kNullRef;
   DWORD ref = kNullRef;
   Shell& s = shell();

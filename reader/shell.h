@@ -34,6 +34,9 @@ constexpr WORD kDefPageWidth = 8640;
 constexpr WORD kDefPageHeight = 5760;
 constexpr WORD kMinPageHeight = 144;
 
+// The layer kind of a background in the store's answers (5 a page).
+constexpr WORD kLayerKindBackground = 4;
+
 // Store status bytes with a meaning to the shell.
 constexpr CDBSTATUS kStatusRetry = 254;   // the user chose Retry in the status box
 constexpr CDBSTATUS kStatusShown = 255;   // failed, and the user has been told
@@ -125,6 +128,12 @@ struct Shell {
 Shell& shell();
 // Puts the program-wide state back to its load values (tests).
 void resetShellForTesting();
+
+// The reference of a value: script object values (book, layer, graphic)
+// become their reference; references and other values pass as they are.
+DWORD referenceOf(VALUE v);
+// Drops the use a held value has and leaves the null reference.
+void releaseValue(VALUE* v);
 
 // The store's status text of a status byte ("" when it has none).
 std::string statusText(CDBSTATUS status);

@@ -20,7 +20,7 @@
 #include "reader/viewer.h"
 #include "render/display.h"
 #include "script/executor.h"
-#include "script/operators.h"
+#include "script/language.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "values/heap.h"
@@ -84,7 +84,7 @@ bool startRuntime() {
     s.heap = nullptr;
     return false;
   }
-  ql::script::installOperators();
+  ql::script::installLanguage();
   ql::script::installSends();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;

@@ -205,6 +205,7 @@ void TRACKINITRECORD(TRACKWINDOW* w) {
   fresh.hwnd = w->hwnd;
   fresh.hwndFrame = w->hwndFrame;
   fresh.lpViewer = w->lpViewer;
+  fresh.wClient = w->wClient;
   fresh.wTrackMode = w->wTrackMode;
   fresh.fAlwaysReader = w->fAlwaysReader;
   fresh.fShowsPage = w->fShowsPage;

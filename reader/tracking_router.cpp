@@ -105,6 +105,7 @@ void forgetTrackWindow(TRACKWINDOW* w) {
   track::release(w->hit);
   track::release(w->dwPointer);
   track::release(w->dwDragTarget);
+  ++w->wGeneration;
   w->state = TrackState::None;
 }
 
@@ -257,7 +258,10 @@ DWORD HITOBJECTATPOINT(BYTE* status, POINT page, TRACKWINDOW* w, TRACKHIT* out) 
   if (!status) status = &local;
   *status = 0;
   TRACKHIT hit;
-  if (w && g_services.hitTest && !g_services.hitTest(w, page, &hit)) hit = TRACKHIT{};
+  bool found = false;
+  if (w && g_services.hitTest) found = g_services.hitTest(w, page, &hit) != FALSE;
+  else if (w && w->wClient && g_services.pageOf) found = storeHitTest(w->wClient, g_services.pageOf(w), page, &hit) != FALSE;
+  if (!found) hit = TRACKHIT{};
   if (out) *out = hit;
   else if (hit.dwObject != CDBREF_NULL) CDBDEREFVALUE(hit.dwObject);
   return out ? hit.dwObject : CDBREF_NULL;

@@ -56,6 +56,18 @@ void endPress(TRACKWINDOW* w) {
   w->fPressedShown = 0;
 }
 
+// The press or drag in progress ends and hands over its object (with the
+// window's use of it): the window is idle.
+TRACKHIT takePress(TRACKWINDOW* w) {
+  highlight(w, false);
+  TRACKHIT h = w->hit;
+  w->hit = TRACKHIT{};
+  w->fPressTimer = 0;
+  w->fPressedShown = 0;
+  w->state = TrackState::Idle;
+  return h;
+}
+
 BYTE request(TRACKWINDOW* w, WORD req, DWORD object, POINT page, WORD keys) {
   return svc().focusRequest ? svc().focusRequest(w, req, object, page, keys) : 0;
 }
@@ -100,6 +112,7 @@ bool privateMessage(TRACKWINDOW* w, UINT m, DWORD* result) {
       if (hasFocusObject(w)) TRACKSETFOCUS(kFocusRelease, w);
       return true;
     case TRACK_RESET:
+      ++w->wGeneration;
       releaseCapture(w);
       endPress(w);
       w->fDragStarted = 0;
@@ -130,6 +143,7 @@ void pointerMoved(TRACKWINDOW* w, POINT page, WORD keys) {
   CURSORPOINTERSTEP(w, code);
   DWORD before = w->dwPointer;
   w->dwPointer = now.dwObject;
+  w->wPointerType = now.wType;
   TRACKWINDOW*& last = lastPointerWindow();
   if (last && last != w && last->dwPointer != CDBREF_NULL) {
     // The pointer came from another window without leaving it through its frame.
@@ -151,6 +165,8 @@ void pointerMoved(TRACKWINDOW* w, POINT page, WORD keys) {
 void sendKey(TRACKWINDOW* w, UINT m, WPARAM wParam) {
   WORD message = m == WM_KEYDOWN ? MSG_KEYDOWN : m == WM_KEYUP ? MSG_KEYUP : MSG_KEYCHAR;
   DWORD target = svc().focusObject ? svc().focusObject(w) : CDBREF_NULL;
+  // A field or combo box that edits its text itself leaves the keys to the page.
+  if (target != CDBREF_NULL && svc().focusEditsText && svc().focusEditsText(w)) target = CDBREF_NULL;
   if (target == CDBREF_NULL) target = pageRef(w);
   VALUE args[3] = {VALUEFROMINT(static_cast<LONG>(wParam)), logicalValue(GetKeyState(VK_SHIFT) < 0),
                    logicalValue(GetKeyState(VK_CONTROL) < 0)};
@@ -161,9 +177,10 @@ void sendKey(TRACKWINDOW* w, UINT m, WPARAM wParam) {
 // window is now dragging.
 bool startDrag(TRACKWINDOW* w, POINT page) {
   const TRACKHIT& h = w->hit;
+  const WORD generation = w->wGeneration;
   if (h.bDragMode == DRAGMODE_SCRIPT) {
-    if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled()) return false;
-    if (!sendMouse(w, page, MSG_BEGINDRAG, h)) return false;
+    if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled() || w->wGeneration != generation) return false;
+    if (!sendMouse(w, page, MSG_BEGINDRAG, h) || w->wGeneration != generation) return false;
   } else if (h.bDragMode == DRAGMODE_STORE || h.wType == OBJTYPE_COMBOBOX) {
     if (svc().sendObject && svc().sendObject(w, h.dwObject, TRACKOBJ_BEGINSTOREDRAG, 0, 0)) return false;
   } else {
@@ -177,6 +194,7 @@ bool startDrag(TRACKWINDOW* w, POINT page) {
 }
 
 DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
+  const WORD generation = w->wGeneration;
   POINT page = clientToPage(w, clientPoint(lParam));
   WORD keys = static_cast<WORD>(wParam);
   release(w->hit);
@@ -203,6 +221,8 @@ DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       }
     } else if (startDrag(w, page)) {
       return 1;
+    } else if (w->wGeneration != generation) {
+      return 1;  // a handler ended the tracking: nothing of this press is left
     } else if (cancelled()) {
       endPress(w);
       w->state = TrackState::Idle;
@@ -219,7 +239,7 @@ DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   highlight(w, true);
   WORD message = left ? (dbl ? MSG_BUTTONDOUBLECLICK : MSG_BUTTONDOWN)
                       : (dbl ? MSG_RIGHTBUTTONDOUBLECLICK : MSG_RIGHTBUTTONDOWN);
-  if (!sendMouse(w, page, message, w->hit)) {
+  if (!sendMouse(w, page, message, w->hit) && w->wGeneration == generation) {
     // A script error in the handler: the rest of the press is off.
     endPress(w);
     w->state = TrackState::Idle;
@@ -237,6 +257,11 @@ DWORD idle(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_NCMOUSEMOVE: {
       TRACKWINDOW*& last = lastPointerWindow();
+      // A combo box whose list is open keeps the pointer (the list lies
+      // outside the client).
+      if (last && last->dwPointer != CDBREF_NULL && last->wPointerType == OBJTYPE_COMBOBOX &&
+          svc().comboListOpen && svc().comboListOpen(last, last->dwPointer))
+        return 1;
       if (last && last->dwPointer != CDBREF_NULL) {
         TRACKHIT o;
         o.dwObject = last->dwPointer;
@@ -289,23 +314,25 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       if ((m == WM_LBUTTONUP) != (w->wPressMsg == MSG_BUTTONUP)) return 1;  // the other button
       releaseCapture(w);
       POINT page = clientToPage(w, clientPoint(lParam));
-      TRACKHIT h = w->hit;
-      if (svc().pressRelease && h.dwObject != CDBREF_NULL) svc().pressRelease(w, h.dwObject, page);
-      highlight(w, false);
-      w->state = TrackState::Idle;
+      if (svc().pressRelease && w->hit.dwObject != CDBREF_NULL) svc().pressRelease(w, w->hit.dwObject, page);
+      // The press ends before its closing messages go out: their handlers
+      // may press again, or end the tracking, without meeting this press.
+      TRACKHIT h = takePress(w);
+      const WORD generation = w->wGeneration;
       bool go = sendMouse(w, page, w->wPressMsg, h);
-      if (go && m == WM_LBUTTONUP) {
+      if (go && m == WM_LBUTTONUP && w->wGeneration == generation) {
         TRACKHIT over;
         HITOBJECTATPOINT(nullptr, page, w, &over);
         bool still = sameObject(over.dwObject, h.dwObject);
         release(over);
         if (still) {
           if (svc().setProperty && h.dwObject != CDBREF_NULL) svc().setProperty(w, h.dwObject, TRACKPROP_CLICK, 1);
-          if (sendMouse(w, page, MSG_BUTTONCLICK, h) && svc().sendObject && pageRef(w) != CDBREF_NULL)
+          if (sendMouse(w, page, MSG_BUTTONCLICK, h) && w->wGeneration == generation && svc().sendObject &&
+              pageRef(w) != CDBREF_NULL)
             svc().sendObject(w, pageRef(w), TRACKOBJ_PAGECLICK, 0, 0);
         }
       }
-      endPress(w);
+      release(h);
       return 1;
     }
     default: return 1;
@@ -328,7 +355,11 @@ void confine(TRACKWINDOW* w, POINT* client) {
   }
 }
 
+// Every handler on the way may end the drag: after each message the drag
+// goes on only while its generation stands and nothing cancelled it.
 void dropTargetAt(TRACKWINDOW* w, POINT page) {
+  const WORD generation = w->wGeneration;
+  auto goesOn = [&] { return w->wGeneration == generation && !cancelled(); };
   TRACKHIT now;
   HITOBJECTATPOINT(nullptr, page, w, &now);
   if (sameObject(now.dwObject, w->hit.dwObject)) release(now);
@@ -336,12 +367,13 @@ void dropTargetAt(TRACKWINDOW* w, POINT page) {
     release(now);
   } else {
     if (w->dwDragTarget != CDBREF_NULL) {
-      TRACKHIT o;
-      o.dwObject = w->dwDragTarget;
-      sendMouse(w, page, MSG_LEAVEDROP, o);
-      release(w->dwDragTarget);
+      TRACKHIT left;
+      left.dwObject = w->dwDragTarget;
+      w->dwDragTarget = CDBREF_NULL;
+      sendMouse(w, page, MSG_LEAVEDROP, left);
+      release(left);
     }
-    if (now.dwObject != CDBREF_NULL && allowed(w, MSG_ALLOWDROP, now.dwObject) && !cancelled()) {
+    if (now.dwObject != CDBREF_NULL && goesOn() && allowed(w, MSG_ALLOWDROP, now.dwObject) && goesOn()) {
       w->dwDragTarget = now.dwObject;
       now.dwObject = CDBREF_NULL;
       TRACKHIT o;
@@ -350,7 +382,7 @@ void dropTargetAt(TRACKWINDOW* w, POINT page) {
     }
     release(now);
   }
-  if (w->dwDragTarget != CDBREF_NULL && !cancelled()) {
+  if (w->dwDragTarget != CDBREF_NULL && goesOn()) {
     TRACKHIT o;
     o.dwObject = w->dwDragTarget;
     sendMouse(w, page, MSG_STILLOVERDROP, o);
@@ -380,19 +412,20 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       POINT client = clientPoint(lParam);
       confine(w, &client);
       POINT page = clientToPage(w, client);
-      w->state = TrackState::Idle;
-      if (byScript) {
-        if (w->dwDragTarget != CDBREF_NULL) {
-          TRACKHIT o;
-          o.dwObject = w->dwDragTarget;
-          sendMouse(w, page, MSG_OBJECTDROPPED, o);
-        }
-        if (!cancelled()) sendMouse(w, page, MSG_ENDDRAG, w->hit);
-      } else {
-        request(w, TRACKREQ_DRAGEND, w->hit.dwObject, page, static_cast<WORD>(wParam));
-      }
-      endPress(w);
+      TRACKHIT target;
+      target.dwObject = w->dwDragTarget;
+      w->dwDragTarget = CDBREF_NULL;
+      TRACKHIT h = takePress(w);
       w->fDragStarted = 0;
+      const WORD generation = w->wGeneration;
+      if (byScript) {
+        if (target.dwObject != CDBREF_NULL) sendMouse(w, page, MSG_OBJECTDROPPED, target);
+        if (!cancelled() && w->wGeneration == generation) sendMouse(w, page, MSG_ENDDRAG, h);
+      } else {
+        request(w, TRACKREQ_DRAGEND, h.dwObject, page, static_cast<WORD>(wParam));
+      }
+      release(target);
+      release(h);
       return 1;
     }
     default: return 1;

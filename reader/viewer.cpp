@@ -46,11 +46,6 @@ bool passes(const VIEWERREC& r, WORD filter) {
   return true;
 }
 
-void dropValue(VALUE* v) {
-  if (*v != ql::reader::kNullRef && *v != ql::reader::kEmpty) CDBDEREFVALUE(*v);
-  *v = ql::reader::kNullRef;
-}
-
 const char kFrameClass[] = "QLNMain";
 const char kChildClass[] = "QLNChildWindow";
 const char kClientClass[] = "QLNClient";
@@ -66,7 +61,7 @@ namespace ql::reader {
 void resetViewersForTesting() {
   for (VIEWERREC* r : g_slots) {
     if (!r) continue;
-    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer, &r->vPressObject}) dropValue(v);
+    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer, &r->vPressObject}) ql::reader::releaseValue(v);
     delete r;
   }
   g_slots.clear();
@@ -188,7 +183,7 @@ BOOL VIEWERATTACHMAIN(HWND frame) {
 void VIEWERRECFREE(VIEWERREC* record) {
   ql::reader::Shell& s = ql::reader::shell();
   for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer, &record->vPressObject})
-    dropValue(v);
+    ql::reader::releaseValue(v);
   VIEWERLISTREMOVE(record);
   if (record->hwndFrame && IsWindow(record->hwndFrame)) SetWindowLong(record->hwndFrame, 0, 0);
   if (s.lpCurViewer == record) s.lpCurViewer = s.lpMainViewer == record ? nullptr : s.lpMainViewer;
@@ -221,9 +216,13 @@ BOOL VIEWERLOCKSCREEN(VIEWERREC* record, BOOL flag) {
 // when there is one and logs its letter.
 void VIEWERFLUSH(VIEWERREC* record, BOOL repaint) {
   if (!record) return;
+  bool wasLocked = (record->bLockFlags & VLF_LOCKED) != 0;
   record->bLockFlags = static_cast<BYTE>(record->bLockFlags & ~VLF_LOCKED);
   record->bFlags2 |= VF2_UPDATED;
-  if (record->hClient) VLCDBDISPLAYSTATE(record->hClient, 0x1004, 0);
+  // Ending a lock unfreezes the display; a display that was never frozen
+  // is left alone.
+  if (record->hClient && (wasLocked || (VLCDBDISPLAYSTATE(record->hClient, 0x8000, 0) & 0x04)))
+    VLCDBDISPLAYSTATE(record->hClient, 0x1004, 0);
   if (!record->hwndFrame || !IsWindow(record->hwndFrame)) return;
   g_inUpdate = true;
   if (record->fPendInvalid && record->hwndClient) {

@@ -14,7 +14,6 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/display.h"
-#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
@@ -35,6 +34,8 @@ constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this 
 constexpr WORD kDamageBounds = 132, kDamageColour = 128, kDamageStyle = 4, kDamagePatternFilled = 132,
                kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128, kDamageLayer = 5;
 constexpr BYTE kHollow = 253;
+// Bits of a damage code.
+constexpr WORD kCodeWithFlags = 0x80, kCodeDirect = 0x20, kCodeLayerBits = 0x07;
 
 SHORT clamp16(long v) { return static_cast<SHORT>(std::clamp<long>(v, -32768, 32767)); }
 
@@ -54,12 +55,12 @@ void showChange(void* object, WORD code, bool ownLevel = false) {
   if (!client) return;
   const int layer = layerOfObject(object);
   if (layer < 0) return;
-  if (code & 0x80) {
+  if (code & kCodeWithFlags) {
     IMDAMAGEOBJECTEX(client, layer, -1, code, object);
     return;
   }
-  IMDAMAGEOBJECT(client, layer, (code & 0x20) && !ownLevel ? 1 : -1, object);
-  if (code & 7) IMLAYERCHANGED(client, layer, 1, code & 7);
+  IMDAMAGEOBJECT(client, layer, (code & kCodeDirect) && !ownLevel ? 1 : -1, object);
+  if (code & kCodeLayerBits) IMLAYERCHANGED(client, layer, 1, code & kCodeLayerBits);
 }
 
 // The change is shown at the old place, made, then shown at the new one.

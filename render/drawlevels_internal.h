@@ -17,6 +17,8 @@ HRGN levelRegion(WORD client, int level, int which);
 void wholeLevel(WORD client, int level);
 // Adds the damage and region `which` of level `from` to the damage of `to`.
 void foldInto(WORD client, int from, int to, int which);
+// Moves a level's damage to a level above it, in this client only.
+void moveDamage(WORD client, int from, int to, const RECT* pageRect);
 // Both levels get the union of their damage.
 void uniteLevels(WORD client, int a, int b);
 // Selects a client-pixel region as the clip, moved by the DC's origin.

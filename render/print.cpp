@@ -128,20 +128,22 @@ BOOL IMPRINTDRAWLEVELS(IMDRAWREQUEST* req, const RECT*, WORD, WORD) {
       // 4. The background level.
       if (IMLEVELHASDAMAGE(client, 0)) {
         IMDRAWLEVELSLICE(&st, background, client, &d, printer, 0, 0, IMDRAW_ORDINARY, d.fFillOnLevel0);
-        IMMOVEDAMAGE(client, 0, v.backgroundAlone() ? 2 : 1, nullptr);
+        moveDamage(client, 0, v.backgroundAlone() ? 2 : 1, nullptr);
         IMCLEARDAMAGE(client, 0);
       }
       // 5. The page level.
       if (!v.backgroundAlone() && wanted(client, c, v, 1)) {
         IMDRAWLEVELSLICE(&st, page, client, &d, printer, 1, 1, IMDRAW_ORDINARY, d.fFillOnLevel1);
-        IMMOVEDAMAGE(client, 1, 2, nullptr);
+        moveDamage(client, 1, 2, nullptr);
         IMCLEARDAMAGE(client, 1);
+      } else if (v.backgroundAlone()) {
+        IMCLEARDAMAGE(client, 1);  // a background alone has no page level
       }
       // 6. The direct levels, with the printer in the window state.
       DCSTATESETDC(c.windowDc, req->hdc);
       if (wanted(client, c, v, 2)) {
         IMDRAWLEVELSLICE(&st, background, client, &d, c.windowDc, 2, 2, IMDRAW_ORDINARY, FALSE);
-        IMMOVEDAMAGE(client, 2, 3, nullptr);
+        moveDamage(client, 2, 3, nullptr);
         IMCLEARDAMAGE(client, 2);
       }
       if (!v.backgroundAlone() && wanted(client, c, v, 3)) {

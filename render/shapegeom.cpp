@@ -193,6 +193,23 @@ void arcRefresh(GraphicObjectView& v) {
   v.setWord(arcpart::kCentre + 2, static_cast<WORD>(centre.y));
 }
 
+std::vector<POINT> arcEndPath(const GraphicObjectView& v) {
+  auto b = v.bounds();
+  auto dir = v.byte(part::kArcDirection);
+  if (!b || !dir || v.room() < arcpart::kEndAngle + 2u) return {};
+  const POINT centre{static_cast<int16_t>(b->left + (b->right - b->left) / 2),
+                     static_cast<int16_t>(b->top + (b->bottom - b->top) / 2)};
+  const LONG rx = (b->right - b->left) / 2, ry = (b->bottom - b->top) / 2;
+  const int a0 = v.word(arcpart::kStartAngle).value_or(0) % arcpart::kFullTurn;
+  const int a1 = v.word(arcpart::kEndAngle).value_or(0) % arcpart::kFullTurn;
+  const int step = (*dir & arcpart::kClockwise) ? -arcpart::kEndTangentStep : arcpart::kEndTangentStep;
+  auto at = [&](int angle) {
+    const int t = ((angle % arcpart::kFullTurn) + arcpart::kFullTurn) % arcpart::kFullTurn;
+    return GDIELLIPSEPOINTFROMANGLE(centre, rx, ry, static_cast<WORD>(t));
+  };
+  return {at(a0), at(a0 + step), at(a1 - step), at(a1)};
+}
+
 void lineEndPoints(POINT tip, POINT from, double length, POINT out[3]) {
   double dx = from.x - tip.x, dy = from.y - tip.y;
   const double len = std::hypot(dx, dy);

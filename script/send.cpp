@@ -120,7 +120,10 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
     if (!ctx->err.wClass) ctx->err.wClass = 3;
     return r;
   }
-  if (!hash) hash = handlerHash(name, kind);
+  // A function call is answered by the get handler of its name (`to get f`
+  // answers `f(x)`); only a miss differs: no error, no code.
+  WORD searchKind = kind == PLSEND_FUNCTION ? PLSEND_GET : kind;
+  if (!hash || kind == PLSEND_FUNCTION) hash = handlerHash(name, searchKind);
   DWORD ref = target;
   WORD k = VALUEKIND(target);
   if (k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ) {
@@ -137,7 +140,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       std::vector<BYTE> block;
       PLMSGREC rec;
       rec.wMode = 1;
-      rec.bHandlerKind = static_cast<BYTE>(kind);
+      rec.bHandlerKind = static_cast<BYTE>(searchKind);
       rec.wHash = hash;
       rec.lpszName = name;
       if (kind == PLSEND_MESSAGE) {
@@ -255,17 +258,27 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   if (!ctx) return VALUE_EMPTY;
   // The mark an earlier failed run left (class 1) is not this send's error.
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  PLEXECRECORD local{};
-  if (!record) record = &local;
   SendResult r = findHandler(ctx, name, kind, 0, target);
   if (ctx->err.wClass) {
     reportSendError();
     return VALUE_EMPTY;
   }
+  VALUE v = runFound(ctx, record, r, name, kind, count, args, target);
+  if (r.nativeDefault && ctx->err.wClass) reportSendError();
+  return v;
+}
+
+}  // extern "C"
+
+namespace ql::script {
+
+VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const char* name, WORD kind,
+               WORD count, const VALUE* args, VALUE target) {
+  PLEXECRECORD local{};
+  if (!record) record = &local;
   // The shell's default of a system message runs in its place.
   if (r.nativeDefault) {
     runShellDefault(ctx, r.nativeDefault, name, count, args, target);
-    if (ctx->err.wClass) reportSendError();
     return VALUE_EMPTY;
   }
   // A default stub has nothing to run: the send succeeds with the null value.
@@ -285,6 +298,16 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   // A message handler that leaves without a value answers the null value.
   return v ? v : VALUE_EMPTY;
 }
+
+VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, const VALUE* args, VALUE target) {
+  SendResult r = findHandler(ctx, name, kind, 0, target);
+  if (ctx->err.wClass) return VALUE_EMPTY;
+  return runFound(ctx, nullptr, r, name, kind, count, args, target);
+}
+
+}  // namespace ql::script
+
+extern "C" {
 
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target) {
   PLCONTEXT* ctx = ql::script::runtimeContext();

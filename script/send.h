@@ -49,6 +49,16 @@ struct SendResult {
 // The search of one send (no run): raises its errors through CDBSETPLERR.
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);
 
+// Runs what a search found (a script handler, or the shell's default of
+// a system message; a default stub answers the null value), with self the
+// target while it runs.
+VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const char* name, WORD kind,
+               WORD count, const VALUE* args, VALUE target);
+// A send made by a built-in: a failed search leaves its error pending (the
+// executor stops the calling script at the built-in's instruction); an
+// error inside the handler is reported and unwinds that handler only.
+VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, const VALUE* args, VALUE target);
+
 // Drops the registered copies of found blocks (the runtime's stop).
 void resetSendBlocks();
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/history.h"
 #include "reader/tests/book_maker.h"
 
 using readertest::ObjectSpec;

@@ -403,6 +403,29 @@ TEST_F(ReaderTest, AHandlerThatSetsFillcolorRepaintsTheObjectOnly) {
   EXPECT_EQ(readertest::readAll(book), before);  // changed in memory, never saved
 }
 
+TEST_F(ReaderTest, AMissingStringIsReportedByItsNumber) {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.loadFail = "LoadString a \xE9\x63hou\xE9 pour l'ID: %u.";
+  char buf[64] = "x";
+  EXPECT_FALSE(APPLOADSTRING(4999, buf, sizeof buf));
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(countLog("messagebox \"Error\" \"LoadString a \xE9\x63hou\xE9 pour l'ID: 4999.\" style 0x2000"), 1);
+  EXPECT_EQ(APPMESSAGEBOX(4999, MB_OK), 0);  // a box whose text is missing is not shown
+  EXPECT_EQ(countLog("pour l'ID: 4999.\" style"), 2);
+}
+
+TEST_F(ReaderTest, ErrorBoxesWaitWhileAnErrorIsPending) {
+  ql::reader::Shell& s = ql::reader::shell();
+  ASSERT_TRUE(start(makeBook("errbox.qln", 2)));
+  pump();
+  CDBSETPLERR(&s.ctx, 2, 116, 0);  // an error is pending, no script runs
+  EXPECT_EQ(APPERRORBOX(4040, MB_OK, TRUE), IDNO);
+  EXPECT_EQ(countLog("Initialisation"), 0);
+  PLERRRESET();
+  EXPECT_EQ(APPERRORBOX(4040, MB_OK, TRUE), IDOK);
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"Initialisation"), 1);  // the error caption
+}
+
 TEST_F(ReaderTest, MessageBoxesDoNotNest) {
   ql::reader::Shell& s = ql::reader::shell();
   s.nMsgBoxDepth = 1;  // a box is up

@@ -124,6 +124,43 @@ TEST_F(Tracking, AWindowForgottenDuringAPressHearsNoMore) {
   EXPECT_EQ(win.hit.dwObject, CDBREF_NULL);
 }
 
+TEST_F(Tracking, AHandlerThatEndsTheTrackingEndsTheSequence) {
+  // A handler that changes the level (the page went, say) cancels the
+  // tracking: nothing of the sequence goes on; a button-up that comes later
+  // finds no press and goes to the page.
+  add("Drag", RECT{20, 120, 80, 160}, 11, 0, HITF2_MOUSE, DRAGMODE_SCRIPT);
+  add("Bin", RECT{120, 120, 180, 160});
+  const struct {
+    const char* name;
+    WORD cancelAt;
+    const char* input;
+    Log expected;
+  } cases[] = {
+      {"button up", MSG_BUTTONUP, "click 30 30\n", {"ButtonDown A", "ButtonUp A"}},
+      {"allow drag", MSG_ALLOWDRAG, "click 30 130\n", {"AllowDrag Drag", "ButtonUp page"}},
+      {"dropped", MSG_OBJECTDROPPED, "move 30 130\ndown\nwait 10\nmove 130 130\nwait 10\nup\n",
+       {"AllowDrag Drag", "BeginDrag Drag", "AllowDrop Bin", "EnterDrop Bin", "StillOverDrop Bin",
+        "ObjectDropped Bin"}},
+      {"enter drop", MSG_ENTERDROP, "move 30 130\ndown\nwait 10\nmove 130 130\nwait 10\nup\n",
+       {"AllowDrag Drag", "BeginDrag Drag", "AllowDrop Bin", "EnterDrop Bin", "ButtonUp page"}},
+  };
+  for (const auto& c : cases) {
+    rest();
+    WORD at = c.cancelAt;
+    onScript = [&, at](TRACKWINDOW* w, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+      if (message == at) TRACKSETMODE(w, TRACKMODE_READER);
+      return TRUE;
+    };
+    play(c.input);
+    EXPECT_EQ(only({"Button", "Allow", "Begin", "Enter", "Leave", "StillOver", "Object", "end"}), c.expected)
+        << c.name;
+    EXPECT_EQ(win.hit.dwObject, CDBREF_NULL) << c.name;
+    EXPECT_EQ(win.dwDragTarget, CDBREF_NULL) << c.name;
+    EXPECT_EQ(GetCapture(), HWND(0)) << c.name;
+    onScript = nullptr;
+  }
+}
+
 TEST_F(Tracking, AScriptErrorCancelsTheRestOfThePress) {
   onScript = [](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL { return message != MSG_BUTTONDOWN; };
   send(WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30));
@@ -148,6 +185,12 @@ TEST_F(Tracking, KeysGoToTheFocusObjectElseThePage) {
   EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page", "KeyDown A", "KeyDown A",
                                 "KeyChar A", "KeyUp A", "KeyUp A"}));
   EXPECT_EQ(args, (Log{"66", "16 shift", "67 shift"}));
+  // A focus field that edits its text itself leaves the keys to the page.
+  log.clear();
+  services.focusEditsText = [](TRACKWINDOW*) -> BOOL { return TRUE; };
+  ql::reader::setTrackServices(services);
+  play("key D\n");
+  EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page"}));
   focus = CDBREF_NULL;
 }
 
@@ -195,6 +238,19 @@ TEST_F(Tracking, LeavingThroughTheFrameSendsOneMouseLeave) {
   send(WM_NCMOUSEMOVE, 0, 0);
   send(WM_MOUSEMOVE, 0, at(250, 200));
   EXPECT_EQ(only(kMouse), (Log{"MouseEnter A", "MouseLeave A"}));
+  // A combo box whose list is open keeps the pointer while it is in the list.
+  add("Combo", RECT{20, 120, 80, 160}, OBJTYPE_COMBOBOX);
+  static bool open;
+  open = true;
+  services.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return open; };
+  ql::reader::setTrackServices(services);
+  log.clear();
+  send(WM_MOUSEMOVE, 0, at(30, 130));
+  send(WM_NCMOUSEMOVE, 0, 0);
+  EXPECT_EQ(only(kMouse), (Log{"MouseEnter Combo"}));
+  open = false;
+  send(WM_NCMOUSEMOVE, 0, 0);
+  EXPECT_EQ(only(kMouse), (Log{"MouseEnter Combo", "MouseLeave Combo"}));
 }
 
 TEST_F(Tracking, PressesOfButtonsAndFieldsGoThroughTheStore) {
