@@ -71,8 +71,12 @@ void dropCapture(TRACKWINDOW* w) {
 // Pumps the window's messages while its press lasts. Ticks, when the window
 // asks for them, come from a timer of the loop's own, so that waiting for
 // them never delays input.
+HWND g_tickWindow = 0;  // the window whose capture loop's timer runs
+
 void captureLoop(TRACKWINDOW* w) {
   const bool ticks = w->fWantsTicks && SetTimer(w->hwnd, kTickTimer, kTickMs, nullptr);
+  HWND outerTicks = g_tickWindow;
+  if (ticks) g_tickWindow = w->hwnd;
   while (IsWindow(w->hwnd) && pressing(w) && GetCapture() == w->hwnd) {
     MSG msg{};
     bool have = false;
@@ -105,9 +109,15 @@ void captureLoop(TRACKWINDOW* w) {
     if (!WaitMessage()) break;
   }
   if (ticks && IsWindow(w->hwnd)) KillTimer(w->hwnd, kTickTimer);
+  g_tickWindow = outerTicks;
 }
 
 }  // namespace
+
+void stopTrackTicks() {
+  if (g_tickWindow && IsWindow(g_tickWindow)) KillTimer(g_tickWindow, kTickTimer);
+  g_tickWindow = 0;
+}
 
 void setTrackEventsSuppressed(bool suppressed) { g_suppressed = suppressed; }
 void requestSynthMove() { g_synthMove = true; }
