@@ -105,6 +105,10 @@ TEST_F(TrackedReader, TheBlockFollowsTheViewer) {
   pump();
   EXPECT_NE(w->dwPointer, CDBREF_NULL);  // the rectangle, found by the store
   EXPECT_EQ(ql::reader::trackWindowOf(nullptr), nullptr);
+  // The reader shuts down with the block still holding the rectangle: the
+  // tracking is taken away after (TearDown) without harm.
+  APPSHUTDOWN();
+  EXPECT_EQ(ql::reader::trackWindowOf(main()), nullptr);
 }
 
 }  // namespace
