@@ -524,12 +524,24 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
+constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+
 void toC(BYTE type) {
   if (type == VK_STRING) {
     setTop32(textPointer(top32()));
     return;
   }
   VALUE v = checked(pop32());
+  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
+    // A small integer as an accumulator, without the value layer.
+    Accumulator acc;
+    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    BYTE b[10];
+    storeAccumulator(b, acc);
+    pushBytes(b, sizeof b);
+    return;
+  }
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
   if (kindMatches(type, v) && s == 2) {
@@ -755,9 +767,8 @@ VALUE run(DWORD baseSp) {
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     m.op = op;
-    const OpInfo& info = opInfo(op);
-    if (!*info.name) damaged();
-    DWORD len = info.length ? info.length : 1;
+    DWORD len = detail::kDispatchLength[op];  // 0: reserved or unknown
+    if (!len) damaged();
     if (len > c->size - m.ip) damaged();
     const BYTE* o = code + 1;
     m.ip += len;
@@ -990,6 +1001,10 @@ VALUE run(DWORD baseSp) {
       case NUMTOVAL: {
         Accumulator a = popAcc();
         VALUE v = 0;
+        if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) {
+          push32(VALUEFROMINT(a.l));  // a small integer lives in the word itself
+          break;
+        }
         {
           Protect p;
           if (a.tag == 1) {
