@@ -309,6 +309,35 @@ VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, c
 
 extern "C" {
 
+VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args) {
+  return PLSENDBYNAMEARGS(record, name, kind, count, args, ql::script::runtimeVariable(2));
+}
+
+VALUE PLFORWARDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                      VALUE firstTarget, VALUE target) {
+  using namespace ql::script;
+  PLCONTEXT* ctx = runtimeContext();
+  if (!ctx) return VALUE_EMPTY;
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  SendResult r = findHandler(ctx, name, kind, 0, target);
+  if (ctx->err.wClass) {
+    reportSendError();
+    return VALUE_EMPTY;
+  }
+  // The handler found above runs for the object the message was first sent to.
+  VALUE v = runFound(ctx, record, r, name, kind, count, args, firstTarget);
+  if (r.nativeDefault && ctx->err.wClass) reportSendError();
+  return v;
+}
+
+VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args) {
+  return PLSENDMESSAGE(record, message, count, args, ql::script::runtimeVariable(2));
+}
+
+VALUE PLSENDTOVIEWERTARGET2(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args) {
+  return PLSENDMESSAGE(record, message, count, args, ql::script::runtimeVariable(1));
+}
+
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target) {
   PLCONTEXT* ctx = ql::script::runtimeContext();
   if (!ctx) return VALUE_EMPTY;

@@ -170,3 +170,30 @@ TEST(SendTables, SystemMessagesWithANativeDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sends, ViewerTargetsAndForwardsByNameReachTheirObjects) {
+  script(page(), "to get tag\n  return \"page\"\nend\nto handle ring\n  system rung\n  rung = \"page\"\nend\n");
+  script(book(),
+         "to get tag\n  return \"book\"\nend\n"
+         "to get whoAsked\n  return tag of self\nend\n"
+         "to get rung\n  system rung\n  return rung\nend\n");
+  // Runtime variable 2 is the viewer's target, 1 its second target.
+  ql::script::setRuntimeVariable(2, pageRef_);
+  ql::script::setRuntimeVariable(1, bookRef_);
+  PLEXECRECORD rec{};
+  EXPECT_EQ(text(PLSENDBYNAME(&rec, "tag", PLSEND_GET, 0, nullptr)), "page");
+  PLSENDTOVIEWERTARGET(&rec, MAKELONG(PLSEND_MESSAGE, 0), 0, nullptr);  // a number with no name
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8178);
+  reports.clear();
+  // The book's handler, forwarded to from the page, runs with the page as self.
+  EXPECT_EQ(text(PLFORWARDBYNAME(&rec, "whoAsked", PLSEND_GET, 0, nullptr, pageRef_, bookRef_)), "page");
+  EXPECT_EQ(text(PLSENDBYNAMEARGS(&rec, "whoAsked", PLSEND_GET, 0, nullptr, bookRef_)), "book");
+  EXPECT_TRUE(reports.empty()) << reports[0].message;
+  ql::script::setRuntimeVariable(2, VALUE_EMPTY);
+  ql::script::setRuntimeVariable(1, VALUE_EMPTY);
+}
+
+}  // namespace
