@@ -10,6 +10,7 @@
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
 #include "script/shell_hooks.h"
+#include "ql30cmp/compile.h"
 #include "store/script.h"
 #include "store/status.h"
 #include "values/objref.h"
@@ -245,7 +246,32 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
 
 }  // namespace
 
-void installSends() { setSendHook(&sendInstruction); }
+// A script whose block is of an older format, compiled again from its
+// stored text: the new block and the text as the compiler stores it.
+bool recompileScript(const BYTE* text, WORD cbText, CDBSCRIPTCOPY* out) {
+  COMPILERESULT expanded{};
+  if (!COMPILEREXPANDTEXT(text, cbText, &expanded) || !expanded.hText) return false;
+  std::string source;
+  if (const char* p = static_cast<const char*>(GlobalLock(expanded.hText))) {
+    source.assign(p, strnlen(p, expanded.cbText));
+    GlobalUnlock(expanded.hText);
+  }
+  GlobalFree(expanded.hText);
+  COMPILERESULT r{};
+  if (!COMPILERCOMPILETEXT(&r, source.c_str(), CF_CODE)) return false;
+  if (r.hDebug) GlobalFree(r.hDebug);
+  out->bKind = 0;
+  out->hBlock = r.hCode;
+  out->cbBlock = r.cbCode;
+  out->hText = r.hText;
+  out->cbText = r.cbText;
+  return true;
+}
+
+void installSends() {
+  setSendHook(&sendInstruction);
+  ql::store::setScriptRecompiler(&recompileScript);
+}
 
 }  // namespace ql::script
 

@@ -197,3 +197,54 @@ TEST_F(Sends, ViewerTargetsAndForwardsByNameReachTheirObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script stored as the compiler stores it, with its block's format word
+// turned back to an older one.
+void storeOldFormat(void* object, const char* text, const char* storedText = nullptr) {
+  COMPILERESULT r{};
+  ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text, CF_CODE));
+  if (storedText) {  // the text kept with the block is another one
+    GlobalFree(r.hText);
+    std::vector<BYTE> packed = ql::cmp::packText(storedText);
+    r.hText = scripttest::toGlobal(packed.data(), packed.size());
+    r.cbText = static_cast<WORD>(packed.size());
+  }
+  BYTE* b = static_cast<BYTE*>(GlobalLock(r.hCode));
+  ql::store16(b, 0x0220);
+  GlobalUnlock(r.hCode);
+  CDBSCRIPTCOPY c;
+  c.hBlock = r.hCode;
+  c.cbBlock = r.cbCode;
+  c.hText = r.hText;
+  c.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
+  ql::store::freeScriptCopy(&c);
+}
+
+TEST_F(Sends, ABlockOfAnOlderFormatIsCompiledAgainFromItsText) {
+  storeOldFormat(page(), "to get answer\n  return 6 * 7\nend\n");
+  EXPECT_EQ(text(send("answer", PLSEND_GET, {}, pageRef_)), "42");
+  EXPECT_TRUE(reports.empty()) << reports[0].wCode;
+  // The new block was stored: the next search finds it as it is.
+  ql::store::setScriptRecompiler(nullptr);
+  EXPECT_EQ(text(send("answer", PLSEND_GET, {}, pageRef_)), "42");
+  EXPECT_TRUE(reports.empty()) << reports[0].wCode;
+  // Without anyone to compile it again, an old block is status 121.
+  storeOldFormat(page(), "to get answer\n  return 1\nend\n");
+  send("answer", PLSEND_GET, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 2);
+  EXPECT_EQ(reports[0].wCode, 121);
+  ql::script::installSends();
+  // A stored text that does not compile keeps the old block: status 121.
+  reports.clear();
+  storeOldFormat(page(), "to get answer\n  return 1\nend\n", "to get answer\n  return (\nend\n");
+  send("answer", PLSEND_GET, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 121);
+}
+
+}  // namespace
