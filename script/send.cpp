@@ -123,7 +123,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
   }
   // A function call is answered by the get handler of its name (`to get f`
   // answers `f(x)`); only a miss differs: no error, no code.
-  WORD searchKind = kind == PLSEND_FUNCTION ? PLSEND_GET : kind;
+  WORD searchKind = kind == PLSEND_FUNCTION ? WORD{PLSEND_GET} : kind;
   if (!hash || kind == PLSEND_FUNCTION) hash = handlerHash(name, searchKind);
   DWORD ref = target;
   WORD k = VALUEKIND(target);
