@@ -114,25 +114,25 @@ bool chunkPut(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE
   CHUNKPOS pos{};
   if (!locate(ctx, kind, t, from, to, &pos)) return false;
   std::string sep = kind == CHUNKK_ITEM ? "," : kind == CHUNKK_LINE ? "\r\n" : kind == CHUNKK_WORD ? " " : "";
-  // The text is cut at [from, to): the piece (after any separators it
+  // The text is cut at [cutFrom, cutTo): the piece (after any separators it
   // needs) goes in between.
-  size_t from = pos.oStart, to = pos.oStart;
+  size_t cutFrom = pos.oStart, cutTo = pos.oStart;
   std::string fill;
   if (pos.nFound == 0) {
     // Past the end: items and lines are created, words and characters go at the end.
     for (WORD i = 0; i < pos.nMissing; ++i) fill += sep;
     if (kind == CHUNKK_WORD && !t.empty() && pos.oStart == t.size()) fill = " ";
   } else if (mode == CHUNKPUT_AFTER) {
-    from = to = pos.oStart + pos.cbLength;
+    cutFrom = cutTo = pos.oStart + pos.cbLength;
   } else if (mode != CHUNKPUT_BEFORE) {
-    to = pos.oStart + pos.cbLength;
+    cutTo = pos.oStart + pos.cbLength;
   }
   std::string r;
   r.reserve(t.size() + fill.size() + p.size());
-  r.append(t, 0, from);
+  r.append(t, 0, cutFrom);
   r.append(fill);
   r.append(p);
-  r.append(t, to, std::string::npos);
+  r.append(t, cutTo, std::string::npos);
   return makeString(ctx, r, out);
 }
 
