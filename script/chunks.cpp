@@ -121,7 +121,7 @@ bool chunkPut(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE
   if (pos.nFound == 0) {
     // Past the end: items and lines are created, words and characters go at the end.
     for (WORD i = 0; i < pos.nMissing; ++i) fill += sep;
-    if (kind == CHUNKK_WORD && !t.empty() && pos.oStart == t.size()) fill = " ";
+    if (kind == CHUNKK_WORD && !t.empty() && pos.oStart == t.size()) fill.assign(1, ' ');
   } else if (mode == CHUNKPUT_AFTER) {
     cutFrom = cutTo = pos.oStart + pos.cbLength;
   } else if (mode != CHUNKPUT_BEFORE) {
