@@ -83,7 +83,10 @@ inline Machine& M() { return g_machine; }
 // ---------------------------------------------------------------------------
 // Errors.
 
-[[noreturn]] void errorPath() {
+// PLRESUME, the error path: entered (never returned from) with the failing
+// instruction's place, it reports the pending error and unwinds to the
+// innermost protected record.
+[[noreturn]] void PLRESUME() {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx->err.wClass) ctx->err.wClass = 1;
@@ -100,7 +103,7 @@ inline Machine& M() { return g_machine; }
     m.ctx->err.wClass = cls;
     m.ctx->err.wCode = code;
   }
-  errorPath();
+  PLRESUME();
 }
 
 [[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
@@ -111,7 +114,7 @@ inline Machine& M() { return g_machine; }
 }
 
 void checkError() {
-  if (M().ctx->err.wClass) errorPath();
+  if (M().ctx->err.wClass) PLRESUME();
 }
 
 // ---------------------------------------------------------------------------

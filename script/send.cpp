@@ -335,6 +335,12 @@ VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, c
 
 extern "C" {
 
+DWORD PLSYSMSGSTUB(WORD number) {
+  constexpr WORD kLastMessage = 262;
+  if (number > kLastMessage || ql::script::hasNativeDefault(number)) return 0;
+  return ql::script::kStubRetStub;
+}
+
 VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args) {
   return PLSENDBYNAMEARGS(record, name, kind, count, args, ql::script::runtimeVariable(2));
 }

@@ -248,3 +248,13 @@ TEST_F(Sends, ABlockOfAnOlderFormatIsCompiledAgainFromItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SendStubs, EmptyDefaultsHaveTheReturnStub) {
+  EXPECT_EQ(PLSYSMSGSTUB(1), ql::script::kStubRetStub);  // Idle: nothing to do
+  EXPECT_EQ(PLSYSMSGSTUB(85), 0u);                       // Next: the shell's default
+  EXPECT_EQ(PLSYSMSGSTUB(263), 0u);
+}
+
+}  // namespace
