@@ -81,6 +81,17 @@ TEST_F(ReaderTest, PageKeysTurnPages) {
     key(s.vk);
     EXPECT_EQ(main()->dwPageNumber, s.page) << "key " << s.vk;
   }
+  // Not while a window holds the mouse capture, nor for a disabled frame.
+  SetCapture(main()->hwndClient);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  ReleaseCapture();
+  EnableWindow(main()->hwndFrame, FALSE);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EnableWindow(main()->hwndFrame, TRUE);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
 }
 
 readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill = RGB(255, 0, 0));
