@@ -245,7 +245,14 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
   }
   ql::reader::noteRepaint(area);
   if (savedDc) RestoreDC(hdc, savedDc);
-  if (ownDc) ReleaseDC(viewer->hwndClient, hdc);
+  if (ownDc) {
+    ReleaseDC(viewer->hwndClient, hdc);
+    // What was drawn is up to date: no paint of the window needs to draw it
+    // again (the page covers every pixel of its area).
+    RECT drawn = rectOf((area.left - viewer->ptScroll.x) * viewer->zoom, (area.top - viewer->ptScroll.y) * viewer->zoom,
+                        (area.right - viewer->ptScroll.x) * viewer->zoom, (area.bottom - viewer->ptScroll.y) * viewer->zoom);
+    ValidateRect(viewer->hwndClient, &drawn);
+  }
   *request = saved;
 }
 
