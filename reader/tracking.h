@@ -209,6 +209,9 @@ namespace ql::reader {
 TRACKSERVICES setTrackServices(const TRACKSERVICES& services);
 const TRACKSERVICES& trackServices();
 
+// Stops the ticks of the capture loop that runs (a message box is about to
+// wait for its answer: a tick must not keep it waiting).
+void stopTrackTicks();
 // Event steps other than the reader level do nothing while suppressed.
 void setTrackEventsSuppressed(bool suppressed);
 // Asks the capture loop for one made-up mouse move (the shell's loop does

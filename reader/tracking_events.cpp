@@ -69,7 +69,11 @@ void dropCapture(TRACKWINDOW* w) {
 // Pumps the window's messages while its press lasts. Ticks, when the window
 // asks for them, come from the press's own timer, so that waiting for them
 // never delays input.
+TRACKWINDOW* g_pressed = nullptr;  // the window whose capture loop runs innermost
+
 void captureLoop(TRACKWINDOW* w) {
+  TRACKWINDOW* outer = g_pressed;
+  g_pressed = w;
   while (IsWindow(w->hwnd) && pressing(w) && GetCapture() == w->hwnd) {
     MSG msg{};
     bool have = false;
@@ -102,9 +106,16 @@ void captureLoop(TRACKWINDOW* w) {
     }
     if (!WaitMessage()) break;
   }
+  g_pressed = outer;
 }
 
 }  // namespace
+
+// A message box shown while an object is pressed stops its ticks: the box's
+// own loop must not feed timer ticks into the press.
+void stopTrackTicks() {
+  if (g_pressed) track::stopTicks(g_pressed);
+}
 
 void setTrackEventsSuppressed(bool suppressed) { g_suppressed = suppressed; }
 void requestSynthMove() { g_synthMove = true; }
