@@ -134,12 +134,6 @@ CURSORSERVICES setCursorServices(const CURSORSERVICES& services) {
   return old;
 }
 
-void cursorReassert(TRACKWINDOW* w) {
-  if (!w || g_busy.count > 0) return;
-  HCURSOR c = w->hCursor ? w->hCursor : arrow();
-  if (GetCursor() != c) SetCursor(c);
-}
-
 unsigned cursorShows() { return g_shows; }
 int busyCount() { return g_busy.count; }
 HCURSOR busyCursor() { return g_busy.cursor; }

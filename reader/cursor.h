@@ -63,11 +63,6 @@ struct CURSORSERVICES {
 };
 CURSORSERVICES setCursorServices(const CURSORSERVICES& services);
 
-// Shows the window's cursor again, without moving the pointer, after a
-// class cursor of a window around it took over (unless the busy cursor is
-// up). For client windows that do not answer WM_SETCURSOR themselves.
-void cursorReassert(TRACKWINDOW* w);
-
 // For tests and tools: how often a cursor was shown, the busy count and
 // cursor, and a fresh start.
 unsigned cursorShows();

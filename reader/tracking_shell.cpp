@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 
-#include "reader/cursor.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
@@ -102,9 +101,6 @@ DWORD trackMouse(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEW
   TRACKWINDOW* w = trackWindowOf(v);
   BYTE status = 0;
   DWORD r = w ? TRACKDISPATCH(&status, message, wParam, lParam, w) : 0;
-  // The frame's class cursor came with this move (the client window does not
-  // answer WM_SETCURSOR): the window's own cursor goes back up.
-  if (w && message == WM_MOUSEMOVE) cursorReassert(w);
   if (st) *st = status;
   return r;
 }
