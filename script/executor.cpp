@@ -143,9 +143,10 @@ void push32(DWORD d) {
 }
 void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
-  std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
+  // The source may lie on the stack itself; the stack never moves (it is
+  // made once at start), so the bytes are still there after the reserve.
   reserve(n);
-  std::memcpy(at(M().sp, n), copy.data(), n);
+  std::memmove(at(M().sp, n), p, n);
 }
 WORD pop16() {
   need(2);
