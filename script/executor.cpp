@@ -537,14 +537,33 @@ void toC(BYTE type) {
     return;
   }
   VALUE v = checked(pop32());
-  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
-    // A small integer as an accumulator, without the value layer.
+  if (type == kAccumulatorType) {
+    // Numbers as accumulators without the value layer's conversion: a
+    // small integer from its word, a heap long or double from its record.
     Accumulator acc;
-    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
-    BYTE b[10];
-    storeAccumulator(b, acc);
-    pushBytes(b, sizeof b);
-    return;
+    bool direct = true;
+    WORD k = VALUEKIND(v);
+    if (k == VK_INTEGER) {
+      acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    } else if ((k == VK_LONG || k == VK_NUMBER) && M().ctx->lpHeap) {
+      const BYTE* rec = static_cast<const BYTE*>(HEAPVALUETOPOINTER(M().ctx->lpHeap, v));
+      if (!rec) {
+        direct = false;
+      } else if (k == VK_LONG) {
+        acc.l = static_cast<LONG>(load32(rec));
+      } else {
+        acc.tag = 0;
+        std::memcpy(&acc.d, rec, sizeof acc.d);
+      }
+    } else {
+      direct = false;
+    }
+    if (direct) {
+      BYTE b[10];
+      storeAccumulator(b, acc);
+      pushBytes(b, sizeof b);
+      return;
+    }
   }
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
