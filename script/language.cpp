@@ -3,6 +3,7 @@
 
 #include "script/arrays.h"
 #include "script/evaluate.h"
+#include "script/format.h"
 #include "script/lists.h"
 #include "script/operators.h"
 #include "script/references.h"
@@ -19,6 +20,7 @@ void installLanguage() {
   installArrays();
   installEvaluate();
   installSystemProperties();
+  installFormat();
 }
 
 }  // namespace ql::script
