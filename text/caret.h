@@ -26,6 +26,17 @@ WORD FLDWORDEND(WORD position);
 void FLDCLICK(POINT pt, BOOL extend);
 void FLDDRAG(POINT pt);
 void FLDDOUBLECLICK(POINT pt);
+// Ends a press: a scroll-bar press, or a selection extended to the point.
+void FLDRELEASECLICK(POINT pt);
+// Focus change of kind 1 (gained: caret at the first visible line's start),
+// 2 (lost) or 0 (kept); TRUE when the selection must be drawn again.
+BOOL FLDFOCUSCHANGE(WORD kind);
+// The insertion point's rectangle (page units); FALSE when none is shown.
+BOOL FLDCARETRECT(RECT* rect);
+// The style and hotword that text typed at the caret takes.
+WORD FLDGETCARETSTYLE(void);
+void FLDSETPENDINGSTYLE(WORD style);
+WORD FLDGETCARETHOTWORD(void);
 // Sets the selection (anchor, caret) clamped to the text and repaints the change.
 void FLDSETSELECTION(WORD anchor, WORD caret);
 }

@@ -18,6 +18,7 @@ namespace {
 FLDCURRENT g_cur;
 EditState g_edit;
 bool g_bkgndMode = false;
+const void* g_focus = nullptr;  // the field that has the focus (its edit state applies)
 void* g_recordPage = nullptr;
 
 constexpr WORD kPageValueTable = 75;  // page record: near handle of its table of record-field texts
@@ -154,6 +155,9 @@ void reloadBlocks() {
     c.wTextLength = load16(c.lpText + 2);
   }
 }
+
+void setFocusField(const void* record) { g_focus = record; }
+const void* focusField() { return g_focus; }
 
 void setBackgroundMode(bool on) { g_bkgndMode = on; }
 bool backgroundMode() { return g_bkgndMode || ql::store::context().fViewBkgnd; }
@@ -314,7 +318,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
     g_cur.lpLines = p;
   }
   FLDLINECOUNT();
-  g_cur.fFocus = false;
+  g_cur.fFocus = rec == g_focus;
   if (layout && flagA(FLA_LAYOUTPENDING) && !flagA(FLA_LAIDOUT)) {
     if (!FLDLAYOUTLINES(0, 0, 0)) {
       if (st) *st = g_cur.bStatus;

@@ -106,6 +106,9 @@ struct EditState {
   SHORT caretHeight = 0;
   WORD wordMode = 0;  // 0 off, 1 anchor before caret, 2 after
   bool tracking = false;
+  bool scrollPressed = false;  // the press went to the scroll bar
+  WORD stylePending = 0;       // the style that typed text takes (0 none)
+  WORD hotwordPending = 0;
 };
 
 // The current field.
@@ -166,6 +169,9 @@ void reloadBlocks();
 // Text of the current field as a view (null when empty).
 const char* textBytes();
 
+// The field whose edit state is the engine's (null: none has the focus).
+void setFocusField(const void* record);
+const void* focusField();
 // Background mode (record fields show no text on their background); the page
 // whose texts record fields show is the client's current page.
 void setBackgroundMode(bool on);

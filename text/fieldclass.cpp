@@ -16,6 +16,7 @@
 #include "text/lines.h"
 #include "text/paint.h"
 #include "text/print.h"
+#include "text/scrolltrack.h"
 
 namespace ql::text {
 namespace {
@@ -445,6 +446,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
   switch (number) {
     case FLDMSG_DESTROY:
+      if (focusField() == object) setFocusField(nullptr);
       teardown(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
     case FLDMSG_PRINTTEXT:
@@ -486,7 +488,12 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     }
     case FLDMSG_MOUSEDOWN: FLDCLICK(pointArg(a), (b & 0x10) != 0); result = 1; break;
     case FLDMSG_MOUSEMOVE: FLDDRAG(pointArg(a)); result = 1; break;
-    case FLDMSG_MOUSEUP: editState().tracking = false; result = 1; break;
+    case FLDMSG_MOUSEUP: FLDRELEASECLICK(pointArg(a)); result = 1; break;
+    case FLDMSG_STILLDOWN:
+      if (editState().scrollPressed) FLDSCROLLREPEAT();
+      result = 1;
+      break;
+    case FLDMSG_FOCUS: result = FLDFOCUSCHANGE(static_cast<WORD>(a)); break;
     case FLDMSG_DOUBLECLICK: FLDDOUBLECLICK(pointArg(a)); result = 1; break;
     case FLDMSG_ENUMHOTWORDS: {
       using EnumProc = BOOL (*)(void* segment, WORD hotword, DWORD id, WORD type, OBJARG arg);

@@ -37,6 +37,35 @@ void fillRect(HDC dc, const RECT& px, COLORREF colour) {
   DeleteObject(b);
 }
 
+// Dotted lines under each line and, below the text, at intervals of the
+// default line height down to the area's bottom.
+void drawBaselines(HDC dc, const RECT& area) {
+  FLDCURRENT& c = current();
+  COLORREF colour = 0;
+  FLDTEXTCOLOR(FALSE, FALSE, &colour);
+  HBRUSH b = CreateSolidBrush(colour);
+  const int left = PXTTOCXT(c.rcText.left), right = PXTTOCXT(c.rcText.right);
+  auto dots = [&](int yPage) {
+    if (yPage <= area.top || yPage > area.bottom || yPage > c.rcText.bottom) return;
+    const int y = PYTTOCYT(static_cast<SHORT>(yPage)) - 1;
+    for (int x = left + (left & 1); x < right; x += 2) {
+      RECT dot{static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + 1), static_cast<SHORT>(y + 1)};
+      FillRect(dc, &dot, b);
+    }
+  };
+  int y = c.rcText.top;
+  const WORD n = FLDLINECOUNT();
+  for (WORD line = fieldWord(fld::kFirstLine); line < n && y < c.rcText.bottom; ++line) {
+    y += FLDLINEHEIGHT(line);
+    dots(y);
+  }
+  SHORT a = 0, d = 0;
+  FLDDEFAULTMETRICS(&a, &d);
+  if (a + d > 0)
+    for (y += a + d; y <= c.rcText.bottom; y += a + d) dots(y);
+  DeleteObject(b);
+}
+
 }  // namespace
 
 SHORT scrollBarWidth() { return CXTTOPXT(static_cast<SHORT>(GetSystemMetrics(SM_CXVSCROLL))); }
@@ -78,6 +107,7 @@ BOOL paintField(HDC hdc, bool whole) {
       if (whole || (y + h > damage.top && y < damage.bottom)) drawLine(t, line, y);
       y += h;
     }
+    if (flagA(FLA_BASELINES)) drawBaselines(hdc, whole ? tr : damage);
   }
   if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) FLDSCROLLBARPAINT(hdc);
   // The header's damage and flags are done with.

@@ -45,6 +45,7 @@ class FieldTest : public booktest::BookTest {
     FLDRELEASE();
     ql::text::setBackgroundMode(false);
     ql::text::setRecordFieldPage(nullptr);
+    ql::text::setFocusField(nullptr);
     CDBSTATUS st = 0;
     OBJUNLOCK(&st, seg_);
     BookTest::TearDown();

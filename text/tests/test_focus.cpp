@@ -1,0 +1,100 @@
+// The focused field's caret, the mouse on the scroll bar, baselines, and the
+// run that holds a CR LF pair.
+#include "text/scrolltrack.h"
+#include "text_fixture.h"
+
+using namespace ql::text;
+
+namespace {
+
+class FocusTest : public FieldTest {};
+
+TEST_F(FocusTest, FocusPlacesTheCaretAndItsRectangle) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "first line\r\nsecond line");
+  ASSERT_TRUE(FLDSETSCROLL(1));
+  EXPECT_TRUE(FLDFOCUSCHANGE(1));
+  EXPECT_EQ(editState().caret, 12) << "the start of the first visible line";
+  EXPECT_EQ(editState().caretLine, 1);
+  RECT r;
+  ASSERT_TRUE(FLDCARETRECT(&r));
+  EXPECT_EQ(r.top, current().rcText.top);
+  EXPECT_EQ(r.bottom - r.top, FLDLINEHEIGHT(1));
+  EXPECT_EQ(r.right - r.left, CXTTOPXT(1));
+  // The focus outlives the selection of the field.
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_TRUE(current().fFocus);
+  FLDFOCUSCHANGE(2);
+  FLDRELEASE();
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_FALSE(current().fFocus);
+}
+
+TEST_F(FocusTest, PressingTheScrollBarScrollsAndBeepsAtTheEnd) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500}, 2);
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "row " + std::to_string(i) + "\r\n";
+  fill(f, text);
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  const SHORT x = static_cast<SHORT>(3000 - scrollBarWidth() / 2);
+  auto press = [&](SHORT y) {
+    FLDMSGPROC(&st, f, FLDMSG_MOUSEDOWN, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
+    FLDMSGPROC(&st, f, FLDMSG_MOUSEUP, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)), 0);
+  };
+  press(1490);  // lower arrow
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), 1);
+  press(1490);
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), 2);
+  press(10);  // upper arrow
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), 1);
+  // The track below the thumb pages down.
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  RECT thumb;
+  ASSERT_TRUE(FLDSCROLLTHUMBRECT(0, &thumb));
+  const WORD before = ql::load16(f + fld::kFirstLine);
+  const WORD pageEnd = FLDLINEAFTERHEIGHT(before, current().wTextHeight);
+  FLDRELEASE();
+  press(static_cast<SHORT>(thumb.bottom + 20));
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), pageEnd);
+  // At the first line a line up changes nothing.
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  ASSERT_TRUE(FLDSETSCROLL(0));
+  EXPECT_FALSE(FLDSCROLLLINEUP());
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), 0);
+}
+
+TEST_F(FocusTest, BaselinesAreDottedUnderEachLine) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  f[fld::kFlagsA] |= FLA_BASELINES;
+  fill(f, "a\r\nb");
+  Canvas c(200, 100);
+  paintField(c.dc, true);
+  const int y = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEHEIGHT(0))) - 1;
+  int dots = 0, gaps = 0;
+  for (int x = 40; x < 180; ++x) (c.dark(x, y) ? dots : gaps)++;
+  EXPECT_EQ(dots, 70);
+  EXPECT_EQ(gaps, 70);
+  EXPECT_NE(c.dark(100, y), c.dark(101, y));
+}
+
+TEST_F(FocusTest, ACrLfPairStaysInOneRun) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "ab\r\ncd");
+  const WORD s = style("Courier New", 12);
+  ASSERT_TRUE(FLDSPLITRUNSAT(3, 6));
+  FLDSETRUNSTYLE(FLDRUNOFPOS(3), s);  // the run begins at the LF
+  markLayoutPending();
+  ASSERT_TRUE(FLDLAYOUTLINES(0, 0, -1));
+  EXPECT_EQ(FLDRUNSTART(1), 4) << "the LF joined the CR's run";
+  EXPECT_EQ(FLDRUNSTYLE(FLDRUNOFPOS(3)), 1);
+  EXPECT_EQ(lineStarts(), (std::vector<WORD>{0, 4}));
+  editState().caret = 5;
+  EXPECT_EQ(FLDGETCARETSTYLE(), s) << "typed text takes the style before the caret";
+  FLDSETPENDINGSTYLE(7);
+  EXPECT_EQ(FLDGETCARETSTYLE(), 7);
+}
+
+}  // namespace
