@@ -10,6 +10,8 @@
 // contract and is written out with explicit unsigned arithmetic.
 #include "ql30utl/units.h"
 
+#include "platform/gdi.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -32,9 +34,14 @@ struct ConversionState {
 
 ConversionState g_state;
 
-bool defaultResolution(HDC, SHORT* x, SHORT* y) {
-  *x = 96;
-  *y = 96;
+// The device's own pixels per inch; a handle that is no DC answers 0 both
+// ways, which reads as an unknown device.
+bool defaultResolution(HDC hdc, SHORT* x, SHORT* y) {
+  const int px = GetDeviceCaps(hdc, LOGPIXELSX);
+  const int py = GetDeviceCaps(hdc, LOGPIXELSY);
+  if (px <= 0 || py <= 0) return false;
+  *x = static_cast<SHORT>(px);
+  *y = static_cast<SHORT>(py);
   return true;
 }
 ql::utl::DeviceResolutionQuery g_query = defaultResolution;

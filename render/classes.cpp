@@ -3,6 +3,7 @@
 #include "render/classes.h"
 
 #include "render/gobject.h"
+#include "render/group.h"
 
 #include <array>
 #include <cstring>
@@ -33,7 +34,7 @@ constexpr GRAPHICCLASSROW kRows[] = {
     {8, "Rectangle", "RECTMSGPROC", kGet, kSet, kGraphic, 40, 34, 35, 37, 38, 0, 0, 0, true},
     {9, "Button", "BUTTONMSGPROC", "BUTTONGETPROP", "BUTTONSETPROP", kControl | kGraphic | k38, 42, 0, 0, 0, 0, 0, 0, 0, false},
     {10, "Field", kTextPart, kTextPart, kTextPart, kControl | kText | kGraphic | k38 | k42, 60, 0, 0, 0, 0, 0, 0, 0, false},
-    {11, "Group", "GROUPMSGPROC", "GROUPGETPROP", "GROUPSETPROP", kGroup | kGraphic | k38 | k40 | k42, 48, 0, 0, 0, 0, 0, 0, 0, false},
+    {11, "Group", "GROUPMSGPROC", "GROUPGETPROP", "GROUPSETPROP", kGroup | kGraphic | k38 | k40 | k42, 48, 0, 0, 0, 0, 0, 0, 0, true},
     {12, "Ellipse", "ELLIPSEMSGPROC", kGet, kSet, kGraphic, 40, 34, 35, 37, 38, 0, 0, 0, true},
     {13, "RoundedRectangle", "ROUNDRECTMSGPROC", kGet, kSet, kGraphic, 44, 34, 35, 37, 38, 0, 0, 0, true},
     {14, "Line", "LINEMSGPROC", "LINEGETPROP", "LINESETPROP", kLineShape | kGraphic, 51, 34, 35, 0, 0, 0, 0, 0, true},
@@ -85,6 +86,7 @@ const Procs kProcs[] = {
     {20, CURVEMSGPROC, CURVEGETPROP, CURVESETPROP},
     {21, PICTUREMSGPROC, GRAPHICGETPROP, PICTURESETPROP},
     {25, PICTUREMSGPROC, GRAPHICGETPROP, PICTURESETPROP},
+    {11, GROUPMSGPROC, GROUPGETPROP, GROUPSETPROP},
 };
 
 // The rows go in when the library loads.

@@ -7,6 +7,8 @@
 #include "platform/user.h"
 #include "ql30utl/units.h"
 #include "render/display.h"
+#include "render/drawlevels.h"
+#include "render/patterns.h"
 #include "store/status.h"
 
 namespace ql::render {
@@ -127,7 +129,9 @@ void IMCLEARDAMAGE(WORD client, int level) {
 
 void IMDAMAGEALL(WORD client, int level) {
   checkLevel(level);
-  forSharing(client, level, [level](WORD h) {
+  const bool onlyMine = printing();  // a printout damages its own client alone
+  forSharing(client, level, [level, client, onlyMine](WORD h) {
+    if (onlyMine && h != client) return;
     IMLEVELDAMAGE* r = levelRegions(h, level);
     IMLEVELFLAGS* f = levelFlags(h, level);
     RECT page;
@@ -338,7 +342,8 @@ void IMREDRAWDAMAGE(WORD client, HDC hdc) {
   IMDRAWREQUEST req{};
   req.hdc = hdc;
   IMDAMAGEBOUNDS(client, &req.rcArea);
-  req.lpfnDraw = displayServices().drawLevels;
+  const DisplayServices& sv = displayServices();
+  req.lpfnDraw = printing() && sv.printDrawLevels ? sv.printDrawLevels : sv.drawLevels;
   req.hClient = client;
   req.fDirectLevels = (IMLEVELHASDAMAGE(client, 2) || IMLEVELHASDAMAGE(client, 3)) ? 1 : 0;
   CDBDONOTIFY(client, 44, 0, 0, static_cast<DWORD>(PlatformLParamFromPtr(&req)));
@@ -413,7 +418,7 @@ void selectClip(HDC hdc, HRGN region) {
   HRGN moved = CreateRectRgn(0, 0, 0, 0);
   if (moved && CombineRgn(moved, region, 0, RGN_COPY) != ERROR) {
     OffsetRgn(moved, origin.x, origin.y);
-    SelectClipRgn(hdc, moved);
+    IMSELECTCLIP(hdc, moved);
   } else {
     RECT box{};
     GetRgnBox(region, &box);

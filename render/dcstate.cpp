@@ -209,7 +209,8 @@ BOOL DCSTATESETPATTERNBRUSH(DCSTATE* s, BYTE pattern, COLORREF fore, COLORREF ba
   if (!b) return FALSE;
   if (b == s->hbrLocked) {
     UNLOCKPATTERN(pattern, b);  // already ours: keep the one lock
-    if (!printing()) return TRUE;
+    // Selected still, unless another brush was selected over it since.
+    if (!printing() && s->hbrSelected == b) return TRUE;
   }
   HBRUSH oldLocked = s->hbrLocked;
   BYTE oldPattern = s->bPatternLocked;
@@ -231,7 +232,7 @@ BOOL DCSTATESETLINESTYLE(DCSTATE* s, BYTE style, COLORREF colour) {
   if (!p) return FALSE;
   if (p == s->hpenLocked) {
     UNLOCKPEN(style, p);
-    if (!printing()) return TRUE;
+    if (!printing() && s->hpenSelected == p) return TRUE;
   }
   HPEN oldLocked = s->hpenLocked;
   BYTE oldStyle = s->bStyleLocked;

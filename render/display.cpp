@@ -1,5 +1,7 @@
 // Views, draw lists and off-screen images of the clients' displays.
 #include "render/display.h"
+#include "render/fontcache.h"
+#include "render/layerbind.h"
 
 #include <algorithm>
 #include <map>
@@ -586,7 +588,9 @@ void IMINSTALLDISPLAY(void) {
   if (!d.pageSize) d.pageSize = bookPageSize;
   if (!d.layerObjects) d.layerObjects = bookLayerObjects;
   if (!d.layerOfObject) d.layerOfObject = layerOfObject;
+  installDrawing(d);
   installLayerListHooks();
+  FMINSTALLFONTCACHE();
   s.attachView = IMATTACHVIEW;
   s.detachView = IMDETACHVIEW;
   s.resizeClient = IMRESIZECLIENT;
@@ -595,6 +599,7 @@ void IMINSTALLDISPLAY(void) {
     IMREFRESHVIEW(&st, client);
   };
   ql::store::setLayerServices(s);
+  IMINSTALLLAYERBINDING();
 }
 
 }  // extern "C"

@@ -115,6 +115,7 @@ struct IMDRAWREQUEST {
   IMDRAWPROC lpfnDraw;
   WORD hClient;
   WORD fDirectLevels;
+  const void* lpCopy = nullptr;  // a request naming IMBITBLT: its copy record
 };
 
 extern "C" {
@@ -213,8 +214,14 @@ struct DisplayServices {
   void (*layerStateChanged)(WORD client, WORD mode);
   // Sets bits of the flag byte of the client's background (0) or page (1).
   void (*markLayer)(WORD client, int layer, BYTE bits);
+  // The procedure that draws the levels into a printer (draw requests made
+  // while printing).
+  IMDRAWPROC printDrawLevels;
 };
 DisplayServices setDisplayServices(const DisplayServices& services);
+// Fills the members that the level drawing answers (drawing, printing and
+// the layer marks) where they are null.
+void installDrawing(DisplayServices& services);
 // The sources that read loaded books: the page size asked of the
 // background and else of the book (property 0x4027), and the objects of a
 // loaded layer's object list with the members of its groups.

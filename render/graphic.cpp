@@ -12,6 +12,8 @@
 #include "render/gobject.h"
 #include "render/patterns.h"
 #include "render/propids.h"
+#include "render/shapes.h"
+#include "store/script.h"
 
 namespace ql::render {
 namespace {
@@ -41,20 +43,10 @@ bool putRect(CDBSTATUS* st, OBJARG buffer, OBJARG size, const RECT& r) {
   return putBytes(st, buffer, size, b, sizeof b);
 }
 
-// Frees a near object a record links to. A damaged link never frees the
-// record itself, the segment's principal object or an object of a class
-// (which would run that object's teardown, or lose it): only plain data goes.
+// Frees a near object a record links to; a damaged link frees nothing.
 void freeLink(GraphicObjectView& v, WORD link) {
   CDBSTATUS st = 0;
-  const WORD self = LOWORD(OBJOPTOOH(&st, v.data()));
-  if (!link || link == self || link == OBJPRINCIPALOO(&st, v.data())) return;
-  uint8_t* target = v.nearObject(link, nullptr);
-  if (!target) return;
-  const WORD type = ql::load16(target - 2);
-  const GRAPHICCLASSROW* row = graphicClassRow(type);
-  const OBJCLASS* cls = ql::store::classOf(type);
-  if ((row && row->kind) || (cls && (cls->procs[OBJMODE_MESSAGE] || cls->procs[OBJMODE_GET]))) return;
-  OBJFREENEAR(&st, v.data(), link);
+  if (plainDataLink(v, link)) OBJFREENEAR(&st, v.data(), link);
 }
 
 // The teardown of what a record holds that this layer knows how to give back:
@@ -86,16 +78,51 @@ void destroy(GraphicObjectView& v) {
     v.setWord(row->vertexCount, 0);
     if (arr) freeLink(v, arr);
   }
+  // The script: an own text only when its link names plain data, a shared
+  // one by its resource number.
+  if (WORD script = v.script()) {
+    const BYTE kind = v.scriptKind();
+    if (kind != SCRIPT_OWN || plainDataLink(v, script)) CDBFREEOBJECTSCRIPT(v.data(), script, kind);
+    v.setWord(head::kScript, 0);
+    v.setByte(head::kScriptKind, static_cast<BYTE>(v.byte(head::kScriptKind).value_or(0) & ~3));
+  }
+  // The drag record (its cursor references are not counted yet).
+  if (WORD dragLink = v.dragInfo()) {
+    const bool isDragRecord = v.dragRecord() != nullptr;
+    v.setWord(head::kDragInfo, 0);
+    if (isDragRecord) freeLink(v, dragLink);
+  }
 }
 
 }  // namespace
+
+// A damaged link never names the record itself, the segment's principal
+// object or an object of a class (freeing one would run that object's
+// teardown, or lose it): only plain data qualifies.
+bool plainDataLink(const GraphicObjectView& v, WORD link) {
+  CDBSTATUS st = 0;
+  const WORD self = LOWORD(OBJOPTOOH(&st, v.data()));
+  if (!link || link == self || link == OBJPRINCIPALOO(&st, v.data())) return false;
+  uint8_t* target = v.nearObject(link, nullptr);
+  if (!target) return false;
+  const WORD type = ql::load16(target - 2);
+  const GRAPHICCLASSROW* row = graphicClassRow(type);
+  const OBJCLASS* cls = ql::store::classOf(type);
+  return !((row && row->kind) || (cls && (cls->procs[OBJMODE_MESSAGE] || cls->procs[OBJMODE_GET])));
+}
+
 }  // namespace ql::render
 
 using namespace ql::render;
 
 extern "C" {
 
-DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
+void GRAPHICDESTROY(void* object, WORD) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (v.valid()) destroy(v);
+}
+
+DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
     *st = 6;
@@ -107,8 +134,10 @@ DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
       return 0;
     case GOMSG_CANSELECT:
       return 1;
-    default:
-      return 0;
+    default: {
+      bool handled = false;
+      return baseMessage(st, object, number, a, b, &handled);
+    }
   }
 }
 
@@ -156,6 +185,15 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       return v.flag(GOF_DIRECT);
     case GOPROP_USEWINDOWSCOLORS:
       return v.flag(GOF_WINCOLORS);
+    case GOPROP_POINTCOUNT:
+      return SHAPEPOINTCOUNT(object);
+    case GOPROP_VERTICES:
+      return verticesProperty(st, object, a, b, true);
+    case GOPROP_LAYER: {
+      // The owner keeps the drawing order of its objects.
+      uint8_t* owner = v.nearObject(v.parent(), nullptr);
+      return owner ? OBJMSGNEAR(st, owner, GOMSG_GETLAYER, LOWORD(OBJOPTOOH(st, object)), 0) : 0;
+    }
     case GOPROP_VERTEXCOUNT: {
       if (!row->vertexCount) return unsupported(st);
       auto pts = readVertices(v);
@@ -199,7 +237,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   }
 }
 
-DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
+DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
     *st = 6;
@@ -223,7 +261,7 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG)
         *st = 54;
         return 0;
       }
-      OBJSETPATTERNS(st, object, v.type(), style, pattern);
+      if (OBJSETPATTERNS(st, object, v.type(), style, pattern)) showPropertyChange(object, damageCodeOf(number, a));
       return *st ? 0 : 1;
     }
     case GOPROP_FILLCOLOR:
@@ -232,11 +270,15 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG)
     case GOPROP_RGBSTROKE: {
       DWORD c = static_cast<DWORD>(a);
       BOOL fore = number == GOPROP_STROKECOLOR || number == GOPROP_RGBSTROKE;
-      OBJSETPATTERNCOLOR(st, object, v.type(), HIWORD(c), LOWORD(c), fore);
+      if (OBJSETPATTERNCOLOR(st, object, v.type(), HIWORD(c), LOWORD(c), fore))
+        showPropertyChange(object, damageCodeOf(number, a));
       return *st ? 0 : 1;
     }
-    default:
-      return unsupported(st);
+    default: {
+      bool handled = false;
+      const DWORD r = baseSetProperty(st, object, number, a, b, &handled);
+      return handled ? r : unsupported(st);
+    }
   }
 }
 
@@ -244,29 +286,14 @@ DWORD LINESHAPEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJAR
   return GRAPHICMSGPROC(st, object, number, a, b);
 }
 DWORD LINESHAPEGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  switch (number) {
-    case GOPROP_VERTEXBLOCK:
-      return GRAPHICGETPROP(st, object, number, a, b);  // 127 for a line shape without a vertex array
-    case GOPROP_VERTICES:
-    case GOPROP_LINEENDS:
-    case GOPROP_LINEENDSTYLE:
-    case GOPROP_LINEENDSIZE:
-      return unsupported(st);  // known to line shapes, answered by code that is not here yet
-    default:
-      return GRAPHICGETPROP(st, object, number, a, b);
-  }
+  bool handled = false;
+  const DWORD r = lineShapeProperty(st, object, number, a, b, true, &handled);
+  return handled ? r : GRAPHICGETPROP(st, object, number, a, b);
 }
 DWORD LINESHAPESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  switch (number) {
-    case GOPROP_VERTEXBLOCK:
-    case GOPROP_VERTICES:
-    case GOPROP_LINEENDS:
-    case GOPROP_LINEENDSTYLE:
-    case GOPROP_LINEENDSIZE:
-      return unsupported(st);
-    default:
-      return GRAPHICSETPROP(st, object, number, a, b);
-  }
+  bool handled = false;
+  const DWORD r = lineShapeProperty(st, object, number, a, b, false, &handled);
+  return handled ? r : GRAPHICSETPROP(st, object, number, a, b);
 }
 
 }  // extern "C"
@@ -296,13 +323,23 @@ DWORD route(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool g
   return unsupported(st);
 }
 
-DWORD lineOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG, OBJARG, bool get) {
-  if (number == GOPROP_LINESTYLEBITS && get) return (v.byte(part::kLineStyleBits).value_or(0) >> 1) & 0x3F;
-  return unsupported(st);
+// Lines, arcs and pies answer their own identifiers through the line-shape code.
+DWORD lineOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
+  bool handled = false;
+  const DWORD r = lineShapeProperty(st, v.data(), number, a, b, get, &handled);
+  return handled ? r : unsupported(st);
 }
 
 DWORD polygonOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
   if (number == GOPROP_VERTEXCOUNT && get) return GRAPHICGETPROP(st, v.data(), number, a, b);
+  if (number == GOPROP_VERTICES) return verticesProperty(st, v.data(), a, b, get);
+  return unsupported(st);
+}
+
+// Pictures set their quiet bounds through the shared setter; the rest of
+// their own list has no meaning here yet.
+DWORD pictureOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
+  if (number == GOPROP_BOUNDSQUIET && !get) return GRAPHICSETPROP(st, v.data(), number, a, b);
   return unsupported(st);
 }
 
@@ -339,10 +376,10 @@ DWORD ARCMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return LINESHAPEMSGPROC(st, object, number, a, b);
 }
 DWORD ARCGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, true, nullptr);
+  return route(st, object, number, a, b, true, lineOwn);
 }
 DWORD ARCSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, nullptr);
+  return route(st, object, number, a, b, false, lineOwn);
 }
 DWORD ANGLEDLINEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return LINESHAPEMSGPROC(st, object, number, a, b);
@@ -366,7 +403,7 @@ DWORD PICTUREMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   return GRAPHICMSGPROC(st, object, number, a, b);
 }
 DWORD PICTURESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, nullptr);
+  return route(st, object, number, a, b, false, pictureOwn);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
+#include "script/shell_hooks.h"
 #include "store/script.h"
 #include "store/status.h"
 #include "values/objref.h"
@@ -74,9 +75,13 @@ SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD numb
   }
   if (number && number != 225) {
     if (hasNativeDefault(number)) {
-      // The shell's command handlers are not part of this reader yet.
-      raiseText(ctx, 4, ERR_NOTAVAILABLE, std::string("message syst\xE8me ") + name);
-      return r;
+      // The shell's own default: run by the caller of the search through
+      // the shell's table; without a shell it is not available.
+      if (!shellCommandHooks().runDefault && !shellCommandHooks().goTo) {
+        raiseText(ctx, 4, ERR_NOTAVAILABLE, std::string("message syst\xE8me ") + name);
+        return r;
+      }
+      r.nativeDefault = number;
     }
     r.how = Found::Default;
     r.code = kStubRetStub;  // nothing to do: the send succeeds
@@ -220,6 +225,17 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
   if (r.how == Found::Script) {
     q.foundIn = r.foundIn;
     q.self = self ? CDBREFVALUE(self) : 0;
+  } else if (r.nativeDefault) {
+    // The arguments are still on the stack, the last pushed on top.
+    WORD count = static_cast<WORD>(q.argBytes / 4);
+    std::vector<VALUE> args(count, VALUE_EMPTY);
+    BuiltinCall call{ctx, 0, 0};
+    for (WORD i = 0; i < count; ++i) {
+      VALUE v = call.arg32(4u * (count - 1 - i));
+      args[i] = validValue(v) ? v : VALUE_EMPTY;
+    }
+    VALUE target = (q.kind & 0x80) ? runtimeVariable(4) : q.target;
+    if (!runShellDefault(ctx, r.nativeDefault, q.name, count, args.data(), target)) return 0;
   }
   return r.code;
 }
@@ -244,6 +260,12 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
   SendResult r = findHandler(ctx, name, kind, 0, target);
   if (ctx->err.wClass) {
     reportSendError();
+    return VALUE_EMPTY;
+  }
+  // The shell's default of a system message runs in its place.
+  if (r.nativeDefault) {
+    runShellDefault(ctx, r.nativeDefault, name, count, args, target);
+    if (ctx->err.wClass) reportSendError();
     return VALUE_EMPTY;
   }
   // A default stub has nothing to run: the send succeeds with the null value.

@@ -20,7 +20,7 @@ enum : WORD { PLSEND_MESSAGE = 0, PLSEND_FUNCTION = 1, PLSEND_GET = 4, PLSEND_SE
 // result register. Not found, and after an error (reported through the
 // shell hook), the null value 0x04000001. Errors: 3/8029 null name, 3/8151
 // a target that is no object, 4/8029 a message (or get/set) with no handler
-// and no default, 4/8017 a default of the shell this reader lacks, 2/s a
+// and no default, 4/8017 a default of the shell that no shell provides, 2/s a
 // failed search of the object store.
 VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
                        VALUE target);
@@ -44,6 +44,7 @@ struct SendResult {
   Found how = Found::None;
   DWORD code = 0;
   DWORD foundIn = 0;  // a script hit: the object whose script holds it, with one use for the caller
+  WORD nativeDefault = 0;  // a default of the shell to run (its message number), through shell_hooks.h
 };
 // The search of one send (no run): raises its errors through CDBSETPLERR.
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);

@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1; shift || true
 top="$(cd "$(dirname "$0")/.." && pwd)"
-book=${1:-"$top/books/demo.qln"}
+book=${1:-"$build/books/demo.qln"}  # built from books/sample/demo.json
 q="$build/bin/qltool"
 echo "== book: $book"
 "$q" book info "$book"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ql30utl/units.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -272,6 +273,47 @@ TEST_F(Units, SavedMetricsRestoreEveryConversion) {
   RESTOREGDIMETRICS(&odd);
   EXPECT_EQ(GETPPIXY(), MAKELONG(50, 70));
   EXPECT_EQ(PXTTOCXT(1440), 50 - 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion DC's resolution comes from the device itself: the screen
+// converts at its logical resolution, the virtual printer at 300 dpi.
+TEST(UnitsDevice, ConversionDcReadsTheDevicesResolution) {
+  GDIMETRICS saved{};
+  GETGDIMETRICS(&saved);
+  auto old = ql::utl::setDeviceResolutionQuery(nullptr);  // the default: ask the DC
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  HDC printer = CreateDC("QLPDF", "PDF Printer", "FILE:", nullptr);
+  ASSERT_NE(screen, 0);
+  ASSERT_NE(printer, 0);
+  const int screenPpi = GetDeviceCaps(screen, LOGPIXELSY);
+  struct Row {
+    HDC dc;
+    int ppi;
+  } rows[] = {{printer, 300}, {screen, screenPpi}};
+  for (const Row& r : rows) {
+    INITMETRICS(r.dc, 0, 0, MAKELONG(0, 100));
+    EXPECT_EQ(GETPPIXY(), MAKELONG(r.ppi, r.ppi));
+    EXPECT_EQ(PXTTOCXT(1440), r.ppi);  // one inch
+    EXPECT_EQ(PYTTOCYT(720), r.ppi / 2);
+    EXPECT_EQ(CXTTOPXT(static_cast<SHORT>(r.ppi)), 1440);
+    EXPECT_EQ(FMPYTTOCYT(1440), r.ppi);
+  }
+  // A printer and a screen of different resolution give different pixels.
+  INITMETRICS(printer, 0, 0, MAKELONG(0, 100));
+  const SHORT onPrinter = PXTTOCXT(1440);
+  SETCONVERSIONDC(screen);
+  EXPECT_NE(PXTTOCXT(1440), onPrinter);
+  // A deleted DC is no device: its resolution reads as 0.
+  DeleteDC(printer);
+  SETCONVERSIONDC(printer);
+  EXPECT_EQ(GETPPIXY(), 0u);
+  DeleteDC(screen);
+  ql::utl::setDeviceResolutionQuery(old);
+  RESTOREGDIMETRICS(&saved);
 }
 
 }  // namespace

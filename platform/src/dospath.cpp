@@ -112,10 +112,16 @@ bool detail::makeFolders(const std::string& path, unsigned mode) {
   return isDirectory(path);
 }
 
-std::string configFolder() {
+namespace {
+std::string configFolderPath() {
   const char* x = std::getenv("XDG_CONFIG_HOME");
   std::string base = (x && x[0] == '/') ? withoutTrailingSlash(x) : homeFolder() + "/.config";
-  std::string dir = base + "/quillon";
+  return base + "/quillon";
+}
+}  // namespace
+
+std::string configFolder() {
+  std::string dir = configFolderPath();
   detail::makeFolders(dir, 0700);
   return dir;
 }
@@ -130,31 +136,83 @@ std::string tempFolder() {
 
 // ---- Drives ---------------------------------------------------------------------
 
+namespace {
+
+// The 26 drive roots as the section [Drives] of QUILLON.INI maps them. The
+// table is made again only when what it was made from changes: the profile's
+// contents (loadProfile answers the same document while the file is
+// unchanged), the config folder (a QUILLON.INI that appears or goes changes
+// its time stamp) or the home and config folders named by the environment.
+// A path resolution then costs two stats instead of a profile look-up per
+// drive.
+struct DriveTable {
+  std::string home, configEnv;
+  struct timespec configStamp{};
+  bool configSeen = false;
+  std::string iniPath;
+  std::shared_ptr<const profile::Document> doc;
+  bool iniFound = false;
+  std::array<std::string, 26> roots;  // empty: the drive is not mapped
+  bool valid = false;
+};
+
+std::string driveRootFrom(const profile::Document& doc, char key) {
+  char name[2] = {key, 0};
+  const std::string* v = doc.find("Drives", name);
+  if (!v || v->empty()) return key == 'C' ? homeFolder() : std::string();
+  std::string value = cp1252::toUtf8(*v);
+  if (value == "~")
+    value = homeFolder();
+  else if (value.rfind("~/", 0) == 0)
+    value = homeFolder() + value.substr(1);
+  else if (value.front() != '/')
+    value = homeFolder() + "/" + value;
+  std::vector<std::string> parts = split(value);
+  applyDots(parts);
+  return joinHost(parts);
+}
+
+const DriveTable& driveTable() {
+  static DriveTable t;
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  std::string home = homeFolder(), configEnv = x ? x : "";
+  std::string dir = configFolderPath();
+  struct stat ds{};
+  bool seen = ::stat(dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
+  if (!seen) seen = detail::makeFolders(dir, 0700) && ::stat(dir.c_str(), &ds) == 0;
+  bool sameFolder = t.valid && home == t.home && configEnv == t.configEnv && seen == t.configSeen &&
+                    (!seen || (ds.st_mtim.tv_sec == t.configStamp.tv_sec &&
+                               ds.st_mtim.tv_nsec == t.configStamp.tv_nsec));
+  if (!sameFolder) {
+    t.home = home;
+    t.configEnv = configEnv;
+    t.configSeen = seen;
+    t.configStamp = ds.st_mtim;
+    if (detail::profilePath("QUILLON.INI", t.iniPath) != 0) t.iniPath.clear();
+    t.valid = false;
+  }
+  // With no QUILLON.INI the folder's time stamp tells of one that appears.
+  if (t.valid && !t.iniFound && sameFolder) return t;
+  std::shared_ptr<const profile::Document> doc;
+  struct stat is{};
+  t.iniFound = !t.iniPath.empty() && ::stat(t.iniPath.c_str(), &is) == 0;
+  if (t.iniFound) doc = detail::loadProfile(t.iniPath);
+  if (!doc) doc = std::make_shared<const profile::Document>();  // missing or unreadable: no mapping
+  if (t.valid && doc == t.doc) return t;
+  t.doc = doc;
+  for (int i = 0; i < 26; ++i) t.roots[static_cast<size_t>(i)] = driveRootFrom(*doc, static_cast<char>('A' + i));
+  t.valid = true;
+  return t;
+}
+
+}  // namespace
+
 UINT driveRoot(char letter, std::string& hostRoot) {
   if (!isLetter(letter)) return kInvalidDrive;
-  char key[2] = {upperLetter(letter), 0};
-  std::string ini;
-  std::shared_ptr<const profile::Document> doc;
-  if (detail::profilePath("QUILLON.INI", ini) == 0 && (doc = detail::loadProfile(ini))) {
-    if (const std::string* v = doc->find("Drives", key); v && !v->empty()) {
-      std::string value = cp1252::toUtf8(*v);
-      if (value == "~")
-        value = homeFolder();
-      else if (value.rfind("~/", 0) == 0)
-        value = homeFolder() + value.substr(1);
-      else if (value.front() != '/')
-        value = homeFolder() + "/" + value;
-      std::vector<std::string> parts = split(value);
-      applyDots(parts);
-      hostRoot = joinHost(parts);
-      return kOk;
-    }
-  }
-  if (key[0] == 'C') {
-    hostRoot = homeFolder();
-    return kOk;
-  }
-  return kInvalidDrive;
+  const std::string& root = driveTable().roots[static_cast<size_t>(upperLetter(letter) - 'A')];
+  if (root.empty()) return kInvalidDrive;
+  hostRoot = root;
+  return kOk;
 }
 
 bool driveExists(char letter) {
@@ -320,9 +378,10 @@ std::string toDos(std::string_view hostPath) {
   std::vector<std::string> hostParts = split(host);
   char best = 0;
   size_t bestLen = 0;
+  const DriveTable& drives = driveTable();
   for (char d = 'A'; d <= 'Z'; ++d) {
-    std::string root;
-    if (driveRoot(d, root)) continue;
+    const std::string& root = drives.roots[static_cast<size_t>(d - 'A')];
+    if (root.empty()) continue;
     std::vector<std::string> rootParts = split(root);
     if (rootParts.size() > hostParts.size()) continue;
     if (!std::equal(rootParts.begin(), rootParts.end(), hostParts.begin())) continue;

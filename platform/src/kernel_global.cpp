@@ -14,6 +14,8 @@
 // storage (a new address) and keeps its handle.
 #include <cstdlib>
 #include <cstring>
+#include <array>
+#include <bit>
 #include <deque>
 #include <vector>
 
@@ -106,11 +108,66 @@ void unpoison(const Block& b) {
 #endif
 }
 
-uint8_t* newStorage(DWORD cap) { return cap ? static_cast<uint8_t*>(std::malloc(cap)) : nullptr; }
+// Storage of small blocks is kept for reuse when a block is freed or
+// discarded: a block's life is then an entry of the table and a buffer from
+// its size's shelf, not a malloc and a free. One shelf per power-of-two
+// capacity from 64 bytes below the segment class; each keeps at most
+// kShelfDepth buffers. Kept buffers are poisoned whole under ASan, so a
+// stale pointer into one is still caught.
+constexpr int kShelfFirstLog = 6;                   // 64 bytes
+constexpr int kShelfLastLog = 11;                   // 2 KB (4 KB and up reserve a segment)
+constexpr int kShelves = kShelfLastLog - kShelfFirstLog + 1;
+constexpr size_t kShelfDepth = 64;
+
+struct Shelves {
+  std::array<std::vector<uint8_t*>, kShelves> kept;
+};
+Shelves& shelves() {
+  static Shelves* s = new Shelves;  // never destroyed, like the manager
+  return *s;
+}
+
+int shelfOf(DWORD cap) {
+  if (cap < (1u << kShelfFirstLog) || cap > (1u << kShelfLastLog) || (cap & (cap - 1))) return -1;
+  return std::countr_zero(cap) - kShelfFirstLog;
+}
+
+uint8_t* newStorage(DWORD cap) {
+  if (!cap) return nullptr;
+  int shelf = shelfOf(cap);
+  if (shelf >= 0) {
+    auto& kept = shelves().kept[static_cast<size_t>(shelf)];
+    if (!kept.empty()) {
+      uint8_t* p = kept.back();
+      kept.pop_back();
+#ifdef QL_HAVE_ASAN
+      ASAN_UNPOISON_MEMORY_REGION(p, cap);
+#endif
+      return p;
+    }
+  }
+  return static_cast<uint8_t*>(std::malloc(cap));
+}
+
+// Gives back storage that newStorage made: to its shelf, or to the system.
+void giveBack(uint8_t* data, DWORD cap) {
+  if (!data) return;
+  int shelf = shelfOf(cap);
+  auto* kept = shelf >= 0 ? &shelves().kept[static_cast<size_t>(shelf)] : nullptr;
+  if (kept && kept->size() < kShelfDepth) {
+    if (kept->capacity() == 0) kept->reserve(kShelfDepth);
+#ifdef QL_HAVE_ASAN
+    ASAN_POISON_MEMORY_REGION(data, cap);
+#endif
+    kept->push_back(data);
+  } else {
+    std::free(data);
+  }
+}
 
 void releaseStorage(Block& b) {
   unpoison(b);
-  std::free(b.data);
+  giveBack(b.data, b.cap);
   b.data = nullptr;
   b.cap = 0;
 }
@@ -167,6 +224,7 @@ DWORD freeBytes() {
 // Discards unlocked discardable blocks, oldest first, until `need` bytes fit
 // in the budget. `keep` is never discarded (the block being resized).
 bool makeRoom(DWORD need, HGLOBAL keep) {
+  if (freeBytes() >= need) return true;
   Manager& m = mgr();
   HGLOBAL h = m.lruOldest;
   while (freeBytes() < need && h) {
@@ -301,7 +359,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
     unpoison(b);
     std::memcpy(data, b.data, bytes < b.size ? bytes : b.size);
     if (zero && bytes > b.size) std::memset(data + b.size, 0, bytes - b.size);
-    std::free(b.data);
+    giveBack(b.data, b.cap);
     b.data = data;
     b.cap = newCap;
   } else if (bytes <= b.cap) {

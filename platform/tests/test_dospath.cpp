@@ -68,6 +68,26 @@ TEST_F(DosPathTest, UnmappedCIsHomeAndTheMapFollowsEdits) {
   EXPECT_EQ(resolve("C:\\FILE.TXT"), root_ + "/e/file.txt");
 }
 
+// The drive table is kept between resolutions: a profile that goes away or
+// comes back, or is rewritten in place, is seen on the next resolution.
+TEST_F(DosPathTest, TheMapFollowsTheProfileComingAndGoing) {
+  const std::string ini = config() + "/QUILLON.INI";
+  EXPECT_EQ(resolve("E:\\FILE.TXT"), root_ + "/e/file.txt");
+  std::filesystem::remove(ini);
+  UINT err = 0;
+  EXPECT_EQ(resolve("E:\\FILE.TXT", &err), "");
+  EXPECT_EQ(err, kInvalidDrive);
+  EXPECT_EQ(resolve("C:\\books\\SUB"), books_ + "/Sub");
+  writeFile(ini, "[Drives]\nE=" + root_ + "/e\n");
+  EXPECT_EQ(resolve("E:\\FILE.TXT"), root_ + "/e/file.txt");
+  {  // rewritten in place, same folder time stamp
+    std::ofstream out(ini, std::ios::trunc);
+    out << "[Drives]\nG=" << root_ << "/e\n";
+  }
+  EXPECT_EQ(resolve("G:\\FILE.TXT"), root_ + "/e/file.txt");
+  EXPECT_EQ(resolve("E:\\FILE.TXT", &err), "");
+}
+
 TEST_F(DosPathTest, CaseMatchingPrefersExactThenByteOrder) {
   writeFile(books_ + "/twin/ABC", "1");
   writeFile(books_ + "/twin/abc", "2");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bookdesc_commands.h"
 #include "command.h"
 #include "store/bookcheck.h"
 #include "store/objfile.h"
@@ -160,6 +161,8 @@ std::string bookPathArg(const std::string& arg) {
 }
 
 int cmdBook(const QlArgs& args) {
+  if (!args.empty() && args[0] == "build") return qlBookBuild(args);
+  if (!args.empty() && args[0] == "describe") return qlBookDescribe(args);
   if (args.size() != 2) return qlUsage("book");
   const std::string& op = args[0];
   const std::string path = bookPathArg(args[1]);
@@ -172,6 +175,9 @@ int cmdBook(const QlArgs& args) {
   return qlUsage("book");
 }
 
-QlCommand book{"book", "book new|info|check|demo|demo-exe|dump PATH   book files", cmdBook};
+QlCommand book{"book",
+               "book new|info|check|demo|demo-exe|dump PATH | book build DESC.json OUT | book describe BOOK "
+               "[--files DIR]   book files",
+               cmdBook};
 
 }  // namespace

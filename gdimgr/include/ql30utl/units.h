@@ -59,11 +59,11 @@ void ORIENTRECT(RECT* rc);
 }  // extern "C"
 
 namespace ql::utl {
-// Pixels per inch of a device context. Until the GDI layer answers
-// GetDeviceCaps, the conversion DC's resolution comes from this query; the
-// default answers 96 in both directions for any DC (the headless screen).
-// Returns false when the DC is unknown; its resolution then reads as 0, as
-// GetDeviceCaps answers for a bad DC, and conversions answer 0.
+// Pixels per inch of a device context. The default asks the DC itself
+// (GetDeviceCaps LOGPIXELSX/Y): the screen gives its logical resolution, the
+// printer its own (300). Tests may put another query in. Returns false when
+// the DC is unknown; its resolution then reads as 0, as GetDeviceCaps
+// answers for a bad DC, and conversions answer 0.
 using DeviceResolutionQuery = bool (*)(HDC hdc, SHORT* ppiX, SHORT* ppiY);
 DeviceResolutionQuery setDeviceResolutionQuery(DeviceResolutionQuery query);
 }  // namespace ql::utl

@@ -1,0 +1,121 @@
+// fuzz-libs: ql30bas
+// Shape records, their vertex arrays and picture data come from book files:
+// drawing, point tests, handle lists and vertex edits of a damaged record
+// must draw nothing or answer a status, never crash or reach outside what
+// the record and its links own. The same bytes are also drawn as a DIB and
+// played as a metafile.
+//
+// Input: a shape selector byte, the size byte of a second object (which the
+// record's links may name), that object's bytes, then the record's bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "book_file.h"
+#include "platform/surface.h"
+#include "ql30utl/units.h"
+#include "render/classes.h"
+#include "render/hittest.h"
+#include "render/propids.h"
+#include "render/shapes.h"
+#include "store/dispatch.h"
+#include "store/objfile.h"
+
+namespace {
+
+constexpr WORD kShapes[] = {8, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25};
+
+void setUp() {
+  static bool done = [] {
+    qlfuzz::privateFolder();
+    CDBSTATUS st = 0;
+    WORD none = 0;
+    OBJINIT(&st, 0, &none);
+    GRAPHICREGISTERCLASSES();
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    INITMETRICS(screen, 0, 0, MAKELONG(0, 100));
+    return true;
+  }();
+  (void)done;
+}
+
+DWORD send(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJMODE_MESSAGE) {
+  CDBSTATUS st = 0;
+  DWORD r = OBJEXPORTMSGNEAR(&st, rec, number, a, b, mode);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  return r;
+}
+
+void exercise(uint8_t* rec, DCSTATE* state) {
+  IMDRAWREC draw;
+  draw.dcstate = state;
+  send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
+  for (DWORD p : {0u, 0x01000100u, 0x7FFF7FFFu, 0x80008000u}) send(rec, GOMSG_POINTTEST, p, 0);
+  std::vector<RECT> rects(ql::render::kMaxVertices + 1);
+  GOHITREC hit;
+  send(rec, GOMSG_HANDLERECTS, reinterpret_cast<OBJARG>(rects.data()), 8);
+  send(rec, GOMSG_VERTEXRECTS, reinterpret_cast<OBJARG>(rects.data()), static_cast<OBJARG>(rects.size()));
+  send(rec, GOMSG_HITHANDLES, 0x00100010, reinterpret_cast<OBJARG>(&hit));
+  send(rec, GOMSG_HITVERTICES, 0x00100010, reinterpret_cast<OBJARG>(&hit));
+  const POINT* pts = nullptr;
+  SHAPEGETPOINTS(rec, &pts);
+  send(rec, GOMSG_INSERTVERTEX, 1, 0);
+  send(rec, GOMSG_DELETEVERTEX, 0, 0);
+  send(rec, GOMSG_APPENDVERTEX, 0, 0);
+  send(rec, GOMSG_SETVERTEX, 0, 0x00200020);
+  send(rec, GOMSG_MOVE, 30, -30);
+  RECT r{-5, 10, 400, 300};
+  send(rec, GOMSG_SETBOUNDS, reinterpret_cast<OBJARG>(&r), 0);
+  send(rec, GOMSG_RESIZECORNER, 0x00500050, 7);
+  send(rec, GOMSG_RESIZELAST, 0x00050005, reinterpret_cast<OBJARG>(&r));
+  send(rec, GOMSG_BOUNDSCHANGED, 0, 0);
+  BYTE buf[16] = {};
+  send(rec, GOPROP_ARCPOINTS, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
+  send(rec, GOPROP_LINEENDSIZE, 20, 0, OBJMODE_SET);
+  send(rec, GOPROP_SIZE, 0x00400040, 0, OBJMODE_SET);
+  send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  if (size < 2 || size > 800) return 0;
+  const WORD type = kShapes[data[0] % std::size(kShapes)];
+  const size_t extra = std::min<size_t>(data[1], size - 2);
+  const uint8_t* extraBytes = data + 2;
+  const uint8_t* recBytes = extraBytes + extra;
+  const size_t recSize = size - 2 - extra;
+
+  ql::gdi::Surface surf(64, 64);
+  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64});
+  DCSTATE* state = DCSTATENEW();
+  DCSTATESETDC(state, dc);
+  // The bytes as picture data, straight to the helpers.
+  RECT px{2, 2, 60, 60}, frame{0, 0, 100, 100};
+  IMDRAWBITMAPOBJECT(state, &px, data, static_cast<DWORD>(size), data[0] & 1);
+  IMDRAWPICTUREOBJECT(state, &px, &frame, data, static_cast<DWORD>(size), data[0] & 1, 0);
+
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
+  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  if (seg) {
+    auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
+    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), type)));
+    if (rec && other) {
+      std::memcpy(other, extraBytes, extra);
+      std::memcpy(rec, recBytes, recSize);
+      exercise(rec, state);
+      CDBSTATUS ls = 0;
+      OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
+    }
+    OBJUNLOCK(&st, seg);
+  }
+  if (f) OBJFILECLOSE(&st, f, TRUE);
+  state->hdc = 0;
+  DCSTATEFREE(state);
+  ql::gdi::ReleaseSurfaceDC(dc);
+  return 0;
+}

@@ -1,0 +1,232 @@
+// Books and pages in a book window: opening a book by name, showing a page
+// (the page the viewer shows, its background and number follow), going to
+// a page or book named by a value, turning pages, and the end of opening a
+// book.
+//
+// Invariant: after BOOKSHOWPAGE succeeds the viewer's page, background and
+// book values name what its store client views, each holding one use.
+#include <string>
+
+#include "platform/user.h"
+#include "ql30utl/strmgr.h"
+#include "ql30utl/units.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "script/send.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "values/objref.h"
+
+namespace {
+
+constexpr WORD kIdNotBookOrPage = 8135;
+constexpr WORD kIdBadReference = 8162;
+constexpr WORD kIdUntitled = 5037;
+constexpr WORD kMsgEnterPage = 17, kMsgLeavePage = 24;
+constexpr WORD kBkgndTag = 0x6C04, kPageTag = 0x6C05, kBookTag = 0x6805;
+
+PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
+
+void release(VALUE* v) {
+  if (*v != ql::reader::kNullRef && *v != ql::reader::kEmpty) CDBDEREFVALUE(*v);
+  *v = ql::reader::kNullRef;
+}
+
+// A page-changing message the shell itself sends; messages whose default
+// belongs to the shell's commands are left to those commands.
+void sendPageMessage(VIEWERREC* v, WORD number) {
+  if (v->vPage == ql::reader::kNullRef || ql::script::hasNativeDefault(number)) return;
+  VIEWERCALLSCRIPT(MAKELONG(0, number), 0, nullptr, v->vPage, v);
+}
+
+DWORD referenceOf(VALUE v) {
+  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
+  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
+    DWORD ref = v;
+    VALUEVALUE(ctx(), &ref, v);
+    return ref;
+  }
+  return v;
+}
+
+// The caption of the main window: the prefix and the book's name.
+void setCaption(VIEWERREC* v) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!v->hwndFrame) return;
+  std::string caption = s.captionPrefix + v->szName;
+  SetWindowText(v->hwndFrame, caption.c_str());
+}
+
+// The main frame takes the size of the page (its client then shows the
+// whole page at actual size).
+void sizeToPage(VIEWERREC* v) {
+  if (!v->hwndFrame || v->szPagePixels.cx <= 0 || v->szPagePixels.cy <= 0) return;
+  RECT r{0, 0, v->szPagePixels.cx, v->szPagePixels.cy};
+  AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)), FALSE);
+  SetWindowPos(v->hwndFrame, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The page layer the viewer's store client views, or 0.
+WORD shownLayer(const VIEWERREC* v) {
+  CDBINSTANCE* i = ql::store::instanceOf(v->hClient);
+  CDBCLIENTSTATE* cs = i ? ql::store::clientStateOf(i->hClientState) : nullptr;
+  return cs ? cs->hPageLayer : 0;
+}
+
+// Views a page in the viewer's client (kind and value as CDBVIEWPAGE takes
+// them) and makes the viewer's values follow what the client now views.
+BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
+  ql::reader::Shell& s = ql::reader::shell();
+  sendPageMessage(viewer, kMsgLeavePage);
+  CDBSTATUS st = 0;
+  if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
+    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    return FALSE;
+  }
+  WORD layer = shownLayer(viewer);
+  const CDBLAYER* rec = ql::store::layerOf(layer);
+  if (!rec) {
+    CDBSETPLERR(ctx(), 2, kIdBadReference, 0);
+    return FALSE;
+  }
+  DWORD page = CDBMAKELAYERREF(layer);
+  DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
+  if (bkgnd != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(bkgnd), 1);
+  release(&viewer->vPage);
+  release(&viewer->vBackground);
+  viewer->vPage = page;
+  viewer->vBackground = bkgnd != CDBREF_NULL ? bkgnd : ql::reader::kNullRef;
+  viewer->dwPageNumber = DWORD{rec->iPage} + 1;
+  viewer->idPage = rec->idObject;
+  viewer->fOnPage = 1;
+  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);
+  if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
+  sizeToPage(viewer);
+  setCaption(viewer);
+  if (viewer->hwndClient) InvalidateRect(viewer->hwndClient, nullptr, FALSE);
+  sendPageMessage(viewer, kMsgEnterPage);
+  return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Opens the book at `path` in the viewer's client (the book shown before is
+// closed without saving) and answers its first page with one use.
+BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
+  *outPage = ql::reader::kNullRef;
+  CDBSTATUS st = 0;
+  WORD state = VLCDBCLIENTSTATUS(&st, viewer->hClient);
+  if ((state & CDBBOOK_MASK) != CDBBOOK_NONE && state) {
+    VLCDBENDVIEW(&st, viewer->hClient);
+    for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) release(v);
+    VLCDBFILECLOSE(&st, viewer->hClient, TRUE);
+  }
+  st = 0;
+  if (!VLCDBFILEOPEN(&st, viewer->hClient, path)) {
+    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    return FALSE;
+  }
+  DWORD book = ql::reader::kNullRef;
+  if (!VLCDBCREATEBOOKREF(&book, viewer->hClient, nullptr)) return FALSE;
+  DWORD page = CDBCREATEPAGEREF(&st, book, CDBNAV_FIRST, 0);
+  if (page == CDBREF_NULL) {
+    CDBDEREFVALUE(book);
+    CDBSETPLERR(ctx(), 2, st ? st : 66, 0);
+    return FALSE;
+  }
+  release(&viewer->vBook);
+  viewer->vBook = book;
+  std::string name;
+  PATHSPLIT(nullptr, &name, path);
+  lstrcpyn(viewer->szName, name.c_str(), sizeof viewer->szName);
+  *outPage = page;
+  return TRUE;
+}
+
+// Shows a page of the viewer's book: kinds 4, 5 and 15 to 18 move from the
+// page shown, any other is a find kind with the value of the two words.
+BOOL BOOKOPENDEFAULT(WORD kind, WORD w1, WORD w2, VIEWERREC* viewer) {
+  if (viewer->vBook == ql::reader::kNullRef) {
+    CDBSETPLERR(ctx(), 2, kIdBadReference, 0);
+    return FALSE;
+  }
+  bool relative = kind == CDBNAV_NEXT || kind == CDBNAV_PREV || (kind >= CDBNAV_SKIPFROMNEXT && kind <= CDBNAV_SKIPPREV);
+  OBJARG value = 0;
+  if (relative) value = static_cast<OBJARG>(shownLayer(viewer));
+  else if (kind) value = static_cast<OBJARG>(MAKELONG(w2, w1));
+  return showView(viewer, kind ? kind : static_cast<WORD>(CDBNAV_FIRST), value);
+}
+
+BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
+  const CDBLAYER* layer = ql::store::layerOf(LOWORD(pageRef));
+  if (HIWORD(pageRef) != kPageTag || !layer || !layer->isPage()) {
+    CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, pageRef);
+    return FALSE;
+  }
+  return showView(viewer, FINDPAGE_POSITION, static_cast<OBJARG>(layer->iPage));
+}
+
+BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
+  DWORD ref = referenceOf(value);
+  WORD tag = HIWORD(ref);
+  if (tag == kBkgndTag) {
+    CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, value);
+    return FALSE;
+  }
+  BOOL ok = FALSE;
+  bool sameBook = viewer->vBook != ql::reader::kNullRef && tag == kPageTag;
+  if (sameBook) {
+    CDBSTATUS st = 0;
+    DWORD book = CDBBOOKOFVALUE(&st, ref);
+    sameBook = book != CDBREF_NULL && CDBSAMEVALUEP(book, viewer->vBook, 1);
+    if (book != CDBREF_NULL) CDBDEREFVALUE(book);
+  }
+  if (sameBook) return BOOKSHOWPAGE(ref, viewer, 0, 0);
+  // Another book: opened by its path in this window.
+  char path[260] = {};
+  CDBSTATUS st = 0;
+  DWORD book = tag == kBookTag ? CDBREFVALUE(ref) : CDBBOOKOFVALUE(&st, ref);
+  if (book == CDBREF_NULL || !CDBQUERYFILEPATH(&st, book, path, sizeof path) || !path[0]) {
+    if (book != CDBREF_NULL) CDBDEREFVALUE(book);
+    CDBSETPLERR(ctx(), 2, kIdBadReference, 0);
+    return FALSE;
+  }
+  CDBDEREFVALUE(book);
+  DWORD first = ql::reader::kNullRef;
+  if (!BOOKOPENBYNAME(path, viewer, &first)) return FALSE;
+  ok = BOOKSHOWPAGE(first, viewer, 0, 0);
+  CDBDEREFVALUE(first);
+  return ok;
+}
+
+BOOL BOOKTURNPAGE(BOOL fPrevious, BOOL, WORD count, VIEWERREC* viewer) {
+  if (viewer->vPage == ql::reader::kNullRef) return FALSE;
+  BOOL ok = TRUE;
+  for (WORD i = 0; i < (count ? count : 1) && ok; ++i)
+    ok = BOOKOPENDEFAULT(fPrevious ? CDBNAV_PREV : CDBNAV_NEXT, 0, 0, viewer);
+  if (!ok) PLERRSHOWBOX();
+  return ok;
+}
+
+// The end of opening a book in the main window.
+BOOL BOOKSETREADY(BOOL fReopen) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (fReopen) return FALSE;
+  VIEWERREC* m = s.lpMainViewer;
+  if (!m) return FALSE;
+  if (s.fUntitled) {
+    char untitled[64] = {};
+    LOADRESSTR(static_cast<SHORT>(kIdUntitled), untitled, sizeof untitled);
+    lstrcpyn(m->szName, untitled, sizeof m->szName);
+    setCaption(m);
+  }
+  s.fPreviewMode = 0;
+  if (s.nStartState) VLCDBDISPLAYSTATEALL(0x1008, 0);
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,110 @@
+// The reader program: `quillon [--display headless|sdl] [--input SCRIPT]
+// [--snapshot OUT.png] [BOOK]`. With an input script (headless display) the
+// reader runs until the script has been played and the queue is idle, then
+// quits, writing the snapshot of the whole screen as it then shows. On a
+// screen without a script it runs until its window is closed. Message boxes and
+// dialogs are written to standard error as the platform logs them.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/cp1252.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
+struct Options {
+  std::string display, input, snapshot, book;
+};
+
+std::string g_snapshot;
+bool g_scripted = false;
+bool g_reported = false;
+int g_snapshotFailed = 0;
+
+void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", ql::cp1252::toUtf8(line).c_str()); }
+
+// Every idle pass: the client's screen origin once, and at the end of a
+// scripted run the snapshot and the quit.
+void idle() {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!g_reported && s.lpMainViewer && s.lpMainViewer->hwndClient) {
+    POINT o{0, 0};
+    ClientToScreen(s.lpMainViewer->hwndClient, &o);
+    std::printf("client %ld %ld\n", static_cast<long>(o.x), static_cast<long>(o.y));
+    std::fflush(stdout);
+    g_reported = true;
+  }
+  if (!g_scripted || PlatformInputPending()) return;
+  s.fQuitRequest = 2;
+}
+
+// The snapshot, once the loop has ended and before the windows go.
+void snapshot() {
+  if (g_snapshot.empty()) return;
+  if (!PlatformSaveScreen(0, g_snapshot.c_str())) {
+    std::fprintf(stderr, "quillon: cannot write %s\n", g_snapshot.c_str());
+    g_snapshotFailed = 1;
+  }
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: quillon [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] [BOOK]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool more = i + 1 < argc;
+    if (a == "--display" && more) o.display = argv[++i];
+    else if (a == "--input" && more) o.input = argv[++i];
+    else if (a == "--snapshot" && more) o.snapshot = argv[++i];
+    else if (!a.empty() && a[0] == '-') return usage();
+    else if (o.book.empty()) o.book = a;
+    else return usage();
+  }
+  if (!PlatformInitDisplay(o.display.empty() ? nullptr : o.display.c_str(), kScreenWidth, kScreenHeight)) {
+    std::fprintf(stderr, "quillon: cannot open the display '%s'\n", o.display.c_str());
+    return 1;
+  }
+  PlatformSetDialogLog(logLine);
+  if (!o.input.empty()) {
+    std::ifstream in(o.input, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "quillon: cannot read %s\n", o.input.c_str());
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    char err[160];
+    if (!PlatformLoadInputScript(text.str().c_str(), err, sizeof err)) {
+      std::fprintf(stderr, "quillon: %s: %s\n", o.input.c_str(), err);
+      return 1;
+    }
+    g_scripted = true;
+  }
+  g_snapshot = o.snapshot;
+  // Headless without input: a snapshot of the first page, then quit. On a
+  // screen the reader runs until its window closes and snapshots then.
+  bool headless = std::string(PlatformDisplayName()) == "headless";
+  if (!g_scripted && !g_snapshot.empty() && headless) g_scripted = true;
+  ql::reader::shell().idleHook = idle;
+  ql::reader::shell().beforeShutdown = snapshot;
+  HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+  // The book is the first word of the command line; a name with blanks is
+  // quoted so that it stays one.
+  std::string cmdLine = o.book.find_first_of(" \t") == std::string::npos ? o.book : "\"" + o.book + "\"";
+  int rc = ReaderMain(inst, 0, cmdLine.c_str(), SW_SHOWNORMAL);
+  PlatformShutdownDisplay();
+  return rc ? rc : g_snapshotFailed;
+}

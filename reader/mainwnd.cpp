@@ -1,0 +1,214 @@
+// The main window procedure, the frame handler that the main window and the
+// viewers share, the creation of a frame's client window and scroll bars,
+// and the exit question.
+//
+// Invariant: every message of a frame without a viewer record, or whose
+// record has no frame window, goes to DefWindowProc.
+#include "platform/user.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "script/executor.h"
+#include "script/send.h"
+#include "store/booklist.h"
+#include "values/objref.h"
+#include "values/objtext.h"
+
+namespace {
+
+constexpr WORD kIdNoMemory = 4015;
+constexpr WORD kLayerBackground = 4;
+
+// Lays the client out over the whole client area of the frame (the scroll
+// bars stay hidden: the page is shown at its size).
+void layoutClient(VIEWERREC* v) {
+  if (!v->hwndFrame || !v->hwndClient) return;
+  RECT r;
+  GetClientRect(v->hwndFrame, &r);
+  MoveWindow(v->hwndClient, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+// The event of an object goes to that object of the viewer's page or
+// background, as a script message.
+void sendObjectEvent(VIEWERREC* v, const ql::reader::ObjectEvent* e) {
+  if (!e) return;
+  ql::reader::Shell& s = ql::reader::shell();
+  VALUE layer = e->layer == kLayerBackground ? v->vBackground : v->vPage;
+  if (layer == ql::reader::kNullRef) return;
+  DWORD object = ql::reader::kNullRef;
+  if (!CDBVALUENEWGRAPHICREF(&s.ctx, &object, layer, 0, CDBFIND_BYID, e->object)) {
+    PLERRRESET();
+    return;
+  }
+  VIEWERCALLSCRIPT(MAKELONG(0, e->number), e->count, e->args, object, v);
+  CDBDEREFVALUE(object);
+}
+
+// The frame messages of the shared handler, one row each.
+struct FrameRow {
+  UINT message;
+  LRESULT (*run)(HWND, WPARAM, LPARAM, VIEWERREC*);
+};
+
+LRESULT onClose(HWND hwnd, WPARAM, LPARAM, VIEWERREC* v) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (v == s.lpMainViewer) s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
+  else DestroyWindow(hwnd);
+  return 0;
+}
+
+LRESULT onSize(HWND, WPARAM, LPARAM, VIEWERREC* v) {
+  layoutClient(v);
+  return 0;
+}
+
+LRESULT onActivate(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
+  if (LOWORD(wParam) == 0) {
+    HWND f = GetFocus();
+    v->hwndFocus = f && (f == hwnd || IsChild(hwnd, f)) ? f : 0;
+    return 0;
+  }
+  if (!IsIconic(hwnd)) {
+    HWND f = v->hwndFocus && IsWindow(v->hwndFocus) && IsWindowEnabled(v->hwndFocus) ? v->hwndFocus : v->hwndClient;
+    if (f) {
+      SetFocus(f);
+      return 0;
+    }
+  }
+  return DefWindowProc(hwnd, WM_ACTIVATE, wParam, lParam);
+}
+
+LRESULT onSetFocus(HWND, WPARAM, LPARAM, VIEWERREC* v) {
+  if (ql::reader::shell().fClosing) return 0;
+  if (v->hwndClient) SetFocus(v->hwndClient);
+  return 0;
+}
+
+LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (s.fClosing || s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return DefWindowProc(hwnd, WM_PAINT, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
+  FillRect(hdc, &ps.rcPaint, b);
+  DeleteObject(b);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT onUpdateViewer(HWND, WPARAM, LPARAM, VIEWERREC* v) {
+  if (v->bFlags3 & VRF_NEEDSUPDATE) VIEWERUPDATE(v);
+  return 0;
+}
+
+LRESULT onObjectEvent(HWND, WPARAM, LPARAM lParam, VIEWERREC* v) {
+  sendObjectEvent(v, static_cast<const ql::reader::ObjectEvent*>(PlatformPtrFromLParam(lParam)));
+  return 0;
+}
+
+LRESULT onKeyMnemonic(HWND, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
+  ql::reader::ObjectEvent e;
+  e.number = ql::reader::kEventKeyMnemonic;
+  e.object = static_cast<DWORD>(lParam);
+  e.layer = static_cast<WORD>(wParam);
+  sendObjectEvent(v, &e);
+  return 0;
+}
+
+// The call gate: a store callback forwarded from another task runs here.
+struct GateArgs {
+  DWORD a, b, c;
+};
+LRESULT onCallGate(HWND, WPARAM wParam, LPARAM lParam, VIEWERREC*) {
+  const auto* g = static_cast<const GateArgs*>(PlatformPtrFromLParam(lParam));
+  if (!g || wParam != 0) return 0;
+  auto* param = static_cast<CDBNOTIFYPARAM*>(PlatformPtrFromLParam(static_cast<LPARAM>(g->c)));
+  return static_cast<LRESULT>(VORLANNOTIFYPROC(LOWORD(g->a), HIWORD(g->b), LOWORD(g->b), param));
+}
+
+const FrameRow kFrameRows[] = {
+    {WM_CLOSE, onClose},
+    {WM_SIZE, onSize},
+    {WM_ACTIVATE, onActivate},
+    {WM_SETFOCUS, onSetFocus},
+    {WM_PAINT, onPaint},
+    {ql::reader::QLM_UPDATEVIEWER, onUpdateViewer},
+    {ql::reader::QLM_OBJECTEVENT, onObjectEvent},
+    {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
+    {ql::reader::QLM_CALLGATE, onCallGate},
+};
+
+}  // namespace
+
+extern "C" {
+
+LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) {
+  if (!viewer || !viewer->hwndFrame) return DefWindowProc(hwnd, message, wParam, lParam);
+  ql::reader::Shell& s = ql::reader::shell();
+  if ((message == s.msgExecute || message == s.msgEvaluate) && message) return 0;  // refused: not served yet
+  for (const FrameRow& r : kFrameRows)
+    if (r.message == message) return r.run(hwnd, wParam, lParam, viewer);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ql::reader::Shell& s = ql::reader::shell();
+  switch (message) {
+    case WM_CREATE: {
+      const auto* cs = static_cast<const CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
+      s.hwndMain = hwnd;
+      if (!VIEWERATTACHMAIN(hwnd) || !CLIENTCREATEWINDOWS(hwnd, cs ? cs->cx : 0, cs ? cs->cy : 0)) {
+        s.hwndMain = 0;
+        if (s.lpMainViewer) s.lpMainViewer->hwndFrame = 0;
+        return -1;
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      if (s.lpMainViewer) {
+        s.lpMainViewer->hwndFrame = 0;
+        s.lpMainViewer->hwndClient = 0;
+      }
+      s.hwndMain = 0;
+      return 0;
+    case WM_QUERYENDSESSION:
+      return s.nMsgBoxDepth ? 0 : APPQUERYEXIT(wParam, message);
+    case WM_ENDSESSION:
+      APPQUERYEXIT(wParam, message);
+      return 0;
+    default:
+      return FRAMEWNDPROC(hwnd, message, wParam, lParam, VIEWERFROMWINDOW(hwnd));
+  }
+}
+
+BOOL CLIENTCREATEWINDOWS(HWND frame, int width, int height) {
+  ql::reader::Shell& s = ql::reader::shell();
+  VIEWERREC* v = VIEWERFROMWINDOW(frame);
+  if (!v) v = s.lpMainViewer;
+  HWND vs = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | SBS_VERT, width - s.cxScrollBar + 1, -1,
+                         s.cxScrollBar, height - s.cyLine + 2, frame, ql::reader::kIdVScroll, s.hInstApp, nullptr);
+  HWND hs = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | SBS_HORZ, -1, height - s.cyLine + 1,
+                         width - s.cxScrollBar + 2, s.cyLine, frame, ql::reader::kIdHScroll, s.hInstApp, nullptr);
+  HWND client = CreateWindow("QLNClient", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                             frame, ql::reader::kIdClient, s.hInstApp, nullptr);
+  CDBSTATUS st = 0;
+  if (!vs || !hs || !client || !v || !CDBREGISTERINSTWINDOW(&st, v->hClient, client, 0)) {
+    for (HWND w : {vs, hs, client})
+      if (w) DestroyWindow(w);
+    APPMESSAGEBOX(kIdNoMemory, MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  v->hwndVScroll = vs;
+  v->hwndHScroll = hs;
+  v->hwndClient = client;
+  layoutClient(v);
+  return TRUE;
+}
+
+BOOL APPQUERYEXIT(WPARAM wParam, UINT message) {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.fClosing = (message == WM_ENDSESSION && wParam == 0) ? 0 : 1;
+  if (message == WM_CLOSE && s.hwndMain && IsWindow(s.hwndMain)) DestroyWindow(s.hwndMain);
+  return TRUE;
+}
+
+}  // extern "C"

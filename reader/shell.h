@@ -1,0 +1,260 @@
+// The reader's program-wide state and the routines its parts call of one
+// another: start-up, the message loop, message boxes and string helpers,
+// the object-store wrappers, notifications and painting, the main and
+// client window procedures, and books in windows.
+//
+// Invariants: one reader runs per process; `shell()` is its state. Once the
+// main window exists, `lpMainViewer` is its record and `lpCurViewer` is a
+// registered record (the main one when no other is current). The script
+// context `ctx` is the reader's own: every script error the shell raises
+// goes into its error block.
+#pragma once
+
+#include <string>
+
+#include "platform/types.h"
+#include "platform/user.h"
+#include "store/client.h"
+#include "store/dispatch.h"
+#include "store/status.h"
+#include "values/value.h"
+
+struct VIEWERREC;
+struct IMDRAWREQUEST;
+
+namespace ql::reader {
+
+// Values of the script layer that the shell names.
+constexpr VALUE kNullRef = 0x04000000;
+constexpr VALUE kEmpty = 0x04000001;
+
+// Page-size limits of the profile, in twips.
+constexpr WORD kMaxPageSide = 20160;
+constexpr WORD kDefPageWidth = 8640;
+constexpr WORD kDefPageHeight = 5760;
+constexpr WORD kMinPageHeight = 144;
+
+// Store status bytes with a meaning to the shell.
+constexpr CDBSTATUS kStatusRetry = 254;   // the user chose Retry in the status box
+constexpr CDBSTATUS kStatusShown = 255;   // failed, and the user has been told
+
+// Child ids of a frame's windows.
+constexpr int kIdVScroll = 52;
+constexpr int kIdHScroll = 54;
+constexpr int kIdClient = 56;
+
+// Private messages of the frame windows.
+enum : UINT {
+  QLM_PAGEVALUE = 0x465,
+  QLM_HISTORYDROP = 0x466,
+  QLM_KEYMNEMONIC = 0x468,
+  QLM_FOCUSRECT = 0x46E,
+  QLM_CALLGATE = 0x4AB,
+  QLM_UPDATEVIEWER = 0x4AF,
+  QLM_OBJECTEVENT = 0x4B4,
+  QLM_CONTEXTHELP = 0x4D0,
+  QLM_SELECTIONCHANGED = 0x4D1,
+};
+
+// The command the start-up posts when the untitled book is left shown.
+constexpr WORD kCommandOpen = 72;
+
+struct Settings {
+  bool fDrawDirect = true;
+  bool f3DInterface = true;
+  bool fSwapMouseButtons = false;
+  bool fMetric = false;
+  WORD wMinPageWidth = 1;
+  WORD wDefPageWidth = kDefPageWidth;
+  WORD wDefPageHeight = kDefPageHeight;
+  std::string sysBooks;  // the startupSysBooks text, as read
+};
+
+struct Shell {
+  HINSTANCE hInstApp = 0;
+  int nCmdShowApp = 0;
+  std::string cmdLine;
+  VIEWERREC* lpMainViewer = nullptr;
+  VIEWERREC* lpCurViewer = nullptr;
+  HWND hwndMain = 0;
+  CDBHANDLE hInstStore = 0;
+  BYTE fQuitRequest = 0;
+  BYTE bExitMode = 2;
+  WORD fClosing = 0;
+  WORD fUntitled = 1;
+  WORD nStartState = 0;
+  WORD fDeferredUpdate = 0;
+  WORD fPreviewMode = 0;
+  WORD fRepaintAll = 0;
+  bool fStartupBookRead = false;
+  std::string startupBook;  // the start-up book path, empty when none
+  std::string iniSection = "Quillon";
+  std::string iniFile = "QUILLON.INI";
+  std::string defExt = ".qln";
+  std::string captionPrefix = "Quillon - ";
+  std::string loadFail;  // string 4029
+  UINT msgExecute = 0, msgEvaluate = 0;
+  Settings settings;
+  // Display metrics.
+  int cyLine = 0, cxScrollBar = 0, cxScreen = 0, cyScreen = 0, cxLogPixels = 96, cyLogPixels = 96;
+  WORD xNextOrigin = 48, yNextOrigin = 0;
+  HHOOK hhkKeyboard = 0;
+  HWND hwndSplash = 0;
+  // Message boxes and error reports.
+  WORD nMsgBoxDepth = 0;
+  WORD fErrShown = 0;
+  WORD lastErrorCode = 0;
+  // While set, failures of VLCDBGETVALUE other than a missing property
+  // raise no script error.
+  BYTE fErrQuiet = 0;
+  // The loop.
+  HWND hwndMouseFrame = 0;
+  WORD fSynthMouseMove = 0;
+  HWND hdlgModeless = 0;
+  // The reader's script context and heap.
+  PLCONTEXT ctx{};
+  HEAP* heap = nullptr;
+  bool runtimeStarted = false;
+  // Called on every idle pass of the loop after the idle work (the program's
+  // snapshot-and-quit step of a scripted run); null when none.
+  void (*idleHook)() = nullptr;
+  // Called once when the loop has ended, before the windows go.
+  void (*beforeShutdown)() = nullptr;
+};
+
+Shell& shell();
+// Puts the program-wide state back to its load values (tests).
+void resetShellForTesting();
+
+// The store's status text of a status byte ("" when it has none).
+std::string statusText(CDBSTATUS status);
+
+// How the client's page is painted into a device context (page rectangle in
+// page units). The default asks the display to redraw every level of the
+// area through its drawing procedure; the page painter of the drawing side
+// replaces it.
+using PagePainter = BOOL (*)(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRect, HDC hdc);
+PagePainter setPagePainter(PagePainter painter);
+BOOL paintPage(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRect, HDC hdc);
+
+// What other parts of the reader hand to the shell at start-up: the mouse
+// tracking of objects (press, release, click and pointer messages), and the
+// focus-input router of keys. Null members fall back to the shell's own
+// handling (a press and release on the page send it ButtonDown, ButtonUp and
+// ButtonClick; page keys turn pages).
+struct InputHooks {
+  DWORD (*trackMouse)(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) = nullptr;
+  // The object under a client point of the viewer's page (a reference with one
+  // use for the caller), or kNullRef.
+  DWORD (*hitObject)(VIEWERREC* viewer, POINT client) = nullptr;
+  BOOL (*routeKey)(VIEWERREC* viewer, UINT message, WPARAM wParam) = nullptr;
+};
+InputHooks setInputHooks(const InputHooks& hooks);
+// The shell's own hit test: the object under a client point of the viewer's
+// page (a reference with one use for the caller), or kNullRef.
+DWORD objectUnderPoint(VIEWERREC* viewer, POINT client);
+const InputHooks& inputHooks();
+
+// A script event of an object, as notification 80 hands it to the frame.
+constexpr WORD kEventKeyMnemonic = 220;
+constexpr WORD kEventSelectChange = 179;
+constexpr WORD kEventButtonClick = 212;
+struct ObjectEvent {
+  WORD number = 0;
+  DWORD object = 0;  // the object's identifier
+  WORD layer = 0;
+  WORD count = 0;    // extra arguments
+  VALUE args[3] = {};
+};
+
+// Every area the shell repaints for a draw request goes through here, in
+// client pixels; tests and tools count them.
+void noteRepaint(const RECT& area);
+using RepaintObserver = void (*)(const RECT& area);
+RepaintObserver setRepaintObserver(RepaintObserver observer);
+
+}  // namespace ql::reader
+
+extern "C" {
+
+// ---- Start-up and shut-down ----------------------------------------------------------
+int ReaderMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPCSTR lpszCmdLine, int nCmdShow);
+BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCmdLine, int nCmdShow);
+BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine);
+BOOL APPREADPROFILESETTINGS(BOOL fReread);
+BOOL APPREADSTARTUPBOOK(void);
+BOOL APPPARSECOMMANDLINE(LPCSTR lpszCmdLine, VALUE* out);
+BOOL APPREGISTER3DLOOK(HINSTANCE hInstance);
+void APPINITFAILED(BOOL fShowMessage);
+void APPSHUTDOWN(void);
+LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- The message loop -------------------------------------------------------------------
+BOOL APPPUMPMESSAGE(void);
+BOOL APPGETMESSAGE(MSG* msg);
+BOOL APPSYNTHMOUSEMOVE(MSG* msg, HWND filter);
+
+// ---- Strings, message boxes, error reports ---------------------------------------------
+BOOL APPLOADSTRING(WORD id, LPSTR buffer, int size);
+void APPLOADFAILBOX(WORD id);
+int APPFORMATSTRING(LPSTR buffer, WORD id, ...);
+int APPMESSAGEBOX(WORD id, UINT style, ...);
+int APPERRORBOX(WORD id, UINT style, BOOL fShowInScript, ...);
+int APPMESSAGEBOXTEXT(const char* text, UINT style, BOOL fError);
+HGLOBAL APPGLOBALALLOC(UINT flags, DWORD size);
+int APPOUTOFMEMORY(void);
+[[noreturn]] void APPFATALERROR(LPCSTR source, int line);
+void PLERRSHOW(void);
+void PLERRSHOWBOX(void);
+void PLERRRESET(void);
+void PLERRREPORT(BOOL fBox);
+void PATHSPLIT(std::string* directory, std::string* file, const char* path);
+void PATHDEFAULTEXTENSION(LPSTR path, int size, LPCSTR extension);
+BOOL STRHASQUOTECHAR(LPCSTR text);
+void STRCOPYN(LPSTR destination, LPCSTR source, int count);
+int STRFINDCHAR(LPCSTR text, char c);
+
+// ---- Object-store wrappers ---------------------------------------------------------------
+WORD VLCDBCHECKSTATUS(CDBSTATUS* st, WORD kind);
+BOOL VLCDBINIT(CDBSTATUS* st);
+CDBHANDLE VLCDBCREATEINSTANCE(CDBSTATUS* st, CDBNOTIFYPROC notify, WORD fOwnDisplay, BYTE imageModel);
+BOOL VLCDBDESTROYINSTANCE(CDBSTATUS* st, CDBHANDLE instance);
+WORD VLCDBCLIENTSTATUS(CDBSTATUS* st, CDBHANDLE client);
+WORD VLCDBFILESTATUS(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBENDVIEW(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path);
+BOOL VLCDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD width, WORD height);
+BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force);
+BOOL VLCDBVIEWPAGE(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG value);
+BOOL VLCDBGETVALUE(DWORD* out, VALUE value, WORD property, OBJARG a, OBJARG b);
+BOOL VLCDBSETVALUE(VALUE value, WORD property, OBJARG a, OBJARG b);
+BOOL VLCDBSENDVALUE(DWORD* out, VALUE value, WORD message, OBJARG a, OBJARG b);
+BOOL VLCDBCREATEBOOKREF(DWORD* out, CDBHANDLE client, LPCSTR path);
+BOOL VLCDBVALUENEWLAYERREF(DWORD* out, DWORD book, BOOL background, WORD kind, OBJARG value);
+WORD VLCDBDISPLAYSTATE(CDBHANDLE client, WORD flags, WORD value);
+WORD VLCDBDISPLAYSTATEALL(WORD flags, WORD value);
+
+// ---- Notifications and painting ---------------------------------------------------------
+DWORD VORLANNOTIFYPROC(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* param);
+BOOL CLIENTPAINT(VIEWERREC* viewer);
+void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamageOnly);
+void FILLRECTCOLOR(HDC hdc, const RECT* rect, COLORREF colour);
+
+// ---- Windows -----------------------------------------------------------------------------
+LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer);
+BOOL CLIENTCREATEWINDOWS(HWND frame, int width, int height);
+BOOL APPQUERYEXIT(WPARAM wParam, UINT message);
+LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT KEYHOOKPROC(int code, WPARAM wParam, LPARAM lParam);
+void CLIENTMOUSE(VIEWERREC* viewer, LPARAM lParam, WPARAM wParam, UINT message, HWND hwnd);
+
+// ---- Books and pages in a window -------------------------------------------------------
+BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage);
+BOOL BOOKOPENDEFAULT(WORD kind, WORD w1, WORD w2, VIEWERREC* viewer);
+BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD a, WORD b);
+BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer);
+BOOL BOOKTURNPAGE(BOOL fPrevious, BOOL fSkipHandler, WORD count, VIEWERREC* viewer);
+BOOL BOOKSETREADY(BOOL fReopen);
+
+}  // extern "C"

@@ -1,0 +1,474 @@
+// The reader's start-up and shut-down: registration with the 3-D look, the
+// start of the script runtime and of the object store, the profile
+// settings, the window classes, the main window, the start-up book, and the
+// release of all of it in a fixed order.
+//
+// Invariant: a start-up that fails releases everything it made
+// (APPINITFAILED) and leaves no window behind; nothing is written to the
+// book, which is closed without saving.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "ql30utl/fileinpath.h"
+#include "ql30utl/help.h"
+#include "ql30utl/look3d.h"
+#include "ql30utl/strmgr.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "render/display.h"
+#include "script/executor.h"
+#include "script/operators.h"
+#include "script/send.h"
+#include "store/booklist.h"
+#include "values/heap.h"
+#include "values/objref.h"
+
+namespace {
+
+constexpr WORD kIdLoadFail = 4029;
+constexpr WORD kIdInitFailed = 4040;
+constexpr WORD kIdFileNotFound = 4002;
+constexpr WORD kIdExecute = 5032, kIdEvaluate = 5033;
+constexpr WORD kIdCaptionPrefix = 5029, kIdDefExt = 5036, kIdIniFile = 5093;
+constexpr WORD kStringGroupUi = 4;
+constexpr int kLoadFailSize = 80;
+constexpr int kNameSize = 129;
+constexpr BYTE kImageModelTwo = 2;
+constexpr int kCopyrightBitmap = 50;
+
+// Window classes of the reader: name, procedure, class style, extra bytes,
+// cursor, background.
+struct ClassRow {
+  const char* name;
+  WNDPROC proc;
+  UINT style;
+  int extra;
+  bool arrow;
+  HBRUSH background;
+};
+const ClassRow kClasses[] = {
+    {"QLNMain", MAINWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, true, 0},
+    {"QLNClient", VORLANCLIENTWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, false, 0},
+};
+
+// Clipboard formats, registered in this order.
+constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
+
+void reportError(PLCONTEXT*, const ql::script::ErrorPlace&) {
+  PLERRSHOW();
+  // The executor clears the error once it has been reported.
+  ql::reader::shell().fErrShown = 0;
+}
+
+bool loadInto(std::string* out, WORD id, int size) {
+  std::string buf(static_cast<size_t>(size), '\0');
+  if (!APPLOADSTRING(id, buf.data(), size)) return false;
+  *out = buf.c_str();
+  return true;
+}
+
+bool startRuntime() {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.heap = HEAPREGISTER(PLCALLBACK);
+  if (!s.heap) return false;
+  PLCONTEXT& c = s.ctx;
+  c = PLCONTEXT{};
+  c.lpHeap = s.heap;
+  c.err.vMessage = ql::reader::kEmpty;
+  c.vCurPage = c.vCurBkgnd = c.vDateFormat = c.vTimeFormat = ql::reader::kNullRef;
+  if (!VALUEINIT(&c) || !PLRUNTIMEINIT(&c)) {
+    HEAPDEREGISTER(s.heap);
+    s.heap = nullptr;
+    return false;
+  }
+  ql::script::installOperators();
+  ql::script::installSends();
+  ql::script::ShellHooks hooks;
+  hooks.reportError = reportError;
+  ql::script::setShellHooks(hooks);
+  s.runtimeStarted = true;
+  return true;
+}
+
+void stopRuntime() {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!s.runtimeStarted) return;
+  ql::script::setShellHooks({});
+  ql::script::setSendHook(nullptr);
+  PLRUNTIMEEXIT();
+  while (s.heap && s.heap->nFrames > 1) HEAPRELEASEFRAME(s.heap);
+  if (s.heap) HEAPDEREGISTER(s.heap);
+  s.heap = nullptr;
+  s.runtimeStarted = false;
+}
+
+bool registerClasses(HINSTANCE inst) {
+  for (const ClassRow& r : kClasses) {
+    WNDCLASS wc{};
+    wc.style = r.style;
+    wc.lpfnWndProc = r.proc;
+    wc.cbWndExtra = r.extra;
+    wc.hInstance = inst;
+    wc.hCursor = r.arrow ? LoadCursor(0, IDC_ARROW) : 0;
+    wc.hbrBackground = r.background;
+    wc.lpszClassName = r.name;
+    WNDCLASS known{};
+    if (!RegisterClass(&wc) && !GetClassInfo(inst, r.name, &known)) return false;
+  }
+  return true;
+}
+
+bool registerFormats() {
+  for (WORD id : kFormatIds) {
+    char name[64];
+    if (!APPLOADSTRING(id, name, sizeof name) || !RegisterClipboardFormat(name)) return false;
+  }
+  return true;
+}
+
+bool displayMetrics() {
+  ql::reader::Shell& s = ql::reader::shell();
+  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (!dc) return false;
+  s.cxLogPixels = GetDeviceCaps(dc, LOGPIXELSX);
+  s.cyLogPixels = GetDeviceCaps(dc, LOGPIXELSY);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  DeleteDC(dc);
+  s.cyLine = tm.tmHeight + tm.tmExternalLeading + 1;
+  s.cxScrollBar = s.cxLogPixels == s.cyLogPixels ? s.cyLine : GetSystemMetrics(SM_CXVSCROLL);
+  s.cxScreen = GetSystemMetrics(SM_CXSCREEN);
+  s.cyScreen = GetSystemMetrics(SM_CYSCREEN);
+  return true;
+}
+
+std::string profileString(const char* key, int size) {
+  ql::reader::Shell& s = ql::reader::shell();
+  std::string buf(static_cast<size_t>(size), '\0');
+  GetPrivateProfileString(s.iniSection.c_str(), key, "", buf.data(), size, s.iniFile.c_str());
+  return buf.c_str();
+}
+
+// A page side from the profile: decimal, accepted from `low` to the largest
+// side, else the default.
+WORD pageSide(const char* key, WORD low, WORD def) {
+  std::string v = profileString(key, 6);
+  if (v.empty()) return def;
+  char* end = nullptr;
+  long n = std::strtol(v.c_str(), &end, 10);
+  if (end == v.c_str() || n < low || n > ql::reader::kMaxPageSide) return def;
+  return static_cast<WORD>(n);
+}
+
+bool fileExists(const char* path) {
+  OFSTRUCT of{};
+  return OpenFile(path, &of, OF_EXIST) != HFILE_ERROR;
+}
+
+// The first page of the book the command line (or the profile) names, for
+// the main window. A file that is not there shows its name; a file the store
+// refuses shows the store's text; either fails the start.
+bool startupValue(const std::string& name, VALUE* out) {
+  ql::reader::Shell& s = ql::reader::shell();
+  *out = ql::reader::kNullRef;
+  if (name.empty()) return true;
+  if (!fileExists(name.c_str())) {
+    APPMESSAGEBOX(kIdFileNotFound, MB_ICONEXCLAMATION, name.c_str());
+    return false;
+  }
+  DWORD page = ql::reader::kNullRef;
+  if (!BOOKOPENBYNAME(name.c_str(), s.lpMainViewer, &page)) {
+    PLERRSHOWBOX();
+    PLERRRESET();
+    return false;
+  }
+  *out = page;
+  return true;
+}
+
+LRESULT copyrightPaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+}  // namespace
+
+namespace ql::reader {
+
+namespace {
+Shell* g_shell = nullptr;
+}
+
+Shell& shell() {
+  if (!g_shell) g_shell = new Shell;
+  return *g_shell;
+}
+
+void resetShellForTesting() {
+  delete g_shell;
+  g_shell = new Shell;
+}
+
+}  // namespace ql::reader
+
+extern "C" {
+
+LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)kCopyrightBitmap;  // the splash bitmap is not among the reader's resources yet: a white window
+  if (message == WM_PAINT) return copyrightPaint(hwnd);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+BOOL APPREGISTER3DLOOK(HINSTANCE hInstance) {
+  ql::reader::Shell& s = ql::reader::shell();
+  CTLCOLORS colours{};
+  colours.buttonSource = 2;
+  colours.visualSource = 2;
+  CTLREGINFO info{};
+  info.size = sizeof(CTLREGINFO);
+  info.version = 1;
+  info.options = 31;
+  info.flags = s.settings.f3DInterface ? 13 : 15;
+  LPARAM token = PlatformLParamFromPtr(&colours);
+  info.colours = static_cast<DWORD>(token);
+  BOOL ok = RUZARUVREGISTERNUIAPP(hInstance, &info);
+  PlatformReleaseLParam(token);
+  return ok;
+}
+
+BOOL APPREADSTARTUPBOOK(void) {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.fStartupBookRead = true;
+  s.startupBook.clear();
+  std::string name = profileString("startupBook", 128);
+  if (name.empty()) return TRUE;
+  char buf[kNameSize];
+  lstrcpyn(buf, name.c_str(), sizeof buf);
+  PATHDEFAULTEXTENSION(buf, sizeof buf, s.defExt.c_str());
+  char found[kNameSize] = {};
+  if (FILEINWINPATH(buf, nullptr, found)) s.startupBook = found;
+  return TRUE;
+}
+
+BOOL APPREADPROFILESETTINGS(BOOL fReread) {
+  ql::reader::Shell& s = ql::reader::shell();
+  ql::reader::Settings& st = s.settings;
+  if (!fReread) {
+    std::string v = profileString("startupDrawDirect", 8);
+    if (!v.empty()) st.fDrawDirect = v[0] == 't' || v[0] == 'T';
+    v = profileString("startup3DInterface", 8);
+    if (!v.empty()) {
+      st.f3DInterface = v[0] == 't' || v[0] == 'T';
+      if ((v[0] == 'f' || v[0] == 'F') && s.hInstApp) RUZARUVPAUSE(s.hInstApp);
+    }
+    st.sysBooks = profileString("startupSysBooks", 256);
+  }
+  char swap[2] = {};
+  GetProfileString("Windows", "SwapMouseButtons", "", swap, sizeof swap);
+  st.fSwapMouseButtons = swap[0] == 'Y' || swap[0] == 'y';
+  st.fMetric = GetProfileInt("intl", "iMeasure", 1) == 0;
+  st.wDefPageWidth = pageSide("startupWidth", st.wMinPageWidth, ql::reader::kDefPageWidth);
+  st.wDefPageHeight = pageSide("startupHeight", ql::reader::kMinPageHeight, ql::reader::kDefPageHeight);
+  return TRUE;
+}
+
+// The book named by the command line: its first word (or the words between
+// double quotes), with the default extension when it has none; else the
+// profile's start-up book.
+BOOL APPPARSECOMMANDLINE(LPCSTR lpszCmdLine, VALUE* out) {
+  ql::reader::Shell& s = ql::reader::shell();
+  std::string name;
+  if (!lpszCmdLine || !*lpszCmdLine) {
+    name = s.startupBook;
+  } else {
+    const char* p = lpszCmdLine;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '"') {
+      // A quoted name keeps its blanks (host paths often have them).
+      for (++p; *p && *p != '"'; ++p) name += *p;
+    } else {
+      while (*p && *p != ' ' && *p != '\t') name += *p++;
+    }
+    if (!name.empty()) {
+      char buf[kNameSize];
+      lstrcpyn(buf, name.c_str(), sizeof buf);
+      PATHDEFAULTEXTENSION(buf, sizeof buf, s.defExt.c_str());
+      name = buf;
+    }
+  }
+  return startupValue(name, out) ? TRUE : FALSE;
+}
+
+BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!loadInto(&s.defExt, kIdDefExt, 5 + 1) || !loadInto(&s.iniFile, kIdIniFile, 64)) return FALSE;
+  if (!s.fStartupBookRead) APPREADSTARTUPBOOK();
+  bool named = (lpszCmdLine && *lpszCmdLine) || !s.startupBook.empty();
+  if (!named) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = COPYRIGHTWNDPROC;
+    wc.hInstance = s.hInstApp;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "QLNCopyright";
+    RegisterClass(&wc);
+  }
+  if (!displayMetrics()) return FALSE;
+  if (!named) {
+    s.hwndSplash = CreateWindow("QLNCopyright", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 100, 200, 150, 0, 0,
+                                s.hInstApp, nullptr);
+    if (s.hwndSplash) {
+      ShowWindow(s.hwndSplash, SW_SHOWNOACTIVATE);
+      UpdateWindow(s.hwndSplash);
+    }
+  }
+  if (!registerClasses(s.hInstApp)) return FALSE;
+  if (!loadInto(&s.captionPrefix, kIdCaptionPrefix, 64)) return FALSE;
+  if (!registerFormats()) return FALSE;
+  CDBSTATUS st = 0;
+  VLCDBINIT(&st);
+  if (st == ql::reader::kStatusShown) return FALSE;
+  IMINSTALLDISPLAY();
+  s.settings.wMinPageWidth = 1;
+  return TRUE;
+}
+
+void APPINITFAILED(BOOL fShowMessage) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (fShowMessage) APPMESSAGEBOX(kIdInitFailed, MB_ICONEXCLAMATION);
+  if (s.hwndSplash) {
+    ShowWindow(s.hwndSplash, SW_HIDE);
+    DestroyWindow(s.hwndSplash);
+    s.hwndSplash = 0;
+  }
+  APPSHUTDOWN();
+}
+
+// Releases the store client, the windows and the runtime. The book is
+// closed without saving.
+void APPSHUTDOWN(void) {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.fClosing = 1;
+  // A start that failed before the main window took its record: the record
+  // joins the registry so that it is released with the others.
+  if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
+  if (s.hInstStore) {
+    CDBSTATUS st = 0;
+    WORD state = VLCDBCLIENTSTATUS(&st, s.hInstStore);
+    if (state & CDBVIEW_MASK) VLCDBENDVIEW(&st, s.hInstStore);
+    ql::reader::resetViewersForTesting();
+    s.lpMainViewer = s.lpCurViewer = nullptr;
+    if ((state & CDBBOOK_MASK) != CDBBOOK_NONE) VLCDBFILECLOSE(&st, s.hInstStore, TRUE);
+    VLCDBDESTROYINSTANCE(&st, s.hInstStore);
+    s.hInstStore = 0;
+  } else {
+    ql::reader::resetViewersForTesting();
+    s.lpMainViewer = s.lpCurViewer = nullptr;
+  }
+  if (s.hwndMain && IsWindow(s.hwndMain)) DestroyWindow(s.hwndMain);
+  s.hwndMain = 0;
+  if (s.hhkKeyboard) UnhookWindowsHookEx(s.hhkKeyboard);
+  s.hhkKeyboard = 0;
+  stopRuntime();
+}
+
+BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCmdLine, int nCmdShow) {
+  ql::reader::Shell& s = ql::reader::shell();
+  char loadFail[kLoadFailSize] = {};
+  if (!GETSTRMGRSTRING(kStringGroupUi, kIdLoadFail, loadFail, sizeof loadFail)) return FALSE;
+  s.loadFail = loadFail;
+  s.nCmdShowApp = nCmdShow;
+  s.hInstApp = hInstance;
+  s.cmdLine = lpszCmdLine ? lpszCmdLine : "";
+  char name[128];
+  if (!APPLOADSTRING(kIdExecute, name, sizeof name)) return FALSE;
+  s.msgExecute = RegisterWindowMessage(name);
+  if (!APPLOADSTRING(kIdEvaluate, name, sizeof name)) return FALSE;
+  s.msgEvaluate = RegisterWindowMessage(name);
+  if (!startRuntime()) return FALSE;
+  auto fail = [](BOOL show) {
+    APPINITFAILED(show);
+    return FALSE;
+  };
+  if (!CXTHELPINIT()) return fail(TRUE);
+  s.hhkKeyboard = SetWindowsHookEx(WH_KEYBOARD, KEYHOOKPROC, hInstance, GetCurrentTask());
+  if (hPrevInstance == 0 && !APPINITFIRSTINSTANCE(lpszCmdLine)) return fail(TRUE);
+  APPREADPROFILESETTINGS(FALSE);
+  if (!s.fStartupBookRead) APPREADSTARTUPBOOK();
+  CDBSTATUS st = 0;
+  s.hInstStore = VLCDBCREATEINSTANCE(&st, VORLANNOTIFYPROC, 1, kImageModelTwo);
+  if (!s.hInstStore || st == ql::reader::kStatusShown) return fail(TRUE);
+  VIEWERINITMAIN(s.hInstStore);
+  VALUE start = ql::reader::kNullRef;
+  if (!APPPARSECOMMANDLINE(lpszCmdLine, &start)) return fail(FALSE);
+  s.hwndMain = CreateWindow("QLNMain", "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, hInstance, nullptr);
+  auto dropStart = [&] {
+    if (start != ql::reader::kNullRef) CDBDEREFVALUE(start);
+    start = ql::reader::kNullRef;
+  };
+  if (!s.hwndMain) {
+    dropStart();
+    return fail(TRUE);
+  }
+  WORD state = VLCDBDISPLAYSTATE(s.hInstStore, 0x8000, 0);
+  state = static_cast<WORD>((state & 0xFF) | (s.settings.fDrawDirect ? 0x02 : 0) | 0x2100);
+  VLCDBDISPLAYSTATEALL(state, 0);
+  VLCDBDISPLAYSTATEALL(0x1008, 0);
+  s.nStartState = 2;
+  BOOL shown;
+  if (start == ql::reader::kNullRef) {
+    shown = VLCDBFILENEW(&st, s.hInstStore, s.settings.wDefPageWidth, s.settings.wDefPageHeight);
+    DWORD book = ql::reader::kNullRef;
+    if (shown) shown = VLCDBCREATEBOOKREF(&book, s.hInstStore, nullptr);
+    if (shown) {
+      s.lpMainViewer->vBook = book;
+      shown = BOOKOPENDEFAULT(0, 0, 0, s.lpMainViewer);
+      s.fUntitled = 1;
+    }
+  } else {
+    shown = VIEWERGOTO(start, s.lpMainViewer);
+    dropStart();
+  }
+  if (!shown || !BOOKSETREADY(FALSE)) {
+    PLERRSHOWBOX();
+    return fail(FALSE);
+  }
+  if (s.hwndSplash) {
+    DestroyWindow(s.hwndSplash);
+    s.hwndSplash = 0;
+  }
+  s.nStartState = 0;
+  ShowWindow(s.hwndMain, nCmdShow ? nCmdShow : SW_SHOWNORMAL);
+  UpdateWindow(s.hwndMain);
+  if (s.fUntitled) PostMessage(s.hwndMain, WM_COMMAND, ql::reader::kCommandOpen, 0);
+  return TRUE;
+}
+
+// The program's entry: start, run the loop until a quit is asked for and
+// agreed to, then shut down. Answers 0, or 1 when the start failed.
+int ReaderMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPCSTR lpszCmdLine, int nCmdShow) {
+  ql::reader::Shell& s = ql::reader::shell();
+  BOOL registered = APPREGISTER3DLOOK(hInstance);
+  if (!APPINITINSTANCE(hPrevInstance, hInstance, lpszCmdLine, nCmdShow)) {
+    if (registered) RUZARUVUNREGISTERNUIAPP(hInstance);
+    return 1;
+  }
+  s.bExitMode = 2;
+  for (;;) {
+    while (!s.fQuitRequest) APPPUMPMESSAGE();
+    if (APPQUERYEXIT(0, WM_CLOSE)) break;
+    s.fQuitRequest = 0;
+  }
+  if (s.beforeShutdown) s.beforeShutdown();
+  if (registered) RUZARUVUNREGISTERNUIAPP(hInstance);
+  APPSHUTDOWN();
+  return 0;
+}
+
+}  // extern "C"

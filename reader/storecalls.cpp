@@ -1,0 +1,232 @@
+// The reader's wrappers of the object store. Each passes the status byte,
+// lets the status check decide (a call is repeated only when the user chose
+// Retry in the check's box), and, where the call serves a script, turns a
+// failure into a script error of the reader's context.
+#include <cstring>
+#include <string>
+
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "render/display.h"
+#include "store/booklist.h"
+#include "store/layer.h"
+#include "values/objref.h"
+#include "values/objtext.h"
+
+namespace {
+
+// Call kinds handed to the status check.
+enum : WORD {
+  KIND_CLIENT = 16, KIND_OPEN = 17, KIND_SAVE = 18, KIND_PATH = 20, KIND_VIEW = 23, KIND_SET = 24, KIND_SEND = 25,
+  KIND_GET = 33,
+};
+
+constexpr WORD kIdNoProperty = 8033;
+constexpr WORD kIdCannotSet = 8034;
+constexpr WORD kIdNotABook = 8150;
+constexpr CDBSTATUS kStatusNoProperty = 127;
+constexpr CDBSTATUS kStatusBadValue = 54;
+constexpr CDBSTATUS kStatusNotABook = 2;
+constexpr CDBSTATUS kStatusCancelled = 78;
+constexpr int kFatalLineRetry = 419;
+
+// Statuses that leave the user a choice to try again (memory and file
+// conditions that may pass).
+constexpr CDBSTATUS kRetryable[] = {10, 11, 13, 15, 72, 119, 124, 135};
+
+bool retryable(CDBSTATUS st) {
+  for (CDBSTATUS s : kRetryable)
+    if (s == st) return true;
+  return false;
+}
+
+// The retry rule over any call: repeats while the check answers Retry.
+template <typename Call>
+auto withRetry(CDBSTATUS* st, WORD kind, Call call) {
+  for (;;) {
+    *st = 0;
+    auto r = call();
+    if ((VLCDBCHECKSTATUS(st, kind) & 0xFF) != ql::reader::kStatusRetry) return r;
+  }
+}
+
+// A script object value (book, layer, graphic) becomes its reference.
+DWORD referenceOf(VALUE v) {
+  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
+  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
+    DWORD ref = v;
+    VALUEVALUE(&ql::reader::shell().ctx, &ref, v);
+    return ref;
+  }
+  return v;
+}
+
+PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
+
+// The failure of a value wrapper as a script error.
+void raiseValueError(CDBSTATUS st, WORD check, VALUE value, bool setter, bool quietGet) {
+  if (st == kStatusNoProperty) {
+    CDBSETPLERR(ctx(), 3, kIdNoProperty, value);
+  } else if (setter && st == kStatusBadValue) {
+    CDBSETPLERR(ctx(), 3, kIdCannotSet, value);
+  } else if (st == ql::reader::kStatusShown) {
+    if ((check & 0xFF) != ql::reader::kStatusShown && !quietGet) CDBSETPLERR(ctx(), 1, 0, 0);
+  } else if (!quietGet) {
+    CDBSETPLERR(ctx(), 2, st, 0);
+  }
+}
+
+template <typename Call>
+BOOL valueCall(DWORD* out, VALUE value, WORD kind, bool setter, bool getter, Call call) {
+  DWORD ref = referenceOf(value);
+  CDBSTATUS st = 0;
+  WORD check = 0;
+  DWORD r = 0;
+  for (;;) {
+    st = 0;
+    r = call(&st, ref);
+    check = VLCDBCHECKSTATUS(&st, kind);
+    if ((check & 0xFF) != ql::reader::kStatusRetry) break;
+  }
+  if (out) *out = r;
+  if (!st) return TRUE;
+  raiseValueError(st, check, value, setter, getter && ql::reader::shell().fErrQuiet);
+  return FALSE;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The status check: success and ordinary outcomes come back as they are; a
+// condition that may pass asks Retry or Cancel with the store's text (Retry
+// answers 254, Cancel 255: the user has been told). 254 never comes from the
+// store: it is the reader's own inconsistency.
+WORD VLCDBCHECKSTATUS(CDBSTATUS* st, WORD kind) {
+  (void)kind;
+  if (!*st) return 0;
+  if (*st == ql::reader::kStatusRetry) APPFATALERROR("Unknown.???", kFatalLineRetry);
+  if (!retryable(*st)) return *st;
+  std::string text = ql::reader::statusText(*st);
+  int b = APPMESSAGEBOXTEXT(text.c_str(), MB_ICONEXCLAMATION | MB_RETRYCANCEL, FALSE);
+  if (b == IDRETRY) return ql::reader::kStatusRetry;
+  *st = ql::reader::kStatusShown;
+  return ql::reader::kStatusShown;
+}
+
+BOOL VLCDBINIT(CDBSTATUS* st) {
+  return withRetry(st, KIND_CLIENT, [&] {
+    CDBINIT(st);
+    return *st == 0 ? TRUE : FALSE;
+  });
+}
+
+CDBHANDLE VLCDBCREATEINSTANCE(CDBSTATUS* st, CDBNOTIFYPROC notify, WORD fOwnDisplay, BYTE imageModel) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBCREATEINSTANCE(st, notify, fOwnDisplay, imageModel); });
+}
+
+BOOL VLCDBDESTROYINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBDESTROYINSTANCE(st, instance); });
+}
+
+WORD VLCDBCLIENTSTATUS(CDBSTATUS* st, CDBHANDLE client) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBCLIENTSTATUS(st, client); });
+}
+
+WORD VLCDBFILESTATUS(CDBSTATUS* st, CDBHANDLE client) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBFILESTATUS(st, client); });
+}
+
+BOOL VLCDBENDVIEW(CDBSTATUS* st, CDBHANDLE client) {
+  WORD state = VLCDBCLIENTSTATUS(st, client);
+  if (*st || !(state & CDBVIEW_MASK)) return *st == 0;
+  return withRetry(st, KIND_CLIENT, [&] { return CDBVIEWNONE(st, client); });
+}
+
+BOOL VLCDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path) {
+  return withRetry(st, KIND_OPEN, [&] { return CDBFILEOPEN(st, client, path); });
+}
+
+BOOL VLCDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD width, WORD height) {
+  return withRetry(st, KIND_OPEN, [&] { return CDBFILENEW(st, client, width, height); });
+}
+
+BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force) {
+  return withRetry(st, KIND_SAVE, [&] { return CDBFILECLOSE(st, client, force); });
+}
+
+BOOL VLCDBVIEWPAGE(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG value) {
+  return withRetry(st, KIND_VIEW, [&] { return CDBVIEWPAGE(st, client, kind, value); });
+}
+
+BOOL VLCDBGETVALUE(DWORD* out, VALUE value, WORD property, OBJARG a, OBJARG b) {
+  return valueCall(out, value, KIND_GET, false, true,
+                   [&](CDBSTATUS* st, DWORD ref) { return CDBGETVALUE(st, ref, property, a, b); });
+}
+
+BOOL VLCDBSETVALUE(VALUE value, WORD property, OBJARG a, OBJARG b) {
+  return valueCall(nullptr, value, KIND_SET, true, false,
+                   [&](CDBSTATUS* st, DWORD ref) { return CDBSETVALUE(st, ref, property, a, b); });
+}
+
+BOOL VLCDBSENDVALUE(DWORD* out, VALUE value, WORD message, OBJARG a, OBJARG b) {
+  return valueCall(out, value, KIND_SEND, false, false,
+                   [&](CDBSTATUS* st, DWORD ref) { return CDBSENDVALUE(st, ref, message, a, b); });
+}
+
+BOOL VLCDBCREATEBOOKREF(DWORD* out, CDBHANDLE client, LPCSTR path) {
+  ql::reader::Shell& s = ql::reader::shell();
+  CDBHANDLE saved = s.hInstStore;
+  s.hInstStore = client;
+  if (path && !*path) path = nullptr;
+  CDBSTATUS st = 0;
+  DWORD ref = withRetry(&st, KIND_OPEN, [&] { return CDBCREATEBOOKREF(&st, client, path); });
+  s.hInstStore = saved;
+  *out = ref;
+  if (!st) return TRUE;
+  if (st == kStatusNotABook) CDBSETPLERR(ctx(), 4, kIdNotABook, reinterpret_cast<uintptr_t>(path ? path : ""));
+  else if (st == kStatusCancelled || st == ql::reader::kStatusShown) CDBSETPLERR(ctx(), 1, 0, 0);
+  else CDBSETPLERR(ctx(), 4, st, reinterpret_cast<uintptr_t>(path ? path : ""));
+  return FALSE;
+}
+
+// A null layer is the main window's current page; the background flag is
+// passed inverted with 4 added, as the reference maker expects.
+BOOL VLCDBVALUENEWLAYERREF(DWORD* out, DWORD book, BOOL background, WORD kind, OBJARG value) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (book == ql::reader::kNullRef && s.lpMainViewer) book = s.lpMainViewer->vBook;
+  WORD layerKind = static_cast<WORD>((background ? 0 : 1) | 4);
+  return CDBVALUENEWLAYERREF(&s.ctx, out, book, layerKind, kind, value);
+}
+
+WORD VLCDBDISPLAYSTATE(CDBHANDLE client, WORD flags, WORD value) {
+  if (!client) return 0;
+  CDBSTATUS st = 0;
+  WORD r = CDBDISPLAYSTATE(&st, client, flags, value);
+  if (st) APPFATALERROR("Unknown.???", __LINE__);
+  return r;
+}
+
+// Applies a display state to every window, the main one first, and brings
+// each up to date unless the state freezes it.
+WORD VLCDBDISPLAYSTATEALL(WORD flags, WORD value) {
+  ql::reader::Shell& s = ql::reader::shell();
+  CDBSTATUS st = 0;
+  WORD state = 0;
+  auto apply = [&](CDBHANDLE client) {
+    if (!client) return true;
+    state = CDBDISPLAYSTATE(&st, client, flags, value);
+    if (st) return false;
+    if (!(flags & 0x04) && !(state & 0x04)) CDBSYNCSCREENS(&st, client);
+    return st == 0;
+  };
+  if (s.lpMainViewer && apply(s.lpMainViewer->hClient)) {
+    WORD i = 0;
+    while (VIEWERREC* r = VIEWERENUM(&i, VEF_NOTMAIN))
+      if (!apply(r->hClient)) break;
+  }
+  if (st) CDBSETPLERR(&s.ctx, 2, st, 0);
+  return state;
+}
+
+}  // extern "C"

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The reader on the headless display: refused book files end the program
+# with the store's text and leave the file as it was; a two-page book built
+# from a description turns to its second page when the rectangle whose
+# script goes to the next page is clicked, and a click elsewhere does not.
+# The second part needs `qltool book build`; without it that part is skipped.
+set -uo pipefail
+quillon=$1
+qltool=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+export QUILLON_DISPLAY=headless
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Refused files: a missing one, bytes that are no book, an empty file.
+head -c 4000 /dev/zero | tr '\0' 'Z' >"$tmp/garbage.qln"
+: >"$tmp/empty.qln"
+for f in "$tmp/missing.qln" "$tmp/garbage.qln" "$tmp/empty.qln"; do
+  before=$( [ -e "$f" ] && md5sum <"$f" || echo none)
+  "$quillon" --display headless --snapshot "$tmp/s.png" "$f" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "$f: exit status 0"
+  grep -q '^messagebox ' "$tmp/err" || fail "$f: no message shown"
+  after=$( [ -e "$f" ] && md5sum <"$f" || echo none)
+  [ "$before" = "$after" ] || fail "$f: the file changed"
+  [ ! -e "$tmp/s.png" ] || fail "$f: a snapshot was written"
+done
+grep -q 'Impossible de trouver le fichier' <("$quillon" --display headless "$tmp/missing.qln" 2>&1) ||
+  fail "missing file: wrong text"
+grep -q 'Le fichier demandé ne peut pas être chargé' <("$quillon" --display headless "$tmp/garbage.qln" 2>&1) ||
+  fail "garbage file: not the store's text"
+
+if ! "$qltool" book 2>&1 | grep -q 'build'; then
+  echo "SKIPPED: qltool book build is not available; refused files checked"
+  exit 0
+fi
+
+cat >"$tmp/two.json" <<'JSON'
+{
+  "size": "7200,4800",
+  "backgrounds": [ { "name": "Plain", "objects": [] } ],
+  "pages": [
+    { "name": "One", "background": "Plain",
+      "objects": [
+        { "type": "Rectangle", "name": "Go", "bounds": "1440,1440,2880,2880",
+          "fillcolor": "255,0,0", "strokecolor": "0,0,0",
+          "script": "to handle buttonClick\n  go to next page\nend" } ] },
+    { "name": "Two", "background": "Plain",
+      "objects": [
+        { "type": "Rectangle", "name": "Green", "bounds": "360,360,6840,4440",
+          "fillcolor": "0,255,0", "strokecolor": "0,255,0" } ] }
+  ]
+}
+JSON
+"$qltool" book build "$tmp/two.json" "$tmp/two.qln" >/dev/null || fail "book build"
+before=$(md5sum <"$tmp/two.qln")
+
+# Where the client lies on the screen: a run without input says it.
+"$quillon" --display headless --snapshot "$tmp/first.png" "$tmp/two.qln" >"$tmp/out" 2>"$tmp/err" ||
+  fail "first run: $(cat "$tmp/err")"
+read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
+[ -n "${cx:-}" ] || fail "no client origin"
+
+pixel() {  # file x y -> RRGGBB
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, 'rb').read()
+pos, chunks = 8, []
+w = h = 0
+while pos < len(data):
+    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b'IHDR':
+        w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+        bpp = {2: 3, 6: 4}[ctype]
+    elif kind == b'IDAT':
+        chunks.append(body)
+    pos += 12 + n
+raw = zlib.decompress(b''.join(chunks))
+stride = w * bpp
+rows, prev = [], bytearray(stride)
+for r in range(h):
+    f = raw[r * (stride + 1)]
+    line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+px = rows[y][x * bpp:x * bpp + 3]
+print('%02X%02X%02X' % tuple(px))
+PY
+}
+
+# Page 1: the red rectangle at (96, 96)-(192, 192) of the client.
+[ "$(pixel "$tmp/first.png" $((cx + 140)) $((cy + 140)))" = FF0000 ] || fail "page 1 does not show the red rectangle"
+
+# A click elsewhere stays on page 1.
+printf 'click %d %d\nwait 200\n' $((cx + 400)) $((cy + 250)) >"$tmp/miss.txt"
+"$quillon" --display headless --input "$tmp/miss.txt" --snapshot "$tmp/miss.png" "$tmp/two.qln" >/dev/null 2>&1 ||
+  fail "miss run"
+[ "$(pixel "$tmp/miss.png" $((cx + 140)) $((cy + 140)))" = FF0000 ] || fail "a click beside the rectangle changed the page"
+
+# A click on the rectangle goes to page 2: the large green rectangle.
+printf 'click %d %d\nwait 200\n' $((cx + 140)) $((cy + 140)) >"$tmp/hit.txt"
+"$quillon" --display headless --input "$tmp/hit.txt" --snapshot "$tmp/hit.png" "$tmp/two.qln" >/dev/null 2>"$tmp/err" ||
+  fail "hit run: $(cat "$tmp/err")"
+for p in "140 140" "30 30" "440 290"; do
+  read -r x y <<<"$p"
+  [ "$(pixel "$tmp/hit.png" $((cx + x)) $((cy + y)))" = 00FF00 ] || fail "page 2 not shown at $x,$y"
+done
+[ "$(md5sum <"$tmp/two.qln")" = "$before" ] || fail "the book changed on disk"
+echo ok

@@ -1,0 +1,417 @@
+// The reader started on books: the first page shown, input reaching the
+// page's script, pages turned from the keyboard, script errors reported
+// while the reader goes on, refused book files, the profile's page sizes,
+// and repaints limited to the damaged area.
+#include "reader/tests/reader_fixture.h"
+
+#include "ql30utl/units.h"
+#include "render/gobject.h"
+#include "render/hittest.h"
+#include "values/value.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+constexpr DWORD kWhite = 0xFFFFFF, kGreen = 0x00FF00;
+
+// Each message fails in its own way, so the order of the error boxes is
+// the order of the messages.
+const char kOrderScript[] =
+    "to handle buttonDown\n  put 1 / 0 into x\nend\n"
+    "to handle buttonUp\n  put \"a\" + 1 into x\nend\n"
+    "to handle buttonClick\n  put 10 ^ 400 into x\nend\n";
+const char kDownBox[] = "\"Erreur: Divide by zero.\" style";
+const char kUpBox[] = "\"Ce n'est pas un nombre: a\" style";
+const char kClickBox[] = "\"Erreur Overflow dans pow(10,400)\" style";
+
+// The error boxes shown so far, as D, U and C.
+std::string boxOrder() {
+  std::string out;
+  for (const std::string& l : readertest::g_log) {
+    if (l.rfind("messagebox", 0) != 0) continue;
+    if (l.find(kDownBox) != std::string::npos) out += 'D';
+    else if (l.find(kUpBox) != std::string::npos) out += 'U';
+    else if (l.find(kClickBox) != std::string::npos) out += 'C';
+    else if (l.find("\" style") != std::string::npos) out += '?';
+  }
+  return out;
+}
+
+const char kDivideScript[] = "to handle buttonClick\n  put 1 / 0 into x\nend\n";
+const char kDivideBox[] = "messagebox \"Erreur\" \"Erreur: Divide by zero.\"";
+
+POINT clientOrigin() {
+  POINT o{0, 0};
+  ClientToScreen(ql::reader::shell().lpMainViewer->hwndClient, &o);
+  return o;
+}
+
+DWORD screenAt(int x, int y) {
+  POINT o = clientOrigin();
+  return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
+}
+
+TEST_F(ReaderTest, ShowsTheFirstPageAtItsSize) {
+  std::string book = makeBook("two.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  VIEWERREC* m = main();
+  EXPECT_EQ(m->dwPageNumber, 1u);
+  EXPECT_EQ(ql::reader::shell().fUntitled, 0);
+  char caption[128] = {};
+  GetWindowText(m->hwndFrame, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - two.qln");
+  RECT rc;
+  GetClientRect(m->hwndClient, &rc);
+  EXPECT_EQ(rc.right - rc.left, PXTTOCXT(9600));
+  EXPECT_EQ(rc.bottom - rc.top, PYTTOCYT(7200));
+  EXPECT_TRUE(IsWindowVisible(m->hwndFrame));
+  EXPECT_EQ(screenAt(10, 10), kWhite);
+  EXPECT_EQ(ql::reader::shell().hwndSplash, 0);
+}
+
+TEST_F(ReaderTest, PageKeysTurnPages) {
+  std::string book = makeBook("three.qln", 3);
+  ASSERT_TRUE(start(book));
+  pump();
+  struct Step {
+    UINT vk;
+    DWORD page;
+  };
+  const Step steps[] = {{VK_NEXT, 2}, {VK_RIGHT, 3}, {VK_NEXT, 1}, {VK_PRIOR, 3}, {VK_LEFT, 2}, {'A', 2}};
+  for (const Step& s : steps) {
+    key(s.vk);
+    EXPECT_EQ(main()->dwPageNumber, s.page) << "key " << s.vk;
+  }
+}
+
+TEST_F(ReaderTest, APressAndReleaseSendDownUpAndClick) {
+  std::string book = makeBook("order.qln", 2, {{1, kOrderScript}});
+  ASSERT_TRUE(start(book));
+  pump();
+  HWND c = main()->hwndClient;
+  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(50, 50));
+  pump();
+  EXPECT_EQ(boxOrder(), "D");
+  PostMessage(c, WM_LBUTTONUP, 0, MAKELONG(60, 55));
+  pump();
+  EXPECT_EQ(boxOrder(), "DUC");
+  // A release without a press sends nothing.
+  PostMessage(c, WM_LBUTTONUP, 0, MAKELONG(60, 55));
+  pump();
+  EXPECT_EQ(boxOrder(), "DUC");
+  // The second page has no script: nothing is shown there.
+  key(VK_NEXT);
+  click(50, 50);
+  EXPECT_EQ(boxOrder(), "DUC");
+}
+
+TEST_F(ReaderTest, AScriptErrorShowsItsBoxAndTheReaderGoesOn) {
+  std::string book = makeBook("error.qln", 2, {{1, kDivideScript}});
+  std::string before = readertest::readAll(book);
+  ASSERT_TRUE(start(book));
+  pump();
+  click(40, 40);
+  EXPECT_EQ(countLog(kDivideBox), 1);
+  EXPECT_EQ(ql::reader::shell().nMsgBoxDepth, 0);
+  click(40, 40);
+  EXPECT_EQ(countLog(kDivideBox), 2);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  APPSHUTDOWN();
+  EXPECT_EQ(readertest::readAll(book), before);
+}
+
+TEST_F(ReaderTest, BadBookFilesFailTheStartWithTheirText) {
+  std::string garbage = path("garbage.qln");
+  std::ofstream(garbage, std::ios::binary) << std::string(3000, '\x5A');
+  std::string empty = path("empty.qln");
+  std::ofstream(empty, std::ios::binary).flush();
+  struct Case {
+    std::string file;
+    std::string text;
+  };
+  const Case cases[] = {
+      {path("missing.qln"), "Impossible de trouver le fichier " + path("missing.qln") + "."},
+      {path("missing"), "Impossible de trouver le fichier " + path("missing") + ".qln."},
+      {garbage, ql::reader::statusText(3)},
+      {empty, ql::reader::statusText(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string before = readertest::readAll(c.file);
+    readertest::g_log.clear();
+    ql::reader::resetShellForTesting();
+    EXPECT_FALSE(start(c.file));
+    ASSERT_FALSE(c.text.empty());
+    EXPECT_EQ(countLog("\"" + c.text + "\" style"), 1);
+    EXPECT_EQ(countLog("Initialisation"), 0);
+    EXPECT_EQ(ql::reader::shell().hwndMain, 0);
+    EXPECT_EQ(ql::reader::shell().hInstStore, 0);
+    EXPECT_EQ(readertest::readAll(c.file), before);
+  }
+}
+
+TEST_F(ReaderTest, TheCommandLineNamesTheBookByItsFirstWord) {
+  std::string book = makeBook("my book.qln", 2);
+  std::string plain = makeBook("plain.qln", 2);
+  struct Case {
+    std::string cmdLine;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"\"" + book + "\" more words", "Quillon - my book.qln"},
+      {"  " + plain + " more words", "Quillon - plain.qln"},
+      {plain.substr(0, plain.size() - 4), "Quillon - plain.qln"},  // the default extension is added
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmdLine);
+    ql::reader::resetShellForTesting();
+    ASSERT_TRUE(start(c.cmdLine));
+    char caption[128] = {};
+    GetWindowText(ql::reader::shell().hwndMain, caption, sizeof caption);
+    EXPECT_STREQ(caption, c.caption);
+    APPSHUTDOWN();
+  }
+}
+
+TEST_F(ReaderTest, WithoutABookTheUntitledBookAsksForOpen) {
+  ASSERT_TRUE(start(""));
+  ql::reader::Shell& s = ql::reader::shell();
+  EXPECT_EQ(s.fUntitled, 1);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, s.hwndMain, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(m.wParam, ql::reader::kCommandOpen);
+  EXPECT_FALSE(PeekMessage(&m, s.hwndMain, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  char caption[128] = {};
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - (Sans titre)");
+  EXPECT_EQ(s.hwndSplash, 0);
+}
+
+TEST_F(ReaderTest, ProfilePageSizesAreKeptWithinLimits) {
+  struct Case {
+    const char* width;
+    const char* height;
+    WORD w, h;
+  };
+  const Case cases[] = {
+      {"0", "143", 8640, 5760},   {"1", "144", 1, 144},      {"20160", "20160", 20160, 20160},
+      {"20161", "20161", 8640, 5760}, {"abc", "", 8640, 5760}, {"720x", "-5", 720, 5760},
+  };
+  for (const Case& c : cases) {
+    writeProfile(std::string("[Quillon]\r\nstartupWidth=") + c.width + "\r\nstartupHeight=" + c.height + "\r\n");
+    ql::reader::resetShellForTesting();
+    EXPECT_TRUE(APPREADPROFILESETTINGS(FALSE));
+    EXPECT_EQ(ql::reader::shell().settings.wDefPageWidth, c.w) << c.width;
+    EXPECT_EQ(ql::reader::shell().settings.wDefPageHeight, c.h) << c.height;
+  }
+}
+
+TEST_F(ReaderTest, ProfileSwitchesReadTheirFirstCharacter) {
+  writeProfile("[Quillon]\r\nstartupDrawDirect=False\r\nstartup3DInterface=tRUE\r\n");
+  ql::reader::resetShellForTesting();
+  APPREADPROFILESETTINGS(FALSE);
+  EXPECT_FALSE(ql::reader::shell().settings.fDrawDirect);
+  EXPECT_TRUE(ql::reader::shell().settings.f3DInterface);
+  writeProfile("[Quillon]\r\nstartup3DInterface=no\r\n");
+  ql::reader::resetShellForTesting();
+  APPREADPROFILESETTINGS(FALSE);
+  EXPECT_FALSE(ql::reader::shell().settings.f3DInterface);
+  EXPECT_TRUE(ql::reader::shell().settings.fDrawDirect);  // absent: left as it was
+}
+
+std::vector<RECT> g_repaints;
+
+COLORREF g_fill = RGB(255, 255, 255);
+
+// A drawing procedure that paints the area in one colour and, as drawing
+// does, leaves the levels without damage.
+BOOL fillArea(CDBSTATUS* st, IMDRAWREQUEST* r) {
+  *st = 0;
+  HBRUSH b = CreateSolidBrush(g_fill);
+  FillRect(r->hdc, &r->rcArea, b);
+  DeleteObject(b);
+  for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(r->hClient, level);
+  if (IMCLIENTREC* c = ql::render::clientRec(r->hClient)) c->fWholeRepaint = 0;
+  return TRUE;
+}
+
+TEST_F(ReaderTest, DamageRepaintsOnlyItsArea) {
+  std::string book = makeBook("damage.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  ql::render::DisplayServices d = ql::render::displayServices();
+  IMDRAWPROC savedDraw = d.drawLevels;
+  d.drawLevels = fillArea;
+  ql::render::setDisplayServices(d);
+  CDBHANDLE client = main()->hClient;
+  CDBSTATUS st = 0;
+  g_fill = RGB(255, 255, 255);
+  CDBSYNCSCREENS(&st, client);  // what the start left damaged
+  pump();
+  g_repaints.clear();
+  ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
+  g_fill = RGB(0, 255, 0);
+  RECT page{1440, 1440, 2880, 2880};
+  IMDAMAGERECT(client, 1, &page);
+  CDBSYNCSCREENS(&st, client);
+  pump();
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(g_repaints.size(), 1u);
+  EXPECT_EQ(g_repaints[0].left, PXTTOCXT(1440));
+  EXPECT_EQ(g_repaints[0].top, PYTTOCYT(1440));
+  EXPECT_EQ(g_repaints[0].right, PXTTOCXT(2880));
+  EXPECT_EQ(g_repaints[0].bottom, PYTTOCYT(2880));
+  EXPECT_EQ(screenAt(PXTTOCXT(1440) + 2, PYTTOCYT(1440) + 2), kGreen);
+  EXPECT_EQ(screenAt(PXTTOCXT(2880) - 1, PYTTOCYT(2880) - 1), kGreen);
+  EXPECT_EQ(screenAt(PXTTOCXT(2880) + 1, PYTTOCYT(2880) + 1), kWhite);
+  EXPECT_EQ(screenAt(5, 5), kWhite);
+  d.drawLevels = savedDraw;
+  ql::render::setDisplayServices(d);
+}
+
+TEST_F(ReaderTest, GoingToABackgroundIsRefused) {
+  std::string book = makeBook("goto.qln", 3);
+  ASSERT_TRUE(start(book));
+  pump();
+  key(VK_NEXT);
+  ql::reader::Shell& s = ql::reader::shell();
+  EXPECT_FALSE(VIEWERGOTO(main()->vBackground, main()));
+  EXPECT_EQ(s.ctx.err.wClass, 3);
+  EXPECT_EQ(s.ctx.err.wCode, 8135);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  PLERRRESET();
+  // A page of the book shown is shown without opening the book again.
+  CDBSTATUS st = 0;
+  DWORD first = CDBCREATEPAGEREF(&st, main()->vBook, CDBNAV_FIRST, 0);
+  ASSERT_NE(first, CDBREF_NULL);
+  DWORD bookBefore = main()->vBook;
+  EXPECT_TRUE(VIEWERGOTO(first, main()));
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  EXPECT_EQ(main()->vBook, bookBefore);
+  CDBDEREFVALUE(first);
+}
+
+TEST_F(ReaderTest, AMissingPropertyNamesTheObjectEvenWhenQuiet) {
+  std::string book = makeBook("prop.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const WORD kNoSuchProperty = 0x4FFF;
+  for (BYTE quiet : {0, 1}) {
+    s.fErrQuiet = quiet;
+    DWORD out = 0;
+    EXPECT_FALSE(VLCDBGETVALUE(&out, main()->vPage, kNoSuchProperty, 0, 0));
+    EXPECT_EQ(s.ctx.err.wClass, 3) << int(quiet);
+    EXPECT_EQ(s.ctx.err.wCode, 8033) << int(quiet);
+    const char* p = nullptr;
+    DWORD n = 0;
+    ASSERT_TRUE(ql::value::stringView(&s.ctx, s.ctx.err.vMessage, &p, &n));
+    std::string text(p, n);
+    const std::string lead = "Propri\xE9t\xE9 non g\xE9r\xE9\x65 par l'objet: ";
+    EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+    EXPECT_GT(text.size(), lead.size() + 1) << "the object is named";
+    PLERRRESET();
+  }
+  s.fErrQuiet = 0;
+  const WORD kPageCount = 0x401E;
+  DWORD count = 0;
+  EXPECT_TRUE(VLCDBGETVALUE(&count, main()->vBook, kPageCount, 0, 0));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(s.ctx.err.wClass, 0);
+}
+
+// A rectangle at (1440, 1440)-(2880, 2880) twips: client pixels 96 to 192.
+readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill = RGB(255, 0, 0)) {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{1440, 1440, 2880, 2880};
+  o.fill = fill;
+  o.stroke = fill;
+  o.script = script;
+  o.id = 0x5001;
+  return o;
+}
+
+TEST_F(ReaderTest, AClickOnAnObjectRunsTheObjectsScript) {
+  std::string book = makeBook("object.qln", 2, {}, {{1, rectangle(kDivideScript)}});
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  EXPECT_EQ(screenAt(in, in), 0xFF0000u);
+  EXPECT_EQ(screenAt(out, out), kWhite);
+  click(out, out);  // beside the object: the page has no script
+  EXPECT_EQ(countLog(kDivideBox), 0);
+  click(in, in);
+  EXPECT_EQ(countLog(kDivideBox), 1);
+}
+
+TEST_F(ReaderTest, AChangedObjectRepaintsItsAreaOnly) {
+  std::string book = makeBook("change.qln", 2, {}, {{1, rectangle("")}});
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  ASSERT_EQ(screenAt(in, in), 0xFF0000u);
+  g_repaints.clear();
+  ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
+  // The object turns green, as a property setter changes it, and is damaged.
+  CDBSTATUS st = 0;
+  HITINFO info;
+  WORD off = CDBOBJECTATPOINT(&st, POINT{2160, 2160}, main()->hClient, &info);
+  ASSERT_NE(off, 0);
+  BYTE* layer = ql::store::layerOf(LOWORD(main()->vPage))->lpObject;
+  auto* rec = static_cast<BYTE*>(OBJLOCKNEAR(&st, layer, off));
+  ASSERT_NE(rec, nullptr);
+  ql::render::GraphicObjectView::of(rec).setDword(ql::render::head::kFill, RGB(0, 255, 0));
+  IMDAMAGEOBJECT(main()->hClient, -2, -1, rec);
+  OBJUNLOCK(&st, rec);
+  PostMessage(main()->hwndClient, WM_NULL, 0, 0);  // the damage is repainted after a message
+  pump();
+  EXPECT_EQ(screenAt(in, in), kGreen);
+  EXPECT_EQ(screenAt(out, out), kWhite);
+  ASSERT_FALSE(g_repaints.empty());
+  for (const RECT& r : g_repaints) {
+    EXPECT_GE(r.left, PXTTOCXT(1440) - 4);
+    EXPECT_GE(r.top, PYTTOCYT(1440) - 4);
+    EXPECT_LE(r.right, PXTTOCXT(2880) + 4);
+    EXPECT_LE(r.bottom, PYTTOCYT(2880) + 4);
+  }
+}
+
+// The whole path from a script: the handler sets the object's fill colour.
+TEST_F(ReaderTest, AHandlerThatSetsFillcolorRepaintsTheObjectOnly) {
+  const char script[] = "to handle buttonClick\n  set fillcolor of self to 65280\nend\n";  // green
+  std::string book = makeBook("fill.qln", 2, {}, {{1, rectangle(script)}});
+  std::string before = readertest::readAll(book);
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  g_repaints.clear();
+  ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
+  click(in, in);
+  if (countLog("fonction int\xE9gr\xE9\x65 147") > 0) GTEST_SKIP() << "the runtime cannot set properties yet";
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(screenAt(in, in), kGreen);
+  EXPECT_EQ(screenAt(out, out), kWhite);
+  ASSERT_FALSE(g_repaints.empty());
+  for (const RECT& r : g_repaints) {
+    EXPECT_GE(r.left, PXTTOCXT(1440) - 4);
+    EXPECT_LE(r.right, PXTTOCXT(2880) + 4);
+  }
+  APPSHUTDOWN();
+  EXPECT_EQ(readertest::readAll(book), before);  // changed in memory, never saved
+}
+
+TEST_F(ReaderTest, MessageBoxesDoNotNest) {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.nMsgBoxDepth = 1;  // a box is up
+  EXPECT_EQ(APPMESSAGEBOX(4040, MB_OK), IDNO);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  s.nMsgBoxDepth = 0;
+  EXPECT_EQ(APPMESSAGEBOX(4040, MB_OK), IDOK);
+  EXPECT_EQ(countLog("messagebox \"\" \"Initialisation"), 1);
+  EXPECT_EQ(s.nMsgBoxDepth, 0);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Pictures: DIBs and metafiles kept as book resources, stretched to the
+// object's bounds, transparent ones ANDed onto what lies under them, and
+// damaged picture data that draws nothing.
+#include "platform/kernel.h"
+#include "shape_fixture.h"
+#include "store/resmgr.h"
+
+using namespace ql::render;
+
+namespace {
+
+constexpr WORD kPicture = 25;
+
+// A bottom-up 24-bit DIB of w × h pixels, each given as 0x00RRGGBB, rows top first.
+std::vector<BYTE> dib(int w, int h, const std::vector<uint32_t>& topFirst) {
+  const int row = ((w * 24 + 31) / 32) * 4;
+  std::vector<BYTE> d(40 + row * h, 0);
+  ql::store32(&d[0], 40);
+  ql::store32(&d[4], static_cast<DWORD>(w));
+  ql::store32(&d[8], static_cast<DWORD>(h));
+  ql::store16(&d[12], 1);
+  ql::store16(&d[14], 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = topFirst[static_cast<size_t>(y * w + x)];
+      BYTE* p = &d[40 + (h - 1 - y) * row + 3 * x];
+      p[0] = c & 0xFF;
+      p[1] = (c >> 8) & 0xFF;
+      p[2] = (c >> 16) & 0xFF;
+    }
+  return d;
+}
+
+}  // namespace
+
+class PictureTest : public ShapeTest {
+ protected:
+  WORD resource(const std::vector<BYTE>& data, WORD kind = RES_BITMAP) {
+    CDBSTATUS st = 0;
+    WORD n = RESMGRMAKERESOURCE(&st, file_, kind, "pic", static_cast<DWORD>(data.size()), data.data());
+    EXPECT_NE(n, 0) << int(st);
+    return n;
+  }
+  // A picture of the data's form showing resource `number`, as the creation code leaves it.
+  uint8_t* picture(BYTE form, WORD number, int l, int t, int r, int b, const RECT* frame = nullptr) {
+    uint8_t* rec = shape(kPicture, l, t, r, b, kWhite, kBlack);
+    set(rec, GOPROP_LINESTYLE, 1);  // no frame
+    GraphicObjectView v = GraphicObjectView::of(rec);
+    v.setWord(picpart::kResKind, RES_BITMAP);
+    v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
+    v.setByte(picpart::kForm, form);
+    if (frame) v.setRect(graphicClassRow(kPicture)->refRect, *frame);
+    return rec;
+  }
+};
+
+TEST_F(PictureTest, ADibIsStretchedToTheBounds) {
+  const WORD n = resource(dib(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000}));
+  uint8_t* rec = picture(picpart::kDib, n, 20, 20, 60, 60);
+  EXPECT_NE(draw(rec), 0u);
+  EXPECT_EQ(px(25, 25), kRed) << "top left";
+  EXPECT_EQ(px(55, 25), kGreen) << "top right";
+  EXPECT_EQ(px(25, 55), kBlue) << "bottom left";
+  EXPECT_EQ(px(55, 55), kBlack) << "bottom right";
+  EXPECT_EQ(px(61, 40), kWhite) << "nothing beyond the bounds";
+  // Hidden, it shows only a dotted frame.
+  GraphicObjectView::of(rec).setByte(picpart::kFlags, picpart::kHidden);
+  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  draw(rec);
+  EXPECT_EQ(px(40, 40), kWhite);
+  EXPECT_GT(changedPixels(), 0u);
+}
+
+TEST_F(PictureTest, ATransparentPictureLetsTheLowerObjectThrough) {
+  uint8_t* under = shape(8, 0, 0, 200, 200, kBlue, kBlue);
+  draw(under);
+  const WORD n = resource(dib(2, 1, {0xFFFFFF, 0x000000}));
+  uint8_t* rec = picture(picpart::kDib, n, 20, 20, 60, 60);
+  set(rec, GOPROP_TRANSPARENT, 1);
+  draw(rec);
+  EXPECT_EQ(px(25, 40), kBlue) << "white lets the lower object through";
+  EXPECT_EQ(px(55, 40), kBlack);
+  set(rec, GOPROP_TRANSPARENT, 0);
+  draw(rec);
+  EXPECT_EQ(px(25, 40), kWhite) << "opaque";
+}
+
+TEST_F(PictureTest, DamagedPictureDataDrawsNothing) {
+  struct Case {
+    const char* what;
+    void (*spoil)(std::vector<BYTE>&);
+  };
+  const Case cases[] = {
+      {"header size beyond the data", [](std::vector<BYTE>& d) { ql::store32(&d[0], 4000); }},
+      {"header too small", [](std::vector<BYTE>& d) { ql::store32(&d[0], 12); }},
+      {"height beyond the pixels", [](std::vector<BYTE>& d) { ql::store32(&d[8], 3000); }},
+      {"negative width", [](std::vector<BYTE>& d) { ql::store32(&d[4], 0xFFFFFFF0u); }},
+      {"unknown bit count", [](std::vector<BYTE>& d) { ql::store16(&d[14], 7); }},
+      {"compressed", [](std::vector<BYTE>& d) { ql::store32(&d[16], 1); }},
+      {"colour table beyond the data", [](std::vector<BYTE>& d) {
+         ql::store16(&d[14], 8);
+         ql::store32(&d[32], 200);
+       }},
+      {"cut short", [](std::vector<BYTE>& d) { d.resize(50); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> d = dib(4, 4, std::vector<uint32_t>(16, 0xFF0000));
+    c.spoil(d);
+    surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+    uint8_t* rec = picture(picpart::kDib, resource(d), 20, 20, 60, 60);
+    EXPECT_EQ(draw(rec), 0u) << c.what;
+    EXPECT_EQ(changedPixels(), 0u) << c.what;
+  }
+  // A resource that is not there, a form the picture does not know, a
+  // resource kind out of range, and no resource at all.
+  uint8_t* rec = picture(picpart::kDib, 999, 20, 20, 60, 60);
+  EXPECT_EQ(draw(rec), 0u);
+  const WORD good = resource(dib(1, 1, {0xFF0000}));
+  GraphicObjectView v = GraphicObjectView::of(rec);
+  v.setWord(picpart::kResNumber, static_cast<WORD>(good + 1));
+  v.setByte(picpart::kForm, 9);
+  EXPECT_EQ(draw(rec), 0u);
+  v.setByte(picpart::kForm, picpart::kDib);
+  v.setWord(picpart::kResKind, 300);
+  EXPECT_EQ(draw(rec), 0u);
+  v.setWord(picpart::kResKind, RES_BITMAP);
+  v.setWord(picpart::kResNumber, 0);
+  EXPECT_EQ(draw(rec), 0u);
+  EXPECT_EQ(changedPixels(), 0u);
+  v.setWord(picpart::kResNumber, static_cast<WORD>(good + 1));
+  EXPECT_NE(draw(rec), 0u) << "the same record with its resource back";
+}
+
+TEST_F(PictureTest, AMetafileIsPlayedFromItsFrameIntoTheBounds) {
+  // Recorded in its own units: a red square in the right half of a 100 × 100 frame.
+  HDC rec = CreateMetaFile(nullptr);
+  ASSERT_NE(rec, 0);
+  HBRUSH red = CreateSolidBrush(kRed);
+  SelectObject(rec, red);
+  SelectObject(rec, GetStockObject(NULL_PEN));
+  Rectangle(rec, 50, 0, 101, 101);
+  HMETAFILE mf = CloseMetaFile(rec);
+  DeleteObject(red);
+  ASSERT_NE(mf, 0);
+  HGLOBAL bits = GetMetaFileBits(mf);
+  ASSERT_NE(bits, 0);
+  const auto* p = static_cast<const BYTE*>(GlobalLock(bits));
+  std::vector<BYTE> data(p, p + GlobalSize(bits));
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  const RECT frame{0, 0, 100, 100};
+  uint8_t* pic = picture(picpart::kMetafile, resource(data), 20, 20, 120, 60, &frame);
+  EXPECT_NE(draw(pic), 0u);
+  EXPECT_EQ(px(100, 40), kRed) << "the right half, stretched";
+  EXPECT_EQ(px(40, 40), kWhite) << "the left half is empty";
+  EXPECT_EQ(px(100, 62), kWhite) << "below the bounds";
+  // The DC comes back as it was: a rectangle drawn afterwards lands in pixels.
+  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  uint8_t* box = shape(8, 150, 150, 160, 160);
+  draw(box);
+  EXPECT_EQ(px(155, 155), kRed);
+  // A cut metafile draws nothing.
+  data.resize(data.size() / 2);
+  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  uint8_t* cut = picture(picpart::kMetafile, resource(data), 20, 20, 120, 60, &frame);
+  EXPECT_EQ(draw(cut), 0u);
+  EXPECT_EQ(changedPixels(), 0u);
+}
+
+TEST_F(PictureTest, ATransparentMetafileAndsItsBlitsOntoWhatIsUnder) {
+  const std::vector<BYTE> d = dib(2, 1, {0xFFFFFF, 0x000000});
+  HDC rec = CreateMetaFile(nullptr);
+  StretchDIBits(rec, 0, 0, 100, 100, 0, 0, 2, 1, d.data() + 40, reinterpret_cast<const BITMAPINFO*>(d.data()),
+                DIB_RGB_COLORS, SRCCOPY);
+  HMETAFILE mf = CloseMetaFile(rec);
+  ASSERT_NE(mf, 0);
+  HGLOBAL bits = GetMetaFileBits(mf);
+  const auto* p = static_cast<const BYTE*>(GlobalLock(bits));
+  std::vector<BYTE> data(p, p + GlobalSize(bits));
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  uint8_t* under = shape(8, 0, 0, 200, 200, kBlue, kBlue);
+  draw(under);
+  const RECT frame{0, 0, 100, 100};
+  uint8_t* pic = picture(picpart::kMetafile, resource(data), 20, 20, 120, 120, &frame);
+  draw(pic);
+  EXPECT_EQ(px(40, 70), kWhite) << "opaque: the blit's own copy";
+  set(pic, GOPROP_TRANSPARENT, 1);
+  draw(under);
+  draw(pic);
+  EXPECT_EQ(px(40, 70), kBlue) << "transparent: white lets the lower object through";
+  EXPECT_EQ(px(100, 70), kBlack);
+}
+
+TEST(PictureCallback, PaletteRecordsAreSkippedAndBlitsKeepTheirOwnOperation) {
+  // A select-palette record with a bad handle index would fail if played: skipped, it answers 1.
+  BYTE palette[8] = {};
+  ql::store32(palette, 4);
+  ql::store16(palette + 4, 0x0234);
+  ql::store16(palette + 6, 500);
+  EXPECT_EQ(DRAWPICTURECALLBACK(0, nullptr, reinterpret_cast<METARECORD*>(palette), 0, 0), 1);
+  // A blit keeps its own raster operation once played.
+  BYTE blit[22] = {};
+  ql::store32(blit, 11);
+  ql::store16(blit + 4, 0x0940);
+  ql::store32(blit + 6, SRCCOPY);
+  EXPECT_EQ(DRAWPICTURECALLBACK(0, nullptr, reinterpret_cast<METARECORD*>(blit), 0, 1), 1);
+  EXPECT_EQ(ql::load32(blit + 6), static_cast<DWORD>(SRCCOPY));
+}

@@ -1,0 +1,283 @@
+// The shell's routine table, the shown-layer variables, and the built-ins of
+// page changes: `go` and the references it takes (next and previous page,
+// a page by number, idnumber or name, a book by name). The references are
+// made through the object store; only showing a page needs the shell.
+#include "script/shell_hooks.h"
+
+#include <string>
+
+#include "script/executor.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "values/objref.h"
+#include "values/objtext.h"
+
+namespace ql::script {
+
+namespace {
+
+ShellCommandHooks g_hooks;
+
+constexpr WORD kPrevWord = 2;  // of the next-page built-in (1 the next)
+constexpr WORD kErrNotObject = 8151;  // class 3: the value names no object
+
+// Raises 3/8151 naming the value (the empty value when the word is none
+// the value routines may read).
+void notAnObject(PLCONTEXT* ctx, VALUE v) {
+  CDBSETPLERR(ctx, 3, kErrNotObject, validValue(v) ? v : VALUE_EMPTY);
+  if (!ctx->err.wClass) ctx->err.wClass = 3;
+}
+
+void statusError(PLCONTEXT* ctx, CDBSTATUS st) {
+  CDBSETPLERR(ctx, 2, st ? st : 66, 0);
+  if (!ctx->err.wClass) ctx->err.wClass = 2;
+}
+
+void notProvided(PLCONTEXT* ctx, const std::string& what) {
+  CDBSETPLERR(ctx, 4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(what.c_str()));
+  if (!ctx->err.wClass) ctx->err.wClass = 4;
+}
+
+// The reference an object value or reference names (no use added), or 0.
+// Words from compiled code are outside data: only object values, which the
+// heap knows, are taken; a bare reference word could name anything.
+DWORD referenceOf(PLCONTEXT* ctx, VALUE v) {
+  if (!validValue(v)) return 0;
+  WORD k = VALUEKIND(v);
+  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : 0;
+  k = ref ? CDBREFKIND(ref) : 0;
+  return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
+}
+
+// The reference a shown-layer variable holds (set by the shell), or 0.
+DWORD shownReference(unsigned n) {
+  VALUE v = runtimeVariable(n);
+  WORD k = VALUEKIND(v);
+  return v && k >= VK_BOOKREF && k <= VK_GRAPHICREF ? v : 0;
+}
+
+bool isText(VALUE v) {
+  WORD k = VALUEKIND(v);
+  return k == VK_CODESTRING || k == VK_STACKSTRING || k == VK_STRING;
+}
+
+// A reference made from a text that names a book, page or background (one
+// use for the caller), or 0 with the error raised.
+DWORD referenceFromText(PLCONTEXT* ctx, VALUE v) {
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (!ql::value::stringView(ctx, v, &p, &n)) {
+    notAnObject(ctx, v);
+    return 0;
+  }
+  DWORD ref = 0;
+  if (CDBVALUELAYERFROMSTRBOOK(ctx, &ref, p, n, shownReference(kRtThisBook))) return ref;
+  if (ctx->err.wClass) return 0;
+  notAnObject(ctx, v);
+  return 0;
+}
+
+// Answers the object value of a reference made here (its use is dropped).
+DWORD valueOfNewRef(PLCONTEXT* ctx, DWORD ref) {
+  VALUE out = VALUE_EMPTY;
+  BOOL ok = VALUEFROMCDBVALUE(ctx, &out, ref);
+  CDBDEREFVALUE(ref);
+  return ok ? out : VALUE_EMPTY;
+}
+
+// The book of a book or page value, as a reference with one use, or 0
+// with the error raised.
+DWORD bookOfRef(PLCONTEXT* ctx, DWORD ref, VALUE v) {
+  if (!ref) {
+    notAnObject(ctx, v);
+    return 0;
+  }
+  if (CDBREFKIND(ref) == VK_BOOKREF) return CDBREFVALUE(ref);
+  CDBSTATUS st = 0;
+  DWORD book = CDBBOOKOFVALUE(&st, ref);
+  if (book == CDBREF_NULL) {
+    statusError(ctx, st);
+    return 0;
+  }
+  return book;
+}
+DWORD bookOf(PLCONTEXT* ctx, VALUE v) { return bookOfRef(ctx, referenceOf(ctx, v), v); }
+
+// A page of a book by a find kind of the store; the object value, or the
+// empty value with the error raised.
+DWORD pageOf(PLCONTEXT* ctx, VALUE bookValue, WORD kind, OBJARG key) {
+  DWORD book = bookOf(ctx, bookValue);
+  if (!book) return VALUE_EMPTY;
+  CDBSTATUS st = 0;
+  DWORD page = CDBCREATEPAGEREF(&st, book, kind, key);
+  CDBDEREFVALUE(book);
+  if (page == CDBREF_NULL) {
+    statusError(ctx, st);
+    return VALUE_EMPTY;
+  }
+  return valueOfNewRef(ctx, page);
+}
+
+// go DESTINATION: the page, background or book a value names, shown by the
+// shell in the current window.
+DWORD biGo(BuiltinCall& c) {
+  VALUE v = c.pop32();
+  if (c.ctx->err.wClass) return 0;
+  DWORD owned = 0;
+  DWORD ref = referenceOf(c.ctx, v);
+  if (!ref && isText(v)) {
+    ref = owned = referenceFromText(c.ctx, v);
+    if (!ref) return 0;
+  }
+  if (!ref || CDBREFKIND(ref) == VK_GRAPHICREF) {
+    notAnObject(c.ctx, v);
+  } else if (!g_hooks.goTo) {
+    notProvided(c.ctx, "commande go");
+  } else {
+    g_hooks.goTo(c.ctx, ref);
+  }
+  if (owned) CDBDEREFVALUE(owned);
+  return 0;
+}
+
+// next page / previous page: the page after or before a page, in a circle.
+DWORD biNextPage(BuiltinCall& c) {
+  WORD which = c.pop16();
+  VALUE pageValue = c.pop32();
+  if (c.ctx->err.wClass) return VALUE_EMPTY;
+  DWORD ref = referenceOf(c.ctx, pageValue);
+  if (!ref || HIWORD(ref) != CDBPAGEREF_TAG) {
+    notAnObject(c.ctx, pageValue);
+    return VALUE_EMPTY;
+  }
+  return pageOf(c.ctx, pageValue, which == kPrevWord ? CDBNAV_PREV : CDBNAV_NEXT, LOWORD(ref));
+}
+
+DWORD biPageByNumber(BuiltinCall& c) {
+  WORD number = c.pop16();
+  VALUE book = c.pop32();
+  if (c.ctx->err.wClass) return VALUE_EMPTY;
+  // Scripts count pages from 1, the store from 0; 0 is the last page (what
+  // `last page` compiles to).
+  if (number == 0) return pageOf(c.ctx, book, CDBNAV_LAST, 0);
+  return pageOf(c.ctx, book, FINDPAGE_POSITION, number - 1u);
+}
+
+DWORD biPageById(BuiltinCall& c) {
+  DWORD id = c.pop32();
+  VALUE book = c.pop32();
+  if (c.ctx->err.wClass) return VALUE_EMPTY;
+  return pageOf(c.ctx, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(id));
+}
+
+DWORD biPageByName(BuiltinCall& c) {
+  DWORD name = c.pop32();
+  VALUE book = c.pop32();
+  if (c.ctx->err.wClass) return VALUE_EMPTY;
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (!c.text(name, &p, &n)) return VALUE_EMPTY;
+  std::string key(p, n);
+  return pageOf(c.ctx, book, FINDPAGE_NAME, reinterpret_cast<OBJARG>(key.c_str()));
+}
+
+DWORD biBookByName(BuiltinCall& c) {
+  DWORD name = c.pop32();
+  if (c.ctx->err.wClass) return VALUE_EMPTY;
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (!c.text(name, &p, &n)) return VALUE_EMPTY;
+  DWORD ref = 0;
+  if (!CDBVALUEBOOKFROMSTRING(c.ctx, &ref, p, n)) {
+    if (!c.ctx->err.wClass) notAnObject(c.ctx, VALUE_EMPTY);
+    return VALUE_EMPTY;
+  }
+  return valueOfNewRef(c.ctx, ref);
+}
+
+// The page moves of the reader level: First, Last, Next and Previous walk
+// the book passing over the pages marked to be skipped. A page to start
+// from (the first, the last, or the page shown) and the store's walk.
+constexpr struct {
+  WORD message;
+  WORD anchor;  // 0: the page shown
+  WORD walk;
+} kNavigation[] = {
+    {81, CDBNAV_FIRST, CDBNAV_SKIPFROMNEXT},  // First
+    {84, CDBNAV_LAST, CDBNAV_SKIPFROMPREV},   // Last
+    {85, 0, CDBNAV_SKIPNEXT},                 // Next
+    {86, 0, CDBNAV_SKIPPREV},                 // Previous
+};
+
+// Runs the navigation default of a message through the shell's goTo; FALSE
+// when the message is none of them or no shell shows pages.
+bool navigationDefault(PLCONTEXT* ctx, WORD number) {
+  if (!g_hooks.goTo) return false;
+  for (const auto& n : kNavigation) {
+    if (n.message != number) continue;
+    DWORD shown = shownReference(kRtThisPage);
+    DWORD book = bookOfRef(ctx, n.anchor ? shownReference(kRtThisBook) : shown, VALUE_EMPTY);
+    if (!book) return true;
+    CDBSTATUS st = 0;
+    DWORD from = n.anchor ? CDBCREATEPAGEREF(&st, book, n.anchor, 0) : CDBREFVALUE(shown);
+    DWORD to = from != CDBREF_NULL ? CDBCREATEPAGEREF(&st, book, n.walk, LOWORD(from)) : CDBREF_NULL;
+    if (from != CDBREF_NULL) CDBDEREFVALUE(from);
+    CDBDEREFVALUE(book);
+    if (to == CDBREF_NULL) {
+      statusError(ctx, st);
+      return true;
+    }
+    g_hooks.goTo(ctx, to);
+    CDBDEREFVALUE(to);
+    return true;
+  }
+  return false;
+}
+
+void replaceVariable(unsigned n, DWORD ref) {
+  VALUE old = runtimeVariable(n);
+  setRuntimeVariable(n, ref ? CDBREFVALUE(ref) : 0);
+  WORD k = VALUEKIND(old);
+  if (old && k >= VK_BOOKREF && k <= VK_GRAPHICREF) CDBDEREFVALUE(old);
+}
+
+}  // namespace
+
+ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks) {
+  ShellCommandHooks old = g_hooks;
+  g_hooks = hooks;
+  return old;
+}
+
+const ShellCommandHooks& shellCommandHooks() { return g_hooks; }
+
+void installPageCommands() {
+  static constexpr struct {
+    unsigned n;
+    Builtin fn;
+  } kTable[] = {
+      {kBuiltinGo, biGo},
+      {kBuiltinBookByName, biBookByName},
+      {kBuiltinNextPage, biNextPage},
+      {kBuiltinPageById, biPageById},
+      {kBuiltinPageByName, biPageByName},
+      {kBuiltinPageByNumber, biPageByNumber},
+  };
+  for (const auto& e : kTable) setBuiltin(e.n, e.fn);
+}
+
+void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef) {
+  replaceVariable(kRtThisBook, bookRef);
+  replaceVariable(kRtThisBackground, bkgndRef);
+  replaceVariable(kRtThisPage, pageRef);
+}
+
+BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
+                     VALUE target) {
+  if (g_hooks.runDefault && g_hooks.runDefault(ctx, number, name, count, args, target)) return TRUE;
+  if (navigationDefault(ctx, number)) return TRUE;
+  notProvided(ctx, std::string("message syst\xE8me ") + (name ? name : ""));
+  return FALSE;
+}
+
+}  // namespace ql::script

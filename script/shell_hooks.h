@@ -1,0 +1,65 @@
+// What the runtime asks of the reader's shell: page changes (`go`) and the
+// native defaults of system messages that no script handles. The runtime
+// cannot call the shell (the shell stands above it), so the shell fills a
+// table of routines at start-up; a routine left null makes what needs it a
+// clear script error naming the command or message, never a crash.
+//
+// Also here: the built-ins that make page and book references (`next page`,
+// `page 3`, `page "Intro"`, `book "x.qln"`), which `go` takes, and the three
+// runtime variables through which compiled code names the book, background
+// and page the current window shows (5, 6 and 7: `this book` ...).
+#pragma once
+
+#include "platform/types.h"
+#include "values/value.h"
+
+namespace ql::script {
+
+// Runtime variables that name what the current window shows.
+constexpr unsigned kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7;
+
+// Built-in numbers of the page commands and references.
+constexpr unsigned kBuiltinGo = 23;
+constexpr unsigned kBuiltinBookByName = 175;
+constexpr unsigned kBuiltinNextPage = 178;  // word 1 the next page, 2 the previous one
+constexpr unsigned kBuiltinPageById = 179;
+constexpr unsigned kBuiltinPageByName = 180;
+constexpr unsigned kBuiltinPageByNumber = 181;  // number 0 the last page
+
+// The shell's routines. Each gets the script context first and reports a
+// failure through CDBSETPLERR (the running script then unwinds).
+struct ShellCommandHooks {
+  // Shows what a reference names in the current window: a page, a
+  // background, or a book (its first page). The reference stays the
+  // caller's; the shell takes its own use when it keeps it.
+  BOOL (*goTo)(PLCONTEXT* ctx, DWORD ref) = nullptr;
+  // The native default of system message `number` (named `name`) sent to
+  // `target` with `count` arguments (args[0] the first). TRUE when the shell
+  // has run it (or raised its error); FALSE when it has no default for that
+  // message, which is then the runtime's 4/8017 naming it.
+  BOOL (*runDefault)(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
+                     VALUE target) = nullptr;
+};
+// Installs the table; answers the one before. An empty table takes the
+// shell away (tests, shut-down).
+ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks);
+const ShellCommandHooks& shellCommandHooks();
+
+// Installs `go` and the page and book reference built-ins.
+void installPageCommands();
+
+// Makes runtime variables 5 to 7 name this book, background and page (each a
+// reference or 0; a use of each is taken and the uses of the ones replaced
+// are dropped). The shell calls it whenever the current window shows
+// another page; 0, 0, 0 lets them all go.
+void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef);
+
+// Runs the shell's default of a system message nothing handles (the
+// sender's fall-back). The shell's own default comes first; without one,
+// First, Last, Next and Previous move through the book's pages (passing
+// over the pages marked to be skipped) through goTo. FALSE with 4/8017
+// raised when there is none.
+BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
+                     VALUE target);
+
+}  // namespace ql::script

@@ -1,0 +1,284 @@
+// Page changes and shell defaults seen from scripts: `go` moves through the
+// pages of a book through the shell's routine (here a test one that views
+// the page in the store), raises a clear error when no shell is there, and
+// a system message nothing handles runs the shell's default.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "ql30cmp/compile.h"
+#include "script/executor.h"
+#include "script/operators.h"
+#include "script/send.h"
+#include "script/shell_hooks.h"
+#include "store/layer.h"
+#include "store/tests/script_fixture.h"
+#include "values/heap.h"
+
+namespace {
+
+struct Reported {
+  WORD wClass, wCode;
+  std::string message;
+};
+std::vector<Reported>* g_reports = nullptr;
+
+// What the test shell saw.
+struct ShellLog {
+  CDBHANDLE client = 0;
+  std::vector<int> shown;  // page positions shown, 1 = the first
+  std::vector<std::string> defaults;  // "NUMBER NAME ARGCOUNT"
+  int defaultTargetKind = 0;
+  bool knowsDefaults = true;
+};
+ShellLog* g_shell = nullptr;
+
+int positionOf(DWORD pageRef) {
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef));
+  return l ? l->iPage + 1 : 0;
+}
+
+BOOL testGoTo(PLCONTEXT*, DWORD ref) {
+  CDBSTATUS st = 0;
+  if (HIWORD(ref) != CDBPAGEREF_TAG || !CDBVIEWPAGEVALUE(&st, g_shell->client, ref, 1)) return FALSE;
+  g_shell->shown.push_back(positionOf(ref));
+  DWORD book = CDBBOOKOFVALUE(&st, ref);
+  DWORD bkgnd = CDBCREATEBKGNDREF(&st, ref);
+  ql::script::setShownLayer(book, bkgnd, ref);
+  CDBDEREFVALUE(book);
+  CDBDEREFVALUE(bkgnd);
+  return TRUE;
+}
+
+BOOL testDefault(PLCONTEXT*, WORD number, const char* name, WORD count, const VALUE*, VALUE target) {
+  if (!g_shell->knowsDefaults) return FALSE;
+  g_shell->defaults.push_back(std::to_string(number) + " " + name + " " + std::to_string(count));
+  g_shell->defaultTargetKind = VALUEKIND(target);
+  return TRUE;
+}
+
+class PageCommands : public scripttest::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    if (HasFatalFailure()) return;
+    heap = HEAPREGISTER(PLCALLBACK);
+    ASSERT_NE(heap, nullptr);
+    ctx.lpHeap = heap;
+    ctx.err.vMessage = VALUE_EMPTY;
+    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
+    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    ASSERT_TRUE(VALUEINIT(&ctx));
+    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+    ql::script::installOperators();
+    ql::script::installSends();
+    ql::script::installPageCommands();
+    g_reports = &reports;
+    shell.client = client_;
+    g_shell = &shell;
+    ql::script::ShellHooks hooks;
+    hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace&) {
+      std::string text;
+      const char* p = nullptr;
+      DWORD n = 0;
+      if (c->err.vMessage != VALUE_EMPTY && ql::value::stringView(c, c->err.vMessage, &p, &n))
+        text = ql::cp1252::toUtf8(std::string(p, n));
+      if (g_reports) g_reports->push_back(Reported{c->err.wClass, c->err.wCode, text});
+    };
+    ql::script::setShellHooks(hooks);
+    withShell();
+    // The book shows its first page.
+    CDBSTATUS st = 0;
+    first_ = CDBCREATEPAGEREF(&st, bookRef_, CDBNAV_FIRST, 0);
+    ASSERT_TRUE(testGoTo(&ctx, first_));
+    shell.shown.clear();
+  }
+  void TearDown() override {
+    if (heap) {
+      ql::script::setShownLayer(0, 0, 0);
+      if (first_) CDBDEREFVALUE(first_);
+      ql::script::setShellCommandHooks({});
+      ql::script::setShellHooks({});
+      ql::script::setSendHook(nullptr);
+      PLRUNTIMEEXIT();
+      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+      HEAPDEREGISTER(heap);
+    }
+    g_reports = nullptr;
+    g_shell = nullptr;
+    ScriptTest::TearDown();
+  }
+  static void withShell() {
+    ql::script::ShellCommandHooks h;
+    h.goTo = testGoTo;
+    h.runDefault = testDefault;
+    ql::script::setShellCommandHooks(h);
+  }
+  void script(void* object, const std::string& text) {
+    COMPILERESULT r{};
+    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError << "\n" << text;
+    if (r.hText) GlobalFree(r.hText);
+    if (r.hDebug) GlobalFree(r.hDebug);
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
+    std::vector<BYTE> block(p, p + r.cbCode);
+    GlobalUnlock(r.hCode);
+    GlobalFree(r.hCode);
+    CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
+    ql::store::freeScriptCopy(&c);
+  }
+  // Runs one statement as the body of a book handler, sent to the book.
+  void run(const std::string& statement) {
+    script(book(), "to handle doit\n  " + statement + "\nend\n");
+    PLEXECRECORD rec{};
+    CDBRESETPLERR(&ctx);
+    PLSENDBYNAMEARGS(&rec, "doit", PLSEND_MESSAGE, 0, nullptr, bookRef_);
+  }
+  std::string firstReport() const {
+    return reports.empty() ? "" : std::to_string(reports[0].wClass) + "/" + std::to_string(reports[0].wCode) + " " +
+                                      reports[0].message;
+  }
+
+  HEAP* heap = nullptr;
+  PLCONTEXT ctx{};
+  std::vector<Reported> reports;
+  ShellLog shell;
+  DWORD first_ = 0;
+};
+
+TEST_F(PageCommands, GoMovesThroughTheBooksPages) {
+  // The book has three pages and shows the first. Each step starts where the
+  // one before left the book.
+  const struct {
+    const char* statement;
+    int shown;
+  } steps[] = {
+      {"go to next page", 2},     {"go to next page", 3},  {"go to next page", 1},  // round to the first
+      {"go to previous page", 3}, {"go to first page", 1}, {"go to last page", 3},
+      {"go to page 2", 2},        {"go next page", 3},     {"go to prev page", 2},
+  };
+  for (const auto& s : steps) {
+    shell.shown.clear();
+    run(s.statement);
+    ASSERT_TRUE(reports.empty()) << s.statement << ": " << firstReport();
+    ASSERT_EQ(shell.shown, std::vector<int>{s.shown}) << s.statement;
+    EXPECT_EQ(viewed(client_).iPage + 1, s.shown) << s.statement;
+  }
+}
+
+TEST_F(PageCommands, GoFindsAPageByItsIdnumber) {
+  CDBSTATUS st = 0;
+  DWORD third = CDBCREATEPAGEREF(&st, bookRef_, FINDPAGE_POSITION, 2);
+  ASSERT_NE(third, CDBREF_NULL);
+  DWORD id = idnumberOf(*ql::store::layerOf(LOWORD(third)));
+  CDBDEREFVALUE(third);
+  run("go to page id " + std::to_string(id));
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
+TEST_F(PageCommands, GoFindsAPageByItsName) {
+  CDBSTATUS st = 0;
+  BYTE e[13];
+  ASSERT_TRUE(ql::store::layerEntry(&st, book(), true, 2, e));
+  auto* third = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
+  ASSERT_NE(third, nullptr);
+  std::strcpy(reinterpret_cast<char*>(third + LAYER_NAME), "Intro");
+  OBJUNLOCK(&st, third);
+  run("go to page \"intro\"");
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
+TEST_F(PageCommands, APageTheBookLacksIsAnErrorAndNothingIsShown) {
+  run("go to page 9");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 2);
+  EXPECT_TRUE(shell.shown.empty());
+  EXPECT_EQ(viewed(client_).iPage, 0);
+}
+
+TEST_F(PageCommands, WithoutAShellGoIsAClearErrorNamingIt) {
+  ql::script::setShellCommandHooks({});
+  run("go to next page");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 4);
+  EXPECT_EQ(reports[0].wCode, 8017);
+  EXPECT_NE(reports[0].message.find("go"), std::string::npos) << reports[0].message;
+  EXPECT_EQ(viewed(client_).iPage, 0);  // the page did not change
+}
+
+TEST_F(PageCommands, WithNoPageShownNextPageNamesNoObject) {
+  ql::script::setShownLayer(bookRef_, 0, 0);
+  run("go to next page");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 3);
+  EXPECT_EQ(reports[0].wCode, 8151);
+  EXPECT_TRUE(shell.shown.empty());
+}
+
+TEST_F(PageCommands, AMessageNothingHandlesRunsTheShellsDefault) {
+  // From native code and from a script's send, with its arguments.
+  PLEXECRECORD rec{};
+  VALUE arg = 0;
+  ASSERT_TRUE(VALUENEWFROMLONG(&ctx, &arg, 5));
+  PLSENDBYNAMEARGS(&rec, "Next", PLSEND_MESSAGE, 1, &arg, pageRef_);
+  run("send next to this page");
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.defaults, (std::vector<std::string>{"85 Next 1", "85 next 0"}));
+  EXPECT_EQ(shell.defaultTargetKind, VK_LAYEROBJ);
+  // A handler in the script takes the message before the default.
+  script(page(), "to handle next\n  go to last page\nend\n");
+  shell.defaults.clear();
+  PLSENDBYNAMEARGS(&rec, "next", PLSEND_MESSAGE, 0, nullptr, pageRef_);
+  EXPECT_TRUE(shell.defaults.empty());
+  EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
+TEST_F(PageCommands, NavigationDefaultsPassOverSkippedPages) {
+  // The shell has no defaults of its own, only pages to show; the second
+  // page is marked to be skipped.
+  skip(client_, 1);
+  shell.knowsDefaults = false;
+  const struct {
+    const char* message;
+    int shown;
+  } steps[] = {{"Next", 3}, {"Next", 1}, {"Previous", 3}, {"Previous", 1}, {"Last", 3}, {"First", 1}};
+  for (bool withDefaults : {true, false}) {
+    if (!withDefaults) {
+      ql::script::ShellCommandHooks h;
+      h.goTo = testGoTo;
+      ql::script::setShellCommandHooks(h);
+    }
+    for (const auto& s : steps) {
+      shell.shown.clear();
+      PLEXECRECORD rec{};
+      PLSENDBYNAMEARGS(&rec, s.message, PLSEND_MESSAGE, 0, nullptr, pageRef_);
+      ASSERT_TRUE(reports.empty()) << s.message << ": " << firstReport();
+      EXPECT_EQ(shell.shown, std::vector<int>{s.shown}) << s.message << " " << withDefaults;
+    }
+  }
+  // From a script's send as well.
+  shell.shown.clear();
+  run("send next to this page");
+  EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
+TEST_F(PageCommands, ADefaultTheShellLacksIsAClearError) {
+  for (bool shellThere : {true, false}) {
+    reports.clear();
+    shell.knowsDefaults = false;
+    if (!shellThere) ql::script::setShellCommandHooks({});
+    PLEXECRECORD rec{};
+    PLSENDBYNAMEARGS(&rec, "PrintPages", PLSEND_MESSAGE, 0, nullptr, pageRef_);
+    ASSERT_EQ(reports.size(), 1u) << shellThere;
+    EXPECT_EQ(reports[0].wClass, 4);
+    EXPECT_EQ(reports[0].wCode, 8017);
+    EXPECT_NE(reports[0].message.find("PrintPages"), std::string::npos) << reports[0].message;
+  }
+}
+
+}  // namespace

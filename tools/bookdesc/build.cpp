@@ -1,0 +1,472 @@
+// Building a book from its description: the book through a client of the
+// store (a new book has its first page on its first background), then its
+// resources, properties and script, the pages in order with their
+// backgrounds, and on each layer its objects with their properties, scripts
+// and members. The book is saved beside the output and renamed over it only
+// when everything was built; at the first fault the client closes the book
+// discarding it, and the fault's path and message go back to the caller.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "platform/kernel.h"
+#include "ql30cmp/compile.h"
+#include "render/classes.h"
+#include "render/create.h"
+#include "render/gobject.h"
+#include "render/layerbind.h"
+#include "store/booklist.h"
+#include "store/layerlist.h"
+#include "store/pagelist.h"
+#include "store/resmgr.h"
+#include "store/script.h"
+#include "tools/bookdesc/bookdesc.h"
+#include "tools/bookdesc/objtypes.h"
+
+namespace ql::bookdesc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A book's page size when the description gives none (640 by 480 pixels at 96 per inch).
+constexpr WORD kDefaultWidth = 9600, kDefaultHeight = 7200;
+constexpr WORD kInsertPage = 0x3003;
+
+DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+std::string status(CDBSTATUS st) { return "status " + std::to_string(st); }
+
+// Names compare without regard to case, as the store finds them.
+std::string folded(const std::string& s) {
+  std::string out = s;
+  if (!out.empty()) AnsiLowerBuff(out.data(), static_cast<UINT>(out.size()));
+  return out;
+}
+
+// Keys of the book that are not property words.
+const char* const kBookKeys[] = {"size", "script", "properties", "backgrounds", "pages", "resources"};
+const char* const kLayerKeys[] = {"name", "script", "objects", "background"};
+// Keys every object has besides its properties.
+const char* const kObjectKeys[] = {"type", "bounds", "name", "script", "objects"};
+
+template <size_t N>
+bool among(const std::string& key, const char* const (&list)[N]) {
+  for (const char* k : list)
+    if (lstrcmpi(key.c_str(), k) == 0) return true;
+  return false;
+}
+
+const Json* member(const Json& object, const char* key) {
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (lstrcmpi(it.key().c_str(), key) == 0) return &it.value();
+  return nullptr;
+}
+
+class Builder {
+ public:
+  explicit Builder(const std::string& baseDir) { ctx_.baseDir = baseDir; }
+  ~Builder() {
+    CDBSTATUS st = 0;
+    if (ctx_.client && open_) CDBFILECLOSE(&st, ctx_.client, TRUE);
+    if (ctx_.client) CDBDESTROYINSTANCE(&st, ctx_.client);
+  }
+
+  void build(const Json& root, const std::string& outPath);
+
+ private:
+  BYTE* book() { return ql::store::bookEntryOf(ctx_.entry)->lpBook; }
+  void start(WORD width, WORD height);
+  void resources(const Json& list, const std::string& path);
+  void properties(void* object, const Json& obj, const std::string& path, bool isObject, const ObjectType* type);
+  void setOne(void* object, const std::string& key, const Json& value, const std::string& path,
+              const char* typeWord);
+  void script(void* object, const Json& value, const std::string& path);
+  void objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names);
+  void object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names);
+  void layer(OBJID id, const Json& desc, const std::string& path, bool isPage);
+  void releaseGdi(const std::vector<OBJID>& layers);
+  void save(const std::string& outPath);
+
+  BuildContext ctx_;
+  bool open_ = false;
+};
+
+void Builder::start(WORD width, WORD height) {
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  if (st) fault("", "the object store does not start (" + status(st) + ")");
+  if (!ctx_.values.ok()) fault("", "no script heap for the conversions");
+  ctx_.client = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+  if (!ctx_.client) fault("", "no client of the object store (" + status(st) + ")");
+  if (!CDBFILENEW(&st, ctx_.client, width, height)) fault("size", "the book cannot be made (" + status(st) + ")");
+  open_ = true;
+  CDBSELECTCLIENT(&st, ctx_.client, 1);
+  ctx_.entry = ql::store::clientStateOf(ql::store::instanceOf(ctx_.client)->hClientState)->hBookEntry;
+  ctx_.file = ql::store::bookEntryOf(ctx_.entry)->hObjFile;
+}
+
+void Builder::resources(const Json& list, const std::string& path) {
+  if (!list.is_array()) fault(path, "expects a list of resources");
+  std::set<std::string> names[RES_KINDS];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string at = itemPath(path, i);
+    const Json& r = list[i];
+    if (!r.is_object()) fault(at, "expects a resource: {\"kind\": ..., \"name\": ..., \"file\": ...}");
+    for (auto it = r.begin(); it != r.end(); ++it)
+      if (lstrcmpi(it.key().c_str(), "kind") && lstrcmpi(it.key().c_str(), "name") && lstrcmpi(it.key().c_str(), "file"))
+        fault(keyPath(at, it.key()), "a resource has only a kind, a name and a file");
+    const Json* kindJ = member(r, "kind");
+    const Json* fileJ = member(r, "file");
+    const Json* nameJ = member(r, "name");
+    if (!kindJ) fault(keyPath(at, "kind"), "a resource needs its kind");
+    if (!fileJ) fault(keyPath(at, "file"), "a resource needs its file");
+    const std::string kindWord = textOf(*kindJ, keyPath(at, "kind"));
+    const ResourceKind* kind = resourceKindOf(kindWord);
+    if (!kind) fault(keyPath(at, "kind"), "unknown resource kind " + ql::cp1252::toUtf8(kindWord));
+    const std::string name = nameJ ? textOf(*nameJ, keyPath(at, "name")) : std::string();
+    if (!name.empty() && !names[kind->kind].insert(folded(name)).second)
+      fault(keyPath(at, "name"), "a second " + std::string(kind->word) + " named " + ql::cp1252::toUtf8(name));
+    const std::string file = textOf(*fileJ, keyPath(at, "file"));
+    if (kind->kind == RES_BITMAP) {
+      ctx_.bitmapOf(file, name, keyPath(at, "file"));
+      continue;
+    }
+    fs::path p = fs::path(ql::cp1252::toUtf8(file));
+    if (p.is_relative()) p = fs::path(ctx_.baseDir) / p;
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) fault(keyPath(at, "file"), "cannot read the file " + ql::cp1252::toUtf8(file));
+    const std::string host = ql::cp1252::fromUtf8(fs::absolute(p, ec).string());
+    CDBSTATUS st = 0;
+    RESREF ref{};
+    if (!RESMGRIMPORT(&st, &ref, ctx_.entry, kind->kind, name.empty() ? nullptr : name.c_str(), 1,
+                      reinterpret_cast<OBJARG>(host.c_str())))
+      fault(keyPath(at, "file"), "the file cannot be read as a " + std::string(kind->word) + " (" + status(st) + ")");
+  }
+}
+
+void Builder::setOne(void* object, const std::string& key, const Json& value, const std::string& path,
+                     const char* typeWord) {
+  PropertyInfo p;
+  std::string why;
+  if (!propertyOf(key, &p, &why)) fault(path, why);
+  const std::string text = textOf(value, path);
+  SetterArg arg;
+  if (!convertText(ctx_.values, p, text, &arg, &why)) fault(path, ql::cp1252::toUtf8(why));
+  CDBSTATUS st = 0;
+  setProperty(&st, object, p.id, arg);
+  if (st == 127) fault(path, std::string(typeWord) + " has no property " + key + " that can be set");
+  if (st) fault(path, "setting " + key + " failed (" + status(st) + ")");
+}
+
+// The properties of a book, layer or object: every key that is not one of
+// the keys of its kind.
+void Builder::properties(void* object, const Json& obj, const std::string& path, bool isObject,
+                         const ObjectType* type) {
+  const char* typeWord = type ? type->word : ql::load16(static_cast<BYTE*>(object) - 2) == OT_BOOKOBJ ? "the book"
+                                         : ql::load16(static_cast<BYTE*>(object) - 2) == OT_PAGEOBJ ? "a page"
+                                                                                                     : "a background";
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const std::string& key = it.key();
+    if (isObject ? among(key, kObjectKeys) || (type && typeKey(*type, key)) : among(key, kLayerKeys)) continue;
+    setOne(object, ql::cp1252::fromUtf8(key), it.value(), keyPath(path, key), typeWord);
+  }
+}
+
+void Builder::script(void* object, const Json& value, const std::string& path) {
+  const std::string text = textOf(value, path);
+  if (text.empty()) return;
+  COMPILERESULT r{};
+  if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) {
+    if (r.hCode) GlobalFree(r.hCode);
+    if (r.hText) GlobalFree(r.hText);
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < r.wErrPos && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    fault(path, "does not compile: " + ql::cp1252::toUtf8(r.szError) + " (message " + std::to_string(r.wError) +
+                    ", line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
+  }
+  if (r.hDebug) GlobalFree(r.hDebug);
+  CDBSCRIPTCOPY copy;
+  copy.hBlock = r.hCode;
+  copy.cbBlock = r.cbCode;
+  copy.hText = r.hText;
+  copy.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  const bool ok = ql::store::setObjectScript(&st, object, &copy);
+  ql::store::freeScriptCopy(&copy);
+  if (!ok || st) fault(path, "the script cannot be kept (" + status(st) + ")");
+}
+
+void Builder::objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names) {
+  if (!list.is_array()) fault(path, "expects a list of objects");
+  for (size_t i = 0; i < list.size(); ++i) object(container, list[i], itemPath(path, i), names);
+}
+
+void Builder::object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names) {
+  if (!obj.is_object()) fault(path, "expects an object: {\"type\": ..., ...}");
+  const Json* typeJ = member(obj, "type");
+  if (!typeJ) fault(keyPath(path, "type"), "an object needs its type");
+  const std::string word = textOf(*typeJ, keyPath(path, "type"));
+  const ObjectType* type = objectTypeOf(word);
+  if (!type) fault(keyPath(path, "type"), "unknown object type " + ql::cp1252::toUtf8(word));
+  if (!type->onLayer) fault(keyPath(path, "type"), std::string("a ") + type->word + " belongs in a field's hotwords");
+  RECT bounds{};
+  if (const Json* b = member(obj, "bounds")) {
+    PropertyInfo p;
+    std::string why;
+    SetterArg arg;
+    propertyOf("bounds", &p, &why);
+    if (!convertText(ctx_.values, p, textOf(*b, keyPath(path, "bounds")), &arg, &why))
+      fault(keyPath(path, "bounds"), ql::cp1252::toUtf8(why));
+    bounds.left = static_cast<SHORT>(ql::load16(&arg.buffer[0]));
+    bounds.top = static_cast<SHORT>(ql::load16(&arg.buffer[2]));
+    bounds.right = static_cast<SHORT>(ql::load16(&arg.buffer[4]));
+    bounds.bottom = static_cast<SHORT>(ql::load16(&arg.buffer[6]));
+  }
+  for (auto it = obj.begin(); it != obj.end(); ++it)
+    if (lstrcmpi(it.key().c_str(), "objects") == 0 && !type->members)
+      fault(keyPath(path, it.key()), std::string("a ") + type->word + " holds no objects");
+  std::string name;
+  if (const Json* n = member(obj, "name")) {
+    name = textOf(*n, keyPath(path, "name"));
+    if (!name.empty() && !names.insert(std::to_string(type->type) + ":" + folded(name)).second)
+      fault(keyPath(path, "name"), std::string("a second ") + type->word + " named " + ql::cp1252::toUtf8(name) +
+                                       " on this page or background");
+  }
+  CDBSTATUS st = 0;
+  const WORD off = GRAPHICCREATE(&st, container, type->type, &bounds);
+  if (!off && st == 57) fault(keyPath(path, "type"), "type " + std::string(type->word) + " cannot be built yet");
+  if (!off && st == 106) fault(path, "groups lie at most 16 deep");
+  if (!off) fault(path, std::string("the ") + type->word + " cannot be made (" + status(st) + ")");
+  BYTE* base = static_cast<BYTE*>(container) - LOWORD(OBJOPTOOH(&st, container));
+  auto* rec = base + off;
+  if (!name.empty()) {
+    const WORD text = OBJNEWTEXT(&st, rec, 0, name.c_str());
+    if (!text) fault(keyPath(path, "name"), "the name cannot be kept (" + status(st) + ")");
+    ql::render::GraphicObjectView::of(rec).setWord(ql::render::head::kName, text);
+    OBJTOUCH(rec);
+  }
+  properties(rec, obj, path, true, type);
+  for (auto it = obj.begin(); it != obj.end(); ++it)
+    if (KeyRoutine apply = typeKey(*type, it.key())) apply(ctx_, rec, it.value(), keyPath(path, it.key()));
+  if (const Json* s = member(obj, "script")) script(rec, *s, keyPath(path, "script"));
+  if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
+}
+
+void Builder::layer(OBJID id, const Json& desc, const std::string& path, bool isPage) {
+  CDBSTATUS st = 0;
+  void* layer = OBJLOCK(&st, ctx_.file, id);
+  if (!layer) fault(path, "the layer cannot be loaded (" + status(st) + ")");
+  struct Unlock {
+    void* p;
+    ~Unlock() {
+      CDBSTATUS us = 0;
+      OBJUNLOCK(&us, p);
+    }
+  } unlock{layer};
+  if (const Json* n = member(desc, "name")) {
+    const std::string name = textOf(*n, keyPath(path, "name"));
+    if (name.size() > LAYER_NAME_SIZE)
+      fault(keyPath(path, "name"), "a name of at most " + std::to_string(LAYER_NAME_SIZE) + " characters");
+    SetterArg arg;
+    arg.buffer.assign(name.begin(), name.end());
+    arg.buffer.push_back(0);
+    arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
+    setProperty(&st, layer, 0x401B, arg);
+    if (st) fault(keyPath(path, "name"), "the name cannot be kept (" + status(st) + ")");
+  }
+  properties(layer, desc, path, false, nullptr);
+  if (const Json* s = member(desc, "script")) script(layer, *s, keyPath(path, "script"));
+  std::set<std::string> names;
+  if (const Json* list = member(desc, "objects")) objects(layer, *list, keyPath(path, "objects"), names);
+  (void)isPage;
+}
+
+void Builder::releaseGdi(const std::vector<OBJID>& layers) {
+  for (OBJID id : layers) {
+    CDBSTATUS st = 0;
+    void* l = OBJLOCK(&st, ctx_.file, id);
+    if (!l) continue;
+    OBJRELEASEGDI(l, 0);
+    OBJUNLOCK(&st, l);
+  }
+}
+
+void Builder::save(const std::string& outPath) {
+  std::error_code ec;
+  fs::path out = fs::absolute(fs::path(outPath), ec);
+  fs::path tmp = out.parent_path() / ("." + out.filename().string() + "." + std::to_string(getpid()) + ".new");
+  fs::remove(tmp, ec);
+  CDBSTATUS st = 0;
+  const std::string target = ql::cp1252::fromUtf8(tmp.string());
+  if (!CDBFILESAVEAS(&st, 1, ctx_.client, target.c_str(), TRUE, 0, FALSE, FALSE)) {
+    fs::remove(tmp, ec);
+    fault("", "the book cannot be saved (" + status(st) + ")");
+  }
+  CDBFILECLOSE(&st, ctx_.client, TRUE);
+  open_ = false;
+  fs::rename(tmp, out, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    fault("", "the book cannot be put in place of " + outPath);
+  }
+}
+
+void Builder::build(const Json& root, const std::string& outPath) {
+  if (!root.is_object()) fault("", "a description is a JSON object");
+  // The page size first: the book is made with it.
+  WORD width = kDefaultWidth, height = kDefaultHeight;
+  if (const Json* size = member(root, "size")) {
+    PropertyInfo p;
+    std::string why;
+    SetterArg arg;
+    propertyOf("size", &p, &why);
+    if (!convertText(ctx_.values, p, textOf(*size, "size"), &arg, &why)) fault("size", ql::cp1252::toUtf8(why));
+    width = LOWORD(static_cast<DWORD>(arg.a));
+    height = HIWORD(static_cast<DWORD>(arg.a));
+    if (static_cast<SHORT>(width) <= 0 || static_cast<SHORT>(height) <= 0)
+      fault("size", "a page has a width and a height above 0");
+  }
+  // Backgrounds by name, pages and the backgrounds they use: checked before anything is made.
+  const Json* bkJ = member(root, "backgrounds");
+  const Json* pgJ = member(root, "pages");
+  const Json empty = Json::array();
+  const Json& backgrounds = bkJ ? *bkJ : empty;
+  if (!backgrounds.is_array()) fault("backgrounds", "expects a list of backgrounds");
+  if (!pgJ) fault("pages", "a book has at least one page");
+  const Json& pages = *pgJ;
+  if (!pages.is_array() || pages.empty()) fault("pages", "a book has at least one page");
+  std::map<std::string, size_t> bkByName;
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    const std::string at = itemPath("backgrounds", i);
+    if (!backgrounds[i].is_object()) fault(at, "expects a background: {\"name\": ..., ...}");
+    if (const Json* n = member(backgrounds[i], "name")) {
+      const std::string name = textOf(*n, keyPath(at, "name"));
+      if (!name.empty() && !bkByName.emplace(folded(name), i).second)
+        fault(keyPath(at, "name"), "a second background named " + ql::cp1252::toUtf8(name));
+    }
+    if (member(backgrounds[i], "background")) fault(keyPath(at, "background"), "a background has no background");
+  }
+  std::vector<long> bkOfPage(pages.size());
+  std::set<std::string> pageNames;
+  std::vector<bool> used(backgrounds.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string at = itemPath("pages", i);
+    if (!pages[i].is_object()) fault(at, "expects a page: {\"name\": ..., ...}");
+    if (const Json* n = member(pages[i], "name")) {
+      const std::string name = textOf(*n, keyPath(at, "name"));
+      if (!name.empty() && !pageNames.insert(folded(name)).second)
+        fault(keyPath(at, "name"), "a second page named " + ql::cp1252::toUtf8(name));
+    }
+    long bk = backgrounds.empty() ? -1 : 0;
+    if (const Json* b = member(pages[i], "background")) {
+      const std::string name = textOf(*b, keyPath(at, "background"));
+      auto it = bkByName.find(folded(name));
+      if (it == bkByName.end()) fault(keyPath(at, "background"), "unknown background " + ql::cp1252::toUtf8(name));
+      bk = static_cast<long>(it->second);
+    }
+    bkOfPage[i] = bk;
+    if (bk >= 0) used[static_cast<size_t>(bk)] = true;
+  }
+  for (size_t i = 0; i < used.size(); ++i)
+    if (!used[i]) fault(itemPath("backgrounds", i), "no page uses this background (a background lives with its pages)");
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (lstrcmpi(it.key().c_str(), "properties") == 0 && !it.value().is_object())
+      fault(it.key(), "expects the book's properties: {\"caption\": ..., ...}");
+
+  start(width, height);
+  if (const Json* r = member(root, "resources")) resources(*r, "resources");
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    if (among(it.key(), kBookKeys)) continue;
+    setOne(book(), ql::cp1252::fromUtf8(it.key()), it.value(), it.key(), "the book");
+  }
+  if (const Json* props = member(root, "properties"))
+    for (auto it = props->begin(); it != props->end(); ++it)
+      setOne(book(), ql::cp1252::fromUtf8(it.key()), it.value(), keyPath("properties", it.key()), "the book");
+  if (const Json* s = member(root, "script")) script(book(), *s, "script");
+
+  // The pages in order; a background is made with the first page that uses it.
+  std::map<long, OBJID> bkIds;
+  std::vector<OBJID> pageIds;
+  CDBSTATUS st = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    OBJID page = 0;
+    if (i == 0) {
+      BYTE e[CHUNK_ENTRY];
+      if (!ql::store::layerEntry(&st, book(), true, 0, e)) fault("pages[0]", "the first page is missing (" + status(st) + ")");
+      page = ql::load32(e + 8);
+    } else {
+      auto known = bkIds.find(bkOfPage[i]);
+      page = OBJCALLMSGNEAR(&st, book(), kInsertPage, static_cast<OBJARG>(i),
+                            static_cast<OBJARG>(known == bkIds.end() ? 0 : known->second));
+      if (!page || st) fault(itemPath("pages", i), "the page cannot be made (" + status(st) + ")");
+    }
+    if (!bkIds.count(bkOfPage[i])) {
+      void* p = OBJLOCK(&st, ctx_.file, page);
+      if (!p) fault(itemPath("pages", i), "the page cannot be loaded (" + status(st) + ")");
+      bkIds[bkOfPage[i]] = ql::load32(static_cast<BYTE*>(p) + PAGE_BKGND);
+      CDBSTATUS us = 0;
+      OBJUNLOCK(&us, p);
+    }
+    pageIds.push_back(page);
+  }
+  for (size_t i = 0; i < backgrounds.size(); ++i)
+    layer(bkIds[static_cast<long>(i)], backgrounds[i], itemPath("backgrounds", i), false);
+  for (size_t i = 0; i < pages.size(); ++i) layer(pageIds[i], pages[i], itemPath("pages", i), true);
+  // The pens and brushes the new objects took are given back before the
+  // book goes: nothing shows it.
+  std::vector<OBJID> layers = pageIds;
+  for (const auto& [index, id] : bkIds) layers.push_back(id);
+  releaseGdi(layers);
+  save(outPath);
+}
+
+}  // namespace
+
+bool buildBook(const std::string& json, const std::string& baseDir, const std::string& outPath, std::string* error) {
+  Json root;
+  try {
+    root = Json::parse(json);
+  } catch (const Json::parse_error& e) {
+    *error = std::string("the description is not JSON: ") + e.what();
+    return false;
+  }
+  try {
+    Builder b(baseDir);
+    b.build(root, outPath);
+    return true;
+  } catch (const BuildFault& f) {
+    *error = f.path.empty() ? f.message : f.path + ": " + f.message;
+    return false;
+  } catch (const Json::exception& e) {
+    *error = std::string("the description cannot be read: ") + e.what();
+    return false;
+  }
+}
+
+bool buildBookFile(const std::string& descPath, const std::string& outPath, std::string* error) {
+  std::ifstream in(descPath, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + descPath;
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::error_code ec;
+  fs::path dir = fs::absolute(fs::path(descPath), ec).parent_path();
+  return buildBook(s.str(), dir.string(), outPath, error);
+}
+
+}  // namespace ql::bookdesc

@@ -1,0 +1,353 @@
+// Describing a book: the book is opened by a client of the store (and closed
+// again discarding), and printed as a description that builds the same
+// book: its size, properties, script and resources (written as files), its
+// backgrounds in the order the pages first use them, the pages in order, and
+// the objects of each layer in drawing order with their members.
+//
+// A property is described when the object's class both gets it and sets it:
+// each value read is set back as it is (the book is never saved), so that a
+// description holds only what a build can give again. Colours are given as
+// red, green, blue (`rgbfill`, `rgbstroke`): the language's colours would
+// not carry every colour exactly.
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/cp1252.h"
+#include "platform/kernel.h"
+#include "ql30cmp/compile.h"
+#include "render/create.h"
+#include "render/gobject.h"
+#include "render/layerbind.h"
+#include "render/propids.h"
+#include "render/shapes.h"
+#include "store/booklist.h"
+#include "store/layerclass.h"
+#include "store/layerlist.h"
+#include "store/pagelist.h"
+#include "store/resmgr.h"
+#include "store/script.h"
+#include "tools/bookdesc/bookdesc.h"
+#include "tools/bookdesc/objtypes.h"
+
+namespace ql::bookdesc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr WORD kNameId = 0x401B;
+constexpr WORD kNameRoom = 64;
+constexpr int kMaxDepth = GROUP_MAXDEPTH;
+
+DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+std::string utf8(const std::string& s) { return ql::cp1252::toUtf8(s); }
+
+class Describer {
+ public:
+  Describer(const std::string& filesDir, std::string* notes) : filesDir_(filesDir), notes_(notes) {}
+  ~Describer() {
+    CDBSTATUS st = 0;
+    if (client_ && open_) CDBFILECLOSE(&st, client_, TRUE);
+    if (client_) CDBDESTROYINSTANCE(&st, client_);
+  }
+  bool run(const std::string& bookPath, Json* out, std::string* error);
+
+ private:
+  BYTE* book() { return ql::store::bookEntryOf(entry_)->lpBook; }
+  void note(const std::string& text) { *notes_ += text + "\n"; }
+  void properties(void* object, Json& out, bool skipSize);
+  void script(const void* object, Json& out, const std::string& what);
+  void resources(Json& out);
+  Json layer(void* layer, const std::string& what);
+  void objects(void* layer, const std::vector<WORD>& order, Json& out, const std::string& what, int depth);
+  Json object(BYTE* rec, const std::string& what, int depth);
+
+  ValueSession values_;
+  std::string filesDir_;
+  std::string* notes_;
+  CDBHANDLE client_ = 0;
+  bool open_ = false;
+  WORD entry_ = 0;
+  HOBJFILE file_ = 0;
+  std::map<WORD, std::string> bitmapFiles_;  // stored number -> file
+};
+
+// Properties the class both gets and sets (the same value is set back).
+void Describer::properties(void* object, Json& out, bool skipSize) {
+  for (const PropertyInfo& p : describableProperties()) {
+    if (skipSize && p.id == GOPROP_SIZE) continue;
+    CDBSTATUS st = 0;
+    std::string text;
+    if (!getPropertyText(&st, object, p, &text)) continue;
+    SetterArg arg;
+    std::string why;
+    if (!convertText(values_, p, text, &arg, &why)) continue;
+    setProperty(&st, object, p.id, arg);
+    if (st) continue;
+    out[p.word] = utf8(text);
+  }
+}
+
+void Describer::script(const void* object, Json& out, const std::string& what) {
+  WORD word = 0;
+  BYTE kind = 0;
+  if (!ql::store::scriptSlotOf(object, &word, &kind) || !word) return;
+  CDBSCRIPTCOPY c;
+  CDBSTATUS st = 0;
+  if (!CDBGETOBJECTSCRIPT(&st, file_, object, word, kind, &c, FALSE)) {
+    note(what + ": its script cannot be read (status " + std::to_string(st) + "); left out");
+    return;
+  }
+  std::string text;
+  if (c.hText && c.cbText) {
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(c.hText));
+    COMPILERESULT r{};
+    if (p && COMPILEREXPANDTEXT(p, c.cbText, &r) && r.hText) {
+      const char* t = static_cast<const char*>(GlobalLock(r.hText));
+      if (t) text.assign(t, strnlen(t, r.cbText));
+      GlobalUnlock(r.hText);
+      GlobalFree(r.hText);
+    } else if (p) {
+      text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), c.cbText));
+    }
+    GlobalUnlock(c.hText);
+  }
+  ql::store::freeScriptCopy(&c);
+  if (text.empty()) {
+    note(what + ": its script has no text; left out");
+    return;
+  }
+  out["script"] = utf8(text);
+}
+
+struct ResourceWalk {
+  std::vector<RESREF> refs;
+};
+WORD collect(const RESREF* r, OBJARG data, DWORD) {
+  reinterpret_cast<ResourceWalk*>(data)->refs.push_back(*r);
+  return 1;
+}
+
+void Describer::resources(Json& out) {
+  size_t count = 0;
+  const ResourceKind* kinds = resourceKinds(&count);
+  Json list = Json::array();
+  for (size_t k = 0; k < count; ++k) {
+    ResourceWalk walk;
+    CDBSTATUS st = 0;
+    RESMGRENUM(&st, kinds[k].kind, entry_, collect, reinterpret_cast<OBJARG>(&walk), 0);
+    for (const RESREF& r : walk.refs) {
+      char name[RES_NAME_MAX] = {};
+      RESMGRGETNAME(&st, name, r.wKind, r.wNumber, entry_);
+      const std::string file = std::string(kinds[k].word) + std::to_string(r.wNumber) + kinds[k].extension;
+      std::error_code ec;
+      const std::string host = ql::cp1252::fromUtf8(fs::absolute(fs::path(filesDir_) / file, ec).string());
+      if (!RESMGREXPORT(&st, &r, entry_, r.wKind, 0, 0, host.c_str())) {
+        note(std::string(kinds[k].word) + " " + std::to_string(r.wNumber) + ": cannot be written out (status " +
+             std::to_string(st) + "); left out");
+        continue;
+      }
+      Json res = Json::object();
+      res["kind"] = kinds[k].word;
+      if (*name) res["name"] = utf8(name);
+      res["file"] = file;
+      list.push_back(res);
+      if (r.wKind == RES_BITMAP) bitmapFiles_[static_cast<WORD>(r.wNumber + 1)] = file;
+    }
+  }
+  if (!list.empty()) out["resources"] = list;
+}
+
+Json Describer::object(BYTE* rec, const std::string& what, int depth) {
+  ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
+  const ObjectType* type = objectTypeOf(v.type());
+  Json out = Json::object();
+  out["type"] = type->word;
+  if (std::optional<std::string> name = v.name(); name && !name->empty()) out["name"] = utf8(*name);
+  if (std::optional<RECT> b = v.bounds())
+    out["bounds"] = std::to_string(b->left) + "," + std::to_string(b->top) + "," + std::to_string(b->right) + "," +
+                    std::to_string(b->bottom);
+  properties(rec, out, true);
+  WORD resKind = 0, number = 0;
+  BYTE form = 0;
+  if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
+    auto it = bitmapFiles_.find(static_cast<WORD>(number + 1));
+    if (form == ql::render::picpart::kDib && resKind == RES_BITMAP && it != bitmapFiles_.end())
+      out["image"] = it->second;
+    else
+      note(what + ": its picture is no bitmap of the book; left out");
+  }
+  script(rec, out, what);
+  if (v.type() == OBJTYPE_GROUP) {
+    std::vector<WORD> members;
+    WORD size = 0;
+    const uint8_t* arr = v.nearObject(v.word(GROUP_MEMBERS).value_or(0), &size);
+    const WORD n = v.word(GROUP_COUNT).value_or(0);
+    for (WORD i = 0; arr && i < n && (i + 1) * GROUPENTRY_SIZE <= size; ++i)
+      members.push_back(ql::load16(arr + i * GROUPENTRY_SIZE));
+    Json list = Json::array();
+    objects(rec, members, list, what, depth + 1);
+    out["objects"] = list;
+  }
+  return out;
+}
+
+void Describer::objects(void* container, const std::vector<WORD>& order, Json& out, const std::string& what,
+                        int depth) {
+  if (depth > kMaxDepth) {
+    note(what + ": groups nested too deep; the inner ones are left out");
+    return;
+  }
+  CDBSTATUS st = 0;
+  BYTE* base = static_cast<BYTE*>(container) - LOWORD(OBJOPTOOH(&st, container));
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string at = what + ".objects[" + std::to_string(i) + "]";
+    BYTE* rec = ql::store::nearObject(container, order[i], ql::render::head::kSize);
+    ql::render::GraphicObjectView v = rec ? ql::render::GraphicObjectView::of(rec) : ql::render::GraphicObjectView{};
+    if (!v.valid() || !objectTypeOf(v.type()) || (base + order[i]) != rec) {
+      note(at + ": not an object a description can give; left out");
+      continue;
+    }
+    out.push_back(object(rec, at, depth));
+  }
+}
+
+Json Describer::layer(void* layer, const std::string& what) {
+  Json out = Json::object();
+  char name[kNameRoom] = {};
+  CDBSTATUS st = 0;
+  CDBLAYERNAME(&st, layer, name, sizeof name);
+  if (*name) out["name"] = utf8(name);
+  properties(layer, out, ql::load16(static_cast<BYTE*>(layer) - 2) == OT_PAGEOBJ);
+  if (out.contains("size") && out["size"] == "0,0") out.erase("size");
+  script(layer, out, what);
+  std::vector<WORD> order;
+  if (BYTE* list = ql::store::layerListOf(layer)) {
+    const WORD n = ql::load16(list + 2);
+    const BYTE* arr = ql::store::nearObject(layer, ql::load16(list + 12), static_cast<WORD>(2 * n));
+    for (WORD i = 0; arr && i < n; ++i) order.push_back(ql::load16(arr + 2 * i));
+  }
+  Json objs = Json::array();
+  objects(layer, order, objs, what, 0);
+  out["objects"] = objs;
+  // What setting the values back locked is given back: the book is not shown.
+  OBJRELEASEGDI(layer, 0);
+  return out;
+}
+
+bool Describer::run(const std::string& bookPath, Json* out, std::string* error) {
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  client_ = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+  if (!client_) {
+    *error = "no client of the object store (status " + std::to_string(st) + ")";
+    return false;
+  }
+  std::error_code ec;
+  const std::string host = ql::cp1252::fromUtf8(fs::absolute(fs::path(bookPath), ec).string());
+  if (!CDBFILEOPEN(&st, client_, host.c_str())) {
+    *error = bookPath + ": cannot be opened (status " + std::to_string(st) + ")";
+    return false;
+  }
+  open_ = true;
+  CDBSELECTCLIENT(&st, client_, 1);
+  entry_ = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
+  file_ = ql::store::bookEntryOf(entry_)->hObjFile;
+  Json& root = *out;
+  root = Json::object();
+  root["size"] = std::to_string(ql::load16(book() + BOOK_WIDTH)) + "," + std::to_string(ql::load16(book() + BOOK_HEIGHT));
+  {
+    Json props = Json::object();
+    properties(book(), props, true);
+    for (auto it = props.begin(); it != props.end(); ++it) root[it.key()] = it.value();
+  }
+  script(book(), root, "the book");
+  resources(root);
+  // Pages in order; backgrounds in the order the pages first use them.
+  const WORD pages = ql::load16(book() + BOOK_PAGECOUNT);
+  std::vector<OBJID> bkOrder;
+  std::vector<OBJID> pageIds, pageBk;
+  for (WORD i = 0; i < pages; ++i) {
+    BYTE e[CHUNK_ENTRY];
+    if (!ql::store::layerEntry(&st, book(), true, i, e)) {
+      *error = "page " + std::to_string(i + 1) + " cannot be found (status " + std::to_string(st) + ")";
+      return false;
+    }
+    const OBJID id = ql::load32(e + 8);
+    auto* page = static_cast<BYTE*>(OBJLOCK(&st, file_, id));
+    if (!page) {
+      *error = "page " + std::to_string(i + 1) + " cannot be loaded (status " + std::to_string(st) + ")";
+      return false;
+    }
+    const OBJID bk = ql::load32(page + PAGE_BKGND);
+    CDBSTATUS us = 0;
+    OBJUNLOCK(&us, page);
+    pageIds.push_back(id);
+    pageBk.push_back(bk);
+    if (std::find(bkOrder.begin(), bkOrder.end(), bk) == bkOrder.end()) bkOrder.push_back(bk);
+  }
+  Json backgrounds = Json::array();
+  std::map<OBJID, std::string> bkNames;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < bkOrder.size(); ++i) {
+    void* bk = OBJLOCK(&st, file_, bkOrder[i]);
+    if (!bk) {
+      *error = "a background cannot be loaded (status " + std::to_string(st) + ")";
+      return false;
+    }
+    const std::string what = "backgrounds[" + std::to_string(i) + "]";
+    Json b = layer(bk, what);
+    CDBSTATUS us = 0;
+    OBJUNLOCK(&us, bk);
+    if (b.contains("name")) taken.insert(b["name"].get<std::string>());
+    if (!b.contains("name") && i > 0) {
+      // Pages name their backgrounds; the first one is every page's by default.
+      std::string made;
+      for (size_t k = i + 1; made.empty() || taken.count(made); ++k) made = "Background " + std::to_string(k);
+      b["name"] = made;
+      taken.insert(made);
+      note(what + ": has no name; described as \"" + made + "\"");
+    }
+    if (b.contains("name")) bkNames[bkOrder[i]] = b["name"].get<std::string>();
+    backgrounds.push_back(b);
+  }
+  root["backgrounds"] = backgrounds;
+  Json pageList = Json::array();
+  for (size_t i = 0; i < pageIds.size(); ++i) {
+    void* page = OBJLOCK(&st, file_, pageIds[i]);
+    if (!page) {
+      *error = "page " + std::to_string(i + 1) + " cannot be loaded (status " + std::to_string(st) + ")";
+      return false;
+    }
+    Json p = layer(page, "pages[" + std::to_string(i) + "]");
+    CDBSTATUS us = 0;
+    OBJUNLOCK(&us, page);
+    auto named = bkNames.find(pageBk[i]);
+    if (named != bkNames.end()) {
+      // The background goes right after the name.
+      Json ordered = Json::object();
+      if (p.contains("name")) ordered["name"] = p["name"];
+      ordered["background"] = named->second;
+      for (auto it = p.begin(); it != p.end(); ++it)
+        if (it.key() != "name") ordered[it.key()] = it.value();
+      p = ordered;
+    }
+    pageList.push_back(p);
+  }
+  root["pages"] = pageList;
+  return true;
+}
+
+}  // namespace
+
+bool describeBook(const std::string& bookPath, const std::string& filesDir, std::string* json, std::string* notes,
+                  std::string* error) {
+  Json root;
+  std::string n;
+  Describer d(filesDir, notes ? notes : &n);
+  if (!d.run(bookPath, &root, error)) return false;
+  *json = root.dump(2) + "\n";
+  return true;
+}
+
+}  // namespace ql::bookdesc

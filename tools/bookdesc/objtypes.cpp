@@ -1,0 +1,124 @@
+// The table of object types of descriptions, and the keys of their own.
+#include "tools/bookdesc/objtypes.h"
+
+#include <filesystem>
+
+#include "platform/cp1252.h"
+#include "platform/kernel.h"
+#include "render/shapes.h"
+#include "store/resmgr.h"
+
+namespace ql::bookdesc {
+namespace {
+
+// A picture's or paint object's BMP file, shown as a bitmap resource of the book.
+void applyImage(BuildContext& ctx, void* object, const Json& value, const std::string& path) {
+  const std::string file = textOf(value, path);
+  const WORD stored = ctx.bitmapOf(file, std::string(), path);
+  CDBSTATUS st = 0;
+  if (!PICTURESETRESOURCE(&st, object, ql::render::picpart::kDib, RES_BITMAP, static_cast<WORD>(stored - 1), nullptr))
+    fault(path, "the image cannot be shown by this object (status " + std::to_string(st) + ")");
+}
+
+constexpr TypeKey kPictureKeys[] = {{"image", applyImage}};
+
+// Drawing order of the rows is the language's list of types.
+const ObjectType kTypes[] = {
+    {"Rectangle", 8},
+    {"RoundedRectangle", 13},
+    {"Ellipse", 12},
+    {"Line", 14},
+    {"AngledLine", 19},
+    {"Polygon", 15},
+    {"IrregularPolygon", 16},
+    {"Arc", 17},
+    {"Pie", 18},
+    {"Curve", 20},
+    {"Button", 9},
+    {"Field", 10},
+    {"RecordField", 22},
+    {"Group", 11, nullptr, 0, true},
+    {"ComboBox", 36},
+    {"Picture", 25, kPictureKeys, std::size(kPictureKeys)},
+    {"PaintObject", 21, kPictureKeys, std::size(kPictureKeys)},
+    {"Hotword", 23, nullptr, 0, false, false},
+    {"OLE", 39},
+};
+
+constexpr ResourceKind kResourceKinds[] = {{"bitmap", RES_BITMAP, ".bmp"},
+                                           {"cursor", RES_CURSOR, ".cur"},
+                                           {"icon", RES_ICON, ".ico"},
+                                           {"menubar", RES_MENUBAR, ".mnu"},
+                                           {"palette", RES_PALETTE, ".pal"}};
+
+}  // namespace
+
+const ResourceKind* resourceKinds(size_t* count) {
+  *count = std::size(kResourceKinds);
+  return kResourceKinds;
+}
+
+const ResourceKind* resourceKindOf(const std::string& word) {
+  for (const ResourceKind& k : kResourceKinds)
+    if (lstrcmpi(word.c_str(), k.word) == 0) return &k;
+  return nullptr;
+}
+
+void fault(const std::string& path, const std::string& message) { throw BuildFault{path, message}; }
+
+std::string keyPath(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
+std::string itemPath(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+std::string textOf(const Json& value, const std::string& path) {
+  if (value.is_string()) return ql::cp1252::fromUtf8(value.get<std::string>());
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_integer() || value.is_number_unsigned()) return value.dump();
+  if (value.is_number_float()) {
+    double d = value.get<double>();
+    char b[40];
+    std::snprintf(b, sizeof b, "%.15g", d);
+    return b;
+  }
+  fault(path, "expects a text, a number or true or false");
+}
+
+WORD BuildContext::bitmapOf(const std::string& source, const std::string& name, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p = fs::path(ql::cp1252::toUtf8(source));
+  if (p.is_relative()) p = fs::path(baseDir) / p;
+  const fs::path canonical = fs::weakly_canonical(p, ec);
+  if (ec || !fs::is_regular_file(canonical, ec)) fault(path, "cannot read the file " + ql::cp1252::toUtf8(source));
+  const std::string key = canonical.string();
+  auto it = bitmapsByFile.find(key);
+  if (it != bitmapsByFile.end()) return it->second;
+  CDBSTATUS st = 0;
+  RESREF ref{};
+  const std::string host = ql::cp1252::fromUtf8(key);
+  const WORD n = RESMGRIMPORT(&st, &ref, entry, RES_BITMAP, name.empty() ? nullptr : name.c_str(), 1,
+                              reinterpret_cast<OBJARG>(host.c_str()));
+  if (!n) fault(path, "the bitmap " + ql::cp1252::toUtf8(source) + " cannot be read (status " + std::to_string(st) + ")");
+  const WORD stored = static_cast<WORD>(n + 1);
+  bitmapsByFile[key] = stored;
+  return stored;
+}
+
+const ObjectType* objectTypeOf(const std::string& word) {
+  for (const ObjectType& t : kTypes)
+    if (lstrcmpi(word.c_str(), t.word) == 0) return &t;
+  return nullptr;
+}
+
+const ObjectType* objectTypeOf(WORD type) {
+  for (const ObjectType& t : kTypes)
+    if (t.type == type) return &t;
+  return nullptr;
+}
+
+KeyRoutine typeKey(const ObjectType& t, const std::string& key) {
+  for (size_t i = 0; i < t.keyCount; ++i)
+    if (lstrcmpi(key.c_str(), t.keys[i].key) == 0) return t.keys[i].apply;
+  return nullptr;
+}
+
+}  // namespace ql::bookdesc
