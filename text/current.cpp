@@ -20,6 +20,7 @@ EditState g_edit;
 bool g_bkgndMode = false;
 const void* g_focus = nullptr;  // the field that has the focus (its edit state applies)
 void* g_recordPage = nullptr;
+bool g_noRecordPage = false;
 
 constexpr WORD kPageValueTable = 75;  // page record: near handle of its table of record-field texts
 
@@ -162,7 +163,11 @@ const void* focusField() { return g_focus; }
 void setBackgroundMode(bool on) { g_bkgndMode = on; }
 bool backgroundMode() { return g_bkgndMode || ql::store::context().fViewBkgnd; }
 void setRecordFieldPage(void* page) { g_recordPage = page; }
-void* recordFieldPage() { return g_recordPage ? g_recordPage : ql::store::context().lpPage; }
+void* recordFieldPage() {
+  if (g_noRecordPage) return nullptr;
+  return g_recordPage ? g_recordPage : ql::store::context().lpPage;
+}
+void setNoRecordPage(bool on) { g_noRecordPage = on; }
 
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   WORD room = plainSize(inSegment, handle);

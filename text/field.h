@@ -180,6 +180,10 @@ bool backgroundMode();
 // the current client's page.
 void setRecordFieldPage(void* page);
 void* recordFieldPage();
+// While a background is drawn alone its record fields show no page's text.
+void setNoRecordPage(bool on);
+// Fills the level drawing's and hit testing's hooks into the text engine.
+void installHooks();
 
 // Checks of stored blocks: true when the near object at `handle` of the
 // segment `base` can hold what its head says.

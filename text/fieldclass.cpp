@@ -8,6 +8,7 @@
 #include "render/classes.h"
 #include "render/draw.h"
 #include "render/gobject.h"
+#include "render/texthooks.h"
 #include "store/bookfont.h"
 #include "text/caret.h"
 #include "text/chunks.h"
@@ -514,7 +515,10 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case FLDMSG_DRAW: {
       const auto* rec = reinterpret_cast<const IMDRAWREC*>(a);
       HDC dc = rec && rec->dcstate ? rec->dcstate->hdc : static_cast<HDC>(b);
-      if (dc && !paintField(dc, rec ? rec->fWhole != 0 : true)) *st = c.bStatus;
+      // The level drawing asks for the whole field when its damage touched it.
+      const bool whole = !rec || rec->fWhole || (fieldByte(fld::kFlagsA) & TEXTBIT_REDRAW);
+      setFieldByte(fld::kFlagsA, static_cast<BYTE>(fieldByte(fld::kFlagsA) & ~TEXTBIT_REDRAW));
+      if (dc && !paintField(dc, whole)) *st = c.bStatus;
       FLDRELEASE();
       return 0;
     }
@@ -607,6 +611,7 @@ void FLDREGISTERCLASSES(void) {
     c.procs[OBJMODE_SET] = r.set;
     ql::store::setClass(r.type, c);
   }
+  installHooks();
 }
 
 BOOL FLDHITHOTWORD(void* object, POINT pt, HOTWORDHIT* target) {
