@@ -26,6 +26,7 @@ constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr WORD kChunkProp = 0x403D;
+constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
 
 // A text argument: the buffer and its size, up to its first zero.
 std::string textArg(OBJARG a, OBJARG b) {
@@ -475,6 +476,9 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       if (fieldByte(fld::kBorderStyle) == 0) setFieldByte(fld::kBorderStyle, BORDER_NONE);
       if (fieldWord(fld::kTabSpacing) == 0) setFieldWord(fld::kTabSpacing, kDefaultTabSpacing);
       c.lpField[ql::render::head::kFlags] |= ql::render::GOF_VISIBLE;
+      // Black text on white.
+      store32(c.lpField + ql::render::head::kStroke, kDefaultTextColour);
+      store32(c.lpField + ql::render::head::kFill, kDefaultFillColour);
       setFlagA(FLA_ACTIVATED, false);
       relayout = true;
       break;

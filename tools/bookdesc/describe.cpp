@@ -27,6 +27,8 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 
@@ -56,6 +58,7 @@ class Describer {
   BYTE* book() { return ql::store::bookEntryOf(entry_)->lpBook; }
   void note(const std::string& text) { *notes_ += text + "\n"; }
   void properties(void* object, Json& out, bool skipSize);
+  void fieldText(void* rec, Json& out);
   void script(const void* object, Json& out, const std::string& what);
   void resources(Json& out);
   Json layer(void* layer, const std::string& what);
@@ -86,6 +89,25 @@ void Describer::properties(void* object, Json& out, bool skipSize) {
     if (st) continue;
     out[p.word] = utf8(text);
   }
+}
+
+// A field's text and the texts of its hotwords, in text order.
+void Describer::fieldText(void* rec, Json& out) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, rec, FALSE)) return;
+  const char* t = ql::text::textBytes();
+  const std::string all(t ? t : "", ql::text::current().wTextLength);
+  if (!all.empty()) out["text"] = utf8(all);
+  Json hotwords = Json::array();
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h || !FLDISHOTWORDSTART(FLDRUNSTART(i))) continue;
+    WORD first = 0, last = 0;
+    FLDHOTWORDRUNS(h, &first, &last);
+    hotwords.push_back(Json{{"text", utf8(all.substr(FLDRUNSTART(first), FLDRUNEND(last) - FLDRUNSTART(first)))}});
+  }
+  if (!hotwords.empty()) out["hotwords"] = hotwords;
+  FLDRELEASE();
 }
 
 void Describer::script(const void* object, Json& out, const std::string& what) {
@@ -168,6 +190,7 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
     out["bounds"] = std::to_string(b->left) + "," + std::to_string(b->top) + "," + std::to_string(b->right) + "," +
                     std::to_string(b->bottom);
   properties(rec, out, true);
+  if (v.type() == ql::text::kTypeField || v.type() == ql::text::kTypeRecordField) fieldText(rec, out);
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
