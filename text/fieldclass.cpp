@@ -26,6 +26,8 @@ constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr WORD kChunkProp = 0x403D;
+// Numeric properties whose values travel as text as well.
+constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
 
 // A text argument: the buffer and its size, up to its first zero.
@@ -542,6 +544,11 @@ DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   if (!FLDSELECT(st, object, TRUE)) return 0;
   DWORD r = getProp(st, number, a, b);
   FLDRELEASE();
+  // Numbers that scripts may also give as text answer in a buffer too.
+  if (a && b > 0 && std::find(std::begin(kTextNumbers), std::end(kTextNumbers), number) != std::end(kTextNumbers)) {
+    const std::string t = std::to_string(static_cast<long>(static_cast<LONG>(r)));
+    putText(st, a, b, t.data(), t.size());
+  }
   if (r == 0xFFFFFFFFu && !*st) return GRAPHICGETPROP(st, object, number, a, b);
   return r;
 }
