@@ -325,10 +325,13 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
   for (;; ++n) {
     count = c.lpLines ? FLDLINECOUNT() : 0;
     const bool existing = n < count;
-    if (isSingleLine() && n > 0) break;
-    if (limit > 0 && y >= limit) break;
     if (minimum && done >= minimum && existing && FLDLINESTART(n) == position) break;
-    if (!limit && !minimum && y >= c.wTextHeight) break;
+    if ((isSingleLine() && n > 0) || (limit > 0 && y >= limit) || (!limit && !minimum && y >= c.wTextHeight)) {
+      // Lines past this one were broken for text that may have changed:
+      // they go, and a later pass goes on from the last line kept.
+      if (existing) FLDDROPLINES(static_cast<WORD>(count - n));
+      break;
+    }
     const SHORT oldHeight = existing ? FLDLINEHEIGHT(n) : 0;
     uint8_t old[kLineRecord] = {};
     if (existing) std::memcpy(old, c.lpLines + kLineHeader + DWORD{n} * kLineRecord, kLineRecord);

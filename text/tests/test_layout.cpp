@@ -283,3 +283,28 @@ TEST_F(LayoutTest, RelayoutAfterEditsMatchesAFullLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pass that stops at the visible area after a change of width leaves no
+// stale lines behind: going on to the end gives the full layout.
+TEST_F(LayoutTest, ContinuingAPartialLayoutAfterAResizeMatchesAFullOne) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+  uint8_t* f = makeField(RECT{0, 0, 4000, 600});
+  fill(f, text);
+  FLDRELEASE();
+  ql::store16(f + 19, 2000);  // narrower: every line breaks anew
+  f[fld::kFlagsA] = static_cast<BYTE>((f[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));  // lays out what is shown only
+  EXPECT_FALSE(flagA(FLA_LAIDOUT));
+  ASSERT_TRUE(layoutToEnd());
+  const std::vector<WORD> continued = lineStarts();
+  FLDRELEASE();
+  uint8_t* g = makeField(RECT{0, 0, 2000, 600});
+  fill(g, text);
+  EXPECT_EQ(continued, lineStarts());
+}
+
+}  // namespace
