@@ -90,6 +90,11 @@ void drawLine(const DrawTarget& t, WORD line, int y) {
       if (FLDISHOTWORDEND(to)) PatBlt(t.hdc, r.right - 1, r.top, 1, r.bottom - r.top, BLACKNESS);
     }
   }
+  // A list's marked line is shown highlighted.
+  if (flagB(FLB_LIST) && FLDISLINESELECTED(line) && !t.printing) {
+    InvertRect(t.hdc, &band);
+    return;
+  }
   // The selection of the focused field.
   const EditState& e = editState();
   if (c.fFocus && e.anchor != e.caret && !t.printing) {

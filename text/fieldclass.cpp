@@ -15,6 +15,7 @@
 #include "text/fieldclass.h"
 #include "text/layout.h"
 #include "text/lines.h"
+#include "text/listlines.h"
 #include "text/paint.h"
 #include "text/print.h"
 #include "text/scrolltrack.h"
@@ -207,6 +208,11 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
     case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case FLDPROP_SELECTEDLINES: {
+      const WORD n = FLDSELECTEDLINES(reinterpret_cast<WORD*>(a), static_cast<WORD>(b / 2));
+      if (a && static_cast<OBJARG>(n) * 2 > b) *st = FLDST_BUFFER;
+      return n;
+    }
     case FLDPROP_SINGLELINE: return isSingleLine() ? 1 : 0;
     case FLDPROP_SPACING: return fieldByte(fld::kSpacing);
     case FLDPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
@@ -298,6 +304,16 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       long v = numberArg(a, b);
       if (v < 0) v = 0;
       return FLDSETSCROLL(static_cast<WORD>(std::min<long>(v, kMaxLines))) ? 0 : -1;
+    }
+    case FLDPROP_SELECTEDLINES: {
+      // 1-based line numbers, 16 bits each.
+      std::vector<WORD> lines;
+      for (OBJARG i = 0; a && i + 1 < b + 1 && i + 2 <= b; i += 2) {
+        const WORD n = load16(reinterpret_cast<const uint8_t*>(a) + i);
+        if (n) lines.push_back(static_cast<WORD>(n - 1));
+      }
+      FLDSELECTLINES(lines.data(), static_cast<WORD>(lines.size()));
+      return 0;
     }
     case FLDPROP_SINGLELINE: {
       const bool on = numberArg(a, b) != 0;
@@ -493,8 +509,17 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       relayout = number == FLDMSG_SETBOUNDS;
       break;
     }
-    case FLDMSG_MOUSEDOWN: FLDCLICK(pointArg(a), (b & 0x10) != 0); result = 1; break;
-    case FLDMSG_MOUSEMOVE: FLDDRAG(pointArg(a)); result = 1; break;
+    case FLDMSG_MOUSEDOWN:
+      if (flagB(FLB_DISABLED)) break;
+      FLDCLICK(pointArg(a), (b & 0x10) != 0);
+      if (flagB(FLB_LIST) && !editState().scrollPressed) FLDLISTCLICK(editState().caretLine, TRUE);
+      result = 1;
+      break;
+    case FLDMSG_MOUSEMOVE:
+      FLDDRAG(pointArg(a));
+      if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT) && editState().tracking) FLDLISTCLICK(editState().caretLine, FALSE);
+      result = 1;
+      break;
     case FLDMSG_MOUSEUP: FLDRELEASECLICK(pointArg(a)); result = 1; break;
     case FLDMSG_STILLDOWN:
       if (editState().scrollPressed) FLDSCROLLREPEAT();

@@ -1,5 +1,6 @@
 // The focused field's caret, the mouse on the scroll bar, baselines, and the
 // run that holds a CR LF pair.
+#include "text/listlines.h"
 #include "text/scrolltrack.h"
 #include "text_fixture.h"
 
@@ -95,6 +96,68 @@ TEST_F(FocusTest, ACrLfPairStaysInOneRun) {
   EXPECT_EQ(FLDGETCARETSTYLE(), s) << "typed text takes the style before the caret";
   FLDSETPENDINGSTYLE(7);
   EXPECT_EQ(FLDGETCARETSTYLE(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+class ListTest : public FieldTest {};
+
+TEST_F(ListTest, ListsMarkWholeLines) {
+  struct Case {
+    WORD type;
+    std::vector<WORD> clicks;  // lines clicked, in order
+    std::vector<WORD> marked;  // 1-based, as the property reads them
+  };
+  const Case cases[] = {
+      {FLDTYPE_SINGLESELECT, {1}, {2}},
+      {FLDTYPE_SINGLESELECT, {1, 3}, {4}},
+      {FLDTYPE_MULTISELECT, {1, 3}, {2, 4}},
+      {FLDTYPE_MULTISELECT, {1, 3, 1}, {4}},  // a second click takes the mark off
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+    CDBSTATUS st = 0;
+    FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, k.type, 0);
+    ASSERT_EQ(st, 0);
+    fill(f, "apple\r\nbanana\r\ncherry\r\ndate\r\nelder");
+    const SHORT h = FLDLINEHEIGHT(0);
+    FLDRELEASE();
+    for (WORD line : k.clicks) {
+      const DWORD pt = MAKELONG(100, static_cast<WORD>(h * line + h / 2));
+      FLDMSGPROC(&st, f, FLDMSG_MOUSEDOWN, pt, 0);
+      FLDMSGPROC(&st, f, FLDMSG_MOUSEUP, pt, 0);
+    }
+    WORD lines[8] = {};
+    const DWORD n = FLDGETPROP(&st, f, FLDPROP_SELECTEDLINES, reinterpret_cast<OBJARG>(lines), sizeof lines);
+    EXPECT_EQ(std::vector<WORD>(lines, lines + n), k.marked);
+    // The marked lines are drawn inverted.
+    ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+    Canvas c(200, 200);
+    paintField(c.dc, true);
+    for (WORD i = 0; i < FLDLINECOUNT(); ++i) {
+      const bool on = std::find(k.marked.begin(), k.marked.end(), i + 1) != k.marked.end();
+      EXPECT_EQ(c.dark(190, PYTTOCYT(static_cast<SHORT>(h * i + h / 2))), on) << "line " << i;
+    }
+  }
+}
+
+TEST_F(ListTest, SettingTheSelectedLinesMarksThem) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
+  fill(f, "a\r\nb\r\nc");
+  FLDRELEASE();
+  const WORD want[] = {1, 3};
+  FLDSETPROP(&st, f, FLDPROP_SELECTEDLINES, reinterpret_cast<OBJARG>(want), sizeof want);
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(FLDFIRSTSELECTEDLINE(), 0);
+  EXPECT_TRUE(FLDISLINESELECTED(2));
+  EXPECT_FALSE(FLDISLINESELECTED(1));
 }
 
 }  // namespace
