@@ -37,6 +37,29 @@ void fillRect(HDC dc, const RECT& px, COLORREF colour) {
   DeleteObject(b);
 }
 
+// Moves the text area's pixels by the lines scrolled since the last paint;
+// the exposed part (page units) in *exposed. False when the scroll is a
+// screenful or more, or the lines are not known.
+bool scrollPixels(HDC dc, RECT* exposed) {
+  FLDCURRENT& c = current();
+  const int lines = static_cast<SHORT>(headerWord(lth::kScrolled));
+  const int now = fieldWord(fld::kFirstLine), before = now - lines;
+  if (lines == 0 || before < 0 || before >= FLDLINECOUNT()) return false;
+  int dy = 0;
+  for (int i = std::min(now, before); i < std::max(now, before); ++i) dy += FLDLINEHEIGHT(static_cast<WORD>(i));
+  if (dy >= c.wTextHeight) return false;
+  const RECT px = toPixels(c.rcText);
+  const int dpx = PYTTOCYT(static_cast<SHORT>(c.rcText.top + dy)) - px.top;
+  RECT update{};
+  if (!ScrollDC(dc, 0, lines > 0 ? -dpx : dpx, &px, &px, 0, &update)) return false;
+  *exposed = lines > 0 ? RECT{c.rcText.left, static_cast<SHORT>(c.rcText.bottom - dy), c.rcText.right, c.rcText.bottom}
+                       : RECT{c.rcText.left, c.rcText.top, c.rcText.right, static_cast<SHORT>(c.rcText.top + dy)};
+  // The lines that lay partly outside the area are drawn again whole.
+  exposed->top = static_cast<SHORT>(std::max<int>(c.rcText.top, exposed->top - FLDLINEHEIGHT(static_cast<WORD>(now))));
+  exposed->bottom = static_cast<SHORT>(std::min<int>(c.rcText.bottom, exposed->bottom + FLDLINEHEIGHT(static_cast<WORD>(now))));
+  return true;
+}
+
 // Dotted lines under each line and, below the text, at intervals of the
 // default line height down to the area's bottom.
 void drawBaselines(HDC dc, const RECT& area) {
@@ -82,7 +105,12 @@ BOOL paintField(HDC hdc, bool whole) {
               static_cast<SHORT>(headerWord(lth::kDamage + 4)), static_cast<SHORT>(headerWord(lth::kDamage + 6))};
   if (emptyRect(damage)) whole = true;
   const WORD update = headerWord(lth::kUpdate);
-  if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
+  // A scroll of fewer lines than fill the text area moves the pixels and
+  // draws only the lines that come into view.
+  RECT scrolled{};
+  if (!whole && (update & UPD_SCROLLED) && !(update & UPD_TEXT) && !transparent && scrollPixels(hdc, &scrolled))
+    damage = scrolled;
+  else if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
   if (whole) damage = bounds;
   const RECT& tr = c.rcText;
   const bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
@@ -248,7 +276,14 @@ void FLDINVALIDATEOBJECT(WORD /*flags*/) {
 void FLDINVALIDATESCROLLED(SHORT lines) {
   FLDSETUPDATE(UPD_SCROLLED);
   setHeaderWord(lth::kScrolled, static_cast<WORD>(static_cast<SHORT>(headerWord(lth::kScrolled)) + lines));
-  FLDINVALIDATETEXT(TRUE);
+  RECT r = current().rcText;
+  if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) {
+    FLDSETUPDATE(UPD_STRIP);
+    RECT bar;
+    FLDSCROLLBARRECT(&bar);
+    r.right = std::max(r.right, bar.right);
+  }
+  FLDDAMAGE(0, &r);
 }
 
 void FLDINVALIDATESELCHANGE(WORD oldAnchor, WORD oldCaret, WORD newAnchor, WORD newCaret) {

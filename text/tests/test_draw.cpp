@@ -226,3 +226,57 @@ TEST_F(PrintTest, GreekedOutputDrawsTallerBarsForCapitals) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScrollPaintTest : public FieldTest {};
+
+// A marker drawn into the field's pixels shows whether they were moved
+// (ScrollDC), left alone, or painted over.
+TEST_F(ScrollPaintTest, ShortScrollsMovePixelsAndLongOnesRepaint) {
+  struct Case {
+    bool transparent;
+    WORD to;             // the new first visible line (from 0)
+    const char* result;  // where the marker ends up
+  };
+  const Case cases[] = {
+      {false, 1, "moved"},
+      {false, 8, "painted over"},  // a screenful or more
+      {true, 1, "left"},           // a transparent field is never scrolled with ScrollDC
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.result);
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+    if (k.transparent) f[ql::render::head::kFlags] |= ql::render::GOF_TRANSPARENT;
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "line " + std::to_string(i) + "\r\n";
+    fill(f, text);
+    Canvas c(220, 120);
+    paintField(c.dc, true);
+    const int h = PYTTOCYT(FLDLINEHEIGHT(0));
+    const int markY = 3 * h + h / 2;
+    PatBlt(c.dc, 150, markY, 4, 2, BLACKNESS);  // right of the text, in line 3
+    ASSERT_TRUE(FLDSETSCROLL(k.to));
+    paintField(c.dc, false);
+    const bool atOld = c.dark(151, markY), atNew = c.dark(151, markY - h * k.to);
+    if (std::string(k.result) == "moved") {
+      EXPECT_TRUE(atNew);
+      EXPECT_FALSE(atOld);
+    } else if (std::string(k.result) == "left") {
+      EXPECT_TRUE(atOld);
+    } else {
+      EXPECT_FALSE(atOld);
+    }
+    // The lines in view are those from the new first line.
+    const int firstInk = [&] {
+      for (int y = 0; y < 120; ++y)
+        if (c.inkIn(0, y, 60, y + 1)) return y;
+      return -1;
+    }();
+    EXPECT_GE(firstInk, 0);
+    EXPECT_LT(firstInk, h);
+  }
+}
+
+}  // namespace
