@@ -94,6 +94,8 @@ int qlRenderHit(const QlArgs& a) {
         if (const GRAPHICCLASSROW* row = ql::render::graphicClassRow(info.wInnerKind); row && row->kind)
           inner = std::string(row->kind) + " id " + std::to_string(info.idInner);
         std::printf("%s %s in %s\n", inner.c_str(), where, describe(f).c_str());
+      } else if ((info.wFlags & HIT_HOTWORD) && info.idInner) {
+        std::printf("hotword id %lu %s in %s\n", static_cast<unsigned long>(info.idInner), where, describe(f).c_str());
       } else {
         std::printf("%s %s\n", describe(f).c_str(), where);
       }
