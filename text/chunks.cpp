@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "store/bookfont.h"
 #include "text/caret.h"
 #include "text/chunks.h"
@@ -169,6 +170,24 @@ WORD FLDTEXTOVERFLOW(void) {
 }
 
 WORD FLDFIRSTVISIBLEPOS(void) { return FLDLINESTART(fieldWord(fld::kFirstLine)); }
+
+WORD FLDRANGEFONTINFO(WORD start, WORD count, BYTE* desc) {
+  const WORD len = current().wTextLength;
+  start = std::min(start, len);
+  const WORD end = static_cast<WORD>(std::min<int>(start + std::max<WORD>(count, 1), std::max<WORD>(len, 1)));
+  WORD mixed = 0;
+  BYTE first[FONTDESC_SIZE];
+  styleDesc(FLDRUNSTYLE(FLDRUNOFPOS(start)), first);
+  for (WORD i = FLDRUNOFPOS(start); i < FLDRUNCOUNT() && FLDRUNSTART(i) < end; ++i) {
+    BYTE d[FONTDESC_SIZE];
+    styleDesc(FLDRUNSTYLE(i), d);
+    if (lstrcmpi(reinterpret_cast<const char*>(d), reinterpret_cast<const char*>(first)) != 0) mixed |= 1;
+    if (load16(d + kDescSize) != load16(first + kDescSize)) mixed |= 2;
+    if (d[kDescStyle] != first[kDescStyle]) mixed |= 4;
+  }
+  if (desc) std::memcpy(desc, first, FONTDESC_SIZE);
+  return mixed;
+}
 
 BOOL FLDSETRANGEFONT(WORD change, const BYTE* desc, WORD start, WORD count) {
   FLDCURRENT& c = current();

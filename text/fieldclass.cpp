@@ -2,6 +2,7 @@
 // (one table of properties), registration in the store's class table.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/cp1252.h"
@@ -502,13 +503,33 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       break;
     }
     case FLDMSG_MOVE: case FLDMSG_SETBOUNDS: {
+      const std::optional<RECT> old = ql::render::GraphicObjectView(c.lpField, c.wRoom, c.wType).bounds();
       FLDRELEASE();
       result = GRAPHICMSGPROC(st, object, number, a, b);
       if (*st || !FLDSELECT(st, object, FALSE)) return result;
-      FLDLOADTEXT(object, current().lpOwner);
-      relayout = number == FLDMSG_SETBOUNDS;
-      break;
+      if (number == FLDMSG_SETBOUNDS) {
+        markLayoutPending();
+        if (!FLDLAYOUTLINES(0, 0, 0) && old) {
+          // The new bounds cannot be laid out: the old ones come back.
+          const BYTE why = current().bStatus;
+          ql::render::GraphicObjectView(current().lpField, current().wRoom, current().wType).setRect(
+              ql::render::head::kBounds, *old);
+          FLDLOADTEXT(object, current().lpOwner);
+          freeLineTable();
+          markLayoutPending();
+          FLDLAYOUTLINES(0, 0, 0);
+          *st = why;
+        }
+        if (!*st) FLDINVALIDATEOBJECT(0);
+      }
+      FLDRELEASE();
+      return result;
     }
+    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND:
+      // Printing lays the text out for its page itself (FLDDRAWTEXT) and
+      // puts the screen's layout back: nothing to prepare or undo.
+      FLDRELEASE();
+      return 1;
     case FLDMSG_MOUSEDOWN:
       if (flagB(FLB_DISABLED)) break;
       FLDCLICK(pointArg(a), (b & 0x10) != 0);
@@ -584,6 +605,13 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     DWORD r = GRAPHICSETPROP(st, object, number, a, b);
     auto* rec = static_cast<uint8_t*>(object);
     if (!*st) rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+    return r;
+  }
+  if (number == FLDPROP_BOUNDS || number == FLDPROP_SIZE || number == FLDPROP_BOUNDSQUIET || number == FLDPROP_POSITION) {
+    // The common class sets them; the text is laid out again in the new room.
+    DWORD r = GRAPHICSETPROP(st, object, number, a, b);
+    if (*st || !FLDSELECT(st, object, FALSE)) return r;
+    finish(st, true);
     return r;
   }
   if (!FLDSELECT(st, object, TRUE)) return 0;

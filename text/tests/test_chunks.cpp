@@ -121,6 +121,11 @@ TEST_F(ChunkTest, SettingTheSizeOfAStretchSplitsOnlyItsRuns) {
   EXPECT_EQ(ql::load16(got + 32), 28 * 20);
   EXPECT_EQ(FLDRUNSTYLE(0), 1);
   EXPECT_EQ(FLDRUNSTYLE(2), 1);
+  // What a stretch's font is, and what differs along it.
+  BYTE info[FONTDESC_SIZE];
+  EXPECT_EQ(FLDRANGEFONTINFO(6, 6, info), 0) << "one run: nothing mixed";
+  EXPECT_EQ(ql::load16(info + 32), 28 * 20);
+  EXPECT_EQ(FLDRANGEFONTINFO(0, 12, info), 2) << "sizes differ, faces and styles do not";
 }
 
 }  // namespace

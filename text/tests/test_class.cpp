@@ -1,5 +1,7 @@
 // The field class through the store's dispatch: properties, their range
 // checks, the text limits and what a change repaints.
+#include <array>
+
 #include "store/dispatch.h"
 #include "text_fixture.h"
 
@@ -167,6 +169,27 @@ TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
   EXPECT_EQ(s, 116);
   s = 0;
   EXPECT_EQ(OBJNEARSIZE(&s, seg_, textBlock), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassTest, NewBoundsLayTheTextOutAgain) {
+  uint8_t* f = makeField(RECT{0, 0, 6000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "a text that fits one wide line but wraps in a narrow one", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const WORD wide = FLDLINECOUNT();
+  FLDRELEASE();
+  BYTE narrow[8];
+  for (int i = 0; i < 4; ++i) ql::store16(narrow + 2 * i, static_cast<WORD>(std::array<int, 4>{0, 0, 1500, 3000}[i]));
+  set(f, FLDPROP_BOUNDS, reinterpret_cast<OBJARG>(narrow), sizeof narrow, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(wide, 1);
+  EXPECT_GT(FLDLINECOUNT(), 2) << "broken again for the narrow bounds";
+  for (WORD i = 0; i < FLDLINECOUNT(); ++i) EXPECT_LE(FLDLINEROOM(i), 1500);
 }
 
 }  // namespace
