@@ -8,6 +8,7 @@
 
 #include "store/bookfont.h"
 #include "text/field.h"
+#include "text/hotwords.h"
 #include "text/lines.h"
 
 namespace ql::text {
@@ -128,6 +129,21 @@ bool writeText(const std::string& text) {
   std::memcpy(c.lpText + kBlockHead, text.data(), text.size());
   c.wTextLength = static_cast<WORD>(text.size());
   return true;
+}
+
+// Hotwords whose text is gone: a hotword that no run names any more is
+// taken off the field's list and freed.
+void dropOrphanHotwords(const std::vector<WORD>& candidates) {
+  FLDCURRENT& c = current();
+  for (WORD h : candidates) {
+    bool named = false;
+    for (WORD i = 0, n = FLDRUNCOUNT(); i < n && !named; ++i) named = FLDRUNHOTWORD(i) == h;
+    if (named || !hotwordId(h)) continue;
+    FLDLISTHOTWORD(h, FALSE);
+    CDBSTATUS st = 0;
+    OBJFREENEAR(&st, c.lpOwner, h);
+    reloadBlocks();
+  }
 }
 
 void releaseStyle(const RunRec& r) {
@@ -390,6 +406,7 @@ void FLDRUNSMERGE(void) {
   if (!current().lpRuns) return;
   std::vector<RunRec> runs = readRuns();
   std::vector<RunRec> out;
+  std::vector<WORD> gone;
   const WORD len = current().wTextLength;
   for (size_t i = 0; i < runs.size(); ++i) {
     RunRec r = runs[i];
@@ -399,12 +416,14 @@ void FLDRUNSMERGE(void) {
     // An empty run goes unless it is the only one left; so does a run equal to the one before.
     if ((empty && (!out.empty() || i + 1 < runs.size())) || same) {
       releaseStyle(r);
+      if (WORD h = load16(r.data() + run::kHotword); h && empty) gone.push_back(h);
       continue;
     }
     if (out.empty()) store16(r.data(), 0);
     out.push_back(r);
   }
   writeRuns(out);
+  dropOrphanHotwords(gone);
 }
 
 BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
@@ -433,6 +452,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   // Runs: the new text joins the run of its first replaced character, or of
   // the character before it when nothing is replaced. Runs wholly replaced go.
   bool tidy = false;
+  std::vector<WORD> goneHotwords;
   if (c.lpRuns) {
     const WORD n = FLDRUNCOUNT();
     const WORD holder = count ? FLDRUNOFPOS(start) : (start ? FLDRUNOFPOS(static_cast<WORD>(start - 1)) : 0);
@@ -448,6 +468,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
           RunRec gone;
           std::memcpy(gone.data(), r, kRunSize);
           releaseStyle(gone);
+          if (WORD h = load16(gone.data() + run::kHotword)) goneHotwords.push_back(h);
           tidy = true;
           continue;
         }
@@ -477,6 +498,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
     c.wTextLength = static_cast<WORD>(newLen);
   }
   if (tidy || newLen == 0) FLDRUNSMERGE();
+  dropOrphanHotwords(goneHotwords);
   shiftLinePositions(start, count, length);
   markLayoutPending();
   return TRUE;

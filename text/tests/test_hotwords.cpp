@@ -161,3 +161,23 @@ TEST_F(HotwordTest, ScrollBarHitsThumbAndDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HotwordTest, AHotwordWhoseTextIsDeletedGoesWithIt) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  fill(f, "one two three");
+  const DWORD id = FLDMAKEHOTWORD(4, 3);
+  ASSERT_NE(id, 0u);
+  const WORD hw = FLDHOTWORDOFID(id);
+  ASSERT_TRUE(FLDREPLACETEXT(4, 3, "2", 1));  // replaced: the new text keeps it
+  EXPECT_EQ(FLDHOTWORDOFID(id), hw);
+  ASSERT_TRUE(FLDREPLACETEXT(3, 2, nullptr, 0));  // " 2" deleted: its text is gone
+  EXPECT_EQ(fieldText(), "one three");
+  EXPECT_EQ(FLDHOTWORDCOUNT(), 0);
+  EXPECT_EQ(ql::load16(f + fld::kHotwordList), 0) << "the list is given back";
+  CDBSTATUS st = 0;
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, hw), 0) << "the hotword object is freed";
+}
+
+}  // namespace
