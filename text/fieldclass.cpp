@@ -209,6 +209,11 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
     case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case FLDPROP_SELHOTWORD: {
+      const DWORD hotword = FLDSELECTIONHOTWORD();
+      if (!hotword) *st = FLDST_NOHOTWORD;
+      return hotword;
+    }
     case FLDPROP_SELECTEDLINES: {
       const WORD n = FLDSELECTEDLINES(reinterpret_cast<WORD*>(a), static_cast<WORD>(b / 2));
       if (a && static_cast<OBJARG>(n) * 2 > b) *st = FLDST_BUFFER;
@@ -378,6 +383,23 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
                                                                                              : fld::kRightIndent;
       setFieldWord(at, static_cast<WORD>(v));
       return 1;
+    }
+    case FLDPROP_SELHOTWORD: {
+      // Kind 1 makes a hotword of the selection, kind 3 removes its hotword.
+      const EditState& e = editState();
+      const WORD kind = FLDSELHOTWORDKIND();
+      DWORD done = 0;
+      if (kind == 1 && e.anchor != e.caret)
+        done = FLDMAKEHOTWORD(std::min(e.anchor, e.caret), static_cast<WORD>(std::max(e.anchor, e.caret) - std::min(e.anchor, e.caret)));
+      else if (kind == 3)
+        done = FLDREMOVEHOTWORD();
+      else
+        c.bStatus = FLDST_NOHOTWORDCMD;
+      if (!done) {
+        *st = c.bStatus ? c.bStatus : FLDST_NOHOTWORDCMD;
+        return -1;
+      }
+      return 0;
     }
     case FLDPROP_MAKEHOTWORD: {
       if (!FLDMAKEHOTWORD(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)))) {

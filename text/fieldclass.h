@@ -71,6 +71,7 @@ enum : WORD {
   FLDPROP_SIDEWAYS = 0x40EC,
   FLDPROP_MAKEHOTWORD = 0x4121,
   FLDPROP_WINCOLORS = 0x41E2,
+  FLDPROP_SELHOTWORD = 0x5001,
 };
 
 // Field types (the words of the fieldtype property).

@@ -37,6 +37,13 @@ uint8_t* listBlock(WORD* count) {
   return c.lpOwnerBase + h;
 }
 
+// The hotword of the run before the caret (0 at the start).
+WORD caretHotword() {
+  const EditState& e = editState();
+  if (e.caret == 0 || !current().lpRuns) return 0;
+  return FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(e.caret - 1)));
+}
+
 // Distinct hotwords of the runs, in text order.
 std::vector<WORD> runHotwords() {
   std::vector<WORD> v;
@@ -289,6 +296,60 @@ BOOL FLDHOTWORDRECT(WORD hw, RECT* rect) {
   if (!FLDHOTWORDRUNS(hw, &first, &last)) return FALSE;
   FLDRANGERECT(rect, FLDRUNSTART(first), FLDRUNEND(last));
   return TRUE;
+}
+
+WORD FLDRANGEHOTWORDKIND(WORD start, WORD end) {
+  if (end < start) std::swap(start, end);
+  if (end == start) end = static_cast<WORD>(start + 1);
+  WORD seen = 0;
+  bool plain = false, several = false;
+  for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < end; ++i) {
+    if (FLDRUNEND(i) <= start && FLDRUNEND(i) != FLDRUNSTART(i)) continue;
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h) plain = true;
+    else if (seen && h != seen) several = true;
+    else seen = h;
+  }
+  if (!seen) return 1;
+  return plain || several ? 2 : 3;
+}
+
+WORD FLDSELHOTWORDKIND(void) {
+  const EditState& e = editState();
+  if (e.anchor == e.caret) return e.hotwordPending || caretHotword() ? 3 : 1;
+  return FLDRANGEHOTWORDKIND(std::min(e.anchor, e.caret), std::max(e.anchor, e.caret));
+}
+
+DWORD FLDSELECTIONHOTWORD(void) {
+  const EditState& e = editState();
+  if (FLDSELHOTWORDKIND() != 3) {
+    current().bStatus = FLDST_NOHOTWORD;
+    return 0;
+  }
+  WORD h = e.anchor == e.caret ? (e.hotwordPending ? e.hotwordPending : caretHotword())
+                               : FLDRUNHOTWORD(FLDRUNOFPOS(std::min(e.anchor, e.caret)));
+  return hotwordId(h);
+}
+
+WORD FLDSELHOTWORDIDS(DWORD* ids, WORD capacity) {
+  const EditState& e = editState();
+  const WORD from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  std::vector<DWORD> seen;
+  for (WORD i = FLDRUNOFPOS(from), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < std::max<WORD>(to, from + 1); ++i)
+    if (WORD h = FLDRUNHOTWORD(i)) {
+      const DWORD id = hotwordId(h);
+      if (id && std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
+    }
+  for (size_t i = 0; ids && i < seen.size() && i < capacity; ++i) ids[i] = seen[i];
+  if (seen.size() > capacity && ids) current().bStatus = FLDST_BUFFER;
+  return static_cast<WORD>(seen.size());
+}
+
+DWORD FLDREMOVEHOTWORD(void) {
+  const DWORD id = FLDSELECTIONHOTWORD();
+  if (!id) return 0;
+  editState().hotwordPending = 0;
+  return FLDREMOVEHOTWORDOF(FLDHOTWORDOFID(id));
 }
 
 BOOL FLDHOTWORDATPOINT(POINT pt, HOTWORDHIT* target) {

@@ -43,4 +43,14 @@ WORD FLDCOPYTEXT(char* buffer, WORD size, WORD from, WORD to);
 BOOL FLDSETHOTWORDTEXT(WORD hotword, WORD length, const char* text);
 BOOL FLDHOTWORDRECT(WORD hotword, RECT* rect);
 BOOL FLDHOTWORDATPOINT(POINT pt, HOTWORDHIT* target);
+// Kinds of a range: 1 no hotword, 2 mixed, 3 all in one hotword.
+WORD FLDRANGEHOTWORDKIND(WORD start, WORD end);
+// Of the focused field's selection: its kind (a collapsed selection: 3 when
+// the caret's text joins a hotword), its hotword's id (66 unless kind 3),
+// the distinct hotword ids it overlaps (into ids, up to capacity; the count),
+// and removing the selection's hotword (66 when there is none).
+WORD FLDSELHOTWORDKIND(void);
+DWORD FLDSELECTIONHOTWORD(void);
+WORD FLDSELHOTWORDIDS(DWORD* ids, WORD capacity);
+DWORD FLDREMOVEHOTWORD(void);
 }
