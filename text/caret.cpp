@@ -1,6 +1,7 @@
 // Point mapping, caret placement, word boundaries and mouse selection.
 #include <algorithm>
 
+#include "platform/user.h"
 #include "text/caret.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -158,6 +159,8 @@ void FLDCLICK(POINT pt, BOOL extend) {
   if (!extend) e.anchor = e.caret;
   e.wordMode = 0;
   e.tracking = true;
+  e.beeped = false;
+  e.lastPoint = pt;
   if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
 }
 
@@ -169,6 +172,7 @@ void FLDDRAG(POINT pt) {
     return;
   }
   if (!e.tracking) return;
+  e.lastPoint = pt;
   pt.y = std::clamp<SHORT>(pt.y, c.rcText.top, static_cast<SHORT>(c.rcText.bottom - 1));
   const WORD oa = e.anchor, oc = e.caret;
   FLDCARETFROMPOINT(pt);
@@ -178,6 +182,25 @@ void FLDDRAG(POINT pt) {
     else e.caret = FLDWORDEND(e.caret);
   }
   if (c.fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+}
+
+int FLDAUTOSCROLL(void) {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  if (!e.tracking || e.scrollPressed || isSingleLine()) return 0;
+  const int direction = e.lastPoint.y < c.rcText.top ? 1 : e.lastPoint.y >= c.rcText.bottom ? 2 : 0;
+  if (!direction) return 0;
+  layoutToEnd();
+  const WORD first = fieldWord(fld::kFirstLine);
+  const bool atEnd = direction == 1 ? first == 0 : FLDLASTVISIBLELINE() + 1 >= FLDLINECOUNT();
+  if (atEnd) {
+    if (!e.beeped) MessageBeep(0);  // once at the first or last line
+    e.beeped = true;
+  } else {
+    FLDSETSCROLL(static_cast<WORD>(direction == 1 ? first - 1 : first + 1));
+  }
+  FLDDRAG(e.lastPoint);
+  return direction;
 }
 
 void FLDRELEASECLICK(POINT pt) {

@@ -26,6 +26,10 @@ WORD FLDWORDEND(WORD position);
 void FLDCLICK(POINT pt, BOOL extend);
 void FLDDRAG(POINT pt);
 void FLDDOUBLECLICK(POINT pt);
+// While the mouse is held past the text's top or bottom: scrolls a line that
+// way and extends the selection (one beep at the first or last line);
+// 1 up, 2 down, 0 when the mouse is over the text.
+int FLDAUTOSCROLL(void);
 // Ends a press: a scroll-bar press, or a selection extended to the point.
 void FLDRELEASECLICK(POINT pt);
 // Focus change of kind 1 (gained: caret at the first visible line's start),

@@ -107,6 +107,8 @@ struct EditState {
   WORD wordMode = 0;  // 0 off, 1 anchor before caret, 2 after
   bool tracking = false;
   bool scrollPressed = false;  // the press went to the scroll bar
+  POINT lastPoint{};           // where the mouse last was while tracking (page units)
+  bool beeped = false;         // auto-scroll has beeped at the first or last line
   WORD stylePending = 0;       // the style that typed text takes (0 none)
   WORD hotwordPending = 0;
 };

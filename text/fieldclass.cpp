@@ -32,6 +32,13 @@ constexpr WORD kChunkProp = 0x403D;
 constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
 
+POINT pointArg(OBJARG a) {
+  POINT p;
+  p.x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(a)));
+  p.y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(a)));
+  return p;
+}
+
 // A text argument: the buffer and its size, up to its first zero.
 std::string textArg(OBJARG a, OBJARG b) {
   if (!a || b <= 0) return {};
@@ -209,6 +216,9 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
     case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case FLDPROP_ONBAR:
+      return flagB(FLB_DISABLED) || (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING &&
+                                     FLDSCROLLHITTEST(pointArg(a)) >= 0);
     case FLDPROP_SELHOTWORD: {
       const DWORD hotword = FLDSELECTIONHOTWORD();
       if (!hotword) *st = FLDST_NOHOTWORD;
@@ -463,13 +473,6 @@ void teardown(void* object) {
   FLDRELEASE();
 }
 
-POINT pointArg(OBJARG a) {
-  POINT p;
-  p.x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(a)));
-  p.y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(a)));
-  return p;
-}
-
 bool inRecordFieldBackground(void* object) {
   return load16(static_cast<uint8_t*>(object) - 2) == kTypeRecordField && backgroundMode();
 }
@@ -566,7 +569,8 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case FLDMSG_MOUSEUP: FLDRELEASECLICK(pointArg(a)); result = 1; break;
     case FLDMSG_STILLDOWN:
       if (editState().scrollPressed) FLDSCROLLREPEAT();
-      result = 1;
+      else result = static_cast<DWORD>(FLDAUTOSCROLL());
+      result = result ? result : 1;
       break;
     case FLDMSG_FOCUS: result = FLDFOCUSCHANGE(static_cast<WORD>(a)); break;
     case FLDMSG_DOUBLECLICK: FLDDOUBLECLICK(pointArg(a)); result = 1; break;

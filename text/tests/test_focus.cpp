@@ -161,3 +161,32 @@ TEST_F(ListTest, SettingTheSelectedLinesMarksThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusTest, DraggingPastTheTextScrollsALineATickAndBeepsOnceAtTheTop) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "row " + std::to_string(i) + "\r\n";
+  fill(f, text);
+  ASSERT_TRUE(FLDSETSCROLL(3));
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  FLDMSGPROC(&st, f, FLDMSG_MOUSEDOWN, MAKELONG(100, 100), 0);
+  FLDMSGPROC(&st, f, FLDMSG_MOUSEMOVE, MAKELONG(100, static_cast<WORD>(-200)), 0);  // above the text
+  std::vector<WORD> firsts;
+  for (int tick = 0; tick < 5; ++tick) {
+    EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_STILLDOWN, 0, 0), 1u) << "upwards";
+    firsts.push_back(ql::load16(f + fld::kFirstLine));
+  }
+  EXPECT_EQ(firsts, (std::vector<WORD>{2, 1, 0, 0, 0}));
+  EXPECT_TRUE(editState().beeped);
+  CDBSTATUS ss = 0;
+  ASSERT_TRUE(FLDSELECT(&ss, f, TRUE));
+  EXPECT_LT(editState().caret, FLDLINESTART(1)) << "the selection reaches the first line";
+  FLDRELEASE();
+  FLDMSGPROC(&st, f, FLDMSG_MOUSEUP, MAKELONG(100, 100), 0);
+  EXPECT_FALSE(editState().tracking);
+}
+
+}  // namespace
