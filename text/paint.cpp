@@ -312,6 +312,90 @@ void FLDINVALIDATEMARK(WORD kind, WORD from, WORD to) {
   FLDDAMAGE(0, &r);
 }
 
+void FLDINVALIDATESCROLL(SHORT lines) {
+  FLDSETUPDATE(UPD_SCROLLTRACK);
+  RECT bar;
+  FLDSCROLLBARRECT(&bar);
+  if (lines) {
+    setHeaderWord(lth::kScrolled, static_cast<WORD>(static_cast<SHORT>(headerWord(lth::kScrolled)) + lines));
+    RECT r = current().rcText;
+    r.right = std::max(r.right, bar.right);
+    FLDDAMAGE(0, &r);
+    return;
+  }
+  // The track between the arrows.
+  bar.top = static_cast<SHORT>(bar.top + scrollArrowHeight());
+  bar.bottom = static_cast<SHORT>(bar.bottom - scrollArrowHeight());
+  FLDDAMAGE(0, &bar);
+}
+
+void FLDINVALIDATETHUMB(const RECT* rect) {
+  FLDSETUPDATE(UPD_THUMB);
+  FLDDAMAGE(0, rect);
+}
+
+void FLDINVALIDATEARROW(BOOL upper) {
+  FLDSETUPDATE(upper ? UPD_UPPERARROW : UPD_LOWERARROW);
+  RECT r;
+  FLDSCROLLARROWRECT(&r, upper);
+  FLDDAMAGE(0, &r);
+}
+
+void FLDINVALIDATESELECTION(WORD kind, WORD from, WORD to) {
+  if (to < from) std::swap(from, to);
+  RECT r;
+  FLDRANGERECT(&r, from, to);
+  if (emptyRect(r)) {
+    // Nothing to show: the range is cleared.
+    setHeaderWord(lth::kUpdate, static_cast<WORD>(headerWord(lth::kUpdate) & ~(UPD_SELECTION | UPD_SELCLEARED)));
+    return;
+  }
+  FLDSETUPDATE(UPD_SELECTION);
+  setHeaderWord(lth::kSelFrom, from);
+  setHeaderWord(lth::kSelTo, to);
+  if (current().lpLines)
+    current().lpLines[lth::kRangeKinds] = static_cast<BYTE>((current().lpLines[lth::kRangeKinds] & ~0x03) | (kind & 3));
+  FLDDAMAGE(0, &r);
+}
+
+void FLDREFRESH(void* object, WORD kind) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, object, TRUE)) return;
+  FLDCURRENT& c = current();
+  if (kind == 1 && flagB(FLB_LIST) && c.fFocus && !flagB(FLB_MULTISELECT)) {
+    EditState& e = editState();
+    for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
+      if (FLDISLINESELECTED(i)) {
+        e.caretLine = i;
+        e.anchor = FLDLINESTART(i);
+        e.caret = FLDNEXTLINESTART(i);
+        break;
+      }
+  }
+  FLDSETUPDATE(UPD_SELECTION);
+  RECT b = boundsOf(c.lpField);
+  FLDDAMAGE(0, &b);
+  FLDRELEASE();
+}
+
+void FLDINVERTSELECTION(HDC hdc, WORD from, WORD to) {
+  FLDCURRENT& c = current();
+  if (flagB(FLB_LIST)) return;
+  if (to < from) std::swap(from, to);
+  const WORD first = FLDLINEOFPOS(from), last = FLDLINEOFPOS(to);
+  for (WORD line = std::max(first, fieldWord(fld::kFirstLine)); line <= last && line < FLDLINECOUNT(); ++line) {
+    const int top = FLDLINETOP(line);
+    if (top < 0 || top >= c.rcText.bottom) break;
+    // A final line break is left out.
+    const WORD a = std::max(from, FLDLINESTART(line)), z = std::min(to, FLDLINETEXTEND(line));
+    if (z <= a) continue;
+    RECT r{PXTTOCXT(static_cast<SHORT>(c.rcText.left + xOfPosition(line, a))), PYTTOCYT(static_cast<SHORT>(top)),
+           PXTTOCXT(static_cast<SHORT>(c.rcText.left + xOfPosition(line, z))),
+           PYTTOCYT(static_cast<SHORT>(std::min<int>(top + FLDLINEHEIGHT(line), c.rcText.bottom)))};
+    InvertRect(hdc, &r);
+  }
+}
+
 void FLDDRAWFRAME(void* object, BYTE style, HDC hdc) {
   const auto* p = static_cast<const uint8_t*>(object);
   const bool win = p[ql::render::head::kFlags] & ql::render::GOF_WINCOLORS;

@@ -60,6 +60,14 @@ void FLDINVALIDATEOBJECT(WORD flags);
 void FLDINVALIDATESCROLLED(SHORT lines);
 void FLDINVALIDATESELCHANGE(WORD oldAnchor, WORD oldCaret, WORD newAnchor, WORD newCaret);
 void FLDINVALIDATEMARK(WORD kind, WORD from, WORD to);
+void FLDINVALIDATESCROLL(SHORT lines);
+void FLDINVALIDATETHUMB(const RECT* rect);
+void FLDINVALIDATEARROW(BOOL upper);
+void FLDINVALIDATESELECTION(WORD kind, WORD from, WORD to);
+// The whole field again (kind 1 for lists: the caret follows the first mark).
+void FLDREFRESH(void* object, WORD kind);
+// Inverts the selected text from..to line by line (not for lists, not when printing).
+void FLDINVERTSELECTION(HDC hdc, WORD from, WORD to);
 void FLDDRAWFRAME(void* object, BYTE style, HDC hdc);
 // The field class's draw message: paints the object into the DC.
 BOOL FLDPAINT(CDBSTATUS* st, void* object, HDC hdc);

@@ -280,3 +280,28 @@ TEST_F(ScrollPaintTest, ShortScrollsMovePixelsAndLongOnesRepaint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScrollPaintTest, SelectionsInvertLineByLineWithoutTheirLineBreaks) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "abcdef\r\nghijkl");
+  Canvas c(200, 100);  // white: an inverted pixel is black
+  FLDINVERTSELECTION(c.dc, 3, 10);
+  const int y0 = PYTTOCYT(static_cast<SHORT>(FLDLINEHEIGHT(0) / 2));
+  const int y1 = PYTTOCYT(static_cast<SHORT>(FLDLINEHEIGHT(0) + FLDLINEHEIGHT(1) / 2));
+  auto xAt = [](WORD line, WORD pos) { return PXTTOCXT(static_cast<SHORT>(xOfPosition(line, pos))); };
+  EXPECT_FALSE(c.dark(xAt(0, 3) - 1, y0));
+  EXPECT_TRUE(c.dark(xAt(0, 3), y0));
+  EXPECT_TRUE(c.dark(xAt(0, 6) - 1, y0));
+  EXPECT_FALSE(c.dark(xAt(0, 6) + 1, y0)) << "the line break is left out";
+  EXPECT_TRUE(c.dark(xAt(1, 8), y1));
+  EXPECT_TRUE(c.dark(xAt(1, 10) - 1, y1));
+  EXPECT_FALSE(c.dark(xAt(1, 10), y1));
+  // Invalidating a selection names it in the header; an empty one clears it.
+  FLDINVALIDATESELECTION(1, 3, 10);
+  EXPECT_TRUE(headerWord(lth::kUpdate) & UPD_SELECTION);
+  EXPECT_EQ(headerWord(lth::kSelTo), 10);
+}
+
+}  // namespace
