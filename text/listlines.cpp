@@ -2,11 +2,13 @@
 // in a multiple-selection list); the marks live in the line records and the
 // lines whose mark changed are repainted.
 #include <algorithm>
+#include <vector>
 
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/listlines.h"
 #include "text/paint.h"
+#include "values/list.h"
 
 using namespace ql::text;
 
@@ -59,6 +61,20 @@ WORD FLDSELECTEDLINES(WORD* out, WORD capacity) {
       ++n;
     }
   return n;
+}
+
+BOOL FLDSELECTEDLINESVALUE(PLCONTEXT* ctx, VALUE* out) {
+  *out = VALUE_NULLREF;
+  const WORD n = FLDSELECTEDLINES(nullptr, 0);
+  if (!n) return TRUE;
+  std::vector<WORD> lines(n);
+  FLDSELECTEDLINES(lines.data(), n);
+  VALUE list = 0;
+  if (!VALUENEWSTACK(ctx, &list, n)) return FALSE;
+  for (WORD i = 0; i < n; ++i)
+    if (!STACKSETELEMENT(ctx, list, i, VALUEFROMINT(lines[i]))) return FALSE;
+  *out = list;
+  return TRUE;
 }
 
 void FLDLISTCLICK(WORD line, BOOL press) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "text/field.h"
+#include "values/value.h"
 
 extern "C" {
 // Marks or clears one line; the line is repainted when its mark changed.
@@ -17,6 +18,9 @@ int FLDFIRSTSELECTEDLINE(void);
 int FLDSELECTLINES(const WORD* lines, WORD count);
 // The marked lines, counted from 1, into out (up to capacity); their number.
 WORD FLDSELECTEDLINES(WORD* out, WORD capacity);
+// The marked lines as a list value of line numbers counted from 1; the null
+// value when none is marked (or the list cannot be made).
+BOOL FLDSELECTEDLINESVALUE(PLCONTEXT* ctx, VALUE* out);
 // A click on a line of a list: a single-selection list moves its mark there,
 // a multiple-selection list toggles the line on a press.
 void FLDLISTCLICK(WORD line, BOOL press);

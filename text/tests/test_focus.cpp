@@ -190,3 +190,37 @@ TEST_F(FocusTest, DraggingPastTheTextScrollsALineATickAndBeepsOnceAtTheTop) {
 }
 
 }  // namespace
+
+#include "values/heap.h"
+#include "values/list.h"
+
+namespace {
+
+TEST_F(ListTest, TheMarkedLinesAsAListValue) {
+  HEAP* heap = HEAPREGISTER(nullptr);
+  PLCONTEXT ctx{};
+  ctx.lpHeap = heap;
+  ctx.err.vMessage = VALUE_EMPTY;
+  ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+  VALUEINIT(&ctx);
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
+  fill(f, "a\r\nb\r\nc\r\nd");
+  VALUE v = 0;
+  ASSERT_TRUE(FLDSELECTEDLINESVALUE(&ctx, &v));
+  EXPECT_EQ(v, VALUE_NULLREF) << "none marked";
+  const WORD marks[] = {1, 3};
+  FLDSELECTLINES(marks, 2);
+  ASSERT_TRUE(FLDSELECTEDLINESVALUE(&ctx, &v));
+  ASSERT_EQ(STACKGETSIZE(&ctx, v), 2u);
+  VALUE e = 0;
+  ASSERT_TRUE(STACKELEMENT(&ctx, &e, v, 0));
+  EXPECT_EQ(e, VALUEFROMINT(2));
+  ASSERT_TRUE(STACKELEMENT(&ctx, &e, v, 1));
+  EXPECT_EQ(e, VALUEFROMINT(4));
+  FLDRELEASE();
+  HEAPDEREGISTER(heap);
+}
+
+}  // namespace
