@@ -110,6 +110,8 @@ struct EditState {
   POINT lastPoint{};           // where the mouse last was while tracking (page units)
   bool beeped = false;         // auto-scroll has beeped at the first or last line
   WORD stylePending = 0;       // the style that typed text takes (0 none)
+  bool fontPending = false;    // the pending style is held as a description
+  BYTE fdPending[37] = {};
   WORD hotwordPending = 0;
 };
 
@@ -258,7 +260,21 @@ void FLDRUNSMERGE(void);
 // shifted and the field is marked for layout. 0 with 114 over the limit.
 BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length);
 
+// The same on another field, loaded first.
+BOOL FLDINSERTRUNSIN(void* field, void* owner, WORD count, WORD index);
+BOOL FLDDELETERUNSIN(void* field, void* owner, WORD count, WORD index);
+// A run table of `capacity` runs (count 0) in another segment; its handle or 0.
+WORD FLDNEWRUNTABLE(CDBSTATUS* st, void* inSegment, WORD capacity);
+
 // Styles.
 HFONT FLDGETSTYLEFONT(WORD style);
+// The pending style of the focused field kept as a description while no use
+// of its entry is held, and made a style again (found in the book's font
+// table or added): 1 when a new entry was added.
+void FLDSAVEPENDINGFONT(void);
+BOOL FLDRESOLVEPENDINGFONT(void);
+// The largest ascent (descent) over the runs' fonts, at least the minimum.
+SHORT FLDMAXRUNASCENT(SHORT minimum);
+SHORT FLDMAXRUNDESCENT(SHORT minimum);
 void FLDGETSTYLEDESC(WORD style, BYTE* buffer);
 }

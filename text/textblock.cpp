@@ -1,6 +1,7 @@
 // The text block and the run table of the current field: inserting and
 // deleting characters, run accessors and setters with the implicit run, and
 // replacing a stretch of text with its runs kept sound.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -502,6 +503,68 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   shiftLinePositions(start, count, length);
   markLayoutPending();
   return TRUE;
+}
+
+BOOL FLDINSERTRUNSIN(void* field, void* owner, WORD count, WORD index) {
+  FLDLOADTEXT(field, owner);
+  return current().bStatus ? FALSE : FLDINSERTRUNS(count, index);
+}
+BOOL FLDDELETERUNSIN(void* field, void* owner, WORD count, WORD index) {
+  FLDLOADTEXT(field, owner);
+  return current().bStatus ? FALSE : FLDDELETERUNS(count, index);
+}
+WORD FLDNEWRUNTABLE(CDBSTATUS* st, void* inSegment, WORD capacity) {
+  uint8_t* p = newNear(st, inSegment, kBlockHead + DWORD{capacity} * kRunSize, 0);
+  if (!p) return 0;
+  store16(p, capacity);
+  store16(p + 2, 0);
+  CDBSTATUS s = 0;
+  return LOWORD(OBJOPTOOH(&s, p));
+}
+
+void FLDSAVEPENDINGFONT(void) {
+  EditState& e = editState();
+  if (e.stylePending <= kDefaultStyleHandle) return;
+  styleDesc(e.stylePending, e.fdPending);
+  e.stylePending = 0;
+  e.fontPending = true;
+}
+
+BOOL FLDRESOLVEPENDINGFONT(void) {
+  EditState& e = editState();
+  if (e.stylePending || !e.fontPending) return FALSE;
+  if (WORD found = CDBFINDBOOKFONT(e.fdPending)) {
+    e.stylePending = found;
+    e.fontPending = false;
+    return FALSE;
+  }
+  CDBSTATUS st = 0;
+  const WORD added = CDBADDBOOKFONT(&st, e.fdPending);
+  reloadBlocks();
+  if (!added) {
+    current().bStatus = st ? st : FLDST_MEMORY;
+    return FALSE;
+  }
+  e.stylePending = added;
+  e.fontPending = false;
+  return TRUE;
+}
+
+SHORT FLDMAXRUNASCENT(SHORT minimum) {
+  SHORT best = minimum;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const StyleFont& f = styleFont(FLDRUNSTYLE(i));
+    best = std::max<SHORT>(best, static_cast<SHORT>(f.ascent + f.scriptOffset));
+  }
+  return best;
+}
+SHORT FLDMAXRUNDESCENT(SHORT minimum) {
+  SHORT best = minimum;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const StyleFont& f = styleFont(FLDRUNSTYLE(i));
+    best = std::max<SHORT>(best, static_cast<SHORT>(f.descent + f.scriptOffset));
+  }
+  return best;
 }
 
 HFONT FLDGETSTYLEFONT(WORD style) { return styleFont(style).font; }

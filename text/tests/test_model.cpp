@@ -165,3 +165,47 @@ TEST_F(ModelTest, RunTableGrowsByExactlyTheRunsAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelTest, APendingStyleIsKeptAsADescriptionAndMadeAgain) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "x");
+  const WORD s = style("Courier New", 11);
+  FLDSETPENDINGSTYLE(s);
+  FLDSAVEPENDINGFONT();
+  EXPECT_EQ(editState().stylePending, 0);
+  EXPECT_TRUE(editState().fontPending);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(editState().fdPending)), "Courier New");
+  EXPECT_FALSE(FLDRESOLVEPENDINGFONT()) << "the entry is still in the book: found, not added";
+  EXPECT_EQ(editState().stylePending, s);
+  // A description the book does not hold is added.
+  BYTE d[FONTDESC_SIZE];
+  styleDesc(s, d);
+  ql::store16(d + 32, 31 * 20);
+  std::memcpy(editState().fdPending, d, sizeof d);
+  editState().fontPending = true;
+  editState().stylePending = 0;
+  EXPECT_TRUE(FLDRESOLVEPENDINGFONT());
+  EXPECT_NE(editState().stylePending, s);
+  BYTE got[FONTDESC_SIZE];
+  styleDesc(editState().stylePending, got);
+  EXPECT_EQ(ql::load16(got + 32), 31 * 20);
+}
+
+TEST_F(ModelTest, RunsOfAnotherFieldAndTablesOfAnotherSegment) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "abc");
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDINSERTRUNSIN(f, seg_, 2, 1));
+  EXPECT_EQ(FLDRUNCOUNT(), 3);
+  ASSERT_TRUE(FLDDELETERUNSIN(f, seg_, 2, 1));
+  EXPECT_EQ(FLDRUNCOUNT(), 1);
+  const WORD t = FLDNEWRUNTABLE(&st, seg_, 4);
+  ASSERT_NE(t, 0);
+  EXPECT_GE(OBJNEARSIZE(&st, seg_, t), 4 + 4 * kRunSize);
+  EXPECT_TRUE(runTableSound(seg_, t, 0) == false) << "an empty table holds no run 0 yet";
+}
+
+}  // namespace
