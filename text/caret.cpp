@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/user.h"
+#include "render/gobject.h"
 #include "text/caret.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -238,7 +239,7 @@ BOOL FLDCARETRECT(RECT* r) {
   FLDCURRENT& c = current();
   const EditState& e = editState();
   *r = RECT{};
-  const bool visible = c.lpField && (c.lpField[31] & 1);
+  const bool visible = c.lpField && (c.lpField[ql::render::head::kFlags] & ql::render::GOF_VISIBLE);
   if (!visible || c.wTextWidth <= 0 || flagB(FLB_LIST) || e.caretLine < fieldWord(fld::kFirstLine)) return FALSE;
   const int top = FLDLINETOP(e.caretLine);
   if (top < 0 || top >= c.rcText.bottom) return FALSE;

@@ -4,6 +4,7 @@
 
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
+#include "render/gobject.h"
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/layerclass.h"
@@ -142,6 +143,12 @@ WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes) 
     return 0;
   }
   return OBJREALLOCNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), handle));
+}
+
+RECT recordBounds(const void* record) {
+  const auto* p = static_cast<const uint8_t*>(record) + ql::render::head::kBounds;
+  return RECT{static_cast<SHORT>(load16(p)), static_cast<SHORT>(load16(p + 2)), static_cast<SHORT>(load16(p + 4)),
+              static_cast<SHORT>(load16(p + 6))};
 }
 
 void reloadBlocks() {

@@ -170,6 +170,8 @@ WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes);
 // Resolves the block pointers again after an allocation in the owner's
 // segment (the blocks may have moved inside it).
 void reloadBlocks();
+// The bounds of a text object's record (page units), read from its head.
+RECT recordBounds(const void* record);
 // Text of the current field as a view (null when empty).
 const char* textBytes();
 

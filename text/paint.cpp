@@ -16,11 +16,7 @@ namespace {
 
 constexpr SHORT kShadowPixels = 4;
 
-RECT boundsOf(const void* record) {
-  const auto* p = static_cast<const uint8_t*>(record);
-  return RECT{static_cast<SHORT>(load16(p + 15)), static_cast<SHORT>(load16(p + 17)),
-              static_cast<SHORT>(load16(p + 19)), static_cast<SHORT>(load16(p + 21))};
-}
+RECT boundsOf(const void* record) { return recordBounds(record); }
 BYTE borderOf(const void* record) { return static_cast<const uint8_t*>(record)[fld::kBorderStyle]; }
 SHORT pixX() { return CXTTOPXT(1); }
 SHORT pixY() { return CYTTOPYT(1); }

@@ -5,6 +5,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "render/gobject.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
@@ -20,11 +21,7 @@ using ql::store32;
 constexpr int kHitNone = -1, kHitUpper = 0, kHitLower = 1, kHitTrackAbove = 2, kHitTrackBelow = 3, kHitThumb = 5,
               kHitCombo = 100;
 
-RECT fieldBounds() {
-  const uint8_t* p = current().lpField;
-  return RECT{static_cast<SHORT>(load16(p + 15)), static_cast<SHORT>(load16(p + 17)),
-              static_cast<SHORT>(load16(p + 19)), static_cast<SHORT>(load16(p + 21))};
-}
+RECT fieldBounds() { return recordBounds(current().lpField); }
 
 bool inRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -142,7 +139,7 @@ BOOL FLDSCROLLDRAGTHUMB(int offset) {
 
 void FLDSCROLLBARPAINT(HDC hdc) {
   if (!FLDHASSCROLLBAR()) return;
-  const bool win = current().lpField[31] & 0x40;
+  const bool win = current().lpField[ql::render::head::kFlags] & ql::render::GOF_WINCOLORS;
   RECT s, up, down, thumb;
   FLDSCROLLBARRECT(&s);
   fill(hdc, s, win ? GetSysColor(COLOR_SCROLLBAR) : 0xC0C0C0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/gobject.h"
 #include "store/bookfont.h"
 #include "text/field.h"
 #include "text/hotwords.h"
@@ -263,7 +264,7 @@ BOOL FLDRUNHASCOLOR(WORD i) {
 }
 COLORREF FLDRUNCOLOR(WORD i) {
   if (FLDRUNHASCOLOR(i)) return load32(runAt(i) + run::kExtra) & 0x00FFFFFFu;
-  return load32(current().lpField + 23) & 0x00FFFFFFu;  // the field's stroke colour
+  return load32(current().lpField + ql::render::head::kStroke) & 0x00FFFFFFu;  // the field's text colour
 }
 BOOL FLDRUNHASPICTURE(WORD i) {
   FLDCURRENT& c = current();
