@@ -462,6 +462,12 @@ void teardown(void* object) {
   if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
   setFieldWord(fld::kDefaultStyle, 0);
   if (!isRecordField() && c.hTextRec) {
+    // The hotwords of the text go with it.
+    std::vector<WORD> hotwords;
+    for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
+      if (WORD h = FLDRUNHOTWORD(i); h && hotwordId(h) && std::find(hotwords.begin(), hotwords.end(), h) == hotwords.end())
+        hotwords.push_back(h);
+    for (WORD h : hotwords) OBJFREENEAR(&st, c.lpOwner, h);
     FLDFREETEXTREC(&st, c.lpOwner, c.hTextRec);
     setFieldWord(fld::kTextRec, 0);
   }

@@ -158,6 +158,9 @@ TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
   CDBSTATUS st = 0;
   setText(f, "to be freed", &st);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const DWORD id = FLDMAKEHOTWORD(6, 2);
+  ASSERT_NE(id, 0u);
+  const WORD hotword = FLDHOTWORDOFID(id);
   const WORD rec = current().hTextRec;
   const WORD textBlock = ql::load16(current().lpTextRec + 2);
   FLDRELEASE();
@@ -169,6 +172,8 @@ TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
   EXPECT_EQ(s, 116);
   s = 0;
   EXPECT_EQ(OBJNEARSIZE(&s, seg_, textBlock), 0);
+  s = 0;
+  EXPECT_EQ(OBJNEARSIZE(&s, seg_, hotword), 0) << "the hotword object goes with its text";
 }
 
 }  // namespace
