@@ -467,7 +467,7 @@ void teardown(void* object) {
     for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
       if (WORD h = FLDRUNHOTWORD(i); h && hotwordId(h) && std::find(hotwords.begin(), hotwords.end(), h) == hotwords.end())
         hotwords.push_back(h);
-    for (WORD h : hotwords) OBJFREENEAR(&st, c.lpOwner, h);
+    for (WORD h : hotwords) freeHotword(h);
     FLDFREETEXTREC(&st, c.lpOwner, c.hTextRec);
     setFieldWord(fld::kTextRec, 0);
   }

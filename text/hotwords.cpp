@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "render/gobject.h"
+#include "store/layerlist.h"
+#include "store/members.h"
 #include "text/hotwords.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -66,6 +68,16 @@ WORD lineUnderY(int y) {
 
 }  // namespace
 
+void freeHotword(WORD hw) {
+  FLDCURRENT& c = current();
+  const DWORD id = hotwordId(hw);
+  if (!id) return;
+  CDBREMOVEMEMBER(id, c.lpOwner, nullptr);
+  CDBSTATUS st = 0;
+  OBJFREENEAR(&st, c.lpOwner, hw);
+  reloadBlocks();
+}
+
 BYTE hotwordFlags(WORD hw) {
   const uint8_t* p = hotwordAt(hw);
   return p ? p[kHotwordFlags] : 0;
@@ -109,13 +121,19 @@ DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
   }
   std::memset(p, 0, kHotwordSize);
   const WORD hw = static_cast<WORD>(p - c.lpOwnerBase);
-  const DWORD id = OBJOPTOOH(&st, p);
-  store32(p, id);
-  store16(p + 4, static_cast<WORD>(c.lpField - c.lpBase));
+  // The layer's next object id, entered in its member table; a segment
+  // without a layer list names it by its place.
+  CDBSTATUS ids = 0;
+  DWORD id = OBJMSGNEAR(&ids, c.lpOwner, CDBMSG_NEXTID, 0, 0);
+  if (ids || !id) id = OBJOPTOOH(&st, c.lpOwnerBase + hw);
+  store32(c.lpOwnerBase + hw, id);
+  store16(c.lpOwnerBase + hw + 4, static_cast<WORD>(c.lpField - c.lpBase));
+  CDBSTATUS ms = 0;
+  CDBADDMEMBER(&ms, hw, id, c.lpOwner, 1);
   reloadBlocks();
   const WORD end = static_cast<WORD>(start + count);
   if (!FLDSPLITRUNSAT(start, end)) {
-    OBJFREENEAR(&st, c.lpOwner, hw);
+    freeHotword(hw);
     return 0;
   }
   for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < end; ++i) FLDSETRUNHOTWORD(i, hw);
@@ -123,7 +141,7 @@ DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
     for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
       if (FLDRUNHOTWORD(i) == hw) FLDSETRUNHOTWORD(i, 0);
     FLDRUNSMERGE();
-    OBJFREENEAR(&st, c.lpOwner, hw);
+    freeHotword(hw);
     return 0;
   }
   FLDINVALIDATELINES(FLDLINEOFPOS(start), FLDLINEOFPOS(end));
@@ -142,9 +160,7 @@ DWORD FLDREMOVEHOTWORDOF(WORD hw) {
   for (WORD i = first; i <= last; ++i)
     if (FLDRUNHOTWORD(i) == hw) FLDSETRUNHOTWORD(i, 0);
   if (!isRecordField()) FLDLISTHOTWORD(hw, FALSE);
-  CDBSTATUS st = 0;
-  OBJFREENEAR(&st, c.lpOwner, hw);
-  reloadBlocks();
+  freeHotword(hw);
   FLDRUNSMERGE();
   FLDINVALIDATELINES(FLDLINEOFPOS(from), FLDLINEOFPOS(to));
   return id;

@@ -19,6 +19,8 @@ constexpr WORD kMaxRunsWithHotwords = 254;
 BYTE hotwordFlags(WORD hotword);
 // The hotword's id (0 for a handle that names none).
 DWORD hotwordId(WORD hotword);
+// Takes a hotword object out of its owner's member table and frees it.
+void freeHotword(WORD hotword);
 }  // namespace ql::text
 
 extern "C" {

@@ -136,15 +136,12 @@ bool writeText(const std::string& text) {
 // Hotwords whose text is gone: a hotword that no run names any more is
 // taken off the field's list and freed.
 void dropOrphanHotwords(const std::vector<WORD>& candidates) {
-  FLDCURRENT& c = current();
   for (WORD h : candidates) {
     bool named = false;
     for (WORD i = 0, n = FLDRUNCOUNT(); i < n && !named; ++i) named = FLDRUNHOTWORD(i) == h;
     if (named || !hotwordId(h)) continue;
     FLDLISTHOTWORD(h, FALSE);
-    CDBSTATUS st = 0;
-    OBJFREENEAR(&st, c.lpOwner, h);
-    reloadBlocks();
+    freeHotword(h);
   }
 }
 
