@@ -28,6 +28,8 @@ constexpr TypeKey kPictureKeys[] = {{"image", applyImage}};
 void applyText(BuildContext&, void* object, const Json& value, const std::string& path) {
   const std::string text = textOf(value, path);
   CDBSTATUS st = 0;
+  if (ql::load16(static_cast<const BYTE*>(object) - 2) == ql::text::kTypeRecordField)
+    fault(path, "a record field's text belongs to each page of its background: descriptions cannot give it yet");
   if (text.size() > ql::text::kMaxTextLength)
     fault(path, "a field holds at most 32,000 characters");
   if (!FLDSETTEXTOF(&st, object, text.data(), static_cast<WORD>(text.size())))
