@@ -190,7 +190,7 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
     out["bounds"] = std::to_string(b->left) + "," + std::to_string(b->top) + "," + std::to_string(b->right) + "," +
                     std::to_string(b->bottom);
   properties(rec, out, true);
-  if (v.type() == ql::text::kTypeField || v.type() == ql::text::kTypeRecordField) fieldText(rec, out);
+  if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
