@@ -216,6 +216,46 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
     case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case FLDPROP_STYLEDESC: {
+      // The default style's description; with room after it, the text colour.
+      if (!a || b < FONTDESC_SIZE) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      auto* out = reinterpret_cast<BYTE*>(a);
+      styleDesc(kDefaultStyleHandle, out);
+      if (b >= FONTDESC_SIZE + 4) {
+        COLORREF colour = 0;
+        FLDTEXTCOLOR(FALSE, FALSE, &colour);
+        store32(out + FONTDESC_SIZE, colour);
+      }
+      return FONTDESC_SIZE;
+    }
+    case FLDPROP_HOTWORDRECT: {
+      // In: the hotword's id (4 bytes); out after it: its rectangle (4 words).
+      if (!a || b < 12) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      auto* io = reinterpret_cast<BYTE*>(a);
+      RECT r{};
+      const WORD hw = FLDHOTWORDOFID(load32(io));
+      if (!hw || !FLDHOTWORDRECT(hw, &r)) {
+        *st = FLDST_NOHOTWORD;
+        return 0;
+      }
+      store16(io + 4, static_cast<WORD>(r.left));
+      store16(io + 6, static_cast<WORD>(r.top));
+      store16(io + 8, static_cast<WORD>(r.right));
+      store16(io + 10, static_cast<WORD>(r.bottom));
+      return 1;
+    }
+    case FLDPROP_SELECTION: return MAKELONG(editState().anchor, editState().caret);
+    case FLDPROP_SELSTART: {
+      const WORD from = std::min(editState().anchor, editState().caret);
+      const WORD line = FLDLINEOFPOS(from);
+      return MAKELONG(line, static_cast<WORD>(from - FLDLINESTART(line)));
+    }
     case FLDPROP_ONBAR:
       return flagB(FLB_DISABLED) || (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING &&
                                      FLDSCROLLHITTEST(pointArg(a)) >= 0);
@@ -393,6 +433,11 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
                                                                                              : fld::kRightIndent;
       setFieldWord(at, static_cast<WORD>(v));
       return 1;
+    }
+    case FLDPROP_SELECTION: {
+      layoutToEnd();
+      FLDSETSELECTION(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)));
+      return 0;
     }
     case FLDPROP_SELHOTWORD: {
       // Kind 1 makes a hotword of the selection, kind 3 removes its hotword.

@@ -63,6 +63,7 @@ enum : WORD {
   FLDPROP_BOUNDSQUIET = 0x4041,
   FLDPROP_FIRSTINDENT = 0x4045,
   FLDPROP_LEFTINDENT = 0x404A,
+  FLDPROP_STYLEDESC = 0x4047,
   FLDPROP_ONBAR = 0x4049,
   FLDPROP_TEXTLENGTH = 0x404D,
   FLDPROP_RIGHTINDENT = 0x4052,
@@ -72,7 +73,10 @@ enum : WORD {
   FLDPROP_SIDEWAYS = 0x40EC,
   FLDPROP_MAKEHOTWORD = 0x4121,
   FLDPROP_WINCOLORS = 0x41E2,
+  FLDPROP_HOTWORDRECT = 0x41E3,
   FLDPROP_SELHOTWORD = 0x5001,
+  FLDPROP_SELECTION = 0x5002,  // anchor in the low word, caret in the high
+  FLDPROP_SELSTART = 0x5006,   // line of the selection's start (low), offset in it (high)
 };
 
 // Field types (the words of the fieldtype property).

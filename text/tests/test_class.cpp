@@ -198,3 +198,35 @@ TEST_F(ClassTest, NewBoundsLayTheTextOutAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassTest, SelectionStyleAndHotwordRectangleProperties) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "first line\r\nsecond hot line", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  FLDFOCUSCHANGE(1);
+  const DWORD id = FLDMAKEHOTWORD(19, 3);
+  ASSERT_NE(id, 0u);
+  FLDRELEASE();
+  set(f, FLDPROP_SELECTION, MAKELONG(14, 16), 0, &st);
+  EXPECT_EQ(get(f, FLDPROP_SELECTION, &st), MAKELONG(14, 16));
+  EXPECT_EQ(get(f, FLDPROP_SELSTART, &st), MAKELONG(1, 2)) << "line 1, two characters in";
+  BYTE d[FONTDESC_SIZE + 4] = {};
+  EXPECT_EQ(get(f, FLDPROP_STYLEDESC, &st, reinterpret_cast<OBJARG>(d), sizeof d), FONTDESC_SIZE);
+  EXPECT_STREQ(reinterpret_cast<char*>(d), "Arial");
+  BYTE io[12] = {};
+  ql::store32(io, id);
+  get(f, FLDPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(io + 6)), FLDLINETOP(1)) << "the hotword's line";
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(io + 4)), xOfPosition(1, 19));
+  FLDRELEASE();
+  ql::store32(io, id + 100);
+  get(f, FLDPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
+  EXPECT_EQ(st, FLDST_NOHOTWORD);
+}
+
+}  // namespace
