@@ -140,6 +140,7 @@ struct FLDCURRENT {
   // Editing bookkeeping.
   int nRepaintFirst = -1, nRepaintLast = -1;
   bool fRelayoutToEnd = false;
+  WORD wEditEnd = 0;  // during a relayout after an edit: the end of the edited text
 };
 
 FLDCURRENT& current();

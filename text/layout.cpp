@@ -242,9 +242,15 @@ BOOL relayoutAfterEdit(WORD position, WORD length) {
   if (!current().lpLines) {
     ok = FLDLAYOUTLINES(0, 0, -1);
   } else {
+    // The line that holds the character before the edit (lines the edit
+    // swallowed start at its position), and the one before it, whose last
+    // word may move down or take the edited one up.
     WORD line = FLDLINEOFPOS(position);
-    WORD from = line ? static_cast<WORD>(line - 1) : 0;
+    while (line > 0 && FLDLINESTART(line) >= position) --line;
+    const WORD from = line ? static_cast<WORD>(line - 1) : 0;
+    current().wEditEnd = static_cast<WORD>(position + length);
     ok = FLDLAYOUTLINES(from, 2, -1);
+    current().wEditEnd = 0;
   }
   // The lines that hold the edited text are drawn again even when their breaks stay.
   if (ok && current().lpLines) noteRepaint(FLDLINEOFPOS(position), FLDLINEOFPOS(static_cast<WORD>(position + length)));
@@ -325,7 +331,9 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
   for (;; ++n) {
     count = c.lpLines ? FLDLINECOUNT() : 0;
     const bool existing = n < count;
-    if (minimum && done >= minimum && existing && FLDLINESTART(n) == position) break;
+    // The rest is unchanged once a stored line starts where this pass got to,
+    // past the edited text.
+    if (minimum && done >= minimum && existing && FLDLINESTART(n) == position && position > c.wEditEnd) break;
     if ((isSingleLine() && n > 0) || (limit > 0 && y >= limit) || (!limit && !minimum && y >= c.wTextHeight)) {
       // Lines past this one were broken for text that may have changed:
       // they go, and a later pass goes on from the last line kept.
