@@ -209,3 +209,53 @@ TEST_F(ModelTest, RunsOfAnotherFieldAndTablesOfAnotherSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The style of every character, from the runs.
+std::vector<WORD> stylesByChar() {
+  std::vector<WORD> v;
+  for (WORD i = 0; i < FLDRUNCOUNT(); ++i)
+    for (WORD p = FLDRUNSTART(i); p < FLDRUNEND(i); ++p) v.push_back(FLDRUNSTYLE(i));
+  return v;
+}
+
+// Random replacements keep each character's style as a plain model of the
+// text says: new text takes the style of the first character it replaces,
+// or of the character before it; runs stay ordered, non-empty and merged.
+TEST_F(ModelTest, RandomReplacementsKeepEveryCharactersStyle) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "The quick brown fox jumps over the lazy dog");
+  const WORD styles[] = {1, style("Times New Roman", 14), style("Courier New", 10)};
+  std::vector<WORD> model(current().wTextLength, 1);
+  unsigned seed = 99;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const WORD len = current().wTextLength;
+    if (next() % 3 == 0 && len) {  // restyle a stretch
+      const WORD a = static_cast<WORD>(next() % len), b = static_cast<WORD>(a + 1 + next() % std::min<int>(8, len - a));
+      const WORD s = styles[next() % 3];
+      ASSERT_TRUE(FLDSPLITRUNSAT(a, std::min(b, len)));
+      for (WORD r = FLDRUNOFPOS(a); r < FLDRUNCOUNT() && FLDRUNSTART(r) < b; ++r) FLDSETRUNSTYLE(r, s);
+      FLDRUNSMERGE();
+      for (WORD p = a; p < std::min(b, len); ++p) model[p] = s;
+    } else {
+      const WORD at = static_cast<WORD>(len ? next() % (len + 1) : 0);
+      const WORD remove = static_cast<WORD>(std::min<int>(next() % 5, len - at));
+      const std::string put(next() % 4, 'x');
+      const WORD holder = remove ? model[at] : at ? model[at - 1] : (model.empty() ? 1 : model[0]);
+      ASSERT_TRUE(FLDREPLACETEXT(at, remove, put.data(), static_cast<WORD>(put.size())));
+      model.erase(model.begin() + at, model.begin() + at + remove);
+      model.insert(model.begin() + at, put.size(), holder);
+    }
+    ASSERT_EQ(stylesByChar(), model);
+    for (WORD r = 1; r < FLDRUNCOUNT(); ++r) {
+      ASSERT_LT(FLDRUNSTART(r - 1), FLDRUNSTART(r)) << "no empty runs";
+      ASSERT_NE(FLDRUNSTYLE(r - 1), FLDRUNSTYLE(r)) << "equal neighbours merge";
+    }
+    if (model.empty()) model.clear();
+  }
+}
+
+}  // namespace
