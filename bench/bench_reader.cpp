@@ -4,9 +4,10 @@
 // shut-down, against the same store and display work done directly (a
 // client, the book opened, a plain window, the first page viewed and
 // painted, all released). Click to repaint: a press and release on the page
-// (ButtonDown, ButtonUp and ButtonClick to its script) and the repaint of
-// one damaged object area, against the same three sends and the same
-// redraw without the shell's windows and loop. Each reports its ratio.
+// (the hit tests of the press and the release, ButtonDown, ButtonUp and
+// ButtonClick to its script) and the repaint of one damaged object area,
+// against the same hit tests, sends and redraw without the shell's windows
+// and loop. Each reports its ratio.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,9 +19,11 @@
 #include "reader/tests/book_maker.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "render/hittest.h"
 #include "script/executor.h"
 #include "script/operators.h"
 #include "script/send.h"
+#include "store/client.h"
 #include "values/heap.h"
 
 namespace {
@@ -74,7 +77,8 @@ void pump() {
 
 bool startReader(const std::string& path) {
   ql::reader::resetShellForTesting();
-  HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+  HINSTANCE inst = GetModuleHandle("QL30RUN");
+  if (!inst) inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
   if (!APPINITINSTANCE(0, inst, path.c_str(), SW_SHOWNORMAL)) return false;
   pump();
   return true;
@@ -194,34 +198,34 @@ void BM_ClickToRepaint(benchmark::State& state) {
     pump();
   }
   shellSecs = secs(t0, Clock::now());
-  // The direct path: the same sends and repaint over the reader's own
-  // runtime and page, without its windows and loop.
-  CDBHANDLE client = m->hClient;
-  VALUE page = m->vPage;
-  HDC dc = GetDC(m->hwndClient);
+  // The direct path: a client of its own on the same book, under the
+  // reader's runtime; the same three sends to its page and the same repaint
+  // through the display, drawn by a plain notification procedure.
+  Direct d;
+  if (!directOpen(path, &d)) state.SkipWithError("the direct open failed");
+  CDBSTATUS st = 0;
+  CDBINSTANCE* inst = ql::store::instanceOf(d.client);
+  CDBCLIENTSTATE* cs = inst ? ql::store::clientStateOf(inst->hClientState) : nullptr;
+  d.page = cs ? CDBMAKELAYERREF(cs->hPageLayer) : CDBREF_NULL;
+  CDBLOADLAYER(&st, LOWORD(d.page), 1);
   double directSecs = 0;
   for (auto _ : state) {
     auto a = Clock::now();
     for (int i = 0; i < n; ++i) {
+      // The object under the press and under the release.
+      for (int k = 0; k < 2; ++k) {
+        HITINFO info;
+        CDBOBJECTATPOINT(&st, POINT{2250, 2250}, d.client, &info);
+      }
       for (WORD msg : {kMsgDown, kMsgUp, kMsgClick}) {
         PLEXECRECORD rec{};
-        PLSENDMESSAGE(&rec, MAKELONG(0, msg), 0, nullptr, page);
+        PLSENDMESSAGE(&rec, MAKELONG(0, msg), 0, nullptr, d.page);
       }
-      IMDAMAGERECT(client, 1, &kObjectArea);
-      IMCLIENTREC* c = ql::render::clientRec(client);
-      if (c && c->view) {
-        IMDRAWREQUEST r{};
-        r.hdc = dc;
-        IMDAMAGEBOUNDS(client, &r.rcArea);
-        r.lpfnDraw = ql::render::displayServices().drawLevels;
-        r.hClient = client;
-        CDBSTATUS st = 0;
-        r.lpfnDraw(&st, &r);
-      }
+      repaintObject(d.client);
     }
     directSecs += secs(a, Clock::now());
   }
-  ReleaseDC(m->hwndClient, dc);
+  directClose(&d);
   APPSHUTDOWN();
   double direct = directSecs / static_cast<double>(state.iterations());
   state.counters["ratio_to_direct"] = direct > 0 ? shellSecs / direct : 0;

@@ -64,8 +64,8 @@ bool checkInstructions(const BYTE* code, size_t len, size_t& end, std::string& w
     for (; *k; ++k) {
       switch (*k) {
         case 'b': p += 1; break;
-        case 'w': case 'd': case 's': p += 2; break;
-        case 'D': p += 4; break;
+        case 'w': case 'l': case 's': p += 2; break;
+        case 'd': case 'p': p += 4; break;
         case 'q': p += 8; break;
         case 'r': {
           long to = static_cast<long>(next) + static_cast<int16_t>(rd16(p));

@@ -129,7 +129,7 @@ int runtimeTypeCode(int type) {
   switch (type) {
     case -2: return 34;    // int: -32768 to 32767
     case -27: return 35;   // word: 0 to 65535
-    case -4: return 1;     // logical
+    case -4: return 128;   // logical: the keyword set of true and false
     case -29: return 33;   // real: the numeric accumulator
     case -32: return 10;   // double
     case -30: return 38;   // dword
@@ -158,6 +158,25 @@ int comparisonBuiltin(int opToken, int leftType) {
     case 5: return base + 3;
     default: return base;
   }
+}
+
+int comparisonFor(int opToken, CompareFamily family) {
+  // Rows: "=", "<", "<=", "<>"; columns: the families in their enum order.
+  static const int kTable[4][5] = {
+      {194, 194, 195, 193, 196},
+      {kBiAnyLess, 202, 203, 201, 204},
+      {kBiAnyLessEq, 206, 207, 205, 208},
+      {198, 198, 199, 197, 200},
+  };
+  int row;
+  switch (opToken) {
+    case tok::Equals: row = 0; break;
+    case tok::Less: row = 1; break;
+    case tok::LessEq: row = 2; break;
+    case tok::NotEqual: row = 3; break;
+    default: return -1;
+  }
+  return kTable[row][static_cast<int>(family)];
 }
 
 }  // namespace ql::cmp

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,12 +24,17 @@ namespace {
 using namespace tok;
 
 constexpr DWORD kNullValue = 0x04000001;
+// The logical values: keywords of the set of true and false (type code 128).
+constexpr DWORD kFalseValue = 0x7C800000, kTrueValue = 0x7C800001;
 // Runtime variable slots the code reads (see docs/formats.md).
 constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7,
                kRtThisWindow = 10;
 constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7;
 constexpr int kMaxArgs = 10;
+constexpr int kTypeList = 3;
+constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items of one list
 constexpr int kMaxParams = 63;
+constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
   CodegenError e;
@@ -100,6 +106,8 @@ class Gen {
   struct Slot {
     int disp;
     bool global = false;
+    int type = 0;        // declared value type code, 0: none
+    bool byRef = false;  // a parameter passed by reference
   };
   struct Loop {
     int kind;  // While, Do, Step, Conditions
@@ -120,6 +128,7 @@ class Gen {
     flags_ = 0;
     paramBytes_ = 0;
     sawReturn_ = false;
+    byRef_.clear();
   }
 
   void finish(const std::string& name, WORD paramCount, TextSpan at) {
@@ -176,8 +185,11 @@ class Gen {
     for (int i = 0; i < n; ++i) {
       std::string key = folded(params[i]->text);
       if (vars_.count(key)) fail(34, params[i]->at);
-      if (params[i]->flags & (kFixed | kDynamic) || !params[i]->kids.empty()) fail(27, params[i]->at);
       vars_[key] = Slot{8 + 4 * (n - 1 - i)};
+      if (params[i]->flags & kByRef) {
+        vars_[key].byRef = true;
+        byRef_.push_back({i, vars_[key].disp});
+      }
     }
     paramBytes_ = static_cast<BYTE>(4 * n);
     debugHere(kDebugHandler, h.at);
@@ -187,11 +199,46 @@ class Gen {
       if (!sawReturn_) fail(33, h.at);
       flags_ |= kRecReturnsValue;
       pushNull();
-      op(LEAVEVAL);
+      leave(true);
     } else {
-      op(LEAVE);
+      leave(false);
     }
     finish(h.text, static_cast<WORD>(n), h.at);
+  }
+
+  // The end of a handler: its by-reference parameters are handed back to the
+  // caller, then the frame closes (with the value on top for a get handler).
+  void leave(bool withValue) {
+    for (const auto& [index, disp] : byRef_) {
+      pushSlot(disp);
+      pushWord(index);
+      callOp(*need(kBiKeepReference, {}), 0);
+    }
+    op(withValue ? LEAVEVAL : LEAVE);
+  }
+  // After a call: every argument passed as a variable takes back the value a
+  // by-reference parameter handed back, when there is one.
+  void takeReferences(const std::vector<std::pair<int, std::string>>& vars) {
+    for (size_t k = 0; k < vars.size(); ++k) {
+      pushWord(vars[k].first | (k + 1 == vars.size() ? 0x8000 : 0));
+      callOp(*need(kBiTakeReference, {}), 0);
+      size_t found = jumpForward(JNZKEEP);
+      size_t done = jumpForward(JMP);
+      patch(found, here());
+      writeVar(vars[k].second);
+      patch(done, here());
+    }
+  }
+  // The arguments of a call that are plain variables: (argument index, name).
+  std::vector<std::pair<int, std::string>> variableArgs(const std::vector<NodeId>& args) {
+    std::vector<std::pair<int, std::string>> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const Node& a = (*tp_)[args[i]];
+      DWORD logical = 0;
+      if (a.kind == NodeKind::Name && !logicalName(a.text, &logical)) out.push_back({static_cast<int>(i), a.text});
+      else if (a.kind == NodeKind::It) out.push_back({static_cast<int>(i), "it"});
+    }
+    return out;
   }
 
   // ---- emission
@@ -272,16 +319,69 @@ class Gen {
       if (p.kind != NodeKind::Param) continue;
       std::string key = folded(p.text);
       if (vars_.count(key)) fail(28, p.at);
-      if (p.flags & (kFixed | kDynamic) || !p.kids.empty()) fail(27, p.at);
+      bool array = (p.flags & (kFixed | kDynamic)) || !p.kids.empty();
+      if (array && global) fail(27, p.at);  // arrays are locals
+      if (array) {
+        // The array is made where it is declared, with its sizes (0: open).
+        variable(p.text);
+        newArray(p);
+        writeVar(p.text);
+        continue;
+      }
       if (global) {
         // A global keeps its (generation, index) cache in a local slot.
         slotInit_.push_back(0);
-        vars_[key] = Slot{-4 * static_cast<int>(slotInit_.size()), true};
+        vars_[key] = Slot{-4 * static_cast<int>(slotInit_.size()), true, d.aux};
       } else {
-        variable(p.text);
+        variable(p.text).type = d.aux;
       }
     }
   }
+  // The sizes of a declared array, as one number or a list, then the array.
+  void newArray(const Node& p) {
+    std::vector<NodeId> bounds;
+    for (NodeId k : p.kids)
+      if ((*tp_)[k].kind == NodeKind::Dims)
+        for (NodeId b : (*tp_)[k].kids) bounds.push_back(b);
+    if (bounds.empty()) bounds.push_back(kNoNode);
+    if (bounds.size() > kMaxDims) fail(30, p.at);
+    auto bound = [&](NodeId b) {
+      if (b == kNoNode || (*tp_)[b].kind == NodeKind::Word) {
+        numberAcc(0);
+        op(NUMTOVAL);
+      } else {
+        value(b);
+      }
+    };
+    if (bounds.size() == 1) {
+      bound(bounds[0]);
+    } else {
+      pushNull();
+      for (NodeId b : bounds) {
+        bound(b);
+        callOp(*need(kBiPush, p.at), 0);
+      }
+    }
+    callOp(*need(kBiArrayNew, p.at), 0);
+  }
+  // The indexes of an element: one number, or a list of them in source order.
+  void indexes(const Node& n) {
+    std::vector<NodeId> all;
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Args)
+        for (NodeId e : (*tp_)[k].kids) all.push_back(e);
+    if (all.size() > kMaxDims) fail(30, n.at);
+    if (all.size() == 1) {
+      value(all[0]);
+      return;
+    }
+    pushNull();
+    for (NodeId e : all) {
+      value(e);
+      callOp(*need(kBiPush, n.at), 0);
+    }
+  }
+
   void readVar(const std::string& name) {
     Slot s = variable(name);
     if (s.global) {
@@ -372,7 +472,97 @@ class Gen {
         callPlain(219, n.at);
         return;
       case NodeKind::Command: command(n); return;
+      case NodeKind::InBlock: inBlock(n); return;
+      case NodeKind::LinkDll: linkDll(n); return;
+      case NodeKind::TranslateWM: translateWindowMessage(n); return;
       default: fail(12, n.at, "no code for this statement");
+    }
+  }
+
+  // `in [context of] E ... end`: the block runs with E as self; self comes
+  // back after it (and, should the block fail, when the handler's frame
+  // closes).
+  void inBlock(const Node& n) {
+    int saved = hiddenSlot();
+    pushRt(kRtSelf);
+    popSlot(saved);
+    value(n.kids[0]);
+    op(POPRTVAR);
+    b8(kRtSelf);
+    loops_.push_back({In});
+    block(n.kids[1]);
+    closeLoop(here());
+    pushSlot(saved);
+    op(POPRTVAR);
+    b8(kRtSelf);
+  }
+
+  // `linkdll LIB ... end`: each declared function goes to the linking
+  // built-in with its declaration, a record in the code data: result type,
+  // argument count, the argument types (bytes), the script's name and the
+  // library's name of the function (zero-terminated).
+  void linkDll(const Node& n) {
+    const PairRecord* rec = commandRecord(LinkDll);
+    if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(LinkDll));
+    const Descriptor& d = *need(rec->builtin, n.at);
+    for (size_t i = 1; i < n.kids.size(); ++i) {
+      const Node& f = (*tp_)[n.kids[i]];
+      if (f.kind != NodeKind::DllFunction) continue;
+      std::string external = f.text;
+      std::vector<BYTE> types;
+      for (NodeId k : f.kids) {
+        const Node& c = (*tp_)[k];
+        if (c.kind == NodeKind::Name || c.kind == NodeKind::String) external = c.text;
+        if (c.kind == NodeKind::Params)
+          for (NodeId t : c.kids) types.push_back(static_cast<BYTE>((*tp_)[t].op));
+      }
+      if (types.size() > kMaxArgs) fail(17, f.at);
+      std::string record;
+      record += static_cast<char>(f.op);
+      record += static_cast<char>(types.size());
+      for (BYTE t : types) record += static_cast<char>(t + 1);  // never a zero byte
+      record += f.text;
+      record += '\0';
+      record += external;
+      value(n.kids[0]);
+      toC(d.sourceArgType(0));
+      codeData(PUSHCODEF, record);
+      callOp(d, 0);
+    }
+  }
+
+  // `translatewindowmessage [for W] ... end`: one call of the translating
+  // built-in per entry: when (1 before, 2 after, 3 instead of, 4 on; +16 for
+  // a get), the message number, the handler's name, the returned type and the
+  // object that receives it (its to/of object, else the for object, else self).
+  void translateWindowMessage(const Node& n) {
+    const PairRecord* rec = commandRecord(TranslateWM);
+    if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(TranslateWM));
+    const Descriptor& d = *need(rec->builtin, n.at);
+    NodeId window = kNoNode;
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Clause && !(*tp_)[k].kids.empty()) window = (*tp_)[k].kids[0];
+    for (NodeId k : n.kids) {
+      const Node& e = (*tp_)[k];
+      if (e.kind != NodeKind::WMEntry) continue;
+      int when = e.op == Before ? 1 : e.op == After ? 2 : e.op == InsteadOf ? 3 : 4;
+      if (e.aux == Get) when += 16;
+      NodeId number = e.kids.empty() ? kNoNode : e.kids[0];
+      NodeId object = window;
+      int returned = 0;
+      for (size_t i = 1; i < e.kids.size(); ++i) {
+        const Node& c = (*tp_)[e.kids[i]];
+        if (c.kind == NodeKind::Clause && !c.kids.empty()) object = c.kids[0];
+        if (c.kind == NodeKind::DllType) returned = c.op;
+      }
+      pushWord(when);
+      arg(number, d.sourceArgType(1));
+      codeData(PUSHLABEL, e.text);
+      op(CODESTR);
+      pushWord(returned);
+      if (object != kNoNode) value(object);
+      else pushRt(kRtSelf);
+      callOp(d, 0);
     }
   }
 
@@ -478,19 +668,20 @@ class Gen {
       if (c.kind == NodeKind::Name) var = folded(c.text);
     }
     if (isBreak && want == To) {  // break to system: the handler ends here
-      op(LEAVE);
+      leave(false);
       return;
     }
     if (isBreak && want == 0) {  // break [name] leaves the handler
       if (kind_ == kHandlerGet) fail(38, n.at);
-      op(LEAVE);
+      leave(false);
       return;
     }
-    if (want == In) fail(7, n.at);
+    if (want == In && !isBreak) fail(7, n.at);
     if (loops_.empty()) fail(4, n.at);
     for (size_t i = loops_.size(); i-- > 0;) {
       Loop& l = loops_[i];
-      bool fits = want == 0 ? l.kind != Conditions || isBreak : l.kind == want;
+      // `break in` leaves an in block; no other break or continue stops there.
+      bool fits = want == 0 ? l.kind != In && (l.kind != Conditions || isBreak) : l.kind == want;
       if (fits && !var.empty() && l.var != var) fits = false;
       if (!fits) continue;
       if (isBreak) l.breaks.push_back(jumpForward(JMP));
@@ -508,13 +699,13 @@ class Gen {
       case Return: {
         if (n.kids.empty()) {
           if (kind_ == kHandlerGet) fail(33, n.at);
-          op(LEAVE);
+          leave(false);
           return;
         }
         if (kind_ != kHandlerGet) fail(19, n.at);
         sawReturn_ = true;
         value(n.kids[0]);
-        op(LEAVEVAL);
+        leave(true);
         return;
       }
       case Get:
@@ -531,7 +722,10 @@ class Gen {
         const Node& cl = (*tp_)[n.kids[1]];
         NodeId dest = cl.kids[0];
         NodeId src = n.kids[0];
-        if (cl.op == Into) {
+        const Node& dn = (*tp_)[dest];
+        if (dn.kind == NodeKind::Chunk || dn.kind == NodeKind::ChunkRange) {
+          chunkAssign(dest, [&] { value(src); }, cl.op == Into ? 0 : cl.op == Before ? 1 : 2);
+        } else if (cl.op == Into) {
           assign(dest, [&] { value(src); });
         } else {
           bool before = cl.op == Before;
@@ -586,6 +780,10 @@ class Gen {
         op(FORWARDCALL);
         return;
       }
+      case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
+      case Restore: case Activate: case Copy:
+        if (commandForm(n)) return;
+        break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
         const Node& m = (*tp_)[n.kids[0]];
         NodeId to = kNoNode;
@@ -608,6 +806,127 @@ class Gen {
     builtinCall(*d, operands, n.at, false);
   }
 
+  // The parts of a command: its operands (not in a clause), its clauses by
+  // keyword, and the keywords that chose a form.
+  struct Parts {
+    std::vector<NodeId> operands;
+    std::map<int, NodeId> clauses;  // keyword -> the clause's first operand
+    std::vector<int> words;
+    NodeId clause(int keyword) const {
+      auto it = clauses.find(keyword);
+      return it == clauses.end() ? kNoNode : it->second;
+    }
+    bool has(int word) const { return std::find(words.begin(), words.end(), word) != words.end(); }
+  };
+  Parts partsOf(const Node& n) {
+    Parts p;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Word) p.words.push_back(c.op);
+      else if (c.kind == NodeKind::Clause) p.clauses[c.op] = c.kids.empty() ? kNoNode : c.kids[0];
+      else p.operands.push_back(k);
+    }
+    return p;
+  }
+  // A built-in called with these operands, its result stored into a container.
+  void callInto(NodeId dest, int builtin, const std::vector<NodeId>& args, TextSpan at) {
+    const Descriptor& d = *need(builtin, at);
+    if (dest == kNoNode) {
+      builtinCall(d, args, at, true);
+      writeVar("it");
+      return;
+    }
+    assign(dest, [&] { builtinCall(d, args, at, true); });
+  }
+
+  // Command forms whose words the pairing table does not name: each is the
+  // built-in of its form, with the operands in the order the built-in takes
+  // them. Answers false for a form of another shape.
+  bool commandForm(const Node& n) {
+    Parts p = partsOf(n);
+    NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
+    switch (n.op) {
+      case Push: {
+        // push V onto L: the list comes back with V on top (`it` without onto).
+        NodeId onto = p.clause(Onto);
+        if (onto == kNoNode) {
+          readVar("it");
+          if (first == kNoNode) pushNull();
+          else value(first);
+          callOp(*need(kBiPush, n.at), 0);
+          writeVar("it");
+          return true;
+        }
+        if (first == kNoNode) return false;
+        callInto(onto, kBiPush, {onto, first}, n.at);
+        return true;
+      }
+      case Pop: {
+        // pop L into V: the top of L, taken off it, goes into V (`it`).
+        NodeId dest = kNoNode;
+        int how = Into;
+        for (int w : {Into, Before, After})
+          if (p.clause(w) != kNoNode) {
+            dest = p.clause(w);
+            how = w;
+          }
+        if (first == kNoNode) return false;
+        if (how == Into) {
+          callInto(dest, kBiPop, {first}, n.at);
+          return true;
+        }
+        assign(dest, [&] {
+          const Descriptor& join = *need(62, n.at);
+          if (how == Before) {
+            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+            value(dest);
+          } else {
+            value(dest);
+            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+          }
+          callOp(join, 8);
+        });
+        return true;
+      }
+      case Format: {
+        // format [number|date|time] V as F [from G]: V becomes its text in F.
+        int bi = p.has(Date) ? 167 : p.has(Time) ? 168 : 169;
+        if (first == kNoNode) return false;
+        callInto(first, bi, {first, p.clause(As), p.clause(From)}, n.at);
+        return true;
+      }
+      case Move: {
+        NodeId by = p.clause(By), to = p.clause(To);
+        builtinCall(*need(by != kNoNode ? 34 : 35, n.at), {first, by != kNoNode ? by : to}, n.at, false);
+        return true;
+      }
+      case Select:
+        if (p.has(All)) return false;
+        builtinCall(*need(363, n.at), {first}, n.at, false);
+        return true;
+      case ReadFile: {
+        NodeId to = p.clause(To), upTo = p.clause(For);
+        callInto(kNoNode, to != kNoNode ? 39 : 40, {first, to != kNoNode ? to : upTo}, n.at);
+        return true;
+      }
+      case SeekFile:
+        builtinCall(*need(41, n.at), {first, p.clause(For), p.clause(From)}, n.at, false);
+        return true;
+      case Restore:
+        if (p.has(System)) builtinCall(*need(45, n.at), {}, n.at, false);
+        else builtinCall(*need(44, n.at), {p.clause(At)}, n.at, false);
+        return true;
+      case Activate:
+        if (first == kNoNode || p.has(MenuItem)) return false;
+        builtinCall(*need(246, n.at), {first}, n.at, false);
+        return true;
+      case Copy:
+        builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
+        return true;
+      default: return false;
+    }
+  }
+
   // Operands of a command in source order: expressions, and the expressions of its clauses.
   void collectOperands(const Node& n, std::vector<NodeId>& out) {
     for (NodeId k : n.kids) {
@@ -626,11 +945,13 @@ class Gen {
   void sendTo(const Node& m, BYTE kind, NodeId toClause) {
     int nargs = 0;
     NodeId nameExpr = kNoNode;
+    std::vector<NodeId> argList;
     for (NodeId k : m.kids) {
       const Node& c = (*tp_)[k];
       if (c.kind == NodeKind::Args) {
         for (NodeId a : c.kids) {
           value(a);
+          argList.push_back(a);
           ++nargs;
         }
       } else {
@@ -657,17 +978,21 @@ class Gen {
     b8(sendKind);
     pushWord(4 * nargs);
     op(CALL);
+    takeReferences(variableArgs(argList));
   }
 
-  // A user function: kind 1; a null code pointer means nothing handles it.
+  // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
+  // null code pointer means nothing handles it.
   void callFunction(const Node& c) {
     int nargs = 0;
     NodeId object = kNoNode;
+    std::vector<NodeId> argList;
     for (NodeId k : c.kids) {
       const Node& a = (*tp_)[k];
       if (a.kind == NodeKind::Args) {
         for (NodeId e : a.kids) {
           value(e);
+          argList.push_back(e);
           ++nargs;
         }
       } else {
@@ -677,9 +1002,11 @@ class Gen {
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
     else pushRt(kRtSelf);
+    // A function call finds the get handler of its name: the hash is the
+    // get handler's, the kind byte says a miss gives the empty value.
     codeData(PUSHCODEF, c.text);
     op(PUSHIW);
-    w16(hashHandlerName(c.text, kHandlerFunction));
+    w16(hashHandlerName(c.text, kHandlerGet));
     pushWord(4 * nargs);
     op(SENDNAME);
     b8(kHandlerFunction);
@@ -690,6 +1017,7 @@ class Gen {
     patch(found, here());
     pushWord(4 * nargs);
     op(CALL);
+    takeReferences(variableArgs(argList));
     patch(done, here());
   }
 
@@ -699,8 +1027,10 @@ class Gen {
   }
 
   // ---- assignment
-  template <class F>
-  void assign(NodeId target, F&& makeValue) {
+  // The value maker is type-erased: assignment into a chunk assigns to the
+  // chunk's container with a maker of its own, to any depth.
+  using Maker = std::function<void()>;
+  void assign(NodeId target, const Maker& makeValue) {
     const Node& v = (*tp_)[target];
     switch (v.kind) {
       case NodeKind::Name:
@@ -728,6 +1058,15 @@ class Gen {
         assign(v.kids[0], makeValue);
         return;
       }
+      case NodeKind::Chunk: case NodeKind::ChunkRange:
+        chunkAssign(target, makeValue, 0);
+        return;
+      case NodeKind::Index:
+        makeValue();
+        readVar(v.text);
+        indexes(v);
+        callOp(*need(kBiArraySet, v.at), 0);
+        return;
       case NodeKind::UserProp:
         // The value, the name and the object (built-in 158).
         makeValue();
@@ -808,14 +1147,22 @@ class Gen {
       }
       default: return false;
     }
-    int left = staticType(n.kids[0]);
+    // The family: the "as" word, else what both operands are known to be.
+    // Operands of no known type compare as numbers when both convert to
+    // numbers at run time, else as texts ignoring case.
+    CompareFamily family = CompareFamily::Any;
+    int left = staticType(n.kids[0]), right = staticType(n.kids[1]);
     switch (n.flags) {
-      case NumberWord: left = kTypeReal; break;
-      case Date: left = kTypeDate; break;
-      case Text: case NameWord: left = kTypeString; break;
-      default: break;
+      case NumberWord: family = CompareFamily::Number; break;
+      case Date: family = CompareFamily::Date; break;
+      case Text: family = CompareFamily::Text; break;
+      case NameWord: family = CompareFamily::Name; break;
+      default:
+        if (left == kTypeReal && right == kTypeReal) family = CompareFamily::Number;
+        else if (left == kTypeDate || right == kTypeDate) family = CompareFamily::Date;
+        break;
     }
-    const Descriptor& d = *need(comparisonBuiltin(o, left), n.at);
+    const Descriptor& d = *need(comparisonFor(o, family), n.at);
     arg(n.kids[0], d.args[0]);
     arg(n.kids[1], d.args[1]);
     callOp(d, 0);
@@ -823,11 +1170,32 @@ class Gen {
     return true;
   }
 
+  // "true" and "false" are the logical values unless the handler has a
+  // variable of that name.
+  bool logicalName(const std::string& name, DWORD* value) {
+    std::string key = folded(name);
+    if (key != "true" && key != "false") return false;
+    if (vars_.count(key)) return false;
+    *value = key == "true" ? kTrueValue : kFalseValue;
+    return true;
+  }
+
+  // The type the compiler knows an expression has: declared variables,
+  // constants and the results of operators.
   int staticType(NodeId id) {
     const Node& n = (*tp_)[id];
     switch (n.kind) {
       case NodeKind::Number: return kTypeReal;
       case NodeKind::String: return kTypeString;
+      case NodeKind::Name: {
+        auto it = vars_.find(folded(n.text));
+        if (it == vars_.end()) return kTypeAny;
+        int t = it->second.type;
+        if (t == -2 || t == -27 || t == -29 || t == -30 || t == -31) return kTypeReal;
+        if (t == kTypeDate) return kTypeDate;
+        if (t == 5) return kTypeString;
+        return kTypeAny;
+      }
       case NodeKind::Binary:
         switch (n.op) {
           case Plus: case Minus: case Star: case Slash: case Div: case Mod: case Caret: return kTypeReal;
@@ -868,7 +1236,14 @@ class Gen {
         op(FROMCW);
         b8(1);
         return;
-      case NodeKind::Name: readVar(n.text); return;
+      case NodeKind::Name:
+        if (DWORD logical = 0; logicalName(n.text, &logical)) {
+          op(PUSHID);
+          d32(logical);
+          return;
+        }
+        readVar(n.text);
+        return;
       case NodeKind::It: readVar("it"); return;
       case NodeKind::Self: pushRt(kRtSelf); return;
       case NodeKind::Target: pushRt(kRtTarget); return;
@@ -901,6 +1276,11 @@ class Gen {
         return;
       }
       case NodeKind::Call: callFunction(n); return;
+      case NodeKind::Index:
+        readVar(n.text);
+        indexes(n);
+        callOp(*need(kBiArrayGet, n.at), 0);
+        return;
       case NodeKind::UserProp:
         // A user property: its name and the object (built-in 157).
         codeData(PUSHLABEL, n.text);
@@ -1017,10 +1397,15 @@ class Gen {
     op(CODESTR);
   }
 
+  // A logical word on the stack becomes the logical value true or false.
+  void logicalToValue() {
+    op(FROMCW);
+    b8(static_cast<BYTE>(runtimeTypeCode(kTypeLogical)));
+  }
+
   void binary(const Node& n, NodeId id) {
     if (logicalWord(id)) {
-      op(FROMCW);
-      b8(1);
+      logicalToValue();
       return;
     }
     const PairRecord* rec = commandRecord(n.op);
@@ -1032,8 +1417,7 @@ class Gen {
   void unary(const Node& n, NodeId id) {
     if (n.op == Not) {
       logicalWord(id);
-      op(FROMCW);
-      b8(1);
+      logicalToValue();
       return;
     }
     if (n.op == Minus) {  // 0 - x
@@ -1062,7 +1446,33 @@ class Gen {
     for (NodeId k : n.kids)
       if ((*tp_)[k].kind == NodeKind::Args)
         for (NodeId a : (*tp_)[k].kids) args.push_back(a);
+    if ((rec->flags & kFnTakesList) && args.size() != 1 && d.argCount == 1 && d.args[0] == kTypeList) {
+      listCall(d, args, n.at);
+      return;
+    }
     builtinCall(d, args, n.at, true);
+  }
+
+  // A function of one list given its items one by one (`max(3, 9, 4)`): the
+  // items are pushed onto a new list, which is the argument.
+  void listCall(const Descriptor& d, const std::vector<NodeId>& items, TextSpan at) {
+    if (items.size() > kMaxParams) fail(17, at);
+    bool slot = (d.flags & kBiResultSlot) && d.order() == 1;
+    if (slot) {
+      op(DROP);
+      w16(static_cast<WORD>(-typeSize(d.result)));
+    }
+    pushNull();
+    for (NodeId i : items) {
+      value(i);
+      callOp(*need(kBiPush, at), 0);
+    }
+    if (slot) {
+      op(PUSHSPADDR);
+      w16(4);
+    }
+    callOp(d, 4);
+    resultToValue(d);
   }
 
   // Object references: the built-ins that find books, backgrounds, pages and objects.
@@ -1165,16 +1575,36 @@ class Gen {
 
   // Chunks: the text, the first and last index, then CHUNKFIND with the
   // chunk kind (1 characters, 2 words, 3 text lines, 4 items).
-  void chunk(const Node& n) {
-    int kindByte;
+  static BYTE chunkKind(const Node& n) {
     switch (n.op) {
-      case Char: case Chars: kindByte = 1; break;
-      case Word: case Words: kindByte = 2; break;
-      case TextLine: case TextLines: kindByte = 3; break;
-      default: kindByte = 4; break;
+      case Char: case Chars: return 1;
+      case Word: case Words: return 2;
+      case TextLine: case TextLines: return 3;
+      default: return 4;
     }
+  }
+  void chunk(const Node& n) {
+    value(n.kids.back());
+    chunkIndexes(n);
+    op(CHUNKFIND);
+    b8(chunkKind(n));
+  }
+  // Chunk assignment: the container gets its whole text back with the piece
+  // put into (mode 0), before (1) or after (2) the chunk.
+  void chunkAssign(NodeId target, const Maker& piece, WORD mode) {
+    const Node& n = (*tp_)[target];
     NodeId of = n.kids.back();
-    value(of);
+    assign(of, [&] {
+      value(of);
+      chunkIndexes(n);
+      piece();
+      pushWord(mode);
+      op(CHUNKOP34);
+      b8(chunkKind(n));
+    });
+  }
+  // The first and last index of a chunk (the empty value for a single one).
+  void chunkIndexes(const Node& n) {
     if (n.kind == NodeKind::ChunkRange) {
       value(n.kids[0]);
       value(n.kids[1]);
@@ -1188,8 +1618,6 @@ class Gen {
       if (n.kids.size() > 2) value(n.kids[1]);
       else pushNull();
     }
-    op(CHUNKFIND);
-    b8(static_cast<BYTE>(kindByte));
   }
 
   // ---- built-in calls
@@ -1368,6 +1796,7 @@ class Gen {
   BYTE kind_ = 0, flags_ = 0, paramBytes_ = 0;
   bool sawReturn_ = false;
   int depth_ = 0;
+  std::vector<std::pair<int, int>> byRef_;  // by-reference parameters: (index, displacement)
 };
 
 }  // namespace

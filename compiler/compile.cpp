@@ -12,6 +12,7 @@
 #include "ql30cmp/codegen.h"
 #include "ql30cmp/parser.h"
 #include "ql30cmp/vocabulary.h"
+#include "textpack.h"
 #include "values/heap.h"
 
 namespace ql::cmp {
@@ -19,7 +20,8 @@ namespace ql::cmp {
 namespace {
 
 // Stored text: the word 1 (stored as it is), the text's length, its bytes.
-constexpr WORD kTextStored = 1;
+constexpr WORD kTextStored = 1;  // stored text as it is
+constexpr WORD kTextPacked = 2;  // stored text packed
 
 HGLOBAL toGlobal(const std::vector<BYTE>& bytes) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(bytes.size()));
@@ -198,24 +200,40 @@ WORD rd16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
+// Stored text: the format word, the text's length, then the text as it is
+// (format 1) or packed (format 2, compiler/textpack.h), whichever is shorter.
 std::vector<BYTE> packText(std::string_view text) {
   if (text.size() > 0xFFFF - 4) return {};
+  std::vector<BYTE> packed = lzPack(text);
+  bool pack = packed.size() < text.size();
+  WORD format = pack ? kTextPacked : kTextStored;
   std::vector<BYTE> out;
-  out.reserve(text.size() + 4);
-  out.push_back(static_cast<BYTE>(kTextStored));
-  out.push_back(static_cast<BYTE>(kTextStored >> 8));
+  out.reserve((pack ? packed.size() : text.size()) + 4);
+  out.push_back(static_cast<BYTE>(format));
+  out.push_back(static_cast<BYTE>(format >> 8));
   out.push_back(static_cast<BYTE>(text.size()));
   out.push_back(static_cast<BYTE>(text.size() >> 8));
-  out.insert(out.end(), text.begin(), text.end());
+  if (pack) out.insert(out.end(), packed.begin(), packed.end());
+  else out.insert(out.end(), text.begin(), text.end());
   return out;
 }
 
 bool expandText(const BYTE* data, size_t size, std::string& text) {
   text.clear();
-  if (!data || size < 4 || rd16(data) != kTextStored) return false;
+  if (!data || size < 4) return false;
+  WORD format = rd16(data);
   size_t n = rd16(data + 2);
-  if (size != 4 + n) return false;
-  text.assign(reinterpret_cast<const char*>(data + 4), n);
+  if (format == kTextStored) {
+    if (size != 4 + n) return false;
+    text.assign(reinterpret_cast<const char*>(data + 4), n);
+  } else if (format == kTextPacked) {
+    if (!lzExpand(data + 4, size - 4, n, text)) {
+      text.clear();
+      return false;
+    }
+  } else {
+    return false;
+  }
   return text.find('\0') == std::string::npos;
 }
 

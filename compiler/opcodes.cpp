@@ -1,4 +1,6 @@
-// The instruction table of compiled handlers and the disassembler.
+// The instruction table of compiled handlers, the one the compiler writes
+// and the executor reads (script/opcodes.h is a view of it), and the
+// disassembler.
 #include "ql30cmp/opcodes.h"
 
 #include <cstdio>
@@ -9,10 +11,10 @@ namespace ql::cmp {
 namespace {
 
 const OpInfo kOps[kOpcodeCount] = {
-    {"PUSHLB", 3, "d"},     {"PUSHLW", 3, "d"},      {"PUSHLD", 3, "d"},     {"PUSHLQ", 3, "d"},
-    {"PUSHIB", 2, "b"},     {"PUSHIW", 3, "w"},      {"PUSHID", 5, "D"},     {"PUSHCODEN", 3, "r"},
-    {"PUSHCODEF", 3, "r"},  {"PUSHLADDRN", 3, "d"},  {"PUSHLADDRF", 3, "d"}, {"POPLB", 3, "d"},
-    {"POPLW", 3, "d"},      {"POPLD", 3, "d"},       {"POPLQ", 3, "d"},      {"DROP", 3, "s"},
+    {"PUSHLB", 3, "l"},     {"PUSHLW", 3, "l"},      {"PUSHLD", 3, "l"},     {"PUSHLQ", 3, "l"},
+    {"PUSHIB", 2, "b"},     {"PUSHIW", 3, "w"},      {"PUSHID", 5, "d"},     {"PUSHCODEN", 3, "r"},
+    {"PUSHCODEF", 3, "r"},  {"PUSHLADDRN", 3, "l"},  {"PUSHLADDRF", 3, "l"}, {"POPLB", 3, "l"},
+    {"POPLW", 3, "l"},      {"POPLD", 3, "l"},       {"POPLQ", 3, "l"},      {"DROP", 3, "s"},
     {"DUPN", 2, "b"},       {nullptr, 1, ""},        {"JMP", 3, "r"},        {"JTW", 3, "r"},
     {"JFW", 3, "r"},        {"JFD", 3, "r"},         {"JTD", 3, "r"},        {"JMPIND", 1, ""},
     {"JMPLABEL", 1, ""},    {"JMPFAR", 1, ""},       {"BREAK", 1, ""},       {"CALL", 1, ""},
@@ -24,16 +26,16 @@ const OpInfo kOps[kOpcodeCount] = {
     {"TEXTDESC", 1, ""},    {"DESCTOVAL", 1, ""},    {"CHUNKGET", 1, ""},    {"CHUNKFIND", 2, "b"},
     {"CHUNKOP34", 2, "b"},  {"CHUNKOP35", 2, "b"},   {"CHUNKOP36", 2, "b"},  {"CHUNKOP37", 2, "b"},
     {"CHUNKOP38", 2, "b"},  {"SENDNAME", 2, "b"},    {"SENDNUM", 4, "bw"},   {"PUSHRTVAR", 2, "b"},
-    {"CODESTR", 1, ""},     {"CODENUM", 1, ""},      {"PUSHGLOBAL", 5, "dr"}, {"POPGLOBAL", 5, "dr"},
+    {"CODESTR", 1, ""},     {"CODENUM", 1, ""},      {"PUSHGLOBAL", 5, "lr"}, {"POPGLOBAL", 5, "lr"},
     {"SYSMSG", 3, "w"},     {"EXITREG", 0, ""},      {"EXITPOP", 0, ""},     {"PUSHIQ", 9, "q"},
-    {"JNZKEEP", 3, "r"},    {"PUSHLT", 3, "d"},      {"POPLT", 3, "d"},      {"STUBRET", 1, ""},
+    {"JNZKEEP", 3, "r"},    {"PUSHLT", 3, "l"},      {"POPLT", 3, "l"},      {"STUBRET", 1, ""},
     {"INCD", 1, ""},        {"GED", 1, ""},          {"PUSHNB", 2, "b"},     {"PUSHNW", 3, "w"},
-    {"PUSHND", 5, "D"},     {nullptr, 1, ""},        {nullptr, 1, ""},       {nullptr, 1, ""},
-    {nullptr, 1, ""},       {nullptr, 1, ""},        {nullptr, 1, ""},       {"INCLD", 3, "d"},
-    {"CALLEXTW", 5, "D"},   {"CALLEXTD", 5, "D"},    {"NUMTOVAL", 1, ""},    {"DBLTOVAL", 1, ""},
-    {"FLTTOVAL", 1, ""},    {"PUSHSPADDR", 3, "w"},  {"PTRGETB", 5, "dw"},   {"PTRGETW", 5, "dw"},
-    {"PTRGETD", 5, "dw"},   {"PTRGETQ", 5, "dw"},    {"PTRGETT", 5, "dw"},   {"PTRSETB", 5, "dw"},
-    {"PTRSETW", 5, "dw"},   {"PTRSETD", 5, "dw"},    {"PTRSETQ", 5, "dw"},   {"PTRSETT", 5, "dw"},
+    {"PUSHND", 5, "d"},     {nullptr, 1, ""},        {nullptr, 1, ""},       {nullptr, 1, ""},
+    {nullptr, 1, ""},       {nullptr, 1, ""},        {nullptr, 1, ""},       {"INCLD", 3, "l"},
+    {"CALLEXTW", 5, "p"},   {"CALLEXTD", 5, "p"},    {"NUMTOVAL", 1, ""},    {"DBLTOVAL", 1, ""},
+    {"FLTTOVAL", 1, ""},    {"PUSHSPADDR", 3, "w"},  {"PTRGETB", 5, "lw"},   {"PTRGETW", 5, "lw"},
+    {"PTRGETD", 5, "lw"},   {"PTRGETQ", 5, "lw"},    {"PTRGETT", 5, "lw"},   {"PTRSETB", 5, "lw"},
+    {"PTRSETW", 5, "lw"},   {"PTRSETD", 5, "lw"},    {"PTRSETQ", 5, "lw"},   {"PTRSETT", 5, "lw"},
     {"PUSHLABEL", 3, "r"},  {"PUSHCODEF2", 3, "r"},  {"END", 1, ""},         {"HSTRTOVAL", 2, "b"},
     {"OP68", 3, "w"},       {"OP69", 5, "ww"},       {"OP6A", 7, "www"},     {"OP6B", 7, "www"},
     {"SEND6C", 4, "bw"},    {"SEND6D", 6, "bww"},    {"CHUNKOP6E", 1, ""},   {"NIP4", 1, ""},
@@ -47,6 +49,16 @@ WORD word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 }  // namespace
 
 const OpInfo* opInfo(BYTE op) { return op < kOpcodeCount ? &kOps[op] : nullptr; }
+
+unsigned operandSize(char kind) {
+  switch (kind) {
+    case 'b': return 1;
+    case 'w': case 'l': case 'r': case 's': return 2;
+    case 'd': case 'p': return 4;
+    case 'q': return 8;
+    default: return 0;
+  }
+}
 
 size_t disassemble(const BYTE* code, size_t avail, size_t at, std::string& out) {
   out.clear();
@@ -63,7 +75,7 @@ size_t disassemble(const BYTE* code, size_t avail, size_t at, std::string& out) 
       case 'b': std::snprintf(buf, sizeof buf, " %u", p[0]); p += 1; break;
       case 'w': std::snprintf(buf, sizeof buf, " %u", word(p)); p += 2; break;
       case 's': std::snprintf(buf, sizeof buf, " %d", static_cast<int16_t>(word(p))); p += 2; break;
-      case 'd': std::snprintf(buf, sizeof buf, " [%d]", static_cast<int16_t>(word(p))); p += 2; break;
+      case 'l': std::snprintf(buf, sizeof buf, " [%d]", static_cast<int16_t>(word(p))); p += 2; break;
       case 'r': {
         int rel = static_cast<int16_t>(word(p));
         p += 2;
@@ -71,7 +83,7 @@ size_t disassemble(const BYTE* code, size_t avail, size_t at, std::string& out) 
         std::snprintf(buf, sizeof buf, " %+d -> %04zX", rel, static_cast<size_t>(static_cast<long>(at + len) + rel));
         break;
       }
-      case 'D': {
+      case 'd': case 'p': {
         DWORD v = word(p) | (static_cast<DWORD>(word(p + 2)) << 16);
         std::snprintf(buf, sizeof buf, " 0x%08X", v);
         p += 4;

@@ -13,7 +13,7 @@
 
 #include "platform/types.h"
 #include "script/executor.h"
-#include "script/operators.h"
+#include "script/language.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -37,7 +37,7 @@ struct Runtime {
     VALUEINIT(&ctx);
     PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
-    ql::script::installOperators();
+    ql::script::installLanguage();
     ql::script::setBuiltin(10, sum);
   }
 };

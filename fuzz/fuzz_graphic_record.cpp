@@ -3,6 +3,9 @@
 // pattern setters and the teardown of a damaged record must answer with a
 // status, never crash or reach outside what the record owns.
 //
+// The script and user-property identifiers take records of the caller; a
+// user property is asked by name with a well-formed request.
+//
 // Input: a type byte, a second object's size byte, then the record's bytes
 // (its near links may point anywhere in the segment, at the second object
 // too).
@@ -17,6 +20,7 @@
 #include "render/classes.h"
 #include "render/patterns.h"
 #include "store/dispatch.h"
+#include "store/named.h"
 #include "store/objfile.h"
 
 namespace {
@@ -51,9 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(rec, data, size);
       BYTE buf[64];
       for (WORD id = 0x4000; id <= 0x4220; ++id) {
+        // The script and user properties take a caller's record, not a buffer: asked below.
+        if (id == 0x4023 || id == 0x4033 || id == 0x4057 || id == 0x4058 || id == 0x4067) continue;
         CDBSTATUS ps = 0;
         OBJEXPORTMSGNEAR(&ps, rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
       }
+      // A user property by name, through whatever table link the record holds.
+      char value[16] = {};
+      NAMEDVALUEREQ req{};
+      req.lpName = "x";
+      req.lpData = value;
+      req.cbData = sizeof value;
+      CDBSTATUS ns = 0;
+      OBJEXPORTMSGNEAR(&ns, rec, 0x4057, reinterpret_cast<OBJARG>(&req), 0, OBJMODE_GET);
+      OBJEXPORTMSGNEAR(&ns, rec, 0x4058, reinterpret_cast<OBJARG>("x"), 0, OBJMODE_GET);
       ql::store::setSendMode(OBJMODE_MESSAGE);
       CDBSTATUS ps = 0;
       const BYTE style = size ? data[0] : 4, pattern = size > 1 ? data[1] : 255;

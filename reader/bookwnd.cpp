@@ -25,30 +25,16 @@ constexpr WORD kIdNotBookOrPage = 8135;
 constexpr WORD kIdBadReference = 8162;
 constexpr WORD kIdUntitled = 5037;
 constexpr WORD kMsgEnterPage = 17, kMsgLeavePage = 24;
-constexpr WORD kBkgndTag = 0x6C04, kPageTag = 0x6C05, kBookTag = 0x6805;
+constexpr WORD kBkgndTag = CDBBKGNDREF_TAG, kPageTag = CDBPAGEREF_TAG;
+constexpr WORD kBookRefKind = 26;
 
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
-
-void release(VALUE* v) {
-  if (*v != ql::reader::kNullRef && *v != ql::reader::kEmpty) CDBDEREFVALUE(*v);
-  *v = ql::reader::kNullRef;
-}
 
 // A page-changing message the shell itself sends; messages whose default
 // belongs to the shell's commands are left to those commands.
 void sendPageMessage(VIEWERREC* v, WORD number) {
   if (v->vPage == ql::reader::kNullRef || ql::script::hasNativeDefault(number)) return;
   VIEWERCALLSCRIPT(MAKELONG(0, number), 0, nullptr, v->vPage, v);
-}
-
-DWORD referenceOf(VALUE v) {
-  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
-  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
-    DWORD ref = v;
-    VALUEVALUE(ctx(), &ref, v);
-    return ref;
-  }
-  return v;
 }
 
 // The caption of the main window: the prefix and the book's name.
@@ -94,18 +80,17 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   DWORD page = CDBMAKELAYERREF(layer);
   DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
   if (bkgnd != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(bkgnd), 1);
-  release(&viewer->vPage);
-  release(&viewer->vBackground);
+  ql::reader::releaseValue(&viewer->vPage);
+  ql::reader::releaseValue(&viewer->vBackground);
   viewer->vPage = page;
   viewer->vBackground = bkgnd != CDBREF_NULL ? bkgnd : ql::reader::kNullRef;
   viewer->dwPageNumber = DWORD{rec->iPage} + 1;
   viewer->idPage = rec->idObject;
   viewer->fOnPage = 1;
-  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);
+  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);  // also tells the scripts what is shown
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
   sizeToPage(viewer);
   setCaption(viewer);
-  if (viewer->hwndClient) InvalidateRect(viewer->hwndClient, nullptr, FALSE);
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }
@@ -122,7 +107,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   WORD state = VLCDBCLIENTSTATUS(&st, viewer->hClient);
   if ((state & CDBBOOK_MASK) != CDBBOOK_NONE && state) {
     VLCDBENDVIEW(&st, viewer->hClient);
-    for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) release(v);
+    for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) ql::reader::releaseValue(v);
     VLCDBFILECLOSE(&st, viewer->hClient, TRUE);
   }
   st = 0;
@@ -138,7 +123,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
     CDBSETPLERR(ctx(), 2, st ? st : 66, 0);
     return FALSE;
   }
-  release(&viewer->vBook);
+  ql::reader::releaseValue(&viewer->vBook);
   viewer->vBook = book;
   std::string name;
   PATHSPLIT(nullptr, &name, path);
@@ -171,13 +156,18 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
 }
 
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
-  DWORD ref = referenceOf(value);
+  DWORD ref = ql::reader::referenceOf(value);
   WORD tag = HIWORD(ref);
   if (tag == kBkgndTag) {
     CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, value);
     return FALSE;
   }
   BOOL ok = FALSE;
+  const bool isBook = CDBREFKIND(ref) == kBookRefKind;
+  if (!isBook && tag != kPageTag) {
+    CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, value);
+    return FALSE;
+  }
   bool sameBook = viewer->vBook != ql::reader::kNullRef && tag == kPageTag;
   if (sameBook) {
     CDBSTATUS st = 0;
@@ -189,7 +179,7 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   // Another book: opened by its path in this window.
   char path[260] = {};
   CDBSTATUS st = 0;
-  DWORD book = tag == kBookTag ? CDBREFVALUE(ref) : CDBBOOKOFVALUE(&st, ref);
+  DWORD book = isBook ? CDBREFVALUE(ref) : CDBBOOKOFVALUE(&st, ref);
   if (book == CDBREF_NULL || !CDBQUERYFILEPATH(&st, book, path, sizeof path) || !path[0]) {
     if (book != CDBREF_NULL) CDBDEREFVALUE(book);
     CDBSETPLERR(ctx(), 2, kIdBadReference, 0);

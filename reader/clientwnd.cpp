@@ -1,80 +1,20 @@
 // The client window of every book window: it paints the page and passes
-// mouse and key input on to the objects; and the reader's keyboard hook.
-//
-// Mouse input goes to the tracking of objects when it is installed
-// (InputHooks::trackMouse). Without it the shell's own press handling runs:
-// a press sends ButtonDown to the object under the pointer (or the page),
-// the release sends ButtonUp to the pressed object and, when the release is
-// still over it, ButtonClick. Page keys turn the page when no key router
-// takes them.
+// mouse, key and timer input on to the tracking of the window's objects
+// (the input hooks, which turn them into the objects' script messages);
+// and the reader's keyboard hook.
 #include "platform/user.h"
+#include "reader/cursor.h"
 #include "reader/shell.h"
+#include "reader/tracking_shell.h"
 #include "reader/viewer.h"
-#include "values/objref.h"
 
 namespace {
 
-// System message numbers of the pointer messages.
-enum : WORD { MSG_BUTTONDOWN = 4, MSG_BUTTONUP = 6, MSG_BUTTONCLICK = 212 };
+// Bits of a key message's lParam, and the Help button of a dialog.
+constexpr DWORD kKeyAltBit = 1u << 29, kKeyRepeatBit = 1u << 30, kKeyUpBit = 1u << 31;
+constexpr WPARAM kHelpButton = 3;
 
 ql::reader::InputHooks g_hooks;
-
-DWORD objectAt(VIEWERREC* v, LPARAM lParam) {
-  POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-  DWORD hit = g_hooks.hitObject ? g_hooks.hitObject(v, p) : ql::reader::objectUnderPoint(v, p);
-  if (hit != ql::reader::kNullRef) return hit;
-  return v->vPage != ql::reader::kNullRef ? CDBREFVALUE(v->vPage) : ql::reader::kNullRef;
-}
-
-void send(VIEWERREC* v, WORD number, DWORD target) {
-  if (target == ql::reader::kNullRef) return;
-  VIEWERCALLSCRIPT(MAKELONG(0, number), 0, nullptr, target, v);
-}
-
-void dropPress(VIEWERREC* v) {
-  if (v->vPressObject != ql::reader::kNullRef) CDBDEREFVALUE(v->vPressObject);
-  v->vPressObject = ql::reader::kNullRef;
-  v->fPressed = false;
-}
-
-void ownPress(VIEWERREC* v, UINT message, LPARAM lParam, HWND hwnd) {
-  if (message == WM_LBUTTONDOWN) {
-    dropPress(v);
-    v->vPressObject = objectAt(v, lParam);
-    v->fPressed = true;
-    SetCapture(hwnd);
-    send(v, MSG_BUTTONDOWN, v->vPressObject);
-  } else if (message == WM_LBUTTONUP && v->fPressed) {
-    if (GetCapture() == hwnd) ReleaseCapture();
-    DWORD pressed = v->vPressObject;
-    v->vPressObject = ql::reader::kNullRef;
-    v->fPressed = false;
-    DWORD under = objectAt(v, lParam);
-    send(v, MSG_BUTTONUP, pressed);
-    // The handler may have changed the page and so dropped the objects.
-    if (under != ql::reader::kNullRef && pressed != ql::reader::kNullRef && (under == pressed || CDBSAMEVALUEP(under, pressed, 4)))
-      send(v, MSG_BUTTONCLICK, pressed);
-    if (under != ql::reader::kNullRef) CDBDEREFVALUE(under);
-    if (pressed != ql::reader::kNullRef) CDBDEREFVALUE(pressed);
-  }
-}
-
-// Page keys of the shell: next and previous page.
-struct PageKey {
-  UINT vk;
-  bool previous;
-};
-const PageKey kPageKeys[] = {{VK_NEXT, false}, {VK_RIGHT, false}, {VK_PRIOR, true}, {VK_LEFT, true}};
-
-bool pageKey(VIEWERREC* v, UINT message, WPARAM wParam) {
-  if (message != WM_KEYDOWN) return false;
-  for (const PageKey& k : kPageKeys)
-    if (k.vk == wParam) {
-      BOOKTURNPAGE(k.previous, FALSE, 1, v);
-      return true;
-    }
-  return false;
-}
 
 }  // namespace
 
@@ -89,13 +29,10 @@ const InputHooks& inputHooks() { return g_hooks; }
 
 extern "C" {
 
-void CLIENTMOUSE(VIEWERREC* viewer, LPARAM lParam, WPARAM wParam, UINT message, HWND hwnd) {
-  if (g_hooks.trackMouse) {
-    CDBSTATUS st = 0;
-    g_hooks.trackMouse(&st, message, wParam, lParam, viewer);
-    return;
-  }
-  ownPress(viewer, message, lParam, hwnd);
+void CLIENTMOUSE(VIEWERREC* viewer, LPARAM lParam, WPARAM wParam, UINT message, HWND) {
+  if (!g_hooks.trackMouse) return;
+  CDBSTATUS st = 0;
+  g_hooks.trackMouse(&st, message, wParam, lParam, viewer);
 }
 
 LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -124,11 +61,15 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
     case WM_CHAR:
     case WM_DEADCHAR:
-      if (!(g_hooks.routeKey && g_hooks.routeKey(v, message, wParam))) pageKey(v, message, wParam);
-      return 0;
     case WM_TIMER:
-      if (g_hooks.routeKey) g_hooks.routeKey(v, WM_TIMER, wParam);
+      if (g_hooks.routeKey) g_hooks.routeKey(v, message, wParam);
       return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && g_hooks.trackMouse) {
+        CURSORSHOWFOR(ql::reader::trackWindowOf(v));
+        return TRUE;
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       if (GetFocus() != hwnd) SetFocus(hwnd);
@@ -150,11 +91,29 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
-// The reader's keyboard hook sees keys before any window; it passes every
-// key on (the visual operations it could cancel are not made by this
-// reader yet).
+// The reader's keyboard hook sees keys before any window. F1 pressed in a
+// window of the reader that is no book window (a dialog, a control) asks
+// the main frame for that window's context help; in a book window it
+// reaches the window. (The visual operations a key could cancel are not
+// made by this reader yet.)
 LRESULT KEYHOOKPROC(int code, WPARAM wParam, LPARAM lParam) {
-  return CallNextHookEx(ql::reader::shell().hhkKeyboard, code, wParam, lParam);
+  ql::reader::Shell& s = ql::reader::shell();
+  const DWORD bits = static_cast<DWORD>(lParam);
+  const bool press = (bits & kKeyUpBit) == 0, repeat = (bits & kKeyRepeatBit) != 0, alt = (bits & kKeyAltBit) != 0;
+  if (code >= 0 && code != HC_NOREMOVE && wParam == VK_F1 && press && !repeat && !alt && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_CONTROL) >= 0 && !GetCapture()) {
+    if (s.hdlgModeless && GetActiveWindow() == s.hdlgModeless) {
+      SendMessage(s.hdlgModeless, WM_COMMAND, kHelpButton, 0);
+    } else {
+      HWND w = GetFocus();
+      while (w && GetParent(w) && GetParent(GetParent(w))) w = GetParent(w);
+      if (w && !VIEWERFROMWINDOW(w) && s.hwndMain) {
+        PostMessage(s.hwndMain, ql::reader::QLM_CONTEXTHELP, w, 0);
+        return 1;
+      }
+    }
+  }
+  return CallNextHookEx(s.hhkKeyboard, code, wParam, lParam);
 }
 
 }  // extern "C"

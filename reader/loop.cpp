@@ -46,6 +46,32 @@ void syncDamaged() {
   }
 }
 
+// The keyboard commands of the reader: page keys turn the current viewer's
+// page. They are not taken while a window holds the mouse capture, or while
+// the frame is disabled or iconic.
+struct PageKey {
+  UINT vk;
+  bool previous;
+};
+const PageKey kPageKeys[] = {{VK_NEXT, false}, {VK_RIGHT, false}, {VK_PRIOR, true}, {VK_LEFT, true}};
+
+bool translateKey(const MSG& msg) {
+  ql::reader::Shell& s = ql::reader::shell();
+  VIEWERREC* v = s.lpCurViewer;
+  if (msg.message != WM_KEYDOWN || !v || !v->hwndFrame) return false;
+  if (GetCapture() || !IsWindowEnabled(v->hwndFrame) || IsIconic(v->hwndFrame)) return false;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  HWND to = msg.hwnd;
+  while (to && to != v->hwndFrame) to = GetParent(to);
+  if (!to) return false;  // a key for another window (a dialog of the reader)
+  for (const PageKey& k : kPageKeys)
+    if (k.vk == msg.wParam) {
+      BOOKTURNPAGE(k.previous, FALSE, 1, v);
+      return true;
+    }
+  return false;
+}
+
 void idleWork() {
   ql::reader::Shell& s = ql::reader::shell();
   if (s.hwndMouseFrame) {
@@ -128,6 +154,7 @@ BOOL APPPUMPMESSAGE(void) {
   // The host asks to end (its window was closed): the main window is asked
   // to close like any other close request.
   if (msg.message == WM_QUIT && !msg.hwnd && s.hwndMain) PostMessage(s.hwndMain, WM_CLOSE, 0, 0);
+  if (translateKey(msg)) return TRUE;
   if (!(s.hdlgModeless && IsDialogMessage(s.hdlgModeless, &msg))) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

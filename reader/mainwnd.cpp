@@ -16,7 +16,6 @@
 namespace {
 
 constexpr WORD kIdNoMemory = 4015;
-constexpr WORD kLayerBackground = 4;
 
 // Lays the client out over the whole client area of the frame (the scroll
 // bars stay hidden: the page is shown at its size).
@@ -32,7 +31,7 @@ void layoutClient(VIEWERREC* v) {
 void sendObjectEvent(VIEWERREC* v, const ql::reader::ObjectEvent* e) {
   if (!e) return;
   ql::reader::Shell& s = ql::reader::shell();
-  VALUE layer = e->layer == kLayerBackground ? v->vBackground : v->vPage;
+  VALUE layer = e->layer == ql::reader::kLayerKindBackground ? v->vBackground : v->vPage;
   if (layer == ql::reader::kNullRef) return;
   DWORD object = ql::reader::kNullRef;
   if (!CDBVALUENEWGRAPHICREF(&s.ctx, &object, layer, 0, CDBFIND_BYID, e->object)) {

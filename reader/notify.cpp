@@ -6,6 +6,7 @@
 // no viewer record, does nothing. While updates are deferred, or the
 // viewer must not paint, nothing is painted: the area stays damaged and the
 // deferred update paints it later.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/user.h"

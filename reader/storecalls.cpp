@@ -50,17 +50,6 @@ auto withRetry(CDBSTATUS* st, WORD kind, Call call) {
   }
 }
 
-// A script object value (book, layer, graphic) becomes its reference.
-DWORD referenceOf(VALUE v) {
-  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
-  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
-    DWORD ref = v;
-    VALUEVALUE(&ql::reader::shell().ctx, &ref, v);
-    return ref;
-  }
-  return v;
-}
-
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
 // The failure of a value wrapper as a script error.
@@ -78,7 +67,7 @@ void raiseValueError(CDBSTATUS st, WORD check, VALUE value, bool setter, bool qu
 
 template <typename Call>
 BOOL valueCall(DWORD* out, VALUE value, WORD kind, bool setter, bool getter, Call call) {
-  DWORD ref = referenceOf(value);
+  DWORD ref = ql::reader::referenceOf(value);
   CDBSTATUS st = 0;
   WORD check = 0;
   DWORD r = 0;

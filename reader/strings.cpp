@@ -1,6 +1,6 @@
 // The reader's string helpers: numbered texts of the string manager loaded
-// and formatted, the store's status texts, and the path and character
-// helpers. Paths are DOS paths in Windows-1252: ':' and '\' separate (a '/'
+// and formatted, the store's status texts, the path and character helpers,
+// and the two value helpers every part uses. Paths are DOS paths in Windows-1252: ':' and '\' separate (a '/'
 // counts as '\' too, since the path layer accepts both).
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "ql30utl/strmgr.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "values/objref.h"
 
 namespace {
 
@@ -29,6 +30,22 @@ int lastSeparator(const char* path) {
 }  // namespace
 
 namespace ql::reader {
+
+DWORD referenceOf(VALUE v) {
+  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
+  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
+    DWORD ref = v;
+    VALUEVALUE(&shell().ctx, &ref, v);
+    return ref;
+  }
+  return v;
+}
+
+void releaseValue(VALUE* v) {
+  if (*v != kNullRef && *v != kEmpty) CDBDEREFVALUE(*v);
+  *v = kNullRef;
+}
+
 std::string statusText(CDBSTATUS status) {
   char buf[kFormatSize] = {};
   if (!status || !LOADRESSTR(static_cast<SHORT>(status), buf, sizeof buf)) return {};

@@ -24,6 +24,7 @@
 
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "store/members.h"
 #include "values/hcache.h"
 #include "values/value.h"
 
@@ -51,11 +52,8 @@ enum : WORD {
   MSG_BUTTONCLICK = 212,
 };
 
-// Object types the press decision tells apart.
-enum : WORD {
-  OBJTYPE_BUTTON = 9, OBJTYPE_FIELD = 10, OBJTYPE_RECORDFIELD = 22, OBJTYPE_HOTWORD = 23,
-  OBJTYPE_HOTWORD2 = 24, OBJTYPE_COMBOBOX = 36,
-};
+// The press decision tells buttons, fields, record fields, hotwords and combo
+// boxes apart by the store's object types (store/members.h).
 
 // Focus requests and object messages of the object store.
 enum : WORD {
@@ -99,9 +97,11 @@ struct TRACKWINDOW {
   HWND hwnd = 0;          // the client window: capture, made-up moves, the message filter
   HWND hwndFrame = 0;     // the frame (0: the client's parent)
   void* lpViewer = nullptr;  // the owner's viewer record, for the services
+  WORD wClient = 0;          // the store client of the window's view (for the store's hit test)
   TrackState state = TrackState::None;
   TRACKHIT hit;                       // the pressed or dragged object
   DWORD dwPointer = CDBREF_NULL;      // the object the pointer is over (enter and leave)
+  WORD wPointerType = 0;              // its type
   WORD fTrackInit = 0;
   WORD wPressMsg = 0;     // MSG_BUTTONUP or MSG_RIGHTBUTTONUP of the current press
   WORD wPressKind = 0;    // the button-down message of the press
@@ -120,7 +120,8 @@ struct TRACKWINDOW {
   WORD wTrackMode = TRACKMODE_READER;
   WORD fAlwaysReader = 0;   // the window keeps the reader level
   WORD fShowsPage = 1;      // the window shows its page (not its background)
-  WORD fWantsTicks = 1;     // made-up timer ticks while the capture loop runs (ButtonStillDown while held)
+  WORD fWantsTicks = 1;     // timer ticks while a press lasts (ButtonStillDown while held)
+  WORD fTicking = 0;        // the press's timer runs
   HCURSOR hCursor = 0;
   WORD wCursorNumber = 0;
   WORD wCursorSpec = 1;     // a cursor number, or above 44 a book cursor's handle
@@ -142,6 +143,7 @@ struct TRACKWINDOW {
 // The shell's side of the tracking. `w` is the window concerned.
 struct TRACKSERVICES {
   // The object under a page point of the window's page; FALSE when none.
+  // Null: the store's hit test of the window's client (storeHitTest).
   BOOL (*hitTest)(TRACKWINDOW* w, POINT page, TRACKHIT* out) = nullptr;
   // The page the window shows (a reference, no use given); script messages
   // that no object takes go there.
@@ -167,6 +169,10 @@ struct TRACKSERVICES {
   DWORD (*menuChar)(TRACKWINDOW* w, WPARAM wParam, LPARAM lParam) = nullptr;
   void (*focusFollowUp)(TRACKWINDOW* w) = nullptr;
   BOOL (*mayTakeFocus)(TRACKWINDOW* w) = nullptr;  // null: yes
+  // The focus object is a field, record field or combo box that edits its
+  // text itself (keys then go to the page); a combo box's list is open.
+  BOOL (*focusEditsText)(TRACKWINDOW* w) = nullptr;
+  BOOL (*comboListOpen)(TRACKWINDOW* w, DWORD object) = nullptr;
   // The book windows and the current one (for the event step).
   unsigned (*windows)(TRACKWINDOW** out, unsigned max) = nullptr;
   TRACKWINDOW* (*current)() = nullptr;
@@ -203,6 +209,9 @@ namespace ql::reader {
 TRACKSERVICES setTrackServices(const TRACKSERVICES& services);
 const TRACKSERVICES& trackServices();
 
+// Stops the ticks of the capture loop that runs (a message box is about to
+// wait for its answer: a tick must not keep it waiting).
+void stopTrackTicks();
 // Event steps other than the reader level do nothing while suppressed.
 void setTrackEventsSuppressed(bool suppressed);
 // Asks the capture loop for one made-up mouse move (the shell's loop does
@@ -217,6 +226,10 @@ void resetTracking();
 // Before a window's block goes: its objects are given back, and the queue
 // and the program-wide state forget it.
 void forgetTrackWindow(TRACKWINDOW* w);
+
+// The object under a page point of a client's view, as the store and the
+// renderer answer it (the hit test when the services give none).
+BOOL storeHitTest(WORD client, DWORD pageRef, POINT page, TRACKHIT* out);
 
 // The page point of a client point of the window.
 POINT clientToPage(const TRACKWINDOW* w, POINT client);

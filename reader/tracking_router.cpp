@@ -105,6 +105,7 @@ void forgetTrackWindow(TRACKWINDOW* w) {
   track::release(w->hit);
   track::release(w->dwPointer);
   track::release(w->dwDragTarget);
+  ++w->wGeneration;
   w->state = TrackState::None;
 }
 
@@ -157,6 +158,10 @@ BOOL sendScript(TRACKWINDOW* w, DWORD target, WORD message, WORD count, const VA
   VALUE ignored = VALUE_EMPTY;
   if (!result) result = &ignored;
   *result = VALUE_EMPTY;
+  // No tick of the press while a handler runs: a box it shows waits on
+  // input alone.
+  const bool resume = w->fTicking != 0;
+  if (resume) stopTicks(w);
   BOOL ok = TRUE;
   if (g_services.sendScript) {
     ok = g_services.sendScript(w, target, message, count, args, result);
@@ -171,6 +176,7 @@ BOOL sendScript(TRACKWINDOW* w, DWORD target, WORD message, WORD count, const VA
       ok = FALSE;
     }
   }
+  if (resume && (w->state == TrackState::Pressed || w->state == TrackState::Drag)) startTicks(w);
   if (!ok) cancel();
   return ok;
 }
@@ -241,9 +247,18 @@ DWORD TRACKMOUSEEVENT(BYTE* status, UINT message, WPARAM wParam, LPARAM lParam, 
   if (down) {
     // What arrived meanwhile, in order, while the window lives and nothing
     // cancelled the sequence.
-    for (unsigned i = 0; i < g.queued && IsWindow(w->hwnd) && *status == 0; ++i) {
+    unsigned i = 0;
+    for (; i < g.queued && IsWindow(w->hwnd) && *status == 0; ++i) {
       Queued q = g.queue[i];
       runState(q.w, q.message, q.wParam, q.lParam);
+    }
+    // Cancelled: when the press's own button-up was among what is dropped,
+    // the button is up already, and the press ends without its messages.
+    for (; i < g.queued; ++i) {
+      Queued q = g.queue[i];
+      if (q.w->state == TrackState::Pressed && (q.message == WM_LBUTTONUP) == (q.w->wPressMsg == MSG_BUTTONUP) &&
+          (q.message == WM_LBUTTONUP || q.message == WM_RBUTTONUP))
+        dropPress(q.w);
     }
     g.buttonDown = 0;
     g.queued = 0;
@@ -257,7 +272,10 @@ DWORD HITOBJECTATPOINT(BYTE* status, POINT page, TRACKWINDOW* w, TRACKHIT* out) 
   if (!status) status = &local;
   *status = 0;
   TRACKHIT hit;
-  if (w && g_services.hitTest && !g_services.hitTest(w, page, &hit)) hit = TRACKHIT{};
+  bool found = false;
+  if (w && g_services.hitTest) found = g_services.hitTest(w, page, &hit) != FALSE;
+  else if (w && w->wClient && g_services.pageOf) found = storeHitTest(w->wClient, g_services.pageOf(w), page, &hit) != FALSE;
+  if (!found) hit = TRACKHIT{};
   if (out) *out = hit;
   else if (hit.dwObject != CDBREF_NULL) CDBDEREFVALUE(hit.dwObject);
   return out ? hit.dwObject : CDBREF_NULL;

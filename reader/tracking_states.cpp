@@ -49,11 +49,25 @@ void highlight(TRACKWINDOW* w, bool on) {
 
 // The press or drag in progress ends: its objects go back.
 void endPress(TRACKWINDOW* w) {
+  stopTicks(w);
   highlight(w, false);
   release(w->hit);
   release(w->dwDragTarget);
   w->fPressTimer = 0;
   w->fPressedShown = 0;
+}
+
+// The press or drag in progress ends and hands over its object (with the
+// window's use of it): the window is idle.
+TRACKHIT takePress(TRACKWINDOW* w) {
+  stopTicks(w);
+  highlight(w, false);
+  TRACKHIT h = w->hit;
+  w->hit = TRACKHIT{};
+  w->fPressTimer = 0;
+  w->fPressedShown = 0;
+  w->state = TrackState::Idle;
+  return h;
 }
 
 BYTE request(TRACKWINDOW* w, WORD req, DWORD object, POINT page, WORD keys) {
@@ -100,6 +114,7 @@ bool privateMessage(TRACKWINDOW* w, UINT m, DWORD* result) {
       if (hasFocusObject(w)) TRACKSETFOCUS(kFocusRelease, w);
       return true;
     case TRACK_RESET:
+      ++w->wGeneration;
       releaseCapture(w);
       endPress(w);
       w->fDragStarted = 0;
@@ -130,6 +145,7 @@ void pointerMoved(TRACKWINDOW* w, POINT page, WORD keys) {
   CURSORPOINTERSTEP(w, code);
   DWORD before = w->dwPointer;
   w->dwPointer = now.dwObject;
+  w->wPointerType = now.wType;
   TRACKWINDOW*& last = lastPointerWindow();
   if (last && last != w && last->dwPointer != CDBREF_NULL) {
     // The pointer came from another window without leaving it through its frame.
@@ -151,6 +167,8 @@ void pointerMoved(TRACKWINDOW* w, POINT page, WORD keys) {
 void sendKey(TRACKWINDOW* w, UINT m, WPARAM wParam) {
   WORD message = m == WM_KEYDOWN ? MSG_KEYDOWN : m == WM_KEYUP ? MSG_KEYUP : MSG_KEYCHAR;
   DWORD target = svc().focusObject ? svc().focusObject(w) : CDBREF_NULL;
+  // A field or combo box that edits its text itself leaves the keys to the page.
+  if (target != CDBREF_NULL && svc().focusEditsText && svc().focusEditsText(w)) target = CDBREF_NULL;
   if (target == CDBREF_NULL) target = pageRef(w);
   VALUE args[3] = {VALUEFROMINT(static_cast<LONG>(wParam)), logicalValue(GetKeyState(VK_SHIFT) < 0),
                    logicalValue(GetKeyState(VK_CONTROL) < 0)};
@@ -161,9 +179,10 @@ void sendKey(TRACKWINDOW* w, UINT m, WPARAM wParam) {
 // window is now dragging.
 bool startDrag(TRACKWINDOW* w, POINT page) {
   const TRACKHIT& h = w->hit;
+  const WORD generation = w->wGeneration;
   if (h.bDragMode == DRAGMODE_SCRIPT) {
-    if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled()) return false;
-    if (!sendMouse(w, page, MSG_BEGINDRAG, h)) return false;
+    if (!allowed(w, MSG_ALLOWDRAG, h.dwObject) || cancelled() || w->wGeneration != generation) return false;
+    if (!sendMouse(w, page, MSG_BEGINDRAG, h) || w->wGeneration != generation) return false;
   } else if (h.bDragMode == DRAGMODE_STORE || h.wType == OBJTYPE_COMBOBOX) {
     if (svc().sendObject && svc().sendObject(w, h.dwObject, TRACKOBJ_BEGINSTOREDRAG, 0, 0)) return false;
   } else {
@@ -173,10 +192,12 @@ bool startDrag(TRACKWINDOW* w, POINT page) {
   w->state = TrackState::Drag;
   w->dwPressTime = now();
   w->fPressTimer = 1;
+  startTicks(w);
   return true;
 }
 
 DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
+  const WORD generation = w->wGeneration;
   POINT page = clientToPage(w, clientPoint(lParam));
   WORD keys = static_cast<WORD>(wParam);
   release(w->hit);
@@ -203,6 +224,8 @@ DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       }
     } else if (startDrag(w, page)) {
       return 1;
+    } else if (w->wGeneration != generation) {
+      return 1;  // a handler ended the tracking: nothing of this press is left
     } else if (cancelled()) {
       endPress(w);
       w->state = TrackState::Idle;
@@ -216,14 +239,13 @@ DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   w->dwPressTime = now();
   w->fPressTimer = 1;
   w->state = TrackState::Pressed;
+  startTicks(w);
   highlight(w, true);
   WORD message = left ? (dbl ? MSG_BUTTONDOUBLECLICK : MSG_BUTTONDOWN)
                       : (dbl ? MSG_RIGHTBUTTONDOUBLECLICK : MSG_RIGHTBUTTONDOWN);
-  if (!sendMouse(w, page, message, w->hit)) {
-    // A script error in the handler: the rest of the press is off.
-    endPress(w);
-    w->state = TrackState::Idle;
-  }
+  // A script error in the handler cancels what waits (the queue, the
+  // capture loop); the press itself ends with its button-up.
+  sendMouse(w, page, message, w->hit);
   return 1;
 }
 
@@ -237,6 +259,11 @@ DWORD idle(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_NCMOUSEMOVE: {
       TRACKWINDOW*& last = lastPointerWindow();
+      // A combo box whose list is open keeps the pointer (the list lies
+      // outside the client).
+      if (last && last->dwPointer != CDBREF_NULL && last->wPointerType == OBJTYPE_COMBOBOX &&
+          svc().comboListOpen && svc().comboListOpen(last, last->dwPointer))
+        return 1;
       if (last && last->dwPointer != CDBREF_NULL) {
         TRACKHIT o;
         o.dwObject = last->dwPointer;
@@ -272,6 +299,11 @@ DWORD idle(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
 
 DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   switch (m) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
+      // The button-up of this press never came (it was lost with a
+      // cancelled sequence): the old press ends, the new one starts.
+      dropPress(w);
+      return press(w, m, wParam, lParam);
     case WM_TIMER:
       if (now() - w->dwPressTime < kPressDelayMs) return 1;
       w->fPressTimer = 0;
@@ -289,23 +321,27 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       if ((m == WM_LBUTTONUP) != (w->wPressMsg == MSG_BUTTONUP)) return 1;  // the other button
       releaseCapture(w);
       POINT page = clientToPage(w, clientPoint(lParam));
-      TRACKHIT h = w->hit;
-      if (svc().pressRelease && h.dwObject != CDBREF_NULL) svc().pressRelease(w, h.dwObject, page);
-      highlight(w, false);
-      w->state = TrackState::Idle;
-      bool go = sendMouse(w, page, w->wPressMsg, h);
-      if (go && m == WM_LBUTTONUP) {
+      if (svc().pressRelease && w->hit.dwObject != CDBREF_NULL) svc().pressRelease(w, w->hit.dwObject, page);
+      // The press ends before its closing messages go out: their handlers
+      // may press again, or end the tracking, without meeting this press.
+      // A script error in one of them is shown and cancels what waits; the
+      // others still go out, unless a handler ended the tracking.
+      TRACKHIT h = takePress(w);
+      const WORD generation = w->wGeneration;
+      sendMouse(w, page, w->wPressMsg, h);
+      if (m == WM_LBUTTONUP && w->wGeneration == generation) {
         TRACKHIT over;
         HITOBJECTATPOINT(nullptr, page, w, &over);
         bool still = sameObject(over.dwObject, h.dwObject);
         release(over);
         if (still) {
           if (svc().setProperty && h.dwObject != CDBREF_NULL) svc().setProperty(w, h.dwObject, TRACKPROP_CLICK, 1);
-          if (sendMouse(w, page, MSG_BUTTONCLICK, h) && svc().sendObject && pageRef(w) != CDBREF_NULL)
+          sendMouse(w, page, MSG_BUTTONCLICK, h);
+          if (w->wGeneration == generation && svc().sendObject && pageRef(w) != CDBREF_NULL)
             svc().sendObject(w, pageRef(w), TRACKOBJ_PAGECLICK, 0, 0);
         }
       }
-      endPress(w);
+      release(h);
       return 1;
     }
     default: return 1;
@@ -328,7 +364,11 @@ void confine(TRACKWINDOW* w, POINT* client) {
   }
 }
 
+// Every handler on the way may end the drag: after each message the drag
+// goes on only while its generation stands and nothing cancelled it.
 void dropTargetAt(TRACKWINDOW* w, POINT page) {
+  const WORD generation = w->wGeneration;
+  auto goesOn = [&] { return w->wGeneration == generation && !cancelled(); };
   TRACKHIT now;
   HITOBJECTATPOINT(nullptr, page, w, &now);
   if (sameObject(now.dwObject, w->hit.dwObject)) release(now);
@@ -336,12 +376,13 @@ void dropTargetAt(TRACKWINDOW* w, POINT page) {
     release(now);
   } else {
     if (w->dwDragTarget != CDBREF_NULL) {
-      TRACKHIT o;
-      o.dwObject = w->dwDragTarget;
-      sendMouse(w, page, MSG_LEAVEDROP, o);
-      release(w->dwDragTarget);
+      TRACKHIT left;
+      left.dwObject = w->dwDragTarget;
+      w->dwDragTarget = CDBREF_NULL;
+      sendMouse(w, page, MSG_LEAVEDROP, left);
+      release(left);
     }
-    if (now.dwObject != CDBREF_NULL && allowed(w, MSG_ALLOWDROP, now.dwObject) && !cancelled()) {
+    if (now.dwObject != CDBREF_NULL && goesOn() && allowed(w, MSG_ALLOWDROP, now.dwObject) && goesOn()) {
       w->dwDragTarget = now.dwObject;
       now.dwObject = CDBREF_NULL;
       TRACKHIT o;
@@ -350,7 +391,7 @@ void dropTargetAt(TRACKWINDOW* w, POINT page) {
     }
     release(now);
   }
-  if (w->dwDragTarget != CDBREF_NULL && !cancelled()) {
+  if (w->dwDragTarget != CDBREF_NULL && goesOn()) {
     TRACKHIT o;
     o.dwObject = w->dwDragTarget;
     sendMouse(w, page, MSG_STILLOVERDROP, o);
@@ -360,6 +401,9 @@ void dropTargetAt(TRACKWINDOW* w, POINT page) {
 DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   const bool byScript = w->hit.bDragMode == DRAGMODE_SCRIPT;
   switch (m) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
+      dropPress(w);  // the drag's button-up was lost
+      return press(w, m, wParam, lParam);
     case WM_MOUSEMOVE: {
       POINT client = clientPoint(lParam);
       confine(w, &client);
@@ -380,19 +424,20 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       POINT client = clientPoint(lParam);
       confine(w, &client);
       POINT page = clientToPage(w, client);
-      w->state = TrackState::Idle;
-      if (byScript) {
-        if (w->dwDragTarget != CDBREF_NULL) {
-          TRACKHIT o;
-          o.dwObject = w->dwDragTarget;
-          sendMouse(w, page, MSG_OBJECTDROPPED, o);
-        }
-        if (!cancelled()) sendMouse(w, page, MSG_ENDDRAG, w->hit);
-      } else {
-        request(w, TRACKREQ_DRAGEND, w->hit.dwObject, page, static_cast<WORD>(wParam));
-      }
-      endPress(w);
+      TRACKHIT target;
+      target.dwObject = w->dwDragTarget;
+      w->dwDragTarget = CDBREF_NULL;
+      TRACKHIT h = takePress(w);
       w->fDragStarted = 0;
+      const WORD generation = w->wGeneration;
+      if (byScript) {
+        if (target.dwObject != CDBREF_NULL) sendMouse(w, page, MSG_OBJECTDROPPED, target);
+        if (w->wGeneration == generation) sendMouse(w, page, MSG_ENDDRAG, h);
+      } else {
+        request(w, TRACKREQ_DRAGEND, h.dwObject, page, static_cast<WORD>(wParam));
+      }
+      release(target);
+      release(h);
       return 1;
     }
     default: return 1;
@@ -400,6 +445,24 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void startTicks(TRACKWINDOW* w) {
+  if (w->fWantsTicks && w->hwnd && IsWindow(w->hwnd) && SetTimer(w->hwnd, kTickTimer, kTickMs, nullptr))
+    w->fTicking = 1;
+}
+
+void stopTicks(TRACKWINDOW* w) {
+  if (w->fTicking && w->hwnd && IsWindow(w->hwnd)) KillTimer(w->hwnd, kTickTimer);
+  w->fTicking = 0;
+}
+
+void dropPress(TRACKWINDOW* w) {
+  if (w->state != TrackState::Pressed && w->state != TrackState::Drag) return;
+  releaseCapture(w);
+  endPress(w);
+  w->fDragStarted = 0;
+  w->state = TrackState::Idle;
+}
 
 void initTracking(TRACKWINDOW* w) {
   w->fTrackInit = 1;

@@ -14,10 +14,10 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/display.h"
-#include "render/hittest.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
+#include "store/client.h"
 #include "store/dispatch.h"
 #include "store/script.h"
 
@@ -35,6 +35,9 @@ constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this 
 constexpr WORD kDamageBounds = 132, kDamageColour = 128, kDamageStyle = 4, kDamagePatternFilled = 132,
                kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128, kDamageLayer = 5;
 constexpr BYTE kHollow = 253;
+constexpr WORD kNotifyDirectChange = 61;
+// Bits of a damage code.
+constexpr WORD kCodeWithFlags = 0x80, kCodeDirect = 0x20, kCodeLayerBits = 0x07;
 
 SHORT clamp16(long v) { return static_cast<SHORT>(std::clamp<long>(v, -32768, 32767)); }
 
@@ -54,12 +57,12 @@ void showChange(void* object, WORD code, bool ownLevel = false) {
   if (!client) return;
   const int layer = layerOfObject(object);
   if (layer < 0) return;
-  if (code & 0x80) {
+  if (code & kCodeWithFlags) {
     IMDAMAGEOBJECTEX(client, layer, -1, code, object);
     return;
   }
-  IMDAMAGEOBJECT(client, layer, (code & 0x20) && !ownLevel ? 1 : -1, object);
-  if (code & 7) IMLAYERCHANGED(client, layer, 1, code & 7);
+  IMDAMAGEOBJECT(client, layer, (code & kCodeDirect) && !ownLevel ? 1 : -1, object);
+  if (code & kCodeLayerBits) IMLAYERCHANGED(client, layer, 1, code & kCodeLayerBits);
 }
 
 // The change is shown at the old place, made, then shown at the new one.
@@ -83,7 +86,7 @@ void sizingHandles(const RECT& b, RECT out[kHandles]) {
   for (int i = 0; i < kHandles; ++i) out[i] = handleAt(xs[i], ys[i]);
 }
 
-bool inRectIncl(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool ptInHandle(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void fillHit(const GraphicObjectView& v, OBJARG record) {
   if (!record) return;
@@ -323,7 +326,7 @@ DWORD hitHandles(void* object, OBJARG a, OBJARG b, bool vertices) {
                               vertices);
   const POINT p = pointArg(a);
   for (DWORD i = 0; i < n; ++i) {
-    if (inRectIncl(rects[i], p)) {
+    if (ptInHandle(rects[i], p)) {
       fillHit(v, b);
       return i;
     }
@@ -432,6 +435,7 @@ DWORD setFlagProperty(void* object, WORD number, bool on) {
   // changed. A drawdirect change moves the object between drawing levels:
   // both levels are damaged and the draw lists must be built again.
   const bool direct = bit == GOF_DIRECT;
+  if (direct) CDBNOTIFYCURBOOK(kNotifyDirectChange, 0, 0, 0);  // the shell hears of it first
   showChange(object, code, direct);
   v.setFlag(bit, on);
   if (direct) {
@@ -464,6 +468,7 @@ DWORD setName(CDBSTATUS* st, void* object, OBJARG a, OBJARG b) {
 DWORD setDragBit(CDBSTATUS* st, void* object, WORD number, bool on) {
   GraphicObjectView v = GraphicObjectView::of(object);
   uint8_t* d = v.dragRecord();
+  if (d && !plainDataLink(v, v.dragInfo())) d = nullptr;  // a damaged link is never written through
   if (!d) {
     auto* fresh = static_cast<uint8_t*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(drag::kSize + 2), 0)));
     if (!fresh) return 0;
@@ -507,6 +512,7 @@ DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool lineT
 }  // namespace
 
 DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!hasEnds(v.type())) {
     *st = 127;

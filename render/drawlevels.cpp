@@ -124,7 +124,7 @@ BYTE recordFieldCover(WORD client, const IMVIEW& v) {
   for (size_t i = first; i < last; ++i) {
     uint8_t* o = lv.nearObject(v.drawList[i], nullptr);
     GraphicObjectView ov = o ? GraphicObjectView::of(o) : GraphicObjectView{};
-    if (ov.valid() && ov.type() == kRecordField && IMFIELDISCOVERED(client, o, 0)) return kSomeCovered;
+    if (ov.valid() && ov.type() == kRecordField && fieldCovered(client, o, 0, false)) return kSomeCovered;
   }
   return kNoneCovered;
 }
@@ -136,7 +136,7 @@ WORD recordFieldCount(void* background) {
 
 // Step 5 of the redraw: the record fields of the background made ready and
 // their cover state compared with the view's; false ends the redraw.
-bool prepareRecordFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v, bool* uncovered) {
+bool prepareFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v, bool* uncovered) {
   *uncovered = false;
   void* bk = drawLayerObject(v, 0);
   const TextHooks& t = textHooks();
@@ -213,8 +213,7 @@ void copyToWindow(WORD client, IMCLIENTREC& c, IMDISPLAYREC& d, HDC window) {
   uniteLevels(client, 2, 3);
   if (!noImages) {
     int clipLevel = c.fBackgroundView ? 2 : 3;
-    IMDISPLAYREC& dd = d;
-    const IMIMAGESLOT& s = dd.slot[c.fBackgroundView ? dd.iBackgroundSlot : 0];
+    const IMIMAGESLOT& s = d.slot[c.fBackgroundView ? d.iBackgroundSlot : 0];
     IMLEVELDAMAGE* r = levelRegions(client, clipLevel);
     RECT box{};
     if (s.dc && s.dc->hdc && r && r->hrgn[kDamage] && GetRgnBox(r->hrgn[kDamage], &box) != NULLREGION) {
@@ -306,6 +305,18 @@ void foldInto(WORD client, int from, int to, int which) {
   if (tf->fUpdateOnly == 0 && ff->fUpdateOnly && from != to) tf->fUpdateOnly = 1;
 }
 
+// A level's damage moved to a level above it in the same client. A whole
+// level stays this client's: the redraw shares damage with other clients
+// only where it says so, after their windows may already have been drawn.
+void moveDamage(WORD client, int from, int to, const RECT* pageRect) {
+  IMLEVELFLAGS* ff = levelFlags(client, from);
+  if (ff && ff->fAll) {
+    wholeLevel(client, to);
+    return;
+  }
+  IMMOVEDAMAGE(client, from, to, pageRect);
+}
+
 // Both levels get the union of their damage.
 void uniteLevels(WORD client, int a, int b) {
   IMLEVELFLAGS* fa = levelFlags(client, a);
@@ -348,13 +359,18 @@ void markLayerBits(WORD client, int layer, BYTE bits) {
 
 bool drawBusy() { return S().busy; }
 
+bool readyRecordFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v) {
+  bool uncovered = false;
+  return prepareFields(st, client, c, v, &uncovered);
+}
+
 void installDrawing(DisplayServices& s) {
   if (!s.drawLevels) s.drawLevels = IMDRAWLEVELSPROC;
   if (!s.printDrawLevels) s.printDrawLevels = IMPRINTDRAWLEVELSPROC;
   if (!s.markLayer) s.markLayer = markLayerBits;
 }
 
-// The redraw itself; `printer` set while drawing the levels into a printer.
+// The redraw of a draw request (IMDRAWLEVELS).
 BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
   if (!req) return FALSE;
   const WORD client = req->hClient;
@@ -404,7 +420,7 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
   }
   // 5. Record fields and the pending rectangle.
   bool fieldsUncovered = false;
-  if (!prepareRecordFields(&st, client, c, v, &fieldsUncovered)) return finish(FALSE);
+  if (!prepareFields(&st, client, c, v, &fieldsUncovered)) return finish(FALSE);
   // 6. The images.
   BYTE before = d.bImageState;
   IMCREATELEVELIMAGES(&st, client, d.fOwnSize ? 1 : 2);
@@ -446,7 +462,7 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
       if (dc) IMDRAWLEVELSLICE(&st, background, client, &d, dc, 0, 0, mode, d.fFillOnLevel0);
     }
     int up = v.backgroundAlone() ? 2 : 1;
-    IMMOVEDAMAGE(client, 0, up, nullptr);
+    moveDamage(client, 0, up, nullptr);
     d.imageBook = v.book;
     d.imageBackground = v.idBackground;
     if (!c.fFollower) shareDamage(client, v, 0, 1, false);
@@ -471,14 +487,19 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
       if (dc0 && fieldsUncovered) IMDRAWLEVELSLICE(&st, background, client, &d, dc0, 1, 0, IMDRAW_RECFIELDPASS, FALSE);
       if (dc0) IMDRAWLEVELSLICE(&st, page, client, &d, dc0, 1, 1, IMDRAW_ORDINARY, d.fFillOnLevel1);
     }
-    IMMOVEDAMAGE(client, 1, 3, nullptr);
-    IMMOVEDAMAGE(client, 1, 2, nullptr);
+    moveDamage(client, 1, 3, nullptr);
+    moveDamage(client, 1, 2, nullptr);
     d.imageBook = v.book;
     d.imagePage = v.idPage;
     if (!c.fFollower) {
       shareDamage(client, v, 1, 2, true);
       shareDamage(client, v, 2, 2, true);
     }
+    IMCLEARDAMAGE(client, 1);
+  } else if (v.backgroundAlone()) {
+    // A background alone has no page level: what was damaged there is the
+    // background's window area.
+    if (IMLEVELHASDAMAGE(client, 1)) moveDamage(client, 1, 2, nullptr);
     IMCLEARDAMAGE(client, 1);
   }
   // 12. The images to the window.
@@ -498,7 +519,7 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
   if (window && levelWanted(client, c, v, 2)) {
     markTextObjects(client, v, 2);
     IMDRAWLEVELSLICE(&st, background, client, &d, window, 2, 2, IMDRAW_ORDINARY, FALSE);
-    if (!v.backgroundAlone()) IMMOVEDAMAGE(client, 2, 3, nullptr);
+    if (!v.backgroundAlone()) moveDamage(client, 2, 3, nullptr);
     IMCLEARDAMAGE(client, 2);
   }
   // 14. The direct objects of the page.

@@ -39,9 +39,8 @@ WORD lastDrawnClient();
 // Kinds of IMOBJECTNEEDSDRAW's answer.
 enum : WORD { IMNEED_SKIP = 0, IMNEED_DRAW = 1, IMNEED_DRAWCLIPPED = 2 };
 
-// Output flags while printing, and the clip mode they give (2 regions,
-// 1 rectangles, 0 none).
-WORD& outputFlags();
+// The clip mode that the output flags (DrawingState::outputFlags, the
+// IMOUT_ bits) give while printing: 2 regions, 1 rectangles, 0 none.
 int clipMode();
 
 // An object's bounds in client pixels, at least one pixel wide and high;

@@ -116,7 +116,7 @@ WORD needsDraw(const IMDRAWREC& rec, const GraphicObjectView& v, WORD type) {
   if (rec.mode == IMDRAW_RECFIELDPASS && !hasFlag(row, CLS_FRECORDFIELD)) return IMNEED_SKIP;
   if (v.flag(GOF_REDRAW) || rec.fWhole) return IMNEED_DRAWCLIPPED;
   if (hasFlag(row, CLS_FTEXT) && rec.level >= 2 &&
-      (v.byte(TEXTBITS_OFFSET).value_or(0) & (TEXTBIT_REDRAW | TEXTBIT_DIRECT)))
+      (v.byte(TEXTBITS_OFFSET).value_or(0) & TEXTBIT_REDRAW))
     return IMNEED_DRAW;
   RECT px;
   HRGN damage = levelRegion(rec.client, rec.level, kDamage);
@@ -195,7 +195,11 @@ bool textRectOf(void* field, RECT* out) {
   GraphicObjectView v = GraphicObjectView::of(field);
   std::optional<RECT> b = v.valid() ? v.bounds() : std::nullopt;
   if (!b) return false;
-  const TextHooks& h = hooks();
+  // The text engine reads a field's own fields: a record shorter than its
+  // class's is answered by its bounds.
+  const GRAPHICCLASSROW* row = graphicClassRow(v.type());
+  static const TextHooks none{};
+  const TextHooks& h = row && row->size && v.room() >= row->size ? hooks() : none;
   *out = RECT{h.calcTextLeft ? h.calcTextLeft(field) : b->left, h.calcTextTop ? h.calcTextTop(field) : b->top,
               h.calcTextRight ? h.calcTextRight(field) : b->right,
               h.calcTextBottom ? h.calcTextBottom(field) : b->bottom};
@@ -302,7 +306,13 @@ void IMFILLLAYER(DCSTATE* dc, HRGN region, void* background) {
   else if (brush) UNLOCKPATTERN(pattern, brush);
 }
 
-BOOL IMFIELDISCOVERED(WORD client, void* object, int level) {
+BOOL IMFIELDISCOVERED(WORD client, void* object, int level) { return fieldCovered(client, object, level, true); }
+
+}  // extern "C"
+
+namespace ql::render {
+
+BOOL fieldCovered(WORD client, void* object, int level, bool nextLevelToo) {
   IMCLIENTREC* c = clientRec(client);
   GraphicObjectView v = GraphicObjectView::of(object);
   RECT text;
@@ -330,10 +340,11 @@ BOOL IMFIELDISCOVERED(WORD client, void* object, int level) {
     }
   };
   scan(level, true);
-  if (!covered && (level == 0 || level == 2) && !view.backgroundAlone()) scan(level + 1, false);
+  if (!covered && nextLevelToo && (level == 0 || level == 2) && !view.backgroundAlone()) scan(level + 1, false);
   BYTE bits = v.byte(TEXTBITS_OFFSET).value_or(0);
   v.setByte(TEXTBITS_OFFSET, static_cast<BYTE>(covered ? bits | TEXTBIT_COVERED : bits & ~TEXTBIT_COVERED));
   return covered;
 }
 
-}  // extern "C"
+}  // namespace ql::render
+

@@ -86,6 +86,8 @@ void destroy(GraphicObjectView& v) {
     v.setWord(head::kScript, 0);
     v.setByte(head::kScriptKind, static_cast<BYTE>(v.byte(head::kScriptKind).value_or(0) & ~3));
   }
+  freeUserProperties(v);
+  releasePicture(v);
   // The drag record (its cursor references are not counted yet).
   if (WORD dragLink = v.dragInfo()) {
     const bool isDragRecord = v.dragRecord() != nullptr;
@@ -149,6 +151,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   }
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
   if (!row || !isSharedProperty(number)) return unsupported(st);
+  MessageMode asMessages;
   auto bounds = v.bounds();
   switch (number) {
     case GOPROP_BOUNDS:
@@ -231,9 +234,12 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       BYTE bit = number == GOPROP_ALLOWDRAG ? drag::kAllowDrag : drag::kAllowDrop;
       return d && (d[drag::kBits] & bit) ? 1 : 0;
     }
-    default:
+    default: {
+      bool handled = false;
+      const DWORD r = objectExtrasProperty(st, object, number, a, b, true, &handled);
       // Known to the shared procedures, but answered by code that is not here yet.
-      return unsupported(st);
+      return handled ? r : unsupported(st);
+    }
   }
 }
 
@@ -245,6 +251,7 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   }
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
   if (!row || !isSharedProperty(number)) return unsupported(st);
+  MessageMode asMessages;
   switch (number) {
     case GOPROP_LINESTYLE:
     case GOPROP_PATTERN: {
@@ -276,7 +283,8 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
     }
     default: {
       bool handled = false;
-      const DWORD r = baseSetProperty(st, object, number, a, b, &handled);
+      DWORD r = baseSetProperty(st, object, number, a, b, &handled);
+      if (!handled) r = objectExtrasProperty(st, object, number, a, b, false, &handled);
       return handled ? r : unsupported(st);
     }
   }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kLineEndUnit = 10;   // page units per step of a line end's size
 constexpr int kShadowMax = 4;      // pixels
 constexpr int kShadowSmall = 4;    // below this size, no shadow
 constexpr int kShadowQuarter = 16; // below this size, a quarter of it
@@ -27,7 +26,7 @@ extern "C" {
 
 void IMDRAWLINEEND(DCSTATE* state, BYTE style, BYTE size, POINT tip, POINT from, COLORREF colour) {
   if (!state || !state->hdc || style < LINEEND_CLOSED || style > LINEEND_LAST || !size) return;
-  const double length = std::abs(FMPXTTOCXT(static_cast<SHORT>(size * kLineEndUnit)));
+  const double length = std::abs(FMPXTTOCXT(static_cast<SHORT>(size * kLineEndStep)));
   if (length < 1) return;
   POINT p[3];
   ql::render::lineEndPoints(tip, from, length, p);

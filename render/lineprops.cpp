@@ -17,6 +17,8 @@ enum : WORD { kLine = 14, kArc = 17, kPie = 18 };
 constexpr BYTE kBadValue = 54, kTooSmall = 18;
 constexpr WORD kDamageStyle = 4, kDamageBounds = 132;
 constexpr BYTE kEndKinds = 3;
+constexpr DWORD kSixBits = 0x3F;     // the 6-bit values of 0x4122
+constexpr BYTE kLineBitsMask = 0x7E; // where a line keeps its value: bits 1-6
 
 struct EndPlaces {
   WORD flags, start, end;
@@ -76,16 +78,16 @@ DWORD styleBits(CDBSTATUS* st, void* object, OBJARG a, bool get) {
   if (v.type() == kLine) {
     auto b = v.byte(part::kLineStyleBits);
     if (!b) return fail(st, 116);
-    if (get) return (*b >> 1) & 0x3F;
-    if (value > 0x3F) return fail(st, kBadValue);
-    v.setByte(part::kLineStyleBits, static_cast<BYTE>((*b & ~0x7E) | (value << 1)));
+    if (get) return (*b >> 1) & kSixBits;
+    if (value > kSixBits) return fail(st, kBadValue);
+    v.setByte(part::kLineStyleBits, static_cast<BYTE>((*b & ~kLineBitsMask) | (value << 1)));
     showPropertyChange(object, kDamageStyle);
     return 1;
   }
   auto b = v.byte(part::kArcDirection);
   if (!b) return fail(st, 116);
   if (get) return MAKELONG(static_cast<WORD>(*b >> 2), static_cast<WORD>(*b & arcpart::kClockwise));
-  if (LOWORD(value) > 0x3F) return fail(st, kBadValue);
+  if (LOWORD(value) > kSixBits) return fail(st, kBadValue);
   v.setByte(part::kArcDirection, static_cast<BYTE>((LOWORD(value) << 2) | (HIWORD(value) & arcpart::kClockwise)));
   showPropertyChange(object, kDamageBounds);
   return 1;
@@ -115,6 +117,7 @@ DWORD arcPoints(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
 
 DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled) {
   *handled = true;
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   const WORD type = v.type();
   switch (number) {

@@ -26,6 +26,7 @@ constexpr LONG kMaxDibSide = 32767;
 constexpr WORD kMetaBitBlt = 0x0940, kMetaStretchBlt = 0x0B23, kMetaDibStretchBlt = 0x0B41,
                kMetaStretchDib = 0x0F43, kMetaRealizePalette = 0x0035, kMetaSelectPalette = 0x0234;
 constexpr DWORD kRecordHeaderWords = 3;
+constexpr DWORD kMetaHeaderBytes = 18;
 
 // A checked DIB: its BITMAPINFO (header and colours, aligned for the GDI) and pixels.
 struct Dib {
@@ -70,29 +71,57 @@ bool readDib(const BYTE* data, DWORD size, Dib* out) {
   return true;
 }
 
-// The picture's resource, locked for one draw.
+// The picture's resource for one draw: its bytes in place when they lie in
+// the book's segments, else a copy of the huge item that holds them.
 class LockedResource {
  public:
   LockedResource(const GraphicObjectView& v, WORD kind, WORD stored) {
+    MessageMode asMessages;
     CDBSTATUS st = 0;
     HOBJFILE file = OBJGETFILE(&st, v.data());
-    if (file && stored) data_ = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&st, file, kind, stored, &size_));
+    if (!file || !stored) return;
+    locked_ = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&st, file, kind, stored, &size_));
+    if (locked_ || st) return;
+    const OBJID id = RESMGRGETRESOURCEID(&st, file, kind, static_cast<WORD>(stored - 1));
+    void* object = id ? OBJLOCK(&st, file, id) : nullptr;
+    if (!object) return;
+    copy_ = static_cast<HGLOBAL>(OBJMSGNEAR(&st, object, RESMSG_COPYDATA, 0, 0));
+    CDBSTATUS us = 0;
+    OBJUNLOCK(&us, object);
+    if (!copy_) return;
+    copied_ = static_cast<const BYTE*>(GlobalLock(copy_));
+    size_ = copied_ ? GlobalSize(copy_) : 0;
   }
   ~LockedResource() {
     CDBSTATUS st = 0;
-    if (data_) RESMGRUNLOCKRESOURCE(&st, data_);
+    if (locked_) RESMGRUNLOCKRESOURCE(&st, locked_);
+    if (copy_) {
+      if (copied_) GlobalUnlock(copy_);
+      GlobalFree(copy_);
+    }
   }
   LockedResource(const LockedResource&) = delete;
   LockedResource& operator=(const LockedResource&) = delete;
-  const BYTE* data() const { return data_; }
+  const BYTE* data() const { return locked_ ? locked_ : copied_; }
   DWORD size() const { return size_; }
 
  private:
-  const BYTE* data_ = nullptr;
+  const BYTE* locked_ = nullptr;
+  const BYTE* copied_ = nullptr;
+  HGLOBAL copy_ = 0;
   DWORD size_ = 0;
 };
 
 }  // namespace
+
+void releasePicture(GraphicObjectView& v) {
+  if (v.type() != kPaintObjectType && v.type() != kPictureObjectType) return;
+  const WORD kind = v.word(picpart::kResKind).value_or(0), stored = v.word(picpart::kResNumber).value_or(0);
+  v.setWord(picpart::kResNumber, 0);
+  CDBSTATUS st = 0;
+  const HOBJFILE file = stored ? OBJGETFILE(&st, v.data()) : 0;
+  if (file && kind < RES_KINDS) RESMGRRELEASE(&st, file, kind, MAKELONG(0, stored));
+}
 
 bool drawPictureRecord(GraphicObjectView& v, const IMDRAWREC& rec) {
   auto b = v.bounds();
@@ -147,7 +176,7 @@ BOOL IMDRAWBITMAPOBJECT(DCSTATE* state, const RECT* pixels, const BYTE* dib, DWO
 
 BOOL IMDRAWPICTUREOBJECT(DCSTATE* state, const RECT* pixels, const RECT* frame, const BYTE* bits, DWORD size,
                          BOOL transparent, WORD mapMode) {
-  if (!state || !state->hdc || !pixels || !frame || !bits || size < 18) return FALSE;
+  if (!state || !state->hdc || !pixels || !frame || !bits || size < kMetaHeaderBytes) return FALSE;
   HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!g) return FALSE;
   if (void* p = GlobalLock(g)) {
@@ -195,6 +224,7 @@ int DRAWPICTURECALLBACK(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
 
 BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame) {
   *st = 0;
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
   if (!row || (v.type() != kPaintObjectType && v.type() != kPictureObjectType) ||
@@ -206,11 +236,31 @@ BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WO
     *st = kBadValue;
     return FALSE;
   }
+  // The record holds one use of the resource it shows: the new one is taken
+  // before the old one is given back, so a failure leaves the picture as it was.
+  const WORD stored = static_cast<WORD>(number + 1);
+  const WORD oldKind = v.word(picpart::kResKind).value_or(0), oldStored = v.word(picpart::kResNumber).value_or(0);
+  const bool same = oldStored == stored && oldKind == resKind;
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, object);
+  if (!same) {
+    if (!file) {
+      *st = kNotThisClass;
+      return FALSE;
+    }
+    RESMGRADDREF(st, file, resKind, stored);
+    if (*st) return FALSE;
+  }
   showPropertyChange(object, kPictureDamage);
-  v.setWord(picpart::kResKind, resKind);
-  v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
-  v.setByte(picpart::kForm, form);
-  if (frame) v.setRect(row->refRect, *frame);
+  GraphicObjectView w = GraphicObjectView::of(object);
+  w.setWord(picpart::kResKind, resKind);
+  w.setWord(picpart::kResNumber, stored);
+  w.setByte(picpart::kForm, form);
+  if (frame) w.setRect(row->refRect, *frame);
+  if (!same && oldStored) {
+    CDBSTATUS rs = 0;
+    RESMGRRELEASE(&rs, file, oldKind, MAKELONG(0, oldStored));
+  }
   showPropertyChange(object, kPictureDamage);
   return TRUE;
 }

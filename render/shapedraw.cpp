@@ -132,25 +132,15 @@ bool drawArc(GraphicObjectView& v, const IMDRAWREC& rec) {
   const RECT r = rectToPixels(*b);
   if (v.type() == kPie) return Pie(dcOf(rec), r.left, r.top, r.right, r.bottom, s.x, s.y, e.x, e.y);
   // An arc's pen is centred on its curve: the curve keeps half of it inside the bounds.
+  // While printing, the pen is the printer's, of its own width.
   int penStyle = 0, width = 0;
-  const int half = lineStylePen(lineStyleOf(v), &penStyle, &width) ? width / 2 : 0;
+  if (!lineStylePen(lineStyleOf(v), &penStyle, &width)) width = 0;
+  if (rec.printing || printing()) width = printerPenWidth(lineStyleOf(v));
+  const int half = width / 2;
   const bool drawn = Arc(dcOf(rec), r.left + half, r.top + half, r.right - half, r.bottom - half, s.x, s.y, e.x, e.y);
   // The ends point along the arc: from a point a little way inside it.
-  const POINT centre{static_cast<int16_t>(b->left + (b->right - b->left) / 2),
-                     static_cast<int16_t>(b->top + (b->bottom - b->top) / 2)};
-  const LONG rx = (b->right - b->left) / 2, ry = (b->bottom - b->top) / 2;
-  WORD a0 = v.word(arcpart::kStartAngle).value_or(0) % arcpart::kFullTurn;
-  WORD a1 = v.word(arcpart::kEndAngle).value_or(0) % arcpart::kFullTurn;
-  const int step = (*dir & arcpart::kClockwise) ? -arcpart::kEndTangentStep : arcpart::kEndTangentStep;
-  auto along = [&](WORD angle, int by) {
-    const int t = (angle + by + arcpart::kFullTurn) % arcpart::kFullTurn;
-    return pointToPixels(GDIELLIPSEPOINTFROMANGLE(centre, rx, ry, static_cast<WORD>(t)));
-  };
-  const POINT start = pointToPixels(POINT{static_cast<int16_t>(v.word(arcpart::kStart).value_or(0)),
-                                          static_cast<int16_t>(v.word(arcpart::kStart + 2).value_or(0))});
-  const POINT end = pointToPixels(POINT{static_cast<int16_t>(v.word(arcpart::kEnd).value_or(0)),
-                                        static_cast<int16_t>(v.word(arcpart::kEnd + 2).value_or(0))});
-  drawLineEnds(v, rec, {start, along(a0, step), along(a1, -step), end});
+  std::vector<POINT> path = arcEndPath(v);
+  if (!path.empty()) drawLineEnds(v, rec, toPixels(path));
   return drawn;
 }
 

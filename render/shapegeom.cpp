@@ -93,6 +93,9 @@ std::optional<std::vector<POINT>> shapePoints(const GraphicObjectView& v) {
   }
   const GRAPHICCLASSROW* row = graphicClassRow(type);
   if (!row || !row->vertexCount || !row->refRect) return std::nullopt;
+  // An array link that names the record itself or another object of a class is damage.
+  const WORD link = v.word(row->vertexArray).value_or(0);
+  if (link && v.inSegment() && !plainDataLink(v, link)) return std::nullopt;
   auto stored = readVertices(v);
   auto ref = v.rect(row->refRect);
   if (!stored || !ref) return std::nullopt;
@@ -139,6 +142,7 @@ bool storeShapePoints(CDBSTATUS* st, GraphicObjectView& v, const std::vector<POI
   }
   const WORD bytes = static_cast<WORD>(pts.size() * kVertexBytes);
   WORD link = v.word(row->vertexArray).value_or(0);
+  if (link && !plainDataLink(v, link)) link = 0;  // a damaged link is dropped, never written through or freed
   WORD have = 0;
   uint8_t* arr = link ? v.nearObject(link, &have) : nullptr;
   if (!arr || have < bytes) {
@@ -191,6 +195,23 @@ void arcRefresh(GraphicObjectView& v) {
   v.setWord(arcpart::kEnd + 2, static_cast<WORD>(e.y));
   v.setWord(arcpart::kCentre, static_cast<WORD>(centre.x));
   v.setWord(arcpart::kCentre + 2, static_cast<WORD>(centre.y));
+}
+
+std::vector<POINT> arcEndPath(const GraphicObjectView& v) {
+  auto b = v.bounds();
+  auto dir = v.byte(part::kArcDirection);
+  if (!b || !dir || v.room() < arcpart::kEndAngle + 2u) return {};
+  const POINT centre{static_cast<int16_t>(b->left + (b->right - b->left) / 2),
+                     static_cast<int16_t>(b->top + (b->bottom - b->top) / 2)};
+  const LONG rx = (b->right - b->left) / 2, ry = (b->bottom - b->top) / 2;
+  const int a0 = v.word(arcpart::kStartAngle).value_or(0) % arcpart::kFullTurn;
+  const int a1 = v.word(arcpart::kEndAngle).value_or(0) % arcpart::kFullTurn;
+  const int step = (*dir & arcpart::kClockwise) ? -arcpart::kEndTangentStep : arcpart::kEndTangentStep;
+  auto at = [&](int angle) {
+    const int t = ((angle % arcpart::kFullTurn) + arcpart::kFullTurn) % arcpart::kFullTurn;
+    return GDIELLIPSEPOINTFROMANGLE(centre, rx, ry, static_cast<WORD>(t));
+  };
+  return {at(a0), at(a0 + step), at(a1 - step), at(a1)};
 }
 
 void lineEndPoints(POINT tip, POINT from, double length, POINT out[3]) {

@@ -76,7 +76,11 @@ SHORT pathWidth(const GraphicObjectView& v, SHORT tolX, SHORT tolY) {
 bool hitLineEnds(const GraphicObjectView& v, const std::vector<POINT>& pts, POINT p, SHORT width) {
   BYTE flags = 0;
   WORD first = 0, last = 0;
-  if (v.type() == kLine) {
+  if (v.type() == kArc) {
+    flags = v.byte(arcpart::kLineEnds).value_or(0);
+    first = v.word(arcpart::kEndAtStart).value_or(0);
+    last = v.word(arcpart::kEndAtEnd).value_or(0);
+  } else if (v.type() == kLine) {
     flags = v.byte(part::kLineEnds).value_or(0);
     first = v.word(part::kLineEndAtFirst).value_or(0);
     last = v.word(part::kLineEndAtSecond).value_or(0);
@@ -88,7 +92,7 @@ bool hitLineEnds(const GraphicObjectView& v, const std::vector<POINT>& pts, POIN
   auto one = [&](WORD end, POINT tip, POINT from) {
     if (LOBYTE(end) < LINEEND_CLOSED || LOBYTE(end) > LINEEND_LAST || !HIBYTE(end)) return false;
     POINT tri[3];
-    lineEndPoints(tip, from, HIBYTE(end) * 10.0, tri);
+    lineEndPoints(tip, from, HIBYTE(end) * static_cast<double>(kLineEndStep), tri);
     std::vector<POINT> t(tri, tri + 3);
     return insidePolygon(t, p, true) || onSegments(t, p, width, true);
   };
@@ -124,6 +128,7 @@ bool hitArc(const GraphicObjectView& v, POINT p, SHORT tolX, SHORT tolY) {
   const double r = std::hypot(dx / rx, dy / ry);  // 1 on the curve
   const double slack = (penWidthPage(lineStyleOf(v)) / 2.0 + std::max(tolX, tolY)) / std::min(rx, ry);
   if (inSpan && std::abs(r - 1) <= slack) return true;
+  if (v.type() == kArc) return hitLineEnds(v, arcEndPath(v), p, pathWidth(v, tolX, tolY));
   if (v.type() != kPie) return false;
   if (inSpan && r <= 1 && isFilled(v)) return true;
   // The two radii.

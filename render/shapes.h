@@ -35,8 +35,8 @@ constexpr WORD kFullTurn = 46080;
 
 // Picture data of pictures and paint objects (from offset 69): the resource
 // that holds the picture (its kind, and its number + 1, 0 for none: the
-// PICTURESETRESOURCE sets them), the
-// form of the data and how it is shown.
+// PICTURESETRESOURCE sets them, and the record holds one use of the
+// resource), the form of the data and how it is shown.
 namespace ql::render::picpart {
 constexpr WORD kResKind = 69;     // the resource kind that holds the data
 constexpr WORD kResNumber = 71;   // the resource number + 1 (0: none)
@@ -57,7 +57,8 @@ enum : BYTE {
 };
 // Bits of the line-ends flag byte.
 enum : BYTE { LINEENDS_AT_END = 0x01, LINEENDS_AT_START = 0x02 };
-constexpr BYTE kDefaultLineEndSize = 10;  // × 10 page units: the arrow's length
+constexpr BYTE kDefaultLineEndSize = 10;  // in steps of kLineEndStep page units: the arrow's length
+constexpr int kLineEndStep = 10;
 
 // What the handle hit tests fill.
 struct GOHITREC {
@@ -67,6 +68,21 @@ struct GOHITREC {
 };
 
 namespace ql::render {
+
+// Property procedures run while the store's send mode says "get" or "set";
+// what they send on (to an owner, the damage and notification code, the
+// resource manager) must go as messages. This holds the message mode for a
+// scope and puts the caller's mode back after it.
+class MessageMode {
+ public:
+  MessageMode() : saved_(ql::store::sendMode()) { ql::store::setSendMode(OBJMODE_MESSAGE); }
+  ~MessageMode() { ql::store::setSendMode(saved_); }
+  MessageMode(const MessageMode&) = delete;
+  MessageMode& operator=(const MessageMode&) = delete;
+
+ private:
+  WORD saved_;
+};
 
 // The polygon's vertices in page units, mapped from the stored reference
 // rectangle to the bounds less the pen inset (nullopt for damaged records;
@@ -86,6 +102,10 @@ bool isFilled(const GraphicObjectView& v);
 // The outline of a line shape in page units: lines and angled lines their
 // points, curves their segments flattened.
 std::optional<std::vector<POINT>> shapeOutline(const GraphicObjectView& v);
+// An arc's start, a point a little way along it from there, a point a little
+// way before its end, and its end (page units): the segments its line ends
+// point along. Empty for a damaged record.
+std::vector<POINT> arcEndPath(const GraphicObjectView& v);
 // Refreshes an arc's or pie's end points and centre from its angles and bounds.
 void arcRefresh(GraphicObjectView& v);
 // The three points of a line end (tip, two barbs) for a segment ending at
@@ -103,6 +123,8 @@ bool initShape(CDBSTATUS* st, GraphicObjectView& v, OBJARG a, OBJARG b);
 // Pictures and paint objects: their DIB or metafile resource, or a dotted
 // frame while hidden.
 bool drawPictureRecord(GraphicObjectView& v, const IMDRAWREC& rec);
+// Gives back the use a picture or paint object holds of its resource.
+void releasePicture(GraphicObjectView& v);
 bool hitShape(const GraphicObjectView& v, POINT pt, SHORT tolX, SHORT tolY);
 
 // The shared messages of the base object that move, size and edit vertices.
@@ -121,6 +143,10 @@ bool plainDataLink(const GraphicObjectView& v, WORD link);
 // the buffer (status 18 when it is short) and answers the count; set takes
 // 2-513 points, which replace the vertices (a line's two points: exactly 2).
 DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get);
+// The script (0x4023) and the user properties (0x4033, 0x4057, 0x4058,
+// 0x4067) of any drawn object, and giving the user properties back.
+DWORD objectExtrasProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled);
+void freeUserProperties(GraphicObjectView& v);
 // Line shapes' own properties (line ends, vertices of lines, arc geometry).
 DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled);
 
@@ -149,12 +175,15 @@ BOOL SHAPEPTINSHAPE(void* object, SHORT x, SHORT y, SHORT tolX, SHORT tolY);
 // Points a picture or paint object at its data: `form` picpart::kDib or
 // picpart::kMetafile, kept in resource `resKind` number `number` of the
 // object's book; a metafile is played from its frame (page units, the
-// reference rectangle; null keeps it). Damages the object. Status 54 for a
-// form or resource kind out of range, 127 for other classes.
+// reference rectangle; null keeps it). Takes a use of the resource and gives
+// the old one's back; damages the object. Status 54 for a form or resource
+// kind out of range, 127 for other classes, the resource manager's when the
+// resource is not there (the picture is then unchanged).
 BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame);
 // What PICTURESETRESOURCE set: FALSE when the object shows no resource.
 BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form);
-// Gives back what the record holds: pen, brush, name, vertex array.
+// Gives back what the record holds: pen, brush, name, vertex array, script,
+// user properties, drag record and a picture's use of its resource.
 void GRAPHICDESTROY(void* object, WORD type);
 
 // Drawing helpers of the classes (pixels).

@@ -280,7 +280,7 @@ std::string disassemble(const BYTE* code, size_t size) {
       unsigned n = operandSize(*k);
       unsigned long long v = 0;
       for (unsigned b = 0; b < n; ++b) v |= static_cast<unsigned long long>(code[p + b]) << (8 * b);
-      if (*k == 'l' || *k == 'r') {
+      if (*k == 'l' || *k == 'r' || *k == 's') {
         std::snprintf(buf, sizeof buf, " %d", static_cast<int16_t>(v));
       } else {
         std::snprintf(buf, sizeof buf, " 0x%llx", v);

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "platform/kernel.h"
+#include "script/chunks.h"
 #include "script/opcodes.h"
+#include "ql30cmp/builtins.h"
 #include "script/send.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -39,6 +41,7 @@ const BYTE kStubs[3] = {STUBRET, EXITREG, EXITPOP};
 
 struct Machine {
   PLCONTEXT* ctx = nullptr;
+  DWORD framesClosed = 0;  // handler frames closed so far (LEAVE, LEAVEVAL)
   std::vector<BYTE> stack;
   DWORD sp = kStackSize, bp = kStackSize;
   WORD seg = 0;
@@ -80,7 +83,10 @@ inline Machine& M() { return g_machine; }
 // ---------------------------------------------------------------------------
 // Errors.
 
-[[noreturn]] void errorPath() {
+// PLRESUME, the error path: entered (never returned from) with the failing
+// instruction's place, it reports the pending error and unwinds to the
+// innermost protected record.
+[[noreturn]] void PLRESUME() {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx->err.wClass) ctx->err.wClass = 1;
@@ -97,7 +103,7 @@ inline Machine& M() { return g_machine; }
     m.ctx->err.wClass = cls;
     m.ctx->err.wCode = code;
   }
-  errorPath();
+  PLRESUME();
 }
 
 [[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
@@ -108,7 +114,7 @@ inline Machine& M() { return g_machine; }
 }
 
 void checkError() {
-  if (M().ctx->err.wClass) errorPath();
+  if (M().ctx->err.wClass) PLRESUME();
 }
 
 // ---------------------------------------------------------------------------
@@ -291,15 +297,7 @@ class Protect {
 
 // The numbers the compiler calls (those with a descriptor); the others are
 // spare and share a routine that does nothing.
-bool hasDescriptor(WORD n) {
-  static const WORD ranges[][2] = {{0, 41},    {43, 154},  {157, 170}, {175, 266}, {282, 292},
-                                   {316, 331}, {333, 340}, {343, 347}, {363, 375}, {403, 404},
-                                   {409, 411}, {423, 436}, {445, 449}, {460, 460}, {489, 490}};
-  for (const auto& r : ranges) {
-    if (n >= r[0] && n <= r[1]) return true;
-  }
-  return false;
-}
+bool hasDescriptor(WORD n) { return ql::cmp::descriptor(n) != nullptr; }
 
 DWORD callBuiltin(WORD index, WORD argBytes) {
   Machine& m = M();
@@ -421,6 +419,7 @@ void dropPendingSelf() {
 void leaveFrame() {
   Machine& m = M();
   if (!m.chain || m.level <= m.chain->wLevel) damaged();
+  ++m.framesClosed;
   if (m.savedSend == m.level) --m.savedSend;
   restoreSelf(m.level);
   --m.level;
@@ -528,12 +527,24 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
+constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+
 void toC(BYTE type) {
   if (type == VK_STRING) {
     setTop32(textPointer(top32()));
     return;
   }
   VALUE v = checked(pop32());
+  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
+    // A small integer as an accumulator, without the value layer.
+    Accumulator acc;
+    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    BYTE b[10];
+    storeAccumulator(b, acc);
+    pushBytes(b, sizeof b);
+    return;
+  }
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
   if (kindMatches(type, v) && s == 2) {
@@ -759,9 +770,8 @@ VALUE run(DWORD baseSp) {
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     m.op = op;
-    const OpInfo& info = opInfo(op);
-    if (!*info.name) damaged();
-    DWORD len = info.length ? info.length : 1;
+    DWORD len = detail::kDispatchLength[op];  // 0: reserved or unknown
+    if (!len) damaged();
     if (len > c->size - m.ip) damaged();
     const BYTE* o = code + 1;
     m.ip += len;
@@ -994,6 +1004,10 @@ VALUE run(DWORD baseSp) {
       case NUMTOVAL: {
         Accumulator a = popAcc();
         VALUE v = 0;
+        if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) {
+          push32(VALUEFROMINT(a.l));  // a small integer lives in the word itself
+          break;
+        }
         {
           Protect p;
           if (a.tag == 1) {
@@ -1057,10 +1071,20 @@ VALUE run(DWORD baseSp) {
       }
       case POPRTVAR: {
         if (o[0] >= kRuntimeVarCount) damaged();
-        VALUE v = pop32();
+        // Object values and references are kept as counted references; the
+        // reference the slot held is given back.
+        VALUE v = checked(pop32());
         WORD k = VALUEKIND(v);
-        if (k >= VK_BOOKREF && k <= VK_UNUSED30) notAvailable("objet");
+        if (k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ) {
+          DWORD ref = VALUEREFERENCE(m.ctx, v);
+          checkError();
+          v = ref ? ref : VALUE_EMPTY;
+          k = VALUEKIND(v);
+        }
+        if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) CDBREFVALUE(v);
+        VALUE old = m.rtvars[o[0]];
         m.rtvars[o[0]] = v;
+        if (VALUEKIND(old) >= VK_BOOKREF && VALUEKIND(old) <= VK_GRAPHICREF) CDBDEREFVALUE(old);
         break;
       }
       case CODESTR: push32(codeConstant(pop16(), VK_CODESTRING)); break;
@@ -1191,7 +1215,37 @@ VALUE run(DWORD baseSp) {
       case POPGLOBAL: popGlobal(w0(), w1()); break;
       case OP68: case OP69: case OP6A: case OP6B:
         notAvailable("variable globale");
-      default:  // the chunk operations
+      case CHUNKFIND: {
+        // text, from, to -> the chunk's text
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkGet(m.ctx, o[0], text, from, to, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      case CHUNKOP34: {
+        // text, from, to, piece, mode word -> the whole text with the piece put in
+        WORD mode = pop16();
+        VALUE piece = checked(pop32());
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkPut(m.ctx, o[0], text, from, to, piece, mode, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      default:  // the other chunk operations
         notAvailable("expression de morceau");
     }
   }
@@ -1238,6 +1292,20 @@ BYTE* BuiltinCall::stackBytes(DWORD offset, DWORD length) {
   return M().stack.data() + offset;
 }
 DWORD BuiltinCall::stackPointer() const { return M().sp; }
+
+VALUE BuiltinCall::handlerArgument(unsigned n) {
+  Machine& m = M();
+  if (m.level == 0 || m.bp > kStackSize - 8) return VALUE_EMPTY;
+  WORD desc = load16(at(m.bp + 6, 2));
+  DWORD passed = desc & 0xFF, total = std::max<DWORD>(passed, desc >> 8);
+  if (n == 0) {
+    VALUE v = 0;
+    VALUENEWFROMLONG(ctx, &v, static_cast<LONG>(passed / 4));
+    return v;
+  }
+  if (4 * n > passed) return VALUE_EMPTY;
+  return load32(at(m.bp + 8 + total - 4 * n, 4));
+}
 
 bool BuiltinCall::text(DWORD far, const char** out, DWORD* length) {
   if (!far) {
@@ -1321,6 +1389,7 @@ SendHook setSendHook(SendHook hook) {
 void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
 void setStepBudget(uint64_t steps) { M().budget = steps; }
 WORD executorLevel() { return M().level; }
+DWORD framesClosed() { return M().framesClosed; }
 DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {

@@ -118,6 +118,9 @@ class BuiltinCall {
   // null with the error recorded.
   BYTE* stackBytes(DWORD offset, DWORD length);
   DWORD stackPointer() const;
+  // Argument n (from 1) the caller passed to the running handler (the empty
+  // value past the last); 0 gives their count.
+  VALUE handlerArgument(unsigned n);
   // The text of a text-like argument: a far pointer to a zero-terminated
   // text (null: the empty text; what TOC 9 makes), or a script value taken as
   // it comes (how compiled code passes them), told apart by the word's kind:
@@ -193,6 +196,10 @@ void setStepBudget(uint64_t steps);
 
 // State views for tests and tools.
 WORD executorLevel();
+// The number of handler frames closed since the runtime started: a built-in
+// run just before a handler's LEAVE can tell its caller's next instruction
+// from a later one.
+DWORD framesClosed();
 DWORD stackPointer();
 VALUE runtimeVariable(unsigned n);
 void setRuntimeVariable(unsigned n, VALUE v);

@@ -276,12 +276,17 @@ DWORD nameCompare(BuiltinCall& c) {
   Texts t = twoTexts(c);
   return t.ok ? test(COMPAREASNAME(t.a.c_str(), t.b.c_str()), T) : 0;
 }
+// Operands that are no dates yet (texts) are read as dates first; one that
+// is no date is the conversion's error.
 template <Test T>
 DWORD dateCompare(BuiltinCall& c) {
   VALUE b = c.pop32();
   VALUE a = c.pop32();
   if (c.ctx->err.wClass || !valueArg(c, a) || !valueArg(c, b)) return 0;
-  return test(VALUECOMPAREDATE(c.ctx, a, b), T);
+  VALUE da = a, db = b;
+  if (VALUEKIND(a) != VK_DATE && !VALUEAS(c.ctx, VK_DATE, &da, a)) return 0;
+  if (VALUEKIND(b) != VK_DATE && !VALUEAS(c.ctx, VK_DATE, &db, b)) return 0;
+  return test(VALUECOMPAREDATE(c.ctx, da, db), T);
 }
 
 int compareNumbers(const Accumulator& a, const Accumulator& b) {
@@ -358,6 +363,45 @@ bool anyEqual(PLCONTEXT* ctx, VALUE a, VALUE b) {
   return lstrcmpi(ta.c_str(), tb.c_str()) == 0;
 }
 
+// The order of two values of no declared type: as numbers when both
+// convert to numbers, else as texts ignoring case. Conversions are silent.
+// Answers -1, 0, 1, or 2 when the numbers are unordered.
+int anyOrder(PLCONTEXT* ctx, VALUE a, VALUE b, bool* ok) {
+  struct Quiet {
+    PLCONTEXT* c;
+    BYTE old;
+    explicit Quiet(PLCONTEXT* cx) : c(cx), old(cx->fNoErrors) { c->fNoErrors = 1; }
+    ~Quiet() { c->fNoErrors = old; }
+  } quiet(ctx);
+  *ok = true;
+  if (VALUEKIND(a) == VK_INTEGER && VALUEKIND(b) == VK_INTEGER) {
+    // Two small integers: their 26-bit payloads, sign-extended.
+    auto n = [](VALUE v) { return static_cast<int32_t>(v << 6) >> 6; };
+    return n(a) < n(b) ? -1 : n(a) > n(b) ? 1 : 0;
+  }
+  ctx->err.wCode = 0;
+  BYTE na[VALUE_NATIVE_MAX] = {}, nb[VALUE_NATIVE_MAX] = {};
+  if (VALUEASC(ctx, 33, na, a) && VALUEASC(ctx, 33, nb, b))
+    return compareNumbers(loadAccumulator(na), loadAccumulator(nb));
+  std::string ta, tb;
+  if (!textOf(ctx, a, &ta) || !textOf(ctx, b, &tb)) {
+    *ok = false;
+    return 0;
+  }
+  int r = lstrcmpi(ta.c_str(), tb.c_str());
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+template <Test T>
+DWORD anyCompare(BuiltinCall& c) {
+  VALUE b = c.pop32();
+  VALUE a = c.pop32();
+  if (c.ctx->err.wClass || !valueArg(c, a) || !valueArg(c, b)) return 0;
+  bool ok = true;
+  int r = anyOrder(c.ctx, a, b, &ok);
+  if (!ok || r == 2) return 0;
+  return test(r, T);
+}
+
 DWORD anyEq(BuiltinCall& c) {
   VALUE b = c.pop32();
   VALUE a = c.pop32();
@@ -391,7 +435,8 @@ void installOperators() {
       {BI_DATELT, dateCompare<Test::Lt>}, {BI_DATELE, dateCompare<Test::Le>},
       {BI_NUMEQ, numberCompare<Test::Eq>}, {BI_NUMLT, numberCompare<Test::Lt>},
       {BI_NUMLT2, numberCompare<Test::Lt>}, {BI_NUMLE, numberCompare<Test::Le>},
-      {BI_ANYEQ, anyEq}, {BI_ANYNE, anyNe}, {BI_LOOPINT, loopIntegers}, {BI_LOOPNUM, loopNumbers},
+      {BI_ANYEQ, anyEq}, {BI_ANYNE, anyNe},
+      {BI_ANYLT, anyCompare<Test::Lt>}, {BI_ANYLE, anyCompare<Test::Le>}, {BI_LOOPINT, loopIntegers}, {BI_LOOPNUM, loopNumbers},
   };
   for (const Entry& e : entries) setBuiltin(e.n, e.fn);
 }

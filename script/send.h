@@ -27,6 +27,20 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
 // By system message number (high word of `message`; low word the kind): the
 // name comes from the message table; a number without a name is 2/8178.
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target);
+// The same to the viewer targets the shell keeps in runtime variables 2
+// (PLSENDTOVIEWERTARGET, PLSENDBYNAME) and 1 (PLSENDTOVIEWERTARGET2).
+VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args);
+VALUE PLSENDTOVIEWERTARGET2(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args);
+VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args);
+// The far pointer of the default stub of system message `number` (0-262):
+// the empty stub (STUBRET) for the messages that need nothing done; 0 for
+// those whose default is the shell's, which the sender runs through the
+// shell's hook table instead of a stub, and past 262.
+DWORD PLSYSMSGSTUB(WORD number);
+// A forward by name: the search starts at `target`; the handler runs with
+// self the first target.
+VALUE PLFORWARDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                      VALUE firstTarget, VALUE target);
 
 }  // extern "C"
 
@@ -48,6 +62,16 @@ struct SendResult {
 };
 // The search of one send (no run): raises its errors through CDBSETPLERR.
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);
+
+// Runs what a search found (a script handler, or the shell's default of
+// a system message; a default stub answers the null value), with self the
+// target while it runs.
+VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const char* name, WORD kind,
+               WORD count, const VALUE* args, VALUE target);
+// A send made by a built-in: a failed search leaves its error pending (the
+// executor stops the calling script at the built-in's instruction); an
+// error inside the handler is reported and unwinds that handler only.
+VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, const VALUE* args, VALUE target);
 
 // Drops the registered copies of found blocks (the runtime's stop).
 void resetSendBlocks();

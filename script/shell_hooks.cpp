@@ -20,6 +20,7 @@ ShellCommandHooks g_hooks;
 
 constexpr WORD kPrevWord = 2;  // of the next-page built-in (1 the next)
 constexpr WORD kErrNotObject = 8151;  // class 3: the value names no object
+constexpr VALUE kUnset = 0;           // a runtime variable nothing has set
 
 // Raises 3/8151 naming the value (the empty value when the word is none
 // the value routines may read).
@@ -49,12 +50,23 @@ DWORD referenceOf(PLCONTEXT* ctx, VALUE v) {
   return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
 }
 
-// The reference a shown-layer variable holds (set by the shell), or 0.
-DWORD shownReference(unsigned n) {
+// The context's current page (the shell's current window shows it), or 0.
+DWORD currentPage(PLCONTEXT* ctx) {
+  DWORD p = ctx ? ctx->vCurPage : 0;
+  return p && HIWORD(p) == CDBPAGEREF_TAG ? p : 0;
+}
+
+// The reference a shown-layer variable holds (set by the shell), or 0. A
+// variable the shell never set stands for the context's current page.
+DWORD shownReference(PLCONTEXT* ctx, unsigned n) {
   VALUE v = runtimeVariable(n);
   WORD k = VALUEKIND(v);
-  return v && k >= VK_BOOKREF && k <= VK_GRAPHICREF ? v : 0;
+  if (v && k >= VK_BOOKREF && k <= VK_GRAPHICREF) return v;
+  return v == kUnset && n == kRtThisPage ? currentPage(ctx) : 0;
 }
+
+// An operand compiled from a shown-layer variable the shell never set.
+bool unsetOperand(VALUE v) { return v == kUnset; }
 
 bool isText(VALUE v) {
   WORD k = VALUEKIND(v);
@@ -71,7 +83,7 @@ DWORD referenceFromText(PLCONTEXT* ctx, VALUE v) {
     return 0;
   }
   DWORD ref = 0;
-  if (CDBVALUELAYERFROMSTRBOOK(ctx, &ref, p, n, shownReference(kRtThisBook))) return ref;
+  if (CDBVALUELAYERFROMSTRBOOK(ctx, &ref, p, n, shownReference(ctx, kRtThisBook))) return ref;
   if (ctx->err.wClass) return 0;
   notAnObject(ctx, v);
   return 0;
@@ -101,7 +113,10 @@ DWORD bookOfRef(PLCONTEXT* ctx, DWORD ref, VALUE v) {
   }
   return book;
 }
-DWORD bookOf(PLCONTEXT* ctx, VALUE v) { return bookOfRef(ctx, referenceOf(ctx, v), v); }
+DWORD bookOf(PLCONTEXT* ctx, VALUE v) {
+  // `this book` the shell never set: the book of the current page.
+  return bookOfRef(ctx, unsetOperand(v) ? currentPage(ctx) : referenceOf(ctx, v), v);
+}
 
 // A page of a book by a find kind of the store; the object value, or the
 // empty value with the error raised.
@@ -145,7 +160,7 @@ DWORD biNextPage(BuiltinCall& c) {
   WORD which = c.pop16();
   VALUE pageValue = c.pop32();
   if (c.ctx->err.wClass) return VALUE_EMPTY;
-  DWORD ref = referenceOf(c.ctx, pageValue);
+  DWORD ref = unsetOperand(pageValue) ? currentPage(c.ctx) : referenceOf(c.ctx, pageValue);
   if (!ref || HIWORD(ref) != CDBPAGEREF_TAG) {
     notAnObject(c.ctx, pageValue);
     return VALUE_EMPTY;
@@ -215,8 +230,9 @@ bool navigationDefault(PLCONTEXT* ctx, WORD number) {
   if (!g_hooks.goTo) return false;
   for (const auto& n : kNavigation) {
     if (n.message != number) continue;
-    DWORD shown = shownReference(kRtThisPage);
-    DWORD book = bookOfRef(ctx, n.anchor ? shownReference(kRtThisBook) : shown, VALUE_EMPTY);
+    DWORD shown = shownReference(ctx, kRtThisPage);
+    DWORD bookRef = shownReference(ctx, kRtThisBook);
+    DWORD book = bookOfRef(ctx, n.anchor && bookRef ? bookRef : shown, VALUE_EMPTY);
     if (!book) return true;
     CDBSTATUS st = 0;
     DWORD from = n.anchor ? CDBCREATEPAGEREF(&st, book, n.anchor, 0) : CDBREFVALUE(shown);

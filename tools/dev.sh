@@ -11,7 +11,7 @@ jobs=$(nproc)
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libfreetype-dev libfontconfig-dev
-  libpng-dev zlib1g-dev nlohmann-json3-dev fonts-liberation fonts-dejavu-core xvfb xdotool)
+  libpng-dev zlib1g-dev nlohmann-json3-dev fonts-liberation fonts-dejavu-core xvfb xdotool liblua5.4-dev)
 
 install_packages() {
   local missing=()

@@ -43,8 +43,8 @@ extern "C" {
 WORD MATHERRFLOAT(void) {
   // The denormal-operand flag is not part of the standard status and is not
   // reported on this machine.
-  int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  if (raised) std::feclearexcept(raised);  // clearing costs far more than testing: only when needed
   WORD s = 0;
   if (raised & FE_INVALID) s |= FPS_INVALID;
   if (raised & FE_DIVBYZERO) s |= FPS_ZERODIVIDE;

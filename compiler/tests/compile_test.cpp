@@ -155,27 +155,31 @@ TEST(Compile, StatementForms) {
        "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 9; CALLBIPD 182; PUSHIW 16388; CALLBIPD 142; POPLD [-4]"},
       {"set caption to \"c\"", "PUSHRTVAR 4; PUSHLABEL; CODESTR; PUSHIW 16389; CALLBIP 143"},
       {"x = -y", "DROP -10; PUSHNB 0; PUSHLD [-4]; TOC 33; PUSHSPADDR 20; CALLBIP 69; NUMTOVAL; POPLD [-8]"},
-      {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 196; FROMCW 1; POPLD [-4]"},
-      {"x = 1 = y", "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; CALLBIPW 194; FROMCW 1; POPLD [-8]"},
-      {"x = y > 2", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; CALLBIPW 205; CALLBIPW 70; FROMCW 1; POPLD [-8]"},
-      {"x = y is in z", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPW 68; FROMCW 1; POPLD [-12]"},
-      {"if x then\nbeep 1\nend", "PUSHLD [-4]; TOC 1; JFW +6; PUSHNB 1; NUMTOVAL; CALLBIP 19"},
+      // Texts of no declared type compare as any values (numbers when both are numbers).
+      {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 194; FROMCW 128; POPLD [-4]"},
+      {"x = \"a\" = \"b\" as text", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 193; FROMCW 128; POPLD [-4]"},
+      {"x = y < 2 as number", "PUSHLD [-4]; TOC 33; PUSHNB 2; CALLBIPW 202; FROMCW 128; POPLD [-8]"},
+      {"x = 1 = y", "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; CALLBIPW 194; FROMCW 128; POPLD [-8]"},
+      {"x = y > 2", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; CALLBIPW 172; CALLBIPW 70; FROMCW 128; POPLD [-8]"},
+      {"x = y is in z", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPW 68; FROMCW 128; POPLD [-12]"},
+      {"if x then\nbeep 1\nend", "PUSHLD [-4]; TOC 128; JFW +6; PUSHNB 1; NUMTOVAL; CALLBIP 19"},
       {"if x < 1\nbeep 1\nelse\nbeep 2\nend",
-       "PUSHLD [-4]; PUSHNB 1; NUMTOVAL; CALLBIPW 201; JFW +9; PUSHNB 1; NUMTOVAL; CALLBIP 19; JMP +6; PUSHNB 2; "
+       "PUSHLD [-4]; PUSHNB 1; NUMTOVAL; CALLBIPW 171; JFW +9; PUSHNB 1; NUMTOVAL; CALLBIP 19; JMP +6; PUSHNB 2; "
        "NUMTOVAL; CALLBIP 19"},
-      {"while x\nbreak while\nend", "PUSHLD [-4]; TOC 1; JFW +6; JMP +3; JMP -14"},
-      {"do\ncontinue do\nuntil x", "JMP +0; PUSHLD [-4]; TOC 1; JFW -11"},
+      {"while x\nbreak while\nend", "PUSHLD [-4]; TOC 128; JFW +6; JMP +3; JMP -14"},
+      {"do\ncontinue do\nuntil x", "JMP +0; PUSHLD [-4]; TOC 128; JFW -11"},
       {"conditions\nwhen x\nbeep 1\nelse\nbeep 2\nend",
-       "PUSHLD [-4]; TOC 1; JFW +9; PUSHNB 1; NUMTOVAL; CALLBIP 19; JMP +6; PUSHNB 2; NUMTOVAL; CALLBIP 19"},
-      {"x = a and b", "PUSHLD [-4]; TOC 1; JFW +8; PUSHLD [-8]; TOC 1; JMP +2; PUSHIB 0; FROMCW 1; POPLD [-12]"},
+       "PUSHLD [-4]; TOC 128; JFW +9; PUSHNB 1; NUMTOVAL; CALLBIP 19; JMP +6; PUSHNB 2; NUMTOVAL; CALLBIP 19"},
+      {"x = a and b", "PUSHLD [-4]; TOC 128; JFW +8; PUSHLD [-8]; TOC 128; JMP +2; PUSHIB 0; FROMCW 128; POPLD [-12]"},
       {"x = abs(y)", "DROP -10; PUSHLD [-4]; TOC 33; PUSHSPADDR 10; CALLBIP 74; NUMTOVAL; POPLD [-8]"},
       {"x = uppercase(\"a\")", "PUSHLABEL; CODESTR; CALLBIPD 98; POPLD [-4]"},
       {"x = f(1)",
-       "PUSHNB 1; NUMTOVAL; PUSHRTVAR 4; PUSHCODEF; PUSHIW 10405; PUSHIB 4; SENDNAME 1; JNZKEEP +11; DROP 4; "
+       "PUSHNB 1; NUMTOVAL; PUSHRTVAR 4; PUSHCODEF; PUSHIW 10408; PUSHIB 4; SENDNAME 1; JNZKEEP +11; DROP 4; "
        "PUSHID 0x04000001; JMP +3; PUSHIB 4; CALL; POPLD [-4]"},
+      // The variable argument takes back what a by-reference parameter hands back.
       {"foo 1, x",
        "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; PUSHRTVAR 4; PUSHCODEF; PUSHIW 35046; PUSHIB 8; SENDNAME 0; PUSHIB 8; "
-       "CALL"},
+       "CALL; PUSHIW 32769; CALLBIPD 174; JNZKEEP +3; JMP +3; POPLD [-4]"},
       {"send bar to self", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 0; PUSHIB 0; CALL"},
       {"forward", "SEND6C 0 0; FORWARDCALL"},
       {"forward bar", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 128; PUSHIB 0; CALL"},
@@ -186,7 +190,7 @@ TEST(Compile, StatementForms) {
       {"increment x by 2", "DROP -10; PUSHLD [-4]; TOC 33; PUSHNB 2; PUSHSPADDR 20; CALLBIP 72; NUMTOVAL; POPLD [-4]"},
       {"start spooler\nend spooler", "CALLBIP 218; CALLBIP 219"},
       {"flip 3", "PUSHNB 3; NUMTOVAL; CALLBIP 31"},
-      {"while x\nbreak\nend", "PUSHLD [-4]; TOC 1; JFW +4; LEAVE; JMP -12"},
+      {"while x\nbreak\nend", "PUSHLD [-4]; TOC 128; JFW +4; LEAVE; JMP -12"},
       {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHLABEL; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
       {"x = total of self", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
       {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
@@ -298,7 +302,7 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 340);
+  EXPECT_EQ(described, 347);  // with the any-value order, the references and the arrays
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);

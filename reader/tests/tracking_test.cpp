@@ -124,13 +124,75 @@ TEST_F(Tracking, AWindowForgottenDuringAPressHearsNoMore) {
   EXPECT_EQ(win.hit.dwObject, CDBREF_NULL);
 }
 
-TEST_F(Tracking, AScriptErrorCancelsTheRestOfThePress) {
-  onScript = [](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL { return message != MSG_BUTTONDOWN; };
-  send(WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30));
-  EXPECT_EQ(lastStatus, kStatusCancel);
+TEST_F(Tracking, AHandlerThatEndsTheTrackingEndsTheSequence) {
+  // A handler that changes the level (the page went, say) cancels the
+  // tracking: nothing of the sequence goes on; a button-up that comes later
+  // finds no press and goes to the page.
+  add("Drag", RECT{20, 120, 80, 160}, 11, 0, HITF2_MOUSE, DRAGMODE_SCRIPT);
+  add("Bin", RECT{120, 120, 180, 160});
+  const struct {
+    const char* name;
+    WORD cancelAt;
+    const char* input;
+    Log expected;
+  } cases[] = {
+      {"button up", MSG_BUTTONUP, "click 30 30\n", {"ButtonDown A", "ButtonUp A"}},
+      {"allow drag", MSG_ALLOWDRAG, "click 30 130\n", {"AllowDrag Drag", "ButtonUp page"}},
+      {"dropped", MSG_OBJECTDROPPED, "move 30 130\ndown\nwait 10\nmove 130 130\nwait 10\nup\n",
+       {"AllowDrag Drag", "BeginDrag Drag", "AllowDrop Bin", "EnterDrop Bin", "StillOverDrop Bin",
+        "ObjectDropped Bin"}},
+      {"enter drop", MSG_ENTERDROP, "move 30 130\ndown\nwait 10\nmove 130 130\nwait 10\nup\n",
+       {"AllowDrag Drag", "BeginDrag Drag", "AllowDrop Bin", "EnterDrop Bin", "ButtonUp page"}},
+  };
+  for (const auto& c : cases) {
+    rest();
+    WORD at = c.cancelAt;
+    onScript = [&, at](TRACKWINDOW* w, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+      if (message == at) TRACKSETMODE(w, TRACKMODE_READER);
+      return TRUE;
+    };
+    play(c.input);
+    EXPECT_EQ(only({"Button", "Allow", "Begin", "Enter", "Leave", "StillOver", "Object", "end"}), c.expected)
+        << c.name;
+    EXPECT_EQ(win.hit.dwObject, CDBREF_NULL) << c.name;
+    EXPECT_EQ(win.dwDragTarget, CDBREF_NULL) << c.name;
+    EXPECT_EQ(GetCapture(), HWND(0)) << c.name;
+    onScript = nullptr;
+  }
+}
+
+TEST_F(Tracking, AScriptErrorCancelsWhatWaits) {
+  // The button-down's handler fails while a button-up waits for it: the
+  // waiting message is dropped and the capture loop does not start; the
+  // press ends with the next button-up.
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+    if (message != MSG_BUTTONDOWN) return TRUE;
+    send(WM_LBUTTONUP, 0, at(30, 30));
+    return FALSE;
+  };
+  BYTE st = 0;
+  TRACKDISPATCH(&st, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30), &win);
+  EXPECT_EQ(st, kStatusCancel);
+  EXPECT_EQ(only(kMouse), Log{"ButtonDown A"});
+  EXPECT_EQ(GetCapture(), HWND(0));
+  // The dropped message was the press's own button-up: the press is over.
   EXPECT_EQ(win.state, TrackState::Idle);
+  EXPECT_EQ(win.hit.dwObject, CDBREF_NULL);
+  // A failing handler with nothing waiting: the press ends with its button-up.
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL { return message != MSG_BUTTONDOWN; };
+  log.clear();
+  TRACKDISPATCH(&st, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30), &win);
+  EXPECT_EQ(win.state, TrackState::Pressed);
   send(WM_LBUTTONUP, 0, at(30, 30));
-  EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonUp page"}));  // no click of A
+  EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonUp A", "ButtonClick A"}));
+  EXPECT_EQ(win.state, TrackState::Idle);
+  // A press whose button-up was lost ends when the next press comes.
+  log.clear();
+  TRACKDISPATCH(&st, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30), &win);
+  onScript = nullptr;
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(130, 30));
+  send(WM_LBUTTONUP, 0, at(130, 30));
+  EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonDown B", "ButtonUp B", "ButtonClick B"}));
 }
 
 TEST_F(Tracking, KeysGoToTheFocusObjectElseThePage) {
@@ -148,6 +210,12 @@ TEST_F(Tracking, KeysGoToTheFocusObjectElseThePage) {
   EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page", "KeyDown A", "KeyDown A",
                                 "KeyChar A", "KeyUp A", "KeyUp A"}));
   EXPECT_EQ(args, (Log{"66", "16 shift", "67 shift"}));
+  // A focus field that edits its text itself leaves the keys to the page.
+  log.clear();
+  services.focusEditsText = [](TRACKWINDOW*) -> BOOL { return TRUE; };
+  ql::reader::setTrackServices(services);
+  play("key D\n");
+  EXPECT_EQ(only({"Key"}), (Log{"KeyDown page", "KeyChar page", "KeyUp page"}));
   focus = CDBREF_NULL;
 }
 
@@ -179,14 +247,18 @@ TEST_F(Tracking, TheCaptureLoopMakesTicksAndMovesWhenAsked) {
   EXPECT_EQ(ql::reader::lastMouseWindow(), client);
 }
 
-TEST_F(Tracking, APressWhoseInputEndedIsGivenUp) {
-  // The headless script ends with the button down: the press cannot end by
-  // itself, so the loop ends it rather than wait for ever.
+TEST_F(Tracking, APressWhoseInputEndedWaitsForItsButtonUp) {
+  // The headless script ends with the button down: the loop gives the
+  // capture back rather than wait for ever, and the press ends with the
+  // button-up that comes later.
   play("move 30 30\ndown\n");
-  EXPECT_EQ(win.state, TrackState::Idle);
+  EXPECT_EQ(win.state, TrackState::Pressed);
   EXPECT_EQ(GetCapture(), HWND(0));
+  EXPECT_FALSE(win.fTicking);
   EXPECT_EQ(only({"ButtonUp", "ButtonClick"}), Log{});
-  play("up\n");
+  play("move 31 31\nup\n");  // a script starts its pointer anew: the up goes where the press was
+  EXPECT_EQ(only({"ButtonUp", "ButtonClick"}), (Log{"ButtonUp A", "ButtonClick A"}));
+  EXPECT_EQ(win.state, TrackState::Idle);
 }
 
 TEST_F(Tracking, LeavingThroughTheFrameSendsOneMouseLeave) {
@@ -195,6 +267,19 @@ TEST_F(Tracking, LeavingThroughTheFrameSendsOneMouseLeave) {
   send(WM_NCMOUSEMOVE, 0, 0);
   send(WM_MOUSEMOVE, 0, at(250, 200));
   EXPECT_EQ(only(kMouse), (Log{"MouseEnter A", "MouseLeave A"}));
+  // A combo box whose list is open keeps the pointer while it is in the list.
+  add("Combo", RECT{20, 120, 80, 160}, OBJTYPE_COMBOBOX);
+  static bool open;
+  open = true;
+  services.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return open; };
+  ql::reader::setTrackServices(services);
+  log.clear();
+  send(WM_MOUSEMOVE, 0, at(30, 130));
+  send(WM_NCMOUSEMOVE, 0, 0);
+  EXPECT_EQ(only(kMouse), (Log{"MouseEnter Combo"}));
+  open = false;
+  send(WM_NCMOUSEMOVE, 0, 0);
+  EXPECT_EQ(only(kMouse), (Log{"MouseEnter Combo", "MouseLeave Combo"}));
 }
 
 TEST_F(Tracking, PressesOfButtonsAndFieldsGoThroughTheStore) {
@@ -372,9 +457,9 @@ TEST_F(Tracking, AClickRunsTheObjectsScriptAndGoesToTheNextPage) {
   CDBDEREFVALUE(bkgnd);
   play("click 250 200\nwait 600\nclick 30 30\nwait 600\nclick 130 30\n");
   EXPECT_EQ(shown, std::vector<int>{2});  // only the click on A changed the page
-  // B's division by zero was reported, and the press went no further.
+  // B's division by zero was reported once.
   EXPECT_EQ(only({"error"}), Log{"error 4/8110"});
-  EXPECT_EQ(only({"property"}), Log{"property 16819=1 A"});  // only A was clicked
+  EXPECT_EQ(only({"property"}), (Log{"property 16819=1 A", "property 16819=1 B"}));  // B's press went on
   EXPECT_EQ(win.state, TrackState::Idle);
 }
 

@@ -10,7 +10,7 @@
 #include "ql30utl/units.h"
 #include "render/dcstate.h"
 #include "render/draw.h"
-#include "render/hittest.h"
+#include "render/drawlevels.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
@@ -102,23 +102,12 @@ class ShapeTest : public RenderTest {
     WORD n = SHAPEGETPOINTS(rec, &p);
     return std::vector<POINT>(p, p + n);
   }
-  // Selects what the level drawing selects for an object, then sends it the draw message.
+  // What the level drawing does for one object: its DC set up, then the draw message.
   DWORD draw(uint8_t* rec) {
-    using namespace ql::render;
-    GraphicObjectView v = GraphicObjectView::of(rec);
-    const GRAPHICCLASSROW* row = graphicClassRow(v.type());
-    const BYTE style = row->lineStyle ? v.byte(row->lineStyle).value_or(0) : 0;
-    const BYTE pattern = row->pattern ? v.byte(row->pattern).value_or(0) : 0;
-    if (style) DCSTATESETLINESTYLE(state_, style, v.stroke());
-    else DCSTATESELECTPEN(state_, static_cast<HPEN>(GetStockObject(BLACK_PEN)));
-    if (pattern) DCSTATESETPATTERNBRUSH(state_, pattern, v.stroke(), v.fill());
-    else DCSTATESELECTBRUSH(state_, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    DCSTATESETROP2(state_, v.flag(GOF_TRANSPARENT) ? R2_MASKPEN : R2_COPYPEN);
-    DCSTATESETTEXTCOLOR(state_, v.stroke());
-    DCSTATESETBACKCOLOR(state_, v.fill());
     IMDRAWREC r;
     r.dcstate = state_;
     r.level = 1;
+    IMSETOBJECTDC(&r, rec, ql::render::GraphicObjectView::of(rec).type());
     return msg(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&r), 0);
   }
   size_t changedPixels() const {

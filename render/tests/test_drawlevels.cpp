@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/surface.h"
@@ -69,7 +70,7 @@ BOOL pageSize(CDBSTATUS*, WORD, OBJID, SHORT* cx, SHORT* cy) {
 
 BOOL layerObjects(CDBSTATUS*, WORD, OBJID layer, BOOL, std::vector<DrawListObject>* out) {
   out->clear();
-  int l = layer == kBkgnd ? 0 : 1;
+  int l = layer == kBkgnd ? 0 : 1;  // every page shows the objects of the one page segment
   for (WORD off : g_layerList[l]) {
     CDBSTATUS st = 0;
     auto* rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, g_seg[l], off));
@@ -134,6 +135,7 @@ class DrawTest : public ClientTest {
     d.layerObject = layerRecord;
     oldDraw_ = setDrawServices(d);
     resetDrawingForTesting();
+    oldHooks_ = setTextHooks(TextHooks{});  // text rectangles are the bounds here
     PlatformSetDialogLog(logDialog);
 
     window_ = ql::gdi::Surface(PXTTOCXT(kPageCx), PYTTOCYT(kPageCy), kSentinel);
@@ -142,7 +144,7 @@ class DrawTest : public ClientTest {
     g_act = [this](const Note& n) -> DWORD {
       if (n.code == 44) {
         auto* req = static_cast<IMDRAWREQUEST*>(PlatformPtrFromLParam(n.arg));
-        if (!req->hdc) req->hdc = windowDc_;
+        if (!req->hdc) req->hdc = windows_.count(req->hClient) ? windows_[req->hClient] : windowDc_;
         requests_.push_back(req->lpfnDraw);
         CDBSTATUS s2 = 0;
         req->lpfnDraw(&s2, req);
@@ -154,6 +156,7 @@ class DrawTest : public ClientTest {
   }
   void TearDown() override {
     g_act = nullptr;
+    setTextHooks(oldHooks_);
     PlatformSetDialogLog(nullptr);
     resetDisplayForTesting();
     setDisplayServices(oldDisplay_);
@@ -228,9 +231,11 @@ class DrawTest : public ClientTest {
   WORD owner_[2] = {0, 0};
   DisplayServices oldDisplay_{};
   DrawServices oldDraw_{};
+  TextHooks oldHooks_{};
   ql::gdi::Surface window_;
   HDC windowDc_ = 0;
   std::vector<IMDRAWPROC> requests_;
+  std::map<WORD, HDC> windows_;  // clients with a window of their own
   std::vector<RECT> failed_;
 };
 
@@ -698,6 +703,256 @@ TEST_F(DrawTest, RecordFieldsAreReadiedAndTheirCoverStateKept) {
   EXPECT_TRUE(g_drawn.empty()) << "the failed preparation ends the redraw";
   EXPECT_EQ(pixel(1500, 1500), kSentinel);
   setTextHooks(old);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr OBJID kPage2 = 201;
+
+// Two clients sharing one display and its images: a change is drawn into
+// the images once and reaches both windows.
+TEST_F(DrawTest, ClientsOfOneDisplayBothSeeAChange) {
+  WORD obj = rect(1, {720, 0, 2160, 720}, RGB(0, 255, 0), 0, 1);
+  WORD a = client(IMMODEL_TWO);
+  WORD b = newInstance(0, IMMODEL_TWO);
+  CDBSTATUS st = 0;
+  ASSERT_NE(IMATTACHVIEW(&st, b, kBook, kPage, kBkgnd), 0);
+  ASSERT_EQ(displayRec(a), displayRec(b)) << "one display";
+  ql::gdi::Surface other(window_.width, window_.height, kSentinel);
+  HDC otherDc = ql::gdi::CreateSurfaceDC(&other, POINT{0, 0}, RECT{0, 0, SHORT(other.width), SHORT(other.height)});
+  windows_[b] = otherDc;
+  IMDRAW();
+  change(a, 1, obj, RGB(0, 0, 128));
+  g_drawn.clear();
+  sync(a);
+  EXPECT_EQ(pixel(1000, 300), rgb(RGB(0, 0, 128)));
+  EXPECT_EQ(other.at(PXTTOCXT(1000), PYTTOCYT(300)), rgb(RGB(0, 0, 128))) << "the follower's window too";
+  EXPECT_EQ(other.at(PXTTOCXT(2500), PYTTOCYT(1500)), rgb(kFill));
+  for (WORD c : {a, b})
+    for (int level = 0; level < 4; ++level) EXPECT_FALSE(IMLEVELHASDAMAGE(c, level)) << (c == a ? "a " : "b ") << level;
+  windows_.clear();
+  ql::gdi::ReleaseSurfaceDC(otherDc);
+}
+
+// A record field drawn for one page is drawn again for the other pages of
+// its background: its area waits in their clients' pending rectangles.
+TEST_F(DrawTest, ARecordFieldDrawnMarksItsAreaPendingForOtherPages) {
+  CDBSTATUS st = 0;
+  WORD field = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 22));
+  ASSERT_NE(field, 0);
+  const RECT bounds{100, 200, 900, 700};
+  at(0, field).setRect(head::kBounds, bounds);
+  g_layerList[0].push_back(field);
+  WORD a = client(IMMODEL_TWO);
+  WORD b = newInstance(1, IMMODEL_TWO);
+  ASSERT_NE(IMATTACHVIEW(&st, b, kBook, kPage2, kBkgnd), 0);
+  clientRec(b)->pending = RECT{};
+  IMDRAWREQUEST req{};
+  req.hClient = a;
+  req.hdc = windowDc_;
+  IMDAMAGEALL(a, 0);
+  ASSERT_TRUE(IMDRAWLEVELS(&req, nullptr, 0, 0));
+  const RECT& p = clientRec(b)->pending;
+  EXPECT_EQ(p.left, bounds.left);
+  EXPECT_EQ(p.top, bounds.top);
+  EXPECT_EQ(p.right, bounds.right);
+  EXPECT_EQ(p.bottom, bounds.bottom);
+  EXPECT_TRUE(IMLEVELHASDAMAGE(b, 0)) << "the pending area counts as background damage";
+  EXPECT_EQ(clientRec(a)->pending.right, 0) << "not for the client that drew it";
+}
+
+}  // namespace
+
+namespace {
+
+// Which objects a slice draws, as a table of object states and draw records.
+TEST_F(DrawTest, WhetherAnObjectIsDrawn) {
+  WORD c = client(IMMODEL_TWO);
+  for (int level = 0; level < 4; ++level) IMCLEARDAMAGE(c, level);
+  const RECT damaged{0, 0, 1440, 1440};
+  for (int level : {1, 3}) IMDAMAGERECT(c, level, &damaged);
+  struct Case {
+    const char* what;
+    WORD type;
+    RECT bounds;
+    BYTE flags;     // added to the visible flag; 0xFF: hidden
+    BYTE textBits;  // byte 50 of a text object
+    WORD level, mode, whole;
+    WORD want;
+  };
+  const Case cases[] = {
+      {"inside the damage", kRectangle, {100, 100, 500, 500}, 0, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_DRAW},
+      {"outside it", kRectangle, {2000, 1500, 2500, 2000}, 0, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_SKIP},
+      {"hidden", kRectangle, {100, 100, 500, 500}, 0xFF, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_SKIP},
+      {"flagged, outside", kRectangle, {2000, 1500, 2500, 2000}, GOF_REDRAW, 0, 1, IMDRAW_ORDINARY, 0,
+       IMNEED_DRAWCLIPPED},
+      {"whole repaint, outside", kRectangle, {2000, 1500, 2500, 2000}, 0, 0, 1, IMDRAW_ORDINARY, 1,
+       IMNEED_DRAWCLIPPED},
+      {"a zero-width line inside", 14, {700, 100, 700, 900}, 0, 0, 1, IMDRAW_ORDINARY, 0, IMNEED_DRAW},
+      {"record-field pass, a shape", kRectangle, {100, 100, 500, 500}, GOF_REDRAW, 0, 1, IMDRAW_RECFIELDPASS, 0,
+       IMNEED_SKIP},
+      {"record-field pass, a record field", 22, {100, 100, 500, 500}, 0, 0, 1, IMDRAW_RECFIELDPASS, 0, IMNEED_DRAW},
+      {"a field marked for redraw on a direct level", 10, {2000, 1500, 2500, 2000}, 0, TEXTBIT_REDRAW, 3,
+       IMDRAW_ORDINARY, 0, IMNEED_DRAW},
+      {"the same on the page level", 10, {2000, 1500, 2500, 2000}, 0, TEXTBIT_REDRAW, 1, IMDRAW_ORDINARY, 0,
+       IMNEED_SKIP},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDBSTATUS st = 0;
+    const GRAPHICCLASSROW* row = graphicClassRow(k.type);
+    WORD size = row->size ? row->size : 60;
+    WORD off = GRAPHICALLOC(&st, g_seg[1], owner_[1], MAKELONG(size, k.type));
+    ASSERT_NE(off, 0);
+    GraphicObjectView v = at(1, off);
+    v.setRect(head::kBounds, k.bounds);
+    if (k.flags == 0xFF) v.setFlag(GOF_VISIBLE, false);
+    else v.setByte(head::kFlags, static_cast<BYTE>(v.flags() | k.flags));
+    if (k.textBits) v.setByte(TEXTBITS_OFFSET, k.textBits);
+    IMDRAWREC rec;
+    rec.client = c;
+    rec.view = clientRec(c)->view;
+    rec.level = k.level;
+    rec.listLevel = k.level;
+    rec.mode = k.mode;
+    rec.fWhole = k.whole;
+    EXPECT_EQ(IMOBJECTNEEDSDRAW(&rec, v.data(), k.type), k.want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The DC an object is drawn with: raster operation, colours, pen and brush.
+TEST_F(DrawTest, TheDcIsPreparedFromTheObject) {
+  WORD c = client(IMMODEL_TWO);
+  DCSTATE* s = DCSTATECREATE();
+  ASSERT_NE(s, nullptr);
+  HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  struct Case {
+    const char* what;
+    WORD type;
+    BYTE flags;
+    BYTE style, pattern;
+    bool colourDrawing;
+    int rop;
+    COLORREF text, back;
+    bool ownPen, ownBrush;
+  };
+  const COLORREF stroke = RGB(10, 20, 30), fill = RGB(200, 100, 50);
+  const Case cases[] = {
+      {"opaque", kRectangle, 0, 4, PATTERN_BACKGROUND, true, 13, stroke, fill, true, true},
+      {"transparent", kRectangle, GOF_TRANSPARENT, 4, PATTERN_BACKGROUND, true, 9, stroke, fill, true, true},
+      {"window colours", kRectangle, GOF_WINCOLORS, 4, PATTERN_BACKGROUND, true, 13, GetSysColor(COLOR_WINDOWTEXT),
+       GetSysColor(COLOR_WINDOW), true, true},
+      {"black on white", kRectangle, 0, 4, PATTERN_FOREGROUND, false, 13, RGB(0, 0, 0), RGB(255, 255, 255), true,
+       true},
+      {"no valid style or pattern", kRectangle, 0, 0, 0, true, 13, stroke, fill, false, false},
+      {"a class without the fields", 9, 0, 0, 0, true, 13, stroke, fill, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDBSTATUS st = 0;
+    const GRAPHICCLASSROW* row = graphicClassRow(k.type);
+    WORD off = GRAPHICALLOC(&st, g_seg[1], owner_[1], MAKELONG(row->size, k.type));
+    ASSERT_NE(off, 0);
+    GraphicObjectView v = at(1, off);
+    v.setDword(head::kStroke, stroke);
+    v.setDword(head::kFill, fill);
+    v.setByte(head::kFlags, static_cast<BYTE>(v.flags() | k.flags));
+    if (row->lineStyle) v.setByte(row->lineStyle, k.style);
+    if (row->pattern) v.setByte(row->pattern, k.pattern);
+    drawingState().colorDrawing = k.colourDrawing;
+    IMDRAWREC rec;
+    rec.client = c;
+    rec.dcstate = s;
+    IMSETOBJECTDC(&rec, v.data(), k.type);
+    drawingState().colorDrawing = true;
+    EXPECT_EQ(s->nRop2, k.rop);
+    EXPECT_EQ(s->rgbText, k.text);
+    EXPECT_EQ(s->rgbBk, k.back);
+    EXPECT_EQ(s->hpenSelected != black, k.ownPen);
+    EXPECT_EQ(s->hbrSelected != white, k.ownBrush);
+  }
+  DCSTATEFREE(s);
+}
+
+}  // namespace
+
+namespace {
+
+// A view of the background alone: its own objects and fill, none of a page;
+// with two images and no objects its window is painted with the fill.
+TEST_F(DrawTest, ABackgroundAloneDrawsItsLevelsOnly) {
+  rect(1, {0, 0, 1440, 1440}, RGB(255, 0, 0), 0, 1);  // a page object: not shown
+  WORD c = newInstance(1, IMMODEL_TWO);
+  CDBSTATUS st = 0;
+  ASSERT_NE(IMATTACHVIEW(&st, c, kBook, 0, kBkgnd), 0);
+  ASSERT_TRUE(clientRec(c)->view->backgroundAlone());
+  IMDRAW();
+  EXPECT_TRUE(g_drawn.empty());
+  EXPECT_EQ(pixel(300, 300), rgb(kFill));
+  EXPECT_EQ(displayRec(c)->fFillOnLevel0, 1);
+
+  std::fill(window_.pixels.begin(), window_.pixels.end(), kSentinel);
+  requests_.clear();
+  EXPECT_EQ(CDBPAINTCLIENT(&st, c, nullptr, windowDc_, 0, 0), 0);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], &IMBITBLTPROC) << "nothing to draw: the image, or here its fill";
+  EXPECT_EQ(pixel(2000, 1500), rgb(kFill));
+
+  rect(0, {720, 720, 2160, 1440}, RGB(0, 255, 0), 0, 2);
+  IMINVALIDATEDRAWLISTS();
+  IMDRAW();
+  EXPECT_EQ(ids(), (std::vector<OBJID>{2}));
+  EXPECT_EQ(g_drawn[0].hdc, slotDc(c, 1)) << "the background's own image";
+  EXPECT_EQ(pixel(1500, 1000), rgb(RGB(0, 255, 0)));
+  EXPECT_EQ(pixel(300, 300), rgb(kFill));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WORD> g_fieldModes;  // the draw mode of each record-field drawing
+DWORD loggingRecordField(CDBSTATUS*, void*, WORD number, OBJARG a, OBJARG) {
+  if (number == GOMSG_DRAW) g_fieldModes.push_back(reinterpret_cast<IMDRAWREC*>(a)->mode);
+  return 0;
+}
+
+// Record fields that nothing covers: the background level is drawn in the
+// record-field mode, and a page change draws them again over the page
+// level's copy of the background (the record-field pass, mode 2).
+TEST_F(DrawTest, UncoveredRecordFieldsAreDrawnAgainOverThePageLevel) {
+  OBJCLASS saved = *ql::store::classOf(22);
+  OBJCLASS cls = saved;
+  cls.procs[OBJMODE_MESSAGE] = loggingRecordField;
+  ql::store::setClass(22, cls);
+  CDBSTATUS st = 0;
+  WORD field = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 22));
+  ASSERT_NE(field, 0);
+  at(0, field).setRect(head::kBounds, RECT{0, 0, 1440, 1440});
+  g_layerList[0].push_back(field);
+  ql::store16(g_seg[0] + BKGND_RECORDFIELDS, 1);
+  TextHooks h{};
+  h.prepareRecordFields = [](CDBSTATUS*, void*, void*, WORD, BOOL) {};
+  setTextHooks(h);
+  WORD obj = rect(1, {720, 720, 2160, 1800}, RGB(0, 255, 0), GOF_TRANSPARENT, 1);
+  WORD c = client(IMMODEL_TWO);
+  g_fieldModes.clear();
+  IMDRAW();
+  EXPECT_EQ(clientRec(c)->view->bRecordFields, 0x80);
+  ASSERT_FALSE(g_fieldModes.empty());
+  EXPECT_EQ(g_fieldModes.front(), IMDRAW_RECFIELDLEVEL) << "the background level of uncovered record fields";
+  g_fieldModes.clear();
+  change(c, 1, obj, RGB(0, 0, 128));  // transparent: full damage over the field
+  sync(c);
+  EXPECT_EQ(g_fieldModes, (std::vector<WORD>{IMDRAW_RECFIELDPASS})) << "only the pass over the page level";
+  ql::store::setClass(22, saved);
 }
 
 }  // namespace

@@ -41,16 +41,18 @@ class PictureTest : public ShapeTest {
     EXPECT_NE(n, 0) << int(st);
     return n;
   }
-  // A picture of the data's form showing resource `number`, as the creation code leaves it.
+  // A picture of the data's form showing resource `number`.
   uint8_t* picture(BYTE form, WORD number, int l, int t, int r, int b, const RECT* frame = nullptr) {
     uint8_t* rec = shape(kPicture, l, t, r, b, kWhite, kBlack);
     set(rec, GOPROP_LINESTYLE, 1);  // no frame
-    GraphicObjectView v = GraphicObjectView::of(rec);
-    v.setWord(picpart::kResKind, RES_BITMAP);
-    v.setWord(picpart::kResNumber, static_cast<WORD>(number + 1));
-    v.setByte(picpart::kForm, form);
-    if (frame) v.setRect(graphicClassRow(kPicture)->refRect, *frame);
+    CDBSTATUS st = 0;
+    EXPECT_TRUE(PICTURESETRESOURCE(&st, rec, form, RES_BITMAP, number, frame)) << int(st);
     return rec;
+  }
+  DWORD uses(WORD number) {
+    CDBSTATUS st = 0;
+    const OBJID id = RESMGRGETRESOURCEID(&st, file_, RES_BITMAP, number);
+    return id ? OBJMSGID(&st, file_, id, RESMSG_USECOUNT, 0, 0) : 0;
   }
 };
 
@@ -69,6 +71,52 @@ TEST_F(PictureTest, ADibIsStretchedToTheBounds) {
   draw(rec);
   EXPECT_EQ(px(40, 40), kWhite);
   EXPECT_GT(changedPixels(), 0u);
+}
+
+TEST_F(PictureTest, APictureHoldsOneUseOfItsResourceUntilItsTeardown) {
+  const WORD a = resource(dib(1, 1, {0xFF0000})), b = resource(dib(1, 1, {0x00FF00}));
+  uint8_t* rec = picture(picpart::kDib, a, 0, 0, 10, 10);
+  EXPECT_EQ(uses(a), 1u);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(PICTURESETRESOURCE(&st, rec, picpart::kDib, RES_BITMAP, a, nullptr));
+  EXPECT_EQ(uses(a), 1u) << "the same resource again";
+  ASSERT_TRUE(PICTURESETRESOURCE(&st, rec, picpart::kDib, RES_BITMAP, b, nullptr));
+  EXPECT_EQ(uses(a), 0u);
+  EXPECT_EQ(uses(b), 1u);
+  // A resource that is not there leaves the picture as it was.
+  EXPECT_FALSE(PICTURESETRESOURCE(&st, rec, picpart::kDib, RES_BITMAP, 999, nullptr));
+  EXPECT_NE(int(st), 0);
+  WORD kind = 0, number = 0;
+  BYTE form = 9;
+  EXPECT_TRUE(PICTUREGETRESOURCE(rec, &kind, &number, &form));
+  EXPECT_EQ(number, b);
+  EXPECT_EQ(form, picpart::kDib);
+  EXPECT_EQ(uses(b), 1u);
+  msg(rec, GOMSG_DESTROY);
+  EXPECT_EQ(uses(b), 0u);
+  EXPECT_FALSE(PICTUREGETRESOURCE(rec, &kind, &number, &form));
+  // Other classes have no picture.
+  uint8_t* box = shape(8, 0, 0, 10, 10);
+  EXPECT_FALSE(PICTURESETRESOURCE(&st, box, picpart::kDib, RES_BITMAP, a, nullptr));
+  EXPECT_EQ(int(st), 127);
+}
+
+TEST_F(PictureTest, ALargeDibKeptInAHugeItemIsDrawnToo) {
+  // 200 × 120 pixels of 24 bits: more than a segment keeps.
+  std::vector<uint32_t> px(200 * 120, 0x0000FF);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 100; x < 200; ++x) px[static_cast<size_t>(y * 200 + x)] = 0x00FF00;
+  const std::vector<BYTE> d = dib(200, 120, px);
+  ASSERT_GT(d.size(), RES_NEAR_MAX);
+  const WORD n = resource(d);
+  CDBSTATUS st = 0;
+  DWORD size = 0;
+  EXPECT_EQ(RESMGRLOCKRESOURCE(&st, file_, RES_BITMAP, static_cast<WORD>(n + 1), &size), nullptr)
+      << "its bytes are not in a segment";
+  uint8_t* rec = picture(picpart::kDib, n, 0, 0, 100, 60);
+  EXPECT_NE(draw(rec), 0u);
+  EXPECT_EQ(this->px(20, 30), kBlue);
+  EXPECT_EQ(this->px(80, 30), kGreen);
 }
 
 TEST_F(PictureTest, ATransparentPictureLetsTheLowerObjectThrough) {
@@ -111,12 +159,13 @@ TEST_F(PictureTest, DamagedPictureDataDrawsNothing) {
     EXPECT_EQ(draw(rec), 0u) << c.what;
     EXPECT_EQ(changedPixels(), 0u) << c.what;
   }
-  // A resource that is not there, a form the picture does not know, a
-  // resource kind out of range, and no resource at all.
-  uint8_t* rec = picture(picpart::kDib, 999, 20, 20, 60, 60);
-  EXPECT_EQ(draw(rec), 0u);
+  // A resource that is not there (as a damaged record may name), a form the
+  // picture does not know, a resource kind out of range, and no resource at all.
   const WORD good = resource(dib(1, 1, {0xFF0000}));
+  uint8_t* rec = picture(picpart::kDib, good, 20, 20, 60, 60);
   GraphicObjectView v = GraphicObjectView::of(rec);
+  v.setWord(picpart::kResNumber, 999);
+  EXPECT_EQ(draw(rec), 0u);
   v.setWord(picpart::kResNumber, static_cast<WORD>(good + 1));
   v.setByte(picpart::kForm, 9);
   EXPECT_EQ(draw(rec), 0u);

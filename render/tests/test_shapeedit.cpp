@@ -1,6 +1,10 @@
 // Point tests of each shape, moving and sizing, the sizing and vertex
 // handles, vertex editing and the shared setters of the base object.
 #include "shape_fixture.h"
+#include "store/layerlist.h"
+#include "store/named.h"
+#include "store/script.h"
+#include "store/tests/script_fixture.h"
 
 using namespace ql::render;
 
@@ -49,6 +53,13 @@ TEST_F(ShapeTest, EachShapeAnswersWhetherAPointLiesOnIt) {
     ASSERT_NE(rec, nullptr) << c.name;
     EXPECT_EQ(msg(rec, GOMSG_POINTTEST, at(c.x, c.y), 0) != 0, c.hit) << c.name;
   }
+  // An arc's line end is part of it: its head at 90 degrees points along the arc.
+  uint8_t* arc = shape(17, 20, 20, 120, 100);
+  set(arc, GOPROP_LINEENDSIZE, 30);
+  EXPECT_EQ(msg(arc, GOMSG_POINTTEST, at(85, 14), 0), 0u) << "without ends";
+  set(arc, GOPROP_LINEENDS, LINEENDS_AT_END);
+  EXPECT_NE(msg(arc, GOMSG_POINTTEST, at(85, 14), 0), 0u) << "in the head";
+  EXPECT_EQ(msg(arc, GOMSG_POINTTEST, at(55, 14), 0), 0u) << "behind the head";
   // A hollow polygon is hit on its outline only.
   uint8_t* hollow = shape(16, 20, 20, 120, 100);
   set(hollow, GOPROP_PATTERN, 253);
@@ -222,6 +233,15 @@ TEST_F(ShapeTest, SharedSettersChangeTheRecord) {
   set(rec, GOPROP_ALLOWDROP, 1);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDROP), 1u);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDRAG), 0u);
+  // A drag link that names another record is never written through.
+  uint8_t* victim = shape(8, 0, 0, 10, 10);
+  uint8_t* spoilt = shape(8, 0, 0, 10, 10);
+  GraphicObjectView::of(spoilt).setWord(head::kDragInfo, LOWORD(OBJOPTOOH(&st, victim)));
+  const std::vector<BYTE> victimBefore(victim, victim + 40);
+  set(spoilt, GOPROP_ALLOWDRAG, 1);
+  EXPECT_EQ(std::vector<BYTE>(victim, victim + 40), victimBefore);
+  EXPECT_NE(GraphicObjectView::of(spoilt).dragInfo(), LOWORD(OBJOPTOOH(&st, victim))) << "a drag record of its own";
+  EXPECT_EQ(get(spoilt, GOPROP_ALLOWDRAG), 1u);
   // Teardown gives the drag record and the name back.
   const WORD dragAt = GraphicObjectView::of(rec).dragInfo();
   const WORD nameAt = GraphicObjectView::of(rec).nameOffset();
@@ -239,4 +259,82 @@ TEST_F(ShapeTest, SharedSettersChangeTheRecord) {
   RECT all{-10, -10, 500, 500}, part{5, 5, 500, 500};
   EXPECT_NE(msg(rec, GOMSG_INRECT, reinterpret_cast<OBJARG>(&all)), 0u);
   EXPECT_EQ(msg(rec, GOMSG_INRECT, reinterpret_cast<OBJARG>(&part)), 0u);
+}
+
+TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
+  uint8_t* rec = shape(8, 0, 0, 10, 10);
+  CDBSTATUS st = 0;
+  // A user property as raw bytes, set and read back by name.
+  const char value[] = "blue";
+  NAMEDVALUEREQ put{};
+  put.lpName = "Colour";
+  put.lpData = const_cast<char*>(value);
+  put.cbData = sizeof value;
+  EXPECT_EQ(set(rec, 0x4057, reinterpret_cast<OBJARG>(&put)), 1u);
+  const WORD table = GraphicObjectView::of(rec).userProps();
+  EXPECT_NE(table, 0);
+  char back[16] = {};
+  NAMEDVALUEREQ read{};
+  read.lpName = "colour";
+  read.lpData = back;
+  read.cbData = sizeof back;
+  EXPECT_EQ(get(rec, 0x4057, reinterpret_cast<OBJARG>(&read), 0, &st), 1u) << int(st);
+  EXPECT_STREQ(back, "blue");
+  // An own script text.
+  CDBSCRIPTCOPY c = scripttest::copyOf(scripttest::makeBlock({{0, "buttonClick"}}), "on buttonClick\nend buttonClick");
+  EXPECT_EQ(set(rec, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&c)), 1u);
+  ql::store::freeScriptCopy(&c);
+  const WORD script = GraphicObjectView::of(rec).script();
+  ASSERT_NE(script, 0);
+  CDBSCRIPTCOPY out;
+  ASSERT_EQ(get(rec, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&out), 1, &st), 1u) << int(st);
+  EXPECT_EQ(out.cbText, 30);
+  // Teardown gives both back.
+  msg(rec, GOMSG_DESTROY);
+  EXPECT_EQ(GraphicObjectView::of(rec).script(), 0);
+  EXPECT_EQ(GraphicObjectView::of(rec).userProps(), 0);
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, script), 0);
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, table), 0);
+  // A damaged table link is never handed on.
+  uint8_t* other = shape(8, 0, 0, 10, 10);
+  GraphicObjectView::of(other).setWord(head::kUserProps, LOWORD(OBJOPTOOH(&st, rec)));
+  std::memset(back, 0, sizeof back);
+  read.cbData = sizeof back;
+  get(other, 0x4057, reinterpret_cast<OBJARG>(&read), 0, &st);
+  EXPECT_EQ(read.cbData, 0u) << "no value read through it";
+  EXPECT_STREQ(back, "");
+  msg(other, GOMSG_DESTROY);
+  EXPECT_NE(OBJNEARSIZE(&st, seg_, LOWORD(OBJOPTOOH(&st, rec))), 0) << "the record it named is still there";
+}
+
+TEST_F(ShapeTest, BoundsSetThroughThePropertyAreToldToTheOwningGroup) {
+  WORD memberAt = 0, groupAt = 0;
+  uint8_t* member = make(8, &memberAt);
+  uint8_t* group = make(11, &groupAt);
+  ASSERT_TRUE(member && group);
+  CDBSTATUS st = 0;
+  auto* arr = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg_, MAKELONG(GROUPENTRY_SIZE + 2, 0)));
+  ASSERT_NE(arr, nullptr);
+  std::memset(arr, 0, GROUPENTRY_SIZE);
+  ql::store16(arr, memberAt);
+  GraphicObjectView g = GraphicObjectView::of(group);
+  g.setWord(GROUP_MEMBERS, LOWORD(OBJOPTOOH(&st, arr)));
+  g.setWord(GROUP_COUNT, 1);
+  GraphicObjectView::of(member).setWord(head::kParent, groupAt);
+  setBounds(member, RECT{100, 200, 300, 400});
+  EXPECT_EQ(bounds(group).left, 100);
+  EXPECT_EQ(bounds(group).bottom, 400);
+  // The quiet form leaves the group alone.
+  BYTE quiet[8];
+  ql::store16(quiet, 0);
+  ql::store16(quiet + 2, 0);
+  ql::store16(quiet + 4, 50);
+  ql::store16(quiet + 6, 50);
+  set(member, GOPROP_BOUNDSQUIET, reinterpret_cast<OBJARG>(quiet), sizeof quiet);
+  EXPECT_EQ(bounds(member).right, 50);
+  EXPECT_EQ(bounds(group).left, 100);
+  // The bounds-changed message tells it.
+  msg(member, GOMSG_BOUNDSCHANGED);
+  EXPECT_EQ(bounds(group).left, 0);
+  EXPECT_EQ(bounds(group).right, 50);
 }

@@ -1,106 +1,11 @@
 // Messages sent to the objects of a book: the handler is found in the
 // object's script or above it, runs with its arguments and answers its
 // result; what no script handles falls to the system defaults.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "platform/cp1252.h"
-#include "ql30cmp/compile.h"
-#include "script/executor.h"
-#include "script/operators.h"
-#include "script/send.h"
-#include "store/booklist.h"
-#include "store/layer.h"
-#include "store/tests/script_fixture.h"
-#include "values/heap.h"
+#include "send_fixture.h"
 
 namespace {
 
-struct Reported {
-  WORD wClass, wCode;
-  std::string message;
-};
-std::vector<Reported>* g_reports = nullptr;
-
-class Sends : public scripttest::ScriptTest {
- protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    if (HasFatalFailure()) return;
-    heap = HEAPREGISTER(PLCALLBACK);
-    ASSERT_NE(heap, nullptr);
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx));
-    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
-    ql::script::installOperators();
-    ql::script::installSends();
-    g_reports = &reports;
-    ql::script::ShellHooks hooks;
-    hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace&) {
-      std::string text;
-      const char* p = nullptr;
-      DWORD n = 0;
-      if (c->err.vMessage != VALUE_EMPTY && ql::value::stringView(c, c->err.vMessage, &p, &n))
-        text = ql::cp1252::toUtf8(std::string(p, n));
-      if (g_reports) g_reports->push_back(Reported{c->err.wClass, c->err.wCode, text});
-    };
-    ql::script::setShellHooks(hooks);
-  }
-  void TearDown() override {
-    if (heap) {
-      ql::script::setShellHooks({});
-      ql::script::setSendHook(nullptr);
-      PLRUNTIMEEXIT();
-      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-      HEAPDEREGISTER(heap);
-    }
-    g_reports = nullptr;
-    ScriptTest::TearDown();
-  }
-  // Compiles the text and stores it as the object's script.
-  void script(void* object, const std::string& text) {
-    COMPILERESULT r{};
-    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError << "\n" << text;
-    if (r.hText) GlobalFree(r.hText);
-    if (r.hDebug) GlobalFree(r.hDebug);
-    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
-    std::vector<BYTE> block(p, p + r.cbCode);
-    GlobalUnlock(r.hCode);
-    GlobalFree(r.hCode);
-    CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
-    CDBSTATUS st = 0;
-    ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
-    ql::store::freeScriptCopy(&c);
-  }
-  VALUE number(LONG n) {
-    VALUE v = 0;
-    EXPECT_TRUE(VALUENEWFROMLONG(&ctx, &v, n));
-    return v;
-  }
-  std::string text(VALUE v) {
-    VALUE t = 0;
-    if (!VALUETOSTRING(&ctx, &t, v)) return "<no text>";
-    const char* p = nullptr;
-    DWORD n = 0;
-    std::string s = ql::value::stringView(&ctx, t, &p, &n) ? std::string(p, n) : "<no text>";
-    if (t != v) VALUEFREE(&ctx, t);
-    return s;
-  }
-  VALUE send(const char* name, WORD kind, std::vector<VALUE> args, VALUE target) {
-    PLEXECRECORD rec{};
-    CDBRESETPLERR(&ctx);
-    return PLSENDBYNAMEARGS(&rec, name, kind, static_cast<WORD>(args.size()), args.data(), target);
-  }
-
-  HEAP* heap = nullptr;
-  PLCONTEXT ctx{};
-  std::vector<Reported> reports;
-};
+using sendtest::Sends;
 
 TEST_F(Sends, PageHandlesItsOwnAndPassesTheRestToTheBook) {
   script(page(), "to get twice x\n  return x * 2\nend\nto get where\n  return \"page\"\nend\n");
@@ -262,6 +167,94 @@ TEST(SendTables, SystemMessagesWithANativeDefault) {
   EXPECT_EQ(count, 174u);
   EXPECT_FALSE(ql::script::hasNativeDefault(1));
   EXPECT_TRUE(ql::script::hasNativeDefault(85));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sends, ViewerTargetsAndForwardsByNameReachTheirObjects) {
+  script(page(), "to get tag\n  return \"page\"\nend\nto handle ring\n  system rung\n  rung = \"page\"\nend\n");
+  script(book(),
+         "to get tag\n  return \"book\"\nend\n"
+         "to get whoAsked\n  return tag of self\nend\n"
+         "to get rung\n  system rung\n  return rung\nend\n");
+  // Runtime variable 2 is the viewer's target, 1 its second target.
+  ql::script::setRuntimeVariable(2, pageRef_);
+  ql::script::setRuntimeVariable(1, bookRef_);
+  PLEXECRECORD rec{};
+  EXPECT_EQ(text(PLSENDBYNAME(&rec, "tag", PLSEND_GET, 0, nullptr)), "page");
+  PLSENDTOVIEWERTARGET(&rec, MAKELONG(PLSEND_MESSAGE, 0), 0, nullptr);  // a number with no name
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8178);
+  reports.clear();
+  // The book's handler, forwarded to from the page, runs with the page as self.
+  EXPECT_EQ(text(PLFORWARDBYNAME(&rec, "whoAsked", PLSEND_GET, 0, nullptr, pageRef_, bookRef_)), "page");
+  EXPECT_EQ(text(PLSENDBYNAMEARGS(&rec, "whoAsked", PLSEND_GET, 0, nullptr, bookRef_)), "book");
+  EXPECT_TRUE(reports.empty()) << reports[0].message;
+  ql::script::setRuntimeVariable(2, VALUE_EMPTY);
+  ql::script::setRuntimeVariable(1, VALUE_EMPTY);
+}
+
+}  // namespace
+
+namespace {
+
+// A script stored as the compiler stores it, with its block's format word
+// turned back to an older one.
+void storeOldFormat(void* object, const char* text, const char* storedText = nullptr) {
+  COMPILERESULT r{};
+  ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text, CF_CODE));
+  if (storedText) {  // the text kept with the block is another one
+    GlobalFree(r.hText);
+    std::vector<BYTE> packed = ql::cmp::packText(storedText);
+    r.hText = scripttest::toGlobal(packed.data(), packed.size());
+    r.cbText = static_cast<WORD>(packed.size());
+  }
+  BYTE* b = static_cast<BYTE*>(GlobalLock(r.hCode));
+  ql::store16(b, 0x0220);
+  GlobalUnlock(r.hCode);
+  CDBSCRIPTCOPY c;
+  c.hBlock = r.hCode;
+  c.cbBlock = r.cbCode;
+  c.hText = r.hText;
+  c.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
+  ql::store::freeScriptCopy(&c);
+}
+
+TEST_F(Sends, ABlockOfAnOlderFormatIsCompiledAgainFromItsText) {
+  storeOldFormat(page(), "to get answer\n  return 6 * 7\nend\n");
+  EXPECT_EQ(text(send("answer", PLSEND_GET, {}, pageRef_)), "42");
+  EXPECT_TRUE(reports.empty()) << reports[0].wCode;
+  // The new block was stored: the next search finds it as it is.
+  ql::store::setScriptRecompiler(nullptr);
+  EXPECT_EQ(text(send("answer", PLSEND_GET, {}, pageRef_)), "42");
+  EXPECT_TRUE(reports.empty()) << reports[0].wCode;
+  // Without anyone to compile it again, an old block is status 121.
+  storeOldFormat(page(), "to get answer\n  return 1\nend\n");
+  send("answer", PLSEND_GET, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 2);
+  EXPECT_EQ(reports[0].wCode, 121);
+  ql::script::installSends();
+  // A stored text that does not compile keeps the old block: status 121.
+  reports.clear();
+  storeOldFormat(page(), "to get answer\n  return 1\nend\n", "to get answer\n  return (\nend\n");
+  send("answer", PLSEND_GET, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 121);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SendStubs, EmptyDefaultsHaveTheReturnStub) {
+  EXPECT_EQ(PLSYSMSGSTUB(1), ql::script::kStubRetStub);  // Idle: nothing to do
+  EXPECT_EQ(PLSYSMSGSTUB(85), 0u);                       // Next: the shell's default
+  EXPECT_EQ(PLSYSMSGSTUB(263), 0u);
 }
 
 }  // namespace

@@ -211,6 +211,25 @@ TEST_F(PageCommands, WithoutAShellGoIsAClearErrorNamingIt) {
   EXPECT_EQ(viewed(client_).iPage, 0);  // the page did not change
 }
 
+TEST_F(PageCommands, WithoutShownLayerVariablesTheContextsCurrentPageServes) {
+  // A shell that keeps only the context's current page: the page commands
+  // take this page and this book from the context.
+  ql::script::setShownLayer(0, 0, 0);
+  ctx.vCurPage = first_;
+  const struct {
+    const char* statement;
+    int shown;
+  } steps[] = {{"go to next page", 2}, {"go to last page", 3}, {"go to page 2", 2}, {"go to previous page", 3}};  // each from the first page
+  for (const auto& s : steps) {
+    shell.shown.clear();
+    run(s.statement);
+    EXPECT_TRUE(reports.empty()) << s.statement << ": " << firstReport();
+    EXPECT_EQ(shell.shown, std::vector<int>{s.shown}) << s.statement;
+    ql::script::setShownLayer(0, 0, 0);  // the test shell sets them on each page shown
+  }
+  ctx.vCurPage = VALUE_NULLREF;
+}
+
 TEST_F(PageCommands, WithNoPageShownNextPageNamesNoObject) {
   ql::script::setShownLayer(bookRef_, 0, 0);
   run("go to next page");

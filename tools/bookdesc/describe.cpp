@@ -37,28 +37,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr WORD kNameId = 0x401B;
 constexpr WORD kNameRoom = 64;
 constexpr int kMaxDepth = GROUP_MAXDEPTH;
 
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 std::string utf8(const std::string& s) { return ql::cp1252::toUtf8(s); }
 
 class Describer {
  public:
   Describer(const std::string& filesDir, std::string* notes) : filesDir_(filesDir), notes_(notes) {}
-  ~Describer() {
-    CDBSTATUS st = 0;
-    if (client_ && open_) CDBFILECLOSE(&st, client_, TRUE);
-    if (client_) CDBDESTROYINSTANCE(&st, client_);
-  }
   bool run(const std::string& bookPath, Json* out, std::string* error);
 
  private:
-  BYTE* book() { return ql::store::bookEntryOf(entry_)->lpBook; }
+  BYTE* book() { return client_.book(); }
   void note(const std::string& text) { *notes_ += text + "\n"; }
+<<<<<<< HEAD
   void properties(void* object, Json& out, bool skipSize);
   void fieldText(void* rec, Json& out);
+=======
+  using Defaults = std::map<WORD, std::string>;
+  void properties(void* object, Json& out, bool skipSize, const Defaults* defaults = nullptr);
+  Defaults defaultsOf(BYTE* rec);
+  Defaults defaultsOf(void* object, bool skipSize);
+  void newBookDefaults();
+>>>>>>> main
   void script(const void* object, Json& out, const std::string& what);
   void resources(Json& out);
   Json layer(void* layer, const std::string& what);
@@ -68,20 +69,27 @@ class Describer {
   ValueSession values_;
   std::string filesDir_;
   std::string* notes_;
-  CDBHANDLE client_ = 0;
-  bool open_ = false;
+  BookClient client_;
   WORD entry_ = 0;
+  std::set<WORD> described_;  // the objects of the layer being described
+  // What a new book, its first page and its background have.
+  Defaults bookDefaults_, pageDefaults_, bkgndDefaults_;
   HOBJFILE file_ = 0;
   std::map<WORD, std::string> bitmapFiles_;  // stored number -> file
 };
 
-// Properties the class both gets and sets (the same value is set back).
-void Describer::properties(void* object, Json& out, bool skipSize) {
+// Properties the class both gets and sets (the same value is set back),
+// less those that hold what a new object has anyway.
+void Describer::properties(void* object, Json& out, bool skipSize, const Defaults* defaults) {
   for (const PropertyInfo& p : describableProperties()) {
     if (skipSize && p.id == GOPROP_SIZE) continue;
     CDBSTATUS st = 0;
     std::string text;
     if (!getPropertyText(&st, object, p, &text)) continue;
+    if (defaults) {
+      auto d = defaults->find(p.id);
+      if (d != defaults->end() && d->second == text) continue;
+    }
     SetterArg arg;
     std::string why;
     if (!convertText(values_, p, text, &arg, &why)) continue;
@@ -91,6 +99,7 @@ void Describer::properties(void* object, Json& out, bool skipSize) {
   }
 }
 
+<<<<<<< HEAD
 // A field's text and the texts of its hotwords, in text order.
 void Describer::fieldText(void* rec, Json& out) {
   CDBSTATUS st = 0;
@@ -108,6 +117,59 @@ void Describer::fieldText(void* rec, Json& out) {
   }
   if (!hotwords.empty()) out["hotwords"] = hotwords;
   FLDRELEASE();
+=======
+// What a new object of the record's type and bounds has: one is made in the
+// record's layer, read and deleted again (the book is never saved). Empty
+// when none can be made: then every property is described.
+Describer::Defaults Describer::defaultsOf(BYTE* rec) {
+  Defaults out;
+  ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
+  void* layer = ql::render::layerOfRecord(rec);
+  std::optional<RECT> bounds = v.bounds();
+  if (!layer || !bounds) return out;
+  CDBSTATUS st = 0;
+  const WORD off = GRAPHICCREATE(&st, layer, v.type(), &*bounds);
+  if (!off) return out;
+  BYTE* scratch = static_cast<BYTE*>(layer) - LOWORD(OBJOPTOOH(&st, layer)) + off;
+  for (const PropertyInfo& p : describableProperties()) {
+    std::string text;
+    if (getPropertyText(&st, scratch, p, &text)) out[p.id] = text;
+  }
+  GRAPHICDELETE(&st, scratch);
+  return out;
+}
+
+// The describable properties of an object as they stand.
+Describer::Defaults Describer::defaultsOf(void* object, bool skipSize) {
+  Defaults out;
+  for (const PropertyInfo& p : describableProperties()) {
+    std::string text;
+    CDBSTATUS st = 0;
+    if ((!skipSize || p.id != GOPROP_SIZE) && getPropertyText(&st, object, p, &text)) out[p.id] = text;
+  }
+  return out;
+}
+
+// A new book of the same page size in a client of its own, read and closed.
+void Describer::newBookDefaults() {
+  BookClient fresh;
+  CDBSTATUS st = 0;
+  if (!fresh.create(&st, ql::load16(book() + BOOK_WIDTH), ql::load16(book() + BOOK_HEIGHT))) return;
+  bookDefaults_ = defaultsOf(fresh.book(), true);
+  BYTE e[CHUNK_ENTRY];
+  if (ql::store::layerEntry(&st, fresh.book(), true, 0, e)) {
+    auto* page = static_cast<BYTE*>(OBJLOCK(&st, fresh.file(), ql::load32(e + 8)));
+    if (page) {
+      pageDefaults_ = defaultsOf(page, true);
+      if (void* bk = OBJLOCK(&st, fresh.file(), ql::load32(page + PAGE_BKGND))) {
+        bkgndDefaults_ = defaultsOf(bk, false);
+        OBJUNLOCK(&st, bk);
+      }
+      OBJUNLOCK(&st, page);
+    }
+  }
+  CDBSELECTCLIENT(&st, client_.handle(), 1);
+>>>>>>> main
 }
 
 void Describer::script(const void* object, Json& out, const std::string& what) {
@@ -189,8 +251,13 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   if (std::optional<RECT> b = v.bounds())
     out["bounds"] = std::to_string(b->left) + "," + std::to_string(b->top) + "," + std::to_string(b->right) + "," +
                     std::to_string(b->bottom);
+<<<<<<< HEAD
   properties(rec, out, true);
   if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
+=======
+  const Defaults defaults = defaultsOf(rec);
+  properties(rec, out, true, &defaults);
+>>>>>>> main
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
@@ -231,6 +298,14 @@ void Describer::objects(void* container, const std::vector<WORD>& order, Json& o
       note(at + ": not an object a description can give; left out");
       continue;
     }
+    // A damaged book may name an object twice, or a member its group does
+    // not own: each object is described once, in the group that owns it.
+    const bool inGroup = ql::load16(static_cast<BYTE*>(container) - 2) == OBJTYPE_GROUP;
+    if (!described_.insert(order[i]).second ||
+        (inGroup && v.parent() != static_cast<WORD>(static_cast<BYTE*>(container) - base))) {
+      note(at + ": named again or not its group's own; left out");
+      continue;
+    }
     out.push_back(object(rec, at, depth));
   }
 }
@@ -241,7 +316,8 @@ Json Describer::layer(void* layer, const std::string& what) {
   CDBSTATUS st = 0;
   CDBLAYERNAME(&st, layer, name, sizeof name);
   if (*name) out["name"] = utf8(name);
-  properties(layer, out, ql::load16(static_cast<BYTE*>(layer) - 2) == OT_PAGEOBJ);
+  const bool page = ql::load16(static_cast<BYTE*>(layer) - 2) == OT_PAGEOBJ;
+  properties(layer, out, page, page ? &pageDefaults_ : &bkgndDefaults_);
   if (out.contains("size") && out["size"] == "0,0") out.erase("size");
   script(layer, out, what);
   std::vector<WORD> order;
@@ -251,6 +327,7 @@ Json Describer::layer(void* layer, const std::string& what) {
     for (WORD i = 0; arr && i < n; ++i) order.push_back(ql::load16(arr + 2 * i));
   }
   Json objs = Json::array();
+  described_.clear();
   objects(layer, order, objs, what, 0);
   out["objects"] = objs;
   // What setting the values back locked is given back: the book is not shown.
@@ -260,28 +337,19 @@ Json Describer::layer(void* layer, const std::string& what) {
 
 bool Describer::run(const std::string& bookPath, Json* out, std::string* error) {
   CDBSTATUS st = 0;
-  CDBINIT(&st);
-  client_ = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-  if (!client_) {
-    *error = "no client of the object store (status " + std::to_string(st) + ")";
-    return false;
-  }
-  std::error_code ec;
-  const std::string host = ql::cp1252::fromUtf8(fs::absolute(fs::path(bookPath), ec).string());
-  if (!CDBFILEOPEN(&st, client_, host.c_str())) {
+  if (!client_.open(&st, bookPath)) {
     *error = bookPath + ": cannot be opened (status " + std::to_string(st) + ")";
     return false;
   }
-  open_ = true;
-  CDBSELECTCLIENT(&st, client_, 1);
-  entry_ = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
-  file_ = ql::store::bookEntryOf(entry_)->hObjFile;
+  entry_ = client_.entry();
+  file_ = client_.file();
   Json& root = *out;
   root = Json::object();
   root["size"] = std::to_string(ql::load16(book() + BOOK_WIDTH)) + "," + std::to_string(ql::load16(book() + BOOK_HEIGHT));
   {
     Json props = Json::object();
-    properties(book(), props, true);
+    newBookDefaults();
+    properties(book(), props, true, &bookDefaults_);
     for (auto it = props.begin(); it != props.end(); ++it) root[it.key()] = it.value();
   }
   script(book(), root, "the book");

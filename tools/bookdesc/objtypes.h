@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/types.h"
-#include "store/client.h"
+#include "tools/bookdesc/bookclient.h"
 #include "store/objfile.h"
 #include "tools/bookdesc/propconv.h"
 
@@ -36,7 +36,7 @@ std::string textOf(const Json& value, const std::string& path);
 
 struct BuildContext {
   ValueSession values;
-  CDBHANDLE client = 0;
+  BookClient client;
   WORD entry = 0;  // the book entry
   HOBJFILE file = 0;
   std::string baseDir;

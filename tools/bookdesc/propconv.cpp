@@ -23,7 +23,7 @@ namespace {
 alignas(8) BYTE g_frameOwner[16];
 
 constexpr BYTE kNoProperty = 127;
-constexpr WORD kNameId = 0x401B;
+constexpr WORD kNameId = GOPROP_NAME;
 constexpr WORD kTextRoom = 4096;
 constexpr WORD kMaxPoints = 513;
 
@@ -164,14 +164,15 @@ bool propertyOf(const std::string& word, PropertyInfo* out, std::string* why) {
     out->form = ValueForm::Text;
     return true;
   }
-  const WORD id = ql::render::propertyByWord(word.c_str());
+  // `position` is one of the language's own words, not a property word.
+  const WORD id = lstrcmpi(word.c_str(), "position") == 0 ? static_cast<WORD>(GOPROP_POSITION) : ql::render::propertyByWord(word.c_str());
   if (!id) {
     *why = "unknown property " + word;
     return false;
   }
   const ql::render::PropertyId* named = ql::render::propertyById(id);
   out->id = id;
-  out->word = named ? named->word : nullptr;
+  out->word = named && named->word ? named->word : id == GOPROP_POSITION ? "position" : nullptr;
   const ql::cmp::PropertyRecord* rec = ql::cmp::objectProperty(id);
   if (!rec || !rec->setDescriptor()) {
     *why = "property " + word + " cannot be set";

@@ -4,7 +4,8 @@
 // each), `gobj word W` the identifier of a script word, `gobj record T` a new
 // record of a type as the allocator makes it, and `gobj draw OUT.png` draws
 // every fill pattern (twice, as rectangle records sharing cached brushes and
-// pens) and every line style.
+// pens) and every line style; `gobj shapes OUT.png` draws every shape class
+// (cmd_gobj_shapes.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,8 @@
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "store/objfile.h"
+
+int gobjShapes(const std::string& out);
 
 namespace {
 
@@ -212,6 +215,7 @@ int cmdGobj(const QlArgs& args) {
   if (args.size() == 2 && args[0] == "props" && typeArg(args[1], &t)) return props(true, t);
   if (args.size() == 2 && args[0] == "word") return word(args[1]);
   if (args.size() == 2 && args[0] == "record" && typeArg(args[1], &t)) return record(t);
+  if (args.size() == 2 && args[0] == "shapes") return gobjShapes(args[1]);
   if (args.size() >= 2 && args[0] == "draw") {
     bool mono = false, print = false;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -225,7 +229,7 @@ int cmdGobj(const QlArgs& args) {
 }
 
 QlCommand gobj{"gobj",
-               "gobj classes|class T|props [T]|word W|record T|draw OUT.png [--mono] [--print]  graphic object classes",
+               "gobj classes|class T|props [T]|word W|record T|draw OUT.png [--mono] [--print]|shapes OUT.png  graphic object classes",
                cmdGobj};
 
 }  // namespace

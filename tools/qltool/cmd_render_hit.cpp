@@ -3,17 +3,20 @@
 // (page units), with the group it lies in:
 //
 //   page 1 at 300,400: Rectangle id 4097 "box" on the page in Group id 4100 "pair"
+//   page 1 at 900,700: Field id 3 "title" on the page on hotword id 1
 //
 // or "nothing" when no object lies there. Exit code 0 either way, 1 when the
 // book or page cannot be shown, 2 for bad usage.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "render/classes.h"
 #include "render/display.h"
 #include "render/gobject.h"
+#include "render/group.h"
 #include "render/hittest.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -52,6 +55,20 @@ std::string describe(const ql::render::GraphicObjectView& v) {
   return out;
 }
 
+// The member of a group (at any depth) with the id, or an empty view.
+ql::render::GraphicObjectView memberWithId(const ql::render::GraphicObjectView& g, OBJID id, int depth = 0) {
+  if (depth > GROUP_MAXDEPTH_HERE) return {};
+  for (WORD off : ql::render::ownedMembers(g).value_or(std::vector<WORD>{})) {
+    uint8_t* rec = g.nearObject(off, nullptr);
+    ql::render::GraphicObjectView m = rec ? ql::render::GraphicObjectView::of(rec) : ql::render::GraphicObjectView{};
+    if (!m.valid()) continue;
+    if (m.id() == id) return m;
+    if (m.type() == GROUP_TYPE)
+      if (auto inner = memberWithId(m, id, depth + 1); inner.valid()) return inner;
+  }
+  return {};
+}
+
 }  // namespace
 
 // The render family's "hit" row.
@@ -88,14 +105,13 @@ int qlRenderHit(const QlArgs& a) {
     } else {
       ql::render::GraphicObjectView f = ql::render::GraphicObjectView::of(found);
       const char* where = layer == 0 ? "on the background" : "on the page";
-      if (info.wFoundKind == 11 && info.idInner) {
-        // The member under the point, by its id, inside the outermost group.
-        std::string inner = "type " + std::to_string(info.wInnerKind) + " id " + std::to_string(info.idInner);
-        if (const GRAPHICCLASSROW* row = ql::render::graphicClassRow(info.wInnerKind); row && row->kind)
-          inner = std::string(row->kind) + " id " + std::to_string(info.idInner);
-        std::printf("%s %s in %s\n", inner.c_str(), where, describe(f).c_str());
-      } else if ((info.wFlags & HIT_HOTWORD) && info.idInner) {
-        std::printf("hotword id %lu %s in %s\n", static_cast<unsigned long>(info.idInner), where, describe(f).c_str());
+      ql::render::GraphicObjectView inner =
+          info.wFoundKind == GROUP_TYPE && info.idInner ? memberWithId(f, info.idInner) : ql::render::GraphicObjectView{};
+      if (inner.valid()) {
+        // The member under the point inside the outermost group.
+        std::printf("%s %s in %s\n", describe(inner).c_str(), where, describe(f).c_str());
+      } else if (info.wFlags & HIT_HOTWORD) {
+        std::printf("%s %s on hotword id %u\n", describe(f).c_str(), where, info.idInner);
       } else {
         std::printf("%s %s\n", describe(f).c_str(), where);
       }

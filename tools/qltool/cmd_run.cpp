@@ -19,7 +19,7 @@
 #include "script/assembler.h"
 #include "script/executor.h"
 #include "script/opcodes.h"
-#include "script/operators.h"
+#include "script/language.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -102,7 +102,7 @@ int cmdRunBlock(const QlArgs& args) {
   ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
   VALUEINIT(&ctx);
   PLRUNTIMEINIT(&ctx);
-  ql::script::installOperators();
+  ql::script::installLanguage();
   ql::script::ShellHooks hooks;
   hooks.reportError = report;
   ql::script::setShellHooks(hooks);

@@ -11,33 +11,19 @@
 #include <vector>
 
 #include "command.h"
+#include "script_session.h"
 #include "platform/cp1252.h"
-#include "script/executor.h"
-#include "script/operators.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/heap.h"
 #include "values/objref.h"
 #include "values/value.h"
 
 namespace {
 
 DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
-
-int g_errors = 0;
-
-void report(PLCONTEXT* ctx, const ql::script::ErrorPlace&) {
-  std::string text;
-  const char* p = nullptr;
-  DWORD n = 0;
-  if (ctx->err.vMessage != VALUE_EMPTY && ql::value::stringView(ctx, ctx->err.vMessage, &p, &n))
-    text = ql::cp1252::toUtf8(std::string(p, n));
-  std::printf("error %u/%u: %s\n", ctx->err.wClass, ctx->err.wCode, text.c_str());
-  ++g_errors;
-}
 
 int cmdSend(const QlArgs& a) {
   if (a.size() < 3) return qlUsage("send");
@@ -84,18 +70,8 @@ int cmdSend(const QlArgs& a) {
     std::fprintf(stderr, "qltool: no target %s\n", t.c_str());
     rc = 1;
   } else {
-    HEAP* heap = HEAPREGISTER(PLCALLBACK);
-    PLCONTEXT ctx{};
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-    PLRUNTIMEINIT(&ctx);
-    ql::script::installOperators();
-    ql::script::installSends();
-    ql::script::ShellHooks hooks;
-    hooks.reportError = report;
-    ql::script::setShellHooks(hooks);
+    ScriptSession session;
+    PLCONTEXT& ctx = *session.context();
     std::vector<VALUE> values;
     for (const std::string& s : args) {
       VALUE v = VALUE_EMPTY;
@@ -108,23 +84,8 @@ int cmdSend(const QlArgs& a) {
     PLEXECRECORD rec{};
     VALUE v = PLSENDBYNAMEARGS(&rec, ql::cp1252::fromUtf8(a[2]).c_str(), kind, static_cast<WORD>(values.size()),
                                values.data(), target);
-    std::printf("result 0x%08x", v);
-    VALUE tv = 0;
-    ql::value::QuietScope quiet;
-    if (v != VALUE_EMPTY && VALUETOSTRING(&ctx, &tv, v)) {
-      const char* p = nullptr;
-      DWORD n = 0;
-      if (ql::value::stringView(&ctx, tv, &p, &n))
-        std::printf(" \"%s\"", ql::cp1252::toUtf8(std::string(p, n)).c_str());
-      if (tv != v) VALUEFREE(&ctx, tv);
-    }
-    std::printf("\n");
-    rc = g_errors ? 1 : 0;
-    ql::script::setShellHooks({});
-    ql::script::setSendHook(nullptr);
-    PLRUNTIMEEXIT();
-    while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-    HEAPDEREGISTER(heap);
+    session.printResult(v);
+    rc = session.errors() ? 1 : 0;
     CDBDEREFVALUE(target);
   }
   CDBDEREFVALUE(book);

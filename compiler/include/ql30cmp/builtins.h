@@ -85,4 +85,22 @@ int runtimeTypeCode(int type);
 // and the type of the left operand: generic, real (-29), date (7), string (5).
 int comparisonBuiltin(int opToken, int leftType);
 
+// Comparison families: any value (numbers when both sides convert to
+// numbers, else texts ignoring case), numbers, dates, texts ignoring case,
+// names. The comparison built-in of an operator in a family; -1 for another
+// operator. The any-value order "<" and "<=" are built-ins of their own.
+enum class CompareFamily { Any, Number, Date, Text, Name };
+constexpr int kBiAnyLess = 171, kBiAnyLessEq = 172;
+// Parameters passed by reference: the handler hands back the final value of
+// parameter i (value, word i) just before it leaves; the caller takes back
+// argument j (word j, 0x8000 on the last) right after the call: the value,
+// or 0 when the handler did not hand that one back.
+constexpr int kBiKeepReference = 173, kBiTakeReference = 174;
+// Lists: push (list, value) -> list; pop (list) -> value.
+constexpr int kBiPush = 165, kBiPop = 166;
+// Arrays of values: new (sizes) -> array; get (array, indexes) -> value;
+// set (value, array, indexes). Sizes and indexes: one number or a list.
+constexpr int kBiArrayNew = 267, kBiArrayGet = 268, kBiArraySet = 269;
+int comparisonFor(int opToken, CompareFamily family);
+
 }  // namespace ql::cmp

@@ -17,7 +17,7 @@ constexpr const char* kBook = R"({
   "backgrounds": [
     { "name": "Plain", "rgbfill": "250,250,250", "skipnavigation": true,
       "objects": [ { "type": "Rectangle", "name": "Band", "bounds": "0,0,6000,300", "rgbfill": "0,0,255",
-                     "pattern": 254, "linestyle": 5 } ] },
+                     "pattern": 32, "linestyle": 5 } ] },
     { "name": "Other", "script": "to handle enterBackground\n  put 3 into z\nend" }
   ],
   "pages": [
@@ -112,8 +112,10 @@ TEST_F(DescribeTest, ABookBuiltDescribedAndBuiltAgainIsTheSame) {
   EXPECT_EQ(box["rgbStroke"], "10,20,30");
   EXPECT_EQ(box["script"], "to handle buttonClick\n  go to next page\nend");
   const Json& band = first["backgrounds"][0]["objects"][0];
-  EXPECT_EQ(band["pattern"], "254");
+  EXPECT_EQ(band["pattern"], "32");
   EXPECT_EQ(band["linestyle"], "5");
+  EXPECT_FALSE(band.contains("visible")) << "what a new object has anyway is left out";
+  EXPECT_FALSE(box.contains("vertices"));
   EXPECT_EQ(first["backgrounds"][0]["skipnavigation"], "true");
   EXPECT_EQ(first["pages"][0]["objects"][2]["image"], file);
   EXPECT_EQ(first["pages"][1]["background"], "Other");
@@ -150,6 +152,51 @@ TEST_F(DescribeTest, UnnamedBackgroundsAreNamedForThePagesThatUseThem) {
   ASSERT_TRUE(rebuild("d", "c.qln", &error)) << error;
   BookFacts b = read("c.qln");
   EXPECT_EQ(b.pageBackgrounds, (std::vector<std::string>{"", "Background 2"}));
+}
+
+// A group from a damaged book that names itself and one member three times
+// is described once, with each of its own members once.
+TEST_F(DescribeTest, ADamagedGroupIsDescribedOnce) {
+  std::string error;
+  ASSERT_TRUE(build(R"({"pages": [{"objects": [{"type": "Group", "name": "G", "objects": [
+                          {"type": "Rectangle", "name": "A", "bounds": "0,0,10,10"},
+                          {"type": "Ellipse", "name": "B", "bounds": "20,0,30,10"}]}]}]})",
+                    "g.qln", &error))
+      << error;
+  {
+    CDBSTATUS st = 0;
+    CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+    ASSERT_TRUE(CDBFILEOPEN(&st, c, path("g.qln").c_str())) << int(st);
+    CDBSELECTCLIENT(&st, c, 1);
+    CDBBOOKENTRY* e = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
+    BYTE en[CHUNK_ENTRY];
+    ASSERT_TRUE(ql::store::layerEntry(&st, e->lpBook, true, 0, en));
+    auto* page = static_cast<BYTE*>(OBJLOCK(&st, e->hObjFile, ql::load32(en + 8)));
+    BYTE* base = page - LOWORD(OBJOPTOOH(&st, page));
+    BYTE* list = ql::store::layerListOf(page);
+    const WORD g = ql::load16(base + ql::load16(list + 12));
+    BYTE* group = base + g;
+    const WORD a = ql::load16(base + ql::load16(group + GROUP_MEMBERS));
+    const WORD h = OBJREALLOCNEAR(&st, group, MAKELONG(5 * GROUPENTRY_SIZE + 2, ql::load16(group + GROUP_MEMBERS)));
+    ASSERT_NE(h, 0) << int(st);
+    const WORD entries[] = {g, a, g, a, a};
+    for (int i = 0; i < 5; ++i) ql::store16(base + h + i * GROUPENTRY_SIZE, entries[i]);
+    ql::store16(group + GROUP_MEMBERS, h);
+    ql::store16(group + GROUP_COUNT, 5);
+    OBJTOUCH(group);
+    OBJUNLOCK(&st, page);
+    ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+    CDBFILECLOSE(&st, c, TRUE);
+    CDBDESTROYINSTANCE(&st, c);
+  }
+  std::string notes;
+  const Json d = describe("g.qln", "d", &notes);
+  const Json& objs = d["pages"][0]["objects"];
+  ASSERT_EQ(objs.size(), 1u);
+  ASSERT_EQ(objs[0]["objects"].size(), 1u) << d.dump(2);
+  EXPECT_EQ(objs[0]["objects"][0]["name"], "A");
+  EXPECT_NE(notes.find("pages[0].objects[0].objects[0]: named again or not its group's own; left out"), std::string::npos)
+      << notes;
 }
 
 TEST_F(DescribeTest, ABookThatCannotBeOpenedIsAnError) {

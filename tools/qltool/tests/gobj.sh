@@ -46,4 +46,15 @@ out=$("$Q" gobj draw "$t/mono.png" --mono --print)
 [ "$(printf '%s\n' "$out" | head -1)" = "records 260, refused 0, brushes cached 256, pens cached 260" ] \
   || { echo "FAIL: monochrome print sheet: $out"; fail=1; }
 "$Q" gobj class 43 >/dev/null 2>&1; [ $? = 2 ] || { echo "FAIL: type 43 is bad usage"; fail=1; }
+# Every shape class drawn with its creation defaults: a rectangle's corner is
+# on it, an ellipse's is not, a polygon starts with five vertices, an arc's
+# centre is off its curve.
+out=$("$Q" gobj shapes "$t/shapes.png")
+[ "$(printf '%s\n' "$out" | wc -l)" = 10 ] || { echo "FAIL: shapes: $out"; fail=1; }
+for fact in "^Rectangle .* corner hit$" "^Ellipse .* centre hit corner miss$" "^Polygon .* points 5 " \
+            "^Arc .* points 2 centre miss" "^Line .* points 2 centre hit corner hit$"; do
+  printf '%s\n' "$out" | grep -q "$fact" || { echo "FAIL: shapes: no line like $fact"; fail=1; }
+done
+[ "$(python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(24); print('%dx%d' % struct.unpack('>II', d[16:24]))" "$t/shapes.png")" = 400x300 ] \
+  || { echo "FAIL: shapes picture size"; fail=1; }
 exit $fail

@@ -28,7 +28,7 @@ JSON
 expect "outside the hotword" 'page 1 at 150,200: Field id 1 "F" on the page' "$("$Q" render hit "$dir/d.qln" 1 150,200 2>&1)"
 got=$("$Q" render hit "$dir/d.qln" 1 750,200 2>&1)
 case "$got" in
-  "page 1 at 750,200: hotword id "*' on the page in Field id 1 "F"') ;;
+  'page 1 at 750,200: Field id 1 "F" on the page on hotword id '*) ;;
   *) echo "FAIL: hotword: got '$got'"; fail=1 ;;
 esac
 exit $fail

@@ -1,0 +1,171 @@
+// What the reader does for the store's notifications, and the status check
+// of store calls.
+#include "reader/tests/reader_fixture.h"
+
+#include "ql30utl/units.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+class NotifyTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    std::string book = makeBook("notify.qln", 5);
+    ASSERT_TRUE(start(book));
+    pump();
+  }
+  DWORD notify(WORD code, WORD w1, WORD w2, DWORD arg) {
+    CDBNOTIFYPARAM p{arg, main()->hwndClient};
+    return VORLANNOTIFYPROC(code, w1, w2, &p);
+  }
+  static RECT updateRect() {
+    RECT r{};
+    GetUpdateRect(main()->hwndClient, &r, FALSE);
+    return r;
+  }
+};
+
+TEST_F(NotifyTest, ADamagedRectangleIsInvalidatedWhereTheClientShowsIt) {
+  struct Case {
+    int zoom;
+    POINT scroll;
+    RECT damaged, expect;
+  };
+  const Case cases[] = {
+      {1, {0, 0}, {10, 20, 30, 40}, {10, 20, 30, 40}},
+      {1, {10, 20}, {10, 20, 30, 40}, {0, 0, 20, 20}},
+      {2, {0, 0}, {10, 20, 30, 40}, {20, 40, 60, 80}},
+  };
+  for (const Case& c : cases) {
+    ValidateRect(main()->hwndClient, nullptr);
+    main()->zoom = c.zoom;
+    main()->ptScroll = c.scroll;
+    RECT r = c.damaged;
+    LPARAM token = PlatformLParamFromPtr(&r);
+    EXPECT_EQ(notify(56, 0, 0, static_cast<DWORD>(token)), 0u);
+    PlatformReleaseLParam(token);
+    RECT u = updateRect();
+    EXPECT_EQ(u.left, c.expect.left) << "zoom " << c.zoom;
+    EXPECT_EQ(u.top, c.expect.top);
+    EXPECT_EQ(u.right, c.expect.right);
+    EXPECT_EQ(u.bottom, c.expect.bottom);
+  }
+  main()->zoom = 1;
+  main()->ptScroll = POINT{0, 0};
+}
+
+TEST_F(NotifyTest, HeldUpdatesDropRepaints) {
+  ql::reader::Shell& s = ql::reader::shell();
+  s.fDeferredUpdate = 1;
+  EXPECT_EQ(notify(40, 0, 0, 0), 0u);
+  EXPECT_EQ(notify(41, 0, 0, 0), 0u);
+  EXPECT_EQ(notify(44, 0, 0, 0), 0u);
+  EXPECT_EQ(notify(99, 0, 0, 0), 0u);
+  s.fDeferredUpdate = 0;
+  EXPECT_EQ(notify(99, 0, 0, 0), 1u);
+  // A redraw request marks the viewer and asks its frame to bring it up to date.
+  main()->bFlags3 = 0;
+  EXPECT_EQ(notify(40, 0, 0, 0), 1u);
+  EXPECT_TRUE(main()->bFlags3 & VRF_NEEDSUPDATE);
+  MSG m;
+  EXPECT_TRUE(PeekMessage(&m, main()->hwndFrame, ql::reader::QLM_UPDATEVIEWER, ql::reader::QLM_UPDATEVIEWER, PM_REMOVE));
+}
+
+TEST_F(NotifyTest, ANotificationForAWindowThatIsGoneDoesNothing) {
+  CDBNOTIFYPARAM p{0, 0};
+  EXPECT_EQ(VORLANNOTIFYPROC(56, 0, 0, &p), 1u);
+  p.hwnd = 0x7FF0;
+  EXPECT_EQ(VORLANNOTIFYPROC(56, 0, 0, &p), 1u);
+}
+
+TEST_F(NotifyTest, RenumberingFollowsTheCurrentPage) {
+  main()->dwPageNumber = 4;
+  WORD kind = ql::reader::RENUM_MOVED;
+  LPARAM token = PlatformLParamFromPtr(&kind);
+  WORD hi = HIWORD(static_cast<DWORD>(token)), lo = LOWORD(static_cast<DWORD>(token));
+  EXPECT_EQ(notify(47, hi, lo, MAKELONG(3, 6)), 1u);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  kind = ql::reader::RENUM_DELETED;
+  EXPECT_EQ(notify(47, hi, lo, 1), 1u);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  PlatformReleaseLParam(token);
+}
+
+TEST_F(NotifyTest, PagePointsBecomeClientPoints) {
+  main()->ptScroll = POINT{5, 7};
+  DWORD r = notify(63, 0, 0, MAKELONG(100, 50));
+  POINT expect = PAGETOCLIENT(POINT{100, 50}, 5, 7, 1);
+  EXPECT_EQ(static_cast<SHORT>(LOWORD(r)), expect.x);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(r)), expect.y);
+  main()->ptScroll = POINT{0, 0};
+}
+
+TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
+  struct Case {
+    CDBSTATUS status;
+    WORD answer;
+    CDBSTATUS after;
+    int boxes;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},
+      {2, 2, 2, 0},      // an ordinary outcome goes back to the caller
+      {116, 116, 116, 0},
+      {13, 255, 255, 1}, // memory: Retry or Cancel; unanswered is Cancel
+      {15, 255, 255, 1},
+  };
+  for (const Case& c : cases) {
+    readertest::g_log.clear();
+    CDBSTATUS st = c.status;
+    EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), c.answer) << int(c.status);
+    EXPECT_EQ(st, c.after) << int(c.status);
+    // The box: the store's text, an exclamation, Retry and Cancel, task-modal.
+    EXPECT_EQ(countLog("\" style 0x2035"), c.boxes) << int(c.status);
+    if (c.boxes) {
+      std::string text = ql::reader::statusText(c.status);
+      text.insert(text.begin(), '"');
+      text += "\" style";
+      EXPECT_EQ(countLog(text), 1);
+    }
+  }
+  // Retry answers 254: the wrapper calls again.
+  char err[80];
+  ASSERT_TRUE(PlatformLoadInputScript("press Retry\n", err, sizeof err)) << err;
+  CDBSTATUS st = 13;
+  EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), ql::reader::kStatusRetry);
+}
+
+}  // namespace
+
+namespace {
+
+using readertest::ReaderTest;
+
+TEST_F(ReaderTest, F1OutsideABookWindowAsksForContextHelp) {
+  std::string book = makeBook("help.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  HWND frame = ql::reader::shell().hwndMain;
+  MSG m;
+  // In the book window the key goes on to the window.
+  SetFocus(main()->hwndClient);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, 1), 0);
+  EXPECT_FALSE(PeekMessage(&m, frame, ql::reader::QLM_CONTEXTHELP, ql::reader::QLM_CONTEXTHELP, PM_REMOVE));
+  // In another window of the reader it is taken, and the frame is asked.
+  HWND other = CreateWindow("EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, 0, 0, 0, nullptr);
+  ASSERT_TRUE(other);
+  SetFocus(other);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, 1), 1);
+  ASSERT_TRUE(PeekMessage(&m, frame, ql::reader::QLM_CONTEXTHELP, ql::reader::QLM_CONTEXTHELP, PM_REMOVE));
+  EXPECT_EQ(static_cast<HWND>(m.wParam), other);
+  // A repeat, a key-up and other keys pass.
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, 1 | (1 << 30)), 0);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F1, static_cast<LPARAM>(0xC0000001u)), 0);
+  EXPECT_EQ(KEYHOOKPROC(0, VK_F2, 1), 0);
+  EXPECT_FALSE(PeekMessage(&m, frame, ql::reader::QLM_CONTEXTHELP, ql::reader::QLM_CONTEXTHELP, PM_REMOVE));
+  DestroyWindow(other);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The reader with its tracking installed: a click on a rectangle whose
+// script goes to the next page turns the page, a click beside it does not,
+// a script error in a press is shown and the reader goes on, and the
+// tracking block follows its viewer.
+#include "reader/tests/reader_fixture.h"
+
+#include "ql30utl/units.h"
+#include "reader/cursor.h"
+#include "reader/tracking_shell.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+const char kDivideBox[] = "messagebox \"Erreur\" \"Erreur: Divide by zero.\"";
+
+// A rectangle at (1440, 1440)-(2880, 2880) twips on page 1.
+readertest::ObjectSpec rectangle(const std::string& script, DWORD id, RECT r = RECT{1440, 1440, 2880, 2880}) {
+  readertest::ObjectSpec o;
+  o.bounds = r;
+  o.fill = o.stroke = RGB(255, 0, 0);
+  o.script = script;
+  o.id = id;
+  return o;
+}
+
+class TrackedReader : public ReaderTest {
+ protected:
+  void TearDown() override {
+    ql::reader::uninstallTracking();
+    ReaderTest::TearDown();
+  }
+  bool startTracked(const std::string& book) {
+    if (!start(book)) return false;
+    pump();
+    ql::reader::installTracking();
+    return true;
+  }
+  // A click through the client window's input, as the platform delivers it.
+  static void press(UINT down, UINT up, int x, int y) {
+    HWND c = main()->hwndClient;
+    LPARAM at = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
+    PostMessage(c, WM_MOUSEMOVE, 0, at);
+    PostMessage(c, down, MK_LBUTTON, at);
+    PostMessage(c, up, 0, at);
+    pump();
+  }
+};
+
+TEST_F(TrackedReader, AClickOnTheRectangleGoesToTheNextPage) {
+  std::string book = makeBook("go.qln", 3, {}, {{1, rectangle("to handle buttonClick\n  go to next page\nend\n", 0x5001)}});
+  ASSERT_TRUE(startTracked(book));
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, out, out);
+  EXPECT_EQ(main()->dwPageNumber, 1u);  // beside the object: nothing
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, in, in);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(countLog("\" style"), 0);  // no box
+  // Page 2 has no rectangle: a click there changes nothing.
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, in, in);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(GetCapture(), HWND(0));
+}
+
+TEST_F(TrackedReader, TwoPageMovesInOneHandlerEachStartWhereTheLastLeft) {
+  std::string book =
+      makeBook("twice.qln", 4, {}, {{1, rectangle("to handle buttonClick\n  go to next page\n  go to next page\nend\n", 0x5001)}});
+  ASSERT_TRUE(startTracked(book));
+  const int in = PXTTOCXT(2160);
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, in, in);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+}
+
+TEST_F(TrackedReader, AnErrorInAPressIsShownAndTheReaderGoesOn) {
+  std::string book = makeBook(
+      "error.qln", 2, {},
+      {{1, rectangle("to handle buttonDown\n  put 1 / 0 into x\nend\nto handle buttonClick\n  go to next page\nend\n",
+                     0x5001)}});
+  ASSERT_TRUE(startTracked(book));
+  const int in = PXTTOCXT(2160);
+  press(WM_LBUTTONDOWN, WM_LBUTTONUP, in, in);
+  EXPECT_EQ(countLog(kDivideBox), 1) << ::testing::PrintToString(readertest::g_log);
+  // The box took the button-up in while it was shown: the press ended with
+  // the failed handler, without its click.
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  ASSERT_NE(ql::reader::trackWindowOf(main()), nullptr);
+  EXPECT_EQ(ql::reader::trackWindowOf(main())->state, TrackState::Idle);
+  // Double clicks and keys that no script handles are no errors.
+  press(WM_LBUTTONDBLCLK, WM_LBUTTONUP, PXTTOCXT(4320), PXTTOCXT(4320));
+  PostMessage(main()->hwndClient, WM_KEYDOWN, 'A', 1);
+  PostMessage(main()->hwndClient, WM_CHAR, 'a', 1);
+  pump();
+  EXPECT_EQ(countLog("\" style"), 1) << ::testing::PrintToString(readertest::g_log);  // one box shown
+}
+
+TEST_F(TrackedReader, TheBlockFollowsTheViewer) {
+  std::string book = makeBook("block.qln", 2, {}, {{1, rectangle("", 0x5001)}});
+  ASSERT_TRUE(startTracked(book));
+  TRACKWINDOW* w = ql::reader::trackWindowOf(main());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->hwnd, main()->hwndClient);
+  EXPECT_EQ(w->wTrackMode, TRACKMODE_READER);
+  const int in = PXTTOCXT(2160);
+  PostMessage(main()->hwndClient, WM_MOUSEMOVE, 0, MAKELONG(in, in));
+  pump();
+  EXPECT_NE(w->dwPointer, CDBREF_NULL);  // the rectangle, found by the store
+  EXPECT_EQ(ql::reader::trackWindowOf(nullptr), nullptr);
+  // The reader shuts down with the block still holding the rectangle: the
+  // tracking is taken away after (TearDown) without harm.
+  APPSHUTDOWN();
+  EXPECT_EQ(ql::reader::trackWindowOf(main()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The object under a point of a window's page, as the object store and the
+// renderer answer it: the tracking's hit test when the shell gives none of
+// its own. The found object (the outermost group for an object in a group)
+// comes back as a graphic reference of its layer, with the window's use.
+//
+// What the renderer's answer does not tell is taken as a reader expects of
+// objects: every object takes mouse messages, none shows its press itself,
+// none drags. A point on a hotword of a field reports the hotword's type
+// (for the pointer) with the field as the object that gets the messages.
+#include "reader/tracking.h"
+#include "render/hittest.h"
+#include "store/layer.h"
+#include "values/objref.h"
+
+namespace ql::reader {
+
+namespace {
+
+constexpr WORD kBackgroundLayer = 4;  // the renderer's layer kind of the background
+
+bool isTextType(WORD type) {
+  return type == OBJTYPE_FIELD || type == OBJTYPE_RECORDFIELD || type == OBJTYPE_COMBOBOX;
+}
+
+}  // namespace
+
+BOOL storeHitTest(WORD client, DWORD pageRef, POINT page, TRACKHIT* out) {
+  if (!out || !client || HIWORD(pageRef) != CDBPAGEREF_TAG) return FALSE;
+  HITINFO info;
+  CDBSTATUS st = 0;
+  if (!CDBOBJECTATPOINT(&st, page, client, &info) || st || !info.fFound) return FALSE;
+  DWORD layer = info.wLayerKind == kBackgroundLayer ? CDBCREATEBKGNDREF(&st, pageRef) : CDBREFVALUE(pageRef);
+  if (layer == CDBREF_NULL) return FALSE;
+  DWORD ref = CDBCREATEGRAPHICREF(&st, info.wFoundKind, LOWORD(layer), CDBFIND_BYID, 0,
+                                  static_cast<OBJARG>(info.idFound));
+  CDBDEREFVALUE(layer);
+  if (ref == CDBREF_NULL) return FALSE;
+  *out = TRACKHIT{};
+  out->dwObject = ref;
+  const bool hotword = (info.wFlags & HIT_HOTWORD) != 0;
+  out->wType = hotword ? info.wInnerKind : info.wFoundKind;
+  out->bFlags2 = HITF2_MOUSE;
+  out->wLayerKind = info.wLayerKind == kBackgroundLayer ? 5 : 0;
+  out->fEditable = (info.wFlags & HIT_EDITABLE) ? TRUE : FALSE;
+  out->fText = isTextType(info.wFoundKind) && out->fEditable ? TRUE : FALSE;
+  return TRUE;
+}
+
+}  // namespace ql::reader

@@ -1,0 +1,24 @@
+// Installs the built-in families of the language in the executor's table.
+#include "script/language.h"
+
+#include "script/arrays.h"
+#include "script/evaluate.h"
+#include "script/lists.h"
+#include "script/operators.h"
+#include "script/references.h"
+#include "script/sysprops.h"
+#include "script/userprops.h"
+
+namespace ql::script {
+
+void installLanguage() {
+  installOperators();
+  installReferences();
+  installUserProperties();
+  installLists();
+  installArrays();
+  installEvaluate();
+  installSystemProperties();
+}
+
+}  // namespace ql::script

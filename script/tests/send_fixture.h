@@ -1,0 +1,108 @@
+// A book with a viewed page whose objects get compiled scripts, and a
+// runtime whose errors are recorded: the fixture of the tests that send
+// messages to the objects of a book.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "ql30cmp/compile.h"
+#include "script/executor.h"
+#include "script/language.h"
+#include "script/send.h"
+#include "store/booklist.h"
+#include "store/layer.h"
+#include "store/tests/script_fixture.h"
+#include "values/heap.h"
+
+namespace sendtest {
+
+struct Reported {
+  WORD wClass, wCode;
+  std::string message;  // UTF-8
+  ql::script::ErrorPlace place{};
+};
+inline std::vector<Reported>* g_reports = nullptr;
+
+class Sends : public scripttest::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    if (HasFatalFailure()) return;
+    heap = HEAPREGISTER(PLCALLBACK);
+    ASSERT_NE(heap, nullptr);
+    ctx.lpHeap = heap;
+    ctx.err.vMessage = VALUE_EMPTY;
+    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
+    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    ASSERT_TRUE(VALUEINIT(&ctx));
+    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+    ql::script::installLanguage();
+    ql::script::installSends();
+    g_reports = &reports;
+    ql::script::ShellHooks hooks;
+    hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace& where) {
+      std::string text;
+      const char* p = nullptr;
+      DWORD n = 0;
+      if (c->err.vMessage != VALUE_EMPTY && ql::value::stringView(c, c->err.vMessage, &p, &n))
+        text = ql::cp1252::toUtf8(std::string(p, n));
+      if (g_reports) g_reports->push_back(Reported{c->err.wClass, c->err.wCode, text, where});
+    };
+    ql::script::setShellHooks(hooks);
+  }
+  void TearDown() override {
+    if (heap) {
+      ql::script::setShellHooks({});
+      ql::script::setSendHook(nullptr);
+      PLRUNTIMEEXIT();
+      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+      HEAPDEREGISTER(heap);
+    }
+    g_reports = nullptr;
+    ScriptTest::TearDown();
+  }
+  // Compiles the text and stores it as the object's script.
+  void script(void* object, const std::string& text) {
+    COMPILERESULT r{};
+    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError << "\n" << text;
+    if (r.hText) GlobalFree(r.hText);
+    if (r.hDebug) GlobalFree(r.hDebug);
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
+    std::vector<BYTE> block(p, p + r.cbCode);
+    GlobalUnlock(r.hCode);
+    GlobalFree(r.hCode);
+    CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
+    ql::store::freeScriptCopy(&c);
+  }
+  VALUE number(LONG n) {
+    VALUE v = 0;
+    EXPECT_TRUE(VALUENEWFROMLONG(&ctx, &v, n));
+    return v;
+  }
+  std::string text(VALUE v) {
+    VALUE t = 0;
+    if (!VALUETOSTRING(&ctx, &t, v)) return "<no text>";
+    const char* p = nullptr;
+    DWORD n = 0;
+    std::string s = ql::value::stringView(&ctx, t, &p, &n) ? std::string(p, n) : "<no text>";
+    if (t != v) VALUEFREE(&ctx, t);
+    return s;
+  }
+  VALUE send(const char* name, WORD kind, std::vector<VALUE> args, VALUE target) {
+    PLEXECRECORD rec{};
+    CDBRESETPLERR(&ctx);
+    return PLSENDBYNAMEARGS(&rec, name, kind, static_cast<WORD>(args.size()), args.data(), target);
+  }
+
+  HEAP* heap = nullptr;
+  PLCONTEXT ctx{};
+  std::vector<Reported> reports;
+};
+
+}  // namespace sendtest
