@@ -50,16 +50,12 @@ class Describer {
  private:
   BYTE* book() { return client_.book(); }
   void note(const std::string& text) { *notes_ += text + "\n"; }
-<<<<<<< HEAD
-  void properties(void* object, Json& out, bool skipSize);
-  void fieldText(void* rec, Json& out);
-=======
   using Defaults = std::map<WORD, std::string>;
   void properties(void* object, Json& out, bool skipSize, const Defaults* defaults = nullptr);
+  void fieldText(void* rec, Json& out);
   Defaults defaultsOf(BYTE* rec);
   Defaults defaultsOf(void* object, bool skipSize);
   void newBookDefaults();
->>>>>>> main
   void script(const void* object, Json& out, const std::string& what);
   void resources(Json& out);
   Json layer(void* layer, const std::string& what);
@@ -99,7 +95,6 @@ void Describer::properties(void* object, Json& out, bool skipSize, const Default
   }
 }
 
-<<<<<<< HEAD
 // A field's text and the texts of its hotwords, in text order.
 void Describer::fieldText(void* rec, Json& out) {
   CDBSTATUS st = 0;
@@ -117,7 +112,8 @@ void Describer::fieldText(void* rec, Json& out) {
   }
   if (!hotwords.empty()) out["hotwords"] = hotwords;
   FLDRELEASE();
-=======
+}
+
 // What a new object of the record's type and bounds has: one is made in the
 // record's layer, read and deleted again (the book is never saved). Empty
 // when none can be made: then every property is described.
@@ -169,7 +165,6 @@ void Describer::newBookDefaults() {
     }
   }
   CDBSELECTCLIENT(&st, client_.handle(), 1);
->>>>>>> main
 }
 
 void Describer::script(const void* object, Json& out, const std::string& what) {
@@ -251,13 +246,9 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   if (std::optional<RECT> b = v.bounds())
     out["bounds"] = std::to_string(b->left) + "," + std::to_string(b->top) + "," + std::to_string(b->right) + "," +
                     std::to_string(b->bottom);
-<<<<<<< HEAD
-  properties(rec, out, true);
-  if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
-=======
   const Defaults defaults = defaultsOf(rec);
   properties(rec, out, true, &defaults);
->>>>>>> main
+  if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
