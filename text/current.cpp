@@ -20,6 +20,41 @@ FLDCURRENT g_cur;
 EditState g_edit;
 bool g_bkgndMode = false;
 const void* g_focus = nullptr;  // the field that has the focus (its edit state applies)
+
+// The book of the current field, made the store's current book while the
+// field is current: its font table names the field's styles, whichever
+// client is current.
+struct BookBinding {
+  void* locked = nullptr;  // the book record, locked for the selection
+  void* saved = nullptr;   // the current book it stands in for
+  bool swapped = false;
+};
+BookBinding g_book;
+constexpr WORD kHeaderBookId = 16;  // header long: the OBJID of the book object
+
+void bindBook(const void* record) {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, record);
+  const OBJID id = file ? OBJGETHDRLONG(&st, file, kHeaderBookId) : 0;
+  void* book = id && !st ? OBJLOCK(&st, file, id) : nullptr;
+  if (!book || st) return;
+  g_book.locked = book;
+  CDBCONTEXT& ctx = ql::store::context();
+  if (ctx.lpBook != book) {
+    g_book.saved = ctx.lpBook;
+    g_book.swapped = true;
+    ctx.lpBook = book;
+  }
+}
+
+void unbindBook() {
+  if (g_book.swapped) ql::store::context().lpBook = g_book.saved;
+  if (g_book.locked) {
+    CDBSTATUS st = 0;
+    OBJUNLOCK(&st, g_book.locked);
+  }
+  g_book = BookBinding{};
+}
 void* g_recordPage = nullptr;
 bool g_noRecordPage = false;
 
@@ -297,6 +332,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
     FLDRELEASE();
     return FALSE;
   }
+  bindBook(rec);
   // The line table: only one this engine made for this very record is used.
   HGLOBAL h = load16(rec + fld::kLines);
   if (h && !lineTableOf(h, rec)) {
@@ -343,6 +379,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
 }
 
 void FLDRELEASE(void) {
+  unbindBook();
   FLDCURRENT& c = g_cur;
   if (c.hLines && c.lpLines) GlobalUnlock(c.hLines);
   if (c.lpField && c.wType == kTypeRecordField && c.lpTextRec && !backgroundMode())

@@ -259,3 +259,29 @@ TEST_F(ModelTest, RandomReplacementsKeepEveryCharactersStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field's styles are the entries of its own book's font table, whichever
+// book the store has current.
+TEST_F(ModelTest, StylesComeFromTheFieldsOwnBook) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "styled");
+  const WORD s = style("Courier New", 20);
+  FLDSETRUNSTYLE(0, s);
+  FLDRELEASE();
+  CDBCONTEXT& ctx = ql::store::context();
+  void* const book = ctx.lpBook;
+  ctx.lpBook = nullptr;  // no current book, as while a book is described
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  BYTE d[FONTDESC_SIZE];
+  styleDesc(FLDRUNSTYLE(0), d);
+  EXPECT_STREQ(reinterpret_cast<char*>(d), "Courier New");
+  EXPECT_EQ(ql::load16(d + 32), 20 * 20);
+  FLDRELEASE();
+  EXPECT_EQ(ctx.lpBook, nullptr) << "the current book is given back";
+  ctx.lpBook = book;
+}
+
+}  // namespace

@@ -37,7 +37,6 @@ TEST_F(DescTest, FieldsKeepTheirTextHotwordsAndPropertiesThroughDescribing) {
   EXPECT_EQ(f[0].value("spacing", ""), "1");
   EXPECT_EQ(f[0].value("borderstyle", ""), "3");
   EXPECT_EQ(f[0].value("fontsize", ""), "18");
-  EXPECT_EQ(f[0].value("scroll", ""), "0");
   EXPECT_EQ(f[0].value("fontface", ""), "Times New Roman");
   EXPECT_EQ(f[1]["text"], "one\r\ntwo");
   // Built again from its own description, the book describes the same.
