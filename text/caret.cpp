@@ -107,6 +107,14 @@ SHORT FLDPLACECARET(WORD line) {
   return x;
 }
 
+WORD FLDCARETLINEFROMPOS(void) {
+  EditState& e = editState();
+  WORD line = FLDLINEOFPOS(e.caret);
+  if (e.caret < e.anchor && line > 0 && FLDLINESTART(line) == e.caret) --line;
+  FLDPLACECARET(line);
+  return e.caretLine;
+}
+
 void FLDCARETFROMPOINT(POINT pt) {
   EditState& e = editState();
   BOOL below = FALSE;

@@ -19,6 +19,9 @@ SHORT FLDCARETENDX(WORD line);
 // The page point of a position: the left of its character, at its line's top.
 POINT FLDPOINTOFPOS(WORD position);
 SHORT FLDPLACECARET(WORD line);
+// The caret line found from the caret (a caret at a line start belongs to
+// that line unless the selection runs backwards), then placed.
+WORD FLDCARETLINEFROMPOS(void);
 void FLDCARETFROMPOINT(POINT pt);
 BOOL FLDISWORDBREAK(BYTE ch);
 WORD FLDWORDSTART(WORD position);

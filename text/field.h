@@ -269,6 +269,13 @@ BOOL FLDDELETERUNSIN(void* field, void* owner, WORD count, WORD index);
 // A run table of `capacity` runs (count 0) in another segment; its handle or 0.
 WORD FLDNEWRUNTABLE(CDBSTATUS* st, void* inSegment, WORD capacity);
 
+// Removes count characters at start with their runs (see FLDREPLACETEXT).
+BOOL FLDREMOVETEXT(WORD start, WORD count);
+// The colour of the text at a position; the colour of a stretch set (on) or
+// given back to the field's text colour (off).
+COLORREF FLDRANGECOLOR(WORD position);
+BOOL FLDSETRANGECOLOR(WORD start, WORD count, COLORREF colour, BOOL on);
+
 // Styles.
 HFONT FLDGETSTYLEFONT(WORD style);
 // The pending style of the focused field kept as a description while no use

@@ -481,7 +481,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
 }
 
 // After the work: lay out what is pending, damage what changed, release.
-void finish(CDBSTATUS* st, bool layoutChanged) {
+void FLDDAMAGEAFTER(CDBSTATUS* st, bool layoutChanged) {
   FLDCURRENT& c = current();
   if (!*st && layoutChanged) {
     markLayoutPending();
@@ -498,7 +498,7 @@ void finish(CDBSTATUS* st, bool layoutChanged) {
   FLDRELEASE();
 }
 
-void teardown(void* object) {
+void FLDDESTROY(void* object) {
   CDBSTATUS st = 0;
   if (!FLDSELECT(&st, object, FALSE)) return;
   FLDCURRENT& c = current();
@@ -528,6 +528,91 @@ bool inRecordFieldBackground(void* object) {
   return load16(static_cast<uint8_t*>(object) - 2) == kTypeRecordField && backgroundMode();
 }
 
+// Creation defaults of a new field: no frame, default tab stops, visible,
+// black text on white, not activated.
+void FLDINIT(void) {
+  FLDCURRENT& c = current();
+  if (fieldByte(fld::kBorderStyle) == 0) setFieldByte(fld::kBorderStyle, BORDER_NONE);
+  if (fieldWord(fld::kTabSpacing) == 0) setFieldWord(fld::kTabSpacing, kDefaultTabSpacing);
+  c.lpField[ql::render::head::kFlags] |= ql::render::GOF_VISIBLE;
+  store32(c.lpField + ql::render::head::kStroke, kDefaultTextColour);
+  store32(c.lpField + ql::render::head::kFill, kDefaultFillColour);
+  setFlagA(FLA_ACTIVATED, false);
+}
+
+// A copied record: it holds no line table of its own yet (flag 4 of the copy
+// asks for it; a copy never shares its original's table in any case), lays
+// out afresh from line 0.
+void FLDCOPYPROPS(void* object, OBJARG /*flags*/) {
+  auto* rec = static_cast<uint8_t*>(object);
+  store16(rec + fld::kLines, 0);
+  rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+  store16(rec + fld::kFirstLine, 0);
+}
+
+// A duplicated record: its line table goes, the layout is pending from line 0.
+void FLDDUPLICATEFIXUP(void* object) {
+  auto* rec = static_cast<uint8_t*>(object);
+  const HGLOBAL h = load16(rec + fld::kLines);
+  if (h && lineTableOf(h, rec)) {
+    unregisterLineTable(h);
+    GlobalFree(h);
+  }
+  FLDCOPYPROPS(object, 0);
+}
+
+// The mouse on the current field: press, move, release and double click.
+DWORD FLDMOUSEMESSAGE(WORD message, POINT pt, WORD keys) {
+  constexpr WORD kShift = 0x10;
+  EditState& e = editState();
+  switch (message) {
+    case FLDMSG_MOUSEDOWN:
+      if (flagB(FLB_DISABLED)) return 0;
+      FLDCLICK(pt, (keys & kShift) != 0);
+      if (flagB(FLB_LIST) && !e.scrollPressed) FLDLISTCLICK(e.caretLine, TRUE);
+      return 1;
+    case FLDMSG_MOUSEMOVE:
+      FLDDRAG(pt);
+      if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT) && e.tracking) FLDLISTCLICK(e.caretLine, FALSE);
+      return 1;
+    case FLDMSG_MOUSEUP: FLDRELEASECLICK(pt); return 1;
+    case FLDMSG_DOUBLECLICK:
+      if (flagB(FLB_DISABLED)) return 0;
+      FLDDOUBLECLICK(pt);
+      return 1;
+    default: return 0;
+  }
+}
+
+// A tick while the mouse is held: the pressed scroll-bar part repeats, or a
+// drag past the text scrolls.
+DWORD FLDMOUSESTILLDOWN(void) {
+  if (editState().scrollPressed) {
+    FLDSCROLLREPEAT();
+    return 1;
+  }
+  const int direction = FLDAUTOSCROLL();
+  return direction ? static_cast<DWORD>(direction) : 1;
+}
+
+// Calls the procedure with each distinct hotword of the runs, in text order,
+// until it answers TRUE.
+void FLDENUMHOTWORDS(OBJARG procedure, OBJARG argument) {
+  using EnumProc = BOOL (*)(void* segment, WORD hotword, DWORD id, WORD type, OBJARG arg);
+  auto proc = reinterpret_cast<EnumProc>(procedure);
+  std::vector<WORD> seen;
+  const WORD type = isRecordField() ? kTypeRecordHotword : kTypeHotword;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n && proc; ++i) {
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h || std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
+    seen.push_back(h);
+    if (proc(current().lpOwner, h, hotwordId(h), type, argument)) break;
+  }
+}
+
+// The scroll command: the field shows the given line first.
+BOOL FLDSCROLLCOMMAND(WORD line) { return FLDSETSCROLL(line); }
+
 }  // namespace
 }  // namespace ql::text
 
@@ -544,22 +629,12 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   switch (number) {
     case FLDMSG_DESTROY:
       if (focusField() == object) setFocusField(nullptr);
-      teardown(object);
+      FLDDESTROY(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
     case FLDMSG_PRINTTEXT:
       return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
-    case FLDMSG_COPYPROPS: case FLDMSG_DUPLICATEFIXUP: {
-      auto* rec = static_cast<uint8_t*>(object);
-      HGLOBAL h = load16(rec + fld::kLines);
-      if (number == FLDMSG_DUPLICATEFIXUP && h && lineTableOf(h, rec)) {
-        unregisterLineTable(h);
-        GlobalFree(h);
-      }
-      store16(rec + fld::kLines, 0);
-      rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
-      store16(rec + fld::kFirstLine, 0);
-      return 0;
-    }
+    case FLDMSG_COPYPROPS: FLDCOPYPROPS(object, a); return 0;
+    case FLDMSG_DUPLICATEFIXUP: FLDDUPLICATEFIXUP(object); return 0;
     default: break;
   }
   if (!FLDSELECT(st, object, TRUE)) return 0;
@@ -567,17 +642,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   DWORD result = 0;
   bool relayout = false;
   switch (number) {
-    case FLDMSG_INIT: {
-      if (fieldByte(fld::kBorderStyle) == 0) setFieldByte(fld::kBorderStyle, BORDER_NONE);
-      if (fieldWord(fld::kTabSpacing) == 0) setFieldWord(fld::kTabSpacing, kDefaultTabSpacing);
-      c.lpField[ql::render::head::kFlags] |= ql::render::GOF_VISIBLE;
-      // Black text on white.
-      store32(c.lpField + ql::render::head::kStroke, kDefaultTextColour);
-      store32(c.lpField + ql::render::head::kFill, kDefaultFillColour);
-      setFlagA(FLA_ACTIVATED, false);
-      relayout = true;
-      break;
-    }
+    case FLDMSG_INIT: FLDINIT(); relayout = true; break;
     case FLDMSG_MOVE: case FLDMSG_SETBOUNDS: {
       const std::optional<RECT> old = ql::render::GraphicObjectView(c.lpField, c.wRoom, c.wType).bounds();
       FLDRELEASE();
@@ -606,37 +671,12 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       // puts the screen's layout back: nothing to prepare or undo.
       FLDRELEASE();
       return 1;
-    case FLDMSG_MOUSEDOWN:
-      if (flagB(FLB_DISABLED)) break;
-      FLDCLICK(pointArg(a), (b & 0x10) != 0);
-      if (flagB(FLB_LIST) && !editState().scrollPressed) FLDLISTCLICK(editState().caretLine, TRUE);
-      result = 1;
+    case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
+      result = FLDMOUSEMESSAGE(number, pointArg(a), static_cast<WORD>(b));
       break;
-    case FLDMSG_MOUSEMOVE:
-      FLDDRAG(pointArg(a));
-      if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT) && editState().tracking) FLDLISTCLICK(editState().caretLine, FALSE);
-      result = 1;
-      break;
-    case FLDMSG_MOUSEUP: FLDRELEASECLICK(pointArg(a)); result = 1; break;
-    case FLDMSG_STILLDOWN:
-      if (editState().scrollPressed) FLDSCROLLREPEAT();
-      else result = static_cast<DWORD>(FLDAUTOSCROLL());
-      result = result ? result : 1;
-      break;
+    case FLDMSG_STILLDOWN: result = FLDMOUSESTILLDOWN(); break;
     case FLDMSG_FOCUS: result = FLDFOCUSCHANGE(static_cast<WORD>(a)); break;
-    case FLDMSG_DOUBLECLICK: FLDDOUBLECLICK(pointArg(a)); result = 1; break;
-    case FLDMSG_ENUMHOTWORDS: {
-      using EnumProc = BOOL (*)(void* segment, WORD hotword, DWORD id, WORD type, OBJARG arg);
-      auto proc = reinterpret_cast<EnumProc>(a);
-      std::vector<WORD> seen;
-      for (WORD i = 0, n = FLDRUNCOUNT(); i < n && proc; ++i) {
-        WORD h = FLDRUNHOTWORD(i);
-        if (!h || std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
-        seen.push_back(h);
-        if (proc(c.lpOwner, h, hotwordId(h), kTypeHotword, b)) break;
-      }
-      break;
-    }
+    case FLDMSG_ENUMHOTWORDS: FLDENUMHOTWORDS(a, b); break;
     case FLDMSG_REMOVECHUNK:
       if (!FLDCHUNKREMOVE(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b)))
         *st = c.bStatus;
@@ -652,13 +692,13 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       return 0;
     }
     case FLDMSG_SCROLL:
-      if (!FLDSETSCROLL(static_cast<WORD>(a))) *st = c.bStatus;
+      if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
       break;
     default:
       FLDRELEASE();
       return GRAPHICMSGPROC(st, object, number, a, b);
   }
-  finish(st, relayout);
+  FLDDAMAGEAFTER(st, relayout);
   return result;
 }
 
@@ -688,7 +728,7 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     // The common class sets them; the text is laid out again in the new room.
     DWORD r = GRAPHICSETPROP(st, object, number, a, b);
     if (*st || !FLDSELECT(st, object, FALSE)) return r;
-    finish(st, true);
+    FLDDAMAGEAFTER(st, true);
     return r;
   }
   if (!FLDSELECT(st, object, TRUE)) return 0;
@@ -697,7 +737,7 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     FLDRELEASE();
     return GRAPHICSETPROP(st, object, number, a, b);
   }
-  finish(st, r == 1);
+  FLDDAMAGEAFTER(st, r == 1);
   return 0;
 }
 

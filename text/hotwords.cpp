@@ -166,6 +166,23 @@ DWORD FLDREMOVEHOTWORDOF(WORD hw) {
   return id;
 }
 
+BOOL FLDHOTWORDONLYINRUN(WORD run) {
+  const WORD h = FLDRUNHOTWORD(run);
+  if (!h) return FALSE;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
+    if (i != run && FLDRUNHOTWORD(i) == h) return FALSE;
+  return TRUE;
+}
+
+BOOL FLDDROPRUNHOTWORD(WORD run) {
+  if (!FLDHOTWORDONLYINRUN(run)) return FALSE;
+  const WORD h = FLDRUNHOTWORD(run);
+  FLDSETRUNHOTWORD(run, 0);
+  if (!isRecordField()) FLDLISTHOTWORD(h, FALSE);
+  freeHotword(h);
+  return TRUE;
+}
+
 BOOL FLDISHOTWORDSTART(WORD position) {
   WORD i = FLDRUNOFPOS(position);
   if (FLDRUNSTART(i) != position || !FLDRUNHOTWORD(i)) return FALSE;

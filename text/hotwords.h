@@ -33,6 +33,10 @@ typedef struct tagHOTWORDHIT {
 
 DWORD FLDMAKEHOTWORD(WORD start, WORD count);
 DWORD FLDREMOVEHOTWORDOF(WORD hotword);
+// TRUE when no other run names the run's hotword; the second also frees it
+// then (its text is being deleted).
+BOOL FLDHOTWORDONLYINRUN(WORD run);
+BOOL FLDDROPRUNHOTWORD(WORD run);
 BOOL FLDISHOTWORDSTART(WORD position);
 BOOL FLDISHOTWORDEND(WORD position);
 BOOL FLDHOTWORDRUNS(WORD hotword, WORD* first, WORD* last);

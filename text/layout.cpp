@@ -19,7 +19,7 @@ SHORT wholePixels(int v) { return CYTTOPYT(PYTTOCYT(static_cast<SHORT>(v))); }
 
 // Keeps a CR LF pair inside one run: a run that starts at the LF starts one
 // on (and goes when that empties it).
-void extendRunOverLF(WORD lf) {
+void FLDEXTENDRUNOVERLF(WORD lf) {
   const WORD i = FLDRUNOFPOS(lf);
   if (i == 0 || FLDRUNSTART(i) != lf) return;
   FLDSETRUNSTART(i, static_cast<WORD>(lf + 1));
@@ -62,7 +62,7 @@ BreakResult breakFrom(WORD start, int limit, int indent, bool wrap, bool cutChar
       return r;
     }
     if (ch == '\r' && pos + 1 < len && t[pos + 1] == '\n') {
-      if (c.lpRuns) extendRunOverLF(static_cast<WORD>(pos + 1));
+      if (c.lpRuns) FLDEXTENDRUNOVERLF(static_cast<WORD>(pos + 1));
       r.end = static_cast<WORD>(pos + 2);
       r.width = width;
       r.paraEnd = true;

@@ -58,7 +58,7 @@ bool scrollPixels(HDC dc, RECT* exposed) {
 
 // Dotted lines under each line and, below the text, at intervals of the
 // default line height down to the area's bottom.
-void drawBaselines(HDC dc, const RECT& area) {
+void FLDPAINTBASELINES(HDC dc, const RECT& area) {
   FLDCURRENT& c = current();
   COLORREF colour = 0;
   FLDTEXTCOLOR(FALSE, FALSE, &colour);
@@ -128,10 +128,10 @@ BOOL paintField(HDC hdc, bool whole) {
     int y = tr.top;
     for (WORD line = fieldWord(fld::kFirstLine); line < n && y < tr.bottom; ++line) {
       const int h = FLDLINEHEIGHT(line);
-      if (whole || (y + h > damage.top && y < damage.bottom)) drawLine(t, line, y);
+      if (whole || (y + h > damage.top && y < damage.bottom)) FLDDRAWLINE(t, line, y);
       y += h;
     }
-    if (flagA(FLA_BASELINES)) drawBaselines(hdc, whole ? tr : damage);
+    if (flagA(FLA_BASELINES)) FLDPAINTBASELINES(hdc, whole ? tr : damage);
   }
   if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) FLDSCROLLBARPAINT(hdc);
   // The header's damage and flags are done with.
@@ -374,6 +374,26 @@ void FLDREFRESH(void* object, WORD kind) {
   FLDRELEASE();
 }
 
+void FLDINVERTRANGE(HDC hdc, const RECT* rect) {
+  if (!flagB(FLB_LIST) && rect && !emptyRect(*rect)) InvertRect(hdc, rect);
+}
+
+DWORD FLDLINESINRECT(const RECT* rect) {
+  FLDCURRENT& c = current();
+  const WORD n = FLDLINECOUNT();
+  WORD first = 0xFFFF, last = 0;
+  int y = c.rcText.top;
+  for (WORD line = fieldWord(fld::kFirstLine); line < n && y < c.rcText.bottom; ++line) {
+    const int h = FLDLINEHEIGHT(line);
+    if (y + h > rect->top && y < rect->bottom) {
+      if (first == 0xFFFF) first = line;
+      last = line;
+    }
+    y += h;
+  }
+  return first == 0xFFFF ? MAKELONG(1, 0) : MAKELONG(first, last);  // none: first above last
+}
+
 void FLDINVERTSELECTION(HDC hdc, WORD from, WORD to) {
   FLDCURRENT& c = current();
   if (flagB(FLB_LIST)) return;
@@ -388,7 +408,7 @@ void FLDINVERTSELECTION(HDC hdc, WORD from, WORD to) {
     RECT r{PXTTOCXT(static_cast<SHORT>(c.rcText.left + xOfPosition(line, a))), PYTTOCYT(static_cast<SHORT>(top)),
            PXTTOCXT(static_cast<SHORT>(c.rcText.left + xOfPosition(line, z))),
            PYTTOCYT(static_cast<SHORT>(std::min<int>(top + FLDLINEHEIGHT(line), c.rcText.bottom)))};
-    InvertRect(hdc, &r);
+    FLDINVERTRANGE(hdc, &r);
   }
 }
 

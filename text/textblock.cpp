@@ -565,6 +565,21 @@ SHORT FLDMAXRUNDESCENT(SHORT minimum) {
   return best;
 }
 
+BOOL FLDREMOVETEXT(WORD start, WORD count) { return FLDREPLACETEXT(start, count, nullptr, 0); }
+
+COLORREF FLDRANGECOLOR(WORD position) { return FLDRUNCOLOR(FLDRUNOFPOS(position)); }
+
+BOOL FLDSETRANGECOLOR(WORD start, WORD count, COLORREF colour, BOOL on) {
+  FLDCURRENT& c = current();
+  if (!count || start >= c.wTextLength) return TRUE;
+  const WORD end = static_cast<WORD>(std::min<int>(start + count, c.wTextLength));
+  if (!FLDSPLITRUNSAT(start, end)) return FALSE;
+  for (WORD i = FLDRUNOFPOS(start); i < FLDRUNCOUNT() && FLDRUNSTART(i) < end; ++i)
+    if (!FLDSETRUNCOLOR(i, colour, on)) return FALSE;
+  FLDRUNSMERGE();
+  return TRUE;
+}
+
 HFONT FLDGETSTYLEFONT(WORD style) { return styleFont(style).font; }
 void FLDGETSTYLEDESC(WORD style, BYTE* buffer) {
   if (buffer) styleDesc(style, buffer);

@@ -305,3 +305,37 @@ TEST_F(ScrollPaintTest, SelectionsInvertLineByLineWithoutTheirLineBreaks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScrollPaintTest, HotwordsAreFramedOrInverted) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "see this word");
+  const DWORD id = FLDMAKEHOTWORD(4, 4);
+  ASSERT_NE(id, 0u);
+  const int top = 0, bottom = PYTTOCYT(FLDLINEHEIGHT(0));
+  const int x0 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 4))), x1 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 8)));
+  {
+    setShowHotwordFrames(true);
+    Canvas c(200, 100);
+    paintField(c.dc, true);
+    setShowHotwordFrames(false);
+    EXPECT_TRUE(c.dark((x0 + x1) / 2, top)) << "a line above";
+    EXPECT_TRUE(c.dark((x0 + x1) / 2, bottom - 1)) << "a line below";
+    EXPECT_TRUE(c.dark(x0, (top + bottom) / 2)) << "a bar at its first character";
+    EXPECT_TRUE(c.dark(x1 - 1, (top + bottom) / 2)) << "a bar at its last";
+    EXPECT_FALSE(c.dark(x0 - 3, top)) << "nothing before it";
+  }
+  {
+    uint8_t* hw = current().lpOwnerBase + FLDHOTWORDOFID(id);
+    hw[kHotwordFlags] |= 0x02;  // shown inverted
+    Canvas c(200, 100);
+    paintField(c.dc, true);
+    int dark = 0, total = 0;
+    for (int x = x0; x < x1; ++x, ++total) dark += c.dark(x, bottom - 2) ? 1 : 0;
+    EXPECT_EQ(dark, total) << "the band under the hotword is inverted";
+    EXPECT_FALSE(c.dark(x1 + 20, bottom - 2));
+  }
+}
+
+}  // namespace
