@@ -160,6 +160,18 @@ WORD FLDTEXTOVERFLOW(void) {
   FLDCURRENT& c = current();
   if (!c.wTextLength) return 0;
   layoutToEnd();
+  if (isSingleLine()) {
+    // One line: what lies past the text's right edge, and after the line.
+    WORD shown = FLDLINETEXTEND(0);
+    walkLine(0, [&](const WalkChar& w) {
+      if (w.x + w.width > c.wTextWidth) {
+        shown = w.pos;
+        return false;
+      }
+      return true;
+    });
+    return static_cast<WORD>(c.wTextLength - shown);
+  }
   const WORD n = FLDLINECOUNT();
   int h = 0;
   for (WORD i = fieldWord(fld::kFirstLine); i < n; ++i) {
