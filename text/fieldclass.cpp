@@ -256,6 +256,17 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       const WORD line = FLDLINEOFPOS(from);
       return MAKELONG(line, static_cast<WORD>(from - FLDLINESTART(line)));
     }
+    case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
+      const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      if (id == FLDPROP_RANGECOLOR) return FLDRANGECOLOR(q->start);
+      const WORD from = std::min(q->start, c.wTextLength);
+      const WORD n = static_cast<WORD>(std::min<int>(q->count, c.wTextLength - from));
+      return putText(st, reinterpret_cast<OBJARG>(q->text), q->size, textBytes() ? textBytes() + from : "", n);
+    }
     case FLDPROP_ONBAR:
       return flagB(FLB_DISABLED) || (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING &&
                                      FLDSCROLLHITTEST(pointArg(a)) >= 0);
@@ -433,6 +444,27 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
                                                                                              : fld::kRightIndent;
       setFieldWord(at, static_cast<WORD>(v));
       return 1;
+    }
+    case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
+      const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      if (id == FLDPROP_RANGECOLOR) {
+        if (!FLDSETRANGECOLOR(q->start, q->count, q->colour, q->on)) {
+          *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+          return -1;
+        }
+        noteRepaint(FLDLINEOFPOS(q->start), FLDLINEOFPOS(static_cast<WORD>(q->start + q->count)));
+        return 0;
+      }
+      const WORD length = q->text ? static_cast<WORD>(strnlen(q->text, q->size)) : 0;
+      if (!FLDREPLACETEXT(q->start, q->count, q->text, length) || !relayoutAfterEdit(q->start, length)) {
+        *st = c.bStatus;
+        return -1;
+      }
+      return 0;
     }
     case FLDPROP_SELECTION: {
       layoutToEnd();

@@ -72,6 +72,8 @@ enum : WORD {
   FLDPROP_BORDERNUMBER = 0x40CD,
   FLDPROP_SIDEWAYS = 0x40EC,
   FLDPROP_MAKEHOTWORD = 0x4121,
+  FLDPROP_RANGETEXT = 0x4053,
+  FLDPROP_RANGECOLOR = 0x413A,
   FLDPROP_WINCOLORS = 0x41E2,
   FLDPROP_HOTWORDRECT = 0x41E3,
   FLDPROP_SELHOTWORD = 0x5001,
@@ -89,6 +91,18 @@ enum : WORD {
 };
 
 extern "C" {
+// The block of the range properties (0x4053 text of a range, 0x413A its
+// colour): the range, the text put (or the buffer the text is copied to, with
+// its zero), and the colour with its switch.
+typedef struct tagFLDRANGEARG {
+  WORD start;
+  WORD count;
+  char* text;
+  WORD size;
+  COLORREF colour;
+  WORD on;
+} FLDRANGEARG;
+
 DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
 DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
 DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);

@@ -230,3 +230,38 @@ TEST_F(ClassTest, SelectionStyleAndHotwordRectangleProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassTest, RangesAreReplacedReadAndColoured) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "replace this word", &st);
+  char buf[32] = {};
+  FLDRANGEARG q{8, 4, buf, sizeof buf, 0, 0};
+  get(f, FLDPROP_RANGETEXT, &st, reinterpret_cast<OBJARG>(&q), sizeof q);
+  EXPECT_STREQ(buf, "this");
+  char with[] = "that";
+  FLDRANGEARG put{8, 4, with, sizeof with, 0, 0};
+  set(f, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&put), sizeof put, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(text(f), "replace that word");
+  FLDRANGEARG colour{8, 4, nullptr, 0, 0x0000FF, 1};
+  set(f, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&colour), sizeof colour, &st);
+  ASSERT_EQ(st, 0);
+  FLDRANGEARG at{9, 0, nullptr, 0, 0, 0};
+  EXPECT_EQ(get(f, FLDPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0x0000FFu);
+  at.start = 2;
+  EXPECT_EQ(get(f, FLDPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0u) << "the text colour";
+  // The coloured stretch draws in its colour.
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  Canvas c(200, 100);
+  paintField(c.dc, true);
+  bool red = false;
+  const int x0 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 8))), x1 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 12)));
+  for (int y = 0; y < PYTTOCYT(FLDLINEHEIGHT(0)) && !red; ++y)
+    for (int x = x0; x < x1 && !red; ++x) red = c.at(x, y) == 0x0000FF;
+  EXPECT_TRUE(red);
+}
+
+}  // namespace
