@@ -339,3 +339,51 @@ TEST_F(ScrollPaintTest, HotwordsAreFramedOrInverted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Printed at the printer's 300 pixels per inch, a field is laid out in fonts
+// made for that resolution: its glyphs stand where the walk puts them in
+// printer pixels, and the screen's layout and fonts are left as they were.
+TEST_F(PrintTest, APrinterLaysTheTextOutAtItsOwnResolution) {
+  uint8_t* f = makeField(RECT{0, 0, 4320, 1440});
+  fill(f, "Printed text wraps in the printer's own fonts and places");
+  const std::vector<WORD> screenStarts = lineStarts();
+  const SHORT screenWidth = FLDCHARWIDTH('W', 1);
+  FLDRELEASE();
+  HDC printer = CreateDC(nullptr, "Virtual Printer", nullptr, nullptr);
+  ASSERT_NE(printer, 0);
+  const std::string out = dir_ + "/field.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Field", out.c_str()};
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  GDIMETRICS saved;
+  GETGDIMETRICS(&saved);  // printing brackets its pages with the metrics
+  SETCONVERSIONDC(printer);
+  EXPECT_EQ(PXTTOCXT(1440), 300) << "the conversions are the printer's";
+  FLDDRAWREQUEST req{printer, RECT{0, 0, 4320, 1440}, 0, 0};
+  CDBSTATUS st = 0;
+  EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), static_cast<DWORD>(-1));
+  // The first character's ink lies in its cell at 300 pixels per inch.
+  ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
+  const SHORT printerWidth = FLDCHARWIDTH('W', 1);
+  int firstInk = -1;
+  const int band = PYTTOCYT(FLDLINEHEIGHT(0));
+  for (int x = 0; x < 600 && firstInk < 0; ++x)
+    for (int y = 0; y < band && firstInk < 0; ++y)
+      if ((GetPixel(printer, x, y) & 0xFFFFFF) == 0) firstInk = x;
+  FLDRELEASE();
+  RESTOREGDIMETRICS(&saved);
+  EndPage(printer);
+  EndDoc(printer);
+  DeleteDC(printer);
+  EXPECT_GE(firstInk, 0);
+  EXPECT_LT(firstInk, 20) << "'P' starts at the text's left";
+  EXPECT_NE(printerWidth, 0);
+  EXPECT_LE(std::abs(printerWidth - screenWidth), 30) << "the same size in page units, to a few printer pixels";
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(lineStarts(), screenStarts);
+  EXPECT_EQ(FLDCHARWIDTH('W', 1), screenWidth) << "the screen's fonts again";
+}
+
+}  // namespace
