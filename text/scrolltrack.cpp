@@ -15,6 +15,7 @@ namespace {
 using namespace ql::text;
 
 struct Tracking {
+  const void* field = nullptr;  // the field whose bar is pressed
   int part = -1;
   POINT press{};
   POINT last{};
@@ -69,7 +70,7 @@ BOOL FLDSCROLLPAGEDOWN(void) {
 BOOL FLDSCROLLMOUSEDOWN(POINT pt) {
   const int part = FLDSCROLLHITTEST(pt);
   if (part < 0) return FALSE;
-  g_track = Tracking{part, pt, pt, false};
+  g_track = Tracking{current().lpField, part, pt, pt, false};
   if (part == 5) {
     RECT thumb;
     g_track.dragging = FLDSCROLLTHUMBRECT(fieldWord(fld::kFirstLine), &thumb) != FALSE;
@@ -97,6 +98,6 @@ void FLDSCROLLMOUSEUP(POINT pt) {
   g_track = Tracking{};
 }
 
-int FLDSCROLLPRESSEDPART(void) { return g_track.part; }
+int FLDSCROLLPRESSEDPART(void) { return g_track.field == current().lpField ? g_track.part : -1; }
 
 }  // extern "C"

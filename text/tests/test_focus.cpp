@@ -224,3 +224,40 @@ TEST_F(ListTest, TheMarkedLinesAsAListValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusTest, APressedArrowIsShownInvertedAndADisabledFieldsArrowsGrey) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500}, 2);
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "row\r\n";
+  fill(f, text);
+  RECT down;
+  FLDSCROLLARROWRECT(&down, FALSE);
+  const int cx = PXTTOCXT(static_cast<SHORT>((down.left + down.right) / 2)) - 3;  // off the arrow's middle
+  const int cy = PYTTOCYT(static_cast<SHORT>(down.top)) + 2;
+  {
+    Canvas c(220, 120);
+    paintField(c.dc, true);
+    EXPECT_EQ(c.at(cx, cy), 0xFFFFFFu) << "released: the arrow's face";
+  }
+  const POINT press{static_cast<SHORT>((down.left + down.right) / 2), static_cast<SHORT>(down.top + 30)};
+  ASSERT_TRUE(FLDSCROLLMOUSEDOWN(press));
+  {
+    Canvas c(220, 120);
+    paintField(c.dc, true);
+    EXPECT_EQ(c.at(cx, cy), 0x000000u) << "pressed: inverted";
+  }
+  FLDSCROLLMOUSEUP(press);
+  f[fld::kFlagsB] |= FLB_DISABLED;
+  {
+    Canvas c(220, 120);
+    paintField(c.dc, true);
+    bool grey = false;
+    for (int y = PYTTOCYT(down.top); y < PYTTOCYT(down.bottom) && !grey; ++y)
+      for (int x = PXTTOCXT(down.left); x < PXTTOCXT(down.right) && !grey; ++x) grey = c.at(x, y) == 0x808080;
+    EXPECT_TRUE(grey) << "a disabled field's arrows are grey";
+  }
+}
+
+}  // namespace
