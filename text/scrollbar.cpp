@@ -171,6 +171,12 @@ void FLDSCROLLBARPAINT(HDC hdc) {
     RECT px{PXTTOCXT(part.left), PYTTOCYT(part.top), PXTTOCXT(part.right), PYTTOCYT(part.bottom)};
     InvertRect(hdc, &px);
   }
+  // The outline of a thumb being dragged.
+  RECT dragged;
+  if (FLDSCROLLDRAGRECT(&dragged)) {
+    RECT dp{PXTTOCXT(dragged.left), PYTTOCYT(dragged.top), PXTTOCXT(dragged.right), PYTTOCYT(dragged.bottom)};
+    DrawFocusRect(hdc, &dp);
+  }
   RECT px{PXTTOCXT(s.left), PYTTOCYT(s.top), PXTTOCXT(s.right), PYTTOCYT(s.bottom)};
   HBRUSH frame = CreateSolidBrush(kFrameColour);
   FrameRect(hdc, &px, frame);

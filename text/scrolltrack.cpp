@@ -82,8 +82,21 @@ BOOL FLDSCROLLMOUSEDOWN(POINT pt) {
 }
 
 void FLDSCROLLMOUSEMOVE(POINT pt) {
+  const POINT before = g_track.last;
   g_track.last = pt;
-  if (g_track.part < 0 || g_track.dragging) return;
+  if (g_track.part < 0) return;
+  if (g_track.dragging) {
+    // The dragged outline follows the point: its old and new places are drawn again.
+    RECT was{}, now{};
+    g_track.last = before;
+    FLDSCROLLDRAGRECT(&was);
+    g_track.last = pt;
+    FLDSCROLLDRAGRECT(&now);
+    RECT both{std::min(was.left, now.left), std::min(was.top, now.top), std::max(was.right, now.right),
+              std::max(was.bottom, now.bottom)};
+    FLDINVALIDATETHUMB(&both);
+    return;
+  }
   if (FLDSCROLLHITTEST(pt) == g_track.part) act(g_track.part);
 }
 
@@ -96,6 +109,18 @@ void FLDSCROLLMOUSEUP(POINT pt) {
     FLDSCROLLDRAGTHUMB(FLDSCROLLTHUMBPOS() + (pt.y - g_track.press.y));
   if (g_track.part >= 0) FLDINVALIDATETEXT(TRUE);
   g_track = Tracking{};
+}
+
+BOOL FLDSCROLLDRAGRECT(RECT* rect) {
+  *rect = RECT{};
+  if (!g_track.dragging || g_track.field != current().lpField) return FALSE;
+  RECT thumb;
+  if (!FLDSCROLLTHUMBRECT(0, &thumb)) return FALSE;
+  const int track = FLDSCROLLTRACKLENGTH();
+  const int offset = std::clamp<int>(FLDSCROLLTHUMBPOS() + (g_track.last.y - g_track.press.y), 0, std::max(track, 0));
+  const int dy = offset - FLDSCROLLTHUMBPOS();
+  *rect = RECT{thumb.left, static_cast<SHORT>(thumb.top + dy), thumb.right, static_cast<SHORT>(thumb.bottom + dy)};
+  return TRUE;
 }
 
 int FLDSCROLLPRESSEDPART(void) { return g_track.field == current().lpField ? g_track.part : -1; }

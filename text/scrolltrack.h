@@ -15,6 +15,9 @@ BOOL FLDSCROLLMOUSEDOWN(POINT pt);
 void FLDSCROLLMOUSEMOVE(POINT pt);
 void FLDSCROLLREPEAT(void);
 void FLDSCROLLMOUSEUP(POINT pt);
+// Where the thumb being dragged is outlined (page units); FALSE when no
+// thumb of the current field is being dragged.
+BOOL FLDSCROLLDRAGRECT(RECT* rect);
 // The part being pressed (-1 none, 0/1 arrows, 2/3 track, 5 thumb).
 int FLDSCROLLPRESSEDPART(void);
 }

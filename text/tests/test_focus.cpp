@@ -261,3 +261,30 @@ TEST_F(FocusTest, APressedArrowIsShownInvertedAndADisabledFieldsArrowsGrey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusTest, ADraggedThumbIsOutlinedWhereTheMouseIsAndScrollsWhenLetGo) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000}, 2);
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "row\r\n";
+  fill(f, text);
+  RECT thumb;
+  ASSERT_TRUE(FLDSCROLLTHUMBRECT(0, &thumb));
+  const SHORT x = static_cast<SHORT>((thumb.left + thumb.right) / 2);
+  const POINT press{x, static_cast<SHORT>((thumb.top + thumb.bottom) / 2)};
+  ASSERT_TRUE(FLDSCROLLMOUSEDOWN(press));
+  const SHORT by = 600;
+  FLDSCROLLMOUSEMOVE(POINT{x, static_cast<SHORT>(press.y + by)});
+  RECT dragged;
+  ASSERT_TRUE(FLDSCROLLDRAGRECT(&dragged));
+  EXPECT_EQ(dragged.top, thumb.top + by);
+  EXPECT_TRUE(headerWord(lth::kUpdate) & UPD_THUMB);
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), 0) << "nothing scrolls while dragging";
+  FLDSCROLLMOUSEUP(POINT{x, static_cast<SHORT>(press.y + by)});
+  const int track = FLDSCROLLTRACKLENGTH();
+  EXPECT_EQ(ql::load16(f + fld::kFirstLine), static_cast<WORD>(long(FLDLINECOUNT() - 1) * by / track));
+  EXPECT_FALSE(FLDSCROLLDRAGRECT(&dragged));
+}
+
+}  // namespace
