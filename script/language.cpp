@@ -4,6 +4,7 @@
 #include "script/arrays.h"
 #include "script/evaluate.h"
 #include "script/lists.h"
+#include "script/objprops.h"
 #include "script/operators.h"
 #include "script/references.h"
 #include "script/sysprops.h"
@@ -19,6 +20,7 @@ void installLanguage() {
   installArrays();
   installEvaluate();
   installSystemProperties();
+  installObjectProperties();
 }
 
 }  // namespace ql::script
