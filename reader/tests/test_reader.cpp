@@ -390,7 +390,6 @@ TEST_F(ReaderTest, AHandlerThatSetsFillcolorRepaintsTheObjectOnly) {
   g_repaints.clear();
   ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
   click(in, in);
-  if (countLog("fonction int\xE9gr\xE9\x65 147") > 0) GTEST_SKIP() << "the runtime cannot set properties yet";
   EXPECT_EQ(countLog("messagebox"), 0);
   EXPECT_EQ(screenAt(in, in), kGreen);
   EXPECT_EQ(screenAt(out, out), kWhite);
