@@ -135,7 +135,7 @@ TEST_F(ObjectProperties, BadValuesGiveTheConversionsError) {
   };
   const Case cases[] = {
       {"fillcolor", "nope", "3/8027 Ce n'est pas une couleur valide: nope."},
-      {"fillcolor", "0,500,0", "3/8027 Ce n'est pas une couleur valide: 500."},
+      {"fillcolor", "0,120,240", "3/8027 Ce n'est pas une couleur valide: 120."},  // as a description reports it
       {"bounds", "1,2,3", "3/8042"},
       {"position", "abc", "3/8146"},
   };
