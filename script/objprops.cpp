@@ -95,6 +95,11 @@ DWORD getProperty(BuiltinCall& c) {
   if (c.ctx->err.wClass) return none;
   PropertyInfo p;
   if (!infoOf(c.ctx, id, &p)) return none;
+  if (p.form == ValueForm::Points) {
+    // A shape's points are read from its record, which the store does not hand out.
+    raiseText(c.ctx, ERR_NOTAVAILABLE, "property " + propertyWord(id));
+    return none;
+  }
   const DWORD ref = objectOf(c.ctx, object);
   if (!ref) return none;
   GetterAnswer answer;

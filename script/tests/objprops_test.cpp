@@ -17,7 +17,7 @@
 namespace {
 
 constexpr WORD kRectangle = 8, kLine = 14;
-constexpr DWORD kRectId = 501;
+constexpr WORD kPageCount = 0x401E;  // pagecount of a book
 
 class ObjectProperties : public sendtest::Sends {
  protected:
@@ -121,6 +121,20 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   VALUE r = send("probe", PLSEND_GET, {}, pageRef_);
   ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
   EXPECT_EQ(text(r), "Box;255");
+  // The command form puts the value into it; books and pages answer their own properties.
+  script(page(), "to get probe\n  get the name of rectangle \"Box\"\n  return it & \";\" & pagecount of this book\nend\n");
+  r = send("probe", PLSEND_GET, {}, pageRef_);
+  ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  CDBSTATUS st = 0;
+  const DWORD pages = CDBGETVALUE(&st, bookRef_, kPageCount, 0, 0);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(text(r), "Box;" + std::to_string(pages));
+  // No object of that name: the store's status, and nothing is answered.
+  script(page(), "to get probe\n  return name of rectangle \"Nowhere\"\nend\n");
+  reports.clear();
+  send("probe", PLSEND_GET, {}, pageRef_);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0].wClass, 2);
   // The bounds come back as a rectangle whose items a script can take apart.
   EXPECT_EQ(run("  return item 3 of bounds of self"), "2880");
 }
@@ -165,6 +179,10 @@ TEST_F(ObjectProperties, ALinesPointsGoOneByOne) {
   EXPECT_EQ(run("  set vertices of self to \"100,100,700,900\"\n  return bounds of self", VALUE_EMPTY, line),
             "100,100,700,900");
   EXPECT_EQ(run("  set vertices of self to \"1,2,3\"\n  return 1", VALUE_EMPTY, line).rfind("3/8146", 0), 0u);
+  // Reading them back is not served yet, and says so by the property's word.
+  const std::string got = run("  return vertices of self", VALUE_EMPTY, line);
+  EXPECT_EQ(got.rfind("4/8017", 0), 0u) << got;
+  EXPECT_NE(got.find("vertices"), std::string::npos) << got;
 }
 
 // The shared conversion itself: word to property, and the getter's answer
