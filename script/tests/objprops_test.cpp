@@ -115,6 +115,7 @@ TEST_F(ObjectProperties, SetAndGetRoundTripThroughTheObjectsClass) {
 }
 
 TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
+  make(kLine, {0, 0, 10, 10}, "L");  // drawn between the two rectangles
   make(kRectangle, {0, 0, 720, 720}, "Other");
   script(page(), "to get probe\n  set fillcolor of rectangle \"Other\" to 255\n"
                  "  return name of rectangle \"Box\" & \";\" & fillcolor of rectangle \"Other\"\nend\n");
@@ -129,6 +130,19 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   const DWORD pages = CDBGETVALUE(&st, bookRef_, kPageCount, 0, 0);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(r), "Box;" + std::to_string(pages));
+  // By number: the objects of the type counted in drawing order from 1.
+  script(page(), "to get probe\n  return name of rectangle 1 & \";\" & name of rectangle 2\nend\n");
+  r = send("probe", PLSEND_GET, {}, pageRef_);
+  ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(r), "Box;Other");
+  for (const char* missing : {"rectangle 3", "rectangle 0", "rectangle \"Nowhere\""}) {
+    SCOPED_TRACE(missing);
+    script(page(), std::string("to get probe\n  return name of ") + missing + "\nend\n");
+    reports.clear();
+    send("probe", PLSEND_GET, {}, pageRef_);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].wClass, 2);
+  }
   // No object of that name: the store's status, and nothing is answered.
   script(page(), "to get probe\n  return name of rectangle \"Nowhere\"\nend\n");
   reports.clear();
