@@ -48,6 +48,13 @@ constexpr Family kFamilies[] = {
     {152, Arg::Value, Arg::Value},  // values of their own kind
 };
 
+// The family of a get built-in (the first for a number that is none).
+constexpr const Family* familyOf(unsigned get) {
+  for (const Family& x : kFamilies)
+    if (x.get == get) return &x;
+  return &kFamilies[0];
+}
+
 void raiseText(PLCONTEXT* ctx, WORD code, const std::string& text) {
   CDBSETPLERR(ctx, 4, code, reinterpret_cast<uintptr_t>(text.c_str()));
   if (!ctx->err.wClass) ctx->err.wClass = 4;
@@ -86,11 +93,7 @@ template <unsigned GET>
 DWORD getProperty(BuiltinCall& c) {
   const WORD id = c.pop16();
   const VALUE object = c.pop32();
-  constexpr const Family* f = [] {
-    for (const Family& x : kFamilies)
-      if (x.get == GET) return &x;
-    return &kFamilies[0];
-  }();
+  constexpr const Family* f = familyOf(GET);
   const DWORD none = f->result == Arg::Value ? DWORD{VALUE_EMPTY} : 0;
   if (c.ctx->err.wClass) return none;
   PropertyInfo p;
@@ -122,11 +125,7 @@ DWORD getProperty(BuiltinCall& c) {
 
 template <unsigned GET>
 DWORD setProperty(BuiltinCall& c) {
-  constexpr const Family* f = [] {
-    for (const Family& x : kFamilies)
-      if (x.get == GET) return &x;
-    return &kFamilies[0];
-  }();
+  constexpr const Family* f = familyOf(GET);
   const WORD id = c.pop16();
   const DWORD raw = f->value == Arg::Word ? c.pop16() : c.pop32();
   const VALUE object = c.pop32();

@@ -332,10 +332,16 @@ bool answerValue(PLCONTEXT* ctx, const PropertyInfo& p, const GetterAnswer& answ
       return true;
     default: break;
   }
+  if (p.form == ValueForm::Number) {
+    const DWORD r = answer.result;
+    if (p.code == kCodeInt) return VALUENEWFROMLONG(ctx, out, static_cast<SHORT>(LOWORD(r))) != 0;
+    if (p.code == kCodeWord) return VALUENEWFROMLONG(ctx, out, LOWORD(r)) != 0;
+    if (p.isSigned) return VALUENEWFROMLONG(ctx, out, static_cast<LONG>(r)) != 0;
+    return VALUENEWFROMDOUBLE(ctx, out, static_cast<double>(r)) != 0;
+  }
   std::string text;
   if (!answerText(p, answer, &text)) return false;
   if (text.empty()) return true;
-  if (p.form == ValueForm::Number) return VALUENEWFROMLONG(ctx, out, std::stol(text)) != 0;
   return VALUENEWSTRING(ctx, out, text.data(), static_cast<UINT>(text.size())) != 0;
 }
 

@@ -229,3 +229,39 @@ TEST(PropertyValues, WordsAnswersAndTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A getter's answer made into a script value of its property's kind.
+TEST_F(ObjectProperties, AnswersBecomeValuesOfTheirKind) {
+  struct Case {
+    const char* prop;
+    DWORD result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"textoverflow", 0xFFFF, "-1"},     // an int property is signed
+      {"pagenumber", 0xFFFF, "65535"},    // a word is not
+      {"idnumber", 0xFFFFFFFFu, "4294967295"},
+      {"visible", 1, "true"},
+      {"rgbFill", 0x00FF00, "0,255,0"},
+      {"fillcolor", 0x0000FF, "0,50,100"},  // red as hue, lightness, saturation
+      {"position", 0x016802D0, "720,360"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prop);
+    ql::script::PropertyInfo p;
+    std::string why;
+    ASSERT_TRUE(ql::script::propertyById(ql::render::propertyByWord(c.prop) ? ql::render::propertyByWord(c.prop)
+                                                                             : static_cast<WORD>(GOPROP_POSITION),
+                                         &p, &why))
+        << why;
+    ql::script::GetterAnswer a;
+    a.result = c.result;
+    VALUE v = VALUE_EMPTY;
+    ASSERT_TRUE(ql::script::answerValue(&ctx, p, a, &v));
+    EXPECT_EQ(text(v), c.text);
+  }
+}
+
+}  // namespace
