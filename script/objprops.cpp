@@ -29,6 +29,8 @@ constexpr WORD kErrNotObject = 8151;        // class 3: the value names no objec
 constexpr WORD kErrNotHandled = 8033;       // class 4: the object does not handle the property
 constexpr WORD kErrNoStatus = 66;           // a failure that gave no status
 
+constexpr unsigned kGetColour = 148;  // colours and dwords
+
 // How a family's value travels on the stack.
 enum class Arg : BYTE { Word, Dword, Value };
 
@@ -43,7 +45,7 @@ constexpr Family kFamilies[] = {
     {142, Arg::Value, Arg::Value},  // rectangles
     {144, Arg::Value, Arg::Value},  // texts
     {146, Arg::Value, Arg::Value},  // lists
-    {148, Arg::Value, Arg::Dword},  // colours (as values) and dwords
+    {kGetColour, Arg::Value, Arg::Dword},  // colours (as values, or as their dword) and dwords
     {150, Arg::Dword, Arg::Dword},  // points
     {152, Arg::Value, Arg::Value},  // values of their own kind
 };
@@ -133,7 +135,10 @@ DWORD setProperty(BuiltinCall& c) {
   PropertyInfo p;
   if (!infoOf(c.ctx, id, &p)) return 0;
   SetterArg arg;
-  if (f->value == Arg::Value) {
+  if (GET == kGetColour && VALUEKIND(raw) == VK_NONE) {
+    // Code that converted the colour to its dword itself (no value has kind 0).
+    arg = nativeSetterArg(p, raw);
+  } else if (f->value == Arg::Value) {
     if (!validValue(raw)) {
       CDBSETPLERR(c.ctx, 2, ERR_DAMAGED, 0);
       return 0;

@@ -3,10 +3,12 @@
 // and set its properties through the object store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ql30cmp/opcodes.h"
 #include "render/create.h"
 #include "render/propids.h"
 #include "script/propvalue.h"
@@ -262,6 +264,34 @@ TEST_F(ObjectProperties, AnswersBecomeValuesOfTheirKind) {
     ASSERT_TRUE(ql::script::answerValue(&ctx, p, a, &v));
     EXPECT_EQ(text(v), c.text);
   }
+}
+
+// Code compiled when colours went to their set as the descriptor's dword
+// (TOC 38) still sets them: no value word has kind 0, so a dword is told
+// apart. The block is the compiled form of an int property's set, retargeted.
+TEST_F(ObjectProperties, ACodeConvertedColourDwordStillSets) {
+  const std::string text = "to get probe v\n  set textoverflow of self to 16711680\n  return 1\nend\n";
+  COMPILERESULT r{};
+  ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError;
+  if (r.hText) GlobalFree(r.hText);
+  if (r.hDebug) GlobalFree(r.hDebug);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
+  std::vector<BYTE> block(p, p + r.cbCode);
+  GlobalUnlock(r.hCode);
+  GlobalFree(r.hCode);
+  using ql::cmp::TOC, ql::cmp::PUSHIW, ql::cmp::CALLBIP;
+  const BYTE from[] = {TOC, 34, PUSHIW, 0x30, 0x40, CALLBIP, 139, 0};
+  const BYTE to[] = {TOC, 38, PUSHIW, 0x0D, 0x40, CALLBIP, 147, 0};
+  auto at = std::search(block.begin(), block.end(), std::begin(from), std::end(from));
+  ASSERT_NE(at, block.end());
+  std::copy(std::begin(to), std::end(to), at);
+  CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::store::setObjectScript(&st, objectOf(box_), &c)) << int(st);
+  ql::store::freeScriptCopy(&c);
+  send("probe", PLSEND_GET, {VALUE_EMPTY}, box_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(raw(GOPROP_FILLCOLOR), 0xFF0000u);
 }
 
 }  // namespace
