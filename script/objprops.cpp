@@ -1,6 +1,7 @@
 // The object property built-ins. Compiled code pushes the object value, then
-// (for a set) the value converted to the family's C form, then the property
-// identifier; each built-in takes its arguments off the stack.
+// (for a set) the value converted to the family's C form (a colour: the value
+// itself), then the property identifier; each built-in takes its arguments
+// off the stack.
 //
 // Invariants: a pending error stops a built-in before it calls anything; the
 // object must be an object value the heap knows (else 3/8151 naming it); a
