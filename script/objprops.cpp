@@ -19,6 +19,7 @@
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
+#include "values/objtext.h"
 #include "values/value.h"
 
 namespace ql::script {
@@ -92,6 +93,36 @@ bool infoOf(PLCONTEXT* ctx, WORD id, PropertyInfo* p) {
 // The vertices go to a shape as one block; the store's vertex property.
 WORD setterId(const PropertyInfo& p) { return p.id == GOPROP_VERTICES ? static_cast<WORD>(GOPROP_VERTEXBLOCK) : p.id; }
 
+// Properties the references answer themselves, without the object's class.
+constexpr WORD kPropParent = 0x4020;
+struct ByReference {
+  WORD id;
+  DWORD (*answer)(CDBSTATUS* st, DWORD ref);  // a reference with one use, or CDBREF_NULL
+};
+constexpr ByReference kByReference[] = {
+    {kPropParent, CDBPARENTVALUE},  // a group or layer; a page's background; a background's book
+};
+
+// The object value of a reference-answered property (the empty value when
+// there is none, as for a book's parent); false when the property is not one.
+bool answerByReference(PLCONTEXT* ctx, WORD id, DWORD ref, DWORD* out) {
+  for (const ByReference& r : kByReference) {
+    if (r.id != id) continue;
+    CDBSTATUS st = 0;
+    const DWORD answer = r.answer(&st, ref);
+    *out = VALUE_EMPTY;
+    if (answer == CDBREF_NULL) {
+      if (st) raiseStatus(ctx, st, id);
+      return true;
+    }
+    VALUE v = VALUE_EMPTY;
+    if (VALUEFROMCDBVALUE(ctx, &v, answer)) *out = v;
+    CDBDEREFVALUE(answer);
+    return true;
+  }
+  return false;
+}
+
 template <unsigned GET>
 DWORD getProperty(BuiltinCall& c) {
   const WORD id = c.pop16();
@@ -99,6 +130,11 @@ DWORD getProperty(BuiltinCall& c) {
   constexpr const Family* f = familyOf(GET);
   const DWORD none = f->result == Arg::Value ? DWORD{VALUE_EMPTY} : 0;
   if (c.ctx->err.wClass) return none;
+  if (f->result == Arg::Value) {
+    DWORD answer = VALUE_EMPTY;
+    const DWORD ref = referenceOf(c.ctx, object);
+    if (ref && answerByReference(c.ctx, id, ref, &answer)) return answer;
+  }
   PropertyInfo p;
   if (!infoOf(c.ctx, id, &p)) return none;
   if (p.form == ValueForm::Points) {

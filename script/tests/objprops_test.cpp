@@ -132,6 +132,12 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   const DWORD pages = CDBGETVALUE(&st, bookRef_, kPageCount, 0, 0);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(r), "Box;" + std::to_string(pages));
+  // The parent of an object on the page is the page; a page's is its background, whose is the book.
+  script(page(), "to get probe\n  return (parent of rectangle \"Box\" = this page) & \";\" & "
+                 "(parent of parent of this page = this book) & \";\" & (parent of rectangle \"Box\" = this book)\nend\n");
+  r = send("probe", PLSEND_GET, {}, pageRef_);
+  ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(r), "true;true;false");
   // By number: the objects of the type counted in drawing order from 1.
   script(page(), "to get probe\n  return name of rectangle 1 & \";\" & name of rectangle 2\nend\n");
   r = send("probe", PLSEND_GET, {}, pageRef_);
