@@ -20,6 +20,7 @@ namespace {
 
 constexpr WORD kRectangle = 8, kLine = 14;
 constexpr WORD kPageCount = 0x401E;  // pagecount of a book
+constexpr WORD kIdNumber = 0x4015;   // idnumber, read-only
 
 class ObjectProperties : public sendtest::Sends {
  protected:
@@ -157,6 +158,13 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   send("probe", PLSEND_GET, {}, pageRef_);
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports[0].wClass, 2);
+  // A read-only property reads; its idnumber is the store's.
+  EXPECT_EQ(run("  return idnumber of self"), std::to_string(raw(kIdNumber)));
+  // Setting it does not compile.
+  COMPILERESULT c{};
+  EXPECT_FALSE(COMPILERCOMPILETEXT(&c, "to handle x\n  set idnumber of self to 4\nend\n", CF_CODE));
+  for (HGLOBAL h : {c.hCode, c.hText, c.hDebug})
+    if (h) GlobalFree(h);
   // The bounds come back as a rectangle whose items a script can take apart.
   EXPECT_EQ(run("  return item 3 of bounds of self"), "2880");
 }
