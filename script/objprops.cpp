@@ -10,14 +10,18 @@
 // property whose values no conversion carries yet is 4/8017 naming its word.
 #include "script/objprops.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render/propids.h"
 #include "script/executor.h"
 #include "script/objectrefs.h"
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
+#include "store/layerlist.h"
+#include "values/list.h"
 #include "values/objref.h"
 #include "values/objtext.h"
 #include "values/value.h"
@@ -123,6 +127,54 @@ bool answerByReference(PLCONTEXT* ctx, WORD id, DWORD ref, DWORD* out) {
   return false;
 }
 
+// `objects of this page`: the objects of a page, background or group in
+// drawing order (item 1 the first drawn), as object values. The class
+// answers 6 bytes an object (type, idnumber) into a buffer of a capacity it
+// checks (status 18 when too small).
+constexpr WORD kPropObjects = 0x401D;
+constexpr CDBSTATUS kBufferTooSmall = 18;
+constexpr DWORD kObjectEntry = 6, kFirstRoom = 64, kMostObjects = 0xFFFF;
+
+bool objectsOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
+  *out = VALUE_EMPTY;
+  CDBSTATUS st = 0;
+  std::vector<BYTE> entries;
+  DWORD room = kFirstRoom;
+  DWORD count = 0;
+  for (;;) {
+    entries.assign(room * kObjectEntry, 0);
+    st = 0;
+    CDBGETVALUE(&st, ref, kPropObjects, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
+    if (st != kBufferTooSmall || room >= kMostObjects) break;
+    room = std::min<DWORD>(room * 2, kMostObjects);
+  }
+  if (!st) {
+    CDBSTATUS cs = 0;
+    count = CDBSENDVALUE(&cs, ref, CDBMSG_OBJECTCOUNT, 0, 0);
+    if (cs || count > room) count = 0;
+  }
+  if (st) {
+    raiseStatus(ctx, st, kPropObjects);
+    return false;
+  }
+  const CDBREF* r = CDBREFKIND(ref) == VK_GRAPHICREF ? CDBRESOLVEREF(&st, ref) : nullptr;
+  const WORD layer = r ? r->hLayer : LOWORD(ref);
+  VALUE list = VALUE_EMPTY;
+  if (!VALUENEWSTACK(ctx, &list, 0)) return false;
+  for (DWORD i = count; i-- > 0;) {  // the first drawn ends on top
+    const BYTE* e = &entries[i * kObjectEntry];
+    CDBSTATUS gs = 0;
+    const DWORD g = CDBCREATEGRAPHICREF(&gs, ql::load16(e), layer, CDBFIND_BYID, 0, ql::load32(e + 2));
+    if (gs || !g || g == CDBREF_NULL) continue;
+    VALUE v = VALUE_EMPTY;
+    const BOOL made = VALUEFROMCDBVALUE(ctx, &v, g);
+    CDBDEREFVALUE(g);
+    if (!made || !STACKPUSH(ctx, list, v)) return false;
+  }
+  *out = list;
+  return true;
+}
+
 template <unsigned GET>
 DWORD getProperty(BuiltinCall& c) {
   const WORD id = c.pop16();
@@ -134,6 +186,7 @@ DWORD getProperty(BuiltinCall& c) {
     DWORD answer = VALUE_EMPTY;
     const DWORD ref = referenceOf(c.ctx, object);
     if (ref && answerByReference(c.ctx, id, ref, &answer)) return answer;
+    if (ref && id == kPropObjects) return objectsOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
   }
   PropertyInfo p;
   if (!infoOf(c.ctx, id, &p)) return none;

@@ -139,6 +139,13 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   r = send("probe", PLSEND_GET, {}, pageRef_);
   ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
   EXPECT_EQ(text(r), "true;true;false");
+  // The objects of the page, the first drawn first.
+  script(page(), "to get probe\n  local l\n  l = objects of this page\n"
+                 "  return (item 1 of l contains \"Box\") & (item 2 of l contains \"Line\") & "
+                 "(item 3 of l contains \"Other\") & (item 4 of l = \"\")\nend\n");
+  r = send("probe", PLSEND_GET, {}, pageRef_);
+  ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(r), "truetruetruetrue");
   // By number: the objects of the type counted in drawing order from 1.
   script(page(), "to get probe\n  return name of rectangle 1 & \";\" & name of rectangle 2\nend\n");
   r = send("probe", PLSEND_GET, {}, pageRef_);
