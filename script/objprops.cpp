@@ -20,7 +20,6 @@
 #include "script/objectrefs.h"
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
-#include "store/layerlist.h"
 #include "values/list.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -127,10 +126,10 @@ bool answerByReference(PLCONTEXT* ctx, WORD id, DWORD ref, DWORD* out) {
   return false;
 }
 
-// `objects of this page`: the objects of a page, background or group in
-// drawing order (item 1 the first drawn), as object values. The class
-// answers 6 bytes an object (type, idnumber) into a buffer of a capacity it
-// checks (status 18 when too small).
+// `objects of this page`: the objects of a page or background in drawing
+// order (item 1 the first drawn), as object values. The class answers how
+// many it wrote, 6 bytes an object (type, idnumber), into a buffer of a
+// capacity it checks (status 18 when too small).
 constexpr WORD kPropObjects = 0x401D;
 constexpr CDBSTATUS kBufferTooSmall = 18;
 constexpr DWORD kObjectEntry = 6, kFirstRoom = 64, kMostObjects = 0xFFFF;
@@ -140,19 +139,15 @@ bool objectsOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
   CDBSTATUS st = 0;
   std::vector<BYTE> entries;
   DWORD room = kFirstRoom;
-  DWORD count = 0;
+  DWORD count = 0;  // what the class answers: the objects it wrote
   for (;;) {
     entries.assign(room * kObjectEntry, 0);
     st = 0;
-    CDBGETVALUE(&st, ref, kPropObjects, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
+    count = CDBGETVALUE(&st, ref, kPropObjects, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
     if (st != kBufferTooSmall || room >= kMostObjects) break;
     room = std::min<DWORD>(room * 2, kMostObjects);
   }
-  if (!st) {
-    CDBSTATUS cs = 0;
-    count = CDBSENDVALUE(&cs, ref, CDBMSG_OBJECTCOUNT, 0, 0);
-    if (cs || count > room) count = 0;
-  }
+  if (count > room) count = room;
   if (st) {
     raiseStatus(ctx, st, kPropObjects);
     return false;
