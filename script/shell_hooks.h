@@ -45,6 +45,12 @@ struct ShellCommandHooks {
 ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks);
 const ShellCommandHooks& shellCommandHooks();
 
+// The reference an object value names (no use added), or 0 for any other word.
+DWORD referenceOf(PLCONTEXT* ctx, VALUE v);
+// The same for an operand compiled from `this page`: one the shell never set
+// stands for the context's current page.
+DWORD pageOperand(PLCONTEXT* ctx, VALUE v);
+
 // Installs `go` and the page and book reference built-ins.
 void installPageCommands();
 
