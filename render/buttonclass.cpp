@@ -145,8 +145,7 @@ void freeLink(GraphicObjectView& v, WORD link) {
 }
 
 void destroy(GraphicObjectView& v) {
-  auto f = buttonFields(v);
-  if (f && f->font) CDBRELEASEBOOKFONT(f->font);
+  if (WORD font = v.room() >= kSize ? v.word(kFont).value_or(0) : 0) CDBRELEASEBOOKFONT(font);
   v.setWord(kFont, 0);
   const WORD caption = v.word(kCaption).value_or(0);
   v.setWord(kCaption, 0);
@@ -536,6 +535,7 @@ std::optional<ButtonFields> buttonFields(const GraphicObjectView& v) {
   f.font = *v.word(kFont);
   f.graphics = *v.word(kGraphics);
   if (f.style < kFirstStyle || f.style > kLastStyle) return std::nullopt;
+  if (f.graphics && !graphicsOf(v)) return std::nullopt;
   return f;
 }
 
