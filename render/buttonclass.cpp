@@ -421,9 +421,12 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_BORDERSTYLE: {
       const int style = styleOfArg(a, b);
       if (style < 0) return *st = kStatusBadValue, 0;
+      // A new style starts unchecked; the same style again keeps the check
+      // (describing a book sets every value back as it is).
+      if (style == f->style) return OBJTOUCH(object), 1;
       v.setByte(kStyle, static_cast<BYTE>(style));
       setFlags(v, static_cast<BYTE>(f->flags & ~kChecked));
-      if (style != f->style) redraw(object);
+      redraw(object);
       OBJTOUCH(object);
       return 1;
     }

@@ -387,6 +387,10 @@ TEST_F(ButtonTest, BorderStylesGoByKeywordAndWord) {
   set(rec, P_CHECKED, 1);
   set(rec, P_BORDERSTYLE, kwRadio);
   EXPECT_EQ(get(rec, P_CHECKED), 0u);
+  // The same style again keeps it.
+  set(rec, P_CHECKED, 1);
+  set(rec, P_BORDERSTYLE, kwRadio);
+  EXPECT_EQ(get(rec, P_CHECKED), 1u);
 }
 
 TEST_F(ButtonTest, CheckedTogglesOnlyWhereAStyleCanBeChecked) {
