@@ -77,7 +77,8 @@ void pump() {
 
 bool startReader(const std::string& path) {
   ql::reader::resetShellForTesting();
-  HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+  HINSTANCE inst = GetModuleHandle("QL30RUN");
+  if (!inst) inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
   if (!APPINITINSTANCE(0, inst, path.c_str(), SW_SHOWNORMAL)) return false;
   pump();
   return true;

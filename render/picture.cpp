@@ -76,6 +76,7 @@ bool readDib(const BYTE* data, DWORD size, Dib* out) {
 class LockedResource {
  public:
   LockedResource(const GraphicObjectView& v, WORD kind, WORD stored) {
+    MessageMode asMessages;
     CDBSTATUS st = 0;
     HOBJFILE file = OBJGETFILE(&st, v.data());
     if (!file || !stored) return;
@@ -223,6 +224,7 @@ int DRAWPICTURECALLBACK(HDC dc, HANDLETABLE* table, METARECORD* record, int obje
 
 BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame) {
   *st = 0;
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
   if (!row || (v.type() != kPaintObjectType && v.type() != kPictureObjectType) ||

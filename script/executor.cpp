@@ -83,7 +83,10 @@ inline Machine& M() { return g_machine; }
 // ---------------------------------------------------------------------------
 // Errors.
 
-[[noreturn]] void errorPath() {
+// PLRESUME, the error path: entered (never returned from) with the failing
+// instruction's place, it reports the pending error and unwinds to the
+// innermost protected record.
+[[noreturn]] void PLRESUME() {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx->err.wClass) ctx->err.wClass = 1;
@@ -100,7 +103,7 @@ inline Machine& M() { return g_machine; }
     m.ctx->err.wClass = cls;
     m.ctx->err.wCode = code;
   }
-  errorPath();
+  PLRESUME();
 }
 
 [[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
@@ -111,7 +114,7 @@ inline Machine& M() { return g_machine; }
 }
 
 void checkError() {
-  if (M().ctx->err.wClass) errorPath();
+  if (M().ctx->err.wClass) PLRESUME();
 }
 
 // ---------------------------------------------------------------------------
@@ -524,12 +527,24 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
+constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+
 void toC(BYTE type) {
   if (type == VK_STRING) {
     setTop32(textPointer(top32()));
     return;
   }
   VALUE v = checked(pop32());
+  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
+    // A small integer as an accumulator, without the value layer.
+    Accumulator acc;
+    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    BYTE b[10];
+    storeAccumulator(b, acc);
+    pushBytes(b, sizeof b);
+    return;
+  }
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
   if (kindMatches(type, v) && s == 2) {
@@ -755,9 +770,8 @@ VALUE run(DWORD baseSp) {
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     m.op = op;
-    const OpInfo& info = opInfo(op);
-    if (!*info.name) damaged();
-    DWORD len = info.length ? info.length : 1;
+    DWORD len = detail::kDispatchLength[op];  // 0: reserved or unknown
+    if (!len) damaged();
     if (len > c->size - m.ip) damaged();
     const BYTE* o = code + 1;
     m.ip += len;
@@ -990,6 +1004,10 @@ VALUE run(DWORD baseSp) {
       case NUMTOVAL: {
         Accumulator a = popAcc();
         VALUE v = 0;
+        if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) {
+          push32(VALUEFROMINT(a.l));  // a small integer lives in the word itself
+          break;
+        }
         {
           Protect p;
           if (a.tag == 1) {

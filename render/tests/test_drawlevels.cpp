@@ -899,3 +899,44 @@ TEST_F(DrawTest, ABackgroundAloneDrawsItsLevelsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WORD> g_fieldModes;  // the draw mode of each record-field drawing
+DWORD loggingRecordField(CDBSTATUS*, void*, WORD number, OBJARG a, OBJARG) {
+  if (number == GOMSG_DRAW) g_fieldModes.push_back(reinterpret_cast<IMDRAWREC*>(a)->mode);
+  return 0;
+}
+
+// Record fields that nothing covers: the background level is drawn in the
+// record-field mode, and a page change draws them again over the page
+// level's copy of the background (the record-field pass, mode 2).
+TEST_F(DrawTest, UncoveredRecordFieldsAreDrawnAgainOverThePageLevel) {
+  OBJCLASS saved = *ql::store::classOf(22);
+  OBJCLASS cls = saved;
+  cls.procs[OBJMODE_MESSAGE] = loggingRecordField;
+  ql::store::setClass(22, cls);
+  CDBSTATUS st = 0;
+  WORD field = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 22));
+  ASSERT_NE(field, 0);
+  at(0, field).setRect(head::kBounds, RECT{0, 0, 1440, 1440});
+  g_layerList[0].push_back(field);
+  ql::store16(g_seg[0] + BKGND_RECORDFIELDS, 1);
+  TextHooks h{};
+  h.prepareRecordFields = [](CDBSTATUS*, void*, void*, WORD, BOOL) {};
+  setTextHooks(h);
+  WORD obj = rect(1, {720, 720, 2160, 1800}, RGB(0, 255, 0), GOF_TRANSPARENT, 1);
+  WORD c = client(IMMODEL_TWO);
+  g_fieldModes.clear();
+  IMDRAW();
+  EXPECT_EQ(clientRec(c)->view->bRecordFields, 0x80);
+  ASSERT_FALSE(g_fieldModes.empty());
+  EXPECT_EQ(g_fieldModes.front(), IMDRAW_RECFIELDLEVEL) << "the background level of uncovered record fields";
+  g_fieldModes.clear();
+  change(c, 1, obj, RGB(0, 0, 128));  // transparent: full damage over the field
+  sync(c);
+  EXPECT_EQ(g_fieldModes, (std::vector<WORD>{IMDRAW_RECFIELDPASS})) << "only the pass over the page level";
+  ql::store::setClass(22, saved);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Hotwords, point mapping and the caret, and the scroll bar of a scrolling field.
 #include "text_fixture.h"
 
+#include "render/hittest.h"
+
 using namespace ql::text;
 
 namespace {
@@ -46,6 +48,23 @@ TEST_F(HotwordTest, HitTestingNamesTheHotwordUnderAPoint) {
   FLDRELEASE();
   EXPECT_TRUE(FLDHITHOTWORD(f, p, &hit));
   EXPECT_EQ(hit.id, there);
+}
+
+// Hit testing reaches a field's hotwords through its services.
+TEST_F(HotwordTest, HitTestingAsksFieldsForTheirHotwords) {
+  uint8_t* f = makeField(RECT{0, 0, 2400, 3000});
+  fill(f, "Click here or there");
+  const DWORD here = FLDMAKEHOTWORD(6, 4);
+  ASSERT_NE(here, 0u);
+  const POINT on = pointIn(7), off = pointIn(1);
+  FLDRELEASE();
+  ql::render::HitServices s = ql::render::setHitServices({});
+  ql::render::setHitServices(s);
+  ASSERT_NE(s.hotwordAt, nullptr);
+  WORD type = 0;
+  EXPECT_EQ(s.hotwordAt(f, on, &type), here);
+  EXPECT_EQ(type, kTypeHotword);
+  EXPECT_EQ(s.hotwordAt(f, off, &type), 0u);
 }
 
 TEST_F(HotwordTest, MakingRemovingAndListing) {

@@ -64,6 +64,7 @@ class Describer {
   std::string* notes_;
   BookClient client_;
   WORD entry_ = 0;
+  std::set<WORD> described_;  // the objects of the layer being described
   // What a new book, its first page and its background have.
   Defaults bookDefaults_, pageDefaults_, bkgndDefaults_;
   HOBJFILE file_ = 0;
@@ -265,6 +266,14 @@ void Describer::objects(void* container, const std::vector<WORD>& order, Json& o
       note(at + ": not an object a description can give; left out");
       continue;
     }
+    // A damaged book may name an object twice, or a member its group does
+    // not own: each object is described once, in the group that owns it.
+    const bool inGroup = ql::load16(static_cast<BYTE*>(container) - 2) == OBJTYPE_GROUP;
+    if (!described_.insert(order[i]).second ||
+        (inGroup && v.parent() != static_cast<WORD>(static_cast<BYTE*>(container) - base))) {
+      note(at + ": named again or not its group's own; left out");
+      continue;
+    }
     out.push_back(object(rec, at, depth));
   }
 }
@@ -286,6 +295,7 @@ Json Describer::layer(void* layer, const std::string& what) {
     for (WORD i = 0; arr && i < n; ++i) order.push_back(ql::load16(arr + 2 * i));
   }
   Json objs = Json::array();
+  described_.clear();
   objects(layer, order, objs, what, 0);
   out["objects"] = objs;
   // What setting the values back locked is given back: the book is not shown.
