@@ -339,6 +339,16 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       }
       return d[kDescStyle] & kStyleBits;
     }
+    case P_FONTANDCOLOUR: {
+      // The description, then the stroke colour (4 bytes) after it.
+      if (!a || b < static_cast<OBJARG>(FONTDESC_SIZE + 4)) {
+        *st = kStatusTooSmall;
+        return 0;
+      }
+      captionFontDesc(v, reinterpret_cast<BYTE*>(a));
+      store32(reinterpret_cast<BYTE*>(a) + FONTDESC_SIZE, v.stroke() & 0x00FFFFFF);
+      return 1;
+    }
     case P_NORMALGRAPHIC:
     case P_INVERTGRAPHIC:
     case P_DISABLEDGRAPHIC:
@@ -368,12 +378,17 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       return gfx::kSize;
     }
     case P_STYLELIST: {
+      // The keywords of the ten styles into the buffer (a word each); the
+      // answer is their count, the current style's keyword in the high word.
+      constexpr size_t kBytes = 2 * std::size(kStyleKeywords);
+      if (!a || b < static_cast<OBJARG>(kBytes)) {
+        *st = kStatusTooSmall;
+        return 0;
+      }
+      for (size_t i = 0; i < std::size(kStyleKeywords); ++i)
+        store16(reinterpret_cast<BYTE*>(a) + 2 * i, kStyleKeywords[i].keyword);
       const StyleKeyword* k = keywordOfStyle(f->style);
-      if (b) store16(reinterpret_cast<BYTE*>(b), k ? k->keyword : 0);
-      if (a)
-        for (size_t i = 0; i < std::size(kStyleKeywords); ++i)
-          store16(reinterpret_cast<BYTE*>(a) + 2 * i, kStyleKeywords[i].keyword);
-      return static_cast<DWORD>(std::size(kStyleKeywords));
+      return MAKELONG(static_cast<WORD>(std::size(kStyleKeywords)), k ? k->keyword : 0);
     }
     default: return GRAPHICGETPROP(st, v.data(), id, a, b);
   }
@@ -487,6 +502,29 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       } else {
         if (a & kPositionBits) return *st = kStatusBadValue, 0;
         d[kDescStyle] = static_cast<BYTE>((d[kDescStyle] & ~kStyleBits) | (a & kStyleBits));
+      }
+      return setFont(st, object, d) ? 1 : 0;
+    }
+    case P_FONTANDCOLOUR: {
+      BYTE d[FONTDESC_SIZE];
+      if (a) {
+        // A whole description from the buffer, without the raised and lowered bits.
+        if (b < static_cast<OBJARG>(FONTDESC_SIZE)) return *st = kStatusTooSmall, 0;
+        std::memcpy(d, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
+        d[kDescStyle] = static_cast<BYTE>(d[kDescStyle] & ~kPositionBits);
+        if (!d[0] || !std::memchr(d, 0, 32)) return *st = kStatusBadValue, 0;
+      } else {
+        // One attribute by its kind: 1 bold, 2 italic, 3 strikeout, 4 underline, 6-9 plain position.
+        captionFontDesc(v, d);
+        BYTE& style = d[kDescStyle];
+        switch (b) {
+          case 1: style |= FONTSTYLE_BOLD; break;
+          case 2: style |= FONTSTYLE_ITALIC; break;
+          case 3: style |= FONTSTYLE_STRIKEOUT; break;
+          case 4: style |= FONTSTYLE_UNDERLINE; break;
+          case 6: case 7: case 8: case 9: style = static_cast<BYTE>(style & ~kPositionBits); break;
+          default: return *st = kStatusBadValue, 0;
+        }
       }
       return setFont(st, object, d) ? 1 : 0;
     }
