@@ -17,6 +17,7 @@
 #include "ql30utl/units.h"
 #include "render/button.h"
 #include "render/classes.h"
+#include "render/focus.h"
 #include "render/fontcache.h"
 #include "render/group.h"
 #include "render/propids.h"
@@ -653,7 +654,7 @@ DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   switch (number) {
     case GOMSG_DESTROY:
       destroy(v);
-      if (focusedButton() == object) setFocusedButton(nullptr);
+      focusObjectGone(object);
       GRAPHICDESTROY(object, v.type());
       return 0;
     case GOMSG_INIT: return init(v) ? 1 : 0;
