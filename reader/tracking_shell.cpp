@@ -95,6 +95,13 @@ unsigned windows(TRACKWINDOW** out, unsigned max) {
 
 TRACKWINDOW* current() { return trackWindowOf(shell().lpCurViewer); }
 
+// The press feedback and the click reach the hit object's class (a button
+// shows its press and toggles its check; other classes refuse them).
+void setObjectProperty(TRACKWINDOW*, DWORD object, WORD property, DWORD value) {
+  CDBSTATUS st = 0;
+  CDBSETVALUE(&st, object, property, static_cast<OBJARG>(value), 0);
+}
+
 // ---- the client window's input
 
 DWORD trackMouse(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
@@ -167,6 +174,7 @@ void installTracking() {
   t.sendScript = sendScript;
   t.windows = windows;
   t.current = current;
+  t.setProperty = setObjectProperty;
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

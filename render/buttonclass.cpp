@@ -111,11 +111,16 @@ void stateChanged(void* object, BYTE style) {
 
 // The radio buttons of the group that holds a radio button, other than it,
 // lose their check.
+uint8_t* groupOf(const GraphicObjectView& v) {
+  uint8_t* group = v.parent() ? v.nearObject(v.parent(), nullptr) : nullptr;
+  GraphicObjectView g = group ? GraphicObjectView::of(group) : GraphicObjectView{};
+  return g.valid() && g.type() == GROUP_TYPE ? group : nullptr;
+}
+
 void clearOtherRadios(GraphicObjectView& v) {
-  uint8_t* group = v.nearObject(v.parent(), nullptr);
+  uint8_t* group = groupOf(v);
   if (!group) return;
   GraphicObjectView g = GraphicObjectView::of(group);
-  if (!g.valid() || g.type() != GROUP_TYPE) return;
   auto members = ownedMembers(g);
   if (!members) return;
   for (WORD m : *members) {
@@ -406,7 +411,10 @@ DWORD setChecked(CDBSTATUS* st, void* object, WORD id, OBJARG a) {
     OBJTOUCH(object);
     return 1;
   }
-  const bool on = toggle ? !f->on(kChecked) : a != 0;
+  // In a group the radio buttons work as automatic radio buttons: a click
+  // (the toggle) on one checks it and clears the others, never unchecks it.
+  const bool inGroup = isRadio(f->style) && groupOf(v) != nullptr;
+  const bool on = toggle ? (inGroup || !f->on(kChecked)) : a != 0;
   if (isRadio(f->style) && on) clearOtherRadios(v);
   GraphicObjectView w = GraphicObjectView::of(object);
   setFlags(w, static_cast<BYTE>(on ? f->flags | kChecked : f->flags & ~kChecked));
@@ -467,8 +475,9 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_INVERT: return setFlagProperty(object, kInvert, a != 0, true);
     case P_ENABLED: return setFlagProperty(object, kEnabled, a != 0, true);
     case P_PRESS: {
-      // Press feedback: only an enabled button, and the book is not changed.
-      if (!f->on(kEnabled) || f->style == kLabel) return 0;
+      // Press feedback: only an enabled button that highlights, and the
+      // book is not changed.
+      if (!f->on(kEnabled) || !f->on(kHighlight) || f->style == kLabel) return 0;
       const BYTE flags = static_cast<BYTE>(a ? f->flags | kInvert : f->flags & ~kInvert);
       setFlags(v, flags);
       if (flags != f->flags) showPropertyChange(object, kDamageWhole);

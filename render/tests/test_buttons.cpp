@@ -433,6 +433,10 @@ TEST_F(ButtonTest, PressFeedbackOnlyOnAnEnabledButton) {
   set(rec, P_ENABLED, 0);
   EXPECT_EQ(set(rec, P_PRESS, 1), 0u);
   EXPECT_EQ(get(rec, P_INVERT), 0u);
+  set(rec, P_ENABLED, 1);
+  set(rec, P_HIGHLIGHT, 0);
+  EXPECT_EQ(set(rec, P_PRESS, 1), 0u) << "a button that does not highlight shows no press";
+  EXPECT_EQ(get(rec, P_INVERT), 0u);
 }
 
 TEST_F(ButtonTest, CaptionsAreKeptReplacedAndGivenBack) {
@@ -498,6 +502,11 @@ TEST_F(ButtonTest, RadioButtonsInAGroupExcludeEachOther) {
   set(radios[2], P_TOGGLE, 0);
   EXPECT_EQ(get(radios[1], P_CHECKED), 0u) << "a 3-D radio button in the group too";
   EXPECT_EQ(get(radios[2], P_CHECKED), 1u);
+  set(radios[2], P_TOGGLE, 0);
+  EXPECT_EQ(get(radios[2], P_CHECKED), 1u) << "a click on the checked one keeps it checked";
+  set(outside, P_TOGGLE, 0);
+  EXPECT_EQ(get(outside, P_CHECKED), 0u) << "outside a group the click toggles";
+  set(outside, P_TOGGLE, 0);
   set(radios[2], P_CHECKED, 0);
   EXPECT_EQ(get(radios[0], P_CHECKED) + get(radios[1], P_CHECKED) + get(radios[2], P_CHECKED), 0u)
       << "clearing one checks no other";
