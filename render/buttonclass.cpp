@@ -21,6 +21,7 @@
 #include "render/fontcache.h"
 #include "render/group.h"
 #include "render/propids.h"
+#include "render/resdata.h"
 #include "render/shapes.h"
 #include "store/bookfont.h"
 #include "store/resmgr.h"
@@ -226,9 +227,11 @@ DWORD setGraphic(CDBSTATUS* st, void* object, int slot, DWORD ref) {
       *st = kStatusBadObject;
       return 0;
     }
-    const BYTE* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(st, file, kind, id, &size));
+    LockedResource res(GraphicObjectView::of(object), kind, id);
+    const BYTE* data = res.data();
+    size = res.size();
     if (!data) {
-      if (!*st) *st = kStatusBadValue;
+      *st = kStatusBadValue;
       return 0;
     }
     // A bitmap's size from its header; cursors and icons take the system sizes when shown.
@@ -237,8 +240,6 @@ DWORD setGraphic(CDBSTATUS* st, void* object, int slot, DWORD ref) {
       const int32_t h = static_cast<int32_t>(load32(data + 8));
       px.cy = static_cast<int16_t>(std::clamp<int32_t>(h < 0 ? -h : h, 0, 2048));
     }
-    CDBSTATUS us = 0;
-    RESMGRUNLOCKRESOURCE(&us, data);
     RESMGRADDREF(st, file, kind, id);
     if (*st) return 0;
   }
@@ -293,6 +294,7 @@ constexpr BYTE kStyleBits = 0x0F, kPositionBits = 0x60;
 constexpr int kTwipsPerPoint = 20;
 
 DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
+  MessageMode asMessages;
   auto f = buttonFields(v);
   if (!f) {
     *st = kStatusBadObject;
@@ -435,6 +437,7 @@ DWORD setFlagProperty(void* object, BYTE bit, bool on, bool show) {
 }
 
 DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
+  MessageMode asMessages;
   void* object = v.data();
   auto f = buttonFields(v);
   if (!f) {

@@ -24,6 +24,7 @@
 #include "ql30utl/units.h"
 #include "render/button.h"
 #include "render/fontcache.h"
+#include "render/resdata.h"
 #include "render/shapes.h"
 #include "store/bookfont.h"
 #include "store/resmgr.h"
@@ -353,20 +354,23 @@ void drawGraphic(const GraphicObjectView& v, const IMDRAWREC& rec, int slot, REC
   if (!g || slot < 0) return;
   const uint8_t* s = g + gfx::kSlots + slot * gfx::kSlotSize;
   const WORD kind = load16(s + gfx::kKind), id = load16(s + gfx::kResId);
-  if (!id || kind == gfx::kCursorKind || kind == gfx::kIconKind || kind >= RES_KINDS) {
-    // Cursors and icons are shown by their frame until the icon drawing
-    // of the resource manager comes.
-    DrawFocusRect(rec.dcstate->hdc, &r);
-    return;
-  }
+  if (!id || kind >= RES_KINDS) return;
   CDBSTATUS st = 0;
   HOBJFILE file = OBJGETFILE(&st, v.data());
-  DWORD size = 0;
-  const BYTE* dib = file ? static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&st, file, kind, id, &size)) : nullptr;
-  if (!dib) return;
+  if (kind == gfx::kCursorKind || kind == gfx::kIconKind) {
+    // The resource manager's icon or cursor, at its system size; a dotted
+    // frame where it cannot be made.
+    const DWORD gdi = file ? RESMGRGETGDIOBJECT(&st, file, kind, id, 0) : 0;
+    if (!gdi || !DrawIcon(rec.dcstate->hdc, r.left + shift, r.top + shift, static_cast<HICON>(gdi)))
+      DrawFocusRect(rec.dcstate->hdc, &r);
+    CDBSTATUS rs = 0;
+    if (gdi) RESMGRRELEASEGDIOBJECT(&rs, gdi, file, kind, id);
+    return;
+  }
+  LockedResource res(v, kind, id);
+  if (!res.data()) return;
   const RECT at = makeRect(r.left + shift, r.top + shift, r.right + shift, r.bottom + shift);
-  IMDRAWBITMAPOBJECT(rec.dcstate, &at, dib, size, v.flag(GOF_TRANSPARENT));
-  RESMGRUNLOCKRESOURCE(&st, dib);
+  IMDRAWBITMAPOBJECT(rec.dcstate, &at, res.data(), res.size(), v.flag(GOF_TRANSPARENT));
 }
 
 }  // namespace
