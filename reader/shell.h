@@ -157,9 +157,6 @@ struct InputHooks {
 InputHooks setInputHooks(const InputHooks& hooks);
 const InputHooks& inputHooks();
 
-// The colour properties of objects for scripts (where the runtime has none).
-void installObjectProperties();
-
 // What the current window shows, told to the scripts (this book,
 // background, page).
 void showLayerToScripts(const VIEWERREC* viewer);

@@ -87,7 +87,6 @@ bool startRuntime() {
   }
   ql::script::installLanguage();
   ql::script::installSends();
-  ql::reader::installObjectProperties();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
