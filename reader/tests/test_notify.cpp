@@ -90,6 +90,16 @@ TEST_F(NotifyTest, RenumberingFollowsTheCurrentPage) {
   EXPECT_EQ(main()->dwPageNumber, 3u);
 }
 
+TEST_F(NotifyTest, AnOperationThatCannotBeUndoneAsksFirst) {
+  // Unanswered, the question takes its cautious answer: Cancel, so 0.
+  EXPECT_EQ(notify(41, 0, 0, 0), 0u);
+  EXPECT_EQ(countLog("messagebox \"\" \"Attention: cette op\xE9ration ne peut pas \xEAtre annul\xE9\x65"), 1);
+  EXPECT_EQ(countLog("\" style 0x2011"), 1);  // a stop icon, OK and Cancel, task-modal
+  char err[80];
+  ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
+  EXPECT_EQ(notify(41, 0, 0, 0), 1u);
+}
+
 TEST_F(NotifyTest, FrameNotificationsRepaintTheFrame) {
   struct Case {
     WORD code, w2;
