@@ -331,13 +331,18 @@ TEST(Builtins, TablesAndLookups) {
   EXPECT_EQ(objectProperty(0x41FA)->getDescriptor(), nullptr);
   EXPECT_EQ(objectProperty(0x4019), nullptr);
 
-  EXPECT_EQ(comparisonBuiltin(443, 5), 196);
-  EXPECT_EQ(comparisonBuiltin(443, 7), 195);
-  EXPECT_EQ(comparisonBuiltin(443, -29), 194);
-  EXPECT_EQ(comparisonBuiltin(443, -8), 193);
-  EXPECT_EQ(comparisonBuiltin(451, -8), 201);
-  EXPECT_EQ(comparisonBuiltin(452, 5), 208);
-  EXPECT_EQ(comparisonBuiltin(456, 7), 199);
+  // Comparisons by family: values of no declared type have an order of
+  // their own; texts, names and dates theirs; "=" and "<>" of numbers are
+  // the any-value equality, which compares numbers as numbers.
+  using F = CompareFamily;
+  EXPECT_EQ(comparisonFor(443, F::Any), 194);
+  EXPECT_EQ(comparisonFor(451, F::Any), kBiAnyLess);
+  EXPECT_EQ(comparisonFor(452, F::Any), kBiAnyLessEq);
+  EXPECT_EQ(comparisonFor(451, F::Number), 202);
+  EXPECT_EQ(comparisonFor(443, F::Text), 193);
+  EXPECT_EQ(comparisonFor(452, F::Name), 208);
+  EXPECT_EQ(comparisonFor(456, F::Date), 199);
+  EXPECT_EQ(comparisonFor(630, F::Any), -1);
 }
 
 // Every built-in that has a descriptor compiles, with no arguments and with
