@@ -12,6 +12,7 @@
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
+#include "values/geom.h"
 #include "values/heap.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -593,6 +594,12 @@ void fromC(BYTE type, LONG n) {
     out = (DWORD{0x7C00u + type} << 16) | (static_cast<DWORD>(n) & 0xFFFF);
   } else if (type == VK_KEYWORD) {
     out = MAKEVALUE(VK_KEYWORD, static_cast<DWORD>(n) & 0xFFFF);
+  } else if (type == VK_POINT) {
+    // A point's C form: x in the low word, y in the high word.
+    Protect p;
+    BYTE xy[4];
+    ql::store32(xy, static_cast<DWORD>(n));
+    if (!VALUENEWPOINT(M().ctx, &out, xy)) out = VALUE_EMPTY;
   } else {
     Protect p;
     VALUE num = 0;

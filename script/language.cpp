@@ -5,6 +5,7 @@
 #include "script/evaluate.h"
 #include "script/format.h"
 #include "script/lists.h"
+#include "script/objprops.h"
 #include "script/operators.h"
 #include "script/references.h"
 #include "script/sysprops.h"
@@ -21,6 +22,7 @@ void installLanguage() {
   installEvaluate();
   installSystemProperties();
   installFormat();
+  installObjectProperties();
 }
 
 }  // namespace ql::script
