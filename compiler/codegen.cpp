@@ -963,7 +963,7 @@ class Gen {
     if (toClause != kNoNode && !(*tp_)[toClause].kids.empty() && (*tp_)[(*tp_)[toClause].kids[0]].kind != NodeKind::Word)
       value((*tp_)[toClause].kids[0]);
     else
-      pushRt(kRtSelf);
+      pushSelfTarget();
     BYTE sendKind = kind;
     if (nameExpr != kNoNode) {
       value(nameExpr);  // the name as a VALUE
@@ -1002,7 +1002,7 @@ class Gen {
     }
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
-    else pushRt(kRtSelf);
+    else pushSelfTarget();
     // A function call finds the get handler of its name: the hash is the
     // get handler's, the kind byte says a miss gives the empty value.
     codeData(PUSHCODEF, c.text);
@@ -1020,6 +1020,13 @@ class Gen {
     op(CALL);
     takeReferences(variableArgs(argList));
     patch(done, here());
+  }
+
+  // The target of a send to self: the word 0, which the send takes as the
+  // running handler's object without making a script value of it.
+  void pushSelfTarget() {
+    op(PUSHID);
+    d32(0);
   }
 
   void pushRt(BYTE slot) {

@@ -529,6 +529,8 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
+constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
 constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
 
@@ -1183,7 +1185,10 @@ VALUE run(DWORD baseSp) {
         }
         checkError();
         r.name = text.c_str();
-        if (r.target != VALUE_EMPTY) r.target = checked(r.target);
+        // Target word 0 is self: the running handler's object as it is kept
+        // (a reference), without making a script value of it.
+        if (r.target == kSelfTarget) r.target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+        else if (r.target != VALUE_EMPTY) r.target = checked(r.target);
         DWORD found = 0;
         {
           Protect pr;
