@@ -132,6 +132,16 @@ BOOL paintField(HDC hdc, bool whole) {
       y += h;
     }
     if (flagA(FLA_BASELINES)) FLDPAINTBASELINES(hdc, whole ? tr : damage);
+    // A focused list frames its caret line.
+    if (flagB(FLB_LIST) && c.fFocus) {
+      RECT r;
+      const WORD line = editState().caretLine;
+      FLDLINESRECT(&r, line, line);
+      if (!emptyRect(r)) {
+        RECT px = toPixels(r);
+        DrawFocusRect(hdc, &px);
+      }
+    }
   }
   if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) FLDSCROLLBARPAINT(hdc);
   // The header's damage and flags are done with.
