@@ -719,7 +719,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       // The level drawing asks for the whole field when its damage touched it.
       const bool whole = !rec || rec->fWhole || (fieldByte(fld::kFlagsA) & TEXTBIT_REDRAW);
       setFieldByte(fld::kFlagsA, static_cast<BYTE>(fieldByte(fld::kFlagsA) & ~TEXTBIT_REDRAW));
-      if (dc && !paintField(dc, whole)) *st = c.bStatus;
+      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing)) *st = c.bStatus;
       FLDRELEASE();
       return 0;
     }
