@@ -64,6 +64,39 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
 
 constexpr TypeKey kFieldKeys[] = {{"text", applyText}, {"hotwords", applyHotwords}};
 
+// Button keys. `borderstyle` takes the style's word (pushButton, checkBox,
+// radioButton, ...) or its keyword number; a new style clears the check, so
+// the check given in the description is kept across it. `image` is a BMP
+// file shown as the button's normal graphic.
+constexpr WORD kBorderStyleId = 0x4003, kCheckedId = 0x4007, kNormalGraphicId = 0x4097;
+
+void applyBorderStyle(BuildContext&, void* object, const Json& value, const std::string& path) {
+  const std::string word = textOf(value, path);
+  CDBSTATUS st = 0;
+  const SetterArg checked{static_cast<OBJARG>(OBJEXPORTMSGNEAR(&st, object, kCheckedId, 0, 0, OBJMODE_GET))};
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  SetterArg arg;
+  arg.buffer.assign(word.begin(), word.end());
+  arg.buffer.push_back(0);
+  arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
+  arg.b = static_cast<OBJARG>(arg.buffer.size());
+  st = 0;
+  if (!setProperty(&st, object, kBorderStyleId, arg) || st)
+    fault(path, "not a border style: " + ql::cp1252::toUtf8(word));
+  if (checked.a) setProperty(&st, object, kCheckedId, checked);
+}
+
+void applyButtonImage(BuildContext& ctx, void* object, const Json& value, const std::string& path) {
+  const std::string file = textOf(value, path);
+  const WORD stored = ctx.bitmapOf(file, std::string(), path);
+  CDBSTATUS st = 0;
+  SetterArg arg{static_cast<OBJARG>(MAKELONG(stored, RES_BITMAP))};
+  if (!setProperty(&st, object, kNormalGraphicId, arg) || st)
+    fault(path, "the image cannot be shown by this button (status " + std::to_string(st) + ")");
+}
+
+constexpr TypeKey kButtonKeys[] = {{"borderstyle", applyBorderStyle}, {"image", applyButtonImage}};
+
 // Drawing order of the rows is the language's list of types.
 const ObjectType kTypes[] = {
     {"Rectangle", 8},
@@ -76,7 +109,7 @@ const ObjectType kTypes[] = {
     {"Arc", 17},
     {"Pie", 18},
     {"Curve", 20},
-    {"Button", 9},
+    {"Button", 9, kButtonKeys, std::size(kButtonKeys)},
     {"Field", 10, kFieldKeys, std::size(kFieldKeys)},
     {"RecordField", 22, kFieldKeys, std::size(kFieldKeys)},
     {"Group", 11, nullptr, 0, true},
