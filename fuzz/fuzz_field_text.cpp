@@ -8,6 +8,7 @@
 // table objects, then their bytes.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "book_file.h"
 #include "platform/gdi.h"
@@ -113,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HOTWORDHIT hit{};
         FLDHOTWORDATPOINT(POINT{200, 50}, &hit);
         FLDCHUNKPUT(CHUNK_WORD, 2, 2, "fuzz", 4);
+        // A text over the limit is refused and changes nothing.
+        const WORD before = ql::text::current().wTextLength;
+        const std::string big(static_cast<size_t>(ql::text::kMaxTextLength - before + 1), 'x');
+        if (FLDREPLACETEXT(0, 0, big.data(), static_cast<WORD>(big.size())) ||
+            ql::text::current().bStatus != ql::text::FLDST_TOOLONG || ql::text::current().wTextLength != before)
+          __builtin_trap();
         FLDRELEASE();
       }
       ps = 0;

@@ -226,21 +226,31 @@ void FLDRELEASECLICK(POINT pt) {
 BOOL FLDFOCUSCHANGE(WORD kind) {
   FLDCURRENT& c = current();
   EditState& e = editState();
-  if (kind == 1 && !flagB(FLB_DISABLED)) {
-    // Focus gained: the caret at the start of the first visible line.
+  constexpr WORD kKept = 0, kGained = 1, kLost = 2;
+  if (kind == kGained && !flagB(FLB_DISABLED)) {
+    // Focus gained: the caret at the start of the first visible line; a list
+    // puts it on its first marked line (unless it takes several) and marks that.
     e = EditState{};
     e.caretLine = fieldWord(fld::kFirstLine);
+    if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT)) {
+      for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
+        if (FLDISLINESELECTED(i)) {
+          e.caretLine = i;
+          break;
+        }
+    }
     e.caret = e.anchor = FLDLINESTART(e.caretLine);
+    if (flagB(FLB_LIST)) e.caret = FLDNEXTLINESTART(e.caretLine);
     c.fFocus = true;
     setFocusField(c.lpField);
     FLDPLACECARET(e.caretLine);
     return TRUE;
   }
-  if (kind == 2) {
+  if (kind == kLost) {
     c.fFocus = false;
     if (focusField() == c.lpField) setFocusField(nullptr);
   }
-  return kind != 0;
+  return kind != kKept;
 }
 
 BOOL FLDCARETRECT(RECT* r) {

@@ -93,9 +93,13 @@ void FLDDRAWLINE(const DrawTarget& t, WORD line, int y) {
     for (size_t i = 0; i < n; ++i)
       dx.push_back(static_cast<int16_t>(PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i + 1])) -
                                         PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i]))));
-    ExtTextOut(t.hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), ETO_CLIPPED,
-               &band, p.text.data(), static_cast<UINT>(n), dx.data());
+    const BOOL drawn = ExtTextOut(t.hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)),
+                                  ETO_CLIPPED, &band, p.text.data(), static_cast<UINT>(n), dx.data());
     SelectObject(t.hdc, old);
+    if (!drawn) {
+      c.bStatus = FLDST_GDI;  // the field is drawn no further
+      return;
+    }
   }
   FLDDRAWHOTWORDFRAME(t, line, band);
   // A list's marked line is shown highlighted.

@@ -512,6 +512,16 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
   return -2;  // not a property of this class
 }
 
+// Selects the field for a property set: laid out first, except for the
+// properties that replace the whole text or need no lines (the text, rich
+// text, Windows colours, pictures). Edits of parts of the text lay out only
+// what they change, so they need the lines as they stand.
+BOOL FLDSELECTFORPROP(CDBSTATUS* st, void* object, WORD id) {
+  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, 0x4069, FLDPROP_WINCOLORS, 0x41FA};
+  const bool layout = std::find(std::begin(kNoLayout), std::end(kNoLayout), id) == std::end(kNoLayout);
+  return FLDSELECT(st, object, layout ? TRUE : FALSE);
+}
+
 // After the work: lay out what is pending, damage what changed, release.
 void FLDDAMAGEAFTER(CDBSTATUS* st, bool layoutChanged) {
   FLDCURRENT& c = current();
@@ -719,7 +729,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       // The level drawing asks for the whole field when its damage touched it.
       const bool whole = !rec || rec->fWhole || (fieldByte(fld::kFlagsA) & TEXTBIT_REDRAW);
       setFieldByte(fld::kFlagsA, static_cast<BYTE>(fieldByte(fld::kFlagsA) & ~TEXTBIT_REDRAW));
-      if (dc && !paintField(dc, whole)) *st = c.bStatus;
+      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing)) *st = c.bStatus;
       FLDRELEASE();
       return 0;
     }
@@ -763,7 +773,7 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     FLDDAMAGEAFTER(st, true);
     return r;
   }
-  if (!FLDSELECT(st, object, TRUE)) return 0;
+  if (!FLDSELECTFORPROP(st, object, number)) return 0;
   int r = setProp(st, number, a, b);
   if (r == -2) {
     FLDRELEASE();

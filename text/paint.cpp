@@ -91,7 +91,7 @@ SHORT scrollBarWidth() { return CXTTOPXT(static_cast<SHORT>(GetSystemMetrics(SM_
 SHORT scrollArrowHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVSCROLL))); }
 SHORT scrollThumbHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVTHUMB))); }
 
-BOOL paintField(HDC hdc, bool whole) {
+BOOL paintField(HDC hdc, bool whole, bool printing) {
   FLDCURRENT& c = current();
   const RECT bounds = boundsOf(c.lpField);
   const BYTE flags = c.lpField[render::head::kFlags];
@@ -104,7 +104,8 @@ BOOL paintField(HDC hdc, bool whole) {
   // A scroll of fewer lines than fill the text area moves the pixels and
   // draws only the lines that come into view.
   RECT scrolled{};
-  if (!whole && (update & UPD_SCROLLED) && !(update & UPD_TEXT) && !transparent && scrollPixels(hdc, &scrolled))
+  if (!whole && !printing && (update & UPD_SCROLLED) && !(update & UPD_TEXT) && !transparent &&
+      scrollPixels(hdc, &scrolled))
     damage = scrolled;
   else if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
   if (whole) damage = bounds;
@@ -123,15 +124,26 @@ BOOL paintField(HDC hdc, bool whole) {
   // The frame goes over the erased area: 3-D edges lie inside the text rectangle.
   if (outside) FLDDRAWFRAME(c.lpField, fieldByte(fld::kBorderStyle), hdc);
   if (!(isRecordField() && backgroundMode())) {
-    DrawTarget t{hdc, false};
+    DrawTarget t{hdc, printing};
     const WORD n = FLDLINECOUNT();
     int y = tr.top;
     for (WORD line = fieldWord(fld::kFirstLine); line < n && y < tr.bottom; ++line) {
       const int h = FLDLINEHEIGHT(line);
       if (whole || (y + h > damage.top && y < damage.bottom)) FLDDRAWLINE(t, line, y);
+      if (c.bStatus == FLDST_GDI) return FALSE;
       y += h;
     }
     if (flagA(FLA_BASELINES)) FLDPAINTBASELINES(hdc, whole ? tr : damage);
+    // A focused list frames its caret line.
+    if (flagB(FLB_LIST) && c.fFocus && !printing) {
+      RECT r;
+      const WORD line = editState().caretLine;
+      FLDLINESRECT(&r, line, line);
+      if (!emptyRect(r)) {
+        RECT px = toPixels(r);
+        DrawFocusRect(hdc, &px);
+      }
+    }
   }
   if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) FLDSCROLLBARPAINT(hdc);
   // The header's damage and flags are done with.

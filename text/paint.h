@@ -33,8 +33,9 @@ void setShowHotwordFrames(bool on);
 void FLDDRAWLINE(const DrawTarget& t, WORD line, int y);
 // Paints the current field into a DC: frame, background and the lines
 // (only those in the header's damage unless `whole`). FALSE with status 72
-// when drawing failed.
-BOOL paintField(HDC hdc, bool whole);
+// when drawing failed. While printing nothing is inverted (selections,
+// pressed parts) and no pixels are scrolled.
+BOOL paintField(HDC hdc, bool whole, bool printing = false);
 
 // Scroll bar geometry (page units).
 SHORT scrollBarWidth();

@@ -58,6 +58,11 @@ bool ensureTextRec() {
 
 uint8_t* runAt(WORD i) { return current().lpRuns + kBlockHead + i * kRunSize; }
 
+// The owner's segment holds changed text: it is saved with the book.
+void touchOwner() {
+  if (current().lpOwner) OBJTOUCH(current().lpOwner);
+}
+
 std::vector<RunRec> readRuns() {
   std::vector<RunRec> v;
   WORD n = FLDRUNCOUNT();
@@ -98,6 +103,7 @@ bool writeRuns(const std::vector<RunRec>& runs) {
   reloadBlocks();
   store16(c.lpRuns + 2, static_cast<WORD>(runs.size()));
   for (size_t i = 0; i < runs.size(); ++i) std::memcpy(runAt(static_cast<WORD>(i)), runs[i].data(), kRunSize);
+  touchOwner();
   return true;
 }
 
@@ -189,6 +195,7 @@ BOOL FLDINSERTCHARS(const char* chars, WORD count, WORD position) {
   if (chars) std::memcpy(t + position, chars, count);
   store16(c.lpText + 2, static_cast<WORD>(len + count));
   c.wTextLength = static_cast<WORD>(len + count);
+  touchOwner();
   return TRUE;
 }
 
@@ -204,6 +211,7 @@ BOOL FLDDELETECHARS(WORD count, WORD position) {
   if (len == 0) return writeText(std::string()) ? TRUE : FALSE;
   store16(c.lpText + 2, len);
   c.wTextLength = len;
+  touchOwner();
   return TRUE;
 }
 
@@ -287,18 +295,21 @@ BOOL FLDSETRUNSTART(WORD i, WORD position) {
   if (i == 0) return TRUE;
   if (!current().lpRuns || i >= FLDRUNCOUNT()) return FALSE;
   store16(runAt(i) + run::kStart, position);
+  touchOwner();
   return TRUE;
 }
 BOOL FLDSETRUNSTYLE(WORD i, WORD style) {
   if (!current().lpRuns && style == kDefaultStyleHandle) return TRUE;
   if (!FLDCREATERUNTABLE() || i >= FLDRUNCOUNT()) return FALSE;
   store16(runAt(i) + run::kStyle, style);
+  touchOwner();
   return TRUE;
 }
 BOOL FLDSETRUNHOTWORD(WORD i, WORD hotword) {
   if (!current().lpRuns && hotword == 0) return TRUE;
   if (!FLDCREATERUNTABLE() || i >= FLDRUNCOUNT()) return FALSE;
   store16(runAt(i) + run::kHotword, hotword);
+  touchOwner();
   return TRUE;
 }
 BOOL FLDSETRUNATTR(WORD i, BYTE attr) {
@@ -498,6 +509,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   }
   if (tidy || newLen == 0) FLDRUNSMERGE();
   dropOrphanHotwords(goneHotwords);
+  touchOwner();
   shiftLinePositions(start, count, length);
   markLayoutPending();
   return TRUE;

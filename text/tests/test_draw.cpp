@@ -387,3 +387,17 @@ TEST_F(PrintTest, APrinterLaysTheTextOutAtItsOwnResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScrollPaintTest, ADrawingFailureStopsTheFieldWithStatus72) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "text\r\nmore");
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  const HDC bogus = 0x7777;  // a DC the drawing layer does not know
+  EXPECT_FALSE(FLDPAINT(&st, f, bogus));
+  EXPECT_EQ(st, FLDST_GDI);
+}
+
+}  // namespace

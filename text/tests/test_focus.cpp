@@ -288,3 +288,28 @@ TEST_F(FocusTest, ADraggedThumbIsOutlinedWhereTheMouseIsAndScrollsWhenLetGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListTest, AFocusedListFramesItsCaretLine) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_SINGLESELECT, 0);
+  fill(f, "one\r\ntwo\r\nthree");
+  const WORD marks[] = {1};
+  FLDSELECTLINES(marks, 1);
+  FLDSELECTLINE(1, FALSE);  // no mark: only the frame shows
+  FLDFOCUSCHANGE(1);
+  editState().caretLine = 1;
+  Canvas c(220, 220);
+  paintField(c.dc, true);
+  const int top = PYTTOCYT(FLDLINETOP(1)), bottom = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(1) + FLDLINEHEIGHT(1)));
+  int dots = 0;
+  for (int x = 100; x < 180; ++x) dots += c.dark(x, top) ? 1 : 0;
+  EXPECT_GT(dots, 20) << "a dotted frame along the caret line's top";
+  EXPECT_LT(dots, 80);
+  EXPECT_FALSE(c.dark(150, top - 2));
+  EXPECT_TRUE(c.dark(150, bottom - 1) || c.dark(151, bottom - 1)) << "and its bottom";
+}
+
+}  // namespace
