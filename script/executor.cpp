@@ -144,9 +144,10 @@ void push32(DWORD d) {
 }
 void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
-  std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
+  // The source may lie on the stack itself; the stack never moves (it is
+  // made once at start), so the bytes are still there after the reserve.
   reserve(n);
-  std::memcpy(at(M().sp, n), copy.data(), n);
+  std::memmove(at(M().sp, n), p, n);
 }
 WORD pop16() {
   need(2);
@@ -537,14 +538,33 @@ void toC(BYTE type) {
     return;
   }
   VALUE v = checked(pop32());
-  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
-    // A small integer as an accumulator, without the value layer.
+  if (type == kAccumulatorType) {
+    // Numbers as accumulators without the value layer's conversion: a
+    // small integer from its word, a heap long or double from its record.
     Accumulator acc;
-    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
-    BYTE b[10];
-    storeAccumulator(b, acc);
-    pushBytes(b, sizeof b);
-    return;
+    bool direct = true;
+    WORD k = VALUEKIND(v);
+    if (k == VK_INTEGER) {
+      acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    } else if ((k == VK_LONG || k == VK_NUMBER) && M().ctx->lpHeap) {
+      const BYTE* rec = static_cast<const BYTE*>(HEAPVALUETOPOINTER(M().ctx->lpHeap, v));
+      if (!rec) {
+        direct = false;
+      } else if (k == VK_LONG) {
+        acc.l = static_cast<LONG>(load32(rec));
+      } else {
+        acc.tag = 0;
+        std::memcpy(&acc.d, rec, sizeof acc.d);
+      }
+    } else {
+      direct = false;
+    }
+    if (direct) {
+      BYTE b[10];
+      storeAccumulator(b, acc);
+      pushBytes(b, sizeof b);
+      return;
+    }
   }
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
   if (!valueToC(M().ctx, type, v, buf) && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);

@@ -3,6 +3,7 @@
 
 #include "script/arrays.h"
 #include "script/evaluate.h"
+#include "script/format.h"
 #include "script/lists.h"
 #include "script/objprops.h"
 #include "script/operators.h"
@@ -20,6 +21,7 @@ void installLanguage() {
   installArrays();
   installEvaluate();
   installSystemProperties();
+  installFormat();
   installObjectProperties();
 }
 

@@ -242,7 +242,9 @@ bool navigationDefault(PLCONTEXT* ctx, WORD number) {
 
 void replaceVariable(unsigned n, DWORD ref) {
   VALUE old = runtimeVariable(n);
-  setRuntimeVariable(n, ref ? CDBREFVALUE(ref) : 0);
+  WORD kind = VALUEKIND(ref);
+  const bool named = ref && ref != CDBREF_NULL && kind >= VK_BOOKREF && kind <= VK_GRAPHICREF;
+  setRuntimeVariable(n, named ? CDBREFVALUE(ref) : 0);
   WORD k = VALUEKIND(old);
   if (old && k >= VK_BOOKREF && k <= VK_GRAPHICREF) CDBDEREFVALUE(old);
 }

@@ -55,8 +55,8 @@ DWORD pageOperand(PLCONTEXT* ctx, VALUE v);
 void installPageCommands();
 
 // Makes runtime variables 5 to 7 name this book, background and page (each a
-// reference or 0; a use of each is taken and the uses of the ones replaced
-// are dropped). The shell calls it whenever the current window shows
+// reference, or 0 or the null reference for none; a use of each is taken and
+// the uses of the ones replaced are dropped). The shell calls it whenever the current window shows
 // another page; 0, 0, 0 lets them all go.
 void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef);
 
