@@ -158,6 +158,9 @@ TEST(Compile, StatementForms) {
       {"set fillcolor to 255", "PUSHRTVAR 4; PUSHNB 255; NUMTOVAL; PUSHIW 16397; CALLBIP 147"},
       {"set textoverflow to 1", "PUSHRTVAR 4; PUSHNB 1; NUMTOVAL; TOC 34; PUSHIW 16432; CALLBIP 139"},
       {"set pattern to 2", "PUSHRTVAR 4; PUSHNB 2; NUMTOVAL; TOC 35; PUSHIW 16417; CALLBIP 139"},
+      {"x = textoverflow", "PUSHRTVAR 4; PUSHIW 16432; CALLBIPW 140; FROMCW 34; POPLD [-4]"},
+      {"x = pattern", "PUSHRTVAR 4; PUSHIW 16417; CALLBIPW 140; FROMCW 35; POPLD [-4]"},
+      {"x = fillcolor", "PUSHRTVAR 4; PUSHIW 16397; CALLBIPD 148; FROMCD 38; POPLD [-4]"},
       {"x = -y", "DROP -10; PUSHNB 0; PUSHLD [-4]; TOC 33; PUSHSPADDR 20; CALLBIP 69; NUMTOVAL; POPLD [-8]"},
       // Texts of no declared type compare as any values (numbers when both are numbers).
       {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 194; FROMCW 128; POPLD [-4]"},
