@@ -153,6 +153,46 @@ TEST_F(FocusTest, FocusCommandsReachTheFocusedButton) {
   EXPECT_EQ(int(st), FOCUS_ST_NOINSTANCE);
 }
 
+TEST_F(FocusTest, TheShellHearsWhatHasTheFocusAndWhereTheRingIs) {
+  button("One");
+  const WORD two = button("Two");
+  focusAfter(FOCUS_NEXT);
+  struct Heard {
+    FOCUSINFO info;
+    RECT ring{};
+    int infos = 0, rings = 0, emptyRings = 0;
+  } heard;
+  clienttest::g_act = [&](const clienttest::Note& n) -> DWORD {
+    if (n.code == FOCUS_NOTIFY_INFO) {
+      heard.info = *static_cast<const FOCUSINFO*>(PlatformPtrFromLParam(static_cast<LPARAM>(n.arg)));
+      ++heard.infos;
+    }
+    if (n.code == FOCUS_NOTIFY_RING) {
+      const RECT r = *static_cast<const RECT*>(PlatformPtrFromLParam(static_cast<LPARAM>(n.arg)));
+      if (r.right > r.left) {
+        heard.ring = r;
+        ++heard.rings;
+      } else {
+        ++heard.emptyRings;
+      }
+    }
+    return 0;
+  };
+  focusAfter(FOCUS_NEXT);
+  clienttest::g_act = nullptr;
+  EXPECT_EQ(heard.infos, 1);
+  EXPECT_EQ(heard.info.wKind, kButton);
+  EXPECT_EQ(heard.info.wLayerKind, 5) << "on the page";
+  EXPECT_EQ(heard.info.idObject, view(two).id());
+  EXPECT_EQ(heard.info.wState, 1);
+  EXPECT_EQ(heard.rings, 1) << "the new button's ring";
+  EXPECT_EQ(heard.emptyRings, 1) << "the old one's goes";
+  RECT want{};
+  ASSERT_TRUE(btn::buttonFocusRect(view(two), &want));
+  EXPECT_EQ(heard.ring.left, want.left);
+  EXPECT_EQ(heard.ring.bottom, want.bottom);
+}
+
 TEST_F(FocusTest, ADestroyedButtonLosesTheFocus) {
   const WORD a = button("Gone");
   focusAfter(FOCUS_NEXT);
