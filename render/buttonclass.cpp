@@ -102,13 +102,8 @@ int styleOfArg(OBJARG a, OBJARG b) {
 
 void setFlags(GraphicObjectView& v, BYTE flags) { v.setByte(kFlags, flags); }
 
-void redraw(void* object, WORD code = kDamageWhole) { showPropertyChange(object, code); }
-
-// The redraw that a state change of the button gets.
-void stateChanged(void* object, BYTE style) {
-  (void)style;
-  redraw(object, kDamageWhole);
-}
+// Every visible change of a button repaints the whole object.
+void redraw(void* object) { showPropertyChange(object, kDamageWhole); }
 
 // The radio buttons of the group that holds a radio button, other than it,
 // lose their check.
@@ -431,7 +426,7 @@ DWORD setFlagProperty(void* object, BYTE bit, bool on, bool show) {
   if (!f) return 0;
   const BYTE flags = static_cast<BYTE>(on ? f->flags | bit : f->flags & ~bit);
   setFlags(v, flags);
-  if (show && flags != f->flags) stateChanged(object, f->style);
+  if (show && flags != f->flags) redraw(object);
   OBJTOUCH(object);
   return 1;
 }
