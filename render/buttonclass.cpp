@@ -45,7 +45,7 @@ enum : WORD {
   P_TOGGLE = 0x41B3, P_CHECKED2 = 0x41B4, P_UNDERFLOW = 0x41F8,
 };
 // Messages of the class.
-enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025, M_HASGRAPHIC = 0x312E, M_CLEARRADIOS = 0x30DF };
+enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025, M_HASGRAPHIC = 0x312E };
 
 // Border-style keywords (the language's keyword numbers) and the styles they
 // select, in the order they are searched; the words descriptions use.
