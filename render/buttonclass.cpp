@@ -471,7 +471,10 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_EXCLUDETAB: return setFlagProperty(object, kExcludeTab, a != 0, false);
     case P_HIGHLIGHT: return setFlagProperty(object, kHighlight, a != 0, false);
     case P_INVERT: return setFlagProperty(object, kInvert, a != 0, true);
-    case P_ENABLED: return setFlagProperty(object, kEnabled, a != 0, true);
+    case P_ENABLED:
+      // A button that can no longer take input loses the focus.
+      if (!a) focusObjectGone(object);
+      return setFlagProperty(object, kEnabled, a != 0, true);
     case P_PRESS: {
       // Press feedback: only an enabled button that highlights, and the
       // book is not changed.
@@ -551,6 +554,8 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_TEXTOVERFLOW:
     case P_UNDERFLOW: return *st = kStatusNoProperty, 0;
     case GOPROP_VISIBLE:
+      if (!a) focusObjectGone(object);
+      return GRAPHICSETPROP(st, object, id, a, b);
     case GOPROP_BOUNDS:
     case GOPROP_POSITION:
     case GOPROP_BOUNDSQUIET:

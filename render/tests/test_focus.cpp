@@ -19,7 +19,7 @@ constexpr WORD P_CAPTION = 0x4005, P_EXCLUDETAB = 0x400B, P_ENABLED = 0x4096, P_
 constexpr WORD kwLabel = 23, kwCheck = 10;
 
 class FocusTest : public LayerTest {
- protected:
+ public:
   void SetUp() override {
     LayerTest::SetUp();
     FocusServices s;
@@ -193,14 +193,27 @@ TEST_F(FocusTest, TheShellHearsWhatHasTheFocusAndWhereTheRingIs) {
   EXPECT_EQ(heard.ring.bottom, want.bottom);
 }
 
-TEST_F(FocusTest, ADestroyedButtonLosesTheFocus) {
-  const WORD a = button("Gone");
-  focusAfter(FOCUS_NEXT);
-  ASSERT_NE(focusedObject(client_), nullptr);
-  CDBSTATUS st = 0;
-  OBJEXPORTMSGNEAR(&st, at(a), GOMSG_DESTROY, 0, 0, OBJMODE_MESSAGE);
-  EXPECT_EQ(focusedObject(client_), nullptr);
-  EXPECT_EQ(btn::focusedButton(), nullptr);
+TEST_F(FocusTest, AButtonThatIsDisabledHiddenOrDestroyedLosesTheFocus) {
+  struct Case {
+    const char* name;
+    void (*lose)(FocusTest& t, WORD off);
+  } cases[] = {
+      {"disabled", [](FocusTest& t, WORD off) { t.set(off, P_ENABLED, 0); }},
+      {"hidden", [](FocusTest& t, WORD off) { t.set(off, GOPROP_VISIBLE, 0); }},
+      {"destroyed",
+       [](FocusTest& t, WORD off) {
+         CDBSTATUS st = 0;
+         OBJEXPORTMSGNEAR(&st, t.at(off), GOMSG_DESTROY, 0, 0, OBJMODE_MESSAGE);
+       }},
+  };
+  for (const Case& c : cases) {
+    const WORD off = button(c.name);
+    focusAfter(FOCUS_PAGEOBJECT, nullptr, view(off).id());
+    ASSERT_EQ(focusedObject(client_), at(off)) << c.name;
+    c.lose(*this, off);
+    EXPECT_EQ(focusedObject(client_), nullptr) << c.name;
+    EXPECT_EQ(btn::focusedButton(), nullptr) << c.name;
+  }
 }
 
 }  // namespace
