@@ -172,6 +172,13 @@ constexpr int kTwipsPerPoint = 20;
 
 DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
   MessageMode asMessages;
+  switch (id) {  // the head's, as for every drawn object
+    case GOPROP_VISIBLE:
+    case GOPROP_BOUNDS:
+    case GOPROP_POSITION:
+    case GOPROP_BOUNDSQUIET: return GRAPHICGETPROP(st, v.data(), id, a, b);
+    default: break;
+  }
   auto f = buttonFields(v);
   if (!f) {
     *st = kStatusBadObject;
@@ -316,6 +323,17 @@ DWORD setFlagProperty(void* object, BYTE bit, bool on, bool show) {
 DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
   MessageMode asMessages;
   void* object = v.data();
+  // What the head holds is set by the shared setter, even on a record
+  // whose class part is damaged (it can still be hidden or moved).
+  switch (id) {
+    case GOPROP_VISIBLE:
+      if (!a) focusObjectGone(object);
+      return GRAPHICSETPROP(st, object, id, a, b);
+    case GOPROP_BOUNDS:
+    case GOPROP_POSITION:
+    case GOPROP_BOUNDSQUIET: return GRAPHICSETPROP(st, object, id, a, b);
+    default: break;
+  }
   auto f = buttonFields(v);
   if (!f) {
     *st = kStatusBadObject;
@@ -435,12 +453,6 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_STYLELIST:
     case P_TEXTOVERFLOW:
     case P_UNDERFLOW: return *st = kStatusNoProperty, 0;
-    case GOPROP_VISIBLE:
-      if (!a) focusObjectGone(object);
-      return GRAPHICSETPROP(st, object, id, a, b);
-    case GOPROP_BOUNDS:
-    case GOPROP_POSITION:
-    case GOPROP_BOUNDSQUIET:
     default: return GRAPHICSETPROP(st, object, id, a, b);
   }
 }

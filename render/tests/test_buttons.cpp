@@ -587,6 +587,8 @@ TEST_F(ButtonTest, DamagedRecordsDrawNothingAndNeverCrash) {
     EXPECT_EQ(draw(rec), 0u) << d.name;
     EXPECT_EQ(changedPixels(), 0u) << d.name;
     char buf[64];
+    st = 0;
+    EXPECT_EQ(bounds(rec).right, 140 * kTwipsPerPixel) << d.name << ": the head still reads";
     get(rec, P_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
     get(rec, P_OVERFLOW, 0, 0, &st);
     msg(rec, GOMSG_DESTROY);
