@@ -62,9 +62,7 @@ void followViewer(TRACKWINDOW* w, VIEWERREC* v) {
   w->fShowsPage = v->fOnPage;
 }
 
-void showLayerOf(VIEWERREC* v) {
-  if (v) script::setShownLayer(v->vBook, v->vBackground, v->vPage);
-}
+void showLayerOf(VIEWERREC* v) { showLayerToScripts(v); }
 
 // ---- the tracking's services
 

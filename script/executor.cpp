@@ -12,6 +12,7 @@
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
+#include "values/geom.h"
 #include "values/heap.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -143,9 +144,10 @@ void push32(DWORD d) {
 }
 void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
-  std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
+  // The source may lie on the stack itself; the stack never moves (it is
+  // made once at start), so the bytes are still there after the reserve.
   reserve(n);
-  std::memcpy(at(M().sp, n), copy.data(), n);
+  std::memmove(at(M().sp, n), p, n);
 }
 WORD pop16() {
   need(2);
@@ -536,14 +538,33 @@ void toC(BYTE type) {
     return;
   }
   VALUE v = checked(pop32());
-  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
-    // A small integer as an accumulator, without the value layer.
+  if (type == kAccumulatorType) {
+    // Numbers as accumulators without the value layer's conversion: a
+    // small integer from its word, a heap long or double from its record.
     Accumulator acc;
-    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
-    BYTE b[10];
-    storeAccumulator(b, acc);
-    pushBytes(b, sizeof b);
-    return;
+    bool direct = true;
+    WORD k = VALUEKIND(v);
+    if (k == VK_INTEGER) {
+      acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    } else if ((k == VK_LONG || k == VK_NUMBER) && M().ctx->lpHeap) {
+      const BYTE* rec = static_cast<const BYTE*>(HEAPVALUETOPOINTER(M().ctx->lpHeap, v));
+      if (!rec) {
+        direct = false;
+      } else if (k == VK_LONG) {
+        acc.l = static_cast<LONG>(load32(rec));
+      } else {
+        acc.tag = 0;
+        std::memcpy(&acc.d, rec, sizeof acc.d);
+      }
+    } else {
+      direct = false;
+    }
+    if (direct) {
+      BYTE b[10];
+      storeAccumulator(b, acc);
+      pushBytes(b, sizeof b);
+      return;
+    }
   }
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
@@ -571,6 +592,12 @@ void fromC(BYTE type, LONG n) {
     out = (DWORD{0x7C00u + type} << 16) | (static_cast<DWORD>(n) & 0xFFFF);
   } else if (type == VK_KEYWORD) {
     out = MAKEVALUE(VK_KEYWORD, static_cast<DWORD>(n) & 0xFFFF);
+  } else if (type == VK_POINT) {
+    // A point's C form: x in the low word, y in the high word.
+    Protect p;
+    BYTE xy[4];
+    ql::store32(xy, static_cast<DWORD>(n));
+    if (!VALUENEWPOINT(M().ctx, &out, xy)) out = VALUE_EMPTY;
   } else {
     Protect p;
     VALUE num = 0;
