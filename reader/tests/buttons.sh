@@ -3,7 +3,8 @@
 # box; radio buttons of a group exclude each other and a click on the
 # checked one keeps it; a press shows the push button sunken; Tab moves the
 # focus ring round the page's buttons and the space bar clicks the focused
-# check box. Needs `qltool book build`; without it the test is skipped.
+# check box; a script sets a check and a caption. Needs `qltool book
+# build`; without it the test is skipped.
 set -uo pipefail
 quillon=$1
 qltool=$2
@@ -32,7 +33,8 @@ cat >"$tmp/b.json" <<'JSON'
               "caption": "A", "checked": true, "rgbfill": "255,255,255" },
             { "type": "Button", "name": "B", "bounds": "480,2160,2880,2640", "borderstyle": "radioButton",
               "caption": "B", "rgbfill": "255,255,255" } ] },
-        { "type": "Button", "name": "Go", "bounds": "480,2880,2880,3360", "caption": "Go" } ] }
+        { "type": "Button", "name": "Go", "bounds": "480,2880,2880,3360", "caption": "Go",
+          "script": "to handle buttonClick\n  set checked of button \"Box\" to true\n  set caption of self to \"Done\"\nend" } ] }
   ]
 }
 JSON
@@ -131,4 +133,9 @@ run round "wait 200" "key TAB" "key TAB" "key TAB" "key TAB" "key TAB" "wait 50"
 [ "$(png "$tmp/round.png" $((cx + 47)) $((cy + 32)) $((cx + 192)) $((cy + 64)) "$tmp/first.png")" -gt 10 ] ||
   fail "Tab did not come round to the check box"
 [ "$(at round 39 47)" = 000000 ] || fail "the space bar did not check the focused check box"
+# A script sets another button's check and its own caption.
+run script "wait 200" "click $((cx + 100)) $((cy + 208))"
+[ "$(at script 39 47)" = 000000 ] || fail "the script did not check the check box"
+[ "$(png "$tmp/script.png" $((cx + 40)) $((cy + 196)) $((cx + 184)) $((cy + 220)) "$tmp/first.png")" -gt 20 ] ||
+  fail "the script did not change the caption"
 echo "ok"
