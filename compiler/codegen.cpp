@@ -30,6 +30,7 @@ constexpr DWORD kFalseValue = 0x7C800000, kTrueValue = 0x7C800001;
 constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7,
                kRtThisWindow = 10;
 constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7;
+constexpr int kTypeColour = -18, kTypeRgbColour = -84;  // the language's colours and red, green, blue
 constexpr int kMaxArgs = 10;
 constexpr int kTypeList = 3;
 constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items of one list
@@ -1047,7 +1048,7 @@ class Gen {
         const Descriptor& d = *p->setDescriptor();
         objectOf(v);
         makeValue();
-        toC(d.sourceArgType(1));
+        toC(propertySetType(*p, d));
         pushWord(p->number);
         callOp(d, 0);
         return;
@@ -1087,6 +1088,18 @@ class Gen {
       }
       default: fail(12, v.at, "no code for this container");
     }
+  }
+
+  // The C form a property's set takes its value in: the property's own type
+  // when it travels in the same bytes as the built-in's argument (an int, an
+  // enumeration), so the value converts as the property's values do. The
+  // language's colours go as values: the runtime takes a colour, its text or
+  // its red-green-blue number.
+  static int propertySetType(const PropertyRecord& p, const Descriptor& d) {
+    const int declared = d.sourceArgType(1);
+    if (p.type == kTypeColour || p.type == kTypeRgbColour) return kTypeAny;
+    if (runtimeTypeCode(p.type) >= 0 && typeSize(p.type) == typeSize(declared)) return p.type;
+    return declared;
   }
 
   // The object of a property reference: its "of" object, else self.

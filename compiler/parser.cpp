@@ -5,6 +5,7 @@
 // answers the token filter's question whether a token is accepted here.
 #include "ql30cmp/parser.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <initializer_list>
@@ -597,7 +598,21 @@ NodeId Parser::primary() {
   }
   if (chunkWords().has(t.tok) || rangeWords().has(t.tok)) return chunk(t, 0);
   if (ordinals().has(t.tok)) {
-    Token w = expectOneOf(chunkWords() | TokSet{Page});
+    Token w = expectOneOf(chunkWords() | TokSet{Page, ObjectType});
+    if (w.tok == ObjectType) {
+      // "second button": the object of that type by its number (last: 0).
+      static const int kNumbers[] = {First, Second, Third, Fourth, Fifth, Sixth, Seventh, Eighth, Ninth, Tenth};
+      const int* at = std::find(std::begin(kNumbers), std::end(kNumbers), t.tok);
+      if (at == std::end(kNumbers) && t.tok != Last) failAt(1, kParseScriptError, t.at);
+      NodeId r = tree_.add(NodeKind::ObjectRef, ObjectType, t.at);
+      tree_[r].aux = static_cast<SHORT>(w.value);
+      tree_.cover(r, w.at);
+      NodeId n = tree_.add(NodeKind::Number, 0, t.at);
+      tree_[n].number = at == std::end(kNumbers) ? 0 : static_cast<double>(at - std::begin(kNumbers) + 1);
+      tree_[n].text = textOf(t.at);
+      tree_.addKid(r, n);
+      return ofClause(r);
+    }
     if (w.tok == Page) {
       NodeId r = tree_.add(NodeKind::ObjectRef, Page, t.at);
       tree_[r].aux = t.tok;

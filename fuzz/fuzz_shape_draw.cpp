@@ -73,6 +73,17 @@ void exercise(uint8_t* rec, DCSTATE* state) {
   send(rec, GOPROP_ARCPOINTS, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
   send(rec, GOPROP_LINEENDSIZE, 20, 0, OBJMODE_SET);
   send(rec, GOPROP_SIZE, 0x00400040, 0, OBJMODE_SET);
+  BYTE block[12];
+  for (int i = 0; i < 12; ++i) block[i] = static_cast<BYTE>(i * 37);
+  send(rec, GOPROP_VERTICES, reinterpret_cast<OBJARG>(block), sizeof block, OBJMODE_SET);
+  send(rec, GOPROP_VERTICES, reinterpret_cast<OBJARG>(rects.data()), 64, OBJMODE_GET);
+  send(rec, GOPROP_NAME, reinterpret_cast<OBJARG>("n"), 2, OBJMODE_SET);
+  send(rec, GOPROP_VISIBLE, 0, 0, OBJMODE_SET);
+  send(rec, GOPROP_DRAWDIRECT, 1, 0, OBJMODE_SET);
+  send(rec, GOPROP_ALLOWDRAG, 1, 0, OBJMODE_SET);
+  send(rec, GOPROP_LINESTYLEBITS, 0x00010005, 0, OBJMODE_SET);
+  send(rec, GOPROP_ARCPOINTS, 0x2D000000, 0, OBJMODE_SET);
+  send(rec, GOPROP_POINTCOUNT, 0, 0, OBJMODE_GET);
   send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
 }
 

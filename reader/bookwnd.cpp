@@ -25,7 +25,8 @@ constexpr WORD kIdNotBookOrPage = 8135;
 constexpr WORD kIdBadReference = 8162;
 constexpr WORD kIdUntitled = 5037;
 constexpr WORD kMsgEnterPage = 17, kMsgLeavePage = 24;
-constexpr WORD kBkgndTag = 0x6C04, kPageTag = 0x6C05, kBookTag = 0x6805;
+constexpr WORD kBkgndTag = CDBBKGNDREF_TAG, kPageTag = CDBPAGEREF_TAG;
+constexpr WORD kBookRefKind = 26;
 
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
@@ -86,7 +87,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   viewer->dwPageNumber = DWORD{rec->iPage} + 1;
   viewer->idPage = rec->idObject;
   viewer->fOnPage = 1;
-  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);
+  if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);  // also tells the scripts what is shown
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
   sizeToPage(viewer);
   setCaption(viewer);
@@ -162,6 +163,11 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
     return FALSE;
   }
   BOOL ok = FALSE;
+  const bool isBook = CDBREFKIND(ref) == kBookRefKind;
+  if (!isBook && tag != kPageTag) {
+    CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, value);
+    return FALSE;
+  }
   bool sameBook = viewer->vBook != ql::reader::kNullRef && tag == kPageTag;
   if (sameBook) {
     CDBSTATUS st = 0;
@@ -173,7 +179,7 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   // Another book: opened by its path in this window.
   char path[260] = {};
   CDBSTATUS st = 0;
-  DWORD book = tag == kBookTag ? CDBREFVALUE(ref) : CDBBOOKOFVALUE(&st, ref);
+  DWORD book = isBook ? CDBREFVALUE(ref) : CDBBOOKOFVALUE(&st, ref);
   if (book == CDBREF_NULL || !CDBQUERYFILEPATH(&st, book, path, sizeof path) || !path[0]) {
     if (book != CDBREF_NULL) CDBDEREFVALUE(book);
     CDBSETPLERR(ctx(), 2, kIdBadReference, 0);

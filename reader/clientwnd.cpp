@@ -1,68 +1,20 @@
 // The client window of every book window: it paints the page and passes
-// mouse and key input on to the objects; and the reader's keyboard hook.
-//
-// Mouse input goes to the tracking of objects when it is installed
-// (InputHooks::trackMouse). Without it the shell's own press handling runs:
-// a press sends ButtonDown to the object under the pointer (or the page),
-// the release sends ButtonUp to the pressed object and, when the release is
-// still over it, ButtonClick. Keys go to the key router when one is
-// installed (the page keys are taken before, by the loop's keyboard
-// commands).
+// mouse, key and timer input on to the tracking of the window's objects
+// (the input hooks, which turn them into the objects' script messages);
+// and the reader's keyboard hook.
 #include "platform/user.h"
+#include "reader/cursor.h"
 #include "reader/shell.h"
+#include "reader/tracking_shell.h"
 #include "reader/viewer.h"
-#include "values/objref.h"
 
 namespace {
-
-// System message numbers of the pointer messages.
-enum : WORD { MSG_BUTTONDOWN = 4, MSG_BUTTONUP = 6, MSG_BUTTONCLICK = 212 };
-
-ql::reader::InputHooks g_hooks;
 
 // Bits of a key message's lParam, and the Help button of a dialog.
 constexpr DWORD kKeyAltBit = 1u << 29, kKeyRepeatBit = 1u << 30, kKeyUpBit = 1u << 31;
 constexpr WPARAM kHelpButton = 3;
 
-DWORD objectAt(VIEWERREC* v, LPARAM lParam) {
-  POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-  DWORD hit = g_hooks.hitObject ? g_hooks.hitObject(v, p) : ql::reader::objectUnderPoint(v, p);
-  if (hit != ql::reader::kNullRef) return hit;
-  return v->vPage != ql::reader::kNullRef ? CDBREFVALUE(v->vPage) : ql::reader::kNullRef;
-}
-
-void send(VIEWERREC* v, WORD number, DWORD target) {
-  if (target == ql::reader::kNullRef) return;
-  VIEWERCALLSCRIPT(MAKELONG(0, number), 0, nullptr, target, v);
-}
-
-void dropPress(VIEWERREC* v) {
-  if (v->vPressObject != ql::reader::kNullRef) CDBDEREFVALUE(v->vPressObject);
-  v->vPressObject = ql::reader::kNullRef;
-  v->fPressed = false;
-}
-
-void ownPress(VIEWERREC* v, UINT message, LPARAM lParam, HWND hwnd) {
-  if (message == WM_LBUTTONDOWN) {
-    dropPress(v);
-    v->vPressObject = objectAt(v, lParam);
-    v->fPressed = true;
-    SetCapture(hwnd);
-    send(v, MSG_BUTTONDOWN, v->vPressObject);
-  } else if (message == WM_LBUTTONUP && v->fPressed) {
-    if (GetCapture() == hwnd) ReleaseCapture();
-    DWORD pressed = v->vPressObject;
-    v->vPressObject = ql::reader::kNullRef;
-    v->fPressed = false;
-    DWORD under = objectAt(v, lParam);
-    send(v, MSG_BUTTONUP, pressed);
-    // The handler may have changed the page and so dropped the objects.
-    if (under != ql::reader::kNullRef && pressed != ql::reader::kNullRef && (under == pressed || CDBSAMEVALUEP(under, pressed, 4)))
-      send(v, MSG_BUTTONCLICK, pressed);
-    if (under != ql::reader::kNullRef) CDBDEREFVALUE(under);
-    if (pressed != ql::reader::kNullRef) CDBDEREFVALUE(pressed);
-  }
-}
+ql::reader::InputHooks g_hooks;
 
 }  // namespace
 
@@ -77,13 +29,10 @@ const InputHooks& inputHooks() { return g_hooks; }
 
 extern "C" {
 
-void CLIENTMOUSE(VIEWERREC* viewer, LPARAM lParam, WPARAM wParam, UINT message, HWND hwnd) {
-  if (g_hooks.trackMouse) {
-    CDBSTATUS st = 0;
-    g_hooks.trackMouse(&st, message, wParam, lParam, viewer);
-    return;
-  }
-  ownPress(viewer, message, lParam, hwnd);
+void CLIENTMOUSE(VIEWERREC* viewer, LPARAM lParam, WPARAM wParam, UINT message, HWND) {
+  if (!g_hooks.trackMouse) return;
+  CDBSTATUS st = 0;
+  g_hooks.trackMouse(&st, message, wParam, lParam, viewer);
 }
 
 LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -112,11 +61,15 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYUP:
     case WM_CHAR:
     case WM_DEADCHAR:
+    case WM_TIMER:
       if (g_hooks.routeKey) g_hooks.routeKey(v, message, wParam);
       return 0;
-    case WM_TIMER:
-      if (g_hooks.routeKey) g_hooks.routeKey(v, WM_TIMER, wParam);
-      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && g_hooks.trackMouse) {
+        CURSORSHOWFOR(ql::reader::trackWindowOf(v));
+        return TRUE;
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       if (GetFocus() != hwnd) SetFocus(hwnd);

@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
   if (!g_scripted && !g_snapshot.empty() && headless) g_scripted = true;
   ql::reader::shell().idleHook = idle;
   ql::reader::shell().beforeShutdown = snapshot;
-  HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+  // The program's resources are registered under its module name when it loads.
+  HINSTANCE inst = GetModuleHandle("QL30RUN");
+  if (!inst) inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
   // The book is the first word of the command line; a name with blanks is
   // quoted so that it stays one.
   std::string cmdLine = o.book.find_first_of(" \t") == std::string::npos ? o.book : "\"" + o.book + "\"";

@@ -9,6 +9,7 @@
 
 #include "platform/kernel.h"
 #include "reader/shell.h"
+#include "reader/tracking.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
 #include "values/heap.h"
@@ -42,8 +43,11 @@ int showBox(const char* text, UINT style, bool fError) {
     --s.nMsgBoxDepth;
     return 0;
   }
+  // A press in progress gives up its capture and its ticks: the box waits
+  // for the user alone.
   HWND active = GetActiveWindow();
-  if (active && GetCapture() == active) ReleaseCapture();
+  if (GetCapture() && (GetCapture() == active || WINDOWISCLIENT(GetCapture()))) ReleaseCapture();
+  ql::reader::stopTrackTicks();
   HWND owner = (style & MB_TASKMODAL) ? 0 : ownerWindow();
   HWND focus = GetFocus();
   int button = MessageBox(owner, text, caption, style);

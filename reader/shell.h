@@ -146,23 +146,20 @@ using PagePainter = BOOL (*)(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRe
 PagePainter setPagePainter(PagePainter painter);
 BOOL paintPage(CDBSTATUS* st, CDBHANDLE client, const RECT* pageRect, HDC hdc);
 
-// What other parts of the reader hand to the shell at start-up: the mouse
-// tracking of objects (press, release, click and pointer messages), and the
-// focus-input router of keys. Null members fall back to the shell's own
-// handling (a press and release on the page send it ButtonDown, ButtonUp and
-// ButtonClick; page keys turn pages).
+// What the tracking of objects hands to the client windows at start-up:
+// the mouse messages (press, release, click, pointer) and the key and
+// timer messages of a viewer's client. Null members leave that input
+// unused.
 struct InputHooks {
   DWORD (*trackMouse)(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) = nullptr;
-  // The object under a client point of the viewer's page (a reference with one
-  // use for the caller), or kNullRef.
-  DWORD (*hitObject)(VIEWERREC* viewer, POINT client) = nullptr;
   BOOL (*routeKey)(VIEWERREC* viewer, UINT message, WPARAM wParam) = nullptr;
 };
 InputHooks setInputHooks(const InputHooks& hooks);
-// The shell's own hit test: the object under a client point of the viewer's
-// page (a reference with one use for the caller), or kNullRef.
-DWORD objectUnderPoint(VIEWERREC* viewer, POINT client);
 const InputHooks& inputHooks();
+
+// What the current window shows, told to the scripts (this book,
+// background, page).
+void showLayerToScripts(const VIEWERREC* viewer);
 
 // A script event of an object, as notification 80 hands it to the frame.
 constexpr WORD kEventKeyMnemonic = 220;
@@ -170,8 +167,7 @@ constexpr WORD kEventSelectChange = 179;
 constexpr WORD kEventButtonClick = 212;
 struct ObjectEvent {
   WORD number = 0;
-  DWORD object = 0;  // the object's identifier
-  WORD layer = 0;
+  DWORD object = 0;  // the object's reference
   WORD count = 0;    // extra arguments
   VALUE args[3] = {};
 };

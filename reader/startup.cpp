@@ -17,6 +17,7 @@
 #include "ql30utl/look3d.h"
 #include "ql30utl/strmgr.h"
 #include "reader/shell.h"
+#include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
 #include "script/executor.h"
@@ -90,6 +91,7 @@ bool startRuntime() {
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
   s.runtimeStarted = true;
+  ql::reader::installTracking();
   return true;
 }
 
@@ -355,8 +357,10 @@ void APPSHUTDOWN(void) {
   ql::reader::Shell& s = ql::reader::shell();
   s.fClosing = 1;
   // A start that failed before the main window took its record: the record
-  // joins the registry so that it is released with the others.
+  // joins the registry so that it is released with the others. The
+  // tracking lets the windows go first.
   if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
+  if (s.runtimeStarted) ql::reader::uninstallTracking();
   if (s.hInstStore) {
     CDBSTATUS st = 0;
     WORD state = VLCDBCLIENTSTATUS(&st, s.hInstStore);

@@ -120,7 +120,8 @@ struct TRACKWINDOW {
   WORD wTrackMode = TRACKMODE_READER;
   WORD fAlwaysReader = 0;   // the window keeps the reader level
   WORD fShowsPage = 1;      // the window shows its page (not its background)
-  WORD fWantsTicks = 1;     // made-up timer ticks while the capture loop runs (ButtonStillDown while held)
+  WORD fWantsTicks = 1;     // timer ticks while a press lasts (ButtonStillDown while held)
+  WORD fTicking = 0;        // the press's timer runs
   HCURSOR hCursor = 0;
   WORD wCursorNumber = 0;
   WORD wCursorSpec = 1;     // a cursor number, or above 44 a book cursor's handle
@@ -208,6 +209,9 @@ namespace ql::reader {
 TRACKSERVICES setTrackServices(const TRACKSERVICES& services);
 const TRACKSERVICES& trackServices();
 
+// Stops the ticks of the capture loop that runs (a message box is about to
+// wait for its answer: a tick must not keep it waiting).
+void stopTrackTicks();
 // Event steps other than the reader level do nothing while suppressed.
 void setTrackEventsSuppressed(bool suppressed);
 // Asks the capture loop for one made-up mouse move (the shell's loop does

@@ -25,8 +25,6 @@ bool g_synthMove = false;
 WORD g_lastEvent = 0;
 bool g_suppressed = false;
 
-constexpr DWORD kTickMs = 55;       // timer ticks of the capture loop
-constexpr UINT kTickTimer = 0x7A11;  // the loop's timer id on the client window
 constexpr unsigned kMaxWindows = 64;
 
 bool pressing(const TRACKWINDOW* w) { return w->state == TrackState::Pressed || w->state == TrackState::Drag; }
@@ -69,10 +67,13 @@ void dropCapture(TRACKWINDOW* w) {
 }
 
 // Pumps the window's messages while its press lasts. Ticks, when the window
-// asks for them, come from a timer of the loop's own, so that waiting for
-// them never delays input.
+// asks for them, come from the press's own timer, so that waiting for them
+// never delays input.
+TRACKWINDOW* g_pressed = nullptr;  // the window whose capture loop runs innermost
+
 void captureLoop(TRACKWINDOW* w) {
-  const bool ticks = w->fWantsTicks && SetTimer(w->hwnd, kTickTimer, kTickMs, nullptr);
+  TRACKWINDOW* outer = g_pressed;
+  g_pressed = w;
   while (IsWindow(w->hwnd) && pressing(w) && GetCapture() == w->hwnd) {
     MSG msg{};
     bool have = false;
@@ -86,7 +87,7 @@ void captureLoop(TRACKWINDOW* w) {
         g_lastMouse = msg.hwnd;
         BYTE st = 0;
         TRACKDISPATCH(&st, msg.message, msg.wParam, msg.lParam, w);
-      } else if (msg.message == WM_TIMER && msg.hwnd == w->hwnd && msg.wParam == kTickTimer) {
+      } else if (msg.message == WM_TIMER && msg.hwnd == w->hwnd && msg.wParam == track::kTickTimer) {
         BYTE st = 0;
         TRACKDISPATCH(&st, WM_TIMER, 0, 0, w);
       } else {
@@ -95,19 +96,26 @@ void captureLoop(TRACKWINDOW* w) {
       }
       continue;
     }
-    // Nothing waits. Without a display that can still give input the button
-    // can never come up: the press is given up.
+    // Nothing waits, and the headless display has no input to come: the
+    // loop gives the capture back rather than wait for ever. The press
+    // stays and ends with the button-up that comes later (posted, or from
+    // the next script); only its ticks stop, so that later waits can end.
     if (std::string(PlatformDisplayName() ? PlatformDisplayName() : "") == "headless" && !PlatformInputPending()) {
-      BYTE st = 0;
-      TRACKMOUSEEVENT(&st, TRACK_END, 0, 0, w);
+      track::stopTicks(w);
       break;
     }
     if (!WaitMessage()) break;
   }
-  if (ticks && IsWindow(w->hwnd)) KillTimer(w->hwnd, kTickTimer);
+  g_pressed = outer;
 }
 
 }  // namespace
+
+// A message box shown while an object is pressed stops its ticks: the box's
+// own loop must not feed timer ticks into the press.
+void stopTrackTicks() {
+  if (g_pressed) track::stopTicks(g_pressed);
+}
 
 void setTrackEventsSuppressed(bool suppressed) { g_suppressed = suppressed; }
 void requestSynthMove() { g_synthMove = true; }

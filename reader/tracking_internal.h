@@ -10,6 +10,8 @@ namespace ql::reader::track {
 DWORD runState(TRACKWINDOW* w, UINT message, WPARAM wParam, LPARAM lParam);
 // Message 0x401: the window's tracking starts, idle.
 void initTracking(TRACKWINDOW* w);
+// The press or drag in progress ends without its closing messages.
+void dropPress(TRACKWINDOW* w);
 
 // The status byte of the message in progress; cancel() stores 255 there.
 void cancel();
@@ -38,7 +40,16 @@ bool isDoubleClick(UINT message);
 // Releases the capture when this window holds it.
 void releaseCapture(TRACKWINDOW* w);
 
-// The page point of a press and the time now.
+// The time now.
 DWORD now();
+
+// The press's own timer on the client window: ticks every kTickMs while a
+// press or drag lasts and the window asks for them; gone when it ends, so
+// that nothing of the press outlives it (a modal box after it waits on
+// input alone).
+constexpr DWORD kTickMs = 55;
+constexpr UINT kTickTimer = 0x7A11;
+void startTicks(TRACKWINDOW* w);
+void stopTicks(TRACKWINDOW* w);
 
 }  // namespace ql::reader::track

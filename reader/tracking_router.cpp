@@ -158,6 +158,10 @@ BOOL sendScript(TRACKWINDOW* w, DWORD target, WORD message, WORD count, const VA
   VALUE ignored = VALUE_EMPTY;
   if (!result) result = &ignored;
   *result = VALUE_EMPTY;
+  // No tick of the press while a handler runs: a box it shows waits on
+  // input alone.
+  const bool resume = w->fTicking != 0;
+  if (resume) stopTicks(w);
   BOOL ok = TRUE;
   if (g_services.sendScript) {
     ok = g_services.sendScript(w, target, message, count, args, result);
@@ -172,6 +176,7 @@ BOOL sendScript(TRACKWINDOW* w, DWORD target, WORD message, WORD count, const VA
       ok = FALSE;
     }
   }
+  if (resume && (w->state == TrackState::Pressed || w->state == TrackState::Drag)) startTicks(w);
   if (!ok) cancel();
   return ok;
 }
@@ -242,9 +247,18 @@ DWORD TRACKMOUSEEVENT(BYTE* status, UINT message, WPARAM wParam, LPARAM lParam, 
   if (down) {
     // What arrived meanwhile, in order, while the window lives and nothing
     // cancelled the sequence.
-    for (unsigned i = 0; i < g.queued && IsWindow(w->hwnd) && *status == 0; ++i) {
+    unsigned i = 0;
+    for (; i < g.queued && IsWindow(w->hwnd) && *status == 0; ++i) {
       Queued q = g.queue[i];
       runState(q.w, q.message, q.wParam, q.lParam);
+    }
+    // Cancelled: when the press's own button-up was among what is dropped,
+    // the button is up already, and the press ends without its messages.
+    for (; i < g.queued; ++i) {
+      Queued q = g.queue[i];
+      if (q.w->state == TrackState::Pressed && (q.message == WM_LBUTTONUP) == (q.w->wPressMsg == MSG_BUTTONUP) &&
+          (q.message == WM_LBUTTONUP || q.message == WM_RBUTTONUP))
+        dropPress(q.w);
     }
     g.buttonDown = 0;
     g.queued = 0;

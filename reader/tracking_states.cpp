@@ -49,6 +49,7 @@ void highlight(TRACKWINDOW* w, bool on) {
 
 // The press or drag in progress ends: its objects go back.
 void endPress(TRACKWINDOW* w) {
+  stopTicks(w);
   highlight(w, false);
   release(w->hit);
   release(w->dwDragTarget);
@@ -59,6 +60,7 @@ void endPress(TRACKWINDOW* w) {
 // The press or drag in progress ends and hands over its object (with the
 // window's use of it): the window is idle.
 TRACKHIT takePress(TRACKWINDOW* w) {
+  stopTicks(w);
   highlight(w, false);
   TRACKHIT h = w->hit;
   w->hit = TRACKHIT{};
@@ -190,6 +192,7 @@ bool startDrag(TRACKWINDOW* w, POINT page) {
   w->state = TrackState::Drag;
   w->dwPressTime = now();
   w->fPressTimer = 1;
+  startTicks(w);
   return true;
 }
 
@@ -236,14 +239,13 @@ DWORD press(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   w->dwPressTime = now();
   w->fPressTimer = 1;
   w->state = TrackState::Pressed;
+  startTicks(w);
   highlight(w, true);
   WORD message = left ? (dbl ? MSG_BUTTONDOUBLECLICK : MSG_BUTTONDOWN)
                       : (dbl ? MSG_RIGHTBUTTONDOUBLECLICK : MSG_RIGHTBUTTONDOWN);
-  if (!sendMouse(w, page, message, w->hit) && w->wGeneration == generation) {
-    // A script error in the handler: the rest of the press is off.
-    endPress(w);
-    w->state = TrackState::Idle;
-  }
+  // A script error in the handler cancels what waits (the queue, the
+  // capture loop); the press itself ends with its button-up.
+  sendMouse(w, page, message, w->hit);
   return 1;
 }
 
@@ -297,6 +299,11 @@ DWORD idle(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
 
 DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   switch (m) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
+      // The button-up of this press never came (it was lost with a
+      // cancelled sequence): the old press ends, the new one starts.
+      dropPress(w);
+      return press(w, m, wParam, lParam);
     case WM_TIMER:
       if (now() - w->dwPressTime < kPressDelayMs) return 1;
       w->fPressTimer = 0;
@@ -317,18 +324,20 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       if (svc().pressRelease && w->hit.dwObject != CDBREF_NULL) svc().pressRelease(w, w->hit.dwObject, page);
       // The press ends before its closing messages go out: their handlers
       // may press again, or end the tracking, without meeting this press.
+      // A script error in one of them is shown and cancels what waits; the
+      // others still go out, unless a handler ended the tracking.
       TRACKHIT h = takePress(w);
       const WORD generation = w->wGeneration;
-      bool go = sendMouse(w, page, w->wPressMsg, h);
-      if (go && m == WM_LBUTTONUP && w->wGeneration == generation) {
+      sendMouse(w, page, w->wPressMsg, h);
+      if (m == WM_LBUTTONUP && w->wGeneration == generation) {
         TRACKHIT over;
         HITOBJECTATPOINT(nullptr, page, w, &over);
         bool still = sameObject(over.dwObject, h.dwObject);
         release(over);
         if (still) {
           if (svc().setProperty && h.dwObject != CDBREF_NULL) svc().setProperty(w, h.dwObject, TRACKPROP_CLICK, 1);
-          if (sendMouse(w, page, MSG_BUTTONCLICK, h) && w->wGeneration == generation && svc().sendObject &&
-              pageRef(w) != CDBREF_NULL)
+          sendMouse(w, page, MSG_BUTTONCLICK, h);
+          if (w->wGeneration == generation && svc().sendObject && pageRef(w) != CDBREF_NULL)
             svc().sendObject(w, pageRef(w), TRACKOBJ_PAGECLICK, 0, 0);
         }
       }
@@ -392,6 +401,9 @@ void dropTargetAt(TRACKWINDOW* w, POINT page) {
 DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
   const bool byScript = w->hit.bDragMode == DRAGMODE_SCRIPT;
   switch (m) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
+      dropPress(w);  // the drag's button-up was lost
+      return press(w, m, wParam, lParam);
     case WM_MOUSEMOVE: {
       POINT client = clientPoint(lParam);
       confine(w, &client);
@@ -420,7 +432,7 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       const WORD generation = w->wGeneration;
       if (byScript) {
         if (target.dwObject != CDBREF_NULL) sendMouse(w, page, MSG_OBJECTDROPPED, target);
-        if (!cancelled() && w->wGeneration == generation) sendMouse(w, page, MSG_ENDDRAG, h);
+        if (w->wGeneration == generation) sendMouse(w, page, MSG_ENDDRAG, h);
       } else {
         request(w, TRACKREQ_DRAGEND, h.dwObject, page, static_cast<WORD>(wParam));
       }
@@ -433,6 +445,24 @@ DWORD drag(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void startTicks(TRACKWINDOW* w) {
+  if (w->fWantsTicks && w->hwnd && IsWindow(w->hwnd) && SetTimer(w->hwnd, kTickTimer, kTickMs, nullptr))
+    w->fTicking = 1;
+}
+
+void stopTicks(TRACKWINDOW* w) {
+  if (w->fTicking && w->hwnd && IsWindow(w->hwnd)) KillTimer(w->hwnd, kTickTimer);
+  w->fTicking = 0;
+}
+
+void dropPress(TRACKWINDOW* w) {
+  if (w->state != TrackState::Pressed && w->state != TrackState::Drag) return;
+  releaseCapture(w);
+  endPress(w);
+  w->fDragStarted = 0;
+  w->state = TrackState::Idle;
+}
 
 void initTracking(TRACKWINDOW* w) {
   w->fTrackInit = 1;

@@ -9,6 +9,7 @@
 
 #include "render/display.h"
 #include "script/send.h"
+#include "script/shell_hooks.h"
 #include "values/objref.h"
 
 namespace {
@@ -58,10 +59,16 @@ bool hasClass(HWND hwnd, const char* name) {
 }  // namespace
 
 namespace ql::reader {
+void showLayerToScripts(const VIEWERREC* v) {
+  if (!v) return;
+  auto ref = [](VALUE x) { return x == kNullRef || x == kEmpty ? DWORD{0} : DWORD{x}; };
+  ql::script::setShownLayer(ref(v->vBook), ref(v->vBackground), ref(v->vPage));
+}
+
 void resetViewersForTesting() {
   for (VIEWERREC* r : g_slots) {
     if (!r) continue;
-    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer, &r->vPressObject}) ql::reader::releaseValue(v);
+    for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer}) ql::reader::releaseValue(v);
     delete r;
   }
   g_slots.clear();
@@ -142,6 +149,7 @@ void VIEWERSETCURRENT(VIEWERREC* record) {
   s.ctx.vCurPage = record->vPage;
   s.ctx.vCurBkgnd = record->vBackground;
   s.ctx.fBkgndCurrent = record->fOnPage ? 0 : 1;
+  ql::reader::showLayerToScripts(record);
 }
 
 VALUE VIEWERCALLSCRIPT(DWORD message, WORD count, const VALUE* args, VALUE target, VIEWERREC* record) {
@@ -160,6 +168,7 @@ void VIEWERRECINIT(VIEWERREC* record, VALUE viewer, CDBHANDLE client, LPCSTR nam
   record->hClient = client;
   record->vViewer = viewer != ql::reader::kNullRef ? CDBREFVALUE(viewer) : ql::reader::kNullRef;
   if (name) lstrcpyn(record->szName, name, sizeof record->szName);
+
 }
 
 VIEWERREC* VIEWERINITMAIN(CDBHANDLE client) {
@@ -182,8 +191,7 @@ BOOL VIEWERATTACHMAIN(HWND frame) {
 
 void VIEWERRECFREE(VIEWERREC* record) {
   ql::reader::Shell& s = ql::reader::shell();
-  for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer, &record->vPressObject})
-    ql::reader::releaseValue(v);
+  for (VALUE* v : {&record->vBook, &record->vPage, &record->vBackground, &record->vViewer}) ql::reader::releaseValue(v);
   VIEWERLISTREMOVE(record);
   if (record->hwndFrame && IsWindow(record->hwndFrame)) SetWindowLong(record->hwndFrame, 0, 0);
   if (s.lpCurViewer == record) s.lpCurViewer = s.lpMainViewer == record ? nullptr : s.lpMainViewer;

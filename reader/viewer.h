@@ -59,9 +59,6 @@ struct VIEWERREC {
   bool fPendInvalid = false;
   WORD wTimer = 0;
   char szName[129] = {};
-  // Mouse input of the shell's own press handling.
-  DWORD vPressObject = ql::reader::kNullRef;
-  bool fPressed = false;
 };
 
 extern "C" {

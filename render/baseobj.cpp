@@ -17,6 +17,7 @@
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
+#include "store/client.h"
 #include "store/dispatch.h"
 #include "store/script.h"
 
@@ -34,6 +35,7 @@ constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this 
 constexpr WORD kDamageBounds = 132, kDamageColour = 128, kDamageStyle = 4, kDamagePatternFilled = 132,
                kDamageShown = 134, kDamageHidden = 6, kDamageDirect = 36, kDamageOpaque = 128, kDamageLayer = 5;
 constexpr BYTE kHollow = 253;
+constexpr WORD kNotifyDirectChange = 61;
 // Bits of a damage code.
 constexpr WORD kCodeWithFlags = 0x80, kCodeDirect = 0x20, kCodeLayerBits = 0x07;
 
@@ -84,7 +86,7 @@ void sizingHandles(const RECT& b, RECT out[kHandles]) {
   for (int i = 0; i < kHandles; ++i) out[i] = handleAt(xs[i], ys[i]);
 }
 
-bool inRectIncl(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool ptInHandle(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void fillHit(const GraphicObjectView& v, OBJARG record) {
   if (!record) return;
@@ -324,7 +326,7 @@ DWORD hitHandles(void* object, OBJARG a, OBJARG b, bool vertices) {
                               vertices);
   const POINT p = pointArg(a);
   for (DWORD i = 0; i < n; ++i) {
-    if (inRectIncl(rects[i], p)) {
+    if (ptInHandle(rects[i], p)) {
       fillHit(v, b);
       return i;
     }
@@ -433,6 +435,7 @@ DWORD setFlagProperty(void* object, WORD number, bool on) {
   // changed. A drawdirect change moves the object between drawing levels:
   // both levels are damaged and the draw lists must be built again.
   const bool direct = bit == GOF_DIRECT;
+  if (direct) CDBNOTIFYCURBOOK(kNotifyDirectChange, 0, 0, 0);  // the shell hears of it first
   showChange(object, code, direct);
   v.setFlag(bit, on);
   if (direct) {
@@ -465,6 +468,7 @@ DWORD setName(CDBSTATUS* st, void* object, OBJARG a, OBJARG b) {
 DWORD setDragBit(CDBSTATUS* st, void* object, WORD number, bool on) {
   GraphicObjectView v = GraphicObjectView::of(object);
   uint8_t* d = v.dragRecord();
+  if (d && !plainDataLink(v, v.dragInfo())) d = nullptr;  // a damaged link is never written through
   if (!d) {
     auto* fresh = static_cast<uint8_t*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(drag::kSize + 2), 0)));
     if (!fresh) return 0;
@@ -508,6 +512,7 @@ DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool lineT
 }  // namespace
 
 DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!hasEnds(v.type())) {
     *st = 127;

@@ -21,7 +21,7 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kCannot = 54, kNoClass = 57, kTooDeep = 106, kDamaged = 116;
+constexpr BYTE kNotListed = 7, kCannot = 54, kNoClass = 57, kTooDeep = 106, kDamaged = 116;
 constexpr WORD kAppend = 0xFFFF;  // a position past the end: the last place
 constexpr int kMaxDepth = GROUP_MAXDEPTH;
 
@@ -127,6 +127,63 @@ int groupDepth(void* object) {
   return depth;
 }
 
+
+// Deletes a drawn object; a group's members first. Groups come from books:
+// a member that is the group itself or a group being deleted around it (a
+// cycle of owners), or that is no drawn object, is passed over.
+bool deleteObject(CDBSTATUS* st, void* object, std::vector<WORD>& inProgress) {
+  *st = 0;
+  GraphicObjectView v = object ? GraphicObjectView::of(object) : GraphicObjectView{};
+  void* layer = v.valid() ? layerOfRecord(object) : nullptr;
+  const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
+  if (!layer || object == layer || !row || !row->kind || !(row->flags & (1u << CLS_FGRAPHIC))) {
+    *st = kCannot;
+    return false;
+  }
+  BYTE* base = segmentBase(layer);
+  const WORD off = offsetOf(object);
+  damage(object);
+  if (v.type() == OBJTYPE_GROUP) {
+    // Members go first, last one first; then the array.
+    inProgress.push_back(off);
+    std::vector<WORD> members = membersOf(v);
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+      if (std::find(inProgress.begin(), inProgress.end(), *it) != inProgress.end()) continue;
+      CDBSTATUS ms = 0;
+      BYTE* m = base + *it;
+      GraphicObjectView mv = GraphicObjectView::of(m);
+      if (mv.valid() && mv.parent() == off) deleteObject(&ms, m, inProgress);
+    }
+    inProgress.pop_back();
+    CDBSTATUS fs = 0;
+    setMembers(&fs, object, {});
+  }
+  GraphicObjectView self = GraphicObjectView::of(object);
+  const OBJID id = self.id();
+  const WORD owner = self.parent();
+  GraphicObjectView ownerView = owner ? GraphicObjectView::of(base + owner) : GraphicObjectView{};
+  if (ownerView.valid() && ownerView.type() == OBJTYPE_GROUP && owner != off) {
+    std::vector<WORD> members = membersOf(ownerView);
+    members.erase(std::remove(members.begin(), members.end(), off), members.end());
+    CDBSTATUS ms = 0;
+    setMembers(&ms, base + owner, members);
+    CDBREMOVEMEMBER(id, layer, nullptr);
+    refreshGroupBounds(base + owner);
+    // A damaged book may list a group's member in the drawing order too.
+    CDBSTATUS ls = 0;
+    OBJMSGNEAR(&ls, layer, CDBMSG_POSITIONOF, off, 0);
+    if (!ls) OBJMSGNEAR(&ls, layer, CDBMSG_REMOVEOBJECT, off, 0);
+  } else {
+    OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, off, 0);
+    if (*st == kNotListed) {
+      // Neither in the drawing order nor in a group that holds it.
+      *st = 0;
+      CDBREMOVEMEMBER(id, layer, nullptr);
+    }
+    if (*st) return false;
+  }
+  return OBJFREENEAR(st, layer, off) != 0;
+}
 }  // namespace
 
 void* layerOfRecord(const void* object) {
@@ -267,43 +324,8 @@ WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds
 }
 
 BOOL GRAPHICDELETE(CDBSTATUS* st, void* object) {
-  *st = 0;
-  GraphicObjectView v = object ? GraphicObjectView::of(object) : GraphicObjectView{};
-  void* layer = v.valid() ? layerOfRecord(object) : nullptr;
-  if (!layer || object == layer || !graphicClassRow(v.type()) || !graphicClassRow(v.type())->kind) {
-    *st = kCannot;
-    return FALSE;
-  }
-  BYTE* base = segmentBase(layer);
-  const WORD off = offsetOf(object);
-  damage(object);
-  if (v.type() == OBJTYPE_GROUP) {
-    // Members go first, last one first; then the array.
-    std::vector<WORD> members = membersOf(v);
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
-      CDBSTATUS ms = 0;
-      BYTE* m = base + *it;
-      GraphicObjectView mv = GraphicObjectView::of(m);
-      if (mv.valid() && mv.parent() == off) GRAPHICDELETE(&ms, m);
-    }
-    CDBSTATUS fs = 0;
-    setMembers(&fs, object, {});
-  }
-  const OBJID id = GraphicObjectView::of(object).id();
-  const WORD owner = GraphicObjectView::of(object).parent();
-  BYTE* group = owner ? base + owner : nullptr;
-  if (group && typeOf(group) == OBJTYPE_GROUP && group != object) {
-    std::vector<WORD> members = membersOf(GraphicObjectView::of(group));
-    members.erase(std::remove(members.begin(), members.end(), off), members.end());
-    CDBSTATUS ms = 0;
-    setMembers(&ms, group, members);
-    CDBREMOVEMEMBER(id, layer, nullptr);
-    refreshGroupBounds(group);
-  } else {
-    OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, off, 0);
-    if (*st) return FALSE;
-  }
-  return OBJFREENEAR(st, layer, off);
+  std::vector<WORD> inProgress;
+  return deleteObject(st, object, inProgress) ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -124,7 +124,7 @@ BYTE recordFieldCover(WORD client, const IMVIEW& v) {
   for (size_t i = first; i < last; ++i) {
     uint8_t* o = lv.nearObject(v.drawList[i], nullptr);
     GraphicObjectView ov = o ? GraphicObjectView::of(o) : GraphicObjectView{};
-    if (ov.valid() && ov.type() == kRecordField && IMFIELDISCOVERED(client, o, 0)) return kSomeCovered;
+    if (ov.valid() && ov.type() == kRecordField && fieldCovered(client, o, 0, false)) return kSomeCovered;
   }
   return kNoneCovered;
 }
@@ -136,7 +136,7 @@ WORD recordFieldCount(void* background) {
 
 // Step 5 of the redraw: the record fields of the background made ready and
 // their cover state compared with the view's; false ends the redraw.
-bool prepareRecordFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v, bool* uncovered) {
+bool prepareFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v, bool* uncovered) {
   *uncovered = false;
   void* bk = drawLayerObject(v, 0);
   const TextHooks& t = textHooks();
@@ -359,6 +359,11 @@ void markLayerBits(WORD client, int layer, BYTE bits) {
 
 bool drawBusy() { return S().busy; }
 
+bool readyRecordFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v) {
+  bool uncovered = false;
+  return prepareFields(st, client, c, v, &uncovered);
+}
+
 void installDrawing(DisplayServices& s) {
   if (!s.drawLevels) s.drawLevels = IMDRAWLEVELSPROC;
   if (!s.printDrawLevels) s.printDrawLevels = IMPRINTDRAWLEVELSPROC;
@@ -415,7 +420,7 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
   }
   // 5. Record fields and the pending rectangle.
   bool fieldsUncovered = false;
-  if (!prepareRecordFields(&st, client, c, v, &fieldsUncovered)) return finish(FALSE);
+  if (!prepareFields(&st, client, c, v, &fieldsUncovered)) return finish(FALSE);
   // 6. The images.
   BYTE before = d.bImageState;
   IMCREATELEVELIMAGES(&st, client, d.fOwnSize ? 1 : 2);

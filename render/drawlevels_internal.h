@@ -28,6 +28,13 @@ void markLayerBits(WORD client, int layer, BYTE bits);
 // The redraw of IMDRAWLEVELS; true while one runs.
 BOOL drawLevels(IMDRAWREQUEST* request, const RECT* rc);
 bool drawBusy();
+// The background's record fields made ready for the page and the pending
+// rectangle added to the background level; false (with the status) when
+// the text engine's preparation fails.
+bool readyRecordFields(CDBSTATUS* st, WORD client, IMCLIENTREC& c, IMVIEW& v);
+// The cover test of IMFIELDISCOVERED; the record fields' cover state of
+// the background level asks it of the level alone.
+BOOL fieldCovered(WORD client, void* object, int level, bool nextLevelToo);
 // Forgets the records found for the draw lists.
 void forgetDrawnRecords();
 

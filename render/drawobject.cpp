@@ -306,7 +306,13 @@ void IMFILLLAYER(DCSTATE* dc, HRGN region, void* background) {
   else if (brush) UNLOCKPATTERN(pattern, brush);
 }
 
-BOOL IMFIELDISCOVERED(WORD client, void* object, int level) {
+BOOL IMFIELDISCOVERED(WORD client, void* object, int level) { return fieldCovered(client, object, level, true); }
+
+}  // extern "C"
+
+namespace ql::render {
+
+BOOL fieldCovered(WORD client, void* object, int level, bool nextLevelToo) {
   IMCLIENTREC* c = clientRec(client);
   GraphicObjectView v = GraphicObjectView::of(object);
   RECT text;
@@ -334,10 +340,11 @@ BOOL IMFIELDISCOVERED(WORD client, void* object, int level) {
     }
   };
   scan(level, true);
-  if (!covered && (level == 0 || level == 2) && !view.backgroundAlone()) scan(level + 1, false);
+  if (!covered && nextLevelToo && (level == 0 || level == 2) && !view.backgroundAlone()) scan(level + 1, false);
   BYTE bits = v.byte(TEXTBITS_OFFSET).value_or(0);
   v.setByte(TEXTBITS_OFFSET, static_cast<BYTE>(covered ? bits | TEXTBIT_COVERED : bits & ~TEXTBIT_COVERED));
   return covered;
 }
 
-}  // extern "C"
+}  // namespace ql::render
+

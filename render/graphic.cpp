@@ -151,6 +151,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   }
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
   if (!row || !isSharedProperty(number)) return unsupported(st);
+  MessageMode asMessages;
   auto bounds = v.bounds();
   switch (number) {
     case GOPROP_BOUNDS:
@@ -250,6 +251,7 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   }
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
   if (!row || !isSharedProperty(number)) return unsupported(st);
+  MessageMode asMessages;
   switch (number) {
     case GOPROP_LINESTYLE:
     case GOPROP_PATTERN: {

@@ -117,6 +117,7 @@ DWORD arcPoints(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
 
 DWORD lineShapeProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get, bool* handled) {
   *handled = true;
+  MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   const WORD type = v.type();
   switch (number) {

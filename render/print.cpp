@@ -117,42 +117,40 @@ BOOL IMPRINTDRAWLEVELS(IMDRAWREQUEST* req, const RECT*, WORD, WORD) {
       bool level0Objects = v.iLevelStart[0] >= 0;
       d.fFillOnLevel0 = level0Objects || v.backgroundAlone();
       d.fFillOnLevel1 = !d.fFillOnLevel0;
-      // 3. The pending rectangle joins level 0.
-      if (c.pending.left < c.pending.right && c.pending.top < c.pending.bottom) {
-        RECT p = c.pending;
-        c.pending = RECT{};
-        IMDAMAGERECT(client, 0, &p);
+      // 3. The record fields, and the pending rectangle joins level 0; a
+      // failed preparation ends the page.
+      if (readyRecordFields(&st, client, c, v)) {
+        void* background = drawLayerObject(v, 0);
+        void* page = v.backgroundAlone() ? nullptr : drawLayerObject(v, 1);
+        // 4. The background level.
+        if (IMLEVELHASDAMAGE(client, 0)) {
+          IMDRAWLEVELSLICE(&st, background, client, &d, printer, 0, 0, IMDRAW_ORDINARY, d.fFillOnLevel0);
+          moveDamage(client, 0, v.backgroundAlone() ? 2 : 1, nullptr);
+          IMCLEARDAMAGE(client, 0);
+        }
+        // 5. The page level.
+        if (!v.backgroundAlone() && wanted(client, c, v, 1)) {
+          IMDRAWLEVELSLICE(&st, page, client, &d, printer, 1, 1, IMDRAW_ORDINARY, d.fFillOnLevel1);
+          moveDamage(client, 1, 2, nullptr);
+          IMCLEARDAMAGE(client, 1);
+        } else if (v.backgroundAlone()) {
+          IMCLEARDAMAGE(client, 1);  // a background alone has no page level
+        }
+        // 6. The direct levels, with the printer in the window state.
+        DCSTATESETDC(c.windowDc, req->hdc);
+        if (wanted(client, c, v, 2)) {
+          IMDRAWLEVELSLICE(&st, background, client, &d, c.windowDc, 2, 2, IMDRAW_ORDINARY, FALSE);
+          moveDamage(client, 2, 3, nullptr);
+          IMCLEARDAMAGE(client, 2);
+        }
+        if (!v.backgroundAlone() && wanted(client, c, v, 3)) {
+          IMDRAWLEVELSLICE(&st, page, client, &d, c.windowDc, 3, 3, IMDRAW_ORDINARY, FALSE);
+        }
+        IMCLEARDAMAGE(client, 3);
+        ok = st == 0;
       }
-      void* background = drawLayerObject(v, 0);
-      void* page = v.backgroundAlone() ? nullptr : drawLayerObject(v, 1);
-      // 4. The background level.
-      if (IMLEVELHASDAMAGE(client, 0)) {
-        IMDRAWLEVELSLICE(&st, background, client, &d, printer, 0, 0, IMDRAW_ORDINARY, d.fFillOnLevel0);
-        moveDamage(client, 0, v.backgroundAlone() ? 2 : 1, nullptr);
-        IMCLEARDAMAGE(client, 0);
-      }
-      // 5. The page level.
-      if (!v.backgroundAlone() && wanted(client, c, v, 1)) {
-        IMDRAWLEVELSLICE(&st, page, client, &d, printer, 1, 1, IMDRAW_ORDINARY, d.fFillOnLevel1);
-        moveDamage(client, 1, 2, nullptr);
-        IMCLEARDAMAGE(client, 1);
-      } else if (v.backgroundAlone()) {
-        IMCLEARDAMAGE(client, 1);  // a background alone has no page level
-      }
-      // 6. The direct levels, with the printer in the window state.
-      DCSTATESETDC(c.windowDc, req->hdc);
-      if (wanted(client, c, v, 2)) {
-        IMDRAWLEVELSLICE(&st, background, client, &d, c.windowDc, 2, 2, IMDRAW_ORDINARY, FALSE);
-        moveDamage(client, 2, 3, nullptr);
-        IMCLEARDAMAGE(client, 2);
-      }
-      if (!v.backgroundAlone() && wanted(client, c, v, 3)) {
-        IMDRAWLEVELSLICE(&st, page, client, &d, c.windowDc, 3, 3, IMDRAW_ORDINARY, FALSE);
-      }
-      IMCLEARDAMAGE(client, 3);
       c.windowDc->hdc = 0;
       printer->hdc = 0;
-      ok = st == 0;
     }
     if (printer) DCSTATEFREE(printer);
     // 7. Everything back as it was.

@@ -93,6 +93,9 @@ std::optional<std::vector<POINT>> shapePoints(const GraphicObjectView& v) {
   }
   const GRAPHICCLASSROW* row = graphicClassRow(type);
   if (!row || !row->vertexCount || !row->refRect) return std::nullopt;
+  // An array link that names the record itself or another object of a class is damage.
+  const WORD link = v.word(row->vertexArray).value_or(0);
+  if (link && v.inSegment() && !plainDataLink(v, link)) return std::nullopt;
   auto stored = readVertices(v);
   auto ref = v.rect(row->refRect);
   if (!stored || !ref) return std::nullopt;
@@ -139,6 +142,7 @@ bool storeShapePoints(CDBSTATUS* st, GraphicObjectView& v, const std::vector<POI
   }
   const WORD bytes = static_cast<WORD>(pts.size() * kVertexBytes);
   WORD link = v.word(row->vertexArray).value_or(0);
+  if (link && !plainDataLink(v, link)) link = 0;  // a damaged link is dropped, never written through or freed
   WORD have = 0;
   uint8_t* arr = link ? v.nearObject(link, &have) : nullptr;
   if (!arr || have < bytes) {

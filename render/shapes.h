@@ -69,6 +69,21 @@ struct GOHITREC {
 
 namespace ql::render {
 
+// Property procedures run while the store's send mode says "get" or "set";
+// what they send on (to an owner, the damage and notification code, the
+// resource manager) must go as messages. This holds the message mode for a
+// scope and puts the caller's mode back after it.
+class MessageMode {
+ public:
+  MessageMode() : saved_(ql::store::sendMode()) { ql::store::setSendMode(OBJMODE_MESSAGE); }
+  ~MessageMode() { ql::store::setSendMode(saved_); }
+  MessageMode(const MessageMode&) = delete;
+  MessageMode& operator=(const MessageMode&) = delete;
+
+ private:
+  WORD saved_;
+};
+
 // The polygon's vertices in page units, mapped from the stored reference
 // rectangle to the bounds less the pen inset (nullopt for damaged records;
 // lines give their two points, arcs and pies their end points).

@@ -114,21 +114,25 @@ bool chunkPut(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE
   CHUNKPOS pos{};
   if (!locate(ctx, kind, t, from, to, &pos)) return false;
   std::string sep = kind == CHUNKK_ITEM ? "," : kind == CHUNKK_LINE ? "\r\n" : kind == CHUNKK_WORD ? " " : "";
-  std::string r;
+  // The text is cut at [cutFrom, cutTo): the piece (after any separators it
+  // needs) goes in between.
+  size_t cutFrom = pos.oStart, cutTo = pos.oStart;
+  std::string fill;
   if (pos.nFound == 0) {
     // Past the end: items and lines are created, words and characters go at the end.
-    std::string fill;
     for (WORD i = 0; i < pos.nMissing; ++i) fill += sep;
-    if (kind == CHUNKK_WORD && !t.empty() && pos.oStart == t.size()) fill = " ";
-    r = t.substr(0, pos.oStart) + fill + p + t.substr(pos.oStart);
-  } else if (mode == CHUNKPUT_BEFORE) {
-    r = t.substr(0, pos.oStart) + p + t.substr(pos.oStart);
+    if (kind == CHUNKK_WORD && !t.empty() && pos.oStart == t.size()) fill.assign(1, ' ');
   } else if (mode == CHUNKPUT_AFTER) {
-    size_t end = pos.oStart + pos.cbLength;
-    r = t.substr(0, end) + p + t.substr(end);
-  } else {
-    r = t.substr(0, pos.oStart) + p + t.substr(pos.oStart + pos.cbLength);
+    cutFrom = cutTo = pos.oStart + pos.cbLength;
+  } else if (mode != CHUNKPUT_BEFORE) {
+    cutTo = pos.oStart + pos.cbLength;
   }
+  std::string r;
+  r.reserve(t.size() + fill.size() + p.size());
+  r.append(t, 0, cutFrom);
+  r.append(fill);
+  r.append(p);
+  r.append(t, cutTo, std::string::npos);
   return makeString(ctx, r, out);
 }
 

@@ -4,11 +4,14 @@
 // LEAVEVAL, so nothing of the result lives in the dropped block.
 #include "script/evaluate.h"
 
+#include <memory>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "ql30cmp/compile.h"
 #include "script/executor.h"
+#include "values/objref.h"
+#include "values/objtext.h"
 
 namespace ql::script {
 
@@ -37,34 +40,57 @@ DWORD runArgument(BuiltinCall& c, bool expression) {
 DWORD execute(BuiltinCall& c) { return runArgument(c, false); }
 DWORD evaluate(BuiltinCall& c) { return runArgument(c, true); }
 
-}  // namespace
+// The block compiled from a text, registered while it lives.
+struct Compiled {
+  std::vector<BYTE> bytes;
+  WORD segment = 0;
+  bool expression = false;
+};
 
-VALUE runText(PLCONTEXT* ctx, const std::string& text, bool expression) {
+std::unique_ptr<Compiled> compileText(PLCONTEXT* ctx, const std::string& text, bool expression) {
   COMPILERESULT r{};
   if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE | (expression ? kFormExpression : kFormCommand))) {
     CDBSETPLERR(ctx, 4, ERR_COMPILE, reinterpret_cast<uintptr_t>(r.szError));
     if (!ctx->err.wClass) ctx->err.wClass = 4;
-    return VALUE_EMPTY;
+    return nullptr;
   }
   if (r.hText) GlobalFree(r.hText);
   if (r.hDebug) GlobalFree(r.hDebug);
-  std::vector<BYTE> block;
+  auto c = std::make_unique<Compiled>();
+  c->expression = expression;
   if (const BYTE* b = static_cast<const BYTE*>(GlobalLock(r.hCode))) {
-    block.assign(b, b + r.cbCode);
+    c->bytes.assign(b, b + r.cbCode);
     GlobalUnlock(r.hCode);
   }
   GlobalFree(r.hCode);
   WORD status = 0;
-  WORD segment = block.empty() ? 0 : PLREGISTERBLOCK(block.data(), static_cast<DWORD>(block.size()), &status);
-  if (!segment) {
+  c->segment = c->bytes.empty() ? 0 : PLREGISTERBLOCK(c->bytes.data(), static_cast<DWORD>(c->bytes.size()), &status);
+  if (!c->segment) {
     CDBSETPLERR(ctx, 2, status ? status : ERR_DAMAGED, 0);
     if (!ctx->err.wClass) ctx->err.wClass = 2;
-    return VALUE_EMPTY;
+    return nullptr;
   }
+  return c;
+}
+
+VALUE runCompiled(const Compiled& c) {
   PLEXECRECORD record{};
-  VALUE v = PLEXECUTEARGS(&record, PLHANDLERADDRESS(segment, 0), 0, nullptr, expression ? TRUE : FALSE);
-  PLUNREGISTERBLOCK(segment);
-  return expression && v ? v : VALUE_EMPTY;
+  VALUE v = PLEXECUTEARGS(&record, PLHANDLERADDRESS(c.segment, 0), 0, nullptr, c.expression ? TRUE : FALSE);
+  return c.expression && v ? v : VALUE_EMPTY;
+}
+
+void dropCompiled(std::unique_ptr<Compiled> c) {
+  if (c && c->segment) PLUNREGISTERBLOCK(c->segment);
+}
+
+}  // namespace
+
+VALUE runText(PLCONTEXT* ctx, const std::string& text, bool expression) {
+  std::unique_ptr<Compiled> c = compileText(ctx, text, expression);
+  if (!c) return VALUE_EMPTY;
+  VALUE v = runCompiled(*c);
+  dropCompiled(std::move(c));
+  return v;
 }
 
 void installEvaluate() {
@@ -73,3 +99,51 @@ void installEvaluate() {
 }
 
 }  // namespace ql::script
+
+struct PLCOMPILEDBLOCK {
+  std::unique_ptr<ql::script::Compiled> c;
+};
+
+extern "C" {
+
+PLCOMPILEDBLOCK* PLCOMPILEANDCHECK(LPCSTR text, BOOL expression) {
+  PLCONTEXT* ctx = ql::script::runtimeContext();
+  if (!ctx) return nullptr;
+  auto c = ql::script::compileText(ctx, text ? text : "", expression != FALSE);
+  if (!c) return nullptr;
+  return new PLCOMPILEDBLOCK{std::move(c)};
+}
+
+VALUE PLRUNCOMPILEDBLOCK(PLCOMPILEDBLOCK* block) {
+  if (!block || !block->c) return VALUE_EMPTY;
+  return ql::script::runCompiled(*block->c);
+}
+
+void PLFREEBLOCK(PLCOMPILEDBLOCK* block) {
+  if (!block) return;
+  ql::script::dropCompiled(std::move(block->c));
+  delete block;
+}
+
+BOOL PLEXECUTETEXT(LPCSTR text, WORD flags, VALUE target) {
+  (void)flags;
+  PLCONTEXT* ctx = ql::script::runtimeContext();
+  if (!ctx) return FALSE;
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  VALUE self = ql::script::runtimeVariable(4);
+  bool swap = target != VALUE_EMPTY;
+  if (swap) {
+    DWORD ref = target;
+    if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
+    ql::script::setRuntimeVariable(4, CDBREFVALUE(ref));
+  }
+  ql::script::runText(ctx, text ? text : "", false);
+  if (swap) {
+    CDBDEREFVALUE(ql::script::runtimeVariable(4));
+    ql::script::setRuntimeVariable(4, self);
+  }
+  if (ctx->err.wClass && ctx->err.wClass != 1) ql::script::reportSendError();
+  return ctx->err.wClass ? FALSE : TRUE;
+}
+
+}  // extern "C"

@@ -12,6 +12,7 @@
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
+#include "values/geom.h"
 #include "values/heap.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -83,7 +84,10 @@ inline Machine& M() { return g_machine; }
 // ---------------------------------------------------------------------------
 // Errors.
 
-[[noreturn]] void errorPath() {
+// PLRESUME, the error path: entered (never returned from) with the failing
+// instruction's place, it reports the pending error and unwinds to the
+// innermost protected record.
+[[noreturn]] void PLRESUME() {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx->err.wClass) ctx->err.wClass = 1;
@@ -100,7 +104,7 @@ inline Machine& M() { return g_machine; }
     m.ctx->err.wClass = cls;
     m.ctx->err.wCode = code;
   }
-  errorPath();
+  PLRESUME();
 }
 
 [[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
@@ -111,7 +115,7 @@ inline Machine& M() { return g_machine; }
 }
 
 void checkError() {
-  if (M().ctx->err.wClass) errorPath();
+  if (M().ctx->err.wClass) PLRESUME();
 }
 
 // ---------------------------------------------------------------------------
@@ -140,9 +144,10 @@ void push32(DWORD d) {
 }
 void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
-  std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
+  // The source may lie on the stack itself; the stack never moves (it is
+  // made once at start), so the bytes are still there after the reserve.
   reserve(n);
-  std::memcpy(at(M().sp, n), copy.data(), n);
+  std::memmove(at(M().sp, n), p, n);
 }
 WORD pop16() {
   need(2);
@@ -524,12 +529,43 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
+constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+
 void toC(BYTE type) {
   if (type == VK_STRING) {
     setTop32(textPointer(top32()));
     return;
   }
   VALUE v = checked(pop32());
+  if (type == kAccumulatorType) {
+    // Numbers as accumulators without the value layer's conversion: a
+    // small integer from its word, a heap long or double from its record.
+    Accumulator acc;
+    bool direct = true;
+    WORD k = VALUEKIND(v);
+    if (k == VK_INTEGER) {
+      acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    } else if ((k == VK_LONG || k == VK_NUMBER) && M().ctx->lpHeap) {
+      const BYTE* rec = static_cast<const BYTE*>(HEAPVALUETOPOINTER(M().ctx->lpHeap, v));
+      if (!rec) {
+        direct = false;
+      } else if (k == VK_LONG) {
+        acc.l = static_cast<LONG>(load32(rec));
+      } else {
+        acc.tag = 0;
+        std::memcpy(&acc.d, rec, sizeof acc.d);
+      }
+    } else {
+      direct = false;
+    }
+    if (direct) {
+      BYTE b[10];
+      storeAccumulator(b, acc);
+      pushBytes(b, sizeof b);
+      return;
+    }
+  }
   unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
   if (kindMatches(type, v) && s == 2) {
@@ -556,6 +592,12 @@ void fromC(BYTE type, LONG n) {
     out = (DWORD{0x7C00u + type} << 16) | (static_cast<DWORD>(n) & 0xFFFF);
   } else if (type == VK_KEYWORD) {
     out = MAKEVALUE(VK_KEYWORD, static_cast<DWORD>(n) & 0xFFFF);
+  } else if (type == VK_POINT) {
+    // A point's C form: x in the low word, y in the high word.
+    Protect p;
+    BYTE xy[4];
+    ql::store32(xy, static_cast<DWORD>(n));
+    if (!VALUENEWPOINT(M().ctx, &out, xy)) out = VALUE_EMPTY;
   } else {
     Protect p;
     VALUE num = 0;
@@ -755,9 +797,8 @@ VALUE run(DWORD baseSp) {
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     m.op = op;
-    const OpInfo& info = opInfo(op);
-    if (!*info.name) damaged();
-    DWORD len = info.length ? info.length : 1;
+    DWORD len = detail::kDispatchLength[op];  // 0: reserved or unknown
+    if (!len) damaged();
     if (len > c->size - m.ip) damaged();
     const BYTE* o = code + 1;
     m.ip += len;
@@ -990,6 +1031,10 @@ VALUE run(DWORD baseSp) {
       case NUMTOVAL: {
         Accumulator a = popAcc();
         VALUE v = 0;
+        if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) {
+          push32(VALUEFROMINT(a.l));  // a small integer lives in the word itself
+          break;
+        }
         {
           Protect p;
           if (a.tag == 1) {

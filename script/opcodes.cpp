@@ -13,11 +13,14 @@ namespace {
 // dispatch needs no range test.
 struct Table {
   OpInfo info[256];
+  BYTE length[256] = {};
   Table() {
     for (auto& i : info) i = OpInfo{"", "", 1};
     for (unsigned op = 0; op < kOpcodeCount; ++op) {
       const ql::cmp::OpInfo* c = ql::cmp::opInfo(static_cast<BYTE>(op));
-      if (c && c->name) info[op] = OpInfo{c->name, c->operands, c->len};
+      if (!c || !c->name) continue;
+      info[op] = OpInfo{c->name, c->operands, c->len};
+      length[op] = c->len ? c->len : 1;
     }
   }
 };
@@ -28,6 +31,7 @@ inline const Table& table() { return g_table; }
 }  // namespace
 
 const OpInfo* const detail::kOpTable = g_table.info;
+const BYTE* const detail::kDispatchLength = g_table.length;
 
 unsigned operandSize(char kind) { return ql::cmp::operandSize(kind); }
 

@@ -32,6 +32,10 @@ struct OpInfo {
 
 namespace detail {
 extern const OpInfo* const kOpTable;  // 256 records, built from the compiler's table
+// What the dispatch reads of each opcode, one byte: the instruction's length
+// (1 for the two exits, which never continue), 0 for reserved and unknown
+// numbers.
+extern const BYTE* const kDispatchLength;
 }
 // The record of an opcode; reserved and unknown numbers give a record with
 // an empty name and length 1. Inline: the dispatch asks it for every

@@ -7,6 +7,7 @@
 #include "script/operators.h"
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -72,11 +73,26 @@ DWORD arith(BuiltinCall& call, Arith op, bool unary, LONG delta) {
       return finish(call, slot, out);
     }
   }
-  MATHERRFLOAT();
-  volatile double x = a.value(), y = b.value();
+  double x = a.value(), y = b.value();
   double r = op == Arith::Add ? x + y : op == Arith::Sub ? x - y : x * y;
   DWORD far = finish(call, slot, dbl(r));
-  checkFloat(call);
+  // The unit's faults follow from the result (testing the unit's flags on
+  // every turn costs more than the addition): a not-a-number from numbers
+  // is invalid, an infinity from finite numbers an overflow. Only a tiny
+  // product may be an underflow: the unit says, computing it again.
+  const char* fault = nullptr;
+  if (std::isnan(r) && !std::isnan(x) && !std::isnan(y)) fault = "Invalid";
+  else if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) fault = "Overflow";
+  if (fault) {
+    MATHERRFLOAT();  // the flags this raised are reported here, not later
+    CDBSETPLERR(call.ctx, 4, ql::values::ERR_MATH, reinterpret_cast<uintptr_t>(fault));
+  } else if (op == Arith::Mul && x != 0 && y != 0 && std::fabs(r) < DBL_MIN) {
+    MATHERRFLOAT();
+    volatile double vx = x, vy = y;
+    volatile double again = vx * vy;
+    (void)again;
+    checkFloat(call);
+  }
   return far;
 }
 

@@ -10,6 +10,7 @@
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
 #include "script/shell_hooks.h"
+#include "ql30cmp/compile.h"
 #include "store/script.h"
 #include "store/status.h"
 #include "values/objref.h"
@@ -122,7 +123,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
   }
   // A function call is answered by the get handler of its name (`to get f`
   // answers `f(x)`); only a miss differs: no error, no code.
-  WORD searchKind = kind == PLSEND_FUNCTION ? PLSEND_GET : kind;
+  WORD searchKind = kind == PLSEND_FUNCTION ? WORD{PLSEND_GET} : kind;
   if (!hash || kind == PLSEND_FUNCTION) hash = handlerHash(name, searchKind);
   DWORD ref = target;
   WORD k = VALUEKIND(target);
@@ -245,7 +246,32 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
 
 }  // namespace
 
-void installSends() { setSendHook(&sendInstruction); }
+// A script whose block is of an older format, compiled again from its
+// stored text: the new block and the text as the compiler stores it.
+bool recompileScript(const BYTE* text, WORD cbText, CDBSCRIPTCOPY* out) {
+  COMPILERESULT expanded{};
+  if (!COMPILEREXPANDTEXT(text, cbText, &expanded) || !expanded.hText) return false;
+  std::string source;
+  if (const char* p = static_cast<const char*>(GlobalLock(expanded.hText))) {
+    source.assign(p, strnlen(p, expanded.cbText));
+    GlobalUnlock(expanded.hText);
+  }
+  GlobalFree(expanded.hText);
+  COMPILERESULT r{};
+  if (!COMPILERCOMPILETEXT(&r, source.c_str(), CF_CODE)) return false;
+  if (r.hDebug) GlobalFree(r.hDebug);
+  out->bKind = 0;
+  out->hBlock = r.hCode;
+  out->cbBlock = r.cbCode;
+  out->hText = r.hText;
+  out->cbText = r.cbText;
+  return true;
+}
+
+void installSends() {
+  setSendHook(&sendInstruction);
+  ql::store::setScriptRecompiler(&recompileScript);
+}
 
 }  // namespace ql::script
 
@@ -309,13 +335,48 @@ VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, c
 
 extern "C" {
 
+DWORD PLSYSMSGSTUB(WORD number) {
+  constexpr WORD kLastMessage = 262;
+  if (number > kLastMessage || ql::script::hasNativeDefault(number)) return 0;
+  return ql::script::kStubRetStub;
+}
+
+VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args) {
+  return PLSENDBYNAMEARGS(record, name, kind, count, args, ql::script::runtimeVariable(2));
+}
+
+VALUE PLFORWARDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                      VALUE firstTarget, VALUE target) {
+  using namespace ql::script;
+  PLCONTEXT* ctx = runtimeContext();
+  if (!ctx) return VALUE_EMPTY;
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  SendResult r = findHandler(ctx, name, kind, 0, target);
+  if (ctx->err.wClass) {
+    reportSendError();
+    return VALUE_EMPTY;
+  }
+  // The handler found above runs for the object the message was first sent to.
+  VALUE v = runFound(ctx, record, r, name, kind, count, args, firstTarget);
+  if (r.nativeDefault && ctx->err.wClass) reportSendError();
+  return v;
+}
+
+VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args) {
+  return PLSENDMESSAGE(record, message, count, args, ql::script::runtimeVariable(2));
+}
+
+VALUE PLSENDTOVIEWERTARGET2(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args) {
+  return PLSENDMESSAGE(record, message, count, args, ql::script::runtimeVariable(1));
+}
+
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target) {
   PLCONTEXT* ctx = ql::script::runtimeContext();
   if (!ctx) return VALUE_EMPTY;
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
   char name[34] = {};
   if (!SYMLOOKUPNAME(0, HIWORD(message), name) || !name[0]) {
-    CDBSETPLERR(ctx, 2, 8178, 0);
+    CDBSETPLERR(ctx, 2, ql::script::ERR_NONAME, 0);
     if (!ctx->err.wClass) ctx->err.wClass = 2;
     ql::script::reportSendError();
     return VALUE_EMPTY;

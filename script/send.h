@@ -27,6 +27,20 @@ VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count,
 // By system message number (high word of `message`; low word the kind): the
 // name comes from the message table; a number without a name is 2/8178.
 VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args, VALUE target);
+// The same to the viewer targets the shell keeps in runtime variables 2
+// (PLSENDTOVIEWERTARGET, PLSENDBYNAME) and 1 (PLSENDTOVIEWERTARGET2).
+VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args);
+VALUE PLSENDTOVIEWERTARGET2(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args);
+VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args);
+// The far pointer of the default stub of system message `number` (0-262):
+// the empty stub (STUBRET) for the messages that need nothing done; 0 for
+// those whose default is the shell's, which the sender runs through the
+// shell's hook table instead of a stub, and past 262.
+DWORD PLSYSMSGSTUB(WORD number);
+// A forward by name: the search starts at `target`; the handler runs with
+// self the first target.
+VALUE PLFORWARDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                      VALUE firstTarget, VALUE target);
 
 }  // extern "C"
 

@@ -26,6 +26,7 @@ constexpr WORD kMaxOwnScript = 65520;
 constexpr int kMaxClimb = 256;     // a damaged parent chain ends here
 
 ScriptServices g_services{};
+ql::store::ScriptRecompiler g_recompiler = nullptr;  // compiles a block of an older format again
 
 WORD typeOf(const void* object) { return ql::load16(static_cast<const BYTE*>(object) - 2); }
 WORD offsetOf(const void* p) {
@@ -298,6 +299,12 @@ void freeScriptCopy(CDBSCRIPTCOPY* c) {
   if (c->hBlock) GlobalFree(c->hBlock);
   if (c->hText) GlobalFree(c->hText);
   *c = CDBSCRIPTCOPY{};
+}
+
+ScriptRecompiler setScriptRecompiler(ScriptRecompiler recompile) {
+  ScriptRecompiler old = g_recompiler;
+  g_recompiler = recompile;
+  return old;
 }
 
 bool setObjectScript(CDBSTATUS* st, void* object, const CDBSCRIPTCOPY* copy) {
@@ -588,6 +595,33 @@ BOOL CDBFINDHANDLERINSCRIPT(CDBSTATUS* st, const void* object, WORD script, BYTE
   BOOL found = FALSE;
   if (v.block && v.cbBlock >= 2) {
     WORD format = ql::load16(v.block);
+    if (format < CSBLOCK_FORMAT && g_recompiler && v.text && v.cbText) {
+      // A block of an older format: compiled again from the stored text and
+      // stored, then searched once more. A text that does not compile keeps
+      // the older block (status 121).
+      CDBSCRIPTCOPY fresh;
+      bool made = g_recompiler(v.text, v.cbText, &fresh);
+      releaseScript(&v);
+      if (made) {
+        CDBSTATUS ss = 0;
+        bool stored = setObjectScript(&ss, const_cast<void*>(object), &fresh);
+        freeScriptCopy(&fresh);
+        WORD w = 0;
+        BYTE k = 0;
+        if (stored && scriptSlotOf(object, &w, &k) && w) {
+          if (!openScript(st, fileOf(object), object, w, k, &v)) return FALSE;
+          format = v.block && v.cbBlock >= 2 ? ql::load16(v.block) : 0;
+        } else {
+          rec->wBlockFormat = format;
+          *st = ss ? ss : 121;
+          return TRUE;
+        }
+      } else {
+        rec->wBlockFormat = format;
+        *st = 121;
+        return TRUE;
+      }
+    }
     if (format < CSBLOCK_FORMAT) {
       rec->wBlockFormat = format;
       *st = 121;

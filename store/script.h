@@ -150,4 +150,11 @@ struct ScriptServices {
 };
 ScriptServices setScriptServices(const ScriptServices& services);
 
+// Who compiles a script again when its block is of an older format: given
+// the stored text, it fills a new copy (block and stored text) and answers
+// true. With one set, the search stores the new block and goes on; without
+// (or when it fails) the search stops with status 121. Answers the old one.
+using ScriptRecompiler = bool (*)(const BYTE* text, WORD cbText, CDBSCRIPTCOPY* out);
+ScriptRecompiler setScriptRecompiler(ScriptRecompiler recompile);
+
 }  // namespace ql::store

@@ -154,6 +154,10 @@ TEST(Compile, StatementForms) {
       {"x = bounds of button 1",
        "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 9; CALLBIPD 182; PUSHIW 16388; CALLBIPD 142; POPLD [-4]"},
       {"set caption to \"c\"", "PUSHRTVAR 4; PUSHLABEL; CODESTR; PUSHIW 16389; CALLBIP 143"},
+      // A colour goes as a value (the runtime converts it); an int property converts as an int.
+      {"set fillcolor to 255", "PUSHRTVAR 4; PUSHNB 255; NUMTOVAL; PUSHIW 16397; CALLBIP 147"},
+      {"set textoverflow to 1", "PUSHRTVAR 4; PUSHNB 1; NUMTOVAL; TOC 34; PUSHIW 16432; CALLBIP 139"},
+      {"set pattern to 2", "PUSHRTVAR 4; PUSHNB 2; NUMTOVAL; TOC 35; PUSHIW 16417; CALLBIP 139"},
       {"x = -y", "DROP -10; PUSHNB 0; PUSHLD [-4]; TOC 33; PUSHSPADDR 20; CALLBIP 69; NUMTOVAL; POPLD [-8]"},
       // Texts of no declared type compare as any values (numbers when both are numbers).
       {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 194; FROMCW 128; POPLD [-4]"},

@@ -96,6 +96,9 @@ TEST(Parser, Expressions) {
       {"first item of the text of field 1", "(first item (prop text (of (Field 1))))"},
       {"characters 2 to 4 of x", "(chars 2 4 x)"},
       {"last page", "(last page)"},
+      // Ordinals before object words: the object of that number (last: 0).
+      {"second button of page 2", "(Button second (of (page 2)))"},
+      {"last field", "(Field last)"},
       {"next page of this book", "(next page (of this book))"},
       {"page id 3 of book \"b\"", "(page id 3 (of (book \"b\")))"},
       {"field x of page 3", "(Field x (of (page 3)))"},

@@ -31,7 +31,8 @@ grep -q 'Impossible de trouver le fichier' <("$quillon" --display headless "$tmp
 grep -q 'Le fichier demandé ne peut pas être chargé' <("$quillon" --display headless "$tmp/garbage.qln" 2>&1) ||
   fail "garbage file: not the store's text"
 
-if ! "$qltool" book 2>&1 | grep -q 'build'; then
+usage=$("$qltool" book 2>&1)
+if ! grep -q 'book build' <<<"$usage"; then
   echo "SKIPPED: qltool book build is not available; refused files checked"
   exit 0
 fi
@@ -44,12 +45,12 @@ cat >"$tmp/two.json" <<'JSON'
     { "name": "One", "background": "Plain",
       "objects": [
         { "type": "Rectangle", "name": "Go", "bounds": "1440,1440,2880,2880",
-          "fillcolor": "255,0,0", "strokecolor": "0,0,0",
+          "rgbfill": "255,0,0", "rgbstroke": "255,0,0", "pattern": 254, "linestyle": 4,
           "script": "to handle buttonClick\n  go to next page\nend" } ] },
     { "name": "Two", "background": "Plain",
       "objects": [
         { "type": "Rectangle", "name": "Green", "bounds": "360,360,6840,4440",
-          "fillcolor": "0,255,0", "strokecolor": "0,255,0" } ] }
+          "rgbfill": "0,255,0", "rgbstroke": "0,255,0", "pattern": 254, "linestyle": 4 } ] }
   ]
 }
 JSON

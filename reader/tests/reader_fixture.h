@@ -60,7 +60,6 @@ class ReaderTest : public ::testing::Test {
     if (started_) APPSHUTDOWN();
     ql::reader::resetViewersForTesting();
     ql::reader::resetShellForTesting();
-    ql::reader::setInputHooks({});
     ql::reader::setRepaintObserver(nullptr);
     PlatformSetDialogLog(nullptr);
     PlatformShutdownDisplay();
@@ -85,7 +84,8 @@ class ReaderTest : public ::testing::Test {
   // Starts the reader on the command line given; true when it is ready.
   bool start(const std::string& cmdLine) {
     started_ = true;
-    HINSTANCE inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+    HINSTANCE inst = GetModuleHandle("QL30RUN");
+    if (!inst) inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
     return APPINITINSTANCE(0, inst, cmdLine.c_str(), SW_SHOWNORMAL) != FALSE;
   }
 

@@ -7,6 +7,7 @@
 #include "ql30utl/units.h"
 #include "render/gobject.h"
 #include "render/hittest.h"
+#include "values/objtext.h"
 #include "values/value.h"
 
 namespace {
@@ -15,28 +16,13 @@ using readertest::ReaderTest;
 
 constexpr DWORD kWhite = 0xFFFFFF, kGreen = 0x00FF00;
 
-// Each message fails in its own way, so the order of the error boxes is
-// the order of the messages.
+// The press and the release of an object each leave their mark: the press
+// goes to page 2, the release on to the next page. Page 3: both ran, in
+// that order.
 const char kOrderScript[] =
-    "to handle buttonDown\n  put 1 / 0 into x\nend\n"
-    "to handle buttonUp\n  put \"a\" + 1 into x\nend\n"
-    "to handle buttonClick\n  put 10 ^ 400 into x\nend\n";
-const char kDownBox[] = "\"Erreur: Divide by zero.\" style";
-const char kUpBox[] = "\"Ce n'est pas un nombre: a\" style";
-const char kClickBox[] = "\"Erreur Overflow dans pow(10,400)\" style";
-
-// The error boxes shown so far, as D, U and C.
-std::string boxOrder() {
-  std::string out;
-  for (const std::string& l : readertest::g_log) {
-    if (l.rfind("messagebox", 0) != 0) continue;
-    if (l.find(kDownBox) != std::string::npos) out += 'D';
-    else if (l.find(kUpBox) != std::string::npos) out += 'U';
-    else if (l.find(kClickBox) != std::string::npos) out += 'C';
-    else if (l.find("\" style") != std::string::npos) out += '?';
-  }
-  return out;
-}
+    "to handle buttonDown\n  go to page 2\nend\n"
+    "to handle buttonUp\n  go to next page\nend\n";
+const char kClickScript[] = "to handle buttonClick\n  go to next page\nend\n";
 
 const char kDivideScript[] = "to handle buttonClick\n  put 1 / 0 into x\nend\n";
 const char kDivideBox[] = "messagebox \"Erreur\" \"Erreur: Divide by zero.\"";
@@ -69,6 +55,17 @@ TEST_F(ReaderTest, ShowsTheFirstPageAtItsSize) {
   EXPECT_TRUE(IsWindowVisible(m->hwndFrame));
   EXPECT_EQ(screenAt(10, 10), kWhite);
   EXPECT_EQ(ql::reader::shell().hwndSplash, 0);
+  // The classes of the frame and the client, and the frame's children.
+  for (const char* name : {"QLNMain", "QLNClient"}) {
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(ql::reader::shell().hInstApp, name, &wc)) << name;
+    EXPECT_EQ(wc.style, UINT{CS_BYTEALIGNCLIENT | CS_DBLCLKS}) << name;
+    EXPECT_EQ(wc.cbWndExtra, 4) << name;
+  }
+  EXPECT_EQ(GetDlgCtrlID(m->hwndClient), ql::reader::kIdClient);
+  EXPECT_EQ(GetDlgCtrlID(m->hwndVScroll), ql::reader::kIdVScroll);
+  EXPECT_EQ(GetDlgCtrlID(m->hwndHScroll), ql::reader::kIdHScroll);
+  EXPECT_FALSE(IsWindowVisible(m->hwndVScroll));  // the page is shown whole: no scrolling
 }
 
 TEST_F(ReaderTest, PageKeysTurnPages) {
@@ -84,27 +81,73 @@ TEST_F(ReaderTest, PageKeysTurnPages) {
     key(s.vk);
     EXPECT_EQ(main()->dwPageNumber, s.page) << "key " << s.vk;
   }
+  // Not while a window holds the mouse capture, nor for a disabled frame.
+  SetCapture(main()->hwndClient);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  ReleaseCapture();
+  EnableWindow(main()->hwndFrame, FALSE);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EnableWindow(main()->hwndFrame, TRUE);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
 }
 
-TEST_F(ReaderTest, APressAndReleaseSendDownUpAndClick) {
-  std::string book = makeBook("order.qln", 2, {{1, kOrderScript}});
+readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill = RGB(255, 0, 0));
+
+TEST_F(ReaderTest, APressAndAReleaseGoToTheObjectInOrder) {
+  std::string book = makeBook("order.qln", 6, {}, {{1, rectangle(kOrderScript)}});
   ASSERT_TRUE(start(book));
   pump();
+  const int in = PXTTOCXT(2160);
+  click(in, in);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  // Page 3 has no object: a click there changes nothing.
+  click(in, in);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+}
+
+TEST_F(ReaderTest, AClickNeedsTheReleaseOverTheObject) {
+  std::string book = makeBook("click.qln", 3, {}, {{1, rectangle(kClickScript)}});
+  ASSERT_TRUE(start(book));
+  pump();
+  const int in = PXTTOCXT(2160), out = PXTTOCXT(4320);
   HWND c = main()->hwndClient;
-  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(50, 50));
+  // Pressed on the object, released beside it: no click.
+  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(in, in));
+  PostMessage(c, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(out, out));
+  PostMessage(c, WM_LBUTTONUP, 0, MAKELONG(out, out));
   pump();
-  EXPECT_EQ(boxOrder(), "D");
-  PostMessage(c, WM_LBUTTONUP, 0, MAKELONG(60, 55));
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  click(out, out);  // beside the object
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  click(in, in);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+}
+
+TEST_F(ReaderTest, GoingToAnotherBookOpensItInTheWindow) {
+  std::string other = makeBook("other.qln", 3);
+  std::string book = makeBook("first.qln", 2);
+  std::string before = readertest::readAll(book), otherBefore = readertest::readAll(other);
+  ASSERT_TRUE(start(book));
   pump();
-  EXPECT_EQ(boxOrder(), "DUC");
-  // A release without a press sends nothing.
-  PostMessage(c, WM_LBUTTONUP, 0, MAKELONG(60, 55));
-  pump();
-  EXPECT_EQ(boxOrder(), "DUC");
-  // The second page has no script: nothing is shown there.
-  key(VK_NEXT);
-  click(50, 50);
-  EXPECT_EQ(boxOrder(), "DUC");
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD ref = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, other.c_str())) << s.ctx.err.wCode;
+  EXPECT_TRUE(VIEWERGOTO(ref, main()));
+  CDBDEREFVALUE(ref);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  char caption[128] = {};
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - other.qln");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  key(VK_PRIOR);  // the other book's pages now
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  APPSHUTDOWN();
+  EXPECT_EQ(readertest::readAll(book), before);
+  EXPECT_EQ(readertest::readAll(other), otherBefore);
 }
 
 TEST_F(ReaderTest, AScriptErrorShowsItsBoxAndTheReaderGoesOn) {
@@ -324,7 +367,7 @@ TEST_F(ReaderTest, AMissingPropertyNamesTheObjectEvenWhenQuiet) {
 }
 
 // A rectangle at (1440, 1440)-(2880, 2880) twips: client pixels 96 to 192.
-readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill = RGB(255, 0, 0)) {
+readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill) {
   readertest::ObjectSpec o;
   o.bounds = RECT{1440, 1440, 2880, 2880};
   o.fill = fill;
@@ -390,7 +433,6 @@ TEST_F(ReaderTest, AHandlerThatSetsFillcolorRepaintsTheObjectOnly) {
   g_repaints.clear();
   ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
   click(in, in);
-  if (countLog("fonction int\xE9gr\xE9\x65 147") > 0) GTEST_SKIP() << "the runtime cannot set properties yet";
   EXPECT_EQ(countLog("messagebox"), 0);
   EXPECT_EQ(screenAt(in, in), kGreen);
   EXPECT_EQ(screenAt(out, out), kWhite);
@@ -424,6 +466,30 @@ TEST_F(ReaderTest, ErrorBoxesWaitWhileAnErrorIsPending) {
   PLERRRESET();
   EXPECT_EQ(APPERRORBOX(4040, MB_OK, TRUE), IDOK);
   EXPECT_EQ(countLog("messagebox \"Erreur\" \"Initialisation"), 1);  // the error caption
+}
+
+TEST_F(ReaderTest, ALockedScreenAppliesItsChangesAtTheNextIdleTimeInOrder) {
+  ASSERT_TRUE(start(makeBook("lock.qln", 2)));
+  pump();
+  VIEWERREC* m = main();
+  EXPECT_FALSE(VIEWERLOCKSCREEN(m, FALSE));
+  EXPECT_TRUE(VIEWERLOCKSCREEN(m, FALSE));  // already locked
+  EXPECT_TRUE(VLCDBDISPLAYSTATE(m->hClient, 0x8000, 0) & 0x04);  // the display is frozen meanwhile
+  m->rcPendInvalid = RECT{0, 0, 10, 10};
+  m->fPendInvalid = true;
+  m->bLockFlags |= VLF_VISIBLEPENDING;
+  size_t before = ql::reader::flushLog().size();
+  PostMessage(m->hwndClient, WM_NULL, 0, 0);
+  pump();
+  std::vector<char> steps(ql::reader::flushLog().begin() + static_cast<long>(before), ql::reader::flushLog().end());
+  EXPECT_EQ(std::string(steps.begin(), steps.end()), "ivs");  // invalid area, visibility, then the display
+  EXPECT_EQ(m->bLockFlags & VLF_LOCKED, 0);
+  EXPECT_FALSE(VLCDBDISPLAYSTATE(m->hClient, 0x8000, 0) & 0x04);
+  // Nothing is pending any more: the next message flushes nothing.
+  before = ql::reader::flushLog().size();
+  PostMessage(m->hwndClient, WM_NULL, 0, 0);
+  pump();
+  EXPECT_EQ(ql::reader::flushLog().size(), before);
 }
 
 TEST_F(ReaderTest, MessageBoxesDoNotNest) {

@@ -1,7 +1,7 @@
 // The reader with its tracking installed: a click on a rectangle whose
 // script goes to the next page turns the page, a click beside it does not,
-// a script error in a press is shown and ends that press, and the pointer
-// follows the objects of the page shown.
+// a script error in a press is shown and the reader goes on, and the
+// tracking block follows its viewer.
 #include "reader/tests/reader_fixture.h"
 
 #include "ql30utl/units.h"
@@ -71,7 +71,7 @@ TEST_F(TrackedReader, TwoPageMovesInOneHandlerEachStartWhereTheLastLeft) {
   EXPECT_EQ(main()->dwPageNumber, 3u);
 }
 
-TEST_F(TrackedReader, AnErrorInAPressIsShownAndEndsThatPress) {
+TEST_F(TrackedReader, AnErrorInAPressIsShownAndTheReaderGoesOn) {
   std::string book = makeBook(
       "error.qln", 2, {},
       {{1, rectangle("to handle buttonDown\n  put 1 / 0 into x\nend\nto handle buttonClick\n  go to next page\nend\n",
@@ -80,13 +80,32 @@ TEST_F(TrackedReader, AnErrorInAPressIsShownAndEndsThatPress) {
   const int in = PXTTOCXT(2160);
   press(WM_LBUTTONDOWN, WM_LBUTTONUP, in, in);
   EXPECT_EQ(countLog(kDivideBox), 1) << ::testing::PrintToString(readertest::g_log);
-  EXPECT_EQ(main()->dwPageNumber, 1u);  // no click after the failed press
+  // The box took the button-up in while it was shown: the press ended with
+  // the failed handler, without its click.
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  ASSERT_NE(ql::reader::trackWindowOf(main()), nullptr);
+  EXPECT_EQ(ql::reader::trackWindowOf(main())->state, TrackState::Idle);
   // Double clicks and keys that no script handles are no errors.
   press(WM_LBUTTONDBLCLK, WM_LBUTTONUP, PXTTOCXT(4320), PXTTOCXT(4320));
   PostMessage(main()->hwndClient, WM_KEYDOWN, 'A', 1);
   PostMessage(main()->hwndClient, WM_CHAR, 'a', 1);
   pump();
   EXPECT_EQ(countLog("\" style"), 1) << ::testing::PrintToString(readertest::g_log);  // one box shown
+}
+
+TEST_F(TrackedReader, TheWindowsCursorHoldsOverTheFramesClassCursor) {
+  std::string book = makeBook("cursor.qln", 2);
+  ASSERT_TRUE(startTracked(book));
+  ASSERT_NE(ql::reader::trackWindowOf(main()), nullptr);
+  CURSORSETALL(5);  // the cross for every window
+  POINT o{0, 0};
+  ClientToScreen(main()->hwndClient, &o);
+  char err[64];
+  std::string script = "move " + std::to_string(o.x + 50) + " " + std::to_string(o.y + 50) + "\n";
+  ASSERT_TRUE(PlatformLoadInputScript(script.c_str(), err, sizeof err)) << err;
+  pump();
+  EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_CROSS));
+  CURSORSETALL(1);
 }
 
 TEST_F(TrackedReader, TheBlockFollowsTheViewer) {
@@ -101,6 +120,10 @@ TEST_F(TrackedReader, TheBlockFollowsTheViewer) {
   pump();
   EXPECT_NE(w->dwPointer, CDBREF_NULL);  // the rectangle, found by the store
   EXPECT_EQ(ql::reader::trackWindowOf(nullptr), nullptr);
+  // The reader shuts down with the block still holding the rectangle: the
+  // tracking is taken away after (TearDown) without harm.
+  APPSHUTDOWN();
+  EXPECT_EQ(ql::reader::trackWindowOf(main()), nullptr);
 }
 
 }  // namespace

@@ -161,13 +161,38 @@ TEST_F(Tracking, AHandlerThatEndsTheTrackingEndsTheSequence) {
   }
 }
 
-TEST_F(Tracking, AScriptErrorCancelsTheRestOfThePress) {
-  onScript = [](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL { return message != MSG_BUTTONDOWN; };
-  send(WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30));
-  EXPECT_EQ(lastStatus, kStatusCancel);
+TEST_F(Tracking, AScriptErrorCancelsWhatWaits) {
+  // The button-down's handler fails while a button-up waits for it: the
+  // waiting message is dropped and the capture loop does not start; the
+  // press ends with the next button-up.
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL {
+    if (message != MSG_BUTTONDOWN) return TRUE;
+    send(WM_LBUTTONUP, 0, at(30, 30));
+    return FALSE;
+  };
+  BYTE st = 0;
+  TRACKDISPATCH(&st, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30), &win);
+  EXPECT_EQ(st, kStatusCancel);
+  EXPECT_EQ(only(kMouse), Log{"ButtonDown A"});
+  EXPECT_EQ(GetCapture(), HWND(0));
+  // The dropped message was the press's own button-up: the press is over.
   EXPECT_EQ(win.state, TrackState::Idle);
+  EXPECT_EQ(win.hit.dwObject, CDBREF_NULL);
+  // A failing handler with nothing waiting: the press ends with its button-up.
+  onScript = [&](TRACKWINDOW*, WORD message, DWORD, WORD, const VALUE*) -> BOOL { return message != MSG_BUTTONDOWN; };
+  log.clear();
+  TRACKDISPATCH(&st, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30), &win);
+  EXPECT_EQ(win.state, TrackState::Pressed);
   send(WM_LBUTTONUP, 0, at(30, 30));
-  EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonUp page"}));  // no click of A
+  EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonUp A", "ButtonClick A"}));
+  EXPECT_EQ(win.state, TrackState::Idle);
+  // A press whose button-up was lost ends when the next press comes.
+  log.clear();
+  TRACKDISPATCH(&st, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 30), &win);
+  onScript = nullptr;
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(130, 30));
+  send(WM_LBUTTONUP, 0, at(130, 30));
+  EXPECT_EQ(only(kMouse), (Log{"ButtonDown A", "ButtonDown B", "ButtonUp B", "ButtonClick B"}));
 }
 
 TEST_F(Tracking, KeysGoToTheFocusObjectElseThePage) {
@@ -222,14 +247,18 @@ TEST_F(Tracking, TheCaptureLoopMakesTicksAndMovesWhenAsked) {
   EXPECT_EQ(ql::reader::lastMouseWindow(), client);
 }
 
-TEST_F(Tracking, APressWhoseInputEndedIsGivenUp) {
-  // The headless script ends with the button down: the press cannot end by
-  // itself, so the loop ends it rather than wait for ever.
+TEST_F(Tracking, APressWhoseInputEndedWaitsForItsButtonUp) {
+  // The headless script ends with the button down: the loop gives the
+  // capture back rather than wait for ever, and the press ends with the
+  // button-up that comes later.
   play("move 30 30\ndown\n");
-  EXPECT_EQ(win.state, TrackState::Idle);
+  EXPECT_EQ(win.state, TrackState::Pressed);
   EXPECT_EQ(GetCapture(), HWND(0));
+  EXPECT_FALSE(win.fTicking);
   EXPECT_EQ(only({"ButtonUp", "ButtonClick"}), Log{});
-  play("up\n");
+  play("move 31 31\nup\n");  // a script starts its pointer anew: the up goes where the press was
+  EXPECT_EQ(only({"ButtonUp", "ButtonClick"}), (Log{"ButtonUp A", "ButtonClick A"}));
+  EXPECT_EQ(win.state, TrackState::Idle);
 }
 
 TEST_F(Tracking, LeavingThroughTheFrameSendsOneMouseLeave) {
@@ -428,9 +457,9 @@ TEST_F(Tracking, AClickRunsTheObjectsScriptAndGoesToTheNextPage) {
   CDBDEREFVALUE(bkgnd);
   play("click 250 200\nwait 600\nclick 30 30\nwait 600\nclick 130 30\n");
   EXPECT_EQ(shown, std::vector<int>{2});  // only the click on A changed the page
-  // B's division by zero was reported, and the press went no further.
+  // B's division by zero was reported once.
   EXPECT_EQ(only({"error"}), Log{"error 4/8110"});
-  EXPECT_EQ(only({"property"}), Log{"property 16819=1 A"});  // only A was clicked
+  EXPECT_EQ(only({"property"}), (Log{"property 16819=1 A", "property 16819=1 B"}));  // B's press went on
   EXPECT_EQ(win.state, TrackState::Idle);
 }
 

@@ -273,7 +273,6 @@ TEST_F(CreateTest, WhatCannotBeMadeOrDeletedIsRefused) {
       {"a page is no drawn object", page_, OBJTYPE_PAGE, 54},
       {"a type past the table", page_, 99, 54},
       {"the empty rows", page_, 30, 54},
-      {"buttons wait for their class", page_, OBJTYPE_BUTTON, 57},
       {"combo boxes wait for their class", page_, OBJTYPE_COMBOBOX, 57},
   };
   const std::vector<WORD> before = order();
@@ -297,6 +296,47 @@ TEST_F(CreateTest, WhatCannotBeMadeOrDeletedIsRefused) {
   EXPECT_EQ(GRAPHICCREATE(&st, at(g), OBJTYPE_GROUP, &r), 0);
   EXPECT_EQ(st, 106);
   EXPECT_NE(create(at(g), 8, r), 0);
+}
+
+// Records come from books: a layer without its object list, and groups
+// whose member arrays name the group itself, a store record or a group
+// that holds them, are refused or passed over, never followed round.
+TEST_F(CreateTest, DamagedLayersAndGroupsAreNeverFollowedRound) {
+  RECT r{0, 0, 100, 100};
+  CDBSTATUS st = 0;
+  const WORD list = ql::load16(page_ + LAYER_LISTHANDLE);
+  ql::store16(page_ + LAYER_LISTHANDLE, 0);
+  EXPECT_EQ(GRAPHICCREATE(&st, page_, 8, &r), 0);
+  EXPECT_EQ(st, 116) << "a layer whose list is gone";
+  ql::store16(page_ + LAYER_LISTHANDLE, list);
+
+  WORD outer = create(page_, OBJTYPE_GROUP, r);
+  WORD inner = create(at(outer), OBJTYPE_GROUP, r);
+  WORD shape = create(at(inner), 8, r);
+  // The inner group's array names itself, the layer's list record and the
+  // outer group, which is made to look like its member.
+  BYTE* arr = at(view(inner).word(GROUP_MEMBERS).value_or(0));
+  ASSERT_TRUE(view(inner).setWord(GROUP_COUNT, 1));
+  {
+    CDBSTATUS rs = 0;
+    const WORD h = OBJREALLOCNEAR(&rs, at(inner), MAKELONG(4 * GROUPENTRY_SIZE + 2, view(inner).word(GROUP_MEMBERS).value_or(0)));
+    ASSERT_NE(h, 0) << int(rs);
+    view(inner).setWord(GROUP_MEMBERS, h);
+    arr = at(h);
+  }
+  const WORD entries[] = {inner, list, outer, shape};
+  for (int i = 0; i < 4; ++i) ql::store16(arr + i * GROUPENTRY_SIZE, entries[i]);
+  view(inner).setWord(GROUP_COUNT, 4);
+  view(outer).setWord(head::kParent, inner);  // a cycle of owners
+  ASSERT_TRUE(GRAPHICDELETE(&st, at(inner))) << int(st);
+  EXPECT_FALSE(isObject(inner));
+  EXPECT_FALSE(isObject(shape)) << "the one true member went with its group";
+  EXPECT_FALSE(isObject(outer)) << "the outer group was made to look like a member";
+  EXPECT_EQ(order(), std::vector<WORD>{}) << "the drawing order no longer names it";
+  EXPECT_TRUE(isObject(list)) << "a store record named as a member is left alone";
+  EXPECT_NE(ql::store::layerListOf(page_), nullptr);
+  EXPECT_FALSE(GRAPHICDELETE(&st, base_ + list)) << "a store record is no drawn object";
+  EXPECT_EQ(st, 54);
 }
 
 // A client that shows the page sees the new object's area damaged.

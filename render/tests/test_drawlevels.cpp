@@ -6,6 +6,7 @@
 // logging class: it records each call and fills the object's bounds with
 // the brush and pen that the level drawing selected, so that the pixels of
 // the window and the printout can be checked as well.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -631,6 +632,18 @@ TEST_F(DrawTest, TextObjectsInTheDamageAreMarkedWhenTheLayerAsks) {
   at(0, inside).setRect(head::kBounds, RECT{0, 0, 720, 720});
   at(0, outside).setRect(head::kBounds, RECT{2000, 1500, 2800, 2100});
   g_layerList[0] = {inside, outside};
+  // The field class clears the mark when it draws: record what each field
+  // carries when its draw message arrives.
+  static std::map<const void*, bool> seenMark;
+  seenMark.clear();
+  const OBJCLASS saved = *ql::store::classOf(10);
+  OBJCLASS recorder = saved;
+  recorder.procs[OBJMODE_MESSAGE] = [](CDBSTATUS* s, void* o, WORD n, OBJARG, OBJARG) -> DWORD {
+    *s = 0;
+    if (n == GOMSG_DRAW) seenMark[o] = (static_cast<BYTE*>(o)[TEXTBITS_OFFSET] & TEXTBIT_REDRAW) != 0;
+    return 0;
+  };
+  ql::store::setClass(10, recorder);
   WORD c = client(IMMODEL_TWO);
   firstDraw(c);
   auto marked = [&](WORD off) { return (at(0, off).byte(TEXTBITS_OFFSET).value_or(0) & TEXTBIT_REDRAW) != 0; };
@@ -638,10 +651,13 @@ TEST_F(DrawTest, TextObjectsInTheDamageAreMarkedWhenTheLayerAsks) {
   g_seg[0][LAYER_FLAGBYTE] |= 0x10;
   RECT r{0, 0, 1000, 1000};
   IMDAMAGERECT(c, 0, &r);
+  seenMark.clear();
   sync(c);
-  EXPECT_TRUE(marked(inside));
+  EXPECT_TRUE(marked(inside) || seenMark[at(0, inside).data()]) << "marked for its class to draw it whole";
   EXPECT_FALSE(marked(outside));
+  EXPECT_FALSE(seenMark[at(0, outside).data()]);
   EXPECT_EQ(g_seg[0][LAYER_FLAGBYTE] & 0x10, 0) << "the layer's bit is used once";
+  ql::store::setClass(10, saved);
 }
 
 // The text engine readies the background's record fields before each
@@ -896,6 +912,47 @@ TEST_F(DrawTest, ABackgroundAloneDrawsItsLevelsOnly) {
   EXPECT_EQ(g_drawn[0].hdc, slotDc(c, 1)) << "the background's own image";
   EXPECT_EQ(pixel(1500, 1000), rgb(RGB(0, 255, 0)));
   EXPECT_EQ(pixel(300, 300), rgb(kFill));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WORD> g_fieldModes;  // the draw mode of each record-field drawing
+DWORD loggingRecordField(CDBSTATUS*, void*, WORD number, OBJARG a, OBJARG) {
+  if (number == GOMSG_DRAW) g_fieldModes.push_back(reinterpret_cast<IMDRAWREC*>(a)->mode);
+  return 0;
+}
+
+// Record fields that nothing covers: the background level is drawn in the
+// record-field mode, and a page change draws them again over the page
+// level's copy of the background (the record-field pass, mode 2).
+TEST_F(DrawTest, UncoveredRecordFieldsAreDrawnAgainOverThePageLevel) {
+  OBJCLASS saved = *ql::store::classOf(22);
+  OBJCLASS cls = saved;
+  cls.procs[OBJMODE_MESSAGE] = loggingRecordField;
+  ql::store::setClass(22, cls);
+  CDBSTATUS st = 0;
+  WORD field = GRAPHICALLOC(&st, g_seg[0], owner_[0], MAKELONG(60, 22));
+  ASSERT_NE(field, 0);
+  at(0, field).setRect(head::kBounds, RECT{0, 0, 1440, 1440});
+  g_layerList[0].push_back(field);
+  ql::store16(g_seg[0] + BKGND_RECORDFIELDS, 1);
+  TextHooks h{};
+  h.prepareRecordFields = [](CDBSTATUS*, void*, void*, WORD, BOOL) {};
+  setTextHooks(h);
+  WORD obj = rect(1, {720, 720, 2160, 1800}, RGB(0, 255, 0), GOF_TRANSPARENT, 1);
+  WORD c = client(IMMODEL_TWO);
+  g_fieldModes.clear();
+  IMDRAW();
+  EXPECT_EQ(clientRec(c)->view->bRecordFields, 0x80);
+  ASSERT_FALSE(g_fieldModes.empty());
+  EXPECT_EQ(g_fieldModes.front(), IMDRAW_RECFIELDLEVEL) << "the background level of uncovered record fields";
+  g_fieldModes.clear();
+  change(c, 1, obj, RGB(0, 0, 128));  // transparent: full damage over the field
+  sync(c);
+  EXPECT_EQ(g_fieldModes, (std::vector<WORD>{IMDRAW_RECFIELDPASS})) << "only the pass over the page level";
+  ql::store::setClass(22, saved);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // drawdirect change both drawing levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "render/classes.h"
 #include "render/display.h"
 #include "render/gobject.h"
@@ -20,7 +23,11 @@ namespace {
 
 using ql::render::GraphicObjectView;
 
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+std::vector<WORD> g_codes;  // the notifications the client received
+DWORD logNotify(WORD code, WORD, WORD, CDBNOTIFYPARAM*) {
+  g_codes.push_back(code);
+  return 0;
+}
 
 // A new book through a client that views its first page, with the store's
 // display services in place; the page stays locked.
@@ -32,7 +39,7 @@ class ShapeDamageTest : public StoreTest {
     CDBSTATUS st = 0;
     CDBINIT(&st);
     ASSERT_EQ(st, 0);
-    client_ = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+    client_ = CDBCREATEINSTANCE(&st, logNotify, 1, 0);
     ASSERT_NE(client_, 0) << int(st);
     ASSERT_TRUE(CDBFILENEW(&st, client_, 9600, 7200)) << int(st);
     CDBSELECTCLIENT(&st, client_, 1);
@@ -134,7 +141,9 @@ TEST_F(ShapeDamageTest, AMoveDamagesTheOldAndTheNewAreaAndDrawDirectBothLevels) 
   EXPECT_TRUE(damaged(1, kMovedTo)) << "where it is";
   EXPECT_FALSE(damaged(1, kAway));
   clear();
+  g_codes.clear();
   set(GOPROP_DRAWDIRECT, 1);
+  EXPECT_NE(std::find(g_codes.begin(), g_codes.end(), 61), g_codes.end()) << "the shell hears of the change";
   EXPECT_TRUE(damaged(1, kMovedTo)) << "the page level it leaves";
   EXPECT_TRUE(damaged(3, kMovedTo)) << "the direct level it joins";
   EXPECT_FALSE(damaged(1, kInside));

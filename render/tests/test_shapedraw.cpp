@@ -201,6 +201,11 @@ TEST_F(ShapeTest, DamagedRecordsDrawNothingAndNeverCrash) {
          v.setWord(part::kPathArray, LOWORD(OBJOPTOOH(&st, v.data())));
          v.setWord(part::kPathCount, 60);
        }},
+      {19, "array link at the record, with room for its count", [](GraphicObjectView& v) {
+         CDBSTATUS st = 0;
+         v.setWord(part::kPathArray, LOWORD(OBJOPTOOH(&st, v.data())));
+         v.setWord(part::kPathCount, 2);
+       }},
   };
   for (const Damage& c : cases) {
     surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
@@ -211,8 +216,10 @@ TEST_F(ShapeTest, DamagedRecordsDrawNothingAndNeverCrash) {
     EXPECT_EQ(changedPixels(), 0u) << c.what;
     CDBSTATUS st = 0;
     EXPECT_EQ(msg(rec, GOMSG_POINTTEST, MAKELONG(50 * kTwipsPerPixel, 50 * kTwipsPerPixel), 0, &st), 0u) << c.what;
+    std::vector<BYTE> before(rec, rec + v.room());
     EXPECT_EQ(msg(rec, GOMSG_INSERTVERTEX, 0, 0, &st), 0u) << c.what;
     EXPECT_EQ(int(st), 56) << c.what;
+    EXPECT_EQ(std::vector<BYTE>(rec, rec + v.room()), before) << c.what << ": the record is left as it is";
   }
   // A record too short for its class: a rectangle's bounds cut off.
   CDBSTATUS st = 0;

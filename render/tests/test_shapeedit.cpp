@@ -1,6 +1,7 @@
 // Point tests of each shape, moving and sizing, the sizing and vertex
 // handles, vertex editing and the shared setters of the base object.
 #include "shape_fixture.h"
+#include "store/layerlist.h"
 #include "store/named.h"
 #include "store/script.h"
 #include "store/tests/script_fixture.h"
@@ -232,6 +233,15 @@ TEST_F(ShapeTest, SharedSettersChangeTheRecord) {
   set(rec, GOPROP_ALLOWDROP, 1);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDROP), 1u);
   EXPECT_EQ(get(rec, GOPROP_ALLOWDRAG), 0u);
+  // A drag link that names another record is never written through.
+  uint8_t* victim = shape(8, 0, 0, 10, 10);
+  uint8_t* spoilt = shape(8, 0, 0, 10, 10);
+  GraphicObjectView::of(spoilt).setWord(head::kDragInfo, LOWORD(OBJOPTOOH(&st, victim)));
+  const std::vector<BYTE> victimBefore(victim, victim + 40);
+  set(spoilt, GOPROP_ALLOWDRAG, 1);
+  EXPECT_EQ(std::vector<BYTE>(victim, victim + 40), victimBefore);
+  EXPECT_NE(GraphicObjectView::of(spoilt).dragInfo(), LOWORD(OBJOPTOOH(&st, victim))) << "a drag record of its own";
+  EXPECT_EQ(get(spoilt, GOPROP_ALLOWDRAG), 1u);
   // Teardown gives the drag record and the name back.
   const WORD dragAt = GraphicObjectView::of(rec).dragInfo();
   const WORD nameAt = GraphicObjectView::of(rec).nameOffset();
@@ -295,4 +305,36 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   EXPECT_STREQ(back, "");
   msg(other, GOMSG_DESTROY);
   EXPECT_NE(OBJNEARSIZE(&st, seg_, LOWORD(OBJOPTOOH(&st, rec))), 0) << "the record it named is still there";
+}
+
+TEST_F(ShapeTest, BoundsSetThroughThePropertyAreToldToTheOwningGroup) {
+  WORD memberAt = 0, groupAt = 0;
+  uint8_t* member = make(8, &memberAt);
+  uint8_t* group = make(11, &groupAt);
+  ASSERT_TRUE(member && group);
+  CDBSTATUS st = 0;
+  auto* arr = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg_, MAKELONG(GROUPENTRY_SIZE + 2, 0)));
+  ASSERT_NE(arr, nullptr);
+  std::memset(arr, 0, GROUPENTRY_SIZE);
+  ql::store16(arr, memberAt);
+  GraphicObjectView g = GraphicObjectView::of(group);
+  g.setWord(GROUP_MEMBERS, LOWORD(OBJOPTOOH(&st, arr)));
+  g.setWord(GROUP_COUNT, 1);
+  GraphicObjectView::of(member).setWord(head::kParent, groupAt);
+  setBounds(member, RECT{100, 200, 300, 400});
+  EXPECT_EQ(bounds(group).left, 100);
+  EXPECT_EQ(bounds(group).bottom, 400);
+  // The quiet form leaves the group alone.
+  BYTE quiet[8];
+  ql::store16(quiet, 0);
+  ql::store16(quiet + 2, 0);
+  ql::store16(quiet + 4, 50);
+  ql::store16(quiet + 6, 50);
+  set(member, GOPROP_BOUNDSQUIET, reinterpret_cast<OBJARG>(quiet), sizeof quiet);
+  EXPECT_EQ(bounds(member).right, 50);
+  EXPECT_EQ(bounds(group).left, 100);
+  // The bounds-changed message tells it.
+  msg(member, GOMSG_BOUNDSCHANGED);
+  EXPECT_EQ(bounds(group).left, 0);
+  EXPECT_EQ(bounds(group).right, 50);
 }

@@ -170,3 +170,91 @@ TEST(SendTables, SystemMessagesWithANativeDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sends, ViewerTargetsAndForwardsByNameReachTheirObjects) {
+  script(page(), "to get tag\n  return \"page\"\nend\nto handle ring\n  system rung\n  rung = \"page\"\nend\n");
+  script(book(),
+         "to get tag\n  return \"book\"\nend\n"
+         "to get whoAsked\n  return tag of self\nend\n"
+         "to get rung\n  system rung\n  return rung\nend\n");
+  // Runtime variable 2 is the viewer's target, 1 its second target.
+  ql::script::setRuntimeVariable(2, pageRef_);
+  ql::script::setRuntimeVariable(1, bookRef_);
+  PLEXECRECORD rec{};
+  EXPECT_EQ(text(PLSENDBYNAME(&rec, "tag", PLSEND_GET, 0, nullptr)), "page");
+  PLSENDTOVIEWERTARGET(&rec, MAKELONG(PLSEND_MESSAGE, 0), 0, nullptr);  // a number with no name
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8178);
+  reports.clear();
+  // The book's handler, forwarded to from the page, runs with the page as self.
+  EXPECT_EQ(text(PLFORWARDBYNAME(&rec, "whoAsked", PLSEND_GET, 0, nullptr, pageRef_, bookRef_)), "page");
+  EXPECT_EQ(text(PLSENDBYNAMEARGS(&rec, "whoAsked", PLSEND_GET, 0, nullptr, bookRef_)), "book");
+  EXPECT_TRUE(reports.empty()) << reports[0].message;
+  ql::script::setRuntimeVariable(2, VALUE_EMPTY);
+  ql::script::setRuntimeVariable(1, VALUE_EMPTY);
+}
+
+}  // namespace
+
+namespace {
+
+// A script stored as the compiler stores it, with its block's format word
+// turned back to an older one.
+void storeOldFormat(void* object, const char* text, const char* storedText = nullptr) {
+  COMPILERESULT r{};
+  ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text, CF_CODE));
+  if (storedText) {  // the text kept with the block is another one
+    GlobalFree(r.hText);
+    std::vector<BYTE> packed = ql::cmp::packText(storedText);
+    r.hText = scripttest::toGlobal(packed.data(), packed.size());
+    r.cbText = static_cast<WORD>(packed.size());
+  }
+  BYTE* b = static_cast<BYTE*>(GlobalLock(r.hCode));
+  ql::store16(b, 0x0220);
+  GlobalUnlock(r.hCode);
+  CDBSCRIPTCOPY c;
+  c.hBlock = r.hCode;
+  c.cbBlock = r.cbCode;
+  c.hText = r.hText;
+  c.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
+  ql::store::freeScriptCopy(&c);
+}
+
+TEST_F(Sends, ABlockOfAnOlderFormatIsCompiledAgainFromItsText) {
+  storeOldFormat(page(), "to get answer\n  return 6 * 7\nend\n");
+  EXPECT_EQ(text(send("answer", PLSEND_GET, {}, pageRef_)), "42");
+  EXPECT_TRUE(reports.empty()) << reports[0].wCode;
+  // The new block was stored: the next search finds it as it is.
+  ql::store::setScriptRecompiler(nullptr);
+  EXPECT_EQ(text(send("answer", PLSEND_GET, {}, pageRef_)), "42");
+  EXPECT_TRUE(reports.empty()) << reports[0].wCode;
+  // Without anyone to compile it again, an old block is status 121.
+  storeOldFormat(page(), "to get answer\n  return 1\nend\n");
+  send("answer", PLSEND_GET, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 2);
+  EXPECT_EQ(reports[0].wCode, 121);
+  ql::script::installSends();
+  // A stored text that does not compile keeps the old block: status 121.
+  reports.clear();
+  storeOldFormat(page(), "to get answer\n  return 1\nend\n", "to get answer\n  return (\nend\n");
+  send("answer", PLSEND_GET, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 121);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SendStubs, EmptyDefaultsHaveTheReturnStub) {
+  EXPECT_EQ(PLSYSMSGSTUB(1), ql::script::kStubRetStub);  // Idle: nothing to do
+  EXPECT_EQ(PLSYSMSGSTUB(85), 0u);                       // Next: the shell's default
+  EXPECT_EQ(PLSYSMSGSTUB(263), 0u);
+}
+
+}  // namespace

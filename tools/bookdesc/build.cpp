@@ -67,6 +67,78 @@ const Json* member(const Json& object, const char* key) {
   return nullptr;
 }
 
+// The page size: the book is made with it.
+void pageSize(ValueSession& values, const Json& root, WORD* width, WORD* height) {
+  *width = kDefaultWidth;
+  *height = kDefaultHeight;
+  const Json* size = member(root, "size");
+  if (!size) return;
+  PropertyInfo p;
+  std::string why;
+  SetterArg arg;
+  propertyOf("size", &p, &why);
+  if (!convertText(values, p, textOf(*size, "size"), &arg, &why)) fault("size", ql::cp1252::toUtf8(why));
+  *width = LOWORD(static_cast<DWORD>(arg.a));
+  *height = HIWORD(static_cast<DWORD>(arg.a));
+  if (static_cast<SHORT>(*width) <= 0 || static_cast<SHORT>(*height) <= 0)
+    fault("size", "a page has a width and a height above 0");
+}
+
+// The pages and backgrounds of a description, checked before anything is
+// made: the background of each page (an index into `backgrounds`; -1 the
+// plain one of a description without backgrounds).
+struct LayerPlan {
+  const Json* backgrounds = nullptr;
+  const Json* pages = nullptr;
+  std::vector<long> bkOfPage;
+};
+
+LayerPlan planLayers(const Json& root) {
+  static const Json kNone = Json::array();
+  LayerPlan plan;
+  const Json* bk = member(root, "backgrounds");
+  plan.backgrounds = bk ? bk : &kNone;
+  plan.pages = member(root, "pages");
+  const Json& backgrounds = *plan.backgrounds;
+  if (!backgrounds.is_array()) fault("backgrounds", "expects a list of backgrounds");
+  if (!plan.pages || !plan.pages->is_array() || plan.pages->empty()) fault("pages", "a book has at least one page");
+  const Json& pages = *plan.pages;
+  std::map<std::string, size_t> bkByName;
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    const std::string at = itemPath("backgrounds", i);
+    if (!backgrounds[i].is_object()) fault(at, "expects a background: {\"name\": ..., ...}");
+    if (const Json* n = member(backgrounds[i], "name")) {
+      const std::string name = textOf(*n, keyPath(at, "name"));
+      if (!name.empty() && !bkByName.emplace(folded(name), i).second)
+        fault(keyPath(at, "name"), "a second background named " + ql::cp1252::toUtf8(name));
+    }
+    if (member(backgrounds[i], "background")) fault(keyPath(at, "background"), "a background has no background");
+  }
+  std::set<std::string> pageNames;
+  std::vector<bool> used(backgrounds.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string at = itemPath("pages", i);
+    if (!pages[i].is_object()) fault(at, "expects a page: {\"name\": ..., ...}");
+    if (const Json* n = member(pages[i], "name")) {
+      const std::string name = textOf(*n, keyPath(at, "name"));
+      if (!name.empty() && !pageNames.insert(folded(name)).second)
+        fault(keyPath(at, "name"), "a second page named " + ql::cp1252::toUtf8(name));
+    }
+    long bkIndex = backgrounds.empty() ? -1 : 0;
+    if (const Json* b = member(pages[i], "background")) {
+      const std::string name = textOf(*b, keyPath(at, "background"));
+      auto it = bkByName.find(folded(name));
+      if (it == bkByName.end()) fault(keyPath(at, "background"), "unknown background " + ql::cp1252::toUtf8(name));
+      bkIndex = static_cast<long>(it->second);
+    }
+    plan.bkOfPage.push_back(bkIndex);
+    if (bkIndex >= 0) used[static_cast<size_t>(bkIndex)] = true;
+  }
+  for (size_t i = 0; i < used.size(); ++i)
+    if (!used[i]) fault(itemPath("backgrounds", i), "no page uses this background (a background lives with its pages)");
+  return plan;
+}
+
 class Builder {
  public:
   explicit Builder(const std::string& baseDir) { ctx_.baseDir = baseDir; }
@@ -84,6 +156,8 @@ class Builder {
   void objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names);
   void object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names);
   void layer(OBJID id, const Json& desc, const std::string& path);
+  void bookPart(const Json& root);
+  void makePages(const LayerPlan& plan, std::vector<OBJID>* pageIds, std::map<long, OBJID>* bkIds);
   void releaseGdi(const std::vector<OBJID>& layers);
   void save(const std::string& outPath);
 
@@ -311,69 +385,11 @@ void Builder::save(const std::string& outPath) {
   }
 }
 
-void Builder::build(const Json& root, const std::string& outPath) {
-  if (!root.is_object()) fault("", "a description is a JSON object");
-  // The page size first: the book is made with it.
-  WORD width = kDefaultWidth, height = kDefaultHeight;
-  if (const Json* size = member(root, "size")) {
-    PropertyInfo p;
-    std::string why;
-    SetterArg arg;
-    propertyOf("size", &p, &why);
-    if (!convertText(ctx_.values, p, textOf(*size, "size"), &arg, &why)) fault("size", ql::cp1252::toUtf8(why));
-    width = LOWORD(static_cast<DWORD>(arg.a));
-    height = HIWORD(static_cast<DWORD>(arg.a));
-    if (static_cast<SHORT>(width) <= 0 || static_cast<SHORT>(height) <= 0)
-      fault("size", "a page has a width and a height above 0");
-  }
-  // Backgrounds by name, pages and the backgrounds they use: checked before anything is made.
-  const Json* bkJ = member(root, "backgrounds");
-  const Json* pgJ = member(root, "pages");
-  const Json empty = Json::array();
-  const Json& backgrounds = bkJ ? *bkJ : empty;
-  if (!backgrounds.is_array()) fault("backgrounds", "expects a list of backgrounds");
-  if (!pgJ) fault("pages", "a book has at least one page");
-  const Json& pages = *pgJ;
-  if (!pages.is_array() || pages.empty()) fault("pages", "a book has at least one page");
-  std::map<std::string, size_t> bkByName;
-  for (size_t i = 0; i < backgrounds.size(); ++i) {
-    const std::string at = itemPath("backgrounds", i);
-    if (!backgrounds[i].is_object()) fault(at, "expects a background: {\"name\": ..., ...}");
-    if (const Json* n = member(backgrounds[i], "name")) {
-      const std::string name = textOf(*n, keyPath(at, "name"));
-      if (!name.empty() && !bkByName.emplace(folded(name), i).second)
-        fault(keyPath(at, "name"), "a second background named " + ql::cp1252::toUtf8(name));
-    }
-    if (member(backgrounds[i], "background")) fault(keyPath(at, "background"), "a background has no background");
-  }
-  std::vector<long> bkOfPage(pages.size());
-  std::set<std::string> pageNames;
-  std::vector<bool> used(backgrounds.size());
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const std::string at = itemPath("pages", i);
-    if (!pages[i].is_object()) fault(at, "expects a page: {\"name\": ..., ...}");
-    if (const Json* n = member(pages[i], "name")) {
-      const std::string name = textOf(*n, keyPath(at, "name"));
-      if (!name.empty() && !pageNames.insert(folded(name)).second)
-        fault(keyPath(at, "name"), "a second page named " + ql::cp1252::toUtf8(name));
-    }
-    long bk = backgrounds.empty() ? -1 : 0;
-    if (const Json* b = member(pages[i], "background")) {
-      const std::string name = textOf(*b, keyPath(at, "background"));
-      auto it = bkByName.find(folded(name));
-      if (it == bkByName.end()) fault(keyPath(at, "background"), "unknown background " + ql::cp1252::toUtf8(name));
-      bk = static_cast<long>(it->second);
-    }
-    bkOfPage[i] = bk;
-    if (bk >= 0) used[static_cast<size_t>(bk)] = true;
-  }
-  for (size_t i = 0; i < used.size(); ++i)
-    if (!used[i]) fault(itemPath("backgrounds", i), "no page uses this background (a background lives with its pages)");
+// The book's resources, properties and script.
+void Builder::bookPart(const Json& root) {
   for (auto it = root.begin(); it != root.end(); ++it)
     if (lstrcmpi(it.key().c_str(), "properties") == 0 && !it.value().is_object())
       fault(it.key(), "expects the book's properties: {\"caption\": ..., ...}");
-
-  start(width, height);
   if (const Json* r = member(root, "resources")) resources(*r, "resources");
   for (auto it = root.begin(); it != root.end(); ++it) {
     if (among(it.key(), kBookKeys)) continue;
@@ -383,35 +399,50 @@ void Builder::build(const Json& root, const std::string& outPath) {
     for (auto it = props->begin(); it != props->end(); ++it)
       setOne(book(), ql::cp1252::fromUtf8(it.key()), it.value(), keyPath("properties", it.key()), "the book");
   if (const Json* s = member(root, "script")) script(book(), *s, "script");
+}
 
-  // The pages in order; a background is made with the first page that uses it.
-  std::map<long, OBJID> bkIds;
-  std::vector<OBJID> pageIds;
+// The pages in order (the new book's first page, then one inserted after
+// another); a background is made with the first page that uses it. The ids
+// of the pages, and of the backgrounds by their index.
+void Builder::makePages(const LayerPlan& plan, std::vector<OBJID>* pageIds, std::map<long, OBJID>* bkIds) {
   CDBSTATUS st = 0;
-  for (size_t i = 0; i < pages.size(); ++i) {
+  for (size_t i = 0; i < plan.bkOfPage.size(); ++i) {
+    const long bk = plan.bkOfPage[i];
     OBJID page = 0;
     if (i == 0) {
       BYTE e[CHUNK_ENTRY];
       if (!ql::store::layerEntry(&st, book(), true, 0, e)) fault("pages[0]", "the first page is missing (" + status(st) + ")");
       page = ql::load32(e + 8);
     } else {
-      auto known = bkIds.find(bkOfPage[i]);
+      auto known = bkIds->find(bk);
       page = OBJCALLMSGNEAR(&st, book(), kInsertPage, static_cast<OBJARG>(i),
-                            static_cast<OBJARG>(known == bkIds.end() ? 0 : known->second));
+                            static_cast<OBJARG>(known == bkIds->end() ? 0 : known->second));
       if (!page || st) fault(itemPath("pages", i), "the page cannot be made (" + status(st) + ")");
     }
-    if (!bkIds.count(bkOfPage[i])) {
+    if (!bkIds->count(bk)) {
       void* p = OBJLOCK(&st, ctx_.file, page);
       if (!p) fault(itemPath("pages", i), "the page cannot be loaded (" + status(st) + ")");
-      bkIds[bkOfPage[i]] = ql::load32(static_cast<BYTE*>(p) + PAGE_BKGND);
+      (*bkIds)[bk] = ql::load32(static_cast<BYTE*>(p) + PAGE_BKGND);
       CDBSTATUS us = 0;
       OBJUNLOCK(&us, p);
     }
-    pageIds.push_back(page);
+    pageIds->push_back(page);
   }
-  for (size_t i = 0; i < backgrounds.size(); ++i)
-    layer(bkIds[static_cast<long>(i)], backgrounds[i], itemPath("backgrounds", i));
-  for (size_t i = 0; i < pages.size(); ++i) layer(pageIds[i], pages[i], itemPath("pages", i));
+}
+
+void Builder::build(const Json& root, const std::string& outPath) {
+  if (!root.is_object()) fault("", "a description is a JSON object");
+  WORD width = 0, height = 0;
+  pageSize(ctx_.values, root, &width, &height);
+  const LayerPlan plan = planLayers(root);
+  start(width, height);
+  bookPart(root);
+  std::vector<OBJID> pageIds;
+  std::map<long, OBJID> bkIds;
+  makePages(plan, &pageIds, &bkIds);
+  for (size_t i = 0; i < plan.backgrounds->size(); ++i)
+    layer(bkIds[static_cast<long>(i)], (*plan.backgrounds)[i], itemPath("backgrounds", i));
+  for (size_t i = 0; i < plan.pages->size(); ++i) layer(pageIds[i], (*plan.pages)[i], itemPath("pages", i));
   // The pens and brushes the new objects took are given back before the
   // book goes: nothing shows it.
   std::vector<OBJID> layers = pageIds;

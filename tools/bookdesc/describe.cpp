@@ -27,6 +27,8 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 
@@ -50,6 +52,7 @@ class Describer {
   void note(const std::string& text) { *notes_ += text + "\n"; }
   using Defaults = std::map<WORD, std::string>;
   void properties(void* object, Json& out, bool skipSize, const Defaults* defaults = nullptr);
+  void fieldText(void* rec, Json& out);
   Defaults defaultsOf(BYTE* rec);
   Defaults defaultsOf(void* object, bool skipSize);
   void newBookDefaults();
@@ -64,6 +67,7 @@ class Describer {
   std::string* notes_;
   BookClient client_;
   WORD entry_ = 0;
+  std::set<WORD> described_;  // the objects of the layer being described
   // What a new book, its first page and its background have.
   Defaults bookDefaults_, pageDefaults_, bkgndDefaults_;
   HOBJFILE file_ = 0;
@@ -89,6 +93,25 @@ void Describer::properties(void* object, Json& out, bool skipSize, const Default
     if (st) continue;
     out[p.word] = utf8(text);
   }
+}
+
+// A field's text and the texts of its hotwords, in text order.
+void Describer::fieldText(void* rec, Json& out) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, rec, FALSE)) return;
+  const char* t = ql::text::textBytes();
+  const std::string all(t ? t : "", ql::text::current().wTextLength);
+  if (!all.empty()) out["text"] = utf8(all);
+  Json hotwords = Json::array();
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h || !FLDISHOTWORDSTART(FLDRUNSTART(i))) continue;
+    WORD first = 0, last = 0;
+    FLDHOTWORDRUNS(h, &first, &last);
+    hotwords.push_back(Json{{"text", utf8(all.substr(FLDRUNSTART(first), FLDRUNEND(last) - FLDRUNSTART(first)))}});
+  }
+  if (!hotwords.empty()) out["hotwords"] = hotwords;
+  FLDRELEASE();
 }
 
 // What a new object of the record's type and bounds has: one is made in the
@@ -225,6 +248,7 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
                     std::to_string(b->bottom);
   const Defaults defaults = defaultsOf(rec);
   properties(rec, out, true, &defaults);
+  if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
@@ -265,6 +289,14 @@ void Describer::objects(void* container, const std::vector<WORD>& order, Json& o
       note(at + ": not an object a description can give; left out");
       continue;
     }
+    // A damaged book may name an object twice, or a member its group does
+    // not own: each object is described once, in the group that owns it.
+    const bool inGroup = ql::load16(static_cast<BYTE*>(container) - 2) == OBJTYPE_GROUP;
+    if (!described_.insert(order[i]).second ||
+        (inGroup && v.parent() != static_cast<WORD>(static_cast<BYTE*>(container) - base))) {
+      note(at + ": named again or not its group's own; left out");
+      continue;
+    }
     out.push_back(object(rec, at, depth));
   }
 }
@@ -286,6 +318,7 @@ Json Describer::layer(void* layer, const std::string& what) {
     for (WORD i = 0; arr && i < n; ++i) order.push_back(ql::load16(arr + 2 * i));
   }
   Json objs = Json::array();
+  described_.clear();
   objects(layer, order, objs, what, 0);
   out["objects"] = objs;
   // What setting the values back locked is given back: the book is not shown.

@@ -3,6 +3,7 @@
 // (page units), with the group it lies in:
 //
 //   page 1 at 300,400: Rectangle id 4097 "box" on the page in Group id 4100 "pair"
+//   page 1 at 900,700: Field id 3 "title" on the page on hotword id 1
 //
 // or "nothing" when no object lies there. Exit code 0 either way, 1 when the
 // book or page cannot be shown, 2 for bad usage.
@@ -109,6 +110,8 @@ int qlRenderHit(const QlArgs& a) {
       if (inner.valid()) {
         // The member under the point inside the outermost group.
         std::printf("%s %s in %s\n", describe(inner).c_str(), where, describe(f).c_str());
+      } else if (info.wFlags & HIT_HOTWORD) {
+        std::printf("%s %s on hotword id %u\n", describe(f).c_str(), where, info.idInner);
       } else {
         std::printf("%s %s\n", describe(f).c_str(), where);
       }

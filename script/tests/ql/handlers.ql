@@ -62,7 +62,28 @@ end
 --> level of self => 42
 --> level() => 42
 --> nosuchfunction(3) => 
+to handle sumDown n, total by reference
+  if n > 0 then
+    total = total + n
+    sumDown n - 1, total
+  end
+end
+to get summed
+  t = 0
+  sumDown 10, t
+  return t
+end
+to handle fillUp x by reference
+  put "filled" into x
+end
+to get viaIt
+  put "empty" into it
+  fillUp it
+  return it
+end
 to get args a
   return argument 0 & ":" & argument 1 & "," & argument 2 & "," & argument 3 & "|"
 end
 --> args(7, "x") => 2:7,x,|
+--> summed() => 55
+--> viaIt() => filled

@@ -154,6 +154,51 @@ TEST_F(DescribeTest, UnnamedBackgroundsAreNamedForThePagesThatUseThem) {
   EXPECT_EQ(b.pageBackgrounds, (std::vector<std::string>{"", "Background 2"}));
 }
 
+// A group from a damaged book that names itself and one member three times
+// is described once, with each of its own members once.
+TEST_F(DescribeTest, ADamagedGroupIsDescribedOnce) {
+  std::string error;
+  ASSERT_TRUE(build(R"({"pages": [{"objects": [{"type": "Group", "name": "G", "objects": [
+                          {"type": "Rectangle", "name": "A", "bounds": "0,0,10,10"},
+                          {"type": "Ellipse", "name": "B", "bounds": "20,0,30,10"}]}]}]})",
+                    "g.qln", &error))
+      << error;
+  {
+    CDBSTATUS st = 0;
+    CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+    ASSERT_TRUE(CDBFILEOPEN(&st, c, path("g.qln").c_str())) << int(st);
+    CDBSELECTCLIENT(&st, c, 1);
+    CDBBOOKENTRY* e = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
+    BYTE en[CHUNK_ENTRY];
+    ASSERT_TRUE(ql::store::layerEntry(&st, e->lpBook, true, 0, en));
+    auto* page = static_cast<BYTE*>(OBJLOCK(&st, e->hObjFile, ql::load32(en + 8)));
+    BYTE* base = page - LOWORD(OBJOPTOOH(&st, page));
+    BYTE* list = ql::store::layerListOf(page);
+    const WORD g = ql::load16(base + ql::load16(list + 12));
+    BYTE* group = base + g;
+    const WORD a = ql::load16(base + ql::load16(group + GROUP_MEMBERS));
+    const WORD h = OBJREALLOCNEAR(&st, group, MAKELONG(5 * GROUPENTRY_SIZE + 2, ql::load16(group + GROUP_MEMBERS)));
+    ASSERT_NE(h, 0) << int(st);
+    const WORD entries[] = {g, a, g, a, a};
+    for (int i = 0; i < 5; ++i) ql::store16(base + h + i * GROUPENTRY_SIZE, entries[i]);
+    ql::store16(group + GROUP_MEMBERS, h);
+    ql::store16(group + GROUP_COUNT, 5);
+    OBJTOUCH(group);
+    OBJUNLOCK(&st, page);
+    ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+    CDBFILECLOSE(&st, c, TRUE);
+    CDBDESTROYINSTANCE(&st, c);
+  }
+  std::string notes;
+  const Json d = describe("g.qln", "d", &notes);
+  const Json& objs = d["pages"][0]["objects"];
+  ASSERT_EQ(objs.size(), 1u);
+  ASSERT_EQ(objs[0]["objects"].size(), 1u) << d.dump(2);
+  EXPECT_EQ(objs[0]["objects"][0]["name"], "A");
+  EXPECT_NE(notes.find("pages[0].objects[0].objects[0]: named again or not its group's own; left out"), std::string::npos)
+      << notes;
+}
+
 TEST_F(DescribeTest, ABookThatCannotBeOpenedIsAnError) {
   std::string json, notes, error;
   EXPECT_FALSE(ql::bookdesc::describeBook(path("missing.qln"), dir_, &json, &notes, &error));

@@ -6,6 +6,7 @@ Q=$1
 fail=0
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+export HOME="$dir" XDG_CONFIG_HOME="$dir/cfg" XDG_CACHE_HOME="$dir/cache"
 expect() {   # expect WHAT WANT GOT
   if [ "$3" != "$2" ]; then echo "FAIL: $1: got '$3', want '$2'"; fail=1; fi
 }
