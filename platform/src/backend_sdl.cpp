@@ -81,7 +81,6 @@ UINT vkOf(const SDL_Keysym& ks) {
 class Sdl final : public Backend {
  public:
   ~Sdl() override {
-    state().hostTypesText = false;
     for (auto& [h, c] : pictureCursors_)
       if (c) SDL_FreeCursor(c);
     for (SDL_Cursor*& c : cursors_)
@@ -120,11 +119,11 @@ class Sdl final : public Backend {
     }
     for (Uint32 t : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPCOMPLETE}) SDL_EventState(t, SDL_ENABLE);
     SDL_StartTextInput();
-    state().hostTypesText = true;
     return true;
   }
 
   const char* name() const override { return "sdl"; }
+  bool typesText() const override { return true; }
 
   void poll() override {
     SDL_Event ev;

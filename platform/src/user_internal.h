@@ -114,7 +114,6 @@ struct State {
   std::unique_ptr<gdi::Surface> screen;
   bool dirty = false;
   RectList damage;            // screen rectangles changed since the last present
-  bool hostTypesText = false; // the display sends typed characters itself
   std::string hostTitle;      // what the host window was last given
   HANDLE hostIcon = 0;
   DWORD lastPos = 0;
@@ -210,6 +209,9 @@ class Backend {
   // False when nothing can ever arrive (the wait would never end).
   virtual bool wait(DWORD ms) = 0;
   virtual bool inputPending() const { return false; }
+  // True when the display sends every typed character itself (composed by
+  // the host's keyboard layout), so keys must not make printable ones.
+  virtual bool typesText() const { return false; }
   // Shows the screen; `damage` lists what changed since the last present
   // (screen coordinates).
   virtual void present(const gdi::Surface&, const std::vector<RECT>& damage) { (void)damage; }

@@ -485,7 +485,9 @@ BOOL TranslateMessage(const MSG* msg) {
   }
   if (ch < 0) return FALSE;
   constexpr int kFirstPrintable = 0x20;
-  if (state().hostTypesText && msg->message == WM_KEYDOWN && !ctrl && ch >= kFirstPrintable) return FALSE;
+  const State& s = state();
+  bool hostTypes = s.backend && s.backend->typesText();
+  if (hostTypes && msg->message == WM_KEYDOWN && !ctrl && ch >= kFirstPrintable) return FALSE;
   MSG m = *msg;
   m.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   m.wParam = static_cast<WPARAM>(ch);

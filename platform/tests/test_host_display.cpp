@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ TEST_F(HostDisplayTest, TypedTextReachesAFieldInWindows1252) {
 
 TEST_F(HostDisplayTest, PrintableKeysLeaveTheirCharactersToTextEvents) {
   ASSERT_TRUE(startSdl("1"));
+  ASSERT_TRUE(startSdl("1"));   // a display started again over the first one
   HWND w = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 180, 120);
   SetFocus(w);
   drain();
@@ -217,6 +219,20 @@ TEST_F(HostDisplayTest, ScreenFollowsTheHostWindowAndMaximisedWindowsFillIt) {
   EXPECT_EQ(rc.left, plainBefore.left);
   EXPECT_EQ(rc.right, plainBefore.right);
   EXPECT_EQ(rc.bottom, plainBefore.bottom);
+}
+
+TEST_F(HostDisplayTest, HeadlessSnapshotsStayUnscaled) {
+  WritePrivateProfileString("Display", "Scale", "2", "QUILLON.INI");
+  ASSERT_TRUE(PlatformInitDisplay("headless", kScreenW, kScreenH));
+  std::string png = root_ + "/shot.png";
+  ASSERT_TRUE(PlatformSaveScreen(0, png.c_str()));
+  std::ifstream in(png, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  ASSERT_EQ(in.gcount(), 24);
+  auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+  EXPECT_EQ(be32(16), kScreenW);   // the IHDR width and height
+  EXPECT_EQ(be32(20), kScreenH);
 }
 
 TEST_F(HostDisplayTest, HostTitleIsTheMainWindowsCaption) {
