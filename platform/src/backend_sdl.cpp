@@ -117,6 +117,7 @@ class Sdl final : public Backend {
       error = SDL_GetError();
       return false;
     }
+    measureWindow();
     for (Uint32 t : {SDL_DROPBEGIN, SDL_DROPFILE, SDL_DROPCOMPLETE}) SDL_EventState(t, SDL_ENABLE);
     SDL_StartTextInput();
     return true;
@@ -202,7 +203,12 @@ class Sdl final : public Backend {
 
   void warpPointer(int x, int y) override {
     int sc = presenter_.scale();
-    SDL_WarpMouseInWindow(window_, x * sc + sc / 2, y * sc + sc / 2);
+    long long hx = x * sc + sc / 2, hy = y * sc + sc / 2;
+    if (pixels_.x > 0 && pixels_.y > 0) {
+      hx = hx * points_.x / pixels_.x;
+      hy = hy * points_.y / pixels_.y;
+    }
+    SDL_WarpMouseInWindow(window_, static_cast<int>(hx), static_cast<int>(hy));
   }
 
   bool setClipboardText(const std::string& text) override {
@@ -296,9 +302,15 @@ class Sdl final : public Backend {
     }
   }
 
-  // Host window pixels to screen pixels.
+  // Host window points (what mouse events give) to host pixels (what the
+  // renderer draws; more than points on a high-resolution host) to screen
+  // pixels.
   void place(RawEvent& e, int hx, int hy) {
     const gdi::Surface& s = screen();
+    if (points_.x > 0 && points_.y > 0) {
+      hx = static_cast<int>(static_cast<long long>(hx) * pixels_.x / points_.x);
+      hy = static_cast<int>(static_cast<long long>(hy) * pixels_.y / points_.y);
+    }
     POINT p = hostToScreen(hx, hy, presenter_.scale(), s.width, s.height);
     e.x = p.x;
     e.y = p.y;
@@ -318,9 +330,14 @@ class Sdl final : public Backend {
   }
 
   // The screen takes the window's size in whole magnified pixels.
+  void measureWindow() {
+    SDL_GetWindowSize(window_, &points_.x, &points_.y);
+    if (SDL_GetRendererOutputSize(renderer_, &pixels_.x, &pixels_.y) != 0) pixels_ = points_;
+  }
+
   void followWindowSize() {
-    int hw = 0, hh = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &hw, &hh) != 0) SDL_GetWindowSize(window_, &hw, &hh);
+    measureWindow();
+    int hw = pixels_.x, hh = pixels_.y;
     int sc = presenter_.scale();
     int w = std::max(hw / sc, 1), h = std::max(hh / sc, 1);
     const gdi::Surface& s = screen();
@@ -333,6 +350,7 @@ class Sdl final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   ScaledPresenter presenter_;
+  SDL_Point points_{0, 0}, pixels_{0, 0};   // the window's size in points and in pixels
   int scale_ = 1;
   bool dropping_ = false;
   std::vector<std::string> dropped_;
