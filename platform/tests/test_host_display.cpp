@@ -235,6 +235,26 @@ TEST_F(HostDisplayTest, HeadlessSnapshotsStayUnscaled) {
   EXPECT_EQ(be32(20), kScreenH);
 }
 
+TEST_F(HostDisplayTest, ADeviceContextHeldAcrossAShrinkDrawsOnlyOnTheScreen) {
+  ASSERT_TRUE(startSdl("1"));
+  HWND w = make(WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH);
+  drain();
+  HDC dc = GetDC(w);
+  ASSERT_NE(dc, 0);
+  SDL_SetWindowSize(hostWindow(), 60, 40);
+  drain();
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 60);
+  // The DC's clip was made for the larger screen; drawing stays within the
+  // smaller one (the sanitizer build sees any write past it).
+  RECT all{0, 0, kScreenW, kScreenH};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 100, 100), CLR_INVALID);
+  ReleaseDC(w, dc);
+}
+
 TEST_F(HostDisplayTest, HostTitleIsTheMainWindowsCaption) {
   ASSERT_TRUE(startSdl("1"));
   HWND main = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 150, 100, 0, 0, nullptr, uut::kClass, "Caf\xE9 book");
