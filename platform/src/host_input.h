@@ -16,7 +16,7 @@ constexpr int kMaxScale = 3;
 // The host resolution that counts as magnification 1 for Scale=auto.
 constexpr float kBaseDpi = 96.0f;
 
-// The Windows-1252 characters of a piece of typed text (UTF-8), in order.
+// The Windows-1252 characters of typed text (UTF-8), in order.
 // Characters Windows-1252 has no byte for, and control characters, are
 // dropped: a key that cannot be typed on this system types nothing.
 std::vector<BYTE> typedChars(std::string_view utf8);
