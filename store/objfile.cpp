@@ -1,6 +1,7 @@
 // Object files: opening, creating, flushing, saving under another name and
 // closing a book, with its work file; books inside executables.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,9 @@ DWORD copyHugeItems(CDBSTATUS* st, ObjFile& f, NETFILEREQ& target, DWORD pos, DW
 void forgetWorkPositions(ObjFile& f);
 
 namespace {
+
+// The permission bits a save carries from the old book file to the new one.
+constexpr mode_t kModeBits = 0777;
 
 const uint8_t kWorkMarker[4] = {0xFC, 0xB5, 0xBD, 0xB0};
 
@@ -188,6 +192,7 @@ struct Replacement {
     NETFILECLOSE(&req);
     open = false;
     int fd = ::open(tempHost.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) keepAccessOf(fd);
     bool synced = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!synced || std::rename(tempHost.c_str(), finalHost.c_str()) != 0) {
@@ -202,6 +207,17 @@ struct Replacement {
       ::close(dfd);
     }
     return true;
+  }
+  // The new file takes the mode, owner and group of the file it replaces, so
+  // a save does not widen or narrow who may read the book. An owner the
+  // process may not give keeps the process's own; the mode is kept anyway.
+  void keepAccessOf(int fd) const {
+    struct stat old{};
+    if (::stat(finalHost.c_str(), &old) != 0) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither owner nor group could be kept; the mode still is.
+    }
+    (void)::fchmod(fd, old.st_mode & kModeBits);
   }
   void abandon() {
     if (open) NETFILECLOSE(&req);
@@ -601,6 +617,7 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
   Header hd;
   parseHeader(h, hd);
   const WORD version = LOWORD(hd.kind);
+  if (objKindDamaged(hd.kind)) return fail(116);
   if (hd.kind != kind || (HIWORD(hd.kind) == 0x0200 && version != 2 && version != 3)) return fail(9);
   f->kindIndex = want;
   if (want < 0) return fail(15);

@@ -180,6 +180,9 @@ void dropFileSegments(HOBJFILE fh);
 bool verifyArena(const uint8_t* mem, DWORD memSize);
 DWORD arenaSize(const uint8_t* mem);
 DWORD arenaFreeBytes(const uint8_t* mem);
+// True when the id names the start of an object in use (not a place inside
+// one); a segment that cannot be had leaves its status.
+bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id);
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

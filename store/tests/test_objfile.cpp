@@ -233,6 +233,28 @@ TEST_F(ObjFileTest, FlushWritesChangesAndLeavesAnUnchangedBookAlone) {
   OBJFILECLOSE(&st, g, TRUE);
 }
 
+// A save replaces the book file by a new one; the new one keeps the old one's
+// permission bits (and owner and group, which a test run cannot change).
+TEST_F(ObjFileTest, ASaveKeepsTheModeOfTheBookFile) {
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+    HOBJFILE f = newBook("m.qln");
+    CDBSTATUS st = 0;
+    ASSERT_EQ(chmod(path("m.qln").c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path("m.qln").c_str(), &before), 0);
+    ASSERT_NE(OBJNEWSEG(&st, f, 5, 100), 0u);
+    ASSERT_TRUE(OBJFILEFLUSH(&st, f)) << int(st);
+    struct stat after {};
+    ASSERT_EQ(stat(path("m.qln").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the save wrote a new file";
+    EXPECT_EQ(after.st_mode & 0777, mode) << std::oct << mode;
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    OBJFILECLOSE(&st, f, TRUE);
+    std::remove(path("m.qln").c_str());
+  }
+}
+
 TEST_F(ObjFileTest, OpeningTwiceSharesTheFile) {
   HOBJFILE f = newBook("s.qln");
   CDBSTATUS st = 0;
@@ -653,10 +675,12 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
   OBJFILECLOSE(&st, f, TRUE);
   const auto good = readAll(path("dmg.qln"));
   const DWORD hugeAt = ql::load32(good.data() + 260);
+  // Where the damage shows: at the open, when the piece is read, or only to the check.
+  enum Shows { kAtOpen, kOnRead, kToCheck };
   struct Damage {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> apply;
-    bool opens;  // the damage shows only when the piece is read
+    Shows shows;
   };
   // Where the segment sits, as the store itself finds it.
   size_t segAt = 0;
@@ -670,10 +694,13 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
   }
   ASSERT_EQ(ql::load16(good.data() + segAt), HIWORD(id));
   const std::vector<Damage> damages = {
-      {"arena link past the end", [&](auto& b) { ql::store16(b.data() + segAt + 2 + 8, 0x7FF0); }, true},
-      {"segment id of another place", [&](auto& b) { ql::store16(b.data() + segAt, 0xE000); }, true},
-      {"huge table capacity", [&](auto& b) { ql::store16(b.data() + hugeAt + 8, 4000); }, false},
-      {"huge table in-use count", [&](auto& b) { ql::store16(b.data() + hugeAt + 10, 7); }, false},
+      {"arena link past the end", [&](auto& b) { ql::store16(b.data() + segAt + 2 + 8, 0x7FF0); }, kOnRead},
+      {"segment id of another place", [&](auto& b) { ql::store16(b.data() + segAt, 0xE000); }, kOnRead},
+      {"principal of another type than its entry", [&](auto& b) { ql::store16(b.data() + segAt + 12, 9); }, kOnRead},
+      {"huge table capacity", [&](auto& b) { ql::store16(b.data() + hugeAt + 8, 4000); }, kAtOpen},
+      {"huge table in-use count", [&](auto& b) { ql::store16(b.data() + hugeAt + 10, 7); }, kAtOpen},
+      {"kind word 0x0280", [&](auto& b) { ql::store16(b.data() + 6, 0x0280); }, kAtOpen},
+      {"book object inside another object", [&](auto& b) { ql::store32(b.data() + 24, id + 2); }, kToCheck},
   };
   for (const auto& d : damages) {
     auto bytes = good;
@@ -681,16 +708,19 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
     writeAll(path("dmg2.qln"), bytes);
     st = 0;
     HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, path("dmg2.qln").c_str());
-    if (!d.opens) {
+    if (d.shows == kAtOpen) {
       EXPECT_EQ(g, 0) << d.what;
       EXPECT_EQ(st, 116) << d.what;
       continue;
     }
     ASSERT_NE(g, 0) << d.what << " status " << int(st);
-    EXPECT_EQ(OBJLOCK(&st, g, id), nullptr) << d.what;
-    EXPECT_EQ(st, 116) << d.what;
+    if (d.shows == kOnRead) {
+      EXPECT_EQ(OBJLOCK(&st, g, id), nullptr) << d.what;
+      EXPECT_EQ(st, 116) << d.what;
+    }
     std::vector<std::string> problems;
     EXPECT_FALSE(ql::store::checkBook(&st, g, problems)) << d.what;
+    EXPECT_EQ(st, 116) << d.what;
     OBJFILECLOSE(&st, g, TRUE);
   }
 }
