@@ -242,6 +242,7 @@ struct FlushPass {
         if (!e.used) continue;
         LoadedSeg* s = segOf(e.loaded);
         if (s && (s->changed || e.blk.workPos)) {
+          compactForSave(f, e, kCompactFreeOnFlush);
           if (!arena::verify(s->base, s->memSize())) {
             *st = 116;
             return false;
@@ -414,8 +415,9 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, B
   for (int i = 15; i >= 0; --i) {
     uint8_t* r = raw.data() + rec * static_cast<size_t>(i);
     if (n.isLeaf()) {
-      const SegEntry& e = n.segs[static_cast<size_t>(i)];
+      SegEntry& e = n.segs[static_cast<size_t>(i)];
       if (!e.used) continue;
+      compactForSave(f, e, kCompactFreeOnSaveAs);
       std::vector<uint8_t> bytes;
       if (!segmentBytes(st, f, e, bytes)) return false;
       if (!NETFILEWRITEHUGE(st, &out, pos, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;

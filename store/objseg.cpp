@@ -349,6 +349,21 @@ void setCacheLimits(DWORD budget, size_t capacity) {
   store().capacity = capacity;
 }
 
+void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
+  LoadedSeg* s = segOf(e.loaded);
+  if (!s || !arena::verify(s->base, s->memSize())) return;
+  const DWORD freeB = arena::freeBytes(s->base);
+  const DWORD used = arena::size(s->base) - 8u - freeB;
+  if (freeB < minFree && freeB * 5 < used) return;
+  const WORD cut = arena::tidy(s->base);
+  if (!cut || cut >= e.blk.length) return;
+  const DWORD kept = e.blk.length - cut;
+  if (e.blk.bookPos) f.bookFree.release(e.blk.bookPos + kept, cut);
+  if (e.blk.workPos) f.workFree.release(e.blk.workPos + kept, cut);
+  e.blk.length = kept;
+  s->changed = true;
+}
+
 bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id) {
   void* p = OBJLOCK(st, file, MAKELONG(0, HIWORD(id)));
   if (!p) return false;

@@ -183,6 +183,12 @@ DWORD arenaFreeBytes(const uint8_t* mem);
 // True when the id names the start of an object in use (not a place inside
 // one); a segment that cannot be had leaves its status.
 bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id);
+// A segment about to be written is tidied when at least `minFree` of its
+// bytes are free or its free bytes reach a fifth of its used ones: runs of
+// free blocks merge and free room at its end goes back to the files. No
+// object moves, so no handle changes.
+constexpr DWORD kCompactFreeOnFlush = 512, kCompactFreeOnSaveAs = 50;
+void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree);
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

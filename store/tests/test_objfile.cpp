@@ -255,6 +255,70 @@ TEST_F(ObjFileTest, ASaveKeepsTheModeOfTheBookFile) {
   }
 }
 
+// A changed segment with much free room is tidied when it is saved: free
+// runs merge and the free end goes; a little free room is left as it is.
+TEST_F(ObjFileTest, SavingTidiesSegmentsWithMuchFreeRoom) {
+  struct Case {
+    const char* what;
+    int freed;       // of 60 objects of 40 bytes, the last ones freed
+    bool save_as;    // a save under another name instead of a flush
+    bool shrinks;
+  } cases[] = {
+      {"most freed, flush", 50, false, true},
+      {"one freed, flush", 1, false, false},
+      {"two freed, save as", 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HOBJFILE f = newBook("t.qln");
+    CDBSTATUS st = 0;
+    OBJID id = OBJNEWSEG(&st, f, 5, 20);
+    auto* p = static_cast<uint8_t*>(OBJLOCK(&st, f, id));
+    ASSERT_NE(p, nullptr);
+    std::vector<WORD> objs;
+    for (int i = 0; i < 60; ++i) {
+      auto* o = static_cast<uint8_t*>(OBJNEWNEAR(&st, p, MAKELONG(42, 3)));
+      ASSERT_NE(o, nullptr) << int(st);
+      std::memset(o, 'a' + i % 26, 40);
+      objs.push_back(LOWORD(OBJOPTOOH(&st, o)));
+    }
+    // Free every other one of the first ten (free runs to merge) and the last ones.
+    for (int i = 1; i < 10; i += 2) ASSERT_TRUE(OBJFREENEAR(&st, p, objs[static_cast<size_t>(i)]));
+    for (int i = 60 - c.freed; i < 60; ++i) ASSERT_TRUE(OBJFREENEAR(&st, p, objs[static_cast<size_t>(i)]));
+    auto* e = ql::store::findEntry(&st, *ql::store::fileOf(f), HIWORD(id));
+    ASSERT_NE(e, nullptr);
+    const DWORD before = e->blk.length;
+    std::string saved = c.save_as ? path("t2.qln") : path("t.qln");
+    if (c.save_as) {
+      ASSERT_TRUE(OBJFILECOPY(&st, f, saved.c_str(), FALSE, OBJKIND_BOOK)) << int(st);
+    } else {
+      ASSERT_TRUE(OBJFILEFLUSH(&st, f)) << int(st);
+    }
+    EXPECT_EQ(e->blk.length < before, c.shrinks) << before << " -> " << e->blk.length;
+    OBJUNLOCK(&st, p);
+    OBJFILECLOSE(&st, f, TRUE);
+
+    HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, saved.c_str());
+    ASSERT_NE(g, 0) << int(st);
+    auto* q = static_cast<uint8_t*>(OBJLOCK(&st, g, id));
+    ASSERT_NE(q, nullptr) << int(st);
+    for (int i = 0; i < 60 - c.freed; ++i) {
+      if (i < 10 && i % 2) continue;
+      const uint8_t* o = q - LOWORD(id) + objs[static_cast<size_t>(i)];
+      EXPECT_EQ(o[0], 'a' + i % 26) << i;
+      EXPECT_EQ(o[39], 'a' + i % 26) << i;
+    }
+    // The tidied arena still takes new objects, in its merged free runs too.
+    for (int i = 0; i < 8; ++i) EXPECT_NE(OBJNEWNEAR(&st, q, MAKELONG(42, 3)), nullptr) << int(st);
+    OBJUNLOCK(&st, q);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(ql::store::checkBook(&st, g, problems)) << (problems.empty() ? "" : problems[0]);
+    OBJFILECLOSE(&st, g, TRUE);
+    std::remove(path("t.qln").c_str());
+    std::remove(path("t2.qln").c_str());
+  }
+}
+
 TEST_F(ObjFileTest, OpeningTwiceSharesTheFile) {
   HOBJFILE f = newBook("s.qln");
   CDBSTATUS st = 0;
