@@ -1,10 +1,14 @@
 // Object files: opening, creating, flushing, saving under another name and
 // closing a book, with its work file; books inside executables.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 
@@ -43,6 +47,12 @@ bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
     *st = 102;
     return false;
   }
+  const std::string host = ql::dos::resolve(f.work.path());
+  f.workLock = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.workLock >= 0 && ::flock(f.workLock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(f.workLock);
+    f.workLock = -1;
+  }
   f.workFree = FreeList{};
   f.workFree.reset(firstFree);
   f.workFree.blk.workPos = kWorkFreeListPos;
@@ -55,6 +65,16 @@ bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
 void dropWorkFile(ObjFile& f) {
   if (f.work.handle() != -1) NETFILECLOSE(&f.work);
   if (f.work.path()[0]) NETFILEDELETE(&f.work);
+  if (f.workLock >= 0) ::close(f.workLock);
+  f.workLock = -1;
+}
+
+// A work file's name: ~OBJ, four hexadecimal digits, .TMP.
+bool isWorkFileName(const std::string& name) {
+  if (name.size() != 12 || name.compare(0, 4, "~OBJ") != 0 || name.compare(8, 4, ".TMP") != 0) return false;
+  for (size_t i = 4; i < 8; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
 }
 
 struct Header {
@@ -548,6 +568,7 @@ void OBJINIT(CDBSTATUS* st, WORD count, const WORD* keepTypes) {
   Store& S = store();
   if (S.initialised) return;
   S.initialised = true;
+  ql::store::removeStaleWorkFiles();
   if (keepTypes) S.keepTypes.assign(keepTypes, keepTypes + count);
   DWORD free = GetFreeSpace(0);
   S.capacity = free > (1u << 20) ? 100 : 50;
@@ -831,3 +852,31 @@ BOOL OBJREADFAR(CDBSTATUS* st, HOBJFILE file, DWORD pos, void* buffer, WORD coun
 }
 
 }  // extern "C"
+
+namespace ql::store {
+
+int removeStaleWorkFiles() {
+  constexpr time_t kQuietSeconds = 60;
+  const std::string folder = ql::dos::tempFolder();
+  DIR* d = folder.empty() ? nullptr : ::opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const time_t now = ::time(nullptr);
+  while (dirent* ent = ::readdir(d)) {
+    const std::string name = ent->d_name;
+    if (!isWorkFileName(name)) continue;
+    const std::string host = folder + "/" + name;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat info {};
+    // A file just made by a starting process is not locked yet: only quiet ones go.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kQuietSeconds &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(host.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(d);
+  return removed;
+}
+
+}  // namespace ql::store

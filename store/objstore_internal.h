@@ -127,6 +127,9 @@ struct ObjFile {
   WORD nUses = 0;
   BYTE flags = 0;  // bit 0 changed, bit 1 read-only, bit 2 new
   NETFILEREQ book, work;
+  // A descriptor of the work file that holds a lock on it while this process
+  // lives, so that a later start tells its work file from a dead one's.
+  int workLock = -1;
   bool bookOpen = false;
   FreeList bookFree, workFree;
   std::unique_ptr<HugeTable> huge;
@@ -189,6 +192,10 @@ bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id);
 // object moves, so no handle changes.
 constexpr DWORD kCompactFreeOnFlush = 512, kCompactFreeOnSaveAs = 50;
 void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree);
+// Removes the work files that processes which ended without closing their
+// books left in the temporary folder (files no process holds a lock on, last
+// written more than a minute ago): the number removed. Called at the start.
+int removeStaleWorkFiles();
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

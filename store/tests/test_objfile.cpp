@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -317,6 +318,44 @@ TEST_F(ObjFileTest, SavingTidiesSegmentsWithMuchFreeRoom) {
     std::remove(path("t.qln").c_str());
     std::remove(path("t2.qln").c_str());
   }
+}
+
+// Work files that no live process holds are removed at the next start; a
+// work file of an open book, and one just made, stay.
+TEST_F(ObjFileTest, WorkFilesOfEndedProcessesAreRemoved) {
+  const std::string folder = ql::dos::tempFolder();
+  HOBJFILE f = newBook("w.qln");
+  ASSERT_NE(f, 0);
+  const std::string live = ql::dos::resolve(ql::store::fileOf(f)->work.path());
+  auto make = [&](const std::string& name, bool old) {
+    const std::string p = folder + "/" + name;
+    writeAll(p, {0xFC, 0xB5, 0xBD, 0xB0});
+    if (old) {
+      struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      utimensat(AT_FDCWD, p.c_str(), times, 0);
+    }
+    return p;
+  };
+  const std::string dead = make("~OBJ1A2B.TMP", true);
+  const std::string young = make("~OBJ1A2C.TMP", false);
+  const std::string other = make("~OBX1A2D.TMP", true);  // not a work file's name
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, live.c_str(), times, 0);
+
+  // Another process runs the sweep, as its start would.
+  pid_t child = fork();
+  if (child == 0) _exit(ql::store::removeStaleWorkFiles());
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(young));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(live)) << "the open book's work file";
+  CDBSTATUS st = 0;
+  OBJFILECLOSE(&st, f, TRUE);
+  EXPECT_FALSE(std::filesystem::exists(live));
 }
 
 TEST_F(ObjFileTest, OpeningTwiceSharesTheFile) {
