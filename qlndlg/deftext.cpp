@@ -89,8 +89,8 @@ std::vector<std::string> splitFields(std::string_view text) {
   return fields;
 }
 
-int buildTemplate(std::string_view definition, std::vector<uint8_t>& out) {
-  out.clear();
+namespace {
+int compile(std::string_view definition, std::vector<uint8_t>& out) {
   if (definition.empty()) return kBadArguments;
   std::vector<std::string> f = splitFields(definition);
   if (f.size() > kMaxFields || f.size() < kHeaderFields) return kBadDefinition;
@@ -141,6 +141,14 @@ int buildTemplate(std::string_view definition, std::vector<uint8_t>& out) {
     out.push_back(0);  // no creation data
   }
   return 0;
+}
+}  // namespace
+
+int buildTemplate(std::string_view definition, std::vector<uint8_t>& out) {
+  out.clear();
+  int r = compile(definition, out);
+  if (r) out.clear();
+  return r;
 }
 
 }  // namespace ql::dlglib
