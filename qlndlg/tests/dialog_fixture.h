@@ -14,6 +14,20 @@
 
 namespace dlgtest {
 
+// Joins texts and numbers (kept apart from operator+ on literals, which
+// this compiler warns about wrongly).
+inline void append(std::string& s, const std::string& t) { s += t; }
+inline void append(std::string& s, const char* t) { s += t; }
+inline void append(std::string& s, long v) { s += std::to_string(v); }
+inline void append(std::string& s, int v) { s += std::to_string(v); }
+inline void append(std::string& s, unsigned v) { s += std::to_string(v); }
+template <class... T>
+std::string cat(const T&... parts) {
+  std::string s;
+  (append(s, parts), ...);
+  return s;
+}
+
 // The text of a result handle (freed), or "#code" for an error result.
 inline std::string text(DWORD r) {
   HGLOBAL h = LOWORD(r);

@@ -63,9 +63,9 @@ TEST_F(DialogTest, ControlsFilledAnsweredAndReturned) {
   std::vector<std::string> commands = heardStarting("QLNDialogCommand(");
   ASSERT_FALSE(commands.empty());
   const std::string last = commands.back();
-  EXPECT_EQ(last.rfind("QLNDialogCommand(" + std::to_string(d) + ", 1, ", 0), 0u) << last;
+  EXPECT_EQ(last.rfind(cat("QLNDialogCommand(", d, ", 1, "), 0), 0u) << last;
   EXPECT_NE(last.find(", \"ok\") of card \"Main\""), std::string::npos) << last;
-  EXPECT_EQ(heardStarting("QLNDialogDestroy(" + std::to_string(d) + ") of card").size(), 1u);
+  EXPECT_EQ(heardStarting(cat("QLNDialogDestroy(", d, ") of card")).size(), 1u);
 }
 
 TEST_F(DialogTest, ValuesOnOpeningComeBackUnchanged) {
@@ -129,7 +129,7 @@ TEST_F(DialogTest, DoubleClickInAListEndsAsOkUnlessNoDismiss) {
       if (e.rfind("QLNDialogInit(", 0) == 0) {
         RECT rc{};
         GetWindowRect(GetDlgItem(static_cast<HWND>(dialogOf(e)), 104), &rc);
-        std::string input = "wait 10\ndblclick " + std::to_string(rc.left + 8) + " " + std::to_string(rc.top + 6) + "\n";
+        std::string input = cat("wait 10\ndblclick ", rc.left + 8, " ", rc.top + 6, "\n");
         PlatformLoadInputScript(input.c_str(), nullptr, 0);
       }
       return 1;

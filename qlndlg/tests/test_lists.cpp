@@ -22,7 +22,7 @@ TEST(ValueList, EntriesAndTheirFields) {
 
 TEST(ValueList, AtMostOneHundredEntries) {
   std::string list;
-  for (int i = 0; i < 130; ++i) list += "n" + std::to_string(i) + ",S" + std::to_string(i) + ",v\x01";
+  for (int i = 0; i < 130; ++i) list += dlgtest::cat("n", i, ",S", i, ",v\x01");
   EXPECT_EQ(parseValues(list).size(), kMaxEntries);
 }
 
