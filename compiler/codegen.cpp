@@ -963,7 +963,7 @@ class Gen {
     if (toClause != kNoNode && !(*tp_)[toClause].kids.empty() && (*tp_)[(*tp_)[toClause].kids[0]].kind != NodeKind::Word)
       value((*tp_)[toClause].kids[0]);
     else
-      pushRt(kRtSelf);
+      pushSelfTarget();
     BYTE sendKind = kind;
     if (nameExpr != kNoNode) {
       value(nameExpr);  // the name as a VALUE
@@ -1002,7 +1002,7 @@ class Gen {
     }
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
-    else pushRt(kRtSelf);
+    else pushSelfTarget();
     // A function call finds the get handler of its name: the hash is the
     // get handler's, the kind byte says a miss gives the empty value.
     codeData(PUSHCODEF, c.text);
@@ -1020,6 +1020,13 @@ class Gen {
     op(CALL);
     takeReferences(variableArgs(argList));
     patch(done, here());
+  }
+
+  // The target of a send to self: the word 0, which the send takes as the
+  // running handler's object without making a script value of it.
+  void pushSelfTarget() {
+    op(PUSHID);
+    d32(0);
   }
 
   void pushRt(BYTE slot) {
@@ -1275,7 +1282,7 @@ class Gen {
         objectOf(n);
         pushWord(p->number);
         callOp(d, 0);
-        resultToValue(d);
+        resultToValue(d, propertyGetType(*p, d));
         return;
       }
       case NodeKind::My: value(n.kids[0]); return;
@@ -1761,7 +1768,17 @@ class Gen {
   bool wordResult(const Descriptor& d) const { return d.callOp == CALLBICW || d.callOp == CALLBIPW; }
   bool dwordResult(const Descriptor& d) const { return d.callOp == CALLBICD || d.callOp == CALLBIPD; }
 
-  void resultToValue(const Descriptor& d) {
+  // The type a property's answer becomes a value as: the property's own type
+  // when it travels in the same bytes (an int answers signed), else the
+  // built-in's result; colours answer their red-green-blue number.
+  static int propertyGetType(const PropertyRecord& p, const Descriptor& d) {
+    if (p.type == kTypeColour || p.type == kTypeRgbColour) return d.result;
+    if (runtimeTypeCode(p.type) >= 0 && typeSize(p.type) == typeSize(d.result)) return p.type;
+    return d.result;
+  }
+
+  // `as`: the type the result converts as (0: the descriptor's result type).
+  void resultToValue(const Descriptor& d, int as = 0) {
     if (d.result == 0) {
       pushNull();
       return;
@@ -1776,7 +1793,7 @@ class Gen {
       }
       return;
     }
-    int code = runtimeTypeCode(d.result);
+    int code = runtimeTypeCode(as ? as : d.result);
     if (wordResult(d)) {
       op(FROMCW);
       b8(static_cast<BYTE>(code < 0 ? 35 : code));

@@ -24,9 +24,10 @@ namespace {
 enum : WORD {
   NOTE_REDRAW = 40, NOTE_NOUNDO = 41, NOTE_PRINT = 43, NOTE_BLIT = 44, NOTE_PAGESIZE = 46, NOTE_RENUMBER = 47,
   NOTE_SELECTION = 48, NOTE_CARET = 49, NOTE_FOCUSOBJECT = 51, NOTE_DAMAGE = 56, NOTE_PAGETOCLIENT = 63,
-  NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80,
+  NOTE_RESOURCES = 55, NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80,
 };
 constexpr WORD kIdNoUndo = 7007;
+constexpr WORD kResourcesRepaint = 14;
 
 RECT rectOf(int l, int t, int r, int b) {
   return RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(r), static_cast<SHORT>(b)};
@@ -114,6 +115,12 @@ DWORD onFrame(const Call& c) {
 
 DWORD onSelection(const Call&) { return 1; }
 
+// Resources of the book changed: kind 14 repaints the whole frame.
+DWORD onResources(const Call& c) {
+  if (c.w2 == kResourcesRepaint && !IsIconic(c.frame)) InvalidateRect(c.frame, nullptr, TRUE);
+  return 1;
+}
+
 // A script event of an object: the event record (the 32-bit argument)
 // holds the event number and, at 2, the object's reference, valid during
 // the call. The frame sends the event on; KeyMnemonic is posted, with a use
@@ -145,6 +152,7 @@ const Handler kHandlers[] = {
     {NOTE_SELECTION, onSelection}, {NOTE_CARET, onSelection},   {50, onSelection},
     {NOTE_FOCUSOBJECT, onSelection}, {NOTE_DAMAGE, onDamage},   {NOTE_PAGETOCLIENT, onPageToClient},
     {NOTE_FRAME, onFrame},         {NOTE_FRAME2, onFrame},      {NOTE_EVENT, onEvent},
+    {NOTE_RESOURCES, onResources},
 };
 
 // The area of a client, in page pixels, that a draw request may touch.

@@ -16,6 +16,7 @@
 #include "platform/user.h"
 #include "ql30utl/units.h"
 #include "render/button.h"
+#include "render/button_internal.h"
 #include "render/classes.h"
 #include "render/focus.h"
 #include "render/fontcache.h"
@@ -30,22 +31,10 @@
 namespace ql::render::btn {
 namespace {
 
-constexpr BYTE kStatusBadObject = 6, kStatusBadValue = 54, kStatusNoProperty = 127, kStatusTooSmall = 18,
-               kStatusMemory = 13;
-constexpr WORD kDamageWhole = 128;
 constexpr WORD kMaxCaption = 4095;
 
-// Property identifiers of the class.
-enum : WORD {
-  P_BORDERSTYLE = 0x4003, P_CAPTION = 0x4005, P_CHECKED = 0x4007, P_EXCLUDETAB = 0x400B, P_FONTFACE = 0x400E,
-  P_FONTSIZE = 0x400F, P_FONTSTYLE = 0x4010, P_HIGHLIGHT = 0x4013, P_INVERT = 0x4018, P_TEXTOVERFLOW = 0x4030,
-  P_FONTANDCOLOUR = 0x4047, P_PRESS = 0x404C, P_CAPTIONBUFFER = 0x405A, P_ENABLED = 0x4096,
-  P_NORMALGRAPHIC = 0x4097, P_INVERTGRAPHIC = 0x4098, P_DISABLEDGRAPHIC = 0x4099, P_STRETCH = 0x409A,
-  P_CHECKEDGRAPHIC = 0x409B, P_POSITION = 0x409C, P_GRAPHICSRECORD = 0x409D, P_STYLELIST = 0x40CD,
-  P_TOGGLE = 0x41B3, P_CHECKED2 = 0x41B4, P_UNDERFLOW = 0x41F8,
-};
 // Messages of the class.
-enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025, M_HASGRAPHIC = 0x312E, M_CLEARRADIOS = 0x30DF };
+enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025, M_HASGRAPHIC = 0x312E };
 
 // Border-style keywords (the language's keyword numbers) and the styles they
 // select, in the order they are searched; the words descriptions use.
@@ -102,13 +91,6 @@ int styleOfArg(OBJARG a, OBJARG b) {
 
 void setFlags(GraphicObjectView& v, BYTE flags) { v.setByte(kFlags, flags); }
 
-void redraw(void* object, WORD code = kDamageWhole) { showPropertyChange(object, code); }
-
-// The redraw that a state change of the button gets.
-void stateChanged(void* object, BYTE style) {
-  (void)style;
-  redraw(object, kDamageWhole);
-}
 
 // The radio buttons of the group that holds a radio button, other than it,
 // lose their check.
@@ -133,17 +115,6 @@ void clearOtherRadios(GraphicObjectView& v) {
     setFlags(o, static_cast<BYTE>(f->flags & ~kChecked));
     redraw(other);
   }
-}
-
-// The four graphic slots' resources: each used slot holds one use of its
-// resource in the book.
-void releaseSlot(GraphicObjectView& v, uint8_t* slot) {
-  const WORD kind = load16(slot + gfx::kKind), id = load16(slot + gfx::kResId);
-  store16(slot + gfx::kHandle, 0);
-  store16(slot + gfx::kResId, 0);
-  CDBSTATUS st = 0;
-  const HOBJFILE file = id ? OBJGETFILE(&st, v.data()) : 0;
-  if (file && kind < RES_KINDS) RESMGRRELEASE(&st, file, kind, MAKELONG(0, id));
 }
 
 void freeLink(GraphicObjectView& v, WORD link) {
@@ -179,100 +150,6 @@ bool init(GraphicObjectView& v) {
   return true;
 }
 
-// The graphics record of a button, made when a graphic is first set.
-uint8_t* ensureGraphics(CDBSTATUS* st, void* object) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (uint8_t* g = graphicsOf(v)) return g;
-  if (v.word(kGraphics).value_or(0)) {  // a damaged link: left alone
-    *st = kStatusBadObject;
-    return nullptr;
-  }
-  auto* fresh = static_cast<uint8_t*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(gfx::kSize + 2), 0)));
-  if (!fresh) {
-    if (!*st) *st = kStatusMemory;
-    return nullptr;
-  }
-  std::memset(fresh, 0, gfx::kSize);
-  store16(fresh + gfx::kFormat, gfx::kCurrentFormat);
-  CDBSTATUS os = 0;
-  GraphicObjectView::of(object).setWord(kGraphics, LOWORD(OBJOPTOOH(&os, fresh)));
-  return graphicsOf(GraphicObjectView::of(object));
-}
-
-int slotOfProperty(WORD id) {
-  switch (id) {
-    case P_NORMALGRAPHIC: return gfx::kNormal;
-    case P_INVERTGRAPHIC: return gfx::kInvertSlot;
-    case P_DISABLEDGRAPHIC: return gfx::kDisabled;
-    case P_CHECKEDGRAPHIC: return gfx::kCheckedSlot;
-    default: return -1;
-  }
-}
-
-// A slot's graphic from a resource reference: kind in the high word, the
-// stored resource number in the low word (0: the slot is emptied). The
-// resource's pixel size is kept in page units.
-DWORD setGraphic(CDBSTATUS* st, void* object, int slot, DWORD ref) {
-  const WORD kind = HIWORD(ref), id = LOWORD(ref);
-  if (id && kind >= RES_KINDS) {
-    *st = kStatusBadValue;
-    return 0;
-  }
-  CDBSTATUS fs = 0;
-  const HOBJFILE file = OBJGETFILE(&fs, object);
-  DWORD size = 0;
-  SIZE px{0, 0};
-  if (id) {
-    if (!file) {
-      *st = kStatusBadObject;
-      return 0;
-    }
-    LockedResource res(GraphicObjectView::of(object), kind, id);
-    const BYTE* data = res.data();
-    size = res.size();
-    if (!data) {
-      *st = kStatusBadValue;
-      return 0;
-    }
-    // A bitmap's size from its header; cursors and icons take the system sizes when shown.
-    if (kind != gfx::kCursorKind && kind != gfx::kIconKind && size >= 12) {
-      px.cx = static_cast<int16_t>(std::clamp<int32_t>(static_cast<int32_t>(load32(data + 4)), 0, 2048));
-      const int32_t h = static_cast<int32_t>(load32(data + 8));
-      px.cy = static_cast<int16_t>(std::clamp<int32_t>(h < 0 ? -h : h, 0, 2048));
-    }
-    RESMGRADDREF(st, file, kind, id);
-    if (*st) return 0;
-  }
-  uint8_t* g = ensureGraphics(st, object);
-  if (!g) {
-    CDBSTATUS rs = 0;
-    if (id) RESMGRRELEASE(&rs, file, kind, MAKELONG(0, id));
-    return 0;
-  }
-  GraphicObjectView v = GraphicObjectView::of(object);
-  const int before = slotOnShow(v);
-  uint8_t* s = g + gfx::kSlots + slot * gfx::kSlotSize;
-  releaseSlot(v, s);
-  std::memset(s, 0, gfx::kSlotSize);
-  if (id) {
-    store16(s + gfx::kKind, kind);
-    store16(s + gfx::kWidth, static_cast<WORD>(CXTTOPXT(px.cx)));
-    store16(s + gfx::kHeight, static_cast<WORD>(CYTTOPYT(px.cy)));
-    store16(s + gfx::kResId, id);
-  }
-  if (before == slot || slotOnShow(v) == slot) redraw(object);
-  OBJTOUCH(object);
-  return 1;
-}
-
-DWORD graphicRef(const GraphicObjectView& v, int slot) {
-  const uint8_t* g = graphicsOf(v);
-  if (!g) return 0;
-  const uint8_t* s = g + gfx::kSlots + slot * gfx::kSlotSize;
-  const WORD id = load16(s + gfx::kResId);
-  return id ? MAKELONG(id, load16(s + gfx::kKind)) : 0;
-}
-
 // A new font entry for the caption from a changed description.
 bool setFont(CDBSTATUS* st, void* object, const BYTE desc[FONTDESC_SIZE]) {
   CDBSTATUS s = 0;
@@ -295,6 +172,13 @@ constexpr int kTwipsPerPoint = 20;
 
 DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
   MessageMode asMessages;
+  switch (id) {  // the head's, as for every drawn object
+    case GOPROP_VISIBLE:
+    case GOPROP_BOUNDS:
+    case GOPROP_POSITION:
+    case GOPROP_BOUNDSQUIET: return GRAPHICGETPROP(st, v.data(), id, a, b);
+    default: break;
+  }
   auto f = buttonFields(v);
   if (!f) {
     *st = kStatusBadObject;
@@ -431,7 +315,7 @@ DWORD setFlagProperty(void* object, BYTE bit, bool on, bool show) {
   if (!f) return 0;
   const BYTE flags = static_cast<BYTE>(on ? f->flags | bit : f->flags & ~bit);
   setFlags(v, flags);
-  if (show && flags != f->flags) stateChanged(object, f->style);
+  if (show && flags != f->flags) redraw(object);
   OBJTOUCH(object);
   return 1;
 }
@@ -439,6 +323,17 @@ DWORD setFlagProperty(void* object, BYTE bit, bool on, bool show) {
 DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
   MessageMode asMessages;
   void* object = v.data();
+  // What the head holds is set by the shared setter, even on a record
+  // whose class part is damaged (it can still be hidden or moved).
+  switch (id) {
+    case GOPROP_VISIBLE:
+      if (!a) focusObjectGone(object);
+      return GRAPHICSETPROP(st, object, id, a, b);
+    case GOPROP_BOUNDS:
+    case GOPROP_POSITION:
+    case GOPROP_BOUNDSQUIET: return GRAPHICSETPROP(st, object, id, a, b);
+    default: break;
+  }
   auto f = buttonFields(v);
   if (!f) {
     *st = kStatusBadObject;
@@ -476,7 +371,10 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_EXCLUDETAB: return setFlagProperty(object, kExcludeTab, a != 0, false);
     case P_HIGHLIGHT: return setFlagProperty(object, kHighlight, a != 0, false);
     case P_INVERT: return setFlagProperty(object, kInvert, a != 0, true);
-    case P_ENABLED: return setFlagProperty(object, kEnabled, a != 0, true);
+    case P_ENABLED:
+      // A button that can no longer take input loses the focus.
+      if (!a) focusObjectGone(object);
+      return setFlagProperty(object, kEnabled, a != 0, true);
     case P_PRESS: {
       // Press feedback: only an enabled button that highlights, and the
       // book is not changed.
@@ -555,10 +453,6 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case P_STYLELIST:
     case P_TEXTOVERFLOW:
     case P_UNDERFLOW: return *st = kStatusNoProperty, 0;
-    case GOPROP_VISIBLE:
-    case GOPROP_BOUNDS:
-    case GOPROP_POSITION:
-    case GOPROP_BOUNDSQUIET:
     default: return GRAPHICSETPROP(st, object, id, a, b);
   }
 }
@@ -576,79 +470,7 @@ DWORD focusMessage(GraphicObjectView& v, OBJARG a) {
 
 }  // namespace
 
-bool checkable(BYTE style) { return style == kCheckBox || style == kRadio || style == kCheckBox3D || style == kRadio3D; }
-bool isRadio(BYTE style) { return style == kRadio || style == kRadio3D; }
-bool hasMark(BYTE style) { return checkable(style) || style == kLabel; }
-
-std::optional<ButtonFields> buttonFields(const GraphicObjectView& v) {
-  if (!v.valid() || v.type() != kType || v.room() < kSize) return std::nullopt;
-  ButtonFields f;
-  f.flags = *v.byte(kFlags);
-  f.style = *v.byte(kStyle);
-  f.caption = *v.word(kCaption);
-  f.font = *v.word(kFont);
-  f.graphics = *v.word(kGraphics);
-  if (f.style < kFirstStyle || f.style > kLastStyle) return std::nullopt;
-  if (f.graphics && !graphicsOf(v)) return std::nullopt;
-  return f;
-}
-
-std::optional<std::string> captionOf(const GraphicObjectView& v) {
-  auto link = v.word(kCaption);
-  if (!link) return std::nullopt;
-  if (!*link) return std::string();
-  WORD size = 0;
-  const uint8_t* p = v.nearObject(*link, &size);
-  if (!p) return std::nullopt;
-  const void* end = std::memchr(p, 0, size);
-  if (!end) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(end) - p);
-}
-
-uint8_t* graphicsOf(const GraphicObjectView& v) {
-  const WORD link = v.word(kGraphics).value_or(0);
-  if (!link) return nullptr;
-  WORD size = 0;
-  uint8_t* p = v.nearObject(link, &size);
-  return p && size >= gfx::kSize && p != v.data() ? p : nullptr;
-}
-
-int slotOnShow(const GraphicObjectView& v) {
-  auto f = buttonFields(v);
-  const uint8_t* g = f ? graphicsOf(v) : nullptr;
-  if (!g) return -1;
-  auto used = [&](int slot) { return load16(g + gfx::kSlots + slot * gfx::kSlotSize + gfx::kResId) != 0; };
-  if (!f->on(kEnabled) && used(gfx::kDisabled)) return gfx::kDisabled;
-  if (f->on(kInvert) && used(gfx::kInvertSlot)) return gfx::kInvertSlot;
-  if (f->on(kChecked) && checkable(f->style) && used(gfx::kCheckedSlot)) return gfx::kCheckedSlot;
-  if (used(gfx::kNormal)) return gfx::kNormal;
-  return -1;
-}
-
-bool buttonTakesFocus(const GraphicObjectView& v) {
-  auto f = buttonFields(v);
-  if (!f || f->style == kLabel || !f->on(kEnabled)) return false;
-  auto caption = captionOf(v);
-  return (caption && !caption->empty()) || slotOnShow(v) >= 0;
-}
-
-void captionFontDesc(const GraphicObjectView& v, BYTE out[FONTDESC_SIZE]) {
-  std::memset(out, 0, FONTDESC_SIZE);
-  const WORD entry = v.word(kFont).value_or(0);
-  if (entry) CDBCOPYBOOKFONT(entry, out);
-  if (out[0]) return;
-  std::memset(out, 0, FONTDESC_SIZE);
-  std::memcpy(out, "Arial", 5);
-  store16(out + kDescSize, static_cast<WORD>(-10 * kTwipsPerPoint));  // 10 points
-  out[34] = VARIABLE_PITCH | FF_SWISS;
-  out[35] = ANSI_CHARSET;
-}
-
-namespace {
-const void* g_focused = nullptr;
-}
-void setFocusedButton(const void* object) { g_focused = object; }
-const void* focusedButton() { return g_focused; }
+void redraw(void* object) { showPropertyChange(object, kDamageWhole); }
 
 }  // namespace ql::render::btn
 

@@ -128,8 +128,10 @@ bool layoutWith(const GraphicObjectView& v, HDC dc, HFONT font, ButtonLayout* ou
   const int m = marginPx();
   const int edge = framed(f->style) ? 1 : 0;
   RECT area = deflate(out->frame, edge + m, edge + m);
-  if (f->style == kShadowed) area.right = static_cast<int16_t>(std::max<int>(area.left, area.right - kShadowWidth)),
-                             area.bottom = static_cast<int16_t>(std::max<int>(area.top, area.bottom - kShadowWidth));
+  if (f->style == kShadowed) {
+    area.right = static_cast<int16_t>(std::max<int>(area.left, area.right - kShadowWidth));
+    area.bottom = static_cast<int16_t>(std::max<int>(area.top, area.bottom - kShadowWidth));
+  }
   if (hasMark(f->style) && f->style != kLabel) {
     const int side = isRadio(f->style) ? kRadioSide : kCheckSide;
     const int top = out->frame.top + (height(out->frame) - side) / 2;
@@ -179,14 +181,13 @@ struct Colours {
   COLORREF face, text, frame, grey;
 };
 
-Colours coloursOf(const GraphicObjectView& v, const IMDRAWREC& rec) {
+Colours coloursOf(const GraphicObjectView& v) {
   Colours c{v.fill() & 0x00FFFFFF, v.stroke() & 0x00FFFFFF, v.stroke() & 0x00FFFFFF, GetSysColor(COLOR_GRAYTEXT)};
   if (v.flag(GOF_WINCOLORS)) {
     c.face = GetSysColor(COLOR_BTNFACE);
     c.text = GetSysColor(COLOR_BTNTEXT);
     c.frame = GetSysColor(COLOR_WINDOWFRAME);
   }
-  (void)rec;
   return c;
 }
 
@@ -399,7 +400,7 @@ bool drawButton(const GraphicObjectView& v, const IMDRAWREC& rec) {
   auto f = buttonFields(v);
   auto caption = captionOf(v);
   if (!f || !caption || !layoutWith(v, dc, font.font(), &l)) return false;
-  const Colours c = coloursOf(v, rec);
+  const Colours c = coloursOf(v);
   const bool opaque = !v.flag(GOF_TRANSPARENT);
   const bool enabled = f->on(kEnabled) || f->style == kLabel;
   const bool pressed = f->on(kInvert) && f->style != kLabel;
@@ -409,7 +410,7 @@ bool drawButton(const GraphicObjectView& v, const IMDRAWREC& rec) {
     drawCheckBox(dc, l.mark, f->style == kCheckBox3D, c, checked, pressed, enabled);
   if (isRadio(f->style)) drawRadio(dc, l.mark, f->style == kRadio3D, c, checked, pressed, enabled);
   const int shift = pressed && f->style == kPush3D ? 1 : 0;
-  const COLORREF ink = enabled && f->on(kEnabled) ? c.text : (f->style == kLabel ? c.text : c.grey);
+  const COLORREF ink = enabled ? c.text : c.grey;
   const int slot = slotOnShow(v);
   const bool over = l.hasGraphic && f->position() == kOverGraphic;
   if (l.hasGraphic) drawGraphic(v, rec, slot, l.graphic, shift);

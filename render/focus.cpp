@@ -123,13 +123,18 @@ void notifyInfo(WORD instance) {
   CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_INFO, 0, 0, static_cast<DWORD>(PlatformLParamFromPtr(&info)));
 }
 
-// The ring of a focused button is drawn by the button: its area repaints.
-void showRing(void* object, bool on) {
+// The ring of a focused button is drawn by the button: its area repaints,
+// and the shell hears where the ring is (notification 54, an empty
+// rectangle when it goes).
+void showRing(WORD instance, void* object, bool on) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid() || v.type() != kButtonType) return;
   if (on) btn::setFocusedButton(object);
   else if (btn::focusedButton() == object) btn::setFocusedButton(nullptr);
   IMINVALIDATEOBJECT(object);
+  RECT ring{0, 0, 0, 0};
+  if (on && !btn::buttonFocusRect(v, &ring)) ring = RECT{0, 0, 0, 0};
+  CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_RING, 0, 0, static_cast<DWORD>(PlatformLParamFromPtr(&ring)));
 }
 
 void clearFocus(WORD instance) {
@@ -139,7 +144,7 @@ void clearFocus(WORD instance) {
   records().erase(it);
   if (void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset)) {
     if (old.kind == kButtonType) tell(object, FOCUSMSG_CHANGE, 0, 0);
-    showRing(object, false);
+    showRing(instance, object, false);
   }
   CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, 0, 0, 0);
   notifyInfo(instance);
@@ -162,12 +167,12 @@ void moveFocus(WORD instance, const FocusPlace& to, WORD state) {
     records().erase(it);
     if (void* prev = recordAt(layerOf(instance, was.place.layer), was.place.offset)) {
       tell(prev, FOCUSMSG_CHANGE, 0, MAKELONG(was.state, was.state));
-      showRing(prev, false);
+      showRing(instance, prev, false);
     }
   }
   records()[instance] = FocusRecord{to, type, state};
   tell(object, FOCUSMSG_CHANGE, 1, MAKELONG(state, state));
-  showRing(object, true);
+  showRing(instance, object, true);
 }
 
 std::optional<FocusPlace> search(WORD instance, WORD kind) {

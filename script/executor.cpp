@@ -464,8 +464,8 @@ VALUE checked(VALUE v) {
   return v;
 }
 
-bool inConstraint(WORD type, VALUE v) {
-  const WORD* table = M().ctx->lpConstraints;
+bool inConstraint(const PLCONTEXT* ctx, WORD type, VALUE v) {
+  const WORD* table = ctx->lpConstraints;
   if (!table || type < 33 || type > 94) return false;
   const WORD* list = table + (type - 33) * 8;
   WORD kind = VALUEKIND(v);
@@ -487,7 +487,7 @@ void typeCheck(BYTE type) {
   BOOL ok;
   {
     Protect p;
-    if (type >= 33 && type <= 127 && inConstraint(type, v)) {
+    if (type >= 33 && type <= 127 && inConstraint(M().ctx, type, v)) {
       ok = VALUECHECK(M().ctx, type, &out, v, TRUE);
     } else {
       ok = VALUECONVERT(M().ctx, type, &out, v);
@@ -529,6 +529,8 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
+constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
 constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
 
@@ -566,24 +568,10 @@ void toC(BYTE type) {
       return;
     }
   }
-  unsigned s = cSizeOfType(type);
   BYTE buf[VALUE_NATIVE_MAX + 16] = {};
-  if (kindMatches(type, v) && s == 2) {
-    store16(buf, static_cast<WORD>(v & 0xFFFF));
-  } else {
-    BOOL ok;
-    {
-      Protect p;
-      if (type >= 33 && type <= 127 && inConstraint(type, v)) {
-        ok = VALUECHECK(M().ctx, type, buf, v, FALSE);
-      } else {
-        ok = VALUECONVERTTOC(M().ctx, type, buf, v);
-      }
-    }
-    if (!ok && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
-    checkError();
-  }
-  pushBytes(buf, s);
+  if (!valueToC(M().ctx, type, v, buf) && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
+  checkError();
+  pushBytes(buf, cSizeOfType(type));
 }
 
 void fromC(BYTE type, LONG n) {
@@ -1183,7 +1171,10 @@ VALUE run(DWORD baseSp) {
         }
         checkError();
         r.name = text.c_str();
-        if (r.target != VALUE_EMPTY) r.target = checked(r.target);
+        // Target word 0 is self: the running handler's object as it is kept
+        // (a reference), without making a script value of it.
+        if (r.target == kSelfTarget) r.target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+        else if (r.target != VALUE_EMPTY) r.target = checked(r.target);
         DWORD found = 0;
         {
           Protect pr;
@@ -1421,6 +1412,25 @@ DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {
   if (n < kRuntimeVarCount) M().rtvars[n] = v;
+}
+
+bool valueToC(PLCONTEXT* ctx, BYTE type, VALUE v, BYTE* out) {
+  if (kindMatches(type, v) && cSizeOfType(type) == 2) {
+    store16(out, static_cast<WORD>(v & 0xFFFF));
+    return true;
+  }
+  // Nothing is collected while the value routines work.
+  HEAP* heap = ctx->lpHeap;
+  const UINT depth = heap ? HEAPENTERCRITSECT(heap) : 0;
+  const BOOL ok = type >= 33 && type <= 127 && inConstraint(ctx, type, v) ? VALUECHECK(ctx, type, out, v, FALSE)
+                                                                          : VALUECONVERTTOC(ctx, type, out, v);
+  if (heap) HEAPLEAVECRITSECT(heap, depth);
+  if (ok) return true;
+  if (!ctx->err.wClass) {
+    CDBSETPLERR(ctx, 3, ql::value::ERR_NOTNUMBER, v);
+    if (!ctx->err.wClass) ctx->err.wClass = 3;
+  }
+  return false;
 }
 
 }  // namespace ql::script

@@ -13,6 +13,7 @@
 
 #include "platform/kernel.h"
 #include "ql30cmp/builtins.h"
+#include "script/executor.h"
 #include "render/propids.h"
 #include "values/colour.h"
 #include "values/geom.h"
@@ -28,7 +29,6 @@ constexpr WORD kRectBytes = 8, kPointBytes = 4;
 constexpr WORD kCodeInt = 34, kCodeWord = 35, kCodeReal = 33, kCodeLong = 37, kCodeDword = 38, kCodeHls = 3,
                kCodeRgb = 32, kCodePoint = 12, kCodeRect = 13, kCodeLogical = 128, kCodeText = 9;
 constexpr VALUE kTrueValue = 0x7C800001, kFalseValue = 0x7C800000;  // keywords of set 128
-constexpr WORD kConstraintFirst = 33, kConstraintLast = 94, kConstraintRow = 8;
 
 // The get built-ins of object properties, by the family of values they carry.
 constexpr int kGetLogical = 138, kGetWord = 140, kGetRect = 142, kGetText = 144, kGetList = 146,
@@ -80,17 +80,9 @@ bool formOf(const ql::cmp::PropertyRecord& rec, WORD id, PropertyInfo* p) {
   }
 }
 
-// The executor's TOC: a value whose kind the type's constraint admits is
-// checked, any other is converted.
+// The executor's TOC conversion, so a value converts here as compiled code converts it.
 bool toNative(PLCONTEXT* ctx, WORD code, BYTE* out, VALUE v) {
-  const WORD* table = ctx->lpConstraints;
-  if (table && code >= kConstraintFirst && code <= kConstraintLast) {
-    const WORD* list = table + (code - kConstraintFirst) * kConstraintRow;
-    const WORD kind = VALUEKIND(v);
-    for (WORD i = 0; i < kConstraintRow && list[i]; ++i)
-      if (list[i] == kind) return VALUECHECK(ctx, code, out, v, FALSE) != 0;
-  }
-  return VALUECONVERTTOC(ctx, code, out, v) != 0;
+  return valueToC(ctx, static_cast<BYTE>(code), v, out);
 }
 
 bool isNumberKind(WORD k) {

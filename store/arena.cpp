@@ -1,6 +1,7 @@
 #include "store/arena.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ql::store::arena {
 namespace {
@@ -178,6 +179,33 @@ bool verify(const uint8_t* m, DWORD memSize) {
     prev = blk;
   }
   return listed == freeCount;
+}
+
+WORD tidy(uint8_t* m) {
+  std::vector<WORD> frees;
+  WORD last = 0, beforeLast = 0;
+  for (WORD blk = kFirstBlock; blk < end(m);) {
+    WORD next = nextOf(m, blk);
+    if (!inUse(m, blk)) {
+      while (next < end(m) && !inUse(m, next)) next = nextOf(m, next);
+      link(m, blk, next, false);
+      frees.push_back(blk);
+    }
+    beforeLast = last;
+    last = blk;
+    blk = next;
+  }
+  WORD cut = 0;
+  if (!frees.empty() && frees.back() == last && beforeLast) {
+    cut = static_cast<WORD>(end(m) - last);
+    frees.pop_back();
+    std::memset(m + last, 0, cut);
+    setWord(m, 8, static_cast<WORD>(size(m) - cut));
+    link(m, beforeLast, end(m), true);  // a block before a free one is in use: runs were merged
+  }
+  setWord(m, 10, 0);
+  for (auto it = frees.rbegin(); it != frees.rend(); ++it) pushFree(m, *it);
+  return cut;
 }
 
 DWORD freeBytes(const uint8_t* m) {

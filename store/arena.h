@@ -40,6 +40,9 @@ bool inUse(const uint8_t* m, WORD blk);
 // free list consistent, count right, sizes add up).
 bool verify(const uint8_t* m, DWORD memSize);
 DWORD freeBytes(const uint8_t* m);
+// Merges each run of free blocks into one and drops a free block at the end
+// of the arena (no object moves): the bytes the arena shrank by.
+WORD tidy(uint8_t* m);
 // The largest free block's data room.
 DWORD largestFree(const uint8_t* m);
 // The block holding the data at `offset` (an object offset: block + 4), or 0.

@@ -9,6 +9,10 @@
 namespace ql::store {
 namespace {
 
+constexpr CDBSTATUS kDamaged = 116;
+// The header long that holds the id of a book's book object.
+constexpr WORD kHdrBookObject = 16;
+
 struct Extent {
   DWORD pos, len;
   std::string what;
@@ -112,6 +116,16 @@ bool checkBook(CDBSTATUS* st, HOBJFILE file, std::vector<std::string>& problems)
       *st = 0;
     }
   }
+  // A book's header names its book object: the start of an object in use.
+  if (HIWORD(store().kinds[static_cast<size_t>(f->kindIndex)]) == HIWORD(OBJKIND_BOOK)) {
+    const DWORD bookId = ql::load32(f->hdrLongs.data() + kHdrBookObject);
+    CDBSTATUS os = 0;
+    if (bookId && !objectStartsAt(&os, file, bookId)) {
+      char msg[96];
+      std::snprintf(msg, sizeof msg, "the book object %08X is not the start of an object (status %u)", bookId, os);
+      problems.emplace_back(msg);
+    }
+  }
   BookInfo info;
   if (!bookInfo(st, file, info)) {
     char msg[64];
@@ -145,6 +159,7 @@ bool checkBook(CDBSTATUS* st, HOBJFILE file, std::vector<std::string>& problems)
       problems.emplace_back(msg);
     }
   }
+  if (!problems.empty() && !*st) *st = kDamaged;
   return problems.empty();
 }
 

@@ -38,6 +38,9 @@ HGLOBAL bookIcon(CDBSTATUS* st, WORD entry) {
   return s.extractIcon ? s.extractIcon(st, entry) : 0;
 }
 
+// The status of a merge the book class refused without saying why.
+constexpr CDBSTATUS kMergeNotHandled = 127;
+
 // The merge test: the other book, plus 256 bytes, must fit in the free space
 // of the drive that temporary files go to. A file that cannot be opened
 // passes; the merge itself then reports it.
@@ -300,6 +303,9 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
                         reinterpret_cast<OBJARG>(record)) != 0;
   }
   if (*st) ok = FALSE;
+  // A merge that did not run reports why: a book class that answers failure
+  // without a status (or has no merge at all) leaves kMergeNotHandled.
+  if (!ok && !*st) *st = kMergeNotHandled;
   dropOpen(entryRef(theirs));
   CDBSTATUS cls = 0;
   if (!wasLoaded && !CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) fatal(__LINE__);

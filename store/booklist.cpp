@@ -11,6 +11,7 @@
 #include "store/booklist_internal.h"
 #include "store/client_internal.h"
 #include "store/dispatch.h"
+#include "store/objstore_internal.h"
 #include "values/hcache.h"
 
 namespace ql::store {
@@ -62,6 +63,13 @@ BOOL loadBook(CDBSTATUS* st, WORD entry) {
   e.lpBook = static_cast<BYTE*>(OBJLOCK(st, e.hObjFile, e.idBook));
   if (!e.lpBook) {
     if (!*st) *st = 3;
+    return FALSE;
+  }
+  // The header's book id must name an object, not a place inside one.
+  if (CDBSTATUS os = 0; !ql::store::objectStartsAt(&os, e.hObjFile, e.idBook)) {
+    OBJUNLOCK(&os, e.lpBook);
+    e.lpBook = nullptr;
+    *st = 116;
     return FALSE;
   }
   if (s.prepareBook && !s.prepareBook(st, entry)) {
@@ -150,6 +158,10 @@ DWORD bookKindOf(CDBSTATUS* st, LPCSTR path) {
   DWORD kind = OBJFILETYPE(st, path);
   if (*st) return 0;
   WORD k = HIWORD(kind), version = LOWORD(kind);
+  if (objKindDamaged(kind)) {
+    *st = 116;
+    return 0;
+  }
   if (k == 0x0300) {
     *st = 237;
     return 0;

@@ -15,6 +15,8 @@ namespace ql::store {
 namespace {
 
 constexpr WORD kColoursBytes = 256;
+// The kind notification 55 names when the book's palette changes.
+constexpr WORD kPaletteKind = 14;
 DWORD g_windowCount = 0;
 CDBBOOKVISITPROC g_visit = nullptr;
 
@@ -273,7 +275,7 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       ql::store16(book + BOOK_PALETTE, LOWORD(v));
       changed(book);
       markRebind(book, true);
-      CDBNOTIFYCURBOOK(55, 14, 0, 0);
+      CDBNOTIFYCURBOOK(55, 0, kPaletteKind, LOWORD(v));
       break;
     case 0x417B:
     case 0x417C:

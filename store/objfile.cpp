@@ -1,9 +1,14 @@
 // Object files: opening, creating, flushing, saving under another name and
 // closing a book, with its work file; books inside executables.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 
@@ -22,6 +27,9 @@ void forgetWorkPositions(ObjFile& f);
 
 namespace {
 
+// The permission bits a save carries from the old book file to the new one.
+constexpr mode_t kModeBits = 0777;
+
 const uint8_t kWorkMarker[4] = {0xFC, 0xB5, 0xBD, 0xB0};
 
 bool setUpRequest(CDBSTATUS* st, NETFILEREQ& req, const char* path) {
@@ -39,6 +47,12 @@ bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
     *st = 102;
     return false;
   }
+  const std::string host = ql::dos::resolve(f.work.path());
+  f.workLock = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.workLock >= 0 && ::flock(f.workLock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(f.workLock);
+    f.workLock = -1;
+  }
   f.workFree = FreeList{};
   f.workFree.reset(firstFree);
   f.workFree.blk.workPos = kWorkFreeListPos;
@@ -51,6 +65,16 @@ bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
 void dropWorkFile(ObjFile& f) {
   if (f.work.handle() != -1) NETFILECLOSE(&f.work);
   if (f.work.path()[0]) NETFILEDELETE(&f.work);
+  if (f.workLock >= 0) ::close(f.workLock);
+  f.workLock = -1;
+}
+
+// A work file's name: ~OBJ, four hexadecimal digits, .TMP.
+bool isWorkFileName(const std::string& name) {
+  if (name.size() != 12 || name.compare(0, 4, "~OBJ") != 0 || name.compare(8, 4, ".TMP") != 0) return false;
+  for (size_t i = 4; i < 8; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
 }
 
 struct Header {
@@ -188,6 +212,7 @@ struct Replacement {
     NETFILECLOSE(&req);
     open = false;
     int fd = ::open(tempHost.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) keepAccessOf(fd);
     bool synced = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!synced || std::rename(tempHost.c_str(), finalHost.c_str()) != 0) {
@@ -202,6 +227,17 @@ struct Replacement {
       ::close(dfd);
     }
     return true;
+  }
+  // The new file takes the mode, owner and group of the file it replaces, so
+  // a save does not widen or narrow who may read the book. An owner the
+  // process may not give keeps the process's own; the mode is kept anyway.
+  void keepAccessOf(int fd) const {
+    struct stat old{};
+    if (::stat(finalHost.c_str(), &old) != 0) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither owner nor group could be kept; the mode still is.
+    }
+    (void)::fchmod(fd, old.st_mode & kModeBits);
   }
   void abandon() {
     if (open) NETFILECLOSE(&req);
@@ -226,6 +262,7 @@ struct FlushPass {
         if (!e.used) continue;
         LoadedSeg* s = segOf(e.loaded);
         if (s && (s->changed || e.blk.workPos)) {
+          compactForSave(f, e, kCompactFreeOnFlush);
           if (!arena::verify(s->base, s->memSize())) {
             *st = 116;
             return false;
@@ -398,8 +435,9 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, B
   for (int i = 15; i >= 0; --i) {
     uint8_t* r = raw.data() + rec * static_cast<size_t>(i);
     if (n.isLeaf()) {
-      const SegEntry& e = n.segs[static_cast<size_t>(i)];
+      SegEntry& e = n.segs[static_cast<size_t>(i)];
       if (!e.used) continue;
+      compactForSave(f, e, kCompactFreeOnSaveAs);
       std::vector<uint8_t> bytes;
       if (!segmentBytes(st, f, e, bytes)) return false;
       if (!NETFILEWRITEHUGE(st, &out, pos, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;
@@ -530,6 +568,7 @@ void OBJINIT(CDBSTATUS* st, WORD count, const WORD* keepTypes) {
   Store& S = store();
   if (S.initialised) return;
   S.initialised = true;
+  ql::store::removeStaleWorkFiles();
   if (keepTypes) S.keepTypes.assign(keepTypes, keepTypes + count);
   DWORD free = GetFreeSpace(0);
   S.capacity = free > (1u << 20) ? 100 : 50;
@@ -601,6 +640,7 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
   Header hd;
   parseHeader(h, hd);
   const WORD version = LOWORD(hd.kind);
+  if (objKindDamaged(hd.kind)) return fail(116);
   if (hd.kind != kind || (HIWORD(hd.kind) == 0x0200 && version != 2 && version != 3)) return fail(9);
   f->kindIndex = want;
   if (want < 0) return fail(15);
@@ -812,3 +852,31 @@ BOOL OBJREADFAR(CDBSTATUS* st, HOBJFILE file, DWORD pos, void* buffer, WORD coun
 }
 
 }  // extern "C"
+
+namespace ql::store {
+
+int removeStaleWorkFiles() {
+  constexpr time_t kQuietSeconds = 60;
+  const std::string folder = ql::dos::tempFolder();
+  DIR* d = folder.empty() ? nullptr : ::opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const time_t now = ::time(nullptr);
+  while (dirent* ent = ::readdir(d)) {
+    const std::string name = ent->d_name;
+    if (!isWorkFileName(name)) continue;
+    const std::string host = folder + "/" + name;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat info {};
+    // A file just made by a starting process is not locked yet: only quiet ones go.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kQuietSeconds &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(host.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(d);
+  return removed;
+}
+
+}  // namespace ql::store

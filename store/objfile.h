@@ -11,6 +11,11 @@ typedef WORD HOBJFILE;  // near handle of an open object file; 0 is none
 
 constexpr DWORD OBJKIND_BOOK = 0x02000003;   // kind 0x0200, version 3
 constexpr DWORD OBJKIND_OTHER = 0x03000003;  // another kind of object file
+// True for a kind word of the book family (high byte 0x02) other than the book
+// kind itself: no such file is made, so one read is damaged.
+constexpr bool objKindDamaged(DWORD kind) {
+  return (HIWORD(kind) & 0xFF00) == 0x0200 && HIWORD(kind) != HIWORD(OBJKIND_BOOK);
+}
 constexpr int OBJHEADER_SIZE = 278;
 
 extern "C" {

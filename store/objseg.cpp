@@ -242,6 +242,15 @@ LoadedSeg* segAt(const void* p, WORD* handle) {
   return s;
 }
 
+namespace {
+// The type a segment's entry records is its principal object's type; a
+// segment whose principal says otherwise is damaged.
+bool principalMatches(const uint8_t* base, const SegEntry& e) {
+  if (!arena::hasPrincipal(base) || !arena::inUse(base, arena::kFirstBlock)) return true;
+  return ql::load16(base + arena::kFirstBlock + 2) == e.type;
+}
+}  // namespace
+
 WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e) {
   Store& S = store();
   if (e.loaded && segOf(e.loaded)) {
@@ -269,7 +278,8 @@ WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e) {
     return 0;
   }
   if (!readBlock(st, *f, e.blk, seg->base + kSegHead) || ql::load16(seg->base + 6) != e.segId ||
-      8u + arena::size(seg->base) != memSize || !arena::verify(seg->base, memSize)) {
+      8u + arena::size(seg->base) != memSize || !arena::verify(seg->base, memSize) ||
+      !principalMatches(seg->base, e)) {
     if (!*st || *st == 11) *st = *st ? *st : 116;
     GlobalUnlock(seg->mem);
     GlobalFree(seg->mem);
@@ -337,6 +347,31 @@ void releaseFreedSegment(const void* p) {
 void setCacheLimits(DWORD budget, size_t capacity) {
   store().budget = budget;
   store().capacity = capacity;
+}
+
+void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
+  LoadedSeg* s = segOf(e.loaded);
+  if (!s || !arena::verify(s->base, s->memSize())) return;
+  const DWORD freeB = arena::freeBytes(s->base);
+  const DWORD used = arena::size(s->base) - 8u - freeB;
+  if (freeB < minFree && freeB * 5 < used) return;
+  const WORD cut = arena::tidy(s->base);
+  if (!cut || cut >= e.blk.length) return;
+  const DWORD kept = e.blk.length - cut;
+  if (e.blk.bookPos) f.bookFree.release(e.blk.bookPos + kept, cut);
+  if (e.blk.workPos) f.workFree.release(e.blk.workPos + kept, cut);
+  e.blk.length = kept;
+  s->changed = true;
+}
+
+bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id) {
+  void* p = OBJLOCK(st, file, MAKELONG(0, HIWORD(id)));
+  if (!p) return false;
+  LoadedSeg* s = segAt(p);
+  const bool ok = s && arena::blockOfObject(s->base, LOWORD(id)) != 0;
+  CDBSTATUS ignore = 0;
+  OBJUNLOCK(&ignore, p);
+  return ok;
 }
 
 }  // namespace ql::store

@@ -127,6 +127,9 @@ struct ObjFile {
   WORD nUses = 0;
   BYTE flags = 0;  // bit 0 changed, bit 1 read-only, bit 2 new
   NETFILEREQ book, work;
+  // A descriptor of the work file that holds a lock on it while this process
+  // lives, so that a later start tells its work file from a dead one's.
+  int workLock = -1;
   bool bookOpen = false;
   FreeList bookFree, workFree;
   std::unique_ptr<HugeTable> huge;
@@ -180,6 +183,19 @@ void dropFileSegments(HOBJFILE fh);
 bool verifyArena(const uint8_t* mem, DWORD memSize);
 DWORD arenaSize(const uint8_t* mem);
 DWORD arenaFreeBytes(const uint8_t* mem);
+// True when the id names the start of an object in use (not a place inside
+// one); a segment that cannot be had leaves its status.
+bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id);
+// A segment about to be written is tidied when at least `minFree` of its
+// bytes are free or its free bytes reach a fifth of its used ones: runs of
+// free blocks merge and free room at its end goes back to the files. No
+// object moves, so no handle changes.
+constexpr DWORD kCompactFreeOnFlush = 512, kCompactFreeOnSaveAs = 50;
+void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree);
+// Removes the work files that processes which ended without closing their
+// books left in the temporary folder (files no process holds a lock on, last
+// written more than a minute ago): the number removed. Called at the start.
+int removeStaleWorkFiles();
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

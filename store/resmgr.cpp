@@ -295,7 +295,7 @@ BOOL setData(CDBSTATUS* st, const RESREF* ref, HGLOBAL h) {
   if (!OBJMSGID(st, file, list, RESMSG_REPLACE, reinterpret_cast<OBJARG>(ref), h)) return FALSE;
   CDBSTATUS ignore = 0;
   RESMGRFLUSHGDICACHE(&ignore, file, ref->wKind, ref->wNumber);
-  notifyResourcesChanged(ref->hBook);
+  notifyResourcesChanged(ref->hBook, ref->wKind, ref->wNumber);
   return TRUE;
 }
 
@@ -434,7 +434,7 @@ HOBJFILE resBookFile(CDBSTATUS* st, WORD book) {
   return e->hObjFile;
 }
 
-void notifyResourcesChanged(WORD book) {
+void notifyResourcesChanged(WORD book, WORD kind, WORD number) {
   if (!book) return;
   CDBCONTEXT saved;
   CDBSAVECONTEXT(&saved);
@@ -443,7 +443,7 @@ void notifyResourcesChanged(WORD book) {
   for (WORD i = 0; i < n; ++i) {
     CDBINSTANCE* in = instanceOf(table[i]);
     CDBCLIENTSTATE* cs = in ? clientStateOf(in->hClientState) : nullptr;
-    if (cs && cs->hBookEntry == book) CDBDONOTIFY(table[i], 55, 0, 0, 0);
+    if (cs && cs->hBookEntry == book) CDBDONOTIFY(table[i], 55, 0, kind, number);
   }
   CDBRESTORECONTEXT(&saved);
 }
@@ -691,7 +691,7 @@ WORD RESMGRIMPORT(CDBSTATUS* st, RESREF* out, WORD book, WORD kind, LPCSTR name,
   if (!file) return 0;
   WORD n = addResource(st, out, file, kind, name, form, source);
   if (*st == 16) *st = 134;
-  if (n) notifyResourcesChanged(book);
+  if (n) notifyResourcesChanged(book, kind, n);
   return n;
 }
 
@@ -700,7 +700,7 @@ WORD RESMGRCOPY(CDBSTATUS* st, WORD book, const RESREF* source, LPCSTR name) {
   HOBJFILE file = resBookFile(st, book);
   if (!file) return 0;
   WORD n = addResource(st, nullptr, file, source ? source->wKind : 0, name, 0, reinterpret_cast<OBJARG>(source));
-  if (n) notifyResourcesChanged(book);
+  if (n) notifyResourcesChanged(book, source ? source->wKind : 0, n);
   return n;
 }
 
@@ -716,7 +716,7 @@ BOOL RESMGRDELETE(CDBSTATUS* st, const RESREF* ref) {
   if (!OBJMSGID(st, file, list, RESMSG_DELETEENTRY, RESFIND_NUMBER, ref->wNumber)) return FALSE;
   CDBSTATUS ignore = 0;
   RESMGRFLUSHGDICACHE(&ignore, file, ref->wKind, ref->wNumber);
-  notifyResourcesChanged(ref->hBook);
+  notifyResourcesChanged(ref->hBook, ref->wKind, ref->wNumber);
   return TRUE;
 }
 
@@ -818,7 +818,7 @@ DWORD RESMGRSENDMESSAGE(CDBSTATUS* st, RESMGRREQUEST* req) {
       GlobalFree(h);
       if (!n) return 0;
       *ref = made;
-      notifyResourcesChanged(ref->hBook);
+      notifyResourcesChanged(ref->hBook, made.wKind, made.wNumber);
       return 1;
     }
     case 12: {
@@ -864,7 +864,7 @@ DWORD RESMGRSENDMSG(RESMGRREQUEST* req) {
       HOBJFILE file = resBookFile(&st, req->hBook);
       if (file) {
         r = addResource(&st, nullptr, file, req->wKind, reinterpret_cast<LPCSTR>(req->lArg2), 1, req->lArg1);
-        if (r) notifyResourcesChanged(req->hBook);
+        if (r) notifyResourcesChanged(req->hBook, req->wKind, LOWORD(r));
       }
       break;
     }

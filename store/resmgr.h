@@ -164,7 +164,7 @@ WORD resultCodeOf(CDBSTATUS st);
 // The object file of a book entry, opened when it is not (status 157 for no entry).
 HOBJFILE resBookFile(CDBSTATUS* st, WORD book);
 // Sends notification 55 (resources changed) to the instances of the book.
-void notifyResourcesChanged(WORD book);
+void notifyResourcesChanged(WORD book, WORD kind, WORD number);
 // Number of live entries of the GDI cache, for tests.
 WORD gdiCacheEntries();
 // Stops the libraries and empties the GDI cache, for tests.

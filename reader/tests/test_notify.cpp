@@ -90,6 +90,30 @@ TEST_F(NotifyTest, RenumberingFollowsTheCurrentPage) {
   EXPECT_EQ(main()->dwPageNumber, 3u);
 }
 
+TEST_F(NotifyTest, AnOperationThatCannotBeUndoneAsksFirst) {
+  // Unanswered, the question takes its cautious answer: Cancel, so 0.
+  EXPECT_EQ(notify(41, 0, 0, 0), 0u);
+  EXPECT_EQ(countLog("messagebox \"\" \"Attention: cette op\xE9ration ne peut pas \xEAtre annul\xE9\x65"), 1);
+  EXPECT_EQ(countLog("\" style 0x2011"), 1);  // a stop icon, OK and Cancel, task-modal
+  char err[80];
+  ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
+  EXPECT_EQ(notify(41, 0, 0, 0), 1u);
+}
+
+TEST_F(NotifyTest, FrameNotificationsRepaintTheFrame) {
+  struct Case {
+    WORD code, w2;
+    bool repaint;
+  };
+  const Case cases[] = {{55, 14, true}, {55, 2, false}, {65, 0, true}, {69, 0, true}, {52, 0, false}};
+  for (const Case& c : cases) {
+    ValidateRect(main()->hwndFrame, nullptr);
+    EXPECT_EQ(notify(c.code, 0, c.w2, 0), 1u) << c.code;
+    RECT u{};
+    EXPECT_EQ(GetUpdateRect(main()->hwndFrame, &u, FALSE) != FALSE, c.repaint) << c.code << " " << c.w2;
+  }
+}
+
 TEST_F(NotifyTest, PagePointsBecomeClientPoints) {
   main()->ptScroll = POINT{5, 7};
   DWORD r = notify(63, 0, 0, MAKELONG(100, 50));

@@ -471,6 +471,54 @@ TEST_F(ButtonTest, TheGraphicsRecordReadsAsAnOlderFormatWhenThereIsNone) {
   EXPECT_EQ(get(rec, 0x4097), 0u);
 }
 
+TEST_F(ButtonTest, TheGraphicOnShowFollowsTheState) {
+  uint8_t* rec = button(kwCheck, 10, 10, 100, 40, "Pic");
+  // A graphics record with all four slots used (resource numbers 1-4 of kind 1).
+  CDBSTATUS st = 0;
+  auto* g = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg_, MAKELONG(b::gfx::kSize + 2, 0)));
+  ASSERT_NE(g, nullptr);
+  std::memset(g, 0, b::gfx::kSize);
+  ql::store16(g, b::gfx::kCurrentFormat);
+  for (int i = 0; i < b::gfx::kSlotCount; ++i) {
+    ql::store16(g + b::gfx::kSlots + i * b::gfx::kSlotSize + b::gfx::kKind, 1);
+    ql::store16(g + b::gfx::kSlots + i * b::gfx::kSlotSize + b::gfx::kResId, static_cast<WORD>(i + 1));
+  }
+  GraphicObjectView::of(rec).setWord(b::kGraphics, LOWORD(OBJOPTOOH(&st, g)));
+  struct Case {
+    const char* name;
+    bool enabled, invert, checked;
+    int slot;
+  } cases[] = {
+      {"normal", true, false, false, b::gfx::kNormal},
+      {"pressed", true, true, false, b::gfx::kInvertSlot},
+      {"checked", true, false, true, b::gfx::kCheckedSlot},
+      {"pressed before checked", true, true, true, b::gfx::kInvertSlot},
+      {"disabled before all", false, true, true, b::gfx::kDisabled},
+  };
+  for (const Case& c : cases) {
+    BYTE flags = *GraphicObjectView::of(rec).byte(b::kFlags);
+    flags = static_cast<BYTE>((flags & ~(b::kEnabled | b::kInvert | b::kChecked)) | (c.enabled ? b::kEnabled : 0) |
+                              (c.invert ? b::kInvert : 0) | (c.checked ? b::kChecked : 0));
+    GraphicObjectView::of(rec).setByte(b::kFlags, flags);
+    EXPECT_EQ(b::slotOnShow(GraphicObjectView::of(rec)), c.slot) << c.name;
+  }
+  // The checked graphic only for the styles that can be checked; an empty slot falls back to normal.
+  set(rec, P_BORDERSTYLE, kwPush);
+  GraphicObjectView::of(rec).setByte(b::kFlags, static_cast<BYTE>(b::kEnabled | b::kChecked));
+  EXPECT_EQ(b::slotOnShow(GraphicObjectView::of(rec)), b::gfx::kNormal);
+  ql::store16(g + b::gfx::kSlots + b::gfx::kNormal * b::gfx::kSlotSize + b::gfx::kResId, 0);
+  EXPECT_EQ(b::slotOnShow(GraphicObjectView::of(rec)), -1);
+  EXPECT_EQ(msg(rec, 0x312E, 1, 3), 1u) << "the disabled slot holds bitmap 3";
+  EXPECT_EQ(msg(rec, 0x312E, 2, 3), 0u) << "not an icon";
+  // The record as a caller copies it: run-time words cleared, the format lowered by one.
+  ql::store16(g + b::gfx::kSlots + b::gfx::kHandle, 0x1234);
+  BYTE out[77] = {};
+  EXPECT_EQ(get(rec, P_GRAPHICS, reinterpret_cast<OBJARG>(out), sizeof out), 77u);
+  EXPECT_EQ(ql::load16(out), b::gfx::kCurrentFormat - 1);
+  EXPECT_EQ(ql::load16(out + b::gfx::kSlots + b::gfx::kHandle), 0);
+  EXPECT_EQ(ql::load16(out + b::gfx::kSlots + b::gfx::kSlotSize + b::gfx::kResId), 2);
+}
+
 TEST_F(ButtonTest, RadioButtonsInAGroupExcludeEachOther) {
   WORD offs[3];
   uint8_t* radios[3];
@@ -539,6 +587,8 @@ TEST_F(ButtonTest, DamagedRecordsDrawNothingAndNeverCrash) {
     EXPECT_EQ(draw(rec), 0u) << d.name;
     EXPECT_EQ(changedPixels(), 0u) << d.name;
     char buf[64];
+    st = 0;
+    EXPECT_EQ(bounds(rec).right, 140 * kTwipsPerPixel) << d.name << ": the head still reads";
     get(rec, P_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
     get(rec, P_OVERFLOW, 0, 0, &st);
     msg(rec, GOMSG_DESTROY);

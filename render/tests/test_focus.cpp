@@ -19,7 +19,7 @@ constexpr WORD P_CAPTION = 0x4005, P_EXCLUDETAB = 0x400B, P_ENABLED = 0x4096, P_
 constexpr WORD kwLabel = 23, kwCheck = 10;
 
 class FocusTest : public LayerTest {
- protected:
+ public:
   void SetUp() override {
     LayerTest::SetUp();
     FocusServices s;
@@ -153,14 +153,67 @@ TEST_F(FocusTest, FocusCommandsReachTheFocusedButton) {
   EXPECT_EQ(int(st), FOCUS_ST_NOINSTANCE);
 }
 
-TEST_F(FocusTest, ADestroyedButtonLosesTheFocus) {
-  const WORD a = button("Gone");
+TEST_F(FocusTest, TheShellHearsWhatHasTheFocusAndWhereTheRingIs) {
+  button("One");
+  const WORD two = button("Two");
   focusAfter(FOCUS_NEXT);
-  ASSERT_NE(focusedObject(client_), nullptr);
-  CDBSTATUS st = 0;
-  OBJEXPORTMSGNEAR(&st, at(a), GOMSG_DESTROY, 0, 0, OBJMODE_MESSAGE);
-  EXPECT_EQ(focusedObject(client_), nullptr);
-  EXPECT_EQ(btn::focusedButton(), nullptr);
+  struct Heard {
+    FOCUSINFO info;
+    RECT ring{};
+    int infos = 0, rings = 0, emptyRings = 0;
+  } heard;
+  clienttest::g_act = [&](const clienttest::Note& n) -> DWORD {
+    if (n.code == FOCUS_NOTIFY_INFO) {
+      heard.info = *static_cast<const FOCUSINFO*>(PlatformPtrFromLParam(static_cast<LPARAM>(n.arg)));
+      ++heard.infos;
+    }
+    if (n.code == FOCUS_NOTIFY_RING) {
+      const RECT r = *static_cast<const RECT*>(PlatformPtrFromLParam(static_cast<LPARAM>(n.arg)));
+      if (r.right > r.left) {
+        heard.ring = r;
+        ++heard.rings;
+      } else {
+        ++heard.emptyRings;
+      }
+    }
+    return 0;
+  };
+  focusAfter(FOCUS_NEXT);
+  clienttest::g_act = nullptr;
+  EXPECT_EQ(heard.infos, 1);
+  EXPECT_EQ(heard.info.wKind, kButton);
+  EXPECT_EQ(heard.info.wLayerKind, 5) << "on the page";
+  EXPECT_EQ(heard.info.idObject, view(two).id());
+  EXPECT_EQ(heard.info.wState, 1);
+  EXPECT_EQ(heard.rings, 1) << "the new button's ring";
+  EXPECT_EQ(heard.emptyRings, 1) << "the old one's goes";
+  RECT want{};
+  ASSERT_TRUE(btn::buttonFocusRect(view(two), &want));
+  EXPECT_EQ(heard.ring.left, want.left);
+  EXPECT_EQ(heard.ring.bottom, want.bottom);
+}
+
+TEST_F(FocusTest, AButtonThatIsDisabledHiddenOrDestroyedLosesTheFocus) {
+  struct Case {
+    const char* name;
+    void (*lose)(FocusTest& t, WORD off);
+  } cases[] = {
+      {"disabled", [](FocusTest& t, WORD off) { t.set(off, P_ENABLED, 0); }},
+      {"hidden", [](FocusTest& t, WORD off) { t.set(off, GOPROP_VISIBLE, 0); }},
+      {"destroyed",
+       [](FocusTest& t, WORD off) {
+         CDBSTATUS st = 0;
+         OBJEXPORTMSGNEAR(&st, t.at(off), GOMSG_DESTROY, 0, 0, OBJMODE_MESSAGE);
+       }},
+  };
+  for (const Case& c : cases) {
+    const WORD off = button(c.name);
+    focusAfter(FOCUS_PAGEOBJECT, nullptr, view(off).id());
+    ASSERT_EQ(focusedObject(client_), at(off)) << c.name;
+    c.lose(*this, off);
+    EXPECT_EQ(focusedObject(client_), nullptr) << c.name;
+    EXPECT_EQ(btn::focusedButton(), nullptr) << c.name;
+  }
 }
 
 }  // namespace

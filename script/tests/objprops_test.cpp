@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr WORD kRectangle = 8, kLine = 14;
+constexpr WORD kRectangle = 8, kButton = 9, kLine = 14;
 constexpr WORD kPageCount = 0x401E;  // pagecount of a book
 constexpr WORD kIdNumber = 0x4015;   // idnumber, read-only
 
@@ -172,6 +172,12 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   EXPECT_FALSE(COMPILERCOMPILETEXT(&c, "to handle x\n  set idnumber of self to 4\nend\n", CF_CODE));
   for (HGLOBAL h : {c.hCode, c.hText, c.hDebug})
     if (h) GlobalFree(h);
+  // A button answers the texts a rectangle does not.
+  make(kButton, {3000, 3000, 4000, 3500}, "B");
+  script(page(), "to get probe\n  set caption of button \"B\" to \"Go on\"\n  return caption of button 1\nend\n");
+  r = send("probe", PLSEND_GET, {}, pageRef_);
+  ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(r), "Go on");
   // The bounds come back as a rectangle whose items a script can take apart.
   EXPECT_EQ(run("  return item 3 of bounds of self"), "2880");
 }

@@ -36,9 +36,23 @@ inline void clearUndo(WORD cs) { record("undo", cs); }
 
 // Notifications the instances received.
 inline std::vector<WORD> g_codes;
-inline DWORD noteProc(WORD code, WORD, WORD, CDBNOTIFYPARAM*) {
+// What each notification carried: code, the two words and the 32-bit argument.
+struct Note {
+  WORD code, w1, w2;
+  DWORD arg;
+  bool operator==(const Note&) const = default;
+};
+inline std::vector<Note> g_notes;
+inline DWORD noteProc(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* p) {
   g_codes.push_back(code);
+  g_notes.push_back(Note{code, w1, w2, p ? p->dwArg : 0});
   return 0;
+}
+// The first notification with the code, or a note of code 0.
+inline Note firstNote(WORD code) {
+  for (const Note& n : g_notes)
+    if (n.code == code) return n;
+  return Note{0, 0, 0, 0};
 }
 
 class BookTest : public testing::Test {
@@ -63,6 +77,7 @@ class BookTest : public testing::Test {
     oldBook_ = ql::store::setBookServices(b);
     g_calls.clear();
     g_codes.clear();
+    g_notes.clear();
     CDBSTATUS st = 1;
     CDBINIT(&st);
     ASSERT_EQ(st, 0);

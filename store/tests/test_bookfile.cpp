@@ -152,6 +152,9 @@ TEST_F(BookTest, MergeHandsTheOtherBookToTheBookClassAndClosesIt) {
     g_codes.clear();
     CDBMERGERECORD spaceTest{0, pb.c_str(), nullptr};
     EXPECT_EQ(CDBFILEMERGE(&st, c, &spaceTest), answer) << int(st);
+    if (!answer) {
+      EXPECT_NE(st, 0) << "a failed merge says why";
+    }
     EXPECT_EQ(g_merge.book, rec(entryOf(c)).lpBook);
     EXPECT_NE(g_merge.other, nullptr);
     EXPECT_EQ(g_merge.record, &spaceTest);
@@ -171,6 +174,12 @@ TEST_F(BookTest, MergeHandsTheOtherBookToTheBookClassAndClosesIt) {
   EXPECT_TRUE(OBJFILESTATUS(&ns, rec(r).hObjFile) & 1) << "its changes are kept";
   EXPECT_EQ(rec(r).nOpen, 0);
   CDBRELEASEBOOK(r);
+
+  // Without a merge of the book class the merge fails with a status.
+  b.mergeBook = nullptr;
+  ql::store::setBookServices(b);
+  EXPECT_FALSE(CDBFILEMERGE(&st, c, &again));
+  EXPECT_NE(st, 0);
 }
 
 // The converter stand-in: rewrites the file it is given as a current book.

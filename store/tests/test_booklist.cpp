@@ -139,6 +139,7 @@ TEST_F(BookTest, KindOfTheFileDecidesWhetherItOpens) {
   } cases[] = {
       {0x02000003, 0},   {0x02000002, 0},  {0x02000001, 9},  {0x02000004, 3}, {0x03000003, 237},
       {0x03000001, 237}, {0x1A421371, 182}, {0x1A421372, 182}, {0x1A421373, 3}, {0x00000000, 3},
+      {0x02800003, 116}, {0x02010003, 116},
   };
   CDBHANDLE c = newClient();
   for (const Case& k : cases) {
@@ -156,6 +157,23 @@ TEST_F(BookTest, KindOfTheFileDecidesWhetherItOpens) {
     }
     EXPECT_TRUE(ql::store::bookList().empty()) << "a refused file leaves no entry";
     EXPECT_EQ(readAll(p), b) << "a refused file is left as it was";
+  }
+}
+
+TEST_F(BookTest, ABookIdInsideAnotherObjectIsRefused) {
+  const auto bytes = readAll(makeBook("good.qln"));
+  const DWORD id = ql::load32(bytes.data() + 24);
+  ASSERT_NE(id, 0u);
+  CDBHANDLE c = newClient();
+  for (DWORD bad : {id + 2, id - 2, id + 6}) {
+    auto b = bytes;
+    ql::store32(b.data() + 24, bad);
+    std::string p = path("inside.qln");
+    writeAll(p, b);
+    CDBSTATUS st = 0;
+    EXPECT_FALSE(CDBFILEOPEN(&st, c, p.c_str())) << std::hex << bad;
+    EXPECT_EQ(st, 116) << std::hex << bad;
+    EXPECT_TRUE(ql::store::bookList().empty());
   }
 }
 

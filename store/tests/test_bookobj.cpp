@@ -48,8 +48,10 @@ TEST_F(BookObjTest, SettingsShareTheirFlagBytesWithoutClobbering) {
                {0x4095, 255}, {0x4167, 101}, {0x4214, 0x00020003}, {0x4027, MAKELONG(640, 480)}};
   CDBSTATUS st = 0;
   booktest::g_codes.clear();
+  booktest::g_notes.clear();
   CDBSETVALUE(&st, ref_, 0x4167, 101, 0);
   EXPECT_EQ(booktest::g_codes, (std::vector<WORD>{55, 40}));
+  EXPECT_EQ(booktest::firstNote(55), (booktest::Note{55, 0, 14, 101})) << "the palette kind and its new value";
   booktest::g_codes.clear();
   for (const Prop& p : props) {
     EXPECT_EQ(CDBSETVALUE(&st, ref_, p.number, static_cast<OBJARG>(p.value), 0), 1u) << std::hex << p.number;

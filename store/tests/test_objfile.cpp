@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -231,6 +232,130 @@ TEST_F(ObjFileTest, FlushWritesChangesAndLeavesAnUnchangedBookAlone) {
   std::vector<std::string> problems;
   EXPECT_TRUE(ql::store::checkBook(&st, g, problems)) << (problems.empty() ? "" : problems[0]);
   OBJFILECLOSE(&st, g, TRUE);
+}
+
+// A save replaces the book file by a new one; the new one keeps the old one's
+// permission bits (and owner and group, which a test run cannot change).
+TEST_F(ObjFileTest, ASaveKeepsTheModeOfTheBookFile) {
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+    HOBJFILE f = newBook("m.qln");
+    CDBSTATUS st = 0;
+    ASSERT_EQ(chmod(path("m.qln").c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path("m.qln").c_str(), &before), 0);
+    ASSERT_NE(OBJNEWSEG(&st, f, 5, 100), 0u);
+    ASSERT_TRUE(OBJFILEFLUSH(&st, f)) << int(st);
+    struct stat after {};
+    ASSERT_EQ(stat(path("m.qln").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the save wrote a new file";
+    EXPECT_EQ(after.st_mode & 0777, mode) << std::oct << mode;
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    OBJFILECLOSE(&st, f, TRUE);
+    std::remove(path("m.qln").c_str());
+  }
+}
+
+// A changed segment with much free room is tidied when it is saved: free
+// runs merge and the free end goes; a little free room is left as it is.
+TEST_F(ObjFileTest, SavingTidiesSegmentsWithMuchFreeRoom) {
+  struct Case {
+    const char* what;
+    int freed;       // of 60 objects of 40 bytes, the last ones freed
+    bool save_as;    // a save under another name instead of a flush
+    bool shrinks;
+  } cases[] = {
+      {"most freed, flush", 50, false, true},
+      {"one freed, flush", 1, false, false},
+      {"two freed, save as", 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HOBJFILE f = newBook("t.qln");
+    CDBSTATUS st = 0;
+    OBJID id = OBJNEWSEG(&st, f, 5, 20);
+    auto* p = static_cast<uint8_t*>(OBJLOCK(&st, f, id));
+    ASSERT_NE(p, nullptr);
+    std::vector<WORD> objs;
+    for (int i = 0; i < 60; ++i) {
+      auto* o = static_cast<uint8_t*>(OBJNEWNEAR(&st, p, MAKELONG(42, 3)));
+      ASSERT_NE(o, nullptr) << int(st);
+      std::memset(o, 'a' + i % 26, 40);
+      objs.push_back(LOWORD(OBJOPTOOH(&st, o)));
+    }
+    // Free every other one of the first ten (free runs to merge) and the last ones.
+    for (int i = 1; i < 10; i += 2) ASSERT_TRUE(OBJFREENEAR(&st, p, objs[static_cast<size_t>(i)]));
+    for (int i = 60 - c.freed; i < 60; ++i) ASSERT_TRUE(OBJFREENEAR(&st, p, objs[static_cast<size_t>(i)]));
+    auto* e = ql::store::findEntry(&st, *ql::store::fileOf(f), HIWORD(id));
+    ASSERT_NE(e, nullptr);
+    const DWORD before = e->blk.length;
+    std::string saved = c.save_as ? path("t2.qln") : path("t.qln");
+    if (c.save_as) {
+      ASSERT_TRUE(OBJFILECOPY(&st, f, saved.c_str(), FALSE, OBJKIND_BOOK)) << int(st);
+    } else {
+      ASSERT_TRUE(OBJFILEFLUSH(&st, f)) << int(st);
+    }
+    EXPECT_EQ(e->blk.length < before, c.shrinks) << before << " -> " << e->blk.length;
+    OBJUNLOCK(&st, p);
+    OBJFILECLOSE(&st, f, TRUE);
+
+    HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, saved.c_str());
+    ASSERT_NE(g, 0) << int(st);
+    auto* q = static_cast<uint8_t*>(OBJLOCK(&st, g, id));
+    ASSERT_NE(q, nullptr) << int(st);
+    for (int i = 0; i < 60 - c.freed; ++i) {
+      if (i < 10 && i % 2) continue;
+      const uint8_t* o = q - LOWORD(id) + objs[static_cast<size_t>(i)];
+      EXPECT_EQ(o[0], 'a' + i % 26) << i;
+      EXPECT_EQ(o[39], 'a' + i % 26) << i;
+    }
+    // The tidied arena still takes new objects, in its merged free runs too.
+    for (int i = 0; i < 8; ++i) EXPECT_NE(OBJNEWNEAR(&st, q, MAKELONG(42, 3)), nullptr) << int(st);
+    OBJUNLOCK(&st, q);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(ql::store::checkBook(&st, g, problems)) << (problems.empty() ? "" : problems[0]);
+    OBJFILECLOSE(&st, g, TRUE);
+    std::remove(path("t.qln").c_str());
+    std::remove(path("t2.qln").c_str());
+  }
+}
+
+// Work files that no live process holds are removed at the next start; a
+// work file of an open book, and one just made, stay.
+TEST_F(ObjFileTest, WorkFilesOfEndedProcessesAreRemoved) {
+  const std::string folder = ql::dos::tempFolder();
+  HOBJFILE f = newBook("w.qln");
+  ASSERT_NE(f, 0);
+  const std::string live = ql::dos::resolve(ql::store::fileOf(f)->work.path());
+  auto make = [&](const std::string& name, bool old) {
+    const std::string p = folder + "/" + name;
+    writeAll(p, {0xFC, 0xB5, 0xBD, 0xB0});
+    if (old) {
+      struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      utimensat(AT_FDCWD, p.c_str(), times, 0);
+    }
+    return p;
+  };
+  const std::string dead = make("~OBJ1A2B.TMP", true);
+  const std::string young = make("~OBJ1A2C.TMP", false);
+  const std::string other = make("~OBX1A2D.TMP", true);  // not a work file's name
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, live.c_str(), times, 0);
+
+  // Another process runs the sweep, as its start would.
+  pid_t child = fork();
+  if (child == 0) _exit(ql::store::removeStaleWorkFiles());
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(young));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(live)) << "the open book's work file";
+  CDBSTATUS st = 0;
+  OBJFILECLOSE(&st, f, TRUE);
+  EXPECT_FALSE(std::filesystem::exists(live));
 }
 
 TEST_F(ObjFileTest, OpeningTwiceSharesTheFile) {
@@ -653,10 +778,12 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
   OBJFILECLOSE(&st, f, TRUE);
   const auto good = readAll(path("dmg.qln"));
   const DWORD hugeAt = ql::load32(good.data() + 260);
+  // Where the damage shows: at the open, when the piece is read, or only to the check.
+  enum Shows { kAtOpen, kOnRead, kToCheck };
   struct Damage {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> apply;
-    bool opens;  // the damage shows only when the piece is read
+    Shows shows;
   };
   // Where the segment sits, as the store itself finds it.
   size_t segAt = 0;
@@ -670,10 +797,13 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
   }
   ASSERT_EQ(ql::load16(good.data() + segAt), HIWORD(id));
   const std::vector<Damage> damages = {
-      {"arena link past the end", [&](auto& b) { ql::store16(b.data() + segAt + 2 + 8, 0x7FF0); }, true},
-      {"segment id of another place", [&](auto& b) { ql::store16(b.data() + segAt, 0xE000); }, true},
-      {"huge table capacity", [&](auto& b) { ql::store16(b.data() + hugeAt + 8, 4000); }, false},
-      {"huge table in-use count", [&](auto& b) { ql::store16(b.data() + hugeAt + 10, 7); }, false},
+      {"arena link past the end", [&](auto& b) { ql::store16(b.data() + segAt + 2 + 8, 0x7FF0); }, kOnRead},
+      {"segment id of another place", [&](auto& b) { ql::store16(b.data() + segAt, 0xE000); }, kOnRead},
+      {"principal of another type than its entry", [&](auto& b) { ql::store16(b.data() + segAt + 12, 9); }, kOnRead},
+      {"huge table capacity", [&](auto& b) { ql::store16(b.data() + hugeAt + 8, 4000); }, kAtOpen},
+      {"huge table in-use count", [&](auto& b) { ql::store16(b.data() + hugeAt + 10, 7); }, kAtOpen},
+      {"kind word 0x0280", [&](auto& b) { ql::store16(b.data() + 6, 0x0280); }, kAtOpen},
+      {"book object inside another object", [&](auto& b) { ql::store32(b.data() + 24, id + 2); }, kToCheck},
   };
   for (const auto& d : damages) {
     auto bytes = good;
@@ -681,16 +811,19 @@ TEST_F(ObjFileTest, DamagedSegmentsAndTablesAreRefused) {
     writeAll(path("dmg2.qln"), bytes);
     st = 0;
     HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, path("dmg2.qln").c_str());
-    if (!d.opens) {
+    if (d.shows == kAtOpen) {
       EXPECT_EQ(g, 0) << d.what;
       EXPECT_EQ(st, 116) << d.what;
       continue;
     }
     ASSERT_NE(g, 0) << d.what << " status " << int(st);
-    EXPECT_EQ(OBJLOCK(&st, g, id), nullptr) << d.what;
-    EXPECT_EQ(st, 116) << d.what;
+    if (d.shows == kOnRead) {
+      EXPECT_EQ(OBJLOCK(&st, g, id), nullptr) << d.what;
+      EXPECT_EQ(st, 116) << d.what;
+    }
     std::vector<std::string> problems;
     EXPECT_FALSE(ql::store::checkBook(&st, g, problems)) << d.what;
+    EXPECT_EQ(st, 116) << d.what;
     OBJFILECLOSE(&st, g, TRUE);
   }
 }

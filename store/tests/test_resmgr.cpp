@@ -81,9 +81,10 @@ TEST_F(ResMgrTest, EachKindImportsExtractsAndExports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_codes.clear();
+    booktest::g_notes.clear();
     WORD n = import(c.kind, file(c.name, c.bytes));
     ASSERT_EQ(n, 100);
-    EXPECT_NE(std::find(g_codes.begin(), g_codes.end(), 55), g_codes.end()) << "the book's instances hear of it";
+    EXPECT_EQ(booktest::firstNote(55), (booktest::Note{55, 0, c.kind, n})) << "the book's instances hear of it";
     RESREF ref{c.kind, n, book_};
     std::string out = path(std::string("out-") + c.name);
     CDBSTATUS st = 0;

@@ -258,6 +258,16 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
     else
       note(what + ": its picture is no bitmap of the book; left out");
   }
+  if (v.type() == OBJTYPE_BUTTON) {
+    // A button's normal graphic, when it is a bitmap of the book.
+    constexpr WORD kNormalGraphic = 0x4097;
+    CDBSTATUS gs = 0;
+    const DWORD ref = OBJEXPORTMSGNEAR(&gs, rec, kNormalGraphic, 0, 0, OBJMODE_GET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    auto it = bitmapFiles_.find(LOWORD(ref));
+    if (ref && HIWORD(ref) == RES_BITMAP && it != bitmapFiles_.end()) out["image"] = it->second;
+    else if (ref) note(what + ": its graphic is no bitmap of the book; left out");
+  }
   script(rec, out, what);
   if (v.type() == OBJTYPE_GROUP) {
     std::vector<WORD> members;

@@ -28,6 +28,15 @@ HOBJFILE openBook(const std::string& path, CDBSTATUS* st) {
   return OBJFILEOPEN(st, kind, path.c_str());
 }
 
+// Closes a book on every way out of a command, so that no work file is left.
+struct BookCloser {
+  HOBJFILE f;
+  ~BookCloser() {
+    CDBSTATUS cs = 0;
+    if (f) OBJFILECLOSE(&cs, f, TRUE);
+  }
+};
+
 uint32_t fnv(const std::vector<uint8_t>& v) {
   uint32_t h = 2166136261u;
   for (uint8_t b : v) h = (h ^ b) * 16777619u;
@@ -63,6 +72,7 @@ int cmdInfo(const std::string& path) {
   CDBSTATUS st = 0;
   HOBJFILE f = openBook(path, &st);
   if (!f) return report("open", st);
+  BookCloser closer{f};
   BookInfo info;
   if (!ql::store::bookInfo(&st, f, info)) return report("info", st);
   std::printf("kind: 0x%08X\nversion: %u\nbase: %u\nroot: %u\nsegments: %u\nfree entries: %u\nhuge tables: %u\n"
@@ -70,7 +80,6 @@ int cmdInfo(const std::string& path) {
               info.kind, LOWORD(info.kind), info.base, info.rootPos, info.segments, info.freeEntries, info.hugeTables,
               info.hugeItems);
   for (auto& [off, v] : info.headerLongs) std::printf("header long %u: 0x%08X\n", off, v);
-  OBJFILECLOSE(&st, f, TRUE);
   return 0;
 }
 
@@ -131,6 +140,7 @@ int cmdDump(const std::string& path) {
   CDBSTATUS st = 0;
   HOBJFILE f = openBook(path, &st);
   if (!f) return report("open", st);
+  BookCloser closer{f};
   std::vector<ql::store::SegmentInfo> segs;
   if (!ql::store::listSegments(&st, f, segs)) return report("segments", st);
   for (const auto& s : segs) {
@@ -146,7 +156,6 @@ int cmdDump(const std::string& path) {
     if (HUGEGETDATA(&st, f, bytes.data(), item, size) != size) return report("read huge item", st);
     std::printf("item %04X: %u bytes, check %08X\n", item, size, fnv(bytes));
   }
-  OBJFILECLOSE(&st, f, TRUE);
   return 0;
 }
 

@@ -70,7 +70,12 @@ CDBHANDLE openBook(const std::string& path, WORD* entry) {
 
 int closeBook(CDBHANDLE c, bool save) {
   CDBSTATUS st = 0;
-  if (save && !CDBFILESAVE(&st, 1, c)) return fail("save", st);
+  if (save && !CDBFILESAVE(&st, 1, c)) {
+    // The book is closed anyway, so that its work file goes.
+    CDBSTATUS cs = 0;
+    CDBFILECLOSE(&cs, c, TRUE);
+    return fail("save", st);
+  }
   if (!CDBFILECLOSE(&st, c, TRUE)) return fail("close", st);
   return 0;
 }
@@ -135,8 +140,9 @@ int cmdRsrc(const QlArgs& a) {
       closeBook(c, false);
       return 1;
     }
+    if (closeBook(c, true) != 0) return 1;  // not added: the book was not saved
     std::printf("%s %u\n", wordOf(kind), n);
-    return closeBook(c, true);
+    return 0;
   }
   if ((op == "export" && a.size() == 5) || (op == "delete" && a.size() == 4)) {
     WORD kind = 0, n = 0;

@@ -65,6 +65,36 @@ TEST_F(ButtonDescTest, ButtonsAreBuiltByTheirWordsAndDescribedTheSame) {
   EXPECT_EQ(describe("two.qln", "d2"), first);
 }
 
+TEST_F(ButtonDescTest, AButtonImageIsItsNormalGraphic) {
+  writeAll(path("logo.bmp"), bmpBytes(4, 3, 0x2040A0));
+  const std::string json = R"({"pages": [{"objects": [
+      {"type": "Button", "name": "Pic", "bounds": "0,0,900,900", "image": "logo.bmp"},
+      {"type": "Button", "name": "Plain", "bounds": "0,1000,900,1900"}]}]})";
+  std::string error;
+  ASSERT_TRUE(build(json, "pic.qln", &error)) << error;
+  BookFacts b = read("pic.qln");
+  ASSERT_EQ(b.pages.size(), 1u);
+  ASSERT_EQ(b.pages[0].objects.size(), 2u);
+  EXPECT_EQ(HIWORD(b.pages[0].objects[0].image), 1) << "a bitmap";
+  EXPECT_NE(LOWORD(b.pages[0].objects[0].image), 0);
+  EXPECT_EQ(b.pages[0].objects[1].image, 0u);
+  EXPECT_EQ(b.bitmaps.size(), 1u);
+  // Described and built again, the button shows the same bitmap.
+  std::filesystem::create_directories(path("d"));
+  std::string described, notes;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("pic.qln"), path("d"), &described, &notes, &error)) << error;
+  const Json d = Json::parse(described);
+  ASSERT_TRUE(d["pages"][0]["objects"][0].contains("image")) << described;
+  write("d/desc.json", described);
+  ASSERT_TRUE(ql::bookdesc::buildBookFile(path("d/desc.json"), path("again.qln"), &error)) << error;
+  BookFacts again = read("again.qln");
+  EXPECT_NE(again.pages[0].objects[0].image, 0u);
+  EXPECT_EQ(again.bitmaps, b.bitmaps);
+  const std::string bad = R"({"pages": [{"objects": [{"type": "Button", "bounds": "0,0,9,9", "image": "none.bmp"}]}]})";
+  EXPECT_FALSE(build(bad, "bad.qln", &error));
+  EXPECT_NE(error.find("pages[0].objects[0].image"), std::string::npos) << error;
+}
+
 TEST_F(ButtonDescTest, AnUnknownBorderStyleStopsTheBuildAtItsPath) {
   const std::string json = R"({"pages": [{"objects": [{"type": "Button", "bounds": "0,0,100,100",
       "borderstyle": "triangle"}]}]})";

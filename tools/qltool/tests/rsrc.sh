@@ -43,4 +43,18 @@ grep -q 'status 54' "$tmp/err" || fail "no icon list: $(cat "$tmp/err")"
 "$q" rsrc delete "$tmp/b.qln" bitmap 100
 out=$("$q" rsrc list "$tmp/b.qln")
 grep -qx 'resources: 1' <<<"$out" || fail "after delete: $out"
+
+# A book in a folder that cannot be written: the save fails, nothing is
+# reported as added and no work file stays behind.
+mkdir "$tmp/ro"
+"$q" cdb new "$tmp/ro/c.qln" >/dev/null
+chmod 0555 "$tmp/ro"
+if [[ $(id -u) != 0 ]]; then
+  if out=$("$q" rsrc import "$tmp/ro/c.qln" bitmap "$tmp/r.bmp" 2>"$tmp/err"); then fail "saved into a read-only folder"; fi
+  [[ -z $out ]] || fail "reported as added: $out"
+  grep -q '^save: status' "$tmp/err" || fail "read-only: $(cat "$tmp/err")"
+fi
+chmod 0755 "$tmp/ro"
+left=$(find "$tmp/cache" -name '~OBJ*.TMP' | wc -l)
+[[ $left == 0 ]] || fail "$left work files left"
 echo ok

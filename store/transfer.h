@@ -1,0 +1,63 @@
+// Object transfer streams: graphic objects leave a segment as a memory stream
+// that holds their records with the near objects they point to (name, own
+// script, named values, drag record, vertices, group members), and are rebuilt
+// from one into another segment, of this book or another.
+//
+// Stream of an object list: word n, then n object items. Object item: word
+// type, block record (run-time handle fields 0), string name, script item,
+// named-values item, then the drag record and the vertices when the record
+// says it has them, and for a group each member's 8 entry bytes and object
+// item. docs/formats.md gives the layout item by item.
+//
+// Invariants: a writer never changes the objects it writes; a reader that
+// fails (status 60 for a short or damaged stream, 13 or 16 for memory) frees
+// everything it made for the object it was reading and the objects before it,
+// and leaves the destination segment as it was.
+#pragma once
+
+#include "platform/types.h"
+#include "store/stream.h"
+
+// Offsets in every graphic record.
+constexpr WORD XFER_ID = 0;          // u32 object identifier
+constexpr WORD XFER_OWNER = 4;       // near handle of the owner
+constexpr WORD XFER_NAME = 6;        // near handle of the name
+constexpr WORD XFER_NAMED = 8;       // near handle of the named-value table
+constexpr WORD XFER_SCRIPTKIND = 10; // bits 0-1: script kind
+constexpr WORD XFER_SCRIPT = 11;     // script handle
+constexpr WORD XFER_DRAG = 13;       // near handle of the 10-byte drag record
+// Group records.
+constexpr WORD XFER_GROUPCOUNT = 36;   // member count
+constexpr WORD XFER_GROUPMEMBERS = 46; // near handle of the member array (10-byte entries)
+constexpr WORD XFER_MEMBERENTRY = 10;
+constexpr WORD XFER_DRAGBYTES = 10;
+// The message an owner answers with a new object identifier.
+constexpr WORD XFER_MSG_NEWID = 0x302D;
+constexpr WORD XFER_TYPE_GROUP = 11;
+constexpr BYTE XFER_SCRIPT_FAILED = 61;
+
+extern "C" {
+// Writes the objects of `list` (word count, then near handles of objects of
+// the segment that holds `inSegment`): the stream's block, or 0 and a status.
+HGLOBAL CDBWRITEOBJECTLIST(CDBSTATUS* st, const void* inSegment, const WORD* list);
+// One object item (type word, then the object) of the object at `object`.
+BOOL CDBWRITEANYOBJECT(CDBSTATUS* st, STREAMWRITER* w, const BYTE* object);
+// The named-values item of the table `table` of the segment (0: none).
+BOOL CDBWRITENAMEDVALUES(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD table);
+
+// Rebuilds the objects of a stream in the segment of `owner`, each owned by
+// it; in new-identifier mode every object asks its owner for a new id. The
+// answer is a global block of words: count, count, then the new objects' near
+// handles in stream order (the caller frees it), or 0 and a status.
+HGLOBAL CDBREADOBJECTLIST(CDBSTATUS* st, void* owner, HGLOBAL block);
+// One object of the given type (its type word already read): its near handle.
+WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BOOL newIds);
+// The named-values item into the segment of `inSegment`: the table's handle
+// (0 for none, with status 0).
+WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment);
+}
+
+namespace ql::store {
+// True for the types an object item can carry.
+bool transferCarries(WORD type);
+}  // namespace ql::store

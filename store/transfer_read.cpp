@@ -1,0 +1,276 @@
+// Reading object transfer streams: graphic objects and groups rebuilt as new
+// near objects of the owner's segment. A stream may come from outside (the
+// clipboard, an undo record): every length is checked before anything is
+// made, and on any failure everything made so far is freed again.
+#include <cstring>
+#include <vector>
+
+#include "store/members.h"
+#include "store/objfile.h"
+#include "store/transfer.h"
+#include "store/transfer_internal.h"
+
+namespace {
+
+using namespace ql::store::xfer;
+using ql::store::objectBytes;
+using ql::store::segmentBase;
+
+// What a read has made, so that a failure can take it back.
+struct Made {
+  struct Near {
+    WORD handle;
+    bool record;  // a graphic record: its handle fields are cleared before it is freed
+  };
+  std::vector<Near> nears;
+  std::vector<WORD> hugeItems;
+};
+
+void clearHandles(BYTE* rec, WORD type) {
+  const OBJCLASS* cls = carriedClass(type);
+  if (!cls) return;
+  for (WORD at : {XFER_NAME, XFER_NAMED, XFER_SCRIPT, XFER_DRAG}) ql::store16(rec + at, 0);
+  rec[XFER_SCRIPTKIND] &= static_cast<BYTE>(~kScriptKindBits);
+  for (int slot : {kPenSlot, kBrushSlot, kVertexArray})
+    if (BYTE at = cls->fieldOffsets[slot]) ql::store16(rec + at, 0);
+  if (type == XFER_TYPE_GROUP) {
+    ql::store16(rec + XFER_GROUPMEMBERS, 0);
+    ql::store16(rec + XFER_GROUPCOUNT, 0);
+  }
+}
+
+void undo(const void* inSegment, const Made& made) {
+  BYTE* base = segmentBase(inSegment);
+  CDBSTATUS ignore = 0;
+  HOBJFILE file = OBJGETFILE(&ignore, inSegment);
+  for (auto it = made.nears.rbegin(); it != made.nears.rend(); ++it) {
+    if (it->record && base) clearHandles(base + it->handle, ql::load16(base + it->handle - 2));
+    OBJFREENEAR(&ignore, inSegment, it->handle);
+  }
+  for (WORD item : made.hugeItems) HUGEFREEDATA(&ignore, file, item);
+}
+
+// The length of the block item at the reader's position, without taking it;
+// false (status 60) when not even its length word is there.
+bool peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n) {
+  if (ql::store::streamRemaining(r) < 4) return fail(st, kShort);
+  *n = ql::load32(r->lpData + r->lPos);
+  if (ql::store::streamRemaining(r) - 4 < *n) return fail(st, kShort);
+  return true;
+}
+
+// A block item of exactly `want` bytes (any length when want is 0) into a new
+// near object of `type`: its handle, 0 on failure.
+WORD readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record = false) {
+  DWORD n = 0;
+  if (!peekBlock(st, r, &n)) return 0;
+  if ((want && n != want) || n == 0) return fail(st, kDamaged), 0;
+  WORD h = STREAMREADNEAR(st, r, type, seg);
+  if (!h) return fail(st, kNoMemory), 0;
+  made.nears.push_back({h, record});
+  return h;
+}
+
+WORD readNamed(CDBSTATUS* st, STREAMREADER* r, void* seg, Made& made) {
+  const WORD count = STREAMREADWORD(st, r);
+  if (*st || !count) return 0;
+  const WORD t = readNear(st, r, 0, seg, kNamedHeader + DWORD(count) * kNamedEntry, made);
+  if (!t) return 0;
+  BYTE* base = segmentBase(seg);
+  HOBJFILE file = OBJGETFILE(st, seg);
+  if (ql::load16(base + t + 2) != count) return fail(st, kDamaged), 0;
+  ql::store16(base + t, count);  // the copy holds just its entries
+  for (WORD i = 0; i < count; ++i) {
+    BYTE* e = base + t + kNamedHeader + i * kNamedEntry;
+    ql::store16(e + 2, 0);
+    ql::store16(e + 4, 0);
+    const WORD name = readNear(st, r, 0, seg, 0, made);
+    if (!name) return 0;
+    const DWORD nameBytes = objectBytes(base, name);
+    if (!std::memchr(base + name, 0, nameBytes)) return fail(st, kDamaged), 0;
+    ql::store16(e + 4, name);
+    if (e[0] == kNamedHuge) {
+      const WORD rec = readNear(st, r, 0, seg, kHugeRecord, made);
+      if (!rec) return 0;
+      const DWORD size = ql::load32(base + rec + 1);
+      DWORD n = 0;
+      if (!peekBlock(st, r, &n)) return 0;
+      if (n != size) return fail(st, kDamaged), 0;
+      std::vector<BYTE> bytes(size);
+      STREAMREADLONG(st, r);
+      if (*st || !STREAMREADBYTES(r, bytes.data(), size)) return fail(st, kShort), 0;
+      const WORD item = HUGENEWDATA(st, file, size);
+      if (!item) return fail(st, kNoMemory), 0;
+      made.hugeItems.push_back(item);
+      if (size && HUGEPUTDATA(st, file, item, bytes.data(), size) != size) return fail(st, kNoMemory), 0;
+      ql::store16(base + rec + 5, item);
+      ql::store16(e + 2, rec);
+    } else if (e[0] == 0) {
+      const WORD data = readNear(st, r, 0, seg, 0, made);
+      if (!data) return 0;
+      if (DWORD(ql::load16(base + data)) + 2 > objectBytes(base, data)) return fail(st, kDamaged), 0;
+      ql::store16(e + 2, data);
+    } else {
+      return fail(st, kDamaged), 0;
+    }
+  }
+  return t;
+}
+
+bool readScript(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD rec, Made& made) {
+  const WORD handle = STREAMREADWORD(st, r);
+  if (*st) return false;
+  if (!handle) return true;
+  const WORD kind = STREAMREADWORD(st, r);
+  if (*st) return false;
+  if (kind != kOwnScript) return fail(st, kind <= 2 ? kNotCarried : kDamaged);
+  const WORD s = readNear(st, r, 0, base, 0, made);
+  if (!s) return false;
+  const DWORD have = objectBytes(base, s);
+  const DWORD w0 = ql::load16(base + s);
+  if (w0 + 4 > have || w0 + ql::load16(base + s + w0 + 2) + 4 > have) return fail(st, kDamaged);
+  ql::store16(base + rec + XFER_SCRIPT, s);
+  return true;
+}
+
+WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made);
+
+bool readMembers(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD group, bool newIds, int depth, Made& made) {
+  const WORD count = ql::load16(base + group + XFER_GROUPCOUNT);
+  ql::store16(base + group + XFER_GROUPCOUNT, 0);
+  const DWORD bytes = count ? DWORD(count) * XFER_MEMBERENTRY : 2 * XFER_MEMBERENTRY;
+  if (bytes > 0xFFF0) return fail(st, kDamaged);
+  auto* arr = static_cast<BYTE*>(OBJNEWNEAR(st, base, MAKELONG(static_cast<WORD>(bytes + 2), 0)));
+  if (!arr) return fail(st, kNoMemory);
+  const WORD a = static_cast<WORD>(arr - base);
+  made.nears.push_back({a, false});
+  std::memset(arr, 0, bytes);
+  ql::store16(base + group + XFER_GROUPMEMBERS, a);
+  for (WORD i = 0; i < count; ++i) {
+    BYTE* entry = base + a + i * XFER_MEMBERENTRY;
+    if (!STREAMREADBYTES(r, entry + 2, XFER_MEMBERENTRY - 2)) return fail(st, kShort);
+    const WORD type = STREAMREADWORD(st, r);
+    if (*st) return false;
+    const WORD m = readObject(st, r, type, base + group, newIds, depth + 1, made);
+    if (!m) return false;
+    ql::store16(base + a + i * XFER_MEMBERENTRY, m);
+    ql::store16(base + group + XFER_GROUPCOUNT, static_cast<WORD>(i + 1));
+  }
+  return true;
+}
+
+WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made) {
+  const OBJCLASS* cls = carriedClass(type);
+  if (!cls || depth > kMaxNesting) return fail(st, cls ? kDamaged : (type <= OBJ_MAXTYPE ? kNotCarried : kDamaged)), 0;
+  BYTE* base = segmentBase(owner);
+  const WORD ownerHandle = static_cast<WORD>(owner - base);
+  DWORD id = 0;
+  if (newIds && type != XFER_TYPE_GROUP) {
+    CDBSTATUS ms = 0;
+    id = OBJMSGNEAR(&ms, owner, XFER_MSG_NEWID, 0, 0);
+    if (ms) return fail(st, ms), 0;
+  }
+  const WORD h = readNear(st, r, type, owner, cls->recordSize, made, true);
+  if (!h) return 0;
+  BYTE* rec = base + h;
+  const bool hasDrag = ql::load16(rec + XFER_DRAG) != 0;
+  const WORD groupCount = type == XFER_TYPE_GROUP ? ql::load16(rec + XFER_GROUPCOUNT) : 0;
+  clearHandles(rec, type);
+  if (type == XFER_TYPE_GROUP) ql::store16(rec + XFER_GROUPCOUNT, groupCount);
+  ql::store16(rec + XFER_OWNER, ownerHandle);
+  const WORD name = STREAMREADSTRING(st, r, owner);
+  if (*st) return 0;
+  if (name) made.nears.push_back({name, false});
+  ql::store16(rec + XFER_NAME, name);
+  if (!readScript(st, r, base, h, made)) return 0;
+  const WORD named = readNamed(st, r, owner, made);
+  if (*st) return 0;
+  ql::store16(rec + XFER_NAMED, named);
+  if (hasDrag) {
+    const WORD d = readNear(st, r, 0, owner, XFER_DRAGBYTES, made);
+    if (!d) return 0;
+    if (ql::load16(base + d + 2) || ql::load16(base + d + 6)) return fail(st, kNotCarried), 0;
+    ql::store16(rec + XFER_DRAG, d);
+  }
+  if (BYTE vc = cls->fieldOffsets[kVertexCount], va = cls->fieldOffsets[kVertexArray]; vc && va) {
+    if (DWORD count = ql::load16(rec + vc)) {
+      const WORD v = readNear(st, r, 0, owner, count * kVertexBytes, made);
+      if (!v) return 0;
+      ql::store16(rec + va, v);
+    }
+  }
+  if (type == XFER_TYPE_GROUP) {
+    if (!readMembers(st, r, base, h, newIds, depth, made)) return 0;
+    if (newIds) {
+      CDBSTATUS ms = 0;
+      id = OBJMSGNEAR(&ms, owner, XFER_MSG_NEWID, 0, 0);
+      if (ms) return fail(st, ms), 0;
+    }
+  }
+  if (newIds) ql::store32(rec + XFER_ID, id);
+  return h;
+}
+
+}  // namespace
+
+extern "C" {
+
+WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BOOL newIds) {
+  *st = 0;
+  if (!r || !owner || !segmentBase(owner)) return fail(st, kDamaged), 0;
+  Made made;
+  WORD h = readObject(st, r, type, owner, newIds != 0, 0, made);
+  if (!h) undo(owner, made);
+  return h;
+}
+
+WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment) {
+  *st = 0;
+  if (!r || !segmentBase(inSegment)) return fail(st, kDamaged), 0;
+  Made made;
+  WORD t = readNamed(st, r, inSegment, made);
+  if (*st) {
+    undo(inSegment, made);
+    return 0;
+  }
+  return t;
+}
+
+HGLOBAL CDBREADOBJECTLIST(CDBSTATUS* st, void* owner, HGLOBAL block) {
+  *st = 0;
+  BYTE* base = segmentBase(owner);
+  if (!base) return fail(st, kDamaged), HGLOBAL(0);
+  STREAMREADER r;
+  if (!STREAMREADOPEN(&r, block)) return 0;
+  const WORD count = STREAMREADWORD(st, &r);
+  HGLOBAL list = 0;
+  WORD* words = nullptr;
+  Made made;
+  bool ok = *st == 0;
+  if (ok) {
+    list = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (2u + count) * sizeof(WORD));
+    words = list ? static_cast<WORD*>(GlobalLock(list)) : nullptr;
+    ok = words || fail(st, 15);
+  }
+  for (WORD i = 0; ok && i < count; ++i) {
+    const WORD type = STREAMREADWORD(st, &r);
+    const WORD h = *st ? 0 : readObject(st, &r, type, static_cast<BYTE*>(owner), true, 0, made);
+    ok = h != 0;
+    if (ok) ql::store16(reinterpret_cast<BYTE*>(words + 2 + i), h);
+  }
+  STREAMREADCLOSE(&r);
+  if (!ok) {
+    undo(owner, made);
+    if (list) {
+      GlobalUnlock(list);
+      GlobalFree(list);
+    }
+    return 0;
+  }
+  ql::store16(reinterpret_cast<BYTE*>(words), count);
+  ql::store16(reinterpret_cast<BYTE*>(words + 1), count);
+  GlobalUnlock(list);
+  return list;
+}
+
+}  // extern "C"
