@@ -49,8 +49,8 @@ std::string book() {
   return path;
 }
 
-// Until the display draws its levels itself, a stand-in that paints the
-// area and leaves the levels clean, for both paths alike.
+// Where the display has no drawing procedure of its own, a stand-in that
+// paints the area and leaves the levels clean, for both paths alike.
 BOOL standInDraw(CDBSTATUS* st, IMDRAWREQUEST* r) {
   *st = 0;
   FILLRECTCOLOR(r->hdc, &r->rcArea, RGB(255, 255, 255));
@@ -60,6 +60,9 @@ BOOL standInDraw(CDBSTATUS* st, IMDRAWREQUEST* r) {
 }
 
 void ensureDrawing() {
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  IMINSTALLDISPLAY();  // the drawing side's own procedure, where it has one
   ql::render::DisplayServices d = ql::render::displayServices();
   if (d.drawLevels) return;
   d.drawLevels = standInDraw;

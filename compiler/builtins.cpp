@@ -143,23 +143,6 @@ int runtimeTypeCode(int type) {
   }
 }
 
-int comparisonBuiltin(int opToken, int leftType) {
-  int base;
-  switch (opToken) {
-    case tok::Equals: base = 193; break;
-    case tok::Less: base = 201; break;
-    case tok::LessEq: base = 205; break;
-    case tok::NotEqual: base = 197; break;
-    default: return -1;
-  }
-  switch (leftType) {
-    case -29: return base + 1;
-    case 7: return base + 2;
-    case 5: return base + 3;
-    default: return base;
-  }
-}
-
 int comparisonFor(int opToken, CompareFamily family) {
   // Rows: "=", "<", "<=", "<>"; columns: the families in their enum order.
   static const int kTable[4][5] = {

@@ -30,6 +30,7 @@ constexpr DWORD kFalseValue = 0x7C800000, kTrueValue = 0x7C800001;
 constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7,
                kRtThisWindow = 10;
 constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7;
+constexpr int kTypeColour = -18, kTypeRgbColour = -84;  // the language's colours and red, green, blue
 constexpr int kMaxArgs = 10;
 constexpr int kTypeList = 3;
 constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items of one list
@@ -962,7 +963,7 @@ class Gen {
     if (toClause != kNoNode && !(*tp_)[toClause].kids.empty() && (*tp_)[(*tp_)[toClause].kids[0]].kind != NodeKind::Word)
       value((*tp_)[toClause].kids[0]);
     else
-      pushRt(kRtSelf);
+      pushSelfTarget();
     BYTE sendKind = kind;
     if (nameExpr != kNoNode) {
       value(nameExpr);  // the name as a VALUE
@@ -1001,7 +1002,7 @@ class Gen {
     }
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
-    else pushRt(kRtSelf);
+    else pushSelfTarget();
     // A function call finds the get handler of its name: the hash is the
     // get handler's, the kind byte says a miss gives the empty value.
     codeData(PUSHCODEF, c.text);
@@ -1019,6 +1020,13 @@ class Gen {
     op(CALL);
     takeReferences(variableArgs(argList));
     patch(done, here());
+  }
+
+  // The target of a send to self: the word 0, which the send takes as the
+  // running handler's object without making a script value of it.
+  void pushSelfTarget() {
+    op(PUSHID);
+    d32(0);
   }
 
   void pushRt(BYTE slot) {
@@ -1047,7 +1055,7 @@ class Gen {
         const Descriptor& d = *p->setDescriptor();
         objectOf(v);
         makeValue();
-        toC(d.sourceArgType(1));
+        toC(propertySetType(*p, d));
         pushWord(p->number);
         callOp(d, 0);
         return;
@@ -1087,6 +1095,18 @@ class Gen {
       }
       default: fail(12, v.at, "no code for this container");
     }
+  }
+
+  // The C form a property's set takes its value in: the property's own type
+  // when it travels in the same bytes as the built-in's argument (an int, an
+  // enumeration), so the value converts as the property's values do. The
+  // language's colours go as values: the runtime takes a colour, its text or
+  // its red-green-blue number.
+  static int propertySetType(const PropertyRecord& p, const Descriptor& d) {
+    const int declared = d.sourceArgType(1);
+    if (p.type == kTypeColour || p.type == kTypeRgbColour) return kTypeAny;
+    if (runtimeTypeCode(p.type) >= 0 && typeSize(p.type) == typeSize(declared)) return p.type;
+    return declared;
   }
 
   // The object of a property reference: its "of" object, else self.
@@ -1262,7 +1282,7 @@ class Gen {
         objectOf(n);
         pushWord(p->number);
         callOp(d, 0);
-        resultToValue(d);
+        resultToValue(d, propertyGetType(*p, d));
         return;
       }
       case NodeKind::My: value(n.kids[0]); return;
@@ -1748,7 +1768,17 @@ class Gen {
   bool wordResult(const Descriptor& d) const { return d.callOp == CALLBICW || d.callOp == CALLBIPW; }
   bool dwordResult(const Descriptor& d) const { return d.callOp == CALLBICD || d.callOp == CALLBIPD; }
 
-  void resultToValue(const Descriptor& d) {
+  // The type a property's answer becomes a value as: the property's own type
+  // when it travels in the same bytes (an int answers signed), else the
+  // built-in's result; colours answer their red-green-blue number.
+  static int propertyGetType(const PropertyRecord& p, const Descriptor& d) {
+    if (p.type == kTypeColour || p.type == kTypeRgbColour) return d.result;
+    if (runtimeTypeCode(p.type) >= 0 && typeSize(p.type) == typeSize(d.result)) return p.type;
+    return d.result;
+  }
+
+  // `as`: the type the result converts as (0: the descriptor's result type).
+  void resultToValue(const Descriptor& d, int as = 0) {
     if (d.result == 0) {
       pushNull();
       return;
@@ -1763,7 +1793,7 @@ class Gen {
       }
       return;
     }
-    int code = runtimeTypeCode(d.result);
+    int code = runtimeTypeCode(as ? as : d.result);
     if (wordResult(d)) {
       op(FROMCW);
       b8(static_cast<BYTE>(code < 0 ? 35 : code));

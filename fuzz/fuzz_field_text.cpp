@@ -8,6 +8,7 @@
 // table objects, then their bytes.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "book_file.h"
 #include "platform/gdi.h"
@@ -86,6 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FLDGETPROP(&ps, rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
       ps = 0;
       FLDGETPROP(&ps, rec, FLDPROP_TEXTOVERFLOW, 0, 0);
+      // Every property read, with a buffer and without.
+      BYTE pbuf[64] = {};
+      for (WORD id = 0x4000; id <= 0x4220; ++id) {
+        // The chunk and range blocks carry the caller's own text pointers: not outside data.
+        if (id == 0x403D || id == FLDPROP_RANGETEXT || id == FLDPROP_RANGECOLOR) continue;
+        std::memset(pbuf, 0, sizeof pbuf);
+        ps = 0;
+        FLDGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(pbuf), sizeof pbuf);
+      }
+      for (WORD id : {WORD{0x5001}, WORD{0x5002}, WORD{0x5006}}) {
+        ps = 0;
+        FLDGETPROP(&ps, rec, id, 0, 0);
+      }
+      // A few sets from the input's own bytes.
+      const WORD v = ql::load16(data + 2);
+      for (WORD id : {FLDPROP_TEXTALIGNMENT, FLDPROP_SPACING, FLDPROP_BORDERSTYLE, FLDPROP_SCROLL, FLDPROP_FIELDTYPE,
+                      FLDPROP_FIRSTINDENT, FLDPROP_TABSPACING, FLDPROP_SELECTION}) {
+        ps = 0;
+        FLDSETPROP(&ps, rec, id, static_cast<OBJARG>(v), 0);
+      }
       ps = 0;
       if (FLDSELECT(&ps, rec, TRUE)) {
         ql::text::layoutToEnd();
@@ -93,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HOTWORDHIT hit{};
         FLDHOTWORDATPOINT(POINT{200, 50}, &hit);
         FLDCHUNKPUT(CHUNK_WORD, 2, 2, "fuzz", 4);
+        // A text over the limit is refused and changes nothing.
+        const WORD before = ql::text::current().wTextLength;
+        const std::string big(static_cast<size_t>(ql::text::kMaxTextLength - before + 1), 'x');
+        if (FLDREPLACETEXT(0, 0, big.data(), static_cast<WORD>(big.size())) ||
+            ql::text::current().bStatus != ql::text::FLDST_TOOLONG || ql::text::current().wTextLength != before)
+          __builtin_trap();
         FLDRELEASE();
       }
       ps = 0;

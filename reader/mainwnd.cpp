@@ -26,20 +26,10 @@ void layoutClient(VIEWERREC* v) {
   MoveWindow(v->hwndClient, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-// The event of an object goes to that object of the viewer's page or
-// background, as a script message.
+// The event of an object goes to the object as a script message.
 void sendObjectEvent(VIEWERREC* v, const ql::reader::ObjectEvent* e) {
-  if (!e) return;
-  ql::reader::Shell& s = ql::reader::shell();
-  VALUE layer = e->layer == ql::reader::kLayerKindBackground ? v->vBackground : v->vPage;
-  if (layer == ql::reader::kNullRef) return;
-  DWORD object = ql::reader::kNullRef;
-  if (!CDBVALUENEWGRAPHICREF(&s.ctx, &object, layer, 0, CDBFIND_BYID, e->object)) {
-    PLERRRESET();
-    return;
-  }
-  VIEWERCALLSCRIPT(MAKELONG(0, e->number), e->count, e->args, object, v);
-  CDBDEREFVALUE(object);
+  if (!e || e->object == ql::reader::kNullRef || !e->object) return;
+  VIEWERCALLSCRIPT(MAKELONG(0, e->number), e->count, e->args, e->object, v);
 }
 
 // The frame messages of the shared handler, one row each.
@@ -104,12 +94,13 @@ LRESULT onObjectEvent(HWND, WPARAM, LPARAM lParam, VIEWERREC* v) {
   return 0;
 }
 
-LRESULT onKeyMnemonic(HWND, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
+// lParam: the object's reference, with a use for this message.
+LRESULT onKeyMnemonic(HWND, WPARAM, LPARAM lParam, VIEWERREC* v) {
   ql::reader::ObjectEvent e;
   e.number = ql::reader::kEventKeyMnemonic;
   e.object = static_cast<DWORD>(lParam);
-  e.layer = static_cast<WORD>(wParam);
   sendObjectEvent(v, &e);
+  if (e.object && e.object != ql::reader::kNullRef) CDBDEREFVALUE(e.object);
   return 0;
 }
 

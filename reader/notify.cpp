@@ -11,10 +11,11 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
-#include "reader/history.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "store/client.h"
+#include "store/layer.h"
 #include "values/objref.h"
 
 namespace {
@@ -23,9 +24,10 @@ namespace {
 enum : WORD {
   NOTE_REDRAW = 40, NOTE_NOUNDO = 41, NOTE_PRINT = 43, NOTE_BLIT = 44, NOTE_PAGESIZE = 46, NOTE_RENUMBER = 47,
   NOTE_SELECTION = 48, NOTE_CARET = 49, NOTE_FOCUSOBJECT = 51, NOTE_DAMAGE = 56, NOTE_PAGETOCLIENT = 63,
-  NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80,
+  NOTE_RESOURCES = 55, NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80,
 };
 constexpr WORD kIdNoUndo = 7007;
+constexpr WORD kResourcesRepaint = 14;
 
 RECT rectOf(int l, int t, int r, int b) {
   return RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(r), static_cast<SHORT>(b)};
@@ -73,12 +75,17 @@ DWORD onPageSize(const Call& c) {
   return 1;
 }
 
+// The shown book's pages were renumbered (the kind in the 32-bit argument,
+// the positions in the two words). The current page's number is read again
+// from the page the store client views, which the renumbering moved along.
 DWORD onRenumber(const Call& c) {
   ql::reader::Shell& s = ql::reader::shell();
   if (c.viewer != s.lpCurViewer || !s.lpMainViewer) return 1;
-  const WORD* data = static_cast<const WORD*>(c.wordsPtr());
-  WORD kind = data ? data[0] : 0xFFFF;
-  ql::reader::renumberPage(kind, c.arg(), &s.lpMainViewer->dwPageNumber);
+  VIEWERREC* m = s.lpMainViewer;
+  CDBINSTANCE* in = ql::store::instanceOf(m->hClient);
+  CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
+  const CDBLAYER* page = cs ? ql::store::layerOf(cs->hPageLayer) : nullptr;
+  if (page && page->isPage()) m->dwPageNumber = DWORD{page->iPage} + 1;
   return 1;
 }
 
@@ -108,16 +115,25 @@ DWORD onFrame(const Call& c) {
 
 DWORD onSelection(const Call&) { return 1; }
 
-// A script event of an object: the frame sends it on, in the reader's task.
+// Resources of the book changed: kind 14 repaints the whole frame.
+DWORD onResources(const Call& c) {
+  if (c.w2 == kResourcesRepaint && !IsIconic(c.frame)) InvalidateRect(c.frame, nullptr, TRUE);
+  return 1;
+}
+
+// A script event of an object: the event record (the 32-bit argument)
+// holds the event number and, at 2, the object's reference, valid during
+// the call. The frame sends the event on; KeyMnemonic is posted, with a use
+// of its own of the reference.
 DWORD onEvent(const Call& c) {
-  const BYTE* data = static_cast<const BYTE*>(c.wordsPtr());
-  if (!data) return 1;
+  const BYTE* ev = static_cast<const BYTE*>(c.argPtr());
+  if (!ev) return 1;
   ql::reader::ObjectEvent e;
   e.number = c.w2;
-  e.object = MAKELONG(ql::load16(data + 2), ql::load16(data + 4));
-  e.layer = ql::load16(data + 6);
+  e.object = ql::load32(ev + 2);
+  if (e.object == 0 || e.object == CDBREF_NULL) return 1;
   if (e.number == ql::reader::kEventKeyMnemonic) {
-    PostMessage(c.frame, ql::reader::QLM_KEYMNEMONIC, e.layer, static_cast<LPARAM>(e.object));
+    PostMessage(c.frame, ql::reader::QLM_KEYMNEMONIC, 0, static_cast<LPARAM>(CDBREFVALUE(e.object)));
     return 1;
   }
   LPARAM token = PlatformLParamFromPtr(&e);
@@ -136,6 +152,7 @@ const Handler kHandlers[] = {
     {NOTE_SELECTION, onSelection}, {NOTE_CARET, onSelection},   {50, onSelection},
     {NOTE_FOCUSOBJECT, onSelection}, {NOTE_DAMAGE, onDamage},   {NOTE_PAGETOCLIENT, onPageToClient},
     {NOTE_FRAME, onFrame},         {NOTE_FRAME2, onFrame},      {NOTE_EVENT, onEvent},
+    {NOTE_RESOURCES, onResources},
 };
 
 // The area of a client, in page pixels, that a draw request may touch.
@@ -236,7 +253,14 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
   }
   ql::reader::noteRepaint(area);
   if (savedDc) RestoreDC(hdc, savedDc);
-  if (ownDc) ReleaseDC(viewer->hwndClient, hdc);
+  if (ownDc) {
+    ReleaseDC(viewer->hwndClient, hdc);
+    // What was drawn is up to date: no paint of the window needs to draw it
+    // again (the page covers every pixel of its area).
+    RECT drawn = rectOf((area.left - viewer->ptScroll.x) * viewer->zoom, (area.top - viewer->ptScroll.y) * viewer->zoom,
+                        (area.right - viewer->ptScroll.x) * viewer->zoom, (area.bottom - viewer->ptScroll.y) * viewer->zoom);
+    ValidateRect(viewer->hwndClient, &drawn);
+  }
   *request = saved;
 }
 

@@ -167,8 +167,7 @@ constexpr WORD kEventSelectChange = 179;
 constexpr WORD kEventButtonClick = 212;
 struct ObjectEvent {
   WORD number = 0;
-  DWORD object = 0;  // the object's identifier
-  WORD layer = 0;
+  DWORD object = 0;  // the object's reference
   WORD count = 0;    // extra arguments
   VALUE args[3] = {};
 };

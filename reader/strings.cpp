@@ -10,6 +10,7 @@
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "values/objref.h"
+#include "values/objtext.h"
 
 namespace {
 
@@ -32,13 +33,10 @@ int lastSeparator(const char* path) {
 namespace ql::reader {
 
 DWORD referenceOf(VALUE v) {
-  BYTE kindByte = static_cast<BYTE>((v >> 24) & 0xFC);
-  if (kindByte == 0x50 || kindByte == 0x54 || kindByte == 0x58) {
-    DWORD ref = v;
-    VALUEVALUE(&shell().ctx, &ref, v);
-    return ref;
-  }
-  return v;
+  WORD kind = VALUEKIND(v);
+  if (kind < VK_BOOKOBJ || kind > VK_GRAPHICOBJ) return v;
+  DWORD ref = VALUEREFERENCE(&shell().ctx, v);
+  return ref ? ref : kNullRef;
 }
 
 void releaseValue(VALUE* v) {

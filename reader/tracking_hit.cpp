@@ -4,8 +4,11 @@
 // comes back as a graphic reference of its layer, with the window's use.
 //
 // What the renderer's answer does not tell is taken as a reader expects of
-// objects: every object takes mouse messages, none shows its press itself,
-// none drags. A point on a hotword of a field reports the hotword's type
+// objects: every object takes mouse messages, none drags, and only buttons
+// show their press (the button class answers the press feedback itself,
+// refusing it when disabled). A button in a group is the object that gets
+// its own press and click, so that check boxes and radio buttons of a
+// group work as controls. A point on a hotword of a field reports the hotword's type
 // (for the pointer) with the field as the object that gets the messages.
 #include "reader/tracking.h"
 #include "render/hittest.h"
@@ -31,6 +34,11 @@ BOOL storeHitTest(WORD client, DWORD pageRef, POINT page, TRACKHIT* out) {
   if (!CDBOBJECTATPOINT(&st, page, client, &info) || st || !info.fFound) return FALSE;
   DWORD layer = info.wLayerKind == kBackgroundLayer ? CDBCREATEBKGNDREF(&st, pageRef) : CDBREFVALUE(pageRef);
   if (layer == CDBREF_NULL) return FALSE;
+  const bool innerButton = info.wInnerKind == OBJTYPE_BUTTON && !(info.wFlags & HIT_HOTWORD);
+  if (innerButton) {
+    info.wFoundKind = info.wInnerKind;
+    info.idFound = info.idInner;
+  }
   DWORD ref = CDBCREATEGRAPHICREF(&st, info.wFoundKind, LOWORD(layer), CDBFIND_BYID, 0,
                                   static_cast<OBJARG>(info.idFound));
   CDBDEREFVALUE(layer);
@@ -43,6 +51,7 @@ BOOL storeHitTest(WORD client, DWORD pageRef, POINT page, TRACKHIT* out) {
   out->wLayerKind = info.wLayerKind == kBackgroundLayer ? 5 : 0;
   out->fEditable = (info.wFlags & HIT_EDITABLE) ? TRUE : FALSE;
   out->fText = isTextType(info.wFoundKind) && out->fEditable ? TRUE : FALSE;
+  if (info.wFoundKind == OBJTYPE_BUTTON) out->bFlags |= HITF_HIGHLIGHT;
   return TRUE;
 }
 

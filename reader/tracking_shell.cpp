@@ -16,6 +16,7 @@
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "render/focus.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
 
@@ -61,9 +62,7 @@ void followViewer(TRACKWINDOW* w, VIEWERREC* v) {
   w->fShowsPage = v->fOnPage;
 }
 
-void showLayerOf(VIEWERREC* v) {
-  if (v) script::setShownLayer(v->vBook, v->vBackground, v->vPage);
-}
+void showLayerOf(VIEWERREC* v) { showLayerToScripts(v); }
 
 // ---- the tracking's services
 
@@ -95,6 +94,15 @@ unsigned windows(TRACKWINDOW** out, unsigned max) {
 
 TRACKWINDOW* current() { return trackWindowOf(shell().lpCurViewer); }
 
+constexpr WORD kFocusClick = 0x107E;  // the focus command of a click by key
+
+// The press feedback and the click reach the hit object's class (a button
+// shows its press and toggles its check; other classes refuse them).
+void setObjectProperty(TRACKWINDOW*, DWORD object, WORD property, DWORD value) {
+  CDBSTATUS st = 0;
+  CDBSETVALUE(&st, object, property, static_cast<OBJARG>(value), 0);
+}
+
 // ---- the client window's input
 
 DWORD trackMouse(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
@@ -112,6 +120,20 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   if (!w || message == WM_DEADCHAR) return FALSE;
   BYTE status = 0;
   TRACKDISPATCH(&status, message, wParam, 0, w);
+  // Tab and Shift+Tab move the keyboard focus in tab order, round again
+  // past the last; the space bar clicks the focused button.
+  if (message == WM_KEYDOWN && wParam == VK_TAB) {
+    const WORD kind = GetKeyState(VK_SHIFT) < 0 ? FOCUS_PREVIOUS : FOCUS_NEXT;
+    CDBSTATUS st = 0;
+    CDBSETFOCUS(&st, v->hClient, kind, 0, 1);
+    if (st == FOCUS_ST_NOTFOUND) {
+      CDBSETFOCUS(&st, v->hClient, FOCUS_NONE, 0, 0);
+      CDBSETFOCUS(&st, v->hClient, kind, 0, 1);
+    }
+  } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
+    CDBSTATUS st = 0;
+    CDBSENDFOCUS(&st, v->hClient, kFocusClick, 0, 0);
+  }
   return FALSE;
 }
 
@@ -167,6 +189,7 @@ void installTracking() {
   t.sendScript = sendScript;
   t.windows = windows;
   t.current = current;
+  t.setProperty = setObjectProperty;
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

@@ -2,6 +2,7 @@
 // class table.
 #include "render/classes.h"
 
+#include "render/button.h"
 #include "render/gobject.h"
 #include "render/group.h"
 
@@ -32,7 +33,7 @@ constexpr GRAPHICCLASSROW kRows[] = {
     {6, "store record", kStore, kStore, kStore, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {7, "object list", kStore, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {8, "Rectangle", "RECTMSGPROC", kGet, kSet, kGraphic, 40, 34, 35, 37, 38, 0, 0, 0, true},
-    {9, "Button", "BUTTONMSGPROC", "BUTTONGETPROP", "BUTTONSETPROP", kControl | kGraphic | k38, 42, 0, 0, 0, 0, 0, 0, 0, false},
+    {9, "Button", "BUTTONMSGPROC", "BUTTONGETPROP", "BUTTONSETPROP", kControl | kGraphic | k38, 42, 0, 0, 0, 0, 0, 0, 0, true},
     {10, "Field", kTextPart, kTextPart, kTextPart, kControl | kText | kGraphic | k38 | k42, 60, 0, 0, 0, 0, 0, 0, 0, false},
     {11, "Group", "GROUPMSGPROC", "GROUPGETPROP", "GROUPSETPROP", kGroup | kGraphic | k38 | k40 | k42, 48, 0, 0, 0, 0, 0, 0, 0, true},
     {12, "Ellipse", "ELLIPSEMSGPROC", kGet, kSet, kGraphic, 40, 34, 35, 37, 38, 0, 0, 0, true},
@@ -87,6 +88,7 @@ const Procs kProcs[] = {
     {21, PICTUREMSGPROC, GRAPHICGETPROP, PICTURESETPROP},
     {25, PICTUREMSGPROC, GRAPHICGETPROP, PICTURESETPROP},
     {11, GROUPMSGPROC, GROUPGETPROP, GROUPSETPROP},
+    {9, BUTTONMSGPROC, BUTTONGETPROP, BUTTONSETPROP},
 };
 
 // The rows go in when the library loads.

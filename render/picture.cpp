@@ -12,6 +12,7 @@
 #include "platform/kernel.h"
 #include "render/classes.h"
 #include "render/shapes.h"
+#include "render/resdata.h"
 #include "store/resmgr.h"
 
 namespace ql::render {
@@ -71,46 +72,6 @@ bool readDib(const BYTE* data, DWORD size, Dib* out) {
   return true;
 }
 
-// The picture's resource for one draw: its bytes in place when they lie in
-// the book's segments, else a copy of the huge item that holds them.
-class LockedResource {
- public:
-  LockedResource(const GraphicObjectView& v, WORD kind, WORD stored) {
-    MessageMode asMessages;
-    CDBSTATUS st = 0;
-    HOBJFILE file = OBJGETFILE(&st, v.data());
-    if (!file || !stored) return;
-    locked_ = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&st, file, kind, stored, &size_));
-    if (locked_ || st) return;
-    const OBJID id = RESMGRGETRESOURCEID(&st, file, kind, static_cast<WORD>(stored - 1));
-    void* object = id ? OBJLOCK(&st, file, id) : nullptr;
-    if (!object) return;
-    copy_ = static_cast<HGLOBAL>(OBJMSGNEAR(&st, object, RESMSG_COPYDATA, 0, 0));
-    CDBSTATUS us = 0;
-    OBJUNLOCK(&us, object);
-    if (!copy_) return;
-    copied_ = static_cast<const BYTE*>(GlobalLock(copy_));
-    size_ = copied_ ? GlobalSize(copy_) : 0;
-  }
-  ~LockedResource() {
-    CDBSTATUS st = 0;
-    if (locked_) RESMGRUNLOCKRESOURCE(&st, locked_);
-    if (copy_) {
-      if (copied_) GlobalUnlock(copy_);
-      GlobalFree(copy_);
-    }
-  }
-  LockedResource(const LockedResource&) = delete;
-  LockedResource& operator=(const LockedResource&) = delete;
-  const BYTE* data() const { return locked_ ? locked_ : copied_; }
-  DWORD size() const { return size_; }
-
- private:
-  const BYTE* locked_ = nullptr;
-  const BYTE* copied_ = nullptr;
-  HGLOBAL copy_ = 0;
-  DWORD size_ = 0;
-};
 
 }  // namespace
 

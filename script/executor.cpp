@@ -12,6 +12,7 @@
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
+#include "values/geom.h"
 #include "values/heap.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -143,9 +144,10 @@ void push32(DWORD d) {
 }
 void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
-  std::vector<BYTE> copy(p, p + n);  // the source may lie on the stack itself
+  // The source may lie on the stack itself; the stack never moves (it is
+  // made once at start), so the bytes are still there after the reserve.
   reserve(n);
-  std::memcpy(at(M().sp, n), copy.data(), n);
+  std::memmove(at(M().sp, n), p, n);
 }
 WORD pop16() {
   need(2);
@@ -462,8 +464,8 @@ VALUE checked(VALUE v) {
   return v;
 }
 
-bool inConstraint(WORD type, VALUE v) {
-  const WORD* table = M().ctx->lpConstraints;
+bool inConstraint(const PLCONTEXT* ctx, WORD type, VALUE v) {
+  const WORD* table = ctx->lpConstraints;
   if (!table || type < 33 || type > 94) return false;
   const WORD* list = table + (type - 33) * 8;
   WORD kind = VALUEKIND(v);
@@ -485,7 +487,7 @@ void typeCheck(BYTE type) {
   BOOL ok;
   {
     Protect p;
-    if (type >= 33 && type <= 127 && inConstraint(type, v)) {
+    if (type >= 33 && type <= 127 && inConstraint(M().ctx, type, v)) {
       ok = VALUECHECK(M().ctx, type, &out, v, TRUE);
     } else {
       ok = VALUECONVERT(M().ctx, type, &out, v);
@@ -527,6 +529,8 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
+constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
 constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
 
@@ -536,33 +540,38 @@ void toC(BYTE type) {
     return;
   }
   VALUE v = checked(pop32());
-  if (type == kAccumulatorType && VALUEKIND(v) == VK_INTEGER) {
-    // A small integer as an accumulator, without the value layer.
+  if (type == kAccumulatorType) {
+    // Numbers as accumulators without the value layer's conversion: a
+    // small integer from its word, a heap long or double from its record.
     Accumulator acc;
-    acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
-    BYTE b[10];
-    storeAccumulator(b, acc);
-    pushBytes(b, sizeof b);
-    return;
-  }
-  unsigned s = cSizeOfType(type);
-  BYTE buf[VALUE_NATIVE_MAX + 16] = {};
-  if (kindMatches(type, v) && s == 2) {
-    store16(buf, static_cast<WORD>(v & 0xFFFF));
-  } else {
-    BOOL ok;
-    {
-      Protect p;
-      if (type >= 33 && type <= 127 && inConstraint(type, v)) {
-        ok = VALUECHECK(M().ctx, type, buf, v, FALSE);
+    bool direct = true;
+    WORD k = VALUEKIND(v);
+    if (k == VK_INTEGER) {
+      acc.l = static_cast<LONG>(static_cast<int32_t>(v << 6) >> 6);
+    } else if ((k == VK_LONG || k == VK_NUMBER) && M().ctx->lpHeap) {
+      const BYTE* rec = static_cast<const BYTE*>(HEAPVALUETOPOINTER(M().ctx->lpHeap, v));
+      if (!rec) {
+        direct = false;
+      } else if (k == VK_LONG) {
+        acc.l = static_cast<LONG>(load32(rec));
       } else {
-        ok = VALUECONVERTTOC(M().ctx, type, buf, v);
+        acc.tag = 0;
+        std::memcpy(&acc.d, rec, sizeof acc.d);
       }
+    } else {
+      direct = false;
     }
-    if (!ok && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
-    checkError();
+    if (direct) {
+      BYTE b[10];
+      storeAccumulator(b, acc);
+      pushBytes(b, sizeof b);
+      return;
+    }
   }
-  pushBytes(buf, s);
+  BYTE buf[VALUE_NATIVE_MAX + 16] = {};
+  if (!valueToC(M().ctx, type, v, buf) && !M().ctx->err.wClass) raise(3, ql::value::ERR_NOTNUMBER, v);
+  checkError();
+  pushBytes(buf, cSizeOfType(type));
 }
 
 void fromC(BYTE type, LONG n) {
@@ -571,6 +580,12 @@ void fromC(BYTE type, LONG n) {
     out = (DWORD{0x7C00u + type} << 16) | (static_cast<DWORD>(n) & 0xFFFF);
   } else if (type == VK_KEYWORD) {
     out = MAKEVALUE(VK_KEYWORD, static_cast<DWORD>(n) & 0xFFFF);
+  } else if (type == VK_POINT) {
+    // A point's C form: x in the low word, y in the high word.
+    Protect p;
+    BYTE xy[4];
+    ql::store32(xy, static_cast<DWORD>(n));
+    if (!VALUENEWPOINT(M().ctx, &out, xy)) out = VALUE_EMPTY;
   } else {
     Protect p;
     VALUE num = 0;
@@ -1156,7 +1171,10 @@ VALUE run(DWORD baseSp) {
         }
         checkError();
         r.name = text.c_str();
-        if (r.target != VALUE_EMPTY) r.target = checked(r.target);
+        // Target word 0 is self: the running handler's object as it is kept
+        // (a reference), without making a script value of it.
+        if (r.target == kSelfTarget) r.target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+        else if (r.target != VALUE_EMPTY) r.target = checked(r.target);
         DWORD found = 0;
         {
           Protect pr;
@@ -1394,6 +1412,25 @@ DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {
   if (n < kRuntimeVarCount) M().rtvars[n] = v;
+}
+
+bool valueToC(PLCONTEXT* ctx, BYTE type, VALUE v, BYTE* out) {
+  if (kindMatches(type, v) && cSizeOfType(type) == 2) {
+    store16(out, static_cast<WORD>(v & 0xFFFF));
+    return true;
+  }
+  // Nothing is collected while the value routines work.
+  HEAP* heap = ctx->lpHeap;
+  const UINT depth = heap ? HEAPENTERCRITSECT(heap) : 0;
+  const BOOL ok = type >= 33 && type <= 127 && inConstraint(ctx, type, v) ? VALUECHECK(ctx, type, out, v, FALSE)
+                                                                          : VALUECONVERTTOC(ctx, type, out, v);
+  if (heap) HEAPLEAVECRITSECT(heap, depth);
+  if (ok) return true;
+  if (!ctx->err.wClass) {
+    CDBSETPLERR(ctx, 3, ql::value::ERR_NOTNUMBER, v);
+    if (!ctx->err.wClass) ctx->err.wClass = 3;
+  }
+  return false;
 }
 
 }  // namespace ql::script

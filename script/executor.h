@@ -129,6 +129,13 @@ class BuiltinCall {
   bool text(DWORD far, const char** out, DWORD* length);
 };
 
+// The TOC instruction's conversion of a value to the C form of a type code
+// (`out` holds VALUE_NATIVE_MAX bytes): a value of the type's own kind gives
+// its word for the 2-byte forms, one whose kind the type's constraint admits
+// is checked, any other is converted. False with the error raised (3/8144
+// naming the value when the conversion named none). Needs no running code.
+bool valueToC(PLCONTEXT* ctx, BYTE type, VALUE v, BYTE* out);
+
 // Non-zero when a value word from the stack may be handed to the value
 // routines: inline kinds, constants that lie inside their block or the
 // stack, and heap values the heap knows. Code can push any word, so every

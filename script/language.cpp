@@ -3,7 +3,9 @@
 
 #include "script/arrays.h"
 #include "script/evaluate.h"
+#include "script/format.h"
 #include "script/lists.h"
+#include "script/objprops.h"
 #include "script/operators.h"
 #include "script/references.h"
 #include "script/sysprops.h"
@@ -19,6 +21,8 @@ void installLanguage() {
   installArrays();
   installEvaluate();
   installSystemProperties();
+  installFormat();
+  installObjectProperties();
 }
 
 }  // namespace ql::script

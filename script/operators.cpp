@@ -7,6 +7,7 @@
 #include "script/operators.h"
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "script/executor.h"
 #include "values/compare.h"
 #include "values/date.h"
+#include "values/heap.h"
 #include "values/list.h"
 #include "values/matherr.h"
 #include "values/typecode.h"
@@ -72,11 +74,26 @@ DWORD arith(BuiltinCall& call, Arith op, bool unary, LONG delta) {
       return finish(call, slot, out);
     }
   }
-  MATHERRFLOAT();
-  volatile double x = a.value(), y = b.value();
+  double x = a.value(), y = b.value();
   double r = op == Arith::Add ? x + y : op == Arith::Sub ? x - y : x * y;
   DWORD far = finish(call, slot, dbl(r));
-  checkFloat(call);
+  // The unit's faults follow from the result (testing the unit's flags on
+  // every turn costs more than the addition): a not-a-number from numbers
+  // is invalid, an infinity from finite numbers an overflow. Only a tiny
+  // product may be an underflow: the unit says, computing it again.
+  const char* fault = nullptr;
+  if (std::isnan(r) && !std::isnan(x) && !std::isnan(y)) fault = "Invalid";
+  else if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) fault = "Overflow";
+  if (fault) {
+    MATHERRFLOAT();  // the flags this raised are reported here, not later
+    CDBSETPLERR(call.ctx, 4, ql::values::ERR_MATH, reinterpret_cast<uintptr_t>(fault));
+  } else if (op == Arith::Mul && x != 0 && y != 0 && std::fabs(r) < DBL_MIN) {
+    MATHERRFLOAT();
+    volatile double vx = x, vy = y;
+    volatile double again = vx * vy;
+    (void)again;
+    checkFloat(call);
+  }
   return far;
 }
 
@@ -198,19 +215,29 @@ Texts twoTexts(BuiltinCall& call) {
   return t;
 }
 
+// The joined text is written once, straight into the new string: nothing
+// in the heap moves, so the two texts stay where they are while it is made.
 DWORD join(BuiltinCall& call, bool space) {
-  Texts t = twoTexts(call);
-  if (!t.ok) return VALUE_EMPTY;
-  size_t length = t.a.size() + t.b.size() + (space ? 1 : 0);
+  DWORD fb = call.pop32();
+  DWORD fa = call.pop32();
+  if (call.ctx->err.wClass) return VALUE_EMPTY;
+  const char *pa = nullptr, *pb = nullptr;
+  DWORD na = 0, nb = 0;
+  if (!call.text(fa, &pa, &na) || !call.text(fb, &pb, &nb)) return VALUE_EMPTY;
+  size_t length = size_t{na} + nb + (space ? 1 : 0);
   if (length > kMaxJoin) {
     CDBSETPLERR(call.ctx, 2, 8191, 0);
     return VALUE_EMPTY;
   }
-  std::string r = t.a;
-  if (space) r += ' ';
-  r += t.b;
   VALUE v = VALUE_EMPTY;
-  if (!r.empty() && !VALUENEWSTRING(call.ctx, &v, r.data(), static_cast<UINT>(r.size()))) return VALUE_EMPTY;
+  if (length == 0) return v;
+  if (!VALUENEWSTRING(call.ctx, &v, nullptr, static_cast<UINT>(length))) return VALUE_EMPTY;
+  auto* p = static_cast<BYTE*>(HEAPVALUETOPOINTER(call.ctx->lpHeap, v));
+  if (!p) return VALUE_EMPTY;
+  BYTE* w = p + 2;  // after the length word
+  if (na) std::memcpy(w, pa, na);
+  if (space) w[na] = ' ';
+  if (nb) std::memcpy(w + na + (space ? 1 : 0), pb, nb);
   return v;
 }
 DWORD joinPlain(BuiltinCall& c) { return join(c, false); }

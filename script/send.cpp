@@ -376,7 +376,7 @@ VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
   char name[34] = {};
   if (!SYMLOOKUPNAME(0, HIWORD(message), name) || !name[0]) {
-    CDBSETPLERR(ctx, 2, 8178, 0);
+    CDBSETPLERR(ctx, 2, ql::script::ERR_NONAME, 0);
     if (!ctx->err.wClass) ctx->err.wClass = 2;
     ql::script::reportSendError();
     return VALUE_EMPTY;

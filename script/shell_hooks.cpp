@@ -39,16 +39,6 @@ void notProvided(PLCONTEXT* ctx, const std::string& what) {
   if (!ctx->err.wClass) ctx->err.wClass = 4;
 }
 
-// The reference an object value or reference names (no use added), or 0.
-// Words from compiled code are outside data: only object values, which the
-// heap knows, are taken; a bare reference word could name anything.
-DWORD referenceOf(PLCONTEXT* ctx, VALUE v) {
-  if (!validValue(v)) return 0;
-  WORD k = VALUEKIND(v);
-  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : 0;
-  k = ref ? CDBREFKIND(ref) : 0;
-  return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
-}
 
 // The context's current page (the shell's current window shows it), or 0.
 DWORD currentPage(PLCONTEXT* ctx) {
@@ -252,12 +242,26 @@ bool navigationDefault(PLCONTEXT* ctx, WORD number) {
 
 void replaceVariable(unsigned n, DWORD ref) {
   VALUE old = runtimeVariable(n);
-  setRuntimeVariable(n, ref ? CDBREFVALUE(ref) : 0);
+  WORD kind = VALUEKIND(ref);
+  const bool named = ref && ref != CDBREF_NULL && kind >= VK_BOOKREF && kind <= VK_GRAPHICREF;
+  setRuntimeVariable(n, named ? CDBREFVALUE(ref) : 0);
   WORD k = VALUEKIND(old);
   if (old && k >= VK_BOOKREF && k <= VK_GRAPHICREF) CDBDEREFVALUE(old);
 }
 
 }  // namespace
+
+// Words from compiled code are outside data: only object values, which the
+// heap knows, are taken; a bare reference word could name anything.
+DWORD referenceOf(PLCONTEXT* ctx, VALUE v) {
+  if (!validValue(v)) return 0;
+  WORD k = VALUEKIND(v);
+  DWORD ref = k >= VK_BOOKOBJ && k <= VK_GRAPHICOBJ ? VALUEREFERENCE(ctx, v) : 0;
+  k = ref ? CDBREFKIND(ref) : 0;
+  return k >= VK_BOOKREF && k <= VK_GRAPHICREF ? ref : 0;
+}
+
+DWORD pageOperand(PLCONTEXT* ctx, VALUE v) { return unsetOperand(v) ? currentPage(ctx) : referenceOf(ctx, v); }
 
 ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks) {
   ShellCommandHooks old = g_hooks;

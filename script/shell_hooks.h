@@ -45,12 +45,18 @@ struct ShellCommandHooks {
 ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks);
 const ShellCommandHooks& shellCommandHooks();
 
+// The reference an object value names (no use added), or 0 for any other word.
+DWORD referenceOf(PLCONTEXT* ctx, VALUE v);
+// The same for an operand compiled from `this page`: one the shell never set
+// stands for the context's current page.
+DWORD pageOperand(PLCONTEXT* ctx, VALUE v);
+
 // Installs `go` and the page and book reference built-ins.
 void installPageCommands();
 
 // Makes runtime variables 5 to 7 name this book, background and page (each a
-// reference or 0; a use of each is taken and the uses of the ones replaced
-// are dropped). The shell calls it whenever the current window shows
+// reference, or 0 or the null reference for none; a use of each is taken and
+// the uses of the ones replaced are dropped). The shell calls it whenever the current window shows
 // another page; 0, 0, 0 lets them all go.
 void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef);
 

@@ -1,10 +1,13 @@
 // Point mapping, caret placement, word boundaries and mouse selection.
 #include <algorithm>
 
+#include "platform/user.h"
+#include "render/gobject.h"
 #include "text/caret.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/scrolltrack.h"
 
 using namespace ql::text;
 using ql::load16;
@@ -104,6 +107,14 @@ SHORT FLDPLACECARET(WORD line) {
   return x;
 }
 
+WORD FLDCARETLINEFROMPOS(void) {
+  EditState& e = editState();
+  WORD line = FLDLINEOFPOS(e.caret);
+  if (e.caret < e.anchor && line > 0 && FLDLINESTART(line) == e.caret) --line;
+  FLDPLACECARET(line);
+  return e.caretLine;
+}
+
 void FLDCARETFROMPOINT(POINT pt) {
   EditState& e = editState();
   BOOL below = FALSE;
@@ -146,18 +157,31 @@ void FLDSETSELECTION(WORD anchor, WORD caret) {
 
 void FLDCLICK(POINT pt, BOOL extend) {
   EditState& e = editState();
+  if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING && FLDSCROLLMOUSEDOWN(pt)) {
+    e.scrollPressed = true;
+    return;
+  }
+  e.stylePending = 0;
+  e.hotwordPending = 0;
   const WORD oa = e.anchor, oc = e.caret;
   FLDCARETFROMPOINT(pt);
   if (!extend) e.anchor = e.caret;
   e.wordMode = 0;
   e.tracking = true;
+  e.beeped = false;
+  e.lastPoint = pt;
   if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
 }
 
 void FLDDRAG(POINT pt) {
   FLDCURRENT& c = current();
   EditState& e = editState();
+  if (e.scrollPressed) {
+    FLDSCROLLMOUSEMOVE(pt);
+    return;
+  }
   if (!e.tracking) return;
+  e.lastPoint = pt;
   pt.y = std::clamp<SHORT>(pt.y, c.rcText.top, static_cast<SHORT>(c.rcText.bottom - 1));
   const WORD oa = e.anchor, oc = e.caret;
   FLDCARETFROMPOINT(pt);
@@ -169,8 +193,104 @@ void FLDDRAG(POINT pt) {
   if (c.fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
 }
 
+int FLDAUTOSCROLL(void) {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  if (!e.tracking || e.scrollPressed || isSingleLine()) return 0;
+  const int direction = e.lastPoint.y < c.rcText.top ? 1 : e.lastPoint.y >= c.rcText.bottom ? 2 : 0;
+  if (!direction) return 0;
+  layoutToEnd();
+  const WORD first = fieldWord(fld::kFirstLine);
+  const bool atEnd = direction == 1 ? first == 0 : FLDLASTVISIBLELINE() + 1 >= FLDLINECOUNT();
+  if (atEnd) {
+    if (!e.beeped) MessageBeep(0);  // once at the first or last line
+    e.beeped = true;
+  } else {
+    FLDSETSCROLL(static_cast<WORD>(direction == 1 ? first - 1 : first + 1));
+  }
+  FLDDRAG(e.lastPoint);
+  return direction;
+}
+
+void FLDRELEASECLICK(POINT pt) {
+  EditState& e = editState();
+  if (e.scrollPressed) {
+    FLDSCROLLMOUSEUP(pt);
+    e.scrollPressed = false;
+  } else if (e.tracking) {
+    FLDDRAG(pt);
+  }
+  e.tracking = false;
+}
+
+BOOL FLDFOCUSCHANGE(WORD kind) {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  constexpr WORD kKept = 0, kGained = 1, kLost = 2;
+  if (kind == kGained && !flagB(FLB_DISABLED)) {
+    // Focus gained: the caret at the start of the first visible line; a list
+    // puts it on its first marked line (unless it takes several) and marks that.
+    e = EditState{};
+    e.caretLine = fieldWord(fld::kFirstLine);
+    if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT)) {
+      for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
+        if (FLDISLINESELECTED(i)) {
+          e.caretLine = i;
+          break;
+        }
+    }
+    e.caret = e.anchor = FLDLINESTART(e.caretLine);
+    if (flagB(FLB_LIST)) e.caret = FLDNEXTLINESTART(e.caretLine);
+    c.fFocus = true;
+    setFocusField(c.lpField);
+    FLDPLACECARET(e.caretLine);
+    return TRUE;
+  }
+  if (kind == kLost) {
+    c.fFocus = false;
+    if (focusField() == c.lpField) setFocusField(nullptr);
+  }
+  return kind != kKept;
+}
+
+BOOL FLDCARETRECT(RECT* r) {
+  FLDCURRENT& c = current();
+  const EditState& e = editState();
+  *r = RECT{};
+  const bool visible = c.lpField && (c.lpField[ql::render::head::kFlags] & ql::render::GOF_VISIBLE);
+  if (!visible || c.wTextWidth <= 0 || flagB(FLB_LIST) || e.caretLine < fieldWord(fld::kFirstLine)) return FALSE;
+  const int top = FLDLINETOP(e.caretLine);
+  if (top < 0 || top >= c.rcText.bottom) return FALSE;
+  const int x = std::clamp<int>(c.rcText.left + e.caretX, c.rcText.left, c.rcText.right - onePixelX());
+  r->left = static_cast<SHORT>(x);
+  r->right = static_cast<SHORT>(x + onePixelX());
+  r->top = static_cast<SHORT>(top);
+  r->bottom = static_cast<SHORT>(std::min<int>(top + FLDLINEHEIGHT(e.caretLine), c.rcText.bottom));
+  return TRUE;
+}
+
+WORD FLDGETCARETSTYLE(void) {
+  const EditState& e = editState();
+  if (e.stylePending) return e.stylePending;
+  if (e.caret == 0 || current().wTextLength == 0) return FLDRUNSTYLE(0);
+  return FLDRUNSTYLE(FLDRUNOFPOS(static_cast<WORD>(e.caret - 1)));
+}
+
+void FLDSETPENDINGSTYLE(WORD style) { editState().stylePending = style; }
+
+WORD FLDGETCARETHOTWORD(void) {
+  const EditState& e = editState();
+  if (e.hotwordPending) return e.hotwordPending;
+  if (e.caret == 0 || !current().lpRuns) return 0;
+  return FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(e.caret - 1)));
+}
+
 void FLDDOUBLECLICK(POINT pt) {
   EditState& e = editState();
+  if (e.scrollPressed || (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING && FLDSCROLLHITTEST(pt) >= 0)) {
+    FLDCLICK(pt, FALSE);
+    return;
+  }
   if (flagB(FLB_LIST)) return;
   FLDCARETFROMPOINT(pt);
   WORD from = FLDWORDSTART(e.caret), to = FLDWORDEND(e.caret);

@@ -19,6 +19,9 @@ SHORT FLDCARETENDX(WORD line);
 // The page point of a position: the left of its character, at its line's top.
 POINT FLDPOINTOFPOS(WORD position);
 SHORT FLDPLACECARET(WORD line);
+// The caret line found from the caret (a caret at a line start belongs to
+// that line unless the selection runs backwards), then placed.
+WORD FLDCARETLINEFROMPOS(void);
 void FLDCARETFROMPOINT(POINT pt);
 BOOL FLDISWORDBREAK(BYTE ch);
 WORD FLDWORDSTART(WORD position);
@@ -26,6 +29,21 @@ WORD FLDWORDEND(WORD position);
 void FLDCLICK(POINT pt, BOOL extend);
 void FLDDRAG(POINT pt);
 void FLDDOUBLECLICK(POINT pt);
+// While the mouse is held past the text's top or bottom: scrolls a line that
+// way and extends the selection (one beep at the first or last line);
+// 1 up, 2 down, 0 when the mouse is over the text.
+int FLDAUTOSCROLL(void);
+// Ends a press: a scroll-bar press, or a selection extended to the point.
+void FLDRELEASECLICK(POINT pt);
+// Focus change of kind 1 (gained: caret at the first visible line's start),
+// 2 (lost) or 0 (kept); TRUE when the selection must be drawn again.
+BOOL FLDFOCUSCHANGE(WORD kind);
+// The insertion point's rectangle (page units); FALSE when none is shown.
+BOOL FLDCARETRECT(RECT* rect);
+// The style and hotword that text typed at the caret takes.
+WORD FLDGETCARETSTYLE(void);
+void FLDSETPENDINGSTYLE(WORD style);
+WORD FLDGETCARETHOTWORD(void);
 // Sets the selection (anchor, caret) clamped to the text and repaints the change.
 void FLDSETSELECTION(WORD anchor, WORD caret);
 }

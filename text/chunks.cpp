@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "store/bookfont.h"
 #include "text/caret.h"
 #include "text/chunks.h"
@@ -159,6 +160,18 @@ WORD FLDTEXTOVERFLOW(void) {
   FLDCURRENT& c = current();
   if (!c.wTextLength) return 0;
   layoutToEnd();
+  if (isSingleLine()) {
+    // One line: what lies past the text's right edge, and after the line.
+    WORD shown = FLDLINETEXTEND(0);
+    walkLine(0, [&](const WalkChar& w) {
+      if (w.x + w.width > c.wTextWidth) {
+        shown = w.pos;
+        return false;
+      }
+      return true;
+    });
+    return static_cast<WORD>(c.wTextLength - shown);
+  }
   const WORD n = FLDLINECOUNT();
   int h = 0;
   for (WORD i = fieldWord(fld::kFirstLine); i < n; ++i) {
@@ -169,6 +182,24 @@ WORD FLDTEXTOVERFLOW(void) {
 }
 
 WORD FLDFIRSTVISIBLEPOS(void) { return FLDLINESTART(fieldWord(fld::kFirstLine)); }
+
+WORD FLDRANGEFONTINFO(WORD start, WORD count, BYTE* desc) {
+  const WORD len = current().wTextLength;
+  start = std::min(start, len);
+  const WORD end = static_cast<WORD>(std::min<int>(start + std::max<WORD>(count, 1), std::max<WORD>(len, 1)));
+  WORD mixed = 0;
+  BYTE first[FONTDESC_SIZE];
+  styleDesc(FLDRUNSTYLE(FLDRUNOFPOS(start)), first);
+  for (WORD i = FLDRUNOFPOS(start); i < FLDRUNCOUNT() && FLDRUNSTART(i) < end; ++i) {
+    BYTE d[FONTDESC_SIZE];
+    styleDesc(FLDRUNSTYLE(i), d);
+    if (lstrcmpi(reinterpret_cast<const char*>(d), reinterpret_cast<const char*>(first)) != 0) mixed |= 1;
+    if (load16(d + kDescSize) != load16(first + kDescSize)) mixed |= 2;
+    if (d[kDescStyle] != first[kDescStyle]) mixed |= 4;
+  }
+  if (desc) std::memcpy(desc, first, FONTDESC_SIZE);
+  return mixed;
+}
 
 BOOL FLDSETRANGEFONT(WORD change, const BYTE* desc, WORD start, WORD count) {
   FLDCURRENT& c = current();

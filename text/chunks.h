@@ -51,6 +51,9 @@ LONG FLDTEXTLINEATPOINT(POINT pt);
 DWORD FLDTEXTLINESOFRANGE(WORD start, WORD end);
 WORD FLDTEXTOVERFLOW(void);
 WORD FLDFIRSTVISIBLEPOS(void);
+// The font of a stretch: the description of its first run, and in the
+// answer the bits of what differs along it (bit 0 face, 1 size, 2 style).
+WORD FLDRANGEFONTINFO(WORD start, WORD count, BYTE* desc);
 // Changes the font of a stretch: bit 0 face, bit 1 size, bit 2 style from `desc`.
 BOOL FLDSETRANGEFONT(WORD change, const BYTE* desc, WORD start, WORD count);
 }

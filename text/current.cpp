@@ -4,6 +4,7 @@
 
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
+#include "render/gobject.h"
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/layerclass.h"
@@ -18,7 +19,44 @@ namespace {
 FLDCURRENT g_cur;
 EditState g_edit;
 bool g_bkgndMode = false;
+const void* g_focus = nullptr;  // the field that has the focus (its edit state applies)
+
+// The book of the current field, made the store's current book while the
+// field is current: its font table names the field's styles, whichever
+// client is current.
+struct BookBinding {
+  void* locked = nullptr;  // the book record, locked for the selection
+  void* saved = nullptr;   // the current book it stands in for
+  bool swapped = false;
+};
+BookBinding g_book;
+constexpr WORD kHeaderBookId = 16;  // header long: the OBJID of the book object
+
+void bindBook(const void* record) {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, record);
+  const OBJID id = file ? OBJGETHDRLONG(&st, file, kHeaderBookId) : 0;
+  void* book = id && !st ? OBJLOCK(&st, file, id) : nullptr;
+  if (!book || st) return;
+  g_book.locked = book;
+  CDBCONTEXT& ctx = ql::store::context();
+  if (ctx.lpBook != book) {
+    g_book.saved = ctx.lpBook;
+    g_book.swapped = true;
+    ctx.lpBook = book;
+  }
+}
+
+void unbindBook() {
+  if (g_book.swapped) ql::store::context().lpBook = g_book.saved;
+  if (g_book.locked) {
+    CDBSTATUS st = 0;
+    OBJUNLOCK(&st, g_book.locked);
+  }
+  g_book = BookBinding{};
+}
 void* g_recordPage = nullptr;
+bool g_noRecordPage = false;
 
 constexpr WORD kPageValueTable = 75;  // page record: near handle of its table of record-field texts
 
@@ -142,6 +180,12 @@ WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes) 
   return OBJREALLOCNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), handle));
 }
 
+RECT recordBounds(const void* record) {
+  const auto* p = static_cast<const uint8_t*>(record) + ql::render::head::kBounds;
+  return RECT{static_cast<SHORT>(load16(p)), static_cast<SHORT>(load16(p + 2)), static_cast<SHORT>(load16(p + 4)),
+              static_cast<SHORT>(load16(p + 6))};
+}
+
 void reloadBlocks() {
   FLDCURRENT& c = g_cur;
   c.lpTextRec = c.hTextRec && c.lpOwnerBase ? c.lpOwnerBase + c.hTextRec : nullptr;
@@ -155,10 +199,17 @@ void reloadBlocks() {
   }
 }
 
+void setFocusField(const void* record) { g_focus = record; }
+const void* focusField() { return g_focus; }
+
 void setBackgroundMode(bool on) { g_bkgndMode = on; }
 bool backgroundMode() { return g_bkgndMode || ql::store::context().fViewBkgnd; }
 void setRecordFieldPage(void* page) { g_recordPage = page; }
-void* recordFieldPage() { return g_recordPage ? g_recordPage : ql::store::context().lpPage; }
+void* recordFieldPage() {
+  if (g_noRecordPage) return nullptr;
+  return g_recordPage ? g_recordPage : ql::store::context().lpPage;
+}
+void setNoRecordPage(bool on) { g_noRecordPage = on; }
 
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   WORD room = plainSize(inSegment, handle);
@@ -281,6 +332,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
     FLDRELEASE();
     return FALSE;
   }
+  bindBook(rec);
   // The line table: only one this engine made for this very record is used.
   HGLOBAL h = load16(rec + fld::kLines);
   if (h && !lineTableOf(h, rec)) {
@@ -314,7 +366,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
     g_cur.lpLines = p;
   }
   FLDLINECOUNT();
-  g_cur.fFocus = false;
+  g_cur.fFocus = rec == g_focus;
   if (layout && flagA(FLA_LAYOUTPENDING) && !flagA(FLA_LAIDOUT)) {
     if (!FLDLAYOUTLINES(0, 0, 0)) {
       if (st) *st = g_cur.bStatus;
@@ -327,6 +379,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
 }
 
 void FLDRELEASE(void) {
+  unbindBook();
   FLDCURRENT& c = g_cur;
   if (c.hLines && c.lpLines) GlobalUnlock(c.hLines);
   if (c.lpField && c.wType == kTypeRecordField && c.lpTextRec && !backgroundMode())

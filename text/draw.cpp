@@ -26,11 +26,36 @@ struct Piece {
   std::vector<int> xs;  // page-unit x of each character, then the end
 };
 
+// The hotwords of a line: inverted over their band when their flag bit 1 is
+// set (not when printing), or framed with one-pixel black lines when the
+// client shows hotword frames (bars at a hotword's first and last character).
+void FLDDRAWHOTWORDFRAME(const DrawTarget& t, WORD line, const RECT& band) {
+  FLDCURRENT& c = current();
+  const int left = c.rcText.left;
+  const WORD start = FLDLINESTART(line), end = FLDLINETEXTEND(line);
+  for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < std::max<WORD>(end, 1); ++i) {
+    const WORD hw = FLDRUNHOTWORD(i);
+    if (!hw) continue;
+    const WORD from = std::max(FLDRUNSTART(i), start), to = std::min(FLDRUNEND(i), end);
+    if (to <= from) continue;
+    RECT r{PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, from))), band.top,
+           PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, to))), band.bottom};
+    if (hotwordFlags(hw) & kHotwordInverted) {
+      if (!t.printing) PatBlt(t.hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT);
+    } else if (g_showFrames) {
+      PatBlt(t.hdc, r.left, r.top, r.right - r.left, 1, BLACKNESS);
+      PatBlt(t.hdc, r.left, r.bottom - 1, r.right - r.left, 1, BLACKNESS);
+      if (FLDISHOTWORDSTART(from)) PatBlt(t.hdc, r.left, r.top, 1, r.bottom - r.top, BLACKNESS);
+      if (FLDISHOTWORDEND(to)) PatBlt(t.hdc, r.right - 1, r.top, 1, r.bottom - r.top, BLACKNESS);
+    }
+  }
+}
+
 }  // namespace
 
 void setShowHotwordFrames(bool on) { g_showFrames = on; }
 
-void drawLine(const DrawTarget& t, WORD line, int y) {
+void FLDDRAWLINE(const DrawTarget& t, WORD line, int y) {
   FLDCURRENT& c = current();
   const int left = c.rcText.left;
   const int baseline = y + FLDLINEASCENT(line);
@@ -68,30 +93,23 @@ void drawLine(const DrawTarget& t, WORD line, int y) {
     for (size_t i = 0; i < n; ++i)
       dx.push_back(static_cast<int16_t>(PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i + 1])) -
                                         PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i]))));
-    ExtTextOut(t.hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), ETO_CLIPPED,
-               &band, p.text.data(), static_cast<UINT>(n), dx.data());
+    const BOOL drawn = ExtTextOut(t.hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)),
+                                  ETO_CLIPPED, &band, p.text.data(), static_cast<UINT>(n), dx.data());
     SelectObject(t.hdc, old);
-  }
-  // Hotwords of the line: inverted, or framed when the client shows frames.
-  const WORD start = FLDLINESTART(line), end = FLDLINETEXTEND(line);
-  for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < std::max<WORD>(end, 1); ++i) {
-    const WORD hw = FLDRUNHOTWORD(i);
-    if (!hw) continue;
-    const WORD from = std::max(FLDRUNSTART(i), start), to = std::min(FLDRUNEND(i), end);
-    if (to <= from) continue;
-    RECT r{PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, from))), band.top,
-           PXTTOCXT(static_cast<SHORT>(left + xOfPosition(line, to))), band.bottom};
-    if (hotwordFlags(hw) & kHotwordInverted) {
-      if (!t.printing) PatBlt(t.hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT);
-    } else if (g_showFrames) {
-      PatBlt(t.hdc, r.left, r.top, r.right - r.left, 1, BLACKNESS);
-      PatBlt(t.hdc, r.left, r.bottom - 1, r.right - r.left, 1, BLACKNESS);
-      if (FLDISHOTWORDSTART(from)) PatBlt(t.hdc, r.left, r.top, 1, r.bottom - r.top, BLACKNESS);
-      if (FLDISHOTWORDEND(to)) PatBlt(t.hdc, r.right - 1, r.top, 1, r.bottom - r.top, BLACKNESS);
+    if (!drawn) {
+      c.bStatus = FLDST_GDI;  // the field is drawn no further
+      return;
     }
+  }
+  FLDDRAWHOTWORDFRAME(t, line, band);
+  // A list's marked line is shown highlighted.
+  if (flagB(FLB_LIST) && FLDISLINESELECTED(line) && !t.printing) {
+    InvertRect(t.hdc, &band);
+    return;
   }
   // The selection of the focused field.
   const EditState& e = editState();
+  const WORD start = FLDLINESTART(line), end = FLDLINETEXTEND(line);
   if (c.fFocus && e.anchor != e.caret && !t.printing) {
     const WORD lo = std::max(std::min(e.anchor, e.caret), start), hi = std::min(std::max(e.anchor, e.caret), end);
     if (hi > lo) {

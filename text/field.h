@@ -106,6 +106,13 @@ struct EditState {
   SHORT caretHeight = 0;
   WORD wordMode = 0;  // 0 off, 1 anchor before caret, 2 after
   bool tracking = false;
+  bool scrollPressed = false;  // the press went to the scroll bar
+  POINT lastPoint{};           // where the mouse last was while tracking (page units)
+  bool beeped = false;         // auto-scroll has beeped at the first or last line
+  WORD stylePending = 0;       // the style that typed text takes (0 none)
+  bool fontPending = false;    // the pending style is held as a description
+  BYTE fdPending[37] = {};
+  WORD hotwordPending = 0;
 };
 
 // The current field.
@@ -133,6 +140,7 @@ struct FLDCURRENT {
   // Editing bookkeeping.
   int nRepaintFirst = -1, nRepaintLast = -1;
   bool fRelayoutToEnd = false;
+  WORD wEditEnd = 0;  // during a relayout after an edit: the end of the edited text
 };
 
 FLDCURRENT& current();
@@ -163,9 +171,14 @@ WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes);
 // Resolves the block pointers again after an allocation in the owner's
 // segment (the blocks may have moved inside it).
 void reloadBlocks();
+// The bounds of a text object's record (page units), read from its head.
+RECT recordBounds(const void* record);
 // Text of the current field as a view (null when empty).
 const char* textBytes();
 
+// The field whose edit state is the engine's (null: none has the focus).
+void setFocusField(const void* record);
+const void* focusField();
 // Background mode (record fields show no text on their background); the page
 // whose texts record fields show is the client's current page.
 void setBackgroundMode(bool on);
@@ -174,6 +187,10 @@ bool backgroundMode();
 // the current client's page.
 void setRecordFieldPage(void* page);
 void* recordFieldPage();
+// While a background is drawn alone its record fields show no page's text.
+void setNoRecordPage(bool on);
+// Fills the level drawing's and hit testing's hooks into the text engine.
+void installHooks();
 
 // Checks of stored blocks: true when the near object at `handle` of the
 // segment `base` can hold what its head says.
@@ -246,7 +263,28 @@ void FLDRUNSMERGE(void);
 // shifted and the field is marked for layout. 0 with 114 over the limit.
 BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length);
 
+// The same on another field, loaded first.
+BOOL FLDINSERTRUNSIN(void* field, void* owner, WORD count, WORD index);
+BOOL FLDDELETERUNSIN(void* field, void* owner, WORD count, WORD index);
+// A run table of `capacity` runs (count 0) in another segment; its handle or 0.
+WORD FLDNEWRUNTABLE(CDBSTATUS* st, void* inSegment, WORD capacity);
+
+// Removes count characters at start with their runs (see FLDREPLACETEXT).
+BOOL FLDREMOVETEXT(WORD start, WORD count);
+// The colour of the text at a position; the colour of a stretch set (on) or
+// given back to the field's text colour (off).
+COLORREF FLDRANGECOLOR(WORD position);
+BOOL FLDSETRANGECOLOR(WORD start, WORD count, COLORREF colour, BOOL on);
+
 // Styles.
 HFONT FLDGETSTYLEFONT(WORD style);
+// The pending style of the focused field kept as a description while no use
+// of its entry is held, and made a style again (found in the book's font
+// table or added): 1 when a new entry was added.
+void FLDSAVEPENDINGFONT(void);
+BOOL FLDRESOLVEPENDINGFONT(void);
+// The largest ascent (descent) over the runs' fonts, at least the minimum.
+SHORT FLDMAXRUNASCENT(SHORT minimum);
+SHORT FLDMAXRUNDESCENT(SHORT minimum);
 void FLDGETSTYLEDESC(WORD style, BYTE* buffer);
 }

@@ -2,20 +2,24 @@
 // (one table of properties), registration in the store's class table.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/cp1252.h"
 #include "render/classes.h"
 #include "render/draw.h"
 #include "render/gobject.h"
+#include "render/texthooks.h"
 #include "store/bookfont.h"
 #include "text/caret.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
 #include "text/layout.h"
 #include "text/lines.h"
+#include "text/listlines.h"
 #include "text/paint.h"
 #include "text/print.h"
+#include "text/scrolltrack.h"
 
 namespace ql::text {
 namespace {
@@ -24,6 +28,16 @@ constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr WORD kChunkProp = 0x403D;
+// Numeric properties whose values travel as text as well.
+constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
+constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
+
+POINT pointArg(OBJARG a) {
+  POINT p;
+  p.x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(a)));
+  p.y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(a)));
+  return p;
+}
 
 // A text argument: the buffer and its size, up to its first zero.
 std::string textArg(OBJARG a, OBJARG b) {
@@ -202,6 +216,70 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case FLDPROP_OBJECTS: return FLDLISTHOTWORDS(reinterpret_cast<BYTE*>(a), static_cast<WORD>(b / kHotwordEntry));
     case FLDPROP_SCROLL: return fieldWord(fld::kFirstLine);
+    case FLDPROP_STYLEDESC: {
+      // The default style's description; with room after it, the text colour.
+      if (!a || b < FONTDESC_SIZE) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      auto* out = reinterpret_cast<BYTE*>(a);
+      styleDesc(kDefaultStyleHandle, out);
+      if (b >= FONTDESC_SIZE + 4) {
+        COLORREF colour = 0;
+        FLDTEXTCOLOR(FALSE, FALSE, &colour);
+        store32(out + FONTDESC_SIZE, colour);
+      }
+      return FONTDESC_SIZE;
+    }
+    case FLDPROP_HOTWORDRECT: {
+      // In: the hotword's id (4 bytes); out after it: its rectangle (4 words).
+      if (!a || b < 12) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      auto* io = reinterpret_cast<BYTE*>(a);
+      RECT r{};
+      const WORD hw = FLDHOTWORDOFID(load32(io));
+      if (!hw || !FLDHOTWORDRECT(hw, &r)) {
+        *st = FLDST_NOHOTWORD;
+        return 0;
+      }
+      store16(io + 4, static_cast<WORD>(r.left));
+      store16(io + 6, static_cast<WORD>(r.top));
+      store16(io + 8, static_cast<WORD>(r.right));
+      store16(io + 10, static_cast<WORD>(r.bottom));
+      return 1;
+    }
+    case FLDPROP_SELECTION: return MAKELONG(editState().anchor, editState().caret);
+    case FLDPROP_SELSTART: {
+      const WORD from = std::min(editState().anchor, editState().caret);
+      const WORD line = FLDLINEOFPOS(from);
+      return MAKELONG(line, static_cast<WORD>(from - FLDLINESTART(line)));
+    }
+    case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
+      const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      if (id == FLDPROP_RANGECOLOR) return FLDRANGECOLOR(q->start);
+      const WORD from = std::min(q->start, c.wTextLength);
+      const WORD n = static_cast<WORD>(std::min<int>(q->count, c.wTextLength - from));
+      return putText(st, reinterpret_cast<OBJARG>(q->text), q->size, textBytes() ? textBytes() + from : "", n);
+    }
+    case FLDPROP_ONBAR:
+      return flagB(FLB_DISABLED) || (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING &&
+                                     FLDSCROLLHITTEST(pointArg(a)) >= 0);
+    case FLDPROP_SELHOTWORD: {
+      const DWORD hotword = FLDSELECTIONHOTWORD();
+      if (!hotword) *st = FLDST_NOHOTWORD;
+      return hotword;
+    }
+    case FLDPROP_SELECTEDLINES: {
+      const WORD n = FLDSELECTEDLINES(reinterpret_cast<WORD*>(a), static_cast<WORD>(b / 2));
+      if (a && static_cast<OBJARG>(n) * 2 > b) *st = FLDST_BUFFER;
+      return n;
+    }
     case FLDPROP_SINGLELINE: return isSingleLine() ? 1 : 0;
     case FLDPROP_SPACING: return fieldByte(fld::kSpacing);
     case FLDPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
@@ -294,6 +372,16 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       if (v < 0) v = 0;
       return FLDSETSCROLL(static_cast<WORD>(std::min<long>(v, kMaxLines))) ? 0 : -1;
     }
+    case FLDPROP_SELECTEDLINES: {
+      // 1-based line numbers, 16 bits each.
+      std::vector<WORD> lines;
+      for (OBJARG i = 0; a && i + 1 < b + 1 && i + 2 <= b; i += 2) {
+        const WORD n = load16(reinterpret_cast<const uint8_t*>(a) + i);
+        if (n) lines.push_back(static_cast<WORD>(n - 1));
+      }
+      FLDSELECTLINES(lines.data(), static_cast<WORD>(lines.size()));
+      return 0;
+    }
     case FLDPROP_SINGLELINE: {
       const bool on = numberArg(a, b) != 0;
       setFlagB(FLB_SINGLELINE, on);
@@ -357,6 +445,49 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       setFieldWord(at, static_cast<WORD>(v));
       return 1;
     }
+    case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
+      const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      if (id == FLDPROP_RANGECOLOR) {
+        if (!FLDSETRANGECOLOR(q->start, q->count, q->colour, q->on)) {
+          *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+          return -1;
+        }
+        noteRepaint(FLDLINEOFPOS(q->start), FLDLINEOFPOS(static_cast<WORD>(q->start + q->count)));
+        return 0;
+      }
+      const WORD length = q->text ? static_cast<WORD>(strnlen(q->text, q->size)) : 0;
+      if (!FLDREPLACETEXT(q->start, q->count, q->text, length) || !relayoutAfterEdit(q->start, length)) {
+        *st = c.bStatus;
+        return -1;
+      }
+      return 0;
+    }
+    case FLDPROP_SELECTION: {
+      layoutToEnd();
+      FLDSETSELECTION(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)));
+      return 0;
+    }
+    case FLDPROP_SELHOTWORD: {
+      // Kind 1 makes a hotword of the selection, kind 3 removes its hotword.
+      const EditState& e = editState();
+      const WORD kind = FLDSELHOTWORDKIND();
+      DWORD done = 0;
+      if (kind == 1 && e.anchor != e.caret)
+        done = FLDMAKEHOTWORD(std::min(e.anchor, e.caret), static_cast<WORD>(std::max(e.anchor, e.caret) - std::min(e.anchor, e.caret)));
+      else if (kind == 3)
+        done = FLDREMOVEHOTWORD();
+      else
+        c.bStatus = FLDST_NOHOTWORDCMD;
+      if (!done) {
+        *st = c.bStatus ? c.bStatus : FLDST_NOHOTWORDCMD;
+        return -1;
+      }
+      return 0;
+    }
     case FLDPROP_MAKEHOTWORD: {
       if (!FLDMAKEHOTWORD(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)))) {
         *st = c.bStatus;
@@ -381,8 +512,18 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
   return -2;  // not a property of this class
 }
 
+// Selects the field for a property set: laid out first, except for the
+// properties that replace the whole text or need no lines (the text, rich
+// text, Windows colours, pictures). Edits of parts of the text lay out only
+// what they change, so they need the lines as they stand.
+BOOL FLDSELECTFORPROP(CDBSTATUS* st, void* object, WORD id) {
+  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, 0x4069, FLDPROP_WINCOLORS, 0x41FA};
+  const bool layout = std::find(std::begin(kNoLayout), std::end(kNoLayout), id) == std::end(kNoLayout);
+  return FLDSELECT(st, object, layout ? TRUE : FALSE);
+}
+
 // After the work: lay out what is pending, damage what changed, release.
-void finish(CDBSTATUS* st, bool layoutChanged) {
+void FLDDAMAGEAFTER(CDBSTATUS* st, bool layoutChanged) {
   FLDCURRENT& c = current();
   if (!*st && layoutChanged) {
     markLayoutPending();
@@ -399,7 +540,7 @@ void finish(CDBSTATUS* st, bool layoutChanged) {
   FLDRELEASE();
 }
 
-void teardown(void* object) {
+void FLDDESTROY(void* object) {
   CDBSTATUS st = 0;
   if (!FLDSELECT(&st, object, FALSE)) return;
   FLDCURRENT& c = current();
@@ -408,6 +549,12 @@ void teardown(void* object) {
   if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
   setFieldWord(fld::kDefaultStyle, 0);
   if (!isRecordField() && c.hTextRec) {
+    // The hotwords of the text go with it.
+    std::vector<WORD> hotwords;
+    for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
+      if (WORD h = FLDRUNHOTWORD(i); h && hotwordId(h) && std::find(hotwords.begin(), hotwords.end(), h) == hotwords.end())
+        hotwords.push_back(h);
+    for (WORD h : hotwords) freeHotword(h);
     FLDFREETEXTREC(&st, c.lpOwner, c.hTextRec);
     setFieldWord(fld::kTextRec, 0);
   }
@@ -419,16 +566,94 @@ void teardown(void* object) {
   FLDRELEASE();
 }
 
-POINT pointArg(OBJARG a) {
-  POINT p;
-  p.x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(a)));
-  p.y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(a)));
-  return p;
-}
-
 bool inRecordFieldBackground(void* object) {
   return load16(static_cast<uint8_t*>(object) - 2) == kTypeRecordField && backgroundMode();
 }
+
+// Creation defaults of a new field: no frame, default tab stops, visible,
+// black text on white, not activated.
+void FLDINIT(void) {
+  FLDCURRENT& c = current();
+  if (fieldByte(fld::kBorderStyle) == 0) setFieldByte(fld::kBorderStyle, BORDER_NONE);
+  if (fieldWord(fld::kTabSpacing) == 0) setFieldWord(fld::kTabSpacing, kDefaultTabSpacing);
+  c.lpField[ql::render::head::kFlags] |= ql::render::GOF_VISIBLE;
+  store32(c.lpField + ql::render::head::kStroke, kDefaultTextColour);
+  store32(c.lpField + ql::render::head::kFill, kDefaultFillColour);
+  setFlagA(FLA_ACTIVATED, false);
+}
+
+// A copied record: it holds no line table of its own yet (flag 4 of the copy
+// asks for it; a copy never shares its original's table in any case), lays
+// out afresh from line 0.
+void FLDCOPYPROPS(void* object, OBJARG /*flags*/) {
+  auto* rec = static_cast<uint8_t*>(object);
+  store16(rec + fld::kLines, 0);
+  rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+  store16(rec + fld::kFirstLine, 0);
+}
+
+// A duplicated record: its line table goes, the layout is pending from line 0.
+void FLDDUPLICATEFIXUP(void* object) {
+  auto* rec = static_cast<uint8_t*>(object);
+  const HGLOBAL h = load16(rec + fld::kLines);
+  if (h && lineTableOf(h, rec)) {
+    unregisterLineTable(h);
+    GlobalFree(h);
+  }
+  FLDCOPYPROPS(object, 0);
+}
+
+// The mouse on the current field: press, move, release and double click.
+DWORD FLDMOUSEMESSAGE(WORD message, POINT pt, WORD keys) {
+  constexpr WORD kShift = 0x10;
+  EditState& e = editState();
+  switch (message) {
+    case FLDMSG_MOUSEDOWN:
+      if (flagB(FLB_DISABLED)) return 0;
+      FLDCLICK(pt, (keys & kShift) != 0);
+      if (flagB(FLB_LIST) && !e.scrollPressed) FLDLISTCLICK(e.caretLine, TRUE);
+      return 1;
+    case FLDMSG_MOUSEMOVE:
+      FLDDRAG(pt);
+      if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT) && e.tracking) FLDLISTCLICK(e.caretLine, FALSE);
+      return 1;
+    case FLDMSG_MOUSEUP: FLDRELEASECLICK(pt); return 1;
+    case FLDMSG_DOUBLECLICK:
+      if (flagB(FLB_DISABLED)) return 0;
+      FLDDOUBLECLICK(pt);
+      return 1;
+    default: return 0;
+  }
+}
+
+// A tick while the mouse is held: the pressed scroll-bar part repeats, or a
+// drag past the text scrolls.
+DWORD FLDMOUSESTILLDOWN(void) {
+  if (editState().scrollPressed) {
+    FLDSCROLLREPEAT();
+    return 1;
+  }
+  const int direction = FLDAUTOSCROLL();
+  return direction ? static_cast<DWORD>(direction) : 1;
+}
+
+// Calls the procedure with each distinct hotword of the runs, in text order,
+// until it answers TRUE.
+void FLDENUMHOTWORDS(OBJARG procedure, OBJARG argument) {
+  using EnumProc = BOOL (*)(void* segment, WORD hotword, DWORD id, WORD type, OBJARG arg);
+  auto proc = reinterpret_cast<EnumProc>(procedure);
+  std::vector<WORD> seen;
+  const WORD type = isRecordField() ? kTypeRecordHotword : kTypeHotword;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n && proc; ++i) {
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h || std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
+    seen.push_back(h);
+    if (proc(current().lpOwner, h, hotwordId(h), type, argument)) break;
+  }
+}
+
+// The scroll command: the field shows the given line first.
+BOOL FLDSCROLLCOMMAND(WORD line) { return FLDSETSCROLL(line); }
 
 }  // namespace
 }  // namespace ql::text
@@ -445,22 +670,13 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
   switch (number) {
     case FLDMSG_DESTROY:
-      teardown(object);
+      if (focusField() == object) setFocusField(nullptr);
+      FLDDESTROY(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
     case FLDMSG_PRINTTEXT:
       return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
-    case FLDMSG_COPYPROPS: case FLDMSG_DUPLICATEFIXUP: {
-      auto* rec = static_cast<uint8_t*>(object);
-      HGLOBAL h = load16(rec + fld::kLines);
-      if (number == FLDMSG_DUPLICATEFIXUP && h && lineTableOf(h, rec)) {
-        unregisterLineTable(h);
-        GlobalFree(h);
-      }
-      store16(rec + fld::kLines, 0);
-      rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
-      store16(rec + fld::kFirstLine, 0);
-      return 0;
-    }
+    case FLDMSG_COPYPROPS: FLDCOPYPROPS(object, a); return 0;
+    case FLDMSG_DUPLICATEFIXUP: FLDDUPLICATEFIXUP(object); return 0;
     default: break;
   }
   if (!FLDSELECT(st, object, TRUE)) return 0;
@@ -468,38 +684,41 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   DWORD result = 0;
   bool relayout = false;
   switch (number) {
-    case FLDMSG_INIT: {
-      if (fieldByte(fld::kBorderStyle) == 0) setFieldByte(fld::kBorderStyle, BORDER_NONE);
-      if (fieldWord(fld::kTabSpacing) == 0) setFieldWord(fld::kTabSpacing, kDefaultTabSpacing);
-      c.lpField[ql::render::head::kFlags] |= ql::render::GOF_VISIBLE;
-      setFlagA(FLA_ACTIVATED, false);
-      relayout = true;
-      break;
-    }
+    case FLDMSG_INIT: FLDINIT(); relayout = true; break;
     case FLDMSG_MOVE: case FLDMSG_SETBOUNDS: {
+      const std::optional<RECT> old = ql::render::GraphicObjectView(c.lpField, c.wRoom, c.wType).bounds();
       FLDRELEASE();
       result = GRAPHICMSGPROC(st, object, number, a, b);
       if (*st || !FLDSELECT(st, object, FALSE)) return result;
-      FLDLOADTEXT(object, current().lpOwner);
-      relayout = number == FLDMSG_SETBOUNDS;
-      break;
-    }
-    case FLDMSG_MOUSEDOWN: FLDCLICK(pointArg(a), (b & 0x10) != 0); result = 1; break;
-    case FLDMSG_MOUSEMOVE: FLDDRAG(pointArg(a)); result = 1; break;
-    case FLDMSG_MOUSEUP: editState().tracking = false; result = 1; break;
-    case FLDMSG_DOUBLECLICK: FLDDOUBLECLICK(pointArg(a)); result = 1; break;
-    case FLDMSG_ENUMHOTWORDS: {
-      using EnumProc = BOOL (*)(void* segment, WORD hotword, DWORD id, WORD type, OBJARG arg);
-      auto proc = reinterpret_cast<EnumProc>(a);
-      std::vector<WORD> seen;
-      for (WORD i = 0, n = FLDRUNCOUNT(); i < n && proc; ++i) {
-        WORD h = FLDRUNHOTWORD(i);
-        if (!h || std::find(seen.begin(), seen.end(), h) != seen.end()) continue;
-        seen.push_back(h);
-        if (proc(c.lpOwner, h, hotwordId(h), kTypeHotword, b)) break;
+      if (number == FLDMSG_SETBOUNDS) {
+        markLayoutPending();
+        if (!FLDLAYOUTLINES(0, 0, 0) && old) {
+          // The new bounds cannot be laid out: the old ones come back.
+          const BYTE why = current().bStatus;
+          ql::render::GraphicObjectView(current().lpField, current().wRoom, current().wType).setRect(
+              ql::render::head::kBounds, *old);
+          FLDLOADTEXT(object, current().lpOwner);
+          freeLineTable();
+          markLayoutPending();
+          FLDLAYOUTLINES(0, 0, 0);
+          *st = why;
+        }
+        if (!*st) FLDINVALIDATEOBJECT(0);
       }
-      break;
+      FLDRELEASE();
+      return result;
     }
+    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND:
+      // Printing lays the text out for its page itself (FLDDRAWTEXT) and
+      // puts the screen's layout back: nothing to prepare or undo.
+      FLDRELEASE();
+      return 1;
+    case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
+      result = FLDMOUSEMESSAGE(number, pointArg(a), static_cast<WORD>(b));
+      break;
+    case FLDMSG_STILLDOWN: result = FLDMOUSESTILLDOWN(); break;
+    case FLDMSG_FOCUS: result = FLDFOCUSCHANGE(static_cast<WORD>(a)); break;
+    case FLDMSG_ENUMHOTWORDS: FLDENUMHOTWORDS(a, b); break;
     case FLDMSG_REMOVECHUNK:
       if (!FLDCHUNKREMOVE(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b)))
         *st = c.bStatus;
@@ -507,18 +726,21 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case FLDMSG_DRAW: {
       const auto* rec = reinterpret_cast<const IMDRAWREC*>(a);
       HDC dc = rec && rec->dcstate ? rec->dcstate->hdc : static_cast<HDC>(b);
-      if (dc && !paintField(dc, rec ? rec->fWhole != 0 : true)) *st = c.bStatus;
+      // The level drawing asks for the whole field when its damage touched it.
+      const bool whole = !rec || rec->fWhole || (fieldByte(fld::kFlagsA) & TEXTBIT_REDRAW);
+      setFieldByte(fld::kFlagsA, static_cast<BYTE>(fieldByte(fld::kFlagsA) & ~TEXTBIT_REDRAW));
+      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing)) *st = c.bStatus;
       FLDRELEASE();
       return 0;
     }
     case FLDMSG_SCROLL:
-      if (!FLDSETSCROLL(static_cast<WORD>(a))) *st = c.bStatus;
+      if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
       break;
     default:
       FLDRELEASE();
       return GRAPHICMSGPROC(st, object, number, a, b);
   }
-  finish(st, relayout);
+  FLDDAMAGEAFTER(st, relayout);
   return result;
 }
 
@@ -527,6 +749,11 @@ DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   if (!FLDSELECT(st, object, TRUE)) return 0;
   DWORD r = getProp(st, number, a, b);
   FLDRELEASE();
+  // Numbers that scripts may also give as text answer in a buffer too.
+  if (a && b > 0 && std::find(std::begin(kTextNumbers), std::end(kTextNumbers), number) != std::end(kTextNumbers)) {
+    const std::string t = std::to_string(static_cast<long>(static_cast<LONG>(r)));
+    putText(st, a, b, t.data(), t.size());
+  }
   if (r == 0xFFFFFFFFu && !*st) return GRAPHICGETPROP(st, object, number, a, b);
   return r;
 }
@@ -539,13 +766,20 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     if (!*st) rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
     return r;
   }
-  if (!FLDSELECT(st, object, TRUE)) return 0;
+  if (number == FLDPROP_BOUNDS || number == FLDPROP_SIZE || number == FLDPROP_BOUNDSQUIET || number == FLDPROP_POSITION) {
+    // The common class sets them; the text is laid out again in the new room.
+    DWORD r = GRAPHICSETPROP(st, object, number, a, b);
+    if (*st || !FLDSELECT(st, object, FALSE)) return r;
+    FLDDAMAGEAFTER(st, true);
+    return r;
+  }
+  if (!FLDSELECTFORPROP(st, object, number)) return 0;
   int r = setProp(st, number, a, b);
   if (r == -2) {
     FLDRELEASE();
     return GRAPHICSETPROP(st, object, number, a, b);
   }
-  finish(st, r == 1);
+  FLDDAMAGEAFTER(st, r == 1);
   return 0;
 }
 
@@ -600,6 +834,7 @@ void FLDREGISTERCLASSES(void) {
     c.procs[OBJMODE_SET] = r.set;
     ql::store::setClass(r.type, c);
   }
+  installHooks();
 }
 
 BOOL FLDHITHOTWORD(void* object, POINT pt, HOTWORDHIT* target) {

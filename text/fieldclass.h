@@ -25,7 +25,10 @@ enum : WORD {
   FLDMSG_MOUSEMOVE = 0x3027,
   FLDMSG_MOUSEUP = 0x3028,
   FLDMSG_DOUBLECLICK = 0x3049,
+  FLDMSG_PRINTPREPARE = 0x3040,
+  FLDMSG_PRINTEND = 0x3041,
   FLDMSG_PRINTTEXT = 0x3042,
+  FLDMSG_STILLDOWN = 0x3047,
   FLDMSG_ENUMHOTWORDS = 0x306A,
   FLDMSG_REMOVECHUNK = 0x306E,
   FLDMSG_DRAW = 0x30B4,
@@ -45,8 +48,11 @@ enum : WORD {
   FLDPROP_FONTSTYLE = 0x4010,
   FLDPROP_INDENTS = 0x4017,
   FLDPROP_OBJECTS = 0x401D,
+  FLDPROP_POSITION = 0x4022,
   FLDPROP_SCROLL = 0x4024,
+  FLDPROP_SELECTEDLINES = 0x4025,
   FLDPROP_SINGLELINE = 0x4026,
+  FLDPROP_SIZE = 0x4027,
   FLDPROP_SPACING = 0x4028,
   FLDPROP_TABSPACING = 0x402C,
   FLDPROP_TABTYPE = 0x402D,
@@ -54,8 +60,11 @@ enum : WORD {
   FLDPROP_TEXTALIGNMENT = 0x402F,
   FLDPROP_TEXTOVERFLOW = 0x4030,
   FLDPROP_VISIBLE = 0x4035,
+  FLDPROP_BOUNDSQUIET = 0x4041,
   FLDPROP_FIRSTINDENT = 0x4045,
   FLDPROP_LEFTINDENT = 0x404A,
+  FLDPROP_STYLEDESC = 0x4047,
+  FLDPROP_ONBAR = 0x4049,
   FLDPROP_TEXTLENGTH = 0x404D,
   FLDPROP_RIGHTINDENT = 0x4052,
   FLDPROP_BORDERSTYLE2 = 0x406A,
@@ -63,7 +72,13 @@ enum : WORD {
   FLDPROP_BORDERNUMBER = 0x40CD,
   FLDPROP_SIDEWAYS = 0x40EC,
   FLDPROP_MAKEHOTWORD = 0x4121,
+  FLDPROP_RANGETEXT = 0x4053,
+  FLDPROP_RANGECOLOR = 0x413A,
   FLDPROP_WINCOLORS = 0x41E2,
+  FLDPROP_HOTWORDRECT = 0x41E3,
+  FLDPROP_SELHOTWORD = 0x5001,
+  FLDPROP_SELECTION = 0x5002,  // anchor in the low word, caret in the high
+  FLDPROP_SELSTART = 0x5006,   // line of the selection's start (low), offset in it (high)
 };
 
 // Field types (the words of the fieldtype property).
@@ -76,6 +91,18 @@ enum : WORD {
 };
 
 extern "C" {
+// The block of the range properties (0x4053 text of a range, 0x413A its
+// colour): the range, the text put (or the buffer the text is copied to, with
+// its zero), and the colour with its switch.
+typedef struct tagFLDRANGEARG {
+  WORD start;
+  WORD count;
+  char* text;
+  WORD size;
+  COLORREF colour;
+  WORD on;
+} FLDRANGEARG;
+
 DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
 DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
 DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "render/gobject.h"
+#include "store/layerlist.h"
+#include "store/members.h"
 #include "text/hotwords.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -37,6 +39,13 @@ uint8_t* listBlock(WORD* count) {
   return c.lpOwnerBase + h;
 }
 
+// The hotword of the run before the caret (0 at the start).
+WORD caretHotword() {
+  const EditState& e = editState();
+  if (e.caret == 0 || !current().lpRuns) return 0;
+  return FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(e.caret - 1)));
+}
+
 // Distinct hotwords of the runs, in text order.
 std::vector<WORD> runHotwords() {
   std::vector<WORD> v;
@@ -58,6 +67,16 @@ WORD lineUnderY(int y) {
 }
 
 }  // namespace
+
+void freeHotword(WORD hw) {
+  FLDCURRENT& c = current();
+  const DWORD id = hotwordId(hw);
+  if (!id) return;
+  CDBREMOVEMEMBER(id, c.lpOwner, nullptr);
+  CDBSTATUS st = 0;
+  OBJFREENEAR(&st, c.lpOwner, hw);
+  reloadBlocks();
+}
 
 BYTE hotwordFlags(WORD hw) {
   const uint8_t* p = hotwordAt(hw);
@@ -102,13 +121,19 @@ DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
   }
   std::memset(p, 0, kHotwordSize);
   const WORD hw = static_cast<WORD>(p - c.lpOwnerBase);
-  const DWORD id = OBJOPTOOH(&st, p);
-  store32(p, id);
-  store16(p + 4, static_cast<WORD>(c.lpField - c.lpBase));
+  // The layer's next object id, entered in its member table; a segment
+  // without a layer list names it by its place.
+  CDBSTATUS ids = 0;
+  DWORD id = OBJMSGNEAR(&ids, c.lpOwner, CDBMSG_NEXTID, 0, 0);
+  if (ids || !id) id = OBJOPTOOH(&st, c.lpOwnerBase + hw);
+  store32(c.lpOwnerBase + hw, id);
+  store16(c.lpOwnerBase + hw + 4, static_cast<WORD>(c.lpField - c.lpBase));
+  CDBSTATUS ms = 0;
+  CDBADDMEMBER(&ms, hw, id, c.lpOwner, 1);
   reloadBlocks();
   const WORD end = static_cast<WORD>(start + count);
   if (!FLDSPLITRUNSAT(start, end)) {
-    OBJFREENEAR(&st, c.lpOwner, hw);
+    freeHotword(hw);
     return 0;
   }
   for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < end; ++i) FLDSETRUNHOTWORD(i, hw);
@@ -116,7 +141,7 @@ DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
     for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
       if (FLDRUNHOTWORD(i) == hw) FLDSETRUNHOTWORD(i, 0);
     FLDRUNSMERGE();
-    OBJFREENEAR(&st, c.lpOwner, hw);
+    freeHotword(hw);
     return 0;
   }
   FLDINVALIDATELINES(FLDLINEOFPOS(start), FLDLINEOFPOS(end));
@@ -135,12 +160,27 @@ DWORD FLDREMOVEHOTWORDOF(WORD hw) {
   for (WORD i = first; i <= last; ++i)
     if (FLDRUNHOTWORD(i) == hw) FLDSETRUNHOTWORD(i, 0);
   if (!isRecordField()) FLDLISTHOTWORD(hw, FALSE);
-  CDBSTATUS st = 0;
-  OBJFREENEAR(&st, c.lpOwner, hw);
-  reloadBlocks();
+  freeHotword(hw);
   FLDRUNSMERGE();
   FLDINVALIDATELINES(FLDLINEOFPOS(from), FLDLINEOFPOS(to));
   return id;
+}
+
+BOOL FLDHOTWORDONLYINRUN(WORD run) {
+  const WORD h = FLDRUNHOTWORD(run);
+  if (!h) return FALSE;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
+    if (i != run && FLDRUNHOTWORD(i) == h) return FALSE;
+  return TRUE;
+}
+
+BOOL FLDDROPRUNHOTWORD(WORD run) {
+  if (!FLDHOTWORDONLYINRUN(run)) return FALSE;
+  const WORD h = FLDRUNHOTWORD(run);
+  FLDSETRUNHOTWORD(run, 0);
+  if (!isRecordField()) FLDLISTHOTWORD(h, FALSE);
+  freeHotword(h);
+  return TRUE;
 }
 
 BOOL FLDISHOTWORDSTART(WORD position) {
@@ -289,6 +329,60 @@ BOOL FLDHOTWORDRECT(WORD hw, RECT* rect) {
   if (!FLDHOTWORDRUNS(hw, &first, &last)) return FALSE;
   FLDRANGERECT(rect, FLDRUNSTART(first), FLDRUNEND(last));
   return TRUE;
+}
+
+WORD FLDRANGEHOTWORDKIND(WORD start, WORD end) {
+  if (end < start) std::swap(start, end);
+  if (end == start) end = static_cast<WORD>(start + 1);
+  WORD seen = 0;
+  bool plain = false, several = false;
+  for (WORD i = FLDRUNOFPOS(start), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < end; ++i) {
+    if (FLDRUNEND(i) <= start && FLDRUNEND(i) != FLDRUNSTART(i)) continue;
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h) plain = true;
+    else if (seen && h != seen) several = true;
+    else seen = h;
+  }
+  if (!seen) return 1;
+  return plain || several ? 2 : 3;
+}
+
+WORD FLDSELHOTWORDKIND(void) {
+  const EditState& e = editState();
+  if (e.anchor == e.caret) return e.hotwordPending || caretHotword() ? 3 : 1;
+  return FLDRANGEHOTWORDKIND(std::min(e.anchor, e.caret), std::max(e.anchor, e.caret));
+}
+
+DWORD FLDSELECTIONHOTWORD(void) {
+  const EditState& e = editState();
+  if (FLDSELHOTWORDKIND() != 3) {
+    current().bStatus = FLDST_NOHOTWORD;
+    return 0;
+  }
+  WORD h = e.anchor == e.caret ? (e.hotwordPending ? e.hotwordPending : caretHotword())
+                               : FLDRUNHOTWORD(FLDRUNOFPOS(std::min(e.anchor, e.caret)));
+  return hotwordId(h);
+}
+
+WORD FLDSELHOTWORDIDS(DWORD* ids, WORD capacity) {
+  const EditState& e = editState();
+  const WORD from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  std::vector<DWORD> seen;
+  for (WORD i = FLDRUNOFPOS(from), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < std::max<WORD>(to, from + 1); ++i)
+    if (WORD h = FLDRUNHOTWORD(i)) {
+      const DWORD id = hotwordId(h);
+      if (id && std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
+    }
+  for (size_t i = 0; ids && i < seen.size() && i < capacity; ++i) ids[i] = seen[i];
+  if (seen.size() > capacity && ids) current().bStatus = FLDST_BUFFER;
+  return static_cast<WORD>(seen.size());
+}
+
+DWORD FLDREMOVEHOTWORD(void) {
+  const DWORD id = FLDSELECTIONHOTWORD();
+  if (!id) return 0;
+  editState().hotwordPending = 0;
+  return FLDREMOVEHOTWORDOF(FLDHOTWORDOFID(id));
 }
 
 BOOL FLDHOTWORDATPOINT(POINT pt, HOTWORDHIT* target) {

@@ -19,6 +19,8 @@ constexpr WORD kMaxRunsWithHotwords = 254;
 BYTE hotwordFlags(WORD hotword);
 // The hotword's id (0 for a handle that names none).
 DWORD hotwordId(WORD hotword);
+// Takes a hotword object out of its owner's member table and frees it.
+void freeHotword(WORD hotword);
 }  // namespace ql::text
 
 extern "C" {
@@ -31,6 +33,10 @@ typedef struct tagHOTWORDHIT {
 
 DWORD FLDMAKEHOTWORD(WORD start, WORD count);
 DWORD FLDREMOVEHOTWORDOF(WORD hotword);
+// TRUE when no other run names the run's hotword; the second also frees it
+// then (its text is being deleted).
+BOOL FLDHOTWORDONLYINRUN(WORD run);
+BOOL FLDDROPRUNHOTWORD(WORD run);
 BOOL FLDISHOTWORDSTART(WORD position);
 BOOL FLDISHOTWORDEND(WORD position);
 BOOL FLDHOTWORDRUNS(WORD hotword, WORD* first, WORD* last);
@@ -43,4 +49,14 @@ WORD FLDCOPYTEXT(char* buffer, WORD size, WORD from, WORD to);
 BOOL FLDSETHOTWORDTEXT(WORD hotword, WORD length, const char* text);
 BOOL FLDHOTWORDRECT(WORD hotword, RECT* rect);
 BOOL FLDHOTWORDATPOINT(POINT pt, HOTWORDHIT* target);
+// Kinds of a range: 1 no hotword, 2 mixed, 3 all in one hotword.
+WORD FLDRANGEHOTWORDKIND(WORD start, WORD end);
+// Of the focused field's selection: its kind (a collapsed selection: 3 when
+// the caret's text joins a hotword), its hotword's id (66 unless kind 3),
+// the distinct hotword ids it overlaps (into ids, up to capacity; the count),
+// and removing the selection's hotword (66 when there is none).
+WORD FLDSELHOTWORDKIND(void);
+DWORD FLDSELECTIONHOTWORD(void);
+WORD FLDSELHOTWORDIDS(DWORD* ids, WORD capacity);
+DWORD FLDREMOVEHOTWORD(void);
 }

@@ -17,6 +17,15 @@ constexpr BYTE kMark126 = 126;
 
 SHORT wholePixels(int v) { return CYTTOPYT(PYTTOCYT(static_cast<SHORT>(v))); }
 
+// Keeps a CR LF pair inside one run: a run that starts at the LF starts one
+// on (and goes when that empties it).
+void FLDEXTENDRUNOVERLF(WORD lf) {
+  const WORD i = FLDRUNOFPOS(lf);
+  if (i == 0 || FLDRUNSTART(i) != lf) return;
+  FLDSETRUNSTART(i, static_cast<WORD>(lf + 1));
+  FLDRUNSMERGE();
+}
+
 struct BreakResult {
   WORD end = 0;
   int width = 0;
@@ -53,6 +62,7 @@ BreakResult breakFrom(WORD start, int limit, int indent, bool wrap, bool cutChar
       return r;
     }
     if (ch == '\r' && pos + 1 < len && t[pos + 1] == '\n') {
+      if (c.lpRuns) FLDEXTENDRUNOVERLF(static_cast<WORD>(pos + 1));
       r.end = static_cast<WORD>(pos + 2);
       r.width = width;
       r.paraEnd = true;
@@ -232,9 +242,15 @@ BOOL relayoutAfterEdit(WORD position, WORD length) {
   if (!current().lpLines) {
     ok = FLDLAYOUTLINES(0, 0, -1);
   } else {
+    // The line that holds the character before the edit (lines the edit
+    // swallowed start at its position), and the one before it, whose last
+    // word may move down or take the edited one up.
     WORD line = FLDLINEOFPOS(position);
-    WORD from = line ? static_cast<WORD>(line - 1) : 0;
+    while (line > 0 && FLDLINESTART(line) >= position) --line;
+    const WORD from = line ? static_cast<WORD>(line - 1) : 0;
+    current().wEditEnd = static_cast<WORD>(position + length);
     ok = FLDLAYOUTLINES(from, 2, -1);
+    current().wEditEnd = 0;
   }
   // The lines that hold the edited text are drawn again even when their breaks stay.
   if (ok && current().lpLines) noteRepaint(FLDLINEOFPOS(position), FLDLINEOFPOS(static_cast<WORD>(position + length)));
@@ -315,10 +331,15 @@ BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit) {
   for (;; ++n) {
     count = c.lpLines ? FLDLINECOUNT() : 0;
     const bool existing = n < count;
-    if (isSingleLine() && n > 0) break;
-    if (limit > 0 && y >= limit) break;
-    if (minimum && done >= minimum && existing && FLDLINESTART(n) == position) break;
-    if (!limit && !minimum && y >= c.wTextHeight) break;
+    // The rest is unchanged once a stored line starts where this pass got to,
+    // past the edited text.
+    if (minimum && done >= minimum && existing && FLDLINESTART(n) == position && position > c.wEditEnd) break;
+    if ((isSingleLine() && n > 0) || (limit > 0 && y >= limit) || (!limit && !minimum && y >= c.wTextHeight)) {
+      // Lines past this one were broken for text that may have changed:
+      // they go, and a later pass goes on from the last line kept.
+      if (existing) FLDDROPLINES(static_cast<WORD>(count - n));
+      break;
+    }
     const SHORT oldHeight = existing ? FLDLINEHEIGHT(n) : 0;
     uint8_t old[kLineRecord] = {};
     if (existing) std::memcpy(old, c.lpLines + kLineHeader + DWORD{n} * kLineRecord, kLineRecord);

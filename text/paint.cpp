@@ -16,11 +16,7 @@ namespace {
 
 constexpr SHORT kShadowPixels = 4;
 
-RECT boundsOf(const void* record) {
-  const auto* p = static_cast<const uint8_t*>(record);
-  return RECT{static_cast<SHORT>(load16(p + 15)), static_cast<SHORT>(load16(p + 17)),
-              static_cast<SHORT>(load16(p + 19)), static_cast<SHORT>(load16(p + 21))};
-}
+RECT boundsOf(const void* record) { return recordBounds(record); }
 BYTE borderOf(const void* record) { return static_cast<const uint8_t*>(record)[fld::kBorderStyle]; }
 SHORT pixX() { return CXTTOPXT(1); }
 SHORT pixY() { return CYTTOPYT(1); }
@@ -37,13 +33,65 @@ void fillRect(HDC dc, const RECT& px, COLORREF colour) {
   DeleteObject(b);
 }
 
+// Moves the text area's pixels by the lines scrolled since the last paint;
+// the exposed part (page units) in *exposed. False when the scroll is a
+// screenful or more, or the lines are not known.
+bool scrollPixels(HDC dc, RECT* exposed) {
+  FLDCURRENT& c = current();
+  const int lines = static_cast<SHORT>(headerWord(lth::kScrolled));
+  const int now = fieldWord(fld::kFirstLine), before = now - lines;
+  if (lines == 0 || before < 0 || before >= FLDLINECOUNT()) return false;
+  int dy = 0;
+  for (int i = std::min(now, before); i < std::max(now, before); ++i) dy += FLDLINEHEIGHT(static_cast<WORD>(i));
+  if (dy >= c.wTextHeight) return false;
+  const RECT px = toPixels(c.rcText);
+  const int dpx = PYTTOCYT(static_cast<SHORT>(c.rcText.top + dy)) - px.top;
+  RECT update{};
+  if (!ScrollDC(dc, 0, lines > 0 ? -dpx : dpx, &px, &px, 0, &update)) return false;
+  *exposed = lines > 0 ? RECT{c.rcText.left, static_cast<SHORT>(c.rcText.bottom - dy), c.rcText.right, c.rcText.bottom}
+                       : RECT{c.rcText.left, c.rcText.top, c.rcText.right, static_cast<SHORT>(c.rcText.top + dy)};
+  // The lines that lay partly outside the area are drawn again whole.
+  exposed->top = static_cast<SHORT>(std::max<int>(c.rcText.top, exposed->top - FLDLINEHEIGHT(static_cast<WORD>(now))));
+  exposed->bottom = static_cast<SHORT>(std::min<int>(c.rcText.bottom, exposed->bottom + FLDLINEHEIGHT(static_cast<WORD>(now))));
+  return true;
+}
+
+// Dotted lines under each line and, below the text, at intervals of the
+// default line height down to the area's bottom.
+void FLDPAINTBASELINES(HDC dc, const RECT& area) {
+  FLDCURRENT& c = current();
+  COLORREF colour = 0;
+  FLDTEXTCOLOR(FALSE, FALSE, &colour);
+  HBRUSH b = CreateSolidBrush(colour);
+  const int left = PXTTOCXT(c.rcText.left), right = PXTTOCXT(c.rcText.right);
+  auto dots = [&](int yPage) {
+    if (yPage <= area.top || yPage > area.bottom || yPage > c.rcText.bottom) return;
+    const int y = PYTTOCYT(static_cast<SHORT>(yPage)) - 1;
+    for (int x = left + (left & 1); x < right; x += 2) {
+      RECT dot{static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + 1), static_cast<SHORT>(y + 1)};
+      FillRect(dc, &dot, b);
+    }
+  };
+  int y = c.rcText.top;
+  const WORD n = FLDLINECOUNT();
+  for (WORD line = fieldWord(fld::kFirstLine); line < n && y < c.rcText.bottom; ++line) {
+    y += FLDLINEHEIGHT(line);
+    dots(y);
+  }
+  SHORT a = 0, d = 0;
+  FLDDEFAULTMETRICS(&a, &d);
+  if (a + d > 0)
+    for (y += a + d; y <= c.rcText.bottom; y += a + d) dots(y);
+  DeleteObject(b);
+}
+
 }  // namespace
 
 SHORT scrollBarWidth() { return CXTTOPXT(static_cast<SHORT>(GetSystemMetrics(SM_CXVSCROLL))); }
 SHORT scrollArrowHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVSCROLL))); }
 SHORT scrollThumbHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVTHUMB))); }
 
-BOOL paintField(HDC hdc, bool whole) {
+BOOL paintField(HDC hdc, bool whole, bool printing) {
   FLDCURRENT& c = current();
   const RECT bounds = boundsOf(c.lpField);
   const BYTE flags = c.lpField[render::head::kFlags];
@@ -53,7 +101,13 @@ BOOL paintField(HDC hdc, bool whole) {
               static_cast<SHORT>(headerWord(lth::kDamage + 4)), static_cast<SHORT>(headerWord(lth::kDamage + 6))};
   if (emptyRect(damage)) whole = true;
   const WORD update = headerWord(lth::kUpdate);
-  if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
+  // A scroll of fewer lines than fill the text area moves the pixels and
+  // draws only the lines that come into view.
+  RECT scrolled{};
+  if (!whole && !printing && (update & UPD_SCROLLED) && !(update & UPD_TEXT) && !transparent &&
+      scrollPixels(hdc, &scrolled))
+    damage = scrolled;
+  else if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
   if (whole) damage = bounds;
   const RECT& tr = c.rcText;
   const bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
@@ -70,13 +124,25 @@ BOOL paintField(HDC hdc, bool whole) {
   // The frame goes over the erased area: 3-D edges lie inside the text rectangle.
   if (outside) FLDDRAWFRAME(c.lpField, fieldByte(fld::kBorderStyle), hdc);
   if (!(isRecordField() && backgroundMode())) {
-    DrawTarget t{hdc, false};
+    DrawTarget t{hdc, printing};
     const WORD n = FLDLINECOUNT();
     int y = tr.top;
     for (WORD line = fieldWord(fld::kFirstLine); line < n && y < tr.bottom; ++line) {
       const int h = FLDLINEHEIGHT(line);
-      if (whole || (y + h > damage.top && y < damage.bottom)) drawLine(t, line, y);
+      if (whole || (y + h > damage.top && y < damage.bottom)) FLDDRAWLINE(t, line, y);
+      if (c.bStatus == FLDST_GDI) return FALSE;
       y += h;
+    }
+    if (flagA(FLA_BASELINES)) FLDPAINTBASELINES(hdc, whole ? tr : damage);
+    // A focused list frames its caret line.
+    if (flagB(FLB_LIST) && c.fFocus && !printing) {
+      RECT r;
+      const WORD line = editState().caretLine;
+      FLDLINESRECT(&r, line, line);
+      if (!emptyRect(r)) {
+        RECT px = toPixels(r);
+        DrawFocusRect(hdc, &px);
+      }
     }
   }
   if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) FLDSCROLLBARPAINT(hdc);
@@ -218,7 +284,14 @@ void FLDINVALIDATEOBJECT(WORD /*flags*/) {
 void FLDINVALIDATESCROLLED(SHORT lines) {
   FLDSETUPDATE(UPD_SCROLLED);
   setHeaderWord(lth::kScrolled, static_cast<WORD>(static_cast<SHORT>(headerWord(lth::kScrolled)) + lines));
-  FLDINVALIDATETEXT(TRUE);
+  RECT r = current().rcText;
+  if (fieldByte(fld::kBorderStyle) == BORDER_SCROLLING) {
+    FLDSETUPDATE(UPD_STRIP);
+    RECT bar;
+    FLDSCROLLBARRECT(&bar);
+    r.right = std::max(r.right, bar.right);
+  }
+  FLDDAMAGE(0, &r);
 }
 
 void FLDINVALIDATESELCHANGE(WORD oldAnchor, WORD oldCaret, WORD newAnchor, WORD newCaret) {
@@ -245,6 +318,110 @@ void FLDINVALIDATEMARK(WORD kind, WORD from, WORD to) {
   RECT r;
   FLDRANGERECT(&r, std::min(from, to), std::max(from, to));
   FLDDAMAGE(0, &r);
+}
+
+void FLDINVALIDATESCROLL(SHORT lines) {
+  FLDSETUPDATE(UPD_SCROLLTRACK);
+  RECT bar;
+  FLDSCROLLBARRECT(&bar);
+  if (lines) {
+    setHeaderWord(lth::kScrolled, static_cast<WORD>(static_cast<SHORT>(headerWord(lth::kScrolled)) + lines));
+    RECT r = current().rcText;
+    r.right = std::max(r.right, bar.right);
+    FLDDAMAGE(0, &r);
+    return;
+  }
+  // The track between the arrows.
+  bar.top = static_cast<SHORT>(bar.top + scrollArrowHeight());
+  bar.bottom = static_cast<SHORT>(bar.bottom - scrollArrowHeight());
+  FLDDAMAGE(0, &bar);
+}
+
+void FLDINVALIDATETHUMB(const RECT* rect) {
+  FLDSETUPDATE(UPD_THUMB);
+  FLDDAMAGE(0, rect);
+}
+
+void FLDINVALIDATEARROW(BOOL upper) {
+  FLDSETUPDATE(upper ? UPD_UPPERARROW : UPD_LOWERARROW);
+  RECT r;
+  FLDSCROLLARROWRECT(&r, upper);
+  FLDDAMAGE(0, &r);
+}
+
+void FLDINVALIDATESELECTION(WORD kind, WORD from, WORD to) {
+  if (to < from) std::swap(from, to);
+  RECT r;
+  FLDRANGERECT(&r, from, to);
+  if (emptyRect(r)) {
+    // Nothing to show: the range is cleared.
+    setHeaderWord(lth::kUpdate, static_cast<WORD>(headerWord(lth::kUpdate) & ~(UPD_SELECTION | UPD_SELCLEARED)));
+    return;
+  }
+  FLDSETUPDATE(UPD_SELECTION);
+  setHeaderWord(lth::kSelFrom, from);
+  setHeaderWord(lth::kSelTo, to);
+  if (current().lpLines)
+    current().lpLines[lth::kRangeKinds] = static_cast<BYTE>((current().lpLines[lth::kRangeKinds] & ~0x03) | (kind & 3));
+  FLDDAMAGE(0, &r);
+}
+
+void FLDREFRESH(void* object, WORD kind) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, object, TRUE)) return;
+  FLDCURRENT& c = current();
+  if (kind == 1 && flagB(FLB_LIST) && c.fFocus && !flagB(FLB_MULTISELECT)) {
+    EditState& e = editState();
+    for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
+      if (FLDISLINESELECTED(i)) {
+        e.caretLine = i;
+        e.anchor = FLDLINESTART(i);
+        e.caret = FLDNEXTLINESTART(i);
+        break;
+      }
+  }
+  FLDSETUPDATE(UPD_SELECTION);
+  RECT b = boundsOf(c.lpField);
+  FLDDAMAGE(0, &b);
+  FLDRELEASE();
+}
+
+void FLDINVERTRANGE(HDC hdc, const RECT* rect) {
+  if (!flagB(FLB_LIST) && rect && !emptyRect(*rect)) InvertRect(hdc, rect);
+}
+
+DWORD FLDLINESINRECT(const RECT* rect) {
+  FLDCURRENT& c = current();
+  const WORD n = FLDLINECOUNT();
+  WORD first = 0xFFFF, last = 0;
+  int y = c.rcText.top;
+  for (WORD line = fieldWord(fld::kFirstLine); line < n && y < c.rcText.bottom; ++line) {
+    const int h = FLDLINEHEIGHT(line);
+    if (y + h > rect->top && y < rect->bottom) {
+      if (first == 0xFFFF) first = line;
+      last = line;
+    }
+    y += h;
+  }
+  return first == 0xFFFF ? MAKELONG(1, 0) : MAKELONG(first, last);  // none: first above last
+}
+
+void FLDINVERTSELECTION(HDC hdc, WORD from, WORD to) {
+  FLDCURRENT& c = current();
+  if (flagB(FLB_LIST)) return;
+  if (to < from) std::swap(from, to);
+  const WORD first = FLDLINEOFPOS(from), last = FLDLINEOFPOS(to);
+  for (WORD line = std::max(first, fieldWord(fld::kFirstLine)); line <= last && line < FLDLINECOUNT(); ++line) {
+    const int top = FLDLINETOP(line);
+    if (top < 0 || top >= c.rcText.bottom) break;
+    // A final line break is left out.
+    const WORD a = std::max(from, FLDLINESTART(line)), z = std::min(to, FLDLINETEXTEND(line));
+    if (z <= a) continue;
+    RECT r{PXTTOCXT(static_cast<SHORT>(c.rcText.left + xOfPosition(line, a))), PYTTOCYT(static_cast<SHORT>(top)),
+           PXTTOCXT(static_cast<SHORT>(c.rcText.left + xOfPosition(line, z))),
+           PYTTOCYT(static_cast<SHORT>(std::min<int>(top + FLDLINEHEIGHT(line), c.rcText.bottom)))};
+    FLDINVERTRANGE(hdc, &r);
+  }
 }
 
 void FLDDRAWFRAME(void* object, BYTE style, HDC hdc) {

@@ -30,11 +30,12 @@ struct DrawTarget {
 // Shows hotwords framed (the client's hotword display); off by default.
 void setShowHotwordFrames(bool on);
 // Draws one laid-out line whose top is at y (page units).
-void drawLine(const DrawTarget& t, WORD line, int y);
+void FLDDRAWLINE(const DrawTarget& t, WORD line, int y);
 // Paints the current field into a DC: frame, background and the lines
 // (only those in the header's damage unless `whole`). FALSE with status 72
-// when drawing failed.
-BOOL paintField(HDC hdc, bool whole);
+// when drawing failed. While printing nothing is inverted (selections,
+// pressed parts) and no pixels are scrolled.
+BOOL paintField(HDC hdc, bool whole, bool printing = false);
 
 // Scroll bar geometry (page units).
 SHORT scrollBarWidth();
@@ -60,6 +61,19 @@ void FLDINVALIDATEOBJECT(WORD flags);
 void FLDINVALIDATESCROLLED(SHORT lines);
 void FLDINVALIDATESELCHANGE(WORD oldAnchor, WORD oldCaret, WORD newAnchor, WORD newCaret);
 void FLDINVALIDATEMARK(WORD kind, WORD from, WORD to);
+void FLDINVALIDATESCROLL(SHORT lines);
+void FLDINVALIDATETHUMB(const RECT* rect);
+void FLDINVALIDATEARROW(BOOL upper);
+void FLDINVALIDATESELECTION(WORD kind, WORD from, WORD to);
+// The whole field again (kind 1 for lists: the caret follows the first mark).
+void FLDREFRESH(void* object, WORD kind);
+// Inverts a rectangle of selected text (client pixels; not for lists).
+void FLDINVERTRANGE(HDC hdc, const RECT* rect);
+// The lines that a rectangle (page units) covers: first in the low word,
+// last in the high word.
+DWORD FLDLINESINRECT(const RECT* rect);
+// Inverts the selected text from..to line by line (not for lists, not when printing).
+void FLDINVERTSELECTION(HDC hdc, WORD from, WORD to);
 void FLDDRAWFRAME(void* object, BYTE style, HDC hdc);
 // The field class's draw message: paints the object into the DC.
 BOOL FLDPAINT(CDBSTATUS* st, void* object, HDC hdc);

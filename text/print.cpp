@@ -18,7 +18,7 @@ namespace {
 constexpr BYTE kUpperBar = 5;  // capitals: four fifths of the ascent high
 
 // One line as bars: every character but blanks, tabs and line ends.
-void greekLine(HDC dc, WORD line, int y, const RECT& clip) {
+void FLDGREEKLINE(HDC dc, WORD line, int y, const RECT& clip) {
   FLDCURRENT& c = current();
   const int asc = FLDLINEASCENT(line);
   const int baseline = y + asc;
@@ -79,8 +79,8 @@ LONG FLDDRAWTEXT(CDBSTATUS* st, void* object, FLDDRAWREQUEST* req) {
     for (; line < n; ++line) {
       const int h = FLDLINEHEIGHT(line);
       if (y + h > c.rcText.bottom && line > req->firstLine) break;
-      if (req->flags & FLDDRAW_GREEKED) greekLine(req->hdc, line, y, clip);
-      else drawLine(t, line, y);
+      if (req->flags & FLDDRAW_GREEKED) FLDGREEKLINE(req->hdc, line, y, clip);
+      else FLDDRAWLINE(t, line, y);
       y += h;
       if (isSingleLine()) {
         line = n;

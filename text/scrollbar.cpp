@@ -5,9 +5,11 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "render/gobject.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/scrolltrack.h"
 
 namespace {
 
@@ -20,11 +22,7 @@ using ql::store32;
 constexpr int kHitNone = -1, kHitUpper = 0, kHitLower = 1, kHitTrackAbove = 2, kHitTrackBelow = 3, kHitThumb = 5,
               kHitCombo = 100;
 
-RECT fieldBounds() {
-  const uint8_t* p = current().lpField;
-  return RECT{static_cast<SHORT>(load16(p + 15)), static_cast<SHORT>(load16(p + 17)),
-              static_cast<SHORT>(load16(p + 19)), static_cast<SHORT>(load16(p + 21))};
-}
+RECT fieldBounds() { return recordBounds(current().lpField); }
 
 bool inRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -40,15 +38,20 @@ void fill(HDC dc, const RECT& pageRect, COLORREF colour) {
   DeleteObject(b);
 }
 
+constexpr COLORREF kTrackColour = 0xC0C0C0, kFaceColour = 0xFFFFFF, kFrameColour = 0x000000, kDisabledArrow = 0x808080;
+
 // A small arrow: rows of a triangle, pointing up or down, centred in the cell.
-void arrow(HDC dc, const RECT& cell, bool up) {
+void arrow(HDC dc, const RECT& cell, bool up, bool disabled) {
   RECT px{PXTTOCXT(cell.left), PYTTOCYT(cell.top), PXTTOCXT(cell.right), PYTTOCYT(cell.bottom)};
   const int w = px.right - px.left, h = px.bottom - px.top;
   const int half = std::max(1, w / 4);
   const int cx = px.left + w / 2, cy = px.top + h / 2;
   for (int i = 0; i < half; ++i) {
     const int y = up ? cy - half / 2 + i : cy + half / 2 - i;
-    PatBlt(dc, cx - i, y, 2 * i + 1, 1, BLACKNESS);
+    RECT row{static_cast<SHORT>(cx - i), static_cast<SHORT>(y), static_cast<SHORT>(cx + i + 1), static_cast<SHORT>(y + 1)};
+    HBRUSH b = CreateSolidBrush(disabled ? kDisabledArrow : kFrameColour);
+    FillRect(dc, &row, b);
+    DeleteObject(b);
   }
 }
 
@@ -142,19 +145,40 @@ BOOL FLDSCROLLDRAGTHUMB(int offset) {
 
 void FLDSCROLLBARPAINT(HDC hdc) {
   if (!FLDHASSCROLLBAR()) return;
-  const bool win = current().lpField[31] & 0x40;
+  const bool win = current().lpField[ql::render::head::kFlags] & ql::render::GOF_WINCOLORS;
+  const bool disabled = flagB(FLB_DISABLED);
+  const int pressed = FLDSCROLLPRESSEDPART();
   RECT s, up, down, thumb;
   FLDSCROLLBARRECT(&s);
-  fill(hdc, s, win ? GetSysColor(COLOR_SCROLLBAR) : 0xC0C0C0);
+  fill(hdc, s, win ? GetSysColor(COLOR_SCROLLBAR) : kTrackColour);
   FLDSCROLLARROWRECT(&up, TRUE);
   FLDSCROLLARROWRECT(&down, FALSE);
-  fill(hdc, up, 0xFFFFFF);
-  fill(hdc, down, 0xFFFFFF);
-  arrow(hdc, up, true);
-  arrow(hdc, down, false);
-  if (s.bottom - s.top > 2 * scrollArrowHeight() && FLDSCROLLTHUMBRECT(0, &thumb)) fill(hdc, thumb, 0xFFFFFF);
+  fill(hdc, up, kFaceColour);
+  fill(hdc, down, kFaceColour);
+  // Arrows: grey in a disabled field.
+  arrow(hdc, up, true, disabled);
+  arrow(hdc, down, false, disabled);
+  const bool hasThumb = s.bottom - s.top > 2 * scrollArrowHeight() && FLDSCROLLTHUMBRECT(0, &thumb);
+  if (hasThumb) fill(hdc, thumb, kFaceColour);
+  // The part being pressed is shown inverted: an arrow, or the track
+  // between the arrow and the thumb.
+  RECT part{};
+  if (pressed == kHitUpper) part = up;
+  if (pressed == kHitLower) part = down;
+  if (hasThumb && pressed == kHitTrackAbove) part = RECT{s.left, up.bottom, s.right, thumb.top};
+  if (hasThumb && pressed == kHitTrackBelow) part = RECT{s.left, thumb.bottom, s.right, down.top};
+  if (part.right > part.left && part.bottom > part.top) {
+    RECT px{PXTTOCXT(part.left), PYTTOCYT(part.top), PXTTOCXT(part.right), PYTTOCYT(part.bottom)};
+    InvertRect(hdc, &px);
+  }
+  // The outline of a thumb being dragged.
+  RECT dragged;
+  if (FLDSCROLLDRAGRECT(&dragged)) {
+    RECT dp{PXTTOCXT(dragged.left), PYTTOCYT(dragged.top), PXTTOCXT(dragged.right), PYTTOCYT(dragged.bottom)};
+    DrawFocusRect(hdc, &dp);
+  }
   RECT px{PXTTOCXT(s.left), PYTTOCYT(s.top), PXTTOCXT(s.right), PYTTOCYT(s.bottom)};
-  HBRUSH frame = CreateSolidBrush(0);
+  HBRUSH frame = CreateSolidBrush(kFrameColour);
   FrameRect(hdc, &px, frame);
   DeleteObject(frame);
 }

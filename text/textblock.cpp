@@ -1,13 +1,16 @@
 // The text block and the run table of the current field: inserting and
 // deleting characters, run accessors and setters with the implicit run, and
 // replacing a stretch of text with its runs kept sound.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "render/gobject.h"
 #include "store/bookfont.h"
 #include "text/field.h"
+#include "text/hotwords.h"
 #include "text/lines.h"
 
 namespace ql::text {
@@ -55,6 +58,11 @@ bool ensureTextRec() {
 
 uint8_t* runAt(WORD i) { return current().lpRuns + kBlockHead + i * kRunSize; }
 
+// The owner's segment holds changed text: it is saved with the book.
+void touchOwner() {
+  if (current().lpOwner) OBJTOUCH(current().lpOwner);
+}
+
 std::vector<RunRec> readRuns() {
   std::vector<RunRec> v;
   WORD n = FLDRUNCOUNT();
@@ -95,6 +103,7 @@ bool writeRuns(const std::vector<RunRec>& runs) {
   reloadBlocks();
   store16(c.lpRuns + 2, static_cast<WORD>(runs.size()));
   for (size_t i = 0; i < runs.size(); ++i) std::memcpy(runAt(static_cast<WORD>(i)), runs[i].data(), kRunSize);
+  touchOwner();
   return true;
 }
 
@@ -128,6 +137,18 @@ bool writeText(const std::string& text) {
   std::memcpy(c.lpText + kBlockHead, text.data(), text.size());
   c.wTextLength = static_cast<WORD>(text.size());
   return true;
+}
+
+// Hotwords whose text is gone: a hotword that no run names any more is
+// taken off the field's list and freed.
+void dropOrphanHotwords(const std::vector<WORD>& candidates) {
+  for (WORD h : candidates) {
+    bool named = false;
+    for (WORD i = 0, n = FLDRUNCOUNT(); i < n && !named; ++i) named = FLDRUNHOTWORD(i) == h;
+    if (named || !hotwordId(h)) continue;
+    FLDLISTHOTWORD(h, FALSE);
+    freeHotword(h);
+  }
 }
 
 void releaseStyle(const RunRec& r) {
@@ -174,6 +195,7 @@ BOOL FLDINSERTCHARS(const char* chars, WORD count, WORD position) {
   if (chars) std::memcpy(t + position, chars, count);
   store16(c.lpText + 2, static_cast<WORD>(len + count));
   c.wTextLength = static_cast<WORD>(len + count);
+  touchOwner();
   return TRUE;
 }
 
@@ -189,6 +211,7 @@ BOOL FLDDELETECHARS(WORD count, WORD position) {
   if (len == 0) return writeText(std::string()) ? TRUE : FALSE;
   store16(c.lpText + 2, len);
   c.wTextLength = len;
+  touchOwner();
   return TRUE;
 }
 
@@ -246,7 +269,7 @@ BOOL FLDRUNHASCOLOR(WORD i) {
 }
 COLORREF FLDRUNCOLOR(WORD i) {
   if (FLDRUNHASCOLOR(i)) return load32(runAt(i) + run::kExtra) & 0x00FFFFFFu;
-  return load32(current().lpField + 23) & 0x00FFFFFFu;  // the field's stroke colour
+  return load32(current().lpField + ql::render::head::kStroke) & 0x00FFFFFFu;  // the field's text colour
 }
 BOOL FLDRUNHASPICTURE(WORD i) {
   FLDCURRENT& c = current();
@@ -272,18 +295,21 @@ BOOL FLDSETRUNSTART(WORD i, WORD position) {
   if (i == 0) return TRUE;
   if (!current().lpRuns || i >= FLDRUNCOUNT()) return FALSE;
   store16(runAt(i) + run::kStart, position);
+  touchOwner();
   return TRUE;
 }
 BOOL FLDSETRUNSTYLE(WORD i, WORD style) {
   if (!current().lpRuns && style == kDefaultStyleHandle) return TRUE;
   if (!FLDCREATERUNTABLE() || i >= FLDRUNCOUNT()) return FALSE;
   store16(runAt(i) + run::kStyle, style);
+  touchOwner();
   return TRUE;
 }
 BOOL FLDSETRUNHOTWORD(WORD i, WORD hotword) {
   if (!current().lpRuns && hotword == 0) return TRUE;
   if (!FLDCREATERUNTABLE() || i >= FLDRUNCOUNT()) return FALSE;
   store16(runAt(i) + run::kHotword, hotword);
+  touchOwner();
   return TRUE;
 }
 BOOL FLDSETRUNATTR(WORD i, BYTE attr) {
@@ -390,6 +416,7 @@ void FLDRUNSMERGE(void) {
   if (!current().lpRuns) return;
   std::vector<RunRec> runs = readRuns();
   std::vector<RunRec> out;
+  std::vector<WORD> gone;
   const WORD len = current().wTextLength;
   for (size_t i = 0; i < runs.size(); ++i) {
     RunRec r = runs[i];
@@ -399,12 +426,14 @@ void FLDRUNSMERGE(void) {
     // An empty run goes unless it is the only one left; so does a run equal to the one before.
     if ((empty && (!out.empty() || i + 1 < runs.size())) || same) {
       releaseStyle(r);
+      if (WORD h = load16(r.data() + run::kHotword); h && empty) gone.push_back(h);
       continue;
     }
     if (out.empty()) store16(r.data(), 0);
     out.push_back(r);
   }
   writeRuns(out);
+  dropOrphanHotwords(gone);
 }
 
 BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
@@ -433,6 +462,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   // Runs: the new text joins the run of its first replaced character, or of
   // the character before it when nothing is replaced. Runs wholly replaced go.
   bool tidy = false;
+  std::vector<WORD> goneHotwords;
   if (c.lpRuns) {
     const WORD n = FLDRUNCOUNT();
     const WORD holder = count ? FLDRUNOFPOS(start) : (start ? FLDRUNOFPOS(static_cast<WORD>(start - 1)) : 0);
@@ -448,6 +478,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
           RunRec gone;
           std::memcpy(gone.data(), r, kRunSize);
           releaseStyle(gone);
+          if (WORD h = load16(gone.data() + run::kHotword)) goneHotwords.push_back(h);
           tidy = true;
           continue;
         }
@@ -477,8 +508,87 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
     c.wTextLength = static_cast<WORD>(newLen);
   }
   if (tidy || newLen == 0) FLDRUNSMERGE();
+  dropOrphanHotwords(goneHotwords);
+  touchOwner();
   shiftLinePositions(start, count, length);
   markLayoutPending();
+  return TRUE;
+}
+
+BOOL FLDINSERTRUNSIN(void* field, void* owner, WORD count, WORD index) {
+  FLDLOADTEXT(field, owner);
+  return current().bStatus ? FALSE : FLDINSERTRUNS(count, index);
+}
+BOOL FLDDELETERUNSIN(void* field, void* owner, WORD count, WORD index) {
+  FLDLOADTEXT(field, owner);
+  return current().bStatus ? FALSE : FLDDELETERUNS(count, index);
+}
+WORD FLDNEWRUNTABLE(CDBSTATUS* st, void* inSegment, WORD capacity) {
+  uint8_t* p = newNear(st, inSegment, kBlockHead + DWORD{capacity} * kRunSize, 0);
+  if (!p) return 0;
+  store16(p, capacity);
+  store16(p + 2, 0);
+  CDBSTATUS s = 0;
+  return LOWORD(OBJOPTOOH(&s, p));
+}
+
+void FLDSAVEPENDINGFONT(void) {
+  EditState& e = editState();
+  if (e.stylePending <= kDefaultStyleHandle) return;
+  styleDesc(e.stylePending, e.fdPending);
+  e.stylePending = 0;
+  e.fontPending = true;
+}
+
+BOOL FLDRESOLVEPENDINGFONT(void) {
+  EditState& e = editState();
+  if (e.stylePending || !e.fontPending) return FALSE;
+  if (WORD found = CDBFINDBOOKFONT(e.fdPending)) {
+    e.stylePending = found;
+    e.fontPending = false;
+    return FALSE;
+  }
+  CDBSTATUS st = 0;
+  const WORD added = CDBADDBOOKFONT(&st, e.fdPending);
+  reloadBlocks();
+  if (!added) {
+    current().bStatus = st ? st : FLDST_MEMORY;
+    return FALSE;
+  }
+  e.stylePending = added;
+  e.fontPending = false;
+  return TRUE;
+}
+
+SHORT FLDMAXRUNASCENT(SHORT minimum) {
+  SHORT best = minimum;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const StyleFont& f = styleFont(FLDRUNSTYLE(i));
+    best = std::max<SHORT>(best, static_cast<SHORT>(f.ascent + f.scriptOffset));
+  }
+  return best;
+}
+SHORT FLDMAXRUNDESCENT(SHORT minimum) {
+  SHORT best = minimum;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const StyleFont& f = styleFont(FLDRUNSTYLE(i));
+    best = std::max<SHORT>(best, static_cast<SHORT>(f.descent + f.scriptOffset));
+  }
+  return best;
+}
+
+BOOL FLDREMOVETEXT(WORD start, WORD count) { return FLDREPLACETEXT(start, count, nullptr, 0); }
+
+COLORREF FLDRANGECOLOR(WORD position) { return FLDRUNCOLOR(FLDRUNOFPOS(position)); }
+
+BOOL FLDSETRANGECOLOR(WORD start, WORD count, COLORREF colour, BOOL on) {
+  FLDCURRENT& c = current();
+  if (!count || start >= c.wTextLength) return TRUE;
+  const WORD end = static_cast<WORD>(std::min<int>(start + count, c.wTextLength));
+  if (!FLDSPLITRUNSAT(start, end)) return FALSE;
+  for (WORD i = FLDRUNOFPOS(start); i < FLDRUNCOUNT() && FLDRUNSTART(i) < end; ++i)
+    if (!FLDSETRUNCOLOR(i, colour, on)) return FALSE;
+  FLDRUNSMERGE();
   return TRUE;
 }
 

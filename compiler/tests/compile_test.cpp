@@ -154,6 +154,13 @@ TEST(Compile, StatementForms) {
       {"x = bounds of button 1",
        "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 9; CALLBIPD 182; PUSHIW 16388; CALLBIPD 142; POPLD [-4]"},
       {"set caption to \"c\"", "PUSHRTVAR 4; PUSHLABEL; CODESTR; PUSHIW 16389; CALLBIP 143"},
+      // A colour goes as a value (the runtime converts it); an int property converts as an int.
+      {"set fillcolor to 255", "PUSHRTVAR 4; PUSHNB 255; NUMTOVAL; PUSHIW 16397; CALLBIP 147"},
+      {"set textoverflow to 1", "PUSHRTVAR 4; PUSHNB 1; NUMTOVAL; TOC 34; PUSHIW 16432; CALLBIP 139"},
+      {"set pattern to 2", "PUSHRTVAR 4; PUSHNB 2; NUMTOVAL; TOC 35; PUSHIW 16417; CALLBIP 139"},
+      {"x = textoverflow", "PUSHRTVAR 4; PUSHIW 16432; CALLBIPW 140; FROMCW 34; POPLD [-4]"},
+      {"x = pattern", "PUSHRTVAR 4; PUSHIW 16417; CALLBIPW 140; FROMCW 35; POPLD [-4]"},
+      {"x = fillcolor", "PUSHRTVAR 4; PUSHIW 16397; CALLBIPD 148; FROMCD 38; POPLD [-4]"},
       {"x = -y", "DROP -10; PUSHNB 0; PUSHLD [-4]; TOC 33; PUSHSPADDR 20; CALLBIP 69; NUMTOVAL; POPLD [-8]"},
       // Texts of no declared type compare as any values (numbers when both are numbers).
       {"x = \"a\" = \"b\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPW 194; FROMCW 128; POPLD [-4]"},
@@ -174,15 +181,15 @@ TEST(Compile, StatementForms) {
       {"x = abs(y)", "DROP -10; PUSHLD [-4]; TOC 33; PUSHSPADDR 10; CALLBIP 74; NUMTOVAL; POPLD [-8]"},
       {"x = uppercase(\"a\")", "PUSHLABEL; CODESTR; CALLBIPD 98; POPLD [-4]"},
       {"x = f(1)",
-       "PUSHNB 1; NUMTOVAL; PUSHRTVAR 4; PUSHCODEF; PUSHIW 10408; PUSHIB 4; SENDNAME 1; JNZKEEP +11; DROP 4; "
+       "PUSHNB 1; NUMTOVAL; PUSHID 0x00000000; PUSHCODEF; PUSHIW 10408; PUSHIB 4; SENDNAME 1; JNZKEEP +11; DROP 4; "
        "PUSHID 0x04000001; JMP +3; PUSHIB 4; CALL; POPLD [-4]"},
       // The variable argument takes back what a by-reference parameter hands back.
       {"foo 1, x",
-       "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; PUSHRTVAR 4; PUSHCODEF; PUSHIW 35046; PUSHIB 8; SENDNAME 0; PUSHIB 8; "
+       "PUSHNB 1; NUMTOVAL; PUSHLD [-4]; PUSHID 0x00000000; PUSHCODEF; PUSHIW 35046; PUSHIB 8; SENDNAME 0; PUSHIB 8; "
        "CALL; PUSHIW 32769; CALLBIPD 174; JNZKEEP +3; JMP +3; POPLD [-4]"},
       {"send bar to self", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 0; PUSHIB 0; CALL"},
       {"forward", "SEND6C 0 0; FORWARDCALL"},
-      {"forward bar", "PUSHRTVAR 4; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 128; PUSHIB 0; CALL"},
+      {"forward bar", "PUSHID 0x00000000; PUSHCODEF; PUSHIW 32009; PUSHIB 0; SENDNAME 128; PUSHIB 0; CALL"},
       {"x = cr & quote", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIPD 62; POPLD [-4]"},
       {"x = null", "PUSHID 0x04000001; POPLD [-4]"},
       {"x = char 2 of y", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; CHUNKFIND 1; POPLD [-8]"},
@@ -331,13 +338,18 @@ TEST(Builtins, TablesAndLookups) {
   EXPECT_EQ(objectProperty(0x41FA)->getDescriptor(), nullptr);
   EXPECT_EQ(objectProperty(0x4019), nullptr);
 
-  EXPECT_EQ(comparisonBuiltin(443, 5), 196);
-  EXPECT_EQ(comparisonBuiltin(443, 7), 195);
-  EXPECT_EQ(comparisonBuiltin(443, -29), 194);
-  EXPECT_EQ(comparisonBuiltin(443, -8), 193);
-  EXPECT_EQ(comparisonBuiltin(451, -8), 201);
-  EXPECT_EQ(comparisonBuiltin(452, 5), 208);
-  EXPECT_EQ(comparisonBuiltin(456, 7), 199);
+  // Comparisons by family: values of no declared type have an order of
+  // their own; texts, names and dates theirs; "=" and "<>" of numbers are
+  // the any-value equality, which compares numbers as numbers.
+  using F = CompareFamily;
+  EXPECT_EQ(comparisonFor(443, F::Any), 194);
+  EXPECT_EQ(comparisonFor(451, F::Any), kBiAnyLess);
+  EXPECT_EQ(comparisonFor(452, F::Any), kBiAnyLessEq);
+  EXPECT_EQ(comparisonFor(451, F::Number), 202);
+  EXPECT_EQ(comparisonFor(443, F::Text), 193);
+  EXPECT_EQ(comparisonFor(452, F::Name), 208);
+  EXPECT_EQ(comparisonFor(456, F::Date), 199);
+  EXPECT_EQ(comparisonFor(630, F::Any), -1);
 }
 
 // Every built-in that has a descriptor compiles, with no arguments and with

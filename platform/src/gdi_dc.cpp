@@ -14,7 +14,11 @@ namespace {
 Surface* g_display = nullptr;
 bool g_paletteDisplay = false;
 int g_logPixels = 0;
+unsigned long g_displayDrawing = 0;
+void noteDisplayDrawing() { ++g_displayDrawing; }
 }  // namespace
+
+unsigned long DisplayDrawingCount() { return g_displayDrawing; }
 
 void SetDisplaySurface(Surface* s) { g_display = s; }
 Surface* GetDisplaySurface() {
@@ -110,7 +114,10 @@ bool target(DC* dc, Target& t) {
       t.mono = false;
       t.ox = dc->originX;
       t.oy = dc->originY;
-      t.clip = dc->baseClip;
+      // The screen can change size under a DC that is held: drawing never
+      // passes the surface's current edges.
+      t.clip = Rgn::combine(dc->baseClip, Rgn::rect(0, 0, dc->surface->width, dc->surface->height), RGN_AND);
+      if (dc->dcKind == DcKind::Display) noteDisplayDrawing();
       break;
     case DcKind::Memory: {
       auto* bm = static_cast<Bitmap*>(dc->st.bitmap.get());

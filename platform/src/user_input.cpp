@@ -90,7 +90,7 @@ void caretDraw() {
   ql::gdi::Surface& s = screen();
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] ^= 0x00FFFFFFu;
-  markScreenDirty();
+  markScreenDirty(r);
 }
 
 void caretToggle() {

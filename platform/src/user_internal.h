@@ -113,6 +113,9 @@ struct State {
   std::unique_ptr<Backend> backend;
   std::unique_ptr<gdi::Surface> screen;
   bool dirty = false;
+  RectList damage;            // screen rectangles changed since the last present
+  std::string hostTitle;      // what the host window was last given
+  HANDLE hostIcon = 0;
   DWORD lastPos = 0;
   LONG lastTime = 0;
   std::vector<std::string> registered;   // names of 0xC000 + i
@@ -206,7 +209,15 @@ class Backend {
   // False when nothing can ever arrive (the wait would never end).
   virtual bool wait(DWORD ms) = 0;
   virtual bool inputPending() const { return false; }
-  virtual void present(const gdi::Surface&) {}
+  // True when the display sends every typed character itself (composed by
+  // the host's keyboard layout), so keys must not make printable ones.
+  virtual bool typesText() const { return false; }
+  // Shows the screen; `damage` lists what changed since the last present
+  // (screen coordinates).
+  virtual void present(const gdi::Surface&, const std::vector<RECT>& damage) { (void)damage; }
+  // The host window's title (Windows-1252) and icon, where the host shows them.
+  virtual void setTitle(const std::string&) {}
+  virtual void setIcon(const Picture&) {}
   virtual void setCursor(UINT) {}
   // A program's cursor (a picture with its hot spot), under its handle.
   virtual void setPictureCursor(HCURSOR, const Picture&) {}
@@ -227,8 +238,16 @@ std::unique_ptr<Backend> makeSdl(int width, int height, std::string& error);
 
 Backend& backend();        // starts the default display on first use
 gdi::Surface& screen();
-void markScreenDirty();
+void markScreenDirty();                  // the whole screen changed
+void markScreenDirty(const RECT& screenRect);
 void presentIfDirty();
+// The host gave the screen a new size (the display's window was resized):
+// the desktop takes it, maximised top-level windows follow, everything is
+// painted again. Sizes are kept within 1..8192.
+void resizeScreen(int width, int height);
+// Files (host paths) dropped at a screen point: WM_DROPFILES for the window
+// there that accepts files, or its nearest ancestor that does.
+void dropFiles(POINT screenPt, const std::vector<std::string>& hostPaths);
 void sleepOrHook(DWORD ms);   // real sleep, or the test's wait hook
 bool waitHookSet();
 void callWaitHook(DWORD ms);

@@ -186,7 +186,6 @@ void paintBarItem(Window* w, Menu* bar, int index) {
   RECT r = bar->items[static_cast<size_t>(index)].rc;
   OffsetRect(&r, br.left, br.top);
   noteDrawn(w->hwnd, rectIntersect(r, clip));
-  markScreenDirty();
 }
 
 SIZE layoutPopup(Menu* m) {

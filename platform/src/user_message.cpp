@@ -438,7 +438,10 @@ BOOL GetInputState(void) {
   return inputWaiting() ? TRUE : FALSE;
 }
 
-// Key-down to character translation with the US keyboard layout.
+// Key-down to character translation with the US keyboard layout. Where the
+// display sends typed characters itself (composed by the host's layout),
+// keys give only the characters that are commands: Enter, Tab, Backspace,
+// Escape and Control combinations, and everything typed with Alt.
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
@@ -481,6 +484,10 @@ BOOL TranslateMessage(const MSG* msg) {
     }
   }
   if (ch < 0) return FALSE;
+  constexpr int kFirstPrintable = 0x20;
+  const State& s = state();
+  bool hostTypes = s.backend && s.backend->typesText();
+  if (hostTypes && msg->message == WM_KEYDOWN && !ctrl && ch >= kFirstPrintable) return FALSE;
   MSG m = *msg;
   m.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   m.wParam = static_cast<WPARAM>(ch);

@@ -79,7 +79,7 @@ void fillScreenRect(const RECT& r, COLORREF color, const RECT& clip) {
     uint32_t* row = &s.pixels[static_cast<size_t>(y) * s.width];
     std::fill(row + a.left, row + a.right, px);
   }
-  markScreenDirty();
+  markScreenDirty(a);
 }
 
 void invalidateWindow(Window* w, const RECT* clientRect, bool erase, bool frame) {
@@ -106,6 +106,7 @@ void invalidateScreen(const RECT& screenRect, HWND except) {
 
 void noteDrawn(HWND hwnd, const RECT& screenRect) {
   if (rectEmpty(screenRect)) return;
+  markScreenDirty(screenRect);
   std::vector<HWND> order = paintOrder();
   auto it = std::find(order.begin(), order.end(), hwnd);
   if (it == order.end()) return;
@@ -295,7 +296,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
   dcs().erase(it);
   (void)hwnd;
   ql::gdi::ReleaseSurfaceDC(dc);
-  markScreenDirty();
+  markScreenDirty(info.clip);
   noteDrawn(info.hwnd, info.clip);
   return 1;
 }
@@ -344,7 +345,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
       for (int y = dst.top; y < dst.bottom; ++y)
         std::memcpy(&s.pixels[static_cast<size_t>(y) * s.width + dst.left],
                     &tmp[static_cast<size_t>(y - dst.top) * wpx], sizeof(uint32_t) * wpx);
-      markScreenDirty();
+      markScreenDirty(dst);
     }
     // What was not filled by moved pixels needs painting.
     RectList exposed;

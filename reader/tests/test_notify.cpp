@@ -3,6 +3,7 @@
 #include "reader/tests/reader_fixture.h"
 
 #include "ql30utl/units.h"
+#include "values/objtext.h"
 
 namespace {
 
@@ -81,16 +82,36 @@ TEST_F(NotifyTest, ANotificationForAWindowThatIsGoneDoesNothing) {
 }
 
 TEST_F(NotifyTest, RenumberingFollowsTheCurrentPage) {
-  main()->dwPageNumber = 4;
-  WORD kind = ql::reader::RENUM_MOVED;
-  LPARAM token = PlatformLParamFromPtr(&kind);
-  WORD hi = HIWORD(static_cast<DWORD>(token)), lo = LOWORD(static_cast<DWORD>(token));
-  EXPECT_EQ(notify(47, hi, lo, MAKELONG(3, 6)), 1u);
+  key(VK_NEXT);
+  key(VK_NEXT);
+  ASSERT_EQ(main()->dwPageNumber, 3u);
+  main()->dwPageNumber = 77;  // what the renumbering must put right
+  EXPECT_EQ(notify(47, 0, 0, 2), 1u);
   EXPECT_EQ(main()->dwPageNumber, 3u);
-  kind = ql::reader::RENUM_DELETED;
-  EXPECT_EQ(notify(47, hi, lo, 1), 1u);
-  EXPECT_EQ(main()->dwPageNumber, 2u);
-  PlatformReleaseLParam(token);
+}
+
+TEST_F(NotifyTest, AnOperationThatCannotBeUndoneAsksFirst) {
+  // Unanswered, the question takes its cautious answer: Cancel, so 0.
+  EXPECT_EQ(notify(41, 0, 0, 0), 0u);
+  EXPECT_EQ(countLog("messagebox \"\" \"Attention: cette op\xE9ration ne peut pas \xEAtre annul\xE9\x65"), 1);
+  EXPECT_EQ(countLog("\" style 0x2011"), 1);  // a stop icon, OK and Cancel, task-modal
+  char err[80];
+  ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
+  EXPECT_EQ(notify(41, 0, 0, 0), 1u);
+}
+
+TEST_F(NotifyTest, FrameNotificationsRepaintTheFrame) {
+  struct Case {
+    WORD code, w2;
+    bool repaint;
+  };
+  const Case cases[] = {{55, 14, true}, {55, 2, false}, {65, 0, true}, {69, 0, true}, {52, 0, false}};
+  for (const Case& c : cases) {
+    ValidateRect(main()->hwndFrame, nullptr);
+    EXPECT_EQ(notify(c.code, 0, c.w2, 0), 1u) << c.code;
+    RECT u{};
+    EXPECT_EQ(GetUpdateRect(main()->hwndFrame, &u, FALSE) != FALSE, c.repaint) << c.code << " " << c.w2;
+  }
 }
 
 TEST_F(NotifyTest, PagePointsBecomeClientPoints) {
@@ -142,6 +163,35 @@ TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
 namespace {
 
 using readertest::ReaderTest;
+
+TEST_F(ReaderTest, AScriptEventOfTheStoreReachesTheObject) {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{1440, 1440, 2880, 2880};
+  o.id = 0x5001;
+  o.script = "to handle buttonClick\n  go to next page\nend\n";
+  std::string book = makeBook("event.qln", 3, {}, {{1, o}});
+  ASSERT_TRUE(start(book));
+  pump();
+  // The event record: the event number, then the object's reference.
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD object = 0;
+  ASSERT_TRUE(CDBVALUENEWGRAPHICREF(&s.ctx, &object, main()->vPage, 8, CDBFIND_BYID, static_cast<OBJARG>(o.id)));
+  const WORD kButtonClick = 212;
+  BYTE event[6] = {};
+  ql::store16(event, kButtonClick);
+  ql::store32(event + 2, object);
+  LPARAM token = PlatformLParamFromPtr(event);
+  CDBNOTIFYPARAM p{static_cast<DWORD>(token), main()->hwndClient};
+  EXPECT_EQ(VORLANNOTIFYPROC(80, 0, kButtonClick, &p), 1u);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  // A record without an object does nothing.
+  ql::store32(event + 2, 0);
+  EXPECT_EQ(VORLANNOTIFYPROC(80, 0, kButtonClick, &p), 1u);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  PlatformReleaseLParam(token);
+  CDBDEREFVALUE(object);
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
 
 TEST_F(ReaderTest, F1OutsideABookWindowAsksForContextHelp) {
   std::string book = makeBook("help.qln", 2);

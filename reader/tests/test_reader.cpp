@@ -55,6 +55,17 @@ TEST_F(ReaderTest, ShowsTheFirstPageAtItsSize) {
   EXPECT_TRUE(IsWindowVisible(m->hwndFrame));
   EXPECT_EQ(screenAt(10, 10), kWhite);
   EXPECT_EQ(ql::reader::shell().hwndSplash, 0);
+  // The classes of the frame and the client, and the frame's children.
+  for (const char* name : {"QLNMain", "QLNClient"}) {
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(ql::reader::shell().hInstApp, name, &wc)) << name;
+    EXPECT_EQ(wc.style, UINT{CS_BYTEALIGNCLIENT | CS_DBLCLKS}) << name;
+    EXPECT_EQ(wc.cbWndExtra, 4) << name;
+  }
+  EXPECT_EQ(GetDlgCtrlID(m->hwndClient), ql::reader::kIdClient);
+  EXPECT_EQ(GetDlgCtrlID(m->hwndVScroll), ql::reader::kIdVScroll);
+  EXPECT_EQ(GetDlgCtrlID(m->hwndHScroll), ql::reader::kIdHScroll);
+  EXPECT_FALSE(IsWindowVisible(m->hwndVScroll));  // the page is shown whole: no scrolling
 }
 
 TEST_F(ReaderTest, PageKeysTurnPages) {
@@ -70,6 +81,17 @@ TEST_F(ReaderTest, PageKeysTurnPages) {
     key(s.vk);
     EXPECT_EQ(main()->dwPageNumber, s.page) << "key " << s.vk;
   }
+  // Not while a window holds the mouse capture, nor for a disabled frame.
+  SetCapture(main()->hwndClient);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  ReleaseCapture();
+  EnableWindow(main()->hwndFrame, FALSE);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EnableWindow(main()->hwndFrame, TRUE);
+  key(VK_NEXT);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
 }
 
 readertest::ObjectSpec rectangle(const std::string& script, COLORREF fill = RGB(255, 0, 0));
@@ -411,7 +433,6 @@ TEST_F(ReaderTest, AHandlerThatSetsFillcolorRepaintsTheObjectOnly) {
   g_repaints.clear();
   ql::reader::setRepaintObserver([](const RECT& r) { g_repaints.push_back(r); });
   click(in, in);
-  if (countLog("fonction int\xE9gr\xE9\x65 147") > 0) GTEST_SKIP() << "the runtime cannot set properties yet";
   EXPECT_EQ(countLog("messagebox"), 0);
   EXPECT_EQ(screenAt(in, in), kGreen);
   EXPECT_EQ(screenAt(out, out), kWhite);
@@ -445,6 +466,30 @@ TEST_F(ReaderTest, ErrorBoxesWaitWhileAnErrorIsPending) {
   PLERRRESET();
   EXPECT_EQ(APPERRORBOX(4040, MB_OK, TRUE), IDOK);
   EXPECT_EQ(countLog("messagebox \"Erreur\" \"Initialisation"), 1);  // the error caption
+}
+
+TEST_F(ReaderTest, ALockedScreenAppliesItsChangesAtTheNextIdleTimeInOrder) {
+  ASSERT_TRUE(start(makeBook("lock.qln", 2)));
+  pump();
+  VIEWERREC* m = main();
+  EXPECT_FALSE(VIEWERLOCKSCREEN(m, FALSE));
+  EXPECT_TRUE(VIEWERLOCKSCREEN(m, FALSE));  // already locked
+  EXPECT_TRUE(VLCDBDISPLAYSTATE(m->hClient, 0x8000, 0) & 0x04);  // the display is frozen meanwhile
+  m->rcPendInvalid = RECT{0, 0, 10, 10};
+  m->fPendInvalid = true;
+  m->bLockFlags |= VLF_VISIBLEPENDING;
+  size_t before = ql::reader::flushLog().size();
+  PostMessage(m->hwndClient, WM_NULL, 0, 0);
+  pump();
+  std::vector<char> steps(ql::reader::flushLog().begin() + static_cast<long>(before), ql::reader::flushLog().end());
+  EXPECT_EQ(std::string(steps.begin(), steps.end()), "ivs");  // invalid area, visibility, then the display
+  EXPECT_EQ(m->bLockFlags & VLF_LOCKED, 0);
+  EXPECT_FALSE(VLCDBDISPLAYSTATE(m->hClient, 0x8000, 0) & 0x04);
+  // Nothing is pending any more: the next message flushes nothing.
+  before = ql::reader::flushLog().size();
+  PostMessage(m->hwndClient, WM_NULL, 0, 0);
+  pump();
+  EXPECT_EQ(ql::reader::flushLog().size(), before);
 }
 
 TEST_F(ReaderTest, MessageBoxesDoNotNest) {

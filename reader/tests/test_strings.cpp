@@ -72,3 +72,15 @@ TEST(StringHelpers, QuotesCopiesAndSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatString, NumberedTextsTakeTheirArguments) {
+  char buf[256];
+  EXPECT_EQ(APPFORMATSTRING(buf, 4002, "x.qln"), static_cast<int>(std::strlen("Impossible de trouver le fichier x.qln.")));
+  EXPECT_STREQ(buf, "Impossible de trouver le fichier x.qln.");
+  EXPECT_EQ(ql::reader::statusText(0), "");
+  EXPECT_FALSE(ql::reader::statusText(116).empty());
+}
+
+}  // namespace

@@ -93,6 +93,21 @@ TEST_F(TrackedReader, AnErrorInAPressIsShownAndTheReaderGoesOn) {
   EXPECT_EQ(countLog("\" style"), 1) << ::testing::PrintToString(readertest::g_log);  // one box shown
 }
 
+TEST_F(TrackedReader, TheWindowsCursorHoldsOverTheFramesClassCursor) {
+  std::string book = makeBook("cursor.qln", 2);
+  ASSERT_TRUE(startTracked(book));
+  ASSERT_NE(ql::reader::trackWindowOf(main()), nullptr);
+  CURSORSETALL(5);  // the cross for every window
+  POINT o{0, 0};
+  ClientToScreen(main()->hwndClient, &o);
+  char err[64];
+  std::string script = "move " + std::to_string(o.x + 50) + " " + std::to_string(o.y + 50) + "\n";
+  ASSERT_TRUE(PlatformLoadInputScript(script.c_str(), err, sizeof err)) << err;
+  pump();
+  EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_CROSS));
+  CURSORSETALL(1);
+}
+
 TEST_F(TrackedReader, TheBlockFollowsTheViewer) {
   std::string book = makeBook("block.qln", 2, {}, {{1, rectangle("", 0x5001)}});
   ASSERT_TRUE(startTracked(book));

@@ -6,6 +6,7 @@
 // logging class: it records each call and fills the object's bounds with
 // the brush and pen that the level drawing selected, so that the pixels of
 // the window and the printout can be checked as well.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -631,6 +632,18 @@ TEST_F(DrawTest, TextObjectsInTheDamageAreMarkedWhenTheLayerAsks) {
   at(0, inside).setRect(head::kBounds, RECT{0, 0, 720, 720});
   at(0, outside).setRect(head::kBounds, RECT{2000, 1500, 2800, 2100});
   g_layerList[0] = {inside, outside};
+  // The field class clears the mark when it draws: record what each field
+  // carries when its draw message arrives.
+  static std::map<const void*, bool> seenMark;
+  seenMark.clear();
+  const OBJCLASS saved = *ql::store::classOf(10);
+  OBJCLASS recorder = saved;
+  recorder.procs[OBJMODE_MESSAGE] = [](CDBSTATUS* s, void* o, WORD n, OBJARG, OBJARG) -> DWORD {
+    *s = 0;
+    if (n == GOMSG_DRAW) seenMark[o] = (static_cast<BYTE*>(o)[TEXTBITS_OFFSET] & TEXTBIT_REDRAW) != 0;
+    return 0;
+  };
+  ql::store::setClass(10, recorder);
   WORD c = client(IMMODEL_TWO);
   firstDraw(c);
   auto marked = [&](WORD off) { return (at(0, off).byte(TEXTBITS_OFFSET).value_or(0) & TEXTBIT_REDRAW) != 0; };
@@ -638,10 +651,13 @@ TEST_F(DrawTest, TextObjectsInTheDamageAreMarkedWhenTheLayerAsks) {
   g_seg[0][LAYER_FLAGBYTE] |= 0x10;
   RECT r{0, 0, 1000, 1000};
   IMDAMAGERECT(c, 0, &r);
+  seenMark.clear();
   sync(c);
-  EXPECT_TRUE(marked(inside));
+  EXPECT_TRUE(marked(inside) || seenMark[at(0, inside).data()]) << "marked for its class to draw it whole";
   EXPECT_FALSE(marked(outside));
+  EXPECT_FALSE(seenMark[at(0, outside).data()]);
   EXPECT_EQ(g_seg[0][LAYER_FLAGBYTE] & 0x10, 0) << "the layer's bit is used once";
+  ql::store::setClass(10, saved);
 }
 
 // The text engine readies the background's record fields before each

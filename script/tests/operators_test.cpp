@@ -127,6 +127,9 @@ TEST_F(Operators, FloatingPointFaultsAreScriptErrors) {
       {"5 / 0", BI_DIVIDE, accInt(5), accInt(0), 4, 8110, "Erreur: Divide by zero."},
       {"5 div 0", BI_DIV, accInt(5), accInt(0), 4, 8110, "Erreur: Divide by zero."},
       {"overflow", BI_TIMES, accDouble(1e308), accDouble(1e308), 4, 8110, "Erreur: Overflow."},
+      {"sum overflow", BI_PLUS, accDouble(1.7e308), accDouble(1.7e308), 4, 8110, "Erreur: Overflow."},
+      {"difference overflow", BI_MINUS, accDouble(-1.7e308), accDouble(1.7e308), 4, 8110, "Erreur: Overflow."},
+      {"tiny product", BI_TIMES, accDouble(1e-200), accDouble(1e-200), 4, 8110, "Erreur: Underflow."},
   };
   for (const Case& c : cases) {
     reports.clear();

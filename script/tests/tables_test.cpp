@@ -24,7 +24,9 @@ TEST(SharedTables, EveryOpcodeHasOneLengthAndOneName) {
     // The length is the opcode and its operands (the two exits excepted).
     unsigned len = 1;
     for (const char* k = c->operands; *k; ++k) len += ql::cmp::operandSize(*k);
-    if (c->len) EXPECT_EQ(len, c->len) << c->name;
+    if (c->len) {
+      EXPECT_EQ(len, c->len) << c->name;
+    }
   }
 }
 

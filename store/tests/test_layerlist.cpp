@@ -504,7 +504,7 @@ TEST_F(LayerListTest, BroadcastStopsAtTheFirstAnswer) {
 
 TEST_F(LayerListTest, ObjectsPropertyAndVisibleForAll) {
   insert(7);
-  insert(8, OBJTYPE_BUTTON);
+  insert(8, OBJTYPE_COMBOBOX);
   CDBSTATUS st = 0;
   BYTE buf[12] = {};
   EXPECT_EQ(OBJEXPORTMSGNEAR(&st, list(), CDBPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), 1, OBJMODE_GET), 0u);
@@ -513,14 +513,14 @@ TEST_F(LayerListTest, ObjectsPropertyAndVisibleForAll) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(ql::load16(buf), 8);
   EXPECT_EQ(ql::load32(buf + 2), 7u);
-  EXPECT_EQ(ql::load16(buf + 6), OBJTYPE_BUTTON);
+  EXPECT_EQ(ql::load16(buf + 6), OBJTYPE_COMBOBOX);
   EXPECT_EQ(ql::load32(buf + 8), 8u);
   OBJEXPORTMSGNEAR(&st, list(), 0x4004, 0, 0, OBJMODE_GET);
   EXPECT_EQ(st, 127);
   g_log.clear();
   OBJEXPORTMSGNEAR(&st, list(), CDBPROP_VISIBLE, 1, 0, OBJMODE_SET);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"set 16437=1 on 7"}));  // the button has no setter here
+  EXPECT_EQ(g_log, (std::vector<std::string>{"set 16437=1 on 7"}));  // the combo box has no setter here
   OBJEXPORTMSGNEAR(&st, list(), 0x4004, 0, 0, OBJMODE_SET);
   EXPECT_EQ(st, 127);
   ql::store::setSendMode(OBJMODE_MESSAGE);

@@ -121,6 +121,34 @@ TEST_F(ChunkTest, SettingTheSizeOfAStretchSplitsOnlyItsRuns) {
   EXPECT_EQ(ql::load16(got + 32), 28 * 20);
   EXPECT_EQ(FLDRUNSTYLE(0), 1);
   EXPECT_EQ(FLDRUNSTYLE(2), 1);
+  // What a stretch's font is, and what differs along it.
+  BYTE info[FONTDESC_SIZE];
+  EXPECT_EQ(FLDRANGEFONTINFO(6, 6, info), 0) << "one run: nothing mixed";
+  EXPECT_EQ(ql::load16(info + 32), 28 * 20);
+  EXPECT_EQ(FLDRANGEFONTINFO(0, 12, info), 2) << "sizes differ, faces and styles do not";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChunkTest, ASingleLineFieldCountsWhatLiesPastItsRightEdge) {
+  uint8_t* f = makeField(RECT{0, 0, 1500, 600});
+  f[fld::kFlagsB] |= FLB_SINGLELINE;
+  fill(f, "a single line much longer than its field\r\nand a second one");
+  WORD shown = 0;
+  walkLine(0, [&](const WalkChar& w) {
+    if (w.x + w.width > current().wTextWidth) return false;
+    shown = static_cast<WORD>(w.pos + 1);
+    return true;
+  });
+  ASSERT_GT(shown, 0);
+  EXPECT_EQ(FLDTEXTOVERFLOW(), current().wTextLength - shown);
+  FLDRELEASE();
+  uint8_t* g = makeField(RECT{0, 0, 6000, 600});
+  g[fld::kFlagsB] |= FLB_SINGLELINE;
+  fill(g, "short\r\nhidden");
+  EXPECT_EQ(FLDTEXTOVERFLOW(), 8) << "the text after the one line";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The field class through the store's dispatch: properties, their range
 // checks, the text limits and what a change repaints.
+#include <array>
+
 #include "store/dispatch.h"
 #include "text_fixture.h"
 
@@ -156,6 +158,9 @@ TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
   CDBSTATUS st = 0;
   setText(f, "to be freed", &st);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const DWORD id = FLDMAKEHOTWORD(6, 2);
+  ASSERT_NE(id, 0u);
+  const WORD hotword = FLDHOTWORDOFID(id);
   const WORD rec = current().hTextRec;
   const WORD textBlock = ql::load16(current().lpTextRec + 2);
   FLDRELEASE();
@@ -167,6 +172,96 @@ TEST_F(ClassTest, TeardownGivesBackTheBlocks) {
   EXPECT_EQ(s, 116);
   s = 0;
   EXPECT_EQ(OBJNEARSIZE(&s, seg_, textBlock), 0);
+  s = 0;
+  EXPECT_EQ(OBJNEARSIZE(&s, seg_, hotword), 0) << "the hotword object goes with its text";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassTest, NewBoundsLayTheTextOutAgain) {
+  uint8_t* f = makeField(RECT{0, 0, 6000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "a text that fits one wide line but wraps in a narrow one", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  const WORD wide = FLDLINECOUNT();
+  FLDRELEASE();
+  BYTE narrow[8];
+  for (int i = 0; i < 4; ++i) ql::store16(narrow + 2 * i, static_cast<WORD>(std::array<int, 4>{0, 0, 1500, 3000}[i]));
+  set(f, FLDPROP_BOUNDS, reinterpret_cast<OBJARG>(narrow), sizeof narrow, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(wide, 1);
+  EXPECT_GT(FLDLINECOUNT(), 2) << "broken again for the narrow bounds";
+  for (WORD i = 0; i < FLDLINECOUNT(); ++i) EXPECT_LE(FLDLINEROOM(i), 1500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassTest, SelectionStyleAndHotwordRectangleProperties) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "first line\r\nsecond hot line", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  FLDFOCUSCHANGE(1);
+  const DWORD id = FLDMAKEHOTWORD(19, 3);
+  ASSERT_NE(id, 0u);
+  FLDRELEASE();
+  set(f, FLDPROP_SELECTION, MAKELONG(14, 16), 0, &st);
+  EXPECT_EQ(get(f, FLDPROP_SELECTION, &st), MAKELONG(14, 16));
+  EXPECT_EQ(get(f, FLDPROP_SELSTART, &st), MAKELONG(1, 2)) << "line 1, two characters in";
+  BYTE d[FONTDESC_SIZE + 4] = {};
+  EXPECT_EQ(get(f, FLDPROP_STYLEDESC, &st, reinterpret_cast<OBJARG>(d), sizeof d), FONTDESC_SIZE);
+  EXPECT_STREQ(reinterpret_cast<char*>(d), "Arial");
+  BYTE io[12] = {};
+  ql::store32(io, id);
+  get(f, FLDPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(io + 6)), FLDLINETOP(1)) << "the hotword's line";
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(io + 4)), xOfPosition(1, 19));
+  FLDRELEASE();
+  ql::store32(io, id + 100);
+  get(f, FLDPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
+  EXPECT_EQ(st, FLDST_NOHOTWORD);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassTest, RangesAreReplacedReadAndColoured) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "replace this word", &st);
+  char buf[32] = {};
+  FLDRANGEARG q{8, 4, buf, sizeof buf, 0, 0};
+  get(f, FLDPROP_RANGETEXT, &st, reinterpret_cast<OBJARG>(&q), sizeof q);
+  EXPECT_STREQ(buf, "this");
+  char with[] = "that";
+  FLDRANGEARG put{8, 4, with, sizeof with, 0, 0};
+  set(f, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&put), sizeof put, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(text(f), "replace that word");
+  FLDRANGEARG colour{8, 4, nullptr, 0, 0x0000FF, 1};
+  set(f, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&colour), sizeof colour, &st);
+  ASSERT_EQ(st, 0);
+  FLDRANGEARG at{9, 0, nullptr, 0, 0, 0};
+  EXPECT_EQ(get(f, FLDPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0x0000FFu);
+  at.start = 2;
+  EXPECT_EQ(get(f, FLDPROP_RANGECOLOR, &st, reinterpret_cast<OBJARG>(&at), sizeof at), 0u) << "the text colour";
+  // The coloured stretch draws in its colour.
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  Canvas c(200, 100);
+  paintField(c.dc, true);
+  bool red = false;
+  const int x0 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 8))), x1 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 12)));
+  for (int y = 0; y < PYTTOCYT(FLDLINEHEIGHT(0)) && !red; ++y)
+    for (int x = x0; x < x1 && !red; ++x) red = c.at(x, y) == 0x0000FF;
+  EXPECT_TRUE(red);
 }
 
 }  // namespace

@@ -226,3 +226,178 @@ TEST_F(PrintTest, GreekedOutputDrawsTallerBarsForCapitals) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScrollPaintTest : public FieldTest {};
+
+// A marker drawn into the field's pixels shows whether they were moved
+// (ScrollDC), left alone, or painted over.
+TEST_F(ScrollPaintTest, ShortScrollsMovePixelsAndLongOnesRepaint) {
+  struct Case {
+    bool transparent;
+    WORD to;             // the new first visible line (from 0)
+    const char* result;  // where the marker ends up
+  };
+  const Case cases[] = {
+      {false, 1, "moved"},
+      {false, 8, "painted over"},  // a screenful or more
+      {true, 1, "left"},           // a transparent field is never scrolled with ScrollDC
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.result);
+    FLDRELEASE();
+    uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+    if (k.transparent) f[ql::render::head::kFlags] |= ql::render::GOF_TRANSPARENT;
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "line " + std::to_string(i) + "\r\n";
+    fill(f, text);
+    Canvas c(220, 120);
+    paintField(c.dc, true);
+    const int h = PYTTOCYT(FLDLINEHEIGHT(0));
+    const int markY = 3 * h + h / 2;
+    PatBlt(c.dc, 150, markY, 4, 2, BLACKNESS);  // right of the text, in line 3
+    ASSERT_TRUE(FLDSETSCROLL(k.to));
+    paintField(c.dc, false);
+    const bool atOld = c.dark(151, markY), atNew = c.dark(151, markY - h * k.to);
+    if (std::string(k.result) == "moved") {
+      EXPECT_TRUE(atNew);
+      EXPECT_FALSE(atOld);
+    } else if (std::string(k.result) == "left") {
+      EXPECT_TRUE(atOld);
+    } else {
+      EXPECT_FALSE(atOld);
+    }
+    // The lines in view are those from the new first line.
+    const int firstInk = [&] {
+      for (int y = 0; y < 120; ++y)
+        if (c.inkIn(0, y, 60, y + 1)) return y;
+      return -1;
+    }();
+    EXPECT_GE(firstInk, 0);
+    EXPECT_LT(firstInk, h);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollPaintTest, SelectionsInvertLineByLineWithoutTheirLineBreaks) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "abcdef\r\nghijkl");
+  Canvas c(200, 100);  // white: an inverted pixel is black
+  FLDINVERTSELECTION(c.dc, 3, 10);
+  const int y0 = PYTTOCYT(static_cast<SHORT>(FLDLINEHEIGHT(0) / 2));
+  const int y1 = PYTTOCYT(static_cast<SHORT>(FLDLINEHEIGHT(0) + FLDLINEHEIGHT(1) / 2));
+  auto xAt = [](WORD line, WORD pos) { return PXTTOCXT(static_cast<SHORT>(xOfPosition(line, pos))); };
+  EXPECT_FALSE(c.dark(xAt(0, 3) - 1, y0));
+  EXPECT_TRUE(c.dark(xAt(0, 3), y0));
+  EXPECT_TRUE(c.dark(xAt(0, 6) - 1, y0));
+  EXPECT_FALSE(c.dark(xAt(0, 6) + 1, y0)) << "the line break is left out";
+  EXPECT_TRUE(c.dark(xAt(1, 8), y1));
+  EXPECT_TRUE(c.dark(xAt(1, 10) - 1, y1));
+  EXPECT_FALSE(c.dark(xAt(1, 10), y1));
+  // Invalidating a selection names it in the header; an empty one clears it.
+  FLDINVALIDATESELECTION(1, 3, 10);
+  EXPECT_TRUE(headerWord(lth::kUpdate) & UPD_SELECTION);
+  EXPECT_EQ(headerWord(lth::kSelTo), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollPaintTest, HotwordsAreFramedOrInverted) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "see this word");
+  const DWORD id = FLDMAKEHOTWORD(4, 4);
+  ASSERT_NE(id, 0u);
+  const int top = 0, bottom = PYTTOCYT(FLDLINEHEIGHT(0));
+  const int x0 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 4))), x1 = PXTTOCXT(static_cast<SHORT>(xOfPosition(0, 8)));
+  {
+    setShowHotwordFrames(true);
+    Canvas c(200, 100);
+    paintField(c.dc, true);
+    setShowHotwordFrames(false);
+    EXPECT_TRUE(c.dark((x0 + x1) / 2, top)) << "a line above";
+    EXPECT_TRUE(c.dark((x0 + x1) / 2, bottom - 1)) << "a line below";
+    EXPECT_TRUE(c.dark(x0, (top + bottom) / 2)) << "a bar at its first character";
+    EXPECT_TRUE(c.dark(x1 - 1, (top + bottom) / 2)) << "a bar at its last";
+    EXPECT_FALSE(c.dark(x0 - 3, top)) << "nothing before it";
+  }
+  {
+    uint8_t* hw = current().lpOwnerBase + FLDHOTWORDOFID(id);
+    hw[kHotwordFlags] |= 0x02;  // shown inverted
+    Canvas c(200, 100);
+    paintField(c.dc, true);
+    int dark = 0, total = 0;
+    for (int x = x0; x < x1; ++x, ++total) dark += c.dark(x, bottom - 2) ? 1 : 0;
+    EXPECT_EQ(dark, total) << "the band under the hotword is inverted";
+    EXPECT_FALSE(c.dark(x1 + 20, bottom - 2));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Printed at the printer's 300 pixels per inch, a field is laid out in fonts
+// made for that resolution: its glyphs stand where the walk puts them in
+// printer pixels, and the screen's layout and fonts are left as they were.
+TEST_F(PrintTest, APrinterLaysTheTextOutAtItsOwnResolution) {
+  uint8_t* f = makeField(RECT{0, 0, 4320, 1440});
+  fill(f, "Printed text wraps in the printer's own fonts and places");
+  const std::vector<WORD> screenStarts = lineStarts();
+  const SHORT screenWidth = FLDCHARWIDTH('W', 1);
+  FLDRELEASE();
+  HDC printer = CreateDC(nullptr, "Virtual Printer", nullptr, nullptr);
+  ASSERT_NE(printer, 0);
+  const std::string out = dir_ + "/field.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Field", out.c_str()};
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  GDIMETRICS saved;
+  GETGDIMETRICS(&saved);  // printing brackets its pages with the metrics
+  SETCONVERSIONDC(printer);
+  EXPECT_EQ(PXTTOCXT(1440), 300) << "the conversions are the printer's";
+  FLDDRAWREQUEST req{printer, RECT{0, 0, 4320, 1440}, 0, 0};
+  CDBSTATUS st = 0;
+  EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), static_cast<DWORD>(-1));
+  // The first character's ink lies in its cell at 300 pixels per inch.
+  ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
+  const SHORT printerWidth = FLDCHARWIDTH('W', 1);
+  int firstInk = -1;
+  const int band = PYTTOCYT(FLDLINEHEIGHT(0));
+  for (int x = 0; x < 600 && firstInk < 0; ++x)
+    for (int y = 0; y < band && firstInk < 0; ++y)
+      if ((GetPixel(printer, x, y) & 0xFFFFFF) == 0) firstInk = x;
+  FLDRELEASE();
+  RESTOREGDIMETRICS(&saved);
+  EndPage(printer);
+  EndDoc(printer);
+  DeleteDC(printer);
+  EXPECT_GE(firstInk, 0);
+  EXPECT_LT(firstInk, 20) << "'P' starts at the text's left";
+  EXPECT_NE(printerWidth, 0);
+  EXPECT_LE(std::abs(printerWidth - screenWidth), 30) << "the same size in page units, to a few printer pixels";
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(lineStarts(), screenStarts);
+  EXPECT_EQ(FLDCHARWIDTH('W', 1), screenWidth) << "the screen's fonts again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollPaintTest, ADrawingFailureStopsTheFieldWithStatus72) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "text\r\nmore");
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  const HDC bogus = 0x7777;  // a DC the drawing layer does not know
+  EXPECT_FALSE(FLDPAINT(&st, f, bogus));
+  EXPECT_EQ(st, FLDST_GDI);
+}
+
+}  // namespace

@@ -180,3 +180,58 @@ TEST_F(HotwordTest, ScrollBarHitsThumbAndDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HotwordTest, AHotwordWhoseTextIsDeletedGoesWithIt) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  fill(f, "one two three");
+  const DWORD id = FLDMAKEHOTWORD(4, 3);
+  ASSERT_NE(id, 0u);
+  const WORD hw = FLDHOTWORDOFID(id);
+  ASSERT_TRUE(FLDREPLACETEXT(4, 3, "2", 1));  // replaced: the new text keeps it
+  EXPECT_EQ(FLDHOTWORDOFID(id), hw);
+  ASSERT_TRUE(FLDREPLACETEXT(3, 2, nullptr, 0));  // " 2" deleted: its text is gone
+  EXPECT_EQ(fieldText(), "one three");
+  EXPECT_EQ(FLDHOTWORDCOUNT(), 0);
+  EXPECT_EQ(ql::load16(f + fld::kHotwordList), 0) << "the list is given back";
+  CDBSTATUS st = 0;
+  EXPECT_EQ(OBJNEARSIZE(&st, seg_, hw), 0) << "the hotword object is freed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotwordTest, TheSelectionMakesAndRemovesHotwords) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  fill(f, "alpha beta gamma");
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  auto selectAndSet = [&](WORD from, WORD to) {
+    ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+    FLDFOCUSCHANGE(1);
+    FLDSETSELECTION(from, to);
+    FLDRELEASE();
+    FLDSETPROP(&st, f, FLDPROP_SELHOTWORD, 0, 0);
+  };
+  selectAndSet(6, 10);  // "beta"
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(FLDRANGEHOTWORDKIND(6, 10), 3);
+  EXPECT_EQ(FLDRANGEHOTWORDKIND(0, 10), 2) << "text outside the hotword";
+  EXPECT_EQ(FLDRANGEHOTWORDKIND(0, 5), 1);
+  const DWORD id = FLDGETPROP(&st, f, FLDPROP_SELHOTWORD, 0, 0);
+  EXPECT_NE(id, 0u);
+  FLDRELEASE();
+  selectAndSet(0, 10);  // mixed: no command possible
+  EXPECT_EQ(st, FLDST_NOHOTWORDCMD);
+  selectAndSet(7, 8);   // inside the hotword: it goes
+  EXPECT_EQ(st, 0);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(FLDHOTWORDCOUNT(), 0);
+  EXPECT_EQ(FLDREMOVEHOTWORD(), 0u);
+  EXPECT_EQ(current().bStatus, FLDST_NOHOTWORD);
+}
+
+}  // namespace

@@ -283,3 +283,76 @@ TEST_F(LayoutTest, RelayoutAfterEditsMatchesAFullLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pass that stops at the visible area after a change of width leaves no
+// stale lines behind: going on to the end gives the full layout.
+TEST_F(LayoutTest, ContinuingAPartialLayoutAfterAResizeMatchesAFullOne) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+  uint8_t* f = makeField(RECT{0, 0, 4000, 600});
+  fill(f, text);
+  FLDRELEASE();
+  ql::store16(f + 19, 2000);  // narrower: every line breaks anew
+  f[fld::kFlagsA] = static_cast<BYTE>((f[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));  // lays out what is shown only
+  EXPECT_FALSE(flagA(FLA_LAIDOUT));
+  ASSERT_TRUE(layoutToEnd());
+  const std::vector<WORD> continued = lineStarts();
+  FLDRELEASE();
+  uint8_t* g = makeField(RECT{0, 0, 2000, 600});
+  fill(g, text);
+  EXPECT_EQ(continued, lineStarts());
+}
+
+}  // namespace
+
+namespace {
+
+// Many edits of every kind (typing, deleting, line breaks, long words, runs
+// of another font) laid out incrementally agree with fresh layouts.
+TEST_F(LayoutTest, RandomEditsLaidOutIncrementallyMatchFreshLayouts) {
+  uint8_t* f = makeField(RECT{0, 0, 2200, 20000});
+  uint8_t* g = makeField(RECT{0, 0, 2200, 20000});
+  fill(f, "Start with a little text that wraps over a few lines of the field.\r\nAnd a second paragraph.");
+  const WORD other = style("Times New Roman", 16);
+  ASSERT_TRUE(FLDSPLITRUNSAT(6, 10));
+  FLDSETRUNSTYLE(FLDRUNOFPOS(6), other);
+  markLayoutPending();
+  ASSERT_TRUE(FLDLAYOUTLINES(0, 0, -1));
+  static const char* pieces[] = {"x", " ", "word ", "\r\n", "\n", "Averyveryverylongwordwithoutanyblanks", "-", "\t"};
+  for (unsigned start : {12345u, 777u, 4242u, 99u, 1u, 2u}) {
+  unsigned seed = start;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  CDBSTATUS st = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(testing::Message() << "seed " << start << " edit " << i);
+    ASSERT_TRUE(FLDSELECT(&st, f, FALSE));
+    const WORD len = current().wTextLength;
+    const WORD at = static_cast<WORD>(len ? next() % (len + 1) : 0);
+    const WORD remove = static_cast<WORD>(next() % 3 == 0 ? std::min<int>(next() % 12, len - at) : 0);
+    const char* piece = next() % 4 == 0 ? "" : pieces[next() % std::size(pieces)];
+    SCOPED_TRACE(testing::Message() << "at " << at << " remove " << remove << " put [" << piece << "] lines " << testing::PrintToString(lineStarts()));
+    ASSERT_TRUE(FLDREPLACETEXT(at, remove, piece, static_cast<WORD>(std::strlen(piece))));
+    ASSERT_TRUE(relayoutAfterEdit(at, static_cast<WORD>(std::strlen(piece))));
+    const std::vector<WORD> incremental = lineStarts();
+    std::vector<SHORT> widths;
+    for (WORD l = 0; l < FLDLINECOUNT(); ++l) widths.push_back(FLDLINEWIDTH(l));
+    // The same text and runs, laid out from nothing.
+    freeLineTable();
+    markLayoutPending();
+    ASSERT_TRUE(FLDLAYOUTLINES(0, 0, -1));
+    EXPECT_EQ(incremental, lineStarts());
+    std::vector<SHORT> fresh;
+    for (WORD l = 0; l < FLDLINECOUNT(); ++l) fresh.push_back(FLDLINEWIDTH(l));
+    EXPECT_EQ(widths, fresh);
+    FLDRELEASE();
+    if (HasFailure()) return;
+  }
+  }
+  (void)g;
+}
+
+}  // namespace

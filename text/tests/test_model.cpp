@@ -165,3 +165,123 @@ TEST_F(ModelTest, RunTableGrowsByExactlyTheRunsAdded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelTest, APendingStyleIsKeptAsADescriptionAndMadeAgain) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "x");
+  const WORD s = style("Courier New", 11);
+  FLDSETPENDINGSTYLE(s);
+  FLDSAVEPENDINGFONT();
+  EXPECT_EQ(editState().stylePending, 0);
+  EXPECT_TRUE(editState().fontPending);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(editState().fdPending)), "Courier New");
+  EXPECT_FALSE(FLDRESOLVEPENDINGFONT()) << "the entry is still in the book: found, not added";
+  EXPECT_EQ(editState().stylePending, s);
+  // A description the book does not hold is added.
+  BYTE d[FONTDESC_SIZE];
+  styleDesc(s, d);
+  ql::store16(d + 32, 31 * 20);
+  std::memcpy(editState().fdPending, d, sizeof d);
+  editState().fontPending = true;
+  editState().stylePending = 0;
+  EXPECT_TRUE(FLDRESOLVEPENDINGFONT());
+  EXPECT_NE(editState().stylePending, s);
+  BYTE got[FONTDESC_SIZE];
+  styleDesc(editState().stylePending, got);
+  EXPECT_EQ(ql::load16(got + 32), 31 * 20);
+}
+
+TEST_F(ModelTest, RunsOfAnotherFieldAndTablesOfAnotherSegment) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "abc");
+  FLDRELEASE();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDINSERTRUNSIN(f, seg_, 2, 1));
+  EXPECT_EQ(FLDRUNCOUNT(), 3);
+  ASSERT_TRUE(FLDDELETERUNSIN(f, seg_, 2, 1));
+  EXPECT_EQ(FLDRUNCOUNT(), 1);
+  const WORD t = FLDNEWRUNTABLE(&st, seg_, 4);
+  ASSERT_NE(t, 0);
+  EXPECT_GE(OBJNEARSIZE(&st, seg_, t), 4 + 4 * kRunSize);
+  EXPECT_TRUE(runTableSound(seg_, t, 0) == false) << "an empty table holds no run 0 yet";
+}
+
+}  // namespace
+
+namespace {
+
+// The style of every character, from the runs.
+std::vector<WORD> stylesByChar() {
+  std::vector<WORD> v;
+  for (WORD i = 0; i < FLDRUNCOUNT(); ++i)
+    for (WORD p = FLDRUNSTART(i); p < FLDRUNEND(i); ++p) v.push_back(FLDRUNSTYLE(i));
+  return v;
+}
+
+// Random replacements keep each character's style as a plain model of the
+// text says: new text takes the style of the first character it replaces,
+// or of the character before it; runs stay ordered, non-empty and merged.
+TEST_F(ModelTest, RandomReplacementsKeepEveryCharactersStyle) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "The quick brown fox jumps over the lazy dog");
+  const WORD styles[] = {1, style("Times New Roman", 14), style("Courier New", 10)};
+  std::vector<WORD> model(current().wTextLength, 1);
+  unsigned seed = 99;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const WORD len = current().wTextLength;
+    if (next() % 3 == 0 && len) {  // restyle a stretch
+      const WORD a = static_cast<WORD>(next() % len), b = static_cast<WORD>(a + 1 + next() % std::min<int>(8, len - a));
+      const WORD s = styles[next() % 3];
+      ASSERT_TRUE(FLDSPLITRUNSAT(a, std::min(b, len)));
+      for (WORD r = FLDRUNOFPOS(a); r < FLDRUNCOUNT() && FLDRUNSTART(r) < b; ++r) FLDSETRUNSTYLE(r, s);
+      FLDRUNSMERGE();
+      for (WORD p = a; p < std::min(b, len); ++p) model[p] = s;
+    } else {
+      const WORD at = static_cast<WORD>(len ? next() % (len + 1) : 0);
+      const WORD remove = static_cast<WORD>(std::min<int>(next() % 5, len - at));
+      const std::string put(next() % 4, 'x');
+      const WORD holder = remove ? model[at] : at ? model[at - 1] : (model.empty() ? 1 : model[0]);
+      ASSERT_TRUE(FLDREPLACETEXT(at, remove, put.data(), static_cast<WORD>(put.size())));
+      model.erase(model.begin() + at, model.begin() + at + remove);
+      model.insert(model.begin() + at, put.size(), holder);
+    }
+    ASSERT_EQ(stylesByChar(), model);
+    for (WORD r = 1; r < FLDRUNCOUNT(); ++r) {
+      ASSERT_LT(FLDRUNSTART(r - 1), FLDRUNSTART(r)) << "no empty runs";
+      ASSERT_NE(FLDRUNSTYLE(r - 1), FLDRUNSTYLE(r)) << "equal neighbours merge";
+    }
+    if (model.empty()) model.clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A field's styles are the entries of its own book's font table, whichever
+// book the store has current.
+TEST_F(ModelTest, StylesComeFromTheFieldsOwnBook) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 1500});
+  fill(f, "styled");
+  const WORD s = style("Courier New", 20);
+  FLDSETRUNSTYLE(0, s);
+  FLDRELEASE();
+  CDBCONTEXT& ctx = ql::store::context();
+  void* const book = ctx.lpBook;
+  ctx.lpBook = nullptr;  // no current book, as while a book is described
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  BYTE d[FONTDESC_SIZE];
+  styleDesc(FLDRUNSTYLE(0), d);
+  EXPECT_STREQ(reinterpret_cast<char*>(d), "Courier New");
+  EXPECT_EQ(ql::load16(d + 32), 20 * 20);
+  FLDRELEASE();
+  EXPECT_EQ(ctx.lpBook, nullptr) << "the current book is given back";
+  ctx.lpBook = book;
+}
+
+}  // namespace

@@ -45,6 +45,8 @@ class FieldTest : public booktest::BookTest {
     FLDRELEASE();
     ql::text::setBackgroundMode(false);
     ql::text::setRecordFieldPage(nullptr);
+    ql::text::setFocusField(nullptr);
+    ql::text::setNoRecordPage(false);
     CDBSTATUS st = 0;
     OBJUNLOCK(&st, seg_);
     BookTest::TearDown();

@@ -27,6 +27,8 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 
@@ -50,6 +52,7 @@ class Describer {
   void note(const std::string& text) { *notes_ += text + "\n"; }
   using Defaults = std::map<WORD, std::string>;
   void properties(void* object, Json& out, bool skipSize, const Defaults* defaults = nullptr);
+  void fieldText(void* rec, Json& out);
   Defaults defaultsOf(BYTE* rec);
   Defaults defaultsOf(void* object, bool skipSize);
   void newBookDefaults();
@@ -90,6 +93,25 @@ void Describer::properties(void* object, Json& out, bool skipSize, const Default
     if (st) continue;
     out[p.word] = utf8(text);
   }
+}
+
+// A field's text and the texts of its hotwords, in text order.
+void Describer::fieldText(void* rec, Json& out) {
+  CDBSTATUS st = 0;
+  if (!FLDSELECT(&st, rec, FALSE)) return;
+  const char* t = ql::text::textBytes();
+  const std::string all(t ? t : "", ql::text::current().wTextLength);
+  if (!all.empty()) out["text"] = utf8(all);
+  Json hotwords = Json::array();
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
+    const WORD h = FLDRUNHOTWORD(i);
+    if (!h || !FLDISHOTWORDSTART(FLDRUNSTART(i))) continue;
+    WORD first = 0, last = 0;
+    FLDHOTWORDRUNS(h, &first, &last);
+    hotwords.push_back(Json{{"text", utf8(all.substr(FLDRUNSTART(first), FLDRUNEND(last) - FLDRUNSTART(first)))}});
+  }
+  if (!hotwords.empty()) out["hotwords"] = hotwords;
+  FLDRELEASE();
 }
 
 // What a new object of the record's type and bounds has: one is made in the
@@ -226,6 +248,7 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
                     std::to_string(b->bottom);
   const Defaults defaults = defaultsOf(rec);
   properties(rec, out, true, &defaults);
+  if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
@@ -234,6 +257,16 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
       out["image"] = it->second;
     else
       note(what + ": its picture is no bitmap of the book; left out");
+  }
+  if (v.type() == OBJTYPE_BUTTON) {
+    // A button's normal graphic, when it is a bitmap of the book.
+    constexpr WORD kNormalGraphic = 0x4097;
+    CDBSTATUS gs = 0;
+    const DWORD ref = OBJEXPORTMSGNEAR(&gs, rec, kNormalGraphic, 0, 0, OBJMODE_GET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    auto it = bitmapFiles_.find(LOWORD(ref));
+    if (ref && HIWORD(ref) == RES_BITMAP && it != bitmapFiles_.end()) out["image"] = it->second;
+    else if (ref) note(what + ": its graphic is no bitmap of the book; left out");
   }
   script(rec, out, what);
   if (v.type() == OBJTYPE_GROUP) {

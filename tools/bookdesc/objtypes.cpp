@@ -7,6 +7,8 @@
 #include "platform/kernel.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
 
 namespace ql::bookdesc {
 namespace {
@@ -22,6 +24,79 @@ void applyImage(BuildContext& ctx, void* object, const Json& value, const std::s
 
 constexpr TypeKey kPictureKeys[] = {{"image", applyImage}};
 
+// A field's text.
+void applyText(BuildContext&, void* object, const Json& value, const std::string& path) {
+  const std::string text = textOf(value, path);
+  CDBSTATUS st = 0;
+  if (ql::load16(static_cast<const BYTE*>(object) - 2) == ql::text::kTypeRecordField)
+    fault(path, "a record field's text belongs to each page of its background: descriptions cannot give it yet");
+  if (text.size() > ql::text::kMaxTextLength)
+    fault(path, "a field holds at most 32,000 characters");
+  if (!FLDSETTEXTOF(&st, object, text.data(), static_cast<WORD>(text.size())))
+    fault(path, "the text cannot be kept (status " + std::to_string(st) + ")");
+}
+
+// A field's hotwords: each marks the first occurrence of its text that is no
+// hotword yet, in the text the field holds (so `text` comes first).
+void applyHotwords(BuildContext&, void* object, const Json& value, const std::string& path) {
+  if (!value.is_array()) fault(path, "expects a list of hotwords: [{\"text\": ...}]");
+  for (size_t i = 0; i < value.size(); ++i) {
+    const std::string at = itemPath(path, i);
+    const Json& h = value[i];
+    if (!h.is_object() || !h.contains("text")) fault(at, "a hotword needs its text");
+    for (auto it = h.begin(); it != h.end(); ++it)
+      if (it.key() == "script") fault(keyPath(at, "script"), "a hotword's script cannot be kept yet");
+      else if (it.key() != "text") fault(keyPath(at, it.key()), "unknown key of a hotword");
+    const std::string word = textOf(h["text"], keyPath(at, "text"));
+    CDBSTATUS st = 0;
+    if (word.empty() || !FLDSELECT(&st, object, TRUE)) fault(keyPath(at, "text"), "no text to mark");
+    const char* t = ql::text::textBytes();
+    const std::string all(t ? t : "", ql::text::current().wTextLength);
+    size_t pos = all.find(word);
+    while (pos != std::string::npos && FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(pos)))) pos = all.find(word, pos + 1);
+    const DWORD id = pos == std::string::npos ? 0 : FLDMAKEHOTWORD(static_cast<WORD>(pos), static_cast<WORD>(word.size()));
+    const BYTE why = ql::text::current().bStatus;
+    FLDRELEASE();
+    if (pos == std::string::npos) fault(keyPath(at, "text"), "the field's text holds no " + ql::cp1252::toUtf8(word));
+    if (!id) fault(at, "the hotword cannot be made (status " + std::to_string(why) + ")");
+  }
+}
+
+constexpr TypeKey kFieldKeys[] = {{"text", applyText}, {"hotwords", applyHotwords}};
+
+// Button keys. `borderstyle` takes the style's word (pushButton, checkBox,
+// radioButton, ...) or its keyword number; a new style clears the check, so
+// the check given in the description is kept across it. `image` is a BMP
+// file shown as the button's normal graphic.
+constexpr WORD kBorderStyleId = 0x4003, kCheckedId = 0x4007, kNormalGraphicId = 0x4097;
+
+void applyBorderStyle(BuildContext&, void* object, const Json& value, const std::string& path) {
+  const std::string word = textOf(value, path);
+  CDBSTATUS st = 0;
+  const SetterArg checked{static_cast<OBJARG>(OBJEXPORTMSGNEAR(&st, object, kCheckedId, 0, 0, OBJMODE_GET))};
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  SetterArg arg;
+  arg.buffer.assign(word.begin(), word.end());
+  arg.buffer.push_back(0);
+  arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
+  arg.b = static_cast<OBJARG>(arg.buffer.size());
+  st = 0;
+  if (!setProperty(&st, object, kBorderStyleId, arg) || st)
+    fault(path, "not a border style: " + ql::cp1252::toUtf8(word));
+  if (checked.a) setProperty(&st, object, kCheckedId, checked);
+}
+
+void applyButtonImage(BuildContext& ctx, void* object, const Json& value, const std::string& path) {
+  const std::string file = textOf(value, path);
+  const WORD stored = ctx.bitmapOf(file, std::string(), path);
+  CDBSTATUS st = 0;
+  SetterArg arg{static_cast<OBJARG>(MAKELONG(stored, RES_BITMAP))};
+  if (!setProperty(&st, object, kNormalGraphicId, arg) || st)
+    fault(path, "the image cannot be shown by this button (status " + std::to_string(st) + ")");
+}
+
+constexpr TypeKey kButtonKeys[] = {{"borderstyle", applyBorderStyle}, {"image", applyButtonImage}};
+
 // Drawing order of the rows is the language's list of types.
 const ObjectType kTypes[] = {
     {"Rectangle", 8},
@@ -34,9 +109,9 @@ const ObjectType kTypes[] = {
     {"Arc", 17},
     {"Pie", 18},
     {"Curve", 20},
-    {"Button", 9},
-    {"Field", 10},
-    {"RecordField", 22},
+    {"Button", 9, kButtonKeys, std::size(kButtonKeys)},
+    {"Field", 10, kFieldKeys, std::size(kFieldKeys)},
+    {"RecordField", 22, kFieldKeys, std::size(kFieldKeys)},
     {"Group", 11, nullptr, 0, true},
     {"ComboBox", 36},
     {"Picture", 25, kPictureKeys, std::size(kPictureKeys)},

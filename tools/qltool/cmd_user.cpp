@@ -1,6 +1,7 @@
-// qltool user: the window layer on show. `user demo` opens a captioned
-// window with a child pad that marks every click (black, double clicks red)
-// and every typed character, and reports them on standard output.
+// qltool user: the window layer on show. `user demo` opens a captioned (and
+// optionally maximised) window with a child pad that marks every click
+// (black, double clicks red) and every typed character, and reports them and
+// the frame's size changes on standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -83,6 +84,8 @@ LRESULT frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: {
       HWND pad = GetDlgItem(hwnd, 1);
       if (pad) MoveWindow(pad, 10, 10, LOWORD(lParam) - 20, HIWORD(lParam) - 20, TRUE);
+      std::printf("size %u %u\n", LOWORD(lParam), HIWORD(lParam));
+      std::fflush(stdout);
       return 0;
     }
     case WM_TIMER:
@@ -97,7 +100,8 @@ LRESULT frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 int demo(const QlArgs& args) {
-  std::string display, input, snapshot;
+  std::string display, input, snapshot, caption = "Quillon window demo";
+  bool maximize = false;
   long timeout = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -107,6 +111,8 @@ int demo(const QlArgs& args) {
     else if (a == "--snapshot" && more) snapshot = args[++i];
     else if (a == "--clicks" && more) g_clicksLeft = std::atoi(args[++i].c_str());
     else if (a == "--timeout" && more) timeout = std::atol(args[++i].c_str());
+    else if (a == "--caption" && more) caption = args[++i];
+    else if (a == "--maximize") maximize = true;
     else return qlUsage("user");
   }
   if (!PlatformInitDisplay(display.empty() ? nullptr : display.c_str(), 640, 480)) {
@@ -125,7 +131,7 @@ int demo(const QlArgs& args) {
   wc.hCursor = LoadCursor(0, IDC_CROSS);
   wc.lpszClassName = "QlDemoPad";
   RegisterClass(&wc);
-  HWND frame = CreateWindow("QlDemoFrame", "Quillon window demo", WS_OVERLAPPEDWINDOW, 40, 30, 480, 360, 0, 0, 0, nullptr);
+  HWND frame = CreateWindow("QlDemoFrame", caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 30, 480, 360, 0, 0, 0, nullptr);
   HWND pad = CreateWindow("QlDemoPad", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 10, 10, frame, 1, 0, nullptr);
   if (!frame || !pad) {
     std::fprintf(stderr, "qltool user: cannot create the demo windows\n");
@@ -134,7 +140,7 @@ int demo(const QlArgs& args) {
   RECT cr;
   GetClientRect(frame, &cr);
   MoveWindow(pad, 10, 10, cr.right - 20, cr.bottom - 20, TRUE);
-  ShowWindow(frame, SW_SHOW);
+  ShowWindow(frame, maximize ? SW_SHOWMAXIMIZED : SW_SHOW);
   UpdateWindow(frame);
   SetFocus(pad);
   POINT origin{0, 0};
@@ -184,6 +190,7 @@ int cmdUser(const QlArgs& args) {
 
 QlCommand user{"user",
                "user demo [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] [--clicks N] [--timeout MS]\n"
+               "          [--caption TEXT] [--maximize]\n"
                "                               a window with a child that marks clicks and typing\n"
                "  user dialog TEMPLATE [--name NAME] [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png]\n"
                "              [--timeout MS]   runs a dialog answered from the script; prints result and values",

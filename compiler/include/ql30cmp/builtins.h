@@ -81,9 +81,6 @@ int typeSize(int type);
 // its C form (TOC, FROMCW, FROMCD); -1 for the types that stay VALUEs.
 int runtimeTypeCode(int type);
 
-// The comparison built-in for an operator ("=", "<", "<=", "<>" by token)
-// and the type of the left operand: generic, real (-29), date (7), string (5).
-int comparisonBuiltin(int opToken, int leftType);
 
 // Comparison families: any value (numbers when both sides convert to
 // numbers, else texts ignoring case), numbers, dates, texts ignoring case,

@@ -37,6 +37,10 @@ bool SavePng(const Surface& surface, const RECT& part, const std::string& path);
 // 1024x768 surface stands in. The surface is not owned.
 void SetDisplaySurface(Surface* surface);
 Surface* GetDisplaySurface();
+// Counts drawing through display DCs (CreateDC("DISPLAY")), which may land
+// anywhere on the screen; the window layer shows the whole screen again
+// when the count has moved.
+unsigned long DisplayDrawingCount();
 
 // A palette display (8 bits, RC_PALETTE, 20 static colours) in place of the
 // default true-colour display; DCs made afterwards take the setting.

@@ -142,6 +142,11 @@ class DescTest : public StoreTest {
     f.script = scriptText(file, rec);
     WORD resKind = 0, number = 0;
     if (PICTUREGETRESOURCE(rec, &resKind, &number, nullptr)) f.image = MAKELONG(number + 1, resKind);
+    if (f.type == OBJTYPE_BUTTON) {  // a button's normal graphic
+      CDBSTATUS gs = 0;
+      f.image = OBJEXPORTMSGNEAR(&gs, rec, 0x4097, 0, 0, OBJMODE_GET);
+      ql::store::setSendMode(OBJMODE_MESSAGE);
+    }
     if (f.type == OBJTYPE_GROUP) {
       CDBSTATUS st = 0;
       BYTE* base = rec - LOWORD(OBJOPTOOH(&st, rec));

@@ -36,7 +36,7 @@ run=$!
 pids+=($run)
 wid=""
 for _ in $(seq 100); do
-  grep -q '^dialog "Ask" open' "$tmp/out" 2>/dev/null && wid=$(xdotool search --name "Quillon" 2>/dev/null | head -1)
+  grep -q '^dialog "Ask" open' "$tmp/out" 2>/dev/null && wid=$(xdotool search --name "^Ask$" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
 done

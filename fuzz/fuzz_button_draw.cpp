@@ -1,0 +1,119 @@
+// fuzz-libs: ql30bas
+// Button records, their caption texts and graphics records come from book
+// files: drawing, the caption layout, the getters, the setters and the
+// teardown of a damaged button must draw nothing or answer a status, never
+// crash or reach outside what the record and its links own.
+//
+// Input: a selector byte (bit 0: the caption link names the second object,
+// bit 1: the graphics link does; bits 2-3 a focus ring), the size byte of a
+// second object, that object's bytes, then the record's bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "book_file.h"
+#include "platform/surface.h"
+#include "ql30utl/units.h"
+#include "render/button.h"
+#include "render/classes.h"
+#include "render/propids.h"
+#include "render/shapes.h"
+#include "store/dispatch.h"
+#include "store/objfile.h"
+
+namespace {
+
+constexpr WORD kGetters[] = {0x4003, 0x4005, 0x4007, 0x400B, 0x400E, 0x400F, 0x4010, 0x4013, 0x4018, 0x4030,
+                             0x405A, 0x4096, 0x4097, 0x4098, 0x4099, 0x409A, 0x409B, 0x409C, 0x409D, 0x40CD,
+                             0x41B3, 0x41E2, 0x41F8};
+
+void setUp() {
+  static bool done = [] {
+    qlfuzz::privateFolder();
+    CDBSTATUS st = 0;
+    WORD none = 0;
+    OBJINIT(&st, 0, &none);
+    GRAPHICREGISTERCLASSES();
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    INITMETRICS(screen, 0, 0, MAKELONG(0, 100));
+    return true;
+  }();
+  (void)done;
+}
+
+DWORD send(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJMODE_MESSAGE) {
+  CDBSTATUS st = 0;
+  DWORD r = OBJEXPORTMSGNEAR(&st, rec, number, a, b, mode);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  return r;
+}
+
+void exercise(uint8_t* rec, DCSTATE* state, bool focused) {
+  IMDRAWREC draw;
+  draw.dcstate = state;
+  ql::render::btn::setFocusedButton(focused ? rec : nullptr);
+  send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
+  BYTE buf[128];
+  for (WORD id : kGetters) {
+    std::memset(buf, 0, sizeof buf);
+    send(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
+  }
+  for (DWORD request : {0u, 1u, 2u, 5u}) send(rec, 0x3025, request, 0);
+  send(rec, 0x312E, 1, 1);
+  send(rec, 0x3012, 7, 0);
+  send(rec, 0x311B, 0, 0);
+  send(rec, 0x4007, 1, 0, OBJMODE_SET);
+  send(rec, 0x41B3, 0, 0, OBJMODE_SET);
+  send(rec, 0x404C, 1, 0, OBJMODE_SET);
+  send(rec, 0x409C, 5, 0, OBJMODE_SET);
+  send(rec, 0x4003, 10, 0, OBJMODE_SET);
+  const char caption[] = "&Fuzzed caption";
+  send(rec, 0x4005, reinterpret_cast<OBJARG>(caption), sizeof caption, OBJMODE_SET);
+  send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
+  ql::render::btn::setFocusedButton(nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  if (size < 2 || size > 400) return 0;
+  const BYTE selector = data[0];
+  const size_t extra = std::min<size_t>(data[1], size - 2);
+  const uint8_t* extraBytes = data + 2;
+  const uint8_t* recBytes = extraBytes + extra;
+  const size_t recSize = size - 2 - extra;
+
+  ql::gdi::Surface surf(64, 64);
+  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64});
+  DCSTATE* state = DCSTATENEW();
+  DCSTATESETDC(state, dc);
+
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
+  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  if (seg) {
+    auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
+    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), 9)));
+    if (rec && other) {
+      std::memcpy(other, extraBytes, extra);
+      std::memcpy(rec, recBytes, recSize);
+      const WORD otherAt = LOWORD(OBJOPTOOH(&st, other));
+      // Links that name a real object reach the text and graphics readers.
+      ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
+      if (selector & 1) v.setWord(ql::render::btn::kCaption, otherAt);
+      if (selector & 2) v.setWord(ql::render::btn::kGraphics, otherAt);
+      v.setWord(ql::render::btn::kFont, 0);  // font entries belong to the book's table
+      exercise(rec, state, (selector & 0x0C) != 0);
+      CDBSTATUS ls = 0;
+      OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
+    }
+    OBJUNLOCK(&st, seg);
+  }
+  if (f) OBJFILECLOSE(&st, f, TRUE);
+  state->hdc = 0;
+  DCSTATEFREE(state);
+  ql::gdi::ReleaseSurfaceDC(dc);
+  return 0;
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Buttons in the reader on the headless display: a click toggles a check
+# box; radio buttons of a group exclude each other and a click on the
+# checked one keeps it; a press shows the push button sunken; Tab moves the
+# focus ring round the page's buttons and the space bar clicks the focused
+# check box; a script sets a check and a caption. Needs `qltool book
+# build`; without it the test is skipped.
+set -uo pipefail
+quillon=$1
+qltool=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+export QUILLON_DISPLAY=headless
+fail() { echo "FAIL: $*"; exit 1; }
+
+grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+
+# At 15 page units a pixel: the check box at (32,32)-(192,64) with its box
+# at (33,41)-(46,54); radio buttons A and B at (32,96) and (32,144), their
+# circles 12 pixels from x 33, centred; the push button at (32,192)-(192,224).
+cat >"$tmp/b.json" <<'JSON'
+{
+  "size": "7200,4800",
+  "backgrounds": [ { "name": "Plain", "objects": [] } ],
+  "pages": [
+    { "name": "One", "background": "Plain",
+      "objects": [
+        { "type": "Button", "name": "Box", "bounds": "480,480,2880,960", "borderstyle": "checkBox",
+          "caption": "Tick", "rgbfill": "255,255,255" },
+        { "type": "Group", "name": "Pick", "objects": [
+            { "type": "Button", "name": "A", "bounds": "480,1440,2880,1920", "borderstyle": "radioButton",
+              "caption": "A", "checked": true, "rgbfill": "255,255,255" },
+            { "type": "Button", "name": "B", "bounds": "480,2160,2880,2640", "borderstyle": "radioButton",
+              "caption": "B", "rgbfill": "255,255,255" } ] },
+        { "type": "Button", "name": "Go", "bounds": "480,2880,2880,3360", "caption": "Go",
+          "script": "to handle buttonClick\n  set checked of button \"Box\" to true\n  set caption of self to \"Done\"\nend" } ] }
+  ]
+}
+JSON
+"$qltool" book build "$tmp/b.json" "$tmp/b.qln" >/dev/null || fail "book build"
+
+"$quillon" --display headless --snapshot "$tmp/first.png" "$tmp/b.qln" >"$tmp/out" 2>"$tmp/err" ||
+  fail "first run: $(cat "$tmp/err")"
+read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
+[ -n "${cx:-}" ] || fail "no client origin"
+
+# png FILE x y -> RRGGBB; png FILE x0 y0 x1 y1 OTHER -> pixels that differ from OTHER in the rectangle.
+png() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+def load(path):
+    data = open(path, 'rb').read()
+    pos, chunks, w, h, bpp = 8, [], 0, 0, 3
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+            bpp = {2: 3, 6: 4}[ctype]
+        elif kind == b'IDAT':
+            chunks.append(body)
+        pos += 12 + n
+    raw = zlib.decompress(b''.join(chunks))
+    stride = w * bpp
+    rows, prev = [], bytearray(stride)
+    for r in range(h):
+        f = raw[r * (stride + 1)]
+        line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return rows, bpp
+rows, bpp = load(sys.argv[1])
+at = lambda rs, x, y: tuple(rs[y][x * bpp:x * bpp + 3])
+if len(sys.argv) == 4:
+    print('%02X%02X%02X' % at(rows, int(sys.argv[2]), int(sys.argv[3])))
+else:
+    x0, y0, x1, y1 = map(int, sys.argv[2:6])
+    other, _ = load(sys.argv[6])
+    print(sum(at(rows, x, y) != at(other, x, y) for y in range(y0, y1) for x in range(x0, x1)))
+PY
+}
+run() {  # name, then the input lines
+  local name=$1
+  shift
+  printf '%s\n' "$@" "wait 200" >"$tmp/$name.txt"
+  "$quillon" --display headless --input "$tmp/$name.txt" --snapshot "$tmp/$name.png" "$tmp/b.qln" >/dev/null 2>"$tmp/err" ||
+    fail "$name run: $(cat "$tmp/err")"
+}
+at() { png "$tmp/$1.png" $((cx + $2)) $((cy + $3)); }
+
+[ "$(at first 39 47)" = FFFFFF ] || fail "the check box starts unchecked"
+[ "$(at first 39 112)" = 000000 ] || fail "radio A starts checked"
+[ "$(at first 39 160)" = FFFFFF ] || fail "radio B starts unchecked"
+
+run clicks "wait 200" "click $((cx + 100)) $((cy + 48))" "wait 200" "click $((cx + 100)) $((cy + 160))"
+[ "$(at clicks 39 47)" = 000000 ] || fail "a click did not check the check box"
+[ "$(at clicks 39 160)" = 000000 ] || fail "a click did not check radio B"
+[ "$(at clicks 39 112)" = FFFFFF ] || fail "radio A kept its check beside B"
+
+run again "wait 200" "click $((cx + 100)) $((cy + 160))" "wait 200" "click $((cx + 100)) $((cy + 160))"
+[ "$(at again 39 160)" = 000000 ] || fail "a click on the checked radio button unchecked it"
+
+# Pressed: the push button's top-left inside is the shadow, not the highlight.
+[ "$(at first 34 193)" = FFFFFF ] || fail "the push button is not raised"
+run press "wait 200" "move $((cx + 100)) $((cy + 208))" "down" "wait 100"
+[ "$(at press 34 193)" = 808080 ] || fail "the pressed push button is not sunken: $(at press 34 193)"
+
+# Tab: the ring goes round the check box's caption (right of its box), then on.
+run tab1 "wait 200" "key TAB"
+[ "$(png "$tmp/tab1.png" $((cx + 47)) $((cy + 32)) $((cx + 192)) $((cy + 64)) "$tmp/first.png")" -gt 10 ] ||
+  fail "Tab did not ring the check box"
+[ "$(png "$tmp/tab1.png" $((cx + 32)) $((cy + 96)) $((cx + 192)) $((cy + 224)) "$tmp/first.png")" -eq 0 ] ||
+  fail "Tab changed the other buttons"
+run tab2 "wait 200" "key TAB" "wait 50" "key TAB"
+[ "$(png "$tmp/tab2.png" $((cx + 47)) $((cy + 32)) $((cx + 192)) $((cy + 64)) "$tmp/first.png")" -eq 0 ] ||
+  fail "the check box kept its ring"
+[ "$(png "$tmp/tab2.png" $((cx + 47)) $((cy + 96)) $((cx + 192)) $((cy + 128)) "$tmp/first.png")" -gt 4 ] ||
+  fail "the second Tab did not ring radio A"
+# Round past the last button to the check box, and the space bar checks it.
+run round "wait 200" "key TAB" "key TAB" "key TAB" "key TAB" "key TAB" "wait 50" "key SPACE"
+[ "$(png "$tmp/round.png" $((cx + 47)) $((cy + 32)) $((cx + 192)) $((cy + 64)) "$tmp/first.png")" -gt 10 ] ||
+  fail "Tab did not come round to the check box"
+[ "$(at round 39 47)" = 000000 ] || fail "the space bar did not check the focused check box"
+# A script sets another button's check and its own caption.
+run script "wait 200" "click $((cx + 100)) $((cy + 208))"
+[ "$(at script 39 47)" = 000000 ] || fail "the script did not check the check box"
+[ "$(png "$tmp/script.png" $((cx + 40)) $((cy + 196)) $((cx + 184)) $((cy + 220)) "$tmp/first.png")" -gt 20 ] ||
+  fail "the script did not change the caption"
+echo "ok"

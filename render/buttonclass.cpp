@@ -1,0 +1,546 @@
+// The button class procedures: its messages (teardown, creation defaults,
+// moving, graphics upkeep, focus re-entry, drawing, the check toggle, the
+// graphic search) and its own properties; what it does not answer goes to
+// the shared graphic procedures.
+//
+// Invariants: the style byte stays 1-10 once the record is made; checked is
+// stored only for the styles that can be checked (other styles keep the bit
+// silently for `checked` as a script sets it); a label (style 10) never
+// answers highlight and always answers excludetab. Every link the record
+// holds (caption text, graphics record) is checked before it is read and
+// freed only when it names plain data of the segment.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp1252.h"
+#include "platform/user.h"
+#include "ql30utl/units.h"
+#include "render/button.h"
+#include "render/button_internal.h"
+#include "render/classes.h"
+#include "render/focus.h"
+#include "render/fontcache.h"
+#include "render/group.h"
+#include "render/propids.h"
+#include "render/resdata.h"
+#include "render/shapes.h"
+#include "store/bookfont.h"
+#include "store/resmgr.h"
+#include "store/script.h"
+
+namespace ql::render::btn {
+namespace {
+
+constexpr WORD kMaxCaption = 4095;
+
+// Messages of the class.
+enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025, M_HASGRAPHIC = 0x312E };
+
+// Border-style keywords (the language's keyword numbers) and the styles they
+// select, in the order they are searched; the words descriptions use.
+struct StyleKeyword {
+  WORD keyword;
+  BYTE style;
+  const char* word;
+};
+constexpr StyleKeyword kStyleKeywords[] = {
+    {1, kRectangle, "rectangle"},    {12, kPush3D, "pushButton"},       {10, kCheckBox, "checkBox"},
+    {11, kRadio, "radioButton"},     {0, kNoBorder, "none"},            {3, kRounded, "rounded"},
+    {9, kShadowed, "shadowed"},      {13, kCheckBox3D, "checkBox3D"},   {14, kRadio3D, "radioButton3D"},
+    {23, kLabel, "label"},
+};
+
+const StyleKeyword* keywordOfStyle(BYTE style) {
+  for (const StyleKeyword& k : kStyleKeywords)
+    if (k.style == style) return &k;
+  return nullptr;
+}
+
+// The text a setter got: a buffer and its size (the text ends at its first
+// zero or at the size), or none.
+std::string textArg(OBJARG a, OBJARG b) {
+  if (!a || b <= 0) return std::string();
+  const char* p = reinterpret_cast<const char*>(a);
+  return std::string(p, strnlen(p, static_cast<size_t>(b)));
+}
+
+bool putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
+  if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) {
+    *st = kStatusTooSmall;
+    return false;
+  }
+  std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
+  return true;
+}
+
+// A keyword number, or a text holding a style word or a keyword number.
+int styleOfArg(OBJARG a, OBJARG b) {
+  long keyword = static_cast<long>(a);
+  if (b > 0) {
+    const std::string s = textArg(a, b);
+    for (const StyleKeyword& k : kStyleKeywords)
+      if (ql::cp1252::equalNoCase(s, k.word)) return k.style;
+    char* end = nullptr;
+    keyword = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || !end || *end) return -1;
+  }
+  for (const StyleKeyword& k : kStyleKeywords)
+    if (k.keyword == keyword) return k.style;
+  return -1;
+}
+
+void setFlags(GraphicObjectView& v, BYTE flags) { v.setByte(kFlags, flags); }
+
+
+// The radio buttons of the group that holds a radio button, other than it,
+// lose their check.
+uint8_t* groupOf(const GraphicObjectView& v) {
+  uint8_t* group = v.parent() ? v.nearObject(v.parent(), nullptr) : nullptr;
+  GraphicObjectView g = group ? GraphicObjectView::of(group) : GraphicObjectView{};
+  return g.valid() && g.type() == GROUP_TYPE ? group : nullptr;
+}
+
+void clearOtherRadios(GraphicObjectView& v) {
+  uint8_t* group = groupOf(v);
+  if (!group) return;
+  GraphicObjectView g = GraphicObjectView::of(group);
+  auto members = ownedMembers(g);
+  if (!members) return;
+  for (WORD m : *members) {
+    uint8_t* other = v.nearObject(m, nullptr);
+    if (!other || other == v.data()) continue;
+    GraphicObjectView o = GraphicObjectView::of(other);
+    auto f = o.valid() && o.type() == kType ? buttonFields(o) : std::nullopt;
+    if (!f || !isRadio(f->style) || !f->on(kChecked)) continue;
+    setFlags(o, static_cast<BYTE>(f->flags & ~kChecked));
+    redraw(other);
+  }
+}
+
+void freeLink(GraphicObjectView& v, WORD link) {
+  CDBSTATUS st = 0;
+  if (plainDataLink(v, link)) OBJFREENEAR(&st, v.data(), link);
+}
+
+void destroy(GraphicObjectView& v) {
+  if (WORD font = v.room() >= kSize ? v.word(kFont).value_or(0) : 0) CDBRELEASEBOOKFONT(font);
+  v.setWord(kFont, 0);
+  const WORD caption = v.word(kCaption).value_or(0);
+  v.setWord(kCaption, 0);
+  if (caption) freeLink(v, caption);
+  if (uint8_t* g = graphicsOf(v)) {
+    for (int i = 0; i < gfx::kSlotCount; ++i) releaseSlot(v, g + gfx::kSlots + i * gfx::kSlotSize);
+  }
+  const WORD graphics = v.word(kGraphics).value_or(0);
+  v.setWord(kGraphics, 0);
+  if (graphics) freeLink(v, graphics);
+}
+
+// Creation defaults: a 3-D push button, enabled and highlighting, in the
+// system button colours, caption centred, no caption text or graphics.
+bool init(GraphicObjectView& v) {
+  if (v.room() < kSize) return false;
+  setFlags(v, static_cast<BYTE>(kEnabled | kHighlight));
+  v.setByte(kStyle, kPush3D);
+  v.setWord(kGraphics, 0);
+  v.setWord(kCaption, 0);
+  v.setWord(kFont, 0);
+  if (!v.fill()) v.setDword(head::kFill, GetSysColor(COLOR_BTNFACE));
+  if (!v.stroke()) v.setDword(head::kStroke, GetSysColor(COLOR_BTNTEXT));
+  return true;
+}
+
+// A new font entry for the caption from a changed description.
+bool setFont(CDBSTATUS* st, void* object, const BYTE desc[FONTDESC_SIZE]) {
+  CDBSTATUS s = 0;
+  const WORD entry = CDBADDBOOKFONT(&s, desc);
+  if (!entry) {
+    *st = s ? s : kStatusMemory;
+    return false;
+  }
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const WORD old = v.word(kFont).value_or(0);
+  v.setWord(kFont, entry);
+  if (old) CDBRELEASEBOOKFONT(old);
+  redraw(object);
+  return true;
+}
+
+constexpr WORD kDescSize = 32, kDescStyle = 36;
+constexpr BYTE kStyleBits = 0x0F, kPositionBits = 0x60;
+constexpr int kTwipsPerPoint = 20;
+
+DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
+  MessageMode asMessages;
+  switch (id) {  // the head's, as for every drawn object
+    case GOPROP_VISIBLE:
+    case GOPROP_BOUNDS:
+    case GOPROP_POSITION:
+    case GOPROP_BOUNDSQUIET: return GRAPHICGETPROP(st, v.data(), id, a, b);
+    default: break;
+  }
+  auto f = buttonFields(v);
+  if (!f) {
+    *st = kStatusBadObject;
+    return 0;
+  }
+  switch (id) {
+    case P_BORDERSTYLE: {
+      const StyleKeyword* k = keywordOfStyle(f->style);
+      return k ? k->keyword : 0;
+    }
+    case P_CAPTION:
+    case P_CAPTIONBUFFER: {
+      auto c = captionOf(v);
+      if (!c) {
+        *st = kStatusBadObject;
+        return 0;
+      }
+      return putText(st, a, b, *c) ? static_cast<DWORD>(c->size() + 1) : 0;
+    }
+    case P_CHECKED:
+    case P_TOGGLE:
+    case P_CHECKED2: return f->on(kChecked);
+    case P_EXCLUDETAB: return f->style == kLabel || f->on(kExcludeTab);
+    case P_HIGHLIGHT: return f->style != kLabel && f->on(kHighlight);
+    case P_INVERT: return f->on(kInvert);
+    case P_ENABLED: return (a && f->style == kLabel) ? 0 : f->on(kEnabled);
+    case P_POSITION: return f->position();
+    case P_UNDERFLOW: return 0;
+    case P_TEXTOVERFLOW: {
+      ButtonLayout l;
+      return layoutButton(v, 0, &l) && l.overflow ? 1 : 0;
+    }
+    case P_FONTFACE: {
+      BYTE d[FONTDESC_SIZE];
+      captionFontDesc(v, d);
+      return putText(st, a, b, std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 32))) ? 1 : 0;
+    }
+    case P_FONTSIZE: {
+      BYTE d[FONTDESC_SIZE];
+      captionFontDesc(v, d);
+      const SHORT size = static_cast<SHORT>(load16(d + kDescSize));
+      return static_cast<DWORD>((size < 0 ? -size : size) / kTwipsPerPoint);
+    }
+    case P_FONTSTYLE: {
+      BYTE d[FONTDESC_SIZE];
+      captionFontDesc(v, d);
+      if (a && b >= static_cast<OBJARG>(FONTDESC_SIZE)) {
+        std::memcpy(reinterpret_cast<void*>(a), d, FONTDESC_SIZE);
+        return 1;
+      }
+      return d[kDescStyle] & kStyleBits;
+    }
+    case P_FONTANDCOLOUR: {
+      // The description, then the stroke colour (4 bytes) after it.
+      if (!a || b < static_cast<OBJARG>(FONTDESC_SIZE + 4)) {
+        *st = kStatusTooSmall;
+        return 0;
+      }
+      captionFontDesc(v, reinterpret_cast<BYTE*>(a));
+      store32(reinterpret_cast<BYTE*>(a) + FONTDESC_SIZE, v.stroke() & 0x00FFFFFF);
+      return 1;
+    }
+    case P_NORMALGRAPHIC:
+    case P_INVERTGRAPHIC:
+    case P_DISABLEDGRAPHIC:
+    case P_CHECKEDGRAPHIC: return graphicRef(v, slotOfProperty(id));
+    case P_STRETCH: {
+      const uint8_t* g = graphicsOf(v);
+      return g ? (g[gfx::kStretch] & 1) : 0;
+    }
+    case P_GRAPHICSRECORD: {
+      BYTE out[gfx::kSize] = {};
+      if (const uint8_t* g = graphicsOf(v)) {
+        std::memcpy(out, g, gfx::kSize);
+        for (int i = 0; i < gfx::kSlotCount; ++i) {
+          BYTE* s = out + gfx::kSlots + i * gfx::kSlotSize;
+          store16(s + gfx::kHandle, 0);
+          store16(s + gfx::kExtra, 0);
+        }
+        if (WORD fmt = load16(out)) store16(out, static_cast<WORD>(fmt - 1));
+      } else {
+        store16(out, gfx::kOldFormat);
+      }
+      if (!a || b < static_cast<OBJARG>(gfx::kSize)) {
+        *st = kStatusTooSmall;
+        return 0;
+      }
+      std::memcpy(reinterpret_cast<void*>(a), out, gfx::kSize);
+      return gfx::kSize;
+    }
+    case P_STYLELIST: {
+      // The keywords of the ten styles into the buffer (a word each); the
+      // answer is their count, the current style's keyword in the high word.
+      constexpr size_t kBytes = 2 * std::size(kStyleKeywords);
+      if (!a || b < static_cast<OBJARG>(kBytes)) {
+        *st = kStatusTooSmall;
+        return 0;
+      }
+      for (size_t i = 0; i < std::size(kStyleKeywords); ++i)
+        store16(reinterpret_cast<BYTE*>(a) + 2 * i, kStyleKeywords[i].keyword);
+      const StyleKeyword* k = keywordOfStyle(f->style);
+      return MAKELONG(static_cast<WORD>(std::size(kStyleKeywords)), k ? k->keyword : 0);
+    }
+    default: return GRAPHICGETPROP(st, v.data(), id, a, b);
+  }
+}
+
+DWORD setChecked(CDBSTATUS* st, void* object, WORD id, OBJARG a) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  auto f = buttonFields(v);
+  if (!f) return *st = kStatusBadObject, 0;
+  const bool toggle = id == P_TOGGLE;
+  if (!checkable(f->style)) {
+    if (id != P_CHECKED) return 0;
+    setFlags(v, static_cast<BYTE>(a ? f->flags | kChecked : f->flags & ~kChecked));
+    OBJTOUCH(object);
+    return 1;
+  }
+  // In a group the radio buttons work as automatic radio buttons: a click
+  // (the toggle) on one checks it and clears the others, never unchecks it.
+  const bool inGroup = isRadio(f->style) && groupOf(v) != nullptr;
+  const bool on = toggle ? (inGroup || !f->on(kChecked)) : a != 0;
+  if (isRadio(f->style) && on) clearOtherRadios(v);
+  GraphicObjectView w = GraphicObjectView::of(object);
+  setFlags(w, static_cast<BYTE>(on ? f->flags | kChecked : f->flags & ~kChecked));
+  if (!(toggle && f->on(kInvert))) redraw(object);
+  OBJTOUCH(object);
+  return 1;
+}
+
+DWORD setFlagProperty(void* object, BYTE bit, bool on, bool show) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  auto f = buttonFields(v);
+  if (!f) return 0;
+  const BYTE flags = static_cast<BYTE>(on ? f->flags | bit : f->flags & ~bit);
+  setFlags(v, flags);
+  if (show && flags != f->flags) redraw(object);
+  OBJTOUCH(object);
+  return 1;
+}
+
+DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
+  MessageMode asMessages;
+  void* object = v.data();
+  // What the head holds is set by the shared setter, even on a record
+  // whose class part is damaged (it can still be hidden or moved).
+  switch (id) {
+    case GOPROP_VISIBLE:
+      if (!a) focusObjectGone(object);
+      return GRAPHICSETPROP(st, object, id, a, b);
+    case GOPROP_BOUNDS:
+    case GOPROP_POSITION:
+    case GOPROP_BOUNDSQUIET: return GRAPHICSETPROP(st, object, id, a, b);
+    default: break;
+  }
+  auto f = buttonFields(v);
+  if (!f) {
+    *st = kStatusBadObject;
+    return 0;
+  }
+  switch (id) {
+    case P_BORDERSTYLE: {
+      const int style = styleOfArg(a, b);
+      if (style < 0) return *st = kStatusBadValue, 0;
+      // A new style starts unchecked; the same style again keeps the check
+      // (describing a book sets every value back as it is).
+      if (style == f->style) return OBJTOUCH(object), 1;
+      v.setByte(kStyle, static_cast<BYTE>(style));
+      setFlags(v, static_cast<BYTE>(f->flags & ~kChecked));
+      redraw(object);
+      OBJTOUCH(object);
+      return 1;
+    }
+    case P_CAPTION:
+    case P_CAPTIONBUFFER: {
+      std::string text = textArg(a, b);
+      if (text.size() > kMaxCaption) return *st = kStatusBadValue, 0;
+      CDBSTATUS s = 0;
+      const WORD old = v.word(kCaption).value_or(0);
+      const WORD now = text.empty() ? 0 : OBJNEWTEXT(&s, object, plainDataLink(v, old) ? old : 0, text.c_str());
+      if (!text.empty() && !now) return *st = s ? s : kStatusMemory, 0;
+      if (text.empty() && old && plainDataLink(v, old)) OBJFREENEAR(&s, object, old);
+      GraphicObjectView::of(object).setWord(kCaption, now);
+      redraw(object);
+      return 1;
+    }
+    case P_CHECKED:
+    case P_TOGGLE:
+    case P_CHECKED2: return setChecked(st, object, id, a);
+    case P_EXCLUDETAB: return setFlagProperty(object, kExcludeTab, a != 0, false);
+    case P_HIGHLIGHT: return setFlagProperty(object, kHighlight, a != 0, false);
+    case P_INVERT: return setFlagProperty(object, kInvert, a != 0, true);
+    case P_ENABLED:
+      // A button that can no longer take input loses the focus.
+      if (!a) focusObjectGone(object);
+      return setFlagProperty(object, kEnabled, a != 0, true);
+    case P_PRESS: {
+      // Press feedback: only an enabled button that highlights, and the
+      // book is not changed.
+      if (!f->on(kEnabled) || !f->on(kHighlight) || f->style == kLabel) return 0;
+      const BYTE flags = static_cast<BYTE>(a ? f->flags | kInvert : f->flags & ~kInvert);
+      setFlags(v, flags);
+      if (flags != f->flags) showPropertyChange(object, kDamageWhole);
+      return 1;
+    }
+    case P_POSITION: {
+      if (a < 0 || a > kBottomRight) return *st = kStatusBadValue, 0;
+      setFlags(v, static_cast<BYTE>((f->flags & ~kPositionMask) | (a << kPositionShift)));
+      redraw(object);
+      return 1;
+    }
+    case GOPROP_USEWINDOWSCOLORS: {
+      const bool was = v.flag(GOF_WINCOLORS);
+      v.setFlag(GOF_WINCOLORS, a != 0);
+      if (was != (a != 0)) redraw(object);
+      OBJTOUCH(object);
+      return 1;
+    }
+    case P_FONTFACE:
+    case P_FONTSIZE:
+    case P_FONTSTYLE: {
+      BYTE d[FONTDESC_SIZE];
+      captionFontDesc(v, d);
+      if (id == P_FONTFACE) {
+        const std::string face = textArg(a, b);
+        if (face.empty() || face.size() >= 32) return *st = kStatusBadValue, 0;
+        std::memset(d, 0, 32);
+        std::memcpy(d, face.data(), face.size());
+      } else if (id == P_FONTSIZE) {
+        if (a <= 0 || a > 1000) return *st = kStatusBadValue, 0;
+        store16(d + kDescSize, static_cast<WORD>(-static_cast<SHORT>(a * kTwipsPerPoint)));
+      } else {
+        if (a & kPositionBits) return *st = kStatusBadValue, 0;
+        d[kDescStyle] = static_cast<BYTE>((d[kDescStyle] & ~kStyleBits) | (a & kStyleBits));
+      }
+      return setFont(st, object, d) ? 1 : 0;
+    }
+    case P_FONTANDCOLOUR: {
+      BYTE d[FONTDESC_SIZE];
+      if (a) {
+        // A whole description from the buffer, without the raised and lowered bits.
+        if (b < static_cast<OBJARG>(FONTDESC_SIZE)) return *st = kStatusTooSmall, 0;
+        std::memcpy(d, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
+        d[kDescStyle] = static_cast<BYTE>(d[kDescStyle] & ~kPositionBits);
+        if (!d[0] || !std::memchr(d, 0, 32)) return *st = kStatusBadValue, 0;
+      } else {
+        // One attribute by its kind: 1 bold, 2 italic, 3 strikeout, 4 underline, 6-9 plain position.
+        captionFontDesc(v, d);
+        BYTE& style = d[kDescStyle];
+        switch (b) {
+          case 1: style |= FONTSTYLE_BOLD; break;
+          case 2: style |= FONTSTYLE_ITALIC; break;
+          case 3: style |= FONTSTYLE_STRIKEOUT; break;
+          case 4: style |= FONTSTYLE_UNDERLINE; break;
+          case 6: case 7: case 8: case 9: style = static_cast<BYTE>(style & ~kPositionBits); break;
+          default: return *st = kStatusBadValue, 0;
+        }
+      }
+      return setFont(st, object, d) ? 1 : 0;
+    }
+    case P_NORMALGRAPHIC:
+    case P_INVERTGRAPHIC:
+    case P_DISABLEDGRAPHIC:
+    case P_CHECKEDGRAPHIC: return setGraphic(st, object, slotOfProperty(id), static_cast<DWORD>(a));
+    case P_STRETCH: {
+      uint8_t* g = ensureGraphics(st, object);
+      if (!g) return 0;
+      g[gfx::kStretch] = static_cast<BYTE>((g[gfx::kStretch] & ~1) | (a ? 1 : 0));
+      redraw(object);
+      return 1;
+    }
+    case P_STYLELIST:
+    case P_TEXTOVERFLOW:
+    case P_UNDERFLOW: return *st = kStatusNoProperty, 0;
+    default: return GRAPHICSETPROP(st, object, id, a, b);
+  }
+}
+
+// 0x3025 as the focus code sends it: request in the low word of the first
+// argument. The answer is whether the button shows a focus ring.
+DWORD focusMessage(GraphicObjectView& v, OBJARG a) {
+  const WORD request = LOWORD(a);
+  if (request > 2) return static_cast<DWORD>(request - 2);
+  auto caption = captionOf(v);
+  const bool content = (caption && !caption->empty()) || slotOnShow(v) >= 0;
+  if (!content && request != 2) return 0;
+  return buttonTakesFocus(v) && (request != 2 || v.flag(GOF_VISIBLE)) ? 1 : 0;
+}
+
+}  // namespace
+
+void redraw(void* object) { showPropertyChange(object, kDamageWhole); }
+
+}  // namespace ql::render::btn
+
+using namespace ql::render;
+using namespace ql::render::btn;
+
+extern "C" {
+
+DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid()) {
+    *st = kStatusBadObject;
+    return 0;
+  }
+  switch (number) {
+    case GOMSG_DESTROY:
+      destroy(v);
+      focusObjectGone(object);
+      GRAPHICDESTROY(object, v.type());
+      return 0;
+    case GOMSG_INIT: return init(v) ? 1 : 0;
+    case GOMSG_DRAW: return a && drawButton(v, *reinterpret_cast<const IMDRAWREC*>(a)) ? 1 : 0;
+    case M_GRAPHICS: {
+      if (uint8_t* g = graphicsOf(v))
+        for (int i = 0; i < gfx::kSlotCount && (a & 4); ++i) {
+          ql::store16(g + gfx::kSlots + i * gfx::kSlotSize + gfx::kHandle, 0);
+          ql::store16(g + gfx::kSlots + i * gfx::kSlotSize + gfx::kExtra, 0);
+        }
+      // Graphics are locked for each draw: nothing stays locked between.
+      return 1;
+    }
+    case M_UNLOCK: return 1;
+    case M_FOCUS: return focusMessage(v, a);
+    case GOMSG_NOTIFY220: {
+      auto f = buttonFields(v);
+      if (f && checkable(f->style)) setChecked(st, object, P_TOGGLE, 0);
+      return GRAPHICMSGPROC(st, object, number, a, b);
+    }
+    case M_HASGRAPHIC: {
+      const uint8_t* g = graphicsOf(v);
+      for (int i = 0; g && i < gfx::kSlotCount; ++i) {
+        const uint8_t* s = g + gfx::kSlots + i * gfx::kSlotSize;
+        if (ql::load16(s + gfx::kResId) && ql::load16(s + gfx::kKind) == static_cast<WORD>(a) &&
+            ql::load16(s + gfx::kResId) == static_cast<WORD>(b))
+          return 1;
+      }
+      return 0;
+    }
+    default: return GRAPHICMSGPROC(st, object, number, a, b);
+  }
+}
+
+DWORD BUTTONGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid()) return *st = kStatusBadObject, 0;
+  switch (propertyRoute(v.type(), number)) {
+    case PropRoute::Class: return getProperty(st, v, number, a, b);
+    case PropRoute::Shared: return GRAPHICGETPROP(st, object, number, a, b);
+    default: return *st = kStatusNoProperty, 0;
+  }
+}
+
+DWORD BUTTONSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid()) return *st = kStatusBadObject, 0;
+  switch (propertyRoute(v.type(), number)) {
+    case PropRoute::Class: return setProperty(st, v, number, a, b);
+    case PropRoute::Shared: return GRAPHICSETPROP(st, object, number, a, b);
+    default: return *st = kStatusNoProperty, 0;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+// What the level drawing and hit testing ask of the text engine: the text
+// rectangle's edges, readying record fields for the page being drawn, and
+// the hotword under a point. Filled when the library loads.
+#include "render/hittest.h"
+#include "render/texthooks.h"
+#include "text/fieldclass.h"
+#include "text/field.h"
+#include "text/paint.h"
+
+namespace ql::text {
+namespace {
+
+// The drawing readies the background's record fields for its page: their
+// texts are the page's, and a background drawn alone shows none.
+void prepareRecordFields(CDBSTATUS* st, void* /*background*/, void* page, WORD /*textList*/, BOOL backgroundAlone) {
+  *st = 0;
+  setRecordFieldPage(backgroundAlone ? nullptr : page);
+  setNoRecordPage(backgroundAlone != FALSE);
+}
+
+SHORT left(void* f) { return FLDCALCTEXTLEFT(f); }
+SHORT top(void* f) { return FLDCALCTEXTTOP(f); }
+SHORT right(void* f) { return FLDCALCTEXTRIGHT(f); }
+SHORT bottom(void* f) { return FLDCALCTEXTBOTTOM(f); }
+
+OBJID hotwordAt(void* field, POINT pt, WORD* type) {
+  const WORD t = load16(static_cast<uint8_t*>(field) - 2);
+  if (t != kTypeField && t != kTypeRecordField) return 0;
+  HOTWORDHIT hit{};
+  if (!FLDHITHOTWORD(field, pt, &hit)) return 0;
+  if (type) *type = hit.kind;
+  return hit.id;
+}
+
+}  // namespace
+
+void installHooks() {
+  ql::render::setTextHooks(ql::render::TextHooks{prepareRecordFields, left, top, right, bottom});
+  ql::render::HitServices h = ql::render::setHitServices(ql::render::HitServices{});
+  h.hotwordAt = hotwordAt;
+  ql::render::setHitServices(h);
+}
+
+}  // namespace ql::text

@@ -1,0 +1,69 @@
+// Fields in descriptions: their text, hotwords and properties by their words
+// are built, described and built again the same.
+#include <nlohmann/json.hpp>
+
+#include "bookdesc_fixture.h"
+
+namespace {
+
+using bookdesctest::DescTest;
+using Json = nlohmann::ordered_json;
+
+const char* kFields = R"({
+  "pages": [ { "name": "Text",
+    "objects": [
+      { "type": "Field", "name": "Title", "bounds": "720,720,6480,2160", "text": "Click the hotword here",
+        "hotwords": [ { "text": "hotword" } ],
+        "textalignment": "2", "spacing": "1", "borderstyle": "3", "fontsize": "18", "fontface": "Times New Roman" },
+      { "type": "Field", "name": "Body", "bounds": "720,2880,6480,4320", "text": "one\r\ntwo" }
+    ] } ] })";
+
+Json fieldsOf(const std::string& json) {
+  Json all = Json::parse(json);
+  return all["pages"][0]["objects"];
+}
+
+TEST_F(DescTest, FieldsKeepTheirTextHotwordsAndPropertiesThroughDescribing) {
+  std::string error;
+  ASSERT_TRUE(build(kFields, "fields.qln", &error)) << error;
+  std::string json, notes;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("fields.qln"), path("files"), &json, &notes, &error)) << error;
+  Json f = fieldsOf(json);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0]["text"], "Click the hotword here");
+  ASSERT_TRUE(f[0].contains("hotwords"));
+  EXPECT_EQ(f[0]["hotwords"][0]["text"], "hotword");
+  EXPECT_EQ(f[0].value("textalignment", ""), "2");
+  EXPECT_EQ(f[0].value("spacing", ""), "1");
+  EXPECT_EQ(f[0].value("borderstyle", ""), "3");
+  EXPECT_EQ(f[0].value("fontsize", ""), "18");
+  EXPECT_EQ(f[0].value("fontface", ""), "Times New Roman");
+  EXPECT_EQ(f[1]["text"], "one\r\ntwo");
+  // Built again from its own description, the book describes the same.
+  Json whole = Json::parse(json);
+  ASSERT_TRUE(build(whole.dump(), "again.qln", &error)) << error;
+  std::string again;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("again.qln"), path("files2"), &again, &notes, &error)) << error;
+  EXPECT_EQ(fieldsOf(again), f);
+}
+
+TEST_F(DescTest, BadFieldKeysStopTheBuildWithTheirPath) {
+  struct Case {
+    const char* object;
+    const char* where;
+  };
+  const Case cases[] = {
+      {R"({"type": "Field", "text": "abc", "hotwords": [ { "text": "xyz" } ]})", "hotwords[0].text"},
+      {R"({"type": "Field", "text": "abc", "hotwords": "abc"})", "hotwords"},
+      {R"({"type": "Field", "text": "abc", "textalignment": "7"})", "textalignment"},
+  };
+  for (const Case& k : cases) {
+    const std::string desc = std::string(R"({"pages": [ {"objects": [ )") + k.object + "] } ] }";
+    std::string error;
+    EXPECT_FALSE(build(desc, "bad.qln", &error)) << k.object;
+    EXPECT_NE(error.find(k.where), std::string::npos) << error;
+    EXPECT_FALSE(exists("bad.qln"));
+  }
+}
+
+}  // namespace
