@@ -67,4 +67,23 @@ DWORD SORTTEXTLINES(LPCSTR lines);
 // handle is the window text.
 LRESULT QLNDLGBITMAPWNDPROC(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Common dialogs. Filters are "description,pattern" pairs, comma separated;
+// a pattern may hold several, separated by ";". Results: the chosen path
+// (GETFILELISTDLG: the folder and the names, comma separated), -1 when
+// cancelled, -40 when the dialog failed.
+DWORD OPENFILEDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index);
+DWORD GETFILELISTDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index);
+DWORD SAVEASDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index);
+DWORD OPENDLG(LPCSTR dir, LPCSTR filter, LPCSTR defExt, LPCSTR templateData);
+DWORD GETOPENFILEDLGFILTERINDEX(HWND owner);
+DWORD GETFILELISTDLGFILTERINDEX(HWND owner);
+DWORD GETSAVEASDLGFILTERINDEX(HWND owner);
+// Colours as "red,green,blue".
+DWORD CHOOSECOLORDLG(SHORT red, SHORT green, SHORT blue);
+DWORD COLORPALETTEDLG(SHORT red, SHORT green, SHORT blue);
+DWORD GETCUSTOMCOLORS(void);
+SHORT SETCUSTOMCOLORS(SHORT index, LPCSTR rgb);
+// "face,points,red,green,blue[,style words][,Underline][,Strikeout]".
+DWORD CHOOSEFONTDLG(LPCSTR font, LPCSTR options);
+
 }  // extern "C"
