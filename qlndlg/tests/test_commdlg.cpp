@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "dialog_fixture.h"
+#include "platform/dospath.h"
 
 using namespace dlgtest;
 
@@ -74,4 +75,17 @@ TEST_F(DialogTest, FileDialogs) {
   ASSERT_GE(path.size(), 8u) << path;
   EXPECT_EQ(path.substr(path.size() - 8), "\\NEW.TXT") << path;
   EXPECT_EQ(GETSAVEASDLGFILTERINDEX(GetActiveWindow()), 1u);
+}
+
+TEST_F(DialogTest, DirectoryDialogGivesTheFolderShownAndCancelPutsItBack) {
+  const char drive = ql::dos::currentDrive();
+  const std::string before = ql::dos::currentDirectory(drive);
+  std::string root(1, drive);
+  root += ":\\";
+  script("wait 10\npress OK\n");
+  EXPECT_EQ(text(CHOOSEDIRECTORYDLG("Where", root.c_str())), root);
+  ql::dos::setCurrentDirectory(before);
+  script("wait 10\npress Cancel\n");
+  EXPECT_EQ(text(CHOOSEDIRECTORYDLG("Where", root.c_str())), "#-1");
+  EXPECT_EQ(ql::dos::currentDirectory(drive), before);
 }

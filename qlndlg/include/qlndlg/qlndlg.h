@@ -85,5 +85,9 @@ DWORD GETCUSTOMCOLORS(void);
 SHORT SETCUSTOMCOLORS(SHORT index, LPCSTR rgb);
 // "face,points,red,green,blue[,style words][,Underline][,Strikeout]".
 DWORD CHOOSEFONTDLG(LPCSTR font, LPCSTR options);
+// The folder chosen (DOS form), -1 when cancelled; CDHOOKPROC is its
+// dialog procedure.
+DWORD CHOOSEDIRECTORYDLG(LPCSTR title, LPCSTR dir);
+BOOL CDHOOKPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // extern "C"
