@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Set-up and build driver for a fresh Debian machine (run as root, or with sudo).
 #
-#   bash tools/dev.sh run [BOOK]   build, then run the most complete program on a bundled book
+#   bash tools/dev.sh run [BOOK]   build, then start the reader on BOOK (default: the bundled sample
+#                                  book) in a window, or headless with a snapshot when no display is there
 #   bash tools/dev.sh test         build twice (release; debug with sanitizers), run every test,
 #                                  then run each fuzz target briefly
 set -euo pipefail
+here=$(pwd)
 cd "$(dirname "$0")/.."
 top=$(pwd)
 jobs=$(nproc)
@@ -36,7 +38,11 @@ case "${1:-}" in
     install_packages
     configure_build "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DQL_TESTS=OFF -DQL_BENCH=OFF
     shift
-    exec "$top/tools/run-demo.sh" "$top/build/release" "$@"
+    args=()  # a book named relative to where the command was given
+    for a in "$@"; do
+      if [ "${a:0:1}" != / ] && [ -e "$here/$a" ]; then args+=("$here/$a"); else args+=("$a"); fi
+    done
+    exec "$top/tools/run-demo.sh" "$top/build/release" "${args[@]}"
     ;;
   test)
     install_packages
@@ -56,7 +62,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Runs the most complete program of a build on a book: the store reads the
-# book, checks it and lists what it holds; the window layer then shows a demo
-# window on the headless display and saves it as a picture.
+# Starts the reader of a build on a book (the bundled sample book by default):
+# in a window when a display is there, else on the headless display, where it
+# shows the book's first page, saves the screen as a picture and quits.
+#   run-demo.sh BUILD [BOOK] [--input SCRIPT]
 set -euo pipefail
 build=$1; shift || true
-top="$(cd "$(dirname "$0")/.." && pwd)"
-book=${1:-"$build/books/demo.qln"}  # built from books/sample/demo.json
-q="$build/bin/qltool"
-echo "== book: $book"
-"$q" book info "$book"
-"$q" book check "$book"
-"$q" book dump "$book"
-out="$build/demo-window.png"
-printf 'move 120 120\nwait 20\nclick 160 150\nwait 20\ntext "Quillon"\n' > "$build/demo-input.txt"
-"$q" user demo --display headless --input "$build/demo-input.txt" --snapshot "$out" >/dev/null
-echo "== a window of the window layer, drawn off-screen: $out"
+book="$build/books/demo.qln"  # built from books/sample/demo.json
+if [ $# -gt 0 ] && [ "${1:0:2}" != "--" ]; then book=$1; shift; fi
+[ -e "$book" ] && book=$(realpath "$book")
+reader="$build/bin/quillon"
+display=${QUILLON_DISPLAY:-}
+if [ -z "$display" ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then display=sdl; else display=headless; fi
+fi
+echo "== $book"
+if [ "$display" = sdl ]; then
+  exec "$reader" --display sdl "$@" "$book"
+fi
+out="$build/quillon-screen.png"
+"$reader" --display headless --snapshot "$out" "$@" "$book" >/dev/null
+echo "== no display here: the reader ran headless; its screen is in $out"
