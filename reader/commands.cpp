@@ -127,7 +127,9 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kMsgMenuItemSelected, menuItemSelectedDefault},
     {ql::reader::kCommandExit, exitDefault},
     {ql::reader::kCommandAbout, aboutDefault},
-    {ql::reader::kCommandOpen, openDefault},
+    {ql::reader::kCommandOpenBook, openDefault},
+    {ql::reader::kCommandSave, BOOKSAVEDEFAULT},
+    {ql::reader::kCommandSaveAs, BOOKSAVEASDEFAULT},
 };
 
 }  // namespace

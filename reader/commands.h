@@ -14,6 +14,9 @@ constexpr WORD kMsgMenuItemSelected = 199;
 constexpr WORD kCommandExit = 70;
 constexpr WORD kCommandAbout = 68;
 constexpr WORD kCommandDoHelp = 136;
+constexpr WORD kCommandOpenBook = 72;
+constexpr WORD kCommandSave = 75;
+constexpr WORD kCommandSaveAs = 76;
 constexpr WORD kFirstSystemCommand = 0xF000;
 }  // namespace ql::reader
 
@@ -27,6 +30,12 @@ BOOL MENUTRANSLATEKEY(const MSG* msg);
 // The reader's defaults of system messages the menus reach (199 and the
 // commands below it). TRUE when `number` is one of them and it has run.
 BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
+// Save and Save As of a viewer's book (a name of null asks for one); TRUE
+// when the book was written. The defaults of the commands Save and SaveAs.
+BOOL BOOKSAVE(VIEWERREC* viewer);
+BOOL BOOKSAVEAS(VIEWERREC* viewer, LPCSTR name);
+BOOL BOOKSAVEDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL BOOKSAVEASDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 // Loads the reader's key tables; FALSE when the global one is missing.
 BOOL MENUINITKEYS(void);
 }
