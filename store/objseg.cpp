@@ -1,6 +1,7 @@
 // Object segments in memory: loading on demand, locking, the cache of loaded
 // segments under a memory budget, and the objects inside segments.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "store/arena.h"
@@ -161,7 +162,7 @@ bool growArena(CDBSTATUS* st, LoadedSeg& s, DWORD n) {
     *st = 6;
     return false;
   }
-  arena::grow(m, static_cast<WORD>(extra));
+  arena::grow(m, static_cast<WORD>(extra), &s.starts);
   if (!reserveBook(st, *f, e->blk, newArena + 2)) return false;
   if (e->blk.workPos) {
     f->workFree.release(e->blk.workPos, e->blk.length);
@@ -230,14 +231,37 @@ LoadedSeg* segOf(WORD h) {
   return h && h <= S.segs.size() ? S.segs[h - 1].get() : nullptr;
 }
 
+namespace {
+// Which loaded segment holds an address, remembered per 4 KB page of the
+// address: most calls ask about the few segments in use. An entry is only a
+// hint, checked against the loaded segment's own memory every time.
+constexpr size_t kSegHintSlots = 256;
+constexpr unsigned kSegHintPageBits = 12;
+std::array<WORD, kSegHintSlots> g_segHints{};
+
+size_t hintSlot(const uint8_t* p) {
+  return (reinterpret_cast<uintptr_t>(p) >> kSegHintPageBits) & (kSegHintSlots - 1);
+}
+}  // namespace
+
 LoadedSeg* segAt(const void* p, WORD* handle) {
-  Store& S = store();
   auto pb = static_cast<const uint8_t*>(p);
+  if (!p) return nullptr;
+  Store& S = store();
+  WORD& hint = g_segHints[hintSlot(pb)];
+  if (hint && hint <= S.segs.size()) {
+    LoadedSeg* s = S.segs[hint - 1].get();
+    if (s && pb >= s->base && pb < s->base + 8u + arena::size(s->base)) {
+      if (handle) *handle = hint;
+      return s;
+    }
+  }
   auto it = S.byBase.upper_bound(pb);
-  if (!p || it == S.byBase.begin()) return nullptr;
+  if (it == S.byBase.begin()) return nullptr;
   --it;
   LoadedSeg* s = segOf(it->second);
   if (!s || pb >= s->base + s->memSize()) return nullptr;
+  hint = it->second;
   if (handle) *handle = it->second;
   return s;
 }
@@ -355,7 +379,7 @@ void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
   const DWORD freeB = arena::freeBytes(s->base);
   const DWORD used = arena::size(s->base) - 8u - freeB;
   if (freeB < minFree && freeB * 5 < used) return;
-  const WORD cut = arena::tidy(s->base);
+  const WORD cut = arena::tidy(s->base, &s->starts);
   if (!cut || cut >= e.blk.length) return;
   const DWORD kept = e.blk.length - cut;
   if (e.blk.bookPos) f.bookFree.release(e.blk.bookPos + kept, cut);
@@ -368,7 +392,7 @@ bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id) {
   void* p = OBJLOCK(st, file, MAKELONG(0, HIWORD(id)));
   if (!p) return false;
   LoadedSeg* s = segAt(p);
-  const bool ok = s && arena::blockOfObject(s->base, LOWORD(id)) != 0;
+  const bool ok = s && arena::blockOfObject(s->base, LOWORD(id), s->starts) != 0;
   CDBSTATUS ignore = 0;
   OBJUNLOCK(&ignore, p);
   return ok;
@@ -477,10 +501,10 @@ void* OBJNEWNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndType) {
     *st = 16;
     return nullptr;
   }
-  WORD blk = arena::alloc(s->base, size);
+  WORD blk = arena::alloc(s->base, size, &s->starts);
   if (!blk) {
     if (!growArena(st, *s, size)) return nullptr;
-    blk = arena::alloc(s->base, size);
+    blk = arena::alloc(s->base, size, &s->starts);
     if (!blk) {
       *st = 116;
       return nullptr;
@@ -496,15 +520,15 @@ WORD OBJREALLOCNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndOffset) {
   LoadedSeg* s = segForPointer(st, inSegment);
   if (!s) return 0;
   const WORD size = LOWORD(sizeAndOffset) < 2 ? 2 : LOWORD(sizeAndOffset);
-  WORD blk = arena::blockOfObject(s->base, HIWORD(sizeAndOffset));
+  WORD blk = arena::blockOfObject(s->base, HIWORD(sizeAndOffset), s->starts);
   if (!blk || size > kMaxRequest) {
     *st = blk ? 16 : 116;
     return 0;
   }
-  WORD to = arena::realloc(s->base, blk, size);
+  WORD to = arena::realloc(s->base, blk, size, &s->starts);
   if (!to) {
     if (!growArena(st, *s, size)) return 0;
-    to = arena::realloc(s->base, blk, size);
+    to = arena::realloc(s->base, blk, size, &s->starts);
     if (!to) {
       *st = 116;
       return 0;
@@ -517,9 +541,9 @@ WORD OBJREALLOCNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndOffset) {
 BOOL OBJFREENEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
   *st = 0;
   WORD h = 0;
-  LoadedSeg* s = segForPointer(st, inSegment);
-  if (!s || !segAt(inSegment, &h)) return FALSE;
-  WORD blk = arena::blockOfObject(s->base, offset);
+  LoadedSeg* s = segForPointer(st, inSegment, &h);
+  if (!s) return FALSE;
+  WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   if (!blk) {
     *st = 116;
     return FALSE;
@@ -527,7 +551,7 @@ BOOL OBJFREENEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
   if (OBJSENDFREE(st, inSegment, offset) || *st) return FALSE;
   s = segOf(h);  // the class may have changed the segment
   if (!s || s->freedDuringCall) return TRUE;
-  if (!arena::free(s->base, blk)) {
+  if (!arena::free(s->base, blk, &s->starts)) {
     *st = 116;
     return FALSE;
   }
@@ -619,7 +643,7 @@ WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
   *st = 0;
   LoadedSeg* s = segForPointer(st, inSegment);
   if (!s) return 0;
-  WORD blk = arena::blockOfObject(s->base, offset);
+  WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   if (!blk) {
     *st = 116;
     return 0;
