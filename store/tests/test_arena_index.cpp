@@ -34,7 +34,7 @@ TEST(ArenaIndex, FollowsEveryRoutineLikeTheWalk) {
   std::mt19937 rng(7);
   std::vector<WORD> live;
   for (int step = 0; step < 600; ++step) {
-    const unsigned pick = rng() % 10;
+    const unsigned pick = rng() % 9;
     const DWORD n = 2 + rng() % 60;
     if (pick < 4) {
       WORD blk = arena::alloc(m, n, &idx);
@@ -43,19 +43,22 @@ TEST(ArenaIndex, FollowsEveryRoutineLikeTheWalk) {
         blk = arena::alloc(m, n, &idx);
         ASSERT_NE(blk, 0) << "room made by growing";
       }
-      if (blk) live.push_back(blk);
+      if (blk) {
+        // Objects hold anything, block-word look-alikes included.
+        std::memset(m + blk + 2, 0xFF, arena::room(m, blk));
+        live.push_back(blk);
+      }
     } else if (pick < 7 && !live.empty()) {
       const size_t i = rng() % live.size();
       ASSERT_TRUE(arena::free(m, live[i], &idx));
       live.erase(live.begin() + static_cast<long>(i));
-    } else if (pick < 9 && !live.empty()) {
+    } else if (!live.empty()) {
       const size_t i = rng() % live.size();
       if (WORD to = arena::realloc(m, live[i], n, &idx)) live[i] = to;
-    } else {
-      arena::tidy(m, &idx);
     }
+    if (step % 150 == 149) arena::tidy(m, &idx);  // now and then, so that the index lives long
     ASSERT_TRUE(arena::verify(m, kMemBytes)) << "step " << step;
-    if (step % 25 == 0) expectSameAsWalk(mem, idx, "after a step");
+    expectSameAsWalk(mem, idx, "after a step");
   }
   expectSameAsWalk(mem, idx, "at the end");
   for (WORD blk : live) EXPECT_EQ(arena::blockOfObject(m, static_cast<WORD>(blk + 4), idx), blk);
