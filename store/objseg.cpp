@@ -233,35 +233,42 @@ LoadedSeg* segOf(WORD h) {
 
 namespace {
 // Which loaded segment holds an address, remembered per 4 KB page of the
-// address: most calls ask about the few segments in use. An entry is only a
-// hint, checked against the loaded segment's own memory every time.
+// address: most calls ask about the few segments in use. A hint names a
+// loaded segment (hints go when their segment is unloaded) and is checked
+// against that segment's memory every time.
 constexpr size_t kSegHintSlots = 256;
 constexpr unsigned kSegHintPageBits = 12;
-std::array<WORD, kSegHintSlots> g_segHints{};
+struct SegHint {
+  LoadedSeg* seg = nullptr;
+  WORD handle = 0;
+};
+std::array<SegHint, kSegHintSlots> g_segHints{};
 
 size_t hintSlot(const uint8_t* p) {
   return (reinterpret_cast<uintptr_t>(p) >> kSegHintPageBits) & (kSegHintSlots - 1);
 }
 }  // namespace
 
+void forgetSegHints(const LoadedSeg* s) {
+  for (SegHint& h : g_segHints)
+    if (h.seg == s) h = SegHint{};
+}
+
 LoadedSeg* segAt(const void* p, WORD* handle) {
   auto pb = static_cast<const uint8_t*>(p);
   if (!p) return nullptr;
-  Store& S = store();
-  WORD& hint = g_segHints[hintSlot(pb)];
-  if (hint && hint <= S.segs.size()) {
-    LoadedSeg* s = S.segs[hint - 1].get();
-    if (s && pb >= s->base && pb < s->base + 8u + arena::size(s->base)) {
-      if (handle) *handle = hint;
-      return s;
-    }
+  SegHint& hint = g_segHints[hintSlot(pb)];
+  if (LoadedSeg* s = hint.seg; s && pb >= s->base && pb < s->base + 8u + arena::size(s->base)) {
+    if (handle) *handle = hint.handle;
+    return s;
   }
+  Store& S = store();
   auto it = S.byBase.upper_bound(pb);
   if (it == S.byBase.begin()) return nullptr;
   --it;
   LoadedSeg* s = segOf(it->second);
   if (!s || pb >= s->base + s->memSize()) return nullptr;
-  hint = it->second;
+  hint = SegHint{s, it->second};
   if (handle) *handle = it->second;
   return s;
 }
@@ -332,6 +339,7 @@ void unloadSegment(WORD h) {
   if (!s) return;
   if (SegEntry* e = entryOf(*s); e && e->loaded == h) e->loaded = 0;
   S.byBase.erase(s->base);
+  forgetSegHints(s);
   GlobalUnlock(s->mem);
   GlobalFree(s->mem);
   S.segs[h - 1].reset();
@@ -362,6 +370,7 @@ void releaseFreedSegment(const void* p) {
   LoadedSeg* s = segAt(p, &h);
   if (s && s->freedDuringCall) {
     store().byBase.erase(s->base);
+    forgetSegHints(s);
     GlobalUnlock(s->mem);
     GlobalFree(s->mem);
     store().segs[h - 1].reset();
