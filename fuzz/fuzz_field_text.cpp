@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FLDPOSATPOINT(POINT{100, 100});
         HOTWORDHIT hit{};
         FLDHOTWORDATPOINT(POINT{200, 50}, &hit);
-        FLDCHUNKPUT(CHUNK_WORD, 2, 2, "fuzz", 4);
+        FLDCHUNKPUT(CHUNK_WORD, 2, 2, "fuzz", 4, FLDPUT_INTO);
         // A text over the limit is refused and changes nothing.
         const WORD before = ql::text::current().wTextLength;
         const std::string big(static_cast<size_t>(ql::text::kMaxTextLength - before + 1), 'x');

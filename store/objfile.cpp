@@ -201,6 +201,11 @@ struct Replacement {
       *st = 2;
       return false;
     }
+    // Something that is not a file (a folder, a device) is never replaced.
+    if (struct stat there{}; ::stat(finalHost.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+      *st = 119;
+      return false;
+    }
     if (!NETFILECREATE(&req)) {
       *st = 2;
       return false;
@@ -545,6 +550,12 @@ bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind,
       *st = 34;
       return false;
     }
+    // A target that exists but cannot be opened is not replaced.
+    if (!NETFILEOPEN(&target, 0)) {
+      *st = 119;
+      return false;
+    }
+    NETFILECLOSE(&target);
   }
   Replacement rep;
   if (!rep.begin(st, target.path())) return false;

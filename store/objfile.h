@@ -60,6 +60,9 @@ DWORD OBJSEGSTATE(CDBSTATUS* st, const void* inSegment);
 WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset);
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id);
 WORD OBJSEGFREEPERCENT(CDBSTATUS* st, HOBJFILE file, OBJID id);
+// Rebuilds the segment of `id` (principal type `type`) into the fresh arena
+// memory `target`: 1 when rebuilt; status 1 when the segment is not rebuilt.
+WORD OBJREBUILDSEG(CDBSTATUS* st, void* target, HOBJFILE file, OBJID id, WORD type, WORD mode);
 
 // Huge data items
 WORD HUGENEWDATA(CDBSTATUS* st, HOBJFILE file, DWORD size);

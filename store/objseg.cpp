@@ -2,6 +2,7 @@
 // segments under a memory budget, and the objects inside segments.
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cstring>
 
 #include "store/arena.h"
@@ -382,12 +383,29 @@ void setCacheLimits(DWORD budget, size_t capacity) {
   store().capacity = capacity;
 }
 
+// The kind of segment a save rebuilds: resource lists.
+constexpr WORD kRebuiltType = 40;
+
 void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
   LoadedSeg* s = segOf(e.loaded);
   if (!s || !arena::verify(s->base, s->memSize())) return;
   const DWORD freeB = arena::freeBytes(s->base);
   const DWORD used = arena::size(s->base) - 8u - freeB;
   if (freeB < minFree && freeB * 5 < used) return;
+  // A segment no caller holds is rebuilt when its kind allows it; the fresh
+  // arena replaces the old one in the same memory (the principal object keeps
+  // its place, so no id changes).
+  if (s->base[4] == 0 && e.type == kRebuiltType) {
+    std::vector<uint8_t> fresh(s->memSize(), 0);
+    std::memcpy(fresh.data(), s->base, 8);
+    arena::init(fresh.data(), arena::size(s->base));
+    CDBSTATUS rs = 0;
+    if (rebuildInto(&rs, s->base, fresh.data(), e.type) && arena::verify(fresh.data(), fresh.size())) {
+      std::memcpy(s->base + arena::kHead, fresh.data() + arena::kHead, fresh.size() - arena::kHead);
+      s->starts.drop();  // the blocks moved in behind the arena routines
+      s->changed = true;
+    }
+  }
   const WORD cut = arena::tidy(s->base, &s->starts);
   if (!cut || cut >= e.blk.length) return;
   const DWORD kept = e.blk.length - cut;

@@ -198,6 +198,10 @@ void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree);
 // books left in the temporary folder (files no process holds a lock on, last
 // written more than a minute ago): the number removed. Called at the start.
 int removeStaleWorkFiles();
+// Rebuilds the segment memory `source` into `target` (an arena made fresh
+// with the source's arena size): true when rebuilt; status 1 for a segment
+// of a kind that is not rebuilt, 116 for a damaged one.
+bool rebuildInto(CDBSTATUS* st, const BYTE* source, BYTE* target, WORD principalType);
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

@@ -42,6 +42,13 @@ extern "C" {
 HGLOBAL CDBWRITEOBJECTLIST(CDBSTATUS* st, const void* inSegment, const WORD* list);
 // One object item (type word, then the object) of the object at `object`.
 BOOL CDBWRITEANYOBJECT(CDBSTATUS* st, STREAMWRITER* w, const BYTE* object);
+// The script item of a script word and kind (own scripts are near objects of
+// the segment of `object`; kinds 1 and 3 are the two words alone; shared
+// scripts, kind 2, are not carried: status 127).
+BOOL CDBWRITESCRIPT(CDBSTATUS* st, STREAMWRITER* w, const void* object, WORD script, WORD kind);
+// The script item into the segment of `object`: the new script word (low
+// word) and kind (high word); 0 with status 0 for no script.
+DWORD CDBREADSCRIPT(CDBSTATUS* st, STREAMREADER* r, void* object);
 // The named-values item of the table `table` of the segment (0: none).
 BOOL CDBWRITENAMEDVALUES(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD table);
 

@@ -13,7 +13,7 @@ constexpr BYTE kDamaged = 116, kNoMemory = 13, kShort = CDBSTATUS_STREAM_SHORT;
 // OLE objects, resources of drag records and shared scripts).
 constexpr BYTE kNotCarried = 127;
 constexpr BYTE kScriptKindBits = 0x03;
-constexpr WORD kOwnScript = 0;
+constexpr WORD kOwnScript = 0, kSharedScript = 2;
 // Places in OBJCLASS::fieldOffsets.
 constexpr int kPenSlot = 1, kBrushSlot = 3, kVertexCount = 4, kVertexArray = 5;
 constexpr DWORD kVertexBytes = 4;

@@ -117,19 +117,29 @@ WORD readNamed(CDBSTATUS* st, STREAMREADER* r, void* seg, Made& made) {
   return t;
 }
 
-bool readScript(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD rec, Made& made) {
+// The script item into the segment of `base`: the new script word (low word)
+// and kind (high word); 0 with status 0 for none.
+DWORD readScriptItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, Made& made) {
   const WORD handle = STREAMREADWORD(st, r);
-  if (*st) return false;
-  if (!handle) return true;
+  if (*st || !handle) return 0;
   const WORD kind = STREAMREADWORD(st, r);
-  if (*st) return false;
-  if (kind != kOwnScript) return fail(st, kind <= 2 ? kNotCarried : kDamaged);
+  if (*st) return 0;
+  if (kind > kScriptKindBits) return fail(st, kDamaged), 0;
+  if (kind == kSharedScript) return fail(st, kNotCarried), 0;
+  if (kind != kOwnScript) return MAKELONG(0, kind);
   const WORD s = readNear(st, r, 0, base, 0, made);
-  if (!s) return false;
+  if (!s) return 0;
   const DWORD have = objectBytes(base, s);
   const DWORD w0 = ql::load16(base + s);
-  if (w0 + 4 > have || w0 + ql::load16(base + s + w0 + 2) + 4 > have) return fail(st, kDamaged);
-  ql::store16(base + rec + XFER_SCRIPT, s);
+  if (w0 + 4 > have || w0 + ql::load16(base + s + w0 + 2) + 4 > have) return fail(st, kDamaged), 0;
+  return MAKELONG(s, kOwnScript);
+}
+
+bool readScript(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD rec, Made& made) {
+  const DWORD got = readScriptItem(st, r, base, made);
+  if (*st) return false;
+  ql::store16(base + rec + XFER_SCRIPT, LOWORD(got));
+  base[rec + XFER_SCRIPTKIND] = static_cast<BYTE>((base[rec + XFER_SCRIPTKIND] & ~kScriptKindBits) | HIWORD(got));
   return true;
 }
 
@@ -222,6 +232,19 @@ WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BO
   WORD h = readObject(st, r, type, owner, newIds != 0, 0, made);
   if (!h) undo(owner, made);
   return h;
+}
+
+DWORD CDBREADSCRIPT(CDBSTATUS* st, STREAMREADER* r, void* object) {
+  *st = 0;
+  BYTE* base = segmentBase(object);
+  if (!r || !base) return fail(st, kDamaged), 0;
+  Made made;
+  const DWORD got = readScriptItem(st, r, base, made);
+  if (*st) {
+    undo(object, made);
+    return 0;
+  }
+  return got;
 }
 
 WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment) {

@@ -32,18 +32,14 @@ using namespace ql::store::xfer;
 using ql::store::objectBytes;
 using ql::store::segmentBase;
 
-// Own script: the record's block length w0, the text length at w0 + 2, then both.
-bool writeScript(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, const BYTE* rec) {
-  const WORD handle = ql::load16(rec + XFER_SCRIPT);
-  const WORD kind = rec[XFER_SCRIPTKIND] & kScriptKindBits;
-  if (!STREAMWRITEWORD(w, handle)) return false;
+// The script item: the handle, the kind, and for an own script its record
+// (block length w0, the block, text length at w0 + 2, the text).
+bool writeScriptItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD handle, WORD kind) {
+  if (!STREAMWRITEWORD(w, handle)) return fail(st, XFER_SCRIPT_FAILED);
   if (!handle) return true;
-  if (!STREAMWRITEWORD(w, kind)) return false;
-  if (kind != kOwnScript) {
-    // Shared scripts travel as resources, which these streams do not carry.
-    *st = kNotCarried;
-    return false;
-  }
+  if (!STREAMWRITEWORD(w, kind)) return fail(st, XFER_SCRIPT_FAILED);
+  if (kind == kSharedScript) return fail(st, kNotCarried);  // shared scripts travel as resources
+  if (kind != kOwnScript) return true;
   DWORD have = 0;
   const BYTE* s = nearAt(base, handle, &have);
   if (!s || have < 2) {
@@ -89,7 +85,8 @@ bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD t
   const BYTE* name = nearAt(base, ql::load16(obj + XFER_NAME), &nameBytes);
   std::string text = name ? std::string(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), nameBytes)) : "";
   if (!STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str())) return fail(st, kNoMemory);
-  if (!writeScript(st, w, base, obj)) return false;
+  if (!writeScriptItem(st, w, base, ql::load16(obj + XFER_SCRIPT), obj[XFER_SCRIPTKIND] & kScriptKindBits))
+    return false;
   if (!CDBWRITENAMEDVALUES(st, w, obj, ql::load16(obj + XFER_NAMED))) return false;
 
   if (WORD drag = ql::load16(obj + XFER_DRAG)) {
@@ -161,6 +158,13 @@ BOOL CDBWRITEANYOBJECT(CDBSTATUS* st, STREAMWRITER* w, const BYTE* object) {
   *st = 0;
   if (!w || !object) return fail(st, kDamaged);
   return writeObject(st, w, object, 0);
+}
+
+BOOL CDBWRITESCRIPT(CDBSTATUS* st, STREAMWRITER* w, const void* object, WORD script, WORD kind) {
+  *st = 0;
+  const BYTE* base = segmentBase(object);
+  if (!w || (!base && script && kind == kOwnScript)) return fail(st, kDamaged);
+  return writeScriptItem(st, w, base, script, static_cast<WORD>(kind & kScriptKindBits));
 }
 
 BOOL CDBWRITENAMEDVALUES(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD table) {

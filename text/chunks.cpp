@@ -33,19 +33,20 @@ struct PutPlace {
   std::string prefix;
 };
 
-PutPlace placeFor(const char* text, WORD len, WORD kind, WORD first, WORD last) {
+PutPlace placeFor(const char* text, WORD len, WORD kind, WORD first, WORD last, WORD mode) {
   if (first == 0) first = 1;
   if (last < first) last = first;
   CHUNKPOS pos{};
   CDBCHUNKFIND(kind, first, static_cast<WORD>(last - first), text, len, &pos);
-  PutPlace p{pos.oStart, pos.cbLength, {}};
+  PutPlace p{pos.oStart, 0, {}};
   if (pos.nFound == 0) {
-    p.length = 0;
+    // Past the end: items and lines are made, words and characters go at the end.
     for (WORD i = 0; i < pos.nMissing; ++i) p.prefix += separator(kind);
-    if (kind == CHUNK_WORD && len) {
-      p.start = len;
-      if (text[len - 1] != ' ') p.prefix.assign(1, ' ');
-    }
+    if (kind == CHUNK_WORD && len && pos.oStart == len) p.prefix.assign(1, ' ');
+  } else if (mode == FLDPUT_AFTER) {
+    p.start = static_cast<WORD>(pos.oStart + pos.cbLength);
+  } else if (mode != FLDPUT_BEFORE) {
+    p.length = pos.cbLength;
   }
   return p;
 }
@@ -71,8 +72,8 @@ std::string chunkGet(const std::string& text, WORD kind, WORD first, WORD last) 
   return text.substr(pos.oStart, pos.cbLength);
 }
 
-std::string chunkPut(const std::string& text, WORD kind, WORD first, WORD last, const std::string& value) {
-  PutPlace p = placeFor(text.data(), static_cast<WORD>(text.size()), kind, first, last);
+std::string chunkPut(const std::string& text, WORD kind, WORD first, WORD last, const std::string& value, WORD mode) {
+  PutPlace p = placeFor(text.data(), static_cast<WORD>(text.size()), kind, first, last, mode);
   return text.substr(0, p.start) + p.prefix + value + text.substr(p.start + p.length);
 }
 
@@ -117,10 +118,10 @@ BOOL FLDCHUNKREMOVE(WORD start, WORD count, WORD kind) {
   return relayoutAfterEdit(from);
 }
 
-BOOL FLDCHUNKPUT(WORD kind, WORD first, WORD last, const char* text, WORD length) {
+BOOL FLDCHUNKPUT(WORD kind, WORD first, WORD last, const char* text, WORD length, WORD mode) {
   FLDCURRENT& c = current();
   const char* t = textBytes();
-  PutPlace p = placeFor(t ? t : "", c.wTextLength, kind, first, last);
+  PutPlace p = placeFor(t ? t : "", c.wTextLength, kind, first, last, mode);
   std::string value = p.prefix + std::string(text ? text : "", text ? length : 0);
   if (value.size() > kMaxTextLength) {
     c.bStatus = FLDST_TOOLONG;

@@ -10,11 +10,16 @@
 #include "values/value.h"
 
 namespace ql::text {
-// Reading and writing a chunk of plain text (chunks first to last, 1-based):
-// what a script does to a text value. Writing into a missing item or line
-// first adds the separators it needs.
+// How a piece goes into a chunk: in its place, before it, after it.
+enum : WORD { FLDPUT_INTO = 0, FLDPUT_BEFORE = 1, FLDPUT_AFTER = 2 };
+
+// Reading and writing a chunk of plain text (chunks first to last, 1-based),
+// as a script does to a text value. Writing into a missing item or line
+// first adds the separators it needs; a missing word goes at the end after a
+// blank.
 std::string chunkGet(const std::string& text, WORD kind, WORD first, WORD last);
-std::string chunkPut(const std::string& text, WORD kind, WORD first, WORD last, const std::string& value);
+std::string chunkPut(const std::string& text, WORD kind, WORD first, WORD last, const std::string& value,
+                     WORD mode = FLDPUT_INTO);
 }  // namespace ql::text
 
 extern "C" {
@@ -34,6 +39,7 @@ typedef struct tagFLDCHUNKARG {
   WORD last;
   char* text;
   WORD size;
+  WORD mode;  // FLDPUT_INTO, _BEFORE or _AFTER
 } FLDCHUNKARG;
 
 BOOL FLDCHUNKFIND(const FLDCHUNKREQ* req, CHUNKPOS* pos);
@@ -41,7 +47,7 @@ WORD FLDCHUNKLAST(WORD kind, WORD start, WORD length);
 BOOL FLDCHUNKREMOVE(WORD start, WORD count, WORD kind);
 // Puts text into chunks first to last of the field's text (the new text takes
 // the style of the text it replaces); 114 over the limit, nothing changed.
-BOOL FLDCHUNKPUT(WORD kind, WORD first, WORD last, const char* text, WORD length);
+BOOL FLDCHUNKPUT(WORD kind, WORD first, WORD last, const char* text, WORD length, WORD mode);
 // A string value of up to `maximum` characters from `start`; the empty string
 // value when there is no text or the value cannot be made.
 BOOL FLDTEXTVALUE(PLCONTEXT* ctx, VALUE* out, WORD maximum, WORD start, WORD count);

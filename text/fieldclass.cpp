@@ -501,7 +501,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
-      if (!FLDCHUNKPUT(q->kind, q->first, q->last, q->text, q->size)) {
+      if (!FLDCHUNKPUT(q->kind, q->first, q->last, q->text, q->size, q->mode)) {
         *st = c.bStatus;
         return -1;
       }

@@ -438,6 +438,12 @@ TEST_F(ObjFileTest, SaveAsRefusals) {
   EXPECT_EQ(readAll(path("other.qln")).size(), 3u) << "a refused save leaves the target alone";
   EXPECT_TRUE(OBJFILECOPY(&st, f, path("other.qln").c_str(), TRUE, OBJKIND_BOOK)) << int(st);
   EXPECT_EQ(OBJFILETYPE(&st, path("other.qln").c_str()), OBJKIND_BOOK);
+  // A target that is there but cannot be opened (a folder) is left alone.
+  std::filesystem::create_directory(path("folder.qln"));
+  EXPECT_FALSE(OBJFILECOPY(&st, f, path("folder.qln").c_str(), TRUE, OBJKIND_BOOK));
+  EXPECT_EQ(st, 119);
+  EXPECT_TRUE(std::filesystem::is_directory(path("folder.qln")));
+  EXPECT_FALSE(std::filesystem::exists(path("folder.qln~"))) << "no copy is left beside it";
   OBJFILECLOSE(&st, f, TRUE);
   OBJFILECLOSE(&st, g, TRUE);
 }

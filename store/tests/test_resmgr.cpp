@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "store/bookcheck.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -513,4 +514,53 @@ TEST_F(ResMgrTest, ConnectionsOpenBooksAsClientsOfTheirOwn) {
   EXPECT_EQ(RESMGROPENBOOK(conn, p.c_str(), &book), RESRC_OTHER);
 }
 
+}  // namespace
+
+namespace {
+// A save rebuilds a resource list that has much free room: its tables shrink
+// to the entries in use, every name survives with its terminating zero, and
+// the resources read back after the book is opened again.
+TEST_F(ResMgrTest, ASaveRebuildsAResourceListToItsEntries) {
+  const std::string pal = file("a.pal", fltsample::palFile(3));
+  std::vector<WORD> numbers;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "colours " + std::to_string(i) + (i % 2 ? "x" : "");  // odd and even lengths
+    numbers.push_back(import(RES_PALETTE, pal, name.c_str()));
+    ASSERT_NE(numbers.back(), 0) << i;
+  }
+  CDBSTATUS st = 0;
+  for (int i = 0; i < 17; ++i) {
+    RESREF ref{RES_PALETTE, numbers[static_cast<size_t>(i)], book_};
+    ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+  }
+  auto listWords = [&](WORD* capacity, WORD* count) {
+    OBJID list = RESMGRKINDLIST(&st, file_, RES_PALETTE);
+    auto* p = static_cast<BYTE*>(OBJLOCK(&st, file_, list));
+    ASSERT_NE(p, nullptr);
+    *capacity = ql::load16(p);
+    *count = ql::load16(p + 2);
+    OBJUNLOCK(&st, p);
+  };
+  WORD cap = 0, count = 0;
+  listWords(&cap, &count);
+  ASSERT_EQ(count, 3);
+  ASSERT_GT(cap, 3);
+  const std::string saved = path("rebuilt.qln");
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  file_ = rec(book_).hObjFile;
+  listWords(&cap, &count);
+  EXPECT_EQ(cap, 3) << "the tables hold just the entries in use";
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  for (int i = 17; i < 20; ++i) {
+    char name[RES_NAME_MAX] = {};
+    ASSERT_TRUE(RESMGRGETNAME(&st, name, RES_PALETTE, numbers[static_cast<size_t>(i)], book_)) << int(st);
+    EXPECT_EQ(std::string(name), "colours " + std::to_string(i) + (i % 2 ? "x" : ""));
+    EXPECT_FALSE(extract(RES_PALETTE, numbers[static_cast<size_t>(i)]).empty());
+  }
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
 }  // namespace

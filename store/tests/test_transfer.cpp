@@ -284,6 +284,47 @@ TEST_F(TransferTest, AnEmptyListAndKindsThatAreNotCarried) {
   EXPECT_EQ(st, 116) << "a handle inside another object";
 }
 
+// Script items alone, as the script code writes and reads them: an own script
+// travels with its record; kinds 1 and 3 are their two words; kind 2 (shared
+// scripts held as resources) is not carried.
+TEST_F(TransferTest, ScriptItemsOfEachKind) {
+  const std::vector<BYTE> script = {2, 0, 'B', 'K', 4, 0, 't', 'e', 'x', 't'};
+  const WORD own = nearBytes(srcOwner_, script.data(), static_cast<WORD>(script.size()));
+  struct Case {
+    WORD word, kind;
+    bool written;
+    WORD wantKind;
+  } cases[] = {{0, 0, true, 0}, {own, 0, true, 0}, {7, 1, true, 1}, {9, 3, true, 3}, {5, 2, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "word " << c.word << " kind " << c.kind);
+    STREAMWRITER w;
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    CDBSTATUS st = 0;
+    const BOOL ok = CDBWRITESCRIPT(&st, &w, srcOwner_, c.word, c.kind);
+    EXPECT_EQ(ok != 0, c.written);
+    if (!c.written) {
+      EXPECT_EQ(st, 127);
+      ql::store::streamWriteDiscard(&w);
+      continue;
+    }
+    HGLOBAL block = STREAMWRITECLOSE(&w);
+    STREAMREADER r;
+    ASSERT_TRUE(STREAMREADOPEN(&r, block));
+    const DWORD got = CDBREADSCRIPT(&st, &r, dstOwner_);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(HIWORD(got), c.wantKind);
+    if (c.word && c.kind == 0) {
+      ASSERT_NE(LOWORD(got), 0);
+      EXPECT_EQ(std::memcmp(base(dstOwner_) + LOWORD(got), script.data(), script.size()), 0);
+    } else {
+      EXPECT_EQ(LOWORD(got), 0) << "no near object for a script that is not the object's own";
+    }
+    EXPECT_EQ(ql::store::streamRemaining(&r), 0u) << "the item is read whole";
+    STREAMREADCLOSE(&r);
+    GlobalFree(block);
+  }
+}
+
 // Every cut of a good stream, and bytes changed at chosen places, are refused
 // with a status and leave the destination segment and its huge items as they were.
 TEST_F(TransferTest, DamagedStreamsChangeNothing) {

@@ -50,7 +50,7 @@ TEST_F(ChunkTest, FieldChunksAgreeWithPlainText) {
     }
     const std::string plain = chunkPut(k.text, k.kind, k.first, k.last, k.put);
     EXPECT_EQ(plain, k.expected);
-    ASSERT_TRUE(FLDCHUNKPUT(k.kind, k.first, k.last, k.put, static_cast<WORD>(std::strlen(k.put))));
+    ASSERT_TRUE(FLDCHUNKPUT(k.kind, k.first, k.last, k.put, static_cast<WORD>(std::strlen(k.put)), FLDPUT_INTO));
     EXPECT_EQ(fieldText(), plain);
     // The field's lines are those of the new text laid out afresh.
     const std::vector<WORD> after = lineStarts();
