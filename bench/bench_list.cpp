@@ -110,3 +110,37 @@ void BM_ArrayFill1000x1000(benchmark::State& state) {
 BENCHMARK(BM_ArrayFill1000x1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// The cost of one read at list sizes 100 .. 65,535: sequential reads from the
+// top, from the bottom, and repeated reads of one middle element. A flat
+// ns_per_read across the sizes is the goal.
+void BM_ListReadScaling(benchmark::State& state) {
+  Client c;
+  const auto n = static_cast<UINT>(state.range(0));
+  HEAPCREATEFRAME(c.heap, 0);
+  c.ctx.nFrame = 1;
+  VALUE list = 0;
+  VALUENEWSTACK(&c.ctx, &list, 0);
+  for (UINT i = 0; i < n; ++i) STACKPUSHONE(&c.ctx, list, VALUEFROMINT(static_cast<LONG>(i & 0x3FFF)));
+  uint64_t sum = 0, reads = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    VALUE e = 0;
+    auto t0 = Clock::now();
+    for (UINT i = 0; i < n; ++i) STACKELEMENT(&c.ctx, &e, list, i), sum += e;
+    for (UINT i = n; i-- > 0;) STACKELEMENT(&c.ctx, &e, list, i), sum += e;
+    for (UINT i = 0; i < n; ++i) STACKELEMENT(&c.ctx, &e, list, n / 2), sum += e;
+    secs += std::chrono::duration<double>(Clock::now() - t0).count();
+    reads += 3ull * n;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_read"] = reads ? secs * 1e9 / static_cast<double>(reads) : 0;
+  VALUEFREE(&c.ctx, list);
+  c.ctx.nFrame = 0;
+  HEAPRELEASEFRAME(c.heap);
+}
+BENCHMARK(BM_ListReadScaling)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
