@@ -236,3 +236,36 @@ TEST_F(DialogTest, BadArgumentsAndFieldsGiveErrors) {
   EXPECT_EQ(valueOf(r, "z"), "#0");
   EXPECT_EQ(valueOf(r, "ok"), "TRUE,");
 }
+
+TEST_F(DialogTest, PicturesByExpressionAndRequestsPassedToTheHost) {
+  const std::string def = header(3) + control(5, 5, 40, 40, 120, "0x50000000", "QLNDLGBitmap", "") +
+                          control(50, 5, 40, 40, 121, "0x50000000", "QLNDLGBitmap", "") +
+                          control(5, 70, 40, 14, 1, kButton, "0x80", "OK");
+  bool forwarded = false;
+  host().answer = [&](const std::string& e) -> WORD {
+    if (e == "GDIHandle(picture of card 1)") return 77;
+    if (e == "relay") forwarded = true;
+    if (e.rfind("QLNDialogInit(", 0) == 0) {
+      // A request sent to the dialog reaches the host.
+      std::string expr = "relay";
+      uint8_t answer[2] = {};
+      uint8_t req[12] = {};
+      LPARAM et = PlatformLParamFromPtr(expr.c_str()), at = PlatformLParamFromPtr(answer);
+      ql::store32(req, static_cast<uint32_t>(et));
+      ql::store16(req + 4, 3);
+      ql::store32(req + 6, static_cast<uint32_t>(at));
+      ql::store16(req + 10, 2);
+      LPARAM rt = PlatformLParamFromPtr(req);
+      SendMessage(static_cast<HWND>(dialogOf(e)), RegisterWindowMessage("QLM_EVALUATE"), 0, rt);
+      PlatformReleaseLParam(rt);
+      PlatformReleaseLParam(at);
+      PlatformReleaseLParam(et);
+    }
+    return 1;
+  };
+  script("wait 10\npress OK\n");
+  std::string r = text(DIALOGCALLBACK(host_, def.c_str(), "pic,P120,picture of card 1\x01num,P121,0x2A\x01ok,B1,", "me"));
+  EXPECT_EQ(valueOf(r, "pic"), "77");
+  EXPECT_EQ(valueOf(r, "num"), "42");
+  EXPECT_TRUE(forwarded);
+}
