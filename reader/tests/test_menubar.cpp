@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "reader/commands.h"
 #include "reader/menubar.h"
 #include "reader/tests/reader_fixture.h"
+#include "store/booklist.h"
+#include "store/resmgr.h"
 
 namespace {
 
@@ -389,6 +392,50 @@ TEST_F(MenuCommandTest, MenuItemsAndCommandNumbersReachTheirDefaults) {
   EXPECT_TRUE(MENUCOMMAND(MENUFINDITEMBYNAME(bar, "Exit"), s.lpMainViewer, FALSE));
   EXPECT_TRUE(s.fQuitRequest);
   s.fQuitRequest = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Imports `bytes` into the main viewer's book as a menu-bar resource.
+WORD importBar(const std::string& file, const std::vector<BYTE>& bytes, WORD* book) {
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  CDBSTATUS st = 0;
+  *book = CDBRESOLVEBOOK(&st, 1, ql::reader::shell().lpMainViewer->hClient);
+  RESREF ref{};
+  return RESMGRIMPORT(&st, &ref, *book, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
+}
+
+TEST_F(MenuCommandTest, ABooksOwnBarReplacesTheReadersAndAMissingOneIsRefused) {
+  ASSERT_TRUE(start(makeBook("own.qln", 2)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  ASSERT_EQ(GetMenuItemCount(GetMenu(s.hwndMain)), 3);  // the reader's own bar
+  WORD book = 0;
+  WORD good = importBar(path("good.bin"), kSample.bytes(), &book);
+  ASSERT_TRUE(good);
+  std::string error;
+  ASSERT_TRUE(MENUBARLOADFROMBOOK(s.lpMainViewer, good, book, &error)) << error;
+  HMENU shown = GetMenu(s.hwndMain);
+  EXPECT_EQ(GetMenuItemCount(shown), 2);
+  MENUBARREC* bar = MENUBARGET(MBS_MAIN, s.lpMainViewer);
+  EXPECT_EQ(bar->hMenu, shown);
+  EXPECT_TRUE(MENUFINDITEMBYNAME(bar, "Monarticle"));
+
+  // The resource manager refuses a damaged bar at import (the builder's
+  // own refusals are the cases above); a number the book lacks is refused
+  // here, and the bar shown stays.
+  for (WORD id : {static_cast<WORD>(good + 40)}) {
+    error.clear();
+    EXPECT_FALSE(MENUBARLOADFROMBOOK(s.lpMainViewer, id, book, &error)) << id;
+    EXPECT_FALSE(error.empty()) << id;
+    EXPECT_EQ(GetMenu(s.hwndMain), shown) << id;
+    EXPECT_TRUE(MENUFINDITEMBYNAME(bar, "Monarticle")) << id;
+  }
 }
 
 }  // namespace
