@@ -407,7 +407,9 @@ WORD importBar(const std::string& file, const std::vector<BYTE>& bytes, WORD* bo
   CDBSTATUS st = 0;
   *book = CDBRESOLVEBOOK(&st, 1, ql::reader::shell().lpMainViewer->hClient);
   RESREF ref{};
-  return RESMGRIMPORT(&st, &ref, *book, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
+  WORD n = RESMGRIMPORT(&st, &ref, *book, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
+  EXPECT_TRUE(n) << "import status " << int(st);
+  return n;
 }
 
 TEST_F(MenuCommandTest, ABooksOwnBarReplacesTheReadersAndAMissingOneIsRefused) {
