@@ -110,3 +110,74 @@ void BM_ArrayFill1000x1000(benchmark::State& state) {
 BENCHMARK(BM_ArrayFill1000x1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// The cost of one read at list sizes 100 .. 65,535: sequential reads from the
+// top, from the bottom, and repeated reads of one middle element. A flat
+// ns_per_read across the sizes is the goal.
+void BM_ListReadScaling(benchmark::State& state) {
+  Client c;
+  const auto n = static_cast<UINT>(state.range(0));
+  HEAPCREATEFRAME(c.heap, 0);
+  c.ctx.nFrame = 1;
+  VALUE list = 0;
+  VALUENEWSTACK(&c.ctx, &list, 0);
+  for (UINT i = 0; i < n; ++i) STACKPUSHONE(&c.ctx, list, VALUEFROMINT(static_cast<LONG>(i & 0x3FFF)));
+  uint64_t sum = 0, reads = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    VALUE e = 0;
+    auto t0 = Clock::now();
+    for (UINT i = 0; i < n; ++i) STACKELEMENT(&c.ctx, &e, list, i), sum += e;
+    for (UINT i = n; i-- > 0;) STACKELEMENT(&c.ctx, &e, list, i), sum += e;
+    for (UINT i = 0; i < n; ++i) STACKELEMENT(&c.ctx, &e, list, n / 2), sum += e;
+    secs += std::chrono::duration<double>(Clock::now() - t0).count();
+    reads += 3ull * n;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_read"] = reads ? secs * 1e9 / static_cast<double>(reads) : 0;
+  VALUEFREE(&c.ctx, list);
+  c.ctx.nFrame = 0;
+  HEAPRELEASEFRAME(c.heap);
+}
+BENCHMARK(BM_ListReadScaling)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The cost of one set and one get at array sizes 100 .. 65,535 (one
+// dimension, value elements): sets in order, gets in order and repeated gets
+// of one middle element. A flat ns_per_op across the sizes is the goal.
+void BM_ArrayAccessScaling(benchmark::State& state) {
+  Client c;
+  const auto n = static_cast<WORD>(state.range(0));
+  HEAPCREATEFRAME(c.heap, 0);
+  c.ctx.nFrame = 1;
+  VALUE a = 0;
+  VALUENEWARRAY(&c.ctx, &a, 2, 4, 1, &n);
+  uint64_t ops = 0, sum = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (LONG i = 1; i <= n; ++i) {
+      BYTE b[4];
+      ql::store32(b, VALUEFROMINT(i & 0x3FFF));
+      VALUEARRAYSET(&c.ctx, a, 1, &i, b, 4);
+    }
+    VALUE v = 0;
+    for (LONG i = 1; i <= n; ++i) VALUEARRAYGETVALUE(&c.ctx, &v, a, 1, &i), sum += v;
+    const LONG mid = n / 2 + 1;
+    for (LONG i = 1; i <= n; ++i) VALUEARRAYGETVALUE(&c.ctx, &v, a, 1, &mid), sum += v;
+    secs += std::chrono::duration<double>(Clock::now() - t0).count();
+    ops += 3ull * n;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_op"] = ops ? secs * 1e9 / static_cast<double>(ops) : 0;
+  c.ctx.nFrame = 0;
+  HEAPRELEASEFRAME(c.heap);
+}
+BENCHMARK(BM_ArrayAccessScaling)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

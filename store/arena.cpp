@@ -1,3 +1,7 @@
+// The arena routines: first-fit blocks in one segment image, the free list
+// linked both ways, neighbouring free blocks merged as blocks are freed, and
+// the index of block starts kept in step by every routine given one.
+// Invariant: blocks start at even offsets from 16 and their links run forward.
 #include "store/arena.h"
 
 #include <cstring>
@@ -37,7 +41,33 @@ void pushFree(uint8_t* m, WORD blk) {
   setWord(m, 10, blk);
 }
 
+void noteAdd(BlockIndex* idx, WORD blk) {
+  if (idx && idx->built()) idx->add(blk);
+}
+void noteRemove(BlockIndex* idx, WORD blk) {
+  if (idx && idx->built()) idx->remove(blk);
+}
+void noteSeal(BlockIndex* idx, const uint8_t* m) {
+  if (idx) idx->seal(m);
+}
+
+constexpr size_t kIndexWords = 65536 / 128;  // one bit per even offset of 64 KB
+
 }  // namespace
+
+void BlockIndex::build(const uint8_t* m) {
+  bits_.assign(kIndexWords, 0);
+  const WORD stop = end(m);
+  for (WORD blk = kFirstBlock; blk < stop;) {
+    add(blk);
+    WORD w = ql::load16(m + blk) & 0xFFFE;
+    WORD next = w == 0 ? stop : w;
+    if (next <= blk || next > stop) break;  // a damaged link ends the walk
+    blk = next;
+  }
+  built_ = true;
+  seal(m);
+}
 
 void setCount(uint8_t* m, WORD c, bool principal) {
   setWord(m, 14, static_cast<WORD>((c & 0x7FFF) | (principal ? kPrincipalFlag : 0)));
@@ -46,7 +76,7 @@ void setCount(uint8_t* m, WORD c, bool principal) {
 namespace {
 
 // Splits the tail off a block in use when more than `keep` bytes would be left.
-void splitTail(uint8_t* m, WORD blk, DWORD needBytes, DWORD minRest) {
+void splitTail(uint8_t* m, WORD blk, DWORD needBytes, DWORD minRest, BlockIndex* idx) {
   WORD next = nextOf(m, blk);
   DWORD have = static_cast<DWORD>(next - blk);
   if (have <= needBytes || have - needBytes < minRest) return;
@@ -54,10 +84,12 @@ void splitTail(uint8_t* m, WORD blk, DWORD needBytes, DWORD minRest) {
   link(m, rest, next, false);
   link(m, blk, rest, true);
   pushFree(m, rest);
+  noteAdd(idx, rest);
   // Merge the new free block with free blocks that follow it.
   for (WORD after = nextOf(m, rest); after < end(m) && !inUse(m, after); after = nextOf(m, rest)) {
     unlinkFree(m, after);
     link(m, rest, nextOf(m, after), false);
+    noteRemove(idx, after);
   }
 }
 
@@ -76,21 +108,22 @@ void init(uint8_t* m, WORD bytes) {
   setWord(m, kFirstBlock + 4, 0);
 }
 
-WORD alloc(uint8_t* m, DWORD n) {
+WORD alloc(uint8_t* m, DWORD n, BlockIndex* idx) {
   const DWORD want = need(n);
   for (WORD blk = ql::load16(m + 10); blk; blk = freeNext(m, blk)) {
     if (static_cast<DWORD>(nextOf(m, blk) - blk) < want) continue;
     unlinkFree(m, blk);
     link(m, blk, nextOf(m, blk), true);
-    splitTail(m, blk, want, 6);
+    splitTail(m, blk, want, 6, idx);
     std::memset(m + blk + 2, 0, room(m, blk));
     setCount(m, static_cast<WORD>(count(m) + 1), hasPrincipal(m));
+    noteSeal(idx, m);
     return blk;
   }
   return 0;
 }
 
-bool free(uint8_t* m, WORD blk) {
+bool free(uint8_t* m, WORD blk, BlockIndex* idx) {
   if (blk < kFirstBlock || blk >= end(m) || !inUse(m, blk) || count(m) == 0) return false;
   bool principal = hasPrincipal(m) && blk != kFirstBlock;
   setCount(m, static_cast<WORD>(count(m) - 1), principal);
@@ -99,29 +132,35 @@ bool free(uint8_t* m, WORD blk) {
   for (WORD after = nextOf(m, blk); after < end(m) && !inUse(m, after); after = nextOf(m, blk)) {
     unlinkFree(m, after);
     link(m, blk, nextOf(m, after), false);
+    noteRemove(idx, after);
   }
+  noteSeal(idx, m);
   return true;
 }
 
-void grow(uint8_t* m, WORD extra) {
+void grow(uint8_t* m, WORD extra, BlockIndex* idx) {
   WORD oldEnd = end(m);
   WORD last = lastBlock(m);
   bool lastUsed = ql::load16(m + 12) & 1;
   setWord(m, 8, static_cast<WORD>(size(m) + extra));
   if (!lastUsed) {
     link(m, last, end(m), false);  // the last free block takes the new room
+    noteSeal(idx, m);
     return;
   }
   link(m, last, oldEnd, true);
   link(m, oldEnd, end(m), false);
   pushFree(m, oldEnd);
+  noteAdd(idx, oldEnd);
+  noteSeal(idx, m);
 }
 
-WORD realloc(uint8_t* m, WORD blk, DWORD n) {
+WORD realloc(uint8_t* m, WORD blk, DWORD n, BlockIndex* idx) {
   const DWORD want = need(n);
   const DWORD have = static_cast<DWORD>(nextOf(m, blk) - blk);
   if (want <= have) {
-    splitTail(m, blk, want, 7);
+    splitTail(m, blk, want, 7, idx);
+    noteSeal(idx, m);
     return blk;
   }
   // Take the free blocks that follow, when they make enough room.
@@ -134,17 +173,19 @@ WORD realloc(uint8_t* m, WORD blk, DWORD n) {
       WORD after = nextOf(m, blk);
       unlinkFree(m, after);
       link(m, blk, nextOf(m, after), true);
+      noteRemove(idx, after);
     }
     std::memset(m + blk + 2 + oldRoom, 0, room(m, blk) - oldRoom);
-    splitTail(m, blk, want, 6);
+    splitTail(m, blk, want, 6, idx);
+    noteSeal(idx, m);
     return blk;
   }
   // Move to a first-fit block.
   const WORD oldRoom = room(m, blk);
-  WORD to = alloc(m, n);
+  WORD to = alloc(m, n, idx);
   if (!to) return 0;
   std::memcpy(m + to + 2, m + blk + 2, oldRoom);
-  free(m, blk);
+  free(m, blk, idx);
   return to;
 }
 
@@ -181,7 +222,8 @@ bool verify(const uint8_t* m, DWORD memSize) {
   return listed == freeCount;
 }
 
-WORD tidy(uint8_t* m) {
+WORD tidy(uint8_t* m, BlockIndex* idx) {
+  if (idx) idx->drop();  // runs merge and the end may go: built again when next asked
   std::vector<WORD> frees;
   WORD last = 0, beforeLast = 0;
   for (WORD blk = kFirstBlock; blk < end(m);) {
@@ -227,6 +269,13 @@ WORD blockOfObject(const uint8_t* m, WORD offset) {
     if (blk + 4 > offset) return 0;
   }
   return 0;
+}
+
+WORD blockOfObject(const uint8_t* m, WORD offset, BlockIndex& idx) {
+  if (offset < kFirstBlock + 4 || (offset & 1)) return 0;
+  const WORD blk = static_cast<WORD>(offset - 4);
+  if (blk >= end(m) || !idx.startsAt(m, blk)) return 0;
+  return inUse(m, blk) ? blk : 0;
 }
 
 }  // namespace ql::store::arena

@@ -1,6 +1,7 @@
 // Object segments in memory: loading on demand, locking, the cache of loaded
 // segments under a memory budget, and the objects inside segments.
 #include <algorithm>
+#include <array>
 #include <vector>
 #include <cstring>
 
@@ -162,7 +163,7 @@ bool growArena(CDBSTATUS* st, LoadedSeg& s, DWORD n) {
     *st = 6;
     return false;
   }
-  arena::grow(m, static_cast<WORD>(extra));
+  arena::grow(m, static_cast<WORD>(extra), &s.starts);
   if (!reserveBook(st, *f, e->blk, newArena + 2)) return false;
   if (e->blk.workPos) {
     f->workFree.release(e->blk.workPos, e->blk.length);
@@ -231,14 +232,44 @@ LoadedSeg* segOf(WORD h) {
   return h && h <= S.segs.size() ? S.segs[h - 1].get() : nullptr;
 }
 
+namespace {
+// Which loaded segment holds an address, remembered per 4 KB page of the
+// address: most calls ask about the few segments in use. A hint names a
+// loaded segment (hints go when their segment is unloaded) and is checked
+// against that segment's memory every time.
+constexpr size_t kSegHintSlots = 256;
+constexpr unsigned kSegHintPageBits = 12;
+struct SegHint {
+  LoadedSeg* seg = nullptr;
+  WORD handle = 0;
+};
+std::array<SegHint, kSegHintSlots> g_segHints{};
+
+size_t hintSlot(const uint8_t* p) {
+  return (reinterpret_cast<uintptr_t>(p) >> kSegHintPageBits) & (kSegHintSlots - 1);
+}
+}  // namespace
+
+void forgetSegHints(const LoadedSeg* s) {
+  for (SegHint& h : g_segHints)
+    if (h.seg == s) h = SegHint{};
+}
+
 LoadedSeg* segAt(const void* p, WORD* handle) {
-  Store& S = store();
   auto pb = static_cast<const uint8_t*>(p);
+  if (!p) return nullptr;
+  SegHint& hint = g_segHints[hintSlot(pb)];
+  if (LoadedSeg* s = hint.seg; s && pb >= s->base && pb < s->base + 8u + arena::size(s->base)) {
+    if (handle) *handle = hint.handle;
+    return s;
+  }
+  Store& S = store();
   auto it = S.byBase.upper_bound(pb);
-  if (!p || it == S.byBase.begin()) return nullptr;
+  if (it == S.byBase.begin()) return nullptr;
   --it;
   LoadedSeg* s = segOf(it->second);
   if (!s || pb >= s->base + s->memSize()) return nullptr;
+  hint = SegHint{s, it->second};
   if (handle) *handle = it->second;
   return s;
 }
@@ -309,6 +340,7 @@ void unloadSegment(WORD h) {
   if (!s) return;
   if (SegEntry* e = entryOf(*s); e && e->loaded == h) e->loaded = 0;
   S.byBase.erase(s->base);
+  forgetSegHints(s);
   GlobalUnlock(s->mem);
   GlobalFree(s->mem);
   S.segs[h - 1].reset();
@@ -339,6 +371,7 @@ void releaseFreedSegment(const void* p) {
   LoadedSeg* s = segAt(p, &h);
   if (s && s->freedDuringCall) {
     store().byBase.erase(s->base);
+    forgetSegHints(s);
     GlobalUnlock(s->mem);
     GlobalFree(s->mem);
     store().segs[h - 1].reset();
@@ -369,10 +402,11 @@ void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
     CDBSTATUS rs = 0;
     if (rebuildInto(&rs, s->base, fresh.data(), e.type) && arena::verify(fresh.data(), fresh.size())) {
       std::memcpy(s->base + arena::kHead, fresh.data() + arena::kHead, fresh.size() - arena::kHead);
+      s->starts.drop();  // the blocks moved in behind the arena routines
       s->changed = true;
     }
   }
-  const WORD cut = arena::tidy(s->base);
+  const WORD cut = arena::tidy(s->base, &s->starts);
   if (!cut || cut >= e.blk.length) return;
   const DWORD kept = e.blk.length - cut;
   if (e.blk.bookPos) f.bookFree.release(e.blk.bookPos + kept, cut);
@@ -385,7 +419,7 @@ bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id) {
   void* p = OBJLOCK(st, file, MAKELONG(0, HIWORD(id)));
   if (!p) return false;
   LoadedSeg* s = segAt(p);
-  const bool ok = s && arena::blockOfObject(s->base, LOWORD(id)) != 0;
+  const bool ok = s && arena::blockOfObject(s->base, LOWORD(id), s->starts) != 0;
   CDBSTATUS ignore = 0;
   OBJUNLOCK(&ignore, p);
   return ok;
@@ -494,10 +528,10 @@ void* OBJNEWNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndType) {
     *st = 16;
     return nullptr;
   }
-  WORD blk = arena::alloc(s->base, size);
+  WORD blk = arena::alloc(s->base, size, &s->starts);
   if (!blk) {
     if (!growArena(st, *s, size)) return nullptr;
-    blk = arena::alloc(s->base, size);
+    blk = arena::alloc(s->base, size, &s->starts);
     if (!blk) {
       *st = 116;
       return nullptr;
@@ -513,15 +547,15 @@ WORD OBJREALLOCNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndOffset) {
   LoadedSeg* s = segForPointer(st, inSegment);
   if (!s) return 0;
   const WORD size = LOWORD(sizeAndOffset) < 2 ? 2 : LOWORD(sizeAndOffset);
-  WORD blk = arena::blockOfObject(s->base, HIWORD(sizeAndOffset));
+  WORD blk = arena::blockOfObject(s->base, HIWORD(sizeAndOffset), s->starts);
   if (!blk || size > kMaxRequest) {
     *st = blk ? 16 : 116;
     return 0;
   }
-  WORD to = arena::realloc(s->base, blk, size);
+  WORD to = arena::realloc(s->base, blk, size, &s->starts);
   if (!to) {
     if (!growArena(st, *s, size)) return 0;
-    to = arena::realloc(s->base, blk, size);
+    to = arena::realloc(s->base, blk, size, &s->starts);
     if (!to) {
       *st = 116;
       return 0;
@@ -534,9 +568,9 @@ WORD OBJREALLOCNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndOffset) {
 BOOL OBJFREENEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
   *st = 0;
   WORD h = 0;
-  LoadedSeg* s = segForPointer(st, inSegment);
-  if (!s || !segAt(inSegment, &h)) return FALSE;
-  WORD blk = arena::blockOfObject(s->base, offset);
+  LoadedSeg* s = segForPointer(st, inSegment, &h);
+  if (!s) return FALSE;
+  WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   if (!blk) {
     *st = 116;
     return FALSE;
@@ -544,7 +578,7 @@ BOOL OBJFREENEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
   if (OBJSENDFREE(st, inSegment, offset) || *st) return FALSE;
   s = segOf(h);  // the class may have changed the segment
   if (!s || s->freedDuringCall) return TRUE;
-  if (!arena::free(s->base, blk)) {
+  if (!arena::free(s->base, blk, &s->starts)) {
     *st = 116;
     return FALSE;
   }
@@ -636,7 +670,7 @@ WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
   *st = 0;
   LoadedSeg* s = segForPointer(st, inSegment);
   if (!s) return 0;
-  WORD blk = arena::blockOfObject(s->base, offset);
+  WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   if (!blk) {
     *st = 116;
     return 0;

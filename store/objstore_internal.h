@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "store/arena.h"
 #include "store/objfile.h"
 
 namespace ql::store {
@@ -115,6 +116,7 @@ struct LoadedSeg {
   DWORD stamp = 0;
   bool changed = false;
   bool freedDuringCall = false;  // the segment was freed while a dispatch held it
+  arena::BlockIndex starts;      // where the arena's blocks start (never stored)
   DWORD memSize() const;         // head + stored bytes
 };
 

@@ -78,6 +78,42 @@ BYTE* findSlot(HEAP* heap, DWORD first, UINT slotSize, DWORD index) {
   return nullptr;
 }
 
+void clearArrayCursor(BYTE* head) {
+  store32(arrayCursor(head), 0);
+  store32(arrayCursor(head) + 4, 0);
+}
+
+BYTE* findTopSlot(HEAP* heap, BYTE* head, UINT slotSize, DWORD index) {
+  const DWORD first = load32(head + AV_FIRST);
+  if (!first) return nullptr;
+  BYTE* cur = arrayCursor(head);
+  DWORD a = load32(cur);
+  DWORD base = load32(cur + 4);
+  BYTE* c = a ? at(heap, a) : nullptr;
+  if (!c || index < base / 2) {  // nearer the first chunk than the cursor
+    a = first;
+    base = 0;
+    c = at(heap, a);
+  }
+  // Backwards to the chunk that starts at or below the index.
+  while (c && index < base) {
+    if (a == first) return nullptr;  // a cursor out of step: not reached while chunks only grow at the end
+    a = load32(c + CH_PREV);
+    c = at(heap, a);
+    if (c) base -= load16(c + CH_COUNT);
+  }
+  // Forwards until the chunk holds it; past the last chunk it is not there.
+  while (c && index - base >= load16(c + CH_COUNT)) {
+    base += load16(c + CH_COUNT);
+    a = load32(c + CH_NEXT);
+    c = a == first ? nullptr : at(heap, a);
+  }
+  if (!c) return nullptr;
+  store32(cur, a);
+  store32(cur + 4, base);
+  return c + CH_DATA + slotSize * (index - base);
+}
+
 void visitList(PLCONTEXT* ctx, const ArrayShape& s, DWORD first, UINT level, const ChunkVisitor& fn) {
   if (!first) return;
   HEAP* heap = ctx->lpHeap;
@@ -177,11 +213,12 @@ BYTE* elementSlot(PLCONTEXT* ctx, BYTE* head, const DWORD* idx) {
   if (!s.sparse) {
     DWORD e = 0;
     for (UINT k = 0; k < s.dims; ++k) e += idx[k] * load16(head + AV_DIM0 + 4 * k + 2);
-    return findSlot(heap, load32(head + AV_FIRST), s.elemSize, e);
+    return findTopSlot(heap, head, s.elemSize, e);
   }
   DWORD first = load32(head + AV_FIRST);
   for (UINT level = 0; level < s.dims; ++level) {
-    BYTE* slot = findSlot(heap, first, slotSizeOf(s, level), idx[level]);
+    BYTE* slot = level == 0 ? findTopSlot(heap, head, slotSizeOf(s, level), idx[level])
+                            : findSlot(heap, first, slotSizeOf(s, level), idx[level]);
     if (!slot || level + 1 == s.dims) return slot;
     first = load32(slot);
   }
@@ -204,7 +241,7 @@ BYTE* makeSparseSlot(PLCONTEXT* ctx, BYTE* head, WORD frame, const DWORD* idx) {
       store32(head + AV_FIRST, first);
       store32(head + AV_LAST, load32(at(heap, first) + CH_PREV));
     }
-    slot = findSlot(heap, first, size, idx[level]);
+    slot = level == 0 ? findTopSlot(heap, head, size, idx[level]) : findSlot(heap, first, size, idx[level]);
     if (level + 1 < s.dims) {
       link = slot;
       first = load32(slot);
@@ -424,7 +461,7 @@ BOOL newArray(PLCONTEXT* ctx, VALUE* out, UINT typeCode, UINT elementSize, UINT 
   }
   HEAP* heap = ctx->lpHeap;
   CritScope cs(heap);
-  BYTE* head = allocIn(ctx, ctx->nFrame, VK_ARRAY, AV_DIM0 + 4 * dims);
+  BYTE* head = allocIn(ctx, ctx->nFrame, VK_ARRAY, arrayHeadBytes(dims));
   if (!head) return FALSE;
   bool values = ARRAYHOLDSVALUES(typeCode, elementSize);
   store32(head + AV_COUNT, sparse ? 0 : static_cast<DWORD>(count));
@@ -439,6 +476,7 @@ BOOL newArray(PLCONTEXT* ctx, VALUE* out, UINT typeCode, UINT elementSize, UINT 
     store16(head + AV_DIM0 + 4 * k, sizes[k]);
     store16(head + AV_DIM0 + 4 * k + 2, sparse ? 0 : static_cast<WORD>(stride[k]));
   }
+  clearArrayCursor(head);
   if (!sparse) {
     DWORD first = 0;
     for (uint64_t left = count; left > 0;) {
@@ -527,9 +565,10 @@ BOOL arrayCopy(PLCONTEXT* ctx, WORD nFrame, VALUE* out, VALUE array) {
   BYTE* src = arrayHead(ctx, array);
   ArrayShape s = shapeOf(src);
   UINT headSize = AV_DIM0 + 4u * s.dims;
-  BYTE* head = allocIn(ctx, nFrame, VK_ARRAY, headSize);
+  BYTE* head = allocIn(ctx, nFrame, VK_ARRAY, arrayHeadBytes(s.dims));
   if (!head) return FALSE;
   std::memcpy(head, src, headSize);
+  clearArrayCursor(head);
   store32(head + AV_FIRST, 0);
   store32(head + AV_LAST, 0);
   DWORD first;

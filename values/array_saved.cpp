@@ -283,9 +283,10 @@ BOOL arrayLoad(PLCONTEXT* ctx, const VALUESTREAM* stream, WORD, VALUE* out, DWOR
   if (!headerSound(r.base, headSize, r.s)) return r.fail(ERR_DAMAGED);
   r.cursor = headSize;
   CritScope cs(ctx->lpHeap);
-  BYTE* head = allocIn(ctx, ctx->nFrame, VK_ARRAY, headSize);
+  BYTE* head = allocIn(ctx, ctx->nFrame, VK_ARRAY, arrayHeadBytes(r.s.dims));
   if (!head) return FALSE;
   std::memcpy(head, r.base, headSize);
+  clearArrayCursor(head);
   store32(head + AV_FIRST, 0);
   store32(head + AV_LAST, 0);
   DWORD firstOff = load32(r.base + AV_FIRST);

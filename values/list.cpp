@@ -41,26 +41,48 @@ BYTE* appendChunk(PLCONTEXT* ctx, BYTE* head, WORD frame, WORD capacity, WORD co
   return c;
 }
 
-// The slot at position p counted from the bottom (0 = the first pushed).
+// The slot at position p counted from the bottom (0 = the first pushed). The
+// walk starts from whichever is nearest: the first chunk, the last chunk or
+// the cursor, and the cursor is left on the chunk found. Only the last chunk
+// ever changes its count, so a cursor's position stays right until its chunk
+// is freed (which clears it).
 BYTE* slotAt(PLCONTEXT* ctx, BYTE* head, DWORD p) {
   HEAP* heap = ctx->lpHeap;
-  DWORD count = load16(head + SV_COUNT);
+  const DWORD count = load16(head + SV_COUNT);
   if (p >= count) return nullptr;
-  if (p < count / 2) {
-    for (BYTE* c = at(heap, load32(head + SV_FIRST)); c; c = at(heap, load32(c + CH_NEXT))) {
-      WORD n = load16(c + CH_COUNT);
-      if (p < n) return c + CH_DATA + 4u * p;
-      p -= n;
-    }
-  } else {
-    DWORD fromTop = count - 1 - p;  // 0 = the top slot
-    for (BYTE* c = at(heap, load32(head + SV_LAST)); c; c = at(heap, load32(c + CH_PREV))) {
-      WORD n = load16(c + CH_COUNT);
-      if (fromTop < n) return c + CH_DATA + 4u * (n - 1 - fromTop);
-      fromTop -= n;
-    }
+  DWORD addr = load32(head + SV_CURSOR);
+  DWORD base = load16(head + SV_CURSORPOS);
+  BYTE* c = addr ? at(heap, addr) : nullptr;
+  const DWORD fromCursor = !c ? 0xFFFFFFFFu : p >= base ? p - base : base - p;
+  if (!c || (p < fromCursor && p < count - p)) {
+    addr = load32(head + SV_FIRST);
+    base = 0;
+  } else if (count - p < fromCursor) {
+    addr = load32(head + SV_LAST);
+    c = at(heap, addr);
+    if (!c) return nullptr;
+    base = count - load16(c + CH_COUNT);
   }
-  return nullptr;
+  c = at(heap, addr);
+  while (c && p < base) {  // backwards
+    addr = load32(c + CH_PREV);
+    c = at(heap, addr);
+    if (c) base -= load16(c + CH_COUNT);
+  }
+  while (c && p >= base + load16(c + CH_COUNT)) {  // forwards
+    base += load16(c + CH_COUNT);
+    addr = load32(c + CH_NEXT);
+    c = at(heap, addr);
+  }
+  if (!c) return nullptr;
+  store32(head + SV_CURSOR, addr);
+  store16(head + SV_CURSORPOS, static_cast<WORD>(base));
+  return c + CH_DATA + 4u * (p - base);
+}
+
+void clearCursor(BYTE* head) {
+  store32(head + SV_CURSOR, 0);
+  store16(head + SV_CURSORPOS, 0);
 }
 
 // The copy of `v` that a list in `frame` keeps.
@@ -138,6 +160,7 @@ BOOL VALUENEWSTACK(PLCONTEXT* ctx, VALUE* out, UINT n) {
   store16(head + SV_COUNT, 0);
   store32(head + SV_FIRST, 0);
   store32(head + SV_LAST, 0);
+  clearCursor(head);
   for (UINT left = n; left > 0;) {
     auto cap = static_cast<WORD>(left < STACKCHUNK_SLOTS ? left : STACKCHUNK_SLOTS);
     if (!appendChunk(ctx, head, ctx->nFrame, cap, cap)) return FALSE;
@@ -260,6 +283,7 @@ BOOL STACKPOP(PLCONTEXT* ctx, VALUE list, VALUE* out) {
   if (n == 0 && prev) {
     store32(at(heap, prev) + CH_NEXT, 0);
     store32(head + SV_LAST, prev);
+    if (load32(head + SV_CURSOR) == addressOf(heap, last)) clearCursor(head);
     HEAPFREE(heap, last);
   }
   return TRUE;

@@ -1,8 +1,10 @@
 // Lists (kind 16): values pushed and popped at the top, indexed from the top
 // (element 0 is the most recently pushed).
 //
-// STACKVALUE, the list's head (heap object of kind 16, 10 bytes): element
-// count (u16), first chunk, last chunk. STACKCHUNK (heap object of kind 0 in
+// STACKVALUE, the list's head (heap object of kind 16, 16 bytes): element
+// count (u16), first chunk, last chunk, then the read cursor: the chunk last
+// read (0 for none) and the position of its first slot counted from the
+// bottom (u16), so that reads next to the last one take no walk. STACKCHUNK (heap object of kind 0 in
 // the list's frame): next chunk, previous chunk, capacity (u16), count (u16),
 // then `capacity` value slots. Elements fill the chunks in order from the
 // first; the top of the list is the last element of the last chunk. Links
@@ -13,7 +15,7 @@
 
 extern "C" {
 
-constexpr WORD SV_COUNT = 0, SV_FIRST = 2, SV_LAST = 6, SV_SIZE = 10;
+constexpr WORD SV_COUNT = 0, SV_FIRST = 2, SV_LAST = 6, SV_CURSOR = 10, SV_CURSORPOS = 14, SV_SIZE = 16;
 constexpr WORD STACKCHUNK_SLOTS = 25;
 constexpr DWORD STACK_MAX_COUNT = 0xFFFF;  // the count is 16 bits: a longer list is refused
 
