@@ -50,7 +50,7 @@ void setCaption(VIEWERREC* v) {
 void sizeToPage(VIEWERREC* v) {
   if (!v->hwndFrame || v->szPagePixels.cx <= 0 || v->szPagePixels.cy <= 0) return;
   RECT r{0, 0, v->szPagePixels.cx, v->szPagePixels.cy};
-  AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)), FALSE);
+  AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)), GetMenu(v->hwndFrame) != 0);
   SetWindowPos(v->hwndFrame, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

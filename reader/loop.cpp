@@ -7,6 +7,7 @@
 // done, so an idle reader takes no processor time; idle work still runs on
 // every pass through the empty queue.
 #include "platform/user.h"
+#include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -154,7 +155,7 @@ BOOL APPPUMPMESSAGE(void) {
   // The host asks to end (its window was closed): the main window is asked
   // to close like any other close request.
   if (msg.message == WM_QUIT && !msg.hwnd && s.hwndMain) PostMessage(s.hwndMain, WM_CLOSE, 0, 0);
-  if (translateKey(msg)) return TRUE;
+  if (MENUTRANSLATEKEY(&msg) || translateKey(msg)) return TRUE;
   if (!(s.hdlgModeless && IsDialogMessage(s.hdlgModeless, &msg))) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

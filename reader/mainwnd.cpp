@@ -5,6 +5,7 @@
 // Invariant: every message of a frame without a viewer record, or whose
 // record has no frame window, goes to DefWindowProc.
 #include "platform/user.h"
+#include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
@@ -125,6 +126,7 @@ const FrameRow kFrameRows[] = {
     {ql::reader::QLM_OBJECTEVENT, onObjectEvent},
     {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
     {ql::reader::QLM_CALLGATE, onCallGate},
+    {WM_COMMAND, MENUONCOMMAND},
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "ql30utl/help.h"
 #include "ql30utl/look3d.h"
 #include "ql30utl/strmgr.h"
+#include "reader/menubar.h"
+#include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
@@ -420,6 +422,8 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
     dropStart();
     return fail(TRUE);
   }
+  MENUINITKEYS();
+  MENUBARATTACH(MBS_MAIN, s.lpMainViewer);
   WORD state = VLCDBDISPLAYSTATE(s.hInstStore, 0x8000, 0);
   state = static_cast<WORD>((state & 0xFF) | (s.settings.fDrawDirect ? 0x02 : 0) | 0x2100);
   VLCDBDISPLAYSTATEALL(state, 0);

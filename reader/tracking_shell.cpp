@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
@@ -148,7 +149,8 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
   return ok;
 }
 
-BOOL runDefault(PLCONTEXT*, WORD number, const char*, WORD, const VALUE*, VALUE) {
+BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
+  if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available

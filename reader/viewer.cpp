@@ -1,6 +1,7 @@
 // Viewer records: the registry, enumeration by filter, the current viewer,
 // script calls with a viewer made current, and the screen lock with its
 // deferred update (see viewer.h for the invariants).
+#include "reader/menubar.h"
 #include "reader/viewer.h"
 
 #include <cstdio>
@@ -72,6 +73,7 @@ void resetViewersForTesting() {
     delete r;
   }
   g_slots.clear();
+  ql::reader::resetMenuBarsForTesting();
   g_filled = 0;
   g_waitingFree = 0;
   g_inUpdate = false;
@@ -196,6 +198,7 @@ void VIEWERRECFREE(VIEWERREC* record) {
   if (record->hwndFrame && IsWindow(record->hwndFrame)) SetWindowLong(record->hwndFrame, 0, 0);
   if (s.lpCurViewer == record) s.lpCurViewer = s.lpMainViewer == record ? nullptr : s.lpMainViewer;
   if (s.lpMainViewer == record) s.lpMainViewer = nullptr;
+  MENUBARFORGET(record);
   delete record;
 }
 

@@ -129,6 +129,12 @@ void CDBNOTIFYBOOK(WORD clientState, WORD code, WORD w1, WORD w2, DWORD arg);
 void CDBNOTIFYCURBOOK(WORD code, WORD w1, WORD w2, DWORD arg);
 void CDBNOTIFYVIEWERS(OBJID id, WORD code, WORD w1, WORD w2, DWORD arg);
 DWORD CDBCALLNOTIFYPROC(WORD clientState, WORD code, WORD w1, WORD w2, DWORD arg);
+// The instance that shows the book entry's layer of an object (by pointer:
+// its page, or its background where the current client views a background or
+// the same page; by id: its page or background); the one of window `hwnd`
+// when several do, else the last in table order; 0 for none.
+WORD CDBFINDINSTANCEOFLAYER(HWND hwnd, WORD book, const void* object);
+WORD CDBFINDINSTANCEOFLAYERID(HWND hwnd, WORD book, OBJID id);
 
 }  // extern "C"
 

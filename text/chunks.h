@@ -9,9 +9,10 @@
 #include "text/field.h"
 #include "values/value.h"
 
-namespace ql::text {
 // How a piece goes into a chunk: in its place, before it, after it.
 enum : WORD { FLDPUT_INTO = 0, FLDPUT_BEFORE = 1, FLDPUT_AFTER = 2 };
+
+namespace ql::text {
 
 // Reading and writing a chunk of plain text (chunks first to last, 1-based),
 // as a script does to a text value. Writing into a missing item or line

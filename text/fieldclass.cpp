@@ -582,25 +582,29 @@ void FLDINIT(void) {
   setFlagA(FLA_ACTIVATED, false);
 }
 
-// A copied record: it holds no line table of its own yet (flag 4 of the copy
-// asks for it; a copy never shares its original's table in any case), lays
-// out afresh from line 0.
-void FLDCOPYPROPS(void* object, OBJARG /*flags*/) {
-  auto* rec = static_cast<uint8_t*>(object);
-  store16(rec + fld::kLines, 0);
-  rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
-  store16(rec + fld::kFirstLine, 0);
-}
-
-// A duplicated record: its line table goes, the layout is pending from line 0.
-void FLDDUPLICATEFIXUP(void* object) {
+// The layer of the record is bound (message 0x3012, flags in the first
+// argument): with the forget flag the record's run-time words may be another
+// session's, so its line table handle goes (a table this session made for
+// this record is given back), the layout is pending and starts at line 0.
+void FLDCOPYPROPS(void* object, OBJARG flags) {
+  constexpr OBJARG kForget = 0x0004;
+  if (!(flags & kForget)) return;
   auto* rec = static_cast<uint8_t*>(object);
   const HGLOBAL h = load16(rec + fld::kLines);
   if (h && lineTableOf(h, rec)) {
     unregisterLineTable(h);
     GlobalFree(h);
   }
-  FLDCOPYPROPS(object, 0);
+  store16(rec + fld::kLines, 0);
+  rec[fld::kFlagsA] = static_cast<BYTE>((rec[fld::kFlagsA] & ~FLA_LAIDOUT) | FLA_LAYOUTPENDING);
+  store16(rec + fld::kFirstLine, 0);
+}
+
+// The layer is no longer shown (message 0x3014): the line table is given
+// back, the layout is pending from line 0.
+void FLDDUPLICATEFIXUP(void* object) {
+  constexpr OBJARG kForget = 0x0004;
+  FLDCOPYPROPS(object, kForget);
 }
 
 // The mouse on the current field: press, move, release and double click.

@@ -382,3 +382,52 @@ TEST_F(ViewTest, CloseWithoutSavingDropsNewLayers) {
 }
 
 }  // namespace
+
+namespace {
+// The instance that shows the layer of an object: by the object's id (its page
+// or background), by a pointer into it, and the given window first.
+TEST_F(ViewTest, FindingTheInstanceThatShowsALayer) {
+  CDBHANDLE a = bookClient(4);
+  CDBSTATUS st = 0;
+  CDBHANDLE b = newClient();
+  ASSERT_TRUE(CDBFILECLONE(&st, b, a)) << int(st);
+  const WORD book = entryOf(a);
+  ASSERT_EQ(entryOf(b), book);
+  ASSERT_TRUE(CDBVIEWPAGE(&st, a, CDBNAV_FIRST, 0)) << int(st);
+  ASSERT_TRUE(CDBVIEWPAGE(&st, b, CDBNAV_LAST, 0)) << int(st);
+  const CDBLAYER& pa = viewed(a);
+  const CDBLAYER& pb = viewed(b);
+  const OBJID bkA = ql::store::layerOf(ql::store::clientStateOf(ql::store::instanceOf(a)->hClientState)->hBkgndLayer)->idObject;
+  struct Case {
+    const char* what;
+    OBJID id;
+    WORD want;
+  } cases[] = {
+      {"the first page", pa.idObject, static_cast<WORD>(a)},
+      {"an object on the last page", MAKELONG(0x40, HIWORD(pb.idObject)), static_cast<WORD>(b)},
+      {"the first page's background", bkA, static_cast<WORD>(a)},
+      {"nothing shown", MAKELONG(20, 0x1234), 0},
+      {"no id", 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CDBFINDINSTANCEOFLAYERID(0, book, c.id), c.want) << c.what;
+  EXPECT_EQ(CDBFINDINSTANCEOFLAYERID(0, static_cast<WORD>(book + 1), pa.idObject), 0) << "another book";
+  EXPECT_EQ(CDBFINDINSTANCEOFLAYER(0, book, pb.lpObject), b) << "by a pointer into the page";
+
+  // Both show the first page: the given window wins, else the last in table order.
+  ASSERT_TRUE(CDBVIEWPAGE(&st, b, CDBNAV_FIRST, 0)) << int(st);
+  ql::store::instanceOf(a)->hwnd = 77;
+  ql::store::instanceOf(b)->hwnd = 78;
+  EXPECT_EQ(CDBFINDINSTANCEOFLAYERID(77, book, viewed(a).idObject), a);
+  EXPECT_EQ(CDBFINDINSTANCEOFLAYERID(78, book, viewed(a).idObject), b);
+  const WORD last = CDBFINDINSTANCEOFLAYERID(0, book, viewed(a).idObject);
+  EXPECT_TRUE(last == a || last == b);
+  WORD n = 0;
+  const auto& table = ql::store::instanceTable(&n);
+  WORD expectLast = 0;
+  for (WORD i = 0; i < n; ++i)
+    if (table[i] == a || table[i] == b) expectLast = table[i];
+  EXPECT_EQ(last, expectLast);
+  ql::store::instanceOf(a)->hwnd = 0;
+  ql::store::instanceOf(b)->hwnd = 0;
+}
+}  // namespace

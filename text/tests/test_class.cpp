@@ -265,3 +265,28 @@ TEST_F(ClassTest, RangesAreReplacedReadAndColoured) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassTest, BindingTheLayerForgetsOrKeepsTheLineTable) {
+  uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
+  CDBSTATUS st = 0;
+  setText(f, "one\r\ntwo\r\nthree", &st);
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  FLDRELEASE();
+  const HGLOBAL table = ql::load16(f + fld::kLines);
+  ASSERT_NE(table, 0);
+  FLDMSGPROC(&st, f, FLDMSG_COPYPROPS, 0x0002, 0);  // take only
+  EXPECT_EQ(ql::load16(f + fld::kLines), table) << "kept";
+  FLDMSGPROC(&st, f, FLDMSG_COPYPROPS, 0x0006, 0);  // forget, then take
+  EXPECT_EQ(ql::load16(f + fld::kLines), 0);
+  EXPECT_TRUE(f[fld::kFlagsA] & FLA_LAYOUTPENDING);
+  EXPECT_EQ(GlobalSize(table), 0u) << "this session's table is given back";
+  ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
+  EXPECT_EQ(FLDLINECOUNT(), 3) << "laid out afresh";
+  FLDRELEASE();
+  FLDMSGPROC(&st, f, FLDMSG_DUPLICATEFIXUP, 0, 0);  // the layer is let go
+  EXPECT_EQ(ql::load16(f + fld::kLines), 0);
+}
+
+}  // namespace

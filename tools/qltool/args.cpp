@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace qlargs {
 
@@ -32,6 +33,14 @@ bool numbers(const std::string& s, size_t n, long lo, long hi, std::vector<long>
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+std::string hostPath(const std::string& arg) {
+  const bool dos = arg.find('\\') != std::string::npos || (arg.size() >= 2 && arg[1] == ':');
+  if (dos || arg.empty() || arg[0] == '/') return arg;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return arg;
+  return std::string(cwd) + "/" + arg;
 }
 
 }  // namespace qlargs

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "bookdesc_commands.h"
 #include "command.h"
 #include "store/bookcheck.h"
@@ -159,22 +160,12 @@ int cmdDump(const std::string& path) {
   return 0;
 }
 
-// A relative host path names a file below the current folder; DOS paths
-// (with a drive or backslashes) go to the path layer as they are.
-std::string bookPathArg(const std::string& arg) {
-  bool dos = arg.find('\\') != std::string::npos || (arg.size() >= 2 && arg[1] == ':');
-  if (dos || arg.empty() || arg[0] == '/') return arg;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return arg;
-  return std::string(cwd) + "/" + arg;
-}
-
 int cmdBook(const QlArgs& args) {
   if (!args.empty() && args[0] == "build") return qlBookBuild(args);
   if (!args.empty() && args[0] == "describe") return qlBookDescribe(args);
   if (args.size() != 2) return qlUsage("book");
   const std::string& op = args[0];
-  const std::string path = bookPathArg(args[1]);
+  const std::string path = qlargs::hostPath(args[1]);
   if (op == "new") return cmdNew(path);
   if (op == "info") return cmdInfo(path);
   if (op == "check") return cmdCheck(path);

@@ -1,0 +1,41 @@
+// Command dispatch: a command identifier (a menu choice, a shortcut key, a
+// command posted by the reader) becomes script message 199 MenuItemSelected
+// to the viewer's page; its default sends the command's own message, whose
+// default the reader carries out when no script handles it.
+#pragma once
+
+#include "platform/user.h"
+#include "values/value.h"
+
+struct VIEWERREC;
+
+namespace ql::reader {
+constexpr WORD kMsgMenuItemSelected = 199;
+constexpr WORD kCommandExit = 70;
+constexpr WORD kCommandAbout = 68;
+constexpr WORD kCommandDoHelp = 136;
+constexpr WORD kCommandOpenBook = 72;
+constexpr WORD kCommandSave = 75;
+constexpr WORD kCommandSaveAs = 76;
+constexpr WORD kFirstSystemCommand = 0xF000;
+}  // namespace ql::reader
+
+extern "C" {
+// Carries out command `id` for `viewer`: TRUE when it was sent on.
+BOOL MENUCOMMAND(WORD id, VIEWERREC* viewer, BOOL fromAccelerator);
+// The frame's WM_COMMAND: identifiers the reader's menus and keys produce.
+LRESULT MENUONCOMMAND(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer);
+// Offers a key-down to the global table and then the current viewer's bar.
+BOOL MENUTRANSLATEKEY(const MSG* msg);
+// The reader's defaults of system messages the menus reach (199 and the
+// commands below it). TRUE when `number` is one of them and it has run.
+BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
+// Save and Save As of a viewer's book (a name of null asks for one); TRUE
+// when the book was written. The defaults of the commands Save and SaveAs.
+BOOL BOOKSAVE(VIEWERREC* viewer);
+BOOL BOOKSAVEAS(VIEWERREC* viewer, LPCSTR name);
+BOOL BOOKSAVEDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL BOOKSAVEASDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// Loads the reader's key tables; FALSE when the global one is missing.
+BOOL MENUINITKEYS(void);
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The reader's menu bar on the headless display: a menu opened with Alt and
+# the arrows and a command chosen with Enter, the same by mnemonic letters,
+# by the mouse, a shortcut key of an item, Escape choosing nothing, and a
+# page script that takes MenuItemSelected itself (both names arrive, the
+# command's default does not run). The mark's colour tells the page shown:
+# red page 1, green page 2, blue page 3, yellow the script's own answer.
+# Needs `qltool book build`; without it the test is skipped.
+set -uo pipefail
+quillon=$1
+qltool=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+export QUILLON_DISPLAY=headless
+fail() { echo "FAIL: $*"; exit 1; }
+
+grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+
+book() {  # file, script of page one
+  python3 - "$1" "$2" <<'PY'
+import json, sys
+mark = lambda n, rgb: {"type": "Button", "name": "Mark", "bounds": "480,480,2880,960", "caption": n, "rgbfill": rgb}
+pages = [{"name": n, "background": "Plain", "objects": [mark(n, rgb)]}
+         for n, rgb in (("1", "255,0,0"), ("2", "0,255,0"), ("3", "0,0,255"))]
+if sys.argv[2]:
+    pages[0]["script"] = sys.argv[2]
+json.dump({"size": "7200,4800", "backgrounds": [{"name": "Plain", "objects": []}], "pages": pages},
+          open(sys.argv[1], "w"))
+PY
+}
+book "$tmp/plain.json" ""
+book "$tmp/takes.json" 'to handle menuItemSelected c, n
+  if n = "Next" and c = "Suivante" then
+    set rgbfill of button "Mark" to "255,255,0"
+  end if
+end'
+for b in plain takes; do
+  "$qltool" book build "$tmp/$b.json" "$tmp/$b.qln" >/dev/null || fail "book build $b"
+done
+
+"$quillon" --display headless --snapshot "$tmp/first.png" "$tmp/plain.qln" >"$tmp/out" 2>"$tmp/err" ||
+  fail "first run: $(cat "$tmp/err")"
+read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
+[ -n "${cx:-}" ] || fail "no client origin"
+# The titles "Fichier", "Page", "?" stand on the bar just above the client;
+# the Page menu opens under its title with its items 18 pixels apart.
+tx=$((cx + 86)); ty=$((cy - 10))
+ix=$((cx + 96)); iy=$((cy + 45))
+mx=$((cx + 56)); my=$((cy + 39))
+
+pixel() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+pos, chunks = 8, []
+while pos < len(data):
+    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b'IHDR':
+        w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+        bpp = {2: 3, 6: 4}[ctype]
+    elif kind == b'IDAT':
+        chunks.append(body)
+    pos += 12 + n
+raw = zlib.decompress(b''.join(chunks))
+stride = w * bpp
+prev = bytearray(stride)
+for r in range(int(sys.argv[3]) + 1):
+    f = raw[r * (stride + 1)]
+    line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    prev = line
+x = int(sys.argv[2]) * bpp
+print('%02X%02X%02X' % tuple(prev[x:x + 3]))
+PY
+}
+
+[ "$(pixel "$tmp/first.png" "$mx" "$my")" = FF0000 ] || fail "the first page is not shown"
+
+# case | book | expected mark colour | input lines separated by ';'
+cases=(
+  "arrows|plain|00FF00|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key RETURN"
+  "mnemonics|plain|00FF00|key ALT;key P;key S"
+  "mouse|plain|00FF00|click $tx $ty;wait 50;click $ix $iy"
+  "shortcut|plain|0000FF|keydown CONTROL;key END;keyup CONTROL"
+  "escape|plain|FF0000|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key ESCAPE;key ESCAPE"
+  "script takes it|takes|FFFF00|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key RETURN"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name b want input <<<"$c"
+  tr ';' '\n' <<<"$input;wait 200" | sed 's/^/wait 30\n/' >"$tmp/in.txt"
+  "$quillon" --display headless --input "$tmp/in.txt" --snapshot "$tmp/out.png" "$tmp/$b.qln" >/dev/null 2>"$tmp/err" ||
+    fail "$name: $(cat "$tmp/err")"
+  grep -q 'messagebox' "$tmp/err" && fail "$name: a message box: $(cat "$tmp/err")"
+  got=$(pixel "$tmp/out.png" "$mx" "$my")
+  [ "$got" = "$want" ] || fail "$name: the mark is $got, not $want"
+done
+echo "PASS"
