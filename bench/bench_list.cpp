@@ -147,16 +147,18 @@ BENCHMARK(BM_ListReadScaling)->Arg(100)->Arg(1000)->Arg(10000)->Arg(65535)->Unit
 
 namespace {
 
-// The cost of one set and one get at array sizes 100 .. 65,535 (one
-// dimension, value elements): sets in order, gets in order and repeated gets
-// of one middle element. A flat ns_per_op across the sizes is the goal.
+// The cost of one set and one get at array sizes 100 .. 65,535 (one sparse
+// dimension of value elements, so chunks of the default size: 256 slots):
+// sets in order, gets in order and repeated gets of one middle element. A
+// flat ns_per_op across the sizes is the goal.
 void BM_ArrayAccessScaling(benchmark::State& state) {
   Client c;
   const auto n = static_cast<WORD>(state.range(0));
   HEAPCREATEFRAME(c.heap, 0);
   c.ctx.nFrame = 1;
   VALUE a = 0;
-  VALUENEWARRAY(&c.ctx, &a, 2, 4, 1, &n);
+  const WORD growing = 0;  // a size of 0 makes the array sparse
+  VALUENEWARRAY(&c.ctx, &a, 2, 4, 1, &growing);
   uint64_t ops = 0, sum = 0;
   double secs = 0;
   for (auto _ : state) {

@@ -132,6 +132,19 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandSaveAs, BOOKSAVEASDEFAULT},
 };
 
+// The page moves the runtime carries out when no script takes them.
+constexpr WORD kRuntimeMoves[] = {81, 84, 85, 86};  // First, Last, Next, Previous
+
+// A key of the global table is taken only for a command the reader carries
+// out; the editing keys it names (Del, Ctrl+C, ...) otherwise go on to the
+// window that has the focus, as ordinary keys.
+BOOL globalKeyAvailable(void* arg, WORD command) {
+  bool known = false;
+  for (const DefaultRow& r : kDefaults) known = known || r.number == command;
+  for (WORD n : kRuntimeMoves) known = known || n == command;
+  return known && itemEnabled(arg, command);
+}
+
 }  // namespace
 
 extern "C" {
@@ -179,7 +192,7 @@ BOOL MENUTRANSLATEKEY(const MSG* msg) {
   if (!to) return FALSE;  // a key of another window (a dialog of the reader)
   MENUBARREC* bar = MENUBARGET(selectorOf(v), v);
   void* menu = reinterpret_cast<void*>(static_cast<uintptr_t>(bar ? bar->hMenu : 0));
-  if (ACCELTRANSLATE(menu, &g_mainKeys, msg, itemEnabled, runKey)) return TRUE;
+  if (ACCELTRANSLATE(menu, &g_mainKeys, msg, globalKeyAvailable, runKey)) return TRUE;
   return bar && ACCELTRANSLATE(menu, &bar->accel, msg, itemEnabled, runKey);
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr WORD kFormatOffset = 8;
-constexpr WORD kFormatList = 1;
+constexpr WORD kFormatTemplate = 0, kFormatList = 1;
 constexpr WORD kListCountOffset = 14;
 constexpr WORD kListItemsOffset = 16;
 constexpr WORD kListItemSize = 10;
@@ -213,6 +213,7 @@ BOOL MENUBARBUILD(MENUBARREC* bar, const BYTE* data, DWORD size, std::string* er
   if (!data || size < kFormatOffset + 2) return bar ? fail(bar, error, "the menu bar is too short") : FALSE;
   WORD format = ql::load16(data + kFormatOffset);
   if (format == kFormatList) return MENUBARBUILDLIST(bar, data, size, error);
+  if (format == kFormatTemplate) return MENUBARBUILDTEMPLATE(bar, data, size, error);
   return fail(bar, error, "the menu bar's format is not one the reader reads");
 }
 

@@ -79,9 +79,17 @@ WORD MENUITEMNAMEFROMTEXT(LPCSTR caption, LPSTR name, WORD size);
 // the bar left without a menu and `error` set when the block is damaged or
 // the menu cannot be made.
 BOOL MENUBARBUILDLIST(MENUBARREC* bar, const BYTE* data, DWORD size, std::string* error);
+// The same from a stored template-format block (a menu template and tables
+// of shortcuts, names and help texts by template identifier).
+BOOL MENUBARBUILDTEMPLATE(MENUBARREC* bar, const BYTE* data, DWORD size, std::string* error);
 // Builds the bar from a stored block of either format (the format word at
-// offset 8); only the list format is read.
+// offset 8: 0 template, 1 list).
 BOOL MENUBARBUILD(MENUBARREC* bar, const BYTE* data, DWORD size, std::string* error);
+// Loads the bar's resource (wResId, from book wBook; 0 the current book).
+BOOL MENUBARLOAD(MENUBARREC* bar, std::string* error);
+// Gives the viewer bar `resId` of `book` in place of the one it has; FALSE
+// with the old bar kept (and shown) when the resource is missing or damaged.
+BOOL MENUBARLOADFROMBOOK(VIEWERREC* viewer, WORD resId, WORD book, std::string* error);
 // Loads the reader's own bar `id` from the program's resources.
 BOOL MENUBARLOADDEFAULT(MENUBARREC* bar, WORD id, std::string* error);
 // The record of identifier `id`, or null when `id` is no live item record.

@@ -234,14 +234,20 @@ BYTE* makeSparseSlot(PLCONTEXT* ctx, BYTE* head, WORD frame, const DWORD* idx) {
   BYTE* slot = nullptr;
   for (UINT level = 0; level < s.dims; ++level) {
     UINT size = slotSizeOf(s, level);
-    if (!growTo(ctx, frame, &first, size, valueSlotsOf(s, level), idx[level])) return nullptr;
-    if (link) {
-      store32(link, first);
-    } else {
-      store32(head + AV_FIRST, first);
-      store32(head + AV_LAST, load32(at(heap, first) + CH_PREV));
+    auto find = [&] {
+      return level == 0 ? findTopSlot(heap, head, size, idx[level]) : findSlot(heap, first, size, idx[level]);
+    };
+    slot = find();  // a slot that exists already needs no growing (and no walk to count the slots)
+    if (!slot) {
+      if (!growTo(ctx, frame, &first, size, valueSlotsOf(s, level), idx[level])) return nullptr;
+      if (link) {
+        store32(link, first);
+      } else {
+        store32(head + AV_FIRST, first);
+        store32(head + AV_LAST, load32(at(heap, first) + CH_PREV));
+      }
+      slot = find();
     }
-    slot = level == 0 ? findTopSlot(heap, head, size, idx[level]) : findSlot(heap, first, size, idx[level]);
     if (level + 1 < s.dims) {
       link = slot;
       first = load32(slot);

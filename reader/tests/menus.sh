@@ -94,6 +94,7 @@ cases=(
   "mnemonics|plain|00FF00|key ALT;key P;key S"
   "mouse|plain|00FF00|click $tx $ty;wait 50;click $ix $iy"
   "shortcut|plain|0000FF|keydown CONTROL;key END;keyup CONTROL"
+  "editing key passes on|plain|FF0000|key DELETE;keydown CONTROL;key C;keyup CONTROL"
   "escape|plain|FF0000|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key ESCAPE;key ESCAPE"
   "script takes it|takes|FFFF00|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key RETURN"
 )

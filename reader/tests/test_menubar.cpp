@@ -3,6 +3,8 @@
 // the reader through its main window's menu.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "reader/commands.h"
 #include "reader/menubar.h"
 #include "reader/tests/reader_fixture.h"
+#include "store/booklist.h"
+#include "store/resmgr.h"
 
 namespace {
 
@@ -157,7 +161,6 @@ TEST_F(MenuBarTest, DamagedBlocksAreRefused) {
   const Case cases[] = {
       {"too short", std::vector<BYTE>(good.begin(), good.begin() + 12)},
       {"unknown format", with(8, 7)},
-      {"template format", with(8, 0)},
       {"count past the end", with(14, 200)},
       {"caption past the end", with(16, 0xFFF0)},
       {"name past the end", with(18, static_cast<WORD>(good.size()))},
@@ -172,6 +175,103 @@ TEST_F(MenuBarTest, DamagedBlocksAreRefused) {
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_EQ(b.hMenu, 0) << c.what;
     EXPECT_TRUE(b.items.empty() && b.accel.empty() && b.popupMap.empty()) << c.what;
+  }
+}
+
+// A template-format block: header, menu template, shortcut, names and help
+// tables; `patch` may damage it before it is returned.
+struct TemplateBar {
+  std::vector<BYTE> out = std::vector<BYTE>(28, 0);
+  WORD here() const { return static_cast<WORD>(out.size()); }
+  void word(WORD w) {
+    out.push_back(static_cast<BYTE>(w));
+    out.push_back(static_cast<BYTE>(w >> 8));
+  }
+  void text(const char* t) {
+    out.insert(out.end(), t, t + std::strlen(t));
+    out.push_back(0);
+  }
+  WORD accelAt = 0, namesAt = 0, helpAt = 0;
+  TemplateBar(WORD accelCmd = 102, WORD helpKind = 1) {
+    ql::store16(&out[18], 28);
+    word(0), word(0);
+    word(MF_POPUP), text("&Fichier");
+    word(0), word(101), text("&Ouvrir");
+    word(MF_END), word(102), text("&Quitter");
+    word(MF_POPUP | MF_END), text("&Aide");
+    word(MF_END), word(103), text("&Info");
+    accelAt = here();
+    word(1), word(accelCmd), out.push_back('Q'), out.push_back(ACS_CTRL), word(0);
+    namesAt = here();
+    word(0), word(2), word(0), word(20), word(0), word(101), word(0), word(25), word(0), word(102);
+    text("Open"), text("Exit");
+    helpAt = here();
+    word(0), word(2), word(20), word(0), word(0), word(101), word(35), word(0), word(helpKind), word(0x203);
+    text("Ouvre un livre"), text("Aide");
+    ql::store16(&out[20], accelAt);
+    ql::store16(&out[24], namesAt);
+    ql::store16(&out[26], helpAt);
+    ql::store32(&out[4], here());
+  }
+};
+
+TEST_F(MenuBarTest, TemplateFormatMapsTemplateIdentifiersToRecords) {
+  TemplateBar t;
+  std::string error;
+  ASSERT_TRUE(MENUBARBUILD(&bar, t.out.data(), static_cast<DWORD>(t.out.size()), &error)) << error;
+  ASSERT_TRUE(bar.hMenu);
+  EXPECT_EQ(GetMenuItemCount(bar.hMenu), 2);
+  WORD open = MENUFINDITEMBYNAME(&bar, "Open"), exitId = MENUFINDITEMBYNAME(&bar, "Exit");
+  ASSERT_TRUE(open && exitId);
+  EXPECT_EQ(MENUFIRSTITEMID(bar.hMenu), open);  // the menu carries record identifiers
+  EXPECT_EQ(MENUITEMFROMID(&bar, open)->wOrigId, 101);
+  EXPECT_EQ(MENUITEMFROMID(&bar, open)->wCmd, 72);
+  EXPECT_EQ(MENUITEMFROMID(&bar, exitId)->wCmd, 70);
+  EXPECT_EQ(MENUITEMFROMID(&bar, open)->help, "Ouvre un livre");
+  const ACCELENTRY* k = ACCELFIND(&bar.accel, 'Q', ACS_CTRL);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->wCmd, exitId);
+  WORD aide = MENUIDMAPFIND(&bar, GetSubMenu(bar.hMenu, 1));
+  ASSERT_TRUE(aide);
+  EXPECT_EQ(MENUITEMFROMID(&bar, aide)->help, "Aide");
+  EXPECT_EQ(MENUITEMFROMID(&bar, aide)->wOrigId, 0x203);
+}
+
+TEST_F(MenuBarTest, TemplateFormatWithoutMenusAndDamaged) {
+  TemplateBar empty;
+  ql::store32(&empty.out[4], 28);  // the mark of a bar without menus
+  ASSERT_TRUE(MENUBARBUILD(&bar, empty.out.data(), static_cast<DWORD>(empty.out.size()), nullptr));
+  EXPECT_EQ(bar.hMenu, 0);
+  EXPECT_TRUE(bar.items.empty());
+
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+  };
+  TemplateBar good;
+  auto cut = [&good](size_t n) { return std::vector<BYTE>(good.out.begin(), good.out.begin() + n); };
+  auto with = [&good](size_t at, WORD w) {
+    std::vector<BYTE> b = good.out;
+    ql::store16(&b[at], w);
+    return b;
+  };
+  const Case cases[] = {
+      {"header cut", cut(20)},
+      {"template cut", cut(40)},
+      {"template past the end", with(18, 0xFF00)},
+      {"shortcut to no item", TemplateBar(999).out},
+      {"help of an unknown kind", TemplateBar(102, 5).out},
+      {"names table past the end", with(24, static_cast<WORD>(good.out.size() - 2))},
+      {"names count too big", with(good.namesAt + 2, 900)},
+      {"help text outside", with(good.helpAt + 4, 0xFFF0)},
+  };
+  for (const Case& c : cases) {
+    MENUBARREC b;
+    std::string error;
+    EXPECT_FALSE(MENUBARBUILD(&b, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(b.hMenu, 0) << c.what;
+    EXPECT_TRUE(b.items.empty() && b.accel.empty()) << c.what;
   }
 }
 
@@ -292,6 +392,52 @@ TEST_F(MenuCommandTest, MenuItemsAndCommandNumbersReachTheirDefaults) {
   EXPECT_TRUE(MENUCOMMAND(MENUFINDITEMBYNAME(bar, "Exit"), s.lpMainViewer, FALSE));
   EXPECT_TRUE(s.fQuitRequest);
   s.fQuitRequest = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Imports `bytes` into the main viewer's book as a menu-bar resource.
+WORD importBar(const std::string& file, const std::vector<BYTE>& bytes, WORD* book) {
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  CDBSTATUS st = 0;
+  *book = CDBRESOLVEBOOK(&st, 1, ql::reader::shell().lpMainViewer->hClient);
+  RESREF ref{};
+  WORD n = RESMGRIMPORT(&st, &ref, *book, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
+  EXPECT_TRUE(n) << "import status " << int(st);
+  return n;
+}
+
+TEST_F(MenuCommandTest, ABooksOwnBarReplacesTheReadersAndAMissingOneIsRefused) {
+  ASSERT_TRUE(start(makeBook("own.qln", 2)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  ASSERT_EQ(GetMenuItemCount(GetMenu(s.hwndMain)), 3);  // the reader's own bar
+  WORD book = 0;
+  WORD good = importBar(path("good.bin"), kSample.bytes(), &book);
+  ASSERT_TRUE(good);
+  std::string error;
+  ASSERT_TRUE(MENUBARLOADFROMBOOK(s.lpMainViewer, good, book, &error)) << error;
+  HMENU shown = GetMenu(s.hwndMain);
+  EXPECT_EQ(GetMenuItemCount(shown), 2);
+  MENUBARREC* bar = MENUBARGET(MBS_MAIN, s.lpMainViewer);
+  EXPECT_EQ(bar->hMenu, shown);
+  EXPECT_TRUE(MENUFINDITEMBYNAME(bar, "Monarticle"));
+
+  // The resource manager refuses a damaged bar at import (the builder's
+  // own refusals are the cases above); a number the book lacks is refused
+  // here, and the bar shown stays.
+  for (WORD id : {static_cast<WORD>(good + 40)}) {
+    error.clear();
+    EXPECT_FALSE(MENUBARLOADFROMBOOK(s.lpMainViewer, id, book, &error)) << id;
+    EXPECT_FALSE(error.empty()) << id;
+    EXPECT_EQ(GetMenu(s.hwndMain), shown) << id;
+    EXPECT_TRUE(MENUFINDITEMBYNAME(bar, "Monarticle")) << id;
+  }
 }
 
 }  // namespace

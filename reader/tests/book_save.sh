@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Save and Save As from the reader's menus and keys, on the headless
+# display: a click changes the book (the mark turns yellow), then Ctrl+S,
+# Save As to a new name, Save As onto an existing book answered No and Yes,
+# and a cancelled dialog. Each file on disk is afterwards either the book as
+# it was (byte for byte) or the changed book, never anything else.
+# Needs `qltool book build`; without it the test is skipped.
+set -uo pipefail
+quillon=$1
+qltool=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_CONFIG_HOME="$tmp/config"
+export QUILLON_DISPLAY=headless
+fail() { echo "FAIL: $*"; exit 1; }
+
+grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+
+cat >"$tmp/b.json" <<'JSON'
+{
+  "size": "7200,4800",
+  "backgrounds": [ { "name": "Plain", "objects": [] } ],
+  "pages": [
+    { "name": "One", "background": "Plain", "objects": [
+        { "type": "Button", "name": "Mark", "bounds": "480,480,2880,960", "caption": "1", "rgbfill": "255,0,0",
+          "script": "to handle buttonClick\n  set rgbfill of self to \"255,255,0\"\nend" } ] }
+  ]
+}
+JSON
+"$qltool" book build "$tmp/b.json" "$tmp/orig.qln" >/dev/null || fail "book build"
+cp "$tmp/orig.qln" "$tmp/other.qln"
+
+"$quillon" --display headless --snapshot "$tmp/first.png" "$tmp/orig.qln" >"$tmp/out" 2>"$tmp/err" ||
+  fail "first run: $(cat "$tmp/err")"
+read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
+[ -n "${cx:-}" ] || fail "no client origin"
+mx=$((cx + 56)); my=$((cy + 39))
+
+pixel() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+pos, chunks = 8, []
+while pos < len(data):
+    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b'IHDR':
+        w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+        bpp = {2: 3, 6: 4}[ctype]
+    elif kind == b'IDAT':
+        chunks.append(body)
+    pos += 12 + n
+raw = zlib.decompress(b''.join(chunks))
+stride = w * bpp
+prev = bytearray(stride)
+for r in range(int(sys.argv[3]) + 1):
+    f = raw[r * (stride + 1)]
+    line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    prev = line
+x = int(sys.argv[2]) * bpp
+print('%02X%02X%02X' % tuple(prev[x:x + 3]))
+PY
+}
+
+# What a file on disk holds: "old" (the book as built), "new" (the changed
+# book, shown yellow), "none", or "other".
+state() {
+  [ -e "$1" ] || { echo none; return; }
+  cmp -s "$1" "$tmp/orig.qln.keep" && { echo old; return; }
+  "$quillon" --display headless --snapshot "$tmp/check.png" "$1" >/dev/null 2>&1 || { echo other; return; }
+  [ "$(pixel "$tmp/check.png" "$mx" "$my")" = FFFF00 ] && echo new || echo other
+}
+cp "$tmp/orig.qln" "$tmp/orig.qln.keep"
+
+saveas="key ALT;key RETURN;key DOWN;key DOWN;key RETURN;wait 50"
+# case | book opened | input after the change | file | expected state of it | second file | its state
+cases=(
+  "ctrl+s|a|keydown CONTROL;key S;keyup CONTROL|a|new||"
+  "save from the menu|a|key ALT;key RETURN;key DOWN;key RETURN|a|new||"
+  "save as a new name|a|$saveas;settext 1152 \"%D/n.qln\";press OK|n|new|a|old"
+  "save as onto a book, No|a|$saveas;settext 1152 \"%D/e.qln\";press OK;wait 50;press No|e|old|a|old"
+  "save as onto a book, Yes|a|$saveas;settext 1152 \"%D/e.qln\";press OK;wait 50;press Yes|e|new|a|old"
+  "save as cancelled|a|$saveas;press Cancel|n|none|a|old"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name opened input f1 want1 f2 want2 <<<"$c"
+  rm -f "$tmp"/*.qln
+  cp "$tmp/orig.qln.keep" "$tmp/a.qln"
+  cp "$tmp/orig.qln.keep" "$tmp/e.qln"
+  { echo "click $mx $my"; echo "wait 50"; tr ';' '\n' <<<"${input//%D/$tmp}"; echo "wait 200"; } >"$tmp/in.txt"
+  "$quillon" --display headless --input "$tmp/in.txt" "$tmp/$opened.qln" >/dev/null 2>"$tmp/err" ||
+    fail "$name: $(cat "$tmp/err")"
+  got=$(state "$tmp/$f1.qln")
+  [ "$got" = "$want1" ] || fail "$name: $f1.qln is $got, not $want1"
+  if [ -n "$f2" ]; then
+    got=$(state "$tmp/$f2.qln")
+    [ "$got" = "$want2" ] || fail "$name: $f2.qln is $got, not $want2"
+  fi
+done
+echo "PASS"
