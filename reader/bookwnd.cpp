@@ -46,9 +46,10 @@ void setCaption(VIEWERREC* v) {
 }
 
 // The main frame takes the size of the page (its client then shows the
-// whole page at actual size).
+// whole page at actual size); a maximised frame keeps filling the screen.
 void sizeToPage(VIEWERREC* v) {
   if (!v->hwndFrame || v->szPagePixels.cx <= 0 || v->szPagePixels.cy <= 0) return;
+  if (IsZoomed(v->hwndFrame)) return;
   RECT r{0, 0, v->szPagePixels.cx, v->szPagePixels.cy};
   AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)), GetMenu(v->hwndFrame) != 0);
   SetWindowPos(v->hwndFrame, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

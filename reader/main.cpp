@@ -5,6 +5,7 @@
 // screen without a script it runs until its window is closed. Message boxes and
 // dialogs are written to standard error as the platform logs them.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +53,15 @@ void snapshot() {
     std::fprintf(stderr, "quillon: cannot write %s\n", g_snapshot.c_str());
     g_snapshotFailed = 1;
   }
+}
+
+std::string fromStartFolder(const std::string& book) {
+  if (book.empty() || book[0] == '/' || (book.size() > 1 && book[1] == ':')) return book;
+  std::error_code ec;
+  for (const std::string& name : {book, book + ".qln"}) {
+    if (std::filesystem::is_regular_file(name, ec)) return std::filesystem::absolute(book, ec).string();
+  }
+  return book;
 }
 
 int usage() {
@@ -103,10 +113,16 @@ int main(int argc, char** argv) {
   // The program's resources are registered under its module name when it loads.
   HINSTANCE inst = GetModuleHandle("QL30RUN");
   if (!inst) inst = PlatformRegisterModule("QL30RUN", nullptr, 0);
+  // A book named relative to the folder the reader was started in is taken
+  // from there (a DOS name such as C:\BOOKS\X.QLN, or one that is not there,
+  // goes to the drive map as it stands).
+  o.book = fromStartFolder(o.book);
   // The book is the first word of the command line; a name with blanks is
   // quoted so that it stays one.
   std::string cmdLine = o.book.find_first_of(" \t") == std::string::npos ? o.book : "\"" + o.book + "\"";
-  int rc = ReaderMain(inst, 0, cmdLine.c_str(), SW_SHOWNORMAL);
+  // On a screen of the host the main frame fills the host window and follows
+  // its size; headless it keeps the size of its page.
+  int rc = ReaderMain(inst, 0, cmdLine.c_str(), headless ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
   PlatformShutdownDisplay();
   return rc ? rc : g_snapshotFailed;
 }

@@ -90,15 +90,15 @@ int APPMESSAGEBOXTEXT(const char* text, UINT style, BOOL fError) {
   return showBox(text, style, fError != FALSE);
 }
 
-int APPMESSAGEBOX(WORD id, UINT style, ...) {
+int APPMESSAGEBOX(WORD id, unsigned style, ...) {
   va_list ap;
   va_start(ap, style);
-  int r = boxFromList(id, style, false, ap);
+  int r = boxFromList(id, static_cast<UINT>(style), false, ap);
   va_end(ap);
   return r;
 }
 
-int APPERRORBOX(WORD id, UINT style, BOOL fShowInScript, ...) {
+int APPERRORBOX(WORD id, UINT style, int fShowInScript, ...) {
   ql::reader::Shell& s = ql::reader::shell();
   bool running = scriptRunning();
   if ((!running && s.ctx.err.wClass) || (running && !fShowInScript)) return IDNO;

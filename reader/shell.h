@@ -202,9 +202,11 @@ BOOL APPSYNTHMOUSEMOVE(MSG* msg, HWND filter);
 // ---- Strings, message boxes, error reports ---------------------------------------------
 BOOL APPLOADSTRING(WORD id, LPSTR buffer, int size);
 void APPLOADFAILBOX(WORD id);
-int APPFORMATSTRING(LPSTR buffer, WORD id, ...);
-int APPMESSAGEBOX(WORD id, UINT style, ...);
-int APPERRORBOX(WORD id, UINT style, BOOL fShowInScript, ...);
+// The last named parameter of a variadic routine has a type that is not
+// promoted (va_start needs it): the ids and styles are 16-bit values.
+int APPFORMATSTRING(LPSTR buffer, unsigned id, ...);
+int APPMESSAGEBOX(WORD id, unsigned style, ...);
+int APPERRORBOX(WORD id, UINT style, int fShowInScript, ...);
 int APPMESSAGEBOXTEXT(const char* text, UINT style, BOOL fError);
 HGLOBAL APPGLOBALALLOC(UINT flags, DWORD size);
 int APPOUTOFMEMORY(void);

@@ -71,9 +71,9 @@ void APPLOADFAILBOX(WORD id) {
   MessageBox(owner, text, nullptr, MB_TASKMODAL);
 }
 
-int APPFORMATSTRING(LPSTR buffer, WORD id, ...) {
+int APPFORMATSTRING(LPSTR buffer, unsigned id, ...) {
   char format[kFormatSize];
-  if (!APPLOADSTRING(id, format, sizeof format)) return -1;
+  if (!APPLOADSTRING(static_cast<WORD>(id), format, sizeof format)) return -1;
   va_list ap;
   va_start(ap, id);
   int n = std::vsnprintf(buffer, kFormatSize, format, ap);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The reader on the SDL display under Xvfb: its window shows the virtual
-# screen with the book's page in the main window's client, at the place the
+# screen with the book's page in the main window's client, the frame filling
+# the host window, the page at the place the
 # reader reports, while xdotool clicks and presses a page key in it; the
 # book is left as it was. Skips (exit 0 with a notice) where Xvfb, xdotool
 # or ImageMagick's import is missing.
@@ -45,10 +46,10 @@ xdotool key --window "$wid" Next
 sleep 0.5
 import -window root "$tmp/root.png" 2>/dev/null || { echo "SKIPPED: cannot read the X screen"; exit 0; }
 rgb() { convert "$tmp/root.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | cut -c1-6; }
-# The page is white inside the client; the virtual desktop around the main
-# window keeps its grey.
+# The page is white inside the client; the main frame fills the host window,
+# so no grey of the virtual desktop shows near its far corner.
 [ "$(rgb $((wx + cx + 50)) $((wy + cy + 50)))" = FFFFFF ] || { echo "page not shown: $(rgb $((wx + cx + 50)) $((wy + cy + 50)))"; exit 1; }
-[ "$(rgb $((wx + 1000)) $((wy + 740)))" = C0C0C0 ] || { echo "desktop colour: $(rgb $((wx + 1000)) $((wy + 740)))"; exit 1; }
+[ "$(rgb $((wx + 1000)) $((wy + 740)))" != C0C0C0 ] || { echo "the frame does not fill the window"; exit 1; }
 kill "$reader" 2>/dev/null
 wait "$reader" 2>/dev/null
 [ "$(md5sum <"$tmp/two.qln")" = "$before" ] || { echo "the book changed"; exit 1; }
