@@ -49,41 +49,8 @@ tx=$((cx + 86)); ty=$((cy - 10))
 ix=$((cx + 96)); iy=$((cy + 45))
 mx=$((cx + 56)); my=$((cy + 39))
 
-pixel() {
-  python3 - "$1" "$2" "$3" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-pos, chunks = 8, []
-while pos < len(data):
-    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b'IHDR':
-        w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
-        bpp = {2: 3, 6: 4}[ctype]
-    elif kind == b'IDAT':
-        chunks.append(body)
-    pos += 12 + n
-raw = zlib.decompress(b''.join(chunks))
-stride = w * bpp
-prev = bytearray(stride)
-for r in range(int(sys.argv[3]) + 1):
-    f = raw[r * (stride + 1)]
-    line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b = prev[i]
-        c = prev[i - bpp] if i >= bpp else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    prev = line
-x = int(sys.argv[2]) * bpp
-print('%02X%02X%02X' % tuple(prev[x:x + 3]))
-PY
+pixel() {  # file x y -> RRGGBB
+  python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"
 }
 
 [ "$(pixel "$tmp/first.png" "$mx" "$my")" = FF0000 ] || fail "the first page is not shown"

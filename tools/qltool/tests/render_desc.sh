@@ -29,56 +29,22 @@ cat > "$tmp/page.json" <<'JSON'
 JSON
 "$q" book build "$tmp/page.json" "$tmp/page.qln" || { echo "FAIL: the description does not build"; exit 1; }
 "$q" render page "$tmp/page.qln" 1 "$tmp/page.png" >/dev/null || { echo "FAIL: the page does not draw"; exit 1; }
-cat > "$tmp/pix.py" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-pos, idat = 8, b''
-while pos < len(data):
-    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b'IHDR':
-        w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
-        bpp = {2: 3, 6: 4}[ctype]
-    elif kind == b'IDAT':
-        idat += body
-    pos += 12 + n
-raw, rows, stride = zlib.decompress(idat), [], w * bpp
-prev = bytearray(stride)
-for y in range(h):
-    f = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b, c = prev[i], (prev[i - bpp] if i >= bpp else 0)
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
-for arg in sys.argv[2:]:
-    x, y = map(int, arg.split(','))
-    print('%d,%d,%d' % tuple(rows[y][x * bpp:x * bpp + 3]))
-PY
-# The facts: what, where (pixels), the colour.
+# The facts: what, where (pixels), the colour (RRGGBB).
 facts=(
-  "a filled rectangle's centre has its fill|120,96|255,0,0"
-  "its edge has its stroke|48,96|0,0,255"
-  "an ellipse's centre has its fill|288,96|0,255,0"
-  "an ellipse's bounding-box corner shows what lies under it|241,49|255,255,255"
-  "a transparent object lets the lower one through|150,260|255,0,0"
-  "a transparent object over the background|230,260|255,255,0"
-  "a hidden object draws nothing|450,96|255,255,255"
-  "a moved group moves its members|410,210|255,255,0"
-  "... every one of them|470,210|0,255,255"
-  "where the group's members stood|10,10|255,255,255"
+  "a filled rectangle's centre has its fill|120,96|FF0000"
+  "its edge has its stroke|48,96|0000FF"
+  "an ellipse's centre has its fill|288,96|00FF00"
+  "an ellipse's bounding-box corner shows what lies under it|241,49|FFFFFF"
+  "a transparent object lets the lower one through|150,260|FF0000"
+  "a transparent object over the background|230,260|FFFF00"
+  "a hidden object draws nothing|450,96|FFFFFF"
+  "a moved group moves its members|410,210|FFFF00"
+  "... every one of them|470,210|00FFFF"
+  "where the group's members stood|10,10|FFFFFF"
 )
 points=()
 for f in "${facts[@]}"; do IFS='|' read -r _ at _ <<<"$f"; points+=("$at"); done
-mapfile -t got < <(python3 "$tmp/pix.py" "$tmp/page.png" "${points[@]}")
+mapfile -t got < <(python3 "$(dirname "$0")/png_pixels.py" "$tmp/page.png" "${points[@]}")
 for i in "${!facts[@]}"; do
   IFS='|' read -r what at want <<<"${facts[$i]}"
   [ "${got[$i]:-}" = "$want" ] || { echo "FAIL: $what at $at: ${got[$i]:-nothing}, want $want"; fail=1; }
