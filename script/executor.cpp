@@ -222,6 +222,20 @@ const CodeSegment* segmentOf(WORD seg) {
   return c.base ? &c : nullptr;
 }
 
+// The end of the code segment (or the stubs) that holds an address, 0 for
+// none: the values layer bounds the constants of code values with it.
+uintptr_t codeEndOf(uintptr_t address) {
+  auto within = [address](const BYTE* base, DWORD size) {
+    auto b = reinterpret_cast<uintptr_t>(base);
+    return base && address >= b && address < b + size;
+  };
+  if (within(kStubs, sizeof kStubs)) return reinterpret_cast<uintptr_t>(kStubs) + sizeof kStubs;
+  for (const CodeSegment& c : M().segs)
+    if (within(c.base, c.size)) return reinterpret_cast<uintptr_t>(c.base) + c.size;
+  return 0;
+}
+[[maybe_unused]] const bool kCodeEndInstalled = (ql::value::setCodeEndQuery(&codeEndOf), true);
+
 // The bytes of a heap block: its base and the size the platform gives it.
 bool heapSegment(WORD seg, const BYTE** base, DWORD* size) {
   HEAP* heap = M().ctx ? M().ctx->lpHeap : nullptr;

@@ -203,11 +203,18 @@ void freeObject(HEAP* heap, DWORD obj) {
   QL_MEM_CHECK(head != 0, "lpFrame", kHeap);
   // An entry of the critical-section list is emptied in place, so that the
   // counts that enclosing sections will restore keep their meaning.
+  // A value word that a damaged or made-up compiled block names can point at
+  // something that passes the cheap checks above without being a busy piece
+  // of this arena: it is left alone rather than freed.
+  const WORD arena = arenaOf(head);
+  if (rd16(s, arena + ARENA_BUSY_AT) == 0 ||
+      ARENAFINDCONTAINING(s, arena, static_cast<WORD>(off - 2)) != static_cast<WORD>(off - 2))
+    return;
   for (WORD i = 0; i < heap->nCritSect; ++i) {
     if (heap->lpCritSect[i] == obj) heap->lpCritSect[i] = 0;
   }
-  ARENAFREE(s, arenaOf(head), off);
-  if (head != fh && ARENAISEMPTY(s, arenaOf(head))) unlinkAndRelease(heap, fh, b);
+  ARENAFREE(s, arena, off);
+  if (head != fh && ARENAISEMPTY(s, arena)) unlinkAndRelease(heap, fh, b);
 }
 
 bool keepMarked(BYTE* s, WORD obj) {

@@ -281,6 +281,16 @@ bool stringView(PLCONTEXT* ctx, VALUE v, const char** text, DWORD* length) {
   }
 }
 
+namespace {
+CodeEndQuery g_codeEnd = nullptr;
+}  // namespace
+
+CodeEndQuery setCodeEndQuery(CodeEndQuery query) {
+  CodeEndQuery old = g_codeEnd;
+  g_codeEnd = query;
+  return old;
+}
+
 const BYTE* constantData(PLCONTEXT* ctx, VALUE v, DWORD need) {
   WORD k = VALUEKIND(v);
   WORD off = static_cast<WORD>(v & 0xFFFF);
@@ -290,7 +300,13 @@ const BYTE* constantData(PLCONTEXT* ctx, VALUE v, DWORD need) {
     if (!heap || frame >= heap->nFrames) return nullptr;
     uintptr_t code = HEAPGETHANDLER(heap, frame);
     if (!code) return nullptr;
-    return reinterpret_cast<const BYTE*>(code) + off;
+    // A code value made up by a damaged block must not name bytes past its code.
+    const BYTE* p = reinterpret_cast<const BYTE*>(code) + off;
+    if (uintptr_t end = g_codeEnd ? g_codeEnd(code) : 0) {
+      if (code + off + need > end) return nullptr;
+      if (k == VK_CODESTRING && !std::memchr(p, 0, end - (code + off))) return nullptr;
+    }
+    return p;
   }
   if (k == VK_STACKSTRING || k == VK_STACKNUMBER || k == VK_STACKPOINT) {
     if (!ctx->lpStack || off >= ctx->cbStack) return nullptr;

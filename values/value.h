@@ -315,6 +315,12 @@ void setConstraintTable(const WORD* table);
 // or (stack kinds) when fewer than `need` bytes lie inside the stack area.
 // For the string kinds `need` is 1 and the text must end inside the area.
 const BYTE* constantData(PLCONTEXT* ctx, VALUE v, DWORD need);
+// The end of the code that holds an address (0: code it does not know), which
+// bounds the constants that code values name. The script runtime, which
+// knows its code segments, installs it; constants of other code are taken as
+// they are.
+using CodeEndQuery = uintptr_t (*)(uintptr_t address);
+CodeEndQuery setCodeEndQuery(CodeEndQuery query);
 
 // Loads one saved value (kind word and form) as VALUELOADSTREAM does, and
 // tells how many bytes it took: for readers of sequences of saved values.
