@@ -275,23 +275,34 @@ void installSends() {
 
 }  // namespace ql::script
 
-extern "C" {
+namespace ql::script {
 
-VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
-                       VALUE target) {
-  using namespace ql::script;
+// A send from outside a running handler's instruction: the handler found
+// from `searchFrom` runs with `runFor` as self, and a failed search or a
+// failing default is reported at once.
+VALUE sendAndReport(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                    VALUE searchFrom, VALUE runFor) {
   PLCONTEXT* ctx = runtimeContext();
   if (!ctx) return VALUE_EMPTY;
   // The mark an earlier failed run left (class 1) is not this send's error.
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  SendResult r = findHandler(ctx, name, kind, 0, target);
+  SendResult r = findHandler(ctx, name, kind, 0, searchFrom);
   if (ctx->err.wClass) {
     reportSendError();
     return VALUE_EMPTY;
   }
-  VALUE v = runFound(ctx, record, r, name, kind, count, args, target);
+  VALUE v = runFound(ctx, record, r, name, kind, count, args, runFor);
   if (r.nativeDefault && ctx->err.wClass) reportSendError();
   return v;
+}
+
+}  // namespace ql::script
+
+extern "C" {
+
+VALUE PLSENDBYNAMEARGS(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
+                       VALUE target) {
+  return ql::script::sendAndReport(record, name, kind, count, args, target, target);
 }
 
 }  // extern "C"
@@ -347,19 +358,8 @@ VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, con
 
 VALUE PLFORWARDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
                       VALUE firstTarget, VALUE target) {
-  using namespace ql::script;
-  PLCONTEXT* ctx = runtimeContext();
-  if (!ctx) return VALUE_EMPTY;
-  if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  SendResult r = findHandler(ctx, name, kind, 0, target);
-  if (ctx->err.wClass) {
-    reportSendError();
-    return VALUE_EMPTY;
-  }
-  // The handler found above runs for the object the message was first sent to.
-  VALUE v = runFound(ctx, record, r, name, kind, count, args, firstTarget);
-  if (r.nativeDefault && ctx->err.wClass) reportSendError();
-  return v;
+  // The handler found above `target` runs for the object the message was first sent to.
+  return ql::script::sendAndReport(record, name, kind, count, args, target, firstTarget);
 }
 
 VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args) {
