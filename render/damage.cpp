@@ -409,10 +409,10 @@ void IMDRAW(void) {
 
 }  // extern "C"
 
-namespace {
+namespace ql::render {
 
 // Selects a client-pixel region into a DC, moved by the DC's logical origin.
-void selectClip(HDC hdc, HRGN region) {
+void selectOffsetClip(HDC hdc, HRGN region) {
   POINT origin{0, 0};
   LPtoDP(hdc, &origin, 1);
   HRGN moved = CreateRectRgn(0, 0, 0, 0);
@@ -427,6 +427,10 @@ void selectClip(HDC hdc, HRGN region) {
   }
   if (moved) DeleteObject(moved);
 }
+
+}  // namespace ql::render
+
+namespace {
 
 }  // namespace
 
@@ -460,7 +464,7 @@ int IMSETLEVELCLIP(WORD client, int level, HDC hdc, const RECT* pixels, BOOL who
       SetRectRgn(r->hrgn[0], box.left, box.top, box.right, box.bottom);
     }
   }
-  if (hdc) selectClip(hdc, r->hrgn[0]);
+  if (hdc) ql::render::selectOffsetClip(hdc, r->hrgn[0]);
   return 1;
 }
 
@@ -471,13 +475,13 @@ void IMCLIPTORECT(WORD client, int level, HDC hdc, DCSTATE*, const RECT* pixels,
   HRGN clip = CreateRectRgn(pixels->left, pixels->top, pixels->right, pixels->bottom);
   if (!clip) return;
   if (!whole && !f->fAll && r->hrgn[2]) CombineRgn(clip, clip, r->hrgn[2], RGN_AND);
-  selectClip(hdc, clip);
+  ql::render::selectOffsetClip(hdc, clip);
   DeleteObject(clip);
 }
 
 void IMRESTORECLIP(WORD client, int level, HDC hdc, DCSTATE*) {
   IMLEVELDAMAGE* r = levelRegions(client, level);
-  if (r && r->hrgn[0] && hdc) selectClip(hdc, r->hrgn[0]);
+  if (r && r->hrgn[0] && hdc) ql::render::selectOffsetClip(hdc, r->hrgn[0]);
 }
 
 }  // extern "C"

@@ -251,6 +251,9 @@ const std::vector<IMVIEW*>& viewTable();
 // level outside 0-3; null when the client has none.
 IMLEVELDAMAGE* levelRegions(WORD client, int level);
 IMLEVELFLAGS* levelFlags(WORD client, int level);
+// Selects a client-pixel region into a DC as its clip, moved by the DC's
+// logical origin (its bounding box when the region cannot be copied).
+void selectOffsetClip(HDC hdc, HRGN region);
 
 // Frees every view, image and client record, for tests.
 void resetDisplayForTesting();

@@ -334,22 +334,6 @@ void uniteLevels(WORD client, int a, int b) {
   }
 }
 
-void selectOffsetClip(HDC hdc, HRGN region) {
-  POINT origin{0, 0};
-  LPtoDP(hdc, &origin, 1);
-  HRGN moved = CreateRectRgn(0, 0, 0, 0);
-  if (moved && CombineRgn(moved, region, 0, RGN_COPY) != ERROR) {
-    OffsetRgn(moved, origin.x, origin.y);
-    IMSELECTCLIP(hdc, moved);
-  } else {
-    RECT box{};
-    GetRgnBox(region, &box);
-    SelectClipRgn(hdc, 0);
-    IntersectClipRect(hdc, box.left + origin.x, box.top + origin.y, box.right + origin.x, box.bottom + origin.y);
-  }
-  if (moved) DeleteObject(moved);
-}
-
 void markLayerBits(WORD client, int layer, BYTE bits) {
   IMCLIENTREC* c = clientRec(client);
   void* rec = c && c->view ? drawLayerObject(*c->view, layer) : nullptr;
