@@ -26,6 +26,8 @@
 #include "script/shell_hooks.h"
 #include "store/tests/script_fixture.h"
 #include "values/heap.h"
+#include "script/tests/object_script_fixture.h"
+#include "script/tests/runtime_fixture.h"
 
 namespace tracktest {
 
@@ -56,14 +58,8 @@ class TrackingTest : public scripttest::ScriptTest {
     ScriptTest::SetUp();
     if (HasFatalFailure()) return;
     self = this;
-    heap = HEAPREGISTER(PLCALLBACK);
-    ASSERT_NE(heap, nullptr);
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx));
-    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+    scripttest::startRuntime(heap, ctx);
+    if (HasFatalFailure()) return;
     ql::script::installOperators();
     ql::script::installSends();
     ql::script::installPageCommands();
@@ -257,20 +253,7 @@ class TrackingTest : public scripttest::ScriptTest {
     return r;
   }
   // Compiles the text and stores it as the object's script.
-  void script(void* object, const std::string& text) {
-    COMPILERESULT r{};
-    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError << "\n" << text;
-    if (r.hText) GlobalFree(r.hText);
-    if (r.hDebug) GlobalFree(r.hDebug);
-    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
-    std::vector<BYTE> block(p, p + r.cbCode);
-    GlobalUnlock(r.hCode);
-    GlobalFree(r.hCode);
-    CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
-    CDBSTATUS st = 0;
-    ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
-    ql::store::freeScriptCopy(&c);
-  }
+  void script(void* object, const std::string& text) { scripttest::storeCompiledScript(object, text); }
 
   HEAP* heap = nullptr;
   PLCONTEXT ctx{};

@@ -14,6 +14,7 @@
 #include "script/executor.h"
 #include "values/heap.h"
 #include "values/value.h"
+#include "script/tests/runtime_fixture.h"
 
 namespace exectest {
 
@@ -37,14 +38,8 @@ class ExecTest : public ::testing::Test {
 
   void SetUp() override {
     ql::value::resetStateForTesting();
-    heap = HEAPREGISTER(PLCALLBACK);
-    ASSERT_NE(heap, nullptr);
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx));
-    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+    scripttest::startRuntime(heap, ctx);
+    if (HasFatalFailure()) return;
     g_reports = &reports;
     g_refreshes = 0;
     ql::script::ShellHooks hooks;

@@ -16,6 +16,8 @@
 #include "store/layer.h"
 #include "store/tests/script_fixture.h"
 #include "values/heap.h"
+#include "script/tests/object_script_fixture.h"
+#include "script/tests/runtime_fixture.h"
 
 namespace {
 
@@ -64,14 +66,8 @@ class PageCommands : public scripttest::ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     if (HasFatalFailure()) return;
-    heap = HEAPREGISTER(PLCALLBACK);
-    ASSERT_NE(heap, nullptr);
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx));
-    ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+    scripttest::startRuntime(heap, ctx);
+    if (HasFatalFailure()) return;
     ql::script::installOperators();
     ql::script::installSends();
     ql::script::installPageCommands();
@@ -116,20 +112,7 @@ class PageCommands : public scripttest::ScriptTest {
     h.runDefault = testDefault;
     ql::script::setShellCommandHooks(h);
   }
-  void script(void* object, const std::string& text) {
-    COMPILERESULT r{};
-    ASSERT_TRUE(COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) << r.szError << "\n" << text;
-    if (r.hText) GlobalFree(r.hText);
-    if (r.hDebug) GlobalFree(r.hDebug);
-    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
-    std::vector<BYTE> block(p, p + r.cbCode);
-    GlobalUnlock(r.hCode);
-    GlobalFree(r.hCode);
-    CDBSCRIPTCOPY c = scripttest::copyOf(block, text);
-    CDBSTATUS st = 0;
-    ASSERT_TRUE(ql::store::setObjectScript(&st, object, &c)) << int(st);
-    ql::store::freeScriptCopy(&c);
-  }
+  void script(void* object, const std::string& text) { scripttest::storeCompiledScript(object, text); }
   // Runs one statement as the body of a book handler, sent to the book.
   void run(const std::string& statement) {
     script(book(), "to handle doit\n  " + statement + "\nend\n");
