@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dosfs.h"
+#include "platform/gmem.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 
@@ -180,17 +181,8 @@ char driveLetter(LPCSTR text) {
 }
 
 DWORD textResult(std::string_view text) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
-  if (!h) return errorResult(-20);
-  char* p = static_cast<char*>(GlobalLock(h));
-  if (!p) {
-    GlobalFree(h);
-    return errorResult(-21);
-  }
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  p[text.size()] = 0;
-  GlobalUnlock(h);
-  return MAKELONG(h, 0);
+  HGLOBAL h = ql::gmem::textBlock(text);
+  return h ? MAKELONG(h, 0) : errorResult(-20);
 }
 
 DWORD errorResult(int code) { return MAKELONG(0, static_cast<WORD>(static_cast<int16_t>(code))); }

@@ -8,23 +8,15 @@
 #include <cstring>
 
 #include "internal.h"
+#include "platform/gmem.h"
 #include "platform/kernel.h"
 #include "qlndlg/qlndlg.h"
 
 namespace ql::dlglib {
 
 DWORD textResult(std::string_view text) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
-  if (!h) return errorResult(kNoMemory);
-  char* p = static_cast<char*>(GlobalLock(h));
-  if (!p) {
-    GlobalFree(h);
-    return errorResult(kNoMemory);
-  }
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  p[text.size()] = 0;
-  GlobalUnlock(h);
-  return MAKELONG(h, 0);
+  HGLOBAL h = ql::gmem::textBlock(text);
+  return h ? MAKELONG(h, 0) : errorResult(kNoMemory);
 }
 
 DWORD errorResult(int code) { return MAKELONG(0, static_cast<WORD>(static_cast<int16_t>(code))); }

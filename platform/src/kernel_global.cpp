@@ -287,6 +287,19 @@ DWORD setBudget(DWORD bytes) {
 }
 DWORD budget() { return mgr().budget; }
 DWORD usedBytes() { return mgr().used; }
+HGLOBAL textBlock(std::string_view text, UINT flags) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | flags, static_cast<DWORD>(text.size() + 1));
+  if (!h) return 0;
+  auto* p = static_cast<char*>(GlobalLock(h));
+  if (!p) {
+    GlobalFree(h);
+    return 0;
+  }
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
+  p[text.size()] = 0;
+  GlobalUnlock(h);
+  return h;
+}
 DWORD capacity(HGLOBAL h) {
   Block* b = find(h);
   return b && !b->discarded ? b->cap : 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gmem.h"
 #include "platform/kernel.h"
 #include "user_internal.h"
 
@@ -83,18 +84,7 @@ std::string textOf(HANDLE h) {
   return out;
 }
 
-HANDLE handleOf(const std::string& text) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(text.size() + 1));
-  if (!h) return 0;
-  auto* p = static_cast<char*>(GlobalLock(h));
-  if (!p) {
-    GlobalFree(h);
-    return 0;
-  }
-  std::memcpy(p, text.c_str(), text.size() + 1);
-  GlobalUnlock(h);
-  return h;
-}
+HANDLE handleOf(const std::string& text) { return ql::gmem::textBlock(text, GMEM_DDESHARE); }
 
 // Text another program put on the host clipboard replaces ours.
 void importHostText() {

@@ -6,6 +6,8 @@
 // GlobalCompact report what is left of the budget.
 #pragma once
 
+#include <string_view>
+
 #include "platform/types.h"
 
 namespace ql::gmem {
@@ -19,5 +21,8 @@ DWORD usedBytes();
 // Capacity of a block: how far it can grow while keeping its address.
 // 0 for a bad or discarded handle.
 DWORD capacity(HGLOBAL h);
+// A new moveable block (with `flags` added) holding the text and a zero
+// after it; 0 when it cannot be made.
+HGLOBAL textBlock(std::string_view text, UINT flags = 0);
 
 }  // namespace ql::gmem
