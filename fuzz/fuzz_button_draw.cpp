@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "book_file.h"
+#include "graphic_fuzz.h"
 #include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/button.h"
@@ -27,25 +28,10 @@ constexpr WORD kGetters[] = {0x4003, 0x4005, 0x4007, 0x400B, 0x400E, 0x400F, 0x4
                              0x405A, 0x4096, 0x4097, 0x4098, 0x4099, 0x409A, 0x409B, 0x409C, 0x409D, 0x40CD,
                              0x41B3, 0x41E2, 0x41F8};
 
-void setUp() {
-  static bool done = [] {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    WORD none = 0;
-    OBJINIT(&st, 0, &none);
-    GRAPHICREGISTERCLASSES();
-    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    INITMETRICS(screen, 0, 0, MAKELONG(0, 100));
-    return true;
-  }();
-  (void)done;
-}
+void setUp() { qlfuzz::startGraphics(true); }
 
 DWORD send(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJMODE_MESSAGE) {
-  CDBSTATUS st = 0;
-  DWORD r = OBJEXPORTMSGNEAR(&st, rec, number, a, b, mode);
-  ql::store::setSendMode(OBJMODE_MESSAGE);
-  return r;
+  return qlfuzz::sendTo(rec, number, a, b, mode);
 }
 
 void exercise(uint8_t* rec, DCSTATE* state, bool focused) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "book_file.h"
+#include "graphic_fuzz.h"
 #include "render/classes.h"
 #include "render/gobject.h"
 #include "render/group.h"
@@ -26,17 +27,7 @@
 
 namespace {
 
-void setUp() {
-  static bool done = [] {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    WORD none = 0;
-    OBJINIT(&st, 0, &none);
-    GRAPHICREGISTERCLASSES();
-    return true;
-  }();
-  (void)done;
-}
+void setUp() { qlfuzz::startGraphics(false); }
 
 struct Reader {
   const uint8_t* p;

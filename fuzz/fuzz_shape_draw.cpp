@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "book_file.h"
+#include "graphic_fuzz.h"
 #include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
@@ -25,25 +26,10 @@ namespace {
 
 constexpr WORD kShapes[] = {8, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25};
 
-void setUp() {
-  static bool done = [] {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    WORD none = 0;
-    OBJINIT(&st, 0, &none);
-    GRAPHICREGISTERCLASSES();
-    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    INITMETRICS(screen, 0, 0, MAKELONG(0, 100));
-    return true;
-  }();
-  (void)done;
-}
+void setUp() { qlfuzz::startGraphics(true); }
 
 DWORD send(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJMODE_MESSAGE) {
-  CDBSTATUS st = 0;
-  DWORD r = OBJEXPORTMSGNEAR(&st, rec, number, a, b, mode);
-  ql::store::setSendMode(OBJMODE_MESSAGE);
-  return r;
+  return qlfuzz::sendTo(rec, number, a, b, mode);
 }
 
 void exercise(uint8_t* rec, DCSTATE* state) {

@@ -12,7 +12,6 @@ namespace ql::winsvc {
 // Codes of the library's results.
 constexpr int kMissing = -1;
 constexpr int kNoMemory = -20;
-constexpr int kNotLocked = -21;
 constexpr int kNotWindow = -30;
 constexpr int kBadCoordinates = -99;
 
