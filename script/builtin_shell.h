@@ -1,0 +1,18 @@
+// What the shell commands of scripts share with tests and other families:
+// the command line of `run` as an argument vector, and the sounds asked for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ql::script {
+
+// Splits a command line into words at blanks; double quotes group words with
+// blanks in them and are removed. No other character means anything.
+std::vector<std::string> splitCommandLine(const std::string& line);
+// Collects a started program once it ends.
+void reapLater(int pid);
+// The sounds scripts asked playsound for, in order.
+const std::vector<std::string>& soundsPlayed();
+
+}  // namespace ql::script
