@@ -129,11 +129,14 @@ void addKey(PLCONTEXT* ctx, WORD page, DWORD record, const std::string& text, WO
     ql::value::QuietScope quiet;  // a bad key never stops the sort
     if (!LPSTRTODOUBLE(ctx, &k.number, text.c_str(), 10)) k.flags |= kNoValue;
   } else if (type == kDate) {
-    if (!ctx->lpIntl) VALUELOADINTLPKT(ctx);
+    // In the date format of the client's international settings.
     BYTE rec[ql::values::kDateRecSize] = {};
     ql::value::QuietScope quiet;
-    const char* fmt = ctx->lpIntl ? ctx->lpIntl->sShortDate : "d/m/y";
-    if (PSTRTODATEWITHFMT(ctx, rec, text.c_str(), fmt)) k.date = packedDate(rec);
+    VALUE format = VALUEDATEFORMAT(ctx);
+    const char* fmt = nullptr;
+    DWORD n = 0;
+    std::string f = ql::value::stringView(ctx, format, &fmt, &n) ? std::string(fmt, n) : std::string();
+    if (!f.empty() && PSTRTODATEWITHFMT(ctx, rec, text.c_str(), f.c_str())) k.date = packedDate(rec);
     else k.flags |= kNoValue;
   } else {
     k.text = text.substr(0, kMaxKeyText);
