@@ -4,6 +4,7 @@
 #include "script/builtin_args.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ql30cmp/builtins.h"
@@ -42,7 +43,13 @@ bool BuiltinArgs::take(BuiltinCall& call) {
   for (unsigned i = count_; i-- > 0;) {
     switch (argSize(d->args[i])) {
       case 10: acc_[i] = call.popAcc(); break;
-      case 8: raw_[i] = call.pop32(); call.pop32(); break;
+      case 8: {  // the low double word lies nearer the top
+        uint64_t lo = call.pop32(), hi = call.pop32();
+        uint64_t bits = lo | (hi << 32);
+        std::memcpy(&dbl_[i], &bits, sizeof bits);
+        raw_[i] = static_cast<DWORD>(lo);
+        break;
+      }
       case 2: raw_[i] = call.pop16(); break;
       default: raw_[i] = call.pop32(); break;
     }

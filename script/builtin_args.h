@@ -32,11 +32,13 @@ class BuiltinArgs {
   SHORT integer(unsigned i) const { return static_cast<SHORT>(raw_[i]); }
   DWORD dword(unsigned i) const { return raw_[i]; }
   VALUE value(unsigned i) const { return raw_[i]; }
+  double real(unsigned i) const { return dbl_[i]; }  // an 8-byte double argument
   WORD slot() const { return slot_; }
 
  private:
   std::array<Accumulator, kMax> acc_{};
   std::array<DWORD, kMax> raw_{};
+  std::array<double, kMax> dbl_{};
   unsigned count_ = 0;
   WORD slot_ = 0;
 };
