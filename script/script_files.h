@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "values/value.h"
 
 namespace ql::script {
 
