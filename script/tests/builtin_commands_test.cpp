@@ -1,0 +1,219 @@
+// The standard built-ins that reach outside the runtime: the request and
+// ask dialogs answered by the headless display's input script, `run` as an
+// argument vector, linked library routines, the pointer functions over known
+// blocks, and the stand-in of built-ins not present yet. Built-ins are
+// called from assembled code, as compiled code calls them.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "exec_fixture.h"
+#include "platform/user.h"
+#include "script/builtin_families.h"
+#include "script/builtin_shell.h"
+#include "script/language.h"
+#include "script/linked.h"
+
+namespace {
+
+using exectest::ExecTest;
+
+class Commands : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
+    ql::script::installLanguage();
+  }
+  void TearDown() override {
+    PlatformLoadInputScript("", nullptr, 0);
+    ExecTest::TearDown();
+  }
+  VALUE str(const std::string& s) {
+    VALUE v = 0;
+    EXPECT_TRUE(VALUENEWSTRING(&ctx, &v, s.data(), static_cast<UINT>(s.size())));
+    return v;
+  }
+  static std::string push(VALUE v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "PUSHID 0x%08X\n", v);
+    return buf;
+  }
+  // Calls a callee-removes built-in answering a value with these arguments.
+  VALUE call(unsigned builtin, const std::vector<VALUE>& args) {
+    std::string body = "ENTER 0\n";
+    for (VALUE v : args) body += push(v);
+    body += "CALLBIPD " + std::to_string(builtin) + "\nRETD";
+    return runBody(body);
+  }
+  std::string asText(VALUE v) {
+    VALUE t = 0;
+    return VALUETOSTRING(&ctx, &t, v) ? text(t) : "<no text>";
+  }
+  std::string answer(const std::string& script, unsigned builtin, const std::vector<VALUE>& args) {
+    EXPECT_TRUE(PlatformLoadInputScript(script.c_str(), nullptr, 0));
+    VALUE v = call(builtin, args);
+    return v == VALUE_EMPTY ? "<empty>" : text(v);
+  }
+};
+
+constexpr unsigned kRequest = 43, kAsk = 18, kAskPassword = 209, kRun = 46, kDllFunctions = 490;
+
+TEST_F(Commands, DialogsAnswerWhatTheUserChose) {
+  VALUE q = str("Continuer ?"), yes = str("Oui"), no = str("Non"), later = str("Plus tard");
+  struct Case {
+    const char* what;
+    std::string script;
+    unsigned builtin;
+    std::vector<VALUE> args;
+    std::string want;
+  } cases[] = {
+      {"the button pressed", "press \"Non\"\n", kRequest, {q, yes, no, VALUE_EMPTY}, "Non"},
+      {"three buttons", "press \"Plus tard\"\n", kRequest, {q, yes, no, later}, "Plus tard"},
+      {"OK alone without buttons", "press OK\n", kRequest, {q, VALUE_EMPTY, VALUE_EMPTY, VALUE_EMPTY}, "OK"},
+      {"unanswered: the last, cautious button", "", kRequest, {q, yes, no, VALUE_EMPTY}, "Non"},
+      {"the text typed", "settext 101 \"Zo\xC3\xA9\"\npress OK\n", kAsk, {q, str("Anne")}, "Zo\xE9"},
+      {"the default kept", "press OK\n", kAsk, {q, str("Anne")}, "Anne"},
+      {"cancelled: empty", "settext 101 \"x\"\npress Annuler\n", kAsk, {q, str("Anne")}, "<empty>"},
+      {"a password", "settext 101 \"s3cret\"\npress OK\n", kAskPassword, {q}, "s3cret"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(answer(c.script, c.builtin, c.args), c.want) << c.what;
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(Commands, RunStartsAProgramFromAnArgumentVectorNeverAShell) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("qlrun." + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // Through a shell this would make two files, a and b.
+  std::string line = "touch " + (dir / "a;touch").string() + " " + (dir / "b").string();
+  runBody("ENTER 0\n" + push(str(line)) + "PUSHIB 0\nCALLBIP " + std::to_string(kRun) + "\nRET");
+  EXPECT_TRUE(reports.empty());
+  for (int i = 0; i < 200 && !fs::exists(dir / "b"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(dir / "a;touch"));
+  EXPECT_TRUE(fs::exists(dir / "b"));
+  EXPECT_FALSE(fs::exists(dir / "a"));
+  fs::remove_all(dir);
+
+  // A host path is not a program a script may name; an unknown program fails.
+  struct {
+    std::string line;
+    WORD code;
+    std::string message;
+  } refused[] = {
+      {"/bin/sh -c true", 8402, "Ce chemin est en dehors des lecteurs accessibles aux scripts: /bin/sh."},
+      {"no-such-program-of-quillon", 8404, "Impossible de lancer le programme: no-such-program-of-quillon."},
+      {"", 8404, "Impossible de lancer le programme: ."},
+  };
+  for (const auto& r : refused) {
+    reports.clear();
+    runBody("ENTER 0\n" + push(str(r.line)) + "PUSHIB 0\nCALLBIP " + std::to_string(kRun) + "\nRET");
+    ASSERT_EQ(reports.size(), 1u) << r.line;
+    EXPECT_EQ(reports[0].wCode, r.code);
+    EXPECT_EQ(reports[0].message, r.message);
+  }
+  EXPECT_EQ(ql::script::splitCommandLine("a \"b c\"  d\"e f\""), (std::vector<std::string>{"a", "b c", "de f"}));
+}
+
+TEST_F(Commands, LinkedRoutinesOfACompanionLibraryAreCalledWithTheirTypes) {
+  ql::script::LinkedFunction f{"QL30DOS", "fileExists", "FILEEXISTS", ql::script::kLtInt, {ql::script::kLtString}};
+  ASSERT_TRUE(ql::script::linkFunction(&ctx, f)) << ctx.err.wCode;
+  const ql::script::LinkedFunction* linked = ql::script::linkedFunction("FILEEXISTS");
+  ASSERT_NE(linked, nullptr);
+  VALUE r = 0;
+  ASSERT_TRUE(ql::script::callLinked(&ctx, *linked, {str("q:\\no\\such\\file.txt")}, &r));
+  EXPECT_EQ(asText(r), "-15");  // the routine read the text: drive Q: is invalid (DOS error 15)
+  EXPECT_EQ(asText(call(kDllFunctions, {str("ql30dos")})), "fileExists");
+  EXPECT_EQ(ql::script::linkedLibraries(), std::vector<std::string>{"QL30DOS"});
+  EXPECT_EQ(ql::script::unlinkLibrary("ql30dos"), 1u);
+  EXPECT_EQ(ql::script::linkedFunction("fileExists"), nullptr);
+
+  struct {
+    ql::script::LinkedFunction f;
+    WORD code;
+  } refused[] = {
+      {{"QL30DOS", "nope", "NOSUCHROUTINE", ql::script::kLtInt, {}}, ql::script::ERR_NOFUNCTION},
+      {{"/usr/lib/libc.so.6", "x", "abs", ql::script::kLtInt, {ql::script::kLtInt}}, ql::script::ERR_NOLIBRARY},
+      {{"QL30DOS", "p", "FILEEXISTS", ql::script::kLtPointer, {}}, ql::script::ERR_POINTERTYPE},
+  };
+  for (const auto& x : refused) {
+    CDBRESETPLERR(&ctx);
+    EXPECT_FALSE(ql::script::linkFunction(&ctx, x.f)) << x.f.scriptName;
+    EXPECT_EQ(ctx.err.wCode, x.code) << x.f.scriptName;
+  }
+  CDBRESETPLERR(&ctx);
+}
+
+TEST_F(Commands, PointerFunctionsReachOnlyKnownBlocks) {
+  BYTE data[8] = {0x41, 0x42, 0, 0, 0x78, 0x56, 0x34, 0x12};
+  DWORD a = ql::script::knowBlock(data, sizeof data);
+  ASSERT_NE(a, 0u);
+  // pointerX(offset, address [, value]): the implicit word says a value was given.
+  // The missing value is zeros of its type's size, as the compiler pushes it.
+  auto read = [&](unsigned builtin, WORD offset, DWORD address) {
+    std::string none = builtin == 108 ? "PUSHIB 0\n" : "PUSHID 0\n";
+    std::string callOp = builtin == 108 ? "CALLBIPW " : "CALLBIPD ";
+    return runBody("ENTER 0\nPUSHIB 0\nPUSHIW " + std::to_string(offset) + "\n" + push(address) + none + callOp +
+                   std::to_string(builtin) + "\nRETD");
+  };
+  EXPECT_EQ(read(112, 4, a), 0x12345678u);  // pointerdword
+  EXPECT_EQ(text(read(116, 0, a)), "AB");    // pointerstring
+  EXPECT_TRUE(reports.empty());
+  runBody("ENTER 0\nPUSHIB 1\nPUSHIW 1\n" + push(a) + "PUSHID 0x00000043\nCALLBIPD 111\nRETD");  // pointerlong writes
+  EXPECT_EQ(data[1], 0x43);
+  EXPECT_EQ(data[2], 0);
+
+  struct {
+    unsigned builtin;
+    WORD offset;
+    DWORD address;
+  } refused[] = {
+      {112, 5, a},        // runs past the block's end
+      {108, 8, a},        // one past the end
+      {108, 0, 0x12345678},  // an address no block has
+      {108, 0, 0},
+  };
+  for (const auto& r : refused) {
+    reports.clear();
+    read(r.builtin, r.offset, r.address);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].wCode, ql::script::ERR_BADPOINTER);
+  }
+  EXPECT_EQ(reports[0].message, "Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.");
+  // A text that does not end inside its block is refused too.
+  BYTE open[2] = {'x', 'y'};
+  DWORD b = ql::script::knowBlock(open, sizeof open);
+  reports.clear();
+  read(116, 0, b);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, ql::script::ERR_BADPOINTER);
+  ql::script::forgetBlock(a);
+  ql::script::forgetBlock(b);
+  reports.clear();
+  read(108, 0, a);
+  EXPECT_EQ(reports.size(), 1u);  // forgotten: no longer reachable
+}
+
+TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
+  struct {
+    const char* body;
+    const char* word;
+  } cases[] = {
+      {"ENTER 0\nPUSHIB 1\nCALLBIPW 403\nRETD", "ResourceHandle"},  // a function
+      {"ENTER 0\nPUSHID 0x04000001\nCALLBIP 38\nRET", "print"},      // a command
+      {"ENTER 0\nPUSHID 0x04000001\nPUSHID 0x04000001\nCALLBIP 34\nRET", "move"},  // a form without a word
+  };
+  for (const auto& c : cases) {
+    reports.clear();
+    runBody(c.body);
+    ASSERT_EQ(reports.size(), 1u) << c.word;
+    EXPECT_EQ(reports[0].wCode, ql::script::ERR_NOTAVAILABLE);
+    EXPECT_EQ(reports[0].message, std::string("Ce terme Quilltalk n'est pas valide: ") + c.word + ".");
+  }
+  EXPECT_EQ(ql::script::builtinWord(189), "sqrt");
+  EXPECT_EQ(ql::script::builtinWord(26), "openfile");
+}
+
+}  // namespace
