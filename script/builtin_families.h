@@ -22,5 +22,6 @@ void installShellCommands();  // builtin_shell.cpp
 void installSort();         // builtin_sort.cpp
 void installLinking();      // builtin_dll.cpp
 void installSystemQueries();  // builtin_system.cpp
+void installObjectCommands();  // builtin_objects.cpp
 
 }  // namespace ql::script

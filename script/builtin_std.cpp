@@ -81,6 +81,7 @@ void installStandardBuiltins() {
   installSort();
   installLinking();
   installSystemQueries();
+  installObjectCommands();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

@@ -203,7 +203,7 @@ TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
   } cases[] = {
       {"ENTER 0\nPUSHIB 1\nCALLBIPW 403\nRETD", "ResourceHandle"},  // a function
       {"ENTER 0\nPUSHID 0x04000001\nCALLBIP 38\nRET", "print"},      // a command
-      {"ENTER 0\nPUSHID 0x04000001\nPUSHID 0x04000001\nCALLBIP 34\nRET", "move"},  // a form without a word
+      {"ENTER 0\nPUSHIB 0\nCALLBIP 44\nRET", "restore menubar"},  // a form without a word
   };
   for (const auto& c : cases) {
     reports.clear();
