@@ -4,6 +4,7 @@
 //   show O / hide O    sets O's visible to true or false
 //   move O by P        adds the point P to O's position
 //   move O to P        gives O the position P
+//   save changes to B  writes the book B to its file (nothing when unchanged)
 //
 // A value that names no object is 3/8151; an object whose class refuses is
 // 2/8326 (show, hide) or 3/8363 naming it (move).
@@ -11,6 +12,7 @@
 #include "script/builtin_families.h"
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
+#include "store/booklist.h"
 #include "values/objref.h"
 
 namespace ql::script {
@@ -66,8 +68,21 @@ DWORD moveObject(BuiltinCall& call) {
   return 0;
 }
 
+constexpr WORD kByBookRef = 2;  // the store names the book by a reference
+
+DWORD saveChanges(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  DWORD ref = objectRef(call, a.value(0));
+  if (!ref) return 0;
+  CDBSTATUS st = 0;
+  if (!CDBFILESAVE(&st, kByBookRef, ref)) CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
+  return 0;
+}
+
 constexpr BuiltinEntry kObjects[] = {
     {56, showOrHide<true>}, {33, showOrHide<false>}, {34, moveObject<true>}, {35, moveObject<false>},
+    {47, saveChanges},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "render/propids.h"
 #include "script/shell_hooks.h"
 #include "script/tests/send_fixture.h"
+#include "store/objfile.h"
 #include "values/objref.h"
 
 namespace {
@@ -62,6 +63,11 @@ TEST_F(ObjectCommands, ShowHideAndMoveChangeTheObjectThroughItsClass) {
   EXPECT_EQ(raw(kPosition), MAKELONG(720, 360));
   EXPECT_EQ(run("move self by 100,-60"), "");
   EXPECT_EQ(raw(kPosition), MAKELONG(820, 300));
+  // The fixture's book has no file yet: the store's refusal is the error.
+  CDBSTATUS st = 0;
+  EXPECT_TRUE(OBJFILESTATUS(&st, file()) & 1);
+  EXPECT_EQ(run("save changes to this book"), "2/17 Impossible de sauvegarder un livre sans nom.");
+  EXPECT_TRUE(OBJFILESTATUS(&st, file()) & 1);
   EXPECT_EQ(run("hide \"Box\""), "3/8151 Ce n'est pas un objet: Box.");
   EXPECT_EQ(run("move 12 by 1,1"), "3/8151 Ce n'est pas un objet: 12.");
 }
