@@ -132,6 +132,7 @@ void addKey(PLCONTEXT* ctx, WORD page, DWORD record, const std::string& text, WO
     // In the date format of the client's international settings.
     BYTE rec[ql::values::kDateRecSize] = {};
     ql::value::QuietScope quiet;
+    if (!ctx->lpIntl) VALUELOADINTLPKT(ctx);
     VALUE format = VALUEDATEFORMAT(ctx);
     const char* fmt = nullptr;
     DWORD n = 0;

@@ -1,5 +1,6 @@
 // Sorting the pages of a book built from a description: each page's key is
-// what the Quilltalk expression `field "key"` gives on that page, and after
+// the text of the field the Quilltalk expression `field "key"` finds on that
+// page, and after
 // the sort the book's pages stand in the order the test computes on its own
 // from the texts it wrote into the description.
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "script/evaluate.h"
 #include "script/executor.h"
 #include "script/language.h"
+#include "script/propvalue.h"
+#include "script/shell_hooks.h"
 #include "script/tests/runtime_fixture.h"
 #include "store/layer.h"
 #include "values/objref.h"
@@ -49,9 +52,15 @@ class SortPages : public DescTest {
     scripttest::startRuntime(heap, ctx);
     if (HasFatalFailure()) return;
     ql::script::installLanguage();
+    ql::script::ShellHooks hooks;
+    hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace&) {
+      ADD_FAILURE() << "script error " << c->err.wClass << "/" << c->err.wCode;
+    };
+    ql::script::setShellHooks(hooks);
   }
   void TearDown() override {
     if (heap) {
+      ql::script::setShellHooks({});
       PLRUNTIMEEXIT();
       while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
       HEAPDEREGISTER(heap);
@@ -61,24 +70,43 @@ class SortPages : public DescTest {
   // The text an expression gives with page n (from 1) of the book as this page.
   std::string onPage(DWORD book, WORD n, const std::string& expr) {
     CDBSTATUS st = 0;
-    DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, n);
-    EXPECT_NE(page, CDBREF_NULL) << "status " << int(st);
+    DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, n - 1);  // positions count from 0
+    EXPECT_NE(page, CDBREF_NULL) << "page " << n << " status " << int(st);
     CDBLOADLAYER(&st, LOWORD(page), 1);
     ql::script::setRuntimeVariable(kRtThisPage, page);
     ql::script::setRuntimeVariable(kRtSelf, CDBREFVALUE(page));
-    HEAPCREATEFRAME(heap, 1);  // what the expression makes goes with the frame
     VALUE v = ql::script::runText(&ctx, expr, true);
     std::string out;
-    const char* p = nullptr;
-    DWORD len = 0;
-    VALUE t = 0;
-    if (v != VALUE_EMPTY && VALUETOSTRING(&ctx, &t, v) && ql::value::stringView(&ctx, t, &p, &len)) out.assign(p, len);
-    HEAPRELEASEFRAME(heap);
+    if (DWORD ref = ql::script::referenceOf(&ctx, v)) {
+      out = textOf(ref);  // an object: the text the sort reads of it
+    } else {
+      const char* p = nullptr;
+      DWORD len = 0;
+      VALUE t = 0;
+      if (v != VALUE_EMPTY && VALUETOSTRING(&ctx, &t, v) && ql::value::stringView(&ctx, t, &p, &len)) out.assign(p, len);
+    }
     CDBDEREFVALUE(ql::script::runtimeVariable(kRtSelf));
     ql::script::setRuntimeVariable(kRtSelf, VALUE_EMPTY);
     ql::script::setRuntimeVariable(kRtThisPage, VALUE_EMPTY);
     CDBDEREFVALUE(page);
+    CDBPURGELAYERS();  // the pages visited need not stay loaded
     return out;
+  }
+
+  // The text of an object (a field's text), as the sort's keys read it.
+  static std::string textOf(DWORD ref) {
+    constexpr WORD kText = 0x402E;
+    ql::script::PropertyInfo p;
+    std::string why, text;
+    EXPECT_TRUE(ql::script::propertyById(kText, &p, &why)) << why;
+    ql::script::GetterAnswer answer;
+    OBJARG a = 0, b = 0;
+    ql::script::getterArgs(p, &answer, &a, &b);
+    CDBSTATUS st = 0;
+    answer.result = CDBGETVALUE(&st, ref, kText, a, b);
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(ql::script::answerText(p, answer, &text));
+    return text;
   }
 
   HEAP* heap = nullptr;
@@ -152,7 +180,7 @@ TEST_F(SortPages, KeysCompareByTypeAndEmptyKeysSortLast) {
        {{"Bob", "2"}, {"bob", "1"}, {"alice", "9"}},
        {sorting::kText, sorting::kNumber},
        {2, 1, 0}},
-      {"dates by day (the settings' month first)", {{"2/3/1990"}, {"1/1/2000"}, {"1/28/1990"}}, {sorting::kDate}, {2, 0, 1}},
+      {"dates by day (the settings' month first)", {{"2/3/90"}, {"1/1/99"}, {"1/28/90"}}, {sorting::kDate}, {2, 0, 1}},
       {"already in order: nothing moves", {{"a"}, {"b"}, {"c"}}, {sorting::kText}, {0, 1, 2}},
   };
   for (const Case& c : cases) {
