@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -241,8 +242,8 @@ DWORD playSound(BuiltinCall& call) {
   soundLog().push_back(name);
   if (name.empty()) return 0;
   if (!scriptPath(call.ctx, name, &dosForm, &host)) return 0;
-  std::string found;
-  return ql::dos::resolve(dosForm, found, nullptr) == 0 ? 1 : 0;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(host, ec) ? 1 : 0;
 }
 
 constexpr BuiltinEntry kShell[] = {

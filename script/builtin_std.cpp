@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kFirstToken = 257, kLastToken = 627, kFunctionCount = 149;
 
-// Statement words of the forms the pairing tables give no word.
+// Words of the forms and implicit calls the pairing tables give no word.
 constexpr struct {
   unsigned number;
   const char* word;
@@ -28,6 +28,16 @@ constexpr struct {
     {34, "move"}, {35, "move"}, {39, "readfile"}, {40, "readfile"}, {41, "seekfile"},
     {44, "restore menubar"}, {45, "restore system"}, {209, "ask password"}, {218, "start spooler"},
     {219, "start spooler"}, {246, "activate"}, {327, "copy resource"}, {363, "select"},
+    {175, "book"}, {176, "background"}, {177, "background"}, {178, "page"}, {179, "page"}, {180, "page"},
+    {181, "page"}, {182, "object"}, {183, "object"}, {328, "resource"}, {329, "resource"}, {221, "sort"},
+    {222, "sort"}, {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
+};
+// Families of numbers that only the code generator calls.
+constexpr struct {
+  unsigned first, last;
+  const char* word;
+} kFamilyWords[] = {
+    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"}, {248, 266, "matrice"},
 };
 
 std::array<std::string, kBuiltinCount>& words() {
@@ -55,6 +65,9 @@ void nameBuiltins() {
     if (!r || r->builtin < 0 || !w[r->builtin].empty()) continue;
     if (const char* s = firstWord(ql::cmp::kTableFunctions, static_cast<WORD>(f))) w[r->builtin] = s;
   }
+  for (const auto& f : kFamilyWords)
+    for (unsigned n = f.first; n <= f.last; ++n)
+      if (w[n].empty()) w[n] = f.word;
 }
 
 DWORD notBuiltYet(BuiltinCall& call) {

@@ -6,11 +6,15 @@
 //   clipboardFormats()   the list of the format numbers on the clipboard
 //   flushMessageQueue()  drops the waiting keyboard and mouse input; the count dropped
 //   isObject(v)          true when v names an object that exists
+//   istype(code, v)      true when v converts to the value type of that code
+//                        (33 number, 9 text, 7 date, 12 point, ...), silently
 #include "platform/user.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/shell_hooks.h"
 #include "values/list.h"
+#include "values/objref.h"
+#include "values/typecode.h"
 
 namespace ql::script {
 
@@ -59,11 +63,31 @@ DWORD isObject(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
   VALUE v = a.value(0);
-  return validValue(v) && referenceOf(call.ctx, v) != 0 ? 1 : 0;
+  if (!validValue(v)) return 0;
+  // An object value, or a reference as `this page` pushes it (one the shell
+  // never set stands for the current page).
+  WORD k = VALUEKIND(v);
+  DWORD ref = k >= VK_BOOKREF && k <= VK_GRAPHICREF ? v : pageOperand(call.ctx, v);
+  CDBSTATUS st = 0;
+  CDBVALUEDESC desc{};
+  return ref && CDBQUERYVALUE(&st, ref, &desc) ? 1 : 0;
+}
+
+DWORD isType(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  VALUE v = a.value(1);
+  if (!validValue(v)) return 0;
+  BYTE native[VALUE_NATIVE_MAX] = {};
+  ql::value::QuietScope quiet;
+  BOOL ok = VALUECONVERTTOC(call.ctx, a.word(0), native, v);
+  if (!ok) CDBRESETPLERR(call.ctx);  // a failed conversion is the answer, not an error
+  return ok ? 1 : 0;
 }
 
 constexpr BuiltinEntry kSystem[] = {
-    {87, keyState}, {345, systemMetrics}, {423, clipboardFormats}, {364, flushMessageQueue}, {337, isObject},
+    {87, keyState},          {345, systemMetrics}, {423, clipboardFormats},
+    {364, flushMessageQueue}, {337, isObject},      {258, isType},
 };
 
 }  // namespace

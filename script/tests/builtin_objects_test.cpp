@@ -55,7 +55,7 @@ class ObjectCommands : public sendtest::Sends {
 };
 
 TEST_F(ObjectCommands, ShowHideAndMoveChangeTheObjectThroughItsClass) {
-  EXPECT_EQ(run("hide self"), "");
+  EXPECT_EQ(run("if isObject(self) and isObject(this page) then\n  hide self\nend"), "");
   EXPECT_EQ(raw(kVisible), 0u);
   EXPECT_EQ(run("show rectangle \"Box\""), "");
   EXPECT_EQ(raw(kVisible), 1u);

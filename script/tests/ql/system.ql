@@ -1,0 +1,18 @@
+-- Functions that ask the system, and the commands that only wait or sound.
+to handle waits
+  beep 1
+  beep 2
+  pause 1
+end
+--> do waits
+--> keystate(16) => 0
+--> systemMetrics(0) > 0 => true
+--> itemcount(clipboardFormats()) => 0
+--> flushMessageQueue() => 0
+--> isObject(12) & "," & isObject("page") => false,false
+--> istype(33, "12") & "," & istype(33, "abc") & "," & istype(33, 1.5) => true,false,true
+--> playsound("c:\hello.txt", false) & "," & playsound("c:\nosuch.wav", false) => true,false
+--> playsound("/etc/passwd", false) => error 4/8402 at 15: Ce chemin est en dehors des lecteurs accessibles aux scripts: /etc/passwd.
+--> itemcount(DLLfunctions("")) => 0
+--> pointerbyte(0, "0,0") => error 4/8405 at 17: Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.
+--> copyobject(1, 2) => error 4/8017 at 18: Ce terme Quilltalk n'est pas valide: copyobject.
