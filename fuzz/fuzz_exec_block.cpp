@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "script/executor.h"
+#include "script/builtin_families.h"
 #include "script/language.h"
 #include "values/heap.h"
 #include "values/value.h"
@@ -38,6 +39,7 @@ struct Runtime {
     PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
     ql::script::installLanguage();
+    ql::script::setOutsideAccess(false);  // no files, programs or libraries from fuzzed scripts
     ql::script::setBuiltin(10, sum);
   }
 };

@@ -11,6 +11,12 @@ namespace ql::script {
 
 // Every family below, then the stand-in for the numbers still empty.
 void installStandardBuiltins();
+// Whether scripts may reach outside the runtime: files, programs, libraries
+// and waiting. Fuzz targets and tests of arbitrary scripts turn it off; then
+// every file and program is refused (4/8402), no library links (4/8406)
+// and pause returns at once. On by default.
+void setOutsideAccess(bool allowed);
+bool outsideAccess();
 // The word of a built-in ("readfile", "sqrt"), empty when it has none.
 std::string builtinWord(unsigned number);
 

@@ -178,7 +178,7 @@ constexpr BuiltinEntry kFiles[] = {
 
 bool scriptPath(PLCONTEXT* ctx, const std::string& dosPath, std::string* dosForm, std::string* hostPath) {
   // Host paths and network names are not DOS paths of a drive.
-  if (dosPath.empty() || dosPath[0] == '/' || dosPath.rfind("\\\\", 0) == 0) return refuse(ctx, dosPath);
+  if (!outsideAccess() || dosPath.empty() || dosPath[0] == '/' || dosPath.rfind("\\\\", 0) == 0) return refuse(ctx, dosPath);
   std::string host;
   UINT err = ql::dos::resolve(dosPath, host, dosForm);
   if (err && err != ql::dos::kFileNotFound) return refuse(ctx, dosPath);

@@ -189,7 +189,7 @@ DWORD beep(BuiltinCall& call) {
 DWORD pause(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  DWORD ticks = std::min<DWORD>(a.dword(0), kMaxPauseTicks);
+  DWORD ticks = outsideAccess() ? std::min<DWORD>(a.dword(0), kMaxPauseTicks) : 0;
   DWORD end = GetTickCount() + ticks * kMsPerTick;
   while (static_cast<LONG>(end - GetTickCount()) > 0) {
     MSG m;
@@ -212,6 +212,10 @@ DWORD runProgram(BuiltinCall& call) {
     return 0;
   }
   std::string program = argv[0];
+  if (!outsideAccess()) {
+    raiseText(call.ctx, 4, ERR_OUTSIDEDRIVES, program);
+    return 0;
+  }
   bool bare = program.find_first_of("/\\:") == std::string::npos;
   if (!bare) {
     std::string dosForm, host;

@@ -79,6 +79,13 @@ DWORD notBuiltYet(BuiltinCall& call) {
 
 }  // namespace
 
+namespace {
+bool g_outside = true;
+}  // namespace
+
+void setOutsideAccess(bool allowed) { g_outside = allowed; }
+bool outsideAccess() { return g_outside; }
+
 std::string builtinWord(unsigned number) {
   static const bool named = (nameBuiltins(), true);
   (void)named;

@@ -16,6 +16,7 @@
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "script/builtin_args.h"
+#include "script/builtin_families.h"
 #include "values/typecode.h"
 
 namespace ql::script {
@@ -121,7 +122,7 @@ bool linkFunction(PLCONTEXT* ctx, const LinkedFunction& f) {
     raiseText(ctx, 4, ERR_POINTERTYPE, f.scriptName);
     return false;
   }
-  HINSTANCE m = LoadLibrary(f.library.c_str());
+  HINSTANCE m = outsideAccess() ? LoadLibrary(f.library.c_str()) : HINSTANCE(0);
   if (m < HINSTANCE(32)) {
     raiseText(ctx, 4, ERR_NOLIBRARY, f.library);
     return false;

@@ -14,6 +14,8 @@
 #include "script/builtin_shell.h"
 #include "script/language.h"
 #include "script/linked.h"
+#include "script/script_files.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -214,6 +216,32 @@ TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
   }
   EXPECT_EQ(ql::script::builtinWord(189), "sqrt");
   EXPECT_EQ(ql::script::builtinWord(26), "openfile");
+}
+
+}  // namespace
+
+namespace {
+
+// With outside access off (fuzzing arbitrary scripts), nothing outside the
+// runtime is reached: no program, no file, no library, no wait.
+TEST_F(Commands, WithoutOutsideAccessNothingOutsideIsReached) {
+  ql::script::setOutsideAccess(false);
+  runBody("ENTER 0\n" + push(str("true")) + "PUSHIB 0\nCALLBIP 46\nRET");
+  std::string dos, host;
+  bool path = ql::script::scriptPath(&ctx, "c:\\x.txt", &dos, &host);
+  CDBRESETPLERR(&ctx);
+  ql::script::LinkedFunction f{"QL30DOS", "fileExists", "FILEEXISTS", ql::script::kLtInt, {ql::script::kLtString}};
+  bool linked = ql::script::linkFunction(&ctx, f);
+  CDBRESETPLERR(&ctx);
+  DWORD before = GetTickCount();
+  runBody("ENTER 0\nPUSHID 600\nCALLBIP 36\nRET");  // pause 600 ticks: none
+  DWORD waited = GetTickCount() - before;
+  ql::script::setOutsideAccess(true);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8402);
+  EXPECT_FALSE(path);
+  EXPECT_FALSE(linked);
+  EXPECT_LT(waited, 1000u);
 }
 
 }  // namespace
