@@ -81,8 +81,9 @@ DWORD dllFunctions(BuiltinCall& call) {
   std::string lib;
   VALUE list = VALUE_EMPTY;
   if (!a.take(call) || !argText(call, a.value(0), &lib) || !VALUENEWSTACK(call.ctx, &list, 0)) return VALUE_EMPTY;
-  for (const std::string& n : linkedNames(lib)) {
-    VALUE t = newText(call.ctx, n);
+  std::vector<std::string> names = linkedNames(lib);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {  // the first item is the list's top
+    VALUE t = newText(call.ctx, *it);
     if (t == VALUE_EMPTY || !STACKPUSH(call.ctx, list, t)) break;
   }
   return list;

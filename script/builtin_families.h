@@ -29,5 +29,6 @@ void installSort();         // builtin_sort.cpp
 void installLinking();      // builtin_dll.cpp
 void installSystemQueries();  // builtin_system.cpp
 void installObjectCommands();  // builtin_objects.cpp
+void installUnits();        // builtin_units.cpp
 
 }  // namespace ql::script

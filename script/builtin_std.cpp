@@ -102,6 +102,7 @@ void installStandardBuiltins() {
   installLinking();
   installSystemQueries();
   installObjectCommands();
+  installUnits();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

@@ -8,6 +8,8 @@
 //   isObject(v)          true when v names an object that exists
 //   istype(code, v)      true when v converts to the value type of that code
 //                        (33 number, 9 text, 7 date, 12 point, ...), silently
+#include <vector>
+
 #include "platform/user.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
@@ -41,11 +43,13 @@ DWORD clipboardFormats(BuiltinCall& call) {
   VALUE list = VALUE_EMPTY;
   if (!a.take(call) || !VALUENEWSTACK(call.ctx, &list, 0)) return VALUE_EMPTY;
   if (!OpenClipboard(0)) return list;
-  for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
-    VALUE n = newNumber(call.ctx, f);
+  std::vector<UINT> formats;
+  for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) formats.push_back(f);
+  CloseClipboard();
+  for (auto it = formats.rbegin(); it != formats.rend(); ++it) {  // the first item is the list's top
+    VALUE n = newNumber(call.ctx, *it);
     if (n == VALUE_EMPTY || !STACKPUSH(call.ctx, list, n)) break;
   }
-  CloseClipboard();
   return list;
 }
 

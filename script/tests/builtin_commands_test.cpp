@@ -10,6 +10,7 @@
 
 #include "exec_fixture.h"
 #include "platform/user.h"
+#include "ql30utl/units.h"
 #include "script/builtin_families.h"
 #include "script/builtin_shell.h"
 #include "script/language.h"
@@ -242,6 +243,39 @@ TEST_F(Commands, WithoutOutsideAccessNothingOutsideIsReached) {
   EXPECT_FALSE(path);
   EXPECT_FALSE(linked);
   EXPECT_LT(waited, 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Window conversions follow the window's place on the screen.
+TEST_F(Commands, CoordinatesConvertThroughTheWindowsPlace) {
+  HDC screen = GetDC(0);
+  GDIMETRICS saved{};
+  GETGDIMETRICS(&saved);
+  INITMETRICS(screen, 0, 0, MAKELONG(0, 100));  // the screen at 100 percent, as the reader starts
+  HWND w = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 100, 50, 200, 100, 0, 0, 0, nullptr);
+  ASSERT_NE(w, HWND(0));
+  VALUE handle = 0;
+  ASSERT_TRUE(VALUENEWLONG(&ctx, &handle, static_cast<LONG>(w)));
+  struct {
+    unsigned builtin;
+    const char* points;
+    const char* want;
+  } cases[] = {
+      {430, "10,20", "110,70"},             // clientToScreen
+      {431, "110,70,300,150", "10,20,200,100"},  // screenToClient
+      {334, "196,98", "1440,720"},          // screenToPageUnits: 96 pixels an inch
+      {335, "1440,720", "196,98"},          // pageUnitsToScreen
+      {445, "0,0", "100,50"},               // frameToScreen: a popup without border
+      {446, "100,50", "0,0"},               // screenToFrame
+  };
+  for (const auto& c : cases) EXPECT_EQ(asText(call(c.builtin, {str(c.points), handle})), c.want) << c.builtin;
+  EXPECT_TRUE(reports.empty());
+  DestroyWindow(w);
+  RESTOREGDIMETRICS(&saved);
+  ReleaseDC(0, screen);
 }
 
 }  // namespace

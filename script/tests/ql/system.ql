@@ -16,3 +16,7 @@ end
 --> itemcount(DLLfunctions("")) => 0
 --> pointerbyte(0, "0,0") => error 4/8405 at 17: Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.
 --> copyobject(1, 2) => error 4/8017 at 18: Ce terme Quilltalk n'est pas valide: copyobject.
+-- Coordinates: page units are twips, 1440 to the inch (96 pixels here).
+--> clientToPageUnits("96,48") & ";" & pageUnitsToClient("1440,720,2880,1440") => 1440,720;96,48,192,96
+--> clientToPageUnits("1,2,3") => error 3/8244 at 21: Liste de points non valide: 1,2,3.
+--> clientToScreen("10,10", 999) => error 3/8227 at 22: Objet de fenêtre non valide: 999.
