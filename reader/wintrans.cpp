@@ -69,7 +69,7 @@ void dropTarget(Translation& t) {
 }
 
 // Takes a translation out of its window's list (the caller may still hold it).
-void unlinkTranslation(WindowRec& w, const std::shared_ptr<Translation>& t) {
+void unlinkTranslation(WindowRec& w, std::shared_ptr<Translation> t) {  // by value: t may be an element of the list
   t->deleted = true;
   dropTarget(*t);
   w.translations.remove(t);
@@ -79,7 +79,7 @@ void restoreProc(WindowRec& w) {
   if (w.window && IsWindow(w.window) && w.oldProc) SetWindowLong(w.window, GWL_WNDPROC, w.oldProc);
 }
 
-void releaseRecord(const std::shared_ptr<WindowRec>& w) {
+void releaseRecord(std::shared_ptr<WindowRec> w) {  // by value: w may be an element of the list
   restoreProc(*w);
   while (!w->translations.empty()) unlinkTranslation(*w, w->translations.front());
   w->deleted = true;
