@@ -148,18 +148,9 @@ DWORD request(BuiltinCall& call) {
 }
 
 VALUE askFor(BuiltinCall& call, const std::string& prompt, const std::string& initial, bool password) {
-  std::vector<Control> c{
-      {kGap, kGap, kWidth - 2 * kGap, kTextHeight / 2, kIdText, SS_LEFT, 0x82, prompt},
-      {kGap, kTextHeight / 2 + kGap, kWidth - 2 * kGap, 12, kIdEdit,
-       static_cast<DWORD>(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0)), 0x81, initial},
-      {kGap, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0x80, kOk},
-      {2 * kGap + kButtonWidth, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDCANCEL,
-       BS_PUSHBUTTON | WS_TABSTOP, 0x80, kCancel},
-  };
-  DialogState s;
-  int r = runDialog(c, kWidth, kTextHeight + kButtonHeight + 3 * kGap, &s);
-  if (r != IDOK) return VALUE_EMPTY;
-  return s.typed.empty() ? newText(call.ctx, std::string()) : newText(call.ctx, s.typed);
+  std::string typed;
+  if (!askText(prompt, initial, password, &typed)) return VALUE_EMPTY;
+  return newText(call.ctx, typed);
 }
 
 DWORD ask(BuiltinCall& call) {
@@ -255,6 +246,22 @@ constexpr BuiltinEntry kShell[] = {
 };
 
 }  // namespace
+
+bool askText(const std::string& prompt, const std::string& initial, bool password, std::string* out) {
+  std::vector<Control> c{
+      {kGap, kGap, kWidth - 2 * kGap, kTextHeight / 2, kIdText, SS_LEFT, 0x82, prompt},
+      {kGap, kTextHeight / 2 + kGap, kWidth - 2 * kGap, 12, kIdEdit,
+       static_cast<DWORD>(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0)), 0x81, initial},
+      {kGap, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0x80, kOk},
+      {2 * kGap + kButtonWidth, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDCANCEL,
+       BS_PUSHBUTTON | WS_TABSTOP, 0x80, kCancel},
+  };
+  DialogState s;
+  int r = runDialog(c, kWidth, kTextHeight + kButtonHeight + 3 * kGap, &s);
+  if (r != IDOK) return false;
+  *out = s.typed;
+  return true;
+}
 
 std::vector<std::string> splitCommandLine(const std::string& line) {
   std::vector<std::string> out;

@@ -167,6 +167,13 @@ TEST_F(Commands, PointerFunctionsReachOnlyKnownBlocks) {
   runBody("ENTER 0\nPUSHIB 1\nPUSHIW 1\n" + push(a) + "PUSHID 0x00000043\nCALLBIPD 111\nRETD");  // pointerlong writes
   EXPECT_EQ(data[1], 0x43);
   EXPECT_EQ(data[2], 0);
+  // Reals go through the result slot reserved before the arguments.
+  double reals[2] = {2.5, 0};
+  DWORD realsAt = ql::script::knowBlock(reals, sizeof reals);
+  VALUE d = runBody("ENTER 0\nNEWFRAME\nDROP -8\nPUSHIB 0\nPUSHIB 0\n" + push(realsAt) +
+                    "PUSHID 0\nPUSHID 0\nPUSHSPADDR 16\nCALLBIP 114\nDBLTOVAL\nLEAVEVAL");  // pointerdouble
+  EXPECT_EQ(asText(d), "2.5");
+  ql::script::forgetBlock(realsAt);
 
   struct {
     unsigned builtin;
