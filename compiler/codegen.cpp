@@ -636,6 +636,115 @@ class Gen {
     closeLoop(next);
   }
 
+  // `sort [pages A to B] by [ascending|descending] [text|number|name|date]
+  // E, ...`: a sort record (221) gets, page by page, each key computed with
+  // that page as this page (225); then the sort (58), the book's new order
+  // (223) and the record's end (224). Without pages: all of this book's.
+  void sortPages(const Node& n) {
+    constexpr WORD kPageCountProp = 0x401E;
+    constexpr int kGetNumberProp = 140, kPageByNumber = 181, kAdd = 72, kLoopTest = 236;
+    constexpr int kBegin = 221, kAddKey = 225, kSort = 58, kApply = 223, kEnd = 224;
+    Parts p = partsOf(n);
+    NodeId by = kNoNode;
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Clause && (*tp_)[k].op == By) by = k;
+    if (by == kNoNode) fail(12, n.at, "a sort needs its keys");
+    struct Key {
+      NodeId expr;
+      WORD flags;
+    };
+    std::vector<Key> keys;
+    for (NodeId k : (*tp_)[by].kids) {
+      Key key{kNoNode, 0};
+      for (NodeId c : (*tp_)[k].kids) {
+        const Node& cn = (*tp_)[c];
+        if (cn.kind != NodeKind::Word) key.expr = c;
+        else if (cn.op == Descending) key.flags |= 1;
+        else if (cn.op == NumberWord) key.flags |= 2;
+        else if (cn.op == NameWord) key.flags |= 4;
+        else if (cn.op == Date) key.flags |= 6;
+      }
+      if (key.expr == kNoNode) fail(12, n.at, "a sort key needs its expression");
+      keys.push_back(key);
+    }
+    bool range = p.has(Pages);
+    int page = hiddenSlot(), last = hiddenSlot(), rec = hiddenSlot(), shown = hiddenSlot();
+    if (range) {
+      value(p.operands.empty() ? kNoNode : p.operands[0]);
+      popSlot(page);
+      value(p.clause(To));
+      popSlot(last);
+    } else {
+      op(PUSHNB);
+      b8(1);
+      op(NUMTOVAL);
+      popSlot(page);
+      pushRt(kRtThisBook);
+      pushWord(kPageCountProp);
+      callOp(*need(kGetNumberProp, n.at), 0);
+      op(FROMCW);
+      b8(static_cast<BYTE>(runtimeTypeCode(-27)));
+      popSlot(last);
+    }
+    pushWord(range ? 1 : 0);
+    pushSlot(page);
+    toC(-27);
+    pushWord(static_cast<WORD>(keys.size()));
+    callOp(*need(kBegin, n.at), 0);
+    popSlot(rec);
+    pushRt(kRtThisPage);
+    popSlot(shown);
+    size_t top = here();
+    pushSlot(page);
+    toC(kTypeReal);
+    pushSlot(last);
+    toC(kTypeReal);
+    pushWord(0);
+    callOp(*need(kLoopTest, n.at), 0);
+    size_t exit = jumpForward(JFW);
+    // This page becomes page `page` of this book while its keys are computed.
+    pushRt(kRtThisBook);
+    pushSlot(page);
+    toC(-27);
+    callOp(*need(kPageByNumber, n.at), 0);
+    op(POPRTVAR);
+    b8(kRtThisPage);
+    for (const Key& k : keys) {
+      pushSlot(page);
+      toC(-27);
+      pushWord(0);
+      pushSlot(rec);
+      value(k.expr);
+      pushWord(k.flags);
+      callOp(*need(kAddKey, n.at), 0);
+    }
+    op(DROP);
+    w16(static_cast<WORD>(-10));
+    pushSlot(page);
+    toC(kTypeReal);
+    op(PUSHNB);
+    b8(1);
+    op(PUSHSPADDR);
+    w16(20);
+    callOp(*need(kAdd, n.at), 20);
+    op(NUMTOVAL);
+    popSlot(page);
+    jumpBack(JMP, top);
+    patch(exit, here());
+    pushSlot(shown);
+    op(POPRTVAR);
+    b8(kRtThisPage);
+    pushWord(static_cast<WORD>(keys.size()));
+    pushSlot(rec);
+    callOp(*need(kSort, n.at), 0);
+    drop(4);
+    pushSlot(rec);
+    callOp(*need(kApply, n.at), 0);
+    drop(4);
+    pushSlot(rec);
+    callOp(*need(kEnd, n.at), 0);
+  }
+
   int hiddenSlot() {
     slotInit_.push_back(kNullValue);
     return -4 * static_cast<int>(slotInit_.size());
@@ -791,9 +900,10 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy:
+      case Restore: case Activate: case Copy: case Ask: case Request:
         if (commandForm(n)) return;
         break;
+      case Sort: sortPages(n); return;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
         const Node& m = (*tp_)[n.kids[0]];
         NodeId to = kNoNode;
@@ -933,6 +1043,14 @@ class Gen {
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Ask: case Request: {
+        // The answer goes into `it`: the text typed, or the button pressed.
+        std::vector<NodeId> ops;
+        collectOperands(n, ops);
+        int bi = n.op == Request ? 43 : p.has(Password) ? 209 : 18;
+        callInto(kNoNode, bi, ops, n.at);
+        return true;
+      }
       default: return false;
     }
   }

@@ -18,8 +18,11 @@
 #include "platform/kernel.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
+#include "store/layer.h"
 #include "values/compare.h"
 #include "values/date.h"
+#include "script/propvalue.h"
+#include "script/shell_hooks.h"
 #include "values/objref.h"
 
 namespace ql::script::sorting {
@@ -114,6 +117,9 @@ void addKey(PLCONTEXT* ctx, WORD page, DWORD record, const std::string& text, WO
   WORD type = flags & kTypeMask;
   if (type != kText && type != kNumber && type != kName && type != kDate) return;
   if (page != s->lastPage) {
+    // The pages visited before need not stay loaded: a book of many pages
+    // would run the store out of room.
+    if (s->lastPage) CDBPURGELAYERS();
     pad(*s);
     s->order.push_back(static_cast<WORD>(s->pageNumbers.size()));
     s->pageNumbers.push_back(static_cast<WORD>(page - 1));
@@ -217,10 +223,28 @@ DWORD sortBegin(BuiltinCall& call) {
   return sorting::begin(call.ctx, a.word(0), a.word(1), a.word(2));
 }
 
+// The text of a key: an object's text (a field's), else the value's own.
+bool keyText(BuiltinCall& call, VALUE v, std::string* out) {
+  constexpr WORD kTextProp = 0x402E;
+  DWORD ref = validValue(v) ? referenceOf(call.ctx, v) : 0;
+  if (!ref) return argText(call, v, out);
+  PropertyInfo p;
+  std::string why;
+  GetterAnswer answer;
+  OBJARG a = 0, b = 0;
+  out->clear();
+  if (!propertyById(kTextProp, &p, &why)) return true;
+  getterArgs(p, &answer, &a, &b);
+  CDBSTATUS st = 0;
+  answer.result = CDBGETVALUE(&st, ref, kTextProp, a, b);
+  if (st || !answerText(p, answer, out)) out->clear();  // no text: a key without value
+  return true;
+}
+
 DWORD sortAddKey(BuiltinCall& call) {
   BuiltinArgs a;
   std::string text;
-  if (!a.take(call) || !argText(call, a.value(3), &text)) return 0;
+  if (!a.take(call) || !keyText(call, a.value(3), &text)) return 0;
   sorting::addKey(call.ctx, a.word(0), a.dword(2), text, a.word(4));
   return 0;
 }

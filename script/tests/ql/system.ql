@@ -20,3 +20,15 @@ end
 --> clientToPageUnits("96,48") & ";" & pageUnitsToClient("1440,720,2880,1440") => 1440,720;96,48,192,96
 --> clientToPageUnits("1,2,3") => error 3/8244 at 21: Liste de points non valide: 1,2,3.
 --> clientToScreen("10,10", 999) => error 3/8227 at 22: Objet de fenêtre non valide: 999.
+-- Dialogs nobody answers take their cautious answer: the last button, or nothing typed.
+to get requested
+  request "Continuer ?" with "Oui" or "Non"
+  return it
+end
+to get asked
+  put "before" into it
+  ask "Nom ?" with "Anne"
+  return "[" & it & "]"
+end
+--> requested() => Non
+--> asked() => []

@@ -52,6 +52,7 @@ class SortPages : public DescTest {
     scripttest::startRuntime(heap, ctx);
     if (HasFatalFailure()) return;
     ql::script::installLanguage();
+    ql::script::installPageCommands();  // page N of this book
     ql::script::ShellHooks hooks;
     hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace&) {
       ADD_FAILURE() << "script error " << c->err.wClass << "/" << c->err.wCode;
@@ -68,9 +69,9 @@ class SortPages : public DescTest {
     DescTest::TearDown();
   }
   // The text an expression gives with page n (from 1) of the book as this page.
-  std::string onPage(DWORD book, WORD n, const std::string& expr) {
+  std::string onPage(DWORD bookRef, WORD n, const std::string& expr) {
     CDBSTATUS st = 0;
-    DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, n - 1);  // positions count from 0
+    DWORD page = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, n - 1);  // positions count from 0
     EXPECT_NE(page, CDBREF_NULL) << "page " << n << " status " << int(st);
     CDBLOADLAYER(&st, LOWORD(page), 1);
     ql::script::setRuntimeVariable(kRtThisPage, page);
@@ -109,14 +110,20 @@ class SortPages : public DescTest {
     return text;
   }
 
+  void openBook(const std::vector<std::string>& k);
+  void closeBook();
+
   HEAP* heap = nullptr;
   PLCONTEXT ctx{};
+  CDBHANDLE client = 0;
+  DWORD book = 0;
 };
 
-TEST_F(SortPages, TwoHundredPagesFollowTheirFieldKeys) {
-  const std::vector<std::string> k = keys();
+// Builds the book of the keys (page i named "p<i>" with its key in field
+// "key") and opens it as this book.
+void SortPages::openBook(const std::vector<std::string>& k) {
   std::string json = R"({"pages": [)";
-  for (int i = 0; i < kPages; ++i) {
+  for (size_t i = 0; i < k.size(); ++i) {
     if (i) json += ",";
     json += R"({"name": "p)" + std::to_string(i) + R"(", "objects": [ { "type": "Field", "name": "key", )"
             R"("bounds": "720,720,6480,2160", "text": ")" + k[i] + R"(" } ] })";
@@ -124,14 +131,53 @@ TEST_F(SortPages, TwoHundredPagesFollowTheirFieldKeys) {
   json += "]}";
   std::string error;
   ASSERT_TRUE(build(json, "sort.qln", &error)) << error;
-
   CDBSTATUS st = 0;
-  CDBHANDLE client = CDBCREATEINSTANCE(&st, bookdesctest::noNotify, 1, 0);
+  client = CDBCREATEINSTANCE(&st, bookdesctest::noNotify, 1, 0);
   ASSERT_TRUE(CDBFILEOPEN(&st, client, path("sort.qln").c_str())) << int(st);
   CDBSELECTCLIENT(&st, client, 1);
-  DWORD book = CDBCREATEBOOKREF(&st, client, nullptr);
+  book = CDBCREATEBOOKREF(&st, client, nullptr);
   ASSERT_NE(book, CDBREF_NULL) << int(st);
   ql::script::setRuntimeVariable(5, book);
+}
+
+void SortPages::closeBook() {
+  CDBSTATUS st = 0;
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+  CDBDEREFVALUE(book);
+  CDBFILECLOSE(&st, client, TRUE);
+  CDBDESTROYINSTANCE(&st, client);
+}
+
+// The keys of the pages in the order the test computes: ignoring case.
+std::vector<std::string> ordered(std::vector<std::string> k) {
+  std::sort(k.begin(), k.end(), [](const std::string& a, const std::string& b) {
+    return ql::cp1252::compareNoCase(a, b) < 0;
+  });
+  return k;
+}
+
+// The sort statement itself, run as a script: all pages by the field, then
+// the first 50 of them again, descending.
+TEST_F(SortPages, TheSortStatementReordersTheBook) {
+  const std::vector<std::string> k = keys();
+  openBook(k);
+  if (HasFatalFailure()) return;
+  ql::script::runText(&ctx, "sort by text field \"key\"", false);
+  EXPECT_EQ(ctx.err.wClass, 0);
+  std::vector<std::string> want = ordered(k);
+  for (WORD n = 1; n <= kPages; ++n) ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
+
+  ql::script::runText(&ctx, "sort pages 1 to 50 by descending field \"key\"", false);
+  EXPECT_EQ(ctx.err.wClass, 0);
+  std::reverse(want.begin(), want.begin() + 50);
+  for (WORD n = 1; n <= kPages; ++n) ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
+  closeBook();
+}
+
+TEST_F(SortPages, TwoHundredPagesFollowTheirFieldKeys) {
+  const std::vector<std::string> k = keys();
+  openBook(k);
+  if (HasFatalFailure()) return;
 
   DWORD rec = sorting::begin(&ctx, 1, 1, 1);
   ASSERT_NE(rec, 0u);
@@ -142,10 +188,7 @@ TEST_F(SortPages, TwoHundredPagesFollowTheirFieldKeys) {
   EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
 
   // The order computed here: the keys ignoring case ("KEY-001" < "key-002").
-  std::vector<std::string> want = k;
-  std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
-    return ql::cp1252::compareNoCase(a, b) < 0;
-  });
+  std::vector<std::string> want = ordered(k);
   for (WORD n = 1; n <= kPages; ++n) {
     ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
   }
@@ -153,10 +196,7 @@ TEST_F(SortPages, TwoHundredPagesFollowTheirFieldKeys) {
   size_t first = std::find(k.begin(), k.end(), want[0]) - k.begin();
   EXPECT_EQ(onPage(book, 1, "name of this page"), "p" + std::to_string(first));
 
-  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
-  CDBDEREFVALUE(book);
-  CDBFILECLOSE(&st, client, TRUE);
-  CDBDESTROYINSTANCE(&st, client);
+  closeBook();
 }
 
 // Keys compare by their type; keys without value sort last in either
