@@ -900,7 +900,7 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy: case Ask: case Request:
+      case Restore: case Activate: case Copy: case Ask: case Request: case Pause:
         if (commandForm(n)) return;
         break;
       case Sort: sortPages(n); return;
@@ -1043,6 +1043,23 @@ class Gen {
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Pause: {
+        // `pause N seconds` waits N * 60 ticks; `pause N [ticks]` N ticks.
+        if (!p.has(Seconds) || first == kNoNode) return false;
+        constexpr BYTE kTicksPerSecond = 60;
+        op(DROP);
+        w16(static_cast<WORD>(-10));
+        arg(first, kTypeReal);
+        op(PUSHNB);
+        b8(kTicksPerSecond);
+        op(PUSHSPADDR);
+        w16(20);
+        callOp(*need(73, n.at), 20);
+        op(NUMTOVAL);
+        toC(-30);
+        callOp(*need(36, n.at), 0);
+        return true;
+      }
       case Ask: case Request: {
         // The answer goes into `it`: the text typed, or the button pressed.
         std::vector<NodeId> ops;

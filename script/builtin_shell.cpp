@@ -34,7 +34,8 @@ namespace ql::script {
 namespace {
 
 constexpr WORD ERR_RUN = 8404;          // "Impossible de lancer le programme: %s."
-constexpr DWORD kMsPerTick = 1000 / 60;  // a tick is a sixtieth of a second
+constexpr DWORD kTicksPerSecond = 60;
+constexpr DWORD kSleepMs = 10;
 constexpr DWORD kMaxPauseTicks = 60 * 60 * 60;
 constexpr WORD kIdEdit = 101, kIdText = 100, kIdFirstButton = 1;
 constexpr int kMaxButtons = 3;
@@ -181,14 +182,15 @@ DWORD pause(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
   DWORD ticks = outsideAccess() ? std::min<DWORD>(a.dword(0), kMaxPauseTicks) : 0;
-  DWORD end = GetTickCount() + ticks * kMsPerTick;
+  DWORD end = GetTickCount() + ticks * 1000 / kTicksPerSecond;
   while (static_cast<LONG>(end - GetTickCount()) > 0) {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
       TranslateMessage(&m);
       DispatchMessage(&m);
     }
-    PlatformSleep(std::min<DWORD>(kMsPerTick, end - GetTickCount()));
+    LONG left = static_cast<LONG>(end - GetTickCount());
+    if (left > 0) PlatformSleep(std::min<DWORD>(kSleepMs, static_cast<DWORD>(left)));
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "script/builtin_families.h"
 #include "script/builtin_shell.h"
 #include "script/language.h"
+#include "script/evaluate.h"
 #include "script/linked.h"
 #include "script/script_files.h"
 #include "platform/kernel.h"
@@ -283,6 +284,26 @@ TEST_F(Commands, CoordinatesConvertThroughTheWindowsPlace) {
   DestroyWindow(w);
   RESTOREGDIMETRICS(&saved);
   ReleaseDC(0, screen);
+}
+
+}  // namespace
+
+namespace {
+
+// pause counts ticks, sixtieths of a second, or seconds.
+TEST_F(Commands, PauseWaitsTicksOrSeconds) {
+  struct {
+    const char* command;
+    DWORD atLeast, below;  // milliseconds
+  } cases[] = {{"pause 6 ticks", 95, 1000}, {"pause 6", 95, 1000}, {"pause 0.25 seconds", 245, 1500}};
+  for (const auto& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    ql::script::runText(&ctx, c.command, false);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, c.atLeast) << c.command;
+    EXPECT_LT(ms, c.below) << c.command;
+  }
+  EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
