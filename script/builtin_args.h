@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "script/executor.h"
@@ -69,6 +70,15 @@ struct BuiltinEntry {
   unsigned number;
   Builtin fn;
 };
+
+// The row of a family's table for a built-in number (rows have `number`),
+// or null.
+template <class Row, size_t N>
+const Row* rowOf(const Row (&table)[N], unsigned number) {
+  for (const Row& r : table)
+    if (r.number == number) return &r;
+  return nullptr;
+}
 
 }  // namespace ql::script
 

@@ -110,9 +110,7 @@ void badPointer(BuiltinCall& call, DWORD address) {
 }
 
 DWORD pointerFunction(BuiltinCall& call) {
-  const PointerEntry* e = nullptr;
-  for (const PointerEntry& p : kPointers)
-    if (p.number == call.index) e = &p;
+  const PointerEntry* e = rowOf(kPointers, call.index);
   BuiltinArgs a;
   if (!e || !a.take(call)) return 0;
   bool write = a.word(0) != 0;

@@ -205,9 +205,7 @@ constexpr FinanceEntry kFinance[] = {
 #undef B
 
 DWORD financeFunction(BuiltinCall& call) {
-  const FinanceEntry* e = nullptr;
-  for (const FinanceEntry& f : kFinance)
-    if (f.number == call.index) e = &f;
+  const FinanceEntry* e = rowOf(kFinance, call.index);
   BuiltinArgs a;
   if (!e || !a.take(call)) return 0;
   bool failed = false;

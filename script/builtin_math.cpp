@@ -69,12 +69,6 @@ constexpr MathEntry kMath[] = {
     {105, "log", nullptr, logBase},
 };
 
-const MathEntry* mathEntry(unsigned n) {
-  for (const MathEntry& e : kMath)
-    if (e.number == n) return &e;
-  return nullptr;
-}
-
 // The hook's kind of what the unit raised while computing r, or 0.
 int faultKind(double r, double x) {
   if (std::fetestexcept(FE_INVALID)) return 1;
@@ -86,7 +80,7 @@ int faultKind(double r, double x) {
 
 DWORD mathFunction(BuiltinCall& call) {
   BuiltinArgs a;
-  const MathEntry* e = mathEntry(call.index);
+  const MathEntry* e = rowOf(kMath, call.index);
   if (!e || !a.take(call)) return 0;
   volatile double x = a.number(0), y = e->two ? a.number(1) : 0.0;
   std::feclearexcept(FE_ALL_EXCEPT);

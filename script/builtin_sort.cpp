@@ -32,6 +32,7 @@ namespace {
 constexpr BYTE kNoValue = 0x20;
 constexpr WORD kMsgReorderPages = 0x3061;
 constexpr WORD kRtThisBook = 5;
+constexpr size_t kMaxRecords = 16;
 
 struct Key {
   BYTE flags = 0;
@@ -101,6 +102,9 @@ DWORD begin(PLCONTEXT* ctx, WORD, WORD, WORD keys) {
     CDBSETPLERR(ctx, 2, ERR_NORECORDFIELD, 0);
     return 0;
   }
+  // A sort an error stopped never reaches its end: the oldest records go
+  // once there are many.
+  if (records().size() >= kMaxRecords) records().erase(records().begin());
   static DWORD next = 0;
   do {
     ++next;

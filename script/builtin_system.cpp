@@ -6,6 +6,7 @@
 //   clipboardFormats()   the list of the format numbers on the clipboard
 //   flushMessageQueue()  drops the waiting keyboard and mouse input; the count dropped
 //   isObject(v)          true when v names an object that exists
+//   windowfrompoint(P)   the handle of the window at screen point P (0: none)
 //   istype(code, v)      true when v converts to the value type of that code
 //                        (33 number, 9 text, 7 date, 12 point, ...), silently
 #include <vector>
@@ -77,6 +78,14 @@ DWORD isObject(BuiltinCall& call) {
   return ref && CDBQUERYVALUE(&st, ref, &desc) ? 1 : 0;
 }
 
+DWORD windowFromPoint(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return VALUE_EMPTY;
+  DWORD p = a.dword(0);
+  POINT pt{static_cast<SHORT>(LOWORD(p)), static_cast<SHORT>(HIWORD(p))};
+  return newNumber(call.ctx, static_cast<double>(WindowFromPoint(pt)));
+}
+
 DWORD isType(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
@@ -92,6 +101,7 @@ DWORD isType(BuiltinCall& call) {
 constexpr BuiltinEntry kSystem[] = {
     {87, keyState},          {345, systemMetrics}, {423, clipboardFormats},
     {364, flushMessageQueue}, {337, isObject},      {258, isType},
+    {325, windowFromPoint},
 };
 
 }  // namespace

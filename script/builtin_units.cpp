@@ -83,9 +83,7 @@ constexpr UnitEntry kUnits[] = {
 };
 
 DWORD convertList(BuiltinCall& call) {
-  const UnitEntry* e = nullptr;
-  for (const UnitEntry& u : kUnits)
-    if (u.number == call.index) e = &u;
+  const UnitEntry* e = rowOf(kUnits, call.index);
   BuiltinArgs a;
   if (!e || !a.take(call)) return VALUE_EMPTY;
   std::vector<double> n;

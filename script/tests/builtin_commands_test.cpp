@@ -280,6 +280,10 @@ TEST_F(Commands, CoordinatesConvertThroughTheWindowsPlace) {
       {446, "100,50", "0,0"},               // screenToFrame
   };
   for (const auto& c : cases) EXPECT_EQ(asText(call(c.builtin, {str(c.points), handle})), c.want) << c.builtin;
+  // windowfrompoint(P): the window under a screen point, 0 where none is.
+  EXPECT_EQ(asText(runBody("ENTER 0\nPUSHID " + std::to_string(MAKELONG(150, 60)) + "\nCALLBIPD 325\nRETD")),
+            std::to_string(w));
+  EXPECT_EQ(asText(runBody("ENTER 0\nPUSHID " + std::to_string(MAKELONG(630, 470)) + "\nCALLBIPD 325\nRETD")), "0");
   EXPECT_TRUE(reports.empty());
   DestroyWindow(w);
   RESTOREGDIMETRICS(&saved);
