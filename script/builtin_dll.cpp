@@ -10,6 +10,7 @@
 // past the end of its block, is 4/8405 naming the address.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "script/builtin_args.h"
@@ -171,12 +172,32 @@ DWORD pointerFunction(BuiltinCall& call) {
   return ql::load32(p);
 }
 
+// The list system properties (built-in 124) answer sysLinkedDLLs here: the
+// libraries that have linked functions; every other goes to its own routine.
+constexpr WORD kGetListProperty = 124, kSysLinkedDlls = 128;
+Builtin g_listProperties = nullptr;
+
+DWORD listProperty(BuiltinCall& call) {
+  if (call.arg16(0) != kSysLinkedDlls) return g_listProperties ? g_listProperties(call) : VALUE_EMPTY;
+  call.pop16();
+  VALUE list = VALUE_EMPTY;
+  if (!VALUENEWSTACK(call.ctx, &list, 0)) return VALUE_EMPTY;
+  std::vector<std::string> libs = linkedLibraries();
+  for (auto it = libs.rbegin(); it != libs.rend(); ++it) {  // the first item is the list's top
+    VALUE t = newText(call.ctx, *it);
+    if (t == VALUE_EMPTY || !STACKPUSH(call.ctx, list, t)) break;
+  }
+  return list;
+}
+
 constexpr BuiltinEntry kLinking[] = {{8, linkDll}, {9, unlinkDll}, {490, dllFunctions}};
 
 }  // namespace
 
 void installLinking() {
   for (const BuiltinEntry& e : kLinking) setBuiltin(e.number, e.fn);
+  Builtin old = setBuiltin(kGetListProperty, listProperty);
+  if (old != listProperty) g_listProperties = old;
   for (const PointerEntry& e : kPointers) setBuiltin(e.number, pointerFunction);
 }
 

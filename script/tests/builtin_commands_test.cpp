@@ -131,6 +131,8 @@ TEST_F(Commands, LinkedRoutinesOfACompanionLibraryAreCalledWithTheirTypes) {
   EXPECT_EQ(asText(r), "-15");  // the routine read the text: drive Q: is invalid (DOS error 15)
   EXPECT_EQ(asText(call(kDllFunctions, {str("ql30dos")})), "fileExists");
   EXPECT_EQ(ql::script::linkedLibraries(), std::vector<std::string>{"QL30DOS"});
+  EXPECT_EQ(asText(runBody("ENTER 0\nPUSHIB 128\nCALLBIPD 124\nRETD")), "QL30DOS");  // sysLinkedDLLs
+  EXPECT_EQ(asText(runBody("ENTER 0\nPUSHIB 1\nCALLBIPD 124\nRETD")), "");          // arglist: its own
   EXPECT_EQ(ql::script::unlinkLibrary("ql30dos"), 1u);
   EXPECT_EQ(ql::script::linkedFunction("fileExists"), nullptr);
 
