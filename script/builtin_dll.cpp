@@ -15,7 +15,9 @@
 #include "platform/kernel.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
+#include "script/assembler.h"
 #include "script/linked.h"
+#include "script/send.h"
 #include "values/list.h"
 
 namespace ql::script {
@@ -190,12 +192,66 @@ DWORD listProperty(BuiltinCall& call) {
   return list;
 }
 
-constexpr BuiltinEntry kLinking[] = {{8, linkDll}, {9, unlinkDll}, {490, dllFunctions}};
+// ---- calls of linked functions from scripts
+// A call `f(x)` that no script handles, of a linked function, runs a small
+// handler of the runtime's own: it calls built-in kCallLinked (a number the
+// compiler never calls), which calls the function the send found with the
+// handler's arguments and answers its value.
+constexpr unsigned kCallLinked = 155;
+const char* const kStubSource = "handler linked\nENTER 0\nNEWFRAME\nCALLBIPD 155\nLEAVEVAL\n";
+
+struct Stub {
+  std::vector<BYTE> bytes;
+  WORD segment = 0;
+};
+Stub& stub() {
+  static Stub s;
+  return s;
+}
+const LinkedFunction* g_pendingCall = nullptr;  // set by the send, taken by the call right after
+
+DWORD linkedCallee(PLCONTEXT*, const char* name) {
+  const LinkedFunction* f = name ? linkedFunction(name) : nullptr;
+  if (!f || !stub().segment) return 0;
+  g_pendingCall = f;
+  return PLHANDLERADDRESS(stub().segment, 0);
+}
+
+DWORD callLinkedBuiltin(BuiltinCall& call) {
+  const LinkedFunction* f = g_pendingCall;
+  g_pendingCall = nullptr;
+  if (!f) return VALUE_EMPTY;
+  double count = 0;
+  if (!argNumber(call, call.handlerArgument(0), &count)) return VALUE_EMPTY;
+  std::vector<VALUE> args;
+  for (unsigned n = 1; n <= static_cast<unsigned>(count) && n <= kMaxLinkedArgs * 2; ++n)
+    args.push_back(call.handlerArgument(n));
+  VALUE result = VALUE_EMPTY;
+  callLinked(call.ctx, *f, args, &result);
+  return result;
+}
+
+// The stub is registered again with each runtime start (the runtime drops
+// every block when it stops).
+void registerStub() {
+  Stub& s = stub();
+  if (s.bytes.empty()) {
+    AssembledBlock b = assemble(kStubSource);
+    if (!b.ok()) return;
+    s.bytes = b.bytes;
+  }
+  WORD status = 0;
+  s.segment = PLREGISTERBLOCK(s.bytes.data(), static_cast<DWORD>(s.bytes.size()), &status);
+}
+
+constexpr BuiltinEntry kLinking[] = {{8, linkDll}, {9, unlinkDll}, {490, dllFunctions}, {kCallLinked, callLinkedBuiltin}};
 
 }  // namespace
 
 void installLinking() {
   for (const BuiltinEntry& e : kLinking) setBuiltin(e.number, e.fn);
+  registerStub();
+  setFunctionFallback(linkedCallee);
   Builtin old = setBuiltin(kGetListProperty, listProperty);
   if (old != listProperty) g_listProperties = old;
   for (const PointerEntry& e : kPointers) setBuiltin(e.number, pointerFunction);

@@ -32,3 +32,21 @@ to get asked
 end
 --> requested() => Non
 --> asked() => []
+-- A routine of a companion library, linked by its module name and called with its declared types.
+to get dosCall
+  linkdll "QL30DOS"
+    int fileExists = "FILEEXISTS"(string)
+  end
+  put fileExists("c:\hello.txt") & "," & fileExists("c:\none.txt") & "," & DLLfunctions("ql30dos") into r
+  put r & "," & sysLinkedDLLs into r
+  unlinkdll "QL30DOS"
+  return r & "," & fileExists("c:\hello.txt") & "," & itemcount(sysLinkedDLLs)
+end
+to get badLink
+  linkdll "QL30DOS"
+    int nope = "NOSUCHROUTINE"(string)
+  end
+  return "linked"
+end
+--> dosCall() => 1,-2,fileExists,QL30DOS,,0
+--> badLink() => error 4/8407 at 46: Fonction introuvable dans la bibliothèque: QL30DOS:NOSUCHROUTINE.
