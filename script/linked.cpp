@@ -23,8 +23,6 @@ namespace ql::script {
 
 namespace {
 
-constexpr WORD kFirstSelector = 0x4000;
-constexpr unsigned kMaxBlocks = 256;
 constexpr size_t kMaxResultText = 65000;
 
 struct Linked {
@@ -36,15 +34,6 @@ struct Linked {
 std::vector<std::unique_ptr<Linked>>& linked() {
   static std::vector<std::unique_ptr<Linked>> l;
   return l;
-}
-
-struct Block {
-  BYTE* p = nullptr;
-  size_t length = 0;
-};
-std::vector<Block>& blocks() {
-  static std::vector<Block> b(kMaxBlocks);
-  return b;
 }
 
 bool isReal(BYTE t) { return t == kLtFloat || t == kLtDouble; }
@@ -99,8 +88,16 @@ VALUE resultValue(PLCONTEXT* ctx, BYTE type, uint64_t bits, double d, float f) {
     case kLtFloat: return newNumber(ctx, f);
     case kLtDouble: return newNumber(ctx, d);
     case kLtString: {
-      const char* s = reinterpret_cast<const char*>(static_cast<uintptr_t>(bits));
-      return s ? newText(ctx, std::string(s, strnlen(s, kMaxResultText))) : VALUE_EMPTY;
+      // A global block's handle in the low word (its error code in the high
+      // one when there is no block): the text is taken, the block freed.
+      auto h = static_cast<HGLOBAL>(LOWORD(bits));
+      DWORD size = h ? GlobalSize(h) : 0;
+      if (!size) return HIWORD(bits) ? newNumber(ctx, static_cast<SHORT>(HIWORD(bits))) : VALUE_EMPTY;
+      const char* p = static_cast<const char*>(GlobalLock(h));
+      std::string text = p ? std::string(p, strnlen(p, std::min<size_t>(size, kMaxResultText))) : std::string();
+      GlobalUnlock(h);
+      GlobalFree(h);
+      return newText(ctx, text);
     }
     default: return VALUE_EMPTY;
   }
@@ -247,28 +244,15 @@ bool callLinked(PLCONTEXT* ctx, const LinkedFunction& f, const std::vector<VALUE
 #endif
 }
 
-DWORD knowBlock(void* p, size_t length) {
-  auto& b = blocks();
-  for (unsigned i = 0; i < b.size(); ++i)
-    if (!b[i].p) {
-      b[i] = Block{static_cast<BYTE*>(p), length};
-      return DWORD{static_cast<WORD>(kFirstSelector + i)} << 16;
-    }
-  return 0;
-}
-
-void forgetBlock(DWORD address) {
-  unsigned i = (address >> 16) - kFirstSelector;
-  if ((address >> 16) >= kFirstSelector && i < blocks().size()) blocks()[i] = Block{};
-}
-
 BYTE* knownBytes(DWORD address, DWORD offset, size_t length) {
-  unsigned sel = address >> 16;
-  if (sel < kFirstSelector || sel - kFirstSelector >= blocks().size()) return nullptr;
-  const Block& b = blocks()[sel - kFirstSelector];
-  uint64_t at = uint64_t{address & 0xFFFF} + offset;
-  if (!b.p || at > b.length || length > b.length - at) return nullptr;
-  return b.p + at;
+  auto h = static_cast<HGLOBAL>(HIWORD(address));
+  DWORD size = h ? GlobalSize(h) : 0;
+  uint64_t at = uint64_t{LOWORD(address)} + offset;
+  if (!size || at > size || length > size - at) return nullptr;
+  auto* p = static_cast<BYTE*>(GlobalLock(h));
+  if (!p) return nullptr;
+  GlobalUnlock(h);  // the block stays where it is while nothing resizes it
+  return p + at;
 }
 
 }  // namespace ql::script

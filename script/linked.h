@@ -8,10 +8,13 @@
 // (the words of `linkdll`: char 0, byte 1, int 2, word 3, long 4, dword 5,
 // float 6, double 7, pointer 8, string 9).
 //
-// Scripts never see host addresses: a block the system knows (an argument's
-// text while a call runs, a block registered by the runtime) has a 32-bit
-// script address, selector in the high word, offset in the low one, and the
-// pointer functions accept only addresses (and lengths) inside such a block.
+// Scripts never see host addresses. The blocks the system knows are its
+// global memory blocks (what libraries hand out, texts among them): a script
+// address is such a block's handle in the high word and an offset in the
+// low one, and the pointer functions (and pointer parameters) accept only
+// addresses, and lengths, inside a block that exists. A text result of a
+// library is the handle of a global block holding it, as the companion
+// libraries return texts: the text is taken and the block freed.
 #pragma once
 
 #include <cstddef>
@@ -54,12 +57,8 @@ std::vector<std::string> linkedLibraries();
 // types) and answers its result as a value; false with the error recorded.
 bool callLinked(PLCONTEXT* ctx, const LinkedFunction& f, const std::vector<VALUE>& args, VALUE* result);
 
-// Known blocks: registers `length` bytes at `p` and answers their script
-// address (0 when the table is full); forget takes one away.
-DWORD knowBlock(void* p, size_t length);
-void forgetBlock(DWORD address);
 // The host bytes of [address + offset, + length) when they lie inside one
-// known block, else null.
+// global memory block, else null.
 BYTE* knownBytes(DWORD address, DWORD offset, size_t length);
 
 }  // namespace ql::script

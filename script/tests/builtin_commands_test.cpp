@@ -4,6 +4,7 @@
 // blocks, and the stand-in of built-ins not present yet. Built-ins are
 // called from assembled code, as compiled code calls them.
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -152,10 +153,20 @@ TEST_F(Commands, LinkedRoutinesOfACompanionLibraryAreCalledWithTheirTypes) {
   CDBRESETPLERR(&ctx);
 }
 
+// A global block holding the bytes; its script address (handle:0).
+DWORD globalBlock(const void* bytes, size_t n, HGLOBAL* out) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(n));
+  std::memcpy(GlobalLock(h), bytes, n);
+  GlobalUnlock(h);
+  *out = h;
+  return MAKELONG(0, h);
+}
+
 TEST_F(Commands, PointerFunctionsReachOnlyKnownBlocks) {
-  BYTE data[8] = {0x41, 0x42, 0, 0, 0x78, 0x56, 0x34, 0x12};
-  DWORD a = ql::script::knowBlock(data, sizeof data);
-  ASSERT_NE(a, 0u);
+  const BYTE data[8] = {0x41, 0x42, 0, 0, 0x78, 0x56, 0x34, 0x12};
+  HGLOBAL h = 0;
+  DWORD a = globalBlock(data, sizeof data, &h);
+  ASSERT_NE(h, HGLOBAL(0));
   // pointerX(offset, address [, value]): the implicit word says a value was given.
   // The missing value is zeros of its type's size, as the compiler pushes it.
   auto read = [&](unsigned builtin, WORD offset, DWORD address) {
@@ -168,45 +179,50 @@ TEST_F(Commands, PointerFunctionsReachOnlyKnownBlocks) {
   EXPECT_EQ(text(read(116, 0, a)), "AB");    // pointerstring
   EXPECT_TRUE(reports.empty());
   runBody("ENTER 0\nPUSHIB 1\nPUSHIW 1\n" + push(a) + "PUSHID 0x00000043\nCALLBIPD 111\nRETD");  // pointerlong writes
-  EXPECT_EQ(data[1], 0x43);
-  EXPECT_EQ(data[2], 0);
+  const BYTE* p = static_cast<const BYTE*>(GlobalLock(h));
+  EXPECT_EQ(p[1], 0x43);
+  EXPECT_EQ(p[2], 0);
+  GlobalUnlock(h);
   // Reals go through the result slot reserved before the arguments.
-  double reals[2] = {2.5, 0};
-  DWORD realsAt = ql::script::knowBlock(reals, sizeof reals);
+  const double reals[2] = {2.5, 0};
+  HGLOBAL hr = 0;
+  DWORD realsAt = globalBlock(reals, sizeof reals, &hr);
   VALUE d = runBody("ENTER 0\nNEWFRAME\nDROP -8\nPUSHIB 0\nPUSHIB 0\n" + push(realsAt) +
                     "PUSHID 0\nPUSHID 0\nPUSHSPADDR 16\nCALLBIP 114\nDBLTOVAL\nLEAVEVAL");  // pointerdouble
   EXPECT_EQ(asText(d), "2.5");
-  ql::script::forgetBlock(realsAt);
+  GlobalFree(hr);
 
+  const DWORD size = GlobalSize(h);
   struct {
     unsigned builtin;
     WORD offset;
     DWORD address;
   } refused[] = {
-      {112, 5, a},        // runs past the block's end
-      {108, 8, a},        // one past the end
-      {108, 0, 0x12345678},  // an address no block has
+      {112, static_cast<WORD>(size - 3), a},  // runs past the block's end
+      {108, static_cast<WORD>(size), a},      // one past the end
+      {108, 0, 0x7FFE0000},                   // a handle no block has
       {108, 0, 0},
   };
   for (const auto& r : refused) {
     reports.clear();
     read(r.builtin, r.offset, r.address);
-    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports.size(), 1u) << r.offset;
     EXPECT_EQ(reports[0].wCode, ql::script::ERR_BADPOINTER);
   }
   EXPECT_EQ(reports[0].message, "Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.");
   // A text that does not end inside its block is refused too.
-  BYTE open[2] = {'x', 'y'};
-  DWORD b = ql::script::knowBlock(open, sizeof open);
+  std::vector<BYTE> open(GlobalSize(h), 'x');
+  HGLOBAL ho = 0;
+  DWORD b = globalBlock(open.data(), open.size(), &ho);
   reports.clear();
   read(116, 0, b);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].wCode, ql::script::ERR_BADPOINTER);
-  ql::script::forgetBlock(a);
-  ql::script::forgetBlock(b);
+  GlobalFree(ho);
+  GlobalFree(h);
   reports.clear();
   read(108, 0, a);
-  EXPECT_EQ(reports.size(), 1u);  // forgotten: no longer reachable
+  EXPECT_EQ(reports.size(), 1u);  // freed: no longer reachable
 }
 
 TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {

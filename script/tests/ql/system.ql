@@ -50,3 +50,16 @@ to get badLink
 end
 --> dosCall() => 1,-2,fileExists,QL30DOS,,0
 --> badLink() => error 4/8407 at 46: Fonction introuvable dans la bibliothèque: QL30DOS:NOSUCHROUTINE.
+-- Profile files through the Windows services library: the value comes back as a text block.
+to get profile
+  linkdll "QL30WIN"
+    int setIni = "SETINIVAR"(string, string, string, string)
+    string getIni = "GETINIVAR"(string, string, string)
+  end
+  put setIni("Livre", "couleur", "bleu", "c:\test.ini") into written
+  put written & "," & getIni("Livre", "couleur", "c:\test.ini") & "," & getIni("Livre", "absent", "c:\test.ini") into r
+  put r & "," & setIni("Drives", "D", "/", "QUILLON.INI") into r
+  unlinkdll "QL30WIN"
+  return r
+end
+--> profile() => 1,bleu,,0
