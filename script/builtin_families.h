@@ -30,5 +30,6 @@ void installLinking();      // builtin_dll.cpp
 void installSystemQueries();  // builtin_system.cpp
 void installObjectCommands();  // builtin_objects.cpp
 void installUnits();        // builtin_units.cpp
+void installMenus();        // builtin_menu.cpp
 
 }  // namespace ql::script

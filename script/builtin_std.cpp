@@ -103,6 +103,7 @@ void installStandardBuiltins() {
   installSystemQueries();
   installObjectCommands();
   installUnits();
+  installMenus();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

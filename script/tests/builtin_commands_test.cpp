@@ -329,3 +329,29 @@ TEST_F(Commands, PauseWaitsTicksOrSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// popupmenu(P, menu, items): the item the user chose, as "number,caption".
+TEST_F(Commands, PopupMenuAnswersTheItemChosen) {
+  VALUE at = MAKELONG(100, 100), items = str("Ouvrir,,Fermer" "\r\n" "Quitter");
+  const int line = GetSystemMetrics(SM_CYMENU);
+  auto click = [&](int item) {  // a click on the item of that line of the menu
+    return "wait 10\nclick 120 " + std::to_string(100 + 1 + item * line + line / 2) + "\n";
+  };
+  struct {
+    std::string script;
+    std::string want;
+  } cases[] = {
+      {click(0), "1,Ouvrir"},
+      {"wait 10\nkey ESCAPE\n", ""},
+      {"", ""},  // nobody answers: no choice
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(PlatformLoadInputScript(c.script.c_str(), nullptr, 0));
+    EXPECT_EQ(asText(call(343, {at, VALUE_EMPTY, items})), c.want) << c.script;
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
