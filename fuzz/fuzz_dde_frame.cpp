@@ -33,10 +33,19 @@ LRESULT taker(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+char g_dir[] = "/tmp/quillon-fuzz-ddeXXXXXX";
+
+// The socket and its folders go when the run ends.
+void tidy() {
+  PlatformDdeStop();
+  ::rmdir((std::string(g_dir) + "/quillon-dde").c_str());
+  ::rmdir(g_dir);
+}
+
 bool setUp() {
-  char dir[] = "/tmp/quillon-fuzz-ddeXXXXXX";
-  if (!::mkdtemp(dir)) return false;
-  ::setenv("XDG_RUNTIME_DIR", dir, 1);
+  if (!::mkdtemp(g_dir)) return false;
+  ::setenv("XDG_RUNTIME_DIR", g_dir, 1);
+  std::atexit(tidy);
   if (!PlatformInitDisplay("headless", 64, 64) || !PlatformDdeListen()) return false;
   WNDCLASS wc{};
   wc.lpfnWndProc = taker;
