@@ -5,7 +5,7 @@
 // script answers them: `press "Oui"`, `settext 101 "Zoé"`). `request T with
 // A or B or C` shows T and up to three buttons (OK alone without any) and
 // answers the text of the button pressed; `ask T with D` an edit field with
-// D, OK and Cancel, and answers the text typed (the empty value on Cancel);
+// D, OK and Annuler, and answers the text typed (the empty value on Annuler);
 // `ask password T` the same with the typing hidden. `run` starts a program
 // from its words as an argument vector, never through a shell: the first
 // word is a program on the search path (a bare name) or a DOS path inside
@@ -236,6 +236,8 @@ DWORD playSound(BuiltinCall& call) {
   BuiltinArgs a;
   std::string name, dosForm, host;
   if (!a.take(call) || !argText(call, a.value(0), &name)) return 0;
+  constexpr size_t kMaxLogged = 256;  // the latest sounds asked for
+  if (soundLog().size() >= kMaxLogged) soundLog().erase(soundLog().begin());
   soundLog().push_back(name);
   if (name.empty()) return 0;
   if (!scriptPath(call.ctx, name, &dosForm, &host)) return 0;
