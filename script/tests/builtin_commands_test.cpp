@@ -355,3 +355,29 @@ TEST_F(Commands, PopupMenuAnswersTheItemChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+// keystate follows the keys the queue has delivered.
+TEST_F(Commands, KeystateFollowsTheKeyboard) {
+  auto shift = [&] { return runBody("ENTER 0\nPUSHIB 16\nCALLBIPW 87\nRETD") & 0xFFFF; };
+  auto play = [](const char* script) {
+    ASSERT_TRUE(PlatformLoadInputScript(script, nullptr, 0));
+    MSG m;
+    for (int i = 0; i < 40; ++i) {
+      while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+      PlatformSleep(5);
+    }
+  };
+  HWND w = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  SetActiveWindow(w);
+  SetFocus(w);
+  EXPECT_EQ(shift(), 0u);
+  play("keydown SHIFT\n");
+  EXPECT_EQ(shift() & 1u, 1u);  // down
+  play("keyup SHIFT\n");
+  EXPECT_EQ(shift() & 1u, 0u);  // up again
+  DestroyWindow(w);
+}
+
+}  // namespace
