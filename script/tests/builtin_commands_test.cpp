@@ -377,6 +377,7 @@ TEST_F(Commands, KeystateFollowsTheKeyboard) {
   EXPECT_EQ(shift() & 1u, 1u);  // down
   play("keyup SHIFT\n");
   EXPECT_EQ(shift() & 1u, 0u);  // up again
+  play("keydown SHIFT\nkeyup SHIFT\n");  // toggled back, as the other tests find it
   DestroyWindow(w);
 }
 

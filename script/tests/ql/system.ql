@@ -5,7 +5,7 @@ to handle waits
   pause 1
 end
 --> do waits
---> keystate(16) => 0
+--> keystate(16) mod 2 => 0
 --> systemMetrics(0) > 0 => true
 --> itemcount(clipboardFormats()) => 0
 --> flushMessageQueue() => 0
