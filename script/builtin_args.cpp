@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ql30cmp/builtins.h"
+#include "script/shell_hooks.h"
 #include "values/list.h"
 #include "values/typecode.h"
 #include "values/value.h"
@@ -113,6 +114,14 @@ VALUE newNumber(PLCONTEXT* ctx, double d) {
   if (d == std::floor(d) && std::fabs(d) <= 2147483647.0) VALUENEWLONG(ctx, &v, static_cast<LONG>(d));
   else VALUENEWDOUBLE(ctx, &v, d);
   return v;
+}
+
+DWORD operandRef(PLCONTEXT* ctx, VALUE v) {
+  // A reference is the store's to check (its tables answer a status for one
+  // that names nothing); a value must be one the heap knows.
+  WORD k = VALUEKIND(v);
+  if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) return v;
+  return validValue(v) ? pageOperand(ctx, v) : 0;
 }
 
 DWORD slotResult(BuiltinCall& call, const BuiltinArgs& args, double r) {

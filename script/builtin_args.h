@@ -58,6 +58,11 @@ VALUE newText(PLCONTEXT* ctx, const std::string& s);
 // A number as a value: a long when whole and in range, else a double.
 VALUE newNumber(PLCONTEXT* ctx, double d);
 
+// The reference a value names: an object value's, or a reference itself as
+// `this page` pushes it (one the shell never set stands for the current
+// page); 0 for any other value.
+DWORD operandRef(PLCONTEXT* ctx, VALUE v);
+
 // Writes a number into the result slot and answers its far address: an
 // integer when whole and in the 32-bit range, else a double.
 DWORD slotResult(BuiltinCall& call, const BuiltinArgs& args, double r);

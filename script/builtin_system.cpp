@@ -67,12 +67,7 @@ DWORD flushMessageQueue(BuiltinCall& call) {
 DWORD isObject(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  VALUE v = a.value(0);
-  if (!validValue(v)) return 0;
-  // An object value, or a reference as `this page` pushes it (one the shell
-  // never set stands for the current page).
-  WORD k = VALUEKIND(v);
-  DWORD ref = k >= VK_BOOKREF && k <= VK_GRAPHICREF ? v : pageOperand(call.ctx, v);
+  DWORD ref = operandRef(call.ctx, a.value(0));
   CDBSTATUS st = 0;
   CDBVALUEDESC desc{};
   return ref && CDBQUERYVALUE(&st, ref, &desc) ? 1 : 0;

@@ -382,3 +382,13 @@ TEST_F(Commands, KeystateFollowsTheKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// References made up by code (a book's code is outside data) name nothing.
+TEST_F(Commands, MadeUpReferencesAreNoObjects) {
+  for (VALUE v : {VALUE(0x6C05FFFF), VALUE(0x6801FFFF), VALUE(0x6C04ABCD), VALUE(0x7000FFFF), VALUE(0x68000000)})
+    EXPECT_EQ(asText(runBody("ENTER 0\n" + push(v) + "CALLBIPW 337\nFROMCW 128\nRETD")), "false") << std::hex << v;
+}
+
+}  // namespace

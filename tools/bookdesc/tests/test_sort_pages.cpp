@@ -243,3 +243,43 @@ TEST_F(SortPages, KeysCompareByTypeAndEmptyKeysSortLast) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WORD>* g_shown = nullptr;
+
+// flip shows pages one after another through the shell, from this page on.
+TEST_F(SortPages, FlipShowsThePagesInTurn) {
+  openBook({"a", "b", "c", "d", "e"});
+  if (HasFatalFailure()) return;
+  std::vector<WORD> shown;
+  g_shown = &shown;
+  ql::script::ShellCommandHooks hooks;
+  hooks.goTo = [](PLCONTEXT*, DWORD ref) -> BOOL {
+    CDBVALUEDESC d{};
+    CDBSTATUS st = 0;
+    if (CDBQUERYVALUE(&st, ref, &d)) g_shown->push_back(ql::load16(d.bytes + 12));
+    return TRUE;
+  };
+  ql::script::ShellCommandHooks before = ql::script::setShellCommandHooks(hooks);
+  auto flipFrom = [&](WORD index, const char* command) {
+    CDBSTATUS st = 0;
+    DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, index);
+    ql::script::setRuntimeVariable(7, page);
+    shown.clear();
+    ql::script::runText(&ctx, command, false);
+    ql::script::setRuntimeVariable(7, VALUE_EMPTY);
+    CDBDEREFVALUE(page);
+    return shown;
+  };
+  EXPECT_EQ(flipFrom(0, "flip 3"), (std::vector<WORD>{1, 2, 3}));
+  EXPECT_EQ(flipFrom(3, "flip 3 pages"), (std::vector<WORD>{4}));  // the last page ends it
+  EXPECT_EQ(flipFrom(2, "flip -5"), (std::vector<WORD>{1, 0}));
+  EXPECT_EQ(flipFrom(2, "flip all pages"), (std::vector<WORD>{3, 4, 0, 1, 2}));
+  EXPECT_EQ(ctx.err.wClass, 0);
+  ql::script::setShellCommandHooks(before);
+  g_shown = nullptr;
+  closeBook();
+}
+
+}  // namespace
