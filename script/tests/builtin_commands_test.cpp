@@ -392,3 +392,23 @@ TEST_F(Commands, MadeUpReferencesAreNoObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// clipboardFormats() lists what the clipboard holds, in its order.
+TEST_F(Commands, ClipboardFormatsListWhatTheClipboardHolds) {
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 4);
+  std::memcpy(GlobalLock(text), "abc", 4);
+  GlobalUnlock(text);
+  SetClipboardData(CF_TEXT, text);
+  CloseClipboard();
+  EXPECT_EQ(asText(call(423, {})), std::to_string(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(asText(call(423, {})), "");
+}
+
+}  // namespace
