@@ -8,6 +8,7 @@
 #include "platform/cp1252.h"
 #include "render/classes.h"
 #include "render/draw.h"
+#include "render/focus.h"
 #include "render/gobject.h"
 #include "render/texthooks.h"
 #include "store/bookfont.h"
@@ -721,7 +722,12 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       result = FLDMOUSEMESSAGE(number, pointArg(a), static_cast<WORD>(b));
       break;
     case FLDMSG_STILLDOWN: result = FLDMOUSESTILLDOWN(); break;
-    case FLDMSG_FOCUS: result = FLDFOCUSCHANGE(static_cast<WORD>(a)); break;
+    case FLDMSG_FOCUS: {
+      // A focused list refreshed: its caret line follows its marked line.
+      const WORD mode = LOWORD(static_cast<DWORD>(a));
+      result = mode == FOCUSMODE_REFRESH && flagB(FLB_LIST) ? FLDLISTFOCUS() : FLDFOCUSCHANGE(mode);
+      break;
+    }
     case FLDMSG_ENUMHOTWORDS: FLDENUMHOTWORDS(a, b); break;
     case FLDMSG_REMOVECHUNK:
       if (!FLDCHUNKREMOVE(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b)))
