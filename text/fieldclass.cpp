@@ -680,6 +680,10 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       return GRAPHICMSGPROC(st, object, number, a, b);
     case FLDMSG_PRINTTEXT:
       return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
+    case FLDMSG_PRINTPREPARE:
+      // The text laid out for the printer until message 0x3041; the laid-out height.
+      return static_cast<DWORD>(FLDPRINTLAYOUT(st, object, reinterpret_cast<const FLDDRAWREQUEST*>(a)));
+    case FLDMSG_PRINTEND: FLDPRINTRESTORE(object); return 1;
     case FLDMSG_COPYPROPS: FLDCOPYPROPS(object, a); return 0;
     case FLDMSG_DUPLICATEFIXUP: FLDDUPLICATEFIXUP(object); return 0;
     default: break;
@@ -713,11 +717,6 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       FLDRELEASE();
       return result;
     }
-    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND:
-      // Printing lays the text out for its page itself (FLDDRAWTEXT) and
-      // puts the screen's layout back: nothing to prepare or undo.
-      FLDRELEASE();
-      return 1;
     case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
       result = FLDMOUSEMESSAGE(number, pointArg(a), static_cast<WORD>(b));
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/user.h"
+#include "ql30utl/clrmgr.h"
 #include "ql30utl/units.h"
 #include "render/display.h"
 #include "render/gobject.h"
@@ -87,6 +88,21 @@ void FLDPAINTBASELINES(HDC dc, const RECT& area) {
 
 }  // namespace
 
+// Palette-relative colours: on a palette display whose DC holds a palette
+// of this many colours or more.
+constexpr UINT kPaletteRelativeFrom = 64;
+
+COLORREF textColorRef(HDC hdc, COLORREF colour) {
+  if (!hdc || !(GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE)) return colour;
+  // The DC's palette, as selected for the drawing.
+  HPALETTE palette = SelectPalette(hdc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  SelectPalette(hdc, palette, TRUE);
+  if (!palette || GetPaletteEntries(palette, 0, 0, nullptr) < kPaletteRelativeFrom) return colour;
+  const COLORREF rgb = colour & 0xFFFFFF;
+  if (CLRMGRISSTOCKCOLOR(rgb) || CLRMGRISUPPERSTOCKCOLOR(rgb)) return colour;  // a pure system colour
+  return PALETTERGB(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
 SHORT scrollBarWidth() { return CXTTOPXT(static_cast<SHORT>(GetSystemMetrics(SM_CXVSCROLL))); }
 SHORT scrollArrowHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVSCROLL))); }
 SHORT scrollThumbHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVTHUMB))); }
@@ -119,7 +135,7 @@ BOOL paintField(HDC hdc, bool whole, bool printing) {
     area.top = std::max(area.top, tr.top);
     area.right = std::min(area.right, tr.right);
     area.bottom = std::min(area.bottom, tr.bottom);
-    if (!emptyRect(area)) fillRect(hdc, toPixels(area), back);
+    if (!emptyRect(area)) fillRect(hdc, toPixels(area), textColorRef(hdc, back));
   }
   // The frame goes over the erased area: 3-D edges lie inside the text rectangle.
   if (outside) FLDDRAWFRAME(c.lpField, fieldByte(fld::kBorderStyle), hdc);
