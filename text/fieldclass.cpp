@@ -18,6 +18,7 @@
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/listlines.h"
+#include "text/paraformat.h"
 #include "text/paint.h"
 #include "text/print.h"
 #include "text/scrolltrack.h"
@@ -72,6 +73,18 @@ constexpr Word kBorderWords[] = {{"none", 1}, {"scrolling", 2}, {"shadowed", 3},
 constexpr Word kFieldTypeWords[] = {{"wordwrap", FLDTYPE_WORDWRAP},       {"nowrap", FLDTYPE_NOWRAP},
                                     {"singlelinewrap", FLDTYPE_SINGLELINE}, {"singleselect", FLDTYPE_SINGLESELECT},
                                     {"multiselect", FLDTYPE_MULTISELECT}};
+
+// The focused field's selection, from its start.
+struct Selection {
+  WORD start;
+  WORD count;
+};
+Selection selection() {
+  const EditState& e = editState();
+  const WORD len = current().wTextLength;
+  const WORD from = std::min<WORD>(std::min(e.anchor, e.caret), len), to = std::min<WORD>(std::max(e.anchor, e.caret), len);
+  return Selection{from, static_cast<WORD>(to - from)};
+}
 
 template <size_t N>
 long wordValue(const Word (&table)[N], OBJARG a, OBJARG b) {
@@ -256,6 +269,56 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       const WORD from = std::min(editState().anchor, editState().caret);
       const WORD line = FLDLINEOFPOS(from);
       return MAKELONG(line, static_cast<WORD>(from - FLDLINESTART(line)));
+    }
+    case FLDPROP_PARAFORMAT:
+      if (!a || b < kParaFormatSize) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      FLDGETPARAFORMAT(reinterpret_cast<BYTE*>(a));
+      return kParaFormatSize;
+    case FLDPROP_TEXTUNDERFLOW: return FLDFIRSTVISIBLEPOS();
+    case FLDPROP_SELFORMAT: {
+      // The description at the selection's start; the answer tells what
+      // differs along the selection (bit 0 face, 1 size, 2 style).
+      if (!a || b < FONTDESC_SIZE) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      const Selection s = selection();
+      if (s.count == 0) {
+        styleDesc(FLDGETCARETSTYLE(), reinterpret_cast<BYTE*>(a));
+        return 0;
+      }
+      return FLDRANGEFONTINFO(s.start, s.count, reinterpret_cast<BYTE*>(a));
+    }
+    case FLDPROP_SELCOLOR: return FLDRANGECOLOR(selection().start);
+    case FLDPROP_SELBOUNDS: {
+      if (!a || b < 10) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      const Selection s = selection();
+      RECT r{};
+      FLDRANGERECT(&r, s.start, static_cast<WORD>(s.start + s.count));
+      auto* out = reinterpret_cast<BYTE*>(a);
+      store16(out, static_cast<WORD>(r.left));
+      store16(out + 2, static_cast<WORD>(r.top));
+      store16(out + 4, static_cast<WORD>(r.right));
+      store16(out + 6, static_cast<WORD>(r.bottom));
+      const WORD kind = FLDSELHOTWORDKIND();
+      store16(out + 8, kind);
+      return kind;
+    }
+    case FLDPROP_SELHOTWORDS: {
+      // The count always; 18 when the buffer cannot hold every id.
+      const WORD n = FLDSELHOTWORDIDS(nullptr, 0);
+      const WORD room = a ? static_cast<WORD>(std::min<OBJARG>(b / 4, n)) : 0;
+      std::vector<DWORD> ids(n);
+      FLDSELHOTWORDIDS(ids.data(), n);
+      for (WORD i = 0; i < room; ++i) store32(reinterpret_cast<BYTE*>(a) + 4 * i, ids[i]);
+      if (room < n && a) *st = FLDST_BUFFER;
+      return n;
     }
     case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
       const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
@@ -471,6 +534,50 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       layoutToEnd();
       FLDSETSELECTION(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)));
       return 0;
+    }
+    case FLDPROP_PARAFORMAT:
+      if (!a || b < kParaFormatSize) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      if (!FLDSETPARAFORMAT(reinterpret_cast<const BYTE*>(a))) {
+        *st = c.bStatus;
+        return -1;
+      }
+      return 1;
+    case FLDPROP_TEXTUNDERFLOW: {
+      // Scrolls so that the line holding the position comes first.
+      const long v = numberArg(a, b);
+      if (v < 0) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      layoutToEnd();
+      return FLDSETSCROLL(FLDLINEOFPOS(static_cast<WORD>(std::min<long>(v, c.wTextLength)))) ? 0 : -1;
+    }
+    case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR: {
+      const Selection s = selection();
+      if (s.count == 0) {
+        *st = FLDST_EMPTYRANGE;
+        return -1;
+      }
+      bool ok;
+      if (id == FLDPROP_SELCOLOR) {
+        ok = FLDSETRANGECOLOR(s.start, s.count, static_cast<COLORREF>(a), TRUE);
+        if (ok) noteRepaint(FLDLINEOFPOS(s.start), FLDLINEOFPOS(static_cast<WORD>(s.start + s.count)));
+      } else {
+        if (!a || b < FONTDESC_SIZE) {
+          *st = FLDST_RANGE;
+          return -1;
+        }
+        constexpr WORD kFaceSizeStyle = 0x07;
+        ok = FLDSETRANGEFONT(kFaceSizeStyle, reinterpret_cast<const BYTE*>(a), s.start, s.count);
+      }
+      if (!ok) {
+        *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+        return -1;
+      }
+      return id == FLDPROP_SELCOLOR ? 0 : 1;
     }
     case FLDPROP_SELHOTWORD: {
       // Kind 1 makes a hotword of the selection, kind 3 removes its hotword.
@@ -810,8 +917,9 @@ DWORD RECFLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   if (!inRecordFieldBackground(object)) return FLDGETPROP(st, object, number, a, b);
   *st = 0;
   switch (number) {
-    case FLDPROP_SCROLL: case FLDPROP_TEXTLENGTH: return 0;
-    case FLDPROP_TEXT: case kChunkProp: return putText(st, a, b, "", 0);
+    case FLDPROP_SCROLL: case FLDPROP_TEXTLENGTH: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
+    case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR: return 0;
+    case FLDPROP_TEXT: case kChunkProp: case FLDPROP_RANGETEXT: return putText(st, a, b, "", 0);
     default: return FLDGETPROP(st, object, number, a, b);
   }
 }
@@ -821,6 +929,8 @@ DWORD RECFLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   *st = 0;
   switch (number) {
     case FLDPROP_SCROLL: case FLDPROP_TEXT: case kChunkProp: case FLDPROP_BORDERNUMBER: case FLDPROP_MAKEHOTWORD:
+    case FLDPROP_SELECTEDLINES: case FLDPROP_RANGETEXT: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
+    case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR:
       return 0;
     default: return FLDSETPROP(st, object, number, a, b);
   }
