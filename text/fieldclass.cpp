@@ -15,6 +15,7 @@
 #include "text/caret.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
+#include "text/fieldmsgs.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/listlines.h"
@@ -852,9 +853,25 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case FLDMSG_SCROLL:
       if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
       break;
-    default:
-      FLDRELEASE();
-      return GRAPHICMSGPROC(st, object, number, a, b);
+    default: {
+      const FLDMESSAGEHANDLER handler = isEditingMessage(number) ? editingHandler(number) : nullptr;
+      if (!handler) {
+        FLDRELEASE();
+        return GRAPHICMSGPROC(st, object, number, a, b);
+      }
+      const bool clipboard = number >= FLDMSG_CUT && number <= FLDMSG_PASTE;
+      if (clipboard && flagB(FLB_LIST)) break;  // a list's lines are not cut or pasted
+      // A search step leaves the layout flags as they were.
+      const bool search = number == FLDMSG_SEARCH || number == FLDMSG_REPLACE;
+      const BYTE layoutBits = static_cast<BYTE>(fieldByte(fld::kFlagsA) & (FLA_LAYOUTPENDING | FLA_LAIDOUT));
+      result = handler(st, number, a, b);
+      if (search && c.lpField)
+        setFieldByte(fld::kFlagsA, static_cast<BYTE>((fieldByte(fld::kFlagsA) & ~(FLA_LAYOUTPENDING | FLA_LAIDOUT)) | layoutBits));
+      // A routine that left the layout pending (and named no lines to
+      // repaint) has the text laid out and repainted here.
+      else if (c.lpField && flagA(FLA_LAYOUTPENDING) && c.nRepaintFirst < 0) relayout = true;
+      break;
+    }
   }
   FLDDAMAGEAFTER(st, relayout);
   return result;
@@ -907,9 +924,12 @@ DWORD RECFLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case FLDMSG_DRAW:
       return FLDMSGPROC(st, object, number, a, b);
     case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
-    case FLDMSG_ENUMHOTWORDS: case FLDMSG_REMOVECHUNK: case FLDMSG_SCROLL:
+    case FLDMSG_ENUMHOTWORDS: case FLDMSG_REMOVECHUNK: case FLDMSG_SCROLL: case FLDMSG_STILLDOWN:
+    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND: case FLDMSG_PRINTTEXT:
       return 0;
-    default: return GRAPHICMSGPROC(st, object, number, a, b);
+    default:
+      if (isEditingMessage(number) && number != FLDMSG_INSERTPICTURE) return 0;  // no text to edit here
+      return GRAPHICMSGPROC(st, object, number, a, b);
   }
 }
 
