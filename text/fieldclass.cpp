@@ -15,6 +15,7 @@
 #include "text/caret.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
+#include "text/faceinfo.h"
 #include "text/fieldmsgs.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -399,9 +400,11 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
+      // The face's family, character set and TrueType bit come with it.
       return setDefaultFont(st, [](BYTE* d, long) {
                std::memset(d, 0, 32);
                std::memcpy(d, g_face.data(), g_face.size());
+               FLDFILLFACEINFO(d);
              }, 0) ? 1 : -1;
     }
     case FLDPROP_FONTSIZE: {

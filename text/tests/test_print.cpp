@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/surface.h"
+#include "store/bookfont.h"
+#include "text/faceinfo.h"
 #include "text/paint.h"
 #include "text/print.h"
 #include "text_fixture.h"
@@ -116,6 +118,27 @@ TEST_F(PrintStepTest, ColoursArePaletteRelativeOnlyWithALargePalette) {
     DeleteObject(large);
   }
   ql::gdi::SetPaletteDisplay(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A face's family, character set and TrueType bit come from the display's
+// font list; an unknown face leaves the description as it was.
+TEST(FaceInfo, TheFontListFillsAFacesFamilyAndCharacterSet) {
+  BYTE desc[FONTDESC_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(desc), "Times New Roman");
+  desc[36] = 0x01;  // bold
+  ASSERT_TRUE(FLDFILLFACEINFO(desc));
+  EXPECT_EQ(desc[34] & 0xF0, FF_ROMAN);
+  EXPECT_EQ(desc[35], ANSI_CHARSET);
+  EXPECT_EQ(desc[36], 0x01 | 0x10) << "bold kept, the TrueType bit set";
+  BYTE unknown[FONTDESC_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(unknown), "No Such Face At All");
+  unknown[34] = 0x22;
+  EXPECT_FALSE(FLDFILLFACEINFO(unknown));
+  EXPECT_EQ(unknown[34], 0x22);
 }
 
 }  // namespace
