@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp1252.h"
+#include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/draw.h"
 #include "render/focus.h"
@@ -849,7 +850,14 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       // The level drawing asks for the whole field when its damage touched it.
       const bool whole = !rec || rec->fWhole || (fieldByte(fld::kFlagsA) & TEXTBIT_REDRAW);
       setFieldByte(fld::kFlagsA, static_cast<BYTE>(fieldByte(fld::kFlagsA) & ~TEXTBIT_REDRAW));
-      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing)) *st = c.bStatus;
+      // The DC's clip is what the page's drawing repaints.
+      RECT clip{};
+      const RECT* area = nullptr;
+      if (dc && rec && !rec->printing && GetClipBox(dc, &clip) != ERROR) {
+        clip = RECT{CXTTOPXT(clip.left), CYTTOPYT(clip.top), CXTTOPXT(clip.right), CYTTOPYT(clip.bottom)};
+        area = &clip;
+      }
+      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing, area)) *st = c.bStatus;
       FLDRELEASE();
       return 0;
     }

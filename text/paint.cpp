@@ -107,7 +107,7 @@ SHORT scrollBarWidth() { return CXTTOPXT(static_cast<SHORT>(GetSystemMetrics(SM_
 SHORT scrollArrowHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVSCROLL))); }
 SHORT scrollThumbHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVTHUMB))); }
 
-BOOL paintField(HDC hdc, bool whole, bool printing) {
+BOOL paintField(HDC hdc, bool whole, bool printing, const RECT* layerArea) {
   FLDCURRENT& c = current();
   const RECT bounds = boundsOf(c.lpField);
   const BYTE flags = c.lpField[render::head::kFlags];
@@ -126,7 +126,22 @@ BOOL paintField(HDC hdc, bool whole, bool printing) {
   else if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
   if (whole) damage = bounds;
   const RECT& tr = c.rcText;
-  const bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
+  bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
+  // What the page's drawing repaints of the field (its clip) is drawn again
+  // too: the lines there, and the frame when it reaches outside the text.
+  if (layerArea && !whole) {
+    RECT a{std::max(layerArea->left, bounds.left), std::max(layerArea->top, bounds.top),
+           std::min(layerArea->right, bounds.right), std::min(layerArea->bottom, bounds.bottom)};
+    if (!emptyRect(a)) {
+      outside = outside || a.left < tr.left || a.top < tr.top || a.right > tr.right || a.bottom > tr.bottom;
+      if (emptyRect(scrolled)) {
+        damage.left = std::min(damage.left, a.left);
+        damage.top = std::min(damage.top, a.top);
+        damage.right = std::max(damage.right, a.right);
+        damage.bottom = std::max(damage.bottom, a.bottom);
+      }
+    }
+  }
   COLORREF back = 0;
   FLDTEXTCOLOR(TRUE, FALSE, &back);
   if (!transparent) {

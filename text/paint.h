@@ -59,7 +59,9 @@ void FLDDRAWLINE(const DrawTarget& t, WORD line, int y);
 // (only those in the header's damage unless `whole`). FALSE with status 72
 // when drawing failed. While printing nothing is inverted (selections,
 // pressed parts) and no pixels are scrolled.
-BOOL paintField(HDC hdc, bool whole, bool printing = false);
+// `layerArea` (page units) is what the page's drawing repaints there (its
+// clip), drawn again too.
+BOOL paintField(HDC hdc, bool whole, bool printing = false, const RECT* layerArea = nullptr);
 
 // Scroll bar geometry (page units).
 SHORT scrollBarWidth();

@@ -1,5 +1,6 @@
-// Fields in the running reader: a word put into a field's text repaints the
-// line that holds it and nothing else.
+// Fields in the running reader: the first page shows a field with its frame;
+// a word put into a field's text repaints the line that holds it and
+// nothing else.
 #include "reader/tests/reader_fixture.h"
 
 #include "ql30utl/units.h"
@@ -34,7 +35,7 @@ const char kTitleBook[] = R"({
   "size": "9600,7200",
   "backgrounds": [ { "name": "Plain", "objects": [] } ],
   "pages": [ { "name": "One", "background": "Plain", "objects": [
-    { "type": "Field", "name": "Title", "bounds": "480,480,6000,2400", "rgbfill": "255,255,255",
+    { "type": "Field", "name": "Title", "bounds": "480,480,6000,2400", "rgbfill": "255,255,255", "borderstyle": 2,
       "text": "One two three\r\nFour five six\r\nSeven eight nine" } ] } ]
 })";
 
@@ -60,6 +61,9 @@ TEST_F(ReaderTest, AWordPutIntoAFieldRepaintsOnlyItsLine) {
   const int left = PXTTOCXT(480), right = PXTTOCXT(6000);
   const int line1Bottom = PYTTOCYT(first.bottom), fieldBottom = PYTTOCYT(2400);
   ASSERT_GT(line1Bottom, PYTTOCYT(first.top));
+  // The first page shows the field whole: its frame too, not only its lines.
+  EXPECT_EQ(pixel(left, (PYTTOCYT(480) + fieldBottom) / 2), 0x000000u) << "the frame's left edge";
+  EXPECT_EQ(pixel((left + right) / 2, fieldBottom - 1), 0x000000u) << "the frame's bottom edge";
   const std::vector<DWORD> firstBefore = band(left, right, PYTTOCYT(first.top), line1Bottom);
   const std::vector<DWORD> restBefore = band(left, right, line1Bottom, fieldBottom);
 
