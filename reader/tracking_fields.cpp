@@ -1,7 +1,7 @@
 // Fields in the reader's tracking: a press on a field reaches the field's
-// class (its caret, selection, list marks and scroll bar), a field whose
-// text can be edited takes the keyboard focus first, and the wheel scrolls
-// the field under the pointer.
+// class (its caret, selection, list marks and scroll bar) with the moves and
+// ticks while it lasts, a field whose text can be edited takes the keyboard
+// focus first, and the wheel scrolls the field under the pointer.
 //
 // A field that is activated (its text locked) is a script object: only a
 // press on its scroll bar goes to the field; its other clicks stay script
@@ -20,7 +20,8 @@ namespace ql::reader {
 namespace {
 
 // Object messages and properties of the field class.
-constexpr WORD kMsgMouseDown = 0x3026, kMsgMouseUp = 0x3028, kMsgDoubleClick = 0x3049;
+constexpr WORD kMsgMouseDown = 0x3026, kMsgMouseMove = 0x3027, kMsgMouseUp = 0x3028, kMsgDoubleClick = 0x3049,
+               kMsgStillDown = 0x3047;
 constexpr WORD kPropOnBar = 0x4049, kPropFieldType = 0x400C, kPropScroll = 0x4024, kPropEnabled = 0x4096;
 constexpr WORD kFieldTypeSingleSelect = 1905, kFieldTypeMultiSelect = 1906;
 // The field's key bit of Shift (the press extends the selection).
@@ -83,6 +84,21 @@ void pressRelease(TRACKWINDOW* w, DWORD, POINT page) {
   forgetPress();
 }
 
+// While the press lasts the field follows the pointer (a selection grows, a
+// dragged thumb moves) and each tick repeats a pressed bar part or scrolls
+// past the text's edge.
+void pressMove(TRACKWINDOW* w, DWORD, POINT page, WORD keys) {
+  if (g_pressed.w != w || g_pressed.field == CDBREF_NULL) return;
+  CDBSTATUS st = 0;
+  CDBSENDVALUE(&st, g_pressed.field, kMsgMouseMove, pointArg(page), (keys & MK_SHIFT) ? kFieldShift : 0);
+}
+
+void pressTick(TRACKWINDOW* w, DWORD, POINT) {
+  if (g_pressed.w != w || g_pressed.field == CDBREF_NULL) return;
+  CDBSTATUS st = 0;
+  CDBSENDVALUE(&st, g_pressed.field, kMsgStillDown, 0, 0);
+}
+
 // A press on a field whose text can be edited gives it the keyboard focus.
 BYTE setFocus(TRACKWINDOW* w, WORD kind, DWORD object, WORD activity) {
   if (kind != kKindTextField || object == CDBREF_NULL || !isField(w->hit.wType) || !w->hit.fEditable) return 0;
@@ -97,6 +113,8 @@ BYTE setFocus(TRACKWINDOW* w, WORD kind, DWORD object, WORD activity) {
 void installFieldTracking(TRACKSERVICES* services) {
   services->focusRequest = focusRequest;
   services->pressRelease = pressRelease;
+  services->pressMove = pressMove;
+  services->pressTick = pressTick;
   services->setFocus = setFocus;
 }
 

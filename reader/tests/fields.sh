@@ -2,7 +2,8 @@
 # Fields in the reader on the headless display: a click on a hotword runs
 # the hotword's script (and a click beside it does not); a press on the
 # lower arrow of a scrolling field shows it one line further on; the wheel
-# turned over a field with locked text scrolls it three lines a notch. Needs
+# turned over a field with locked text scrolls it three lines a notch; the
+# thumb dragged to the bottom shows the last line. Needs
 # `qltool book build`; without it the test is skipped.
 set -uo pipefail
 quillon=$1
@@ -138,4 +139,18 @@ run wheel "wait 200" "key NEXT" "wait 200" "move $((cx + 100)) $((cy + 250))" "w
 run back "wait 200" "key NEXT" "wait 200" "move $((cx + 100)) $((cy + 250))" "wheel -2" "wait 100" "wheel 1"
 [ "$(png "$tmp/back.png" $((cx + 36)) $((cy + 177)) $((cx + 150)) $((cy + 191)) "$tmp/two.png" 48)" -eq 0 ] ||
   fail "the wheel turned back did not scroll the field back three lines"
+# The thumb dragged to the bottom of the track shows the last line first, as
+# the wheel turned far towards the user does.
+run far "wait 200" "key NEXT" "wait 200" "move $((cx + 100)) $((cy + 100))" "wheel -20"
+[ "$(png "$tmp/far.png" $((cx + 36)) $((cy + 33)) $((cx + 150)) $((cy + 47)) "$tmp/two.png")" -gt 20 ] ||
+  fail "the wheel did not scroll the field to its end"
+run drag "wait 200" "key NEXT" "wait 200" "move $((cx + 315)) $((cy + 56))" "down" "wait 100" \
+  "move $((cx + 315)) $((cy + 100))" "wait 100" "move $((cx + 315)) $((cy + 150))" "wait 100" "up"
+[ "$(png "$tmp/drag.png" $((cx + 36)) $((cy + 33)) $((cx + 150)) $((cy + 47)) "$tmp/far.png")" -eq 0 ] ||
+  fail "the thumb dragged to the bottom did not show the last line first"
+# While it is dragged the thumb's outline follows the pointer down the track.
+run dragging "wait 200" "key NEXT" "wait 200" "move $((cx + 315)) $((cy + 56))" "down" "wait 100" \
+  "move $((cx + 315)) $((cy + 110))"
+[ "$(png "$tmp/dragging.png" $((cx + 308)) $((cy + 95)) $((cx + 320)) $((cy + 130)) "$tmp/two.png")" -gt 4 ] ||
+  fail "the dragged thumb's outline does not follow the pointer"
 echo "ok"
