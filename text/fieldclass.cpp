@@ -788,6 +788,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   switch (number) {
     case FLDMSG_DESTROY:
       if (focusField() == object) setFocusField(nullptr);
+      FLDPRINTFORGET(object);
       FLDDESTROY(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
     case FLDMSG_PRINTTEXT:

@@ -3,8 +3,10 @@
 // conversion device, drawn line by line (or as grey bars when greeked), and
 // the field's record and screen line table are put back afterwards.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
@@ -42,13 +44,23 @@ void FLDGREEKLINE(HDC dc, WORD line, int y, const RECT& clip) {
   DeleteObject(black);
 }
 
-// The field being printed and its screen record, from FLDPRINTLAYOUT to
-// FLDPRINTRESTORE (one field at a time).
-struct PrintState {
-  uint8_t* rec = nullptr;
-  uint8_t saved[fld::kRecordSize] = {};
+// The fields being printed, from FLDPRINTLAYOUT to FLDPRINTRESTORE, by their
+// object id and type (their records may move with their segments meanwhile),
+// each with its screen record.
+struct Saved {
+  DWORD id;
+  WORD type;
+  std::array<uint8_t, fld::kRecordSize> record;
 };
-PrintState g_print;
+std::vector<Saved> g_printing;
+
+Saved* savedOf(const uint8_t* rec) {
+  const DWORD id = load32(rec + ql::render::head::kId);
+  const WORD type = load16(rec - 2);
+  for (Saved& s : g_printing)
+    if (s.id == id && s.type == type) return &s;
+  return nullptr;
+}
 
 // The text of a line as one TextOut draws it: without its trailing blanks
 // and line break; empty when the line needs the walk (runs, tabs,
@@ -132,6 +144,7 @@ BOOL FLDREMEASURELINE(WORD line) {
 
 using namespace ql::text;
 using ql::load16;
+using ql::load32;
 using ql::store16;
 
 extern "C" {
@@ -139,9 +152,11 @@ extern "C" {
 LONG FLDPRINTLAYOUT(CDBSTATUS* st, void* object, const FLDDRAWREQUEST* req) {
   if (!req || !object) return -1;
   auto* rec = static_cast<uint8_t*>(object);
-  if (g_print.rec && g_print.rec != rec) FLDPRINTRESTORE(g_print.rec);
-  if (g_print.rec != rec) std::memcpy(g_print.saved, rec, fld::kRecordSize);
-  else {
+  if (!savedOf(rec)) {
+    Saved s{load32(rec + ql::render::head::kId), load16(rec - 2), {}};
+    std::memcpy(s.record.data(), rec, fld::kRecordSize);
+    g_printing.push_back(s);
+  } else {
     // Prepared again: the last print layout goes first.
     CDBSTATUS s = 0;
     if (FLDSELECT(&s, rec, FALSE)) {
@@ -149,7 +164,6 @@ LONG FLDPRINTLAYOUT(CDBSTATUS* st, void* object, const FLDDRAWREQUEST* req) {
       FLDRELEASE();
     }
   }
-  g_print.rec = rec;
   // The screen's line table stays with the saved record; the print layout
   // gets its own, for the request's rectangle.
   store16(rec + fld::kLines, 0);
@@ -182,21 +196,27 @@ LONG FLDPRINTLAYOUT(CDBSTATUS* st, void* object, const FLDDRAWREQUEST* req) {
 
 void FLDPRINTRESTORE(void* object) {
   auto* rec = static_cast<uint8_t*>(object);
-  if (!rec || g_print.rec != rec) return;
+  Saved* saved = rec ? savedOf(rec) : nullptr;
+  if (!saved) return;
   CDBSTATUS s = 0;
   if (FLDSELECT(&s, rec, FALSE)) {
     freeLineTable();  // the print layout's table
     FLDRELEASE();
   }
-  std::memcpy(rec, g_print.saved, fld::kRecordSize);
-  g_print.rec = nullptr;
+  std::memcpy(rec, saved->record.data(), fld::kRecordSize);
+  g_printing.erase(g_printing.begin() + (saved - g_printing.data()));
+}
+
+void FLDPRINTFORGET(void* object) {
+  auto* rec = static_cast<uint8_t*>(object);
+  if (Saved* saved = rec ? savedOf(rec) : nullptr) g_printing.erase(g_printing.begin() + (saved - g_printing.data()));
 }
 
 LONG FLDDRAWTEXT(CDBSTATUS* st, void* object, FLDDRAWREQUEST* req) {
   if (!req || !req->hdc) return -1;
   auto* rec = static_cast<uint8_t*>(object);
   // Prepared by message 0x3040, or prepared and put back here.
-  const bool own = g_print.rec != rec;
+  const bool own = savedOf(rec) == nullptr;
   if (own && FLDPRINTLAYOUT(st, rec, req) < 0) return -1;
   LONG next = -1;
   CDBSTATUS s = 0;

@@ -33,6 +33,9 @@ LONG FLDDRAWTEXT(CDBSTATUS* st, void* object, FLDDRAWREQUEST* req);
 // screen's table back. Unprepared, FLDDRAWTEXT does both itself.
 LONG FLDPRINTLAYOUT(CDBSTATUS* st, void* object, const FLDDRAWREQUEST* req);
 void FLDPRINTRESTORE(void* object);
+// Forgets a field's printing state without putting anything back (the field
+// is being destroyed).
+void FLDPRINTFORGET(void* object);
 }
 
 namespace ql::text {

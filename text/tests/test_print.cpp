@@ -62,6 +62,32 @@ TEST_F(PrintStepTest, PreparedPrintingDrawsTheSameAndPutsTheFieldBack) {
   EXPECT_EQ(std::memcmp(before, f, sizeof before), 0);
 }
 
+// A report prepares every field of its page, draws them and ends them.
+TEST_F(PrintStepTest, SeveralFieldsArePreparedAndPutBackEachTheirOwn) {
+  uint8_t* a = makeField(RECT{0, 0, 3000, 900});
+  fill(a, "first field's text");
+  FLDRELEASE();
+  uint8_t* b = makeField(RECT{0, 1000, 2000, 1900});
+  fill(b, "the second field");
+  FLDRELEASE();
+  uint8_t beforeA[fld::kRecordSize], beforeB[fld::kRecordSize];
+  std::memcpy(beforeA, a, sizeof beforeA);
+  std::memcpy(beforeB, b, sizeof beforeB);
+  Canvas c(400, 300);
+  CDBSTATUS st = 0;
+  FLDDRAWREQUEST ra{c.dc, RECT{0, 0, 4500, 1500}, 0, 0}, rb{c.dc, RECT{0, 1500, 4500, 3000}, 0, 0};
+  EXPECT_GT(static_cast<LONG>(FLDMSGPROC(&st, a, FLDMSG_PRINTPREPARE, reinterpret_cast<OBJARG>(&ra), 0)), 0);
+  EXPECT_GT(static_cast<LONG>(FLDMSGPROC(&st, b, FLDMSG_PRINTPREPARE, reinterpret_cast<OBJARG>(&rb), 0)), 0);
+  FLDMSGPROC(&st, a, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&ra), 0);
+  FLDMSGPROC(&st, b, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&rb), 0);
+  EXPECT_TRUE(c.inkIn(0, 0, 300, 100));
+  EXPECT_TRUE(c.inkIn(0, 100, 300, 200));
+  FLDMSGPROC(&st, b, FLDMSG_PRINTEND, 0, 0);
+  FLDMSGPROC(&st, a, FLDMSG_PRINTEND, 0, 0);
+  EXPECT_EQ(std::memcmp(beforeA, a, sizeof beforeA), 0);
+  EXPECT_EQ(std::memcmp(beforeB, b, sizeof beforeB), 0);
+}
+
 TEST_F(PrintStepTest, PrintedRunsAreOpaqueUnlessTheFieldIsTransparent) {
   constexpr COLORREF kGrey = RGB(200, 200, 200);
   for (bool transparent : {false, true}) {
