@@ -10,6 +10,7 @@
 #include "text/hotwords.h"
 #include "text/layout.h"
 #include "text/lines.h"
+#include "text/marks.h"
 #include "text/paint.h"
 
 namespace ql::text {
@@ -54,6 +55,20 @@ std::vector<Piece> linePieces(WORD line) {
       if (!pieces.empty()) pieces.back().closed = true;  // a tab ends the piece
       return true;
     }
+    if (isMark(w.ch, w.run)) {
+      // A mark is a piece of its own: what it shows, spread over its width.
+      if (!pieces.empty()) pieces.back().closed = true;
+      Piece m{w.run, true, markShown(w.ch), {}, w.ch};
+      const StyleFont& f = styleFont(FLDRUNSTYLE(w.run));
+      int x = w.x;
+      for (unsigned char ch : m.text) {
+        m.xs.push_back(x);
+        x += f.widths[ch];
+        m.xs.push_back(x);
+      }
+      pieces.push_back(std::move(m));
+      return true;
+    }
     if (pieces.empty() || pieces.back().closed || pieces.back().run != w.run)
       pieces.push_back(Piece{w.run, false, {}, {}});
     pieces.back().text += static_cast<char>(w.ch);
@@ -92,8 +107,11 @@ BOOL drawPiece(HDC hdc, const Piece& p, int baseline, const RECT& band, UINT opt
     cells.left = std::max<SHORT>(band.left, PXTTOCXT(static_cast<SHORT>(left + p.xs.front())));
     cells.right = std::min<SHORT>(band.right, PXTTOCXT(static_cast<SHORT>(left + p.xs.back())));
   }
-  const BOOL drawn = ExtTextOut(hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)),
-                                options, &cells, p.text.data(), static_cast<UINT>(n), dx.data());
+  const BOOL drawn =
+      p.mark ? FLDDRAWMARK(hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), p.mark,
+                           &cells, (options & ETO_OPAQUE) != 0)
+             : ExtTextOut(hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), options,
+                          &cells, p.text.data(), static_cast<UINT>(n), dx.data());
   SelectObject(hdc, old);
   return drawn;
 }

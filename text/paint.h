@@ -37,6 +37,7 @@ struct Piece {
   bool closed;
   std::string text;
   std::vector<int> xs;
+  BYTE mark = 0;  // a special mark (1-3): the text is what it shows
 };
 // The pieces of a laid-out line (a tab ends a piece).
 std::vector<Piece> linePieces(WORD line);

@@ -13,6 +13,7 @@
 #include "render/gobject.h"
 #include "text/layout.h"
 #include "text/lines.h"
+#include "text/marks.h"
 #include "text/paint.h"
 #include "text/print.h"
 
@@ -20,8 +21,6 @@ namespace ql::text {
 namespace {
 
 constexpr BYTE kUpperBar = 5;  // capitals: four fifths of the ascent high
-// Characters of the special marks in text.
-constexpr BYTE kFirstMark = 1, kLastMark = 3;
 
 // One line as bars: every character but blanks, tabs and line ends.
 void FLDGREEKLINE(HDC dc, WORD line, int y, const RECT& clip) {
