@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fields in the reader on the headless display: a click on a hotword runs
 # the hotword's script (and a click beside it does not); a press on the
-# lower arrow of a scrolling field shows it one line further on; the wheel
+# lower arrow of a scrolling field shows it one line further on (held, it
+# repeats); the wheel
 # turned over a field with locked text scrolls it three lines a notch; the
 # thumb dragged to the bottom shows the last line. Needs
 # `qltool book build`; without it the test is skipped.
@@ -128,6 +129,11 @@ run arrow "wait 200" "key NEXT" "wait 200" "click $((cx + 315)) $((cy + 155))"
   fail "the lower arrow did not scroll the field one line"
 [ "$(png "$tmp/arrow.png" $((cx + 36)) $((cy + 177)) $((cx + 150)) $((cy + 191)) "$tmp/two.png")" -eq 0 ] ||
   fail "the other field moved"
+
+# Held down, the lower arrow goes on scrolling: past the second line.
+run held "wait 200" "key NEXT" "wait 200" "move $((cx + 315)) $((cy + 155))" "down" "wait 1500" "up"
+[ "$(png "$tmp/held.png" $((cx + 36)) $((cy + 33)) $((cx + 150)) $((cy + 47)) "$tmp/arrow.png")" -gt 20 ] ||
+  fail "the lower arrow held down did not repeat"
 
 # Two notches of the wheel towards the user over the locked field: six lines on.
 run wheel "wait 200" "key NEXT" "wait 200" "move $((cx + 100)) $((cy + 250))" "wheel -2"
