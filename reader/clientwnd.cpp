@@ -6,6 +6,7 @@
 #include "reader/cursor.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
+#include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 
@@ -83,6 +84,9 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_RBUTTONDBLCLK:
     case WM_NCMOUSEMOVE:
       CLIENTMOUSE(v, lParam, wParam, message, hwnd);
+      return 0;
+    case WM_MOUSEWHEEL:
+      ql::reader::wheelTurned(v, hwnd, wParam, lParam);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "reader/dde.h"
+#include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
+#include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/focus.h"
@@ -39,6 +41,7 @@ InputHooks g_oldInput;
 VIEWERREC* viewerOf(TRACKWINDOW* w) { return w ? static_cast<VIEWERREC*>(w->lpViewer) : nullptr; }
 
 void forget(std::map<VIEWERREC*, std::unique_ptr<TRACKWINDOW>>::iterator it) {
+  forgetFieldTracking(it->second.get());
   forgetTrackWindow(it->second.get());
   g_blocks.erase(it);
 }
@@ -153,6 +156,7 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
 BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
+  if (ql::reader::printRunDefault(number)) return TRUE;
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available
@@ -194,6 +198,7 @@ void installTracking() {
   t.windows = windows;
   t.current = current;
   t.setProperty = setObjectProperty;
+  installFieldTracking(&t);
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;
