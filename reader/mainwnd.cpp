@@ -78,9 +78,21 @@ LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   if (s.fClosing || s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return DefWindowProc(hwnd, WM_PAINT, wParam, lParam);
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
-  FillRect(hdc, &ps.rcPaint, b);
-  DeleteObject(b);
+  RECT rest = ps.rcPaint;
+  if (v->hwndClient && IsWindowVisible(v->hwndClient)) {
+    // What the client covers is the client's to paint: only the rest of the
+    // frame gets the workspace colour.
+    RECT client;
+    GetWindowRect(v->hwndClient, &client);
+    MapWindowPoints(0, hwnd, reinterpret_cast<POINT*>(&client), 2);
+    RECT area = ps.rcPaint;
+    SubtractRect(&rest, &area, &client);
+  }
+  if (!IsRectEmpty(&rest)) {
+    HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
+    FillRect(hdc, &rest, b);
+    DeleteObject(b);
+  }
   EndPaint(hwnd, &ps);
   return 0;
 }

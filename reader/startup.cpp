@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -156,10 +157,39 @@ std::string profileString(const char* key, int size) {
   return buf.c_str();
 }
 
+// The keys the reader's profile section holds, read once for a group of
+// settings: a key that is not there reads as empty without going to the
+// file again (each read of the profile is a look-up of the file).
+class SectionKeys {
+ public:
+  SectionKeys() {
+    ql::reader::Shell& s = ql::reader::shell();
+    std::string list(kKeyListSize, '\0');
+    int n = GetPrivateProfileString(s.iniSection.c_str(), nullptr, "", list.data(), kKeyListSize, s.iniFile.c_str());
+    // A list that filled the buffer may have lost keys: every key is read.
+    complete_ = n < kKeyListSize - 2;
+    for (const char* p = list.c_str(); complete_ && *p; p += std::strlen(p) + 1) keys_.emplace_back(p);
+  }
+  std::string value(const char* key, int size) const {
+    if (complete_ && !has(key)) return {};
+    return profileString(key, size);
+  }
+
+ private:
+  static constexpr int kKeyListSize = 4096;
+  bool has(const char* key) const {
+    for (const std::string& k : keys_)
+      if (lstrcmpi(k.c_str(), key) == 0) return true;
+    return false;
+  }
+  std::vector<std::string> keys_;
+  bool complete_ = false;
+};
+
 // A page side from the profile: decimal, accepted from `low` to the largest
 // side, else the default.
-WORD pageSide(const char* key, WORD low, WORD def) {
-  std::string v = profileString(key, 6);
+WORD pageSide(const SectionKeys& keys, const char* key, WORD low, WORD def) {
+  std::string v = keys.value(key, 6);
   if (v.empty()) return def;
   char* end = nullptr;
   long n = std::strtol(v.c_str(), &end, 10);
@@ -263,22 +293,23 @@ BOOL APPREADSTARTUPBOOK(void) {
 BOOL APPREADPROFILESETTINGS(BOOL fReread) {
   ql::reader::Shell& s = ql::reader::shell();
   ql::reader::Settings& st = s.settings;
+  const SectionKeys keys;
   if (!fReread) {
-    std::string v = profileString("startupDrawDirect", 8);
+    std::string v = keys.value("startupDrawDirect", 8);
     if (!v.empty()) st.fDrawDirect = v[0] == 't' || v[0] == 'T';
-    v = profileString("startup3DInterface", 8);
+    v = keys.value("startup3DInterface", 8);
     if (!v.empty()) {
       st.f3DInterface = v[0] == 't' || v[0] == 'T';
       if ((v[0] == 'f' || v[0] == 'F') && s.hInstApp) RUZARUVPAUSE(s.hInstApp);
     }
-    st.sysBooks = profileString("startupSysBooks", 256);
+    st.sysBooks = keys.value("startupSysBooks", 256);
   }
   char swap[2] = {};
   GetProfileString("Windows", "SwapMouseButtons", "", swap, sizeof swap);
   st.fSwapMouseButtons = swap[0] == 'Y' || swap[0] == 'y';
   st.fMetric = GetProfileInt("intl", "iMeasure", 1) == 0;
-  st.wDefPageWidth = pageSide("startupWidth", st.wMinPageWidth, ql::reader::kDefPageWidth);
-  st.wDefPageHeight = pageSide("startupHeight", ql::reader::kMinPageHeight, ql::reader::kDefPageHeight);
+  st.wDefPageWidth = pageSide(keys, "startupWidth", st.wMinPageWidth, ql::reader::kDefPageWidth);
+  st.wDefPageHeight = pageSide(keys, "startupHeight", ql::reader::kMinPageHeight, ql::reader::kDefPageHeight);
   return TRUE;
 }
 

@@ -263,6 +263,14 @@ TEST_F(ReaderTest, ProfileSwitchesReadTheirFirstCharacter) {
   APPREADPROFILESETTINGS(FALSE);
   EXPECT_FALSE(ql::reader::shell().settings.f3DInterface);
   EXPECT_TRUE(ql::reader::shell().settings.fDrawDirect);  // absent: left as it was
+  // Keys are found whatever their case, among many others.
+  std::string many = "[Quillon]\r\n";
+  for (int i = 0; i < 40; ++i) many += "other" + std::to_string(i) + "=1\r\n";
+  writeProfile(many + "STARTUPDRAWDIRECT=f\r\nStartupWidth=720\r\n");
+  ql::reader::resetShellForTesting();
+  APPREADPROFILESETTINGS(FALSE);
+  EXPECT_FALSE(ql::reader::shell().settings.fDrawDirect);
+  EXPECT_EQ(ql::reader::shell().settings.wDefPageWidth, 720);
 }
 
 std::vector<RECT> g_repaints;
