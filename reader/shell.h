@@ -88,6 +88,9 @@ struct Shell {
   WORD nStartState = 0;
   WORD fDeferredUpdate = 0;
   WORD fPreviewMode = 0;
+  WORD fPreviewTarget = 0;  // the preview was entered for the target book
+  // 1 while a page-turn command runs, 2 once a navigation has ended.
+  BYTE bNavState = 0;
   WORD fRepaintAll = 0;
   bool fStartupBookRead = false;
   std::string startupBook;  // the start-up book path, empty when none
@@ -263,5 +266,8 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD a, WORD b);
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer);
 BOOL BOOKTURNPAGE(BOOL fPrevious, BOOL fSkipHandler, WORD count, VIEWERREC* viewer);
 BOOL BOOKSETREADY(BOOL fReopen);
+DWORD BOOKGOTOVALUE(VALUE value);
+DWORD BOOKRUNPAGECOMMAND(WORD command, VIEWERREC* viewer);
+BOOL BOOKSETPREVIEW(BOOL fOn);
 
 }  // extern "C"

@@ -6,6 +6,9 @@
 
 #include "ql30utl/units.h"
 #include "render/gobject.h"
+#include "store/booklist.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
 #include "render/hittest.h"
 #include "values/objtext.h"
 #include "values/value.h"
@@ -512,3 +515,62 @@ TEST_F(ReaderTest, MessageBoxesDoNotNest) {
 }
 
 }  // namespace
+
+TEST_F(ReaderTest, AScriptGoesToABookByItsHostPath) {
+  std::string other = makeBook("other book.qln", 3);
+  std::string script = "to handle buttonClick\n  go to book \"" + other + "\"\nend\n";
+  std::string book = makeBook("first.qln", 1, {}, {{1, ObjectSpec{8, {1440, 1440, 2880, 2880}, 0, 0xFF, script}}});
+  ASSERT_TRUE(start(book));
+  pump();
+  click(150, 150);
+  EXPECT_EQ(countLog("messagebox"), 0) << (readertest::g_log.empty() ? "" : readertest::g_log[0]);
+  char caption[128] = {};
+  GetWindowText(ql::reader::shell().hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - other book.qln");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+}
+
+TEST_F(ReaderTest, GoingToAPageOfAnotherBookShowsThatPage) {
+  std::string other = makeBook("other.qln", 3);
+  std::string book = makeBook("first.qln", 1);
+  ASSERT_TRUE(start(book));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD bookRef = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &bookRef, other.c_str()));
+  CDBSTATUS st = 0;
+  DWORD second = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, 1);
+  DWORD third = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, 2);
+  ASSERT_NE(second, CDBREF_NULL);
+  ASSERT_NE(third, CDBREF_NULL);
+  EXPECT_TRUE(BOOKGOTOVALUE(second));
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(s.bNavState, 2);
+  EXPECT_EQ(countLog("messagebox"), 0);
+
+  // A page deleted once its book was open: said at once, and the first
+  // page of its book is shown instead.
+  DWORD firstBook = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &firstBook, book.c_str()));
+  DWORD firstPage = CDBCREATEPAGEREF(&st, firstBook, CDBNAV_FIRST, 0);
+  ASSERT_TRUE(BOOKGOTOVALUE(firstPage));  // back in the first book
+  // The other book is open elsewhere in the reader when its page goes.
+  ASSERT_TRUE(CDBOPENBOOKENTRY(&st, LOWORD(bookRef))) << int(st);
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(bookRef));
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->hObjFile, 0);
+  CDBPAGEDELETED(e->hObjFile, 2);
+  EXPECT_TRUE(BOOKGOTOVALUE(third));
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"L'objet"), 1);
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  char caption[128] = {};
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - other.qln");
+  // In the book shown, a deleted page is refused with the same text.
+  PLERRRESET();
+  EXPECT_FALSE(BOOKGOTOVALUE(third));
+  EXPECT_EQ(s.ctx.err.wCode, 8089);
+  PLERRRESET();
+  CDBCLOSEBOOKENTRY(&st, LOWORD(bookRef), TRUE);
+  for (DWORD r : {second, third, bookRef, firstBook, firstPage}) CDBDEREFVALUE(r);
+}
