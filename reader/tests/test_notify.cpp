@@ -126,29 +126,36 @@ TEST_F(NotifyTest, PagePointsBecomeClientPoints) {
 TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
   struct Case {
     CDBSTATUS status;
+    WORD kind;
     WORD answer;
     CDBSTATUS after;
-    int boxes;
+    const char* style;  // the box's style, null for none
   };
   const Case cases[] = {
-      {0, 0, 0, 0},
-      {2, 2, 2, 0},      // an ordinary outcome goes back to the caller
-      {116, 116, 116, 0},
-      {13, 255, 255, 1}, // memory: Retry or Cancel; unanswered is Cancel
-      {15, 255, 255, 1},
+      {0, 16, 0, 0, nullptr},
+      {2, 17, 2, 2, nullptr},          // an ordinary outcome of opening goes back to the caller
+      {121, 19, 121, 121, nullptr},    // saving as: a book of the first version
+      {66, 23, 31, 31, nullptr},       // viewing: a missing page is told as no page
+      {127, 33, 127, 127, nullptr},    // getting: a property the object lacks
+      {19, 16, 19, 19, nullptr},       // always the caller's
+      {2, 16, 255, 255, "0x2030"},     // not ordinary for this kind: told with OK
+      {116, 18, 255, 255, "0x2030"},
+      {250, 16, 255, 255, "0x2030"},   // a status no table knows is told too, never fatal
+      {13, 16, 255, 255, "0x2025"},    // memory: Retry or Cancel; unanswered is Cancel
+      {15, 24, 255, 255, "0x2025"},
+      {255, 16, 255, 255, nullptr},    // told already
   };
   for (const Case& c : cases) {
     readertest::g_log.clear();
     CDBSTATUS st = c.status;
-    EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), c.answer) << int(c.status);
+    EXPECT_EQ(VLCDBCHECKSTATUS(&st, c.kind), c.answer) << int(c.status) << " kind " << c.kind;
     EXPECT_EQ(st, c.after) << int(c.status);
-    // The box: the store's text, an exclamation, Retry and Cancel, task-modal.
-    EXPECT_EQ(countLog("\" style 0x2035"), c.boxes) << int(c.status);
-    if (c.boxes) {
+    EXPECT_EQ(countLog("\" style 0x"), c.style ? 1 : 0) << int(c.status);
+    if (c.style) {
+      // The store's text (or its number when it has none), task-modal.
       std::string text = ql::reader::statusText(c.status);
-      text.insert(text.begin(), '"');
-      text += "\" style";
-      EXPECT_EQ(countLog(text), 1);
+      if (text.empty()) text = "#" + std::to_string(c.status);
+      EXPECT_EQ(countLog("\"" + text + "\" style " + c.style), 1) << int(c.status);
     }
   }
   // Retry answers 254: the wrapper calls again.
