@@ -14,9 +14,11 @@
 
 #include "platform/types.h"
 #include "platform/user.h"
+#include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/status.h"
+#include "values/objref.h"
 #include "values/value.h"
 
 struct VIEWERREC;
@@ -113,6 +115,11 @@ struct Shell {
   // While set, failures of VLCDBGETVALUE other than a missing property
   // raise no script error.
   BYTE fErrQuiet = 0;
+  // 1: a changed book that only references keep open is saved only when the
+  // user says so; 0: such books close without saving.
+  WORD fAskSaveBooks = 1;
+  // 2 while the focus change under way was asked for by a running script.
+  WORD fFocusFromScript = 0;
   // The loop.
   HWND hwndMouseFrame = 0;
   WORD fSynthMouseMove = 0;
@@ -242,6 +249,30 @@ BOOL VLCDBSENDVALUE(DWORD* out, VALUE value, WORD message, OBJARG a, OBJARG b);
 BOOL VLCDBCREATEBOOKREF(DWORD* out, CDBHANDLE client, LPCSTR path);
 BOOL VLCDBVALUENEWLAYERREF(DWORD* out, DWORD book, BOOL background, WORD kind, OBJARG value);
 WORD VLCDBDISPLAYSTATE(CDBHANDLE client, WORD flags, WORD value);
+CDBHANDLE VLCDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE instance, CDBNOTIFYPROC notify);
+CDBHANDLE VLCDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance);
+BOOL VLCDBDESTROYTHREAD(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBVIEWBKGND(CDBSTATUS* st, CDBHANDLE client);
+WORD VLCDBSETFOCUS(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG data, WORD state);
+BOOL VLCDBQUERYVALUE(CDBSTATUS* st, DWORD value, CDBVALUEDESC* out);
+DWORD VLCDBLAYEROFVALUE(CDBSTATUS* st, DWORD value);
+DWORD VLCDBPARENTVALUE(CDBSTATUS* st, DWORD value);
+BOOL VLCDBCREATEBKGNDREF(DWORD* out, DWORD pageRef);
+BOOL VLCDBVALUENEWGRAPHICREF(DWORD* out, DWORD layer, WORD type, WORD flag, OBJARG id);
+// A store routine called through VLCDBCALLRETRY: its status and seven words.
+typedef DWORD (*VLCDBROUTINE)(CDBSTATUS* st, const WORD* words);
+DWORD VLCDBCALLRETRY(CDBSTATUS* st, VLCDBROUTINE routine, WORD kind, const WORD* words);
+// Book files.
+WORD VLCDBCLEARBOOKREFS(void);
+BOOL VLCDBFILECLONE(CDBSTATUS* st, CDBHANDLE client, CDBHANDLE source);
+BOOL VLCDBFILESAVE(CDBSTATUS* st, WORD targetKind, DWORD target);
+BOOL VLCDBFILESAVEAS(CDBSTATUS* st, CDBHANDLE client, LPCSTR path, BOOL fReplace, WORD word, BOOL fExecutable);
+HLOCAL VLCDBFILEPATH(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBQUERYMULTISAVE(CDBSAVEQUERYPROC ask, WORD* out, WORD mode);
+BOOL VLCDBMULTISAVE(WORD query, WORD mode);
+BOOL VLCDBEDITBOOK(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBVIEWBOOK(CDBSTATUS* st, CDBHANDLE client);
+WORD VLCDBSAVEBOOK(LPCSTR path, WORD mode, LPCSTR password);
 WORD VLCDBDISPLAYSTATEALL(WORD flags, WORD value);
 
 // ---- Notifications and painting ---------------------------------------------------------

@@ -2,6 +2,7 @@
 // lets the status check decide (a call is repeated only when the user chose
 // Retry in the check's box), and, where the call serves a script, turns a
 // failure into a script error of the reader's context.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,8 @@
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "render/focus.h"
+#include "script/executor.h"
 #include "store/booklist.h"
 #include "store/layer.h"
 #include "values/objref.h"
@@ -27,6 +30,8 @@ constexpr CDBSTATUS kStatusBadValue = 54;
 constexpr CDBSTATUS kStatusNotABook = 2;
 constexpr CDBSTATUS kStatusCancelled = 78;
 constexpr CDBSTATUS kStatusViewMissing = 66, kStatusNoPage = 31;
+constexpr WORD kFocusFromScript = 2;
+constexpr int kCallWords = 7;  // the words VLCDBCALLRETRY hands on
 constexpr int kFatalLineRetry = 419, kFatalLineKind = 446;
 
 // The statuses that are ordinary outcomes of each call kind: they come back
@@ -116,7 +121,12 @@ WORD VLCDBCHECKSTATUS(CDBSTATUS* st, WORD kind) {
   if (kind == KIND_VIEW && *st == kStatusViewMissing) *st = kStatusNoPage;
   if (inList(row->ordinary, *st) || inList(kAlwaysOrdinary, *st)) return *st;
   std::string text = ql::reader::statusText(*st);
-  if (text.empty()) text = "#" + std::to_string(*st);
+  if (text.empty()) {
+    // A status without a text of its own is told by its number.
+    char number[8];
+    std::snprintf(number, sizeof number, "#%u", static_cast<unsigned>(*st));
+    text = number;
+  }
   if (inList(kRetryable, *st)) {
     int b = APPMESSAGEBOXTEXT(text.c_str(), MB_ICONQUESTION | MB_RETRYCANCEL, TRUE);
     if (b == IDRETRY) {
@@ -159,12 +169,16 @@ BOOL VLCDBENDVIEW(CDBSTATUS* st, CDBHANDLE client) {
   return withRetry(st, KIND_CLIENT, [&] { return CDBVIEWNONE(st, client); });
 }
 
+// Opening or making a book ends with the books that only references kept
+// open being closed (asking before a changed one goes).
 BOOL VLCDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path) {
-  return withRetry(st, KIND_OPEN, [&] { return CDBFILEOPEN(st, client, path); });
+  if (!withRetry(st, KIND_OPEN, [&] { return CDBFILEOPEN(st, client, path); }) || *st) return FALSE;
+  return VLCDBCLEARBOOKREFS();
 }
 
 BOOL VLCDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD width, WORD height) {
-  return withRetry(st, KIND_NEW, [&] { return CDBFILENEW(st, client, width, height); });
+  if (!withRetry(st, KIND_NEW, [&] { return CDBFILENEW(st, client, width, height); }) || *st) return FALSE;
+  return VLCDBCLEARBOOKREFS();
 }
 
 BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force) {
@@ -213,6 +227,71 @@ BOOL VLCDBVALUENEWLAYERREF(DWORD* out, DWORD book, BOOL background, WORD kind, O
   if (book == ql::reader::kNullRef && s.lpMainViewer) book = s.lpMainViewer->vBook;
   WORD layerKind = static_cast<WORD>((background ? 0 : 1) | 4);
   return CDBVALUENEWLAYERREF(&s.ctx, out, book, layerKind, kind, value);
+}
+
+CDBHANDLE VLCDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE instance, CDBNOTIFYPROC notify) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBCLONEINSTANCE(st, instance, notify); });
+}
+
+CDBHANDLE VLCDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBTHREADFROMINSTANCE(st, instance); });
+}
+
+BOOL VLCDBDESTROYTHREAD(CDBSTATUS* st, CDBHANDLE client) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBDESTROYTHREAD(st, client); });
+}
+
+BOOL VLCDBVIEWBKGND(CDBSTATUS* st, CDBHANDLE client) {
+  return withRetry(st, KIND_EDIT, [&] { return CDBVIEWBKGND(st, client); });
+}
+
+// A focus change with data records whether a running script asked for it.
+WORD VLCDBSETFOCUS(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG data, WORD state) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (data) s.fFocusFromScript = ql::script::executorLevel() != 0 ? kFocusFromScript : 0;
+  return withRetry(st, KIND_SEND, [&] { return CDBSETFOCUS(st, client, kind, data, state); });
+}
+
+BOOL VLCDBQUERYVALUE(CDBSTATUS* st, DWORD value, CDBVALUEDESC* out) {
+  DWORD ref = ql::reader::referenceOf(value);
+  return withRetry(st, KIND_SEND, [&] { return CDBQUERYVALUE(st, ref, out); });
+}
+
+DWORD VLCDBLAYEROFVALUE(CDBSTATUS* st, DWORD value) {
+  DWORD ref = ql::reader::referenceOf(value);
+  return withRetry(st, KIND_SEND, [&] { return CDBLAYEROFVALUE(st, ref); });
+}
+
+DWORD VLCDBPARENTVALUE(CDBSTATUS* st, DWORD value) {
+  DWORD ref = ql::reader::referenceOf(value);
+  return withRetry(st, KIND_SEND, [&] { return CDBPARENTVALUE(st, ref); });
+}
+
+// The background of a page; a failure is the script's error.
+BOOL VLCDBCREATEBKGNDREF(DWORD* out, DWORD pageRef) {
+  CDBSTATUS st = 0;
+  DWORD r = withRetry(&st, KIND_SEND, [&] { return CDBCREATEBKGNDREF(&st, pageRef); });
+  *out = r;
+  if (!st && r != CDBREF_NULL) return TRUE;
+  raiseStatus(st ? st : kStatusViewMissing);
+  return FALSE;
+}
+
+// A null layer is what the current window shows: its background while it
+// shows the background, else its page.
+BOOL VLCDBVALUENEWGRAPHICREF(DWORD* out, DWORD layer, WORD type, WORD flag, OBJARG id) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (layer == ql::reader::kNullRef && s.lpCurViewer)
+    layer = s.lpCurViewer->fOnPage ? s.lpCurViewer->vPage : s.lpCurViewer->vBackground;
+  return CDBVALUENEWGRAPHICREF(&s.ctx, out, layer, type, flag, id);
+}
+
+// The retry rule over any store routine of up to seven words.
+DWORD VLCDBCALLRETRY(CDBSTATUS* st, VLCDBROUTINE routine, WORD kind, const WORD* words) {
+  if (!routine) return 0;
+  WORD w[kCallWords] = {};
+  if (words) std::memcpy(w, words, sizeof w);
+  return withRetry(st, kind, [&] { return routine(st, w); });
 }
 
 WORD VLCDBDISPLAYSTATE(CDBHANDLE client, WORD flags, WORD value) {

@@ -1,0 +1,112 @@
+// The reader's store wrappers over real books: the question before a changed
+// book that only references keep open is closed, and what the answer does to
+// the file on disk; the save question's texts and cases.
+#include <gtest/gtest.h>
+
+#include "reader/tests/reader_fixture.h"
+#include "store/booklist.h"
+#include "store/objfile.h"
+#include "values/objtext.h"
+
+namespace readertest {
+namespace {
+
+// Makes the book a reference holds open and changed, as an edit through the
+// reference would.
+bool changeThroughReference(PLCONTEXT* ctx, const std::string& path, DWORD* ref) {
+  if (!CDBVALUENEWBOOKREF(ctx, ref, path.c_str())) return false;
+  CDBSTATUS st = 0;
+  if (!CDBOPENBOOKENTRY(&st, LOWORD(*ref))) return false;
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(*ref));
+  if (!e || !e->hObjFile) return false;
+  return OBJNEWSEG(&st, e->hObjFile, 1, 64) != 0 && st == 0 && (OBJFILESTATUS(&st, e->hObjFile) & 1);
+}
+
+TEST_F(ReaderTest, ABookOnlyReferencesKeepIsSavedWhenTheUserSaysSo) {
+  std::string shown = makeBook("shown.qln", 1);
+  std::string other = makeBook("kept.qln", 2);
+  ASSERT_TRUE(start(shown));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const std::string before = readAll(other);
+
+  // No: the changes are dropped, the file stays as it was.
+  DWORD ref = 0;
+  ASSERT_TRUE(changeThroughReference(&s.ctx, other, &ref));
+  char err[80];
+  ASSERT_TRUE(PlatformLoadInputScript("press No\n", err, sizeof err)) << err;
+  EXPECT_TRUE(VLCDBCLEARBOOKREFS());
+  EXPECT_EQ(countLog("messagebox \"\" \"Sauvegarder les derni\xE8res modifications dans: kept.qln?\" style 0x2024"), 1);
+  EXPECT_EQ(readAll(other), before);
+  CDBDEREFVALUE(ref);
+
+  // Yes: the book is written before it closes.
+  g_log.clear();
+  ASSERT_TRUE(changeThroughReference(&s.ctx, other, &ref));
+  ASSERT_TRUE(PlatformLoadInputScript("press Yes\n", err, sizeof err)) << err;
+  EXPECT_TRUE(VLCDBCLEARBOOKREFS());
+  EXPECT_EQ(countLog("kept.qln?\" style"), 1);
+  EXPECT_NE(readAll(other), before);
+  CDBDEREFVALUE(ref);
+
+  // Without asking, such books close unsaved.
+  g_log.clear();
+  const std::string saved = readAll(other);
+  s.fAskSaveBooks = 0;
+  ASSERT_TRUE(changeThroughReference(&s.ctx, other, &ref));
+  EXPECT_TRUE(VLCDBCLEARBOOKREFS());
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(readAll(other), saved);
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ReaderTest, TheSaveQuestionNamesTheBookByItsFileName) {
+  struct Case {
+    const char* path;
+    WORD mode;
+    const char* answer;  // null: no box is expected
+    WORD result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", 1, nullptr, FALSE, nullptr},
+      {"/books/a/read only.qln", 0, "press OK", FALSE,
+       "messagebox \"\" \"Attention: 'read only.qln' est accessible en lecture seule sous DOS."},
+      {"C:\\BOOKS\\TOUR.QLN", 1, "press Yes", TRUE, "modifications dans: TOUR.QLN?\" style 0x2024"},
+      {"/books/old.qln", 2, "press No", FALSE, "messagebox \"\" \"Ce livre a \xE9t\xE9 cr\xE9\xE9 avec Quillon 1.0. Si vous y sauvegardez vos modifications, vous ne pourrez plus l'ouvrir avec la version 1.0. Voulez-vous sauvegarder les modifications dans: old.qln?\""},
+  };
+  for (const Case& c : cases) {
+    g_log.clear();
+    char err[80];
+    if (c.answer) {
+      ASSERT_TRUE(PlatformLoadInputScript((std::string(c.answer) + "\n").c_str(), err, sizeof err));
+    }
+    EXPECT_EQ(VLCDBSAVEBOOK(c.path, c.mode, nullptr), c.result) << c.path;
+      if (c.text) EXPECT_EQ(countLog(c.text), 1) << c.path;
+    else EXPECT_EQ(countLog("messagebox"), 0) << c.path;
+  }
+}
+
+TEST_F(ReaderTest, TheFilePathOfTheShownBookComesInALocalBlock) {
+  std::string book = makeBook("path.qln", 1);
+  ASSERT_TRUE(start(book));
+  pump();
+  CDBSTATUS st = 0;
+  HLOCAL h = VLCDBFILEPATH(&st, main()->hClient);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(st, 0);
+  const char* p = static_cast<const char*>(LocalLock(h));
+  ASSERT_NE(p, nullptr);
+  std::string text = p;
+  LocalUnlock(h);
+  LocalFree(h);
+  EXPECT_NE(text.find("path.qln"), std::string::npos) << text;
+  // A client without a book has no path.
+  CDBHANDLE bare = VLCDBCREATEINSTANCE(&st, noNotify, 1, 2);
+  ASSERT_NE(bare, 0);
+  EXPECT_EQ(VLCDBFILEPATH(&st, bare), 0);
+  VLCDBDESTROYINSTANCE(&st, bare);
+}
+
+}  // namespace
+}  // namespace readertest
