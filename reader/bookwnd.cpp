@@ -12,6 +12,7 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "reader/shell.h"
+#include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "script/send.h"
 #include "store/booklist.h"
@@ -87,7 +88,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   sendPageMessage(viewer, kMsgLeavePage);
   CDBSTATUS st = 0;
   if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
     return FALSE;
   }
   WORD layer = shownLayer(viewer);
@@ -131,7 +132,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   }
   st = 0;
   if (!VLCDBFILEOPEN(&st, viewer->hClient, path)) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
     return FALSE;
   }
   DWORD book = ql::reader::kNullRef;
