@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/types.h"
 #include "platform/user.h"
 #include "store/booklist.h"
@@ -106,6 +108,12 @@ struct Shell {
   // Display metrics.
   int cyLine = 0, cxScrollBar = 0, cxScreen = 0, cyScreen = 0, cxLogPixels = 96, cyLogPixels = 96;
   WORD xNextOrigin = 48, yNextOrigin = 0;
+  // The pen extensions, when the system has them (this platform has none).
+  HINSTANCE hPenModule = 0;
+  FARPROC lpfnProcessWriting = nullptr, lpfnIsPenEvent = nullptr;
+  // The default text font, in page units, made from the system font.
+  LOGFONT lfDefault{};
+  char chDecimal = '.';  // the decimal separator of the international settings
   HHOOK hhkKeyboard = 0;
   HWND hwndSplash = 0;
   // Message boxes and error reports.
@@ -134,6 +142,20 @@ struct Shell {
   // Called once when the loop has ended, before the windows go.
   void (*beforeShutdown)() = nullptr;
 };
+
+// Window classes whose procedures are built in their own files: each is
+// registered at start-up with DefWindowProc behind it until its procedure is
+// installed; the one before is answered.
+enum class ClassKind { Status, HeadEdit, Reserved, ChildFrame, Count };
+WNDPROC setClassProcedure(ClassKind kind, WNDPROC proc);
+// Registers the reader's window classes in their order; false at the first
+// failure.
+bool registerClasses(HINSTANCE inst);
+
+// Keeps the first instance's settings for later instances in the process;
+// the test form forgets them.
+void keepFirstInstance();
+void forgetFirstInstanceForTesting();
 
 Shell& shell();
 // Puts the program-wide state back to its load values (tests).
@@ -203,6 +225,10 @@ BOOL APPREGISTER3DLOOK(HINSTANCE hInstance);
 void APPINITFAILED(BOOL fShowMessage);
 void APPSHUTDOWN(void);
 LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL APPCOPYPREVINSTANCE(HINSTANCE hPrevInstance);
+void APPINITPEN(void);
+BOOL APPMAKEDEFAULTFONT(void);
+void APPSETDECIMAL(void);
 
 // ---- The message loop -------------------------------------------------------------------
 BOOL APPPUMPMESSAGE(void);

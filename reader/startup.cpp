@@ -41,22 +41,6 @@ constexpr WORD kStringGroupUi = 4;
 constexpr int kLoadFailSize = 80;
 constexpr int kNameSize = 129;
 constexpr BYTE kImageModelTwo = 2;
-constexpr int kCopyrightBitmap = 50;
-
-// Window classes of the reader: name, procedure, class style, extra bytes,
-// cursor, background.
-struct ClassRow {
-  const char* name;
-  WNDPROC proc;
-  UINT style;
-  int extra;
-  bool arrow;
-  HBRUSH background;
-};
-const ClassRow kClasses[] = {
-    {"QLNMain", MAINWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, true, 0},
-    {"QLNClient", VORLANCLIENTWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, false, 0},
-};
 
 // Clipboard formats, registered in this order.
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
@@ -108,22 +92,6 @@ void stopRuntime() {
   if (s.heap) HEAPDEREGISTER(s.heap);
   s.heap = nullptr;
   s.runtimeStarted = false;
-}
-
-bool registerClasses(HINSTANCE inst) {
-  for (const ClassRow& r : kClasses) {
-    WNDCLASS wc{};
-    wc.style = r.style;
-    wc.lpfnWndProc = r.proc;
-    wc.cbWndExtra = r.extra;
-    wc.hInstance = inst;
-    wc.hCursor = r.arrow ? LoadCursor(0, IDC_ARROW) : 0;
-    wc.hbrBackground = r.background;
-    wc.lpszClassName = r.name;
-    WNDCLASS known{};
-    if (!RegisterClass(&wc) && !GetClassInfo(inst, r.name, &known)) return false;
-  }
-  return true;
 }
 
 bool registerFormats() {
@@ -223,14 +191,6 @@ bool startupValue(const std::string& name, VALUE* out) {
   return true;
 }
 
-LRESULT copyrightPaint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  EndPaint(hwnd, &ps);
-  return 0;
-}
-
 }  // namespace
 
 namespace ql::reader {
@@ -252,12 +212,6 @@ void resetShellForTesting() {
 }  // namespace ql::reader
 
 extern "C" {
-
-LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)kCopyrightBitmap;  // the splash bitmap is not among the reader's resources yet: a white window
-  if (message == WM_PAINT) return copyrightPaint(hwnd);
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 BOOL APPREGISTER3DLOOK(HINSTANCE hInstance) {
   ql::reader::Shell& s = ql::reader::shell();
@@ -362,7 +316,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
       UpdateWindow(s.hwndSplash);
     }
   }
-  if (!registerClasses(s.hInstApp)) return FALSE;
+  if (!ql::reader::registerClasses(s.hInstApp)) return FALSE;
   if (!loadInto(&s.captionPrefix, kIdCaptionPrefix, 64)) return FALSE;
   if (!registerFormats()) return FALSE;
   CDBSTATUS st = 0;
@@ -419,6 +373,7 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   char loadFail[kLoadFailSize] = {};
   if (!GETSTRMGRSTRING(kStringGroupUi, kIdLoadFail, loadFail, sizeof loadFail)) return FALSE;
   s.loadFail = loadFail;
+  APPINITPEN();
   s.nCmdShowApp = nCmdShow;
   s.hInstApp = hInstance;
   s.cmdLine = lpszCmdLine ? lpszCmdLine : "";
@@ -434,7 +389,12 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   };
   if (!CXTHELPINIT()) return fail(TRUE);
   s.hhkKeyboard = SetWindowsHookEx(WH_KEYBOARD, KEYHOOKPROC, hInstance, GetCurrentTask());
-  if (hPrevInstance == 0 && !APPINITFIRSTINSTANCE(lpszCmdLine)) return fail(TRUE);
+  if (hPrevInstance == 0) {
+    if (!APPINITFIRSTINSTANCE(lpszCmdLine)) return fail(TRUE);
+    ql::reader::keepFirstInstance();
+  } else if (!APPCOPYPREVINSTANCE(hPrevInstance)) {
+    return fail(TRUE);
+  }
   APPREADPROFILESETTINGS(FALSE);
   if (!s.fStartupBookRead) APPREADSTARTUPBOOK();
   CDBSTATUS st = 0;
@@ -453,6 +413,11 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
     dropStart();
     return fail(TRUE);
   }
+  if (!APPMAKEDEFAULTFONT()) {
+    dropStart();
+    return fail(TRUE);
+  }
+  APPSETDECIMAL();
   MENUINITKEYS();
   MENUBARATTACH(MBS_MAIN, s.lpMainViewer);
   WORD state = VLCDBDISPLAYSTATE(s.hInstStore, 0x8000, 0);

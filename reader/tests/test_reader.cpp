@@ -574,3 +574,105 @@ TEST_F(ReaderTest, GoingToAPageOfAnotherBookShowsThatPage) {
   CDBCLOSEBOOKENTRY(&st, LOWORD(bookRef), TRUE);
   for (DWORD r : {second, third, bookRef, firstBook, firstPage}) CDBDEREFVALUE(r);
 }
+
+TEST_F(ReaderTest, TheReadersClassesAreRegisteredWithProceduresThatCanBeInstalled) {
+  ASSERT_TRUE(start(makeBook("classes.qln", 1)));
+  pump();
+  struct Case {
+    const char* name;
+    UINT style;
+    int extra;
+    int background;
+  };
+  const Case cases[] = {
+      {"QLNMain", 0x1008, 4, 0},        {"QLNClient", 0x1008, 4, 0},
+      {"QLNStatus", 11, 28, COLOR_BTNFACE + 1}, {"QLNHeadedit", 0x1008, 4, COLOR_WINDOW + 1},
+      {"QLNReserved_1", 0, 4, 0},       {"QLNChildWindow", 11, 4, 0},
+  };
+  for (const Case& c : cases) {
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(ql::reader::shell().hInstApp, c.name, &wc)) << c.name;
+    EXPECT_EQ(wc.style, c.style) << c.name;
+    EXPECT_EQ(wc.cbWndExtra, c.extra) << c.name;
+    EXPECT_EQ(static_cast<int>(wc.hbrBackground), c.background) << c.name;
+  }
+  // A status window answers as DefWindowProc until its procedure is put in.
+  HWND w = CreateWindow("QLNStatus", "", WS_CHILD, 0, 0, 10, 10, main()->hwndFrame, 0, 0, nullptr);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(SendMessage(w, WM_USER + 7, 0, 0), 0);
+  static UINT seen = 0;
+  WNDPROC old = ql::reader::setClassProcedure(ql::reader::ClassKind::Status, [](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 7) {
+      seen = m;
+      return LRESULT{42};
+    }
+    return DefWindowProc(h, m, wp, lp);
+  });
+  EXPECT_EQ(old, nullptr);
+  EXPECT_EQ(SendMessage(w, WM_USER + 7, 0, 0), 42);
+  EXPECT_EQ(seen, WM_USER + 7u);
+  DestroyWindow(w);
+  ql::reader::setClassProcedure(ql::reader::ClassKind::Status, nullptr);
+}
+
+TEST_F(ReaderTest, ALaterInstanceTakesTheFirstOnesSettingsAndStartsCascaded) {
+  ql::reader::forgetFirstInstanceForTesting();
+  EXPECT_FALSE(APPCOPYPREVINSTANCE(1));  // no first instance yet
+  ASSERT_TRUE(start(makeBook("first.qln", 1)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const int cyLine = s.cyLine, cxScreen = s.cxScreen, cyScreen = s.cyScreen;
+  // Each later instance starts 24 pixels right and down from the one before,
+  // and at (48, 0) again once past a third of the screen.
+  WORD x = 48, y = 0;
+  for (int i = 0; i < 14; ++i) {
+    x = static_cast<WORD>(x + 24);
+    y = static_cast<WORD>(y + 24);
+    if (cxScreen / 3 < x || cyScreen / 3 < y) x = 48, y = 0;
+    ASSERT_TRUE(APPCOPYPREVINSTANCE(s.hInstApp));
+    EXPECT_EQ(s.xNextOrigin, x) << i;
+    EXPECT_EQ(s.yNextOrigin, y) << i;
+  }
+  EXPECT_EQ(s.cyLine, cyLine);
+  EXPECT_EQ(s.defExt, ".qln");
+  ql::reader::forgetFirstInstanceForTesting();
+}
+
+TEST_F(ReaderTest, TheSplashShowsItsPictureCentredWhenNoBookIsNamed) {
+  ASSERT_TRUE(start(""));
+  ql::reader::Shell& s = ql::reader::shell();
+  EXPECT_EQ(s.hwndSplash, 0);  // gone once the untitled book shows
+  HWND w = CreateWindow("QLNCopyright", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 100, 200, 150, 0, 0, s.hInstApp,
+                        nullptr);
+  ASSERT_NE(w, 0);
+  UpdateWindow(w);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 240);
+  EXPECT_EQ(r.bottom - r.top, 120);
+  EXPECT_EQ(r.left, (s.cxScreen - 240) / 2);
+  EXPECT_EQ(r.top, (s.cyScreen - 120) / 2);
+  // The blue band near the top of the picture, white below it.
+  POINT o{0, 0};
+  ClientToScreen(w, &o);
+  EXPECT_EQ(PlatformScreenPixel(o.x + 120, o.y + 20) & 0xFFFFFF, 0x0040A0u);
+  EXPECT_EQ(PlatformScreenPixel(o.x + 120, o.y + 40) & 0xFFFFFF, 0xFFFFFFu);
+  DestroyWindow(w);
+}
+
+TEST_F(ReaderTest, TheDefaultFontIsTheSystemFontInPageUnits) {
+  ASSERT_TRUE(start(makeBook("font.qln", 1)));
+  const LOGFONT& lf = ql::reader::shell().lfDefault;
+  EXPECT_LT(lf.lfHeight, 0);  // a character height
+  EXPECT_EQ(lf.lfWeight, 400);
+  EXPECT_EQ(lf.lfPitchAndFamily, 34);
+  EXPECT_NE(lf.lfFaceName[0], 0);
+  // Twips: the system font's character height at the display's resolution.
+  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  DeleteDC(dc);
+  const int pixels = tm.tmHeight - tm.tmInternalLeading;
+  const int dpi = ql::reader::shell().cyLogPixels;
+  EXPECT_EQ(-lf.lfHeight, (pixels * 1440 + dpi / 2) / dpi);
+}
