@@ -156,6 +156,9 @@ bool registerClasses(HINSTANCE inst);
 // the test form forgets them.
 void keepFirstInstance();
 void forgetFirstInstanceForTesting();
+// The sets of windows APPDISABLETASKWINDOWS holds disabled.
+size_t disabledSetCount();
+void resetDisabledSetsForTesting();
 
 Shell& shell();
 // Puts the program-wide state back to its load values (tests).
@@ -226,6 +229,7 @@ void APPINITFAILED(BOOL fShowMessage);
 void APPSHUTDOWN(void);
 LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL APPCOPYPREVINSTANCE(HINSTANCE hPrevInstance);
+BOOL APPDISABLETASKWINDOWS(HWND keep, BOOL fRestore);
 void APPINITPEN(void);
 BOOL APPMAKEDEFAULTFONT(void);
 void APPSETDECIMAL(void);

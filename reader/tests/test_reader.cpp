@@ -676,3 +676,33 @@ TEST_F(ReaderTest, TheDefaultFontIsTheSystemFontInPageUnits) {
   const int dpi = ql::reader::shell().cyLogPixels;
   EXPECT_EQ(-lf.lfHeight, (pixels * 1440 + dpi / 2) / dpi);
 }
+
+TEST_F(ReaderTest, DisabledTaskWindowsComeBackSetBySetAndAtIdle) {
+  ASSERT_TRUE(start(makeBook("modal.qln", 1)));
+  pump();
+  ql::reader::resetDisabledSetsForTesting();
+  HWND frame = main()->hwndFrame;
+  HWND a = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, 0, 0, 0, nullptr);
+  HWND b = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 30, 0, 20, 20, 0, 0, 0, nullptr);
+  HWND off = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE | WS_DISABLED, 60, 0, 20, 20, 0, 0, 0, nullptr);
+  ASSERT_TRUE(a && b && off);
+  // b is modal: the others go; then a modal step over b takes b too.
+  ASSERT_TRUE(APPDISABLETASKWINDOWS(b, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(frame));
+  EXPECT_FALSE(IsWindowEnabled(a));
+  EXPECT_TRUE(IsWindowEnabled(b));
+  ASSERT_TRUE(APPDISABLETASKWINDOWS(0, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(b));
+  EXPECT_EQ(ql::reader::disabledSetCount(), 2u);
+  ASSERT_TRUE(APPDISABLETASKWINDOWS(0, TRUE));  // the latest set only
+  EXPECT_TRUE(IsWindowEnabled(b));
+  EXPECT_FALSE(IsWindowEnabled(a));
+  // What is left comes back at idle; a window disabled before stays so.
+  pump();
+  EXPECT_EQ(ql::reader::disabledSetCount(), 0u);
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  EXPECT_TRUE(IsWindowEnabled(a));
+  EXPECT_FALSE(IsWindowEnabled(off));
+  EXPECT_FALSE(APPDISABLETASKWINDOWS(0, TRUE));
+  for (HWND w : {a, b, off}) DestroyWindow(w);
+}
