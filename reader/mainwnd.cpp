@@ -6,6 +6,7 @@
 // record has no frame window, goes to DefWindowProc.
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/framemsgs.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
@@ -117,6 +118,10 @@ LRESULT onKeyMnemonic(HWND, WPARAM, LPARAM lParam, VIEWERREC* v) {
   return 0;
 }
 
+LRESULT onPalette(HWND hwnd, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  return ql::reader::onPalette(hwnd, ql::reader::shell().lastFrameMessage, wParam, v);
+}
+
 // The call gate: a store callback forwarded from another task runs here.
 struct GateArgs {
   DWORD a, b, c;
@@ -139,6 +144,9 @@ const FrameRow kFrameRows[] = {
     {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
     {ql::reader::QLM_CALLGATE, onCallGate},
     {WM_COMMAND, MENUONCOMMAND},
+    {WM_GETMINMAXINFO, ql::reader::onMinMaxInfo},
+    {WM_QUERYNEWPALETTE, onPalette},
+    {WM_PALETTECHANGED, onPalette},
 };
 
 }  // namespace
@@ -148,6 +156,7 @@ extern "C" {
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) {
   if (!viewer || !viewer->hwndFrame) return DefWindowProc(hwnd, message, wParam, lParam);
   ql::reader::Shell& s = ql::reader::shell();
+  s.lastFrameMessage = message;
   if ((message == s.msgExecute || message == s.msgEvaluate) && message) return 0;  // refused: not served yet
   for (const FrameRow& r : kFrameRows)
     if (r.message == message) return r.run(hwnd, wParam, lParam, viewer);
@@ -156,7 +165,17 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEW
 
 LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ql::reader::Shell& s = ql::reader::shell();
+  s.lastFrameMessage = message;
   switch (message) {
+    case WM_COMPACTING:
+      return ql::reader::onCompacting();
+    case WM_WININICHANGE:
+      return ql::reader::onProfileChanged(lParam);
+    case WM_NCACTIVATE: {
+      LRESULT r = 0;
+      if (ql::reader::keepActiveLook(hwnd, wParam, &r)) return r;
+      return FRAMEWNDPROC(hwnd, message, wParam, lParam, VIEWERFROMWINDOW(hwnd));
+    }
     case WM_CREATE: {
       const auto* cs = static_cast<const CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
       s.hwndMain = hwnd;

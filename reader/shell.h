@@ -129,6 +129,8 @@ struct Shell {
   // 2 while the focus change under way was asked for by a running script.
   WORD fFocusFromScript = 0;
   // The loop.
+  UINT lastFrameMessage = 0;  // the last message a frame procedure saw
+  WORD fKeepActive = 0;       // the main frame stays drawn active for a window that asks
   HWND hwndMouseFrame = 0;
   WORD fSynthMouseMove = 0;
   HWND hdlgModeless = 0;

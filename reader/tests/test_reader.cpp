@@ -706,3 +706,37 @@ TEST_F(ReaderTest, DisabledTaskWindowsComeBackSetBySetAndAtIdle) {
   EXPECT_FALSE(APPDISABLETASKWINDOWS(0, TRUE));
   for (HWND w : {a, b, off}) DestroyWindow(w);
 }
+
+TEST_F(ReaderTest, TheMainWindowFollowsTheProfileAndKeepsItsLookForAWindowThatAsks) {
+  ASSERT_TRUE(start(makeBook("frame.qln", 1)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  HWND frame = s.hwndMain;
+  // A changed profile is read again.
+  writeProfile("[Quillon]\r\nstartupWidth=2880\r\n");
+  SendMessage(frame, WM_WININICHANGE, 0, 0);
+  EXPECT_EQ(s.settings.wDefPageWidth, 2880);
+  // A window with the keep-active property leaves the frame drawn active.
+  HWND tool = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, 0, 0, 0, nullptr);
+  ASSERT_NE(tool, 0);
+  SetProp(tool, "ORVAACTOVERRIDE", 1);
+  SetActiveWindow(tool);
+  EXPECT_EQ(SendMessage(frame, WM_NCACTIVATE, FALSE, 0), 1);
+  EXPECT_EQ(s.fKeepActive, 1);
+  SendMessage(frame, WM_NCACTIVATE, TRUE, 0);
+  EXPECT_EQ(s.fKeepActive, 0);
+  RemoveProp(tool, "ORVAACTOVERRIDE");
+  DestroyWindow(tool);
+  // The frame grows to its page at most.
+  MINMAXINFO mm{};
+  LPARAM mmToken = PlatformLParamFromPtr(&mm);
+  SendMessage(frame, WM_GETMINMAXINFO, 0, mmToken);
+  PlatformReleaseLParam(mmToken);
+  RECT want{0, 0, main()->szPagePixels.cx, main()->szPagePixels.cy};
+  AdjustWindowRect(&want, static_cast<DWORD>(GetWindowLong(frame, GWL_STYLE)), GetMenu(frame) != 0);
+  EXPECT_EQ(mm.ptMaxSize.x, want.right - want.left);
+  EXPECT_EQ(mm.ptMaxSize.y, want.bottom - want.top);
+  EXPECT_EQ(mm.ptMaxPosition.x, want.left);
+  // Memory running short is answered.
+  EXPECT_EQ(SendMessage(frame, WM_COMPACTING, 0, 0), 0);
+}
