@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
@@ -59,6 +60,7 @@ enum : UINT {
   QLM_CALLGATE = 0x4AB,
   QLM_UPDATEVIEWER = 0x4AF,
   QLM_OBJECTEVENT = 0x4B4,
+  QLM_FOCUSMOVE = 0x4C0,  // to a client: lParam the registry slot of the viewer to focus
   QLM_CONTEXTHELP = 0x4D0,
   QLM_SELECTIONCHANGED = 0x4D1,
 };
@@ -144,6 +146,15 @@ struct Shell {
   // Called once when the loop has ended, before the windows go.
   void (*beforeShutdown)() = nullptr;
 };
+
+// Files dropped on a client: the names and the drop point (client
+// coordinates). Without a handler a drop places nothing.
+using DropHandler = void (*)(VIEWERREC* viewer, const std::vector<std::string>& files, POINT at);
+DropHandler setDropHandler(DropHandler handler);
+// The client window's share of its input (reader/clientinput.cpp).
+void clientDropFiles(VIEWERREC* v, HANDLE drop);
+bool clientClipboard(VIEWERREC* v, UINT message);
+void clientMoveFocus(HWND client, LPARAM slot);
 
 // Window classes whose procedures are built in their own files: each is
 // registered at start-up with DefWindowProc behind it until its procedure is

@@ -740,3 +740,40 @@ TEST_F(ReaderTest, TheMainWindowFollowsTheProfileAndKeepsItsLookForAWindowThatAs
   // Memory running short is answered.
   EXPECT_EQ(SendMessage(frame, WM_COMPACTING, 0, 0), 0);
 }
+
+TEST_F(ReaderTest, ClipboardMessagesAreTheReadersCommandsAndDropsAreFinished) {
+  std::string script = "to handle menuItemSelected menuName, itemName\n  go to next page\nend\n";
+  ASSERT_TRUE(start(makeBook("clip.qln", 3, {{1, script}, {2, script}})));
+  pump();
+  HWND client = main()->hwndClient;
+  SendMessage(client, WM_COPY, 0, 0);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  SendMessage(client, WM_PASTE, 0, 0);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+
+  // A drop: the handler gets the names and the point; the handle is freed.
+  static std::vector<std::string> got;
+  static POINT where{};
+  got.clear();
+  ql::reader::DropHandler old =
+      ql::reader::setDropHandler([](VIEWERREC*, const std::vector<std::string>& files, POINT at) {
+        got = files;
+        where = at;
+      });
+  const char names[] = "C:\\BOOKS\\A.QLN\0C:\\B.BMP\0";
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8 + sizeof names);
+  auto* p = static_cast<BYTE*>(GlobalLock(h));
+  ql::store16(p, 8);
+  ql::store16(p + 2, 30);
+  ql::store16(p + 4, 40);
+  std::memcpy(p + 8, names, sizeof names);
+  GlobalUnlock(h);
+  SendMessage(client, WM_DROPFILES, h, 0);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "C:\\BOOKS\\A.QLN");
+  EXPECT_EQ(got[1], "C:\\B.BMP");
+  EXPECT_EQ(where.x, 30);
+  EXPECT_EQ(where.y, 40);
+  EXPECT_EQ(GlobalSize(h), 0u);  // finished
+  ql::reader::setDropHandler(old);
+}
