@@ -242,6 +242,19 @@ void APPINITFAILED(BOOL fShowMessage);
 void APPSHUTDOWN(void);
 LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL APPCOPYPREVINSTANCE(HINSTANCE hPrevInstance);
+// A numeric library's error: its kind (1 domain, 2 singularity, 3 overflow,
+// 4 underflow, 5 and 6 loss of significance; the status kinds -3 to -1 and
+// 6), the function's name (null when none), its operands and result.
+struct MATHERRREC {
+  SHORT kind;
+  const char* name;
+  double arg1, arg2, retval;
+};
+void MATHREPORTERROR(const MATHERRREC* record);
+BOOL MATHCHECKSTATUS(void);
+int MATHERRORHOOK(const MATHERRREC* record);
+HGLOBAL APPLOADRESOURCE(LPCSTR id, LPCSTR type);
+WORD APPLOCKRESOURCEWORD(HGLOBAL resource);
 BOOL APPDISABLETASKWINDOWS(HWND keep, BOOL fRestore);
 void APPINITPEN(void);
 BOOL APPMAKEDEFAULTFONT(void);

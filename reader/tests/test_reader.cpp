@@ -4,6 +4,8 @@
 // and repaints limited to the damaged area.
 #include "reader/tests/reader_fixture.h"
 
+#include <cfenv>
+
 #include "ql30utl/units.h"
 #include "render/gobject.h"
 #include "store/booklist.h"
@@ -776,4 +778,54 @@ TEST_F(ReaderTest, ClipboardMessagesAreTheReadersCommandsAndDropsAreFinished) {
   EXPECT_EQ(where.y, 40);
   EXPECT_EQ(GlobalSize(h), 0u);  // finished
   ql::reader::setDropHandler(old);
+}
+
+TEST_F(ReaderTest, FloatingPointErrorsBecomeScriptErrorsWithTheirKind) {
+  ASSERT_TRUE(start(makeBook("math.qln", 1)));
+  ql::reader::Shell& s = ql::reader::shell();
+  auto errorMessage = [&] {
+    const char* p = nullptr;
+    DWORD n = 0;
+    if (!ql::value::stringView(&s.ctx, s.ctx.err.vMessage, &p, &n)) return std::string();
+    return std::string(p, n);
+  };
+  struct Case {
+    int raise;
+    const char* text;  // null: no error
+  };
+  const Case cases[] = {
+      {0, nullptr},
+      {FE_INEXACT, nullptr},  // precision alone is no error
+      {FE_DIVBYZERO, "Erreur: Divide by zero."},
+      {FE_OVERFLOW | FE_INEXACT, "Erreur: Overflow."},
+      {FE_INVALID, "Erreur: Invalid."},
+  };
+  for (const Case& c : cases) {
+    PLERRRESET();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (c.raise) std::feraiseexcept(c.raise);
+    EXPECT_EQ(MATHCHECKSTATUS(), c.text ? TRUE : FALSE) << c.raise;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);  // read and cleared
+    if (c.text) {
+      EXPECT_EQ(s.ctx.err.wClass, 4);
+      EXPECT_EQ(errorMessage(), c.text);
+    } else {
+      EXPECT_EQ(s.ctx.err.wClass, 0);
+    }
+  }
+  // A library's record names the function and its operands.
+  PLERRRESET();
+  MATHERRREC r{2, "log", 0.0, 0.0, 0.0};
+  EXPECT_EQ(MATHERRORHOOK(&r), 1);
+  EXPECT_EQ(errorMessage(), "Erreur Singularity dans log(0,0)");
+  PLERRRESET();
+}
+
+TEST_F(ReaderTest, TheReadersResourcesAreFoundByIdAndTheirFirstWordRead) {
+  ASSERT_TRUE(start(makeBook("res.qln", 1)));
+  HGLOBAL bm = APPLOADRESOURCE(MAKEINTRESOURCE(50), MAKEINTRESOURCE(2));
+  ASSERT_NE(bm, 0);
+  EXPECT_EQ(APPLOCKRESOURCEWORD(bm), 40);  // a bitmap's first word: its header size
+  EXPECT_EQ(APPLOADRESOURCE(MAKEINTRESOURCE(4999), MAKEINTRESOURCE(2)), 0);
+  EXPECT_EQ(APPLOCKRESOURCEWORD(0), 0);
 }
