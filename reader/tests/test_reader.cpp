@@ -829,3 +829,34 @@ TEST_F(ReaderTest, TheReadersResourcesAreFoundByIdAndTheirFirstWordRead) {
   EXPECT_EQ(APPLOADRESOURCE(MAKEINTRESOURCE(4999), MAKEINTRESOURCE(2)), 0);
   EXPECT_EQ(APPLOCKRESOURCEWORD(0), 0);
 }
+
+TEST_F(ReaderTest, AFocusMoveGoesToTheViewerNamedOrElseTheMainClient) {
+  ASSERT_TRUE(start(makeBook("focus.qln", 1)));
+  pump();
+  HWND client = main()->hwndClient;
+  HWND other = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, 0, 0, 0, nullptr);
+  ASSERT_NE(other, 0);
+  SetFocus(other);
+  // Only the client that has the focus moves it.
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, 99);
+  EXPECT_EQ(GetFocus(), other);
+  SetFocus(client);
+  // A slot with no viewer in it: the main client keeps the focus.
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, 99);
+  EXPECT_EQ(GetFocus(), client);
+  // Another book window's slot: its client takes the focus.
+  VIEWERREC second;
+  second.hwndFrame = other;
+  second.hwndClient = CreateWindow("QLNReserved_1", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, other, 0, 0, nullptr);
+  WORD slot = VIEWERLISTADD(&second);
+  ASSERT_NE(slot, 0);
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, slot);
+  EXPECT_EQ(GetFocus(), second.hwndClient);
+  // A disabled one does not: the focus goes to the main client.
+  SetFocus(client);
+  EnableWindow(other, FALSE);
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, slot);
+  EXPECT_EQ(GetFocus(), client);
+  VIEWERLISTREMOVE(&second);
+  DestroyWindow(other);
+}
