@@ -113,6 +113,9 @@ struct Shell {
   // The pen extensions, when the system has them (this platform has none).
   HINSTANCE hPenModule = 0;
   FARPROC lpfnProcessWriting = nullptr, lpfnIsPenEvent = nullptr;
+  // The system font as the display metrics measured it (tmHeight 0 until then).
+  TEXTMETRIC tmSystem{};
+  char szSystemFace[LF_FACESIZE] = {};
   // The default text font, in page units, made from the system font.
   LOGFONT lfDefault{};
   char chDecimal = '.';  // the decimal separator of the international settings

@@ -110,7 +110,9 @@ bool displayMetrics() {
   s.cyLogPixels = GetDeviceCaps(dc, LOGPIXELSY);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
+  GetTextFace(dc, sizeof s.szSystemFace, s.szSystemFace);
   DeleteDC(dc);
+  s.tmSystem = tm;
   s.cyLine = tm.tmHeight + tm.tmExternalLeading + 1;
   s.cxScrollBar = s.cxLogPixels == s.cyLogPixels ? s.cyLine : GetSystemMetrics(SM_CXVSCROLL);
   s.cxScreen = GetSystemMetrics(SM_CXSCREEN);

@@ -155,15 +155,21 @@ void APPINITPEN(void) {
 // page units (twips), variable-pitch swiss, normal weight.
 BOOL APPMAKEDEFAULTFONT(void) {
   ql::reader::Shell& s = ql::reader::shell();
-  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  if (!dc) return FALSE;
-  // Measured in pixels and turned into twips by the display's resolution.
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  // Measured in pixels (by the display metrics when they ran) and turned
+  // into twips by the display's resolution.
+  TEXTMETRIC tm = s.tmSystem;
+  int dpi = s.cyLogPixels;
   LOGFONT lf{};
-  GetTextFace(dc, LF_FACESIZE, lf.lfFaceName);
-  DeleteDC(dc);
+  if (tm.tmHeight) {
+    lstrcpyn(lf.lfFaceName, s.szSystemFace, sizeof lf.lfFaceName);
+  } else {
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    if (!dc) return FALSE;
+    GetTextMetrics(dc, &tm);
+    dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    GetTextFace(dc, LF_FACESIZE, lf.lfFaceName);
+    DeleteDC(dc);
+  }
   if (dpi <= 0) return FALSE;
   const int pixels = tm.tmHeight - tm.tmInternalLeading;
   lf.lfHeight = static_cast<SHORT>(-((pixels * kTwipsPerInch + dpi / 2) / dpi));
