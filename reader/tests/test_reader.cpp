@@ -664,10 +664,12 @@ TEST_F(ReaderTest, TheSplashShowsItsPictureCentredWhenNoBookIsNamed) {
 
 TEST_F(ReaderTest, TheDefaultFontIsTheSystemFontInPageUnits) {
   ASSERT_TRUE(start(makeBook("font.qln", 1)));
-  const LOGFONT& lf = ql::reader::shell().lfDefault;
-  EXPECT_LT(lf.lfHeight, 0);  // a character height
-  EXPECT_EQ(lf.lfWeight, 400);
-  EXPECT_EQ(lf.lfPitchAndFamily, 34);
+  // LOGFONT is a packed layout: its fields are read into locals.
+  const LOGFONT lf = ql::reader::shell().lfDefault;
+  const int height = lf.lfHeight, weight = lf.lfWeight, family = lf.lfPitchAndFamily;
+  EXPECT_LT(height, 0);  // a character height
+  EXPECT_EQ(weight, 400);
+  EXPECT_EQ(family, 34);
   EXPECT_NE(lf.lfFaceName[0], 0);
   // Twips: the system font's character height at the display's resolution.
   HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -676,7 +678,7 @@ TEST_F(ReaderTest, TheDefaultFontIsTheSystemFontInPageUnits) {
   DeleteDC(dc);
   const int pixels = tm.tmHeight - tm.tmInternalLeading;
   const int dpi = ql::reader::shell().cyLogPixels;
-  EXPECT_EQ(-lf.lfHeight, (pixels * 1440 + dpi / 2) / dpi);
+  EXPECT_EQ(-height, (pixels * 1440 + dpi / 2) / dpi);
 }
 
 TEST_F(ReaderTest, DisabledTaskWindowsComeBackSetBySetAndAtIdle) {
