@@ -110,3 +110,33 @@ TEST_F(ReaderTest, TheFilePathOfTheShownBookComesInALocalBlock) {
 
 }  // namespace
 }  // namespace readertest
+
+namespace readertest {
+namespace {
+
+TEST_F(ReaderTest, ACloneOfTheShownBookIsTheSameBookInAnotherClient) {
+  std::string book = makeBook("clone.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  CDBSTATUS st = 0;
+  CDBHANDLE other = VLCDBCREATEINSTANCE(&st, noNotify, 1, 2);
+  ASSERT_NE(other, 0);
+  ASSERT_TRUE(VLCDBFILECLONE(&st, other, main()->hClient)) << int(st);
+  HLOCAL a = VLCDBFILEPATH(&st, main()->hClient), b = VLCDBFILEPATH(&st, other);
+  ASSERT_TRUE(a && b);
+  EXPECT_STREQ(static_cast<const char*>(LocalLock(a)), static_cast<const char*>(LocalLock(b)));
+  LocalUnlock(a);
+  LocalUnlock(b);
+  LocalFree(a);
+  LocalFree(b);
+  // A client that already has a book cannot take another: the store's 19
+  // is the caller's to handle, with no box.
+  EXPECT_FALSE(VLCDBFILECLONE(&st, other, main()->hClient));
+  EXPECT_EQ(st, 19);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_TRUE(VLCDBFILECLOSE(&st, other, TRUE)) << int(st);
+  EXPECT_TRUE(VLCDBDESTROYINSTANCE(&st, other));
+}
+
+}  // namespace
+}  // namespace readertest
