@@ -268,9 +268,15 @@ BOOL BOOKSETPREVIEW(BOOL fOn) {
   if (!m || !m->hwndClient) return TRUE;
   HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   SetClassWord(m->hwndClient, GCW_HBRBACKGROUND, fOn ? static_cast<WORD>(white) : 0);
+  // Dropped files are refused during the preview; leaving it gives the
+  // client back what it took before.
+  static bool acceptedBefore = false;
+  const bool accepting = (GetWindowLong(m->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+  if (fOn && !s.fPreviewMode) acceptedBefore = accepting;
+  if (!fOn && s.fPreviewMode) DragAcceptFiles(m->hwndClient, acceptedBefore ? TRUE : FALSE);
+  if (fOn) DragAcceptFiles(m->hwndClient, FALSE);
   s.fPreviewMode = fOn ? 1 : 0;
   if (!fOn) s.fPreviewTarget = 0;
-  DragAcceptFiles(m->hwndClient, fOn ? FALSE : TRUE);
   m->ptScroll = POINT{0, 0};
   m->zoom = 1;
   // The view is made again from the page shown.

@@ -6,6 +6,7 @@
 
 #include <cfenv>
 
+#include "platform/dropfiles.h"
 #include "ql30utl/units.h"
 #include "render/gobject.h"
 #include "store/booklist.h"
@@ -861,4 +862,30 @@ TEST_F(ReaderTest, AFocusMoveGoesToTheViewerNamedOrElseTheMainClient) {
   EXPECT_EQ(GetFocus(), client);
   VIEWERLISTREMOVE(&second);
   DestroyWindow(other);
+}
+
+TEST_F(ReaderTest, ThePreviewSwitchChangesTheClientBackgroundAndResetsTheView) {
+  ASSERT_TRUE(start(makeBook("preview.qln", 2)));
+  pump();
+  key(VK_NEXT);
+  ql::reader::Shell& s = ql::reader::shell();
+  main()->zoom = 2;
+  main()->ptScroll = POINT{5, 7};
+  DragAcceptFiles(main()->hwndClient, TRUE);
+  EXPECT_TRUE(BOOKSETPREVIEW(TRUE));
+  EXPECT_EQ(s.fPreviewMode, 1);
+  EXPECT_EQ(GetClassWord(main()->hwndClient, GCW_HBRBACKGROUND), static_cast<WORD>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(main()->zoom, 1);
+  EXPECT_EQ(main()->ptScroll.x, 0);
+  EXPECT_EQ(main()->dwPageNumber, 2u);  // the page shown stays
+  EXPECT_FALSE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_TRUE(BOOKSETPREVIEW(FALSE));
+  EXPECT_EQ(s.fPreviewMode, 0);
+  EXPECT_EQ(GetClassWord(main()->hwndClient, GCW_HBRBACKGROUND), 0);
+  EXPECT_TRUE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);  // as before
+  // A client that took no files before takes none after.
+  DragAcceptFiles(main()->hwndClient, FALSE);
+  BOOKSETPREVIEW(TRUE);
+  BOOKSETPREVIEW(FALSE);
+  EXPECT_FALSE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }

@@ -140,3 +140,36 @@ TEST_F(ReaderTest, ACloneOfTheShownBookIsTheSameBookInAnotherClient) {
 
 }  // namespace
 }  // namespace readertest
+
+namespace readertest {
+namespace {
+
+WORD g_asked = 0;
+WORD answerYes(LPCSTR, DWORD, WORD) {
+  ++g_asked;
+  return CDBASK_YES;
+}
+
+TEST_F(ReaderTest, SavingSeveralBooksAsksEachAndSavesThoseTheUserKeeps) {
+  std::string book = makeBook("multi.qln", 1);
+  ASSERT_TRUE(start(book));
+  pump();
+  const std::string before = readAll(book);
+  ql::reader::Shell& s = ql::reader::shell();
+  // The shown book is changed.
+  CDBSTATUS st = 0;
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(main()->vBook));
+  ASSERT_TRUE(e && e->hObjFile);
+  ASSERT_NE(OBJNEWSEG(&st, e->hObjFile, 1, 64), 0u);
+  g_asked = 0;
+  WORD query = 0;
+  ASSERT_TRUE(VLCDBQUERYMULTISAVE(answerYes, &query, 0));
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(query, 1);
+  ASSERT_TRUE(VLCDBMULTISAVE(query, 0));
+  EXPECT_NE(readAll(book), before);
+  EXPECT_EQ(s.ctx.err.wClass, 0);
+}
+
+}  // namespace
+}  // namespace readertest
