@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr WORD kIdLoadFail = 4029;
+constexpr char kWinIni[] = "WIN.INI", kIntl[] = "intl";
 constexpr WORD kIdInitFailed = 4040;
 constexpr WORD kIdFileNotFound = 4002;
 constexpr WORD kIdExecute = 5032, kIdEvaluate = 5033;
@@ -120,29 +122,31 @@ bool displayMetrics() {
   return true;
 }
 
-std::string profileString(const char* key, int size) {
-  ql::reader::Shell& s = ql::reader::shell();
+// One value of a profile section ("" when absent).
+std::string profileValue(const std::string& file, const std::string& section, const char* key, int size) {
   std::string buf(static_cast<size_t>(size), '\0');
-  GetPrivateProfileString(s.iniSection.c_str(), key, "", buf.data(), size, s.iniFile.c_str());
+  GetPrivateProfileString(section.c_str(), key, "", buf.data(), size, file.c_str());
   return buf.c_str();
 }
 
-// The keys the reader's profile section holds, read once for a group of
-// settings: a key that is not there reads as empty without going to the
-// file again (each read of the profile is a look-up of the file).
+// The keys a profile section holds, read once for a group of settings: a
+// key that is not there reads as empty without going to the file again
+// (each read of a profile is a look-up of its file).
 class SectionKeys {
  public:
-  SectionKeys() {
-    ql::reader::Shell& s = ql::reader::shell();
+  SectionKeys(std::string file, std::string section) : file_(std::move(file)), section_(std::move(section)) {
     std::string list(kKeyListSize, '\0');
-    int n = GetPrivateProfileString(s.iniSection.c_str(), nullptr, "", list.data(), kKeyListSize, s.iniFile.c_str());
+    int n = GetPrivateProfileString(section_.c_str(), nullptr, "", list.data(), kKeyListSize, file_.c_str());
     // A list that filled the buffer may have lost keys: every key is read.
     complete_ = n < kKeyListSize - 2;
     for (const char* p = list.c_str(); complete_ && *p; p += std::strlen(p) + 1) keys_.emplace_back(p);
   }
   std::string value(const char* key, int size) const {
     if (complete_ && !has(key)) return {};
-    return profileString(key, size);
+    return profileValue(file_, section_, key, size);
+  }
+  bool sameAs(const std::string& file, const std::string& section) const {
+    return file == file_ && section == section_;
   }
 
  private:
@@ -152,8 +156,29 @@ class SectionKeys {
       if (lstrcmpi(k.c_str(), key) == 0) return true;
     return false;
   }
+  std::string file_, section_;
   std::vector<std::string> keys_;
   bool complete_ = false;
+};
+
+// During one start the reader's section is listed once for all its reads.
+std::unique_ptr<SectionKeys> g_startKeys;
+bool g_starting = false;
+
+SectionKeys readerKeys() {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (g_starting && g_startKeys && g_startKeys->sameAs(s.iniFile, s.iniSection)) return *g_startKeys;
+  SectionKeys keys(s.iniFile, s.iniSection);
+  if (g_starting) g_startKeys = std::make_unique<SectionKeys>(keys);
+  return keys;
+}
+
+struct StartScope {
+  StartScope() { g_starting = true; }
+  ~StartScope() {
+    g_starting = false;
+    g_startKeys.reset();
+  }
 };
 
 // A page side from the profile: decimal, accepted from `low` to the largest
@@ -236,7 +261,7 @@ BOOL APPREADSTARTUPBOOK(void) {
   ql::reader::Shell& s = ql::reader::shell();
   s.fStartupBookRead = true;
   s.startupBook.clear();
-  std::string name = profileString("startupBook", 128);
+  std::string name = readerKeys().value("startupBook", 128);
   if (name.empty()) return TRUE;
   char buf[kNameSize];
   lstrcpyn(buf, name.c_str(), sizeof buf);
@@ -249,7 +274,7 @@ BOOL APPREADSTARTUPBOOK(void) {
 BOOL APPREADPROFILESETTINGS(BOOL fReread) {
   ql::reader::Shell& s = ql::reader::shell();
   ql::reader::Settings& st = s.settings;
-  const SectionKeys keys;
+  const SectionKeys keys = readerKeys();
   if (!fReread) {
     std::string v = keys.value("startupDrawDirect", 8);
     if (!v.empty()) st.fDrawDirect = v[0] == 't' || v[0] == 'T';
@@ -263,7 +288,13 @@ BOOL APPREADPROFILESETTINGS(BOOL fReread) {
   char swap[2] = {};
   GetProfileString("Windows", "SwapMouseButtons", "", swap, sizeof swap);
   st.fSwapMouseButtons = swap[0] == 'Y' || swap[0] == 'y';
-  st.fMetric = GetProfileInt("intl", "iMeasure", 1) == 0;
+  // The international settings: the measure and the decimal separator.
+  const SectionKeys intl(kWinIni, kIntl);
+  std::string measure = intl.value("iMeasure", 8);
+  // As the profile reads numbers: leading digits kept in 16 bits, none 0.
+  st.fMetric = !measure.empty() && (static_cast<unsigned long>(std::strtol(measure.c_str(), nullptr, 10)) & 0xFFFF) == 0;
+  std::string decimal = intl.value("sDecimal", 10);
+  s.chDecimal = decimal.empty() ? '.' : decimal[0];
   st.wDefPageWidth = pageSide(keys, "startupWidth", st.wMinPageWidth, ql::reader::kDefPageWidth);
   st.wDefPageHeight = pageSide(keys, "startupHeight", ql::reader::kMinPageHeight, ql::reader::kDefPageHeight);
   return TRUE;
@@ -372,6 +403,7 @@ void APPSHUTDOWN(void) {
 
 BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCmdLine, int nCmdShow) {
   ql::reader::Shell& s = ql::reader::shell();
+  const StartScope scope;
   char loadFail[kLoadFailSize] = {};
   if (!GETSTRMGRSTRING(kStringGroupUi, kIdLoadFail, loadFail, sizeof loadFail)) return FALSE;
   s.loadFail = loadFail;

@@ -22,7 +22,6 @@ constexpr WORD kFirstOriginX = 48, kFirstOriginY = 0;
 constexpr int kTwipsPerInch = 1440;
 constexpr BYTE kSwissVariable = 34;  // FF_SWISS | VARIABLE_PITCH
 constexpr int kNormalWeight = 400;
-constexpr WORD kIdIntl = 5640, kIdDecimal = 5632;
 constexpr WORD kStateDecimal = 0x2010;
 
 // What a later instance takes from the first one.
@@ -179,14 +178,11 @@ BOOL APPMAKEDEFAULTFONT(void) {
   return TRUE;
 }
 
-// The decimal separator of the international settings, for the display.
+// The decimal separator of the international settings (read with the
+// profile settings), for the display.
 void APPSETDECIMAL(void) {
   ql::reader::Shell& s = ql::reader::shell();
-  char decimal[10] = ".";
-  char section[16], key[16];
-  if (APPLOADSTRING(kIdIntl, section, sizeof section) && APPLOADSTRING(kIdDecimal, key, sizeof key))
-    GetProfileString(section, key, ".", decimal, sizeof decimal);
-  s.chDecimal = decimal[0] ? decimal[0] : '.';
+  if (!s.chDecimal) s.chDecimal = '.';
   VLCDBDISPLAYSTATEALL(kStateDecimal, static_cast<WORD>(static_cast<SHORT>(static_cast<signed char>(s.chDecimal))));
 }
 

@@ -277,6 +277,25 @@ TEST_F(ReaderTest, ProfileSwitchesReadTheirFirstCharacter) {
   APPREADPROFILESETTINGS(FALSE);
   EXPECT_FALSE(ql::reader::shell().settings.fDrawDirect);
   EXPECT_EQ(ql::reader::shell().settings.wDefPageWidth, 720);
+  // The international settings of WIN.INI: the measure and the decimal separator.
+  struct Intl {
+    const char* text;
+    bool metric;
+    char decimal;
+  };
+  const Intl intl[] = {
+      {"", false, '.'},
+      {"[intl]\r\niMeasure=0\r\nsDecimal=,\r\n", true, ','},
+      {"[intl]\r\niMeasure=1\r\n", false, '.'},
+      {"[intl]\r\nIMEASURE=abc\r\n", true, '.'},
+  };
+  for (const Intl& c : intl) {
+    std::ofstream(path("config/quillon/WIN.INI"), std::ios::binary) << c.text;
+    ql::reader::resetShellForTesting();
+    APPREADPROFILESETTINGS(FALSE);
+    EXPECT_EQ(ql::reader::shell().settings.fMetric, c.metric) << c.text;
+    EXPECT_EQ(ql::reader::shell().chDecimal, c.decimal) << c.text;
+  }
 }
 
 std::vector<RECT> g_repaints;
