@@ -908,3 +908,20 @@ TEST_F(ReaderTest, ThePreviewSwitchChangesTheClientBackgroundAndResetsTheView) {
   BOOKSETPREVIEW(FALSE);
   EXPECT_FALSE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
+
+TEST_F(ReaderTest, APageTurnCommandGoesToThePageAndLeavesTheNavigationState) {
+  // The page's handler of EnterPage (17) says it ran through its error box.
+  std::string script = "to handle enterPage\n  put 1 / 0 into x\nend\n";
+  ASSERT_TRUE(start(makeBook("turn.qln", 2, {{1, script}})));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const int before = countLog(kDivideBox);  // the page was entered at the start
+  EXPECT_EQ(BOOKRUNPAGECOMMAND(13, main()), ql::reader::kEmpty);  // nothing handles it
+  EXPECT_EQ(s.bNavState, 1);
+  EXPECT_EQ(countLog(kDivideBox), before);
+  BOOKRUNPAGECOMMAND(17, main());
+  pump();
+  EXPECT_EQ(countLog(kDivideBox), before + 1);
+  EXPECT_EQ(s.bNavState, 2);
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+}
