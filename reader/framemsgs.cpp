@@ -91,15 +91,9 @@ LRESULT onMinMaxInfo(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
     GetClientRect(GetParent(hwnd), &r);
     mm->ptMaxSize = pointXY(r.right - r.left + 1, r.bottom - r.top + 1);
     mm->ptMaxPosition = POINT{r.left, r.top};
-  } else {
-    // A top-level frame grows to the page at most.
-    RECT frame{0, 0, v->szPagePixels.cx, v->szPagePixels.cy};
-    AdjustWindowRect(&frame, static_cast<DWORD>(style), GetMenu(hwnd) != 0);
-    if (v->szPagePixels.cx > 0 && v->szPagePixels.cy > 0) {
-      mm->ptMaxSize = pointXY(frame.right - frame.left, frame.bottom - frame.top);
-      mm->ptMaxPosition = POINT{frame.left, frame.top};
-    }
   }
+  // A top-level frame keeps the system's maximised size: maximised, the
+  // main frame fills the screen (or the host window) whatever its page.
   DWORD flag = 0, size = 0;
   if (viewerProperty(v, kPropMaximumSize, &flag) && flag && viewerProperty(v, kPropMaxTrack, &size) && size)
     mm->ptMaxTrackSize = pointOf(size);

@@ -81,14 +81,21 @@ LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
   RECT rest = ps.rcPaint;
-  if (v->hwndClient && IsWindowVisible(v->hwndClient)) {
-    // What the client covers is the client's to paint: only the rest of the
-    // frame gets the workspace colour.
+  if (v->hwndClient && IsWindowVisible(v->hwndClient) && v->szPagePixels.cx > 0 && v->szPagePixels.cy > 0) {
+    // The page the client shows is the client's to paint: only the rest of
+    // the frame (beyond the page, too) gets the workspace colour.
     RECT client;
     GetWindowRect(v->hwndClient, &client);
     MapWindowPoints(0, hwnd, reinterpret_cast<POINT*>(&client), 2);
-    RECT area = ps.rcPaint;
-    SubtractRect(&rest, &area, &client);
+    const int z = v->zoom > 0 ? v->zoom : 1;
+    RECT page{static_cast<SHORT>(client.left - v->ptScroll.x * z), static_cast<SHORT>(client.top - v->ptScroll.y * z),
+              static_cast<SHORT>(client.left + (v->szPagePixels.cx - v->ptScroll.x) * z),
+              static_cast<SHORT>(client.top + (v->szPagePixels.cy - v->ptScroll.y) * z)};
+    RECT shown;
+    if (IntersectRect(&shown, &client, &page)) {
+      RECT area = ps.rcPaint;
+      SubtractRect(&rest, &area, &shown);
+    }
   }
   if (!IsRectEmpty(&rest)) {
     HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));

@@ -751,16 +751,32 @@ TEST_F(ReaderTest, TheMainWindowFollowsTheProfileAndKeepsItsLookForAWindowThatAs
   EXPECT_EQ(s.fKeepActive, 0);
   RemoveProp(tool, "ORVAACTOVERRIDE");
   DestroyWindow(tool);
-  // The frame grows to its page at most.
+  // Maximised, a top-level frame still fills the screen.
   MINMAXINFO mm{};
   LPARAM mmToken = PlatformLParamFromPtr(&mm);
   SendMessage(frame, WM_GETMINMAXINFO, 0, mmToken);
+  MINMAXINFO sys{};
+  DefWindowProc(frame, WM_GETMINMAXINFO, 0, mmToken);
+  sys = mm;
+  SendMessage(frame, WM_GETMINMAXINFO, 0, mmToken);
   PlatformReleaseLParam(mmToken);
-  RECT want{0, 0, main()->szPagePixels.cx, main()->szPagePixels.cy};
-  AdjustWindowRect(&want, static_cast<DWORD>(GetWindowLong(frame, GWL_STYLE)), GetMenu(frame) != 0);
-  EXPECT_EQ(mm.ptMaxSize.x, want.right - want.left);
-  EXPECT_EQ(mm.ptMaxSize.y, want.bottom - want.top);
-  EXPECT_EQ(mm.ptMaxPosition.x, want.left);
+  EXPECT_EQ(mm.ptMaxSize.x, sys.ptMaxSize.x);
+  EXPECT_EQ(mm.ptMaxSize.y, sys.ptMaxSize.y);
+  // A child frame stays within its parent's client area.
+  HWND child = CreateWindow("QLNReserved_1", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame, 0, 0, nullptr);
+  VIEWERREC inner;
+  inner.hwndFrame = child;
+  inner.vBook = main()->vBook;
+  MINMAXINFO cm{};
+  LPARAM cmToken = PlatformLParamFromPtr(&cm);
+  FRAMEWNDPROC(child, WM_GETMINMAXINFO, 0, cmToken, &inner);
+  PlatformReleaseLParam(cmToken);
+  RECT pr;
+  GetClientRect(frame, &pr);
+  EXPECT_EQ(cm.ptMaxSize.x, pr.right - pr.left + 1);
+  EXPECT_EQ(cm.ptMaxSize.y, pr.bottom - pr.top + 1);
+  inner.vBook = ql::reader::kNullRef;
+  DestroyWindow(child);
   // Memory running short is answered.
   EXPECT_EQ(SendMessage(frame, WM_COMPACTING, 0, 0), 0);
 }
@@ -924,4 +940,23 @@ TEST_F(ReaderTest, APageTurnCommandGoesToThePageAndLeavesTheNavigationState) {
   EXPECT_EQ(countLog(kDivideBox), before + 1);
   EXPECT_EQ(s.bNavState, 2);
   EXPECT_EQ(main()->dwPageNumber, 1u);
+}
+
+TEST_F(ReaderTest, AMaximisedFramePaintsWhatItsPageDoesNotCover) {
+  ASSERT_TRUE(start(makeBook("max.qln", 2)));
+  pump();
+  HWND frame = ql::reader::shell().hwndMain;
+  ShowWindow(frame, SW_MAXIMIZE);
+  pump();
+  key(VK_NEXT);
+  // Beyond the page, in the client's area, the workspace colour shows.
+  POINT corner{static_cast<SHORT>(main()->szPagePixels.cx + 20), static_cast<SHORT>(main()->szPagePixels.cy + 20)};
+  RECT c;
+  GetClientRect(main()->hwndClient, &c);
+  ASSERT_LT(corner.x, c.right);  // the page is smaller than the screen
+  ASSERT_LT(corner.y, c.bottom);
+  const DWORD workspace = GetSysColor(COLOR_APPWORKSPACE);
+  const DWORD want = ((workspace & 0xFF) << 16) | (workspace & 0xFF00) | ((workspace >> 16) & 0xFF);
+  EXPECT_EQ(screenAt(corner.x, corner.y), want);
+  EXPECT_EQ(screenAt(20, 20), kWhite);  // the page itself
 }
