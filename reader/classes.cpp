@@ -10,6 +10,7 @@
 #include <array>
 
 #include "platform/user.h"
+#include "reader/dde.h"
 #include "reader/shell.h"
 
 namespace {
@@ -43,6 +44,7 @@ const ClassRow kClasses[] = {
     {"QLNHeadedit", forward<ClassKind::HeadEdit>, kStyleFrame, 4, false, COLOR_WINDOW + 1},
     {"QLNReserved_1", forward<ClassKind::Reserved>, 0, 4, false, 0},
     {"QLNChildWindow", forward<ClassKind::ChildFrame>, kStyleRedraw, 4, true, 0},
+    {"VorlanDDEClass", DDEWNDPROC, 0, 0, false, 0},
 };
 
 }  // namespace

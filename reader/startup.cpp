@@ -20,6 +20,7 @@
 #include "ql30utl/strmgr.h"
 #include "reader/menubar.h"
 #include "reader/commands.h"
+#include "reader/dde.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
 #include "reader/wintrans.h"
@@ -80,6 +81,7 @@ bool startRuntime() {
   ql::script::installLanguage();
   ql::script::installSends();
   ql::reader::installWindowTranslation();
+  ql::reader::installRemoteCommands();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);

@@ -610,6 +610,7 @@ TEST_F(ReaderTest, TheReadersClassesAreRegisteredWithProceduresThatCanBeInstalle
       {"QLNMain", 0x1008, 4, 0},        {"QLNClient", 0x1008, 4, 0},
       {"QLNStatus", 11, 28, COLOR_BTNFACE + 1}, {"QLNHeadedit", 0x1008, 4, COLOR_WINDOW + 1},
       {"QLNReserved_1", 0, 4, 0},       {"QLNChildWindow", 11, 4, 0},
+      {"VorlanDDEClass", 0, 0, 0},
   };
   for (const Case& c : cases) {
     WNDCLASS wc{};
