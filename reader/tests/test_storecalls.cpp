@@ -3,6 +3,8 @@
 // the file on disk; the save question's texts and cases.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "reader/tests/reader_fixture.h"
 #include "store/booklist.h"
 #include "store/objfile.h"
@@ -169,6 +171,39 @@ TEST_F(ReaderTest, SavingSeveralBooksAsksEachAndSavesThoseTheUserKeeps) {
   ASSERT_TRUE(VLCDBMULTISAVE(query, 0));
   EXPECT_NE(readAll(book), before);
   EXPECT_EQ(s.ctx.err.wClass, 0);
+}
+
+}  // namespace
+}  // namespace readertest
+
+namespace readertest {
+namespace {
+
+TEST_F(ReaderTest, ANullLayerIsWhatTheCurrentWindowShows) {
+  ObjectSpec o;
+  o.bounds = RECT{1440, 1440, 2880, 2880};
+  o.id = 0x5002;
+  ASSERT_TRUE(start(makeBook("graphic.qln", 1, {}, {{1, o}})));
+  pump();
+  DWORD viaNull = 0, viaPage = 0;
+  ASSERT_TRUE(VLCDBVALUENEWGRAPHICREF(&viaNull, ql::reader::kNullRef, 8, CDBFIND_BYID, static_cast<OBJARG>(o.id)));
+  ql::reader::Shell& s = ql::reader::shell();
+  ASSERT_TRUE(CDBVALUENEWGRAPHICREF(&s.ctx, &viaPage, main()->vPage, 8, CDBFIND_BYID, static_cast<OBJARG>(o.id)));
+  CDBSTATUS st = 0;
+  CDBVALUEDESC a{}, b{};
+  ASSERT_TRUE(CDBQUERYVALUE(&st, viaNull, &a));
+  ASSERT_TRUE(CDBQUERYVALUE(&st, viaPage, &b));
+  EXPECT_EQ(std::memcmp(a.bytes, b.bytes, sizeof a.bytes), 0);  // the same object of the same page
+  // Shown on its background, the page's object is not found there.
+  ASSERT_NE(main()->vBackground, ql::reader::kNullRef);
+  main()->fOnPage = 0;
+  DWORD onBackground = 0;
+  EXPECT_FALSE(
+      VLCDBVALUENEWGRAPHICREF(&onBackground, ql::reader::kNullRef, 8, CDBFIND_BYID, static_cast<OBJARG>(o.id)));
+  main()->fOnPage = 1;
+  PLERRRESET();
+  CDBDEREFVALUE(viaNull);
+  CDBDEREFVALUE(viaPage);
 }
 
 }  // namespace
