@@ -35,9 +35,6 @@ constexpr WORD kNoPage = 0xFFFF;  // the page position of a page that was delete
 constexpr WORD kCmdTurn1 = 13, kCmdTurnEnd = 17, kCmdOpenStartup = 18, kCmdTurn2 = 184;
 constexpr BYTE kNavTurning = 1, kNavEnded = 2;
 
-// The last VIEWERGOTO opened another book.
-bool g_gotoOpened = false;
-
 // Whether the page a reference names is still one of its book's pages.
 bool pageStillThere(DWORD ref) {
   CDBSTATUS st = 0;
@@ -216,7 +213,6 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   CDBDEREFVALUE(book);
   DWORD first = ql::reader::kNullRef;
   if (!BOOKOPENBYNAME(path, viewer, &first)) return FALSE;
-  g_gotoOpened = true;
   if (!isBook && !pageStillThere(ref)) {
     // The page went away after its book was opened: said at once, and the
     // book's first page is shown instead.
@@ -238,7 +234,6 @@ DWORD BOOKGOTOVALUE(VALUE value) {
   ql::reader::Shell& s = ql::reader::shell();
   VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
   if (!v) return FALSE;
-  g_gotoOpened = false;
   BOOL ok = VIEWERGOTO(value, v);
   return ok ? TRUE : FALSE;
 }
