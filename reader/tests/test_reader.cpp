@@ -961,3 +961,25 @@ TEST_F(ReaderTest, AMaximisedFramePaintsWhatItsPageDoesNotCover) {
   EXPECT_EQ(screenAt(corner.x, corner.y), want);
   EXPECT_EQ(screenAt(20, 20), kWhite);  // the page itself
 }
+
+TEST_F(ReaderTest, AtZoomTwoTheDamagedAreaIsRepaintedMagnified) {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{1440, 1440, 2880, 2880};
+  o.fill = RGB(255, 0, 0);
+  o.stroke = RGB(255, 0, 0);
+  ASSERT_TRUE(start(makeBook("zoom.qln", 1, {}, {{1, o}})));
+  pump();
+  main()->zoom = 2;
+  const int left = PXTTOCXT(1440), right = PXTTOCXT(2880);
+  // The whole page is damaged and repainted at twice its size.
+  RECT all{0, 0, 9600, 7200};
+  for (int level = 0; level < IM_LEVELS; ++level) IMDAMAGERECT(main()->hClient, level, &all);
+  CDBSTATUS st = 0;
+  CDBSYNCSCREENS(&st, main()->hClient);
+  pump();
+  EXPECT_EQ(screenAt(2 * left + 4, 2 * left + 4), 0xFF0000u);
+  EXPECT_EQ(screenAt(2 * right - 4, 2 * right - 4), 0xFF0000u);
+  EXPECT_EQ(screenAt(2 * right + 6, 2 * right + 6), kWhite);
+  EXPECT_EQ(screenAt(left - 4, left - 4), kWhite);
+  main()->zoom = 1;
+}
