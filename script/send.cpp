@@ -9,6 +9,7 @@
 
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
+#include "script/sendcache.h"
 #include "script/shell_hooks.h"
 #include "ql30cmp/compile.h"
 #include "store/script.h"
@@ -40,6 +41,7 @@ WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
   for (auto& b : g_blocks)
     if (b->bytes == block) return b->segment;
   if (g_blocks.size() >= kMaxBlocks) {
+    sendCacheForgetSegment(g_blocks.front()->segment);
     PLUNREGISTERBLOCK(g_blocks.front()->segment);
     g_blocks.erase(g_blocks.begin());
   }
@@ -110,6 +112,7 @@ WORD handlerHash(const char* name, WORD kind) {
 }
 
 void resetSendBlocks() {
+  sendCacheClear();
   for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
   g_blocks.clear();
 }
@@ -138,6 +141,16 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       return r;
     }
     if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET) {
+      CachedSend cached;
+      if (sendCacheLookup(ref, searchKind, hash, name, &cached)) {
+        r.how = Found::Script;
+        r.code = PLHANDLERADDRESS(cached.segment, cached.handler);
+        r.foundIn = cached.foundIn;
+        if (r.code) return r;
+        if (r.foundIn) CDBDEREFVALUE(r.foundIn);  // not expected: the segment went without the cache knowing
+        r = SendResult{};
+        sendCacheClear();
+      }
       std::vector<BYTE> block;
       PLMSGREC rec;
       rec.wMode = 1;
@@ -153,6 +166,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       rec.lpBlockOut = &block;
       CDBSTATUS st = 0;
       BOOL found = CDBSCRIPTSEARCH(&st, 0, &rec);
+      bool keep = !rec.fShared && !rec.dwObjectList;  // what the store's own cache keeps out stays out
       if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
       if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
         CDBDEREFVALUE(rec.dwFoundRef);
@@ -183,6 +197,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         }
         if (r.code && rec.dwFoundRef != CDBREF_NULL) r.foundIn = rec.dwFoundRef;
         else if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
+        if (r.code && keep) sendCacheInsert(ref, searchKind, hash, name, CachedSend{seg, rec.wHandler, r.foundIn});
         return r;
       }
     }

@@ -2,6 +2,7 @@
 // object's script or above it, runs with its arguments and answers its
 // result; what no script handles falls to the system defaults.
 #include "send_fixture.h"
+#include "values/hcache.h"
 
 namespace {
 
@@ -148,9 +149,29 @@ TEST_F(Sends, SendsGiveBackEveryUseOfTheObjectsTheyReach) {
   send("ping", PLSEND_MESSAGE, {}, pageRef_);
   send("bad", PLSEND_MESSAGE, {}, pageRef_);
   EXPECT_EQ(reports.size(), 1u);  // the division
+  // The caches of found handlers keep one use of what they hold until the
+  // store purges them.
+  HCACHEPURGE();
   EXPECT_EQ(l->nUses, pageUses);
   EXPECT_EQ(ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs, bookUses);
   ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
+TEST_F(Sends, RepeatedSendsFollowTheScriptsAsTheyChange) {
+  script(page(), "to get f x\n  return x + 1\nend\n");
+  script(book(), "to get f x\n  return x + 100\nend\nto get g\n  return f(1) & f(2)\nend\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(text(send("f", PLSEND_GET, {number(1)}, pageRef_)), "2");
+  EXPECT_EQ(text(send("g", PLSEND_GET, {}, pageRef_)), "23");
+  // A new page script: the next send runs the new handler.
+  script(page(), "to get f x\n  return x * 10\nend\n");
+  EXPECT_EQ(text(send("f", PLSEND_GET, {number(1)}, pageRef_)), "10");
+  EXPECT_EQ(text(send("g", PLSEND_GET, {}, pageRef_)), "1020");
+  // The page's handler gone: the book's answers.
+  script(page(), "to get other\n  return 0\nend\n");
+  EXPECT_EQ(text(send("f", PLSEND_GET, {number(1)}, pageRef_)), "101");
+  // Names match without case through the cache too.
+  EXPECT_EQ(text(send("F", PLSEND_GET, {number(2)}, pageRef_)), "102");
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
 }
 
 TEST_F(Sends, AnErrorInTheHandlerIsReportedAndTheSendAnswersNull) {
