@@ -3,6 +3,7 @@
 #include "script/executor.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -39,6 +40,7 @@ struct Place {
 };
 
 const BYTE kStubs[3] = {STUBRET, EXITREG, EXITPOP};
+constexpr int kAccumulatorSize = 10;  // a number's C form on the stack
 
 struct Machine {
   PLCONTEXT* ctx = nullptr;
@@ -68,6 +70,11 @@ struct Machine {
   WORD generation = 1;
   unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
   Builtin builtins[kBuiltinCount] = {};
+  struct Short {
+    Builtin fn = nullptr;  // the routine the short form stands for
+    ShortForm form = ShortForm::None;
+  };
+  Short shortForms[kBuiltinCount] = {};
   ShellHooks hooks;
   SendHook sendHook = nullptr;
   // The target of a send instruction, waiting for the frame of the handler
@@ -87,7 +94,7 @@ inline Machine& M() { return g_machine; }
 // PLRESUME, the error path: entered (never returned from) with the failing
 // instruction's place, it reports the pending error and unwinds to the
 // innermost protected record.
-[[noreturn]] void PLRESUME() {
+[[noreturn, gnu::cold, gnu::noinline]] void PLRESUME() {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx->err.wClass) ctx->err.wClass = 1;
@@ -97,7 +104,7 @@ inline Machine& M() { return g_machine; }
   throw Unwind{};
 }
 
-[[noreturn]] void raise(WORD cls, WORD code, uintptr_t arg = 0) {
+[[noreturn, gnu::cold, gnu::noinline]] void raise(WORD cls, WORD code, uintptr_t arg = 0) {
   Machine& m = M();
   CDBSETPLERR(m.ctx, cls, code, arg);
   if (!m.ctx->err.wClass) {  // errors switched off: the run still stops
@@ -107,9 +114,9 @@ inline Machine& M() { return g_machine; }
   PLRESUME();
 }
 
-[[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
+[[noreturn, gnu::cold, gnu::noinline]] void damaged() { raise(2, ERR_DAMAGED); }
 
-[[noreturn]] void notAvailable(const char* what) {
+[[noreturn, gnu::cold, gnu::noinline]] void notAvailable(const char* what) {
   std::string text = what;
   raise(4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(text.c_str()));
 }
@@ -121,61 +128,69 @@ void checkError() {
 // ---------------------------------------------------------------------------
 // The value stack: offsets into the stack segment, every access checked.
 
-BYTE* at(DWORD off, DWORD n) {
+[[gnu::always_inline]] inline BYTE* at(DWORD off, DWORD n) {
   Machine& m = M();
   if (off > kStackSize || n > kStackSize - off) damaged();
   return m.stack.data() + off;
 }
-void reserve(DWORD n) {
+[[gnu::always_inline]] inline void reserve(DWORD n) {
   Machine& m = M();
   if (m.sp < n) raise(2, ERR_TOODEEP);
   m.sp -= n;
 }
-void need(DWORD n) {
+[[gnu::always_inline]] inline void need(DWORD n) {
   if (n > kStackSize - M().sp) damaged();
 }
-void push16(WORD w) {
+[[gnu::always_inline]] inline void push16(WORD w) {
   reserve(2);
   store16(at(M().sp, 2), w);
 }
-void push32(DWORD d) {
+[[gnu::always_inline]] inline void push32(DWORD d) {
   reserve(4);
   store32(at(M().sp, 4), d);
 }
-void pushBytes(const BYTE* p, DWORD n) {
+[[gnu::always_inline]] inline void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
   // The source may lie on the stack itself; the stack never moves (it is
   // made once at start), so the bytes are still there after the reserve.
+  constexpr DWORD kSmall = 16;
+  if (__builtin_constant_p(n) && n <= kSmall) {
+    BYTE tmp[kSmall];
+    std::memcpy(tmp, p, n);
+    reserve(n);
+    std::memcpy(at(M().sp, n), tmp, n);
+    return;
+  }
   reserve(n);
   std::memmove(at(M().sp, n), p, n);
 }
-WORD pop16() {
+[[gnu::always_inline]] inline WORD pop16() {
   need(2);
   WORD w = load16(at(M().sp, 2));
   M().sp += 2;
   return w;
 }
-DWORD pop32() {
+[[gnu::always_inline]] inline DWORD pop32() {
   need(4);
   DWORD d = load32(at(M().sp, 4));
   M().sp += 4;
   return d;
 }
-void popBytes(BYTE* out, DWORD n) {
+[[gnu::always_inline]] inline void popBytes(BYTE* out, DWORD n) {
   need(n);
   std::memcpy(out, at(M().sp, n), n);
   M().sp += n;
 }
-DWORD top32() {
+[[gnu::always_inline]] inline DWORD top32() {
   need(4);
   return load32(at(M().sp, 4));
 }
-void setTop32(DWORD d) {
+[[gnu::always_inline]] inline void setTop32(DWORD d) {
   need(4);
   store32(at(M().sp, 4), d);
 }
 
-Accumulator readAcc(const BYTE* p) {
+[[gnu::always_inline]] inline Accumulator readAcc(const BYTE* p) {
   Accumulator a;
   a.tag = load16(p);
   if (a.tag == 1) {
@@ -185,7 +200,7 @@ Accumulator readAcc(const BYTE* p) {
   }
   return a;
 }
-void writeAcc(BYTE* p, const Accumulator& a) {
+[[gnu::always_inline]] inline void writeAcc(BYTE* p, const Accumulator& a) {
   std::memset(p, 0, 10);
   store16(p, a.tag);
   if (a.tag == 1) {
@@ -194,18 +209,18 @@ void writeAcc(BYTE* p, const Accumulator& a) {
     std::memcpy(p + 2, &a.d, 8);
   }
 }
-void pushAcc(const Accumulator& a) {
+[[gnu::always_inline]] inline void pushAcc(const Accumulator& a) {
   reserve(10);
   writeAcc(at(M().sp, 10), a);
 }
-Accumulator popAcc() {
+[[gnu::always_inline]] inline Accumulator popAcc() {
   need(10);
   Accumulator a = readAcc(at(M().sp, 10));
   M().sp += 10;
   return a;
 }
 
-DWORD local(WORD disp, DWORD n) {
+[[gnu::always_inline]] inline DWORD local(WORD disp, DWORD n) {
   int64_t off = int64_t(M().bp) + static_cast<int16_t>(disp);
   if (off < 0 || off + n > kStackSize) damaged();
   return static_cast<DWORD>(off);
@@ -214,9 +229,10 @@ DWORD local(WORD disp, DWORD n) {
 // ---------------------------------------------------------------------------
 // Code and far pointers.
 
+const CodeSegment kStubSegment{kStubs, sizeof kStubs, nullptr, nullptr};
+
 const CodeSegment* segmentOf(WORD seg) {
-  static const CodeSegment stubs{kStubs, sizeof kStubs};
-  if (seg == SEG_STUBS) return &stubs;
+  if (seg == SEG_STUBS) return &kStubSegment;
   if (seg < SEG_CODE_FIRST || seg - SEG_CODE_FIRST >= int(kMaxCodeSegments)) return nullptr;
   const CodeSegment& c = M().segs[seg - SEG_CODE_FIRST];
   return c.base ? &c : nullptr;
@@ -332,6 +348,72 @@ DWORD callBuiltin(WORD index, WORD argBytes) {
   } depth(m.nativeDepth);
   Protect p;
   return fn(call);
+}
+
+// The short form of an operator call (executor.h), when it applies: true
+// with the operands taken off the stack and the routine's answer in *r;
+// false leaves everything for the routine itself.
+bool shortCall(WORD index, DWORD* r) {
+  Machine& m = M();
+  if (index >= kBuiltinCount) return false;
+  const Machine::Short& f = m.shortForms[index];
+  if (f.form == ShortForm::None || m.builtins[index] != f.fn || m.ctx->err.wClass) return false;
+  const BYTE* p = m.stack.data() + m.sp;
+  DWORD held = kStackSize - m.sp;
+  switch (f.form) {
+    case ShortForm::Add: case ShortForm::Sub: case ShortForm::Mul:
+    case ShortForm::Increment: case ShortForm::Decrement: {
+      // On top the result slot's offset, below it the operands (the first deepest).
+      bool unary = f.form == ShortForm::Increment || f.form == ShortForm::Decrement;
+      DWORD n = unary ? 12 : 22;
+      if (held < n) return false;
+      WORD slot = load16(p);
+      Accumulator a = readAcc(p + (unary ? 2 : 12));
+      Accumulator b;
+      b.l = f.form == ShortForm::Increment ? 1 : -1;
+      if (!unary) b = readAcc(p + 2);
+      DWORD after = m.sp + n;
+      if (slot < after || slot > kStackSize - kAccumulatorSize) return false;
+      Accumulator out;
+      if (a.tag == 1 && b.tag == 1) {
+        int64_t x = f.form == ShortForm::Sub ? int64_t(a.l) - b.l
+                    : f.form == ShortForm::Mul ? int64_t(a.l) * b.l
+                                               : int64_t(a.l) + b.l;
+        if (x < INT32_MIN || x > INT32_MAX) return false;
+        out.l = static_cast<LONG>(x);
+      } else {
+        // In doubles; a result that is no finite normal number (a fault
+        // the routine reports, or a tiny product) is left to the routine.
+        double x = a.value(), y = b.value();
+        double d = f.form == ShortForm::Sub ? x - y : f.form == ShortForm::Mul ? x * y : x + y;
+        if (!std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN) || (d == 0 && f.form == ShortForm::Mul))
+          return false;
+        out.tag = 0;
+        out.d = d;
+      }
+      m.sp = after;
+      writeAcc(m.stack.data() + slot, out);
+      *r = farPointer(SEG_STACK, slot);
+      return true;
+    }
+    case ShortForm::Less: case ShortForm::LessEqual: case ShortForm::Equal: case ShortForm::NotEqual: {
+      if (held < 8) return false;
+      VALUE b = load32(p), a = load32(p + 4);
+      if (VALUEKIND(a) != VK_INTEGER || VALUEKIND(b) != VK_INTEGER) return false;
+      auto num = [](VALUE v) { return static_cast<int32_t>(v << 6) >> 6; };
+      int32_t x = num(a), y = num(b);
+      bool t = f.form == ShortForm::Less        ? x < y
+               : f.form == ShortForm::LessEqual ? x <= y
+               : f.form == ShortForm::Equal     ? x == y
+                                                : x != y;
+      if (f.form == ShortForm::Equal || f.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+      m.sp += 8;
+      *r = t ? 1 : 0;
+      return true;
+    }
+    case ShortForm::None: break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,6 +629,9 @@ constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
 constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
 constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+// Whole doubles the value layer makes integer words, and longs.
+constexpr LONG kWholeInlineMin = -33554431, kWholeInlineMax = 33554430;
+constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
 
 void toC(BYTE type) {
   if (type == VK_STRING) {
@@ -860,6 +945,9 @@ VALUE run(DWORD baseSp) {
         if (n >= 0) {
           need(DWORD(n));
           m.sp += DWORD(n);
+        } else if (n == -kAccumulatorSize) {  // a result slot: the common case
+          reserve(kAccumulatorSize);
+          std::memset(at(m.sp, kAccumulatorSize), 0, kAccumulatorSize);
         } else {
           reserve(DWORD(-n));
           std::memset(at(m.sp, DWORD(-n)), 0, DWORD(-n));
@@ -995,7 +1083,8 @@ VALUE run(DWORD baseSp) {
         break;
       }
       case CALLBIP: case CALLBIPW: case CALLBIPD: {
-        DWORD r = callBuiltin(w0(), 0);
+        DWORD r = 0;
+        if (!shortCall(w0(), &r)) r = callBuiltin(w0(), 0);
         if (op == CALLBIPW) push16(static_cast<WORD>(r));
         if (op == CALLBIPD) push32(r);
         m.reg = r;
@@ -1041,8 +1130,14 @@ VALUE run(DWORD baseSp) {
           Protect p;
           if (a.tag == 1) {
             VALUENEWFROMLONG(m.ctx, &v, a.l);
+          } else if (a.d >= kLongMin && a.d <= kLongMax && a.d == static_cast<double>(static_cast<LONG>(a.d))) {
+            // A whole double is a small integer or a long, as the value
+            // layer makes it, without its rounding in extended precision.
+            auto n = static_cast<LONG>(a.d);
+            if (n >= kWholeInlineMin && n <= kWholeInlineMax) v = VALUEFROMINT(n);
+            else VALUENEWLONG(m.ctx, &v, n);
           } else {
-            VALUENEWFROMDOUBLE(m.ctx, &v, a.d);
+            VALUENEWDOUBLE(m.ctx, &v, a.d);
           }
         }
         checkError();
@@ -1386,6 +1481,10 @@ bool BuiltinCall::text(DWORD far, const char** out, DWORD* length) {
 Accumulator loadAccumulator(const BYTE* p) { return readAcc(p); }
 bool validValue(VALUE v) { return M().ctx && checkedValue(v); }
 void storeAccumulator(BYTE* p, const Accumulator& a) { writeAcc(p, a); }
+
+void setShortForm(unsigned index, Builtin fn, ShortForm form) {
+  if (index < kBuiltinCount) M().shortForms[index] = Machine::Short{fn, form};
+}
 
 Builtin setBuiltin(unsigned index, Builtin fn) {
   if (index >= kBuiltinCount) return nullptr;

@@ -155,6 +155,15 @@ using Builtin = DWORD (*)(BuiltinCall& call);
 // numbers (no compiler descriptor) do nothing and answer 0.
 Builtin setBuiltin(unsigned index, Builtin fn);
 
+// Short forms of the hottest operators: while `fn` is the routine installed
+// for built-in `index`, the executor computes the operands it accepts (two
+// integer accumulators whose result fits 32 bits, two small integer words)
+// itself, giving what the routine would give, and calls the routine for
+// every other operand. A routine installed later over `fn` turns the short
+// form off.
+enum class ShortForm : BYTE { None, Add, Sub, Mul, Increment, Decrement, Less, LessEqual, Equal, NotEqual };
+void setShortForm(unsigned index, Builtin fn, ShortForm form);
+
 // Where an error stopped the code, for the report.
 struct ErrorPlace {
   WORD segment;
