@@ -869,6 +869,7 @@ VALUE run(DWORD baseSp) {
   WORD cachedSeg = 0;
   unsigned cachedEpoch = m.segmentEpoch - 1;
   const CodeSegment* c = nullptr;
+  const BYTE* const lengths = detail::kDispatchLength;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
       m.ipStart = m.ip;
@@ -884,7 +885,7 @@ VALUE run(DWORD baseSp) {
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     m.op = op;
-    DWORD len = detail::kDispatchLength[op];  // 0: reserved or unknown
+    DWORD len = lengths[op];  // 0: reserved or unknown
     if (!len) damaged();
     if (len > c->size - m.ip) damaged();
     const BYTE* o = code + 1;
