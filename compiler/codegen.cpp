@@ -960,23 +960,37 @@ class Gen {
       }
     }
     if (nargs > kMaxParams) fail(17, m.at);
-    if (toClause != kNoNode && !(*tp_)[toClause].kids.empty() && (*tp_)[(*tp_)[toClause].kids[0]].kind != NodeKind::Word)
+    const Node* toWord = toClause != kNoNode && !(*tp_)[toClause].kids.empty() ? &(*tp_)[(*tp_)[toClause].kids[0]] : nullptr;
+    // `send m to system`: SEND70 takes no target (the system books and the
+    // defaults answer) and carries the name's hash as its operand.
+    bool toSystem = toWord && toWord->kind == NodeKind::Word && toWord->op == System;
+    if (toWord && toWord->kind != NodeKind::Word)
       value((*tp_)[toClause].kids[0]);
-    else
+    else if (!toSystem)
       pushSelfTarget();
     BYTE sendKind = kind;
+    WORD hash = 0;
     if (nameExpr != kNoNode) {
       value(nameExpr);  // the name as a VALUE
-      pushWord(0);
+      if (!toSystem) pushWord(0);
       sendKind |= 0x40;
     } else {
       codeData(PUSHCODEF, m.text);
-      op(PUSHIW);
-      w16(hashHandlerName(m.text, kind & 0x0F));
+      hash = hashHandlerName(m.text, kind & 0x0F);
+      if (!toSystem) {
+        op(PUSHIW);
+        w16(hash);
+      }
     }
     pushWord(4 * nargs);
-    op(SENDNAME);
-    b8(sendKind);
+    if (toSystem) {
+      op(SEND70);
+      b8(sendKind);
+      w16(hash);
+    } else {
+      op(SENDNAME);
+      b8(sendKind);
+    }
     pushWord(4 * nargs);
     op(CALL);
     takeReferences(variableArgs(argList));
