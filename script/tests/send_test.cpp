@@ -2,6 +2,8 @@
 // object's script or above it, runs with its arguments and answers its
 // result; what no script handles falls to the system defaults.
 #include "send_fixture.h"
+#include <cstdio>
+#include "script/assembler.h"
 #include "values/hcache.h"
 
 namespace {
@@ -172,6 +174,45 @@ TEST_F(Sends, RepeatedSendsFollowTheScriptsAsTheyChange) {
   // Names match without case through the cache too.
   EXPECT_EQ(text(send("F", PLSEND_GET, {number(2)}, pageRef_)), "102");
   EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+}
+
+TEST_F(Sends, SendsByNumberToTheSystemAndToTheViewersTarget) {
+  script(book(),
+         "to handle idle n\n  system seen\n  seen = seen & \"idle\" & n\nend\n"
+         "to handle probe\n  system seen\n  seen = seen & \"probe\"\nend\n"
+         "to get seen\n  system seen\n  return seen\nend\n");
+  // Message 1 is Idle: SENDNUM takes the argument bytes and target from the
+  // stack, SEND6D its argument bytes from the code; SEND76 sends to the
+  // viewer's target (runtime variable 2).
+  char head[64];
+  std::snprintf(head, sizeof head, "handler ping hash %u\n", ql::script::handlerHash("ping", 0));
+  std::string code = std::string(head) +
+                     "ENTER 0\nNEWFRAME\n"
+                     "PUSHID 0x08000001\nPUSHID 0\nPUSHIW 0\nPUSHIW 4\nSENDNUM 0 1\nPUSHIW 4\nCALL\n"
+                     "PUSHID 0x08000002\nPUSHID 0\nSEND6D 0 1 4\nPUSHIW 4\nCALL\n"
+                     "PUSHCODEF name\nPUSHIW 0\nSEND76 0 " + std::to_string(ql::script::handlerHash("probe", 0)) +
+                     "\nPUSHIW 0\nCALL\nLEAVE\nname:\n.string \"probe\"\n";
+  ql::script::AssembledBlock b = ql::script::assemble(code);
+  ASSERT_TRUE(b.ok()) << b.error;
+  CDBSCRIPTCOPY c = scripttest::copyOf(b.bytes, "to handle ping\nend\n");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::store::setObjectScript(&st, page(), &c));
+  ql::store::freeScriptCopy(&c);
+  ql::script::setRuntimeVariable(2, bookRef_);
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "idle1idle2probe");
+  ql::script::setRuntimeVariable(2, VALUE_EMPTY);
+
+  // `send probe to system` passes over every object's script: nothing in
+  // the system answers probe.
+  script(page(), "to handle probe\n  system seen\n  seen = \"page\"\nend\nto handle ping\n  send probe to system\nend\n");
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wClass, 4);
+  EXPECT_EQ(reports[0].wCode, 8029);
+  EXPECT_EQ(reports[0].place.opcode, 0x70);  // SEND70
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "idle1idle2probe");
 }
 
 TEST_F(Sends, AnErrorInTheHandlerIsReportedAndTheSendAnswersNull) {
