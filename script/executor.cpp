@@ -1528,6 +1528,7 @@ VALUE run(DWORD baseSp) {
         SendRequest r;
         r.kind = static_cast<BYTE>((hc->base[record] & 0x0F) | 0x80 | (o[0] ? 0x20 : 0));
         r.name = text.c_str();
+        r.ownArguments = true;
         runSend(r, true);  // nothing above answers a function: nothing to do
         break;
       }

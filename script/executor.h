@@ -194,6 +194,7 @@ struct SendRequest {
   WORD hash = 0;
   VALUE target = 0;
   WORD argBytes = 0;
+  bool ownArguments = false;  // a plain forward: the running handler's arguments go on (none on the stack)
   DWORD foundIn = 0, self = 0;  // out
 };
 using SendHook = DWORD (*)(PLCONTEXT* ctx, SendRequest& request);

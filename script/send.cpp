@@ -245,14 +245,27 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     q.foundIn = r.foundIn;
     q.self = self ? CDBREFVALUE(self) : 0;
   } else if (r.nativeDefault) {
-    // The arguments are still on the stack, the last pushed on top.
-    WORD count = static_cast<WORD>(q.argBytes / 4);
-    std::vector<VALUE> args(count, VALUE_EMPTY);
+    std::vector<VALUE> args;
     BuiltinCall call{ctx, 0, 0};
-    for (WORD i = 0; i < count; ++i) {
-      VALUE v = call.arg32(4u * (count - 1 - i));
-      args[i] = validValue(v) ? v : VALUE_EMPTY;
+    if (q.ownArguments) {
+      // A plain forward passes the running handler's own arguments on (a
+      // `forward` in `menuItemSelected` gives the default its menu item).
+      VALUE n = call.handlerArgument(0);
+      WORD count = VALUEKIND(n) == VK_INTEGER ? static_cast<WORD>(n & 0xFF) : 0;
+      for (WORD i = 1; i <= count; ++i) {
+        VALUE v = call.handlerArgument(i);
+        args.push_back(validValue(v) ? v : VALUE_EMPTY);
+      }
+    } else {
+      // The arguments are still on the stack, the last pushed on top.
+      WORD count = static_cast<WORD>(q.argBytes / 4);
+      args.assign(count, VALUE_EMPTY);
+      for (WORD i = 0; i < count; ++i) {
+        VALUE v = call.arg32(4u * (count - 1 - i));
+        args[i] = validValue(v) ? v : VALUE_EMPTY;
+      }
     }
+    WORD count = static_cast<WORD>(args.size());
     VALUE target = (q.kind & 0x80) ? runtimeVariable(4) : q.target;
     if (!runShellDefault(ctx, r.nativeDefault, q.name, count, args.data(), target)) return 0;
   }

@@ -240,6 +240,20 @@ TEST_F(PageCommands, AMessageNothingHandlesRunsTheShellsDefault) {
   EXPECT_EQ(shell.shown, std::vector<int>{3});
 }
 
+TEST_F(PageCommands, APlainForwardGivesTheDefaultTheHandlersArguments) {
+  // menuItemSelected (199) passes its menu item on to the shell's default.
+  script(page(), "to handle menuItemSelected item, extra\n  forward\nend\n"
+                 "to handle next\n  forward next 1, 2, 3\nend\n");
+  PLEXECRECORD rec{};
+  VALUE arg = 0;
+  ASSERT_TRUE(VALUENEWSTRING(&ctx, &arg, "Ouvrir", 6));
+  PLSENDBYNAMEARGS(&rec, "menuItemSelected", PLSEND_MESSAGE, 1, &arg, pageRef_);
+  // A named forward passes what it names.
+  PLSENDBYNAMEARGS(&rec, "next", PLSEND_MESSAGE, 0, nullptr, pageRef_);
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.defaults, (std::vector<std::string>{"199 menuItemSelected 1", "85 next 3"}));
+}
+
 TEST_F(PageCommands, NavigationDefaultsPassOverSkippedPages) {
   // The shell has no defaults of its own, only pages to show; the second
   // page is marked to be skipped.
