@@ -303,7 +303,7 @@ TEST_F(Operators, ShortFormsAnswerAsTheRoutinesDo) {
   auto bits = [](const Accumulator& a) {
     uint64_t u = 0;
     std::memcpy(&u, &a.d, sizeof u);
-    return a.tag == 1 ? std::to_string(a.l) : "d" + std::to_string(u);
+    return a.tag == 1 ? std::to_string(a.l) : std::to_string(u) + " as double";
   };
   for (const Case& c : cases) {
     reports.clear();
