@@ -11,6 +11,7 @@
 #include "platform/cp1252.h"
 #include "script/sendcache.h"
 #include "script/shell_hooks.h"
+#include "script/sysbooks.h"
 #include "ql30cmp/compile.h"
 #include "store/script.h"
 #include "store/status.h"
@@ -112,6 +113,7 @@ WORD handlerHash(const char* name, WORD kind) {
 }
 
 void resetSendBlocks() {
+  setSystemBooks({});
   sendCacheClear();
   for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
   g_blocks.clear();
@@ -134,15 +136,19 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
     ref = VALUEREFERENCE(ctx, target);
     k = ref ? CDBREFKIND(ref) : 0;
   }
-  if (target != VALUE_EMPTY) {
-    if (!ref || k < VK_BOOKREF || k > VK_GRAPHICREF) {
-      CDBSETPLERR(ctx, 3, ERR_NOTOBJECT, target);
-      if (!ctx->err.wClass) ctx->err.wClass = 3;
-      return r;
-    }
+  if (target != VALUE_EMPTY && (!ref || k < VK_BOOKREF || k > VK_GRAPHICREF)) {
+    CDBSETPLERR(ctx, 3, ERR_NOTOBJECT, target);
+    if (!ctx->err.wClass) ctx->err.wClass = 3;
+    return r;
+  }
+  // After the target's hierarchy, the system books; a send to no object
+  // searches them alone (from the resume-after book on).
+  std::vector<DWORD> sysBooks = target == VALUE_EMPTY ? takeSystemBookTargets() : systemBooks();
+  if (target == VALUE_EMPTY) ref = CDBREF_EMPTY;
+  if (target != VALUE_EMPTY || !sysBooks.empty()) {
     if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET) {
       CachedSend cached;
-      if (sendCacheLookup(ref, searchKind, hash, name, &cached)) {
+      if (target != VALUE_EMPTY && sendCacheLookup(ref, searchKind, hash, name, &cached)) {
         r.how = Found::Script;
         r.code = PLHANDLERADDRESS(cached.segment, cached.handler);
         r.foundIn = cached.foundIn;
@@ -162,11 +168,15 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         rec.wHash8 = handlerHash(name, 8);
       }
       rec.dwTarget = ref;
+      rec.cTargets = static_cast<WORD>(sysBooks.size());
+      rec.lpTargets = sysBooks.empty() ? nullptr : sysBooks.data();
       rec.fNoCache = TRUE;  // the cache keeps code addresses, and the block is wanted whole
       rec.lpBlockOut = &block;
       CDBSTATUS st = 0;
       BOOL found = CDBSCRIPTSEARCH(&st, 0, &rec);
-      bool keep = !rec.fShared && !rec.dwObjectList;  // what the store's own cache keeps out stays out
+      // What the store's own cache keeps out stays out, and so do hits in
+      // the system books (the resume-after book changes where they start).
+      bool keep = !rec.fShared && !rec.dwObjectList && !rec.fFromList && target != VALUE_EMPTY;
       if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
       if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
         CDBDEREFVALUE(rec.dwFoundRef);
@@ -234,6 +244,8 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     CDBSTATUS st = 0;
     DWORD here = (q.kind & 0x20) ? 0 : refOf(ctx, runtimeVariable(3));  // 0x20: to the system
     DWORD above = here ? CDBPARENTVALUE(&st, here) : CDBREF_NULL;
+    // Above a book come the system books: after this one when it is one.
+    if (above == CDBREF_NULL && here && systemBookIndex(here) >= 0) setResumeAfterBook(here);
     r = findHandler(ctx, q.name, kind, q.hash, above == CDBREF_NULL ? VALUE_EMPTY : above);
     if (above != CDBREF_NULL) CDBDEREFVALUE(above);
     self = refOf(ctx, runtimeVariable(4));
@@ -353,10 +365,12 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
   VALUE self = runtimeVariable(4), foundIn = runtimeVariable(3);
   DWORD ref = target;
   if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
-  setRuntimeVariable(4, CDBREFVALUE(ref));
+  // A send to no object (the system books alone) runs without a self.
+  bool object = ref && CDBREFKIND(ref) >= VK_BOOKREF && CDBREFKIND(ref) <= VK_GRAPHICREF;
+  setRuntimeVariable(4, object ? CDBREFVALUE(ref) : VALUE_EMPTY);
   setRuntimeVariable(3, r.foundIn ? r.foundIn : VALUE_EMPTY);
   VALUE v = PLEXECUTEARGS(record, r.code, count, args, kind == PLSEND_FUNCTION ? TRUE : FALSE);
-  CDBDEREFVALUE(runtimeVariable(4));
+  if (object) CDBDEREFVALUE(runtimeVariable(4));
   if (r.foundIn) CDBDEREFVALUE(r.foundIn);
   setRuntimeVariable(4, self);
   setRuntimeVariable(3, foundIn);

@@ -2,6 +2,7 @@
 // object's script or above it, runs with its arguments and answers its
 // result; what no script handles falls to the system defaults.
 #include "send_fixture.h"
+#include "script/sysbooks.h"
 #include <cstdio>
 #include "script/assembler.h"
 #include "values/hcache.h"
@@ -213,6 +214,47 @@ TEST_F(Sends, SendsByNumberToTheSystemAndToTheViewersTarget) {
   EXPECT_EQ(reports[0].wCode, 8029);
   EXPECT_EQ(reports[0].place.opcode, 0x70);  // SEND70
   EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "idle1idle2probe");
+}
+
+TEST_F(Sends, SystemBooksAnswerAfterTheHierarchyAndForwardOnInTheirOrder) {
+  // Two more books, each with a client of its own, serve as system books.
+  CDBHANDLE c1 = bookClient(1), c2 = bookClient(1);
+  CDBSTATUS st = 0;
+  DWORD sys1 = CDBCREATEBOOKREF(&st, c1, nullptr), sys2 = CDBCREATEBOOKREF(&st, c2, nullptr);
+  ASSERT_EQ(CDBREFKIND(sys1), VK_BOOKREF);
+  script(book_(c1), "to handle probe\n  system seen\n  seen = seen & \"sys1\"\n  forward\nend\n"
+                    "to get where\n  return \"sys1\"\nend\n");
+  script(book_(c2), "to handle probe\n  system seen\n  seen = seen & \"+sys2\"\nend\n"
+                    "to get where\n  return \"sys2\"\nend\nto get only2\n  return 2\nend\n");
+  script(book(), "to get seen\n  system seen\n  return seen\nend\nto get where\n  return \"book\"\nend\n"
+                 "to handle ping\n  send probe to system\nend\n");
+  ASSERT_TRUE(ql::script::setSystemBooks({sys1, sys2}));
+  // The target's own hierarchy comes first; then the books in order.
+  EXPECT_EQ(text(send("where", PLSEND_GET, {}, pageRef_)), "book");
+  EXPECT_EQ(text(send("only2", PLSEND_GET, {}, pageRef_)), "2");
+  // A forward from system book 1 goes on with book 2 (and one from book 2
+  // would go to the system's defaults).
+  send("probe", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "sys1+sys2");
+  // A send to the system, or to no object, passes over the hierarchy.
+  send("ping", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_EQ(text(send("where", PLSEND_GET, {}, VALUE_EMPTY)), "sys1");
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "sys1+sys2sys1+sys2");
+  // Resuming after the last book leaves nothing to search.
+  ql::script::setResumeAfterBook(sys2);
+  EXPECT_EQ(send("where", PLSEND_GET, {}, VALUE_EMPTY), VALUE_EMPTY);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8029);
+  // Without system books the send falls to the defaults again.
+  reports.clear();
+  ASSERT_TRUE(ql::script::setSystemBooks({}));
+  EXPECT_EQ(send("only2", PLSEND_GET, {}, pageRef_), VALUE_EMPTY);
+  ASSERT_EQ(reports.size(), 1u);
+  // Only books can be system books.
+  EXPECT_FALSE(ql::script::setSystemBooks({pageRef_}));
+  CDBDEREFVALUE(sys1);
+  CDBDEREFVALUE(sys2);
 }
 
 TEST_F(Sends, AnErrorInTheHandlerIsReportedAndTheSendAnswersNull) {
