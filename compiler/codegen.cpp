@@ -719,6 +719,12 @@ class Gen {
         return;
       }
       case Put: {
+        if (n.kids.size() == 1) {
+          // Without a destination the value shows in the command window.
+          value(n.kids[0]);
+          callOp(*need(kBiCommandWindowSet, n.at), 0);
+          return;
+        }
         if (n.kids.size() < 2) fail(12, n.at, "Missing token " + std::to_string(Put));
         const Node& cl = (*tp_)[n.kids[1]];
         NodeId dest = cl.kids[0];
@@ -782,7 +788,7 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy:
+      case Restore: case Activate: case Copy: case Clear:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -924,6 +930,21 @@ class Gen {
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Clear: {
+        // `clear word 2 of s`: the container gets its text back without the
+        // chunk (CHUNKOP35); any other container goes to built-in 20.
+        if (first == kNoNode) return false;
+        const Node& c = (*tp_)[first];
+        if (c.kind != NodeKind::Chunk && c.kind != NodeKind::ChunkRange) return false;
+        NodeId of = c.kids.back();
+        assign(of, [&] {
+          value(of);
+          chunkIndexes(c);
+          op(CHUNKOP35);
+          b8(chunkKind(c));
+        });
+        return true;
+      }
       default: return false;
     }
   }
@@ -1096,6 +1117,11 @@ class Gen {
         op(CODESTR);
         objectOf(v);
         callOp(*need(158, v.at), 0);
+        return;
+      case NodeKind::CmdWindow:
+        // The command window's text takes the value (built-in 154).
+        makeValue();
+        callOp(*need(kBiCommandWindowSet, v.at), 0);
         return;
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(v.op);
@@ -1323,6 +1349,7 @@ class Gen {
         callOp(*need(157, n.at), 0);
         return;
       case NodeKind::ObjectRef: objectRef(n); return;
+      case NodeKind::CmdWindow: callOp(*need(kBiCommandWindowGet, n.at), 0); return;  // its text
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
       case NodeKind::Point: case NodeKind::List: {
         // Points and lists as their text: the items joined by commas.
