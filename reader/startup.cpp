@@ -18,6 +18,7 @@
 #include "ql30utl/strmgr.h"
 #include "reader/menubar.h"
 #include "reader/commands.h"
+#include "reader/libtext.h"
 #include "reader/shell.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
@@ -61,6 +62,7 @@ const ClassRow kClasses[] = {
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
 
 void reportError(PLCONTEXT*, const ql::script::ErrorPlace&) {
+  if (ql::reader::swallowErrorReport()) return;
   PLERRSHOW();
   // The executor clears the error once it has been reported.
   ql::reader::shell().fErrShown = 0;
