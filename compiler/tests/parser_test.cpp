@@ -305,6 +305,28 @@ TEST(Parser, Handlers) {
             "  (handler notifybefore moved\n    (params (param a))\n    (block))\n"
             "  (handler notifyafter moved\n    (params)\n    (block)))");
 
+  // A second name after the handler's name: a name that a parameter
+  // follows; a lone name is the first parameter.
+  struct Head {
+    const char* text;
+    const char* params;
+  } heads[] = {
+      {"to handle go there x, y\nend", "(params (param x) (param y))"},
+      {"to handle go there int x\nend", "(params (param int x))"},
+      {"to handle go there fixed g[2]\nend", "(params (param fixed g (dims 2)))"},
+      {"to handle go x\nend", "(params (param x))"},
+      {"to handle go x, y\nend", "(params (param x) (param y))"},
+      {"to handle go x[3]\nend", "(params (param x (dims 3)))"},
+      {"to handle go x by reference\nend", "(params (param x byref))"},
+      {"to set total other v to w\nend", "(params (param v))"},
+  };
+  for (const Head& h : heads) {
+    ParseResult hr = parse(h.text, StartForm::Script);
+    ASSERT_TRUE(hr.ok) << h.text << ": " << hr.error.id << " col " << hr.error.at.col;
+    const Node& handler = hr.tree[hr.tree[hr.tree.root].kids[0]];
+    EXPECT_EQ(printTree(hr.tree, handler.kids[0]), h.params) << h.text;
+  }
+
   ParseResult empty = parse("\n\n  \n-- nothing\n", StartForm::Script);
   ASSERT_TRUE(empty.ok);
   EXPECT_TRUE(empty.tree[empty.tree.root].kids.empty());
