@@ -4,6 +4,7 @@
 // what the enclosing construct takes next (the innermost follow set) that
 // answers the token filter's question whether a token is accepted here.
 #include "ql30cmp/parser.h"
+#include "ql30cmp/trace.h"
 
 #include <algorithm>
 #include <bitset>
@@ -128,8 +129,12 @@ class Parser {
   NodeId run(StartForm form);
 
   bool accepts(int t) const {
-    if (site_ && site_->has(t)) return true;
-    return !follow_.empty() && follow_.back()->has(t);
+    bool yes = (site_ && site_->has(t)) || (!follow_.empty() && follow_.back()->has(t));
+    if (tracing(kTraceParser)) {
+      trace(kTraceParser, "yyexpect(%d) in state %d", t, 0);  // no parser states here: 0
+      trace(kTraceParser, "%s", yes ? " -> TRUE" : " -> FALSE");
+    }
+    return yes;
   }
 
  private:
@@ -139,6 +144,7 @@ class Parser {
       site_ = &site;
       la_ = filter_.next();
       site_ = nullptr;
+      if (tracing(kTraceParser)) trace(kTraceParser, "Read char %d", la_->tok);
       if (tokens_) tokens_->push_back(*la_);
     }
     return *la_;

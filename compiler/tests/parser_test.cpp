@@ -6,6 +6,7 @@
 
 #include "ql30cmp/parser.h"
 #include "ql30cmp/tokens.h"
+#include "ql30cmp/trace.h"
 
 using namespace ql::cmp;
 
@@ -556,4 +557,28 @@ TEST(TokenFilter, OnItsOwn) {
     EXPECT_EQ(e.error.at.line, 2u);
     EXPECT_EQ(e.error.at.col, 3u);
   }
+}
+
+TEST(Trace, LinesAreWrittenOnlyForTheCategoriesAsked) {
+  auto traced = [](WORD mask, bool verbose) {
+    ql::cmp::setTraceMask(mask);
+    ql::cmp::setTraceVerbose(verbose);
+    ql::cmp::resetTraceOutput();
+    testing::internal::CaptureStderr();
+    parse("beep 1", StartForm::Command);
+    ql::cmp::trace(1, "own %d", 7);
+    std::string out = testing::internal::GetCapturedStderr();
+    ql::cmp::setTraceMask(0);
+    ql::cmp::setTraceVerbose(false);
+    return out;
+  };
+  EXPECT_EQ(traced(0, true), "");
+  EXPECT_EQ(traced(1, false), "own 7\r\n");  // DebugAUX unset: 3, lines end with CR LF
+  // The parser's lines need the verbose switch too.
+  EXPECT_EQ(traced(ql::cmp::kTraceParser, false), "");
+  std::string parser = traced(ql::cmp::kTraceParser, true);
+  EXPECT_NE(parser.find("Read char " + std::to_string(ql::cmp::tok::Beep) + "\r\n"), std::string::npos) << parser;
+  EXPECT_NE(parser.find("yyexpect("), std::string::npos);
+  EXPECT_NE(parser.find(" -> TRUE\r\n"), std::string::npos);
+  EXPECT_EQ(parser.find("own"), std::string::npos);
 }
