@@ -1312,7 +1312,16 @@ VALUE run(DWORD baseSp) {
         break;
       }
       case TYPECHK: typeCheck(o[0]); break;
-      case TOC: toC(o[0]); break;
+      case TOC:
+        if (o[0] == kAccumulatorType && VALUEKIND(top32()) == VK_INTEGER) {
+          // The commonest conversion, a small integer to an accumulator, in place.
+          Accumulator a;
+          a.l = static_cast<LONG>(static_cast<int32_t>(pop32() << 6) >> 6);
+          pushAcc(a);
+          break;
+        }
+        toC(o[0]);
+        break;
       case FROMCB: {
         WORD w = pop16();
         LONG n = o[0] == 35 ? LONG(w & 0xFF) : LONG(static_cast<int8_t>(w & 0xFF));
