@@ -3,6 +3,7 @@
 #include "script/sendcache.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/cp1252.h"
@@ -19,7 +20,8 @@ struct Entry {
   bool used = false;
   DWORD target = 0;
   WORD kind = 0, hash = 0;
-  std::string name;  // lower-cased
+  std::string name;   // lower-cased
+  std::string given;  // as the insert was given it: the same text again needs no folding
   CachedSend found;
 };
 
@@ -61,7 +63,8 @@ void listen() {
 bool sendCacheLookup(DWORD target, WORD kind, WORD hash, const char* name, CachedSend* out) {
   if (!name || !target) return false;
   const Entry& e = g_entries[placeOf(target, kind, hash)];
-  if (!e.used || e.target != target || e.kind != kind || e.hash != hash || !sameName(e.name, name)) return false;
+  if (!e.used || e.target != target || e.kind != kind || e.hash != hash) return false;
+  if (std::strcmp(e.given.c_str(), name) != 0 && !sameName(e.name, name)) return false;
   *out = e.found;
   if (out->foundIn) out->foundIn = CDBREFVALUE(out->foundIn);
   return true;
@@ -76,6 +79,7 @@ void sendCacheInsert(DWORD target, WORD kind, WORD hash, const char* name, const
   e.kind = kind;
   e.hash = hash;
   e.name.clear();
+  e.given = name;
   for (const char* p = name; *p; ++p) e.name.push_back(static_cast<char>(cp1252::toLower(static_cast<uint8_t>(*p))));
   e.found = found;
   if (e.found.foundIn) e.found.foundIn = CDBREFVALUE(e.found.foundIn);
