@@ -788,7 +788,8 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy: case Clear:
+      case Restore: case Activate: case Copy: case Clear: case Magnify: case Remove: case Replace:
+      case Export: case Import:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -930,6 +931,36 @@ class Gen {
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Magnify:
+        // `magnify E at P` (217); without `at` the keyword's built-in (25).
+        if (p.clause(At) == kNoNode) return false;
+        builtinCall(*need(217, n.at), {first, p.clause(At)}, n.at, false);
+        return true;
+      case Remove: case Replace: case Export: case Import: {
+        // The resource forms: `remove resource R` (321), `replace resource R
+        // with S` (460), `export resource R as F` (449), `import T resource F
+        // [as N]` (320, the type's number first). Other forms of the words
+        // go to their keyword's built-in.
+        if (!p.has(Resource) || first == kNoNode) return false;
+        switch (n.op) {
+          case Remove: builtinCall(*need(321, n.at), {first}, n.at, false); break;
+          case Replace: builtinCall(*need(460, n.at), {first, p.clause(With)}, n.at, false); break;
+          case Export: builtinCall(*need(449, n.at), {first, p.clause(As)}, n.at, false); break;
+          default: {
+            int type = -1;
+            for (NodeId k : n.kids)
+              if ((*tp_)[k].kind == NodeKind::Word && (*tp_)[k].op != Resource) type = (*tp_)[k].aux;
+            if (type < 0) return false;
+            const Descriptor& d = *need(320, n.at);
+            pushWord(static_cast<WORD>(type));
+            arg(first, d.sourceArgType(1));
+            arg(p.clause(As), d.sourceArgType(2));
+            callOp(d, 0);
+            break;
+          }
+        }
+        return true;
+      }
       case Clear: {
         // `clear word 2 of s`: the container gets its text back without the
         // chunk (CHUNKOP35); any other container goes to built-in 20.

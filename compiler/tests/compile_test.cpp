@@ -203,6 +203,13 @@ TEST(Compile, StatementForms) {
       {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
       {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
       {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
+      {"send bar to system", "PUSHCODEF; PUSHIB 0; SEND70 0 32009; PUSHIB 0; CALL"},
+      {"clear word 2 of x", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; CHUNKOP35 2; POPLD [-4]"},
+      {"put 3", "PUSHNB 3; NUMTOVAL; CALLBIP 154"},
+      {"x = commandwindow", "CALLBIPD 153; POPLD [-4]"},
+      {"magnify 2 at 3", "PUSHNB 2; NUMTOVAL; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 217"},
+      {"remove resource \"a\"", "PUSHLABEL; CODESTR; CALLBIP 321"},
+      {"import bitmap resource \"f\" as \"n\"", "PUSHIB 1; PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 320"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
