@@ -1381,6 +1381,26 @@ class Gen {
         return;
       case NodeKind::ObjectRef: objectRef(n); return;
       case NodeKind::CmdWindow: callOp(*need(kBiCommandWindowGet, n.at), 0); return;  // its text
+      case NodeKind::ResourceFunction: {
+        // resourcecount(T, B) (322) and resourcelist(T, B) (323): the type's
+        // number (a resource type word, or an expression), then the book.
+        if (n.op != ResourceCount && n.op != ResourceList) fail(12, n.at, "no code for this expression");
+        const Descriptor& d = *need(n.op == ResourceCount ? 322 : 323, n.at);
+        const Node& kind = (*tp_)[n.kids[0]];
+        if (kind.kind == NodeKind::Word && kind.op == ResourceType) {
+          if (typeSize(d.sourceArgType(0)) == 2) {
+            pushWord(static_cast<WORD>(kind.aux));
+          } else {
+            op(PUSHID);
+            d32(static_cast<DWORD>(kind.aux));
+          }
+        } else {
+          arg(n.kids[0], d.sourceArgType(0));
+        }
+        arg(n.kids.size() > 1 ? n.kids[1] : kNoNode, d.sourceArgType(1));
+        callOp(d, 0);
+        return;
+      }
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
       case NodeKind::Point: case NodeKind::List: {
         // Points and lists as their text: the items joined by commas.

@@ -210,6 +210,7 @@ TEST(Compile, StatementForms) {
       {"magnify 2 at 3", "PUSHNB 2; NUMTOVAL; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 217"},
       {"remove resource \"a\"", "PUSHLABEL; CODESTR; CALLBIP 321"},
       {"import bitmap resource \"f\" as \"n\"", "PUSHIB 1; PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 320"},
+      {"x = resourcelist(bitmap, this book)", "PUSHIB 1; PUSHRTVAR 5; CALLBIPD 323; POPLD [-4]"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
