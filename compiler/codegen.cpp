@@ -789,7 +789,7 @@ class Gen {
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case Clear: case Magnify: case Remove: case Replace:
-      case Export: case Import:
+      case Export: case Import: case Enable: case Disable: case Deactivate: case Check: case Uncheck:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -850,6 +850,48 @@ class Gen {
   // Command forms whose words the pairing table does not name: each is the
   // built-in of its form, with the operands in the order the built-in takes
   // them. Answers false for a form of another shape.
+  // The menu item commands: `enable menuitem E [in menu M {in menu N}] [at
+  // reader|author|both]` and disable, activate, deactivate, check, uncheck
+  // and remove alike. Each built-in takes the item's text, the menu path
+  // (a list of the menus' names, the innermost first; the empty value for
+  // the menu bar itself) and the level word (1 reader, 2 author, 3 both, 0
+  // the current one).
+  static int menuItemBuiltin(int word) {
+    switch (word) {
+      case Disable: return 230;
+      case Enable: return 233;
+      case Activate: return 231;
+      case Deactivate: return 229;
+      case Check: return 232;
+      case Uncheck: return 375;
+      default: return 374;  // remove
+    }
+  }
+  bool menuItemCommand(const Node& n, const Parts& p) {
+    const Descriptor& d = *need(menuItemBuiltin(n.op), n.at);
+    arg(p.operands[0], d.sourceArgType(0));
+    // The path: the clause after `menu`, then each further `in` clause.
+    std::vector<NodeId> path;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Clause && (c.op == Menu || c.op == In) && !c.kids.empty()) path.push_back(c.kids[0]);
+    }
+    pushNull();
+    for (NodeId m : path) {
+      value(m);
+      callOp(*need(kBiPush, n.at), 0);
+    }
+    int level = 0;
+    NodeId at = p.clause(At);
+    if (at != kNoNode && (*tp_)[at].kind == NodeKind::Word) {
+      int w = (*tp_)[at].op;
+      level = w == Reader ? 1 : w == Author ? 2 : w == Both ? 3 : 0;
+    }
+    pushWord(static_cast<WORD>(level));
+    callOp(d, 0);
+    return true;
+  }
+
   bool commandForm(const Node& n) {
     Parts p = partsOf(n);
     NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
@@ -925,9 +967,13 @@ class Gen {
         else builtinCall(*need(44, n.at), {p.clause(At)}, n.at, false);
         return true;
       case Activate:
-        if (first == kNoNode || p.has(MenuItem)) return false;
+        if (first != kNoNode && p.has(MenuItem)) return menuItemCommand(n, p);
+        if (first == kNoNode) return false;
         builtinCall(*need(246, n.at), {first}, n.at, false);
         return true;
+      case Enable: case Disable: case Deactivate: case Check: case Uncheck:
+        if (first == kNoNode || !p.has(MenuItem)) return false;
+        return menuItemCommand(n, p);
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
@@ -937,6 +983,7 @@ class Gen {
         builtinCall(*need(217, n.at), {first, p.clause(At)}, n.at, false);
         return true;
       case Remove: case Replace: case Export: case Import: {
+        if (n.op == Remove && p.has(MenuItem)) return menuItemCommand(n, p);
         // The resource forms: `remove resource R` (321), `replace resource R
         // with S` (460), `export resource R as F` (449), `import T resource F
         // [as N]` (320, the type's number first). Other forms of the words

@@ -211,6 +211,10 @@ TEST(Compile, StatementForms) {
       {"remove resource \"a\"", "PUSHLABEL; CODESTR; CALLBIP 321"},
       {"import bitmap resource \"f\" as \"n\"", "PUSHIB 1; PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 320"},
       {"x = resourcelist(bitmap, this book)", "PUSHIB 1; PUSHRTVAR 5; CALLBIPD 323; POPLD [-4]"},
+      {"check menuitem \"Y\" in menu \"X\" in menu \"Z\" at reader",
+       "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; CALLBIPD 165; "
+       "PUSHIB 1; CALLBIP 232"},
+      {"enable menuitem \"Y\"", "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; CALLBIP 233"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
