@@ -790,6 +790,7 @@ class Gen {
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case Clear: case Magnify: case Remove: case Replace:
       case Export: case Import: case Enable: case Disable: case Deactivate: case Check: case Uncheck:
+      case Sort:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -892,6 +893,117 @@ class Gen {
     return true;
   }
 
+  // `sort [pages E to F] [by key {, key}]`, a key being [ascending |
+  // descending] [text | number | name | date] E: the pages of this book (E
+  // to F, else all of them) are sorted by the keys' values on each page.
+  // Begin (221: range flag, first page, key count) gives the sort record;
+  // for each page, `this page` (runtime variable 7) names it while its keys
+  // are computed and added (225: page, 0, record, key, flags: bit 0
+  // descending, 2 number, 4 name, 6 date); then sort (58), apply (223) and
+  // end (224). A record of 0 (begin failed) skips the rest. `this page`
+  // comes back after the last page.
+  bool sortStatement(const Node& n, const Parts& p) {
+    bool pages = p.has(Pages);
+    std::vector<const Node*> keys;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Clause && c.op == By)
+        for (NodeId key : c.kids) keys.push_back(&(*tp_)[key]);
+    }
+    NodeId first = pages && !p.operands.empty() ? p.operands[0] : kNoNode;
+    NodeId last = pages ? p.clause(To) : kNoNode;
+    if (pages && (first == kNoNode || last == kNoNode)) return false;
+    constexpr WORD kPropPageCount = 0x401E;
+    constexpr int kGetNumberProperty = 140, kPageOfBook = 181;
+    int rec = hiddenSlot(), page = hiddenSlot(), end = hiddenSlot(), shown = hiddenSlot();
+    const Descriptor& begin = *need(221, n.at);
+    pushWord(pages ? 1 : 0);
+    if (pages) arg(first, begin.sourceArgType(1));
+    else pushWord(1);
+    pushWord(static_cast<WORD>(keys.size()));
+    callOp(begin, 0);
+    popSlot(rec);
+    pushSlot(rec);
+    size_t none = jumpForward(JFD);
+    if (pages) {
+      value(first);
+    } else {
+      numberAcc(1);
+      op(NUMTOVAL);
+    }
+    popSlot(page);
+    if (pages) {
+      value(last);
+    } else {
+      pushRt(kRtThisBook);
+      pushWord(kPropPageCount);
+      callOp(*need(kGetNumberProperty, n.at), 0);
+      op(FROMCW);
+      b8(35);
+    }
+    popSlot(end);
+    pushRt(kRtThisPage);
+    popSlot(shown);
+    size_t top = here();
+    pushSlot(page);
+    pushSlot(end);
+    callOp(*need(kBiAnyLessEq, n.at), 0);
+    size_t done = jumpForward(JFW);
+    const Descriptor& pageOf = *need(kPageOfBook, n.at);
+    pushRt(kRtThisBook);
+    pushSlot(page);
+    toC(pageOf.sourceArgType(1));
+    callOp(pageOf, 0);
+    op(POPRTVAR);
+    b8(kRtThisPage);
+    const Descriptor& add = *need(225, n.at);
+    for (const Node* key : keys) {
+      WORD flags = 0;
+      for (size_t i = 0; i + 1 < key->kids.size(); ++i) {
+        switch ((*tp_)[key->kids[i]].op) {
+          case Descending: flags |= 1; break;
+          case NumberWord: flags |= 2; break;
+          case NameWord: flags |= 4; break;
+          case Date: flags |= 6; break;
+          default: break;
+        }
+      }
+      pushSlot(page);
+      toC(add.sourceArgType(0));
+      pushWord(0);
+      pushSlot(rec);
+      value(key->kids.back());
+      pushWord(flags);
+      callOp(add, 0);
+    }
+    op(DROP);
+    w16(static_cast<WORD>(-10));
+    pushSlot(page);
+    toC(kTypeReal);
+    numberAcc(1);
+    op(PUSHSPADDR);
+    w16(20);
+    callOp(*need(72, n.at), 20);
+    op(NUMTOVAL);
+    popSlot(page);
+    jumpBack(JMP, top);
+    patch(done, here());
+    pushSlot(shown);
+    op(POPRTVAR);
+    b8(kRtThisPage);
+    pushWord(static_cast<WORD>(keys.size()));
+    pushSlot(rec);
+    callOp(*need(58, n.at), 0);
+    drop(4);
+    pushSlot(rec);
+    callOp(*need(223, n.at), 0);
+    drop(4);
+    pushSlot(rec);
+    callOp(*need(224, n.at), 0);
+    patch(none, here());
+    return true;
+  }
+
   bool commandForm(const Node& n) {
     Parts p = partsOf(n);
     NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
@@ -977,6 +1089,7 @@ class Gen {
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Sort: return sortStatement(n, p);
       case Magnify:
         // `magnify E at P` (217); without `at` the keyword's built-in (25).
         if (p.clause(At) == kNoNode) return false;

@@ -2,6 +2,7 @@
 // object's script or above it, runs with its arguments and answers its
 // result; what no script handles falls to the system defaults.
 #include "send_fixture.h"
+#include "script/shell_hooks.h"
 #include "script/sysbooks.h"
 #include <cstdio>
 #include "script/assembler.h"
@@ -359,6 +360,83 @@ TEST(SendStubs, EmptyDefaultsHaveTheReturnStub) {
   EXPECT_EQ(PLSYSMSGSTUB(1), ql::script::kStubRetStub);  // Idle: nothing to do
   EXPECT_EQ(PLSYSMSGSTUB(85), 0u);                       // Next: the shell's default
   EXPECT_EQ(PLSYSMSGSTUB(263), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The sort statement's calls, as fakes of the sort routines see them.
+std::vector<std::string> g_sortCalls;
+DWORD fakeBegin(ql::script::BuiltinCall& c) {
+  WORD keys = c.pop16(), first = c.pop16(), range = c.pop16();
+  g_sortCalls.push_back("begin " + std::to_string(range) + " " + std::to_string(first) + " " + std::to_string(keys));
+  return 77;
+}
+DWORD fakeAdd(ql::script::BuiltinCall& c) {
+  WORD flags = c.pop16();
+  VALUE key = c.pop32();
+  DWORD rec = c.pop32();
+  c.pop16();
+  WORD page = c.pop16();
+  VALUE t = 0;
+  std::string text;
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (VALUETOSTRING(c.ctx, &t, key) && ql::value::stringView(c.ctx, t, &p, &n)) text.assign(p, n);
+  g_sortCalls.push_back("key " + std::to_string(page) + " " + text + " " + std::to_string(flags) + " " +
+                        std::to_string(rec));
+  return 0;
+}
+DWORD fakeSort(ql::script::BuiltinCall& c) {
+  DWORD rec = c.pop32();
+  WORD keys = c.pop16();
+  g_sortCalls.push_back("sort " + std::to_string(keys) + " " + std::to_string(rec));
+  return rec;
+}
+DWORD fakeApply(ql::script::BuiltinCall& c) {
+  DWORD rec = c.pop32();
+  g_sortCalls.push_back("apply " + std::to_string(rec));
+  return rec;
+}
+DWORD fakeEnd(ql::script::BuiltinCall& c) {
+  g_sortCalls.push_back("end " + std::to_string(c.pop32()));
+  return 0;
+}
+
+TEST_F(Sends, TheSortStatementAddsEachPagesKeysWithThatPageShown) {
+  ql::script::installPageCommands();  // page N of this book
+  ql::script::setBuiltin(221, fakeBegin);
+  ql::script::setBuiltin(225, fakeAdd);
+  ql::script::setBuiltin(58, fakeSort);
+  ql::script::setBuiltin(223, fakeApply);
+  ql::script::setBuiltin(224, fakeEnd);
+  ql::script::setRuntimeVariable(5, bookRef_);
+  ql::script::setRuntimeVariable(7, pageRef_);
+  // Each page answers its own key (a user property of the page).
+  for (WORD i = 1; i <= 3; ++i) {
+    CDBSTATUS st = 0;
+    DWORD ref = CDBCREATEPAGEREF(&st, bookRef_, FINDPAGE_POSITION, i - 1);  // positions count from 0
+    ASSERT_NE(ref, CDBREF_NULL);
+    script(ql::store::layerOf(LOWORD(ref))->lpObject, "to get key\n  return " + std::to_string(i) + "\nend\n");
+    CDBDEREFVALUE(ref);
+  }
+  script(book(), "to handle sortThem\n  sort pages 2 to 3 by descending number key of this page, \"k\" & key of this page\nend\n"
+                 "to handle sortAll\n  sort by key of this page\nend\n");
+  g_sortCalls.clear();
+  send("sortThem", PLSEND_MESSAGE, {}, bookRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(g_sortCalls, (std::vector<std::string>{"begin 1 2 2", "key 2 2 3 77", "key 2 k2 0 77", "key 3 3 3 77",
+                                                   "key 3 k3 0 77", "sort 2 77", "apply 77", "end 77"}));
+  // All pages of the book without a range; this page is the shown one again after.
+  g_sortCalls.clear();
+  send("sortAll", PLSEND_MESSAGE, {}, bookRef_);
+  EXPECT_EQ(g_sortCalls, (std::vector<std::string>{"begin 0 1 1", "key 1 1 0 77", "key 2 2 0 77", "key 3 3 0 77",
+                                                   "sort 1 77", "apply 77", "end 77"}));
+  EXPECT_EQ(LOWORD(ql::script::runtimeVariable(7)), LOWORD(pageRef_));
+  for (unsigned n : {221u, 225u, 58u, 223u, 224u}) ql::script::setBuiltin(n, nullptr);
+  ql::script::setRuntimeVariable(7, VALUE_EMPTY);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
 }
 
 }  // namespace
