@@ -500,3 +500,40 @@ TEST(Exports, HashesAndText) {
   EXPECT_TRUE(any);
   EXPECT_FALSE(COMPILERPROPINFOFROMINDEX(info, 142));
 }
+
+namespace {
+
+TEST(Compile, DebuggerQueriesFindTheStatementOfACodeOffsetAndOfATextPosition) {
+  const std::string text = "to handle a\n  beep 1\n  beep 2\nend\nto get b\n  return 3\nend\n";
+  Compiled c = compile(text, CF_CODE | CF_DEBUG);
+  ASSERT_TRUE(c.ok) << c.r.szError;
+  DebugTableInfo t = readDebugTable(c.debug.data(), c.debug.size());
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.groups.size(), 2u);
+  ASSERT_GE(t.groups[0].size(), 3u);
+  const DebugEntry& second = t.groups[0][2];  // `beep 2`
+  ASSERT_EQ(text.substr(second.textPos, second.textLen), "beep 2");
+  BYTE e[7] = {};
+  // An offset inside the statement's code finds it; its first offset too.
+  ASSERT_TRUE(COMPILERDEBUGENTRYFROMPCOFFSET(c.debug.data(), static_cast<DWORD>(c.debug.size()), 0,
+                                             static_cast<WORD>(second.pc + 1), e));
+  EXPECT_EQ(rd16(std::vector<BYTE>(e, e + 7), 3), second.textPos);
+  // From the text: a position inside `beep 2` finds that statement, in group 0;
+  // one inside `return 3`, the get handler's.
+  WORD group = 9;
+  ASSERT_TRUE(COMPILERDEBUGENTRYFROMTEXT(c.debug.data(), static_cast<DWORD>(c.debug.size()),
+                                         static_cast<WORD>(second.textPos + 2), &group, e));
+  EXPECT_EQ(group, 0);
+  EXPECT_EQ(e[0], kDebugStatement);
+  EXPECT_EQ(rd16(std::vector<BYTE>(e, e + 7), 1), second.pc);
+  ASSERT_TRUE(COMPILERDEBUGENTRYFROMTEXT(c.debug.data(), static_cast<DWORD>(c.debug.size()),
+                                         static_cast<WORD>(text.find("return") + 1), &group, e));
+  EXPECT_EQ(group, 1);
+  // Past every handler, a group that does not exist, a damaged table: nothing.
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMTEXT(c.debug.data(), static_cast<DWORD>(c.debug.size()), 60000, &group, e));
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMPCOFFSET(c.debug.data(), static_cast<DWORD>(c.debug.size()), 2, 0, e));
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMPCOFFSET(c.debug.data(), static_cast<DWORD>(c.debug.size() - 1), 0, 0, e));
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMPCOFFSET(nullptr, 0, 0, 0, e));
+}
+
+}  // namespace
