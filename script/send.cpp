@@ -242,10 +242,12 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     // A named forward: the search starts above the object whose script
     // holds the running handler; self stays the first target.
     CDBSTATUS st = 0;
-    DWORD here = (q.kind & 0x20) ? 0 : refOf(ctx, runtimeVariable(3));  // 0x20: to the system
+    DWORD holder = refOf(ctx, runtimeVariable(3));
+    DWORD here = (q.kind & 0x20) ? 0 : holder;  // 0x20: to the system
     DWORD above = here ? CDBPARENTVALUE(&st, here) : CDBREF_NULL;
-    // Above a book come the system books: after this one when it is one.
-    if (above == CDBREF_NULL && here && systemBookIndex(here) >= 0) setResumeAfterBook(here);
+    // Above a book come the system books: after this one when it is one
+    // (also for a forward to the system, which would find itself again).
+    if (above == CDBREF_NULL && holder && systemBookIndex(holder) >= 0) setResumeAfterBook(holder);
     r = findHandler(ctx, q.name, kind, q.hash, above == CDBREF_NULL ? VALUE_EMPTY : above);
     if (above != CDBREF_NULL) CDBDEREFVALUE(above);
     self = refOf(ctx, runtimeVariable(4));

@@ -242,6 +242,14 @@ TEST_F(Sends, SystemBooksAnswerAfterTheHierarchyAndForwardOnInTheirOrder) {
   send("ping", PLSEND_MESSAGE, {}, pageRef_);
   EXPECT_EQ(text(send("where", PLSEND_GET, {}, VALUE_EMPTY)), "sys1");
   EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "sys1+sys2sys1+sys2");
+  // A forward to the system from a system book's handler goes on after that
+  // book too (it would find itself again).
+  script(book_(c1), "to handle again\n  system seen\n  seen = \"1\"\n  forward to system\nend\n");
+  script(book_(c2), "to handle again\n  system seen\n  seen = seen & \"2\"\nend\n"
+                    "to get where\n  return \"sys2\"\nend\nto get only2\n  return 2\nend\n");
+  send("again", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(text(send("seen", PLSEND_GET, {}, pageRef_)), "12");
   // Resuming after the last book leaves nothing to search.
   ql::script::setResumeAfterBook(sys2);
   EXPECT_EQ(send("where", PLSEND_GET, {}, VALUE_EMPTY), VALUE_EMPTY);
