@@ -42,7 +42,25 @@ struct Place {
   DWORD off = 0;
 };
 
-const BYTE kStubs[3] = {STUBRET, EXITREG, EXITPOP};
+// The stub segment: the three exit stubs, then one 3-byte stub per system
+// message 0-262 at kSysMsgStubs + 3n: SYSMSG n for a message whose default
+// is native (SYSMSGVAL for 225, which answers a value), STUBRET for the others.
+constexpr size_t kSysMsgStubs = 3, kSysMsgStubSize = 3, kSysMsgCount = 263;
+struct StubSegment {
+  BYTE bytes[kSysMsgStubs + kSysMsgStubSize * kSysMsgCount] = {STUBRET, EXITREG, EXITPOP};
+  StubSegment() {
+    constexpr WORD kValueMessage = 225;
+    for (WORD n = 0; n < kSysMsgCount; ++n) {
+      BYTE* p = bytes + kSysMsgStubs + kSysMsgStubSize * n;
+      bool native = n == kValueMessage || hasNativeDefault(n);
+      p[0] = !native ? STUBRET : n == kValueMessage ? SYSMSGVAL : SYSMSG;
+      store16(p + 1, native ? n : 0);
+    }
+  }
+};
+const StubSegment g_stubSegment;
+const BYTE* const kStubs = g_stubSegment.bytes;
+constexpr DWORD kStubsSize = sizeof(StubSegment::bytes);
 constexpr int kAccumulatorSize = 10;  // a number's C form on the stack
 
 struct Machine {
@@ -232,7 +250,7 @@ void checkError() {
 // ---------------------------------------------------------------------------
 // Code and far pointers.
 
-const CodeSegment kStubSegment{kStubs, sizeof kStubs, nullptr, nullptr};
+const CodeSegment kStubSegment{kStubs, kStubsSize, nullptr, nullptr};
 
 const CodeSegment* segmentOf(WORD seg) {
   if (seg == SEG_STUBS) return &kStubSegment;
@@ -248,7 +266,7 @@ uintptr_t codeEndOf(uintptr_t address) {
     auto b = reinterpret_cast<uintptr_t>(base);
     return base && address >= b && address < b + size;
   };
-  if (within(kStubs, sizeof kStubs)) return reinterpret_cast<uintptr_t>(kStubs) + sizeof kStubs;
+  if (within(kStubs, kStubsSize)) return reinterpret_cast<uintptr_t>(kStubs) + kStubsSize;
   for (const CodeSegment& c : M().segs)
     if (within(c.base, c.size)) return reinterpret_cast<uintptr_t>(c.base) + c.size;
   return 0;
@@ -1786,6 +1804,11 @@ bool validValue(VALUE v) { return M().ctx && checkedValue(v); }
 void storeAccumulator(BYTE* p, const Accumulator& a) { writeAcc(p, a); }
 
 WORD lastExternalStatus() { return g_externalStatus; }
+
+DWORD nativeDefaultStub(WORD n) {
+  if (n >= kSysMsgCount) return 0;
+  return farPointer(SEG_STUBS, static_cast<WORD>(kSysMsgStubs + kSysMsgStubSize * n));
+}
 
 void setShortForm(unsigned index, Builtin fn, ShortForm form) {
   if (index < kBuiltinCount) M().shortForms[index] = Machine::Short{fn, form};

@@ -82,6 +82,9 @@ constexpr DWORD farPointer(WORD seg, WORD off) { return (DWORD{seg} << 16) | off
 constexpr DWORD kExitPopStub = farPointer(SEG_STUBS, 2);
 constexpr DWORD kExitRegStub = farPointer(SEG_STUBS, 1);
 constexpr DWORD kStubRetStub = farPointer(SEG_STUBS, 0);
+// The stub of system message n (0-262) whose default is native: SYSMSG n
+// (SYSMSGVAL for 225) in the stub segment, called as a handler is; 0 past 262.
+DWORD nativeDefaultStub(WORD n);
 
 // Error codes the executor raises (class 2 unless said).
 constexpr WORD ERR_DAMAGED = 116;       // the code is damaged

@@ -392,7 +392,8 @@ extern "C" {
 
 DWORD PLSYSMSGSTUB(WORD number) {
   constexpr WORD kLastMessage = 262;
-  if (number > kLastMessage || ql::script::hasNativeDefault(number)) return 0;
+  if (number > kLastMessage) return 0;
+  if (ql::script::hasNativeDefault(number)) return ql::script::nativeDefaultStub(number);
   return ql::script::kStubRetStub;
 }
 

@@ -366,8 +366,33 @@ namespace {
 
 TEST(SendStubs, EmptyDefaultsHaveTheReturnStub) {
   EXPECT_EQ(PLSYSMSGSTUB(1), ql::script::kStubRetStub);  // Idle: nothing to do
-  EXPECT_EQ(PLSYSMSGSTUB(85), 0u);                       // Next: the shell's default
   EXPECT_EQ(PLSYSMSGSTUB(263), 0u);
+  // Next and message 225 have stubs of their own, running their defaults.
+  EXPECT_NE(PLSYSMSGSTUB(85), 0u);
+  EXPECT_NE(PLSYSMSGSTUB(85), ql::script::kStubRetStub);
+  EXPECT_NE(PLSYSMSGSTUB(225), PLSYSMSGSTUB(85));
+}
+
+std::vector<std::string> g_defaultsRun;
+BOOL recordDefault(PLCONTEXT*, WORD number, const char* name, WORD count, const VALUE*, VALUE) {
+  g_defaultsRun.push_back(std::to_string(number) + " " + name + " " + std::to_string(count));
+  return TRUE;
+}
+
+TEST_F(Sends, TheStubOfANativeDefaultRunsItWhenCalled) {
+  ql::script::ShellCommandHooks hooks;
+  hooks.runDefault = recordDefault;
+  ql::script::setShellCommandHooks(hooks);
+  g_defaultsRun.clear();
+  PLEXECRECORD rec{};
+  VALUE arg = number(4);
+  PLEXECUTEARGS(&rec, PLSYSMSGSTUB(85), 1, &arg, FALSE);
+  PLEXECUTEARGS(&rec, PLSYSMSGSTUB(1), 0, nullptr, FALSE);  // the empty stub: nothing
+  EXPECT_EQ(PLEXECUTEARGS(&rec, PLSYSMSGSTUB(225), 0, nullptr, TRUE), VALUE_EMPTY);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(g_defaultsRun, (std::vector<std::string>{"85 Next 1", "225  0"}));
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+  ql::script::setShellCommandHooks({});
 }
 
 }  // namespace
