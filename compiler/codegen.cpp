@@ -882,15 +882,15 @@ class Gen {
       value(m);
       callOp(*need(kBiPush, n.at), 0);
     }
-    int level = 0;
-    NodeId at = p.clause(At);
-    if (at != kNoNode && (*tp_)[at].kind == NodeKind::Word) {
-      int w = (*tp_)[at].op;
-      level = w == Reader ? 1 : w == Author ? 2 : w == Both ? 3 : 0;
-    }
-    pushWord(static_cast<WORD>(level));
+    pushWord(levelWord(p.clause(At)));
     callOp(d, 0);
     return true;
+  }
+  // The level of `at reader|author|both`: 1, 2, 3; 0 without one.
+  WORD levelWord(NodeId at) const {
+    if (at == kNoNode || (*tp_)[at].kind != NodeKind::Word) return 0;
+    int w = (*tp_)[at].op;
+    return static_cast<WORD>(w == Reader ? 1 : w == Author ? 2 : w == Both ? 3 : 0);
   }
 
   // `sort [pages E to F] [by key {, key}]`, a key being [ascending |
@@ -1075,8 +1075,13 @@ class Gen {
         builtinCall(*need(41, n.at), {first, p.clause(For), p.clause(From)}, n.at, false);
         return true;
       case Restore:
-        if (p.has(System)) builtinCall(*need(45, n.at), {}, n.at, false);
-        else builtinCall(*need(44, n.at), {p.clause(At)}, n.at, false);
+        if (p.has(System)) {
+          builtinCall(*need(45, n.at), {}, n.at, false);
+        } else {
+          // `restore menubar [at reader|author|both]`: the level word.
+          pushWord(levelWord(p.clause(At)));
+          callOp(*need(44, n.at), 0);
+        }
         return true;
       case Activate:
         if (first != kNoNode && p.has(MenuItem)) return menuItemCommand(n, p);
