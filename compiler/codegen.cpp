@@ -886,6 +886,58 @@ class Gen {
     callOp(d, 0);
     return true;
   }
+  // The menu functions. Queries `menustate`, `menuitemchecked`,
+  // `menuitemenabled`, `menuenabled` (E [in menu M …] [at level] [, W]): 426,
+  // 427, 424, 425 with the item, the menu path, the level word, the empty
+  // value and the window W (else the empty value). Changes `setmenuname`,
+  // `setmenuhelptext`, `setmenuitemname`, `setmenuitemhelptext` (E [in menu
+  // M …] [at level], T [, W]): 188, 372, 371, 373 with the level word, the
+  // new text T, the path (E first, then the menus it is in) and the window.
+  void menuFunction(const Node& n) {
+    bool setter = n.op == SetMenuName || n.op == SetMenuHelpText || n.op == SetMenuItemName ||
+                  n.op == SetMenuItemHelpText;
+    int number = n.op == MenuState ? 426 : n.op == MenuItemChecked ? 427 : n.op == MenuItemEnabled ? 424
+               : n.op == MenuEnabled ? 425 : n.op == SetMenuName ? 188 : n.op == SetMenuHelpText ? 372
+               : n.op == SetMenuItemName ? 371 : 373;
+    const Descriptor& d = *need(number, n.at);
+    NodeId item = n.kids[0];
+    std::vector<NodeId> menus, rest;
+    NodeId at = kNoNode;
+    for (size_t i = 1; i < n.kids.size(); ++i) {
+      const Node& c = (*tp_)[n.kids[i]];
+      if (c.kind == NodeKind::Clause && c.op == In) menus.push_back(c.kids[0]);
+      else if (c.kind == NodeKind::Clause && c.op == At) at = c.kids.empty() ? kNoNode : c.kids[0];
+      else rest.push_back(n.kids[i]);
+    }
+    NodeId text = setter && !rest.empty() ? rest[0] : kNoNode;
+    NodeId window = rest.size() > (setter ? 1u : 0u) ? rest.back() : kNoNode;
+    auto path = [&](bool withItem) {
+      pushNull();
+      if (withItem) {
+        value(item);
+        callOp(*need(kBiPush, n.at), 0);
+      }
+      for (NodeId m : menus) {
+        value(m);
+        callOp(*need(kBiPush, n.at), 0);
+      }
+    };
+    if (setter) {
+      pushWord(levelWord(at));
+      arg(text, d.sourceArgType(1));
+      path(true);
+      arg(window, d.sourceArgType(3));
+    } else {
+      arg(item, d.sourceArgType(0));
+      path(false);
+      pushWord(levelWord(at));
+      pushNull();
+      arg(window, d.sourceArgType(4));
+    }
+    callOp(d, 0);
+    resultToValue(d);
+  }
+
   // The level of `at reader|author|both`: 1, 2, 3; 0 without one.
   WORD levelWord(NodeId at) const {
     if (at == kNoNode || (*tp_)[at].kind != NodeKind::Word) return 0;
@@ -1546,6 +1598,7 @@ class Gen {
         return;
       case NodeKind::ObjectRef: objectRef(n); return;
       case NodeKind::CmdWindow: callOp(*need(kBiCommandWindowGet, n.at), 0); return;  // its text
+      case NodeKind::MenuFunction: menuFunction(n); return;
       case NodeKind::ResourceFunction: {
         // resourcecount(T, B) (322) and resourcelist(T, B) (323): the type's
         // number (a resource type word, or an expression), then the book.

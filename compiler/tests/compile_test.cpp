@@ -216,6 +216,12 @@ TEST(Compile, StatementForms) {
        "PUSHIB 1; CALLBIP 232"},
       {"enable menuitem \"Y\"", "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; CALLBIP 233"},
       {"restore menubar at both", "PUSHIB 3; CALLBIP 44"},
+      {"x = menuitemchecked(\"Y\")",
+       "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIPD 427; "
+       "POPLD [-4]"},
+      {"x = setmenuname(\"a\" in menu \"b\", \"c\")",
+       "PUSHIB 0; PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; "
+       "CALLBIPD 165; PUSHID 0x04000001; CALLBIPD 188; POPLD [-4]"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
