@@ -20,6 +20,7 @@
 #include "reader/commands.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
+#include "reader/wintrans.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -91,6 +92,7 @@ bool startRuntime() {
   }
   ql::script::installLanguage();
   ql::script::installSends();
+  ql::reader::installWindowTranslation();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
@@ -102,6 +104,7 @@ bool startRuntime() {
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
+  XDLLRELEASEALL();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
   PLRUNTIMEEXIT();
