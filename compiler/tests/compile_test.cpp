@@ -454,8 +454,13 @@ TEST(RuntimeCompile, IntoCallersHeapFrame) {
   EXPECT_EQ(ctx.err.wClass, 0);
 
   // A failure raises the script error and gives no code.
+  // Class 4: the error carries the compiler's message as its text.
   EXPECT_EQ(CFUNEVALUATE(&ctx, 0, 0, 0, 0, nullptr), nullptr);
-  EXPECT_NE(ctx.err.wClass, 0);
+  EXPECT_EQ(ctx.err.wClass, 4);
+  EXPECT_EQ(ctx.err.wCode, 8090);
+  CDBRESETPLERR(&ctx);
+  EXPECT_EQ(CFUNEXECUTE(&ctx, 0, 0, 0, 0, "beep ("), nullptr);
+  EXPECT_EQ(ctx.err.wClass, 4);
   EXPECT_EQ(ctx.err.wCode, 8090);
   CDBRESETPLERR(&ctx);
 
