@@ -266,6 +266,31 @@ TEST_F(Sends, SystemBooksAnswerAfterTheHierarchyAndForwardOnInTheirOrder) {
   CDBDEREFVALUE(sys2);
 }
 
+TEST_F(Sends, ScriptsSetAndReadTheSystemBooksByTheirPaths) {
+  std::string path = makeBook("sysbook.qln");
+  auto str = [&](const std::string& t) {
+    VALUE v = VALUE_EMPTY;
+    EXPECT_TRUE(VALUENEWSTRING(&ctx, &v, t.data(), static_cast<DWORD>(t.size())));
+    return v;
+  };
+  script(book(), "to handle setup p\n  set sysbooks to p\nend\nto get books\n  return sysbooks\nend\n");
+  send("setup", PLSEND_MESSAGE, {str(path)}, bookRef_);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  ASSERT_EQ(ql::script::systemBooks().size(), 1u);
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(ql::script::systemBooks()[0]));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(text(send("books", PLSEND_GET, {}, bookRef_)), std::string(e->szPath.data()));
+  // A book that does not open is the store's error; the list stays.
+  send("setup", PLSEND_MESSAGE, {str(path + "," + path + ".missing")}, bookRef_);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ql::script::systemBooks().size(), 1u);
+  // The empty text lets them all go.
+  reports.clear();
+  send("setup", PLSEND_MESSAGE, {VALUE_EMPTY}, bookRef_);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(ql::script::systemBooks().empty());
+}
+
 TEST_F(Sends, AnErrorInTheHandlerIsReportedAndTheSendAnswersNull) {
   script(page(), "to get broken\n  x = 0\n  return 1 / x\nend\n");
   EXPECT_EQ(send("broken", PLSEND_GET, {}, pageRef_), VALUE_EMPTY);
