@@ -1611,9 +1611,24 @@ class Gen {
       case NodeKind::ResourceFunction: {
         // resourcecount(T, B) (322) and resourcelist(T, B) (323): the type's
         // number (a resource type word, or an expression), then the book.
-        if (n.op != ResourceCount && n.op != ResourceList) fail(12, n.at, "no code for this expression");
-        const Descriptor& d = *need(n.op == ResourceCount ? 322 : 323, n.at);
+        // chooseresource(T, B) (339): the types as a list (one type word
+        // makes a list of its number), then the book.
         const Node& kind = (*tp_)[n.kids[0]];
+        if (n.op == ChooseResource) {
+          const Descriptor& d = *need(339, n.at);
+          if (kind.kind == NodeKind::Word && kind.op == ResourceType) {
+            pushNull();
+            numberAcc(kind.aux);
+            op(NUMTOVAL);
+            callOp(*need(kBiPush, n.at), 0);
+          } else {
+            arg(n.kids[0], d.sourceArgType(0));
+          }
+          arg(n.kids.size() > 1 ? n.kids[1] : kNoNode, d.sourceArgType(1));
+          callOp(d, 0);
+          return;
+        }
+        const Descriptor& d = *need(n.op == ResourceCount ? 322 : 323, n.at);
         if (kind.kind == NodeKind::Word && kind.op == ResourceType) {
           if (typeSize(d.sourceArgType(0)) == 2) {
             pushWord(static_cast<WORD>(kind.aux));

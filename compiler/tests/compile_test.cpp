@@ -211,6 +211,8 @@ TEST(Compile, StatementForms) {
       {"remove resource \"a\"", "PUSHLABEL; CODESTR; CALLBIP 321"},
       {"import bitmap resource \"f\" as \"n\"", "PUSHIB 1; PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 320"},
       {"x = resourcelist(bitmap, this book)", "PUSHIB 1; PUSHRTVAR 5; CALLBIPD 323; POPLD [-4]"},
+      {"x = chooseresource(bitmap, this book)",
+       "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIPD 165; PUSHRTVAR 5; CALLBIPD 339; POPLD [-4]"},
       {"check menuitem \"Y\" in menu \"X\" in menu \"Z\" at reader",
        "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; CALLBIPD 165; "
        "PUSHIB 1; CALLBIP 232"},
