@@ -799,7 +799,7 @@ class Gen {
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case Clear: case Magnify: case Remove: case Replace:
       case Export: case Import: case Enable: case Disable: case Deactivate: case Check: case Uncheck:
-      case Sort:
+      case Sort: case Show:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1156,6 +1156,25 @@ class Gen {
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
       case Sort: return sortStatement(n, p);
+      case Show: {
+        // `show O at P` (255: the object, the point); `show O as notactive |
+        // modal [at P]` (324: the object, the way 1 or 2, 0, the point or
+        // 0,0). Without either clause, the keyword's 56.
+        NodeId as = p.clause(As), at = p.clause(At);
+        if (first == kNoNode || (as == kNoNode && at == kNoNode)) return false;
+        if (as == kNoNode) {
+          builtinCall(*need(255, n.at), {first, at}, n.at, false);
+          return true;
+        }
+        const Descriptor& d = *need(324, n.at);
+        arg(first, d.sourceArgType(0));
+        int way = (*tp_)[as].kind == NodeKind::Word ? (*tp_)[as].op : 0;
+        pushWord(static_cast<WORD>(way == NotActive ? 1 : way == Modal ? 2 : 0));
+        pushWord(0);
+        arg(at, d.sourceArgType(3));
+        callOp(d, 0);
+        return true;
+      }
       case Magnify:
         // `magnify E at P` (217); without `at` the keyword's built-in (25).
         if (p.clause(At) == kNoNode) return false;
