@@ -37,6 +37,8 @@ constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items
 constexpr int kMaxParams = 63;
 // The built-in that makes a window the one whose messages are translated.
 constexpr int kBuiltinSelectWindow = 213;
+// The built-in of `getremote`, whose answer goes into `it`.
+constexpr int kBiGetRemote = 11;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
@@ -797,9 +799,9 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy: case Clear: case Magnify: case Remove: case Replace:
-      case Export: case Import: case Enable: case Disable: case Deactivate: case Check: case Uncheck:
-      case Sort: case Show:
+      case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
+      case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
+      case Uncheck: case Sort: case Show:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -857,9 +859,6 @@ class Gen {
     assign(dest, [&] { builtinCall(d, args, at, true); });
   }
 
-  // Command forms whose words the pairing table does not name: each is the
-  // built-in of its form, with the operands in the order the built-in takes
-  // them. Answers false for a form of another shape.
   // The menu item commands: `enable menuitem E [in menu M {in menu N}] [at
   // reader|author|both]` and disable, activate, deactivate, check, uncheck
   // and remove alike. Each built-in takes the item's text, the menu path
@@ -1065,6 +1064,10 @@ class Gen {
     return true;
   }
 
+  // Command forms that the pairing table's generic call does not compile
+  // rightly (their words are missing there, or their answer goes into `it`):
+  // each is the built-in of its form, with the operands in the order the
+  // built-in takes them. Answers false for a form of another shape.
   bool commandForm(const Node& n) {
     Parts p = partsOf(n);
     NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
@@ -1143,6 +1146,10 @@ class Gen {
           pushWord(levelWord(p.clause(At)));
           callOp(*need(44, n.at), 0);
         }
+        return true;
+      case GetRemote:
+        // The answer of the other program is `it`.
+        callInto(kNoNode, kBiGetRemote, {first, p.clause(Application), p.clause(Topic)}, n.at);
         return true;
       case Activate:
         if (first != kNoNode && p.has(MenuItem)) return menuItemCommand(n, p);
