@@ -801,7 +801,7 @@ class Gen {
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
-      case Uncheck: case Sort: case Show:
+      case Uncheck: case Sort: case Show: case Save:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1163,6 +1163,17 @@ class Gen {
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
       case Sort: return sortStatement(n, p);
+      case Save: {
+        // `save as [exe] F, E` (48: the file, 1 for a program, E as a
+        // logical); `save changes to B` goes to the keyword's 47.
+        if (!p.has(As) || p.operands.size() != 2) return false;
+        const Descriptor& d = *need(48, n.at);
+        arg(p.operands[0], d.sourceArgType(0));
+        pushWord(p.has(Exe) ? 1 : 0);
+        arg(p.operands[1], d.sourceArgType(2));
+        callOp(d, 0);
+        return true;
+      }
       case Show: {
         // `show O at P` (255: the object, the point); `show O as notactive |
         // modal [at P]` (324: the object, the way 1 or 2, 0, the point or
