@@ -801,7 +801,7 @@ class Gen {
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
-      case Uncheck: case Sort: case Show: case Save:
+      case Uncheck: case Sort: case Show: case Save: case Go:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1163,6 +1163,27 @@ class Gen {
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
       case Sort: return sortStatement(n, p);
+      case Go: {
+        // `go E with password P`: while the go opens what E names, the
+        // reader's passwords (`syspasswords`, system property 62) are P; the
+        // ones before come back after it. Without `with`, the keyword's 23.
+        NodeId password = p.clause(With);
+        if (password == kNoNode || first == kNoNode) return false;
+        constexpr WORD kPropPasswords = 62;
+        constexpr int kGetText = 128, kSetText = 127;
+        int kept = hiddenSlot();
+        pushWord(kPropPasswords);
+        callOp(*need(kGetText, n.at), 0);
+        popSlot(kept);
+        value(password);
+        pushWord(kPropPasswords);
+        callOp(*need(kSetText, n.at), 0);
+        builtinCall(*need(23, n.at), {first}, n.at, false);
+        pushSlot(kept);
+        pushWord(kPropPasswords);
+        callOp(*need(kSetText, n.at), 0);
+        return true;
+      }
       case Save: {
         // `save as [exe] F, E` (48: the file, 1 for a program, E as a
         // logical); `save changes to B` goes to the keyword's 47.
