@@ -876,8 +876,8 @@ class Gen {
       default: return 374;  // remove
     }
   }
-  bool menuItemCommand(const Node& n, const Parts& p) {
-    const Descriptor& d = *need(menuItemBuiltin(n.op), n.at);
+  bool menuItemCommand(const Node& n, const Parts& p, int builtin = 0) {
+    const Descriptor& d = *need(builtin ? builtin : menuItemBuiltin(n.op), n.at);
     arg(p.operands[0], d.sourceArgType(0));
     // The path: the clause after `menu`, then each further `in` clause.
     std::vector<NodeId> path;
@@ -1157,7 +1157,9 @@ class Gen {
         builtinCall(*need(246, n.at), {first}, n.at, false);
         return true;
       case Enable: case Disable: case Deactivate: case Check: case Uncheck:
-        if (first == kNoNode || !p.has(MenuItem)) return false;
+        // A menu is an item of the menu (or the bar) it is in: `enable menu
+        // M` is the item command on M.
+        if (first == kNoNode || !(p.has(MenuItem) || p.has(Menu))) return false;
         return menuItemCommand(n, p);
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
@@ -1220,7 +1222,11 @@ class Gen {
         builtinCall(*need(217, n.at), {first, p.clause(At)}, n.at, false);
         return true;
       case Remove: case Replace: case Export: case Import: {
-        if (n.op == Remove && p.has(MenuItem)) return menuItemCommand(n, p);
+        if (n.op == Remove && p.has(Separator) && first != kNoNode) {
+          constexpr int kRemoveSeparator = 319;  // the separator's place, the menu path, the level
+          return menuItemCommand(n, p, kRemoveSeparator);
+        }
+        if (n.op == Remove && (p.has(MenuItem) || p.has(Menu)) && first != kNoNode) return menuItemCommand(n, p);
         // The resource forms: `remove resource R` (321), `replace resource R
         // with S` (460), `export resource R as F` (449), `import T resource F
         // [as N]` (320, the type's number first). Other forms of the words
