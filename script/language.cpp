@@ -3,6 +3,7 @@
 
 #include "script/arrays.h"
 #include "script/builtin_families.h"
+#include "script/cmdwindow.h"
 #include "script/evaluate.h"
 #include "script/format.h"
 #include "script/lists.h"
@@ -24,6 +25,7 @@ void installLanguage() {
   installSystemProperties();
   installFormat();
   installObjectProperties();
+  installCommandWindow();
   installStandardBuiltins();
 }
 
