@@ -17,6 +17,7 @@
 
 #include "platform/user.h"
 #include "render/button.h"
+#include "render/combo.h"
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/propids.h"
@@ -119,6 +120,10 @@ void notifyInfo(WORD instance) {
       info.fButtonA = (f->flags & btn::kInvert) ? 1 : 0;
       info.fButtonB = (f->flags & btn::kHighlight) ? 1 : 0;
     }
+    if (auto f = combo::comboFields(v)) {
+      info.wComboItem = f->selected;
+      info.fEditable = f->on(combo::kEditable) ? 1 : 0;
+    }
   }
   CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_INFO, 0, 0, static_cast<DWORD>(PlatformLParamFromPtr(&info)));
 }
@@ -143,7 +148,7 @@ void clearFocus(WORD instance) {
   const FocusRecord old = it->second;
   records().erase(it);
   if (void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset)) {
-    if (old.kind == kButtonType) tell(object, FOCUSMSG_CHANGE, 0, 0);
+    if (old.kind == kButtonType || old.kind == kComboType) tell(object, FOCUSMSG_CHANGE, 0, 0);
     showRing(instance, object, false);
   }
   CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, 0, 0, 0);
