@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "reader/combos.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
@@ -109,6 +110,7 @@ void setObjectProperty(TRACKWINDOW*, DWORD object, WORD property, DWORD value) {
 DWORD trackMouse(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   TRACKWINDOW* w = trackWindowOf(v);
   BYTE status = 0;
+  if (comboMouse(v, w, message, lParam)) return 1;
   DWORD r = w ? TRACKDISPATCH(&status, message, wParam, lParam, w) : 0;
   if (st) *st = status;
   return r;
@@ -121,6 +123,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   if (!w || message == WM_DEADCHAR) return FALSE;
   BYTE status = 0;
   TRACKDISPATCH(&status, message, wParam, 0, w);
+  if (comboKey(v, message, wParam)) return FALSE;
   // Tab and Shift+Tab move the keyboard focus in tab order, round again
   // past the last; the space bar clicks the focused button.
   if (message == WM_KEYDOWN && wParam == VK_TAB) {

@@ -81,6 +81,9 @@ struct ComboLayout {
 };
 bool layoutCombo(const GraphicObjectView& v, HDC dc, ComboLayout* out);
 bool drawCombo(const GraphicObjectView& v, const IMDRAWREC& rec);
+// The dropped list of the combo box in client pixels; false when its list
+// is not dropped. A dropped list is part of the object's drawn extent.
+bool droppedListPixels(const GraphicObjectView& v, RECT* out);
 
 // Run-time state: at most one dropped list per process, with its marked
 // item (from 1; 0 none) and the item in its top row (from 0).

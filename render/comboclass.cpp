@@ -33,6 +33,7 @@ enum : WORD {
   P_SCROLLABLE = 0x416B, P_SORTED = 0x416C, P_ITEMS = 0x416D, P_LINECOUNT = 0x416E,
 };
 constexpr WORD kMaxLines = 100;
+constexpr WORD kDamageLayerWhole = 0x20;  // IMDAMAGEOBJECTRECT: the layer under the rectangle
 
 std::string textArg(OBJARG a, OBJARG b) {
   if (!a || b <= 0) return std::string();
@@ -290,7 +291,8 @@ void redraw(void* object) {
   if (dropState().object != object || !v.flag(GOF_VISIBLE)) return;
   const WORD client = IMCLIENTOFOBJECT(object);
   RECT list = droppedListPage(v);
-  if (client && list.right > list.left) IMDAMAGEOBJECTRECT(client, -2, -1, 0, object, &list);
+  // Whole damage: what lies under the list is drawn again as it opens or closes.
+  if (client && list.right > list.left) IMDAMAGEOBJECTRECT(client, -2, -1, kDamageLayerWhole, object, &list);
 }
 
 }  // namespace ql::render::combo

@@ -171,6 +171,13 @@ bool layoutCombo(const GraphicObjectView& v, HDC dc, ComboLayout* out) {
   return layoutWith(v, rowHeightOf(v), out);
 }
 
+bool droppedListPixels(const GraphicObjectView& v, RECT* out) {
+  ComboLayout l;
+  if (dropState().object != v.data() || !layoutCombo(v, 0, &l)) return false;
+  *out = l.list;
+  return true;
+}
+
 RECT droppedListPage(const GraphicObjectView& v) {
   ComboLayout l;
   if (dropState().object != v.data() || !layoutCombo(v, 0, &l)) return RECT{0, 0, 0, 0};
