@@ -1,0 +1,34 @@
+// What the selection's files share: the instance's layer and its drawing
+// order, the selection record, the statuses and the commands' table row.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+#include "render/select.h"
+
+namespace ql::render::sel {
+
+struct Selection {
+  std::vector<WORD> objects;  // offsets, selection order
+  BYTE flags = 0;             // bit 0 the page itself, bit 1 the frame
+};
+constexpr BYTE kPageItself = 0x01, kFrame = 0x02;
+
+Selection& selectionFor(WORD instance);
+// The layer's drawing order (offsets), first drawn first.
+std::vector<WORD> drawingOrder(void* layer);
+// The selected objects in drawing order.
+std::vector<WORD> selectedInOrder(WORD instance, void* layer);
+BYTE* baseOf(void* layer);
+uint8_t* recordIn(void* layer, WORD offset);
+// Replaces the selection (the objects must be in the layer's order).
+void selectOnly(WORD instance, const std::vector<WORD>& objects);
+
+// The clipboard commands (selectclip.cpp); each answers the command's result.
+DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD duplicateCommand(CDBSTATUS* st, WORD instance, void* layer);
+
+}  // namespace ql::render::sel
