@@ -52,7 +52,8 @@ struct ComboFields {
   bool on(BYTE bit) const { return (flags & bit) != 0; }
   WORD linesShown() const { return lineCount ? lineCount : kDefaultLines; }
 };
-// The fields of a record; nullopt for a damaged one.
+// The fields of a record; nullopt for a damaged one. A selected item past
+// the list reads as 0.
 std::optional<ComboFields> comboFields(const GraphicObjectView& v);
 // The text and the items; nullopt when a link is damaged.
 std::optional<std::string> comboText(const GraphicObjectView& v);

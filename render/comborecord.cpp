@@ -42,7 +42,10 @@ std::optional<ComboFields> comboFields(const GraphicObjectView& v) {
   f.selected = *v.word(kSelected);
   f.lineCount = *v.word(kLineCount);
   f.list = *v.word(kList);
-  if (!linkedText(v, kText) || !linkedText(v, kList)) return std::nullopt;
+  auto list = linkedText(v, kList);
+  if (!linkedText(v, kText) || !list) return std::nullopt;
+  // A stored selection past the items (a damaged book) selects nothing.
+  if (f.selected > splitItems(*list).size()) f.selected = 0;
   return f;
 }
 

@@ -39,6 +39,8 @@ HGLOBAL writeSelection(CDBSTATUS* st, WORD instance, void* layer) {
   return CDBWRITEOBJECTLIST(st, layer, list.data());
 }
 
+// A new group's members take new ids of the layer (the stream reader asks
+// their group, which gives none) and enter the layer's member table.
 void enterMembers(BYTE* base, void* layer, WORD off, int depth) {
   GraphicObjectView v = GraphicObjectView::of(base + off);
   if (!v.valid() || v.type() != GROUP_TYPE || depth > kMaxDepth) return;
@@ -46,7 +48,10 @@ void enterMembers(BYTE* base, void* layer, WORD off, int depth) {
     GraphicObjectView mv = GraphicObjectView::of(base + m);
     if (!mv.valid()) continue;
     CDBSTATUS st = 0;
-    CDBADDMEMBER(&st, m, mv.id(), layer, 1);
+    const OBJID id = OBJMSGNEAR(&st, layer, CDBMSG_NEXTID, 0, 0);
+    if (st || !id) continue;
+    mv.setDword(head::kId, id);
+    CDBADDMEMBER(&st, m, id, layer, 1);
     enterMembers(base, layer, m, depth + 1);
   }
 }
