@@ -209,6 +209,19 @@ TEST_F(ComboTest, BadValuesAreRefused) {
   EXPECT_EQ(st, 18);
 }
 
+TEST_F(ComboTest, AStoredSelectionPastTheItemsSelectsNothing) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  GraphicObjectView::of(rec).setWord(c::kSelected, 9);  // as a damaged book holds it
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_NE(draw(rec), 0u);
+  setText(rec, P_ITEMS, "Three\nFour");
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  BOOL chose = FALSE;
+  EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_DOWN, &chose));
+  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+}
+
 // ---- the reader's entry points -------------------------------------------------------------
 
 TEST_F(ComboTest, AClickOnAnItemTakesItAndAClickElsewhereCloses) {

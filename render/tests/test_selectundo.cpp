@@ -325,6 +325,25 @@ TEST_F(SelectUndoTest, CutAndPasteUndoAndRedoWithTheExactBytes) {
   (void)a;
 }
 
+TEST_F(SelectUndoTest, APastedGroupsMembersTakeNewIds) {
+  uint8_t* group = make(kGroup, {0, 0, 10, 10});
+  uint8_t* member = make(kRect, {600, 600, 900, 900}, group);
+  const OBJID memberId = GraphicObjectView::of(member).id();
+  select({group});
+  cmd(SEL_COPY);
+  EXPECT_EQ(cmd(SEL_PASTE), 1u);
+  const std::vector<WORD> sel = selectionOf(client_);
+  ASSERT_EQ(sel.size(), 1u);
+  BYTE* base = ql::store::segmentBase(page_);
+  const std::vector<WORD> members = ownedMembers(GraphicObjectView::of(base + sel[0])).value_or(std::vector<WORD>{});
+  ASSERT_EQ(members.size(), 1u);
+  const OBJID pastedId = GraphicObjectView::of(base + members[0]).id();
+  EXPECT_NE(pastedId, 0u);
+  EXPECT_NE(pastedId, memberId);
+  EXPECT_TRUE(inMemberTable(pastedId));
+  EXPECT_TRUE(inMemberTable(memberId));
+}
+
 TEST_F(SelectUndoTest, UndoingACutPutsTheObjectBackWithItsBytes) {
   make(kRect, {100, 100, 400, 300});
   uint8_t* line = make(kLine, {500, 100, 900, 700});
