@@ -93,7 +93,9 @@ void recordPlace(CDBSTATUS* st, WORD instance, void* layer, void* object, int de
 
 void moveBy(CDBSTATUS* st, const Ctx& c, void* object, int dx, int dy) {
   recordPlace(st, c.instance, c.layer, object);
+  damageWhole(c.instance, object);
   tell(st, object, GOMSG_MOVE, static_cast<OBJARG>(dx), static_cast<OBJARG>(dy));
+  damageWhole(c.instance, object);
 }
 
 DWORD cmdClear(CDBSTATUS* st, Ctx& c) {
@@ -263,7 +265,9 @@ DWORD cmdSetBounds(CDBSTATUS* st, Ctx& c) {
   if (!rect) return *st = SEL_ST_UNKNOWN, 0;
   UNDOBEGINGROUP(st, c.instance);
   recordPlace(st, c.instance, c.layer, object);
+  damageWhole(c.instance, object);
   const DWORD r = tell(st, object, GOMSG_SETBOUNDS, reinterpret_cast<OBJARG>(rect), 0);
+  damageWhole(c.instance, object);
   CDBSTATUS es = 0;
   UNDOENDGROUP(&es, c.instance);
   return r;
@@ -402,6 +406,15 @@ std::vector<WORD> selectedInOrder(WORD instance, void* layer) {
   for (WORD off : drawingOrder(layer))
     if (std::find(s.begin(), s.end(), off) != s.end()) out.push_back(off);
   return out;
+}
+
+WORD bindingOf(WORD instance, void* layer) {
+  CDBINSTANCE* in = ql::store::instanceOf(instance);
+  CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
+  if (!cs) return 0;
+  for (WORD b : {cs->hPageLayer, cs->hBkgndLayer})
+    if (CDBLAYER* l = b ? ql::store::layerOf(b) : nullptr; l && l->lpObject == layer) return b;
+  return 0;
 }
 
 void selectOnly(WORD instance, const std::vector<WORD>& objects) {

@@ -22,6 +22,8 @@ std::vector<WORD> drawingOrder(void* layer);
 std::vector<WORD> selectedInOrder(WORD instance, void* layer);
 BYTE* baseOf(void* layer);
 uint8_t* recordIn(void* layer, WORD offset);
+// The store's layer record (the binding) of the instance's layer, 0: none.
+WORD bindingOf(WORD instance, void* layer);
 // Replaces the selection (the objects must be in the layer's order).
 void selectOnly(WORD instance, const std::vector<WORD>& objects);
 

@@ -15,6 +15,7 @@
 #include "render/display.h"
 #include "render/gobject.h"
 #include "render/group.h"
+#include "render/layerbind.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
 #include "store/layerlist.h"
@@ -58,7 +59,8 @@ void enterMembers(BYTE* base, void* layer, WORD off, int depth) {
 
 // Reads a stream into the layer and enters the new objects at the end of
 // the drawing order; their offsets, or empty with a status.
-std::vector<WORD> readInto(CDBSTATUS* st, void* layer, HGLOBAL stream) {
+std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL stream) {
+  const WORD binding = bindingOf(instance, layer);
   std::vector<WORD> made;
   HGLOBAL list = CDBREADOBJECTLIST(st, layer, stream);
   if (!list) return made;
@@ -86,9 +88,15 @@ std::vector<WORD> readInto(CDBSTATUS* st, void* layer, HGLOBAL stream) {
       return {};
     }
     enterMembers(base, layer, offsets[i], 0);
+    // The new object takes its pens and brushes as its shown layer's did.
+    if (binding) {
+      CDBSTATUS bs = 0;
+      OBJBINDGDI(&bs, binding, base + offsets[i], BIND_TAKE);
+    }
     IMINVALIDATEOBJECT(base + offsets[i]);
     made.push_back(offsets[i]);
   }
+  IMINVALIDATEDRAWLISTS();  // the views' draw lists take the new objects in
   return made;
 }
 
@@ -126,7 +134,7 @@ DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   if (!OpenClipboard(0)) return *st = SEL_ST_NOCLIP, 0;
   HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(format));
   std::vector<WORD> made;
-  if (data) made = readInto(st, layer, data);
+  if (data) made = readInto(st, instance, layer, data);
   else *st = SEL_ST_NOCLIP;
   CloseClipboard();
   if (made.empty()) return 0;
@@ -139,7 +147,7 @@ DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
 DWORD duplicateCommand(CDBSTATUS* st, WORD instance, void* layer) {
   HGLOBAL stream = writeSelection(st, instance, layer);
   if (!stream) return 0;
-  std::vector<WORD> made = readInto(st, layer, stream);
+  std::vector<WORD> made = readInto(st, instance, layer, stream);
   GlobalFree(stream);
   if (made.empty()) return 0;
   selectOnly(instance, made);

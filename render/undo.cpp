@@ -197,7 +197,7 @@ bool takeOut(CDBSTATUS* st, Snapshot& s, void* layer) {
     focusObjectGone(object);
     combo::comboGone(object);
     selectionObjectGone(layer, k->offset);
-    IMINVALIDATEOBJECT(object);
+    damageWhole(s.instance, object);
     OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, k->offset, 0);
     for (const auto& [m, id] : k->members) {
       focusObjectGone(base + m);
@@ -206,6 +206,7 @@ bool takeOut(CDBSTATUS* st, Snapshot& s, void* layer) {
     if (*st) return false;
   }
   s.out = true;
+  IMINVALIDATEDRAWLISTS();  // the views' draw lists name the objects no more
   return true;
 }
 
@@ -220,9 +221,10 @@ bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
     if (*st) return false;
     for (const auto& [m, id] : k->members) CDBADDMEMBER(st, m, id, layer, 0);
     *st = 0;
-    IMINVALIDATEOBJECT(base + k->offset);
+    damageWhole(s.instance, base + k->offset);
   }
   s.out = false;
+  IMINVALIDATEDRAWLISTS();
   return true;
 }
 
@@ -273,7 +275,9 @@ bool undoBounds(CDBSTATUS* st, const Replay& r, Entry& e) {
   if (!object || e.saved.size() != kBoundsBytes) return *st = UNDO_ST_GONE, false;
   UNDOLOGPROPERTY(st, r.instance, object, GOPROP_BOUNDS);
   *st = 0;
+  damageWhole(r.instance, object);
   setValue(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(e.saved.data()), kBoundsBytes);
+  damageWhole(r.instance, object);
   return *st == 0;
 }
 
@@ -282,7 +286,9 @@ bool undoPoints(CDBSTATUS* st, const Replay& r, Entry& e) {
   if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
   UNDOSAVEOBJECT(st, r.instance, object);
   *st = 0;
+  damageWhole(r.instance, object);
   setValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  damageWhole(r.instance, object);
   return *st == 0;
 }
 
@@ -292,7 +298,9 @@ bool undoProperty(CDBSTATUS* st, const Replay& r, Entry& e) {
   const WORD property = static_cast<WORD>(e.v2);
   UNDOLOGPROPERTY(st, r.instance, object, property);
   *st = 0;
+  damageWhole(r.instance, object);
   setValue(st, object, property, static_cast<OBJARG>(static_cast<LONG>(e.v1)), 0);
+  damageWhole(r.instance, object);
   return *st == 0;
 }
 
@@ -375,6 +383,12 @@ bool replay(CDBSTATUS* st, WORD instance) {
 }
 
 }  // namespace
+
+void damageWhole(WORD instance, void* object) {
+  constexpr WORD kLayerWhole = 0x20;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (auto b = v.valid() ? v.bounds() : std::nullopt) IMDAMAGEOBJECTRECT(instance, -2, -1, kLayerWhole, object, &*b);
+}
 
 UndoState undoStateOf(WORD instance) {
   UndoState s;

@@ -85,6 +85,10 @@ bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vec
 // an undo takes them out again.
 bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op);
 
+// The area of the object is drawn again whole, with what lies under it (an
+// object that leaves or moves off an area gives it back to what is under it).
+void damageWhole(WORD instance, void* object);
+
 // Forgets every log (tests).
 void resetUndoForTesting();
 
