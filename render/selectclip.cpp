@@ -93,7 +93,7 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
       CDBSTATUS bs = 0;
       OBJBINDGDI(&bs, binding, base + offsets[i], BIND_TAKE);
     }
-    IMINVALIDATEOBJECT(base + offsets[i]);
+    damageWhole(instance, base + offsets[i], true);
     made.push_back(offsets[i]);
   }
   IMINVALIDATEDRAWLISTS();  // the views' draw lists take the new objects in

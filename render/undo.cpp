@@ -197,7 +197,7 @@ bool takeOut(CDBSTATUS* st, Snapshot& s, void* layer) {
     focusObjectGone(object);
     combo::comboGone(object);
     selectionObjectGone(layer, k->offset);
-    damageWhole(s.instance, object);
+    damageWhole(s.instance, object, true);
     OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, k->offset, 0);
     for (const auto& [m, id] : k->members) {
       focusObjectGone(base + m);
@@ -221,7 +221,7 @@ bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
     if (*st) return false;
     for (const auto& [m, id] : k->members) CDBADDMEMBER(st, m, id, layer, 0);
     *st = 0;
-    damageWhole(s.instance, base + k->offset);
+    damageWhole(s.instance, base + k->offset, true);
   }
   s.out = false;
   IMINVALIDATEDRAWLISTS();
@@ -384,10 +384,16 @@ bool replay(CDBSTATUS* st, WORD instance) {
 
 }  // namespace
 
-void damageWhole(WORD instance, void* object) {
-  constexpr WORD kLayerWhole = 0x20;
+void damageWhole(WORD instance, void* object, bool orderChanged) {
+  // The layer's level, not the object's own mark: the record keeps its bytes.
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (auto b = v.valid() ? v.bounds() : std::nullopt) IMDAMAGEOBJECTRECT(instance, -2, -1, kLayerWhole, object, &*b);
+  auto b = v.valid() ? v.bounds() : std::nullopt;
+  const int layer = b ? layerOfObject(object) : -1;
+  if (layer < 0) return;
+  constexpr WORD kDrawListStale = 1;
+  if (orderChanged) IMLAYERCHANGED(instance, layer, 1, kDrawListStale);
+  IMDAMAGELAYERVIEWS(instance, layer, &*b, FALSE);
+  if (v.flag(GOF_DIRECT)) IMDAMAGELAYERVIEWS(instance, layer + 2, &*b, FALSE);
 }
 
 UndoState undoStateOf(WORD instance) {

@@ -86,8 +86,9 @@ bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vec
 bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op);
 
 // The area of the object is drawn again whole, with what lies under it (an
-// object that leaves or moves off an area gives it back to what is under it).
-void damageWhole(WORD instance, void* object);
+// object that leaves or moves off an area gives it back to what is under it);
+// `orderChanged`: the object entered or left the drawing order.
+void damageWhole(WORD instance, void* object, bool orderChanged = false);
 
 // Forgets every log (tests).
 void resetUndoForTesting();
