@@ -197,6 +197,7 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     }
     case P_SELECTED: {
       if (a < 0 || static_cast<size_t>(a) > items->size()) return *st = kStatusBadValue, 0;
+      if (a == f->selected) return 1;  // the same selection again keeps the text as it is
       if (!storeState(st, object, *items, static_cast<WORD>(a), nullptr)) return 0;
       break;
     }
