@@ -3,7 +3,7 @@
 # down below the box, a click on an item takes it (the list closes and the
 # box's selectChange handler runs); Tab goes round the page's buttons and
 # the combo box in drawing order; the focused combo box takes Down (the next
-# item at once), Alt+Down drops its list and Enter takes the marked item.
+# item at once); Alt and a button's mnemonic key clicks that button.
 # Needs `qltool book build`; without it the test is skipped.
 set -uo pipefail
 quillon=$1
@@ -17,7 +17,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
 
 # At 15 page units a pixel: button A at (32,32)-(192,64); the combo box at
-# (32,96)-(192,120), not editable; button B at (32,224)-(192,256); the
+# (32,96)-(192,120), not editable; the check box "&Tick" at (240,96)-(400,128)
+# with its box at (241,105)-(254,118); button B at (32,224)-(192,256); the
 # label "Out" at (240,32)-(400,64) shows the item chosen.
 cat >"$tmp/b.json" <<'JSON'
 {
@@ -30,6 +31,8 @@ cat >"$tmp/b.json" <<'JSON'
         { "type": "ComboBox", "name": "Fruit", "bounds": "480,1440,2880,1800", "editable": false,
           "rgbfill": "255,255,255", "dropdownitems": "Apple\nPear\nPlum", "selecteditem": 1,
           "script": "to handle selectChange\n  set caption of button \"Out\" to selectedItem of self\nend" },
+        { "type": "Button", "name": "Tick", "bounds": "3600,1440,6000,1920", "borderstyle": "checkBox",
+          "caption": "&Tick", "rgbfill": "255,255,255" },
         { "type": "Button", "name": "B", "bounds": "480,3360,2880,3840", "caption": "B" },
         { "type": "Button", "name": "Out", "bounds": "3600,480,6000,960", "borderstyle": "label", "caption": "" } ] }
   ]
@@ -118,15 +121,20 @@ run away "wait 200" "click $((cx + 60)) $((cy + 108))" "wait 100" "click $((cx +
 [ "$(diff away 32 121 400 300)" -eq 0 ] || fail "a click outside did not close the list"
 [ "$(diff away 240 32 400 64)" -eq 0 ] || fail "a click outside made a choice"
 
-# Tab order: A, then the combo box (its text highlighted), then B.
+# Alt and a key that no menu item takes: the button whose caption marks it is clicked.
+[ "$(at first 247 111)" = FFFFFF ] || fail "the check box starts unchecked: $(at first 247 111)"
+run alt "wait 200" "keydown ALT" "key T" "keyup ALT" "wait 50"
+[ "$(at alt 247 111)" = 000000 ] || fail "Alt+T did not check the check box: $(at alt 247 111)"
+
+# Tab order: A, then the combo box (its text highlighted), the check box, then B.
 run tab1 "wait 200" "key TAB"
 [ "$(diff tab1 32 32 192 64)" -gt 4 ] || fail "the first Tab did not ring A"
 run tab2 "wait 200" "key TAB" "wait 50" "key TAB"
 [ "$(diff tab2 32 32 192 64)" -eq 0 ] || fail "A kept its ring"
 [ "$(diff tab2 34 98 150 118)" -gt 100 ] || fail "the second Tab did not focus the combo box"
-run tab3 "wait 200" "key TAB" "key TAB" "wait 50" "key TAB"
+run tab3 "wait 200" "key TAB" "key TAB" "key TAB" "wait 50" "key TAB"
 [ "$(diff tab3 34 98 150 118)" -eq 0 ] || fail "the combo box kept the focus"
-[ "$(diff tab3 32 224 192 256)" -gt 4 ] || fail "the third Tab did not ring B"
+[ "$(diff tab3 32 224 192 256)" -gt 4 ] || fail "the fourth Tab did not ring B"
 
 # Keys: Down takes the next item at once; Alt+Down, Down, Enter takes the one after.
 run down "wait 200" "key TAB" "key TAB" "wait 50" "key DOWN"
