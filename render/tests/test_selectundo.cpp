@@ -344,6 +344,32 @@ TEST_F(SelectUndoTest, APastedGroupsMembersTakeNewIds) {
   EXPECT_TRUE(inMemberTable(memberId));
 }
 
+TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
+  uint8_t* c = make(36, {100, 100, 2000, 400});
+  const std::string items = "One\nTwo";
+  CDBSTATUS st = 0;
+  OBJEXPORTMSGNEAR(&st, c, 0x416D, reinterpret_cast<OBJARG>(items.c_str()), static_cast<OBJARG>(items.size() + 1),
+                   OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, c, 0x416A, 2, 0, OBJMODE_SET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  ASSERT_EQ(st, 0);
+  select({c});
+  cmd(SEL_COPY);
+  EXPECT_EQ(cmd(SEL_PASTE), 1u);
+  const std::vector<WORD> sel = selectionOf(client_);
+  ASSERT_EQ(sel.size(), 1u);
+  uint8_t* pasted = ql::store::segmentBase(page_) + sel[0];
+  ASSERT_NE(pasted, c);
+  char text[64] = {}, list[64] = {};
+  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, pasted, 0x416A, 0, 0, OBJMODE_GET), 2u);
+  OBJEXPORTMSGNEAR(&st, pasted, 0x402E, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_GET);
+  OBJEXPORTMSGNEAR(&st, pasted, 0x416D, reinterpret_cast<OBJARG>(list), sizeof list, OBJMODE_GET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  EXPECT_STREQ(text, "Two");
+  EXPECT_STREQ(list, "One\r\nTwo");
+  EXPECT_NE(GraphicObjectView::of(pasted).word(36), GraphicObjectView::of(c).word(36)) << "a text of its own";
+}
+
 TEST_F(SelectUndoTest, UndoingACutPutsTheObjectBackWithItsBytes) {
   make(kRect, {100, 100, 400, 300});
   uint8_t* line = make(kLine, {500, 100, 900, 700});
