@@ -509,10 +509,11 @@ BOOL SELADD(CDBSTATUS* st, WORD instance, WORD offset, BOOL skipCheck) {
   void* layer = THREADCURRENTLAYER(instance);
   uint8_t* object = recordIn(layer, offset);
   if (!object) return *st = SEL_ST_CONTAINER, FALSE;
+  // Only objects of the layer's drawing order are listed, with or without
+  // the container check (a group's members are selected with their group).
+  (void)skipCheck;
   const std::vector<WORD> order = drawingOrder(layer);
-  const bool listed = std::find(order.begin(), order.end(), offset) != order.end();
-  if (!listed && !skipCheck) return *st = SEL_ST_CONTAINER, FALSE;
-  if (!listed) return *st = SEL_ST_CONTAINER, FALSE;  // members of groups are never listed here
+  if (std::find(order.begin(), order.end(), offset) == order.end()) return *st = SEL_ST_CONTAINER, FALSE;
   if (!visible(object)) return *st = SEL_ST_HIDDEN, FALSE;
   Selection& s = selectionFor(instance);
   if (std::find(s.objects.begin(), s.objects.end(), offset) != s.objects.end()) return TRUE;
@@ -632,14 +633,11 @@ DWORD CDBSETSELECTPROP(CDBSTATUS* st, WORD instance, WORD property, OBJARG a, OB
     uint8_t* object = recordIn(layer, *it);
     if (!object) continue;
     CDBSTATUS ls = 0;
-    const bool logged = UNDOLOGPROPERTY(&ls, instance, object, property);
+    UNDOLOGPROPERTY(&ls, instance, object, property);
     CDBSTATUS ps = 0;
     r = OBJEXPORTMSGNEAR(&ps, object, property, a, b, OBJMODE_SET);
     ql::store::setSendMode(OBJMODE_MESSAGE);
-    if (ps == kStatusNoProperty) {
-      (void)logged;
-      continue;  // this object has no such property; the others still take it
-    }
+    if (ps == kStatusNoProperty) continue;  // this object has no such property; the others still take it
     *st = ps;
     anyTook = anyTook || ps == 0;
   }
