@@ -28,6 +28,7 @@
 #include "platform/types.h"
 #include "store/dispatch.h"
 #include "store/status.h"
+#include "values/value.h"
 
 // Commands of CDBSENDSELECT (flags and argument: "lo"/"hi" their halves).
 enum : WORD {
@@ -96,6 +97,11 @@ void SELNOTIFY(WORD instance);
 void* THREADCURRENTLAYER(WORD instance);
 // The clipboard format of objects ("QL30 Object"), registered on first use.
 UINT SELOBJECTFORMAT(void);
+// Copies the graphic object `source` names into the page or background
+// `destination` names: the new object's reference (one use for the caller),
+// or the null reference with a status; references of other kinds raise
+// script error 3/8381 in `ctx` (null: no error is raised).
+DWORD CDBCOPYOBJECTVALUE(CDBSTATUS* st, PLCONTEXT* ctx, DWORD source, DWORD destination, WORD flags);
 }
 
 namespace ql::render {

@@ -27,6 +27,11 @@ WORD bindingOf(WORD instance, void* layer);
 // Replaces the selection (the objects must be in the layer's order).
 void selectOnly(WORD instance, const std::vector<WORD>& objects);
 
+// Reads an object stream into the layer: new objects with new ids at the end
+// of its drawing order, bound (binding 0: not) and shown; their offsets, or
+// none and a status (the layer is then as it was).
+std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLOBAL stream);
+
 // The clipboard commands (selectclip.cpp); each answers the command's result.
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);

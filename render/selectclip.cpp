@@ -57,10 +57,11 @@ void enterMembers(BYTE* base, void* layer, WORD off, int depth) {
   }
 }
 
+}  // namespace
+
 // Reads a stream into the layer and enters the new objects at the end of
 // the drawing order; their offsets, or empty with a status.
-std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL stream) {
-  const WORD binding = bindingOf(instance, layer);
+std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLOBAL stream) {
   std::vector<WORD> made;
   HGLOBAL list = CDBREADOBJECTLIST(st, layer, stream);
   if (!list) return made;
@@ -93,11 +94,17 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
       CDBSTATUS bs = 0;
       OBJBINDGDI(&bs, binding, base + offsets[i], BIND_TAKE);
     }
-    damageWhole(instance, base + offsets[i], true);
+    if (const WORD shown = IMCLIENTOFOBJECT(base + offsets[i])) damageWhole(shown, base + offsets[i], true);
     made.push_back(offsets[i]);
   }
   IMINVALIDATEDRAWLISTS();  // the views' draw lists take the new objects in
   return made;
+}
+
+namespace {
+
+std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL stream) {
+  return readObjectsInto(st, layer, bindingOf(instance, layer), stream);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "shown_book_fixture.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "values/objref.h"
 
 using namespace ql::render;
 
@@ -368,6 +369,28 @@ TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
   EXPECT_STREQ(text, "Two");
   EXPECT_STREQ(list, "One\r\nTwo");
   EXPECT_NE(GraphicObjectView::of(pasted).word(36), GraphicObjectView::of(c).word(36)) << "a text of its own";
+}
+
+TEST_F(SelectUndoTest, AnObjectValueCopiesIntoTheLayerAReferenceNames) {
+  uint8_t* rect = make(kRect, {100, 100, 400, 300});
+  CDBSTATUS st = 0;
+  const DWORD source = CDBOBJECTTOREFVALUE(&st, rect);
+  const DWORD page = (DWORD{0x6C05} << 16) | binding_;
+  const size_t before = order().size();
+  const DWORD copy = CDBCOPYOBJECTVALUE(&st, nullptr, source, page, 0);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(copy, CDBREF_NULL);
+  EXPECT_EQ(CDBREFKIND(copy), 28);
+  ASSERT_EQ(order().size(), before + 1);
+  uint8_t* made = ql::store::segmentBase(page_) + order().back();
+  EXPECT_NE(GraphicObjectView::of(made).id(), GraphicObjectView::of(rect).id());
+  const RECT a = *GraphicObjectView::of(made).bounds(), b = *GraphicObjectView::of(rect).bounds();
+  EXPECT_TRUE(EqualRect(&a, &b));
+  // Kinds that do not fit: a page is no graphic object to copy.
+  EXPECT_EQ(CDBCOPYOBJECTVALUE(&st, nullptr, page, page, 0), CDBREF_NULL);
+  EXPECT_EQ(order().size(), before + 1);
+  CDBDEREFVALUE(copy);
+  CDBDEREFVALUE(source);
 }
 
 TEST_F(SelectUndoTest, UndoingACutPutsTheObjectBackWithItsBytes) {
