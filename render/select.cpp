@@ -248,8 +248,10 @@ DWORD cmdOrder(CDBSTATUS* st, Ctx& c) {
   const WORD mode = c.lo();
   if (mode > CDBORDER_BACKWARD) return *st = SEL_ST_UNKNOWN, 0;
   std::vector<WORD> objects = selectedInOrder(c.instance, c.layer);
-  // To the front or forward: the last first; to the back or backward: the first first.
-  if (mode == CDBORDER_FRONT || mode == CDBORDER_FORWARD) std::reverse(objects.begin(), objects.end());
+  // Several objects keep their order among themselves: to the front and to
+  // the back each goes in turn from the one that ends farthest; one step
+  // forward or backward from the one that leads the way.
+  if (mode == CDBORDER_BACK || mode == CDBORDER_FORWARD) std::reverse(objects.begin(), objects.end());
   for (WORD off : objects) {
     tell(st, c.layer, CDBMSG_REORDER, static_cast<OBJARG>(MAKELONG(0, off)), mode);
     if (*st) break;
@@ -467,6 +469,60 @@ WORD textBitsOf(const void* object) {
 }
 }  // namespace
 
+namespace {
+
+WORD instanceOfState(WORD clientState) {
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(clientState);
+  return cs ? cs->hInstance : 0;
+}
+
+// The layer list's view of the selections, keyed by client state: a count
+// word and the offsets, kept until the next ask for that client.
+const WORD* listSelection(WORD clientState) {
+  static std::map<WORD, std::vector<WORD>> asked;
+  std::vector<WORD>& b = asked[clientState];
+  const std::vector<WORD> s = selectionOf(instanceOfState(clientState));
+  b.assign(1, static_cast<WORD>(s.size()));
+  b.insert(b.end(), s.begin(), s.end());
+  return b.data();
+}
+
+// After grouping, a client that had members selected has the group instead;
+// after ungrouping, one that had the group has its members.
+void refreshAfterGrouping(WORD clientState, void*, WORD group, const WORD* members, WORD count, bool grouped) {
+  sel::Selection& s = sel::selectionFor(instanceOfState(clientState));
+  auto has = [&](WORD off) { return std::find(s.objects.begin(), s.objects.end(), off) != s.objects.end(); };
+  auto drop = [&](WORD off) { s.objects.erase(std::remove(s.objects.begin(), s.objects.end(), off), s.objects.end()); };
+  if (grouped) {
+    bool any = false;
+    for (WORD i = 0; i < count; ++i)
+      if (has(members[i])) {
+        any = true;
+        drop(members[i]);
+      }
+    if (any && !has(group)) s.objects.push_back(group);
+  } else if (has(group)) {
+    drop(group);
+    for (WORD i = 0; i < count; ++i)
+      if (!has(members[i])) s.objects.push_back(members[i]);
+  }
+}
+
+void installListHooks() {
+  ql::store::LayerListServices l = ql::store::layerListServices();
+  if (!l.selection) l.selection = listSelection;
+  if (!l.selRemove)
+    l.selRemove = [](CDBSTATUS* st, WORD clientState, WORD offset) { return SELREMOVE(st, instanceOfState(clientState), offset); };
+  if (!l.selAdd) l.selAdd = [](CDBSTATUS* st, WORD clientState, WORD offset) { SELADD(st, instanceOfState(clientState), offset, TRUE); };
+  if (!l.undoClear) l.undoClear = [](WORD clientState) { UNDOCLEAR(instanceOfState(clientState)); };
+  if (!l.selNotify) l.selNotify = [](WORD clientState) { SELNOTIFY(instanceOfState(clientState)); };
+  if (!l.selClear) l.selClear = [](WORD clientState) { sel::selectionFor(instanceOfState(clientState)) = sel::Selection{}; };
+  if (!l.refreshSelections) l.refreshSelections = refreshAfterGrouping;
+  ql::store::setLayerListServices(l);
+}
+
+}  // namespace
+
 void installSelectionHooks() {
   static bool done = false;
   if (!done) {
@@ -486,6 +542,7 @@ void installSelectionHooks() {
     return 0;
   };
   ql::store::setLayerServices(s);
+  installListHooks();
 }
 
 }  // namespace ql::render

@@ -435,6 +435,27 @@ TEST_F(SelectUndoTest, ALogWhoseObjectChangedBehindItsBackStopsAndUndoesNothing)
   EXPECT_EQ(undo(), UNDO_ST_GONE);
 }
 
+TEST_F(SelectUndoTest, TheDrawingOrderChangesAndTheSelectionFollowsIt) {
+  uint8_t* a = make(kRect, {100, 100, 400, 300});
+  uint8_t* b = make(kRect, {500, 100, 900, 300});
+  uint8_t* c = make(kRect, {1000, 100, 1400, 300});
+  select({a});
+  cmd(SEL_ORDER, CDBORDER_FRONT);
+  EXPECT_EQ(order(), (std::vector<WORD>{offsetOf(b), offsetOf(c), offsetOf(a)}));
+  cmd(SEL_ADD, offsetOf(b));
+  EXPECT_EQ(selectionOf(client_), (std::vector<WORD>{offsetOf(b), offsetOf(a)})) << "in drawing order";
+  // Several at once keep their order among themselves.
+  cmd(SEL_ORDER, CDBORDER_BACK);
+  EXPECT_EQ(order(), (std::vector<WORD>{offsetOf(b), offsetOf(a), offsetOf(c)}));
+  EXPECT_EQ(selectionOf(client_), (std::vector<WORD>{offsetOf(b), offsetOf(a)}));
+  cmd(SEL_ORDER, CDBORDER_FRONT);
+  EXPECT_EQ(order(), (std::vector<WORD>{offsetOf(c), offsetOf(b), offsetOf(a)}));
+  cmd(SEL_ORDER, CDBORDER_BACKWARD);
+  EXPECT_EQ(order(), (std::vector<WORD>{offsetOf(b), offsetOf(a), offsetOf(c)}));
+  cmd(SEL_ORDER, CDBORDER_FORWARD);
+  EXPECT_EQ(order(), (std::vector<WORD>{offsetOf(c), offsetOf(b), offsetOf(a)}));
+}
+
 TEST_F(SelectUndoTest, GroupingSelectsTheGroupAndUngroupingItsMembers) {
   uint8_t* a = make(kRect, {100, 100, 400, 300});
   uint8_t* b = make(kRect, {500, 100, 900, 300});
