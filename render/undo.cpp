@@ -9,6 +9,7 @@
 #include "render/undo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -31,6 +32,8 @@ namespace {
 constexpr int kBackground = 0, kPage = 1;
 constexpr BYTE kRedo = 0x01, kReplaying = 0x02, kOnBackground = 0x04;
 constexpr WORD kBoundsBytes = 8;
+constexpr WORD kCaption = 0x4005, kCaptionText = 0x405A;  // `caption` and the caption's text
+constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
 
 // Properties of graphic objects recorded by value (operation 10).
@@ -292,6 +295,15 @@ bool undoPoints(CDBSTATUS* st, const Replay& r, Entry& e) {
   return *st == 0;
 }
 
+bool undoCaption(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  UNDOLOGPROPERTY(st, r.instance, object, kCaptionText);
+  *st = 0;
+  setValue(st, object, kCaptionText, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  return *st == 0;
+}
+
 bool undoProperty(CDBSTATUS* st, const Replay& r, Entry& e) {
   uint8_t* object = entryObject(r, e);
   if (!object) return *st = UNDO_ST_GONE, false;
@@ -321,6 +333,7 @@ struct OpRow {
 };
 constexpr OpRow kOps[] = {
     {UNDOOP_BOUNDS, undoBounds},         {UNDOOP_POINTS, undoPoints},       {UNDOOP_PROPERTY, undoProperty},
+    {UNDOOP_CAPTION, undoCaption},
     {UNDOOP_CUT, undoSnapshot},          {UNDOOP_CLEARED, undoSnapshot},    {UNDOOP_REMOVED, undoSnapshot},
     {UNDOOP_ADDED_CUT, undoSnapshot},    {UNDOOP_ADDED_CLEARED, undoSnapshot}, {UNDOOP_ADDED_REMOVED, undoSnapshot},
 };
@@ -530,6 +543,17 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     return TRUE;
   }
   if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
+  if (property == kCaption || property == kCaptionText) {
+    std::vector<BYTE> text(kMaxCaption, 0);
+    getValue(st, object, kCaptionText, reinterpret_cast<OBJARG>(text.data()), kMaxCaption);
+    if (*st) return *st = 0, FALSE;
+    text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
+    Entry e = entryFor(instance, object, UNDOOP_CAPTION);
+    e.saved = std::move(text);
+    e.v2 = static_cast<DWORD>(e.saved.size());
+    add(instance, std::move(e));
+    return TRUE;
+  }
   if (!isValueProperty(property)) return FALSE;
   const DWORD old = getValue(st, object, property);
   if (*st) return FALSE;

@@ -7,6 +7,7 @@
 // Entries (newest first when replayed), by operation code:
 //   2  bounds: the old bounds (8 bytes); undone by setting `bounds` again
 //   10 a property of a graphic object: the old 32-bit value and the property
+//   39 `caption`: the old text; undone by setting the caption's text again
 //   11, 14, 17  objects cut, cleared or removed: the objects are out of the
 //      layer but kept alive in the entry (their records, and every near
 //      object they own, unchanged); undone by putting them back at their
@@ -39,7 +40,7 @@ enum : WORD { UNDO_REPLAY = 0x1011, UNDO_DISCARD = 0x1054, UNDO_BEGINGROUP = 0x1
 // Operation codes recorded here.
 enum : WORD {
   UNDOOP_BOUNDS = 2, UNDOOP_PROPERTY = 10, UNDOOP_CUT = 11, UNDOOP_ADDED_REMOVED = 13, UNDOOP_CLEARED = 14,
-  UNDOOP_ADDED_CUT = 15, UNDOOP_REMOVED = 17, UNDOOP_ADDED_CLEARED = 18, UNDOOP_POINTS = 74,
+  UNDOOP_ADDED_CUT = 15, UNDOOP_REMOVED = 17, UNDOOP_ADDED_CLEARED = 18, UNDOOP_CAPTION = 39, UNDOOP_POINTS = 74,
 };
 enum : WORD { UNDO_NOTIFY_STATE = 51 };
 enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29 };
@@ -55,8 +56,8 @@ BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance);
 // Frees every entry; notification 51 with zeros.
 void UNDOCLEAR(WORD instance);
 // Records the value of `property` of `object` before it changes (bounds
-// as 2, `vertices` as 74, the recorded number-valued properties as 10;
-// others nothing). FALSE when nothing was recorded.
+// as 2, `vertices` as 74, `caption` as 39, the recorded number-valued
+// properties as 10; others nothing). FALSE when nothing was recorded.
 BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property);
 // Records the object's point data (74) when it has any.
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object);

@@ -197,6 +197,18 @@ TEST_F(SelectUndoTest, PropertyRequestsOfAMixedSelection) {
   select({button});
   CDBSETSELECTPROP(&st, client_, P_PATTERN, 3, 0);
   EXPECT_EQ(st, 127) << "nothing took it";
+  // A caption is recorded as its text.
+  select({button});
+  const std::string now = "Later";
+  char caption[32] = {};
+  CDBSETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>("First"), 6);
+  CDBSETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>(now.c_str()), static_cast<OBJARG>(now.size() + 1));
+  ASSERT_EQ(undo(), 0);
+  CDBGETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>(caption), sizeof caption);
+  EXPECT_STREQ(caption, "First");
+  ASSERT_EQ(undo(), 0);
+  CDBGETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>(caption), sizeof caption);
+  EXPECT_STREQ(caption, "Later");
   // The rectangle's set undoes.
   select({rect});
   CDBSETSELECTPROP(&st, client_, P_PATTERN, 7, 0);
