@@ -80,9 +80,11 @@ struct Log {
   std::vector<Entry> entries;  // oldest first
 };
 
+// Never destroyed at exit: a log's kept objects are freed through the
+// display and store tables, which may be gone by then.
 std::map<WORD, Log>& logs() {
-  static std::map<WORD, Log> m;
-  return m;
+  static auto* m = new std::map<WORD, Log>;
+  return *m;
 }
 bool g_suspended = false;
 
