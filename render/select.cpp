@@ -330,6 +330,71 @@ DWORD cmdAlign(CDBSTATUS* st, Ctx& c) {
   return 0;
 }
 
+// ---- handles and vertices of the selected objects
+
+constexpr WORD kSizingHandles = 8;
+constexpr WORD kNotifyHandle = 42, kNotifyVertexHandle = 45;
+
+void tellRect(WORD instance, WORD code, const RECT& r) {
+  const LPARAM token = PlatformLParamFromPtr(&r);
+  CDBNOTIFYINSTANCE(instance, code, 0, 0, static_cast<DWORD>(token));
+  PlatformReleaseLParam(token);
+}
+
+DWORD cmdHandles(CDBSTATUS* st, Ctx& c) {
+  std::vector<WORD> objects = c.lo() ? std::vector<WORD>{c.lo()} : selectedInOrder(c.instance, c.layer);
+  DWORD count = 0;
+  for (WORD off : objects) {
+    uint8_t* p = recordIn(c.layer, off);
+    if (!p) continue;
+    RECT rects[kSizingHandles] = {};
+    const DWORD n = tell(st, p, GOMSG_HANDLERECTS, reinterpret_cast<OBJARG>(rects), kSizingHandles);
+    for (DWORD i = 0; !*st && i < n && i < kSizingHandles; ++i) tellRect(c.instance, kNotifyHandle, rects[i]);
+    count += *st ? 0 : n;
+    *st = 0;
+  }
+  return count;
+}
+
+DWORD cmdVertexRects(CDBSTATUS* st, Ctx& c) {
+  uint8_t* object = theOne(st, c);
+  if (!object) return 0;
+  std::vector<RECT> rects(kMaxVertices);
+  const DWORD n = tell(st, object, GOMSG_VERTEXRECTS, reinterpret_cast<OBJARG>(rects.data()),
+                       static_cast<OBJARG>(rects.size()));
+  for (DWORD i = 0; !*st && i < n && i < rects.size(); ++i) tellRect(c.instance, kNotifyVertexHandle, rects[i]);
+  return 0;
+}
+
+DWORD cmdHitVertices(CDBSTATUS* st, Ctx& c) {
+  uint8_t* object = theOne(st, c);
+  return object ? tell(st, object, GOMSG_HITVERTICES, static_cast<OBJARG>(c.flags), static_cast<OBJARG>(c.arg)) : 0;
+}
+
+DWORD cmdRecordPoints(CDBSTATUS* st, Ctx& c) {
+  uint8_t* object = theOne(st, c);
+  if (!object) return 0;
+  return UNDOSAVEOBJECT(st, c.instance, object) ? 1 : 0;
+}
+
+// A vertex edit of the one selected object, its points recorded first.
+DWORD editVertex(CDBSTATUS* st, Ctx& c, WORD message, OBJARG a, OBJARG b) {
+  uint8_t* object = theOne(st, c);
+  if (!object) return 0;
+  UNDOBEGINGROUP(st, c.instance);
+  recordPlace(st, c.instance, c.layer, object);
+  damageWhole(c.instance, object);
+  const DWORD r = tell(st, object, message, a, b);
+  damageWhole(c.instance, object);
+  CDBSTATUS es = 0;
+  UNDOENDGROUP(&es, c.instance);
+  return r;
+}
+DWORD cmdSetVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_SETVERTEX, c.lo(), static_cast<OBJARG>(c.arg)); }
+DWORD cmdMoveVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_MOVEVERTEX, c.lo(), static_cast<OBJARG>(c.arg)); }
+DWORD cmdDeleteVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_DELETEVERTEX, c.lo(), 0); }
+DWORD cmdInsertVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_INSERTVERTEX, c.lo(), 0); }
+
 DWORD cmdResend(CDBSTATUS*, Ctx&) { return 0; }
 DWORD cmdFits(CDBSTATUS*, Ctx&) { return 1; }
 DWORD cmdCopy(CDBSTATUS* st, Ctx& c) { return copyCommand(st, c.instance, c.layer, c.flags); }
@@ -360,6 +425,14 @@ constexpr Command kCommands[] = {
     {SEL_SETBOUNDS, cmdSetBounds, kNoCaret},
     {SEL_SETBOUNDS2, cmdSetBounds, kNoCaret},
     {SEL_BOUNDSCHANGED, cmdBoundsChanged, 0},
+    {SEL_HANDLES, cmdHandles, kQuiet},
+    {SEL_RECORDVERTEX, cmdRecordPoints, kNoCaret},
+    {SEL_SETVERTEX, cmdSetVertex, kNoCaret},
+    {SEL_MOVEVERTEX, cmdMoveVertex, 0},
+    {SEL_VERTEXRECTS, cmdVertexRects, kQuiet},
+    {SEL_HITVERTICES, cmdHitVertices, kQuiet},
+    {SEL_DELETEVERTEX, cmdDeleteVertex, kNoCaret},
+    {SEL_INSERTVERTEX, cmdInsertVertex, kNoCaret},
     {SEL_MOVE, cmdMove, kNoCaret},
     {SEL_MOVE2, cmdMove, kNoCaret},
     {SEL_MOVE3, cmdMove, 0},

@@ -45,6 +45,7 @@ enum : WORD {
   SEL_UNGROUP = 0x100E,
   SEL_KINDOF = 0x100F,       // flags lo: the index; 5 page, 38 frame, else the type
   SEL_ORDER = 0x1012,        // flags lo: 0 front, 1 back, 2 forward, 3 backward
+  SEL_HANDLES = 0x1013,      // the sizing handles (of object lo, or of the selection) as notifications 42
   SEL_SETBOUNDS = 0x1025,    // argument: a RECT (8 bytes) for the one selected object
   SEL_SETBOUNDS2 = 0x1026,
   SEL_BOUNDSCHANGED = 0x1027,
@@ -52,6 +53,11 @@ enum : WORD {
   SEL_MOVE2 = 0x102C,
   SEL_MOVE3 = 0x102D,
   SEL_PAGE = 0x103E,         // select the page itself
+  SEL_RECORDVERTEX = 0x103F, // the one object's points recorded for undo (74)
+  SEL_SETVERTEX = 0x1040,    // message 0x3033 (vertex lo, the point in the argument), recorded
+  SEL_MOVEVERTEX = 0x1041,   // message 0x3034, recorded
+  SEL_VERTEXRECTS = 0x1042,  // the vertex handles as notifications 45
+  SEL_HITVERTICES = 0x1043,  // message 0x3036 with the flags and the argument
   SEL_ALIGN = 0x1046,        // flags lo: 0 left, 1 right, 2 top, 3 bottom, 4 vertical, 5 horizontal centres
   SEL_INRECT = 0x1047,       // flags: left lo, top hi; argument: right lo, bottom hi
   SEL_IDOF = 0x104D,         // flags lo: the index
@@ -59,6 +65,8 @@ enum : WORD {
   SEL_RESEND = 0x105D,
   SEL_COUNTTYPE = 0x105E,    // flags lo: the type; group members at any depth count
   SEL_DUPLICATE = 0x1067,    // undo 13
+  SEL_DELETEVERTEX = 0x1068, // message 0x309C (vertex lo), recorded
+  SEL_INSERTVERTEX = 0x1069, // message 0x309D (after vertex lo), recorded
   SEL_ADDQUIET = 0x106A,
   SEL_REMOVEQUIET = 0x106B,
   SEL_ADDID = 0x106C,        // flags: the id (hi, lo)

@@ -468,6 +468,27 @@ TEST_F(SelectUndoTest, TheDrawingOrderChangesAndTheSelectionFollowsIt) {
   EXPECT_EQ(order(), (std::vector<WORD>{offsetOf(c), offsetOf(b), offsetOf(a)}));
 }
 
+TEST_F(SelectUndoTest, VertexEditsUndoAndHandlesGoToTheShell) {
+  uint8_t* poly = polygon({1000, 200, 1600, 900});
+  const std::vector<BYTE> before = bytesOf(offsetOf(poly));
+  select({poly});
+  heard().count.clear();
+  EXPECT_EQ(cmd(SEL_HANDLES), 8u);
+  EXPECT_EQ(heard().count[42], 8) << "one notification per sizing handle";
+  cmd(SEL_VERTEXRECTS);
+  EXPECT_EQ(heard().count[45], 3) << "one per vertex";
+  cmd(SEL_INSERTVERTEX, 0);
+  EXPECT_EQ(readVertices(GraphicObjectView::of(poly))->size(), 4u);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(bytesOf(offsetOf(poly)), before);
+  ASSERT_EQ(undo(), 0);  // the insert again
+  const std::vector<BYTE> four = bytesOf(offsetOf(poly));
+  cmd(SEL_DELETEVERTEX, 1);
+  EXPECT_EQ(readVertices(GraphicObjectView::of(poly))->size(), 3u);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(bytesOf(offsetOf(poly)), four);
+}
+
 TEST_F(SelectUndoTest, GroupingSelectsTheGroupAndUngroupingItsMembers) {
   uint8_t* a = make(kRect, {100, 100, 400, 300});
   uint8_t* b = make(kRect, {500, 100, 900, 300});
