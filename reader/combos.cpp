@@ -1,5 +1,5 @@
 // Combo boxes in the reader: a press on one gives it the focus and drops its
-// list down; with a list dropped, a press on an item takes it and any other
+// list down; the pointer over a dropped list marks the item under it; with a list dropped, a press on an item takes it and any other
 // press closes the list (the press goes no further); the focused combo box
 // takes Down and Up (stepping its selection, or marking an item of the
 // dropped list), Alt+Down and F4 (dropping or closing), Enter (taking the
@@ -64,8 +64,14 @@ void* comboAt(VIEWERREC* v, POINT page) {
 }  // namespace
 
 bool comboMouse(VIEWERREC* v, TRACKWINDOW* w, UINT message, LPARAM lParam) {
-  if (!v || !w || (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK)) return false;
+  if (!v || !w) return false;
   const POINT page = clientToPage(w, track::clientPoint(lParam));
+  if (message == WM_MOUSEMOVE) {
+    // Over a dropped list the item under the pointer is marked.
+    if (COMBOPOINT(page)) repaint(v);
+    return false;
+  }
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return false;
   if (void* dropped = COMBODROPPED()) {
     const WORD what = COMBOCLICK(nullptr, page);
     repaint(v);

@@ -18,6 +18,7 @@
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
@@ -195,6 +196,7 @@ void installTracking() {
   t.windows = windows;
   t.current = current;
   t.setProperty = setObjectProperty;
+  t.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return COMBODROPPED() != nullptr; };
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

@@ -135,6 +135,9 @@ WORD COMBOCLICK(void* object, POINT page);
 // A key for the combo box (COMBOKEY_*): TRUE when it used the key; *chose is
 // set when the selection changed.
 BOOL COMBOKEY(void* object, WORD key, BOOL* chose);
+// The pointer at a page point over a dropped list marks the item under it;
+// TRUE when the mark moved.
+BOOL COMBOPOINT(POINT page);
 // Takes item `item` (from 1): the text becomes the item, the list closes.
 // TRUE when the selection changed.
 BOOL COMBOCHOOSE(void* object, WORD item);

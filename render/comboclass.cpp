@@ -368,6 +368,23 @@ BOOL COMBOCHOOSE(void* object, WORD item) {
   return TRUE;
 }
 
+BOOL COMBOPOINT(POINT page) {
+  void* dropped = COMBODROPPED();
+  ComboLayout l;
+  ComboFields f;
+  std::vector<std::string> items;
+  if (!dropped || !usable(dropped, &f, &items) || !layoutCombo(GraphicObjectView::of(dropped), 0, &l) || l.rowHeight <= 0)
+    return FALSE;
+  const POINT px = pointToPixels(page);
+  const int right = l.scrollBar.right > l.scrollBar.left ? l.scrollBar.left : l.list.right;
+  if (px.x < l.list.left || px.x >= right || px.y <= l.list.top || px.y >= l.list.bottom - 1) return FALSE;
+  const int item = l.firstRow + (px.y - l.list.top - 1) / l.rowHeight + 1;
+  if (item > static_cast<int>(items.size()) || item == dropState().marked) return FALSE;
+  dropStateForChange().marked = static_cast<WORD>(item);
+  redraw(dropped);
+  return TRUE;
+}
+
 WORD COMBOCLICK(void* object, POINT page) {
   void* dropped = COMBODROPPED();
   if (dropped) {

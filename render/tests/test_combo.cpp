@@ -236,6 +236,10 @@ TEST_F(ComboTest, AClickOnAnItemTakesItAndAClickElsewhereCloses) {
   COMBOCLICK(rec, page(30, 30));
   EXPECT_EQ(COMBOCLICK(nullptr, page(60, 41 + h + h / 2)), COMBOCLICK_SAME) << "the same item again";
   COMBOCLICK(rec, page(30, 30));
+  EXPECT_TRUE(COMBOPOINT(page(60, 41 + 2 * h + h / 2))) << "the pointer marks the third row";
+  EXPECT_EQ(c::dropState().marked, 3);
+  EXPECT_FALSE(COMBOPOINT(page(60, 41 + 2 * h + h / 2))) << "the same row again";
+  EXPECT_FALSE(COMBOPOINT(page(180, 180))) << "off the list";
   EXPECT_EQ(COMBOCLICK(nullptr, page(180, 180)), COMBOCLICK_CLOSED);
   EXPECT_EQ(get(rec, P_SELECTED), 2u);
   set(rec, P_ENABLED, 0);
