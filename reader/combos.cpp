@@ -3,8 +3,9 @@
 // press closes the list (the press goes no further); the focused combo box
 // takes Down and Up (stepping its selection, or marking an item of the
 // dropped list), Alt+Down and F4 (dropping or closing), Enter (taking the
-// marked item) and Escape (closing). A choice that changes the selection
-// sends `selectChange` to the combo box.
+// marked item) and Escape (closing); an editable one takes typed characters
+// into its text. A choice that changes the selection sends `selectChange` to
+// the combo box.
 #include "reader/combos.h"
 
 #include "platform/user.h"
@@ -86,7 +87,15 @@ bool comboMouse(VIEWERREC* v, TRACKWINDOW* w, UINT message, LPARAM lParam) {
 }
 
 bool comboKey(VIEWERREC* v, UINT message, WPARAM wParam) {
-  if (!v || (message != WM_KEYDOWN && message != WM_SYSKEYDOWN)) return false;
+  if (!v) return false;
+  if (message == WM_CHAR) {
+    // Typing into an editable combo box.
+    void* object = focusedCombo(v);
+    if (!object || !COMBOTYPE(object, static_cast<BYTE>(wParam))) return false;
+    repaint(v);
+    return true;
+  }
+  if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
   void* object = focusedCombo(v);
   if (!object) {
     if (COMBODROPPED()) COMBOCLOSE();  // the focus went elsewhere
@@ -101,6 +110,11 @@ bool comboKey(VIEWERREC* v, UINT message, WPARAM wParam) {
     case VK_RETURN: key = COMBOKEY_ENTER; break;
     case VK_ESCAPE: key = COMBOKEY_ESCAPE; break;
     case VK_TAB: COMBOCLOSE(); return false;
+    case VK_SPACE: {
+      // An editable box takes the space as a character (WM_CHAR), not as a click.
+      auto f = ql::render::combo::comboFields(ql::render::GraphicObjectView::of(object));
+      return f && f->on(ql::render::combo::kEditable);
+    }
     default: return false;
   }
   BOOL chose = FALSE;

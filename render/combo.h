@@ -135,6 +135,10 @@ WORD COMBOCLICK(void* object, POINT page);
 // A key for the combo box (COMBOKEY_*): TRUE when it used the key; *chose is
 // set when the selection changed.
 BOOL COMBOKEY(void* object, WORD key, BOOL* chose);
+// A character typed into an editable combo box: appended to its text
+// (backspace takes the last one off); the text selects the item it names.
+// TRUE when the box took the character.
+BOOL COMBOTYPE(void* object, BYTE ch);
 // The pointer at a page point over a dropped list marks the item under it;
 // TRUE when the mark moved.
 BOOL COMBOPOINT(POINT page);

@@ -368,6 +368,26 @@ BOOL COMBOCHOOSE(void* object, WORD item) {
   return TRUE;
 }
 
+BOOL COMBOTYPE(void* object, BYTE ch) {
+  constexpr BYTE kBackspace = 8, kFirstPrintable = 32;
+  ComboFields f;
+  std::vector<std::string> items;
+  if (!usable(object, &f, &items) || !f.on(kEnabled) || !f.on(kEditable)) return FALSE;
+  if (ch != kBackspace && ch < kFirstPrintable) return FALSE;
+  auto text = comboText(GraphicObjectView::of(object));
+  std::string now = text ? *text : std::string();
+  if (ch == kBackspace) {
+    if (now.empty()) return TRUE;
+    now.pop_back();
+  } else {
+    if (now.size() >= kMaxText) return TRUE;
+    now.push_back(static_cast<char>(ch));
+  }
+  CDBSTATUS st = 0;
+  COMBOSETPROP(&st, object, P_TEXT, reinterpret_cast<OBJARG>(now.c_str()), static_cast<OBJARG>(now.size() + 1));
+  return st == 0;
+}
+
 BOOL COMBOPOINT(POINT page) {
   void* dropped = COMBODROPPED();
   ComboLayout l;

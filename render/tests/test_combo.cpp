@@ -273,6 +273,22 @@ TEST_F(ComboTest, KeysStepMarkTakeAndCancel) {
   EXPECT_EQ(COMBODROPPED(), nullptr);
 }
 
+TEST_F(ComboTest, TypingEditsTheTextOfAnEditableBoxOnly) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  for (char ch : std::string("Tw")) EXPECT_TRUE(COMBOTYPE(rec, static_cast<BYTE>(ch)));
+  EXPECT_EQ(text(rec), "Tw");
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_TRUE(COMBOTYPE(rec, 'o'));
+  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "the text names an item";
+  EXPECT_TRUE(COMBOTYPE(rec, 8));
+  EXPECT_EQ(text(rec), "Tw");
+  EXPECT_FALSE(COMBOTYPE(rec, 13)) << "no control characters";
+  set(rec, P_EDITABLE, 0);
+  EXPECT_FALSE(COMBOTYPE(rec, 'x'));
+  EXPECT_EQ(text(rec), "");
+}
+
 // ---- damaged records ------------------------------------------------------------------------
 
 TEST_F(ComboTest, DamagedRecordsDrawNothingAndAnswerStatus6) {
