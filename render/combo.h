@@ -51,6 +51,11 @@ struct ComboFields {
   WORD lineCount = 0;
   bool on(BYTE bit) const { return (flags & bit) != 0; }
   WORD linesShown() const { return lineCount ? lineCount : kDefaultLines; }
+  // The rows a dropped list of `count` items shows.
+  int rowsFor(size_t count) const {
+    const int n = static_cast<int>(count);
+    return on(kScrollable) && n > linesShown() ? linesShown() : n;
+  }
 };
 // The fields of a record; nullopt for a damaged one. A selected item past
 // the list reads as 0.

@@ -270,7 +270,7 @@ void dropDown(void* object, const ComboFields& f, size_t count) {
   DropState& d = dropStateForChange();
   d.object = object;
   d.marked = f.selected;
-  const int rows = f.on(kScrollable) ? std::min<int>(static_cast<int>(count), f.linesShown()) : static_cast<int>(count);
+  const int rows = f.rowsFor(count);
   d.top = static_cast<WORD>(f.selected && static_cast<int>(f.selected) > rows ? f.selected - rows : 0);
   redraw(object);
 }
@@ -278,10 +278,20 @@ void dropDown(void* object, const ComboFields& f, size_t count) {
 // Keeps the marked item in the rows shown.
 void showMarked(const ComboFields& f, size_t count) {
   DropState& d = dropStateForChange();
-  const int rows = f.on(kScrollable) ? std::min<int>(static_cast<int>(count), f.linesShown()) : static_cast<int>(count);
+  const int rows = f.rowsFor(count);
   if (!d.marked || rows <= 0) return;
   if (d.marked - 1 < d.top) d.top = static_cast<WORD>(d.marked - 1);
   if (d.marked > d.top + rows) d.top = static_cast<WORD>(d.marked - rows);
+}
+
+// The item (from 1) of the dropped list's row under a pixel point; 0 when
+// the point is on no row (the frame, the scroll bar, past the items).
+int itemAtPixel(const ComboLayout& l, POINT px, size_t count) {
+  const int right = l.scrollBar.right > l.scrollBar.left ? l.scrollBar.left : l.list.right;
+  if (l.rowHeight <= 0 || px.x < l.list.left || px.x >= right || px.y <= l.list.top || px.y >= l.list.bottom - 1)
+    return 0;
+  const int item = l.firstRow + (px.y - l.list.top - 1) / l.rowHeight + 1;
+  return item <= static_cast<int>(count) ? item : 0;
 }
 
 }  // namespace
@@ -393,13 +403,9 @@ BOOL COMBOPOINT(POINT page) {
   ComboLayout l;
   ComboFields f;
   std::vector<std::string> items;
-  if (!dropped || !usable(dropped, &f, &items) || !layoutCombo(GraphicObjectView::of(dropped), 0, &l) || l.rowHeight <= 0)
-    return FALSE;
-  const POINT px = pointToPixels(page);
-  const int right = l.scrollBar.right > l.scrollBar.left ? l.scrollBar.left : l.list.right;
-  if (px.x < l.list.left || px.x >= right || px.y <= l.list.top || px.y >= l.list.bottom - 1) return FALSE;
-  const int item = l.firstRow + (px.y - l.list.top - 1) / l.rowHeight + 1;
-  if (item > static_cast<int>(items.size()) || item == dropState().marked) return FALSE;
+  if (!dropped || !usable(dropped, &f, &items) || !layoutCombo(GraphicObjectView::of(dropped), 0, &l)) return FALSE;
+  const int item = itemAtPixel(l, pointToPixels(page), items.size());
+  if (!item || item == dropState().marked) return FALSE;
   dropStateForChange().marked = static_cast<WORD>(item);
   redraw(dropped);
   return TRUE;
@@ -414,12 +420,8 @@ WORD COMBOCLICK(void* object, POINT page) {
     std::vector<std::string> items;
     if (usable(dropped, &f, &items) && layoutCombo(v, 0, &l)) {
       const POINT px = pointToPixels(page);
-      const int right = l.scrollBar.right > l.scrollBar.left ? l.scrollBar.left : l.list.right;
-      if (px.x >= l.list.left && px.x < right && px.y > l.list.top && px.y < l.list.bottom - 1 && l.rowHeight > 0) {
-        const int item = l.firstRow + (px.y - l.list.top - 1) / l.rowHeight + 1;
-        if (item <= static_cast<int>(items.size()))
-          return COMBOCHOOSE(dropped, static_cast<WORD>(item)) ? COMBOCLICK_CHOSE : COMBOCLICK_SAME;
-      }
+      if (const int item = itemAtPixel(l, px, items.size()))
+        return COMBOCHOOSE(dropped, static_cast<WORD>(item)) ? COMBOCLICK_CHOSE : COMBOCLICK_SAME;
       if (px.x >= l.scrollBar.left && px.x < l.scrollBar.right && px.y >= l.scrollBar.top && px.y < l.scrollBar.bottom) {
         // A click on the scroll bar moves the rows a page up or down.
         DropState& d = dropStateForChange();

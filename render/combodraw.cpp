@@ -144,7 +144,7 @@ bool layoutWith(const GraphicObjectView& v, int rowHeight, ComboLayout* out) {
   const DropState& d = dropState();
   if (d.object != v.data()) return true;
   const int count = static_cast<int>(items->size());
-  const int shown = f->on(kScrollable) ? std::min<int>(count, f->linesShown()) : count;
+  const int shown = f->rowsFor(items->size());
   out->rows = std::max(shown, 1);
   out->firstRow = std::clamp<int>(d.top, 0, std::max(0, count - out->rows));
   out->list = makeRect(out->box.left, out->box.bottom, out->box.right, out->box.bottom + out->rows * rowHeight + 2);
