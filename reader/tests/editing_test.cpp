@@ -43,10 +43,6 @@ class EditingTest : public ReaderTest {
     EXPECT_NE(off, 0) << int(st);
     set(off, GOPROP_FILLCOLOR, kGreen);
     set(off, 0x4021, kPatternFill);
-    // A new object takes its pens and brushes as its shown layer's did.
-    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(instance_)->hClientState);
-    OBJBINDGDI(&st, cs->hPageLayer, base() + off, BIND_TAKE);
-    IMINVALIDATEDRAWLISTS();  // as a layer change marks them
     CDBSYNCSCREENS(&st, instance_);
     pump();
     return off;
