@@ -23,6 +23,7 @@
 #include "render/select.h"
 #include "store/client.h"
 #include "store/dispatch.h"
+#include "store/layer.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 
@@ -58,8 +59,13 @@ struct Kept {
 struct Snapshot {
   WORD instance = 0;
   int layer = kPage;
+  // The store's record of the layer the objects belong to (and its id), so
+  // that they are found in their own segment whatever the instance shows.
+  WORD layerHandle = 0;
+  OBJID layerId = 0;
   std::vector<Kept> objects;
   bool out = false;
+  void* layerObject() const;
   ~Snapshot();
 };
 
@@ -233,15 +239,42 @@ bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
   return true;
 }
 
+void* Snapshot::layerObject() const {
+  CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
+  return l && l->idObject == layerId ? l->lpObject : nullptr;
+}
+
+// The store's record of the layer the instance shows at `layer`.
+WORD layerHandleOf(WORD instance, int layer) {
+  CDBINSTANCE* in = ql::store::instanceOf(instance);
+  CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
+  return cs ? (layer == kBackground ? cs->hBkgndLayer : cs->hPageLayer) : 0;
+}
+
+std::shared_ptr<Snapshot> newSnapshot(WORD instance, void* layer) {
+  auto snap = std::make_shared<Snapshot>();
+  snap->instance = instance;
+  snap->layer = layer == layerOf(instance, kBackground) ? kBackground : kPage;
+  snap->layerHandle = layerHandleOf(instance, snap->layer);
+  CDBLAYER* l = snap->layerHandle ? ql::store::layerOf(snap->layerHandle) : nullptr;
+  snap->layerId = l ? l->idObject : 0;
+  return snap;
+}
+
 Snapshot::~Snapshot() {
   if (!out) return;
-  // The objects leave with the entry: their teardown, then their records.
-  void* l = layerOf(instance, layer);
-  for (const Kept& k : objects)
-    if (uint8_t* p = l ? objectAt(l, k.offset, k.type, k.id) : nullptr) {
-      CDBSTATUS st = 0;
-      GRAPHICDELETE(&st, p);
-    }
+  // The objects leave with the entry: their teardown, then their records,
+  // in their own layer (the instance may show another by now; a layer let
+  // go took them with its segment).
+  void* l = layerObject();
+  for (const Kept& k : objects) {
+    uint8_t* p = l ? objectAt(l, k.offset, k.type, k.id) : nullptr;
+    // Only an object out of the drawing order is one this entry keeps.
+    CDBSTATUS ps = 0;
+    if (!p || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, k.offset, 0), ps == 0)) continue;
+    CDBSTATUS st = 0;
+    GRAPHICDELETE(&st, p);
+  }
 }
 
 // The inverse of a removal or an addition.
@@ -321,7 +354,7 @@ bool undoProperty(CDBSTATUS* st, const Replay& r, Entry& e) {
 }
 
 bool undoSnapshot(CDBSTATUS* st, const Replay& r, Entry& e) {
-  if (!e.snap) return *st = UNDO_ST_GONE, false;
+  if (!e.snap || e.snap->layerObject() != r.layer) return *st = UNDO_ST_GONE, false;
   Snapshot& s = *e.snap;
   const bool wasOut = s.out;
   if (wasOut ? !putBack(st, s, r.layer) : !takeOut(st, s, r.layer)) return false;
@@ -428,9 +461,7 @@ UndoState undoStateOf(WORD instance) {
 
 bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op) {
   *st = 0;
-  auto snap = std::make_shared<Snapshot>();
-  snap->instance = instance;
-  snap->layer = layer == layerOf(instance, kBackground) ? kBackground : kPage;
+  auto snap = newSnapshot(instance, layer);
   BYTE* base = baseOf(layer);
   for (WORD off : objects) {
     GraphicObjectView v = base ? GraphicObjectView::of(base + off) : GraphicObjectView{};
@@ -454,9 +485,7 @@ bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vec
 bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op) {
   *st = 0;
   if (!recording(instance)) return false;
-  auto snap = std::make_shared<Snapshot>();
-  snap->instance = instance;
-  snap->layer = layer == layerOf(instance, kBackground) ? kBackground : kPage;
+  auto snap = newSnapshot(instance, layer);
   BYTE* base = baseOf(layer);
   for (WORD off : objects) {
     GraphicObjectView v = base ? GraphicObjectView::of(base + off) : GraphicObjectView{};
