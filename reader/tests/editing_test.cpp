@@ -27,7 +27,7 @@ class EditingTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    ASSERT_TRUE(start(makeBook("edit.qln", 1)));
+    ASSERT_TRUE(start(makeBook("edit.qln", 2)));
     pump();
     instance_ = static_cast<WORD>(main()->hClient);
     ASSERT_NE(THREADCURRENTLAYER(instance_), nullptr);
@@ -144,6 +144,29 @@ TEST_F(EditingTest, APasteUndoesAndRedoes) {
   EXPECT_TRUE(listed(second));
   EXPECT_EQ(bytes(second), secondBytes);
   EXPECT_EQ(screenAt(50, 40), kGreen);
+}
+
+TEST_F(EditingTest, TurningThePageEndsTheLogAndFreesOnlyWhatItKept) {
+  // Page 2 gets a rectangle made first, as page 1's will be: the same
+  // offset, type and id in another segment.
+  key(VK_NEXT);
+  ASSERT_EQ(main()->dwPageNumber, 2u);
+  const WORD twin = rectangle(20, 20, 80, 60);
+  const OBJID twinId = GraphicObjectView::of(base() + twin).id();
+  key(VK_PRIOR);
+  ASSERT_EQ(main()->dwPageNumber, 1u);
+  const WORD a = rectangle(20, 20, 80, 60);
+  select(SEL_ADD, a);
+  ASSERT_TRUE(edit(ql::reader::kEditClear));
+  key(VK_NEXT);  // page 1's log ends here
+  ASSERT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_FALSE(READEREDITAVAILABLE(main(), ql::reader::kEditUndo));
+  EXPECT_TRUE(listed(twin)) << "page 2's rectangle stays";
+  EXPECT_EQ(GraphicObjectView::of(base() + twin).id(), twinId);
+  EXPECT_EQ(screenAt(50, 40), kGreen);
+  key(VK_PRIOR);
+  EXPECT_FALSE(listed(a));
+  EXPECT_EQ(screenAt(50, 40), kWhite);
 }
 
 }  // namespace
