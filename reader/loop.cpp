@@ -8,6 +8,7 @@
 // every pass through the empty queue.
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/dde.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -83,9 +84,15 @@ void idleWork() {
       leaveFrame(old);
     }
   }
-  if (ql::script::executorLevel() == 0 && !s.fClosing) VIEWERFREEDESTROYED();
+  if (ql::script::executorLevel() == 0 && !s.fClosing) {
+    // Windows a modal step left disabled are given back, the latest first.
+    while (ql::reader::disabledSetCount()) APPDISABLETASKWINDOWS(0, TRUE);
+    VIEWERFREEDESTROYED();
+  }
   if (s.lpCurViewer && s.lpCurViewer->wTimer && s.lpCurViewer->hwndFrame)
     SendMessage(s.lpCurViewer->hwndFrame, WM_TIMER, s.lpCurViewer->wTimer, 0);
+  // Client conversations left idle end now, unless a script keeps them.
+  if (ql::reader::ddeIdleConversations() && s.hwndMain) DDETERMINATE(s.hwndMain, nullptr, nullptr, FALSE);
   if (s.idleHook) s.idleHook();
 }
 

@@ -13,9 +13,12 @@
 #include <memory>
 
 #include "reader/combos.h"
+#include "reader/dde.h"
+#include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
+#include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/combo.h"
@@ -40,6 +43,7 @@ InputHooks g_oldInput;
 VIEWERREC* viewerOf(TRACKWINDOW* w) { return w ? static_cast<VIEWERREC*>(w->lpViewer) : nullptr; }
 
 void forget(std::map<VIEWERREC*, std::unique_ptr<TRACKWINDOW>>::iterator it) {
+  forgetFieldTracking(it->second.get());
   forgetTrackWindow(it->second.get());
   g_blocks.erase(it);
 }
@@ -147,7 +151,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
 BOOL goTo(PLCONTEXT*, DWORD ref) {
   VIEWERREC* v = shell().lpCurViewer;
   if (!v) return FALSE;
-  BOOL ok = VIEWERGOTO(ref, v);
+  BOOL ok = BOOKGOTOVALUE(ref) ? TRUE : FALSE;
   VIEWERSETCURRENT(shell().lpCurViewer);  // the context follows the page shown
   showLayerOf(shell().lpCurViewer);
   return ok;
@@ -155,6 +159,8 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
 
 BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
+  if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
+  if (ql::reader::printRunDefault(number)) return TRUE;
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available
@@ -197,6 +203,7 @@ void installTracking() {
   t.current = current;
   t.setProperty = setObjectProperty;
   t.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return COMBODROPPED() != nullptr; };
+  installFieldTracking(&t);
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

@@ -174,7 +174,7 @@ DWORD nextTimerDue(bool* any);
 void timersOfWindowGone(HWND hwnd);
 
 // Input (user_input.cpp).
-enum class EvKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Quit };
+enum class EvKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Quit, Wheel };
 struct RawEvent {
   EvKind kind = EvKind::MouseMove;
   int x = 0, y = 0;      // screen position (mouse)
@@ -182,6 +182,7 @@ struct RawEvent {
   UINT vk = 0;
   UINT scan = 0;
   BYTE ch = 0;           // Char: one Windows-1252 character
+  int delta = 0;         // Wheel: the turn, WHEEL_DELTA a notch, positive away from the user
   DWORD time = 0;
 };
 void queueInput(const RawEvent& e);
@@ -249,6 +250,7 @@ void resizeScreen(int width, int height);
 // there that accepts files, or its nearest ancestor that does.
 void dropFiles(POINT screenPt, const std::vector<std::string>& hostPaths);
 void sleepOrHook(DWORD ms);   // real sleep, or the test's wait hook
+std::vector<HWND> topLevelWindows();
 bool waitHookSet();
 void callWaitHook(DWORD ms);
 
@@ -257,3 +259,13 @@ int metric(int index);
 COLORREF sysColor(int index);
 
 }  // namespace ql::user
+
+namespace ql::dde {
+// The bridge to other programs (dde_bridge.cpp): whether this process
+// listens, the delivery of frames that came, an initiate's broadcast to the
+// other programs, and a wait that a frame ends.
+bool listening();
+void poll();
+void broadcastInitiate(HWND client, LPARAM atoms);
+bool waitReadable(DWORD ms);
+}  // namespace ql::dde
