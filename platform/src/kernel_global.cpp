@@ -40,20 +40,21 @@ constexpr DWORD kSegmentClass = 0x1000;  // from 4 KB a block reserves a whole s
 constexpr UINT kMaxHandle = 0xFFFE;
 constexpr DWORD kDefaultBudget = 0x40000000;  // 1 GB
 
-// 32 bytes, so that the table stays small in the cache.
+// 32 bytes, so that the table stays small in the cache; the flags are whole
+// bytes, so that setting one is a plain store, not a read-modify-write.
 struct Block {
   uint8_t* data = nullptr;
   DWORD size = 0;
   DWORD cap = 0;
   uint32_t locks = 0;
   HGLOBAL lruPrev = 0, lruNext = 0;  // toward older, toward newer
-  bool live : 1 = false;
-  bool moveable : 1 = false;
-  bool discardable : 1 = false;
-  bool shared : 1 = false;
-  bool discarded : 1 = false;
-  bool inLru : 1 = false;
-  bool localHeap : 1 = false;  // a local heap was made in it: tell the local routines when it goes
+  bool live = false;
+  bool moveable = false;
+  bool discardable = false;
+  bool shared = false;
+  bool discarded = false;
+  bool inLru = false;
+  bool localHeap = false;  // a local heap was made in it: tell the local routines when it goes
 };
 static_assert(sizeof(Block) <= 32);
 
