@@ -147,8 +147,17 @@ constexpr int kShelfLastLog = 11;                   // 2 KB (4 KB and up reserve
 constexpr int kShelves = kShelfLastLog - kShelfFirstLog + 1;
 constexpr size_t kShelfDepth = 64;
 
+// One shelf: a stack of at most kShelfDepth buffers, in place.
+struct Shelf {
+  std::array<uint8_t*, kShelfDepth> items{};
+  size_t count = 0;
+  bool empty() const { return count == 0; }
+  bool full() const { return count == kShelfDepth; }
+  uint8_t* pop() { return items[--count]; }
+  void push(uint8_t* p) { items[count++] = p; }
+};
 struct Shelves {
-  std::array<std::vector<uint8_t*>, kShelves> kept;
+  std::array<Shelf, kShelves> kept;
 };
 Shelves* g_shelves = nullptr;  // made and kept like the manager
 [[gnu::noinline]] Shelves& makeShelves() {
@@ -167,10 +176,9 @@ uint8_t* newStorage(DWORD cap) {
   if (!cap) return nullptr;
   int shelf = shelfOf(cap);
   if (shelf >= 0) {
-    auto& kept = shelves().kept[static_cast<size_t>(shelf)];
+    Shelf& kept = shelves().kept[static_cast<size_t>(shelf)];
     if (!kept.empty()) {
-      uint8_t* p = kept.back();
-      kept.pop_back();
+      uint8_t* p = kept.pop();
 #ifdef QL_HAVE_ASAN
       ASAN_UNPOISON_MEMORY_REGION(p, cap);
 #endif
@@ -185,12 +193,11 @@ void giveBack(uint8_t* data, DWORD cap) {
   if (!data) return;
   int shelf = shelfOf(cap);
   auto* kept = shelf >= 0 ? &shelves().kept[static_cast<size_t>(shelf)] : nullptr;
-  if (kept && kept->size() < kShelfDepth) {
-    if (kept->capacity() == 0) kept->reserve(kShelfDepth);
+  if (kept && !kept->full()) {
 #ifdef QL_HAVE_ASAN
     ASAN_POISON_MEMORY_REGION(data, cap);
 #endif
-    kept->push_back(data);
+    kept->push(data);
   } else {
     std::free(data);
   }
