@@ -448,7 +448,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
   if (!b || b->locks) return h;  // a locked block is not freed
   Manager& m = mgr();
   if (b->localHeap) ql::kernel_detail::localSegmentGone(h);
-  lruUnlink(h);
+  if (b->inLru) lruUnlink(h);
   m.used -= b->size;
   releaseStorage(*b);
   *b = Block{};
