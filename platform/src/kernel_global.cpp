@@ -59,12 +59,11 @@ struct Block {
 static_assert(sizeof(Block) <= 32);
 
 // Freed handles, oldest first, in a ring that holds every handle there can be
-// (each freed handle is in it at most once); its storage comes with the first.
+// (each freed handle is in it at most once).
 class FreedHandles {
  public:
   bool empty() const { return count_ == 0; }
   void push(HGLOBAL h) {
-    if (ring_.empty()) ring_.resize(kMaxHandle);
     if (count_ == ring_.size()) return;  // cannot happen: each handle is in the ring once
     size_t at = head_ + count_;
     if (at >= ring_.size()) at -= ring_.size();
@@ -79,7 +78,7 @@ class FreedHandles {
   }
 
  private:
-  std::vector<HGLOBAL> ring_;
+  std::array<HGLOBAL, kMaxHandle> ring_{};
   size_t head_ = 0, count_ = 0;
 };
 
