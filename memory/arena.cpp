@@ -105,11 +105,11 @@ WORD searchFree(BYTE* seg, WORD arena, WORD from, WORD stop, WORD need, WORD& la
 }
 
 // Takes free piece `piece` off the list for a piece of `need` bytes: a
-// remnant of more than 5 bytes stays free in the piece's place on the list.
+// remnant big enough to be a piece stays free in the piece's place on the list.
 // Answers the free piece that followed on the list (the remnant if any).
 WORD takePiece(BYTE* seg, WORD arena, WORD piece, WORD need) {
   WORD have = rd16(seg, piece);
-  if (have - need > 5) {
+  if (have - need >= ARENA_MIN_PIECE) {
     WORD tail = static_cast<WORD>(piece + need);
     WORD next = rd16(seg, piece + 2), prev = rd16(seg, piece + 4);
     wr16(seg, tail, static_cast<WORD>(have - need));
