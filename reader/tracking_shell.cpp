@@ -147,7 +147,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
 BOOL goTo(PLCONTEXT*, DWORD ref) {
   VIEWERREC* v = shell().lpCurViewer;
   if (!v) return FALSE;
-  BOOL ok = VIEWERGOTO(ref, v);
+  BOOL ok = BOOKGOTOVALUE(ref) ? TRUE : FALSE;
   VIEWERSETCURRENT(shell().lpCurViewer);  // the context follows the page shown
   showLayerOf(shell().lpCurViewer);
   return ok;
