@@ -111,10 +111,13 @@ Block* find(HGLOBAL h) {
   return b.live ? &b : nullptr;
 }
 
+constexpr DWORD kSmallestCapacity = 64;
+
 DWORD capacityFor(DWORD size) {
   if (size == 0) return 0;
-  if (size >= kSegmentClass && size <= kSegment) return kSegment;
-  if (size <= 64) return 64;
+  if (size <= kSmallestCapacity) return kSmallestCapacity;
+  if (size < kSegmentClass) return std::bit_ceil(size);
+  if (size <= kSegment) return kSegment;
   if (size > 0x80000000u) return size;  // no larger power of two in 32 bits
   return std::bit_ceil(size);
 }

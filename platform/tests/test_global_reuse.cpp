@@ -1,10 +1,12 @@
 // Global blocks coming back: every freed handle returns in the order it was
-// freed even when all handles are out at once, and a local heap goes with the
-// storage of its block however that storage goes.
+// freed even when all handles are out at once, a local heap goes with the
+// storage of its block however that storage goes, and the capacities that
+// decide when storage is reused or moved.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/gmem.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -53,6 +55,19 @@ TEST(GlobalReuse, LocalHeapGoesWithItsBlocksStorage) {
   ASSERT_EQ(GlobalFree(seg), 0);
   EXPECT_EQ(LocalAlloc(LMEM_FIXED, 8), 0);
   PlatformSetDataSegment(old);
+}
+
+TEST(GlobalReuse, CapacityIsAPowerOfTwoOrAWholeSegment) {
+  struct Case { DWORD size, cap; };
+  const Case cases[] = {{1, 64},        {64, 64},       {65, 128},       {256, 256},
+                        {257, 512},     {2048, 2048},   {2049, 4096},    {4095, 4096},
+                        {4096, 0x10000}, {0x10000, 0x10000}, {0x10001, 0x20000}};
+  for (const Case& c : cases) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, c.size);
+    ASSERT_NE(h, 0) << c.size;
+    EXPECT_EQ(ql::gmem::capacity(h), c.cap) << "size " << c.size;
+    GlobalFree(h);
+  }
 }
 
 }  // namespace
