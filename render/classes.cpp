@@ -5,6 +5,7 @@
 #include "render/button.h"
 #include "render/gobject.h"
 #include "render/group.h"
+#include "render/viewer_class.h"
 
 #include <array>
 #include <cstring>
@@ -89,6 +90,8 @@ const Procs kProcs[] = {
     {25, PICTUREMSGPROC, GRAPHICGETPROP, PICTURESETPROP},
     {11, GROUPMSGPROC, GROUPGETPROP, GROUPSETPROP},
     {9, BUTTONMSGPROC, BUTTONGETPROP, BUTTONSETPROP},
+    {37, NUMLISTMSGPROC, NUMLISTGETPROP, NUMLISTSETPROP},
+    {38, VIEWERMSGPROC, VIEWERCLASSGETPROP, VIEWERCLASSSETPROP},
 };
 
 // The rows go in when the library loads.
