@@ -320,6 +320,10 @@ DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
     case Kind::Pair:
       ql::store16(v + p->at, LOWORD(value));
       ql::store16(v + p->at + 2, HIWORD(value));
+      // A size or a position given makes the window take it; 0,0 gives the
+      // size back to the page and the place to the cascade.
+      if (p->at == VW_WIDTH) ql::store16(v + VW_SIZEMODE, value ? 0 : kSizePage);
+      if (p->at == VW_LEFT) ql::store16(v + VW_POSMODE, value ? 0 : kPosCascade);
       break;
     case Kind::Text: {
       const char* text = reinterpret_cast<const char*>(a);
