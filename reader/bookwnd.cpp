@@ -90,8 +90,10 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   viewer->fOnPage = 1;
   if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);  // also tells the scripts what is shown
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
-  sizeToPage(viewer);
-  setCaption(viewer);
+  if (viewer == s.lpMainViewer) {  // a viewer frame keeps its own place and caption
+    sizeToPage(viewer);
+    setCaption(viewer);
+  }
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }

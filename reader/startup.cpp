@@ -21,6 +21,7 @@
 #include "reader/shell.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "render/display.h"
 #include "script/executor.h"
 #include "script/language.h"
@@ -55,6 +56,7 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"QLNMain", MAINWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, true, 0},
     {"QLNClient", VORLANCLIENTWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, false, 0},
+    {"QLNChildWindow", VORLANCHILDWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, true, 0},
 };
 
 // Clipboard formats, registered in this order.
@@ -94,12 +96,14 @@ bool startRuntime() {
   ql::script::setShellHooks(hooks);
   s.runtimeStarted = true;
   ql::reader::installTracking();
+  ql::reader::installViewerWindows();
   return true;
 }
 
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
+  ql::reader::uninstallViewerWindows();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
   PLRUNTIMEEXIT();
@@ -362,6 +366,8 @@ void APPSHUTDOWN(void) {
   // joins the registry so that it is released with the others. The
   // tracking lets the windows go first.
   if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
+  // The viewer windows go first, each with its store client.
+  VIEWERCLOSEALL();
   if (s.runtimeStarted) ql::reader::uninstallTracking();
   if (s.hInstStore) {
     CDBSTATUS st = 0;
@@ -454,6 +460,10 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   s.nStartState = 0;
   ShowWindow(s.hwndMain, nCmdShow ? nCmdShow : SW_SHOWNORMAL);
   UpdateWindow(s.hwndMain);
+  // The main window takes its viewer's settings, and the viewers of the
+  // book that show themselves open over it.
+  VIEWERREINITMAIN(FALSE);
+  VIEWERAUTOSHOWALL();
   if (s.fUntitled) PostMessage(s.hwndMain, WM_COMMAND, ql::reader::kCommandOpen, 0);
   return TRUE;
 }

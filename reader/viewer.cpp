@@ -20,6 +20,7 @@ std::vector<VIEWERREC*> g_slots;
 WORD g_filled = 0;
 WORD g_waitingFree = 0;
 bool g_inUpdate = false;
+ql::reader::PendingApplier g_applier = nullptr;
 std::vector<char> g_flushLog;
 
 struct FilterBit {
@@ -80,6 +81,12 @@ void resetViewersForTesting() {
   g_flushLog.clear();
 }
 const std::vector<char>& flushLog() { return g_flushLog; }
+void noteDestroyed() { ++g_waitingFree; }
+PendingApplier setPendingApplier(PendingApplier applier) {
+  PendingApplier old = g_applier;
+  g_applier = applier;
+  return old;
+}
 }  // namespace ql::reader
 
 extern "C" {
@@ -241,9 +248,13 @@ void VIEWERFLUSH(VIEWERREC* record, BOOL repaint) {
     record->fPendInvalid = false;
     g_flushLog.push_back('i');
   }
+  if (record->bPendFlags && g_applier) {
+    g_applier(record);
+    g_flushLog.push_back('g');
+  }
   if (record->bLockFlags & VLF_VISIBLEPENDING) {
     record->bLockFlags = static_cast<BYTE>(record->bLockFlags & ~VLF_VISIBLEPENDING);
-    ShowWindow(record->hwndFrame, SW_SHOW);
+    ShowWindow(record->hwndFrame, record->fWantVisible || record == ql::reader::shell().lpMainViewer ? SW_SHOW : SW_HIDE);
     g_flushLog.push_back('v');
   }
   g_inUpdate = false;
