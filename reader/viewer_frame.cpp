@@ -11,11 +11,13 @@
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
+#include "ql30utl/strmgr.h"
 
 namespace {
 
 constexpr WORD kSmallCaptionBar = 3;
 constexpr WORD kIdCaptionFace = 5742;
+constexpr const char* kFallbackFace = "Small Fonts";
 constexpr int kFontHeight = -9, kFontWeight = 700;
 constexpr BYTE kFontPitchFamily = 38;
 constexpr int kSysMenuReach = 13;  // the system box answers within this many pixels of the left
@@ -187,8 +189,11 @@ bool paint(HWND hwnd, bool active) {
   RECT room = mkRect(IsRectEmpty(&b.sys) ? strip.left : b.sys.right, strip.top + 1,
             IsRectEmpty(&b.min) ? (IsRectEmpty(&b.max) ? strip.right : b.max.left) : b.min.left, strip.bottom - 1);
   if (text[0] && room.right > room.left) {
+    // The face of the system's texts; a text the program lacks gives the
+    // small face, and no box (a box here would paint the frame again).
     char face[64] = {};
-    APPLOADSTRING(kIdCaptionFace, face, sizeof face);
+    if (LOADRESSTR(static_cast<SHORT>(kIdCaptionFace), face, sizeof face) <= 0 || !face[0])
+      lstrcpyn(face, kFallbackFace, sizeof face);
     HFONT font = CreateFont(kFontHeight, 0, 0, 0, kFontWeight, 0, 0, 0, 0, 0, 0, 0, kFontPitchFamily, face);
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : 0;
     SetBkMode(dc, TRANSPARENT);

@@ -1,0 +1,462 @@
+// Viewer windows besides the main one, in a reader started in the test
+// process: a viewer that shows itself opens as a second window showing its
+// page, input in it reaches that page's objects, scripts open, close, show
+// and hide viewers and read and set their window properties, closing frees
+// the record, and the styles, placement and small-caption frame rules.
+#include "reader/tests/reader_fixture.h"
+
+#include <utility>
+
+#include "ql30utl/units.h"
+#include "reader/viewer_window.h"
+#include "render/viewer_class.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;  // as PlatformScreenPixel answers
+constexpr WORD kPropName = 0x401B, kPropDefaultPage = 0x40D9, kPropAutoShow = 0x40DC, kPropClientSize = 0x4130,
+               kPropPosition = 0x41A0, kPropCaption = 0x4005, kPropCaptionBar = 0x41FD, kPropHideOnDeactivate = 0x40DD,
+               kPropKind = 0x40E4, kPropStyle = 0x40E1;
+
+struct ViewerSpec {
+  std::string name;
+  std::vector<std::pair<WORD, DWORD>> words;
+  std::vector<std::pair<WORD, std::string>> texts;
+};
+
+DWORD quietNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+// Adds viewers to a saved book, names its pages, and saves it again.
+std::string addViewers(const std::string& file, const std::vector<ViewerSpec>& viewers,
+                       const std::vector<std::string>& pageNames = {}) {
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  CDBHANDLE c = CDBCREATEINSTANCE(&st, quietNotify, 1, 0);
+  if (!c || !CDBFILEOPEN(&st, c, file.c_str())) return "open: status " + std::to_string(st);
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState);
+  const WORD entry = cs->hBookEntry;
+  BYTE* book = ql::store::bookEntryOf(entry)->lpBook;
+  std::string why;
+  DWORD bookRef = CDBMAKEBOOKREF(entry);
+  for (size_t i = 0; i < pageNames.size() && why.empty(); ++i) {
+    DWORD page = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, static_cast<OBJARG>(i));
+    if (page != CDBREF_NULL) CDBSETVALUE(&st, page, kPropName, reinterpret_cast<OBJARG>(pageNames[i].c_str()), 0);
+    if (page == CDBREF_NULL || st)
+      why = "page name: status " + std::to_string(st);
+    if (page != CDBREF_NULL) CDBDEREFVALUE(page);
+  }
+  CDBDEREFVALUE(bookRef);
+  for (const ViewerSpec& v : viewers) {
+    if (!why.empty()) break;
+    WORD off = ql::render::newViewer(&st, book);
+    DWORD ref = off ? CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYHANDLE, static_cast<OBJARG>(off)) : CDBREF_NULL;
+    if (ref == CDBREF_NULL) {
+      why = "viewer: status " + std::to_string(st);
+      break;
+    }
+    CDBSETVALUE(&st, ref, kPropName, reinterpret_cast<OBJARG>(v.name.c_str()), 0);
+    for (const auto& [id, value] : v.words) CDBSETVALUE(&st, ref, id, static_cast<OBJARG>(value), 0);
+    for (const auto& [id, text] : v.texts) CDBSETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(text.c_str()), 0);
+    if (st) why = "viewer setting: status " + std::to_string(st);
+    CDBDEREFVALUE(ref);
+  }
+  if (why.empty() && !CDBFILESAVE(&st, 1, c)) why = "save: status " + std::to_string(st);
+  CDBFILECLOSE(&st, c, TRUE);
+  CDBDESTROYINSTANCE(&st, c);
+  return why;
+}
+
+// A 1-inch square at (0, 0) of the page.
+readertest::ObjectSpec square(COLORREF fill, const std::string& script = "") {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{0, 0, 1440, 1440};
+  o.fill = o.stroke = fill;
+  o.script = script;
+  o.id = 0x6001;
+  return o;
+}
+
+// The palette: a viewer of page 2 that shows itself, 1 by 1 inch, at
+// (2 inches, 1 inch) of the screen.
+ViewerSpec palette(bool autoShow = true) {
+  return ViewerSpec{"Palette",
+                    {{kPropAutoShow, autoShow ? 1u : 0u}, {kPropClientSize, MAKELONG(1440, 1440)},
+                     {kPropPosition, MAKELONG(2880, 1440)}},
+                    {{kPropDefaultPage, "Tools"}, {kPropCaption, "Outils"}}};
+}
+
+VIEWERREC* viewerNamed(const char* name) {
+  VIEWERREC* m = ql::reader::shell().lpMainViewer;
+  CDBSTATUS st = 0;
+  DWORD ref = CDBCREATEVIEWERREF(&st, LOWORD(m->vBook), CDBFIND_BYNAME, reinterpret_cast<OBJARG>(name));
+  if (ref == CDBREF_NULL) return nullptr;
+  VIEWERREC* r = VIEWERFROMVALUE(ref);
+  CDBDEREFVALUE(ref);
+  return r;
+}
+
+DWORD viewerRefNamed(const char* name) {
+  CDBSTATUS st = 0;
+  return CDBCREATEVIEWERREF(&st, LOWORD(ql::reader::shell().lpMainViewer->vBook), CDBFIND_BYNAME,
+                            reinterpret_cast<OBJARG>(name));
+}
+
+DWORD pixelOfClient(HWND client, int x, int y) {
+  POINT o{0, 0};
+  ClientToScreen(client, &o);
+  return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
+}
+
+int liveRecords() {
+  WORD i = 0, n = 0;
+  while (VIEWERENUM(&i, 0)) ++n;
+  return n;
+}
+
+class ViewerWindowTest : public ReaderTest {
+ protected:
+  // A two-page book: page 1 blue with a square whose script is `mainScript`,
+  // page 2 ("Tools") with a red square that turns green when clicked.
+  std::string book(const std::vector<ViewerSpec>& viewers, const std::string& mainScript = "") {
+    std::multimap<int, ObjectSpec> objects{
+        {1, square(RGB(0, 0, 255), mainScript)},
+        {2, square(RGB(255, 0, 0), "to handle buttonClick\n  set fillcolor of self to 65280\nend\n")}};
+    std::string file = makeBook("viewers.qln", 2, {}, objects);
+    EXPECT_EQ(addViewers(file, viewers, {"Start", "Tools"}), "");
+    return file;
+  }
+  void clickMain(int x, int y) { click(x, y); }
+  static void clickIn(HWND client, int x, int y) {
+    LPARAM at = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
+    PostMessage(client, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessage(client, WM_LBUTTONUP, 0, at);
+    pump();
+  }
+  void SetUp() override {
+    ReaderTest::SetUp();
+    ql::reader::resetViewerPlacementForTesting();
+  }
+};
+
+TEST_F(ViewerWindowTest, AViewerThatShowsItselfOpensAsASecondWindowShowingItsPage) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(liveRecords(), 2);
+  EXPECT_NE(v, main());
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  EXPECT_EQ(v->dwPageNumber, 2u) << "its defaultpage";
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  // The viewer's client shows page 2's red square, the main window page 1's blue one.
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue);
+  // Where its settings put it: its client area one inch square, at two
+  // inches by one on the screen; the page is larger, so both scroll bars show.
+  RECT c;
+  GetClientRect(v->hwndFrame, &c);
+  EXPECT_EQ(c.right, FMPXTTOCXT(1440));
+  EXPECT_EQ(c.bottom, FMPYTTOCYT(1440));
+  EXPECT_TRUE(IsWindowVisible(v->hwndVScroll));
+  EXPECT_TRUE(IsWindowVisible(v->hwndHScroll));
+  RECT inner;
+  GetClientRect(v->hwndClient, &inner);
+  EXPECT_LT(inner.right, c.right);
+  RECT w;
+  GetWindowRect(v->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(2880));
+  EXPECT_EQ(w.top, FMPYTTOCYT(1440));
+  char caption[64] = {};
+  GetWindowText(v->hwndFrame, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - Outils");
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+TEST_F(ViewerWindowTest, AClickInAViewerRunsThatPagesObjectScriptThere) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  clickIn(v->hwndClient, 10, 10);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kGreen);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue) << "the main window's page is not touched";
+  EXPECT_EQ(ql::reader::shell().lpCurViewer, main()) << "the current viewer comes back after the click";
+}
+
+TEST_F(ViewerWindowTest, ScriptsOpenAndCloseViewersAndClosingFreesTheRecord) {
+  const char script[] =
+      "to handle buttonClick\n"
+      "  if isopen of viewer \"Palette\" then\n"
+      "    close viewer \"Palette\"\n"
+      "  else\n"
+      "    open viewer \"Palette\"\n"
+      "  end if\n"
+      "end\n";
+  ASSERT_TRUE(start(book({palette(false)}, script)));
+  pump();
+  EXPECT_EQ(viewerNamed("Palette"), nullptr) << "not shown by itself";
+  EXPECT_EQ(liveRecords(), 1);
+  clickMain(10, 10);
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+  const HWND frame = v->hwndFrame;
+  clickMain(10, 10);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(liveRecords(), 1);
+  WORD i = 0;
+  EXPECT_EQ(VIEWERENUM(&i, VEF_DESTROYED), nullptr) << "the destroyed record was freed at idle time";
+  // And once more: the freed slot is taken again.
+  clickMain(10, 10);
+  EXPECT_NE(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(VIEWERLISTSIZE(), 2);
+}
+
+TEST_F(ViewerWindowTest, OpeningAnOpenViewerGivesItsFrameAndClosingRulesHold) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  VIEWERREC* v = VIEWERFROMVALUE(ref);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(VIEWEROPEN(main(), ref), v->hwndFrame);
+  EXPECT_EQ(liveRecords(), 2);
+  // The main window cannot be closed as a viewer.
+  EXPECT_FALSE(VIEWERCOMMAND(nullptr, main()->vViewer, VCMD_CLOSE, 0, 0, 0, 0));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_MAINWINDOW);
+  PLERRRESET();
+  // Closing twice: the second asks nothing more.
+  EXPECT_TRUE(VIEWERCOMMAND(nullptr, ref, VCMD_CLOSE, 0, 0, 0, 0));
+  EXPECT_FALSE(VIEWERCOMMAND(nullptr, ref, VCMD_CLOSE, 0, 0, 0, 0));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOTOPEN);
+  PLERRRESET();
+  pump();
+  EXPECT_EQ(liveRecords(), 1);
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ViewerWindowTest, WindowPropertiesRoundTripAndAnUnopenedViewerAnswersQuietly) {
+  ASSERT_TRUE(start(book({palette(false)})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  DWORD out = 7;
+  // Not open: visible, isopen and windowhandle read 0 without an error; others are errors.
+  for (WORD id : {WORD{0x4035}, WORD{0x4127}, WORD{0x40D8}}) {
+    out = 7;
+    EXPECT_TRUE(VIEWERGETPROP(&out, ref, id, nullptr, nullptr, 0));
+    EXPECT_EQ(out, 0u);
+  }
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
+  EXPECT_FALSE(VIEWERGETPROP(&out, ref, 0x40E2, nullptr, nullptr, 0));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOTOPEN);
+  PLERRRESET();
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(100, 100), nullptr, nullptr));
+  PLERRRESET();
+  // Setting visible to TRUE opens it.
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_NE(frame, 0);
+  VIEWERREC* v = VIEWERFROMVALUE(ref);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4035, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 1u);
+  // Position and size in page units come back as they were set.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4022, ref, MAKELONG(1440, 720), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(2880, 2160), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4022, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(1440, 720));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4027, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(2880, 2160));
+  RECT bounds{};
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4004, &bounds, nullptr, 0));
+  EXPECT_EQ(bounds.left, 1440);
+  EXPECT_EQ(bounds.bottom, 720 + 2160);
+  // A negative width is refused and changes nothing.
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(static_cast<WORD>(-10), 100), nullptr, nullptr));
+  PLERRRESET();
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4027, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(2880, 2160));
+  // Rulers read 0 and take anything.
+  EXPECT_TRUE(VIEWERSETPROP(0, 0x4201, ref, 5, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4201, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 0u);
+  // The caption: a stored property the window shows.
+  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropCaption, reinterpret_cast<OBJARG>("Neuf"), 0));
+  char text[64] = {};
+  GetWindowText(v->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - Neuf");
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, kPropCaption, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "Neuf");
+  // Locking defers visibility until the lock ends; locking twice says so.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4204, ref, TRUE, nullptr, nullptr));
+  EXPECT_TRUE(VIEWERLOCKSCREEN(v, FALSE));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, FALSE, nullptr, nullptr));
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4035, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 0u) << "the wanted visibility";
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4204, ref, FALSE, nullptr, nullptr));
+  EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ViewerWindowTest, ScriptsReadAndSetViewerPropertiesThroughTheirWords) {
+  const char script[] =
+      "to handle buttonClick\n"
+      "  show viewer \"Palette\"\n"
+      "  set position of viewer \"Palette\" to \"720,720\"\n"
+      "  if visible of viewer \"Palette\" then\n"
+      "    set caption of viewer \"Palette\" to \"Vu\"\n"
+      "  end if\n"
+      "  hide viewer \"Palette\"\n"
+      "end\n";
+  ASSERT_TRUE(start(book({palette(false)}, script)));
+  pump();
+  clickMain(10, 10);
+  EXPECT_EQ(countLog("messagebox"), 0) << (readertest::g_log.empty() ? "" : readertest::g_log.back());
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
+  RECT w;
+  GetWindowRect(v->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(720));
+  char text[64] = {};
+  GetWindowText(v->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - Vu");
+}
+
+TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {
+  ViewerSpec second = palette();
+  second.name = "Second";
+  ASSERT_TRUE(start(book({palette(), second})));
+  pump();
+  VIEWERREC* a = viewerNamed("Palette");
+  VIEWERREC* b = viewerNamed("Second");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(liveRecords(), 3);
+  VIEWERCLOSEBOOK(main()->vBook, a);
+  EXPECT_NE(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(viewerNamed("Second"), nullptr);
+  VIEWERCLOSEBOOK(main()->vBook, main());
+  pump();
+  EXPECT_EQ(liveRecords(), 1);
+  EXPECT_TRUE(IsWindow(main()->hwndFrame));
+}
+
+TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
+  ViewerSpec hides = palette();
+  hides.words.push_back({kPropHideOnDeactivate, 1});
+  ViewerSpec stays = palette();
+  stays.name = "Stays";
+  ASSERT_TRUE(start(book({hides, stays})));
+  pump();
+  VIEWERREC* h = viewerNamed("Palette");
+  VIEWERREC* s = viewerNamed("Stays");
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(s, nullptr);
+  VIEWERHIDEONDEACTIVATE(FALSE);
+  EXPECT_FALSE(IsWindowVisible(h->hwndFrame));
+  EXPECT_TRUE(IsWindowVisible(s->hwndFrame));
+  ShowWindow(s->hwndFrame, SW_HIDE);  // hidden by a script meanwhile
+  VIEWERHIDEONDEACTIVATE(TRUE);
+  EXPECT_TRUE(IsWindowVisible(h->hwndFrame));
+  EXPECT_FALSE(IsWindowVisible(s->hwndFrame));
+  EXPECT_EQ(h->fHiddenByDeactivate, 0);
+}
+
+TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
+  ViewerSpec child = palette();
+  child.words.push_back({kPropKind, 1});
+  ASSERT_TRUE(start(book({child})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(GetParent(v->hwndFrame), main()->hwndClient);
+  EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)) & WS_CHILD);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4022, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(2880, 1440)) << "in the parent's client coordinates";
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+}
+
+TEST_F(ViewerWindowTest, ASmallCaptionFrameHasItsThinCaptionAndBoxes) {
+  ViewerSpec tool = palette();
+  tool.words.push_back({kPropCaptionBar, 3});
+  ASSERT_TRUE(start(book({tool})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  RECT w, c;
+  GetWindowRect(v->hwndFrame, &w);
+  POINT origin{0, 0};
+  ClientToScreen(v->hwndFrame, &origin);
+  GetClientRect(v->hwndFrame, &c);
+  const int fx = GetSystemMetrics(SM_CXFRAME) - 1, fy = GetSystemMetrics(SM_CYFRAME) - 1;
+  const int by = GetSystemMetrics(SM_CYBORDER);
+  EXPECT_EQ(origin.y - w.top, fy + by + kSmallCaption);
+  EXPECT_EQ(c.right, FMPXTTOCXT(1440)) << "the client keeps the size it was given";
+  // Hit tests: the system box at the left, maximise then minimise at the right, caption between.
+  auto hit = [&](int x, int y) {
+    return SendMessage(v->hwndFrame, WM_NCHITTEST, 0, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+  };
+  const int y = w.top + fy + 4;
+  EXPECT_EQ(hit(w.left + fx + 2, y), HTSYSMENU);
+  EXPECT_EQ(hit(w.right - fx - 3, y), HTMAXBUTTON);
+  EXPECT_EQ(hit(w.right - fx - kSmallBox - 3, y), HTMINBUTTON);
+  EXPECT_EQ(hit((w.left + w.right) / 2, y), HTCAPTION);
+  EXPECT_EQ(hit(origin.x + 2, origin.y + 2), HTCLIENT);
+  // The caption strip between the boxes is the active or inactive caption colour.
+  const DWORD px = PlatformScreenPixel((w.left + w.right) / 2, w.top + fy + 1) & 0xFFFFFF;
+  auto bgr = [](COLORREF k) { return static_cast<DWORD>(((k & 0xFF) << 16) | (k & 0xFF00) | ((k >> 16) & 0xFF)); };
+  EXPECT_TRUE(px == bgr(GetSysColor(COLOR_ACTIVECAPTION)) || px == bgr(GetSysColor(COLOR_INACTIVECAPTION)))
+      << std::hex << px;
+}
+
+TEST(ViewerStyles, SettingsGiveTheirWindowStyles) {
+  struct Case {
+    WORD flags, kind, border, caption;
+    DWORD style, ex;
+  } cases[] = {
+      {0x0E, 0, 20, 2, 0x80CF0000, 0},            // a sizing frame with caption and the three boxes
+      {0x0E, 0, 20, 1, 0x80840000, 0},            // no caption: the boxes go too
+      {0x1E, 0, 20, 3, 0x80CF0000, 0},            // small caption: no scroll bars
+      {0x00, 1, 3, 2, 0x40000000 | 0x00000000, 0},  // a child with a plain border keeps only the low bits
+      {0x08, 0, 22, 2, 0x80C80000, 1},            // dialog frame: modal frame extended style
+      {0x10, 0, 21, 1, 0x80B00000, 0},            // thin border, scroll bars
+  };
+  for (const Case& c : cases) {
+    DWORD style = 0, ex = 0;
+    VIEWERMAKESTYLES(&style, &ex, c.flags, c.kind, c.border, c.caption, FALSE);
+    EXPECT_EQ(style, c.style) << std::hex << c.flags << " " << c.border << " " << c.caption;
+    EXPECT_EQ(ex, c.ex);
+  }
+  EXPECT_EQ(VIEWERSTYLEBITS(1, TRUE, 1), DWORD{WS_POPUP}) << "with the flag a child kind is a pop-up";
+  EXPECT_EQ(VIEWERSTYLEBITS(6, FALSE, 0), 3u);
+  EXPECT_EQ(VIEWERSTYLEBITS(7, FALSE, 4), 0u);
+}
+
+TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
+  ViewerSpec a{"A", {{kPropAutoShow, 1}, {kPropClientSize, MAKELONG(720, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ViewerSpec b = a;
+  b.name = "B";
+  ASSERT_TRUE(start(book({a, b})));
+  pump();
+  VIEWERREC* ra = viewerNamed("A");
+  VIEWERREC* rb = viewerNamed("B");
+  ASSERT_NE(ra, nullptr);
+  ASSERT_NE(rb, nullptr);
+  RECT wa, wb;
+  GetWindowRect(ra->hwndFrame, &wa);
+  GetWindowRect(rb->hwndFrame, &wb);
+  const int step = GetSystemMetrics(SM_CYCAPTION);
+  EXPECT_EQ(wa.left, 0);
+  EXPECT_EQ(wb.left - wa.left, step);
+  EXPECT_EQ(wb.top - wa.top, step);
+}
+
+}  // namespace
