@@ -8,6 +8,7 @@
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "script/executor.h"
 #include "script/send.h"
 #include "store/booklist.h"
@@ -24,7 +25,8 @@ void layoutClient(VIEWERREC* v) {
   if (!v->hwndFrame || !v->hwndClient) return;
   RECT r;
   GetClientRect(v->hwndFrame, &r);
-  MoveWindow(v->hwndClient, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
+  ql::reader::layDockStrips(v, &r);  // viewers docked to its sides take their strips first
+  MoveWindow(v->hwndClient, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 // The event of an object goes to the object as a script message.

@@ -34,7 +34,7 @@ const FilterBit kFilters[] = {
     {VEF_NOTALWAYSREADER, [](const VIEWERREC& r) { return r.fAlwaysReader == 0; }},
     {VEF_HIDDENBYDEACTIVATE, [](const VIEWERREC& r) { return r.fHiddenByDeactivate != 0; }},
     {VEF_STATUSBAR, [](const VIEWERREC& r) { return r.hwndStatus != 0; }},
-    {VEF_DOCKED, [](const VIEWERREC&) { return false; }},  // no viewer docks into another yet
+    {VEF_DOCKED, [](const VIEWERREC& r) { return !r.docks.empty(); }},
     {VEF_UNLOCKED, [](const VIEWERREC& r) { return (r.bLockFlags & VLF_LOCKED) == 0; }},
     {VEF_NEEDSFLUSH,
      [](const VIEWERREC& r) { return (r.bLockFlags & VLF_LOCKED) != 0 || (r.bFlags2 & VF2_UPDATED) == 0; }},

@@ -11,6 +11,7 @@
 // hold one use of their reference or are the null reference.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/user.h"
@@ -77,6 +78,10 @@ struct VIEWERREC {
   HWND hwndPendParent = 0;
   bool fWantVisible = false;
   SIZE szMin{0, 0}, szMax{0, 0};  // frame limits in pixels (0: none)
+  // Docking: the child viewers docked in this window (frame, side) in
+  // layout order, and the frame this viewer is docked in (0: none).
+  std::vector<std::pair<HWND, WORD>> docks;
+  HWND hwndDockParent = 0;
 };
 
 // Bits of bFlags and bPendFlags.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/user.h"
+#include "ql30utl/units.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
 #include "store/booklist.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr WORD kIdNoMemory = 4015;
 constexpr WORD kKindChild = 1;
-constexpr WORD kPropIdNumber = 0x4015, kPropDefaultPage = 0x40D9;
+constexpr WORD kPropIdNumber = 0x4015, kPropDefaultPage = 0x40D9, kPropMinimumSize = 0x40E0, kPropMaximumSize = 0x40DF;
 constexpr WORD kMsgIcon = 0x3072;
 constexpr WORD kViewerType = 38;
 constexpr WORD kGraphicRefKind = 28;
@@ -139,6 +140,7 @@ void onDestroy(VIEWERREC* r) {
   r->bFlags2 |= VF2_CLOSING;
   r->fAutoCloseArmed = 0;
   if (r->fDestroyed) return;
+  if (r->hwndDockParent) ql::reader::viewerUndock(r, false);
   // The window lets its book go (the main window keeps its own use).
   for (VALUE* v : {&r->vPage, &r->vBackground}) ql::reader::releaseValue(v);
   dropClient(r);
@@ -302,8 +304,22 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   r->fStatusBarReader = ql::load16(block + VSB_READERBAR);
   r->fStatusBarAuthor = ql::load16(block + VSB_AUTHORBAR);
   r->fScrollBars = (flags & 0x10) && border != 3 && border != 22;
-  // A child viewer lives in its parent's client window.
-  if (kind == kKindChild && parent && !parent->fDestroyed && parent->hwndClient) SetParent(frame, parent->hwndClient);
+  {
+    // The frame's limits while the user sizes it.
+    BYTE wasQuiet = s.fErrQuiet;
+    s.fErrQuiet = 1;
+    DWORD lo = 0, hi = 0;
+    VLCDBGETVALUE(&lo, ref, kPropMinimumSize, 0, 0);
+    VLCDBGETVALUE(&hi, ref, kPropMaximumSize, 0, 0);
+    s.fErrQuiet = wasQuiet;
+    r->szMin = mkSize(FMPXTTOCXT(static_cast<SHORT>(LOWORD(lo))), FMPYTTOCYT(static_cast<SHORT>(HIWORD(lo))));
+    r->szMax = mkSize(FMPXTTOCXT(static_cast<SHORT>(LOWORD(hi))), FMPYTTOCYT(static_cast<SHORT>(HIWORD(hi))));
+  }
+  // A child viewer lives in its parent's client window, unless it docks to
+  // a side of the parent (once it has its size).
+  const bool docks = kind == kKindChild && r->wTile != 0;
+  if (kind == kKindChild && !docks && parent && !parent->fDestroyed && parent->hwndClient)
+    SetParent(frame, parent->hwndClient);
   VLCDBDISPLAYSTATE(r->hClient, 0x1008, 0);
   VIEWERSETCAPTION(r, caption);
   // The first page, the frame's place, the page shown.
@@ -313,7 +329,10 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
     int pw = 0, ph = 0;
     VIEWERPAGESIZE(page, &pw, &ph);
     r->szPagePixels = mkSize(pw, ph);
-    if (VIEWERPLACE(r, page, block)) shown = VIEWERGOTO(page, r);
+    if (VIEWERPLACE(r, page, block)) {
+      if (docks) ql::reader::viewerDock(r, r->wTile, 0);
+      shown = VIEWERGOTO(page, r);
+    }
   }
   if (page != ql::reader::kNullRef) CDBDEREFVALUE(page);
   if (shown) {
@@ -429,6 +448,17 @@ LRESULT VORLANCHILDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       VIEWERRECALCLAYOUT(r);
       return 0;
+    case WM_GETMINMAXINFO: {
+      // The viewer's minimum and maximum sizes bound the frame as the user sizes it.
+      LRESULT d = DefWindowProc(hwnd, message, wParam, lParam);
+      if (auto* mm = static_cast<MINMAXINFO*>(PlatformPtrFromLParam(lParam))) {
+        if (r->szMin.cx > 0) mm->ptMinTrackSize.x = r->szMin.cx;
+        if (r->szMin.cy > 0) mm->ptMinTrackSize.y = r->szMin.cy;
+        if (r->szMax.cx > 0) mm->ptMaxTrackSize.x = r->szMax.cx;
+        if (r->szMax.cy > 0) mm->ptMaxTrackSize.y = r->szMax.cy;
+      }
+      return d;
+    }
     default: break;
   }
   LRESULT nc = 0;

@@ -26,6 +26,7 @@ enum : WORD {
   VP_ENABLED = 0x4096, VP_WINDOWHANDLE = 0x40D8, VP_PARENTHANDLE = 0x40DE, VP_STATE = 0x40E2, VP_TYPE = 0x40E3,
   VP_CLIENTHANDLE = 0x4124, VP_ISOPEN = 0x4127, VP_MODAL = 0x4136, VP_CLIENTSIZE = 0x41C8, VP_ONBACKGROUND = 0x41C9,
   VP_MAGNIFICATION = 0x41FF, VP_MOUSEPOSITION = 0x4200, VP_RULERS = 0x4201, VP_LOCKSCREEN = 0x4204,
+  VP_TILEORDER = 0x4208,
 };
 constexpr WORD kListOfOpenWindows = 111;
 constexpr WORD kErrBadValue = 8034;
@@ -49,9 +50,9 @@ bool isViewerRef(DWORD ref) {
 constexpr WORD kWindowGets[] = {VP_BOUNDS,      VP_CAPTION,   VP_POSITION,     VP_SIZE,          VP_VISIBLE,
                                 VP_ENABLED,     VP_WINDOWHANDLE, VP_PARENTHANDLE, VP_STATE,       VP_TYPE,
                                 VP_CLIENTHANDLE, VP_ISOPEN,   VP_MODAL,        VP_CLIENTSIZE,    VP_ONBACKGROUND,
-                                VP_MAGNIFICATION, VP_MOUSEPOSITION, VP_RULERS, VP_LOCKSCREEN};
+                                VP_MAGNIFICATION, VP_MOUSEPOSITION, VP_RULERS, VP_LOCKSCREEN, VP_TILEORDER};
 constexpr WORD kWindowSets[] = {VP_BOUNDS, VP_POSITION, VP_SIZE,     VP_VISIBLE, VP_ENABLED,
-                                VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE};
+                                VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
   return std::find(std::begin(set), std::end(set), id) != std::end(set);
@@ -262,7 +263,7 @@ void viewerChanged(VIEWERREC* r, WORD code, WORD a, WORD b) {
       SetWindowPos(r->hwndFrame, (a || b) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
-    case VNC_TILE: r->wTile = a; break;
+    case VNC_TILE: viewerDock(r, a, 0); break;
     case VNC_MATCOLOR:
       r->rgbMat = MAKELONG(a, b);
       redrawFrame(r);
@@ -397,6 +398,7 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
     }
     case VP_RULERS: return TRUE;
     case VP_LOCKSCREEN: *out = (r->bLockFlags & VLF_LOCKED) ? 1 : 0; return TRUE;
+    case VP_TILEORDER: *out = ql::reader::viewerTileOrder(r); return TRUE;
     default:
       if (!s.fErrQuiet) raise(3, VERR_NOTFORVIEWER, viewer);
       return FALSE;
@@ -464,6 +466,9 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       else VIEWERFLUSH(r, FALSE);
       return TRUE;
     }
+    case VP_TILEORDER:
+      if (r->hwndDockParent) ql::reader::viewerSetTileOrder(r, LOWORD(value));
+      return TRUE;
     case VP_PARENTHANDLE: {
       HWND parent = static_cast<HWND>(LOWORD(value));
       if (parent && !IsWindow(parent)) {

@@ -297,7 +297,8 @@ void VIEWERRECALCLAYOUT(VIEWERREC* r) {
   r->bLockFlags = static_cast<BYTE>(r->bLockFlags & ~VLF_LAYOUTPENDING);
   RECT area;
   GetClientRect(r->hwndFrame, &area);
-  const LONG aw = area.right, ah = area.bottom;
+  ql::reader::layDockStrips(r, &area);  // docked viewers take their strips first
+  const LONG aw = area.right - area.left, ah = area.bottom - area.top;
   const SIZE page = clientSizeOf(r, r->szPagePixels);
   const ql::reader::Shell& s = ql::reader::shell();
   const int bar = s.cxScrollBar > 0 ? s.cxScrollBar : GetSystemMetrics(SM_CXVSCROLL);
@@ -313,7 +314,7 @@ void VIEWERRECALCLAYOUT(VIEWERREC* r) {
   if (page.cy > 0) ch = std::min<LONG>(ch, page.cy);
   if (cw <= 0 || page.cx <= 0) cw = aw - (needV ? bar - 1 : 0);
   if (ch <= 0 || page.cy <= 0) ch = ah - (needH ? barH - 1 : 0);
-  LONG x = 0, y = 0;
+  LONG x = area.left, y = area.top;
   DWORD center = 0;
   if (r->vViewer != ql::reader::kNullRef) {
     ql::reader::Shell& sh = ql::reader::shell();
@@ -323,8 +324,8 @@ void VIEWERRECALCLAYOUT(VIEWERREC* r) {
     sh.fErrQuiet = quiet;
   }
   if (center) {
-    x = std::max<LONG>(0, (aw - (needV ? bar - 1 : 0) - cw) / 2);
-    y = std::max<LONG>(0, (ah - (needH ? barH - 1 : 0) - ch) / 2);
+    x = area.left + std::max<LONG>(0, (aw - (needV ? bar - 1 : 0) - cw) / 2);
+    y = area.top + std::max<LONG>(0, (ah - (needH ? barH - 1 : 0) - ch) / 2);
   }
   if (r->hwndVScroll) {
     if (needV) MoveWindow(r->hwndVScroll, x + cw - 1, y - 1, bar, ch + 2, TRUE);

@@ -98,6 +98,18 @@ void installViewerWindows();
 void uninstallViewerWindows();
 // The cascade offsets of new viewers go back to 0 (tests).
 void resetViewerPlacementForTesting();
+// Docking (reader/viewer_dock.cpp): a child viewer docks to a side (1 top,
+// 2 left, 3 bottom, 4 right) of the window it lives in, at a place of that
+// window's dock list (from 1; 0 or past the end: last); side 0 undocks.
+bool viewerDock(VIEWERREC* record, WORD side, WORD position);
+// Out of its parent's dock list; back into the parent's client window when
+// `reparent` is set.
+void viewerUndock(VIEWERREC* record, bool reparent = true);
+WORD viewerTileOrder(const VIEWERREC* record);
+bool viewerSetTileOrder(VIEWERREC* record, WORD position);
+// The docked frames take their strips of `area` (the parent's client area),
+// which shrinks by each.
+void layDockStrips(VIEWERREC* parent, RECT* area);
 // Applies a change the viewer object reported (VIEWERCOMMAND operation 7).
 void viewerChanged(VIEWERREC* record, WORD code, WORD a, WORD b);
 // The viewer value of a record's viewer reference (one use, for scripts).

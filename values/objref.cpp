@@ -789,6 +789,12 @@ DWORD CDBOBJECTTOREFVALUE(CDBSTATUS* st, const void* object) {
   d.wType = ql::load16(p - 2);
   if (d.wType == 1) {
     d.dwId = ql::store::bookEntryOf(entry)->idBook;
+  } else if (d.wType == 38) {
+    // A viewer's idnumber is its class's answer.
+    const WORD saved = ql::store::sendMode();
+    d.dwId = OBJEXPORTMSGNEAR(st, const_cast<void*>(object), 0x4015, 0, 0, OBJMODE_GET);
+    ql::store::setSendMode(saved);
+    if (*st) return CDBREF_NULL;
   } else if (d.wType == OT_PAGEOBJ || d.wType == OT_BKGNDOBJ) {
     d.dwId = OBJOPTOOH(st, object);
   } else {

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "ql30cmp/compile.h"
 #include "ql30utl/units.h"
 #include "reader/viewer_window.h"
 #include "render/viewer_class.h"
@@ -24,7 +25,24 @@ struct ViewerSpec {
   std::string name;
   std::vector<std::pair<WORD, DWORD>> words;
   std::vector<std::pair<WORD, std::string>> texts;
+  std::string script;
 };
+
+// The viewer's script, compiled and kept through its class.
+std::string setViewerScript(DWORD ref, const std::string& text) {
+  COMPILERESULT r{};
+  if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) return r.szError;
+  CDBSCRIPTCOPY copy;
+  copy.hBlock = r.hCode;
+  copy.cbBlock = r.cbCode;
+  copy.hText = r.hText;
+  copy.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  CDBSETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 0);
+  ql::store::freeScriptCopy(&copy);
+  if (r.hDebug) GlobalFree(r.hDebug);
+  return st ? "script: status " + std::to_string(st) : "";
+}
 
 DWORD quietNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
@@ -60,6 +78,7 @@ std::string addViewers(const std::string& file, const std::vector<ViewerSpec>& v
     for (const auto& [id, value] : v.words) CDBSETVALUE(&st, ref, id, static_cast<OBJARG>(value), 0);
     for (const auto& [id, text] : v.texts) CDBSETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(text.c_str()), 0);
     if (st) why = "viewer setting: status " + std::to_string(st);
+    if (why.empty() && !v.script.empty()) why = setViewerScript(ref, v.script);
     CDBDEREFVALUE(ref);
   }
   if (why.empty() && !CDBFILESAVE(&st, 1, c)) why = "save: status " + std::to_string(st);
@@ -457,6 +476,115 @@ TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
   EXPECT_EQ(wa.left, 0);
   EXPECT_EQ(wb.left - wa.left, step);
   EXPECT_EQ(wb.top - wa.top, step);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder) {
+  constexpr WORD kPropTile = 0x40DB;
+  ViewerSpec top{"Top", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 1}, {kPropClientSize, MAKELONG(1440, 720)}},
+                 {{kPropDefaultPage, "Tools"}}};
+  ViewerSpec left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
+                  {{kPropDefaultPage, "Tools"}}};
+  ASSERT_TRUE(start(book({top, left})));
+  pump();
+  VIEWERREC* t = viewerNamed("Top");
+  VIEWERREC* l = viewerNamed("Left");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(l, nullptr);
+  WORD i = 0;
+  EXPECT_EQ(VIEWERENUM(&i, VEF_DOCKED), main());
+  EXPECT_EQ(GetParent(t->hwndFrame), main()->hwndFrame);
+  RECT tw, lw, cw, mc;
+  auto rects = [&] {
+    GetWindowRect(t->hwndFrame, &tw);
+    GetWindowRect(l->hwndFrame, &lw);
+    GetWindowRect(main()->hwndClient, &cw);
+    GetClientRect(main()->hwndFrame, &mc);
+  };
+  rects();
+  POINT origin{0, 0};
+  ClientToScreen(main()->hwndFrame, &origin);
+  // Top first: the whole width at the top; then left: below it, at the left.
+  EXPECT_EQ(tw.top, origin.y);
+  EXPECT_EQ(tw.right - tw.left, mc.right);
+  EXPECT_EQ(lw.top, tw.bottom);
+  EXPECT_EQ(lw.left, origin.x);
+  EXPECT_EQ(cw.left, lw.right) << "the main client takes what remains";
+  EXPECT_EQ(cw.top, tw.bottom);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, 0x4208, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 2u);
+  // Left moves first in the list: it now takes the whole height at the left.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4208, l->vViewer, 1, nullptr, nullptr));
+  rects();
+  EXPECT_EQ(lw.top, origin.y);
+  EXPECT_EQ(tw.left, lw.right);
+  ASSERT_TRUE(VIEWERGETPROP(&out, t->vViewer, 0x4208, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 2u);
+  // Undocking through the stored setting: back into the main client; the client takes its strip back.
+  ASSERT_TRUE(VLCDBSETVALUE(l->vViewer, kPropTile, 0, 0));
+  EXPECT_EQ(GetParent(l->hwndFrame), main()->hwndClient);
+  rects();
+  EXPECT_EQ(cw.left, origin.x);
+  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, 0x4208, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 0u);
+  // Closing a docked viewer takes its strip away too.
+  ASSERT_TRUE(VIEWERCOMMAND(nullptr, t->vViewer, VCMD_CLOSE, 0, 0, 0, 0));
+  pump();
+  EXPECT_TRUE(main()->docks.empty());
+  GetWindowRect(main()->hwndClient, &cw);
+  EXPECT_EQ(cw.top, origin.y);
+}
+
+TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
+  ViewerSpec v = palette();
+  v.words.push_back({kPropStyle, 0x0E});
+  v.script = "to handle stateChanged newState, oldState\n  set caption of self to newState\nend\n";
+  ASSERT_TRUE(start(book({v})));
+  pump();
+  VIEWERREC* r = viewerNamed("Palette");
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 1, nullptr, nullptr));
+  EXPECT_TRUE(IsZoomed(r->hwndFrame));
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, r->vViewer, 0x40E2, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 1u);
+  char text[64] = {};
+  GetWindowText(r->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - 1") << "StateChanged reached the viewer's script with the new state";
+  // A new position while maximised waits until the frame is restored.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4022, r->vViewer, MAKELONG(720, 720), nullptr, nullptr));
+  EXPECT_TRUE(r->bPendFlags & VPF_POSITION);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 0, nullptr, nullptr));
+  EXPECT_FALSE(IsZoomed(r->hwndFrame));
+  RECT w;
+  GetWindowRect(r->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(720));
+  EXPECT_FALSE(r->bPendFlags & VPF_POSITION);
+  GetWindowText(r->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - 0");
+  // The same state again tells nothing.
+  ASSERT_TRUE(VLCDBSETVALUE(r->vViewer, kPropCaption, reinterpret_cast<OBJARG>("same"), 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 0, nullptr, nullptr));
+  GetWindowText(r->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - same");
+  EXPECT_EQ(countLog("\" style "), 0);
+}
+
+TEST_F(ViewerWindowTest, AViewerWhosePageIsMissingIsRefusedWithItsTextAndTheReaderGoesOn) {
+  ViewerSpec lost = palette();
+  lost.texts = {{kPropDefaultPage, "Nowhere"}};
+  ASSERT_TRUE(start(book({lost})));
+  pump();
+  EXPECT_EQ(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(liveRecords(), 1);
+  EXPECT_EQ(countLog("\" style "), 1) << "one box";
+  EXPECT_GE(countLog("introuvable: \\\"Nowhere\\\""), 1) << (readertest::g_log.empty() ? "" : readertest::g_log.front());
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue);
 }
 
 }  // namespace
