@@ -82,6 +82,7 @@ struct VIEWERREC {
   // layout order, and the frame this viewer is docked in (0: none).
   std::vector<std::pair<HWND, WORD>> docks;
   HWND hwndDockParent = 0;
+  HICON hIcon = 0;  // the frame's icon from the viewer (0: the program's)
 };
 
 // Bits of bFlags and bPendFlags.

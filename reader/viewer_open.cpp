@@ -141,6 +141,8 @@ void onDestroy(VIEWERREC* r) {
   r->fAutoCloseArmed = 0;
   if (r->fDestroyed) return;
   if (r->hwndDockParent) ql::reader::viewerUndock(r, false);
+  if (r->hIcon) DestroyIcon(r->hIcon);  // its menu bar goes with its frame and record
+  r->hIcon = 0;
   // The window lets its book go (the main window keeps its own use).
   for (VALUE* v : {&r->vPage, &r->vBackground}) ql::reader::releaseValue(v);
   dropClient(r);
@@ -322,6 +324,9 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
     SetParent(frame, parent->hwndClient);
   VLCDBDISPLAYSTATE(r->hClient, 0x1008, 0);
   VIEWERSETCAPTION(r, caption);
+  // Its own menu bar (before the placement: the bar takes room of the frame) and icon.
+  VIEWERLOADMENUBAR(r, FALSE);
+  VIEWERLOADICON(r);
   // The first page, the frame's place, the page shown.
   DWORD page = VIEWERSTARTPAGE(ref, r->hClient);
   BOOL shown = FALSE;

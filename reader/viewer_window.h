@@ -72,6 +72,12 @@ void VIEWERUPDATEALL(void);
 void VIEWERUPDATEOTHERS(VIEWERREC* record);
 BOOL VIEWEROTHERONBOOK(VIEWERREC* record);
 HWND APPOWNERWINDOW(void);
+// ---- menu bar and icon ------------------------------------------------------------------
+WORD VIEWERMENUBARID(VALUE viewer, struct MENUBARREC* bar);
+BOOL VIEWERLOADMENUBAR(VIEWERREC* record, BOOL flag);
+BOOL VIEWERLOADICON(VIEWERREC* record);
+void VIEWERFREEICONMENU(VIEWERREC* record);
+void VIEWERREFRESHMENUICON(HWND window, WORD kind);
 // ---- properties --------------------------------------------------------------------------
 BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD property, RECT* rect, LPSTR text, WORD size);
 BOOL VIEWERSETPROP(WORD flags, WORD property, VALUE viewer, DWORD value, const RECT* rect, HWND* out);

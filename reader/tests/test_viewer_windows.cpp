@@ -11,6 +11,7 @@
 #include "ql30utl/units.h"
 #include "reader/viewer_window.h"
 #include "render/viewer_class.h"
+#include "store/resmgr.h"
 
 namespace {
 
@@ -585,6 +586,65 @@ TEST_F(ViewerWindowTest, AViewerWhosePageIsMissingIsRefusedWithItsTextAndTheRead
   EXPECT_GE(countLog("introuvable: \\\"Nowhere\\\""), 1) << (readertest::g_log.empty() ? "" : readertest::g_log.front());
   EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
   EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue);
+}
+
+}  // namespace
+
+namespace {
+
+// A list-format menu bar of two menus of one item each.
+std::vector<BYTE> twoMenuBar() {
+  const char* texts[] = {"&Outils", "&Gomme", "&?", "&Aide"};
+  const WORD flags[] = {MF_POPUP, MF_END, MF_POPUP | MF_END, MF_END};
+  std::vector<BYTE> out(16 + 10 * 4, 0);
+  ql::store16(&out[8], 1);
+  ql::store16(&out[14], 4);
+  for (int i = 0; i < 4; ++i) {
+    const WORD at = static_cast<WORD>(out.size());
+    out.insert(out.end(), texts[i], texts[i] + std::strlen(texts[i]) + 1);
+    ql::store16(&out[16 + 10 * i], at);
+    ql::store16(&out[16 + 10 * i + 6], flags[i]);
+  }
+  return out;
+}
+
+TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
+  constexpr WORD kPropMenuBar = 0x4168;
+  ASSERT_TRUE(start(book({palette(false), ViewerSpec{"Bare", {}, {{kPropDefaultPage, "Tools"}}}})));
+  pump();
+  const std::string file = path("bar.bin");
+  {
+    std::vector<BYTE> bytes = twoMenuBar();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  CDBSTATUS st = 0;
+  RESREF res{};
+  const WORD entry = LOWORD(main()->vBook);
+  const WORD id = RESMGRIMPORT(&st, &res, entry, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
+  ASSERT_NE(id, 0) << int(st);
+  DWORD ref = viewerRefNamed("Palette");
+  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropMenuBar, static_cast<OBJARG>(id), 0));
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  EXPECT_EQ(GetMenuItemCount(GetMenu(frame)), 2);
+  RECT c;
+  GetClientRect(frame, &c);
+  EXPECT_EQ(c.bottom, FMPYTTOCYT(1440)) << "the frame grew by the bar";
+  CDBDEREFVALUE(ref);
+  // A viewer without a bar has none; one whose bar is missing says so and opens without.
+  DWORD bare = viewerRefNamed("Bare");
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, bare, TRUE, nullptr, &frame));
+  EXPECT_EQ(GetMenu(frame), 0);
+  ASSERT_TRUE(VIEWERCOMMAND(nullptr, bare, VCMD_CLOSE, 0, 0, 0, 0));
+  pump();
+  ASSERT_TRUE(VLCDBSETVALUE(bare, kPropMenuBar, static_cast<OBJARG>(id + 40), 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, bare, TRUE, nullptr, &frame));
+  EXPECT_NE(frame, 0);
+  EXPECT_EQ(GetMenu(frame), 0);
+  EXPECT_EQ(countLog("\" style "), 1) << "one box";
+  EXPECT_GE(countLog("menu bar"), 1);
+  CDBDEREFVALUE(bare);
 }
 
 }  // namespace
