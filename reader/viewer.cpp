@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "render/display.h"
+#include "script/executor.h"
 #include "script/send.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
@@ -169,6 +170,10 @@ VALUE VIEWERCALLSCRIPT(DWORD message, WORD count, const VALUE* args, VALUE targe
   PLEXECRECORD rec{};
   VALUE v = PLSENDMESSAGE(&rec, message, count, args, target);
   VIEWERSETCURRENT(VIEWERLISTFIND(saved) ? saved : s.lpMainViewer);
+  // Once no script runs, an armed auto-close viewer is the one scripts act on.
+  WORD i = 0;
+  if (ql::script::executorLevel() == 0)
+    if (VIEWERREC* armed = VIEWERENUM(&i, VEF_AUTOCLOSE)) VIEWERSETCURRENT(armed);
   return v;
 }
 

@@ -138,7 +138,7 @@ LRESULT onCreate(HWND hwnd, LPARAM lParam) {
 void onDestroy(VIEWERREC* r) {
   ql::reader::Shell& s = ql::reader::shell();
   r->bFlags2 |= VF2_CLOSING;
-  r->fAutoCloseArmed = 0;
+  ql::reader::autoCloseDisarm(r);
   if (r->fDestroyed) return;
   if (r->hwndDockParent) ql::reader::viewerUndock(r, false);
   if (r->hIcon) DestroyIcon(r->hIcon);  // its menu bar goes with its frame and record

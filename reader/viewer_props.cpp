@@ -121,7 +121,9 @@ BOOL setVisible(VIEWERREC* r, bool on) {
     if (IsWindowVisible(r->hwndFrame)) SetActiveWindow(r->hwndFrame);
     else ShowWindow(r->hwndFrame, SW_SHOW);
     if (r->hwndClient) UpdateWindow(r->hwndClient);
+    ql::reader::autoCloseArm(r);
   } else {
+    ql::reader::autoCloseDisarm(r);
     ShowWindow(r->hwndFrame, SW_HIDE);
     if (r->bFlags2 & VF2_MODAL) EnableWindow(s.hwndMain, TRUE);
   }
@@ -285,7 +287,8 @@ void viewerChanged(VIEWERREC* r, WORD code, WORD a, WORD b) {
       break;
     case VNC_AUTOCLOSE:
       r->bFlags = static_cast<BYTE>(a ? (r->bFlags | VBF_AUTOCLOSE) : (r->bFlags & ~VBF_AUTOCLOSE));
-      if (!a) r->fAutoCloseArmed = 0;
+      if (!a) autoCloseDisarm(r);
+      else if (IsWindowVisible(r->hwndFrame)) autoCloseArm(r);
       break;
     case VNC_MINSIZE:
     case VNC_MAXSIZE: {

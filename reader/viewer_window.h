@@ -116,6 +116,13 @@ bool viewerSetTileOrder(VIEWERREC* record, WORD position);
 // The docked frames take their strips of `area` (the parent's client area),
 // which shrinks by each.
 void layDockStrips(VIEWERREC* parent, RECT* area);
+// Auto-close viewers (reader/viewer_autoclose.cpp): armed when shown with
+// `autoClose`, disarmed when hidden or closed; the client's messages that
+// take the capture and close the armed viewers on a press outside (true
+// when the message was theirs).
+void autoCloseArm(VIEWERREC* record);
+void autoCloseDisarm(VIEWERREC* record);
+bool autoCloseMessage(VIEWERREC* record, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
 // Applies a change the viewer object reported (VIEWERCOMMAND operation 7).
 void viewerChanged(VIEWERREC* record, WORD code, WORD a, WORD b);
 // The viewer value of a record's viewer reference (one use, for scripts).

@@ -648,3 +648,43 @@ TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, AnAutoCloseViewerHoldsTheMouseAndAPressOutsideClosesIt) {
+  constexpr WORD kPropAutoClose = 0x41E5;
+  ViewerSpec pop = palette(false);
+  pop.words.push_back({kPropAutoClose, 1});
+  ASSERT_TRUE(start(book({pop})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  pump();
+  VIEWERREC* v = VIEWERFROMVALUE(ref);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->fAutoCloseArmed, 1);
+  EXPECT_EQ(GetCapture(), v->hwndClient);
+  EXPECT_EQ(APPOWNERWINDOW(), frame) << "dialogs belong to the armed viewer's frame";
+  // A press inside goes to its page as any other: the swatch turns green, the viewer stays.
+  clickIn(v->hwndClient, 10, 10);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kGreen);
+  ASSERT_NE(VIEWERFROMVALUE(ref), nullptr);
+  EXPECT_EQ(GetCapture(), v->hwndClient) << "the capture came back after the click";
+  // A press outside the frame (over the main window) closes it and lets the mouse go.
+  RECT w;
+  GetWindowRect(frame, &w);
+  POINT out = mkPoint(w.left - 20, w.top);
+  ScreenToClient(v->hwndClient, &out);
+  PostMessage(v->hwndClient, WM_LBUTTONDOWN, MK_LBUTTON,
+              MAKELONG(static_cast<WORD>(out.x), static_cast<WORD>(out.y)));
+  pump();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(VIEWERFROMVALUE(ref), nullptr);
+  EXPECT_EQ(GetCapture(), 0);
+  EXPECT_EQ(APPOWNERWINDOW(), 0);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue) << "the press closed the viewer and did nothing else";
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
