@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
@@ -26,8 +27,10 @@ enum : WORD {
   VP_ENABLED = 0x4096, VP_WINDOWHANDLE = 0x40D8, VP_PARENTHANDLE = 0x40DE, VP_STATE = 0x40E2, VP_TYPE = 0x40E3,
   VP_CLIENTHANDLE = 0x4124, VP_ISOPEN = 0x4127, VP_MODAL = 0x4136, VP_CLIENTSIZE = 0x41C8, VP_ONBACKGROUND = 0x41C9,
   VP_MAGNIFICATION = 0x41FF, VP_MOUSEPOSITION = 0x4200, VP_RULERS = 0x4201, VP_LOCKSCREEN = 0x4204,
-  VP_TILEORDER = 0x4208,
+  VP_TILEORDER = 0x4208, VP_PAGESCROLL = 0x4209, VP_CURRENTPAGE = 0x40D7, VP_PARENTWINDOW = 0x4211,
 };
+constexpr WORD kModalShown = 2, kModalShownToo = 3;
+constexpr WORD kKindChild = 1;
 constexpr WORD kListOfOpenWindows = 111;
 constexpr WORD kErrBadValue = 8034;
 constexpr WORD kGraphicRefKind = 28, kViewerType = 38;
@@ -50,9 +53,11 @@ bool isViewerRef(DWORD ref) {
 constexpr WORD kWindowGets[] = {VP_BOUNDS,      VP_CAPTION,   VP_POSITION,     VP_SIZE,          VP_VISIBLE,
                                 VP_ENABLED,     VP_WINDOWHANDLE, VP_PARENTHANDLE, VP_STATE,       VP_TYPE,
                                 VP_CLIENTHANDLE, VP_ISOPEN,   VP_MODAL,        VP_CLIENTSIZE,    VP_ONBACKGROUND,
-                                VP_MAGNIFICATION, VP_MOUSEPOSITION, VP_RULERS, VP_LOCKSCREEN, VP_TILEORDER};
+                                VP_MAGNIFICATION, VP_MOUSEPOSITION, VP_RULERS, VP_LOCKSCREEN, VP_TILEORDER,
+                                VP_PAGESCROLL};
 constexpr WORD kWindowSets[] = {VP_BOUNDS, VP_POSITION, VP_SIZE,     VP_VISIBLE, VP_ENABLED,
-                                VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER};
+                                VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER,
+                                VP_PAGESCROLL, VP_MODAL};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
   return std::find(std::begin(set), std::end(set), id) != std::end(set);
@@ -133,6 +138,40 @@ BOOL setVisible(VIEWERREC* r, bool on) {
 // The frame is drawn again (its border and caption).
 void redrawFrame(VIEWERREC* r) {
   SetWindowPos(r->hwndFrame, 0, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+}
+
+// Shows the viewer modal: every other window of the reader is disabled
+// until the viewer closes (or the program is asked to quit).
+BOOL showModal(VIEWERREC* r, WORD how) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (r->wKind == kKindChild || r == s.lpMainViewer) {
+    raise(3, VERR_NOMODAL, r->vViewer);
+    return FALSE;
+  }
+  std::vector<HWND> disabled;
+  WORD i = 0;
+  while (VIEWERREC* o = VIEWERENUM(&i, 0))
+    if (o != r && o->hwndFrame && IsWindowEnabled(o->hwndFrame)) {
+      EnableWindow(o->hwndFrame, FALSE);
+      disabled.push_back(o->hwndFrame);
+    }
+  r->wModalShow = how;
+  r->bFlags2 |= VF2_MODAL;
+  const DWORD ref = CDBREFVALUE(r->vViewer);
+  setVisible(r, true);
+  while (!s.fQuitRequest) {
+    VIEWERREC* now = VIEWERFROMVALUE(ref);
+    if (!now || now->fDestroyed || !now->hwndFrame) break;
+    APPPUMPMESSAGE();
+  }
+  for (HWND w : disabled)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  if (VIEWERREC* now = VIEWERFROMVALUE(ref)) {
+    now->wModalShow = 0;
+    now->bFlags2 = static_cast<BYTE>(now->bFlags2 & ~VF2_MODAL);
+  }
+  CDBDEREFVALUE(ref);
+  return TRUE;
 }
 
 // ---- the script side -----------------------------------------------------------------
@@ -402,6 +441,19 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
     case VP_RULERS: return TRUE;
     case VP_LOCKSCREEN: *out = (r->bLockFlags & VLF_LOCKED) ? 1 : 0; return TRUE;
     case VP_TILEORDER: *out = ql::reader::viewerTileOrder(r); return TRUE;
+    case VP_PAGESCROLL: *out = pageUnits(r->ptScroll.x, r->ptScroll.y); return TRUE;
+    case VP_CURRENTPAGE:  // a new reference to the page shown (the caller's use)
+      *out = r->vPage != ql::reader::kNullRef ? CDBREFVALUE(r->vPage) : ql::reader::kEmpty;
+      return TRUE;
+    case VP_PARENTWINDOW: {
+      for (HWND w = GetParent(r->hwndFrame); w; w = GetParent(w))
+        if (VIEWERREC* p = VIEWERFROMWINDOW(w); p && p != r && p->vViewer != ql::reader::kNullRef) {
+          *out = CDBREFVALUE(p->vViewer);
+          return TRUE;
+        }
+      *out = ql::reader::kEmpty;
+      return TRUE;
+    }
     default:
       if (!s.fErrQuiet) raise(3, VERR_NOTFORVIEWER, viewer);
       return FALSE;
@@ -472,6 +524,41 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
     case VP_TILEORDER:
       if (r->hwndDockParent) ql::reader::viewerSetTileOrder(r, LOWORD(value));
       return TRUE;
+    case VP_PAGESCROLL: {
+      // The page's point at the client's top-left corner, never before the page's start.
+      const POINT p = mkPoint(std::max<int>(0, FMPXTTOCXT(static_cast<SHORT>(LOWORD(value)))),
+                              std::max<int>(0, FMPYTTOCYT(static_cast<SHORT>(HIWORD(value)))));
+      if (p.x == r->ptScroll.x && p.y == r->ptScroll.y) return TRUE;
+      r->ptScroll = p;
+      if (r->hwndClient) {
+        InvalidateRect(r->hwndClient, nullptr, FALSE);
+        UpdateWindow(r->hwndClient);
+      }
+      return TRUE;
+    }
+    case VP_MODAL:
+      if (HIWORD(value) || (LOWORD(value) != kModalShown && LOWORD(value) != kModalShownToo)) return TRUE;
+      return showModal(r, LOWORD(value));
+    case VP_CURRENTPAGE: {
+      VIEWERREC* saved = s.lpCurViewer;
+      VIEWERSETCURRENT(r);
+      BOOL ok = VIEWERGOTO(value, r);
+      VIEWERSETCURRENT(VIEWERLISTFIND(saved) ? saved : s.lpMainViewer);
+      return ok;
+    }
+    case VP_PARENTWINDOW: {
+      if (value == ql::reader::kNullRef || value == ql::reader::kEmpty) {
+        SetParent(r->hwndFrame, 0);
+        return TRUE;
+      }
+      VIEWERREC* p = VIEWERFROMVALUE(value);
+      if (!p || !p->hwndFrame) {
+        raise(3, VERR_NOTOPEN, value);
+        return FALSE;
+      }
+      SetParent(r->hwndFrame, r->wKind == kKindChild && p->hwndClient ? p->hwndClient : p->hwndFrame);
+      return TRUE;
+    }
     case VP_PARENTHANDLE: {
       HWND parent = static_cast<HWND>(LOWORD(value));
       if (parent && !IsWindow(parent)) {

@@ -688,3 +688,62 @@ TEST_F(ViewerWindowTest, AnAutoCloseViewerHoldsTheMouseAndAPressOutsideClosesIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, PageScrollCurrentPageAndParentWindowOfAnOpenViewer) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  const DWORD ref = v->vViewer;
+  // Scrolled one inch right, the client shows the page beyond the red square (white).
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4209, ref, MAKELONG(1440, 0), nullptr, nullptr));
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4209, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(1440, 0));
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), 0xFFFFFFu);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4209, ref, 0, nullptr, nullptr));
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+  // Its current page is page 2; showing page 1 there changes that window alone.
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x40D7, nullptr, nullptr, 0));
+  EXPECT_TRUE(CDBSAMEVALUEP(out, v->vPage, 2));
+  CDBDEREFVALUE(out);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40D7, ref, main()->vPage, nullptr, nullptr));
+  pump();
+  EXPECT_EQ(v->dwPageNumber, 1u);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kBlue);
+  EXPECT_EQ(ql::reader::shell().lpCurViewer, main());
+  // Its parent window is the main window's viewer, which owns it; the main window has none.
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4211, nullptr, nullptr, 0));
+  EXPECT_TRUE(CDBSAMEVALUEP(out, main()->vViewer, 4));
+  if (out != ql::reader::kEmpty) CDBDEREFVALUE(out);
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4211, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty);
+}
+
+TEST_F(ViewerWindowTest, AModalViewerHoldsTheReaderUntilItCloses) {
+  ViewerSpec child = palette();
+  child.name = "Child";
+  child.words.push_back({kPropKind, 1});
+  ASSERT_TRUE(start(book({palette(false), child})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  VIEWERREC* c = viewerNamed("Child");
+  ASSERT_NE(c, nullptr);
+  // The close waits in the queue: the modal loop runs until it comes.
+  PostMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(VIEWERSETPROP(0, 0x4136, ref, 2, nullptr, nullptr));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame));
+  EXPECT_TRUE(IsWindowEnabled(c->hwndFrame));
+  // A child viewer cannot be modal.
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4136, c->vViewer, 2, nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOMODAL);
+  PLERRRESET();
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
