@@ -12,6 +12,7 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/pagelist.h"
+#include "store/script.h"
 #include "values/objref.h"
 
 namespace {
