@@ -12,6 +12,7 @@
 
 #include "ql30utl/sym.h"
 #include "reader/accel.h"
+#include "reader/libtext.h"
 #include "reader/menubar.h"
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
@@ -91,7 +92,9 @@ BOOL exitDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 }
 
 BOOL aboutDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  ql::reader::setAboutShown(true);
   APPMESSAGEBOXTEXT("Quillon\nLecteur de livres multim\xE9" "dias", MB_OK | MB_ICONINFORMATION, FALSE);
+  ql::reader::setAboutShown(false);
   return TRUE;
 }
 
