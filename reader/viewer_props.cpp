@@ -12,6 +12,7 @@
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
 #include "render/display.h"
+#include "render/focus.h"
 #include "render/viewer_class.h"
 #include "script/executor.h"
 #include "script/shell_hooks.h"
@@ -28,7 +29,10 @@ enum : WORD {
   VP_CLIENTHANDLE = 0x4124, VP_ISOPEN = 0x4127, VP_MODAL = 0x4136, VP_CLIENTSIZE = 0x41C8, VP_ONBACKGROUND = 0x41C9,
   VP_MAGNIFICATION = 0x41FF, VP_MOUSEPOSITION = 0x4200, VP_RULERS = 0x4201, VP_LOCKSCREEN = 0x4204,
   VP_TILEORDER = 0x4208, VP_PAGESCROLL = 0x4209, VP_CURRENTPAGE = 0x40D7, VP_PARENTWINDOW = 0x4211,
+  VP_FOCUS = 0x4046,
 };
+constexpr WORD kErrNotObject = 8151;
+constexpr WORD kLayerKindPage = 5;
 constexpr WORD kModalShown = 2, kModalShownToo = 3;
 constexpr WORD kKindChild = 1;
 constexpr WORD kListOfOpenWindows = 111;
@@ -54,10 +58,10 @@ constexpr WORD kWindowGets[] = {VP_BOUNDS,      VP_CAPTION,   VP_POSITION,     V
                                 VP_ENABLED,     VP_WINDOWHANDLE, VP_PARENTHANDLE, VP_STATE,       VP_TYPE,
                                 VP_CLIENTHANDLE, VP_ISOPEN,   VP_MODAL,        VP_CLIENTSIZE,    VP_ONBACKGROUND,
                                 VP_MAGNIFICATION, VP_MOUSEPOSITION, VP_RULERS, VP_LOCKSCREEN, VP_TILEORDER,
-                                VP_PAGESCROLL};
+                                VP_PAGESCROLL, VP_FOCUS};
 constexpr WORD kWindowSets[] = {VP_BOUNDS, VP_POSITION, VP_SIZE,     VP_VISIBLE, VP_ENABLED,
                                 VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER,
-                                VP_PAGESCROLL, VP_MODAL};
+                                VP_PAGESCROLL, VP_MODAL, VP_FOCUS};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
   return std::find(std::begin(set), std::end(set), id) != std::end(set);
@@ -442,6 +446,13 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
     case VP_LOCKSCREEN: *out = (r->bLockFlags & VLF_LOCKED) ? 1 : 0; return TRUE;
     case VP_TILEORDER: *out = ql::reader::viewerTileOrder(r); return TRUE;
     case VP_PAGESCROLL: *out = pageUnits(r->ptScroll.x, r->ptScroll.y); return TRUE;
+    case VP_FOCUS: {  // the object the window's focus is on (one use), else empty
+      CDBSTATUS st = 0;
+      const void* object = r->hClient ? ql::render::focusedObject(r->hClient) : nullptr;
+      DWORD ref = object ? CDBOBJECTTOREFVALUE(&st, object) : CDBREF_NULL;
+      *out = ref != CDBREF_NULL ? ref : ql::reader::kEmpty;
+      return TRUE;
+    }
     case VP_CURRENTPAGE:  // a new reference to the page shown (the caller's use)
       *out = r->vPage != ql::reader::kNullRef ? CDBREFVALUE(r->vPage) : ql::reader::kEmpty;
       return TRUE;
@@ -533,6 +544,23 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       if (r->hwndClient) {
         InvalidateRect(r->hwndClient, nullptr, FALSE);
         UpdateWindow(r->hwndClient);
+      }
+      return TRUE;
+    }
+    case VP_FOCUS: {
+      CDBSTATUS st = 0;
+      CDBVALUEDESC d{};
+      const DWORD ref = ql::reader::referenceOf(value);
+      if (!CDBQUERYVALUE(&st, ref, &d) || ql::load16(d.bytes) < 8 || ql::load16(d.bytes) == kViewerType) {
+        raise(3, kErrNotObject, value);
+        return FALSE;
+      }
+      const WORD kind = ql::load16(d.bytes + 2) == kLayerKindPage ? FOCUS_PAGEOBJECT : FOCUS_BKGNDOBJECT;
+      st = 0;
+      CDBSETFOCUS(&st, r->hClient, kind, static_cast<OBJARG>(ql::load32(d.bytes + 8)), 0);
+      if (st) {
+        raise(2, st, 0);
+        return FALSE;
       }
       return TRUE;
     }

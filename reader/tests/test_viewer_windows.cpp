@@ -11,6 +11,7 @@
 #include "ql30utl/units.h"
 #include "reader/viewer_window.h"
 #include "render/viewer_class.h"
+#include "store/layerlist.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -744,6 +745,38 @@ TEST_F(ViewerWindowTest, AModalViewerHoldsTheReaderUntilItCloses) {
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOMODAL);
   PLERRRESET();
   CDBDEREFVALUE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4046, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty) << "nothing has the focus yet";
+  CDBSTATUS st = 0;
+  auto objectAt = [&](DWORD position) {
+    const DWORD off = CDBSENDVALUE(&st, v->vPage, CDBMSG_FINDOBJECT, 0, static_cast<OBJARG>(position));
+    return CDBCREATEGRAPHICREF(&st, 0, LOWORD(v->vPage), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
+  };
+  // A rectangle takes no focus: refused with the focus code's status.
+  DWORD rect = objectAt(0);
+  ASSERT_NE(rect, CDBREF_NULL);
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4046, v->vViewer, rect, nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 2);
+  PLERRRESET();
+  CDBDEREFVALUE(rect);
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4046, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty);
+  // A value that is no object is refused.
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4046, v->vViewer, VALUEFROMINT(3), nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 8151);
+  PLERRRESET();
 }
 
 }  // namespace
