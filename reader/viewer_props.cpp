@@ -295,6 +295,7 @@ void viewerChanged(VIEWERREC* r, WORD code, WORD a, WORD b) {
   switch (code) {
     case VNC_STYLE: VIEWERAPPLYSTYLE(r->hwndFrame, r, a, b); break;
     case VNC_CAPTION: {
+      if (r == shell().lpMainViewer) break;  // the main window's caption names its book
       char text[130] = {};
       BYTE quiet = shell().fErrQuiet;
       shell().fErrQuiet = 1;

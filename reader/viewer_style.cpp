@@ -20,6 +20,7 @@ constexpr WORD kStateKeep = 4;
 constexpr WORD kSizeGiven = 0, kSizeDefault = 1, kSizePage = 3;
 constexpr WORD kPosGiven = 0, kPosCascade = 1, kPosFit = 2;
 constexpr WORD kMsgStateChanged = 261;
+constexpr WORD kPropBounds = 0x4004;
 constexpr WORD kPropPageSize = 0x4027, kPropCenterClient = 0x419F, kPropStyle = 0x40E1;
 constexpr WORD kPropBorder = 0x4003, kPropCaptionBar = 0x41FD;
 constexpr DWORD kKeptStyleBits = 0x3F300000;  // visible, disabled, clipping, minimised, maximised, scroll bars
@@ -164,8 +165,19 @@ void VIEWERPAGESIZE(DWORD page, int* width, int* height) {
     CDBSTATUS st = 0;
     DWORD bk = CDBPARENTVALUE(&st, page);
     if (bk != CDBREF_NULL) {
-      VLCDBGETVALUE(&size, bk, kPropPageSize, 0, 0);
+      ok = VLCDBGETVALUE(&size, bk, kPropPageSize, 0, 0) && size;
       CDBDEREFVALUE(bk);
+    }
+  }
+  if (!ok) {
+    // Pages without a size of their own have the book's: its bounds.
+    CDBSTATUS st = 0;
+    DWORD book = CDBBOOKOFVALUE(&st, page);
+    BYTE rect[8] = {};
+    if (book != CDBREF_NULL) {
+      if (VLCDBGETVALUE(nullptr, book, kPropBounds, reinterpret_cast<OBJARG>(rect), sizeof rect))
+        size = MAKELONG(ql::load16(rect + 4) - ql::load16(rect), ql::load16(rect + 6) - ql::load16(rect + 2));
+      CDBDEREFVALUE(book);
     }
   }
   s.fErrQuiet = quiet;

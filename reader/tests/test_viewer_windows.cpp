@@ -780,3 +780,37 @@ TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, ANewViewerObjectShowsTheCurrentPageAndTheMainWindowHasTheBooksMainViewer) {
+  ASSERT_TRUE(start(book({})));
+  pump();
+  // The main window's viewer value is the book's main viewer.
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(main()->vBook));
+  ASSERT_NE(main()->vViewer, ql::reader::kNullRef);
+  EXPECT_EQ(CDBREFGRAPHICHANDLE(main()->vViewer), LOWORD(ql::load32(e->lpBook + BOOK_VIEWER)));
+  EXPECT_EQ(VIEWERFROMVALUE(main()->vViewer), main());
+  const WORD before = ql::render::viewerCount(e->lpBook);
+  ASSERT_TRUE(VIEWERCOMMAND(nullptr, ql::reader::kEmpty, VCMD_CREATE, 0, 0, 0, 0));
+  ASSERT_EQ(ql::render::viewerCount(e->lpBook), before + 1);
+  CDBSTATUS st = 0;
+  DWORD made = CDBCREATEVIEWERREF(&st, LOWORD(main()->vBook), CDBFIND_BYHANDLE,
+                                  static_cast<OBJARG>(ql::render::viewerAt(e->lpBook, before)));
+  char page[64] = {};
+  CDBGETVALUE(&st, made, kPropDefaultPage, reinterpret_cast<OBJARG>(page), sizeof page);
+  EXPECT_STREQ(page, "Start");
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, made, TRUE, nullptr, &frame));
+  pump();
+  VIEWERREC* v = VIEWERFROMWINDOW(frame);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->dwPageNumber, 1u);
+  RECT c;
+  GetClientRect(v->hwndClient, &c);
+  EXPECT_EQ(c.right, PXTTOCXT(9600)) << "sized to its page";
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kBlue);
+  CDBDEREFVALUE(made);
+}
+
+}  // namespace
