@@ -32,6 +32,7 @@ enum : WORD {
   VP_FOCUS = 0x4046,
 };
 constexpr WORD kErrNotObject = 8151;
+constexpr WORD kErrNotAvailable = 8017;
 constexpr WORD kLayerKindPage = 5;
 constexpr WORD kModalShown = 2, kModalShownToo = 3;
 constexpr WORD kKindChild = 1;
@@ -253,11 +254,12 @@ DWORD showOrHide(ql::script::BuiltinCall& c) {
   ql::script::Builtin old = SHOW ? g_oldShow : g_oldHide;
   if (!isViewerRef(ref)) {
     if (old) return old(c);
+    // Not built for other objects here: the runtime's answer for a built-in
+    // it lacks, naming it.
     c.pop32();
-    if (c.ctx->err.wClass) return 0;
-    CDBSTATUS st = 0;
-    ql::script::setObjectProperty(c.ctx, &st, ref, VP_VISIBLE, SHOW ? 1 : 0, 0);
-    if (st) raise(2, st, 0);
+    const std::string what = "fonction int\xE9gr\xE9" "e " + std::to_string(SHOW ? kBuiltinShow : kBuiltinHide);
+    CDBSETPLERR(c.ctx, 4, kErrNotAvailable, reinterpret_cast<uintptr_t>(what.c_str()));
+    if (!c.ctx->err.wClass) c.ctx->err.wClass = 4;
     return 0;
   }
   c.pop32();
