@@ -327,6 +327,7 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   // Its own menu bar (before the placement: the bar takes room of the frame) and icon.
   VIEWERLOADMENUBAR(r, FALSE);
   VIEWERLOADICON(r);
+  ql::reader::rebuildSystemMenu(r);
   // The first page, the frame's place, the page shown.
   DWORD page = VIEWERSTARTPAGE(ref, r->hClient);
   BOOL shown = FALSE;

@@ -17,6 +17,7 @@ constexpr WORD kBorderPlain = 3, kBorderSizing = 20, kBorderThin = 21, kBorderDi
 constexpr WORD kCaptionNone = 1, kCaptionFull = 2, kCaptionSmall = 3;
 constexpr WORD kKindChild = 1;
 constexpr WORD kStateKeep = 4;
+constexpr WORD kStateMinimisedKeep = 3;
 constexpr WORD kSizeGiven = 0, kSizeDefault = 1, kSizePage = 3;
 constexpr WORD kPosGiven = 0, kPosCascade = 1, kPosFit = 2;
 constexpr WORD kMsgStateChanged = 261;
@@ -91,6 +92,22 @@ SIZE clientSizeOf(const VIEWERREC* r, SIZE page) {
 }  // namespace
 
 namespace ql::reader {
+// The frame's system menu: reset, or cut to Move and Close for a dialog
+// frame with a caption shown normal, and for a minimised frame of state 3.
+void rebuildSystemMenu(VIEWERREC* r) {
+  if (!r || !r->hwndFrame) return;
+  GetSystemMenu(r->hwndFrame, TRUE);
+  const bool cut = (r->wCaptionBar == kCaptionFull && r->wBorderStyle == kBorderDialog && r->wState == 0) ||
+                   r->wState == kStateMinimisedKeep;
+  if (!cut) return;
+  HMENU m = GetSystemMenu(r->hwndFrame, FALSE);
+  if (!m) return;
+  for (int i = GetMenuItemCount(m) - 1; i >= 0; --i) {
+    const UINT id = GetMenuItemID(m, i);
+    if (id != SC_MOVE && id != SC_CLOSE) DeleteMenu(m, static_cast<UINT>(i), MF_BYPOSITION);
+  }
+}
+
 void resetViewerPlacementForTesting() {
   g_cascadeTop = mkPoint(0, 0);
   g_cascadeChild = mkPoint(0, 0);
@@ -142,6 +159,7 @@ void VIEWERAPPLYSTYLE(HWND frame, VIEWERREC* r, WORD property, WORD value) {
   const auto presentEx = static_cast<DWORD>(GetWindowLong(frame, GWL_EXSTYLE));
   style = (style & ~kKeptStyleBits) | (present & kKeptStyleBits & ~DWORD{WS_VSCROLL | WS_HSCROLL});
   ex = (ex & 1) | (presentEx & ~DWORD{1});
+  ql::reader::rebuildSystemMenu(r);
   if (locked(r)) {
     r->dwPendStyle = style;
     r->dwPendExStyle = ex;
@@ -300,6 +318,7 @@ void VIEWERSETSTATE(VIEWERREC* r, WORD state, BOOL defer) {
     VIEWERCALLSCRIPT(MAKELONG(0, kMsgStateChanged), 2, args, r->vViewer, r);
     PLERRRESET();
   }
+  ql::reader::rebuildSystemMenu(r);
 }
 
 void VIEWERRECALCLAYOUT(VIEWERREC* r) {

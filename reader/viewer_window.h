@@ -123,6 +123,8 @@ void layDockStrips(VIEWERREC* parent, RECT* area);
 void autoCloseArm(VIEWERREC* record);
 void autoCloseDisarm(VIEWERREC* record);
 bool autoCloseMessage(VIEWERREC* record, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
+// The frame's system menu for its styles and state.
+void rebuildSystemMenu(VIEWERREC* record);
 // Applies a change the viewer object reported (VIEWERCOMMAND operation 7).
 void viewerChanged(VIEWERREC* record, WORD code, WORD a, WORD b);
 // The viewer value of a record's viewer reference (one use, for scripts).

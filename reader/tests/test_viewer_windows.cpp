@@ -814,3 +814,29 @@ TEST_F(ViewerWindowTest, ANewViewerObjectShowsTheCurrentPageAndTheMainWindowHasT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, ADialogFramedViewerKeepsOnlyMoveAndCloseInItsSystemMenu) {
+  ViewerSpec dialog = palette();
+  dialog.words.push_back({0x4003, 22});  // borderstyle: dialog frame
+  ViewerSpec plain = palette();
+  plain.name = "Plain";
+  ASSERT_TRUE(start(book({dialog, plain})));
+  pump();
+  auto ids = [](VIEWERREC* r) {
+    std::vector<UINT> out;
+    HMENU m = GetSystemMenu(r->hwndFrame, FALSE);
+    for (int i = 0; i < GetMenuItemCount(m); ++i) out.push_back(GetMenuItemID(m, i));
+    return out;
+  };
+  VIEWERREC* d = viewerNamed("Palette");
+  VIEWERREC* p = viewerNamed("Plain");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ids(d), (std::vector<UINT>{SC_MOVE, SC_CLOSE}));
+  EXPECT_GT(ids(p).size(), 2u) << "a sizing frame keeps the whole menu";
+  EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(d->hwndFrame, GWL_EXSTYLE)) & WS_EX_DLGMODALFRAME);
+}
+
+}  // namespace
