@@ -84,6 +84,32 @@ void setGeometry(VIEWERREC* r, POINT pos, SIZE frame, bool move, bool fitted) {
   SetWindowPos(r->hwndFrame, 0, pos.x, pos.y, frame.cx, frame.cy, flags);
 }
 
+// A menu bar may wrap onto more lines than the frame was sized for: the
+// frame grows a menu line at a time until the client is as high as wanted
+// (or the frame as high as the screen), then shrinks a pixel at a time
+// while the client is higher.
+void fitClientHeight(VIEWERREC* r, LONG wanted) {
+  if (!GetMenu(r->hwndFrame) || IsIconic(r->hwndFrame) || IsZoomed(r->hwndFrame)) return;
+  const LONG screen = GetSystemMetrics(SM_CYSCREEN), line = GetSystemMetrics(SM_CYMENU);
+  auto heights = [&](LONG* frame, LONG* client) {
+    RECT w, c;
+    GetWindowRect(r->hwndFrame, &w);
+    GetClientRect(r->hwndFrame, &c);
+    *frame = w.bottom - w.top;
+    *client = c.bottom;
+    return w.right - w.left;
+  };
+  LONG fh = 0, ch = 0;
+  const LONG fw = heights(&fh, &ch);
+  auto resize = [&](LONG h) {
+    SetWindowPos(r->hwndFrame, 0, 0, 0, fw, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    heights(&fh, &ch);
+  };
+  while (ch < wanted && fh + line <= screen) resize(fh + line);
+  while (ch > wanted && fh > 1) resize(fh - 1);
+  if (ch < wanted && fh < screen) resize(fh + 1);
+}
+
 SIZE clientSizeOf(const VIEWERREC* r, SIZE page) {
   WORD m = r->wMagnification ? r->wMagnification : 1;
   return mkSize(page.cx * m, page.cy * m);
@@ -231,12 +257,15 @@ BOOL VIEWERPLACE(VIEWERREC* r, DWORD page, const BYTE* settings) {
   RECT wr;
   GetWindowRect(r->hwndFrame, &wr);
   SIZE frame = mkSize(wr.right - wr.left, wr.bottom - wr.top);
+  LONG wantedClient = -1;  // the client height asked for, when one is
   if (ql::load16(settings + VSB_SIZETOPAGE) || sizeMode == kSizePage) {
     frame = VIEWERFRAMEFORCLIENT(r, pageSize);
+    wantedClient = pageSize.cy;
   } else if (sizeMode == kSizeGiven) {
     SIZE c = mkSize(FMPXTTOCXT(static_cast<SHORT>(ql::load16(settings + VSB_WIDTH))),
            FMPYTTOCYT(static_cast<SHORT>(ql::load16(settings + VSB_HEIGHT))));
     frame = VIEWERFRAMEFORCLIENT(r, c);
+    wantedClient = c.cy;
   } else if (sizeMode == kSizeDefault) {
     if (main) return TRUE;  // the main window keeps its size and place
     // A new frame has no size of its own yet: it takes its page's.
@@ -273,6 +302,7 @@ BOOL VIEWERPLACE(VIEWERREC* r, DWORD page, const BYTE* settings) {
     return FALSE;
   }
   setGeometry(r, pos, frame, true, fitted);
+  if (wantedClient >= 0 && !fitted) fitClientHeight(r, wantedClient);
   VIEWERRECALCLAYOUT(r);
   return TRUE;
 }

@@ -840,3 +840,57 @@ TEST_F(ViewerWindowTest, ADialogFramedViewerKeepsOnlyMoveAndCloseInItsSystemMenu
 }
 
 }  // namespace
+
+namespace {
+
+// A list-format bar of `menus` menus of one item each.
+std::vector<BYTE> wideMenuBar(int menus) {
+  std::vector<std::pair<std::string, WORD>> items;
+  for (int i = 0; i < menus; ++i) {
+    items.push_back({"&Menu" + std::to_string(i), static_cast<WORD>(MF_POPUP | (i + 1 == menus ? MF_END : 0))});
+    items.push_back({"&Item" + std::to_string(i), MF_END});
+  }
+  std::vector<BYTE> out(16 + 10 * items.size(), 0);
+  ql::store16(&out[8], 1);
+  ql::store16(&out[14], static_cast<WORD>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const WORD at = static_cast<WORD>(out.size());
+    out.insert(out.end(), items[i].first.begin(), items[i].first.end());
+    out.push_back(0);
+    ql::store16(&out[16 + 10 * i], at);
+    ql::store16(&out[16 + 10 * i + 6], items[i].second);
+  }
+  return out;
+}
+
+TEST_F(ViewerWindowTest, ANarrowViewerWhoseMenuBarWrapsStillGetsTheClientHeightAskedFor) {
+  constexpr WORD kPropMenuBar = 0x4168;
+  ViewerSpec narrow{"Narrow", {{kPropClientSize, MAKELONG(1080, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ASSERT_TRUE(start(book({narrow})));
+  pump();
+  const std::string file = path("wide.bin");
+  {
+    std::vector<BYTE> bytes = wideMenuBar(6);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  CDBSTATUS st = 0;
+  RESREF res{};
+  const WORD id = RESMGRIMPORT(&st, &res, LOWORD(main()->vBook), RES_MENUBAR, nullptr, 1,
+                               reinterpret_cast<OBJARG>(file.c_str()));
+  ASSERT_NE(id, 0) << int(st);
+  DWORD ref = viewerRefNamed("Narrow");
+  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropMenuBar, static_cast<OBJARG>(id), 0));
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_EQ(GetMenuItemCount(GetMenu(frame)), 6);
+  RECT c, w;
+  GetClientRect(frame, &c);
+  GetWindowRect(frame, &w);
+  EXPECT_EQ(c.bottom, FMPYTTOCYT(720));
+  EXPECT_GT(w.bottom - w.top - c.bottom, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU))
+      << "the bar takes more than one line";
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
