@@ -23,7 +23,7 @@ constexpr WORD kPropName = 0x401B, kPropDefaultPage = 0x40D9, kPropAutoShow = 0x
                kPropPosition = 0x41A0, kPropCaption = 0x4005, kPropCaptionBar = 0x41FD, kPropHideOnDeactivate = 0x40DD,
                kPropKind = 0x40E4, kPropStyle = 0x40E1;
 
-struct ViewerSpec {
+struct ViewerSetup {
   std::string name;
   std::vector<std::pair<WORD, DWORD>> words;
   std::vector<std::pair<WORD, std::string>> texts;
@@ -49,7 +49,7 @@ std::string setViewerScript(DWORD ref, const std::string& text) {
 DWORD quietNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
 // Adds viewers to a saved book, names its pages, and saves it again.
-std::string addViewers(const std::string& file, const std::vector<ViewerSpec>& viewers,
+std::string addViewers(const std::string& file, const std::vector<ViewerSetup>& viewers,
                        const std::vector<std::string>& pageNames = {}) {
   CDBSTATUS st = 0;
   CDBINIT(&st);
@@ -68,7 +68,7 @@ std::string addViewers(const std::string& file, const std::vector<ViewerSpec>& v
     if (page != CDBREF_NULL) CDBDEREFVALUE(page);
   }
   CDBDEREFVALUE(bookRef);
-  for (const ViewerSpec& v : viewers) {
+  for (const ViewerSetup& v : viewers) {
     if (!why.empty()) break;
     WORD off = ql::render::newViewer(&st, book);
     DWORD ref = off ? CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYHANDLE, static_cast<OBJARG>(off)) : CDBREF_NULL;
@@ -101,8 +101,8 @@ readertest::ObjectSpec square(COLORREF fill, const std::string& script = "") {
 
 // The palette: a viewer of page 2 that shows itself, 1 by 1 inch, at
 // (2 inches, 1 inch) of the screen.
-ViewerSpec palette(bool autoShow = true) {
-  return ViewerSpec{"Palette",
+ViewerSetup palette(bool autoShow = true) {
+  return ViewerSetup{"Palette",
                     {{kPropAutoShow, autoShow ? 1u : 0u}, {kPropClientSize, MAKELONG(1440, 1440)},
                      {kPropPosition, MAKELONG(2880, 1440)}},
                     {{kPropDefaultPage, "Tools"}, {kPropCaption, "Outils"}}};
@@ -140,7 +140,7 @@ class ViewerWindowTest : public ReaderTest {
  protected:
   // A two-page book: page 1 blue with a square whose script is `mainScript`,
   // page 2 ("Tools") with a red square that turns green when clicked.
-  std::string book(const std::vector<ViewerSpec>& viewers, const std::string& mainScript = "") {
+  std::string book(const std::vector<ViewerSetup>& viewers, const std::string& mainScript = "") {
     std::multimap<int, ObjectSpec> objects{
         {1, square(RGB(0, 0, 255), mainScript)},
         {2, square(RGB(255, 0, 0), "to handle buttonClick\n  set fillcolor of self to 65280\nend\n")}};
@@ -351,7 +351,7 @@ TEST_F(ViewerWindowTest, ScriptsReadAndSetViewerPropertiesThroughTheirWords) {
 }
 
 TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {
-  ViewerSpec second = palette();
+  ViewerSetup second = palette();
   second.name = "Second";
   ASSERT_TRUE(start(book({palette(), second})));
   pump();
@@ -370,9 +370,9 @@ TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {
 }
 
 TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
-  ViewerSpec hides = palette();
+  ViewerSetup hides = palette();
   hides.words.push_back({kPropHideOnDeactivate, 1});
-  ViewerSpec stays = palette();
+  ViewerSetup stays = palette();
   stays.name = "Stays";
   ASSERT_TRUE(start(book({hides, stays})));
   pump();
@@ -391,7 +391,7 @@ TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
 }
 
 TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
-  ViewerSpec child = palette();
+  ViewerSetup child = palette();
   child.words.push_back({kPropKind, 1});
   ASSERT_TRUE(start(book({child})));
   pump();
@@ -406,7 +406,7 @@ TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
 }
 
 TEST_F(ViewerWindowTest, ASmallCaptionFrameHasItsThinCaptionAndBoxes) {
-  ViewerSpec tool = palette();
+  ViewerSetup tool = palette();
   tool.words.push_back({kPropCaptionBar, 3});
   ASSERT_TRUE(start(book({tool})));
   pump();
@@ -462,8 +462,8 @@ TEST(ViewerStyles, SettingsGiveTheirWindowStyles) {
 }
 
 TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
-  ViewerSpec a{"A", {{kPropAutoShow, 1}, {kPropClientSize, MAKELONG(720, 720)}}, {{kPropDefaultPage, "Tools"}}};
-  ViewerSpec b = a;
+  ViewerSetup a{"A", {{kPropAutoShow, 1}, {kPropClientSize, MAKELONG(720, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup b = a;
   b.name = "B";
   ASSERT_TRUE(start(book({a, b})));
   pump();
@@ -486,9 +486,9 @@ namespace {
 
 TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder) {
   constexpr WORD kPropTile = 0x40DB;
-  ViewerSpec top{"Top", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 1}, {kPropClientSize, MAKELONG(1440, 720)}},
+  ViewerSetup top{"Top", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 1}, {kPropClientSize, MAKELONG(1440, 720)}},
                  {{kPropDefaultPage, "Tools"}}};
-  ViewerSpec left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
+  ViewerSetup left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
                   {{kPropDefaultPage, "Tools"}}};
   ASSERT_TRUE(start(book({top, left})));
   pump();
@@ -542,7 +542,7 @@ TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder)
 }
 
 TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
-  ViewerSpec v = palette();
+  ViewerSetup v = palette();
   v.words.push_back({kPropStyle, 0x0E});
   v.script = "to handle stateChanged newState, oldState\n  set caption of self to newState\nend\n";
   ASSERT_TRUE(start(book({v})));
@@ -577,7 +577,7 @@ TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
 }
 
 TEST_F(ViewerWindowTest, AViewerWhosePageIsMissingIsRefusedWithItsTextAndTheReaderGoesOn) {
-  ViewerSpec lost = palette();
+  ViewerSetup lost = palette();
   lost.texts = {{kPropDefaultPage, "Nowhere"}};
   ASSERT_TRUE(start(book({lost})));
   pump();
@@ -611,7 +611,7 @@ std::vector<BYTE> twoMenuBar() {
 
 TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
   constexpr WORD kPropMenuBar = 0x4168;
-  ASSERT_TRUE(start(book({palette(false), ViewerSpec{"Bare", {}, {{kPropDefaultPage, "Tools"}}}})));
+  ASSERT_TRUE(start(book({palette(false), ViewerSetup{"Bare", {}, {{kPropDefaultPage, "Tools"}}}})));
   pump();
   const std::string file = path("bar.bin");
   {
@@ -654,7 +654,7 @@ namespace {
 
 TEST_F(ViewerWindowTest, AnAutoCloseViewerHoldsTheMouseAndAPressOutsideClosesIt) {
   constexpr WORD kPropAutoClose = 0x41E5;
-  ViewerSpec pop = palette(false);
+  ViewerSetup pop = palette(false);
   pop.words.push_back({kPropAutoClose, 1});
   ASSERT_TRUE(start(book({pop})));
   pump();
@@ -724,7 +724,7 @@ TEST_F(ViewerWindowTest, PageScrollCurrentPageAndParentWindowOfAnOpenViewer) {
 }
 
 TEST_F(ViewerWindowTest, AModalViewerHoldsTheReaderUntilItCloses) {
-  ViewerSpec child = palette();
+  ViewerSetup child = palette();
   child.name = "Child";
   child.words.push_back({kPropKind, 1});
   ASSERT_TRUE(start(book({palette(false), child})));
@@ -818,9 +818,9 @@ TEST_F(ViewerWindowTest, ANewViewerObjectShowsTheCurrentPageAndTheMainWindowHasT
 namespace {
 
 TEST_F(ViewerWindowTest, ADialogFramedViewerKeepsOnlyMoveAndCloseInItsSystemMenu) {
-  ViewerSpec dialog = palette();
+  ViewerSetup dialog = palette();
   dialog.words.push_back({0x4003, 22});  // borderstyle: dialog frame
-  ViewerSpec plain = palette();
+  ViewerSetup plain = palette();
   plain.name = "Plain";
   ASSERT_TRUE(start(book({dialog, plain})));
   pump();
@@ -865,7 +865,7 @@ std::vector<BYTE> wideMenuBar(int menus) {
 
 TEST_F(ViewerWindowTest, ANarrowViewerWhoseMenuBarWrapsStillGetsTheClientHeightAskedFor) {
   constexpr WORD kPropMenuBar = 0x4168;
-  ViewerSpec narrow{"Narrow", {{kPropClientSize, MAKELONG(1080, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup narrow{"Narrow", {{kPropClientSize, MAKELONG(1080, 720)}}, {{kPropDefaultPage, "Tools"}}};
   ASSERT_TRUE(start(book({narrow})));
   pump();
   const std::string file = path("wide.bin");
