@@ -119,6 +119,13 @@ LRESULT onCallGate(HWND, WPARAM wParam, LPARAM lParam, VIEWERREC*) {
   return static_cast<LRESULT>(VORLANNOTIFYPROC(LOWORD(g->a), HIWORD(g->b), LOWORD(g->b), param));
 }
 
+// The program is activated or deactivated: the viewers that hide meanwhile
+// go and come back.
+LRESULT onActivateApp(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC*) {
+  VIEWERHIDEONDEACTIVATE(wParam ? TRUE : FALSE);
+  return DefWindowProc(hwnd, WM_ACTIVATEAPP, wParam, lParam);
+}
+
 const FrameRow kFrameRows[] = {
     {WM_CLOSE, onClose},
     {WM_SIZE, onSize},
@@ -130,6 +137,7 @@ const FrameRow kFrameRows[] = {
     {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
     {ql::reader::QLM_CALLGATE, onCallGate},
     {WM_COMMAND, MENUONCOMMAND},
+    {WM_ACTIVATEAPP, onActivateApp},
 };
 
 }  // namespace

@@ -388,6 +388,11 @@ TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
   EXPECT_TRUE(IsWindowVisible(h->hwndFrame));
   EXPECT_FALSE(IsWindowVisible(s->hwndFrame));
   EXPECT_EQ(h->fHiddenByDeactivate, 0);
+  // The program's activation messages do the same.
+  SendMessage(main()->hwndFrame, WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(IsWindowVisible(h->hwndFrame));
+  SendMessage(main()->hwndFrame, WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_TRUE(IsWindowVisible(h->hwndFrame));
 }
 
 TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
