@@ -899,3 +899,32 @@ TEST_F(ViewerWindowTest, ANarrowViewerWhoseMenuBarWrapsStillGetsTheClientHeightA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, ScriptsSetAndReadTheStoredSettingsOfAViewerThatIsNotOpen) {
+  const char script[] =
+      "to handle buttonClick\n"
+      "  set autoshow of viewer \"Palette\" to true\n"
+      "  set borderstyle of viewer \"Palette\" to 3\n"
+      "  set defaultpage of viewer \"Palette\" to \"Start\"\n"
+      "  if autoshow of viewer \"Palette\" and defaultpage of viewer \"Palette\" is \"Start\" then\n"
+      "    set caption of viewer \"Palette\" to borderstyle of viewer \"Palette\"\n"
+      "  end if\n"
+      "end\n";
+  ASSERT_TRUE(start(book({palette(false)}, script)));
+  pump();
+  clickMain(10, 10);
+  EXPECT_EQ(countLog("\" style "), 0) << (readertest::g_log.empty() ? "" : readertest::g_log.front());
+  EXPECT_EQ(viewerNamed("Palette"), nullptr) << "setting stored settings opens nothing";
+  DWORD ref = viewerRefNamed("Palette");
+  CDBSTATUS st = 0;
+  EXPECT_EQ(CDBGETVALUE(&st, ref, kPropAutoShow, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4003, 0, 0), 3u);
+  char text[64] = {};
+  CDBGETVALUE(&st, ref, kPropCaption, reinterpret_cast<OBJARG>(text), sizeof text);
+  EXPECT_STREQ(text, "3");
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
