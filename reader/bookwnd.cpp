@@ -12,6 +12,7 @@
 #include "ql30utl/units.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -109,6 +110,9 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   CDBSTATUS st = 0;
   WORD state = VLCDBCLIENTSTATUS(&st, viewer->hClient);
   if ((state & CDBBOOK_MASK) != CDBBOOK_NONE && state) {
+    // The viewers of the book the main window leaves close with it.
+    if (viewer == ql::reader::shell().lpMainViewer && viewer->vBook != ql::reader::kNullRef)
+      VIEWERCLOSEBOOK(viewer->vBook, viewer);
     VLCDBENDVIEW(&st, viewer->hClient);
     for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) ql::reader::releaseValue(v);
     VLCDBFILECLOSE(&st, viewer->hClient, TRUE);
@@ -193,6 +197,13 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   if (!BOOKOPENBYNAME(path, viewer, &first)) return FALSE;
   ok = BOOKSHOWPAGE(first, viewer, 0, 0);
   CDBDEREFVALUE(first);
+  // The main window takes the new book's viewer settings and its viewers
+  // that show themselves open (the start-up does both once it has shown the window).
+  ql::reader::Shell& s = ql::reader::shell();
+  if (ok && viewer == s.lpMainViewer && !s.nStartState) {
+    VIEWERREINITMAIN(FALSE);
+    VIEWERAUTOSHOWALL();
+  }
   return ok;
 }
 

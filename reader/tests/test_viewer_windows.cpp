@@ -928,3 +928,31 @@ TEST_F(ViewerWindowTest, ScriptsSetAndReadTheStoredSettingsOfAViewerThatIsNotOpe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, TheMainWindowGoingToAnotherBookClosesTheOldBooksViewersAndOpensTheNewOnes) {
+  ViewerSetup other = palette();
+  other.name = "Other";
+  std::string second = makeBook("second.qln", 2, {}, {{1, square(RGB(0, 255, 0))}, {2, square(RGB(255, 0, 0))}});
+  ASSERT_EQ(addViewers(second, {other}, {"Start", "Tools"}), "");
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* first = viewerNamed("Palette");
+  ASSERT_NE(first, nullptr);
+  const HWND oldFrame = first->hwndFrame;
+  DWORD target = ql::reader::kNullRef;
+  ASSERT_TRUE(VLCDBCREATEBOOKREF(&target, main()->hClient, second.c_str()));
+  ASSERT_TRUE(VIEWERGOTO(target, main()));
+  CDBDEREFVALUE(target);
+  pump();
+  EXPECT_FALSE(IsWindow(oldFrame)) << "the old book's viewer closed with it";
+  VIEWERREC* now = viewerNamed("Other");
+  ASSERT_NE(now, nullptr) << "the new book's viewer showed itself";
+  EXPECT_EQ(pixelOfClient(now->hwndClient, 5, 5), kRed);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kGreen);
+  EXPECT_EQ(liveRecords(), 2);
+  EXPECT_EQ(countLog("\" style "), 0);
+}
+
+}  // namespace
