@@ -247,3 +247,44 @@ TEST_F(ViewerClassTest, ReferenceToAClosedBookAnswersAStatusNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
+  DWORD v = makeViewer("Kept");
+  CDBSTATUS st = 0;
+  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  CDBDEREFVALUE(v);
+  BYTE* b = book();
+  const OBJID data = ql::load32(b + BOOK_DATAOBJECT);
+  BYTE* d = ql::store::nearObject(b, LOWORD(data), kDataObjectSize);
+  ASSERT_NE(d, nullptr);
+  BYTE* arr = ql::store::nearObject(b, ql::load16(d + 6), 2 * kMaxViewers);
+  ASSERT_NE(arr, nullptr);
+  // An entry that names the book record itself (no viewer) is passed over.
+  const WORD kept = ql::load16(arr + 2);
+  ql::store16(arr + 2, LOWORD(OBJOPTOOH(&st, b)));
+  DWORD foundId = 0;
+  WORD handle = 0;
+  EXPECT_FALSE(findViewer(&st, b, CDBFIND_BYID, static_cast<OBJARG>(id), &foundId, &handle));
+  EXPECT_EQ(st, 66);
+  EXPECT_EQ(viewerNamed("Kept"), CDBREF_NULL);
+  // A count beyond the list's room is bounded by it.
+  ql::store16(arr + 2, kept);
+  ql::store16(d + 4, 0xFFFF);
+  EXPECT_EQ(viewerCount(b), kMaxViewers);
+  EXPECT_TRUE(findViewer(&st, b, CDBFIND_BYID, static_cast<OBJARG>(id), &foundId, &handle));
+  ql::store16(d + 4, 2);
+  // A list whose array is gone has no viewers.
+  const WORD array = ql::load16(d + 6);
+  ql::store16(d + 6, 0);
+  EXPECT_EQ(viewerCount(b), 0);
+  EXPECT_EQ(viewerNamed("Kept"), CDBREF_NULL);
+  st = 0;
+  const DWORD bookRef = CDBMAKEBOOKREF(entry());
+  CDBSENDVALUE(&st, bookRef, 0x3086, 0, 0);  // a visit without a procedure
+  CDBDEREFVALUE(bookRef);
+  ql::store16(d + 6, array);
+}
+
+}  // namespace
