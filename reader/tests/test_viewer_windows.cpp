@@ -956,3 +956,28 @@ TEST_F(ViewerWindowTest, TheMainWindowGoingToAnotherBookClosesTheOldBooksViewers
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, AViewerShowsItsBackgroundAndComesBackToItsPage) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(VIEWERSHOWLAYER(v, FALSE, FALSE)) << "already on its page: nothing to do";
+  ASSERT_TRUE(VIEWERSETONPAGE(v, FALSE));
+  pump();
+  EXPECT_EQ(v->fOnPage, 0);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x41C9, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 1u);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), 0xFFFFFFu) << "the background alone: no red square";
+  EXPECT_EQ(main()->fOnPage, 1) << "the main window stays on its page";
+  VIEWERALLTOPAGE(FALSE);
+  pump();
+  EXPECT_EQ(v->fOnPage, 1);
+  EXPECT_EQ(v->dwPageNumber, 2u);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+}
+
+}  // namespace
