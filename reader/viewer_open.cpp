@@ -23,7 +23,7 @@ namespace {
 
 constexpr WORD kIdNoMemory = 4015;
 constexpr WORD kKindChild = 1;
-constexpr WORD kPropIdNumber = 0x4015, kPropDefaultPage = 0x40D9, kPropMinimumSize = 0x40E0, kPropMaximumSize = 0x40DF;
+constexpr WORD kPropIdNumber = 0x4015, kPropDefaultPage = 0x40D9;
 constexpr WORD kMsgIcon = 0x3072;
 constexpr WORD kViewerType = 38;
 constexpr WORD kGraphicRefKind = 28;
@@ -37,9 +37,11 @@ PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
 // What the frame's creation is handed.
 struct CreateParams {
+  DWORD tag;  // kCreateTag: the parameters are these
   VALUE viewer;
   CDBHANDLE client;
 };
+constexpr DWORD kCreateTag = 0x56574552;  // "VWER"
 
 // The viewer reference a value names (no use added), or 0.
 DWORD viewerRefOf(VALUE v) {
@@ -99,7 +101,8 @@ LRESULT onCreate(HWND hwnd, LPARAM lParam) {
   ql::reader::Shell& s = ql::reader::shell();
   const auto* cs = static_cast<const CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
   const auto* p = cs ? static_cast<const CreateParams*>(cs->lpCreateParams) : nullptr;
-  if (!p) return -1;
+  // A frame made without a viewer is a plain window, with no record.
+  if (!p || p->tag != kCreateTag) return 0;
   auto record = std::make_unique<VIEWERREC>();
   VIEWERRECINIT(record.get(), p->viewer, p->client, "");
   VIEWERREC* r = record.get();
@@ -278,7 +281,7 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
     return 0;
   }
   if (!parent || parent->fDestroyed || !VIEWERLISTFIND(parent)) parent = s.lpMainViewer;
-  CreateParams params{ref, client};
+  CreateParams params{kCreateTag, ref, client};
   std::string title = s.captionPrefix + caption;
   HWND frame = CreateWindowEx(ex, kChildClass, title.c_str(), style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
                               parent ? parent->hwndFrame : 0, 0, s.hInstApp, &params);
@@ -306,17 +309,6 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   r->fStatusBarReader = ql::load16(block + VSB_READERBAR);
   r->fStatusBarAuthor = ql::load16(block + VSB_AUTHORBAR);
   r->fScrollBars = (flags & 0x10) && border != 3 && border != 22;
-  {
-    // The frame's limits while the user sizes it.
-    BYTE wasQuiet = s.fErrQuiet;
-    s.fErrQuiet = 1;
-    DWORD lo = 0, hi = 0;
-    VLCDBGETVALUE(&lo, ref, kPropMinimumSize, 0, 0);
-    VLCDBGETVALUE(&hi, ref, kPropMaximumSize, 0, 0);
-    s.fErrQuiet = wasQuiet;
-    r->szMin = mkSize(FMPXTTOCXT(static_cast<SHORT>(LOWORD(lo))), FMPYTTOCYT(static_cast<SHORT>(HIWORD(lo))));
-    r->szMax = mkSize(FMPXTTOCXT(static_cast<SHORT>(LOWORD(hi))), FMPYTTOCYT(static_cast<SHORT>(HIWORD(hi))));
-  }
   // A child viewer lives in its parent's client window, unless it docks to
   // a side of the parent (once it has its size).
   const bool docks = kind == kKindChild && r->wTile != 0;
@@ -454,17 +446,6 @@ LRESULT VORLANCHILDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       VIEWERRECALCLAYOUT(r);
       return 0;
-    case WM_GETMINMAXINFO: {
-      // The viewer's minimum and maximum sizes bound the frame as the user sizes it.
-      LRESULT d = DefWindowProc(hwnd, message, wParam, lParam);
-      if (auto* mm = static_cast<MINMAXINFO*>(PlatformPtrFromLParam(lParam))) {
-        if (r->szMin.cx > 0) mm->ptMinTrackSize.x = r->szMin.cx;
-        if (r->szMin.cy > 0) mm->ptMinTrackSize.y = r->szMin.cy;
-        if (r->szMax.cx > 0) mm->ptMaxTrackSize.x = r->szMax.cx;
-        if (r->szMax.cy > 0) mm->ptMaxTrackSize.y = r->szMax.cy;
-      }
-      return d;
-    }
     default: break;
   }
   LRESULT nc = 0;

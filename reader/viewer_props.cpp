@@ -366,6 +366,7 @@ void installViewerWindows() {
   g_oldShow = ql::script::setBuiltin(kBuiltinShow, showOrHide<true>);
   g_oldHide = ql::script::setBuiltin(kBuiltinHide, showOrHide<false>);
   setPendingApplier(applyPending);
+  setClassProcedure(ClassKind::ChildFrame, VORLANCHILDWNDPROC);
 }
 
 void uninstallViewerWindows() {
@@ -376,6 +377,7 @@ void uninstallViewerWindows() {
   ql::script::setBuiltin(kBuiltinHide, g_oldHide);
   g_oldShow = g_oldHide = nullptr;
   setPendingApplier(nullptr);
+  setClassProcedure(ClassKind::ChildFrame, nullptr);
 }
 
 }  // namespace ql::reader
