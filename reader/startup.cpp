@@ -32,6 +32,7 @@
 #include "script/executor.h"
 #include "script/language.h"
 #include "script/send.h"
+#include "script/sysbooks.h"
 #include "store/booklist.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -471,6 +472,12 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   WORD state = VLCDBDISPLAYSTATE(s.hInstStore, 0x8000, 0);
   state = static_cast<WORD>((state & 0xFF) | (s.settings.fDrawDirect ? 0x02 : 0) | 0x2100);
   VLCDBDISPLAYSTATEALL(state, 0);
+  // The system books: one that does not open is said, and none is kept.
+  if (!PLLOADSYSTEMBOOKS(s.settings.sysBooks.c_str())) {
+    PLERRSHOWBOX();
+    PLERRRESET();
+    ql::script::setSystemBooks({});
+  }
   VLCDBDISPLAYSTATEALL(0x1008, 0);
   s.nStartState = 2;
   BOOL shown;
