@@ -264,10 +264,10 @@ TEST_F(ControlTransferTest, ButtonsKeepCaptionFontAndGraphicsRecord) {
     if (cases[i].font >= 0) ++want[cases[i].font];
     ASSERT_EQ(ql::load16(b + 40) != 0, cases[i].image);
     if (cases[i].image) {
-      std::vector<BYTE> want(base(src_) + ql::load16(a + 40), base(src_) + ql::load16(a + 40) + 77);
-      for (int slot = 0; slot < 4; ++slot) ql::store16(want.data() + 5 + slot * 18 + 12, 0);  // cached handles
+      std::vector<BYTE> image(base(src_) + ql::load16(a + 40), base(src_) + ql::load16(a + 40) + 77);
+      for (int slot = 0; slot < 4; ++slot) ql::store16(image.data() + 5 + slot * 18 + 12, 0);  // cached handles
       const BYTE* img = base(dst_) + ql::load16(b + 40);
-      EXPECT_EQ(std::vector<BYTE>(img, img + 77), want);
+      EXPECT_EQ(std::vector<BYTE>(img, img + 77), image);
     }
   }
   EXPECT_EQ(fontUses(), want) << "each copy holds a use of its caption font";
