@@ -187,6 +187,32 @@ bool readButton(CDBSTATUS* st, STREAMREADER* r, WORD h, BYTE* owner, const std::
   return true;
 }
 
+// The page or background that holds the object at `h`, through the owner
+// links (a field may sit in a group); null when there is none.
+BYTE* layerOf(BYTE* base, WORD h) {
+  for (int up = 0; h && up <= kMaxNesting + 1; ++up) {
+    BYTE* p = base + h;
+    const WORD type = ql::load16(p - 2);
+    if (type == kPageType || type == kBackgroundType) return p;
+    h = ql::load16(p + XFER_OWNER);
+  }
+  return nullptr;
+}
+
+// Enters a new hotword in the member table of its field's layer, as the
+// text does for the hotwords its runs name. A layer without a member table
+// (a bare segment) keeps none.
+bool enterHotword(CDBSTATUS* st, BYTE* base, WORD field, WORD hotword, Made& made) {
+  BYTE* layer = layerOf(base, field);
+  if (!layer || !memberTableOf(layer)) return true;
+  const DWORD id = ql::load32(base + hotword + XFER_ID);
+  CDBSTATUS ms = 0;
+  CDBADDMEMBER(&ms, hotword, id, layer, 1);
+  if (ms) return fail(st, ms);
+  made.members.push_back({layer, id});
+  return true;
+}
+
 // Styles of one runs item: stream style, entry of the current book.
 using StyleMap = std::vector<std::pair<WORD, WORD>>;
 
@@ -240,6 +266,7 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
       if (type != XFER_TYPE_HOTWORD) return fail(st, kDamaged);
       madeHotword = readObject(st, r, type, base + field, newIds, depth + 1, made);
       if (!madeHotword) return false;
+      if (!enterHotword(st, base, field, madeHotword, made)) return false;
       hotwords.emplace_back(ql::load32(base + madeHotword + XFER_ID), madeHotword);
     }
     storedHotword = hotword;

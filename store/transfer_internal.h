@@ -48,6 +48,11 @@ struct Made {
   std::vector<Near> nears;
   std::vector<WORD> hugeItems;
   std::vector<WORD> fontUses;
+  struct Member {
+    BYTE* container;
+    DWORD id;
+  };
+  std::vector<Member> members;  // entries made in member tables
 };
 // The length of the block item at the reader's position, without taking it;
 // false (status 60) when not even its length word is there.

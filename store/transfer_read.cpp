@@ -35,6 +35,7 @@ void undo(const void* inSegment, const Made& made) {
   BYTE* base = segmentBase(inSegment);
   CDBSTATUS ignore = 0;
   HOBJFILE file = OBJGETFILE(&ignore, inSegment);
+  for (auto it = made.members.rbegin(); it != made.members.rend(); ++it) CDBREMOVEMEMBER(it->id, it->container, nullptr);
   for (auto it = made.nears.rbegin(); it != made.nears.rend(); ++it) {
     if (it->record && base) clearHandles(base + it->handle, ql::load16(base + it->handle - 2));
     OBJFREENEAR(&ignore, inSegment, it->handle);

@@ -55,6 +55,7 @@ class ControlTransferTest : public booktest::BookTest {
     src_ = layer(kPage);
     dst_ = layer(kPage);
     bkgnd_ = layer(kBackground);
+    for (BYTE* l : {dst_, bkgnd_}) memberTable(l);
     fonts_ = {font("Arial", 10), font("Times New Roman", 12), font("Courier", 9)};
     g_nextId = 5000;
   }
@@ -74,6 +75,13 @@ class ControlTransferTest : public booktest::BookTest {
     auto* p = static_cast<BYTE*>(OBJLOCK(&st, file_, id));
     EXPECT_NE(p, nullptr) << int(st);
     return p;
+  }
+  // An empty member table with room for five entries at the layer's 46.
+  static void memberTable(BYTE* l) {
+    const BYTE entries[30] = {};
+    const WORD e = nearBytes(l, entries, 30);
+    BYTE t[10] = {5, 0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(e), static_cast<BYTE>(e >> 8)};
+    ql::store16(l + 46, nearBytes(l, t, 10, 7));
   }
   static WORD font(const char* face, int points) {
     BYTE d[FONTDESC_SIZE] = {};
@@ -202,11 +210,17 @@ class ControlTransferTest : public booktest::BookTest {
     }
   }
   // Objects in use in the segment (their places and bytes): what a failed
-  // read must leave as it was.
+  // read must leave as it was. The member table's spare entries hold what
+  // they held, which means nothing, and count as 0.
   static std::vector<BYTE> contents(const BYTE* layerRec) {
     ql::store::LoadedSeg* s = ql::store::segAt(layerRec);
     std::vector<BYTE> out;
-    const BYTE* b = s->base;
+    std::vector<BYTE> copy(s->base, s->base + s->memSize());
+    const BYTE* b = copy.data();
+    if (const BYTE* t = ql::store::memberTableOf(layerRec)) {
+      const WORD entries = ql::load16(t + 8);
+      for (DWORD i = ql::load16(t + 2) * 6u; i < ql::load16(t) * 6u; ++i) copy[entries + i] = 0;
+    }
     for (WORD blk = ql::store::arena::kFirstBlock; blk < ql::store::arena::end(b);) {
       const WORD link = ql::load16(b + blk) & 0xFFFE;
       const WORD next = link ? link : ql::store::arena::end(b);
@@ -337,6 +351,8 @@ TEST_F(ControlTransferTest, FieldTextRunsStylesAndHotwordsArriveShared) {
     EXPECT_EQ(ql::load16(base(dst_) + w + 4), got[0]) << "a hotword is owned by its field";
     EXPECT_EQ(ql::load32(list + k * 6), ql::load32(base(dst_) + w)) << "the list names the new id";
     EXPECT_GT(ql::load32(base(dst_) + w), 5000u);
+    EXPECT_EQ(CDBFINDMEMBER(ql::load32(base(dst_) + w), ql::store::memberTableOf(dst_)), w)
+        << "a member of the page, as the text keeps its hotwords";
   }
   const BYTE* srcList = base(src_) + ql::load16(base(src_) + rich + 58);
   expectSameBytes(base(src_) + ql::load16(srcList + 4), base(dst_) + hot[2], kHotSize, {4, 6, 8, 11, 13});
