@@ -479,3 +479,45 @@ TEST_F(ControlTransferTest, DamagedStreamsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged field in the segment is not copied: the writer refuses it.
+TEST_F(ControlTransferTest, TheWriterRefusesDamagedTexts) {
+  struct Case {
+    const char* what;
+    void (*damage)(BYTE* base, WORD field);
+  } cases[] = {
+      {"length beyond the capacity",
+       [](BYTE* b, WORD f) {
+         BYTE* block = b + ql::load16(b + ql::load16(b + f + 36) + 2);
+         ql::store16(block + 2, static_cast<WORD>(ql::load16(block) + 1));
+       }},
+      {"more runs than the table holds",
+       [](BYTE* b, WORD f) {
+         BYTE* runs = b + ql::load16(b + ql::load16(b + f + 36));
+         ql::store16(runs + 2, 40);
+       }},
+      {"a text record handle inside another object",
+       [](BYTE* b, WORD f) { ql::store16(b + f + 36, static_cast<WORD>(ql::load16(b + f + 36) + 2)); }},
+      {"a hotword that is not one",
+       [](BYTE* b, WORD f) {
+         BYTE* runs = b + ql::load16(b + ql::load16(b + f + 36));
+         ql::store16(runs + 4 + 11 + 4, f);  // the field itself
+       }},
+      {"a style entry that is not a font",
+       [](BYTE* b, WORD f) {
+         BYTE* runs = b + ql::load16(b + ql::load16(b + f + 36));
+         ql::store16(runs + 4 + 11 + 2, 0x7FF0);
+       }},
+  };
+  for (const Case& c : cases) {
+    const WORD f = field(kField, "a few words", {{0, -1, -1}, {2, 1, 0}}, 1, 20);
+    c.damage(base(src_), f);
+    CDBSTATUS st = 0;
+    EXPECT_EQ(write({f}, &st), 0) << c.what;
+    EXPECT_EQ(st, 116) << c.what;
+  }
+}
+
+}  // namespace
