@@ -48,7 +48,6 @@ struct Book {
     ql::store::setClass(9, button);
     OBJCLASS field;
     field.recordSize = 60;
-    field.procs[0] = newId;  // a field hands out its hotwords' ids
     for (WORD t : {WORD(10), WORD(22)}) ql::store::setClass(t, field);
     OBJCLASS owner;
     owner.recordSize = 60;

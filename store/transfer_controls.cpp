@@ -199,6 +199,17 @@ BYTE* layerOf(BYTE* base, WORD h) {
   return nullptr;
 }
 
+// A new hotword's identifier comes from the layer that numbers the field's
+// objects (from the field itself when it lies in no layer).
+bool newHotwordId(CDBSTATUS* st, BYTE* base, WORD field, WORD hotword) {
+  BYTE* layer = layerOf(base, field);
+  CDBSTATUS ms = 0;
+  const DWORD id = OBJMSGNEAR(&ms, layer ? layer : base + field, XFER_MSG_NEWID, 0, 0);
+  if (ms) return fail(st, ms);
+  ql::store32(base + hotword + XFER_ID, id);
+  return true;
+}
+
 // Enters a new hotword in the member table of its field's layer, as the
 // text does for the hotwords its runs name. A layer without a member table
 // (a bare segment) keeps none.
@@ -264,8 +275,9 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
       const WORD type = STREAMREADWORD(st, r);
       if (*st) return false;
       if (type != XFER_TYPE_HOTWORD) return fail(st, kDamaged);
-      madeHotword = readObject(st, r, type, base + field, newIds, depth + 1, made);
+      madeHotword = readObject(st, r, type, base + field, false, depth + 1, made);
       if (!madeHotword) return false;
+      if (newIds && !newHotwordId(st, base, field, madeHotword)) return false;
       if (!enterHotword(st, base, field, madeHotword, made)) return false;
       hotwords.emplace_back(ql::load32(base + madeHotword + XFER_ID), madeHotword);
     }

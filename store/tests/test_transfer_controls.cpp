@@ -49,7 +49,7 @@ class ControlTransferTest : public booktest::BookTest {
       saved_.push_back(*ql::store::classOf(types[i]));
       OBJCLASS c;
       c.recordSize = sizes[i];
-      c.procs[0] = idProc;  // fields hand out their hotwords' ids, layers their objects'
+      if (types[i] == kPage || types[i] == kBackground) c.procs[0] = idProc;  // layers number their objects
       ql::store::setClass(types[i], c);
     }
     src_ = layer(kPage);
