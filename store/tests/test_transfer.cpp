@@ -182,8 +182,11 @@ class TransferTest : public StoreTest {
     for (WORD i = 0; i < kShapeSize; ++i) {
       const bool handle = i < 4 || (i >= XFER_OWNER && i < XFER_DRAG + 2) || (i >= kPen && i < kPen + 2) ||
                           (i >= kBrush && i < kBrush + 2) || (i >= kVArray && i < kVArray + 2);
-      if (!handle) EXPECT_EQ(a[i], b[i]) << "record byte " << i;
-      else if (i == XFER_SCRIPTKIND) EXPECT_EQ(a[i] & 0xFC, b[i] & 0xFC);
+      if (!handle) {
+        EXPECT_EQ(a[i], b[i]) << "record byte " << i;
+      } else if (i == XFER_SCRIPTKIND) {
+        EXPECT_EQ(a[i] & 0xFC, b[i] & 0xFC);
+      }
     }
     EXPECT_EQ(ql::load16(b + XFER_OWNER), owner);
     EXPECT_EQ(ql::load16(b + kPen), 0) << "run-time handles stay behind";
