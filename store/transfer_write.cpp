@@ -82,6 +82,8 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
     if (BYTE at = cls.fieldOffsets[slot]; at && at + 2u <= size) ql::store16(rec.data() + at, 0);
   if (type == XFER_TYPE_GROUP) ql::store16(rec.data() + XFER_GROUPMEMBERS, 0);
   clearControlWords(rec.data(), type, false);
+  if (type == XFER_TYPE_COMBO)
+    for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec.data() + at, 0);
   if (!STREAMWRITEWORD(w, type) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
 
   DWORD nameBytes = 0;
@@ -108,6 +110,14 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
       if (!STREAMWRITEBLOCK(w, v, count * kVertexBytes)) return fail(st, kNoMemory);
     }
   }
+  if (type == XFER_TYPE_COMBO)
+    for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
+      const WORD link = ql::load16(obj + at);
+      DWORD have = 0;
+      const BYTE* t = link ? nearAt(base, link, &have) : nullptr;
+      if (link && (!t || !std::memchr(t, 0, have))) return fail(st, kDamaged);
+      if (!STREAMWRITESTRING(w, t && *t ? reinterpret_cast<const char*>(t) : nullptr)) return fail(st, kNoMemory);
+    }
   return true;
 }
 
@@ -154,7 +164,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
 
 namespace ql::store {
 bool transferCarries(WORD type) {
-  return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP ||
+  return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO ||
          ql::store::xfer::isControl(type);
 }
 }  // namespace ql::store
