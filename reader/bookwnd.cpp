@@ -11,7 +11,9 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/viewer.h"
+#include "reader/viewerparts.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -50,7 +52,7 @@ void setCaption(VIEWERREC* v) {
 void sizeToPage(VIEWERREC* v) {
   if (!v->hwndFrame || v->szPagePixels.cx <= 0 || v->szPagePixels.cy <= 0) return;
   if (IsZoomed(v->hwndFrame)) return;
-  RECT r{0, 0, v->szPagePixels.cx, v->szPagePixels.cy};
+  RECT r{0, 0, v->szPagePixels.cx, static_cast<int16_t>(v->szPagePixels.cy + STATUSBARHEIGHT(v))};
   AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)), GetMenu(v->hwndFrame) != 0);
   SetWindowPos(v->hwndFrame, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -92,6 +94,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
   sizeToPage(viewer);
   setCaption(viewer);
+  ql::reader::afterPageShown(viewer);
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }

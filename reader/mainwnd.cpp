@@ -7,6 +7,7 @@
 #include "platform/user.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
 #include "script/send.h"
@@ -24,6 +25,7 @@ void layoutClient(VIEWERREC* v) {
   if (!v->hwndFrame || !v->hwndClient) return;
   RECT r;
   GetClientRect(v->hwndFrame, &r);
+  STATUSBARLAYOUT(v, &r);
   MoveWindow(v->hwndClient, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
 }
 

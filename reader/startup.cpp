@@ -19,6 +19,7 @@
 #include "reader/menubar.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -122,7 +123,7 @@ bool registerClasses(HINSTANCE inst) {
     WNDCLASS known{};
     if (!RegisterClass(&wc) && !GetClassInfo(inst, r.name, &known)) return false;
   }
-  return true;
+  return STATUSBARREGISTER(inst) != FALSE;
 }
 
 bool registerFormats() {

@@ -1,0 +1,278 @@
+// The page history's list and book-name table, and the operations on them
+// (see pagehistory.h for the invariants). Going back resolves an entry by
+// its book's path and the page's identifier; an entry whose book or page is
+// gone is removed and the next older one is tried.
+#include "reader/pagehistory.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "ql30utl/strmgr.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "render/propids.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "values/objref.h"
+#include "values/objtext.h"
+
+namespace ql::reader {
+
+namespace {
+
+constexpr WORD kErrNothingBack = 8238, kErrPopEmpty = 8098;
+constexpr WORD kIdEntryFormat = 5491, kIdThisBook = 1056;
+
+struct Node {
+  WORD hash = 0;
+  WORD uses = 0;
+  std::string path;
+};
+
+std::vector<HistoryEntry> g_list;
+std::vector<Node> g_names;
+size_t g_pos = 0;
+bool g_recording = true;
+bool g_goingBack = false;  // the page shown is the one going back resolved
+
+std::string loaded(WORD id, const char* fallback) {
+  char buf[128] = {};
+  if (LOADRESSTR(static_cast<SHORT>(id), buf, sizeof buf) && buf[0]) return buf;
+  return fallback;
+}
+
+int findOrAddBook(const std::string& path) {
+  const WORD h = historyHash(path);
+  for (size_t i = 0; i < g_names.size(); ++i)
+    if (g_names[i].uses && g_names[i].hash == h && lstrcmpi(g_names[i].path.c_str(), path.c_str()) == 0) {
+      ++g_names[i].uses;
+      return static_cast<int>(i);
+    }
+  for (size_t i = 0; i < g_names.size(); ++i)
+    if (!g_names[i].uses) {
+      g_names[i] = Node{h, 1, path};
+      return static_cast<int>(i);
+    }
+  g_names.push_back(Node{h, 1, path});
+  return static_cast<int>(g_names.size() - 1);
+}
+
+void dropUse(int book) {
+  if (book < 0 || static_cast<size_t>(book) >= g_names.size()) return;
+  Node& n = g_names[static_cast<size_t>(book)];
+  if (n.uses && --n.uses == 0) n.path.clear();
+}
+
+void removeAt(size_t i) {
+  dropUse(g_list[i].book);
+  g_list.erase(g_list.begin() + static_cast<std::ptrdiff_t>(i));
+  if (g_pos > i) --g_pos;
+  if (g_pos > g_list.size()) g_pos = g_list.size();
+}
+
+std::string bookPathOf(VALUE book) {
+  char path[260] = {};
+  CDBSTATUS st = 0;
+  if (book == kNullRef || !CDBQUERYFILEPATH(&st, referenceOf(book), path, sizeof path)) return {};
+  return path;
+}
+
+std::string fileName(const std::string& path) {
+  size_t at = path.find_last_of(":\\/");
+  std::string n = at == std::string::npos ? path : path.substr(at + 1);
+  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return n;
+}
+
+bool isCurrent(const VIEWERREC* v, const HistoryEntry& e) {
+  return v && e.id == v->idPage && lstrcmpi(historyBookPath(e.book).c_str(), bookPathOf(v->vBook).c_str()) == 0;
+}
+
+// Shows entry `e` in the viewer: 0 shown, 8150 its book is gone, 8186 its
+// page is gone, another code for any other failure.
+WORD resolve(VIEWERREC* v, const HistoryEntry& e) {
+  PLCONTEXT* ctx = &shell().ctx;
+  const std::string path = historyBookPath(e.book);
+  DWORD book = 0;
+  if (path.empty() || !CDBVALUEBOOKFROMSTRING(ctx, &book, path.c_str(), static_cast<UINT>(path.size())) || !book) {
+    PLERRRESET();
+    return 8150;
+  }
+  CDBSTATUS st = 0;
+  DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(e.id));
+  CDBDEREFVALUE(book);
+  if (page == CDBREF_NULL) return 8186;
+  g_goingBack = true;
+  BOOL ok = VIEWERGOTO(page, v);
+  g_goingBack = false;
+  CDBDEREFVALUE(page);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+WORD historyHash(const std::string& path) {
+  WORD h = 0;
+  for (unsigned char c : path) {
+    WORD x = (c >= 'A' && c <= 'Z') ? static_cast<WORD>(c - 'A' + 'a') : c;
+    h = static_cast<WORD>(h + x * x);
+  }
+  return h;
+}
+
+void historyAdd(OBJID id, const std::string& bookPath, DWORD number, const std::string& name) {
+  int book = findOrAddBook(bookPath);
+  if (g_list.size() >= kHistoryMax) {
+    dropUse(g_list.front().book);
+    g_list.erase(g_list.begin());
+    g_pos = g_pos ? g_pos - 1 : g_list.size();
+  }
+  g_list.push_back(HistoryEntry{id, book, number, name});
+  if (!g_goingBack) g_pos = g_list.size();
+}
+
+const std::vector<HistoryEntry>& historyEntries() { return g_list; }
+size_t historyPosition() { return g_pos; }
+
+std::string historyBookPath(int book) {
+  if (book < 0 || static_cast<size_t>(book) >= g_names.size()) return {};
+  return g_names[static_cast<size_t>(book)].path;
+}
+size_t historyNodeCount() { return g_names.size(); }
+WORD historyNodeUses(int book) {
+  return book < 0 || static_cast<size_t>(book) >= g_names.size() ? 0 : g_names[static_cast<size_t>(book)].uses;
+}
+
+void historyReset() {
+  g_list.clear();
+  g_names.clear();
+  g_pos = 0;
+  g_recording = true;
+  g_goingBack = false;
+}
+
+void historySetRecording(bool on) { g_recording = on; }
+
+std::vector<std::string> historyListTexts() {
+  const std::string fmt = loaded(kIdEntryFormat, "page ID %ld of book \"%s\"");
+  std::vector<std::string> out;
+  for (auto it = g_list.rbegin(); it != g_list.rend(); ++it) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, fmt.c_str(), static_cast<long>(it->id), historyBookPath(it->book).c_str());
+    out.push_back(buf);
+  }
+  return out;
+}
+
+std::vector<std::string> historyDialogLines(const std::string& currentBook, OBJID currentPage,
+                                            std::vector<size_t>* index, int* selected) {
+  std::vector<std::string> lines;
+  if (index) index->clear();
+  if (selected) *selected = -1;
+  const std::string thisBook = loaded(kIdThisBook, "ce livre");
+  for (size_t i = 0; i < g_list.size(); ++i) {
+    const HistoryEntry& e = g_list[i];
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = g_list[j].id == e.id && g_list[j].book == e.book;
+    if (seen) continue;
+    const std::string path = historyBookPath(e.book);
+    const bool here = lstrcmpi(path.c_str(), currentBook.c_str()) == 0;
+    std::string page = e.name;
+    if (page.empty()) page = std::to_string(static_cast<long>(e.number) + 1);
+    if (here && e.id == currentPage && selected) *selected = static_cast<int>(lines.size());
+    lines.push_back((here ? thisBook : fileName(path)) + "\t" + page);
+    if (index) index->push_back(i);
+  }
+  return lines;
+}
+
+}  // namespace ql::reader
+
+using namespace ql::reader;
+
+extern "C" {
+
+BOOL HISTORYRECORDPAGE(VIEWERREC* v) {
+  if (!v || !g_recording || v->vPage == kNullRef || !v->fOnPage) return FALSE;
+  std::string path = bookPathOf(v->vBook);
+  std::string name;
+  DWORD got = 0;
+  PLCONTEXT* ctx = &shell().ctx;
+  BYTE quiet = shell().fErrQuiet;
+  shell().fErrQuiet = 1;
+  if (VLCDBGETVALUE(&got, v->vPage, GOPROP_NAME, 0, 0) && got) {
+    const char* p = nullptr;
+    DWORD n = 0;
+    if (ql::value::stringView(ctx, got, &p, &n) && p) name.assign(p, n);
+    VALUEFREE(ctx, got);
+  }
+  shell().fErrQuiet = quiet;
+  PLERRRESET();
+  historyAdd(v->idPage, path, v->dwPageNumber ? v->dwPageNumber - 1 : 0, name);
+  return TRUE;
+}
+
+BOOL HISTORYGOBACK(VIEWERREC* v) {
+  PLCONTEXT* ctx = &shell().ctx;
+  if (!v) return FALSE;
+  for (;;) {
+    if (g_list.size() < 2) {
+      CDBSETPLERR(ctx, 2, kErrNothingBack, 0);
+      return FALSE;
+    }
+    size_t n = g_list.size();
+    size_t i = (g_pos == 0 ? n : g_pos) - 1;
+    // The page shown is not a step back: the entry before it is.
+    for (size_t tries = 0; tries < n && isCurrent(v, g_list[i]); ++tries) i = (i == 0 ? n : i) - 1;
+    if (isCurrent(v, g_list[i])) {
+      CDBSETPLERR(ctx, 2, kErrNothingBack, 0);
+      return FALSE;
+    }
+    const HistoryEntry e = g_list[i];
+    g_pos = i;
+    WORD r = resolve(v, e);
+    if (r == 0) return TRUE;
+    if (r != 8150 && r != 8186) return FALSE;
+    removeAt(i);  // its book or page is gone: try the next older one
+  }
+}
+
+DWORD HISTORYPOP(VIEWERREC*) {
+  PLCONTEXT* ctx = &shell().ctx;
+  if (g_list.empty()) {
+    CDBSETPLERR(ctx, 2, kErrPopEmpty, 0);
+    return 0;
+  }
+  HistoryEntry e = g_list.back();
+  const std::string path = historyBookPath(e.book);
+  removeAt(g_list.size() - 1);
+  DWORD book = 0;
+  if (!CDBVALUEBOOKFROMSTRING(ctx, &book, path.c_str(), static_cast<UINT>(path.size())) || !book) return 0;
+  CDBSTATUS st = 0;
+  DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(e.id));
+  CDBDEREFVALUE(book);
+  return page == CDBREF_NULL ? 0 : page;
+}
+
+void HISTORYFORGETBOOK(const char* path) {
+  if (!path) return;
+  for (size_t i = g_list.size(); i-- > 0;)
+    if (lstrcmpi(historyBookPath(g_list[i].book).c_str(), path) == 0) removeAt(i);
+}
+
+void HISTORYRENAMEBOOK(const char* oldPath, const char* newPath) {
+  if (!oldPath || !newPath) return;
+  for (Node& n : g_names)
+    if (n.uses && lstrcmpi(n.path.c_str(), oldPath) == 0) {
+      n.path = newPath;
+      n.hash = historyHash(n.path);
+    }
+}
+
+BOOL HISTORYGOTOENTRY(VIEWERREC* v, size_t index) {
+  if (!v || index >= g_list.size()) return FALSE;
+  const HistoryEntry e = g_list[index];
+  return resolve(v, e) == 0;
+}
+
+}  // extern "C"
