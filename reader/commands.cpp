@@ -13,6 +13,7 @@
 #include "ql30utl/sym.h"
 #include "reader/accel.h"
 #include "reader/menubar.h"
+#include "reader/menustate.h"
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
 #include "script/send.h"
@@ -39,17 +40,7 @@ WORD selectorOf(VIEWERREC* v) { return v == shell().lpMainViewer ? MBS_MAIN : MB
 
 // Sends 199 with the two names to the viewer's page.
 void sendSelected(VIEWERREC* v, const std::string& captionName, const std::string& itemName) {
-  ql::reader::Shell& s = shell();
-  VALUE args[2] = {0, 0};
-  if (!VALUENEWSTRING(&s.ctx, &args[0], captionName.c_str(), 0)) return;
-  if (!VALUENEWSTRING(&s.ctx, &args[1], itemName.c_str(), 0)) {
-    VALUEFREE(&s.ctx, args[0]);
-    return;
-  }
-  VIEWERCALLSCRIPT(MAKELONG(0, ql::reader::kMsgMenuItemSelected), 2, args, v->vPage, v);
-  VALUEFREE(&s.ctx, args[0]);
-  VALUEFREE(&s.ctx, args[1]);
-  PLERRRESET();
+  MENUSENDNAMES(v, ql::reader::kMsgMenuItemSelected, captionName.c_str(), itemName.c_str());
 }
 
 BOOL runKey(WORD command) {
@@ -57,12 +48,12 @@ BOOL runKey(WORD command) {
   return v ? MENUCOMMAND(command, v, FALSE) : FALSE;
 }
 
-// A shortcut of an item that is greyed or disabled now passes on as a key.
+// A shortcut of an item that is greyed or disabled now passes on as a key;
+// the item's state is brought up to date first.
 BOOL itemEnabled(void* arg, WORD command) {
   HMENU menu = static_cast<HMENU>(reinterpret_cast<uintptr_t>(arg));
   if (!menu) return TRUE;
-  UINT state = GetMenuState(menu, command, MF_BYCOMMAND);
-  return state == 0xFFFF || !(state & (MF_GRAYED | MF_DISABLED));
+  return MENUCOMMANDENABLED(menu, command);
 }
 
 std::string textOf(PLCONTEXT* ctx, VALUE v) {
@@ -130,6 +121,16 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandOpenBook, openDefault},
     {ql::reader::kCommandSave, BOOKSAVEDEFAULT},
     {ql::reader::kCommandSaveAs, BOOKSAVEASDEFAULT},
+    {ql::reader::kCommandBack, BACKDEFAULT},
+    {ql::reader::kCommandHistory, HISTORYDEFAULT},
+    {ql::reader::kCommandToggleStatus, STATUSBARDEFAULT},
+    {ql::reader::kCommandStatusBar, STATUSBARDEFAULT},
+    {ql::reader::kCommandRun, RUNDEFAULT},
+    {ql::reader::kCommandImport, IMPORTDEFAULT},
+    {ql::reader::kCommandExport, EXPORTDEFAULT},
+    {ql::reader::kCommandUndo, UNDODEFAULT},
+    {ql::reader::kCommandRedo, UNDODEFAULT},
+    {ql::reader::kCommandKeyMnemonic, KEYMNEMONICDEFAULT},
 };
 
 // The page moves the runtime carries out when no script takes them.
@@ -199,7 +200,22 @@ BOOL MENUTRANSLATEKEY(const MSG* msg) {
 BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target) {
   for (const DefaultRow& r : kDefaults)
     if (r.number == number) return r.run(ctx, count, args, target);
-  return FALSE;
+  return MENUCOMMANDREFUSED(ctx, number);
+}
+
+void MENUSENDNAMES(VIEWERREC* v, WORD message, LPCSTR first, LPCSTR second) {
+  ql::reader::Shell& s = shell();
+  if (!v) return;
+  VALUE args[2] = {0, 0};
+  if (!VALUENEWSTRING(&s.ctx, &args[0], first ? first : "", 0)) return;
+  if (!VALUENEWSTRING(&s.ctx, &args[1], second ? second : "", 0)) {
+    VALUEFREE(&s.ctx, args[0]);
+    return;
+  }
+  VIEWERCALLSCRIPT(MAKELONG(0, message), 2, args, v->vPage, v);
+  VALUEFREE(&s.ctx, args[0]);
+  VALUEFREE(&s.ctx, args[1]);
+  PLERRRESET();
 }
 
 BOOL MENUINITKEYS(void) {

@@ -17,6 +17,19 @@ constexpr WORD kCommandDoHelp = 136;
 constexpr WORD kCommandOpenBook = 72;
 constexpr WORD kCommandSave = 75;
 constexpr WORD kCommandSaveAs = 76;
+constexpr WORD kCommandBack = 77;
+constexpr WORD kCommandHistory = 83;
+constexpr WORD kCommandToggleStatus = 135;
+constexpr WORD kCommandStatusBar = 158;
+constexpr WORD kCommandRun = 128;
+constexpr WORD kCommandImport = 126;
+constexpr WORD kCommandExport = 127;
+constexpr WORD kCommandUndo = 67;
+constexpr WORD kCommandRedo = 61;
+constexpr WORD kCommandKeyMnemonic = 220;
+// Script errors of commands this reader does not carry out.
+constexpr WORD kErrAuthorOnly = 8021;
+constexpr WORD kErrNotInThisVersion = 8274;
 constexpr WORD kFirstSystemCommand = 0xF000;
 }  // namespace ql::reader
 
@@ -36,6 +49,22 @@ BOOL BOOKSAVE(VIEWERREC* viewer);
 BOOL BOOKSAVEAS(VIEWERREC* viewer, LPCSTR name);
 BOOL BOOKSAVEDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL BOOKSAVEASDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// Sends `message` with two text arguments to the viewer's page (a pending
+// script stop is cleared afterwards).
+void MENUSENDNAMES(VIEWERREC* viewer, WORD message, LPCSTR first, LPCSTR second);
+// The commands of the author level (8021) and those of other versions
+// (8274): TRUE with the error raised for one of them, FALSE for any other.
+BOOL MENUCOMMANDREFUSED(PLCONTEXT* ctx, WORD number);
+// The defaults of the reader's history, status bar, Run, import and export
+// commands, and of the commands that need an undo log or an editor.
+BOOL BACKDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL HISTORYDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL STATUSBARDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL RUNDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL UNDODEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL KEYMNEMONICDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 // Loads the reader's key tables; FALSE when the global one is missing.
 BOOL MENUINITKEYS(void);
 }

@@ -6,6 +6,7 @@
 // record has no frame window, goes to DefWindowProc.
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/menustate.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -129,6 +130,8 @@ const FrameRow kFrameRows[] = {
     {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
     {ql::reader::QLM_CALLGATE, onCallGate},
     {WM_COMMAND, MENUONCOMMAND},
+    {WM_INITMENUPOPUP, MENUONINITPOPUP},
+    {WM_MENUSELECT, MENUONSELECT},
 };
 
 }  // namespace

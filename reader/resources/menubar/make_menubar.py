@@ -14,6 +14,8 @@ ITEMS = [
     ("&Ouvrir...\tCtrl+O", "Open", "Ouvre un autre livre", 0, ord('O'), CTRL),
     ("&Enregistrer\tCtrl+S", "Save", "Enregistre le livre", 0, ord('S'), CTRL),
     ("Enregistrer &sous...", "SaveAs", "Enregistre le livre sous un autre nom", 0, 0, 0),
+    ("E&x\u00e9cuter...", "Run", "Lance un livre dans un autre Quillon, ou un programme", 0, 0, 0),
+    ("&Barre d'\u00e9tat", "StatusBar", "Montre ou cache la barre d'\u00e9tat", 0, 0, 0),
     ("", "", "", SEPARATOR, 0, 0),
     ("&Quitter", "Exit", "Quitte Quillon", END, 0, 0),
     ("&Page", "page", "", POPUP, 0, 0),
@@ -21,7 +23,8 @@ ITEMS = [
     ("P&r\u00e9c\u00e9dente", "Previous", "Va \u00e0 la page pr\u00e9c\u00e9dente", 0, 0, 0),
     ("&Suivante", "Next", "Va \u00e0 la page suivante", 0, 0, 0),
     ("&Derni\u00e8re\tCtrl+End", "Last", "Va \u00e0 la derni\u00e8re page", 0, 0x23, CTRL),
-    ("Re&tour", "Back", "Revient \u00e0 la page vue avant", END, 0, 0),
+    ("Re&tour", "Back", "Revient \u00e0 la page vue avant", 0, 0, 0),
+    ("&Historique...", "History", "Montre les pages vues et va \u00e0 l'une d'elles", END, ord('H'), CTRL),
     ("&?", "help", "", POPUP | END, 0, 0),
     ("\u00c0 &propos de Quillon...", "AboutQuillon", "Montre la version de Quillon", END, 0, 0),
 ]

@@ -1,0 +1,165 @@
+// Defaults of the reader's navigation and window commands (Back, History,
+// the status bar), of the commands that need what this reader lacks (an
+// undo log, the author level) and the History dialog.
+//
+// A command the reader refuses raises its script error: 8021 for the
+// commands of the author level, 8274 for those of other versions and for
+// the change to the author level itself (authoring is not part of this
+// reader). Help commands do nothing and count as done.
+#include <string>
+#include <vector>
+
+#include "reader/commands.h"
+#include "reader/pagehistory.h"
+#include "reader/statusbar.h"
+#include "reader/viewer.h"
+#include "values/objref.h"
+
+namespace {
+
+using ql::reader::shell;
+
+constexpr int kIdHistoryDialog = 717;
+constexpr int kIdHistoryList = 4501;
+constexpr WORD kHistoryTabStop = 110;  // dialog units: the page column
+
+struct Range {
+  WORD first, last;
+};
+// The author level's commands.
+const Range kAuthorOnly[] = {{54, 54},   {65, 66},   {79, 79},   {89, 89},   {93, 93},   {96, 99},
+                             {118, 118}, {121, 121}, {140, 140}, {143, 143}, {145, 149}, {151, 151},
+                             {160, 178}, {187, 187}, {221, 221}, {226, 239}, {242, 242}, {249, 252}};
+// Commands of other versions.
+const Range kOtherVersions[] = {{49, 49}, {124, 124}, {144, 144}, {255, 262}};
+// Help commands and Procedures, Reader: nothing to do.
+const Range kNothing[] = {{62, 62}, {90, 92}, {136, 136}, {141, 142}, {195, 195}, {244, 248}, {253, 253}};
+constexpr WORD kCommandAuthor = 54;
+
+bool inRanges(WORD n, const Range* r, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (n >= r[i].first && n <= r[i].last) return true;
+  return false;
+}
+
+VIEWERREC* commandViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
+
+void raise(PLCONTEXT* ctx, WORD code) {
+  CDBSETPLERR(ctx, 2, code, 0);
+  if (!ctx->err.wClass) ctx->err.wClass = 2;
+}
+
+struct HistoryDialogData {
+  std::vector<std::string> lines;
+  std::vector<size_t> index;
+  int selected = -1;
+  int chosen = -1;
+};
+
+BOOL historyDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  static HistoryDialogData* d = nullptr;
+  switch (message) {
+    case WM_INITDIALOG: {
+      d = static_cast<HistoryDialogData*>(PlatformPtrFromLParam(lParam));
+      HWND list = GetDlgItem(dlg, kIdHistoryList);
+      int tab = kHistoryTabStop;
+      SendMessage(list, LB_SETTABSTOPS, 1, PlatformLParamFromPtr(&tab));
+      for (const std::string& l : d->lines) {
+        LRESULT r = SendMessage(list, LB_ADDSTRING, 0, PlatformLParamFromPtr(l.c_str()));
+        if (r == LB_ERRSPACE) {
+          // No room for every line: the dialog shows none rather than some.
+          SendMessage(list, LB_RESETCONTENT, 0, 0);
+          d->lines.clear();
+          d->index.clear();
+          break;
+        }
+      }
+      if (d->selected >= 0) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(d->selected), 0);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const WORD id = LOWORD(wParam);
+      const bool dbl = id == kIdHistoryList && HIWORD(lParam) == LBN_DBLCLK;
+      if (id == IDOK || dbl) {
+        LRESULT sel = SendMessage(GetDlgItem(dlg, kIdHistoryList), LB_GETCURSEL, 0, 0);
+        if (d) d->chosen = sel >= 0 && static_cast<size_t>(sel) < d->index.size() ? static_cast<int>(sel) : -1;
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+std::string bookPath(VIEWERREC* v) {
+  char path[260] = {};
+  CDBSTATUS st = 0;
+  if (v->vBook != ql::reader::kNullRef) CDBQUERYFILEPATH(&st, ql::reader::referenceOf(v->vBook), path, sizeof path);
+  return path;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL MENUCOMMANDREFUSED(PLCONTEXT* ctx, WORD n) {
+  if (n == kCommandAuthor) {
+    raise(ctx, ql::reader::kErrNotInThisVersion);
+    return TRUE;
+  }
+  if (inRanges(n, kAuthorOnly, std::size(kAuthorOnly))) {
+    raise(ctx, ql::reader::kErrAuthorOnly);
+    return TRUE;
+  }
+  if (inRanges(n, kOtherVersions, std::size(kOtherVersions))) {
+    raise(ctx, ql::reader::kErrNotInThisVersion);
+    return TRUE;
+  }
+  return inRanges(n, kNothing, std::size(kNothing)) ? TRUE : FALSE;
+}
+
+BOOL BACKDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  HISTORYGOBACK(commandViewer());
+  return TRUE;
+}
+
+BOOL HISTORYDIALOG(VIEWERREC* v) {
+  if (!v) return FALSE;
+  HistoryDialogData d;
+  d.lines = ql::reader::historyDialogLines(bookPath(v), v->idPage, &d.index, &d.selected);
+  int r = DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdHistoryDialog), v->hwndFrame, historyDialogProc,
+                         PlatformLParamFromPtr(&d));
+  if (r != IDOK || d.chosen < 0 || d.chosen == d.selected) return FALSE;
+  if (!HISTORYGOTOENTRY(v, d.index[static_cast<size_t>(d.chosen)])) {
+    PLERRSHOWBOX();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL HISTORYDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  HISTORYDIALOG(commandViewer());
+  return TRUE;
+}
+
+BOOL STATUSBARDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  VIEWERREC* v = commandViewer();
+  if (v) STATUSBARSHOW(v, !STATUSBARISSHOWN(v), FALSE);
+  return TRUE;
+}
+
+// Without an undo log there is nothing to undo or redo: done, and nothing changes.
+BOOL UNDODEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) { return TRUE; }
+
+BOOL KEYMNEMONICDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  MessageBeep(0);
+  return TRUE;
+}
+
+}  // extern "C"
