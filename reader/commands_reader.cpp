@@ -132,7 +132,7 @@ BOOL BACKDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 BOOL HISTORYDIALOG(VIEWERREC* v) {
   if (!v) return FALSE;
   HistoryDialogData d;
-  d.lines = ql::reader::historyDialogLines(bookPath(v), v->idPage, &d.index, &d.selected);
+  d.lines = ql::reader::historyDialogLines(bookPath(v), ql::reader::shownIdNumber(v, nullptr), &d.index, &d.selected);
   int r = DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdHistoryDialog), v->hwndFrame, historyDialogProc,
                          PlatformLParamFromPtr(&d));
   if (r != IDOK || d.chosen < 0 || d.chosen == d.selected) return FALSE;

@@ -10,7 +10,6 @@
 #include "ql30utl/strmgr.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
-#include "render/propids.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
@@ -84,8 +83,33 @@ std::string fileName(const std::string& path) {
   return n;
 }
 
+// The idnumber (and name) of the page a viewer shows, 0 when none is loaded.
+}  // namespace
+
+OBJID shownIdNumber(const VIEWERREC* v, std::string* name) {
+  if (!v || v->vPage == kNullRef) return kNoPage;
+  const WORD layer = LOWORD(referenceOf(v->vPage));
+  const CDBLAYER* rec = ql::store::layerOf(layer);
+  CDBSTATUS st = 0;
+  if (rec && rec->isPage() && !rec->lpObject) {
+    CDBLOADLAYER(&st, layer, 1);
+    rec = ql::store::layerOf(layer);  // loading may move the records
+  }
+  if (!rec || !rec->isPage() || !rec->lpObject) return kNoPage;
+  if (name) {
+    const char* n = reinterpret_cast<const char*>(rec->lpObject + LAYER_NAME);
+    size_t len = 0;
+    while (len < LAYER_NAME_SIZE && n[len]) ++len;
+    name->assign(n, len);
+  }
+  return ql::load32(rec->lpObject + LAYER_IDNUMBER);
+}
+
+namespace {
+
 bool isCurrent(const VIEWERREC* v, const HistoryEntry& e) {
-  return v && e.id == v->idPage && lstrcmpi(historyBookPath(e.book).c_str(), bookPathOf(v->vBook).c_str()) == 0;
+  return v && e.id == shownIdNumber(v, nullptr) &&
+         lstrcmpi(historyBookPath(e.book).c_str(), bookPathOf(v->vBook).c_str()) == 0;
 }
 
 // Shows entry `e` in the viewer: 0 shown, 8150 its book is gone, 8186 its
@@ -94,7 +118,10 @@ WORD resolve(VIEWERREC* v, const HistoryEntry& e) {
   PLCONTEXT* ctx = &shell().ctx;
   const std::string path = historyBookPath(e.book);
   DWORD book = 0;
-  if (path.empty() || !CDBVALUEBOOKFROMSTRING(ctx, &book, path.c_str(), static_cast<UINT>(path.size())) || !book) {
+  if (v->vBook != kNullRef && lstrcmpi(path.c_str(), bookPathOf(v->vBook).c_str()) == 0) {
+    book = CDBREFVALUE(referenceOf(v->vBook));  // the book shown: no second opening
+  } else if (path.empty() || !CDBVALUEBOOKFROMSTRING(ctx, &book, path.c_str(), static_cast<UINT>(path.size())) ||
+             !book) {
     PLERRRESET();
     return 8150;
   }
@@ -194,21 +221,10 @@ extern "C" {
 
 BOOL HISTORYRECORDPAGE(VIEWERREC* v) {
   if (!v || !g_recording || v->vPage == kNullRef || !v->fOnPage) return FALSE;
-  std::string path = bookPathOf(v->vBook);
   std::string name;
-  DWORD got = 0;
-  PLCONTEXT* ctx = &shell().ctx;
-  BYTE quiet = shell().fErrQuiet;
-  shell().fErrQuiet = 1;
-  if (VLCDBGETVALUE(&got, v->vPage, GOPROP_NAME, 0, 0) && got) {
-    const char* p = nullptr;
-    DWORD n = 0;
-    if (ql::value::stringView(ctx, got, &p, &n) && p) name.assign(p, n);
-    VALUEFREE(ctx, got);
-  }
-  shell().fErrQuiet = quiet;
-  PLERRRESET();
-  historyAdd(v->idPage, path, v->dwPageNumber ? v->dwPageNumber - 1 : 0, name);
+  OBJID id = shownIdNumber(v, &name);
+  if (id == kNoPage) return FALSE;
+  historyAdd(id, bookPathOf(v->vBook), v->dwPageNumber ? v->dwPageNumber - 1 : 0, name);
   return TRUE;
 }
 

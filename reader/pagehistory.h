@@ -53,6 +53,9 @@ std::vector<std::string> historyListTexts();
 // of the current page (or -1).
 std::vector<std::string> historyDialogLines(const std::string& currentBook, OBJID currentPage,
                                             std::vector<size_t>* index, int* selected);
+// The idnumber of the page a viewer shows (kNoPage when none), and its name.
+constexpr OBJID kNoPage = 0xFFFFFFFF;
+OBJID shownIdNumber(const VIEWERREC* viewer, std::string* name);
 // Whether page changes are recorded.
 void historySetRecording(bool on);
 
