@@ -70,6 +70,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   ql::reader::Shell& s = ql::reader::shell();
   sendPageMessage(viewer, kMsgLeavePage);
   CDBSTATUS st = 0;
+  ql::reader::beforePageChange(viewer);
   if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
     CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
     return FALSE;

@@ -22,6 +22,7 @@
 #include "reader/statusbar.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "reader/viewerparts.h"
 #include "render/display.h"
 #include "script/executor.h"
 #include "script/language.h"
@@ -95,6 +96,7 @@ bool startRuntime() {
   ql::script::setShellHooks(hooks);
   s.runtimeStarted = true;
   ql::reader::installTracking();
+  ql::reader::installReaderCommands();
   return true;
 }
 

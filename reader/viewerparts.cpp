@@ -4,16 +4,22 @@
 
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
+#include "reader/transition.h"
 #include "reader/viewer.h"
 
 namespace ql::reader {
 
 void forgetViewerParts(const VIEWERREC* viewer) { STATUSBARFORGET(viewer); }
 
+void beforePageChange(VIEWERREC* viewer) { TRANSITIONKEEPOLDPAGE(viewer); }
+
 void afterPageShown(VIEWERREC* viewer) {
   if (!viewer) return;
+  TRANSITIONSHOWPAGE(viewer);
   STATUSBARUPDATEPAGE(viewer);
   HISTORYRECORDPAGE(viewer);
 }
+
+void installReaderCommands() { installTransitionCommands(); }
 
 }  // namespace ql::reader
