@@ -77,6 +77,7 @@ BOOL menuItemSelectedDefault(PLCONTEXT* ctx, WORD count, const VALUE* args, VALU
 
 BOOL exitDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   ql::reader::Shell& s = shell();
+  if (!BOOKQUERYQUIT()) return TRUE;
   s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
   return TRUE;
 }
@@ -101,6 +102,7 @@ BOOL openDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
   ofn.lpstrDefExt = "qln";
   if (!v || !GetOpenFileName(&ofn)) return TRUE;
+  if (BOOKQUERYCLOSE(v, FALSE) != ql::reader::kCloseGoOn) return TRUE;
   std::string quoted = std::string("\"") + file + "\"";
   VALUE book = ql::reader::kNullRef;
   if (APPPARSECOMMANDLINE(quoted.c_str(), &book) && book != ql::reader::kNullRef) {

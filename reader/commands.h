@@ -30,6 +30,12 @@ constexpr WORD kCommandKeyMnemonic = 220;
 // Script errors of commands this reader does not carry out.
 constexpr WORD kErrAuthorOnly = 8021;
 constexpr WORD kErrNotInThisVersion = 8274;
+// A book's save mode (its saveonclose).
+constexpr WORD kSaveAlways = 1, kSaveNever = 2, kSaveAsk = 3;
+// Flag of the save question: a book of the older format.
+constexpr WORD kFlagOldFormat = 0x80;
+// Answers of BOOKQUERYCLOSE.
+constexpr WORD kCloseGoOn = 1, kCloseCancelled = 2;
 constexpr WORD kFirstSystemCommand = 0xF000;
 }  // namespace ql::reader
 
@@ -65,6 +71,18 @@ BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL UNDODEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL KEYMNEMONICDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// The save question of a changed book: `flags` the store's file status
+// (0x02 read-only, kFlagOldFormat); IDYES, IDNO or IDCANCEL.
+int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel);
+// The answer for a book in save mode `mode` with file status `status`:
+// unchanged books and mode "never" give IDNO, "always" IDYES, else the
+// question.
+int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel);
+// Before the viewer's book is closed: kCloseGoOn (saved or discarded as
+// the user chose) or kCloseCancelled (the book stays open, unchanged).
+WORD BOOKQUERYCLOSE(VIEWERREC* viewer, BOOL forQuit);
+// TRUE when the reader may quit.
+BOOL BOOKQUERYQUIT(void);
 // Loads the reader's key tables; FALSE when the global one is missing.
 BOOL MENUINITKEYS(void);
 }

@@ -44,7 +44,9 @@ struct FrameRow {
 
 LRESULT onClose(HWND hwnd, WPARAM, LPARAM, VIEWERREC* v) {
   ql::reader::Shell& s = ql::reader::shell();
-  if (v == s.lpMainViewer) s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
+  if (v == s.lpMainViewer) {
+    if (BOOKQUERYQUIT()) s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
+  }
   else DestroyWindow(hwnd);
   return 0;
 }
