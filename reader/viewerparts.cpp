@@ -2,6 +2,7 @@
 // changes: the status bar and the page history.
 #include "reader/viewerparts.h"
 
+#include "reader/menuscript.h"
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
 #include "reader/transition.h"
@@ -20,6 +21,9 @@ void afterPageShown(VIEWERREC* viewer) {
   HISTORYRECORDPAGE(viewer);
 }
 
-void installReaderCommands() { installTransitionCommands(); }
+void installReaderCommands() {
+  installTransitionCommands();
+  installMenuCommands();
+}
 
 }  // namespace ql::reader
