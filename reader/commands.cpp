@@ -12,6 +12,7 @@
 
 #include "ql30utl/sym.h"
 #include "reader/accel.h"
+#include "reader/cmdwindow.h"
 #include "reader/menubar.h"
 #include "reader/menustate.h"
 #include "reader/viewer.h"
@@ -133,6 +134,7 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandUndo, UNDODEFAULT},
     {ql::reader::kCommandRedo, UNDODEFAULT},
     {ql::reader::kCommandKeyMnemonic, KEYMNEMONICDEFAULT},
+    {ql::reader::kCommandCommand, CMDWINDOWDEFAULT},
 };
 
 // The page moves the runtime carries out when no script takes them.

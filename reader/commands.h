@@ -27,6 +27,7 @@ constexpr WORD kCommandExport = 127;
 constexpr WORD kCommandUndo = 67;
 constexpr WORD kCommandRedo = 61;
 constexpr WORD kCommandKeyMnemonic = 220;
+constexpr WORD kCommandCommand = 79;
 // Script errors of commands this reader does not carry out.
 constexpr WORD kErrAuthorOnly = 8021;
 constexpr WORD kErrNotInThisVersion = 8274;

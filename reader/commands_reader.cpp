@@ -26,8 +26,9 @@ constexpr WORD kHistoryTabStop = 110;  // dialog units: the page column
 struct Range {
   WORD first, last;
 };
-// The author level's commands.
-const Range kAuthorOnly[] = {{54, 54},   {65, 66},   {79, 79},   {89, 89},   {93, 93},   {96, 99},
+// The author level's commands (Command, 79, opens this reader's command
+// window instead).
+const Range kAuthorOnly[] = {{54, 54},   {65, 66},   {89, 89},   {93, 93},   {96, 99},
                              {118, 118}, {121, 121}, {140, 140}, {143, 143}, {145, 149}, {151, 151},
                              {160, 178}, {187, 187}, {221, 221}, {226, 239}, {242, 242}, {249, 252}};
 // Commands of other versions.

@@ -16,6 +16,7 @@ ITEMS = [
     ("Enregistrer &sous...", "SaveAs", "Enregistre le livre sous un autre nom", 0, 0, 0),
     ("E&x\u00e9cuter...", "Run", "Lance un livre dans un autre Quillon, ou un programme", 0, 0, 0),
     ("&Barre d'\u00e9tat", "StatusBar", "Montre ou cache la barre d'\u00e9tat", 0, 0, 0),
+    ("Fen\u00eatre de &commande\tCtrl+M", "Command", "Ouvre une fen\u00eatre o\u00f9 taper des commandes", 0, ord('M'), CTRL),
     ("", "", "", SEPARATOR, 0, 0),
     ("&Quitter", "Exit", "Quitte Quillon", END, 0, 0),
     ("&Page", "page", "", POPUP, 0, 0),
