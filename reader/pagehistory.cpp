@@ -112,19 +112,27 @@ bool isCurrent(const VIEWERREC* v, const HistoryEntry& e) {
          lstrcmpi(historyBookPath(e.book).c_str(), bookPathOf(v->vBook).c_str()) == 0;
 }
 
+// A reference to the book at `path` (one use), 0 when there is none: the
+// book the viewer shows when it is that one, else a reference the store
+// makes by its path.
+DWORD bookAt(VIEWERREC* v, const std::string& path) {
+  if (path.empty()) return 0;
+  if (v->vBook != kNullRef && lstrcmpi(path.c_str(), bookPathOf(v->vBook).c_str()) == 0)
+    return CDBREFVALUE(referenceOf(v->vBook));  // the book shown: no second opening
+  DWORD book = 0;
+  BYTE quiet = shell().fErrQuiet;
+  shell().fErrQuiet = 1;
+  BOOL ok = VLCDBCREATEBOOKREF(&book, v->hClient, path.c_str());
+  shell().fErrQuiet = quiet;
+  PLERRRESET();
+  return ok && book != CDBREF_NULL ? book : 0;
+}
+
 // Shows entry `e` in the viewer: 0 shown, 8150 its book is gone, 8186 its
 // page is gone, another code for any other failure.
 WORD resolve(VIEWERREC* v, const HistoryEntry& e) {
-  PLCONTEXT* ctx = &shell().ctx;
-  const std::string path = historyBookPath(e.book);
-  DWORD book = 0;
-  if (v->vBook != kNullRef && lstrcmpi(path.c_str(), bookPathOf(v->vBook).c_str()) == 0) {
-    book = CDBREFVALUE(referenceOf(v->vBook));  // the book shown: no second opening
-  } else if (path.empty() || !CDBVALUEBOOKFROMSTRING(ctx, &book, path.c_str(), static_cast<UINT>(path.size())) ||
-             !book) {
-    PLERRRESET();
-    return 8150;
-  }
+  DWORD book = bookAt(v, historyBookPath(e.book));
+  if (!book) return 8150;
   CDBSTATUS st = 0;
   DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(e.id));
   CDBDEREFVALUE(book);
@@ -253,7 +261,7 @@ BOOL HISTORYGOBACK(VIEWERREC* v) {
   }
 }
 
-DWORD HISTORYPOP(VIEWERREC*) {
+DWORD HISTORYPOP(VIEWERREC* v) {
   PLCONTEXT* ctx = &shell().ctx;
   if (g_list.empty()) {
     CDBSETPLERR(ctx, 2, kErrPopEmpty, 0);
@@ -262,8 +270,8 @@ DWORD HISTORYPOP(VIEWERREC*) {
   HistoryEntry e = g_list.back();
   const std::string path = historyBookPath(e.book);
   removeAt(g_list.size() - 1);
-  DWORD book = 0;
-  if (!CDBVALUEBOOKFROMSTRING(ctx, &book, path.c_str(), static_cast<UINT>(path.size())) || !book) return 0;
+  DWORD book = v ? bookAt(v, path) : 0;
+  if (!book) return 0;
   CDBSTATUS st = 0;
   DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(e.id));
   CDBDEREFVALUE(book);
