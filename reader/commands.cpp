@@ -86,7 +86,7 @@ BOOL exitDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 
 BOOL aboutDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   ql::reader::setAboutShown(true);
-  APPMESSAGEBOXTEXT("Quillon\nLecteur de livres multim\xE9" "dias", MB_OK | MB_ICONINFORMATION, FALSE);
+  ABOUTDIALOG();
   ql::reader::setAboutShown(false);
   return TRUE;
 }

@@ -84,6 +84,10 @@ int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel);
 WORD BOOKQUERYCLOSE(VIEWERREC* viewer, BOOL forQuit);
 // TRUE when the reader may quit.
 BOOL BOOKQUERYQUIT(void);
+// The About dialog (702), centred on the screen: the free memory and the mode.
+int ABOUTDIALOG(void);
+// Its free-memory line.
+void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size);
 // Loads the reader's key tables; FALSE when the global one is missing.
 BOOL MENUINITKEYS(void);
 }

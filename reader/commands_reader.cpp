@@ -6,9 +6,12 @@
 // commands of the author level, 8274 for those of other versions and for
 // the change to the author level itself (authoring is not part of this
 // reader). Help commands do nothing and count as done.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/kernel.h"
+#include "ql30utl/strmgr.h"
 #include "reader/commands.h"
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
@@ -105,9 +108,48 @@ std::string bookPath(VIEWERREC* v) {
   return path;
 }
 
+constexpr int kIdAbout = 702, kIdFreeMemory = 1012, kIdMode = 1015;
+constexpr WORD kIdEnhanced = 5526, kIdStandard = 5527;
+
+BOOL aboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      RECT r;
+      GetWindowRect(dlg, &r);
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      MoveWindow(dlg, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, FALSE);
+      char text[128] = {};
+      ABOUTMEMORYTEXT(GetFreeSpace(0), text, sizeof text);
+      SetDlgItemText(dlg, kIdFreeMemory, text);
+      char mode[64] = {};
+      LOADRESSTR(static_cast<SHORT>((GetWinFlags() & WF_ENHANCED) ? kIdEnhanced : kIdStandard), mode, sizeof mode);
+      SetDlgItemText(dlg, kIdMode, mode);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dlg, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return;
+  std::snprintf(buffer, static_cast<size_t>(size), "M\xE9moire libre: %lu Ko", static_cast<unsigned long>(freeBytes / 1024));
+}
+
+int ABOUTDIALOG(void) {
+  VIEWERREC* v = commandViewer();
+  return DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdAbout), v ? v->hwndFrame : 0, aboutProc, 0);
+}
 
 BOOL MENUCOMMANDREFUSED(PLCONTEXT* ctx, WORD n) {
   if (n == kCommandAuthor) {
