@@ -87,6 +87,14 @@ for c in "${cases[@]}"; do
   [ "$got" = "$want" ] || fail "$name: the mark is $got, not $want"
 done
 
+# `show statusbar` typed into the command window shows the bar (button
+# face where the page was white); `hide statusbar` takes it away.
+bx=$((cx + 20)); by=$((cy + 310))
+run plain "keydown CONTROL;key M;keyup CONTROL;settext 101 \"show statusbar\";press 1"
+[ "$(pixel "$tmp/out.png" "$bx" "$by")" = C0C0C0 ] || fail "show statusbar: no bar"
+run plain "keydown CONTROL;key M;keyup CONTROL;settext 101 \"show statusbar\";press 1;settext 101 \"hide statusbar\";press 1"
+[ "$(pixel "$tmp/out.png" "$bx" "$by")" = FFFFFF ] || fail "hide statusbar: the bar stays"
+
 # Going back with nothing to go back to says so.
 run plain "key ALT;key P;key T;press OK"
 grep -q "Il n'existe pas d'élément auquel retourner au moyen de GO BACK." "$tmp/err" || fail "go back: no refusal"
