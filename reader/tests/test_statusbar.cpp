@@ -91,6 +91,10 @@ TEST_F(StatusBarTest, ShownOnTheMainWindowWithItsTexts) {
   STATUSBARSETTEMPTEXT(v, nullptr);
   EXPECT_EQ(ql::reader::statusBarTempText(v), "");
 
+  // The pointer's place over the page.
+  SendMessage(v->hwndClient, WM_MOUSEMOVE, 0, MAKELONG(12, 40));
+  EXPECT_EQ(ql::reader::statusBarPosition(v), "12,40");
+
   // The page text follows a page change, and the frame then takes the page
   // and the bar: the client shows the whole page again.
   key(VK_NEXT);
