@@ -77,6 +77,7 @@ cases=(
   "history dialog|plain|00FF00|key PAGEDOWN;key PAGEDOWN;keydown CONTROL;key H;keyup CONTROL;select 4501 \"ce livre\t2\";press OK"
   "history cancelled|plain|0000FF|key PAGEDOWN;key PAGEDOWN;keydown CONTROL;key H;keyup CONTROL;select 4501 \"ce livre\t1\";press Annuler"
   "command window|plain|00FF00|keydown CONTROL;key M;keyup CONTROL;settext 101 \"go to page 2\";press 1"
+  "back from a script|plain|0000FF|keydown CONTROL;key M;keyup CONTROL;settext 101 \"go to page 3\";press 1;settext 101 \"go to page 2\";press 1;settext 101 \"back\";press 1"
   "script menu item|menu|0000FF|click $mx $my;key ALT;key P;key G"
 )
 for c in "${cases[@]}"; do
