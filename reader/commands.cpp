@@ -26,6 +26,7 @@ namespace {
 using ql::reader::shell;
 
 ACCELTABLE g_mainKeys, g_altKeys;
+constexpr WORD kCommandOleAction = 156, kCommandContents = 91;
 
 std::string commandName(WORD number) {
   char buf[256] = {};
@@ -68,12 +69,28 @@ std::string textOf(PLCONTEXT* ctx, VALUE v) {
 }
 
 // The default of 199: the command's own message, by its stored name.
+// The name a command is carried out under now: its variant's while the
+// viewer's state says so (a name that is no command stays as it is).
+std::string variantName(const std::string& name) {
+  SHORT number = SYMLOOKUPNUMBER(ql::reader::kCommandTable, name.c_str());
+  if (number <= 0) return name;
+  WORD variant = MENUCOMMANDVARIANT(static_cast<WORD>(number));
+  if (variant == static_cast<WORD>(number)) return name;
+  std::string v = commandName(variant);
+  return v.empty() ? name : v;
+}
+
 BOOL menuItemSelectedDefault(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target) {
   if (count < 2 || !args) return FALSE;
   std::string name = textOf(ctx, args[1]);
   if (name.empty()) return TRUE;
   PLEXECRECORD rec{};
-  PLSENDBYNAMEARGS(&rec, name.c_str(), PLSEND_MESSAGE, 0, nullptr, target);
+  if (lstrcmpi(name.c_str(), commandName(kCommandOleAction).c_str()) == 0) {
+    // The verb chosen is the caption-derived name.
+    PLSENDBYNAMEARGS(&rec, name.c_str(), PLSEND_MESSAGE, 1, args, target);
+    return TRUE;
+  }
+  PLSENDBYNAMEARGS(&rec, variantName(name).c_str(), PLSEND_MESSAGE, 0, nullptr, target);
   return TRUE;
 }
 
@@ -174,9 +191,14 @@ BOOL MENUCOMMAND(WORD id, VIEWERREC* viewer, BOOL fromAccelerator) {
     itemName = commandName(id);
     if (itemName.empty()) return FALSE;
   }
+  // DoHelp runs only while the viewer's menu offers Contents.
+  if (id == ql::reader::kCommandDoHelp) {
+    MENUBARREC* bar = MENUBARGET(selectorOf(viewer), viewer);
+    if (!bar || !bar->hMenu || !MENUCOMMANDENABLED(bar->hMenu, kCommandContents)) return FALSE;
+  }
   if (fromAccelerator) {
     PLEXECRECORD rec{};
-    PLSENDBYNAME(&rec, itemName.c_str(), PLSEND_MESSAGE, 0, nullptr);
+    PLSENDBYNAME(&rec, variantName(itemName).c_str(), PLSEND_MESSAGE, 0, nullptr);
     PLERRRESET();
     return TRUE;
   }

@@ -27,6 +27,7 @@ constexpr WORD kHelpPreviewExit = 4020;
 constexpr WORD kFirstOleVerb = 491, kLastOleVerb = 511;
 constexpr WORD kFirstFxCommand = 0xF400, kLastFxCommand = 0xF4FF;
 constexpr char kNoUndo[] = "Impossible d'annuler";
+constexpr char kAlignMenu[] = "&Align", kPaletteMenu[] = "&Palette";
 
 // The commands one rule covers.
 enum class Rule { Grey, Undo, SelectPage, SendMail, Unchecked };
@@ -226,6 +227,15 @@ int MENUINITPOPUP(HWND hwnd, HMENU popup, int) {
   MENUBARREC* bar = barOfViewer(v);
   int n = GetMenuItemCount(popup);
   for (int i = 0; i < n; ++i) {
+    if (GetSubMenu(popup, i)) {
+      // The Align submenu needs two selected objects (this reader selects
+      // none); the Palette submenu is always there to open.
+      char caption[ql::reader::kMaxItemName + 1] = {};
+      GetMenuString(popup, static_cast<UINT>(i), caption, sizeof caption, MF_BYPOSITION);
+      if (lstrcmp(caption, kAlignMenu) == 0) EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
+      if (lstrcmp(caption, kPaletteMenu) == 0) EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+      continue;
+    }
     UINT id = GetMenuItemID(popup, i);
     if (id == 0xFFFF || id == 0) continue;
     WORD command = commandOf(bar, id);

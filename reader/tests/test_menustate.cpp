@@ -113,6 +113,16 @@ TEST_F(MenuStateTest, UndoIsGreyedWithoutAnUndoLogAndEnterMenuReachesScripts) {
   EXPECT_TRUE(MENUCOMMANDENABLED(file, MENUFINDITEMBYNAME(bar(), "Open")));
   EXPECT_TRUE(MENUCOMMANDENABLED(file, 70));   // Exit always may run
   EXPECT_FALSE(MENUCOMMANDENABLED(file, 57));  // Cut: no item carries it
+  // DoHelp runs only while a Contents item is enabled: this bar has none.
+  EXPECT_FALSE(MENUCOMMAND(ql::reader::kCommandDoHelp, v, FALSE));
+  // An Align submenu is greyed: nothing is selected to align.
+  ASSERT_TRUE(MENUADDMENU(v, "&Outils", -1));
+  HMENU tools = MENUFINDMENU(v, "Outils");
+  ASSERT_TRUE(tools);
+  HMENU align = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenu(tools, MF_POPUP | MF_STRING, align, "&Align"));
+  SendMessage(v->hwndFrame, WM_INITMENUPOPUP, tools, MAKELONG(3, 0));
+  EXPECT_TRUE(GetMenuState(tools, 0, MF_BYPOSITION) & MF_GRAYED);
   // EnterMenu carried the caption-derived name and the stored name.
   EXPECT_EQ(v->dwPageNumber, 2u);
 }
