@@ -108,7 +108,12 @@ std::string positionText(int x, int y, bool commaDecimal) {
   return buf;
 }
 
-void STATUSBARFORGET(const VIEWERREC* viewer) { g_bars.erase(viewer); }
+void STATUSBARFORGET(const VIEWERREC* viewer) {
+  auto it = g_bars.find(viewer);
+  if (it == g_bars.end()) return;
+  if (it->second.face) DeleteObject(it->second.face);
+  g_bars.erase(it);
+}
 
 std::string statusBarText(const VIEWERREC* v) {
   const BarState* b = barOf(v, false);

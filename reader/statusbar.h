@@ -33,6 +33,8 @@ enum : int {
 enum : WORD { OPT_PAGE = 30, OPT_BUTTONS = 31, OPT_POSITION = 32 };
 // Child control ids.
 enum : int { SBC_PREV = 0, SBC_NEXT = 1, SBC_CANCEL = 2, SBC_OK = 3, SBC_ENTRY = 4 };
+// The bar's private message: the system colours changed.
+constexpr UINT QLM_STATUSCOLOURS = 0x4C7;
 // Entry modes.
 enum : WORD { ENTRY_PAGE = 1, ENTRY_ACTIVE = 2 };
 

@@ -22,6 +22,7 @@ struct BarState {
   bool fPageNumbered = true;
   int minPageWidth = 0, labelWidth = 0, positionWidth = 64;
   PaneLayout panes{};
+  HBRUSH face = 0;  // the children's background, in the button face colour
 };
 
 // The state of a viewer's bar (made when `make`), and the state whose

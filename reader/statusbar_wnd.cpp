@@ -272,8 +272,27 @@ LRESULT STATUSBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONDOWN:
       ql::reader::onClick(hwnd, wParam, lParam);
       return 0;
+    case WM_CTLCOLOR: {
+      // The children in the bar's colours.
+      if (!b) break;
+      if (!b->face) b->face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      HDC dc = static_cast<HDC>(wParam);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      return static_cast<LRESULT>(b->face);
+    }
+    case ql::reader::QLM_STATUSCOLOURS:
+      // The system colours changed: a new brush, and everything repainted.
+      if (b && b->face) {
+        DeleteObject(b->face);
+        b->face = 0;
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_DESTROY:
       if (b) {
+        if (b->face) DeleteObject(b->face);
+        b->face = 0;
         b->hwnd = 0;
         for (HWND& c : b->child) c = 0;
         b->entryMode = ql::reader::ENTRY_PAGE;
