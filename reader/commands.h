@@ -84,6 +84,12 @@ int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel);
 WORD BOOKQUERYCLOSE(VIEWERREC* viewer, BOOL forQuit);
 // TRUE when the reader may quit.
 BOOL BOOKQUERYQUIT(void);
+// A modal dialog of the reader's resources: owned by `owner` when it is
+// there, visible and enabled, else by the active window; a dialog that
+// cannot be made asks Retry or Cancel (4014); afterwards the current viewer
+// and the keyboard focus are as they were. The dialog's result, -1 when it
+// could not be made.
+int APPDIALOGBOX(HWND owner, DLGPROC proc, int id, LPARAM param);
 // The About dialog (702), centred on the screen: the free memory and the mode.
 int ABOUTDIALOG(void);
 // Its free-memory line.

@@ -109,6 +109,7 @@ std::string bookPath(VIEWERREC* v) {
 }
 
 constexpr int kIdAbout = 702, kIdFreeMemory = 1012, kIdMode = 1015;
+constexpr WORD kIdDialogFailed = 4014;
 constexpr WORD kIdEnhanced = 5526, kIdStandard = 5527;
 
 BOOL aboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
@@ -141,6 +142,24 @@ BOOL aboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
 
 extern "C" {
 
+int APPDIALOGBOX(HWND owner, DLGPROC proc, int id, LPARAM param) {
+  ql::reader::Shell& s = shell();
+  if (!owner || !IsWindow(owner) || !IsWindowVisible(owner) || !IsWindowEnabled(owner)) owner = GetActiveWindow();
+  HWND focus = GetFocus();
+  VIEWERREC* current = s.lpCurViewer;
+  int r = -1;
+  for (;;) {
+    r = DialogBoxParam(s.hInstApp, MAKEINTRESOURCE(id), owner, proc, param);
+    if (r != -1) break;
+    // The dialog could not be made: memory, most likely.
+    if (APPMESSAGEBOX(kIdDialogFailed, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) break;
+  }
+  if (current && VIEWERLISTFIND(current)) VIEWERSETCURRENT(current);
+  HWND back = focus && IsWindow(focus) ? focus : s.hwndMain;
+  if (back) SetFocus(back);
+  return r;
+}
+
 void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return;
   std::snprintf(buffer, static_cast<size_t>(size), "M\xE9moire libre: %lu Ko", static_cast<unsigned long>(freeBytes / 1024));
@@ -148,7 +167,7 @@ void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size) {
 
 int ABOUTDIALOG(void) {
   VIEWERREC* v = commandViewer();
-  return DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdAbout), v ? v->hwndFrame : 0, aboutProc, 0);
+  return APPDIALOGBOX(v ? v->hwndFrame : 0, aboutProc, kIdAbout, 0);
 }
 
 BOOL MENUCOMMANDREFUSED(PLCONTEXT* ctx, WORD n) {
@@ -176,8 +195,7 @@ BOOL HISTORYDIALOG(VIEWERREC* v) {
   if (!v) return FALSE;
   HistoryDialogData d;
   d.lines = ql::reader::historyDialogLines(bookPath(v), ql::reader::shownIdNumber(v, nullptr), &d.index, &d.selected);
-  int r = DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdHistoryDialog), v->hwndFrame, historyDialogProc,
-                         PlatformLParamFromPtr(&d));
+  int r = APPDIALOGBOX(v->hwndFrame, historyDialogProc, kIdHistoryDialog, PlatformLParamFromPtr(&d));
   if (r != IDOK || d.chosen < 0 || d.chosen == d.selected) return FALSE;
   if (!HISTORYGOTOENTRY(v, d.index[static_cast<size_t>(d.chosen)])) {
     PLERRSHOWBOX();

@@ -194,13 +194,11 @@ bool parsePageRange(const std::string& from, const std::string& to, int* a, int*
 }
 
 bool TEXTFORMATDIALOG(TextFormat* f) {
-  return DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdTextFormat), ownerWindow(), textFormatProc,
-                        PlatformLParamFromPtr(f)) == IDOK;
+  return APPDIALOGBOX(ownerWindow(), textFormatProc, kIdTextFormat, PlatformLParamFromPtr(f)) == IDOK;
 }
 
 bool BOOKFORMATDIALOG(BookFormat* f) {
-  return DialogBoxParam(shell().hInstApp, MAKEINTRESOURCE(kIdBookFormat), ownerWindow(), bookFormatProc,
-                        PlatformLParamFromPtr(f)) == IDOK;
+  return APPDIALOGBOX(ownerWindow(), bookFormatProc, kIdBookFormat, PlatformLParamFromPtr(f)) == IDOK;
 }
 
 }  // namespace ql::reader
