@@ -48,8 +48,9 @@ void frameShot(unsigned frame) {
 bool frameShotOption(const std::string& arg) {
   size_t colon = arg.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= arg.size()) return false;
+  const std::string number = arg.substr(0, colon);
   char* end = nullptr;
-  unsigned long n = std::strtoul(arg.substr(0, colon).c_str(), &end, 10);
+  unsigned long n = std::strtoul(number.c_str(), &end, 10);
   if (!end || *end || n == 0 || n > 100000) return false;
   g_frameShots.emplace_back(static_cast<unsigned>(n), arg.substr(colon + 1));
   return true;
