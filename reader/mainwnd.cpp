@@ -91,7 +91,8 @@ LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   return 0;
 }
 
-LRESULT onUpdateViewer(HWND, WPARAM, LPARAM, VIEWERREC* v) {
+LRESULT onUpdateViewer(HWND, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  if (wParam == ql::reader::kUpdateStatusBar && (v->bLockFlags & VLF_STATUSPENDING)) STATUSBARSHOWCURRENT(v, TRUE);
   if (v->bFlags3 & VRF_NEEDSUPDATE) VIEWERUPDATE(v);
   return 0;
 }

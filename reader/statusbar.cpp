@@ -168,11 +168,17 @@ using ql::reader::barOf;
 
 extern "C" {
 
-BOOL STATUSBARSHOW(VIEWERREC* v, BOOL show, BOOL defer) {
+BOOL STATUSBARSHOW(VIEWERREC* v, BOOL show, BOOL now) {
   BarState* b = barOf(v, true);
   if (!b) return FALSE;
   b->shown = show != FALSE;
-  if (defer || !v->hwndFrame) return TRUE;
+  if (!v->hwndFrame) return TRUE;
+  // While window work is held the frame does it later, through its message.
+  if (!now && (ql::reader::shell().fDeferredUpdate || (v->bLockFlags & VLF_LOCKED))) {
+    if (!(v->bLockFlags & VLF_STATUSPENDING)) PostMessage(v->hwndFrame, ql::reader::QLM_UPDATEVIEWER, ql::reader::kUpdateStatusBar, 0);
+    v->bLockFlags |= VLF_STATUSPENDING;
+    return TRUE;
+  }
   if (show && !b->hwnd && !ql::reader::createBar(v, b)) return FALSE;
   if (!b->hwnd) return TRUE;
   const bool was = IsWindowVisible(b->hwnd) != FALSE;
@@ -183,9 +189,10 @@ BOOL STATUSBARSHOW(VIEWERREC* v, BOOL show, BOOL defer) {
   return TRUE;
 }
 
-BOOL STATUSBARSHOWCURRENT(VIEWERREC* v, BOOL defer) {
+BOOL STATUSBARSHOWCURRENT(VIEWERREC* v, BOOL now) {
   BarState* b = barOf(v, false);
-  return STATUSBARSHOW(v, b && b->shown, defer);
+  if (v) v->bLockFlags &= static_cast<BYTE>(~VLF_STATUSPENDING);
+  return STATUSBARSHOW(v, b && b->shown, now);
 }
 
 BOOL STATUSBARISSHOWN(const VIEWERREC* v) {
@@ -271,8 +278,8 @@ void STATUSBARUPDATEPAGE(VIEWERREC* v) {
 void STATUSBARINVALIDATE(VIEWERREC* v, int pane) {
   BarState* b = barOf(v, false);
   if (!b || !b->hwnd) return;
-  if (pane == 100) {
-    STATUSBARSHOWCURRENT(v, FALSE);
+  if (pane == static_cast<int>(ql::reader::kUpdateStatusBar)) {
+    STATUSBARSHOWCURRENT(v, TRUE);
     return;
   }
   if (pane < 0 || pane >= ql::reader::kPaneCount) {

@@ -35,6 +35,8 @@ enum : WORD { OPT_PAGE = 30, OPT_BUTTONS = 31, OPT_POSITION = 32 };
 enum : int { SBC_PREV = 0, SBC_NEXT = 1, SBC_CANCEL = 2, SBC_OK = 3, SBC_ENTRY = 4 };
 // The bar's private message: the system colours changed.
 constexpr UINT QLM_STATUSCOLOURS = 0x4C7;
+// The wParam of QLM_UPDATEVIEWER that asks for the status bar's pending work.
+constexpr WPARAM kUpdateStatusBar = 100;
 // Entry modes.
 enum : WORD { ENTRY_PAGE = 1, ENTRY_ACTIVE = 2 };
 
@@ -78,9 +80,12 @@ RECT statusBarPane(const VIEWERREC* viewer, int pane);
 }  // namespace ql::reader
 
 extern "C" {
-// Shows or hides the viewer's bar; 0 when it cannot be made.
-BOOL STATUSBARSHOW(VIEWERREC* viewer, BOOL show, BOOL defer);
-BOOL STATUSBARSHOWCURRENT(VIEWERREC* viewer, BOOL defer);
+// Shows or hides the viewer's bar; 0 when it cannot be made. Unless `now`
+// is set, a viewer whose window work is held (locked, or updates deferred)
+// gets the work later: its frame is posted QLM_UPDATEVIEWER with
+// kUpdateStatusBar, whose handler calls STATUSBARSHOWCURRENT.
+BOOL STATUSBARSHOW(VIEWERREC* viewer, BOOL show, BOOL now);
+BOOL STATUSBARSHOWCURRENT(VIEWERREC* viewer, BOOL now);
 BOOL STATUSBARISSHOWN(const VIEWERREC* viewer);
 // Sets status text 0 or 1 (null clears it).
 int STATUSBARSETTEXT(VIEWERREC* viewer, LPCSTR text, int which);

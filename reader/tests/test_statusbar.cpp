@@ -109,7 +109,11 @@ TEST_F(StatusBarTest, ShownOnTheMainWindowWithItsTexts) {
   EXPECT_FALSE(STATUSBARSETOPTION(v, 33, 1));
   EXPECT_EQ(STATUSBARGETOPTION(v, 33), 0);
 
+  // While window work is held the bar waits for its frame's message.
+  ql::reader::shell().fDeferredUpdate = 1;
   STATUSBARSHOW(v, FALSE, FALSE);
+  EXPECT_TRUE(STATUSBARISSHOWN(v));
+  ql::reader::shell().fDeferredUpdate = 0;
   pump();
   EXPECT_FALSE(STATUSBARISSHOWN(v));
   GetClientRect(v->hwndClient, &after);
