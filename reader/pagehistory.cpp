@@ -131,7 +131,22 @@ DWORD bookAt(VIEWERREC* v, const std::string& path) {
 // Shows entry `e` in the viewer: 0 shown, 8150 its book is gone, 8186 its
 // page is gone, another code for any other failure.
 WORD resolve(VIEWERREC* v, const HistoryEntry& e) {
-  DWORD book = bookAt(v, historyBookPath(e.book));
+  const std::string path = historyBookPath(e.book);
+  if (v->vBook == kNullRef || lstrcmpi(path.c_str(), bookPathOf(v->vBook).c_str()) != 0) {
+    // Another book: shown first (its first page goes unrecorded), then its page.
+    DWORD other = bookAt(v, path);
+    if (!other) return 8150;
+    const bool recording = g_recording;
+    g_recording = false;
+    BOOL opened = VIEWERGOTO(other, v);
+    g_recording = recording;
+    CDBDEREFVALUE(other);
+    if (!opened) {
+      PLERRRESET();
+      return 8150;
+    }
+  }
+  DWORD book = bookAt(v, path);
   if (!book) return 8150;
   CDBSTATUS st = 0;
   DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(e.id));

@@ -6,6 +6,7 @@
 
 #include "reader/pagehistory.h"
 #include "reader/tests/reader_fixture.h"
+#include "values/objtext.h"
 
 namespace {
 
@@ -110,6 +111,28 @@ TEST_F(PageHistoryTest, GoingBackAndPopping) {
   EXPECT_FALSE(HISTORYPOP(main()));
   EXPECT_EQ(ctx->err.wCode, 8098);
   PLERRRESET();
+}
+
+TEST_F(PageHistoryTest, GoingBackAcrossBooks) {
+  std::string other = makeBook("other.qln", 3);
+  std::string book = makeBook("first.qln", 2);
+  ASSERT_TRUE(start(book));
+  pump();
+  key(VK_NEXT);  // first.qln, page 2
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD ref = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, other.c_str())) << s.ctx.err.wCode;
+  ASSERT_TRUE(VIEWERGOTO(ref, main()));
+  CDBDEREFVALUE(ref);
+  char caption[128] = {};
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  ASSERT_STREQ(caption, "Quillon - other.qln");
+  // Back opens the first book again, on the page left.
+  EXPECT_TRUE(HISTORYGOBACK(main())) << s.ctx.err.wCode;
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - first.qln");
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(countLog("messagebox"), 0);
 }
 
 }  // namespace
