@@ -155,6 +155,7 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandRedo, UNDODEFAULT},
     {ql::reader::kCommandKeyMnemonic, KEYMNEMONICDEFAULT},
     {ql::reader::kCommandCommand, CMDWINDOWDEFAULT},
+    {ql::reader::kCommandNew, BOOKNEWDEFAULT},
 };
 
 // The page moves the runtime carries out when no script takes them.

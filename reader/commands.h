@@ -28,6 +28,7 @@ constexpr WORD kCommandUndo = 67;
 constexpr WORD kCommandRedo = 61;
 constexpr WORD kCommandKeyMnemonic = 220;
 constexpr WORD kCommandCommand = 79;
+constexpr WORD kCommandNew = 71;
 // Script errors of commands this reader does not carry out.
 constexpr WORD kErrAuthorOnly = 8021;
 constexpr WORD kErrNotInThisVersion = 8274;
@@ -82,6 +83,10 @@ int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel);
 // Before the viewer's book is closed: kCloseGoOn (saved or discarded as
 // the user chose) or kCloseCancelled (the book stays open, unchanged).
 WORD BOOKQUERYCLOSE(VIEWERREC* viewer, BOOL forQuit);
+// New: after the save question, the main window's book is replaced by a
+// new untitled one of the profile's page size.
+BOOL BOOKNEW(VIEWERREC* viewer);
+BOOL BOOKNEWDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 // TRUE when the reader may quit.
 BOOL BOOKQUERYQUIT(void);
 // A modal dialog of the reader's resources: owned by `owner` when it is

@@ -86,6 +86,36 @@ WORD BOOKQUERYCLOSE(VIEWERREC* v, BOOL) {
   }
 }
 
+BOOL BOOKNEW(VIEWERREC* v) {
+  ql::reader::Shell& s = shell();
+  if (!v || v != s.lpMainViewer || !v->hClient) return FALSE;
+  if (BOOKQUERYCLOSE(v, FALSE) != ql::reader::kCloseGoOn) return FALSE;
+  CDBSTATUS st = 0;
+  VLCDBENDVIEW(&st, v->hClient);
+  for (VALUE* x : {&v->vPage, &v->vBackground, &v->vBook}) ql::reader::releaseValue(x);
+  VLCDBFILECLOSE(&st, v->hClient, TRUE);
+  st = 0;
+  DWORD book = ql::reader::kNullRef;
+  if (!VLCDBFILENEW(&st, v->hClient, s.settings.wDefPageWidth, s.settings.wDefPageHeight) ||
+      !VLCDBCREATEBOOKREF(&book, v->hClient, nullptr)) {
+    PLERRSHOWBOX();
+    return FALSE;
+  }
+  v->vBook = book;
+  v->szName[0] = 0;
+  s.fUntitled = 1;
+  if (!BOOKOPENDEFAULT(0, 0, 0, v)) {
+    PLERRSHOWBOX();
+    return FALSE;
+  }
+  return BOOKSETREADY(FALSE);
+}
+
+BOOL BOOKNEWDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  BOOKNEW(shell().lpMainViewer);
+  return TRUE;
+}
+
 BOOL BOOKQUERYQUIT(void) {
   ql::reader::Shell& s = shell();
   return !s.lpMainViewer || BOOKQUERYCLOSE(s.lpMainViewer, TRUE) == ql::reader::kCloseGoOn;

@@ -182,11 +182,22 @@ TEST_F(CloseQueryTest, AnswersWithoutAskingFollowTheSaveMode) {
 }
 
 TEST_F(CloseQueryTest, AnUnchangedBookClosesWithoutAQuestion) {
-  ASSERT_TRUE(start(makeBook("two.qln", 2)));
+  std::string file = makeBook("two.qln", 2);
+  std::string before = readertest::readAll(file);
+  ASSERT_TRUE(start(file));
   pump();
   EXPECT_EQ(BOOKQUERYCLOSE(main(), TRUE), ql::reader::kCloseGoOn);
   EXPECT_TRUE(BOOKQUERYQUIT());
   EXPECT_EQ(countLog("messagebox"), 0);
+  // New replaces it by an untitled book of one page; the file stays as it was.
+  ASSERT_TRUE(BOOKNEW(main()));
+  pump();
+  char caption[128] = {};
+  GetWindowText(ql::reader::shell().hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - (Sans titre)");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  EXPECT_TRUE(ql::reader::shell().fUntitled);
+  EXPECT_EQ(readertest::readAll(file), before);
 }
 
 }  // namespace
