@@ -13,7 +13,9 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
+#include "values/list.h"
 #include "values/objtext.h"
+#include "values/typecode.h"
 
 namespace ql::reader {
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr WORD kErrNothingBack = 8238, kErrPopEmpty = 8098;
 constexpr WORD kIdEntryFormat = 5491, kIdThisBook = 1056;
+constexpr WORD kErrNotPage = 8149;
+constexpr WORD kKindPageRef = 21;  // VALUEAS: a page reference
 
 struct Node {
   WORD hash = 0;
@@ -306,6 +310,57 @@ void HISTORYRENAMEBOOK(const char* oldPath, const char* newPath) {
       n.path = newPath;
       n.hash = historyHash(n.path);
     }
+}
+
+BOOL HISTORYASLIST(VALUE* out) {
+  PLCONTEXT* ctx = &shell().ctx;
+  const std::vector<std::string> texts = historyListTexts();
+  if (!out || !VALUENEWSTACK(ctx, out, static_cast<UINT>(texts.size()))) return FALSE;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    VALUE s = 0;
+    if (!VALUENEWSTRING(ctx, &s, texts[i].c_str(), 0) || !STACKSETELEMENT(ctx, *out, static_cast<UINT>(i), s)) {
+      VALUEFREE(ctx, *out);
+      *out = 0;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL HISTORYSETFROMLIST(VALUE list) {
+  PLCONTEXT* ctx = &shell().ctx;
+  const UINT n = STACKGETSIZE(ctx, list);
+  if (ctx->err.wClass) return FALSE;
+  historyReset();
+  // The oldest entry is the list's last element.
+  for (UINT i = n; i-- > 0;) {
+    VALUE element = 0, ref = 0;
+    if (!STACKELEMENT(ctx, &element, list, i) || !VALUEAS(ctx, kKindPageRef, &ref, element)) return FALSE;
+    const DWORD page = referenceOf(ref);
+    CDBSTATUS st = 0;
+    const CDBLAYER* rec = ql::store::layerOf(LOWORD(page));
+    if (rec && rec->isPage() && !rec->lpObject) {
+      CDBLOADLAYER(&st, LOWORD(page), 1);
+      rec = ql::store::layerOf(LOWORD(page));
+    }
+    DWORD book = CDBBOOKOFVALUE(&st, page);
+    char path[260] = {};
+    if (book != CDBREF_NULL) {
+      CDBQUERYFILEPATH(&st, book, path, sizeof path);
+      CDBDEREFVALUE(book);
+    }
+    if (!rec || !rec->isPage() || !rec->lpObject) {
+      if (ref != element) VALUEFREE(ctx, ref);
+      CDBSETPLERR(ctx, 2, kErrNotPage, 0);
+      return FALSE;
+    }
+    std::string name;
+    const char* nm = reinterpret_cast<const char*>(rec->lpObject + LAYER_NAME);
+    for (size_t k = 0; k < LAYER_NAME_SIZE && nm[k]; ++k) name.push_back(nm[k]);
+    historyAdd(ql::load32(rec->lpObject + LAYER_IDNUMBER), path, rec->iPage, name);
+    if (ref != element) VALUEFREE(ctx, ref);
+  }
+  return TRUE;
 }
 
 BOOL HISTORYGOTOENTRY(VIEWERREC* v, size_t index) {

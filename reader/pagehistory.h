@@ -74,6 +74,12 @@ DWORD HISTORYPOP(VIEWERREC* viewer);
 void HISTORYFORGETBOOK(const char* path);
 // The current book was saved under `newPath`: its entries follow.
 void HISTORYRENAMEBOOK(const char* oldPath, const char* newPath);
+// The history as a script list, newest first, one text per entry.
+BOOL HISTORYASLIST(VALUE* out);
+// Empties the history and fills it from a list of page references (or
+// texts naming pages), its last element the oldest; FALSE with the error
+// raised at the first element that names no page.
+BOOL HISTORYSETFROMLIST(VALUE list);
 // Goes to entry `index` in the viewer; FALSE when it is gone.
 BOOL HISTORYGOTOENTRY(VIEWERREC* viewer, size_t index);
 // The History dialog (717); TRUE when a page was chosen and shown.

@@ -6,6 +6,7 @@
 
 #include "reader/pagehistory.h"
 #include "reader/tests/reader_fixture.h"
+#include "values/list.h"
 #include "values/objtext.h"
 
 namespace {
@@ -111,6 +112,36 @@ TEST_F(PageHistoryTest, GoingBackAndPopping) {
   EXPECT_FALSE(HISTORYPOP(main()));
   EXPECT_EQ(ctx->err.wCode, 8098);
   PLERRRESET();
+}
+
+TEST_F(PageHistoryTest, TheListAsAScriptValueAndBack) {
+  ASSERT_TRUE(start(makeBook("three.qln", 3)));
+  pump();
+  key(VK_NEXT);
+  key(VK_NEXT);
+  const auto before = historyEntries();
+  ASSERT_EQ(before.size(), 3u);
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  VALUE list = 0;
+  ASSERT_TRUE(HISTORYASLIST(&list));
+  ASSERT_EQ(STACKGETSIZE(ctx, list), 3u);
+  // Each text names its page, so the list sets the history again.
+  ASSERT_TRUE(HISTORYSETFROMLIST(list)) << ctx->err.wCode;
+  ASSERT_EQ(historyEntries().size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(historyEntries()[i].id, before[i].id) << i;
+    EXPECT_EQ(historyEntries()[i].number, before[i].number) << i;
+  }
+  VALUEFREE(ctx, list);
+  // A list whose element names no page stops with an error.
+  VALUE bad = 0, text = 0;
+  ASSERT_TRUE(VALUENEWSTACK(ctx, &bad, 1));
+  ASSERT_TRUE(VALUENEWSTRING(ctx, &text, "nothing at all", 0));
+  ASSERT_TRUE(STACKSETELEMENT(ctx, bad, 0, text));
+  EXPECT_FALSE(HISTORYSETFROMLIST(bad));
+  EXPECT_TRUE(ctx->err.wClass);
+  PLERRRESET();
+  VALUEFREE(ctx, bad);
 }
 
 TEST_F(PageHistoryTest, GoingBackAcrossBooks) {
