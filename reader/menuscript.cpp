@@ -64,8 +64,10 @@ DWORD biAdd(BuiltinCall& c) {
   if (!c.text(what, &p, &n)) return 0;
   const std::string name(p, n);
   std::string menu;
-  if (to != ql::reader::kEmpty && c.text(to, &p, &n)) menu.assign(p, n);
-  c.ctx->err = {};
+  if (to != ql::reader::kEmpty) {
+    if (!c.text(to, &p, &n)) return 0;  // a menu named by something that is no text
+    menu.assign(p, n);
+  }
   int position = -1;
   if (VALUEKIND(third) == VK_INTEGER) position = static_cast<int>(VALUEINT(third)) - 1;
   VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
