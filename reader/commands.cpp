@@ -156,6 +156,7 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandKeyMnemonic, KEYMNEMONICDEFAULT},
     {ql::reader::kCommandCommand, CMDWINDOWDEFAULT},
     {ql::reader::kCommandNew, BOOKNEWDEFAULT},
+    {ql::reader::kCommandSendMail, SENDMAILDEFAULT},
 };
 
 // The page moves the runtime carries out when no script takes them.

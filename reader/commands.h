@@ -29,6 +29,7 @@ constexpr WORD kCommandRedo = 61;
 constexpr WORD kCommandKeyMnemonic = 220;
 constexpr WORD kCommandCommand = 79;
 constexpr WORD kCommandNew = 71;
+constexpr WORD kCommandSendMail = 218;
 // Script errors of commands this reader does not carry out.
 constexpr WORD kErrAuthorOnly = 8021;
 constexpr WORD kErrNotInThisVersion = 8274;
@@ -73,6 +74,9 @@ BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL UNDODEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL KEYMNEMONICDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// SendMail: the book handed to the mail library named by string 5107 ("MAPI.DLL");
+// 189 when there is none (on this system there never is).
+BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 // The save question of a changed book: `flags` the store's file status
 // (0x02 read-only, kFlagOldFormat); IDYES, IDNO or IDCANCEL.
 int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel);

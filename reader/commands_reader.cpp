@@ -7,6 +7,7 @@
 // the change to the author level itself (authoring is not part of this
 // reader). Help commands do nothing and count as done.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ std::string bookPath(VIEWERREC* v) {
 
 constexpr int kIdAbout = 702, kIdFreeMemory = 1012, kIdMode = 1015;
 constexpr WORD kIdDialogFailed = 4014;
+constexpr WORD kIdMailLibrary = 5107, kIdMailRoutine = 5108;
+constexpr WORD kErrNoMail = 189, kErrMailFailed = 193, kErrMailMemory = 13, kErrMailAttachment = 196;
 constexpr WORD kIdEnhanced = 5526, kIdStandard = 5527;
 
 BOOL aboutProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
@@ -217,6 +220,43 @@ BOOL STATUSBARDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 
 // Without an undo log there is nothing to undo or redo: done, and nothing changes.
 BOOL UNDODEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) { return TRUE; }
+
+BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
+  char library[64] = {}, routine[64] = {};
+  LOADRESSTR(static_cast<SHORT>(kIdMailLibrary), library, sizeof library);
+  LOADRESSTR(static_cast<SHORT>(kIdMailRoutine), routine, sizeof routine);
+  OFSTRUCT of{};
+  HINSTANCE lib = library[0] && OpenFile(library, &of, OF_EXIST) != HFILE_ERROR ? LoadLibrary(library) : 0;
+  FARPROC proc = lib >= 32 ? GetProcAddress(lib, routine) : nullptr;
+  if (!proc) {
+    if (lib >= 32) FreeLibrary(lib);
+    raise(ctx, kErrNoMail);
+    return TRUE;
+  }
+  VIEWERREC* v = commandViewer();
+  char path[260] = {};
+  CDBSTATUS st = 0;
+  if (v && v->vBook != ql::reader::kNullRef) CDBQUERYFILEPATH(&st, ql::reader::referenceOf(v->vBook), path, sizeof path);
+  std::string name;
+  PATHSPLIT(nullptr, &name, path);
+  char delimiter[] = ",";
+  std::vector<char> paths(path, path + std::strlen(path) + 1), names(name.begin(), name.end());
+  names.push_back(0);
+  const BOOL enabled = shell().hwndMain && IsWindowEnabled(shell().hwndMain);
+  if (enabled) EnableWindow(shell().hwndMain, FALSE);
+  using SendDocuments = DWORD (*)(DWORD, LPSTR, LPSTR, LPSTR, DWORD);
+  DWORD r = reinterpret_cast<SendDocuments>(proc)(shell().hwndMain, delimiter, paths.data(), names.data(), 0);
+  if (enabled) EnableWindow(shell().hwndMain, TRUE);
+  FreeLibrary(lib);
+  switch (r) {
+    case 0: case 1: case 3: break;  // sent, or the user ended it
+    case 2: raise(ctx, kErrMailFailed); break;
+    case 5: raise(ctx, kErrMailMemory); break;
+    case 12: raise(ctx, kErrMailAttachment); break;
+    default: raise(ctx, kErrNoMail); break;
+  }
+  return TRUE;
+}
 
 BOOL KEYMNEMONICDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   MessageBeep(0);

@@ -59,6 +59,15 @@ TEST(MenuRefusals, AuthorLevelAndOtherVersions) {
   ctx->err = {};
 }
 
+TEST(MenuCommands, SendMailWithoutAMailLibrary) {
+  ql::reader::resetShellForTesting();
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  ctx->err = {};
+  EXPECT_TRUE(SENDMAILDEFAULT(ctx, 0, nullptr, 0));
+  EXPECT_EQ(ctx->err.wCode, 189);
+  ctx->err = {};
+}
+
 class MenuStateTest : public readertest::ReaderTest {
  protected:
   MENUBARREC* bar() { return MENUBARGET(MBS_MAIN, main()); }
