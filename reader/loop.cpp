@@ -8,6 +8,7 @@
 // every pass through the empty queue.
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/dde.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -87,6 +88,8 @@ void idleWork() {
   if (ql::script::executorLevel() == 0 && !s.fClosing) VIEWERFREEDESTROYED();
   if (s.lpCurViewer && s.lpCurViewer->wTimer && s.lpCurViewer->hwndFrame)
     SendMessage(s.lpCurViewer->hwndFrame, WM_TIMER, s.lpCurViewer->wTimer, 0);
+  // Client conversations left idle end now, unless a script keeps them.
+  if (ql::reader::ddeIdleConversations() && s.hwndMain) DDETERMINATE(s.hwndMain, nullptr, nullptr, FALSE);
   if (s.idleHook) s.idleHook();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "platform/dde.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
   // screen the reader runs until its window closes and snapshots then.
   bool headless = std::string(PlatformDisplayName()) == "headless";
   if (!g_scripted && !g_snapshot.empty() && headless) g_scripted = true;
+  // Other programs reach a reader on a screen by DDE; a headless reader
+  // (tests, scripted runs) only when QUILLON_DDE=1 asks for it.
+  const char* dde = std::getenv("QUILLON_DDE");
+  if (dde ? std::string(dde) == "1" : !headless) PlatformDdeListen();
   ql::reader::shell().idleHook = idle;
   if (!g_frameShots.empty()) ql::reader::setTransitionFrameObserver(frameShot);
   ql::reader::shell().beforeShutdown = snapshot;
