@@ -52,7 +52,15 @@ std::string itemText(HWND dlg, int id) {
   return buf;
 }
 
+// One of two choices: its button checked, the other's cleared (the two
+// stand apart in their dialogs, with other controls between them).
+void choose(HWND dlg, int on, int off) {
+  CheckDlgButton(dlg, on, 1);
+  CheckDlgButton(dlg, off, 0);
+}
+
 void enableFormat(HWND dlg, bool delimited) {
+  choose(dlg, delimited ? IDC_DELIMITED : IDC_FIXED, delimited ? IDC_FIXED : IDC_DELIMITED);
   EnableWindow(GetDlgItem(dlg, IDC_DELIMITER), delimited);
   EnableWindow(GetDlgItem(dlg, IDC_LENGTHS), !delimited);
 }
@@ -63,7 +71,6 @@ BOOL textFormatProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
       f = static_cast<TextFormat*>(PlatformPtrFromLParam(lParam));
       SetDlgItemText(dlg, IDC_DELIMITER, f->delimiter.c_str());
-      CheckRadioButton(dlg, IDC_FIXED, IDC_DELIMITED, f->delimited ? IDC_DELIMITED : IDC_FIXED);
       enableFormat(dlg, f->delimited);
       return TRUE;
     case WM_COMMAND:
@@ -74,7 +81,7 @@ BOOL textFormatProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDOK: {
           TextFormat got;
-          got.delimited = IsDlgButtonChecked(dlg, IDC_DELIMITED) != 0;
+          got.delimited = IsDlgButtonChecked(dlg, IDC_FIXED) == 0;
           got.delimiter = itemText(dlg, IDC_DELIMITER);
           if (!got.delimited && !parseFieldLengths(itemText(dlg, IDC_LENGTHS), &got.lengths)) {
             APPMESSAGEBOX(kIdBadNumber, MB_ICONEXCLAMATION);
@@ -100,10 +107,16 @@ BOOL bookFormatProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       f = static_cast<BookFormat*>(PlatformPtrFromLParam(lParam));
-      CheckRadioButton(dlg, IDC_ALL, IDC_PAGES, IDC_ALL);
+      choose(dlg, IDC_ALL, IDC_PAGES);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
+        case IDC_ALL:
+          choose(dlg, IDC_ALL, IDC_PAGES);
+          return TRUE;
+        case IDC_PAGES:
+          choose(dlg, IDC_PAGES, IDC_ALL);
+          return TRUE;
         case IDOK: {
           BookFormat got;
           got.all = IsDlgButtonChecked(dlg, IDC_PAGES) == 0;

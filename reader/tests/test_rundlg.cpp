@@ -84,4 +84,36 @@ TEST_F(RunTest, StartsTheChosenFileAndReportsAFailure) {
   EXPECT_FALSE(RUNFILE(""));
 }
 
+TEST_F(RunTest, FormatDialogsKeepABadNumberOpenAndGiveTheChoice) {
+  ASSERT_TRUE(start(makeBook("one.qln", 1)));
+  pump();
+  char err[128];
+  // Fixed fields with a bad width: "Nombre non valide." and the dialog stays;
+  // good widths then close it with the choice.
+  ASSERT_TRUE(PlatformLoadInputScript("press 4203\nsettext 4205 \"10,x\"\npress OK\npress OK\n"
+                                      "settext 4205 \"10, 20\"\npress OK\n",
+                                      err, sizeof err))
+      << err;
+  ql::reader::TextFormat tf;
+  ASSERT_TRUE(ql::reader::TEXTFORMATDIALOG(&tf));
+  EXPECT_FALSE(tf.delimited);
+  EXPECT_EQ(tf.lengths, (std::vector<int>{10, 20}));
+  EXPECT_EQ(countLog("\"Nombre non valide.\" style"), 1);  // the box, once
+
+  ASSERT_TRUE(PlatformLoadInputScript("press 4211\nsettext 4208 \"2\"\nsettext 4209 \"4\"\npress 4210\npress OK\n",
+                                      err, sizeof err))
+      << err;
+  ql::reader::BookFormat bf;
+  ASSERT_TRUE(ql::reader::BOOKFORMATDIALOG(&bf));
+  EXPECT_FALSE(bf.all);
+  EXPECT_EQ(bf.from, 2);
+  EXPECT_EQ(bf.to, 4);
+  EXPECT_TRUE(bf.background);
+
+  ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
+  ql::reader::BookFormat unchanged;
+  EXPECT_FALSE(ql::reader::BOOKFORMATDIALOG(&unchanged));
+  EXPECT_TRUE(unchanged.all);
+}
+
 }  // namespace
