@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "reader/dde.h"
+#include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
@@ -153,6 +154,7 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
 BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
+  if (ql::reader::printRunDefault(number)) return TRUE;
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available
