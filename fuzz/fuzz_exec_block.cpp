@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "script/executor.h"
+#include "script/external.h"
 #include "script/language.h"
 #include "values/heap.h"
 #include "values/value.h"
@@ -39,6 +40,7 @@ struct Runtime {
     ql::script::setStepBudget(20000);
     ql::script::installLanguage();
     ql::script::setBuiltin(10, sum);
+    ql::script::addExternalRoutine(sum, 8);  // CALLEXTW/D 1 reach it
   }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/user.h"
 #include "reader/commands.h"
 #include "reader/dde.h"
+#include "reader/framemsgs.h"
 #include "reader/libtext.h"
 #include "reader/menustate.h"
 #include "reader/shell.h"
@@ -85,9 +86,28 @@ LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   if (s.fClosing || s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return DefWindowProc(hwnd, WM_PAINT, wParam, lParam);
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
-  FillRect(hdc, &ps.rcPaint, b);
-  DeleteObject(b);
+  RECT rest = ps.rcPaint;
+  if (v->hwndClient && IsWindowVisible(v->hwndClient) && v->szPagePixels.cx > 0 && v->szPagePixels.cy > 0) {
+    // The page the client shows is the client's to paint: only the rest of
+    // the frame (beyond the page, too) gets the workspace colour.
+    RECT client;
+    GetWindowRect(v->hwndClient, &client);
+    MapWindowPoints(0, hwnd, reinterpret_cast<POINT*>(&client), 2);
+    const int z = v->zoom > 0 ? v->zoom : 1;
+    RECT page{static_cast<SHORT>(client.left - v->ptScroll.x * z), static_cast<SHORT>(client.top - v->ptScroll.y * z),
+              static_cast<SHORT>(client.left + (v->szPagePixels.cx - v->ptScroll.x) * z),
+              static_cast<SHORT>(client.top + (v->szPagePixels.cy - v->ptScroll.y) * z)};
+    RECT shown;
+    if (IntersectRect(&shown, &client, &page)) {
+      RECT area = ps.rcPaint;
+      SubtractRect(&rest, &area, &shown);
+    }
+  }
+  if (!IsRectEmpty(&rest)) {
+    HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
+    FillRect(hdc, &rest, b);
+    DeleteObject(b);
+  }
   EndPaint(hwnd, &ps);
   return 0;
 }
@@ -111,6 +131,10 @@ LRESULT onKeyMnemonic(HWND, WPARAM, LPARAM lParam, VIEWERREC* v) {
   sendObjectEvent(v, &e);
   if (e.object && e.object != ql::reader::kNullRef) CDBDEREFVALUE(e.object);
   return 0;
+}
+
+LRESULT onPalette(HWND hwnd, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  return ql::reader::onPalette(hwnd, ql::reader::shell().lastFrameMessage, wParam, v);
 }
 
 // The call gate: a store callback forwarded from another task runs here.
@@ -137,6 +161,9 @@ const FrameRow kFrameRows[] = {
     {WM_COMMAND, MENUONCOMMAND},
     {WM_INITMENUPOPUP, MENUONINITPOPUP},
     {WM_MENUSELECT, MENUONSELECT},
+    {WM_GETMINMAXINFO, ql::reader::onMinMaxInfo},
+    {WM_QUERYNEWPALETTE, onPalette},
+    {WM_PALETTECHANGED, onPalette},
 };
 
 }  // namespace
@@ -145,6 +172,7 @@ extern "C" {
 
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) {
   if (!viewer || !viewer->hwndFrame) return DefWindowProc(hwnd, message, wParam, lParam);
+  ql::reader::shell().lastFrameMessage = message;
   if (LRESULT r = 0; ql::reader::answerLibraryText(message, wParam, lParam, &r)) return r;
   for (const FrameRow& r : kFrameRows)
     if (r.message == message) return r.run(hwnd, wParam, lParam, viewer);
@@ -153,7 +181,17 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEW
 
 LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ql::reader::Shell& s = ql::reader::shell();
+  s.lastFrameMessage = message;
   switch (message) {
+    case WM_COMPACTING:
+      return ql::reader::onCompacting();
+    case WM_WININICHANGE:
+      return ql::reader::onProfileChanged(lParam);
+    case WM_NCACTIVATE: {
+      LRESULT r = 0;
+      if (ql::reader::keepActiveLook(hwnd, wParam, &r)) return r;
+      return FRAMEWNDPROC(hwnd, message, wParam, lParam, VIEWERFROMWINDOW(hwnd));
+    }
     case WM_CREATE: {
       const auto* cs = static_cast<const CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
       s.hwndMain = hwnd;

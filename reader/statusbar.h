@@ -1,5 +1,5 @@
 // The status bar of a frame window (class QLNStatus) and its page-number
-// entry (class QLNHeadedit): the status texts, a transient text drawn over
+// entry (an edit control subclassed by SUBEDITCONTROLPROC): the status texts, a transient text drawn over
 // the whole bar (menu help), the page text ("3 sur 12"), the pointer
 // position, the two page buttons, and the entry field that takes a page
 // number.
@@ -108,7 +108,6 @@ LRESULT STATUSBARWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The page-number entry field: digits, Backspace, Left and Right; Enter and
 // Escape end the entry.
 LRESULT SUBEDITCONTROLPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Registers QLNStatus and QLNHeadedit (the entry field is an edit control
-// of its own class).
+// Gives the registered class QLNStatus its procedure.
 BOOL STATUSBARREGISTER(HINSTANCE instance);
 }

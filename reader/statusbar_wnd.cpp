@@ -1,6 +1,6 @@
 // The status bar's window (QLNStatus): creation with its four buttons and
 // the entry field, painting of the panes, button faces, clicks, and the
-// page-number entry (QLNHeadedit, an edit control that takes digits only).
+// page-number entry (an edit control subclassed to take digits only).
 //
 // Invariant: while the entry is active (entry mode 2) the page pane, the
 // position pane and the page buttons are hidden and the label, the field
@@ -22,13 +22,13 @@ namespace ql::reader {
 namespace {
 
 constexpr char kStatusClass[] = "QLNStatus";
-constexpr char kEntryClass[] = "QLNHeadedit";
 constexpr WORD kIdGoToPage = 5041;
 constexpr WORD kCmdPrevious = 86, kCmdNext = 85;
 constexpr int kEntryChars = 5;
 constexpr size_t kMaxEntryRead = 32;
 constexpr int kStartWidth = 99;
 
+// The edit class's own procedure, which the subclassed field passes on to.
 WNDPROC g_editProc = nullptr;
 
 std::string gotoLabel() {
@@ -234,9 +234,13 @@ bool createBar(VIEWERREC* v, BarState* b) {
   v->hwndStatus = h;
   for (int id = SBC_PREV; id <= SBC_OK; ++id)
     b->child[id] = CreateWindow("Button", "", WS_CHILD | BS_OWNERDRAW, 0, 0, 0, 0, h, id, s.hInstApp, nullptr);
-  b->child[SBC_ENTRY] =
-      CreateWindow(kEntryClass, "", WS_CHILD | WS_BORDER | ES_LEFT, 0, 0, 0, 0, h, SBC_ENTRY, s.hInstApp, nullptr);
-  if (b->child[SBC_ENTRY]) SendMessage(b->child[SBC_ENTRY], EM_LIMITTEXT, kEntryChars, 0);
+  HWND entry = CreateWindow("Edit", "", WS_CHILD | WS_BORDER | ES_LEFT, 0, 0, 0, 0, h, SBC_ENTRY, s.hInstApp, nullptr);
+  if (entry) {
+    WNDPROC old = PlatformLongToProc(SetWindowLong(entry, GWL_WNDPROC, PlatformProcToLong(SUBEDITCONTROLPROC)));
+    if (!g_editProc) g_editProc = old;
+    SendMessage(entry, EM_LIMITTEXT, kEntryChars, 0);
+  }
+  b->child[SBC_ENTRY] = entry;
   b->labelWidth = textWidth(h, gotoLabel());
   b->minPageWidth = textWidth(h, "65535") + 8;
   b->positionWidth = textWidth(h, "1234567890,") + 1;
@@ -338,23 +342,8 @@ LRESULT SUBEDITCONTROLPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                                 : DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-BOOL STATUSBARREGISTER(HINSTANCE instance) {
-  WNDCLASS edit{};
-  if (!GetClassInfo(0, "Edit", &edit)) return FALSE;
-  ql::reader::g_editProc = edit.lpfnWndProc;
-  WNDCLASS known{};
-  WNDCLASS wc{};
-  wc.lpfnWndProc = STATUSBARWNDPROC;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(0, IDC_ARROW);
-  wc.lpszClassName = ql::reader::kStatusClass;
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  if (!RegisterClass(&wc) && !GetClassInfo(instance, wc.lpszClassName, &known)) return FALSE;
-  WNDCLASS e = edit;
-  e.lpfnWndProc = SUBEDITCONTROLPROC;
-  e.hInstance = instance;
-  e.lpszClassName = ql::reader::kEntryClass;
-  if (!RegisterClass(&e) && !GetClassInfo(instance, e.lpszClassName, &known)) return FALSE;
+BOOL STATUSBARREGISTER(HINSTANCE) {
+  ql::reader::setClassProcedure(ql::reader::ClassKind::Status, STATUSBARWNDPROC);
   return TRUE;
 }
 

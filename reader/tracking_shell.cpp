@@ -17,6 +17,7 @@
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
+#include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/focus.h"
@@ -40,6 +41,7 @@ InputHooks g_oldInput;
 VIEWERREC* viewerOf(TRACKWINDOW* w) { return w ? static_cast<VIEWERREC*>(w->lpViewer) : nullptr; }
 
 void forget(std::map<VIEWERREC*, std::unique_ptr<TRACKWINDOW>>::iterator it) {
+  forgetFieldTracking(it->second.get());
   forgetTrackWindow(it->second.get());
   g_blocks.erase(it);
 }
@@ -145,7 +147,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
 BOOL goTo(PLCONTEXT*, DWORD ref) {
   VIEWERREC* v = shell().lpCurViewer;
   if (!v) return FALSE;
-  BOOL ok = VIEWERGOTO(ref, v);
+  BOOL ok = BOOKGOTOVALUE(ref) ? TRUE : FALSE;
   VIEWERSETCURRENT(shell().lpCurViewer);  // the context follows the page shown
   showLayerOf(shell().lpCurViewer);
   return ok;
@@ -196,6 +198,7 @@ void installTracking() {
   t.windows = windows;
   t.current = current;
   t.setProperty = setObjectProperty;
+  installFieldTracking(&t);
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

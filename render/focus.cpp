@@ -143,7 +143,7 @@ void clearFocus(WORD instance) {
   const FocusRecord old = it->second;
   records().erase(it);
   if (void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset)) {
-    if (old.kind == kButtonType) tell(object, FOCUSMSG_CHANGE, 0, 0);
+    tell(object, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(old.state, old.state));
     showRing(instance, object, false);
   }
   CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, 0, 0, 0);
@@ -159,19 +159,19 @@ void moveFocus(WORD instance, const FocusPlace& to, WORD state) {
     const WORD old = it->second.state;
     if (old == state) return;
     it->second.state = state;
-    tell(object, FOCUSMSG_CHANGE, 2, MAKELONG(old, state));
+    tell(object, FOCUSMSG_CHANGE, FOCUSMODE_STATE, MAKELONG(old, state));
     return;
   }
   if (it != records().end()) {
     const FocusRecord was = it->second;
     records().erase(it);
     if (void* prev = recordAt(layerOf(instance, was.place.layer), was.place.offset)) {
-      tell(prev, FOCUSMSG_CHANGE, 0, MAKELONG(was.state, was.state));
+      tell(prev, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(was.state, was.state));
       showRing(instance, prev, false);
     }
   }
   records()[instance] = FocusRecord{to, type, state};
-  tell(object, FOCUSMSG_CHANGE, 1, MAKELONG(state, state));
+  tell(object, FOCUSMSG_CHANGE, FOCUSMODE_GAIN, MAKELONG(state, state));
   showRing(instance, object, true);
 }
 

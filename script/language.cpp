@@ -2,6 +2,7 @@
 #include "script/language.h"
 
 #include "script/arrays.h"
+#include "script/cmdwindow.h"
 #include "script/evaluate.h"
 #include "script/format.h"
 #include "script/lists.h"
@@ -23,6 +24,7 @@ void installLanguage() {
   installSystemProperties();
   installFormat();
   installObjectProperties();
+  installCommandWindow();
 }
 
 }  // namespace ql::script

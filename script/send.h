@@ -33,9 +33,9 @@ VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, cons
 VALUE PLSENDTOVIEWERTARGET2(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args);
 VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args);
 // The far pointer of the default stub of system message `number` (0-262):
-// the empty stub (STUBRET) for the messages that need nothing done; 0 for
-// those whose default is the shell's, which the sender runs through the
-// shell's hook table instead of a stub, and past 262.
+// the empty stub (STUBRET) for the messages that need nothing done; for
+// those whose default is native, the stub that runs it (SYSMSG, SYSMSGVAL
+// for 225) through the shell's hook table when called; 0 past 262.
 DWORD PLSYSMSGSTUB(WORD number);
 // A forward by name: the search starts at `target`; the handler runs with
 // self the first target.

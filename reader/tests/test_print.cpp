@@ -5,7 +5,6 @@
 // current printer is chosen again.
 #include "reader/tests/reader_fixture.h"
 
-#include "platform/dospath.h"
 #include "platform/tests/pdf_reader.h"
 #include "reader/libtext.h"
 #include "reader/printer.h"
@@ -29,7 +28,8 @@ class PrintTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    writeProfile("[Printer]\r\nOutput=C:\\PRINTED.PDF\r\n");
+    // Each test's own file: tests run side by side.
+    writeProfile("[Printer]\r\nOutput=" + path("printed.pdf") + "\r\n");
     std::multimap<int, ObjectSpec> objects;
     for (int n = 0; n < 3; ++n) {
       ObjectSpec o;
@@ -41,11 +41,7 @@ class PrintTest : public ReaderTest {
     pump();
   }
 
-  pdftest::Pdf printed() {
-    std::string host;
-    EXPECT_EQ(ql::dos::resolve("C:\\PRINTED.PDF", host), 0u);
-    return pdftest::Pdf(readertest::readAll(host));
-  }
+  pdftest::Pdf printed() { return pdftest::Pdf(readertest::readAll(path("printed.pdf"))); }
 
   static uint32_t rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 };

@@ -356,9 +356,7 @@ TEST_F(ExecTest, InstructionsThisReaderLacksNameThemselves) {
     const char* word;
   } cases[] = {
       {"ENTER 0\nPUSHID 0\nSENDNAME 0\nRET", "message"},
-      {"ENTER 0\nCALLEXTD 0\nRET", "bibliothèque"},
-      {"ENTER 0\nOP68 0\nRET", "variable globale"},
-      {"ENTER 0\nCHUNKGET\nRET", "morceau"},
+      {"ENTER 0\nCALLEXTD 0\nRET", "bibliothèque"},  // no routine of that number was linked
   };
   for (const Case& c : cases) {
     reports.clear();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
@@ -103,15 +104,18 @@ void Describer::fieldText(void* rec, Json& out) {
   const std::string all(t ? t : "", ql::text::current().wTextLength);
   if (!all.empty()) out["text"] = utf8(all);
   Json hotwords = Json::array();
+  std::vector<const BYTE*> objects;
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const WORD h = FLDRUNHOTWORD(i);
     if (!h || !FLDISHOTWORDSTART(FLDRUNSTART(i))) continue;
     WORD first = 0, last = 0;
     FLDHOTWORDRUNS(h, &first, &last);
     hotwords.push_back(Json{{"text", utf8(all.substr(FLDRUNSTART(first), FLDRUNEND(last) - FLDRUNSTART(first)))}});
+    objects.push_back(ql::text::current().lpOwnerBase + h);
   }
-  if (!hotwords.empty()) out["hotwords"] = hotwords;
   FLDRELEASE();
+  for (size_t i = 0; i < objects.size(); ++i) script(objects[i], hotwords[i], "a hotword");
+  if (!hotwords.empty()) out["hotwords"] = hotwords;
 }
 
 // What a new object of the record's type and bounds has: one is made in the

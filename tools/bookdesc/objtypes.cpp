@@ -45,8 +45,7 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
     const Json& h = value[i];
     if (!h.is_object() || !h.contains("text")) fault(at, "a hotword needs its text");
     for (auto it = h.begin(); it != h.end(); ++it)
-      if (it.key() == "script") fault(keyPath(at, "script"), "a hotword's script cannot be kept yet");
-      else if (it.key() != "text") fault(keyPath(at, it.key()), "unknown key of a hotword");
+      if (it.key() != "text" && it.key() != "script") fault(keyPath(at, it.key()), "unknown key of a hotword");
     const std::string word = textOf(h["text"], keyPath(at, "text"));
     CDBSTATUS st = 0;
     if (word.empty() || !FLDSELECT(&st, object, TRUE)) fault(keyPath(at, "text"), "no text to mark");
@@ -56,9 +55,13 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
     while (pos != std::string::npos && FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(pos)))) pos = all.find(word, pos + 1);
     const DWORD id = pos == std::string::npos ? 0 : FLDMAKEHOTWORD(static_cast<WORD>(pos), static_cast<WORD>(word.size()));
     const BYTE why = ql::text::current().bStatus;
+    // The hotword lives in the segment of the text's owner.
+    const WORD handle = id ? FLDHOTWORDOFID(id) : 0;
+    BYTE* hotword = handle ? ql::text::current().lpOwnerBase + handle : nullptr;
     FLDRELEASE();
     if (pos == std::string::npos) fault(keyPath(at, "text"), "the field's text holds no " + ql::cp1252::toUtf8(word));
-    if (!id) fault(at, "the hotword cannot be made (status " + std::to_string(why) + ")");
+    if (!id || !hotword) fault(at, "the hotword cannot be made (status " + std::to_string(why) + ")");
+    if (h.contains("script")) storeScript(hotword, h["script"], keyPath(at, "script"));
   }
 }
 
