@@ -39,6 +39,8 @@ constexpr int kMaxParams = 63;
 constexpr int kBuiltinSelectWindow = 213;
 // The built-in of `getremote`, whose answer goes into `it`.
 constexpr int kBiGetRemote = 11;
+// The built-ins of `print eject` and `print all`.
+constexpr int kBiPrintEject = 218, kBiPrintAll = 219;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
@@ -801,7 +803,7 @@ class Gen {
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
-      case Uncheck: case Sort: case Show: case Save: case Go:
+      case Uncheck: case Sort: case Show: case Save: case Go: case Print:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1146,6 +1148,12 @@ class Gen {
           pushWord(levelWord(p.clause(At)));
           callOp(*need(44, n.at), 0);
         }
+        return true;
+      case Print:
+        // `print eject` and `print all [pages]` are forms of their own.
+        if (p.has(Eject)) builtinCall(*need(kBiPrintEject, n.at), {}, n.at, false);
+        else if (p.has(All)) builtinCall(*need(kBiPrintAll, n.at), {}, n.at, false);
+        else return false;
         return true;
       case GetRemote:
         // The answer of the other program is `it`.

@@ -71,6 +71,18 @@ TEST_F(PrintTest, EveryPageIsASheetWithItsObjectsInPlace) {
   EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame)) << "the frame takes input again";
 }
 
+TEST_F(PrintTest, PrintAllTakesEveryPageAndEjectNothing) {
+  XDLLEXECUTE(0, "go to page 3");
+  pump();
+  ASSERT_EQ(XDLLEXECUTE(0, "print all pages"), 1);
+  pdftest::Pdf pdf = printed();
+  ASSERT_TRUE(pdf.ok);
+  EXPECT_EQ(pdf.pages().size(), 3u);
+  std::filesystem::remove(path("printed.pdf"));
+  EXPECT_EQ(XDLLEXECUTE(0, "print eject"), 1);
+  EXPECT_FALSE(std::filesystem::exists(path("printed.pdf")));
+}
+
 TEST_F(PrintTest, PrintAloneTakesThisPage) {
   XDLLEXECUTE(0, "go to page 2");
   pump();
