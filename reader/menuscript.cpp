@@ -20,8 +20,12 @@ namespace {
 using ql::reader::shell;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiAdd = 16;
+constexpr unsigned kBiAdd = 16, kBiMenuRef = 165;
+constexpr unsigned kBiDisable = 230, kBiCheck = 232, kBiEnable = 233, kBiRemove = 374, kBiUncheck = 375;
+// No such menu or item, or a change the bar refuses.
 constexpr WORD kErrNoMenu = 8274;
+
+enum class ItemOp { Enable, Disable, Check, Uncheck, Remove };
 
 WORD selectorOf(const VIEWERREC* v) { return v == shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER; }
 
@@ -44,6 +48,8 @@ bool itemNamed(MENUBARREC* bar, HMENU menu, int position, const std::string& nam
   const MENUITEMREC* r = id ? MENUITEMFROMID(bar, id) : nullptr;
   return r && sameName(r->name, name);
 }
+
+VIEWERREC* currentViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
 
 void refresh(MENUBARREC* bar, VIEWERREC* v) {
   bar->bFlags |= MBF_CHANGED;
@@ -70,11 +76,99 @@ DWORD biAdd(BuiltinCall& c) {
   }
   int position = -1;
   if (VALUEKIND(third) == VK_INTEGER) position = static_cast<int>(VALUEINT(third)) - 1;
-  VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
+  VIEWERREC* v = currentViewer();
   BOOL ok = menu.empty() ? MENUADDMENU(v, name.c_str(), position) : MENUADDITEM(v, menu.c_str(), name.c_str(), position);
   if (!ok) CDBSETPLERR(c.ctx, 2, kErrNoMenu, 0);
   return 0;
 }
+
+// menu NAME [at LEVEL], as the item commands name the menu an item is in:
+// the menu's name as a text value.
+DWORD biMenuRef(BuiltinCall& c) {
+  VALUE name = c.pop32();
+  c.pop32();  // the level
+  if (c.ctx->err.wClass) return ql::reader::kEmpty;
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (!c.text(name, &p, &n)) return ql::reader::kEmpty;
+  VALUE out = 0;
+  if (!VALUENEWSTRING(c.ctx, &out, std::string(p, n).c_str(), 0)) return ql::reader::kEmpty;
+  return out;
+}
+
+// The caption-derived name of item `position` (from 1) of menu `menu`.
+std::string itemAt(VIEWERREC* v, const std::string& menu, LONG position) {
+  HMENU m = MENUFINDMENU(v, menu.c_str());
+  if (!m || position < 1 || position > GetMenuItemCount(m)) return {};
+  char caption[ql::reader::kMaxItemName + 1] = {};
+  GetMenuString(m, static_cast<UINT>(position - 1), caption, sizeof caption, MF_BYPOSITION);
+  return derived(caption);
+}
+
+// The menu holding an item named `item` when no menu is named.
+std::string menuHolding(VIEWERREC* v, const std::string& item) {
+  HMENU bar = GetMenu(v->hwndFrame);
+  const int n = bar ? GetMenuItemCount(bar) : 0;
+  for (int i = 0; i < n; ++i) {
+    char caption[ql::reader::kMaxItemName + 1] = {};
+    GetMenuString(bar, static_cast<UINT>(i), caption, sizeof caption, MF_BYPOSITION);
+    const std::string menu = derived(caption);
+    if (MENUFINDITEMIN(v, menu.c_str(), item.c_str())) return menu;
+  }
+  return {};
+}
+
+// enable / disable / check / uncheck / remove menuitem ITEM [in menu MENU],
+// and enable / disable / remove menu MENU.
+DWORD itemCommand(BuiltinCall& c, ItemOp op) {
+  c.pop16();  // the level
+  VALUE menuValue = c.pop32();
+  VALUE what = c.pop32();
+  if (c.ctx->err.wClass) return 0;
+  VIEWERREC* v = currentViewer();
+  std::string menu, item;
+  const char* p = nullptr;
+  DWORD n = 0;
+  if (menuValue != ql::reader::kEmpty) {
+    if (!c.text(menuValue, &p, &n)) return 0;
+    menu.assign(p, n);
+  }
+  if (VALUEKIND(what) == VK_INTEGER) {
+    item = itemAt(v, menu, VALUEINT(what));
+  } else {
+    if (!c.text(what, &p, &n)) return 0;
+    item.assign(p, n);
+  }
+  BOOL ok = FALSE;
+  if (menu.empty() && v && MENUFINDMENU(v, item.c_str()) && op != ItemOp::Check && op != ItemOp::Uncheck) {
+    // A menu of the bar itself.
+    HMENU bar = GetMenu(v->hwndFrame);
+    HMENU m = MENUFINDMENU(v, item.c_str());
+    if (op == ItemOp::Remove) {
+      ok = MENUREMOVEITEM(v, item.c_str(), nullptr);
+    } else if (bar) {
+      ok = EnableMenuItem(bar, m, MF_BYCOMMAND | (op == ItemOp::Enable ? MF_ENABLED : MF_GRAYED)) != -1;
+      DrawMenuBar(v->hwndFrame);
+    }
+  } else if (v) {
+    if (menu.empty()) menu = menuHolding(v, item);
+    switch (op) {
+      case ItemOp::Enable: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 1, -1); break;
+      case ItemOp::Disable: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 0, -1); break;
+      case ItemOp::Check: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), -1, 1); break;
+      case ItemOp::Uncheck: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), -1, 0); break;
+      case ItemOp::Remove: ok = MENUREMOVEITEM(v, menu.c_str(), item.c_str()); break;
+    }
+  }
+  if (!ok) CDBSETPLERR(c.ctx, 2, kErrNoMenu, 0);
+  return 0;
+}
+
+DWORD biEnable(BuiltinCall& c) { return itemCommand(c, ItemOp::Enable); }
+DWORD biDisable(BuiltinCall& c) { return itemCommand(c, ItemOp::Disable); }
+DWORD biCheck(BuiltinCall& c) { return itemCommand(c, ItemOp::Check); }
+DWORD biUncheck(BuiltinCall& c) { return itemCommand(c, ItemOp::Uncheck); }
+DWORD biRemove(BuiltinCall& c) { return itemCommand(c, ItemOp::Remove); }
 
 }  // namespace
 
@@ -184,5 +278,14 @@ UINT MENUGETITEMSTATE(VIEWERREC* v, LPCSTR menu, LPCSTR item) {
 }  // extern "C"
 
 namespace ql::reader {
-void installMenuCommands() { ql::script::setBuiltin(kBiAdd, biAdd); }
+void installMenuCommands() {
+  static constexpr struct {
+    unsigned n;
+    ql::script::Builtin fn;
+  } kTable[] = {
+      {kBiAdd, biAdd},         {kBiMenuRef, biMenuRef}, {kBiEnable, biEnable}, {kBiDisable, biDisable},
+      {kBiCheck, biCheck},     {kBiUncheck, biUncheck}, {kBiRemove, biRemove},
+  };
+  for (const auto& e : kTable) ql::script::setBuiltin(e.n, e.fn);
+}
 }  // namespace ql::reader

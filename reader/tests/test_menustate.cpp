@@ -10,6 +10,7 @@
 #include "reader/menustate.h"
 #include "reader/statusbar.h"
 #include "reader/tests/reader_fixture.h"
+#include "script/evaluate.h"
 
 namespace {
 
@@ -168,6 +169,49 @@ TEST_F(MenuStateTest, ScriptMenusAddFindStateAndRemove) {
   EXPECT_TRUE(MENUREMOVEITEM(v, "extra", nullptr));
   EXPECT_EQ(GetMenuItemCount(GetMenu(v->hwndFrame)), before);
   EXPECT_TRUE(bar()->bFlags & MBF_CHANGED);
+}
+
+TEST_F(MenuStateTest, ScriptCommandsChangeItemsAndMenus) {
+  ASSERT_TRUE(start(makeBook("two.qln", 2)));
+  pump();
+  VIEWERREC* v = main();
+  auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, v->vPage) != FALSE; };
+  ASSERT_TRUE(run("add menuitem \"&Un\" to menu \"Page\""));
+  ASSERT_TRUE(MENUFINDITEMIN(v, "page", "un"));
+  struct Step {
+    const char* text;
+    UINT on, off;
+  };
+  const Step steps[] = {
+      {"disable menuitem \"Un\" in menu \"Page\"", MF_GRAYED, 0},
+      {"enable menuitem \"Un\" in menu \"Page\"", 0, MF_GRAYED},
+      {"check menuitem \"Un\" in menu \"Page\"", MF_CHECKED, 0},
+      {"uncheck menuitem \"Un\"", 0, MF_CHECKED},  // found in whichever menu holds it
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(run(s.text)) << s.text;
+    UINT st = MENUGETITEMSTATE(v, "page", "un");
+    if (s.on) {
+      EXPECT_TRUE(st & s.on) << s.text;
+    }
+    if (s.off) {
+      EXPECT_FALSE(st & s.off) << s.text;
+    }
+  }
+  // By position: Première is the Page menu's first item.
+  ASSERT_TRUE(run("check menuitem 1 in menu \"Page\""));
+  EXPECT_TRUE(MENUGETITEMSTATE(v, "page", "Premi\xE8re") & MF_CHECKED);
+  // A menu of the bar greyed, then removed.
+  ASSERT_TRUE(run("disable menu \"Page\""));
+  EXPECT_TRUE(GetMenuState(GetMenu(v->hwndFrame), 1, MF_BYPOSITION) & MF_GRAYED);
+  ASSERT_TRUE(run("remove menuitem \"Un\" in menu \"Page\""));
+  EXPECT_FALSE(MENUFINDITEMIN(v, "page", "un"));
+  ASSERT_TRUE(run("remove menu \"Page\""));
+  EXPECT_FALSE(MENUFINDMENU(v, "page"));
+  // What is not there is an error, reported.
+  EXPECT_FALSE(run("check menuitem \"Nothing\" in menu \"Fichier\""));
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"Commande ou expression non g\xE9r\xE9" "e par cette version de Quillon.\""), 1);
+  PLERRRESET();
 }
 
 class CloseQueryTest : public readertest::ReaderTest {};
