@@ -803,7 +803,8 @@ class Gen {
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
-      case Uncheck: case Sort: case Show: case Save: case Go: case Print:
+      case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
+      case Pause:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1172,6 +1173,31 @@ class Gen {
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Pause: {
+        // `pause N seconds` waits N * 60 ticks; `pause N [ticks]` N ticks.
+        if (!p.has(Seconds) || first == kNoNode) return false;
+        constexpr BYTE kTicksPerSecond = 60;
+        op(DROP);
+        w16(static_cast<WORD>(-10));
+        arg(first, kTypeReal);
+        op(PUSHNB);
+        b8(kTicksPerSecond);
+        op(PUSHSPADDR);
+        w16(20);
+        callOp(*need(73, n.at), 20);
+        op(NUMTOVAL);
+        toC(-30);
+        callOp(*need(36, n.at), 0);
+        return true;
+      }
+      case Ask: case Request: {
+        // The answer goes into `it`: the text typed, or the button pressed.
+        std::vector<NodeId> ops;
+        collectOperands(n, ops);
+        int bi = n.op == Request ? 43 : p.has(Password) ? 209 : 18;
+        callInto(kNoNode, bi, ops, n.at);
+        return true;
+      }
       case Sort: return sortStatement(n, p);
       case Go: {
         // `go E with password P`: while the go opens what E names, the

@@ -2,6 +2,7 @@
 #include "script/language.h"
 
 #include "script/arrays.h"
+#include "script/builtin_families.h"
 #include "script/cmdwindow.h"
 #include "script/evaluate.h"
 #include "script/format.h"
@@ -25,6 +26,7 @@ void installLanguage() {
   installFormat();
   installObjectProperties();
   installCommandWindow();
+  installStandardBuiltins();
 }
 
 }  // namespace ql::script

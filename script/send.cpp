@@ -37,6 +37,7 @@ struct Loaded {
   WORD segment = 0;
 };
 std::vector<std::unique_ptr<Loaded>> g_blocks;
+FunctionFallback g_functionFallback = nullptr;
 
 WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
   for (auto& b : g_blocks)
@@ -117,6 +118,12 @@ void resetSendBlocks() {
   sendCacheClear();
   for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
   g_blocks.clear();
+}
+
+FunctionFallback setFunctionFallback(FunctionFallback fallback) {
+  FunctionFallback old = g_functionFallback;
+  g_functionFallback = fallback;
+  return old;
 }
 
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target) {
@@ -215,7 +222,9 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
   // System books are not kept by this reader: the search ends here.
   switch (kind) {
     case PLSEND_MESSAGE: return defaultHandler(ctx, name, kind, 0);
-    case PLSEND_FUNCTION: return r;  // library functions of scripts are not kept either
+    case PLSEND_FUNCTION:  // a routine a script linked from a library, if any
+      if (g_functionFallback) r.code = g_functionFallback(ctx, name);
+      return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
     default: return r;
   }

@@ -60,6 +60,13 @@ struct SendResult {
   DWORD foundIn = 0;  // a script hit: the object whose script holds it, with one use for the caller
   WORD nativeDefault = 0;  // a default of the shell to run (its message number), through shell_hooks.h
 };
+// A function call (`f(x)`) that no script handles asks the fallback: the
+// far code pointer of what answers it (the routines scripts link from
+// libraries), or 0 for none (the call gives the empty value). Answers the
+// fallback before.
+using FunctionFallback = DWORD (*)(PLCONTEXT* ctx, const char* name);
+FunctionFallback setFunctionFallback(FunctionFallback fallback);
+
 // The search of one send (no run): raises its errors through CDBSETPLERR.
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);
 

@@ -137,6 +137,7 @@ TEST_F(Builtins, AFailingBuiltinStopsAtItsInstruction) {
 }
 
 TEST_F(Builtins, MissingAndGreedyBuiltinsAreErrorsNotCrashes) {
+  setBuiltin(403, nullptr);  // the executor's own answer, not a stand-in another test installed
   runBody("ENTER 0\nCALLBIC 403 0\nRET");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].wClass, 4);
