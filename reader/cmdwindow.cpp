@@ -7,6 +7,7 @@
 
 #include "reader/commands.h"
 #include "reader/viewer.h"
+#include "script/cmdwindow.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -18,6 +19,17 @@ constexpr int kIdLine = 101;
 constexpr int kMaxLine = 255;
 
 HWND g_window = 0;
+bool g_showing = false;  // the line is being set from the runtime's text
+
+// A script put text into the command window: it opens and shows it.
+void showText(const std::string& text) {
+  if (g_showing) return;
+  HWND w = CMDWINDOWOPEN();
+  if (!w) return;
+  g_showing = true;
+  SetDlgItemText(w, kIdLine, text.c_str());
+  g_showing = false;
+}
 
 BOOL commandProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -73,6 +85,10 @@ void CMDWINDOWCLOSE(void) {
 
 BOOL CMDWINDOWRUN(LPCSTR text) {
   if (!text || !*text || !shell().runtimeStarted) return FALSE;
+  // The line typed is the window's text scripts read as `commandwindow`.
+  g_showing = true;
+  ql::script::setCommandWindowText(text);
+  g_showing = false;
   VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
   VALUE self = v ? v->vPage : ql::reader::kNullRef;
   BOOL ok = PLEXECUTETEXT(text, 0, self);
@@ -80,6 +96,8 @@ BOOL CMDWINDOWRUN(LPCSTR text) {
   if (!ok) PLERRSHOWBOX();
   return ok;
 }
+
+void CMDWINDOWINSTALL(void) { ql::script::setCommandWindowListener(showText); }
 
 BOOL CMDWINDOWDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   CMDWINDOWOPEN();

@@ -12,6 +12,9 @@ HWND CMDWINDOWOPEN(void);
 void CMDWINDOWCLOSE(void);
 // Runs a line as the window does; TRUE unless a script error is left.
 BOOL CMDWINDOWRUN(LPCSTR text);
+// Shows the runtime's command-window text here whenever a script puts
+// text there (`put X`, `put X into commandwindow`): the window opens.
+void CMDWINDOWINSTALL(void);
 // The default of the command Command: opens the window.
 BOOL CMDWINDOWDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 }

@@ -2,6 +2,7 @@
 // changes: the status bar and the page history.
 #include "reader/viewerparts.h"
 
+#include "reader/cmdwindow.h"
 #include "reader/menuscript.h"
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
@@ -58,6 +59,7 @@ DWORD biHide(BuiltinCall& c) { return showOrHide(c, false); }
 void installReaderCommands() {
   installTransitionCommands();
   installMenuCommands();
+  CMDWINDOWINSTALL();
   Builtin s = ql::script::setBuiltin(kBiShow, biShow);
   Builtin h = ql::script::setBuiltin(kBiHide, biHide);
   if (s != biShow) g_oldShow = s;

@@ -25,6 +25,15 @@ TEST_F(CommandWindowTest, LinesRunAndBadOnesAreReported) {
   EXPECT_EQ(main()->dwPageNumber, 3u);
   EXPECT_FALSE(CMDWINDOWRUN(""));
   CMDWINDOWCLOSE();
+  // A script's put shows its value in the window, which opens for it; the
+  // line run last is what `commandwindow` reads.
+  EXPECT_TRUE(CMDWINDOWRUN("put 6 * 7"));
+  HWND shown = ql::reader::shell().hdlgModeless;
+  ASSERT_TRUE(shown);
+  char line[64] = {};
+  GetDlgItemText(shown, 101, line, sizeof line);
+  EXPECT_STREQ(line, "42");
+  CMDWINDOWCLOSE();
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(ql::reader::shell().hdlgModeless, 0);
 }
