@@ -151,13 +151,15 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandRun, RUNDEFAULT},
     {ql::reader::kCommandImport, IMPORTDEFAULT},
     {ql::reader::kCommandExport, EXPORTDEFAULT},
-    {ql::reader::kCommandUndo, UNDODEFAULT},
-    {ql::reader::kCommandRedo, UNDODEFAULT},
+
     {ql::reader::kCommandKeyMnemonic, KEYMNEMONICDEFAULT},
     {ql::reader::kCommandCommand, CMDWINDOWDEFAULT},
     {ql::reader::kCommandNew, BOOKNEWDEFAULT},
     {ql::reader::kCommandSendMail, SENDMAILDEFAULT},
 };
+
+// The Edit commands, carried out on the viewer's selection and undo log.
+constexpr WORD kEditCommands[] = {67, 61, 57, 56, 60, 55, 64};
 
 // The page moves the runtime carries out when no script takes them.
 constexpr WORD kRuntimeMoves[] = {81, 84, 85, 86};  // First, Last, Next, Previous
@@ -231,6 +233,8 @@ BOOL MENUTRANSLATEKEY(const MSG* msg) {
 BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target) {
   for (const DefaultRow& r : kDefaults)
     if (r.number == number) return r.run(ctx, count, args, target);
+  for (WORD n : kEditCommands)
+    if (n == number) return EDITDEFAULT(ctx, number, count, args, target);
   return MENUCOMMANDREFUSED(ctx, number);
 }
 

@@ -72,7 +72,9 @@ BOOL STATUSBARDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE targe
 BOOL RUNDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
-BOOL UNDODEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// The Edit commands (Undo, Redo, Cut, Copy, Paste, Clear, Select All) of
+// the current viewer, `number` the command.
+BOOL EDITDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
 BOOL KEYMNEMONICDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 // SendMail: the book handed to the mail library named by string 5107 ("MAPI.DLL");
 // 189 when there is none (on this system there never is).

@@ -14,6 +14,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/strmgr.h"
 #include "reader/commands.h"
+#include "reader/editing.h"
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -218,8 +219,13 @@ BOOL STATUSBARDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   return TRUE;
 }
 
-// Without an undo log there is nothing to undo or redo: done, and nothing changes.
-BOOL UNDODEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) { return TRUE; }
+// Undo and Redo replay the viewer's undo log; Cut, Copy, Paste, Clear and
+// Select All work on its selection. A command that cannot run now does nothing.
+BOOL EDITDEFAULT(PLCONTEXT*, WORD number, WORD, const VALUE*, VALUE) {
+  VIEWERREC* v = commandViewer();
+  if (v) READEREDITCOMMAND(v, number);
+  return TRUE;
+}
 
 BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
   char library[64] = {}, routine[64] = {};

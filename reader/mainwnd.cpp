@@ -10,6 +10,7 @@
 #include "reader/framemsgs.h"
 #include "reader/libtext.h"
 #include "reader/menustate.h"
+#include "reader/mnemonics.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -148,7 +149,13 @@ LRESULT onCallGate(HWND, WPARAM wParam, LPARAM lParam, VIEWERREC*) {
   return static_cast<LRESULT>(VORLANNOTIFYPROC(LOWORD(g->a), HIWORD(g->b), LOWORD(g->b), param));
 }
 
+// Alt and a key no menu item takes: a button's mnemonic, if one marks it.
+LRESULT onMenuChar(HWND, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  return ql::reader::buttonMnemonic(v, static_cast<BYTE>(wParam)) ? MAKELONG(0, MNC_CLOSE) : 0;
+}
+
 const FrameRow kFrameRows[] = {
+    {WM_MENUCHAR, onMenuChar},
     {WM_CLOSE, onClose},
     {WM_SIZE, onSize},
     {WM_ACTIVATE, onActivate},

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "reader/commands.h"
+#include "reader/editing.h"
 #include "reader/menubar.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -27,10 +28,11 @@ constexpr WORD kHelpPreviewExit = 4020;
 constexpr WORD kFirstOleVerb = 491, kLastOleVerb = 511;
 constexpr WORD kFirstFxCommand = 0xF400, kLastFxCommand = 0xF4FF;
 constexpr char kNoUndo[] = "Impossible d'annuler";
+constexpr char kUndo[] = "&Annuler\tCtrl+Z", kRedo[] = "R\xE9tablir\tCtrl+Z";
 constexpr char kAlignMenu[] = "&Align", kPaletteMenu[] = "&Palette";
 
 // The commands one rule covers.
-enum class Rule { Grey, Undo, SelectPage, SendMail, Unchecked };
+enum class Rule { Grey, Edit, Undo, SelectPage, SendMail, Unchecked };
 struct RuleRow {
   WORD command;
   Rule rule;
@@ -38,8 +40,8 @@ struct RuleRow {
 const RuleRow kRules[] = {
     // Editing and object commands: this reader has no editor or selection
     // of its own to act on.
-    {55, Rule::Grey}, {56, Rule::Grey}, {57, Rule::Grey}, {60, Rule::Grey}, {153, Rule::Grey},
-    {64, Rule::Grey}, {159, Rule::Grey}, {117, Rule::Grey}, {120, Rule::Grey}, {155, Rule::Grey},
+    {55, Rule::Edit}, {56, Rule::Edit}, {57, Rule::Edit}, {60, Rule::Edit}, {64, Rule::Edit},
+    {153, Rule::Grey}, {159, Rule::Grey}, {117, Rule::Grey}, {120, Rule::Grey}, {155, Rule::Grey},
     {156, Rule::Grey}, {221, Rule::Grey}, {224, Rule::Grey}, {116, Rule::Grey}, {119, Rule::Grey},
     {122, Rule::Grey}, {123, Rule::Grey}, {188, Rule::Grey}, {208, Rule::Grey}, {209, Rule::Grey},
     {210, Rule::Grey},
@@ -113,6 +115,10 @@ WORD MENUCOMMANDVARIANT(WORD command) {
   // the other pairs (Group, hotwords, graphics, Undo, Author, recording)
   // need states this reader does not reach.
   if (command == 78 && v && !v->fOnPage) return 82;
+  // Undo stands for Redo while the last step of the log was undone.
+  if (command == ql::reader::kEditUndo && v && !READEREDITAVAILABLE(v, ql::reader::kEditUndo) &&
+      READEREDITAVAILABLE(v, ql::reader::kEditRedo))
+    return ql::reader::kEditRedo;
   return command;
 }
 
@@ -131,12 +137,17 @@ void MENUCOMMANDSTATE(HMENU, UINT, WORD command, MENUITEMSTATE* s) {
     s->apply = true;
     switch (r.rule) {
       case Rule::Grey: s->enabled = MF_GRAYED; break;
-      case Rule::Undo:
-        // No undo log: nothing can be undone or redone.
-        s->enabled = MF_GRAYED;
+      case Rule::Edit: s->enabled = v && READEREDITAVAILABLE(v, command) ? 0 : MF_GRAYED; break;
+      case Rule::Undo: {
+        // "Undo" when the log has something to undo, "Redo" when its last
+        // step was undone, else nothing can be done.
+        const bool undo = v && READEREDITAVAILABLE(v, ql::reader::kEditUndo);
+        const bool redo = !undo && v && READEREDITAVAILABLE(v, ql::reader::kEditRedo);
+        s->enabled = undo || redo ? 0 : MF_GRAYED;
         s->captionChanged = true;
-        s->caption = kNoUndo;
+        s->caption = undo ? kUndo : redo ? kRedo : kNoUndo;
         break;
+      }
       case Rule::SelectPage: s->enabled = v && !v->fOnPage ? MF_GRAYED : 0; break;
       case Rule::SendMail: s->enabled = GetProfileInt("MAIL", "MAPI", 0) ? 0 : MF_GRAYED; break;
       case Rule::Unchecked: s->checked = 0; break;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "reader/combos.h"
 #include "reader/dde.h"
 #include "reader/printer.h"
 #include "reader/commands.h"
@@ -20,6 +21,7 @@
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
@@ -113,6 +115,7 @@ void setObjectProperty(TRACKWINDOW*, DWORD object, WORD property, DWORD value) {
 DWORD trackMouse(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   TRACKWINDOW* w = trackWindowOf(v);
   BYTE status = 0;
+  if (comboMouse(v, w, message, lParam)) return 1;
   DWORD r = w ? TRACKDISPATCH(&status, message, wParam, lParam, w) : 0;
   if (st) *st = status;
   return r;
@@ -125,6 +128,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   if (!w || message == WM_DEADCHAR) return FALSE;
   BYTE status = 0;
   TRACKDISPATCH(&status, message, wParam, 0, w);
+  if (comboKey(v, message, wParam)) return FALSE;
   // Tab and Shift+Tab move the keyboard focus in tab order, round again
   // past the last; the space bar clicks the focused button.
   if (message == WM_KEYDOWN && wParam == VK_TAB) {
@@ -198,6 +202,7 @@ void installTracking() {
   t.windows = windows;
   t.current = current;
   t.setProperty = setObjectProperty;
+  t.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return COMBODROPPED() != nullptr; };
   installFieldTracking(&t);
   setTrackServices(t);
   script::installPageCommands();

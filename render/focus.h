@@ -72,6 +72,9 @@ WORD CDBSETFOCUS(CDBSTATUS* st, WORD instance, WORD kind, OBJARG data, WORD stat
 DWORD CDBSENDFOCUS(CDBSTATUS* st, WORD instance, WORD command, OBJARG a, OBJARG b);
 DWORD CDBGETFOCUSPROP(CDBSTATUS* st, WORD instance, WORD property, OBJARG a, OBJARG b);
 DWORD CDBSETFOCUSPROP(CDBSTATUS* st, WORD instance, WORD property, OBJARG a, OBJARG b);
+// Tells the instance its caret (43, only when it changed) and its focus
+// (49) again; a focused object that can no longer take the focus loses it.
+void FOCUSREFRESH(WORD instance);
 }
 
 namespace ql::render {
@@ -100,6 +103,9 @@ void resetFocusForTesting();
 // instance's view.
 struct FocusServices {
   void* (*layerObject)(WORD instance, int layer) = nullptr;
+  // The caret of a focused text object in client pixels; false: none shown.
+  // The text engine fills it in; null: no caret.
+  bool (*caretRect)(WORD instance, void* object, RECT* out) = nullptr;
 };
 FocusServices setFocusServices(const FocusServices& services);
 

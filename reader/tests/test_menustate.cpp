@@ -121,6 +121,14 @@ TEST_F(MenuStateTest, UndoIsGreyedWithoutAnUndoLogAndEnterMenuReachesScripts) {
   EXPECT_TRUE(GetMenuState(file, undo, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_FALSE(MENUCOMMANDENABLED(file, undo));
   EXPECT_TRUE(MENUCOMMANDENABLED(file, MENUFINDITEMBYNAME(bar(), "Open")));
+  // The Edit commands follow the page: Select All can always run, Cut
+  // needs a selection.
+  ASSERT_TRUE(MENUADDITEM(v, "file", "SelectAll", -1));
+  ASSERT_TRUE(MENUADDITEM(v, "file", "Cut", -1));
+  SendMessage(v->hwndFrame, WM_INITMENUPOPUP, file, MAKELONG(0, 0));
+  pump();
+  EXPECT_FALSE(GetMenuState(file, MENUFINDITEMIN(v, "file", "SelectAll"), MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(file, MENUFINDITEMIN(v, "file", "Cut"), MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_TRUE(MENUCOMMANDENABLED(file, 70));   // Exit always may run
   EXPECT_FALSE(MENUCOMMANDENABLED(file, 57));  // Cut: no item carries it
   // DoHelp runs only while a Contents item is enabled: this bar has none.

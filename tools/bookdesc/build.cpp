@@ -292,8 +292,12 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   // the group (its position moves them, its visibility is theirs).
   if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
   properties(rec, obj, path, true, type);
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    if (KeyRoutine apply = typeKey(*type, it.key())) apply(ctx_, rec, it.value(), keyPath(path, it.key()));
+  // The type's own keys go in the type's order (a field's text before its
+  // hotwords, a combo box's items before the item selected).
+  for (size_t k = 0; k < type->keyCount; ++k)
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+      if (lstrcmpi(it.key().c_str(), type->keys[k].key) == 0)
+        type->keys[k].apply(ctx_, rec, it.value(), keyPath(path, it.key()));
   if (const Json* s = member(obj, "script")) storeScript(rec, *s, keyPath(path, "script"));
 }
 

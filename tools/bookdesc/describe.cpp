@@ -17,6 +17,7 @@
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "ql30cmp/compile.h"
+#include "render/combo.h"
 #include "render/create.h"
 #include "render/gobject.h"
 #include "render/layerbind.h"
@@ -253,6 +254,8 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   const Defaults defaults = defaultsOf(rec);
   properties(rec, out, true, &defaults);
   if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
+  if (v.type() == ql::render::combo::kType)
+    if (auto t = ql::render::combo::comboText(v); t && !t->empty()) out["text"] = utf8(*t);
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {
