@@ -12,9 +12,11 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "reader/viewerparts.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -67,7 +69,7 @@ void setCaption(VIEWERREC* v) {
 void sizeToPage(VIEWERREC* v) {
   if (!v->hwndFrame || v->szPagePixels.cx <= 0 || v->szPagePixels.cy <= 0) return;
   if (IsZoomed(v->hwndFrame)) return;
-  RECT r{0, 0, v->szPagePixels.cx, v->szPagePixels.cy};
+  RECT r{0, 0, v->szPagePixels.cx, static_cast<int16_t>(v->szPagePixels.cy + STATUSBARHEIGHT(v))};
   AdjustWindowRect(&r, static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)), GetMenu(v->hwndFrame) != 0);
   SetWindowPos(v->hwndFrame, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -85,6 +87,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   ql::reader::Shell& s = ql::reader::shell();
   sendPageMessage(viewer, kMsgLeavePage);
   CDBSTATUS st = 0;
+  ql::reader::beforePageChange(viewer);
   if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
     ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
     return FALSE;
@@ -111,6 +114,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
     sizeToPage(viewer);
     setCaption(viewer);
   }
+  ql::reader::afterPageShown(viewer);
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "reader/cursor.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
@@ -80,6 +81,12 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       CLIENTMOUSE(v, lParam, wParam, message, hwnd);
       return 0;
     case WM_MOUSEMOVE:
+      // The status bar is told the point first (page pixels).
+      if (v->hwndStatus)
+        STATUSBARSETPOSITION(v, static_cast<SHORT>(LOWORD(lParam)) / (v->zoom > 0 ? v->zoom : 1) + v->ptScroll.x,
+                             static_cast<SHORT>(HIWORD(lParam)) / (v->zoom > 0 ? v->zoom : 1) + v->ptScroll.y);
+      CLIENTMOUSE(v, lParam, wParam, message, hwnd);
+      return 0;
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:

@@ -12,8 +12,10 @@
 
 #include "ql30utl/sym.h"
 #include "reader/accel.h"
+#include "reader/cmdwindow.h"
 #include "reader/libtext.h"
 #include "reader/menubar.h"
+#include "reader/menustate.h"
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
 #include "script/send.h"
@@ -24,6 +26,7 @@ namespace {
 using ql::reader::shell;
 
 ACCELTABLE g_mainKeys, g_altKeys;
+constexpr WORD kCommandOleAction = 156, kCommandContents = 91;
 
 std::string commandName(WORD number) {
   char buf[256] = {};
@@ -40,17 +43,7 @@ WORD selectorOf(VIEWERREC* v) { return v == shell().lpMainViewer ? MBS_MAIN : MB
 
 // Sends 199 with the two names to the viewer's page.
 void sendSelected(VIEWERREC* v, const std::string& captionName, const std::string& itemName) {
-  ql::reader::Shell& s = shell();
-  VALUE args[2] = {0, 0};
-  if (!VALUENEWSTRING(&s.ctx, &args[0], captionName.c_str(), 0)) return;
-  if (!VALUENEWSTRING(&s.ctx, &args[1], itemName.c_str(), 0)) {
-    VALUEFREE(&s.ctx, args[0]);
-    return;
-  }
-  VIEWERCALLSCRIPT(MAKELONG(0, ql::reader::kMsgMenuItemSelected), 2, args, v->vPage, v);
-  VALUEFREE(&s.ctx, args[0]);
-  VALUEFREE(&s.ctx, args[1]);
-  PLERRRESET();
+  MENUSENDNAMES(v, ql::reader::kMsgMenuItemSelected, captionName.c_str(), itemName.c_str());
 }
 
 BOOL runKey(WORD command) {
@@ -58,12 +51,12 @@ BOOL runKey(WORD command) {
   return v ? MENUCOMMAND(command, v, FALSE) : FALSE;
 }
 
-// A shortcut of an item that is greyed or disabled now passes on as a key.
+// A shortcut of an item that is greyed or disabled now passes on as a key;
+// the item's state is brought up to date first.
 BOOL itemEnabled(void* arg, WORD command) {
   HMENU menu = static_cast<HMENU>(reinterpret_cast<uintptr_t>(arg));
   if (!menu) return TRUE;
-  UINT state = GetMenuState(menu, command, MF_BYCOMMAND);
-  return state == 0xFFFF || !(state & (MF_GRAYED | MF_DISABLED));
+  return MENUCOMMANDENABLED(menu, command);
 }
 
 std::string textOf(PLCONTEXT* ctx, VALUE v) {
@@ -76,24 +69,41 @@ std::string textOf(PLCONTEXT* ctx, VALUE v) {
 }
 
 // The default of 199: the command's own message, by its stored name.
+// The name a command is carried out under now: its variant's while the
+// viewer's state says so (a name that is no command stays as it is).
+std::string variantName(const std::string& name) {
+  SHORT number = SYMLOOKUPNUMBER(ql::reader::kCommandTable, name.c_str());
+  if (number <= 0) return name;
+  WORD variant = MENUCOMMANDVARIANT(static_cast<WORD>(number));
+  if (variant == static_cast<WORD>(number)) return name;
+  std::string v = commandName(variant);
+  return v.empty() ? name : v;
+}
+
 BOOL menuItemSelectedDefault(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target) {
   if (count < 2 || !args) return FALSE;
   std::string name = textOf(ctx, args[1]);
   if (name.empty()) return TRUE;
   PLEXECRECORD rec{};
-  PLSENDBYNAMEARGS(&rec, name.c_str(), PLSEND_MESSAGE, 0, nullptr, target);
+  if (lstrcmpi(name.c_str(), commandName(kCommandOleAction).c_str()) == 0) {
+    // The verb chosen is the caption-derived name.
+    PLSENDBYNAMEARGS(&rec, name.c_str(), PLSEND_MESSAGE, 1, args, target);
+    return TRUE;
+  }
+  PLSENDBYNAMEARGS(&rec, variantName(name).c_str(), PLSEND_MESSAGE, 0, nullptr, target);
   return TRUE;
 }
 
 BOOL exitDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   ql::reader::Shell& s = shell();
+  if (!BOOKQUERYQUIT()) return TRUE;
   s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
   return TRUE;
 }
 
 BOOL aboutDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   ql::reader::setAboutShown(true);
-  APPMESSAGEBOXTEXT("Quillon\nLecteur de livres multim\xE9" "dias", MB_OK | MB_ICONINFORMATION, FALSE);
+  ABOUTDIALOG();
   ql::reader::setAboutShown(false);
   return TRUE;
 }
@@ -113,6 +123,7 @@ BOOL openDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
   ofn.lpstrDefExt = "qln";
   if (!v || !GetOpenFileName(&ofn)) return TRUE;
+  if (BOOKQUERYCLOSE(v, FALSE) != ql::reader::kCloseGoOn) return TRUE;
   std::string quoted = std::string("\"") + file + "\"";
   VALUE book = ql::reader::kNullRef;
   if (APPPARSECOMMANDLINE(quoted.c_str(), &book) && book != ql::reader::kNullRef) {
@@ -133,7 +144,22 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandOpenBook, openDefault},
     {ql::reader::kCommandSave, BOOKSAVEDEFAULT},
     {ql::reader::kCommandSaveAs, BOOKSAVEASDEFAULT},
+    {ql::reader::kCommandBack, BACKDEFAULT},
+    {ql::reader::kCommandHistory, HISTORYDEFAULT},
+    {ql::reader::kCommandToggleStatus, STATUSBARDEFAULT},
+    {ql::reader::kCommandStatusBar, STATUSBARDEFAULT},
+    {ql::reader::kCommandRun, RUNDEFAULT},
+    {ql::reader::kCommandImport, IMPORTDEFAULT},
+    {ql::reader::kCommandExport, EXPORTDEFAULT},
+
+    {ql::reader::kCommandKeyMnemonic, KEYMNEMONICDEFAULT},
+    {ql::reader::kCommandCommand, CMDWINDOWDEFAULT},
+    {ql::reader::kCommandNew, BOOKNEWDEFAULT},
+    {ql::reader::kCommandSendMail, SENDMAILDEFAULT},
 };
+
+// The Edit commands, carried out on the viewer's selection and undo log.
+constexpr WORD kEditCommands[] = {67, 61, 57, 56, 60, 55, 64};
 
 // The page moves the runtime carries out when no script takes them.
 constexpr WORD kRuntimeMoves[] = {81, 84, 85, 86};  // First, Last, Next, Previous
@@ -169,9 +195,14 @@ BOOL MENUCOMMAND(WORD id, VIEWERREC* viewer, BOOL fromAccelerator) {
     itemName = commandName(id);
     if (itemName.empty()) return FALSE;
   }
+  // DoHelp runs only while the viewer's menu offers Contents.
+  if (id == ql::reader::kCommandDoHelp) {
+    MENUBARREC* bar = MENUBARGET(selectorOf(viewer), viewer);
+    if (!bar || !bar->hMenu || !MENUCOMMANDENABLED(bar->hMenu, kCommandContents)) return FALSE;
+  }
   if (fromAccelerator) {
     PLEXECRECORD rec{};
-    PLSENDBYNAME(&rec, itemName.c_str(), PLSEND_MESSAGE, 0, nullptr);
+    PLSENDBYNAME(&rec, variantName(itemName).c_str(), PLSEND_MESSAGE, 0, nullptr);
     PLERRRESET();
     return TRUE;
   }
@@ -202,7 +233,24 @@ BOOL MENUTRANSLATEKEY(const MSG* msg) {
 BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target) {
   for (const DefaultRow& r : kDefaults)
     if (r.number == number) return r.run(ctx, count, args, target);
-  return FALSE;
+  for (WORD n : kEditCommands)
+    if (n == number) return EDITDEFAULT(ctx, number, count, args, target);
+  return MENUCOMMANDREFUSED(ctx, number);
+}
+
+void MENUSENDNAMES(VIEWERREC* v, WORD message, LPCSTR first, LPCSTR second) {
+  ql::reader::Shell& s = shell();
+  if (!v) return;
+  VALUE args[2] = {0, 0};
+  if (!VALUENEWSTRING(&s.ctx, &args[0], first ? first : "", 0)) return;
+  if (!VALUENEWSTRING(&s.ctx, &args[1], second ? second : "", 0)) {
+    VALUEFREE(&s.ctx, args[0]);
+    return;
+  }
+  VIEWERCALLSCRIPT(MAKELONG(0, message), 2, args, v->vPage, v);
+  VALUEFREE(&s.ctx, args[0]);
+  VALUEFREE(&s.ctx, args[1]);
+  PLERRRESET();
 }
 
 BOOL MENUINITKEYS(void) {

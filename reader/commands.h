@@ -17,6 +17,28 @@ constexpr WORD kCommandDoHelp = 136;
 constexpr WORD kCommandOpenBook = 72;
 constexpr WORD kCommandSave = 75;
 constexpr WORD kCommandSaveAs = 76;
+constexpr WORD kCommandBack = 77;
+constexpr WORD kCommandHistory = 83;
+constexpr WORD kCommandToggleStatus = 135;
+constexpr WORD kCommandStatusBar = 158;
+constexpr WORD kCommandRun = 128;
+constexpr WORD kCommandImport = 126;
+constexpr WORD kCommandExport = 127;
+constexpr WORD kCommandUndo = 67;
+constexpr WORD kCommandRedo = 61;
+constexpr WORD kCommandKeyMnemonic = 220;
+constexpr WORD kCommandCommand = 79;
+constexpr WORD kCommandNew = 71;
+constexpr WORD kCommandSendMail = 218;
+// Script errors of commands this reader does not carry out.
+constexpr WORD kErrAuthorOnly = 8021;
+constexpr WORD kErrNotInThisVersion = 8274;
+// A book's save mode (its saveonclose).
+constexpr WORD kSaveAlways = 1, kSaveNever = 2, kSaveAsk = 3;
+// Flag of the save question: a book of the older format.
+constexpr WORD kFlagOldFormat = 0x80;
+// Answers of BOOKQUERYCLOSE.
+constexpr WORD kCloseGoOn = 1, kCloseCancelled = 2;
 constexpr WORD kFirstSystemCommand = 0xF000;
 }  // namespace ql::reader
 
@@ -36,6 +58,53 @@ BOOL BOOKSAVE(VIEWERREC* viewer);
 BOOL BOOKSAVEAS(VIEWERREC* viewer, LPCSTR name);
 BOOL BOOKSAVEDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
 BOOL BOOKSAVEASDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// Sends `message` with two text arguments to the viewer's page (a pending
+// script stop is cleared afterwards).
+void MENUSENDNAMES(VIEWERREC* viewer, WORD message, LPCSTR first, LPCSTR second);
+// The commands of the author level (8021) and those of other versions
+// (8274): TRUE with the error raised for one of them, FALSE for any other.
+BOOL MENUCOMMANDREFUSED(PLCONTEXT* ctx, WORD number);
+// The defaults of the reader's history, status bar, Run, import and export
+// commands, and of the commands that need an undo log or an editor.
+BOOL BACKDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL HISTORYDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL STATUSBARDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL RUNDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// The Edit commands (Undo, Redo, Cut, Copy, Paste, Clear, Select All) of
+// the current viewer, `number` the command.
+BOOL EDITDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
+BOOL KEYMNEMONICDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// SendMail: the book handed to the mail library named by string 5107 ("MAPI.DLL");
+// 189 when there is none (on this system there never is).
+BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// The save question of a changed book: `flags` the store's file status
+// (0x02 read-only, kFlagOldFormat); IDYES, IDNO or IDCANCEL.
+int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel);
+// The answer for a book in save mode `mode` with file status `status`:
+// unchanged books and mode "never" give IDNO, "always" IDYES, else the
+// question.
+int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel);
+// Before the viewer's book is closed: kCloseGoOn (saved or discarded as
+// the user chose) or kCloseCancelled (the book stays open, unchanged).
+WORD BOOKQUERYCLOSE(VIEWERREC* viewer, BOOL forQuit);
+// New: after the save question, the main window's book is replaced by a
+// new untitled one of the profile's page size.
+BOOL BOOKNEW(VIEWERREC* viewer);
+BOOL BOOKNEWDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target);
+// TRUE when the reader may quit.
+BOOL BOOKQUERYQUIT(void);
+// A modal dialog of the reader's resources: owned by `owner` when it is
+// there, visible and enabled, else by the active window; a dialog that
+// cannot be made asks Retry or Cancel (4014); afterwards the current viewer
+// and the keyboard focus are as they were. The dialog's result, -1 when it
+// could not be made.
+int APPDIALOGBOX(HWND owner, DLGPROC proc, int id, LPARAM param);
+// The About dialog (702), centred on the screen: the free memory and the mode.
+int ABOUTDIALOG(void);
+// Its free-memory line.
+void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size);
 // Loads the reader's key tables; FALSE when the global one is missing.
 BOOL MENUINITKEYS(void);
 }

@@ -10,6 +10,7 @@
 #include "reader/commands.h"
 #include "reader/dde.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "render/display.h"
 #include "script/executor.h"
@@ -162,7 +163,8 @@ BOOL APPPUMPMESSAGE(void) {
   // The host asks to end (its window was closed): the main window is asked
   // to close like any other close request.
   if (msg.message == WM_QUIT && !msg.hwnd && s.hwndMain) PostMessage(s.hwndMain, WM_CLOSE, 0, 0);
-  if (MENUTRANSLATEKEY(&msg) || translateKey(msg)) return TRUE;
+  // While a page number is typed into the status bar its keys are the field's.
+  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && (MENUTRANSLATEKEY(&msg) || translateKey(msg))) return TRUE;
   if (!(s.hdlgModeless && IsDialogMessage(s.hdlgModeless, &msg))) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

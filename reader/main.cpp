@@ -1,5 +1,5 @@
 // The reader program: `quillon [--display headless|sdl] [--input SCRIPT]
-// [--snapshot OUT.png] [BOOK]`. With an input script (headless display) the
+// [--snapshot OUT.png] [--fx-snapshot FRAME:OUT.png]... [BOOK]`. With an input script (headless display) the
 // reader runs until the script has been played and the queue is idle, then
 // quits, writing the snapshot of the whole screen as it then shows. On a
 // screen without a script it runs until its window is closed. Message boxes and
@@ -10,27 +10,55 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp1252.h"
 #include "platform/dde.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
+#include "reader/transition.h"
 #include "reader/viewer.h"
 
 namespace {
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
-struct Options {
-  std::string display, input, snapshot, book;
-};
-
 constexpr WORD kPropName = 0x401B;
+
 std::string g_snapshot;
 bool g_scripted = false;
 bool g_reported = false;
 int g_snapshotFailed = 0;
+
+struct Options {
+  std::string display, input, snapshot, book;
+};
+
+// Snapshots of the screen after chosen frames of the transitions (frames
+// count from 1 over the whole run).
+std::vector<std::pair<unsigned, std::string>> g_frameShots;
+
+void frameShot(unsigned frame) {
+  for (const auto& [n, path] : g_frameShots)
+    if (n == frame && !PlatformSaveScreen(0, path.c_str())) {
+      std::fprintf(stderr, "quillon: cannot write %s\n", path.c_str());
+      g_snapshotFailed = 1;
+    }
+}
+
+bool frameShotOption(const std::string& arg) {
+  size_t colon = arg.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= arg.size()) return false;
+  const std::string number = arg.substr(0, colon);
+  char* end = nullptr;
+  unsigned long n = std::strtoul(number.c_str(), &end, 10);
+  if (!end || *end || n == 0 || n > 100000) return false;
+  g_frameShots.emplace_back(static_cast<unsigned>(n), arg.substr(colon + 1));
+  return true;
+}
+
 
 void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", ql::cp1252::toUtf8(line).c_str()); }
 
@@ -81,7 +109,9 @@ std::string fromStartFolder(const std::string& book) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: quillon [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] [BOOK]\n");
+  std::fprintf(stderr,
+               "usage: quillon [--display headless|sdl] [--input SCRIPT] [--snapshot OUT.png] "
+               "[--fx-snapshot FRAME:OUT.png]... [BOOK]\n");
   return 2;
 }
 
@@ -95,6 +125,9 @@ int main(int argc, char** argv) {
     if (a == "--display" && more) o.display = argv[++i];
     else if (a == "--input" && more) o.input = argv[++i];
     else if (a == "--snapshot" && more) o.snapshot = argv[++i];
+    else if (a == "--fx-snapshot" && more) {
+      if (!frameShotOption(argv[++i])) return usage();
+    }
     else if (!a.empty() && a[0] == '-') return usage();
     else if (o.book.empty()) o.book = a;
     else return usage();
@@ -129,6 +162,7 @@ int main(int argc, char** argv) {
   const char* dde = std::getenv("QUILLON_DDE");
   if (dde ? std::string(dde) == "1" : !headless) PlatformDdeListen();
   ql::reader::shell().idleHook = idle;
+  if (!g_frameShots.empty()) ql::reader::setTransitionFrameObserver(frameShot);
   ql::reader::shell().beforeShutdown = snapshot;
   // The program's resources are registered under its module name when it loads.
   HINSTANCE inst = GetModuleHandle("QL30RUN");

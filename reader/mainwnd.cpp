@@ -9,8 +9,10 @@
 #include "reader/dde.h"
 #include "reader/framemsgs.h"
 #include "reader/libtext.h"
+#include "reader/menustate.h"
 #include "reader/mnemonics.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
 #include "script/executor.h"
@@ -30,6 +32,7 @@ void layoutClient(VIEWERREC* v) {
   RECT r;
   GetClientRect(v->hwndFrame, &r);
   ql::reader::layDockStrips(v, &r);  // viewers docked to its sides take their strips first
+  STATUSBARLAYOUT(v, &r);
   MoveWindow(v->hwndClient, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
@@ -47,7 +50,9 @@ struct FrameRow {
 
 LRESULT onClose(HWND hwnd, WPARAM, LPARAM, VIEWERREC* v) {
   ql::reader::Shell& s = ql::reader::shell();
-  if (v == s.lpMainViewer) s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
+  if (v == s.lpMainViewer) {
+    if (BOOKQUERYQUIT()) s.fQuitRequest = s.bExitMode ? s.bExitMode : 2;
+  }
   else DestroyWindow(hwnd);
   return 0;
 }
@@ -110,7 +115,8 @@ LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   return 0;
 }
 
-LRESULT onUpdateViewer(HWND, WPARAM, LPARAM, VIEWERREC* v) {
+LRESULT onUpdateViewer(HWND, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  if (wParam == ql::reader::kUpdateStatusBar && (v->bLockFlags & VLF_STATUSPENDING)) STATUSBARSHOWCURRENT(v, TRUE);
   if (v->bFlags3 & VRF_NEEDSUPDATE) VIEWERUPDATE(v);
   return 0;
 }
@@ -169,6 +175,8 @@ const FrameRow kFrameRows[] = {
     {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
     {ql::reader::QLM_CALLGATE, onCallGate},
     {WM_COMMAND, MENUONCOMMAND},
+    {WM_INITMENUPOPUP, MENUONINITPOPUP},
+    {WM_MENUSELECT, MENUONSELECT},
     {WM_GETMINMAXINFO, ql::reader::onMinMaxInfo},
     {WM_QUERYNEWPALETTE, onPalette},
     {WM_PALETTECHANGED, onPalette},

@@ -24,10 +24,12 @@
 #include "reader/libtext.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/wintrans.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "reader/viewerparts.h"
 #include "render/display.h"
 #include "script/executor.h"
 #include "script/language.h"
@@ -92,6 +94,7 @@ bool startRuntime() {
   s.runtimeStarted = true;
   ql::reader::installTracking();
   ql::reader::installViewerWindows();
+  ql::reader::installReaderCommands();
   return true;
 }
 
@@ -363,6 +366,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
     }
   }
   if (!ql::reader::registerClasses(s.hInstApp)) return FALSE;
+  STATUSBARREGISTER(s.hInstApp);
   if (!loadInto(&s.captionPrefix, kIdCaptionPrefix, 64)) return FALSE;
   if (!registerFormats()) return FALSE;
   CDBSTATUS st = 0;

@@ -3,6 +3,7 @@
 // deferred update (see viewer.h for the invariants).
 #include "reader/menubar.h"
 #include "reader/viewer.h"
+#include "reader/viewerparts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,7 @@ void resetViewersForTesting() {
   for (VIEWERREC* r : g_slots) {
     if (!r) continue;
     for (VALUE* v : {&r->vBook, &r->vPage, &r->vBackground, &r->vViewer}) ql::reader::releaseValue(v);
+    ql::reader::forgetViewerParts(r);
     delete r;
   }
   g_slots.clear();
@@ -211,6 +213,7 @@ void VIEWERRECFREE(VIEWERREC* record) {
   if (s.lpCurViewer == record) s.lpCurViewer = s.lpMainViewer == record ? nullptr : s.lpMainViewer;
   if (s.lpMainViewer == record) s.lpMainViewer = nullptr;
   MENUBARFORGET(record);
+  ql::reader::forgetViewerParts(record);
   delete record;
 }
 

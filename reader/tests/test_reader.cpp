@@ -3,6 +3,7 @@
 // while the reader goes on, refused book files, the profile's page sizes,
 // and repaints limited to the damaged area.
 #include "reader/tests/reader_fixture.h"
+#include "reader/statusbar.h"
 
 #include <cfenv>
 
@@ -620,7 +621,8 @@ TEST_F(ReaderTest, TheReadersClassesAreRegisteredWithProceduresThatCanBeInstalle
     EXPECT_EQ(wc.cbWndExtra, c.extra) << c.name;
     EXPECT_EQ(static_cast<int>(wc.hbrBackground), c.background) << c.name;
   }
-  // A status window answers as DefWindowProc until its procedure is put in.
+  // The status bar's procedure is put in at start-up; a status window that
+  // is no viewer's bar answers as DefWindowProc.
   HWND w = CreateWindow("QLNStatus", "", WS_CHILD, 0, 0, 10, 10, main()->hwndFrame, 0, 0, nullptr);
   ASSERT_NE(w, 0);
   EXPECT_EQ(SendMessage(w, WM_USER + 7, 0, 0), 0);
@@ -632,11 +634,11 @@ TEST_F(ReaderTest, TheReadersClassesAreRegisteredWithProceduresThatCanBeInstalle
     }
     return DefWindowProc(h, m, wp, lp);
   });
-  EXPECT_EQ(old, nullptr);
+  EXPECT_EQ(old, STATUSBARWNDPROC);
   EXPECT_EQ(SendMessage(w, WM_USER + 7, 0, 0), 42);
   EXPECT_EQ(seen, WM_USER + 7u);
   DestroyWindow(w);
-  ql::reader::setClassProcedure(ql::reader::ClassKind::Status, nullptr);
+  ql::reader::setClassProcedure(ql::reader::ClassKind::Status, old);
 }
 
 TEST_F(ReaderTest, ALaterInstanceTakesTheFirstOnesSettingsAndStartsCascaded) {

@@ -1,0 +1,124 @@
+// The save question when a changed book is closed: before the reader quits
+// (its main window closed, Exit) and before Open replaces the book shown.
+// Yes saves (an untitled book asks for a name first), No closes without
+// saving, Cancel keeps the book open and changes nothing. The store writes
+// a whole new file beside the old one and renames it into place, so the
+// book on disk is the old one or the new one, never a mix.
+#include <string>
+
+#include "reader/commands.h"
+#include "reader/viewer.h"
+#include "render/propids.h"
+#include "store/booklist.h"
+#include "values/objref.h"
+
+namespace {
+
+using ql::reader::shell;
+
+constexpr WORD kStatusChanged = 0x01, kStatusReadOnly = 0x02;
+constexpr WORD kPropSaveOnClose = 16691;
+constexpr WORD kIdAskSave = 7001, kIdAskSaveOld = 7019, kIdReadOnly = 7013;
+constexpr WORD kByClient = 1;
+
+// The file part of the book's path, or the main window's title for an
+// untitled book.
+std::string bookName(VIEWERREC* v) {
+  char path[260] = {};
+  CDBSTATUS st = 0;
+  if (v->hClient) CDBFILEPATH(&st, kByClient, v->hClient, path, sizeof path);
+  std::string name;
+  if (path[0]) PATHSPLIT(nullptr, &name, path);
+  if (name.empty()) name = v->szName;
+  return name;
+}
+
+// The book's `saveonclose`: 1 always, 2 never, 3 (or none) ask.
+WORD saveMode(VIEWERREC* v) {
+  if (v->vBook == ql::reader::kNullRef) return ql::reader::kSaveAsk;
+  DWORD got = 0;
+  BYTE quiet = shell().fErrQuiet;
+  shell().fErrQuiet = 1;
+  BOOL ok = VLCDBGETVALUE(&got, v->vBook, kPropSaveOnClose, 0, 0);
+  shell().fErrQuiet = quiet;
+  PLERRRESET();
+  if (!ok) return ql::reader::kSaveAsk;
+  LONG n = VALUEKIND(got) == VK_INTEGER ? VALUEINT(got) : 0;
+  VALUEFREE(&shell().ctx, got);
+  return n == ql::reader::kSaveAlways || n == ql::reader::kSaveNever ? static_cast<WORD>(n) : ql::reader::kSaveAsk;
+}
+
+}  // namespace
+
+extern "C" {
+
+int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel) {
+  if (flags & kStatusReadOnly) {
+    // Read-only: the changes cannot be written; OK goes on without them.
+    int r = APPMESSAGEBOX(kIdReadOnly, MB_OKCANCEL | MB_ICONEXCLAMATION, name);
+    return r == IDOK ? IDNO : IDCANCEL;
+  }
+  const UINT buttons = mayCancel ? MB_YESNOCANCEL : MB_YESNO;
+  return APPMESSAGEBOX((flags & ql::reader::kFlagOldFormat) ? kIdAskSaveOld : kIdAskSave, buttons | MB_ICONQUESTION,
+                       name);
+}
+
+int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel) {
+  if (!(status & kStatusChanged)) return IDNO;
+  if (mode == ql::reader::kSaveAlways && !(status & kStatusReadOnly)) return IDYES;
+  if (mode == ql::reader::kSaveNever) return IDNO;
+  return BOOKASKSAVE(status, name, mayCancel);
+}
+
+WORD BOOKQUERYCLOSE(VIEWERREC* v, BOOL) {
+  if (!v || !v->hClient) return ql::reader::kCloseGoOn;
+  CDBSTATUS st = 0;
+  WORD status = VLCDBFILESTATUS(&st, v->hClient);
+  if (st) return ql::reader::kCloseGoOn;  // no book: nothing to lose
+  const std::string name = bookName(v);
+  switch (BOOKQUERYSAVE(saveMode(v), status, name.c_str(), TRUE)) {
+    case IDYES:
+      return BOOKSAVE(v) ? ql::reader::kCloseGoOn : ql::reader::kCloseCancelled;
+    case IDNO:
+      return ql::reader::kCloseGoOn;
+    default:
+      return ql::reader::kCloseCancelled;
+  }
+}
+
+BOOL BOOKNEW(VIEWERREC* v) {
+  ql::reader::Shell& s = shell();
+  if (!v || v != s.lpMainViewer || !v->hClient) return FALSE;
+  if (BOOKQUERYCLOSE(v, FALSE) != ql::reader::kCloseGoOn) return FALSE;
+  CDBSTATUS st = 0;
+  VLCDBENDVIEW(&st, v->hClient);
+  for (VALUE* x : {&v->vPage, &v->vBackground, &v->vBook}) ql::reader::releaseValue(x);
+  VLCDBFILECLOSE(&st, v->hClient, TRUE);
+  st = 0;
+  DWORD book = ql::reader::kNullRef;
+  if (!VLCDBFILENEW(&st, v->hClient, s.settings.wDefPageWidth, s.settings.wDefPageHeight) ||
+      !VLCDBCREATEBOOKREF(&book, v->hClient, nullptr)) {
+    PLERRSHOWBOX();
+    return FALSE;
+  }
+  v->vBook = book;
+  v->szName[0] = 0;
+  s.fUntitled = 1;
+  if (!BOOKOPENDEFAULT(0, 0, 0, v)) {
+    PLERRSHOWBOX();
+    return FALSE;
+  }
+  return BOOKSETREADY(FALSE);
+}
+
+BOOL BOOKNEWDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  BOOKNEW(shell().lpMainViewer);
+  return TRUE;
+}
+
+BOOL BOOKQUERYQUIT(void) {
+  ql::reader::Shell& s = shell();
+  return !s.lpMainViewer || BOOKQUERYCLOSE(s.lpMainViewer, TRUE) == ql::reader::kCloseGoOn;
+}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+// Menus changed by scripts (see menuscript.cpp): menus and items found,
+// added, removed, enabled and checked by name in the current viewer's bar.
+#pragma once
+
+#include "platform/user.h"
+
+struct VIEWERREC;
+
+extern "C" {
+// The pop-up of the viewer's bar named `name`, 0 when none.
+HMENU MENUFINDMENU(VIEWERREC* viewer, LPCSTR name);
+// The identifier of item `item` of menu `menu`, 0 when none.
+UINT MENUFINDITEMIN(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
+// A new menu of the bar (at `position` from 0, or at the end for -1).
+BOOL MENUADDMENU(VIEWERREC* viewer, LPCSTR caption, int position);
+// A new command item of menu `menu` (at `position`, or at the end).
+BOOL MENUADDITEM(VIEWERREC* viewer, LPCSTR menu, LPCSTR caption, int position);
+// Removes item `item` of `menu`, or with a null item the menu itself.
+BOOL MENUREMOVEITEM(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
+// Enables (1) or greys (0), checks (1) or unchecks (0) an item; -1 leaves
+// that side as it is.
+BOOL MENUSETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item, int enable, int check);
+// The item's GetMenuState flags, 0xFFFF when there is no such item.
+UINT MENUGETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
+}
+
+namespace ql::reader {
+// Installs `add menu` and `add menuitem`.
+void installMenuCommands();
+}  // namespace ql::reader
