@@ -12,6 +12,8 @@
 #include "reader/viewer.h"
 #include "render/display.h"
 #include "render/focus.h"
+#include "render/select.h"
+#include "render/undo.h"
 #include "script/executor.h"
 #include "store/booklist.h"
 #include "store/layer.h"
@@ -250,6 +252,23 @@ WORD VLCDBSETFOCUS(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG data, WORD
   ql::reader::Shell& s = ql::reader::shell();
   if (data) s.fFocusFromScript = ql::script::executorLevel() != 0 ? kFocusFromScript : 0;
   return withRetry(st, KIND_SEND, [&] { return CDBSETFOCUS(st, client, kind, data, state); });
+}
+
+// The selection and the undo log of a client.
+DWORD VLCDBSENDSELECT(CDBSTATUS* st, CDBHANDLE client, WORD command, DWORD flags, DWORD arg) {
+  return withRetry(st, KIND_SELECT, [&] { return CDBSENDSELECT(st, client, command, flags, arg); });
+}
+
+DWORD VLCDBSETSELECTPROP(CDBSTATUS* st, CDBHANDLE client, WORD property, OBJARG a, OBJARG b) {
+  return withRetry(st, KIND_EDIT, [&] { return CDBSETSELECTPROP(st, client, property, a, b); });
+}
+
+DWORD VLCDBGETSELECTPROP(CDBSTATUS* st, CDBHANDLE client, WORD property, OBJARG a, OBJARG b) {
+  return withRetry(st, KIND_GET, [&] { return CDBGETSELECTPROP(st, client, property, a, b); });
+}
+
+BOOL VLCDBSENDUNDO(CDBSTATUS* st, CDBHANDLE client, WORD operation) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBSENDUNDO(st, client, operation); });
 }
 
 BOOL VLCDBQUERYVALUE(CDBSTATUS* st, DWORD value, CDBVALUEDESC* out) {

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "reader/tests/reader_fixture.h"
+
+#include "render/select.h"
+#include "render/undo.h"
 #include "store/booklist.h"
 #include "store/objfile.h"
 #include "values/objtext.h"
@@ -208,3 +211,33 @@ TEST_F(ReaderTest, ANullLayerIsWhatTheCurrentWindowShows) {
 
 }  // namespace
 }  // namespace readertest
+
+namespace {
+
+using readertest::ObjectSpec;
+using readertest::ReaderTest;
+
+// The selection and undo wrappers answer what the store answers for the
+// shown page's client: select every object, read how many, deselect; the
+// undo log is discarded; nothing shows a box.
+TEST_F(ReaderTest, TheSelectionAndUndoWrappersReachTheStore) {
+  std::multimap<int, ObjectSpec> objects;
+  for (int i = 0; i < 2; ++i) {
+    ObjectSpec o;
+    o.bounds = RECT{static_cast<int16_t>(720 + i * 1440), 720, static_cast<int16_t>(1440 + i * 1440), 1440};
+    objects.insert({1, o});
+  }
+  ASSERT_TRUE(start(makeBook("select.qln", 1, {}, objects)));
+  pump();
+  CDBHANDLE client = main()->hClient;
+  CDBSTATUS st = 0;
+  EXPECT_EQ(VLCDBSENDSELECT(&st, client, SEL_ALL, 0, 0), 2u);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(VLCDBSENDSELECT(&st, client, SEL_NONE, 0, 0), CDBSENDSELECT(&st, client, SEL_NONE, 0, 0));
+  st = 0;
+  EXPECT_TRUE(VLCDBSENDUNDO(&st, client, UNDO_DISCARD));
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+}  // namespace
