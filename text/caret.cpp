@@ -151,6 +151,13 @@ void FLDSETSELECTION(WORD anchor, WORD caret) {
   const WORD oa = e.anchor, oc = e.caret;
   e.anchor = std::min(anchor, len);
   e.caret = std::min(caret, len);
+  if (e.anchor != oa || e.caret != oc) {
+    // A moved caret types in the format of its new place.
+    e.stylePending = 0;
+    e.fontPending = false;
+    e.hotwordPending = 0;
+    e.colourPending = false;
+  }
   FLDPLACECARET(e.caretLine);
   if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
 }

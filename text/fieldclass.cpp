@@ -14,6 +14,7 @@
 #include "text/caret.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
+#include "text/editmsg.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/listlines.h"
@@ -741,6 +742,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
       break;
     default:
+      if (FLDEDITMESSAGE(st, number, a, b, &result)) break;
       FLDRELEASE();
       return GRAPHICMSGPROC(st, object, number, a, b);
   }
