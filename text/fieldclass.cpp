@@ -14,6 +14,7 @@
 #include "text/caret.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
+#include "text/charformat.h"
 #include "text/editmsg.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -753,7 +754,8 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
   if (!FLDSELECT(st, object, TRUE)) return 0;
-  DWORD r = getProp(st, number, a, b);
+  DWORD r = 0;
+  if (!FLDFORMATGETPROP(st, number, a, b, &r)) r = getProp(st, number, a, b);
   FLDRELEASE();
   // Numbers that scripts may also give as text answer in a buffer too.
   if (a && b > 0 && std::find(std::begin(kTextNumbers), std::end(kTextNumbers), number) != std::end(kTextNumbers)) {
@@ -780,7 +782,8 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     return r;
   }
   if (!FLDSELECTFORPROP(st, object, number)) return 0;
-  int r = setProp(st, number, a, b);
+  BOOL formatRelayout = FALSE;
+  int r = FLDFORMATSETPROP(st, number, a, b, &formatRelayout) ? (formatRelayout ? 1 : 0) : setProp(st, number, a, b);
   if (r == -2) {
     FLDRELEASE();
     return GRAPHICSETPROP(st, object, number, a, b);
