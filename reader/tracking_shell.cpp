@@ -14,6 +14,7 @@
 
 #include "reader/commands.h"
 #include "reader/shell.h"
+#include "reader/textdlg.h"
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
@@ -122,8 +123,9 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   BYTE status = 0;
   TRACKDISPATCH(&status, message, wParam, 0, w);
   // Tab and Shift+Tab move the keyboard focus in tab order, round again
-  // past the last; the space bar clicks the focused button.
-  if (message == WM_KEYDOWN && wParam == VK_TAB) {
+  // past the last (a field being edited takes the Tab itself); the space
+  // bar clicks the focused button.
+  if (message == WM_KEYDOWN && wParam == VK_TAB && !focusEditsText(v)) {
     const WORD kind = GetKeyState(VK_SHIFT) < 0 ? FOCUS_PREVIOUS : FOCUS_NEXT;
     CDBSTATUS st = 0;
     CDBSETFOCUS(&st, v->hClient, kind, 0, 1);
@@ -151,6 +153,7 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
 
 BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
+  if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available
@@ -192,6 +195,7 @@ void installTracking() {
   t.windows = windows;
   t.current = current;
   t.setProperty = setObjectProperty;
+  addTextServices(t);
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

@@ -314,6 +314,9 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
       w->ptLast = page;
       w->wLastKeys = static_cast<WORD>(wParam);
       if (w->fPressedShown) request(w, TRACKREQ_BUTTONFEEDBACK, w->hit.dwObject, page, w->wLastKeys);
+      // A press on text drags its selection.
+      if (w->hit.wType == OBJTYPE_FIELD || w->hit.wType == OBJTYPE_RECORDFIELD)
+        request(w, TRACKREQ_DRAGMOVE, w->hit.dwObject, page, w->wLastKeys);
       sendMouse(w, page, MSG_BUTTONSTILLDOWN, w->hit);
       return 1;
     }

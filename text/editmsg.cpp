@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "text/editmsg.h"
+#include "text/charformat.h"
 #include "text/edit.h"
 #include "text/fieldclip.h"
 #include "text/search.h"
@@ -64,6 +65,11 @@ DWORD onReplace(CDBSTATUS* st, OBJARG a, OBJARG) {
   return static_cast<DWORD>(r);
 }
 
+DWORD onChangeStyle(CDBSTATUS* st, OBJARG a, OBJARG b) {
+  if (!FLDCHANGESTYLE(static_cast<WORD>(a), static_cast<WORD>(b), !current().fFocus)) *st = current().bStatus;
+  return 0;
+}
+
 struct Row {
   WORD message;
   Handler handler;
@@ -72,7 +78,7 @@ constexpr Row kRows[] = {
     {FLDMSG_CHAR, onChar},       {FLDMSG_KEY, onKeyDown},       {FLDMSG_UNDOTEXT, onUndo},
     {FLDMSG_FREEUNDO, onFreeUndo}, {FLDMSG_CUT, onCut},         {FLDMSG_COPY, onCopy},
     {FLDMSG_CLEAR, onClear},     {FLDMSG_PASTE, onPaste},       {FLDMSG_SEARCH, onSearch},
-    {FLDMSG_REPLACESEL, onReplace},
+    {FLDMSG_REPLACESEL, onReplace}, {FLDMSG_CHANGESTYLE, onChangeStyle},
 };
 
 }  // namespace
