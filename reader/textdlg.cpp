@@ -191,6 +191,8 @@ const CommandRow kCommands[] = {
     {kCommandSubScript, toggleStyle},   {kCommandSuperScript, toggleStyle},
     {kCommandCharacter, [](PLCONTEXT*, VIEWERREC* v, WORD) { characterDialog(v); }},
     {kCommandParagraph, [](PLCONTEXT*, VIEWERREC* v, WORD) { paragraphDialog(v); }},
+    {kCommandFind, [](PLCONTEXT*, VIEWERREC* v, WORD) { searchDialog(v, false); }},
+    {kCommandReplace, [](PLCONTEXT*, VIEWERREC* v, WORD) { searchDialog(v, true); }},
 };
 
 }  // namespace

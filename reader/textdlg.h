@@ -34,13 +34,14 @@ BOOL textKeyDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args);
 BOOL textCommandDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
 bool isTextCommand(WORD number);
 
-// Lengths typed in inches (144 page units to the tenth... 1440 to the inch)
-// or centimetres: page units, or -1 when the text is not a length in range.
+// Lengths typed in inches (1440 page units to the inch) or centimetres: page units, or -1 when the text is not a length in range.
 long readLength(const std::string& text, bool centimetres, char decimal = ',');
 std::string writeLength(long pageUnits, bool centimetres, char decimal = ',');
 
 // The dialogs: TRUE after OK (or Apply) changed the format.
 BOOL characterDialog(VIEWERREC* v);
 BOOL paragraphDialog(VIEWERREC* v);
+// The Find (or Replace) dialog over the viewer's book; 1 when it closed normally.
+BOOL searchDialog(VIEWERREC* v, bool replacing);
 
 }  // namespace ql::reader

@@ -102,6 +102,13 @@ bool noRoomFor(BYTE ch, SHORT width) {
   return used + width > FLDLINEROOM(line);
 }
 
+struct PendingAsDescription {
+  PendingAsDescription() = default;
+  PendingAsDescription(const PendingAsDescription&) = delete;
+  PendingAsDescription& operator=(const PendingAsDescription&) = delete;
+  ~PendingAsDescription() { FLDSAVEPENDINGFONT(); }
+};
+
 // After an insertion or deletion: relayout, caret line, collapsed selection
 // scrolled into view.
 bool settle(WORD position, WORD length) {
@@ -139,6 +146,9 @@ BOOL FLDTYPECHAR(BYTE ch, BYTE attribute) {
   if (!e.stylePending && e.fontPending) return FALSE;  // the description could not be made a style
   const TypedFormat f = typedFormat(attribute);
   if (!e.stylePending) e.stylePending = f.style;
+  // Between commands the pending style is kept as its description: no use of
+  // its entry is held, and an entry that goes is never named.
+  const PendingAsDescription keep;
   if (f.hotword) e.hotwordPending = f.hotword;
   const SHORT width = widthOf(ch, f.style);
   auto giveBackStyle = [&] {
@@ -198,6 +208,7 @@ BOOL FLDTYPETEXT(const char* text, WORD length) {
   const bool added = FLDRESOLVEPENDINGFONT() != FALSE;
   if (!e.stylePending && e.fontPending) return FALSE;
   const TypedFormat f = typedFormat(0);
+  const PendingAsDescription keep;
   const WORD at = e.caret;
   bool ok = FLDREPLACETEXT(at, 0, text, length) != FALSE;
   if (ok && !applyFormat(at, length, f)) {
