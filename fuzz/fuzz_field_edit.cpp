@@ -153,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(f);
   }
   ql::text::clearUndo();
-  FLDMSGPROC(&st, f, 10, 0, 0);  // the field's text goes; the record stays in the fuzzer's page
+  FLDMSGPROC(&st, f, 10, 0, 0);  // the field's text goes
+  OBJUNLOCK(&st, f);
   OBJFREENEAR(&st, seg, off);
   return 0;
 }
