@@ -35,6 +35,8 @@ constexpr int kMaxArgs = 10;
 constexpr int kTypeList = 3;
 constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items of one list
 constexpr int kMaxParams = 63;
+// The built-in that makes a window the one whose messages are translated.
+constexpr int kBuiltinSelectWindow = 213;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
@@ -532,10 +534,12 @@ class Gen {
     }
   }
 
-  // `translatewindowmessage [for W] ... end`: one call of the translating
-  // built-in per entry: when (1 before, 2 after, 3 instead of, 4 on; +16 for
-  // a get), the message number, the handler's name, the returned type and the
-  // object that receives it (its to/of object, else the for object, else self).
+  // `translatewindowmessage [for W] ... end`: the window W (a window
+  // handle) is selected first (built-in 213), then one call of the
+  // translating built-in per entry: when (1 before, 2 after, 3 instead of,
+  // 4 on; +16 for a get), the message number, the handler's name, the
+  // returned type and the object that receives it (its to/of object, else
+  // self). Without `for`, the entries go to the window selected last.
   void translateWindowMessage(const Node& n) {
     const PairRecord* rec = commandRecord(TranslateWM);
     if (!rec || rec->builtin < 0) fail(12, n.at, "Missing token " + std::to_string(TranslateWM));
@@ -543,13 +547,18 @@ class Gen {
     NodeId window = kNoNode;
     for (NodeId k : n.kids)
       if ((*tp_)[k].kind == NodeKind::Clause && !(*tp_)[k].kids.empty()) window = (*tp_)[k].kids[0];
+    if (window != kNoNode) {
+      const Descriptor& select = *need(kBuiltinSelectWindow, n.at);
+      arg(window, select.sourceArgType(0));
+      callOp(select, 0);
+    }
     for (NodeId k : n.kids) {
       const Node& e = (*tp_)[k];
       if (e.kind != NodeKind::WMEntry) continue;
       int when = e.op == Before ? 1 : e.op == After ? 2 : e.op == InsteadOf ? 3 : 4;
       if (e.aux == Get) when += 16;
       NodeId number = e.kids.empty() ? kNoNode : e.kids[0];
-      NodeId object = window;
+      NodeId object = kNoNode;
       int returned = 0;
       for (size_t i = 1; i < e.kids.size(); ++i) {
         const Node& c = (*tp_)[e.kids[i]];

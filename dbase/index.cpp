@@ -65,14 +65,35 @@ Table& tableOf(Client& c, const Index& x) { return *c.tables[x.table]; }
 
 // ---- Pages --------------------------------------------------------------------
 
+// At most this many pages stay cached (256 KB); past it the cache starts over.
+constexpr size_t kCachedPages = 512;
+
+using Page = std::array<uint8_t, kPage>;
+
+Page& cachedPage(const Index& x, uint32_t page) {
+  if (x.pageCache.size() >= kCachedPages && !x.pageCache.count(page)) x.pageCache.clear();
+  return x.pageCache[page];
+}
+
+// The page's bytes, from the cache or read into it.
+const uint8_t* pageBytes(const Index& x, uint32_t page) {
+  auto it = x.pageCache.find(page);
+  if (it != x.pageCache.end()) return it->second.data();
+  Page b;
+  if (readSome(x.file, static_cast<long>(page) * kPage, b.data(), kPage) != kPage) failInternal(kFailCorrupt);
+  Page& slot = cachedPage(x, page);
+  slot = b;
+  return slot.data();
+}
+
 Node readNode(const Index& x, uint32_t page) {
   if (page < 1 || page >= x.pages) failInternal(kFailCorrupt);
-  uint8_t b[kPage];
-  if (readSome(x.file, static_cast<long>(page) * kPage, b, kPage) != kPage) failInternal(kFailCorrupt);
+  const uint8_t* b = pageBytes(x, page);
   Node n;
   uint32_t count = get32(b);
   if (count > static_cast<uint32_t>(x.keysPerPage)) failInternal(kFailCorrupt);
   n.leaf = get32(b + 4) == 0;
+  n.e.reserve(count + 1);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = b + 4 + i * x.entrySize;
     n.e.push_back({get32(p), get32(p + 4), std::string(reinterpret_cast<const char*>(p + 8), x.keyLength)});
@@ -82,17 +103,20 @@ Node readNode(const Index& x, uint32_t page) {
 }
 
 void writeNode(const Index& x, uint32_t page, const Node& n) {
-  uint8_t b[kPage] = {};
+  Page b{};
   uint32_t count = static_cast<uint32_t>(n.leaf ? n.e.size() : n.e.size() - 1);
-  put32(b, count);
+  put32(b.data(), count);
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t* p = b + 4 + i * x.entrySize;
+    uint8_t* p = b.data() + 4 + i * x.entrySize;
     put32(p, n.leaf ? 0 : n.e[i].child);
     put32(p + 4, n.e[i].rec);
     std::memcpy(p + 8, n.e[i].key.data(), x.keyLength);
   }
-  if (!n.leaf) put32(b + 4 + count * x.entrySize, n.e.back().child);
-  writeAt(x.file, static_cast<long>(page) * kPage, b, kPage);
+  if (!n.leaf) put32(b.data() + 4 + count * x.entrySize, n.e.back().child);
+  // The cache holds what the file holds: a failed write leaves no page.
+  x.pageCache.erase(page);
+  writeAt(x.file, static_cast<long>(page) * kPage, b.data(), kPage);
+  cachedPage(x, page) = b;
 }
 
 void writeHeader(const Index& x) {
@@ -305,6 +329,7 @@ void build(Client& c, Index& x) {
     auto same = [&](const auto& a, const auto& b) { return compareKeys(x, a.first, b.first) == 0; };
     pairs.erase(std::unique(pairs.begin(), pairs.end(), same), pairs.end());
   }
+  x.pageCache.clear();
   setFileSize(x.file, kPage);
   x.pages = 1;
   struct Up {

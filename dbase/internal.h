@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -76,6 +77,10 @@ struct Index {
   bool numeric = false;  // key type 1 (numbers and dates as doubles)
   bool unique = false;
   char kind = 'C';  // result type of the expression: C, N or D
+  // Pages read or written through this index, as they are in the file: the
+  // index is this client's own while it is open (its root and page count are
+  // kept here too), so the file holds nothing newer.
+  mutable std::unordered_map<uint32_t, std::array<uint8_t, 512>> pageCache;
 };
 
 struct Client {

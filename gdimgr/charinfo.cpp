@@ -2,6 +2,7 @@
 // comparison, and the name hash itself. Both are fixed: hashes made with them
 // are stored inside compiled scripts, so a change here breaks every book.
 #include <array>
+#include <cstring>
 
 #include "ql30utl/sym.h"
 
@@ -41,6 +42,19 @@ static_assert(sizeof(CHARINFO) == 2, "CHARINFO entries are two bytes");
 
 inline BYTE fold(char c) { return kCharInfo[static_cast<BYTE>(c)].bFold; }
 
+// Each character's part of the name hash: the square of its fold value read
+// as a signed byte.
+constexpr std::array<WORD, 256> makeSquares() {
+  std::array<WORD, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    int v = static_cast<int8_t>(foldOf(c));
+    t[c] = static_cast<WORD>(v * v);
+  }
+  return t;
+}
+
+constexpr std::array<WORD, 256> kSquare = makeSquares();
+
 }  // namespace
 
 extern "C" {
@@ -48,27 +62,24 @@ extern "C" {
 const CHARINFO* GETCHARINFO(void) { return kCharInfo.data(); }
 
 // The sum of the squares of the fold values, each read as a signed byte,
-// modulo 65536. A count of 0 runs to the terminating zero; otherwise at most
-// count characters are taken, stopping early at a zero byte.
+// modulo 65536. At most count characters are taken (65,536 for a count of 0),
+// stopping early at a zero byte.
 WORD SYMHASH(WORD count, LPCSTR name) {
-  WORD sum = 0;
-  for (const char* p = name;; ++p) {
-    BYTE c = static_cast<BYTE>(*p);
-    if (c == 0) break;
-    int v = static_cast<int8_t>(kCharInfo[c].bFold);
-    sum = static_cast<WORD>(sum + v * v);
-    count = static_cast<WORD>(count - 1);
-    if (count == 0) break;
-  }
-  return sum;
+  // A count of 0 is 65,536 once the 16-bit count wraps.
+  unsigned sum = 0, left = count ? count : 0x10000u;
+  for (const auto* p = reinterpret_cast<const BYTE*>(name); left && *p; --left, ++p) sum += kSquare[*p];
+  return static_cast<WORD>(sum);
 }
 
 // Names compare by their fold values. A length of 0 means zero-terminated.
 BOOL SYMCOMPARE(LPCSTR name1, WORD len1, LPCSTR name2, WORD len2) {
   if (len1 == 0 && len2 == 0) {
+    // Names met as they are stored need no folding at all.
+    if (std::strcmp(name1, name2) == 0) return TRUE;
     for (size_t i = 0;; ++i) {
-      if (fold(name1[i]) != fold(name2[i])) return FALSE;
-      if (name1[i] == 0) return TRUE;
+      char a = name1[i], b = name2[i];
+      if (a != b && fold(a) != fold(b)) return FALSE;
+      if (a == 0) return TRUE;
     }
   }
   if (len1 != 0 && len2 != 0) {
@@ -83,8 +94,9 @@ BOOL SYMCOMPARE(LPCSTR name1, WORD len1, LPCSTR name2, WORD len2) {
   const char* terminated = len1 ? name2 : name1;
   WORD n = len1 ? len1 : len2;
   for (WORD i = 0; i < n; ++i) {
-    if (terminated[i] == 0) return FALSE;
-    if (fold(terminated[i]) != fold(counted[i])) return FALSE;
+    char a = terminated[i], b = counted[i];
+    if (a == 0) return FALSE;
+    if (a != b && fold(a) != fold(b)) return FALSE;
   }
   return terminated[n] == 0 ? TRUE : FALSE;
 }

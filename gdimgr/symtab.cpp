@@ -47,6 +47,18 @@ class Locked {
   BYTE* p_;
 };
 
+// The first index whose hash is not below hash (the entries ascend by
+// hash), or count; count is at least 1.
+WORD firstHashAtOrAbove(const BYTE* t, WORD count, WORD hash) {
+  unsigned base = 0, len = count;
+  while (len > 1) {
+    unsigned half = len / 2;
+    base = hashOf(t, static_cast<WORD>(base + half)) < hash ? base + half : base;
+    len -= half;
+  }
+  return static_cast<WORD>(base + (hashOf(t, static_cast<WORD>(base)) < hash ? 1 : 0));
+}
+
 // Index of the entry whose name matches, by a scan in entry order; -1 if none.
 int scanFor(const BYTE* t, WORD len, const char* name) {
   WORD n = load16(t);
@@ -209,6 +221,14 @@ SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
   const BYTE* t = bytes(table);
   WORD count = load16(t);
   if (count == 0) return -1;
+  // Most hashes are held by one entry or none: find the first entry at or
+  // above the hash without branches and settle those at once. Equal hashes
+  // (anagrams share one) take the probing walk below, whose order decides
+  // which of two equal names a stored table answers with.
+  WORD first = firstHashAtOrAbove(t, count, hash);
+  if (first == count || hashOf(t, first) != hash) return -1;
+  if (first + 1 == count || hashOf(t, static_cast<WORD>(first + 1)) != hash)
+    return SYMCOMPARE(nameOf(t, first), 0, name, len) ? static_cast<SHORT>(first) : -1;
   unsigned lo = 0, hi = count;
   for (;;) {
     unsigned p = (lo + hi - 1) / 2;

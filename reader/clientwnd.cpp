@@ -4,6 +4,7 @@
 // and the reader's keyboard hook.
 #include "platform/user.h"
 #include "reader/cursor.h"
+#include "reader/libtext.h"
 #include "reader/shell.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
@@ -87,6 +88,7 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KILLFOCUS:
       return 0;
     default:
+      if (LRESULT r = 0; ql::reader::answerLibraryText(message, wParam, lParam, &r)) return r;
       return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

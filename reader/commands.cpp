@@ -13,6 +13,7 @@
 
 #include "ql30utl/sym.h"
 #include "reader/accel.h"
+#include "reader/libtext.h"
 #include "reader/menubar.h"
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
@@ -92,7 +93,9 @@ BOOL exitDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 }
 
 BOOL aboutDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  ql::reader::setAboutShown(true);
   APPMESSAGEBOXTEXT("Quillon\nLecteur de livres multim\xE9" "dias", MB_OK | MB_ICONINFORMATION, FALSE);
+  ql::reader::setAboutShown(false);
   return TRUE;
 }
 

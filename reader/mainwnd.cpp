@@ -6,6 +6,7 @@
 // record has no frame window, goes to DefWindowProc.
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/libtext.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
@@ -135,8 +136,7 @@ extern "C" {
 
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) {
   if (!viewer || !viewer->hwndFrame) return DefWindowProc(hwnd, message, wParam, lParam);
-  ql::reader::Shell& s = ql::reader::shell();
-  if ((message == s.msgExecute || message == s.msgEvaluate) && message) return 0;  // refused: not served yet
+  if (LRESULT r = 0; ql::reader::answerLibraryText(message, wParam, lParam, &r)) return r;
   for (const FrameRow& r : kFrameRows)
     if (r.message == message) return r.run(hwnd, wParam, lParam, viewer);
   return DefWindowProc(hwnd, message, wParam, lParam);

@@ -18,7 +18,9 @@
 #include "ql30utl/strmgr.h"
 #include "reader/menubar.h"
 #include "reader/commands.h"
+#include "reader/libtext.h"
 #include "reader/shell.h"
+#include "reader/wintrans.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -61,6 +63,7 @@ const ClassRow kClasses[] = {
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
 
 void reportError(PLCONTEXT*, const ql::script::ErrorPlace&) {
+  if (ql::reader::swallowErrorReport()) return;
   PLERRSHOW();
   // The executor clears the error once it has been reported.
   ql::reader::shell().fErrShown = 0;
@@ -89,6 +92,7 @@ bool startRuntime() {
   }
   ql::script::installLanguage();
   ql::script::installSends();
+  ql::reader::installWindowTranslation();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
@@ -100,6 +104,7 @@ bool startRuntime() {
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
+  XDLLRELEASEALL();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
   PLRUNTIMEEXIT();

@@ -408,4 +408,11 @@ void installSystemProperties() {
   install<Kind::Colour>();
 }
 
+DWORD settingWord(WORD number) {
+  auto it = g_settings.words.find(number);
+  return it == g_settings.words.end() ? 0 : it->second;
+}
+
+void setSettingWord(WORD number, DWORD value) { g_settings.words[number] = value; }
+
 }  // namespace ql::script

@@ -64,7 +64,10 @@ class DisplayTest : public ::testing::Test {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it)
       if (IsWindow(*it)) DestroyWindow(*it);
     drain();
+    // The next fixture gets the real clock back: a dialog script's `wait`
+    // counts real ticks, and a frozen fake clock would never let it end.
     PlatformSetWaitHook(nullptr);
+    PlatformSetTickSource(nullptr);
   }
 
   HWND track(HWND h) {

@@ -208,6 +208,45 @@ TEST(SymLookup, EveryEntryOfTablesOfEverySize) {
   }
 }
 
+// Hashes held by one entry each (runs of one letter hash to multiples of
+// its square), among hashes held by several: every name is found, and a hash
+// between or beyond the held ones finds nothing.
+TEST(SymLookup, SingleAndSharedHashesMixed) {
+  for (int size : {1, 2, 5, 17, 64, 200}) {
+    Table t;
+    std::vector<std::string> names;
+    for (int i = 0; i < size; ++i) {
+      std::string digits = std::to_string(i);
+      std::string nm = i % 4 == 3 ? std::string(1, 'x').append(digits).append(1, 'y')
+                                  : std::string(static_cast<size_t>(i + 1), 'q');
+      names.push_back(nm);
+      ASSERT_EQ(t.add(nm, static_cast<WORD>(i)), SYM_ADDED) << nm;
+      if (i % 4 == 3) {
+        std::string anagram = std::string(1, 'y').append(digits).append(1, 'x');
+        names.push_back(anagram);
+        ASSERT_EQ(t.add(anagram, static_cast<WORD>(500 + i)), SYM_ADDED) << anagram;
+      }
+    }
+    SYMFINISHTABLE(t.h);
+    const BYTE* p = t.lock();
+    for (const std::string& nm : names) {
+      SHORT k = SYMLOOKUPINDEX(p, SYMHASH(0, nm.c_str()), 0, nm.c_str());
+      ASSERT_GE(k, 0) << nm << " in " << size;
+      EXPECT_STREQ(SYMGETNAME(p, static_cast<WORD>(k)), nm.c_str());
+    }
+    for (int i = 0; i <= size + 1; ++i) {
+      std::string miss(static_cast<size_t>(i + 1), 'r');
+      EXPECT_EQ(SYMLOOKUPINDEX(p, SYMHASH(0, miss.c_str()), 0, miss.c_str()), -1) << miss;
+      // The hash of a held name with another name: same place, no match.
+      std::string q(static_cast<size_t>(i + 1), 'q');
+      if (i < size) {
+        EXPECT_EQ(SYMLOOKUPINDEX(p, SYMHASH(0, q.c_str()), 0, "zz"), -1);
+      }
+    }
+    t.unlock();
+  }
+}
+
 TEST(SymLookup, ByIndexDataAndPrefix) {
   Table t;
   ASSERT_EQ(t.add("key", 0), SYM_ADDED);
