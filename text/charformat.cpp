@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "render/gobject.h"
 #include "store/bookfont.h"
@@ -13,6 +14,12 @@
 #include "text/paint.h"
 #include "text/runstream.h"
 #include "text/textundo.h"
+
+// What the face enumeration fills.
+struct FaceFound {
+  BYTE* desc;
+  bool found;
+};
 
 namespace ql::text {
 namespace {
@@ -214,6 +221,44 @@ void FLDREMAPRUNSTYLES(const WORD* map, WORD pairs) {
       if (map[2 * k] == old) to = map[2 * k + 1];
     FLDSETRUNSTYLE(i, to);
   }
+}
+
+int ENUMFONTFACEFUNC(const LOGFONT* font, const TEXTMETRIC*, int fontType, LPARAM data) {
+  auto* found = static_cast<FaceFound*>(PlatformPtrFromLParam(data));
+  if (!found || !font) return 0;
+  constexpr WORD kPitchAt = 34, kCharSetAt = 35;
+  constexpr BYTE kScalableBit = 0x10;
+  BYTE* d = found->desc;
+  d[kPitchAt] = font->lfPitchAndFamily;
+  d[kCharSetAt] = font->lfCharSet;
+  d[kDescStyleAt] = static_cast<BYTE>((fontType & TRUETYPE_FONTTYPE) ? d[kDescStyleAt] | kScalableBit
+                                                                       : d[kDescStyleAt] & ~kScalableBit);
+  found->found = true;
+  return 0;  // the first face is enough
+}
+
+BOOL FLDFILLFACEINFO(BYTE* status, BYTE* desc, LPCSTR face, HWND window) {
+  HDC dc = GetDC(window);
+  if (!dc) {
+    if (status) *status = FLDST_GDI;
+    return FALSE;
+  }
+  BYTE work[kDescSize];
+  std::memcpy(work, desc, kDescSize);
+  FaceFound found{work, false};
+  const LPARAM token = PlatformLParamFromPtr(&found);
+  EnumFonts(dc, face, ENUMFONTFACEFUNC, token);
+  PlatformReleaseLParam(token);
+  ReleaseDC(window, dc);
+  if (!found.found) {
+    if (status) *status = FLDST_RANGE;
+    return FALSE;
+  }
+  std::memset(work, 0, kDescFaceSize);
+  const std::string name(face, strnlen(face, kDescFaceSize - 1));
+  name.copy(reinterpret_cast<char*>(work), kDescFaceSize - 1);
+  std::memcpy(desc, work, kDescSize);
+  return TRUE;
 }
 
 void FLDGETPARAFORMAT(FLDPARAFORMAT* p) {

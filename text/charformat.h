@@ -10,6 +10,8 @@
 // use of its style (style 1, the field's default, holds none here).
 #pragma once
 
+#include "platform/gdi.h"
+#include "platform/user.h"
 #include "store/dispatch.h"
 #include "text/field.h"
 
@@ -64,6 +66,11 @@ void FLDGETSELFORMAT(BYTE* desc, WORD from, WORD to);
 // Replaces each run's style (other than 1) through pairs (old, new); a style
 // the map does not hold becomes the default style.
 void FLDREMAPRUNSTYLES(const WORD* map, WORD pairs);
+// Fills a description's pitch and family, character set and scalable-face
+// bit (style bit 4) from the face as the window's display enumerates it;
+// FALSE with 72 when there is no device context, 54 when no such face exists.
+BOOL FLDFILLFACEINFO(BYTE* status, BYTE* desc, LPCSTR face, HWND window);
+int ENUMFONTFACEFUNC(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, LPARAM data);
 void FLDGETPARAFORMAT(FLDPARAFORMAT* p);
 // Sets it (a no-wrap field stays left-aligned); 54 for a value out of range.
 BOOL FLDSETPARAFORMAT(const FLDPARAFORMAT* p);

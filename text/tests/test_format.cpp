@@ -178,3 +178,22 @@ TEST_F(FormatTest, RemappedStylesFallBackToTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormatTest, AFaceIsLookedUpForItsFamilyAndCharacterSet) {
+  BYTE d[kDescSize] = {};
+  d[kDescStyleAt] = kStyleBold;
+  BYTE st = 0;
+  ASSERT_TRUE(FLDFILLFACEINFO(&st, d, "Courier New", 0)) << int(st);
+  EXPECT_STREQ(reinterpret_cast<char*>(d), "Courier New");
+  EXPECT_EQ(d[34] & 0x03, FIXED_PITCH) << "a fixed-pitch face";
+  EXPECT_EQ(d[kDescStyleAt] & kStyleBold, kStyleBold) << "the style bits stay";
+  BYTE before[kDescSize];
+  std::memcpy(before, d, kDescSize);
+  EXPECT_FALSE(FLDFILLFACEINFO(&st, d, "No Such Face At All", 0));
+  EXPECT_EQ(st, FLDST_RANGE);
+  EXPECT_EQ(std::memcmp(before, d, kDescSize), 0) << "nothing changes for a face not found";
+}
+
+}  // namespace
