@@ -68,4 +68,23 @@ run "paste after a plain stretch" \
   "$end;keydown SHIFT;key LEFT;key LEFT;key LEFT;key LEFT;key LEFT;keyup SHIFT;keydown CONTROL;key C;keyup CONTROL;key HOME;keydown CONTROL;key V;keyup CONTROL" \
   "field 1 page 142 text \"worldHello world\"
 $plain"
+# Pasting past the field's limit: the status text comes up and the field
+# keeps exactly what it had.
+long=$(python3 -c 'print(("word " * 4000).strip())')
+python3 - "$tmp/b.json" "$tmp/long.json" "$long" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["pages"][0]["objects"][0]["text"] = sys.argv[3]
+json.dump(d, open(sys.argv[2], "w"))
+PY
+"$qltool" book build "$tmp/long.json" "$tmp/long.qln" >/dev/null || fail "book build (long)"
+{
+  echo "click $((cx + 34)) $((cy + 36))"
+  printf 'wait 50\nkeydown CONTROL\nkey HOME\nkeydown SHIFT\nkey END\nkeyup SHIFT\nkey C\nkey END\nkey V\nkeyup CONTROL\n'
+  printf 'wait 100\npress OK\nwait 50\nkeydown CONTROL\nkey S\nkeyup CONTROL\nwait 200\n'
+} >"$tmp/in.txt"
+"$quillon" --display headless --input "$tmp/in.txt" "$tmp/long.qln" >/dev/null 2>"$tmp/err" || fail "long paste: $(cat "$tmp/err")"
+grep -q '^messagebox .*32 000 caract' "$tmp/err" || fail "long paste: no status text: $(grep '^messagebox' "$tmp/err")"
+got=$("$qltool" field runs "$tmp/long.qln" | head -1)
+[ "$got" = "field 1 page 142 text \"$long\"" ] || fail "long paste: the field changed: ${got:0:80}..."
 echo "PASS"
