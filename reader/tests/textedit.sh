@@ -69,7 +69,7 @@ run "paste after a plain stretch" \
   "field 1 page 142 text \"worldHello world\"
 $plain"
 # Pasting past the field's limit: the status text comes up and the field
-# keeps exactly what it had.
+# keeps exactly what it had (and its caret).
 long=$(python3 -c 'print(("word " * 4000).strip())')
 python3 - "$tmp/b.json" "$tmp/long.json" "$long" <<'PY'
 import json, sys
@@ -81,10 +81,12 @@ PY
 {
   echo "click $((cx + 34)) $((cy + 36))"
   printf 'wait 50\nkeydown CONTROL\nkey HOME\nkeydown SHIFT\nkey END\nkeyup SHIFT\nkey C\nkey END\nkey V\nkeyup CONTROL\n'
-  printf 'wait 100\npress OK\nwait 50\nkeydown CONTROL\nkey S\nkeyup CONTROL\nwait 200\n'
+  printf 'wait 100\npress OK\nwait 50\n'
+  echo 'text "Z"'  # the caret stays at the end: what is saved shows that the rest is whole
+  printf 'keydown CONTROL\nkey S\nkeyup CONTROL\nwait 200\n'
 } >"$tmp/in.txt"
 "$quillon" --display headless --input "$tmp/in.txt" "$tmp/long.qln" >/dev/null 2>"$tmp/err" || fail "long paste: $(cat "$tmp/err")"
 grep -q '^messagebox .*32 000 caract' "$tmp/err" || fail "long paste: no status text: $(grep '^messagebox' "$tmp/err")"
 got=$("$qltool" field runs "$tmp/long.qln" | head -1)
-[ "$got" = "field 1 page 142 text \"$long\"" ] || fail "long paste: the field changed: ${got:0:80}..."
+[ "$got" = "field 1 page 142 text \"${long}Z\"" ] || fail "long paste: the field changed: ${got:0:80}..."
 echo "PASS"
