@@ -53,6 +53,12 @@ $plain"
 run "Shift+Left selects what typing replaces" "$end;text \" again\";$shiftLeft5;text \"there\"" \
   "field 1 page 142 text \"Hello world there\"
 $plain"
+run "a double click selects a word" "dblclick $((cx + 70)) $((cy + 40));wait 50;text \"there\"" \
+  "field 1 page 142 text \"Hello there\"
+$plain"
+run "a drag selects" "move $((cx + 34)) $((cy + 40));down;move $((cx + 50)) $((cy + 40));move $((cx + 60)) $((cy + 40));up;wait 50;text \"J\"" \
+  "field 1 page 142 text \"J world\"
+$plain"
 run "Backspace and Delete" "$end;key BACK;key BACK;key HOME;key DELETE" "field 1 page 142 text \"ello wor\"
 $plain"
 run "bold through the Character dialog" "$end;text \" again\";$shiftLeft5;$bold" \
