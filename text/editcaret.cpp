@@ -81,10 +81,10 @@ WORD FLDWORDBOUNDARY(WORD p, int direction) {
   return p;
 }
 
-void FLDCARETLEFT(BOOL extend, BOOL word) {
+// Shift's extension is the caller's (the anchor stays): the moves only place the caret.
+void FLDCARETLEFT(BOOL, BOOL word) {
   EditState& e = editState();
   if (e.caret == 0) return;
-  (void)extend;
   WORD p = e.caret;
   if (word) {
     p = FLDWORDBOUNDARY(p, -1);
@@ -96,11 +96,10 @@ void FLDCARETLEFT(BOOL extend, BOOL word) {
   FLDPLACECARET(FLDLINEOFPOS(p));
 }
 
-void FLDCARETRIGHT(BOOL extend, BOOL word) {
+void FLDCARETRIGHT(BOOL, BOOL word) {
   EditState& e = editState();
   const WORD len = current().wTextLength;
   if (e.caret >= len) return;
-  (void)extend;
   WORD p = e.caret;
   if (word) {
     p = FLDWORDBOUNDARY(p, 1);

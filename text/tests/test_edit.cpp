@@ -1,5 +1,7 @@
 // Typing, deleting, the caret keys and text undo in a focused field.
 #include "edit_fixture.h"
+#include "text/listlines.h"
+#include "text/runops.h"
 
 using namespace ql::text;
 
@@ -272,6 +274,54 @@ TEST_F(EditTest, ADamagedSnapshotIsRefusedAndChangesNothing) {
     EXPECT_FALSE(restoreText(cut, true));
     EXPECT_EQ(fieldText(), "keep");
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, PositionsAreClassifiedAmongTheRunsAndRunStartsShift) {
+  field("aaabbbccc");
+  within([] {
+    FLDSPLITRUNAT(3);
+    FLDSPLITRUNAT(6);
+    FLDSPLITRUNAT(6);  // a boundary there already
+    ASSERT_EQ(FLDRUNCOUNT(), 3);
+    struct Case {
+      WORD position, kind, before, at;
+    };
+    const Case cases[] = {{0, FLDRUN_EMPTYORSTART, 0, 0}, {1, FLDRUN_INSIDE, 0, 0}, {3, FLDRUN_ATSTART, 0, 1},
+                          {7, FLDRUN_INSIDE, 1, 2},       {9, FLDRUN_END, 1, 2},    {200, FLDRUN_END, 1, 2}};
+    for (const Case& c : cases) {
+      WORD before = 99, at = 99;
+      EXPECT_EQ(FLDFINDRUN(c.position, &before, &at), c.kind) << c.position;
+      EXPECT_EQ(at, c.at) << c.position;
+    }
+    EXPECT_FALSE(FLDSHIFTRUNS(1, -4)) << "run 1 would start before the text";
+    EXPECT_EQ(FLDRUNSTART(1), 3);
+    EXPECT_TRUE(FLDSHIFTRUNS(2, -1));
+    EXPECT_EQ(FLDRUNSTART(2), 5);
+  });
+}
+
+TEST_F(EditTest, ListFieldsTakeKeysAsItems) {
+  uint8_t* f = field("apple\r\nmango\r\nmelon\r\nplum", RECT{0, 0, 4000, 3000}, FLB_LIST | FLB_MULTISELECT);
+  (void)f;
+  select(0, 0);
+  type("m");
+  EXPECT_EQ(editState().caretLine, 1) << "the next line starting with m";
+  type("M");
+  EXPECT_EQ(editState().caretLine, 2) << "without regard to case, from the line after";
+  type(" ");
+  within([] { EXPECT_TRUE(FLDISLINESELECTED(2)); });
+  type(" ");
+  within([] { EXPECT_FALSE(FLDISLINESELECTED(2)) << "Space toggles the mark"; });
+  key(FLDVK_DOWN);
+  EXPECT_EQ(editState().caretLine, 3);
+  key(FLDVK_HOME);
+  EXPECT_EQ(editState().caretLine, 0);
+  EXPECT_EQ(sel(), (std::pair<WORD, WORD>{0, 7})) << "the item is selected whole";
+  EXPECT_EQ(text(), "apple\r\nmango\r\nmelon\r\nplum") << "keys do not change a list's text";
 }
 
 }  // namespace
