@@ -74,6 +74,27 @@ run "paste after a plain stretch" \
   "$end;keydown SHIFT;key LEFT;key LEFT;key LEFT;key LEFT;key LEFT;keyup SHIFT;keydown CONTROL;key C;keyup CONTROL;key HOME;keydown CONTROL;key V;keyup CONTROL" \
   "field 1 page 142 text \"worldHello world\"
 $plain"
+# The Paragraph dialog: centred, tabs every inch (the measure is inches, the
+# decimal separator a point when the profile says nothing).
+python3 - "$tmp/b.json" "$tmp/para.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["pages"][0]["objects"][1]["script"] = "to handle buttonClick\n  send paragraph to this page\nend"
+json.dump(d, open(sys.argv[2], "w"))
+PY
+"$qltool" book build "$tmp/para.json" "$tmp/para.qln" >/dev/null || fail "book build (paragraph)"
+{
+  echo "$end" | tr ';' '\n'
+  echo "click $((cx + 60)) $((cy + 220))"
+  printf 'wait 100\nsettext 2414 "1"\nsettext 2419 "1.0001"\npress OK\nwait 50\npress OK\nsettext 2419 "0.5"\npress 2404\npress OK\nwait 100\n'
+  printf 'keydown CONTROL\nkey S\nkeyup CONTROL\nwait 200\n'
+} >"$tmp/in.txt"
+"$quillon" --display headless --input "$tmp/in.txt" "$tmp/para.qln" >/dev/null 2>"$tmp/err" || fail "paragraph: $(cat "$tmp/err")"
+grep -q '^messagebox .*en dehors des limites' "$tmp/err" || fail "paragraph: four decimals were not refused"
+desc=$("$qltool" book describe "$tmp/para.qln" 2>/dev/null)
+grep -q '"textalignment": "2"' <<<"$desc" || fail "paragraph: not centred"
+grep -q '"tabspacing": "1440"' <<<"$desc" || fail "paragraph: tab spacing not an inch"
+
 # Pasting past the field's limit: the status text comes up and the field
 # keeps exactly what it had (and its caret).
 long=$(python3 -c 'print(("word " * 4000).strip())')
