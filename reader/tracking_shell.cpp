@@ -123,8 +123,8 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   BYTE status = 0;
   TRACKDISPATCH(&status, message, wParam, 0, w);
   // Tab and Shift+Tab move the keyboard focus in tab order, round again
-  // past the last (a field being edited takes the Tab itself); the space
-  // bar clicks the focused button.
+  // past the last; the space bar clicks the focused button (a field being
+  // edited takes both as text).
   if (message == WM_KEYDOWN && wParam == VK_TAB && !focusEditsText(v)) {
     const WORD kind = GetKeyState(VK_SHIFT) < 0 ? FOCUS_PREVIOUS : FOCUS_NEXT;
     CDBSTATUS st = 0;
@@ -133,7 +133,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
       CDBSETFOCUS(&st, v->hClient, FOCUS_NONE, 0, 0);
       CDBSETFOCUS(&st, v->hClient, kind, 0, 1);
     }
-  } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
+  } else if (message == WM_KEYDOWN && wParam == VK_SPACE && !focusEditsText(v)) {
     CDBSTATUS st = 0;
     CDBSENDFOCUS(&st, v->hClient, kFocusClick, 0, 0);
   }
