@@ -59,6 +59,9 @@ $plain"
 run "a drag selects" "move $((cx + 34)) $((cy + 40));down;move $((cx + 50)) $((cy + 40));move $((cx + 60)) $((cy + 40));up;wait 50;text \"J\"" \
   "field 1 page 142 text \"J world\"
 $plain"
+run "Tab and the space bar go into the text" "$end;key TAB;key SPACE;text \"x\"" \
+  "field 1 page 142 text \"Hello world\\t x\"
+$plain"
 run "Backspace and Delete" "$end;key BACK;key BACK;key HOME;key DELETE" "field 1 page 142 text \"ello wor\"
 $plain"
 run "bold through the Character dialog" "$end;text \" again\";$shiftLeft5;$bold" \
