@@ -151,8 +151,63 @@ BOOL paragraphProc(HWND d, UINT msg, WPARAM wParam, LPARAM) {
   }
 }
 
-UINT characterHook(HWND d, UINT msg, WPARAM, LPARAM) {
+constexpr int kTwentiethsPerPoint = 20, kPointsPerInch = 72, kTenthsPerPoint = 10;
+constexpr int kApplyButton = 1026;  // psh3 of the font dialog
+
+int pixelsPerInch() {
+  HDC screen = GetDC(0);
+  const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(0, screen);
+  return perInch > 0 ? perInch : 96;
+}
+
+// The font chosen, as the selection's format (its script position kept).
+bool applyFont(VIEWERREC* v, const LOGFONT& lf, int tenthsOfPoints, COLORREF colour, const std::string& face,
+               BYTE bits) {
+  BYTE out[kDescSize + 4] = {};
+  // An empty face keeps the one there was.
+  const std::string chosen = lf.lfFaceName[0] ? std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)) : face;
+  chosen.copy(reinterpret_cast<char*>(out), kDescFaceSize - 1);
+  ql::store16(out + kDescSizeAt, static_cast<WORD>(tenthsOfPoints * kTwentiethsPerPoint / kTenthsPerPoint));
+  out[34] = lf.lfPitchAndFamily;
+  out[35] = lf.lfCharSet;
+  constexpr int kBoldWeight = 699;
+  out[kDescStyleAt] = static_cast<BYTE>((bits & kStyleScriptMask) | (lf.lfWeight > kBoldWeight ? kStyleBold : 0) |
+                                        (lf.lfItalic ? kStyleItalic : 0) | (lf.lfUnderline ? kStyleUnderline : 0) |
+                                        (lf.lfStrikeOut ? kStyleStrikeout : 0));
+  ql::store32(out + kDescSize, colour);
+  CDBSTATUS st = 0;
+  CDBSETFOCUSPROP(&st, clientOf(v), FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(out), sizeof out);
+  CDBSTATUS s = 0;
+  CDBSYNCSCREENS(&s, clientOf(v));
+  return st == 0;
+}
+
+// The Character dialog that runs (it is modal).
+struct CharDialog {
+  VIEWERREC* viewer = nullptr;
+  std::string face;
+  BYTE bits = 0;
+  COLORREF colour = 0;
+  bool applied = false;
+};
+CharDialog g_char;
+
+UINT characterHook(HWND d, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_INITDIALOG) SetWindowText(d, kCharacterCaption);
+  if (msg == WM_COMMAND && wParam == kApplyButton && g_char.viewer) {
+    // Apply: the choice at once; Cancel becomes Close.
+    LOGFONT lf{};
+    const LPARAM token = PlatformLParamFromPtr(&lf);
+    SendMessage(d, WM_CHOOSEFONT_GETLOGFONT, 0, token);
+    PlatformReleaseLParam(token);
+    const int points = lf.lfHeight < 0 ? (-lf.lfHeight * kPointsPerInch + pixelsPerInch() / 2) / pixelsPerInch() : 0;
+    if (points && applyFont(g_char.viewer, lf, points * kTenthsPerPoint, g_char.colour, g_char.face, g_char.bits)) {
+      g_char.applied = true;
+      SetDlgItemText(d, IDCANCEL, kClose);
+    }
+    return 1;
+  }
   return 0;
 }
 
@@ -206,7 +261,7 @@ std::string writeLength(long pageUnits, bool centimetres, char decimal) {
 }
 
 BOOL characterDialog(VIEWERREC* v) {
-  if (!hasTextFocus(v)) return FALSE;
+  if (!hasTextFocus(v) || g_char.viewer) return FALSE;
   BYTE desc[kDescSize + 4] = {};
   CDBSTATUS st = 0;
   CDBGETFOCUSPROP(&st, clientOf(v), FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(desc), sizeof desc);
@@ -214,10 +269,7 @@ BOOL characterDialog(VIEWERREC* v) {
   const std::string face(reinterpret_cast<const char*>(desc), strnlen(reinterpret_cast<const char*>(desc), kDescFaceSize - 1));
   face.copy(lf.lfFaceName, LF_FACESIZE - 1);
   const WORD twentieths = ql::load16(desc + kDescSizeAt);
-  HDC screen = GetDC(0);
-  const int perInch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(0, screen);
-  constexpr int kTwentiethsPerPoint = 20, kPointsPerInch = 72;
+  const int perInch = pixelsPerInch();
   if (twentieths) lf.lfHeight = static_cast<int16_t>(-(twentieths * perInch / (kTwentiethsPerPoint * kPointsPerInch)));
   const BYTE bits = desc[kDescStyleAt];
   lf.lfWeight = static_cast<int16_t>((bits & kStyleBold) ? FW_BOLD : FW_NORMAL);
@@ -228,29 +280,17 @@ BOOL characterDialog(VIEWERREC* v) {
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = v->hwndFrame;
   cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_ENABLEHOOK;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_ENABLEHOOK | CF_APPLY;
   cf.nSizeMin = kMinPoints;
   cf.nSizeMax = kMaxPoints;
   cf.rgbColors = ql::load32(desc + kDescSize);
   cf.lpfnHook = characterHook;
-  if (!ChooseFont(&cf)) return FALSE;
-  BYTE out[kDescSize + 4] = {};
-  // An empty face keeps the one there was.
-  const std::string chosen = lf.lfFaceName[0] ? std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)) : face;
-  chosen.copy(reinterpret_cast<char*>(out), kDescFaceSize - 1);
-  ql::store16(out + kDescSizeAt, static_cast<WORD>(cf.iPointSize * kTwentiethsPerPoint / 10));
-  out[34] = lf.lfPitchAndFamily;
-  out[35] = lf.lfCharSet;
-  constexpr int kBoldWeight = 699;
-  out[kDescStyleAt] = static_cast<BYTE>((bits & kStyleScriptMask) | (lf.lfWeight > kBoldWeight ? kStyleBold : 0) |
-                                        (lf.lfItalic ? kStyleItalic : 0) | (lf.lfUnderline ? kStyleUnderline : 0) |
-                                        (lf.lfStrikeOut ? kStyleStrikeout : 0));
-  ql::store32(out + kDescSize, cf.rgbColors);
-  st = 0;
-  CDBSETFOCUSPROP(&st, clientOf(v), FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(out), sizeof out);
-  CDBSTATUS s = 0;
-  CDBSYNCSCREENS(&s, clientOf(v));
-  return st == 0;
+  g_char = CharDialog{v, face, bits, cf.rgbColors, false};
+  const BOOL chosen = ChooseFont(&cf);
+  const bool applied = g_char.applied;
+  g_char = CharDialog{};
+  if (!chosen) return applied;  // Apply then Cancel keeps what was applied
+  return applyFont(v, lf, cf.iPointSize, cf.rgbColors, face, bits);
 }
 
 BOOL paragraphDialog(VIEWERREC* v) {

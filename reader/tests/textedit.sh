@@ -68,6 +68,15 @@ run "bold through the Character dialog" "$end;text \" again\";$shiftLeft5;$bold"
   "field 1 page 142 text \"Hello world again\"
 $plain
   run 12 \"Arial\" 240 1 000000"
+run "Apply, then Cancel, keeps what was applied" \
+  "$end;text \" again\";$shiftLeft5;click $((cx + 60)) $((cy + 220));wait 100;select 1137 \"Bold\";press 1026;wait 50;press 2;wait 100" \
+  "field 1 page 142 text \"Hello world again\"
+$plain
+  run 12 \"Arial\" 240 1 000000"
+run "Cancel changes nothing" \
+  "$end;text \" again\";$shiftLeft5;click $((cx + 60)) $((cy + 220));wait 100;select 1137 \"Bold\";press 2;wait 100" \
+  "field 1 page 142 text \"Hello world again\"
+$plain"
 run "copy, paste and undo" \
   "$end;text \" again\";$shiftLeft5;$bold;keydown CONTROL;key C;key END;keyup CONTROL;text \"!\";keydown CONTROL;key V;keyup CONTROL;keydown CONTROL;key Z;keyup CONTROL" \
   "field 1 page 142 text \"Hello world again!\"
