@@ -37,6 +37,8 @@ constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items
 constexpr int kMaxParams = 63;
 // The built-in that makes a window the one whose messages are translated.
 constexpr int kBuiltinSelectWindow = 213;
+// The built-in of `getremote`, whose answer goes into `it`.
+constexpr int kBiGetRemote = 11;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
@@ -791,7 +793,7 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy:
+      case Restore: case Activate: case Copy: case GetRemote:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -849,9 +851,10 @@ class Gen {
     assign(dest, [&] { builtinCall(d, args, at, true); });
   }
 
-  // Command forms whose words the pairing table does not name: each is the
-  // built-in of its form, with the operands in the order the built-in takes
-  // them. Answers false for a form of another shape.
+  // Command forms that the pairing table's generic call does not compile
+  // rightly (their words are missing there, or their answer goes into `it`):
+  // each is the built-in of its form, with the operands in the order the
+  // built-in takes them. Answers false for a form of another shape.
   bool commandForm(const Node& n) {
     Parts p = partsOf(n);
     NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
@@ -925,6 +928,10 @@ class Gen {
       case Restore:
         if (p.has(System)) builtinCall(*need(45, n.at), {}, n.at, false);
         else builtinCall(*need(44, n.at), {p.clause(At)}, n.at, false);
+        return true;
+      case GetRemote:
+        // The answer of the other program is `it`.
+        callInto(kNoNode, kBiGetRemote, {first, p.clause(Application), p.clause(Topic)}, n.at);
         return true;
       case Activate:
         if (first == kNoNode || p.has(MenuItem)) return false;

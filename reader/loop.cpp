@@ -9,6 +9,7 @@
 #include "platform/user.h"
 #include "reader/textdlg.h"
 #include "reader/commands.h"
+#include "reader/dde.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -98,6 +99,8 @@ void idleWork() {
   if (ql::script::executorLevel() == 0 && !s.fClosing) VIEWERFREEDESTROYED();
   if (s.lpCurViewer && s.lpCurViewer->wTimer && s.lpCurViewer->hwndFrame)
     SendMessage(s.lpCurViewer->hwndFrame, WM_TIMER, s.lpCurViewer->wTimer, 0);
+  // Client conversations left idle end now, unless a script keeps them.
+  if (ql::reader::ddeIdleConversations() && s.hwndMain) DDETERMINATE(s.hwndMain, nullptr, nullptr, FALSE);
   if (s.idleHook) s.idleHook();
 }
 

@@ -5,12 +5,14 @@
 // screen without a script it runs until its window is closed. Message boxes and
 // dialogs are written to standard error as the platform logs them.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/cp1252.h"
+#include "platform/dde.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
@@ -108,6 +110,10 @@ int main(int argc, char** argv) {
   // screen the reader runs until its window closes and snapshots then.
   bool headless = std::string(PlatformDisplayName()) == "headless";
   if (!g_scripted && !g_snapshot.empty() && headless) g_scripted = true;
+  // Other programs reach a reader on a screen by DDE; a headless reader
+  // (tests, scripted runs) only when QUILLON_DDE=1 asks for it.
+  const char* dde = std::getenv("QUILLON_DDE");
+  if (dde ? std::string(dde) == "1" : !headless) PlatformDdeListen();
   ql::reader::shell().idleHook = idle;
   ql::reader::shell().beforeShutdown = snapshot;
   // The program's resources are registered under its module name when it loads.

@@ -6,6 +6,7 @@
 // record has no frame window, goes to DefWindowProc.
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/dde.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
@@ -166,6 +167,9 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return s.nMsgBoxDepth ? 0 : APPQUERYEXIT(wParam, message);
     case WM_ENDSESSION:
       APPQUERYEXIT(wParam, message);
+      return 0;
+    case WM_DDE_INITIATE:
+      ql::reader::ddeServeInitiate(hwnd, static_cast<HWND>(wParam), lParam);
       return 0;
     default:
       return FRAMEWNDPROC(hwnd, message, wParam, lParam, VIEWERFROMWINDOW(hwnd));

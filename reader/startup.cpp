@@ -18,6 +18,7 @@
 #include "ql30utl/strmgr.h"
 #include "reader/menubar.h"
 #include "reader/commands.h"
+#include "reader/dde.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
 #include "reader/wintrans.h"
@@ -57,6 +58,7 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"QLNMain", MAINWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, true, 0},
     {"QLNClient", VORLANCLIENTWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, false, 0},
+    {"VorlanDDEClass", DDEWNDPROC, 0, 0, false, 0},
 };
 
 // Clipboard formats, registered in this order.
@@ -93,6 +95,7 @@ bool startRuntime() {
   ql::script::installLanguage();
   ql::script::installSends();
   ql::reader::installWindowTranslation();
+  ql::reader::installRemoteCommands();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);

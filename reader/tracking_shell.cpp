@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "reader/dde.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
@@ -154,6 +155,7 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
 BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
   if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
+  if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available

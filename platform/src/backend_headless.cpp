@@ -145,7 +145,8 @@ class Headless final : public Backend {
       DWORD left = static_cast<int32_t>(now - at) >= 0 ? 0 : at - now;
       until = std::min(until, left);
     }
-    if (until == 0xFFFFFFFFu) return false;   // nothing can ever arrive
+    // Nothing can ever arrive, unless another program may speak.
+    if (until == 0xFFFFFFFFu && !ql::dde::listening()) return false;
     sleepOrHook(until);
     return true;
   }

@@ -249,6 +249,7 @@ void resizeScreen(int width, int height);
 // there that accepts files, or its nearest ancestor that does.
 void dropFiles(POINT screenPt, const std::vector<std::string>& hostPaths);
 void sleepOrHook(DWORD ms);   // real sleep, or the test's wait hook
+std::vector<HWND> topLevelWindows();
 bool waitHookSet();
 void callWaitHook(DWORD ms);
 
@@ -257,3 +258,13 @@ int metric(int index);
 COLORREF sysColor(int index);
 
 }  // namespace ql::user
+
+namespace ql::dde {
+// The bridge to other programs (dde_bridge.cpp): whether this process
+// listens, the delivery of frames that came, an initiate's broadcast to the
+// other programs, and a wait that a frame ends.
+bool listening();
+void poll();
+void broadcastInitiate(HWND client, LPARAM atoms);
+bool waitReadable(DWORD ms);
+}  // namespace ql::dde

@@ -68,7 +68,6 @@ LRESULT callProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam, bool sent) {
   return r;
 }
 
-std::vector<HWND> topLevelWindows() { return desktop()->children; }
 
 Timer* findTimer(HWND hwnd, UINT id) {
   for (Timer& t : state().timers)
@@ -130,6 +129,7 @@ void (*g_waitHook)(DWORD) = nullptr;
 bool peekCore(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
   State& s = state();
   backend().poll();
+  ql::dde::poll();  // messages that other programs sent
   // Posted messages first.
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
     if (!inRange(it->message, first, last)) continue;
@@ -178,6 +178,9 @@ void getMessageHook(MSG* msg) {
   PlatformReleaseLParam(tok);
 }
 
+// How often a program on a screen looks for other programs' DDE messages.
+constexpr DWORD kBridgeLookMs = 50;
+
 // One idle wait: until the next timer, caret blink or input. False when
 // nothing can ever come.
 bool idleWait() {
@@ -198,10 +201,15 @@ bool idleWait() {
   // all that is left, the wait ends the loop as if nothing were pending.
   bool headless = std::strcmp(backend().name(), "headless") == 0;
   if (!(headless && ms == 0xFFFFFFFFu && !backend().inputPending())) consider(anyCaret, c);
+  // A screen's event wait knows nothing of other programs: a listening
+  // program looks for their messages this often.
+  if (!headless && ql::dde::listening()) ms = std::min<DWORD>(ms, kBridgeLookMs);
   return backend().wait(ms);
 }
 
 }  // namespace
+
+std::vector<HWND> topLevelWindows() { return desktop()->children; }
 
 LRESULT sendMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = win(hwnd);
@@ -280,6 +288,11 @@ void sleepOrHook(DWORD ms) {
     return;
   }
   if (ms == 0xFFFFFFFFu) ms = 1000;
+  // A listening program wakes when another program speaks.
+  if (ql::dde::listening()) {
+    ql::dde::waitReadable(ms);
+    return;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 bool waitHookSet() { return g_waitHook != nullptr; }
@@ -333,6 +346,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     for (HWND h : topLevelWindows())
       if (win(h)) sendMsg(h, msg, wParam, lParam);
+    // An initiate also reaches the other programs that listen.
+    if (msg == WM_DDE_INITIATE) ql::dde::broadcastInitiate(static_cast<HWND>(wParam), lParam);
     collectGarbage();
     return 0;
   }

@@ -1,0 +1,189 @@
+// The DDE bridge between programs: the socket folder must be the user's
+// alone; a frame from another program reaches its window from a proxy of
+// the sender's window, with atoms and blocks made here; what the window
+// answers to the proxy goes back, and a program that is gone takes its
+// proxies with it; damaged frames reach nobody.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dde.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+namespace {
+
+constexpr uint32_t kOtherPid = 999999;  // a program with no socket
+constexpr HWND kOtherWindow = 77;
+
+struct Got {
+  UINT msg;
+  HWND from;
+  WORD lo, hi;
+};
+std::vector<Got> g_got;
+
+LRESULT recorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_DDE_FIRST && msg <= WM_DDE_LAST) {
+    g_got.push_back({msg, static_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam)});
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void put16(std::string& b, unsigned v) {
+  b.push_back(static_cast<char>(v & 0xFF));
+  b.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+// A frame as another program writes it.
+std::string frame(unsigned message, HWND to, unsigned lo, unsigned hi, int loKind, int hiKind,
+                  const std::string& loBytes = "", const std::string& hiBytes = "") {
+  std::string b;
+  put32(b, 0x45444451);
+  put16(b, 1);
+  put16(b, message);
+  put32(b, 0);
+  put32(b, kOtherPid);
+  put16(b, kOtherWindow);
+  put16(b, to);
+  put16(b, lo);
+  put16(b, hi);
+  b.push_back(static_cast<char>(loKind));
+  b.push_back(static_cast<char>(hiKind));
+  put16(b, 0);
+  for (auto [kind, bytes] : {std::pair{loKind, loBytes}, std::pair{hiKind, hiBytes}}) {
+    if (kind == 1) {
+      put16(b, static_cast<unsigned>(bytes.size()));
+      b += bytes;
+    } else if (kind == 2) {
+      put32(b, static_cast<uint32_t>(bytes.size()));
+      b += bytes;
+    }
+  }
+  return b;
+}
+
+class DdeBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("quillon-bridge-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ::chmod(dir_.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
+    WNDCLASS wc{};
+    wc.lpfnWndProc = recorder;
+    wc.lpszClassName = "BridgeRecorder";
+    RegisterClass(&wc);
+    window_ = CreateWindow("BridgeRecorder", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    g_got.clear();
+  }
+  void TearDown() override {
+    PlatformDdeStop();
+    PlatformShutdownDisplay();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Sends bytes to this process's own socket, as another program would,
+  // and lets the queue take what came.
+  void arrive(const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    std::string path = std::string(PlatformDdeFolder()) + "/" + std::to_string(::getpid());
+    std::memcpy(to.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+
+  std::filesystem::path dir_;
+  HWND window_ = 0;
+};
+
+TEST_F(DdeBridgeTest, TheFolderMustBeTheUsersAlone) {
+  ASSERT_TRUE(PlatformDdeListen());
+  struct stat sb{};
+  ASSERT_EQ(::stat(PlatformDdeFolder(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::exists(std::string(PlatformDdeFolder()) + "/" + std::to_string(::getpid())));
+  PlatformDdeStop();
+  EXPECT_FALSE(std::filesystem::exists(std::string(PlatformDdeFolder()) + "/" + std::to_string(::getpid())))
+      << "the socket goes when listening stops";
+  ::chmod(PlatformDdeFolder(), 0755);
+  EXPECT_FALSE(PlatformDdeListen()) << "a folder others may enter is refused";
+}
+
+TEST_F(DdeBridgeTest, APokeArrivesWithItsItemAndBytesFromAProxy) {
+  ASSERT_TRUE(PlatformDdeListen());
+  const std::string data = std::string("\x00\x20\x01\x00", 4) + "payload";
+  arrive(frame(WM_DDE_POKE, window_, 0, 0, 2, 1, data, "item"));
+  ASSERT_EQ(g_got.size(), 1u);
+  const Got g = g_got[0];
+  EXPECT_EQ(g.msg, static_cast<UINT>(WM_DDE_POKE));
+  EXPECT_TRUE(IsWindow(g.from));
+  EXPECT_NE(GetWindowTask(g.from), GetWindowTask(window_)) << "the proxy is another program's window";
+  char name[32] = {};
+  GlobalGetAtomName(g.hi, name, sizeof name);
+  EXPECT_STREQ(name, "item");
+  auto block = static_cast<HGLOBAL>(g.lo);
+  ASSERT_EQ(GlobalSize(block), data.size());
+  EXPECT_EQ(std::memcmp(GlobalLock(block), data.data(), data.size()), 0);
+  GlobalUnlock(block);
+  // The answer goes to a program that is not there: its proxies go.
+  PostMessage(g.from, WM_DDE_ACK, window_, MAKELONG(0x8000, g.hi));
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_FALSE(IsWindow(g.from));
+  GlobalFree(block);
+}
+
+TEST_F(DdeBridgeTest, DamagedFramesReachNobody) {
+  ASSERT_TRUE(PlatformDdeListen());
+  std::string good = frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "item");
+  std::string badMagic = good;
+  badMagic[0] = 'X';
+  std::string badVersion = good;
+  badVersion[4] = 9;
+  std::string trailing = good + "x";
+  const std::string cases[] = {
+      "",
+      "QDDE",
+      badMagic,
+      badVersion,
+      trailing,
+      good.substr(0, good.size() - 1),
+      frame(0x0100, window_, 0, 0, 0, 0),                               // not a DDE message
+      frame(WM_DDE_REQUEST, 0, CF_TEXT, 0, 0, 1, "", "item"),           // no window
+      frame(WM_DDE_REQUEST, 4321, CF_TEXT, 0, 0, 1, "", "item"),        // a window that is not there
+      frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", ""),         // an empty name
+      frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", std::string("it\0em", 5)),
+      frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", std::string(300, 'n')),
+      frame(WM_DDE_ACK, window_, 0x8000, 4000, 0, 3),                    // a block of ours that is not
+      frame(WM_DDE_ACK, window_, 0x8000, 0, 0, 7),                       // an unknown kind of word
+      frame(WM_DDE_POKE, window_, 0, 0, 2, 1, std::string(70000, 'b'), "item"),
+  };
+  for (const std::string& c : cases) arrive(c);
+  EXPECT_TRUE(g_got.empty()) << g_got.size() << " damaged frames were delivered";
+  arrive(good);
+  EXPECT_EQ(g_got.size(), 1u) << "and a good one still comes through";
+}
+
+}  // namespace
