@@ -24,6 +24,7 @@ namespace {
 struct Entry {
   WORD code = 0;
   HOBJFILE file = 0;
+  std::string path;  // the book's file: a handle given again to another book names no step
   OBJID field = 0;
   OBJID page = 0;  // a record field's page
   std::vector<uint8_t> snapshot;
@@ -35,6 +36,14 @@ bool g_suspended = false;
 
 WORD liveHotword(WORD h, void*) { return h && hotwordId(h) ? h : 0; }
 
+std::string pathOf(HOBJFILE file) {
+  constexpr WORD kPathRoom = 260;
+  char buf[kPathRoom] = {};
+  CDBSTATUS st = 0;
+  OBJGETFILEPATH(&st, file, buf, sizeof buf);
+  return st ? std::string() : std::string(buf);
+}
+
 // Names the current field: its file, its id and a record field's page.
 bool nameCurrent(Entry* e) {
   FLDCURRENT& c = current();
@@ -42,12 +51,13 @@ bool nameCurrent(Entry* e) {
   e->file = OBJGETFILE(&st, c.lpField);
   e->field = OBJOPTOOH(&st, c.lpField);
   if (st || !e->file || !e->field) return false;
+  e->path = pathOf(e->file);
   if (isRecordField() && c.lpOwner) e->page = OBJOPTOOH(&st, c.lpOwner);
   return !st;
 }
 
 bool sameField(const Entry& a, const Entry& b) {
-  return a.file == b.file && a.field == b.field && a.page == b.page;
+  return a.file == b.file && a.field == b.field && a.page == b.page && a.path == b.path;
 }
 
 void push(std::deque<Entry>& log, Entry e) {
@@ -167,8 +177,12 @@ BOOL FLDUNDO(CDBSTATUS* st, BOOL redo) {
   Entry e = std::move(from.back());
   from.pop_back();
   CDBSTATUS s = 0;
+  if (pathOf(e.file) != e.path) return FALSE;  // its book is closed: the step goes
   void* field = OBJLOCK(&s, e.file, e.field);
-  if (!field || s) return FALSE;  // the field is gone: its steps with it
+  if (!field || s) {
+    if (field) OBJUNLOCK(&s, field);
+    return FALSE;  // the field is gone: its steps with it
+  }
   const WORD type = ql::load16(static_cast<uint8_t*>(field) - 2);
   void* page = nullptr;
   if (type == kTypeRecordField && e.page) page = OBJLOCK(&s, e.file, e.page);

@@ -3,9 +3,10 @@
 // log for the process, undone and redone by field message.
 //
 // Invariants:
-// - An entry names its field by file and object id (and a record field's
-//   page by its id), never by a pointer: the field is looked up again when
-//   the entry is undone, and an entry whose field is gone is dropped.
+// - An entry names its field by file, the file's path and object id (and a
+//   record field's page by its id), never by a pointer: the field is looked
+//   up again when the entry is undone, and an entry whose field or book is
+//   gone is dropped.
 // - Consecutive typing in one field is one step: a typing step stays open
 //   until another command closes it.
 // - Undoing an entry records the state it replaces, so that the undo can be
