@@ -137,11 +137,16 @@ void find(HWND d) {
   SetFocus(GetDlgItem(d, kFindButton));
 }
 
-void replace(HWND d) {
+bool focusIsField() {
   VIEWERREC* v = g_find.viewer;
   const auto* rec = v ? static_cast<const uint8_t*>(ql::render::focusedObject(static_cast<WORD>(v->hClient))) : nullptr;
   const WORD type = rec ? ql::load16(rec - 2) : 0;
-  if (!g_find.search.found || (type != OBJTYPE_FIELD && type != OBJTYPE_RECORDFIELD)) {
+  return type == OBJTYPE_FIELD || type == OBJTYPE_RECORDFIELD;
+}
+
+void replace(HWND d) {
+  VIEWERREC* v = g_find.viewer;
+  if (!g_find.search.found || !focusIsField()) {
     MessageBox(d, kNoFocus, "Quillon", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
@@ -187,6 +192,10 @@ BOOL searchProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendDlgItemMessage(d, kFindText, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
       return TRUE;
     }
+    case WM_ACTIVATEAPP:
+      // Replace needs a match selected in a focused field.
+      if (g_find.replacing) EnableWindow(GetDlgItem(d, kReplaceButton), g_find.search.found && focusIsField());
+      return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kFindText:
