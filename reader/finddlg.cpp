@@ -8,6 +8,7 @@
 // texts or options starts the next Find from the current page; Replace is
 // enabled only while a match is selected.
 #include <string>
+#include <vector>
 
 #include "platform/user.h"
 #include "reader/shell.h"
@@ -15,6 +16,8 @@
 #include "reader/viewer.h"
 #include "render/display.h"
 #include "render/focus.h"
+#include "render/propids.h"
+#include "store/dispatch.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
@@ -49,6 +52,7 @@ struct FindState {
   RECT place{};
   VIEWERREC* viewer = nullptr;
   bool replacing = false;
+  std::vector<DWORD> recordFields;  // the ids behind the list's lines
 };
 FindState g_find;
 bool g_open = false;
@@ -69,8 +73,17 @@ void readChoices(HWND d) {
   ql::text::SearchScope scope;
   scope.thisPageOnly = IsDlgButtonChecked(d, kThisPageOnly) != 0;
   scope.includeBackground = !IsDlgButtonChecked(d, kExcludeBackground);
+  if (IsDlgButtonChecked(d, kRecordFieldsOnly)) {
+    // Record fields are the background's: the chosen ones alone.
+    scope.recordFieldsOnly = true;
+    scope.includeBackground = true;
+    for (size_t i = 0; i < g_find.recordFields.size(); ++i)
+      if (SendDlgItemMessage(d, kRecordFieldList, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+        scope.recordFields.push_back(g_find.recordFields[i]);
+  }
   if (pattern != s.pattern || options != s.options || scope.thisPageOnly != s.scope.thisPageOnly ||
-      scope.includeBackground != s.scope.includeBackground)
+      scope.includeBackground != s.scope.includeBackground || scope.recordFieldsOnly != s.scope.recordFieldsOnly ||
+      scope.recordFields != s.scope.recordFields)
     s.restart = true;
   s.pattern = pattern;
   s.replacement = replacement;
@@ -169,6 +182,57 @@ void replace(HWND d) {
   SetFocus(GetDlgItem(d, kFindButton));
 }
 
+void recordFieldsOf(const std::vector<IMDRAWOBJECT>& objects, BYTE* base, std::vector<BYTE*>* out) {
+  for (const IMDRAWOBJECT& o : objects) {
+    if (o.type == OBJTYPE_RECORDFIELD) out->push_back(base + o.offset);
+    recordFieldsOf(o.members, base, out);
+  }
+}
+
+// The record fields of the background shown, by name, all chosen; without
+// any the choice is off and cannot be made.
+void fillRecordFields(HWND d) {
+  g_find.recordFields.clear();
+  void* bk = ql::store::context().lpBkgnd;
+  std::vector<IMDRAWOBJECT> objects;
+  CDBSTATUS st = 0;
+  std::vector<BYTE*> fields;
+  if (bk && ql::render::layerObjectsOf(&st, bk, &objects)) {
+    BYTE* base = static_cast<BYTE*>(bk) - LOWORD(OBJOPTOOH(&st, bk));
+    recordFieldsOf(objects, base, &fields);
+  }
+  for (BYTE* rec : fields) {
+    char name[kMaxText + 1] = {};
+    CDBSTATUS s = 0;
+    OBJEXPORTMSGNEAR(&s, rec, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name, OBJMODE_GET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    std::string shown(name);
+    if (shown.empty()) shown.append(1, '#').append(std::to_string(ql::load32(rec)));  // an unnamed one by its id
+    const LPARAM token = PlatformLParamFromPtr(shown.c_str());
+    SendDlgItemMessage(d, kRecordFieldList, LB_ADDSTRING, 0, token);
+    PlatformReleaseLParam(token);
+    g_find.recordFields.push_back(ql::load32(rec));
+  }
+  SendDlgItemMessage(d, kRecordFieldList, LB_SETSEL, TRUE, static_cast<LPARAM>(-1));
+  const bool any = !g_find.recordFields.empty();
+  if (!any) CheckDlgButton(d, kRecordFieldsOnly, 0);
+  EnableWindow(GetDlgItem(d, kRecordFieldsOnly), any);
+  EnableWindow(GetDlgItem(d, kRecordFieldList), FALSE);
+}
+
+// "These record fields only": on, the list is chosen from (everything
+// chosen when nothing was) and background fields are left out; off, the
+// exclusion the user chose comes back.
+void recordFieldsOnly(HWND d) {
+  const bool on = IsDlgButtonChecked(d, kRecordFieldsOnly) != 0;
+  if (on && SendDlgItemMessage(d, kRecordFieldList, LB_GETSELCOUNT, 0, 0) <= 0)
+    SendDlgItemMessage(d, kRecordFieldList, LB_SETSEL, TRUE, static_cast<LPARAM>(-1));
+  EnableWindow(GetDlgItem(d, kRecordFieldList), on);
+  CheckDlgButton(d, kExcludeBackground, on || g_find.excludeBackground ? 1 : 0);
+  EnableWindow(GetDlgItem(d, kExcludeBackground), !on);
+  g_find.search.restart = true;
+}
+
 BOOL searchProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
@@ -183,9 +247,7 @@ BOOL searchProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
       CheckDlgButton(d, kMatchCase, (s.options & FLDSEARCH_MATCHCASE) ? 1 : 0);
       CheckDlgButton(d, kThisPageOnly, s.scope.thisPageOnly ? 1 : 0);
       CheckDlgButton(d, kExcludeBackground, g_find.excludeBackground ? 1 : 0);
-      // Choosing record fields by name is not offered: all of them are searched.
-      EnableWindow(GetDlgItem(d, kRecordFieldsOnly), FALSE);
-      EnableWindow(GetDlgItem(d, kRecordFieldList), FALSE);
+      fillRecordFields(d);
       EnableWindow(GetDlgItem(d, kFindButton), !s.pattern.empty());
       EnableWindow(GetDlgItem(d, kReplaceButton), FALSE);
       g_find.search.restart = true;
@@ -208,6 +270,8 @@ BOOL searchProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
         case kWholeWord: case kMatchCase: case kThisPageOnly:
           g_find.search.restart = true;
           return TRUE;
+        case kRecordFieldsOnly: recordFieldsOnly(d); return TRUE;
+        case kRecordFieldList: g_find.search.restart = true; return TRUE;
         case kExcludeBackground:
           g_find.excludeBackground = IsDlgButtonChecked(d, kExcludeBackground) != 0;
           g_find.search.restart = true;

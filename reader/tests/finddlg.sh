@@ -52,4 +52,31 @@ field 1 page 142 text "one cat, two dog"
 field 2 page 142 text "concat dog"'
 [ "$got" = "$want" ] || fail "the saved fields are
 $got"
+# "These record fields only" searches the background's record fields alone
+# (here empty, so nothing is found); turned off, the other fields come back.
+cat >"$tmp/r.json" <<'JSON'
+{ "size": "7200,4800",
+  "backgrounds": [ { "name": "Plain", "objects": [
+     { "type": "RecordField", "name": "R", "bounds": "480,4000,6000,4600" },
+     { "type": "Field", "name": "Head", "bounds": "480,2000,6000,2600", "text": "head cat" } ] } ],
+  "pages": [
+    { "name": "One", "background": "Plain", "objects": [
+      { "type": "Field", "name": "Body", "bounds": "480,480,6000,1440", "text": "page cat" },
+      { "type": "Button", "name": "Rep", "bounds": "480,3000,2400,3600", "caption": "Rep",
+        "script": "to handle buttonClick\n  send replace to this page\nend" } ] } ] }
+JSON
+"$qltool" book build "$tmp/r.json" "$tmp/r.qln" >/dev/null || fail "book build (record fields)"
+{
+  echo "click $((cx + 60)) $((cy + 220))"
+  printf 'wait 100\nsettext 3506 "cat"\nsettext 3507 "dog"\npress 3508\npress 3503\nwait 50\npress OK\n'
+  printf 'press 3508\npress 3503\nwait 50\npress 3504\nwait 50\npress 2\nwait 100\nkeydown CONTROL\nkey S\nkeyup CONTROL\nwait 200\n'
+} >"$tmp/in.txt"
+"$quillon" --display headless --input "$tmp/in.txt" "$tmp/r.qln" >/dev/null 2>"$tmp/err" || fail "record fields: $(cat "$tmp/err")"
+grep -q "^messagebox \"Quillon\" \"Le texte recherch" "$tmp/err" || fail "record fields only found something: $(cat "$tmp/err")"
+got=$("$qltool" field runs "$tmp/r.qln" | grep ' text ')
+want='field 1 background 158 text ""
+field 1 background 276 text "head dog"
+field 1 page 142 text "page cat"'
+[ "$got" = "$want" ] || fail "record fields: the saved fields are
+$got"
 echo "PASS"
