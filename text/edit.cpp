@@ -114,6 +114,8 @@ struct PendingAsDescription {
 bool settle(WORD position, WORD length) {
   EditState& e = editState();
   if (!relayoutAfterEdit(position, length)) return false;
+  // The lines are whole again: the next selection need not lay them out anew.
+  setFlagA(FLA_LAYOUTPENDING, false);
   e.anchor = e.caret;
   FLDCARETLINEFROMPOS();
   FLDSCROLLTOCARET(TRUE);
@@ -295,9 +297,7 @@ BOOL FLDKEYCHAR(BYTE ch, BOOL shift) {
   if (ch != kTab && ch != kLF && ch != kCR && ch < kSpace) return TRUE;  // ignored
   if (ch == kCR && shift) ch = kLF;
   if (!FLDRECORDUNDO(UNDO_TYPING)) return FALSE;
-  if (!FLDTYPECHAR(ch, 0)) return FALSE;
-  setFlagA(FLA_LAYOUTPENDING, false);
-  return TRUE;
+  return FLDTYPECHAR(ch, 0);
 }
 
 DWORD FLDKEYCOMMAND(WORD message, WORD code, WORD, WORD modifiers) {

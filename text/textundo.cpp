@@ -21,6 +21,8 @@
 namespace ql::text {
 namespace {
 
+using ql::load16;
+
 struct Entry {
   WORD code = 0;
   HOBJFILE file = 0;
@@ -34,7 +36,14 @@ std::deque<Entry> g_undo, g_redo;
 bool g_typingOpen = false;
 bool g_suspended = false;
 
-WORD liveHotword(WORD h, void*) { return h && hotwordId(h) ? h : 0; }
+// A hotword handle of a snapshot still names this field's hotword (the
+// place may since hold another object, or another field's hotword).
+WORD liveHotword(WORD h, void*) {
+  const FLDCURRENT& c = current();
+  constexpr WORD kFieldAt = 4;  // the hotword's field, by its offset
+  if (!h || !hotwordId(h) || !c.lpOwnerBase || !c.lpBase) return 0;
+  return load16(c.lpOwnerBase + h + kFieldAt) == static_cast<WORD>(c.lpField - c.lpBase) ? h : 0;
+}
 
 std::string pathOf(HOBJFILE file) {
   constexpr WORD kPathRoom = 260;
@@ -101,12 +110,28 @@ bool restoreText(const std::vector<uint8_t>& snapshot, bool withSelection) {
     if (b.raw(t.data(), n) && b.runs(&v, n) && FLDREPLACETEXT(0, c.wTextLength, t.data(), n))
       putRuns(0, n, v, liveHotword);
   };
+  // The hotwords of the text stay alive while it is replaced (the runs let
+  // go of them first); those the restored runs do not name go afterwards.
+  std::vector<WORD> had;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
+    if (const WORD h = FLDRUNHOTWORD(i)) {
+      if (std::find(had.begin(), had.end(), h) == had.end()) had.push_back(h);
+      FLDSETRUNHOTWORD(i, 0);
+    }
   if (!FLDREPLACETEXT(0, c.wTextLength, nullptr, 0) || !FLDREPLACETEXT(0, 0, text.data(), length) ||
       !putRuns(0, length, runs, liveHotword)) {
     const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
     giveBack();
     c.bStatus = why;
     return false;
+  }
+  for (WORD h : had) {
+    bool named = false;
+    for (WORD i = 0, n = FLDRUNCOUNT(); i < n && !named; ++i) named = FLDRUNHOTWORD(i) == h;
+    if (!named && hotwordId(h)) {
+      FLDLISTHOTWORD(h, FALSE);
+      freeHotword(h);
+    }
   }
   EditState& e = editState();
   if (withSelection) {

@@ -1,5 +1,6 @@
 // Typing, deleting, the caret keys and text undo in a focused field.
 #include "edit_fixture.h"
+#include "text/hotwords.h"
 #include "text/listlines.h"
 #include "text/runops.h"
 
@@ -322,6 +323,63 @@ TEST_F(EditTest, ListFieldsTakeKeysAsItems) {
   EXPECT_EQ(editState().caretLine, 0);
   EXPECT_EQ(sel(), (std::pair<WORD, WORD>{0, 7})) << "the item is selected whole";
   EXPECT_EQ(text(), "apple\r\nmango\r\nmelon\r\nplum") << "keys do not change a list's text";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, LinesAfterKeystrokesAreTheLinesOfAFreshLayout) {
+  std::string t;
+  for (int i = 0; t.size() < 3000; ++i) t += std::string(i % 7 ? "word " : "longerword ") + (i % 29 == 0 ? "\r\n" : "");
+  field(t, RECT{0, 0, 2400, 1500});
+  const char keys[] = "some typing over the lines\r";
+  for (int round = 0; round < 40; ++round) {
+    select(static_cast<WORD>((round * 97) % 2900), static_cast<WORD>((round * 97) % 2900));
+    type(keys);
+    for (int k = 0; k < round % 5; ++k) key(FLDVK_BACK);
+    key(FLDVK_DELETE);
+  }
+  std::vector<WORD> incremental, fresh;
+  within([&] {
+    layoutToEnd();
+    incremental = lineStarts();
+    freeLineTable();
+    markLayoutPending();
+    ASSERT_TRUE(layoutToEnd());
+    fresh = lineStarts();
+  });
+  EXPECT_EQ(incremental, fresh);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, UndoKeepsAHotwordThatStillStandsAndDropsOneThatWent) {
+  field("a hot word here");
+  DWORD id = 0;
+  within([&] { id = FLDMAKEHOTWORD(2, 3); });
+  ASSERT_NE(id, 0u);
+  select(3, 3);
+  type("XY");
+  send(FLDMSG_UNDOTEXT, 0);
+  EXPECT_EQ(text(), "a hot word here");
+  within([&] {
+    const WORD h = FLDRUNHOTWORD(FLDRUNOFPOS(2));
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(hotwordId(h), id);
+    EXPECT_EQ(FLDRUNHOTWORD(FLDRUNOFPOS(5)), 0) << "the hotword covers its own text only";
+  });
+  // Its text deleted, the hotword goes: undo brings the text back plain.
+  select(2, 5);
+  key(FLDVK_DELETE);
+  within([] { EXPECT_EQ(FLDHOTWORDCOUNT(), 0); });
+  send(FLDMSG_UNDOTEXT, 0);
+  EXPECT_EQ(text(), "a hot word here");
+  within([] {
+    for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) EXPECT_EQ(FLDRUNHOTWORD(i), 0);
+  });
 }
 
 }  // namespace
