@@ -39,6 +39,7 @@ constexpr BYTE kStatusNoFocus = FOCUS_ST_NOFOCUS, kStatusEmpty = 67;
 constexpr WORD kMsgKeyChar = 8, kMsgKeyDown = 9;
 
 bool g_textPress = false;  // a press on a field is in progress
+int g_deferredKeys = 0;    // characters typed whose repaint waits
 
 VIEWERREC* viewerOf(TRACKWINDOW* w) { return w ? static_cast<VIEWERREC*>(w->lpViewer) : nullptr; }
 VIEWERREC* currentViewer() {
@@ -219,8 +220,30 @@ BOOL textKeyDefault(PLCONTEXT*, WORD number, WORD count, const VALUE* args) {
   const WORD modifiers = static_cast<WORD>((GetKeyState(VK_SHIFT) < 0 ? FLDKEY_SHIFT : 0) |
                                            (GetKeyState(VK_CONTROL) < 0 ? FLDKEY_CTRL : 0));
   CDBSTATUS st = 0;
-  CDBSENDFOCUS(&st, static_cast<WORD>(v->hClient), number == kMsgKeyChar ? kFocusChar : kFocusKey, code, modifiers);
+  const WORD client = static_cast<WORD>(v->hClient);
+  if (number == kMsgKeyChar) {
+    // Type-ahead: while typing keys wait, the repaint of what is typed is
+    // put off (for at most kMaxDeferredKeys characters) and done at once.
+    MSG next{};
+    const bool waiting = PeekMessage(&next, v->hwndClient, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) != FALSE;
+    if (deferRepaint(g_deferredKeys, waiting ? static_cast<UINT>(next.wParam) : 0)) {
+      if (uint8_t* f = focusedField(v)) {
+        OBJMSGNEAR(&st, f, FLDMSG_CHAR, code, modifiers);
+        ++g_deferredKeys;
+        return TRUE;
+      }
+    }
+    g_deferredKeys = 0;
+  }
+  CDBSENDFOCUS(&st, client, number == kMsgKeyChar ? kFocusChar : kFocusKey, code, modifiers);
   return TRUE;
+}
+
+bool deferRepaint(int deferred, UINT waitingKey) {
+  constexpr UINT kTypingFrom = 48, kTypingTo = 95;  // digits, letters and the keys between
+  const bool typing = (waitingKey >= kTypingFrom && waitingKey <= kTypingTo) || waitingKey == VK_RETURN ||
+                      waitingKey == VK_SHIFT || waitingKey == VK_SPACE;
+  return typing && deferred < kMaxDeferredKeys;
 }
 
 bool isTextCommand(WORD number) {

@@ -30,6 +30,11 @@ bool focusEditsText(VIEWERREC* v);
 // field; TRUE when it was the field's.
 BOOL textKeyDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args);
 
+// Whether the repaint of a typed character waits for the next one: a
+// typing key waits behind it and fewer than kMaxDeferredKeys wait already.
+constexpr int kMaxDeferredKeys = 10;
+bool deferRepaint(int deferred, UINT waitingKey);
+
 // The defaults of the text commands (TRUE: handled).
 BOOL textCommandDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
 bool isTextCommand(WORD number);

@@ -35,3 +35,20 @@ TEST(ParagraphLengths, AreWrittenWithoutTrailingZeros) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeAhead, PutsRepaintsOffWhileTypingKeysWaitAtMostTen) {
+  using ql::reader::deferRepaint;
+  EXPECT_TRUE(deferRepaint(0, 'A'));
+  EXPECT_TRUE(deferRepaint(0, '5'));
+  EXPECT_TRUE(deferRepaint(3, VK_RETURN));
+  EXPECT_TRUE(deferRepaint(9, VK_SPACE));
+  EXPECT_TRUE(deferRepaint(9, VK_SHIFT));
+  EXPECT_FALSE(deferRepaint(10, 'A')) << "the eleventh key repaints the stretch";
+  EXPECT_FALSE(deferRepaint(0, 0)) << "no key waits";
+  EXPECT_FALSE(deferRepaint(0, VK_LEFT)) << "a caret key waits: it needs the screen as it is";
+  EXPECT_FALSE(deferRepaint(0, VK_F1));
+}
+
+}  // namespace
