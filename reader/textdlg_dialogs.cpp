@@ -98,6 +98,12 @@ void fillParagraph(HWND d, const ParaDialog& p) {
   setLength(d, kFirstIndent, static_cast<SHORT>(ql::load16(b + 4)), p);
   setLength(d, kTabSpacing, ql::load16(b + 8), p);
   for (int id : {kUnitFirst, kUnitLeft, kUnitRight, kUnitTabs}) SetDlgItemText(d, id, p.metric ? kCentimetres : kInches);
+  // Fields without wrapping (no-wrap and the lists) are left-aligned only.
+  constexpr WORD kFieldTypeProp = 0x400C, kNoWrap = 1903, kSingleSelect = 1905, kMultiSelect = 1906;
+  st = 0;
+  const DWORD kind = CDBGETFOCUSPROP(&st, clientOf(p.viewer), kFieldTypeProp, 0, 0);
+  if (!st && (kind == kNoWrap || kind == kSingleSelect || kind == kMultiSelect))
+    for (int id : {kAlignRight, kAlignCentre, kAlignJustify}) EnableWindow(GetDlgItem(d, id), FALSE);
 }
 
 bool applyParagraph(HWND d, ParaDialog& p) {
