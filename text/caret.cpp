@@ -4,6 +4,7 @@
 #include "platform/user.h"
 #include "render/gobject.h"
 #include "text/caret.h"
+#include "text/edit.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
@@ -159,7 +160,10 @@ void FLDSETSELECTION(WORD anchor, WORD caret) {
     e.colourPending = false;
   }
   FLDPLACECARET(e.caretLine);
-  if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+  if (current().fFocus) {
+    FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+    FLDSCROLLTOCARET(FALSE);  // a selection set from outside is shown
+  }
 }
 
 void FLDCLICK(POINT pt, BOOL extend) {

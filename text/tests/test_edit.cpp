@@ -383,3 +383,22 @@ TEST_F(EditTest, UndoKeepsAHotwordThatStillStandsAndDropsOneThatWent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTest, ASelectionSetFromOutsideIsScrolledIntoView) {
+  std::string t;
+  for (int i = 0; i < 60; ++i) t += "line " + std::to_string(i) + "\r\n";
+  uint8_t* f = field(t, RECT{0, 0, 3000, 1500});
+  const WORD at = static_cast<WORD>(t.find("line 50"));
+  CDBSTATUS st = 0;
+  FLDSETPROP(&st, f, FLDPROP_SELECTION, MAKELONG(at, at + 7), 0);
+  ASSERT_EQ(st, 0);
+  within([&] {
+    const WORD first = ql::load16(f + fld::kFirstLine);
+    EXPECT_LE(first, 50);
+    EXPECT_GT(FLDLASTVISIBLELINE(), 49) << "the selected line is on the screen";
+  });
+}
+
+}  // namespace
