@@ -20,6 +20,7 @@
 #include "reader/commands.h"
 #include "reader/dde.h"
 #include "reader/libtext.h"
+#include "reader/printer.h"
 #include "reader/shell.h"
 #include "reader/wintrans.h"
 #include "reader/tracking_shell.h"
@@ -96,6 +97,7 @@ bool startRuntime() {
   ql::script::installSends();
   ql::reader::installWindowTranslation();
   ql::reader::installRemoteCommands();
+  ql::reader::installPrintCommands();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "reader/dde.h"
+#include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
@@ -156,6 +157,7 @@ BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALU
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
   if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
+  if (ql::reader::printRunDefault(number)) return TRUE;
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available

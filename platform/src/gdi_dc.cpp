@@ -378,7 +378,17 @@ int EndPage(HDC h) {
   if (!dc || dc->dcKind != DcKind::Printer || !dc->page) return SP_ERROR;
   bool ok = dc->pdf && pdfPage(*dc->pdf, *dc->page, dc->printerDpi);
   dc->page.reset();
-  return ok ? 1 : SP_ERROR;
+  if (!ok) return SP_ERROR;
+  // The abort procedure decides whether the document goes on.
+  if (dc->abortProc && !dc->abortProc(h, 0)) return SP_APPABORT;
+  return 1;
+}
+
+int SetAbortProc(HDC h, ABORTPROC proc) {
+  DC* dc = dcOf(h);
+  if (!dc || dc->dcKind != DcKind::Printer) return SP_ERROR;
+  dc->abortProc = proc;
+  return 1;
 }
 int EndDoc(HDC h) {
   DC* dc = dcOf(h);

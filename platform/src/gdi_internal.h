@@ -171,6 +171,7 @@ struct DC : Object {
   int printerDpi = 300;
   bool inDoc = false;
   std::shared_ptr<PdfWriter> pdf;    // the document being printed
+  BOOL (*abortProc)(HDC, int) = nullptr;
   // Metafile recording.
   std::vector<uint8_t> meta;
   std::string metaFile;

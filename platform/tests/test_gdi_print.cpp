@@ -153,6 +153,32 @@ TEST_F(Printer, AbortedAndAbandonedDocumentsLeaveNoFile) {
   EXPECT_FALSE(exists(abandoned));
 }
 
+// The abort procedure is asked after each sheet; its FALSE stops the
+// document there, and only a printer takes one.
+int g_abortCalls = 0;
+BOOL stopAfterTwo(HDC, int code) {
+  EXPECT_EQ(code, 0);
+  return ++g_abortCalls < 2;
+}
+
+TEST_F(Printer, TheAbortProcedureStopsTheDocument) {
+  std::string path = home_ + "/stopped.pdf";
+  DOCINFO di{sizeof(DOCINFO), "Stopped", path.c_str()};
+  g_abortCalls = 0;
+  ASSERT_GT(SetAbortProc(printer, stopAfterTwo), 0);
+  ASSERT_GT(StartDoc(printer, &di), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  EXPECT_EQ(EndPage(printer), 1);
+  ASSERT_GT(StartPage(printer), 0);
+  EXPECT_EQ(EndPage(printer), SP_APPABORT);
+  EXPECT_EQ(g_abortCalls, 2);
+  EXPECT_GT(AbortDoc(printer), 0);
+  EXPECT_FALSE(exists(path));
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(SetAbortProc(screen, stopAfterTwo), SP_ERROR);
+  DeleteDC(screen);
+}
+
 TEST_F(Printer, CallsOutOfOrderOrToABadFileFail) {
   EXPECT_EQ(StartPage(printer), SP_ERROR) << "no document";
   EXPECT_EQ(EndPage(printer), SP_ERROR);

@@ -142,6 +142,7 @@ extern "C" {
 #define GETSCALINGFACTOR 14
 #define GETTECHNOLOGY 20
 #define SP_ERROR (-1)
+#define SP_APPABORT (-2)
 
 // ---- Stock objects -------------------------------------------------------------
 #define WHITE_BRUSH 0
@@ -555,6 +556,11 @@ int StartPage(HDC dc);
 int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
+// The abort procedure of a printer DC: called with the DC and 0 after each
+// sheet is printed; FALSE stops the document (EndPage then answers
+// SP_APPABORT). A null procedure takes it away.
+typedef BOOL (*ABORTPROC)(HDC dc, int code);
+int SetAbortProc(HDC dc, ABORTPROC proc);
 
 // ---- Coordinates --------------------------------------------------------------------------
 int SetMapMode(HDC dc, int mode);

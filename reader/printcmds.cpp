@@ -1,0 +1,51 @@
+// What scripts and the menu commands ask of printing: the `print` command
+// (the current page, or that many pages from it), and the defaults of the
+// PrintPages and PrintSetup messages.
+#include "reader/printer.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "script/executor.h"
+
+namespace ql::reader {
+namespace {
+
+constexpr unsigned kBiPrint = 38;
+constexpr WORD kMsgPrintSetup = 69, kMsgPrintPages = 73;
+// The print error that scripts see: the printer's message was shown already.
+constexpr WORD kErrPrintClass = 1, kErrPrintCode = 0;
+
+DWORD printBuiltin(script::BuiltinCall& c) {
+  WORD count = c.pop16();
+  if (c.ctx->err.wClass) return 0;
+  Shell& s = shell();
+  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  if (!v) return 0;
+  PrintSettings settings = printSettings();
+  int first = static_cast<int>(v->dwPageNumber);
+  settings.range = count <= 1 ? PageRange::ThisPage : PageRange::FromTo;
+  settings.from = first;
+  settings.to = first + (count ? count : 1) - 1;
+  std::vector<int> pages = pagesOfRange(settings);
+  if (!printPages(pages)) CDBSETPLERR(c.ctx, kErrPrintClass, kErrPrintCode, 0);
+  return 0;
+}
+
+}  // namespace
+
+void installPrintCommands() { script::setBuiltin(kBiPrint, printBuiltin); }
+
+bool printRunDefault(WORD number) {
+  if (number == kMsgPrintSetup) {
+    runPrintSetup();
+    return true;
+  }
+  if (number == kMsgPrintPages) {
+    PrintSettings all = printSettings();
+    all.range = PageRange::All;
+    printPages(pagesOfRange(all));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ql::reader

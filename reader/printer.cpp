@@ -1,0 +1,412 @@
+// The printer and the print job: the device line and its split, the cached
+// printer context with its metrics, the Print Setup dialog (707), the
+// "Printing" dialog (701) with the abort procedure, and the printing of
+// pages of the current viewer's book, each drawn by the object store into
+// the printer context.
+#include "reader/printer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/kernel.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "render/drawlevels.h"
+#include "render/patterns.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "store/booklist.h"
+#include "values/objref.h"
+
+namespace ql::reader {
+namespace {
+
+// Message texts of the string manager.
+constexpr WORD kMsgNoPrinter = 4030, kMsgNoDriver = 4032, kMsgCannotPrint = 4035, kMsgNoBitmaps = 4036,
+               kMsgNoMemory = 4014, kMsgScalingIgnored = 126;
+constexpr WORD kStrDevicesSection = 5501, kStrJoin = 5500;
+// Dialogs and their controls.
+constexpr WORD kDlgPrintSetup = 707, kDlgPrinting = 701;
+constexpr int kIdPrinterList = 1802, kIdSetupButton = 1801;
+// Limits of the device line and of the list of installed printers.
+constexpr int kLineChars = 127, kDeviceListBytes = 4096;
+// A PostScript printer below this resolution is measured at it.
+constexpr int kPostScriptDpi = 300;
+constexpr int kTwipsPerInch = 1440;
+// The platform's own printer, taken when WIN.INI names none.
+constexpr char kDefaultDevice[] = "PDF Printer,QLPDF,FILE:";
+
+HDC g_printer = 0;
+bool g_isOutput = false;
+PrinterMetrics g_metrics;
+PrintSettings g_settings;
+
+// The job.
+HWND g_printingDialog = 0;
+bool g_abort = false;
+
+std::string profileString(const char* section, const char* key, int size = kLineChars + 1) {
+  std::string buf(static_cast<size_t>(size), '\0');
+  int n = GetProfileString(section, key, "", buf.data(), size);
+  buf.resize(static_cast<size_t>(n < 0 ? 0 : n));
+  return buf;
+}
+
+void readMetrics(HDC dc) {
+  PrinterMetrics m;
+  BYTE size[4] = {}, offset[4] = {};
+  if (Escape(dc, GETPHYSPAGESIZE, 0, nullptr, size) > 0) {
+    m.physicalX = ql::load16(size);
+    m.physicalY = ql::load16(size + 2);
+  }
+  if (Escape(dc, GETPRINTINGOFFSET, 0, nullptr, offset) > 0) {
+    m.offsetX = ql::load16(offset);
+    m.offsetY = ql::load16(offset + 2);
+  }
+  m.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+  m.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  m.horzRes = GetDeviceCaps(dc, HORZRES);
+  m.vertRes = GetDeviceCaps(dc, VERTRES);
+  char tech[80] = {};
+  if (Escape(dc, GETTECHNOLOGY, 0, nullptr, tech) > 0) m.technology = tech;
+  if (lstrcmpi(m.technology.c_str(), "PostScript") == 0 && (m.dpiX < kPostScriptDpi || m.dpiY < kPostScriptDpi)) {
+    APPMESSAGEBOX(kMsgScalingIgnored, MB_ICONINFORMATION);
+    m.dpiX = m.dpiY = kPostScriptDpi;
+  }
+  if (m.dpiX > 0) m.pageTwipsX = static_cast<int>(static_cast<int32_t>(m.physicalX) * kTwipsPerInch / m.dpiX);
+  if (m.dpiY > 0) m.pageTwipsY = static_cast<int>(static_cast<int32_t>(m.physicalY) * kTwipsPerInch / m.dpiY);
+  g_metrics = m;
+}
+
+// The number of pages of a book: the last page's place.
+DWORD pageCount(DWORD book) {
+  CDBSTATUS st = 0;
+  DWORD last = CDBCREATEPAGEREF(&st, book, CDBNAV_LAST, 0);
+  if (last == CDBREF_NULL) return 0;
+  CDBLOADLAYER(&st, LOWORD(last), 1);
+  const CDBLAYER* rec = ql::store::layerOf(LOWORD(last));
+  DWORD n = rec ? DWORD{rec->iPage} + 1 : 0;
+  CDBDEREFVALUE(last);
+  return n;
+}
+
+VIEWERREC* currentViewer() {
+  Shell& s = shell();
+  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+}
+
+void enableFrames(bool on) {
+  WORD i = 0;
+  while (VIEWERREC* v = VIEWERENUM(&i, 0))
+    if (v->hwndFrame && IsWindow(v->hwndFrame)) EnableWindow(v->hwndFrame, on ? TRUE : FALSE);
+}
+
+// ---- Print Setup ------------------------------------------------------------------------
+
+struct SetupState {
+  std::string join;
+  std::string current;  // the entry of the current printer, or empty
+};
+SetupState g_setup;
+
+// The driver of an installed printer: the text of its devices value before the first comma.
+std::string driverOf(const std::string& name) {
+  char section[64] = {};
+  APPLOADSTRING(kStrDevicesSection, section, sizeof section);
+  std::string value = profileString(section, name.c_str());
+  return value.substr(0, value.find(','));
+}
+
+// Splits a list entry "NAME<join>PORT": the port after the last blank, the name before the join.
+bool splitEntry(const std::string& entry, std::string* name, std::string* port) {
+  size_t blank = entry.rfind(' ');
+  size_t join = entry.rfind(g_setup.join);
+  if (blank == std::string::npos || join == std::string::npos) return false;
+  *port = entry.substr(blank + 1);
+  *name = entry.substr(0, join);
+  return true;
+}
+
+std::string selectedEntry(HWND dialog) {
+  HWND list = GetDlgItem(dialog, kIdPrinterList);
+  LRESULT sel = SendMessage(list, LB_GETCURSEL, 0, 0);
+  if (sel < 0) return {};
+  char text[kLineChars * 2 + 8] = {};
+  LPARAM t = PlatformLParamFromPtr(text);
+  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(sel), t);
+  PlatformReleaseLParam(t);
+  return text;
+}
+
+void fillPrinters(HWND dialog) {
+  HWND list = GetDlgItem(dialog, kIdPrinterList);
+  char section[64] = {}, join[32] = {};
+  APPLOADSTRING(kStrDevicesSection, section, sizeof section);
+  APPLOADSTRING(kStrJoin, join, sizeof join);
+  g_setup.join = join;
+  DeviceLine cur = currentDeviceLine();
+  std::string names(kDeviceListBytes, '\0');
+  int n = GetProfileString(section, nullptr, "", names.data(), kDeviceListBytes);
+  names.resize(static_cast<size_t>(n < 0 ? 0 : n));
+  int currentIndex = -1;
+  for (size_t at = 0; at < names.size();) {
+    std::string name = names.c_str() + at;
+    at += name.size() + 1;
+    if (name.empty()) break;
+    if (name.size() + g_setup.join.size() + 4 >= static_cast<size_t>(kLineChars)) continue;
+    std::string value = profileString(section, name.c_str());
+    // The driver, then every port.
+    size_t comma = value.find(',');
+    while (comma != std::string::npos) {
+      size_t next = value.find(',', comma + 1);
+      std::string port = value.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+      while (!port.empty() && port.front() == ' ') port.erase(0, 1);
+      std::string entry = name + g_setup.join + port;
+      LPARAM t = PlatformLParamFromPtr(entry.c_str());
+      LRESULT index = SendMessage(list, LB_ADDSTRING, 0, t);
+      PlatformReleaseLParam(t);
+      if (lstrcmpi(name.c_str(), cur.device.c_str()) == 0 && lstrcmpi(port.c_str(), cur.port.c_str()) == 0) {
+        currentIndex = static_cast<int>(index);
+        g_setup.current = entry;
+      }
+      comma = next;
+    }
+  }
+  if (currentIndex >= 0) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(currentIndex), 0);
+}
+
+void driverSetup(HWND dialog) {
+  std::string name, port, entry = selectedEntry(dialog);
+  if (!splitEntry(entry, &name, &port)) return;
+  std::string library = driverOf(name) + ".DRV";
+  HINSTANCE lib = LoadLibrary(library.c_str());
+  if (lib < 32) {  // below 32 is an error code
+    APPMESSAGEBOX(kMsgNoDriver, MB_ICONEXCLAMATION, library.c_str());
+    return;
+  }
+  using DeviceMode = void (*)(HWND, HINSTANCE, LPCSTR, LPCSTR);
+  if (auto fn = reinterpret_cast<DeviceMode>(GetProcAddress(lib, "DEVICEMODE"))) fn(dialog, lib, name.c_str(), port.c_str());
+  FreeLibrary(lib);
+}
+
+}  // namespace
+
+DeviceLine splitDeviceLine(const std::string& line) {
+  DeviceLine d;
+  std::string* fields[3] = {&d.device, &d.driver, &d.port};
+  size_t at = 0;
+  for (int i = 0; i < 3 && at <= line.size(); ++i) {
+    while (i > 0 && at < line.size() && line[at] == ' ') ++at;
+    size_t comma = line.find(',', at);
+    *fields[i] = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return d;
+}
+
+DeviceLine currentDeviceLine() {
+  std::string line = profileString("windows", "device");
+  return splitDeviceLine(line.empty() ? kDefaultDevice : line);
+}
+
+HDC printerContext(bool output) {
+  if (g_printer && (g_isOutput || !output)) return g_printer;
+  releasePrinterContext();
+  DeviceLine d = currentDeviceLine();
+  HDC dc = 0;
+  if (!d.device.empty() || !d.driver.empty())
+    dc = output ? CreateDC(d.driver.c_str(), d.device.c_str(), d.port.c_str(), nullptr)
+                : CreateIC(d.driver.c_str(), d.device.c_str(), d.port.c_str(), nullptr);
+  if (!dc) {
+    APPERRORBOX(kMsgNoPrinter, MB_ICONEXCLAMATION, FALSE);
+    return 0;
+  }
+  g_printer = dc;
+  g_isOutput = output;
+  readMetrics(dc);
+  return dc;
+}
+
+void releasePrinterContext() {
+  if (g_printer) DeleteDC(g_printer);
+  g_printer = 0;
+  g_isOutput = false;
+}
+
+const PrinterMetrics& printerMetrics() { return g_metrics; }
+
+void printerChanged() {
+  releasePrinterContext();
+  HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
+  SetCursor(old);
+}
+
+PrintSettings& printSettings() { return g_settings; }
+
+bool runPrintSetup() {
+  Shell& s = shell();
+  int r = DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgPrintSetup), s.hwndMain, CHANGEPRINTERDIALOGPROC);
+  return r == 1;
+}
+
+std::vector<int> pagesOfRange(const PrintSettings& settings) {
+  std::vector<int> pages;
+  VIEWERREC* v = currentViewer();
+  if (!v || v->vBook == kNullRef) return pages;
+  CDBSTATUS st = 0;
+  DWORD count = pageCount(v->vBook);
+  int current = static_cast<int>(v->dwPageNumber);
+  switch (settings.range) {
+    case PageRange::All:
+      for (DWORD i = 1; i <= count; ++i) pages.push_back(static_cast<int>(i));
+      break;
+    case PageRange::ThisPage:
+      if (current >= 1) pages.push_back(current);
+      break;
+    case PageRange::FromTo:
+      for (int i = std::max(1, settings.from); i <= settings.to && i <= static_cast<int>(count); ++i) pages.push_back(i);
+      break;
+    case PageRange::Background: {
+      for (DWORD i = 1; i <= count; ++i) {
+        DWORD page = CDBCREATEPAGEREF(&st, v->vBook, FINDPAGE_POSITION, static_cast<OBJARG>(i - 1));
+        if (page == CDBREF_NULL) continue;
+        DWORD bk = CDBCREATEBKGNDREF(&st, page);
+        if (bk != CDBREF_NULL && v->vBackground != kNullRef && CDBSAMEVALUEP(bk, v->vBackground, 1))
+          pages.push_back(static_cast<int>(i));
+        if (bk != CDBREF_NULL) CDBDEREFVALUE(bk);
+        CDBDEREFVALUE(page);
+      }
+      break;
+    }
+  }
+  return pages;
+}
+
+bool printPages(const std::vector<int>& pages) {
+  VIEWERREC* v = currentViewer();
+  if (!v || pages.empty()) return false;
+  HDC printer = printerContext(true);
+  if (!printer) return false;
+  if (g_settings.asBitmap && !(GetDeviceCaps(printer, RASTERCAPS) & RC_BITBLT)) {
+    APPMESSAGEBOX(kMsgNoBitmaps, MB_ICONEXCLAMATION);
+    releasePrinterContext();
+    return false;
+  }
+  Shell& s = shell();
+  enableFrames(false);
+  g_abort = false;
+  g_printingDialog = CreateDialog(s.hInstApp, MAKEINTRESOURCE(kDlgPrinting), s.hwndMain, ABORTDIALOGPROC);
+  if (!g_printingDialog) {
+    enableFrames(true);
+    releasePrinterContext();
+    APPMESSAGEBOX(kMsgNoMemory, MB_ICONEXCLAMATION);
+    return false;
+  }
+  ShowWindow(g_printingDialog, SW_SHOWNORMAL);
+  char title[128];
+  lstrcpyn(title, v->szName[0] ? v->szName : "Quillon", sizeof title);
+  DOCINFO info{sizeof(DOCINFO), title, nullptr};
+  bool ok = SetAbortProc(printer, PRINTABORTPROC) > 0 && StartDoc(printer, &info) > 0;
+  DWORD original = v->vPage != kNullRef ? CDBREFVALUE(v->vPage) : CDBREF_NULL;
+  CDBSTATUS st = 0;
+  for (size_t i = 0; ok && i < pages.size() && !g_abort; ++i) {
+    if (StartPage(printer) <= 0) {
+      ok = false;
+      break;
+    }
+    // Positions count from 0.
+    if (!CDBVIEWPAGE(&st, v->hClient, FINDPAGE_POSITION, static_cast<OBJARG>(pages[i] - 1))) {
+      ok = false;
+      break;
+    }
+    CDBSTATUS pst = 0;
+    CDBPAINTCLIENT(&pst, v->hClient, nullptr, printer, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
+    if (g_settings.borders) {
+      const int w = v->szPagePixels.cx ? g_metrics.dpiX * v->szPagePixels.cx / std::max(1, s.cxLogPixels) : 0;
+      const int h = v->szPagePixels.cy ? g_metrics.dpiY * v->szPagePixels.cy / std::max(1, s.cyLogPixels) : 0;
+      MoveTo(printer, 0, 0);
+      LineTo(printer, w - 1, 0);
+      LineTo(printer, w - 1, h - 1);
+      LineTo(printer, 0, h - 1);
+      LineTo(printer, 0, 0);
+    }
+    int r = EndPage(printer);
+    if (r == SP_APPABORT) g_abort = true;
+    else if (r <= 0) ok = false;
+  }
+  if (ok && !g_abort) ok = EndDoc(printer) > 0;
+  else AbortDoc(printer);
+  // The window shows its page again.
+  if (original != CDBREF_NULL) {
+    CDBVIEWPAGEVALUE(&st, v->hClient, original, 1);
+    CDBDEREFVALUE(original);
+  }
+  enableFrames(true);
+  if (g_printingDialog && IsWindow(g_printingDialog)) DestroyWindow(g_printingDialog);
+  g_printingDialog = 0;
+  SetAbortProc(printer, nullptr);
+  releasePrinterContext();
+  if (s.hwndMain) SetFocus(s.hwndMain);
+  if (!ok) APPMESSAGEBOX(kMsgCannotPrint, MB_ICONEXCLAMATION);
+  return ok && !g_abort;
+}
+
+}  // namespace ql::reader
+
+using namespace ql::reader;
+
+extern "C" {
+
+BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      g_setup = SetupState{};
+      fillPrinters(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK: {
+          std::string entry = selectedEntry(dialog), name, port;
+          if (!entry.empty() && entry != g_setup.current && splitEntry(entry, &name, &port)) {
+            std::string line = name + "," + driverOf(name) + "," + port;
+            WriteProfileString("windows", "device", line.c_str());
+            printerChanged();
+          }
+          EndDialog(dialog, 1);
+          return TRUE;
+        }
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case kIdSetupButton: driverSetup(dialog); return TRUE;
+        case kIdPrinterList:
+          if (HIWORD(wParam) == LBN_DBLCLK) driverSetup(dialog);
+          return TRUE;
+        default: return FALSE;
+      }
+    default: return FALSE;
+  }
+}
+
+BOOL ABORTDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    g_abort = true;
+    enableFrames(true);
+    (void)dialog;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL PRINTABORTPROC(HDC, int) {
+  MSG m;
+  while (!g_abort && PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    if (g_printingDialog && IsDialogMessage(g_printingDialog, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  return g_abort ? FALSE : TRUE;
+}
+
+}  // extern "C"
