@@ -159,6 +159,7 @@ BOOL paragraphProc(HWND d, UINT msg, WPARAM wParam, LPARAM) {
 
 constexpr int kTwentiethsPerPoint = 20, kPointsPerInch = 72, kTenthsPerPoint = 10;
 constexpr int kApplyButton = 1026;  // psh3 of the font dialog
+constexpr WORD kCharacterTemplate = 762;
 
 int pixelsPerInch() {
   HDC screen = GetDC(0);
@@ -199,9 +200,41 @@ struct CharDialog {
 };
 CharDialog g_char;
 
+// The script positions of combo 101, in its order, as the style byte's
+// values (1 raised, 2 lowered).
+constexpr int kScriptCombo = 101;
+struct ScriptChoice {
+  const char* text;
+  BYTE value;
+};
+constexpr ScriptChoice kScripts[] = {{"Normal", 0}, {"Indice", 2}, {"Exposant", 1}};
+
+void fillScripts(HWND d) {
+  int current = 0;
+  for (int i = 0; i < 3; ++i) {
+    const LPARAM token = PlatformLParamFromPtr(kScripts[i].text);
+    SendDlgItemMessage(d, kScriptCombo, CB_ADDSTRING, 0, token);
+    PlatformReleaseLParam(token);
+    if (kScripts[i].value == ((g_char.bits & kStyleScriptMask) >> kStyleScriptShift)) current = i;
+  }
+  SendDlgItemMessage(d, kScriptCombo, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
+}
+
+// The chosen position into the style bits ("Normal" when none is chosen).
+void readScript(HWND d) {
+  const LRESULT i = SendDlgItemMessage(d, kScriptCombo, CB_GETCURSEL, 0, 0);
+  const BYTE value = i >= 0 && i < 3 ? kScripts[i].value : 0;
+  g_char.bits = static_cast<BYTE>((g_char.bits & ~kStyleScriptMask) | (value << kStyleScriptShift));
+}
+
 UINT characterHook(HWND d, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) SetWindowText(d, kCharacterCaption);
+  if (msg == WM_INITDIALOG) {
+    SetWindowText(d, kCharacterCaption);
+    fillScripts(d);
+  }
+  if (msg == WM_COMMAND && wParam == IDOK) readScript(d);  // the dialog then ends as usual
   if (msg == WM_COMMAND && wParam == kApplyButton && g_char.viewer) {
+    readScript(d);
     // Apply: the choice at once; Cancel becomes Close.
     LOGFONT lf{};
     const LPARAM token = PlatformLParamFromPtr(&lf);
@@ -286,7 +319,10 @@ BOOL characterDialog(VIEWERREC* v) {
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = v->hwndFrame;
   cf.lpLogFont = &lf;
-  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_ENABLEHOOK | CF_APPLY;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE | CF_ENABLEHOOK | CF_APPLY |
+             CF_ENABLETEMPLATE;
+  cf.hInstance = shell().hInstApp;
+  cf.lpTemplateName = MAKEINTRESOURCE(kCharacterTemplate);
   cf.nSizeMin = kMinPoints;
   cf.nSizeMax = kMaxPoints;
   cf.rgbColors = ql::load32(desc + kDescSize);
@@ -294,9 +330,10 @@ BOOL characterDialog(VIEWERREC* v) {
   g_char = CharDialog{v, face, bits, cf.rgbColors, false};
   const BOOL chosen = ChooseFont(&cf);
   const bool applied = g_char.applied;
+  const BYTE chosenBits = g_char.bits;
   g_char = CharDialog{};
   if (!chosen) return applied;  // Apply then Cancel keeps what was applied
-  return applyFont(v, lf, cf.iPointSize, cf.rgbColors, face, bits);
+  return applyFont(v, lf, cf.iPointSize, cf.rgbColors, face, chosenBits);
 }
 
 BOOL paragraphDialog(VIEWERREC* v) {

@@ -73,6 +73,11 @@ run "Apply, then Cancel, keeps what was applied" \
   "field 1 page 142 text \"Hello world again\"
 $plain
   run 12 \"Arial\" 240 1 000000"
+run "superscript through the Character dialog" \
+  "$end;$shiftLeft5;click $((cx + 60)) $((cy + 220));wait 100;select 101 \"Exposant\";press OK;wait 100" \
+  "field 1 page 142 text \"Hello world\"
+$plain
+  run 6 \"Arial\" 240 32 000000"
 run "Cancel changes nothing" \
   "$end;text \" again\";$shiftLeft5;click $((cx + 60)) $((cy + 220));wait 100;select 1137 \"Bold\";press 2;wait 100" \
   "field 1 page 142 text \"Hello world again\"
