@@ -154,21 +154,40 @@ void directClose(Direct* d) {
   DestroyWindow(d->window);
 }
 
+// Dispatches what a closed window left on the screen (the desktop's repaint
+// under it), so that each path starts on a clean screen and neither pays for
+// the other's exit.
+void settleScreen() {
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
 void BM_StartupToFirstPage(benchmark::State& state) {
   const std::string path = book();
   ensureDrawing();
+  // One untimed round of each path first: what a process does once on first
+  // use (the font configuration, the layers' caches) is no part of a start.
+  if (!startReader(path)) state.SkipWithError("the reader did not start");
+  APPSHUTDOWN();
+  Direct warm;
+  if (!directOpen(path, &warm)) state.SkipWithError("the direct open failed");
+  directClose(&warm);
+  settleScreen();
   double shellSecs = 0, directSecs = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     if (!startReader(path)) state.SkipWithError("the reader did not start");
     APPSHUTDOWN();
     auto t1 = Clock::now();
+    settleScreen();
+    auto t1b = Clock::now();
     Direct d;
     if (!directOpen(path, &d)) state.SkipWithError("the direct open failed");
     directClose(&d);
     auto t2 = Clock::now();
+    settleScreen();
     shellSecs += secs(t0, t1);
-    directSecs += secs(t1, t2);
+    directSecs += secs(t1b, t2);
   }
   state.counters["ratio_to_direct"] = directSecs > 0 ? shellSecs / directSecs : 0;
 }

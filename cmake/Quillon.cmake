@@ -29,6 +29,10 @@ function(ql_tests)
   add_executable(${T_NAME} ${T_SOURCES})
   ql_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # Under the sanitizers the leak check skips what fontconfig keeps until exit.
+  if(QL_SANITIZE)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/lsan_suppressions.cpp)
+  endif()
   include(GoogleTest)
   target_compile_definitions(${T_NAME} PRIVATE QL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME}

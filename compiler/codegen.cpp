@@ -39,6 +39,8 @@ constexpr int kMaxParams = 63;
 constexpr int kBuiltinSelectWindow = 213;
 // The built-in of `getremote`, whose answer goes into `it`.
 constexpr int kBiGetRemote = 11;
+// The built-ins of `print eject` and `print all`.
+constexpr int kBiPrintEject = 218, kBiPrintAll = 219;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 
 struct Failure {
@@ -730,6 +732,12 @@ class Gen {
         return;
       }
       case Put: {
+        if (n.kids.size() == 1) {
+          // Without a destination the value shows in the command window.
+          value(n.kids[0]);
+          callOp(*need(kBiCommandWindowSet, n.at), 0);
+          return;
+        }
         if (n.kids.size() < 2) fail(12, n.at, "Missing token " + std::to_string(Put));
         const Node& cl = (*tp_)[n.kids[1]];
         NodeId dest = cl.kids[0];
@@ -793,7 +801,10 @@ class Gen {
         return;
       }
       case Push: case Pop: case Format: case Move: case Select: case ReadFile: case SeekFile:
-      case Restore: case Activate: case Copy: case GetRemote:
+      case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
+      case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
+      case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
+      case Pause:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -849,6 +860,211 @@ class Gen {
       return;
     }
     assign(dest, [&] { builtinCall(d, args, at, true); });
+  }
+
+  // The menu item commands: `enable menuitem E [in menu M {in menu N}] [at
+  // reader|author|both]` and disable, activate, deactivate, check, uncheck
+  // and remove alike. Each built-in takes the item's text, the menu path
+  // (a list of the menus' names, the innermost first; the empty value for
+  // the menu bar itself) and the level word (1 reader, 2 author, 3 both, 0
+  // the current one).
+  static int menuItemBuiltin(int word) {
+    switch (word) {
+      case Disable: return 230;
+      case Enable: return 233;
+      case Activate: return 231;
+      case Deactivate: return 229;
+      case Check: return 232;
+      case Uncheck: return 375;
+      default: return 374;  // remove
+    }
+  }
+  bool menuItemCommand(const Node& n, const Parts& p, int builtin = 0) {
+    const Descriptor& d = *need(builtin ? builtin : menuItemBuiltin(n.op), n.at);
+    arg(p.operands[0], d.sourceArgType(0));
+    // The path: the clause after `menu`, then each further `in` clause.
+    std::vector<NodeId> path;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Clause && (c.op == Menu || c.op == In) && !c.kids.empty()) path.push_back(c.kids[0]);
+    }
+    pushNull();
+    for (NodeId m : path) {
+      value(m);
+      callOp(*need(kBiPush, n.at), 0);
+    }
+    pushWord(levelWord(p.clause(At)));
+    callOp(d, 0);
+    return true;
+  }
+  // The menu functions. Queries `menustate`, `menuitemchecked`,
+  // `menuitemenabled`, `menuenabled` (E [in menu M …] [at level] [, W]): 426,
+  // 427, 424, 425 with the item, the menu path, the level word, the empty
+  // value and the window W (else the empty value). Changes `setmenuname`,
+  // `setmenuhelptext`, `setmenuitemname`, `setmenuitemhelptext` (E [in menu
+  // M …] [at level], T [, W]): 188, 372, 371, 373 with the level word, the
+  // new text T, the path (E first, then the menus it is in) and the window.
+  void menuFunction(const Node& n) {
+    bool setter = n.op == SetMenuName || n.op == SetMenuHelpText || n.op == SetMenuItemName ||
+                  n.op == SetMenuItemHelpText;
+    int number = n.op == MenuState ? 426 : n.op == MenuItemChecked ? 427 : n.op == MenuItemEnabled ? 424
+               : n.op == MenuEnabled ? 425 : n.op == SetMenuName ? 188 : n.op == SetMenuHelpText ? 372
+               : n.op == SetMenuItemName ? 371 : 373;
+    const Descriptor& d = *need(number, n.at);
+    NodeId item = n.kids[0];
+    std::vector<NodeId> menus, rest;
+    NodeId at = kNoNode;
+    for (size_t i = 1; i < n.kids.size(); ++i) {
+      const Node& c = (*tp_)[n.kids[i]];
+      if (c.kind == NodeKind::Clause && c.op == In) menus.push_back(c.kids[0]);
+      else if (c.kind == NodeKind::Clause && c.op == At) at = c.kids.empty() ? kNoNode : c.kids[0];
+      else rest.push_back(n.kids[i]);
+    }
+    NodeId text = setter && !rest.empty() ? rest[0] : kNoNode;
+    NodeId window = rest.size() > (setter ? 1u : 0u) ? rest.back() : kNoNode;
+    auto path = [&](bool withItem) {
+      pushNull();
+      if (withItem) {
+        value(item);
+        callOp(*need(kBiPush, n.at), 0);
+      }
+      for (NodeId m : menus) {
+        value(m);
+        callOp(*need(kBiPush, n.at), 0);
+      }
+    };
+    if (setter) {
+      pushWord(levelWord(at));
+      arg(text, d.sourceArgType(1));
+      path(true);
+      arg(window, d.sourceArgType(3));
+    } else {
+      arg(item, d.sourceArgType(0));
+      path(false);
+      pushWord(levelWord(at));
+      pushNull();
+      arg(window, d.sourceArgType(4));
+    }
+    callOp(d, 0);
+    resultToValue(d);
+  }
+
+  // The level of `at reader|author|both`: 1, 2, 3; 0 without one.
+  WORD levelWord(NodeId at) const {
+    if (at == kNoNode || (*tp_)[at].kind != NodeKind::Word) return 0;
+    int w = (*tp_)[at].op;
+    return static_cast<WORD>(w == Reader ? 1 : w == Author ? 2 : w == Both ? 3 : 0);
+  }
+
+  // `sort [pages E to F] [by key {, key}]`, a key being [ascending |
+  // descending] [text | number | name | date] E: the pages of this book (E
+  // to F, else all of them) are sorted by the keys' values on each page.
+  // Begin (221: range flag, first page, key count) gives the sort record;
+  // for each page, `this page` (runtime variable 7) names it while its keys
+  // are computed and added (225: page, 0, record, key, flags: bit 0
+  // descending, 2 number, 4 name, 6 date); then sort (58), apply (223) and
+  // end (224). A record of 0 (begin failed) skips the rest. `this page`
+  // comes back after the last page.
+  bool sortStatement(const Node& n, const Parts& p) {
+    bool pages = p.has(Pages);
+    std::vector<const Node*> keys;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Clause && c.op == By)
+        for (NodeId key : c.kids) keys.push_back(&(*tp_)[key]);
+    }
+    NodeId first = pages && !p.operands.empty() ? p.operands[0] : kNoNode;
+    NodeId last = pages ? p.clause(To) : kNoNode;
+    if (pages && (first == kNoNode || last == kNoNode)) return false;
+    constexpr WORD kPropPageCount = 0x401E;
+    constexpr int kGetNumberProperty = 140, kPageOfBook = 181;
+    int rec = hiddenSlot(), page = hiddenSlot(), end = hiddenSlot(), shown = hiddenSlot();
+    const Descriptor& begin = *need(221, n.at);
+    pushWord(pages ? 1 : 0);
+    if (pages) arg(first, begin.sourceArgType(1));
+    else pushWord(1);
+    pushWord(static_cast<WORD>(keys.size()));
+    callOp(begin, 0);
+    popSlot(rec);
+    pushSlot(rec);
+    size_t none = jumpForward(JFD);
+    if (pages) {
+      value(first);
+    } else {
+      numberAcc(1);
+      op(NUMTOVAL);
+    }
+    popSlot(page);
+    if (pages) {
+      value(last);
+    } else {
+      pushRt(kRtThisBook);
+      pushWord(kPropPageCount);
+      callOp(*need(kGetNumberProperty, n.at), 0);
+      op(FROMCW);
+      b8(35);
+    }
+    popSlot(end);
+    pushRt(kRtThisPage);
+    popSlot(shown);
+    size_t top = here();
+    pushSlot(page);
+    pushSlot(end);
+    callOp(*need(kBiAnyLessEq, n.at), 0);
+    size_t done = jumpForward(JFW);
+    const Descriptor& pageOf = *need(kPageOfBook, n.at);
+    pushRt(kRtThisBook);
+    pushSlot(page);
+    toC(pageOf.sourceArgType(1));
+    callOp(pageOf, 0);
+    op(POPRTVAR);
+    b8(kRtThisPage);
+    const Descriptor& add = *need(225, n.at);
+    for (const Node* key : keys) {
+      WORD flags = 0;
+      for (size_t i = 0; i + 1 < key->kids.size(); ++i) {
+        switch ((*tp_)[key->kids[i]].op) {
+          case Descending: flags |= 1; break;
+          case NumberWord: flags |= 2; break;
+          case NameWord: flags |= 4; break;
+          case Date: flags |= 6; break;
+          default: break;
+        }
+      }
+      pushSlot(page);
+      toC(add.sourceArgType(0));
+      pushWord(0);
+      pushSlot(rec);
+      value(key->kids.back());
+      pushWord(flags);
+      callOp(add, 0);
+    }
+    op(DROP);
+    w16(static_cast<WORD>(-10));
+    pushSlot(page);
+    toC(kTypeReal);
+    numberAcc(1);
+    op(PUSHSPADDR);
+    w16(20);
+    callOp(*need(72, n.at), 20);
+    op(NUMTOVAL);
+    popSlot(page);
+    jumpBack(JMP, top);
+    patch(done, here());
+    pushSlot(shown);
+    op(POPRTVAR);
+    b8(kRtThisPage);
+    pushWord(static_cast<WORD>(keys.size()));
+    pushSlot(rec);
+    callOp(*need(58, n.at), 0);
+    drop(4);
+    pushSlot(rec);
+    callOp(*need(223, n.at), 0);
+    drop(4);
+    pushSlot(rec);
+    callOp(*need(224, n.at), 0);
+    patch(none, here());
+    return true;
   }
 
   // Command forms that the pairing table's generic call does not compile
@@ -926,20 +1142,164 @@ class Gen {
         builtinCall(*need(41, n.at), {first, p.clause(For), p.clause(From)}, n.at, false);
         return true;
       case Restore:
-        if (p.has(System)) builtinCall(*need(45, n.at), {}, n.at, false);
-        else builtinCall(*need(44, n.at), {p.clause(At)}, n.at, false);
+        if (p.has(System)) {
+          builtinCall(*need(45, n.at), {}, n.at, false);
+        } else {
+          // `restore menubar [at reader|author|both]`: the level word.
+          pushWord(levelWord(p.clause(At)));
+          callOp(*need(44, n.at), 0);
+        }
+        return true;
+      case Print:
+        // `print eject` and `print all [pages]` are forms of their own.
+        if (p.has(Eject)) builtinCall(*need(kBiPrintEject, n.at), {}, n.at, false);
+        else if (p.has(All)) builtinCall(*need(kBiPrintAll, n.at), {}, n.at, false);
+        else return false;
         return true;
       case GetRemote:
         // The answer of the other program is `it`.
         callInto(kNoNode, kBiGetRemote, {first, p.clause(Application), p.clause(Topic)}, n.at);
         return true;
       case Activate:
-        if (first == kNoNode || p.has(MenuItem)) return false;
+        if (first != kNoNode && p.has(MenuItem)) return menuItemCommand(n, p);
+        if (first == kNoNode) return false;
         builtinCall(*need(246, n.at), {first}, n.at, false);
         return true;
+      case Enable: case Disable: case Deactivate: case Check: case Uncheck:
+        // A menu is an item of the menu (or the bar) it is in: `enable menu
+        // M` is the item command on M.
+        if (first == kNoNode || !(p.has(MenuItem) || p.has(Menu))) return false;
+        return menuItemCommand(n, p);
       case Copy:
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
+      case Pause: {
+        // `pause N seconds` waits N * 60 ticks; `pause N [ticks]` N ticks.
+        if (!p.has(Seconds) || first == kNoNode) return false;
+        constexpr BYTE kTicksPerSecond = 60;
+        op(DROP);
+        w16(static_cast<WORD>(-10));
+        arg(first, kTypeReal);
+        op(PUSHNB);
+        b8(kTicksPerSecond);
+        op(PUSHSPADDR);
+        w16(20);
+        callOp(*need(73, n.at), 20);
+        op(NUMTOVAL);
+        toC(-30);
+        callOp(*need(36, n.at), 0);
+        return true;
+      }
+      case Ask: case Request: {
+        // The answer goes into `it`: the text typed, or the button pressed.
+        std::vector<NodeId> ops;
+        collectOperands(n, ops);
+        int bi = n.op == Request ? 43 : p.has(Password) ? 209 : 18;
+        callInto(kNoNode, bi, ops, n.at);
+        return true;
+      }
+      case Sort: return sortStatement(n, p);
+      case Go: {
+        // `go E with password P`: while the go opens what E names, the
+        // reader's passwords (`syspasswords`, system property 62) are P; the
+        // ones before come back after it. Without `with`, the keyword's 23.
+        NodeId password = p.clause(With);
+        if (password == kNoNode || first == kNoNode) return false;
+        constexpr WORD kPropPasswords = 62;
+        constexpr int kGetText = 128, kSetText = 127;
+        int kept = hiddenSlot();
+        pushWord(kPropPasswords);
+        callOp(*need(kGetText, n.at), 0);
+        popSlot(kept);
+        value(password);
+        pushWord(kPropPasswords);
+        callOp(*need(kSetText, n.at), 0);
+        builtinCall(*need(23, n.at), {first}, n.at, false);
+        pushSlot(kept);
+        pushWord(kPropPasswords);
+        callOp(*need(kSetText, n.at), 0);
+        return true;
+      }
+      case Save: {
+        // `save as [exe] F, E` (48: the file, 1 for a program, E as a
+        // logical); `save changes to B` goes to the keyword's 47.
+        if (!p.has(As) || p.operands.size() != 2) return false;
+        const Descriptor& d = *need(48, n.at);
+        arg(p.operands[0], d.sourceArgType(0));
+        pushWord(p.has(Exe) ? 1 : 0);
+        arg(p.operands[1], d.sourceArgType(2));
+        callOp(d, 0);
+        return true;
+      }
+      case Show: {
+        // `show O at P` (255: the object, the point); `show O as notactive |
+        // modal [at P]` (324: the object, the way 1 or 2, 0, the point or
+        // 0,0). Without either clause, the keyword's 56.
+        NodeId as = p.clause(As), at = p.clause(At);
+        if (first == kNoNode || (as == kNoNode && at == kNoNode)) return false;
+        if (as == kNoNode) {
+          builtinCall(*need(255, n.at), {first, at}, n.at, false);
+          return true;
+        }
+        const Descriptor& d = *need(324, n.at);
+        arg(first, d.sourceArgType(0));
+        int way = (*tp_)[as].kind == NodeKind::Word ? (*tp_)[as].op : 0;
+        pushWord(static_cast<WORD>(way == NotActive ? 1 : way == Modal ? 2 : 0));
+        pushWord(0);
+        arg(at, d.sourceArgType(3));
+        callOp(d, 0);
+        return true;
+      }
+      case Magnify:
+        // `magnify E at P` (217); without `at` the keyword's built-in (25).
+        if (p.clause(At) == kNoNode) return false;
+        builtinCall(*need(217, n.at), {first, p.clause(At)}, n.at, false);
+        return true;
+      case Remove: case Replace: case Export: case Import: {
+        if (n.op == Remove && p.has(Separator) && first != kNoNode) {
+          constexpr int kRemoveSeparator = 319;  // the separator's place, the menu path, the level
+          return menuItemCommand(n, p, kRemoveSeparator);
+        }
+        if (n.op == Remove && (p.has(MenuItem) || p.has(Menu)) && first != kNoNode) return menuItemCommand(n, p);
+        // The resource forms: `remove resource R` (321), `replace resource R
+        // with S` (460), `export resource R as F` (449), `import T resource F
+        // [as N]` (320, the type's number first). Other forms of the words
+        // go to their keyword's built-in.
+        if (!p.has(Resource) || first == kNoNode) return false;
+        switch (n.op) {
+          case Remove: builtinCall(*need(321, n.at), {first}, n.at, false); break;
+          case Replace: builtinCall(*need(460, n.at), {first, p.clause(With)}, n.at, false); break;
+          case Export: builtinCall(*need(449, n.at), {first, p.clause(As)}, n.at, false); break;
+          default: {
+            int type = -1;
+            for (NodeId k : n.kids)
+              if ((*tp_)[k].kind == NodeKind::Word && (*tp_)[k].op != Resource) type = (*tp_)[k].aux;
+            if (type < 0) return false;
+            const Descriptor& d = *need(320, n.at);
+            pushWord(static_cast<WORD>(type));
+            arg(first, d.sourceArgType(1));
+            arg(p.clause(As), d.sourceArgType(2));
+            callOp(d, 0);
+            break;
+          }
+        }
+        return true;
+      }
+      case Clear: {
+        // `clear word 2 of s`: the container gets its text back without the
+        // chunk (CHUNKOP35); any other container goes to built-in 20.
+        if (first == kNoNode) return false;
+        const Node& c = (*tp_)[first];
+        if (c.kind != NodeKind::Chunk && c.kind != NodeKind::ChunkRange) return false;
+        NodeId of = c.kids.back();
+        assign(of, [&] {
+          value(of);
+          chunkIndexes(c);
+          op(CHUNKOP35);
+          b8(chunkKind(c));
+        });
+        return true;
+      }
       default: return false;
     }
   }
@@ -976,23 +1336,37 @@ class Gen {
       }
     }
     if (nargs > kMaxParams) fail(17, m.at);
-    if (toClause != kNoNode && !(*tp_)[toClause].kids.empty() && (*tp_)[(*tp_)[toClause].kids[0]].kind != NodeKind::Word)
+    const Node* toWord = toClause != kNoNode && !(*tp_)[toClause].kids.empty() ? &(*tp_)[(*tp_)[toClause].kids[0]] : nullptr;
+    // `send m to system`: SEND70 takes no target (the system books and the
+    // defaults answer) and carries the name's hash as its operand.
+    bool toSystem = toWord && toWord->kind == NodeKind::Word && toWord->op == System;
+    if (toWord && toWord->kind != NodeKind::Word)
       value((*tp_)[toClause].kids[0]);
-    else
+    else if (!toSystem)
       pushSelfTarget();
     BYTE sendKind = kind;
+    WORD hash = 0;
     if (nameExpr != kNoNode) {
       value(nameExpr);  // the name as a VALUE
-      pushWord(0);
+      if (!toSystem) pushWord(0);
       sendKind |= 0x40;
     } else {
       codeData(PUSHCODEF, m.text);
-      op(PUSHIW);
-      w16(hashHandlerName(m.text, kind & 0x0F));
+      hash = hashHandlerName(m.text, kind & 0x0F);
+      if (!toSystem) {
+        op(PUSHIW);
+        w16(hash);
+      }
     }
     pushWord(4 * nargs);
-    op(SENDNAME);
-    b8(sendKind);
+    if (toSystem) {
+      op(SEND70);
+      b8(sendKind);
+      w16(hash);
+    } else {
+      op(SENDNAME);
+      b8(sendKind);
+    }
     pushWord(4 * nargs);
     op(CALL);
     takeReferences(variableArgs(argList));
@@ -1098,6 +1472,11 @@ class Gen {
         op(CODESTR);
         objectOf(v);
         callOp(*need(158, v.at), 0);
+        return;
+      case NodeKind::CmdWindow:
+        // The command window's text takes the value (built-in 154).
+        makeValue();
+        callOp(*need(kBiCommandWindowSet, v.at), 0);
         return;
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(v.op);
@@ -1325,6 +1704,43 @@ class Gen {
         callOp(*need(157, n.at), 0);
         return;
       case NodeKind::ObjectRef: objectRef(n); return;
+      case NodeKind::CmdWindow: callOp(*need(kBiCommandWindowGet, n.at), 0); return;  // its text
+      case NodeKind::MenuFunction: menuFunction(n); return;
+      case NodeKind::ResourceFunction: {
+        // resourcecount(T, B) (322) and resourcelist(T, B) (323): the type's
+        // number (a resource type word, or an expression), then the book.
+        // chooseresource(T, B) (339): the types as a list (one type word
+        // makes a list of its number), then the book.
+        const Node& kind = (*tp_)[n.kids[0]];
+        if (n.op == ChooseResource) {
+          const Descriptor& d = *need(339, n.at);
+          if (kind.kind == NodeKind::Word && kind.op == ResourceType) {
+            pushNull();
+            numberAcc(kind.aux);
+            op(NUMTOVAL);
+            callOp(*need(kBiPush, n.at), 0);
+          } else {
+            arg(n.kids[0], d.sourceArgType(0));
+          }
+          arg(n.kids.size() > 1 ? n.kids[1] : kNoNode, d.sourceArgType(1));
+          callOp(d, 0);
+          return;
+        }
+        const Descriptor& d = *need(n.op == ResourceCount ? 322 : 323, n.at);
+        if (kind.kind == NodeKind::Word && kind.op == ResourceType) {
+          if (typeSize(d.sourceArgType(0)) == 2) {
+            pushWord(static_cast<WORD>(kind.aux));
+          } else {
+            op(PUSHID);
+            d32(static_cast<DWORD>(kind.aux));
+          }
+        } else {
+          arg(n.kids[0], d.sourceArgType(0));
+        }
+        arg(n.kids.size() > 1 ? n.kids[1] : kNoNode, d.sourceArgType(1));
+        callOp(d, 0);
+        return;
+      }
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
       case NodeKind::Point: case NodeKind::List: {
         // Points and lists as their text: the items joined by commas.

@@ -37,7 +37,7 @@ const OpInfo kOps[kOpcodeCount] = {
     {"PTRGETD", 5, "lw"},   {"PTRGETQ", 5, "lw"},    {"PTRGETT", 5, "lw"},   {"PTRSETB", 5, "lw"},
     {"PTRSETW", 5, "lw"},   {"PTRSETD", 5, "lw"},    {"PTRSETQ", 5, "lw"},   {"PTRSETT", 5, "lw"},
     {"PUSHLABEL", 3, "r"},  {"PUSHCODEF2", 3, "r"},  {"END", 1, ""},         {"HSTRTOVAL", 2, "b"},
-    {"OP68", 3, "w"},       {"OP69", 5, "ww"},       {"OP6A", 7, "www"},     {"OP6B", 7, "www"},
+    {"OP68", 3, "l"},       {"OP69", 5, "lw"},       {"OP6A", 7, "lrw"},     {"OP6B", 7, "lrw"},
     {"SEND6C", 4, "bw"},    {"SEND6D", 6, "bww"},    {"CHUNKOP6E", 1, ""},   {"NIP4", 1, ""},
     {"SEND70", 4, "bw"},    {"NUMCONV", 3, "w"},     {"POPRTVAR", 2, "b"},   {"COPYLIST", 1, ""},
     {"COPYVAL", 1, ""},     {"SYSMSGVAL", 3, "w"},   {"SEND76", 4, "bw"},    {"NOARRAY", 1, ""},

@@ -4,6 +4,7 @@
 // what the enclosing construct takes next (the innermost follow set) that
 // answers the token filter's question whether a token is accepted here.
 #include "ql30cmp/parser.h"
+#include "ql30cmp/trace.h"
 
 #include <algorithm>
 #include <bitset>
@@ -128,8 +129,12 @@ class Parser {
   NodeId run(StartForm form);
 
   bool accepts(int t) const {
-    if (site_ && site_->has(t)) return true;
-    return !follow_.empty() && follow_.back()->has(t);
+    bool yes = (site_ && site_->has(t)) || (!follow_.empty() && follow_.back()->has(t));
+    if (tracing(kTraceParser)) {
+      trace(kTraceParser, "yyexpect(%d) in state %d", t, 0);  // no parser states here: 0
+      trace(kTraceParser, "%s", yes ? " -> TRUE" : " -> FALSE");
+    }
+    return yes;
   }
 
  private:
@@ -139,6 +144,7 @@ class Parser {
       site_ = &site;
       la_ = filter_.next();
       site_ = nullptr;
+      if (tracing(kTraceParser)) trace(kTraceParser, "Read char %d", la_->tok);
       if (tokens_) tokens_->push_back(*la_);
     }
     return *la_;
@@ -237,7 +243,8 @@ class Parser {
   NodeId script();
   NodeId handler();
   NodeId params(const TokSet& follow);
-  NodeId param(const TokSet& follow, bool declaration);
+  NodeId param(const TokSet& follow, bool declaration, const Token* takenName = nullptr);
+  NodeId params(const TokSet& follow, const Token* takenFirst);
   NodeId dims();
   NodeId block(const TokSet& terminators, int nestWord);
   void endOf(int blockWord);
@@ -686,23 +693,28 @@ NodeId Parser::dims() {
   return d;
 }
 
-NodeId Parser::param(const TokSet& follow, bool declaration) {
+NodeId Parser::param(const TokSet& follow, bool declaration, const Token* takenName) {
   Follow f(*this, follow);
-  NodeId p = tree_.add(NodeKind::Param, 0, here());
+  NodeId p = tree_.add(NodeKind::Param, 0, takenName ? takenName->at : here());
   TokSet start{ValueType, Fixed, Dynamic, Name};
-  if (peekTok(start) == ValueType) {
+  if (takenName) {
+    // The name was read already (a handler head deciding on its second name).
+    tree_[p].text = textOf(takenName->at);
+  } else if (peekTok(start) == ValueType) {
     Token vt = take();
     tree_[p].op = static_cast<SHORT>(vt.value);
     tree_.cover(p, vt.at);
   }
-  int t = peekTok(TokSet{Fixed, Dynamic, Name});
-  if (t == Fixed || t == Dynamic) {
-    tree_[p].flags |= t == Fixed ? kFixed : kDynamic;
-    tree_.cover(p, take().at);
+  if (!takenName) {
+    int t = peekTok(TokSet{Fixed, Dynamic, Name});
+    if (t == Fixed || t == Dynamic) {
+      tree_[p].flags |= t == Fixed ? kFixed : kDynamic;
+      tree_.cover(p, take().at);
+    }
+    Token name = expect(Name);
+    tree_[p].text = textOf(name.at);
+    tree_.cover(p, name.at);
   }
-  Token name = expect(Name);
-  tree_[p].text = textOf(name.at);
-  tree_.cover(p, name.at);
   bool mustHaveDims = tree_[p].flags & (kFixed | kDynamic);
   if (peekTok(TokSet{LBracket, By}) == LBracket) tree_.addKid(p, dims());
   else if (mustHaveDims) syntaxError();
@@ -714,12 +726,16 @@ NodeId Parser::param(const TokSet& follow, bool declaration) {
   return p;
 }
 
-NodeId Parser::params(const TokSet& follow) {
-  NodeId ps = tree_.add(NodeKind::Params, 0, here());
+NodeId Parser::params(const TokSet& follow) { return params(follow, nullptr); }
+
+// The parameter list; `takenFirst`, when given, is the first parameter's
+// name, read already.
+NodeId Parser::params(const TokSet& follow, const Token* takenFirst) {
+  NodeId ps = tree_.add(NodeKind::Params, 0, takenFirst ? takenFirst->at : here());
   TokSet start{ValueType, Fixed, Dynamic, Name};
-  if (!start.has(peekTok(start | follow))) return ps;
-  for (;;) {
-    tree_.addKid(ps, param(follow | TokSet{Comma}, false));
+  if (!takenFirst && !start.has(peekTok(start | follow))) return ps;
+  for (bool firstOne = true;; firstOne = false) {
+    tree_.addKid(ps, param(follow | TokSet{Comma}, false, firstOne ? takenFirst : nullptr));
     if (!accept(Comma)) break;
   }
   return ps;
@@ -769,7 +785,22 @@ NodeId Parser::handler() {
   Token name = expectOneOf(kNameSite);
   tree_[h].text = textOf(name.at);
   TokSet after = kind == Set ? TokSet{To} : TokSet{Line};
-  tree_.addKid(h, params(after));
+  // The name may be followed by a second name: a name that another name or
+  // a parameter's type word follows (`to handle move it x, y`). Otherwise
+  // the name read is the first parameter. The second name is accepted and
+  // not kept: the handler answers its first name only.
+  static const TokSet kParamStart{Name, ValueType, Fixed, Dynamic};
+  if (peekTok(kParamStart | after) == Name) {
+    Token a = take();
+    if (kParamStart.has(peekTok(kParamStart | after | TokSet{Comma, LBracket, By}))) {
+      tree_.cover(h, a.at);
+      tree_.addKid(h, params(after));
+    } else {
+      tree_.addKid(h, params(after, &a));
+    }
+  } else {
+    tree_.addKid(h, params(after));
+  }
   if (kind == Set) {
     expect(To);
     tree_.addKid(h, param(TokSet{Line}, false));

@@ -4,9 +4,11 @@
 // distance back minus 1 (1 to 4,096), the high 4 bits the length minus 3 (3
 // to 18). Distances count back from the current end of the dictionary
 // followed by the text made so far, so the first copies may come from the
-// dictionary. The dictionary is part of the format: changing it needs a new
-// format word.
+// dictionary (resource 115 of the library: the words scripts use most). The
+// dictionary is part of the format: changing it needs a new format word.
 #include "textpack.h"
+
+#include "ql30cmp/vocabulary.h"
 
 #include <algorithm>
 #include <array>
@@ -18,23 +20,15 @@ namespace {
 constexpr size_t kWindow = 4096, kMinMatch = 3, kMaxMatch = 18, kMaxChain = 64;
 constexpr size_t kHashSize = 1 << 12;
 
-// Words scripts use most, each followed by the blank or line end that
-// usually follows it.
-constexpr std::string_view kDictionary =
-    "\r\nend if\r\nend while\r\nend step\r\nend conditions\r\n  end\r\nend\r\nelse\r\n  when "
-    "to handle to get to set return put into before after of this page background book button field "
-    "set to get if then while do until step from by break continue send forward system local "
-    "true false the it self target word item char character textline first last not and or is in "
-    "contains text name number date time with at go next previous show hide select clear beep "
-    "execute evaluate request ask increment decrement push pop onto format move caption bounds "
-    "fillcolor strokecolor visible enabled = 0 1 & \"\" \r\n    ";
 
 unsigned hash3(const BYTE* p) { return ((p[0] << 8) ^ (p[1] << 4) ^ p[2]) & (kHashSize - 1); }
 
 }  // namespace
 
 std::vector<BYTE> lzPack(std::string_view text) {
-  std::string all(kDictionary);
+  const std::string& dictionary = packDictionary();
+  if (dictionary.empty()) return {};  // no dictionary: stored as it is
+  std::string all(dictionary);
   const size_t base = all.size();
   all.append(text);
   const BYTE* b = reinterpret_cast<const BYTE*>(all.data());
@@ -94,7 +88,9 @@ std::vector<BYTE> lzPack(std::string_view text) {
 }
 
 bool lzExpand(const BYTE* data, size_t size, size_t length, std::string& out) {
-  std::string all(kDictionary);
+  const std::string& dictionary = packDictionary();
+  if (dictionary.empty()) return false;
+  std::string all(dictionary);
   const size_t base = all.size();
   all.reserve(base + length);
   size_t at = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "ql30cmp/vocabulary_layout.h"
 #include "ql30utl/sym.h"
@@ -126,6 +127,33 @@ const WordTable* wordTable(WORD id) {
 const std::vector<BYTE>& fixedTexts() {
   static const std::vector<BYTE> bytes = resourceBytes(kTableFixedTexts);
   return bytes;
+}
+
+const std::string& packDictionary() {
+  static const std::string text = [] {
+    std::vector<BYTE> b = resourceBytes(kResPackDictionary);
+    return std::string(b.begin(), b.end());
+  }();
+  return text;
+}
+
+std::string paletteDefault(const std::string& name) {
+  constexpr size_t kHead = 8, kSlot = 20;
+  static const std::vector<BYTE> bytes = resourceBytes(kResPaletteDefaults);
+  auto slotText = [](size_t at) {
+    size_t end = at;
+    while (end < at + kSlot && end < bytes.size() && bytes[end]) ++end;
+    return std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end));
+  };
+  for (size_t at = kHead; at + 2 * kSlot <= bytes.size(); at += 2 * kSlot) {
+    std::string n = slotText(at);
+    if (n.empty()) break;
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return ql::cp1252::toLower(static_cast<uint8_t>(a)) == ql::cp1252::toLower(static_cast<uint8_t>(b));
+        }))
+      return slotText(at + kSlot);
+  }
+  return {};
 }
 
 }  // namespace ql::cmp

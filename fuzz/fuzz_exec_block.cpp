@@ -13,6 +13,8 @@
 
 #include "platform/types.h"
 #include "script/executor.h"
+#include "script/builtin_families.h"
+#include "script/external.h"
 #include "script/language.h"
 #include "values/heap.h"
 #include "values/value.h"
@@ -38,7 +40,9 @@ struct Runtime {
     PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
     ql::script::installLanguage();
+    ql::script::setOutsideAccess(false);  // no files, programs or libraries from fuzzed scripts
     ql::script::setBuiltin(10, sum);
+    ql::script::addExternalRoutine(sum, 8);  // CALLEXTW/D 1 reach it
   }
 };
 

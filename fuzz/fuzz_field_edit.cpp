@@ -21,7 +21,8 @@
 #include "text/caret.h"
 #include "text/charformat.h"
 #include "text/edit.h"
-#include "text/editmsg.h"
+#include "text/fieldmsgs.h"
+#include "text/paraformat.h"
 #include "text/field.h"
 #include "text/fieldclass.h"
 #include "text/fieldclip.h"
@@ -108,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (cmd) {
       case 0: case 1: case 2: FLDMSGPROC(&st, f, FLDMSG_CHAR, arg, 0); break;
       case 3: FLDMSGPROC(&st, f, FLDMSG_KEY, kKeys[arg % 10], (arg >> 4) & 0x0C); break;
-      case 4: FLDMSGPROC(&st, f, FLDMSG_UNDOTEXT, arg & 1, 0); break;
+      case 4: FLDMSGPROC(&st, f, FLDMSG_UNDO, arg & 1, 0); break;
       case 5: FLDMSGPROC(&st, f, FLDMSG_COPY, 0, 0); break;
       case 6: FLDMSGPROC(&st, f, FLDMSG_CUT, 0, 0); break;
       case 7: FLDMSGPROC(&st, f, FLDMSG_PASTE, 0, 0); break;
       case 8: FLDMSGPROC(&st, f, FLDMSG_CLEAR, 0, 0); break;
       case 9: FLDSETPROP(&st, f, 0x5002, MAKELONG(arg * 7, arg * 3), 0); break;
-      case 10: FLDMSGPROC(&st, f, FLDMSG_CHANGESTYLE, arg % 10, arg >> 7); break;
+      case 10: FLDCHANGESTYLEOF(&st, f, arg % 10, arg >> 7); break;
       case 11: {
         FLDSEARCHREQ req{};
         const char pattern[2] = {static_cast<char>(arg), '*'};
@@ -124,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         req.replacementLength = 3;
         if (CDBSEARCHINIT(&st, &req)) {
           FLDMSGPROC(&st, f, FLDMSG_SEARCH, reinterpret_cast<OBJARG>(&req), 0);
-          FLDMSGPROC(&st, f, FLDMSG_REPLACESEL, reinterpret_cast<OBJARG>(&req), 0);
+          FLDMSGPROC(&st, f, FLDMSG_REPLACE, reinterpret_cast<OBJARG>(&req), 0);
           CDBSEARCHEND(&req);
         }
         break;
@@ -143,9 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default: {
-        BYTE block[FLDPARAFORMAT_SIZE] = {};
-        ql::store16(block + 6, arg);
-        ql::store16(block + 8, static_cast<WORD>(arg * 5));
+        BYTE block[ql::text::kParaFormatSize] = {};
+        block[ql::text::para::kFlags] = arg;
+        ql::store16(block + ql::text::para::kTabSpacing, static_cast<WORD>(arg * 5));
         FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
         break;
       }

@@ -14,6 +14,7 @@
 #include "platform/gdi.h"
 #include "render/classes.h"
 #include "render/gobject.h"
+#include "store/bookfont.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
 #include "text/caret.h"
@@ -96,16 +97,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ps = 0;
         FLDGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(pbuf), sizeof pbuf);
       }
-      for (WORD id : {WORD{0x5001}, WORD{0x5002}, WORD{0x5006}}) {
+      for (WORD id : {WORD{0x5001}, WORD{0x5002}, WORD{0x5006}, WORD{0x5003}, WORD{0x5004}, WORD{0x5005}, WORD{0x5008}}) {
         ps = 0;
         FLDGETPROP(&ps, rec, id, 0, 0);
+        ps = 0;
+        FLDGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(pbuf), sizeof pbuf);
       }
       // A few sets from the input's own bytes.
       const WORD v = ql::load16(data + 2);
       for (WORD id : {FLDPROP_TEXTALIGNMENT, FLDPROP_SPACING, FLDPROP_BORDERSTYLE, FLDPROP_SCROLL, FLDPROP_FIELDTYPE,
-                      FLDPROP_FIRSTINDENT, FLDPROP_TABSPACING, FLDPROP_SELECTION}) {
+                      FLDPROP_FIRSTINDENT, FLDPROP_TABSPACING, FLDPROP_SELECTION, FLDPROP_TEXTUNDERFLOW, FLDPROP_SELCOLOR}) {
         ps = 0;
         FLDSETPROP(&ps, rec, id, static_cast<OBJARG>(v), 0);
+      }
+      // The paragraph format and the selection's font from the input's bytes.
+      if (size >= 4 + FONTDESC_SIZE) {
+        BYTE block[FONTDESC_SIZE];
+        std::memcpy(block, data + 4, sizeof block);
+        block[31] = 0;  // the face is a zero-ended text of the caller's
+        for (WORD id : {FLDPROP_PARAFORMAT, FLDPROP_SELFORMAT}) {
+          ps = 0;
+          FLDSETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(block), sizeof block);
+        }
       }
       ps = 0;
       if (FLDSELECT(&ps, rec, TRUE)) {

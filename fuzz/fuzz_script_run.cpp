@@ -10,6 +10,7 @@
 
 #include "script/evaluate.h"
 #include "script/executor.h"
+#include "script/builtin_families.h"
 #include "script/language.h"
 #include "values/heap.h"
 #include "values/value.h"
@@ -31,6 +32,7 @@ struct Runtime {
     PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
     ql::script::installLanguage();
+    ql::script::setOutsideAccess(false);  // no files, programs or libraries from fuzzed scripts
   }
 };
 

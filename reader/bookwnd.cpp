@@ -7,10 +7,12 @@
 // book values name what its store client views, each holding one use.
 #include <string>
 
+#include "platform/dropfiles.h"
 #include "platform/user.h"
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "reader/shell.h"
+#include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "script/send.h"
 #include "store/booklist.h"
@@ -27,6 +29,20 @@ constexpr WORD kIdUntitled = 5037;
 constexpr WORD kMsgEnterPage = 17, kMsgLeavePage = 24;
 constexpr WORD kBkgndTag = CDBBKGNDREF_TAG, kPageTag = CDBPAGEREF_TAG;
 constexpr WORD kBookRefKind = 26;
+constexpr WORD kIdDeleted = 8089;
+constexpr WORD kNoPage = 0xFFFF;  // the page position of a page that was deleted
+// Page-turn commands and what they leave in the navigation state.
+constexpr WORD kCmdTurn1 = 13, kCmdTurnEnd = 17, kCmdOpenStartup = 18, kCmdTurn2 = 184;
+constexpr BYTE kNavTurning = 1, kNavEnded = 2;
+
+// Whether the page a reference names is still one of its book's pages.
+bool pageStillThere(DWORD ref) {
+  CDBSTATUS st = 0;
+  CDBVALUEDESC desc;
+  if (!CDBQUERYVALUE(&st, ref, &desc)) return false;
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(ref));
+  return l && l->isPage() && l->iPage != kNoPage;
+}
 
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
@@ -69,7 +85,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   sendPageMessage(viewer, kMsgLeavePage);
   CDBSTATUS st = 0;
   if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
     return FALSE;
   }
   WORD layer = shownLayer(viewer);
@@ -113,7 +129,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   }
   st = 0;
   if (!VLCDBFILEOPEN(&st, viewer->hClient, path)) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+    ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
     return FALSE;
   }
   DWORD book = ql::reader::kNullRef;
@@ -164,7 +180,7 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
     return FALSE;
   }
   BOOL ok = FALSE;
-  const bool isBook = CDBREFKIND(ref) == kBookRefKind;
+  bool isBook = CDBREFKIND(ref) == kBookRefKind;
   if (!isBook && tag != kPageTag) {
     CDBSETPLERR(ctx(), 3, kIdNotBookOrPage, value);
     return FALSE;
@@ -176,7 +192,15 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
     sameBook = book != CDBREF_NULL && CDBSAMEVALUEP(book, viewer->vBook, 1);
     if (book != CDBREF_NULL) CDBDEREFVALUE(book);
   }
-  if (sameBook) return BOOKSHOWPAGE(ref, viewer, 0, 0);
+  if (sameBook) {
+    if (!pageStillThere(ref)) {
+      CDBSETPLERR(ctx(), 3, kIdDeleted, value);
+      return FALSE;
+    }
+    ok = BOOKSHOWPAGE(ref, viewer, 0, 0);
+    ql::reader::shell().bNavState = kNavEnded;
+    return ok;
+  }
   // Another book: opened by its path in this window.
   char path[260] = {};
   CDBSTATUS st = 0;
@@ -189,9 +213,75 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   CDBDEREFVALUE(book);
   DWORD first = ql::reader::kNullRef;
   if (!BOOKOPENBYNAME(path, viewer, &first)) return FALSE;
-  ok = BOOKSHOWPAGE(first, viewer, 0, 0);
+  if (!isBook && !pageStillThere(ref)) {
+    // The page went away after its book was opened: said at once, and the
+    // book's first page is shown instead.
+    CDBSETPLERR(ctx(), 3, kIdDeleted, value);
+    PLERRSHOWBOX();
+    PLERRRESET();
+    isBook = true;
+  }
+  ok = isBook ? BOOKSHOWPAGE(first, viewer, 0, 0) : BOOKSHOWPAGE(ref, viewer, 0, 0);
   CDBDEREFVALUE(first);
+  ql::reader::shell().bNavState = kNavEnded;
   return ok;
+}
+
+// The "go to" of a script in the current window: a book shows its first
+// page, a page its page; the book's own window object is not needed for
+// that (the current window shows it).
+DWORD BOOKGOTOVALUE(VALUE value) {
+  ql::reader::Shell& s = ql::reader::shell();
+  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  if (!v) return FALSE;
+  BOOL ok = VIEWERGOTO(value, v);
+  return ok ? TRUE : FALSE;
+}
+
+// Runs a page-turn command of the reader through the viewer's script call:
+// the command goes to the page shown as its message.
+DWORD BOOKRUNPAGECOMMAND(WORD command, VIEWERREC* viewer) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!viewer || viewer->vPage == ql::reader::kNullRef) return 0;
+  VALUE args[1] = {ql::reader::kEmpty};
+  WORD count = 0;
+  if (command == kCmdOpenStartup && !s.startupBook.empty()) {
+    if (!VALUENEWSTRING(&s.ctx, &args[0], s.startupBook.c_str(), static_cast<WORD>(s.startupBook.size()))) return 0;
+    count = 1;
+  }
+  DWORD r = VIEWERCALLSCRIPT(MAKELONG(0, command), count, count ? args : nullptr, viewer->vPage, viewer);
+  if (count) VALUEFREE(&s.ctx, args[0]);
+  if (command == kCmdTurnEnd) s.bNavState = kNavEnded;
+  else if (command == kCmdTurn1 || command == kCmdOpenStartup || command == kCmdTurn2) s.bNavState = kNavTurning;
+  return r;
+}
+
+// Switches the main window between the page and the print preview.
+BOOL BOOKSETPREVIEW(BOOL fOn) {
+  ql::reader::Shell& s = ql::reader::shell();
+  VIEWERREC* m = s.lpMainViewer;
+  if (!m || !m->hwndClient) return TRUE;
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  SetClassWord(m->hwndClient, GCW_HBRBACKGROUND, fOn ? static_cast<WORD>(white) : 0);
+  // Dropped files are refused during the preview; leaving it gives the
+  // client back what it took before.
+  static bool acceptedBefore = false;
+  const bool accepting = (GetWindowLong(m->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+  if (fOn && !s.fPreviewMode) acceptedBefore = accepting;
+  if (!fOn && s.fPreviewMode) DragAcceptFiles(m->hwndClient, acceptedBefore ? TRUE : FALSE);
+  if (fOn) DragAcceptFiles(m->hwndClient, FALSE);
+  s.fPreviewMode = fOn ? 1 : 0;
+  if (!fOn) s.fPreviewTarget = 0;
+  m->ptScroll = POINT{0, 0};
+  m->zoom = 1;
+  // The view is made again from the page shown.
+  if (m->vPage != ql::reader::kNullRef) {
+    CDBSTATUS st = 0;
+    const CDBLAYER* rec = ql::store::layerOf(LOWORD(m->vPage));
+    if (rec && rec->isPage()) VLCDBVIEWPAGE(&st, m->hClient, FINDPAGE_POSITION, static_cast<OBJARG>(rec->iPage));
+  }
+  InvalidateRect(m->hwndFrame, nullptr, TRUE);
+  return TRUE;
 }
 
 BOOL BOOKTURNPAGE(BOOL fPrevious, BOOL, WORD count, VIEWERREC* viewer) {

@@ -6,6 +6,7 @@
 #include "reader/cursor.h"
 #include "reader/libtext.h"
 #include "reader/shell.h"
+#include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 
@@ -84,8 +85,23 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_NCMOUSEMOVE:
       CLIENTMOUSE(v, lParam, wParam, message, hwnd);
       return 0;
+    case WM_MOUSEWHEEL:
+      ql::reader::wheelTurned(v, hwnd, wParam, lParam);
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+      return 0;
+    case WM_DROPFILES:
+      ql::reader::clientDropFiles(v, static_cast<HANDLE>(wParam));
+      return 0;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_CLEAR:
+    case WM_PASTE:
+      ql::reader::clientClipboard(v, message);
+      return 0;
+    case ql::reader::QLM_FOCUSMOVE:
+      ql::reader::clientMoveFocus(hwnd, lParam);
       return 0;
     default:
       if (LRESULT r = 0; ql::reader::answerLibraryText(message, wParam, lParam, &r)) return r;

@@ -96,7 +96,11 @@ void idleWork() {
       leaveFrame(old);
     }
   }
-  if (ql::script::executorLevel() == 0 && !s.fClosing) VIEWERFREEDESTROYED();
+  if (ql::script::executorLevel() == 0 && !s.fClosing) {
+    // Windows a modal step left disabled are given back, the latest first.
+    while (ql::reader::disabledSetCount()) APPDISABLETASKWINDOWS(0, TRUE);
+    VIEWERFREEDESTROYED();
+  }
   if (s.lpCurViewer && s.lpCurViewer->wTimer && s.lpCurViewer->hwndFrame)
     SendMessage(s.lpCurViewer->hwndFrame, WM_TIMER, s.lpCurViewer->wTimer, 0);
   // Client conversations left idle end now, unless a script keeps them.

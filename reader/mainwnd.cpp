@@ -7,7 +7,9 @@
 #include "platform/user.h"
 #include "reader/commands.h"
 #include "reader/dde.h"
+#include "reader/framemsgs.h"
 #include "reader/libtext.h"
+#include "reader/mnemonics.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
@@ -80,9 +82,28 @@ LRESULT onPaint(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   if (s.fClosing || s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return DefWindowProc(hwnd, WM_PAINT, wParam, lParam);
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
-  FillRect(hdc, &ps.rcPaint, b);
-  DeleteObject(b);
+  RECT rest = ps.rcPaint;
+  if (v->hwndClient && IsWindowVisible(v->hwndClient) && v->szPagePixels.cx > 0 && v->szPagePixels.cy > 0) {
+    // The page the client shows is the client's to paint: only the rest of
+    // the frame (beyond the page, too) gets the workspace colour.
+    RECT client;
+    GetWindowRect(v->hwndClient, &client);
+    MapWindowPoints(0, hwnd, reinterpret_cast<POINT*>(&client), 2);
+    const int z = v->zoom > 0 ? v->zoom : 1;
+    RECT page{static_cast<SHORT>(client.left - v->ptScroll.x * z), static_cast<SHORT>(client.top - v->ptScroll.y * z),
+              static_cast<SHORT>(client.left + (v->szPagePixels.cx - v->ptScroll.x) * z),
+              static_cast<SHORT>(client.top + (v->szPagePixels.cy - v->ptScroll.y) * z)};
+    RECT shown;
+    if (IntersectRect(&shown, &client, &page)) {
+      RECT area = ps.rcPaint;
+      SubtractRect(&rest, &area, &shown);
+    }
+  }
+  if (!IsRectEmpty(&rest)) {
+    HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
+    FillRect(hdc, &rest, b);
+    DeleteObject(b);
+  }
   EndPaint(hwnd, &ps);
   return 0;
 }
@@ -107,6 +128,10 @@ LRESULT onKeyMnemonic(HWND, WPARAM, LPARAM lParam, VIEWERREC* v) {
   return 0;
 }
 
+LRESULT onPalette(HWND hwnd, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  return ql::reader::onPalette(hwnd, ql::reader::shell().lastFrameMessage, wParam, v);
+}
+
 // The call gate: a store callback forwarded from another task runs here.
 struct GateArgs {
   DWORD a, b, c;
@@ -118,7 +143,13 @@ LRESULT onCallGate(HWND, WPARAM wParam, LPARAM lParam, VIEWERREC*) {
   return static_cast<LRESULT>(VORLANNOTIFYPROC(LOWORD(g->a), HIWORD(g->b), LOWORD(g->b), param));
 }
 
+// Alt and a key no menu item takes: a button's mnemonic, if one marks it.
+LRESULT onMenuChar(HWND, WPARAM wParam, LPARAM, VIEWERREC* v) {
+  return ql::reader::buttonMnemonic(v, static_cast<BYTE>(wParam)) ? MAKELONG(0, MNC_CLOSE) : 0;
+}
+
 const FrameRow kFrameRows[] = {
+    {WM_MENUCHAR, onMenuChar},
     {WM_CLOSE, onClose},
     {WM_SIZE, onSize},
     {WM_ACTIVATE, onActivate},
@@ -129,6 +160,9 @@ const FrameRow kFrameRows[] = {
     {ql::reader::QLM_KEYMNEMONIC, onKeyMnemonic},
     {ql::reader::QLM_CALLGATE, onCallGate},
     {WM_COMMAND, MENUONCOMMAND},
+    {WM_GETMINMAXINFO, ql::reader::onMinMaxInfo},
+    {WM_QUERYNEWPALETTE, onPalette},
+    {WM_PALETTECHANGED, onPalette},
 };
 
 }  // namespace
@@ -137,6 +171,7 @@ extern "C" {
 
 LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) {
   if (!viewer || !viewer->hwndFrame) return DefWindowProc(hwnd, message, wParam, lParam);
+  ql::reader::shell().lastFrameMessage = message;
   if (LRESULT r = 0; ql::reader::answerLibraryText(message, wParam, lParam, &r)) return r;
   for (const FrameRow& r : kFrameRows)
     if (r.message == message) return r.run(hwnd, wParam, lParam, viewer);
@@ -145,7 +180,17 @@ LRESULT FRAMEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, VIEW
 
 LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ql::reader::Shell& s = ql::reader::shell();
+  s.lastFrameMessage = message;
   switch (message) {
+    case WM_COMPACTING:
+      return ql::reader::onCompacting();
+    case WM_WININICHANGE:
+      return ql::reader::onProfileChanged(lParam);
+    case WM_NCACTIVATE: {
+      LRESULT r = 0;
+      if (ql::reader::keepActiveLook(hwnd, wParam, &r)) return r;
+      return FRAMEWNDPROC(hwnd, message, wParam, lParam, VIEWERFROMWINDOW(hwnd));
+    }
     case WM_CREATE: {
       const auto* cs = static_cast<const CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
       s.hwndMain = hwnd;

@@ -13,6 +13,7 @@
 #include "ql30utl/units.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "reader/viewerstate.h"
 #include "render/display.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -23,7 +24,8 @@ namespace {
 // Notification codes with a handling of their own.
 enum : WORD {
   NOTE_REDRAW = 40, NOTE_NOUNDO = 41, NOTE_PRINT = 43, NOTE_BLIT = 44, NOTE_PAGESIZE = 46, NOTE_RENUMBER = 47,
-  NOTE_SELECTION = 48, NOTE_CARET = 49, NOTE_FOCUSOBJECT = 51, NOTE_DAMAGE = 56, NOTE_PAGETOCLIENT = 63,
+  NOTE_SELECTION = 48, NOTE_CARET = 49, NOTE_CARETWORDS = 50, NOTE_FOCUSOBJECT = 51, NOTE_FOCUSRECT = 54,
+  NOTE_DAMAGE = 56, NOTE_IMPORT = 60, NOTE_PAGETOCLIENT = 63,
   NOTE_RESOURCES = 55, NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80,
 };
 constexpr WORD kIdNoUndo = 7007;
@@ -113,7 +115,18 @@ DWORD onFrame(const Call& c) {
   return commonTail(c);
 }
 
-DWORD onSelection(const Call&) { return 1; }
+DWORD onSelection(const Call& c) {
+  const auto* record = static_cast<const BYTE*>(c.argPtr());
+  const auto* textState = static_cast<const BYTE*>(c.wordsPtr());
+  return ql::reader::noteSelection(c.viewer, c.frame, record, textState);
+}
+DWORD onCaret(const Call& c) { return ql::reader::noteCaret(c.viewer, static_cast<const FOCUSINFO*>(c.argPtr())); }
+DWORD onFocusObject(const Call& c) { return ql::reader::noteFocusObject(c.viewer, c.arg()); }
+DWORD onFocusRect(const Call& c) {
+  return ql::reader::noteFocusRect(c.viewer, c.param->hwnd, static_cast<const RECT*>(c.argPtr()));
+}
+// Graphic import: no import filters are loaded, so no record is filled.
+DWORD onImport(const Call&) { return 0; }
 
 // Resources of the book changed: kind 14 repaints the whole frame.
 DWORD onResources(const Call& c) {
@@ -136,9 +149,11 @@ DWORD onEvent(const Call& c) {
     PostMessage(c.frame, ql::reader::QLM_KEYMNEMONIC, 0, static_cast<LPARAM>(CDBREFVALUE(e.object)));
     return 1;
   }
+  ql::reader::eventArguments(&e, ev);
   LPARAM token = PlatformLParamFromPtr(&e);
   SendMessage(c.frame, ql::reader::QLM_OBJECTEVENT, e.number, token);
   PlatformReleaseLParam(token);
+  ql::reader::freeEventArguments(&e);
   return 1;
 }
 
@@ -149,8 +164,9 @@ struct Handler {
 const Handler kHandlers[] = {
     {NOTE_REDRAW, onRedraw},       {NOTE_NOUNDO, commonTail},   {NOTE_PRINT, [](const Call&) -> DWORD { return 1; }},
     {NOTE_BLIT, commonTail},       {NOTE_PAGESIZE, onPageSize}, {NOTE_RENUMBER, onRenumber},
-    {NOTE_SELECTION, onSelection}, {NOTE_CARET, onSelection},   {50, onSelection},
-    {NOTE_FOCUSOBJECT, onSelection}, {NOTE_DAMAGE, onDamage},   {NOTE_PAGETOCLIENT, onPageToClient},
+    {NOTE_SELECTION, onSelection}, {NOTE_CARET, onCaret},       {NOTE_CARETWORDS, [](const Call&) -> DWORD { return 1; }},
+    {NOTE_FOCUSOBJECT, onFocusObject}, {NOTE_FOCUSRECT, onFocusRect}, {NOTE_IMPORT, onImport},
+    {NOTE_DAMAGE, onDamage},       {NOTE_PAGETOCLIENT, onPageToClient},
     {NOTE_FRAME, onFrame},         {NOTE_FRAME2, onFrame},      {NOTE_EVENT, onEvent},
     {NOTE_RESOURCES, onResources},
 };

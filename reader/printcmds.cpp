@@ -9,7 +9,7 @@
 namespace ql::reader {
 namespace {
 
-constexpr unsigned kBiPrint = 38;
+constexpr unsigned kBiPrint = 38, kBiPrintEject = 218, kBiPrintAll = 219;
 constexpr WORD kMsgPrintSetup = 69, kMsgPrintPages = 73;
 // The print error that scripts see: the printer's message was shown already.
 constexpr WORD kErrPrintClass = 1, kErrPrintCode = 0;
@@ -30,9 +30,25 @@ DWORD printBuiltin(script::BuiltinCall& c) {
   return 0;
 }
 
+// Every page of the book.
+DWORD printAllBuiltin(script::BuiltinCall& c) {
+  PrintSettings all = printSettings();
+  all.range = PageRange::All;
+  if (!printPages(pagesOfRange(all))) CDBSETPLERR(c.ctx, kErrPrintClass, kErrPrintCode, 0);
+  return 0;
+}
+
+// Each print command is a job of its own whose last sheet leaves the
+// printer when it ends: there is no sheet left to eject.
+DWORD printEjectBuiltin(script::BuiltinCall&) { return 0; }
+
 }  // namespace
 
-void installPrintCommands() { script::setBuiltin(kBiPrint, printBuiltin); }
+void installPrintCommands() {
+  script::setBuiltin(kBiPrint, printBuiltin);
+  script::setBuiltin(kBiPrintAll, printAllBuiltin);
+  script::setBuiltin(kBiPrintEject, printEjectBuiltin);
+}
 
 bool printRunDefault(WORD number) {
   if (number == kMsgPrintSetup) {

@@ -11,12 +11,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/types.h"
 #include "platform/user.h"
+#include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/status.h"
+#include "values/objref.h"
 #include "values/value.h"
 
 struct VIEWERREC;
@@ -55,6 +60,7 @@ enum : UINT {
   QLM_CALLGATE = 0x4AB,
   QLM_UPDATEVIEWER = 0x4AF,
   QLM_OBJECTEVENT = 0x4B4,
+  QLM_FOCUSMOVE = 0x4C0,  // to a client: lParam the registry slot of the viewer to focus
   QLM_CONTEXTHELP = 0x4D0,
   QLM_SELECTIONCHANGED = 0x4D1,
 };
@@ -88,6 +94,9 @@ struct Shell {
   WORD nStartState = 0;
   WORD fDeferredUpdate = 0;
   WORD fPreviewMode = 0;
+  WORD fPreviewTarget = 0;  // the preview was entered for the target book
+  // 1 while a page-turn command runs, 2 once a navigation has ended.
+  BYTE bNavState = 0;
   WORD fRepaintAll = 0;
   bool fStartupBookRead = false;
   std::string startupBook;  // the start-up book path, empty when none
@@ -101,6 +110,15 @@ struct Shell {
   // Display metrics.
   int cyLine = 0, cxScrollBar = 0, cxScreen = 0, cyScreen = 0, cxLogPixels = 96, cyLogPixels = 96;
   WORD xNextOrigin = 48, yNextOrigin = 0;
+  // The pen extensions, when the system has them (this platform has none).
+  HINSTANCE hPenModule = 0;
+  FARPROC lpfnProcessWriting = nullptr, lpfnIsPenEvent = nullptr;
+  // The system font as the display metrics measured it (tmHeight 0 until then).
+  TEXTMETRIC tmSystem{};
+  char szSystemFace[LF_FACESIZE] = {};
+  // The default text font, in page units, made from the system font.
+  LOGFONT lfDefault{};
+  char chDecimal = '.';  // the decimal separator of the international settings
   HHOOK hhkKeyboard = 0;
   HWND hwndSplash = 0;
   // Message boxes and error reports.
@@ -110,7 +128,14 @@ struct Shell {
   // While set, failures of VLCDBGETVALUE other than a missing property
   // raise no script error.
   BYTE fErrQuiet = 0;
+  // 1: a changed book that only references keep open is saved only when the
+  // user says so; 0: such books close without saving.
+  WORD fAskSaveBooks = 1;
+  // 2 while the focus change under way was asked for by a running script.
+  WORD fFocusFromScript = 0;
   // The loop.
+  UINT lastFrameMessage = 0;  // the last message a frame procedure saw
+  WORD fKeepActive = 0;       // the main frame stays drawn active for a window that asks
   HWND hwndMouseFrame = 0;
   WORD fSynthMouseMove = 0;
   HWND hdlgModeless = 0;
@@ -124,6 +149,32 @@ struct Shell {
   // Called once when the loop has ended, before the windows go.
   void (*beforeShutdown)() = nullptr;
 };
+
+// Files dropped on a client: the names and the drop point (client
+// coordinates). Without a handler a drop places nothing.
+using DropHandler = void (*)(VIEWERREC* viewer, const std::vector<std::string>& files, POINT at);
+DropHandler setDropHandler(DropHandler handler);
+// The client window's share of its input (reader/clientinput.cpp).
+void clientDropFiles(VIEWERREC* v, HANDLE drop);
+bool clientClipboard(VIEWERREC* v, UINT message);
+void clientMoveFocus(HWND client, LPARAM slot);
+
+// Window classes whose procedures are built in their own files: each is
+// registered at start-up with DefWindowProc behind it until its procedure is
+// installed; the one before is answered.
+enum class ClassKind { Status, HeadEdit, Reserved, ChildFrame, Count };
+WNDPROC setClassProcedure(ClassKind kind, WNDPROC proc);
+// Registers the reader's window classes in their order; false at the first
+// failure.
+bool registerClasses(HINSTANCE inst);
+
+// Keeps the first instance's settings for later instances in the process;
+// the test form forgets them.
+void keepFirstInstance();
+void forgetFirstInstanceForTesting();
+// The sets of windows APPDISABLETASKWINDOWS holds disabled.
+size_t disabledSetCount();
+void resetDisabledSetsForTesting();
 
 Shell& shell();
 // Puts the program-wide state back to its load values (tests).
@@ -193,6 +244,24 @@ BOOL APPREGISTER3DLOOK(HINSTANCE hInstance);
 void APPINITFAILED(BOOL fShowMessage);
 void APPSHUTDOWN(void);
 LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL APPCOPYPREVINSTANCE(HINSTANCE hPrevInstance);
+// A numeric library's error: its kind (1 domain, 2 singularity, 3 overflow,
+// 4 underflow, 5 and 6 loss of significance; the status kinds -3 to -1 and
+// 6), the function's name (null when none), its operands and result.
+struct MATHERRREC {
+  SHORT kind;
+  const char* name;
+  double arg1, arg2, retval;
+};
+void MATHREPORTERROR(const MATHERRREC* record);
+BOOL MATHCHECKSTATUS(void);
+int MATHERRORHOOK(const MATHERRREC* record);
+HGLOBAL APPLOADRESOURCE(LPCSTR id, LPCSTR type);
+WORD APPLOCKRESOURCEWORD(HGLOBAL resource);
+BOOL APPDISABLETASKWINDOWS(HWND keep, BOOL fRestore);
+void APPINITPEN(void);
+BOOL APPMAKEDEFAULTFONT(void);
+void APPSETDECIMAL(void);
 
 // ---- The message loop -------------------------------------------------------------------
 BOOL APPPUMPMESSAGE(void);
@@ -239,6 +308,30 @@ BOOL VLCDBSENDVALUE(DWORD* out, VALUE value, WORD message, OBJARG a, OBJARG b);
 BOOL VLCDBCREATEBOOKREF(DWORD* out, CDBHANDLE client, LPCSTR path);
 BOOL VLCDBVALUENEWLAYERREF(DWORD* out, DWORD book, BOOL background, WORD kind, OBJARG value);
 WORD VLCDBDISPLAYSTATE(CDBHANDLE client, WORD flags, WORD value);
+CDBHANDLE VLCDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE instance, CDBNOTIFYPROC notify);
+CDBHANDLE VLCDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance);
+BOOL VLCDBDESTROYTHREAD(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBVIEWBKGND(CDBSTATUS* st, CDBHANDLE client);
+WORD VLCDBSETFOCUS(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG data, WORD state);
+BOOL VLCDBQUERYVALUE(CDBSTATUS* st, DWORD value, CDBVALUEDESC* out);
+DWORD VLCDBLAYEROFVALUE(CDBSTATUS* st, DWORD value);
+DWORD VLCDBPARENTVALUE(CDBSTATUS* st, DWORD value);
+BOOL VLCDBCREATEBKGNDREF(DWORD* out, DWORD pageRef);
+BOOL VLCDBVALUENEWGRAPHICREF(DWORD* out, DWORD layer, WORD type, WORD flag, OBJARG id);
+// A store routine called through VLCDBCALLRETRY: its status and seven words.
+typedef DWORD (*VLCDBROUTINE)(CDBSTATUS* st, const WORD* words);
+DWORD VLCDBCALLRETRY(CDBSTATUS* st, VLCDBROUTINE routine, WORD kind, const WORD* words);
+// Book files.
+WORD VLCDBCLEARBOOKREFS(void);
+BOOL VLCDBFILECLONE(CDBSTATUS* st, CDBHANDLE client, CDBHANDLE source);
+BOOL VLCDBFILESAVE(CDBSTATUS* st, WORD targetKind, DWORD target);
+BOOL VLCDBFILESAVEAS(CDBSTATUS* st, CDBHANDLE client, LPCSTR path, BOOL fReplace, WORD word, BOOL fExecutable);
+HLOCAL VLCDBFILEPATH(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBQUERYMULTISAVE(CDBSAVEQUERYPROC ask, WORD* out, WORD mode);
+BOOL VLCDBMULTISAVE(WORD query, WORD mode);
+BOOL VLCDBEDITBOOK(CDBSTATUS* st, CDBHANDLE client);
+BOOL VLCDBVIEWBOOK(CDBSTATUS* st, CDBHANDLE client);
+WORD VLCDBSAVEBOOK(LPCSTR path, WORD mode, LPCSTR password);
 WORD VLCDBDISPLAYSTATEALL(WORD flags, WORD value);
 
 // ---- Notifications and painting ---------------------------------------------------------
@@ -263,5 +356,8 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD a, WORD b);
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer);
 BOOL BOOKTURNPAGE(BOOL fPrevious, BOOL fSkipHandler, WORD count, VIEWERREC* viewer);
 BOOL BOOKSETREADY(BOOL fReopen);
+DWORD BOOKGOTOVALUE(VALUE value);
+DWORD BOOKRUNPAGECOMMAND(WORD command, VIEWERREC* viewer);
+BOOL BOOKSETPREVIEW(BOOL fOn);
 
 }  // extern "C"

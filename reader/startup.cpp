@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <memory>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -36,6 +38,7 @@
 namespace {
 
 constexpr WORD kIdLoadFail = 4029;
+constexpr char kWinIni[] = "WIN.INI", kIntl[] = "intl";
 constexpr WORD kIdInitFailed = 4040;
 constexpr WORD kIdFileNotFound = 4002;
 constexpr WORD kIdExecute = 5032, kIdEvaluate = 5033;
@@ -44,23 +47,6 @@ constexpr WORD kStringGroupUi = 4;
 constexpr int kLoadFailSize = 80;
 constexpr int kNameSize = 129;
 constexpr BYTE kImageModelTwo = 2;
-constexpr int kCopyrightBitmap = 50;
-
-// Window classes of the reader: name, procedure, class style, extra bytes,
-// cursor, background.
-struct ClassRow {
-  const char* name;
-  WNDPROC proc;
-  UINT style;
-  int extra;
-  bool arrow;
-  HBRUSH background;
-};
-const ClassRow kClasses[] = {
-    {"QLNMain", MAINWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, true, 0},
-    {"QLNClient", VORLANCLIENTWNDPROC, CS_BYTEALIGNCLIENT | CS_DBLCLKS, 4, false, 0},
-    {"VorlanDDEClass", DDEWNDPROC, 0, 0, false, 0},
-};
 
 // Clipboard formats, registered in this order.
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
@@ -119,22 +105,6 @@ void stopRuntime() {
   s.runtimeStarted = false;
 }
 
-bool registerClasses(HINSTANCE inst) {
-  for (const ClassRow& r : kClasses) {
-    WNDCLASS wc{};
-    wc.style = r.style;
-    wc.lpfnWndProc = r.proc;
-    wc.cbWndExtra = r.extra;
-    wc.hInstance = inst;
-    wc.hCursor = r.arrow ? LoadCursor(0, IDC_ARROW) : 0;
-    wc.hbrBackground = r.background;
-    wc.lpszClassName = r.name;
-    WNDCLASS known{};
-    if (!RegisterClass(&wc) && !GetClassInfo(inst, r.name, &known)) return false;
-  }
-  return true;
-}
-
 bool registerFormats() {
   for (WORD id : kFormatIds) {
     char name[64];
@@ -151,7 +121,9 @@ bool displayMetrics() {
   s.cyLogPixels = GetDeviceCaps(dc, LOGPIXELSY);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
+  GetTextFace(dc, sizeof s.szSystemFace, s.szSystemFace);
   DeleteDC(dc);
+  s.tmSystem = tm;
   s.cyLine = tm.tmHeight + tm.tmExternalLeading + 1;
   s.cxScrollBar = s.cxLogPixels == s.cyLogPixels ? s.cyLine : GetSystemMetrics(SM_CXVSCROLL);
   s.cxScreen = GetSystemMetrics(SM_CXSCREEN);
@@ -159,17 +131,69 @@ bool displayMetrics() {
   return true;
 }
 
-std::string profileString(const char* key, int size) {
-  ql::reader::Shell& s = ql::reader::shell();
+// One value of a profile section ("" when absent).
+std::string profileValue(const std::string& file, const std::string& section, const char* key, int size) {
   std::string buf(static_cast<size_t>(size), '\0');
-  GetPrivateProfileString(s.iniSection.c_str(), key, "", buf.data(), size, s.iniFile.c_str());
+  GetPrivateProfileString(section.c_str(), key, "", buf.data(), size, file.c_str());
   return buf.c_str();
 }
 
+// The keys a profile section holds, read once for a group of settings: a
+// key that is not there reads as empty without going to the file again
+// (each read of a profile is a look-up of its file).
+class SectionKeys {
+ public:
+  SectionKeys(std::string file, std::string section) : file_(std::move(file)), section_(std::move(section)) {
+    std::string list(kKeyListSize, '\0');
+    int n = GetPrivateProfileString(section_.c_str(), nullptr, "", list.data(), kKeyListSize, file_.c_str());
+    // A list that filled the buffer may have lost keys: every key is read.
+    complete_ = n < kKeyListSize - 2;
+    for (const char* p = list.c_str(); complete_ && *p; p += std::strlen(p) + 1) keys_.emplace_back(p);
+  }
+  std::string value(const char* key, int size) const {
+    if (complete_ && !has(key)) return {};
+    return profileValue(file_, section_, key, size);
+  }
+  bool sameAs(const std::string& file, const std::string& section) const {
+    return file == file_ && section == section_;
+  }
+
+ private:
+  static constexpr int kKeyListSize = 4096;
+  bool has(const char* key) const {
+    for (const std::string& k : keys_)
+      if (lstrcmpi(k.c_str(), key) == 0) return true;
+    return false;
+  }
+  std::string file_, section_;
+  std::vector<std::string> keys_;
+  bool complete_ = false;
+};
+
+// During one start the reader's section is listed once for all its reads.
+std::unique_ptr<SectionKeys> g_startKeys;
+bool g_starting = false;
+
+SectionKeys readerKeys() {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (g_starting && g_startKeys && g_startKeys->sameAs(s.iniFile, s.iniSection)) return *g_startKeys;
+  SectionKeys keys(s.iniFile, s.iniSection);
+  if (g_starting) g_startKeys = std::make_unique<SectionKeys>(keys);
+  return keys;
+}
+
+struct StartScope {
+  StartScope() { g_starting = true; }
+  ~StartScope() {
+    g_starting = false;
+    g_startKeys.reset();
+  }
+};
+
 // A page side from the profile: decimal, accepted from `low` to the largest
 // side, else the default.
-WORD pageSide(const char* key, WORD low, WORD def) {
-  std::string v = profileString(key, 6);
+WORD pageSide(const SectionKeys& keys, const char* key, WORD low, WORD def) {
+  std::string v = keys.value(key, 6);
   if (v.empty()) return def;
   char* end = nullptr;
   long n = std::strtol(v.c_str(), &end, 10);
@@ -203,14 +227,6 @@ bool startupValue(const std::string& name, VALUE* out) {
   return true;
 }
 
-LRESULT copyrightPaint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  EndPaint(hwnd, &ps);
-  return 0;
-}
-
 }  // namespace
 
 namespace ql::reader {
@@ -233,12 +249,6 @@ void resetShellForTesting() {
 
 extern "C" {
 
-LRESULT COPYRIGHTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)kCopyrightBitmap;  // the splash bitmap is not among the reader's resources yet: a white window
-  if (message == WM_PAINT) return copyrightPaint(hwnd);
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 BOOL APPREGISTER3DLOOK(HINSTANCE hInstance) {
   ql::reader::Shell& s = ql::reader::shell();
   CTLCOLORS colours{};
@@ -260,7 +270,7 @@ BOOL APPREADSTARTUPBOOK(void) {
   ql::reader::Shell& s = ql::reader::shell();
   s.fStartupBookRead = true;
   s.startupBook.clear();
-  std::string name = profileString("startupBook", 128);
+  std::string name = readerKeys().value("startupBook", 128);
   if (name.empty()) return TRUE;
   char buf[kNameSize];
   lstrcpyn(buf, name.c_str(), sizeof buf);
@@ -273,22 +283,29 @@ BOOL APPREADSTARTUPBOOK(void) {
 BOOL APPREADPROFILESETTINGS(BOOL fReread) {
   ql::reader::Shell& s = ql::reader::shell();
   ql::reader::Settings& st = s.settings;
+  const SectionKeys keys = readerKeys();
   if (!fReread) {
-    std::string v = profileString("startupDrawDirect", 8);
+    std::string v = keys.value("startupDrawDirect", 8);
     if (!v.empty()) st.fDrawDirect = v[0] == 't' || v[0] == 'T';
-    v = profileString("startup3DInterface", 8);
+    v = keys.value("startup3DInterface", 8);
     if (!v.empty()) {
       st.f3DInterface = v[0] == 't' || v[0] == 'T';
       if ((v[0] == 'f' || v[0] == 'F') && s.hInstApp) RUZARUVPAUSE(s.hInstApp);
     }
-    st.sysBooks = profileString("startupSysBooks", 256);
+    st.sysBooks = keys.value("startupSysBooks", 256);
   }
   char swap[2] = {};
   GetProfileString("Windows", "SwapMouseButtons", "", swap, sizeof swap);
   st.fSwapMouseButtons = swap[0] == 'Y' || swap[0] == 'y';
-  st.fMetric = GetProfileInt("intl", "iMeasure", 1) == 0;
-  st.wDefPageWidth = pageSide("startupWidth", st.wMinPageWidth, ql::reader::kDefPageWidth);
-  st.wDefPageHeight = pageSide("startupHeight", ql::reader::kMinPageHeight, ql::reader::kDefPageHeight);
+  // The international settings: the measure and the decimal separator.
+  const SectionKeys intl(kWinIni, kIntl);
+  std::string measure = intl.value("iMeasure", 8);
+  // As the profile reads numbers: leading digits kept in 16 bits, none 0.
+  st.fMetric = !measure.empty() && (static_cast<unsigned long>(std::strtol(measure.c_str(), nullptr, 10)) & 0xFFFF) == 0;
+  std::string decimal = intl.value("sDecimal", 10);
+  s.chDecimal = decimal.empty() ? '.' : decimal[0];
+  st.wDefPageWidth = pageSide(keys, "startupWidth", st.wMinPageWidth, ql::reader::kDefPageWidth);
+  st.wDefPageHeight = pageSide(keys, "startupHeight", ql::reader::kMinPageHeight, ql::reader::kDefPageHeight);
   return TRUE;
 }
 
@@ -341,7 +358,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
       UpdateWindow(s.hwndSplash);
     }
   }
-  if (!registerClasses(s.hInstApp)) return FALSE;
+  if (!ql::reader::registerClasses(s.hInstApp)) return FALSE;
   if (!loadInto(&s.captionPrefix, kIdCaptionPrefix, 64)) return FALSE;
   if (!registerFormats()) return FALSE;
   CDBSTATUS st = 0;
@@ -395,9 +412,11 @@ void APPSHUTDOWN(void) {
 
 BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCmdLine, int nCmdShow) {
   ql::reader::Shell& s = ql::reader::shell();
+  const StartScope scope;
   char loadFail[kLoadFailSize] = {};
   if (!GETSTRMGRSTRING(kStringGroupUi, kIdLoadFail, loadFail, sizeof loadFail)) return FALSE;
   s.loadFail = loadFail;
+  APPINITPEN();
   s.nCmdShowApp = nCmdShow;
   s.hInstApp = hInstance;
   s.cmdLine = lpszCmdLine ? lpszCmdLine : "";
@@ -413,7 +432,12 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   };
   if (!CXTHELPINIT()) return fail(TRUE);
   s.hhkKeyboard = SetWindowsHookEx(WH_KEYBOARD, KEYHOOKPROC, hInstance, GetCurrentTask());
-  if (hPrevInstance == 0 && !APPINITFIRSTINSTANCE(lpszCmdLine)) return fail(TRUE);
+  if (hPrevInstance == 0) {
+    if (!APPINITFIRSTINSTANCE(lpszCmdLine)) return fail(TRUE);
+    ql::reader::keepFirstInstance();
+  } else if (!APPCOPYPREVINSTANCE(hPrevInstance)) {
+    return fail(TRUE);
+  }
   APPREADPROFILESETTINGS(FALSE);
   if (!s.fStartupBookRead) APPREADSTARTUPBOOK();
   CDBSTATUS st = 0;
@@ -432,6 +456,11 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
     dropStart();
     return fail(TRUE);
   }
+  if (!APPMAKEDEFAULTFONT()) {
+    dropStart();
+    return fail(TRUE);
+  }
+  APPSETDECIMAL();
   MENUINITKEYS();
   MENUBARATTACH(MBS_MAIN, s.lpMainViewer);
   WORD state = VLCDBDISPLAYSTATE(s.hInstStore, 0x8000, 0);

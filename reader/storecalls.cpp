@@ -2,12 +2,17 @@
 // lets the status check decide (a call is repeated only when the user chose
 // Retry in the check's box), and, where the call serves a script, turns a
 // failure into a script error of the reader's context.
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "reader/shell.h"
+#include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "render/focus.h"
+#include "script/executor.h"
 #include "store/booklist.h"
 #include "store/layer.h"
 #include "values/objref.h"
@@ -15,11 +20,7 @@
 
 namespace {
 
-// Call kinds handed to the status check.
-enum : WORD {
-  KIND_CLIENT = 16, KIND_OPEN = 17, KIND_SAVE = 18, KIND_PATH = 20, KIND_VIEW = 23, KIND_SET = 24, KIND_SEND = 25,
-  KIND_GET = 33,
-};
+using namespace ql::reader::calls;
 
 constexpr WORD kIdNoProperty = 8033;
 constexpr WORD kIdCannotSet = 8034;
@@ -28,29 +29,44 @@ constexpr CDBSTATUS kStatusNoProperty = 127;
 constexpr CDBSTATUS kStatusBadValue = 54;
 constexpr CDBSTATUS kStatusNotABook = 2;
 constexpr CDBSTATUS kStatusCancelled = 78;
-constexpr int kFatalLineRetry = 419;
+constexpr CDBSTATUS kStatusViewMissing = 66, kStatusNoPage = 31;
+constexpr WORD kFocusFromScript = 2;
+constexpr int kCallWords = 7;  // the words VLCDBCALLRETRY hands on
+constexpr int kFatalLineRetry = 419, kFatalLineKind = 446;
 
-// Statuses that leave the user a choice to try again (memory and file
-// conditions that may pass).
+// The statuses that are ordinary outcomes of each call kind: they come back
+// to the caller as they are.
+struct KindRow {
+  WORD kind;
+  std::initializer_list<CDBSTATUS> ordinary;
+};
+const KindRow kKinds[] = {
+    {KIND_CLIENT, {}},
+    {KIND_OPEN, {2, 3, 9, 14, 73, 78, 101, 102, 182, 237}},
+    {KIND_SAVE, {102}},
+    {KIND_SAVEAS, {2, 34, 43, 77, 101, 121}},
+    {KIND_PATH, {18}},
+    {KIND_EDIT, {30, 62, 66, 127}},
+    {KIND_VIEW, {31, 66}},
+    {KIND_SET, {30, 54, 56, 59, 66, 73, 95, 125, 127, 153, 157, 181, 183, 184}},
+    {KIND_SEND, {54, 66, 127, 201}},
+    {KIND_GET, {18, 30, 55, 59, 62, 66, 113, 127}},
+    {KIND_NEW, {17, 34, 66}},
+    {KIND_SELECT, {62, 66, 67, 112, 113}},
+    {KIND_OBJECT, {56, 108, 127}},
+};
+
+// Conditions that may pass: the user may try again.
 constexpr CDBSTATUS kRetryable[] = {10, 11, 13, 15, 72, 119, 124, 135};
+// Statuses that are always the caller's to handle.
+constexpr CDBSTATUS kAlwaysOrdinary[] = {19, 108};
 
-bool retryable(CDBSTATUS st) {
-  for (CDBSTATUS s : kRetryable)
+template <typename List>
+bool inList(const List& list, CDBSTATUS st) {
+  for (CDBSTATUS s : list)
     if (s == st) return true;
   return false;
 }
-
-// The retry rule over any call: repeats while the check answers Retry.
-template <typename Call>
-auto withRetry(CDBSTATUS* st, WORD kind, Call call) {
-  for (;;) {
-    *st = 0;
-    auto r = call();
-    if ((VLCDBCHECKSTATUS(st, kind) & 0xFF) != ql::reader::kStatusRetry) return r;
-  }
-}
-
-PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
 // The failure of a value wrapper as a script error.
 void raiseValueError(CDBSTATUS st, WORD check, VALUE value, bool setter, bool quietGet) {
@@ -87,18 +103,39 @@ BOOL valueCall(DWORD* out, VALUE value, WORD kind, bool setter, bool getter, Cal
 
 extern "C" {
 
-// The status check: success and ordinary outcomes come back as they are; a
-// condition that may pass asks Retry or Cancel with the store's text (Retry
-// answers 254, Cancel 255: the user has been told). 254 never comes from the
-// store: it is the reader's own inconsistency.
+// The status check: success and the ordinary outcomes of the call's kind
+// come back as they are; a condition that may pass asks Retry or Cancel with
+// the store's text (Retry answers 254, Cancel 255); any other failure shows
+// the store's text with OK and answers 255 (the user has been told). 254
+// never comes from the store, and a kind without a row is the reader's own
+// inconsistency: both are fatal. A status the tables do not know is a
+// failure like the others, never fatal: it may come from a damaged book.
 WORD VLCDBCHECKSTATUS(CDBSTATUS* st, WORD kind) {
-  (void)kind;
   if (!*st) return 0;
+  if (*st == ql::reader::kStatusShown) return ql::reader::kStatusShown;
   if (*st == ql::reader::kStatusRetry) APPFATALERROR("Unknown.???", kFatalLineRetry);
-  if (!retryable(*st)) return *st;
+  const KindRow* row = nullptr;
+  for (const KindRow& r : kKinds)
+    if (r.kind == kind) row = &r;
+  if (!row) APPFATALERROR("Unknown.???", kFatalLineKind);
+  if (kind == KIND_VIEW && *st == kStatusViewMissing) *st = kStatusNoPage;
+  if (inList(row->ordinary, *st) || inList(kAlwaysOrdinary, *st)) return *st;
   std::string text = ql::reader::statusText(*st);
-  int b = APPMESSAGEBOXTEXT(text.c_str(), MB_ICONEXCLAMATION | MB_RETRYCANCEL, FALSE);
-  if (b == IDRETRY) return ql::reader::kStatusRetry;
+  if (text.empty()) {
+    // A status without a text of its own is told by its number.
+    char number[8];
+    std::snprintf(number, sizeof number, "#%u", static_cast<unsigned>(*st));
+    text = number;
+  }
+  if (inList(kRetryable, *st)) {
+    int b = APPMESSAGEBOXTEXT(text.c_str(), MB_ICONQUESTION | MB_RETRYCANCEL, TRUE);
+    if (b == IDRETRY) {
+      if (ql::reader::shell().ctx.err.wClass) PLERRRESET();
+      return ql::reader::kStatusRetry;
+    }
+  } else {
+    APPMESSAGEBOXTEXT(text.c_str(), MB_ICONEXCLAMATION | MB_OK, TRUE);
+  }
   *st = ql::reader::kStatusShown;
   return ql::reader::kStatusShown;
 }
@@ -132,12 +169,16 @@ BOOL VLCDBENDVIEW(CDBSTATUS* st, CDBHANDLE client) {
   return withRetry(st, KIND_CLIENT, [&] { return CDBVIEWNONE(st, client); });
 }
 
+// Opening or making a book ends with the books that only references kept
+// open being closed (asking before a changed one goes).
 BOOL VLCDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path) {
-  return withRetry(st, KIND_OPEN, [&] { return CDBFILEOPEN(st, client, path); });
+  if (!withRetry(st, KIND_OPEN, [&] { return CDBFILEOPEN(st, client, path); }) || *st) return FALSE;
+  return VLCDBCLEARBOOKREFS();
 }
 
 BOOL VLCDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD width, WORD height) {
-  return withRetry(st, KIND_OPEN, [&] { return CDBFILENEW(st, client, width, height); });
+  if (!withRetry(st, KIND_NEW, [&] { return CDBFILENEW(st, client, width, height); }) || *st) return FALSE;
+  return VLCDBCLEARBOOKREFS();
 }
 
 BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force) {
@@ -186,6 +227,71 @@ BOOL VLCDBVALUENEWLAYERREF(DWORD* out, DWORD book, BOOL background, WORD kind, O
   if (book == ql::reader::kNullRef && s.lpMainViewer) book = s.lpMainViewer->vBook;
   WORD layerKind = static_cast<WORD>((background ? 0 : 1) | 4);
   return CDBVALUENEWLAYERREF(&s.ctx, out, book, layerKind, kind, value);
+}
+
+CDBHANDLE VLCDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE instance, CDBNOTIFYPROC notify) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBCLONEINSTANCE(st, instance, notify); });
+}
+
+CDBHANDLE VLCDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBTHREADFROMINSTANCE(st, instance); });
+}
+
+BOOL VLCDBDESTROYTHREAD(CDBSTATUS* st, CDBHANDLE client) {
+  return withRetry(st, KIND_CLIENT, [&] { return CDBDESTROYTHREAD(st, client); });
+}
+
+BOOL VLCDBVIEWBKGND(CDBSTATUS* st, CDBHANDLE client) {
+  return withRetry(st, KIND_EDIT, [&] { return CDBVIEWBKGND(st, client); });
+}
+
+// A focus change with data records whether a running script asked for it.
+WORD VLCDBSETFOCUS(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG data, WORD state) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (data) s.fFocusFromScript = ql::script::executorLevel() != 0 ? kFocusFromScript : 0;
+  return withRetry(st, KIND_SEND, [&] { return CDBSETFOCUS(st, client, kind, data, state); });
+}
+
+BOOL VLCDBQUERYVALUE(CDBSTATUS* st, DWORD value, CDBVALUEDESC* out) {
+  DWORD ref = ql::reader::referenceOf(value);
+  return withRetry(st, KIND_SEND, [&] { return CDBQUERYVALUE(st, ref, out); });
+}
+
+DWORD VLCDBLAYEROFVALUE(CDBSTATUS* st, DWORD value) {
+  DWORD ref = ql::reader::referenceOf(value);
+  return withRetry(st, KIND_SEND, [&] { return CDBLAYEROFVALUE(st, ref); });
+}
+
+DWORD VLCDBPARENTVALUE(CDBSTATUS* st, DWORD value) {
+  DWORD ref = ql::reader::referenceOf(value);
+  return withRetry(st, KIND_SEND, [&] { return CDBPARENTVALUE(st, ref); });
+}
+
+// The background of a page; a failure is the script's error.
+BOOL VLCDBCREATEBKGNDREF(DWORD* out, DWORD pageRef) {
+  CDBSTATUS st = 0;
+  DWORD r = withRetry(&st, KIND_SEND, [&] { return CDBCREATEBKGNDREF(&st, pageRef); });
+  *out = r;
+  if (!st && r != CDBREF_NULL) return TRUE;
+  raiseStatus(st ? st : kStatusViewMissing);
+  return FALSE;
+}
+
+// A null layer is what the current window shows: its background while it
+// shows the background, else its page.
+BOOL VLCDBVALUENEWGRAPHICREF(DWORD* out, DWORD layer, WORD type, WORD flag, OBJARG id) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (layer == ql::reader::kNullRef && s.lpCurViewer)
+    layer = s.lpCurViewer->fOnPage ? s.lpCurViewer->vPage : s.lpCurViewer->vBackground;
+  return CDBVALUENEWGRAPHICREF(&s.ctx, out, layer, type, flag, id);
+}
+
+// The retry rule over any store routine of up to seven words.
+DWORD VLCDBCALLRETRY(CDBSTATUS* st, VLCDBROUTINE routine, WORD kind, const WORD* words) {
+  if (!routine) return 0;
+  WORD w[kCallWords] = {};
+  if (words) std::memcpy(w, words, sizeof w);
+  return withRetry(st, kind, [&] { return routine(st, w); });
 }
 
 WORD VLCDBDISPLAYSTATE(CDBHANDLE client, WORD flags, WORD value) {

@@ -19,8 +19,8 @@
 #include "render/focus.h"
 #include "store/members.h"
 #include "text/charformat.h"
+#include "text/fieldclass.h"
 #include "text/edit.h"
-#include "text/editmsg.h"
 #include "text/field.h"
 #include "text/textundo.h"
 #include "values/objref.h"
@@ -29,19 +29,13 @@ namespace ql::reader {
 namespace {
 
 // Focus commands of the store that reach the focused object.
-constexpr WORD kFocusMouseDown = 0x1034, kFocusMouseMove = 0x1035, kFocusMouseUp = 0x1036, kFocusChar = 0x1037,
-               kFocusKey = 0x1038, kFocusCut = 0x103A, kFocusCopy = 0x103B, kFocusClear = 0x103C,
-               kFocusPaste = 0x103D, kFocusDoubleClick = 0x104B;
-constexpr WORD kKindNone = 0, kKindTextField = 5;
-constexpr WORD kBackgroundLayer = 5;
-constexpr WORD kFieldShift = 0x10;  // the Shift bit of a field's mouse messages
+constexpr WORD kFocusChar = 0x1037, kFocusKey = 0x1038, kFocusCut = 0x103A, kFocusCopy = 0x103B,
+               kFocusClear = 0x103C, kFocusPaste = 0x103D;
 constexpr BYTE kStatusNoFocus = FOCUS_ST_NOFOCUS, kStatusEmpty = 67;
 constexpr WORD kMsgKeyChar = 8, kMsgKeyDown = 9;
 
-bool g_textPress = false;  // a press on a field is in progress
 int g_deferredKeys = 0;    // characters typed whose repaint waits
 
-VIEWERREC* viewerOf(TRACKWINDOW* w) { return w ? static_cast<VIEWERREC*>(w->lpViewer) : nullptr; }
 VIEWERREC* currentViewer() {
   Shell& s = shell();
   return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
@@ -53,55 +47,6 @@ uint8_t* focusedField(VIEWERREC* v) {
   if (!rec) return nullptr;
   const WORD type = ql::load16(rec - 2);
   return type == OBJTYPE_FIELD || type == OBJTYPE_RECORDFIELD ? rec : nullptr;
-}
-
-DWORD pointArg(POINT p) { return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
-
-BYTE setFocus(TRACKWINDOW* w, WORD kind, DWORD object, WORD) {
-  VIEWERREC* v = viewerOf(w);
-  if (!v || !v->hClient) return 0;
-  CDBSTATUS st = 0;
-  const WORD client = static_cast<WORD>(v->hClient);
-  if (kind == kKindNone && object == CDBREF_NULL) {
-    if (focusedField(v)) CDBSETFOCUS(&st, client, FOCUS_NONE, 0, 0);  // a click beside the fields
-  } else if (kind == kKindTextField && object != CDBREF_NULL &&
-             (w->hit.wType == OBJTYPE_FIELD || w->hit.wType == OBJTYPE_RECORDFIELD)) {
-    const WORD where = w->hit.wLayerKind == kBackgroundLayer ? FOCUS_BKGNDOBJECT : FOCUS_PAGEOBJECT;
-    CDBSETFOCUS(&st, client, where, CDBREFOBJECTID(object), 1);
-  }
-  return 0;
-}
-
-BYTE focusRequest(TRACKWINDOW* w, WORD request, DWORD, POINT page, WORD keys) {
-  VIEWERREC* v = viewerOf(w);
-  if (!focusedField(v)) return 0;
-  CDBSTATUS st = 0;
-  const WORD client = static_cast<WORD>(v->hClient);
-  const DWORD shift = (keys & MK_SHIFT) ? kFieldShift : 0;
-  switch (request) {
-    case TRACKREQ_PRESS:
-      g_textPress = true;
-      CDBSENDFOCUS(&st, client, kFocusMouseDown, pointArg(page), shift);
-      break;
-    case TRACKREQ_DOUBLECLICK:
-      g_textPress = true;
-      CDBSENDFOCUS(&st, client, kFocusDoubleClick, pointArg(page), shift);
-      break;
-    case TRACKREQ_DRAGMOVE:
-      if (g_textPress) CDBSENDFOCUS(&st, client, kFocusMouseMove, pointArg(page), shift);
-      break;
-    default: break;
-  }
-  return 0;
-}
-
-void pressRelease(TRACKWINDOW* w, DWORD, POINT page) {
-  if (!g_textPress) return;
-  g_textPress = false;
-  VIEWERREC* v = viewerOf(w);
-  if (!focusedField(v)) return;
-  CDBSTATUS st = 0;
-  CDBSENDFOCUS(&st, static_cast<WORD>(v->hClient), kFocusMouseUp, pointArg(page), 0);
 }
 
 // A store status of a field command as the script error that shows its text.
@@ -152,7 +97,7 @@ void toggleStyle(PLCONTEXT* ctx, VIEWERREC* v, WORD command) {
     default: return;
   }
   st = 0;
-  OBJMSGNEAR(&st, f, FLDMSG_CHANGESTYLE, kind, value);
+  FLDCHANGESTYLEOF(&st, f, kind, value);
   report(ctx, st);
   syncScreens(v);
 }
@@ -197,12 +142,6 @@ const CommandRow kCommands[] = {
 };
 
 }  // namespace
-
-void addTextServices(TRACKSERVICES& t) {
-  t.setFocus = setFocus;
-  t.focusRequest = focusRequest;
-  t.pressRelease = pressRelease;
-}
 
 bool focusEditsText(VIEWERREC* v) {
   const uint8_t* f = focusedField(v);

@@ -1,7 +1,8 @@
-// The reader's side of field editing: the mouse and keys of an editable
-// field that has the focus (the tracking's focus and press services, and the
-// defaults of KeyChar and KeyDown), the edit and text-style commands, the
-// Character and Paragraph dialogs, and the lengths typed in them.
+// The reader's side of field editing: the keys of an editable field that
+// has the focus (the defaults of KeyChar and KeyDown; presses reach fields
+// through reader/tracking_fields.cpp), the edit and text-style commands, the
+// Character, Paragraph, Find and Replace dialogs, and the lengths typed in
+// them.
 #pragma once
 
 #include <string>
@@ -22,8 +23,6 @@ enum : WORD {
   kCommandSuperScript = 210,
 };
 
-// Fills the focus, press and release services of the tracking.
-void addTextServices(TRACKSERVICES& t);
 // The focused object of a viewer is a field whose text can be edited.
 bool focusEditsText(VIEWERREC* v);
 // The default of KeyChar (8) and KeyDown (9): the key goes to the focused

@@ -21,6 +21,8 @@
 #include "render/focus.h"
 #include "store/members.h"
 #include "text/charformat.h"
+#include "text/fieldclass.h"
+#include "text/paraformat.h"
 
 namespace ql::reader {
 namespace {
@@ -86,17 +88,17 @@ bool readLengthOf(HWND d, int id, const ParaDialog& p, long* out) {
 }
 
 void fillParagraph(HWND d, const ParaDialog& p) {
-  BYTE b[FLDPARAFORMAT_SIZE] = {};
+  BYTE b[kParaFormatSize] = {};
   CDBSTATUS st = 0;
   CDBGETFOCUSPROP(&st, clientOf(p.viewer), kParaFormatProp, reinterpret_cast<OBJARG>(b), sizeof b);
-  const WORD flags = ql::load16(b + 6);
+  const BYTE flags = b[para::kFlags];
   CheckRadioButton(d, kAlignLeft, kAlignJustify, kAlignLeft + (flags & 3));
   CheckRadioButton(d, kSpaceSingle, kSpaceDouble, kSpaceSingle + ((flags >> 2) & 3));
   CheckRadioButton(d, kTabsLeft, kTabsDecimal, (flags & 0x10) ? kTabsDecimal : kTabsLeft);
-  setLength(d, kLeftIndent, static_cast<SHORT>(ql::load16(b)), p);
-  setLength(d, kRightIndent, static_cast<SHORT>(ql::load16(b + 2)), p);
-  setLength(d, kFirstIndent, static_cast<SHORT>(ql::load16(b + 4)), p);
-  setLength(d, kTabSpacing, ql::load16(b + 8), p);
+  setLength(d, kLeftIndent, static_cast<SHORT>(ql::load16(b + para::kLeft)), p);
+  setLength(d, kRightIndent, static_cast<SHORT>(ql::load16(b + para::kRight)), p);
+  setLength(d, kFirstIndent, static_cast<SHORT>(ql::load16(b + para::kFirst)), p);
+  setLength(d, kTabSpacing, ql::load16(b + para::kTabSpacing), p);
   for (int id : {kUnitFirst, kUnitLeft, kUnitRight, kUnitTabs}) SetDlgItemText(d, id, p.metric ? kCentimetres : kInches);
   // Fields without wrapping (no-wrap and the lists) are left-aligned only.
   constexpr WORD kFieldTypeProp = 0x400C, kNoWrap = 1903, kSingleSelect = 1905, kMultiSelect = 1906;
@@ -117,13 +119,15 @@ bool applyParagraph(HWND d, ParaDialog& p) {
   for (int k = 0; k < 3; ++k)
     if (IsDlgButtonChecked(d, kSpaceSingle + k)) flags = static_cast<WORD>(flags | (k << 2));
   if (IsDlgButtonChecked(d, kTabsDecimal)) flags |= 0x10;
-  BYTE b[FLDPARAFORMAT_SIZE] = {};
-  ql::store16(b, static_cast<WORD>(left));
-  ql::store16(b + 2, static_cast<WORD>(right));
-  ql::store16(b + 4, static_cast<WORD>(first));
-  ql::store16(b + 6, flags);
-  ql::store16(b + 8, static_cast<WORD>(tabs));
+  BYTE b[kParaFormatSize] = {};
   CDBSTATUS st = 0;
+  CDBGETFOCUSPROP(&st, clientOf(p.viewer), kParaFormatProp, reinterpret_cast<OBJARG>(b), sizeof b);  // its last word stays
+  ql::store16(b + para::kLeft, static_cast<WORD>(left));
+  ql::store16(b + para::kRight, static_cast<WORD>(right));
+  ql::store16(b + para::kFirst, static_cast<WORD>(first));
+  b[para::kFlags] = static_cast<BYTE>(flags);
+  ql::store16(b + para::kTabSpacing, static_cast<WORD>(tabs));
+  st = 0;
   CDBSETFOCUSPROP(&st, clientOf(p.viewer), kParaFormatProp, reinterpret_cast<OBJARG>(b), sizeof b);
   CDBSYNCSCREENS(&st, clientOf(p.viewer));
   p.applied = true;
@@ -184,10 +188,11 @@ bool applyFont(VIEWERREC* v, const LOGFONT& lf, int tenthsOfPoints, COLORREF col
                                         (lf.lfStrikeOut ? kStyleStrikeout : 0));
   ql::store32(out + kDescSize, colour);
   CDBSTATUS st = 0;
-  CDBSETFOCUSPROP(&st, clientOf(v), FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(out), sizeof out);
+  void* field = ql::render::focusedObject(clientOf(v));
+  const BOOL ok = field && FLDSETFONTOF(&st, field, out, sizeof out);
   CDBSTATUS s = 0;
   CDBSYNCSCREENS(&s, clientOf(v));
-  return st == 0;
+  return ok;
 }
 
 // The Character dialog that runs (it is modal).

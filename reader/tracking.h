@@ -156,6 +156,10 @@ struct TRACKSERVICES {
   BYTE (*focusRequest)(TRACKWINDOW* w, WORD request, DWORD object, POINT page, WORD keys) = nullptr;
   // The end of a press the store accepted.
   void (*pressRelease)(TRACKWINDOW* w, DWORD object, POINT page) = nullptr;
+  // While a press lasts: the pointer moved (page point, MK_* keys), and a
+  // tick of the press's timer after the press delay.
+  void (*pressMove)(TRACKWINDOW* w, DWORD object, POINT page, WORD keys) = nullptr;
+  void (*pressTick)(TRACKWINDOW* w, DWORD object, POINT page) = nullptr;
   // An object message and a property of an object.
   BYTE (*sendObject)(TRACKWINDOW* w, DWORD object, WORD message, DWORD a, DWORD b) = nullptr;
   void (*setProperty)(TRACKWINDOW* w, DWORD object, WORD property, DWORD value) = nullptr;

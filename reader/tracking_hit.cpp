@@ -8,8 +8,9 @@
 // show their press (the button class answers the press feedback itself,
 // refusing it when disabled). A button in a group is the object that gets
 // its own press and click, so that check boxes and radio buttons of a
-// group work as controls. A point on a hotword of a field reports the hotword's type
-// (for the pointer) with the field as the object that gets the messages.
+// group work as controls. A point on a hotword of a field reports the hotword: its
+// type (for the pointer) and its reference, so that its clicks run its
+// script (and, passed on, its field's).
 #include "reader/tracking.h"
 #include "render/hittest.h"
 #include "store/layer.h"
@@ -39,14 +40,17 @@ BOOL storeHitTest(WORD client, DWORD pageRef, POINT page, TRACKHIT* out) {
     info.wFoundKind = info.wInnerKind;
     info.idFound = info.idInner;
   }
-  DWORD ref = CDBCREATEGRAPHICREF(&st, info.wFoundKind, LOWORD(layer), CDBFIND_BYID, 0,
-                                  static_cast<OBJARG>(info.idFound));
+  // A hotword is the object its clicks go to: its script first, then its
+  // field's (the hotword's parent).
+  const bool hotword = (info.wFlags & HIT_HOTWORD) != 0 && info.idInner;
+  const WORD kind = hotword ? info.wInnerKind : info.wFoundKind;
+  const OBJID id = hotword ? info.idInner : info.idFound;
+  DWORD ref = CDBCREATEGRAPHICREF(&st, kind, LOWORD(layer), CDBFIND_BYID, 0, static_cast<OBJARG>(id));
   CDBDEREFVALUE(layer);
   if (ref == CDBREF_NULL) return FALSE;
   *out = TRACKHIT{};
   out->dwObject = ref;
-  const bool hotword = (info.wFlags & HIT_HOTWORD) != 0;
-  out->wType = hotword ? info.wInnerKind : info.wFoundKind;
+  out->wType = kind;
   out->bFlags2 = HITF2_MOUSE;
   out->wLayerKind = info.wLayerKind == kBackgroundLayer ? 5 : 0;
   out->fEditable = (info.wFlags & HIT_EDITABLE) ? TRUE : FALSE;

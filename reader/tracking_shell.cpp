@@ -12,14 +12,17 @@
 #include <map>
 #include <memory>
 
+#include "reader/combos.h"
 #include "reader/dde.h"
 #include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
 #include "reader/tracking.h"
+#include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
@@ -41,6 +44,7 @@ InputHooks g_oldInput;
 VIEWERREC* viewerOf(TRACKWINDOW* w) { return w ? static_cast<VIEWERREC*>(w->lpViewer) : nullptr; }
 
 void forget(std::map<VIEWERREC*, std::unique_ptr<TRACKWINDOW>>::iterator it) {
+  forgetFieldTracking(it->second.get());
   forgetTrackWindow(it->second.get());
   g_blocks.erase(it);
 }
@@ -112,6 +116,7 @@ void setObjectProperty(TRACKWINDOW*, DWORD object, WORD property, DWORD value) {
 DWORD trackMouse(CDBSTATUS* st, UINT message, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   TRACKWINDOW* w = trackWindowOf(v);
   BYTE status = 0;
+  if (comboMouse(v, w, message, lParam)) return 1;
   DWORD r = w ? TRACKDISPATCH(&status, message, wParam, lParam, w) : 0;
   if (st) *st = status;
   return r;
@@ -124,6 +129,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   if (!w || message == WM_DEADCHAR) return FALSE;
   BYTE status = 0;
   TRACKDISPATCH(&status, message, wParam, 0, w);
+  if (comboKey(v, message, wParam)) return FALSE;
   // Tab and Shift+Tab move the keyboard focus in tab order, round again
   // past the last; the space bar clicks the focused button (a field being
   // edited takes both as text).
@@ -147,7 +153,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
 BOOL goTo(PLCONTEXT*, DWORD ref) {
   VIEWERREC* v = shell().lpCurViewer;
   if (!v) return FALSE;
-  BOOL ok = VIEWERGOTO(ref, v);
+  BOOL ok = BOOKGOTOVALUE(ref) ? TRUE : FALSE;
   VIEWERSETCURRENT(shell().lpCurViewer);  // the context follows the page shown
   showLayerOf(shell().lpCurViewer);
   return ok;
@@ -199,7 +205,8 @@ void installTracking() {
   t.windows = windows;
   t.current = current;
   t.setProperty = setObjectProperty;
-  addTextServices(t);
+  t.comboListOpen = [](TRACKWINDOW*, DWORD) -> BOOL { return COMBODROPPED() != nullptr; };
+  installFieldTracking(&t);
   setTrackServices(t);
   script::installPageCommands();
   script::ShellCommandHooks h;

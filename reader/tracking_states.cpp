@@ -307,16 +307,15 @@ DWORD pressed(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (now() - w->dwPressTime < kPressDelayMs) return 1;
       w->fPressTimer = 0;
+      if (svc().pressTick && w->hit.dwObject != CDBREF_NULL) svc().pressTick(w, w->hit.dwObject, w->ptLast);
       sendMouse(w, w->ptLast, MSG_BUTTONSTILLDOWN, w->hit);
       return 1;
     case WM_MOUSEMOVE: {
       POINT page = clientToPage(w, clientPoint(lParam));
       w->ptLast = page;
       w->wLastKeys = static_cast<WORD>(wParam);
+      if (svc().pressMove && w->hit.dwObject != CDBREF_NULL) svc().pressMove(w, w->hit.dwObject, page, w->wLastKeys);
       if (w->fPressedShown) request(w, TRACKREQ_BUTTONFEEDBACK, w->hit.dwObject, page, w->wLastKeys);
-      // A press on text drags its selection.
-      if (w->hit.wType == OBJTYPE_FIELD || w->hit.wType == OBJTYPE_RECORDFIELD)
-        request(w, TRACKREQ_DRAGMOVE, w->hit.dwObject, page, w->wLastKeys);
       sendMouse(w, page, MSG_BUTTONSTILLDOWN, w->hit);
       return 1;
     }

@@ -101,6 +101,9 @@ bool buttonTakesFocus(const GraphicObjectView& v);
 // The face and style of the caption font (the book font entry's
 // description, or the default caption font).
 void captionFontDesc(const GraphicObjectView& v, BYTE out[37]);
+// The description of a book font entry, or the default caption font for
+// entry 0 or an entry without a face (controls share it).
+void fontDescOfEntry(WORD entry, BYTE out[37]);
 
 // The object that shows the focus ring, per process (null: none). The
 // focus code sets it; drawing consults it.

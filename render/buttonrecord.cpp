@@ -73,8 +73,11 @@ bool buttonTakesFocus(const GraphicObjectView& v) {
 }
 
 void captionFontDesc(const GraphicObjectView& v, BYTE out[FONTDESC_SIZE]) {
+  fontDescOfEntry(v.word(kFont).value_or(0), out);
+}
+
+void fontDescOfEntry(WORD entry, BYTE out[FONTDESC_SIZE]) {
   std::memset(out, 0, FONTDESC_SIZE);
-  const WORD entry = v.word(kFont).value_or(0);
   if (entry) CDBCOPYBOOKFONT(entry, out);
   if (out[0]) return;
   std::memset(out, 0, FONTDESC_SIZE);

@@ -3,6 +3,7 @@
 #include "render/classes.h"
 
 #include "render/button.h"
+#include "render/combo.h"
 #include "render/gobject.h"
 #include "render/group.h"
 
@@ -60,7 +61,7 @@ constexpr GRAPHICCLASSROW kRows[] = {
     {33, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {34, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {35, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
-    {36, "ComboBox", "COMBOMSGPROC", "COMBOGETPROP", "COMBOSETPROP", kControl | kText | kGraphic | k38, 77, 0, 0, 0, 0, 0, 0, 0, false},
+    {36, "ComboBox", "COMBOMSGPROC", "COMBOGETPROP", "COMBOSETPROP", kControl | kText | kGraphic | k38, 77, 0, 0, 0, 0, 0, 0, 0, true},
     {37, "numbered list", "NUMLISTMSGPROC", "NUMLISTGETPROP", "NUMLISTSETPROP", 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {38, "Viewer", "VIEWERMSGPROC", "VIEWERCLASSGETPROP", "VIEWERCLASSSETPROP", 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {39, "OLE", "OLE object procedures", "OLE object procedures", "OLE object procedures", kGraphic | kOle, 61, 35, 36, 0, 0, 0, 0, 0, false},
@@ -89,6 +90,7 @@ const Procs kProcs[] = {
     {25, PICTUREMSGPROC, GRAPHICGETPROP, PICTURESETPROP},
     {11, GROUPMSGPROC, GROUPGETPROP, GROUPSETPROP},
     {9, BUTTONMSGPROC, BUTTONGETPROP, BUTTONSETPROP},
+    {36, COMBOMSGPROC, COMBOGETPROP, COMBOSETPROP},
 };
 
 // The rows go in when the library loads.

@@ -14,7 +14,9 @@
 #include "render/classes.h"
 #include "render/display.h"
 #include "render/gobject.h"
+#include "render/layerbind.h"
 #include "render/propids.h"
+#include "store/layer.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 
@@ -115,6 +117,20 @@ bool creatable(WORD type, bool* classMissing) {
 }
 
 void damage(void* object) { IMINVALIDATEOBJECT(object); }
+
+// A new object of a layer that is bound (shown) takes its pens and brushes
+// as the layer's other objects did when it was bound.
+void takeGdiIfShown(void* layer, void* object) {
+  for (const std::vector<WORD>* table : {&ql::store::pageLayers(), &ql::store::bkgndLayers()})
+    for (WORD h : *table) {
+      CDBLAYER* l = ql::store::layerOf(h);
+      const LayerBindState* b = l && l->lpObject == layer ? layerBindState(h) : nullptr;
+      if (!b || !b->bound) continue;
+      CDBSTATUS st = 0;
+      OBJBINDGDI(&st, h, object, BIND_TAKE);
+      return;
+    }
+}
 
 // The groups that hold an object, itself included when it is one.
 int groupDepth(void* object) {
@@ -319,13 +335,17 @@ WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds
     if (*st) return discard(*st);
   }
   OBJTOUCH(base + off);
+  takeGdiIfShown(layer, base + off);
+  IMINVALIDATEDRAWLISTS();  // the views' draw lists take the new object in
   damage(base + off);
   return off;
 }
 
 BOOL GRAPHICDELETE(CDBSTATUS* st, void* object) {
   std::vector<WORD> inProgress;
-  return deleteObject(st, object, inProgress) ? TRUE : FALSE;
+  const bool ok = deleteObject(st, object, inProgress);
+  IMINVALIDATEDRAWLISTS();  // no draw list may name the freed record
+  return ok ? TRUE : FALSE;
 }
 
 }  // extern "C"

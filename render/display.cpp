@@ -2,6 +2,7 @@
 #include "render/display.h"
 #include "render/fontcache.h"
 #include "render/layerbind.h"
+#include "render/select.h"
 
 #include <algorithm>
 #include <map>
@@ -600,6 +601,7 @@ void IMINSTALLDISPLAY(void) {
   };
   ql::store::setLayerServices(s);
   IMINSTALLLAYERBINDING();
+  installSelectionHooks();
 }
 
 }  // extern "C"

@@ -18,6 +18,7 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
+#include "render/combo.h"
 #include "render/drawlevels_internal.h"
 #include "render/gobject.h"
 #include "render/patterns.h"
@@ -267,6 +268,8 @@ bool objectPixels(const GraphicObjectView& v, RECT* out) {
          PYTTOCYT(static_cast<SHORT>(std::max(b->top, b->bottom)))};
   if (r.right <= r.left) r.right = r.left + 1;
   if (r.bottom <= r.top) r.bottom = r.top + 1;
+  // A combo box's dropped list hangs below its bounds and is drawn with it.
+  if (RECT list; v.type() == combo::kType && combo::droppedListPixels(v, &list)) UnionRect(&r, &r, &list);
   *out = r;
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/user.h"
 #include "render/button.h"
+#include "render/combo.h"
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/propids.h"
@@ -119,8 +120,38 @@ void notifyInfo(WORD instance) {
       info.fButtonA = (f->flags & btn::kInvert) ? 1 : 0;
       info.fButtonB = (f->flags & btn::kHighlight) ? 1 : 0;
     }
+    if (auto f = combo::comboFields(v)) {
+      info.wComboItem = f->selected;
+      info.fEditable = f->on(combo::kEditable) ? 1 : 0;
+    }
   }
   CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_INFO, 0, 0, static_cast<DWORD>(PlatformLParamFromPtr(&info)));
+}
+
+// Notification 43: the caret of the focused object (first word 1 and its
+// rectangle in client pixels, as a pointer token in the argument) or none
+// (0 and an empty rectangle). The caret comes from the text engine's hook;
+// only a caret that differs from the last one sent goes out.
+struct CaretSent {
+  WORD shown = 0;
+  RECT rect{0, 0, 0, 0};
+};
+std::map<WORD, CaretSent>& carets() {
+  static std::map<WORD, CaretSent> m;
+  return m;
+}
+
+void notifyCaret(WORD instance) {
+  CaretSent now;
+  if (void* object = focusedObject(instance); object && g_services.caretRect)
+    now.shown = g_services.caretRect(instance, object, &now.rect) ? 1 : 0;
+  if (!now.shown) now.rect = RECT{0, 0, 0, 0};
+  auto it = carets().find(instance);
+  if (it != carets().end() && it->second.shown == now.shown && EqualRect(&it->second.rect, &now.rect)) return;
+  carets()[instance] = now;
+  const LPARAM token = PlatformLParamFromPtr(&now.rect);
+  CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, now.shown, 0, static_cast<DWORD>(token));
+  PlatformReleaseLParam(token);
 }
 
 // The ring of a focused button is drawn by the button: its area repaints,
@@ -143,10 +174,10 @@ void clearFocus(WORD instance) {
   const FocusRecord old = it->second;
   records().erase(it);
   if (void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset)) {
-    if (old.kind == kButtonType) tell(object, FOCUSMSG_CHANGE, 0, 0);
+    tell(object, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(old.state, old.state));
     showRing(instance, object, false);
   }
-  CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, 0, 0, 0);
+  notifyCaret(instance);
   notifyInfo(instance);
 }
 
@@ -159,19 +190,19 @@ void moveFocus(WORD instance, const FocusPlace& to, WORD state) {
     const WORD old = it->second.state;
     if (old == state) return;
     it->second.state = state;
-    tell(object, FOCUSMSG_CHANGE, 2, MAKELONG(old, state));
+    tell(object, FOCUSMSG_CHANGE, FOCUSMODE_STATE, MAKELONG(old, state));
     return;
   }
   if (it != records().end()) {
     const FocusRecord was = it->second;
     records().erase(it);
     if (void* prev = recordAt(layerOf(instance, was.place.layer), was.place.offset)) {
-      tell(prev, FOCUSMSG_CHANGE, 0, MAKELONG(was.state, was.state));
+      tell(prev, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(was.state, was.state));
       showRing(instance, prev, false);
     }
   }
   records()[instance] = FocusRecord{to, type, state};
-  tell(object, FOCUSMSG_CHANGE, 1, MAKELONG(state, state));
+  tell(object, FOCUSMSG_CHANGE, FOCUSMODE_GAIN, MAKELONG(state, state));
   showRing(instance, object, true);
 }
 
@@ -301,6 +332,7 @@ void focusObjectGone(const void* object) {
 
 void resetFocusForTesting() {
   records().clear();
+  carets().clear();
   btn::setFocusedButton(nullptr);
 }
 
@@ -353,9 +385,17 @@ WORD CDBSETFOCUS(CDBSTATUS* st, WORD instance, WORD kind, OBJARG data, WORD stat
   }
   moveFocus(instance, *to, state);
   repaint(instance);
-  CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, 0, 0, 0);
+  notifyCaret(instance);
   notifyInfo(instance);
   return 0;
+}
+
+void FOCUSREFRESH(WORD instance) {
+  if (!CDBISINSTANCE(instance) || !ql::store::instanceOf(instance)) return;
+  // A focused object that is gone, hidden or disabled gives the focus up.
+  if (void* object = focusedObject(instance); object && !eligible(object, FOCUS_PAGEOBJECT)) clearFocus(instance);
+  notifyCaret(instance);
+  notifyInfo(instance);
 }
 
 DWORD CDBSENDFOCUS(CDBSTATUS* st, WORD instance, WORD command, OBJARG a, OBJARG b) {
@@ -375,7 +415,7 @@ DWORD CDBSENDFOCUS(CDBSTATUS* st, WORD instance, WORD command, OBJARG a, OBJARG 
   const DWORD r = OBJMSGNEAR(st, object, c->message, a, b);
   if (*st || !ql::store::instanceOf(instance)) return r;
   repaint(instance);
-  CDBNOTIFYINSTANCE(instance, FOCUS_NOTIFY_CARET, 0, 0, 0);
+  notifyCaret(instance);
   notifyInfo(instance);
   return r;
 }

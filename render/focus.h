@@ -40,6 +40,8 @@ enum : WORD {
 enum : WORD { FOCUS_NOTIFY_INFO = 49, FOCUS_NOTIFY_CARET = 43, FOCUS_NOTIFY_RING = 54 };
 enum : BYTE { FOCUS_ST_NOFOCUS = 108, FOCUS_ST_NOTFOUND = 66, FOCUS_ST_NOINSTANCE = 29, FOCUS_ST_REFUSED = 54 };
 enum : WORD { FOCUSMSG_CHANGE = 0x3025 };
+// Modes of message 0x3025 (the low word of its first argument).
+enum : WORD { FOCUSMODE_LOSE = 0, FOCUSMODE_GAIN = 1, FOCUSMODE_STATE = 2, FOCUSMODE_REFRESH = 3 };
 
 // What notification 49 points at (a pointer token in its 32-bit argument).
 struct FOCUSINFO {
@@ -70,6 +72,9 @@ WORD CDBSETFOCUS(CDBSTATUS* st, WORD instance, WORD kind, OBJARG data, WORD stat
 DWORD CDBSENDFOCUS(CDBSTATUS* st, WORD instance, WORD command, OBJARG a, OBJARG b);
 DWORD CDBGETFOCUSPROP(CDBSTATUS* st, WORD instance, WORD property, OBJARG a, OBJARG b);
 DWORD CDBSETFOCUSPROP(CDBSTATUS* st, WORD instance, WORD property, OBJARG a, OBJARG b);
+// Tells the instance its caret (43, only when it changed) and its focus
+// (49) again; a focused object that can no longer take the focus loses it.
+void FOCUSREFRESH(WORD instance);
 }
 
 namespace ql::render {
@@ -98,6 +103,9 @@ void resetFocusForTesting();
 // instance's view.
 struct FocusServices {
   void* (*layerObject)(WORD instance, int layer) = nullptr;
+  // The caret of a focused text object in client pixels; false: none shown.
+  // The text engine fills it in; null: no caret.
+  bool (*caretRect)(WORD instance, void* object, RECT* out) = nullptr;
 };
 FocusServices setFocusServices(const FocusServices& services);
 

@@ -10,6 +10,7 @@
 
 #include "render/classes.h"
 #include "render/gobject.h"
+#include "render/objevents.h"
 #include "render/patterns.h"
 #include "render/propids.h"
 #include "render/shapes.h"
@@ -136,6 +137,10 @@ DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       return 0;
     case GOMSG_CANSELECT:
       return 1;
+    case GOMSG_NOTIFY220:
+      // The object's mnemonic (or the focus's click) reaches its script.
+      postObjectEvent(object, OBJEVENT_KEYMNEMONIC);
+      return 0;
     default: {
       bool handled = false;
       return baseMessage(st, object, number, a, b, &handled);

@@ -136,4 +136,35 @@ bool chunkPut(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE
   return makeString(ctx, r, out);
 }
 
+bool chunkDelete(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE* out) {
+  std::string t;
+  if (!textOf(ctx, text, &t)) return false;
+  CHUNKPOS pos{};
+  if (!locate(ctx, kind, t, from, to, &pos)) return false;
+  if (pos.nFound == 0) return makeString(ctx, t, out);
+  DWORD cut = CDBCHUNKREMOVE(storeKind(kind), t.data(), static_cast<WORD>(t.size()), pos.oStart, pos.cbLength);
+  size_t a = LOWORD(cut), b = size_t{LOWORD(cut)} + HIWORD(cut);
+  return makeString(ctx, t.substr(0, a) + t.substr(b), out);
+}
+
+bool chunkCount(PLCONTEXT* ctx, BYTE kind, VALUE text, LONG* out) {
+  std::string t;
+  if (!textOf(ctx, text, &t)) return false;
+  if (t.size() > kMaxText) return fail(ctx, ERR_LIMITS);
+  *out = static_cast<LONG>(countOf(storeKind(kind), t));
+  return true;
+}
+
+bool chunkSpan(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, LONG* first, LONG* last) {
+  std::string t;
+  if (!textOf(ctx, text, &t)) return false;
+  CHUNKPOS pos{};
+  if (!locate(ctx, kind, t, from, to, &pos)) return false;
+  *first = *last = 0;
+  if (pos.nFound == 0) return true;
+  *first = static_cast<LONG>(pos.oStart) + 1;
+  *last = static_cast<LONG>(pos.oStart + pos.cbLength);
+  return true;
+}
+
 }  // namespace ql::script

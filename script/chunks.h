@@ -24,4 +24,16 @@ bool chunkGet(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE
 // items and lines are created with their separators.
 bool chunkPut(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE piece, WORD mode, VALUE* out);
 
+// The whole text without the chunk: a word, item or line goes with its
+// separator (the one after it, or before it when it is the last), as the
+// store's chunk grammar removes chunks, so that `clear item 2 of s` turns
+// "a,b,c" into "a,c". A chunk the text lacks leaves the text as it is.
+bool chunkDelete(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, VALUE* out);
+// The number of chunks of the kind in the text.
+bool chunkCount(PLCONTEXT* ctx, BYTE kind, VALUE text, LONG* out);
+// Where the chunk lies: the character positions (from 1) of its first and
+// last character; 0 and 0 when the text has no such chunk (an empty chunk
+// that exists gives first = last + 1).
+bool chunkSpan(PLCONTEXT* ctx, BYTE kind, VALUE text, VALUE from, VALUE to, LONG* first, LONG* last);
+
 }  // namespace ql::script

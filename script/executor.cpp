@@ -3,15 +3,19 @@
 #include "script/executor.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "platform/kernel.h"
+#include "ql30utl/sym.h"
 #include "script/chunks.h"
+#include "script/external.h"
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
+#include "script/shell_hooks.h"
 #include "values/geom.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -38,7 +42,26 @@ struct Place {
   DWORD off = 0;
 };
 
-const BYTE kStubs[3] = {STUBRET, EXITREG, EXITPOP};
+// The stub segment: the three exit stubs, then one 3-byte stub per system
+// message 0-262 at kSysMsgStubs + 3n: SYSMSG n for a message whose default
+// is native (SYSMSGVAL for 225, which answers a value), STUBRET for the others.
+constexpr size_t kSysMsgStubs = 3, kSysMsgStubSize = 3, kSysMsgCount = 263;
+struct StubSegment {
+  BYTE bytes[kSysMsgStubs + kSysMsgStubSize * kSysMsgCount] = {STUBRET, EXITREG, EXITPOP};
+  StubSegment() {
+    constexpr WORD kValueMessage = 225;
+    for (WORD n = 0; n < kSysMsgCount; ++n) {
+      BYTE* p = bytes + kSysMsgStubs + kSysMsgStubSize * n;
+      bool native = n == kValueMessage || hasNativeDefault(n);
+      p[0] = !native ? STUBRET : n == kValueMessage ? SYSMSGVAL : SYSMSG;
+      store16(p + 1, native ? n : 0);
+    }
+  }
+};
+const StubSegment g_stubSegment;
+const BYTE* const kStubs = g_stubSegment.bytes;
+constexpr DWORD kStubsSize = sizeof(StubSegment::bytes);
+constexpr int kAccumulatorSize = 10;  // a number's C form on the stack
 
 struct Machine {
   PLCONTEXT* ctx = nullptr;
@@ -68,6 +91,11 @@ struct Machine {
   WORD generation = 1;
   unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
   Builtin builtins[kBuiltinCount] = {};
+  struct Short {
+    Builtin fn = nullptr;  // the routine the short form stands for
+    ShortForm form = ShortForm::None;
+  };
+  Short shortForms[kBuiltinCount] = {};
   ShellHooks hooks;
   SendHook sendHook = nullptr;
   // The target of a send instruction, waiting for the frame of the handler
@@ -87,7 +115,7 @@ inline Machine& M() { return g_machine; }
 // PLRESUME, the error path: entered (never returned from) with the failing
 // instruction's place, it reports the pending error and unwinds to the
 // innermost protected record.
-[[noreturn]] void PLRESUME() {
+[[noreturn, gnu::cold, gnu::noinline]] void PLRESUME() {
   Machine& m = M();
   PLCONTEXT* ctx = m.ctx;
   if (!ctx->err.wClass) ctx->err.wClass = 1;
@@ -97,7 +125,7 @@ inline Machine& M() { return g_machine; }
   throw Unwind{};
 }
 
-[[noreturn]] void raise(WORD cls, WORD code, uintptr_t arg = 0) {
+[[noreturn, gnu::cold, gnu::noinline]] void raise(WORD cls, WORD code, uintptr_t arg = 0) {
   Machine& m = M();
   CDBSETPLERR(m.ctx, cls, code, arg);
   if (!m.ctx->err.wClass) {  // errors switched off: the run still stops
@@ -107,9 +135,9 @@ inline Machine& M() { return g_machine; }
   PLRESUME();
 }
 
-[[noreturn]] void damaged() { raise(2, ERR_DAMAGED); }
+[[noreturn, gnu::cold, gnu::noinline]] void damaged() { raise(2, ERR_DAMAGED); }
 
-[[noreturn]] void notAvailable(const char* what) {
+[[noreturn, gnu::cold, gnu::noinline]] void notAvailable(const char* what) {
   std::string text = what;
   raise(4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(text.c_str()));
 }
@@ -121,61 +149,69 @@ void checkError() {
 // ---------------------------------------------------------------------------
 // The value stack: offsets into the stack segment, every access checked.
 
-BYTE* at(DWORD off, DWORD n) {
+[[gnu::always_inline]] inline BYTE* at(DWORD off, DWORD n) {
   Machine& m = M();
   if (off > kStackSize || n > kStackSize - off) damaged();
   return m.stack.data() + off;
 }
-void reserve(DWORD n) {
+[[gnu::always_inline]] inline void reserve(DWORD n) {
   Machine& m = M();
   if (m.sp < n) raise(2, ERR_TOODEEP);
   m.sp -= n;
 }
-void need(DWORD n) {
+[[gnu::always_inline]] inline void need(DWORD n) {
   if (n > kStackSize - M().sp) damaged();
 }
-void push16(WORD w) {
+[[gnu::always_inline]] inline void push16(WORD w) {
   reserve(2);
   store16(at(M().sp, 2), w);
 }
-void push32(DWORD d) {
+[[gnu::always_inline]] inline void push32(DWORD d) {
   reserve(4);
   store32(at(M().sp, 4), d);
 }
-void pushBytes(const BYTE* p, DWORD n) {
+[[gnu::always_inline]] inline void pushBytes(const BYTE* p, DWORD n) {
   if (!n) return;  // a forward of a handler without arguments
   // The source may lie on the stack itself; the stack never moves (it is
   // made once at start), so the bytes are still there after the reserve.
+  constexpr DWORD kSmall = 16;
+  if (__builtin_constant_p(n) && n <= kSmall) {
+    BYTE tmp[kSmall];
+    std::memcpy(tmp, p, n);
+    reserve(n);
+    std::memcpy(at(M().sp, n), tmp, n);
+    return;
+  }
   reserve(n);
   std::memmove(at(M().sp, n), p, n);
 }
-WORD pop16() {
+[[gnu::always_inline]] inline WORD pop16() {
   need(2);
   WORD w = load16(at(M().sp, 2));
   M().sp += 2;
   return w;
 }
-DWORD pop32() {
+[[gnu::always_inline]] inline DWORD pop32() {
   need(4);
   DWORD d = load32(at(M().sp, 4));
   M().sp += 4;
   return d;
 }
-void popBytes(BYTE* out, DWORD n) {
+[[gnu::always_inline]] inline void popBytes(BYTE* out, DWORD n) {
   need(n);
   std::memcpy(out, at(M().sp, n), n);
   M().sp += n;
 }
-DWORD top32() {
+[[gnu::always_inline]] inline DWORD top32() {
   need(4);
   return load32(at(M().sp, 4));
 }
-void setTop32(DWORD d) {
+[[gnu::always_inline]] inline void setTop32(DWORD d) {
   need(4);
   store32(at(M().sp, 4), d);
 }
 
-Accumulator readAcc(const BYTE* p) {
+[[gnu::always_inline]] inline Accumulator readAcc(const BYTE* p) {
   Accumulator a;
   a.tag = load16(p);
   if (a.tag == 1) {
@@ -185,7 +221,7 @@ Accumulator readAcc(const BYTE* p) {
   }
   return a;
 }
-void writeAcc(BYTE* p, const Accumulator& a) {
+[[gnu::always_inline]] inline void writeAcc(BYTE* p, const Accumulator& a) {
   std::memset(p, 0, 10);
   store16(p, a.tag);
   if (a.tag == 1) {
@@ -194,18 +230,18 @@ void writeAcc(BYTE* p, const Accumulator& a) {
     std::memcpy(p + 2, &a.d, 8);
   }
 }
-void pushAcc(const Accumulator& a) {
+[[gnu::always_inline]] inline void pushAcc(const Accumulator& a) {
   reserve(10);
   writeAcc(at(M().sp, 10), a);
 }
-Accumulator popAcc() {
+[[gnu::always_inline]] inline Accumulator popAcc() {
   need(10);
   Accumulator a = readAcc(at(M().sp, 10));
   M().sp += 10;
   return a;
 }
 
-DWORD local(WORD disp, DWORD n) {
+[[gnu::always_inline]] inline DWORD local(WORD disp, DWORD n) {
   int64_t off = int64_t(M().bp) + static_cast<int16_t>(disp);
   if (off < 0 || off + n > kStackSize) damaged();
   return static_cast<DWORD>(off);
@@ -214,9 +250,10 @@ DWORD local(WORD disp, DWORD n) {
 // ---------------------------------------------------------------------------
 // Code and far pointers.
 
+const CodeSegment kStubSegment{kStubs, kStubsSize, nullptr, nullptr};
+
 const CodeSegment* segmentOf(WORD seg) {
-  static const CodeSegment stubs{kStubs, sizeof kStubs};
-  if (seg == SEG_STUBS) return &stubs;
+  if (seg == SEG_STUBS) return &kStubSegment;
   if (seg < SEG_CODE_FIRST || seg - SEG_CODE_FIRST >= int(kMaxCodeSegments)) return nullptr;
   const CodeSegment& c = M().segs[seg - SEG_CODE_FIRST];
   return c.base ? &c : nullptr;
@@ -229,7 +266,7 @@ uintptr_t codeEndOf(uintptr_t address) {
     auto b = reinterpret_cast<uintptr_t>(base);
     return base && address >= b && address < b + size;
   };
-  if (within(kStubs, sizeof kStubs)) return reinterpret_cast<uintptr_t>(kStubs) + sizeof kStubs;
+  if (within(kStubs, kStubsSize)) return reinterpret_cast<uintptr_t>(kStubs) + kStubsSize;
   for (const CodeSegment& c : M().segs)
     if (within(c.base, c.size)) return reinterpret_cast<uintptr_t>(c.base) + c.size;
   return 0;
@@ -332,6 +369,72 @@ DWORD callBuiltin(WORD index, WORD argBytes) {
   } depth(m.nativeDepth);
   Protect p;
   return fn(call);
+}
+
+// The short form of an operator call (executor.h), when it applies: true
+// with the operands taken off the stack and the routine's answer in *r;
+// false leaves everything for the routine itself.
+bool shortCall(WORD index, DWORD* r) {
+  Machine& m = M();
+  if (index >= kBuiltinCount) return false;
+  const Machine::Short& f = m.shortForms[index];
+  if (f.form == ShortForm::None || m.builtins[index] != f.fn || m.ctx->err.wClass) return false;
+  const BYTE* p = m.stack.data() + m.sp;
+  DWORD held = kStackSize - m.sp;
+  switch (f.form) {
+    case ShortForm::Add: case ShortForm::Sub: case ShortForm::Mul:
+    case ShortForm::Increment: case ShortForm::Decrement: {
+      // On top the result slot's offset, below it the operands (the first deepest).
+      bool unary = f.form == ShortForm::Increment || f.form == ShortForm::Decrement;
+      DWORD n = unary ? 12 : 22;
+      if (held < n) return false;
+      WORD slot = load16(p);
+      Accumulator a = readAcc(p + (unary ? 2 : 12));
+      Accumulator b;
+      b.l = f.form == ShortForm::Increment ? 1 : -1;
+      if (!unary) b = readAcc(p + 2);
+      DWORD after = m.sp + n;
+      if (slot < after || slot > kStackSize - kAccumulatorSize) return false;
+      Accumulator out;
+      if (a.tag == 1 && b.tag == 1) {
+        int64_t x = f.form == ShortForm::Sub ? int64_t(a.l) - b.l
+                    : f.form == ShortForm::Mul ? int64_t(a.l) * b.l
+                                               : int64_t(a.l) + b.l;
+        if (x < INT32_MIN || x > INT32_MAX) return false;
+        out.l = static_cast<LONG>(x);
+      } else {
+        // In doubles; a result that is no finite normal number (a fault
+        // the routine reports, or a tiny product) is left to the routine.
+        double x = a.value(), y = b.value();
+        double d = f.form == ShortForm::Sub ? x - y : f.form == ShortForm::Mul ? x * y : x + y;
+        if (!std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN) || (d == 0 && f.form == ShortForm::Mul))
+          return false;
+        out.tag = 0;
+        out.d = d;
+      }
+      m.sp = after;
+      writeAcc(m.stack.data() + slot, out);
+      *r = farPointer(SEG_STACK, slot);
+      return true;
+    }
+    case ShortForm::Less: case ShortForm::LessEqual: case ShortForm::Equal: case ShortForm::NotEqual: {
+      if (held < 8) return false;
+      VALUE b = load32(p), a = load32(p + 4);
+      if (VALUEKIND(a) != VK_INTEGER || VALUEKIND(b) != VK_INTEGER) return false;
+      auto num = [](VALUE v) { return static_cast<int32_t>(v << 6) >> 6; };
+      int32_t x = num(a), y = num(b);
+      bool t = f.form == ShortForm::Less        ? x < y
+               : f.form == ShortForm::LessEqual ? x <= y
+               : f.form == ShortForm::Equal     ? x == y
+                                                : x != y;
+      if (f.form == ShortForm::Equal || f.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+      m.sp += 8;
+      *r = t ? 1 : 0;
+      return true;
+    }
+    case ShortForm::None: break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -543,10 +646,19 @@ DWORD textPointer(VALUE v) {
   return farPointer(static_cast<WORD>(SEG_HEAP_FIRST + ((t >> 16) & 0x3FF)), static_cast<WORD>(off));
 }
 
+// A chunk kind taken from the stack: 1 to 4, else damaged code.
+BYTE chunkKindOf(WORD k) {
+  if (k < CHUNKK_CHAR || k > CHUNKK_ITEM) damaged();
+  return static_cast<BYTE>(k);
+}
+
 constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
 constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
 constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+// Whole doubles the value layer makes integer words, and longs.
+constexpr LONG kWholeInlineMin = -33554431, kWholeInlineMax = 33554430;
+constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
 
 void toC(BYTE type) {
   if (type == VK_STRING) {
@@ -764,6 +876,21 @@ bool inlineValue(VALUE v) {
   return k == VK_KEYWORD || k == VK_INTEGER || k == VK_HLSCOLOR || k == VK_SETKEYWORD || k == VK_RGBCOLOR;
 }
 
+void dropGlobalValue(VALUE old) {
+  Machine& m = M();
+  if (!inlineValue(old) && VALUEISHEAPWORD(old) && m.ctx->lpHeap && HEAPISVALIDVALUE(m.ctx->lpHeap, old))
+    VALUEFREE(m.ctx, old);
+}
+
+// OP6B: the global becomes the empty value; the value it held is freed.
+void clearGlobal(WORD disp, WORD rel) {
+  Machine& m = M();
+  size_t i = globalIndex(disp, rel);
+  VALUE old = m.globals[i].value;
+  m.globals[i].value = VALUE_EMPTY;
+  dropGlobalValue(old);
+}
+
 void popGlobal(WORD disp, WORD rel) {
   Machine& m = M();
   VALUE v = checked(pop32());
@@ -772,8 +899,195 @@ void popGlobal(WORD disp, WORD rel) {
   if (!inlineValue(v)) stored = copyValue(v, VALUECOPY_OUTERMOST);
   VALUE old = m.globals[i].value;
   m.globals[i].value = stored;
-  if (!inlineValue(old) && VALUEISHEAPWORD(old) && m.ctx->lpHeap && HEAPISVALIDVALUE(m.ctx->lpHeap, old))
-    VALUEFREE(m.ctx, old);
+  dropGlobalValue(old);
+}
+
+// ---------------------------------------------------------------------------
+// Sends from code.
+
+constexpr unsigned kRtViewerTarget = 2;  // the current viewer's target
+constexpr WORD ERR_NONAME = 8178;         // a message number without a name
+
+WORD w0Of(const BYTE* p) { return load16(p); }
+
+// The name of a send instruction: a far pointer to its text, or with kind
+// bit 0x40 a script value (then hashed by the sender: *hash becomes 0).
+std::string sendName(DWORD name, BYTE kind, WORD* hash) {
+  Machine& m = M();
+  std::string text;
+  if (kind & 0x40) {
+    VALUE v = checked(name);
+    VALUE t = 0;
+    const char* p = nullptr;
+    DWORD n = 0;
+    Protect pr;
+    if (VALUETOSTRING(m.ctx, &t, v) && ql::value::stringView(m.ctx, t, &p, &n)) text.assign(p, n);
+    if (t && t != v) VALUEFREE(m.ctx, t);
+    *hash = 0;
+  } else {
+    BuiltinCall call{m.ctx, 0, 0};
+    const char* p = nullptr;
+    DWORD n = 0;
+    if (!call.text(name, &p, &n)) damaged();
+    text.assign(p, n);
+  }
+  checkError();
+  return text;
+}
+
+// Target word 0 is self: the running handler's object as it is kept (a
+// reference), without making a script value of it.
+VALUE sendTarget(VALUE target) {
+  Machine& m = M();
+  if (target == kSelfTarget) return m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  return target == VALUE_EMPTY ? target : checked(target);
+}
+
+// The name of system message n from the message table; 2/8178 without one.
+std::string messageName(WORD n) {
+  char name[34] = {};
+  if (!SYMLOOKUPNAME(0, n, name) || !name[0]) raise(2, ERR_NONAME);
+  return name;
+}
+
+// Runs a send instruction's request through the sender and pushes the far
+// code pointer it found. The target found waits for the frame the handler
+// opens (a stub opens none).
+void runSend(SendRequest& r, bool missIsStub) {
+  Machine& m = M();
+  if (!m.sendHook) notAvailable("message");
+  DWORD found = 0;
+  {
+    Protect pr;
+    found = m.sendHook(m.ctx, r);
+  }
+  if (m.ctx->err.wClass) {
+    if (r.foundIn) CDBDEREFVALUE(r.foundIn);
+    if (r.self) CDBDEREFVALUE(r.self);
+  }
+  checkError();
+  dropPendingSelf();
+  m.pending[0] = r.foundIn;
+  m.pending[1] = r.self;
+  if (!found && missIsStub) found = kStubRetStub;
+  if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
+  push32(found);
+}
+
+// SYSMSG and SYSMSGVAL: the stub of a system message whose default is
+// native, called as a handler is (the return pointer on top, then the
+// argument descriptor and the arguments, the first deepest). The default
+// runs with the arguments and self; the stub then returns as STUBRET does,
+// SYSMSGVAL with a result (the null value: the shell's defaults answer
+// none).
+void systemDefault(WORD number, bool withValue) {
+  Machine& m = M();
+  need(6);
+  DWORD ret = load32(at(m.sp, 4));
+  WORD desc = load16(at(m.sp + 4, 2));
+  DWORD passed = desc & 0xFF;
+  need(6 + passed);
+  WORD count = static_cast<WORD>(passed / 4);
+  std::vector<VALUE> args(count, VALUE_EMPTY);
+  for (WORD i = 0; i < count; ++i) {
+    VALUE v = load32(at(m.sp + 6 + passed - 4u * (i + 1u), 4));
+    args[i] = checkedValue(v) ? v : VALUE_EMPTY;
+  }
+  char name[34] = {};
+  SYMLOOKUPNAME(0, number, name);
+  VALUE target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  {
+    Protect p;
+    runShellDefault(m.ctx, number, name, count, args.data(), target);
+  }
+  checkError();
+  m.sp += 6 + passed;
+  jumpFar(ret);
+  m.reg = withValue ? VALUE_EMPTY : 0;
+  if (withValue) push32(VALUE_EMPTY);
+}
+
+// ---------------------------------------------------------------------------
+// Object texts and library routines.
+
+constexpr unsigned kBuiltinGetText = 144;  // the text-property get built-in
+constexpr WORD kPropText = 0x402E;         // the `text` property
+
+// TEXTDESC: the object value on top becomes the far pointer of its text
+// (read through the text-property built-in), with a descriptor above it
+// (start 0 and the text's length), as CSTRDESC makes for C texts.
+void textDescriptor() {
+  Machine& m = M();
+  VALUE object = checked(top32());
+  push16(kPropText);
+  DWORD r = callBuiltin(kBuiltinGetText, 0);
+  checkError();
+  VALUE text = r == VALUE_EMPTY ? VALUE_EMPTY : checked(r);
+  const char* p = nullptr;
+  DWORD length = 0;
+  if (text != VALUE_EMPTY && !ql::value::stringView(m.ctx, text, &p, &length)) damaged();
+  (void)object;
+  push32(textPointer(text));
+  BYTE d[10] = {};
+  store16(d + 6, static_cast<WORD>(std::min<DWORD>(length, 0xFFFF)));
+  pushBytes(d, 10);
+}
+
+// CALLEXTW and CALLEXTD: the linked routine of that number (external.h).
+DWORD g_lastExternal = 0;    // what the last CALLEXTD answered, for HSTRTOVAL
+bool g_haveExternal = false;
+WORD g_externalStatus = 0;
+
+void callExternal(DWORD number, bool dword) {
+  Machine& m = M();
+  const ExternalRoutine* e = externalRoutine(number);
+  if (!e) notAvailable("fonction de biblioth\xE8que");
+  WORD argBytes = e->argBytes;
+  Builtin fn = e->fn;
+  need(argBytes);
+  DWORD r = 0;
+  {
+    BuiltinCall call{m.ctx, 0, argBytes};
+    Protect p;
+    ++m.nativeDepth;
+    struct Down {
+      unsigned& d;
+      ~Down() { --d; }
+    } down{m.nativeDepth};
+    r = fn(call);
+  }
+  need(argBytes);
+  m.sp += argBytes;
+  g_haveExternal = dword;
+  g_lastExternal = dword ? r : 0;
+  if (dword) push32(r);
+  else push16(static_cast<WORD>(r));
+  m.reg = r;
+  checkError();
+}
+
+// HSTRTOVAL: a library text (high word a status, low word the global handle
+// of a text) becomes a string of the current frame and its handle is freed.
+// Only the dword the last CALLEXTD answered is taken: any other word is
+// damaged code, never a handle to free.
+VALUE externalText(DWORD d) {
+  Machine& m = M();
+  if (!g_haveExternal || d != g_lastExternal) damaged();
+  g_haveExternal = false;
+  g_externalStatus = HIWORD(d);
+  auto h = static_cast<HGLOBAL>(LOWORD(d));
+  if (!h) return VALUE_EMPTY;
+  VALUE v = VALUE_EMPTY;
+  if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+    DWORD size = GlobalSize(h);
+    DWORD n = static_cast<DWORD>(strnlen(p, size));
+    Protect pr;
+    if (n && !VALUENEWSTRING(m.ctx, &v, p, n)) v = VALUE_EMPTY;
+    GlobalUnlock(h);
+  }
+  GlobalFree(h);
+  checkError();
+  return v;
 }
 
 // ---------------------------------------------------------------------------
@@ -784,6 +1098,7 @@ VALUE run(DWORD baseSp) {
   WORD cachedSeg = 0;
   unsigned cachedEpoch = m.segmentEpoch - 1;
   const CodeSegment* c = nullptr;
+  const BYTE* const lengths = detail::kDispatchLength;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
       m.ipStart = m.ip;
@@ -799,7 +1114,7 @@ VALUE run(DWORD baseSp) {
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     m.op = op;
-    DWORD len = detail::kDispatchLength[op];  // 0: reserved or unknown
+    DWORD len = lengths[op];  // 0: reserved or unknown
     if (!len) damaged();
     if (len > c->size - m.ip) damaged();
     const BYTE* o = code + 1;
@@ -860,6 +1175,9 @@ VALUE run(DWORD baseSp) {
         if (n >= 0) {
           need(DWORD(n));
           m.sp += DWORD(n);
+        } else if (n == -kAccumulatorSize) {  // a result slot: the common case
+          reserve(kAccumulatorSize);
+          std::memset(at(m.sp, kAccumulatorSize), 0, kAccumulatorSize);
         } else {
           reserve(DWORD(-n));
           std::memset(at(m.sp, DWORD(-n)), 0, DWORD(-n));
@@ -995,7 +1313,8 @@ VALUE run(DWORD baseSp) {
         break;
       }
       case CALLBIP: case CALLBIPW: case CALLBIPD: {
-        DWORD r = callBuiltin(w0(), 0);
+        DWORD r = 0;
+        if (!shortCall(w0(), &r)) r = callBuiltin(w0(), 0);
         if (op == CALLBIPW) push16(static_cast<WORD>(r));
         if (op == CALLBIPD) push32(r);
         m.reg = r;
@@ -1011,7 +1330,16 @@ VALUE run(DWORD baseSp) {
         break;
       }
       case TYPECHK: typeCheck(o[0]); break;
-      case TOC: toC(o[0]); break;
+      case TOC:
+        if (o[0] == kAccumulatorType && VALUEKIND(top32()) == VK_INTEGER) {
+          // The commonest conversion, a small integer to an accumulator, in place.
+          Accumulator a;
+          a.l = static_cast<LONG>(static_cast<int32_t>(pop32() << 6) >> 6);
+          pushAcc(a);
+          break;
+        }
+        toC(o[0]);
+        break;
       case FROMCB: {
         WORD w = pop16();
         LONG n = o[0] == 35 ? LONG(w & 0xFF) : LONG(static_cast<int8_t>(w & 0xFF));
@@ -1041,8 +1369,14 @@ VALUE run(DWORD baseSp) {
           Protect p;
           if (a.tag == 1) {
             VALUENEWFROMLONG(m.ctx, &v, a.l);
+          } else if (a.d >= kLongMin && a.d <= kLongMax && a.d == static_cast<double>(static_cast<LONG>(a.d))) {
+            // A whole double is a small integer or a long, as the value
+            // layer makes it, without its rounding in extended precision.
+            auto n = static_cast<LONG>(a.d);
+            if (n >= kWholeInlineMin && n <= kWholeInlineMax) v = VALUEFROMINT(n);
+            else VALUENEWLONG(m.ctx, &v, n);
           } else {
-            VALUENEWFROMDOUBLE(m.ctx, &v, a.d);
+            VALUENEWDOUBLE(m.ctx, &v, a.d);
           }
         }
         checkError();
@@ -1155,61 +1489,60 @@ VALUE run(DWORD baseSp) {
       }
       case BREAK: break;
       case END: damaged();
-      case TEXTDESC: notAvailable("texte d'objet");
-      case CALLEXTW: case CALLEXTD: case HSTRTOVAL: notAvailable("fonction de biblioth\xE8que");
+      case TEXTDESC: textDescriptor(); break;
+      case CALLEXTW: case CALLEXTD: callExternal(load32(o), op == CALLEXTD); break;
+      case HSTRTOVAL: setTop32(externalText(top32())); break;
       case SENDNAME: {
         if (!m.sendHook) notAvailable("message");
         SendRequest r;
         r.kind = o[0];
         r.argBytes = pop16();
         r.hash = pop16();
-        DWORD name = pop32();
-        r.target = pop32();
-        std::string text;
-        if (r.kind & 0x40) {
-          // The name as a script value: its text, hashed by the send.
-          VALUE v = checked(name);
-          VALUE t = 0;
-          const char* p = nullptr;
-          DWORD n = 0;
-          Protect pr;
-          if (VALUETOSTRING(m.ctx, &t, v) && ql::value::stringView(m.ctx, t, &p, &n)) text.assign(p, n);
-          if (t && t != v) VALUEFREE(m.ctx, t);
-          r.hash = 0;
-        } else {
-          BuiltinCall call{m.ctx, 0, 0};
-          const char* p = nullptr;
-          DWORD n = 0;
-          if (!call.text(name, &p, &n)) damaged();
-          text.assign(p, n);
-        }
-        checkError();
+        std::string text = sendName(pop32(), r.kind, &r.hash);
         r.name = text.c_str();
-        // Target word 0 is self: the running handler's object as it is kept
-        // (a reference), without making a script value of it.
-        if (r.target == kSelfTarget) r.target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
-        else if (r.target != VALUE_EMPTY) r.target = checked(r.target);
-        DWORD found = 0;
-        {
-          Protect pr;
-          found = m.sendHook(m.ctx, r);
+        r.target = sendTarget(pop32());
+        runSend(r, false);
+        break;
+      }
+      case SENDNUM: case SEND6D: {
+        if (!m.sendHook) notAvailable("message");
+        // By system message number: SENDNUM takes the argument bytes and a
+        // hash word (unused: the sender hashes) from the stack, SEND6D the
+        // argument bytes from its operand; both then the target.
+        SendRequest r;
+        r.kind = static_cast<BYTE>(o[0] & 0x0F);
+        if (op == SENDNUM) {
+          r.argBytes = pop16();
+          pop16();
+        } else {
+          r.argBytes = load16(o + 3);
         }
-        if (m.ctx->err.wClass) {
-          if (r.foundIn) CDBDEREFVALUE(r.foundIn);
-          if (r.self) CDBDEREFVALUE(r.self);
-        }
-        checkError();
-        dropPendingSelf();
-        m.pending[0] = r.foundIn;
-        m.pending[1] = r.self;
-        if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();  // a stub opens no frame
-        push32(found);
+        std::string text = messageName(w0Of(o + 1));
+        r.name = text.c_str();
+        r.target = sendTarget(pop32());
+        runSend(r, false);
+        break;
+      }
+      case SEND70: case SEND76: {
+        if (!m.sendHook) notAvailable("message");
+        // A send by name to the system (SEND70: no object's script, the
+        // system books and defaults only) or to the viewer's target (SEND76,
+        // runtime variable 2). The operand word is the name's hash.
+        SendRequest r;
+        r.kind = o[0];
+        r.argBytes = pop16();
+        r.hash = w0Of(o + 1);
+        std::string text = sendName(pop32(), r.kind, &r.hash);
+        r.name = text.c_str();
+        r.target = op == SEND70 ? VALUE_EMPTY : (m.rtvars[kRtViewerTarget] ? m.rtvars[kRtViewerTarget] : VALUE_EMPTY);
+        if (op == SEND70) r.kind = static_cast<BYTE>(r.kind | 0x20);
+        runSend(r, false);
         break;
       }
       case SEND6C: {
+        if (!m.sendHook) notAvailable("message");
         // forward: the running handler's message goes on above the object
         // whose script holds it (operand 1: straight to the system).
-        if (!m.sendHook) notAvailable("message");
         Place b = m.level ? m.base[m.level] : Place{};
         const CodeSegment* hc = segmentOf(b.seg);
         if (!hc || b.seg == SEG_STUBS || b.off < 29) damaged();
@@ -1222,31 +1555,42 @@ VALUE run(DWORD baseSp) {
         SendRequest r;
         r.kind = static_cast<BYTE>((hc->base[record] & 0x0F) | 0x80 | (o[0] ? 0x20 : 0));
         r.name = text.c_str();
-        DWORD found = 0;
-        {
-          Protect pr;
-          found = m.sendHook(m.ctx, r);
-        }
-        if (m.ctx->err.wClass) {
-          if (r.foundIn) CDBDEREFVALUE(r.foundIn);
-          if (r.self) CDBDEREFVALUE(r.self);
-        }
-        checkError();
-        dropPendingSelf();
-        m.pending[0] = r.foundIn;
-        m.pending[1] = r.self;
-        if (!found) found = kStubRetStub;  // nothing above answers a function: nothing to do
-        if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
-        push32(found);
+        r.ownArguments = true;
+        runSend(r, true);  // nothing above answers a function: nothing to do
         break;
       }
-      case SYSMSG: case SYSMSGVAL: case SENDNUM: case SEND6D: case SEND70:
-      case SEND76:
-        notAvailable("message");
+      case SYSMSG: case SYSMSGVAL: systemDefault(w0(), op == SYSMSGVAL); break;
       case PUSHGLOBAL: push32(M().globals[globalIndex(w0(), w1())].value); break;
       case POPGLOBAL: popGlobal(w0(), w1()); break;
-      case OP68: case OP69: case OP6A: case OP6B:
-        notAvailable("variable globale");
+      case OP68: {
+        // A store with copy: the value goes into the dword local as a copy
+        // of the current frame's own, so the local never shares a list or
+        // text with what it came from.
+        DWORD dst = local(w0(), 4);
+        VALUE v = checked(pop32());
+        if (!inlineValue(v)) v = copyValue(v, VALUECOPY_CURRENT);
+        store32(at(dst, 4), v);
+        break;
+      }
+      case OP69: {
+        // The same through the far pointer held in a local, plus an offset
+        // (the stack only: nothing else is writable).
+        DWORD far = load32(at(local(w0(), 4), 4));
+        DWORD off = (far & 0xFFFF) + w1();
+        if (off > 0xFFFF) damaged();
+        VALUE v = checked(pop32());
+        if (!inlineValue(v)) v = copyValue(v, VALUECOPY_CURRENT);
+        store32(resolve((far & 0xFFFF0000u) | off, 4, true), v);
+        break;
+      }
+      case OP6A: {
+        // A global's value as a copy of the current frame (a list taken from
+        // a global changes without changing the global).
+        VALUE v = M().globals[globalIndex(w0(), w1())].value;
+        push32(inlineValue(v) ? v : copyValue(v, VALUECOPY_CURRENT));
+        break;
+      }
+      case OP6B: clearGlobal(w0(), w1()); break;
       case CHUNKFIND: {
         // text, from, to -> the chunk's text
         VALUE to = checked(pop32());
@@ -1277,8 +1621,80 @@ VALUE run(DWORD baseSp) {
         push32(out);
         break;
       }
-      default:  // the other chunk operations
-        notAvailable("expression de morceau");
+      case CHUNKGET: {
+        // CHUNKFIND with the chunk kind from the stack (on top).
+        BYTE kind = chunkKindOf(pop16());
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkGet(m.ctx, kind, text, from, to, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      case CHUNKOP6E: {
+        // CHUNKOP34 with the chunk kind from the stack (on top).
+        BYTE kind = chunkKindOf(pop16());
+        WORD mode = pop16();
+        VALUE piece = checked(pop32());
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkPut(m.ctx, kind, text, from, to, piece, mode, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      case CHUNKOP35: {
+        // text, from, to -> the text without the chunk
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        VALUE out = VALUE_EMPTY;
+        {
+          Protect p;
+          chunkDelete(m.ctx, o[0], text, from, to, &out);
+        }
+        checkError();
+        push32(out);
+        break;
+      }
+      case CHUNKOP36: {
+        // text -> the number of its chunks
+        VALUE text = checked(pop32());
+        LONG n = 0;
+        {
+          Protect p;
+          chunkCount(m.ctx, o[0], text, &n);
+        }
+        checkError();
+        push32(VALUEFROMINT(n));
+        break;
+      }
+      case CHUNKOP37: case CHUNKOP38: {
+        // text, from, to -> the position of the chunk's first (37) or last
+        // (38) character, 0 when the text has no such chunk
+        VALUE to = checked(pop32());
+        VALUE from = checked(pop32());
+        VALUE text = checked(pop32());
+        LONG first = 0, last = 0;
+        {
+          Protect p;
+          chunkSpan(m.ctx, o[0], text, from, to, &first, &last);
+        }
+        checkError();
+        push32(VALUEFROMINT(op == CHUNKOP37 ? first : last));
+        break;
+      }
+      default: damaged();  // every opcode with a length is handled above
     }
   }
 }
@@ -1387,6 +1803,17 @@ Accumulator loadAccumulator(const BYTE* p) { return readAcc(p); }
 bool validValue(VALUE v) { return M().ctx && checkedValue(v); }
 void storeAccumulator(BYTE* p, const Accumulator& a) { writeAcc(p, a); }
 
+WORD lastExternalStatus() { return g_externalStatus; }
+
+DWORD nativeDefaultStub(WORD n) {
+  if (n >= kSysMsgCount) return 0;
+  return farPointer(SEG_STUBS, static_cast<WORD>(kSysMsgStubs + kSysMsgStubSize * n));
+}
+
+void setShortForm(unsigned index, Builtin fn, ShortForm form) {
+  if (index < kBuiltinCount) M().shortForms[index] = Machine::Short{fn, form};
+}
+
 Builtin setBuiltin(unsigned index, Builtin fn) {
   if (index >= kBuiltinCount) return nullptr;
   Builtin old = M().builtins[index];
@@ -1469,6 +1896,8 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.pending[0] = m.pending[1] = 0;
   for (BYTE& f : m.framesSelf) f = 0;
   m.globals.clear();
+  g_haveExternal = false;
+  g_externalStatus = 0;
   ++m.generation;
   if (!m.generation) m.generation = 1;
   ctx->lpStack = m.stack.data();

@@ -82,6 +82,9 @@ constexpr DWORD farPointer(WORD seg, WORD off) { return (DWORD{seg} << 16) | off
 constexpr DWORD kExitPopStub = farPointer(SEG_STUBS, 2);
 constexpr DWORD kExitRegStub = farPointer(SEG_STUBS, 1);
 constexpr DWORD kStubRetStub = farPointer(SEG_STUBS, 0);
+// The stub of system message n (0-262) whose default is native: SYSMSG n
+// (SYSMSGVAL for 225) in the stub segment, called as a handler is; 0 past 262.
+DWORD nativeDefaultStub(WORD n);
 
 // Error codes the executor raises (class 2 unless said).
 constexpr WORD ERR_DAMAGED = 116;       // the code is damaged
@@ -155,6 +158,15 @@ using Builtin = DWORD (*)(BuiltinCall& call);
 // numbers (no compiler descriptor) do nothing and answer 0.
 Builtin setBuiltin(unsigned index, Builtin fn);
 
+// Short forms of the hottest operators: while `fn` is the routine installed
+// for built-in `index`, the executor computes the operands it accepts (two
+// integer accumulators whose result fits 32 bits, two small integer words)
+// itself, giving what the routine would give, and calls the routine for
+// every other operand. A routine installed later over `fn` turns the short
+// form off.
+enum class ShortForm : BYTE { None, Add, Sub, Mul, Increment, Decrement, Less, LessEqual, Equal, NotEqual };
+void setShortForm(unsigned index, Builtin fn, ShortForm form);
+
 // Where an error stopped the code, for the report.
 struct ErrorPlace {
   WORD segment;
@@ -185,6 +197,7 @@ struct SendRequest {
   WORD hash = 0;
   VALUE target = 0;
   WORD argBytes = 0;
+  bool ownArguments = false;  // a plain forward: the running handler's arguments go on (none on the stack)
   DWORD foundIn = 0, self = 0;  // out
 };
 using SendHook = DWORD (*)(PLCONTEXT* ctx, SendRequest& request);

@@ -2,6 +2,8 @@
 #include "script/language.h"
 
 #include "script/arrays.h"
+#include "script/builtin_families.h"
+#include "script/cmdwindow.h"
 #include "script/evaluate.h"
 #include "script/format.h"
 #include "script/lists.h"
@@ -23,6 +25,8 @@ void installLanguage() {
   installSystemProperties();
   installFormat();
   installObjectProperties();
+  installCommandWindow();
+  installStandardBuiltins();
 }
 
 }  // namespace ql::script

@@ -466,6 +466,17 @@ void installOperators() {
       {BI_ANYLT, anyCompare<Test::Lt>}, {BI_ANYLE, anyCompare<Test::Le>}, {BI_LOOPINT, loopIntegers}, {BI_LOOPNUM, loopNumbers},
   };
   for (const Entry& e : entries) setBuiltin(e.n, e.fn);
+  const struct {
+    unsigned n;
+    Builtin fn;
+    ShortForm form;
+  } shortForms[] = {
+      {BI_PLUS, add, ShortForm::Add}, {BI_MINUS, sub, ShortForm::Sub}, {BI_TIMES, mul, ShortForm::Mul},
+      {BI_INCREMENT, increment, ShortForm::Increment}, {BI_DECREMENT, decrement, ShortForm::Decrement},
+      {BI_ANYLT, anyCompare<Test::Lt>, ShortForm::Less}, {BI_ANYLE, anyCompare<Test::Le>, ShortForm::LessEqual},
+      {BI_ANYEQ, anyEq, ShortForm::Equal}, {BI_ANYNE, anyNe, ShortForm::NotEqual},
+  };
+  for (const auto& f : shortForms) setShortForm(f.n, f.fn, f.form);
 }
 
 }  // namespace ql::script

@@ -9,7 +9,9 @@
 
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
+#include "script/sendcache.h"
 #include "script/shell_hooks.h"
+#include "script/sysbooks.h"
 #include "ql30cmp/compile.h"
 #include "store/script.h"
 #include "store/status.h"
@@ -35,11 +37,13 @@ struct Loaded {
   WORD segment = 0;
 };
 std::vector<std::unique_ptr<Loaded>> g_blocks;
+FunctionFallback g_functionFallback = nullptr;
 
 WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
   for (auto& b : g_blocks)
     if (b->bytes == block) return b->segment;
   if (g_blocks.size() >= kMaxBlocks) {
+    sendCacheForgetSegment(g_blocks.front()->segment);
     PLUNREGISTERBLOCK(g_blocks.front()->segment);
     g_blocks.erase(g_blocks.begin());
   }
@@ -110,8 +114,16 @@ WORD handlerHash(const char* name, WORD kind) {
 }
 
 void resetSendBlocks() {
+  setSystemBooks({});
+  sendCacheClear();
   for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
   g_blocks.clear();
+}
+
+FunctionFallback setFunctionFallback(FunctionFallback fallback) {
+  FunctionFallback old = g_functionFallback;
+  g_functionFallback = fallback;
+  return old;
 }
 
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target) {
@@ -131,13 +143,27 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
     ref = VALUEREFERENCE(ctx, target);
     k = ref ? CDBREFKIND(ref) : 0;
   }
-  if (target != VALUE_EMPTY) {
-    if (!ref || k < VK_BOOKREF || k > VK_GRAPHICREF) {
-      CDBSETPLERR(ctx, 3, ERR_NOTOBJECT, target);
-      if (!ctx->err.wClass) ctx->err.wClass = 3;
-      return r;
-    }
+  if (target != VALUE_EMPTY && (!ref || k < VK_BOOKREF || k > VK_GRAPHICREF)) {
+    CDBSETPLERR(ctx, 3, ERR_NOTOBJECT, target);
+    if (!ctx->err.wClass) ctx->err.wClass = 3;
+    return r;
+  }
+  // After the target's hierarchy, the system books; a send to no object
+  // searches them alone (from the resume-after book on).
+  std::vector<DWORD> sysBooks = target == VALUE_EMPTY ? takeSystemBookTargets() : systemBooks();
+  if (target == VALUE_EMPTY) ref = CDBREF_EMPTY;
+  if (target != VALUE_EMPTY || !sysBooks.empty()) {
     if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET) {
+      CachedSend cached;
+      if (target != VALUE_EMPTY && sendCacheLookup(ref, searchKind, hash, name, &cached)) {
+        r.how = Found::Script;
+        r.code = PLHANDLERADDRESS(cached.segment, cached.handler);
+        r.foundIn = cached.foundIn;
+        if (r.code) return r;
+        if (r.foundIn) CDBDEREFVALUE(r.foundIn);  // not expected: the segment went without the cache knowing
+        r = SendResult{};
+        sendCacheClear();
+      }
       std::vector<BYTE> block;
       PLMSGREC rec;
       rec.wMode = 1;
@@ -149,10 +175,15 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         rec.wHash8 = handlerHash(name, 8);
       }
       rec.dwTarget = ref;
+      rec.cTargets = static_cast<WORD>(sysBooks.size());
+      rec.lpTargets = sysBooks.empty() ? nullptr : sysBooks.data();
       rec.fNoCache = TRUE;  // the cache keeps code addresses, and the block is wanted whole
       rec.lpBlockOut = &block;
       CDBSTATUS st = 0;
       BOOL found = CDBSCRIPTSEARCH(&st, 0, &rec);
+      // What the store's own cache keeps out stays out, and so do hits in
+      // the system books (the resume-after book changes where they start).
+      bool keep = !rec.fShared && !rec.dwObjectList && !rec.fFromList && target != VALUE_EMPTY;
       if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
       if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
         CDBDEREFVALUE(rec.dwFoundRef);
@@ -183,6 +214,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         }
         if (r.code && rec.dwFoundRef != CDBREF_NULL) r.foundIn = rec.dwFoundRef;
         else if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
+        if (r.code && keep) sendCacheInsert(ref, searchKind, hash, name, CachedSend{seg, rec.wHandler, r.foundIn});
         return r;
       }
     }
@@ -190,7 +222,9 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
   // System books are not kept by this reader: the search ends here.
   switch (kind) {
     case PLSEND_MESSAGE: return defaultHandler(ctx, name, kind, 0);
-    case PLSEND_FUNCTION: return r;  // library functions of scripts are not kept either
+    case PLSEND_FUNCTION:  // a routine a script linked from a library, if any
+      if (g_functionFallback) r.code = g_functionFallback(ctx, name);
+      return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
     default: return r;
   }
@@ -217,8 +251,12 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     // A named forward: the search starts above the object whose script
     // holds the running handler; self stays the first target.
     CDBSTATUS st = 0;
-    DWORD here = (q.kind & 0x20) ? 0 : refOf(ctx, runtimeVariable(3));  // 0x20: to the system
+    DWORD holder = refOf(ctx, runtimeVariable(3));
+    DWORD here = (q.kind & 0x20) ? 0 : holder;  // 0x20: to the system
     DWORD above = here ? CDBPARENTVALUE(&st, here) : CDBREF_NULL;
+    // Above a book come the system books: after this one when it is one
+    // (also for a forward to the system, which would find itself again).
+    if (above == CDBREF_NULL && holder && systemBookIndex(holder) >= 0) setResumeAfterBook(holder);
     r = findHandler(ctx, q.name, kind, q.hash, above == CDBREF_NULL ? VALUE_EMPTY : above);
     if (above != CDBREF_NULL) CDBDEREFVALUE(above);
     self = refOf(ctx, runtimeVariable(4));
@@ -230,14 +268,27 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     q.foundIn = r.foundIn;
     q.self = self ? CDBREFVALUE(self) : 0;
   } else if (r.nativeDefault) {
-    // The arguments are still on the stack, the last pushed on top.
-    WORD count = static_cast<WORD>(q.argBytes / 4);
-    std::vector<VALUE> args(count, VALUE_EMPTY);
+    std::vector<VALUE> args;
     BuiltinCall call{ctx, 0, 0};
-    for (WORD i = 0; i < count; ++i) {
-      VALUE v = call.arg32(4u * (count - 1 - i));
-      args[i] = validValue(v) ? v : VALUE_EMPTY;
+    if (q.ownArguments) {
+      // A plain forward passes the running handler's own arguments on (a
+      // `forward` in `menuItemSelected` gives the default its menu item).
+      VALUE n = call.handlerArgument(0);
+      WORD count = VALUEKIND(n) == VK_INTEGER ? static_cast<WORD>(n & 0xFF) : 0;
+      for (WORD i = 1; i <= count; ++i) {
+        VALUE v = call.handlerArgument(i);
+        args.push_back(validValue(v) ? v : VALUE_EMPTY);
+      }
+    } else {
+      // The arguments are still on the stack, the last pushed on top.
+      WORD count = static_cast<WORD>(q.argBytes / 4);
+      args.assign(count, VALUE_EMPTY);
+      for (WORD i = 0; i < count; ++i) {
+        VALUE v = call.arg32(4u * (count - 1 - i));
+        args[i] = validValue(v) ? v : VALUE_EMPTY;
+      }
     }
+    WORD count = static_cast<WORD>(args.size());
     VALUE target = (q.kind & 0x80) ? runtimeVariable(4) : q.target;
     if (!runShellDefault(ctx, r.nativeDefault, q.name, count, args.data(), target)) return 0;
   }
@@ -325,10 +376,12 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
   VALUE self = runtimeVariable(4), foundIn = runtimeVariable(3);
   DWORD ref = target;
   if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
-  setRuntimeVariable(4, CDBREFVALUE(ref));
+  // A send to no object (the system books alone) runs without a self.
+  bool object = ref && CDBREFKIND(ref) >= VK_BOOKREF && CDBREFKIND(ref) <= VK_GRAPHICREF;
+  setRuntimeVariable(4, object ? CDBREFVALUE(ref) : VALUE_EMPTY);
   setRuntimeVariable(3, r.foundIn ? r.foundIn : VALUE_EMPTY);
   VALUE v = PLEXECUTEARGS(record, r.code, count, args, kind == PLSEND_FUNCTION ? TRUE : FALSE);
-  CDBDEREFVALUE(runtimeVariable(4));
+  if (object) CDBDEREFVALUE(runtimeVariable(4));
   if (r.foundIn) CDBDEREFVALUE(r.foundIn);
   setRuntimeVariable(4, self);
   setRuntimeVariable(3, foundIn);
@@ -348,7 +401,8 @@ extern "C" {
 
 DWORD PLSYSMSGSTUB(WORD number) {
   constexpr WORD kLastMessage = 262;
-  if (number > kLastMessage || ql::script::hasNativeDefault(number)) return 0;
+  if (number > kLastMessage) return 0;
+  if (ql::script::hasNativeDefault(number)) return ql::script::nativeDefaultStub(number);
   return ql::script::kStubRetStub;
 }
 

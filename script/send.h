@@ -33,9 +33,9 @@ VALUE PLSENDTOVIEWERTARGET(PLEXECRECORD* record, DWORD message, WORD count, cons
 VALUE PLSENDTOVIEWERTARGET2(PLEXECRECORD* record, DWORD message, WORD count, const VALUE* args);
 VALUE PLSENDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args);
 // The far pointer of the default stub of system message `number` (0-262):
-// the empty stub (STUBRET) for the messages that need nothing done; 0 for
-// those whose default is the shell's, which the sender runs through the
-// shell's hook table instead of a stub, and past 262.
+// the empty stub (STUBRET) for the messages that need nothing done; for
+// those whose default is native, the stub that runs it (SYSMSG, SYSMSGVAL
+// for 225) through the shell's hook table when called; 0 past 262.
 DWORD PLSYSMSGSTUB(WORD number);
 // A forward by name: the search starts at `target`; the handler runs with
 // self the first target.
@@ -60,6 +60,13 @@ struct SendResult {
   DWORD foundIn = 0;  // a script hit: the object whose script holds it, with one use for the caller
   WORD nativeDefault = 0;  // a default of the shell to run (its message number), through shell_hooks.h
 };
+// A function call (`f(x)`) that no script handles asks the fallback: the
+// far code pointer of what answers it (the routines scripts link from
+// libraries), or 0 for none (the call gives the empty value). Answers the
+// fallback before.
+using FunctionFallback = DWORD (*)(PLCONTEXT* ctx, const char* name);
+FunctionFallback setFunctionFallback(FunctionFallback fallback);
+
 // The search of one send (no run): raises its errors through CDBSETPLERR.
 SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);
 

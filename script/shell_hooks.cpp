@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/executor.h"
+#include "store/booklist.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
@@ -21,6 +22,9 @@ ShellCommandHooks g_hooks;
 constexpr WORD kPrevWord = 2;  // of the next-page built-in (1 the next)
 constexpr WORD kErrNotObject = 8151;  // class 3: the value names no object
 constexpr VALUE kUnset = 0;           // a runtime variable nothing has set
+constexpr WORD kErrNotABook = 8150;   // class 4: the file named holds no book
+constexpr CDBSTATUS kStatusNotFound = 2;
+constexpr size_t kMaxShownName = 255;
 
 // Raises 3/8151 naming the value (the empty value when the word is none
 // the value routines may read).
@@ -192,11 +196,29 @@ DWORD biBookByName(BuiltinCall& c) {
   const char* p = nullptr;
   DWORD n = 0;
   if (!c.text(name, &p, &n)) return VALUE_EMPTY;
+  // The name is the book's path (DOS or host, blanks and all); an empty
+  // name is the book the current window shows.
+  std::string path(p, n);
   DWORD ref = 0;
-  if (!CDBVALUEBOOKFROMSTRING(c.ctx, &ref, p, n)) {
-    if (!c.ctx->err.wClass) notAnObject(c.ctx, VALUE_EMPTY);
+  if (path.empty()) {
+    DWORD shown = shownReference(c.ctx, kRtThisBook);
+    if (!shown) {
+      notAnObject(c.ctx, VALUE_EMPTY);
+      return VALUE_EMPTY;
+    }
+    return valueOfNewRef(c.ctx, CDBREFVALUE(shown));
+  }
+  CDBSTATUS st = 0;
+  WORD entry = CDBOPENBOOKPATH(&st, path.c_str());
+  if (!entry) {
+    // A file that is missing or holds no book names its path.
+    std::string shown = path.substr(0, kMaxShownName);
+    CDBSETPLERR(c.ctx, 4, st == 0 || st == kStatusNotFound ? kErrNotABook : st,
+                reinterpret_cast<uintptr_t>(shown.c_str()));
+    if (!c.ctx->err.wClass) c.ctx->err.wClass = 4;
     return VALUE_EMPTY;
   }
+  ref = CDBMAKEBOOKREF(entry);
   return valueOfNewRef(c.ctx, ref);
 }
 

@@ -23,6 +23,10 @@
 #include "platform/kernel.h"
 #include "ql30utl/strmgr.h"
 #include "script/executor.h"
+#include "script/sysbooks.h"
+#include "store/booklist.h"
+#include "values/objref.h"
+#include "values/objtext.h"
 #include "values/date.h"
 #include "values/geom.h"
 #include "values/list.h"
@@ -55,6 +59,7 @@ enum class Source : BYTE {
   Passwords,   // at most 10 texts of at most 32 characters
   Units,       // 1 when the units setting is 0
   Level,       // 1 at reader level
+  SystemBooks, // the paths of the system books (script/sysbooks.h)
 };
 
 struct Prop {
@@ -100,6 +105,7 @@ const Prop kProps[] = {
     {44, Kind::Integer, Source::Startup, 0, 0, "startupWidth"},
     {45, Kind::Integer, Source::Startup, 0, 0, "startupUnits"},
     {46, Kind::Text, Source::Startup, 0, 0, "startupBook"},
+    {35, Kind::List, Source::SystemBooks},             // sysbooks
     {47, Kind::List, Source::Startup, 0, 0, "startupSysBooks"},
     {53, Kind::Integer, Source::Level},
     {56, Kind::Integer, Source::Setting},              // systabspacing
@@ -282,6 +288,16 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
       return VALUEFROMINT(it == g_settings.words.end() || it->second == 0 ? 1 : 0);
     }
     case Source::Level: return VALUEFROMINT(1);
+    case Source::SystemBooks: {
+      std::string s;
+      for (DWORD b : systemBooks()) {
+        const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(b));
+        if (!e) continue;
+        if (!s.empty()) s += ',';
+        s += e->szPath.data();
+      }
+      return newText(ctx, s);
+    }
     case Source::Setting: {
       if (p.kind == Kind::Text) {
         auto it = g_settings.texts.find(p.number);
@@ -335,6 +351,31 @@ DWORD getProperty(BuiltinCall& c) {
 }
 
 // (value, number): the setting takes the value.
+// `set sysbooks to "a.qln,b.qln"`: each book is opened by its path (the
+// form `sysbooks` reads back) and the list replaces the system books; a
+// book that does not open is the store's error and the list stays as it was.
+void setSystemBooksFrom(BuiltinCall& c, DWORD raw) {
+  const char* s = nullptr;
+  DWORD n = 0;
+  if (raw != VALUE_EMPTY && !c.text(raw, &s, &n)) return;
+  std::string t(s ? s : "", n);
+  std::vector<DWORD> books;
+  bool ok = true;
+  for (size_t at = 0; ok && !t.empty() && at <= t.size();) {
+    size_t comma = t.find(',', at);
+    std::string one = t.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    DWORD ref = 0;
+    if (!one.empty()) {
+      if (CDBVALUENEWBOOKREF(c.ctx, &ref, one.c_str())) books.push_back(ref);
+      else ok = false;
+    }
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (ok && !setSystemBooks(books)) raise(c.ctx, 2, ERR_LIMITS);
+  for (DWORD b : books) CDBDEREFVALUE(b);
+}
+
 template <Kind K>
 DWORD setProperty(BuiltinCall& c) {
   WORD number = c.pop16();
@@ -347,6 +388,7 @@ DWORD setProperty(BuiltinCall& c) {
     case Source::Units: g_settings.words[kUnitsSetting] = raw ? 0 : 1; return 0;
     case Source::Setting: break;
     case Source::Format: case Source::Passwords: break;
+    case Source::SystemBooks: setSystemBooksFrom(c, raw); return 0;
     default: return 0;  // read-only: the value comes from elsewhere
   }
   if (K == Kind::Text) {

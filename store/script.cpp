@@ -431,6 +431,7 @@ BOOL searchFrom(CDBSTATUS* st, PLMSGREC* rec, BYTE* object) {
     if (scriptSlotOf(object, &script, &kind) && script &&
         CDBFINDHANDLERINSCRIPT(st, object, script, kind, rec)) {
       g_hitShared = kind == SCRIPT_SHARED;
+      rec->fShared = g_hitShared ? TRUE : FALSE;
       fillFound(rec, object);
       if (*st == 121) return FALSE;
       CDBSTATUS rs = 0;

@@ -64,6 +64,7 @@ struct PLMSGREC {
   WORD wBlockFormat = 0;       // the block's word on status 121 or 3
   BOOL fFromList = FALSE;
   DWORD dwObjectList = 0;      // the gathered object list (a global handle), 0 none; the holder frees it
+  BOOL fShared = FALSE;        // the handler lies in a shared script (what the handler cache keeps out)
   // When set, a hit copies the whole block that holds the handler here (a
   // shared script's data is only locked while it is looked at).
   std::vector<BYTE>* lpBlockOut = nullptr;

@@ -37,6 +37,8 @@ void clearHandles(BYTE* rec, WORD type) {
     ql::store16(rec + XFER_GROUPMEMBERS, 0);
     ql::store16(rec + XFER_GROUPCOUNT, 0);
   }
+  if (type == XFER_TYPE_COMBO)
+    for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec + at, 0);
 }
 
 void undo(const void* inSegment, const Made& made) {
@@ -209,6 +211,13 @@ WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool new
       ql::store16(rec + va, v);
     }
   }
+  if (type == XFER_TYPE_COMBO)
+    for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
+      const WORD text = STREAMREADSTRING(st, r, owner);
+      if (*st) return 0;
+      if (text) made.nears.push_back({text, false});
+      ql::store16(base + h + at, text);
+    }
   if (type == XFER_TYPE_GROUP) {
     if (!readMembers(st, r, base, h, newIds, depth, made)) return 0;
     if (newIds) {

@@ -79,6 +79,8 @@ bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD t
   for (int slot : {kPenSlot, kBrushSlot, kVertexArray})
     if (BYTE at = cls.fieldOffsets[slot]; at && at + 2u <= size) ql::store16(rec.data() + at, 0);
   if (type == XFER_TYPE_GROUP) ql::store16(rec.data() + XFER_GROUPMEMBERS, 0);
+  if (type == XFER_TYPE_COMBO)
+    for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec.data() + at, 0);
   if (!STREAMWRITEWORD(w, type) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
 
   DWORD nameBytes = 0;
@@ -105,6 +107,14 @@ bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD t
       if (!STREAMWRITEBLOCK(w, v, count * kVertexBytes)) return fail(st, kNoMemory);
     }
   }
+  if (type == XFER_TYPE_COMBO)
+    for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
+      const WORD link = ql::load16(obj + at);
+      DWORD have = 0;
+      const BYTE* t = link ? nearAt(base, link, &have) : nullptr;
+      if (link && (!t || !std::memchr(t, 0, have))) return fail(st, kDamaged);
+      if (!STREAMWRITESTRING(w, t && *t ? reinterpret_cast<const char*>(t) : nullptr)) return fail(st, kNoMemory);
+    }
   return true;
 }
 
@@ -148,7 +158,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
 
 namespace ql::store {
 bool transferCarries(WORD type) {
-  return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP;
+  return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO;
 }
 }  // namespace ql::store
 

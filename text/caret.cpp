@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/user.h"
+#include "render/focus.h"
 #include "render/gobject.h"
 #include "text/caret.h"
 #include "text/edit.h"
@@ -234,34 +235,75 @@ void FLDRELEASECLICK(POINT pt) {
   e.tracking = false;
 }
 
+// The kinds are those the focus code sends with message 0x3025: 0 the field
+// loses the focus, 1 gains it, 2 keeps it in another state, 3 refresh.
 BOOL FLDFOCUSCHANGE(WORD kind) {
   FLDCURRENT& c = current();
   EditState& e = editState();
-  constexpr WORD kKept = 0, kGained = 1, kLost = 2;
-  if (kind == kGained && !flagB(FLB_DISABLED)) {
-    // Focus gained: the caret at the start of the first visible line; a list
-    // puts it on its first marked line (unless it takes several) and marks that.
-    e = EditState{};
-    e.caretLine = fieldWord(fld::kFirstLine);
-    if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT)) {
-      for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
-        if (FLDISLINESELECTED(i)) {
-          e.caretLine = i;
-          break;
-        }
-    }
-    e.caret = e.anchor = FLDLINESTART(e.caretLine);
-    if (flagB(FLB_LIST)) e.caret = FLDNEXTLINESTART(e.caretLine);
-    c.fFocus = true;
-    setFocusField(c.lpField);
-    FLDPLACECARET(e.caretLine);
-    return TRUE;
+  const WORD from = std::min(e.anchor, e.caret), to = std::max(e.anchor, e.caret);
+  const bool mine = focusField() == c.lpField;
+  switch (kind) {
+    case FOCUSMODE_GAIN:
+      if (flagB(FLB_DISABLED)) {
+        // A disabled field takes no caret; its old selection is redrawn.
+        if (mine && from != to) FLDINVALIDATERANGE(from, to);
+        return TRUE;
+      }
+      // The caret at the start of the first visible line; a list puts it on
+      // its first marked line (unless it takes several) and marks that.
+      e = EditState{};
+      e.caretLine = fieldWord(fld::kFirstLine);
+      if (flagB(FLB_LIST) && !flagB(FLB_MULTISELECT)) {
+        for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
+          if (FLDISLINESELECTED(i)) {
+            e.caretLine = i;
+            break;
+          }
+      }
+      e.caret = e.anchor = FLDLINESTART(e.caretLine);
+      if (flagB(FLB_LIST)) e.caret = FLDNEXTLINESTART(e.caretLine);
+      c.fFocus = true;
+      setFocusField(c.lpField);
+      FLDPLACECARET(e.caretLine);
+      return TRUE;
+    case FOCUSMODE_LOSE:
+      // The selection is no longer shown: its text is drawn again.
+      c.fFocus = false;
+      if (mine) {
+        if (from != to && !flagB(FLB_LIST)) FLDINVALIDATERANGE(from, to);
+        if (flagB(FLB_LIST)) FLDINVALIDATELINES(e.caretLine, e.caretLine);  // its focus frame goes
+        setFocusField(nullptr);
+      }
+      return TRUE;
+    case FOCUSMODE_STATE:
+      // Kept in another state: a list follows its marked line, the rest
+      // redraw their selection.
+      if (mine && flagB(FLB_LIST)) return FLDLISTFOCUS();
+      if (mine && from != to) FLDINVALIDATERANGE(from, to);
+      return TRUE;
+    case FOCUSMODE_REFRESH:
+      return TRUE;
+    default:
+      return FALSE;
   }
-  if (kind == kLost) {
-    c.fFocus = false;
-    if (focusField() == c.lpField) setFocusField(nullptr);
-  }
-  return kind != kKept;
+}
+
+BOOL FLDLISTFOCUS(void) {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  if (!flagB(FLB_LIST) || focusField() != c.lpField) return FALSE;
+  const WORD old = e.caretLine;
+  if (!flagB(FLB_MULTISELECT))
+    for (WORD i = 0, n = FLDLINECOUNT(); i < n; ++i)
+      if (FLDISLINESELECTED(i)) {
+        e.caretLine = i;
+        break;
+      }
+  e.anchor = FLDLINESTART(e.caretLine);
+  e.caret = FLDNEXTLINESTART(e.caretLine);
+  // The focus frame moves from the old caret line to the new one.
+  FLDINVALIDATELINES(std::min(old, e.caretLine), std::max(old, e.caretLine));
+  return TRUE;
 }
 
 BOOL FLDCARETRECT(RECT* r) {

@@ -35,9 +35,13 @@ void FLDDOUBLECLICK(POINT pt);
 int FLDAUTOSCROLL(void);
 // Ends a press: a scroll-bar press, or a selection extended to the point.
 void FLDRELEASECLICK(POINT pt);
-// Focus change of kind 1 (gained: caret at the first visible line's start),
-// 2 (lost) or 0 (kept); TRUE when the selection must be drawn again.
+// Focus change in the modes of the focus code's message 0x3025 (render/focus.h):
+// 0 lost, 1 gained (caret at the first visible line's start), 2 kept in
+// another state, 3 refresh; TRUE when the selection must be drawn again.
 BOOL FLDFOCUSCHANGE(WORD kind);
+// A focused list's caret line follows its first marked line (the only one
+// of a single-selection list); its focus frame is repainted.
+BOOL FLDLISTFOCUS(void);
 // The insertion point's rectangle (page units); FALSE when none is shown.
 BOOL FLDCARETRECT(RECT* rect);
 // The style and hotword that text typed at the caret takes.

@@ -15,18 +15,9 @@
 #include "text/runstream.h"
 #include "text/textundo.h"
 
-// What the face enumeration fills.
-struct FaceFound {
-  BYTE* desc;
-  bool found;
-};
-
 namespace ql::text {
 namespace {
 
-constexpr BYTE kMaxAlignment = 3, kMaxSpacing = 2;
-constexpr WORD kAlignMask = 0x03, kSpacingMask = 0x0C, kDecimalTabs = 0x10;
-constexpr int kSpacingShift = 2;
 constexpr WORD kColourBytes = 4;
 
 // The field's default style becomes an entry for the description.
@@ -71,6 +62,21 @@ bool changeSelection(Change change) {
   FLDRUNSMERGE();
   touchText();
   return relayoutAfterEdit(from, static_cast<WORD>(to - from)) != FALSE;
+}
+
+// A change of a field object: made current, changed, repainted, released.
+template <typename Change>
+BOOL onObject(CDBSTATUS* st, void* object, Change change) {
+  if (!FLDSELECT(st, object, TRUE)) return FALSE;
+  const BOOL ok = change();
+  if (ok) {
+    FLDINVALIDATETEXT(TRUE);
+    touchText();
+  } else if (st) {
+    *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
+  }
+  FLDRELEASE();
+  return ok;
 }
 
 }  // namespace
@@ -223,140 +229,22 @@ void FLDREMAPRUNSTYLES(const WORD* map, WORD pairs) {
   }
 }
 
-int ENUMFONTFACEFUNC(const LOGFONT* font, const TEXTMETRIC*, int fontType, LPARAM data) {
-  auto* found = static_cast<FaceFound*>(PlatformPtrFromLParam(data));
-  if (!found || !font) return 0;
-  constexpr WORD kPitchAt = 34, kCharSetAt = 35;
-  constexpr BYTE kScalableBit = 0x10;
-  BYTE* d = found->desc;
-  d[kPitchAt] = font->lfPitchAndFamily;
-  d[kCharSetAt] = font->lfCharSet;
-  d[kDescStyleAt] = static_cast<BYTE>((fontType & TRUETYPE_FONTTYPE) ? d[kDescStyleAt] | kScalableBit
-                                                                       : d[kDescStyleAt] & ~kScalableBit);
-  found->found = true;
-  return 0;  // the first face is enough
+
+BOOL FLDSETFONTOF(CDBSTATUS* st, void* object, const BYTE* block, WORD size) {
+  return ql::text::onObject(st, object, [&] { return FLDSETFONTBLOCK(block, size); });
 }
 
-BOOL FLDFILLFACEINFO(BYTE* status, BYTE* desc, LPCSTR face, HWND window) {
-  HDC dc = GetDC(window);
-  if (!dc) {
-    if (status) *status = FLDST_GDI;
+BOOL FLDCHANGESTYLEOF(CDBSTATUS* st, void* object, WORD kind, WORD value) {
+  return ql::text::onObject(st, object, [&] { return FLDCHANGESTYLE(kind, value, !current().fFocus); });
+}
+
+BOOL FLDSETFONTBLOCK(const BYTE* block, WORD size) {
+  if (!block || size < kDescSize) {
+    current().bStatus = FLDST_BUFFER;
     return FALSE;
   }
-  BYTE work[kDescSize];
-  std::memcpy(work, desc, kDescSize);
-  FaceFound found{work, false};
-  const LPARAM token = PlatformLParamFromPtr(&found);
-  EnumFonts(dc, face, ENUMFONTFACEFUNC, token);
-  PlatformReleaseLParam(token);
-  ReleaseDC(window, dc);
-  if (!found.found) {
-    if (status) *status = FLDST_RANGE;
-    return FALSE;
-  }
-  std::memset(work, 0, kDescFaceSize);
-  const std::string name(face, strnlen(face, kDescFaceSize - 1));
-  name.copy(reinterpret_cast<char*>(work), kDescFaceSize - 1);
-  std::memcpy(desc, work, kDescSize);
-  return TRUE;
-}
-
-void FLDGETPARAFORMAT(FLDPARAFORMAT* p) {
-  p->left = static_cast<SHORT>(fieldWord(fld::kLeftIndent));
-  p->right = static_cast<SHORT>(fieldWord(fld::kRightIndent));
-  p->first = static_cast<SHORT>(fieldWord(fld::kFirstIndent));
-  const BYTE align = flagB(FLB_NOWRAP) ? 0 : fieldByte(fld::kAlignment);
-  p->flags = static_cast<WORD>((align & kAlignMask) | ((fieldByte(fld::kSpacing) << kSpacingShift) & kSpacingMask) |
-                               ((fieldByte(fld::kFlagsB) & FLB_TABTYPE) ? kDecimalTabs : 0));
-  p->tabSpacing = fieldWord(fld::kTabSpacing);
-}
-
-BOOL FLDSETPARAFORMAT(const FLDPARAFORMAT* p) {
-  const BYTE align = static_cast<BYTE>(p->flags & kAlignMask);
-  const BYTE spacing = static_cast<BYTE>((p->flags & kSpacingMask) >> kSpacingShift);
-  if (spacing > kMaxSpacing || align > kMaxAlignment || p->left < 0 || p->right < 0 || static_cast<SHORT>(p->tabSpacing) < 0) {
-    current().bStatus = FLDST_RANGE;
-    return FALSE;
-  }
-  setFieldWord(fld::kLeftIndent, static_cast<WORD>(p->left));
-  setFieldWord(fld::kRightIndent, static_cast<WORD>(p->right));
-  setFieldWord(fld::kFirstIndent, static_cast<WORD>(p->first));
-  setFieldByte(fld::kAlignment, flagB(FLB_NOWRAP) ? 0 : align);
-  setFieldByte(fld::kSpacing, spacing);
-  setFieldWord(fld::kTabSpacing, p->tabSpacing);
-  constexpr BYTE kDecimalTabType = 0x40;
-  setFieldByte(fld::kFlagsB, static_cast<BYTE>((fieldByte(fld::kFlagsB) & ~FLB_TABTYPE) |
-                                               ((p->flags & kDecimalTabs) ? kDecimalTabType : 0)));
-  touchText();
-  return TRUE;
-}
-
-BOOL FLDFORMATGETPROP(CDBSTATUS* st, WORD number, OBJARG a, OBJARG b, DWORD* result) {
-  auto* buffer = reinterpret_cast<BYTE*>(a);
-  const WORD size = static_cast<WORD>(b);
-  switch (number) {
-    case FLDPROP_PARAFORMAT: {
-      if (!buffer || size < FLDPARAFORMAT_SIZE) {
-        *st = FLDST_BUFFER;
-        return TRUE;
-      }
-      FLDPARAFORMAT p{};
-      FLDGETPARAFORMAT(&p);
-      ql::store16(buffer, static_cast<WORD>(p.left));
-      ql::store16(buffer + 2, static_cast<WORD>(p.right));
-      ql::store16(buffer + 4, static_cast<WORD>(p.first));
-      ql::store16(buffer + 6, p.flags);
-      ql::store16(buffer + 8, p.tabSpacing);
-      *result = FLDPARAFORMAT_SIZE;
-      return TRUE;
-    }
-    case FLDPROP_SELFORMAT: {
-      if (!buffer || size < kDescSize) {
-        *st = FLDST_BUFFER;
-        return TRUE;
-      }
-      // An unfocused field answers for its whole text.
-      const bool focus = current().fFocus;
-      const WORD from = focus ? selStart() : 0, to = focus ? selEnd() : current().wTextLength;
-      *result = FLDCOMMONFORMAT(from, to, buffer, 0);
-      if (size >= kDescSize + kColourBytes) ql::store32(buffer + kDescSize, FLDRANGECOLOR(from));
-      return TRUE;
-    }
-    case FLDPROP_SELCOLOR: *result = FLDRANGECOLOR(selStart()); return TRUE;
-    default: return FALSE;
-  }
-}
-
-BOOL FLDFORMATSETPROP(CDBSTATUS* st, WORD number, OBJARG a, OBJARG b, BOOL* relayout) {
-  const auto* buffer = reinterpret_cast<const BYTE*>(a);
-  const WORD size = static_cast<WORD>(b);
-  *relayout = FALSE;
-  BOOL ok = TRUE;
-  switch (number) {
-    case FLDPROP_PARAFORMAT: {
-      if (!buffer || size < FLDPARAFORMAT_SIZE - 2) {
-        *st = FLDST_BUFFER;
-        return TRUE;
-      }
-      FLDPARAFORMAT p{static_cast<SHORT>(ql::load16(buffer)), static_cast<SHORT>(ql::load16(buffer + 2)),
-                      static_cast<SHORT>(ql::load16(buffer + 4)), ql::load16(buffer + 6), ql::load16(buffer + 8), 0};
-      ok = FLDSETPARAFORMAT(&p);
-      *relayout = ok;
-      break;
-    }
-    case FLDPROP_SELFORMAT:
-      if (!buffer || size < kDescSize) {
-        *st = FLDST_BUFFER;
-        return TRUE;
-      }
-      ok = FLDSETFONT(buffer, size >= kDescSize + kColourBytes ? ql::load32(buffer + kDescSize) : 0,
-                      size >= kDescSize + kColourBytes, FALSE);
-      break;
-    case FLDPROP_SELCOLOR: ok = FLDSETFONT(nullptr, static_cast<COLORREF>(a), TRUE, FALSE); break;
-    default: return FALSE;
-  }
-  if (!ok) *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
-  return TRUE;
+  const bool withColour = size >= kDescSize + kColourBytes;
+  return FLDSETFONT(block, withColour ? ql::load32(block + kDescSize) : 0, withColour, FALSE);
 }
 
 }  // extern "C"

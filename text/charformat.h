@@ -10,8 +10,6 @@
 // use of its style (style 1, the field's default, holds none here).
 #pragma once
 
-#include "platform/gdi.h"
-#include "platform/user.h"
 #include "store/dispatch.h"
 #include "text/field.h"
 
@@ -22,8 +20,6 @@ enum : WORD {
 };
 // Parts of a description that FLDCOMMONFORMAT asks about.
 enum : WORD { FLDFMT_FACE = 1, FLDFMT_SIZE = 2, FLDFMT_STYLE = 4 };
-// Property ids of formats.
-enum : WORD { FLDPROP_PARAFORMAT = 0x404E, FLDPROP_SELFORMAT = 0x5003, FLDPROP_SELCOLOR = 0x5008 };
 
 namespace ql::text {
 constexpr BYTE kStyleBold = 0x01, kStyleItalic = 0x02, kStyleUnderline = 0x04, kStyleStrikeout = 0x08,
@@ -35,19 +31,6 @@ void touchText();
 }  // namespace ql::text
 
 extern "C" {
-// The paragraph format: indents in page units, alignment (bits 0-1),
-// spacing (bits 2-3), decimal tabs (bit 4), the tab spacing, and one word
-// kept for the caller.
-typedef struct tagFLDPARAFORMAT {
-  SHORT left;
-  SHORT right;
-  SHORT first;
-  WORD flags;
-  WORD tabSpacing;
-  WORD extra;
-} FLDPARAFORMAT;
-constexpr WORD FLDPARAFORMAT_SIZE = 12;
-
 // Sets the font (a description, or null to keep it) and/or colour: of the
 // whole field, else of the focused field's selection (recorded for undo),
 // or, for an empty selection, of the text typed next.
@@ -66,17 +49,12 @@ void FLDGETSELFORMAT(BYTE* desc, WORD from, WORD to);
 // Replaces each run's style (other than 1) through pairs (old, new); a style
 // the map does not hold becomes the default style.
 void FLDREMAPRUNSTYLES(const WORD* map, WORD pairs);
-// Fills a description's pitch and family, character set and scalable-face
-// bit (style bit 4) from the face as the window's display enumerates it;
-// FALSE with 72 when there is no device context, 54 when no such face exists.
-BOOL FLDFILLFACEINFO(BYTE* status, BYTE* desc, LPCSTR face, HWND window);
-int ENUMFONTFACEFUNC(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, LPARAM data);
-void FLDGETPARAFORMAT(FLDPARAFORMAT* p);
-// Sets it (a no-wrap field stays left-aligned); 54 for a value out of range.
-BOOL FLDSETPARAFORMAT(const FLDPARAFORMAT* p);
-// The format properties of the current field (0x404E, 0x5003, 0x5008):
-// TRUE when the property is one of them (for a set, *relayout tells whether
-// the whole field is laid out again).
-BOOL FLDFORMATGETPROP(CDBSTATUS* st, WORD number, OBJARG a, OBJARG b, DWORD* result);
-BOOL FLDFORMATSETPROP(CDBSTATUS* st, WORD number, OBJARG a, OBJARG b, BOOL* relayout);
+// A font block (37-byte description, then with room its 4-byte colour) set
+// on the selection as FLDSETFONT does.
+BOOL FLDSETFONTBLOCK(const BYTE* block, WORD size);
+// The same on a field object: made current, changed (on the focused field's
+// selection, else on the whole field), repainted and released; FALSE with
+// the status.
+BOOL FLDSETFONTOF(CDBSTATUS* st, void* object, const BYTE* block, WORD size);
+BOOL FLDCHANGESTYLEOF(CDBSTATUS* st, void* object, WORD kind, WORD value);
 }

@@ -10,6 +10,7 @@
 #include "text/hotwords.h"
 #include "text/layout.h"
 #include "text/lines.h"
+#include "text/marks.h"
 #include "text/paint.h"
 
 namespace ql::text {
@@ -17,14 +18,6 @@ namespace {
 
 bool g_showFrames = false;
 constexpr BYTE kHotwordInverted = 0x02;  // hotword flag bit 1: shown inverted
-
-// A stretch of one run on the line, drawn with one ExtTextOut.
-struct Piece {
-  WORD run;
-  bool closed;
-  std::string text;
-  std::vector<int> xs;  // page-unit x of each character, then the end
-};
 
 // The hotwords of a line: inverted over their band when their flag bit 1 is
 // set (not when printing), or framed with one-pixel black lines when the
@@ -55,17 +48,25 @@ void FLDDRAWHOTWORDFRAME(const DrawTarget& t, WORD line, const RECT& band) {
 
 void setShowHotwordFrames(bool on) { g_showFrames = on; }
 
-void FLDDRAWLINE(const DrawTarget& t, WORD line, int y) {
-  FLDCURRENT& c = current();
-  const int left = c.rcText.left;
-  const int baseline = y + FLDLINEASCENT(line);
-  const int bottom = std::min<int>(y + FLDLINEHEIGHT(line), c.rcText.bottom);
-  RECT band{PXTTOCXT(c.rcText.left), PYTTOCYT(static_cast<SHORT>(y)), PXTTOCXT(c.rcText.right),
-            PYTTOCYT(static_cast<SHORT>(bottom))};
+std::vector<Piece> linePieces(WORD line) {
   std::vector<Piece> pieces;
   walkLine(line, [&](const WalkChar& w) {
     if (w.ch == '\t') {
       if (!pieces.empty()) pieces.back().closed = true;  // a tab ends the piece
+      return true;
+    }
+    if (isMark(w.ch, w.run)) {
+      // A mark is a piece of its own: what it shows, spread over its width.
+      if (!pieces.empty()) pieces.back().closed = true;
+      Piece m{w.run, true, markShown(w.ch), {}, w.ch};
+      const StyleFont& f = styleFont(FLDRUNSTYLE(w.run));
+      int x = w.x;
+      for (unsigned char ch : m.text) {
+        m.xs.push_back(x);
+        x += f.widths[ch];
+        m.xs.push_back(x);
+      }
+      pieces.push_back(std::move(m));
       return true;
     }
     if (pieces.empty() || pieces.back().closed || pieces.back().run != w.run)
@@ -75,32 +76,65 @@ void FLDDRAWLINE(const DrawTarget& t, WORD line, int y) {
     pieces.back().xs.push_back(w.x + w.width);
     return true;
   });
+  return pieces;
+}
+
+COLORREF pieceColour(const Piece& p) {
+  COLORREF colour = 0;
+  FLDTEXTCOLOR(FALSE, FALSE, &colour);
+  if (FLDRUNHASCOLOR(p.run) && !flagB(FLB_DISABLED)) colour = FLDRUNCOLOR(p.run);
+  return colour;
+}
+
+BOOL drawPiece(HDC hdc, const Piece& p, int baseline, const RECT& band, UINT options) {
+  const int left = current().rcText.left;
+  const StyleFont& f = styleFont(FLDRUNSTYLE(p.run));
+  SetTextColor(hdc, textColorRef(hdc, pieceColour(p)));
+  HGDIOBJ old = SelectObject(hdc, f.font);
+  int shift = 0;
+  if (f.position == 1) shift = -f.scriptOffset;
+  if (f.position == 2) shift = f.scriptOffset;
+  const int top = baseline + shift - f.ascent;
+  std::vector<int16_t> dx;
+  const size_t n = p.text.size();
+  for (size_t i = 0; i < n; ++i)
+    dx.push_back(static_cast<int16_t>(PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i + 1])) -
+                                      PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i]))));
+  // An opaque piece fills its own cells only (the band between pieces is
+  // the line's background already).
+  RECT cells = band;
+  if (options & ETO_OPAQUE) {
+    cells.left = std::max<SHORT>(band.left, PXTTOCXT(static_cast<SHORT>(left + p.xs.front())));
+    cells.right = std::min<SHORT>(band.right, PXTTOCXT(static_cast<SHORT>(left + p.xs.back())));
+  }
+  const BOOL drawn =
+      p.mark ? FLDDRAWMARK(hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), p.mark,
+                           &cells, (options & ETO_OPAQUE) != 0)
+             : ExtTextOut(hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)), options,
+                          &cells, p.text.data(), static_cast<UINT>(n), dx.data());
+  SelectObject(hdc, old);
+  return drawn;
+}
+
+// One run's piece of a screen line: its font, its colour (the run's or the
+// field's), clipped to the line's band.
+BOOL FLDDRAWRUNCALLBACK(HDC hdc, const Piece& p, int baseline, const RECT& band) {
+  return drawPiece(hdc, p, baseline, band, ETO_CLIPPED);
+}
+
+void FLDDRAWLINE(const DrawTarget& t, WORD line, int y) {
+  FLDCURRENT& c = current();
+  const int left = c.rcText.left;
+  const int baseline = y + FLDLINEASCENT(line);
+  const int bottom = std::min<int>(y + FLDLINEHEIGHT(line), c.rcText.bottom);
+  RECT band{PXTTOCXT(c.rcText.left), PYTTOCYT(static_cast<SHORT>(y)), PXTTOCXT(c.rcText.right),
+            PYTTOCYT(static_cast<SHORT>(bottom))};
   SetBkMode(t.hdc, TRANSPARENT);
-  for (Piece& p : pieces) {
-    const WORD runIndex = p.run;
-    const StyleFont& f = styleFont(FLDRUNSTYLE(runIndex));
-    COLORREF colour = 0;
-    FLDTEXTCOLOR(FALSE, FALSE, &colour);
-    if (FLDRUNHASCOLOR(runIndex) && !flagB(FLB_DISABLED)) colour = FLDRUNCOLOR(runIndex);
-    SetTextColor(t.hdc, colour);
-    HGDIOBJ old = SelectObject(t.hdc, f.font);
-    int shift = 0;
-    if (f.position == 1) shift = -f.scriptOffset;
-    if (f.position == 2) shift = f.scriptOffset;
-    const int top = baseline + shift - f.ascent;
-    std::vector<int16_t> dx;
-    const size_t n = p.text.size();
-    for (size_t i = 0; i < n; ++i)
-      dx.push_back(static_cast<int16_t>(PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i + 1])) -
-                                        PXTTOCXT(static_cast<SHORT>(left + p.xs[2 * i]))));
-    const BOOL drawn = ExtTextOut(t.hdc, PXTTOCXT(static_cast<SHORT>(left + p.xs[0])), PYTTOCYT(static_cast<SHORT>(top)),
-                                  ETO_CLIPPED, &band, p.text.data(), static_cast<UINT>(n), dx.data());
-    SelectObject(t.hdc, old);
-    if (!drawn) {
+  for (const Piece& p : linePieces(line))
+    if (!FLDDRAWRUNCALLBACK(t.hdc, p, baseline, band)) {
       c.bStatus = FLDST_GDI;  // the field is drawn no further
       return;
     }
-  }
   FLDDRAWHOTWORDFRAME(t, line, band);
   // A list's marked line is shown highlighted.
   if (flagB(FLB_LIST) && FLDISLINESELECTED(line) && !t.printing) {

@@ -13,12 +13,10 @@
 #pragma once
 
 #include "text/field.h"
+#include "text/fieldmsgs.h"
 
-// Field messages of editing.
-enum : WORD {
-  FLDMSG_CHAR = 0x3029,   // a typed character (a: the character, b: modifiers)
-  FLDMSG_KEY = 0x302A,    // a key (a: virtual-key code, b: modifiers)
-};
+// The messages (FLDMSG_CHAR: a the character, FLDMSG_KEY: a the virtual-key
+// code; b the modifiers) are in text/fieldmsgs.h.
 
 // Modifiers of the key messages.
 enum : WORD { FLDKEY_SHIFT = 4, FLDKEY_CTRL = 8 };

@@ -6,19 +6,22 @@
 #include <string>
 
 #include "platform/cp1252.h"
+#include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/draw.h"
+#include "render/focus.h"
 #include "render/gobject.h"
 #include "render/texthooks.h"
 #include "store/bookfont.h"
 #include "text/caret.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
-#include "text/charformat.h"
-#include "text/editmsg.h"
+#include "text/faceinfo.h"
+#include "text/fieldmsgs.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/listlines.h"
+#include "text/paraformat.h"
 #include "text/paint.h"
 #include "text/print.h"
 #include "text/scrolltrack.h"
@@ -73,6 +76,18 @@ constexpr Word kBorderWords[] = {{"none", 1}, {"scrolling", 2}, {"shadowed", 3},
 constexpr Word kFieldTypeWords[] = {{"wordwrap", FLDTYPE_WORDWRAP},       {"nowrap", FLDTYPE_NOWRAP},
                                     {"singlelinewrap", FLDTYPE_SINGLELINE}, {"singleselect", FLDTYPE_SINGLESELECT},
                                     {"multiselect", FLDTYPE_MULTISELECT}};
+
+// The focused field's selection, from its start.
+struct Selection {
+  WORD start;
+  WORD count;
+};
+Selection selection() {
+  const EditState& e = editState();
+  const WORD len = current().wTextLength;
+  const WORD from = std::min<WORD>(std::min(e.anchor, e.caret), len), to = std::min<WORD>(std::max(e.anchor, e.caret), len);
+  return Selection{from, static_cast<WORD>(to - from)};
+}
 
 template <size_t N>
 long wordValue(const Word (&table)[N], OBJARG a, OBJARG b) {
@@ -258,6 +273,56 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       const WORD line = FLDLINEOFPOS(from);
       return MAKELONG(line, static_cast<WORD>(from - FLDLINESTART(line)));
     }
+    case FLDPROP_PARAFORMAT:
+      if (!a || b < kParaFormatSize) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      FLDGETPARAFORMAT(reinterpret_cast<BYTE*>(a));
+      return kParaFormatSize;
+    case FLDPROP_TEXTUNDERFLOW: return FLDFIRSTVISIBLEPOS();
+    case FLDPROP_SELFORMAT: {
+      // The description at the selection's start; the answer tells what
+      // differs along the selection (bit 0 face, 1 size, 2 style).
+      if (!a || b < FONTDESC_SIZE) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      const Selection s = selection();
+      if (s.count == 0) {
+        styleDesc(FLDGETCARETSTYLE(), reinterpret_cast<BYTE*>(a));
+        return 0;
+      }
+      return FLDRANGEFONTINFO(s.start, s.count, reinterpret_cast<BYTE*>(a));
+    }
+    case FLDPROP_SELCOLOR: return FLDRANGECOLOR(selection().start);
+    case FLDPROP_SELBOUNDS: {
+      if (!a || b < 10) {
+        *st = FLDST_BUFFER;
+        return 0;
+      }
+      const Selection s = selection();
+      RECT r{};
+      FLDRANGERECT(&r, s.start, static_cast<WORD>(s.start + s.count));
+      auto* out = reinterpret_cast<BYTE*>(a);
+      store16(out, static_cast<WORD>(r.left));
+      store16(out + 2, static_cast<WORD>(r.top));
+      store16(out + 4, static_cast<WORD>(r.right));
+      store16(out + 6, static_cast<WORD>(r.bottom));
+      const WORD kind = FLDSELHOTWORDKIND();
+      store16(out + 8, kind);
+      return kind;
+    }
+    case FLDPROP_SELHOTWORDS: {
+      // The count always; 18 when the buffer cannot hold every id.
+      const WORD n = FLDSELHOTWORDIDS(nullptr, 0);
+      const WORD room = a ? static_cast<WORD>(std::min<OBJARG>(b / 4, n)) : 0;
+      std::vector<DWORD> ids(n);
+      FLDSELHOTWORDIDS(ids.data(), n);
+      for (WORD i = 0; i < room; ++i) store32(reinterpret_cast<BYTE*>(a) + 4 * i, ids[i]);
+      if (room < n && a) *st = FLDST_BUFFER;
+      return n;
+    }
     case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR: {
       const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
@@ -336,9 +401,11 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
+      // The face's family, character set and TrueType bit come with it.
       return setDefaultFont(st, [](BYTE* d, long) {
                std::memset(d, 0, 32);
                std::memcpy(d, g_face.data(), g_face.size());
+               FLDFILLFACEINFO(d);
              }, 0) ? 1 : -1;
     }
     case FLDPROP_FONTSIZE: {
@@ -472,6 +539,50 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       layoutToEnd();
       FLDSETSELECTION(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)));
       return 0;
+    }
+    case FLDPROP_PARAFORMAT:
+      if (!a || b < kParaFormatSize) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      if (!FLDSETPARAFORMAT(reinterpret_cast<const BYTE*>(a))) {
+        *st = c.bStatus;
+        return -1;
+      }
+      return 1;
+    case FLDPROP_TEXTUNDERFLOW: {
+      // Scrolls so that the line holding the position comes first.
+      const long v = numberArg(a, b);
+      if (v < 0) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      layoutToEnd();
+      return FLDSETSCROLL(FLDLINEOFPOS(static_cast<WORD>(std::min<long>(v, c.wTextLength)))) ? 0 : -1;
+    }
+    case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR: {
+      const Selection s = selection();
+      if (s.count == 0) {
+        *st = FLDST_EMPTYRANGE;
+        return -1;
+      }
+      bool ok;
+      if (id == FLDPROP_SELCOLOR) {
+        ok = FLDSETRANGECOLOR(s.start, s.count, static_cast<COLORREF>(a), TRUE);
+        if (ok) noteRepaint(FLDLINEOFPOS(s.start), FLDLINEOFPOS(static_cast<WORD>(s.start + s.count)));
+      } else {
+        if (!a || b < FONTDESC_SIZE) {
+          *st = FLDST_RANGE;
+          return -1;
+        }
+        constexpr WORD kFaceSizeStyle = 0x07;
+        ok = FLDSETRANGEFONT(kFaceSizeStyle, reinterpret_cast<const BYTE*>(a), s.start, s.count);
+      }
+      if (!ok) {
+        *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+        return -1;
+      }
+      return id == FLDPROP_SELCOLOR ? 0 : 1;
     }
     case FLDPROP_SELHOTWORD: {
       // Kind 1 makes a hotword of the selection, kind 3 removes its hotword.
@@ -677,10 +788,15 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   switch (number) {
     case FLDMSG_DESTROY:
       if (focusField() == object) setFocusField(nullptr);
+      FLDPRINTFORGET(object);
       FLDDESTROY(object);
       return GRAPHICMSGPROC(st, object, number, a, b);
     case FLDMSG_PRINTTEXT:
       return static_cast<DWORD>(FLDDRAWTEXT(st, object, reinterpret_cast<FLDDRAWREQUEST*>(a)));
+    case FLDMSG_PRINTPREPARE:
+      // The text laid out for the printer until message 0x3041; the laid-out height.
+      return static_cast<DWORD>(FLDPRINTLAYOUT(st, object, reinterpret_cast<const FLDDRAWREQUEST*>(a)));
+    case FLDMSG_PRINTEND: FLDPRINTRESTORE(object); return 1;
     case FLDMSG_COPYPROPS: FLDCOPYPROPS(object, a); return 0;
     case FLDMSG_DUPLICATEFIXUP: FLDDUPLICATEFIXUP(object); return 0;
     default: break;
@@ -714,16 +830,16 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       FLDRELEASE();
       return result;
     }
-    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND:
-      // Printing lays the text out for its page itself (FLDDRAWTEXT) and
-      // puts the screen's layout back: nothing to prepare or undo.
-      FLDRELEASE();
-      return 1;
     case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
       result = FLDMOUSEMESSAGE(number, pointArg(a), static_cast<WORD>(b));
       break;
     case FLDMSG_STILLDOWN: result = FLDMOUSESTILLDOWN(); break;
-    case FLDMSG_FOCUS: result = FLDFOCUSCHANGE(static_cast<WORD>(a)); break;
+    case FLDMSG_FOCUS: {
+      // A focused list refreshed: its caret line follows its marked line.
+      const WORD mode = LOWORD(static_cast<DWORD>(a));
+      result = mode == FOCUSMODE_REFRESH && flagB(FLB_LIST) ? FLDLISTFOCUS() : FLDFOCUSCHANGE(mode);
+      break;
+    }
     case FLDMSG_ENUMHOTWORDS: FLDENUMHOTWORDS(a, b); break;
     case FLDMSG_REMOVECHUNK:
       if (!FLDCHUNKREMOVE(LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b)))
@@ -735,17 +851,39 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       // The level drawing asks for the whole field when its damage touched it.
       const bool whole = !rec || rec->fWhole || (fieldByte(fld::kFlagsA) & TEXTBIT_REDRAW);
       setFieldByte(fld::kFlagsA, static_cast<BYTE>(fieldByte(fld::kFlagsA) & ~TEXTBIT_REDRAW));
-      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing)) *st = c.bStatus;
+      // The DC's clip is what the page's drawing repaints.
+      RECT clip{};
+      const RECT* area = nullptr;
+      if (dc && rec && !rec->printing && GetClipBox(dc, &clip) != ERROR) {
+        clip = RECT{CXTTOPXT(clip.left), CYTTOPYT(clip.top), CXTTOPXT(clip.right), CYTTOPYT(clip.bottom)};
+        area = &clip;
+      }
+      if (dc && !paintField(dc, whole || (rec && rec->printing), rec && rec->printing, area)) *st = c.bStatus;
       FLDRELEASE();
       return 0;
     }
     case FLDMSG_SCROLL:
       if (!FLDSCROLLCOMMAND(static_cast<WORD>(a))) *st = c.bStatus;
       break;
-    default:
-      if (FLDEDITMESSAGE(st, number, a, b, &result)) break;
-      FLDRELEASE();
-      return GRAPHICMSGPROC(st, object, number, a, b);
+    default: {
+      const FLDMESSAGEHANDLER handler = isEditingMessage(number) ? editingHandler(number) : nullptr;
+      if (!handler) {
+        FLDRELEASE();
+        return GRAPHICMSGPROC(st, object, number, a, b);
+      }
+      const bool clipboard = number >= FLDMSG_CUT && number <= FLDMSG_PASTE;
+      if (clipboard && flagB(FLB_LIST)) break;  // a list's lines are not cut or pasted
+      // A search step leaves the layout flags as they were.
+      const bool search = number == FLDMSG_SEARCH || number == FLDMSG_REPLACE;
+      const BYTE layoutBits = static_cast<BYTE>(fieldByte(fld::kFlagsA) & (FLA_LAYOUTPENDING | FLA_LAIDOUT));
+      result = handler(st, number, a, b);
+      if (search && c.lpField)
+        setFieldByte(fld::kFlagsA, static_cast<BYTE>((fieldByte(fld::kFlagsA) & ~(FLA_LAYOUTPENDING | FLA_LAIDOUT)) | layoutBits));
+      // A routine that left the layout pending (and named no lines to
+      // repaint) has the text laid out and repainted here.
+      else if (c.lpField && flagA(FLA_LAYOUTPENDING) && c.nRepaintFirst < 0) relayout = true;
+      break;
+    }
   }
   FLDDAMAGEAFTER(st, relayout);
   return result;
@@ -754,8 +892,7 @@ DWORD FLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
   if (!FLDSELECT(st, object, TRUE)) return 0;
-  DWORD r = 0;
-  if (!FLDFORMATGETPROP(st, number, a, b, &r)) r = getProp(st, number, a, b);
+  DWORD r = getProp(st, number, a, b);
   FLDRELEASE();
   // Numbers that scripts may also give as text answer in a buffer too.
   if (a && b > 0 && std::find(std::begin(kTextNumbers), std::end(kTextNumbers), number) != std::end(kTextNumbers)) {
@@ -782,8 +919,7 @@ DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     return r;
   }
   if (!FLDSELECTFORPROP(st, object, number)) return 0;
-  BOOL formatRelayout = FALSE;
-  int r = FLDFORMATSETPROP(st, number, a, b, &formatRelayout) ? (formatRelayout ? 1 : 0) : setProp(st, number, a, b);
+  int r = setProp(st, number, a, b);
   if (r == -2) {
     FLDRELEASE();
     return GRAPHICSETPROP(st, object, number, a, b);
@@ -800,9 +936,12 @@ DWORD RECFLDMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case FLDMSG_DRAW:
       return FLDMSGPROC(st, object, number, a, b);
     case FLDMSG_MOUSEDOWN: case FLDMSG_MOUSEMOVE: case FLDMSG_MOUSEUP: case FLDMSG_DOUBLECLICK:
-    case FLDMSG_ENUMHOTWORDS: case FLDMSG_REMOVECHUNK: case FLDMSG_SCROLL:
+    case FLDMSG_ENUMHOTWORDS: case FLDMSG_REMOVECHUNK: case FLDMSG_SCROLL: case FLDMSG_STILLDOWN:
+    case FLDMSG_PRINTPREPARE: case FLDMSG_PRINTEND: case FLDMSG_PRINTTEXT:
       return 0;
-    default: return GRAPHICMSGPROC(st, object, number, a, b);
+    default:
+      if (isEditingMessage(number) && number != FLDMSG_INSERTPICTURE) return 0;  // no text to edit here
+      return GRAPHICMSGPROC(st, object, number, a, b);
   }
 }
 
@@ -810,8 +949,9 @@ DWORD RECFLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   if (!inRecordFieldBackground(object)) return FLDGETPROP(st, object, number, a, b);
   *st = 0;
   switch (number) {
-    case FLDPROP_SCROLL: case FLDPROP_TEXTLENGTH: return 0;
-    case FLDPROP_TEXT: case kChunkProp: return putText(st, a, b, "", 0);
+    case FLDPROP_SCROLL: case FLDPROP_TEXTLENGTH: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
+    case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR: return 0;
+    case FLDPROP_TEXT: case kChunkProp: case FLDPROP_RANGETEXT: return putText(st, a, b, "", 0);
     default: return FLDGETPROP(st, object, number, a, b);
   }
 }
@@ -821,6 +961,8 @@ DWORD RECFLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   *st = 0;
   switch (number) {
     case FLDPROP_SCROLL: case FLDPROP_TEXT: case kChunkProp: case FLDPROP_BORDERNUMBER: case FLDPROP_MAKEHOTWORD:
+    case FLDPROP_SELECTEDLINES: case FLDPROP_RANGETEXT: case FLDPROP_SELHOTWORD: case FLDPROP_SELECTION:
+    case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR:
       return 0;
     default: return FLDSETPROP(st, object, number, a, b);
   }

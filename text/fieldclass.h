@@ -79,6 +79,12 @@ enum : WORD {
   FLDPROP_SELHOTWORD = 0x5001,
   FLDPROP_SELECTION = 0x5002,  // anchor in the low word, caret in the high
   FLDPROP_SELSTART = 0x5006,   // line of the selection's start (low), offset in it (high)
+  FLDPROP_PARAFORMAT = 0x404E, // the paragraph format block (text/paraformat.h)
+  FLDPROP_TEXTUNDERFLOW = 0x41F8,  // characters above the first visible line
+  FLDPROP_SELFORMAT = 0x5003,  // the selection's 37-byte description; set: its font
+  FLDPROP_SELBOUNDS = 0x5004,  // the selection's rectangle (4 words) and kind (a word)
+  FLDPROP_SELHOTWORDS = 0x5005,  // the ids of the hotwords the selection overlaps (32 bits each)
+  FLDPROP_SELCOLOR = 0x5008,   // the colour at the selection's start; set: the selection's colour
 };
 
 // Field types (the words of the fieldtype property).

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "text/field.h"
+#include "text/fieldmsgs.h"
 
-enum : WORD { FLDMSG_CUT = 0x303A, FLDMSG_COPY = 0x303B, FLDMSG_CLEAR = 0x303C, FLDMSG_PASTE = 0x303D };
 // Statuses of the clipboard commands.
 enum : BYTE { FLDST_CLIPOPEN = 50, FLDST_CLIPEMPTY = 53, FLDST_FORMAT = 61, FLDST_NOTHINGUSABLE = 69 };
 

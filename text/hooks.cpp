@@ -1,8 +1,11 @@
 // What the level drawing and hit testing ask of the text engine: the text
-// rectangle's edges, readying record fields for the page being drawn, and
-// the hotword under a point. Filled when the library loads.
+// rectangle's edges, readying record fields for the page being drawn, the
+// hotword under a point and the text bits of a field (editable: neither
+// activated, disabled nor a list; style bit 1: no wrap). Filled when the
+// library loads.
 #include "render/hittest.h"
 #include "render/texthooks.h"
+#include "store/pagelist.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/paint.h"
@@ -32,12 +35,24 @@ OBJID hotwordAt(void* field, POINT pt, WORD* type) {
   return hit.id;
 }
 
+WORD textBits(const void* field) {
+  const auto* f = static_cast<const uint8_t*>(field);
+  const WORD t = load16(f - 2);
+  if ((t != kTypeField && t != kTypeRecordField) || ql::store::objectRoom(f) < fld::kRecordSize) return 0;
+  const BYTE a = f[fld::kFlagsA], b = f[fld::kFlagsB];
+  WORD bits = 0;
+  if (!(a & FLA_ACTIVATED) && !(b & (FLB_DISABLED | FLB_LIST))) bits |= HIT_EDITABLE;
+  if (b & FLB_NOWRAP) bits |= HIT_TEXTSTYLE1;
+  return bits;
+}
+
 }  // namespace
 
 void installHooks() {
   ql::render::setTextHooks(ql::render::TextHooks{prepareRecordFields, left, top, right, bottom});
   ql::render::HitServices h = ql::render::setHitServices(ql::render::HitServices{});
   h.hotwordAt = hotwordAt;
+  h.textBits = textBits;
   ql::render::setHitServices(h);
 }
 

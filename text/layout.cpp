@@ -5,6 +5,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
 #include "text/layout.h"
+#include "text/marks.h"
 #include "text/lines.h"
 
 namespace ql::text {
@@ -68,7 +69,7 @@ BreakResult breakFrom(WORD start, int limit, int indent, bool wrap, bool cutChar
       r.paraEnd = true;
       return r;
     }
-    const int w = ch == '\t' ? tabAdvance(indent + width) : font->widths[ch];
+    const int w = ch == '\t' ? tabAdvance(indent + width) : glyphWidth(*font, ch, runIndex);
     if (wrap) {
       if (ch == ' ') {
         width += w;  // blanks hang past the end of the line
@@ -154,7 +155,8 @@ SHORT tabAdvance(int x) {
 SHORT charWidthAt(WORD position) {
   const BYTE ch = static_cast<BYTE>(FLDCHARAT(position));
   if (ch == '\r' || ch == '\n') return 0;
-  return styleFont(FLDRUNSTYLE(FLDRUNOFPOS(position))).widths[ch];
+  const WORD run = FLDRUNOFPOS(position);
+  return static_cast<SHORT>(glyphWidth(styleFont(FLDRUNSTYLE(run)), ch, run));
 }
 
 int lineStartX(WORD line) { return FLDLINEINDENT(line) + FLDLINEOFFSET(line); }
@@ -189,7 +191,7 @@ void walkLine(WORD line, const std::function<bool(const WalkChar&)>& visit) {
       font = &styleFont(FLDRUNSTYLE(runIndex));
     }
     const BYTE ch = static_cast<BYTE>(t[p]);
-    int w = ch == '\t' ? tabAdvance(x) : font->widths[ch];
+    int w = ch == '\t' ? tabAdvance(x) : glyphWidth(*font, ch, runIndex);
     if (ch == ' ' && blanks && p >= lastTab && p < trimmed) {
       ++seen;
       w += quotient + (seen > blanks - remainder ? 1 : 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/user.h"
+#include "ql30utl/clrmgr.h"
 #include "ql30utl/units.h"
 #include "render/display.h"
 #include "render/gobject.h"
@@ -87,11 +88,26 @@ void FLDPAINTBASELINES(HDC dc, const RECT& area) {
 
 }  // namespace
 
+// Palette-relative colours: on a palette display whose DC holds a palette
+// of this many colours or more.
+constexpr UINT kPaletteRelativeFrom = 64;
+
+COLORREF textColorRef(HDC hdc, COLORREF colour) {
+  if (!hdc || !(GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE)) return colour;
+  // The DC's palette, as selected for the drawing.
+  HPALETTE palette = SelectPalette(hdc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), TRUE);
+  SelectPalette(hdc, palette, TRUE);
+  if (!palette || GetPaletteEntries(palette, 0, 0, nullptr) < kPaletteRelativeFrom) return colour;
+  const COLORREF rgb = colour & 0xFFFFFF;
+  if (CLRMGRISSTOCKCOLOR(rgb) || CLRMGRISUPPERSTOCKCOLOR(rgb)) return colour;  // a pure system colour
+  return PALETTERGB(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
 SHORT scrollBarWidth() { return CXTTOPXT(static_cast<SHORT>(GetSystemMetrics(SM_CXVSCROLL))); }
 SHORT scrollArrowHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVSCROLL))); }
 SHORT scrollThumbHeight() { return CYTTOPYT(static_cast<SHORT>(GetSystemMetrics(SM_CYVTHUMB))); }
 
-BOOL paintField(HDC hdc, bool whole, bool printing) {
+BOOL paintField(HDC hdc, bool whole, bool printing, const RECT* layerArea) {
   FLDCURRENT& c = current();
   const RECT bounds = boundsOf(c.lpField);
   const BYTE flags = c.lpField[render::head::kFlags];
@@ -110,7 +126,22 @@ BOOL paintField(HDC hdc, bool whole, bool printing) {
   else if (!(update & (UPD_LINES | UPD_RANGE))) whole = true;
   if (whole) damage = bounds;
   const RECT& tr = c.rcText;
-  const bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
+  bool outside = damage.left < tr.left || damage.top < tr.top || damage.right > tr.right || damage.bottom > tr.bottom;
+  // What the page's drawing repaints of the field (its clip) is drawn again
+  // too: the lines there, and the frame when it reaches outside the text.
+  if (layerArea && !whole) {
+    RECT a{std::max(layerArea->left, bounds.left), std::max(layerArea->top, bounds.top),
+           std::min(layerArea->right, bounds.right), std::min(layerArea->bottom, bounds.bottom)};
+    if (!emptyRect(a)) {
+      outside = outside || a.left < tr.left || a.top < tr.top || a.right > tr.right || a.bottom > tr.bottom;
+      if (emptyRect(scrolled)) {
+        damage.left = std::min(damage.left, a.left);
+        damage.top = std::min(damage.top, a.top);
+        damage.right = std::max(damage.right, a.right);
+        damage.bottom = std::max(damage.bottom, a.bottom);
+      }
+    }
+  }
   COLORREF back = 0;
   FLDTEXTCOLOR(TRUE, FALSE, &back);
   if (!transparent) {
@@ -119,7 +150,7 @@ BOOL paintField(HDC hdc, bool whole, bool printing) {
     area.top = std::max(area.top, tr.top);
     area.right = std::min(area.right, tr.right);
     area.bottom = std::min(area.bottom, tr.bottom);
-    if (!emptyRect(area)) fillRect(hdc, toPixels(area), back);
+    if (!emptyRect(area)) fillRect(hdc, toPixels(area), textColorRef(hdc, back));
   }
   // The frame goes over the erased area: 3-D edges lie inside the text rectangle.
   if (outside) FLDDRAWFRAME(c.lpField, fieldByte(fld::kBorderStyle), hdc);

@@ -7,6 +7,9 @@
 // only the lines the header names (or all of them), and clears the header.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/gdi.h"
 #include "text/field.h"
 
@@ -27,6 +30,28 @@ struct DrawTarget {
   bool printing = false;
 };
 
+// A stretch of one run on a line, drawn with one ExtTextOut: its characters
+// and the page-unit x of each (from the text's left), then the end.
+struct Piece {
+  WORD run;
+  bool closed;
+  std::string text;
+  std::vector<int> xs;
+  BYTE mark = 0;  // a special mark (1-3): the text is what it shows
+};
+// The pieces of a laid-out line (a tab ends a piece).
+std::vector<Piece> linePieces(WORD line);
+// The colour a piece's text is drawn in (the run's, or the field's).
+COLORREF pieceColour(const Piece& p);
+// Draws a piece at its places with the run's font and colour, its baseline
+// at `baseline` (page units), within `band` (client pixels); ExtTextOut's
+// options (ETO_OPAQUE fills the piece's cells in the background colour).
+BOOL drawPiece(HDC hdc, const Piece& p, int baseline, const RECT& band, UINT options);
+// The colour to draw a text or fill colour with on this display: a colour
+// that is no pure system colour is drawn palette-relative on a palette
+// display when the book's palette has 64 colours or more.
+COLORREF textColorRef(HDC hdc, COLORREF colour);
+
 // Shows hotwords framed (the client's hotword display); off by default.
 void setShowHotwordFrames(bool on);
 // Draws one laid-out line whose top is at y (page units).
@@ -35,7 +60,9 @@ void FLDDRAWLINE(const DrawTarget& t, WORD line, int y);
 // (only those in the header's damage unless `whole`). FALSE with status 72
 // when drawing failed. While printing nothing is inverted (selections,
 // pressed parts) and no pixels are scrolled.
-BOOL paintField(HDC hdc, bool whole, bool printing = false);
+// `layerArea` (page units) is what the page's drawing repaints there (its
+// clip), drawn again too.
+BOOL paintField(HDC hdc, bool whole, bool printing = false, const RECT* layerArea = nullptr);
 
 // Scroll bar geometry (page units).
 SHORT scrollBarWidth();

@@ -9,6 +9,7 @@
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/scrollimage.h"
 #include "text/scrolltrack.h"
 
 namespace {
@@ -31,29 +32,10 @@ WORD thumbLastLine() {
   return flagB(FLB_LIST) && flagB(FLB_NOWRAP) ? FLDLASTTOPLINE() : static_cast<WORD>(FLDLINECOUNT() - 1);
 }
 
-void fill(HDC dc, const RECT& pageRect, COLORREF colour) {
-  RECT px{PXTTOCXT(pageRect.left), PYTTOCYT(pageRect.top), PXTTOCXT(pageRect.right), PYTTOCYT(pageRect.bottom)};
-  HBRUSH b = CreateSolidBrush(colour);
-  FillRect(dc, &px, b);
-  DeleteObject(b);
-}
+RECT toPx(const RECT& r) { return RECT{PXTTOCXT(r.left), PYTTOCYT(r.top), PXTTOCXT(r.right), PYTTOCYT(r.bottom)}; }
 
 constexpr COLORREF kTrackColour = 0xC0C0C0, kFaceColour = 0xFFFFFF, kFrameColour = 0x000000, kDisabledArrow = 0x808080;
-
-// A small arrow: rows of a triangle, pointing up or down, centred in the cell.
-void arrow(HDC dc, const RECT& cell, bool up, bool disabled) {
-  RECT px{PXTTOCXT(cell.left), PYTTOCYT(cell.top), PXTTOCXT(cell.right), PYTTOCYT(cell.bottom)};
-  const int w = px.right - px.left, h = px.bottom - px.top;
-  const int half = std::max(1, w / 4);
-  const int cx = px.left + w / 2, cy = px.top + h / 2;
-  for (int i = 0; i < half; ++i) {
-    const int y = up ? cy - half / 2 + i : cy + half / 2 - i;
-    RECT row{static_cast<SHORT>(cx - i), static_cast<SHORT>(y), static_cast<SHORT>(cx + i + 1), static_cast<SHORT>(y + 1)};
-    HBRUSH b = CreateSolidBrush(disabled ? kDisabledArrow : kFrameColour);
-    FillRect(dc, &row, b);
-    DeleteObject(b);
-  }
-}
+constexpr BYTE kStatusNoBarImage = 33;
 
 }  // namespace
 
@@ -150,21 +132,31 @@ void FLDSCROLLBARPAINT(HDC hdc) {
   const int pressed = FLDSCROLLPRESSEDPART();
   RECT s, up, down, thumb;
   FLDSCROLLBARRECT(&s);
-  fill(hdc, s, win ? GetSysColor(COLOR_SCROLLBAR) : kTrackColour);
   FLDSCROLLARROWRECT(&up, TRUE);
   FLDSCROLLARROWRECT(&down, FALSE);
-  fill(hdc, up, kFaceColour);
-  fill(hdc, down, kFaceColour);
-  // Arrows: grey in a disabled field.
-  arrow(hdc, up, true, disabled);
-  arrow(hdc, down, false, disabled);
+  const RECT spx = toPx(s), upx = toPx(up), dpx = toPx(down);
+  BarMetrics m;
+  m.width = spx.right - spx.left;
+  m.arrowHeight = upx.bottom - upx.top;
+  m.thumbHeight = std::max<int>(1, PYTTOCYT(scrollThumbHeight()));
+  m.trackHeight = spx.bottom - spx.top;
+  m.track = win ? GetSysColor(COLOR_SCROLLBAR) : kTrackColour;
+  m.face = kFaceColour;
+  m.arrow = kFrameColour;
+  m.disabledArrow = kDisabledArrow;
+  if (!barImageReady(m)) {
+    current().bStatus = kStatusNoBarImage;  // the field still scrolls by keys
+    return;
+  }
+  barBlitTrack(hdc, spx);
+  // Arrows: pressed while tracked, grey in a disabled field.
+  barBlitCell(hdc, disabled ? BarCell::UpDisabled : pressed == kHitUpper ? BarCell::UpPressed : BarCell::Up, upx);
+  barBlitCell(hdc, disabled ? BarCell::DownDisabled : pressed == kHitLower ? BarCell::DownPressed : BarCell::Down, dpx);
   const bool hasThumb = s.bottom - s.top > 2 * scrollArrowHeight() && FLDSCROLLTHUMBRECT(0, &thumb);
-  if (hasThumb) fill(hdc, thumb, kFaceColour);
+  if (hasThumb) barBlitCell(hdc, BarCell::Thumb, toPx(thumb));
   // The part being pressed is shown inverted: an arrow, or the track
   // between the arrow and the thumb.
   RECT part{};
-  if (pressed == kHitUpper) part = up;
-  if (pressed == kHitLower) part = down;
   if (hasThumb && pressed == kHitTrackAbove) part = RECT{s.left, up.bottom, s.right, thumb.top};
   if (hasThumb && pressed == kHitTrackBelow) part = RECT{s.left, thumb.bottom, s.right, down.top};
   if (part.right > part.left && part.bottom > part.top) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "text/field.h"
+#include "text/fieldmsgs.h"
 
-enum : WORD { FLDMSG_SEARCH = 0x304D, FLDMSG_REPLACESEL = 0x3052 };
 enum : WORD { FLDSEARCH_WHOLEWORD = 1, FLDSEARCH_MATCHCASE = 2 };
 
 extern "C" {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "text/field.h"
+#include "text/fieldmsgs.h"
 
 // Action codes of the text steps.
 enum : WORD {
@@ -31,8 +32,6 @@ enum : WORD {
   UNDO_PICTURE = 65,
 };
 
-// Field messages of undo.
-enum : WORD { FLDMSG_FREEUNDO = 0x3059, FLDMSG_UNDOTEXT = 0x305A };
 
 namespace ql::text {
 

@@ -39,6 +39,11 @@ struct Cache {
 Cache g_cache;
 bool g_enabled = true;
 ReferenceOps g_refs{};
+ChangeListener g_listener = nullptr;
+
+void notifyChange() {
+  if (g_listener) g_listener();
+}
 
 // The segment cache gives the handlers' memory back through the purge when
 // every loaded segment is locked and room is still needed.
@@ -244,6 +249,8 @@ DWORD handlerRecordLength(const BYTE* block, DWORD size, const BYTE* record) {
   return len > 0xFFFF ? 0 : len;
 }
 
+void setChangeListener(ChangeListener fn) { g_listener = fn; }
+
 }  // namespace ql::hcache
 
 using namespace ql::hcache;
@@ -361,6 +368,7 @@ BOOL HCACHEINSERT(const HCACHESEARCH* s, BYTE kind) {
 void HCACHEPURGE(void) {
   Cache& c = g_cache;
   ++c.stats[kPurges];
+  ql::hcache::notifyChange();
   if (!c.seg) return;
   // Entries are taken out before their references are dropped, so a drop
   // that comes back here finds an empty cache.
@@ -391,6 +399,7 @@ void HCACHESTALESCRIPT(HGLOBAL block, DWORD ref) {
 }
 
 void HCACHESTALERANGE(const BYTE* base, DWORD size, DWORD ref) {
+  ql::hcache::notifyChange();
   WORD n = base ? handlerCount(base, size) : 0;
   if (n) detail::dropBreaksOf(ref, base, size);
   for (WORD k = 0; k < n; ++k) {
@@ -406,6 +415,7 @@ void HCACHESTALERANGE(const BYTE* base, DWORD size, DWORD ref) {
 
 void HCACHESTALEBLOCK(HGLOBAL block) {
   if (!block) return;
+  ql::hcache::notifyChange();
   auto base = static_cast<const BYTE*>(GlobalLock(block));
   if (!base) return;
   DWORD size = GlobalSize(block);

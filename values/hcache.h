@@ -79,6 +79,15 @@ void HCACHESTALERANGE(const BYTE* block, DWORD size, DWORD ref);
 }  // extern "C"
 
 namespace ql::hcache {
+// A routine of another layer that follows the same scripts (the runtime's
+// own cache of sends): called after every purge and every time a script is
+// about to move or go, so that what it keeps never outlives them. One slot;
+// null takes it out.
+using ChangeListener = void (*)();
+void setChangeListener(ChangeListener fn);
+}  // namespace ql::hcache
+
+namespace ql::hcache {
 
 // What the cache needs of object reference values; installed by the object
 // references. Until then uses are not counted, record fields match only by

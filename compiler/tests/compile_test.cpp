@@ -203,6 +203,33 @@ TEST(Compile, StatementForms) {
       {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
       {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
       {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
+      {"send bar to system", "PUSHCODEF; PUSHIB 0; SEND70 0 32009; PUSHIB 0; CALL"},
+      {"clear word 2 of x", "PUSHLD [-4]; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; CHUNKOP35 2; POPLD [-4]"},
+      {"put 3", "PUSHNB 3; NUMTOVAL; CALLBIP 154"},
+      {"x = commandwindow", "CALLBIPD 153; POPLD [-4]"},
+      {"magnify 2 at 3", "PUSHNB 2; NUMTOVAL; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 217"},
+      {"remove resource \"a\"", "PUSHLABEL; CODESTR; CALLBIP 321"},
+      {"import bitmap resource \"f\" as \"n\"", "PUSHIB 1; PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 320"},
+      {"x = resourcelist(bitmap, this book)", "PUSHIB 1; PUSHRTVAR 5; CALLBIPD 323; POPLD [-4]"},
+      {"x = chooseresource(bitmap, this book)",
+       "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIPD 165; PUSHRTVAR 5; CALLBIPD 339; POPLD [-4]"},
+      {"check menuitem \"Y\" in menu \"X\" in menu \"Z\" at reader",
+       "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; CALLBIPD 165; "
+       "PUSHIB 1; CALLBIP 232"},
+      {"enable menuitem \"Y\"", "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; CALLBIP 233"},
+      {"restore menubar at both", "PUSHIB 3; CALLBIP 44"},
+      {"disable menu \"X\"", "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; CALLBIP 230"},
+      {"remove separator 2 in menu \"X\"",
+       "PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHIB 0; CALLBIP 319"},
+      {"show self as modal", "PUSHRTVAR 4; PUSHIB 2; PUSHIB 0; PUSHID 0x00000000; CALLBIP 324"},
+      {"show self at 3", "PUSHRTVAR 4; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 255"},
+      {"save as exe \"a.exe\", true", "PUSHLABEL; CODESTR; PUSHIB 1; PUSHID 0x7C800001; TOC 128; CALLBIP 48"},
+      {"x = menuitemchecked(\"Y\")",
+       "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIPD 427; "
+       "POPLD [-4]"},
+      {"x = setmenuname(\"a\" in menu \"b\", \"c\")",
+       "PUSHIB 0; PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; "
+       "CALLBIPD 165; PUSHID 0x04000001; CALLBIPD 188; POPLD [-4]"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
@@ -435,8 +462,13 @@ TEST(RuntimeCompile, IntoCallersHeapFrame) {
   EXPECT_EQ(ctx.err.wClass, 0);
 
   // A failure raises the script error and gives no code.
+  // Class 4: the error carries the compiler's message as its text.
   EXPECT_EQ(CFUNEVALUATE(&ctx, 0, 0, 0, 0, nullptr), nullptr);
-  EXPECT_NE(ctx.err.wClass, 0);
+  EXPECT_EQ(ctx.err.wClass, 4);
+  EXPECT_EQ(ctx.err.wCode, 8090);
+  CDBRESETPLERR(&ctx);
+  EXPECT_EQ(CFUNEXECUTE(&ctx, 0, 0, 0, 0, "beep ("), nullptr);
+  EXPECT_EQ(ctx.err.wClass, 4);
   EXPECT_EQ(ctx.err.wCode, 8090);
   CDBRESETPLERR(&ctx);
 
@@ -488,3 +520,40 @@ TEST(Exports, HashesAndText) {
   EXPECT_TRUE(any);
   EXPECT_FALSE(COMPILERPROPINFOFROMINDEX(info, 142));
 }
+
+namespace {
+
+TEST(Compile, DebuggerQueriesFindTheStatementOfACodeOffsetAndOfATextPosition) {
+  const std::string text = "to handle a\n  beep 1\n  beep 2\nend\nto get b\n  return 3\nend\n";
+  Compiled c = compile(text, CF_CODE | CF_DEBUG);
+  ASSERT_TRUE(c.ok) << c.r.szError;
+  DebugTableInfo t = readDebugTable(c.debug.data(), c.debug.size());
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.groups.size(), 2u);
+  ASSERT_GE(t.groups[0].size(), 3u);
+  const DebugEntry& second = t.groups[0][2];  // `beep 2`
+  ASSERT_EQ(text.substr(second.textPos, second.textLen), "beep 2");
+  BYTE e[7] = {};
+  // An offset inside the statement's code finds it; its first offset too.
+  ASSERT_TRUE(COMPILERDEBUGENTRYFROMPCOFFSET(c.debug.data(), static_cast<DWORD>(c.debug.size()), 0,
+                                             static_cast<WORD>(second.pc + 1), e));
+  EXPECT_EQ(rd16(std::vector<BYTE>(e, e + 7), 3), second.textPos);
+  // From the text: a position inside `beep 2` finds that statement, in group 0;
+  // one inside `return 3`, the get handler's.
+  WORD group = 9;
+  ASSERT_TRUE(COMPILERDEBUGENTRYFROMTEXT(c.debug.data(), static_cast<DWORD>(c.debug.size()),
+                                         static_cast<WORD>(second.textPos + 2), &group, e));
+  EXPECT_EQ(group, 0);
+  EXPECT_EQ(e[0], kDebugStatement);
+  EXPECT_EQ(rd16(std::vector<BYTE>(e, e + 7), 1), second.pc);
+  ASSERT_TRUE(COMPILERDEBUGENTRYFROMTEXT(c.debug.data(), static_cast<DWORD>(c.debug.size()),
+                                         static_cast<WORD>(text.find("return") + 1), &group, e));
+  EXPECT_EQ(group, 1);
+  // Past every handler, a group that does not exist, a damaged table: nothing.
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMTEXT(c.debug.data(), static_cast<DWORD>(c.debug.size()), 60000, &group, e));
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMPCOFFSET(c.debug.data(), static_cast<DWORD>(c.debug.size()), 2, 0, e));
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMPCOFFSET(c.debug.data(), static_cast<DWORD>(c.debug.size() - 1), 0, 0, e));
+  EXPECT_FALSE(COMPILERDEBUGENTRYFROMPCOFFSET(nullptr, 0, 0, 0, e));
+}
+
+}  // namespace

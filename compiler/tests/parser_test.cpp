@@ -6,6 +6,7 @@
 
 #include "ql30cmp/parser.h"
 #include "ql30cmp/tokens.h"
+#include "ql30cmp/trace.h"
 
 using namespace ql::cmp;
 
@@ -305,6 +306,28 @@ TEST(Parser, Handlers) {
             "  (handler notifybefore moved\n    (params (param a))\n    (block))\n"
             "  (handler notifyafter moved\n    (params)\n    (block)))");
 
+  // A second name after the handler's name: a name that a parameter
+  // follows; a lone name is the first parameter.
+  struct Head {
+    const char* text;
+    const char* params;
+  } heads[] = {
+      {"to handle go there x, y\nend", "(params (param x) (param y))"},
+      {"to handle go there int x\nend", "(params (param int x))"},
+      {"to handle go there fixed g[2]\nend", "(params (param fixed g (dims 2)))"},
+      {"to handle go x\nend", "(params (param x))"},
+      {"to handle go x, y\nend", "(params (param x) (param y))"},
+      {"to handle go x[3]\nend", "(params (param x (dims 3)))"},
+      {"to handle go x by reference\nend", "(params (param x byref))"},
+      {"to set total other v to w\nend", "(params (param v))"},
+  };
+  for (const Head& h : heads) {
+    ParseResult hr = parse(h.text, StartForm::Script);
+    ASSERT_TRUE(hr.ok) << h.text << ": " << hr.error.id << " col " << hr.error.at.col;
+    const Node& handler = hr.tree[hr.tree[hr.tree.root].kids[0]];
+    EXPECT_EQ(printTree(hr.tree, handler.kids[0]), h.params) << h.text;
+  }
+
   ParseResult empty = parse("\n\n  \n-- nothing\n", StartForm::Script);
   ASSERT_TRUE(empty.ok);
   EXPECT_TRUE(empty.tree[empty.tree.root].kids.empty());
@@ -534,4 +557,28 @@ TEST(TokenFilter, OnItsOwn) {
     EXPECT_EQ(e.error.at.line, 2u);
     EXPECT_EQ(e.error.at.col, 3u);
   }
+}
+
+TEST(Trace, LinesAreWrittenOnlyForTheCategoriesAsked) {
+  auto traced = [](WORD mask, bool verbose) {
+    ql::cmp::setTraceMask(mask);
+    ql::cmp::setTraceVerbose(verbose);
+    ql::cmp::resetTraceOutput();
+    testing::internal::CaptureStderr();
+    parse("beep 1", StartForm::Command);
+    ql::cmp::trace(1, "own %d", 7);
+    std::string out = testing::internal::GetCapturedStderr();
+    ql::cmp::setTraceMask(0);
+    ql::cmp::setTraceVerbose(false);
+    return out;
+  };
+  EXPECT_EQ(traced(0, true), "");
+  EXPECT_EQ(traced(1, false), "own 7\r\n");  // DebugAUX unset: 3, lines end with CR LF
+  // The parser's lines need the verbose switch too.
+  EXPECT_EQ(traced(ql::cmp::kTraceParser, false), "");
+  std::string parser = traced(ql::cmp::kTraceParser, true);
+  EXPECT_NE(parser.find("Read char " + std::to_string(ql::cmp::tok::Beep) + "\r\n"), std::string::npos) << parser;
+  EXPECT_NE(parser.find("yyexpect("), std::string::npos);
+  EXPECT_NE(parser.find(" -> TRUE\r\n"), std::string::npos);
+  EXPECT_EQ(parser.find("own"), std::string::npos);
 }

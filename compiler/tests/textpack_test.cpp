@@ -94,3 +94,26 @@ TEST(StoredText, DamagedFormsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text packed by this format, as books store it: it must expand to the
+// same text for as long as the format word stays (the dictionary is part of
+// the format).
+const char kStoredSample[] =
+    "to handle buttonClick\r\n  if x then\r\n    put \"hello\" into field \"Name\"\r\n  end if\r\nend buttonClick\r\n";
+
+const BYTE kStoredPacked[] = {2,   0,   98,  0,   131, 252, 113, 180, 49,  67,  108, 105, 99,  107, 26,  16, 29,
+                               171, 1,   120, 173, 33,  39,  48,  5,   18,  34,  104, 101, 48,  108, 108, 111, 34,
+                               13,  50,  220, 49,  34,  78,  29,  27,  1,   34,  92,  66,  139, 98,  74,  160};
+
+TEST(StoredText, ATextPackedAsBooksStoreItExpandsTheSame) {
+  std::string back;
+  ASSERT_TRUE(ql::cmp::expandText(kStoredPacked, sizeof kStoredPacked, back));
+  EXPECT_EQ(back, kStoredSample);
+  // And packing it again gives the stored bytes.
+  std::vector<BYTE> p = ql::cmp::packText(kStoredSample);
+  EXPECT_EQ(p, std::vector<BYTE>(std::begin(kStoredPacked), std::end(kStoredPacked)));
+}
+
+}  // namespace

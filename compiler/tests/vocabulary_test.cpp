@@ -184,3 +184,10 @@ TEST(Vocabulary, DamagedTablesAreRefused) {
   put16(c, 8, 11);
   EXPECT_FALSE(t.load(c.data(), c.size(), true));
 }
+
+TEST(Vocabulary, PaletteDefaultsAreFoundByNameWithoutCase) {
+  EXPECT_EQ(ql::cmp::paletteDefault("ToolPalette"), "4,60,48,312");
+  EXPECT_EQ(ql::cmp::paletteDefault("polygonpalette"), "300,60,120,96");
+  EXPECT_EQ(ql::cmp::paletteDefault("palette"), "");
+  EXPECT_EQ(ql::cmp::paletteDefault(""), "");
+}

@@ -35,6 +35,8 @@ const KeyName kKeys[] = {
     {"HELP", VK_HELP},     {"NUMLOCK", VK_NUMLOCK}, {"SCROLL", VK_SCROLL},
 };
 
+constexpr long kMaxWheelNotches = 100;
+
 bool parseInt(const std::string& s, long lo, long hi, long* out) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -207,6 +209,14 @@ class Headless final : public Backend {
           e.kind = EvKind::ButtonUp;
           add(e);
         }
+      } else if (cmd == "wheel") {
+        // Notches at the pointer: positive turns away from the user (up).
+        if (w.size() != 2 || !parseInt(w[1], -kMaxWheelNotches, kMaxWheelNotches, &a) || a == 0)
+          return fail("wheel takes a nonzero number of notches (-100 to 100)");
+        RawEvent e;
+        e.kind = EvKind::Wheel;
+        e.delta = static_cast<int>(a) * WHEEL_DELTA;
+        add(e);
       } else if (cmd == "down" || cmd == "up") {
         int button = 0;
         if (w.size() > 2 || !parseButton(w.size() == 2 ? w[1] : "", &button)) return fail("unknown button");

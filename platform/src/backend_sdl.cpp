@@ -247,6 +247,19 @@ class Sdl final : public Backend {
         queueInput(e);
         break;
       }
+      case SDL_MOUSEWHEEL: {
+        // At the pointer, in notches (a flipped device turns the other way).
+        int turn = ev.wheel.y;
+        if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turn = -turn;
+        if (!turn) break;
+        int hx = 0, hy = 0;
+        SDL_GetMouseState(&hx, &hy);
+        e.kind = EvKind::Wheel;
+        e.delta = turn * WHEEL_DELTA;
+        place(e, hx, hy);
+        queueInput(e);
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         UINT vk = vkOf(ev.key.keysym);

@@ -208,6 +208,21 @@ bool route(const RawEvent& e, Routed* out) {
       *out = r;
       return true;
     }
+    case EvKind::Wheel: {
+      // To the window under the pointer (one that does not take it passes it
+      // to its parent in DefWindowProc).
+      POINT pt{static_cast<int16_t>(e.x), static_cast<int16_t>(e.y)};
+      int hit = HTNOWHERE;
+      HWND h = mouseTarget(pt, &hit);
+      if (!h || hit == HTERROR) return false;
+      r.hwnd = h;
+      r.hit = hit;
+      r.msg = WM_MOUSEWHEEL;
+      r.wParam = static_cast<WPARAM>(static_cast<int16_t>(e.delta));
+      r.lParam = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+      *out = r;
+      return true;
+    }
     case EvKind::Quit:
       return false;
   }

@@ -174,7 +174,7 @@ DWORD nextTimerDue(bool* any);
 void timersOfWindowGone(HWND hwnd);
 
 // Input (user_input.cpp).
-enum class EvKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Quit };
+enum class EvKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Char, Quit, Wheel };
 struct RawEvent {
   EvKind kind = EvKind::MouseMove;
   int x = 0, y = 0;      // screen position (mouse)
@@ -182,6 +182,7 @@ struct RawEvent {
   UINT vk = 0;
   UINT scan = 0;
   BYTE ch = 0;           // Char: one Windows-1252 character
+  int delta = 0;         // Wheel: the turn, WHEEL_DELTA a notch, positive away from the user
   DWORD time = 0;
 };
 void queueInput(const RawEvent& e);

@@ -1429,6 +1429,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = win(hwnd);
   if (!w) return 0;
   switch (msg) {
+    case WM_MOUSEWHEEL:
+      // A child that does not take the wheel passes it to its parent.
+      if ((w->style & WS_CHILD) && GetParent(hwnd)) return SendMessage(GetParent(hwnd), msg, wParam, lParam);
+      return 0;
     case WM_NCCREATE: {
       auto* cs = static_cast<CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;

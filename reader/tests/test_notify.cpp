@@ -3,6 +3,7 @@
 #include "reader/tests/reader_fixture.h"
 
 #include "ql30utl/units.h"
+#include "reader/viewerstate.h"
 #include "values/objtext.h"
 
 namespace {
@@ -123,32 +124,99 @@ TEST_F(NotifyTest, PagePointsBecomeClientPoints) {
   main()->ptScroll = POINT{0, 0};
 }
 
+TEST_F(NotifyTest, TheSelectionCaretAndFocusAreKeptForTheViewer) {
+  // The selection: a change posts "the selection changed" once, however
+  // many come before the frame reads it.
+  BYTE sel[18] = {};
+  ql::store16(sel, 1);      // kind
+  ql::store16(sel + 4, 1);  // count: one text selection
+  BYTE text[117] = {};
+  ql::store32(text, 0xABCD);
+  text[116] = 7;
+  LPARAM selToken = PlatformLParamFromPtr(sel), textToken = PlatformLParamFromPtr(text);
+  DWORD textWords = static_cast<DWORD>(textToken);
+  EXPECT_EQ(notify(48, HIWORD(textWords), LOWORD(textWords), static_cast<DWORD>(selToken)), 1u);
+  ql::store32(text, 0xABCE);
+  notify(48, HIWORD(textWords), LOWORD(textWords), static_cast<DWORD>(selToken));
+  const ql::reader::ViewerState& st = ql::reader::viewerState(main());
+  EXPECT_EQ(ql::load32(st.textState.data()), 0xABCEu);
+  EXPECT_EQ(st.textStateExtra, 7);
+  int posted = 0;
+  MSG m;
+  while (PeekMessage(&m, main()->hwndFrame, ql::reader::QLM_SELECTIONCHANGED, ql::reader::QLM_SELECTIONCHANGED,
+                     PM_REMOVE))
+    ++posted;
+  EXPECT_EQ(posted, 1);
+  // The same selection again is no change.
+  notify(48, HIWORD(textWords), LOWORD(textWords), static_cast<DWORD>(selToken));
+  EXPECT_FALSE(PeekMessage(&m, main()->hwndFrame, ql::reader::QLM_SELECTIONCHANGED,
+                           ql::reader::QLM_SELECTIONCHANGED, PM_REMOVE));
+  // Two objects selected: no text state.
+  ql::store16(sel + 4, 2);
+  notify(48, 0, 0, static_cast<DWORD>(selToken));
+  EXPECT_EQ(ql::load32(st.textState.data()), 0u);
+  PlatformReleaseLParam(selToken);
+  PlatformReleaseLParam(textToken);
+
+  // The focus record, the focus object and the focus rectangle.
+  FOCUSINFO info;
+  info.wLayerKind = 5;
+  info.idObject = 0x1234;
+  LPARAM infoToken = PlatformLParamFromPtr(&info);
+  EXPECT_EQ(notify(49, 0, 0, static_cast<DWORD>(infoToken)), 1u);
+  PlatformReleaseLParam(infoToken);
+  EXPECT_EQ(st.caret.idObject, 0x1234u);
+  EXPECT_EQ(notify(51, 0, 0, 0x70001234), 1u);
+  EXPECT_EQ(st.focusObject, 0x70001234u);
+  RECT ring{10, 12, 40, 30};
+  LPARAM ringToken = PlatformLParamFromPtr(&ring);
+  EXPECT_EQ(notify(54, 0, 0, static_cast<DWORD>(ringToken)), 1u);
+  EXPECT_EQ(ql::reader::focusRect().window, main()->hwndClient);
+  EXPECT_EQ(ql::reader::focusRect().rect.right, 40);
+  ring = RECT{0, 0, 0, 0};
+  notify(54, 0, 0, static_cast<DWORD>(ringToken));
+  EXPECT_EQ(ql::reader::focusRect().window, 0);
+  PlatformReleaseLParam(ringToken);
+  // No import filters: a graphic import fills nothing.
+  BYTE import[46] = {};
+  LPARAM importToken = PlatformLParamFromPtr(import);
+  EXPECT_EQ(notify(60, 0, 0, static_cast<DWORD>(importToken)), 0u);
+  PlatformReleaseLParam(importToken);
+}
+
 TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
   struct Case {
     CDBSTATUS status;
+    WORD kind;
     WORD answer;
     CDBSTATUS after;
-    int boxes;
+    const char* style;  // the box's style, null for none
   };
   const Case cases[] = {
-      {0, 0, 0, 0},
-      {2, 2, 2, 0},      // an ordinary outcome goes back to the caller
-      {116, 116, 116, 0},
-      {13, 255, 255, 1}, // memory: Retry or Cancel; unanswered is Cancel
-      {15, 255, 255, 1},
+      {0, 16, 0, 0, nullptr},
+      {2, 17, 2, 2, nullptr},          // an ordinary outcome of opening goes back to the caller
+      {121, 19, 121, 121, nullptr},    // saving as: a book of the first version
+      {66, 23, 31, 31, nullptr},       // viewing: a missing page is told as no page
+      {127, 33, 127, 127, nullptr},    // getting: a property the object lacks
+      {19, 16, 19, 19, nullptr},       // always the caller's
+      {2, 16, 255, 255, "0x2030"},     // not ordinary for this kind: told with OK
+      {116, 18, 255, 255, "0x2030"},
+      {250, 16, 255, 255, "0x2030"},   // a status no table knows is told too, never fatal
+      {13, 16, 255, 255, "0x2025"},    // memory: Retry or Cancel; unanswered is Cancel
+      {15, 24, 255, 255, "0x2025"},
+      {255, 16, 255, 255, nullptr},    // told already
   };
   for (const Case& c : cases) {
     readertest::g_log.clear();
     CDBSTATUS st = c.status;
-    EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), c.answer) << int(c.status);
+    EXPECT_EQ(VLCDBCHECKSTATUS(&st, c.kind), c.answer) << int(c.status) << " kind " << c.kind;
     EXPECT_EQ(st, c.after) << int(c.status);
-    // The box: the store's text, an exclamation, Retry and Cancel, task-modal.
-    EXPECT_EQ(countLog("\" style 0x2035"), c.boxes) << int(c.status);
-    if (c.boxes) {
+    EXPECT_EQ(countLog("\" style 0x"), c.style ? 1 : 0) << int(c.status);
+    if (c.style) {
+      // The store's text (or its number when it has none), task-modal.
       std::string text = ql::reader::statusText(c.status);
-      text.insert(text.begin(), '"');
-      text += "\" style";
-      EXPECT_EQ(countLog(text), 1);
+      if (text.empty()) text = "#" + std::to_string(c.status);
+      EXPECT_EQ(countLog("\"" + text + "\" style " + c.style), 1) << int(c.status);
     }
   }
   // Retry answers 254: the wrapper calls again.
@@ -168,29 +236,68 @@ TEST_F(ReaderTest, AScriptEventOfTheStoreReachesTheObject) {
   readertest::ObjectSpec o;
   o.bounds = RECT{1440, 1440, 2880, 2880};
   o.id = 0x5001;
-  o.script = "to handle buttonClick\n  go to next page\nend\n";
-  std::string book = makeBook("event.qln", 3, {}, {{1, o}});
+  // ButtonClick brings where, Shift and Control; SelectChange the text.
+  o.script =
+      "to handle buttonClick where, shifted, controlled\n"
+      "  if controlled then\n    go to page 3\n  else\n    go to next page\n  end\n"
+      "end\n"
+      "to handle selectChange what\n  if what = \"third\" then\n    go to page 3\n  end\nend\n";
+  std::string book = makeBook("event.qln", 3, {}, {{1, o}, {2, o}});
   ASSERT_TRUE(start(book));
   pump();
-  // The event record: the event number, then the object's reference.
   ql::reader::Shell& s = ql::reader::shell();
-  DWORD object = 0;
-  ASSERT_TRUE(CDBVALUENEWGRAPHICREF(&s.ctx, &object, main()->vPage, 8, CDBFIND_BYID, static_cast<OBJARG>(o.id)));
-  const WORD kButtonClick = 212;
-  BYTE event[6] = {};
+  auto objectOnPage = [&] {
+    DWORD object = 0;
+    EXPECT_TRUE(CDBVALUENEWGRAPHICREF(&s.ctx, &object, main()->vPage, 8, CDBFIND_BYID, static_cast<OBJARG>(o.id)));
+    return object;
+  };
+  // The event record: the event number, the object's reference, then the
+  // event's own data (ButtonClick: where, as x and y).
+  const WORD kButtonClick = 212, kSelectChange = 179;
+  DWORD object = objectOnPage();
+  BYTE event[12] = {};
   ql::store16(event, kButtonClick);
   ql::store32(event + 2, object);
+  ql::store16(event + 6, 100);
+  ql::store16(event + 8, 120);
   LPARAM token = PlatformLParamFromPtr(event);
   CDBNOTIFYPARAM p{static_cast<DWORD>(token), main()->hwndClient};
   EXPECT_EQ(VORLANNOTIFYPROC(80, 0, kButtonClick, &p), 1u);
   EXPECT_EQ(main()->dwPageNumber, 2u);
+  CDBDEREFVALUE(object);
+  // With Control down the handler sees it.
+  object = objectOnPage();
+  ql::store32(event + 2, object);
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_EQ(VORLANNOTIFYPROC(80, 0, kButtonClick, &p), 1u);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  CDBDEREFVALUE(object);
+  // SelectChange with its text, from page 1 again.
+  key(VK_NEXT);  // past the last page: the first again
+  ASSERT_EQ(main()->dwPageNumber, 1u);
+  object = objectOnPage();
+  const char text[] = "third";
+  LPARAM textToken = PlatformLParamFromPtr(text);
+  ql::store16(event, kSelectChange);
+  ql::store32(event + 2, object);
+  ql::store32(event + 6, static_cast<DWORD>(textToken));
+  ql::store16(event + 10, 5);
+  EXPECT_EQ(VORLANNOTIFYPROC(80, 0, kSelectChange, &p), 1u);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  PlatformReleaseLParam(textToken);
+  CDBDEREFVALUE(object);
   // A record without an object does nothing.
+  ql::store16(event, kButtonClick);
   ql::store32(event + 2, 0);
   EXPECT_EQ(VORLANNOTIFYPROC(80, 0, kButtonClick, &p), 1u);
-  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
   PlatformReleaseLParam(token);
-  CDBDEREFVALUE(object);
-  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(countLog("messagebox"), 0) << (readertest::g_log.empty() ? "" : readertest::g_log[0]);
 }
 
 TEST_F(ReaderTest, F1OutsideABookWindowAsksForContextHelp) {

@@ -5,7 +5,6 @@
 // current printer is chosen again.
 #include "reader/tests/reader_fixture.h"
 
-#include "platform/dospath.h"
 #include "platform/tests/pdf_reader.h"
 #include "reader/libtext.h"
 #include "reader/printer.h"
@@ -29,7 +28,8 @@ class PrintTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    writeProfile("[Printer]\r\nOutput=C:\\PRINTED.PDF\r\n");
+    // Each test's own file: tests run side by side.
+    writeProfile("[Printer]\r\nOutput=" + path("printed.pdf") + "\r\n");
     std::multimap<int, ObjectSpec> objects;
     for (int n = 0; n < 3; ++n) {
       ObjectSpec o;
@@ -41,11 +41,7 @@ class PrintTest : public ReaderTest {
     pump();
   }
 
-  pdftest::Pdf printed() {
-    std::string host;
-    EXPECT_EQ(ql::dos::resolve("C:\\PRINTED.PDF", host), 0u);
-    return pdftest::Pdf(readertest::readAll(host));
-  }
+  pdftest::Pdf printed() { return pdftest::Pdf(readertest::readAll(path("printed.pdf"))); }
 
   static uint32_t rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 };
@@ -73,6 +69,18 @@ TEST_F(PrintTest, EveryPageIsASheetWithItsObjectsInPlace) {
   }
   EXPECT_EQ(main()->dwPageNumber, 1u);
   EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame)) << "the frame takes input again";
+}
+
+TEST_F(PrintTest, PrintAllTakesEveryPageAndEjectNothing) {
+  XDLLEXECUTE(0, "go to page 3");
+  pump();
+  ASSERT_EQ(XDLLEXECUTE(0, "print all pages"), 1);
+  pdftest::Pdf pdf = printed();
+  ASSERT_TRUE(pdf.ok);
+  EXPECT_EQ(pdf.pages().size(), 3u);
+  std::filesystem::remove(path("printed.pdf"));
+  EXPECT_EQ(XDLLEXECUTE(0, "print eject"), 1);
+  EXPECT_FALSE(std::filesystem::exists(path("printed.pdf")));
 }
 
 TEST_F(PrintTest, PrintAloneTakesThisPage) {

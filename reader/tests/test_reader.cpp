@@ -4,8 +4,14 @@
 // and repaints limited to the damaged area.
 #include "reader/tests/reader_fixture.h"
 
+#include <cfenv>
+
+#include "platform/dropfiles.h"
 #include "ql30utl/units.h"
 #include "render/gobject.h"
+#include "store/booklist.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
 #include "render/hittest.h"
 #include "values/objtext.h"
 #include "values/value.h"
@@ -263,6 +269,33 @@ TEST_F(ReaderTest, ProfileSwitchesReadTheirFirstCharacter) {
   APPREADPROFILESETTINGS(FALSE);
   EXPECT_FALSE(ql::reader::shell().settings.f3DInterface);
   EXPECT_TRUE(ql::reader::shell().settings.fDrawDirect);  // absent: left as it was
+  // Keys are found whatever their case, among many others.
+  std::string many = "[Quillon]\r\n";
+  for (int i = 0; i < 40; ++i) many += "other" + std::to_string(i) + "=1\r\n";
+  writeProfile(many + "STARTUPDRAWDIRECT=f\r\nStartupWidth=720\r\n");
+  ql::reader::resetShellForTesting();
+  APPREADPROFILESETTINGS(FALSE);
+  EXPECT_FALSE(ql::reader::shell().settings.fDrawDirect);
+  EXPECT_EQ(ql::reader::shell().settings.wDefPageWidth, 720);
+  // The international settings of WIN.INI: the measure and the decimal separator.
+  struct Intl {
+    const char* text;
+    bool metric;
+    char decimal;
+  };
+  const Intl intl[] = {
+      {"", false, '.'},
+      {"[intl]\r\niMeasure=0\r\nsDecimal=,\r\n", true, ','},
+      {"[intl]\r\niMeasure=1\r\n", false, '.'},
+      {"[intl]\r\nIMEASURE=abc\r\n", true, '.'},
+  };
+  for (const Intl& c : intl) {
+    std::ofstream(path("config/quillon/WIN.INI"), std::ios::binary) << c.text;
+    ql::reader::resetShellForTesting();
+    APPREADPROFILESETTINGS(FALSE);
+    EXPECT_EQ(ql::reader::shell().settings.fMetric, c.metric) << c.text;
+    EXPECT_EQ(ql::reader::shell().chDecimal, c.decimal) << c.text;
+  }
 }
 
 std::vector<RECT> g_repaints;
@@ -504,3 +537,449 @@ TEST_F(ReaderTest, MessageBoxesDoNotNest) {
 }
 
 }  // namespace
+
+TEST_F(ReaderTest, AScriptGoesToABookByItsHostPath) {
+  std::string other = makeBook("other book.qln", 3);
+  std::string script = "to handle buttonClick\n  go to book \"" + other + "\"\nend\n";
+  std::string book = makeBook("first.qln", 1, {}, {{1, ObjectSpec{8, {1440, 1440, 2880, 2880}, 0, 0xFF, script}}});
+  ASSERT_TRUE(start(book));
+  pump();
+  click(150, 150);
+  EXPECT_EQ(countLog("messagebox"), 0) << (readertest::g_log.empty() ? "" : readertest::g_log[0]);
+  char caption[128] = {};
+  GetWindowText(ql::reader::shell().hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - other book.qln");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+}
+
+TEST_F(ReaderTest, GoingToAPageOfAnotherBookShowsThatPage) {
+  std::string other = makeBook("other.qln", 3);
+  std::string book = makeBook("first.qln", 1);
+  ASSERT_TRUE(start(book));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD bookRef = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &bookRef, other.c_str()));
+  CDBSTATUS st = 0;
+  DWORD second = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, 1);
+  DWORD third = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, 2);
+  ASSERT_NE(second, CDBREF_NULL);
+  ASSERT_NE(third, CDBREF_NULL);
+  EXPECT_TRUE(BOOKGOTOVALUE(second));
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(s.bNavState, 2);
+  EXPECT_EQ(countLog("messagebox"), 0);
+
+  // A page deleted once its book was open: said at once, and the first
+  // page of its book is shown instead.
+  DWORD firstBook = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &firstBook, book.c_str()));
+  DWORD firstPage = CDBCREATEPAGEREF(&st, firstBook, CDBNAV_FIRST, 0);
+  ASSERT_TRUE(BOOKGOTOVALUE(firstPage));  // back in the first book
+  // The other book is open elsewhere in the reader when its page goes.
+  ASSERT_TRUE(CDBOPENBOOKENTRY(&st, LOWORD(bookRef))) << int(st);
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(bookRef));
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->hObjFile, 0);
+  CDBPAGEDELETED(e->hObjFile, 2);
+  EXPECT_TRUE(BOOKGOTOVALUE(third));
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"L'objet"), 1);
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  char caption[128] = {};
+  GetWindowText(s.hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - other.qln");
+  // In the book shown, a deleted page is refused with the same text.
+  PLERRRESET();
+  EXPECT_FALSE(BOOKGOTOVALUE(third));
+  EXPECT_EQ(s.ctx.err.wCode, 8089);
+  PLERRRESET();
+  CDBCLOSEBOOKENTRY(&st, LOWORD(bookRef), TRUE);
+  for (DWORD r : {second, third, bookRef, firstBook, firstPage}) CDBDEREFVALUE(r);
+}
+
+TEST_F(ReaderTest, TheReadersClassesAreRegisteredWithProceduresThatCanBeInstalled) {
+  ASSERT_TRUE(start(makeBook("classes.qln", 1)));
+  pump();
+  struct Case {
+    const char* name;
+    UINT style;
+    int extra;
+    int background;
+  };
+  const Case cases[] = {
+      {"QLNMain", 0x1008, 4, 0},        {"QLNClient", 0x1008, 4, 0},
+      {"QLNStatus", 11, 28, COLOR_BTNFACE + 1}, {"QLNHeadedit", 0x1008, 4, COLOR_WINDOW + 1},
+      {"QLNReserved_1", 0, 4, 0},       {"QLNChildWindow", 11, 4, 0},
+      {"VorlanDDEClass", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WNDCLASS wc{};
+    ASSERT_TRUE(GetClassInfo(ql::reader::shell().hInstApp, c.name, &wc)) << c.name;
+    EXPECT_EQ(wc.style, c.style) << c.name;
+    EXPECT_EQ(wc.cbWndExtra, c.extra) << c.name;
+    EXPECT_EQ(static_cast<int>(wc.hbrBackground), c.background) << c.name;
+  }
+  // A status window answers as DefWindowProc until its procedure is put in.
+  HWND w = CreateWindow("QLNStatus", "", WS_CHILD, 0, 0, 10, 10, main()->hwndFrame, 0, 0, nullptr);
+  ASSERT_NE(w, 0);
+  EXPECT_EQ(SendMessage(w, WM_USER + 7, 0, 0), 0);
+  static UINT seen = 0;
+  WNDPROC old = ql::reader::setClassProcedure(ql::reader::ClassKind::Status, [](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 7) {
+      seen = m;
+      return LRESULT{42};
+    }
+    return DefWindowProc(h, m, wp, lp);
+  });
+  EXPECT_EQ(old, nullptr);
+  EXPECT_EQ(SendMessage(w, WM_USER + 7, 0, 0), 42);
+  EXPECT_EQ(seen, WM_USER + 7u);
+  DestroyWindow(w);
+  ql::reader::setClassProcedure(ql::reader::ClassKind::Status, nullptr);
+}
+
+TEST_F(ReaderTest, ALaterInstanceTakesTheFirstOnesSettingsAndStartsCascaded) {
+  ql::reader::forgetFirstInstanceForTesting();
+  EXPECT_FALSE(APPCOPYPREVINSTANCE(1));  // no first instance yet
+  ASSERT_TRUE(start(makeBook("first.qln", 1)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const int cyLine = s.cyLine, cxScreen = s.cxScreen, cyScreen = s.cyScreen;
+  // Each later instance starts 24 pixels right and down from the one before,
+  // and at (48, 0) again once past a third of the screen.
+  WORD x = 48, y = 0;
+  for (int i = 0; i < 14; ++i) {
+    x = static_cast<WORD>(x + 24);
+    y = static_cast<WORD>(y + 24);
+    if (cxScreen / 3 < x || cyScreen / 3 < y) x = 48, y = 0;
+    ASSERT_TRUE(APPCOPYPREVINSTANCE(s.hInstApp));
+    EXPECT_EQ(s.xNextOrigin, x) << i;
+    EXPECT_EQ(s.yNextOrigin, y) << i;
+  }
+  EXPECT_EQ(s.cyLine, cyLine);
+  EXPECT_EQ(s.defExt, ".qln");
+  ql::reader::forgetFirstInstanceForTesting();
+}
+
+TEST_F(ReaderTest, TheSplashShowsItsPictureCentredWhenNoBookIsNamed) {
+  ASSERT_TRUE(start(""));
+  ql::reader::Shell& s = ql::reader::shell();
+  EXPECT_EQ(s.hwndSplash, 0);  // gone once the untitled book shows
+  HWND w = CreateWindow("QLNCopyright", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 100, 200, 150, 0, 0, s.hInstApp,
+                        nullptr);
+  ASSERT_NE(w, 0);
+  UpdateWindow(w);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, 240);
+  EXPECT_EQ(r.bottom - r.top, 120);
+  EXPECT_EQ(r.left, (s.cxScreen - 240) / 2);
+  EXPECT_EQ(r.top, (s.cyScreen - 120) / 2);
+  // The blue band near the top of the picture, white below it.
+  POINT o{0, 0};
+  ClientToScreen(w, &o);
+  EXPECT_EQ(PlatformScreenPixel(o.x + 120, o.y + 20) & 0xFFFFFF, 0x0040A0u);
+  EXPECT_EQ(PlatformScreenPixel(o.x + 120, o.y + 40) & 0xFFFFFF, 0xFFFFFFu);
+  DestroyWindow(w);
+}
+
+TEST_F(ReaderTest, TheDefaultFontIsTheSystemFontInPageUnits) {
+  ASSERT_TRUE(start(makeBook("font.qln", 1)));
+  // LOGFONT is a packed layout: its fields are read into locals.
+  const LOGFONT lf = ql::reader::shell().lfDefault;
+  const int height = lf.lfHeight, weight = lf.lfWeight, family = lf.lfPitchAndFamily;
+  EXPECT_LT(height, 0);  // a character height
+  EXPECT_EQ(weight, 400);
+  EXPECT_EQ(family, 34);
+  EXPECT_NE(lf.lfFaceName[0], 0);
+  // Twips: the system font's character height at the display's resolution.
+  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  DeleteDC(dc);
+  const int pixels = tm.tmHeight - tm.tmInternalLeading;
+  const int dpi = ql::reader::shell().cyLogPixels;
+  EXPECT_EQ(-height, (pixels * 1440 + dpi / 2) / dpi);
+}
+
+TEST_F(ReaderTest, DisabledTaskWindowsComeBackSetBySetAndAtIdle) {
+  ASSERT_TRUE(start(makeBook("modal.qln", 1)));
+  pump();
+  ql::reader::resetDisabledSetsForTesting();
+  HWND frame = main()->hwndFrame;
+  HWND a = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, 0, 0, 0, nullptr);
+  HWND b = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 30, 0, 20, 20, 0, 0, 0, nullptr);
+  HWND off = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE | WS_DISABLED, 60, 0, 20, 20, 0, 0, 0, nullptr);
+  ASSERT_TRUE(a && b && off);
+  // b is modal: the others go; then a modal step over b takes b too.
+  ASSERT_TRUE(APPDISABLETASKWINDOWS(b, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(frame));
+  EXPECT_FALSE(IsWindowEnabled(a));
+  EXPECT_TRUE(IsWindowEnabled(b));
+  ASSERT_TRUE(APPDISABLETASKWINDOWS(0, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(b));
+  EXPECT_EQ(ql::reader::disabledSetCount(), 2u);
+  ASSERT_TRUE(APPDISABLETASKWINDOWS(0, TRUE));  // the latest set only
+  EXPECT_TRUE(IsWindowEnabled(b));
+  EXPECT_FALSE(IsWindowEnabled(a));
+  // What is left comes back at idle; a window disabled before stays so.
+  pump();
+  EXPECT_EQ(ql::reader::disabledSetCount(), 0u);
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  EXPECT_TRUE(IsWindowEnabled(a));
+  EXPECT_FALSE(IsWindowEnabled(off));
+  EXPECT_FALSE(APPDISABLETASKWINDOWS(0, TRUE));
+  for (HWND w : {a, b, off}) DestroyWindow(w);
+}
+
+TEST_F(ReaderTest, TheMainWindowFollowsTheProfileAndKeepsItsLookForAWindowThatAsks) {
+  ASSERT_TRUE(start(makeBook("frame.qln", 1)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  HWND frame = s.hwndMain;
+  // A changed profile is read again.
+  writeProfile("[Quillon]\r\nstartupWidth=2880\r\n");
+  SendMessage(frame, WM_WININICHANGE, 0, 0);
+  EXPECT_EQ(s.settings.wDefPageWidth, 2880);
+  // A window with the keep-active property leaves the frame drawn active.
+  HWND tool = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, 0, 0, 0, nullptr);
+  ASSERT_NE(tool, 0);
+  SetProp(tool, "ORVAACTOVERRIDE", 1);
+  SetActiveWindow(tool);
+  EXPECT_EQ(SendMessage(frame, WM_NCACTIVATE, FALSE, 0), 1);
+  EXPECT_EQ(s.fKeepActive, 1);
+  SendMessage(frame, WM_NCACTIVATE, TRUE, 0);
+  EXPECT_EQ(s.fKeepActive, 0);
+  RemoveProp(tool, "ORVAACTOVERRIDE");
+  DestroyWindow(tool);
+  // Maximised, a top-level frame still fills the screen.
+  MINMAXINFO mm{};
+  LPARAM mmToken = PlatformLParamFromPtr(&mm);
+  SendMessage(frame, WM_GETMINMAXINFO, 0, mmToken);
+  MINMAXINFO sys{};
+  DefWindowProc(frame, WM_GETMINMAXINFO, 0, mmToken);
+  sys = mm;
+  SendMessage(frame, WM_GETMINMAXINFO, 0, mmToken);
+  PlatformReleaseLParam(mmToken);
+  EXPECT_EQ(mm.ptMaxSize.x, sys.ptMaxSize.x);
+  EXPECT_EQ(mm.ptMaxSize.y, sys.ptMaxSize.y);
+  // A child frame stays within its parent's client area.
+  HWND child = CreateWindow("QLNReserved_1", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame, 0, 0, nullptr);
+  VIEWERREC inner;
+  inner.hwndFrame = child;
+  inner.vBook = main()->vBook;
+  MINMAXINFO cm{};
+  LPARAM cmToken = PlatformLParamFromPtr(&cm);
+  FRAMEWNDPROC(child, WM_GETMINMAXINFO, 0, cmToken, &inner);
+  PlatformReleaseLParam(cmToken);
+  RECT pr;
+  GetClientRect(frame, &pr);
+  EXPECT_EQ(cm.ptMaxSize.x, pr.right - pr.left + 1);
+  EXPECT_EQ(cm.ptMaxSize.y, pr.bottom - pr.top + 1);
+  inner.vBook = ql::reader::kNullRef;
+  DestroyWindow(child);
+  // Memory running short is answered.
+  EXPECT_EQ(SendMessage(frame, WM_COMPACTING, 0, 0), 0);
+}
+
+TEST_F(ReaderTest, ClipboardMessagesAreTheReadersCommandsAndDropsAreFinished) {
+  std::string script = "to handle menuItemSelected menuName, itemName\n  go to next page\nend\n";
+  ASSERT_TRUE(start(makeBook("clip.qln", 3, {{1, script}, {2, script}})));
+  pump();
+  HWND client = main()->hwndClient;
+  SendMessage(client, WM_COPY, 0, 0);
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  SendMessage(client, WM_PASTE, 0, 0);
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+
+  // A drop: the handler gets the names and the point; the handle is freed.
+  static std::vector<std::string> got;
+  static POINT where{};
+  got.clear();
+  ql::reader::DropHandler old =
+      ql::reader::setDropHandler([](VIEWERREC*, const std::vector<std::string>& files, POINT at) {
+        got = files;
+        where = at;
+      });
+  const char names[] = "C:\\BOOKS\\A.QLN\0C:\\B.BMP\0";
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8 + sizeof names);
+  auto* p = static_cast<BYTE*>(GlobalLock(h));
+  ql::store16(p, 8);
+  ql::store16(p + 2, 30);
+  ql::store16(p + 4, 40);
+  std::memcpy(p + 8, names, sizeof names);
+  GlobalUnlock(h);
+  SendMessage(client, WM_DROPFILES, h, 0);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "C:\\BOOKS\\A.QLN");
+  EXPECT_EQ(got[1], "C:\\B.BMP");
+  EXPECT_EQ(where.x, 30);
+  EXPECT_EQ(where.y, 40);
+  EXPECT_EQ(GlobalSize(h), 0u);  // finished
+  ql::reader::setDropHandler(old);
+}
+
+TEST_F(ReaderTest, FloatingPointErrorsBecomeScriptErrorsWithTheirKind) {
+  ASSERT_TRUE(start(makeBook("math.qln", 1)));
+  ql::reader::Shell& s = ql::reader::shell();
+  auto errorMessage = [&] {
+    const char* p = nullptr;
+    DWORD n = 0;
+    if (!ql::value::stringView(&s.ctx, s.ctx.err.vMessage, &p, &n)) return std::string();
+    return std::string(p, n);
+  };
+  struct Case {
+    int raise;
+    const char* text;  // null: no error
+  };
+  const Case cases[] = {
+      {0, nullptr},
+      {FE_INEXACT, nullptr},  // precision alone is no error
+      {FE_DIVBYZERO, "Erreur: Divide by zero."},
+      {FE_OVERFLOW | FE_INEXACT, "Erreur: Overflow."},
+      {FE_INVALID, "Erreur: Invalid."},
+  };
+  for (const Case& c : cases) {
+    PLERRRESET();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (c.raise) std::feraiseexcept(c.raise);
+    EXPECT_EQ(MATHCHECKSTATUS(), c.text ? TRUE : FALSE) << c.raise;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);  // read and cleared
+    if (c.text) {
+      EXPECT_EQ(s.ctx.err.wClass, 4);
+      EXPECT_EQ(errorMessage(), c.text);
+    } else {
+      EXPECT_EQ(s.ctx.err.wClass, 0);
+    }
+  }
+  // A library's record names the function and its operands.
+  PLERRRESET();
+  MATHERRREC r{2, "log", 0.0, 0.0, 0.0};
+  EXPECT_EQ(MATHERRORHOOK(&r), 1);
+  EXPECT_EQ(errorMessage(), "Erreur Singularity dans log(0,0)");
+  PLERRRESET();
+}
+
+TEST_F(ReaderTest, TheReadersResourcesAreFoundByIdAndTheirFirstWordRead) {
+  ASSERT_TRUE(start(makeBook("res.qln", 1)));
+  HGLOBAL bm = APPLOADRESOURCE(MAKEINTRESOURCE(50), MAKEINTRESOURCE(2));
+  ASSERT_NE(bm, 0);
+  EXPECT_EQ(APPLOCKRESOURCEWORD(bm), 40);  // a bitmap's first word: its header size
+  EXPECT_EQ(APPLOADRESOURCE(MAKEINTRESOURCE(4999), MAKEINTRESOURCE(2)), 0);
+  EXPECT_EQ(APPLOCKRESOURCEWORD(0), 0);
+}
+
+TEST_F(ReaderTest, AFocusMoveGoesToTheViewerNamedOrElseTheMainClient) {
+  ASSERT_TRUE(start(makeBook("focus.qln", 1)));
+  pump();
+  HWND client = main()->hwndClient;
+  HWND other = CreateWindow("QLNChildWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, 0, 0, 0, nullptr);
+  ASSERT_NE(other, 0);
+  SetFocus(other);
+  // Only the client that has the focus moves it.
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, 99);
+  EXPECT_EQ(GetFocus(), other);
+  SetFocus(client);
+  // A slot with no viewer in it: the main client keeps the focus.
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, 99);
+  EXPECT_EQ(GetFocus(), client);
+  // Another book window's slot: its client takes the focus.
+  VIEWERREC second;
+  second.hwndFrame = other;
+  second.hwndClient = CreateWindow("QLNReserved_1", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, other, 0, 0, nullptr);
+  WORD slot = VIEWERLISTADD(&second);
+  ASSERT_NE(slot, 0);
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, slot);
+  EXPECT_EQ(GetFocus(), second.hwndClient);
+  // A disabled one does not: the focus goes to the main client.
+  SetFocus(client);
+  EnableWindow(other, FALSE);
+  SendMessage(client, ql::reader::QLM_FOCUSMOVE, 0, slot);
+  EXPECT_EQ(GetFocus(), client);
+  VIEWERLISTREMOVE(&second);
+  DestroyWindow(other);
+}
+
+TEST_F(ReaderTest, ThePreviewSwitchChangesTheClientBackgroundAndResetsTheView) {
+  ASSERT_TRUE(start(makeBook("preview.qln", 2)));
+  pump();
+  key(VK_NEXT);
+  ql::reader::Shell& s = ql::reader::shell();
+  main()->zoom = 2;
+  main()->ptScroll = POINT{5, 7};
+  DragAcceptFiles(main()->hwndClient, TRUE);
+  EXPECT_TRUE(BOOKSETPREVIEW(TRUE));
+  EXPECT_EQ(s.fPreviewMode, 1);
+  EXPECT_EQ(GetClassWord(main()->hwndClient, GCW_HBRBACKGROUND), static_cast<WORD>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(main()->zoom, 1);
+  EXPECT_EQ(main()->ptScroll.x, 0);
+  EXPECT_EQ(main()->dwPageNumber, 2u);  // the page shown stays
+  EXPECT_FALSE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_TRUE(BOOKSETPREVIEW(FALSE));
+  EXPECT_EQ(s.fPreviewMode, 0);
+  EXPECT_EQ(GetClassWord(main()->hwndClient, GCW_HBRBACKGROUND), 0);
+  EXPECT_TRUE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);  // as before
+  // A client that took no files before takes none after.
+  DragAcceptFiles(main()->hwndClient, FALSE);
+  BOOKSETPREVIEW(TRUE);
+  BOOKSETPREVIEW(FALSE);
+  EXPECT_FALSE(GetWindowLong(main()->hwndClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+TEST_F(ReaderTest, APageTurnCommandGoesToThePageAndLeavesTheNavigationState) {
+  // The page's handler of EnterPage (17) says it ran through its error box.
+  std::string script = "to handle enterPage\n  put 1 / 0 into x\nend\n";
+  ASSERT_TRUE(start(makeBook("turn.qln", 2, {{1, script}})));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  const int before = countLog(kDivideBox);  // the page was entered at the start
+  EXPECT_EQ(BOOKRUNPAGECOMMAND(13, main()), ql::reader::kEmpty);  // nothing handles it
+  EXPECT_EQ(s.bNavState, 1);
+  EXPECT_EQ(countLog(kDivideBox), before);
+  BOOKRUNPAGECOMMAND(17, main());
+  pump();
+  EXPECT_EQ(countLog(kDivideBox), before + 1);
+  EXPECT_EQ(s.bNavState, 2);
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+}
+
+TEST_F(ReaderTest, AMaximisedFramePaintsWhatItsPageDoesNotCover) {
+  ASSERT_TRUE(start(makeBook("max.qln", 2)));
+  pump();
+  HWND frame = ql::reader::shell().hwndMain;
+  ShowWindow(frame, SW_MAXIMIZE);
+  pump();
+  key(VK_NEXT);
+  // Beyond the page, in the client's area, the workspace colour shows.
+  POINT corner{static_cast<SHORT>(main()->szPagePixels.cx + 20), static_cast<SHORT>(main()->szPagePixels.cy + 20)};
+  RECT c;
+  GetClientRect(main()->hwndClient, &c);
+  ASSERT_LT(corner.x, c.right);  // the page is smaller than the screen
+  ASSERT_LT(corner.y, c.bottom);
+  const DWORD workspace = GetSysColor(COLOR_APPWORKSPACE);
+  const DWORD want = ((workspace & 0xFF) << 16) | (workspace & 0xFF00) | ((workspace >> 16) & 0xFF);
+  EXPECT_EQ(screenAt(corner.x, corner.y), want);
+  EXPECT_EQ(screenAt(20, 20), kWhite);  // the page itself
+}
+
+TEST_F(ReaderTest, AtZoomTwoTheDamagedAreaIsRepaintedMagnified) {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{1440, 1440, 2880, 2880};
+  o.fill = RGB(255, 0, 0);
+  o.stroke = RGB(255, 0, 0);
+  ASSERT_TRUE(start(makeBook("zoom.qln", 1, {}, {{1, o}})));
+  pump();
+  main()->zoom = 2;
+  const int left = PXTTOCXT(1440), right = PXTTOCXT(2880);
+  // The whole page is damaged and repainted at twice its size.
+  RECT all{0, 0, 9600, 7200};
+  for (int level = 0; level < IM_LEVELS; ++level) IMDAMAGERECT(main()->hClient, level, &all);
+  CDBSTATUS st = 0;
+  CDBSYNCSCREENS(&st, main()->hClient);
+  pump();
+  EXPECT_EQ(screenAt(2 * left + 4, 2 * left + 4), 0xFF0000u);
+  EXPECT_EQ(screenAt(2 * right - 4, 2 * right - 4), 0xFF0000u);
+  EXPECT_EQ(screenAt(2 * right + 6, 2 * right + 6), kWhite);
+  EXPECT_EQ(screenAt(left - 4, left - 4), kWhite);
+  main()->zoom = 1;
+}

@@ -193,6 +193,45 @@ TEST_F(FocusTest, TheShellHearsWhatHasTheFocusAndWhereTheRingIs) {
   EXPECT_EQ(heard.ring.bottom, want.bottom);
 }
 
+TEST_F(FocusTest, TheCaretGoesOutWhenItChangesAndARefreshDropsAFocusThatCannotStay) {
+  const WORD one = button("One");
+  static RECT caret{10, 20, 11, 36};
+  FocusServices s = setFocusServices({});
+  s.caretRect = [](WORD, void*, RECT* out) {
+    *out = caret;
+    return true;
+  };
+  setFocusServices(s);
+  struct Heard {
+    std::vector<std::pair<WORD, RECT>> carets;
+    int infos = 0;
+  } heard;
+  clienttest::g_act = [&](const clienttest::Note& n) -> DWORD {
+    if (n.code == FOCUS_NOTIFY_CARET)
+      heard.carets.push_back({n.w1, *static_cast<const RECT*>(PlatformPtrFromLParam(static_cast<LPARAM>(n.arg)))});
+    if (n.code == FOCUS_NOTIFY_INFO) ++heard.infos;
+    return 0;
+  };
+  focusAfter(FOCUS_NEXT);
+  ASSERT_EQ(heard.carets.size(), 1u);
+  EXPECT_EQ(heard.carets[0].first, 1);
+  EXPECT_EQ(heard.carets[0].second.top, 20);
+  FOCUSREFRESH(client_);
+  EXPECT_EQ(heard.carets.size(), 1u) << "the same caret again is not sent";
+  EXPECT_EQ(heard.infos, 2) << "the focus is told again";
+  caret.top = 40;
+  FOCUSREFRESH(client_);
+  ASSERT_EQ(heard.carets.size(), 2u);
+  EXPECT_EQ(heard.carets[1].second.top, 40);
+  // Disabled behind the focus's back: a refresh ends the focus, the caret goes.
+  at(one)[btn::kFlags] &= static_cast<BYTE>(~btn::kEnabled);
+  FOCUSREFRESH(client_);
+  EXPECT_EQ(focusedObject(client_), nullptr);
+  ASSERT_EQ(heard.carets.size(), 3u);
+  EXPECT_EQ(heard.carets[2].first, 0);
+  clienttest::g_act = nullptr;
+}
+
 TEST_F(FocusTest, AButtonThatIsDisabledHiddenOrDestroyedLosesTheFocus) {
   struct Case {
     const char* name;

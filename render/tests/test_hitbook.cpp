@@ -20,71 +20,14 @@
 #include "store/layerlist.h"
 #include "store/memberorder.h"
 #include "store/pagelist.h"
+#include "shown_book_fixture.h"
 
 using namespace ql::render;
 
 namespace {
 
-DWORD quiet(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+using shownbook::ShownBookTest;
 
-class ShownBookTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qlhitbookXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("HOME", dir_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
-    ql::dos::resetForTests();
-    CDBSTATUS st = 1;
-    CDBINIT(&st);
-    ASSERT_EQ(st, 0);
-    IMINSTALLDISPLAY();
-    client_ = CDBCREATEINSTANCE(&st, quiet, 1, 0);
-    ASSERT_NE(client_, 0);
-    ASSERT_TRUE(CDBFILENEW(&st, client_, 9600, 7200)) << int(st);
-    ASSERT_TRUE(CDBVIEWPAGE(&st, client_, CDBNAV_FIRST, 0)) << int(st);
-    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
-    binding_ = cs->hPageLayer;
-    page_ = ql::store::layerOf(binding_)->lpObject;
-    ASSERT_NE(page_, nullptr);
-  }
-  void TearDown() override {
-    CDBSTATUS st = 0;
-    CDBVIEWNONE(&st, client_);
-    CDBFILECLOSE(&st, client_, TRUE);
-    ql::render::resetDisplayForTesting();
-    ql::store::resetLayersForTesting();
-    ql::store::resetBookListForTesting();
-    ql::store::resetClientsForTesting();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  // A rectangle on the page (or in a container), on top of the others.
-  uint8_t* add(RECT r, void* container = nullptr) {
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICALLOC(&st, page_, LOWORD(OBJOPTOOH(&st, page_)), MAKELONG(graphicClassRow(8)->size, 8));
-    EXPECT_NE(off, 0) << int(st);
-    auto* rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, page_, off));
-    OBJUNLOCK(&st, rec);
-    GraphicObjectView v = GraphicObjectView::of(rec);
-    v.setRect(head::kBounds, r);
-    v.setDword(head::kId, nextId_++);
-    v.setByte(graphicClassRow(8)->lineStyle, 4);
-    v.setByte(graphicClassRow(8)->pattern, 255);
-    EXPECT_TRUE(CDBATTACHTOPARENT(&st, rec, container ? container : page_, -1)) << int(st);
-    IMINVALIDATEDRAWLISTS();
-    return rec;
-  }
-  WORD offsetOf(const void* rec) {
-    CDBSTATUS st = 0;
-    return LOWORD(OBJOPTOOH(&st, rec));
-  }
-  std::string dir_;
-  CDBHANDLE client_ = 0;
-  WORD binding_ = 0;
-  uint8_t* page_ = nullptr;
-  DWORD nextId_ = 0x2001;
-};
 
 TEST_F(ShownBookTest, TheObjectUnderAPointIsFoundOnTheShownPage) {
   uint8_t* low = add({720, 720, 2880, 2160});

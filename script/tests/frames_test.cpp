@@ -137,6 +137,7 @@ TEST_F(Builtins, AFailingBuiltinStopsAtItsInstruction) {
 }
 
 TEST_F(Builtins, MissingAndGreedyBuiltinsAreErrorsNotCrashes) {
+  setBuiltin(403, nullptr);  // the executor's own answer, not a stand-in another test installed
   runBody("ENTER 0\nCALLBIC 403 0\nRET");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].wClass, 4);
@@ -356,9 +357,7 @@ TEST_F(ExecTest, InstructionsThisReaderLacksNameThemselves) {
     const char* word;
   } cases[] = {
       {"ENTER 0\nPUSHID 0\nSENDNAME 0\nRET", "message"},
-      {"ENTER 0\nCALLEXTD 0\nRET", "bibliothèque"},
-      {"ENTER 0\nOP68 0\nRET", "variable globale"},
-      {"ENTER 0\nCHUNKGET\nRET", "morceau"},
+      {"ENTER 0\nCALLEXTD 0\nRET", "bibliothèque"},  // no routine of that number was linked
   };
   for (const Case& c : cases) {
     reports.clear();

@@ -2,6 +2,7 @@
 // calls them: numeric operators with a result slot reserved before their
 // accumulators, texts as far pointers, logical results as words.
 #include <cmath>
+#include <cstring>
 
 #include "exec_fixture.h"
 #include "script/opcodes.h"
@@ -273,6 +274,67 @@ TEST_F(Operators, ABadTextPointerIsAnErrorOfTheCall) {
   EXPECT_EQ(reports[0].wCode, ERR_DAMAGED);
   EXPECT_EQ(reports[0].opcode, CALLBIPD);
   expectAtRest();
+}
+
+// The executor computes the commonest operands of + - * and of the any-value
+// comparisons itself; each answer must be the routine's, bit for bit, with
+// the same errors. A routine installed over the operator turns that off.
+Builtin g_wrapped = nullptr;
+DWORD throughRoutine(BuiltinCall& call) { return g_wrapped(call); }
+
+TEST_F(Operators, ShortFormsAnswerAsTheRoutinesDo) {
+  struct Case {
+    unsigned op;
+    std::string a, b;
+  } cases[] = {
+      {BI_PLUS, accInt(2), accInt(3)},
+      {BI_PLUS, accInt(2147483647), accInt(1)},
+      {BI_MINUS, accInt(-2147483647 - 1), accInt(1)},
+      {BI_TIMES, accInt(65536), accInt(-65536)},
+      {BI_TIMES, accInt(0), accDouble(-2.0)},
+      {BI_PLUS, accDouble(4e9), accInt(7)},
+      {BI_MINUS, accDouble(0.1), accDouble(0.3)},
+      {BI_PLUS, accDouble(1.7e308), accDouble(1.7e308)},
+      {BI_TIMES, accDouble(1e-200), accDouble(1e-200)},
+      {BI_TIMES, accDouble(1e308), accInt(-10)},
+      {BI_INCREMENT, accInt(2147483647), ""},
+      {BI_DECREMENT, accDouble(0.5), ""},
+  };
+  auto bits = [](const Accumulator& a) {
+    uint64_t u = 0;
+    std::memcpy(&u, &a.d, sizeof u);
+    return a.tag == 1 ? std::to_string(a.l) : std::to_string(u) + " as double";
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    std::string shortForm = bits(numeric(c.op, c.a, c.b));
+    std::vector<Reported> shortReports = reports;
+    g_wrapped = setBuiltin(c.op, throughRoutine);
+    reports.clear();
+    std::string routine = bits(numeric(c.op, c.a, c.b));
+    setBuiltin(c.op, g_wrapped);
+    EXPECT_EQ(shortForm, routine) << c.op << " " << c.a << " " << c.b;
+    ASSERT_EQ(shortReports.size(), reports.size()) << c.op << " " << c.a << " " << c.b;
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(shortReports[i].message, reports[i].message);
+  }
+  struct Compare {
+    unsigned op;
+    DWORD a, b;
+    DWORD result;
+  } compares[] = {
+      {BI_ANYLT, VALUEFROMINT(-3), VALUEFROMINT(2), 1}, {BI_ANYLT, VALUEFROMINT(2), VALUEFROMINT(2), 0},
+      {BI_ANYLE, VALUEFROMINT(2), VALUEFROMINT(2), 1},  {BI_ANYLE, VALUEFROMINT(VALUE_INT_MAX), VALUEFROMINT(VALUE_INT_MIN), 0},
+      {BI_ANYEQ, VALUEFROMINT(-1), VALUEFROMINT(-1), 1}, {BI_ANYNE, VALUEFROMINT(0), VALUEFROMINT(1), 1},
+      {BI_ANYEQ, VALUEFROMINT(5), VALUE_EMPTY, 0},       {BI_ANYLT, VALUE_EMPTY, VALUEFROMINT(1), 1},
+  };
+  for (const Compare& c : compares) {
+    std::string pushes = "PUSHID " + std::to_string(c.a) + "\nPUSHID " + std::to_string(c.b);
+    EXPECT_EQ(logical(c.op, pushes), c.result) << c.op << " " << c.a << " " << c.b;
+    g_wrapped = setBuiltin(c.op, throughRoutine);
+    EXPECT_EQ(logical(c.op, pushes), c.result) << "routine " << c.op << " " << c.a << " " << c.b;
+    setBuiltin(c.op, g_wrapped);
+  }
+  EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace

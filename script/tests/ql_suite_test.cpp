@@ -13,6 +13,8 @@
 //                                the file does not compile: message N at line L,
 //                                column C
 //
+// Scripts see a drive C: of their own (private_drives.h): a fresh folder
+// with hello.txt, and a link C:\OUT to a folder outside the drive map.
 // A line "--- book" ends the page's script: what follows is the book's
 // script. Files are UTF-8; results and messages compare as UTF-8.
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "ql30cmp/block.h"
+#include "private_drives.h"
 #include "send_fixture.h"
 
 namespace {
@@ -141,11 +144,17 @@ std::pair<int, int> placeOf(const std::string& text, size_t pos) {
 
 class QlSuite : public sendtest::Sends, public ::testing::WithParamInterface<std::string> {
  protected:
+  scripttest::PrivateDrives drives;  // C: is a fresh folder of the test's own
   // Dates read and print day first, as the reader's default settings have it.
   void SetUp() override {
     Sends::SetUp();
     if (HasFatalFailure()) return;
+    drives.start();
     ASSERT_TRUE(VALUENEWSTRING(&ctx, &ctx.vDateFormat, "d/m/y", 5));
+  }
+  void TearDown() override {
+    drives.stop();
+    Sends::TearDown();
   }
   // A compiled script: its block and debug table.
   struct Compiled {

@@ -13,6 +13,7 @@
 #include "script/operators.h"
 #include "script/send.h"
 #include "script/shell_hooks.h"
+#include "script/sysprops.h"
 #include "store/layer.h"
 #include "store/tests/script_fixture.h"
 #include "values/heap.h"
@@ -238,6 +239,53 @@ TEST_F(PageCommands, AMessageNothingHandlesRunsTheShellsDefault) {
   PLSENDBYNAMEARGS(&rec, "next", PLSEND_MESSAGE, 0, nullptr, pageRef_);
   EXPECT_TRUE(shell.defaults.empty());
   EXPECT_EQ(shell.shown, std::vector<int>{3});
+}
+
+TEST_F(PageCommands, APlainForwardGivesTheDefaultTheHandlersArguments) {
+  // menuItemSelected (199) passes its menu item on to the shell's default.
+  script(page(), "to handle menuItemSelected item, extra\n  forward\nend\n"
+                 "to handle next\n  forward next 1, 2, 3\nend\n");
+  PLEXECRECORD rec{};
+  VALUE arg = 0;
+  ASSERT_TRUE(VALUENEWSTRING(&ctx, &arg, "Ouvrir", 6));
+  PLSENDBYNAMEARGS(&rec, "menuItemSelected", PLSEND_MESSAGE, 1, &arg, pageRef_);
+  // A named forward passes what it names.
+  PLSENDBYNAMEARGS(&rec, "next", PLSEND_MESSAGE, 0, nullptr, pageRef_);
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.defaults, (std::vector<std::string>{"199 menuItemSelected 1", "85 next 3"}));
+}
+
+std::string g_passwordsAtGo;
+DWORD g_bookForPasswords = 0;
+BOOL passwordGoTo(PLCONTEXT* ctx, DWORD ref) {
+  // What a book opening would try: the reader's passwords while the go runs.
+  VALUE v = ql::script::sendFromBuiltin(ctx, "pw", PLSEND_GET, 0, nullptr, g_bookForPasswords);
+  const char* p = nullptr;
+  DWORD n = 0;
+  g_passwordsAtGo = ql::value::stringView(ctx, v, &p, &n) ? std::string(p, n) : "<none>";
+  return testGoTo(ctx, ref);
+}
+
+TEST_F(PageCommands, GoWithAPasswordOffersItForTheGoOnly) {
+  ql::script::installSystemProperties();  // syspasswords
+  ql::script::ShellCommandHooks h;
+  h.goTo = passwordGoTo;
+  h.runDefault = testDefault;
+  ql::script::setShellCommandHooks(h);
+  g_bookForPasswords = bookRef_;
+  script(book(), "to get pw\n  return syspasswords\nend\nto handle doit\n  set syspasswords to \"a,b\"\n"
+                 "  go to page 2 with password \"secret\"\nend\n");
+  PLEXECRECORD rec{};
+  CDBRESETPLERR(&ctx);
+  PLSENDBYNAMEARGS(&rec, "doit", PLSEND_MESSAGE, 0, nullptr, bookRef_);
+  EXPECT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(shell.shown, std::vector<int>{2});
+  EXPECT_EQ(g_passwordsAtGo, "secret");
+  VALUE after = PLSENDBYNAMEARGS(&rec, "pw", PLSEND_GET, 0, nullptr, bookRef_);
+  const char* p = nullptr;
+  DWORD n = 0;
+  ASSERT_TRUE(ql::value::stringView(&ctx, after, &p, &n));
+  EXPECT_EQ(std::string(p, n), "a,b");
 }
 
 TEST_F(PageCommands, NavigationDefaultsPassOverSkippedPages) {

@@ -2,6 +2,7 @@
 // checks, the text limits and what a change repaints.
 #include <array>
 
+#include "ql30utl/strmgr.h"
 #include "store/dispatch.h"
 #include "text_fixture.h"
 
@@ -287,6 +288,21 @@ TEST_F(ClassTest, BindingTheLayerForgetsOrKeepsTheLineTable) {
   FLDRELEASE();
   FLDMSGPROC(&st, f, FLDMSG_DUPLICATEFIXUP, 0, 0);  // the layer is let go
   EXPECT_EQ(ql::load16(f + fld::kLines), 0);
+}
+
+// Every status the engine leaves has a text the shell can show.
+TEST(StatusTexts, EveryEngineStatusHasItsText) {
+  const BYTE codes[] = {FLDST_MEMORY,      FLDST_BUFFER,       FLDST_RANGE,     FLDST_NOHOTWORDCMD,
+                        FLDST_NOHOTWORD,   FLDST_EMPTYRANGE,   FLDST_HOTWORDLIMIT, FLDST_GDI,
+                        FLDST_TOOLONG,     FLDST_TOOMANYLINES, FLDST_DAMAGED};
+  for (BYTE code : codes) {
+    char text[256] = {};
+    EXPECT_TRUE(LOADRESSTR(code, text, sizeof text)) << int(code);
+    EXPECT_GT(std::strlen(text), 10u) << int(code);
+  }
+  char text[256] = {};
+  ASSERT_TRUE(LOADRESSTR(FLDST_TOOLONG, text, sizeof text));
+  EXPECT_NE(std::string(text).find("32 000"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -232,12 +232,12 @@ TEST_F(EditTest, UndoTakesBackAWordTypedAndCanBeRedone) {
   type("!");
   EXPECT_EQ(text(), "hello worl!d");
   EXPECT_EQ(undoDepth(), 2u);
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "hello world");
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "hello ");
   EXPECT_EQ(sel().second, 6) << "the caret where it was";
-  send(FLDMSG_UNDOTEXT, 1);
+  send(FLDMSG_UNDO, 1);
   EXPECT_EQ(text(), "hello world");
   // A new step forgets what could be redone.
   type("?");
@@ -257,7 +257,7 @@ TEST_F(EditTest, UndoRestoresStylesAndColours) {
   select(0, 5);
   key(FLDVK_DELETE);
   EXPECT_EQ(text(), "");
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "plain");
   EXPECT_EQ(runs(), before);
   within([] { EXPECT_EQ(FLDRUNCOLOR(0), RGB(255, 0, 0)); });
@@ -281,23 +281,15 @@ TEST_F(EditTest, ADamagedSnapshotIsRefusedAndChangesNothing) {
 
 namespace {
 
-TEST_F(EditTest, PositionsAreClassifiedAmongTheRunsAndRunStartsShift) {
+TEST_F(EditTest, RunsSplitAtOnePlaceAndTheirStartsShift) {
   field("aaabbbccc");
   within([] {
     FLDSPLITRUNAT(3);
     FLDSPLITRUNAT(6);
     FLDSPLITRUNAT(6);  // a boundary there already
     ASSERT_EQ(FLDRUNCOUNT(), 3);
-    struct Case {
-      WORD position, kind, before, at;
-    };
-    const Case cases[] = {{0, FLDRUN_EMPTYORSTART, 0, 0}, {1, FLDRUN_INSIDE, 0, 0}, {3, FLDRUN_ATSTART, 0, 1},
-                          {7, FLDRUN_INSIDE, 1, 2},       {9, FLDRUN_END, 1, 2},    {200, FLDRUN_END, 1, 2}};
-    for (const Case& c : cases) {
-      WORD before = 99, at = 99;
-      EXPECT_EQ(FLDFINDRUN(c.position, &before, &at), c.kind) << c.position;
-      EXPECT_EQ(at, c.at) << c.position;
-    }
+    EXPECT_EQ(FLDRUNSTART(1), 3);
+    EXPECT_EQ(FLDRUNSTART(2), 6);
     EXPECT_FALSE(FLDSHIFTRUNS(1, -4)) << "run 1 would start before the text";
     EXPECT_EQ(FLDRUNSTART(1), 3);
     EXPECT_TRUE(FLDSHIFTRUNS(2, -1));
@@ -363,7 +355,7 @@ TEST_F(EditTest, UndoKeepsAHotwordThatStillStandsAndDropsOneThatWent) {
   ASSERT_NE(id, 0u);
   select(3, 3);
   type("XY");
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "a hot word here");
   within([&] {
     const WORD h = FLDRUNHOTWORD(FLDRUNOFPOS(2));
@@ -375,7 +367,7 @@ TEST_F(EditTest, UndoKeepsAHotwordThatStillStandsAndDropsOneThatWent) {
   select(2, 5);
   key(FLDVK_DELETE);
   within([] { EXPECT_EQ(FLDHOTWORDCOUNT(), 0); });
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "a hot word here");
   within([] {
     for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) EXPECT_EQ(FLDRUNHOTWORD(i), 0);

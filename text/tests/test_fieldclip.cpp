@@ -98,7 +98,7 @@ TEST_F(ClipTest, PlainTextKeepsItsLineBreaksAndStopsAtItsZero) {
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "aone\r\ntwob");
   within([] { EXPECT_EQ(FLDLINECOUNT(), 2); });
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "ab") << "undo takes the paste back";
 }
 
@@ -137,7 +137,7 @@ TEST_F(ClipTest, DamagedPrivateStreamsAreRefused) {
     if (status_ == 0) {
       // A change that still reads whole pastes four characters over the four selected.
       EXPECT_EQ(text().size(), 10u);
-      send(FLDMSG_UNDOTEXT, 0);
+      send(FLDMSG_UNDO, 0);
       select(0, 4);
     } else {
       EXPECT_TRUE(status_ == FLDST_NOTHINGUSABLE || status_ == FLDST_TOOLONG) << int(status_);

@@ -27,7 +27,7 @@ TEST_F(FocusTest, FocusPlacesTheCaretAndItsRectangle) {
   CDBSTATUS st = 0;
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_TRUE(current().fFocus);
-  FLDFOCUSCHANGE(2);
+  FLDFOCUSCHANGE(0);  // lost
   FLDRELEASE();
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_FALSE(current().fFocus);

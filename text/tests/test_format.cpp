@@ -55,13 +55,13 @@ TEST_F(FormatTest, BoldOnTheSelectionSplitsRunsAndUndoes) {
   select(2, 9);
   within([] { ASSERT_TRUE(FLDCHANGESTYLE(FLDSTYLE_BOLD, 1, FALSE)); });
   EXPECT_EQ(styleBits(), (std::vector<std::pair<WORD, BYTE>>{{0, 0}, {2, 1}, {9, 0}}));
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(styleBits(), (std::vector<std::pair<WORD, BYTE>>{{0, 0}, {4, 1}, {7, 0}}));
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(runs().size(), 1u) << "back to the one plain run";
 }
 
-TEST_F(FormatTest, TheSelectionFormatPropertySetsFontAndColour) {
+TEST_F(FormatTest, AFontBlockSetsFontAndColourOfTheSelection) {
   uint8_t* f = field("abcdef");
   select(1, 3);
   BYTE block[kDescSize + 4] = {};
@@ -70,20 +70,22 @@ TEST_F(FormatTest, TheSelectionFormatPropertySetsFontAndColour) {
   block[kDescStyleAt] = kStyleItalic;
   ql::store32(block + kDescSize, RGB(0, 0, 255));
   CDBSTATUS st = 0;
-  FLDSETPROP(&st, f, FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
-  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(FLDSETFONTOF(&st, f, block, sizeof block)) << int(st);
   const auto r = runs();
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[1].first, 1);
   EXPECT_EQ(r[2].first, 3);
-  BYTE back[kDescSize + 4] = {};
-  FLDGETPROP(&st, f, FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(back), sizeof back);
-  EXPECT_STREQ(reinterpret_cast<char*>(back), "Times New Roman");
-  EXPECT_EQ(ql::load16(back + kDescSizeAt), 18 * 20);
-  EXPECT_EQ(back[kDescStyleAt], kStyleItalic);
-  EXPECT_EQ(ql::load32(back + kDescSize), RGB(0, 0, 255));
+  within([] {
+    BYTE back[kDescSize];
+    EXPECT_EQ(FLDCOMMONFORMAT(1, 3, back, 0), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(back), "Times New Roman");
+    EXPECT_EQ(ql::load16(back + kDescSizeAt), 18 * 20);
+    EXPECT_EQ(back[kDescStyleAt], kStyleItalic);
+    EXPECT_EQ(FLDRANGECOLOR(1), RGB(0, 0, 255));
+  });
+  EXPECT_EQ(undoCodeOfTop(), UNDO_FORMAT);
   // Too small a block is refused.
-  FLDSETPROP(&st, f, FLDPROP_SELFORMAT, reinterpret_cast<OBJARG>(block), 10);
+  EXPECT_FALSE(FLDSETFONTOF(&st, f, block, 10));
   EXPECT_EQ(st, FLDST_BUFFER);
 }
 
@@ -132,38 +134,6 @@ TEST_F(FormatTest, TheWholeFieldTakesADefaultStyle) {
   });
 }
 
-TEST_F(FormatTest, TheParagraphFormatGoesAsOneRecord) {
-  uint8_t* f = field("para");
-  BYTE block[FLDPARAFORMAT_SIZE] = {};
-  ql::store16(block, 144);      // left
-  ql::store16(block + 2, 72);   // right
-  ql::store16(block + 4, 288);  // first line
-  ql::store16(block + 6, 2 | (1 << 2) | 0x10);
-  ql::store16(block + 8, 360);
-  CDBSTATUS st = 0;
-  FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
-  ASSERT_EQ(st, 0);
-  EXPECT_EQ(ql::load16(f + fld::kLeftIndent), 144);
-  EXPECT_EQ(ql::load16(f + fld::kRightIndent), 72);
-  EXPECT_EQ(ql::load16(f + fld::kFirstIndent), 288);
-  EXPECT_EQ(f[fld::kAlignment], 2);
-  EXPECT_EQ(f[fld::kSpacing], 1);
-  EXPECT_EQ(ql::load16(f + fld::kTabSpacing), 360);
-  BYTE back[FLDPARAFORMAT_SIZE] = {};
-  FLDGETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(back), sizeof back);
-  EXPECT_EQ(std::vector<BYTE>(back, back + 10), std::vector<BYTE>(block, block + 10));
-  // Out of range: spacing 3.
-  ql::store16(block + 6, 3 << 2);
-  FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
-  EXPECT_EQ(st, FLDST_RANGE);
-  EXPECT_EQ(f[fld::kSpacing], 1);
-  // A no-wrap field stays left-aligned.
-  f[fld::kFlagsB] |= FLB_NOWRAP;
-  ql::store16(block + 6, 1);
-  FLDSETPROP(&st, f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
-  EXPECT_EQ(f[fld::kAlignment], 0);
-}
-
 TEST_F(FormatTest, RemappedStylesFallBackToTheDefault) {
   field("abc");
   within([&] {
@@ -179,21 +149,3 @@ TEST_F(FormatTest, RemappedStylesFallBackToTheDefault) {
 
 }  // namespace
 
-namespace {
-
-TEST_F(FormatTest, AFaceIsLookedUpForItsFamilyAndCharacterSet) {
-  BYTE d[kDescSize] = {};
-  d[kDescStyleAt] = kStyleBold;
-  BYTE st = 0;
-  ASSERT_TRUE(FLDFILLFACEINFO(&st, d, "Courier New", 0)) << int(st);
-  EXPECT_STREQ(reinterpret_cast<char*>(d), "Courier New");
-  EXPECT_EQ(d[34] & 0x03, FIXED_PITCH) << "a fixed-pitch face";
-  EXPECT_EQ(d[kDescStyleAt] & kStyleBold, kStyleBold) << "the style bits stay";
-  BYTE before[kDescSize];
-  std::memcpy(before, d, kDescSize);
-  EXPECT_FALSE(FLDFILLFACEINFO(&st, d, "No Such Face At All", 0));
-  EXPECT_EQ(st, FLDST_RANGE);
-  EXPECT_EQ(std::memcmp(before, d, kDescSize), 0) << "nothing changes for a face not found";
-}
-
-}  // namespace

@@ -93,10 +93,10 @@ TEST_F(SearchTest, ReplacingTheSelectionSelectsTheNewTextAndUndoes) {
   req.replacement = "goodbye";
   req.replacementLength = 7;
   CDBSTATUS st = 0;
-  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_REPLACESEL, reinterpret_cast<OBJARG>(&req), 0)), 11);
+  EXPECT_EQ(static_cast<LONG>(FLDMSGPROC(&st, f, FLDMSG_REPLACE, reinterpret_cast<OBJARG>(&req), 0)), 11);
   EXPECT_EQ(text(), "say goodbye world");
   EXPECT_EQ(sel(), (std::pair<WORD, WORD>{4, 11}));
-  send(FLDMSG_UNDOTEXT, 0);
+  send(FLDMSG_UNDO, 0);
   EXPECT_EQ(text(), "say hello world");
 }
 

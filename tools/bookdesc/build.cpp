@@ -152,7 +152,6 @@ class Builder {
   void properties(void* object, const Json& obj, const std::string& path, bool isObject, const ObjectType* type);
   void setOne(void* object, const std::string& key, const Json& value, const std::string& path,
               const char* typeWord);
-  void script(void* object, const Json& value, const std::string& path);
   void objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names);
   void object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names);
   void layer(OBJID id, const Json& desc, const std::string& path);
@@ -239,36 +238,6 @@ void Builder::properties(void* object, const Json& obj, const std::string& path,
   }
 }
 
-void Builder::script(void* object, const Json& value, const std::string& path) {
-  const std::string text = textOf(value, path);
-  if (text.empty()) return;
-  COMPILERESULT r{};
-  if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) {
-    if (r.hCode) GlobalFree(r.hCode);
-    if (r.hText) GlobalFree(r.hText);
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < r.wErrPos && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    fault(path, "does not compile: " + ql::cp1252::toUtf8(r.szError) + " (message " + std::to_string(r.wError) +
-                    ", line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
-  }
-  if (r.hDebug) GlobalFree(r.hDebug);
-  CDBSCRIPTCOPY copy;
-  copy.hBlock = r.hCode;
-  copy.cbBlock = r.cbCode;
-  copy.hText = r.hText;
-  copy.cbText = r.cbText;
-  CDBSTATUS st = 0;
-  const bool ok = ql::store::setObjectScript(&st, object, &copy);
-  ql::store::freeScriptCopy(&copy);
-  if (!ok || st) fault(path, "the script cannot be kept (" + status(st) + ")");
-}
 
 void Builder::objects(void* container, const Json& list, const std::string& path, std::set<std::string>& names) {
   if (!list.is_array()) fault(path, "expects a list of objects");
@@ -323,9 +292,13 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   // the group (its position moves them, its visibility is theirs).
   if (const Json* members = member(obj, "objects")) objects(rec, *members, keyPath(path, "objects"), names);
   properties(rec, obj, path, true, type);
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    if (KeyRoutine apply = typeKey(*type, it.key())) apply(ctx_, rec, it.value(), keyPath(path, it.key()));
-  if (const Json* s = member(obj, "script")) script(rec, *s, keyPath(path, "script"));
+  // The type's own keys go in the type's order (a field's text before its
+  // hotwords, a combo box's items before the item selected).
+  for (size_t k = 0; k < type->keyCount; ++k)
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+      if (lstrcmpi(it.key().c_str(), type->keys[k].key) == 0)
+        type->keys[k].apply(ctx_, rec, it.value(), keyPath(path, it.key()));
+  if (const Json* s = member(obj, "script")) storeScript(rec, *s, keyPath(path, "script"));
 }
 
 void Builder::layer(OBJID id, const Json& desc, const std::string& path) {
@@ -351,7 +324,7 @@ void Builder::layer(OBJID id, const Json& desc, const std::string& path) {
     if (st) fault(keyPath(path, "name"), "the name cannot be kept (" + status(st) + ")");
   }
   properties(layer, desc, path, false, nullptr);
-  if (const Json* s = member(desc, "script")) script(layer, *s, keyPath(path, "script"));
+  if (const Json* s = member(desc, "script")) storeScript(layer, *s, keyPath(path, "script"));
   std::set<std::string> names;
   if (const Json* list = member(desc, "objects")) objects(layer, *list, keyPath(path, "objects"), names);
 }
@@ -398,7 +371,7 @@ void Builder::bookPart(const Json& root) {
   if (const Json* props = member(root, "properties"))
     for (auto it = props->begin(); it != props->end(); ++it)
       setOne(book(), ql::cp1252::fromUtf8(it.key()), it.value(), keyPath("properties", it.key()), "the book");
-  if (const Json* s = member(root, "script")) script(book(), *s, "script");
+  if (const Json* s = member(root, "script")) storeScript(book(), *s, "script");
 }
 
 // The pages in order (the new book's first page, then one inserted after
@@ -452,6 +425,37 @@ void Builder::build(const Json& root, const std::string& outPath) {
 }
 
 }  // namespace
+
+void storeScript(void* object, const Json& value, const std::string& path) {
+  const std::string text = textOf(value, path);
+  if (text.empty()) return;
+  COMPILERESULT r{};
+  if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) {
+    if (r.hCode) GlobalFree(r.hCode);
+    if (r.hText) GlobalFree(r.hText);
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < r.wErrPos && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    fault(path, "does not compile: " + ql::cp1252::toUtf8(r.szError) + " (message " + std::to_string(r.wError) +
+                    ", line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
+  }
+  if (r.hDebug) GlobalFree(r.hDebug);
+  CDBSCRIPTCOPY copy;
+  copy.hBlock = r.hCode;
+  copy.cbBlock = r.cbCode;
+  copy.hText = r.hText;
+  copy.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  const bool ok = ql::store::setObjectScript(&st, object, &copy);
+  ql::store::freeScriptCopy(&copy);
+  if (!ok || st) fault(path, "the script cannot be kept (" + status(st) + ")");
+}
 
 bool buildBook(const std::string& json, const std::string& baseDir, const std::string& outPath, std::string* error) {
   Json root;

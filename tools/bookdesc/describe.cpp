@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "ql30cmp/compile.h"
+#include "render/combo.h"
 #include "render/create.h"
 #include "render/gobject.h"
 #include "render/layerbind.h"
@@ -103,15 +105,18 @@ void Describer::fieldText(void* rec, Json& out) {
   const std::string all(t ? t : "", ql::text::current().wTextLength);
   if (!all.empty()) out["text"] = utf8(all);
   Json hotwords = Json::array();
+  std::vector<const BYTE*> objects;
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const WORD h = FLDRUNHOTWORD(i);
     if (!h || !FLDISHOTWORDSTART(FLDRUNSTART(i))) continue;
     WORD first = 0, last = 0;
     FLDHOTWORDRUNS(h, &first, &last);
     hotwords.push_back(Json{{"text", utf8(all.substr(FLDRUNSTART(first), FLDRUNEND(last) - FLDRUNSTART(first)))}});
+    objects.push_back(ql::text::current().lpOwnerBase + h);
   }
-  if (!hotwords.empty()) out["hotwords"] = hotwords;
   FLDRELEASE();
+  for (size_t i = 0; i < objects.size(); ++i) script(objects[i], hotwords[i], "a hotword");
+  if (!hotwords.empty()) out["hotwords"] = hotwords;
 }
 
 // What a new object of the record's type and bounds has: one is made in the
@@ -249,6 +254,8 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   const Defaults defaults = defaultsOf(rec);
   properties(rec, out, true, &defaults);
   if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
+  if (v.type() == ql::render::combo::kType)
+    if (auto t = ql::render::combo::comboText(v); t && !t->empty()) out["text"] = utf8(*t);
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {

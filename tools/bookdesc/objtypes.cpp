@@ -45,8 +45,7 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
     const Json& h = value[i];
     if (!h.is_object() || !h.contains("text")) fault(at, "a hotword needs its text");
     for (auto it = h.begin(); it != h.end(); ++it)
-      if (it.key() == "script") fault(keyPath(at, "script"), "a hotword's script cannot be kept yet");
-      else if (it.key() != "text") fault(keyPath(at, it.key()), "unknown key of a hotword");
+      if (it.key() != "text" && it.key() != "script") fault(keyPath(at, it.key()), "unknown key of a hotword");
     const std::string word = textOf(h["text"], keyPath(at, "text"));
     CDBSTATUS st = 0;
     if (word.empty() || !FLDSELECT(&st, object, TRUE)) fault(keyPath(at, "text"), "no text to mark");
@@ -56,9 +55,13 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
     while (pos != std::string::npos && FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(pos)))) pos = all.find(word, pos + 1);
     const DWORD id = pos == std::string::npos ? 0 : FLDMAKEHOTWORD(static_cast<WORD>(pos), static_cast<WORD>(word.size()));
     const BYTE why = ql::text::current().bStatus;
+    // The hotword lives in the segment of the text's owner.
+    const WORD handle = id ? FLDHOTWORDOFID(id) : 0;
+    BYTE* hotword = handle ? ql::text::current().lpOwnerBase + handle : nullptr;
     FLDRELEASE();
     if (pos == std::string::npos) fault(keyPath(at, "text"), "the field's text holds no " + ql::cp1252::toUtf8(word));
-    if (!id) fault(at, "the hotword cannot be made (status " + std::to_string(why) + ")");
+    if (!id || !hotword) fault(at, "the hotword cannot be made (status " + std::to_string(why) + ")");
+    if (h.contains("script")) storeScript(hotword, h["script"], keyPath(at, "script"));
   }
 }
 
@@ -97,6 +100,46 @@ void applyButtonImage(BuildContext& ctx, void* object, const Json& value, const 
 
 constexpr TypeKey kButtonKeys[] = {{"borderstyle", applyBorderStyle}, {"image", applyButtonImage}};
 
+// Combo box keys, applied in this order after the other properties: the
+// items, then the selected item (which must name one of them), then the text
+// (0x402E, which has no property word).
+constexpr WORD kComboItemsId = 0x416D, kComboSelectedId = 0x416A, kComboTextId = 0x402E;
+
+void applyComboTextProperty(WORD id, void* object, const Json& value, const std::string& path) {
+  const std::string text = textOf(value, path);
+  SetterArg arg;
+  arg.buffer.assign(text.begin(), text.end());
+  arg.buffer.push_back(0);
+  arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
+  arg.b = static_cast<OBJARG>(arg.buffer.size());
+  CDBSTATUS st = 0;
+  if (!setProperty(&st, object, id, arg) || st)
+    fault(path, "the combo box cannot take " + ql::cp1252::toUtf8(text) + " (status " + std::to_string(st) + ")");
+}
+
+void applyComboItems(BuildContext&, void* object, const Json& value, const std::string& path) {
+  applyComboTextProperty(kComboItemsId, object, value, path);
+}
+
+void applyComboText(BuildContext&, void* object, const Json& value, const std::string& path) {
+  applyComboTextProperty(kComboTextId, object, value, path);
+}
+
+void applyComboSelected(BuildContext&, void* object, const Json& value, const std::string& path) {
+  if (!value.is_number_integer() && !value.is_number_unsigned() && !value.is_string())
+    fault(path, "expects the number of an item (from 1; 0 for none)");
+  const std::string digits = textOf(value, path);
+  char* end = nullptr;
+  const long n = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || !end || *end) fault(path, "expects the number of an item (from 1; 0 for none)");
+  CDBSTATUS st = 0;
+  if (!setProperty(&st, object, kComboSelectedId, SetterArg{static_cast<OBJARG>(n)}) || st)
+    fault(path, "the combo box has no item " + digits);
+}
+
+constexpr TypeKey kComboKeys[] = {
+    {"dropdownitems", applyComboItems}, {"selecteditem", applyComboSelected}, {"text", applyComboText}};
+
 // Drawing order of the rows is the language's list of types.
 const ObjectType kTypes[] = {
     {"Rectangle", 8},
@@ -113,7 +156,7 @@ const ObjectType kTypes[] = {
     {"Field", 10, kFieldKeys, std::size(kFieldKeys)},
     {"RecordField", 22, kFieldKeys, std::size(kFieldKeys)},
     {"Group", 11, nullptr, 0, true},
-    {"ComboBox", 36},
+    {"ComboBox", 36, kComboKeys, std::size(kComboKeys)},
     {"Picture", 25, kPictureKeys, std::size(kPictureKeys)},
     {"PaintObject", 21, kPictureKeys, std::size(kPictureKeys)},
     {"Hotword", 23, nullptr, 0, false, false},

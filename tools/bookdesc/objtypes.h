@@ -47,6 +47,10 @@ struct BuildContext {
   WORD bitmapOf(const std::string& source, const std::string& name, const std::string& path);
 };
 
+// Compiles a script text and keeps it as the object's script (nothing for an
+// empty text); a fault with the line and column when it does not compile.
+void storeScript(void* object, const Json& value, const std::string& path);
+
 using KeyRoutine = void (*)(BuildContext& ctx, void* object, const Json& value, const std::string& path);
 
 struct TypeKey {

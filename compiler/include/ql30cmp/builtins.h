@@ -98,6 +98,9 @@ constexpr int kBiPush = 165, kBiPop = 166;
 // Arrays of values: new (sizes) -> array; get (array, indexes) -> value;
 // set (value, array, indexes). Sizes and indexes: one number or a list.
 constexpr int kBiArrayNew = 267, kBiArrayGet = 268, kBiArraySet = 269;
+// The command window's text: get () -> text; set (text). `put L` without a
+// destination is a set.
+constexpr int kBiCommandWindowGet = 153, kBiCommandWindowSet = 154;
 int comparisonFor(int opToken, CompareFamily family);
 
 }  // namespace ql::cmp

@@ -63,6 +63,18 @@ void* CFUNEXECUTE(PLCONTEXT* ctx, WORD frameOffset, WORD word, DWORD dw1, DWORD 
 void* CFUNEVALUATE(PLCONTEXT* ctx, WORD frameOffset, WORD word, DWORD dw1, DWORD dw2, LPCSTR text);
 void QLNVERSION(void);
 
+// Debugger queries over a debug table of `size` bytes (hDebug: per handler
+// a count and its 7-byte entries, then 0xFFFF). An entry read out is the 7
+// stored bytes: the kind (0 a statement, 3 the handler), the code offset,
+// the text's position and length (words). FALSE for a table that does not
+// read whole, a group past its end, or nothing found.
+// The statement of handler `group` whose code holds offset `pc` (the last
+// entry at or before it).
+BOOL COMPILERDEBUGENTRYFROMPCOFFSET(const BYTE* table, DWORD size, WORD group, WORD pc, BYTE* out);
+// The innermost statement whose text holds position `textPos`; its handler's
+// group in *group.
+BOOL COMPILERDEBUGENTRYFROMTEXT(const BYTE* table, DWORD size, WORD textPos, WORD* group, BYTE* out);
+
 }  // extern "C"
 
 namespace ql::cmp {

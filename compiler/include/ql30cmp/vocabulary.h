@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -67,5 +68,16 @@ const WordTable* wordTable(WORD id);
 // The bytes of resource 102 (the scanner's fixed characters), empty when
 // missing.
 const std::vector<BYTE>& fixedTexts();
+
+// Resource 115: the dictionary the packing of stored script text starts its
+// window with (empty when missing: texts are then stored unpacked and packed
+// ones cannot be expanded).
+constexpr WORD kResPackDictionary = 115;
+const std::string& packDictionary();
+// Resource 106: the palette defaults (an 8-byte header, the double pi, then
+// per palette a 20-byte name slot and a 20-byte "x,y,width,height" slot).
+constexpr WORD kResPaletteDefaults = 106;
+// The default "x,y,width,height" of a palette by name (any case), or "".
+std::string paletteDefault(const std::string& name);
 
 }  // namespace ql::cmp

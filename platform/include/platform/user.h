@@ -124,6 +124,11 @@ typedef DWORD HHOOK;
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSELAST 0x0209
+// The wheel (a later addition to the button messages, outside their range):
+// wParam the signed turn, WHEEL_DELTA a notch (positive away from the user;
+// the keys are GetKeyState's); lParam the pointer in screen coordinates.
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
 #define WM_PARENTNOTIFY 0x0210
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212

@@ -19,3 +19,13 @@ end
 --> word 9 of "one two" => 
 --> edited() => [one x three]
 --> padded() => a,b,c,,z
+to get cleared
+  s = "one two three"
+  clear word 2 of s
+  t = "a,b,c,d"
+  clear items 2 to 3 of t
+  u = "first" & crlf & "second"
+  clear last textline of u
+  return s & "|" & t & "|" & u
+end
+--> cleared() => one three|a,d|first

@@ -84,6 +84,10 @@ end
 to get args a
   return argument 0 & ":" & argument 1 & "," & argument 2 & "," & argument 3 & "|"
 end
+to get scaled by x, y
+  return x * y
+end
 --> args(7, "x") => 2:7,x,|
+--> scaled(6, 7) => 42
 --> summed() => 55
 --> viaIt() => filled

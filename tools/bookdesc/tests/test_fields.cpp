@@ -13,7 +13,7 @@ const char* kFields = R"({
   "pages": [ { "name": "Text",
     "objects": [
       { "type": "Field", "name": "Title", "bounds": "720,720,6480,2160", "text": "Click the hotword here",
-        "hotwords": [ { "text": "hotword" } ],
+        "hotwords": [ { "text": "hotword", "script": "to handle buttonClick\n  go to next page\nend" } ],
         "textalignment": "2", "spacing": "1", "borderstyle": "3", "fontsize": "18", "fontface": "Times New Roman" },
       { "type": "Field", "name": "Body", "bounds": "720,2880,6480,4320", "text": "one\r\ntwo" }
     ] } ] })";
@@ -33,6 +33,7 @@ TEST_F(DescTest, FieldsKeepTheirTextHotwordsAndPropertiesThroughDescribing) {
   EXPECT_EQ(f[0]["text"], "Click the hotword here");
   ASSERT_TRUE(f[0].contains("hotwords"));
   EXPECT_EQ(f[0]["hotwords"][0]["text"], "hotword");
+  EXPECT_EQ(f[0]["hotwords"][0].value("script", ""), "to handle buttonClick\n  go to next page\nend");
   EXPECT_EQ(f[0].value("textalignment", ""), "2");
   EXPECT_EQ(f[0].value("spacing", ""), "1");
   EXPECT_EQ(f[0].value("borderstyle", ""), "3");
@@ -55,6 +56,8 @@ TEST_F(DescTest, BadFieldKeysStopTheBuildWithTheirPath) {
   const Case cases[] = {
       {R"({"type": "Field", "text": "abc", "hotwords": [ { "text": "xyz" } ]})", "hotwords[0].text"},
       {R"({"type": "Field", "text": "abc", "hotwords": "abc"})", "hotwords"},
+      {R"({"type": "Field", "text": "abc", "hotwords": [ { "text": "b", "script": "to handle" } ]})",
+       "hotwords[0].script"},
       {R"({"type": "Field", "text": "abc", "textalignment": "7"})", "textalignment"},
   };
   for (const Case& k : cases) {

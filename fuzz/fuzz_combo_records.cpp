@@ -1,0 +1,115 @@
+// fuzz-libs: ql30bas
+// Combo box records and their text and item lists come from book files:
+// drawing closed and dropped down, the getters, the setters, clicks, keys and
+// the teardown of a damaged combo box must draw nothing or answer a status,
+// never crash or reach outside what the record and its links own.
+//
+// Input: a selector byte (bit 0: the text link names the second object, bit
+// 1: the item list link does; bit 2 the focus; bit 3 the list dropped), the
+// size byte of a second object, that object's bytes, then the record's bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "book_file.h"
+#include "graphic_fuzz.h"
+#include "platform/surface.h"
+#include "ql30utl/units.h"
+#include "render/combo.h"
+#include "render/classes.h"
+#include "render/propids.h"
+#include "render/shapes.h"
+#include "store/dispatch.h"
+#include "store/objfile.h"
+
+namespace {
+
+constexpr WORD kGetters[] = {0x4002, 0x4004, 0x400B, 0x402E, 0x407F, 0x4096, 0x416A,
+                             0x416B, 0x416C, 0x416D, 0x416E};
+
+void setUp() { qlfuzz::startGraphics(true); }
+
+DWORD send(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJMODE_MESSAGE) {
+  return qlfuzz::sendTo(rec, number, a, b, mode);
+}
+
+void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
+  namespace c = ql::render::combo;
+  IMDRAWREC draw;
+  draw.dcstate = state;
+  c::setFocusedCombo(focused ? rec : nullptr);
+  const POINT inside{20, 20}, below{20, 600};
+  if (dropped) COMBOCLICK(rec, inside);
+  send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
+  BYTE buf[128];
+  for (WORD id : kGetters) {
+    std::memset(buf, 0, sizeof buf);
+    send(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
+  }
+  BOOL chose = FALSE;
+  for (WORD key : {COMBOKEY_DOWN, COMBOKEY_UP, COMBOKEY_TOGGLE, COMBOKEY_DOWN, COMBOKEY_ENTER, COMBOKEY_ESCAPE})
+    COMBOKEY(rec, key, &chose);
+  COMBOCLICK(rec, inside);
+  COMBOCLICK(nullptr, below);
+  for (DWORD request : {0u, 1u, 2u, 3u}) send(rec, 0x3025, request, 0);
+  send(rec, 0x311B, 0, 0);
+  const char items[] = "b\r\na\nc\n";
+  send(rec, 0x416D, reinterpret_cast<OBJARG>(items), sizeof items, OBJMODE_SET);
+  send(rec, 0x416C, 1, 0, OBJMODE_SET);
+  send(rec, 0x416A, 2, 0, OBJMODE_SET);
+  send(rec, 0x407F, 0, 0, OBJMODE_SET);
+  const char text[] = "c";
+  send(rec, 0x402E, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_SET);
+  send(rec, 0x416E, 2, 0, OBJMODE_SET);
+  COMBOCLICK(rec, inside);
+  send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
+  COMBOCLOSE();
+  send(rec, GOMSG_DESTROY, 0, 0);
+  c::resetComboStateForTesting();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  if (size < 2 || size > 400) return 0;
+  const BYTE selector = data[0];
+  const size_t extra = std::min<size_t>(data[1], size - 2);
+  const uint8_t* extraBytes = data + 2;
+  const uint8_t* recBytes = extraBytes + extra;
+  const size_t recSize = size - 2 - extra;
+
+  ql::gdi::Surface surf(64, 64);
+  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64});
+  DCSTATE* state = DCSTATENEW();
+  DCSTATESETDC(state, dc);
+
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
+  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  if (seg) {
+    auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
+    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), 36)));
+    if (rec && other) {
+      std::memcpy(other, extraBytes, extra);
+      std::memcpy(rec, recBytes, recSize);
+      const WORD otherAt = LOWORD(OBJOPTOOH(&st, other));
+      // Links that name a real object reach the text and graphics readers.
+      ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
+      if (selector & 1) v.setWord(ql::render::combo::kText, otherAt);
+      if (selector & 2) v.setWord(ql::render::combo::kList, otherAt);
+      v.setWord(ql::render::combo::kFont, 0);  // font entries belong to the book's table
+      // The teardown frees what the links name; the record itself goes after.
+      exercise(rec, state, (selector & 4) != 0, (selector & 8) != 0);
+      CDBSTATUS ls = 0;
+      OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
+    }
+    OBJUNLOCK(&st, seg);
+  }
+  if (f) OBJFILECLOSE(&st, f, TRUE);
+  state->hdc = 0;
+  DCSTATEFREE(state);
+  ql::gdi::ReleaseSurfaceDC(dc);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The Edit commands of a viewer's page, for the menus and keys that offer
+// them: Undo and Redo replay the instance's undo log; Cut, Copy, Paste and
+// Clear work on the page's selection through the clipboard (the frame
+// window owns what is put there); Select All selects every visible object.
+// Each answers TRUE when the command ran; READEREDITAVAILABLE says whether a
+// menu item for it should be enabled now.
+#pragma once
+
+#include "platform/types.h"
+
+struct VIEWERREC;
+
+namespace ql::reader {
+// The command numbers of the Edit menu's items (the system messages).
+constexpr WORD kEditClear = 55, kEditCopy = 56, kEditCut = 57, kEditPaste = 60, kEditRedo = 61,
+               kEditSelectAll = 64, kEditUndo = 67;
+}  // namespace ql::reader
+
+extern "C" {
+BOOL READEREDITCOMMAND(VIEWERREC* viewer, WORD command);
+BOOL READEREDITAVAILABLE(VIEWERREC* viewer, WORD command);
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env python3
+"""Draws the reader's splash picture (bitmap 50): a white card with a blue
+band, a page outline and a border, as a 24-bit bottom-up BMP."""
+import struct
+
+W, H = 240, 120
+BLUE, WHITE, GREY, DARK = (160, 64, 0), (255, 255, 255), (192, 192, 192), (64, 64, 64)  # BGR
+
+
+def pixel(x, y):
+    if x in (0, W - 1) or y in (0, H - 1):
+        return DARK
+    if 8 <= y < 32:
+        return BLUE
+    # A page with its fold, on the left.
+    if 24 <= x < 72 and 44 <= y < 108:
+        edge = x in (24, 71) or y in (44, 107) or (x - 24) + (y - 44) == 12
+        return DARK if edge else WHITE if (x - 24) + (y - 44) > 12 else GREY
+    # Lines of text beside it.
+    if 88 <= x < 220 and any(y0 <= y < y0 + 4 for y0 in (52, 66, 80, 94)):
+        return GREY
+    return WHITE
+
+
+row = (W * 3 + 3) & ~3
+data = bytearray()
+for y in range(H - 1, -1, -1):
+    line = bytearray()
+    for x in range(W):
+        line += bytes(pixel(x, y))
+    data += line + b"\0" * (row - len(line))
+header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+with open("splash.bmp", "wb") as f:
+    f.write(header + info + data)

@@ -1,0 +1,22 @@
+// What the combo box class's files share among themselves: the run-time
+// state to change, the statuses the class answers and the repaint of a
+// change (the dropped list included).
+#pragma once
+
+#include "platform/types.h"
+#include "render/combo.h"
+
+namespace ql::render::combo {
+
+constexpr BYTE kStatusBadObject = 6, kStatusBadValue = 54, kStatusNoProperty = 127, kStatusTooSmall = 18,
+               kStatusMemory = 13;
+
+DropState& dropStateForChange();
+// The pixel height of one row of the text font (measured on the screen).
+int rowHeightOf(const GraphicObjectView& v);
+// The dropped list's rectangle in page units (empty when not dropped).
+RECT droppedListPage(const GraphicObjectView& v);
+// Repaints the combo box, and its dropped list when it has one.
+void redraw(void* object);
+
+}  // namespace ql::render::combo

@@ -1,0 +1,41 @@
+// What the selection's files share: the instance's layer and its drawing
+// order, the selection record, the statuses and the commands' table row.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+#include "render/select.h"
+
+namespace ql::render::sel {
+
+struct Selection {
+  std::vector<WORD> objects;  // offsets, selection order
+  BYTE flags = 0;             // bit 0 the page itself, bit 1 the frame
+};
+constexpr BYTE kPageItself = 0x01, kFrame = 0x02;
+
+Selection& selectionFor(WORD instance);
+// The layer's drawing order (offsets), first drawn first.
+std::vector<WORD> drawingOrder(void* layer);
+// The selected objects in drawing order.
+std::vector<WORD> selectedInOrder(WORD instance, void* layer);
+BYTE* baseOf(void* layer);
+uint8_t* recordIn(void* layer, WORD offset);
+// The store's layer record (the binding) of the instance's layer, 0: none.
+WORD bindingOf(WORD instance, void* layer);
+// Replaces the selection (the objects must be in the layer's order).
+void selectOnly(WORD instance, const std::vector<WORD>& objects);
+
+// Reads an object stream into the layer: new objects with new ids at the end
+// of its drawing order, bound (binding 0: not) and shown; their offsets, or
+// none and a status (the layer is then as it was).
+std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLOBAL stream);
+
+// The clipboard commands (selectclip.cpp); each answers the command's result.
+DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD duplicateCommand(CDBSTATUS* st, WORD instance, void* layer);
+
+}  // namespace ql::render::sel

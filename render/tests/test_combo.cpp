@@ -1,0 +1,325 @@
+// Combo boxes drawn into a memory DC, closed and dropped down; their items,
+// sorting, selection and text rules; a click and keys as the reader gives
+// them; and damaged records that must draw nothing.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/user.h"
+#include "render/combo.h"
+#include "shape_fixture.h"
+#include "store/objfile.h"
+
+using namespace ql::render;
+namespace c = ql::render::combo;
+
+namespace {
+
+constexpr WORD P_TEXT = 0x402E, P_EDITABLE = 0x407F, P_ENABLED = 0x4096, P_SELECTED = 0x416A,
+               P_SCROLLABLE = 0x416B, P_SORTED = 0x416C, P_ITEMS = 0x416D, P_LINECOUNT = 0x416E;
+constexpr COLORREF kFace = 0x0000FFFF;  // yellow: neither canvas, frame nor text
+
+class ComboTest : public ShapeTest {
+ protected:
+  void TearDown() override {
+    c::resetComboStateForTesting();
+    ShapeTest::TearDown();
+  }
+  uint8_t* combo(int l, int t, int r, int b) {
+    uint8_t* rec = make(c::kType);
+    if (!rec) return nullptr;
+    GraphicObjectView::of(rec).setRect(head::kBounds, pixelsToPage(l, t, r, b));
+    msg(rec, GOMSG_INIT);
+    set(rec, GOPROP_FILLCOLOR, kFace);
+    set(rec, GOPROP_STROKECOLOR, kBlack);
+    return rec;
+  }
+  DWORD setText(uint8_t* rec, WORD id, const std::string& text, CDBSTATUS* st = nullptr) {
+    return set(rec, id, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1), st);
+  }
+  std::string text(uint8_t* rec, WORD id = P_TEXT) {
+    char buf[512] = {};
+    get(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return buf;
+  }
+  void clear() { surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF); }
+  int count(COLORREF colour, int l, int t, int r, int b) const {
+    int n = 0;
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) n += px(x, y) == colour;
+    return n;
+  }
+  static POINT page(int x, int y) { return POINT{static_cast<int16_t>(x * kTwipsPerPixel), static_cast<int16_t>(y * kTwipsPerPixel)}; }
+  int rowHeight(uint8_t* rec) {
+    c::ComboLayout l;
+    EXPECT_TRUE(c::layoutCombo(GraphicObjectView::of(rec), 0, &l));
+    return l.rowHeight;
+  }
+};
+
+// ---- drawing --------------------------------------------------------------------------------
+
+TEST_F(ComboTest, AClosedBoxDrawsItsFrameTextAndDropButton) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "Apple\nPear");
+  set(rec, P_SELECTED, 1);
+  ASSERT_NE(draw(rec), 0u);
+  const int bw = GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(px(20, 30), kBlack) << "the frame's left edge";
+  EXPECT_EQ(px(60, 20), kBlack) << "the frame's top edge";
+  EXPECT_EQ(px(100, 30), kFace) << "the text area in the fill colour";
+  EXPECT_GT(count(kBlack, 22, 22, 60, 38), 0) << "the text";
+  EXPECT_EQ(px(140 - bw / 2 - 4, 24), GetSysColor(COLOR_BTNFACE)) << "the button's face";
+  EXPECT_GT(count(GetSysColor(COLOR_BTNTEXT), 140 - bw + 2, 22, 138, 38), 3) << "the arrow";
+  EXPECT_EQ(px(80, 41), kWhite) << "nothing below while closed";
+}
+
+TEST_F(ComboTest, StatesChangeTheLookOfTheText) {
+  struct Case {
+    const char* what;
+    bool editable, enabled, focused;
+    COLORREF textColour;  // found in the text area
+    COLORREF absent;      // not found there
+  };
+  const Case cases[] = {
+      {"editable", true, true, false, kBlack, GetSysColor(COLOR_HIGHLIGHT)},
+      {"not editable, focused: the text highlighted", false, true, true, GetSysColor(COLOR_HIGHLIGHTTEXT), kFace},
+      {"disabled: grey text", true, false, false, GetSysColor(COLOR_GRAYTEXT), kBlack},
+  };
+  for (const Case& k : cases) {
+    clear();
+    uint8_t* rec = combo(20, 20, 140, 40);
+    setText(rec, P_ITEMS, "Apple\nPear");
+    set(rec, P_SELECTED, 2);
+    set(rec, P_EDITABLE, k.editable);
+    set(rec, P_ENABLED, k.enabled);
+    c::setFocusedCombo(k.focused ? rec : nullptr);
+    ASSERT_NE(draw(rec), 0u) << k.what;
+    EXPECT_GT(count(k.textColour, 22, 22, 70, 38), 0) << k.what;
+    EXPECT_EQ(count(k.absent, 23, 23, 70, 37), 0) << k.what;
+    c::setFocusedCombo(nullptr);
+  }
+}
+
+TEST_F(ComboTest, ADroppedListHangsBelowWithTheMarkedItemHighlighted) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo\nThree");
+  set(rec, P_SELECTED, 2);
+  ASSERT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_DROPPED);
+  EXPECT_EQ(COMBODROPPED(), rec);
+  ASSERT_NE(draw(rec), 0u);
+  const int h = rowHeight(rec);
+  const int listBottom = 40 + 3 * h + 2;
+  EXPECT_EQ(px(20, 40 + h), GetSysColor(COLOR_WINDOWFRAME)) << "the list's left edge";
+  EXPECT_EQ(px(80, listBottom - 1), GetSysColor(COLOR_WINDOWFRAME)) << "the list's bottom edge";
+  EXPECT_EQ(px(80, listBottom + 1), kWhite) << "three rows, no more";
+  EXPECT_EQ(px(135, 41 + h + h / 2), GetSysColor(COLOR_HIGHLIGHT)) << "row 2 marked";
+  EXPECT_EQ(px(135, 41 + h / 2), GetSysColor(COLOR_WINDOW)) << "row 1 not";
+  EXPECT_EQ(count(GetSysColor(COLOR_SCROLLBAR), 120, 41, 139, listBottom - 1), 0) << "no scroll bar";
+}
+
+TEST_F(ComboTest, AScrollableListShowsLinecountRowsAndAScrollBar) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "a\nb\nc\nd\ne\nf");
+  set(rec, P_LINECOUNT, 3);
+  COMBOCLICK(rec, page(30, 30));
+  ASSERT_NE(draw(rec), 0u);
+  const int h = rowHeight(rec);
+  const int bw = GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(px(60, 40 + 3 * h + 1), GetSysColor(COLOR_WINDOWFRAME)) << "three rows";
+  EXPECT_EQ(px(60, 40 + 3 * h + 3), kWhite);
+  EXPECT_GT(count(GetSysColor(COLOR_BTNFACE), 140 - bw, 41, 139, 40 + 3 * h), 0) << "the thumb";
+  // Not scrollable: every item shows.
+  COMBOCLOSE();
+  clear();
+  set(rec, P_SCROLLABLE, 0);
+  COMBOCLICK(rec, page(30, 30));
+  ASSERT_NE(draw(rec), 0u);
+  EXPECT_EQ(px(60, 40 + 6 * h + 1), GetSysColor(COLOR_WINDOWFRAME)) << "six rows";
+}
+
+TEST_F(ComboTest, DroppingDownChangesNoStoredByte) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  std::vector<uint8_t> before(rec, rec + c::kSize);
+  COMBOCLICK(rec, page(30, 30));
+  BOOL chose = FALSE;
+  COMBOKEY(rec, COMBOKEY_DOWN, &chose);
+  EXPECT_FALSE(chose) << "marking is no choice";
+  EXPECT_EQ(std::vector<uint8_t>(rec, rec + c::kSize), before);
+  COMBOKEY(rec, COMBOKEY_ESCAPE, &chose);
+  EXPECT_EQ(COMBODROPPED(), nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(rec, rec + c::kSize), before);
+}
+
+// ---- items, selection, text -----------------------------------------------------------------
+
+TEST_F(ComboTest, SortedItemsStaySortedAndTheSelectionFollowsItsItem) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "pear\nApple\nplum");
+  set(rec, P_SELECTED, 1);
+  EXPECT_EQ(text(rec), "pear");
+  set(rec, P_SORTED, 1);
+  EXPECT_EQ(text(rec, P_ITEMS), "Apple\r\npear\r\nplum");
+  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "pear moved to 2";
+  setText(rec, P_ITEMS, "zebra\npear\nant");
+  EXPECT_EQ(text(rec, P_ITEMS), "ant\r\npear\r\nzebra");
+  EXPECT_EQ(get(rec, P_SELECTED), 2u);
+  setText(rec, P_ITEMS, "fig");
+  EXPECT_EQ(get(rec, P_SELECTED), 0u) << "its item is gone";
+  EXPECT_EQ(text(rec), "pear") << "an editable box keeps its text";
+}
+
+TEST_F(ComboTest, AnEditableBoxKeepsAnyTextOneThatIsNotOnlyItsItems) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  setText(rec, P_TEXT, "two");
+  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "a text that is an item selects it";
+  setText(rec, P_TEXT, "Three");
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_EQ(text(rec), "Three");
+  set(rec, P_EDITABLE, 0);
+  EXPECT_EQ(text(rec), "") << "without editing the text is the selection's";
+  CDBSTATUS st = 0;
+  setText(rec, P_TEXT, "Three", &st);
+  EXPECT_EQ(st, 54);
+  setText(rec, P_TEXT, "one");
+  EXPECT_EQ(text(rec), "One");
+  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+}
+
+TEST_F(ComboTest, BadValuesAreRefused) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  struct Case {
+    WORD id;
+    OBJARG value;
+  };
+  for (const Case& k : {Case{P_SELECTED, 3}, Case{P_SELECTED, -1}, Case{P_LINECOUNT, 0}, Case{P_LINECOUNT, 101}}) {
+    CDBSTATUS st = 0;
+    set(rec, k.id, k.value, 0, &st);
+    EXPECT_EQ(st, 54) << std::hex << k.id << " " << k.value;
+  }
+  CDBSTATUS st = 0;
+  get(rec, 0x4002, 0, 0, &st);
+  EXPECT_EQ(st, 127) << "a property of the class not built answers 127";
+  char small[3];
+  st = 0;
+  get(rec, P_ITEMS, reinterpret_cast<OBJARG>(small), sizeof small, &st);
+  EXPECT_EQ(st, 18);
+}
+
+TEST_F(ComboTest, AStoredSelectionPastTheItemsSelectsNothing) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  GraphicObjectView::of(rec).setWord(c::kSelected, 9);  // as a damaged book holds it
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_NE(draw(rec), 0u);
+  setText(rec, P_ITEMS, "Three\nFour");
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  BOOL chose = FALSE;
+  EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_DOWN, &chose));
+  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+}
+
+// ---- the reader's entry points -------------------------------------------------------------
+
+TEST_F(ComboTest, AClickOnAnItemTakesItAndAClickElsewhereCloses) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo\nThree");
+  const int h = rowHeight(rec);
+  EXPECT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_DROPPED);
+  EXPECT_EQ(COMBOCLICK(nullptr, page(60, 41 + h + h / 2)), COMBOCLICK_CHOSE);
+  EXPECT_EQ(get(rec, P_SELECTED), 2u);
+  EXPECT_EQ(text(rec), "Two");
+  EXPECT_EQ(COMBODROPPED(), nullptr);
+  COMBOCLICK(rec, page(30, 30));
+  EXPECT_EQ(COMBOCLICK(nullptr, page(60, 41 + h + h / 2)), COMBOCLICK_SAME) << "the same item again";
+  COMBOCLICK(rec, page(30, 30));
+  EXPECT_TRUE(COMBOPOINT(page(60, 41 + 2 * h + h / 2))) << "the pointer marks the third row";
+  EXPECT_EQ(c::dropState().marked, 3);
+  EXPECT_FALSE(COMBOPOINT(page(60, 41 + 2 * h + h / 2))) << "the same row again";
+  EXPECT_FALSE(COMBOPOINT(page(180, 180))) << "off the list";
+  EXPECT_EQ(COMBOCLICK(nullptr, page(180, 180)), COMBOCLICK_CLOSED);
+  EXPECT_EQ(get(rec, P_SELECTED), 2u);
+  set(rec, P_ENABLED, 0);
+  EXPECT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_NONE) << "a disabled box does not drop";
+}
+
+TEST_F(ComboTest, KeysStepMarkTakeAndCancel) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo\nThree");
+  BOOL chose = FALSE;
+  // Closed: Down and Up step the selection at once.
+  EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_DOWN, &chose));
+  EXPECT_TRUE(chose);
+  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  COMBOKEY(rec, COMBOKEY_DOWN, &chose);
+  COMBOKEY(rec, COMBOKEY_UP, &chose);
+  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  EXPECT_FALSE(COMBOKEY(rec, COMBOKEY_ENTER, &chose)) << "Enter on a closed box is not its key";
+  // Dropped: Down marks, Escape cancels, Enter takes.
+  COMBOKEY(rec, COMBOKEY_TOGGLE, &chose);
+  COMBOKEY(rec, COMBOKEY_DOWN, &chose);
+  COMBOKEY(rec, COMBOKEY_DOWN, &chose);
+  EXPECT_EQ(c::dropState().marked, 3);
+  COMBOKEY(rec, COMBOKEY_ESCAPE, &chose);
+  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  COMBOKEY(rec, COMBOKEY_TOGGLE, &chose);
+  COMBOKEY(rec, COMBOKEY_DOWN, &chose);
+  EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_ENTER, &chose));
+  EXPECT_TRUE(chose);
+  EXPECT_EQ(text(rec), "Two");
+  EXPECT_EQ(COMBODROPPED(), nullptr);
+}
+
+TEST_F(ComboTest, TypingEditsTheTextOfAnEditableBoxOnly) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  for (char ch : std::string("Tw")) EXPECT_TRUE(COMBOTYPE(rec, static_cast<BYTE>(ch)));
+  EXPECT_EQ(text(rec), "Tw");
+  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_TRUE(COMBOTYPE(rec, 'o'));
+  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "the text names an item";
+  EXPECT_TRUE(COMBOTYPE(rec, 8));
+  EXPECT_EQ(text(rec), "Tw");
+  EXPECT_FALSE(COMBOTYPE(rec, 13)) << "no control characters";
+  set(rec, P_EDITABLE, 0);
+  EXPECT_FALSE(COMBOTYPE(rec, 'x'));
+  EXPECT_EQ(text(rec), "");
+}
+
+// ---- damaged records ------------------------------------------------------------------------
+
+TEST_F(ComboTest, DamagedRecordsDrawNothingAndAnswerStatus6) {
+  struct Case {
+    const char* what;
+    WORD at;
+    WORD value;
+  };
+  const Case cases[] = {
+      {"the text link names the record itself", c::kText, 0},
+      {"the list link points into the middle of an object", c::kList, 1},
+      {"the text link past the segment", c::kText, 0xFFF0},
+  };
+  for (const Case& k : cases) {
+    clear();
+    WORD off = 0;
+    uint8_t* rec = make(c::kType, &off);
+    GraphicObjectView v = GraphicObjectView::of(rec);
+    v.setRect(head::kBounds, pixelsToPage(20, 20, 140, 40));
+    msg(rec, GOMSG_INIT);
+    v.setWord(k.at, k.value ? static_cast<WORD>(off + k.value) : off);
+    if (k.value == 0xFFF0) v.setWord(k.at, 0xFFF0);
+    EXPECT_EQ(draw(rec), 0u) << k.what;
+    EXPECT_EQ(changedPixels(), 0u) << k.what;
+    CDBSTATUS st = 0;
+    char buf[16];
+    get(rec, P_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
+    EXPECT_EQ(st, 6) << k.what;
+    EXPECT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_NONE) << k.what;
+    msg(rec, GOMSG_DESTROY);  // follows no damaged link
+  }
+}
+
+}  // namespace

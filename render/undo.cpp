@@ -1,0 +1,616 @@
+// The undo log: recording entries, groups, discarding, and the replay that
+// undoes an action while recording its inverse. See undo.h for the entries.
+//
+// Invariants: a log's entries are kept oldest first (the newest is undone
+// first); a removal entry's objects are out of their layer exactly while
+// its snapshot says so, and only then are they freed with it; a replay
+// never leaves an action half undone: when an entry no longer fits its
+// object, what the replay did is undone again and the log stays as it was.
+#include "render/undo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "render/combo.h"
+#include "render/create.h"
+#include "render/display.h"
+#include "render/focus.h"
+#include "render/gobject.h"
+#include "render/group.h"
+#include "render/propids.h"
+#include "render/select.h"
+#include "store/client.h"
+#include "store/dispatch.h"
+#include "store/layer.h"
+#include "store/layerlist.h"
+#include "store/members.h"
+
+namespace ql::render {
+namespace {
+
+constexpr int kBackground = 0, kPage = 1;
+constexpr BYTE kRedo = 0x01, kReplaying = 0x02, kOnBackground = 0x04;
+constexpr WORD kBoundsBytes = 8;
+constexpr WORD kCaption = 0x4005, kCaptionText = 0x405A;  // `caption` and the caption's text
+constexpr WORD kMaxCaption = 4096;
+constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
+
+// Properties of graphic objects recorded by value (operation 10).
+constexpr WORD kValueProperties[] = {
+    0x4003, 0x4007, 0x4009, 0x400B, 0x400D, 0x4013, 0x4018, 0x401A, 0x4021, 0x4026, 0x4028, 0x402B, 0x402D,
+    0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077, 0x407F, 0x4096, 0x409C, 0x416A, 0x416B,
+    0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
+};
+
+// One object taken out of its layer by a removal, with the members it owns
+// (at any depth), which leave the member table with it.
+struct Kept {
+  WORD offset = 0;
+  OBJID id = 0;
+  WORD type = 0;
+  WORD position = 0;
+  std::vector<std::pair<WORD, OBJID>> members;
+};
+
+// The objects of a removal or addition. Shared by an entry and its inverse;
+// `out` says whether the objects are out of the layer now.
+struct Snapshot {
+  WORD instance = 0;
+  int layer = kPage;
+  // The store's record of the layer the objects belong to (and its id), so
+  // that they are found in their own segment whatever the instance shows.
+  WORD layerHandle = 0;
+  OBJID layerId = 0;
+  std::vector<Kept> objects;
+  bool out = false;
+  void* layerObject() const;
+  ~Snapshot();
+};
+
+struct Entry {
+  WORD object = 0;  // offset in the layer's segment (0: none)
+  OBJID id = 0;
+  WORD type = 0;
+  WORD op = 0;
+  BYTE flags = 0;
+  DWORD v1 = 0, v2 = 0;
+  std::vector<BYTE> saved;
+  std::shared_ptr<Snapshot> snap;
+};
+
+struct Log {
+  int depth = 0;
+  bool closed = false;
+  std::vector<Entry> entries;  // oldest first
+};
+
+// Never destroyed at exit: a log's kept objects are freed through the
+// display and store tables, which may be gone by then.
+std::map<WORD, Log>& logs() {
+  static auto* m = new std::map<WORD, Log>;
+  return *m;
+}
+bool g_suspended = false;
+
+void* layerOf(WORD instance, int layer) {
+  IMCLIENTREC* c = clientRec(instance);
+  return c && c->view ? viewLayerObject(*c->view, layer) : nullptr;
+}
+
+BYTE* baseOf(void* layer) { return layer ? ql::store::segmentBase(layer) : nullptr; }
+
+WORD offsetIn(void* layer, const void* object) {
+  BYTE* base = baseOf(layer);
+  return base && object ? static_cast<WORD>(static_cast<const BYTE*>(object) - base) : 0;
+}
+
+// The record at `offset` of the layer's segment when it is still the object
+// an entry names (same type and id); null otherwise.
+uint8_t* objectAt(void* layer, WORD offset, WORD type, OBJID id) {
+  GraphicObjectView lv = GraphicObjectView::of(layer);
+  uint8_t* p = lv.valid() && offset ? lv.nearObject(offset, nullptr) : nullptr;
+  GraphicObjectView v = p ? GraphicObjectView::of(p) : GraphicObjectView{};
+  return v.valid() && v.type() == type && v.id() == id ? p : nullptr;
+}
+
+int layerIndexOf(WORD instance, const void* object) {
+  return layerOf(instance, kBackground) && layerOfRecord(object) == layerOf(instance, kBackground) ? kBackground
+                                                                                                   : kPage;
+}
+
+void notifyState(WORD instance) {
+  const UndoState s = undoStateOf(instance);
+  CDBNOTIFYINSTANCE(instance, UNDO_NOTIFY_STATE, s.redo, s.op, 0);
+}
+
+bool recording(WORD instance) {
+  if (g_suspended || !instance || !clientRec(instance) || !clientRec(instance)->view) return false;
+  return !logs()[instance].closed;
+}
+
+// Links an entry in: outside a group the old log goes first, so that a
+// single change forms the log by itself.
+void add(WORD instance, Entry e) {
+  Log& log = logs()[instance];
+  if (log.depth == 0) log.entries.clear();
+  log.entries.push_back(std::move(e));
+  notifyState(instance);
+}
+
+Entry entryFor(WORD instance, void* object, WORD op) {
+  Entry e;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  const int layer = layerIndexOf(instance, object);
+  e.object = offsetIn(layerOf(instance, layer), object);
+  e.id = v.id();
+  e.type = v.type();
+  e.op = op;
+  if (layer == kBackground) e.flags |= kOnBackground;
+  return e;
+}
+
+DWORD getValue(CDBSTATUS* st, void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
+  *st = 0;
+  const DWORD r = OBJEXPORTMSGNEAR(st, object, property, a, b, OBJMODE_GET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  return r;
+}
+DWORD setValue(CDBSTATUS* st, void* object, WORD property, OBJARG a, OBJARG b) {
+  *st = 0;
+  const DWORD r = OBJEXPORTMSGNEAR(st, object, property, a, b, OBJMODE_SET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  return r;
+}
+
+bool isValueProperty(WORD property) {
+  return std::find(std::begin(kValueProperties), std::end(kValueProperties), property) != std::end(kValueProperties);
+}
+
+// ---- taking objects out and putting them back
+
+void collectMembers(BYTE* base, WORD group, int depth, std::vector<std::pair<WORD, OBJID>>* out) {
+  GraphicObjectView g = GraphicObjectView::of(base + group);
+  if (depth > kMaxDepth || !g.valid() || g.type() != GROUP_TYPE) return;
+  for (WORD m : ownedMembers(g).value_or(std::vector<WORD>{})) {
+    GraphicObjectView mv = GraphicObjectView::of(base + m);
+    if (!mv.valid()) continue;
+    out->push_back({m, mv.id()});
+    collectMembers(base, m, depth + 1, out);
+  }
+}
+
+// Whether every kept object is still where the snapshot says, as it was.
+bool snapshotFits(const Snapshot& s, void* layer) {
+  for (const Kept& k : s.objects)
+    if (!objectAt(layer, k.offset, k.type, k.id)) return false;
+  return true;
+}
+
+bool takeOut(CDBSTATUS* st, Snapshot& s, void* layer) {
+  if (!snapshotFits(s, layer)) return *st = UNDO_ST_GONE, false;
+  BYTE* base = baseOf(layer);
+  // From the last place to the first, so that each recorded place still
+  // holds when they go back first to last.
+  std::vector<Kept*> order;
+  for (Kept& k : s.objects) order.push_back(&k);
+  for (Kept* k : order) {
+    CDBSTATUS ps = 0;
+    k->position = static_cast<WORD>(OBJMSGNEAR(&ps, layer, CDBMSG_POSITIONOF, k->offset, 0));
+    if (ps) return *st = UNDO_ST_GONE, false;
+    k->members.clear();
+    collectMembers(base, k->offset, 0, &k->members);
+  }
+  std::sort(order.begin(), order.end(), [](const Kept* a, const Kept* b) { return a->position > b->position; });
+  for (Kept* k : order) {
+    void* object = base + k->offset;
+    focusObjectGone(object);
+    combo::comboGone(object);
+    selectionObjectGone(layer, k->offset);
+    damageWhole(s.instance, object, true);
+    OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, k->offset, 0);
+    for (const auto& [m, id] : k->members) {
+      focusObjectGone(base + m);
+      CDBREMOVEMEMBER(id, layer, nullptr);
+    }
+    if (*st) return false;
+  }
+  s.out = true;
+  IMINVALIDATEDRAWLISTS();  // the views' draw lists name the objects no more
+  return true;
+}
+
+bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
+  if (!snapshotFits(s, layer)) return *st = UNDO_ST_GONE, false;
+  BYTE* base = baseOf(layer);
+  std::vector<Kept*> order;
+  for (Kept& k : s.objects) order.push_back(&k);
+  std::sort(order.begin(), order.end(), [](const Kept* a, const Kept* b) { return a->position < b->position; });
+  for (Kept* k : order) {
+    OBJMSGNEAR(st, layer, CDBMSG_INSERTOBJECT, k->position, k->offset);
+    if (*st) return false;
+    for (const auto& [m, id] : k->members) CDBADDMEMBER(st, m, id, layer, 0);
+    *st = 0;
+    damageWhole(s.instance, base + k->offset, true);
+  }
+  s.out = false;
+  IMINVALIDATEDRAWLISTS();
+  return true;
+}
+
+void* Snapshot::layerObject() const {
+  CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
+  return l && l->idObject == layerId ? l->lpObject : nullptr;
+}
+
+// The store's record of the layer the instance shows at `layer`.
+WORD layerHandleOf(WORD instance, int layer) {
+  CDBINSTANCE* in = ql::store::instanceOf(instance);
+  CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
+  return cs ? (layer == kBackground ? cs->hBkgndLayer : cs->hPageLayer) : 0;
+}
+
+std::shared_ptr<Snapshot> newSnapshot(WORD instance, void* layer) {
+  auto snap = std::make_shared<Snapshot>();
+  snap->instance = instance;
+  snap->layer = layer == layerOf(instance, kBackground) ? kBackground : kPage;
+  snap->layerHandle = layerHandleOf(instance, snap->layer);
+  CDBLAYER* l = snap->layerHandle ? ql::store::layerOf(snap->layerHandle) : nullptr;
+  snap->layerId = l ? l->idObject : 0;
+  return snap;
+}
+
+Snapshot::~Snapshot() {
+  if (!out) return;
+  // The objects leave with the entry: their teardown, then their records,
+  // in their own layer (the instance may show another by now; a layer let
+  // go took them with its segment).
+  void* l = layerObject();
+  for (const Kept& k : objects) {
+    uint8_t* p = l ? objectAt(l, k.offset, k.type, k.id) : nullptr;
+    // Only an object out of the drawing order is one this entry keeps.
+    CDBSTATUS ps = 0;
+    if (!p || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, k.offset, 0), ps == 0)) continue;
+    CDBSTATUS st = 0;
+    GRAPHICDELETE(&st, p);
+  }
+}
+
+// The inverse of a removal or an addition.
+WORD inverseOf(WORD op) {
+  switch (op) {
+    case UNDOOP_CUT: return UNDOOP_ADDED_CUT;
+    case UNDOOP_CLEARED: return UNDOOP_ADDED_CLEARED;
+    case UNDOOP_REMOVED: return UNDOOP_ADDED_REMOVED;
+    case UNDOOP_ADDED_CUT: return UNDOOP_CUT;
+    case UNDOOP_ADDED_CLEARED: return UNDOOP_CLEARED;
+    case UNDOOP_ADDED_REMOVED: return UNDOOP_REMOVED;
+    default: return 0;
+  }
+}
+
+void recordSnapshot(WORD instance, WORD op, std::shared_ptr<Snapshot> snap) {
+  if (!recording(instance)) return;
+  Entry e;
+  e.op = op;
+  if (snap->layer == kBackground) e.flags |= kOnBackground;
+  e.snap = std::move(snap);
+  add(instance, std::move(e));
+}
+
+// ---- the replay of one entry, by operation
+
+struct Replay {
+  WORD instance;
+  void* layer;
+};
+
+uint8_t* entryObject(const Replay& r, const Entry& e) { return objectAt(r.layer, e.object, e.type, e.id); }
+
+bool undoBounds(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || e.saved.size() != kBoundsBytes) return *st = UNDO_ST_GONE, false;
+  UNDOLOGPROPERTY(st, r.instance, object, GOPROP_BOUNDS);
+  *st = 0;
+  damageWhole(r.instance, object);
+  setValue(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(e.saved.data()), kBoundsBytes);
+  damageWhole(r.instance, object);
+  return *st == 0;
+}
+
+bool undoPoints(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  UNDOSAVEOBJECT(st, r.instance, object);
+  *st = 0;
+  damageWhole(r.instance, object);
+  setValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  damageWhole(r.instance, object);
+  return *st == 0;
+}
+
+bool undoCaption(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  UNDOLOGPROPERTY(st, r.instance, object, kCaptionText);
+  *st = 0;
+  setValue(st, object, kCaptionText, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  return *st == 0;
+}
+
+bool undoProperty(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object) return *st = UNDO_ST_GONE, false;
+  const WORD property = static_cast<WORD>(e.v2);
+  UNDOLOGPROPERTY(st, r.instance, object, property);
+  *st = 0;
+  damageWhole(r.instance, object);
+  setValue(st, object, property, static_cast<OBJARG>(static_cast<LONG>(e.v1)), 0);
+  damageWhole(r.instance, object);
+  constexpr BYTE kNoProperty = 127;
+  if (*st == kNoProperty) *st = 0;  // a value its object only reads: nothing to put back
+  return *st == 0;
+}
+
+bool undoSnapshot(CDBSTATUS* st, const Replay& r, Entry& e) {
+  if (!e.snap || e.snap->layerObject() != r.layer) return *st = UNDO_ST_GONE, false;
+  Snapshot& s = *e.snap;
+  const bool wasOut = s.out;
+  if (wasOut ? !putBack(st, s, r.layer) : !takeOut(st, s, r.layer)) return false;
+  recordSnapshot(r.instance, inverseOf(e.op), e.snap);
+  return true;
+}
+
+struct OpRow {
+  WORD op;
+  bool (*undo)(CDBSTATUS*, const Replay&, Entry&);
+};
+constexpr OpRow kOps[] = {
+    {UNDOOP_BOUNDS, undoBounds},         {UNDOOP_POINTS, undoPoints},       {UNDOOP_PROPERTY, undoProperty},
+    {UNDOOP_CAPTION, undoCaption},
+    {UNDOOP_CUT, undoSnapshot},          {UNDOOP_CLEARED, undoSnapshot},    {UNDOOP_REMOVED, undoSnapshot},
+    {UNDOOP_ADDED_CUT, undoSnapshot},    {UNDOOP_ADDED_CLEARED, undoSnapshot}, {UNDOOP_ADDED_REMOVED, undoSnapshot},
+};
+
+bool undoEntry(CDBSTATUS* st, const Replay& r, Entry& e) {
+  for (const OpRow& row : kOps)
+    if (row.op == e.op) return row.undo(st, r, e);
+  return *st = UNDO_ST_GONE, false;
+}
+
+// Replays entries newest first into the instance's (new) log. False with
+// a status at the first that fails; `done` counts the ones that ran.
+bool replayEntries(CDBSTATUS* st, WORD instance, std::vector<Entry>& entries, size_t* done) {
+  *done = 0;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    Replay r{instance, layerOf(instance, (it->flags & kOnBackground) ? kBackground : kPage)};
+    if (!r.layer) return *st = UNDO_ST_NOVIEW, false;
+    Log& log = logs()[instance];
+    const size_t before = log.entries.size();
+    it->flags |= kReplaying;
+    const bool ok = undoEntry(st, r, *it);
+    it->flags &= static_cast<BYTE>(~kReplaying);
+    if (!ok) return false;
+    ++*done;
+    // What this step recorded redoes it: its redo bit is the opposite.
+    Log& now = logs()[instance];
+    for (size_t i = before; i < now.entries.size(); ++i)
+      now.entries[i].flags = static_cast<BYTE>((now.entries[i].flags & ~kRedo) | ((it->flags & kRedo) ? 0 : kRedo));
+  }
+  return true;
+}
+
+bool replay(CDBSTATUS* st, WORD instance) {
+  Log& log = logs()[instance];
+  std::vector<Entry> taken = std::move(log.entries);
+  log.entries.clear();
+  if (taken.empty()) return true;
+  UNDOBEGINGROUP(st, instance);
+  size_t done = 0;
+  const bool ok = replayEntries(st, instance, taken, &done);
+  CDBSTATUS es = 0;
+  UNDOENDGROUP(&es, instance);
+  if (!ok) {
+    // Put back what this replay undid: its own entries undo it, with
+    // recording suspended; then the log is as it was before.
+    const CDBSTATUS keep = *st;
+    std::vector<Entry> partial = std::move(logs()[instance].entries);
+    logs()[instance].entries.clear();
+    const bool was = g_suspended;
+    g_suspended = true;
+    size_t rolled = 0;
+    CDBSTATUS rs = 0;
+    replayEntries(&rs, instance, partial, &rolled);
+    g_suspended = was;
+    logs()[instance].entries = std::move(taken);
+    *st = keep;
+  }
+  CDBSTATUS ss = 0;
+  CDBSYNCSCREENS(&ss, instance);
+  notifyState(instance);
+  return ok;
+}
+
+}  // namespace
+
+void damageWhole(WORD instance, void* object, bool orderChanged) {
+  // The layer's level, not the object's own mark: the record keeps its bytes.
+  GraphicObjectView v = GraphicObjectView::of(object);
+  auto b = v.valid() ? v.bounds() : std::nullopt;
+  const int layer = b ? layerOfObject(object) : -1;
+  if (layer < 0) return;
+  constexpr WORD kDrawListStale = 1;
+  if (orderChanged) IMLAYERCHANGED(instance, layer, 1, kDrawListStale);
+  IMDAMAGELAYERVIEWS(instance, layer, &*b, FALSE);
+  if (v.flag(GOF_DIRECT)) IMDAMAGELAYERVIEWS(instance, layer + 2, &*b, FALSE);
+}
+
+UndoState undoStateOf(WORD instance) {
+  UndoState s;
+  auto it = logs().find(instance);
+  if (it == logs().end()) return s;
+  s.entries = it->second.entries.size();
+  s.depth = it->second.depth;
+  if (!it->second.entries.empty()) {
+    s.op = it->second.entries.back().op;
+    s.redo = (it->second.entries.back().flags & kRedo) ? 1 : 0;
+  }
+  return s;
+}
+
+bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op) {
+  *st = 0;
+  auto snap = newSnapshot(instance, layer);
+  BYTE* base = baseOf(layer);
+  for (WORD off : objects) {
+    GraphicObjectView v = base ? GraphicObjectView::of(base + off) : GraphicObjectView{};
+    if (!v.valid()) return *st = UNDO_ST_GONE, false;
+    snap->objects.push_back(Kept{off, v.id(), v.type(), 0, {}});
+  }
+  if (!takeOut(st, *snap, layer)) {
+    // Whatever went out before the failure comes back.
+    if (snap->out) {
+      CDBSTATUS ps = 0;
+      putBack(&ps, *snap, layer);
+    }
+    snap->out = false;
+    return false;
+  }
+  if (recording(instance)) recordSnapshot(instance, op, snap);
+  // Not recorded: the objects go now (the snapshot frees them).
+  return true;
+}
+
+bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op) {
+  *st = 0;
+  if (!recording(instance)) return false;
+  auto snap = newSnapshot(instance, layer);
+  BYTE* base = baseOf(layer);
+  for (WORD off : objects) {
+    GraphicObjectView v = base ? GraphicObjectView::of(base + off) : GraphicObjectView{};
+    if (!v.valid()) return *st = UNDO_ST_GONE, false;
+    snap->objects.push_back(Kept{off, v.id(), v.type(), 0, {}});
+  }
+  recordSnapshot(instance, op, snap);
+  return true;
+}
+
+void resetUndoForTesting() {
+  logs().clear();
+  g_suspended = false;
+}
+
+}  // namespace ql::render
+
+using namespace ql::render;
+
+extern "C" {
+
+BOOL CDBSENDUNDO(CDBSTATUS* st, WORD instance, WORD operation) {
+  *st = 0;
+  if (!clientRec(instance) || !clientRec(instance)->view) return *st = UNDO_ST_NOVIEW, FALSE;
+  BOOL ok = TRUE;
+  switch (operation) {
+    case UNDO_REPLAY:
+      ok = replay(st, instance) ? TRUE : FALSE;
+      FOCUSREFRESH(instance);
+      break;
+    case UNDO_DISCARD: UNDOCLEAR(instance); break;
+    case UNDO_BEGINGROUP: return UNDOBEGINGROUP(st, instance);
+    case UNDO_ENDGROUP: ok = UNDOENDGROUP(st, instance); break;
+    default: return *st = UNDO_ST_BADGROUP, FALSE;
+  }
+  SELNOTIFY(instance);
+  return ok;
+}
+
+BOOL UNDOBEGINGROUP(CDBSTATUS* st, WORD instance) {
+  *st = 0;
+  if (g_suspended) return TRUE;
+  Log& log = logs()[instance];
+  if (log.depth == 0) {
+    log.entries.clear();
+    log.closed = false;
+  }
+  ++log.depth;
+  return TRUE;
+}
+
+BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance) {
+  *st = 0;
+  if (g_suspended) return TRUE;
+  Log& log = logs()[instance];
+  if (log.depth <= 0) return *st = UNDO_ST_BADGROUP, FALSE;
+  if (--log.depth == 0) log.closed = false;
+  return TRUE;
+}
+
+void UNDOCLEAR(WORD instance) {
+  auto it = logs().find(instance);
+  if (it != logs().end()) {
+    // Freeing removed objects may reach the store: the entries go first.
+    std::vector<Entry> gone = std::move(it->second.entries);
+    it->second.entries.clear();
+    it->second.closed = false;
+    CDBCONTEXT saved;
+    CDBSAVECONTEXT(&saved);
+    gone.clear();
+    CDBRESTORECONTEXT(&saved);
+  }
+  CDBNOTIFYINSTANCE(instance, UNDO_NOTIFY_STATE, 0, 0, 0);
+}
+
+BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid() || !recording(instance)) return FALSE;
+  if (property == GOPROP_BOUNDS) {
+    Entry e = entryFor(instance, object, UNDOOP_BOUNDS);
+    e.saved.assign(kBoundsBytes, 0);
+    getValue(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(e.saved.data()), kBoundsBytes);
+    if (*st) return FALSE;
+    add(instance, std::move(e));
+    return TRUE;
+  }
+  if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
+  if (property == kCaption || property == kCaptionText) {
+    std::vector<BYTE> text(kMaxCaption, 0);
+    getValue(st, object, kCaptionText, reinterpret_cast<OBJARG>(text.data()), kMaxCaption);
+    if (*st) return *st = 0, FALSE;
+    text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
+    Entry e = entryFor(instance, object, UNDOOP_CAPTION);
+    e.saved = std::move(text);
+    e.v2 = static_cast<DWORD>(e.saved.size());
+    add(instance, std::move(e));
+    return TRUE;
+  }
+  if (!isValueProperty(property)) return FALSE;
+  const DWORD old = getValue(st, object, property);
+  if (*st) return FALSE;
+  Entry e = entryFor(instance, object, UNDOOP_PROPERTY);
+  e.v1 = old;
+  e.v2 = property;
+  add(instance, std::move(e));
+  return TRUE;
+}
+
+BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid() || !recording(instance)) return FALSE;
+  constexpr WORD kRoom = kMaxVertices * kVertexBytes;
+  std::vector<BYTE> points(kRoom, 0);
+  const DWORD n = getValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(points.data()), kRoom);
+  if (*st || !n || n > kMaxVertices) return *st = 0, FALSE;
+  points.resize(n * kVertexBytes);
+  Entry e = entryFor(instance, object, UNDOOP_POINTS);
+  e.saved = std::move(points);
+  e.v2 = n;
+  add(instance, std::move(e));
+  return TRUE;
+}
+
+void UNDOSETSUSPENDED(BOOL suspended) { g_suspended = suspended != FALSE; }
+
+}  // extern "C"

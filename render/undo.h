@@ -1,0 +1,97 @@
+// The undo log of each client instance: what the last user action changed,
+// so that one undo command puts it back. The selection commands record their
+// changes here (bounds, point data, property values, objects removed and
+// added); replaying the log undoes the action and, because the replay is
+// recorded in turn, leaves a log that redoes it.
+//
+// Entries (newest first when replayed), by operation code:
+//   2  bounds: the old bounds (8 bytes); undone by setting `bounds` again
+//   10 a property of a graphic object: the old 32-bit value and the property
+//   39 `caption`: the old text; undone by setting the caption's text again
+//   11, 14, 17  objects cut, cleared or removed: the objects are out of the
+//      layer but kept alive in the entry (their records, and every near
+//      object they own, unchanged); undone by putting them back at their
+//      places in the drawing order and the member table, recording 15, 18 or
+//      13 (the inverse)
+//   13, 15, 18  objects added (pasted, duplicated, put back): undone by
+//      taking them out again (kept alive), recording 17, 11 or 14
+//   74 the point data of an object (`vertices`): undone by setting them again
+// Objects a removal entry keeps are freed (their teardown, then the record)
+// when the entry is discarded while they are out of the layer.
+//
+// An entry names its object by offset in the layer's segment and keeps the
+// object's id and type: a replay checks that the offset still holds that
+// object (a script may have deleted or changed it since), and an entry that
+// no longer fits stops the replay with status 66 after putting back what the
+// replay had already undone. Nothing is recorded while recording is
+// suspended, while the log is closed, or for an instance without a view.
+//
+// Notification 51 tells the instance the newest entry's redo bit (first
+// word) and operation code (second word) after every change of the log.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+#include "store/status.h"
+
+// Operations of CDBSENDUNDO.
+enum : WORD { UNDO_REPLAY = 0x1011, UNDO_DISCARD = 0x1054, UNDO_BEGINGROUP = 0x1056, UNDO_ENDGROUP = 0x1057 };
+// Operation codes recorded here.
+enum : WORD {
+  UNDOOP_BOUNDS = 2, UNDOOP_PROPERTY = 10, UNDOOP_CUT = 11, UNDOOP_ADDED_REMOVED = 13, UNDOOP_CLEARED = 14,
+  UNDOOP_ADDED_CUT = 15, UNDOOP_REMOVED = 17, UNDOOP_ADDED_CLEARED = 18, UNDOOP_CAPTION = 39, UNDOOP_POINTS = 74,
+};
+enum : WORD { UNDO_NOTIFY_STATE = 51 };
+enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29 };
+
+extern "C" {
+// 0x1011 undo (replay), 0x1054 discard, 0x1056 open a group, 0x1057 close it.
+// Answers TRUE when the operation ran.
+BOOL CDBSENDUNDO(CDBSTATUS* st, WORD instance, WORD operation);
+// Opens and closes a group: at depth 0 opening discards the old log. A
+// close without an open group answers status 54 and changes nothing.
+BOOL UNDOBEGINGROUP(CDBSTATUS* st, WORD instance);
+BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance);
+// Frees every entry; notification 51 with zeros.
+void UNDOCLEAR(WORD instance);
+// Records the value of `property` of `object` before it changes (bounds
+// as 2, `vertices` as 74, `caption` as 39, the recorded number-valued
+// properties as 10; others nothing). FALSE when nothing was recorded.
+BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property);
+// Records the object's point data (74) when it has any.
+BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object);
+// Suspends (TRUE) or resumes all recording.
+void UNDOSETSUSPENDED(BOOL suspended);
+}
+
+namespace ql::render {
+
+// The state of an instance's log, for the selection notification: the
+// newest entry's operation and redo bit (0, 0 when empty).
+struct UndoState {
+  WORD op = 0;
+  WORD redo = 0;
+  size_t entries = 0;
+  int depth = 0;
+};
+UndoState undoStateOf(WORD instance);
+
+// Takes the objects (offsets of objects in the layer's drawing order) out of
+// the layer, kept alive, and records `op` (11, 14 or 17) for them. FALSE
+// with a status when one of them is no object of the layer's order (then
+// nothing is taken out).
+bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op);
+// Records that the objects were added to the layer (13, 15 or 18), so that
+// an undo takes them out again.
+bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vector<WORD>& objects, WORD op);
+
+// The area of the object is drawn again whole, with what lies under it (an
+// object that leaves or moves off an area gives it back to what is under it);
+// `orderChanged`: the object entered or left the drawing order.
+void damageWhole(WORD instance, void* object, bool orderChanged = false);
+
+// Forgets every log (tests).
+void resetUndoForTesting();
+
+}  // namespace ql::render

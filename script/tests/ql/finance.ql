@@ -1,0 +1,20 @@
+-- Financial functions against values the usual spreadsheet definitions give.
+--> round(pmt(0.01, 12, 1000, 0, false), 4) => -88.8488
+--> round(pmt(0.01, 12, 1000, 0, true), 4) => -87.9691
+--> pmt(0, 10, 1000, 0, false) => -100
+--> round(fv(0.05, 10, -100, 0, false), 4) => 1257.7893
+--> round(fv(0.01, 12, -100, 0, true), 4) => 1280.9328
+--> round(pv(0.05, 10, -100, 0, false), 4) => 772.1735
+--> round(nper(0.01, -88.8488, 1000, 0, false), 3) => 12
+--> round(rate(12, -88.84878867834166, 1000, 0, false, 0) * 1000000) => 10000
+--> round(npv(0.1, "100,200,300"), 4) => 481.5928
+--> round(npv(0.1, "100,200,300", true), 4) => 529.7521
+--> round(irr("-100,50,60") * 1000000) => 63941
+--> round(ipmt(0.01, 1, 12, 1000, 0, false), 4) & "," & round(ppmt(0.01, 1, 12, 1000, 0, false), 4) => -10,-78.8488
+--> ddb(1000, 100, 5, 1, 0) & "," & ddb(1000, 100, 5, 2, 0) & "," & ddb(1000, 100, 5, 2, 1.5) => 400,240,210
+--> syd(1000, 100, 5, 1) & "," & syd(1000, 100, 5, 5) => 300,60
+--> round(annuityfactor(0.05, 10), 4) & "," & round(compoundfactor(0.05, 10), 4) => 7.7217,1.6289
+--> syd(1000, 100, 5, 9) => error 3/8022 at 17: Erreur Domain dans syd(1000,100)
+--> irr("1,2,3") => error 3/8022 at 18: Erreur Domain dans irr(0,0)
+--> npv(0.1, "a,b") => error 3/8144 at 19: Ce n'est pas un nombre: a
+--> ddb(1000, 100, 0, 1, 0) => error 3/8022 at 20: Erreur Domain dans ddb(1000,100)

@@ -1,0 +1,65 @@
+-- Functions that ask the system, and the commands that only wait or sound.
+to handle waits
+  beep 1
+  beep 2
+  pause 1
+end
+--> do waits
+--> keystate(16) mod 2 => 0
+--> systemMetrics(0) > 0 => true
+--> itemcount(clipboardFormats()) => 0
+--> flushMessageQueue() => 0
+--> isObject(12) & "," & isObject("page") => false,false
+--> istype(33, "12") & "," & istype(33, "abc") & "," & istype(33, 1.5) => true,false,true
+--> playsound("c:\hello.txt", false) & "," & playsound("c:\nosuch.wav", false) => true,false
+--> playsound("/etc/passwd", false) => error 4/8402 at 15: Ce chemin est en dehors des lecteurs accessibles aux scripts: /etc/passwd.
+--> itemcount(DLLfunctions("")) => 0
+--> pointerbyte(0, "0,0") => error 4/8405 at 17: Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.
+--> copyobject(1, 2) => error 4/8017 at 18: Ce terme Quilltalk n'est pas valide: copyobject.
+-- Coordinates: page units are twips, 1440 to the inch (96 pixels here).
+--> clientToPageUnits("96,48") & ";" & pageUnitsToClient("1440,720,2880,1440") => 1440,720;96,48,192,96
+--> clientToPageUnits("1,2,3") => error 3/8244 at 21: Liste de points non valide: 1,2,3.
+--> clientToScreen("10,10", 999) => error 3/8227 at 22: Objet de fenêtre non valide: 999.
+-- Dialogs nobody answers take their cautious answer: the last button, or nothing typed.
+to get requested
+  request "Continuer ?" with "Oui" or "Non"
+  return it
+end
+to get asked
+  put "before" into it
+  ask "Nom ?" with "Anne"
+  return "[" & it & "]"
+end
+--> requested() => Non
+--> asked() => []
+-- A routine of a companion library, linked by its module name and called with its declared types.
+to get dosCall
+  linkdll "QL30DOS"
+    int fileExists = "FILEEXISTS"(string)
+  end
+  put fileExists("c:\hello.txt") & "," & fileExists("c:\none.txt") & "," & DLLfunctions("ql30dos") into r
+  put r & "," & sysLinkedDLLs into r
+  unlinkdll "QL30DOS"
+  return r & "," & fileExists("c:\hello.txt") & "," & itemcount(sysLinkedDLLs)
+end
+to get badLink
+  linkdll "QL30DOS"
+    int nope = "NOSUCHROUTINE"(string)
+  end
+  return "linked"
+end
+--> dosCall() => 1,-2,fileExists,QL30DOS,,0
+--> badLink() => error 4/8407 at 46: Fonction introuvable dans la bibliothèque: QL30DOS:NOSUCHROUTINE.
+-- Profile files through the Windows services library: the value comes back as a text block.
+to get profile
+  linkdll "QL30WIN"
+    int setIni = "SETINIVAR"(string, string, string, string)
+    string getIni = "GETINIVAR"(string, string, string)
+  end
+  put setIni("Livre", "couleur", "bleu", "c:\test.ini") into written
+  put written & "," & getIni("Livre", "couleur", "c:\test.ini") & "," & getIni("Livre", "absent", "c:\test.ini") into r
+  put r & "," & setIni("Drives", "D", "/", "QUILLON.INI") into r
+  unlinkdll "QL30WIN"
+  return r
+end
+--> profile() => 1,bleu,,0

@@ -1,0 +1,12 @@
+-- Functions of texts and characters.
+--> uppercase("abc déf") & "," & lowercase("ÉCOLE Ab") => ABC DÉF,école ab
+--> uppercase(12) => 12
+--> chartoansi("A") & "," & chartoansi("é") & "," & chartoansi("") => 65,233,0
+--> ansitochar(66) & ansitochar(233) => Bé
+--> ansitochar(0) =>
+--> ansitochar(300) => error 2/56 at 7: Ce nombre est en dehors des limites acceptées pour cette commande.
+--> charcount("hello") & "," & charcount("") => 5,0
+--> itemcount("a,b,,c") & "," & itemcount("") => 4,0
+--> wordcount("one  two" & crlf & "three") & "," & textlinecount("a" & crlf & "b" & crlf & "c") => 3,3
+--> offset("b", "abc") & "," & offset("X", "abx") & "," & offset("q", "abc") & "," & offset("", "abc") => 2,3,0,0
+--> offset("cd", "abcdcd") => 3

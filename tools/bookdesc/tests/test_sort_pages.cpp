@@ -1,0 +1,285 @@
+// Sorting the pages of a book built from a description: each page's key is
+// the text of the field the Quilltalk expression `field "key"` finds on that
+// page, and after
+// the sort the book's pages stand in the order the test computes on its own
+// from the texts it wrote into the description.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bookdesc_fixture.h"
+#include "script/builtin_sort.h"
+#include "script/evaluate.h"
+#include "script/executor.h"
+#include "script/language.h"
+#include "script/propvalue.h"
+#include "script/shell_hooks.h"
+#include "script/tests/runtime_fixture.h"
+#include "store/layer.h"
+#include "values/objref.h"
+
+namespace {
+
+using bookdesctest::DescTest;
+namespace sorting = ql::script::sorting;
+
+constexpr int kPages = 200;
+constexpr WORD kRtThisPage = 7, kRtSelf = 4;
+
+// Distinct keys in a scrambled order, in mixed case: "Kkey-057" and "key-012".
+std::vector<std::string> keys() {
+  std::vector<std::string> k;
+  unsigned x = 12345;
+  std::vector<int> numbers(kPages);
+  for (int i = 0; i < kPages; ++i) numbers[i] = i;
+  for (int i = kPages - 1; i > 0; --i) {
+    x = x * 1103515245u + 12345u;
+    std::swap(numbers[i], numbers[(x >> 8) % (i + 1)]);
+  }
+  for (int i = 0; i < kPages; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%03d", numbers[i]);
+    k.push_back(std::string(i % 3 ? "key-" : "KEY-") + buf);
+  }
+  return k;
+}
+
+class SortPages : public DescTest {
+ protected:
+  void SetUp() override {
+    DescTest::SetUp();
+    if (HasFatalFailure()) return;
+    scripttest::startRuntime(heap, ctx);
+    if (HasFatalFailure()) return;
+    ql::script::installLanguage();
+    ql::script::installPageCommands();  // page N of this book
+    ql::script::ShellHooks hooks;
+    hooks.reportError = [](PLCONTEXT* c, const ql::script::ErrorPlace&) {
+      ADD_FAILURE() << "script error " << c->err.wClass << "/" << c->err.wCode;
+    };
+    ql::script::setShellHooks(hooks);
+  }
+  void TearDown() override {
+    if (heap) {
+      ql::script::setShellHooks({});
+      PLRUNTIMEEXIT();
+      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+      HEAPDEREGISTER(heap);
+    }
+    DescTest::TearDown();
+  }
+  // The text an expression gives with page n (from 1) of the book as this page.
+  std::string onPage(DWORD bookRef, WORD n, const std::string& expr) {
+    CDBSTATUS st = 0;
+    DWORD page = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, n - 1);  // positions count from 0
+    EXPECT_NE(page, CDBREF_NULL) << "page " << n << " status " << int(st);
+    CDBLOADLAYER(&st, LOWORD(page), 1);
+    ql::script::setRuntimeVariable(kRtThisPage, page);
+    ql::script::setRuntimeVariable(kRtSelf, CDBREFVALUE(page));
+    VALUE v = ql::script::runText(&ctx, expr, true);
+    std::string out;
+    if (DWORD ref = ql::script::referenceOf(&ctx, v)) {
+      out = textOf(ref);  // an object: the text the sort reads of it
+    } else {
+      const char* p = nullptr;
+      DWORD len = 0;
+      VALUE t = 0;
+      if (v != VALUE_EMPTY && VALUETOSTRING(&ctx, &t, v) && ql::value::stringView(&ctx, t, &p, &len)) out.assign(p, len);
+    }
+    CDBDEREFVALUE(ql::script::runtimeVariable(kRtSelf));
+    ql::script::setRuntimeVariable(kRtSelf, VALUE_EMPTY);
+    ql::script::setRuntimeVariable(kRtThisPage, VALUE_EMPTY);
+    CDBDEREFVALUE(page);
+    CDBPURGELAYERS();  // the pages visited need not stay loaded
+    return out;
+  }
+
+  // The text of an object (a field's text), as the sort's keys read it.
+  static std::string textOf(DWORD ref) {
+    constexpr WORD kText = 0x402E;
+    ql::script::PropertyInfo p;
+    std::string why, text;
+    EXPECT_TRUE(ql::script::propertyById(kText, &p, &why)) << why;
+    ql::script::GetterAnswer answer;
+    OBJARG a = 0, b = 0;
+    ql::script::getterArgs(p, &answer, &a, &b);
+    CDBSTATUS st = 0;
+    answer.result = CDBGETVALUE(&st, ref, kText, a, b);
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(ql::script::answerText(p, answer, &text));
+    return text;
+  }
+
+  void openBook(const std::vector<std::string>& k);
+  void closeBook();
+
+  HEAP* heap = nullptr;
+  PLCONTEXT ctx{};
+  CDBHANDLE client = 0;
+  DWORD book = 0;
+};
+
+// Builds the book of the keys (page i named "p<i>" with its key in field
+// "key") and opens it as this book.
+void SortPages::openBook(const std::vector<std::string>& k) {
+  std::string json = R"({"pages": [)";
+  for (size_t i = 0; i < k.size(); ++i) {
+    if (i) json += ",";
+    json += R"({"name": "p)" + std::to_string(i) + R"(", "objects": [ { "type": "Field", "name": "key", )"
+            R"("bounds": "720,720,6480,2160", "text": ")" + k[i] + R"(" } ] })";
+  }
+  json += "]}";
+  std::string error;
+  ASSERT_TRUE(build(json, "sort.qln", &error)) << error;
+  CDBSTATUS st = 0;
+  client = CDBCREATEINSTANCE(&st, bookdesctest::noNotify, 1, 0);
+  ASSERT_TRUE(CDBFILEOPEN(&st, client, path("sort.qln").c_str())) << int(st);
+  CDBSELECTCLIENT(&st, client, 1);
+  book = CDBCREATEBOOKREF(&st, client, nullptr);
+  ASSERT_NE(book, CDBREF_NULL) << int(st);
+  ql::script::setRuntimeVariable(5, book);
+}
+
+void SortPages::closeBook() {
+  CDBSTATUS st = 0;
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+  CDBDEREFVALUE(book);
+  CDBFILECLOSE(&st, client, TRUE);
+  CDBDESTROYINSTANCE(&st, client);
+}
+
+// The keys of the pages in the order the test computes: ignoring case.
+std::vector<std::string> ordered(std::vector<std::string> k) {
+  std::sort(k.begin(), k.end(), [](const std::string& a, const std::string& b) {
+    return ql::cp1252::compareNoCase(a, b) < 0;
+  });
+  return k;
+}
+
+// The sort statement itself, run as a script: all pages by the field, then
+// the first 50 of them again, descending.
+TEST_F(SortPages, TheSortStatementReordersTheBook) {
+  const std::vector<std::string> k = keys();
+  openBook(k);
+  if (HasFatalFailure()) return;
+  ql::script::runText(&ctx, "sort by text field \"key\"", false);
+  EXPECT_EQ(ctx.err.wClass, 0);
+  std::vector<std::string> want = ordered(k);
+  for (WORD n = 1; n <= kPages; ++n) ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
+
+  ql::script::runText(&ctx, "sort pages 1 to 50 by descending field \"key\"", false);
+  EXPECT_EQ(ctx.err.wClass, 0);
+  std::reverse(want.begin(), want.begin() + 50);
+  for (WORD n = 1; n <= kPages; ++n) ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
+  closeBook();
+}
+
+TEST_F(SortPages, TwoHundredPagesFollowTheirFieldKeys) {
+  const std::vector<std::string> k = keys();
+  openBook(k);
+  if (HasFatalFailure()) return;
+
+  DWORD rec = sorting::begin(&ctx, 1, 1, 1);
+  ASSERT_NE(rec, 0u);
+  for (WORD n = 1; n <= kPages; ++n) sorting::addKey(&ctx, n, rec, onPage(book, n, "field \"key\""), sorting::kText);
+  EXPECT_EQ(sorting::sort(rec), rec);
+  EXPECT_EQ(sorting::apply(&ctx, rec, book), rec);
+  sorting::end(rec);
+  EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
+
+  // The order computed here: the keys ignoring case ("KEY-001" < "key-002").
+  std::vector<std::string> want = ordered(k);
+  for (WORD n = 1; n <= kPages; ++n) {
+    ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
+  }
+  // The page moved with its key: page 1 is the one that held the smallest.
+  size_t first = std::find(k.begin(), k.end(), want[0]) - k.begin();
+  EXPECT_EQ(onPage(book, 1, "name of this page"), "p" + std::to_string(first));
+
+  closeBook();
+}
+
+// Keys compare by their type; keys without value sort last in either
+// direction; a later key decides between equal earlier ones.
+TEST_F(SortPages, KeysCompareByTypeAndEmptyKeysSortLast) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> pages;  // the keys of each page
+    std::vector<WORD> flags;                      // of each key
+    std::vector<WORD> order;                      // zero-based page numbers
+  } cases[] = {
+      {"numbers by value, not as texts", {{"10"}, {"9"}, {"100"}}, {sorting::kNumber}, {1, 0, 2}},
+      {"texts as texts", {{"10"}, {"9"}, {"100"}}, {sorting::kText}, {0, 2, 1}},
+      {"a number that is none sorts last", {{"abc"}, {"2"}, {"1"}}, {sorting::kNumber}, {2, 1, 0}},
+      {"and last when descending too",
+       {{"abc"}, {"2"}, {"1"}},
+       {sorting::kNumber | sorting::kDescending},
+       {1, 2, 0}},
+      {"an empty text sorts last", {{""}, {"b"}, {"a"}}, {sorting::kText}, {2, 1, 0}},
+      {"case does not count; the second key decides",
+       {{"Bob", "2"}, {"bob", "1"}, {"alice", "9"}},
+       {sorting::kText, sorting::kNumber},
+       {2, 1, 0}},
+      {"dates by day (the settings' month first)", {{"2/3/90"}, {"1/1/99"}, {"1/28/90"}}, {sorting::kDate}, {2, 0, 1}},
+      {"already in order: nothing moves", {{"a"}, {"b"}, {"c"}}, {sorting::kText}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    DWORD rec = sorting::begin(&ctx, 1, 1, static_cast<WORD>(c.flags.size()));
+    ASSERT_NE(rec, 0u);
+    for (size_t p = 0; p < c.pages.size(); ++p)
+      for (size_t i = 0; i < c.flags.size(); ++i)
+        sorting::addKey(&ctx, static_cast<WORD>(p + 1), rec, c.pages[p][i], c.flags[i]);
+    sorting::sort(rec);
+    EXPECT_EQ(sorting::order(rec), c.order) << c.what;
+    sorting::end(rec);
+  }
+  EXPECT_EQ(ctx.err.wClass, 0);  // a bad key never stops the sort
+  // A record that is gone, or never was, does nothing.
+  EXPECT_EQ(sorting::sort(12345), 0u);
+  EXPECT_TRUE(sorting::order(12345).empty());
+  // The default key (the background's record fields) is not sorted by here.
+  EXPECT_EQ(sorting::begin(&ctx, 1, 1, 0), 0u);
+  EXPECT_EQ(ctx.err.wCode, sorting::ERR_NORECORDFIELD);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<WORD>* g_shown = nullptr;
+
+// flip shows pages one after another through the shell, from this page on.
+TEST_F(SortPages, FlipShowsThePagesInTurn) {
+  openBook({"a", "b", "c", "d", "e"});
+  if (HasFatalFailure()) return;
+  std::vector<WORD> shown;
+  g_shown = &shown;
+  ql::script::ShellCommandHooks hooks;
+  hooks.goTo = [](PLCONTEXT*, DWORD ref) -> BOOL {
+    CDBVALUEDESC d{};
+    CDBSTATUS st = 0;
+    if (CDBQUERYVALUE(&st, ref, &d)) g_shown->push_back(ql::load16(d.bytes + 12));
+    return TRUE;
+  };
+  ql::script::ShellCommandHooks before = ql::script::setShellCommandHooks(hooks);
+  auto flipFrom = [&](WORD index, const char* command) {
+    CDBSTATUS st = 0;
+    DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, index);
+    ql::script::setRuntimeVariable(7, page);
+    shown.clear();
+    ql::script::runText(&ctx, command, false);
+    ql::script::setRuntimeVariable(7, VALUE_EMPTY);
+    CDBDEREFVALUE(page);
+    return shown;
+  };
+  EXPECT_EQ(flipFrom(0, "flip 3"), (std::vector<WORD>{1, 2, 3}));
+  EXPECT_EQ(flipFrom(3, "flip 3 pages"), (std::vector<WORD>{4}));  // the last page ends it
+  EXPECT_EQ(flipFrom(2, "flip -5"), (std::vector<WORD>{1, 0}));
+  EXPECT_EQ(flipFrom(2, "flip all pages"), (std::vector<WORD>{3, 4, 0, 1, 2}));
+  EXPECT_EQ(ctx.err.wClass, 0);
+  ql::script::setShellCommandHooks(before);
+  g_shown = nullptr;
+  closeBook();
+}
+
+}  // namespace
