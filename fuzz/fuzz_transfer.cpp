@@ -25,7 +25,8 @@ void require(bool ok) {
 
 DWORD newId(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == XFER_MSG_NEWID ? 7 : 0; }
 
-// One object file for every input, with classes of a shape and a group.
+// One object file for every input, with classes of a shape, a group, a
+// button and fields.
 struct Book {
   HOBJFILE file = 0;
   Book() {
@@ -42,6 +43,12 @@ struct Book {
     group.recordSize = 50;
     group.procs[0] = newId;
     ql::store::setClass(XFER_TYPE_GROUP, group);
+    OBJCLASS button;
+    button.recordSize = 42;
+    ql::store::setClass(9, button);
+    OBJCLASS field;
+    field.recordSize = 60;
+    for (WORD t : {WORD(10), WORD(22)}) ql::store::setClass(t, field);
     OBJCLASS owner;
     owner.recordSize = 60;
     owner.procs[0] = newId;

@@ -90,10 +90,47 @@ void ARENACOALESCE(BYTE* seg, WORD arena, WORD piece) {
   wr16(seg, piece, static_cast<WORD>(size | (w & 1u)));
 }
 
-WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size) {
+namespace {
+// First fit over the free list from `from` until `stop` (0: the list's end),
+// merging each piece with the free pieces behind it before judging it.
+// `largest` takes the greatest merged size seen.
+WORD searchFree(BYTE* seg, WORD arena, WORD from, WORD stop, WORD need, WORD& largest) {
+  for (WORD p = from; p && p != stop; p = rd16(seg, p + 2)) {
+    ARENACOALESCE(seg, arena, p);
+    WORD have = rd16(seg, p);
+    if (have >= need) return p;
+    if (have > largest) largest = have;
+  }
+  return 0;
+}
+
+// Takes free piece `piece` off the list for a piece of `need` bytes: a
+// remnant big enough to be a piece stays free in the piece's place on the list.
+// Answers the free piece that followed on the list (the remnant if any).
+WORD takePiece(BYTE* seg, WORD arena, WORD piece, WORD need) {
+  WORD have = rd16(seg, piece);
+  if (have - need >= ARENA_MIN_PIECE) {
+    WORD tail = static_cast<WORD>(piece + need);
+    WORD next = rd16(seg, piece + 2), prev = rd16(seg, piece + 4);
+    wr16(seg, tail, static_cast<WORD>(have - need));
+    wr16(seg, tail + 2, next);
+    wr16(seg, tail + 4, prev);
+    if (prev) wr16(seg, prev + 2, tail); else wr16(seg, arena + ARENA_FREE_AT, tail);
+    if (next) wr16(seg, next + 4, tail);
+    wr16(seg, piece, static_cast<WORD>(need | 1));
+    return tail;
+  }
+  WORD next = rd16(seg, piece + 2);
+  ARENATAKEFREE(seg, arena, piece);
+  return next;
+}
+}  // namespace
+
+WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size, ArenaHint* hint) {
   QL_MEM_CHECK(size != 0, "wSize", kArena);
   WORD need = ARENAROUNDSIZE(size);
   if (need == 0) return 0;
+  if (hint && hint->arena != arena) ARENAHINTRESET(*hint, arena);
   WORD used = rd16(seg, arena + ARENA_USED_AT);
   WORD end = rd16(seg, arena + ARENA_END_AT);
   WORD piece = 0;
@@ -102,28 +139,26 @@ WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size) {
     wr16(seg, piece, static_cast<WORD>(need | 1));
     wr16(seg, arena + ARENA_USED_AT, static_cast<WORD>(used + need));
   } else {
-    for (WORD p = freeHead(seg, arena); p; p = rd16(seg, p + 2)) {
-      ARENACOALESCE(seg, arena, p);
-      if (rd16(seg, p) >= need) {
-        piece = p;
-        break;
-      }
+    if (hint && need > hint->largest) return 0;
+    WORD head = freeHead(seg, arena);
+    WORD rover = hint && hint->rover ? hint->rover : head;
+    WORD largest = 0;
+    piece = searchFree(seg, arena, rover, 0, need, largest);
+    // Wrap round to the rover. Should merging swallow the rover, the walk
+    // runs on to the list's end: longer, never wrong.
+    if (!piece && rover != head) piece = searchFree(seg, arena, freeHead(seg, arena), rover, need, largest);
+    if (!piece) {
+      if (hint) *hint = ArenaHint{arena, 0, largest};
+      return 0;
     }
-    if (!piece) return 0;
-    WORD have = rd16(seg, piece);
-    if (have - need > 5) {
-      WORD tail = static_cast<WORD>(piece + need);
-      wr16(seg, tail, static_cast<WORD>(have - need));
-      ARENAPUTFREE(seg, arena, tail);
-      wr16(seg, piece, need);
-    }
-    ARENATAKEFREE(seg, arena, piece);
+    WORD after = takePiece(seg, arena, piece, need);
+    if (hint) hint->rover = after;
   }
   wr16(seg, arena + ARENA_BUSY_AT, static_cast<WORD>(rd16(seg, arena + ARENA_BUSY_AT) + 1));
   return static_cast<WORD>(piece + 2);
 }
 
-void ARENAFREE(BYTE* seg, WORD arena, WORD data) {
+void ARENAFREE(BYTE* seg, WORD arena, WORD data, ArenaHint* hint) {
   WORD piece = static_cast<WORD>(data - 2);
   WORD w = rd16(seg, piece);
   QL_MEM_CHECK(TSTBUSY(w), "TSTBUSY(lpoObject->wSize)", kArena);
@@ -133,6 +168,7 @@ void ARENAFREE(BYTE* seg, WORD arena, WORD data) {
   WORD busy = rd16(seg, arena + ARENA_BUSY_AT);
   QL_MEM_CHECK(busy != 0, "0", kArena);
   wr16(seg, arena + ARENA_BUSY_AT, static_cast<WORD>(busy - 1));
+  if (hint) ARENAHINTRESET(*hint, arena);
 }
 
 void ARENARESIZE(BYTE* seg, WORD arena, int mode, WORD bytes) {

@@ -13,6 +13,13 @@
 //     +8 oFree  first free piece
 //
 // A piece counts its own size word and is never smaller than 6 bytes.
+//
+// The owner of an arena may keep an ArenaHint beside it (outside the arena's
+// bytes) and pass it to every routine that changes the arena. The hint holds
+// a rover (the free piece where the next search begins) and an upper bound on
+// the largest free piece, so that a search neither starts again over the
+// small remnants at the front of the list nor walks a list that cannot serve
+// the request. Without a hint the routines search first-fit from the head.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +42,16 @@ inline void wr16(BYTE* seg, DWORD off, WORD v) { ql::store16(seg + off, v); }
 inline DWORD rd32(const BYTE* seg, DWORD off) { return ql::load32(seg + off); }
 inline void wr32(BYTE* seg, DWORD off, DWORD v) { ql::store32(seg + off, v); }
 
+// What the owner of an arena knows about its free list between calls. It is
+// sound only while every change of the arena passes it (or resets it).
+struct ArenaHint {
+  static constexpr WORD kUnknown = 0xFFFF;
+  WORD arena = 0;            // the arena described; 0 for none
+  WORD rover = 0;            // a free piece on the list where searches start; 0 the head
+  WORD largest = kUnknown;   // no free piece, even merged with its neighbours, is larger
+};
+inline void ARENAHINTRESET(ArenaHint& hint, WORD arena) { hint = ArenaHint{arena, 0, ArenaHint::kUnknown}; }
+
 inline bool TSTBUSY(WORD size) { return (size & 1) != 0; }
 inline WORD pieceSize(WORD sizeWord) { return static_cast<WORD>(sizeWord & ~1u); }
 
@@ -54,10 +71,14 @@ WORD ARENAROUNDSIZE(DWORD size);
 
 void ARENAINIT(BYTE* seg, WORD arena, WORD length);
 // Offset of the data of a new piece of at least `size` data bytes (behind its
-// size word), or 0 when the arena has no room.
-WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size);
-// Frees the busy piece whose data starts at `data`.
-void ARENAFREE(BYTE* seg, WORD arena, WORD data);
+// size word), or 0 when the arena has no room. A piece taken from the free
+// list is split when more than 5 bytes remain; the remnant takes the piece's
+// place on the list. With a hint the search starts at its rover and wraps
+// round to it (next fit); a request larger than its bound fails at once.
+WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size, ArenaHint* hint = nullptr);
+// Frees the busy piece whose data starts at `data`. The hint's rover and
+// bound start afresh (the freed piece can merge with what lies behind it).
+void ARENAFREE(BYTE* seg, WORD arena, WORD data, ArenaHint* hint = nullptr);
 inline bool ARENAISEMPTY(const BYTE* seg, WORD arena) { return rd16(seg, arena + ARENA_BUSY_AT) == 0; }
 inline WORD ARENAUSED(const BYTE* seg, WORD arena) {
   return static_cast<WORD>(rd16(seg, arena + ARENA_USED_AT) - arena);
@@ -87,13 +108,14 @@ void ARENAVISIT(const BYTE* seg, WORD arena, Fn&& fn) {
 // Sweeps the arena: a busy piece that `keep(seg, dataOffset)` accepts stays;
 // every other piece joins a free run; the runs form the new free list in
 // address order. An arena left with no busy piece is reset to empty.
-// Answers the busy count afterwards.
+// Answers the busy count afterwards. A hint starts at the head again, bounded
+// by the largest run (every run is whole: a run ends at a kept piece).
 template <class Keep>
-WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep) {
+WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep, ArenaHint* hint = nullptr) {
   DWORD used = rd16(seg, arena + ARENA_USED_AT);
   DWORD p = arena + ARENA_HEADER_SIZE;
   WORD busy = rd16(seg, arena + ARENA_BUSY_AT);
-  WORD head = 0, tail = 0;
+  WORD head = 0, tail = 0, largest = 0;
   while (p < used) {
     WORD w = rd16(seg, p);
     WORD sz = pieceSize(w);
@@ -124,6 +146,7 @@ WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep) {
       p += sz2;
     }
     wr16(seg, run, static_cast<WORD>(p - run));
+    if (p - run > largest) largest = static_cast<WORD>(p - run);
     wr16(seg, run + 2, 0);
     wr16(seg, run + 4, tail);
     if (tail) wr16(seg, tail + 2, static_cast<WORD>(run)); else head = static_cast<WORD>(run);
@@ -137,6 +160,7 @@ WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep) {
   } else {
     wr16(seg, arena + ARENA_FREE_AT, head);
   }
+  if (hint) *hint = ArenaHint{arena, 0, busy == 0 ? WORD{0} : largest};
   return busy;
 }
 

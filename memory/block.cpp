@@ -18,6 +18,7 @@ void forgetBlock(HEAP* heap, WORD block) {
   heap->byAddress.erase(reinterpret_cast<uintptr_t>(heap->blockBase[block]));
   heap->selBlocks[block] = 0;
   heap->blockBase[block] = nullptr;
+  heap->arenaHint[block] = ArenaHint{};
   QL_MEM_CHECK(heap->nBlocks > 0, "hBlock", kBlock);
   --heap->nBlocks;
 }
@@ -86,6 +87,7 @@ int BLOCKNEW(HEAP* heap, DWORD owner, DWORD size) {
   QL_MEM_CHECK(h != 0, "selBlock", kBlock);
   heap->selBlocks[slot] = h;
   heap->blockBase[slot] = base;
+  heap->arenaHint[slot] = ArenaHint{};
   heap->byAddress[reinterpret_cast<uintptr_t>(base)] = static_cast<WORD>(slot);
   wr16(base, BH_NUMBER, static_cast<WORD>(slot));
   wr32(base, BH_OWNER, owner);

@@ -14,6 +14,7 @@
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
@@ -106,8 +107,10 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   viewer->fOnPage = 1;
   if (s.lpCurViewer == viewer) VIEWERSETCURRENT(viewer);  // also tells the scripts what is shown
   if (viewer == s.lpMainViewer && viewer->szName[0]) s.fUntitled = 0;
-  sizeToPage(viewer);
-  setCaption(viewer);
+  if (viewer == s.lpMainViewer) {  // a viewer frame keeps its own place and caption
+    sizeToPage(viewer);
+    setCaption(viewer);
+  }
   sendPageMessage(viewer, kMsgEnterPage);
   return TRUE;
 }
@@ -123,6 +126,9 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   CDBSTATUS st = 0;
   WORD state = VLCDBCLIENTSTATUS(&st, viewer->hClient);
   if ((state & CDBBOOK_MASK) != CDBBOOK_NONE && state) {
+    // The viewers of the book the main window leaves close with it.
+    if (viewer == ql::reader::shell().lpMainViewer && viewer->vBook != ql::reader::kNullRef)
+      VIEWERCLOSEBOOK(viewer->vBook, viewer);
     VLCDBENDVIEW(&st, viewer->hClient);
     for (VALUE* v : {&viewer->vPage, &viewer->vBackground, &viewer->vBook}) ql::reader::releaseValue(v);
     VLCDBFILECLOSE(&st, viewer->hClient, TRUE);
@@ -223,6 +229,13 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   }
   ok = isBook ? BOOKSHOWPAGE(first, viewer, 0, 0) : BOOKSHOWPAGE(ref, viewer, 0, 0);
   CDBDEREFVALUE(first);
+  // The main window takes the new book's viewer settings and its viewers
+  // that show themselves open (the start-up does both once it has shown the window).
+  ql::reader::Shell& s = ql::reader::shell();
+  if (ok && viewer == s.lpMainViewer && !s.nStartState) {
+    VIEWERREINITMAIN(FALSE);
+    VIEWERAUTOSHOWALL();
+  }
   ql::reader::shell().bNavState = kNavEnded;
   return ok;
 }

@@ -9,6 +9,7 @@
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   ql::reader::Shell& s = ql::reader::shell();
   VIEWERREC* v = VIEWERFROMWINDOW(GetParent(hwnd));
   if (!v || !v->hwndFrame) return DefWindowProc(hwnd, message, wParam, lParam);
+  if (v->fAutoCloseArmed && ql::reader::autoCloseMessage(v, hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_PAINT:
       if (!s.fDeferredUpdate && !(v->bFlags3 & VRF_NOPAINT)) {

@@ -26,6 +26,7 @@ struct Options {
   std::string display, input, snapshot, book;
 };
 
+constexpr WORD kPropName = 0x401B;
 std::string g_snapshot;
 bool g_scripted = false;
 bool g_reported = false;
@@ -41,6 +42,19 @@ void idle() {
     POINT o{0, 0};
     ClientToScreen(s.lpMainViewer->hwndClient, &o);
     std::printf("client %ld %ld\n", static_cast<long>(o.x), static_cast<long>(o.y));
+    // And the client of every viewer shown beside it, by the viewer's name.
+    WORD i = 0;
+    while (VIEWERREC* v = VIEWERENUM(&i, VEF_NOTMAIN | VEF_VISIBLE)) {
+      char name[130] = {};
+      BYTE quiet = s.fErrQuiet;
+      s.fErrQuiet = 1;
+      VLCDBGETVALUE(nullptr, v->vViewer, kPropName, reinterpret_cast<OBJARG>(name), sizeof name);
+      s.fErrQuiet = quiet;
+      POINT vo{0, 0};
+      ClientToScreen(v->hwndClient, &vo);
+      std::printf("viewer %s %ld %ld\n", ql::cp1252::toUtf8(name[0] ? name : "-").c_str(), static_cast<long>(vo.x),
+                  static_cast<long>(vo.y));
+    }
     std::fflush(stdout);
     g_reported = true;
   }

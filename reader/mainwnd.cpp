@@ -12,6 +12,7 @@
 #include "reader/mnemonics.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "script/executor.h"
 #include "script/send.h"
 #include "store/booklist.h"
@@ -28,7 +29,8 @@ void layoutClient(VIEWERREC* v) {
   if (!v->hwndFrame || !v->hwndClient) return;
   RECT r;
   GetClientRect(v->hwndFrame, &r);
-  MoveWindow(v->hwndClient, 0, 0, r.right - r.left, r.bottom - r.top, TRUE);
+  ql::reader::layDockStrips(v, &r);  // viewers docked to its sides take their strips first
+  MoveWindow(v->hwndClient, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 // The event of an object goes to the object as a script message.
@@ -148,6 +150,13 @@ LRESULT onMenuChar(HWND, WPARAM wParam, LPARAM, VIEWERREC* v) {
   return ql::reader::buttonMnemonic(v, static_cast<BYTE>(wParam)) ? MAKELONG(0, MNC_CLOSE) : 0;
 }
 
+// The program is activated or deactivated: the viewers that hide meanwhile
+// go and come back.
+LRESULT onActivateApp(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC*) {
+  VIEWERHIDEONDEACTIVATE(wParam ? TRUE : FALSE);
+  return DefWindowProc(hwnd, WM_ACTIVATEAPP, wParam, lParam);
+}
+
 const FrameRow kFrameRows[] = {
     {WM_MENUCHAR, onMenuChar},
     {WM_CLOSE, onClose},
@@ -163,6 +172,7 @@ const FrameRow kFrameRows[] = {
     {WM_GETMINMAXINFO, ql::reader::onMinMaxInfo},
     {WM_QUERYNEWPALETTE, onPalette},
     {WM_PALETTECHANGED, onPalette},
+    {WM_ACTIVATEAPP, onActivateApp},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ql30utl/units.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "reader/viewerstate.h"
 #include "render/display.h"
 #include "store/client.h"
@@ -26,7 +27,7 @@ enum : WORD {
   NOTE_REDRAW = 40, NOTE_NOUNDO = 41, NOTE_PRINT = 43, NOTE_BLIT = 44, NOTE_PAGESIZE = 46, NOTE_RENUMBER = 47,
   NOTE_SELECTION = 48, NOTE_CARET = 49, NOTE_CARETWORDS = 50, NOTE_FOCUSOBJECT = 51, NOTE_FOCUSRECT = 54,
   NOTE_DAMAGE = 56, NOTE_IMPORT = 60, NOTE_PAGETOCLIENT = 63,
-  NOTE_RESOURCES = 55, NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80,
+  NOTE_RESOURCES = 55, NOTE_FRAME = 65, NOTE_FRAME2 = 69, NOTE_EVENT = 80, NOTE_VIEWER = 74,
 };
 constexpr WORD kIdNoUndo = 7007;
 constexpr WORD kResourcesRepaint = 14;
@@ -134,6 +135,13 @@ DWORD onResources(const Call& c) {
   return 1;
 }
 
+// A setting of the viewer the window shows changed: the code in the first
+// word, the two argument words in the 32-bit argument.
+DWORD onViewerChanged(const Call& c) {
+  VIEWERCOMMAND(nullptr, ql::reader::kNullRef, VCMD_CHANGED, c.frame, c.w1, LOWORD(c.arg()), HIWORD(c.arg()));
+  return 1;
+}
+
 // A script event of an object: the event record (the 32-bit argument)
 // holds the event number and, at 2, the object's reference, valid during
 // the call. The frame sends the event on; KeyMnemonic is posted, with a use
@@ -168,7 +176,7 @@ const Handler kHandlers[] = {
     {NOTE_FOCUSOBJECT, onFocusObject}, {NOTE_FOCUSRECT, onFocusRect}, {NOTE_IMPORT, onImport},
     {NOTE_DAMAGE, onDamage},       {NOTE_PAGETOCLIENT, onPageToClient},
     {NOTE_FRAME, onFrame},         {NOTE_FRAME2, onFrame},      {NOTE_EVENT, onEvent},
-    {NOTE_RESOURCES, onResources},
+    {NOTE_RESOURCES, onResources}, {NOTE_VIEWER, onViewerChanged},
 };
 
 // The area of a client, in page pixels, that a draw request may touch.

@@ -262,6 +262,7 @@ BOOL APPDISABLETASKWINDOWS(HWND keep, BOOL fRestore);
 void APPINITPEN(void);
 BOOL APPMAKEDEFAULTFONT(void);
 void APPSETDECIMAL(void);
+BOOL PLLOADSYSTEMBOOKS(LPCSTR list);
 
 // ---- The message loop -------------------------------------------------------------------
 BOOL APPPUMPMESSAGE(void);

@@ -27,10 +27,12 @@
 #include "reader/wintrans.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 #include "render/display.h"
 #include "script/executor.h"
 #include "script/language.h"
 #include "script/send.h"
+#include "script/sysbooks.h"
 #include "store/booklist.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -89,12 +91,14 @@ bool startRuntime() {
   ql::script::setShellHooks(hooks);
   s.runtimeStarted = true;
   ql::reader::installTracking();
+  ql::reader::installViewerWindows();
   return true;
 }
 
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
+  ql::reader::uninstallViewerWindows();
   XDLLRELEASEALL();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
@@ -389,6 +393,8 @@ void APPSHUTDOWN(void) {
   // joins the registry so that it is released with the others. The
   // tracking lets the windows go first.
   if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
+  // The viewer windows go first, each with its store client.
+  VIEWERCLOSEALL();
   if (s.runtimeStarted) ql::reader::uninstallTracking();
   if (s.hInstStore) {
     CDBSTATUS st = 0;
@@ -466,6 +472,12 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   WORD state = VLCDBDISPLAYSTATE(s.hInstStore, 0x8000, 0);
   state = static_cast<WORD>((state & 0xFF) | (s.settings.fDrawDirect ? 0x02 : 0) | 0x2100);
   VLCDBDISPLAYSTATEALL(state, 0);
+  // The system books: one that does not open is said, and none is kept.
+  if (!PLLOADSYSTEMBOOKS(s.settings.sysBooks.c_str())) {
+    PLERRSHOWBOX();
+    PLERRRESET();
+    ql::script::setSystemBooks({});
+  }
   VLCDBDISPLAYSTATEALL(0x1008, 0);
   s.nStartState = 2;
   BOOL shown;
@@ -493,6 +505,10 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   s.nStartState = 0;
   ShowWindow(s.hwndMain, nCmdShow ? nCmdShow : SW_SHOWNORMAL);
   UpdateWindow(s.hwndMain);
+  // The main window takes its viewer's settings, and the viewers of the
+  // book that show themselves open over it.
+  VIEWERREINITMAIN(FALSE);
+  VIEWERAUTOSHOWALL();
   if (s.fUntitled) PostMessage(s.hwndMain, WM_COMMAND, ql::reader::kCommandOpen, 0);
   return TRUE;
 }

@@ -8,11 +8,14 @@
 // within the first third of the screen.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
+#include "script/sysbooks.h"
+#include "values/objtext.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ constexpr int kTwipsPerInch = 1440;
 constexpr BYTE kSwissVariable = 34;  // FF_SWISS | VARIABLE_PITCH
 constexpr int kNormalWeight = 400;
 constexpr WORD kStateDecimal = 0x2010;
+constexpr WORD kErrLimits = 56;  // class 2: more system books than the list holds
 
 // What a later instance takes from the first one.
 struct FirstInstance {
@@ -184,6 +188,36 @@ void APPSETDECIMAL(void) {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.chDecimal) s.chDecimal = '.';
   VLCDBDISPLAYSTATEALL(kStateDecimal, static_cast<WORD>(static_cast<SHORT>(static_cast<signed char>(s.chDecimal))));
+}
+
+// The system books the profile names (a list of book paths separated by
+// commas): each is opened and the list handed to the message sender; a book
+// that does not open leaves its error pending and no system books.
+BOOL PLLOADSYSTEMBOOKS(LPCSTR list) {
+  ql::reader::Shell& s = ql::reader::shell();
+  std::string t = list ? list : "";
+  std::vector<DWORD> books;
+  bool ok = true;
+  for (size_t at = 0; ok && at < t.size();) {
+    size_t comma = t.find(',', at);
+    std::string one = t.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    // Blanks around a name, and quotes, are not part of it.
+    size_t a = one.find_first_not_of(" \t\""), b = one.find_last_not_of(" \t\"");
+    one = a == std::string::npos ? std::string() : one.substr(a, b - a + 1);
+    DWORD ref = 0;
+    if (!one.empty()) {
+      if (CDBVALUENEWBOOKREF(&s.ctx, &ref, one.c_str())) books.push_back(ref);
+      else ok = false;
+    }
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (ok && !ql::script::setSystemBooks(books)) {
+    CDBSETPLERR(&s.ctx, 2, kErrLimits, 0);
+    ok = false;
+  }
+  for (DWORD b : books) CDBDEREFVALUE(b);
+  return ok ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "render/display.h"
+#include "script/executor.h"
 #include "script/send.h"
 #include "script/shell_hooks.h"
 #include "values/objref.h"
@@ -20,6 +21,7 @@ std::vector<VIEWERREC*> g_slots;
 WORD g_filled = 0;
 WORD g_waitingFree = 0;
 bool g_inUpdate = false;
+ql::reader::PendingApplier g_applier = nullptr;
 std::vector<char> g_flushLog;
 
 struct FilterBit {
@@ -33,7 +35,7 @@ const FilterBit kFilters[] = {
     {VEF_NOTALWAYSREADER, [](const VIEWERREC& r) { return r.fAlwaysReader == 0; }},
     {VEF_HIDDENBYDEACTIVATE, [](const VIEWERREC& r) { return r.fHiddenByDeactivate != 0; }},
     {VEF_STATUSBAR, [](const VIEWERREC& r) { return r.hwndStatus != 0; }},
-    {VEF_DOCKED, [](const VIEWERREC&) { return false; }},  // no viewer docks into another yet
+    {VEF_DOCKED, [](const VIEWERREC& r) { return !r.docks.empty(); }},
     {VEF_UNLOCKED, [](const VIEWERREC& r) { return (r.bLockFlags & VLF_LOCKED) == 0; }},
     {VEF_NEEDSFLUSH,
      [](const VIEWERREC& r) { return (r.bLockFlags & VLF_LOCKED) != 0 || (r.bFlags2 & VF2_UPDATED) == 0; }},
@@ -80,6 +82,12 @@ void resetViewersForTesting() {
   g_flushLog.clear();
 }
 const std::vector<char>& flushLog() { return g_flushLog; }
+void noteDestroyed() { ++g_waitingFree; }
+PendingApplier setPendingApplier(PendingApplier applier) {
+  PendingApplier old = g_applier;
+  g_applier = applier;
+  return old;
+}
 }  // namespace ql::reader
 
 extern "C" {
@@ -162,6 +170,10 @@ VALUE VIEWERCALLSCRIPT(DWORD message, WORD count, const VALUE* args, VALUE targe
   PLEXECRECORD rec{};
   VALUE v = PLSENDMESSAGE(&rec, message, count, args, target);
   VIEWERSETCURRENT(VIEWERLISTFIND(saved) ? saved : s.lpMainViewer);
+  // Once no script runs, an armed auto-close viewer is the one scripts act on.
+  WORD i = 0;
+  if (ql::script::executorLevel() == 0)
+    if (VIEWERREC* armed = VIEWERENUM(&i, VEF_AUTOCLOSE)) VIEWERSETCURRENT(armed);
   return v;
 }
 
@@ -241,9 +253,13 @@ void VIEWERFLUSH(VIEWERREC* record, BOOL repaint) {
     record->fPendInvalid = false;
     g_flushLog.push_back('i');
   }
+  if (record->bPendFlags && g_applier) {
+    g_applier(record);
+    g_flushLog.push_back('g');
+  }
   if (record->bLockFlags & VLF_VISIBLEPENDING) {
     record->bLockFlags = static_cast<BYTE>(record->bLockFlags & ~VLF_VISIBLEPENDING);
-    ShowWindow(record->hwndFrame, SW_SHOW);
+    ShowWindow(record->hwndFrame, record->fWantVisible || record == ql::reader::shell().lpMainViewer ? SW_SHOW : SW_HIDE);
     g_flushLog.push_back('v');
   }
   g_inUpdate = false;

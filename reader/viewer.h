@@ -11,6 +11,7 @@
 // hold one use of their reference or are the null reference.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/user.h"
@@ -59,6 +60,36 @@ struct VIEWERREC {
   bool fPendInvalid = false;
   WORD wTimer = 0;
   char szName[129] = {};
+  // The window's settings (from the viewer's settings block) and the
+  // changes waiting for the end of a lock.
+  WORD wBorderStyle = 0, wCaptionBar = 0, wFrameStyle = 0, wStyleFlags = 0, wTile = 0;
+  DWORD rgbMat = 0;
+  WORD fScrollBars = 0;
+  WORD wViewerWord = 0;
+  WORD fStatusBarAuthor = 0, fStatusBarReader = 0;
+  WORD wModalShow = 0;
+  WORD wMagnification = 1;
+  BYTE bFlags = 0;  // VBF_*
+  BYTE bPendFlags = 0;  // VPF_*
+  WORD wPendState = 0;
+  POINT ptPendPos{0, 0};
+  SIZE szPendSize{0, 0}, szPendClient{0, 0};
+  DWORD dwPendStyle = 0, dwPendExStyle = 0;
+  HWND hwndPendParent = 0;
+  bool fWantVisible = false;
+  SIZE szMin{0, 0}, szMax{0, 0};  // frame limits in pixels (0: none)
+  // Docking: the child viewers docked in this window (frame, side) in
+  // layout order, and the frame this viewer is docked in (0: none).
+  std::vector<std::pair<HWND, WORD>> docks;
+  HWND hwndDockParent = 0;
+  HICON hIcon = 0;  // the frame's icon from the viewer (0: the program's)
+};
+
+// Bits of bFlags and bPendFlags.
+enum : BYTE { VBF_OTHERONBOOK = 0x01, VBF_AUTOCLOSE = 0x20, VBF_NOIMAGEREFRESH = 0x80 };
+enum : BYTE {
+  VPF_STATE = 0x01, VPF_POSITION = 0x02, VPF_SIZE = 0x04, VPF_CLIENTSIZE = 0x08, VPF_STYLES = 0x10,
+  VPF_FITTED = 0x20, VPF_FRAME = 0x40, VPF_PARENT = 0x80,
 };
 
 extern "C" {
@@ -87,6 +118,15 @@ void VIEWERFLUSHALL(void);
 void VIEWERFLUSHIDLE(void);
 void VIEWERUPDATE(VIEWERREC* record);
 }
+
+namespace ql::reader {
+// One more destroyed record waits for VIEWERFREEDESTROYED.
+void noteDestroyed();
+// The pending changes a flush applies beyond the invalid area and the
+// visibility (parent, styles, state, geometry): the viewer windows' part.
+using PendingApplier = void (*)(VIEWERREC* record);
+PendingApplier setPendingApplier(PendingApplier applier);
+}  // namespace ql::reader
 
 // Viewer filter bits of VIEWERENUM.
 enum : WORD {

@@ -6,6 +6,7 @@
 #include "render/combo.h"
 #include "render/gobject.h"
 #include "render/group.h"
+#include "render/viewer_class.h"
 
 #include <array>
 #include <cstring>
@@ -91,6 +92,8 @@ const Procs kProcs[] = {
     {11, GROUPMSGPROC, GROUPGETPROP, GROUPSETPROP},
     {9, BUTTONMSGPROC, BUTTONGETPROP, BUTTONSETPROP},
     {36, COMBOMSGPROC, COMBOGETPROP, COMBOSETPROP},
+    {37, NUMLISTMSGPROC, NUMLISTGETPROP, NUMLISTSETPROP},
+    {38, VIEWERMSGPROC, VIEWERCLASSGETPROP, VIEWERCLASSSETPROP},
 };
 
 // The rows go in when the library loads.

@@ -196,7 +196,7 @@ DWORD getProperty(BuiltinCall& c) {
   OBJARG a = 0, b = 0;
   getterArgs(p, &answer, &a, &b);
   CDBSTATUS st = 0;
-  answer.result = CDBGETVALUE(&st, ref, id, a, b);
+  answer.result = getObjectProperty(c.ctx, &st, ref, id, a, b);
   if (st) {
     raiseStatus(c.ctx, st, id);
     return none;
@@ -243,7 +243,7 @@ DWORD setProperty(BuiltinCall& c) {
       for (WORD i = 0; i < 2 && !st; ++i) CDBSENDVALUE(&st, ref, GOMSG_SETVERTEX, i, ql::load32(&arg.buffer[4 * i]));
     }
   } else {
-    CDBSETVALUE(&st, ref, setterId(p), arg.a, arg.b);
+    setObjectProperty(c.ctx, &st, ref, setterId(p), arg.a, arg.b);
   }
   if (st) raiseStatus(c.ctx, st, id);
   return 0;

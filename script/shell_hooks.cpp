@@ -18,6 +18,7 @@ namespace ql::script {
 namespace {
 
 ShellCommandHooks g_hooks;
+ObjectPropertyHooks g_propertyHooks;
 
 constexpr WORD kPrevWord = 2;  // of the next-page built-in (1 the next)
 constexpr WORD kErrNotObject = 8151;  // class 3: the value names no object
@@ -292,6 +293,23 @@ ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks) {
 }
 
 const ShellCommandHooks& shellCommandHooks() { return g_hooks; }
+
+ObjectPropertyHooks setObjectPropertyHooks(const ObjectPropertyHooks& hooks) {
+  ObjectPropertyHooks old = g_propertyHooks;
+  g_propertyHooks = hooks;
+  return old;
+}
+
+DWORD getObjectProperty(PLCONTEXT* ctx, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b) {
+  DWORD result = 0;
+  if (g_propertyHooks.get && g_propertyHooks.get(ctx, st, ref, id, a, b, &result)) return result;
+  return CDBGETVALUE(st, ref, id, a, b);
+}
+
+DWORD setObjectProperty(PLCONTEXT* ctx, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b) {
+  if (g_propertyHooks.set && g_propertyHooks.set(ctx, st, ref, id, a, b)) return 1;
+  return CDBSETVALUE(st, ref, id, a, b);
+}
 
 void installPageCommands() {
   static constexpr struct {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "store/dispatch.h"
 #include "values/value.h"
 
 namespace ql::script {
@@ -40,6 +41,21 @@ struct ShellCommandHooks {
   BOOL (*runDefault)(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target) = nullptr;
 };
+// What the shell answers of object properties before the object's class:
+// the properties of an open window (a viewer's `visible`, `bounds`, ...).
+// `get` and `set` take the reference and the setter's or getter's
+// arguments as the class would; TRUE when the shell answered (having
+// raised its own error when it failed, or left a status), FALSE to let the
+// object's class answer.
+struct ObjectPropertyHooks {
+  BOOL (*get)(PLCONTEXT* ctx, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b, DWORD* result) = nullptr;
+  BOOL (*set)(PLCONTEXT* ctx, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b) = nullptr;
+};
+ObjectPropertyHooks setObjectPropertyHooks(const ObjectPropertyHooks& hooks);
+// A property get and set through the shell's hooks, then the class.
+DWORD getObjectProperty(PLCONTEXT* ctx, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b);
+DWORD setObjectProperty(PLCONTEXT* ctx, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b);
+
 // Installs the table; answers the one before. An empty table takes the
 // shell away (tests, shut-down).
 ShellCommandHooks setShellCommandHooks(const ShellCommandHooks& hooks);

@@ -40,6 +40,15 @@ HOBJFILE fileOf(const void* p) {
 }
 bool isGraphic(WORD type) { return type != OT_BOOKOBJ && type != OT_BKGNDOBJ && type != OT_PAGEOBJ && type != 38; }
 
+// A viewer's idnumber, as its class answers it.
+DWORD viewerIdOf(const BYTE* viewer) {
+  CDBSTATUS s = 0;
+  const WORD saved = sendMode();
+  const DWORD id = OBJEXPORTMSGNEAR(&s, const_cast<BYTE*>(viewer), 0x4015, 0, 0, OBJMODE_GET);
+  setSendMode(saved);
+  return s ? 0 : id;
+}
+
 // The principal object (page or background) of the segment of `p`.
 BYTE* layerOfSegment(const void* p) {
   CDBSTATUS s = 0;
@@ -100,6 +109,12 @@ BYTE* objectOfRef(CDBSTATUS* st, DWORD ref) {
   if (kind == 28) {
     CDBREF* r = CDBRESOLVEREF(st, ref);
     if (!r) return nullptr;
+    if (r->wType == 38) {  // a viewer lies in its book's segment
+      CDBBOOKENTRY* e = bookEntryOf(r->hBookEntry);
+      BYTE* v = e && e->lpBook ? nearObject(e->lpBook, static_cast<WORD>(r->wHandle & ~1), 1) : nullptr;
+      if (!v) *st = 66;
+      return v;
+    }
     layer = r->hLayer;
     handle = static_cast<WORD>(r->wHandle & ~1);
   }
@@ -126,6 +141,8 @@ void fillFound(PLMSGREC* rec, BYTE* object) {
   if (type == OT_BOOKOBJ) {
     CDBBOOKENTRY* e = bookEntryOf(CDBFINDBOOKBYFILE(fileOf(object)));
     rec->dwFoundId = e ? e->idBook : OBJOPTOOH(&s, object);
+  } else if (type == 38) {
+    rec->dwFoundId = viewerIdOf(object);
   } else if (!isGraphic(type)) {
     rec->dwFoundId = OBJOPTOOH(&s, object);
   } else {

@@ -7,7 +7,9 @@
 // type, block record (run-time handle fields 0), string name, script item,
 // named-values item, then the drag record and the vertices when the record
 // says it has them, and for a group each member's 8 entry bytes and object
-// item. docs/formats.md gives the layout item by item.
+// item; a button goes on with its caption, caption font and graphics record,
+// a field with its default style and its text (runs, run styles, hotwords).
+// docs/formats.md gives the layout item by item.
 //
 // Invariants: a writer never changes the objects it writes; a reader that
 // fails (status 60 for a short or damaged stream, 13 or 16 for memory) frees

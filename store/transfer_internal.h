@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "store/dispatch.h"
 #include "store/transfer.h"
@@ -33,5 +34,45 @@ const OBJCLASS* carriedClass(WORD type);
 // Sets the status unless one is set; answers false.
 bool fail(CDBSTATUS* st, BYTE code);
 bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth);
+// The common part of an object item (type word, record, name, script, named
+// values, drag record, vertices).
+bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, const OBJCLASS& cls);
+
+// What a read has made, so that a failure can take it back: near objects,
+// huge items, and one entry per use of a book font taken.
+struct Made {
+  struct Near {
+    WORD handle;
+    bool record;  // a graphic record: its handle fields are cleared before it is freed
+  };
+  std::vector<Near> nears;
+  std::vector<WORD> hugeItems;
+  std::vector<WORD> fontUses;
+  struct Member {
+    BYTE* container;
+    DWORD id;
+  };
+  std::vector<Member> members;  // entries made in member tables
+};
+// The length of the block item at the reader's position, without taking it;
+// false (status 60) when not even its length word is there.
+bool peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n);
+// A block item of exactly `want` bytes (any length when want is 0) into a new
+// near object of `type`: its handle, 0 on failure.
+WORD readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record = false);
+WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made);
+
+// Buttons and fields: the words of their records that only mean something in
+// the running program (cleared in a written copy; `reading` also clears the
+// ones a reader rebuilds), the part of their item after the common part, and
+// its reader into the record at `h` of the segment at `base`.
+constexpr WORD kPageType = 5, kBackgroundType = 4;
+constexpr WORD XFER_TYPE_BUTTON = 9, XFER_TYPE_FIELD = 10, XFER_TYPE_RECFIELD = 22, XFER_TYPE_HOTWORD = 23;
+bool isControl(WORD type);
+void clearControlWords(BYTE* rec, WORD type, bool reading);
+bool writeControl(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, int depth);
+// `stored` is the record as the stream holds it.
+bool readControl(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner, bool newIds, int depth,
+                 const std::vector<BYTE>& stored, Made& made);
 
 }  // namespace ql::store::xfer

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "store/bookfont.h"
 #include "store/members.h"
 #include "store/objfile.h"
 #include "store/transfer.h"
@@ -15,16 +16,6 @@ namespace {
 using namespace ql::store::xfer;
 using ql::store::objectBytes;
 using ql::store::segmentBase;
-
-// What a read has made, so that a failure can take it back.
-struct Made {
-  struct Near {
-    WORD handle;
-    bool record;  // a graphic record: its handle fields are cleared before it is freed
-  };
-  std::vector<Near> nears;
-  std::vector<WORD> hugeItems;
-};
 
 void clearHandles(BYTE* rec, WORD type) {
   const OBJCLASS* cls = carriedClass(type);
@@ -37,6 +28,7 @@ void clearHandles(BYTE* rec, WORD type) {
     ql::store16(rec + XFER_GROUPMEMBERS, 0);
     ql::store16(rec + XFER_GROUPCOUNT, 0);
   }
+  clearControlWords(rec, type, true);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec + at, 0);
 }
@@ -45,25 +37,25 @@ void undo(const void* inSegment, const Made& made) {
   BYTE* base = segmentBase(inSegment);
   CDBSTATUS ignore = 0;
   HOBJFILE file = OBJGETFILE(&ignore, inSegment);
+  for (auto it = made.members.rbegin(); it != made.members.rend(); ++it) CDBREMOVEMEMBER(it->id, it->container, nullptr);
   for (auto it = made.nears.rbegin(); it != made.nears.rend(); ++it) {
     if (it->record && base) clearHandles(base + it->handle, ql::load16(base + it->handle - 2));
     OBJFREENEAR(&ignore, inSegment, it->handle);
   }
   for (WORD item : made.hugeItems) HUGEFREEDATA(&ignore, file, item);
+  for (WORD entry : made.fontUses) CDBRELEASEBOOKFONT(entry);
 }
 
-// The length of the block item at the reader's position, without taking it;
-// false (status 60) when not even its length word is there.
-bool peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n) {
+}  // namespace
+
+bool ql::store::xfer::peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n) {
   if (ql::store::streamRemaining(r) < 4) return fail(st, kShort);
   *n = ql::load32(r->lpData + r->lPos);
   if (ql::store::streamRemaining(r) - 4 < *n) return fail(st, kShort);
   return true;
 }
 
-// A block item of exactly `want` bytes (any length when want is 0) into a new
-// near object of `type`: its handle, 0 on failure.
-WORD readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record = false) {
+WORD ql::store::xfer::readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record) {
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return 0;
   if ((want && n != want) || n == 0) return fail(st, kDamaged), 0;
@@ -72,6 +64,8 @@ WORD readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD 
   made.nears.push_back({h, record});
   return h;
 }
+
+namespace {
 
 WORD readNamed(CDBSTATUS* st, STREAMREADER* r, void* seg, Made& made) {
   const WORD count = STREAMREADWORD(st, r);
@@ -145,8 +139,6 @@ bool readScript(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD rec, Made& made
   return true;
 }
 
-WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made);
-
 bool readMembers(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD group, bool newIds, int depth, Made& made) {
   const WORD count = ql::load16(base + group + XFER_GROUPCOUNT);
   ql::store16(base + group + XFER_GROUPCOUNT, 0);
@@ -171,7 +163,9 @@ bool readMembers(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD group, bool ne
   return true;
 }
 
-WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made) {
+}  // namespace
+
+WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made) {
   const OBJCLASS* cls = carriedClass(type);
   if (!cls || depth > kMaxNesting) return fail(st, cls ? kDamaged : (type <= OBJ_MAXTYPE ? kNotCarried : kDamaged)), 0;
   BYTE* base = segmentBase(owner);
@@ -182,9 +176,12 @@ WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool new
     id = OBJMSGNEAR(&ms, owner, XFER_MSG_NEWID, 0, 0);
     if (ms) return fail(st, ms), 0;
   }
-  const WORD h = readNear(st, r, type, owner, cls->recordSize, made, true);
+  // A record field pasted onto a page becomes a field of that page.
+  const WORD madeType = type == XFER_TYPE_RECFIELD && ql::load16(owner - 2) == kPageType ? XFER_TYPE_FIELD : type;
+  const WORD h = readNear(st, r, madeType, owner, cls->recordSize, made, true);
   if (!h) return 0;
   BYTE* rec = base + h;
+  const std::vector<BYTE> stored(rec, rec + cls->recordSize);
   const bool hasDrag = ql::load16(rec + XFER_DRAG) != 0;
   const WORD groupCount = type == XFER_TYPE_GROUP ? ql::load16(rec + XFER_GROUPCOUNT) : 0;
   clearHandles(rec, type);
@@ -211,6 +208,7 @@ WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool new
       ql::store16(rec + va, v);
     }
   }
+  if (isControl(type) && !readControl(st, r, h, type, owner, newIds, depth, stored, made)) return 0;
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
       const WORD text = STREAMREADSTRING(st, r, owner);
@@ -229,8 +227,6 @@ WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool new
   if (newIds) ql::store32(rec + XFER_ID, id);
   return h;
 }
-
-}  // namespace
 
 extern "C" {
 

@@ -63,7 +63,9 @@ bool writeScriptItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD hand
   return true;
 }
 
-bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, const OBJCLASS& cls) {
+}  // namespace
+
+bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, const OBJCLASS& cls) {
   const BYTE* base = segmentBase(obj);
   const WORD size = cls.recordSize;
   const WORD self = base ? static_cast<WORD>(obj - base) : 0;
@@ -79,6 +81,7 @@ bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD t
   for (int slot : {kPenSlot, kBrushSlot, kVertexArray})
     if (BYTE at = cls.fieldOffsets[slot]; at && at + 2u <= size) ql::store16(rec.data() + at, 0);
   if (type == XFER_TYPE_GROUP) ql::store16(rec.data() + XFER_GROUPMEMBERS, 0);
+  clearControlWords(rec.data(), type, false);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec.data() + at, 0);
   if (!STREAMWRITEWORD(w, type) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
@@ -118,6 +121,8 @@ bool writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD t
   return true;
 }
 
+namespace {
+
 bool writeGroupMembers(CDBSTATUS* st, STREAMWRITER* w, const BYTE* group, int depth) {
   const BYTE* base = segmentBase(group);
   const WORD count = ql::load16(group + XFER_GROUPCOUNT);
@@ -151,6 +156,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
   const OBJCLASS* cls = carriedClass(type);
   if (!cls) return fail(st, kNotCarried);
   if (!writeRecordAndParts(st, w, obj, type, *cls)) return false;
+  if (isControl(type)) return writeControl(st, w, obj, type, depth);
   return type != XFER_TYPE_GROUP || writeGroupMembers(st, w, obj, depth);
 }
 
@@ -158,7 +164,8 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
 
 namespace ql::store {
 bool transferCarries(WORD type) {
-  return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO;
+  return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO ||
+         ql::store::xfer::isControl(type);
 }
 }  // namespace ql::store
 

@@ -50,6 +50,7 @@ void ensureArena(HEAP* heap, DWORD head) {
   WORD len = rd16(h, FH_LENGTH);
   QL_MEM_CHECK(len >= FH_HEAD_SIZE + ARENA_HEADER_SIZE, "lpFrame", kHeap);
   ARENAINIT(seg(heap, HBLOCK(head)), arenaOf(head), static_cast<WORD>(len - FH_HEAD_SIZE));
+  ARENAHINTRESET(heap->arenaHint[HBLOCK(head)], arenaOf(head));
   wr16(h, FH_READY, 1);
 }
 
@@ -145,7 +146,7 @@ bool inFrameStorage(HEAP* heap, UINT frame, DWORD a) {
 // ---- Allocation --------------------------------------------------------------
 WORD allocIn(HEAP* heap, DWORD head, WORD request) {
   ensureArena(heap, head);
-  return ARENAALLOC(seg(heap, HBLOCK(head)), arenaOf(head), request);
+  return ARENAALLOC(seg(heap, HBLOCK(head)), arenaOf(head), request, &heap->arenaHint[HBLOCK(head)]);
 }
 
 // Grows the block of `head` in place when the head ends its block, so that
@@ -213,7 +214,7 @@ void freeObject(HEAP* heap, DWORD obj) {
   for (WORD i = 0; i < heap->nCritSect; ++i) {
     if (heap->lpCritSect[i] == obj) heap->lpCritSect[i] = 0;
   }
-  ARENAFREE(s, arena, off);
+  ARENAFREE(s, arena, off, &heap->arenaHint[b]);
   if (head != fh && ARENAISEMPTY(s, arena)) unlinkAndRelease(heap, fh, b);
 }
 
@@ -557,13 +558,14 @@ void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
     rec = next;
   }
   // 4. The frame head's own arena.
-  if (arenaReady(heap, fh)) ARENASWEEP(seg(heap, HBLOCK(fh)), arenaOf(fh), keepMarked);
+  if (arenaReady(heap, fh))
+    ARENASWEEP(seg(heap, HBLOCK(fh)), arenaOf(fh), keepMarked, &heap->arenaHint[HBLOCK(fh)]);
   // 5. The additional blocks; an emptied one is released.
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b;) {
     BYTE* s = seg(heap, b);
     WORD next = rd16(s, BH_HEAD + FH_NEXT);
     DWORD head = HADDR(b, BH_HEAD);
-    WORD busy = arenaReady(heap, head) ? ARENASWEEP(s, arenaOf(head), keepMarked) : 0;
+    WORD busy = arenaReady(heap, head) ? ARENASWEEP(s, arenaOf(head), keepMarked, &heap->arenaHint[b]) : 0;
     if (busy == 0) unlinkAndRelease(heap, fh, b);
     b = next;
   }

@@ -19,6 +19,7 @@
 #include <map>
 #include <vector>
 
+#include "memory/arena.h"
 #include "memory/block.h"
 #include "platform/types.h"
 
@@ -76,6 +77,9 @@ struct HEAP {
   BYTE* spareBase[ql::mem::MAX_SPARES];
   HGLOBAL selBlocks[ql::mem::MAX_BLOCKS];  // 0 marks a free entry
   BYTE* blockBase[ql::mem::MAX_BLOCKS];    // locked address of each block
+  // Search hints of one arena per block (the last one allocated from, freed
+  // into or swept); every change of a heap arena passes its block's hint.
+  ql::mem::ArenaHint arenaHint[ql::mem::MAX_BLOCKS];
   HEAPFRAME frames[HEAP_MAX_FRAMES];
   DWORD dwLastGC;       // dwgcThreshold at the last collection
   DWORD dwgcThreshold;  // bytes held in the blocks in use

@@ -140,6 +140,26 @@ WORD lookup(CDBSTATUS* st, WORD type, WORD owner, bool byHandle, DWORD key, bool
   return 0;
 }
 
+// A viewer's record of the book entry by identifier or handle.
+WORD viewerLookup(WORD entry, bool byHandle, DWORD key) {
+  auto& t = R().table;
+  for (size_t i = 0; i < t.size(); ++i) {
+    CDBREF& r = rec(t[i]);
+    if (r.wType != 38 || r.hBookEntry != entry || (r.wHandle & kStaleBit)) continue;
+    if (byHandle ? r.wHandle != key : r.dwId != key) continue;
+    WORD h = t[i];
+    if (i > 0) std::swap(t[i], t[i - 1]);
+    return h;
+  }
+  return 0;
+}
+
+// The loaded book record of a book entry, or null.
+BYTE* bookRecordOf(WORD entry) {
+  CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
+  return e ? e->lpBook : nullptr;
+}
+
 WORD newRecord(CDBSTATUS* st, WORD type, WORD owner, DWORD id, WORD handle) {
   WORD h = ql::store::newLocalBlock(kRecordBytes);
   if (!h) {
@@ -154,7 +174,7 @@ WORD newRecord(CDBSTATUS* st, WORD type, WORD owner, DWORD id, WORD handle) {
   r.nUses = 1;
   R().recs[h] = r;
   R().table.insert(R().table.begin(), h);
-  CDBADDREFLAYER(owner);
+  if (owner) CDBADDREFLAYER(owner);
   ++R().created;
   return h;
 }
@@ -173,6 +193,10 @@ WORD layerOfRef(DWORD ref) {
 WORD entryOfRef(DWORD ref) {
   if (ref == CDBREF_NULL) return 0;
   if (HIWORD(ref) == CDBBOOKREF_TAG) return ql::store::bookEntryOf(LOWORD(ref)) ? LOWORD(ref) : 0;
+  if (CDBREFKIND(ref) == 28) {
+    CDBREF* r = graphicRecordOf(LOWORD(ref));
+    if (r && r->wType == 38) return ql::store::bookEntryOf(r->hBookEntry) ? r->hBookEntry : 0;
+  }
   CDBLAYER* l = layerOf(layerOfRef(ref));
   return l ? l->hBookEntry : 0;
 }
@@ -259,6 +283,15 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
     makeLayerCurrent(layer);
     object = layerOf(layer)->lpObject;
     selectContext = layerOf(layer)->isPage() && layerOf(layer)->idObject != 0;
+  } else if (CDBREF* vr = graphicRecordOf(LOWORD(ref)); vr && vr->wType == 38) {
+    // A viewer: in its book's segment, with the book as the context.
+    CDBREF* r = CDBRESOLVEREF(st, ref);
+    if (!r) return done(0);
+    CDBBOOKENTRY* e = ql::store::bookEntryOf(r->hBookEntry);
+    CDBCONTEXT& x = ql::store::context();
+    x.hBookFile = e->hObjFile;
+    x.lpBook = e->lpBook;
+    object = segBase(e->lpBook) + (r->wHandle & ~kStaleBit);
   } else {
     CDBREF* r = CDBRESOLVEREF(st, ref);
     if (!r) return done(0);
@@ -369,11 +402,13 @@ void CDBDEREFVALUE(DWORD ref) {
       if (r.nUses == 0) fatal(__LINE__);
       if (--r.nUses) break;
       WORD owner = r.hLayer;
+      WORD entry = r.wType == 38 ? r.hBookEntry : 0;
       auto& t = R().table;
       t.erase(std::remove(t.begin(), t.end(), h), t.end());
       R().recs.erase(h);
       ql::store::freeLocalBlock(h);
       if (owner) CDBRELEASELAYER(owner);
+      if (entry) CDBRELEASEBOOK(entry);
       break;
     }
     default: fatal(__LINE__);
@@ -400,9 +435,13 @@ void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag) {
 
 DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind, WORD, OBJARG key) {
   *st = 0;
-  if (type == 38) {  // objects held by resources: not kept by this library yet
-    *st = 66;
-    return CDBREF_NULL;
+  if (type == 38) {  // held by the book of the owning layer
+    CDBLAYER* l = CDBCHECKLAYER(st, owner) ? layerOf(owner) : nullptr;
+    if (!l) {
+      if (!*st) *st = 66;
+      return CDBREF_NULL;
+    }
+    return CDBCREATEVIEWERREF(st, l->hBookEntry, lookupKind, key);
   }
   if (!CDBCHECKLAYER(st, owner) || !CDBLOADLAYER(st, owner, 1)) {
     if (!*st) *st = 66;
@@ -439,6 +478,34 @@ DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind,
   return h ? MAKEGRAPHICREF(t, h) : CDBREF_NULL;
 }
 
+DWORD CDBCREATEVIEWERREF(CDBSTATUS* st, WORD entry, WORD lookupKind, OBJARG key) {
+  *st = 0;
+  BYTE* book = bookRecordOf(entry);
+  if (!book || !R().services.findViewer) {
+    *st = 66;
+    return CDBREF_NULL;
+  }
+  if (lookupKind != CDBFIND_BYNAME) {
+    WORD h = viewerLookup(entry, lookupKind == CDBFIND_BYHANDLE, static_cast<DWORD>(key));
+    if (h) {
+      ++R().answered;
+      return CDBREFVALUE(MAKEGRAPHICREF(38, h));
+    }
+  }
+  DWORD id = 0;
+  WORD handle = 0;
+  if (!R().services.findViewer(st, book, lookupKind, key, &id, &handle)) {
+    if (!*st) *st = 66;
+    return CDBREF_NULL;
+  }
+  if (WORD h = viewerLookup(entry, true, handle)) return CDBREFVALUE(MAKEGRAPHICREF(38, h));
+  WORD h = newRecord(st, 38, 0, id, handle);
+  if (!h) return CDBREF_NULL;
+  rec(h).hBookEntry = entry;
+  CDBADDREFBOOK(entry);
+  return MAKEGRAPHICREF(38, h);
+}
+
 CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
   CDBREF* r = CDBREFKIND(ref) == 28 ? graphicRecordOf(LOWORD(ref)) : nullptr;
   if (!r) {
@@ -448,6 +515,19 @@ CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
   if (r->wHandle & kStaleBit) {
     *st = 66;
     return nullptr;
+  }
+  if (r->wType == 38) {
+    // The viewer is looked for again by its identifier: it may have gone.
+    BYTE* book = bookRecordOf(r->hBookEntry);
+    DWORD id = 0;
+    WORD handle = 0;
+    if (!book || !R().services.findViewer ||
+        !R().services.findViewer(st, book, CDBFIND_BYID, static_cast<OBJARG>(r->dwId), &id, &handle)) {
+      *st = 66;
+      return nullptr;
+    }
+    r->wHandle = handle;
+    return r;
   }
   if (!CDBLOADLAYER(st, r->hLayer, 1)) return nullptr;
   if (r->wHandle) return r;
@@ -561,6 +641,7 @@ DWORD CDBPARENTVALUE(CDBSTATUS* st, DWORD ref) {
   if (k != 28) return CDBREF_NULL;
   CDBREF* r = CDBRESOLVEREF(st, ref);
   if (!r) return CDBREF_NULL;
+  if (r->wType == 38) return CDBMAKEBOOKREF(r->hBookEntry);  // a viewer's parent is its book
   CDBLAYER* l = layerOf(r->hLayer);
   const BYTE* base = segBase(l->lpObject);
   WORD owner = ql::load16(base + (r->wHandle & ~kStaleBit) + 4);
@@ -612,6 +693,15 @@ BOOL CDBQUERYVALUE(CDBSTATUS* st, DWORD ref, CDBVALUEDESC* desc) {
     *st = 66;
     return FALSE;
   }
+  if (r->wType == 38) {
+    CDBREF* live = CDBRESOLVEREF(st, ref);
+    ql::store16(d, 38);
+    ql::store16(d + 2, 1);
+    ql::store32(d + 8, r->dwId);
+    ql::store16(d + 12, live ? live->wHandle : r->wHandle);
+    ql::store16(d + 14, r->hBookEntry);
+    return live != nullptr;
+  }
   CDBLAYER* l = layerOf(r->hLayer);
   ql::store16(d, r->wType);
   ql::store16(d + 2, l->isPage() ? 5 : 4);
@@ -658,10 +748,7 @@ DWORD CDBMAKEREFFROMDESC(CDBSTATUS* st, const CDBOBJDESC* desc) {
     return CDBREF_NULL;
   }
   if (desc->wType == 1) return CDBMAKEBOOKREF(entry);
-  if (desc->wType == 38) {
-    *st = 66;
-    return CDBREF_NULL;
-  }
+  if (desc->wType == 38) return CDBCREATEVIEWERREF(st, entry, CDBFIND_BYID, static_cast<OBJARG>(desc->dwId));
   // The layer record of a page or background given by object id.
   auto layerRef = [&](WORD kind, OBJID id) -> WORD {
     if (kind == OT_BKGNDOBJ) return CDBFINDBKGNDLAYER(st, entry, 0, id, 0);
@@ -702,6 +789,12 @@ DWORD CDBOBJECTTOREFVALUE(CDBSTATUS* st, const void* object) {
   d.wType = ql::load16(p - 2);
   if (d.wType == 1) {
     d.dwId = ql::store::bookEntryOf(entry)->idBook;
+  } else if (d.wType == 38) {
+    // A viewer's idnumber is its class's answer.
+    const WORD saved = ql::store::sendMode();
+    d.dwId = OBJEXPORTMSGNEAR(st, const_cast<void*>(object), 0x4015, 0, 0, OBJMODE_GET);
+    ql::store::setSendMode(saved);
+    if (*st) return CDBREF_NULL;
   } else if (d.wType == OT_PAGEOBJ || d.wType == OT_BKGNDOBJ) {
     d.dwId = OBJOPTOOH(st, object);
   } else {

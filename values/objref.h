@@ -8,6 +8,10 @@
 //   0x6C05xxxx  page, 0x6C04xxxx background: the layer record (store/layer.h)
 //   0x70TTxxxx  graphic object of type TT: a graphic reference record (CDBREF)
 //
+// Viewers (type 38) are held by their book, not by a layer: their record
+// names the book entry (with one use of it) and the viewer's offset in the
+// book's segment.
+//
 // Graphic reference records are zeroed 15-byte blocks of the library's local
 // heap; the handle is the low word of the value and the fields live in a
 // C++ record beside the block. One table, shared by every client, keeps them
@@ -33,6 +37,7 @@ struct CDBREF {
   WORD hLayer = 0;    // the layer record that holds the object
   WORD wHandle = 0;   // offset of the loaded object in its segment; bit 0 the stale bit
   WORD nUses = 0;
+  WORD hBookEntry = 0;  // viewers (type 38): the book entry that holds them (hLayer is 0)
 };
 
 // How CDBCREATEGRAPHICREF names the object.
@@ -62,6 +67,8 @@ void CDBDEREFVALUE(DWORD ref);
 // reference; any other kind of value is an inconsistency of the caller.
 void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag);
 DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookup, WORD mode, OBJARG key);
+// A viewer of the book entry by identifier, name or handle; one use.
+DWORD CDBCREATEVIEWERREF(CDBSTATUS* st, WORD bookEntry, WORD lookup, OBJARG key);
 BOOL CDBSAMEVALUEP(DWORD a, DWORD b, WORD mode);
 DWORD CDBBOOKOFVALUE(CDBSTATUS* st, DWORD ref);
 DWORD CDBLAYEROFVALUE(CDBSTATUS* st, DWORD ref);
@@ -105,6 +112,9 @@ struct GraphicServices {
   // Non-zero when getting the property needs the object's layer context.
   // Default: none does.
   BYTE (*layerContextFlag)(WORD property);
+  // Finds a viewer (type 38) of a book record by identifier, name or handle
+  // (its offset in the book's segment). Default: none is found (status 66).
+  bool (*findViewer)(CDBSTATUS* st, const BYTE* book, WORD lookup, OBJARG key, DWORD* id, WORD* handle);
 };
 GraphicServices setGraphicServices(const GraphicServices& services);
 

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <array>
 #include <bit>
-#include <deque>
 #include <vector>
 
 #include "kernel_internal.h"
@@ -41,25 +40,51 @@ constexpr DWORD kSegmentClass = 0x1000;  // from 4 KB a block reserves a whole s
 constexpr UINT kMaxHandle = 0xFFFE;
 constexpr DWORD kDefaultBudget = 0x40000000;  // 1 GB
 
-// 32 bytes, so that the table stays small in the cache.
+// 32 bytes, so that the table stays small in the cache; the flags are whole
+// bytes, so that setting one is a plain store, not a read-modify-write.
 struct Block {
   uint8_t* data = nullptr;
   DWORD size = 0;
   DWORD cap = 0;
   uint32_t locks = 0;
   HGLOBAL lruPrev = 0, lruNext = 0;  // toward older, toward newer
-  bool live : 1 = false;
-  bool moveable : 1 = false;
-  bool discardable : 1 = false;
-  bool shared : 1 = false;
-  bool discarded : 1 = false;
-  bool inLru : 1 = false;
+  bool live = false;
+  bool moveable = false;
+  bool discardable = false;
+  bool shared = false;
+  bool discarded = false;
+  bool inLru = false;
+  bool localHeap = false;  // a local heap was made in it: tell the local routines when it goes
 };
 static_assert(sizeof(Block) <= 32);
 
+// Freed handles, oldest first, in a ring that holds every handle there can be
+// (each freed handle is in it at most once).
+class FreedHandles {
+ public:
+  bool empty() const { return count_ == 0; }
+  void push(HGLOBAL h) {
+    if (count_ == ring_.size()) return;  // cannot happen: each handle is in the ring once
+    size_t at = head_ + count_;
+    if (at >= ring_.size()) at -= ring_.size();
+    ring_[at] = h;
+    ++count_;
+  }
+  HGLOBAL pop() {
+    HGLOBAL h = ring_[head_];
+    if (++head_ == ring_.size()) head_ = 0;
+    --count_;
+    return h;
+  }
+
+ private:
+  std::array<HGLOBAL, kMaxHandle> ring_{};
+  size_t head_ = 0, count_ = 0;
+};
+
 struct Manager {
   std::vector<Block> table = std::vector<Block>(1);  // entry 0 is never used
-  std::deque<HGLOBAL> freed;                          // freed handles, oldest first
+  FreedHandles freed;
   UINT nextFresh = 1;
   DWORD live = 0;
   DWORD used = 0;
@@ -68,11 +93,16 @@ struct Manager {
 };
 
 // Never destroyed: blocks may still be freed by other static objects at exit,
-// and blocks alive at exit stay reachable.
-Manager& mgr() {
-  static Manager* m = new Manager;
-  return *m;
+// and blocks alive at exit stay reachable. Made on first use (the pointer is
+// zero before any constructor runs, so static objects elsewhere may allocate)
+// and at the latest while the library loads, before any thread can ask.
+Manager* g_manager = nullptr;
+[[gnu::noinline]] Manager& makeManager() {
+  g_manager = new Manager;
+  return *g_manager;
 }
+inline Manager& mgr() { return g_manager ? *g_manager : makeManager(); }
+[[maybe_unused]] const bool g_managerMade = (mgr(), true);
 
 Block* find(HGLOBAL h) {
   Manager& m = mgr();
@@ -81,15 +111,15 @@ Block* find(HGLOBAL h) {
   return b.live ? &b : nullptr;
 }
 
+constexpr DWORD kSmallestCapacity = 64;
+
 DWORD capacityFor(DWORD size) {
   if (size == 0) return 0;
-  if (size >= kSegmentClass && size <= kSegment) return kSegment;
-  DWORD cap = 64;
-  while (cap < size) {
-    if (cap >= 0x80000000u) return size;  // no larger power of two in 32 bits
-    cap <<= 1;
-  }
-  return cap;
+  if (size <= kSmallestCapacity) return kSmallestCapacity;
+  if (size < kSegmentClass) return std::bit_ceil(size);
+  if (size <= kSegment) return kSegment;
+  if (size > 0x80000000u) return size;  // no larger power of two in 32 bits
+  return std::bit_ceil(size);
 }
 
 void poison(const Block& b) {
@@ -119,13 +149,25 @@ constexpr int kShelfLastLog = 11;                   // 2 KB (4 KB and up reserve
 constexpr int kShelves = kShelfLastLog - kShelfFirstLog + 1;
 constexpr size_t kShelfDepth = 64;
 
-struct Shelves {
-  std::array<std::vector<uint8_t*>, kShelves> kept;
+// One shelf: a stack of at most kShelfDepth buffers, in place.
+struct Shelf {
+  std::array<uint8_t*, kShelfDepth> items{};
+  size_t count = 0;
+  bool empty() const { return count == 0; }
+  bool full() const { return count == kShelfDepth; }
+  uint8_t* pop() { return items[--count]; }
+  void push(uint8_t* p) { items[count++] = p; }
 };
-Shelves& shelves() {
-  static Shelves* s = new Shelves;  // never destroyed, like the manager
-  return *s;
+struct Shelves {
+  std::array<Shelf, kShelves> kept;
+};
+Shelves* g_shelves = nullptr;  // made and kept like the manager
+[[gnu::noinline]] Shelves& makeShelves() {
+  g_shelves = new Shelves;
+  return *g_shelves;
 }
+inline Shelves& shelves() { return g_shelves ? *g_shelves : makeShelves(); }
+[[maybe_unused]] const bool g_shelvesMade = (shelves(), true);
 
 int shelfOf(DWORD cap) {
   if (cap < (1u << kShelfFirstLog) || cap > (1u << kShelfLastLog) || (cap & (cap - 1))) return -1;
@@ -136,10 +178,9 @@ uint8_t* newStorage(DWORD cap) {
   if (!cap) return nullptr;
   int shelf = shelfOf(cap);
   if (shelf >= 0) {
-    auto& kept = shelves().kept[static_cast<size_t>(shelf)];
+    Shelf& kept = shelves().kept[static_cast<size_t>(shelf)];
     if (!kept.empty()) {
-      uint8_t* p = kept.back();
-      kept.pop_back();
+      uint8_t* p = kept.pop();
 #ifdef QL_HAVE_ASAN
       ASAN_UNPOISON_MEMORY_REGION(p, cap);
 #endif
@@ -154,12 +195,11 @@ void giveBack(uint8_t* data, DWORD cap) {
   if (!data) return;
   int shelf = shelfOf(cap);
   auto* kept = shelf >= 0 ? &shelves().kept[static_cast<size_t>(shelf)] : nullptr;
-  if (kept && kept->size() < kShelfDepth) {
-    if (kept->capacity() == 0) kept->reserve(kShelfDepth);
+  if (kept && !kept->full()) {
 #ifdef QL_HAVE_ASAN
     ASAN_POISON_MEMORY_REGION(data, cap);
 #endif
-    kept->push_back(data);
+    kept->push(data);
   } else {
     std::free(data);
   }
@@ -209,7 +249,8 @@ void lruPushOldest(HGLOBAL h) {
 void discard(HGLOBAL h) {
   Manager& m = mgr();
   Block& b = m.table[h];
-  ql::kernel_detail::localSegmentGone(h);
+  if (b.localHeap) ql::kernel_detail::localSegmentGone(h);
+  b.localHeap = false;
   m.used -= b.size;
   releaseStorage(b);
   b.size = 0;
@@ -223,8 +264,7 @@ DWORD freeBytes() {
 
 // Discards unlocked discardable blocks, oldest first, until `need` bytes fit
 // in the budget. `keep` is never discarded (the block being resized).
-bool makeRoom(DWORD need, HGLOBAL keep) {
-  if (freeBytes() >= need) return true;
+bool discardForRoom(DWORD need, HGLOBAL keep) {
   Manager& m = mgr();
   HGLOBAL h = m.lruOldest;
   while (freeBytes() < need && h) {
@@ -235,6 +275,7 @@ bool makeRoom(DWORD need, HGLOBAL keep) {
   }
   return freeBytes() >= need;
 }
+inline bool makeRoom(DWORD need, HGLOBAL keep) { return freeBytes() >= need || discardForRoom(need, keep); }
 
 HGLOBAL takeHandle() {
   Manager& m = mgr();
@@ -244,9 +285,7 @@ HGLOBAL takeHandle() {
     return h;
   }
   if (m.freed.empty()) return 0;
-  HGLOBAL h = m.freed.front();
-  m.freed.pop_front();
-  return h;
+  return m.freed.pop();
 }
 
 // Gives a discarded (or new) block storage of `bytes`.
@@ -268,6 +307,10 @@ bool fill(Block& b, DWORD bytes, bool zero) {
 }  // namespace
 
 namespace ql::kernel_detail {
+void markLocalSegment(HGLOBAL h) {
+  if (Block* b = find(h)) b->localHeap = true;
+}
+
 uint8_t* globalBytes(HGLOBAL h, DWORD* size) {
   Block* b = find(h);
   if (!b || b->discarded) {
@@ -326,7 +369,7 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
   if (bytes == 0) {
     b.discarded = true;  // a moveable block of no bytes starts out discarded
   } else if (!fill(b, bytes, (flags & GMEM_ZEROINIT) != 0)) {
-    m.freed.push_back(h);
+    m.freed.push(h);
     return 0;
   }
   b.live = true;
@@ -406,13 +449,13 @@ HGLOBAL GlobalFree(HGLOBAL h) {
   Block* b = find(h);
   if (!b || b->locks) return h;  // a locked block is not freed
   Manager& m = mgr();
-  ql::kernel_detail::localSegmentGone(h);
-  lruUnlink(h);
+  if (b->localHeap) ql::kernel_detail::localSegmentGone(h);
+  if (b->inLru) lruUnlink(h);
   m.used -= b->size;
   releaseStorage(*b);
   *b = Block{};
   --m.live;
-  m.freed.push_back(h);
+  m.freed.push(h);
   return 0;
 }
 

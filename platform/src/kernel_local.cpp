@@ -176,6 +176,7 @@ bool initHeap(HGLOBAL seg, DWORD start, DWORD end) {
   heap->start = first;
   heap->end = end;
   state().heaps[seg] = std::move(heap);
+  ql::kernel_detail::markLocalSegment(seg);
   return true;
 }
 

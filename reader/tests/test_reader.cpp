@@ -13,6 +13,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "render/hittest.h"
+#include "script/sysbooks.h"
 #include "values/objtext.h"
 #include "values/value.h"
 
@@ -982,4 +983,26 @@ TEST_F(ReaderTest, AtZoomTwoTheDamagedAreaIsRepaintedMagnified) {
   EXPECT_EQ(screenAt(2 * right + 6, 2 * right + 6), kWhite);
   EXPECT_EQ(screenAt(left - 4, left - 4), kWhite);
   main()->zoom = 1;
+}
+
+TEST_F(ReaderTest, TheProfilesSystemBooksAreLoadedAndABadOneIsSaid) {
+  std::string sys = makeBook("system.qln", 1);
+  std::string shown = makeBook("shown.qln", 1);
+  writeProfile("[Quillon]\r\nstartupSysBooks=" + sys + "\r\n");
+  ASSERT_TRUE(start(shown));
+  pump();
+  ASSERT_EQ(ql::script::systemBooks().size(), 1u);
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(ql::script::systemBooks()[0]));
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(std::string(e->szPath.data()).find("system.qln"), std::string::npos) << e->szPath.data();
+  APPSHUTDOWN();
+  // A book that does not open: its error is said, the reader starts with none.
+  readertest::g_log.clear();
+  ql::reader::resetShellForTesting();
+  writeProfile("[Quillon]\r\nstartupSysBooks=" + sys + "," + path("missing.qln") + "\r\n");
+  ASSERT_TRUE(start(shown));
+  pump();
+  EXPECT_TRUE(ql::script::systemBooks().empty());
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \""), 1);
+  EXPECT_EQ(main()->dwPageNumber, 1u);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr WORD kShape = 12, kGroup = XFER_TYPE_GROUP, kOwner = 5, kButton = 9;
+constexpr WORD kShape = 12, kGroup = XFER_TYPE_GROUP, kOwner = 5, kButton = 9, kPicture = 25;
 constexpr WORD kShapeSize = 40, kGroupSize = 50, kOwnerSize = 60;
 constexpr BYTE kPen = 20, kBrush = 22, kVCount = 24, kVArray = 26;
 
@@ -182,8 +182,11 @@ class TransferTest : public StoreTest {
     for (WORD i = 0; i < kShapeSize; ++i) {
       const bool handle = i < 4 || (i >= XFER_OWNER && i < XFER_DRAG + 2) || (i >= kPen && i < kPen + 2) ||
                           (i >= kBrush && i < kBrush + 2) || (i >= kVArray && i < kVArray + 2);
-      if (!handle) EXPECT_EQ(a[i], b[i]) << "record byte " << i;
-      else if (i == XFER_SCRIPTKIND) EXPECT_EQ(a[i] & 0xFC, b[i] & 0xFC);
+      if (!handle) {
+        EXPECT_EQ(a[i], b[i]) << "record byte " << i;
+      } else if (i == XFER_SCRIPTKIND) {
+        EXPECT_EQ(a[i] & 0xFC, b[i] & 0xFC);
+      }
     }
     EXPECT_EQ(ql::load16(b + XFER_OWNER), owner);
     EXPECT_EQ(ql::load16(b + kPen), 0) << "run-time handles stay behind";
@@ -273,12 +276,12 @@ TEST_F(TransferTest, AnEmptyListAndKindsThatAreNotCarried) {
   GlobalFree(made);
   GlobalFree(block);
 
-  auto* button = static_cast<BYTE*>(OBJNEWNEAR(&st, srcOwner_, MAKELONG(44, kButton)));
+  auto* button = static_cast<BYTE*>(OBJNEWNEAR(&st, srcOwner_, MAKELONG(44, kPicture)));
   ASSERT_NE(button, nullptr);
   std::memset(button, 0, 42);
   const WORD one[] = {1, handleOf(button)};
   EXPECT_EQ(CDBWRITEOBJECTLIST(&st, srcOwner_, one), 0);
-  EXPECT_EQ(st, 127) << "a button is not carried, and says so";
+  EXPECT_EQ(st, 127) << "a picture is not carried yet, and says so";
   const WORD inside[] = {1, static_cast<WORD>(handleOf(button) + 2)};
   EXPECT_EQ(CDBWRITEOBJECTLIST(&st, srcOwner_, inside), 0);
   EXPECT_EQ(st, 116) << "a handle inside another object";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,8 +23,10 @@
 #include "render/gobject.h"
 #include "render/layerbind.h"
 #include "render/propids.h"
+#include "render/viewer_class.h"
 #include "store/booklist.h"
 #include "store/layerlist.h"
+#include "store/members.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
@@ -49,7 +52,42 @@ std::string folded(const std::string& s) {
 }
 
 // Keys of the book that are not property words.
-const char* const kBookKeys[] = {"size", "script", "properties", "backgrounds", "pages", "resources"};
+const char* const kBookKeys[] = {"size", "script", "properties", "backgrounds", "pages", "resources", "viewers"};
+// Keys of a viewer that are not property words.
+const char* const kViewerKeys[] = {"name", "script", "main"};
+// Viewer settings whose script values are of their own kind: here two
+// numbers "A,B" (a size or a position in page units) or one number.
+struct ViewerNumbers {
+  const char* key;
+  WORD id;
+  int count;
+};
+const ViewerNumbers kViewerNumbers[] = {
+    {"defaultclientsize", 0x4130, 2}, {"defaultposition", 0x41A0, 2}, {"maximumsize", 0x40DF, 2},
+    {"minimumsize", 0x40E0, 2},       {"style", 0x40E1, 1},
+};
+const ViewerNumbers* viewerNumbers(const std::string& key) {
+  for (const ViewerNumbers& n : kViewerNumbers)
+    if (lstrcmpi(key.c_str(), n.key) == 0) return &n;
+  return nullptr;
+}
+// "A,B" (or "A" for one number) as the low and high words; false when the
+// text is not that many numbers of 0 to 32767.
+bool numbersOf(const std::string& text, int count, DWORD* out) {
+  long v[2] = {0, 0};
+  const char* p = text.c_str();
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    v[i] = std::strtol(p, &end, 10);
+    if (end == p || v[i] < 0 || v[i] > 32767) return false;
+    while (*end == ' ') ++end;
+    if (i + 1 < count && *end++ != ',') return false;
+    p = end;
+  }
+  if (*p) return false;
+  *out = MAKELONG(static_cast<WORD>(v[0]), static_cast<WORD>(v[1]));
+  return true;
+}
 const char* const kLayerKeys[] = {"name", "script", "objects", "background"};
 // Keys every object has besides its properties.
 const char* const kObjectKeys[] = {"type", "bounds", "name", "script", "objects"};
@@ -156,6 +194,7 @@ class Builder {
   void object(void* container, const Json& obj, const std::string& path, std::set<std::string>& names);
   void layer(OBJID id, const Json& desc, const std::string& path);
   void bookPart(const Json& root);
+  void viewers(const Json& list, const std::string& path);
   void makePages(const LayerPlan& plan, std::vector<OBJID>* pageIds, std::map<long, OBJID>* bkIds);
   void releaseGdi(const std::vector<OBJID>& layers);
   void save(const std::string& outPath);
@@ -374,6 +413,57 @@ void Builder::bookPart(const Json& root) {
   if (const Json* s = member(root, "script")) storeScript(book(), *s, "script");
 }
 
+// The viewers of the book: each a new viewer, or with "main" the book's
+// main viewer (the main window's settings), named and set as described.
+void Builder::viewers(const Json& list, const std::string& path) {
+  if (!list.is_array()) fault(path, "expects a list of viewers");
+  std::set<std::string> names;
+  bool mainSeen = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string at = itemPath(path, i);
+    const Json& v = list[i];
+    if (!v.is_object()) fault(at, "expects a viewer: {\"name\": ..., ...}");
+    const Json* mainJ = member(v, "main");
+    const bool isMain = mainJ && mainJ->is_boolean() && mainJ->get<bool>();
+    if (mainJ && !mainJ->is_boolean()) fault(keyPath(at, "main"), "expects true or false");
+    if (isMain && mainSeen) fault(keyPath(at, "main"), "a book has one main viewer");
+    mainSeen = mainSeen || isMain;
+    CDBSTATUS st = 0;
+    WORD off = isMain ? LOWORD(ql::load32(book() + BOOK_VIEWER)) : ql::render::newViewer(&st, book());
+    if (!off) fault(at, "the viewer cannot be made (" + status(st) + ")");
+    void* viewer = OBJLOCKNEAR(&st, book(), off);
+    if (!viewer) fault(at, "the viewer cannot be loaded (" + status(st) + ")");
+    OBJUNLOCK(&st, viewer);  // a near object of the book, which stays loaded
+    if (const Json* n = member(v, "name")) {
+      const std::string name = textOf(*n, keyPath(at, "name"));
+      if (!names.insert(folded(name)).second)
+        fault(keyPath(at, "name"), "a second viewer named " + ql::cp1252::toUtf8(name));
+      SetterArg arg;
+      arg.buffer.assign(name.begin(), name.end());
+      arg.buffer.push_back(0);
+      arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
+      setProperty(&st, viewer, GOPROP_NAME, arg);
+      if (st) fault(keyPath(at, "name"), "the name cannot be kept (" + status(st) + ")");
+    }
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (among(it.key(), kViewerKeys)) continue;
+      if (const ViewerNumbers* n = viewerNumbers(it.key())) {
+        DWORD value = 0;
+        const std::string text = textOf(it.value(), keyPath(at, it.key()));
+        if (!numbersOf(text, n->count, &value))
+          fault(keyPath(at, it.key()), n->count == 2 ? "expects two numbers \"A,B\" of 0 to 32767" : "expects a number");
+        SetterArg arg;
+        arg.a = static_cast<OBJARG>(value);
+        setProperty(&st, viewer, n->id, arg);
+        if (st) fault(keyPath(at, it.key()), "setting " + it.key() + " failed (" + status(st) + ")");
+        continue;
+      }
+      setOne(viewer, ql::cp1252::fromUtf8(it.key()), it.value(), keyPath(at, it.key()), "a viewer");
+    }
+    if (const Json* sc = member(v, "script")) storeScript(viewer, *sc, keyPath(at, "script"));
+  }
+}
+
 // The pages in order (the new book's first page, then one inserted after
 // another); a background is made with the first page that uses it. The ids
 // of the pages, and of the backgrounds by their index.
@@ -410,6 +500,7 @@ void Builder::build(const Json& root, const std::string& outPath) {
   const LayerPlan plan = planLayers(root);
   start(width, height);
   bookPart(root);
+  if (const Json* v = member(root, "viewers")) viewers(*v, "viewers");
   std::vector<OBJID> pageIds;
   std::map<long, OBJID> bkIds;
   makePages(plan, &pageIds, &bkIds);
@@ -452,7 +543,16 @@ void storeScript(void* object, const Json& value, const std::string& path) {
   copy.hText = r.hText;
   copy.cbText = r.cbText;
   CDBSTATUS st = 0;
-  const bool ok = ql::store::setObjectScript(&st, object, &copy);
+  bool ok;
+  if (ql::load16(static_cast<BYTE*>(object) - 2) == OBJTYPE_VIEWER) {
+    // A viewer keeps its script in its own record, through its class.
+    SetterArg arg;
+    arg.a = reinterpret_cast<OBJARG>(&copy);
+    setProperty(&st, object, GOPROP_SCRIPT, arg);
+    ok = st == 0;
+  } else {
+    ok = ql::store::setObjectScript(&st, object, &copy);
+  }
   ql::store::freeScriptCopy(&copy);
   if (!ok || st) fault(path, "the script cannot be kept (" + status(st) + ")");
 }

@@ -23,6 +23,7 @@
 #include "render/layerbind.h"
 #include "render/propids.h"
 #include "render/shapes.h"
+#include "render/viewer_class.h"
 #include "store/booklist.h"
 #include "store/layerclass.h"
 #include "store/layerlist.h"
@@ -60,6 +61,7 @@ class Describer {
   void newBookDefaults();
   void script(const void* object, Json& out, const std::string& what);
   void resources(Json& out);
+  void viewers(Json& out);
   Json layer(void* layer, const std::string& what);
   void objects(void* layer, const std::vector<WORD>& order, Json& out, const std::string& what, int depth);
   Json object(BYTE* rec, const std::string& what, int depth);
@@ -242,6 +244,80 @@ void Describer::resources(Json& out) {
   if (!list.empty()) out["resources"] = list;
 }
 
+// The settings of viewers a description gives: key, property, form, and the
+// value a new viewer has (the main viewer's own where it differs).
+enum class ViewerForm { Logical, Number, Pair, Text };
+struct ViewerKey {
+  const char* key;
+  WORD id;
+  ViewerForm form;
+  DWORD fresh, freshMain;
+};
+constexpr ViewerKey kViewerKeys[] = {
+    {"caption", 0x4005, ViewerForm::Text, 0, 0},
+    {"defaultpage", 0x40D9, ViewerForm::Text, 0, 0},
+    {"autoshow", 0x40DC, ViewerForm::Logical, 0, 0},
+    {"hideondeactivate", 0x40DD, ViewerForm::Logical, 0, 0},
+    {"alwaysontop", 0x4135, ViewerForm::Logical, 0, 0},
+    {"alwaysreader", 0x413B, ViewerForm::Logical, 0, 0},
+    {"autoClose", 0x41E5, ViewerForm::Logical, 0, 0},
+    {"centerclient", 0x419F, ViewerForm::Logical, 0, 0},
+    {"autosize", 0x41A3, ViewerForm::Logical, 0, 0},
+    {"borderstyle", 0x4003, ViewerForm::Number, 20, 20},
+    {"captionbar", 0x41FD, ViewerForm::Number, 2, 2},
+    {"style", 0x40E1, ViewerForm::Number, 30, 30},
+    {"tile", 0x40DB, ViewerForm::Number, 0, 0},
+    {"defaulttype", 0x40E4, ViewerForm::Number, 0, 0},
+    {"defaultstate", 0x41A2, ViewerForm::Number, 0, 4},
+    {"imagebuffers", 0x41F9, ViewerForm::Number, 2, 2},
+    {"readerstatusbar", 0x41FC, ViewerForm::Logical, 0, 0},
+    {"authorstatusbar", 0x41FB, ViewerForm::Logical, 1, 1},
+    {"defaultclientsize", 0x4130, ViewerForm::Pair, 0, 0},
+    {"defaultposition", 0x41A0, ViewerForm::Pair, 0, 0},
+    {"maximumsize", 0x40DF, ViewerForm::Pair, 0, 0},
+    {"minimumsize", 0x40E0, ViewerForm::Pair, 0, 0},
+};
+
+void Describer::viewers(Json& root) {
+  Json list = Json::array();
+  const WORD n = ql::render::viewerCount(book());
+  const WORD mainOff = LOWORD(ql::load32(book() + BOOK_VIEWER));
+  for (WORD i = 0; i < n; ++i) {
+    CDBSTATUS st = 0;
+    BYTE* v = ql::store::nearObject(book(), ql::render::viewerAt(book(), i), kViewerSize);
+    if (!v) {
+      note("viewers[" + std::to_string(i) + "]: not a viewer a description can give; left out");
+      continue;
+    }
+    const bool isMain = ql::render::viewerAt(book(), i) == mainOff;
+    Json out = Json::object();
+    if (isMain) out["main"] = true;
+    char name[kNameRoom] = {};
+    OBJEXPORTMSGNEAR(&st, v, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name, OBJMODE_GET);
+    if (name[0]) out["name"] = utf8(name);
+    for (const ViewerKey& k : kViewerKeys) {
+      if (isMain && k.id == 0x4005) continue;  // the book's caption says it
+      st = 0;
+      if (k.form == ViewerForm::Text) {
+        char text[130] = {};
+        OBJEXPORTMSGNEAR(&st, v, k.id, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_GET);
+        if (!st && text[0]) out[k.key] = utf8(text);
+        continue;
+      }
+      const DWORD value = OBJEXPORTMSGNEAR(&st, v, k.id, 0, 0, OBJMODE_GET);
+      if (st || value == (isMain ? k.freshMain : k.fresh)) continue;
+      if (k.form == ViewerForm::Logical) out[k.key] = value != 0;
+      else if (k.form == ViewerForm::Number) out[k.key] = value;
+      else out[k.key] = std::to_string(LOWORD(value)) + "," + std::to_string(HIWORD(value));
+    }
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    script(v, out, "viewers[" + std::to_string(i) + "]");
+    if (isMain && out.size() == 1) continue;  // a main viewer as every new book has it
+    list.push_back(out);
+  }
+  if (!list.empty()) root["viewers"] = list;
+}
+
 Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
   const ObjectType* type = objectTypeOf(v.type());
@@ -362,6 +438,7 @@ bool Describer::run(const std::string& bookPath, Json* out, std::string* error) 
   }
   script(book(), root, "the book");
   resources(root);
+  viewers(root);
   // Pages in order; backgrounds in the order the pages first use them.
   const WORD pages = ql::load16(book() + BOOK_PAGECOUNT);
   std::vector<OBJID> bkOrder;

@@ -1,0 +1,983 @@
+// Viewer windows besides the main one, in a reader started in the test
+// process: a viewer that shows itself opens as a second window showing its
+// page, input in it reaches that page's objects, scripts open, close, show
+// and hide viewers and read and set their window properties, closing frees
+// the record, and the styles, placement and small-caption frame rules.
+#include "reader/tests/reader_fixture.h"
+
+#include <utility>
+
+#include "ql30cmp/compile.h"
+#include "ql30utl/units.h"
+#include "reader/viewer_window.h"
+#include "render/viewer_class.h"
+#include "store/layerlist.h"
+#include "store/resmgr.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;  // as PlatformScreenPixel answers
+constexpr WORD kPropName = 0x401B, kPropDefaultPage = 0x40D9, kPropAutoShow = 0x40DC, kPropClientSize = 0x4130,
+               kPropPosition = 0x41A0, kPropCaption = 0x4005, kPropCaptionBar = 0x41FD, kPropHideOnDeactivate = 0x40DD,
+               kPropKind = 0x40E4, kPropStyle = 0x40E1;
+
+struct ViewerSetup {
+  std::string name;
+  std::vector<std::pair<WORD, DWORD>> words;
+  std::vector<std::pair<WORD, std::string>> texts;
+  std::string script;
+};
+
+// The viewer's script, compiled and kept through its class.
+std::string setViewerScript(DWORD ref, const std::string& text) {
+  COMPILERESULT r{};
+  if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) return r.szError;
+  CDBSCRIPTCOPY copy;
+  copy.hBlock = r.hCode;
+  copy.cbBlock = r.cbCode;
+  copy.hText = r.hText;
+  copy.cbText = r.cbText;
+  CDBSTATUS st = 0;
+  CDBSETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 0);
+  ql::store::freeScriptCopy(&copy);
+  if (r.hDebug) GlobalFree(r.hDebug);
+  return st ? "script: status " + std::to_string(st) : "";
+}
+
+DWORD quietNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+// Adds viewers to a saved book, names its pages, and saves it again.
+std::string addViewers(const std::string& file, const std::vector<ViewerSetup>& viewers,
+                       const std::vector<std::string>& pageNames = {}) {
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  CDBHANDLE c = CDBCREATEINSTANCE(&st, quietNotify, 1, 0);
+  if (!c || !CDBFILEOPEN(&st, c, file.c_str())) return "open: status " + std::to_string(st);
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState);
+  const WORD entry = cs->hBookEntry;
+  BYTE* book = ql::store::bookEntryOf(entry)->lpBook;
+  std::string why;
+  DWORD bookRef = CDBMAKEBOOKREF(entry);
+  for (size_t i = 0; i < pageNames.size() && why.empty(); ++i) {
+    DWORD page = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, static_cast<OBJARG>(i));
+    if (page != CDBREF_NULL) CDBSETVALUE(&st, page, kPropName, reinterpret_cast<OBJARG>(pageNames[i].c_str()), 0);
+    if (page == CDBREF_NULL || st)
+      why = "page name: status " + std::to_string(st);
+    if (page != CDBREF_NULL) CDBDEREFVALUE(page);
+  }
+  CDBDEREFVALUE(bookRef);
+  for (const ViewerSetup& v : viewers) {
+    if (!why.empty()) break;
+    WORD off = ql::render::newViewer(&st, book);
+    DWORD ref = off ? CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYHANDLE, static_cast<OBJARG>(off)) : CDBREF_NULL;
+    if (ref == CDBREF_NULL) {
+      why = "viewer: status " + std::to_string(st);
+      break;
+    }
+    CDBSETVALUE(&st, ref, kPropName, reinterpret_cast<OBJARG>(v.name.c_str()), 0);
+    for (const auto& [id, value] : v.words) CDBSETVALUE(&st, ref, id, static_cast<OBJARG>(value), 0);
+    for (const auto& [id, text] : v.texts) CDBSETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(text.c_str()), 0);
+    if (st) why = "viewer setting: status " + std::to_string(st);
+    if (why.empty() && !v.script.empty()) why = setViewerScript(ref, v.script);
+    CDBDEREFVALUE(ref);
+  }
+  if (why.empty() && !CDBFILESAVE(&st, 1, c)) why = "save: status " + std::to_string(st);
+  CDBFILECLOSE(&st, c, TRUE);
+  CDBDESTROYINSTANCE(&st, c);
+  return why;
+}
+
+// A 1-inch square at (0, 0) of the page.
+readertest::ObjectSpec square(COLORREF fill, const std::string& script = "") {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{0, 0, 1440, 1440};
+  o.fill = o.stroke = fill;
+  o.script = script;
+  o.id = 0x6001;
+  return o;
+}
+
+// The palette: a viewer of page 2 that shows itself, 1 by 1 inch, at
+// (2 inches, 1 inch) of the screen.
+ViewerSetup palette(bool autoShow = true) {
+  return ViewerSetup{"Palette",
+                    {{kPropAutoShow, autoShow ? 1u : 0u}, {kPropClientSize, MAKELONG(1440, 1440)},
+                     {kPropPosition, MAKELONG(2880, 1440)}},
+                    {{kPropDefaultPage, "Tools"}, {kPropCaption, "Outils"}}};
+}
+
+VIEWERREC* viewerNamed(const char* name) {
+  VIEWERREC* m = ql::reader::shell().lpMainViewer;
+  CDBSTATUS st = 0;
+  DWORD ref = CDBCREATEVIEWERREF(&st, LOWORD(m->vBook), CDBFIND_BYNAME, reinterpret_cast<OBJARG>(name));
+  if (ref == CDBREF_NULL) return nullptr;
+  VIEWERREC* r = VIEWERFROMVALUE(ref);
+  CDBDEREFVALUE(ref);
+  return r;
+}
+
+DWORD viewerRefNamed(const char* name) {
+  CDBSTATUS st = 0;
+  return CDBCREATEVIEWERREF(&st, LOWORD(ql::reader::shell().lpMainViewer->vBook), CDBFIND_BYNAME,
+                            reinterpret_cast<OBJARG>(name));
+}
+
+DWORD pixelOfClient(HWND client, int x, int y) {
+  POINT o{0, 0};
+  ClientToScreen(client, &o);
+  return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
+}
+
+int liveRecords() {
+  WORD i = 0, n = 0;
+  while (VIEWERENUM(&i, 0)) ++n;
+  return n;
+}
+
+class ViewerWindowTest : public ReaderTest {
+ protected:
+  // A two-page book: page 1 blue with a square whose script is `mainScript`,
+  // page 2 ("Tools") with a red square that turns green when clicked.
+  std::string book(const std::vector<ViewerSetup>& viewers, const std::string& mainScript = "") {
+    std::multimap<int, ObjectSpec> objects{
+        {1, square(RGB(0, 0, 255), mainScript)},
+        {2, square(RGB(255, 0, 0), "to handle buttonClick\n  set fillcolor of self to 65280\nend\n")}};
+    std::string file = makeBook("viewers.qln", 2, {}, objects);
+    EXPECT_EQ(addViewers(file, viewers, {"Start", "Tools"}), "");
+    return file;
+  }
+  void clickMain(int x, int y) { click(x, y); }
+  static void clickIn(HWND client, int x, int y) {
+    LPARAM at = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
+    PostMessage(client, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessage(client, WM_LBUTTONUP, 0, at);
+    pump();
+  }
+  void SetUp() override {
+    ReaderTest::SetUp();
+    ql::reader::resetViewerPlacementForTesting();
+  }
+};
+
+TEST_F(ViewerWindowTest, AViewerThatShowsItselfOpensAsASecondWindowShowingItsPage) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(liveRecords(), 2);
+  EXPECT_NE(v, main());
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  EXPECT_EQ(v->dwPageNumber, 2u) << "its defaultpage";
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  // The viewer's client shows page 2's red square, the main window page 1's blue one.
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue);
+  // Where its settings put it: its client area one inch square, at two
+  // inches by one on the screen; the page is larger, so both scroll bars show.
+  RECT c;
+  GetClientRect(v->hwndFrame, &c);
+  EXPECT_EQ(c.right, FMPXTTOCXT(1440));
+  EXPECT_EQ(c.bottom, FMPYTTOCYT(1440));
+  EXPECT_TRUE(IsWindowVisible(v->hwndVScroll));
+  EXPECT_TRUE(IsWindowVisible(v->hwndHScroll));
+  RECT inner;
+  GetClientRect(v->hwndClient, &inner);
+  EXPECT_LT(inner.right, c.right);
+  RECT w;
+  GetWindowRect(v->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(2880));
+  EXPECT_EQ(w.top, FMPYTTOCYT(1440));
+  char caption[64] = {};
+  GetWindowText(v->hwndFrame, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - Outils");
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+TEST_F(ViewerWindowTest, AClickInAViewerRunsThatPagesObjectScriptThere) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  clickIn(v->hwndClient, 10, 10);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kGreen);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue) << "the main window's page is not touched";
+  EXPECT_EQ(ql::reader::shell().lpCurViewer, main()) << "the current viewer comes back after the click";
+}
+
+TEST_F(ViewerWindowTest, ScriptsOpenAndCloseViewersAndClosingFreesTheRecord) {
+  const char script[] =
+      "to handle buttonClick\n"
+      "  if isopen of viewer \"Palette\" then\n"
+      "    close viewer \"Palette\"\n"
+      "  else\n"
+      "    open viewer \"Palette\"\n"
+      "  end if\n"
+      "end\n";
+  ASSERT_TRUE(start(book({palette(false)}, script)));
+  pump();
+  EXPECT_EQ(viewerNamed("Palette"), nullptr) << "not shown by itself";
+  EXPECT_EQ(liveRecords(), 1);
+  clickMain(10, 10);
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+  const HWND frame = v->hwndFrame;
+  clickMain(10, 10);
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(liveRecords(), 1);
+  WORD i = 0;
+  EXPECT_EQ(VIEWERENUM(&i, VEF_DESTROYED), nullptr) << "the destroyed record was freed at idle time";
+  // And once more: the freed slot is taken again.
+  clickMain(10, 10);
+  EXPECT_NE(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(VIEWERLISTSIZE(), 2);
+}
+
+TEST_F(ViewerWindowTest, OpeningAnOpenViewerGivesItsFrameAndClosingRulesHold) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  VIEWERREC* v = VIEWERFROMVALUE(ref);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(VIEWEROPEN(main(), ref), v->hwndFrame);
+  EXPECT_EQ(liveRecords(), 2);
+  // The main window cannot be closed as a viewer.
+  EXPECT_FALSE(VIEWERCOMMAND(nullptr, main()->vViewer, VCMD_CLOSE, 0, 0, 0, 0));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_MAINWINDOW);
+  PLERRRESET();
+  // Closing twice: the second asks nothing more.
+  EXPECT_TRUE(VIEWERCOMMAND(nullptr, ref, VCMD_CLOSE, 0, 0, 0, 0));
+  EXPECT_FALSE(VIEWERCOMMAND(nullptr, ref, VCMD_CLOSE, 0, 0, 0, 0));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOTOPEN);
+  PLERRRESET();
+  pump();
+  EXPECT_EQ(liveRecords(), 1);
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ViewerWindowTest, WindowPropertiesRoundTripAndAnUnopenedViewerAnswersQuietly) {
+  ASSERT_TRUE(start(book({palette(false)})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  DWORD out = 7;
+  // Not open: visible, isopen and windowhandle read 0 without an error; others are errors.
+  for (WORD id : {WORD{0x4035}, WORD{0x4127}, WORD{0x40D8}}) {
+    out = 7;
+    EXPECT_TRUE(VIEWERGETPROP(&out, ref, id, nullptr, nullptr, 0));
+    EXPECT_EQ(out, 0u);
+  }
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
+  EXPECT_FALSE(VIEWERGETPROP(&out, ref, 0x40E2, nullptr, nullptr, 0));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOTOPEN);
+  PLERRRESET();
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(100, 100), nullptr, nullptr));
+  PLERRRESET();
+  // Setting visible to TRUE opens it.
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_NE(frame, 0);
+  VIEWERREC* v = VIEWERFROMVALUE(ref);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4035, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 1u);
+  // Position and size in page units come back as they were set.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4022, ref, MAKELONG(1440, 720), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(2880, 2160), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4022, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(1440, 720));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4027, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(2880, 2160));
+  RECT bounds{};
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4004, &bounds, nullptr, 0));
+  EXPECT_EQ(bounds.left, 1440);
+  EXPECT_EQ(bounds.bottom, 720 + 2160);
+  // A negative width is refused and changes nothing.
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(static_cast<WORD>(-10), 100), nullptr, nullptr));
+  PLERRRESET();
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4027, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(2880, 2160));
+  // Rulers read 0 and take anything.
+  EXPECT_TRUE(VIEWERSETPROP(0, 0x4201, ref, 5, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4201, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 0u);
+  // The caption: a stored property the window shows.
+  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropCaption, reinterpret_cast<OBJARG>("Neuf"), 0));
+  char text[64] = {};
+  GetWindowText(v->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - Neuf");
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, kPropCaption, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "Neuf");
+  // Locking defers visibility until the lock ends; locking twice says so.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4204, ref, TRUE, nullptr, nullptr));
+  EXPECT_TRUE(VIEWERLOCKSCREEN(v, FALSE));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, FALSE, nullptr, nullptr));
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4035, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 0u) << "the wanted visibility";
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4204, ref, FALSE, nullptr, nullptr));
+  EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ViewerWindowTest, ScriptsReadAndSetViewerPropertiesThroughTheirWords) {
+  const char script[] =
+      "to handle buttonClick\n"
+      "  show viewer \"Palette\"\n"
+      "  set position of viewer \"Palette\" to \"720,720\"\n"
+      "  if visible of viewer \"Palette\" then\n"
+      "    set caption of viewer \"Palette\" to \"Vu\"\n"
+      "  end if\n"
+      "  hide viewer \"Palette\"\n"
+      "end\n";
+  ASSERT_TRUE(start(book({palette(false)}, script)));
+  pump();
+  clickMain(10, 10);
+  EXPECT_EQ(countLog("messagebox"), 0) << (readertest::g_log.empty() ? "" : readertest::g_log.back());
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
+  RECT w;
+  GetWindowRect(v->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(720));
+  char text[64] = {};
+  GetWindowText(v->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - Vu");
+}
+
+TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {
+  ViewerSetup second = palette();
+  second.name = "Second";
+  ASSERT_TRUE(start(book({palette(), second})));
+  pump();
+  VIEWERREC* a = viewerNamed("Palette");
+  VIEWERREC* b = viewerNamed("Second");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(liveRecords(), 3);
+  VIEWERCLOSEBOOK(main()->vBook, a);
+  EXPECT_NE(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(viewerNamed("Second"), nullptr);
+  VIEWERCLOSEBOOK(main()->vBook, main());
+  pump();
+  EXPECT_EQ(liveRecords(), 1);
+  EXPECT_TRUE(IsWindow(main()->hwndFrame));
+}
+
+TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
+  ViewerSetup hides = palette();
+  hides.words.push_back({kPropHideOnDeactivate, 1});
+  ViewerSetup stays = palette();
+  stays.name = "Stays";
+  ASSERT_TRUE(start(book({hides, stays})));
+  pump();
+  VIEWERREC* h = viewerNamed("Palette");
+  VIEWERREC* s = viewerNamed("Stays");
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(s, nullptr);
+  VIEWERHIDEONDEACTIVATE(FALSE);
+  EXPECT_FALSE(IsWindowVisible(h->hwndFrame));
+  EXPECT_TRUE(IsWindowVisible(s->hwndFrame));
+  ShowWindow(s->hwndFrame, SW_HIDE);  // hidden by a script meanwhile
+  VIEWERHIDEONDEACTIVATE(TRUE);
+  EXPECT_TRUE(IsWindowVisible(h->hwndFrame));
+  EXPECT_FALSE(IsWindowVisible(s->hwndFrame));
+  EXPECT_EQ(h->fHiddenByDeactivate, 0);
+  // The program's activation messages do the same.
+  SendMessage(main()->hwndFrame, WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(IsWindowVisible(h->hwndFrame));
+  SendMessage(main()->hwndFrame, WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_TRUE(IsWindowVisible(h->hwndFrame));
+}
+
+TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
+  ViewerSetup child = palette();
+  child.words.push_back({kPropKind, 1});
+  ASSERT_TRUE(start(book({child})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(GetParent(v->hwndFrame), main()->hwndClient);
+  EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)) & WS_CHILD);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4022, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(2880, 1440)) << "in the parent's client coordinates";
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+}
+
+TEST_F(ViewerWindowTest, ASmallCaptionFrameHasItsThinCaptionAndBoxes) {
+  ViewerSetup tool = palette();
+  tool.words.push_back({kPropCaptionBar, 3});
+  ASSERT_TRUE(start(book({tool})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  RECT w, c;
+  GetWindowRect(v->hwndFrame, &w);
+  POINT origin{0, 0};
+  ClientToScreen(v->hwndFrame, &origin);
+  GetClientRect(v->hwndFrame, &c);
+  const int fx = GetSystemMetrics(SM_CXFRAME) - 1, fy = GetSystemMetrics(SM_CYFRAME) - 1;
+  const int by = GetSystemMetrics(SM_CYBORDER);
+  EXPECT_EQ(origin.y - w.top, fy + by + kSmallCaption);
+  EXPECT_EQ(c.right, FMPXTTOCXT(1440)) << "the client keeps the size it was given";
+  // Hit tests: the system box at the left, maximise then minimise at the right, caption between.
+  auto hit = [&](int x, int y) {
+    return SendMessage(v->hwndFrame, WM_NCHITTEST, 0, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+  };
+  const int y = w.top + fy + 4;
+  EXPECT_EQ(hit(w.left + fx + 2, y), HTSYSMENU);
+  EXPECT_EQ(hit(w.right - fx - 3, y), HTMAXBUTTON);
+  EXPECT_EQ(hit(w.right - fx - kSmallBox - 3, y), HTMINBUTTON);
+  EXPECT_EQ(hit((w.left + w.right) / 2, y), HTCAPTION);
+  EXPECT_EQ(hit(origin.x + 2, origin.y + 2), HTCLIENT);
+  // The caption strip between the boxes is the active or inactive caption colour.
+  const DWORD px = PlatformScreenPixel((w.left + w.right) / 2, w.top + fy + 1) & 0xFFFFFF;
+  auto bgr = [](COLORREF k) { return static_cast<DWORD>(((k & 0xFF) << 16) | (k & 0xFF00) | ((k >> 16) & 0xFF)); };
+  EXPECT_TRUE(px == bgr(GetSysColor(COLOR_ACTIVECAPTION)) || px == bgr(GetSysColor(COLOR_INACTIVECAPTION)))
+      << std::hex << px;
+}
+
+TEST(ViewerStyles, SettingsGiveTheirWindowStyles) {
+  struct Case {
+    WORD flags, kind, border, caption;
+    DWORD style, ex;
+  } cases[] = {
+      {0x0E, 0, 20, 2, 0x80CF0000, 0},            // a sizing frame with caption and the three boxes
+      {0x0E, 0, 20, 1, 0x80840000, 0},            // no caption: the boxes go too
+      {0x1E, 0, 20, 3, 0x80CF0000, 0},            // small caption: no scroll bars
+      {0x00, 1, 3, 2, 0x40000000 | 0x00000000, 0},  // a child with a plain border keeps only the low bits
+      {0x08, 0, 22, 2, 0x80C80000, 1},            // dialog frame: modal frame extended style
+      {0x10, 0, 21, 1, 0x80B00000, 0},            // thin border, scroll bars
+  };
+  for (const Case& c : cases) {
+    DWORD style = 0, ex = 0;
+    VIEWERMAKESTYLES(&style, &ex, c.flags, c.kind, c.border, c.caption, FALSE);
+    EXPECT_EQ(style, c.style) << std::hex << c.flags << " " << c.border << " " << c.caption;
+    EXPECT_EQ(ex, c.ex);
+  }
+  EXPECT_EQ(VIEWERSTYLEBITS(1, TRUE, 1), DWORD{WS_POPUP}) << "with the flag a child kind is a pop-up";
+  EXPECT_EQ(VIEWERSTYLEBITS(6, FALSE, 0), 3u);
+  EXPECT_EQ(VIEWERSTYLEBITS(7, FALSE, 4), 0u);
+}
+
+TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
+  ViewerSetup a{"A", {{kPropAutoShow, 1}, {kPropClientSize, MAKELONG(720, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup b = a;
+  b.name = "B";
+  ASSERT_TRUE(start(book({a, b})));
+  pump();
+  VIEWERREC* ra = viewerNamed("A");
+  VIEWERREC* rb = viewerNamed("B");
+  ASSERT_NE(ra, nullptr);
+  ASSERT_NE(rb, nullptr);
+  RECT wa, wb;
+  GetWindowRect(ra->hwndFrame, &wa);
+  GetWindowRect(rb->hwndFrame, &wb);
+  const int step = GetSystemMetrics(SM_CYCAPTION);
+  EXPECT_EQ(wa.left, 0);
+  EXPECT_EQ(wb.left - wa.left, step);
+  EXPECT_EQ(wb.top - wa.top, step);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder) {
+  constexpr WORD kPropTile = 0x40DB;
+  ViewerSetup top{"Top", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 1}, {kPropClientSize, MAKELONG(1440, 720)}},
+                 {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
+                  {{kPropDefaultPage, "Tools"}}};
+  ASSERT_TRUE(start(book({top, left})));
+  pump();
+  VIEWERREC* t = viewerNamed("Top");
+  VIEWERREC* l = viewerNamed("Left");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(l, nullptr);
+  WORD i = 0;
+  EXPECT_EQ(VIEWERENUM(&i, VEF_DOCKED), main());
+  EXPECT_EQ(GetParent(t->hwndFrame), main()->hwndFrame);
+  RECT tw, lw, cw, mc;
+  auto rects = [&] {
+    GetWindowRect(t->hwndFrame, &tw);
+    GetWindowRect(l->hwndFrame, &lw);
+    GetWindowRect(main()->hwndClient, &cw);
+    GetClientRect(main()->hwndFrame, &mc);
+  };
+  rects();
+  POINT origin{0, 0};
+  ClientToScreen(main()->hwndFrame, &origin);
+  // Top first: the whole width at the top; then left: below it, at the left.
+  EXPECT_EQ(tw.top, origin.y);
+  EXPECT_EQ(tw.right - tw.left, mc.right);
+  EXPECT_EQ(lw.top, tw.bottom);
+  EXPECT_EQ(lw.left, origin.x);
+  EXPECT_EQ(cw.left, lw.right) << "the main client takes what remains";
+  EXPECT_EQ(cw.top, tw.bottom);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, 0x4208, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 2u);
+  // Left moves first in the list: it now takes the whole height at the left.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4208, l->vViewer, 1, nullptr, nullptr));
+  rects();
+  EXPECT_EQ(lw.top, origin.y);
+  EXPECT_EQ(tw.left, lw.right);
+  ASSERT_TRUE(VIEWERGETPROP(&out, t->vViewer, 0x4208, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 2u);
+  // Undocking through the stored setting: back into the main client; the client takes its strip back.
+  ASSERT_TRUE(VLCDBSETVALUE(l->vViewer, kPropTile, 0, 0));
+  EXPECT_EQ(GetParent(l->hwndFrame), main()->hwndClient);
+  rects();
+  EXPECT_EQ(cw.left, origin.x);
+  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, 0x4208, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 0u);
+  // Closing a docked viewer takes its strip away too.
+  ASSERT_TRUE(VIEWERCOMMAND(nullptr, t->vViewer, VCMD_CLOSE, 0, 0, 0, 0));
+  pump();
+  EXPECT_TRUE(main()->docks.empty());
+  GetWindowRect(main()->hwndClient, &cw);
+  EXPECT_EQ(cw.top, origin.y);
+}
+
+TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
+  ViewerSetup v = palette();
+  v.words.push_back({kPropStyle, 0x0E});
+  v.script = "to handle stateChanged newState, oldState\n  set caption of self to newState\nend\n";
+  ASSERT_TRUE(start(book({v})));
+  pump();
+  VIEWERREC* r = viewerNamed("Palette");
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 1, nullptr, nullptr));
+  EXPECT_TRUE(IsZoomed(r->hwndFrame));
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, r->vViewer, 0x40E2, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 1u);
+  char text[64] = {};
+  GetWindowText(r->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - 1") << "StateChanged reached the viewer's script with the new state";
+  // A new position while maximised waits until the frame is restored.
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4022, r->vViewer, MAKELONG(720, 720), nullptr, nullptr));
+  EXPECT_TRUE(r->bPendFlags & VPF_POSITION);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 0, nullptr, nullptr));
+  EXPECT_FALSE(IsZoomed(r->hwndFrame));
+  RECT w;
+  GetWindowRect(r->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(720));
+  EXPECT_FALSE(r->bPendFlags & VPF_POSITION);
+  GetWindowText(r->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - 0");
+  // The same state again tells nothing.
+  ASSERT_TRUE(VLCDBSETVALUE(r->vViewer, kPropCaption, reinterpret_cast<OBJARG>("same"), 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 0, nullptr, nullptr));
+  GetWindowText(r->hwndFrame, text, sizeof text);
+  EXPECT_STREQ(text, "Quillon - same");
+  EXPECT_EQ(countLog("\" style "), 0);
+}
+
+TEST_F(ViewerWindowTest, AViewerWhosePageIsMissingIsRefusedWithItsTextAndTheReaderGoesOn) {
+  ViewerSetup lost = palette();
+  lost.texts = {{kPropDefaultPage, "Nowhere"}};
+  ASSERT_TRUE(start(book({lost})));
+  pump();
+  EXPECT_EQ(viewerNamed("Palette"), nullptr);
+  EXPECT_EQ(liveRecords(), 1);
+  EXPECT_EQ(countLog("\" style "), 1) << "one box";
+  EXPECT_GE(countLog("introuvable: \\\"Nowhere\\\""), 1) << (readertest::g_log.empty() ? "" : readertest::g_log.front());
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue);
+}
+
+}  // namespace
+
+namespace {
+
+// A list-format menu bar of two menus of one item each.
+std::vector<BYTE> twoMenuBar() {
+  const char* texts[] = {"&Outils", "&Gomme", "&?", "&Aide"};
+  const WORD flags[] = {MF_POPUP, MF_END, MF_POPUP | MF_END, MF_END};
+  std::vector<BYTE> out(16 + 10 * 4, 0);
+  ql::store16(&out[8], 1);
+  ql::store16(&out[14], 4);
+  for (int i = 0; i < 4; ++i) {
+    const WORD at = static_cast<WORD>(out.size());
+    out.insert(out.end(), texts[i], texts[i] + std::strlen(texts[i]) + 1);
+    ql::store16(&out[16 + 10 * i], at);
+    ql::store16(&out[16 + 10 * i + 6], flags[i]);
+  }
+  return out;
+}
+
+TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
+  constexpr WORD kPropMenuBar = 0x4168;
+  ASSERT_TRUE(start(book({palette(false), ViewerSetup{"Bare", {}, {{kPropDefaultPage, "Tools"}}}})));
+  pump();
+  const std::string file = path("bar.bin");
+  {
+    std::vector<BYTE> bytes = twoMenuBar();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  CDBSTATUS st = 0;
+  RESREF res{};
+  const WORD entry = LOWORD(main()->vBook);
+  const WORD id = RESMGRIMPORT(&st, &res, entry, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
+  ASSERT_NE(id, 0) << int(st);
+  DWORD ref = viewerRefNamed("Palette");
+  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropMenuBar, static_cast<OBJARG>(id), 0));
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  EXPECT_EQ(GetMenuItemCount(GetMenu(frame)), 2);
+  RECT c;
+  GetClientRect(frame, &c);
+  EXPECT_EQ(c.bottom, FMPYTTOCYT(1440)) << "the frame grew by the bar";
+  CDBDEREFVALUE(ref);
+  // A viewer without a bar has none; one whose bar is missing says so and opens without.
+  DWORD bare = viewerRefNamed("Bare");
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, bare, TRUE, nullptr, &frame));
+  EXPECT_EQ(GetMenu(frame), 0);
+  ASSERT_TRUE(VIEWERCOMMAND(nullptr, bare, VCMD_CLOSE, 0, 0, 0, 0));
+  pump();
+  ASSERT_TRUE(VLCDBSETVALUE(bare, kPropMenuBar, static_cast<OBJARG>(id + 40), 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, bare, TRUE, nullptr, &frame));
+  EXPECT_NE(frame, 0);
+  EXPECT_EQ(GetMenu(frame), 0);
+  EXPECT_EQ(countLog("\" style "), 1) << "one box";
+  EXPECT_GE(countLog("menu bar"), 1);
+  CDBDEREFVALUE(bare);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, AnAutoCloseViewerHoldsTheMouseAndAPressOutsideClosesIt) {
+  constexpr WORD kPropAutoClose = 0x41E5;
+  ViewerSetup pop = palette(false);
+  pop.words.push_back({kPropAutoClose, 1});
+  ASSERT_TRUE(start(book({pop})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  pump();
+  VIEWERREC* v = VIEWERFROMVALUE(ref);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->fAutoCloseArmed, 1);
+  EXPECT_EQ(GetCapture(), v->hwndClient);
+  EXPECT_EQ(APPOWNERWINDOW(), frame) << "dialogs belong to the armed viewer's frame";
+  // A press inside goes to its page as any other: the swatch turns green, the viewer stays.
+  clickIn(v->hwndClient, 10, 10);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kGreen);
+  ASSERT_NE(VIEWERFROMVALUE(ref), nullptr);
+  EXPECT_EQ(GetCapture(), v->hwndClient) << "the capture came back after the click";
+  // A press outside the frame (over the main window) closes it and lets the mouse go.
+  RECT w;
+  GetWindowRect(frame, &w);
+  POINT out = mkPoint(w.left - 20, w.top);
+  ScreenToClient(v->hwndClient, &out);
+  PostMessage(v->hwndClient, WM_LBUTTONDOWN, MK_LBUTTON,
+              MAKELONG(static_cast<WORD>(out.x), static_cast<WORD>(out.y)));
+  pump();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(VIEWERFROMVALUE(ref), nullptr);
+  EXPECT_EQ(GetCapture(), 0);
+  EXPECT_EQ(APPOWNERWINDOW(), 0);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue) << "the press closed the viewer and did nothing else";
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, PageScrollCurrentPageAndParentWindowOfAnOpenViewer) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  const DWORD ref = v->vViewer;
+  // Scrolled one inch right, the client shows the page beyond the red square (white).
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4209, ref, MAKELONG(1440, 0), nullptr, nullptr));
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4209, nullptr, nullptr, 0));
+  EXPECT_EQ(out, MAKELONG(1440, 0));
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), 0xFFFFFFu);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4209, ref, 0, nullptr, nullptr));
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+  // Its current page is page 2; showing page 1 there changes that window alone.
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x40D7, nullptr, nullptr, 0));
+  EXPECT_TRUE(CDBSAMEVALUEP(out, v->vPage, 2));
+  CDBDEREFVALUE(out);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x40D7, ref, main()->vPage, nullptr, nullptr));
+  pump();
+  EXPECT_EQ(v->dwPageNumber, 1u);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kBlue);
+  EXPECT_EQ(ql::reader::shell().lpCurViewer, main());
+  // Its parent window is the main window's viewer, which owns it; the main window has none.
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4211, nullptr, nullptr, 0));
+  EXPECT_TRUE(CDBSAMEVALUEP(out, main()->vViewer, 4));
+  if (out != ql::reader::kEmpty) CDBDEREFVALUE(out);
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4211, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty);
+}
+
+TEST_F(ViewerWindowTest, AModalViewerHoldsTheReaderUntilItCloses) {
+  ViewerSetup child = palette();
+  child.name = "Child";
+  child.words.push_back({kPropKind, 1});
+  ASSERT_TRUE(start(book({palette(false), child})));
+  pump();
+  DWORD ref = viewerRefNamed("Palette");
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  VIEWERREC* c = viewerNamed("Child");
+  ASSERT_NE(c, nullptr);
+  // The close waits in the queue: the modal loop runs until it comes.
+  PostMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(VIEWERSETPROP(0, 0x4136, ref, 2, nullptr, nullptr));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame));
+  EXPECT_TRUE(IsWindowEnabled(c->hwndFrame));
+  // A child viewer cannot be modal.
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4136, c->vViewer, 2, nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOMODAL);
+  PLERRRESET();
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4046, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty) << "nothing has the focus yet";
+  CDBSTATUS st = 0;
+  auto objectAt = [&](DWORD position) {
+    const DWORD off = CDBSENDVALUE(&st, v->vPage, CDBMSG_FINDOBJECT, 0, static_cast<OBJARG>(position));
+    return CDBCREATEGRAPHICREF(&st, 0, LOWORD(v->vPage), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
+  };
+  // A rectangle takes no focus: refused with the focus code's status.
+  DWORD rect = objectAt(0);
+  ASSERT_NE(rect, CDBREF_NULL);
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4046, v->vViewer, rect, nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 2);
+  PLERRRESET();
+  CDBDEREFVALUE(rect);
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4046, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty);
+  // A value that is no object is refused.
+  EXPECT_FALSE(VIEWERSETPROP(0, 0x4046, v->vViewer, VALUEFROMINT(3), nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 8151);
+  PLERRRESET();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, ANewViewerObjectShowsTheCurrentPageAndTheMainWindowHasTheBooksMainViewer) {
+  ASSERT_TRUE(start(book({})));
+  pump();
+  // The main window's viewer value is the book's main viewer.
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(main()->vBook));
+  ASSERT_NE(main()->vViewer, ql::reader::kNullRef);
+  EXPECT_EQ(CDBREFGRAPHICHANDLE(main()->vViewer), LOWORD(ql::load32(e->lpBook + BOOK_VIEWER)));
+  EXPECT_EQ(VIEWERFROMVALUE(main()->vViewer), main());
+  const WORD before = ql::render::viewerCount(e->lpBook);
+  ASSERT_TRUE(VIEWERCOMMAND(nullptr, ql::reader::kEmpty, VCMD_CREATE, 0, 0, 0, 0));
+  ASSERT_EQ(ql::render::viewerCount(e->lpBook), before + 1);
+  CDBSTATUS st = 0;
+  DWORD made = CDBCREATEVIEWERREF(&st, LOWORD(main()->vBook), CDBFIND_BYHANDLE,
+                                  static_cast<OBJARG>(ql::render::viewerAt(e->lpBook, before)));
+  char page[64] = {};
+  CDBGETVALUE(&st, made, kPropDefaultPage, reinterpret_cast<OBJARG>(page), sizeof page);
+  EXPECT_STREQ(page, "Start");
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, made, TRUE, nullptr, &frame));
+  pump();
+  VIEWERREC* v = VIEWERFROMWINDOW(frame);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->dwPageNumber, 1u);
+  RECT c;
+  GetClientRect(v->hwndClient, &c);
+  EXPECT_EQ(c.right, PXTTOCXT(9600)) << "sized to its page";
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kBlue);
+  CDBDEREFVALUE(made);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, ADialogFramedViewerKeepsOnlyMoveAndCloseInItsSystemMenu) {
+  ViewerSetup dialog = palette();
+  dialog.words.push_back({0x4003, 22});  // borderstyle: dialog frame
+  ViewerSetup plain = palette();
+  plain.name = "Plain";
+  ASSERT_TRUE(start(book({dialog, plain})));
+  pump();
+  auto ids = [](VIEWERREC* r) {
+    std::vector<UINT> out;
+    HMENU m = GetSystemMenu(r->hwndFrame, FALSE);
+    for (int i = 0; i < GetMenuItemCount(m); ++i) out.push_back(GetMenuItemID(m, i));
+    return out;
+  };
+  VIEWERREC* d = viewerNamed("Palette");
+  VIEWERREC* p = viewerNamed("Plain");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ids(d), (std::vector<UINT>{SC_MOVE, SC_CLOSE}));
+  EXPECT_GT(ids(p).size(), 2u) << "a sizing frame keeps the whole menu";
+  EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(d->hwndFrame, GWL_EXSTYLE)) & WS_EX_DLGMODALFRAME);
+}
+
+}  // namespace
+
+namespace {
+
+// A list-format bar of `menus` menus of one item each.
+std::vector<BYTE> wideMenuBar(int menus) {
+  std::vector<std::pair<std::string, WORD>> items;
+  for (int i = 0; i < menus; ++i) {
+    items.push_back({"&Menu" + std::to_string(i), static_cast<WORD>(MF_POPUP | (i + 1 == menus ? MF_END : 0))});
+    items.push_back({"&Item" + std::to_string(i), MF_END});
+  }
+  std::vector<BYTE> out(16 + 10 * items.size(), 0);
+  ql::store16(&out[8], 1);
+  ql::store16(&out[14], static_cast<WORD>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const WORD at = static_cast<WORD>(out.size());
+    out.insert(out.end(), items[i].first.begin(), items[i].first.end());
+    out.push_back(0);
+    ql::store16(&out[16 + 10 * i], at);
+    ql::store16(&out[16 + 10 * i + 6], items[i].second);
+  }
+  return out;
+}
+
+TEST_F(ViewerWindowTest, ANarrowViewerWhoseMenuBarWrapsStillGetsTheClientHeightAskedFor) {
+  constexpr WORD kPropMenuBar = 0x4168;
+  ViewerSetup narrow{"Narrow", {{kPropClientSize, MAKELONG(1080, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ASSERT_TRUE(start(book({narrow})));
+  pump();
+  const std::string file = path("wide.bin");
+  {
+    std::vector<BYTE> bytes = wideMenuBar(6);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  CDBSTATUS st = 0;
+  RESREF res{};
+  const WORD id = RESMGRIMPORT(&st, &res, LOWORD(main()->vBook), RES_MENUBAR, nullptr, 1,
+                               reinterpret_cast<OBJARG>(file.c_str()));
+  ASSERT_NE(id, 0) << int(st);
+  DWORD ref = viewerRefNamed("Narrow");
+  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropMenuBar, static_cast<OBJARG>(id), 0));
+  HWND frame = 0;
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_EQ(GetMenuItemCount(GetMenu(frame)), 6);
+  RECT c, w;
+  GetClientRect(frame, &c);
+  GetWindowRect(frame, &w);
+  EXPECT_EQ(c.bottom, FMPYTTOCYT(720));
+  EXPECT_GT(w.bottom - w.top - c.bottom, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU))
+      << "the bar takes more than one line";
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, ScriptsSetAndReadTheStoredSettingsOfAViewerThatIsNotOpen) {
+  const char script[] =
+      "to handle buttonClick\n"
+      "  set autoshow of viewer \"Palette\" to true\n"
+      "  set borderstyle of viewer \"Palette\" to 3\n"
+      "  set defaultpage of viewer \"Palette\" to \"Start\"\n"
+      "  if autoshow of viewer \"Palette\" and defaultpage of viewer \"Palette\" is \"Start\" then\n"
+      "    set caption of viewer \"Palette\" to borderstyle of viewer \"Palette\"\n"
+      "  end if\n"
+      "end\n";
+  ASSERT_TRUE(start(book({palette(false)}, script)));
+  pump();
+  clickMain(10, 10);
+  EXPECT_EQ(countLog("\" style "), 0) << (readertest::g_log.empty() ? "" : readertest::g_log.front());
+  EXPECT_EQ(viewerNamed("Palette"), nullptr) << "setting stored settings opens nothing";
+  DWORD ref = viewerRefNamed("Palette");
+  CDBSTATUS st = 0;
+  EXPECT_EQ(CDBGETVALUE(&st, ref, kPropAutoShow, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4003, 0, 0), 3u);
+  char text[64] = {};
+  CDBGETVALUE(&st, ref, kPropCaption, reinterpret_cast<OBJARG>(text), sizeof text);
+  EXPECT_STREQ(text, "3");
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, TheMainWindowGoingToAnotherBookClosesTheOldBooksViewersAndOpensTheNewOnes) {
+  ViewerSetup other = palette();
+  other.name = "Other";
+  std::string second = makeBook("second.qln", 2, {}, {{1, square(RGB(0, 255, 0))}, {2, square(RGB(255, 0, 0))}});
+  ASSERT_EQ(addViewers(second, {other}, {"Start", "Tools"}), "");
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* first = viewerNamed("Palette");
+  ASSERT_NE(first, nullptr);
+  const HWND oldFrame = first->hwndFrame;
+  DWORD target = ql::reader::kNullRef;
+  ASSERT_TRUE(VLCDBCREATEBOOKREF(&target, main()->hClient, second.c_str()));
+  ASSERT_TRUE(VIEWERGOTO(target, main()));
+  CDBDEREFVALUE(target);
+  pump();
+  EXPECT_FALSE(IsWindow(oldFrame)) << "the old book's viewer closed with it";
+  VIEWERREC* now = viewerNamed("Other");
+  ASSERT_NE(now, nullptr) << "the new book's viewer showed itself";
+  EXPECT_EQ(pixelOfClient(now->hwndClient, 5, 5), kRed);
+  EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kGreen);
+  EXPECT_EQ(liveRecords(), 2);
+  EXPECT_EQ(countLog("\" style "), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, AViewerShowsItsBackgroundAndComesBackToItsPage) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(VIEWERSHOWLAYER(v, FALSE, FALSE)) << "already on its page: nothing to do";
+  ASSERT_TRUE(VIEWERSETONPAGE(v, FALSE));
+  pump();
+  EXPECT_EQ(v->fOnPage, 0);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x41C9, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 1u);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), 0xFFFFFFu) << "the background alone: no red square";
+  EXPECT_EQ(main()->fOnPage, 1) << "the main window stays on its page";
+  VIEWERALLTOPAGE(FALSE);
+  pump();
+  EXPECT_EQ(v->fOnPage, 1);
+  EXPECT_EQ(v->dwPageNumber, 2u);
+  EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A viewer window's own menu bar (the viewer's `menubar` resource of its
+// book) and its icon (the viewer object's answer to message 0x3072).
+//
+// Invariant: a viewer whose resource is missing or damaged keeps the bar it
+// had (none for a new viewer); the reader says why in a box and goes on.
+#include <string>
+
+#include "platform/user.h"
+#include "reader/menubar.h"
+#include "reader/shell.h"
+#include "reader/viewer_window.h"
+
+namespace {
+
+constexpr WORD kPropMenuBar = 0x4168;
+constexpr WORD kMsgIcon = 0x3072;
+
+// The viewer's menu-bar resource number (0: none).
+WORD menuBarOf(VALUE viewer) {
+  ql::reader::Shell& s = ql::reader::shell();
+  BYTE quiet = s.fErrQuiet;
+  s.fErrQuiet = 1;
+  DWORD words = 0;
+  VLCDBGETVALUE(&words, viewer, kPropMenuBar, 0, 0);
+  s.fErrQuiet = quiet;
+  return LOWORD(words);
+}
+
+}  // namespace
+
+extern "C" {
+
+WORD VIEWERMENUBARID(VALUE viewer, MENUBARREC* bar) {
+  const WORD id = menuBarOf(viewer);
+  if (bar) bar->wResId = id;
+  return id;
+}
+
+BOOL VIEWERLOADMENUBAR(VIEWERREC* r, BOOL flag) {
+  if (flag || !r || r->vViewer == ql::reader::kNullRef || r->vBook == ql::reader::kNullRef) return TRUE;
+  const WORD id = VIEWERMENUBARID(r->vViewer, nullptr);
+  if (!id) return TRUE;
+  std::string why;
+  if (MENUBARLOADFROMBOOK(r, id, LOWORD(r->vBook), &why)) return TRUE;
+  APPMESSAGEBOXTEXT(why.c_str(), MB_ICONEXCLAMATION, FALSE);
+  return FALSE;
+}
+
+BOOL VIEWERLOADICON(VIEWERREC* r) {
+  if (!r || r->vViewer == ql::reader::kNullRef) return FALSE;
+  DWORD icon = 0;
+  ql::reader::Shell& s = ql::reader::shell();
+  BYTE quiet = s.fErrQuiet;
+  s.fErrQuiet = 1;
+  VLCDBSENDVALUE(&icon, r->vViewer, kMsgIcon, 0, 0);
+  s.fErrQuiet = quiet;
+  if (r->hIcon && r->hIcon != static_cast<HICON>(icon)) DestroyIcon(r->hIcon);
+  r->hIcon = static_cast<HICON>(icon);  // 0: the program's own
+  return TRUE;
+}
+
+void VIEWERFREEICONMENU(VIEWERREC* r) {
+  if (!r) return;
+  if (r->hIcon) DestroyIcon(r->hIcon);
+  r->hIcon = 0;
+  if (r != ql::reader::shell().lpMainViewer) MENUBARFORGET(r);
+}
+
+void VIEWERREFRESHMENUICON(HWND window, WORD kind) {
+  VIEWERREC* r = VIEWERFROMWINDOW(window);
+  if (!r) return;
+  if (kind != 2) VIEWERLOADMENUBAR(r, FALSE);
+  if (kind != 1) VIEWERLOADICON(r);
+}
+
+}  // extern "C"

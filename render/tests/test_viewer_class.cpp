@@ -1,0 +1,290 @@
+// The viewer class and the book's list of viewers: a new book's main
+// viewer, viewers made and found by name, their properties through
+// references, the settings block, change notifications, and the viewers
+// kept across a save and a reopen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dospath.h"
+#include "platform/user.h"
+#include "render/display.h"
+#include "render/viewer_class.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/pagelist.h"
+#include "values/objref.h"
+
+using namespace ql::render;
+
+namespace {
+
+struct Note {
+  WORD code, w1, w2;
+  DWORD arg;
+};
+std::vector<Note> g_notes;
+DWORD record(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* p) {
+  g_notes.push_back({code, w1, w2, p ? p->dwArg : 0});
+  return 1;
+}
+
+class ViewerClassTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qlviewerclsXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
+    ql::dos::resetForTests();
+    CDBSTATUS st = 1;
+    CDBINIT(&st);
+    ASSERT_EQ(st, 0);
+    IMINSTALLDISPLAY();
+    client_ = CDBCREATEINSTANCE(&st, record, 1, 0);
+    ASSERT_NE(client_, 0);
+    ASSERT_TRUE(CDBFILENEW(&st, client_, 9600, 7200)) << int(st);
+    g_notes.clear();
+  }
+  void TearDown() override {
+    CDBSTATUS st = 0;
+    CDBFILECLOSE(&st, client_, TRUE);
+    ql::render::resetDisplayForTesting();
+    ql::store::resetLayersForTesting();
+    ql::store::resetBookListForTesting();
+    ql::store::resetClientsForTesting();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  WORD entry() {
+    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
+    return cs ? cs->hBookEntry : 0;
+  }
+  BYTE* book() { return ql::store::bookEntryOf(entry())->lpBook; }
+  DWORD viewerNamed(const char* name) {
+    CDBSTATUS st = 0;
+    return CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYNAME, reinterpret_cast<OBJARG>(name));
+  }
+  // A new viewer named `name`, as a reference with one use.
+  DWORD makeViewer(const char* name) {
+    CDBSTATUS st = 0;
+    WORD off = newViewer(&st, book());
+    EXPECT_NE(off, 0) << int(st);
+    DWORD ref = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(off));
+    EXPECT_NE(ref, CDBREF_NULL) << int(st);
+    EXPECT_TRUE(CDBSETVALUE(&st, ref, 0x401B, reinterpret_cast<OBJARG>(name), 0)) << int(st);
+    return ref;
+  }
+  std::string text(DWORD ref, WORD id) {
+    char buf[130] = {};
+    CDBSTATUS st = 0;
+    CDBGETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    EXPECT_EQ(st, 0);
+    return buf;
+  }
+  std::string dir_;
+  CDBHANDLE client_ = 0;
+};
+
+TEST_F(ViewerClassTest, NewBookHasItsMainViewerFirstInTheList) {
+  ASSERT_EQ(viewerCount(book()), 1);
+  const OBJID main = ql::load32(book() + BOOK_VIEWER);
+  EXPECT_EQ(LOWORD(main), viewerAt(book(), 0));
+  CDBSTATUS st = 0;
+  DWORD ref = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(viewerAt(book(), 0)));
+  ASSERT_NE(ref, CDBREF_NULL);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4003, 0, 0), 20u);  // borderstyle
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x41FD, 0, 0), 2u);   // captionbar
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x40E1, 0, 0), 30u);  // style
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x41A2, 0, 0), 4u);   // defaultstate: keep the window's
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4055, 0, 0), 38u);
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ViewerClassTest, ViewersAreFoundByNameAndIdnumberAndShareOneRecord) {
+  DWORD a = makeViewer("Palette");
+  DWORD b = makeViewer("Notes");
+  EXPECT_EQ(viewerCount(book()), 3);
+  DWORD byName = viewerNamed("notes");
+  EXPECT_EQ(byName, b);  // the same reference record, one more use
+  CDBSTATUS st = 0;
+  const DWORD id = CDBGETVALUE(&st, a, 0x4015, 0, 0);
+  EXPECT_EQ(CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYID, static_cast<OBJARG>(id)), a);
+  CDBDEREFVALUE(a);
+  EXPECT_EQ(viewerNamed("Nothing"), CDBREF_NULL);
+  // A viewer named from a page of the book, as a script names it.
+  DWORD page = CDBCREATEPAGEREF(&st, CDBMAKEBOOKREF(entry()), CDBNAV_FIRST, 0);
+  ASSERT_NE(page, CDBREF_NULL);
+  DWORD fromPage = CDBCREATEGRAPHICREF(&st, 38, LOWORD(page), CDBFIND_BYNAME, 0, reinterpret_cast<OBJARG>("Palette"));
+  EXPECT_EQ(fromPage, a);
+  // Its parent is its book.
+  DWORD parent = CDBPARENTVALUE(&st, fromPage);
+  EXPECT_TRUE(CDBSAMEVALUEP(parent, page, 1));
+  for (DWORD r : {fromPage, parent, page, byName, b}) CDBDEREFVALUE(r);
+}
+
+TEST_F(ViewerClassTest, PropertiesRoundTripAndUnknownOnesAnswer127) {
+  DWORD v = makeViewer("Tools");
+  CDBSTATUS st = 0;
+  struct Case {
+    WORD id;
+    DWORD value;
+  } cases[] = {
+      {0x4003, 3}, {0x41FD, 3}, {0x40E1, 0x0E}, {0x40DB, 2}, {0x40DC, 1}, {0x40DD, 1}, {0x4135, 1},
+      {0x413B, 1}, {0x41E5, 1}, {0x4130, MAKELONG(2880, 1440)}, {0x41A0, MAKELONG(720, 360)},
+      {0x40DF, MAKELONG(9000, 8000)}, {0x40E6, 0x00336699}, {0x41A2, 1}, {0x40E4, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(CDBSETVALUE(&st, v, c.id, static_cast<OBJARG>(c.value), 0)) << std::hex << c.id;
+    EXPECT_EQ(CDBGETVALUE(&st, v, c.id, 0, 0), c.value) << std::hex << c.id;
+  }
+  EXPECT_TRUE(CDBSETVALUE(&st, v, 0x40DC, 0, 0));
+  EXPECT_EQ(CDBGETVALUE(&st, v, 0x40DC, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, v, 0x4135, 0, 0), 1u) << "clearing one flag leaves the others";
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("Outils"), 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x40D9, reinterpret_cast<OBJARG>("page 2"), 0));
+  EXPECT_EQ(text(v, 0x4005), "Outils");
+  EXPECT_EQ(text(v, 0x40D9), "page 2");
+  EXPECT_EQ(text(v, 0x401B), "Tools");
+  st = 0;
+  CDBGETVALUE(&st, v, 0x400D, 0, 0);  // fillcolor: not a viewer's
+  EXPECT_EQ(st, 127);
+  st = 0;
+  CDBSETVALUE(&st, v, 0x4015, 5, 0);  // the idnumber is the store's
+  EXPECT_EQ(st, 127);
+  CDBDEREFVALUE(v);
+}
+
+TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
+  DWORD v = makeViewer("Map");
+  CDBSTATUS st = 0;
+  CDBSETVALUE(&st, v, 0x40E4, 1, 0);
+  CDBSETVALUE(&st, v, 0x4003, 21, 0);
+  CDBSETVALUE(&st, v, 0x41FD, 3, 0);
+  CDBSETVALUE(&st, v, 0x41E5, 1, 0);
+  CDBSETVALUE(&st, v, 0x41A3, 1, 0);
+  CDBSETVALUE(&st, v, 0x4130, MAKELONG(1440, 720), 0);
+  CDBSETVALUE(&st, v, 0x4131, 0, 0);
+  CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("La carte"), 0);
+  BYTE block[kViewerSettingsSize] = {};
+  char caption[128] = {};
+  const LPARAM token = PlatformLParamFromPtr(caption);
+  ql::store32(block + 46, static_cast<DWORD>(token));
+  ql::store16(block + 50, sizeof caption);
+  EXPECT_EQ(CDBSENDVALUE(&st, v, VIEWERMSG_SETTINGS, reinterpret_cast<OBJARG>(block), 0), 1u);
+  PlatformReleaseLParam(token);
+  EXPECT_EQ(ql::load16(block + 0), 1);   // a child viewer
+  EXPECT_EQ(ql::load16(block + 4), 21);  // borderstyle
+  EXPECT_EQ(ql::load16(block + 6), 3);   // the small caption
+  EXPECT_EQ(ql::load16(block + 8), 30);  // style flags
+  EXPECT_EQ(ql::load16(block + 16), 1);  // sized to its page
+  EXPECT_EQ(block[22] & 1, 1);           // autoClose
+  EXPECT_EQ(ql::load16(block + 34), 0);  // a given size
+  EXPECT_EQ(ql::load16(block + 36), 1440);
+  EXPECT_EQ(ql::load16(block + 38), 720);
+  EXPECT_EQ(ql::load16(block + 40), 1);  // cascaded
+  EXPECT_STREQ(caption, "La carte");
+  st = 0;
+  CDBSENDVALUE(&st, v, VIEWERMSG_SETTINGS, 0, 0);
+  EXPECT_EQ(st, 54) << "no block to fill";
+  CDBDEREFVALUE(v);
+}
+
+TEST_F(ViewerClassTest, ChangesOfWindowSettingsNotifyTheWindowsShowingTheViewer) {
+  DWORD v = makeViewer("Shown");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBREGISTERINSTWINDOW(&st, client_, 0, v));
+  g_notes.clear();
+  CDBSETVALUE(&st, v, 0x41FD, 3, 0);                       // captionbar: a style change
+  CDBSETVALUE(&st, v, 0x4135, 1, 0);                       // alwaysontop
+  CDBSETVALUE(&st, v, 0x40DC, 1, 0);                       // autoshow: nothing to tell
+  CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("T"), 0);  // the caption
+  ASSERT_EQ(g_notes.size(), 3u);
+  EXPECT_EQ(g_notes[0].code, kNoteViewerChanged);
+  EXPECT_EQ(g_notes[0].w1, VNC_STYLE);
+  EXPECT_EQ(g_notes[0].arg, MAKELONG(0x41FD, 3));
+  EXPECT_EQ(g_notes[1].w1, VNC_ALWAYSONTOP);
+  EXPECT_EQ(LOWORD(g_notes[1].arg), 1);
+  EXPECT_EQ(g_notes[2].w1, VNC_CAPTION);
+  CDBREGISTERINSTWINDOW(&st, client_, 0, CDBREF_NULL);
+  CDBDEREFVALUE(v);
+}
+
+TEST_F(ViewerClassTest, ViewersAndTheirSettingsSurviveSaveAndReopen) {
+  DWORD v = makeViewer("Kept");
+  CDBSTATUS st = 0;
+  CDBSETVALUE(&st, v, 0x40DC, 1, 0);
+  CDBSETVALUE(&st, v, 0x40D9, reinterpret_cast<OBJARG>("page 1"), 0);
+  CDBSETVALUE(&st, v, 0x4130, MAKELONG(2000, 1000), 0);
+  CDBDEREFVALUE(v);
+  const std::string path = dir_ + "/kept.qln";
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path.c_str(), TRUE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, path.c_str())) << int(st);
+  EXPECT_EQ(viewerCount(book()), 2);
+  DWORD again = viewerNamed("kept");
+  ASSERT_NE(again, CDBREF_NULL);
+  EXPECT_EQ(CDBGETVALUE(&st, again, 0x40DC, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, again, 0x4130, 0, 0), MAKELONG(2000, 1000));
+  EXPECT_EQ(text(again, 0x40D9), "page 1");
+  CDBDEREFVALUE(again);
+}
+
+TEST_F(ViewerClassTest, ReferenceToAClosedBookAnswersAStatusNotACrash) {
+  DWORD v = makeViewer("Gone");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  st = 0;
+  EXPECT_EQ(CDBGETVALUE(&st, v, 0x40DC, 0, 0), 0u);
+  EXPECT_NE(st, 0);
+  CDBDEREFVALUE(v);
+  ASSERT_TRUE(CDBFILENEW(&st, client_, 9600, 7200));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
+  DWORD v = makeViewer("Kept");
+  CDBSTATUS st = 0;
+  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  CDBDEREFVALUE(v);
+  BYTE* b = book();
+  const OBJID data = ql::load32(b + BOOK_DATAOBJECT);
+  BYTE* d = ql::store::nearObject(b, LOWORD(data), kDataObjectSize);
+  ASSERT_NE(d, nullptr);
+  BYTE* arr = ql::store::nearObject(b, ql::load16(d + 6), 2 * kMaxViewers);
+  ASSERT_NE(arr, nullptr);
+  // An entry that names the book record itself (no viewer) is passed over.
+  const WORD kept = ql::load16(arr + 2);
+  ql::store16(arr + 2, LOWORD(OBJOPTOOH(&st, b)));
+  DWORD foundId = 0;
+  WORD handle = 0;
+  EXPECT_FALSE(findViewer(&st, b, CDBFIND_BYID, static_cast<OBJARG>(id), &foundId, &handle));
+  EXPECT_EQ(st, 66);
+  EXPECT_EQ(viewerNamed("Kept"), CDBREF_NULL);
+  // A count beyond the list's room is bounded by it.
+  ql::store16(arr + 2, kept);
+  ql::store16(d + 4, 0xFFFF);
+  EXPECT_EQ(viewerCount(b), kMaxViewers);
+  EXPECT_TRUE(findViewer(&st, b, CDBFIND_BYID, static_cast<OBJARG>(id), &foundId, &handle));
+  ql::store16(d + 4, 2);
+  // A list whose array is gone has no viewers.
+  const WORD array = ql::load16(d + 6);
+  ql::store16(d + 6, 0);
+  EXPECT_EQ(viewerCount(b), 0);
+  EXPECT_EQ(viewerNamed("Kept"), CDBREF_NULL);
+  st = 0;
+  const DWORD bookRef = CDBMAKEBOOKREF(entry());
+  CDBSENDVALUE(&st, bookRef, 0x3086, 0, 0);  // a visit without a procedure
+  CDBDEREFVALUE(bookRef);
+  ql::store16(d + 6, array);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Viewers in descriptions: built with their settings and scripts, the main
+// viewer among them, described back so that a book round-trips, and bad
+// viewer keys stopped at their path.
+#include <nlohmann/json.hpp>
+
+#include "bookdesc_fixture.h"
+#include "render/viewer_class.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/pagelist.h"
+#include "values/objref.h"
+
+namespace {
+
+using namespace bookdesctest;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kBook = R"({
+  "caption": "Le livre",
+  "viewers": [
+    { "main": true, "captionbar": 3, "script": "to handle stateChanged\n  put 1 into x\nend" },
+    { "name": "Palette", "caption": "Outils", "defaultpage": "Two", "autoshow": true, "hideondeactivate": true,
+      "captionbar": 3, "borderstyle": 3, "style": 8, "defaulttype": 1, "defaultclientsize": "1440,720",
+      "defaultposition": "360,180", "minimumsize": "100,50",
+      "script": "to handle buttonClick\n  put 2 into y\nend" },
+    { "name": "Plain" }
+  ],
+  "pages": [ { "name": "One" }, { "name": "Two" } ]
+})";
+
+DWORD quiet(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+// What a book's viewers hold, through their class: name, settings, script length.
+struct ViewerFacts {
+  std::string name, caption, defaultpage;
+  std::vector<DWORD> words;
+  bool hasScript = false;
+  bool operator==(const ViewerFacts&) const = default;
+};
+
+std::vector<ViewerFacts> viewersOf(const std::string& file) {
+  std::vector<ViewerFacts> out;
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  CDBHANDLE c = CDBCREATEINSTANCE(&st, quiet, 1, 0);
+  EXPECT_TRUE(CDBFILEOPEN(&st, c, file.c_str())) << int(st);
+  const WORD entry = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry;
+  BYTE* book = ql::store::bookEntryOf(entry)->lpBook;
+  for (WORD i = 0; i < ql::render::viewerCount(book); ++i) {
+    DWORD ref = CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYHANDLE, static_cast<OBJARG>(ql::render::viewerAt(book, i)));
+    ViewerFacts f;
+    char t[130] = {};
+    CDBGETVALUE(&st, ref, 0x401B, reinterpret_cast<OBJARG>(t), sizeof t);
+    f.name = t;
+    CDBGETVALUE(&st, ref, 0x4005, reinterpret_cast<OBJARG>(t), sizeof t);
+    f.caption = t;
+    CDBGETVALUE(&st, ref, 0x40D9, reinterpret_cast<OBJARG>(t), sizeof t);
+    f.defaultpage = t;
+    for (WORD id : {0x40DC, 0x40DD, 0x41FD, 0x4003, 0x40E1, 0x40E4, 0x4130, 0x41A0, 0x40E0, 0x41A2})
+      f.words.push_back(CDBGETVALUE(&st, ref, id, 0, 0));
+    CDBSCRIPTCOPY copy;
+    f.hasScript = CDBGETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 1) && copy.cbBlock > 0;
+    ql::store::freeScriptCopy(&copy);
+    CDBDEREFVALUE(ref);
+    out.push_back(f);
+  }
+  CDBFILECLOSE(&st, c, TRUE);
+  CDBDESTROYINSTANCE(&st, c);
+  return out;
+}
+
+TEST_F(DescTest, ViewersAreBuiltWithTheirSettingsAndScriptsAndDescribedTheSame) {
+  std::string error;
+  ASSERT_TRUE(build(kBook, "v.qln", &error)) << error;
+  const std::vector<ViewerFacts> built = viewersOf(path("v.qln"));
+  ASSERT_EQ(built.size(), 3u);
+  EXPECT_EQ(built[0].caption, "Le livre") << "the main viewer holds the book's caption";
+  EXPECT_EQ(built[0].words[2], 3u);
+  EXPECT_TRUE(built[0].hasScript);
+  const ViewerFacts& p = built[1];
+  EXPECT_EQ(p.name, "Palette");
+  EXPECT_EQ(p.caption, "Outils");
+  EXPECT_EQ(p.defaultpage, "Two");
+  EXPECT_EQ(p.words, (std::vector<DWORD>{1, 1, 3, 3, 8, 1, MAKELONG(1440, 720), MAKELONG(360, 180), MAKELONG(100, 50), 0}));
+  EXPECT_TRUE(p.hasScript);
+  EXPECT_EQ(built[2].name, "Plain");
+  EXPECT_FALSE(built[2].hasScript);
+  // Described and built again: the same viewers.
+  std::filesystem::create_directories(path("d"));
+  std::string json, notes;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("v.qln"), path("d"), &json, &notes, &error)) << error;
+  const Json d = Json::parse(json);
+  ASSERT_TRUE(d.contains("viewers")) << json;
+  EXPECT_EQ(d["viewers"].size(), 3u);
+  EXPECT_EQ(d["viewers"][1]["defaultclientsize"], "1440,720");
+  ASSERT_TRUE(build(json, "again.qln", &error)) << error << "\n" << json;
+  EXPECT_EQ(viewersOf(path("again.qln")), built);
+  // A book without viewers of its own describes none.
+  ASSERT_TRUE(build(R"({"pages": [{}]})", "none.qln", &error)) << error;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("none.qln"), path("d"), &json, &notes, &error)) << error;
+  EXPECT_FALSE(Json::parse(json).contains("viewers")) << json;
+}
+
+TEST_F(DescTest, BadViewerKeysStopTheBuildAtTheirPath) {
+  struct Case {
+    std::string json, message;
+  } cases[] = {
+      {R"({"viewers": {}, "pages": [{}]})", "viewers: expects a list of viewers"},
+      {R"({"viewers": [1], "pages": [{}]})", "viewers[0]: expects a viewer"},
+      {R"({"viewers": [{"name": "A"}, {"name": "a"}], "pages": [{}]})", "viewers[1].name: a second viewer named a"},
+      {R"({"viewers": [{"main": true}, {"main": true}], "pages": [{}]})", "viewers[1].main: a book has one main viewer"},
+      {R"({"viewers": [{"defaultclientsize": "12"}], "pages": [{}]})", "viewers[0].defaultclientsize: expects two numbers"},
+      {R"({"viewers": [{"defaultposition": "1,-2"}], "pages": [{}]})", "viewers[0].defaultposition: expects two numbers"},
+      {R"({"viewers": [{"fillcolor": "0,0,0"}], "pages": [{}]})", "viewers[0].fillcolor: a viewer has no property fillcolor"},
+      {R"({"viewers": [{"autoshow": 3}], "pages": [{}]})", "viewers[0].autoshow: "},
+      {R"({"viewers": [{"script": "to handle x\n"}], "pages": [{}]})", "viewers[0].script: does not compile"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(build(c.json, "bad.qln", &error)) << c.json;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.json << "\n" << error;
+    EXPECT_FALSE(exists("bad.qln"));
+  }
+}
+
+}  // namespace
