@@ -16,6 +16,7 @@
 #include "render/gobject.h"
 #include "store/booklist.h"
 #include "store/client.h"
+#include "text/caret.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/layout.h"
@@ -117,3 +118,78 @@ void BM_RelayoutAfterTyping(benchmark::State& state) {
 BENCHMARK(BM_RelayoutAfterTyping)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Typing one character at a time into the focused field through the field's
+// key message (select, insert, relay out, damage, release: all a keystroke
+// costs). The field holds at most 32,000 characters, so 10,000 keystrokes
+// start from 22,000 characters: "growth" is the cost of a key in the last
+// thousand / in the first thousand, "flat" the cost of a key near 32,000
+// characters / near 2,000 (goal for both: close to 1).
+namespace typing {
+
+uint8_t* newField(const std::string& text) {
+  CDBSTATUS st = 0;
+  uint8_t* seg = book().seg;
+  WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, kTypeField));
+  auto* f = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
+  ql::store16(f + 15, 0);
+  ql::store16(f + 17, 0);
+  ql::store16(f + 19, 7200);
+  ql::store16(f + 21, 4000);
+  f[fld::kBorderStyle] = 1;
+  ql::store16(f + fld::kTabSpacing, 720);
+  FLDSELECT(&st, f, TRUE);
+  FLDREPLACETEXT(0, 0, text.data(), static_cast<WORD>(text.size()));
+  layoutToEnd();
+  FLDFOCUSCHANGE(1);
+  FLDSETSELECTION(static_cast<WORD>(text.size() / 2), static_cast<WORD>(text.size() / 2));
+  FLDRELEASE();
+  return f;
+}
+
+std::string textOf(size_t n) {
+  std::string t;
+  static const char* words[] = {"quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"};
+  for (unsigned i = 0; t.size() < n; ++i) t += std::string(words[i % 8]) + (i % 23 == 22 ? "\r\n" : " ");
+  t.resize(n);
+  return t;
+}
+
+// Seconds per key over `keys` keystrokes.
+double typeKeys(uint8_t* f, int keys) {
+  static const char kKeys[] = "typing into a field ";
+  auto t0 = Clock::now();
+  for (int i = 0; i < keys; ++i) {
+    CDBSTATUS st = 0;
+    FLDMSGPROC(&st, f, 0x3029, static_cast<BYTE>(kKeys[i % (sizeof kKeys - 1)]), 0);
+  }
+  return std::chrono::duration<double>(Clock::now() - t0).count() / keys;
+}
+
+void destroy(uint8_t* f) {
+  CDBSTATUS st = 0;
+  FLDMSGPROC(&st, f, 10, 0, 0);
+}
+
+}  // namespace typing
+
+void BM_TypingTenThousandKeys(benchmark::State& state) {
+  constexpr int kKeys = 10000, kSample = 1000;
+  double first = 0, last = 0, small = 0;
+  for (auto _ : state) {
+    uint8_t* big = typing::newField(typing::textOf(kMaxTextLength - kKeys));
+    first = typing::typeKeys(big, kSample);
+    typing::typeKeys(big, kKeys - 2 * kSample);
+    last = typing::typeKeys(big, kSample);
+    state.PauseTiming();
+    typing::destroy(big);
+    uint8_t* little = typing::newField(typing::textOf(2000));
+    small = typing::typeKeys(little, kSample);
+    typing::destroy(little);
+    state.ResumeTiming();
+  }
+  state.counters["us_per_key"] = last * 1e6;
+  state.counters["growth"] = last / first;
+  state.counters["flat"] = last / small;
+}
+BENCHMARK(BM_TypingTenThousandKeys)->Unit(benchmark::kMillisecond)->Iterations(3);

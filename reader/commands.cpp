@@ -7,6 +7,7 @@
 // kFirstItemId..kLastItemId are item records of the viewer's bar; system
 // commands (kFirstSystemCommand and up) are never script commands.
 #include "reader/commands.h"
+#include "reader/textdlg.h"
 
 #include <string>
 
@@ -171,6 +172,7 @@ BOOL globalKeyAvailable(void* arg, WORD command) {
   bool known = false;
   for (const DefaultRow& r : kDefaults) known = known || r.number == command;
   for (WORD n : kRuntimeMoves) known = known || n == command;
+  known = known || ql::reader::isTextCommand(command);
   return known && itemEnabled(arg, command);
 }
 
@@ -233,8 +235,12 @@ BOOL MENUTRANSLATEKEY(const MSG* msg) {
 BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target) {
   for (const DefaultRow& r : kDefaults)
     if (r.number == number) return r.run(ctx, count, args, target);
+  // The editing commands go to the text of a field that has the focus,
+  // else to the page's selected objects.
+  const bool textFocused = ql::reader::fieldHasFocus();
   for (WORD n : kEditCommands)
-    if (n == number) return EDITDEFAULT(ctx, number, count, args, target);
+    if (n == number && !textFocused) return EDITDEFAULT(ctx, number, count, args, target);
+  if (ql::reader::isTextCommand(number)) return ql::reader::textCommandDefault(ctx, number, count, args, target);
   return MENUCOMMANDREFUSED(ctx, number);
 }
 

@@ -7,6 +7,7 @@
 // done, so an idle reader takes no processor time; idle work still runs on
 // every pass through the empty queue.
 #include "platform/user.h"
+#include "reader/textdlg.h"
 #include "reader/commands.h"
 #include "reader/dde.h"
 #include "reader/shell.h"
@@ -64,6 +65,7 @@ bool translateKey(const MSG& msg) {
   if (msg.message != WM_KEYDOWN || !v || !v->hwndFrame) return false;
   if (GetCapture() || !IsWindowEnabled(v->hwndFrame) || IsIconic(v->hwndFrame)) return false;
   if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  if (ql::reader::focusEditsText(v)) return false;  // the field being edited takes them
   HWND to = msg.hwnd;
   while (to && to != v->hwndFrame) to = GetParent(to);
   if (!to) return false;  // a key for another window (a dialog of the reader)
@@ -72,6 +74,16 @@ bool translateKey(const MSG& msg) {
       BOOKTURNPAGE(k.previous, FALSE, 1, v);
       return true;
     }
+  return false;
+}
+
+// The caret keys of a field being edited go to it, before the shortcuts
+// that name them (Ctrl+Home, Ctrl+End).
+bool editingKey(const MSG& msg) {
+  constexpr UINT kCaretKeys[] = {VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+  if (msg.message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
+  for (UINT k : kCaretKeys)
+    if (k == msg.wParam) return ql::reader::focusEditsText(ql::reader::shell().lpCurViewer);
   return false;
 }
 
@@ -163,8 +175,10 @@ BOOL APPPUMPMESSAGE(void) {
   // The host asks to end (its window was closed): the main window is asked
   // to close like any other close request.
   if (msg.message == WM_QUIT && !msg.hwnd && s.hwndMain) PostMessage(s.hwndMain, WM_CLOSE, 0, 0);
-  // While a page number is typed into the status bar its keys are the field's.
-  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && (MENUTRANSLATEKEY(&msg) || translateKey(msg))) return TRUE;
+  // While a page number is typed into the status bar its keys are the field's;
+  // the caret keys of a field being edited are the field's too.
+  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && ((!editingKey(msg) && MENUTRANSLATEKEY(&msg)) || translateKey(msg)))
+    return TRUE;
   if (!(s.hdlgModeless && IsDialogMessage(s.hdlgModeless, &msg))) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);

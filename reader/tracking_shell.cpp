@@ -17,6 +17,7 @@
 #include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
+#include "reader/textdlg.h"
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
@@ -130,8 +131,9 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
   TRACKDISPATCH(&status, message, wParam, 0, w);
   if (comboKey(v, message, wParam)) return FALSE;
   // Tab and Shift+Tab move the keyboard focus in tab order, round again
-  // past the last; the space bar clicks the focused button.
-  if (message == WM_KEYDOWN && wParam == VK_TAB) {
+  // past the last; the space bar clicks the focused button (a field being
+  // edited takes both as text).
+  if (message == WM_KEYDOWN && wParam == VK_TAB && !focusEditsText(v)) {
     const WORD kind = GetKeyState(VK_SHIFT) < 0 ? FOCUS_PREVIOUS : FOCUS_NEXT;
     CDBSTATUS st = 0;
     CDBSETFOCUS(&st, v->hClient, kind, 0, 1);
@@ -139,7 +141,7 @@ BOOL routeKey(VIEWERREC* v, UINT message, WPARAM wParam) {
       CDBSETFOCUS(&st, v->hClient, FOCUS_NONE, 0, 0);
       CDBSETFOCUS(&st, v->hClient, kind, 0, 1);
     }
-  } else if (message == WM_KEYDOWN && wParam == VK_SPACE) {
+  } else if (message == WM_KEYDOWN && wParam == VK_SPACE && !focusEditsText(v)) {
     CDBSTATUS st = 0;
     CDBSENDFOCUS(&st, v->hClient, kFocusClick, 0, 0);
   }
@@ -159,6 +161,7 @@ BOOL goTo(PLCONTEXT*, DWORD ref) {
 
 BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALUE* args, VALUE target) {
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
+  if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
   if (ql::reader::printRunDefault(number)) return TRUE;
   for (WORD n : kQuietDefaults)

@@ -5,6 +5,7 @@
 #include "render/focus.h"
 #include "render/gobject.h"
 #include "text/caret.h"
+#include "text/edit.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
@@ -152,8 +153,18 @@ void FLDSETSELECTION(WORD anchor, WORD caret) {
   const WORD oa = e.anchor, oc = e.caret;
   e.anchor = std::min(anchor, len);
   e.caret = std::min(caret, len);
+  if (e.anchor != oa || e.caret != oc) {
+    // A moved caret types in the format of its new place.
+    e.stylePending = 0;
+    e.fontPending = false;
+    e.hotwordPending = 0;
+    e.colourPending = false;
+  }
   FLDPLACECARET(e.caretLine);
-  if (current().fFocus) FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+  if (current().fFocus) {
+    FLDINVALIDATESELCHANGE(oa, oc, e.anchor, e.caret);
+    FLDSCROLLTOCARET(FALSE);  // a selection set from outside is shown
+  }
 }
 
 void FLDCLICK(POINT pt, BOOL extend) {

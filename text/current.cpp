@@ -1,5 +1,6 @@
 // The current field: selecting an object, loading and checking its blocks,
 // releasing it, and making and freeing text records.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/kernel.h"
@@ -367,6 +368,12 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
   }
   FLDLINECOUNT();
   g_cur.fFocus = rec == g_focus;
+  if (g_cur.fFocus) {
+    // A text changed behind the edit state (a property, a script) leaves no
+    // caret past its end.
+    g_edit.anchor = std::min(g_edit.anchor, g_cur.wTextLength);
+    g_edit.caret = std::min(g_edit.caret, g_cur.wTextLength);
+  }
   if (layout && flagA(FLA_LAYOUTPENDING) && !flagA(FLA_LAIDOUT)) {
     if (!FLDLAYOUTLINES(0, 0, 0)) {
       if (st) *st = g_cur.bStatus;

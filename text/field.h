@@ -113,6 +113,13 @@ struct EditState {
   bool fontPending = false;    // the pending style is held as a description
   BYTE fdPending[37] = {};
   WORD hotwordPending = 0;
+  // Typing and deleting (text/edit.cpp).
+  BYTE chLast = 0;              // the last character typed or deleted (CR for a CR LF pair)
+  SHORT cxLast = 0;             // its width
+  WORD lastStyle = 0;           // the style it took
+  bool colourPending = false;   // typed text takes crPending
+  COLORREF crPending = 0;
+  WORD hold = 0;                // a list field is edited as plain text
 };
 
 // The current field.

@@ -25,11 +25,18 @@ DWORD recordOnly(CDBSTATUS*, WORD message, OBJARG, OBJARG) {
 
 class FieldMsgTest : public FieldTest {
  protected:
+  // The routines the engine put into the table come back after the test.
+  void SetUp() override {
+    FieldTest::SetUp();
+    for (WORD m : kTried) saved_.push_back(editingHandler(m));
+  }
   void TearDown() override {
-    for (WORD m : {FLDMSG_CHAR, FLDMSG_COPY, FLDMSG_SEARCH}) FLDSETMESSAGEHANDLER(m, nullptr);
+    for (size_t i = 0; i < std::size(kTried); ++i) FLDSETMESSAGEHANDLER(kTried[i], saved_[i]);
     g_calls.clear();
     FieldTest::TearDown();
   }
+  static constexpr WORD kTried[] = {FLDMSG_CHAR, FLDMSG_COPY, FLDMSG_SEARCH};
+  std::vector<FLDMESSAGEHANDLER> saved_;
 };
 
 TEST_F(FieldMsgTest, EditingMessagesReachTheirRoutinesUnderTheClassRules) {
@@ -38,7 +45,7 @@ TEST_F(FieldMsgTest, EditingMessagesReachTheirRoutinesUnderTheClassRules) {
   FLDRELEASE();
   CDBSTATUS st = 0;
   EXPECT_EQ(FLDSETMESSAGEHANDLER(0x3100, typeX), nullptr) << "not an editing message: nothing kept";
-  EXPECT_EQ(FLDSETMESSAGEHANDLER(FLDMSG_CHAR, typeX), nullptr);
+  EXPECT_EQ(FLDSETMESSAGEHANDLER(FLDMSG_CHAR, typeX), saved_[0]) << "it answers the routine it replaces";
   EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_CHAR, 'X', 0), 7u);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(fieldText(), "Xabc");

@@ -13,6 +13,7 @@
 #include "render/gobject.h"
 #include "store/bookfont.h"
 #include "store/client.h"
+#include "store/dispatch.h"
 #include "store/tests/book_fixture.h"
 #include "text/caret.h"
 #include "text/chunks.h"
@@ -28,6 +29,11 @@ class FieldTest : public booktest::BookTest {
  protected:
   void SetUp() override {
     BookTest::SetUp();
+    // Each test's book leaves a loaded segment behind (its file keeps a use
+    // after the book list is reset): the cache must hold one for every test.
+    constexpr DWORD kTestCacheBytes = 64u << 20;
+    constexpr size_t kTestCacheSegments = 4000;
+    ql::store::setCacheLimits(kTestCacheBytes, kTestCacheSegments);
     client_ = newClient();
     CDBSTATUS st = 0;
     ASSERT_TRUE(CDBFILENEW(&st, client_, 0, 0)) << int(st);

@@ -1,0 +1,53 @@
+// The reader's side of field editing: the keys of an editable field that
+// has the focus (the defaults of KeyChar and KeyDown; presses reach fields
+// through reader/tracking_fields.cpp), the edit and text-style commands, the
+// Character, Paragraph, Find and Replace dialogs, and the lengths typed in
+// them.
+#pragma once
+
+#include <string>
+
+#include "reader/tracking.h"
+#include "values/value.h"
+
+struct VIEWERREC;
+
+namespace ql::reader {
+
+// Commands whose defaults are here.
+enum : WORD {
+  kCommandClear = 55, kCommandCopy = 56, kCommandCut = 57, kCommandPaste = 60, kCommandRedo = 61,
+  kCommandSelectAll = 64, kCommandUndo = 67, kCommandFind = 87, kCommandBold = 116, kCommandCharacter = 117,
+  kCommandItalic = 119, kCommandParagraph = 120, kCommandStrikeOut = 122, kCommandUnderline = 123,
+  kCommandReplace = 150, kCommandRegular = 188, kCommandNormalScript = 208, kCommandSubScript = 209,
+  kCommandSuperScript = 210,
+};
+
+// The focused object of a viewer is a field whose text can be edited.
+bool focusEditsText(VIEWERREC* v);
+// The default of KeyChar (8) and KeyDown (9): the key goes to the focused
+// field; TRUE when it was the field's.
+BOOL textKeyDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args);
+
+// Whether the repaint of a typed character waits for the next one: a
+// typing key waits behind it and fewer than kMaxDeferredKeys wait already.
+constexpr int kMaxDeferredKeys = 10;
+bool deferRepaint(int deferred, UINT waitingKey);
+
+// The defaults of the text commands (TRUE: handled).
+BOOL textCommandDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args, VALUE target);
+bool isTextCommand(WORD number);
+// Whether a field of the current viewer has the focus (its text takes the editing commands).
+bool fieldHasFocus();
+
+// Lengths typed in inches (1440 page units to the inch) or centimetres: page units, or -1 when the text is not a length in range.
+long readLength(const std::string& text, bool centimetres, char decimal = ',');
+std::string writeLength(long pageUnits, bool centimetres, char decimal = ',');
+
+// The dialogs: TRUE after OK (or Apply) changed the format.
+BOOL characterDialog(VIEWERREC* v);
+BOOL paragraphDialog(VIEWERREC* v);
+// The Find (or Replace) dialog over the viewer's book; 1 when it closed normally.
+BOOL searchDialog(VIEWERREC* v, bool replacing);
+
+}  // namespace ql::reader

@@ -1,0 +1,78 @@
+// The routines of the field class's editing messages (text/fieldmsgs.h):
+// typed characters and keys, the clipboard, search steps and text undo, put
+// into the class's table when the library loads. Each runs with the field
+// current and leaves the damage to the class (its repaint range and
+// selection change).
+#include "text/edit.h"
+#include "text/fieldclip.h"
+#include "text/fieldmsgs.h"
+#include "text/search.h"
+#include "text/textundo.h"
+
+using namespace ql::text;
+
+namespace {
+
+// Editing needs the focus, an enabled field that is not activated.
+bool editable() { return current().fFocus && !flagB(FLB_DISABLED) && !flagA(FLA_ACTIVATED); }
+
+DWORD onKey(CDBSTATUS* st, WORD message, OBJARG a, OBJARG b) {
+  if (!editable()) return 0;
+  FLDKEYCOMMAND(message, static_cast<WORD>(a), 0, static_cast<WORD>(b));
+  if (current().bStatus && current().bStatus != FLDST_EMPTYRANGE) *st = current().bStatus;
+  return 0;
+}
+
+// Undo of the last step (a nonzero first argument: redo); the field is made
+// current again afterwards for the class.
+DWORD onUndo(CDBSTATUS* st, WORD, OBJARG a, OBJARG) {
+  void* field = current().lpField;
+  FLDRELEASE();
+  const BOOL done = FLDUNDO(st, a != 0);
+  CDBSTATUS s = 0;
+  FLDSELECT(&s, field, TRUE);
+  return done;
+}
+DWORD onFreeUndo(CDBSTATUS*, WORD, OBJARG, OBJARG) {
+  clearUndo();
+  return 1;
+}
+
+// The clipboard works in the focused field.
+DWORD onClipboard(CDBSTATUS* st, WORD message, OBJARG a, OBJARG b) {
+  if (!current().fFocus) return 0;
+  switch (message) {
+    case FLDMSG_COPY: return FLDCOPY(st, static_cast<HWND>(a));
+    case FLDMSG_CUT: return editable() ? FLDCUT(st, static_cast<HWND>(a)) : 0;
+    case FLDMSG_CLEAR: return editable() ? FLDCLEAR(st) : 0;
+    case FLDMSG_PASTE: return editable() ? FLDPASTE(st, static_cast<HWND>(a), static_cast<UINT>(b)) : 0;
+    default: return 0;
+  }
+}
+
+DWORD onSearch(CDBSTATUS*, WORD, OBJARG a, OBJARG) {
+  return static_cast<DWORD>(FLDSEARCH(reinterpret_cast<FLDSEARCHREQ*>(a)));
+}
+DWORD onReplace(CDBSTATUS* st, WORD, OBJARG a, OBJARG) {
+  const LONG r = FLDREPLACESELECTION(reinterpret_cast<FLDSEARCHREQ*>(a));
+  if (r < 0) *st = current().bStatus;
+  return static_cast<DWORD>(r);
+}
+
+struct Registration {
+  Registration() {
+    struct Row {
+      WORD message;
+      FLDMESSAGEHANDLER handler;
+    };
+    static constexpr Row kRows[] = {
+        {FLDMSG_CHAR, onKey},        {FLDMSG_KEY, onKey},          {FLDMSG_UNDO, onUndo},
+        {FLDMSG_FREEUNDO, onFreeUndo}, {FLDMSG_CUT, onClipboard},  {FLDMSG_COPY, onClipboard},
+        {FLDMSG_CLEAR, onClipboard}, {FLDMSG_PASTE, onClipboard},  {FLDMSG_SEARCH, onSearch},
+        {FLDMSG_REPLACE, onReplace},
+    };
+    for (const Row& r : kRows) FLDSETMESSAGEHANDLER(r.message, r.handler);
+  }
+} g_registration;
+
+}  // namespace

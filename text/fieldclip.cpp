@@ -1,0 +1,278 @@
+// The field clipboard (see fieldclip.h).
+//
+// Private stream layout (little-endian): the 4 bytes "QLTX", a version word
+// (1), the text length and the characters, the runs as runstream.h writes
+// them (a run's hotword word is the 1-based number of its hotword in the
+// stream, 0 for none), then the count of hotwords and each one's flag byte.
+// A pasted hotword becomes a new hotword object of the receiving field over
+// the runs that named it.
+#include "text/fieldclip.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gmem.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "text/caret.h"
+#include "text/edit.h"
+#include "text/hotwords.h"
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/paint.h"
+#include "text/runstream.h"
+#include "text/textundo.h"
+
+namespace ql::text {
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'L', 'T', 'X'};
+constexpr WORD kVersion = 1;
+
+UINT privateFormat() { return RegisterClipboardFormat(kPrivateFormatName); }
+
+HGLOBAL blockOf(const void* data, size_t size) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size ? size : 1));
+  if (!h) return 0;
+  void* p = GlobalLock(h);
+  if (!p) {
+    GlobalFree(h);
+    return 0;
+  }
+  if (size) std::memcpy(p, data, size);
+  GlobalUnlock(h);
+  return h;
+}
+
+std::vector<uint8_t> bytesOf(HANDLE h) {
+  std::vector<uint8_t> out;
+  if (!h) return out;
+  const DWORD size = GlobalSize(h);
+  const void* p = GlobalLock(h);
+  if (p && size) out.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
+  if (p) GlobalUnlock(h);
+  return out;
+}
+
+// The hotword behind a number of the stream while the stream's hotwords are
+// being re-made: runs are put without them first.
+WORD noHotword(WORD, void*) { return 0; }
+
+// Re-makes the stream's hotwords over the stretches of runs that named them.
+bool makeHotwords(WORD at, WORD length, const std::vector<RunValue>& runs, const std::vector<BYTE>& flags) {
+  for (size_t k = 0; k < runs.size();) {
+    const WORD number = runs[k].hotword;
+    size_t j = k + 1;
+    while (j < runs.size() && runs[j].hotword == number) ++j;
+    if (number && number <= flags.size()) {
+      const WORD s = static_cast<WORD>(at + runs[k].start);
+      const WORD e = j < runs.size() ? static_cast<WORD>(at + runs[j].start) : static_cast<WORD>(at + length);
+      if (!FLDMAKEHOTWORD(s, static_cast<WORD>(e - s))) {
+        if (current().bStatus != FLDST_HOTWORDLIMIT) return false;
+        current().bStatus = 0;  // over the limit the text stays plain
+      } else if (const WORD h = FLDRUNHOTWORD(FLDRUNOFPOS(s))) {
+        current().lpOwnerBase[h + kHotwordFlags] = flags[number - 1];
+      }
+    }
+    k = j;
+  }
+  return true;
+}
+
+// Runs a change of the current field that must be all or nothing: on
+// failure the field gets back its text, runs and selection.
+template <typename Change>
+bool wholeOrNothing(Change change) {
+  FLDCURRENT& c = current();
+  const std::vector<uint8_t> before = snapshotText(true);
+  const EditState kept = editState();
+  if (change()) return true;
+  const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
+  restoreText(before, true);
+  editState() = kept;
+  FLDCARETLINEFROMPOS();
+  c.bStatus = why;
+  return false;
+}
+
+bool selectionEmpty() { return selStart() == selEnd(); }
+
+}  // namespace
+
+std::vector<uint8_t> privateStream(WORD from, WORD to) {
+  ByteWriter w;
+  w.raw(kMagic, sizeof kMagic);
+  w.u16(kVersion);
+  const WORD n = static_cast<WORD>(to - from);
+  w.u16(n);
+  if (n) w.raw(textBytes() + from, n);
+  std::vector<RunValue> runs = runsOf(from, to);
+  std::vector<WORD> handles;
+  for (RunValue& r : runs) {
+    if (!r.hotword || !hotwordId(r.hotword)) {
+      r.hotword = 0;
+      continue;
+    }
+    auto it = std::find(handles.begin(), handles.end(), r.hotword);
+    if (it == handles.end()) it = handles.insert(handles.end(), r.hotword);
+    r.hotword = static_cast<WORD>(it - handles.begin() + 1);
+  }
+  w.runs(runs);
+  w.u16(static_cast<WORD>(handles.size()));
+  for (WORD h : handles) w.u8(hotwordFlags(h));
+  return std::move(w.bytes);
+}
+
+bool pastePrivate(const uint8_t* data, size_t size) {
+  FLDCURRENT& c = current();
+  ByteReader r(data, size);
+  char magic[4] = {};
+  r.raw(magic, sizeof magic);
+  const WORD version = r.u16();
+  const WORD n = r.u16();
+  std::string text(n, '\0');
+  std::vector<RunValue> runs;
+  std::vector<BYTE> flags;
+  bool ok = r.ok && std::memcmp(magic, kMagic, sizeof kMagic) == 0 && version == kVersion && n <= kMaxTextLength &&
+            r.raw(text.data(), n) && r.runs(&runs, n);
+  const WORD hotwords = ok ? r.u16() : 0;
+  for (WORD i = 0; ok && i < hotwords; ++i) flags.push_back(r.u8());
+  for (const RunValue& v : runs) ok = ok && v.hotword <= hotwords;
+  if (!ok || !r.ok) {
+    c.bStatus = FLDST_NOTHINGUSABLE;
+    return false;
+  }
+  if (DWORD{c.wTextLength} - (selEnd() - selStart()) + n > kMaxTextLength) {
+    c.bStatus = FLDST_TOOLONG;
+    return false;
+  }
+  if (!n) return true;
+  return wholeOrNothing([&] {
+    EditState& e = editState();
+    if (!selectionEmpty() && !FLDDELETESELECTION()) return false;
+    const WORD at = e.caret;
+    if (!FLDREPLACETEXT(at, 0, text.data(), n) || !putRuns(at, n, runs, noHotword) ||
+        !makeHotwords(at, n, runs, flags))
+      return false;
+    e.caret = e.anchor = static_cast<WORD>(at + n);
+    if (!relayoutAfterEdit(at, n)) return false;
+    FLDCARETLINEFROMPOS();
+    FLDSCROLLTOCARET(TRUE);
+    return true;
+  });
+}
+
+}  // namespace ql::text
+
+using namespace ql::text;
+
+extern "C" {
+
+BOOL FLDCOPY(CDBSTATUS* st, HWND owner) {
+  FLDCURRENT& c = current();
+  auto fail = [&](BYTE why) {
+    c.bStatus = why;
+    if (st) *st = why;
+    return FALSE;
+  };
+  if (selectionEmpty()) return fail(FLDST_EMPTYRANGE);
+  const WORD from = selStart(), to = selEnd();
+  const std::vector<uint8_t> stream = privateStream(from, to);
+  HGLOBAL priv = blockOf(stream.data(), stream.size());
+  HGLOBAL text = ql::gmem::textBlock(std::string_view(textBytes() + from, to - from), GMEM_MOVEABLE);
+  if (!priv || !text) {
+    if (priv) GlobalFree(priv);
+    if (text) GlobalFree(text);
+    return fail(FLDST_FORMAT);
+  }
+  if (!OpenClipboard(owner)) {
+    GlobalFree(priv);
+    GlobalFree(text);
+    return fail(FLDST_CLIPOPEN);
+  }
+  if (!EmptyClipboard()) {
+    CloseClipboard();
+    GlobalFree(priv);
+    GlobalFree(text);
+    return fail(FLDST_CLIPEMPTY);
+  }
+  SetClipboardData(privateFormat(), priv);
+  SetClipboardData(CF_TEXT, text);
+  CloseClipboard();
+  return TRUE;
+}
+
+BOOL FLDCUT(CDBSTATUS* st, HWND owner) {
+  if (selectionEmpty()) return TRUE;
+  if (!FLDRECORDUNDO(UNDO_CUT)) return FALSE;
+  FLDCLOSETYPINGUNDO();
+  if (!FLDCOPY(st, owner)) {
+    dropLastUndo();
+    return FALSE;
+  }
+  return FLDDELETESELECTION();
+}
+
+BOOL FLDCLEAR(CDBSTATUS* st) {
+  if (selectionEmpty()) {
+    FLDKEYCOMMAND(0x302A, 46, 0, 0);  // as the Delete key
+    return TRUE;
+  }
+  if (!FLDRECORDUNDO(UNDO_CLEAR)) return FALSE;
+  FLDCLOSETYPINGUNDO();
+  if (!FLDDELETESELECTION()) {
+    if (st) *st = current().bStatus;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
+  FLDCURRENT& c = current();
+  auto fail = [&](BYTE why) {
+    c.bStatus = why;
+    if (st) *st = why;
+    return FALSE;
+  };
+  if (!OpenClipboard(owner)) return fail(FLDST_CLIPOPEN);
+  const UINT priv = privateFormat();
+  if (!format) {
+    for (UINT f : {priv, static_cast<UINT>(CF_TEXT)})
+      if (IsClipboardFormatAvailable(f)) {
+        format = f;
+        break;
+      }
+  }
+  std::vector<uint8_t> data;
+  if (format == priv || format == CF_TEXT) data = bytesOf(GetClipboardData(format));
+  CloseClipboard();
+  if (data.empty()) return fail(FLDST_NOTHINGUSABLE);
+  if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
+  FLDCLOSETYPINGUNDO();
+  setUndoSuspended(true);
+  HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
+  bool ok;
+  if (format == priv) {
+    ok = pastePrivate(data.data(), data.size());
+  } else {
+    // Plain text: up to its first zero or the block's end.
+    const auto zero = std::find(data.begin(), data.end(), uint8_t{0});
+    const size_t n = static_cast<size_t>(zero - data.begin());
+    if (DWORD{c.wTextLength} - (selEnd() - selStart()) + n > kMaxTextLength) {
+      c.bStatus = FLDST_TOOLONG;
+      ok = false;
+    } else {
+      ok = wholeOrNothing([&] { return FLDTYPETEXT(reinterpret_cast<const char*>(data.data()), static_cast<WORD>(n)); });
+    }
+  }
+  SetCursor(old);
+  setUndoSuspended(false);
+  if (!ok) {
+    dropLastUndo();
+    return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
+  }
+  FLDRUNSMERGE();
+  return TRUE;
+}
+
+}  // extern "C"

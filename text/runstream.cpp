@@ -1,0 +1,158 @@
+// Runs as values and byte streams (see runstream.h).
+#include "text/runstream.h"
+
+#include <cstring>
+
+#include "store/bookfont.h"
+
+namespace ql::text {
+
+namespace {
+constexpr BYTE kKeptFlags = run::kAttrMask | run::kColor;  // what a put run carries over
+}
+
+WORD styleForDesc(const BYTE desc[37]) {
+  CDBSTATUS st = 0;
+  const WORD s = CDBADDBOOKFONT(&st, desc);
+  reloadBlocks();
+  if (!s) current().bStatus = st ? st : FLDST_MEMORY;
+  return s;
+}
+
+bool setRunStyleCounted(WORD i, WORD style) {
+  const WORD old = FLDRUNSTYLE(i);
+  if (old == style) return true;
+  if (style > kDefaultStyleHandle) CDBADDREFBOOKFONT(style);
+  if (!FLDSETRUNSTYLE(i, style)) {
+    if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
+    current().bStatus = FLDST_MEMORY;
+    return false;
+  }
+  if (old > kDefaultStyleHandle) CDBRELEASEBOOKFONT(old);
+  return true;
+}
+
+std::vector<RunValue> runsOf(WORD from, WORD to) {
+  std::vector<RunValue> out;
+  if (to <= from) return out;
+  for (WORD i = FLDRUNOFPOS(from), n = FLDRUNCOUNT(); i < n && (out.empty() || FLDRUNSTART(i) < to); ++i) {
+    if (FLDRUNEND(i) <= from && i + 1 < n) continue;  // an empty run before the stretch
+    RunValue r;
+    r.start = static_cast<WORD>(FLDRUNSTART(i) > from ? FLDRUNSTART(i) - from : 0);
+    if (!out.empty() && r.start >= to - from) break;
+    const WORD style = FLDRUNSTYLE(i);
+    r.defaultStyle = style <= kDefaultStyleHandle;
+    if (!r.defaultStyle) styleDesc(style, r.desc);
+    r.hotword = FLDRUNHOTWORD(i);
+    r.flags = static_cast<BYTE>(FLDRUNATTR(i) | (FLDRUNHASCOLOR(i) ? run::kColor : 0));
+    r.extra = FLDRUNHASCOLOR(i) ? FLDRUNCOLOR(i) : 0;
+    if (!out.empty() && out.back().start == r.start) out.back() = r;  // an empty run gives way
+    else out.push_back(r);
+  }
+  return out;
+}
+
+bool putRuns(WORD at, WORD length, const std::vector<RunValue>& runs, WORD (*hotwordOf)(WORD, void*), void* data) {
+  if (!length || runs.empty()) return true;
+  const WORD end = static_cast<WORD>(at + length);
+  if (!FLDSPLITRUNSAT(at, end)) return false;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const WORD s = static_cast<WORD>(at + (k ? runs[k].start : 0));
+    const WORD e = k + 1 < runs.size() ? static_cast<WORD>(at + runs[k + 1].start) : end;
+    if (e <= s) continue;
+    if (!FLDSPLITRUNSAT(s, e)) return false;
+    const RunValue& v = runs[k];
+    const WORD style = v.defaultStyle ? kDefaultStyleHandle : styleForDesc(v.desc);
+    if (!style) return false;
+    const WORD hotword = hotwordOf ? hotwordOf(v.hotword, data) : v.hotword;
+    bool ok = true;
+    for (WORD i = FLDRUNOFPOS(s); ok && i < FLDRUNCOUNT() && (i == FLDRUNOFPOS(s) || FLDRUNSTART(i) < e); ++i) {
+      ok = setRunStyleCounted(i, style) && FLDSETRUNHOTWORD(i, hotword) &&
+           FLDSETRUNATTR(i, v.flags & run::kAttrMask) &&
+           FLDSETRUNCOLOR(i, v.extra & 0x00FFFFFFu, (v.flags & run::kColor) != 0);
+    }
+    if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);  // the runs hold their own uses
+    if (!ok) {
+      if (!current().bStatus) current().bStatus = FLDST_MEMORY;
+      return false;
+    }
+  }
+  FLDRUNSMERGE();
+  return true;
+}
+
+void ByteWriter::u16(WORD v) {
+  bytes.push_back(static_cast<uint8_t>(v));
+  bytes.push_back(static_cast<uint8_t>(v >> 8));
+}
+void ByteWriter::u32(DWORD v) {
+  u16(LOWORD(v));
+  u16(HIWORD(v));
+}
+void ByteWriter::raw(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  bytes.insert(bytes.end(), b, b + n);
+}
+void ByteWriter::runs(const std::vector<RunValue>& v) {
+  u16(static_cast<WORD>(v.size()));
+  for (const RunValue& r : v) {
+    u16(r.start);
+    u8(r.defaultStyle ? 1 : 0);
+    if (!r.defaultStyle) raw(r.desc, sizeof r.desc);
+    u16(r.hotword);
+    u8(r.flags & kKeptFlags);
+    u32(r.extra);
+  }
+}
+
+BYTE ByteReader::u8() {
+  if (left < 1) {
+    ok = false;
+    return 0;
+  }
+  --left;
+  return *p++;
+}
+WORD ByteReader::u16() {
+  const WORD lo = u8();
+  return static_cast<WORD>(lo | (u8() << 8));
+}
+DWORD ByteReader::u32() {
+  const WORD lo = u16();
+  return MAKELONG(lo, u16());
+}
+bool ByteReader::raw(void* out, size_t n) {
+  if (left < n) {
+    ok = false;
+    return false;
+  }
+  std::memcpy(out, p, n);
+  p += n;
+  left -= n;
+  return true;
+}
+
+bool ByteReader::runs(std::vector<RunValue>* out, WORD length) {
+  const WORD count = u16();
+  if (!ok || count > DWORD{length} + 1 || (length && !count)) return ok = false;
+  out->clear();
+  for (WORD i = 0; i < count; ++i) {
+    RunValue r;
+    r.start = u16();
+    const BYTE def = u8();
+    if (def > 1) return ok = false;
+    r.defaultStyle = def == 1;
+    if (!r.defaultStyle && !raw(r.desc, sizeof r.desc)) return false;
+    r.desc[31] = 0;  // the face name ends inside its 32 bytes
+    r.hotword = u16();
+    r.flags = static_cast<BYTE>(u8() & kKeptFlags);
+    r.extra = u32();
+    if (!ok) return false;
+    // Starts: the first at 0, then ascending inside the stretch.
+    if (i == 0 ? r.start != 0 : (r.start <= out->back().start || r.start >= length)) return ok = false;
+    out->push_back(r);
+  }
+  return true;
+}
+
+}  // namespace ql::text
