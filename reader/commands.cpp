@@ -172,6 +172,8 @@ BOOL globalKeyAvailable(void* arg, WORD command) {
   bool known = false;
   for (const DefaultRow& r : kDefaults) known = known || r.number == command;
   for (WORD n : kRuntimeMoves) known = known || n == command;
+  // The text commands of a field being edited need no menu item of their own.
+  if (ql::reader::isTextCommand(command) && ql::reader::fieldHasFocus()) return TRUE;
   known = known || ql::reader::isTextCommand(command);
   return known && itemEnabled(arg, command);
 }

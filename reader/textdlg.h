@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "reader/commands.h"
 #include "reader/tracking.h"
 #include "values/value.h"
 
@@ -14,10 +15,10 @@ struct VIEWERREC;
 
 namespace ql::reader {
 
-// Commands whose defaults are here.
+// Commands whose defaults are here (Undo and Redo are the reader's, commands.h).
 enum : WORD {
-  kCommandClear = 55, kCommandCopy = 56, kCommandCut = 57, kCommandPaste = 60, kCommandRedo = 61,
-  kCommandSelectAll = 64, kCommandUndo = 67, kCommandFind = 87, kCommandBold = 116, kCommandCharacter = 117,
+  kCommandClear = 55, kCommandCopy = 56, kCommandCut = 57, kCommandPaste = 60,
+  kCommandSelectAll = 64, kCommandFind = 87, kCommandBold = 116, kCommandCharacter = 117,
   kCommandItalic = 119, kCommandParagraph = 120, kCommandStrikeOut = 122, kCommandUnderline = 123,
   kCommandReplace = 150, kCommandRegular = 188, kCommandNormalScript = 208, kCommandSubScript = 209,
   kCommandSuperScript = 210,
