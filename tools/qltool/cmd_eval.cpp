@@ -70,7 +70,7 @@ int run(const QlArgs& a, bool expression, const char* usage) {
     return 1;
   }
   DWORD book = CDBCREATEBOOKREF(&st, client, nullptr);
-  DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 1);
+  DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 0);  // positions count from 0
   if (page != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(page), 1);
   int rc = 0;
   {
