@@ -45,51 +45,16 @@ JSON
 read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
 [ -n "${cx:-}" ] || fail "no client origin"
 
-# png FILE x y -> RRGGBB; png FILE x0 y0 x1 y1 OTHER -> pixels that differ from OTHER in the rectangle.
+# png FILE x y -> RRGGBB; png FILE x0 y0 x1 y1 OTHER [DY] -> how many pixels of the
+# rectangle differ from OTHER's (read DY rows lower in OTHER).
 png() {
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-def load(path):
-    data = open(path, 'rb').read()
-    pos, chunks, w, h, bpp = 8, [], 0, 0, 3
-    while pos < len(data):
-        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b'IHDR':
-            w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
-            bpp = {2: 3, 6: 4}[ctype]
-        elif kind == b'IDAT':
-            chunks.append(body)
-        pos += 12 + n
-    raw = zlib.decompress(b''.join(chunks))
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for r in range(h):
-        f = raw[r * (stride + 1)]
-        line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return rows, bpp
-rows, bpp = load(sys.argv[1])
-at = lambda rs, x, y: tuple(rs[y][x * bpp:x * bpp + 3])
-if len(sys.argv) == 4:
-    print('%02X%02X%02X' % at(rows, int(sys.argv[2]), int(sys.argv[3])))
-else:
-    x0, y0, x1, y1 = map(int, sys.argv[2:6])
-    other, _ = load(sys.argv[6])
-    print(sum(at(rows, x, y) != at(other, x, y) for y in range(y0, y1) for x in range(x0, x1)))
-PY
+  local pixels
+  pixels="$(dirname "$0")/../../tools/qltool/tests/png_pixels.py"
+  if [ $# -eq 3 ]; then
+    python3 "$pixels" "$1" "$2,$3"
+  else
+    python3 "$pixels" "$1" --differ "$2,$3,$4,$5" "$6" "${7:-0}"
+  fi
 }
 run() {  # name, then the input lines
   local name=$1

@@ -1,6 +1,8 @@
 """Reads pixels of a PNG that the system wrote (8-bit RGB or RGBA, not
 interlaced), for the shell tests: png_pixels.py FILE X,Y [X,Y ...] prints
-RRGGBB for each point, one a line."""
+RRGGBB for each point, one a line; png_pixels.py FILE --differ X0,Y0,X1,Y1
+OTHER [DY] prints how many pixels of the rectangle differ from OTHER's, read
+DY rows lower in OTHER."""
 import struct
 import sys
 import zlib
@@ -43,6 +45,13 @@ def rows_of(path):
 
 def main():
     rows, bpp = rows_of(sys.argv[1])
+    at = lambda rs, x, y: tuple(rs[y][x * bpp:x * bpp + 3])
+    if len(sys.argv) > 2 and sys.argv[2] == '--differ':
+        x0, y0, x1, y1 = (int(v) for v in sys.argv[3].split(','))
+        other, _ = rows_of(sys.argv[4])
+        dy = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+        print(sum(at(rows, x, y) != at(other, x, y + dy) for y in range(y0, y1) for x in range(x0, x1)))
+        return
     for arg in sys.argv[2:]:
         x, y = (int(v) for v in arg.split(','))
         print('%02X%02X%02X' % tuple(rows[y][x * bpp:x * bpp + 3]))
