@@ -42,22 +42,24 @@ Names& names() {
   return n;
 }
 
-void BM_SymLookupVsMap(benchmark::State& state) {
+// The lookups of `words` in the table and in the map, timed side by side.
+void lookupVsMap(benchmark::State& state, const std::vector<std::string> Names::*words) {
   Names& n = names();
   if (n.names.empty()) {
     state.SkipWithError("the kind-0 vocabulary cannot be loaded");
     return;
   }
+  const std::vector<std::string>& list = n.*words;
   using Clock = std::chrono::steady_clock;
   Clock::duration symTime{}, mapTime{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    for (const std::string& s : n.names) {
+    for (const std::string& s : list) {
       DWORD r = SYMLOOKUPDATA(n.table.table(), SYMHASH(0, s.c_str()), 0, s.c_str());
       benchmark::DoNotOptimize(r);
     }
     auto t1 = Clock::now();
-    for (const std::string& s : n.names) {
+    for (const std::string& s : list) {
       auto it = n.map.find(s);
       benchmark::DoNotOptimize(it);
     }
@@ -65,37 +67,14 @@ void BM_SymLookupVsMap(benchmark::State& state) {
     symTime += t1 - t0;
     mapTime += t2 - t1;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n.names.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * list.size()));
   state.counters["ratio"] = mapTime.count() ? static_cast<double>(symTime.count()) / mapTime.count() : 0;
 }
+
+void BM_SymLookupVsMap(benchmark::State& state) { lookupVsMap(state, &Names::names); }
 BENCHMARK(BM_SymLookupVsMap);
 
-void BM_SymMissVsMap(benchmark::State& state) {
-  Names& n = names();
-  if (n.names.empty()) {
-    state.SkipWithError("the kind-0 vocabulary cannot be loaded");
-    return;
-  }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration symTime{}, mapTime{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (const std::string& s : n.misses) {
-      DWORD r = SYMLOOKUPDATA(n.table.table(), SYMHASH(0, s.c_str()), 0, s.c_str());
-      benchmark::DoNotOptimize(r);
-    }
-    auto t1 = Clock::now();
-    for (const std::string& s : n.misses) {
-      auto it = n.map.find(s);
-      benchmark::DoNotOptimize(it);
-    }
-    auto t2 = Clock::now();
-    symTime += t1 - t0;
-    mapTime += t2 - t1;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n.misses.size()));
-  state.counters["ratio"] = mapTime.count() ? static_cast<double>(symTime.count()) / mapTime.count() : 0;
-}
+void BM_SymMissVsMap(benchmark::State& state) { lookupVsMap(state, &Names::misses); }
 BENCHMARK(BM_SymMissVsMap);
 
 void BM_SymHash(benchmark::State& state) {

@@ -449,11 +449,12 @@ void deliver(const Frame& f, HWND client, uint32_t waitingSeq) {
     PostMessage(f.to, f.message, proxy, lParam);
 }
 
-// Reads one frame if one is there.
+// Reads one frame if one is there. Every look at the queue of a listening
+// program comes here, so the buffer is made once, not at each look.
 bool readFrame(Frame* f) {
   State& s = st();
   if (s.fd < 0) return false;
-  std::vector<BYTE> buf(kMaxFrame + 1);
+  static std::vector<BYTE> buf(kMaxFrame + 1);
   for (;;) {
     ssize_t n = ::recv(s.fd, buf.data(), buf.size(), MSG_DONTWAIT);
     if (n < 0) return false;
