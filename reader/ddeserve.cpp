@@ -83,23 +83,6 @@ bool sendRemote(WORD message, const std::string& a, const std::string* b) {
   return true;
 }
 
-// The evaluated text of an expression, or nothing when it fails.
-std::optional<std::string> evaluateText(const std::string& expr) {
-  std::string out(kMaxAnswer, '\0');
-  BYTE request[kEvalReqBytes] = {};
-  LPARAM e = PlatformLParamFromPtr(expr.c_str()), r = PlatformLParamFromPtr(out.data());
-  ql::store32(request + kEvalReqExpr, static_cast<uint32_t>(e));
-  ql::store16(request + kEvalReqType, XDLL_TEXT);
-  ql::store32(request + kEvalReqResult, static_cast<uint32_t>(r));
-  ql::store16(request + kEvalReqSize, kMaxAnswer);
-  LRESULT ok = XDLLEVALUATE(0, request);
-  PlatformReleaseLParam(r);
-  PlatformReleaseLParam(e);
-  if (!ok) return std::nullopt;
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 // Text as an expression of the language that can only be that text.
 std::string literalOf(const std::string& text) {
   std::string out, piece;
@@ -261,7 +244,7 @@ bool ddeRunDefault(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* args) {
       if (!PLEXECUTETEXT(arg(0).c_str(), 5, VALUE_EMPTY)) g_remoteFailed = true;
       return true;
     case kMsgRemoteGet:
-      if (!g_response) g_response = evaluateText(arg(0));
+      if (!g_response) g_response = evaluateText(arg(0), kMaxAnswer);
       return true;
     case kMsgRemoteSet: {
       std::string statement = "put " + literalOf(arg(1)) + " into " + arg(0);

@@ -148,6 +148,23 @@ bool swallowErrorReport() {
   return true;
 }
 
+std::optional<std::string> evaluateText(const std::string& expr, WORD maxBytes) {
+  if (maxBytes == 0) return std::nullopt;
+  std::string out(maxBytes, '\0');
+  BYTE request[kEvalReqBytes] = {};
+  LPARAM e = PlatformLParamFromPtr(expr.c_str()), r = PlatformLParamFromPtr(out.data());
+  ql::store32(request + kEvalReqExpr, static_cast<uint32_t>(e));
+  ql::store16(request + kEvalReqType, XDLL_TEXT);
+  ql::store32(request + kEvalReqResult, static_cast<uint32_t>(r));
+  ql::store16(request + kEvalReqSize, maxBytes);
+  LRESULT ok = XDLLEVALUATE(0, request);
+  PlatformReleaseLParam(r);
+  PlatformReleaseLParam(e);
+  if (!ok) return std::nullopt;
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
 bool answerLibraryText(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   const Shell& s = shell();
   if (!message) return false;

@@ -10,6 +10,9 @@
 // platform's (PlatformLParamFromPtr); a token that names nothing is refused.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/types.h"
 #include "values/value.h"
 
@@ -36,6 +39,10 @@ constexpr WORD kSysSuspendProperty = 58;
 // Set while the reader's About box is shown: statements may then run even
 // though the frame is disabled.
 void setAboutShown(bool shown);
+
+// An expression's value as text, evaluated as QLM_EVALUATE evaluates it
+// (at most `maxBytes` - 1 characters); nothing when it does not evaluate.
+std::optional<std::string> evaluateText(const std::string& expr, WORD maxBytes);
 
 // The answer of the main and client windows to the two registered messages:
 // true with *result set when `message` is one of them.

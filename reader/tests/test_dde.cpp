@@ -170,20 +170,7 @@ class DdeTest : public ReaderTest {
   }
 
   LRESULT run(const std::string& s) { return XDLLEXECUTE(0, s.c_str()); }
-  std::string saved() {
-    char out[256] = {};
-    BYTE request[rd::kEvalReqBytes] = {};
-    const char* expr = "saved()";
-    LPARAM e = PlatformLParamFromPtr(expr), r = PlatformLParamFromPtr(out);
-    ql::store32(request, static_cast<uint32_t>(e));
-    ql::store16(request + 4, rd::XDLL_TEXT);
-    ql::store32(request + 6, static_cast<uint32_t>(r));
-    ql::store16(request + 10, sizeof out);
-    XDLLEVALUATE(0, request);
-    PlatformReleaseLParam(r);
-    PlatformReleaseLParam(e);
-    return out;
-  }
+  static std::string saved() { return rd::evaluateText("saved()", 256).value_or(""); }
 
   HWND client_ = 0, server_ = 0;
 };

@@ -62,20 +62,7 @@ class WinTransTest : public ReaderTest {
   }
 
   LRESULT run(const std::string& statements) { return XDLLEXECUTE(0, statements.c_str()); }
-  std::string trace() {
-    char out[64] = {};
-    BYTE request[rd::kEvalReqBytes] = {};
-    const char* expr = "traceText()";
-    LPARAM e = PlatformLParamFromPtr(expr), r = PlatformLParamFromPtr(out);
-    ql::store32(request, static_cast<uint32_t>(e));
-    ql::store16(request + 4, rd::XDLL_TEXT);
-    ql::store32(request + 6, static_cast<uint32_t>(r));
-    ql::store16(request + 10, sizeof out);
-    XDLLEVALUATE(0, request);
-    PlatformReleaseLParam(r);
-    PlatformReleaseLParam(e);
-    return out;
-  }
+  static std::string trace() { return rd::evaluateText("traceText()", 64).value_or(""); }
   void clearTrace() { run("system trace\nput \"\" into trace"); }
   std::string forWindow() const { return "translatewindowmessage for " + std::to_string(target_) + "\n"; }
 
