@@ -77,30 +77,6 @@ VALUE outsideTarget() {
   return v && v->vPage != kNullRef ? v->vPage : VALUE_EMPTY;
 }
 
-// Self for the time of an evaluation: the outside target, when there is one.
-class SelfForRun {
- public:
-  explicit SelfForRun(PLCONTEXT* ctx) : target_(outsideTarget()) {
-    if (target_ == VALUE_EMPTY) return;
-    saved_ = script::runtimeVariable(kSelfVariable);
-    DWORD ref = target_;
-    if (VALUEKIND(target_) >= VK_BOOKOBJ && VALUEKIND(target_) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target_);
-    script::setRuntimeVariable(kSelfVariable, CDBREFVALUE(ref));
-  }
-  ~SelfForRun() {
-    if (target_ == VALUE_EMPTY) return;
-    CDBDEREFVALUE(script::runtimeVariable(kSelfVariable));
-    script::setRuntimeVariable(kSelfVariable, saved_);
-  }
-  SelfForRun(const SelfForRun&) = delete;
-  SelfForRun& operator=(const SelfForRun&) = delete;
-
- private:
-  static constexpr unsigned kSelfVariable = 4;
-  VALUE target_;
-  VALUE saved_ = VALUE_EMPTY;
-};
-
 // While an evaluation runs, a script error is noted instead of shown.
 int g_quietDepth = 0;
 bool g_quietError = false;
@@ -266,7 +242,7 @@ LRESULT XDLLEVALUATE(WPARAM suspend, const BYTE* request) {
   if (PLCOMPILEDBLOCK* block = PLCOMPILEANDCHECK(expr, TRUE)) {
     VALUE v = VALUE_EMPTY;
     {
-      SelfForRun self(ctx);
+      ql::script::ScopedSelf self(ctx, outsideTarget());
       v = ctx->err.wClass ? VALUE_EMPTY : PLRUNCOMPILEDBLOCK(block);
     }
     if (!ctx->err.wClass && !QuietErrors::failed()) {

@@ -130,17 +130,9 @@ BOOL PLEXECUTETEXT(LPCSTR text, WORD flags, VALUE target) {
   PLCONTEXT* ctx = ql::script::runtimeContext();
   if (!ctx) return FALSE;
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  VALUE self = ql::script::runtimeVariable(4);
-  bool swap = target != VALUE_EMPTY;
-  if (swap) {
-    DWORD ref = target;
-    if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
-    ql::script::setRuntimeVariable(4, CDBREFVALUE(ref));
-  }
-  ql::script::runText(ctx, text ? text : "", false);
-  if (swap) {
-    CDBDEREFVALUE(ql::script::runtimeVariable(4));
-    ql::script::setRuntimeVariable(4, self);
+  {
+    ql::script::ScopedSelf self(ctx, target);
+    ql::script::runText(ctx, text ? text : "", false);
   }
   if (ctx->err.wClass && ctx->err.wClass != 1) ql::script::reportSendError();
   return ctx->err.wClass ? FALSE : TRUE;

@@ -1855,6 +1855,21 @@ void setRuntimeVariable(unsigned n, VALUE v) {
   if (n < kRuntimeVarCount) M().rtvars[n] = v;
 }
 
+ScopedSelf::ScopedSelf(PLCONTEXT* ctx, VALUE target) {
+  if (target == VALUE_EMPTY) return;
+  swapped_ = true;
+  saved_ = runtimeVariable(kRtSelf);
+  DWORD ref = target;
+  if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
+  setRuntimeVariable(kRtSelf, CDBREFVALUE(ref));
+}
+
+ScopedSelf::~ScopedSelf() {
+  if (!swapped_) return;
+  CDBDEREFVALUE(runtimeVariable(kRtSelf));
+  setRuntimeVariable(kRtSelf, saved_);
+}
+
 bool valueToC(PLCONTEXT* ctx, BYTE type, VALUE v, BYTE* out) {
   if (kindMatches(type, v) && cSizeOfType(type) == 2) {
     store16(out, static_cast<WORD>(v & 0xFFFF));

@@ -224,4 +224,19 @@ DWORD stackPointer();
 VALUE runtimeVariable(unsigned n);
 void setRuntimeVariable(unsigned n, VALUE v);
 
+// Self is `target` (an object value or a reference) for the life of this
+// guard, and the caller's self comes back after; an empty target leaves
+// self alone.
+class ScopedSelf {
+ public:
+  ScopedSelf(PLCONTEXT* ctx, VALUE target);
+  ~ScopedSelf();
+  ScopedSelf(const ScopedSelf&) = delete;
+  ScopedSelf& operator=(const ScopedSelf&) = delete;
+
+ private:
+  bool swapped_ = false;
+  VALUE saved_ = VALUE_EMPTY;
+};
+
 }  // namespace ql::script
