@@ -72,44 +72,13 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUp();
-  if (size < 2 || size > 400) return 0;
-  const BYTE selector = data[0];
-  const size_t extra = std::min<size_t>(data[1], size - 2);
-  const uint8_t* extraBytes = data + 2;
-  const uint8_t* recBytes = extraBytes + extra;
-  const size_t recSize = size - 2 - extra;
-
-  ql::gdi::Surface surf(64, 64);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64});
-  DCSTATE* state = DCSTATENEW();
-  DCSTATESETDC(state, dc);
-
-  CDBSTATUS st = 0;
-  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
-  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
-  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
-  if (seg) {
-    auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
-    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), 36)));
-    if (rec && other) {
-      std::memcpy(other, extraBytes, extra);
-      std::memcpy(rec, recBytes, recSize);
-      const WORD otherAt = LOWORD(OBJOPTOOH(&st, other));
-      // Links that name a real object reach the text and graphics readers.
-      ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
-      if (selector & 1) v.setWord(ql::render::combo::kText, otherAt);
-      if (selector & 2) v.setWord(ql::render::combo::kList, otherAt);
-      v.setWord(ql::render::combo::kFont, 0);  // font entries belong to the book's table
-      // The teardown frees what the links name; the record itself goes after.
-      exercise(rec, state, (selector & 4) != 0, (selector & 8) != 0);
-      CDBSTATUS ls = 0;
-      OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
-    }
-    OBJUNLOCK(&st, seg);
-  }
-  if (f) OBJFILECLOSE(&st, f, TRUE);
-  state->hdc = 0;
-  DCSTATEFREE(state);
-  ql::gdi::ReleaseSurfaceDC(dc);
-  return 0;
+  return qlfuzz::withLinkedRecord(data, size, ql::render::combo::kType, [](uint8_t* rec, WORD otherAt, BYTE selector, DCSTATE* state) {
+    // Links that name a real object reach the text and graphics readers.
+    ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(rec);
+    if (selector & 1) v.setWord(ql::render::combo::kText, otherAt);
+    if (selector & 2) v.setWord(ql::render::combo::kList, otherAt);
+    v.setWord(ql::render::combo::kFont, 0);  // font entries belong to the book's table
+    // The teardown frees what the links name; the record itself goes after.
+    exercise(rec, state, (selector & 4) != 0, (selector & 8) != 0);
+  });
 }

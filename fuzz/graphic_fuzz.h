@@ -1,10 +1,17 @@
 // What the fuzz targets of drawn objects share: the store started over a
-// private folder with the graphic classes registered, and a message sent to
-// a record with the store's send mode put back after it.
+// private folder with the graphic classes registered, a message sent to
+// a record with the store's send mode put back after it, and a fuzzed
+// record laid in a page segment beside a second object its links can name.
 #pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "book_file.h"
 #include "platform/gdi.h"
+#include "platform/surface.h"
+#include "render/dcstate.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "store/dispatch.h"
@@ -37,6 +44,51 @@ inline DWORD sendTo(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJM
   DWORD r = OBJEXPORTMSGNEAR(&st, rec, number, a, b, mode);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   return r;
+}
+
+// Input: a selector byte, the size byte of a second object, that object's
+// bytes, then the record's bytes. The record (of near-object type
+// `recordType`) and the second object are laid in one page segment of a
+// fresh book, and `run(rec, otherAt, selector, state)` gets the record, the
+// second object's offset and a drawing state over a 64x64 surface. The
+// record is freed after; what its links name is the caller's to free.
+template <typename Run>
+int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run) {
+  constexpr size_t kMaxInput = 400;
+  constexpr int kSurfaceSide = 64;
+  if (size < 2 || size > kMaxInput) return 0;
+  const BYTE selector = data[0];
+  const size_t extra = std::min<size_t>(data[1], size - 2);
+  const uint8_t* extraBytes = data + 2;
+  const uint8_t* recBytes = extraBytes + extra;
+  const size_t recSize = size - 2 - extra;
+
+  ql::gdi::Surface surf(kSurfaceSide, kSurfaceSide);
+  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kSurfaceSide, kSurfaceSide});
+  DCSTATE* state = DCSTATENEW();
+  DCSTATESETDC(state, dc);
+
+  CDBSTATUS st = 0;
+  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
+  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
+  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  if (seg) {
+    auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
+    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), recordType)));
+    if (rec && other) {
+      std::memcpy(other, extraBytes, extra);
+      std::memcpy(rec, recBytes, recSize);
+      run(rec, LOWORD(OBJOPTOOH(&st, other)), selector, state);
+      CDBSTATUS ls = 0;
+      OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
+    }
+    OBJUNLOCK(&st, seg);
+  }
+  if (f) OBJFILECLOSE(&st, f, TRUE);
+  state->hdc = 0;
+  DCSTATEFREE(state);
+  ql::gdi::ReleaseSurfaceDC(dc);
+  return 0;
 }
 
 }  // namespace qlfuzz
