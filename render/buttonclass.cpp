@@ -457,6 +457,10 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
 }
 
+DWORD ownProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b, bool get) {
+  return get ? getProperty(st, v, id, a, b) : setProperty(st, v, id, a, b);
+}
+
 // 0x3025 as the focus code sends it: request in the low word of the first
 // argument. The answer is whether the button shows a focus ring.
 DWORD focusMessage(GraphicObjectView& v, OBJARG a) {
@@ -524,23 +528,11 @@ DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
 }
 
 DWORD BUTTONGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid()) return *st = kStatusBadObject, 0;
-  switch (propertyRoute(v.type(), number)) {
-    case PropRoute::Class: return getProperty(st, v, number, a, b);
-    case PropRoute::Shared: return GRAPHICGETPROP(st, object, number, a, b);
-    default: return *st = kStatusNoProperty, 0;
-  }
+  return routeClassProperty(st, object, number, a, b, true, ownProperty);
 }
 
 DWORD BUTTONSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid()) return *st = kStatusBadObject, 0;
-  switch (propertyRoute(v.type(), number)) {
-    case PropRoute::Class: return setProperty(st, v, number, a, b);
-    case PropRoute::Shared: return GRAPHICSETPROP(st, object, number, a, b);
-    default: return *st = kStatusNoProperty, 0;
-  }
+  return routeClassProperty(st, object, number, a, b, false, ownProperty);
 }
 
 }  // extern "C"

@@ -54,6 +54,16 @@ OBJCLASS toObjClass(const GRAPHICCLASSROW& row);
 // The 60 bytes of the class record of a type, as laid out in the table
 // (procedure slots are written 0: addresses belong to no stored image).
 void classRecordImage(const GRAPHICCLASSROW& row, BYTE out[OBJCLASS_RECORD]);
+
+class GraphicObjectView;
+// A class's own getter (`get`) or setter for the identifiers of its own list.
+using ClassPropertyProc = DWORD (*)(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get);
+// The getter or setter of a drawn class: identifiers of the class's own list
+// go to `own` (none: status 127), the rest along the routing table to the
+// line-shape or shared procedures; status 6 when `object` is no drawn
+// object, 127 for an identifier the class does not have.
+DWORD routeClassProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get,
+                         ClassPropertyProc own);
 }  // namespace ql::render
 
 extern "C" {

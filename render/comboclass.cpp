@@ -238,6 +238,10 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   return 1;
 }
 
+DWORD ownProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b, bool get) {
+  return get ? getProperty(st, v, id, a, b) : setProperty(st, v, id, a, b);
+}
+
 // 0x3025: mode in the low word of the first argument (0 loses the focus, 1
 // gains it, 2 a new state, 3 refresh). The answer says whether it shows it.
 DWORD focusMessage(void* object, OBJARG a) {
@@ -340,23 +344,11 @@ DWORD COMBOMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
 }
 
 DWORD COMBOGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid()) return *st = kStatusBadObject, 0;
-  switch (propertyRoute(v.type(), number)) {
-    case PropRoute::Class: return getProperty(st, v, number, a, b);
-    case PropRoute::Shared: return GRAPHICGETPROP(st, object, number, a, b);
-    default: return *st = kStatusNoProperty, 0;
-  }
+  return routeClassProperty(st, object, number, a, b, true, ownProperty);
 }
 
 DWORD COMBOSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid()) return *st = kStatusBadObject, 0;
-  switch (propertyRoute(v.type(), number)) {
-    case PropRoute::Class: return setProperty(st, v, number, a, b);
-    case PropRoute::Shared: return GRAPHICSETPROP(st, object, number, a, b);
-    default: return *st = kStatusNoProperty, 0;
-  }
+  return routeClassProperty(st, object, number, a, b, false, ownProperty);
 }
 
 void* COMBODROPPED(void) { return const_cast<void*>(dropState().object); }

@@ -19,7 +19,7 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kUnsupported = 127, kTooSmall = 18;
+constexpr BYTE kUnsupported = 127, kTooSmall = 18, kBadObject = 6;
 
 DWORD unsupported(CDBSTATUS* st) {
   *st = kUnsupported;
@@ -312,15 +312,12 @@ DWORD LINESHAPESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJAR
 }  // extern "C"
 
 namespace ql::render {
-namespace {
 
-// The class getter and setter of a type: identifiers of the class's own list
-// go to `own`, the rest along the routing table.
-DWORD route(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get,
-            DWORD (*own)(CDBSTATUS*, GraphicObjectView&, WORD, OBJARG, OBJARG, bool)) {
+DWORD routeClassProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool get,
+                         ClassPropertyProc own) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = 6;
+    *st = kBadObject;
     return 0;
   }
   switch (propertyRoute(v.type(), number)) {
@@ -335,6 +332,8 @@ DWORD route(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool g
   }
   return unsupported(st);
 }
+
+namespace {
 
 // Lines, arcs and pies answer their own identifiers through the line-shape code.
 DWORD lineOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
@@ -374,49 +373,49 @@ DWORD LINEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
   return LINESHAPEMSGPROC(st, object, number, a, b);
 }
 DWORD LINEGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, true, lineOwn);
+  return routeClassProperty(st, object, number, a, b, true, lineOwn);
 }
 DWORD LINESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, lineOwn);
+  return routeClassProperty(st, object, number, a, b, false, lineOwn);
 }
 DWORD POLYMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return GRAPHICMSGPROC(st, object, number, a, b);
 }
 DWORD POLYSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, polygonOwn);
+  return routeClassProperty(st, object, number, a, b, false, polygonOwn);
 }
 DWORD ARCMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return LINESHAPEMSGPROC(st, object, number, a, b);
 }
 DWORD ARCGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, true, lineOwn);
+  return routeClassProperty(st, object, number, a, b, true, lineOwn);
 }
 DWORD ARCSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, lineOwn);
+  return routeClassProperty(st, object, number, a, b, false, lineOwn);
 }
 DWORD ANGLEDLINEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return LINESHAPEMSGPROC(st, object, number, a, b);
 }
 DWORD ANGLEDLINEGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, true, nullptr);
+  return routeClassProperty(st, object, number, a, b, true, nullptr);
 }
 DWORD ANGLEDLINESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, nullptr);
+  return routeClassProperty(st, object, number, a, b, false, nullptr);
 }
 DWORD CURVEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return LINESHAPEMSGPROC(st, object, number, a, b);
 }
 DWORD CURVEGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, true, nullptr);
+  return routeClassProperty(st, object, number, a, b, true, nullptr);
 }
 DWORD CURVESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, nullptr);
+  return routeClassProperty(st, object, number, a, b, false, nullptr);
 }
 DWORD PICTUREMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   return GRAPHICMSGPROC(st, object, number, a, b);
 }
 DWORD PICTURESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  return route(st, object, number, a, b, false, pictureOwn);
+  return routeClassProperty(st, object, number, a, b, false, pictureOwn);
 }
 
 }  // extern "C"
