@@ -7,6 +7,7 @@
 #include "ql30utl/sym.h"
 #include "platform/kernel.h"
 #include "store/arena.h"
+#include "store/members.h"
 #include "store/objstore_internal.h"
 #include "store/res_internal.h"
 
@@ -20,6 +21,8 @@ constexpr WORD L_CAP = 0, L_COUNT = 2, L_NEXT = 4, L_CURSEG = 6, L_SEGCAP = 10, 
                L_NAMES = 16;
 constexpr WORD kEntryBytes = 8, kNameEntryBytes = 4, kSegEntryBytes = 6;
 constexpr WORD kFirstNumber = 100;
+// The status of an object that is not of the resource type asked for.
+constexpr CDBSTATUS kStatusWrongObject = 157;
 // RESSEGOBJECT fields.
 constexpr WORD kSegBytes = 6;
 constexpr WORD S_COUNT = 2, S_KIND = 4;
@@ -663,7 +666,20 @@ OBJID RESMGRGETKINDROOT(CDBSTATUS* st, HOBJFILE file, WORD kind) {
     *st = 54;
     return 0;
   }
-  return OBJGETHDRLONG(st, file, resKindSlot(kind));
+  const OBJID list = OBJGETHDRLONG(st, file, resKindSlot(kind));
+  if (!list || *st) return list;
+  // A damaged header can name any object here: only a resource list answers
+  // the list's messages, and a walk over another would never end.
+  // (The type is read from the block, whatever the store's send mode.)
+  CDBSTATUS ts = 0;
+  void* p = OBJLOCK(&ts, file, list);
+  const WORD type = p ? ql::store::objectTypeAt(p, LOWORD(list)) : 0;
+  if (p) OBJUNLOCK(&ts, p);
+  if (type != OBJTYPE_RESLIST) {
+    *st = ts ? ts : kStatusWrongObject;
+    return 0;
+  }
+  return list;
 }
 
 void RESMGRSETKINDROOT(CDBSTATUS* st, HOBJFILE file, WORD kind, OBJID list) {

@@ -11,6 +11,7 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "store/bookcheck.h"
+#include "store/members.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -564,3 +565,26 @@ TEST_F(ResMgrTest, ASaveRebuildsAResourceListToItsEntries) {
   EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
 }
 }  // namespace
+
+TEST_F(ResMgrTest, AKindRootThatNamesNoResourceListIsRefused) {
+  // A damaged header can name any object as a kind's list; a walk over it
+  // must end at once instead of asking an object of another class forever.
+  constexpr WORD kNoClassType = 30;  // no class answers its messages
+  CDBSTATUS st = 0;
+  const OBJID other = OBJNEWSEG(&st, file_, kNoClassType, 64);
+  ASSERT_NE(other, 0u) << int(st);
+  RESMGRSETKINDROOT(&st, file_, RES_ICON, other);
+  ASSERT_EQ(st, 0);
+  DWORD calls = 0;
+  auto cb = [](const RESREF*, OBJARG data, DWORD) -> WORD { return ++*reinterpret_cast<DWORD*>(data) < 100000; };
+  EXPECT_EQ(RESMGRENUM(&st, RES_ICON, book_, cb, reinterpret_cast<OBJARG>(&calls), 0), 0);
+  EXPECT_EQ(calls, 0u);
+  EXPECT_NE(st, 0) << "the damage is reported";
+  EXPECT_EQ(RESMGRKINDLIST(&st, file_, RES_ICON), 0u) << "no new list is laid over the slot";
+  EXPECT_NE(st, 0);
+  std::string ico = file("i.ico", fltsample::iconFile());
+  CDBSTATUS imported = 0;
+  EXPECT_EQ(import(RES_ICON, ico, "One", &imported), 0);
+  EXPECT_NE(imported, 0);
+  EXPECT_EQ(RESMGRGETKINDROOT(&st, file_, RES_ICON), 0u);
+}
