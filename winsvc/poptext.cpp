@@ -178,6 +178,8 @@ DWORD POPTEXT(DWORD window, LPCSTR position, LPCSTR text) {
   Layout l = layOut(owner, position, text);
   if (l.error) return static_cast<DWORD>(l.error);
   if (g_popup && IsWindow(g_popup)) DestroyWindow(g_popup);
+  // A library loaded without its start routine registers the class on first use.
+  registerPopTextClass(libraryInstance());
   const RECT& r = l.rect;
   HWND w = CreateWindow(kPopClass, "", WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, 0,
                         libraryInstance(), nullptr);
@@ -216,6 +218,7 @@ namespace ql::winsvc {
 
 void registerPopTextClass(HINSTANCE instance) {
   WNDCLASS wc{};
+  if (GetClassInfo(instance, kPopClass, &wc)) return;
   wc.lpfnWndProc = POPTEXTPROC;
   wc.cbWndExtra = kExtraBytes;
   wc.hInstance = instance;

@@ -9,7 +9,6 @@
 
 #include "ql30utl/libeval.h"
 #include "reader/libtext.h"
-#include "winsvc/winsvc.h"
 #include "script/executor.h"
 
 namespace {
@@ -175,10 +174,15 @@ TEST_F(LibTextTest, TheSuspendFlagClearsSyssuspendForTheRunOnly) {
 // point in its own window, and the pop-up appears at that point of the
 // client area.
 TEST_F(LibTextTest, ThePopupTextOfTheWindowsLibraryStandsAtThePagePoint) {
-  WINLIBMAIN(0);
+  // Loaded by its module name, as a script's linkdll does.
+  HINSTANCE lib = LoadLibrary("QL30WIN");
+  ASSERT_GE(lib, 32);
+  using PopText = DWORD (*)(DWORD, LPCSTR, LPCSTR);
+  auto popText = reinterpret_cast<PopText>(GetProcAddress(lib, "POPTEXT"));
+  ASSERT_TRUE(popText);
   HWND client = main()->hwndClient;
   ASSERT_TRUE(client);
-  ASSERT_EQ(POPTEXT(MAKELONG(main()->hwndFrame, 0), "1440,720", "Hello"), 0u);
+  ASSERT_EQ(popText(MAKELONG(main()->hwndFrame, 0), "1440,720", "Hello"), 0u);
   HWND pop = FindWindow("OrvaPopText", nullptr);
   ASSERT_TRUE(pop);
   RECT r{};
@@ -190,6 +194,7 @@ TEST_F(LibTextTest, ThePopupTextOfTheWindowsLibraryStandsAtThePagePoint) {
   EXPECT_FALSE(errorPending());
   SendMessage(pop, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(IsWindow(pop));
+  FreeLibrary(lib);
 }
 
 }  // namespace
