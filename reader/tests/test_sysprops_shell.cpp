@@ -65,7 +65,8 @@ TEST_F(ShellPropertiesTest, TheDefaultFontIsReadAndChanged) {
   ASSERT_TRUE(run("set sysfontface to \"Arial\"\nset sysfontsize to 14\nset sysfontstyle to \"bold, italic\""));
   EXPECT_EQ(value("sysfontface & \",\" & sysfontsize"), "Arial,14");
   EXPECT_EQ(value("sysfontstyle"), "bold,italic");
-  EXPECT_EQ(rd::shell().lfDefault.lfHeight, -14 * 20) << "the record holds the size in page units";
+  const int height = rd::shell().lfDefault.lfHeight;  // a packed record: read by value
+  EXPECT_EQ(height, -14 * 20) << "the record holds the size in page units";
   ASSERT_TRUE(run("set sysfontstyle to \"plain\""));
   EXPECT_EQ(value("sysfontstyle"), "plain");
 
