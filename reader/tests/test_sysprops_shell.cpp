@@ -39,6 +39,9 @@ TEST_F(ShellPropertiesTest, WindowsAreTheReadersViewersAndHandles) {
   // A viewer prints as one (its record lies in the book, outside every page).
   EXPECT_EQ(value("item 1 of sysOpenWindows"), "Viewer id 1");
   EXPECT_EQ(value("syspagescroll"), "0,0");
+  // The target window's book, and its file (outside the drives: the host's path).
+  EXPECT_EQ(value("name of (parent of targetWindow)"), book_);
+  EXPECT_EQ(value("name of this book"), book_);
   SetFocus(main()->hwndClient);
   EXPECT_EQ(value("windowhandle of focusWindow"), std::to_string(main()->hwndFrame));
   SetFocus(0);
