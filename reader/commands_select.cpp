@@ -36,8 +36,10 @@ constexpr WORD kCmdDrawCentered = 50, kCmdDrawDirect = 51, kCmdTransparent = 53,
                kCmdForeground = 82, kCmdShowHotWords = 88, kCmdGroup = 100, kCmdUngroup = 104,
                kCmdSelectPage = 139, kCmdDuplicate = 159, kCmdAlignFirst = 189, kCmdAlignLast = 194;
 // Texts and errors.
-constexpr WORD kAskUngroupScript = 4013;
-constexpr WORD kErrClipboard = 8182, kErrSetProperty = 8034;
+constexpr WORD kAskRecordFields = 4008, kAskUngroupScript = 4013;
+constexpr WORD kErrClipboard = 8182, kErrSetProperty = 8034, kErrNoSelection = 8048;
+constexpr WORD kCmdClear = 55, kCmdCut = 57;
+constexpr WORD kRecordFieldType = 22;
 // Store statuses the failure report treats apart.
 constexpr CDBSTATUS kStClipboardEmpty = 33, kStNoMemory = 13, kStClipboardBusy = 163, kStReported = 255;
 // The system properties of the reader's own flags.
@@ -197,6 +199,21 @@ constexpr Row kRows[] = {
 
 }  // namespace
 
+BOOL cutOrClearDefault(PLCONTEXT*, WORD number) {
+  VIEWERREC* v = current();
+  const std::vector<WORD> objects = selected(v);
+  if (!v || objects.empty()) {
+    raise(2, kErrNoSelection);
+    return TRUE;
+  }
+  bool recordFields = false;
+  for (WORD off : objects)
+    if (uint8_t* o = objectAt(v, off)) recordFields = recordFields || ql::render::GraphicObjectView::of(o).type() == kRecordFieldType;
+  if (recordFields && APPMESSAGEBOX(kAskRecordFields, MB_YESNO | MB_ICONQUESTION) != IDYES) return TRUE;
+  EDITSELECTIONOP(number == kCmdCut ? kOpCut : kOpClear, LOWORD(v->hwndFrame), 0, 0, 0);
+  return TRUE;
+}
+
 bool drawCentered() { return g_drawCentered; }
 
 bool isSelectionCommand(WORD number) {
@@ -216,6 +233,7 @@ BOOL selectionCommandDefault(PLCONTEXT* c, WORD number, const VALUE* args, VALUE
 using namespace ql::reader;
 
 extern "C" {
+
 
 BOOL EDITSELECTIONOP(WORD operation, WORD lo, WORD hi, WORD argLo, WORD argHi) {
   VIEWERREC* v = current();

@@ -1,8 +1,9 @@
 // The selection and view commands as a menu choice carries them out when
 // no script takes them: Group and Ungroup (telling the group Make and
 // Destroy), Duplicate, the Align commands (telling the objects Moved),
-// Select Page, Background and Foreground, Draw Direct and Show Hotwords;
-// and a selection operation the store refuses, reported as a script error.
+// Select Page, Background and Foreground, Draw Direct and Show Hotwords,
+// Cut and Clear without a selection; and a selection operation the store
+// refuses, reported as a script error.
 #include "reader/tests/editing_fixture.h"
 
 #include <string>
@@ -121,6 +122,19 @@ TEST_F(SelectionCommandsTest, SelectPageLayersAndFlags) {
   const DWORD shown = ql::script::settingWord(kSysHotwordsShown);
   ASSERT_TRUE(command(kShowHotWords));
   EXPECT_NE(ql::script::settingWord(kSysHotwordsShown), shown);
+}
+
+TEST_F(SelectionCommandsTest, ClearAndCutNeedASelection) {
+  constexpr WORD kClear = 55, kCut = 57;
+  readertest::g_log.clear();
+  ASSERT_TRUE(command(kCut));
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"Il n'y a aucune s"), 1) << "nothing selected: an error box";
+  const WORD a = rectangle(20, 20, 80, 60);
+  select(SEL_ADD, a);
+  ASSERT_TRUE(command(kClear));
+  EXPECT_TRUE(selection().empty());
+  const std::vector<WORD> order = ql::render::sel::drawingOrder(layer());
+  EXPECT_EQ(std::find(order.begin(), order.end(), a), order.end()) << "cleared from the page";
 }
 
 TEST_F(SelectionCommandsTest, ARefusedOperationIsAScriptErrorOfItsStatus) {
