@@ -1,7 +1,7 @@
 // Defaults of the commands that work on a viewer's selection and view:
 // Group and Ungroup, Select Page, Duplicate, the six Align commands,
-// Background and Foreground, Show Hotwords, Draw Direct, Transparent and
-// Draw Centered; and EDITSELECTIONOP, through which they send the selection
+// Background and Foreground, Show Hotwords, Draw Direct, Transparent, Draw
+// Centered, Size To Page and Size To Viewer; Cut and Clear of objects; and EDITSELECTIONOP, through which they send the selection
 // operations of the current viewer's client and report a failure.
 //
 // Objects a command makes (a group, duplicates) are told `Make`; objects
@@ -12,6 +12,7 @@
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "ql30utl/units.h"
 #include "render/display.h"
 #include "render/gobject.h"
 #include "render/group.h"
@@ -32,6 +33,7 @@ constexpr WORD kOpCut = 4096, kOpClear = 4098, kOpPaste = 4099, kOpGroup = 4109,
 // Messages told to the objects a command makes, moves or ends.
 constexpr WORD kMsgMoved = 28, kMsgMake = 29, kMsgDestroy = 30;
 // Commands.
+constexpr WORD kCmdSizeToPage = 42, kCmdSizeToViewer = 243;
 constexpr WORD kCmdDrawCentered = 50, kCmdDrawDirect = 51, kCmdTransparent = 53, kCmdBackground = 78,
                kCmdForeground = 82, kCmdShowHotWords = 88, kCmdGroup = 100, kCmdUngroup = 104,
                kCmdSelectPage = 139, kCmdDuplicate = 159, kCmdAlignFirst = 189, kCmdAlignLast = 194;
@@ -44,7 +46,7 @@ constexpr WORD kRecordFieldType = 22;
 constexpr CDBSTATUS kStClipboardEmpty = 33, kStNoMemory = 13, kStClipboardBusy = 163, kStReported = 255;
 // The system properties of the reader's own flags.
 constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97, kSysTransparent = 102;
-constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031;
+constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031, kPropSize = 0x4027;
 
 PLCONTEXT* ctx() { return &shell().ctx; }
 VIEWERREC* current() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
@@ -179,6 +181,34 @@ BOOL drawCenteredDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   return TRUE;
 }
 
+// The viewer's frame takes its page's size (with its bars), where its
+// settings place it.
+BOOL sizeToPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  VIEWERREC* v = current();
+  if (!v || !v->hwndFrame || v->vViewer == kNullRef || IsZoomed(v->hwndFrame) || IsIconic(v->hwndFrame)) return TRUE;
+  BYTE settings[VSB_BYTES] = {};
+  DWORD answer = 0;
+  if (!VLCDBSENDVALUE(&answer, v->vViewer, kViewerMsgSettings, reinterpret_cast<OBJARG>(settings), 0)) return TRUE;
+  ql::store16(settings + VSB_SIZETOPAGE, 1);
+  VIEWERPLACE(v, v->vPage, settings);
+  return TRUE;
+}
+
+// The page (its background, which holds the size) takes the viewer's
+// client size in page units.
+BOOL sizeToViewerDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  VIEWERREC* v = current();
+  if (!v || !v->hwndClient || v->vBackground == kNullRef) return TRUE;
+  RECT c{};
+  GetClientRect(v->hwndClient, &c);
+  const WORD zoom = v->wMagnification ? v->wMagnification : 1;
+  // The background's size setter takes the width and the height apart.
+  const OBJARG width = CXTTOPXT(static_cast<SHORT>(c.right / zoom));
+  const OBJARG height = CYTTOPYT(static_cast<SHORT>(c.bottom / zoom));
+  if (!VLCDBSETVALUE(v->vBackground, kPropSize, width, height)) raise(2, kErrSetProperty);
+  return TRUE;
+}
+
 struct Row {
   WORD first, last;
   BOOL (*run)(PLCONTEXT*, WORD, const VALUE*, VALUE);
@@ -195,6 +225,8 @@ constexpr Row kRows[] = {
     {kCmdDrawDirect, kCmdDrawDirect, toggleDefault},
     {kCmdTransparent, kCmdTransparent, toggleDefault},
     {kCmdDrawCentered, kCmdDrawCentered, drawCenteredDefault},
+    {kCmdSizeToPage, kCmdSizeToPage, sizeToPageDefault},
+    {kCmdSizeToViewer, kCmdSizeToViewer, sizeToViewerDefault},
 };
 
 }  // namespace

@@ -137,6 +137,24 @@ TEST_F(SelectionCommandsTest, ClearAndCutNeedASelection) {
   EXPECT_EQ(std::find(order.begin(), order.end(), a), order.end()) << "cleared from the page";
 }
 
+TEST_F(SelectionCommandsTest, ThePageTakesTheViewersSizeAndTheViewerThePages) {
+  constexpr WORD kSizeToPage = 42, kSizeToViewer = 243, kPropSize = 0x4027;
+  RECT c{};
+  GetClientRect(main()->hwndClient, &c);
+  ASSERT_TRUE(command(kSizeToViewer));
+  DWORD size = 0;
+  ASSERT_TRUE(VLCDBGETVALUE(&size, main()->vBackground, kPropSize, 0, 0));
+  EXPECT_EQ(LOWORD(size), CXTTOPXT(c.right));
+  EXPECT_EQ(HIWORD(size), CYTTOPYT(c.bottom));
+
+  if (IsZoomed(main()->hwndFrame)) ShowWindow(main()->hwndFrame, SW_RESTORE);
+  ASSERT_TRUE(VLCDBSETVALUE(main()->vBackground, kPropSize, 2880, 1440));
+  ASSERT_TRUE(command(kSizeToPage));
+  GetClientRect(main()->hwndClient, &c);
+  EXPECT_EQ(c.right, 192) << "two inches across";
+  EXPECT_EQ(c.bottom, 96) << "one inch down";
+}
+
 TEST_F(SelectionCommandsTest, ARefusedOperationIsAScriptErrorOfItsStatus) {
   constexpr WORD kNoSuchOperation = 0x1FFF;
   readertest::g_log.clear();
