@@ -53,6 +53,25 @@ TEST_F(MenuFunctionsTest, QueriesAnswerTheStateOfItemsAndMenus) {
   EXPECT_FALSE(eval("menuenabled(\"Page\", 9999)"));
 }
 
+// `in menu` clauses name the menus that hold the item, innermost first.
+TEST_F(MenuFunctionsTest, PathsReachMenusInsideMenus) {
+  HMENU file = MENUFINDMENU(main(), "file");
+  HMENU sub = CreatePopupMenu();
+  constexpr UINT kTwo = 0x7700;
+  ASSERT_TRUE(AppendMenu(sub, MF_STRING | MF_CHECKED, kTwo, "&Deux"));
+  ASSERT_TRUE(AppendMenu(file, MF_POPUP | MF_STRING, sub, "&Plus"));
+  EXPECT_EQ(eval("menustate(\"Deux\" in menu \"Plus\" in menu \"file\")").value_or("(error)"), "enabled,checked");
+  EXPECT_EQ(eval("menuitemchecked(\"Deux\")").value_or("(error)"), "true");  // searched through every menu
+  EXPECT_EQ(eval("menuenabled(\"Plus\" in menu \"file\")").value_or("(error)"), "true");
+  EXPECT_FALSE(eval("menustate(\"Deux\" in menu \"file\")"));             // not directly in it
+  EXPECT_FALSE(eval("menustate(\"Deux\" in menu \"file\" in menu \"Plus\")"));  // the wrong way round
+  EXPECT_EQ(eval("setmenuitemname(\"Deux\" in menu \"Plus\" in menu \"file\", \"&Trois\")").value_or(""), "&Deux");
+  char caption[32] = {};
+  GetMenuString(sub, kTwo, caption, sizeof caption, MF_BYCOMMAND);
+  EXPECT_STREQ(caption, "&Trois");
+  EXPECT_TRUE(GetMenuState(sub, kTwo, MF_BYCOMMAND) & MF_CHECKED);
+}
+
 TEST_F(MenuFunctionsTest, WhatIsNotThereOrOfTheOtherKindIsAnError) {
   const char* refused[] = {
       "menustate(\"Nothing\")",
