@@ -962,8 +962,9 @@ class Gen {
   // Begin (221: range flag, first page, key count) gives the sort record;
   // for each page, `this page` (runtime variable 7) names it while its keys
   // are computed and added (225: page, 0, record, key, flags: bit 0
-  // descending, 2 number, 4 name, 6 date); then sort (58), apply (223) and
-  // end (224). A record of 0 (begin failed) skips the rest. `this page`
+  // descending, 2 number, 4 name, 6 date); without keys, the one default
+  // key of each page is its record fields' texts (226: record, page). Then
+  // sort (58), apply (223) and end (224). A record of 0 (begin failed) skips the rest. `this page`
   // comes back after the last page.
   bool sortStatement(const Node& n, const Parts& p) {
     bool pages = p.has(Pages);
@@ -977,7 +978,7 @@ class Gen {
     NodeId last = pages ? p.clause(To) : kNoNode;
     if (pages && (first == kNoNode || last == kNoNode)) return false;
     constexpr WORD kPropPageCount = 0x401E;
-    constexpr int kGetNumberProperty = 140, kPageOfBook = 181;
+    constexpr int kGetNumberProperty = 140, kPageOfBook = 181, kBiSortKeyText = 226;
     int rec = hiddenSlot(), page = hiddenSlot(), end = hiddenSlot(), shown = hiddenSlot();
     const Descriptor& begin = *need(221, n.at);
     pushWord(pages ? 1 : 0);
@@ -1037,6 +1038,19 @@ class Gen {
       pushSlot(rec);
       value(key->kids.back());
       pushWord(flags);
+      callOp(add, 0);
+    }
+    if (keys.empty()) {
+      // The default key: the page's record-field texts (226: record, page).
+      const Descriptor& keyText = *need(kBiSortKeyText, n.at);
+      pushSlot(page);
+      toC(add.sourceArgType(0));
+      pushWord(0);
+      pushSlot(rec);
+      pushSlot(rec);
+      pushRt(kRtThisPage);
+      callOp(keyText, 0);
+      pushWord(0);
       callOp(add, 0);
     }
     op(DROP);
