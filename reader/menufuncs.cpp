@@ -17,7 +17,8 @@
 // menu; `in menu` clauses name the menus that hold X, innermost first.
 // Without one, X is a menu of the bar, else the first item of that name in
 // any menu. W is a window's handle (the frame's or the client's); without
-// one, the current viewer. A renamed item keeps its record's name, so the
+// one, the current viewer (a handle that is no viewer's window is 3/8227).
+// A renamed item keeps its record's name, so the
 // scripts that named it before still find it, and choosing it still sends
 // that name.
 //
@@ -29,6 +30,7 @@
 
 #include "reader/menubar.h"
 #include "reader/menuscript.h"
+#include "reader/objfuncs.h"
 #include "reader/viewer.h"
 #include "script/builtin_args.h"
 #include "values/list.h"
@@ -94,14 +96,6 @@ bool findAnywhere(MENUBARREC* bar, HMENU menu, const std::string& name, Place* o
   return false;
 }
 
-VIEWERREC* viewerOf(BuiltinCall& call, VALUE window) {
-  if (window == VALUE_EMPTY || window == 0) return ql::reader::scriptMenuViewer();
-  double handle = 0;
-  if (!ql::script::argNumber(call, window, &handle)) return nullptr;
-  HWND w = static_cast<HWND>(static_cast<DWORD>(handle));
-  return w && IsWindow(w) ? VIEWERFROMWINDOW(w) : nullptr;
-}
-
 // Finds what `item` (a name, or a position from 1 in its menu) names
 // inside the menus `menus` (outermost first). False with 2/8274 recorded.
 bool locate(BuiltinCall& call, VALUE item, const std::vector<std::string>& menus, VALUE window, WORD level,
@@ -111,7 +105,7 @@ bool locate(BuiltinCall& call, VALUE item, const std::vector<std::string>& menus
     return false;
   };
   if (level == kLevelAuthor) return fail();
-  out->viewer = viewerOf(call, window);
+  out->viewer = ql::reader::viewerOfWindowArg(call, window);
   out->bar = ql::reader::scriptMenuBar(out->viewer);
   if (call.ctx->err.wClass || !out->bar || !out->bar->hMenu) return fail();
   HMENU menu = out->bar->hMenu;

@@ -1,0 +1,58 @@
+// objectfrompoint and windowRefFromHandle on a started reader.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "reader/libtext.h"
+#include "reader/tests/reader_fixture.h"
+#include "reader/viewer.h"
+
+namespace {
+
+using readertest::ObjectSpec;
+
+class ObjectFunctionsTest : public readertest::ReaderTest {
+ protected:
+  static std::optional<std::string> eval(const std::string& e) { return ql::reader::evaluateText(e, 256); }
+};
+
+TEST_F(ObjectFunctionsTest, ObjectFromPointFindsWhatTheMouseWould) {
+  // Two rectangles, the second over part of the first (twips; 15 to a pixel).
+  ObjectSpec low{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
+  ObjectSpec high{8, {2160, 2160, 4320, 4320}, 0, 0xFF00, "", 9};
+  ASSERT_TRUE(start(makeBook("objects.qln", 1, {}, {{1, low}, {1, high}})));
+  pump();
+  struct Case {
+    const char* point;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"110,110", "7"},  // the first alone
+      {"170,170", "9"},  // where both are, the one drawn last
+      {"250,250", "9"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(eval(std::string("idnumber of objectfrompoint(\"") + c.point + "\")").value_or("(error)"), c.answer)
+        << c.point;
+  // Nothing there: the empty value.
+  EXPECT_EQ(eval("objectfrompoint(\"600,400\") is empty").value_or("(error)"), "true");
+  // The window named by its handle; a handle of no viewer's window is refused.
+  const std::string frame = std::to_string(main()->hwndFrame);
+  EXPECT_EQ(eval("idnumber of objectfrompoint(\"110,110\", " + frame + ")").value_or("(error)"), "7");
+  EXPECT_FALSE(eval("objectfrompoint(\"110,110\", 9999)"));
+}
+
+TEST_F(ObjectFunctionsTest, WindowRefFromHandleNamesTheViewerOfAWindow) {
+  ASSERT_TRUE(start(makeBook("one.qln", 1)));
+  pump();
+  VIEWERREC* v = main();
+  for (HWND w : {v->hwndFrame, v->hwndClient}) {
+    auto name = eval("isObject(windowRefFromHandle(" + std::to_string(w) + "))");
+    EXPECT_EQ(name.value_or("(error)"), "true") << w;
+  }
+  EXPECT_FALSE(eval("windowRefFromHandle(0)"));
+  EXPECT_FALSE(eval("windowRefFromHandle(9999)"));
+}
+
+}  // namespace
