@@ -8,8 +8,13 @@
 //                              is none
 //   windowRefFromHandle(H)     the viewer shown in the window of handle H (its
 //                              frame or its client window)
+//   copyobject(O [, V])        a copy of the graphic object O on the page the
+//                              viewer V shows (this page without V): the new
+//                              object, drawn on top
 //
-// A W or H that names no window of a viewer is 3/8227 naming it.
+// A W or H that names no window of a viewer is 3/8227 naming it, a V that
+// is no open viewer too; an O that names no object is 3/8151, one that is
+// no graphic object (a page, a book) 3/8381.
 #include "reader/objfuncs.h"
 
 #include "reader/menuscript.h"
@@ -17,7 +22,9 @@
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "render/select.h"
 #include "script/builtin_args.h"
+#include "script/shell_hooks.h"
 #include "values/objtext.h"
 
 namespace {
@@ -25,8 +32,8 @@ namespace {
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiObjectFromPoint = 100, kBiWindowRefFromHandle = 336;
-constexpr WORD kErrBadWindow = 8227;
+constexpr unsigned kBiObjectFromPoint = 100, kBiWindowRefFromHandle = 336, kBiCopyObject = 333;
+constexpr WORD kErrBadWindow = 8227, kErrNotObject = 8151;
 
 void badWindow(BuiltinCall& call, VALUE window) {
   CDBSETPLERR(call.ctx, 3, kErrBadWindow, ql::script::validValue(window) ? window : VALUE_EMPTY);
@@ -63,6 +70,37 @@ DWORD windowRefFromHandle(BuiltinCall& call) {
   return out;
 }
 
+DWORD copyObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return VALUE_EMPTY;
+  const VALUE what = a.value(0), where = a.value(1);
+  const DWORD source = ql::script::validValue(what) ? ql::script::referenceOf(call.ctx, what) : 0;
+  if (!source) {
+    CDBSETPLERR(call.ctx, 3, kErrNotObject, ql::script::validValue(what) ? what : VALUE_EMPTY);
+    return VALUE_EMPTY;
+  }
+  DWORD page = 0;
+  if (where == VALUE_EMPTY || where == 0) {
+    page = ql::script::operandRef(call.ctx, ql::script::runtimeVariable(ql::script::kRtThisPage));
+  } else if (VIEWERREC* v = VIEWERFROMVALUE(where)) {
+    page = v->vPage;
+  }
+  if (!page || page == ql::reader::kNullRef) {
+    badWindow(call, where);
+    return VALUE_EMPTY;
+  }
+  CDBSTATUS st = 0;
+  const DWORD copy = CDBCOPYOBJECTVALUE(&st, call.ctx, source, page, 0);
+  if (!copy || copy == CDBREF_NULL) {
+    if (!call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st ? st : ql::script::ERR_DAMAGED, 0);
+    return VALUE_EMPTY;
+  }
+  VALUE out = VALUE_EMPTY;
+  if (!VALUEFROMCDBVALUE(call.ctx, &out, copy)) out = VALUE_EMPTY;
+  CDBDEREFVALUE(copy);
+  return out;
+}
+
 }  // namespace
 
 namespace ql::reader {
@@ -80,6 +118,7 @@ VIEWERREC* viewerOfWindowArg(BuiltinCall& call, VALUE window) {
 void installObjectFunctions() {
   ql::script::setBuiltin(kBiObjectFromPoint, objectFromPoint);
   ql::script::setBuiltin(kBiWindowRefFromHandle, windowRefFromHandle);
+  ql::script::setBuiltin(kBiCopyObject, copyObject);
 }
 
 }  // namespace ql::reader

@@ -43,6 +43,22 @@ TEST_F(ObjectFunctionsTest, ObjectFromPointFindsWhatTheMouseWould) {
   EXPECT_FALSE(eval("objectfrompoint(\"110,110\", 9999)"));
 }
 
+TEST_F(ObjectFunctionsTest, CopyObjectPutsACopyOnThePageShown) {
+  ObjectSpec box{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
+  ASSERT_TRUE(start(makeBook("copy.qln", 2, {}, {{1, box}})));
+  pump();
+  auto copy = eval("idnumber of copyobject(objectfrompoint(\"110,110\"))");
+  ASSERT_TRUE(copy);
+  EXPECT_NE(*copy, "7");  // a new object,
+  // at the same place, drawn on top: the point now finds the copy.
+  EXPECT_EQ(eval("idnumber of objectfrompoint(\"110,110\")").value_or("(error)"), *copy);
+  EXPECT_EQ(eval("bounds of objectfrompoint(\"110,110\")").value_or("(error)"), "1440,1440,2880,2880");
+  // What is not an object, or not a graphic one, is refused.
+  EXPECT_FALSE(eval("copyobject(\"nothing\")"));
+  EXPECT_FALSE(eval("copyobject(this page)"));
+  EXPECT_FALSE(eval("copyobject(objectfrompoint(\"110,110\"), 12)"));  // no viewer
+}
+
 TEST_F(ObjectFunctionsTest, WindowRefFromHandleNamesTheViewerOfAWindow) {
   ASSERT_TRUE(start(makeBook("one.qln", 1)));
   pump();
