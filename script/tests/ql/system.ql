@@ -63,3 +63,13 @@ to get profile
   return r
 end
 --> profile() => 1,bleu,,0
+-- Functions that need the reader's windows and menus name themselves when there is none.
+--> menustate("Open") => error 4/8017 at 67: Ce terme Quilltalk n'est pas valide: menustate.
+--> setmenuitemname("Open" in menu "file", "Lire") => error 4/8017 at 68: Ce terme Quilltalk n'est pas valide: setmenuitemname.
+--> objectfrompoint("10,10") => error 4/8017 at 69: Ce terme Quilltalk n'est pas valide: objectfrompoint.
+-- A sort without keys needs record fields on the background of the first page.
+to get sortedDefault
+  sort
+  return "sorted"
+end
+--> sortedDefault() => error 2/8159 at 72: Aucun champ d'enregistrement à trier n'a été trouvé.
