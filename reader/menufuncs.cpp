@@ -22,6 +22,10 @@
 // scripts that named it before still find it, and choosing it still sends
 // that name.
 //
+// `restore menubar` gives the current viewer the reader's own bar again: the
+// menus and items scripts added, removed, renamed or changed, and a book's
+// own bar, are gone.
+//
 // What is not there (no such viewer, menu or item, a menu where an item is
 // asked for or the other way round) is 2/8274; `at author` names the author
 // level's bar, which this reader has not: 2/8274 as well.
@@ -204,6 +208,15 @@ DWORD menuChange(BuiltinCall& call) {
   return ql::script::newText(call.ctx, before);
 }
 
+DWORD restoreMenuBar(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  VIEWERREC* v = ql::reader::scriptMenuViewer();
+  std::string error;
+  if (a.word(0) == kLevelAuthor || !v || !MENUBARRESTOREDEFAULT(v, &error)) CDBSETPLERR(call.ctx, 2, kErrNoMenu, 0);
+  return 0;
+}
+
 }  // namespace
 
 namespace ql::reader {
@@ -217,6 +230,7 @@ void installMenuFunctions() {
       {424, menuQuery<Query::Enabled>},      {425, menuQuery<Query::MenuEnabled>},
       {188, menuChange<Change::MenuName>},   {371, menuChange<Change::ItemName>},
       {372, menuChange<Change::MenuHelp>},   {373, menuChange<Change::ItemHelp>},
+      {44, restoreMenuBar},
   };
   for (const auto& e : kTable) ql::script::setBuiltin(e.n, e.fn);
 }

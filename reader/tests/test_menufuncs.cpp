@@ -133,6 +133,26 @@ TEST_F(MenuFunctionsTest, HelpTextsReachTheStatusBar) {
   SendMessage(v->hwndFrame, WM_MENUSELECT, 0, MAKELONG(0xFFFF, 0));
 }
 
+// restore menubar undoes what scripts did to the bar.
+TEST_F(MenuFunctionsTest, RestoreMenuBarBringsTheReadersBarBack) {
+  VIEWERREC* v = main();
+  ASSERT_TRUE(run("add menu \"&Outils\"\ncheck menuitem \"Open\" in menu \"file\"\nremove menu \"Page\""));
+  ASSERT_EQ(eval("setmenuname(\"file\", \"Livres\")").value_or("(error)"), "&Fichier");
+  ASSERT_TRUE(MENUFINDMENU(v, "Outils"));
+  ASSERT_TRUE(run("restore menubar"));
+  EXPECT_FALSE(MENUFINDMENU(v, "Outils"));
+  EXPECT_TRUE(MENUFINDMENU(v, "Page"));
+  EXPECT_EQ(eval("menustate(\"Open\")").value_or("(error)"), "enabled,unchecked");
+  HMENU bar = GetMenu(v->hwndFrame);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar, MENUBARGET(MBS_MAIN, v)->hMenu);  // the frame shows the new bar
+  char caption[32] = {};
+  GetMenuString(bar, 0, caption, sizeof caption, MF_BYPOSITION);
+  EXPECT_STREQ(caption, "&Fichier");
+  EXPECT_FALSE(run("restore menubar at author"));
+  PLERRRESET();
+}
+
 // The menu commands take their menu path from the language's own push, so
 // the reader leaves push to lists: a list built in a book's script keeps
 // every element.
