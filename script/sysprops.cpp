@@ -457,4 +457,10 @@ DWORD settingWord(WORD number) {
 
 void setSettingWord(WORD number, DWORD value) { g_settings.words[number] = value; }
 
+void restoreSettings(PLCONTEXT* ctx) {
+  g_settings.words.clear();
+  g_settings.texts.clear();
+  if (ctx) ctx->vDateFormat = ctx->vTimeFormat = VALUE_NULLREF;
+}
+
 }  // namespace ql::script

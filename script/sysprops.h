@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "values/value.h"
 
 namespace ql::script {
 
@@ -13,5 +14,9 @@ void installSystemProperties();
 // number, and its change, as a set of the property would make it.
 DWORD settingWord(WORD number);
 void setSettingWord(WORD number, DWORD value);
+// The settings as they were at start-up: every flag, number and text that
+// scripts set, and the date and time formats (back to the client's); the
+// passwords typed stay.
+void restoreSettings(PLCONTEXT* ctx);
 
 }  // namespace ql::script

@@ -73,3 +73,15 @@ to get sortedDefault
   return "sorted"
 end
 --> sortedDefault() => error 2/8159 at 72: Aucun champ d'enregistrement à trier n'a été trouvé.
+-- restore system: the system properties as at start-up, then SystemRestored, which may set them again.
+to get restored
+  set syshotwordsshown to true
+  set systabspacing to 7
+  put systabspacing & "," & syshotwordsshown into before
+  restore system
+  return before & ";" & systabspacing & "," & syshotwordsshown & "," & sysdrawdirect
+end
+to handle SystemRestored
+  set sysdrawdirect to true
+end
+--> restored() => 7,true;0,false,true
