@@ -5,6 +5,10 @@
 //   move O by P        adds the point P to O's position
 //   move O to P        gives O the position P
 //   save changes to B  writes the book B to its file (nothing when unchanged)
+//   save as [exe] F, R writes a copy of this book to the file F (a DOS path in
+//                      the drive map), a program with `exe`; an existing F is
+//                      replaced only when R is true. The book stays on its
+//                      own file.
 //   flip [N] [pages]   shows the next N pages one after another (N below 0:
 //                      the ones before), stopping at the book's first or last;
 //                      without N every page once, ending where it started
@@ -19,6 +23,7 @@
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/propvalue.h"
+#include "script/script_files.h"
 #include "script/shell_hooks.h"
 #include "store/booklist.h"
 #include "store/layer.h"
@@ -90,6 +95,23 @@ DWORD saveChanges(BuiltinCall& call) {
   return 0;
 }
 
+DWORD saveAs(BuiltinCall& call) {
+  BuiltinArgs a;
+  std::string file, dosForm, host;
+  if (!a.take(call) || !argText(call, a.value(0), &file)) return 0;
+  if (!scriptPath(call.ctx, file, &dosForm, &host)) return 0;
+  const DWORD book = thisBookRef(call.ctx);
+  if (!book) {
+    CDBSETPLERR(call.ctx, 3, ERR_NOTOBJECT, VALUE_EMPTY);
+    return 0;
+  }
+  CDBSTATUS st = 0;
+  const BOOL ok = CDBFILESAVEAS(&st, kByBookRef, book, host.c_str(), a.word(2) != 0, 0, FALSE, a.word(1) != 0);
+  CDBDEREFVALUE(book);
+  if (!ok) CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
+  return 0;
+}
+
 constexpr WORD kPropPageCount = 0x401E;
 constexpr WORD kRtThisBook = 5, kRtThisPage = 7;
 constexpr size_t kDescHandle = 12;  // a page's index in the store's description of a value
@@ -143,7 +165,7 @@ DWORD flipPages(BuiltinCall& call) {
 constexpr BuiltinEntry kObjects[] = {
     {31, flipPages},
     {56, showOrHide<true>}, {33, showOrHide<false>}, {34, moveObject<true>}, {35, moveObject<false>},
-    {47, saveChanges},
+    {47, saveChanges}, {48, saveAs},
 };
 
 }  // namespace

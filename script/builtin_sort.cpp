@@ -36,7 +36,6 @@ namespace {
 
 constexpr BYTE kNoValue = 0x20;
 constexpr WORD kMsgReorderPages = 0x3061;
-constexpr WORD kRtThisBook = 5;
 constexpr size_t kMaxRecords = 16;
 // Between the record fields' texts in the default key: below every
 // character of a text, so the first field decides and the next breaks ties.
@@ -126,24 +125,13 @@ std::string objectText(DWORD ref) {
   return out;
 }
 
-// This book with one use for the caller: runtime variable 5, or the book of
-// the current page when the shell never set it; 0 when there is none.
-DWORD thisBook(PLCONTEXT* ctx) {
-  const DWORD ref = operandRef(ctx, runtimeVariable(kRtThisBook));
-  if (!ref) return 0;
-  if (CDBREFKIND(ref) == VK_BOOKREF) return CDBREFVALUE(ref);
-  CDBSTATUS st = 0;
-  const DWORD book = CDBBOOKOFVALUE(&st, ref);
-  return book == CDBREF_NULL ? 0 : book;
-}
-
 namespace {
 
 // The background of page `firstPage` (from 1) of this book, which must have
 // record fields; 0 with the error recorded.
 DWORD recordFieldOwner(PLCONTEXT* ctx, WORD firstPage) {
   CDBSTATUS st = 0;
-  const DWORD book = thisBook(ctx);
+  const DWORD book = thisBookRef(ctx);
   DWORD page = book ? CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, static_cast<OBJARG>(firstPage ? firstPage - 1 : 0))
                     : 0;
   if (book) CDBDEREFVALUE(book);
@@ -369,7 +357,7 @@ DWORD sortPages(BuiltinCall& call) {
 DWORD sortApply(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  const DWORD book = sorting::thisBook(call.ctx);
+  const DWORD book = thisBookRef(call.ctx);
   const DWORD r = sorting::apply(call.ctx, a.dword(0), book);
   if (book) CDBDEREFVALUE(book);
   return r;

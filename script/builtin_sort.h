@@ -47,10 +47,6 @@ std::string defaultKeyText(PLCONTEXT* ctx, DWORD record, DWORD pageRef);
 // The text of an object (a field's text property), empty when it has none.
 std::string objectText(DWORD ref);
 
-// This book with one use for the caller: runtime variable 5, or the book of
-// the current page when the shell never set it; 0 when there is none.
-DWORD thisBook(PLCONTEXT* ctx);
-
 // The order the sort found: zero-based page numbers, first page first.
 std::vector<WORD> order(DWORD record);
 
