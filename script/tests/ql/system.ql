@@ -11,7 +11,7 @@ end
 --> flushMessageQueue() => 0
 --> isObject(12) & "," & isObject("page") => false,false
 --> istype(33, "12") & "," & istype(33, "abc") & "," & istype(33, 1.5) => true,false,true
---> playsound("c:\hello.txt", false) & "," & playsound("c:\nosuch.wav", false) => true,false
+--> playsound("c:\beep.wav", true) & "," & playsound("c:\hello.txt", false) & "," & playsound("c:\nosuch.wav", false) => true,false,false
 --> playsound("/etc/passwd", false) => error 4/8402 at 15: Ce chemin est en dehors des lecteurs accessibles aux scripts: /etc/passwd.
 --> itemcount(DLLfunctions("")) => 0
 --> pointerbyte(0, "0,0") => error 4/8405 at 17: Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.
