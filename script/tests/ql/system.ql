@@ -77,11 +77,12 @@ end
 to get restored
   set syshotwordsshown to true
   set systabspacing to 7
-  put systabspacing & "," & syshotwordsshown into before
+  set sysindents to "10,20,30"
+  put systabspacing & "," & syshotwordsshown & "," & sysindents into before
   restore system
-  return before & ";" & systabspacing & "," & syshotwordsshown & "," & sysdrawdirect
+  return before & ";" & systabspacing & "," & syshotwordsshown & "," & sysindents & "," & sysdrawdirect
 end
 to handle SystemRestored
   set sysdrawdirect to true
 end
---> restored() => 7,true;0,false,true
+--> restored() => 7,true,10,20,30;0,false,0,0,0,true
