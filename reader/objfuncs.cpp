@@ -12,9 +12,20 @@
 //                              viewer V shows (this page without V): the new
 //                              object, drawn on top
 //
+//   activate V                 viewer V's window comes to the front, active,
+//                              and scripts act on it
+//   show O at P                O at the point P (page units; for a viewer, its
+//                              window's place on the screen), shown
+//   show V as notactive|modal [at P]
+//                              viewer V shown (at P) without taking the
+//                              activation from the window that has it, or
+//                              modal (placed first only when it is open);
+//                              `at 0,0` is no place (the window stays)
+//
 // A W or H that names no window of a viewer is 3/8227 naming it, a V that
-// is no open viewer too; an O that names no object is 3/8151, one that is
-// no graphic object (a page, a book) 3/8381.
+// is no open viewer too (3/8324 for activate and the viewer forms); an O
+// that names no object is 3/8151, one that is no graphic object (a page, a
+// book) 3/8381.
 #include "reader/objfuncs.h"
 
 #include "reader/menuscript.h"
@@ -24,6 +35,8 @@
 #include "reader/viewer_window.h"
 #include "render/select.h"
 #include "script/builtin_args.h"
+#include "script/propvalue.h"
+#include "store/members.h"
 #include "script/shell_hooks.h"
 #include "values/objtext.h"
 
@@ -33,7 +46,11 @@ using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
 constexpr unsigned kBiObjectFromPoint = 100, kBiWindowRefFromHandle = 336, kBiCopyObject = 333;
+constexpr unsigned kBiActivate = 246, kBiShowAt = 255, kBiShowAs = 324;
 constexpr WORD kErrBadWindow = 8227, kErrNotObject = 8151;
+constexpr WORD kPropPosition = 0x4022, kPropVisible = 0x4035, kPropModal = 0x4136;
+constexpr WORD kWayNotActive = 1, kWayModal = 2;
+constexpr WORD kModalShown = 2;  // the viewer's modal property: shown modal
 
 void badWindow(BuiltinCall& call, VALUE window) {
   CDBSETPLERR(call.ctx, 3, kErrBadWindow, ql::script::validValue(window) ? window : VALUE_EMPTY);
@@ -101,6 +118,83 @@ DWORD copyObject(BuiltinCall& call) {
   return out;
 }
 
+bool isViewer(DWORD ref) { return ref && CDBREFKIND(ref) == VK_GRAPHICREF && ((ref >> 16) & 0xFF) == OBJTYPE_VIEWER; }
+
+// The object a value names (3/8151 when none).
+DWORD objectArg(BuiltinCall& call, VALUE v) {
+  const DWORD ref = ql::script::validValue(v) ? ql::script::referenceOf(call.ctx, v) : 0;
+  if (!ref) CDBSETPLERR(call.ctx, 3, kErrNotObject, ql::script::validValue(v) ? v : VALUE_EMPTY);
+  return ref;
+}
+
+// A property of a viewer's window, or of a graphic object through its class.
+bool setProperty(BuiltinCall& call, DWORD ref, WORD id, DWORD value) {
+  if (isViewer(ref)) {
+    HWND frame = 0;
+    return VIEWERSETPROP(0, id, ref, value, nullptr, &frame) != FALSE && !call.ctx->err.wClass;
+  }
+  ql::script::PropertyInfo p;
+  std::string why;
+  if (!ql::script::propertyById(id, &p, &why)) return false;
+  const ql::script::SetterArg arg = ql::script::nativeSetterArg(p, value);
+  CDBSTATUS st = 0;
+  ql::script::setObjectProperty(call.ctx, &st, ref, id, arg.a, arg.b);
+  if (st && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st, 0);
+  return st == 0 && !call.ctx->err.wClass;
+}
+
+DWORD activate(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  const DWORD ref = objectArg(call, a.value(0));
+  if (!ref) return 0;
+  VIEWERREC* v = isViewer(ref) ? VIEWERFROMVALUE(ref) : nullptr;
+  if (!v || !v->hwndFrame) {
+    CDBSETPLERR(call.ctx, 3, VERR_NOTOPEN, a.value(0));
+    return 0;
+  }
+  if (!IsWindowVisible(v->hwndFrame)) setProperty(call, ref, kPropVisible, TRUE);
+  BringWindowToTop(v->hwndFrame);
+  SetActiveWindow(v->hwndFrame);
+  VIEWERSETCURRENT(v);
+  return 0;
+}
+
+DWORD showAt(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  const DWORD ref = objectArg(call, a.value(0));
+  if (!ref) return 0;
+  // A viewer's window opens first: only an open window has a place.
+  if (isViewer(ref)) {
+    if (setProperty(call, ref, kPropVisible, TRUE)) setProperty(call, ref, kPropPosition, a.dword(1));
+  } else if (setProperty(call, ref, kPropPosition, a.dword(1))) {
+    setProperty(call, ref, kPropVisible, TRUE);
+  }
+  return 0;
+}
+
+DWORD showAs(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  const DWORD ref = objectArg(call, a.value(0));
+  if (!ref) return 0;
+  if (!isViewer(ref)) {
+    CDBSETPLERR(call.ctx, 3, VERR_NOTOPEN, a.value(0));
+    return 0;
+  }
+  const DWORD at = a.dword(3);
+  if (a.word(1) == kWayModal) {
+    if (at && VIEWERFROMVALUE(ref) && !setProperty(call, ref, kPropPosition, at)) return 0;
+    setProperty(call, ref, kPropModal, kModalShown);
+    return 0;
+  }
+  const HWND active = GetActiveWindow();
+  if (!setProperty(call, ref, kPropVisible, TRUE) || (at && !setProperty(call, ref, kPropPosition, at))) return 0;
+  if (a.word(1) == kWayNotActive && active && IsWindow(active)) SetActiveWindow(active);
+  return 0;
+}
+
 }  // namespace
 
 namespace ql::reader {
@@ -119,6 +213,9 @@ void installObjectFunctions() {
   ql::script::setBuiltin(kBiObjectFromPoint, objectFromPoint);
   ql::script::setBuiltin(kBiWindowRefFromHandle, windowRefFromHandle);
   ql::script::setBuiltin(kBiCopyObject, copyObject);
+  ql::script::setBuiltin(kBiActivate, activate);
+  ql::script::setBuiltin(kBiShowAt, showAt);
+  ql::script::setBuiltin(kBiShowAs, showAs);
 }
 
 }  // namespace ql::reader
