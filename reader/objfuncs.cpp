@@ -21,6 +21,10 @@
 //                              activation from the window that has it, or
 //                              modal (placed first only when it is open);
 //                              `at 0,0` is no place (the window stays)
+//   clear O / reset O          takes the graphic object O out of its page or
+//                              background, as the Clear command does (Undo
+//                              puts it back); the two words share one
+//                              built-in
 //
 // A W or H that names no window of a viewer is 3/8227 naming it, a V that
 // is no open viewer too (3/8324 for activate and the viewer forms); an O
@@ -34,6 +38,8 @@
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
 #include "render/select.h"
+#include "render/undo.h"
+#include "store/layer.h"
 #include "script/builtin_args.h"
 #include "script/propvalue.h"
 #include "store/members.h"
@@ -46,7 +52,9 @@ using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
 constexpr unsigned kBiObjectFromPoint = 100, kBiWindowRefFromHandle = 336, kBiCopyObject = 333;
-constexpr unsigned kBiActivate = 246, kBiShowAt = 255, kBiShowAs = 324;
+constexpr unsigned kBiActivate = 246, kBiShowAt = 255, kBiShowAs = 324, kBiClear = 20;
+constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
+constexpr WORD kErrNotGraphic = 8381;
 constexpr WORD kErrBadWindow = 8227, kErrNotObject = 8151;
 constexpr WORD kPropPosition = 0x4022, kPropVisible = 0x4035, kPropModal = 0x4136;
 constexpr WORD kWayNotActive = 1, kWayModal = 2;
@@ -195,6 +203,42 @@ DWORD showAs(BuiltinCall& call) {
   return 0;
 }
 
+// The store client of the window that shows a layer (its instance keeps
+// the undo log), else the current viewer's.
+CDBHANDLE clientShowing(DWORD layer) {
+  WORD i = 0;
+  while (VIEWERREC* v = VIEWERENUM(&i, 0))
+    if (LOWORD(v->vPage) == LOWORD(layer) || LOWORD(v->vBackground) == LOWORD(layer)) return v->hClient;
+  VIEWERREC* v = ql::reader::scriptMenuViewer();
+  return v ? v->hClient : 0;
+}
+
+DWORD clearObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  const DWORD ref = objectArg(call, a.value(0));
+  if (!ref) return 0;
+  CDBSTATUS st = 0;
+  CDBVALUEDESC d{};
+  if (CDBREFKIND(ref) != VK_GRAPHICREF || isViewer(ref) || !CDBQUERYVALUE(&st, ref, &d)) {
+    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
+    return 0;
+  }
+  const DWORD layer = CDBLAYEROFVALUE(&st, ref);
+  const CDBLAYER* l = layer && layer != CDBREF_NULL && CDBLOADLAYER(&st, LOWORD(layer), 1)
+                          ? ql::store::layerOf(LOWORD(layer)) : nullptr;
+  const CDBHANDLE client = l ? clientShowing(layer) : 0;
+  if (l && l->lpObject && client) {
+    st = 0;
+    ql::render::undoRemoveObjects(&st, client, l->lpObject, {ql::load16(d.bytes + kDescHandle)}, UNDOOP_CLEARED);
+  } else if (!st) {
+    st = ql::script::ERR_DAMAGED;
+  }
+  if (layer && layer != CDBREF_NULL) CDBDEREFVALUE(layer);
+  if (st) CDBSETPLERR(call.ctx, 2, st, 0);
+  return 0;
+}
+
 }  // namespace
 
 namespace ql::reader {
@@ -216,6 +260,7 @@ void installObjectFunctions() {
   ql::script::setBuiltin(kBiActivate, activate);
   ql::script::setBuiltin(kBiShowAt, showAt);
   ql::script::setBuiltin(kBiShowAs, showAs);
+  ql::script::setBuiltin(kBiClear, clearObject);
 }
 
 }  // namespace ql::reader

@@ -4,13 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "reader/editing.h"
 #include "reader/libtext.h"
 #include "reader/tests/reader_fixture.h"
 #include "reader/viewer.h"
+#include "script/evaluate.h"
 
 namespace {
 
 using readertest::ObjectSpec;
+constexpr WORD kUndo = 67;
 
 class ObjectFunctionsTest : public readertest::ReaderTest {
  protected:
@@ -57,6 +60,27 @@ TEST_F(ObjectFunctionsTest, CopyObjectPutsACopyOnThePageShown) {
   EXPECT_FALSE(eval("copyobject(\"nothing\")"));
   EXPECT_FALSE(eval("copyobject(this page)"));
   EXPECT_FALSE(eval("copyobject(objectfrompoint(\"110,110\"), 12)"));  // no viewer
+}
+
+// clear takes an object out as the Clear command does; Undo puts it back.
+TEST_F(ObjectFunctionsTest, ClearTakesAnObjectOutAndUndoPutsItBack) {
+  ObjectSpec low{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
+  ObjectSpec high{8, {2160, 2160, 4320, 4320}, 0, 0xFF00, "", 9};
+  ASSERT_TRUE(start(makeBook("clear.qln", 1, {}, {{1, low}, {1, high}})));
+  pump();
+  auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; };
+  ASSERT_TRUE(run("clear rectangle id 9"));
+  pump();
+  EXPECT_EQ(eval("idnumber of objectfrompoint(\"170,170\")").value_or("(error)"), "7");  // the one beneath
+  EXPECT_EQ(eval("objectfrompoint(\"250,250\") is empty").value_or("(error)"), "true");
+  ASSERT_TRUE(run("reset rectangle id 7"));
+  EXPECT_EQ(eval("objectfrompoint(\"110,110\") is empty").value_or("(error)"), "true");
+  ASSERT_TRUE(READEREDITCOMMAND(main(), kUndo));
+  pump();
+  EXPECT_EQ(eval("idnumber of objectfrompoint(\"110,110\")").value_or("(error)"), "7");
+  // What is no graphic object is refused.
+  EXPECT_FALSE(run("put this page into x\nclear x"));
+  PLERRRESET();
 }
 
 TEST_F(ObjectFunctionsTest, WindowRefFromHandleNamesTheViewerOfAWindow) {
