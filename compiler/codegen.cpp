@@ -804,7 +804,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause:
+      case Pause: case Run:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1232,6 +1232,15 @@ class Gen {
         pushSlot(kept);
         pushWord(kPropPasswords);
         callOp(*need(kSetText, n.at), 0);
+        return true;
+      }
+      case Run: {
+        // `run C [minimized]` (46: the command line, 1 when minimized).
+        if (first == kNoNode) return false;
+        const Descriptor& d = *need(46, n.at);
+        arg(first, d.sourceArgType(0));
+        pushWord(p.has(Minimized) ? 1 : 0);
+        callOp(d, 0);
         return true;
       }
       case Save: {
