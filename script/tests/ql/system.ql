@@ -67,12 +67,13 @@ end
 --> menustate("Open") => error 4/8017 at 67: Ce terme Quilltalk n'est pas valide: menustate.
 --> setmenuitemname("Open" in menu "file", "Lire") => error 4/8017 at 68: Ce terme Quilltalk n'est pas valide: setmenuitemname.
 --> objectfrompoint("10,10") => error 4/8017 at 69: Ce terme Quilltalk n'est pas valide: objectfrompoint.
+--> windowRefFromHandle(1) => error 4/8017 at 70: Ce terme Quilltalk n'est pas valide: windowRefFromHandle.
 -- A sort without keys needs record fields on the background of the first page.
 to get sortedDefault
   sort
   return "sorted"
 end
---> sortedDefault() => error 2/8159 at 72: Aucun champ d'enregistrement à trier n'a été trouvé.
+--> sortedDefault() => error 2/8159 at 73: Aucun champ d'enregistrement à trier n'a été trouvé.
 -- restore system: the system properties as at start-up, then SystemRestored, which may set them again.
 to get restored
   set syshotwordsshown to true
