@@ -804,7 +804,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Run:
+      case Pause: case Run: case New:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -1232,6 +1232,23 @@ class Gen {
         pushSlot(kept);
         pushWord(kPropPasswords);
         callOp(*need(kSetText, n.at), 0);
+        return true;
+      }
+      case New: {
+        // `new page`, `new background`, `new book` (326: what is made, by
+        // the kind the store gives it: 5, 4, 1; an object type word its
+        // type); the new object goes into `it`.
+        if (first == kNoNode) return false;
+        const Node& w = (*tp_)[first];
+        if (w.kind != NodeKind::ObjectRef || !w.kids.empty()) return false;
+        const WORD kind = w.op == Page ? 5 : w.op == Background ? 4 : w.op == Book ? 1
+                        : w.op == ObjectType ? static_cast<WORD>(w.aux) : 0;
+        if (!kind) return false;
+        const Descriptor& d = *need(326, n.at);
+        pushWord(kind);
+        callOp(d, 0);
+        resultToValue(d);
+        writeVar("it");
         return true;
       }
       case Run: {

@@ -125,6 +125,14 @@ DWORD operandRef(PLCONTEXT* ctx, VALUE v) {
   return validValue(v) ? pageOperand(ctx, v) : 0;
 }
 
+DWORD thisPageRef(PLCONTEXT* ctx) {
+  constexpr unsigned kRtSelf = 4;
+  DWORD ref = operandRef(ctx, runtimeVariable(kRtThisPage));
+  if (!ref) ref = pageOperand(ctx, 0);  // the context's current page
+  if (!ref) ref = operandRef(ctx, runtimeVariable(kRtSelf));  // outside a shell: self
+  return ref;
+}
+
 DWORD thisBookRef(PLCONTEXT* ctx) {
   constexpr unsigned kRtSelf = 4;
   DWORD ref = operandRef(ctx, runtimeVariable(kRtThisBook));

@@ -99,15 +99,11 @@ DWORD isType(BuiltinCall& call) {
 }
 
 
-constexpr unsigned kRtSelf = 4;  // the runtime variable of self
-
 DWORD restoreSystem(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
   restoreSettings(call.ctx);
-  DWORD page = operandRef(call.ctx, runtimeVariable(kRtThisPage));
-  if (!page) page = pageOperand(call.ctx, 0);  // the context's current page
-  if (!page) page = operandRef(call.ctx, runtimeVariable(kRtSelf));  // outside a shell
+  const DWORD page = thisPageRef(call.ctx);
   if (page) sendFromBuiltin(call.ctx, "SystemRestored", PLSEND_MESSAGE, 0, nullptr, page);
   return 0;
 }

@@ -83,6 +83,19 @@ TEST_F(ObjectFunctionsTest, ClearTakesAnObjectOutAndUndoPutsItBack) {
   PLERRRESET();
 }
 
+// new book is the New command: the main window gets a new untitled book.
+TEST_F(ObjectFunctionsTest, NewBookIsTheNewCommand) {
+  ASSERT_TRUE(start(makeBook("one.qln", 2)));
+  pump();
+  ASSERT_TRUE(PLEXECUTETEXT("new book", 0, main()->vPage));
+  pump();
+  char caption[128] = {};
+  GetWindowText(ql::reader::shell().hwndMain, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Quillon - (Sans titre)");
+  EXPECT_TRUE(ql::reader::shell().fUntitled);
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
 TEST_F(ObjectFunctionsTest, WindowRefFromHandleNamesTheViewerOfAWindow) {
   ASSERT_TRUE(start(makeBook("one.qln", 1)));
   pump();

@@ -87,3 +87,9 @@ to handle SystemRestored
   set sysdrawdirect to true
 end
 --> restored() => 7,true,10,20,30;0,false,0,0,0,true
+-- Objects are made at the author level, not by scripts of this reader.
+to get madeButton
+  new button
+  return "made"
+end
+--> madeButton() => error 2/8021 at 92: Le script contient une commande ne pouvant être exécutée qu'au niveau Auteur.

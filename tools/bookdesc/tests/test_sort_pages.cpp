@@ -331,6 +331,43 @@ TEST_F(SortPages, WithoutKeysThePagesFollowTheirRecordFields) {
 
 namespace {
 
+// new page and new background make a page after this page: on its
+// background, or on a new one; the page or background made is `it`.
+TEST_F(SortPages, NewPageAndNewBackgroundFollowThisPage) {
+  openBook({"a", "b", "c"});
+  if (HasFatalFailure()) return;
+  CDBSTATUS st = 0;
+  DWORD second = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 1);
+  ql::script::setRuntimeVariable(7, second);
+  ql::script::runText(&ctx, "new page", false);
+  EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
+  ql::script::runText(&ctx, "new background", false);
+  EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
+  ql::script::setRuntimeVariable(7, VALUE_EMPTY);
+  CDBDEREFVALUE(second);
+  auto count = [&](WORD prop) { return CDBGETVALUE(&st, book, prop, 0, 0); };
+  EXPECT_EQ(count(0x401E), 5u);  // pages
+  EXPECT_EQ(count(0x4001), 2u);  // backgrounds
+  // Each came right after this page (b): a, b, the page on the new
+  // background, the new page of b's background, c.
+  EXPECT_EQ(onPage(book, 1, "field \"key\""), "a");
+  EXPECT_EQ(onPage(book, 2, "field \"key\""), "b");
+  EXPECT_EQ(onPage(book, 5, "field \"key\""), "c");
+  EXPECT_EQ(onPage(book, 3, "backgroundcount of this book"), "2");
+  auto bkgndOf = [&](WORD n) {  // page n's background: its layer record, one per background
+    DWORD p = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, n - 1);
+    DWORD b = CDBCREATEBKGNDREF(&st, p);
+    const WORD record = LOWORD(b);
+    CDBDEREFVALUE(b);
+    CDBDEREFVALUE(p);
+    return record;
+  };
+  EXPECT_NE(bkgndOf(3), bkgndOf(2));
+  EXPECT_EQ(bkgndOf(4), bkgndOf(2));
+  EXPECT_EQ(bkgndOf(5), bkgndOf(2));
+  closeBook();
+}
+
 std::vector<WORD>* g_shown = nullptr;
 
 // flip shows pages one after another through the shell, from this page on.
