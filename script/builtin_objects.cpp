@@ -11,6 +11,7 @@
 //                      the main window); objects are made by authoring, not
 //                      here (2/8021)
 //                      the page, background or book made goes into `it`
+//   draw T from P to Q makes an object: the author level's (2/8021)
 //   save as [exe] F, R writes a copy of this book to the file F (a DOS path in
 //                      the drive map), a program with `exe`; an existing F is
 //                      replaced only when R is true. The book stays on its
@@ -156,6 +157,13 @@ DWORD pageAfterThisPage(BuiltinCall& call, bool newBackground) {
   return made;
 }
 
+// Making objects is the author level's: this reader answers 8021.
+DWORD authorOnly(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (a.take(call)) CDBSETPLERR(call.ctx, 2, ERR_AUTHORONLY, 0);
+  return 0;
+}
+
 DWORD newLayer(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return VALUE_EMPTY;
@@ -170,7 +178,7 @@ DWORD newLayer(BuiltinCall& call) {
     return out;
   }
   if (kind != kMakePage && kind != kMakeBackground) {
-    CDBSETPLERR(call.ctx, 2, ERR_AUTHORONLY, 0);
+    CDBSETPLERR(call.ctx, 2, ERR_AUTHORONLY, 0);  // objects are made by authoring
     return VALUE_EMPTY;
   }
   DWORD made = pageAfterThisPage(call, kind == kMakeBackground);
@@ -244,7 +252,7 @@ DWORD flipPages(BuiltinCall& call) {
 constexpr BuiltinEntry kObjects[] = {
     {31, flipPages},
     {56, showOrHide<true>}, {33, showOrHide<false>}, {34, moveObject<true>}, {35, moveObject<false>},
-    {47, saveChanges}, {48, saveAs}, {326, newLayer},
+    {47, saveChanges}, {48, saveAs}, {326, newLayer}, {27, authorOnly},
 };
 
 }  // namespace
