@@ -42,6 +42,9 @@ constexpr int kBiGetRemote = 11;
 // The built-ins of `print eject` and `print all`.
 constexpr int kBiPrintEject = 218, kBiPrintAll = 219;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
+// The text of a graphic object: its property and the text get built-in.
+constexpr WORD kPropText = 0x402E, kPropTextWord = 0x404D;
+constexpr int kBiGetText = 144;
 
 struct Failure {
   CodegenError e;
@@ -753,9 +756,9 @@ class Gen {
             const Descriptor& join = *need(62, n.at);
             if (before) {
               value(src);
-              value(dest);
+              containerValue(dest);
             } else {
-              value(dest);
+              containerValue(dest);
               value(src);
             }
             callOp(join, 8);
@@ -770,7 +773,7 @@ class Gen {
         assign(v, [&] {
           op(DROP);
           w16(static_cast<WORD>(-10));
-          value(v);
+          containerValue(v);
           toC(kTypeReal);
           if (by == kNoNode) {
             op(PUSHNB);
@@ -1293,7 +1296,7 @@ class Gen {
         if (c.kind != NodeKind::Chunk && c.kind != NodeKind::ChunkRange) return false;
         NodeId of = c.kids.back();
         assign(of, [&] {
-          value(of);
+          containerValue(of);
           chunkIndexes(c);
           op(CHUNKOP35);
           b8(chunkKind(c));
@@ -1440,6 +1443,13 @@ class Gen {
         writeVar("it");
         return;
       case NodeKind::Property: {
+        if (propertyId(v) == kPropText) {
+          // `put "x" into text of field 1`: as a put into the object.
+          objectOf(v);
+          makeValue();
+          callOp(*need(kBiObjectTextPut, v.at), 0);
+          return;
+        }
         const PropertyRecord* p = objectProperty(v.op);
         if (!p || !p->setDescriptor()) fail(5, v.at);
         const Descriptor& d = *p->setDescriptor();
@@ -1473,6 +1483,15 @@ class Gen {
         objectOf(v);
         callOp(*need(158, v.at), 0);
         return;
+      case NodeKind::ObjectRef:
+        // An object's text takes the value (built-in 457), changed only
+        // where it differs, so the runs around the change keep their style
+        // and only the lines that changed are laid out and repainted.
+        if (!textObject(target)) fail(12, v.at, "no code for this container");
+        value(target);
+        makeValue();
+        callOp(*need(kBiObjectTextPut, v.at), 0);
+        return;
       case NodeKind::CmdWindow:
         // The command window's text takes the value (built-in 154).
         makeValue();
@@ -1503,6 +1522,28 @@ class Gen {
     if (runtimeTypeCode(p.type) >= 0 && typeSize(p.type) == typeSize(declared)) return p.type;
     return declared;
   }
+
+  // A graphic object named where a container is wanted (`field "Title"`,
+  // `second button of page 2`): a container of text.
+  bool textObject(NodeId id) const {
+    const Node& n = (*tp_)[id];
+    return n.kind == NodeKind::ObjectRef && n.op == ObjectType;
+  }
+  // What a container holds: the text of a graphic object (its text
+  // property, 0x402E, through the text get built-in), else its value.
+  void containerValue(NodeId id) {
+    if (!textObject(id)) {
+      value(id);
+      return;
+    }
+    value(id);
+    pushWord(kPropText);
+    callOp(*need(kBiGetText, (*tp_)[id].at), 0);
+  }
+
+  // The property a reference names: the word `text` (0x404D as the words
+  // give it) reads and writes the object's whole text (0x402E).
+  static int propertyId(const Node& n) { return n.op == kPropTextWord ? kPropText : n.op; }
 
   // The object of a property reference: its "of" object, else self.
   void objectOf(const Node& p) {
@@ -1671,7 +1712,7 @@ class Gen {
       case NodeKind::Unary: unary(n, id); return;
       case NodeKind::Function: function(n); return;
       case NodeKind::Property: {
-        const PropertyRecord* p = objectProperty(n.op);
+        const PropertyRecord* p = objectProperty(propertyId(n));
         if (!p || !p->getDescriptor()) fail(5, n.at);
         const Descriptor& d = *p->getDescriptor();
         objectOf(n);
@@ -2036,7 +2077,7 @@ class Gen {
     }
   }
   void chunk(const Node& n) {
-    value(n.kids.back());
+    containerValue(n.kids.back());
     chunkIndexes(n);
     op(CHUNKFIND);
     b8(chunkKind(n));
@@ -2047,7 +2088,7 @@ class Gen {
     const Node& n = (*tp_)[target];
     NodeId of = n.kids.back();
     assign(of, [&] {
-      value(of);
+      containerValue(of);
       chunkIndexes(n);
       piece();
       pushWord(mode);

@@ -336,7 +336,7 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 347);  // with the any-value order, the references and the arrays
+  EXPECT_EQ(described, 348);  // with the any-value order, the references, the arrays and the object text put
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);

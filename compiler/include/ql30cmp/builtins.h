@@ -101,6 +101,9 @@ constexpr int kBiArrayNew = 267, kBiArrayGet = 268, kBiArraySet = 269;
 // The command window's text: get () -> text; set (text). `put L` without a
 // destination is a set.
 constexpr int kBiCommandWindowGet = 153, kBiCommandWindowSet = 154;
+// An object's text takes a new text (object, text), changed only over the
+// stretch where the two differ: `put "x" into word 2 of field "Title"`.
+constexpr int kBiObjectTextPut = 457;
 int comparisonFor(int opToken, CompareFamily family);
 
 }  // namespace ql::cmp
