@@ -13,7 +13,10 @@
 #include "script/chunkput.h"
 #include "script/shell_hooks.h"
 #include "script/tests/send_fixture.h"
+#include "store/bookfont.h"
 #include "store/members.h"
+#include "text/chunks.h"
+#include "text/field.h"
 #include "text/fieldclass.h"
 
 namespace {
@@ -26,6 +29,7 @@ class FieldPuts : public sendtest::Sends {
     Sends::SetUp();
     if (HasFatalFailure()) return;
     field_ = make(OBJTYPE_FIELD, {720, 720, 7200, 4320}, "F");
+    fieldObject_ = made_;
     box_ = make(kRectangle, {0, 0, 360, 360}, "Box");
     ql::script::setShownLayer(bookRef_, 0, pageRef_);
   }
@@ -37,7 +41,8 @@ class FieldPuts : public sendtest::Sends {
     CDBSTATUS st = 0;
     const WORD off = GRAPHICCREATE(&st, page(), type, &bounds);
     EXPECT_NE(off, 0) << int(st);
-    const DWORD ref = CDBOBJECTTOREFVALUE(&st, page() - LOWORD(OBJOPTOOH(&st, page())) + off);
+    made_ = page() - LOWORD(OBJOPTOOH(&st, page())) + off;
+    const DWORD ref = CDBOBJECTTOREFVALUE(&st, made_);
     EXPECT_EQ(st, 0);
     const std::string n = name;
     CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(n.c_str()), static_cast<OBJARG>(n.size() + 1));
@@ -72,6 +77,8 @@ class FieldPuts : public sendtest::Sends {
     return command;
   }
   DWORD field_ = 0, box_ = 0;
+  BYTE* made_ = nullptr;        // the object made last
+  BYTE* fieldObject_ = nullptr;
 };
 
 // A text as a Quilltalk expression: its lines joined by crlf.
@@ -155,6 +162,36 @@ TEST_F(FieldPuts, TheTextWordReadsAndWritesTheWholeText) {
   big += " end";
   setFieldText(big);
   EXPECT_EQ(run("  return charcount(text of field \"F\") & \":\" & last word of field \"F\""), "9004:end");
+}
+
+// The styles of the text around the change stay where they were.
+TEST_F(FieldPuts, TheRunsOutsideTheChangeKeepTheirStyle) {
+  setFieldText("One two three\r\nFour five six");
+  constexpr BYTE kBold = 1;
+  constexpr WORD kStyleBit = 4, kDescStyle = 36;
+  CDBSTATUS st = 0;
+  BYTE desc[FONTDESC_SIZE] = {};
+  desc[kDescStyle] = kBold;
+  ASSERT_TRUE(FLDSELECT(&st, fieldObject_, TRUE));
+  ASSERT_TRUE(FLDSETRANGEFONT(kStyleBit, desc, 8, 5));  // "three"
+  ASSERT_TRUE(FLDSETRANGEFONT(kStyleBit, desc, 20, 4));  // "five"
+  FLDRELEASE();
+  EXPECT_EQ(run("  put \"Hello\" into word 2 of field \"F\"\n  put \"4\" into word 1 of textline 2 of field \"F\"\n  return 1"),
+            "1");
+  ASSERT_EQ(fieldText(), "One Hello three\r\n4 five six");
+  ASSERT_TRUE(FLDSELECT(&st, fieldObject_, TRUE));
+  struct Stretch {
+    WORD start, count;
+    BYTE style;
+  };
+  for (const Stretch& k : {Stretch{0, 9, 0}, Stretch{10, 5, kBold}, Stretch{17, 2, 0}, Stretch{19, 4, kBold},
+                           Stretch{23, 4, 0}}) {
+    SCOPED_TRACE(k.start);
+    BYTE got[FONTDESC_SIZE] = {};
+    EXPECT_EQ(FLDRANGEFONTINFO(k.start, k.count, got) & kStyleBit, 0) << "one style along the stretch";
+    EXPECT_EQ(got[kDescStyle], k.style);
+  }
+  FLDRELEASE();
 }
 
 TEST_F(FieldPuts, AFailedPutChangesNothing) {
