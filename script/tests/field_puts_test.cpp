@@ -194,6 +194,16 @@ TEST_F(FieldPuts, TheRunsOutsideTheChangeKeepTheirStyle) {
   FLDRELEASE();
 }
 
+// A class with a text and no chunks (a combo box) takes the whole new text.
+TEST_F(FieldPuts, AnObjectWithoutChunksTakesTheWholeText) {
+  constexpr WORD kComboBox = 36;
+  const DWORD combo = make(kComboBox, {0, 720, 2880, 1080}, "Choice");
+  ASSERT_NE(combo, 0u);
+  EXPECT_EQ(run("  put \"red green blue\" into combobox \"Choice\"\n  put \"amber\" into word 2 of combobox 1\n"
+                "  return text of combobox \"Choice\""),
+            "red amber blue");
+}
+
 TEST_F(FieldPuts, AFailedPutChangesNothing) {
   setFieldText("kept");
   // Over the longest text a field holds: the store's status, nothing changed.
