@@ -230,6 +230,19 @@ TEST(Compile, StatementForms) {
       {"x = setmenuname(\"a\" in menu \"b\", \"c\")",
        "PUSHIB 0; PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; "
        "CALLBIPD 165; PUSHID 0x04000001; CALLBIPD 188; POPLD [-4]"},
+      // The history's Back; the transition words (direction low, speed
+      // high) and destinations; the command window shown; the search options.
+      {"go back", "PUSHCODEF; PUSHIB 0; SEND70 0 40263; PUSHIB 0; CALL"},
+      {"fxwipe left fast", "PUSHIW 18949; PUSHID 0x04000001; CALLBIP 14"},
+      {"fxdissolve slow to black", "PUSHIW 18432; PUSHNB 0; NUMTOVAL; CALLBIP 13"},
+      {"fxzoom to x at 3", "PUSHIB 0; PUSHLD [-4]; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 15"},
+      {"transition \"wipe\" to white", "PUSHLABEL; CODESTR; PUSHIB 0; PUSHND 0x00FFFFFF; NUMTOVAL; PUSHID 0x00000000; CALLBIP 411"},
+      {"show commandwindow", "PUSHIW 421; FROMCW 1; CALLBIP 56"},
+      {"hide commandwindow", "PUSHIW 421; FROMCW 1; CALLBIP 33"},
+      {"search page for \"a\" by case as word locateonly", "PUSHIB 39; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
+      {"search records for \"a\"", "PUSHIB 8; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
+      {"search excluding background for \"a\"", "PUSHIB 16; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
+      {"search again", "PUSHIB 0; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIP 257"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
