@@ -153,7 +153,8 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
   std::vector<DWORD> sysBooks = target == VALUE_EMPTY ? takeSystemBookTargets() : systemBooks();
   if (target == VALUE_EMPTY) ref = CDBREF_EMPTY;
   if (target != VALUE_EMPTY || !sysBooks.empty()) {
-    if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET) {
+    if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET ||
+        kind == PLSEND_NOTIFYBEFORE || kind == PLSEND_NOTIFYAFTER) {
       CachedSend cached;
       if (target != VALUE_EMPTY && sendCacheLookup(ref, searchKind, hash, name, &cached)) {
         r.how = Found::Script;
@@ -226,6 +227,11 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       if (g_functionFallback) r.code = g_functionFallback(ctx, name);
       return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
+    case PLSEND_NOTIFYBEFORE: case PLSEND_NOTIFYAFTER:
+      // A notice nobody listens to: nothing runs, and that is no error.
+      r.how = Found::Default;
+      r.code = kStubRetStub;
+      return r;
     default: return r;
   }
 }
@@ -241,10 +247,6 @@ DWORD refOf(PLCONTEXT* ctx, VALUE v) {
 
 DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
   WORD kind = q.kind & 0x0F;
-  if (kind == 2 || kind == 3) {
-    raiseText(ctx, 4, ERR_NOTAVAILABLE, "send notify");
-    return 0;
-  }
   SendResult r;
   DWORD self = 0;
   if (q.kind & 0x80) {

@@ -13,6 +13,9 @@ extern "C" {
 
 // Handler kinds of a send.
 enum : WORD { PLSEND_MESSAGE = 0, PLSEND_FUNCTION = 1, PLSEND_GET = 4, PLSEND_SET = 8 };
+// The notices `sendnotifybefore` and `sendnotifyafter` send: answered by
+// `to notifybefore m` and `to notifyafter m`; one nobody answers does nothing.
+enum : WORD { PLSEND_NOTIFYBEFORE = 2, PLSEND_NOTIFYAFTER = 3 };
 
 // Sends `name` with `count` arguments (args[0] the first) to `target` (a
 // book, layer or graphic reference or object value) and answers the
