@@ -20,6 +20,11 @@ constexpr WORD kSelectionProp = 0x5002;
 class ScriptCommands : public ReaderTest {
  protected:
   bool run(const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; }
+  // Runs the commands and lets the reader show what they did.
+  void runAndShow(const char* text) {
+    EXPECT_TRUE(run(text)) << text;
+    pump();
+  }
   // The selection of the focused field: start in the low word, end in the high one.
   DWORD selection() {
     CDBSTATUS st = 0;
@@ -30,11 +35,9 @@ class ScriptCommands : public ReaderTest {
 TEST_F(ScriptCommands, GoBackGoesBackThroughTheHistory) {
   ASSERT_TRUE(start(makeBook("three.qln", 3)));
   pump();
-  ASSERT_TRUE(run("go to page 3"));
-  pump();
+  runAndShow("go to page 3");
   ASSERT_EQ(main()->dwPageNumber, 3u);
-  EXPECT_TRUE(run("go back"));
-  pump();
+  runAndShow("go back");
   EXPECT_EQ(main()->dwPageNumber, 1u);
 }
 
@@ -69,33 +72,25 @@ TEST_F(ScriptCommands, SearchFindsTextInTheBooksFields) {
   pump();
   ASSERT_EQ(main()->dwPageNumber, 1u);
   // Case matters: the second needle; the page it is on is shown.
-  ASSERT_TRUE(run("search for \"needle\" by case"));
-  pump();
+  runAndShow("search for \"needle\" by case");
   EXPECT_EQ(main()->dwPageNumber, 2u);
   EXPECT_EQ(selection(), MAKELONG(15, 21));
   // Without it the first; again goes on to the next.
-  ASSERT_TRUE(run("go to page 1"));
-  pump();
-  ASSERT_TRUE(run("search for \"needle\""));
-  pump();
+  runAndShow("go to page 1");
+  runAndShow("search for \"needle\"");
   EXPECT_EQ(main()->dwPageNumber, 2u);
   EXPECT_EQ(selection(), MAKELONG(2, 8));
-  ASSERT_TRUE(run("search again"));
-  pump();
+  runAndShow("search again");
   EXPECT_EQ(selection(), MAKELONG(15, 21));
   // Only this page: nothing there, nothing changes.
-  ASSERT_TRUE(run("go to page 1"));
-  pump();
-  ASSERT_TRUE(run("search page for \"needle\""));
-  pump();
+  runAndShow("go to page 1");
+  runAndShow("search page for \"needle\"");
   EXPECT_EQ(main()->dwPageNumber, 1u) << "found past this page";
   // Whole words: "thing" is no word of "Nothing"; "and" is one, on page 2,
   // whose page alone is shown when only its place is asked for.
-  ASSERT_TRUE(run("search for \"thing\" as word"));
-  pump();
+  runAndShow("search for \"thing\" as word");
   EXPECT_EQ(main()->dwPageNumber, 1u);
-  ASSERT_TRUE(run("search for \"and\" as word locateonly"));
-  pump();
+  runAndShow("search for \"and\" as word locateonly");
   EXPECT_EQ(main()->dwPageNumber, 2u);
   EXPECT_NE(selection(), MAKELONG(9, 12));
 }

@@ -37,18 +37,7 @@ class FieldPuts : public sendtest::Sends {
     ql::script::setShownLayer(0, 0, 0);
     Sends::TearDown();
   }
-  DWORD make(WORD type, RECT bounds, const char* name) {
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICCREATE(&st, page(), type, &bounds);
-    EXPECT_NE(off, 0) << int(st);
-    made_ = page() - LOWORD(OBJOPTOOH(&st, page())) + off;
-    const DWORD ref = CDBOBJECTTOREFVALUE(&st, made_);
-    EXPECT_EQ(st, 0);
-    const std::string n = name;
-    CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(n.c_str()), static_cast<OBJARG>(n.size() + 1));
-    EXPECT_EQ(st, 0);
-    return ref;
-  }
+  DWORD make(WORD type, RECT bounds, const char* name) { return sendtest::makeGraphic(page(), type, bounds, name, &made_); }
   void setFieldText(const std::string& t) {
     CDBSTATUS st = 0;
     CDBSETVALUE(&st, field_, FLDPROP_TEXT, reinterpret_cast<OBJARG>(t.c_str()), static_cast<OBJARG>(t.size()));

@@ -199,14 +199,7 @@ class QlSuite : public sendtest::Sends, public ::testing::WithParamInterface<std
   }
   // An empty field of that name on the viewed page.
   void makeField(const std::string& name) {
-    RECT bounds{720, 720, 7200, 4320};
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICCREATE(&st, page(), OBJTYPE_FIELD, &bounds);
-    ASSERT_NE(off, 0) << int(st);
-    const DWORD ref = CDBOBJECTTOREFVALUE(&st, page() - LOWORD(OBJOPTOOH(&st, page())) + off);
-    ASSERT_EQ(st, 0);
-    CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(name.c_str()), static_cast<OBJARG>(name.size() + 1));
-    ASSERT_EQ(st, 0);
+    sendtest::makeGraphic(page(), OBJTYPE_FIELD, RECT{720, 720, 7200, 4320}, name);
     // Objects are found on the page shown.
     ql::script::setShownLayer(bookRef_, 0, pageRef_);
     shown_ = true;
