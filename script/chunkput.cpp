@@ -15,6 +15,7 @@
 // and change nothing.
 #include "script/chunkput.h"
 
+#include <cstring>
 #include <string>
 
 #include "ql30cmp/builtins.h"
@@ -39,13 +40,13 @@ constexpr DWORD kTextRoom = 0x10000;  // more than the longest text an object ho
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
   out->assign(kTextRoom, '\0');
   CDBSTATUS st = 0;
-  const DWORD n = getObjectProperty(ctx, &st, ref, kPropText, reinterpret_cast<OBJARG>(out->data()),
-                                    static_cast<OBJARG>(out->size()));
+  getObjectProperty(ctx, &st, ref, kPropText, reinterpret_cast<OBJARG>(out->data()), static_cast<OBJARG>(out->size()));
   if (st || ctx->err.wClass) {
     if (!ctx->err.wClass) raisePropertyStatus(ctx, st, kPropText);
     return false;
   }
-  out->resize(std::min<DWORD>(n, kTextRoom - 1));
+  // The text ends at its zero (what the class answers need not be its length).
+  out->resize(strnlen(out->data(), kTextRoom - 1));
   return true;
 }
 
