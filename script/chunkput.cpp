@@ -15,6 +15,7 @@
 // and change nothing.
 #include "script/chunkput.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
