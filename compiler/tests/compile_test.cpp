@@ -230,6 +230,13 @@ TEST(Compile, StatementForms) {
       {"x = setmenuname(\"a\" in menu \"b\", \"c\")",
        "PUSHIB 0; PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; "
        "CALLBIPD 165; PUSHID 0x04000001; CALLBIPD 188; POPLD [-4]"},
+      // A chunk of an object's text: the text read (144 of 0x402E), the
+      // piece put into it, the whole text handed to the object (457).
+      {"put \"x\" into word 2 of field 1",
+       "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 10; CALLBIPD 182; PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 10; "
+       "CALLBIPD 182; PUSHIW 16430; CALLBIPD 144; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; PUSHLABEL; CODESTR; "
+       "PUSHIB 0; CHUNKOP34 2; CALLBIP 457"},
+      {"put \"x\" into text of self", "PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIP 457"},
       // The history's Back; the transition words (direction low, speed
       // high) and destinations; the command window shown; the search options.
       {"go back", "PUSHCODEF; PUSHIB 0; SEND70 0 40263; PUSHIB 0; CALL"},
