@@ -146,6 +146,13 @@ TEST_F(FieldPuts, TheTextWordReadsAndWritesTheWholeText) {
   setFieldText("short");
   EXPECT_EQ(run("  put \"longer text\" into text of field \"F\"\n  return text of field 1"), "longer text");
   EXPECT_EQ(fieldText(), "longer text");
+  // A field's own script changes its own text.
+  setFieldText("one two");
+  script(fieldObject_, "to get probe\n  put \"Hi\" into word 1 of my text\n  return text of self\nend\n");
+  reports.clear();
+  EXPECT_EQ(text(send("probe", PLSEND_GET, {}, field_)), "Hi two");
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(fieldText(), "Hi two");
   // Past the first room of the property built-ins: a long text reads whole.
   std::string big(9000, 'a');
   big += " end";
