@@ -814,7 +814,6 @@ class Gen {
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
         transitionCommand(n);
         return;
-        break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
         const Node& m = (*tp_)[n.kids[0]];
         NodeId to = kNoNode;
@@ -964,15 +963,6 @@ class Gen {
     return static_cast<WORD>(w == Reader ? 1 : w == Author ? 2 : w == Both ? 3 : 0);
   }
 
-  // `sort [pages E to F] [by key {, key}]`, a key being [ascending |
-  // descending] [text | number | name | date] E: the pages of this book (E
-  // to F, else all of them) are sorted by the keys' values on each page.
-  // Begin (221: range flag, first page, key count) gives the sort record;
-  // for each page, `this page` (runtime variable 7) names it while its keys
-  // are computed and added (225: page, 0, record, key, flags: bit 0
-  // descending, 2 number, 4 name, 6 date); then sort (58), apply (223) and
-  // end (224). A record of 0 (begin failed) skips the rest. `this page`
-  // comes back after the last page.
   // The transition commands: `fxdissolve|fxzoom [speed] [to D] [at P]`,
   // `fxwipe DIRECTION [speed] [to D]` (13, 15, 14: the words, the
   // destination, the point) and `transition E [at P] [to D]` (411: the
@@ -1082,6 +1072,15 @@ class Gen {
     return false;
   }
 
+  // `sort [pages E to F] [by key {, key}]`, a key being [ascending |
+  // descending] [text | number | name | date] E: the pages of this book (E
+  // to F, else all of them) are sorted by the keys' values on each page.
+  // Begin (221: range flag, first page, key count) gives the sort record;
+  // for each page, `this page` (runtime variable 7) names it while its keys
+  // are computed and added (225: page, 0, record, key, flags: bit 0
+  // descending, 2 number, 4 name, 6 date); then sort (58), apply (223) and
+  // end (224). A record of 0 (begin failed) skips the rest. `this page`
+  // comes back after the last page.
   bool sortStatement(const Node& n, const Parts& p) {
     bool pages = p.has(Pages);
     std::vector<const Node*> keys;
