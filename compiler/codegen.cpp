@@ -1676,11 +1676,8 @@ class Gen {
   // What a container holds: the text of a graphic object (its text
   // property, 0x402E, through the text get built-in), else its value.
   void containerValue(NodeId id) {
-    if (!textObject(id)) {
-      value(id);
-      return;
-    }
     value(id);
+    if (!textObject(id)) return;
     pushWord(kPropText);
     callOp(*need(kBiGetText, (*tp_)[id].at), 0);
   }
