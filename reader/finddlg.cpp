@@ -4,6 +4,8 @@
 // in its field, its page shown and the field given the focus; Replace writes
 // the replacement over the match in the focused field.
 //
+// The search commands of scripts run with the same state (searchFromScript).
+//
 // Invariants: one search state for the reader's life; any change of the
 // texts or options starts the next Find from the current page; Replace is
 // enabled only while a match is selected.
