@@ -150,6 +150,17 @@ bool deliver(Translation& t, HWND window, UINT message, WPARAM wParam, LPARAM lP
   return took;
 }
 
+// The delivery of a translation `on` that runs: whether its handler passed
+// the message on to the window's own procedure, and what that answered.
+struct PassedOn {
+  bool active = false;
+  bool called = false;
+  LRESULT result = 0;
+};
+PassedOn g_passedOn;
+
+WORD wordOf(VALUE v) { return VALUEKIND(v) == VK_INTEGER ? static_cast<WORD>(v & 0xFFFF) : 0; }
+
 // Built-ins. The compiler pushes each argument as a word (window handles
 // and message numbers), the handler's name as a code string and the target
 // as a value; the last pushed comes off first.
@@ -197,6 +208,20 @@ void installWindowTranslation() {
   script::setBuiltin(kBiAdd, addBuiltin);
   script::setBuiltin(kBiRemove, removeBuiltin);
   script::setBuiltin(kBiReleaseAll, releaseAllBuiltin);
+}
+
+bool passOnDefault(WORD number, WORD count, const VALUE* args) {
+  constexpr WORD kMessageWords = 5;  // window, message, wParam, lParam's low and high words
+  if (number != script::kPassOnMessage || !g_passedOn.active || count < kMessageWords || !args) return false;
+  const HWND window = wordOf(args[0]);
+  std::shared_ptr<WindowRec> r;
+  for (auto& x : g_windows)
+    if (x->window == window) r = x;
+  if (!r) return true;  // the window went meanwhile: nothing to answer
+  g_passedOn.called = true;
+  g_passedOn.result = callOld(*r, window, wordOf(args[1]), wordOf(args[2]),
+                              static_cast<LPARAM>(MAKELONG(wordOf(args[3]), wordOf(args[4]))));
+  return true;
 }
 
 size_t translatedWindowCount() { return g_windows.size(); }
@@ -315,10 +340,18 @@ LRESULT XDLLTRANSWINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       case kTranslateInstead:
         deliver(*t, window, message, wParam, lParam, &scriptResult);
         break;
-      case kTranslateOn:
-        if (!deliver(*t, window, message, wParam, lParam, &scriptResult) && alive())
-          own = callOld(*r, window, message, wParam, lParam);
+      case kTranslateOn: {
+        // A message the handler passes on goes to the procedure as well.
+        const PassedOn outer = g_passedOn;
+        g_passedOn = PassedOn{true, false, 0};
+        const ql::script::PassOnMark mark = ql::script::setPassOnMark(true);
+        const bool took = deliver(*t, window, message, wParam, lParam, &scriptResult);
+        ql::script::restorePassOnMark(mark);
+        if (!took && alive()) own = callOld(*r, window, message, wParam, lParam);
+        else if (g_passedOn.called) own = g_passedOn.result;
+        g_passedOn = outer;
         break;
+      }
     }
     result = wantsScriptResult ? scriptResult : own;
   }

@@ -71,12 +71,25 @@ void raiseText(PLCONTEXT* ctx, WORD cls, WORD code, const std::string& text) {
   }
 }
 
+PassOnMark g_passOn;
+
 // The default of a message nothing handles, by its number in the message table.
 SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
   SendResult r;
   if (!number) {
     SHORT n = SYMLOOKUPNUMBER(0, name);
     if (n > 0) number = static_cast<WORD>(n);
+  }
+  if (!number && g_passOn.on && executorLevel() == g_passOn.level + 1) {
+    // The delivered handler passes a message on that nothing takes: the
+    // window's own procedure answers it (the shell's default of 225).
+    g_passOn.on = false;
+    if (shellCommandHooks().runDefault) {
+      r.nativeDefault = kPassOnMessage;
+      r.how = Found::Default;
+      r.code = kStubRetStub;
+      return r;
+    }
   }
   if (number && number != 225) {
     if (hasNativeDefault(number)) {
@@ -97,6 +110,13 @@ SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD numb
 }
 
 }  // namespace
+
+PassOnMark setPassOnMark(bool on) {
+  const PassOnMark before = g_passOn;
+  g_passOn = PassOnMark{on, executorLevel()};
+  return before;
+}
+void restorePassOnMark(const PassOnMark& mark) { g_passOn = mark; }
 
 bool hasNativeDefault(unsigned n) {
   for (const auto& r : kNative)

@@ -89,4 +89,19 @@ void resetSendBlocks();
 // True when system message n has a native default handler in the shell.
 bool hasNativeDefault(unsigned n);
 
+// The pass-on mark of a delivery whose message the window's own procedure
+// answers when no script takes it (a window translation `on`): while it is
+// set, a message that the delivered handler itself sends or passes on
+// (`forward`) and that nothing handles runs the shell's default of the
+// nameless system message 225 (kPassOnMessage) instead of failing, once.
+// Set records the running level as the delivery's; answers the mark before
+// (to put back when the delivery ends).
+constexpr WORD kPassOnMessage = 225;
+struct PassOnMark {
+  bool on = false;
+  WORD level = 0;
+};
+PassOnMark setPassOnMark(bool on);
+void restorePassOnMark(const PassOnMark& mark);
+
 }  // namespace ql::script
