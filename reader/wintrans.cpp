@@ -156,10 +156,12 @@ struct PassedOn {
   bool active = false;
   bool called = false;
   LRESULT result = 0;
+  HWND window = 0;  // the delivery's message
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
 };
 PassedOn g_passedOn;
-
-WORD wordOf(VALUE v) { return VALUEKIND(v) == VK_INTEGER ? static_cast<WORD>(v & 0xFFFF) : 0; }
 
 // Built-ins. The compiler pushes each argument as a word (window handles
 // and message numbers), the handler's name as a code string and the target
@@ -210,17 +212,14 @@ void installWindowTranslation() {
   script::setBuiltin(kBiReleaseAll, releaseAllBuiltin);
 }
 
-bool passOnDefault(WORD number, WORD count, const VALUE* args) {
-  constexpr WORD kMessageWords = 5;  // window, message, wParam, lParam's low and high words
-  if (number != script::kPassOnMessage || !g_passedOn.active || count < kMessageWords || !args) return false;
-  const HWND window = wordOf(args[0]);
+bool passOnDefault(WORD number, WORD, const VALUE*) {
+  if (number != script::kPassOnMessage || !g_passedOn.active) return false;
   std::shared_ptr<WindowRec> r;
   for (auto& x : g_windows)
-    if (x->window == window) r = x;
+    if (x->window == g_passedOn.window) r = x;
   if (!r) return true;  // the window went meanwhile: nothing to answer
   g_passedOn.called = true;
-  g_passedOn.result = callOld(*r, window, wordOf(args[1]), wordOf(args[2]),
-                              static_cast<LPARAM>(MAKELONG(wordOf(args[3]), wordOf(args[4]))));
+  g_passedOn.result = callOld(*r, g_passedOn.window, g_passedOn.message, g_passedOn.wParam, g_passedOn.lParam);
   return true;
 }
 
@@ -343,7 +342,7 @@ LRESULT XDLLTRANSWINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       case kTranslateOn: {
         // A message the handler passes on goes to the procedure as well.
         const PassedOn outer = g_passedOn;
-        g_passedOn = PassedOn{true, false, 0};
+        g_passedOn = PassedOn{true, false, 0, window, message, wParam, lParam};
         const ql::script::PassOnMark mark = ql::script::setPassOnMark(true);
         const bool took = deliver(*t, window, message, wParam, lParam, &scriptResult);
         ql::script::restorePassOnMark(mark);

@@ -31,9 +31,8 @@ size_t translatedWindowCount();
 
 // The shell's default of the nameless system message 225: while a delivery
 // of a translation `on` runs, the handler that passes its message on has the
-// window's own procedure answer it, with the message's words (the first five
-// of the handler's arguments). False for another number, or outside such a
-// delivery.
+// window's own procedure answer the delivered message. False for another
+// number, or outside such a delivery.
 bool passOnDefault(WORD number, WORD count, const VALUE* args);
 
 }  // namespace ql::reader

@@ -30,6 +30,11 @@ const char kPageScript[] =
     "  put \"s\" after trace\n"
     "  forward\n"
     "end\n"
+    "to handle seenAndAsks w, m, wp, lo, hi, pt\n"
+    "  system trace\n"
+    "  put \"s\" after trace\n"
+    "  nobodyAnswersThis 1, 2\n"
+    "end\n"
     "to get traceText\n"
     "  system trace\n"
     "  return trace\n"
@@ -88,6 +93,7 @@ TEST_F(WinTransTest, OrderOfTheScriptAndTheWindowsOwnProcedure) {
       {"on", "seenA", "s"},
       {"on", "nobodyHandlesThis", "o"},  // no handler: the window's own procedure answers
       {"on", "seenAndPassed", "so"},      // the handler passes it on: the procedure answers too
+      {"on", "seenAndAsks", "so"},        // a message of the handler's that nothing takes, likewise
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run(forWindow() + "  " + c.when + " " + std::to_string(kMsgA) + " send " + c.handler +
