@@ -5,6 +5,7 @@
 #include "ql30cmp/builtins.h"
 #include "reader/cmdwindow.h"
 #include "reader/menuscript.h"
+#include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
 #include "reader/searchcmd.h"
 #include "reader/statusbar.h"
@@ -69,6 +70,7 @@ void installReaderCommands() {
   installTransitionCommands();
   installSearchCommands();
   installMenuCommands();
+  installObjectFunctions();
   CMDWINDOWINSTALL();
   Builtin s = ql::script::setBuiltin(kBiShow, biShow);
   Builtin h = ql::script::setBuiltin(kBiHide, biHide);
