@@ -349,6 +349,7 @@ const DescriptorData kDescriptors[] = {
     {447, 0x23, 56, 0, 775, 1, 0},
     {448, 0x23, 33, 0, 776, 3, 0},
     {449, 0x21, 0, 0, 779, 2, 0},
+    {457, 0x21, 0, 0, 54, 2, 0},  // the text of an object, changed where it differs (any value, text)
     {460, 0x21, 0, 0, 781, 2, 0},
     {489, 0x21, 0, 0, 783, 2, 0},
     {490, 0x23, 3, 0, 785, 1, 0},

@@ -16,6 +16,7 @@
 #include "ql30cmp/opcodes.h"
 #include "ql30cmp/tokens.h"
 #include "ql30cmp/vocabulary.h"
+#include "ql30utl/sym.h"
 
 namespace ql::cmp {
 
@@ -29,7 +30,7 @@ constexpr DWORD kFalseValue = 0x7C800000, kTrueValue = 0x7C800001;
 // Runtime variable slots the code reads (see docs/formats.md).
 constexpr BYTE kRtTarget = 3, kRtSelf = 4, kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7,
                kRtThisWindow = 10;
-constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7;
+constexpr int kTypeAny = -8, kTypeReal = -29, kTypeLogical = -4, kTypeString = 5, kTypeDate = 7, kTypePoint = -10;
 constexpr int kTypeColour = -18, kTypeRgbColour = -84;  // the language's colours and red, green, blue
 constexpr int kMaxArgs = 10;
 constexpr int kTypeList = 3;
@@ -42,6 +43,9 @@ constexpr int kBiGetRemote = 11;
 // The built-ins of `print eject` and `print all`.
 constexpr int kBiPrintEject = 218, kBiPrintAll = 219;
 constexpr size_t kMaxDims = 16;  // dimensions of an array
+// The text of a graphic object: its property and the text get built-in.
+constexpr WORD kPropText = 0x402E, kPropTextWord = 0x404D;
+constexpr int kBiGetText = 144;
 
 struct Failure {
   CodegenError e;
@@ -753,9 +757,9 @@ class Gen {
             const Descriptor& join = *need(62, n.at);
             if (before) {
               value(src);
-              value(dest);
+              containerValue(dest);
             } else {
-              value(dest);
+              containerValue(dest);
               value(src);
             }
             callOp(join, 8);
@@ -770,7 +774,7 @@ class Gen {
         assign(v, [&] {
           op(DROP);
           w16(static_cast<WORD>(-10));
-          value(v);
+          containerValue(v);
           toC(kTypeReal);
           if (by == kNoNode) {
             op(PUSHNB);
@@ -804,9 +808,12 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Run: case New:
+      case Pause: case Hide: case Search: case Run: case New:
         if (commandForm(n)) return;
         break;
+      case FxDissolve: case FxWipe: case FxZoom: case Transition:
+        transitionCommand(n);
+        return;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
         const Node& m = (*tp_)[n.kids[0]];
         NodeId to = kNoNode;
@@ -954,6 +961,115 @@ class Gen {
     if (at == kNoNode || (*tp_)[at].kind != NodeKind::Word) return 0;
     int w = (*tp_)[at].op;
     return static_cast<WORD>(w == Reader ? 1 : w == Author ? 2 : w == Both ? 3 : 0);
+  }
+
+  // The transition commands: `fxdissolve|fxzoom [speed] [to D] [at P]`,
+  // `fxwipe DIRECTION [speed] [to D]` (13, 15, 14: the words, the
+  // destination, the point) and `transition E [at P] [to D]` (411: the
+  // effect's text, no words, the destination, the point). The words are
+  // those of the utilities' keyword vocabulary: the direction in the low
+  // byte, the speed in the high one. The destination is a value: `black`,
+  // `gray` and `white` their red-green-blue numbers, else a colour or a page.
+  void transitionCommand(const Node& n) {
+    NodeId to = kNoNode, at = kNoNode, text = kNoNode;
+    WORD direction = 0, speed = 0;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Word) {
+        const WORD number = keywordNumber(c.op);
+        if (c.op == Slow || c.op == Normal || c.op == Fast) speed = number;
+        else direction = number;
+      } else if (c.kind == NodeKind::Clause) {
+        (c.op == To ? to : at) = c.kids.empty() ? kNoNode : c.kids[0];
+      } else {
+        text = k;
+      }
+    }
+    const int bi = n.op == FxDissolve ? 13 : n.op == FxWipe ? 14 : n.op == FxZoom ? 15 : 411;
+    const Descriptor& d = *need(bi, n.at);
+    if (n.op == Transition) arg(text, d.sourceArgType(0));
+    pushWord(static_cast<WORD>(n.op == Transition ? 0 : direction | (speed << kFxSpeedShift)));
+    if (to == kNoNode) pushNull();
+    else if (const int colour = colourWord(to)) pushColour(colour);
+    else value(to);
+    if (n.op == FxZoom || n.op == Transition) arg(at, kTypePoint);
+    callOp(d, 0);
+  }
+  // The word black, gray or white of a destination (a word of the command,
+  // or the constant the word is in an expression); 0 for anything else.
+  int colourWord(NodeId id) const {
+    constexpr int kWhiteConstant = 10, kBlackConstant = 11, kGrayConstant = 18;
+    const Node& n = (*tp_)[id];
+    if (n.kind == NodeKind::Word && (n.op == Black || n.op == Gray || n.op == White)) return n.op;
+    if (n.kind != NodeKind::Constant) return 0;
+    return n.op == kWhiteConstant ? White : n.op == kBlackConstant ? Black : n.op == kGrayConstant ? Gray : 0;
+  }
+  // `black`, `gray` or `white` as their red-green-blue numbers.
+  void pushColour(int tok) {
+    constexpr LONG kBlack = 0x000000, kGray = 0x808080, kWhite = 0xFFFFFF;
+    numberAcc(tok == Black ? kBlack : tok == Gray ? kGray : kWhite);
+    op(NUMTOVAL);
+  }
+  // The words of the transition commands and their numbers in the
+  // utilities' keyword vocabulary (kind 1).
+  static const char* keywordText(int tok) {
+    switch (tok) {
+      case Slow: return "slow";
+      case Normal: return "normal";
+      case Fast: return "fast";
+      case Top: return "top";
+      case Bottom: return "bottom";
+      case Left: return "left";
+      default: return "right";
+    }
+  }
+  static WORD keywordNumber(int tok) {
+    constexpr WORD kKeywordKind = 1;
+    const SHORT number = SYMLOOKUPNUMBER(kKeywordKind, keywordText(tok));
+    return number < 0 ? 0 : static_cast<WORD>(number);
+  }
+
+  // `show commandwindow` and `hide commandwindow`: the show and hide
+  // built-ins with the command window's keyword value.
+  void commandWindowShown(const Node& n, bool show) {
+    pushWord(kKeywordCommandWindow);
+    op(FROMCW);
+    b8(1);
+    callOp(*need(show ? 56 : 33, n.at), 0);
+  }
+
+  // `search [page] [records | excluding background] for E [by case] [as
+  // word] [locateonly]` (49), `search [page] in L for E …` (237, the places
+  // found into `it`), `search again` (257): the options word, the fields
+  // (L, else the empty value) and the text.
+  bool searchCommand(const Node& n, const Parts& p) {
+    if (p.has(Again)) {
+      builtinCall(*need(kBiSearchAgain, n.at), {}, n.at, false);
+      return true;
+    }
+    WORD options = 0;
+    for (NodeId k : n.kids) {
+      const Node& c = (*tp_)[k];
+      if (c.kind == NodeKind::Clause && c.op == By) options |= kSearchMatchCase;
+      if (c.kind == NodeKind::Clause && c.op == As) options |= kSearchWholeWord;
+      if (c.kind == NodeKind::Clause && c.op == Excluding) options |= kSearchNoBackground;
+    }
+    if (p.has(Page)) options |= kSearchThisPage;
+    if (p.has(Records)) options |= kSearchRecords;
+    if (p.has(LocateOnly)) options |= kSearchLocateOnly;
+    const bool in = hasClause(n, In);
+    const Descriptor& d = *need(in ? kBiSearchIn : kBiSearch, n.at);
+    pushWord(options);
+    arg(in ? p.clause(In) : kNoNode, d.sourceArgType(1));
+    arg(p.clause(For), d.sourceArgType(2));
+    callOp(d, 0);
+    if (in) writeVar("it");
+    return true;
+  }
+  bool hasClause(const Node& n, int keyword) const {
+    for (NodeId k : n.kids)
+      if ((*tp_)[k].kind == NodeKind::Clause && (*tp_)[k].op == keyword) return true;
+    return false;
   }
 
   // `sort [pages E to F] [by key {, key}]`, a key being [ascending |
@@ -1213,7 +1329,14 @@ class Gen {
         return true;
       }
       case Sort: return sortStatement(n, p);
+      case Search: return searchCommand(n, p);
       case Go: {
+        // `go back`: the page history's Back, the default of the message
+        // `back` (sent to the system, as the menu command is).
+        if (first != kNoNode && p.clause(With) == kNoNode && isWord(first, "back")) {
+          sendSystemMessage("back");
+          return true;
+        }
         // `go E with password P`: while the go opens what E names, the
         // reader's passwords (`syspasswords`, system property 62) are P; the
         // ones before come back after it. Without `with`, the keyword's 23.
@@ -1271,7 +1394,15 @@ class Gen {
         callOp(d, 0);
         return true;
       }
+      case Hide:
+        if (first == kNoNode || (*tp_)[first].kind != NodeKind::CmdWindow) return false;
+        commandWindowShown(n, false);
+        return true;
       case Show: {
+        if (first != kNoNode && (*tp_)[first].kind == NodeKind::CmdWindow) {
+          commandWindowShown(n, true);
+          return true;
+        }
         // `show O at P` (255: the object, the point); `show O as notactive |
         // modal [at P]` (324: the object, the way 1 or 2, 0, the point or
         // 0,0). Without either clause, the keyword's 56.
@@ -1333,7 +1464,7 @@ class Gen {
         if (c.kind != NodeKind::Chunk && c.kind != NodeKind::ChunkRange) return false;
         NodeId of = c.kids.back();
         assign(of, [&] {
-          value(of);
+          containerValue(of);
           chunkIndexes(c);
           op(CHUNKOP35);
           b8(chunkKind(c));
@@ -1412,6 +1543,22 @@ class Gen {
     takeReferences(variableArgs(argList));
   }
 
+  // A message without arguments to the system books and the defaults.
+  void sendSystemMessage(const std::string& name) {
+    codeData(PUSHCODEF, name);
+    pushWord(0);
+    op(SEND70);
+    b8(0);
+    w16(hashHandlerName(name, 0));
+    pushWord(0);
+    op(CALL);
+  }
+  // A plain word of the text (a name not declared as anything else), without regard to case.
+  bool isWord(NodeId id, std::string_view word) const {
+    const Node& n = (*tp_)[id];
+    return n.kind == NodeKind::Name && folded(n.text) == word;
+  }
+
   // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
   // null code pointer means nothing handles it.
   void callFunction(const Node& c) {
@@ -1480,6 +1627,13 @@ class Gen {
         writeVar("it");
         return;
       case NodeKind::Property: {
+        if (propertyId(v) == kPropText) {
+          // `put "x" into text of field 1`: as a put into the object.
+          objectOf(v);
+          makeValue();
+          callOp(*need(kBiObjectTextPut, v.at), 0);
+          return;
+        }
         const PropertyRecord* p = objectProperty(v.op);
         if (!p || !p->setDescriptor()) fail(5, v.at);
         const Descriptor& d = *p->setDescriptor();
@@ -1513,6 +1667,15 @@ class Gen {
         objectOf(v);
         callOp(*need(158, v.at), 0);
         return;
+      case NodeKind::ObjectRef:
+        // An object's text takes the value (built-in 457), changed only
+        // where it differs, so the runs around the change keep their style
+        // and only the lines that changed are laid out and repainted.
+        if (!textObject(target)) fail(12, v.at, "no code for this container");
+        value(target);
+        makeValue();
+        callOp(*need(kBiObjectTextPut, v.at), 0);
+        return;
       case NodeKind::CmdWindow:
         // The command window's text takes the value (built-in 154).
         makeValue();
@@ -1543,6 +1706,25 @@ class Gen {
     if (runtimeTypeCode(p.type) >= 0 && typeSize(p.type) == typeSize(declared)) return p.type;
     return declared;
   }
+
+  // A graphic object named where a container is wanted (`field "Title"`,
+  // `second button of page 2`): a container of text.
+  bool textObject(NodeId id) const {
+    const Node& n = (*tp_)[id];
+    return n.kind == NodeKind::ObjectRef && n.op == ObjectType;
+  }
+  // What a container holds: the text of a graphic object (its text
+  // property, 0x402E, through the text get built-in), else its value.
+  void containerValue(NodeId id) {
+    value(id);
+    if (!textObject(id)) return;
+    pushWord(kPropText);
+    callOp(*need(kBiGetText, (*tp_)[id].at), 0);
+  }
+
+  // The property a reference names: the word `text` (0x404D as the words
+  // give it) reads and writes the object's whole text (0x402E).
+  static int propertyId(const Node& n) { return n.op == kPropTextWord ? kPropText : n.op; }
 
   // The object of a property reference: its "of" object, else self.
   void objectOf(const Node& p) {
@@ -1711,7 +1893,7 @@ class Gen {
       case NodeKind::Unary: unary(n, id); return;
       case NodeKind::Function: function(n); return;
       case NodeKind::Property: {
-        const PropertyRecord* p = objectProperty(n.op);
+        const PropertyRecord* p = objectProperty(propertyId(n));
         if (!p || !p->getDescriptor()) fail(5, n.at);
         const Descriptor& d = *p->getDescriptor();
         objectOf(n);
@@ -2076,7 +2258,7 @@ class Gen {
     }
   }
   void chunk(const Node& n) {
-    value(n.kids.back());
+    containerValue(n.kids.back());
     chunkIndexes(n);
     op(CHUNKFIND);
     b8(chunkKind(n));
@@ -2087,7 +2269,7 @@ class Gen {
     const Node& n = (*tp_)[target];
     NodeId of = n.kids.back();
     assign(of, [&] {
-      value(of);
+      containerValue(of);
       chunkIndexes(n);
       piece();
       pushWord(mode);

@@ -4,6 +4,8 @@
 // in its field, its page shown and the field given the focus; Replace writes
 // the replacement over the match in the focused field.
 //
+// The search commands of scripts run with the same state (searchFromScript).
+//
 // Invariants: one search state for the reader's life; any change of the
 // texts or options starts the next Find from the current page; Replace is
 // enabled only while a match is selected.
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/user.h"
+#include "ql30cmp/builtins.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
 #include "reader/viewer.h"
@@ -107,8 +110,9 @@ int positionOfPage(BYTE* book, OBJID id) {
   return -1;
 }
 
-// Shows the match: its page, its field focused, its text selected.
-void showMatch(VIEWERREC* v, HOBJFILE file, BYTE* book) {
+// Shows the match: its page, and (unless only its place is wanted) its
+// field focused and its text selected.
+void showMatch(VIEWERREC* v, HOBJFILE file, BYTE* book, bool select = true) {
   const ql::text::FoundMatch& m = g_find.search.last;
   CDBSTATUS st = 0;
   const int position = positionOfPage(book, m.place.page);
@@ -119,6 +123,10 @@ void showMatch(VIEWERREC* v, HOBJFILE file, BYTE* book) {
       VIEWERGOTO(page, v);
       CDBDEREFVALUE(page);
     }
+  }
+  if (!select) {
+    CDBSYNCSCREENS(&st, static_cast<WORD>(v->hClient));
+    return;
   }
   DWORD id = 0;
   ql::text::withField(file, m.place, [&] { id = ql::load32(ql::text::current().lpField); });
@@ -293,6 +301,28 @@ BOOL searchProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bool showPage, bool select) {
+  ql::text::SearchState& s = g_find.search;
+  if (pattern) {
+    // A new search: the one state the Find dialog shows next time too.
+    s.pattern = *pattern;
+    s.replacement.clear();
+    s.options = static_cast<WORD>(options & (FLDSEARCH_WHOLEWORD | FLDSEARCH_MATCHCASE));
+    s.scope = ql::text::SearchScope{};
+    s.scope.thisPageOnly = (options & ql::cmp::kSearchThisPage) != 0;
+    s.scope.recordFieldsOnly = (options & ql::cmp::kSearchRecords) != 0;
+    s.scope.includeBackground = (options & ql::cmp::kSearchNoBackground) == 0;
+    g_find.excludeBackground = !s.scope.includeBackground;
+    s.restart = true;
+  }
+  CDBCONTEXT& ctx = ql::store::context();
+  if (!v || s.pattern.empty() || !ctx.hBookFile || !ctx.lpBook) return false;
+  g_find.viewer = v;
+  if (!ql::text::findNext(ctx.hBookFile, static_cast<BYTE*>(ctx.lpBook), pageIndexOf(v), s)) return false;
+  if (showPage) showMatch(v, ctx.hBookFile, static_cast<BYTE*>(ctx.lpBook), select);
+  return true;
+}
 
 BOOL searchDialog(VIEWERREC* v, bool replacing) {
   if (g_open || !v) return FALSE;  // one at a time

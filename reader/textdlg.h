@@ -50,5 +50,12 @@ BOOL characterDialog(VIEWERREC* v);
 BOOL paragraphDialog(VIEWERREC* v);
 // The Find (or Replace) dialog over the viewer's book; 1 when it closed normally.
 BOOL searchDialog(VIEWERREC* v, bool replacing);
+// A search a script runs with the Find dialog's state: a new one for the
+// pattern (null: the next match of the search before), the options of the
+// search commands (ql30cmp/builtins.h: whole word and match case, this page
+// only, record fields only, without the background). The match's page is
+// shown when `showPage`, its text selected in its focused field when
+// `select`. False when nothing (more) is found.
+bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bool showPage, bool select);
 
 }  // namespace ql::reader

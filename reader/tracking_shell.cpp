@@ -21,6 +21,7 @@
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
+#include "reader/wintrans.h"
 #include "reader/viewer.h"
 #include "render/combo.h"
 #include "render/focus.h"
@@ -164,6 +165,7 @@ BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALU
   if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
   if (ql::reader::printRunDefault(number)) return TRUE;
+  if (ql::reader::passOnDefault(number, count, args)) return TRUE;  // a translated window's own procedure
   for (WORD n : kQuietDefaults)
     if (n == number) return TRUE;
   return FALSE;  // the runtime's own (page moves), or not available

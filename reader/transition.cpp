@@ -13,7 +13,11 @@
 #include "ql30utl/units.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "ql30cmp/builtins.h"
 #include "script/executor.h"
+#include "script/propvalue.h"
+#include "script/shell_hooks.h"
+#include "store/layer.h"
 
 namespace ql::reader {
 
@@ -27,6 +31,8 @@ constexpr DWORD kSrcCopy = 0x00CC0020;
 constexpr WORD kFxDestNone = 0, kFxDestColour = 1;
 // Built-in numbers of the commands.
 constexpr unsigned kBiFxDissolve = 13, kBiFxWipe = 14, kBiFxZoom = 15, kBiTransition = 411;
+constexpr WORD kFxSpeedSlow = 72;            // the keyword `slow` (normal and fast: transition.h)
+constexpr WORD kRgbFillProperty = 0x4175;    // a colour property: its values convert as destinations do
 
 FxSettings g_fx;
 // The picture of the page shown before the change (while an effect waits).
@@ -55,24 +61,68 @@ WORD engineType(const char* keyword) {
   return id < 0 ? WORD{0} : static_cast<WORD>(id);
 }
 
-// fxdissolve / fxwipe / fxzoom: the effect with the speed or style word
-// the command carries and a destination value.
+bool isSpeedWord(WORD w) { return w == kFxSpeedSlow || w == kFxSpeedNormal || w == kFxSpeedFast; }
+
+// Where a transition goes: to a colour (the page comes out of it), or to a
+// page, which the reader then shows through the effect. The empty value
+// leaves both alone.
+struct Destination {
+  bool colour = false;
+  DWORD rgb = 0;   // 0x00BBGGRR
+  DWORD page = 0;  // a page reference (the value's own, no use added)
+};
+bool destinationOf(PLCONTEXT* ctx, VALUE v, Destination* out) {
+  *out = {};
+  if (v == VALUE_EMPTY) return true;
+  const DWORD ref = ql::script::referenceOf(ctx, v);
+  if (ref && HIWORD(ref) == CDBPAGEREF_TAG) {
+    out->page = ref;
+    return true;
+  }
+  // Colours convert as the colour properties' values do.
+  ql::script::PropertyInfo p;
+  std::string why;
+  ql::script::SetterArg arg;
+  if (!ql::script::propertyById(kRgbFillProperty, &p, &why) || !ql::script::toSetterArg(ctx, p, v, &arg)) return false;
+  out->colour = true;
+  out->rgb = static_cast<DWORD>(arg.a) & 0xFFFFFF;
+  return true;
+}
+
+// The settings made, the destination page (if any) is shown through them.
+void goToDestination(PLCONTEXT* ctx, const Destination& d) {
+  if (!d.page) return;
+  const ql::script::ShellCommandHooks& hooks = ql::script::shellCommandHooks();
+  if (hooks.goTo) hooks.goTo(ctx, d.page);
+}
+
+// fxdissolve / fxwipe / fxzoom: the effect with the words the command
+// carries (the direction in the low byte, the speed in the high one; a
+// speed alone may stand in the low byte), a destination and a point.
 DWORD fxCommand(BuiltinCall& c, const char* effect, bool withPoint) {
   DWORD point = withPoint ? c.pop32() : 0;
   VALUE destination = c.pop32();
   WORD word = c.pop16();
   if (c.ctx->err.wClass) return 0;
-  (void)destination;
+  Destination to;
+  if (!destinationOf(c.ctx, destination, &to)) return 0;
   FxSettings s;
   s.set = true;
   s.type = engineType(effect);
-  if (word == kFxSpeedNormal || word == kFxSpeedFast) s.speed = word;
-  else s.style = word;
+  const WORD low = word & 0xFF, high = static_cast<WORD>(word >> ql::cmp::kFxSpeedShift);
+  if (isSpeedWord(low)) s.speed = low;
+  else s.style = low;
+  if (high) s.speed = high;
   if (withPoint && point) {
     s.flags |= kFxPointGiven;
     s.point = POINT{static_cast<int16_t>(LOWORD(point)), static_cast<int16_t>(HIWORD(point))};
   }
+  if (to.colour) {
+    s.destination = 0;
+    s.colour = to.rgb;
+  }
   setFxSettings(s);
+  goToDestination(c.ctx, to);
   return 0;
 }
 
@@ -82,20 +132,26 @@ DWORD biFxZoom(BuiltinCall& c) { return fxCommand(c, "zoom", true); }
 
 // transition TEXT: an effect described in the engine's own words
 // ("wipe right fast"); a text naming no effect shows the page plainly.
+// `at P` and `to D` go into the record the text makes.
 DWORD biTransition(BuiltinCall& c) {
-  c.pop32();  // the point: the text says where
-  c.pop32();
-  c.pop16();
+  const DWORD point = c.pop32();
+  const VALUE destination = c.pop32();
+  c.pop16();  // the words: the text carries them
   DWORD text = c.pop32();
   if (c.ctx->err.wClass) return 0;
   const char* p = nullptr;
   DWORD n = 0;
   if (!c.text(text, &p, &n)) return 0;
+  Destination to;
+  if (!destinationOf(c.ctx, destination, &to)) return 0;
   FxSettings s;
   s.set = true;
   WORD status = 0;
   s.prepared = ORVAQLNFXPARSESTRING(std::string(p, n).c_str(), &status);
+  if (s.prepared && point) ORVAQLNFXSETPOINT(s.prepared, 1, point);
+  if (s.prepared && to.colour) ORVAQLNFXSETDESTINATION(s.prepared, kFxDestColour, to.rgb);
   setFxSettings(s);
+  goToDestination(c.ctx, to);
   return 0;
 }
 

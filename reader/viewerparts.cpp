@@ -2,10 +2,12 @@
 // changes: the status bar and the page history.
 #include "reader/viewerparts.h"
 
+#include "ql30cmp/builtins.h"
 #include "reader/cmdwindow.h"
 #include "reader/menuscript.h"
 #include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
+#include "reader/searchcmd.h"
 #include "reader/statusbar.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
@@ -34,8 +36,9 @@ constexpr WORD kWordStatusBar = 346;  // the keyword `statusbar`
 constexpr WORD kErrNotInThisVersion = 8274;
 Builtin g_oldShow = nullptr, g_oldHide = nullptr;
 
-// show / hide: `statusbar` is the current viewer's status bar; anything
-// else goes to the routine installed before.
+// show / hide: `statusbar` is the current viewer's status bar, the
+// command window's keyword the command window; anything else goes to the
+// routine installed before.
 DWORD showOrHide(BuiltinCall& c, bool show) {
   VALUE what = c.arg32(0);
   if (c.ctx->err.wClass) return 0;
@@ -43,6 +46,12 @@ DWORD showOrHide(BuiltinCall& c, bool show) {
     c.pop32();
     VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
     if (v) STATUSBARSHOW(v, show, FALSE);
+    return 0;
+  }
+  if (VALUEKIND(what) == VK_KEYWORD && LOWORD(what) == ql::cmp::kKeywordCommandWindow) {
+    c.pop32();
+    if (show) CMDWINDOWOPEN();
+    else CMDWINDOWCLOSE();
     return 0;
   }
   Builtin old = show ? g_oldShow : g_oldHide;
@@ -59,6 +68,7 @@ DWORD biHide(BuiltinCall& c) { return showOrHide(c, false); }
 
 void installReaderCommands() {
   installTransitionCommands();
+  installSearchCommands();
   installMenuCommands();
   installObjectFunctions();
   CMDWINDOWINSTALL();

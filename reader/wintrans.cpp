@@ -150,6 +150,19 @@ bool deliver(Translation& t, HWND window, UINT message, WPARAM wParam, LPARAM lP
   return took;
 }
 
+// The delivery of a translation `on` that runs: whether its handler passed
+// the message on to the window's own procedure, and what that answered.
+struct PassedOn {
+  bool active = false;
+  bool called = false;
+  LRESULT result = 0;
+  HWND window = 0;  // the delivery's message
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+PassedOn g_passedOn;
+
 // Built-ins. The compiler pushes each argument as a word (window handles
 // and message numbers), the handler's name as a code string and the target
 // as a value; the last pushed comes off first.
@@ -197,6 +210,17 @@ void installWindowTranslation() {
   script::setBuiltin(kBiAdd, addBuiltin);
   script::setBuiltin(kBiRemove, removeBuiltin);
   script::setBuiltin(kBiReleaseAll, releaseAllBuiltin);
+}
+
+bool passOnDefault(WORD number, WORD, const VALUE*) {
+  if (number != script::kPassOnMessage || !g_passedOn.active) return false;
+  std::shared_ptr<WindowRec> r;
+  for (auto& x : g_windows)
+    if (x->window == g_passedOn.window) r = x;
+  if (!r) return true;  // the window went meanwhile: nothing to answer
+  g_passedOn.called = true;
+  g_passedOn.result = callOld(*r, g_passedOn.window, g_passedOn.message, g_passedOn.wParam, g_passedOn.lParam);
+  return true;
 }
 
 size_t translatedWindowCount() { return g_windows.size(); }
@@ -315,10 +339,18 @@ LRESULT XDLLTRANSWINPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       case kTranslateInstead:
         deliver(*t, window, message, wParam, lParam, &scriptResult);
         break;
-      case kTranslateOn:
-        if (!deliver(*t, window, message, wParam, lParam, &scriptResult) && alive())
-          own = callOld(*r, window, message, wParam, lParam);
+      case kTranslateOn: {
+        // A message the handler passes on goes to the procedure as well.
+        const PassedOn outer = g_passedOn;
+        g_passedOn = PassedOn{true, false, 0, window, message, wParam, lParam};
+        const ql::script::PassOnMark mark = ql::script::setPassOnMark(true);
+        const bool took = deliver(*t, window, message, wParam, lParam, &scriptResult);
+        ql::script::restorePassOnMark(mark);
+        if (!took && alive()) own = callOld(*r, window, message, wParam, lParam);
+        else if (g_passedOn.called) own = g_passedOn.result;
+        g_passedOn = outer;
         break;
+      }
     }
     result = wantsScriptResult ? scriptResult : own;
   }

@@ -29,6 +29,12 @@ void installWindowTranslation();
 // Windows with a record, for tests.
 size_t translatedWindowCount();
 
+// The shell's default of the nameless system message 225: while a delivery
+// of a translation `on` runs, the handler that passes its message on has the
+// window's own procedure answer the delivered message. False for another
+// number, or outside such a delivery.
+bool passOnDefault(WORD number, WORD count, const VALUE* args);
+
 }  // namespace ql::reader
 
 extern "C" {

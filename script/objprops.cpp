@@ -17,6 +17,7 @@
 
 #include "platform/dospath.h"
 #include "render/propids.h"
+#include "script/chunkput.h"
 #include "script/executor.h"
 #include "script/objectrefs.h"
 #include "script/propvalue.h"
@@ -68,21 +69,13 @@ void raiseText(PLCONTEXT* ctx, WORD code, const std::string& text) {
   if (!ctx->err.wClass) ctx->err.wClass = 4;
 }
 
-void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) {
-  if (st == kNoSuchProperty) {
-    raiseText(ctx, kErrNotHandled, propertyWord(id));
-    return;
-  }
-  CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
-  if (!ctx->err.wClass) ctx->err.wClass = 2;
-}
+void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) { raisePropertyStatus(ctx, st, id); }
 
 // The object's reference, or 0 with 3/8151 raised.
 DWORD objectOf(PLCONTEXT* ctx, VALUE v) {
   const DWORD ref = referenceOf(ctx, v);
   if (ref) return ref;
-  CDBSETPLERR(ctx, 3, kErrNotObject, validValue(v) ? v : VALUE_EMPTY);
-  if (!ctx->err.wClass) ctx->err.wClass = 3;
+  raiseNotObject(ctx, v);
   return 0;
 }
 
@@ -156,6 +149,7 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
 // capacity it checks (status 18 when too small).
 constexpr WORD kPropObjects = 0x401D;
 constexpr CDBSTATUS kBufferTooSmall = 18;
+constexpr DWORD kMostText = 0xFFFF;  // the longest text a class hands out
 constexpr DWORD kObjectEntry = 6, kFirstRoom = 64, kMostObjects = 0xFFFF;
 
 bool objectsOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
@@ -223,6 +217,15 @@ DWORD getProperty(BuiltinCall& c) {
   getterArgs(p, &answer, &a, &b);
   CDBSTATUS st = 0;
   answer.result = getObjectProperty(c.ctx, &st, ref, id, a, b);
+  if (st == kBufferTooSmall && p.form == ValueForm::Text && answer.result >= answer.buffer.size() &&
+      answer.result < kMostText) {
+    // A text longer than the first room (a field holds up to 32,000
+    // characters): read again into room for the length the class answered.
+    answer.buffer.assign(answer.result + 1, 0);
+    st = 0;
+    answer.result = getObjectProperty(c.ctx, &st, ref, id, reinterpret_cast<OBJARG>(answer.buffer.data()),
+                                      static_cast<OBJARG>(answer.buffer.size()));
+  }
   if (st) {
     raiseStatus(c.ctx, st, id);
     return none;
@@ -284,9 +287,24 @@ void installAll(std::index_sequence<I...>) {
 
 }  // namespace
 
+void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) {
+  if (st == kNoSuchProperty) {
+    raiseText(ctx, kErrNotHandled, propertyWord(id));
+    return;
+  }
+  CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
+  if (!ctx->err.wClass) ctx->err.wClass = 2;
+}
+
+void raiseNotObject(PLCONTEXT* ctx, VALUE v) {
+  CDBSETPLERR(ctx, 3, kErrNotObject, validValue(v) ? v : VALUE_EMPTY);
+  if (!ctx->err.wClass) ctx->err.wClass = 3;
+}
+
 void installObjectProperties() {
   installAll(std::make_index_sequence<std::size(kFamilies)>{});
   installObjectReferences();
+  installObjectTextPut();
 }
 
 }  // namespace ql::script

@@ -6,9 +6,19 @@
 // changes, so a set repaints only the object's area.
 #pragma once
 
+#include "platform/types.h"
+#include "store/dispatch.h"
+#include "values/value.h"
+
 namespace ql::script {
 
 // Installs the built-ins 137-152 and the object references they take.
 void installObjectProperties();
+
+// The errors of the property built-ins: a store status of a property get or
+// set (127, no class answers it: 4/8033 naming the property's word; another:
+// class 2 of that status), and a value that names no object (3/8151).
+void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id);
+void raiseNotObject(PLCONTEXT* ctx, VALUE v);
 
 }  // namespace ql::script

@@ -71,12 +71,25 @@ void raiseText(PLCONTEXT* ctx, WORD cls, WORD code, const std::string& text) {
   }
 }
 
+PassOnMark g_passOn;
+
 // The default of a message nothing handles, by its number in the message table.
 SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
   SendResult r;
   if (!number) {
     SHORT n = SYMLOOKUPNUMBER(0, name);
     if (n > 0) number = static_cast<WORD>(n);
+  }
+  if (!number && g_passOn.on && executorLevel() == g_passOn.level + 1) {
+    // The delivered handler passes a message on that nothing takes: the
+    // window's own procedure answers it (the shell's default of 225).
+    g_passOn.on = false;
+    if (shellCommandHooks().runDefault) {
+      r.nativeDefault = kPassOnMessage;
+      r.how = Found::Default;
+      r.code = kStubRetStub;
+      return r;
+    }
   }
   if (number && number != 225) {
     if (hasNativeDefault(number)) {
@@ -97,6 +110,13 @@ SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD numb
 }
 
 }  // namespace
+
+PassOnMark setPassOnMark(bool on) {
+  const PassOnMark before = g_passOn;
+  g_passOn = PassOnMark{on, executorLevel()};
+  return before;
+}
+void restorePassOnMark(const PassOnMark& mark) { g_passOn = mark; }
 
 bool hasNativeDefault(unsigned n) {
   for (const auto& r : kNative)
@@ -153,7 +173,8 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
   std::vector<DWORD> sysBooks = target == VALUE_EMPTY ? takeSystemBookTargets() : systemBooks();
   if (target == VALUE_EMPTY) ref = CDBREF_EMPTY;
   if (target != VALUE_EMPTY || !sysBooks.empty()) {
-    if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET) {
+    if (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION || kind == PLSEND_GET || kind == PLSEND_SET ||
+        kind == PLSEND_NOTIFYBEFORE || kind == PLSEND_NOTIFYAFTER) {
       CachedSend cached;
       if (target != VALUE_EMPTY && sendCacheLookup(ref, searchKind, hash, name, &cached)) {
         r.how = Found::Script;
@@ -226,6 +247,11 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       if (g_functionFallback) r.code = g_functionFallback(ctx, name);
       return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
+    case PLSEND_NOTIFYBEFORE: case PLSEND_NOTIFYAFTER:
+      // A notice nobody listens to: nothing runs, and that is no error.
+      r.how = Found::Default;
+      r.code = kStubRetStub;
+      return r;
     default: return r;
   }
 }
@@ -241,10 +267,6 @@ DWORD refOf(PLCONTEXT* ctx, VALUE v) {
 
 DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
   WORD kind = q.kind & 0x0F;
-  if (kind == 2 || kind == 3) {
-    raiseText(ctx, 4, ERR_NOTAVAILABLE, "send notify");
-    return 0;
-  }
   SendResult r;
   DWORD self = 0;
   if (q.kind & 0x80) {

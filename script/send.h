@@ -13,6 +13,9 @@ extern "C" {
 
 // Handler kinds of a send.
 enum : WORD { PLSEND_MESSAGE = 0, PLSEND_FUNCTION = 1, PLSEND_GET = 4, PLSEND_SET = 8 };
+// The notices `sendnotifybefore` and `sendnotifyafter` send: answered by
+// `to notifybefore m` and `to notifyafter m`; one nobody answers does nothing.
+enum : WORD { PLSEND_NOTIFYBEFORE = 2, PLSEND_NOTIFYAFTER = 3 };
 
 // Sends `name` with `count` arguments (args[0] the first) to `target` (a
 // book, layer or graphic reference or object value) and answers the
@@ -85,5 +88,20 @@ void resetSendBlocks();
 
 // True when system message n has a native default handler in the shell.
 bool hasNativeDefault(unsigned n);
+
+// The pass-on mark of a delivery whose message the window's own procedure
+// answers when no script takes it (a window translation `on`): while it is
+// set, a message that the delivered handler itself sends or passes on
+// (`forward`) and that nothing handles runs the shell's default of the
+// nameless system message 225 (kPassOnMessage) instead of failing, once.
+// Set records the running level as the delivery's; answers the mark before
+// (to put back when the delivery ends).
+constexpr WORD kPassOnMessage = 225;
+struct PassOnMark {
+  bool on = false;
+  WORD level = 0;
+};
+PassOnMark setPassOnMark(bool on);
+void restorePassOnMark(const PassOnMark& mark);
 
 }  // namespace ql::script

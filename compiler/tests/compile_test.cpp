@@ -235,6 +235,26 @@ TEST(Compile, StatementForms) {
       {"x = setmenuname(\"a\" in menu \"b\", \"c\")",
        "PUSHIB 0; PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIPD 165; PUSHLABEL; CODESTR; "
        "CALLBIPD 165; PUSHID 0x04000001; CALLBIPD 188; POPLD [-4]"},
+      // A chunk of an object's text: the text read (144 of 0x402E), the
+      // piece put into it, the whole text handed to the object (457).
+      {"put \"x\" into word 2 of field 1",
+       "PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 10; CALLBIPD 182; PUSHRTVAR 7; PUSHNB 1; NUMTOVAL; PUSHIB 10; "
+       "CALLBIPD 182; PUSHIW 16430; CALLBIPD 144; PUSHNB 2; NUMTOVAL; PUSHID 0x04000001; PUSHLABEL; CODESTR; "
+       "PUSHIB 0; CHUNKOP34 2; CALLBIP 457"},
+      {"put \"x\" into text of self", "PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIP 457"},
+      // The history's Back; the transition words (direction low, speed
+      // high) and destinations; the command window shown; the search options.
+      {"go back", "PUSHCODEF; PUSHIB 0; SEND70 0 40263; PUSHIB 0; CALL"},
+      {"fxwipe left fast", "PUSHIW 18949; PUSHID 0x04000001; CALLBIP 14"},
+      {"fxdissolve slow to black", "PUSHIW 18432; PUSHNB 0; NUMTOVAL; CALLBIP 13"},
+      {"fxzoom to x at 3", "PUSHIB 0; PUSHLD [-4]; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 15"},
+      {"transition \"wipe\" to white", "PUSHLABEL; CODESTR; PUSHIB 0; PUSHND 0x00FFFFFF; NUMTOVAL; PUSHID 0x00000000; CALLBIP 411"},
+      {"show commandwindow", "PUSHIW 421; FROMCW 1; CALLBIP 56"},
+      {"hide commandwindow", "PUSHIW 421; FROMCW 1; CALLBIP 33"},
+      {"search page for \"a\" by case as word locateonly", "PUSHIB 39; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
+      {"search records for \"a\"", "PUSHIB 8; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
+      {"search excluding background for \"a\"", "PUSHIB 16; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
+      {"search again", "PUSHIB 0; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIP 257"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
@@ -341,7 +361,7 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 347);  // with the any-value order, the references and the arrays
+  EXPECT_EQ(described, 348);  // with the any-value order, the references, the arrays and the object text put
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);

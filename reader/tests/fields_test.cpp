@@ -1,6 +1,9 @@
 // Fields in the running reader: the first page shows a field with its frame;
 // a word put into a field's text repaints the line that holds it and
 // nothing else.
+#include <functional>
+
+#include "reader/cmdwindow.h"
 #include "reader/tests/reader_fixture.h"
 
 #include "ql30utl/units.h"
@@ -39,17 +42,25 @@ const char kTitleBook[] = R"({
       "text": "One two three\r\nFour five six\r\nSeven eight nine" } ] } ]
 })";
 
-TEST_F(ReaderTest, AWordPutIntoAFieldRepaintsOnlyItsLine) {
+// Puts a word into the first line of the field "Title" with `change`, then
+// checks that the new text is shown, that nothing below the first line
+// changed, and that every repaint stayed within the first line.
+class FieldRepaint : public ReaderTest {
+ protected:
+  void checkAWordPutRepaintsOnlyItsLine(const std::function<void(BYTE* field)>& change);
+};
+
+void FieldRepaint::checkAWordPutRepaintsOnlyItsLine(const std::function<void(BYTE* field)>& change) {
   const std::string book = path("title.qln");
   std::string error;
   ASSERT_TRUE(ql::bookdesc::buildBook(kTitleBook, path(""), book, &error)) << error;
   ASSERT_TRUE(start(book));
-  pump();
+  ReaderTest::pump();
   CDBSTATUS st = 0;
   HITINFO info;
-  const WORD off = CDBOBJECTATPOINT(&st, POINT{600, 600}, main()->hClient, &info);
+  const WORD off = CDBOBJECTATPOINT(&st, POINT{600, 600}, ReaderTest::main()->hClient, &info);
   ASSERT_NE(off, 0);
-  BYTE* layer = ql::store::layerOf(LOWORD(main()->vPage))->lpObject;
+  BYTE* layer = ql::store::layerOf(LOWORD(ReaderTest::main()->vPage))->lpObject;
   auto* field = static_cast<BYTE*>(OBJLOCKNEAR(&st, layer, off));
   ASSERT_NE(field, nullptr);
   OBJUNLOCK(&st, field);
@@ -69,12 +80,9 @@ TEST_F(ReaderTest, AWordPutIntoAFieldRepaintsOnlyItsLine) {
 
   g_painted.clear();
   ql::reader::setRepaintObserver([](const RECT& r) { g_painted.push_back(r); });
-  char hello[] = "Hello";
-  FLDCHUNKARG put{CHUNK_WORD, 2, 2, hello, 5, FLDPUT_INTO};
-  FLDSETPROP(&st, field, 0x403D, reinterpret_cast<OBJARG>(&put), sizeof put);
-  ASSERT_EQ(st, 0);
-  PostMessage(main()->hwndClient, WM_NULL, 0, 0);  // the damage is repainted after a message
-  pump();
+  change(field);
+  PostMessage(ReaderTest::main()->hwndClient, WM_NULL, 0, 0);  // the damage is repainted after a message
+  ReaderTest::pump();
 
   char text[64] = {};
   FLDGETPROP(&st, field, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
@@ -89,6 +97,23 @@ TEST_F(ReaderTest, AWordPutIntoAFieldRepaintsOnlyItsLine) {
     EXPECT_GE(r.left, left - 1);
     EXPECT_LE(r.right, right + 2);
   }
+}
+
+TEST_F(FieldRepaint, AWordPutIntoAFieldRepaintsOnlyItsLine) {
+  checkAWordPutRepaintsOnlyItsLine([](BYTE* field) {
+    CDBSTATUS st = 0;
+    char hello[] = "Hello";
+    FLDCHUNKARG put{CHUNK_WORD, 2, 2, hello, 5, FLDPUT_INTO};
+    FLDSETPROP(&st, field, 0x403D, reinterpret_cast<OBJARG>(&put), sizeof put);
+    ASSERT_EQ(st, 0);
+  });
+}
+
+// The same put written in the language, as a typed command runs it.
+TEST_F(FieldRepaint, AScriptsPutIntoAWordOfAFieldRepaintsOnlyItsLine) {
+  checkAWordPutRepaintsOnlyItsLine([](BYTE*) {
+    EXPECT_TRUE(CMDWINDOWRUN("put \"Hello\" into word 2 of field \"Title\""));
+  });
 }
 
 }  // namespace

@@ -82,4 +82,56 @@ TEST_F(TransitionTest, ScriptCommandsSetTheNextPageChangesEffect) {
   EXPECT_GT(g_frames, 1u);
 }
 
+// The words of the commands reach the settings: the direction and the
+// speed together, a colour or a page to go to, a point.
+TEST_F(TransitionTest, TheCommandsWordsDestinationsAndPointsReachTheSettings) {
+  ASSERT_TRUE(start(makeBook("three.qln", 3)));
+  pump();
+  ASSERT_TRUE(ql::reader::shell().runtimeStarted);
+  struct Case {
+    const char* command;
+    WORD speed, style;
+    bool colour;
+    DWORD rgb;
+  };
+  const Case cases[] = {
+      {"fxwipe left fast", 74, 5, false, 0},
+      {"fxwipe bottom", 0, 8, false, 0},
+      {"fxdissolve normal", 73, 0, false, 0},
+      {"fxdissolve slow to black", 72, 0, true, 0x000000},
+      {"fxdissolve to white", 0, 0, true, 0xFFFFFF},
+      {"fxzoom fast to \"0,0,255\"", 74, 0, true, 0xFF0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ql::reader::clearFxSettings();
+    EXPECT_TRUE(PLEXECUTETEXT(c.command, 0, main()->vPage));
+    const ql::reader::FxSettings& s = ql::reader::fxSettings();
+    EXPECT_TRUE(s.set);
+    EXPECT_EQ(s.speed, c.speed);
+    EXPECT_EQ(s.style, c.style);
+    EXPECT_EQ((s.destination & 0xF0) != ql::reader::kFxNoColour, c.colour);
+    if (c.colour) {
+      EXPECT_EQ(s.colour, c.rgb);
+    }
+  }
+  ql::reader::clearFxSettings();
+  EXPECT_TRUE(PLEXECUTETEXT("fxzoom at 30,40", 0, main()->vPage));
+  EXPECT_TRUE(ql::reader::fxSettings().flags & ql::reader::kFxPointGiven);
+  EXPECT_EQ(ql::reader::fxSettings().point.x, 30);
+  EXPECT_EQ(ql::reader::fxSettings().point.y, 40);
+  // A transition to a colour runs (it used to stop on the colour's word).
+  EXPECT_TRUE(PLEXECUTETEXT("transition \"wipe right\" to black", 0, main()->vPage));
+  EXPECT_TRUE(ql::reader::fxSettings().prepared);
+  // A page as the destination: the reader goes there through the effect.
+  g_frames = 0;
+  ql::reader::setTransitionFrameObserver([](unsigned f) { g_frames = f; });
+  EXPECT_TRUE(PLEXECUTETEXT("fxdissolve fast to page 3", 0, main()->vPage));
+  pump();
+  EXPECT_EQ(main()->dwPageNumber, 3u);
+  EXPECT_GT(g_frames, 1u);
+  EXPECT_FALSE(ql::reader::fxSettings().set);
+  ql::reader::setTransitionFrameObserver(nullptr);
+}
+
 }  // namespace

@@ -25,6 +25,16 @@ const char kPageScript[] =
     "  system trace\n"
     "  put \"s\" after trace\n"
     "end\n"
+    "to handle seenAndPassed w, m, wp, lo, hi, pt\n"
+    "  system trace\n"
+    "  put \"s\" after trace\n"
+    "  forward\n"
+    "end\n"
+    "to handle seenAndAsks w, m, wp, lo, hi, pt\n"
+    "  system trace\n"
+    "  put \"s\" after trace\n"
+    "  nobodyAnswersThis 1, 2\n"
+    "end\n"
     "to get traceText\n"
     "  system trace\n"
     "  return trace\n"
@@ -82,6 +92,8 @@ TEST_F(WinTransTest, OrderOfTheScriptAndTheWindowsOwnProcedure) {
       {"insteadof", "seenA", "s"},
       {"on", "seenA", "s"},
       {"on", "nobodyHandlesThis", "o"},  // no handler: the window's own procedure answers
+      {"on", "seenAndPassed", "so"},      // the handler passes it on: the procedure answers too
+      {"on", "seenAndAsks", "so"},        // a message of the handler's that nothing takes, likewise
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run(forWindow() + "  " + c.when + " " + std::to_string(kMsgA) + " send " + c.handler +
@@ -95,6 +107,13 @@ TEST_F(WinTransTest, OrderOfTheScriptAndTheWindowsOwnProcedure) {
   }
   EXPECT_EQ(rd::translatedWindowCount(), 1u) << "one record for the window, its translation replaced";
   EXPECT_EQ(countLog("messagebox"), 0);
+  // Only a translation `on` passes a message on: instead of the procedure,
+  // passing it on finds nothing, which is the script's error.
+  ASSERT_EQ(run(forWindow() + "  insteadof " + std::to_string(kMsgA) + " send seenAndPassed to this page\nend"), 1);
+  clearTrace();
+  EXPECT_EQ(SendMessage(target_, kMsgA, 1, 0), 0);
+  EXPECT_EQ(trace(), "s");
+  EXPECT_GT(countLog("messagebox"), 0) << "the error is reported";
 }
 
 TEST_F(WinTransTest, AGetAnswersWithTheHandlersResultFromTheMessageWords) {

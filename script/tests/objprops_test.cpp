@@ -36,16 +36,9 @@ class ObjectProperties : public sendtest::Sends {
   }
   // An object of a type on the viewed page, named; answers its reference.
   DWORD make(WORD type, RECT bounds, const char* name) {
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICCREATE(&st, page(), type, &bounds);
-    EXPECT_NE(off, 0) << int(st);
-    BYTE* object = page() - LOWORD(OBJOPTOOH(&st, page())) + off;
+    BYTE* object = nullptr;
+    const DWORD ref = sendtest::makeGraphic(page(), type, bounds, name, &object);
     objects_.push_back(object);
-    const DWORD ref = CDBOBJECTTOREFVALUE(&st, object);
-    EXPECT_EQ(st, 0);
-    const std::string n = name;
-    CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(n.c_str()), static_cast<OBJARG>(n.size() + 1));
-    EXPECT_EQ(st, 0);
     return ref;
   }
   BYTE* objectOf(DWORD ref) {

@@ -12,6 +12,7 @@
 //   --> compile error N at L:C: MESSAGE
 //                                the file does not compile: message N at line L,
 //                                column C
+//   --> field NAME               an empty field named NAME on the page (from here on)
 //
 // Scripts see a drive C: of their own (private_drives.h): a fresh folder
 // with hello.txt, and a link C:\OUT to a folder outside the drive map.
@@ -25,6 +26,10 @@
 #include <vector>
 
 #include "ql30cmp/block.h"
+#include "render/create.h"
+#include "render/propids.h"
+#include "script/shell_hooks.h"
+#include "store/members.h"
 #include "private_drives.h"
 #include "send_fixture.h"
 
@@ -33,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Directive {
-  enum Kind { Value, Error, Do, CompileError } kind = Value;
+  enum Kind { Value, Error, Do, CompileError, Field } kind = Value;
   int line = 0;           // of the directive in the file
   std::string expr;       // EXPR or COMMANDS
   std::string expected;   // TEXT, or the error's message
@@ -93,6 +98,9 @@ QlFile readFile(const fs::path& path) {
     if (body.rfind("do ", 0) == 0) {
       d.kind = Directive::Do;
       d.expr = body.substr(3);
+    } else if (body.rfind("field ", 0) == 0) {
+      d.kind = Directive::Field;
+      d.expr = trimmed(body.substr(6));
     } else if (body.rfind("compile error ", 0) == 0) {
       d.kind = Directive::CompileError;
       if (!readError(body.substr(14), d, true)) f.problem = "line " + std::to_string(n) + ": " + body;
@@ -153,6 +161,7 @@ class QlSuite : public sendtest::Sends, public ::testing::WithParamInterface<std
     ASSERT_TRUE(VALUENEWSTRING(&ctx, &ctx.vDateFormat, "d/m/y", 5));
   }
   void TearDown() override {
+    if (shown_) ql::script::setShownLayer(0, 0, 0);
     drives.stop();
     Sends::TearDown();
   }
@@ -188,6 +197,14 @@ class QlSuite : public sendtest::Sends, public ::testing::WithParamInterface<std
     ASSERT_TRUE(ql::store::setObjectScript(&st, object, &copy)) << int(st);
     ql::store::freeScriptCopy(&copy);
   }
+  // An empty field of that name on the viewed page.
+  void makeField(const std::string& name) {
+    sendtest::makeGraphic(page(), OBJTYPE_FIELD, RECT{720, 720, 7200, 4320}, name);
+    // Objects are found on the page shown.
+    ql::script::setShownLayer(bookRef_, 0, pageRef_);
+    shown_ = true;
+  }
+  bool shown_ = false;
   // The text position of the statement holding a block offset, from the
   // debug table; -1 when the offset is in no handler.
   static long textPosAt(const Compiled& c, DWORD offset) {
@@ -229,7 +246,7 @@ TEST_P(QlSuite, ScriptDoesWhatItsFileSays) {
     const Directive& d = f.directives[i];
     std::string e = ql::cp1252::fromUtf8(d.expr);
     if (d.kind == Directive::Do) pageScript += "to handle ql_do_" + std::to_string(i) + "\n" + e + "\nend\n";
-    else if (d.kind != Directive::CompileError) pageScript += "to get ql_check_" + std::to_string(i) + "\nreturn " + e + "\nend\n";
+    else if (d.kind != Directive::CompileError && d.kind != Directive::Field) pageScript += "to get ql_check_" + std::to_string(i) + "\nreturn " + e + "\nend\n";
   }
   Compiled pc = compile(pageScript);
   for (const Directive& d : f.directives) {
@@ -268,6 +285,10 @@ TEST_P(QlSuite, ScriptDoesWhatItsFileSays) {
     const Directive& d = f.directives[i];
     SCOPED_TRACE(name + ":" + std::to_string(d.line) + ": " + d.expr);
     reports.clear();
+    if (d.kind == Directive::Field) {
+      makeField(d.expr);
+      continue;
+    }
     if (d.kind == Directive::Do) {
       send(("ql_do_" + std::to_string(i)).c_str(), PLSEND_MESSAGE, {}, pageRef_);
       for (const auto& r : reports) ADD_FAILURE() << "error " << r.wClass << "/" << r.wCode << ": " << r.message;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "render/create.h"
+#include "render/propids.h"
 #include "ql30cmp/compile.h"
 #include "script/executor.h"
 #include "script/language.h"
@@ -21,6 +23,21 @@
 #include "script/tests/runtime_fixture.h"
 
 namespace sendtest {
+
+// A graphic object of a type made on a layer, named; answers its reference
+// (and, through `object`, where it lies).
+inline DWORD makeGraphic(BYTE* layer, WORD type, RECT bounds, const std::string& name, BYTE** object = nullptr) {
+  CDBSTATUS st = 0;
+  const WORD off = GRAPHICCREATE(&st, layer, type, &bounds);
+  EXPECT_NE(off, 0) << int(st);
+  BYTE* made = layer - LOWORD(OBJOPTOOH(&st, layer)) + off;
+  if (object) *object = made;
+  const DWORD ref = CDBOBJECTTOREFVALUE(&st, made);
+  EXPECT_EQ(st, 0);
+  CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(name.c_str()), static_cast<OBJARG>(name.size() + 1));
+  EXPECT_EQ(st, 0);
+  return ref;
+}
 
 struct Reported {
   WORD wClass, wCode;

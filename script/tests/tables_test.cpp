@@ -36,7 +36,7 @@ TEST(SharedTables, TheBuiltinsOfTheLanguageAreInstalled) {
   ql::script::installLanguage();
   std::vector<int> numbers = {ql::cmp::kBiAnyLess,   ql::cmp::kBiAnyLessEq,    ql::cmp::kBiKeepReference,
                               ql::cmp::kBiTakeReference, ql::cmp::kBiPush,   ql::cmp::kBiPop,
-                              ql::cmp::kBiArrayNew, ql::cmp::kBiArrayGet,     ql::cmp::kBiArraySet,
+                              ql::cmp::kBiArrayNew, ql::cmp::kBiArrayGet,     ql::cmp::kBiArraySet, ql::cmp::kBiObjectTextPut,
                               157, 158, 29, 191, 235, 236};
   using namespace ql::cmp::tok;
   for (int op : {Equals, Less, LessEq, NotEqual})

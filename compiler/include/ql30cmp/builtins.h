@@ -101,6 +101,27 @@ constexpr int kBiArrayNew = 267, kBiArrayGet = 268, kBiArraySet = 269;
 // The command window's text: get () -> text; set (text). `put L` without a
 // destination is a set.
 constexpr int kBiCommandWindowGet = 153, kBiCommandWindowSet = 154;
+// An object's text takes a new text (object, text), changed only over the
+// stretch where the two differ: `put "x" into word 2 of field "Title"`.
+constexpr int kBiObjectTextPut = 457;
+// The transition commands (13-15) take the direction word of the
+// utilities' keyword vocabulary in the low byte and the speed word in the
+// high byte of their word.
+constexpr unsigned kFxSpeedShift = 8;
+// `show commandwindow` and `hide commandwindow` pass the show and hide
+// built-ins (56, 33) this keyword value (past the keyword words).
+constexpr WORD kKeywordCommandWindow = 421;
+// The search commands: `search … for E` (49), `search … in L for E` (237)
+// and `search again` (257), each (options, fields, text). The options word:
+constexpr int kBiSearch = 49, kBiSearchIn = 237, kBiSearchAgain = 257;
+enum : WORD {
+  kSearchWholeWord = 1,      // as word
+  kSearchMatchCase = 2,      // by case
+  kSearchThisPage = 4,       // page
+  kSearchRecords = 8,        // records
+  kSearchNoBackground = 16,  // excluding background
+  kSearchLocateOnly = 32,    // locateonly
+};
 int comparisonFor(int opToken, CompareFamily family);
 
 }  // namespace ql::cmp

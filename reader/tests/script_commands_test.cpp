@@ -1,0 +1,98 @@
+// Commands of scripts that drive the reader: `go back` goes back through the
+// page history, `show commandwindow` and `hide commandwindow` open and close
+// the command window, and `search … for` finds text in the book's fields,
+// showing the match's page and selecting it (with `locateonly` only the
+// page), `search again` going on to the next match.
+#include <gtest/gtest.h>
+
+#include "reader/cmdwindow.h"
+#include "reader/tests/reader_fixture.h"
+#include "render/focus.h"
+#include "script/evaluate.h"
+#include "tools/bookdesc/bookdesc.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+constexpr WORD kSelectionProp = 0x5002;
+
+class ScriptCommands : public ReaderTest {
+ protected:
+  bool run(const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; }
+  // Runs the commands and lets the reader show what they did.
+  void runAndShow(const char* text) {
+    EXPECT_TRUE(run(text)) << text;
+    pump();
+  }
+  // The selection of the focused field: start in the low word, end in the high one.
+  DWORD selection() {
+    CDBSTATUS st = 0;
+    return CDBGETFOCUSPROP(&st, static_cast<WORD>(main()->hClient), kSelectionProp, 0, 0);
+  }
+};
+
+TEST_F(ScriptCommands, GoBackGoesBackThroughTheHistory) {
+  ASSERT_TRUE(start(makeBook("three.qln", 3)));
+  pump();
+  runAndShow("go to page 3");
+  ASSERT_EQ(main()->dwPageNumber, 3u);
+  runAndShow("go back");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+}
+
+TEST_F(ScriptCommands, ShowAndHideTheCommandWindow) {
+  ASSERT_TRUE(start(makeBook("one.qln", 1)));
+  pump();
+  EXPECT_EQ(ql::reader::shell().hdlgModeless, 0);
+  EXPECT_TRUE(run("show commandwindow"));
+  HWND shown = ql::reader::shell().hdlgModeless;
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(IsWindowVisible(shown));
+  EXPECT_TRUE(run("hide commandwindow"));
+  EXPECT_FALSE(IsWindow(shown));
+  EXPECT_EQ(ql::reader::shell().hdlgModeless, 0);
+}
+
+const char kFieldsBook[] = R"({
+  "size": "9600,7200",
+  "backgrounds": [ { "name": "Plain", "objects": [] } ],
+  "pages": [
+    { "name": "One", "background": "Plain", "objects": [
+      { "type": "Field", "name": "A", "bounds": "480,480,6000,2400", "text": "Nothing to see here" } ] },
+    { "name": "Two", "background": "Plain", "objects": [
+      { "type": "Field", "name": "B", "bounds": "480,480,6000,2400", "text": "A Needle and a needle" } ] } ]
+})";
+
+TEST_F(ScriptCommands, SearchFindsTextInTheBooksFields) {
+  const std::string book = path("fields.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(kFieldsBook, path(""), book, &error)) << error;
+  ASSERT_TRUE(start(book));
+  pump();
+  ASSERT_EQ(main()->dwPageNumber, 1u);
+  // Case matters: the second needle; the page it is on is shown.
+  runAndShow("search for \"needle\" by case");
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(selection(), MAKELONG(15, 21));
+  // Without it the first; again goes on to the next.
+  runAndShow("go to page 1");
+  runAndShow("search for \"needle\"");
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(selection(), MAKELONG(2, 8));
+  runAndShow("search again");
+  EXPECT_EQ(selection(), MAKELONG(15, 21));
+  // Only this page: nothing there, nothing changes.
+  runAndShow("go to page 1");
+  runAndShow("search page for \"needle\"");
+  EXPECT_EQ(main()->dwPageNumber, 1u) << "found past this page";
+  // Whole words: "thing" is no word of "Nothing"; "and" is one, on page 2,
+  // whose page alone is shown when only its place is asked for.
+  runAndShow("search for \"thing\" as word");
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  runAndShow("search for \"and\" as word locateonly");
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_NE(selection(), MAKELONG(9, 12));
+}
+
+}  // namespace
