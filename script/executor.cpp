@@ -59,6 +59,29 @@ void notAvailable(const char* what) {
   raise(4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(text.c_str()));
 }
 
+
+VALUE numberValue(const Accumulator& a) {
+  Machine& m = M();
+  VALUE v = 0;
+  if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) return VALUEFROMINT(a.l);  // held in the word itself
+  {
+    Protect p;
+    if (a.tag == 1) {
+      VALUENEWFROMLONG(m.ctx, &v, a.l);
+    } else if (NumberShape shape = shapeOfDouble(a.d); shape != NumberShape::Double) {
+      // A whole double is a small integer or a long, as the value layer
+      // makes it, without its rounding in extended precision.
+      auto n = static_cast<LONG>(a.d);
+      if (shape == NumberShape::Inline) v = VALUEFROMINT(n);
+      else VALUENEWLONG(m.ctx, &v, n);
+    } else {
+      VALUENEWDOUBLE(m.ctx, &v, a.d);
+    }
+  }
+  checkError();
+  return v;
+}
+
 }  // namespace machine
 
 namespace {
@@ -220,22 +243,7 @@ bool shortCall(WORD index, DWORD* r) {
       DWORD after = m.sp + n;
       if (slot < after || slot > kStackSize - kAccumulatorSize) return false;
       Accumulator out;
-      if (a.tag == 1 && b.tag == 1) {
-        int64_t x = f.form == ShortForm::Sub ? int64_t(a.l) - b.l
-                    : f.form == ShortForm::Mul ? int64_t(a.l) * b.l
-                                               : int64_t(a.l) + b.l;
-        if (x < INT32_MIN || x > INT32_MAX) return false;
-        out.l = static_cast<LONG>(x);
-      } else {
-        // In doubles; a result that is no finite normal number (a fault
-        // the routine reports, or a tiny product) is left to the routine.
-        double x = a.value(), y = b.value();
-        double d = f.form == ShortForm::Sub ? x - y : f.form == ShortForm::Mul ? x * y : x + y;
-        if (!std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN) || (d == 0 && f.form == ShortForm::Mul))
-          return false;
-        out.tag = 0;
-        out.d = d;
-      }
+      if (!shortArithmetic(f.form, a, b, &out)) return false;
       m.sp = after;
       writeAcc(m.stack.data() + slot, out);
       *r = farPointer(SEG_STACK, slot);
@@ -479,10 +487,6 @@ BYTE chunkKindOf(WORD k) {
 constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
 constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
-constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
-// Whole doubles the value layer makes integer words, and longs.
-constexpr LONG kWholeInlineMin = -33554431, kWholeInlineMax = 33554430;
-constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
 
 void toC(BYTE type) {
   if (type == VK_STRING) {
@@ -1182,31 +1186,7 @@ VALUE run(DWORD baseSp) {
         pushBytes(at(off, n), n);
         break;
       }
-      case NUMTOVAL: {
-        Accumulator a = popAcc();
-        VALUE v = 0;
-        if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) {
-          push32(VALUEFROMINT(a.l));  // a small integer lives in the word itself
-          break;
-        }
-        {
-          Protect p;
-          if (a.tag == 1) {
-            VALUENEWFROMLONG(m.ctx, &v, a.l);
-          } else if (a.d >= kLongMin && a.d <= kLongMax && a.d == static_cast<double>(static_cast<LONG>(a.d))) {
-            // A whole double is a small integer or a long, as the value
-            // layer makes it, without its rounding in extended precision.
-            auto n = static_cast<LONG>(a.d);
-            if (n >= kWholeInlineMin && n <= kWholeInlineMax) v = VALUEFROMINT(n);
-            else VALUENEWLONG(m.ctx, &v, n);
-          } else {
-            VALUENEWDOUBLE(m.ctx, &v, a.d);
-          }
-        }
-        checkError();
-        push32(v);
-        break;
-      }
+      case NUMTOVAL: push32(numberValue(popAcc())); break;
       case DBLTOVAL: {
         BYTE b[8];
         popBytes(b, 8);

@@ -8,6 +8,9 @@
 // damaged(), which report it and unwind to the innermost PLEXECUTE.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -218,4 +221,46 @@ class Protect {
   HEAP* heap_;
   UINT count_;
 };
+// ---------------------------------------------------------------------------
+// Numbers.
+
+constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
+// Whole doubles the value layer makes integer words, and longs.
+constexpr LONG kWholeInlineMin = -33554431, kWholeInlineMax = 33554430;
+constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
+
+// The value a double becomes: an integer word, a heap long or a heap double.
+enum class NumberShape : BYTE { Inline, Long, Double };
+inline NumberShape shapeOfDouble(double d) {
+  if (!(d >= kLongMin && d <= kLongMax) || d != static_cast<double>(static_cast<LONG>(d))) return NumberShape::Double;
+  auto n = static_cast<LONG>(d);
+  return n >= kWholeInlineMin && n <= kWholeInlineMax ? NumberShape::Inline : NumberShape::Long;
+}
+
+// NUMTOVAL: the accumulator as a script value of the current frame (error
+// raised when it cannot be made).
+VALUE numberValue(const Accumulator& a);
+
+// The arithmetic short forms (Add, Sub, Mul): two integers whose result fits
+// 32 bits, else in doubles when the result is a finite normal number (or a
+// zero sum or difference). False leaves the operands to the routine, which
+// reports the faults.
+inline bool shortArithmetic(ShortForm form, const Accumulator& a, const Accumulator& b, Accumulator* out) {
+  if (a.tag == 1 && b.tag == 1) {
+    int64_t x = form == ShortForm::Sub ? int64_t(a.l) - b.l
+                : form == ShortForm::Mul ? int64_t(a.l) * b.l
+                                         : int64_t(a.l) + b.l;
+    if (x < INT32_MIN || x > INT32_MAX) return false;
+    out->tag = 1;
+    out->l = static_cast<LONG>(x);
+    return true;
+  }
+  double x = a.value(), y = b.value();
+  double d = form == ShortForm::Sub ? x - y : form == ShortForm::Mul ? x * y : x + y;
+  if (!std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN) || (d == 0 && form == ShortForm::Mul)) return false;
+  out->tag = 0;
+  out->d = d;
+  return true;
+}
+
 }  // namespace ql::script::machine
