@@ -12,6 +12,7 @@
 #include "ql30utl/sym.h"
 #include "script/chunks.h"
 #include "script/external.h"
+#include "script/fused.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
@@ -382,7 +383,9 @@ void leaveFrame() {
 // ---------------------------------------------------------------------------
 // Conversions.
 
-bool checkedValue(VALUE v) {
+}  // namespace
+
+bool machine::checkedValue(VALUE v) {
   Machine& m = M();
   WORD k = VALUEKIND(v);
   switch (k) {
@@ -406,6 +409,8 @@ bool checkedValue(VALUE v) {
       return true;
   }
 }
+
+namespace {
 
 // A value word about to reach the value routines: damaged code unless valid.
 VALUE checked(VALUE v) {
@@ -939,8 +944,11 @@ VALUE run(DWORD baseSp) {
     }
     m.ipStart = m.ip;
     if (!c || m.ip >= c->size) damaged();
+    // A fused step (fused.h) where one starts; a step budget counts every instruction.
+    if (!m.budget && (!c->fused || c->fused->at[m.ip] != kFusedNone) && runFused(*c)) continue;
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
+    if (op != JMP) m.owned = false;  // the owned slot holds through loops of fused steps only
     m.op = op;
     DWORD len = lengths[op];  // 0: reserved or unknown
     if (!len) damaged();
@@ -1789,12 +1797,14 @@ uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
         c.own = copy;
         c.oldBase = c.base;
         c.base = c.own->data();
+        c.fused.reset();
         ++m.segmentEpoch;
         return reinterpret_cast<uintptr_t>(c.base) + at;
       }
       c.own = std::make_shared<std::vector<BYTE>>(c.base, c.base + c.size);
       c.oldBase = c.base;
       c.base = c.own->data();
+      c.fused.reset();
       ++m.segmentEpoch;
       return reinterpret_cast<uintptr_t>(c.base) + at;
     }
@@ -1881,9 +1891,11 @@ VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args
   if (outermost) m.steps = 0;
   m.chain = rec;
   ++m.nativeDepth;
+  m.owned = false;
 
   auto restore = [&] {
     --m.nativeDepth;
+    m.owned = false;
     dropPendingSelf();
     for (WORD l = m.level; l > rec->wLevel; --l) restoreSelf(l);
     m.chain = rec->lpPrev;

@@ -35,7 +35,7 @@ struct CodeSegment {
   const BYTE* oldBase = nullptr;
   // The decoded form of the bytes at base (fused.h), made on first use and
   // dropped with the segment or whenever base changes.
-  std::shared_ptr<FusedTable> fused;
+  mutable std::shared_ptr<FusedTable> fused;
 };
 
 struct Place {
@@ -86,6 +86,12 @@ struct Machine {
   DWORD pending[2] = {};  // runtime variables 3 and 4
   BYTE framesSelf[HEAP_MAX_FRAMES + 1] = {};  // bit i: the frame took pending[i]
   VALUE savedSelf[HEAP_MAX_FRAMES + 1][2] = {};
+  // The owned slot of the fused steps (fused.h): the local's stack offset,
+  // the heap number it holds and the level that made it, while `owned`.
+  bool owned = false;
+  DWORD ownedAt = 0;
+  VALUE ownedValue = 0;
+  WORD ownedLevel = 0;
 };
 
 extern Machine g_machine;
@@ -101,6 +107,10 @@ inline Machine& M() { return g_machine; }
 [[noreturn, gnu::cold, gnu::noinline]] void raise(WORD cls, WORD code, uintptr_t arg = 0);
 [[noreturn, gnu::cold, gnu::noinline]] void damaged();
 [[noreturn, gnu::cold, gnu::noinline]] void notAvailable(const char* what);
+// Non-zero when a value word may be handed to the value routines
+// (executor.h: validValue).
+bool checkedValue(VALUE v);
+
 inline void checkError() {
   if (M().ctx->err.wClass) PLRESUME();
 }

@@ -1,0 +1,353 @@
+// Fused steps (fused.h): recognising the sequences once per code offset and
+// running them as one step, with the owned slot that lets a loop update a
+// heap number in place.
+#include "script/fused.h"
+
+#include <cstring>
+
+#include "script/machine.h"
+#include "script/opcodes.h"
+
+namespace ql::script::machine {
+
+namespace {
+
+constexpr WORD kResultSlot = static_cast<WORD>(-kAccumulatorSize);  // DROP -10: a result slot
+constexpr WORD kSlotAbove = 20;  // PUSHSPADDR 20: the slot above two accumulators
+constexpr BYTE kAccumulatorType = 33;
+// Stack bytes the sequences push at most below the stack pointer they start at.
+constexpr DWORD kArithmeticDepth = kAccumulatorSize + 2 * kAccumulatorSize + 2;
+constexpr DWORD kCompareDepth = 4 + kAccumulatorSize;
+
+// Reads instructions one by one out of a segment, each checked to end inside it.
+class Reader {
+ public:
+  Reader(const BYTE* base, DWORD size, DWORD pos) : base_(base), size_(size), pos_(pos), start_(pos) {}
+  // The next instruction, or false when the segment ends or cuts it.
+  bool next() {
+    if (pos_ >= size_) return false;
+    BYTE o = base_[pos_];
+    DWORD len = detail::kDispatchLength[o];
+    if (!len || len > size_ - pos_) return false;
+    op = o;
+    operands = base_ + pos_ + 1;
+    at = pos_;
+    pos_ += len;
+    return true;
+  }
+  bool next(Op want) { return next() && op == static_cast<BYTE>(want); }
+  WORD w0() const { return load16(operands); }
+  // Offsets from the start of the sequence.
+  DWORD offset() const { return at - start_; }
+  DWORD length() const { return pos_ - start_; }
+  // Looks at the next instruction without taking it.
+  bool peek(Op want) const {
+    return pos_ < size_ && base_[pos_] == static_cast<BYTE>(want) &&
+           detail::kDispatchLength[base_[pos_]] <= size_ - pos_;
+  }
+
+  BYTE op = 0;
+  const BYTE* operands = nullptr;
+  DWORD at = 0;
+
+ private:
+  const BYTE* base_;
+  DWORD size_, pos_, start_;
+};
+
+// An accumulator operand: PUSHLD d; TOC 33, or PUSHNB/PUSHNW/PUSHND.
+bool accumulatorOperand(Reader& r, FusedOperand* out) {
+  if (!r.next()) return false;
+  switch (r.op) {
+    case PUSHLD:
+      out->form = FusedOperand::Local;
+      out->disp = static_cast<int16_t>(r.w0());
+      return r.next(TOC) && r.operands[0] == kAccumulatorType;
+    case PUSHNB: out->form = FusedOperand::Constant; out->constant = r.operands[0]; return true;
+    case PUSHNW: out->form = FusedOperand::Constant; out->constant = r.w0(); return true;
+    case PUSHND:
+      out->form = FusedOperand::Constant;
+      out->constant = static_cast<LONG>(load32(r.operands));
+      return true;
+    default: return false;
+  }
+}
+
+// A value operand: PUSHLD d, or PUSHNB/PUSHNW n; NUMTOVAL (a small integer word).
+bool valueOperand(Reader& r, FusedOperand* out) {
+  if (!r.next()) return false;
+  if (r.op == PUSHLD) {
+    out->form = FusedOperand::Local;
+    out->disp = static_cast<int16_t>(r.w0());
+    return true;
+  }
+  if (r.op != PUSHNB && r.op != PUSHNW) return false;
+  out->form = FusedOperand::Constant;
+  out->constant = r.op == PUSHNB ? LONG{r.operands[0]} : LONG{r.w0()};
+  return r.next(NUMTOVAL);
+}
+
+bool decodeArithmetic(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::Arithmetic;
+  if (!r.next(DROP) || r.w0() != kResultSlot) return false;
+  if (!accumulatorOperand(r, &f->a) || !accumulatorOperand(r, &f->b)) return false;
+  if (!r.next(PUSHSPADDR) || r.w0() != kSlotAbove) return false;
+  if (!r.next(CALLBIP) || r.w0() >= kBuiltinCount) return false;
+  f->builtin = r.w0();
+  if (!r.next(NUMTOVAL)) return false;
+  f->valueAt = static_cast<WORD>(r.offset());
+  if (r.peek(POPLD) && r.next(POPLD)) {
+    f->store = true;
+    f->dest = static_cast<int16_t>(r.w0());
+  }
+  return true;
+}
+
+bool decodeCompareJump(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::CompareJump;
+  if (!r.next(PUSHLD)) return false;
+  f->a.form = FusedOperand::Local;
+  f->a.disp = static_cast<int16_t>(r.w0());
+  if (!valueOperand(r, &f->b)) return false;
+  if (!r.next(CALLBIPW) || r.w0() >= kBuiltinCount) return false;
+  f->builtin = r.w0();
+  if (!r.next() || (r.op != JFW && r.op != JTW)) return false;
+  f->jumpIfTrue = r.op == JTW;
+  f->rel = static_cast<int16_t>(r.w0());
+  return true;
+}
+
+// What starts at `off`: kFusedNone or the tag of a new record.
+WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
+  using Decoder = bool (*)(Reader&, FusedOp*);
+  static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump};
+  if (t.ops.size() >= 0xFFFF - kFusedFirst) return kFusedNone;
+  for (Decoder d : kDecoders) {
+    Reader r(c.base, c.size, off);
+    FusedOp f;
+    if (!d(r, &f)) continue;
+    f.length = static_cast<WORD>(r.length());
+    f.lastAt = static_cast<WORD>(r.offset());
+    f.lastOp = r.op;
+    t.ops.push_back(f);
+    return static_cast<WORD>(kFusedFirst + t.ops.size() - 1);
+  }
+  return kFusedNone;
+}
+
+// The stack offset of a local of 4 bytes at or above `floor` (the stack
+// pointer the sequence starts at, so that nothing it pushes overlaps it).
+bool localAt(int16_t disp, DWORD floor, DWORD* out) {
+  int64_t off = int64_t(M().bp) + disp;
+  if (off < floor || off + 4 > kStackSize) return false;
+  *out = static_cast<DWORD>(off);
+  return true;
+}
+
+// The record of a heap value word (validated or owned), or null.
+inline BYTE* recordOf(VALUE v) {
+  HEAP* heap = M().ctx->lpHeap;
+  WORD b = static_cast<WORD>((v >> 16) & 0x3FF);
+  if (!heap || b >= ql::mem::MAX_BLOCKS || !heap->selBlocks[b]) return nullptr;
+  return heap->blockBase[b] + (v & 0xFFFF);
+}
+
+bool ownedAt(DWORD off, VALUE v) {
+  const Machine& m = M();
+  return m.owned && m.ownedAt == off && m.ownedValue == v && m.ownedLevel == m.level;
+}
+
+// An accumulator operand as TOC 33 gives it, when it takes the short form:
+// an integer word, or a heap long or double that is valid.
+bool accumulatorOf(const FusedOperand& o, DWORD floor, Accumulator* out) {
+  if (o.form == FusedOperand::Constant) {
+    out->tag = 1;
+    out->l = o.constant;
+    return true;
+  }
+  DWORD off = 0;
+  if (!localAt(o.disp, floor, &off)) return false;
+  Machine& m = M();
+  VALUE v = load32(m.stack.data() + off);
+  WORD k = VALUEKIND(v);
+  if (k == VK_INTEGER) {
+    out->tag = 1;
+    out->l = VALUEINT(v);
+    return true;
+  }
+  if ((k != VK_LONG && k != VK_NUMBER) || !m.ctx->lpHeap) return false;
+  if (!ownedAt(off, v) && !checkedValue(v)) return false;
+  const BYTE* rec = recordOf(v);
+  if (!rec) return false;
+  if (k == VK_LONG) {
+    out->tag = 1;
+    out->l = static_cast<LONG>(load32(rec));
+  } else {
+    out->tag = 0;
+    std::memcpy(&out->d, rec, sizeof out->d);
+  }
+  return true;
+}
+
+// The kind of heap value NUMTOVAL makes of an accumulator, 0 for a word.
+WORD heapKindOf(const Accumulator& a) {
+  if (a.tag == 1) return a.l >= kInlineMin && a.l <= kInlineMax ? 0 : VK_LONG;
+  switch (shapeOfDouble(a.d)) {
+    case NumberShape::Inline: return 0;
+    case NumberShape::Long: return VK_LONG;
+    case NumberShape::Double: break;
+  }
+  return VK_NUMBER;
+}
+
+// The owned slot's number rewritten in place, when the local at `off` is
+// the owned slot and holds a heap number of the kind the result needs.
+bool rewriteOwned(DWORD off, const Accumulator& r) {
+  Machine& m = M();
+  VALUE v = load32(m.stack.data() + off);
+  WORD kind = heapKindOf(r);
+  if (!kind || VALUEKIND(v) != kind || !ownedAt(off, v)) return false;
+  BYTE* rec = recordOf(v);
+  if (!rec) return false;
+  if (kind == VK_LONG) {
+    store32(rec, static_cast<DWORD>(r.tag == 1 ? r.l : static_cast<LONG>(r.d)));
+  } else {
+    std::memcpy(rec, &r.d, sizeof r.d);
+  }
+  return true;
+}
+
+bool shortFormOf(WORD builtin, ShortForm* form) {
+  const Machine& m = M();
+  const Machine::Short& s = m.shortForms[builtin];
+  if (s.form == ShortForm::None || m.builtins[builtin] != s.fn || m.ctx->err.wClass) return false;
+  *form = s.form;
+  return true;
+}
+
+bool runArithmetic(const FusedOp& op, DWORD start) {
+  Machine& m = M();
+  const FusedOp& f = op;
+  ShortForm form;
+  if (!shortFormOf(f.builtin, &form) || (form != ShortForm::Add && form != ShortForm::Sub && form != ShortForm::Mul))
+    return false;
+  const DWORD sp0 = m.sp;
+  if (sp0 < kArithmeticDepth) return false;
+  Accumulator a, b, r;
+  if (!accumulatorOf(f.a, sp0, &a) || !accumulatorOf(f.b, sp0, &b)) return false;
+  DWORD dest = 0;
+  if (f.store && !localAt(f.dest, sp0, &dest)) return false;
+  if (!shortArithmetic(form, a, b, &r)) return false;
+  // From here on the instructions' effects, in their order. CALLBIP leaves
+  // the result in the slot and the slot's far pointer in the register;
+  // NUMTOVAL takes it off again.
+  // What the rest needs of the record, which a collection may take away.
+  const bool store = f.store;
+  const WORD lastAt = f.lastAt, length = f.length;
+  const BYTE lastOp = f.lastOp;
+  const DWORD slot = sp0 - kAccumulatorSize;
+  writeAcc(m.stack.data() + slot, r);
+  m.reg = farPointer(SEG_STACK, static_cast<WORD>(slot));
+  m.sp = sp0;
+  m.ipStart = start + f.valueAt;
+  m.ip = m.ipStart + 1;
+  m.op = NUMTOVAL;
+  if (store && rewriteOwned(dest, r)) {
+    m.ipStart = start + lastAt;
+    m.op = lastOp;
+  } else {
+    VALUE v = numberValue(r);  // may raise, at NUMTOVAL
+    if (store) {
+      store32(m.stack.data() + dest, v);
+      m.ipStart = start + lastAt;
+      m.op = lastOp;
+      if (heapKindOf(r)) {  // the number was made here and is nowhere else
+        m.owned = true;
+        m.ownedAt = dest;
+        m.ownedValue = v;
+        m.ownedLevel = m.level;
+      } else if (m.ownedAt == dest) {
+        m.owned = false;
+      }
+    } else {
+      m.sp = sp0 - 4;
+      store32(m.stack.data() + m.sp, v);
+    }
+  }
+  m.ip = start + length;
+  return true;
+}
+
+bool runCompareJump(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  ShortForm form;
+  if (!shortFormOf(f.builtin, &form)) return false;
+  if (form != ShortForm::Less && form != ShortForm::LessEqual && form != ShortForm::Equal &&
+      form != ShortForm::NotEqual)
+    return false;
+  const DWORD sp0 = m.sp;
+  if (sp0 < kCompareDepth) return false;
+  DWORD off = 0;
+  if (!localAt(f.a.disp, sp0, &off)) return false;
+  VALUE x = load32(m.stack.data() + off);
+  VALUE y = VALUEFROMINT(f.b.constant);
+  if (f.b.form == FusedOperand::Local) {
+    if (!localAt(f.b.disp, sp0, &off)) return false;
+    y = load32(m.stack.data() + off);
+  }
+  if (VALUEKIND(x) != VK_INTEGER || VALUEKIND(y) != VK_INTEGER) return false;
+  LONG p = VALUEINT(x), q = VALUEINT(y);
+  bool t = form == ShortForm::Less        ? p < q
+           : form == ShortForm::LessEqual ? p <= q
+           : form == ShortForm::Equal     ? p == q
+                                          : p != q;
+  if (form == ShortForm::Equal || form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+  m.reg = t ? 1 : 0;
+  m.ipStart = start + f.lastAt;
+  m.op = f.lastOp;
+  m.ip = start + f.length;
+  if (t == f.jumpIfTrue) {
+    int64_t to = int64_t(m.ip) + f.rel;
+    m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool runFused(const CodeSegment& c) {
+  Machine& m = M();
+  if (!c.fused) {
+    c.fused = std::make_shared<FusedTable>();
+    c.fused->at.assign(c.size, kFusedUnknown);
+  }
+  FusedTable* const t = c.fused.get();
+  // Steps run one after the other while they can, with the JMPs between
+  // them (a loop's jump back); the dispatch takes over at the first
+  // instruction that is no fused step.
+  bool ran = false;
+  for (;;) {
+    const DWORD start = m.ip;
+    if (start >= c.size) return ran;
+    WORD tag = t->at[start];
+    if (tag == kFusedUnknown) tag = t->at[start] = decodeAt(c, *t, start);
+    if (tag == kFusedNone) {
+      if (c.base[start] != JMP || c.size - start < 3) return ran;
+      m.ipStart = start;
+      m.op = JMP;
+      int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
+      m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
+      ran = true;
+      continue;
+    }
+    const FusedOp& f = t->ops[tag - kFusedFirst];
+    if (!(f.kind == FusedOp::Arithmetic ? runArithmetic(f, start) : runCompareJump(f, start))) return ran;
+    ran = true;
+    // A collection while the step made a value may have dropped the table.
+    if (c.fused.get() != t) return true;
+  }
+}
+
+void dropOwnedSlot() { M().owned = false; }
+
+}  // namespace ql::script::machine

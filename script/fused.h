@@ -1,0 +1,80 @@
+// Fused steps: the decoded form of a code segment, in which the commonest
+// instruction sequences the compiler writes run as one step of the dispatch.
+//
+// A sequence is recognised once per code offset (lazily, the first time the
+// dispatch reaches it) and remembered in the segment's FusedTable; the table
+// lives beside the segment and goes with it whenever the segment's bytes
+// change (registration, release, rebasing). The instruction encoding and the
+// block are never changed: a fused step reads its operands from the
+// decoded record and does exactly what its instructions do one by one.
+//
+// Invariants:
+// - A fused step runs only when every check of its instructions would pass
+//   and every operand takes the short form; otherwise it answers false having
+//   changed nothing, and the dispatch runs the first instruction as usual, so
+//   faults, errors and their places are those of the plain instructions.
+// - After a fused step the stack pointer, the locals, the code pointer, the
+//   result register and the failing-instruction registers are what the plain
+//   instructions leave. Bytes below the stack pointer are scratch.
+// - The owned slot: a local that holds a heap number the last fused step
+//   made, which no other place has seen. Only fused steps and JMP keep the
+//   claim; every other instruction drops it first. While it holds, a fused
+//   step storing a number of the same kind into that local writes the
+//   number into the heap record in place instead of making another.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace ql::script::machine {
+
+struct CodeSegment;
+
+// One operand of a fused step.
+struct FusedOperand {
+  enum Form : BYTE { Local, Constant };
+  Form form = Local;
+  int16_t disp = 0;  // Local: the local's displacement from the frame pointer
+  LONG constant = 0; // Constant: the number (PUSHNB/PUSHNW/PUSHND, or a small value word)
+};
+
+struct FusedOp {
+  enum Kind : BYTE {
+    // DROP -10; a; b; PUSHSPADDR 20; CALLBIP k; NUMTOVAL [; POPLD c]
+    // where a and b are PUSHLD d; TOC 33 or a PUSHN* constant.
+    Arithmetic,
+    // PUSHLD a; (PUSHLD b | PUSHNB/PUSHNW n; NUMTOVAL); CALLBIPW k; JFW/JTW r
+    CompareJump,
+  };
+  Kind kind = Arithmetic;
+  bool store = false;       // Arithmetic: ends with POPLD into `dest`
+  bool jumpIfTrue = false;  // CompareJump: JTW (else JFW)
+  WORD builtin = 0;         // the operator's built-in number
+  FusedOperand a, b;
+  int16_t dest = 0;         // POPLD's displacement
+  int16_t rel = 0;          // the jump's relative offset
+  WORD length = 0;          // bytes the whole sequence takes
+  WORD lastAt = 0;          // offset from the start of the last instruction
+  WORD valueAt = 0;         // Arithmetic: offset of NUMTOVAL from the start
+  BYTE lastOp = 0;          // the last instruction's opcode
+};
+
+// The decoded form of one code segment: per code offset 0 (not looked at),
+// 1 (no fused step starts here) or 2 + the index of its FusedOp.
+struct FusedTable {
+  std::vector<WORD> at;
+  std::vector<FusedOp> ops;
+};
+constexpr WORD kFusedUnknown = 0, kFusedNone = 1, kFusedFirst = 2;
+
+// Runs the fused step starting at the code pointer of segment `c`, if there
+// is one and its operands take the short form: true with the machine moved
+// past the sequence; false with nothing changed.
+bool runFused(const CodeSegment& c);
+
+// Drops the owned slot's claim (every plain instruction but JMP does).
+void dropOwnedSlot();
+
+}  // namespace ql::script::machine
