@@ -807,6 +807,21 @@ void runSend(SendRequest& r, bool missIsStub) {
   push32(found);
 }
 
+}  // namespace
+
+void machine::sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target) {
+  SendRequest r;
+  r.kind = kind;
+  r.argBytes = argBytes;
+  r.hash = hash;
+  std::string text = sendName(name, r.kind, &r.hash);
+  r.name = text.c_str();
+  r.target = sendTarget(target);
+  runSend(r, false);
+}
+
+namespace {
+
 // SYSMSG and SYSMSGVAL: the stub of a system message whose default is
 // native, called as a handler is (the return pointer on top, then the
 // argument descriptor and the arguments, the first deepest). The default
@@ -1306,14 +1321,9 @@ VALUE run(DWORD baseSp) {
       case HSTRTOVAL: setTop32(externalText(top32())); break;
       case SENDNAME: {
         if (!m.sendHook) notAvailable("message");
-        SendRequest r;
-        r.kind = o[0];
-        r.argBytes = pop16();
-        r.hash = pop16();
-        std::string text = sendName(pop32(), r.kind, &r.hash);
-        r.name = text.c_str();
-        r.target = sendTarget(pop32());
-        runSend(r, false);
+        WORD argBytes = pop16(), hash = pop16();
+        DWORD name = pop32();
+        sendNamed(o[0], argBytes, hash, name, pop32());
         break;
       }
       case SENDNUM: case SEND6D: {

@@ -36,6 +36,8 @@ class Reader {
     return true;
   }
   bool next(Op want) { return next() && op == static_cast<BYTE>(want); }
+  const BYTE* base() const { return base_; }
+  DWORD size() const { return size_; }
   WORD w0() const { return load16(operands); }
   // Offsets from the start of the sequence.
   DWORD offset() const { return at - start_; }
@@ -117,10 +119,43 @@ bool decodeCompareJump(Reader& r, FusedOp* f) {
   return true;
 }
 
+bool decodeSendCall(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::SendCall;
+  if (!r.next(PUSHID)) return false;
+  f->target = load32(r.operands);
+  if (!r.next(PUSHCODEF)) return false;
+  int64_t name = int64_t(r.at) + 3 + static_cast<int16_t>(r.w0());
+  if (name < 0 || name > 0xFFFF) return false;
+  f->nameAt = static_cast<WORD>(name);
+  if (!r.next(PUSHIW)) return false;
+  f->hash = r.w0();
+  if (!r.next(PUSHIB)) return false;
+  f->argBytes = r.operands[0];
+  if (!r.next(SENDNAME)) return false;
+  f->sendKind = r.operands[0];
+  f->valueAt = static_cast<WORD>(r.offset());
+  // The call after a handler found: JNZKEEP to a PUSHIB and a CALL.
+  if (!r.peek(JNZKEEP)) return true;
+  const DWORD jumpAt = r.at + 2;
+  Reader j = r;
+  if (!j.next(JNZKEEP)) return true;
+  int64_t to = int64_t(jumpAt) + 3 + static_cast<int16_t>(j.w0());
+  if (to < 0 || to > 0xFFFF - 3) return true;
+  Reader t(j.base(), j.size(), static_cast<DWORD>(to));
+  if (!t.next(PUSHIB)) return true;
+  const WORD descriptor = t.operands[0];
+  if (!t.next(CALL)) return true;
+  f->call = true;
+  f->jumpAt = static_cast<WORD>(jumpAt);
+  f->callAt = static_cast<WORD>(t.at);
+  f->descriptor = descriptor;
+  return true;
+}
+
 // What starts at `off`: kFusedNone or the tag of a new record.
 WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
   using Decoder = bool (*)(Reader&, FusedOp*);
-  static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump};
+  static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall};
   if (t.ops.size() >= 0xFFFF - kFusedFirst) return kFusedNone;
   for (Decoder d : kDecoders) {
     Reader r(c.base, c.size, off);
@@ -313,6 +348,34 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
   return true;
 }
 
+bool runSendCall(const FusedOp& op, DWORD start) {
+  Machine& m = M();
+  constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
+  if (!m.sendHook || m.sp < kPushed) return false;
+  const FusedOp f = op;  // a copy: the send may drop the table
+  // The four pushes and SENDNAME's pops cancel out; the send runs as SENDNAME.
+  m.ipStart = start + f.valueAt;
+  m.op = SENDNAME;
+  m.ip = start + f.length;
+  sendNamed(f.sendKind, f.argBytes, f.hash, farPointer(m.seg, f.nameAt), f.target);
+  const DWORD found = load32(m.stack.data() + m.sp);
+  if (!f.call || !found) return true;  // JNZKEEP and what follows run plain
+  // JNZKEEP jumps keeping the pointer; PUSHIB d; CALL.
+  m.ipStart = f.jumpAt;
+  m.op = JNZKEEP;
+  m.ip = DWORD{f.callAt} - 2;
+  if (m.sp < 2) return true;  // PUSHIB fails plain, at its place
+  const DWORD s1 = m.sp;
+  store16(m.stack.data() + s1 + 2, f.descriptor);
+  store32(m.stack.data() + s1 - 2, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
+  m.sp = s1 - 2;
+  m.ipStart = f.callAt;
+  m.op = CALL;
+  m.seg = static_cast<WORD>(found >> 16);
+  m.ip = found & 0xFFFF;
+  return true;
+}
+
 }  // namespace
 
 bool runFused(const CodeSegment& c) {
@@ -322,6 +385,7 @@ bool runFused(const CodeSegment& c) {
     c.fused->at.assign(c.size, kFusedUnknown);
   }
   FusedTable* const t = c.fused.get();
+  const WORD seg = m.seg;
   // Steps run one after the other while they can, with the JMPs between
   // them (a loop's jump back); the dispatch takes over at the first
   // instruction that is no fused step.
@@ -341,10 +405,13 @@ bool runFused(const CodeSegment& c) {
       continue;
     }
     const FusedOp& f = t->ops[tag - kFusedFirst];
-    if (!(f.kind == FusedOp::Arithmetic ? runArithmetic(f, start) : runCompareJump(f, start))) return ran;
+    using Runner = bool (*)(const FusedOp&, DWORD);
+    static constexpr Runner kRunners[] = {runArithmetic, runCompareJump, runSendCall};
+    if (!kRunners[f.kind](f, start)) return ran;
     ran = true;
-    // A collection while the step made a value may have dropped the table.
-    if (c.fused.get() != t) return true;
+    // A collection while the step made a value, or a send, may have dropped
+    // the table; a call may have gone to another segment.
+    if (c.fused.get() != t || m.seg != seg) return true;
   }
 }
 

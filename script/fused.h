@@ -47,6 +47,10 @@ struct FusedOp {
     Arithmetic,
     // PUSHLD a; (PUSHLD b | PUSHNB/PUSHNW n; NUMTOVAL); CALLBIPW k; JFW/JTW r
     CompareJump,
+    // PUSHID t; PUSHCODEF name; PUSHIW hash; PUSHIB n; SENDNAME k
+    // [; JNZKEEP x ... x: PUSHIB d; CALL]: a send by name and, when it
+    // finds a handler, the call of it.
+    SendCall,
   };
   Kind kind = Arithmetic;
   bool store = false;       // Arithmetic: ends with POPLD into `dest`
@@ -59,6 +63,13 @@ struct FusedOp {
   WORD lastAt = 0;          // offset from the start of the last instruction
   WORD valueAt = 0;         // Arithmetic: offset of NUMTOVAL from the start
   BYTE lastOp = 0;          // the last instruction's opcode
+  // SendCall: the operands pushed, the name's offset in the segment, and
+  // the call that follows a handler found (call false: none follows).
+  DWORD target = 0;
+  WORD nameAt = 0, hash = 0, argBytes = 0;
+  BYTE sendKind = 0;
+  bool call = false;
+  WORD jumpAt = 0, callAt = 0, descriptor = 0;  // offsets in the segment
 };
 
 // The decoded form of one code segment: per code offset 0 (not looked at),

@@ -111,6 +111,10 @@ inline Machine& M() { return g_machine; }
 // (executor.h: validValue).
 bool checkedValue(VALUE v);
 
+// SENDNAME once its operands are off the stack: the send runs and the far
+// code pointer it found (0: none) is pushed.
+void sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target);
+
 inline void checkError() {
   if (M().ctx->err.wClass) PLRESUME();
 }
