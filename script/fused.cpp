@@ -192,25 +192,10 @@ bool ownedAt(DWORD off, VALUE v) {
   return m.owned && m.ownedAt == off && m.ownedValue == v && m.ownedLevel == m.level;
 }
 
-// An accumulator operand as TOC 33 gives it, when it takes the short form:
-// an integer word, or a heap long or double that is valid.
-bool accumulatorOf(const FusedOperand& o, DWORD floor, Accumulator* out) {
-  if (o.form == FusedOperand::Constant) {
-    out->tag = 1;
-    out->l = o.constant;
-    return true;
-  }
-  DWORD off = 0;
-  if (!localAt(o.disp, floor, &off)) return false;
-  Machine& m = M();
-  VALUE v = load32(m.stack.data() + off);
+// A heap long or double operand, when it is valid (or the owned slot's).
+[[gnu::noinline]] bool heapAccumulator(DWORD off, VALUE v, Accumulator* out) {
   WORD k = VALUEKIND(v);
-  if (k == VK_INTEGER) {
-    out->tag = 1;
-    out->l = VALUEINT(v);
-    return true;
-  }
-  if ((k != VK_LONG && k != VK_NUMBER) || !m.ctx->lpHeap) return false;
+  if ((k != VK_LONG && k != VK_NUMBER) || !M().ctx->lpHeap) return false;
   if (!ownedAt(off, v) && !checkedValue(v)) return false;
   const BYTE* rec = recordOf(v);
   if (!rec) return false;
@@ -221,6 +206,23 @@ bool accumulatorOf(const FusedOperand& o, DWORD floor, Accumulator* out) {
     out->tag = 0;
     std::memcpy(&out->d, rec, sizeof out->d);
   }
+  return true;
+}
+
+// An accumulator operand as TOC 33 gives it, when it takes the short form:
+// a constant, an integer word, or a heap long or double that is valid.
+[[gnu::always_inline]] inline bool accumulatorOf(const FusedOperand& o, DWORD floor, Accumulator* out) {
+  if (o.form == FusedOperand::Constant) {
+    out->tag = 1;
+    out->l = o.constant;
+    return true;
+  }
+  DWORD off = 0;
+  if (!localAt(o.disp, floor, &off)) return false;
+  VALUE v = load32(M().stack.data() + off);
+  if (VALUEKIND(v) != VK_INTEGER) return heapAccumulator(off, v, out);
+  out->tag = 1;
+  out->l = VALUEINT(v);
   return true;
 }
 
@@ -237,11 +239,10 @@ WORD heapKindOf(const Accumulator& a) {
 
 // The owned slot's number rewritten in place, when the local at `off` is
 // the owned slot and holds a heap number of the kind the result needs.
-bool rewriteOwned(DWORD off, const Accumulator& r) {
+bool rewriteOwned(DWORD off, WORD kind, const Accumulator& r) {
   Machine& m = M();
   VALUE v = load32(m.stack.data() + off);
-  WORD kind = heapKindOf(r);
-  if (!kind || VALUEKIND(v) != kind || !ownedAt(off, v)) return false;
+  if (VALUEKIND(v) != kind || !ownedAt(off, v)) return false;
   BYTE* rec = recordOf(v);
   if (!rec) return false;
   if (kind == VK_LONG) {
@@ -252,20 +253,19 @@ bool rewriteOwned(DWORD off, const Accumulator& r) {
   return true;
 }
 
-bool shortFormOf(WORD builtin, ShortForm* form) {
+// The operator's short form while its routine is the one installed and no
+// error is pending (as shortCall takes it); None otherwise.
+ShortForm shortFormOf(WORD builtin) {
   const Machine& m = M();
   const Machine::Short& s = m.shortForms[builtin];
-  if (s.form == ShortForm::None || m.builtins[builtin] != s.fn || m.ctx->err.wClass) return false;
-  *form = s.form;
-  return true;
+  if (m.builtins[builtin] != s.fn || m.ctx->err.wClass) return ShortForm::None;
+  return s.form;
 }
 
-bool runArithmetic(const FusedOp& op, DWORD start) {
+bool runArithmetic(const FusedOp& f, DWORD start) {
   Machine& m = M();
-  const FusedOp& f = op;
-  ShortForm form;
-  if (!shortFormOf(f.builtin, &form) || (form != ShortForm::Add && form != ShortForm::Sub && form != ShortForm::Mul))
-    return false;
+  const ShortForm form = shortFormOf(f.builtin);
+  if (form != ShortForm::Add && form != ShortForm::Sub && form != ShortForm::Mul) return false;
   const DWORD sp0 = m.sp;
   if (sp0 < kArithmeticDepth) return false;
   Accumulator a, b, r;
@@ -273,41 +273,46 @@ bool runArithmetic(const FusedOp& op, DWORD start) {
   DWORD dest = 0;
   if (f.store && !localAt(f.dest, sp0, &dest)) return false;
   if (!shortArithmetic(form, a, b, &r)) return false;
-  // From here on the instructions' effects, in their order. CALLBIP leaves
-  // the result in the slot and the slot's far pointer in the register;
-  // NUMTOVAL takes it off again.
-  // What the rest needs of the record, which a collection may take away.
+  // From here on the instructions' effects. CALLBIP leaves the slot's far
+  // pointer in the register (the slot itself lies below the stack pointer
+  // once NUMTOVAL took it: scratch); NUMTOVAL makes the value.
   const bool store = f.store;
-  const WORD lastAt = f.lastAt, length = f.length;
+  const WORD lastAt = f.lastAt, length = f.length;  // a collection may take the record away
   const BYTE lastOp = f.lastOp;
-  const DWORD slot = sp0 - kAccumulatorSize;
-  writeAcc(m.stack.data() + slot, r);
-  m.reg = farPointer(SEG_STACK, static_cast<WORD>(slot));
-  m.sp = sp0;
-  m.ipStart = start + f.valueAt;
-  m.ip = m.ipStart + 1;
-  m.op = NUMTOVAL;
-  if (store && rewriteOwned(dest, r)) {
+  m.reg = farPointer(SEG_STACK, static_cast<WORD>(sp0 - kAccumulatorSize));
+  const WORD kind = heapKindOf(r);
+  VALUE v;
+  bool made = false;
+  if (!kind) {
+    v = VALUEFROMINT(r.tag == 1 ? r.l : static_cast<LONG>(r.d));  // held in the word itself
+  } else if (store && rewriteOwned(dest, kind, r)) {
+    v = m.ownedValue;
+  } else {
+    m.sp = sp0;
+    m.ipStart = start + f.valueAt;
+    m.ip = m.ipStart + 1;
+    m.op = NUMTOVAL;
+    v = numberValue(r);  // may raise, at NUMTOVAL
+    made = true;
+  }
+  if (store) {
+    store32(m.stack.data() + dest, v);
+    m.sp = sp0;
     m.ipStart = start + lastAt;
     m.op = lastOp;
-  } else {
-    VALUE v = numberValue(r);  // may raise, at NUMTOVAL
-    if (store) {
-      store32(m.stack.data() + dest, v);
-      m.ipStart = start + lastAt;
-      m.op = lastOp;
-      if (heapKindOf(r)) {  // the number was made here and is nowhere else
-        m.owned = true;
-        m.ownedAt = dest;
-        m.ownedValue = v;
-        m.ownedLevel = m.level;
-      } else if (m.ownedAt == dest) {
-        m.owned = false;
-      }
-    } else {
-      m.sp = sp0 - 4;
-      store32(m.stack.data() + m.sp, v);
+    if (made) {  // the number was made here and is nowhere else
+      m.owned = true;
+      m.ownedAt = dest;
+      m.ownedValue = v;
+      m.ownedLevel = m.level;
+    } else if (!kind && m.ownedAt == dest) {
+      m.owned = false;
     }
+  } else {
+    m.sp = sp0 - 4;
+    store32(m.stack.data() + m.sp, v);
+    m.ipStart = start + lastAt;
+    m.op = NUMTOVAL;
   }
   m.ip = start + length;
   return true;
@@ -315,8 +320,7 @@ bool runArithmetic(const FusedOp& op, DWORD start) {
 
 bool runCompareJump(const FusedOp& f, DWORD start) {
   Machine& m = M();
-  ShortForm form;
-  if (!shortFormOf(f.builtin, &form)) return false;
+  const ShortForm form = shortFormOf(f.builtin);
   if (form != ShortForm::Less && form != ShortForm::LessEqual && form != ShortForm::Equal &&
       form != ShortForm::NotEqual)
     return false;
@@ -405,9 +409,13 @@ bool runFused(const CodeSegment& c) {
       continue;
     }
     const FusedOp& f = t->ops[tag - kFusedFirst];
-    using Runner = bool (*)(const FusedOp&, DWORD);
-    static constexpr Runner kRunners[] = {runArithmetic, runCompareJump, runSendCall};
-    if (!kRunners[f.kind](f, start)) return ran;
+    bool done = false;
+    switch (f.kind) {
+      case FusedOp::Arithmetic: done = runArithmetic(f, start); break;
+      case FusedOp::CompareJump: done = runCompareJump(f, start); break;
+      case FusedOp::SendCall: done = runSendCall(f, start); break;
+    }
+    if (!done) return ran;
     ran = true;
     // A collection while the step made a value, or a send, may have dropped
     // the table; a call may have gone to another segment.
