@@ -799,17 +799,22 @@ void runSend(SendRequest& r, bool missIsStub) {
     if (r.self) CDBDEREFVALUE(r.self);
   }
   checkError();
-  dropPendingSelf();
-  m.pending[0] = r.foundIn;
-  m.pending[1] = r.self;
   if (!found && missIsStub) found = kStubRetStub;
-  if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
-  push32(found);
+  takeFound(r.foundIn, r.self, found);
 }
 
 }  // namespace
 
-void machine::sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target) {
+void machine::takeFound(DWORD foundIn, DWORD self, DWORD found) {
+  Machine& m = M();
+  dropPendingSelf();
+  m.pending[0] = foundIn;
+  m.pending[1] = self;
+  if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
+  push32(found);
+}
+
+SettledSend machine::sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target) {
   SendRequest r;
   r.kind = kind;
   r.argBytes = argBytes;
@@ -818,6 +823,15 @@ void machine::sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE t
   r.name = text.c_str();
   r.target = sendTarget(target);
   runSend(r, false);
+  SettledSend out;
+  if (r.settled) {
+    out.settled = true;
+    out.target = r.target;
+    out.code = load32(at(M().sp, 4));
+    out.foundIn = r.foundIn;
+    out.self = r.self;
+  }
+  return out;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "script/machine.h"
 #include "script/opcodes.h"
+#include "script/sendcache.h"
+#include "values/objref.h"
 
 namespace ql::script::machine {
 
@@ -352,7 +354,10 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
   return true;
 }
 
-bool runSendCall(const FusedOp& op, DWORD start) {
+constexpr VALUE kSelfTarget = 0;  // SENDNAME's target word for self
+constexpr unsigned kRtSelf = 4;
+
+bool runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
   if (!m.sendHook || m.sp < kPushed) return false;
@@ -361,7 +366,25 @@ bool runSendCall(const FusedOp& op, DWORD start) {
   m.ipStart = start + f.valueAt;
   m.op = SENDNAME;
   m.ip = start + f.length;
-  sendNamed(f.sendKind, f.argBytes, f.hash, farPointer(m.seg, f.nameAt), f.target);
+  const bool toSelf = f.target == kSelfTarget;
+  const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
+      f.siteEpoch == sendCacheEpoch() && f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass) {
+    // What the sender would answer from its cache, with the uses it gives.
+    takeFound(f.site.foundIn ? CDBREFVALUE(f.site.foundIn) : 0, f.site.self ? CDBREFVALUE(f.site.self) : 0,
+              f.site.code);
+  } else {
+    SettledSend s = sendNamed(f.sendKind, f.argBytes, f.hash, farPointer(m.seg, f.nameAt), f.target);
+    // Kept only while the objects stay alive without uses of the site's
+    // own: self is the running handler's, foundIn the cache entry's.
+    if (toSelf && s.settled && (s.self == s.target || !s.self) && c.fused.get() == t) {
+      op.siteValid = true;
+      op.site = s;
+      op.siteEpoch = sendCacheEpoch();
+      op.siteSegments = m.segmentEpoch;
+      op.siteHook = m.sendHook;
+    }
+  }
   const DWORD found = load32(m.stack.data() + m.sp);
   if (!f.call || !found) return true;  // JNZKEEP and what follows run plain
   // JNZKEEP jumps keeping the pointer; PUSHIB d; CALL.
@@ -408,12 +431,12 @@ bool runFused(const CodeSegment& c) {
       ran = true;
       continue;
     }
-    const FusedOp& f = t->ops[tag - kFusedFirst];
+    FusedOp& f = t->ops[tag - kFusedFirst];
     bool done = false;
     switch (f.kind) {
       case FusedOp::Arithmetic: done = runArithmetic(f, start); break;
       case FusedOp::CompareJump: done = runCompareJump(f, start); break;
-      case FusedOp::SendCall: done = runSendCall(f, start); break;
+      case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
     }
     if (!done) return ran;
     ran = true;

@@ -27,10 +27,9 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "script/machine.h"
 
 namespace ql::script::machine {
-
-struct CodeSegment;
 
 // One operand of a fused step.
 struct FusedOperand {
@@ -70,6 +69,13 @@ struct FusedOp {
   BYTE sendKind = 0;
   bool call = false;
   WORD jumpAt = 0, callAt = 0, descriptor = 0;  // offsets in the segment
+  // SendCall to self: the sender's last answer from its cache of sends,
+  // given again without asking it while the cache's epoch, the registered
+  // segments and the send hook all stay what they were.
+  bool siteValid = false;
+  unsigned siteEpoch = 0, siteSegments = 0;
+  SendHook siteHook = nullptr;
+  SettledSend site;
 };
 
 // The decoded form of one code segment: per code offset 0 (not looked at),

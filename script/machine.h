@@ -111,9 +111,20 @@ inline Machine& M() { return g_machine; }
 // (executor.h: validValue).
 bool checkedValue(VALUE v);
 
+// What a send answered from the sender's cache (SendRequest::settled):
+// the target it went to, the code pointer, and the objects the handler's
+// frame takes as runtime variables 3 and 4 (raw words, no use of their own).
+struct SettledSend {
+  bool settled = false;
+  VALUE target = 0;
+  DWORD code = 0, foundIn = 0, self = 0;
+};
 // SENDNAME once its operands are off the stack: the send runs and the far
 // code pointer it found (0: none) is pushed.
-void sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target);
+SettledSend sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target);
+// The end of every send: the frame the found code opens will take foundIn
+// and self (each with a use for it); the code pointer is pushed.
+void takeFound(DWORD foundIn, DWORD self, DWORD found);
 
 inline void checkError() {
   if (M().ctx->err.wClass) PLRESUME();

@@ -178,6 +178,19 @@ TEST_F(Sends, RepeatedSendsFollowTheScriptsAsTheyChange) {
   EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
 }
 
+TEST_F(Sends, ACallInALoopFollowsAHandlerThatAppearsOnTheWay) {
+  // g calls f of self on every turn; the page (self) has no f at first, so
+  // the book's answers. Once the page has one, the same call must reach it
+  // although no block of the page has been loaded yet.
+  script(page(), "to get other\n  return 0\nend\n");
+  script(book(), "to get f x\n  return x + 100\nend\nto get g n\n  s = \"\"\n  step i from 1 to n\n"
+                 "    s = s & f(i) & \",\"\n  end\n  return s\nend\n");
+  EXPECT_EQ(text(send("g", PLSEND_GET, {number(3)}, pageRef_)), "101,102,103,");
+  script(page(), "to get f x\n  return x * 10\nend\n");
+  EXPECT_EQ(text(send("g", PLSEND_GET, {number(3)}, pageRef_)), "10,20,30,");
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+}
+
 TEST_F(Sends, SendsByNumberToTheSystemAndToTheViewersTarget) {
   script(book(),
          "to handle idle n\n  system seen\n  seen = seen & \"idle\" & n\nend\n"
