@@ -973,8 +973,13 @@ VALUE run(DWORD baseSp) {
     }
     m.ipStart = m.ip;
     if (!c || m.ip >= c->size) damaged();
-    // A fused step (fused.h) where one starts; a step budget counts every instruction.
-    if (!m.budget && (!c->fused || c->fused->at[m.ip] != kFusedNone) && runFused(*c)) continue;
+    // A fused step (fused.h) where one starts; it counts its own
+    // instructions against a budget, this one among them.
+    if (m.fuse && (!c->fused || c->fused->at[m.ip] != kFusedNone)) {
+      if (m.budget) --m.steps;
+      if (runFused(*c)) continue;
+      if (m.budget) ++m.steps;
+    }
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
     if (op != JMP) m.owned = false;  // the owned slot holds through loops of fused steps only
@@ -1683,6 +1688,7 @@ SendHook setSendHook(SendHook hook) {
 
 void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
 void setStepBudget(uint64_t steps) { M().budget = steps; }
+void setFusedSteps(bool on) { M().fuse = on; }
 WORD executorLevel() { return M().level; }
 DWORD framesClosed() { return M().framesClosed; }
 DWORD stackPointer() { return M().sp; }

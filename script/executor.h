@@ -217,6 +217,10 @@ void reportSendError();
 // (0: none; running out is error 1/0 and unwinds).
 void setStackLimit(DWORD limit);
 void setStepBudget(uint64_t steps);
+// The dispatch runs the commonest instruction sequences as one step each
+// (docs/runtime.md), with the same effects; off, every instruction runs
+// alone (for tests that compare the two).
+void setFusedSteps(bool on);
 
 // State views for tests and tools.
 WORD executorLevel();

@@ -35,6 +35,7 @@ class Reader {
     operands = base_ + pos_ + 1;
     at = pos_;
     pos_ += len;
+    ++count;
     return true;
   }
   bool next(Op want) { return next() && op == static_cast<BYTE>(want); }
@@ -53,6 +54,7 @@ class Reader {
   BYTE op = 0;
   const BYTE* operands = nullptr;
   DWORD at = 0;
+  unsigned count = 0;  // instructions read
 
  private:
   const BYTE* base_;
@@ -166,6 +168,7 @@ WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
     f.length = static_cast<WORD>(r.length());
     f.lastAt = static_cast<WORD>(r.offset());
     f.lastOp = r.op;
+    f.count = static_cast<BYTE>(r.count);
     t.ops.push_back(f);
     return static_cast<WORD>(kFusedFirst + t.ops.size() - 1);
   }
@@ -355,12 +358,14 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
 }
 
 constexpr VALUE kSelfTarget = 0;  // SENDNAME's target word for self
+constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kRtSelf = 4;
 
-bool runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const FusedTable* t) {
+// Answers the instructions it ran (0: none).
+unsigned runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
-  if (!m.sendHook || m.sp < kPushed) return false;
+  if (!m.sendHook || m.sp < kPushed) return 0;
   const FusedOp f = op;  // a copy: the send may drop the table
   // The four pushes and SENDNAME's pops cancel out; the send runs as SENDNAME.
   m.ipStart = start + f.valueAt;
@@ -386,12 +391,12 @@ bool runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const FusedTabl
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);
-  if (!f.call || !found) return true;  // JNZKEEP and what follows run plain
+  if (!f.call || !found) return f.count;  // JNZKEEP and what follows run plain
   // JNZKEEP jumps keeping the pointer; PUSHIB d; CALL.
   m.ipStart = f.jumpAt;
   m.op = JNZKEEP;
   m.ip = DWORD{f.callAt} - 2;
-  if (m.sp < 2) return true;  // PUSHIB fails plain, at its place
+  if (m.sp < 2) return f.count + 1u;  // PUSHIB fails plain, at its place
   const DWORD s1 = m.sp;
   store16(m.stack.data() + s1 + 2, f.descriptor);
   store32(m.stack.data() + s1 - 2, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
@@ -400,7 +405,7 @@ bool runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const FusedTabl
   m.op = CALL;
   m.seg = static_cast<WORD>(found >> 16);
   m.ip = found & 0xFFFF;
-  return true;
+  return f.count + kCallCount;
 }
 
 }  // namespace
@@ -423,7 +428,8 @@ bool runFused(const CodeSegment& c) {
     WORD tag = t->at[start];
     if (tag == kFusedUnknown) tag = t->at[start] = decodeAt(c, *t, start);
     if (tag == kFusedNone) {
-      if (c.base[start] != JMP || c.size - start < 3) return ran;
+      if (c.base[start] != JMP || c.size - start < 3 || (m.budget && m.steps >= m.budget)) return ran;
+      if (m.budget) ++m.steps;
       m.ipStart = start;
       m.op = JMP;
       int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
@@ -432,13 +438,18 @@ bool runFused(const CodeSegment& c) {
       continue;
     }
     FusedOp& f = t->ops[tag - kFusedFirst];
-    bool done = false;
+    if (m.budget) {
+      const unsigned most = f.count + (f.kind == FusedOp::SendCall && f.call ? kCallCount : 0);
+      if (m.steps + most > m.budget) return ran;  // the plain instructions run out at their place
+    }
+    unsigned done = 0;
     switch (f.kind) {
-      case FusedOp::Arithmetic: done = runArithmetic(f, start); break;
-      case FusedOp::CompareJump: done = runCompareJump(f, start); break;
+      case FusedOp::Arithmetic: done = runArithmetic(f, start) ? f.count : 0; break;
+      case FusedOp::CompareJump: done = runCompareJump(f, start) ? f.count : 0; break;
       case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
     }
     if (!done) return ran;
+    if (m.budget) m.steps += done;
     ran = true;
     // A collection while the step made a value, or a send, may have dropped
     // the table; a call may have gone to another segment.

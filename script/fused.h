@@ -62,6 +62,7 @@ struct FusedOp {
   WORD lastAt = 0;          // offset from the start of the last instruction
   WORD valueAt = 0;         // Arithmetic: offset of NUMTOVAL from the start
   BYTE lastOp = 0;          // the last instruction's opcode
+  BYTE count = 0;           // instructions in the sequence (SendCall: up to SENDNAME)
   // SendCall: the operands pushed, the name's offset in the segment, and
   // the call that follows a handler found (call false: none follows).
   DWORD target = 0;
@@ -88,7 +89,8 @@ constexpr WORD kFusedUnknown = 0, kFusedNone = 1, kFusedFirst = 2;
 
 // Runs the fused step starting at the code pointer of segment `c`, if there
 // is one and its operands take the short form: true with the machine moved
-// past the sequence; false with nothing changed.
+// past the sequence; false with nothing changed. Under a step budget a step
+// runs only when all its instructions fit in what is left, and counts them.
 bool runFused(const CodeSegment& c);
 
 // Drops the owned slot's claim (every plain instruction but JMP does).

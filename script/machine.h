@@ -88,6 +88,7 @@ struct Machine {
   VALUE savedSelf[HEAP_MAX_FRAMES + 1][2] = {};
   // The owned slot of the fused steps (fused.h): the local's stack offset,
   // the heap number it holds and the level that made it, while `owned`.
+  bool fuse = true;  // fused steps on (setFusedSteps)
   bool owned = false;
   DWORD ownedAt = 0;
   VALUE ownedValue = 0;

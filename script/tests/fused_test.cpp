@@ -1,8 +1,7 @@
 // The fused steps of the dispatch against the plain instructions: the same
-// scripts run with a step budget (which turns fusing off, every instruction
-// then being counted) and without, and must give the same results, errors
-// and error places. The owned slot must never change a number another
-// variable shares.
+// scripts run with fusing off and on must give the same results, errors and
+// error places, and a step budget must run out at the same instruction. The
+// owned slot must never change a number another variable shares.
 #include <string>
 #include <vector>
 
@@ -16,13 +15,15 @@ namespace {
 
 using exectest::ExecTest;
 
-constexpr uint64_t kPlainBudget = 100000000;  // large enough never to run out
-
 class FusedSteps : public ExecTest {
  protected:
   void SetUp() override {
     ExecTest::SetUp();
     ql::script::installOperators();
+  }
+  void TearDown() override {
+    ql::script::setFusedSteps(true);
+    ExecTest::TearDown();
   }
   bool compileAndLoad(const std::string& text) {
     COMPILERESULT r{};
@@ -44,12 +45,14 @@ class FusedSteps : public ExecTest {
   }
   // What `to get f` with this body gives: its result's text, then every
   // error reported (class, code, offset, opcode).
-  std::string outcome(const std::string& body, uint64_t budget) {
+  std::string outcome(const std::string& body, bool fused, uint64_t budget = 0) {
     if (!compileAndLoad("to get f\n" + body + "\nend\n")) return "<no block>";
     reports.clear();
+    ql::script::setFusedSteps(fused);
     ql::script::setStepBudget(budget);
     VALUE v = runHandler(0);
     ql::script::setStepBudget(0);
+    ql::script::setFusedSteps(true);
     std::string out;
     VALUE t = 0;
     if (VALUETOSTRING(&ctx, &t, v)) {
@@ -86,8 +89,8 @@ TEST_F(FusedSteps, GiveWhatThePlainInstructionsGive) {
       {"s = 0\ni = 0\nwhile i < 3\n  s = s + \"x\"\n  i = i + 1\nend\nreturn s", ""},
   };
   for (const Case& c : cases) {
-    std::string plain = outcome(c.body, kPlainBudget);
-    std::string fused = outcome(c.body, 0);
+    std::string plain = outcome(c.body, false);
+    std::string fused = outcome(c.body, true);
     EXPECT_EQ(fused, plain) << c.body;
     EXPECT_EQ(fused.substr(0, fused.find(" | ")), c.result) << c.body;
   }
@@ -96,10 +99,23 @@ TEST_F(FusedSteps, GiveWhatThePlainInstructionsGive) {
 TEST_F(FusedSteps, ErrorsKeepThePlaceOfTheFailingInstruction) {
   // A text that is no number fails in the addition's routine, inside what
   // would be one fused step: the report names that instruction.
-  std::string plain = outcome("s = \"abc\"\nt = s + 1\nreturn t", kPlainBudget);
-  std::string fused = outcome("s = \"abc\"\nt = s + 1\nreturn t", 0);
+  std::string plain = outcome("s = \"abc\"\nt = s + 1\nreturn t", false);
+  std::string fused = outcome("s = \"abc\"\nt = s + 1\nreturn t", true);
   EXPECT_NE(plain.find(" | error "), std::string::npos) << plain;
   EXPECT_EQ(fused, plain);
+}
+
+TEST_F(FusedSteps, AStepBudgetRunsOutAtTheSameInstruction) {
+  // Budgets ending inside, at the start and at the end of fused sequences
+  // of a loop: the run stops with 1/0 at the same instruction either way.
+  const char* loop = "s = 0.5\ni = 0\nwhile i < 50\n  s = s + i\n  i = i + 1\nend\nreturn s";
+  for (uint64_t budget = 1; budget < 80; ++budget) {
+    std::string plain = outcome(loop, false, budget);
+    std::string fused = outcome(loop, true, budget);
+    EXPECT_EQ(fused, plain) << "budget " << budget;
+    EXPECT_NE(plain.find(" | error 1/0 at "), std::string::npos) << plain;
+  }
+  EXPECT_EQ(outcome(loop, true, 100000), "1225.5");
 }
 
 TEST_F(FusedSteps, AnOwnedNumberIsNeverChangedUnderAnotherVariable) {
@@ -112,21 +128,21 @@ TEST_F(FusedSteps, AnOwnedNumberIsNeverChangedUnderAnotherVariable) {
   // The same after the loop: the copy taken between two loops stays.
   EXPECT_EQ(outcome("s = 0.5\ni = 0\nwhile i < 4\n  s = s + 1\n  i = i + 1\nend\nt = s\n"
                     "while i < 8\n  s = s + 1\n  i = i + 1\nend\nreturn t && s",
-                    0),
+                    true),
             "4.5 8.5");
   // A copy taken after the loop, then one more fused step on s.
   EXPECT_EQ(outcome("s = 0.5\ni = 0\nwhile i < 3\n  s = s + 1\n  i = i + 1\nend\nlist = s\n"
                     "s = s + 1\nreturn list && s",
-                    0),
+                    true),
             "3.5 4.5");
 }
 
 TEST_F(FusedSteps, ABlockRegisteredAgainIsDecodedAgain) {
   // Two blocks of the same shape at the same segment: the second must not
   // run the first one's decoded steps (their constants differ).
-  EXPECT_EQ(outcome("s = 0\ni = 0\nwhile i < 10\n  s = s + 2\n  i = i + 1\nend\nreturn s", 0), "20");
-  EXPECT_EQ(outcome("s = 0\ni = 0\nwhile i < 10\n  s = s + 7\n  i = i + 1\nend\nreturn s", 0), "70");
-  EXPECT_EQ(outcome("s = 0\ni = 0\nwhile i < 10\n  s = s * 7\n  i = i + 1\nend\nreturn s", 0), "0");
+  EXPECT_EQ(outcome("s = 0\ni = 0\nwhile i < 10\n  s = s + 2\n  i = i + 1\nend\nreturn s", true), "20");
+  EXPECT_EQ(outcome("s = 0\ni = 0\nwhile i < 10\n  s = s + 7\n  i = i + 1\nend\nreturn s", true), "70");
+  EXPECT_EQ(outcome("s = 0\ni = 0\nwhile i < 10\n  s = s * 7\n  i = i + 1\nend\nreturn s", true), "0");
 }
 
 TEST_F(FusedSteps, DamagedLocalsFailAsThePlainInstructionsDo) {
@@ -142,11 +158,11 @@ TEST_F(FusedSteps, DamagedLocalsFailAsThePlainInstructionsDo) {
   };
   for (const char* body : bodies) {
     std::vector<std::string> seen;
-    for (uint64_t budget : {kPlainBudget, uint64_t{0}}) {
+    for (bool fused : {false, true}) {
       reports.clear();
-      ql::script::setStepBudget(budget);
+      ql::script::setFusedSteps(fused);
       VALUE v = runBody(body);
-      ql::script::setStepBudget(0);
+      ql::script::setFusedSteps(true);
       std::string out = std::to_string(v);
       for (const auto& r : reports)
         out += " | " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " + std::to_string(r.offset);
