@@ -156,19 +156,51 @@ bool decodeSendCall(Reader& r, FusedOp* f) {
   return true;
 }
 
+// The record's length and last instruction, from the reader that read it.
+void finish(const Reader& r, FusedOp* f) {
+  f->length = static_cast<WORD>(r.length());
+  f->lastAt = static_cast<WORD>(r.offset());
+  f->lastOp = r.op;
+  f->count = static_cast<BYTE>(r.count);
+}
+
+constexpr unsigned kMaxLoopSteps = 4;  // arithmetic steps of a loop's body run as one loop
+
+// A compare-and-jump out of a loop whose body (at most kMaxLoopSteps
+// arithmetic steps into locals) ends with a JMP back to it: its body steps
+// go into the table one after the other.
+void findLoop(const CodeSegment& c, FusedTable& t, DWORD off, FusedOp* f) {
+  if (f->jumpIfTrue) return;
+  FusedOp body[kMaxLoopSteps];
+  DWORD p = off + f->length;
+  for (unsigned n = 0; n <= kMaxLoopSteps; ++n) {
+    if (p + 3 <= c.size && c.base[p] == JMP) {
+      if (n == 0 || int64_t(p) + 3 + static_cast<int16_t>(load16(c.base + p + 1)) != int64_t(off)) return;
+      if (t.ops.size() + n >= 0xFFFF - kFusedFirst) return;
+      f->loopSteps = static_cast<BYTE>(n);
+      f->loopFirst = static_cast<WORD>(t.ops.size());
+      t.ops.insert(t.ops.end(), body, body + n);
+      return;
+    }
+    if (n == kMaxLoopSteps) return;
+    Reader r(c.base, c.size, p);
+    if (!decodeArithmetic(r, &body[n]) || !body[n].store) return;
+    finish(r, &body[n]);
+    p += body[n].length;
+  }
+}
+
 // What starts at `off`: kFusedNone or the tag of a new record.
 WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
   using Decoder = bool (*)(Reader&, FusedOp*);
   static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall};
-  if (t.ops.size() >= 0xFFFF - kFusedFirst) return kFusedNone;
+  if (t.ops.size() >= 0xFFFF - kFusedFirst - kMaxLoopSteps) return kFusedNone;
   for (Decoder d : kDecoders) {
     Reader r(c.base, c.size, off);
     FusedOp f;
     if (!d(r, &f)) continue;
-    f.length = static_cast<WORD>(r.length());
-    f.lastAt = static_cast<WORD>(r.offset());
-    f.lastOp = r.op;
-    f.count = static_cast<BYTE>(r.count);
+    finish(r, &f);
+    if (f.kind == FusedOp::CompareJump) findLoop(c, t, off, &f);
     t.ops.push_back(f);
     return static_cast<WORD>(kFusedFirst + t.ops.size() - 1);
   }
@@ -214,23 +246,6 @@ bool ownedAt(DWORD off, VALUE v) {
   return true;
 }
 
-// An accumulator operand as TOC 33 gives it, when it takes the short form:
-// a constant, an integer word, or a heap long or double that is valid.
-[[gnu::always_inline]] inline bool accumulatorOf(const FusedOperand& o, DWORD floor, Accumulator* out) {
-  if (o.form == FusedOperand::Constant) {
-    out->tag = 1;
-    out->l = o.constant;
-    return true;
-  }
-  DWORD off = 0;
-  if (!localAt(o.disp, floor, &off)) return false;
-  VALUE v = load32(M().stack.data() + off);
-  if (VALUEKIND(v) != VK_INTEGER) return heapAccumulator(off, v, out);
-  out->tag = 1;
-  out->l = VALUEINT(v);
-  return true;
-}
-
 // The kind of heap value NUMTOVAL makes of an accumulator, 0 for a word.
 WORD heapKindOf(const Accumulator& a) {
   if (a.tag == 1) return a.l >= kInlineMin && a.l <= kInlineMax ? 0 : VK_LONG;
@@ -267,20 +282,69 @@ ShortForm shortFormOf(WORD builtin) {
   return s.form;
 }
 
-bool runArithmetic(const FusedOp& f, DWORD start) {
+// A step's checks that hold while the stack and frame pointers, the
+// built-ins and the error state stay: its operator's short form and the
+// stack offsets of its locals.
+constexpr DWORD kNoLocal = 0xFFFFFFFFu;  // the operand is a constant
+struct Prepared {
+  ShortForm form = ShortForm::None;
+  DWORD a = kNoLocal, b = kNoLocal, dest = 0;
+};
+
+bool prepareOperand(const FusedOperand& o, DWORD floor, DWORD* off) {
+  if (o.form == FusedOperand::Constant) {
+    *off = kNoLocal;
+    return true;
+  }
+  return localAt(o.disp, floor, off);
+}
+
+bool prepareArithmetic(const FusedOp& f, Prepared* p) {
   Machine& m = M();
-  const ShortForm form = shortFormOf(f.builtin);
-  if (form != ShortForm::Add && form != ShortForm::Sub && form != ShortForm::Mul) return false;
+  p->form = shortFormOf(f.builtin);
+  if (p->form != ShortForm::Add && p->form != ShortForm::Sub && p->form != ShortForm::Mul) return false;
   const DWORD sp0 = m.sp;
   if (sp0 < kArithmeticDepth) return false;
+  if (!prepareOperand(f.a, sp0, &p->a) || !prepareOperand(f.b, sp0, &p->b)) return false;
+  return !f.store || localAt(f.dest, sp0, &p->dest);
+}
+
+bool prepareCompare(const FusedOp& f, Prepared* p) {
+  p->form = shortFormOf(f.builtin);
+  if (p->form != ShortForm::Less && p->form != ShortForm::LessEqual && p->form != ShortForm::Equal &&
+      p->form != ShortForm::NotEqual)
+    return false;
+  const DWORD sp0 = M().sp;
+  return sp0 >= kCompareDepth && localAt(f.a.disp, sp0, &p->a) && prepareOperand(f.b, sp0, &p->b);
+}
+
+// An accumulator operand of a prepared step, when it takes the short form.
+[[gnu::always_inline]] inline bool operandValue(const FusedOperand& o, DWORD off, Accumulator* out) {
+  if (off == kNoLocal) {
+    out->tag = 1;
+    out->l = o.constant;
+    return true;
+  }
+  VALUE v = load32(M().stack.data() + off);
+  if (VALUEKIND(v) != VK_INTEGER) return heapAccumulator(off, v, out);
+  out->tag = 1;
+  out->l = VALUEINT(v);
+  return true;
+}
+
+enum class Ran { No, Yes, Made };  // Made: a value was made (a collection may have run)
+
+// The arithmetic step once prepared: No with nothing changed when an
+// operand or the result does not take the short form.
+Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start) {
+  Machine& m = M();
   Accumulator a, b, r;
-  if (!accumulatorOf(f.a, sp0, &a) || !accumulatorOf(f.b, sp0, &b)) return false;
-  DWORD dest = 0;
-  if (f.store && !localAt(f.dest, sp0, &dest)) return false;
-  if (!shortArithmetic(form, a, b, &r)) return false;
+  if (!operandValue(f.a, p.a, &a) || !operandValue(f.b, p.b, &b) || !shortArithmetic(p.form, a, b, &r))
+    return Ran::No;
   // From here on the instructions' effects. CALLBIP leaves the slot's far
   // pointer in the register (the slot itself lies below the stack pointer
   // once NUMTOVAL took it: scratch); NUMTOVAL makes the value.
+  const DWORD sp0 = m.sp;
   const bool store = f.store;
   const WORD lastAt = f.lastAt, length = f.length;  // a collection may take the record away
   const BYTE lastOp = f.lastOp;
@@ -290,10 +354,9 @@ bool runArithmetic(const FusedOp& f, DWORD start) {
   bool made = false;
   if (!kind) {
     v = VALUEFROMINT(r.tag == 1 ? r.l : static_cast<LONG>(r.d));  // held in the word itself
-  } else if (store && rewriteOwned(dest, kind, r)) {
+  } else if (store && rewriteOwned(p.dest, kind, r)) {
     v = m.ownedValue;
   } else {
-    m.sp = sp0;
     m.ipStart = start + f.valueAt;
     m.ip = m.ipStart + 1;
     m.op = NUMTOVAL;
@@ -301,16 +364,15 @@ bool runArithmetic(const FusedOp& f, DWORD start) {
     made = true;
   }
   if (store) {
-    store32(m.stack.data() + dest, v);
-    m.sp = sp0;
+    store32(m.stack.data() + p.dest, v);
     m.ipStart = start + lastAt;
     m.op = lastOp;
     if (made) {  // the number was made here and is nowhere else
       m.owned = true;
-      m.ownedAt = dest;
+      m.ownedAt = p.dest;
       m.ownedValue = v;
       m.ownedLevel = m.level;
-    } else if (!kind && m.ownedAt == dest) {
+    } else if (!kind && m.ownedAt == p.dest) {
       m.owned = false;
     }
   } else {
@@ -320,32 +382,22 @@ bool runArithmetic(const FusedOp& f, DWORD start) {
     m.op = NUMTOVAL;
   }
   m.ip = start + length;
-  return true;
+  return made ? Ran::Made : Ran::Yes;
 }
 
-bool runCompareJump(const FusedOp& f, DWORD start) {
+// The comparison once prepared: -1 with nothing changed when an operand is
+// no integer word, else its truth, with the machine past the jump.
+int executeCompare(const FusedOp& f, const Prepared& p, DWORD start) {
   Machine& m = M();
-  const ShortForm form = shortFormOf(f.builtin);
-  if (form != ShortForm::Less && form != ShortForm::LessEqual && form != ShortForm::Equal &&
-      form != ShortForm::NotEqual)
-    return false;
-  const DWORD sp0 = m.sp;
-  if (sp0 < kCompareDepth) return false;
-  DWORD off = 0;
-  if (!localAt(f.a.disp, sp0, &off)) return false;
-  VALUE x = load32(m.stack.data() + off);
-  VALUE y = VALUEFROMINT(f.b.constant);
-  if (f.b.form == FusedOperand::Local) {
-    if (!localAt(f.b.disp, sp0, &off)) return false;
-    y = load32(m.stack.data() + off);
-  }
-  if (VALUEKIND(x) != VK_INTEGER || VALUEKIND(y) != VK_INTEGER) return false;
-  LONG p = VALUEINT(x), q = VALUEINT(y);
-  bool t = form == ShortForm::Less        ? p < q
-           : form == ShortForm::LessEqual ? p <= q
-           : form == ShortForm::Equal     ? p == q
-                                          : p != q;
-  if (form == ShortForm::Equal || form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+  VALUE x = load32(m.stack.data() + p.a);
+  VALUE y = p.b == kNoLocal ? VALUEFROMINT(f.b.constant) : load32(m.stack.data() + p.b);
+  if (VALUEKIND(x) != VK_INTEGER || VALUEKIND(y) != VK_INTEGER) return -1;
+  LONG u = VALUEINT(x), w = VALUEINT(y);
+  bool t = p.form == ShortForm::Less        ? u < w
+           : p.form == ShortForm::LessEqual ? u <= w
+           : p.form == ShortForm::Equal     ? u == w
+                                            : u != w;
+  if (p.form == ShortForm::Equal || p.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
   m.reg = t ? 1 : 0;
   m.ipStart = start + f.lastAt;
   m.op = f.lastOp;
@@ -354,7 +406,50 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
     int64_t to = int64_t(m.ip) + f.rel;
     m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
   }
-  return true;
+  return t;
+}
+
+bool runArithmetic(const FusedOp& f, DWORD start) {
+  Prepared p;
+  return prepareArithmetic(f, &p) && executeArithmetic(f, p, start) != Ran::No;
+}
+
+bool runCompareJump(const FusedOp& f, DWORD start) {
+  Prepared p;
+  return prepareCompare(f, &p) && executeCompare(f, p, start) >= 0;
+}
+
+// A loop whose test is the compare-and-jump `f` (jumping out when false) and
+// whose body is its arithmetic steps, then a JMP back to the test: every
+// check that holds for the whole loop is made once, then turns run until
+// the test fails or a step does not take its short form (the dispatch goes
+// on there). Answers whether anything ran; never under a step budget.
+bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
+  Machine& m = M();
+  Prepared test, body[kMaxLoopSteps];
+  const FusedOp* steps[kMaxLoopSteps];
+  if (!prepareCompare(f, &test)) return false;
+  for (unsigned j = 0; j < f.loopSteps; ++j) {
+    steps[j] = &t.ops[f.loopFirst + j];
+    if (!prepareArithmetic(*steps[j], &body[j])) return false;
+  }
+  bool ran = false;
+  for (;;) {
+    int truth = executeCompare(f, test, start);
+    if (truth < 0) return ran;
+    ran = true;
+    if (!truth) return true;
+    DWORD at = m.ip;
+    for (unsigned j = 0; j < f.loopSteps; ++j) {
+      Ran r = executeArithmetic(*steps[j], body[j], at);
+      if (r == Ran::No) return true;
+      if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
+      at = m.ip;
+    }
+    m.ipStart = at;  // the JMP back
+    m.op = JMP;
+    m.ip = start;
+  }
 }
 
 constexpr VALUE kSelfTarget = 0;  // SENDNAME's target word for self
@@ -445,7 +540,15 @@ bool runFused(const CodeSegment& c) {
     unsigned done = 0;
     switch (f.kind) {
       case FusedOp::Arithmetic: done = runArithmetic(f, start) ? f.count : 0; break;
-      case FusedOp::CompareJump: done = runCompareJump(f, start) ? f.count : 0; break;
+      case FusedOp::CompareJump:
+        if (f.loopSteps && !m.budget) {
+          if (!runLoop(f, *t, start, c)) return ran;
+          ran = true;
+          if (c.fused.get() != t) return true;
+          continue;
+        }
+        done = runCompareJump(f, start) ? f.count : 0;
+        break;
       case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
     }
     if (!done) return ran;

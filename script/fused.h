@@ -54,6 +54,10 @@ struct FusedOp {
   Kind kind = Arithmetic;
   bool store = false;       // Arithmetic: ends with POPLD into `dest`
   bool jumpIfTrue = false;  // CompareJump: JTW (else JFW)
+  // CompareJump heading a loop: its body is loopSteps arithmetic steps
+  // stored into locals (ops[loopFirst...]), then a JMP back to it.
+  BYTE loopSteps = 0;
+  WORD loopFirst = 0;
   WORD builtin = 0;         // the operator's built-in number
   FusedOperand a, b;
   int16_t dest = 0;         // POPLD's displacement
