@@ -230,19 +230,24 @@ bool ownedAt(DWORD off, VALUE v) {
 }
 
 // A heap long or double operand, when it is valid (or the owned slot's).
-[[gnu::noinline]] bool heapAccumulator(DWORD off, VALUE v, Accumulator* out) {
-  WORD k = VALUEKIND(v);
-  if ((k != VK_LONG && k != VK_NUMBER) || !M().ctx->lpHeap) return false;
-  if (!ownedAt(off, v) && !checkedValue(v)) return false;
-  const BYTE* rec = recordOf(v);
-  if (!rec) return false;
-  if (k == VK_LONG) {
+// The number in the record of a heap long (kind VK_LONG) or double.
+inline void readNumber(const BYTE* rec, WORD kind, Accumulator* out) {
+  if (kind == VK_LONG) {
     out->tag = 1;
     out->l = static_cast<LONG>(load32(rec));
   } else {
     out->tag = 0;
     std::memcpy(&out->d, rec, sizeof out->d);
   }
+}
+
+[[gnu::noinline]] bool heapAccumulator(DWORD off, VALUE v, Accumulator* out) {
+  WORD k = VALUEKIND(v);
+  if ((k != VK_LONG && k != VK_NUMBER) || !M().ctx->lpHeap) return false;
+  if (!ownedAt(off, v) && !checkedValue(v)) return false;
+  const BYTE* rec = recordOf(v);
+  if (!rec) return false;
+  readNumber(rec, k, out);
   return true;
 }
 
@@ -325,20 +330,34 @@ bool prepareCompare(const FusedOp& f, Prepared* p) {
     out->l = o.constant;
     return true;
   }
-  VALUE v = load32(M().stack.data() + off);
-  if (VALUEKIND(v) != VK_INTEGER) return heapAccumulator(off, v, out);
-  out->tag = 1;
-  out->l = VALUEINT(v);
-  return true;
+  const Machine& m = M();
+  VALUE v = load32(m.stack.data() + off);
+  if (VALUEKIND(v) == VK_INTEGER) {
+    out->tag = 1;
+    out->l = VALUEINT(v);
+    return true;
+  }
+  if (ownedAt(off, v)) {  // the owned slot's number: made by a step, valid, a long or a double
+    if (const BYTE* rec = recordOf(v)) {
+      readNumber(rec, VALUEKIND(v), out);
+      return true;
+    }
+  }
+  return heapAccumulator(off, v, out);
 }
 
 enum class Ran { No, Yes, Made };  // Made: a value was made (a collection may have run)
 
 // The arithmetic step once prepared: No with nothing changed when an
 // operand or the result does not take the short form.
-Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start) {
-  Machine& m = M();
+// The accumulators of a step (a loop keeps them for all its turns).
+struct Scratch {
   Accumulator a, b, r;
+};
+
+[[gnu::always_inline]] inline Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start, Scratch& n) {
+  Machine& m = M();
+  Accumulator &a = n.a, &b = n.b, &r = n.r;
   if (!operandValue(f.a, p.a, &a) || !operandValue(f.b, p.b, &b) || !shortArithmetic(p.form, a, b, &r))
     return Ran::No;
   // From here on the instructions' effects. CALLBIP leaves the slot's far
@@ -387,7 +406,7 @@ Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start) {
 
 // The comparison once prepared: -1 with nothing changed when an operand is
 // no integer word, else its truth, with the machine past the jump.
-int executeCompare(const FusedOp& f, const Prepared& p, DWORD start) {
+[[gnu::always_inline]] inline int executeCompare(const FusedOp& f, const Prepared& p, DWORD start) {
   Machine& m = M();
   VALUE x = load32(m.stack.data() + p.a);
   VALUE y = p.b == kNoLocal ? VALUEFROMINT(f.b.constant) : load32(m.stack.data() + p.b);
@@ -411,7 +430,8 @@ int executeCompare(const FusedOp& f, const Prepared& p, DWORD start) {
 
 bool runArithmetic(const FusedOp& f, DWORD start) {
   Prepared p;
-  return prepareArithmetic(f, &p) && executeArithmetic(f, p, start) != Ran::No;
+  Scratch n;
+  return prepareArithmetic(f, &p) && executeArithmetic(f, p, start, n) != Ran::No;
 }
 
 bool runCompareJump(const FusedOp& f, DWORD start) {
@@ -433,6 +453,7 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
     steps[j] = &t.ops[f.loopFirst + j];
     if (!prepareArithmetic(*steps[j], &body[j])) return false;
   }
+  Scratch n;
   bool ran = false;
   for (;;) {
     int truth = executeCompare(f, test, start);
@@ -441,7 +462,7 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
     if (!truth) return true;
     DWORD at = m.ip;
     for (unsigned j = 0; j < f.loopSteps; ++j) {
-      Ran r = executeArithmetic(*steps[j], body[j], at);
+      Ran r = executeArithmetic(*steps[j], body[j], at, n);
       if (r == Ran::No) return true;
       if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
       at = m.ip;
