@@ -264,7 +264,7 @@ WORD heapKindOf(const Accumulator& a) {
 
 // The owned slot's number rewritten in place, when the local at `off` is
 // the owned slot and holds a heap number of the kind the result needs.
-bool rewriteOwned(DWORD off, WORD kind, const Accumulator& r) {
+[[gnu::always_inline]] inline bool rewriteOwned(DWORD off, WORD kind, const Accumulator& r) {
   Machine& m = M();
   VALUE v = load32(m.stack.data() + off);
   if (VALUEKIND(v) != kind || !ownedAt(off, v)) return false;
