@@ -350,11 +350,18 @@ enum class Ran { No, Yes, Made };  // Made: a value was made (a collection may h
 
 // The arithmetic step once prepared: No with nothing changed when an
 // operand or the result does not take the short form.
+// The far pointer CALLBIP leaves in the result register: the result slot.
+inline DWORD resultSlotPointer(DWORD sp0) { return farPointer(SEG_STACK, static_cast<WORD>(sp0 - kAccumulatorSize)); }
+
 // The accumulators of a step (a loop keeps them for all its turns).
 struct Scratch {
   Accumulator a, b, r;
 };
 
+// Quiet (inside a loop): the code pointer, the result register and the
+// failing-instruction registers are left for the loop to set when it stops,
+// except when a value is made (they are set then, as always).
+template <bool Quiet>
 [[gnu::always_inline]] inline Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start, Scratch& n) {
   Machine& m = M();
   Accumulator &a = n.a, &b = n.b, &r = n.r;
@@ -367,7 +374,6 @@ struct Scratch {
   const bool store = f.store;
   const WORD lastAt = f.lastAt, length = f.length;  // a collection may take the record away
   const BYTE lastOp = f.lastOp;
-  m.reg = farPointer(SEG_STACK, static_cast<WORD>(sp0 - kAccumulatorSize));
   const WORD kind = heapKindOf(r);
   VALUE v;
   bool made = false;
@@ -376,16 +382,21 @@ struct Scratch {
   } else if (store && rewriteOwned(p.dest, kind, r)) {
     v = m.ownedValue;
   } else {
+    m.reg = resultSlotPointer(sp0);
     m.ipStart = start + f.valueAt;
     m.ip = m.ipStart + 1;
     m.op = NUMTOVAL;
     v = numberValue(r);  // may raise, at NUMTOVAL
     made = true;
   }
+  const bool report = !Quiet || made;
+  if (report) m.reg = resultSlotPointer(sp0);
   if (store) {
     store32(m.stack.data() + p.dest, v);
-    m.ipStart = start + lastAt;
-    m.op = lastOp;
+    if (report) {
+      m.ipStart = start + lastAt;
+      m.op = lastOp;
+    }
     if (made) {  // the number was made here and is nowhere else
       m.owned = true;
       m.ownedAt = p.dest;
@@ -400,13 +411,14 @@ struct Scratch {
     m.ipStart = start + lastAt;
     m.op = NUMTOVAL;
   }
-  m.ip = start + length;
+  if (report || !store) m.ip = start + length;
   return made ? Ran::Made : Ran::Yes;
 }
 
-// The comparison once prepared: -1 with nothing changed when an operand is
-// no integer word, else its truth, with the machine past the jump.
-[[gnu::always_inline]] inline int executeCompare(const FusedOp& f, const Prepared& p, DWORD start) {
+// The comparison once prepared: -1 when an operand is no integer word,
+// else its truth. Nothing of the machine changes but the error code the
+// routine clears.
+[[gnu::always_inline]] inline int compareTruth(const FusedOp& f, const Prepared& p) {
   Machine& m = M();
   VALUE x = load32(m.stack.data() + p.a);
   VALUE y = p.b == kNoLocal ? VALUEFROMINT(f.b.constant) : load32(m.stack.data() + p.b);
@@ -417,6 +429,12 @@ struct Scratch {
            : p.form == ShortForm::Equal     ? u == w
                                             : u != w;
   if (p.form == ShortForm::Equal || p.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+  return t;
+}
+
+// The machine after the comparison's CALLBIPW and its jump.
+void commitCompare(const FusedOp& f, DWORD start, bool t) {
+  Machine& m = M();
   m.reg = t ? 1 : 0;
   m.ipStart = start + f.lastAt;
   m.op = f.lastOp;
@@ -425,18 +443,21 @@ struct Scratch {
     int64_t to = int64_t(m.ip) + f.rel;
     m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
   }
-  return t;
 }
 
 bool runArithmetic(const FusedOp& f, DWORD start) {
   Prepared p;
   Scratch n;
-  return prepareArithmetic(f, &p) && executeArithmetic(f, p, start, n) != Ran::No;
+  return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start, n) != Ran::No;
 }
 
 bool runCompareJump(const FusedOp& f, DWORD start) {
   Prepared p;
-  return prepareCompare(f, &p) && executeCompare(f, p, start) >= 0;
+  if (!prepareCompare(f, &p)) return false;
+  int t = compareTruth(f, p);
+  if (t < 0) return false;
+  commitCompare(f, start, t != 0);
+  return true;
 }
 
 // A loop whose test is the compare-and-jump `f` (jumping out when false) and
@@ -448,28 +469,47 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
   Machine& m = M();
   Prepared test, body[kMaxLoopSteps];
   const FusedOp* steps[kMaxLoopSteps];
+  DWORD at[kMaxLoopSteps + 1];  // where each step starts; at[n] the JMP back
+  const unsigned n = f.loopSteps;
   if (!prepareCompare(f, &test)) return false;
-  for (unsigned j = 0; j < f.loopSteps; ++j) {
+  at[0] = start + f.length;
+  for (unsigned j = 0; j < n; ++j) {
     steps[j] = &t.ops[f.loopFirst + j];
     if (!prepareArithmetic(*steps[j], &body[j])) return false;
+    at[j + 1] = at[j] + steps[j]->length;
   }
-  Scratch n;
-  bool ran = false;
-  for (;;) {
-    int truth = executeCompare(f, test, start);
-    if (truth < 0) return ran;
-    ran = true;
-    if (!truth) return true;
-    DWORD at = m.ip;
-    for (unsigned j = 0; j < f.loopSteps; ++j) {
-      Ran r = executeArithmetic(*steps[j], body[j], at, n);
-      if (r == Ran::No) return true;
-      if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
-      at = m.ip;
+  // The turns run quietly; where they stop, the machine is set as the last
+  // instruction run left it.
+  const DWORD slot = resultSlotPointer(m.sp);
+  Scratch scratch;
+  for (bool first = true;; first = false) {
+    int truth = compareTruth(f, test);
+    if (truth < 0) {
+      if (first) return false;
+      m.reg = slot;  // after the JMP back
+      m.ipStart = at[n];
+      m.op = JMP;
+      m.ip = start;
+      return true;
     }
-    m.ipStart = at;  // the JMP back
-    m.op = JMP;
-    m.ip = start;
+    if (!truth) {
+      commitCompare(f, start, false);
+      return true;
+    }
+    for (unsigned j = 0; j < n; ++j) {
+      Ran r = executeArithmetic<true>(*steps[j], body[j], at[j], scratch);
+      if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
+      if (r != Ran::No) continue;
+      if (j == 0) {
+        commitCompare(f, start, true);
+      } else {
+        m.reg = slot;
+        m.ipStart = at[j - 1] + steps[j - 1]->lastAt;
+        m.op = steps[j - 1]->lastOp;
+        m.ip = at[j];
+      }
+      return true;
+    }
   }
 }
 

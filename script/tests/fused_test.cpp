@@ -87,6 +87,11 @@ TEST_F(FusedSteps, GiveWhatThePlainInstructionsGive) {
       {"s = 2147483647\nreturn s + 1", "2147483648"},
       {"s = \"abc\"\nreturn s + 1", ""},
       {"s = 0\ni = 0\nwhile i < 3\n  s = s + \"x\"\n  i = i + 1\nend\nreturn s", ""},
+      // Loops left part way: by a later step of the body, by the test.
+      {"s = 0\ni = 0\nt = \"5\"\nwhile i < 3\n  s = s + 1\n  t = t + 1\n  i = i + 1\nend\nreturn s && t", "3 8"},
+      {"i = 0\nwhile i < 3\n  i = i + 0.5\nend\nreturn i", "3"},
+      {"i = 0\nn = 0\nwhile i <= 5\n  n = n + 1\n  i = i + 1\nend\nreturn n && i", "6 6"},
+      {"t = \"abc\"\ni = 0\nwhile i < 3\n  i = i + 1\n  t = t + 1\nend\nreturn t", ""},
   };
   for (const Case& c : cases) {
     std::string plain = outcome(c.body, false);
