@@ -156,6 +156,17 @@ bool decodeSendCall(Reader& r, FusedOp* f) {
   return true;
 }
 
+bool decodeStackArithmetic(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::StackArithmetic;
+  if (!r.next(TOC) || r.operands[0] != kAccumulatorType) return false;
+  if (!r.next(PUSHSPADDR) || r.w0() != kSlotAbove) return false;
+  if (!r.next(CALLBIP) || r.w0() >= kBuiltinCount) return false;
+  f->builtin = r.w0();
+  if (!r.next(NUMTOVAL)) return false;
+  f->valueAt = static_cast<WORD>(r.offset());
+  return true;
+}
+
 // The record's length and last instruction, from the reader that read it.
 void finish(const Reader& r, FusedOp* f) {
   f->length = static_cast<WORD>(r.length());
@@ -193,7 +204,8 @@ void findLoop(const CodeSegment& c, FusedTable& t, DWORD off, FusedOp* f) {
 // What starts at `off`: kFusedNone or the tag of a new record.
 WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
   using Decoder = bool (*)(Reader&, FusedOp*);
-  static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall};
+  static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall,
+                                          decodeStackArithmetic};
   if (t.ops.size() >= 0xFFFF - kFusedFirst - kMaxLoopSteps) return kFusedNone;
   for (Decoder d : kDecoders) {
     Reader r(c.base, c.size, off);
@@ -513,6 +525,36 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
   }
 }
 
+// Stack bytes of StackArithmetic: the value on top, the accumulator below
+// it and the result slot below that; TOC and PUSHSPADDR push 8 more.
+constexpr DWORD kStackOperands = 4 + kAccumulatorSize + kAccumulatorSize, kStackPushes = 8;
+
+bool runStackArithmetic(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  const ShortForm form = shortFormOf(f.builtin);
+  if (form != ShortForm::Add && form != ShortForm::Sub && form != ShortForm::Mul) return false;
+  const DWORD sp0 = m.sp;
+  if (sp0 < kStackPushes || sp0 > kStackSize - kStackOperands) return false;
+  Accumulator a, b, r;
+  if (!operandValue(FusedOperand{}, sp0, &b)) return false;  // the value TOC 33 converts
+  a = readAcc(m.stack.data() + sp0 + 4);
+  if (!shortArithmetic(form, a, b, &r)) return false;
+  // CALLBIP leaves the sum in the slot and its pointer in the register;
+  // NUMTOVAL takes it off and pushes the value.
+  const DWORD slot = sp0 + 4 + kAccumulatorSize;
+  const WORD length = f.length;  // a collection may take the record away
+  m.reg = farPointer(SEG_STACK, static_cast<WORD>(slot));
+  m.sp = slot + kAccumulatorSize;
+  m.ipStart = start + f.valueAt;
+  m.ip = m.ipStart + 1;
+  m.op = NUMTOVAL;
+  VALUE v = heapKindOf(r) ? numberValue(r) : VALUEFROMINT(r.tag == 1 ? r.l : static_cast<LONG>(r.d));
+  m.sp -= 4;
+  store32(m.stack.data() + m.sp, v);
+  m.ip = start + length;
+  return true;
+}
+
 constexpr VALUE kSelfTarget = 0;  // SENDNAME's target word for self
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kRtSelf = 4;
@@ -611,6 +653,7 @@ bool runFused(const CodeSegment& c) {
         done = runCompareJump(f, start) ? f.count : 0;
         break;
       case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
+      case FusedOp::StackArithmetic: done = runStackArithmetic(f, start) ? f.count : 0; break;
     }
     if (!done) return ran;
     if (m.budget) m.steps += done;

@@ -50,6 +50,9 @@ struct FusedOp {
     // [; JNZKEEP x ... x: PUSHIB d; CALL]: a send by name and, when it
     // finds a handler, the call of it.
     SendCall,
+    // TOC 33; PUSHSPADDR 20; CALLBIP k; NUMTOVAL over a value on top and an
+    // accumulator below it (two results joined: `f(x) + g(y)`).
+    StackArithmetic,
   };
   Kind kind = Arithmetic;
   bool store = false;       // Arithmetic: ends with POPLD into `dest`

@@ -178,4 +178,36 @@ TEST_F(FusedSteps, DamagedLocalsFailAsThePlainInstructionsDo) {
   }
 }
 
+TEST_F(FusedSteps, AValueOnTheStackJoinsAnAccumulatorAsThePlainInstructionsDo) {
+  // TOC 33; PUSHSPADDR 20; CALLBIP 72; NUMTOVAL over an accumulator and the
+  // word on top: an integer (the sum a heap long), one whose sum passes 32
+  // bits (the routine's), the empty value (the routine's), a heap word that
+  // names no value (damaged code).
+  const char* words[] = {"0x08000007", "0x09FFFFFF", "0x04000001", "0x3C001234"};
+  for (const char* word : words) {
+    std::string body = std::string("ENTER 0\nNEWFRAME\nDROP -10\nPUSHND 2147483000\nPUSHID ") + word +
+                       "\nTOC 33\nPUSHSPADDR 20\nCALLBIP 72\nNUMTOVAL\nLEAVEVAL";
+    std::vector<std::string> seen;
+    for (bool fused : {false, true}) {
+      reports.clear();
+      ql::script::setFusedSteps(fused);
+      VALUE v = runBody(body);
+      ql::script::setFusedSteps(true);
+      VALUE t = 0;
+      std::string out = VALUETOSTRING(&ctx, &t, v) ? text(t) : "<no text>";
+      for (const auto& r : reports)
+        out += " | " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " + std::to_string(r.offset);
+      seen.push_back(out);
+      expectAtRest();
+    }
+    EXPECT_EQ(seen[1], seen[0]) << word;
+    if (word == words[0]) {
+      EXPECT_EQ(seen[0], "2147483007");
+    }
+    if (word == words[3]) {
+      EXPECT_NE(seen[0].find(" | 2/116 "), std::string::npos) << seen[0];
+    }
+  }
+}
+
 }  // namespace
