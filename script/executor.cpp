@@ -252,15 +252,8 @@ bool shortCall(WORD index, DWORD* r) {
     }
     case ShortForm::Less: case ShortForm::LessEqual: case ShortForm::Equal: case ShortForm::NotEqual: {
       if (held < 8) return false;
-      VALUE b = load32(p), a = load32(p + 4);
-      if (VALUEKIND(a) != VK_INTEGER || VALUEKIND(b) != VK_INTEGER) return false;
-      auto num = [](VALUE v) { return static_cast<int32_t>(v << 6) >> 6; };
-      int32_t x = num(a), y = num(b);
-      bool t = f.form == ShortForm::Less        ? x < y
-               : f.form == ShortForm::LessEqual ? x <= y
-               : f.form == ShortForm::Equal     ? x == y
-                                                : x != y;
-      if (f.form == ShortForm::Equal || f.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+      int t = shortComparison(m.ctx, f.form, load32(p + 4), load32(p));
+      if (t < 0) return false;
       m.sp += 8;
       *r = t ? 1 : 0;
       return true;

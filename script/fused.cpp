@@ -434,14 +434,7 @@ template <bool Quiet>
   Machine& m = M();
   VALUE x = load32(m.stack.data() + p.a);
   VALUE y = p.b == kNoLocal ? VALUEFROMINT(f.b.constant) : load32(m.stack.data() + p.b);
-  if (VALUEKIND(x) != VK_INTEGER || VALUEKIND(y) != VK_INTEGER) return -1;
-  LONG u = VALUEINT(x), w = VALUEINT(y);
-  bool t = p.form == ShortForm::Less        ? u < w
-           : p.form == ShortForm::LessEqual ? u <= w
-           : p.form == ShortForm::Equal     ? u == w
-                                            : u != w;
-  if (p.form == ShortForm::Equal || p.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
-  return t;
+  return shortComparison(m.ctx, p.form, x, y);
 }
 
 // The machine after the comparison's CALLBIPW and its jump.

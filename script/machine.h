@@ -289,4 +289,19 @@ inline bool shortArithmetic(ShortForm form, const Accumulator& a, const Accumula
   return true;
 }
 
+// The comparison short forms (Less, LessEqual, Equal, NotEqual) of two
+// integer words: -1 when either is no integer word (the routine's),
+// else the truth, with the error code cleared as the equality routines
+// leave it.
+inline int shortComparison(PLCONTEXT* ctx, ShortForm form, VALUE a, VALUE b) {
+  if (VALUEKIND(a) != VK_INTEGER || VALUEKIND(b) != VK_INTEGER) return -1;
+  LONG x = VALUEINT(a), y = VALUEINT(b);
+  bool t = form == ShortForm::Less        ? x < y
+           : form == ShortForm::LessEqual ? x <= y
+           : form == ShortForm::Equal     ? x == y
+                                          : x != y;
+  if (form == ShortForm::Equal || form == ShortForm::NotEqual) ctx->err.wCode = 0;
+  return t;
+}
+
 }  // namespace ql::script::machine

@@ -25,34 +25,9 @@ class FusedSteps : public ExecTest {
     ql::script::setFusedSteps(true);
     ExecTest::TearDown();
   }
-  bool compileAndLoad(const std::string& text) {
-    COMPILERESULT r{};
-    if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) {
-      ADD_FAILURE() << "compile error " << r.wError << ": " << r.szError << "\n" << text;
-      return false;
-    }
-    if (r.hText) GlobalFree(r.hText);
-    if (r.hDebug) GlobalFree(r.hDebug);
-    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
-    block.assign(p, p + r.cbCode);
-    GlobalUnlock(r.hCode);
-    GlobalFree(r.hCode);
-    if (segment) PLUNREGISTERBLOCK(segment);
-    WORD status = 0;
-    segment = PLREGISTERBLOCK(block.data(), static_cast<DWORD>(block.size()), &status);
-    EXPECT_NE(segment, 0) << status;
-    return segment != 0;
-  }
-  // What `to get f` with this body gives: its result's text, then every
-  // error reported (class, code, offset, opcode).
-  std::string outcome(const std::string& body, bool fused, uint64_t budget = 0) {
-    if (!compileAndLoad("to get f\n" + body + "\nend\n")) return "<no block>";
-    reports.clear();
-    ql::script::setFusedSteps(fused);
-    ql::script::setStepBudget(budget);
-    VALUE v = runHandler(0);
-    ql::script::setStepBudget(0);
-    ql::script::setFusedSteps(true);
+  // A run's result as its text, then every error reported (class, code,
+  // offset, opcode); the machine must be at rest.
+  std::string described(VALUE v) {
     std::string out;
     VALUE t = 0;
     if (VALUETOSTRING(&ctx, &t, v)) {
@@ -62,8 +37,32 @@ class FusedSteps : public ExecTest {
     for (const auto& r : reports)
       out += " | error " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " +
              std::to_string(r.offset) + " op " + std::to_string(r.opcode);
+    expectAtRest();
     while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
     return out;
+  }
+  // What `to get f` with this body gives, fused or not, under a budget.
+  std::string outcome(const std::string& body, bool fused, uint64_t budget = 0) {
+    if (!compileAndLoad("to get f\n" + body + "\nend\n")) return "<no block>";
+    reports.clear();
+    ql::script::setFusedSteps(fused);
+    ql::script::setStepBudget(budget);
+    VALUE v = runHandler(0);
+    ql::script::setStepBudget(0);
+    ql::script::setFusedSteps(true);
+    return described(v);
+  }
+  // What an assembled handler gives, plain then fused.
+  std::vector<std::string> bothWays(const std::string& body) {
+    std::vector<std::string> seen;
+    for (bool fused : {false, true}) {
+      reports.clear();
+      ql::script::setFusedSteps(fused);
+      VALUE v = runBody(body);
+      ql::script::setFusedSteps(true);
+      seen.push_back(described(v));
+    }
+    return seen;
   }
 };
 
@@ -162,18 +161,7 @@ TEST_F(FusedSteps, DamagedLocalsFailAsThePlainInstructionsDo) {
       "PUSHNB 1\nNUMTOVAL\nLEAVEVAL\nno:\nPUSHNB 2\nNUMTOVAL\nLEAVEVAL",
   };
   for (const char* body : bodies) {
-    std::vector<std::string> seen;
-    for (bool fused : {false, true}) {
-      reports.clear();
-      ql::script::setFusedSteps(fused);
-      VALUE v = runBody(body);
-      ql::script::setFusedSteps(true);
-      std::string out = std::to_string(v);
-      for (const auto& r : reports)
-        out += " | " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " + std::to_string(r.offset);
-      seen.push_back(out);
-      expectAtRest();
-    }
+    std::vector<std::string> seen = bothWays(body);
     EXPECT_EQ(seen[1], seen[0]) << body;
   }
 }
@@ -187,25 +175,13 @@ TEST_F(FusedSteps, AValueOnTheStackJoinsAnAccumulatorAsThePlainInstructionsDo) {
   for (const char* word : words) {
     std::string body = std::string("ENTER 0\nNEWFRAME\nDROP -10\nPUSHND 2147483000\nPUSHID ") + word +
                        "\nTOC 33\nPUSHSPADDR 20\nCALLBIP 72\nNUMTOVAL\nLEAVEVAL";
-    std::vector<std::string> seen;
-    for (bool fused : {false, true}) {
-      reports.clear();
-      ql::script::setFusedSteps(fused);
-      VALUE v = runBody(body);
-      ql::script::setFusedSteps(true);
-      VALUE t = 0;
-      std::string out = VALUETOSTRING(&ctx, &t, v) ? text(t) : "<no text>";
-      for (const auto& r : reports)
-        out += " | " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " + std::to_string(r.offset);
-      seen.push_back(out);
-      expectAtRest();
-    }
+    std::vector<std::string> seen = bothWays(body);
     EXPECT_EQ(seen[1], seen[0]) << word;
     if (word == words[0]) {
       EXPECT_EQ(seen[0], "2147483007");
     }
     if (word == words[3]) {
-      EXPECT_NE(seen[0].find(" | 2/116 "), std::string::npos) << seen[0];
+      EXPECT_NE(seen[0].find(" | error 2/116 "), std::string::npos) << seen[0];
     }
   }
 }
