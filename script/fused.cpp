@@ -545,6 +545,7 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
   m.sp -= 4;
   store32(m.stack.data() + m.sp, v);
   m.ip = start + length;
+  if (m.ownedAt < m.sp) m.owned = false;  // a claim on what the step took off the stack
   return true;
 }
 
