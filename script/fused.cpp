@@ -469,26 +469,32 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
 // whose body is its arithmetic steps, then a JMP back to the test: every
 // check that holds for the whole loop is made once, then turns run until
 // the test fails or a step does not take its short form (the dispatch goes
-// on there). Answers whether anything ran; never under a step budget.
+// on there). Answers whether anything ran.
 bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
   Machine& m = M();
   Prepared test, body[kMaxLoopSteps];
   const FusedOp* steps[kMaxLoopSteps];
   DWORD at[kMaxLoopSteps + 1];  // where each step starts; at[n] the JMP back
+  unsigned counts[kMaxLoopSteps];
   const unsigned n = f.loopSteps;
   if (!prepareCompare(f, &test)) return false;
   at[0] = start + f.length;
+  unsigned turn = f.count + 1;  // instructions of a whole turn, the JMP back included
   for (unsigned j = 0; j < n; ++j) {
     steps[j] = &t.ops[f.loopFirst + j];
     if (!prepareArithmetic(*steps[j], &body[j])) return false;
     at[j + 1] = at[j] + steps[j]->length;
+    counts[j] = steps[j]->count;
+    turn += counts[j];
   }
   // The turns run quietly; where they stop, the machine is set as the last
-  // instruction run left it.
+  // instruction run left it. Under a step budget only whole turns that fit
+  // run, each instruction counted.
+  const bool counted = m.budget != 0;
   const DWORD slot = resultSlotPointer(m.sp);
   Scratch scratch;
   for (bool first = true;; first = false) {
-    int truth = compareTruth(f, test);
+    int truth = counted && m.steps + turn > m.budget ? -1 : compareTruth(f, test);
     if (truth < 0) {
       if (first) return false;
       m.reg = slot;  // after the JMP back
@@ -497,12 +503,14 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
       m.ip = start;
       return true;
     }
+    if (counted) m.steps += f.count;
     if (!truth) {
       commitCompare(f, start, false);
       return true;
     }
     for (unsigned j = 0; j < n; ++j) {
       Ran r = executeArithmetic<true>(*steps[j], body[j], at[j], scratch);
+      if (counted && r != Ran::No) m.steps += counts[j];
       if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
       if (r != Ran::No) continue;
       if (j == 0) {
@@ -515,6 +523,7 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
       }
       return true;
     }
+    if (counted) ++m.steps;  // the JMP back
   }
 }
 
@@ -638,7 +647,7 @@ bool runFused(const CodeSegment& c) {
     switch (f.kind) {
       case FusedOp::Arithmetic: done = runArithmetic(f, start) ? f.count : 0; break;
       case FusedOp::CompareJump:
-        if (f.loopSteps && !m.budget) {
+        if (f.loopSteps) {
           if (!runLoop(f, *t, start, c)) return ran;
           ran = true;
           if (c.fused.get() != t) return true;
