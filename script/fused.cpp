@@ -563,11 +563,14 @@ constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kRtSelf = 4;
 
 // Answers the instructions it ran (0: none).
-unsigned runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const FusedTable* t) {
+unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
   if (!m.sendHook || m.sp < kPushed) return 0;
-  const FusedOp f = op;  // a copy: the send may drop the table
+  // What the call needs of the record, which the send may take away.
+  const bool call = f.call;
+  const WORD jumpAt = f.jumpAt, callAt = f.callAt, descriptor = f.descriptor;
+  const unsigned count = f.count;
   // The four pushes and SENDNAME's pops cancel out; the send runs as SENDNAME.
   m.ipStart = start + f.valueAt;
   m.op = SENDNAME;
@@ -582,31 +585,32 @@ unsigned runSendCall(FusedOp& op, DWORD start, const CodeSegment& c, const Fused
   } else {
     SettledSend s = sendNamed(f.sendKind, f.argBytes, f.hash, farPointer(m.seg, f.nameAt), f.target);
     // Kept only while the objects stay alive without uses of the site's
-    // own: self is the running handler's, foundIn the cache entry's.
+    // own: self is the running handler's, foundIn the cache entry's; and
+    // only while the record is still there.
     if (toSelf && s.settled && (s.self == s.target || !s.self) && c.fused.get() == t) {
-      op.siteValid = true;
-      op.site = s;
-      op.siteEpoch = sendCacheEpoch();
-      op.siteSegments = m.segmentEpoch;
-      op.siteHook = m.sendHook;
+      f.siteValid = true;
+      f.site = s;
+      f.siteEpoch = sendCacheEpoch();
+      f.siteSegments = m.segmentEpoch;
+      f.siteHook = m.sendHook;
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);
-  if (!f.call || !found) return f.count;  // JNZKEEP and what follows run plain
+  if (!call || !found) return count;  // JNZKEEP and what follows run plain
   // JNZKEEP jumps keeping the pointer; PUSHIB d; CALL.
-  m.ipStart = f.jumpAt;
+  m.ipStart = jumpAt;
   m.op = JNZKEEP;
-  m.ip = DWORD{f.callAt} - 2;
-  if (m.sp < 2) return f.count + 1u;  // PUSHIB fails plain, at its place
+  m.ip = DWORD{callAt} - 2;
+  if (m.sp < 2) return count + 1u;  // PUSHIB fails plain, at its place
   const DWORD s1 = m.sp;
-  store16(m.stack.data() + s1 + 2, f.descriptor);
-  store32(m.stack.data() + s1 - 2, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
+  store16(m.stack.data() + s1 + 2, descriptor);
+  store32(m.stack.data() + s1 - 2, farPointer(m.seg, static_cast<WORD>(callAt + 1)));
   m.sp = s1 - 2;
-  m.ipStart = f.callAt;
+  m.ipStart = callAt;
   m.op = CALL;
   m.seg = static_cast<WORD>(found >> 16);
   m.ip = found & 0xFFFF;
-  return f.count + kCallCount;
+  return count + kCallCount;
 }
 
 }  // namespace
