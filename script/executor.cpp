@@ -222,7 +222,7 @@ DWORD callBuiltin(WORD index, WORD argBytes) {
 // The short form of an operator call (executor.h), when it applies: true
 // with the operands taken off the stack and the routine's answer in *r;
 // false leaves everything for the routine itself.
-bool shortCall(WORD index, DWORD* r) {
+[[gnu::always_inline]] inline bool shortCall(WORD index, DWORD* r) {
   Machine& m = M();
   if (index >= kBuiltinCount) return false;
   const Machine::Short& f = m.shortForms[index];
@@ -953,6 +953,10 @@ VALUE run(DWORD baseSp) {
   WORD cachedSeg = 0;
   unsigned cachedEpoch = m.segmentEpoch - 1;
   const CodeSegment* c = nullptr;
+  // The segment's decoded form (fused.h), or with fusing off a table that
+  // has no step; it stays while the segment epoch does (every change of a
+  // segment changes it).
+  const WORD* fused = noFusedSteps();
   const BYTE* const lengths = detail::kDispatchLength;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
@@ -963,19 +967,20 @@ VALUE run(DWORD baseSp) {
       c = segmentOf(m.seg);
       cachedSeg = m.seg;
       cachedEpoch = m.segmentEpoch;
+      fused = c && m.fuse ? fusedTableOf(*c) : noFusedSteps();
     }
     m.ipStart = m.ip;
     if (!c || m.ip >= c->size) damaged();
-    // A fused step (fused.h) where one starts; it counts its own
-    // instructions against a budget, this one among them.
-    if (m.fuse && (!c->fused || c->fused->at[m.ip] != kFusedNone)) {
+    // A fused step where one starts; it counts its own instructions against
+    // a budget, this one among them.
+    if (__builtin_expect(fused[m.ip] != kFusedNone, 0)) {
       if (m.budget) --m.steps;
       if (runFused(*c)) continue;
       if (m.budget) ++m.steps;
     }
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
-    if (op != JMP) m.owned = false;  // the owned slot holds through loops of fused steps only
+    m.owned = false;  // the owned slot holds through fused steps only
     m.op = op;
     DWORD len = lengths[op];  // 0: reserved or unknown
     if (!len) damaged();

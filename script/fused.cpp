@@ -4,6 +4,7 @@
 #include "script/fused.h"
 
 #include <cstring>
+#include <vector>
 
 #include "script/machine.h"
 #include "script/opcodes.h"
@@ -615,12 +616,22 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
 
 }  // namespace
 
-bool runFused(const CodeSegment& c) {
-  Machine& m = M();
+const WORD* fusedTableOf(const CodeSegment& c) {
   if (!c.fused) {
     c.fused = std::make_shared<FusedTable>();
     c.fused->at.assign(c.size, kFusedUnknown);
   }
+  return c.fused->at.data();
+}
+
+const WORD* noFusedSteps() {
+  static const std::vector<WORD> none(DWORD{0xFFFF} + 1, kFusedNone);  // any code offset
+  return none.data();
+}
+
+bool runFused(const CodeSegment& c) {
+  Machine& m = M();
+  fusedTableOf(c);
   FusedTable* const t = c.fused.get();
   const WORD seg = m.seg;
   // Steps run one after the other while they can, with the JMPs between

@@ -17,8 +17,8 @@
 //   result register and the failing-instruction registers are what the plain
 //   instructions leave. Bytes below the stack pointer are scratch.
 // - The owned slot: a local that holds a heap number the last fused step
-//   made, which no other place has seen. Only fused steps and JMP keep the
-//   claim; every other instruction drops it first. While it holds, a fused
+//   made, which no other place has seen. Only fused steps (and the JMPs
+//   between them) keep the claim; every other instruction drops it first. While it holds, a fused
 //   step storing a number of the same kind into that local writes the
 //   number into the heap record in place instead of making another.
 #pragma once
@@ -99,6 +99,11 @@ constexpr WORD kFusedUnknown = 0, kFusedNone = 1, kFusedFirst = 2;
 // past the sequence; false with nothing changed. Under a step budget a step
 // runs only when all its instructions fit in what is left, and counts them.
 bool runFused(const CodeSegment& c);
+// The decoded form of a segment, made (empty) when there is none yet: per
+// code offset, kFusedNone where no step starts.
+const WORD* fusedTableOf(const CodeSegment& c);
+// A decoded form in which no step starts anywhere (fusing off).
+const WORD* noFusedSteps();
 
 // Drops the owned slot's claim (every plain instruction but JMP does).
 void dropOwnedSlot();
