@@ -242,26 +242,31 @@ bool ownedAt(DWORD off, VALUE v) {
   return m.owned && m.ownedAt == off && m.ownedValue == v && m.ownedLevel == m.level;
 }
 
-// A heap long or double operand, when it is valid (or the owned slot's).
+// The tag of an operand that takes no short form.
+constexpr WORD kNoNumber = 0xFFFF;
+
 // The number in the record of a heap long (kind VK_LONG) or double.
-inline void readNumber(const BYTE* rec, WORD kind, Accumulator* out) {
+inline Accumulator numberIn(const BYTE* rec, WORD kind) {
+  Accumulator a;
   if (kind == VK_LONG) {
-    out->tag = 1;
-    out->l = static_cast<LONG>(load32(rec));
+    a.l = static_cast<LONG>(load32(rec));
   } else {
-    out->tag = 0;
-    std::memcpy(&out->d, rec, sizeof out->d);
+    a.tag = 0;
+    std::memcpy(&a.d, rec, sizeof a.d);
   }
+  return a;
 }
 
-[[gnu::noinline]] bool heapAccumulator(DWORD off, VALUE v, Accumulator* out) {
+// A heap long or double operand, when it is valid (or the owned slot's);
+// else tagged kNoNumber.
+[[gnu::noinline]] Accumulator heapAccumulator(DWORD off, VALUE v) {
   WORD k = VALUEKIND(v);
-  if ((k != VK_LONG && k != VK_NUMBER) || !M().ctx->lpHeap) return false;
-  if (!ownedAt(off, v) && !checkedValue(v)) return false;
-  const BYTE* rec = recordOf(v);
-  if (!rec) return false;
-  readNumber(rec, k, out);
-  return true;
+  const BYTE* rec = nullptr;
+  if ((k == VK_LONG || k == VK_NUMBER) && M().ctx->lpHeap && (ownedAt(off, v) || checkedValue(v))) rec = recordOf(v);
+  if (rec) return numberIn(rec, k);
+  Accumulator none;
+  none.tag = kNoNumber;
+  return none;
 }
 
 // The kind of heap value NUMTOVAL makes of an accumulator, 0 for a word.
@@ -336,50 +341,44 @@ bool prepareCompare(const FusedOp& f, Prepared* p) {
   return sp0 >= kCompareDepth && localAt(f.a.disp, sp0, &p->a) && prepareOperand(f.b, sp0, &p->b);
 }
 
-// An accumulator operand of a prepared step, when it takes the short form.
-[[gnu::always_inline]] inline bool operandValue(const FusedOperand& o, DWORD off, Accumulator* out) {
+// An accumulator operand of a prepared step as TOC 33 gives it, when it
+// takes the short form (else tagged kNoNumber): a constant, an integer
+// word, the owned slot's number, or a valid heap long or double.
+[[gnu::always_inline]] inline Accumulator operandValue(const FusedOperand& o, DWORD off) {
+  Accumulator a;
   if (off == kNoLocal) {
-    out->tag = 1;
-    out->l = o.constant;
-    return true;
+    a.l = o.constant;
+    return a;
   }
-  const Machine& m = M();
-  VALUE v = load32(m.stack.data() + off);
+  VALUE v = load32(M().stack.data() + off);
   if (VALUEKIND(v) == VK_INTEGER) {
-    out->tag = 1;
-    out->l = VALUEINT(v);
-    return true;
+    a.l = VALUEINT(v);
+    return a;
   }
-  if (ownedAt(off, v)) {  // the owned slot's number: made by a step, valid, a long or a double
-    if (const BYTE* rec = recordOf(v)) {
-      readNumber(rec, VALUEKIND(v), out);
-      return true;
-    }
+  if (ownedAt(off, v)) {  // made by a step: valid, a long or a double
+    if (const BYTE* rec = recordOf(v)) return numberIn(rec, VALUEKIND(v));
   }
-  return heapAccumulator(off, v, out);
+  return heapAccumulator(off, v);
 }
 
 enum class Ran { No, Yes, Made };  // Made: a value was made (a collection may have run)
 
-// The arithmetic step once prepared: No with nothing changed when an
-// operand or the result does not take the short form.
 // The far pointer CALLBIP leaves in the result register: the result slot.
 inline DWORD resultSlotPointer(DWORD sp0) { return farPointer(SEG_STACK, static_cast<WORD>(sp0 - kAccumulatorSize)); }
 
-// The accumulators of a step (a loop keeps them for all its turns).
-struct Scratch {
-  Accumulator a, b, r;
-};
-
-// Quiet (inside a loop): the code pointer, the result register and the
-// failing-instruction registers are left for the loop to set when it stops,
-// except when a value is made (they are set then, as always).
+// The arithmetic step once prepared: No with nothing changed when an
+// operand or the result does not take the short form. Quiet (inside a
+// loop): the code pointer, the result register and the failing-instruction
+// registers are left for the loop to set when it stops, except when a value
+// is made (they are set then, as always).
 template <bool Quiet>
-[[gnu::always_inline]] inline Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start, Scratch& n) {
+[[gnu::always_inline]] inline Ran executeArithmetic(const FusedOp& f, const Prepared& p, DWORD start) {
   Machine& m = M();
-  Accumulator &a = n.a, &b = n.b, &r = n.r;
-  if (!operandValue(f.a, p.a, &a) || !operandValue(f.b, p.b, &b) || !shortArithmetic(p.form, a, b, &r))
-    return Ran::No;
+  const Accumulator a = operandValue(f.a, p.a);
+  if (a.tag == kNoNumber) return Ran::No;
+  const Accumulator b = operandValue(f.b, p.b);
+  Accumulator r;
+  if (b.tag == kNoNumber || !shortArithmetic(p.form, a, b, &r)) return Ran::No;
   // From here on the instructions' effects. CALLBIP leaves the slot's far
   // pointer in the register (the slot itself lies below the stack pointer
   // once NUMTOVAL took it: scratch); NUMTOVAL makes the value.
@@ -399,7 +398,8 @@ template <bool Quiet>
     m.ipStart = start + f.valueAt;
     m.ip = m.ipStart + 1;
     m.op = NUMTOVAL;
-    v = numberValue(r);  // may raise, at NUMTOVAL
+    const Accumulator number = r;  // (r stays in registers)
+    v = numberValue(number);  // may raise, at NUMTOVAL
     made = true;
   }
   const bool report = !Quiet || made;
@@ -453,8 +453,7 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 
 bool runArithmetic(const FusedOp& f, DWORD start) {
   Prepared p;
-  Scratch n;
-  return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start, n) != Ran::No;
+  return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No;
 }
 
 bool runCompareJump(const FusedOp& f, DWORD start) {
@@ -493,7 +492,6 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
   // run, each instruction counted.
   const bool counted = m.budget != 0;
   const DWORD slot = resultSlotPointer(m.sp);
-  Scratch scratch;
   for (bool first = true;; first = false) {
     int truth = counted && m.steps + turn > m.budget ? -1 : compareTruth(f, test);
     if (truth < 0) {
@@ -510,7 +508,7 @@ bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegme
       return true;
     }
     for (unsigned j = 0; j < n; ++j) {
-      Ran r = executeArithmetic<true>(*steps[j], body[j], at[j], scratch);
+      Ran r = executeArithmetic<true>(*steps[j], body[j], at[j]);
       if (counted && r != Ran::No) m.steps += counts[j];
       if (r == Ran::Made && c.fused.get() != &t) return true;  // a collection dropped the table
       if (r != Ran::No) continue;
@@ -538,9 +536,10 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
   if (form != ShortForm::Add && form != ShortForm::Sub && form != ShortForm::Mul) return false;
   const DWORD sp0 = m.sp;
   if (sp0 < kStackPushes || sp0 > kStackSize - kStackOperands) return false;
-  Accumulator a, b, r;
-  if (!operandValue(FusedOperand{}, sp0, &b)) return false;  // the value TOC 33 converts
-  a = readAcc(m.stack.data() + sp0 + 4);
+  const Accumulator b = operandValue(FusedOperand{}, sp0);  // the value TOC 33 converts
+  if (b.tag == kNoNumber) return false;
+  const Accumulator a = readAcc(m.stack.data() + sp0 + 4);
+  Accumulator r;
   if (!shortArithmetic(form, a, b, &r)) return false;
   // CALLBIP leaves the sum in the slot and its pointer in the register;
   // NUMTOVAL takes it off and pushes the value.
