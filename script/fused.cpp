@@ -577,6 +577,7 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   m.ip = start + f.length;
   const bool toSelf = f.target == kSelfTarget;
   const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  const unsigned segments = m.segmentEpoch;
   if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
       f.siteEpoch == sendCacheEpoch() && f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass) {
     // What the sender would answer from its cache, with the uses it gives.
@@ -596,7 +597,9 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);
-  if (!call || !found) return count;  // JNZKEEP and what follows run plain
+  // JNZKEEP and what follows run plain when nothing was found, and when the
+  // send changed a segment (this one may be another copy now, or gone).
+  if (!call || !found || m.segmentEpoch != segments) return count;
   // JNZKEEP jumps keeping the pointer; PUSHIB d; CALL.
   m.ipStart = jumpAt;
   m.op = JNZKEEP;
