@@ -798,6 +798,18 @@ void runSend(SendRequest& r, bool missIsStub) {
 
 }  // namespace
 
+void machine::enterAndOpenFrame(DWORD start, BYTE n) {
+  Machine& m = M();
+  m.ipStart = start;
+  m.op = ENTER;
+  m.ip = start + 2;
+  enter(n);
+  m.ipStart = start + 2;
+  m.op = NEWFRAME;
+  m.ip = start + 3;
+  newFrame();
+}
+
 void machine::takeFound(DWORD foundIn, DWORD self, DWORD found) {
   Machine& m = M();
   dropPendingSelf();

@@ -646,6 +646,16 @@ bool runFused(const CodeSegment& c) {
     WORD tag = t->at[start];
     if (tag == kFusedUnknown) tag = t->at[start] = decodeAt(c, *t, start);
     if (tag == kFusedNone) {
+      // A handler's ENTER and NEWFRAME (where a call lands) run as the
+      // dispatch runs them, and the steps go on in the handler.
+      if (c.base[start] == ENTER && c.size - start >= 3 && c.base[start + 2] == NEWFRAME) {
+        if (m.budget && m.steps + 2 > m.budget) return ran;
+        if (m.budget) m.steps += 2;
+        m.owned = false;  // instructions of their own: the claim goes
+        enterAndOpenFrame(start, c.base[start + 1]);
+        ran = true;
+        continue;
+      }
       if (c.base[start] != JMP || c.size - start < 3 || (m.budget && m.steps >= m.budget)) return ran;
       if (m.budget) ++m.steps;
       m.ipStart = start;

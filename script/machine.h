@@ -123,6 +123,8 @@ struct SettledSend {
 // SENDNAME once its operands are off the stack: the send runs and the far
 // code pointer it found (0: none) is pushed.
 SettledSend sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target);
+// ENTER n at `start` and the NEWFRAME after it, as the dispatch runs them.
+void enterAndOpenFrame(DWORD start, BYTE n);
 // The end of every send: the frame the found code opens will take foundIn
 // and self (each with a use for it); the code pointer is pushed.
 void takeFound(DWORD foundIn, DWORD self, DWORD found);

@@ -50,6 +50,9 @@ to get addText n
   end
   return s
 end
+to get forever n
+  return forever(n + 1)
+end
 to get callsMissing n
   return twice(n) & "|" & nobodyAnswers(n)
 end
@@ -60,3 +63,4 @@ end
 --> fib(15) => 610
 --> callsMissing(4) => 8|
 --> addText(3) => error 3/8144 at 48: Ce n'est pas un nombre: x
+--> forever(1) => error 2/8058 at 54: Mémoire insuffisante. Essayez de sortir et de relancer Quillon.
