@@ -222,7 +222,7 @@ DWORD callBuiltin(WORD index, WORD argBytes) {
 // The short form of an operator call (executor.h), when it applies: true
 // with the operands taken off the stack and the routine's answer in *r;
 // false leaves everything for the routine itself.
-[[gnu::always_inline]] inline bool shortCall(WORD index, DWORD* r) {
+bool shortCall(WORD index, DWORD* r) {
   Machine& m = M();
   if (index >= kBuiltinCount) return false;
   const Machine::Short& f = m.shortForms[index];
@@ -960,7 +960,7 @@ VALUE externalText(DWORD d) {
 // ---------------------------------------------------------------------------
 // The dispatch loop: runs until an exit stub is reached.
 
-VALUE run(DWORD baseSp) {
+[[gnu::hot]] VALUE run(DWORD baseSp) {
   Machine& m = M();
   WORD cachedSeg = 0;
   unsigned cachedEpoch = m.segmentEpoch - 1;
