@@ -694,6 +694,4 @@ bool runFused(const CodeSegment& c) {
   }
 }
 
-void dropOwnedSlot() { M().owned = false; }
-
 }  // namespace ql::script::machine

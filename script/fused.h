@@ -18,9 +18,14 @@
 //   instructions leave. Bytes below the stack pointer are scratch.
 // - The owned slot: a local that holds a heap number the last fused step
 //   made, which no other place has seen. Only fused steps (and the JMPs
-//   between them) keep the claim; every other instruction drops it first. While it holds, a fused
-//   step storing a number of the same kind into that local writes the
-//   number into the heap record in place instead of making another.
+//   between them) keep the claim; every other instruction drops it first.
+//   While it holds, a fused step storing a number of the same kind into
+//   that local writes the number into the heap record in place instead of
+//   making another.
+// - A loop runs its turns with the checks that hold for all of them made
+//   once; a send-and-call to self may give the sender's cached answer again
+//   (FusedOp::site) while the cache of sends, the segments and the send hook
+//   stay what they were.
 #pragma once
 
 #include <cstdint>
@@ -95,17 +100,15 @@ struct FusedTable {
 constexpr WORD kFusedUnknown = 0, kFusedNone = 1, kFusedFirst = 2;
 
 // Runs the fused step starting at the code pointer of segment `c`, if there
-// is one and its operands take the short form: true with the machine moved
-// past the sequence; false with nothing changed. Under a step budget a step
-// runs only when all its instructions fit in what is left, and counts them.
+// is one and its operands take the short form, and the steps after it:
+// true with the machine moved past what ran; false with nothing changed.
+// Under a step budget a step runs only when all its instructions fit in
+// what is left, and counts them.
 bool runFused(const CodeSegment& c);
-// The decoded form of a segment, made (empty) when there is none yet: per
-// code offset, kFusedNone where no step starts.
+// The decoded form of a segment (FusedTable::at), made when there is none
+// yet; the dispatch calls runFused wherever it is not kFusedNone.
 const WORD* fusedTableOf(const CodeSegment& c);
 // A decoded form in which no step starts anywhere (fusing off).
 const WORD* noFusedSteps();
-
-// Drops the owned slot's claim (every plain instruction but JMP does).
-void dropOwnedSlot();
 
 }  // namespace ql::script::machine
