@@ -199,6 +199,10 @@ struct SendRequest {
   WORD argBytes = 0;
   bool ownArguments = false;  // a plain forward: the running handler's arguments go on (none on the stack)
   DWORD foundIn = 0, self = 0;  // out
+  // Out: the answer came from the sender's cache of sends (sendcache.h), so
+  // the same request gives it again, with the same foundIn and self, while
+  // that cache's epoch stays.
+  bool settled = false;
 };
 using SendHook = DWORD (*)(PLCONTEXT* ctx, SendRequest& request);
 SendHook setSendHook(SendHook hook);
@@ -213,6 +217,10 @@ void reportSendError();
 // (0: none; running out is error 1/0 and unwinds).
 void setStackLimit(DWORD limit);
 void setStepBudget(uint64_t steps);
+// The dispatch runs the commonest instruction sequences as one step each
+// (docs/runtime.md), with the same effects; off, every instruction runs
+// alone (for tests that compare the two).
+void setFusedSteps(bool on);
 
 // State views for tests and tools.
 WORD executorLevel();
