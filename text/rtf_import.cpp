@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/cp1252.h"
 #include "render/gobject.h"
 #include "text/charformat.h"
 #include "text/faceinfo.h"
@@ -104,7 +105,11 @@ class Gatherer {
     Desc d = default_;
     std::memset(d.b, 0, kDescFaceSize);
     std::memcpy(d.b, f.face.data(), std::min<size_t>(f.face.size(), kDescFaceSize - 1));
-    FLDFILLFACEINFO(d.b);
+    // Another face takes what the display knows of it; the default's keeps its own.
+    if (!ql::cp1252::equalNoCase(reinterpret_cast<const char*>(d.b), reinterpret_cast<const char*>(default_.b)))
+      FLDFILLFACEINFO(d.b);
+    else
+      std::memcpy(d.b, default_.b, kDescFaceSize);
     if (f.family && f.family <= kMaxFamily && f.family % 16 == 0)
       d.b[34] = static_cast<BYTE>((d.b[34] & ~kFamilyMask) | f.family);
     fonts_[f.number] = d;
