@@ -48,6 +48,8 @@ int cp1252Of(LONG code) {
   return static_cast<uint8_t>(b[0]);
 }
 
+constexpr SHORT kDefaultFontClass = 5;  // \deff in the character set table
+
 const Keyword* deftabEntry() {
   static const Keyword* k = lookup(Table::Document, "deftab");
   return k;
@@ -448,6 +450,12 @@ int Reader::word(const Token& t) {
         return EV_CHARACTER;
       default: return 0;
     }
+  }
+  if (const Keyword* k = e->of(Table::Charsets); k && k->cls == kDefaultFontClass) {
+    // \deffN: the document's default font, which text without \f uses.
+    if (cur_.format.font == default_.font) cur_.format.font = t.param;
+    default_.font = t.param;
+    return 0;
   }
   if (e->of(Table::Pictures) && e->of(Table::Pictures)->cls == 2048) skipBytes(t.param);  // \bin outside a picture
   return 0;
