@@ -104,6 +104,7 @@ void installStandardBuiltins() {
   installObjectCommands();
   installUnits();
   installMenus();
+  installRichTextCommands();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

@@ -33,6 +33,7 @@ constexpr CDBSTATUS kNoSuchProperty = 127;  // no class answers the property
 constexpr WORD kErrNotObject = 8151;        // class 3: the value names no object
 constexpr WORD kErrNotHandled = 8033;       // class 4: the object does not handle the property
 constexpr WORD kErrNoStatus = 66;           // a failure that gave no status
+constexpr CDBSTATUS kStatusBuffer = 18;       // the answer did not fit its buffer
 
 constexpr unsigned kGetColour = 148;  // colours and dwords
 
@@ -197,6 +198,13 @@ DWORD getProperty(BuiltinCall& c) {
   getterArgs(p, &answer, &a, &b);
   CDBSTATUS st = 0;
   answer.result = getObjectProperty(c.ctx, &st, ref, id, a, b);
+  if (st == kStatusBuffer && p.form == ValueForm::Text && answer.result >= answer.buffer.size()) {
+    // A text longer than the usual room (a rich text): asked again with room for it.
+    answer.buffer.assign(static_cast<size_t>(answer.result) + 1, 0);
+    st = 0;
+    answer.result = getObjectProperty(c.ctx, &st, ref, id, reinterpret_cast<OBJARG>(answer.buffer.data()),
+                                      static_cast<OBJARG>(answer.buffer.size()));
+  }
   if (st) {
     raiseStatus(c.ctx, st, id);
     return none;
