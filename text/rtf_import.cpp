@@ -20,6 +20,7 @@
 
 #include "platform/cp1252.h"
 #include "render/gobject.h"
+#include "store/bookfont.h"
 #include "text/charformat.h"
 #include "text/faceinfo.h"
 #include "text/hotwords.h"
@@ -213,11 +214,59 @@ bool applyParagraph(const ParaFormat& p, SHORT defaultTab, WORD defaultPoints) {
   return FLDSETPARAFORMAT(block) != 0;
 }
 
+WORD noHotword(WORD, void*) { return 0; }
+
+// The styles of an import, each found or added once; the uses held here are
+// given back when it ends.
+class StyleCache {
+ public:
+  ~StyleCache() {
+    for (const auto& [desc, style] : styles_)
+      if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
+  }
+  WORD of(const RunValue& r) {
+    if (r.defaultStyle) return kDefaultStyleHandle;
+    const std::string key(reinterpret_cast<const char*>(r.desc), kDescSize);
+    auto it = styles_.find(key);
+    if (it != styles_.end()) return it->second;
+    const WORD s = styleForDesc(r.desc);
+    if (s) styles_.emplace(key, s);
+    return s;
+  }
+
+ private:
+  std::map<std::string, WORD> styles_;
+};
+
+// Gives the stretch [at, at + n), one run after its split, the runs in one
+// pass over them (the general put splits the table once per run).
+bool placeRuns(WORD at, WORD n, const std::vector<RunValue>& runs) {
+  if (!n || runs.empty()) return true;
+  if (!FLDSPLITRUNSAT(at, static_cast<WORD>(at + n))) return false;
+  const WORD first = FLDRUNOFPOS(at);
+  if (FLDRUNSTART(first) != at || FLDRUNEND(first) != at + n) return putRuns(at, n, runs, noHotword);
+  if (!FLDINSERTRUNS(static_cast<WORD>(runs.size() - 1), static_cast<WORD>(first + 1))) return false;
+  StyleCache styles;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const RunValue& v = runs[k];
+    const auto i = static_cast<WORD>(first + k);
+    const WORD style = styles.of(v);
+    if (!style || !FLDSETRUNSTART(i, static_cast<WORD>(at + v.start)) || !setRunStyleCounted(i, style) ||
+        !FLDSETRUNHOTWORD(i, 0) || !FLDSETRUNATTR(i, 0) ||
+        !FLDSETRUNCOLOR(i, v.extra & 0x00FFFFFFu, (v.flags & run::kColor) != 0)) {
+      if (!current().bStatus) current().bStatus = FLDST_MEMORY;
+      return false;
+    }
+  }
+  FLDRUNSMERGE();
+  return true;
+}
+
 // Puts what was gathered over [start, end).
 bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD defaultPoints) {
   const WORD n = static_cast<WORD>(in.text.size());
   if (!FLDREPLACETEXT(start, static_cast<WORD>(end - start), in.text.data(), n)) return false;
-  if (n && !putRuns(start, n, in.runs, [](WORD, void*) -> WORD { return 0; })) return false;
+  if (!placeRuns(start, n, in.runs)) return false;
   for (const Stretch& h : hotwordsAllowed ? in.hotwords : std::vector<Stretch>{}) {
     if (FLDMAKEHOTWORD(static_cast<WORD>(start + h.start), h.length)) continue;
     if (current().bStatus != FLDST_HOTWORDLIMIT) return false;

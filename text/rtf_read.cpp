@@ -154,6 +154,9 @@ void Reader::skipBytes(LONG n) {
 void Reader::skipGroup() {
   size_t open = 1;
   while (open) {
+    if (!proc_ && peek_ < 0) {  // data bytes from memory: straight to the next brace or backslash
+      while (p_ != end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\' && *p_ != 0) ++p_;
+    }
     const int b = byte();
     if (b < 0) return;
     if (b == '{') ++open;
