@@ -310,8 +310,10 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
     c.bStatus = why;
     return false;
   }
-  freeLineTable();
-  markLayoutPending();
+  if (start == 0) {  // the paragraph format may have changed: every line is laid out again
+    freeLineTable();
+    markLayoutPending();
+  }
   touchText();
   if (inserted) *inserted = static_cast<WORD>(in.text.size());
   return true;
