@@ -20,6 +20,7 @@
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/rtf.h"
+#include "text/scratchfield.h"
 
 namespace {
 
@@ -77,20 +78,8 @@ struct Book {
   uint8_t* field = nullptr;
   std::string rtf = document();
   Book() {
-    CDBSTATUS st = 0;
-    CDBINIT(&st);
-    CDBHANDLE client = CDBCREATEINSTANCE(&st, nullptr, 1, 0);
-    CDBFILENEW(&st, client, 0, 0);
-    CDBSELECTCLIENT(&st, client, 1);
-    GRAPHICREGISTERCLASSES();
-    FLDREGISTERCLASSES();
-    HOBJFILE file = ql::store::context().hBookFile;
-    OBJID page = OBJNEWSEG(&st, file, 5, 120);
-    auto* seg = static_cast<uint8_t*>(OBJLOCK(&st, file, page));
-    WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, kTypeField));
-    field = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
-    ql::render::GraphicObjectView(field, 60, kTypeField).setRect(ql::render::head::kBounds, RECT{0, 0, 7200, 30000});
-    ql::store16(field + fld::kTabSpacing, 720);
+    WORD off = 0;
+    field = scratch::newTextField(&off, RECT{0, 0, 7200, 30000});
   }
   bool import() {
     CDBSTATUS st = 0;

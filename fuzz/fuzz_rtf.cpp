@@ -12,38 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "render/classes.h"
-#include "render/gobject.h"
-#include "store/booklist.h"
-#include "store/client.h"
-#include "text/field.h"
-#include "text/fieldclass.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/rtf.h"
+#include "text/scratchfield.h"
 
 namespace {
-
-struct Book {
-  uint8_t* seg = nullptr;
-  Book() {
-    CDBSTATUS st = 0;
-    CDBINIT(&st);
-    CDBHANDLE client = CDBCREATEINSTANCE(&st, nullptr, 1, 0);
-    CDBFILENEW(&st, client, 0, 0);
-    CDBSELECTCLIENT(&st, client, 1);
-    GRAPHICREGISTERCLASSES();
-    FLDREGISTERCLASSES();
-    HOBJFILE file = ql::store::context().hBookFile;
-    OBJID page = OBJNEWSEG(&st, file, 5, 120);
-    seg = static_cast<uint8_t*>(OBJLOCK(&st, file, page));
-  }
-};
-
-Book& book() {
-  static Book b;
-  return b;
-}
 
 constexpr char kSeed[] = "seed text\r\nof two lines";
 
@@ -63,14 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = r.next(); k != ql::text::rtf::EV_END && k != ql::text::rtf::EV_STOP; k = r.next())
       if (++events > 4 * size + 16) __builtin_trap();  // every event reads input: no loop without it
   }
-  uint8_t* seg = book().seg;
-  if (!seg) return 0;
-  CDBSTATUS st = 0;
-  const WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, ql::text::kTypeField));
-  auto* f = off ? static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off)) : nullptr;
+  WORD off = 0;
+  uint8_t* f = ql::text::scratch::newTextField(&off);
   if (!f) return 0;
-  ql::render::GraphicObjectView(f, 60, ql::text::kTypeField).setRect(ql::render::head::kBounds, RECT{0, 0, 3000, 1500});
-  ql::store16(f + ql::text::fld::kTabSpacing, 720);
+  CDBSTATUS st = 0;
   FLDSETTEXTOF(&st, f, kSeed, sizeof kSeed - 1);
   if (FLDSELECT(&st, f, TRUE)) {
     const WORD start = data[0] & 0x0F, end = static_cast<WORD>(start + (data[0] >> 4));
@@ -88,8 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!FLDSELECT(&st, f, TRUE)) __builtin_trap();  // the engine's own blocks never read as damaged
     FLDRELEASE();
   }
-  FLDMSGPROC(&st, f, 10, 0, 0);  // the field's text goes
-  OBJUNLOCK(&st, f);
-  OBJFREENEAR(&st, seg, off);
+  ql::text::scratch::freeTextField(f, off);
   return 0;
 }

@@ -28,6 +28,22 @@ bool exportRtf(WORD from, WORD to, rtf::WriteProc out, void* data);
 // The whole text as an RTF document; false with the status.
 bool exportRtf(std::string* out);
 
+namespace rtf {
+// What import and export start from: the current field's range (clamped to
+// its text), its default style's description, its text colour and the
+// format bits of that description.
+struct FieldDefaults {
+  WORD from = 0, to = 0;
+  BYTE desc[37] = {};
+  COLORREF colour = 0;
+  CharFormat format;
+};
+// False (status 54) when no field is current.
+bool fieldDefaults(WORD from, WORD to, FieldDefaults* out);
+// The bold, italic, underline, strike-through and script bits of a description.
+CharFormat styleBitsOf(const BYTE* desc);
+}  // namespace rtf
+
 }  // namespace ql::text
 
 extern "C" {

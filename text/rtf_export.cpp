@@ -39,17 +39,6 @@ Face faceOf(const BYTE* desc) {
               static_cast<BYTE>(desc[34] & kFamilyMask)};
 }
 
-CharFormat bitsOf(const BYTE* desc) {
-  CharFormat f;
-  const BYTE s = desc[kDescStyleAt];
-  f.bold = s & kStyleBold;
-  f.italic = s & kStyleItalic;
-  f.underline = s & kStyleUnderline;
-  f.strike = s & kStyleStrikeout;
-  f.script = static_cast<BYTE>((s & kStyleScriptMask) >> kStyleScriptShift);
-  return f;
-}
-
 template <typename T>
 LONG indexIn(std::vector<T>& v, const T& x) {
   auto it = std::find(v.begin(), v.end(), x);
@@ -83,28 +72,22 @@ bool appendTo(void* data, const char* bytes, size_t n) {
 }  // namespace
 
 bool exportRtf(WORD from, WORD to, WriteProc out, void* data) {
-  FLDCURRENT& c = current();
-  if (!c.lpField) {
-    c.bStatus = FLDST_RANGE;
-    return false;
-  }
-  c.bStatus = 0;
-  from = std::min(from, c.wTextLength);
-  to = std::clamp(to, from, c.wTextLength);
-  BYTE def[kDescSize];
-  styleDesc(kDefaultStyleHandle, def);
-  const COLORREF defColour = load32(c.lpField + ql::render::head::kStroke) & 0x00FFFFFFu;
-  const CharFormat base = bitsOf(def);
+  FieldDefaults fd;
+  if (!fieldDefaults(from, to, &fd)) return false;
+  from = fd.from;
+  to = fd.to;
+  const BYTE* def = fd.desc;
+  const CharFormat& base = fd.format;
 
   // The tables first: faces, colours and hotwords of the runs.
   const std::vector<RunValue> runs = runsOf(from, to);
   std::vector<Face> faces{faceOf(def)};
-  std::vector<COLORREF> colours{defColour};
+  std::vector<COLORREF> colours{fd.colour};
   std::vector<WORD> hotwords;
   std::vector<CharFormat> formats;
   for (const RunValue& r : runs) {
     const BYTE* d = r.defaultStyle ? def : r.desc;
-    CharFormat f = bitsOf(d);
+    CharFormat f = styleBitsOf(d);
     f.font = indexIn(faces, faceOf(d));
     f.halfPoints = static_cast<SHORT>((load16(d + kDescSizeAt) + kHalfPointTwips / 2) / kHalfPointTwips);
     if (r.flags & run::kColor) f.colour = indexIn(colours, static_cast<COLORREF>(r.extra & 0x00FFFFFFu));
@@ -171,7 +154,7 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data) {
   e = WriteEvent{};
   e.kind = EV_END;
   if (!w.event(e)) {
-    c.bStatus = FLDST_MEMORY;
+    current().bStatus = FLDST_MEMORY;
     return false;
   }
   return true;

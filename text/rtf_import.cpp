@@ -65,17 +65,6 @@ class Gatherer {
     std::memcpy(default_.b, defaultDesc, kDescSize);
   }
 
-  CharFormat defaultFormat() const {
-    CharFormat f;
-    const BYTE s = default_.b[kDescStyleAt];
-    f.bold = s & kStyleBold;
-    f.italic = s & kStyleItalic;
-    f.underline = s & kStyleUnderline;
-    f.strike = s & kStyleStrikeout;
-    f.script = static_cast<BYTE>((s & kStyleScriptMask) >> kStyleScriptShift);
-    return f;
-  }
-
   void read(Reader& r, Imported* out) {
     bool haveFirst = false;
     for (int kind = r.next(); kind != EV_END && kind != EV_STOP; kind = r.next()) {
@@ -186,10 +175,6 @@ class Gatherer {
   WORD hotwordStart_ = 0;
 };
 
-COLORREF fieldColour() {
-  return load32(current().lpField + ql::render::head::kStroke) & 0x00FFFFFFu;
-}
-
 // The field's paragraph format from the stream's first paragraph.
 bool applyParagraph(const ParaFormat& p, SHORT defaultTab, WORD defaultPoints) {
   BYTE block[kParaFormatSize];
@@ -279,19 +264,15 @@ bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD de
 }  // namespace
 
 bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
-  FLDCURRENT& c = current();
   if (inserted) *inserted = 0;
-  if (!c.lpField) {
-    c.bStatus = FLDST_RANGE;
-    return false;
-  }
-  c.bStatus = 0;
-  start = std::min(start, c.wTextLength);
-  end = std::clamp(end, start, c.wTextLength);
-  BYTE desc[kDescSize];
-  styleDesc(kDefaultStyleHandle, desc);
-  Gatherer g(desc, fieldColour(), kMaxTextLength - (c.wTextLength - (end - start)));
-  reader.setDefaultFormat(g.defaultFormat());
+  FieldDefaults fd;
+  if (!fieldDefaults(start, end, &fd)) return false;
+  FLDCURRENT& c = current();
+  start = fd.from;
+  end = fd.to;
+  const BYTE* desc = fd.desc;
+  Gatherer g(desc, fd.colour, kMaxTextLength - (c.wTextLength - (end - start)));
+  reader.setDefaultFormat(fd.format);
   Imported in;
   g.read(reader, &in);
   if (in.tooLong) {

@@ -12,6 +12,7 @@
 #include "text/rtf_read.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/cp1252.h"
 
@@ -32,20 +33,22 @@ SHORT clampShort(LONG v) { return static_cast<SHORT>(std::clamp<LONG>(v, -32768,
 int cp1252Of(LONG code) {
   const uint32_t cp = static_cast<uint32_t>(code < 0 ? code + 65536 : code);
   if (cp == 0 || cp > 0xFFFF) return -1;
-  std::string utf8;
-  if (cp < 0x80) {
-    utf8 += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (cp >> 6));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xE0 | (cp >> 12));
-    utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  const std::string b = ql::cp1252::fromUtf8(utf8);
-  if (b.size() != 1 || (b[0] == '?' && cp != '?')) return -1;
-  return static_cast<uint8_t>(b[0]);
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  constexpr uint8_t kFirstHigh = 0x80, kHighCount = 32;
+  // The characters of bytes 0x80-0x9F, read back from their UTF-8 form.
+  static const std::array<uint32_t, kHighCount> high = [] {
+    std::array<uint32_t, kHighCount> h{};
+    for (uint8_t k = 0; k < kHighCount; ++k) {
+      const std::string u = ql::cp1252::toUtf8(std::string(1, static_cast<char>(kFirstHigh + k)));
+      const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(u[i])); };
+      if (u.size() == 3) h[k] = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+      else if (u.size() == 2) h[k] = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    }
+    return h;
+  }();
+  for (uint8_t k = 0; k < kHighCount; ++k)
+    if (cp >= 0x100 && high[k] == cp) return kFirstHigh + k;
+  return -1;  // a C1 control or a character Windows-1252 lacks
 }
 
 constexpr SHORT kDefaultFontClass = 5;  // \deff in the character set table
