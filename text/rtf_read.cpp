@@ -1,8 +1,8 @@
 // The rich-text tokenizer and event loop (see rtf_read.h).
 //
-// Destinations: \fonttbl and \colortbl are read into font and colour events;
-// \stylesheet, \info and \pict are announced by their event and skipped
-// (pictures are not read); headers, footers, footnotes, annotations, index
+// Destinations: \fonttbl and \colortbl are read into font and colour events,
+// \pict into picture events (metafiles with their data, other kinds without);
+// \stylesheet and \info are announced by their event and skipped; headers, footers, footnotes, annotations, index
 // and contents entries, bookmarks, the private resource group, \fldinst and
 // every unknown group marked \* are skipped to their closing brace; \field
 // and \fldrslt are read as text; \hotword ends reading (-1). An unknown word
@@ -225,7 +225,12 @@ bool Reader::openGroup(int* kind) {
       case DEST_COLORTBL: cur_.dest = Dest::ColourTable; rgbGiven_ = false; return false;
       case DEST_STYLESHEET: return skip(EV_STYLE);
       case DEST_INFO: return skip(EV_INFO);
-      case DEST_PICT: return skip(EV_PICTURE);
+      case DEST_PICT:
+        cur_.dest = Dest::Picture;
+        pict_ = Picture{};
+        pictDepth_ = depth_;
+        nibble_ = -1;
+        return false;
       case DEST_FIELD: return false;
       case DEST_HOTWORD:
         stopped_ = true;
@@ -300,6 +305,66 @@ void Reader::tableChar(BYTE c) {
     ev_.blue = rgb_[2];
     rgb_[0] = rgb_[1] = rgb_[2] = 0;
     rgbGiven_ = false;
+  }
+}
+
+// --- Pictures ---------------------------------------------------------------
+
+// A word of a picture; true when the picture's group was read past whole (a
+// kind that is not kept).
+bool Reader::pictureWord(const Token& t) {
+  const Keyword* k = lookup(Table::Pictures, t.name());
+  if (!k) {
+    // pngblip, jpegblip, emfblip, dibitmap and the like: another kind.
+    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "dibitmap", "pmmetafile"};
+    for (std::string_view kind : kKinds)
+      if (t.name() == kind && depth_ == pictDepth_) {
+        pict_ = Picture{};
+        skipGroup();
+        return true;
+      }
+    return false;
+  }
+  const SHORT v = clampShort(t.param);
+  switch (k->cls) {
+    case 1: pict_.metafile = true; pict_.mapping = v; break;
+    case 2: pict_.width = v; break;
+    case 4: pict_.height = v; break;
+    case 8: pict_.goalWidth = v; break;
+    case 16: pict_.goalHeight = v; break;
+    case 32: pict_.scaleX = v; break;
+    case 64: pict_.scaleY = v; break;
+    case 128: pict_.cropTop = v; break;
+    case 256: pict_.cropBottom = v; break;
+    case 512: pict_.cropLeft = v; break;
+    case 1024: pict_.cropRight = v; break;
+    case 2048: pictureBytes(t.param); break;
+    default:
+      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = false;
+      break;
+  }
+  return false;
+}
+
+void Reader::pictureChar(BYTE c) {
+  const int v = hexValue(c);
+  if (v < 0) return;
+  if (nibble_ < 0) {
+    nibble_ = v;
+    return;
+  }
+  if (pict_.bytes.size() < kMaxPictureBytes) pict_.bytes.push_back(static_cast<uint8_t>(nibble_ * 16 + v));
+  else pict_.truncated = true;
+  nibble_ = -1;
+}
+
+// \binN: N bytes as they stand, as many as the input holds.
+void Reader::pictureBytes(LONG n) {
+  for (LONG i = 0; i < n; ++i) {
+    const int b = peek_ >= 0 ? byte() : (proc_ ? byte() : (p_ != end_ ? *p_++ : -1));  // a zero byte is data here
+    if (b < 0) return;
+    if (pict_.bytes.size() < kMaxPictureBytes) pict_.bytes.push_back(static_cast<uint8_t>(b));
+    else pict_.truncated = true;
   }
 }
 
@@ -471,6 +536,7 @@ int Reader::next() {
   if (stopped_) return EV_STOP;
   ev_.kind = 0;
   ev_.text.clear();
+  if (!ev_.picture.bytes.empty()) ev_.picture = Picture{};
   ev_.paraEnd = ev_.groupClosed = false;
   ev_.keyword = nullptr;
   ev_.param = 1;
@@ -497,7 +563,15 @@ int Reader::next() {
       }
       case Tok::Close: {
         const bool entry = cur_.dest == Dest::FontTable && fontPending_ && !font_.face.empty();
+        const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
         closeGroup();
+        if (picture) {
+          ev_.kind = EV_PICTURE;
+          if (!pict_.metafile) pict_.bytes.clear();
+          ev_.picture = std::move(pict_);
+          pict_ = Picture{};
+          return EV_PICTURE;
+        }
         if (entry) {  // an entry closed without its ';'
           tableChar(';');
           return EV_FONT;
@@ -510,6 +584,10 @@ int Reader::next() {
         continue;
       }
       case Tok::Char:
+        if (cur_.dest == Dest::Picture) {
+          pictureChar(t.ch);
+          continue;
+        }
         if (cur_.dest != Dest::Text) {
           tableChar(t.ch);
           if (ev_.kind) return ev_.kind;
@@ -519,6 +597,15 @@ int Reader::next() {
         if (ev_.text.size() >= kMaxEventText) return emitText(false);
         continue;
       case Tok::Word: {
+        if (cur_.dest == Dest::Picture) {
+          if (pictureWord(t)) {  // another kind, read past: the group is closed
+            closeGroup();
+            ev_.kind = EV_PICTURE;
+            ev_.picture = Picture{};
+            return EV_PICTURE;
+          }
+          continue;
+        }
         if (cur_.dest != Dest::Text) {
           tableWord(t);
           continue;

@@ -3,6 +3,9 @@
 // stream into events: font and colour table entries, character and paragraph
 // formats, and stretches of text with the character format that applies.
 //
+// Pictures: \wmetafile pictures are read with their sizes and data (hex
+// digits or \bin bytes, at most kMaxPictureBytes); other kinds are passed over.
+//
 // What the reader keeps itself: the group stack of character formats (a
 // group gives back the format it started with), the paragraph format since
 // the last \pard, and which destinations are skipped. It needs no field.
@@ -39,6 +42,7 @@ constexpr size_t kMaxEventText = 8192;
 constexpr size_t kMaxFaceName = 32;
 constexpr LONG kMaxNumber = 1000000000;  // parameters are clamped to +- this
 constexpr SHORT kMaxHalfPoints = 2000;   // 1000 points, the largest size a field takes
+constexpr size_t kMaxPictureBytes = 8u << 20;
 
 // A character format as the stream sets it. Font and colour are numbers of
 // the stream's tables (-1: the field's default).
@@ -64,6 +68,18 @@ struct ParaFormat {
   SHORT tabStop = 0;    // the first \tx after \pard
 };
 
+// A picture of the stream: a Windows metafile with its sizes and bytes
+// (hexadecimal or \bin data), or another kind, whose data is not kept.
+struct Picture {
+  bool metafile = false;
+  SHORT mapping = 0;       // \wmetafileN: the mapping mode
+  SHORT width = 0, height = 0, goalWidth = 0, goalHeight = 0;  // \picw \pich \picwgoal \pichgoal
+  SHORT scaleX = 100, scaleY = 100;                            // per cent
+  SHORT cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
+  std::vector<uint8_t> bytes;
+  bool truncated = false;  // more data than kMaxPictureBytes: the rest was dropped
+};
+
 struct FontEntry {
   LONG number = 0;
   BYTE family = 0;      // 0, 16, 32, 48, 64 or 80
@@ -79,6 +95,7 @@ struct Event {
   FontEntry font;       // EV_FONT
   bool colourAuto = false;  // EV_COLOUR: an empty entry (the default colour)
   BYTE red = 0, green = 0, blue = 0;
+  Picture picture;      // EV_PICTURE
   const Keyword* keyword = nullptr;  // EV_CHARACTER, EV_PARAGRAPH, EV_DOCUMENT, EV_SECTION
   LONG param = 1;
 };
@@ -110,7 +127,7 @@ class Reader {
     LONG param = 1;
     std::string_view name() const { return {word, length}; }
   };
-  enum class Dest : BYTE { Text, FontTable, ColourTable };
+  enum class Dest : BYTE { Text, FontTable, ColourTable, Picture };
   struct Group {
     CharFormat format;
     Dest dest = Dest::Text;
@@ -142,6 +159,9 @@ class Reader {
   void append(char c);
   void tableWord(const Token& t);
   void tableChar(BYTE c);
+  bool pictureWord(const Token& t);
+  void pictureChar(BYTE c);
+  void pictureBytes(LONG n);
   bool applyCharacter(const Keyword& k, const Token& t);
   void applyParagraph(const Keyword& k, const Token& t);
 
@@ -168,6 +188,9 @@ class Reader {
   bool fontPending_ = false;
   BYTE rgb_[3] = {};
   bool rgbGiven_ = false;
+  Picture pict_;
+  size_t pictDepth_ = 0;  // the depth of the picture's own group
+  int nibble_ = -1;       // the first hex digit of a byte still to come
   Event ev_;
   bool textPending_ = false;
 };

@@ -44,7 +44,7 @@ bool Writer::keyword(const Keyword* k, bool withParam, LONG param) {
   if (!k) return false;
   char b[48];
   if (k->value == kEscaped) {
-    std::snprintf(b, sizeof b, "\\%c", static_cast<char>(k->cls));
+    std::snprintf(b, sizeof b, "\\%s", k->word);  // the word is its one character
   } else {
     const char* mark = k->value == kSkippable ? "\\*" : "";
     if (withParam) std::snprintf(b, sizeof b, "%s\\%s%ld ", mark, k->word, static_cast<long>(param));
@@ -81,6 +81,39 @@ bool Writer::text(std::string_view t) {
 }
 
 bool Writer::closeTable() { return put("}"); }
+
+// {\pict\wmetafileN \picwN \pichN \picwgoalN \pichgoalN hex}: two
+// lower-case digits a byte, lines cut at the line limit.
+bool Writer::picture(const Picture& p) {
+  if (!(put("{") && keyword(word(Table::Destinations, "pict")) &&
+        keyword(word(Table::Pictures, "wmetafile"), true, p.mapping) &&
+        keyword(word(Table::Pictures, "picw"), true, p.width) && keyword(word(Table::Pictures, "pich"), true, p.height) &&
+        keyword(word(Table::Pictures, "picwgoal"), true, p.goalWidth) &&
+        keyword(word(Table::Pictures, "pichgoal"), true, p.goalHeight)))
+    return false;
+  static const char kHex[] = "0123456789abcdef";
+  for (uint8_t b : p.bytes) {
+    const char pair[3] = {kHex[b >> 4], kHex[b & 15], 0};
+    if (!put(pair)) return false;
+  }
+  return put("}");
+}
+
+// {\*\orvares \restypeN \residN \resbookname name \resbookidN \resmagic a b c d e f g}
+bool Writer::privateResource(const PrivateResource& r) {
+  bool ok = put("{") && keyword(word(Table::Destinations, "orvares"));
+  if (ok && r.hasType) ok = keyword(word(Table::Resources, "restype"), true, r.type);
+  if (ok && r.hasId) ok = keyword(word(Table::Resources, "resid"), true, r.id);
+  if (ok && !r.bookName.empty()) ok = keyword(word(Table::Resources, "resbookname")) && text(r.bookName);
+  if (ok && r.hasBookId) ok = keyword(word(Table::Resources, "resbookid"), true, r.bookId);
+  if (ok && r.hasMagic) {
+    char m[96];
+    std::snprintf(m, sizeof m, "%d %d %d %d %d %d %d", r.magic[0], r.magic[1], r.magic[2], r.magic[3], r.magic[4],
+                  r.magic[5], r.magic[6]);
+    ok = keyword(word(Table::Resources, "resmagic")) && put(m);
+  }
+  return ok && put("}");
+}
 
 // A toggle of the character format: on, or off against a base that has it.
 bool Writer::toggle(bool on, bool baseOn, const char* w) {
@@ -145,6 +178,8 @@ bool Writer::event(const WriteEvent& e) {
     }
     case EV_TEXT:
       return text(e.text) && (!e.paraEnd || keyword(word(Table::Breaks, "par")));
+    case EV_PICTURE: return e.picture && picture(*e.picture);
+    case EV_PRIVATE: return e.resource && privateResource(*e.resource);
     case EV_END: return put("}") && flush();
     default: return true;  // nothing of ours is written for the other kinds
   }

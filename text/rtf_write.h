@@ -29,9 +29,21 @@ using WriteProc = bool (*)(void* data, const char* bytes, size_t n);
 constexpr size_t kMaxLine = 256;
 constexpr size_t kWriteBuffer = 512;
 
+// The private destination that says which book resource a picture shows
+// (written before the picture; readers that do not know it skip it).
+struct PrivateResource {
+  bool hasType = false, hasId = false, hasBookId = false, hasMagic = false;
+  WORD type = 0, id = 0;
+  std::string bookName;  // empty: not written
+  LONG bookId = 0;
+  SHORT magic[7] = {};
+};
+
+constexpr int EV_PRIVATE = 22;
+
 struct WriteEvent {
   int kind = 0;             // an EventKind: EV_RTF, EV_FONT, EV_COLOUR, EV_INFO, EV_DOCUMENT,
-                            // EV_PARAGRAPH, EV_CHARACTER, EV_TEXT, EV_END
+                            // EV_PARAGRAPH, EV_CHARACTER, EV_TEXT, EV_PICTURE, EV_PRIVATE, EV_END
   FontEntry font;           // EV_FONT
   BYTE red = 0, green = 0, blue = 0;  // EV_COLOUR
   std::string_view text;    // EV_TEXT, EV_INFO (the title)
@@ -40,6 +52,8 @@ struct WriteEvent {
   CharFormat format;        // EV_CHARACTER: the format
   CharFormat base;          // EV_CHARACTER: what \plain gives (toggles off against it are written)
   SHORT defaultTab = 0;     // EV_DOCUMENT
+  const Picture* picture = nullptr;        // EV_PICTURE: a metafile and its sizes
+  const PrivateResource* resource = nullptr;  // EV_PRIVATE
 };
 
 class Writer {
@@ -58,6 +72,8 @@ class Writer {
   bool flush();
   bool closeTable();
   bool toggle(bool on, bool baseOn, const char* word);
+  bool picture(const Picture& p);
+  bool privateResource(const PrivateResource& r);
 
   WriteProc out_;
   void* data_;

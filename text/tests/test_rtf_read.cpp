@@ -198,3 +198,51 @@ TEST(RtfRead, DamagedStreamsEndWithWhatWasRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pictures of a stream.
+std::vector<Picture> picturesOf(std::string_view rtf, std::string* text = nullptr) {
+  Reader r(rtf);
+  std::vector<Picture> v;
+  for (int k = r.next(); k != EV_END; k = r.next()) {
+    if (k == EV_PICTURE) v.push_back(r.event().picture);
+    if (k == EV_TEXT && text) *text += r.event().text;
+  }
+  return v;
+}
+
+TEST(RtfRead, MetafilePicturesAreReadWithTheirSizesAndData) {
+  std::string text;
+  auto p = picturesOf(R"({\rtf1 a{\pict\wmetafile8\picw100\pich50\picwgoal1500\pichgoal750\picscalex80)"
+                      "\\piccropl-20 0102ab\r\nCDe f{\\*\\blipuid 00ff}}b}",
+                      &text);
+  EXPECT_EQ(text, "ab") << "picture data is no text";
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_TRUE(p[0].metafile);
+  EXPECT_EQ(p[0].mapping, 8);
+  EXPECT_EQ(p[0].width, 100);
+  EXPECT_EQ(p[0].height, 50);
+  EXPECT_EQ(p[0].goalWidth, 1500);
+  EXPECT_EQ(p[0].goalHeight, 750);
+  EXPECT_EQ(p[0].scaleX, 80);
+  EXPECT_EQ(p[0].scaleY, 100);
+  EXPECT_EQ(p[0].cropLeft, -20);
+  EXPECT_EQ(p[0].bytes, (std::vector<uint8_t>{0x01, 0x02, 0xAB, 0xCD, 0xEF})) << "an odd digit waits for its pair";
+
+  // \bin data: the bytes as they stand, braces and zeros too.
+  const std::string bin = std::string("{\\rtf1 {\\pict\\wmetafile8\\bin5 {\0}\\x}y}", 38);
+  p = picturesOf(bin, &text);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].bytes, (std::vector<uint8_t>{'{', 0, '}', '\\', 'x'}));
+
+  // Other kinds are passed over without their data; hostile sizes are held.
+  text.clear();
+  p = picturesOf(R"({\rtf1 {\pict\pngblip\picw-99999999 89504e47{\x}}c{\pict\wmetafile8\bin99999 12}})", &text);
+  ASSERT_EQ(p.size(), 1u) << "\\bin stops at the input's end, and a picture cut short is none";
+  EXPECT_FALSE(p[0].metafile);
+  EXPECT_TRUE(p[0].bytes.empty());
+  EXPECT_EQ(text, "c");
+}
+
+}  // namespace
