@@ -79,3 +79,21 @@ TEST_F(RtfClipTest, PasteTakesRichTextOverTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RtfClipTest, SettingTheRichTextOfTheFocusedFieldKeepsItsSelectionInside) {
+  uint8_t* f = field("a longer text here");
+  select(5, 12);
+  CDBSTATUS st = 0;
+  const std::string rtf = R"({\rtf1 ab})";
+  FLDSETPROP(&st, f, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(text(), "ab");
+  EXPECT_LE(sel().first, 2);
+  EXPECT_LE(sel().second, 2);
+  type("x");
+  EXPECT_EQ(text().size(), 3u) << "typing goes on in the new text";
+}
+
+}  // namespace
