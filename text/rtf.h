@@ -23,10 +23,11 @@ namespace ql::text {
 // false with the status in current().bStatus. *inserted: the characters put.
 bool importRtf(rtf::Reader& reader, WORD start, WORD end, WORD* inserted);
 bool importRtf(std::string_view rtf, WORD start, WORD end, WORD* inserted = nullptr);
-// Exports [from, to) of the current field through the writer's output.
-bool exportRtf(WORD from, WORD to, rtf::WriteProc out, void* data);
+// Exports [from, to) of the current field through the writer's output;
+// without `hotwords` hotword text is written as plain text.
+bool exportRtf(WORD from, WORD to, rtf::WriteProc out, void* data, bool hotwords = true);
 // The whole text as an RTF document; false with the status.
-bool exportRtf(std::string* out);
+bool exportRtf(std::string* out, bool hotwords = true);
 
 namespace rtf {
 // What import and export start from: the current field's range (clamped to

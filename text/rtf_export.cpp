@@ -71,7 +71,7 @@ bool appendTo(void* data, const char* bytes, size_t n) {
 
 }  // namespace
 
-bool exportRtf(WORD from, WORD to, WriteProc out, void* data) {
+bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
   FieldDefaults fd;
   if (!fieldDefaults(from, to, &fd)) return false;
   from = fd.from;
@@ -83,7 +83,8 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data) {
   const std::vector<RunValue> runs = runsOf(from, to);
   std::vector<Face> faces{faceOf(def)};
   std::vector<COLORREF> colours{fd.colour};
-  std::vector<WORD> hotwords;
+  const bool withHotwords = hotwords;
+  std::vector<WORD> hotwordHandles;
   std::vector<CharFormat> formats;
   for (const RunValue& r : runs) {
     const BYTE* d = r.defaultStyle ? def : r.desc;
@@ -91,7 +92,7 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data) {
     f.font = indexIn(faces, faceOf(d));
     f.halfPoints = static_cast<SHORT>((load16(d + kDescSizeAt) + kHalfPointTwips / 2) / kHalfPointTwips);
     if (r.flags & run::kColor) f.colour = indexIn(colours, static_cast<COLORREF>(r.extra & 0x00FFFFFFu));
-    if (r.hotword) f.hotword = indexIn(hotwords, r.hotword) + 1;
+    if (r.hotword && withHotwords) f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
     formats.push_back(f);
   }
 
@@ -160,9 +161,9 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data) {
   return true;
 }
 
-bool exportRtf(std::string* out) {
+bool exportRtf(std::string* out, bool hotwords) {
   out->clear();
-  return exportRtf(0, current().wTextLength, appendTo, out);
+  return exportRtf(0, current().wTextLength, appendTo, out, hotwords);
 }
 
 }  // namespace ql::text

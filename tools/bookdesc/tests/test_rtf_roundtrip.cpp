@@ -132,3 +132,32 @@ TEST_F(DescTest, ExportThenImportKeepsTextRunsFontsSizesStylesAndParagraphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A described book gives its formatted fields as RTF, and building the
+// description again gives the same runs.
+TEST_F(DescTest, DescribingGivesFormattedTextAsRtf) {
+  const char* book = R"({"pages": [{"name": "One", "objects": [
+    {"type": "Field", "name": "Rich", "bounds": "0,0,7000,1000",
+     "rtf": "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}plain {\\b bold} {\\cf1 blue} hot}",
+     "hotwords": [{"text": "hot", "script": "to handle buttonClick\n  go to next page\nend"}]},
+    {"type": "Field", "name": "Plain", "bounds": "0,1000,7000,2000", "text": "just text"}]}]})";
+  std::string error, json, notes;
+  ASSERT_TRUE(build(book, "a.qln", &error)) << error;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("a.qln"), path("files"), &json, &notes, &error)) << error;
+  const Json fields = Json::parse(json)["pages"][0]["objects"];
+  ASSERT_EQ(fields.size(), 2u) << json;
+  EXPECT_FALSE(fields[0].contains("text"));
+  ASSERT_TRUE(fields[0].contains("rtf")) << json;
+  EXPECT_EQ(fields[0]["rtf"].get<std::string>().find("hwtext"), std::string::npos) << "hotwords are given apart";
+  EXPECT_EQ(fields[0]["hotwords"][0].value("script", ""), "to handle buttonClick\n  go to next page\nend");
+  EXPECT_EQ(fields[1].value("text", ""), "just text");
+  EXPECT_FALSE(fields[1].contains("rtf"));
+  std::string again;
+  ASSERT_TRUE(build(json, "b.qln", &error)) << error;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("b.qln"), path("files2"), &again, &notes, &error)) << error;
+  EXPECT_EQ(again, json) << "described, built and described again: the same";
+}
+
+}  // namespace
