@@ -327,18 +327,18 @@ bool Reader::pictureWord(const Token& t) {
   }
   const SHORT v = clampShort(t.param);
   switch (k->cls) {
-    case 1: pict_.metafile = true; pict_.mapping = v; break;
-    case 2: pict_.width = v; break;
-    case 4: pict_.height = v; break;
-    case 8: pict_.goalWidth = v; break;
-    case 16: pict_.goalHeight = v; break;
-    case 32: pict_.scaleX = v; break;
-    case 64: pict_.scaleY = v; break;
-    case 128: pict_.cropTop = v; break;
-    case 256: pict_.cropBottom = v; break;
-    case 512: pict_.cropLeft = v; break;
-    case 1024: pict_.cropRight = v; break;
-    case 2048: pictureBytes(t.param); break;
+    case PIC_METAFILE: pict_.metafile = true; pict_.mapping = v; break;
+    case PIC_WIDTH: pict_.width = v; break;
+    case PIC_HEIGHT: pict_.height = v; break;
+    case PIC_GOALWIDTH: pict_.goalWidth = v; break;
+    case PIC_GOALHEIGHT: pict_.goalHeight = v; break;
+    case PIC_SCALEX: pict_.scaleX = v; break;
+    case PIC_SCALEY: pict_.scaleY = v; break;
+    case PIC_CROPTOP: pict_.cropTop = v; break;
+    case PIC_CROPBOTTOM: pict_.cropBottom = v; break;
+    case PIC_CROPLEFT: pict_.cropLeft = v; break;
+    case PIC_CROPRIGHT: pict_.cropRight = v; break;
+    case PIC_BIN: pictureBytes(t.param); break;
     default:
       if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = false;
       break;
@@ -528,7 +528,7 @@ int Reader::word(const Token& t) {
     default_.font = t.param;
     return 0;
   }
-  if (e->of(Table::Pictures) && e->of(Table::Pictures)->cls == 2048) skipBytes(t.param);  // \bin outside a picture
+  if (e->of(Table::Pictures) && e->of(Table::Pictures)->cls == PIC_BIN) skipBytes(t.param);  // \bin outside a picture
   return 0;
 }
 

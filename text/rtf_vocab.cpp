@@ -31,11 +31,12 @@ constexpr Keyword kStyles[] = {{"sbasedon", 1, 0}, {"snext", 2, 0}};
 constexpr Keyword kColours[] = {{"red", 1, 0}, {"green", 2, 0}, {"blue", 4, 0}};
 constexpr Keyword kPictures[] = {
     {"brdrs", I, 0},      {"brdrdb", I, 0},      {"brdrsh", I, 0},        {"brdrdot", I, 0},
-    {"brdrhair", I, 0},   {"macpict", I, 0},     {"wmetafile", 1, 0},     {"wbitmap", I, 0},
-    {"picw", 2, 0},       {"pich", 4, 0},        {"picwgoal", 8, 0},      {"pichgoal", 16, 0},
-    {"picscalex", 32, 0}, {"picscaley", 64, 0},  {"piccropt", 128, 0},    {"piccropb", 256, 0},
-    {"piccropl", 512, 0}, {"piccropr", 1024, 0}, {"picscaled", I, 0},     {"wbmbitspixel", I, 0},
-    {"wbmplanes", I, 0},  {"wbmwidthbytes", I, 0}, {"bin", 2048, 0},
+    {"brdrhair", I, 0},   {"macpict", I, 0},     {"wmetafile", PIC_METAFILE, 0}, {"wbitmap", I, 0},
+    {"picw", PIC_WIDTH, 0}, {"pich", PIC_HEIGHT, 0}, {"picwgoal", PIC_GOALWIDTH, 0}, {"pichgoal", PIC_GOALHEIGHT, 0},
+    {"picscalex", PIC_SCALEX, 0}, {"picscaley", PIC_SCALEY, 0}, {"piccropt", PIC_CROPTOP, 0},
+    {"piccropb", PIC_CROPBOTTOM, 0}, {"piccropl", PIC_CROPLEFT, 0}, {"piccropr", PIC_CROPRIGHT, 0},
+    {"picscaled", I, 0},  {"wbmbitspixel", I, 0}, {"wbmplanes", I, 0},   {"wbmwidthbytes", I, 0},
+    {"bin", PIC_BIN, 0},
 };
 constexpr Keyword kInformation[] = {
     {"title", 1, 0},      {"subject", 2, 0},    {"author", 4, 0},     {"operator", 8, 0},
