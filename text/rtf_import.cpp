@@ -95,8 +95,9 @@ class Gatherer {
     Desc d = default_;
     std::memset(d.b, 0, kDescFaceSize);
     std::memcpy(d.b, f.face.data(), std::min<size_t>(f.face.size(), kDescFaceSize - 1));
-    // Another face takes what the display knows of it; the default's keeps its own.
-    if (!ql::cp1252::equalNoCase(reinterpret_cast<const char*>(d.b), reinterpret_cast<const char*>(default_.b)))
+    // Another face takes what the display knows of it; the default's (or none) keeps the default's.
+    if (!f.face.empty() &&
+        !ql::cp1252::equalNoCase(reinterpret_cast<const char*>(d.b), reinterpret_cast<const char*>(default_.b)))
       FLDFILLFACEINFO(d.b);
     else
       std::memcpy(d.b, default_.b, kDescFaceSize);

@@ -138,6 +138,14 @@ TEST_F(RtfFieldTest, TooMuchTextIsRefusedAndTheFieldStaysAsItWas) {
   EXPECT_EQ(current().wTextLength, kMaxTextLength);
 }
 
+TEST_F(RtfFieldTest, AFontWithoutAFaceIsTheDefaultFace) {
+  make();
+  ASSERT_TRUE(importRtf(R"({\rtf1{\fonttbl{\f0\froman;}{\f1 ;}}\f0 a\f1 b})", 0, 0));
+  EXPECT_EQ(fieldText(), "ab");
+  EXPECT_STREQ(reinterpret_cast<const char*>(descOfRun(0).data()), "Arial");
+  EXPECT_EQ(FLDRUNSTYLE(FLDRUNOFPOS(1)), kDefaultStyleHandle);
+}
+
 TEST_F(RtfFieldTest, HotwordTextBecomesOneHotwordPerStretch) {
   make();
   ASSERT_TRUE(importRtf(R"({\rtf1 a \hwtext1 hot\hwtext0  b \hwtext2 two\hwtext3 three})", 0, 0));
