@@ -2,7 +2,8 @@
 //
 // Destinations: \fonttbl and \colortbl are read into font and colour events,
 // \pict into picture events (metafiles with their data, other kinds without);
-// \stylesheet and \info are announced by their event and skipped; headers, footers, footnotes, annotations, index
+// \stylesheet into style events (number, based-on, next, name, character
+// format); \info is announced by its event and skipped; headers, footers, footnotes, annotations, index
 // and contents entries, bookmarks, the private resource group, \fldinst and
 // every unknown group marked \* are skipped to their closing brace; \field
 // and \fldrslt are read as text; \hotword ends reading (-1). An unknown word
@@ -223,7 +224,12 @@ bool Reader::openGroup(int* kind) {
       case DEST_RTF: *kind = EV_RTF; return true;
       case DEST_FONTTBL: cur_.dest = Dest::FontTable; fontPending_ = false; return false;
       case DEST_COLORTBL: cur_.dest = Dest::ColourTable; rgbGiven_ = false; return false;
-      case DEST_STYLESHEET: return skip(EV_STYLE);
+      case DEST_STYLESHEET:
+        cur_.dest = Dest::StyleSheet;
+        fontPending_ = false;
+        style_ = StyleEntry{};
+        style_.format = default_;
+        return false;
       case DEST_INFO: return skip(EV_INFO);
       case DEST_PICT:
         cur_.dest = Dest::Picture;
@@ -265,6 +271,20 @@ void Reader::closeGroup() {
 void Reader::tableWord(const Token& t) {
   const WordEntries* e = entriesOf(t.name());
   if (!e) return;
+  if (cur_.dest == Dest::StyleSheet) {
+    static constexpr std::string_view kNumbers[] = {"s", "cs", "ds", "ts"};
+    if (std::find(std::begin(kNumbers), std::end(kNumbers), t.name()) != std::end(kNumbers)) {
+      style_.number = t.param;
+    } else if (const Keyword* k = e->of(Table::Styles)) {
+      (k->cls == 1 ? style_.basedOn : style_.next) = t.param;
+    } else if (const Keyword* c = e->of(Table::Character); c && c->cls != kIgnored) {
+      applyCharacter(*c, t, style_.format);
+    } else {
+      return;
+    }
+    fontPending_ = true;
+    return;
+  }
   if (cur_.dest == Dest::FontTable) {
     if (e->of(Table::Character) && e->of(Table::Character)->cls == CHR_FONT) {
       font_.number = t.param;
@@ -283,6 +303,20 @@ void Reader::tableWord(const Token& t) {
 }
 
 void Reader::tableChar(BYTE c) {
+  if (cur_.dest == Dest::StyleSheet) {
+    if (c == ';') {
+      ev_.style = style_;
+      while (!ev_.style.name.empty() && ev_.style.name.back() == ' ') ev_.style.name.pop_back();
+      ev_.kind = EV_STYLE;
+      style_ = StyleEntry{};
+      style_.format = default_;
+      fontPending_ = false;
+      return;
+    }
+    if (style_.name.size() < kMaxStyleName && !(style_.name.empty() && c == ' ')) style_.name += static_cast<char>(c);
+    fontPending_ = true;
+    return;
+  }
   if (cur_.dest == Dest::FontTable) {
     if (c == ';') {
       ev_.font = font_;
@@ -371,8 +405,7 @@ void Reader::pictureBytes(LONG n) {
 // --- Formats ----------------------------------------------------------------
 
 // Applies a character word; false when it changes nothing (ignored words).
-bool Reader::applyCharacter(const Keyword& k, const Token& t) {
-  CharFormat& f = cur_.format;
+bool Reader::applyCharacter(const Keyword& k, const Token& t, CharFormat& f) {
   const bool on = !t.hasParam || t.param != 0;
   switch (k.cls) {
     case kReset: f = default_; return true;
@@ -476,7 +509,7 @@ int Reader::word(const Token& t) {
   if (const Keyword* k = e->of(Table::Character)) {
     if (k->cls == kIgnored) return 0;
     if (textPending_) return ends(EV_CHARACTER);
-    if (!applyCharacter(*k, t)) return 0;
+    if (!applyCharacter(*k, t, cur_.format)) return 0;
     ends(EV_CHARACTER);
     ev_.keyword = k;
     ev_.format = cur_.format;
@@ -562,7 +595,9 @@ int Reader::next() {
         continue;
       }
       case Tok::Close: {
-        const bool entry = cur_.dest == Dest::FontTable && fontPending_ && !font_.face.empty();
+        const Dest was = cur_.dest;
+        const bool entry = (was == Dest::FontTable && fontPending_ && !font_.face.empty()) ||
+                           (was == Dest::StyleSheet && fontPending_ && !style_.name.empty());
         const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
         closeGroup();
         if (picture) {
@@ -572,9 +607,12 @@ int Reader::next() {
           pict_ = Picture{};
           return EV_PICTURE;
         }
-        if (entry) {  // an entry closed without its ';'
+        if (entry) {  // an entry closed without its ';': read in the table it was in
+          const Dest now = cur_.dest;
+          cur_.dest = was;
           tableChar(';');
-          return EV_FONT;
+          cur_.dest = now;
+          return ev_.kind;
         }
         if (textPending_) {
           emitText(false);

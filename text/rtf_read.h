@@ -80,6 +80,16 @@ struct Picture {
   bool truncated = false;  // more data than kMaxPictureBytes: the rest was dropped
 };
 
+// A style sheet entry: its number (\sN, \csN, \dsN), the styles it is
+// based on and followed by (-1: none), its name and the character format it
+// gives (from the default format).
+struct StyleEntry {
+  LONG number = 0, basedOn = -1, next = -1;
+  std::string name;
+  CharFormat format;
+};
+constexpr size_t kMaxStyleName = 64;
+
 struct FontEntry {
   LONG number = 0;
   BYTE family = 0;      // 0, 16, 32, 48, 64 or 80
@@ -93,6 +103,7 @@ struct Event {
   bool groupClosed = false;
   CharFormat format;    // EV_TEXT: the format of the text; EV_CHARACTER: the new format
   FontEntry font;       // EV_FONT
+  StyleEntry style;     // EV_STYLE
   bool colourAuto = false;  // EV_COLOUR: an empty entry (the default colour)
   BYTE red = 0, green = 0, blue = 0;
   Picture picture;      // EV_PICTURE
@@ -127,7 +138,7 @@ class Reader {
     LONG param = 1;
     std::string_view name() const { return {word, length}; }
   };
-  enum class Dest : BYTE { Text, FontTable, ColourTable, Picture };
+  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Picture };
   struct Group {
     CharFormat format;
     Dest dest = Dest::Text;
@@ -162,7 +173,7 @@ class Reader {
   bool pictureWord(const Token& t);
   void pictureChar(BYTE c);
   void pictureBytes(LONG n);
-  bool applyCharacter(const Keyword& k, const Token& t);
+  bool applyCharacter(const Keyword& k, const Token& t, CharFormat& f);
   void applyParagraph(const Keyword& k, const Token& t);
 
   ReadProc proc_ = nullptr;
@@ -185,7 +196,8 @@ class Reader {
   ParaFormat para_;
   SHORT defTab_ = 0;
   FontEntry font_;
-  bool fontPending_ = false;
+  bool fontPending_ = false;  // a font or style entry is being read
+  StyleEntry style_;
   BYTE rgb_[3] = {};
   bool rgbGiven_ = false;
   Picture pict_;

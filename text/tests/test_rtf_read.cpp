@@ -246,3 +246,30 @@ TEST(RtfRead, MetafilePicturesAreReadWithTheirSizesAndData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RtfRead, StyleSheetEntriesGiveTheirNumbersNamesAndFormats) {
+  Reader r(R"({\rtf1{\stylesheet{\s0\snext0\f1\fs24 Normal;}{\s15\sbasedon0\snext16\keepn\b\fs28 Heading;})"
+           R"({\*\cs10\additive\i Emphasis}}{\s15 text}})");
+  std::vector<StyleEntry> styles;
+  std::string text;
+  for (int k = r.next(); k != EV_END; k = r.next()) {
+    if (k == EV_STYLE) styles.push_back(r.event().style);
+    if (k == EV_TEXT) text += r.event().text;
+  }
+  EXPECT_EQ(text, "text");
+  ASSERT_EQ(styles.size(), 2u) << "the \\* character style is skipped";
+  EXPECT_EQ(styles[0].number, 0);
+  EXPECT_EQ(styles[0].name, "Normal");
+  EXPECT_EQ(styles[0].format.font, 1);
+  EXPECT_EQ(styles[0].format.halfPoints, 24);
+  EXPECT_EQ(styles[1].number, 15);
+  EXPECT_EQ(styles[1].basedOn, 0);
+  EXPECT_EQ(styles[1].next, 16);
+  EXPECT_EQ(styles[1].name, "Heading");
+  EXPECT_TRUE(styles[1].format.bold);
+  EXPECT_FALSE(styles[0].format.bold) << "each entry starts from the default";
+}
+
+}  // namespace
