@@ -136,6 +136,13 @@ bool Writer::event(const WriteEvent& e) {
       if (opens && !(put("{") && keyword(word(Table::Destinations, "fonttbl")))) return false;
       return put("{") && keyword(word(Table::Character, "f"), true, e.font.number) &&
              keyword(familyWord(e.font.family)) && text(e.font.face) && put(";") && put("}");
+    case EV_STYLE: {
+      if (opens && !(put("{") && keyword(word(Table::Destinations, "stylesheet")))) return false;
+      bool ok = put("{") && keyword(word(Table::Paragraph, "s"), true, e.style.number);
+      if (ok && e.style.basedOn >= 0) ok = keyword(word(Table::Styles, "sbasedon"), true, e.style.basedOn);
+      if (ok && e.style.next >= 0) ok = keyword(word(Table::Styles, "snext"), true, e.style.next);
+      return ok && text(e.style.name) && put(";") && put("}");
+    }
     case EV_COLOUR:
       if (opens && !(put("{") && keyword(word(Table::Destinations, "colortbl")))) return false;
       return keyword(word(Table::Colours, "red"), true, e.red) && keyword(word(Table::Colours, "green"), true, e.green) &&

@@ -42,9 +42,10 @@ struct PrivateResource {
 constexpr int EV_PRIVATE = 22;
 
 struct WriteEvent {
-  int kind = 0;             // an EventKind: EV_RTF, EV_FONT, EV_COLOUR, EV_INFO, EV_DOCUMENT,
+  int kind = 0;             // an EventKind: EV_RTF, EV_FONT, EV_STYLE, EV_COLOUR, EV_INFO, EV_DOCUMENT,
                             // EV_PARAGRAPH, EV_CHARACTER, EV_TEXT, EV_PICTURE, EV_PRIVATE, EV_END
   FontEntry font;           // EV_FONT
+  StyleEntry style;         // EV_STYLE: number, based-on, next, name (its format is not written)
   BYTE red = 0, green = 0, blue = 0;  // EV_COLOUR
   std::string_view text;    // EV_TEXT, EV_INFO (the title)
   bool paraEnd = false;     // EV_TEXT

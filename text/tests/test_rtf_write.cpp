@@ -34,6 +34,45 @@ TEST(RtfWrite, KeywordsTakeTheirFormsAndTheIgnorableMark) {
       << "a skippable entry answers a wanted value of 0";
 }
 
+TEST(RtfWrite, TablesAreClosedWhenAnotherKindOfEventComes) {
+  std::string out;
+  Writer w(append, &out);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  e.kind = EV_FONT;
+  e.font.face = "Arial";
+  e.font.family = 32;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_STYLE;
+  e.style.number = 15;
+  e.style.basedOn = 0;
+  e.style.name = "Heading";
+  w.event(e);
+  e.style = StyleEntry{};
+  e.style.number = 16;
+  e.style.next = 16;
+  e.style.name = "Body";
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_TEXT;
+  e.text = "x";
+  w.event(e);
+  e.kind = EV_END;
+  ASSERT_TRUE(w.event(e));
+  EXPECT_EQ(out, "{\\rtf1 \\ansi \\deff0 {\\fonttbl {\\f0 \\fswiss Arial;}}{\\stylesheet {\\s15 \\sbasedon0 Heading;}"
+                 "{\\s16 \\snext16 Body;}}x}");
+  Reader r(out);
+  std::vector<StyleEntry> styles;
+  for (int k = r.next(); k != EV_END; k = r.next())
+    if (k == EV_STYLE) styles.push_back(r.event().style);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[0].name, "Heading");
+  EXPECT_EQ(styles[0].basedOn, 0);
+  EXPECT_EQ(styles[1].next, 16);
+}
+
 TEST(RtfWrite, APictureAndItsResourceGroupReadBackAsWritten) {
   Picture pic;
   pic.metafile = true;
