@@ -3,7 +3,7 @@
 // Destinations: \fonttbl and \colortbl are read into font and colour events,
 // \pict into picture events (metafiles with their data, other kinds without);
 // \stylesheet into style events (number, based-on, next, name, character
-// format); \info is announced by its event and skipped; headers, footers, footnotes, annotations, index
+// format), \info into an information event (its texts and numbers); headers, footers, footnotes, annotations, index
 // and contents entries, bookmarks, the private resource group, \fldinst and
 // every unknown group marked \* are skipped to their closing brace; \field
 // and \fldrslt are read as text; \hotword ends reading (-1). An unknown word
@@ -230,7 +230,11 @@ bool Reader::openGroup(int* kind) {
         style_ = StyleEntry{};
         style_.format = default_;
         return false;
-      case DEST_INFO: return skip(EV_INFO);
+      case DEST_INFO:
+        cur_.dest = Dest::Info;
+        info_ = Information{};
+        infoDepth_ = depth_;
+        return false;
       case DEST_PICT:
         cur_.dest = Dest::Picture;
         pict_ = Picture{};
@@ -340,6 +344,24 @@ void Reader::tableChar(BYTE c) {
     rgb_[0] = rgb_[1] = rgb_[2] = 0;
     rgbGiven_ = false;
   }
+}
+
+// --- Information ------------------------------------------------------------
+
+// A word of the information group: which text its group gives, or a number.
+void Reader::infoWord(const Token& t) {
+  const Keyword* k = lookup(Table::Information, t.name());
+  if (!k || k->cls == kIgnored) return;
+  // The classes are bits in the order of the information words.
+  static constexpr std::pair<SHORT, int> kTexts[] = {
+      {1, Information::TITLE},    {2, Information::SUBJECT}, {4, Information::AUTHOR},    {8, Information::OPERATOR},
+      {16, Information::KEYWORDS}, {32, Information::COMMENT}, {128, Information::DOCCOMM}};
+  static constexpr std::pair<SHORT, int> kNumbers[] = {
+      {64, Information::VERSION}, {1024, Information::PAGES}, {2048, Information::WORDS}, {4096, Information::CHARACTERS}};
+  for (const auto& [cls, at] : kTexts)
+    if (k->cls == cls) cur_.infoText = static_cast<SHORT>(at);
+  for (const auto& [cls, at] : kNumbers)
+    if (k->cls == cls) info_.numbers[at] = t.param;
 }
 
 // --- Pictures ---------------------------------------------------------------
@@ -599,7 +621,14 @@ int Reader::next() {
         const bool entry = (was == Dest::FontTable && fontPending_ && !font_.face.empty()) ||
                            (was == Dest::StyleSheet && fontPending_ && !style_.name.empty());
         const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
+        const bool info = cur_.dest == Dest::Info && depth_ == infoDepth_;
         closeGroup();
+        if (info) {
+          ev_.kind = EV_INFO;
+          ev_.info = std::move(info_);
+          info_ = Information{};
+          return EV_INFO;
+        }
         if (picture) {
           ev_.kind = EV_PICTURE;
           if (!pict_.metafile) pict_.bytes.clear();
@@ -622,6 +651,11 @@ int Reader::next() {
         continue;
       }
       case Tok::Char:
+        if (cur_.dest == Dest::Info) {
+          if (cur_.infoText >= 0 && info_.texts[cur_.infoText].size() < kMaxInfoText)
+            info_.texts[cur_.infoText] += static_cast<char>(t.ch);
+          continue;
+        }
         if (cur_.dest == Dest::Picture) {
           pictureChar(t.ch);
           continue;
@@ -635,6 +669,10 @@ int Reader::next() {
         if (ev_.text.size() >= kMaxEventText) return emitText(false);
         continue;
       case Tok::Word: {
+        if (cur_.dest == Dest::Info) {
+          infoWord(t);
+          continue;
+        }
         if (cur_.dest == Dest::Picture) {
           if (pictureWord(t)) {  // another kind, read past: the group is closed
             closeGroup();

@@ -90,6 +90,17 @@ struct StyleEntry {
 };
 constexpr size_t kMaxStyleName = 64;
 
+// The information group: its texts (title, subject, author, operator,
+// keywords, comment, document comment) and numbers (version, pages, words,
+// characters); times are not kept.
+struct Information {
+  enum Text : int { TITLE, SUBJECT, AUTHOR, OPERATOR, KEYWORDS, COMMENT, DOCCOMM, TEXTS };
+  enum Number : int { VERSION, PAGES, WORDS, CHARACTERS, NUMBERS };
+  std::string texts[TEXTS];
+  LONG numbers[NUMBERS] = {};
+};
+constexpr size_t kMaxInfoText = 255;
+
 struct FontEntry {
   LONG number = 0;
   BYTE family = 0;      // 0, 16, 32, 48, 64 or 80
@@ -104,6 +115,7 @@ struct Event {
   CharFormat format;    // EV_TEXT: the format of the text; EV_CHARACTER: the new format
   FontEntry font;       // EV_FONT
   StyleEntry style;     // EV_STYLE
+  Information info;     // EV_INFO
   bool colourAuto = false;  // EV_COLOUR: an empty entry (the default colour)
   BYTE red = 0, green = 0, blue = 0;
   Picture picture;      // EV_PICTURE
@@ -138,11 +150,12 @@ class Reader {
     LONG param = 1;
     std::string_view name() const { return {word, length}; }
   };
-  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Picture };
+  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Info, Picture };
   struct Group {
     CharFormat format;
     Dest dest = Dest::Text;
     BYTE unicodeSkip = 1;  // \uc
+    SHORT infoText = -1;   // in the information group: the text this group gives
   };
 
   int byte() {
@@ -170,6 +183,7 @@ class Reader {
   void append(char c);
   void tableWord(const Token& t);
   void tableChar(BYTE c);
+  void infoWord(const Token& t);
   bool pictureWord(const Token& t);
   void pictureChar(BYTE c);
   void pictureBytes(LONG n);
@@ -200,6 +214,8 @@ class Reader {
   StyleEntry style_;
   BYTE rgb_[3] = {};
   bool rgbGiven_ = false;
+  Information info_;
+  size_t infoDepth_ = 0;
   Picture pict_;
   size_t pictDepth_ = 0;  // the depth of the picture's own group
   int nibble_ = -1;       // the first hex digit of a byte still to come

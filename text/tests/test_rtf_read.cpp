@@ -273,3 +273,28 @@ TEST(RtfRead, StyleSheetEntriesGiveTheirNumbersNamesAndFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RtfRead, TheInformationGroupGivesItsTextsAndNumbers) {
+  Reader r(R"({\rtf1{\info{\title field text}{\author A. Writer}{\creatim\yr2024\mo5\dy1}{\nofwords12}{\*\company X}})"
+           R"({\doccomm about \'e9}body})");
+  Information info;
+  std::string text;
+  int infos = 0;
+  for (int k = r.next(); k != EV_END; k = r.next()) {
+    if (k == EV_INFO) {
+      info = r.event().info;
+      ++infos;
+    }
+    if (k == EV_TEXT) text += r.event().text;
+  }
+  EXPECT_EQ(infos, 1);
+  EXPECT_EQ(text, "about \xE9" "body") << "a group outside \\info is text";
+  EXPECT_EQ(info.texts[Information::TITLE], "field text");
+  EXPECT_EQ(info.texts[Information::AUTHOR], "A. Writer");
+  EXPECT_EQ(info.numbers[Information::WORDS], 12);
+  EXPECT_TRUE(info.texts[Information::DOCCOMM].empty());
+}
+
+}  // namespace
