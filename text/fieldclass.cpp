@@ -24,6 +24,7 @@
 #include "text/paraformat.h"
 #include "text/paint.h"
 #include "text/print.h"
+#include "text/rtf.h"
 #include "text/scrolltrack.h"
 
 namespace ql::text {
@@ -352,6 +353,11 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case FLDPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
     case FLDPROP_TABTYPE: return (fieldByte(fld::kFlagsB) & FLB_TABTYPE) >> 6;
     case FLDPROP_TEXT: return putText(st, a, b, textBytes(), c.wTextLength);
+    case FLDPROP_RICHTEXT: {
+      std::string rtf;
+      if (!FLDGETRICHTEXT(st, &rtf)) return 0;
+      return putText(st, a, b, rtf.data(), rtf.size());
+    }
     case FLDPROP_TEXTALIGNMENT: return fieldByte(fld::kAlignment);
     case FLDPROP_TEXTOVERFLOW: return FLDTEXTOVERFLOW();
     case FLDPROP_FIRSTINDENT: return static_cast<SHORT>(fieldWord(fld::kFirstIndent));
@@ -494,6 +500,10 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return setWholeText(st, textArg(a, b)) ? 1 : -1;
     }
+    case FLDPROP_RICHTEXT: {
+      const std::string rtf = textArg(a, b);
+      return FLDSETRICHTEXT(st, rtf.data(), static_cast<DWORD>(rtf.size())) ? 1 : -1;
+    }
     case FLDPROP_TEXTALIGNMENT: {
       long v = numberArg(a, b);
       if (v < 0 || v > 3 || (v != 0 && flagB(FLB_NOWRAP))) {
@@ -630,7 +640,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
 // text, Windows colours, pictures). Edits of parts of the text lay out only
 // what they change, so they need the lines as they stand.
 BOOL FLDSELECTFORPROP(CDBSTATUS* st, void* object, WORD id) {
-  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, 0x4069, FLDPROP_WINCOLORS, 0x41FA};
+  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, FLDPROP_RICHTEXT, FLDPROP_WINCOLORS, 0x41FA};
   const bool layout = std::find(std::begin(kNoLayout), std::end(kNoLayout), id) == std::end(kNoLayout);
   return FLDSELECT(st, object, layout ? TRUE : FALSE);
 }

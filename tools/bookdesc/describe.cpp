@@ -32,6 +32,7 @@
 #include "store/script.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
+#include "text/rtf.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 
@@ -99,13 +100,19 @@ void Describer::properties(void* object, Json& out, bool skipSize, const Default
   }
 }
 
-// A field's text and the texts of its hotwords, in text order.
+// A field's text (as RTF when its runs carry styles or colours; its hotwords
+// are given apart) and the texts of its hotwords, in text order.
 void Describer::fieldText(void* rec, Json& out) {
   CDBSTATUS st = 0;
   if (!FLDSELECT(&st, rec, FALSE)) return;
   const char* t = ql::text::textBytes();
   const std::string all(t ? t : "", ql::text::current().wTextLength);
-  if (!all.empty()) out["text"] = utf8(all);
+  bool formatted = false;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n && !formatted; ++i)
+    formatted = FLDRUNSTYLE(i) > ql::text::kDefaultStyleHandle || FLDRUNHASCOLOR(i);
+  std::string rtf;
+  if (formatted && ql::text::exportRtf(&rtf, false)) out["rtf"] = utf8(rtf);
+  else if (!all.empty()) out["text"] = utf8(all);
   Json hotwords = Json::array();
   std::vector<const BYTE*> objects;
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {

@@ -36,6 +36,16 @@ void applyText(BuildContext&, void* object, const Json& value, const std::string
     fault(path, "the text cannot be kept (status " + std::to_string(st) + ")");
 }
 
+// A field's text with its formats, from an RTF document (in place of `text`).
+void applyRtf(BuildContext&, void* object, const Json& value, const std::string& path) {
+  const std::string rtf = textOf(value, path);
+  if (ql::load16(static_cast<const BYTE*>(object) - 2) == ql::text::kTypeRecordField)
+    fault(path, "a record field's text belongs to each page of its background: descriptions cannot give it yet");
+  CDBSTATUS st = 0;
+  FLDSETPROP(&st, object, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
+  if (st) fault(path, "the rich text cannot be kept (status " + std::to_string(st) + ")");
+}
+
 // A field's hotwords: each marks the first occurrence of its text that is no
 // hotword yet, in the text the field holds (so `text` comes first).
 void applyHotwords(BuildContext&, void* object, const Json& value, const std::string& path) {
@@ -65,7 +75,7 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
   }
 }
 
-constexpr TypeKey kFieldKeys[] = {{"text", applyText}, {"hotwords", applyHotwords}};
+constexpr TypeKey kFieldKeys[] = {{"text", applyText}, {"rtf", applyRtf}, {"hotwords", applyHotwords}};
 
 // Button keys. `borderstyle` takes the style's word (pushButton, checkBox,
 // radioButton, ...) or its keyword number; a new style clears the check, so
