@@ -13,6 +13,7 @@
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -212,6 +213,8 @@ void* recordFieldPage() {
 }
 void setNoRecordPage(bool on) { g_noRecordPage = on; }
 
+WORD plainObjectSize(const void* inSegment, WORD handle) { return plainSize(inSegment, handle); }
+
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
@@ -235,7 +238,7 @@ bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
     if ((i == 0 && start != 0) || start < prev || start > textLength) return false;
     prev = start;
   }
-  return true;
+  return pictureRunsSound(inSegment, t, count, textLength);
 }
 
 }  // namespace ql::text
@@ -432,15 +435,19 @@ void FLDFREETEXTREC(CDBSTATUS* st, void* owner, WORD textRec) {
   WORD hRuns = load16(base + textRec), hText = load16(base + textRec + 2);
   if (hText == textRec) hText = 0;
   if (hRuns == textRec || hRuns == hText) hRuns = 0;
+  WORD length = 0;
+  const bool textSound = !hText || textBlockSound(static_cast<uint8_t*>(owner), hText, &length);
   if (hText && plainSize(owner, hText)) OBJFREENEAR(&s, owner, hText);
   if (hRuns && plainSize(owner, hRuns)) {
-    // Each run holds a use of its style (style 1 holds none).
-    if (runTableSound(static_cast<uint8_t*>(owner), hRuns, kMaxTextLength)) {
-      const uint8_t* t = base + hRuns;
-      WORD count = load16(t + 2);
+    // Each run holds a use of its style (style 1 holds none) and a picture
+    // run its picture record; a table that cannot be trusted frees neither.
+    if (textSound && runTableSound(static_cast<uint8_t*>(owner), hRuns, length)) {
+      const WORD count = load16(segmentBase(owner) + hRuns + 2);
       for (WORD i = 0; i < count; ++i) {
-        WORD style = load16(t + kBlockHead + i * kRunSize + run::kStyle);
+        const uint8_t* r = segmentBase(owner) + hRuns + kBlockHead + i * kRunSize;
+        const WORD style = load16(r + run::kStyle);
         if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
+        if (r[run::kFlags] & run::kPicture) TEXTPICFREE(owner, load16(r + run::kExtra));
       }
     }
     OBJFREENEAR(&s, owner, hRuns);

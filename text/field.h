@@ -203,6 +203,9 @@ void installHooks();
 // segment `base` can hold what its head says.
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length);
 bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength);
+// Size of a plain data object (type 0, not the segment's principal object)
+// at `handle`; 0 when the handle names no such object.
+WORD plainObjectSize(const void* inSegment, WORD handle);
 
 // The font of a style for measuring and drawing: the description's font, made
 // once and kept; metrics in page units.

@@ -25,6 +25,7 @@
 #include "text/paint.h"
 #include "text/print.h"
 #include "text/scrolltrack.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -296,6 +297,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       return FLDRANGEFONTINFO(s.start, s.count, reinterpret_cast<BYTE*>(a));
     }
     case FLDPROP_SELCOLOR: return FLDRANGECOLOR(selection().start);
+    case FLDPROP_GRAPHIC: {
+      auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
+        *st = FLDST_RANGE;
+        return 0;
+      }
+      return q->reference = TEXTPICGETAT(q->position);
+    }
     case FLDPROP_SELBOUNDS: {
       if (!a || b < 10) {
         *st = FLDST_BUFFER;
@@ -607,6 +616,14 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         return -1;
       }
       return 0;
+    }
+    case FLDPROP_GRAPHIC: {
+      const auto* q = reinterpret_cast<const FLDPICTUREARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return TEXTPICSETAT(st, q->position, q->reference) ? 0 : -1;
     }
     case kChunkProp: {
       const auto* q = reinterpret_cast<const FLDCHUNKARG*>(a);

@@ -7,6 +7,7 @@
 #include "text/layout.h"
 #include "text/marks.h"
 #include "text/lines.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -117,6 +118,7 @@ void stretchMetrics(WORD start, WORD end, SHORT* ascent, SHORT* descent) {
     if (FLDRUNEND(i) <= start && FLDRUNEND(i) != FLDRUNSTART(i)) continue;
     SHORT a = 0, d = 0;
     lineMetricsOfStyle(FLDRUNSTYLE(i), &a, &d);
+    pictureMetrics(i, &a, &d);
     if (a > *ascent) *ascent = a;
     if (d > *descent) *descent = d;
   }

@@ -19,7 +19,7 @@ bool isMark(BYTE ch, WORD run);
 std::string markShown(BYTE mark);
 // Its width in a style's font (page units).
 int markWidth(const StyleFont& font, BYTE mark);
-// The width of a character of a run: a mark's shown text, else the font's.
+// The width of a character of a run: a picture's, a mark's shown text, else the font's.
 int glyphWidth(const StyleFont& font, BYTE ch, WORD run);
 
 }  // namespace ql::text
