@@ -6,6 +6,7 @@
 // picture run; when any step fails the placeholder is taken out again and
 // the record freed, so the text is as it was.
 #include <algorithm>
+#include <vector>
 
 #include "store/bookfont.h"
 
@@ -50,44 +51,21 @@ void shiftSelection(WORD at) {
   if (e.caret >= at) ++e.caret;
 }
 
-DWORD onInsertPicture(CDBSTATUS* st, WORD, OBJARG a, OBJARG b) {
-  return TEXTPICINSERT(st, static_cast<DWORD>(a), static_cast<LONG>(b));
-}
-
-struct Registration {
-  Registration() { FLDSETMESSAGEHANDLER(FLDMSG_INSERTPICTURE, onInsertPicture); }
-} g_registration;
-
-}  // namespace
-
-extern "C" {
-
-BOOL TEXTPICINSERTCORE(CDBSTATUS* st, DWORD reference, WORD position) {
+// Puts a made record into the text at a position as the picture of a new
+// placeholder; on failure the record is freed and the text is as it was.
+BOOL placePicture(CDBSTATUS* st, WORD record, WORD position) {
   FLDCURRENT& c = current();
-  *st = 0;
-  if (DWORD{c.wTextLength} + 1 > kMaxTextLength) {
-    *st = c.bStatus = FLDST_TOOLONG;
-    return FALSE;
-  }
-  position = std::min(position, c.wTextLength);
-  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
-  reloadBlocks();
-  if (!record) {
-    c.bStatus = *st;
-    return FALSE;
-  }
   // The placeholder takes the pending style at the focused field's caret,
   // else the style of the text it joins.
   const bool atCaret = c.fFocus && position == editState().caret;
   const char placeholder = pic::kPlaceholder;
-  bool ok = FLDREPLACETEXT(position, 0, &placeholder, 1) != FALSE;
-  if (!ok) {
+  if (!FLDREPLACETEXT(position, 0, &placeholder, 1)) {
     TEXTPICFREE(c.lpOwner, record);
     reloadBlocks();
     *st = c.bStatus;
     return FALSE;
   }
-  ok = FLDSPLITRUNSAT(position, static_cast<WORD>(position + 1)) != FALSE;
+  bool ok = FLDSPLITRUNSAT(position, static_cast<WORD>(position + 1)) != FALSE;
   const WORD i = FLDRUNOFPOS(position);
   if (ok && atCaret) {
     const bool added = FLDRESOLVEPENDINGFONT() != FALSE;
@@ -114,17 +92,69 @@ BOOL TEXTPICINSERTCORE(CDBSTATUS* st, DWORD reference, WORD position) {
   return TRUE;
 }
 
+DWORD onInsertPicture(CDBSTATUS* st, WORD, OBJARG a, OBJARG b) {
+  return TEXTPICINSERT(st, static_cast<DWORD>(a), static_cast<LONG>(b));
+}
+
+struct Registration {
+  Registration() { FLDSETMESSAGEHANDLER(FLDMSG_INSERTPICTURE, onInsertPicture); }
+} g_registration;
+
+}  // namespace
+
+extern "C" {
+
+BOOL TEXTPICINSERTCORE(CDBSTATUS* st, DWORD reference, WORD position) {
+  FLDCURRENT& c = current();
+  *st = 0;
+  if (DWORD{c.wTextLength} + 1 > kMaxTextLength) {
+    *st = c.bStatus = FLDST_TOOLONG;
+    return FALSE;
+  }
+  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
+  reloadBlocks();
+  if (!record) {
+    c.bStatus = *st;
+    return FALSE;
+  }
+  return placePicture(st, record, std::min(position, c.wTextLength));
+}
+
 BOOL TEXTPICINSERTATCARET(CDBSTATUS* st, DWORD reference) {
   FLDCURRENT& c = current();
   EditState& e = editState();
   *st = 0;
   if (!c.fFocus) return FALSE;
-  if (selStart() != selEnd() && !FLDDELETESELECTION()) {
+  if (DWORD{c.wTextLength} - (selEnd() - selStart()) + 1 > kMaxTextLength) {
+    *st = c.bStatus = FLDST_TOOLONG;
+    return FALSE;
+  }
+  // The reference first: a picture that cannot be made leaves the selection.
+  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
+  reloadBlocks();
+  if (!record) {
+    c.bStatus = *st;
+    return FALSE;
+  }
+  const bool selected = selStart() != selEnd();
+  const std::vector<uint8_t> before = selected ? snapshotText(true) : std::vector<uint8_t>();
+  const EditState kept = e;
+  if (selected && !FLDDELETESELECTION()) {
     *st = c.bStatus;
+    TEXTPICFREE(c.lpOwner, record);
+    reloadBlocks();
     return FALSE;
   }
   const WORD at = e.caret;
-  if (!TEXTPICINSERTCORE(st, reference, at)) return FALSE;
+  if (!placePicture(st, record, at)) {
+    if (selected) {
+      restoreText(before, true);
+      e = kept;
+      FLDCARETLINEFROMPOS();
+      c.bStatus = *st;
+    }
+    return FALSE;
+  }
   e.caret = e.anchor = static_cast<WORD>(at + 1);
   return settleAt(at, 1) ? TRUE : FALSE;
 }

@@ -1,0 +1,329 @@
+// Pictures in field text: inserting one from a bitmap resource, the line it
+// stands in, drawing it, the resource's uses through deleting, undo and
+// teardown, the picture property, the clipboard, saving and reopening, and
+// damaged picture runs.
+#include "edit_fixture.h"
+#include "store/resmgr.h"
+#include "text/fieldclip.h"
+#include "text/textpic.h"
+
+using namespace ql::text;
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr int kPicW = 20, kPicH = 40;  // pixels
+
+// A packed 24-bit DIB of one colour.
+std::vector<uint8_t> solidDib(int w, int h, COLORREF colour) {
+  std::vector<uint8_t> b(40, 0);
+  ql::store32(b.data(), 40);
+  ql::store32(b.data() + 4, static_cast<DWORD>(w));
+  ql::store32(b.data() + 8, static_cast<DWORD>(h));
+  ql::store16(b.data() + 12, 1);
+  ql::store16(b.data() + 14, 24);
+  const int stride = (w * 3 + 3) / 4 * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < stride; ++x)
+      b.push_back(x < w * 3 ? (x % 3 == 0 ? GetBValue(colour) : x % 3 == 1 ? GetGValue(colour) : GetRValue(colour)) : 0);
+  return b;
+}
+
+class PictureTest : public EditTest {
+ protected:
+  // A bitmap resource of the book: its reference (kind, stored number).
+  DWORD bitmap(const std::vector<uint8_t>& data, HOBJFILE file = 0) {
+    CDBSTATUS st = 0;
+    const WORD n = RESMGRMAKERESOURCE(&st, file ? file : file_, RES_BITMAP, nullptr,
+                                      static_cast<DWORD>(data.size()), data.data());
+    EXPECT_NE(n, 0) << int(st);
+    reloadBlocks();
+    return pictureRef(RES_BITMAP, static_cast<WORD>(n + 1));
+  }
+  DWORD red() { return bitmap(solidDib(kPicW, kPicH, kRed)); }
+  DWORD uses(DWORD ref, HOBJFILE file = 0) {
+    CDBSTATUS st = 0;
+    return RESMGRGETREFCNT(&st, RES_BITMAP, static_cast<WORD>(LOWORD(ref) - 1),
+                           CDBFINDBOOKBYFILE(file ? file : file_));
+  }
+  // The picture references of the runs, one per character ("." no picture).
+  std::vector<DWORD> pictures() {
+    std::vector<DWORD> v;
+    within([&] {
+      for (WORD p = 0; p < current().wTextLength; ++p) v.push_back(pictureRefOfRun(FLDRUNOFPOS(p)));
+    });
+    return v;
+  }
+  void insert(DWORD ref, LONG at = -1) { send(FLDMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
+};
+
+TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws) {
+  field("abcdef");
+  const DWORD ref = red();
+  select(2, 4);
+  SHORT heightBefore = 0;
+  within([&] { heightBefore = FLDLINEHEIGHT(0); });
+  insert(ref);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("ab\x01" "ef"));
+  EXPECT_EQ(sel(), std::make_pair(WORD{3}, WORD{3})) << "the caret stands after the picture";
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, 0, ref, 0, 0}));
+  EXPECT_EQ(uses(ref), 1u);
+  within([&] {
+    const SHORT w = static_cast<SHORT>(CXTTOPXT(kPicW)), h = static_cast<SHORT>(CYTTOPYT(kPicH));
+    EXPECT_GT(heightBefore, 0);
+    EXPECT_GE(FLDLINEASCENT(0), h) << "the line grows to hold the picture above its baseline";
+    EXPECT_EQ(xOfPosition(0, 3) - xOfPosition(0, 2), w) << "the placeholder is as wide as the picture";
+    Canvas c(300, 100);
+    paintField(c.dc, true);
+    const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 2)));
+    const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+    EXPECT_EQ(c.at(left + 1, baseline - 2), kRed);
+    EXPECT_EQ(c.at(left + kPicW - 2, baseline - kPicH + 1), kRed);
+    EXPECT_NE(c.at(left + kPicW + 1, baseline - kPicH / 2), kRed) << "nothing red right of the picture";
+    EXPECT_NE(c.at(left + 1, baseline - kPicH - 2), kRed) << "nor above it";
+    EXPECT_NE(c.at(left + 1, baseline + 1), kRed) << "it stands on the baseline";
+  });
+}
+
+TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAgain) {
+  field("ab");
+  const DWORD ref = red();
+  select(1, 1);
+  insert(ref);
+  ASSERT_EQ(uses(ref), 1u);
+  key(FLDVK_BACK);
+  EXPECT_EQ(text(), "ab");
+  EXPECT_EQ(uses(ref), 0u) << "the record went with its character";
+  send(FLDMSG_UNDO, 0);
+  EXPECT_EQ(text(), std::string("a\x01" "b"));
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
+  EXPECT_EQ(uses(ref), 1u);
+  send(FLDMSG_UNDO, 0);  // the insertion itself (step 65)
+  EXPECT_EQ(text(), "ab");
+  EXPECT_EQ(uses(ref), 0u);
+  send(FLDMSG_UNDO, 1);
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
+  // Tearing the field down gives the last use back.
+  CDBSTATUS st = 0;
+  FLDMSGPROC(&st, f_, 10, 0, 0);
+  EXPECT_EQ(uses(ref), 0u);
+}
+
+TEST_F(PictureTest, TypedTextNeverJoinsAPictureRun) {
+  struct Case {
+    const char* name;
+    WORD anchor, caret;
+    std::string text;
+    std::vector<bool> picture;
+  };
+  // The field holds "a" picture "b"; x is typed.
+  const std::vector<Case> cases = {
+      {"before the picture", 1, 1, std::string("ax\x01" "b"), {false, false, true, false}},
+      {"after the picture", 2, 2, std::string("a\x01" "xb"), {false, true, false, false}},
+      {"over the picture", 1, 2, "axb", {false, false, false}},
+  };
+  const DWORD ref = red();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    field("ab");
+    select(1, 1);
+    insert(ref);
+    select(k.anchor, k.caret);
+    type("x");
+    EXPECT_EQ(text(), k.text);
+    std::vector<bool> got;
+    for (DWORD p : pictures()) got.push_back(p != 0);
+    EXPECT_EQ(got, k.picture);
+    EXPECT_EQ(uses(ref), std::count(got.begin(), got.end(), true) ? 1u : 0u);
+    CDBSTATUS st = 0;
+    FLDMSGPROC(&st, f_, 10, 0, 0);
+  }
+  // At the text's very start and end too.
+  field("");
+  insert(ref);
+  type("y");
+  key(FLDVK_HOME);
+  type("z");
+  EXPECT_EQ(text(), std::string("z\x01" "y"));
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
+}
+
+TEST_F(PictureTest, ThePicturePropertyReadsReplacesAndClears) {
+  field("abc");
+  const DWORD ref = red(), blue = bitmap(solidDib(4, 4, RGB(0, 0, 255)));
+  auto get = [&](LONG at) {
+    FLDPICTUREARG q{at, 0xFFFFFFFF};
+    CDBSTATUS st = 0;
+    FLDGETPROP(&st, f_, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return q.reference;
+  };
+  auto set = [&](LONG at, DWORD r) {
+    FLDPICTUREARG q{at, r};
+    CDBSTATUS st = 0;
+    FLDSETPROP(&st, f_, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return st;
+  };
+  EXPECT_EQ(get(1), 0u) << "no picture there: the empty value";
+  EXPECT_EQ(set(1, ref), 0);
+  EXPECT_EQ(text(), "abc") << "the character there became the picture's";
+  EXPECT_EQ(get(1), ref);
+  select(1, 2);
+  EXPECT_EQ(get(-1), ref) << "the one-character selection";
+  EXPECT_EQ(set(-1, blue), 0);
+  EXPECT_EQ(get(1), blue);
+  EXPECT_EQ(uses(ref), 0u);
+  EXPECT_EQ(uses(blue), 1u);
+  EXPECT_EQ(set(1, 0), 0) << "a null reference makes it a plain character again";
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, 0, 0}));
+  EXPECT_EQ(uses(blue), 0u);
+  select(0, 2);
+  EXPECT_EQ(get(-1), 0u) << "a selection of two characters names no picture";
+  EXPECT_EQ(set(-1, ref), FLDST_EMPTYRANGE);
+  EXPECT_EQ(set(7, ref), FLDST_RANGE);
+}
+
+TEST_F(PictureTest, ReferencesThatNameNoUsablePictureAreRefusedAndChangeNothing) {
+  field("abc");
+  const DWORD ref = red();
+  const DWORD damaged = bitmap(std::vector<uint8_t>(12, 0x41));
+  const struct {
+    const char* name;
+    DWORD ref;
+  } cases[] = {
+      {"no resource of that number", pictureRef(RES_BITMAP, static_cast<WORD>(LOWORD(ref) + 50))},
+      {"not a bitmap", pictureRef(RES_CURSOR, LOWORD(ref))},
+      {"the null reference", 0},
+      {"data that is no bitmap", damaged},
+  };
+  select(1, 2);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    insert(k.ref);
+    EXPECT_NE(status_, 0);
+    EXPECT_EQ(text(), "abc");
+    EXPECT_EQ(sel(), std::make_pair(WORD{1}, WORD{2})) << "the selection stays";
+    EXPECT_EQ(pictures(), (std::vector<DWORD>{0, 0, 0}));
+  }
+  EXPECT_EQ(ql::text::undoDepth(), 0u) << "a refused insertion leaves no undo step";
+}
+
+TEST_F(PictureTest, CopyAndPasteCarryThePictureWithItsOwnUse) {
+  uint8_t* a = field("x-y");
+  const DWORD ref = red();
+  select(1, 2);
+  insert(ref);  // "x" picture "y"
+  select(0, 3);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("1x\x01y2"));
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, 0, ref, 0, 0}));
+  EXPECT_EQ(uses(ref), 2u) << "each field's picture holds a use";
+  send(FLDMSG_UNDO, 0);
+  EXPECT_EQ(text(), "12");
+  EXPECT_EQ(uses(ref), 1u);
+  focus(a);
+  EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
+}
+
+TEST_F(PictureTest, ThePictureIsSavedWithTheBookAndDrawsAfterReopening) {
+  uint8_t* f = field("ab");
+  const DWORD ref = red();
+  select(1, 1);
+  insert(ref);
+  const WORD offset = static_cast<WORD>(f - seg_);
+  setFocusField(nullptr);
+  const std::string p = path("pictures.qln");
+  CDBSTATUS st = 0;
+  OBJUNLOCK(&st, seg_);
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, p.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE)) << int(st);
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, p.c_str())) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, client_, 1)) << int(st);
+  file_ = ql::store::context().hBookFile;
+  seg_ = static_cast<uint8_t*>(OBJLOCK(&st, file_, page_));
+  ASSERT_NE(seg_, nullptr) << int(st);
+  uint8_t* again = seg_ + offset;
+  ASSERT_TRUE(FLDSELECT(&st, again, TRUE)) << int(st);
+  EXPECT_EQ(fieldText(), std::string("a\x01" "b"));
+  EXPECT_EQ(pictureRefOfRun(FLDRUNOFPOS(1)), ref);
+  EXPECT_EQ(uses(ref), 1u) << "the use was saved with the record";
+  Canvas c(200, 100);
+  paintField(c.dc, true);
+  const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 1)));
+  const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+  EXPECT_EQ(c.at(left + kPicW / 2, baseline - kPicH / 2), kRed);
+  FLDRELEASE();
+}
+
+TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
+  // Each case damages "a" picture "b" in place: the field then loads with 116.
+  const struct {
+    const char* name;
+    void (*damage)(uint8_t* runs, uint8_t* base);
+  } cases[] = {
+      {"a picture over two characters",
+       [](uint8_t* runs, uint8_t*) { ql::store16(runs + kBlockHead + 2 * kRunSize + run::kStart, 3); }},
+      {"a record handle that names nothing",
+       [](uint8_t* runs, uint8_t*) { ql::store16(runs + kBlockHead + kRunSize + run::kExtra, 0x7FF0); }},
+      {"two runs naming one record",
+       [](uint8_t* runs, uint8_t*) {
+         uint8_t* r2 = runs + kBlockHead + 2 * kRunSize;
+         r2[run::kFlags] |= run::kPicture;
+         std::memcpy(r2 + run::kExtra, runs + kBlockHead + kRunSize + run::kExtra, 2);
+       }},
+      {"a picture higher than a page unit word holds",
+       [](uint8_t* runs, uint8_t* base) {
+         ql::store16(base + ql::load16(runs + kBlockHead + kRunSize + run::kExtra) + pic::kHeight, 0x9000);
+       }},
+  };
+  const DWORD ref = red();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    uint8_t* f = field("ab");
+    select(1, 1);
+    insert(ref);
+    setFocusField(nullptr);
+    within([&] {
+      ASSERT_EQ(FLDRUNCOUNT(), 3);
+      k.damage(current().lpRuns, current().lpOwnerBase);
+    });
+    CDBSTATUS st = 0;
+    EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
+    EXPECT_EQ(st, FLDST_DAMAGED);
+    Canvas c(200, 100);
+    FLDMSGPROC(&st, f, 0x30B4, 0, static_cast<OBJARG>(c.dc));
+    EXPECT_FALSE(c.inkIn(0, 0, c.w, c.h)) << "a refused field draws nothing";
+  }
+}
+
+TEST_F(PictureTest, APictureWhoseDataWasDamagedDrawsNothingAndTheTextStillDraws) {
+  field("WW");
+  const DWORD ref = red();
+  select(1, 1);
+  insert(ref);
+  // The resource's data is replaced by bytes that are no bitmap.
+  HGLOBAL junk = GlobalAlloc(GMEM_MOVEABLE, 8);
+  std::memset(GlobalLock(junk), 0x55, 8);
+  GlobalUnlock(junk);
+  RESREF r{RES_BITMAP, static_cast<WORD>(LOWORD(ref) - 1), CDBFINDBOOKBYFILE(file_)};
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(RESMGRSETDATA(&st, &r, junk)) << int(st);
+  GlobalFree(junk);
+  within([&] {
+    TEXTPICRELEASEALL();
+    Canvas c(200, 100);
+    EXPECT_TRUE(paintField(c.dc, true));
+    const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 1)));
+    const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+    EXPECT_NE(c.at(left + kPicW / 2, baseline - kPicH / 2), kRed);
+    EXPECT_TRUE(c.inkIn(0, 0, left, c.h)) << "the text before it is drawn";
+    EXPECT_TRUE(c.inkIn(left + kPicW, 0, c.w, c.h)) << "and the text after it";
+  });
+}
+
+}  // namespace
