@@ -327,3 +327,45 @@ TEST_F(PictureTest, APictureWhoseDataWasDamagedDrawsNothingAndTheTextStillDraws)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureTest, PastingIntoAFieldOfAnotherBookCopiesThePictureThere) {
+  field("ab");
+  const DWORD ref = red();
+  select(1, 1);
+  insert(ref);
+  select(0, 3);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  // A second book with a field of its own.
+  CDBSTATUS st = 0;
+  const CDBHANDLE other = newClient();
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, other, 1)) << int(st);
+  const HOBJFILE file2 = ql::store::context().hBookFile;
+  ASSERT_NE(file2, file_);
+  const OBJID page2 = OBJNEWSEG(&st, file2, 5, 120);
+  auto* seg2 = static_cast<uint8_t*>(OBJLOCK(&st, file2, page2));
+  ASSERT_NE(seg2, nullptr) << int(st);
+  uint8_t* g = makeField(RECT{0, 0, 4000, 3000}, 1, 10, seg2);
+  focus(g);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("a\x01" "b"));
+  const DWORD there = pictures()[1];
+  ASSERT_NE(there, 0u);
+  EXPECT_EQ(uses(there, file2), 1u) << "the copy in the other book holds the pasted picture's use";
+  EXPECT_EQ(uses(ref), 1u) << "the first book's picture keeps its own";
+  within([&] {
+    Canvas c(200, 100);
+    paintField(c.dc, true);
+    const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 1)));
+    const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+    EXPECT_EQ(c.at(left + kPicW / 2, baseline - kPicH / 2), kRed) << "drawn from the other book's copy";
+  });
+  setFocusField(nullptr);
+  OBJUNLOCK(&st, seg2);
+}
+
+}  // namespace
