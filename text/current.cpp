@@ -225,7 +225,7 @@ bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   return true;
 }
 
-bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
+bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock, WORD textRec) {
   WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
   if (room < kBlockHead || !base) return false;
@@ -238,7 +238,7 @@ bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
     if ((i == 0 && start != 0) || start < prev || start > textLength) return false;
     prev = start;
   }
-  return pictureRunsSound(inSegment, t, count, textLength);
+  return pictureRunsSound(inSegment, t, count, textLength, {handle, textBlock, textRec});
 }
 
 }  // namespace ql::text
@@ -297,7 +297,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
       c.wTextLength = len;
     }
     if (hRuns) {
-      if (!runTableSound(c.lpOwner, hRuns, len)) {
+      if (!runTableSound(c.lpOwner, hRuns, len, hText, c.hTextRec)) {
         c.bStatus = FLDST_DAMAGED;
         return 0;
       }
@@ -441,7 +441,7 @@ void FLDFREETEXTREC(CDBSTATUS* st, void* owner, WORD textRec) {
   if (hRuns && plainSize(owner, hRuns)) {
     // Each run holds a use of its style (style 1 holds none) and a picture
     // run its picture record; a table that cannot be trusted frees neither.
-    if (textSound && runTableSound(static_cast<uint8_t*>(owner), hRuns, length)) {
+    if (textSound && runTableSound(static_cast<uint8_t*>(owner), hRuns, length, hText, textRec)) {
       const WORD count = load16(segmentBase(owner) + hRuns + 2);
       for (WORD i = 0; i < count; ++i) {
         const uint8_t* r = segmentBase(owner) + hRuns + kBlockHead + i * kRunSize;

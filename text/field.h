@@ -202,7 +202,9 @@ void installHooks();
 // Checks of stored blocks: true when the near object at `handle` of the
 // segment `base` can hold what its head says.
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length);
-bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength);
+// The field's text block and text record, when given, are never taken for
+// picture records.
+bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock = 0, WORD textRec = 0);
 // Size of a plain data object (type 0, not the segment's principal object)
 // at `handle`; 0 when the handle names no such object.
 WORD plainObjectSize(const void* inSegment, WORD handle);

@@ -134,8 +134,9 @@ void bindPicturesForDrawing(HDC view) {
   }
 }
 
-bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength) {
-  std::vector<WORD> seen;
+bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
+                      std::initializer_list<WORD> notRecords) {
+  std::vector<WORD> seen(notRecords);
   for (WORD i = 0; i < count; ++i) {
     const uint8_t* r = table + kBlockHead + i * kRunSize;
     if (!(r[run::kFlags] & run::kPicture)) continue;

@@ -20,6 +20,8 @@
 //   scale comes in once, where page units become pixels.
 #pragma once
 
+#include <initializer_list>
+
 #include "text/field.h"
 
 namespace ql::text {
@@ -36,8 +38,10 @@ constexpr WORD kMaxSide = 0x7FFF;  // page units
 constexpr DWORD pictureRef(WORD kind, WORD stored) { return (DWORD{kind} << 16) | stored; }
 
 // Whether the picture runs of a run table (count runs at `table`, in the
-// segment holding `inSegment`, over a text of `textLength`) are sound.
-bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength);
+// segment holding `inSegment`, over a text of `textLength`) are sound; the
+// handles of `notRecords` (the field's own blocks) name no record.
+bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
+                      std::initializer_list<WORD> notRecords);
 // The record of a run of the current field (null unless a picture run).
 const uint8_t* pictureOfRun(WORD run);
 // Width of a picture run's placeholder, and the ascent and descent its line
