@@ -359,7 +359,8 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
   }
   if (h) {
     auto* p = static_cast<uint8_t*>(GlobalLock(h));
-    if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength)) {
+    const bool scrolled = (rec[fld::kFlagsB] & FLB_SINGLELINE) && (rec[fld::kFlagsA] & FLA_SIDEWAYS);
+    if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength, scrolled)) {
       if (p) GlobalUnlock(h);
       if (st) *st = FLDST_DAMAGED;
       g_cur.hLines = 0;
