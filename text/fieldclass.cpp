@@ -730,10 +730,16 @@ void FLDCOPYPROPS(void* object, OBJARG flags) {
   store16(rec + fld::kFirstLine, 0);
 }
 
-// The layer is no longer shown (message 0x3014): the line table is given
-// back, the layout is pending from line 0.
+// The layer is no longer shown (message 0x3014): the images of its
+// pictures and the line table are given back, the layout is pending from
+// line 0.
 void FLDDUPLICATEFIXUP(void* object) {
   constexpr OBJARG kForget = 0x0004;
+  CDBSTATUS st = 0;
+  if (!current().lpField && FLDSELECT(&st, object, FALSE)) {
+    TEXTPICRELEASEALL();
+    FLDRELEASE();
+  }
   FLDCOPYPROPS(object, kForget);
 }
 

@@ -30,6 +30,7 @@ struct Binding {
   WORD image;
   WORD kind;
   WORD stored;
+  OBJID data;  // the resource's data object when bound
 };
 std::vector<Binding>& bindings() {
   static std::vector<Binding> b;
@@ -66,11 +67,18 @@ void unbind(const void* segment, WORD record) {
   if (uint8_t* base = segmentBaseOf(segment)) store16(base + record + pic::kImage, 0);
 }
 
-// The image bound to a record of the current field, 0 when none.
+WORD storedOf(const uint8_t* r) { return static_cast<WORD>(load16(r + pic::kNumber) + 1); }
+
+// The image bound to a record of the current field, 0 when none: a binding
+// left from a book that was closed without its fields being torn down names
+// another resource and is not taken.
 WORD boundImage(WORD record) {
   const FLDCURRENT& c = current();
   auto it = bindingOf(fileOf(c.lpOwner), idOf(c.lpOwner), record);
-  return it == bindings().end() ? 0 : it->image;
+  if (it == bindings().end()) return 0;
+  const uint8_t* r = c.lpOwnerBase + record;
+  if (it->kind != load16(r + pic::kKind) || it->stored != storedOf(r) || it->data != load32(r + pic::kResId)) return 0;
+  return it->image;
 }
 
 // A context like the screen, for images bound without a view.
@@ -83,8 +91,6 @@ const uint8_t* recordAt(WORD record) {
   const FLDCURRENT& c = current();
   return record && c.lpOwnerBase ? c.lpOwnerBase + record : nullptr;
 }
-
-WORD storedOf(const uint8_t* r) { return static_cast<WORD>(load16(r + pic::kNumber) + 1); }
 
 // The size of a bitmap resource in page units, from its DIB header; false
 // when the data is no bitmap this system draws.
@@ -117,8 +123,10 @@ bool bindRecord(WORD record, HDC view, CDBSTATUS* st) {
     if (!*st) *st = kStatusBadResource;
     return false;
   }
-  bindings().push_back(Binding{file, idOf(c.lpOwner), record, static_cast<WORD>(image), kind, stored});
-  uint8_t* w = c.lpOwnerBase + record;
+  // A binding left behind for this very place is another book's: given back.
+  unbind(c.lpOwner, record);
+  uint8_t* w = c.lpOwnerBase + record;  // the segment may have moved
+  bindings().push_back(Binding{file, idOf(c.lpOwner), record, static_cast<WORD>(image), kind, stored, load32(w + pic::kResId)});
   store16(w + pic::kImage, static_cast<WORD>(image));
   store16(w + pic::kBook, CDBFINDBOOKBYFILE(file));
   return true;

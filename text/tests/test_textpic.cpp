@@ -84,6 +84,13 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
     EXPECT_NE(c.at(left + 1, baseline - kPicH - 2), kRed) << "nor above it";
     EXPECT_NE(c.at(left + 1, baseline + 1), kRed) << "it stands on the baseline";
   });
+  // The image drawn is the resource manager's; the layer letting its GDI
+  // objects go gives it back.
+  const WORD images = ql::store::gdiCacheEntries();
+  EXPECT_GE(images, 1);
+  CDBSTATUS st = 0;
+  FLDMSGPROC(&st, f_, 0x3014, 0, 0);
+  EXPECT_EQ(ql::store::gdiCacheEntries(), images - 1);
 }
 
 TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAgain) {
