@@ -5,7 +5,8 @@
 // them (a run's hotword word is the 1-based number of its hotword in the
 // stream, 0 for none), then the count of hotwords and each one's flag byte.
 // A pasted hotword becomes a new hotword object of the receiving field over
-// the runs that named it.
+// the runs that named it. Pictures also travel as CF_DIB and CF_BITMAP
+// (text/textpicclip.cpp).
 #include "text/fieldclip.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "text/lines.h"
 #include "text/paint.h"
 #include "text/runstream.h"
+#include "text/textpic.h"
 #include "text/textundo.h"
 
 namespace ql::text {
@@ -198,6 +200,7 @@ BOOL FLDCOPY(CDBSTATUS* st, HWND owner) {
   }
   SetClipboardData(privateFormat(), priv);
   SetClipboardData(CF_TEXT, text);
+  putPictureFormats(from, to);
   CloseClipboard();
   return TRUE;
 }
@@ -237,14 +240,16 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   if (!OpenClipboard(owner)) return fail(FLDST_CLIPOPEN);
   const UINT priv = privateFormat();
   if (!format) {
-    for (UINT f : {priv, static_cast<UINT>(CF_TEXT)})
+    for (UINT f : {priv, static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_DIB), static_cast<UINT>(CF_BITMAP)})
       if (IsClipboardFormatAvailable(f)) {
         format = f;
         break;
       }
   }
   std::vector<uint8_t> data;
+  const bool picture = format == CF_DIB || format == CF_BITMAP;
   if (format == priv || format == CF_TEXT) data = bytesOf(GetClipboardData(format));
+  if (picture) data = clipboardPicture(format);
   CloseClipboard();
   if (data.empty()) return fail(FLDST_NOTHINGUSABLE);
   if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
@@ -254,6 +259,8 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   bool ok;
   if (format == priv) {
     ok = pastePrivate(data.data(), data.size());
+  } else if (picture) {
+    ok = pastePicture(data);
   } else {
     // Plain text: up to its first zero or the block's end.
     const auto zero = std::find(data.begin(), data.end(), uint8_t{0});

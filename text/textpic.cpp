@@ -10,6 +10,7 @@
 #include "ql30utl/units.h"
 #include "render/gobject.h"
 #include "render/resdata.h"
+#include "render/shapes.h"
 #include "store/booklist.h"
 #include "store/resmgr.h"
 #include "text/layout.h"
@@ -18,7 +19,6 @@ namespace ql::text {
 namespace {
 
 constexpr CDBSTATUS kStatusBadResource = 157;
-constexpr DWORD kDibHeader = 40;
 
 // One image this process bound to one record: the record is named by its
 // file, its owner and its handle, so that a bound-image word read from a
@@ -69,15 +69,18 @@ void unbind(const void* segment, WORD record) {
 
 WORD storedOf(const uint8_t* r) { return static_cast<WORD>(load16(r + pic::kNumber) + 1); }
 
-// The image bound to a record of the current field, 0 when none: a binding
-// left from a book that was closed without its fields being torn down names
-// another resource and is not taken.
+// The image bound to a record of the current field, 0 when none. A binding
+// left from a book that was closed without its fields being torn down may
+// stand at the same place as a record of another book: that record does not
+// name its image (a new record names none) or its resource, and is unbound.
 WORD boundImage(WORD record) {
   const FLDCURRENT& c = current();
   auto it = bindingOf(fileOf(c.lpOwner), idOf(c.lpOwner), record);
   if (it == bindings().end()) return 0;
   const uint8_t* r = c.lpOwnerBase + record;
-  if (it->kind != load16(r + pic::kKind) || it->stored != storedOf(r) || it->data != load32(r + pic::kResId)) return 0;
+  if (load16(r + pic::kImage) != it->image || it->kind != load16(r + pic::kKind) || it->stored != storedOf(r) ||
+      it->data != load32(r + pic::kResId))
+    return 0;
   return it->image;
 }
 
@@ -92,18 +95,16 @@ const uint8_t* recordAt(WORD record) {
   return record && c.lpOwnerBase ? c.lpOwnerBase + record : nullptr;
 }
 
-// The size of a bitmap resource in page units, from its DIB header; false
-// when the data is no bitmap this system draws.
+// The size of a bitmap resource in page units; false when the data is no
+// bitmap the picture drawing draws.
 bool pictureSize(const void* anyObject, WORD kind, WORD stored, WORD* width, WORD* height) {
   ql::render::LockedResource res(ql::render::GraphicObjectView::of(const_cast<void*>(anyObject)), kind, stored);
-  const BYTE* d = res.data();
-  if (!d || res.size() < kDibHeader || load32(d) < kDibHeader || load32(d) > res.size()) return false;
-  const int32_t w = static_cast<int32_t>(load32(d + 4)), h = static_cast<int32_t>(load32(d + 8));
-  const int32_t ah = h < 0 ? -h : h;
+  LONG w = 0, h = 0;
+  if (!IMCHECKDIB(res.data(), res.size(), &w, &h)) return false;
   const int px = CXTTOPXT(1), py = CYTTOPYT(1);  // page units of one pixel
-  if (w <= 0 || ah <= 0 || int64_t{w} * px > pic::kMaxSide || int64_t{ah} * py > pic::kMaxSide) return false;
+  if (int64_t{w} * px > pic::kMaxSide || int64_t{h} * py > pic::kMaxSide) return false;
   *width = static_cast<WORD>(CXTTOPXT(static_cast<SHORT>(w)));
-  *height = static_cast<WORD>(CYTTOPYT(static_cast<SHORT>(ah)));
+  *height = static_cast<WORD>(CYTTOPYT(static_cast<SHORT>(h)));
   return true;
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "text/field.h"
 
@@ -60,6 +61,14 @@ WORD resolvePictureIn(WORD kind, WORD stored, WORD book, WORD** tables);
 void bindPicturesForDrawing(HDC view);
 // The book entry of the current field's book.
 WORD currentBookEntry();
+
+// The clipboard (text/textpicclip.cpp), while it is open: the first picture
+// of [from, to) as CF_DIB and CF_BITMAP; a picture format's data as a packed
+// DIB (empty when there is none); and a DIB pasted at the caret as a new
+// bitmap resource of the book (false with the status: 69 for no usable DIB).
+void putPictureFormats(WORD from, WORD to);
+std::vector<uint8_t> clipboardPicture(UINT format);
+bool pastePicture(const std::vector<uint8_t>& dib);
 
 }  // namespace ql::text
 

@@ -376,3 +376,129 @@ TEST_F(PictureTest, PastingIntoAFieldOfAnotherBookCopiesThePictureThere) {
 }
 
 }  // namespace
+
+namespace {
+
+class PictureClipTest : public PictureTest {
+ protected:
+  static void putDib(const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(CF_DIB, h);
+    CloseClipboard();
+  }
+  WORD bitmaps() {
+    CDBSTATUS st = 0;
+    WORD n = 0;
+    RESMGRENUM(&st, RES_BITMAP, CDBFINDBOOKBYFILE(file_),
+               [](const RESREF*, OBJARG data, DWORD) -> WORD {
+                 ++*reinterpret_cast<WORD*>(data);
+                 return 1;
+               },
+               reinterpret_cast<OBJARG>(&n), 0);
+    return n;
+  }
+  // The colour drawn at the middle of the picture at a position of line 0.
+  COLORREF drawnAt(WORD position) {
+    COLORREF got = 0;
+    within([&] {
+      Canvas c(200, 100);
+      paintField(c.dc, true);
+      const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, position)));
+      const int right = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, position + 1)));
+      const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+      got = c.at((left + right) / 2, baseline - 2);
+    });
+    return got;
+  }
+};
+
+TEST_F(PictureClipTest, CopyingAPictureOffersItAsADibAndABitmap) {
+  field("ab");
+  const std::vector<uint8_t> dib = solidDib(kPicW, kPicH, kRed);
+  const DWORD ref = bitmap(dib);
+  select(1, 1);
+  insert(ref);
+  select(0, 3);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  ASSERT_TRUE(OpenClipboard(0));
+  HANDLE h = GetClipboardData(CF_DIB);
+  ASSERT_NE(h, HANDLE{0});
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+  EXPECT_EQ(std::vector<uint8_t>(p, p + std::min<size_t>(GlobalSize(h), dib.size())), dib);
+  GlobalUnlock(h);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObject(static_cast<HGDIOBJ>(GetClipboardData(CF_BITMAP)), sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, kPicW);
+  EXPECT_EQ(bm.bmHeight, kPicH);
+  CloseClipboard();
+}
+
+TEST_F(PictureClipTest, ADibFromAnotherProgramBecomesABitmapOfTheBookInTheText) {
+  field("xy");
+  const WORD before = bitmaps();
+  putDib(solidDib(12, 16, RGB(0, 0, 255)));
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("x\x01y"));
+  EXPECT_EQ(sel(), std::make_pair(WORD{2}, WORD{2}));
+  EXPECT_EQ(bitmaps(), before + 1);
+  const DWORD ref = pictures()[1];
+  EXPECT_EQ(uses(ref), 1u);
+  EXPECT_EQ(drawnAt(1), RGB(0, 0, 255));
+  send(FLDMSG_UNDO, 0);
+  EXPECT_EQ(text(), "xy") << "the paste is one undo step";
+}
+
+TEST_F(PictureClipTest, ABitmapFromAnotherProgramIsPastedAsItsPixels) {
+  field("xy");
+  HDC screen = GetDC(0);
+  HBITMAP b = CreateCompatibleBitmap(screen, 10, 14);
+  HDC m = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(m, b);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT all{0, 0, 10, 14};
+  FillRect(m, &all, green);
+  SelectObject(m, old);
+  DeleteObject(green);
+  DeleteDC(m);
+  ReleaseDC(0, screen);
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, b);
+  CloseClipboard();
+  select(2, 2);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("xy\x01"));
+  EXPECT_EQ(drawnAt(2), RGB(0, 255, 0));
+  within([&] { EXPECT_EQ(pictureWidth(FLDRUNOFPOS(2)), CXTTOPXT(10)); });
+}
+
+TEST_F(PictureClipTest, ADamagedDibIsRefusedAndAddsNothing) {
+  std::vector<uint8_t> truncated = solidDib(8, 8, kRed);
+  truncated.resize(truncated.size() - 5);
+  std::vector<uint8_t> compressed = solidDib(8, 8, kRed);
+  ql::store32(compressed.data() + 16, 1);  // run-length encoded
+  const std::vector<std::vector<uint8_t>> cases = {truncated, compressed, std::vector<uint8_t>(3, 0),
+                                                   std::vector<uint8_t>(200, 0xFF)};
+  field("ab");
+  const WORD before = bitmaps();
+  select(0, 1);
+  for (const auto& bytes : cases) {
+    putDib(bytes);
+    send(FLDMSG_PASTE, 0);
+    EXPECT_EQ(status_, FLDST_NOTHINGUSABLE);
+    EXPECT_EQ(text(), "ab");
+    EXPECT_EQ(sel(), std::make_pair(WORD{0}, WORD{1}));
+  }
+  EXPECT_EQ(bitmaps(), before);
+  EXPECT_EQ(ql::text::undoDepth(), 0u);
+}
+
+}  // namespace
