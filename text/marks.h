@@ -35,4 +35,7 @@ WORD FLDMARKTEXT(WORD mark, char* buffer, WORD size);
 // pixels) in the DC's font: TextOut, or clipped to `clip` with ExtTextOut
 // (opaque in the DC's background colour when asked).
 BOOL FLDDRAWMARK(HDC hdc, int x, int y, WORD mark, const RECT* clip, BOOL opaque);
+// Field message 0x3065 on the focused field: the mark (1-3) at the caret,
+// replacing the selection, as one undo step; 54 for another number.
+BOOL FLDINSERTMARK(CDBSTATUS* st, WORD mark);
 }
