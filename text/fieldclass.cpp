@@ -713,11 +713,17 @@ void FLDINIT(void) {
 }
 
 // The layer of the record is bound (message 0x3012, flags in the first
-// argument): with the forget flag the record's run-time words may be another
+// argument): with the take flag its pictures are bound to images; with the
+// forget flag the record's run-time words may be another
 // session's, so its line table handle goes (a table this session made for
 // this record is given back), the layout is pending and starts at line 0.
 void FLDCOPYPROPS(void* object, OBJARG flags) {
-  constexpr OBJARG kForget = 0x0004;
+  constexpr OBJARG kTake = 0x0002, kForget = 0x0004;
+  CDBSTATUS st = 0;
+  if ((flags & kTake) && !current().lpField && FLDSELECT(&st, object, FALSE)) {
+    bindPicturesForDrawing(0);  // a picture that cannot be bound draws nothing
+    FLDRELEASE();
+  }
   if (!(flags & kForget)) return;
   auto* rec = static_cast<uint8_t*>(object);
   const HGLOBAL h = load16(rec + fld::kLines);

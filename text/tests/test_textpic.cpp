@@ -91,6 +91,8 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
   CDBSTATUS st = 0;
   FLDMSGPROC(&st, f_, 0x3014, 0, 0);
   EXPECT_EQ(ql::store::gdiCacheEntries(), images - 1);
+  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  EXPECT_EQ(ql::store::gdiCacheEntries(), images) << "binding the layer binds its pictures again";
 }
 
 TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAgain) {
