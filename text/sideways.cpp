@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/user.h"
 #include "text/caret.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -46,6 +47,24 @@ void showTextEnd() {
   const WORD len = current().wTextLength;
   const WORD want = FLDPOSBEFORE(len, static_cast<SHORT>(width * kEndShownEighths / 8));
   if (want != FLDLINESTART(0)) FLDSCROLLSIDEWAYS(want);
+}
+
+int autoScrollSideways() {
+  FLDCURRENT& c = current();
+  EditState& e = editState();
+  if (!c.lpLines) return 0;
+  const int direction = e.lastPoint.x < c.rcText.left ? 1 : e.lastPoint.x >= c.rcText.right ? 2 : 0;
+  if (!direction) return 0;
+  const WORD first = FLDLINESTART(0);
+  const bool atEnd = direction == 1 ? first == 0 : FLDLINETEXTEND(0) >= c.wTextLength;
+  if (atEnd) {
+    if (!e.beeped) MessageBeep(0);  // once at either end
+    e.beeped = true;
+  } else {
+    FLDSCROLLSIDEWAYS(static_cast<WORD>(direction == 1 ? first - 1 : first + 1));
+  }
+  FLDDRAG(e.lastPoint);
+  return direction;
 }
 
 }  // namespace ql::text

@@ -16,6 +16,11 @@ bool scrollSidewaysToCaret();
 // Shows the text's end with its last character at seven eighths of the
 // text width (the End key), or from its start when it all fits.
 void showTextEnd();
+// A tick while the mouse is held left (1) or right (2) of the text: the
+// text scrolls by one character that way and the selection follows the
+// mouse; one beep when there is nothing more to show. The direction, 0
+// while the mouse is over the text.
+int autoScrollSideways();
 }  // namespace ql::text
 
 extern "C" {

@@ -102,3 +102,38 @@ TEST_F(SidewaysTest, PosBeforeCountsTheWidthOfTheCharactersBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SidewaysTest, HeldPastAnEdgeTheTextScrollsACharacterATickAndTheSelectionFollows) {
+  oneLine(std::string(60, 'm'));
+  select(0, 0);
+  within([&] {
+    const RECT& r = current().rcText;
+    FLDCLICK(POINT{static_cast<SHORT>(r.left + 30), static_cast<SHORT>(r.top + 5)}, FALSE);
+    const WORD pressed = editState().anchor;
+    FLDDRAG(POINT{static_cast<SHORT>(r.right + 200), static_cast<SHORT>(r.top + 5)});
+    const WORD shownEnd = FLDLINETEXTEND(0);
+    EXPECT_EQ(FLDAUTOSCROLL(), 2);
+    EXPECT_EQ(FLDLINESTART(0), 1) << "one character a tick";
+    EXPECT_GE(editState().caret, shownEnd) << "the selection follows to the newly shown text";
+    int ticks = 0;
+    while (FLDLINETEXTEND(0) < current().wTextLength && ticks < 100) {
+      FLDAUTOSCROLL();
+      ++ticks;
+    }
+    EXPECT_LT(ticks, 100);
+    EXPECT_EQ(FLDAUTOSCROLL(), 2) << "at the end it beeps and stays";
+    EXPECT_EQ(editState().caret, current().wTextLength);
+    EXPECT_EQ(editState().anchor, pressed) << "the anchor stays where the press was";
+    // Back to the left.
+    FLDDRAG(POINT{static_cast<SHORT>(r.left - 100), static_cast<SHORT>(r.top + 5)});
+    const WORD first = FLDLINESTART(0);
+    EXPECT_EQ(FLDAUTOSCROLL(), 1);
+    EXPECT_EQ(FLDLINESTART(0), first - 1);
+    EXPECT_EQ(editState().caret, first - 1) << "the caret at the first shown character";
+    FLDRELEASECLICK(POINT{static_cast<SHORT>(r.left - 100), static_cast<SHORT>(r.top + 5)});
+  });
+}
+
+}  // namespace
