@@ -504,3 +504,40 @@ TEST_F(PictureClipTest, ADamagedDibIsRefusedAndAddsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureTest, APictureFromABookClosedSinceItWasCopiedIsRefusedWithTheText) {
+  // The text is copied in a second book, which is then closed.
+  CDBSTATUS st = 0;
+  const CDBHANDLE other = newClient();
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, other, 1)) << int(st);
+  const HOBJFILE file2 = ql::store::context().hBookFile;
+  const OBJID page2 = OBJNEWSEG(&st, file2, 5, 120);
+  auto* seg2 = static_cast<uint8_t*>(OBJLOCK(&st, file2, page2));
+  ASSERT_NE(seg2, nullptr);
+  uint8_t* g = makeField(RECT{0, 0, 4000, 3000}, 1, 10, seg2);
+  fill(g, "ab");
+  FLDRELEASE();
+  focus(g);
+  const DWORD ref = bitmap(solidDib(4, 4, kRed), file2);
+  select(1, 1);
+  insert(ref);
+  select(0, 3);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  setFocusField(nullptr);
+  OBJUNLOCK(&st, seg2);
+  ASSERT_TRUE(CDBFILECLOSE(&st, other, TRUE)) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, client_, 1)) << int(st);
+  field("xy");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(text(), "xy") << "nothing of the paste stays";
+  EXPECT_EQ(sel(), std::make_pair(WORD{1}, WORD{1}));
+  EXPECT_EQ(ql::text::undoDepth(), 1u) << "only the step of the copied field's insertion";
+}
+
+}  // namespace
