@@ -5,8 +5,8 @@
 // them (a run's hotword word is the 1-based number of its hotword in the
 // stream, 0 for none), then the count of hotwords and each one's flag byte.
 // A pasted hotword becomes a new hotword object of the receiving field over
-// the runs that named it. Pictures also travel as CF_DIB and CF_BITMAP
-// (text/textpicclip.cpp).
+// the runs that named it. Pictures also travel as CF_DIB, CF_BITMAP,
+// CF_PALETTE and CF_METAFILEPICT (text/textpicclip.cpp).
 #include "text/fieldclip.h"
 
 #include <algorithm>
@@ -240,14 +240,15 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   if (!OpenClipboard(owner)) return fail(FLDST_CLIPOPEN);
   const UINT priv = privateFormat();
   if (!format) {
-    for (UINT f : {priv, static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_DIB), static_cast<UINT>(CF_BITMAP)})
+    for (UINT f : {priv, static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_DIB), static_cast<UINT>(CF_BITMAP),
+                   static_cast<UINT>(CF_METAFILEPICT)})
       if (IsClipboardFormatAvailable(f)) {
         format = f;
         break;
       }
   }
   std::vector<uint8_t> data;
-  const bool picture = format == CF_DIB || format == CF_BITMAP;
+  const bool picture = format == CF_DIB || format == CF_BITMAP || format == CF_METAFILEPICT;
   if (format == priv || format == CF_TEXT) data = bytesOf(GetClipboardData(format));
   if (picture) data = clipboardPicture(format);
   CloseClipboard();

@@ -541,3 +541,85 @@ TEST_F(PictureTest, APictureFromABookClosedSinceItWasCopiedIsRefusedWithTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// An 8-bit DIB of two colours, every pixel the second.
+std::vector<uint8_t> palettedDib(int w, int h, COLORREF first, COLORREF second) {
+  std::vector<uint8_t> b(40, 0);
+  ql::store32(b.data(), 40);
+  ql::store32(b.data() + 4, static_cast<DWORD>(w));
+  ql::store32(b.data() + 8, static_cast<DWORD>(h));
+  ql::store16(b.data() + 12, 1);
+  ql::store16(b.data() + 14, 8);
+  ql::store32(b.data() + 32, 2);
+  for (COLORREF c : {first, second})
+    for (BYTE v : {GetBValue(c), GetGValue(c), GetRValue(c), BYTE{0}}) b.push_back(v);
+  const int stride = (w + 3) / 4 * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < stride; ++x) b.push_back(x < w ? 1 : 0);
+  return b;
+}
+
+TEST_F(PictureClipTest, CopyingAPictureOffersItsPaletteAndAMetafileThatDrawsIt) {
+  field("ab");
+  const DWORD ref = bitmap(palettedDib(kPicW, kPicH, RGB(0, 0, 255), RGB(0, 255, 0)));
+  select(1, 1);
+  insert(ref);
+  select(1, 2);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  ASSERT_TRUE(OpenClipboard(0));
+  PALETTEENTRY e[2] = {};
+  ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(GetClipboardData(CF_PALETTE)), 0, 2, e), 2u);
+  EXPECT_EQ(RGB(e[0].peRed, e[0].peGreen, e[0].peBlue), RGB(0, 0, 255));
+  EXPECT_EQ(RGB(e[1].peRed, e[1].peGreen, e[1].peBlue), RGB(0, 255, 0));
+  HANDLE h = GetClipboardData(CF_METAFILEPICT);
+  ASSERT_NE(h, HANDLE{0});
+  METAFILEPICT mp{};
+  std::memcpy(&mp, GlobalLock(h), sizeof mp);
+  GlobalUnlock(h);
+  CloseClipboard();
+  EXPECT_EQ(mp.mm, MM_ANISOTROPIC);
+  EXPECT_EQ(mp.xExt, CXTTOPXT(kPicW) * 2540 / 1440) << "its size in hundredths of a millimetre";
+  EXPECT_EQ(mp.yExt, CYTTOPYT(kPicH) * 2540 / 1440);
+  Canvas c(2 * kPicW, 2 * kPicH);
+  SetMapMode(c.dc, MM_ANISOTROPIC);
+  SetViewportExt(c.dc, 2 * kPicW, 2 * kPicH);
+  ASSERT_TRUE(PlayMetaFile(c.dc, mp.hMF));
+  SetMapMode(c.dc, MM_TEXT);
+  EXPECT_EQ(c.at(kPicW, kPicH), RGB(0, 255, 0)) << "the metafile draws the picture over its extent";
+  EXPECT_EQ(c.at(2 * kPicW - 2, 2 * kPicH - 2), RGB(0, 255, 0));
+}
+
+TEST_F(PictureClipTest, AMetafilePictureFromAnotherProgramIsPastedAsABitmapOfItsSize) {
+  field("xy");
+  HDC mf = CreateMetaFile(nullptr);
+  SetWindowOrg(mf, 0, 0);
+  SetWindowExt(mf, 100, 100);
+  HBRUSH red = CreateSolidBrush(kRed);
+  const RECT all{0, 0, 100, 100};
+  FillRect(mf, &all, red);
+  DeleteObject(red);
+  HMETAFILE hmf = CloseMetaFile(mf);
+  ASSERT_NE(hmf, HMETAFILE{0});
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+  auto* mp = static_cast<METAFILEPICT*>(GlobalLock(h));
+  mp->mm = MM_ANISOTROPIC;
+  mp->xExt = static_cast<int16_t>(CXTTOPXT(16) * 2540 / 1440);
+  mp->yExt = static_cast<int16_t>(CYTTOPYT(24) * 2540 / 1440);
+  mp->hMF = hmf;
+  GlobalUnlock(h);
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  SetClipboardData(CF_METAFILEPICT, h);
+  CloseClipboard();
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("x\x01y"));
+  within([&] { EXPECT_NEAR(pictureWidth(FLDRUNOFPOS(1)), CXTTOPXT(16), CXTTOPXT(1)); });
+  EXPECT_EQ(drawnAt(1), kRed);
+}
+
+}  // namespace
