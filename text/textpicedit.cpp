@@ -51,6 +51,20 @@ void shiftSelection(WORD at) {
   if (e.caret >= at) ++e.caret;
 }
 
+// A record for a picture that replaces `removed` characters; 0 with the
+// status (114 when the text would grow too long, else the resource's).
+WORD recordForInsertion(CDBSTATUS* st, DWORD reference, WORD removed) {
+  FLDCURRENT& c = current();
+  if (DWORD{c.wTextLength} - removed + 1 > kMaxTextLength) {
+    *st = c.bStatus = FLDST_TOOLONG;
+    return 0;
+  }
+  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
+  reloadBlocks();
+  if (!record) c.bStatus = *st;
+  return record;
+}
+
 // Puts a made record into the text at a position as the picture of a new
 // placeholder; on failure the record is freed and the text is as it was.
 BOOL placePicture(CDBSTATUS* st, WORD record, WORD position) {
@@ -105,19 +119,9 @@ struct Registration {
 extern "C" {
 
 BOOL TEXTPICINSERTCORE(CDBSTATUS* st, DWORD reference, WORD position) {
-  FLDCURRENT& c = current();
   *st = 0;
-  if (DWORD{c.wTextLength} + 1 > kMaxTextLength) {
-    *st = c.bStatus = FLDST_TOOLONG;
-    return FALSE;
-  }
-  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
-  reloadBlocks();
-  if (!record) {
-    c.bStatus = *st;
-    return FALSE;
-  }
-  return placePicture(st, record, std::min(position, c.wTextLength));
+  const WORD record = recordForInsertion(st, reference, 0);
+  return record ? placePicture(st, record, std::min(position, current().wTextLength)) : FALSE;
 }
 
 BOOL TEXTPICINSERTATCARET(CDBSTATUS* st, DWORD reference) {
@@ -125,17 +129,9 @@ BOOL TEXTPICINSERTATCARET(CDBSTATUS* st, DWORD reference) {
   EditState& e = editState();
   *st = 0;
   if (!c.fFocus) return FALSE;
-  if (DWORD{c.wTextLength} - (selEnd() - selStart()) + 1 > kMaxTextLength) {
-    *st = c.bStatus = FLDST_TOOLONG;
-    return FALSE;
-  }
-  // The reference first: a picture that cannot be made leaves the selection.
-  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
-  reloadBlocks();
-  if (!record) {
-    c.bStatus = *st;
-    return FALSE;
-  }
+  // The record first: a picture that cannot be made leaves the selection.
+  const WORD record = recordForInsertion(st, reference, static_cast<WORD>(selEnd() - selStart()));
+  if (!record) return FALSE;
   const bool selected = selStart() != selEnd();
   const std::vector<uint8_t> before = selected ? snapshotText(true) : std::vector<uint8_t>();
   const EditState kept = e;
@@ -216,12 +212,8 @@ BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
     markLayoutPending();
     return settleAt(at, 1) ? TRUE : FALSE;
   }
-  const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
-  reloadBlocks();
-  if (!record) {
-    c.bStatus = *st;
-    return FALSE;
-  }
+  const WORD record = recordForInsertion(st, reference, 1);
+  if (!record) return FALSE;
   const bool recorded = FLDRECORDUNDO(UNDO_PICTURE) != FALSE;
   if (!recorded || !FLDSPLITRUNSAT(at, static_cast<WORD>(at + 1))) {
     const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;

@@ -14,14 +14,21 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr int kPicW = 20, kPicH = 40;  // pixels
 
-// A packed 24-bit DIB of one colour.
-std::vector<uint8_t> solidDib(int w, int h, COLORREF colour) {
+// The 40-byte header of a packed DIB.
+std::vector<uint8_t> dibHeader(int w, int h, WORD bpp, DWORD colours = 0) {
   std::vector<uint8_t> b(40, 0);
   ql::store32(b.data(), 40);
   ql::store32(b.data() + 4, static_cast<DWORD>(w));
   ql::store32(b.data() + 8, static_cast<DWORD>(h));
   ql::store16(b.data() + 12, 1);
-  ql::store16(b.data() + 14, 24);
+  ql::store16(b.data() + 14, bpp);
+  ql::store32(b.data() + 32, colours);
+  return b;
+}
+
+// A packed 24-bit DIB of one colour.
+std::vector<uint8_t> solidDib(int w, int h, COLORREF colour) {
+  std::vector<uint8_t> b = dibHeader(w, h, 24);
   const int stride = (w * 3 + 3) / 4 * 4;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < stride; ++x)
@@ -546,13 +553,7 @@ namespace {
 
 // An 8-bit DIB of two colours, every pixel the second.
 std::vector<uint8_t> palettedDib(int w, int h, COLORREF first, COLORREF second) {
-  std::vector<uint8_t> b(40, 0);
-  ql::store32(b.data(), 40);
-  ql::store32(b.data() + 4, static_cast<DWORD>(w));
-  ql::store32(b.data() + 8, static_cast<DWORD>(h));
-  ql::store16(b.data() + 12, 1);
-  ql::store16(b.data() + 14, 8);
-  ql::store32(b.data() + 32, 2);
+  std::vector<uint8_t> b = dibHeader(w, h, 8, 2);
   for (COLORREF c : {first, second})
     for (BYTE v : {GetBValue(c), GetGValue(c), GetRValue(c), BYTE{0}}) b.push_back(v);
   const int stride = (w + 3) / 4 * 4;
