@@ -240,6 +240,8 @@ BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* ar
   // The editing commands go to the text of a field that has the focus,
   // else to the page's selected objects.
   const bool textFocused = ql::reader::fieldHasFocus();
+  if (!textFocused && (number == ql::reader::kCommandCut || number == ql::reader::kCommandClear))
+    return ql::reader::cutOrClearDefault(ctx, number);
   for (WORD n : kEditCommands)
     if (n == number && !textFocused) return EDITDEFAULT(ctx, number, count, args, target);
   if (ql::reader::isTextCommand(number)) return ql::reader::textCommandDefault(ctx, number, count, args, target);

@@ -121,6 +121,9 @@ namespace ql::reader {
 // Draw Centered) and their defaults; the handlers take the command number.
 bool isSelectionCommand(WORD number);
 BOOL selectionCommandDefault(PLCONTEXT* ctx, WORD number, const VALUE* args, VALUE target);
+// Cut and Clear of the page's selection: nothing selected is 2/8048; a
+// selection holding record fields asks 4008 first.
+BOOL cutOrClearDefault(PLCONTEXT* ctx, WORD number);
 // Whether new shapes are drawn from their centre (Draw Centered).
 bool drawCentered();
 }  // namespace ql::reader
