@@ -34,29 +34,34 @@ struct BookBinding {
 BookBinding g_book;
 constexpr WORD kHeaderBookId = 16;  // header long: the OBJID of the book object
 
-void bindBook(const void* record) {
+BookBinding bookOf(const void* record) {
+  BookBinding b;
   CDBSTATUS st = 0;
   const HOBJFILE file = OBJGETFILE(&st, record);
   const OBJID id = file ? OBJGETHDRLONG(&st, file, kHeaderBookId) : 0;
   void* book = id && !st ? OBJLOCK(&st, file, id) : nullptr;
-  if (!book || st) return;
-  g_book.locked = book;
+  if (!book || st) return b;
+  b.locked = book;
   CDBCONTEXT& ctx = ql::store::context();
   if (ctx.lpBook != book) {
-    g_book.saved = ctx.lpBook;
-    g_book.swapped = true;
+    b.saved = ctx.lpBook;
+    b.swapped = true;
     ctx.lpBook = book;
   }
+  return b;
 }
 
-void unbindBook() {
-  if (g_book.swapped) ql::store::context().lpBook = g_book.saved;
-  if (g_book.locked) {
+void unbind(BookBinding& b) {
+  if (b.swapped) ql::store::context().lpBook = b.saved;
+  if (b.locked) {
     CDBSTATUS st = 0;
-    OBJUNLOCK(&st, g_book.locked);
+    OBJUNLOCK(&st, b.locked);
   }
-  g_book = BookBinding{};
+  b = BookBinding{};
 }
+
+void bindBook(const void* record) { g_book = bookOf(record); }
+void unbindBook() { unbind(g_book); }
 void* g_recordPage = nullptr;
 bool g_noRecordPage = false;
 
@@ -239,6 +244,15 @@ bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD 
     prev = start;
   }
   return pictureRunsSound(inSegment, t, count, textLength, {handle, textBlock, textRec});
+}
+
+bool freeRecordFieldText(void* page, WORD handle) {
+  // The styles its runs name are entries of the page's book.
+  BookBinding b = bookOf(page);
+  CDBSTATUS st = 0;
+  FLDFREETEXTREC(&st, page, handle);
+  unbind(b);
+  return st == 0;
 }
 
 }  // namespace ql::text

@@ -196,8 +196,13 @@ void setRecordFieldPage(void* page);
 void* recordFieldPage();
 // While a background is drawn alone its record fields show no page's text.
 void setNoRecordPage(bool on);
-// Fills the level drawing's and hit testing's hooks into the text engine.
+// Fills the level drawing's and hit testing's hooks into the text engine,
+// and the layer classes' freeing of a page's record-field texts.
 void installHooks();
+// Frees a text record of a page's record-field texts with its blocks, the
+// style uses and the pictures of its runs (the page's book current while
+// styles are given back); false when the record could not be freed.
+bool freeRecordFieldText(void* page, WORD handle);
 
 // Checks of stored blocks: true when the near object at `handle` of the
 // segment `base` can hold what its head says.

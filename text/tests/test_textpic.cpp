@@ -3,7 +3,9 @@
 // teardown, the picture property, the clipboard, saving and reopening, and
 // damaged picture runs.
 #include "edit_fixture.h"
+#include "store/layerclass.h"
 #include "store/resmgr.h"
+#include "text/charformat.h"
 #include "text/fieldclip.h"
 #include "text/textpic.h"
 
@@ -621,6 +623,52 @@ TEST_F(PictureClipTest, AMetafilePictureFromAnotherProgramIsPastedAsABitmapOfIts
   EXPECT_EQ(text(), std::string("x\x01y"));
   within([&] { EXPECT_NEAR(pictureWidth(FLDRUNOFPOS(1)), CXTTOPXT(16), CXTTOPXT(1)); });
   EXPECT_EQ(drawnAt(1), kRed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureTest, ADeletedPageGivesBackThePicturesAndStylesOfItsRecordFieldTexts) {
+  CDBSTATUS st = 0;
+  LAYERCREATEREC br{};
+  br.hFile = file_;
+  br.bkgndNumber = 3;
+  const OBJID bk = CDBNEWBACKGROUNDOBJECT(&st, &br);
+  ASSERT_NE(bk, 0u) << int(st);
+  auto* bkseg = static_cast<uint8_t*>(OBJLOCK(&st, file_, bk));
+  LAYERCREATEREC pr{};
+  pr.hFile = file_;
+  pr.idBkgnd = bk;
+  pr.pageNumber = 1;
+  const OBJID pageId = CDBNEWPAGEOBJECT(&st, &pr);
+  ASSERT_NE(pageId, 0u) << int(st);
+  auto* page = static_cast<uint8_t*>(OBJLOCK(&st, file_, pageId));
+  uint8_t* rf = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeRecordField, bkseg);
+  setRecordFieldPage(page);
+  ASSERT_TRUE(FLDSETTEXTOF(&st, rf, "page text", 9)) << int(st);
+  const DWORD ref = red();
+  // The description the fixture's style() makes for 30-point bold Arial.
+  BYTE desc[FONTDESC_SIZE] = {};
+  std::strncpy(reinterpret_cast<char*>(desc), "Arial", 31);
+  ql::store16(desc + 32, 30 * 20);
+  desc[34] = VARIABLE_PITCH | FF_SWISS;
+  desc[36] = kStyleBold;
+  ASSERT_TRUE(FLDSELECT(&st, rf, TRUE));
+  const WORD bold = style("Arial", 30, kStyleBold);
+  ASSERT_TRUE(FLDSETRANGESTYLE(bold, 0, 4));
+  CDBRELEASEBOOKFONT(bold);  // the runs hold their own uses
+  ASSERT_TRUE(TEXTPICINSERTCORE(&st, ref, 5)) << int(st);
+  FLDRELEASE();
+  ASSERT_EQ(uses(ref), 1u);
+  ASSERT_EQ(CDBFINDBOOKFONT(desc), bold) << "the style is in use";
+  setRecordFieldPage(nullptr);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  OBJCALLMSGNEAR(&st, page, OBJMSG_FREE, 0, 0);
+  EXPECT_EQ(uses(ref), 0u) << "the page's text gave its picture's use back";
+  EXPECT_EQ(CDBFINDBOOKFONT(desc), 0) << "and its style's";
+  OBJUNLOCK(&st, page);
+  OBJUNLOCK(&st, bkseg);
 }
 
 }  // namespace
