@@ -672,3 +672,35 @@ TEST_F(PictureTest, ADeletedPageGivesBackThePicturesAndStylesOfItsRecordFieldTex
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureClipTest, RebindingTextFromAnotherBookNamesThatBooksPicturesCopiedHere) {
+  const DWORD redInFirst = red();  // the first book's bitmap
+  CDBSTATUS st = 0;
+  const WORD firstBook = CDBFINDBOOKBYFILE(file_);
+  const CDBHANDLE other = newClient();
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, other, 1)) << int(st);
+  const HOBJFILE file2 = ql::store::context().hBookFile;
+  const OBJID page2 = OBJNEWSEG(&st, file2, 5, 120);
+  auto* seg2 = static_cast<uint8_t*>(OBJLOCK(&st, file2, page2));
+  ASSERT_NE(seg2, nullptr);
+  const DWORD blueHere = bitmap(solidDib(kPicW, kPicH, RGB(0, 0, 255)), file2);
+  ASSERT_EQ(LOWORD(blueHere), LOWORD(redInFirst)) << "both books' bitmaps have one number";
+  uint8_t* g = makeField(RECT{0, 0, 4000, 3000}, 1, 10, seg2);
+  fill(g, "ab");
+  ASSERT_TRUE(TEXTPICINSERTCORE(&st, blueHere, 1)) << int(st);
+  // The text came from the first book: its picture is that book's number.
+  EXPECT_TRUE(TEXTPICREBINDALL(&st, firstBook)) << int(st);
+  const DWORD now = pictureRefOfRun(FLDRUNOFPOS(1));
+  EXPECT_NE(now, blueHere) << "a copy of the first book's bitmap is named";
+  FLDRELEASE();
+  EXPECT_EQ(uses(blueHere, file2), 0u);
+  EXPECT_EQ(uses(now, file2), 1u);
+  f_ = g;
+  EXPECT_EQ(drawnAt(1), kRed);
+  OBJUNLOCK(&st, seg2);
+}
+
+}  // namespace
