@@ -26,6 +26,7 @@
 #include "text/print.h"
 #include "text/rtf.h"
 #include "text/scrolltrack.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -297,6 +298,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       return FLDRANGEFONTINFO(s.start, s.count, reinterpret_cast<BYTE*>(a));
     }
     case FLDPROP_SELCOLOR: return FLDRANGECOLOR(selection().start);
+    case FLDPROP_GRAPHIC: {
+      auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
+        *st = FLDST_RANGE;
+        return 0;
+      }
+      return q->reference = TEXTPICGETAT(q->position);
+    }
     case FLDPROP_SELBOUNDS: {
       if (!a || b < 10) {
         *st = FLDST_BUFFER;
@@ -618,6 +627,14 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return 0;
     }
+    case FLDPROP_GRAPHIC: {
+      const auto* q = reinterpret_cast<const FLDPICTUREARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return TEXTPICSETAT(st, q->position, q->reference) ? 0 : -1;
+    }
     case kChunkProp: {
       const auto* q = reinterpret_cast<const FLDCHUNKARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
@@ -706,11 +723,17 @@ void FLDINIT(void) {
 }
 
 // The layer of the record is bound (message 0x3012, flags in the first
-// argument): with the forget flag the record's run-time words may be another
+// argument): with the take flag its pictures are bound to images; with the
+// forget flag the record's run-time words may be another
 // session's, so its line table handle goes (a table this session made for
 // this record is given back), the layout is pending and starts at line 0.
 void FLDCOPYPROPS(void* object, OBJARG flags) {
-  constexpr OBJARG kForget = 0x0004;
+  constexpr OBJARG kTake = 0x0002, kForget = 0x0004;
+  CDBSTATUS st = 0;
+  if ((flags & kTake) && !current().lpField && FLDSELECT(&st, object, FALSE)) {
+    bindPicturesForDrawing(0);  // a picture that cannot be bound draws nothing
+    FLDRELEASE();
+  }
   if (!(flags & kForget)) return;
   auto* rec = static_cast<uint8_t*>(object);
   const HGLOBAL h = load16(rec + fld::kLines);
@@ -723,10 +746,16 @@ void FLDCOPYPROPS(void* object, OBJARG flags) {
   store16(rec + fld::kFirstLine, 0);
 }
 
-// The layer is no longer shown (message 0x3014): the line table is given
-// back, the layout is pending from line 0.
+// The layer is no longer shown (message 0x3014): the images of its
+// pictures and the line table are given back, the layout is pending from
+// line 0.
 void FLDDUPLICATEFIXUP(void* object) {
   constexpr OBJARG kForget = 0x0004;
+  CDBSTATUS st = 0;
+  if (!current().lpField && FLDSELECT(&st, object, FALSE)) {
+    TEXTPICRELEASEALL();
+    FLDRELEASE();
+  }
   FLDCOPYPROPS(object, kForget);
 }
 

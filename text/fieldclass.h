@@ -77,6 +77,7 @@ enum : WORD {
   FLDPROP_RANGECOLOR = 0x413A,
   FLDPROP_WINCOLORS = 0x41E2,
   FLDPROP_HOTWORDRECT = 0x41E3,
+  FLDPROP_GRAPHIC = 0x41FA,    // a picture in the text: an FLDPICTUREARG block (text/textpic.h)
   FLDPROP_SELHOTWORD = 0x5001,
   FLDPROP_SELECTION = 0x5002,  // anchor in the low word, caret in the high
   FLDPROP_SELSTART = 0x5006,   // line of the selection's start (low), offset in it (high)

@@ -5,7 +5,8 @@
 // them (a run's hotword word is the 1-based number of its hotword in the
 // stream, 0 for none), then the count of hotwords and each one's flag byte.
 // A pasted hotword becomes a new hotword object of the receiving field over
-// the runs that named it.
+// the runs that named it. Pictures also travel as CF_DIB, CF_BITMAP,
+// CF_PALETTE and CF_METAFILEPICT (text/textpicclip.cpp).
 #include "text/fieldclip.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "text/paint.h"
 #include "text/rtf.h"
 #include "text/runstream.h"
+#include "text/textpic.h"
 #include "text/textundo.h"
 
 namespace ql::text {
@@ -224,6 +226,7 @@ BOOL FLDCOPY(CDBSTATUS* st, HWND owner) {
   }
   for (const auto& b : blocks)
     if (b.second) SetClipboardData(b.first, b.second);
+  putPictureFormats(from, to);
   CloseClipboard();
   return TRUE;
 }
@@ -263,14 +266,17 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   if (!OpenClipboard(owner)) return fail(FLDST_CLIPOPEN);
   const UINT priv = privateFormat(), rtfFormat = RegisterClipboardFormat(kRtfFormatName);
   if (!format) {
-    for (UINT f : {priv, rtfFormat, static_cast<UINT>(CF_TEXT)})
+    for (UINT f : {priv, rtfFormat, static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_DIB),
+                   static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
       if (IsClipboardFormatAvailable(f)) {
         format = f;
         break;
       }
   }
   std::vector<uint8_t> data;
+  const bool picture = format == CF_DIB || format == CF_BITMAP || format == CF_METAFILEPICT;
   if (format == priv || format == rtfFormat || format == CF_TEXT) data = bytesOf(GetClipboardData(format));
+  if (picture) data = clipboardPicture(format);
   CloseClipboard();
   if (data.empty()) return fail(FLDST_NOTHINGUSABLE);
   if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
@@ -282,6 +288,8 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
     ok = pastePrivate(data.data(), data.size());
   } else if (format == rtfFormat) {
     ok = pasteRtf(data.data(), data.size());
+  } else if (picture) {
+    ok = pastePicture(data);
   } else {
     // Plain text: up to its first zero or the block's end.
     const auto zero = std::find(data.begin(), data.end(), uint8_t{0});

@@ -31,7 +31,7 @@ bool lineTableOf(HGLOBAL h, const void* record) {
   return it != registry().end() && it->second == record;
 }
 
-bool lineTableSound(const uint8_t* t, DWORD blockSize, WORD textLength) {
+bool lineTableSound(const uint8_t* t, DWORD blockSize, WORD textLength, bool scrolled) {
   if (blockSize < kLineHeader) return false;
   WORD cap = load16(t + lth::kCapacity), n = load16(t + lth::kLines);
   if (n == 0 || n > cap || n > kMaxLines || kLineHeader + DWORD{cap} * kLineRecord > blockSize) return false;
@@ -39,7 +39,7 @@ bool lineTableSound(const uint8_t* t, DWORD blockSize, WORD textLength) {
   for (WORD i = 0; i < n; ++i) {
     const uint8_t* r = t + kLineHeader + DWORD{i} * kLineRecord;
     WORD s = load16(r + ln::kStart), e = load16(r + ln::kEnd);
-    if (s > textLength || e > textLength || s < prev || (i == 0 && s != 0)) return false;
+    if (s > textLength || e > textLength || s < prev || (i == 0 && s != 0 && !(scrolled && n == 1))) return false;
     prev = s;
   }
   return true;

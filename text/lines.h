@@ -60,7 +60,8 @@ void registerLineTable(HGLOBAL h, const void* record);
 void unregisterLineTable(HGLOBAL h);
 bool lineTableOf(HGLOBAL h, const void* record);
 // A locked table's consistency against the text length.
-bool lineTableSound(const uint8_t* table, DWORD blockSize, WORD textLength);
+// A one-line field that scrolls sideways (`scrolled`) may start its line past 0.
+bool lineTableSound(const uint8_t* table, DWORD blockSize, WORD textLength, bool scrolled = false);
 // Follows an edit in the line table: `removed` characters at `start` were
 // replaced by `inserted` ones; positions after the stretch move with it.
 void shiftLinePositions(WORD start, WORD removed, WORD inserted);

@@ -588,3 +588,26 @@ TEST_F(ResMgrTest, AKindRootThatNamesNoResourceListIsRefused) {
   EXPECT_NE(imported, 0);
   EXPECT_EQ(RESMGRGETKINDROOT(&st, file_, RES_ICON), 0u);
 }
+
+namespace {
+
+TEST_F(ResMgrTest, AClosedBooksGdiObjectsAreNotHandedToTheBookThatTakesItsEntry) {
+  const WORD n = import(RES_PALETTE, file("c.pal", fltsample::palFile(3)));
+  CDBSTATUS st = 0;
+  const DWORD first = RESMGRGETGDIOBJECT(&st, file_, RES_PALETTE, static_cast<WORD>(n + 1), 0);
+  ASSERT_NE(first, 0u) << int(st);  // held: its use is never given back here
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE)) << int(st);
+  ASSERT_TRUE(CDBFILENEW(&st, client_, 0, 0)) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  const WORD again = import(RES_PALETTE, file("d.pal", fltsample::palFile(5)));
+  ASSERT_EQ(again, n) << "the new book's palette has the old one's number";
+  const DWORD second = RESMGRGETGDIOBJECT(&st, file_, RES_PALETTE, static_cast<WORD>(again + 1), 0);
+  ASSERT_NE(second, 0u) << int(st);
+  EXPECT_NE(second, first) << "the closed book's palette is not handed out again";
+  EXPECT_EQ(GetObjectType(static_cast<HGDIOBJ>(first)), OBJ_PAL) << "its holder keeps it";
+  RESMGRRELEASEGDIOBJECT(&st, first, file_, RES_PALETTE, static_cast<WORD>(n + 1));
+  RESMGRRELEASEGDIOBJECT(&st, second, file_, RES_PALETTE, static_cast<WORD>(again + 1));
+}
+
+}  // namespace
