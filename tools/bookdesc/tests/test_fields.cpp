@@ -81,6 +81,32 @@ TEST_F(DescTest, PicturesInAFieldsTextAreBuiltAndDescribedAtTheirPlaces) {
   EXPECT_EQ(fieldsOf(again), f);
 }
 
+// A formatted text is described as RTF, except when it holds pictures: then
+// the text and its pictures, and a note that its formats are left out.
+TEST_F(DescTest, AFormattedTextWithPicturesIsDescribedAsTextAndPictures) {
+  writeAll(path("dot.bmp"), bmpBytes(6, 9, 0x00FF00));
+  const char* desc = R"({ "pages": [ { "objects": [
+      { "type": "Field", "name": "Rich", "bounds": "720,720,6480,2160",
+        "rtf": "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 plain \\b bold\\b0}" },
+      { "type": "Field", "name": "RichPics", "bounds": "720,2880,6480,4320",
+        "rtf": "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 plain \\b bold\\b0}",
+        "pictures": [ { "at": 0, "image": "dot.bmp" } ] }
+    ] } ] })";
+  std::string error;
+  ASSERT_TRUE(build(desc, "rich.qln", &error)) << error;
+  std::filesystem::create_directories(path("files"));
+  std::string json, notes;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("rich.qln"), path("files"), &json, &notes, &error)) << error;
+  Json f = fieldsOf(json);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_TRUE(f[0].contains("rtf")) << json;
+  EXPECT_FALSE(f[0].contains("text"));
+  EXPECT_FALSE(f[1].contains("rtf")) << json;
+  EXPECT_EQ(f[1]["text"], "plain bold");
+  ASSERT_TRUE(f[1].contains("pictures"));
+  EXPECT_NE(notes.find("without its text's formats"), std::string::npos) << notes;
+}
+
 TEST_F(DescTest, BadFieldKeysStopTheBuildWithTheirPath) {
   struct Case {
     const char* object;
