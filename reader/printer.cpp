@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/kernel.h"
+#include "reader/libtext.h"
+#include "reader/print_headfoot.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/drawlevels.h"
@@ -24,7 +26,8 @@ namespace {
 
 // Message texts of the string manager.
 constexpr WORD kMsgNoPrinter = 4030, kMsgNoDriver = 4032, kMsgCannotPrint = 4035, kMsgNoBitmaps = 4036,
-               kMsgNoMemory = 4014, kMsgScalingIgnored = 126;
+               kMsgNoMemory = 4014, kMsgScalingIgnored = 126,
+               kMsgNoDocument = 4037;
 constexpr WORD kStrDevicesSection = 5501, kStrJoin = 5500;
 // Dialogs and their controls.
 constexpr WORD kDlgPrintSetup = 707, kDlgPrinting = 701;
@@ -45,6 +48,33 @@ PrintSettings g_settings;
 // The job.
 HWND g_printingDialog = 0;
 bool g_abort = false;
+JobStamp g_stamp;
+
+// The date and time that the job's headers and footers show, taken while
+// scripts may still run (the frames are disabled during the job).
+void stampJob() {
+  g_stamp.date = evaluateText("sysdate", kLineChars).value_or("");
+  g_stamp.time = evaluateText("systime", kLineChars).value_or("");
+}
+
+// Paints the page shown into a bitmap of the printer's resolution, then
+// copies it onto the sheet.
+void paintAsBitmap(HDC printer, VIEWERREC* v, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  HDC memory = CreateCompatibleDC(printer);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(printer, w, h) : 0;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    PatBlt(memory, 0, 0, w, h, WHITENESS);
+    CDBSTATUS st = 0;
+    CDBPAINTCLIENT(&st, v->hClient, nullptr, memory, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
+    SetStretchBltMode(printer, COLORONCOLOR);
+    StretchBlt(printer, 0, 0, w, h, memory, 0, 0, w, h, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  if (memory) DeleteDC(memory);
+}
 
 std::string profileString(const char* section, const char* key, int size = kLineChars + 1) {
   std::string buf(static_cast<size_t>(size), '\0');
@@ -79,8 +109,10 @@ void readMetrics(HDC dc) {
   g_metrics = m;
 }
 
+}  // namespace
+
 // The number of pages of a book: the last page's place.
-DWORD pageCount(DWORD book) {
+DWORD bookPageCount(DWORD book) {
   CDBSTATUS st = 0;
   DWORD last = CDBCREATEPAGEREF(&st, book, CDBNAV_LAST, 0);
   if (last == CDBREF_NULL) return 0;
@@ -91,10 +123,28 @@ DWORD pageCount(DWORD book) {
   return n;
 }
 
-VIEWERREC* currentViewer() {
+VIEWERREC* printViewer() {
   Shell& s = shell();
   return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
 }
+
+ViewedPages::ViewedPages(VIEWERREC* viewer)
+    : viewer_(viewer), original_(viewer && viewer->vPage != kNullRef ? CDBREFVALUE(viewer->vPage) : CDBREF_NULL) {}
+
+ViewedPages::~ViewedPages() {
+  if (original_ == CDBREF_NULL) return;
+  CDBSTATUS st = 0;
+  CDBVIEWPAGEVALUE(&st, viewer_->hClient, original_, 1);
+  CDBDEREFVALUE(original_);
+}
+
+bool ViewedPages::view(int n) {
+  CDBSTATUS st = 0;
+  // Positions count from 0.
+  return viewer_ && n >= 1 && CDBVIEWPAGE(&st, viewer_->hClient, FINDPAGE_POSITION, static_cast<OBJARG>(n - 1));
+}
+
+namespace {
 
 void enableFrames(bool on) {
   WORD i = 0;
@@ -253,10 +303,10 @@ bool runPrintSetup() {
 
 std::vector<int> pagesOfRange(const PrintSettings& settings) {
   std::vector<int> pages;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = printViewer();
   if (!v || v->vBook == kNullRef) return pages;
   CDBSTATUS st = 0;
-  DWORD count = pageCount(v->vBook);
+  DWORD count = bookPageCount(v->vBook);
   int current = static_cast<int>(v->dwPageNumber);
   switch (settings.range) {
     case PageRange::All:
@@ -280,13 +330,14 @@ std::vector<int> pagesOfRange(const PrintSettings& settings) {
       }
       break;
     }
+    case PageRange::Where: pagesWhere(v, settings.where, &pages); break;
   }
   return pages;
 }
 
-bool printPages(const std::vector<int>& pages) {
-  VIEWERREC* v = currentViewer();
-  if (!v || pages.empty()) return false;
+bool runPrintJob(size_t sheets, const SheetPainter& paint) {
+  VIEWERREC* v = printViewer();
+  if (!v || sheets == 0) return false;
   HDC printer = printerContext(true);
   if (!printer) return false;
   if (g_settings.asBitmap && !(GetDeviceCaps(printer, RASTERCAPS) & RC_BITBLT)) {
@@ -295,6 +346,7 @@ bool printPages(const std::vector<int>& pages) {
     return false;
   }
   Shell& s = shell();
+  stampJob();
   enableFrames(false);
   g_abort = false;
   g_printingDialog = CreateDialog(s.hInstApp, MAKEINTRESOURCE(kDlgPrinting), s.hwndMain, ABORTDIALOGPROC);
@@ -308,49 +360,107 @@ bool printPages(const std::vector<int>& pages) {
   char title[128];
   lstrcpyn(title, v->szName[0] ? v->szName : "Quillon", sizeof title);
   DOCINFO info{sizeof(DOCINFO), title, nullptr};
-  bool ok = SetAbortProc(printer, PRINTABORTPROC) > 0 && StartDoc(printer, &info) > 0;
-  DWORD original = v->vPage != kNullRef ? CDBREFVALUE(v->vPage) : CDBREF_NULL;
-  CDBSTATUS st = 0;
-  for (size_t i = 0; ok && i < pages.size() && !g_abort; ++i) {
+  bool ok = SetAbortProc(printer, PRINTABORTPROC) > 0;
+  // The document's file could not be made: a missing or unwritable folder.
+  bool noDocument = false;
+  if (ok && StartDoc(printer, &info) <= 0) ok = false, noDocument = true;
+  for (size_t i = 0; ok && i < sheets && !g_abort; ++i) {
     if (StartPage(printer) <= 0) {
       ok = false;
       break;
     }
-    // Positions count from 0.
-    if (!CDBVIEWPAGE(&st, v->hClient, FINDPAGE_POSITION, static_cast<OBJARG>(pages[i] - 1))) {
+    if (!paint(printer, i)) {
       ok = false;
       break;
-    }
-    CDBSTATUS pst = 0;
-    CDBPAINTCLIENT(&pst, v->hClient, nullptr, printer, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
-    if (g_settings.borders) {
-      const int w = v->szPagePixels.cx ? g_metrics.dpiX * v->szPagePixels.cx / std::max(1, s.cxLogPixels) : 0;
-      const int h = v->szPagePixels.cy ? g_metrics.dpiY * v->szPagePixels.cy / std::max(1, s.cyLogPixels) : 0;
-      MoveTo(printer, 0, 0);
-      LineTo(printer, w - 1, 0);
-      LineTo(printer, w - 1, h - 1);
-      LineTo(printer, 0, h - 1);
-      LineTo(printer, 0, 0);
     }
     int r = EndPage(printer);
     if (r == SP_APPABORT) g_abort = true;
     else if (r <= 0) ok = false;
   }
   if (ok && !g_abort) ok = EndDoc(printer) > 0;
-  else AbortDoc(printer);
-  // The window shows its page again.
-  if (original != CDBREF_NULL) {
-    CDBVIEWPAGEVALUE(&st, v->hClient, original, 1);
-    CDBDEREFVALUE(original);
-  }
+  else if (!noDocument) AbortDoc(printer);
   enableFrames(true);
   if (g_printingDialog && IsWindow(g_printingDialog)) DestroyWindow(g_printingDialog);
   g_printingDialog = 0;
   SetAbortProc(printer, nullptr);
   releasePrinterContext();
   if (s.hwndMain) SetFocus(s.hwndMain);
-  if (!ok) APPMESSAGEBOX(kMsgCannotPrint, MB_ICONEXCLAMATION);
+  if (!ok && !g_abort) APPMESSAGEBOX(noDocument ? kMsgNoDocument : kMsgCannotPrint, MB_ICONEXCLAMATION);
   return ok && !g_abort;
+}
+
+const JobStamp& jobStamp() { return g_stamp; }
+
+RECT sheetArea(HDC printer, bool customMargins) {
+  const PrinterMetrics& m = printerMetrics();
+  RECT r{0, 0, static_cast<int16_t>(m.horzRes), static_cast<int16_t>(m.vertRes)};
+  if (customMargins) {
+    r.left = static_cast<int16_t>(r.left + twipsToPixels(g_settings.marginLeft, m.dpiX));
+    r.right = static_cast<int16_t>(r.right - twipsToPixels(g_settings.marginRight, m.dpiX));
+    r.top = static_cast<int16_t>(r.top + twipsToPixels(g_settings.marginTop, m.dpiY));
+    r.bottom = static_cast<int16_t>(r.bottom - twipsToPixels(g_settings.marginBottom, m.dpiY));
+  }
+  r.top = static_cast<int16_t>(r.top + headFootBand(printer, HeadFoot::Header));
+  r.bottom = static_cast<int16_t>(r.bottom - headFootBand(printer, HeadFoot::Footer));
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+int twipsToPixels(int twips, int dpi) { return static_cast<int>(static_cast<int32_t>(twips) * dpi / kTwipsPerInch); }
+
+namespace {
+
+// Paints the viewer's page shown into the printer context: at its own size
+// from the area's corner, or scaled (keeping its shape) to fill the area.
+void paintShownPage(HDC printer, VIEWERREC* v, const RECT& area, bool scaled) {
+  const Shell& s = shell();
+  const int w = v->szPagePixels.cx ? g_metrics.dpiX * v->szPagePixels.cx / std::max(1, s.cxLogPixels) : 0;
+  const int h = v->szPagePixels.cy ? g_metrics.dpiY * v->szPagePixels.cy / std::max(1, s.cyLogPixels) : 0;
+  int sw = w, sh = h;
+  if (scaled && w > 0 && h > 0) {
+    const int aw = area.right - area.left, ah = area.bottom - area.top;
+    // The smaller of the two ratios, compared without division.
+    if (static_cast<int64_t>(aw) * h <= static_cast<int64_t>(ah) * w) {
+      sw = aw;
+      sh = static_cast<int>(static_cast<int64_t>(h) * aw / w);
+    } else {
+      sh = ah;
+      sw = static_cast<int>(static_cast<int64_t>(w) * ah / h);
+    }
+  }
+  const int saved = SaveDC(printer);
+  SetMapMode(printer, MM_ANISOTROPIC);
+  SetWindowExt(printer, std::max(1, w), std::max(1, h));
+  SetViewportExt(printer, std::max(1, sw), std::max(1, sh));
+  SetViewportOrg(printer, area.left, area.top);
+  CDBSTATUS pst = 0;
+  if (g_settings.asBitmap) paintAsBitmap(printer, v, w, h);
+  else CDBPAINTCLIENT(&pst, v->hClient, nullptr, printer, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
+  if (g_settings.borders) {
+    MoveTo(printer, 0, 0);
+    LineTo(printer, w - 1, 0);
+    LineTo(printer, w - 1, h - 1);
+    LineTo(printer, 0, h - 1);
+    LineTo(printer, 0, 0);
+  }
+  RestoreDC(printer, saved);
+}
+
+}  // namespace
+
+bool printPages(const std::vector<int>& pages) {
+  VIEWERREC* v = printViewer();
+  if (!v || pages.empty()) return false;
+  ViewedPages shown(v);
+  return runPrintJob(pages.size(), [&](HDC printer, size_t i) {
+    if (!shown.view(pages[i])) return false;
+    const bool scaled = g_settings.scaling != Scaling::ActualSize;
+    const RECT area = sheetArea(printer, g_settings.scaling == Scaling::FitCustomMargins);
+    paintShownPage(printer, v, area, scaled);
+    drawHeadFoot(printer, pages[i]);
+    return true;
+  });
 }
 
 }  // namespace ql::reader
