@@ -1,0 +1,290 @@
+// Reports of record fields: the fields of the background, their texts page
+// by page, and the sheets that show them. Columns take the width of their
+// fields' bounds, scaled down together when they do not fit the sheet;
+// rows are as high as their tallest cell (one line with clipping). Groups
+// stack a page's fields one line each (label, then text), groups across
+// side by side. Each sheet has the header and footer with its own number.
+#include "reader/print_report.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "reader/print_headfoot.h"
+#include "reader/shell.h"
+#include "render/display.h"
+#include "render/propids.h"
+#include "store/client.h"
+#include "store/dispatch.h"
+#include "store/members.h"
+#include "text/field.h"
+#include "text/fieldclass.h"
+
+namespace ql::reader {
+namespace {
+
+ReportSettings g_report;
+PrintKind g_kind = PrintKind::Pages;
+
+constexpr int kPointSize = 10, kPointsPerInch = 72;
+constexpr char kFace[] = "Arial";
+constexpr size_t kNameChars = 64;
+
+void collect(const std::vector<IMDRAWOBJECT>& objects, BYTE* base, std::vector<BYTE*>* out) {
+  for (const IMDRAWOBJECT& o : objects) {
+    if (o.type == OBJTYPE_RECORDFIELD) out->push_back(base + o.offset);
+    collect(o.members, base, out);
+  }
+}
+
+// The record fields of the background shown, as their records.
+std::vector<BYTE*> recordFieldRecords() {
+  std::vector<BYTE*> out;
+  void* bk = ql::store::context().lpBkgnd;
+  std::vector<IMDRAWOBJECT> objects;
+  CDBSTATUS st = 0;
+  if (bk && ql::render::layerObjectsOf(&st, bk, &objects))
+    collect(objects, static_cast<BYTE*>(bk) - LOWORD(OBJOPTOOH(&st, bk)), &out);
+  return out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (;;) {
+    size_t end = text.find_first_of("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+// The geometry of a report on the sheets of one printer.
+struct Layout {
+  RECT area{};
+  int line = 0;                 // printer pixels
+  std::vector<int> widths;      // of the columns
+  int gutterX = 0, gutterY = 0;
+  int label = 0;                // width of a group's labels
+};
+
+class ReportSheets {
+ public:
+  ReportSheets(const ReportSettings& settings, std::vector<std::string> names, std::vector<int> widthsTwips,
+               std::vector<std::vector<std::string>> rows)
+      : s_(settings), names_(std::move(names)), widthsTwips_(std::move(widthsTwips)), rows_(std::move(rows)) {}
+
+  // Lays the rows on sheets for this printer; the number of sheets.
+  size_t lay(HDC printer) {
+    const PrinterMetrics& m = printerMetrics();
+    RECT area{0, 0, static_cast<int16_t>(m.horzRes), static_cast<int16_t>(m.vertRes)};
+    if (s_.customMargins) {
+      area.left = static_cast<int16_t>(twipsToPixels(s_.marginLeft, m.dpiX));
+      area.right = static_cast<int16_t>(m.horzRes - twipsToPixels(s_.marginRight, m.dpiX));
+      area.top = static_cast<int16_t>(twipsToPixels(s_.marginTop, m.dpiY));
+      area.bottom = static_cast<int16_t>(m.vertRes - twipsToPixels(s_.marginBottom, m.dpiY));
+    }
+    area.top = static_cast<int16_t>(area.top + headFootBand(printer, HeadFoot::Header));
+    area.bottom = static_cast<int16_t>(area.bottom - headFootBand(printer, HeadFoot::Footer));
+    l_.area = area;
+    withFont(printer, [&] {
+      TEXTMETRIC tm{};
+      GetTextMetrics(printer, &tm);
+      l_.line = std::max(1, static_cast<int>(tm.tmHeight + tm.tmExternalLeading));
+      for (const std::string& n : names_)
+        l_.label = std::max(l_.label, static_cast<int>(LOWORD(GetTextExtent(printer, n.c_str(), static_cast<int>(n.size()))) + l_.line));
+    });
+    l_.gutterX = twipsToPixels(s_.gutterWidth, m.dpiX);
+    l_.gutterY = twipsToPixels(s_.gutterHeight, m.dpiY);
+    // Columns at their fields' widths, narrowed together to fit.
+    int total = 0;
+    l_.widths.clear();
+    for (int w : widthsTwips_) l_.widths.push_back(twipsToPixels(w, m.dpiX)), total += l_.widths.back() + l_.gutterX;
+    const int room = area.right - area.left;
+    if (total > room && total > 0)
+      for (int& w : l_.widths) w = static_cast<int>(static_cast<int64_t>(w) * room / total);
+    // Sheets: the first row (or group) of each.
+    starts_.clear();
+    const int height = std::max(1, area.bottom - area.top - (s_.fieldNames && columns() ? l_.line + l_.gutterY : 0));
+    int y = height;
+    const size_t per = columns() ? 1 : static_cast<size_t>(std::clamp(s_.groupsAcross, 1, kMostGroupsAcross));
+    for (size_t r = 0; r < rows_.size(); r += per) {
+      int h = 0;
+      for (size_t k = r; k < std::min(rows_.size(), r + per); ++k) h = std::max(h, heightOf(rows_[k]));
+      if (y + h > height && !(y == 0)) {
+        starts_.push_back(r);
+        y = 0;
+      }
+      y += h;
+    }
+    return starts_.size();
+  }
+
+  void paint(HDC printer, size_t sheet) {
+    const size_t first = starts_[sheet];
+    const size_t end = sheet + 1 < starts_.size() ? starts_[sheet + 1] : rows_.size();
+    withFont(printer, [&] {
+      SetBkMode(printer, TRANSPARENT);
+      SetTextColor(printer, RGB(0, 0, 0));
+      int y = l_.area.top;
+      if (columns()) {
+        if (s_.fieldNames) {
+          drawRow(printer, names_, y, true);
+          y += l_.line + l_.gutterY;
+        }
+        for (size_t r = first; r < end; ++r) y += drawRow(printer, rows_[r], y, false);
+      } else {
+        const size_t per = static_cast<size_t>(std::clamp(s_.groupsAcross, 1, kMostGroupsAcross));
+        const int width = (l_.area.right - l_.area.left) / static_cast<int>(per);
+        for (size_t r = first; r < end; r += per) {
+          int h = 0;
+          for (size_t k = r; k < std::min(end, r + per); ++k) {
+            drawGroup(printer, rows_[k], l_.area.left + static_cast<int>(k - r) * width, y, width);
+            h = std::max(h, heightOf(rows_[k]));
+          }
+          y += h;
+        }
+      }
+    });
+  }
+
+ private:
+  bool columns() const { return s_.kind != PrintKind::Groups; }
+
+  template <typename F>
+  void withFont(HDC printer, F body) {
+    const int height = -kPointSize * std::max(1, GetDeviceCaps(printer, LOGPIXELSY)) / kPointsPerInch;
+    HFONT font = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, kFace);
+    HGDIOBJ old = SelectObject(printer, font);
+    body();
+    SelectObject(printer, old);
+    DeleteObject(font);
+  }
+
+  // Rows in columns: the tallest cell (one line when clipped), and a gutter.
+  // Groups: one line a field, and a gutter.
+  int heightOf(const std::vector<std::string>& row) const {
+    size_t lines = 1;
+    if (!columns()) lines = row.size();
+    else if (!s_.clipText)
+      for (const std::string& cell : row) lines = std::max(lines, linesOf(cell).size());
+    return static_cast<int>(lines) * l_.line + l_.gutterY;
+  }
+
+  int drawRow(HDC printer, const std::vector<std::string>& row, int y, bool labels) {
+    int x = l_.area.left;
+    for (size_t c = 0; c < row.size() && c < l_.widths.size(); ++c) {
+      RECT cell{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + l_.widths[c]),
+                static_cast<int16_t>(y + (s_.clipText || labels ? l_.line : heightOf({row[c]})))};
+      int ly = y;
+      for (const std::string& line : linesOf(row[c])) {
+        ExtTextOut(printer, x, ly, ETO_CLIPPED, &cell, line.c_str(), static_cast<UINT>(line.size()), nullptr);
+        ly += l_.line;
+        if (s_.clipText || labels) break;
+      }
+      x += l_.widths[c] + l_.gutterX;
+    }
+    return labels ? l_.line : heightOf(row);
+  }
+
+  void drawGroup(HDC printer, const std::vector<std::string>& row, int x, int y, int width) {
+    for (size_t f = 0; f < row.size(); ++f) {
+      int tx = x;
+      if (s_.fieldNames && f < names_.size()) {
+        TextOut(printer, x, y, names_[f].c_str(), static_cast<int>(names_[f].size()));
+        tx += l_.label;
+      }
+      const std::string first = linesOf(row[f]).front();
+      RECT cell{static_cast<int16_t>(tx), static_cast<int16_t>(y), static_cast<int16_t>(x + width - l_.gutterX),
+                static_cast<int16_t>(y + l_.line)};
+      ExtTextOut(printer, tx, y, ETO_CLIPPED, &cell, first.c_str(), static_cast<UINT>(first.size()), nullptr);
+      y += l_.line;
+    }
+  }
+
+  const ReportSettings& s_;
+  std::vector<std::string> names_;
+  std::vector<int> widthsTwips_;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<size_t> starts_;
+  Layout l_;
+};
+
+}  // namespace
+
+ReportSettings& reportSettings() { return g_report; }
+PrintKind& printKind() { return g_kind; }
+
+std::vector<ReportField> reportFields(VIEWERREC*) {
+  std::vector<ReportField> out;
+  for (BYTE* rec : recordFieldRecords()) {
+    ReportField f;
+    f.id = ql::load32(rec);
+    f.bounds = ql::text::recordBounds(rec);
+    char name[kNameChars + 1] = {};
+    CDBSTATUS st = 0;
+    OBJEXPORTMSGNEAR(&st, rec, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name, OBJMODE_GET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    f.name = name;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::string recordFieldText(DWORD id) {
+  for (BYTE* rec : recordFieldRecords()) {
+    if (ql::load32(rec) != id) continue;
+    CDBSTATUS st = 0;
+    // Asked with no room, the class answers the text's length.
+    const DWORD n = FLDGETPROP(&st, rec, FLDPROP_TEXT, 0, 0);
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    st = 0;
+    FLDGETPROP(&st, rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
+    if (st) return {};
+    text.resize(std::strlen(text.c_str()));
+    return text;
+  }
+  return {};
+}
+
+std::vector<std::vector<std::string>> reportRows(VIEWERREC* viewer, const ReportSettings& settings) {
+  std::vector<std::vector<std::string>> rows;
+  if (!viewer || settings.fields.empty()) return rows;
+  PrintSettings range = printSettings();
+  range.range = settings.range == PageRange::ThisPage || settings.range == PageRange::Where ? settings.range
+                                                                                            : PageRange::Background;
+  const std::vector<int> pages = pagesOfRange(range);
+  ViewedPages shown(viewer);
+  for (int n : pages) {
+    if (!shown.view(n)) continue;
+    std::vector<std::string> row;
+    for (DWORD id : settings.fields) row.push_back(recordFieldText(id));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool printReport() {
+  VIEWERREC* v = printViewer();
+  if (!v) return false;
+  std::vector<std::string> names;
+  std::vector<int> widths;
+  const std::vector<ReportField> all = reportFields(v);
+  for (DWORD id : g_report.fields)
+    for (const ReportField& f : all)
+      if (f.id == id) names.push_back(f.name), widths.push_back(f.bounds.right - f.bounds.left);
+  std::vector<std::vector<std::string>> rows = reportRows(v, g_report);
+  if (rows.empty()) return false;
+  ReportSheets sheets(g_report, std::move(names), std::move(widths), std::move(rows));
+  HDC measure = printerContext(true);
+  if (!measure) return false;
+  const size_t count = sheets.lay(measure);
+  return runPrintJob(count, [&](HDC printer, size_t i) {
+    sheets.paint(printer, i);
+    drawHeadFoot(printer, static_cast<int>(i) + 1);
+    return true;
+  });
+}
+
+}  // namespace ql::reader

@@ -1,0 +1,262 @@
+// Printing beyond plain pages: a pages-where range and its two messages,
+// pages scaled to the printer's margins, headers and footers with the sheet's
+// page number and the date, reports of record fields over a 40-page book
+// under a condition, Cancel in the "Printing" box, and an output folder that
+// does not exist.
+#include <cstring>
+
+#include "platform/tests/pdf_reader.h"
+#include "reader/libtext.h"
+#include "reader/print_headfoot.h"
+#include "reader/print_report.h"
+#include "reader/printer.h"
+#include "reader/tests/reader_fixture.h"
+#include "render/display.h"
+#include "store/client.h"
+#include "store/members.h"
+#include "text/fieldclass.h"
+#include "tools/bookdesc/bookdesc.h"
+
+namespace {
+
+using readertest::ReaderTest;
+namespace rd = ql::reader;
+
+constexpr int kPages = 40;
+constexpr char kCities[][8] = {"Paris", "Lyon", "Nantes", "Lille", "Nice"};
+
+// A 40-page book on one background with two record fields; page n (from 1)
+// shows a red square, and its fields hold "P<n>" and a city, Paris every
+// fifth page. The page is named after both ("P6 Paris"): the conditions
+// test the page's name, as a script's `name of self`.
+std::string bookJson() {
+  std::string pages;
+  for (int i = 1; i <= kPages; ++i)
+    pages += std::string(i > 1 ? "," : "") + R"({ "name": "P)" + std::to_string(i) + " " + kCities[(i - 1) % 5] +
+             R"(", "background": "Plain", "objects": [ { "type": "Rectangle", "name": "S", "bounds": "720,720,1440,1440",
+               "rgbfill": "255,0,0", "rgbstroke": "255,0,0", "pattern": 254, "linestyle": 4 } ] })";
+  return R"({ "size": "9600,7200", "backgrounds": [ { "name": "Plain", "objects": [
+     { "type": "RecordField", "name": "Code", "bounds": "480,3000,2400,3600" },
+     { "type": "RecordField", "name": "City", "bounds": "2880,3000,6000,3600" } ] } ], "pages": [)" +
+         pages + "] }";
+}
+
+class PrintReportTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    writeProfile("[Printer]\r\nOutput=" + path("out.pdf") + "\r\n");
+    std::string error;
+    ASSERT_TRUE(ql::bookdesc::buildBook(bookJson(), path(""), path("r.qln"), &error)) << error;
+    ASSERT_TRUE(start(path("r.qln")));
+    pump();
+    fields_ = rd::reportFields(main());
+    ASSERT_EQ(fields_.size(), 2u);
+    rd::ViewedPages shown(main());
+    for (int n = 1; n <= kPages; ++n) {
+      ASSERT_TRUE(shown.view(n));
+      setText(fields_[0].id, "P" + std::to_string(n));
+      setText(fields_[1].id, kCities[(n - 1) % 5]);
+    }
+    rd::printSettings() = rd::PrintSettings{};
+    rd::reportSettings() = rd::ReportSettings{};
+    rd::headFootText(rd::HeadFoot::Header).clear();
+    rd::headFootText(rd::HeadFoot::Footer).clear();
+  }
+
+  // Writes a record field's text on the page shown, through its class.
+  static void setText(DWORD id, const std::string& text) {
+    void* bk = ql::store::context().lpBkgnd;
+    std::vector<IMDRAWOBJECT> objects;
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(ql::render::layerObjectsOf(&st, bk, &objects));
+    BYTE* base = static_cast<BYTE*>(bk) - LOWORD(OBJOPTOOH(&st, bk));
+    for (const IMDRAWOBJECT& o : objects)
+      if (ql::load32(base + o.offset) == id) {
+        ASSERT_TRUE(FLDSETTEXTOF(&st, base + o.offset, text.c_str(), static_cast<WORD>(text.size()))) << int(st);
+        return;
+      }
+    FAIL() << "no record field " << id;
+  }
+
+  // Message boxes shown whose text holds `part`.
+  static int boxes(const std::string& part) {
+    int n = 0;
+    for (const std::string& l : readertest::g_log)
+      if (l.rfind("messagebox ", 0) == 0 && l.find(part) != std::string::npos) ++n;
+    return n;
+  }
+
+  pdftest::Pdf printed() { return pdftest::Pdf(readertest::readAll(path("out.pdf"))); }
+
+  // The sheet's pixels: any dark pixel in rows [top, bottom) and the
+  // rightmost column that has one (-1 for none).
+  static int rightmostInk(const std::vector<uint8_t>& img, int w, int top, int bottom) {
+    int right = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((pdftest::pixel(img, w, x, y) & 0xFF) < 0x80 && x > right) right = x;
+    return right;
+  }
+
+  std::vector<rd::ReportField> fields_;
+};
+
+TEST_F(PrintReportTest, PagesWhereTakesThePagesTheConditionHoldsFor) {
+  std::vector<int> pages;
+  ASSERT_TRUE(rd::pagesWhere(main(), "name of self contains \"Paris\"", &pages));
+  EXPECT_EQ(pages, (std::vector<int>{1, 6, 11, 16, 21, 26, 31, 36}));
+  ASSERT_TRUE(rd::pagesWhere(main(), "char 2 of name of self is \"3\"", &pages));
+  EXPECT_EQ(pages, (std::vector<int>{3, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  EXPECT_EQ(countLog("messagebox"), 0);
+
+  // A condition that does not compile, and one that no page meets.
+  struct Case {
+    const char* condition;
+    const char* message;
+  };
+  for (const Case& c : {Case{"name of self is", "Syntaxe erron"}, Case{"   ", "Syntaxe erron"},
+                        Case{"name of self contains \"Rome\"", "Aucune page ne correspond"}}) {
+    readertest::g_log.clear();
+    rd::pagesWhere(main(), c.condition, &pages);
+    EXPECT_TRUE(pages.empty()) << c.condition;
+    EXPECT_EQ(boxes(c.message), 1) << c.condition;
+  }
+  // Nothing prints for a range that takes no page.
+  rd::PrintSettings where;
+  where.range = rd::PageRange::Where;
+  where.where = "name of self contains \"Rome\"";
+  EXPECT_FALSE(rd::printPages(rd::pagesOfRange(where)));
+  EXPECT_FALSE(std::filesystem::exists(path("out.pdf")));
+}
+
+TEST_F(PrintReportTest, FittingToThePrinterMarginsScalesThePage) {
+  // The page is 9600 twips wide (2000 pixels at 300 dpi); the sheet's 2550.
+  const rd::PrintSettings base;
+  for (rd::Scaling scaling : {rd::Scaling::ActualSize, rd::Scaling::FitPrinterMargins}) {
+    rd::printSettings().scaling = scaling;
+    ASSERT_TRUE(rd::printPages({1}));
+    pdftest::Pdf pdf = printed();
+    ASSERT_TRUE(pdf.ok);
+    int w = 0, h = 0;
+    std::vector<uint8_t> img = pdf.image(pdf.pages()[0], w, h);
+    // The square covers 150..300 pixels at its size, 191..382 scaled.
+    const bool scaled = scaling == rd::Scaling::FitPrinterMargins;
+    EXPECT_EQ(pdftest::pixel(img, w, 360, 360), scaled ? 0xFF0000u : 0xFFFFFFu) << "scaled " << scaled;
+    EXPECT_EQ(pdftest::pixel(img, w, 170, 170), scaled ? 0xFFFFFFu : 0xFF0000u) << "scaled " << scaled;
+  }
+}
+
+TEST_F(PrintReportTest, HeadersCarryTheSheetsPageNumberAndFootersTheDate) {
+  EXPECT_EQ(rd::expandHeadFoot(std::string("Page ") + rd::kPlacePage + " of " + rd::kPlaceDate, 12, "31/12/2026", "16:00"),
+            "Page 12 of 31/12/2026");
+  rd::headFootText(rd::HeadFoot::Header) = std::string("Page ") + rd::kPlacePage;
+  rd::headFootText(rd::HeadFoot::Footer) = std::string(1, rd::kPlaceDate);
+  rd::PrintSettings range;
+  range.range = rd::PageRange::FromTo;
+  range.from = 9;
+  range.to = 10;
+  ASSERT_TRUE(rd::printPages(rd::pagesOfRange(range)));
+  EXPECT_FALSE(rd::jobStamp().date.empty());
+  pdftest::Pdf pdf = printed();
+  ASSERT_TRUE(pdf.ok);
+  ASSERT_EQ(pdf.pages().size(), 2u);
+  int w = 0, h = 0;
+  std::vector<uint8_t> nine = pdf.image(pdf.pages()[0], w, h);
+  std::vector<uint8_t> ten = pdf.image(pdf.pages()[1], w, h);
+  // "Page 10" reaches further right than "Page 9"; both sit in the band at the top.
+  const int band = 60;
+  const int r9 = rightmostInk(nine, w, 0, band), r10 = rightmostInk(ten, w, 0, band);
+  EXPECT_GT(r9, 0);
+  EXPECT_GT(r10, r9);
+  // The date at the bottom; the page itself moved down below the header.
+  EXPECT_GT(rightmostInk(nine, w, h - band, h), 0);
+  EXPECT_EQ(pdftest::pixel(nine, w, 200, 200 + band), 0xFF0000u);
+  // Without a header nothing is drawn there and the page is at the top.
+  rd::headFootText(rd::HeadFoot::Header).clear();
+  rd::headFootText(rd::HeadFoot::Footer).clear();
+  ASSERT_TRUE(rd::printPages({9}));
+  pdftest::Pdf plain = printed();
+  std::vector<uint8_t> img = plain.image(plain.pages()[0], w, h);
+  EXPECT_EQ(rightmostInk(img, w, 0, 100), -1);
+  EXPECT_EQ(pdftest::pixel(img, w, 160, 160), 0xFF0000u);
+}
+
+TEST_F(PrintReportTest, AReportUnderAConditionTakesOnlyThePagesThatMeetIt) {
+  rd::ReportSettings& r = rd::reportSettings();
+  r.fields = {fields_[1].id, fields_[0].id};
+  r.range = rd::PageRange::Where;
+  rd::printSettings().where = "name of self contains \"Nice\"";
+  const auto rows = rd::reportRows(main(), r);
+  ASSERT_EQ(rows.size(), 8u);
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i], (std::vector<std::string>{"Nice", "P" + std::to_string(5 + 5 * i)}));
+  // The whole background when no condition is asked; this page alone.
+  r.range = rd::PageRange::Background;
+  EXPECT_EQ(rd::reportRows(main(), r).size(), static_cast<size_t>(kPages));
+  r.range = rd::PageRange::ThisPage;
+  EXPECT_EQ(rd::reportRows(main(), r), (std::vector<std::vector<std::string>>{{"Paris", "P1"}}));
+
+  // Printed in columns and in groups, with the page number in the header.
+  r.range = rd::PageRange::Where;
+  rd::headFootText(rd::HeadFoot::Header) = std::string(1, rd::kPlacePage);
+  for (rd::PrintKind kind : {rd::PrintKind::Columns, rd::PrintKind::Groups}) {
+    r.kind = kind;
+    r.fieldNames = true;
+    std::filesystem::remove(path("out.pdf"));
+    ASSERT_TRUE(rd::printReport());
+    pdftest::Pdf pdf = printed();
+    ASSERT_TRUE(pdf.ok);
+    ASSERT_EQ(pdf.pages().size(), 1u);
+    int w = 0, h = 0;
+    std::vector<uint8_t> img = pdf.image(pdf.pages()[0], w, h);
+    EXPECT_GT(rightmostInk(img, w, 0, 60), 0) << "the header";
+    EXPECT_GT(rightmostInk(img, w, 60, 600), 0) << "the rows";
+    EXPECT_EQ(rightmostInk(img, w, 1800, h), -1) << "eight rows and no more";
+  }
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+TEST_F(PrintReportTest, CancelInThePrintingBoxStopsTheJobAndLeavesNoFile) {
+  char err[160] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
+  rd::PrintSettings all;
+  all.range = rd::PageRange::All;
+  EXPECT_FALSE(rd::printPages(rd::pagesOfRange(all)));
+  EXPECT_FALSE(std::filesystem::exists(path("out.pdf")));
+  EXPECT_EQ(countLog("Impossible d'imprimer"), 0) << "a cancelled job is no failure";
+  EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame));
+  // The reader goes on.
+  EXPECT_EQ(XDLLEXECUTE(0, "go to page 2"), 1);
+  pump();
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  ASSERT_TRUE(rd::printPages({2}));
+  EXPECT_EQ(printed().pages().size(), 1u);
+}
+
+TEST_F(PrintReportTest, AMissingOutputFolderFailsWithAMessage) {
+  writeProfile("[Printer]\r\nOutput=" + path("no/such/folder/out.pdf") + "\r\n");
+  EXPECT_FALSE(rd::printPages({1}));
+  EXPECT_EQ(boxes("Probl\xE8me d'impression"), 1);
+  EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame));
+  EXPECT_EQ(XDLLEXECUTE(0, "print"), 0) << "a script's print fails as a script error";
+}
+
+TEST_F(PrintReportTest, TheHeaderDialogInsertsPlaceholdersAndClears) {
+  char err[160] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press 2104\npress 2106\npress Close\n", err, sizeof err)) << err;
+  EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Header), 1);
+  EXPECT_EQ(rd::headFootText(rd::HeadFoot::Header), (std::string{rd::kPlacePage, rd::kPlaceDate}));
+  // Cancel keeps what was done but answers 0.
+  ASSERT_TRUE(PlatformLoadInputScript("press 2105\npress Cancel\n", err, sizeof err)) << err;
+  EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Header), 0);
+  EXPECT_EQ(rd::headFootText(rd::HeadFoot::Header), (std::string{rd::kPlacePage, rd::kPlaceDate, rd::kPlaceTime}));
+  ASSERT_TRUE(PlatformLoadInputScript("press C&lear\npress Close\n", err, sizeof err)) << err;
+  EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Footer), 1);
+  EXPECT_EQ(rd::headFootText(rd::HeadFoot::Footer), "");
+  EXPECT_EQ(countLog("no such item"), 0);
+}
+
+}  // namespace
