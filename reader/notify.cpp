@@ -16,6 +16,7 @@
 #include "reader/viewer_window.h"
 #include "reader/viewerstate.h"
 #include "render/display.h"
+#include "render/patterns.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "values/objref.h"
@@ -50,6 +51,14 @@ struct Call {
 DWORD commonTail(const Call& c) {
   ql::reader::Shell& s = ql::reader::shell();
   VIEWERREC* v = c.viewer;
+  // A page being printed draws into the printer whatever its window shows
+  // (hidden while the reader starts, smaller than the page, scrolled).
+  if (c.code == NOTE_BLIT && ql::render::printing()) {
+    auto* request = static_cast<IMDRAWREQUEST*>(c.argPtr());
+    CDBSTATUS st = 0;
+    if (request && request->hdc && request->lpfnDraw) request->lpfnDraw(&st, request);
+    return 1;
+  }
   if (s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return 0;
   switch (c.code) {
     case NOTE_REDRAW:
