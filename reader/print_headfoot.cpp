@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "reader/print_sheets.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
 
@@ -19,9 +20,6 @@ constexpr int kIdPage = 2104, kIdTime = 2105, kIdDate = 2106, kIdEditor = 2108, 
               kIdParagraph = 2103, kIdClear = 2109;
 constexpr WORD kMsgNoMemory = 4014;
 constexpr char kHeaderCaption[] = "Header", kFooterCaption[] = "Footer";
-// The type the sheet's header and footer are written in.
-constexpr int kPointSize = 10, kPointsPerInch = 72;
-constexpr char kFace[] = "Arial";
 
 std::array<std::string, 2> g_texts;
 // The editor's text and caret (an index into it).
@@ -53,22 +51,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
-}
-
-HFONT sheetFont(HDC printer) {
-  const int height = -kPointSize * std::max(1, GetDeviceCaps(printer, LOGPIXELSY)) / kPointsPerInch;
-  return CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, kFace);
-}
-
-int lineHeight(HDC printer) {
-  HFONT font = sheetFont(printer);
-  HGDIOBJ old = SelectObject(printer, font);
-  TEXTMETRIC tm{};
-  GetTextMetrics(printer, &tm);
-  SelectObject(printer, old);
-  DeleteObject(font);
-  return tm.tmHeight + tm.tmExternalLeading;
 }
 
 // The text the editor shows: placeholders by their names.
@@ -144,34 +126,36 @@ std::string expandHeadFoot(const std::string& text, int page, const std::string&
   return out;
 }
 
-int headFootBand(HDC printer, HeadFoot which) {
+int headFootBand(HeadFoot which) {
   const size_t n = linesOf(headFootText(which)).size();
   if (n == 0) return 0;
-  const int line = lineHeight(printer);
+  const int line = sheetLineHeight();
   // Half a line between the band and what the sheet shows.
   return static_cast<int>(n) * line + line / 2;
 }
 
-void drawHeadFoot(HDC printer, int page) {
+void drawHeadFoot(HDC dc, int page) {
   const PrinterMetrics& m = printerMetrics();
   const JobStamp& stamp = jobStamp();
-  HFONT font = sheetFont(printer);
-  HGDIOBJ old = SelectObject(printer, font);
-  SetBkMode(printer, TRANSPARENT);
-  SetTextColor(printer, RGB(0, 0, 0));
-  const int line = lineHeight(printer);
+  const int line = sheetLineHeight();
+  const int saved = beginSheetDrawing(dc);
+  HFONT font = createSheetFont();
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
   for (HeadFoot which : {HeadFoot::Header, HeadFoot::Footer}) {
     const std::vector<std::string> lines = linesOf(headFootText(which));
     if (lines.empty()) continue;
     int y = which == HeadFoot::Header ? 0 : m.vertRes - static_cast<int>(lines.size()) * line;
     for (const std::string& l : lines) {
       const std::string shown = expandHeadFoot(l, page, stamp.date, stamp.time);
-      TextOut(printer, 0, y, shown.c_str(), static_cast<int>(shown.size()));
+      TextOut(dc, 0, y, shown.c_str(), static_cast<int>(shown.size()));
       y += line;
     }
   }
-  SelectObject(printer, old);
+  SelectObject(dc, old);
   DeleteObject(font);
+  RestoreDC(dc, saved);
 }
 
 void installHeadFootEditor() { setClassProcedure(ClassKind::HeadEdit, HEADFOOTWNDPROC); }

@@ -26,9 +26,10 @@ std::string& headFootText(HeadFoot which);
 std::string expandHeadFoot(const std::string& text, int page, const std::string& date, const std::string& time);
 // The height the text takes at the top (header) or bottom (footer) of a
 // sheet, in printer pixels; 0 when it is empty.
-int headFootBand(HDC printer, HeadFoot which);
-// Draws the header and footer of the sheet of that page number.
-void drawHeadFoot(HDC printer, int page);
+int headFootBand(HeadFoot which);
+// Draws the header and footer of the sheet of that page number, in sheet
+// pixels (the context maps them: see print_sheets.h).
+void drawHeadFoot(HDC dc, int page);
 
 // Shows the Header/Footer dialog for one of them: 1 after Close, 0 after
 // Cancel (the edits stay made) or when it cannot open.

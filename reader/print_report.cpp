@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "reader/print_headfoot.h"
+#include "reader/print_sheets.h"
 #include "reader/shell.h"
 #include "render/display.h"
 #include "render/propids.h"
@@ -25,8 +26,6 @@ namespace {
 ReportSettings g_report;
 PrintKind g_kind = PrintKind::Pages;
 
-constexpr int kPointSize = 10, kPointsPerInch = 72;
-constexpr char kFace[] = "Arial";
 constexpr size_t kNameChars = 64;
 
 void collect(const std::vector<IMDRAWOBJECT>& objects, BYTE* base, std::vector<BYTE*>* out) {
@@ -68,32 +67,19 @@ struct Layout {
   int label = 0;                // width of a group's labels
 };
 
-class ReportSheets {
+class ReportSheets : public SheetSource {
  public:
   ReportSheets(const ReportSettings& settings, std::vector<std::string> names, std::vector<int> widthsTwips,
                std::vector<std::vector<std::string>> rows)
       : s_(settings), names_(std::move(names)), widthsTwips_(std::move(widthsTwips)), rows_(std::move(rows)) {}
 
-  // Lays the rows on sheets for this printer; the number of sheets.
-  size_t lay(HDC printer) {
+  size_t lay() override {
     const PrinterMetrics& m = printerMetrics();
-    RECT area{0, 0, static_cast<int16_t>(m.horzRes), static_cast<int16_t>(m.vertRes)};
-    if (s_.customMargins) {
-      area.left = static_cast<int16_t>(twipsToPixels(s_.marginLeft, m.dpiX));
-      area.right = static_cast<int16_t>(m.horzRes - twipsToPixels(s_.marginRight, m.dpiX));
-      area.top = static_cast<int16_t>(twipsToPixels(s_.marginTop, m.dpiY));
-      area.bottom = static_cast<int16_t>(m.vertRes - twipsToPixels(s_.marginBottom, m.dpiY));
-    }
-    area.top = static_cast<int16_t>(area.top + headFootBand(printer, HeadFoot::Header));
-    area.bottom = static_cast<int16_t>(area.bottom - headFootBand(printer, HeadFoot::Footer));
-    l_.area = area;
-    withFont(printer, [&] {
-      TEXTMETRIC tm{};
-      GetTextMetrics(printer, &tm);
-      l_.line = std::max(1, static_cast<int>(tm.tmHeight + tm.tmExternalLeading));
-      for (const std::string& n : names_)
-        l_.label = std::max(l_.label, static_cast<int>(LOWORD(GetTextExtent(printer, n.c_str(), static_cast<int>(n.size()))) + l_.line));
-    });
+    const Margins custom{s_.marginLeft, s_.marginRight, s_.marginTop, s_.marginBottom};
+    l_.area = sheetArea(s_.customMargins ? &custom : nullptr);
+    const RECT area = l_.area;
+    l_.line = sheetLineHeight();
+    for (const std::string& n : names_) l_.label = std::max(l_.label, sheetTextWidth(n) + l_.line);
     l_.gutterX = twipsToPixels(s_.gutterWidth, m.dpiX);
     l_.gutterY = twipsToPixels(s_.gutterHeight, m.dpiY);
     // Columns at their fields' widths, narrowed together to fit.
@@ -120,10 +106,14 @@ class ReportSheets {
     return starts_.size();
   }
 
-  void paint(HDC printer, size_t sheet) {
+  bool paint(HDC printer, size_t sheet) override {
+    if (sheet >= starts_.size()) return false;
     const size_t first = starts_[sheet];
     const size_t end = sheet + 1 < starts_.size() ? starts_[sheet + 1] : rows_.size();
-    withFont(printer, [&] {
+    const int saved = beginSheetDrawing(printer);
+    HFONT font = createSheetFont();
+    HGDIOBJ old = SelectObject(printer, font);
+    {
       SetBkMode(printer, TRANSPARENT);
       SetTextColor(printer, RGB(0, 0, 0));
       int y = l_.area.top;
@@ -145,22 +135,16 @@ class ReportSheets {
           y += h;
         }
       }
-    });
+    }
+    SelectObject(printer, old);
+    DeleteObject(font);
+    RestoreDC(printer, saved);
+    drawHeadFoot(printer, static_cast<int>(sheet) + 1);
+    return true;
   }
 
  private:
   bool columns() const { return s_.kind != PrintKind::Groups; }
-
-  template <typename F>
-  void withFont(HDC printer, F body) {
-    const int height = -kPointSize * std::max(1, GetDeviceCaps(printer, LOGPIXELSY)) / kPointsPerInch;
-    HFONT font = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, kFace);
-    HGDIOBJ old = SelectObject(printer, font);
-    body();
-    SelectObject(printer, old);
-    DeleteObject(font);
-  }
 
   // Rows in columns: the tallest cell (one line when clipped), and a gutter.
   // Groups: one line a field, and a gutter.
@@ -265,26 +249,22 @@ std::vector<std::vector<std::string>> reportRows(VIEWERREC* viewer, const Report
   return rows;
 }
 
-bool printReport() {
-  VIEWERREC* v = printViewer();
-  if (!v) return false;
+std::unique_ptr<SheetSource> reportSheets(VIEWERREC* viewer) {
+  if (!viewer) return nullptr;
   std::vector<std::string> names;
   std::vector<int> widths;
-  const std::vector<ReportField> all = reportFields(v);
+  const std::vector<ReportField> all = reportFields(viewer);
   for (DWORD id : g_report.fields)
     for (const ReportField& f : all)
       if (f.id == id) names.push_back(f.name), widths.push_back(f.bounds.right - f.bounds.left);
-  std::vector<std::vector<std::string>> rows = reportRows(v, g_report);
-  if (rows.empty()) return false;
-  ReportSheets sheets(g_report, std::move(names), std::move(widths), std::move(rows));
-  HDC measure = printerContext(true);
-  if (!measure) return false;
-  const size_t count = sheets.lay(measure);
-  return runPrintJob(count, [&](HDC printer, size_t i) {
-    sheets.paint(printer, i);
-    drawHeadFoot(printer, static_cast<int>(i) + 1);
-    return true;
-  });
+  std::vector<std::vector<std::string>> rows = reportRows(viewer, g_report);
+  if (rows.empty()) return nullptr;
+  return std::make_unique<ReportSheets>(g_report, std::move(names), std::move(widths), std::move(rows));
+}
+
+bool printReport() {
+  auto sheets = reportSheets(printViewer());
+  return sheets && printSheets(*sheets);
 }
 
 }  // namespace ql::reader

@@ -9,10 +9,12 @@
 // prints nothing when the list is empty or its range takes no page.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/types.h"
+#include "reader/print_sheets.h"
 #include "reader/printer.h"
 
 namespace ql::reader {
@@ -50,7 +52,9 @@ std::string recordFieldText(DWORD id);
 // list's fields, read page by page. Empty when nothing is to print (4034
 // shown for a condition that no page meets).
 std::vector<std::vector<std::string>> reportRows(VIEWERREC* viewer, const ReportSettings& settings);
-// Prints the report; false when nothing printed or the job failed.
+// The report's sheets (null when nothing is to print), and its printing;
+// false when nothing printed or the job failed.
+std::unique_ptr<SheetSource> reportSheets(VIEWERREC* viewer);
 bool printReport();
 
 }  // namespace ql::reader

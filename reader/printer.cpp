@@ -50,31 +50,7 @@ HWND g_printingDialog = 0;
 bool g_abort = false;
 JobStamp g_stamp;
 
-// The date and time that the job's headers and footers show, taken while
-// scripts may still run (the frames are disabled during the job).
-void stampJob() {
-  g_stamp.date = evaluateText("sysdate", kLineChars).value_or("");
-  g_stamp.time = evaluateText("systime", kLineChars).value_or("");
-}
 
-// Paints the page shown into a bitmap of the printer's resolution, then
-// copies it onto the sheet.
-void paintAsBitmap(HDC printer, VIEWERREC* v, int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  HDC memory = CreateCompatibleDC(printer);
-  HBITMAP bitmap = memory ? CreateCompatibleBitmap(printer, w, h) : 0;
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    PatBlt(memory, 0, 0, w, h, WHITENESS);
-    CDBSTATUS st = 0;
-    CDBPAINTCLIENT(&st, v->hClient, nullptr, memory, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
-    SetStretchBltMode(printer, COLORONCOLOR);
-    StretchBlt(printer, 0, 0, w, h, memory, 0, 0, w, h, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  if (memory) DeleteDC(memory);
-}
 
 std::string profileString(const char* section, const char* key, int size = kLineChars + 1) {
   std::string buf(static_cast<size_t>(size), '\0');
@@ -391,77 +367,30 @@ bool runPrintJob(size_t sheets, const SheetPainter& paint) {
 
 const JobStamp& jobStamp() { return g_stamp; }
 
-RECT sheetArea(HDC printer, bool customMargins) {
+// The date and time that headers and footers show, taken while scripts may
+// still run (the frames are disabled during the job).
+void stampJob() {
+  g_stamp.date = evaluateText("sysdate", kLineChars).value_or("");
+  g_stamp.time = evaluateText("systime", kLineChars).value_or("");
+}
+
+RECT sheetArea(const Margins* margins) {
   const PrinterMetrics& m = printerMetrics();
   RECT r{0, 0, static_cast<int16_t>(m.horzRes), static_cast<int16_t>(m.vertRes)};
-  if (customMargins) {
-    r.left = static_cast<int16_t>(r.left + twipsToPixels(g_settings.marginLeft, m.dpiX));
-    r.right = static_cast<int16_t>(r.right - twipsToPixels(g_settings.marginRight, m.dpiX));
-    r.top = static_cast<int16_t>(r.top + twipsToPixels(g_settings.marginTop, m.dpiY));
-    r.bottom = static_cast<int16_t>(r.bottom - twipsToPixels(g_settings.marginBottom, m.dpiY));
+  if (margins) {
+    r.left = static_cast<int16_t>(r.left + twipsToPixels(margins->left, m.dpiX));
+    r.right = static_cast<int16_t>(r.right - twipsToPixels(margins->right, m.dpiX));
+    r.top = static_cast<int16_t>(r.top + twipsToPixels(margins->top, m.dpiY));
+    r.bottom = static_cast<int16_t>(r.bottom - twipsToPixels(margins->bottom, m.dpiY));
   }
-  r.top = static_cast<int16_t>(r.top + headFootBand(printer, HeadFoot::Header));
-  r.bottom = static_cast<int16_t>(r.bottom - headFootBand(printer, HeadFoot::Footer));
+  r.top = static_cast<int16_t>(r.top + headFootBand(HeadFoot::Header));
+  r.bottom = static_cast<int16_t>(r.bottom - headFootBand(HeadFoot::Footer));
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
 }
 
 int twipsToPixels(int twips, int dpi) { return static_cast<int>(static_cast<int32_t>(twips) * dpi / kTwipsPerInch); }
-
-namespace {
-
-// Paints the viewer's page shown into the printer context: at its own size
-// from the area's corner, or scaled (keeping its shape) to fill the area.
-void paintShownPage(HDC printer, VIEWERREC* v, const RECT& area, bool scaled) {
-  const Shell& s = shell();
-  const int w = v->szPagePixels.cx ? g_metrics.dpiX * v->szPagePixels.cx / std::max(1, s.cxLogPixels) : 0;
-  const int h = v->szPagePixels.cy ? g_metrics.dpiY * v->szPagePixels.cy / std::max(1, s.cyLogPixels) : 0;
-  int sw = w, sh = h;
-  if (scaled && w > 0 && h > 0) {
-    const int aw = area.right - area.left, ah = area.bottom - area.top;
-    // The smaller of the two ratios, compared without division.
-    if (static_cast<int64_t>(aw) * h <= static_cast<int64_t>(ah) * w) {
-      sw = aw;
-      sh = static_cast<int>(static_cast<int64_t>(h) * aw / w);
-    } else {
-      sh = ah;
-      sw = static_cast<int>(static_cast<int64_t>(w) * ah / h);
-    }
-  }
-  const int saved = SaveDC(printer);
-  SetMapMode(printer, MM_ANISOTROPIC);
-  SetWindowExt(printer, std::max(1, w), std::max(1, h));
-  SetViewportExt(printer, std::max(1, sw), std::max(1, sh));
-  SetViewportOrg(printer, area.left, area.top);
-  CDBSTATUS pst = 0;
-  if (g_settings.asBitmap) paintAsBitmap(printer, v, w, h);
-  else CDBPAINTCLIENT(&pst, v->hClient, nullptr, printer, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
-  if (g_settings.borders) {
-    MoveTo(printer, 0, 0);
-    LineTo(printer, w - 1, 0);
-    LineTo(printer, w - 1, h - 1);
-    LineTo(printer, 0, h - 1);
-    LineTo(printer, 0, 0);
-  }
-  RestoreDC(printer, saved);
-}
-
-}  // namespace
-
-bool printPages(const std::vector<int>& pages) {
-  VIEWERREC* v = printViewer();
-  if (!v || pages.empty()) return false;
-  ViewedPages shown(v);
-  return runPrintJob(pages.size(), [&](HDC printer, size_t i) {
-    if (!shown.view(pages[i])) return false;
-    const bool scaled = g_settings.scaling != Scaling::ActualSize;
-    const RECT area = sheetArea(printer, g_settings.scaling == Scaling::FitCustomMargins);
-    paintShownPage(printer, v, area, scaled);
-    drawHeadFoot(printer, pages[i]);
-    return true;
-  });
-}
 
 }  // namespace ql::reader
 

@@ -81,7 +81,12 @@ struct PrintSettings {
   int marginLeft = 720, marginRight = 720, marginTop = 720, marginBottom = 720;  // page units
   bool asBitmap = false;
   bool borders = false;
+  int arrangement = 0;        // index of kArrangements: pages per sheet
+  bool centimetres = false;   // the unit margins are shown and typed in
 };
+// The layouts of the arrangement list: how many pages share a sheet.
+constexpr int kArrangements[] = {1, 2, 4};
+int pagesPerSheet(const PrintSettings& settings);
 PrintSettings& printSettings();
 
 constexpr size_t kWhereChars = 256;
@@ -95,10 +100,6 @@ bool conditionCompiles(const std::string& condition);
 
 // The page numbers (1-based) a range takes of the current viewer's book.
 std::vector<int> pagesOfRange(const PrintSettings& settings);
-// Prints the pages; false when the job could not start or failed (its
-// message shown) or was cancelled.
-bool printPages(const std::vector<int>& pages);
-
 // One sheet of a job: draws sheet `sheet` (from 0) into the printer
 // context between its StartPage and EndPage; false fails the job.
 using SheetPainter = std::function<bool(HDC printer, size_t sheet)>;
@@ -114,12 +115,17 @@ struct JobStamp {
   std::string date, time;
 };
 const JobStamp& jobStamp();
+// Takes the date and time for the job about to run (or the preview).
+void stampJob();
 
 int twipsToPixels(int twips, int dpi);
 // The part of the sheet that the page or report takes, in printer pixels:
-// the printable area, less the custom margins when asked, less the bands
-// of the header and footer.
-RECT sheetArea(HDC printer, bool customMargins);
+// the printable area, less the margins given (page units) when asked, less
+// the bands of the header and footer.
+struct Margins {
+  int left = 0, right = 0, top = 0, bottom = 0;  // page units
+};
+RECT sheetArea(const Margins* margins);
 
 // Installs the print built-ins of scripts.
 void installPrintCommands();

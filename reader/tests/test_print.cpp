@@ -7,6 +7,7 @@
 
 #include "platform/tests/pdf_reader.h"
 #include "reader/libtext.h"
+#include "reader/print_sheets.h"
 #include "reader/printer.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "reader/libtext.h"
 #include "reader/print_headfoot.h"
 #include "reader/print_report.h"
+#include "reader/print_sheets.h"
 #include "reader/printer.h"
 #include "reader/tests/reader_fixture.h"
 #include "render/display.h"

@@ -1,0 +1,263 @@
+// The print preview window: a child of the main viewer's client window that
+// covers it, painting one sheet centred and scaled to fit, through the same
+// sheet source a job prints (the sheet map takes the printer's pixels to
+// the window's). The store's notifications for the main client come here
+// while the preview is open (PREVIEWNOTIFYPROC); the status bar's window
+// runs FONTSTATUSWNDPROC over its own procedure meanwhile.
+#include "reader/print_preview.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "reader/print_dialogs.h"
+#include "reader/print_report.h"
+#include "reader/print_sheets.h"
+#include "reader/printer.h"
+#include "reader/shell.h"
+#include "reader/statusbar.h"
+#include "reader/textdlg.h"
+
+namespace ql::reader {
+namespace {
+
+constexpr char kClassName[] = "QLNPrintPreview";
+constexpr char kSheetText[] = "Page imprim\xE9" "e %d";
+constexpr WORD kStrFirstMeasure = 5506;
+constexpr unsigned kLastMeasure = 8;
+constexpr WORD kNoteRepaint = 44, kNoteRenumber = 47;
+constexpr int kGap = 8;  // window pixels around the sheet
+constexpr COLORREF kShade = RGB(128, 128, 128);
+
+struct Preview {
+  HWND window = 0;
+  std::unique_ptr<SheetSource> source;
+  size_t sheet = 0, count = 0;
+  bool painting = false;
+  bool blocked = false;
+  int pageStep = 0;         // the store's page-step notices while painting
+  RECT sheetPixels{};       // where the sheet lies in the window
+  HWND status = 0;
+  LONG statusProc = 0;      // the status bar's own procedure
+};
+Preview g_p;
+bool g_registered = false;
+
+void showStatus() {
+  VIEWERREC* m = shell().lpMainViewer;
+  if (!m) return;
+  char text[64];
+  std::snprintf(text, sizeof text, kSheetText, static_cast<int>(g_p.sheet + 1));
+  STATUSBARSETTEXT(m, text, 0);
+}
+
+// The sheet's place in the window: the physical page fitted inside the
+// client less a gap, centred.
+RECT sheetPlace(HWND w) {
+  const PrinterMetrics& m = printerMetrics();
+  RECT c;
+  GetClientRect(w, &c);
+  const int aw = std::max(1, c.right - c.left - 2 * kGap), ah = std::max(1, c.bottom - c.top - 2 * kGap);
+  const int pw = std::max(1, m.physicalX ? m.physicalX : m.horzRes), ph = std::max(1, m.physicalY ? m.physicalY : m.vertRes);
+  int sw = aw, sh = static_cast<int>(static_cast<int64_t>(ph) * aw / pw);
+  if (sh > ah) sh = ah, sw = static_cast<int>(static_cast<int64_t>(pw) * ah / ph);
+  RECT r{0, 0, static_cast<int16_t>(sw), static_cast<int16_t>(sh)};
+  OffsetRect(&r, (c.right - c.left - sw) / 2, (c.bottom - c.top - sh) / 2);
+  return r;
+}
+
+void paint(HWND w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  RECT c;
+  GetClientRect(w, &c);
+  HBRUSH shade = CreateSolidBrush(kShade);
+  FillRect(dc, &c, shade);
+  DeleteObject(shade);
+  const RECT r = sheetPlace(w);
+  g_p.sheetPixels = r;
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  MoveTo(dc, r.left, r.top);
+  LineTo(dc, r.right - 1, r.top);
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  LineTo(dc, r.left, r.bottom - 1);
+  LineTo(dc, r.left, r.top);
+  if (g_p.source && g_p.sheet < g_p.count) {
+    const PrinterMetrics& m = printerMetrics();
+    SheetMap& map = sheetMap();
+    map.num = r.right - r.left;
+    map.den = std::max(1, m.physicalX ? m.physicalX : m.horzRes);
+    map.originX = r.left + map.scale(m.offsetX);
+    map.originY = r.top + map.scale(m.offsetY);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    g_p.painting = true;
+    g_p.source->paint(dc, g_p.sheet);
+    g_p.painting = false;
+    RestoreDC(dc, saved);
+    map = SheetMap{};
+  }
+  EndPaint(w, &ps);
+}
+
+LRESULT previewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: paint(w); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
+    case WM_LBUTTONDOWN: SetFocus(w); return 0;
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_NEXT: case VK_RIGHT: case VK_DOWN: previewShowSheet(g_p.sheet + 1); return 0;
+        case VK_PRIOR: case VK_LEFT: case VK_UP: previewShowSheet(g_p.sheet ? g_p.sheet - 1 : 0); return 0;
+        case VK_HOME: previewShowSheet(0); return 0;
+        case VK_END: previewShowSheet(g_p.count ? g_p.count - 1 : 0); return 0;
+        case VK_ESCAPE: closePreview(); return 0;
+        default: return 0;
+      }
+    default: return DefWindowProc(w, message, wParam, lParam);
+  }
+}
+
+bool registerClass() {
+  if (g_registered) return true;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = previewProc;
+  wc.hInstance = shell().hInstApp;
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.lpszClassName = kClassName;
+  g_registered = RegisterClass(&wc) != 0;
+  return g_registered;
+}
+
+// The sheets of the print kind with the current settings.
+std::unique_ptr<SheetSource> buildSource() {
+  VIEWERREC* v = printViewer();
+  if (!v || !printerContext(false)) return nullptr;
+  if (printKind() == PrintKind::Pages) {
+    std::vector<int> pages = pagesOfRange(printSettings());
+    if (pages.empty()) return nullptr;
+    return pageSheets(v, std::move(pages));
+  }
+  return reportSheets(v);
+}
+
+}  // namespace
+
+bool openPreview() {
+  g_p.source.reset();  // the pages it showed come back first
+  std::unique_ptr<SheetSource> source = buildSource();
+  const size_t count = source ? source->lay() : 0;
+  if (!count) {
+    closePreview();
+    return false;
+  }
+  stampJob();
+  g_p.source = std::move(source);
+  g_p.count = count;
+  g_p.sheet = 0;
+  VIEWERREC* m = shell().lpMainViewer;
+  if (!g_p.window) {
+    if (!m || !m->hwndClient || !registerClass()) {
+      g_p.source.reset();
+      return false;
+    }
+    BOOKSETPREVIEW(TRUE);
+    RECT c;
+    GetClientRect(m->hwndClient, &c);
+    g_p.window = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, c.right - c.left, c.bottom - c.top,
+                              m->hwndClient, 0, shell().hInstApp, nullptr);
+    if (!g_p.window) {
+      closePreview();
+      return false;
+    }
+    if (m->hwndStatus && IsWindow(m->hwndStatus)) {
+      g_p.status = m->hwndStatus;
+      g_p.statusProc = SetWindowLong(g_p.status, GWL_WNDPROC, PlatformProcToLong(FONTSTATUSWNDPROC));
+    }
+  }
+  SetFocus(g_p.window);
+  InvalidateRect(g_p.window, nullptr, TRUE);
+  showStatus();
+  return true;
+}
+
+void closePreview() {
+  if (g_p.status && IsWindow(g_p.status) && g_p.statusProc) SetWindowLong(g_p.status, GWL_WNDPROC, g_p.statusProc);
+  HWND w = g_p.window;
+  g_p = Preview{};
+  if (w && IsWindow(w)) DestroyWindow(w);
+  if (w) {
+    BOOKSETPREVIEW(FALSE);
+    if (VIEWERREC* m = shell().lpMainViewer) STATUSBARSETTEXT(m, nullptr, 0);
+  }
+  releasePrinterContext();
+}
+
+bool previewOpen() { return g_p.window != 0; }
+size_t previewSheet() { return g_p.sheet; }
+size_t previewSheets() { return g_p.count; }
+HWND previewWindow() { return g_p.window; }
+
+void previewShowSheet(size_t sheet) {
+  if (!g_p.count) return;
+  const size_t next = std::min(sheet, g_p.count - 1);
+  if (next == g_p.sheet) return;
+  g_p.sheet = next;
+  InvalidateRect(g_p.window, nullptr, TRUE);
+  showStatus();
+}
+
+std::string previewMeasureText(unsigned index, int pageUnits, bool centimetres) {
+  char name[64] = {};
+  APPLOADSTRING(static_cast<WORD>(kStrFirstMeasure + std::min(index, kLastMeasure)), name, sizeof name);
+  return name + marginText(pageUnits, centimetres);
+}
+
+int previewDistance(int position, int start, int end, int pageUnits, bool fromEnd) {
+  if (position < start || position > end || end <= start) return 0;
+  const int pixels = fromEnd ? end - position : position - start;
+  return static_cast<int>(static_cast<int64_t>(pixels) * pageUnits / (end - start));
+}
+
+}  // namespace ql::reader
+
+using namespace ql::reader;
+
+extern "C" {
+
+DWORD PREVIEWNOTIFYPROC(WORD code, WORD wParam, DWORD) {
+  if (g_p.blocked) return 0;
+  if (code == kNoteRepaint) {
+    if (g_p.window && IsWindowVisible(g_p.window) && !IsIconic(GetParent(g_p.window)))
+      InvalidateRect(g_p.window, nullptr, TRUE);
+    return static_cast<DWORD>(-1);
+  }
+  if (code == kNoteRenumber && g_p.painting) {
+    g_p.pageStep += wParam == 1 ? 1 : -1;
+    return 1;
+  }
+  return 1;
+}
+
+LRESULT FONTSTATUSWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDBLCLK && previewOpen()) {
+    const bool pages = printKind() == PrintKind::Pages;
+    g_p.blocked = true;
+    const int r = pages ? runPrintPagesDialog(0) : runPrintReportDialog(0);
+    g_p.blocked = false;
+    if (r == kDlgResultPreview) {
+      openPreview();
+    } else if (r == kDlgResultPrint) {
+      closePreview();
+      if (pages) printPages(pagesOfRange(printSettings()));
+      else printReport();
+    }
+    return 0;
+  }
+  const LONG own = g_p.statusProc;
+  return own ? CallWindowProc(PlatformLongToProc(own), hwnd, message, wParam, lParam)
+             : DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // extern "C"
