@@ -11,6 +11,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
@@ -208,6 +209,10 @@ DWORD VORLANNOTIFYPROC(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* param) {
   if (!frame) return 1;
   VIEWERREC* viewer = VIEWERFROMWINDOW(frame);
   if (!viewer) return 0;
+  // While the print preview shows, the main client's notices are its own
+  // (the pages its sheets draw are printed, and go the printing way).
+  if (ql::reader::previewOpen() && viewer == ql::reader::shell().lpMainViewer && !ql::render::printing())
+    return PREVIEWNOTIFYPROC(code, w1, param->dwArg);
   Call c{code, w1, w2, param, frame, viewer};
   for (const Handler& h : kHandlers)
     if (h.code == code) return h.run(c);

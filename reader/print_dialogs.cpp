@@ -25,7 +25,8 @@ constexpr int kIdActual = 2750, kIdFitPrinter = 2751, kIdFitCustom = 2752, kIdBi
 constexpr int kIdMargins[] = {2753, 2754, 2755, 2756};
 constexpr int kIdUnits = 2761;
 constexpr char kDevicePrefix[] = "Device: ";
-// Thousandths of a unit in a page unit: inches 100/144, centimetres 254/144.
+// Thousandths of a unit in a page unit: inches 100/144, centimetres 254/144
+// (1440 page units are an inch, 1000 thousandths).
 constexpr long kPerInch = 100, kPerCentimetre = 254, kPageUnitsPer = 144;
 
 struct RangeButton {
@@ -140,7 +141,7 @@ int pagesPerSheet(const PrintSettings& settings) {
 
 std::string marginText(int pageUnits, bool centimetres) {
   const long per = centimetres ? kPerCentimetre : kPerInch;
-  const long thousandths = std::labs(static_cast<long>(pageUnits)) * per * 10 / kPageUnitsPer;
+  const long thousandths = std::labs(static_cast<long>(pageUnits)) * per / kPageUnitsPer;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%ld.%03ld", pageUnits < 0 ? "-" : "", thousandths / 1000, thousandths % 1000);
   return buf;
@@ -231,7 +232,7 @@ using namespace ql::reader;
 
 extern "C" {
 
-BOOL PRINTPAGEDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
+BOOL PRINTPAGEDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: initPrintPages(d); return TRUE;
     case WM_COMMAND:
@@ -250,7 +251,7 @@ BOOL PRINTPAGEDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
           return TRUE;
         case kIdWhere:
           // Typing a condition chooses the pages it takes.
-          if (HIWORD(wParam) == EN_CHANGE && !dialogItemText(d, kIdWhere).empty()) showRange(d, PageRange::Where);
+          if (HIWORD(lParam) == EN_CHANGE && !dialogItemText(d, kIdWhere).empty()) showRange(d, PageRange::Where);
           return TRUE;
         case kIdWhereRange:
           SetFocus(GetDlgItem(d, kIdWhere));
@@ -262,7 +263,7 @@ BOOL PRINTPAGEDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-BOOL PRINTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
+BOOL PRINTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: initPrintOptions(d); return TRUE;
     case WM_COMMAND:
@@ -271,7 +272,7 @@ BOOL PRINTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
         case kIdFitPrinter:
         case kIdFitCustom: enableMarginEdits(d, IsDlgButtonChecked(d, kIdFitCustom) != 0); return TRUE;
         case kIdUnits:
-          if (HIWORD(wParam) == CBN_SELCHANGE) marginUnitsChanged(d);
+          if (HIWORD(lParam) == CBN_SELCHANGE) marginUnitsChanged(d);
           return TRUE;
         case IDOK:
           if (acceptPrintOptions(d)) EndDialog(d, 1);

@@ -1,9 +1,10 @@
-// The print preview window: a child of the main viewer's client window that
-// covers it, painting one sheet centred and scaled to fit, through the same
-// sheet source a job prints (the sheet map takes the printer's pixels to
-// the window's). The store's notifications for the main client come here
-// while the preview is open (PREVIEWNOTIFYPROC); the status bar's window
-// runs FONTSTATUSWNDPROC over its own procedure meanwhile.
+// The print preview window: a child of the main frame in the place of its
+// client window (hidden meanwhile), painting one sheet centred and scaled to
+// fit, through the same sheet source a job prints (the sheet map takes the
+// printer's pixels to the window's). The store's notifications for the
+// main client come here while the preview is open (PREVIEWNOTIFYPROC), and
+// are let go while a sheet paints (its pages are viewed in the client); the
+// status bar's window runs FONTSTATUSWNDPROC over its own procedure.
 #include "reader/print_preview.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ struct Preview {
   RECT sheetPixels{};       // where the sheet lies in the window
   HWND status = 0;
   LONG statusProc = 0;      // the status bar's own procedure
+  bool shownStatus = false; // the bar was hidden and shows for the preview
 };
 Preview g_p;
 bool g_registered = false;
@@ -92,7 +94,9 @@ void paint(HWND w) {
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     g_p.painting = true;
+    g_p.blocked = true;
     g_p.source->paint(dc, g_p.sheet);
+    g_p.blocked = false;
     g_p.painting = false;
     RestoreDC(dc, saved);
     map = SheetMap{};
@@ -165,12 +169,16 @@ bool openPreview() {
     BOOKSETPREVIEW(TRUE);
     RECT c;
     GetClientRect(m->hwndClient, &c);
-    g_p.window = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, c.right - c.left, c.bottom - c.top,
-                              m->hwndClient, 0, shell().hInstApp, nullptr);
+    POINT at{0, 0};
+    MapWindowPoints(m->hwndClient, m->hwndFrame, &at, 1);
+    ShowWindow(m->hwndClient, SW_HIDE);
+    g_p.window = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, at.x, at.y, c.right - c.left, c.bottom - c.top,
+                              m->hwndFrame, 0, shell().hInstApp, nullptr);
     if (!g_p.window) {
       closePreview();
       return false;
     }
+    if (!STATUSBARISSHOWN(m)) g_p.shownStatus = STATUSBARSHOW(m, TRUE, TRUE) != FALSE;
     if (m->hwndStatus && IsWindow(m->hwndStatus)) {
       g_p.status = m->hwndStatus;
       g_p.statusProc = SetWindowLong(g_p.status, GWL_WNDPROC, PlatformProcToLong(FONTSTATUSWNDPROC));
@@ -185,11 +193,16 @@ bool openPreview() {
 void closePreview() {
   if (g_p.status && IsWindow(g_p.status) && g_p.statusProc) SetWindowLong(g_p.status, GWL_WNDPROC, g_p.statusProc);
   HWND w = g_p.window;
+  const bool hideStatus = g_p.shownStatus;
   g_p = Preview{};
   if (w && IsWindow(w)) DestroyWindow(w);
   if (w) {
     BOOKSETPREVIEW(FALSE);
-    if (VIEWERREC* m = shell().lpMainViewer) STATUSBARSETTEXT(m, nullptr, 0);
+    if (VIEWERREC* m = shell().lpMainViewer) {
+      if (m->hwndClient) ShowWindow(m->hwndClient, SW_SHOW);
+      STATUSBARSETTEXT(m, nullptr, 0);
+      if (hideStatus) STATUSBARSHOW(m, FALSE, TRUE);
+    }
   }
   releasePrinterContext();
 }
@@ -198,6 +211,7 @@ bool previewOpen() { return g_p.window != 0; }
 size_t previewSheet() { return g_p.sheet; }
 size_t previewSheets() { return g_p.count; }
 HWND previewWindow() { return g_p.window; }
+bool previewTakes(HWND hwnd) { return g_p.window && hwnd == g_p.window; }
 
 void previewShowSheet(size_t sheet) {
   if (!g_p.count) return;

@@ -26,8 +26,10 @@ size_t previewSheet();
 size_t previewSheets();
 // Shows another sheet (clamped to the sheets there are).
 void previewShowSheet(size_t sheet);
-// The preview's window, 0 when none.
+// The preview's window, 0 when none; whether a message for `hwnd` is the
+// preview's own.
 HWND previewWindow();
+bool previewTakes(HWND hwnd);
 
 // The status text of a measure dragged on the sheet (index 0 top margin .. 8
 // field width; above 8 taken as 8) at a distance in page units.

@@ -249,7 +249,7 @@ using namespace ql::reader;
 
 extern "C" {
 
-BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
+BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       if (!initReport(d)) EndDialog(d, kDlgResultCancel);
@@ -265,10 +265,10 @@ BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
           showLists(d);
           return TRUE;
         case kIdAvailable:
-          if (HIWORD(wParam) == LBN_DBLCLK) move(d, kIdAvailable, &g_dlg.available, &g_dlg.printed);
+          if (HIWORD(lParam) == LBN_DBLCLK) move(d, kIdAvailable, &g_dlg.available, &g_dlg.printed);
           return TRUE;
         case kIdPrintList:
-          if (HIWORD(wParam) == LBN_DBLCLK) move(d, kIdPrintList, &g_dlg.printed, &g_dlg.available);
+          if (HIWORD(lParam) == LBN_DBLCLK) move(d, kIdPrintList, &g_dlg.printed, &g_dlg.available);
           return TRUE;
         case kIdColumns: showStyle(d, PrintKind::Columns); return TRUE;
         case kIdGroups: showStyle(d, PrintKind::Groups); return TRUE;
@@ -277,7 +277,7 @@ BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
           SendDlgItemMessage(d, kIdWhere, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
           return TRUE;
         case kIdWhere:
-          if (HIWORD(wParam) == EN_CHANGE && !dialogItemText(d, kIdWhere).empty())
+          if (HIWORD(lParam) == EN_CHANGE && !dialogItemText(d, kIdWhere).empty())
             CheckRadioButton(d, kIdThisPage, kIdBackground, kIdWhereRange);
           return TRUE;
         case kIdDefineWhere:
@@ -304,7 +304,7 @@ BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-BOOL REPORTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
+BOOL REPORTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: initReportOptions(d); return TRUE;
     case WM_COMMAND:
@@ -312,7 +312,7 @@ BOOL REPORTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
         case kIdFitPrinter:
         case kIdFitCustom: enableMarginEdits(d, IsDlgButtonChecked(d, kIdFitCustom) != 0); return TRUE;
         case kIdUnits:
-          if (HIWORD(wParam) == CBN_SELCHANGE) marginUnitsChanged(d);
+          if (HIWORD(lParam) == CBN_SELCHANGE) marginUnitsChanged(d);
           return TRUE;
         case IDOK:
           if (acceptReportOptions(d)) EndDialog(d, 1);
@@ -324,7 +324,7 @@ BOOL REPORTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-BOOL CONDITIONDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
+BOOL CONDITIONDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       if (!initDefineWhere(d)) EndDialog(d, 0);
@@ -333,10 +333,10 @@ BOOL CONDITIONDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM) {
       switch (LOWORD(wParam)) {
         case kIdFieldNames:
         case kIdOperators:
-          if (HIWORD(wParam) == LBN_SELCHANGE) rebuildCondition(d);
+          if (HIWORD(lParam) == LBN_SELCHANGE) rebuildCondition(d);
           return TRUE;
         case kIdValue:
-          if (HIWORD(wParam) == EN_CHANGE) rebuildCondition(d);
+          if (HIWORD(lParam) == EN_CHANGE) rebuildCondition(d);
           return TRUE;
         case kIdAsText:
         case kIdAsNumber:

@@ -22,19 +22,20 @@ constexpr int kPointSize = 10, kPointsPerInch = 72;
 constexpr char kFace[] = "Arial";
 constexpr int kTwipsPerInch = 1440;
 
-// Paints the page shown into a bitmap of the context's resolution, then
-// copies it onto the sheet.
-void paintAsBitmap(HDC dc, VIEWERREC* v, int w, int h) {
-  if (w <= 0 || h <= 0) return;
+// Paints the page shown into a bitmap (at the resolution of a context
+// compatible with dc), then copies it onto the page's w x h logical units.
+void paintAsBitmap(HDC dc, VIEWERREC* v, int twipsW, int twipsH, int w, int h) {
   HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, w, h) : 0;
+  const int bw = memory ? twipsToPixels(twipsW, GetDeviceCaps(memory, LOGPIXELSX)) : 0;
+  const int bh = memory ? twipsToPixels(twipsH, GetDeviceCaps(memory, LOGPIXELSY)) : 0;
+  HBITMAP bitmap = bw > 0 && bh > 0 ? CreateCompatibleBitmap(dc, bw, bh) : 0;
   if (bitmap) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    PatBlt(memory, 0, 0, w, h, WHITENESS);
+    PatBlt(memory, 0, 0, bw, bh, WHITENESS);
     CDBSTATUS st = 0;
     CDBPAINTCLIENT(&st, v->hClient, nullptr, memory, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, 0, 0, w, h, memory, 0, 0, w, h, SRCCOPY);
+    StretchBlt(dc, 0, 0, w, h, memory, 0, 0, bw, bh, SRCCOPY);
     SelectObject(memory, old);
     DeleteObject(bitmap);
   }
@@ -114,7 +115,7 @@ class PageSheets : public SheetSource {
     SetViewportExt(dc, std::max(1, g_map.scale(size.cx)), std::max(1, g_map.scale(size.cy)));
     SetViewportOrg(dc, g_map.originX + g_map.scale(cell.left), g_map.originY + g_map.scale(cell.top));
     CDBSTATUS st = 0;
-    if (printSettings().asBitmap) paintAsBitmap(dc, v_, dw, dh);
+    if (printSettings().asBitmap) paintAsBitmap(dc, v_, twipsW, twipsH, dw, dh);
     else CDBPAINTCLIENT(&st, v_->hClient, nullptr, dc, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
     if (printSettings().borders) {
       MoveTo(dc, 0, 0);

@@ -398,7 +398,7 @@ using namespace ql::reader;
 
 extern "C" {
 
-BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       g_setup = SetupState{};
@@ -419,7 +419,7 @@ BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case kIdSetupButton: driverSetup(dialog); return TRUE;
         case kIdPrinterList:
-          if (HIWORD(wParam) == LBN_DBLCLK) driverSetup(dialog);
+          if (HIWORD(lParam) == LBN_DBLCLK) driverSetup(dialog);
           return TRUE;
         default: return FALSE;
       }
