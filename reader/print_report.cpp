@@ -80,6 +80,7 @@ class ReportSheets : public SheetSource {
     const RECT area = l_.area;
     l_.line = sheetLineHeight();
     for (const std::string& n : names_) l_.label = std::max(l_.label, sheetTextWidth(n) + l_.line);
+    if (s_.labelWidth > 0) l_.label = twipsToPixels(s_.labelWidth, m.dpiX);
     l_.gutterX = twipsToPixels(s_.gutterWidth, m.dpiX);
     l_.gutterY = twipsToPixels(s_.gutterHeight, m.dpiY);
     // Columns at their fields' widths, narrowed together to fit.
@@ -254,9 +255,12 @@ std::unique_ptr<SheetSource> reportSheets(VIEWERREC* viewer) {
   std::vector<std::string> names;
   std::vector<int> widths;
   const std::vector<ReportField> all = reportFields(viewer);
-  for (DWORD id : g_report.fields)
+  for (size_t i = 0; i < g_report.fields.size(); ++i)
     for (const ReportField& f : all)
-      if (f.id == id) names.push_back(f.name), widths.push_back(f.bounds.right - f.bounds.left);
+      if (f.id == g_report.fields[i]) {
+        names.push_back(f.name);
+        widths.push_back(i < g_report.fieldWidths.size() ? g_report.fieldWidths[i] : f.bounds.right - f.bounds.left);
+      }
   std::vector<std::vector<std::string>> rows = reportRows(viewer, g_report);
   if (rows.empty()) return nullptr;
   return std::make_unique<ReportSheets>(g_report, std::move(names), std::move(widths), std::move(rows));

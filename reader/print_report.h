@@ -32,6 +32,8 @@ struct ReportSettings {
   bool fieldNames = false;                // the names as labels
   bool clipText = false;                  // each row one line high
   int gutterWidth = 144, gutterHeight = 72;  // between columns and rows, page units
+  std::vector<int> fieldWidths;           // page units, by print list place; none: the fields' own
+  int labelWidth = 0;                     // page units; 0: the widest name
 };
 ReportSettings& reportSettings();
 PrintKind& printKind();

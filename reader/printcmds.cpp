@@ -50,6 +50,7 @@ void installPrintCommands() {
   script::setBuiltin(kBiPrint, printBuiltin);
   script::setBuiltin(kBiPrintAll, printAllBuiltin);
   script::setBuiltin(kBiPrintEject, printEjectBuiltin);
+  installPrintProperties();
 }
 
 bool printRunDefault(WORD number) {

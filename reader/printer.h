@@ -127,8 +127,10 @@ struct Margins {
 };
 RECT sheetArea(const Margins* margins);
 
-// Installs the print built-ins of scripts.
+// Installs the print built-ins of scripts, and the printing system
+// properties (print_props.cpp).
 void installPrintCommands();
+void installPrintProperties();
 // The defaults of PrintSetup (the setup dialog) and PrintPages (every page
 // of the book); false for any other message.
 bool printRunDefault(WORD number);

@@ -56,7 +56,9 @@ class PrintReportTest : public ReaderTest {
     rd::ViewedPages shown(main());
     for (int n = 1; n <= kPages; ++n) {
       ASSERT_TRUE(shown.view(n));
-      setText(fields_[0].id, "P" + std::to_string(n));
+      std::string code = std::to_string(n);
+      code.insert(code.begin(), 'P');
+      setText(fields_[0].id, code);
       setText(fields_[1].id, kCities[(n - 1) % 5]);
     }
     rd::printSettings() = rd::PrintSettings{};
