@@ -182,6 +182,29 @@ TEST_F(PrintReportTest, ThePreviewShowsTheSheetsOneAtATimeInTheMainWindow) {
   EXPECT_FALSE(rd::previewOpen());
   EXPECT_FALSE(ql::reader::shell().fPreviewMode);
   EXPECT_EQ(main()->dwPageNumber, 1u);
+  EXPECT_TRUE(IsWindowVisible(main()->hwndClient));
+}
+
+TEST_F(PrintReportTest, AReportPreviewsAndPrintsFromThePreview) {
+  rd::ReportSettings& r = rd::reportSettings();
+  r.fields = {fields_[0].id, fields_[1].id};
+  r.range = rd::PageRange::Background;
+  rd::printKind() = rd::PrintKind::Columns;
+  ASSERT_TRUE(rd::openPreview());
+  pump();
+  EXPECT_EQ(rd::previewSheets(), 1u) << "40 rows fit one sheet";
+  // Print in the reopened Print Report closes the preview and prints the report.
+  answer("press Print\n");
+  SendMessage(main()->hwndStatus, WM_LBUTTONDBLCLK, 0, 0);
+  pump();
+  EXPECT_FALSE(rd::previewOpen());
+  pdftest::Pdf pdf = printed();
+  ASSERT_TRUE(pdf.ok);
+  EXPECT_EQ(pdf.pages().size(), 1u);
+  // Nothing to show: no preview.
+  r.fields.clear();
+  EXPECT_FALSE(rd::openPreview());
+  EXPECT_FALSE(ql::reader::shell().fPreviewMode);
 }
 
 TEST_F(PrintReportTest, PreviewMeasuresAreNamedAndCountFromTheirEdge) {
