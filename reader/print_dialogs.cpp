@@ -209,14 +209,52 @@ std::string deviceText() {
   return kDevicePrefix + line.device + join + line.port;
 }
 
-int runPrintPagesDialog(HWND owner) {
+int runReaderDialog(WORD id, HWND owner, DLGPROC proc) {
   Shell& s = shell();
-  return DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgPrintPages), owner ? owner : s.hwndMain, PRINTPAGEDIALOGPROC);
+  return DialogBox(s.hInstApp, MAKEINTRESOURCE(id), owner ? owner : s.hwndMain, proc);
 }
 
-int runPrintOptionsDialog(HWND owner) {
-  Shell& s = shell();
-  return DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgPrintOptions), owner ? owner : s.hwndMain, PRINTOPTIONSDIALOGPROC);
+int runPrintPagesDialog(HWND owner) { return runReaderDialog(kDlgPrintPages, owner, PRINTPAGEDIALOGPROC); }
+int runPrintOptionsDialog(HWND owner) { return runReaderDialog(kDlgPrintOptions, owner, PRINTOPTIONSDIALOGPROC); }
+
+bool sharedPrintCommand(HWND d, int id, WORD code, int deviceId) {
+  switch (id) {
+    case kIdHeader: runHeadFootDialog(d, HeadFoot::Header); return true;
+    case kIdFooter: runHeadFootDialog(d, HeadFoot::Footer); return true;
+    case kIdSetup:
+      runPrintSetup();
+      SetDlgItemText(d, deviceId, deviceText().c_str());
+      return true;
+    case kIdWhere:
+      if (code == EN_CHANGE && !dialogItemText(d, kIdWhere).empty()) showRange(d, PageRange::Where);
+      return true;
+    case kIdWhereRange:
+      SetFocus(GetDlgItem(d, kIdWhere));
+      SendDlgItemMessage(d, kIdWhere, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+      return true;
+    default: return false;
+  }
+}
+
+BOOL optionsDialog(HWND d, UINT message, WPARAM wParam, LPARAM lParam, void (*init)(HWND), bool (*accept)(HWND)) {
+  switch (message) {
+    case WM_INITDIALOG: init(d); return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kIdActual:
+        case kIdFitPrinter:
+        case kIdFitCustom: enableMarginEdits(d, IsDlgButtonChecked(d, kIdFitCustom) != 0); return TRUE;
+        case kIdUnits:
+          if (HIWORD(lParam) == CBN_SELCHANGE) marginUnitsChanged(d);
+          return TRUE;
+        case IDOK:
+          if (accept(d)) EndDialog(d, 1);
+          return TRUE;
+        case IDCANCEL: EndDialog(d, 0); return TRUE;
+        default: return FALSE;
+      }
+    default: return FALSE;
+  }
 }
 
 void printPagesCommand() {
@@ -243,45 +281,14 @@ BOOL PRINTPAGEDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case IDCANCEL: EndDialog(d, kDlgResultCancel); return TRUE;
         case kIdOptions: runPrintOptionsDialog(d); return TRUE;
-        case kIdHeader: runHeadFootDialog(d, HeadFoot::Header); return TRUE;
-        case kIdFooter: runHeadFootDialog(d, HeadFoot::Footer); return TRUE;
-        case kIdSetup:
-          runPrintSetup();
-          SetDlgItemText(d, kIdDevice, deviceText().c_str());
-          return TRUE;
-        case kIdWhere:
-          // Typing a condition chooses the pages it takes.
-          if (HIWORD(lParam) == EN_CHANGE && !dialogItemText(d, kIdWhere).empty()) showRange(d, PageRange::Where);
-          return TRUE;
-        case kIdWhereRange:
-          SetFocus(GetDlgItem(d, kIdWhere));
-          SendDlgItemMessage(d, kIdWhere, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
-          return TRUE;
-        default: return FALSE;
+        default: return sharedPrintCommand(d, LOWORD(wParam), HIWORD(lParam), kIdDevice) ? TRUE : FALSE;
       }
     default: return FALSE;
   }
 }
 
 BOOL PRINTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG: initPrintOptions(d); return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kIdActual:
-        case kIdFitPrinter:
-        case kIdFitCustom: enableMarginEdits(d, IsDlgButtonChecked(d, kIdFitCustom) != 0); return TRUE;
-        case kIdUnits:
-          if (HIWORD(lParam) == CBN_SELCHANGE) marginUnitsChanged(d);
-          return TRUE;
-        case IDOK:
-          if (acceptPrintOptions(d)) EndDialog(d, 1);
-          return TRUE;
-        case IDCANCEL: EndDialog(d, 0); return TRUE;
-        default: return FALSE;
-      }
-    default: return FALSE;
-  }
+  return optionsDialog(d, message, wParam, lParam, initPrintOptions, acceptPrintOptions);
 }
 
 }  // extern "C"

@@ -44,6 +44,23 @@ void marginUnitsChanged(HWND dialog);
 // quote (an empty or blank value is a pair of quotes).
 std::string conditionText(const std::string& field, const std::string& op, const std::string& value, bool asNumber);
 
+// Runs one of the reader's dialogs modally over `owner` (the main window
+// when 0); what it ended with, -1 when it could not be made.
+int runReaderDialog(WORD id, HWND owner, DLGPROC proc);
+
+// The commands both print dialogs share: Header, Footer, Setup (the device
+// line, control `deviceId`, is shown again after), Pages Where (the focus
+// goes into the where edit, its text selected) and the where edit (typing a
+// condition chooses Pages Where). True when `id` was one of them.
+bool sharedPrintCommand(HWND dialog, int id, WORD code, int deviceId);
+
+// The procedure both option dialogs share: the scaling buttons enable the
+// margin edits for custom margins, the units combo converts them, OK keeps
+// what `accept` reads (it answers false, with its message shown, to keep
+// the dialog open), Cancel drops it.
+BOOL optionsDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, void (*init)(HWND),
+                   bool (*accept)(HWND));
+
 // The text of one of the dialog's controls.
 std::string dialogItemText(HWND dialog, int id);
 // Adds a text to a list or combo box (msg LB_ADDSTRING or CB_ADDSTRING);

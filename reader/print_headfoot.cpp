@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "reader/print_dialogs.h"
 #include "reader/print_sheets.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
@@ -164,8 +165,7 @@ int runHeadFootDialog(HWND owner, HeadFoot which) {
   installHeadFootEditor();
   g_editing = which;
   g_caret = headFootText(which).size();
-  Shell& s = shell();
-  const int r = DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgHeadFoot), owner ? owner : s.hwndMain, HEADERDIALOGPROC);
+  const int r = runReaderDialog(kDlgHeadFoot, owner, HEADERDIALOGPROC);
   if (r < 0) {
     APPMESSAGEBOX(kMsgNoMemory, MB_ICONEXCLAMATION);
     return 0;

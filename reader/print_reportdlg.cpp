@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "reader/print_dialogs.h"
-#include "reader/print_headfoot.h"
 #include "reader/print_preview.h"
 #include "reader/print_report.h"
 #include "reader/printer.h"
@@ -22,10 +21,9 @@ constexpr WORD kStrOperators = 5503, kStrReplaceCondition = 5504, kStrConditionS
 constexpr WORD kMsgNoMemory = 4014;
 constexpr int kIdAvailable = 2604, kIdPrintList = 2614, kIdAdd = 2616, kIdRemove = 2615, kIdClear = 2617,
               kIdColumns = 2605, kIdGroups = 2606, kIdGroupsBox = 2619, kIdAcross1 = 2607, kIdAcross4 = 2610,
-              kIdDefineWhere = 2612, kIdWhere = 2613, kIdDevice = 2715, kIdOptions = 2620, kIdHeader = 2621,
-              kIdFooter = 2622, kIdSetup = 2718;
+              kIdDefineWhere = 2612, kIdWhere = 2613, kIdDevice = 2715, kIdOptions = 2620;
 constexpr int kIdThisPage = 2700, kIdWhereRange = 2701, kIdBackground = 2702;
-constexpr int kIdFitPrinter = 2751, kIdFitCustom = 2752, kIdLabels = 2759, kIdClip = 2760, kIdUnits = 2761;
+constexpr int kIdFitPrinter = 2751, kIdFitCustom = 2752, kIdLabels = 2759, kIdClip = 2760;
 constexpr int kIdCondition = 3106, kIdFieldNames = 3108, kIdOperators = 3107, kIdValue = 3105, kIdAsText = 3101,
               kIdAsNumber = 3102, kIdAsDate = 3103, kIdAsName = 3104;
 constexpr size_t kTextChars = 256;
@@ -222,20 +220,9 @@ bool acceptDefineWhere(HWND d) {
 
 }  // namespace
 
-int runPrintReportDialog(HWND owner) {
-  Shell& s = shell();
-  return DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgReport), owner ? owner : s.hwndMain, PRINTREPORTDIALOGPROC);
-}
-
-int runReportOptionsDialog(HWND owner) {
-  Shell& s = shell();
-  return DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgReportOptions), owner ? owner : s.hwndMain, REPORTOPTIONSDIALOGPROC);
-}
-
-int runDefineWhereDialog(HWND owner) {
-  Shell& s = shell();
-  return DialogBox(s.hInstApp, MAKEINTRESOURCE(kDlgDefineWhere), owner ? owner : s.hwndMain, CONDITIONDIALOGPROC);
-}
+int runPrintReportDialog(HWND owner) { return runReaderDialog(kDlgReport, owner, PRINTREPORTDIALOGPROC); }
+int runReportOptionsDialog(HWND owner) { return runReaderDialog(kDlgReportOptions, owner, REPORTOPTIONSDIALOGPROC); }
+int runDefineWhereDialog(HWND owner) { return runReaderDialog(kDlgDefineWhere, owner, CONDITIONDIALOGPROC); }
 
 void printReportCommand() {
   const int r = runPrintReportDialog(0);
@@ -272,24 +259,10 @@ BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case kIdColumns: showStyle(d, PrintKind::Columns); return TRUE;
         case kIdGroups: showStyle(d, PrintKind::Groups); return TRUE;
-        case kIdWhereRange:
-          SetFocus(GetDlgItem(d, kIdWhere));
-          SendDlgItemMessage(d, kIdWhere, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
-          return TRUE;
-        case kIdWhere:
-          if (HIWORD(lParam) == EN_CHANGE && !dialogItemText(d, kIdWhere).empty())
-            CheckRadioButton(d, kIdThisPage, kIdBackground, kIdWhereRange);
-          return TRUE;
         case kIdDefineWhere:
           if (runDefineWhereDialog(d) == 1) CheckRadioButton(d, kIdThisPage, kIdBackground, kIdWhereRange);
           return TRUE;
         case kIdOptions: runReportOptionsDialog(d); return TRUE;
-        case kIdHeader: runHeadFootDialog(d, HeadFoot::Header); return TRUE;
-        case kIdFooter: runHeadFootDialog(d, HeadFoot::Footer); return TRUE;
-        case kIdSetup:
-          runPrintSetup();
-          SetDlgItemText(d, kIdDevice, deviceText().c_str());
-          return TRUE;
         case IDOK:
         case kDlgResultPreview:
           if (acceptReport(d)) EndDialog(d, LOWORD(wParam));
@@ -298,30 +271,14 @@ BOOL PRINTREPORTDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
           g_dlg = ReportDialog{};
           EndDialog(d, kDlgResultCancel);
           return TRUE;
-        default: return FALSE;
+        default: return sharedPrintCommand(d, LOWORD(wParam), HIWORD(lParam), kIdDevice) ? TRUE : FALSE;
       }
     default: return FALSE;
   }
 }
 
 BOOL REPORTOPTIONSDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG: initReportOptions(d); return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kIdFitPrinter:
-        case kIdFitCustom: enableMarginEdits(d, IsDlgButtonChecked(d, kIdFitCustom) != 0); return TRUE;
-        case kIdUnits:
-          if (HIWORD(lParam) == CBN_SELCHANGE) marginUnitsChanged(d);
-          return TRUE;
-        case IDOK:
-          if (acceptReportOptions(d)) EndDialog(d, 1);
-          return TRUE;
-        case IDCANCEL: EndDialog(d, 0); return TRUE;
-        default: return FALSE;
-      }
-    default: return FALSE;
-  }
+  return optionsDialog(d, message, wParam, lParam, initReportOptions, acceptReportOptions);
 }
 
 BOOL CONDITIONDIALOGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
