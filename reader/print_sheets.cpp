@@ -204,4 +204,10 @@ bool printPages(const std::vector<int>& pages) {
   return printSheets(*sheets);
 }
 
+bool printAllPages() {
+  PrintSettings all = printSettings();
+  all.range = PageRange::All;
+  return printPages(pagesOfRange(all));
+}
+
 }  // namespace ql::reader

@@ -55,5 +55,7 @@ bool printSheets(SheetSource& source);
 // Prints the pages; false when the job could not start or failed (its
 // message shown) or was cancelled.
 bool printPages(const std::vector<int>& pages);
+// `print all [pages]`: every page of the current viewer's book, as one job.
+bool printAllPages();
 
 }  // namespace ql::reader

@@ -34,9 +34,7 @@ DWORD printBuiltin(script::BuiltinCall& c) {
 
 // Every page of the book.
 DWORD printAllBuiltin(script::BuiltinCall& c) {
-  PrintSettings all = printSettings();
-  all.range = PageRange::All;
-  if (!printPages(pagesOfRange(all))) CDBSETPLERR(c.ctx, kErrPrintClass, kErrPrintCode, 0);
+  if (!printAllPages()) CDBSETPLERR(c.ctx, kErrPrintClass, kErrPrintCode, 0);
   return 0;
 }
 

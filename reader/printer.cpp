@@ -11,6 +11,7 @@
 #include "platform/kernel.h"
 #include "reader/libtext.h"
 #include "reader/print_headfoot.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "render/drawlevels.h"
@@ -266,6 +267,8 @@ const PrinterMetrics& printerMetrics() { return g_metrics; }
 void printerChanged() {
   releasePrinterContext();
   HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
+  // The open preview measures its sheets again on the new printer.
+  if (previewOpen()) openPreview();
   SetCursor(old);
 }
 
