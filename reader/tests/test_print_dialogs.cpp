@@ -91,6 +91,13 @@ TEST_F(PrintReportTest, PrintReportKeepsThePrintListInTheOrderChosen) {
   EXPECT_EQ(rd::runPrintReportDialog(0), rd::kDlgResultCancel);
   EXPECT_EQ(rd::reportSettings().fields.size(), 1u) << "Cancel keeps the list";
   EXPECT_EQ(countLog("no such item"), 0);
+  // With every field chosen Add cannot be pressed; with none, Remove and Clear cannot.
+  readertest::g_log.clear();
+  answer("press 2616\npress 2616\npress 2617\npress 2615\npress 2617\npress Cancel\n");
+  EXPECT_EQ(rd::runPrintReportDialog(0), rd::kDlgResultCancel);
+  EXPECT_EQ(countLog("press \"2616\": the control is disabled"), 1);
+  EXPECT_EQ(countLog("press \"2615\": the control is disabled"), 1);
+  EXPECT_EQ(countLog("press \"2617\": the control is disabled"), 1);
 }
 
 TEST_F(PrintReportTest, DefineWhereBuildsItsConditionFromItsPieces) {
