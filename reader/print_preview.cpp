@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "reader/commands.h"
 #include "reader/print_dialogs.h"
 #include "reader/print_report.h"
 #include "reader/print_sheets.h"
@@ -29,6 +30,9 @@ constexpr unsigned kLastMeasure = 8;
 constexpr WORD kNoteRepaint = 44, kNoteRenumber = 47;
 constexpr int kGap = 8;  // window pixels around the sheet
 constexpr COLORREF kShade = RGB(128, 128, 128);
+// Commands that reach the reader during the preview (the help commands,
+// Run, Commands, Search for Help on); Exit closes the preview.
+constexpr WORD kPassedCommands[] = {90, 91, 92, 93, 128, 136, 141, 142};
 
 struct Preview {
   HWND window = 0;
@@ -220,6 +224,15 @@ void previewShowSheet(size_t sheet) {
   g_p.sheet = next;
   InvalidateRect(g_p.window, nullptr, TRUE);
   showStatus();
+}
+
+bool previewTakesCommand(WORD command) {
+  if (!g_p.window) return false;
+  if (command == kCommandExit) {
+    closePreview();
+    return true;
+  }
+  return std::find(std::begin(kPassedCommands), std::end(kPassedCommands), command) == std::end(kPassedCommands);
 }
 
 std::string previewMeasureText(unsigned index, int pageUnits, bool centimetres) {

@@ -31,6 +31,11 @@ void previewShowSheet(size_t sheet);
 HWND previewWindow();
 bool previewTakes(HWND hwnd);
 
+// A menu command while the preview is open: Exit closes the preview; the
+// help commands and Run go on to the reader; every other command is the
+// preview's, which does nothing with it. False when no preview is open.
+bool previewTakesCommand(WORD command);
+
 // The status text of a measure dragged on the sheet (index 0 top margin .. 8
 // field width; above 8 taken as 8) at a distance in page units.
 std::string previewMeasureText(unsigned index, int pageUnits, bool centimetres);

@@ -183,8 +183,19 @@ TEST_F(PrintReportTest, ThePreviewShowsTheSheetsOneAtATimeInTheMainWindow) {
   SendMessage(main()->hwndStatus, WM_LBUTTONDBLCLK, 0, 0);
   EXPECT_EQ(rd::previewSheet(), 0u);
   EXPECT_EQ(rd::previewSheets(), static_cast<size_t>(printtest::kPages));
+  // Menu commands are the preview's: Next does nothing, Exit closes it.
+  constexpr WORD kNext = 85, kExit = 70;
+  SendMessage(main()->hwndFrame, WM_COMMAND, kNext, 0);
+  pump();
+  EXPECT_TRUE(rd::previewOpen());
+  EXPECT_EQ(main()->dwPageNumber, 1u);
+  SendMessage(main()->hwndFrame, WM_COMMAND, kExit, 0);
+  pump();
+  EXPECT_FALSE(rd::previewOpen());
+  EXPECT_FALSE(ql::reader::shell().fQuitRequest) << "Exit closed the preview, not the reader";
   // Escape leaves the preview; the window shows its page again.
-  PostMessage(w, WM_KEYDOWN, VK_ESCAPE, 1);
+  ASSERT_TRUE(rd::openPreview());
+  PostMessage(rd::previewWindow(), WM_KEYDOWN, VK_ESCAPE, 1);
   pump();
   EXPECT_FALSE(rd::previewOpen());
   EXPECT_FALSE(ql::reader::shell().fPreviewMode);
