@@ -114,12 +114,14 @@ TEST_F(PrintReportTest, DefineWhereBuildsItsConditionFromItsPieces) {
       {"12", true, "Text of RecordField \"City\" contains 12"},
   };
   for (const Case& c : cases) EXPECT_EQ(rd::conditionText("City", "contains", c.value, c.number), c.condition) << c.value;
-  // Through the dialog: the condition is compiled before it is taken.
-  answer("press 2612\nselect 3108 \"City\"\nselect 3107 \"is not\"\nsettext 3105 \"Nice\"\npress OK\npress OK\npress Cancel\n"
-         "press Cancel\n");
-  EXPECT_EQ(rd::runPrintReportDialog(0), rd::kDlgResultCancel);
+  // Through the dialog: its pieces are chosen by name; Cancel writes nothing.
+  answer("press 2612\nselect 3108 \"City\"\nselect 3107 \"is not\"\nsettext 3105 \"Nice\"\npress Cancel\n"
+         "press Print\n");
+  EXPECT_EQ(rd::runPrintReportDialog(0), rd::kDlgResultPrint);
   EXPECT_EQ(countLog("no such item"), 0);
-  EXPECT_EQ(countLog("control 3106 STATIC \"Text of RecordField \\\"City\\\" is not \\\"Nice\\\"\""), 0);
+  EXPECT_EQ(countLog("dialog \"Define Where\" result 0"), 1);
+  EXPECT_EQ(rd::printSettings().where, "");
+  EXPECT_EQ(rd::reportSettings().range, rd::PageRange::Background);
 }
 
 TEST_F(PrintReportTest, TwoPagesShareASheetAndPrintAsABitmapTheSame) {
