@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "reader/print_dialogs.h"
 #include "reader/print_sheets.h"
@@ -39,17 +41,9 @@ const char* shownAs(char c) {
   return nullptr;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
+// The lines a text prints: its lines without the empty ones at its end.
+std::vector<std::string> printedLines(const std::string& text) {
+  std::vector<std::string> lines = textLines(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -97,7 +91,7 @@ void paintEditor(HWND editor) {
   const int step = std::max(1, static_cast<int>(tm.tmHeight));
   size_t at = 0;
   int caretX = 2, caretY = 2;
-  for (const std::string& raw : linesOf(text + " ")) {
+  for (const std::string& raw : textLines(text)) {
     const std::string shown = shownText(raw, raw.size());
     TextOut(dc, 2, y, shown.c_str(), static_cast<int>(shown.size()));
     if (g_caret >= at && g_caret <= at + raw.size()) {
@@ -128,7 +122,7 @@ std::string expandHeadFoot(const std::string& text, int page, const std::string&
 }
 
 int headFootBand(HeadFoot which) {
-  const size_t n = linesOf(headFootText(which)).size();
+  const size_t n = printedLines(headFootText(which)).size();
   if (n == 0) return 0;
   const int line = sheetLineHeight();
   // Half a line between the band and what the sheet shows.
@@ -145,7 +139,7 @@ void drawHeadFoot(HDC dc, int page) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   for (HeadFoot which : {HeadFoot::Header, HeadFoot::Footer}) {
-    const std::vector<std::string> lines = linesOf(headFootText(which));
+    const std::vector<std::string> lines = printedLines(headFootText(which));
     if (lines.empty()) continue;
     int y = which == HeadFoot::Header ? 0 : m.vertRes - static_cast<int>(lines.size()) * line;
     for (const std::string& l : lines) {

@@ -46,17 +46,6 @@ std::vector<BYTE*> recordFieldRecords() {
   return out;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (;;) {
-    size_t end = text.find_first_of("\r\n", at);
-    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
-}
 
 // The geometry of a report on the sheets of one printer.
 struct Layout {
@@ -98,7 +87,7 @@ class ReportSheets : public SheetSource {
     for (size_t r = 0; r < rows_.size(); r += per) {
       int h = 0;
       for (size_t k = r; k < std::min(rows_.size(), r + per); ++k) h = std::max(h, heightOf(rows_[k]));
-      if (y + h > height && !(y == 0)) {
+      if (y > 0 && y + h > height) {
         starts_.push_back(r);
         y = 0;
       }
@@ -153,7 +142,7 @@ class ReportSheets : public SheetSource {
     size_t lines = 1;
     if (!columns()) lines = row.size();
     else if (!s_.clipText)
-      for (const std::string& cell : row) lines = std::max(lines, linesOf(cell).size());
+      for (const std::string& cell : row) lines = std::max(lines, textLines(cell).size());
     return static_cast<int>(lines) * l_.line + l_.gutterY;
   }
 
@@ -163,7 +152,7 @@ class ReportSheets : public SheetSource {
       RECT cell{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + l_.widths[c]),
                 static_cast<int16_t>(y + (s_.clipText || labels ? l_.line : heightOf({row[c]})))};
       int ly = y;
-      for (const std::string& line : linesOf(row[c])) {
+      for (const std::string& line : textLines(row[c])) {
         ExtTextOut(printer, x, ly, ETO_CLIPPED, &cell, line.c_str(), static_cast<UINT>(line.size()), nullptr);
         ly += l_.line;
         if (s_.clipText || labels) break;
@@ -180,7 +169,7 @@ class ReportSheets : public SheetSource {
         TextOut(printer, x, y, names_[f].c_str(), static_cast<int>(names_[f].size()));
         tx += l_.label;
       }
-      const std::string first = linesOf(row[f]).front();
+      const std::string first = textLines(row[f]).front();
       RECT cell{static_cast<int16_t>(tx), static_cast<int16_t>(y), static_cast<int16_t>(x + width - l_.gutterX),
                 static_cast<int16_t>(y + l_.line)};
       ExtTextOut(printer, tx, y, ETO_CLIPPED, &cell, first.c_str(), static_cast<UINT>(first.size()), nullptr);

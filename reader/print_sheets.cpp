@@ -185,6 +185,18 @@ int sheetTextWidth(const std::string& text) {
       [&](HDC dc) { return static_cast<int>(LOWORD(GetTextExtent(dc, text.c_str(), static_cast<int>(text.size())))); });
 }
 
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (;;) {
+    const size_t end = text.find_first_of("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
 std::unique_ptr<SheetSource> pageSheets(VIEWERREC* viewer, std::vector<int> pages) {
   return std::make_unique<PageSheets>(viewer, std::move(pages));
 }

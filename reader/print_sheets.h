@@ -34,6 +34,8 @@ int beginSheetDrawing(HDC dc);
 HFONT createSheetFont();
 int sheetLineHeight();
 int sheetTextWidth(const std::string& text);
+// The lines of a text, split at CR LF, LF or CR (an empty text is one empty line).
+std::vector<std::string> textLines(const std::string& text);
 
 class SheetSource {
  public:

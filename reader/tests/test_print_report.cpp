@@ -162,6 +162,11 @@ TEST_F(PrintReportTest, TheHeaderDialogInsertsPlaceholdersAndClears) {
   ASSERT_TRUE(PlatformLoadInputScript("press 2105\npress Cancel\n", err, sizeof err)) << err;
   EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Header), 0);
   EXPECT_EQ(rd::headFootText(rd::HeadFoot::Header), (std::string{rd::kPlacePage, rd::kPlaceDate, rd::kPlaceTime}));
+  // Typing goes in at the caret; a placeholder is one unit to move over and delete.
+  ASSERT_TRUE(PlatformLoadInputScript("text \"Page \"\npress 2104\nkey LEFT\nkey BACK\nkey END\ntext \"!\"\npress Close\n",
+                                      err, sizeof err)) << err;
+  EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Footer), 1);
+  EXPECT_EQ(rd::headFootText(rd::HeadFoot::Footer), std::string("Page") + rd::kPlacePage + "!");
   ASSERT_TRUE(PlatformLoadInputScript("press C&lear\npress Close\n", err, sizeof err)) << err;
   EXPECT_EQ(rd::runHeadFootDialog(0, rd::HeadFoot::Footer), 1);
   EXPECT_EQ(rd::headFootText(rd::HeadFoot::Footer), "");
