@@ -2,9 +2,10 @@
 // client window (hidden meanwhile), painting one sheet centred and scaled to
 // fit, through the same sheet source a job prints (the sheet map takes the
 // printer's pixels to the window's). The store's notifications for the
-// main client come here while the preview is open (PREVIEWNOTIFYPROC), and
-// are let go while a sheet paints (its pages are viewed in the client); the
-// status bar's window runs FONTSTATUSWNDPROC over its own procedure.
+// main client come here while the preview is open (PREVIEWNOTIFYPROC); the
+// repaints they ask for while a sheet paints (its pages are viewed in the
+// client) are let go. The status bar's window runs FONTSTATUSWNDPROC over
+// its own procedure.
 #include "reader/print_preview.h"
 
 #include <algorithm>
@@ -98,9 +99,7 @@ void paint(HWND w) {
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     g_p.painting = true;
-    g_p.blocked = true;
     g_p.source->paint(dc, g_p.sheet);
-    g_p.blocked = false;
     g_p.painting = false;
     RestoreDC(dc, saved);
     map = SheetMap{};
@@ -198,7 +197,11 @@ void closePreview() {
   if (g_p.status && IsWindow(g_p.status) && g_p.statusProc) SetWindowLong(g_p.status, GWL_WNDPROC, g_p.statusProc);
   HWND w = g_p.window;
   const bool hideStatus = g_p.shownStatus;
+  // The preview ends first: the client's notices are its own again when the
+  // source gives the page it showed back.
+  std::unique_ptr<SheetSource> source = std::move(g_p.source);
   g_p = Preview{};
+  source.reset();
   if (w && IsWindow(w)) DestroyWindow(w);
   if (w) {
     BOOKSETPREVIEW(FALSE);
@@ -256,7 +259,8 @@ extern "C" {
 DWORD PREVIEWNOTIFYPROC(WORD code, WORD wParam, DWORD) {
   if (g_p.blocked) return 0;
   if (code == kNoteRepaint) {
-    if (g_p.window && IsWindowVisible(g_p.window) && !IsIconic(GetParent(g_p.window)))
+    // A sheet being painted views its pages: that is no cause to paint again.
+    if (!g_p.painting && g_p.window && IsWindowVisible(g_p.window) && !IsIconic(GetParent(g_p.window)))
       InvalidateRect(g_p.window, nullptr, TRUE);
     return static_cast<DWORD>(-1);
   }

@@ -171,6 +171,10 @@ TEST_F(PrintReportTest, ThePreviewShowsTheSheetsOneAtATimeInTheMainWindow) {
   EXPECT_EQ(at(225, 225), 0xFF0000u);
   EXPECT_EQ(at(1200, 1600), 0xFFFFFFu);
   EXPECT_EQ(PlatformScreenPixel(o.x + 2, o.y + 2) & 0xFFFFFF, 0x808080u);
+  // The store's notices are the preview's: a repaint request answers -1 and
+  // repaints it, anything else 1.
+  EXPECT_EQ(PREVIEWNOTIFYPROC(44, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(PREVIEWNOTIFYPROC(56, 0, 0), 1u);
   // Page Down steps to the next sheet, not past the last.
   for (int i = 0; i < 3; ++i) PostMessage(w, WM_KEYDOWN, VK_NEXT, 1);
   pump();
