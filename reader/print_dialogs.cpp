@@ -257,11 +257,19 @@ BOOL optionsDialog(HWND d, UINT message, WPARAM wParam, LPARAM lParam, void (*in
   }
 }
 
+void printOrPreview(int result) {
+  if (result == kDlgResultPreview) {
+    openPreview();
+  } else if (result == kDlgResultPrint) {
+    closePreview();
+    if (printKind() == PrintKind::Pages) printPages(pagesOfRange(printSettings()));
+    else printReport();
+  }
+}
+
 void printPagesCommand() {
   printKind() = PrintKind::Pages;
-  const int r = runPrintPagesDialog(0);
-  if (r == kDlgResultPrint) printPages(pagesOfRange(printSettings()));
-  else if (r == kDlgResultPreview) openPreview();
+  printOrPreview(runPrintPagesDialog(0));
 }
 
 }  // namespace ql::reader

@@ -73,6 +73,10 @@ std::string deviceText();
 // then the job or the preview it asks for.
 void printPagesCommand();
 void printReportCommand();
+// What a print dialog ended with, done: Print closes an open preview and
+// prints the print kind with the settings; Preview opens (or rebuilds) the
+// preview; anything else does nothing.
+void printOrPreview(int result);
 
 }  // namespace ql::reader
 

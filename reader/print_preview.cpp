@@ -277,13 +277,7 @@ LRESULT FONTSTATUSWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     g_p.blocked = true;
     const int r = pages ? runPrintPagesDialog(0) : runPrintReportDialog(0);
     g_p.blocked = false;
-    if (r == kDlgResultPreview) {
-      openPreview();
-    } else if (r == kDlgResultPrint) {
-      closePreview();
-      if (pages) printPages(pagesOfRange(printSettings()));
-      else printReport();
-    }
+    printOrPreview(r);
     return 0;
   }
   const LONG own = g_p.statusProc;

@@ -224,11 +224,7 @@ int runPrintReportDialog(HWND owner) { return runReaderDialog(kDlgReport, owner,
 int runReportOptionsDialog(HWND owner) { return runReaderDialog(kDlgReportOptions, owner, REPORTOPTIONSDIALOGPROC); }
 int runDefineWhereDialog(HWND owner) { return runReaderDialog(kDlgDefineWhere, owner, CONDITIONDIALOGPROC); }
 
-void printReportCommand() {
-  const int r = runPrintReportDialog(0);
-  if (r == kDlgResultPrint) printReport();
-  else if (r == kDlgResultPreview) openPreview();
-}
+void printReportCommand() { printOrPreview(runPrintReportDialog(0)); }
 
 }  // namespace ql::reader
 
