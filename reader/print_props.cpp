@@ -2,7 +2,10 @@
 // settings: the page options (borders, margins, scaling, bitmap,
 // arrangement), the report's (fields, widths, labels, clipping, gutters,
 // groups across), the where condition and the printer's name and paper
-// size. A value out of its range is script error 2/56 and changes nothing.
+// size. They are registered with the runtime as the shell's properties
+// (script/sysprops.h), and answer in their built-ins' forms: numbers for
+// integers and flags, x in the low word for points, values otherwise. A
+// value out of its range is script error 2/56 and changes nothing.
 #include <string>
 #include <vector>
 
@@ -38,8 +41,10 @@ BOOL outOfRange(PLCONTEXT* ctx) {
   return FALSE;
 }
 
-BOOL text(PLCONTEXT* ctx, const std::string& s, VALUE* out) {
-  return s.empty() || VALUENEWSTRING(ctx, out, s.data(), static_cast<UINT>(s.size()));
+DWORD text(PLCONTEXT* ctx, const std::string& s) {
+  VALUE v = VALUE_EMPTY;
+  if (!s.empty()) VALUENEWSTRING(ctx, &v, s.data(), static_cast<UINT>(s.size()));
+  return v;
 }
 
 bool textOf(PLCONTEXT* ctx, DWORD raw, std::string* out) {
@@ -73,10 +78,7 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 // Points travel as their two 16-bit numbers, x in the low word.
-BOOL point(int x, int y, VALUE* out) {
-  *out = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
-  return TRUE;
-}
+DWORD point(int x, int y) { return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
 void pointOf(DWORD raw, int* x, int* y) {
   *x = static_cast<SHORT>(LOWORD(raw));
@@ -104,29 +106,29 @@ std::vector<std::string> fieldNames() {
   return names;
 }
 
-BOOL getPrinting(PLCONTEXT* ctx, WORD number, VALUE* out) {
+DWORD getPrinting(PLCONTEXT* ctx, WORD number) {
   const PrintSettings& p = printSettings();
   const ReportSettings& r = reportSettings();
-  if (int* m = marginOf(number)) return *out = VALUEFROMINT(*m), TRUE;
+  if (int* m = marginOf(number)) return static_cast<DWORD>(*m);
   switch (number) {
-    case kBorders: *out = VALUEFROMINT(p.borders); return TRUE;
-    case kPageBitmap: *out = VALUEFROMINT(p.asBitmap); return TRUE;
-    case kClipText: *out = VALUEFROMINT(r.clipText); return TRUE;
-    case kFieldNames: *out = VALUEFROMINT(r.fieldNames); return TRUE;
-    case kGroupsAcross: *out = VALUEFROMINT(r.groupsAcross); return TRUE;
-    case kGutterWidth: *out = VALUEFROMINT(r.gutterWidth); return TRUE;
-    case kGutterHeight: *out = VALUEFROMINT(r.gutterHeight); return TRUE;
-    case kLabelWidth: *out = VALUEFROMINT(r.labelWidth); return TRUE;
-    case kScaling: *out = VALUEFROMINT(static_cast<LONG>(p.scaling)); return TRUE;
-    case kGutters: return point(r.gutterWidth, r.gutterHeight, out);
+    case kBorders: return p.borders;
+    case kPageBitmap: return p.asBitmap;
+    case kClipText: return r.clipText;
+    case kFieldNames: return r.fieldNames;
+    case kGroupsAcross: return static_cast<DWORD>(r.groupsAcross);
+    case kGutterWidth: return static_cast<DWORD>(r.gutterWidth);
+    case kGutterHeight: return static_cast<DWORD>(r.gutterHeight);
+    case kLabelWidth: return static_cast<DWORD>(r.labelWidth);
+    case kScaling: return static_cast<DWORD>(p.scaling);
+    case kGutters: return point(r.gutterWidth, r.gutterHeight);
     case kArrangement: {
       const POINT a = kArrangementShape[static_cast<size_t>(std::clamp(p.arrangement, 0, 2))];
-      return point(a.x, a.y, out);
+      return point(a.x, a.y);
     }
     case kSize: {
-      if (!printerContext(false)) return FALSE;
+      if (!printerContext(false)) return 0;
       const PrinterMetrics& m = printerMetrics();
-      return point(m.pageTwipsX, m.pageTwipsY, out);
+      return point(m.pageTwipsX, m.pageTwipsY);
     }
     case kMargins: {
       BYTE numbers[8];
@@ -134,11 +136,13 @@ BOOL getPrinting(PLCONTEXT* ctx, WORD number, VALUE* out) {
       ql::store16(numbers + 2, static_cast<WORD>(p.marginTop));
       ql::store16(numbers + 4, static_cast<WORD>(p.marginRight));
       ql::store16(numbers + 6, static_cast<WORD>(p.marginBottom));
-      return VALUENEWRECT(ctx, out, numbers);
+      VALUE v = VALUE_EMPTY;
+      VALUENEWRECT(ctx, &v, numbers);
+      return v;
     }
-    case kConditions: return text(ctx, p.where, out);
-    case kPrinterName: return text(ctx, currentDeviceLine().device, out);
-    case kFields: return text(ctx, joined(fieldNames()), out);
+    case kConditions: return text(ctx, p.where);
+    case kPrinterName: return text(ctx, currentDeviceLine().device);
+    case kFields: return text(ctx, joined(fieldNames()));
     case kFieldWidths: {
       std::vector<std::string> widths;
       const std::vector<ReportField> all = reportFields(printViewer());
@@ -146,9 +150,9 @@ BOOL getPrinting(PLCONTEXT* ctx, WORD number, VALUE* out) {
         for (const ReportField& f : all)
           if (f.id == r.fields[i])
             widths.push_back(std::to_string(i < r.fieldWidths.size() ? r.fieldWidths[i] : f.bounds.right - f.bounds.left));
-      return text(ctx, joined(widths), out);
+      return text(ctx, joined(widths));
     }
-    default: return FALSE;
+    default: return 0;
   }
 }
 
@@ -166,7 +170,7 @@ BOOL choosePrinter(PLCONTEXT* ctx, const std::string& name) {
   return TRUE;
 }
 
-BOOL setPrinting(PLCONTEXT* ctx, WORD number, DWORD raw) {
+BOOL applyPrinting(PLCONTEXT* ctx, WORD number, DWORD raw) {
   PrintSettings& p = printSettings();
   ReportSettings& r = reportSettings();
   const int word = static_cast<SHORT>(LOWORD(raw));
@@ -258,8 +262,26 @@ BOOL setPrinting(PLCONTEXT* ctx, WORD number, DWORD raw) {
   }
 }
 
+void setPrinting(PLCONTEXT* ctx, WORD number, DWORD raw) { applyPrinting(ctx, number, raw); }
+
+struct PrintProperty {
+  WORD number;
+  script::SysKind kind;
+};
+using K = script::SysKind;
+constexpr PrintProperty kPrintProperties[] = {
+    {kBorders, K::Flag},      {kBottomMargin, K::Integer}, {kFields, K::List},        {kFieldWidths, K::List},
+    {kClipText, K::Flag},     {kConditions, K::Text},      {kGutterHeight, K::Integer}, {kGutters, K::Point},
+    {kGutterWidth, K::Integer}, {kArrangement, K::Point},  {kLeftMargin, K::Integer}, {kMargins, K::Rect},
+    {kPrinterName, K::Text},  {kRightMargin, K::Integer},  {kTopMargin, K::Integer},  {kFieldNames, K::Flag},
+    {kGroupsAcross, K::Integer}, {kSize, K::Point},        {kPageBitmap, K::Flag},    {kLabelWidth, K::Integer},
+    {kScaling, K::Integer},
+};
+
 }  // namespace
 
-void installPrintProperties() { script::setPrintPropertyHooks({getPrinting, setPrinting}); }
+void installPrintProperties() {
+  for (const PrintProperty& e : kPrintProperties) script::setShellProperty(e.number, e.kind, getPrinting, setPrinting);
+}
 
 }  // namespace ql::reader

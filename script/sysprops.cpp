@@ -62,7 +62,6 @@ enum class Source : BYTE {
   Startup,     // a start-up key of the profile, `key`
   Passwords,   // at most 10 texts of at most 32 characters
   Units,       // 1 when the units setting is 0
-  Printing,    // the reader's print settings, through its hooks
   Level,       // 1 at reader level
   SystemBooks, // the paths of the system books (script/sysbooks.h)
   Number,      // a number setting (a real), `arg` its default in hundredths
@@ -172,15 +171,6 @@ const Prop kProps[] = {
     {132, Kind::Text, Source::Startup, 0, 0, "startupAutoScriptFile"},
     {133, Kind::Flag, Source::Setting},                // sys3dinterface
     {134, Kind::Flag, Source::Startup, 0, 0, "startup3DInterface"},
-    // The print settings: borders, margins, report fields, conditions,
-    // gutters, arrangement, printer, scaling.
-    {2, Kind::Flag, Source::Printing},      {3, Kind::Integer, Source::Printing},  {5, Kind::List, Source::Printing},
-    {6, Kind::List, Source::Printing},      {7, Kind::Flag, Source::Printing},     {8, Kind::Text, Source::Printing},
-    {16, Kind::Integer, Source::Printing},  {17, Kind::Point, Source::Printing},   {18, Kind::Integer, Source::Printing},
-    {22, Kind::Point, Source::Printing},    {23, Kind::Integer, Source::Printing}, {25, Kind::Rect, Source::Printing},
-    {30, Kind::Text, Source::Printing},     {31, Kind::Integer, Source::Printing}, {41, Kind::Integer, Source::Printing},
-    {49, Kind::Flag, Source::Printing},     {50, Kind::Integer, Source::Printing}, {94, Kind::Point, Source::Printing},
-    {95, Kind::Flag, Source::Printing},     {96, Kind::Integer, Source::Printing}, {130, Kind::Integer, Source::Printing},
 };
 
 const Prop* propOf(WORD number) {
@@ -198,7 +188,6 @@ struct Settings {
   BYTE paragraphDefaults = 0;  // bits 0-1 the alignment, bit 4 the tab type
 };
 Settings g_settings;
-PrintPropertyHooks g_printHooks;
 
 // The slot of a setting: its own number, or the property it shares with.
 WORD slotOf(const Prop& p) { return p.source == Source::Setting && p.arg ? static_cast<WORD>(p.arg) : p.number; }
@@ -336,11 +325,6 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
       return VALUEFROMINT(it == g_settings.words.end() || it->second == 0 ? 1 : 0);
     }
     case Source::Level: return VALUEFROMINT(1);
-    case Source::Printing: {
-      VALUE v = VALUE_EMPTY;
-      if (g_printHooks.get) g_printHooks.get(ctx, p.number, &v);
-      return v;
-    }
     case Source::SystemBooks: {
       std::string s;
       for (DWORD b : systemBooks()) {
@@ -483,9 +467,6 @@ DWORD setProperty(BuiltinCall& c) {
     case Source::Setting: break;
     case Source::Format: case Source::Passwords: break;
     case Source::SystemBooks: setSystemBooksFrom(c, raw); return 0;
-    case Source::Printing:
-      if (g_printHooks.set) g_printHooks.set(c.ctx, number, raw);
-      return 0;
     default: return 0;  // read-only: the value comes from elsewhere
   }
   if (K == Kind::List) {
@@ -571,11 +552,5 @@ DWORD settingWord(WORD number) {
 }
 
 void setSettingWord(WORD number, DWORD value) { g_settings.words[number] = value; }
-
-PrintPropertyHooks setPrintPropertyHooks(const PrintPropertyHooks& hooks) {
-  PrintPropertyHooks old = g_printHooks;
-  g_printHooks = hooks;
-  return old;
-}
 
 }  // namespace ql::script

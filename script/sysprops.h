@@ -33,17 +33,4 @@ void installSystemProperties();
 DWORD settingWord(WORD number);
 void setSettingWord(WORD number, DWORD value);
 
-// The print settings are the reader's: its routines answer the printing
-// properties (printerborders, printermargins, printerfields, ...). A get
-// makes a value of the property's kind (an integer value for integers and
-// flags; a point as its two 16-bit numbers, x in the low word); a set takes
-// the set built-in's argument as it came (the word of an integer or flag,
-// the two numbers of a point, else the value) and raises its own error. Without
-// them the properties read as 0 or empty and setting them does nothing.
-struct PrintPropertyHooks {
-  BOOL (*get)(PLCONTEXT* ctx, WORD number, VALUE* out) = nullptr;
-  BOOL (*set)(PLCONTEXT* ctx, WORD number, DWORD raw) = nullptr;
-};
-PrintPropertyHooks setPrintPropertyHooks(const PrintPropertyHooks& hooks);
-
 }  // namespace ql::script
