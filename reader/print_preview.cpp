@@ -9,6 +9,8 @@
 #include "reader/print_preview.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -30,6 +32,7 @@ constexpr WORD kStrFirstMeasure = 5506;
 constexpr unsigned kLastMeasure = 8;
 constexpr WORD kNoteRepaint = 44, kNoteRenumber = 47;
 constexpr int kGap = 8;  // window pixels around the sheet
+constexpr int kTwipsPerInch = 1440;
 constexpr COLORREF kShade = RGB(128, 128, 128);
 // Commands that reach the reader during the preview (the help commands,
 // Run, Commands, Search for Help on); Exit closes the preview.
@@ -46,6 +49,8 @@ struct Preview {
   HWND status = 0;
   LONG statusProc = 0;      // the status bar's own procedure
   bool shownStatus = false; // the bar was hidden and shows for the preview
+  int drag = -1;            // the margin being dragged (kMarginTop ...), -1 none
+  int dragValue = 0;        // its distance from its sheet edge, page units
 };
 Preview g_p;
 bool g_registered = false;
@@ -73,6 +78,119 @@ RECT sheetPlace(HWND w) {
   return r;
 }
 
+// The margins a drag changes, in the order of their measure names: top,
+// bottom, left, right. Custom margins only: the page options' when pages
+// print scaled to them, the report's when it takes its own.
+enum : int { kMarginTop = 0, kMarginBottom = 1, kMarginLeft = 2, kMarginRight = 3, kMargins = 4 };
+constexpr int kGrip = 3;  // window pixels either side of a margin line that take a drag
+
+bool customMargins(std::array<int*, kMargins>* out) {
+  if (printKind() == PrintKind::Pages) {
+    PrintSettings& p = printSettings();
+    if (p.scaling != Scaling::FitCustomMargins) return false;
+    *out = {&p.marginTop, &p.marginBottom, &p.marginLeft, &p.marginRight};
+    return true;
+  }
+  ReportSettings& r = reportSettings();
+  if (!r.customMargins) return false;
+  *out = {&r.marginTop, &r.marginBottom, &r.marginLeft, &r.marginRight};
+  return true;
+}
+
+// What lies between the sheet's edge and the printable area on each side, page units.
+int unprintable(int margin) {
+  const PrinterMetrics& m = printerMetrics();
+  const int dx = std::max(1, m.dpiX), dy = std::max(1, m.dpiY);
+  switch (margin) {
+    case kMarginTop: return m.offsetY * kTwipsPerInch / dy;
+    case kMarginBottom: return std::max(0, m.physicalY - m.offsetY - m.vertRes) * kTwipsPerInch / dy;
+    case kMarginLeft: return m.offsetX * kTwipsPerInch / dx;
+    default: return std::max(0, m.physicalX - m.offsetX - m.horzRes) * kTwipsPerInch / dx;
+  }
+}
+
+// Where a margin's line stands in the window (x for left and right, y for top and bottom).
+int marginLine(int margin, int value) {
+  const PrinterMetrics& m = printerMetrics();
+  const SheetMap& map = sheetMap();
+  switch (margin) {
+    case kMarginTop: return map.originY + map.scale(twipsToPixels(value, m.dpiY));
+    case kMarginBottom: return map.originY + map.scale(m.vertRes - twipsToPixels(value, m.dpiY));
+    case kMarginLeft: return map.originX + map.scale(twipsToPixels(value, m.dpiX));
+    default: return map.originX + map.scale(m.horzRes - twipsToPixels(value, m.dpiX));
+  }
+}
+
+// Maps the printer's pixels onto the sheet shown in the window.
+void mapSheetToWindow(const RECT& r) {
+  const PrinterMetrics& m = printerMetrics();
+  SheetMap& map = sheetMap();
+  map.num = r.right - r.left;
+  map.den = std::max(1, m.physicalX ? m.physicalX : m.horzRes);
+  map.originX = r.left + map.scale(m.offsetX);
+  map.originY = r.top + map.scale(m.offsetY);
+}
+
+void drawMarginLines(HDC dc, const RECT& r) {
+  std::array<int*, kMargins> margins{};
+  if (!customMargins(&margins)) return;
+  HPEN pen = CreatePen(PS_DOT, 1, kShade);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < kMargins; ++i) {
+    const int at = marginLine(i, *margins[static_cast<size_t>(i)]);
+    const bool across = i == kMarginTop || i == kMarginBottom;
+    MoveTo(dc, across ? r.left : at, across ? at : r.top);
+    LineTo(dc, across ? r.right : at, across ? at : r.bottom);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// The distance of a window position from the edge of the sheet that the
+// margin belongs to, page units (0 outside the sheet).
+int dragDistance(int margin, POINT at) {
+  const PrinterMetrics& m = printerMetrics();
+  const RECT& r = g_p.sheetPixels;
+  const bool across = margin == kMarginTop || margin == kMarginBottom;
+  const bool fromEnd = margin == kMarginBottom || margin == kMarginRight;
+  return across ? previewDistance(at.y, r.top, r.bottom, m.pageTwipsY, fromEnd)
+                : previewDistance(at.x, r.left, r.right, m.pageTwipsX, fromEnd);
+}
+
+void startDrag(HWND w, POINT at) {
+  std::array<int*, kMargins> margins{};
+  if (!customMargins(&margins)) return;
+  mapSheetToWindow(g_p.sheetPixels);
+  for (int i = 0; i < kMargins && g_p.drag < 0; ++i) {
+    const int line = marginLine(i, *margins[static_cast<size_t>(i)]);
+    const int pos = i == kMarginTop || i == kMarginBottom ? at.y : at.x;
+    if (std::abs(pos - line) <= kGrip) g_p.drag = i;
+  }
+  sheetMap() = SheetMap{};
+  if (g_p.drag >= 0) SetCapture(w);
+}
+
+void showDrag(POINT at) {
+  g_p.dragValue = dragDistance(g_p.drag, at);
+  if (VIEWERREC* m = shell().lpMainViewer)
+    STATUSBARSETTEMPTEXT(m, previewMeasureText(static_cast<unsigned>(g_p.drag), g_p.dragValue,
+                                               printSettings().centimetres).c_str());
+}
+
+// The margin takes the place it was dropped at; the preview shows the same
+// sheet laid out again.
+void endDrag() {
+  const int margin = g_p.drag;
+  g_p.drag = -1;
+  ReleaseCapture();
+  if (VIEWERREC* m = shell().lpMainViewer) STATUSBARSETTEMPTEXT(m, nullptr);
+  std::array<int*, kMargins> margins{};
+  if (margin < 0 || !customMargins(&margins)) return;
+  *margins[static_cast<size_t>(margin)] = std::max(0, g_p.dragValue - unprintable(margin));
+  const size_t sheet = g_p.sheet;
+  if (openPreview()) previewShowSheet(sheet);
+}
+
 void paint(HWND w) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w, &ps);
@@ -90,19 +208,15 @@ void paint(HWND w) {
   LineTo(dc, r.left, r.bottom - 1);
   LineTo(dc, r.left, r.top);
   if (g_p.source && g_p.sheet < g_p.count) {
-    const PrinterMetrics& m = printerMetrics();
-    SheetMap& map = sheetMap();
-    map.num = r.right - r.left;
-    map.den = std::max(1, m.physicalX ? m.physicalX : m.horzRes);
-    map.originX = r.left + map.scale(m.offsetX);
-    map.originY = r.top + map.scale(m.offsetY);
+    mapSheetToWindow(r);
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     g_p.painting = true;
     g_p.source->paint(dc, g_p.sheet);
     g_p.painting = false;
     RestoreDC(dc, saved);
-    map = SheetMap{};
+    drawMarginLines(dc, r);
+    sheetMap() = SheetMap{};
   }
   EndPaint(w, &ps);
 }
@@ -112,7 +226,19 @@ LRESULT previewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: paint(w); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
-    case WM_LBUTTONDOWN: SetFocus(w); return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(w);
+      startDrag(w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+      return 0;
+    case WM_MOUSEMOVE:
+      if (g_p.drag >= 0) showDrag(POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+      return 0;
+    case WM_LBUTTONUP:
+      if (g_p.drag >= 0) {
+        showDrag(POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+        endDrag();
+      }
+      return 0;
     case WM_KEYDOWN:
       switch (wParam) {
         case VK_NEXT: case VK_RIGHT: case VK_DOWN: previewShowSheet(g_p.sheet + 1); return 0;

@@ -231,6 +231,43 @@ TEST_F(PrintReportTest, AReportPreviewsAndPrintsFromThePreview) {
   EXPECT_FALSE(ql::reader::shell().fPreviewMode);
 }
 
+// A custom margin's dotted line on the preview sheet drags: the status bar
+// names it with its distance from the sheet's edge, and dropping it sets the
+// margin.
+TEST_F(PrintReportTest, AMarginDraggedOnThePreviewTakesItsNewPlace) {
+  rd::printKind() = rd::PrintKind::Pages;
+  rd::printSettings().scaling = rd::Scaling::FitCustomMargins;
+  rd::printSettings().marginLeft = 1440;
+  ASSERT_TRUE(rd::openPreview());
+  pump();
+  const rd::PrinterMetrics& m = rd::printerMetrics();
+  HWND w = rd::previewWindow();
+  RECT c;
+  GetClientRect(w, &c);
+  const int sheetW = std::min(c.right - 16, (c.bottom - 16) * m.physicalX / m.physicalY);
+  const int left = (c.right - sheetW) / 2;
+  const int line = left + (m.offsetX + 1440 * m.dpiX / 1440) * sheetW / m.physicalX;
+  const int y = c.bottom / 2;
+  PostMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(line, y));
+  PostMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(line + 40, y));
+  pump();
+  const int distance = (line + 40 - left) * m.pageTwipsX / sheetW;
+  EXPECT_EQ(rd::statusBarTempText(main()), "///Marge de gauche " + rd::marginText(distance, false));
+  PostMessage(w, WM_LBUTTONUP, 0, MAKELONG(line + 40, y));
+  pump();
+  EXPECT_EQ(rd::printSettings().marginLeft, distance - m.offsetX * 1440 / m.dpiX);
+  EXPECT_EQ(rd::statusBarTempText(main()), "");
+  EXPECT_TRUE(rd::previewOpen());
+  // Away from every line nothing drags.
+  const int before = rd::printSettings().marginTop;
+  PostMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(c.right / 2, y));
+  PostMessage(w, WM_LBUTTONUP, 0, MAKELONG(c.right / 2 + 30, y + 30));
+  pump();
+  EXPECT_EQ(rd::printSettings().marginTop, before);
+  EXPECT_EQ(rd::printSettings().marginLeft, distance - m.offsetX * 1440 / m.dpiX);
+  rd::closePreview();
+}
+
 TEST_F(PrintReportTest, PreviewMeasuresAreNamedAndCountFromTheirEdge) {
   EXPECT_EQ(rd::previewMeasureText(0, 720, false), "///Marge du haut 0.500");
   EXPECT_EQ(rd::previewMeasureText(8, 1440, true), "Largeur de champ 2.540");
