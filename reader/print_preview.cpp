@@ -275,6 +275,16 @@ std::unique_ptr<SheetSource> buildSource() {
   return reportSheets(v);
 }
 
+// The place of the main viewer's client window, in its frame.
+RECT clientPlace(const VIEWERREC* m) {
+  RECT c;
+  GetClientRect(m->hwndClient, &c);
+  POINT at{0, 0};
+  MapWindowPoints(m->hwndClient, m->hwndFrame, &at, 1);
+  OffsetRect(&c, at.x, at.y);
+  return c;
+}
+
 }  // namespace
 
 bool openPreview() {
@@ -296,12 +306,9 @@ bool openPreview() {
       return false;
     }
     BOOKSETPREVIEW(TRUE);
-    RECT c;
-    GetClientRect(m->hwndClient, &c);
-    POINT at{0, 0};
-    MapWindowPoints(m->hwndClient, m->hwndFrame, &at, 1);
+    const RECT c = clientPlace(m);
     ShowWindow(m->hwndClient, SW_HIDE);
-    g_p.window = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, at.x, at.y, c.right - c.left, c.bottom - c.top,
+    g_p.window = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, c.left, c.top, c.right - c.left, c.bottom - c.top,
                               m->hwndFrame, 0, shell().hInstApp, nullptr);
     if (!g_p.window) {
       closePreview();
@@ -338,6 +345,13 @@ void closePreview() {
     }
   }
   releasePrinterContext();
+}
+
+void previewFollowClient(const VIEWERREC* viewer) {
+  if (!g_p.window || !viewer || viewer != shell().lpMainViewer || !viewer->hwndClient) return;
+  const RECT r = clientPlace(viewer);
+  MoveWindow(g_p.window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  InvalidateRect(g_p.window, nullptr, TRUE);
 }
 
 bool previewOpen() { return g_p.window != 0; }

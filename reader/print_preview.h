@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "platform/user.h"
+#include "reader/viewer.h"
 
 namespace ql::reader {
 
@@ -26,6 +27,8 @@ size_t previewSheet();
 size_t previewSheets();
 // Shows another sheet (clamped to the sheets there are).
 void previewShowSheet(size_t sheet);
+// The main viewer's client window moved: the preview takes its place again.
+void previewFollowClient(const VIEWERREC* viewer);
 // The preview's window, 0 when none; whether a message for `hwnd` is the
 // preview's own.
 HWND previewWindow();

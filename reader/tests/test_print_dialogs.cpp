@@ -189,6 +189,17 @@ TEST_F(PrintReportTest, ThePreviewShowsTheSheetsOneAtATimeInTheMainWindow) {
   SendMessage(main()->hwndStatus, WM_LBUTTONDBLCLK, 0, 0);
   EXPECT_EQ(rd::previewSheet(), 0u);
   EXPECT_EQ(rd::previewSheets(), static_cast<size_t>(printtest::kPages));
+  // The preview keeps the client's place when the frame changes size.
+  RECT frame;
+  GetWindowRect(main()->hwndFrame, &frame);
+  MoveWindow(main()->hwndFrame, frame.left, frame.top, frame.right - frame.left - 100, frame.bottom - frame.top - 60, TRUE);
+  pump();
+  RECT client, preview;
+  GetClientRect(main()->hwndClient, &client);
+  GetClientRect(w, &preview);
+  EXPECT_EQ(preview.right, client.right);
+  EXPECT_EQ(preview.bottom, client.bottom);
+  EXPECT_EQ(preview.right, c.right - 100);
   // Menu commands are the preview's: Next does nothing, Exit closes it.
   constexpr WORD kNext = 85, kExit = 70;
   SendMessage(main()->hwndFrame, WM_COMMAND, kNext, 0);
