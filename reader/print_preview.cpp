@@ -305,15 +305,15 @@ bool openPreview() {
       g_p.source.reset();
       return false;
     }
-    BOOKSETPREVIEW(TRUE);
     const RECT c = clientPlace(m);
-    ShowWindow(m->hwndClient, SW_HIDE);
     g_p.window = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, c.left, c.top, c.right - c.left, c.bottom - c.top,
                               m->hwndFrame, 0, shell().hInstApp, nullptr);
     if (!g_p.window) {
-      closePreview();
+      g_p.source.reset();
       return false;
     }
+    BOOKSETPREVIEW(TRUE);
+    ShowWindow(m->hwndClient, SW_HIDE);
     if (!STATUSBARISSHOWN(m)) g_p.shownStatus = STATUSBARSHOW(m, TRUE, TRUE) != FALSE;
     if (m->hwndStatus && IsWindow(m->hwndStatus)) {
       g_p.status = m->hwndStatus;
