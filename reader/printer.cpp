@@ -1,8 +1,8 @@
 // The printer and the print job: the device line and its split, the cached
 // printer context with its metrics, the Print Setup dialog (707), the
-// "Printing" dialog (701) with the abort procedure, and the printing of
-// pages of the current viewer's book, each drawn by the object store into
-// the printer context.
+// "Printing" dialog (701) with the abort procedure, the job that sends a
+// number of sheets (what is on them is print_sheets.h's), the page ranges
+// and the pages a viewer shows while its pages print.
 #include "reader/printer.h"
 
 #include <cstring>
@@ -14,8 +14,6 @@
 #include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
-#include "render/drawlevels.h"
-#include "render/patterns.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
@@ -27,8 +25,7 @@ namespace {
 
 // Message texts of the string manager.
 constexpr WORD kMsgNoPrinter = 4030, kMsgNoDriver = 4032, kMsgCannotPrint = 4035, kMsgNoBitmaps = 4036,
-               kMsgNoMemory = 4014, kMsgScalingIgnored = 126,
-               kMsgNoDocument = 4037;
+               kMsgNoMemory = 4014, kMsgScalingIgnored = 126, kMsgNoDocument = 4037;
 constexpr WORD kStrDevicesSection = 5501, kStrJoin = 5500;
 // Dialogs and their controls.
 constexpr WORD kDlgPrintSetup = 707, kDlgPrinting = 701;
@@ -50,8 +47,6 @@ PrintSettings g_settings;
 HWND g_printingDialog = 0;
 bool g_abort = false;
 JobStamp g_stamp;
-
-
 
 std::string profileString(const char* section, const char* key, int size = kLineChars + 1) {
   std::string buf(static_cast<size_t>(size), '\0');
