@@ -40,20 +40,33 @@ TEST_F(PrintReportTest, PagesWhereTakesThePagesTheConditionHoldsFor) {
   EXPECT_FALSE(std::filesystem::exists(path("out.pdf")));
 }
 
-TEST_F(PrintReportTest, FittingToThePrinterMarginsScalesThePage) {
-  // The page is 9600 twips wide (2000 pixels at 300 dpi); the sheet's 2550.
-  const rd::PrintSettings base;
-  for (rd::Scaling scaling : {rd::Scaling::ActualSize, rd::Scaling::FitPrinterMargins}) {
-    rd::printSettings().scaling = scaling;
+TEST_F(PrintReportTest, PagesPrintAtTheirSizeOrScaledIntoTheMarginsChosen) {
+  // The page is 9600 twips wide (2000 pixels at 300 dpi), its square covers
+  // 150..300 pixels; the sheet's printable area is 2550 x 3300.
+  struct Case {
+    rd::Scaling scaling;
+    POINT red, white;
+  };
+  const Case cases[] = {
+      {rd::Scaling::ActualSize, {170, 170}, {360, 360}},
+      // 2550 / 2000: the square covers 191..382.
+      {rd::Scaling::FitPrinterMargins, {360, 360}, {170, 170}},
+      // Inside margins of an inch left and half an inch elsewhere (300 and
+      // 150 pixels): 2100 / 2000, the square at 300 + 157..315, 150 + 157..315.
+      {rd::Scaling::FitCustomMargins, {536, 386}, {225, 225}},
+  };
+  for (const Case& c : cases) {
+    rd::PrintSettings& p = rd::printSettings();
+    p.scaling = c.scaling;
+    p.marginLeft = 1440;
+    p.marginRight = p.marginTop = p.marginBottom = 720;
     ASSERT_TRUE(rd::printPages({1}));
     pdftest::Pdf pdf = printed();
     ASSERT_TRUE(pdf.ok);
     int w = 0, h = 0;
     std::vector<uint8_t> img = pdf.image(pdf.pages()[0], w, h);
-    // The square covers 150..300 pixels at its size, 191..382 scaled.
-    const bool scaled = scaling == rd::Scaling::FitPrinterMargins;
-    EXPECT_EQ(pdftest::pixel(img, w, 360, 360), scaled ? 0xFF0000u : 0xFFFFFFu) << "scaled " << scaled;
-    EXPECT_EQ(pdftest::pixel(img, w, 170, 170), scaled ? 0xFFFFFFu : 0xFF0000u) << "scaled " << scaled;
+    EXPECT_EQ(pdftest::pixel(img, w, c.red.x, c.red.y), 0xFF0000u) << static_cast<int>(c.scaling);
+    EXPECT_EQ(pdftest::pixel(img, w, c.white.x, c.white.y), 0xFFFFFFu) << static_cast<int>(c.scaling);
   }
 }
 
