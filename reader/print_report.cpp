@@ -83,7 +83,7 @@ class ReportSheets : public SheetSource {
     starts_.clear();
     const int height = std::max(1, area.bottom - area.top - (s_.fieldNames && columns() ? l_.line + l_.gutterY : 0));
     int y = height;
-    const size_t per = columns() ? 1 : static_cast<size_t>(std::clamp(s_.groupsAcross, 1, kMostGroupsAcross));
+    const size_t per = columns() ? 1 : across();
     for (size_t r = 0; r < rows_.size(); r += per) {
       int h = 0;
       for (size_t k = r; k < std::min(rows_.size(), r + per); ++k) h = std::max(h, heightOf(rows_[k]));
@@ -114,7 +114,7 @@ class ReportSheets : public SheetSource {
         }
         for (size_t r = first; r < end; ++r) y += drawRow(printer, rows_[r], y, false);
       } else {
-        const size_t per = static_cast<size_t>(std::clamp(s_.groupsAcross, 1, kMostGroupsAcross));
+        const size_t per = across();
         const int width = (l_.area.right - l_.area.left) / static_cast<int>(per);
         for (size_t r = first; r < end; r += per) {
           int h = 0;
@@ -135,6 +135,7 @@ class ReportSheets : public SheetSource {
 
  private:
   bool columns() const { return s_.kind != PrintKind::Groups; }
+  size_t across() const { return static_cast<size_t>(std::clamp(s_.groupsAcross, 1, kMostGroupsAcross)); }
 
   // Rows in columns: the tallest cell (one line when clipped), and a gutter.
   // Groups: one line a field, and a gutter.
@@ -177,7 +178,7 @@ class ReportSheets : public SheetSource {
     }
   }
 
-  const ReportSettings& s_;
+  const ReportSettings s_;  // as they were when the report was asked for
   std::vector<std::string> names_;
   std::vector<int> widthsTwips_;
   std::vector<std::vector<std::string>> rows_;
