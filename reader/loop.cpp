@@ -10,6 +10,7 @@
 #include "reader/textdlg.h"
 #include "reader/commands.h"
 #include "reader/dde.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -177,7 +178,9 @@ BOOL APPPUMPMESSAGE(void) {
   if (msg.message == WM_QUIT && !msg.hwnd && s.hwndMain) PostMessage(s.hwndMain, WM_CLOSE, 0, 0);
   // While a page number is typed into the status bar its keys are the field's;
   // the caret keys of a field being edited are the field's too.
-  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && ((!editingKey(msg) && MENUTRANSLATEKEY(&msg)) || translateKey(msg)))
+  // The print preview's keys step its sheets.
+  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && !ql::reader::previewTakes(msg.hwnd) &&
+      ((!editingKey(msg) && MENUTRANSLATEKEY(&msg)) || translateKey(msg)))
     return TRUE;
   if (!(s.hdlgModeless && IsDialogMessage(s.hdlgModeless, &msg))) {
     TranslateMessage(&msg);

@@ -11,11 +11,13 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
 #include "reader/viewerstate.h"
 #include "render/display.h"
+#include "render/patterns.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "values/objref.h"
@@ -50,6 +52,14 @@ struct Call {
 DWORD commonTail(const Call& c) {
   ql::reader::Shell& s = ql::reader::shell();
   VIEWERREC* v = c.viewer;
+  // A page being printed draws into the printer whatever its window shows
+  // (hidden while the reader starts, smaller than the page, scrolled).
+  if (c.code == NOTE_BLIT && ql::render::printing()) {
+    auto* request = static_cast<IMDRAWREQUEST*>(c.argPtr());
+    CDBSTATUS st = 0;
+    if (request && request->hdc && request->lpfnDraw) request->lpfnDraw(&st, request);
+    return 1;
+  }
   if (s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return 0;
   switch (c.code) {
     case NOTE_REDRAW:
@@ -199,6 +209,10 @@ DWORD VORLANNOTIFYPROC(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* param) {
   if (!frame) return 1;
   VIEWERREC* viewer = VIEWERFROMWINDOW(frame);
   if (!viewer) return 0;
+  // While the print preview shows, the main client's notices are its own
+  // (the pages its sheets draw are printed, and go the printing way).
+  if (ql::reader::previewOpen() && viewer == ql::reader::shell().lpMainViewer && !ql::render::printing())
+    return PREVIEWNOTIFYPROC(code, w1, param->dwArg);
   Call c{code, w1, w2, param, frame, viewer};
   for (const Handler& h : kHandlers)
     if (h.code == code) return h.run(c);
