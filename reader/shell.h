@@ -125,6 +125,7 @@ struct Shell {
   WORD nMsgBoxDepth = 0;
   WORD fErrShown = 0;
   WORD lastErrorCode = 0;
+  std::string errorWhere;  // the "Where" text of the last error reported from a script
   // While set, failures of VLCDBGETVALUE other than a missing property
   // raise no script error.
   BYTE fErrQuiet = 0;
@@ -285,6 +286,7 @@ void PLERRSHOW(void);
 void PLERRSHOWBOX(void);
 void PLERRRESET(void);
 void PLERRREPORT(BOOL fBox);
+void PLERRDIALOG(LPCSTR why, BOOL fQuiet, BOOL fSerious);
 void PATHSPLIT(std::string* directory, std::string* file, const char* path);
 void PATHDEFAULTEXTENSION(LPSTR path, int size, LPCSTR extension);
 BOOL STRHASQUOTECHAR(LPCSTR text);

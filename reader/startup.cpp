@@ -23,6 +23,7 @@
 #include "reader/dde.h"
 #include "reader/libtext.h"
 #include "reader/printer.h"
+#include "reader/errplace.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/wintrans.h"
@@ -55,8 +56,10 @@ constexpr BYTE kImageModelTwo = 2;
 // Clipboard formats, registered in this order.
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
 
-void reportError(PLCONTEXT*, const ql::script::ErrorPlace&) {
+void reportError(PLCONTEXT*, const ql::script::ErrorPlace& place) {
   if (ql::reader::swallowErrorReport()) return;
+  // Runtime variable 3: the object whose script holds the running handler.
+  ql::reader::noteErrorPlace(place, ql::reader::referenceOf(ql::script::runtimeVariable(3)));
   PLERRSHOW();
   // The executor clears the error once it has been reported.
   ql::reader::shell().fErrShown = 0;

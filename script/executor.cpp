@@ -2047,6 +2047,14 @@ DWORD PLHANDLERADDRESS(WORD segment, UINT index) {
   return farPointer(segment, static_cast<WORD>(off));
 }
 
+BOOL PLCODESEGMENTBYTES(WORD segment, const BYTE** base, DWORD* size) {
+  const CodeSegment* c = segmentOf(segment);
+  if (!c || segment < SEG_CODE_FIRST || !base || !size) return FALSE;
+  *base = c->base;
+  *size = c->size;
+  return TRUE;
+}
+
 VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) { return PLEXECUTEARGS(rec, code, 0, nullptr, TRUE); }
 
 VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args, BOOL popResult) {
