@@ -14,7 +14,9 @@
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "script/collect.h"
 #include "script/executor.h"
+#include "values/heap.h"
 
 namespace {
 
@@ -87,6 +89,16 @@ bool editingKey(const MSG& msg) {
   return false;
 }
 
+// What the viewers keep of the heap, for the idle collection.
+void markViewerValues(PLCONTEXT* ctx) {
+  for (WORD filter : {WORD{0}, WORD{VEF_DESTROYED}}) {
+    WORD i = 0;
+    while (VIEWERREC* r = VIEWERENUM(&i, filter))
+      for (VALUE v : {r->vViewer, r->vPage, r->vBackground, r->vBook})
+        if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(ctx->lpHeap, v)) VALUEMARK(ctx, v);
+  }
+}
+
 void idleWork() {
   ql::reader::Shell& s = ql::reader::shell();
   if (s.hwndMouseFrame) {
@@ -98,6 +110,10 @@ void idleWork() {
     }
   }
   if (ql::script::executorLevel() == 0 && !s.fClosing) {
+    // What frame 0 holds that nothing keeps goes; the marker is set each
+    // time so that it follows the runtime of this start.
+    ql::script::setHeldMarker(markViewerValues);
+    PLCOLLECTIDLE();
     // Windows a modal step left disabled are given back, the latest first.
     while (ql::reader::disabledSetCount()) APPDISABLETASKWINDOWS(0, TRUE);
     VIEWERFREEDESTROYED();

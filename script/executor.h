@@ -217,6 +217,10 @@ void reportSendError();
 void setStackLimit(DWORD limit);
 void setStepBudget(uint64_t steps);
 
+// Marks for the collector what the executor holds: the words of its stack,
+// the runtime variables and the global variables.
+void markExecutorRoots();
+
 // State views for tests and tools.
 WORD executorLevel();
 // The number of handler frames closed since the runtime started: a built-in
