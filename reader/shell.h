@@ -61,6 +61,9 @@ enum : UINT {
   QLM_UPDATEVIEWER = 0x4AF,
   QLM_OBJECTEVENT = 0x4B4,
   QLM_FOCUSMOVE = 0x4C0,  // to a client: lParam the registry slot of the viewer to focus
+  // To a client: an armed auto-close viewer takes the mouse capture;
+  // otherwise the viewer's window styles are applied again.
+  QLM_VIEWERSTYLES = 0x4CD,
   QLM_CONTEXTHELP = 0x4D0,
   QLM_SELECTIONCHANGED = 0x4D1,
 };
