@@ -23,6 +23,9 @@ BOOL expandedProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG: {
       SetDlgItemText(dlg, kIdWhy, g_texts.why ? g_texts.why : "");
       SetDlgItemText(dlg, kIdWhere, g_texts.where ? g_texts.where : "");
+      // The texts go to the dialog log as well (a headless run shows them there).
+      PlatformLogDialogControl(GetDlgItem(dlg, kIdWhy));
+      PlatformLogDialogControl(GetDlgItem(dlg, kIdWhere));
       return TRUE;
     }
     case WM_COMMAND:

@@ -63,6 +63,9 @@ TEST_F(ReaderTest, ControlHeldAsTheBoxClosesShowsWhyAndWhere) {
   EXPECT_EQ(countLog(kBox), 1);
   EXPECT_EQ(countLog(kExpanded), 1);
   EXPECT_EQ(countLog("control 5004 BUTTON \"&Cancel\""), 1);
+  // Headless, the log shows the texts the dialog was given.
+  EXPECT_EQ(countLog("control 5000 STATIC \"Erreur: Divide by zero.\""), 1);
+  EXPECT_EQ(countLog("control 5001 STATIC \"8 - step dans "), 1);
   EXPECT_EQ(countLog("dialog \"Expanded Error Information\" result 5004"), 1);
   // The reader goes on: its windows are enabled again and keys turn pages.
   EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame));
