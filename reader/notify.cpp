@@ -256,10 +256,10 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
                        (VLCDBFILESTATUS(&st, viewer->hClient) & 1) == 0;
   // Magnified, the levels are drawn at page size off the screen and
   // stretched; without an image they are drawn through the zoomed mapping.
-  bool magnified = false;
+  bool magnified = false, warn = false;
   if (viewer->zoom != 1 && request->lpfnDraw && !untitledStart) {
     magnified = ql::reader::drawMagnified(viewer, request, hdc, area);
-    if (!magnified) ql::reader::warnOffscreenFailed(*request);
+    warn = !magnified;
   }
   if (!magnified) {
     int savedDc = 0;
@@ -296,6 +296,8 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
     ValidateRect(viewer->hwndClient, &drawn);
   }
   *request = saved;
+  // Said once the area is drawn: what the box covers is repainted after it.
+  if (warn) ql::reader::warnOffscreenFailed(saved);
 }
 
 void FILLRECTCOLOR(HDC hdc, const RECT* rect, COLORREF colour) {

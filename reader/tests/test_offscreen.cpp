@@ -57,7 +57,7 @@ TEST_F(OffscreenTest, AtZoomTwoTheWholePageIsMagnifiedAndAMissingImageIsSaidOnce
   ql::reader::refuseOffscreenForTesting(true);
   repaintAll();
   repaintAll();
-  EXPECT_EQ(clientPixel(2 * left + 20, 2 * left + 20), kRed);
+  for (int k = 2 * left + 2; k < 2 * right - 2; k += 8) EXPECT_EQ(clientPixel(k, k), kRed) << k;
   EXPECT_EQ(countLog(kWarning), 1);
   // An image had again makes the warning possible again.
   ql::reader::refuseOffscreenForTesting(false);
