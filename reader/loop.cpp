@@ -10,6 +10,7 @@
 #include "reader/textdlg.h"
 #include "reader/commands.h"
 #include "reader/dde.h"
+#include "reader/offscreen.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -117,6 +118,7 @@ void idleWork() {
     // Windows a modal step left disabled are given back, the latest first.
     while (ql::reader::disabledSetCount()) APPDISABLETASKWINDOWS(0, TRUE);
     VIEWERFREEDESTROYED();
+    ql::reader::showPendingOffscreenWarning();
   }
   if (s.lpCurViewer && s.lpCurViewer->wTimer && s.lpCurViewer->hwndFrame)
     SendMessage(s.lpCurViewer->hwndFrame, WM_TIMER, s.lpCurViewer->wTimer, 0);

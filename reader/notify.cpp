@@ -296,7 +296,6 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
     ValidateRect(viewer->hwndClient, &drawn);
   }
   *request = saved;
-  // Said once the area is drawn: what the box covers is repainted after it.
   if (warn) ql::reader::warnOffscreenFailed(saved);
 }
 

@@ -4,7 +4,9 @@
 // lines included) is magnified alike. When the image cannot be had the
 // area is drawn straight through the zoomed mapping, and the reader says
 // once (7021) that directly drawn objects may look wrong, until an image
-// can be had again.
+// can be had again. The box waits for the loop's idle work: shown in the
+// middle of a repaint, its place would be validated by the repaint's end
+// and never drawn again.
 #include <algorithm>
 
 #include "platform/gdi.h"
@@ -20,6 +22,7 @@ constexpr int kMinImageSide = 8;
 
 bool g_refuseForTesting = false;
 bool g_mayWarn = true;  // the warning may be shown (again after an image was had)
+bool g_warnPending = false;  // to be shown once the loop is idle
 
 }  // namespace
 
@@ -28,6 +31,7 @@ namespace ql::reader {
 void refuseOffscreenForTesting(bool refuse) {
   g_refuseForTesting = refuse;
   if (!refuse) g_mayWarn = true;
+  g_warnPending = false;
 }
 
 bool IMAGEBLTPROC(HDC screen, const RECT& area, const VIEWERREC& v, HDC image) {
@@ -63,6 +67,12 @@ bool drawMagnified(VIEWERREC* v, IMDRAWREQUEST* request, HDC screen, const RECT&
 void warnOffscreenFailed(const IMDRAWREQUEST& request) {
   if (!g_mayWarn || !request.fDirectLevels) return;
   g_mayWarn = false;
+  g_warnPending = true;
+}
+
+void showPendingOffscreenWarning() {
+  if (!g_warnPending) return;
+  g_warnPending = false;
   APPMESSAGEBOX(kIdLowMemoryZoom, MB_SYSTEMMODAL | MB_ICONINFORMATION);
 }
 

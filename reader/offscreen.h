@@ -17,8 +17,10 @@ bool drawMagnified(VIEWERREC* v, IMDRAWREQUEST* request, HDC screen, const RECT&
 // The copy of the image's `area` onto the client, magnified.
 bool IMAGEBLTPROC(HDC screen, const RECT& area, const VIEWERREC& v, HDC image);
 // After a failed image: string 7021 once for a request that draws levels
-// directly, until an image is had again.
+// directly, until an image is had again; the box is shown by the idle work
+// (showPendingOffscreenWarning), outside every repaint.
 void warnOffscreenFailed(const IMDRAWREQUEST& request);
+void showPendingOffscreenWarning();
 // Tests: refuse every off-screen image (true) or make them again (false).
 void refuseOffscreenForTesting(bool refuse);
 

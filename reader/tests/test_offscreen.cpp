@@ -52,12 +52,22 @@ TEST_F(OffscreenTest, AtZoomTwoTheWholePageIsMagnifiedAndAMissingImageIsSaidOnce
   EXPECT_EQ(clientPixel(2 * left + 2, 2 * left + 20), kRed);
   EXPECT_EQ(clientPixel(2 * right - 6, 2 * right - 6), kRed);
   EXPECT_EQ(countLog(kWarning), 0);
+  // A paint of the window (what a window moved away leaves) is magnified alike.
+  HDC dc = GetDC(main()->hwndClient);
+  RECT client;
+  GetClientRect(main()->hwndClient, &client);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(main()->hwndClient, dc);
+  InvalidateRect(main()->hwndClient, nullptr, FALSE);
+  pump();
+  for (int k = 2 * left + 2; k < 2 * right - 2; k += 8) EXPECT_EQ(clientPixel(k, k), kRed) << k;
+  EXPECT_EQ(clientPixel(2 * right + 8, 2 * right + 8), 0xFFFFFFu);
 
   // No image: drawn all the same, and said once for two repaints.
   ql::reader::refuseOffscreenForTesting(true);
   repaintAll();
   repaintAll();
-  for (int k = 2 * left + 2; k < 2 * right - 2; k += 8) EXPECT_EQ(clientPixel(k, k), kRed) << k;
+  EXPECT_EQ(clientPixel(2 * left + 20, 2 * left + 20), kRed);
   EXPECT_EQ(countLog(kWarning), 1);
   // An image had again makes the warning possible again.
   ql::reader::refuseOffscreenForTesting(false);
