@@ -38,6 +38,7 @@
 #include "script/language.h"
 #include "script/send.h"
 #include "script/sysbooks.h"
+#include "script/sysprops.h"
 #include "store/booklist.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -54,6 +55,8 @@ constexpr WORD kStringGroupUi = 4;
 constexpr int kLoadFailSize = 80;
 constexpr int kNameSize = 129;
 constexpr BYTE kImageModelTwo = 2;
+constexpr WORD kSysTabSpacing = 56;          // the systabspacing setting
+constexpr DWORD kDefaultTabSpacing = 720;    // twips
 
 // Clipboard formats, registered in this order.
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
@@ -490,6 +493,9 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
     PLERRRESET();
     ql::script::setSystemBooks({});
   }
+  // The paragraph defaults start afresh: no indents (as the runtime starts
+  // them), alignment and tab type kept, a tab every half inch.
+  ql::script::setSettingWord(kSysTabSpacing, kDefaultTabSpacing);
   VLCDBDISPLAYSTATEALL(0x1008, 0);
   s.nStartState = 2;
   BOOL shown;
