@@ -53,6 +53,20 @@ TEST_F(ReaderTest, AnErrorInAHandlerSaysItsLineHandlerAndObject) {
   }
 }
 
+TEST_F(ReaderTest, AnErrorInAnObjectsScriptNamesThatObject) {
+  readertest::ObjectSpec o;
+  o.bounds = RECT{0, 0, 2880, 2880};
+  o.id = 7;
+  o.script = "to handle buttonClick\n\n  put 1 / 0 into x\nend\n";
+  ASSERT_TRUE(start(makeBook("object.qln", 1, {}, {{1, o}})));
+  pump();
+  click(40, 40);
+  EXPECT_EQ(countLog(kBox), 1);
+  const std::string& where = ql::reader::shell().errorWhere;
+  EXPECT_EQ(where.rfind("3 - buttonClick dans ", 0), 0u) << where;
+  EXPECT_EQ(where, "3 - buttonClick dans Rectangle id 7.");
+}
+
 TEST_F(ReaderTest, ControlHeldAsTheBoxClosesShowsWhyAndWhere) {
   ASSERT_TRUE(start(makeBook("expanded.qln", 2, {{1, script("\n")}})));
   pump();
