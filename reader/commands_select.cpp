@@ -1,7 +1,8 @@
 // Defaults of the commands that work on a viewer's selection and view:
 // Group and Ungroup, Select Page, Duplicate, the six Align commands,
-// Background and Foreground, Show Hotwords, Draw Direct, Transparent and
-// Draw Centered; and EDITSELECTIONOP, through which they send the selection
+// Background and Foreground, Show Hotwords, Draw Direct, Transparent, Draw
+// Centered, Size To Page and Size To Viewer, Create and Remove Hotword; Cut
+// and Clear of objects; and EDITSELECTIONOP, through which they send the selection
 // operations of the current viewer's client and report a failure.
 //
 // Objects a command makes (a group, duplicates) are told `Make`; objects
@@ -12,12 +13,15 @@
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "ql30utl/units.h"
 #include "render/display.h"
+#include "render/focus.h"
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/propids.h"
 #include "render/select.h"
 #include "script/sysprops.h"
+#include "store/layer.h"
 #include "store/members.h"
 #include "store/script.h"
 #include "values/objref.h"
@@ -32,19 +36,25 @@ constexpr WORD kOpCut = 4096, kOpClear = 4098, kOpPaste = 4099, kOpGroup = 4109,
 // Messages told to the objects a command makes, moves or ends.
 constexpr WORD kMsgMoved = 28, kMsgMake = 29, kMsgDestroy = 30;
 // Commands.
+constexpr WORD kCmdSizeToPage = 42, kCmdSizeToViewer = 243, kCmdCreateHotword = 137, kCmdRemoveHotword = 138;
 constexpr WORD kCmdDrawCentered = 50, kCmdDrawDirect = 51, kCmdTransparent = 53, kCmdBackground = 78,
                kCmdForeground = 82, kCmdShowHotWords = 88, kCmdGroup = 100, kCmdUngroup = 104,
                kCmdSelectPage = 139, kCmdDuplicate = 159, kCmdAlignFirst = 189, kCmdAlignLast = 194;
 // Texts and errors.
 constexpr WORD kAskRecordFields = 4008, kAskUngroupScript = 4013;
-constexpr WORD kErrClipboard = 8182, kErrSetProperty = 8034, kErrNoSelection = 8048;
+constexpr WORD kErrClipboard = 8182, kErrSetProperty = 8034, kErrNoSelection = 8048, kErrMakeHotword = 8183,
+               kErrRemoveHotword = 8340;
+// The focused field's hotword of its selection (get: the id; set: make one
+// of an unmarked selection, or remove the one it is in).
+constexpr WORD kFocusSelHotword = 0x5001;
+constexpr WORD kFieldType = 10, kRecordFieldType2 = 22, kHotwordType = 23, kRecordHotwordType = 24;
 constexpr WORD kCmdClear = 55, kCmdCut = 57;
 constexpr WORD kRecordFieldType = 22;
 // Store statuses the failure report treats apart.
 constexpr CDBSTATUS kStClipboardEmpty = 33, kStNoMemory = 13, kStClipboardBusy = 163, kStReported = 255;
 // The system properties of the reader's own flags.
 constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97, kSysTransparent = 102;
-constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031;
+constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031, kPropSize = 0x4027;
 
 PLCONTEXT* ctx() { return &shell().ctx; }
 VIEWERREC* current() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
@@ -179,6 +189,100 @@ BOOL drawCenteredDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   return TRUE;
 }
 
+// The viewer's frame takes its page's size (with its bars), where its
+// settings place it.
+BOOL sizeToPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  VIEWERREC* v = current();
+  if (!v || !v->hwndFrame || v->vViewer == kNullRef || IsZoomed(v->hwndFrame) || IsIconic(v->hwndFrame)) return TRUE;
+  BYTE settings[VSB_BYTES] = {};
+  DWORD answer = 0;
+  if (!VLCDBSENDVALUE(&answer, v->vViewer, kViewerMsgSettings, reinterpret_cast<OBJARG>(settings), 0)) return TRUE;
+  ql::store16(settings + VSB_SIZETOPAGE, 1);
+  VIEWERPLACE(v, v->vPage, settings);
+  return TRUE;
+}
+
+// The page (its background, which holds the size) takes the viewer's
+// client size in page units.
+BOOL sizeToViewerDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  VIEWERREC* v = current();
+  if (!v || !v->hwndClient || v->vBackground == kNullRef) return TRUE;
+  RECT c{};
+  GetClientRect(v->hwndClient, &c);
+  const WORD zoom = v->wMagnification ? v->wMagnification : 1;
+  // The background's size setter takes the width and the height apart.
+  const OBJARG width = CXTTOPXT(static_cast<SHORT>(c.right / zoom));
+  const OBJARG height = CYTTOPYT(static_cast<SHORT>(c.bottom / zoom));
+  if (!VLCDBSETVALUE(v->vBackground, kPropSize, width, height)) raise(2, kErrSetProperty);
+  return TRUE;
+}
+
+// The focused field (a field or record field), or null.
+uint8_t* focusedField(VIEWERREC* v) {
+  auto* rec = v && v->hClient ? static_cast<uint8_t*>(ql::render::focusedObject(instanceOf(v))) : nullptr;
+  const WORD type = rec ? ql::render::GraphicObjectView::of(rec).type() : 0;
+  return type == kFieldType || type == kRecordFieldType2 ? rec : nullptr;
+}
+
+// Tells the hotword of a field, by its id, a message.
+void tellHotword(VIEWERREC* v, uint8_t* field, DWORD id, WORD message) {
+  CDBSTATUS st = 0;
+  const bool background = ql::render::layerOfObject(field) == 0;
+  const DWORD page = ql::reader::referenceOf(v->vPage);
+  const DWORD layer = background ? CDBCREATEBKGNDREF(&st, page) : CDBREFVALUE(page);
+  if (layer == CDBREF_NULL) return;
+  const WORD kind = ql::render::GraphicObjectView::of(field).type() == kFieldType ? kHotwordType : kRecordHotwordType;
+  const DWORD ref = CDBCREATEGRAPHICREF(&st, kind, LOWORD(layer), CDBFIND_BYID, 0, static_cast<OBJARG>(id));
+  CDBDEREFVALUE(layer);
+  if (ref == CDBREF_NULL) return;
+  VALUE target = VALUE_EMPTY;
+  if (VALUEFROMCDBVALUE(ctx(), &target, ref)) {
+    VIEWERCALLSCRIPT(MAKELONG(0, message), 0, nullptr, target, v);
+    VALUEFREE(ctx(), target);
+  }
+  CDBDEREFVALUE(ref);
+  PLERRRESET();
+}
+
+// Create Hotword makes a hotword of the focused field's selection and tells
+// it Make; Remove Hotword tells the hotword the selection is in Destroy and
+// takes it away.
+BOOL hotwordDefault(PLCONTEXT*, WORD number, const VALUE*, VALUE) {
+  VIEWERREC* v = current();
+  uint8_t* field = focusedField(v);
+  if (!field) return TRUE;
+  const WORD instance = instanceOf(v);
+  CDBSTATUS st = 0;
+  if (number == kCmdCreateHotword) {
+    // The field's one property toggles: a selection already in a hotword
+    // would lose it.
+    CDBSTATUS ks = 0;
+    if (CDBGETFOCUSPROP(&ks, instance, kFocusSelHotword, 0, 0) && !ks) {
+      raise(2, kErrMakeHotword);
+      return TRUE;
+    }
+    CDBSETFOCUSPROP(&st, instance, kFocusSelHotword, 0, 0);
+    const DWORD id = st ? 0 : CDBGETFOCUSPROP(&st, instance, kFocusSelHotword, 0, 0);
+    if (!id || st) {
+      raise(2, kErrMakeHotword);
+      return TRUE;
+    }
+    tellHotword(v, field, id, kMsgMake);
+  } else {
+    const DWORD id = CDBGETFOCUSPROP(&st, instance, kFocusSelHotword, 0, 0);
+    if (!id || st) {
+      raise(2, kErrRemoveHotword);
+      return TRUE;
+    }
+    tellHotword(v, field, id, kMsgDestroy);
+    st = 0;
+    CDBSETFOCUSPROP(&st, instance, kFocusSelHotword, 0, 0);
+    if (st) raise(2, kErrRemoveHotword);
+  }
+  CDBSYNCSCREENS(&st, instance);
+  return TRUE;
+}
+
 struct Row {
   WORD first, last;
   BOOL (*run)(PLCONTEXT*, WORD, const VALUE*, VALUE);
@@ -195,6 +299,9 @@ constexpr Row kRows[] = {
     {kCmdDrawDirect, kCmdDrawDirect, toggleDefault},
     {kCmdTransparent, kCmdTransparent, toggleDefault},
     {kCmdDrawCentered, kCmdDrawCentered, drawCenteredDefault},
+    {kCmdSizeToPage, kCmdSizeToPage, sizeToPageDefault},
+    {kCmdSizeToViewer, kCmdSizeToViewer, sizeToViewerDefault},
+    {kCmdCreateHotword, kCmdRemoveHotword, hotwordDefault},
 };
 
 }  // namespace

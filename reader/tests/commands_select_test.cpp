@@ -10,9 +10,12 @@
 
 #include "reader/commands.h"
 #include "reader/libtext.h"
+#include "render/focus.h"
 #include "render/gobject.h"
 #include "render/group.h"
 #include "script/sysprops.h"
+#include "text/hotwords.h"
+#include "tools/bookdesc/bookdesc.h"
 
 namespace {
 
@@ -137,12 +140,83 @@ TEST_F(SelectionCommandsTest, ClearAndCutNeedASelection) {
   EXPECT_EQ(std::find(order.begin(), order.end(), a), order.end()) << "cleared from the page";
 }
 
+TEST_F(SelectionCommandsTest, ThePageTakesTheViewersSizeAndTheViewerThePages) {
+  constexpr WORD kSizeToPage = 42, kSizeToViewer = 243, kPropSize = 0x4027;
+  RECT c{};
+  GetClientRect(main()->hwndClient, &c);
+  ASSERT_TRUE(command(kSizeToViewer));
+  DWORD size = 0;
+  ASSERT_TRUE(VLCDBGETVALUE(&size, main()->vBackground, kPropSize, 0, 0));
+  EXPECT_EQ(LOWORD(size), CXTTOPXT(c.right));
+  EXPECT_EQ(HIWORD(size), CYTTOPYT(c.bottom));
+
+  if (IsZoomed(main()->hwndFrame)) ShowWindow(main()->hwndFrame, SW_RESTORE);
+  ASSERT_TRUE(VLCDBSETVALUE(main()->vBackground, kPropSize, 2880, 1440));
+  ASSERT_TRUE(command(kSizeToPage));
+  GetClientRect(main()->hwndClient, &c);
+  EXPECT_EQ(c.right, 192) << "two inches across";
+  EXPECT_EQ(c.bottom, 96) << "one inch down";
+}
+
 TEST_F(SelectionCommandsTest, ARefusedOperationIsAScriptErrorOfItsStatus) {
   constexpr WORD kNoSuchOperation = 0x1FFF;
   readertest::g_log.clear();
   EXPECT_FALSE(EDITSELECTIONOP(kNoSuchOperation, 0, 0, 0, 0));
   // The store's text of status 54, shown once.
   EXPECT_EQ(countLog("messagebox \"Erreur\" \"La ressource demand"), 1);
+}
+
+// Create Hotword and Remove Hotword on a focused field's selection.
+const char kFieldBook[] = R"({
+  "size": "9600,7200",
+  "backgrounds": [ { "name": "Plain", "objects": [] } ],
+  "pages": [ { "name": "One", "background": "Plain",
+    "script": "to handle make\n  set syserror to syserror & \"M\"\nend\nto handle destroy\n  set syserror to syserror & \"D\"\nend",
+    "objects": [
+    { "type": "Field", "name": "Body", "bounds": "480,480,6000,2400", "text": "One two three" } ] } ]
+})";
+
+using HotwordCommandsTest = readertest::ReaderTest;
+
+TEST_F(HotwordCommandsTest, AreMadeAndTakenAwayOnTheFocusedFieldsSelection) {
+  constexpr WORD kCreateHotword = 137, kRemoveHotword = 138, kFocusSelection = 0x5002;
+  const std::string book = path("hot.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(kFieldBook, path(""), book, &error)) << error;
+  ASSERT_TRUE(start(book));
+  pump();
+  const WORD instance = static_cast<WORD>(main()->hClient);
+  auto told = [] { return ql::reader::evaluateText("syserror", 64).value_or("<fails>"); };
+
+  readertest::g_log.clear();
+  ASSERT_TRUE(MENUCOMMAND(kCreateHotword, main(), FALSE));
+  pump();
+  EXPECT_EQ(countLog("messagebox"), 0) << "no field has the focus: nothing happens";
+
+  click(PXTTOCXT(600), PYTTOCYT(600));  // the caret into the field
+  CDBSTATUS st = 0;
+  CDBSETFOCUSPROP(&st, instance, kFocusSelection, MAKELONG(4, 7), 0);  // "two"
+  ASSERT_EQ(st, 0);
+  XDLLEXECUTE(0, "set syserror to empty");
+  ASSERT_TRUE(MENUCOMMAND(kCreateHotword, main(), FALSE));
+  pump();
+  const DWORD id = CDBGETFOCUSPROP(&st, instance, 0x5001, 0, 0);
+  EXPECT_NE(id, 0u) << "the selection is a hotword";
+  EXPECT_EQ(told(), "M") << "the new hotword is told Make";
+
+  // Again on the same words: they are a hotword already.
+  readertest::g_log.clear();
+  ASSERT_TRUE(MENUCOMMAND(kCreateHotword, main(), FALSE));
+  pump();
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"Impossible de cr"), 1);
+  EXPECT_EQ(CDBGETFOCUSPROP(&st, instance, 0x5001, 0, 0), id) << "and stay one";
+
+  XDLLEXECUTE(0, "set syserror to empty");
+  ASSERT_TRUE(MENUCOMMAND(kRemoveHotword, main(), FALSE));
+  pump();
+  EXPECT_EQ(told(), "D") << "the hotword is told Destroy before it goes";
+  st = 0;
+  EXPECT_EQ(CDBGETFOCUSPROP(&st, instance, 0x5001, 0, 0), 0u) << "no hotword left";
 }
 
 }  // namespace
