@@ -11,6 +11,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/offscreen.h"
 #include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
@@ -264,33 +265,42 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
   bool ownDc = !request->hdc;
   HDC hdc = ownDc ? GetDC(viewer->hwndClient) : request->hdc;
   if (!hdc) return;
-  int savedDc = 0;
-  if (viewer->zoom != 1 || viewer->ptScroll.x || viewer->ptScroll.y) {
-    savedDc = SaveDC(hdc);
-    if (viewer->zoom != 1) {
-      SetMapMode(hdc, MM_ANISOTROPIC);
-      SetWindowExt(hdc, 1, 1);
-      SetViewportExt(hdc, viewer->zoom, viewer->zoom);
-    }
-    SetWindowOrg(hdc, viewer->ptScroll.x, viewer->ptScroll.y);
-  }
-  request->hdc = hdc;
-  request->rcArea = area;
   CDBSTATUS st = 0;
   bool untitledStart = s.nStartState && viewer == s.lpMainViewer && fDamageOnly &&
                        (VLCDBFILESTATUS(&st, viewer->hClient) & 1) == 0;
-  if (!request->lpfnDraw) {
-    // Nothing can draw the levels: the page shows blank, and its damage is
-    // done with.
-    FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
-    for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
-  } else if (untitledStart) {
-    FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
-  } else {
-    request->lpfnDraw(&st, request);
+  // Magnified, the levels are drawn at page size off the screen and
+  // stretched; without an image they are drawn through the zoomed mapping.
+  bool magnified = false, warn = false;
+  if (viewer->zoom != 1 && request->lpfnDraw && !untitledStart) {
+    magnified = ql::reader::drawMagnified(viewer, request, hdc, area);
+    warn = !magnified;
+  }
+  if (!magnified) {
+    int savedDc = 0;
+    if (viewer->zoom != 1 || viewer->ptScroll.x || viewer->ptScroll.y) {
+      savedDc = SaveDC(hdc);
+      if (viewer->zoom != 1) {
+        SetMapMode(hdc, MM_ANISOTROPIC);
+        SetWindowExt(hdc, 1, 1);
+        SetViewportExt(hdc, viewer->zoom, viewer->zoom);
+      }
+      SetWindowOrg(hdc, viewer->ptScroll.x, viewer->ptScroll.y);
+    }
+    request->hdc = hdc;
+    request->rcArea = area;
+    if (!request->lpfnDraw) {
+      // Nothing can draw the levels: the page shows blank, and its damage is
+      // done with.
+      FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
+      for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
+    } else if (untitledStart) {
+      FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
+    } else {
+      request->lpfnDraw(&st, request);
+    }
+    if (savedDc) RestoreDC(hdc, savedDc);
   }
   ql::reader::noteRepaint(area);
-  if (savedDc) RestoreDC(hdc, savedDc);
   if (ownDc) {
     ReleaseDC(viewer->hwndClient, hdc);
     // What was drawn is up to date: no paint of the window needs to draw it
@@ -300,6 +310,7 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
     ValidateRect(viewer->hwndClient, &drawn);
   }
   *request = saved;
+  if (warn) ql::reader::warnOffscreenFailed(saved);
 }
 
 void FILLRECTCOLOR(HDC hdc, const RECT* rect, COLORREF colour) {

@@ -1747,6 +1747,28 @@ using namespace ql::script;
 using ql::load16;
 using ql::load32;
 
+namespace ql::script {
+
+void markExecutorRoots() {
+  Machine& m = M();
+  if (!m.ctx || !m.ctx->lpHeap) return;
+  HEAP* heap = m.ctx->lpHeap;
+  // The stack is untyped: every aligned word that names a live heap value
+  // is kept. Nothing in the heap moves, so keeping too much is harmless.
+  for (DWORD off = m.sp & ~1u; off + 4 <= kStackSize; off += 2) {
+    VALUE v = load32(m.stack.data() + off);
+    if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+  }
+  for (VALUE v : m.rtvars) {
+    if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+  }
+  for (const auto& g : m.globals) {
+    if (VALUEISHEAPWORD(g.value) && HEAPISVALIDVALUE(heap, g.value)) VALUEMARK(m.ctx, g.value);
+  }
+}
+
+}  // namespace ql::script
+
 extern "C" {
 
 BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
@@ -1792,18 +1814,7 @@ uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
   if (!m.ctx || !m.ctx->lpHeap) return 0;
   HEAP* heap = m.ctx->lpHeap;
   if (code == 0) {
-    // The stack is untyped: every aligned word that names a live heap value
-    // is kept. Nothing in the heap moves, so keeping too much is harmless.
-    for (DWORD off = m.sp & ~1u; off + 4 <= kStackSize; off += 2) {
-      VALUE v = load32(m.stack.data() + off);
-      if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
-    }
-    for (VALUE v : m.rtvars) {
-      if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
-    }
-    for (const auto& g : m.globals) {
-      if (VALUEISHEAPWORD(g.value) && HEAPISVALIDVALUE(heap, g.value)) VALUEMARK(m.ctx, g.value);
-    }
+    ql::script::markExecutorRoots();
     for (UINT f = 1; f < heap->nFrames; ++f) HEAPSWEEPFRAME(heap, f);
     return 0;
   }
@@ -1899,6 +1910,14 @@ DWORD PLHANDLERADDRESS(WORD segment, UINT index) {
   DWORD off = DWORD{load16(c->base + 8)} + load16(c->base + 20 + 4 * index) + 29;
   if (off >= c->size || off > 0xFFFF) return 0;
   return farPointer(segment, static_cast<WORD>(off));
+}
+
+BOOL PLCODESEGMENTBYTES(WORD segment, const BYTE** base, DWORD* size) {
+  const CodeSegment* c = segmentOf(segment);
+  if (!c || segment < SEG_CODE_FIRST || !base || !size) return FALSE;
+  *base = c->base;
+  *size = c->size;
+  return TRUE;
 }
 
 VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) { return PLEXECUTEARGS(rec, code, 0, nullptr, TRUE); }

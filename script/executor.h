@@ -50,6 +50,9 @@ void PLUNREGISTERBLOCK(WORD segment);
 // The far code pointer of handler `index` of a registered block (its first
 // instruction), or 0.
 DWORD PLHANDLERADDRESS(WORD segment, UINT index);
+// The bytes of a registered block, for reading back where its code stopped
+// (the error report); FALSE for a segment that holds no block.
+BOOL PLCODESEGMENTBYTES(WORD segment, const BYTE** base, DWORD* size);
 
 // Runs code as a handler called without arguments; answers its result, or
 // the empty value after an error (at the outermost level the context's error
@@ -221,6 +224,10 @@ void setStepBudget(uint64_t steps);
 // (docs/runtime.md), with the same effects; off, every instruction runs
 // alone (for tests that compare the two).
 void setFusedSteps(bool on);
+
+// Marks for the collector what the executor holds: the words of its stack,
+// the runtime variables and the global variables.
+void markExecutorRoots();
 
 // State views for tests and tools.
 WORD executorLevel();
