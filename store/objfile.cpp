@@ -339,7 +339,13 @@ bool placeBookFreeList(CDBSTATUS* st, ObjFile& f) {
   return false;
 }
 
+bool compactFlush(CDBSTATUS* st, ObjFile& f, DWORD kind);
+bool worthCompacting(const ObjFile& f);
+HOBJFILE handleOf(const ObjFile& f);
+
 bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
+  compactBeforeSave(f, handleOf(f), kCompactFreeOnFlush);
+  if (worthCompacting(f)) return compactFlush(st, f, kind);
   Replacement rep;
   if (!rep.begin(st, f.path)) return false;
   auto fail = [&] {
@@ -507,6 +513,96 @@ bool copyInto(CDBSTATUS* st, ObjFile& f, NETFILEREQ& out, DWORD kind, const ExeS
   return true;
 }
 
+// The handle of an open file.
+HOBJFILE handleOf(const ObjFile& f) {
+  const auto& files = store().files;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].get() == &f) return static_cast<HOBJFILE>(i + 1);
+  return 0;
+}
+
+// A flush rewrites the book in the compact layout when the room its free
+// list holds inside the file (the open end not counted) is at least 512
+// bytes and a fifth of the file: a book shrinks back after many objects went.
+// Books inside executables keep their layout.
+bool worthCompacting(const ObjFile& f) {
+  if (f.base || !f.bookFree.loaded || f.bookFree.extents.size() < 2) return false;
+  DWORD inside = 0;
+  for (size_t i = 0; i + 1 < f.bookFree.extents.size(); ++i) inside += f.bookFree.extents[i].len;
+  return inside >= kCompactFreeOnFlush && inside * 5 >= f.fileEnd;
+}
+
+// After the book was written anew, the open file reads its places from it:
+// the tree, huge tables and free list are read again; loaded segments stay
+// in memory (they equal what was written) and are bound to their new
+// entries; the work file holds nothing any more.
+bool reloadLayout(CDBSTATUS* st, ObjFile& f, HOBJFILE fh) {
+  uint8_t h[OBJHEADER_SIZE];
+  DWORD base = 0;
+  Header hd;
+  if (!readHeaderAt(st, f.book, &base, h) || !parseHeader(h, hd)) return (*st = 116), false;
+  FreeList bookFree;
+  bookFree.blk.bookPos = hd.freePos;
+  bookFree.blk.length = hd.freeLen;
+  std::vector<uint8_t> list(hd.freeLen);
+  if (hd.freeLen < 12 || !readBook(st, f, hd.freePos, list.data(), hd.freeLen) ||
+      !bookFree.parse(list.data(), list.size()))
+    return (*st = 116), false;
+  bookFree.blk.changed = false;
+  f.bookFree = std::move(bookFree);
+  f.fileEnd = f.bookFree.extents.back().pos;
+  f.workFree.reset(kWorkFreeListPos + kFreeListBytes);
+  f.root.reset();
+  if (hd.rootPos) {
+    f.root = std::make_unique<Node>();
+    f.root->blk.bookPos = hd.rootPos;
+    f.root->blk.length = kNodeBytes;
+    f.root->count = hd.segCount;
+    f.root->full = hd.full;
+    if (!loadNode(st, f, *f.root)) return (*st = 116), false;
+  }
+  f.huge.reset();
+  if (hd.hugeLen == 0) {
+    if (!makeFirstHugeTable(st, f)) return false;
+    f.huge->blk.changed = false;
+  } else {
+    f.huge = std::make_unique<HugeTable>();
+    f.huge->blk.bookPos = hd.hugePos;
+    f.huge->blk.length = hd.hugeLen;
+    if (!loadHugeTable(st, f, *f.huge)) return (*st = 116), false;
+  }
+  auto& segs = store().segs;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    LoadedSeg* s = segs[i].get();
+    if (!s || s->file != fh) continue;
+    SegEntry* e = findEntry(st, f, s->segId);
+    if (!e) return (*st = 116), false;
+    e->loaded = static_cast<WORD>(i + 1);
+    s->changed = false;
+  }
+  return true;
+}
+
+bool compactFlush(CDBSTATUS* st, ObjFile& f, DWORD kind) {
+  const HOBJFILE fh = handleOf(f);
+  Replacement rep;
+  if (!fh || !rep.begin(st, f.path)) return false;
+  if (!copyInto(st, f, rep.req, kind, nullptr)) {
+    rep.abandon();
+    return false;
+  }
+  if (f.book.handle() != -1) NETFILECLOSE(&f.book);
+  f.bookOpen = false;
+  const bool written = rep.commit(st);
+  f.bookOpen = NETFILEOPEN(&f.book, 0) != 0;
+  if (!written) return false;
+  if (!f.bookOpen) return (*st = 119), false;
+  if (!reloadLayout(st, f, fh)) return false;
+  f.kindIndex = kindIndex(kind);
+  f.flags &= static_cast<BYTE>(~kFileChanged);
+  return true;
+}
+
 bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind, const ExeStub* stub) {
   *st = 0;
   ObjFile* f = fileOf(file);
@@ -557,6 +653,7 @@ bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind,
     }
     NETFILECLOSE(&target);
   }
+  compactBeforeSave(*f, file, kCompactFreeOnSaveAs);
   Replacement rep;
   if (!rep.begin(st, target.path())) return false;
   if (!copyInto(st, *f, rep.req, kind, stub)) {

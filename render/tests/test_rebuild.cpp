@@ -1,0 +1,252 @@
+// Pages rebuilt at a save: a book whose objects were made and deleted many
+// times shrinks back to the size of one that only ever held the survivors,
+// and everything that names a moved object still finds it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "render/classes.h"
+#include "render/create.h"
+#include "render/gobject.h"
+#include "render/layerbind.h"
+#include "render/propids.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/layerlist.h"
+#include "store/members.h"
+#include "store/pagelist.h"
+#include "store/rebuild.h"
+#include "store/tests/store_fixture.h"
+#include "values/objref.h"
+
+namespace {
+
+using ql::render::GraphicObjectView;
+
+DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+constexpr int kRounds = 40, kPerRound = 250;  // 10,000 objects made and deleted
+
+class RebuildTest : public StoreTest {
+ public:
+  void SetUp() override {
+    StoreTest::SetUp();
+    GRAPHICREGISTERCLASSES();
+    CDBSTATUS st = 0;
+    CDBINIT(&st);
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    CDBSTATUS st = 0;
+    for (CDBHANDLE c : clients_) {
+      CDBFILECLOSE(&st, c, TRUE);
+      CDBDESTROYINSTANCE(&st, c);
+    }
+    StoreTest::TearDown();
+  }
+  // A new book saved under `name`, held by a new client.
+  CDBHANDLE newBook(const std::string& name) {
+    CDBSTATUS st = 0;
+    CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+    EXPECT_NE(c, 0) << int(st);
+    clients_.push_back(c);
+    EXPECT_TRUE(CDBFILENEW(&st, c, 9600, 7200)) << int(st);
+    EXPECT_TRUE(CDBFILESAVEAS(&st, 1, c, path(name).c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+    EXPECT_TRUE(CDBFILECLOSE(&st, c, TRUE)) << int(st);
+    EXPECT_TRUE(CDBFILEOPEN(&st, c, path(name).c_str())) << int(st);
+    return c;
+  }
+  static CDBBOOKENTRY& entry(CDBHANDLE c) {
+    CDBSTATUS st = 0;
+    CDBSELECTCLIENT(&st, c, 1);
+    return *ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
+  }
+  // The first page, locked while the test works on it.
+  BYTE* lockPage(CDBHANDLE c) {
+    CDBSTATUS st = 0;
+    BYTE e[CHUNK_ENTRY];
+    EXPECT_TRUE(ql::store::layerEntry(&st, entry(c).lpBook, true, 0, e)) << int(st);
+    auto* page = static_cast<BYTE*>(OBJLOCK(&st, entry(c).hObjFile, ql::load32(e + 8)));
+    EXPECT_NE(page, nullptr) << int(st);
+    return page;
+  }
+  static void unlockPage(BYTE* page) {
+    CDBSTATUS st = 0;
+    OBJRELEASEGDI(page, 0);
+    OBJUNLOCK(&st, page);
+  }
+  static WORD make(BYTE* page, WORD type, SHORT k, const char* name) {
+    CDBSTATUS st = 0;
+    RECT r{k, k, SHORT(k + 50), SHORT(k + 40)};
+    const WORD off = GRAPHICCREATE(&st, page, type, &r);
+    EXPECT_NE(off, 0) << int(st);
+    if (off && name) {
+      BYTE* base = ql::store::segmentBase(page);
+      OBJEXPORTMSGNEAR(&st, base + off, GOPROP_NAME, reinterpret_cast<OBJARG>(name), std::strlen(name) + 1,
+                       OBJMODE_SET);
+      ql::store::setSendMode(OBJMODE_MESSAGE);
+      EXPECT_EQ(st, 0);
+    }
+    return off;
+  }
+  static WORD memberOf(BYTE* page, OBJID id) {
+    CDBSTATUS st = 0;
+    return static_cast<WORD>(OBJMSGNEAR(&st, page, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(id)));
+  }
+  static std::vector<WORD> order(BYTE* page) {
+    BYTE* list = ql::store::layerListOf(page);
+    BYTE* base = ql::store::segmentBase(page);
+    std::vector<WORD> out;
+    for (WORD i = 0; i < ql::load16(list + 2); ++i) out.push_back(ql::load16(base + ql::load16(list + 12) + 2 * i));
+    return out;
+  }
+  bool save(CDBHANDLE c) {
+    CDBSTATUS st = 0;
+    const bool ok = CDBFILESAVE(&st, 1, c);
+    EXPECT_TRUE(ok) << int(st);
+    return ok;
+  }
+  std::uintmax_t sizeOf(const std::string& name) const { return std::filesystem::file_size(path(name)); }
+
+  std::vector<CDBHANDLE> clients_;
+};
+
+struct Survivor {
+  OBJID id;
+  WORD type;
+  std::string name;
+};
+
+// What a survivor reads back as: its type, its name, its place in the order.
+void expectSurvivors(BYTE* page, const std::vector<Survivor>& want) {
+  const std::vector<WORD> drawn = RebuildTest::order(page);
+  ASSERT_EQ(drawn.size(), want.size());
+  BYTE* base = ql::store::segmentBase(page);
+  for (size_t i = 0; i < want.size(); ++i) {
+    const WORD off = RebuildTest::memberOf(page, want[i].id);
+    ASSERT_NE(off, 0) << "survivor " << i;
+    EXPECT_EQ(drawn[i], off) << "survivor " << i << " keeps its place in the drawing order";
+    GraphicObjectView v = GraphicObjectView::of(base + off);
+    EXPECT_EQ(v.type(), want[i].type);
+    EXPECT_EQ(v.id(), want[i].id);
+    const WORD name = ql::load16(base + off + 6);
+    ASSERT_NE(name, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + name)), want[i].name);
+  }
+}
+
+TEST_F(RebuildTest, ABookOfTenThousandDeletedObjectsShrinksBackToItsSurvivorsAndReopensWhole) {
+  const DWORD rebuiltBefore = ql::store::rebuiltSegments();
+  CDBHANDLE churned = newBook("churned.qln");
+  BYTE* page = lockPage(churned);
+  std::vector<Survivor> survivors;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<OBJID> doomed;
+    for (int i = 0; i < kPerRound; ++i) {
+      const WORD off = make(page, i % 2 ? 8 : 12, SHORT(i), i % 3 ? nullptr : "doomed");
+      ASSERT_NE(off, 0) << "round " << round << " object " << i << " arena " << ql::load16(ql::store::segmentBase(page) + 8);
+      doomed.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + off).id());
+      // A survivor is made amid the ones that go, so it sits between holes.
+      if (i == kPerRound / 2) {
+        const std::string name = "keep" + std::to_string(round);
+        const WORD k = make(page, 8, SHORT(round), name.c_str());
+        survivors.push_back({GraphicObjectView::of(ql::store::segmentBase(page) + k).id(), 8, name});
+      }
+    }
+    for (OBJID id : doomed) {
+      CDBSTATUS st = 0;
+      ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, id))) << int(st);
+    }
+    // Arenas merge free blocks only forward between saves: each round is saved.
+    {
+      unlockPage(page);
+      ASSERT_TRUE(save(churned));
+      page = lockPage(churned);
+    }
+  }
+  expectSurvivors(page, survivors);
+  unlockPage(page);
+  ASSERT_TRUE(save(churned));
+  EXPECT_GT(ql::store::rebuiltSegments(), rebuiltBefore) << "the page was rebuilt";
+
+  // A book that only ever held the survivors.
+  CDBHANDLE plain = newBook("plain.qln");
+  page = lockPage(plain);
+  for (const Survivor& s : survivors) make(page, s.type, 0, s.name.c_str());
+  unlockPage(page);
+  ASSERT_TRUE(save(plain));
+
+  const auto churnedSize = sizeOf("churned.qln"), plainSize = sizeOf("plain.qln");
+  EXPECT_LE(churnedSize * 10, plainSize * 11) << churnedSize << " bytes against " << plainSize;
+
+  // Opened again, the survivors are all there.
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILECLOSE(&st, churned, TRUE)) << int(st);
+  ASSERT_TRUE(CDBFILEOPEN(&st, churned, path("churned.qln").c_str())) << int(st);
+  page = lockPage(churned);
+  expectSurvivors(page, survivors);
+  unlockPage(page);
+}
+
+// A reference held across the save names the same object at its new place,
+// and the client's selection follows it.
+TEST_F(RebuildTest, ReferencesAndSelectionsFollowTheObjectsTheyName) {
+  CDBHANDLE c = newBook("refs.qln");
+  BYTE* page = lockPage(c);
+  std::vector<OBJID> gone;
+  for (int i = 0; i < 60; ++i) {
+    const WORD off = make(page, 8, SHORT(i), "gone");
+    gone.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + off).id());
+  }
+  const WORD kept = make(page, 12, 7, "kept");
+  const OBJID keptId = GraphicObjectView::of(ql::store::segmentBase(page) + kept).id();
+  for (OBJID id : gone) {
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, id))) << int(st);
+  }
+  unlockPage(page);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0)) << int(st);
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState);
+  const WORD layer = cs->hPageLayer;
+  const DWORD ref = CDBCREATEGRAPHICREF(&st, 12, layer, CDBFIND_BYID, 0, static_cast<OBJARG>(keptId));
+  ASSERT_NE(ref, CDBREF_NULL) << int(st);
+  ASSERT_EQ(CDBREFGRAPHICHANDLE(ref), kept);
+  // The client's selection names the object too.
+  const WORD sel = ql::store::selectionListOf(ql::store::instanceOf(c)->hClientState);
+  ASSERT_NE(sel, 0);
+  {
+    UINT old = PlatformSetDataSegment(0);
+    auto* p = static_cast<BYTE*>(LocalLock(sel));
+    ql::store16(p + 2, 1);
+    ql::store16(p + 4, kept);
+    LocalUnlock(sel);
+    PlatformSetDataSegment(old);
+  }
+
+  ASSERT_TRUE(save(c));
+  BYTE* shown = ql::store::layerOf(layer)->lpObject;
+  const WORD now = memberOf(shown, keptId);
+  ASSERT_NE(now, 0);
+  EXPECT_NE(now, kept) << "the rebuild moved the object to the front";
+  EXPECT_EQ(CDBREFGRAPHICHANDLE(ref), now);
+  CDBREF* r = CDBRESOLVEREF(&st, ref);
+  ASSERT_NE(r, nullptr) << int(st);
+  EXPECT_EQ(GraphicObjectView::of(ql::store::segmentBase(shown) + r->wHandle).id(), keptId);
+  {
+    UINT old = PlatformSetDataSegment(0);
+    auto* p = static_cast<BYTE*>(LocalLock(sel));
+    EXPECT_EQ(ql::load16(p + 2), 1);
+    EXPECT_EQ(ql::load16(p + 4), now);
+    LocalUnlock(sel);
+    PlatformSetDataSegment(old);
+  }
+  CDBDEREFVALUE(ref);
+  CDBVIEWNONE(&st, c);
+}
+
+}  // namespace
