@@ -12,6 +12,7 @@
 #include "platform/user.h"
 #include "store/bookcheck.h"
 #include "store/members.h"
+#include "store/rebuild.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -563,6 +564,77 @@ TEST_F(ResMgrTest, ASaveRebuildsAResourceListToItsEntries) {
   }
   std::vector<std::string> problems;
   EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+}  // namespace
+
+namespace {
+// A flush that rebuilds the resource segment moves the data objects of the
+// resources that are left to its front; the list learns their new ids, so
+// each resource reads back whole, before and after the book is reopened.
+TEST_F(ResMgrTest, AFlushRebuildsAResourceSegmentAndTheListFollowsItsDataObjects) {
+  const std::string saved = path("segment.qln");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  std::vector<WORD> numbers;
+  for (int i = 0; i < 24; ++i) {
+    const std::string pal = file("p" + std::to_string(i) + ".pal", fltsample::palFile(static_cast<WORD>(2 + i % 5)));
+    numbers.push_back(import(RES_PALETTE, pal, nullptr));
+    ASSERT_NE(numbers.back(), 0) << i;
+  }
+  std::vector<std::vector<uint8_t>> kept;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i % 6 == 5) {
+      kept.push_back(extract(RES_PALETTE, numbers[i]));
+      continue;
+    }
+    RESREF ref{RES_PALETTE, numbers[i], book_};
+    ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+  }
+  auto dataId = [&](WORD number) {
+    return static_cast<OBJID>(OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), RESMSG_DATAOF, number, 0));
+  };
+  const OBJID lastBefore = dataId(numbers[23]);
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(lastBefore)) << "the last data object moved forward";
+  EXPECT_EQ(HIWORD(dataId(numbers[23])), HIWORD(lastBefore)) << "in its own segment";
+  auto readBack = [&] {
+    size_t k = 0;
+    for (size_t i = 5; i < numbers.size(); i += 6) EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[k++]) << i;
+  };
+  readBack();
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  readBack();
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+
+// The snapshot table lives through one save; without it, or for an object
+// that is no resource list, the hook leaves the list alone.
+TEST_F(ResMgrTest, TheSaveHookOnlyTouchesResourceListsWithASnapshot) {
+  import(RES_PALETTE, file("a.pal", fltsample::palFile(2)), nullptr);
+  CDBSTATUS st = 0;
+  auto* list = static_cast<BYTE*>(OBJLOCK(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE)));
+  ASSERT_NE(list, nullptr) << int(st);
+  EXPECT_EQ(OBJRESLISTSAVEHOOK(&st, list, 0, RES_PALETTE), 0) << "no table";
+  ASSERT_EQ(OBJSNAPSHOTTABLE(1), 1);
+  EXPECT_EQ(OBJRESLISTSAVEHOOK(&st, list, 0, RES_PALETTE), 0) << "no snapshot of the kind";
+  EXPECT_EQ(OBJRESLISTSAVEHOOK(&st, list, 0, OBJREBUILD_KINDS), 0) << "no such kind";
+  EXPECT_EQ(OBJSNAPSHOTTABLE(0), 1);
+  OBJUNLOCK(&st, list);
+  // A segment whose principal object is the book is never rebuilt.
+  std::vector<BYTE> target(64, 0);
+  const OBJID bookId = OBJGETHDRLONG(&st, file_, 16);
+  EXPECT_EQ(OBJREBUILDSEG(&st, target.data(), file_, bookId, 1, OBJREBUILD_INPLACE), 0);
+  EXPECT_EQ(st, OBJREBUILD_NOTREBUILT);
 }
 }  // namespace
 
