@@ -1,12 +1,14 @@
 // bench-libs: ql30bas
 // Saving a book of 1,000 segments of 20 KB, against writing the same bytes
-// with one write; opening a large and a small book (header and tree only).
+// to a new file with one write, fsync and rename (what a safe save must do
+// at least); opening a large and a small book (header and tree only).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,15 +54,17 @@ void BM_SaveBook(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     if (!OBJFILECOPY(&st, f, out.c_str(), TRUE, OBJKIND_BOOK)) state.SkipWithError("save failed");
     auto t1 = std::chrono::steady_clock::now();
-    int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string fresh = plain + "~";
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
     fsync(fd);
     close(fd);
+    if (std::rename(fresh.c_str(), plain.c_str()) != 0) state.SkipWithError("rename");
     auto t2 = std::chrono::steady_clock::now();
     saveSecs += std::chrono::duration<double>(t1 - t0).count();
     writeSecs += std::chrono::duration<double>(t2 - t1).count();
   }
-  state.counters["ratio_to_one_write"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
+  state.counters["ratio_to_write_fsync_rename"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
   OBJFILECLOSE(&st, f, TRUE);
 }
 BENCHMARK(BM_SaveBook)->Unit(benchmark::kMillisecond)->Iterations(3);

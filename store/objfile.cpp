@@ -421,25 +421,52 @@ bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
   return true;
 }
 
-// Segment bytes as they stand now: from memory, the work file or the book.
-bool segmentBytes(CDBSTATUS* st, ObjFile& f, const SegEntry& e, std::vector<uint8_t>& out) {
-  out.resize(e.blk.length);
-  if (LoadedSeg* s = segOf(e.loaded)) {
-    std::memcpy(out.data(), s->base + kSegHead, e.blk.length);
+// The writes of a save under another path mostly follow one another: they
+// are gathered into large writes. A write inside what is gathered (a node
+// written again once its children are placed) patches it there.
+class SaveSink {
+ public:
+  explicit SaveSink(NETFILEREQ& out) : out_(out) { buf_.reserve(kGather); }
+  bool write(CDBSTATUS* st, DWORD pos, const void* data, DWORD n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    const DWORD end = start_ + static_cast<DWORD>(buf_.size());
+    if (!buf_.empty() && pos >= start_ && pos + n <= end) {
+      std::memcpy(buf_.data() + (pos - start_), p, n);
+      return true;
+    }
+    if (!buf_.empty() && pos == end && buf_.size() + n <= kGather) {
+      buf_.insert(buf_.end(), p, p + n);
+      return true;
+    }
+    if (!flush(st)) return false;
+    if (n >= kGather) return NETFILEWRITEHUGE(st, &out_, pos, p, n) != 0;
+    start_ = pos;
+    buf_.assign(p, p + n);
     return true;
   }
-  return readBlock(st, f, e.blk, out.data());
-}
+  bool flush(CDBSTATUS* st) {
+    if (buf_.empty()) return true;
+    const bool ok = NETFILEWRITEHUGE(st, &out_, start_, buf_.data(), static_cast<DWORD>(buf_.size())) != 0;
+    buf_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr size_t kGather = 1u << 20;
+  NETFILEREQ& out_;
+  DWORD start_ = 0;
+  std::vector<uint8_t> buf_;
+};
 
 // A save under another path: the tree depth first, each node written first as
 // a placeholder, then its children from 15 down to 0, then the node again.
-bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, Block& placed, DWORD& count,
+bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, SaveSink& out, DWORD& pos, Block& placed, DWORD& count,
               bool& full) {
   if (!loadNode(st, f, n)) return false;
   const DWORD len = n.isLeaf() ? kLeafBytes : kNodeBytes;
   const DWORD at = pos;
   std::vector<uint8_t> raw(len, 0);
-  if (!NETFILEWRITEHUGE(st, &out, at, raw.data(), len)) return false;
+  if (!out.write(st, at, raw.data(), len)) return false;
   pos += len;
   const size_t rec = n.isLeaf() ? 24 : 20;
   count = 0;
@@ -449,15 +476,25 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, B
       SegEntry& e = n.segs[static_cast<size_t>(i)];
       if (!e.used) continue;
       compactForSave(f, e, kCompactFreeOnSaveAs);
-      std::vector<uint8_t> bytes;
-      if (!segmentBytes(st, f, e, bytes)) return false;
-      if (!NETFILEWRITEHUGE(st, &out, pos, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;
+      // A loaded segment is written from its memory; another is read into
+      // one buffer that every segment of the save shares.
+      const DWORD length = e.blk.length;
+      const uint8_t* bytes = nullptr;
+      if (LoadedSeg* s = segOf(e.loaded)) {
+        bytes = s->base + kSegHead;
+      } else {
+        static thread_local std::vector<uint8_t> spilled;
+        if (spilled.size() < length) spilled.resize(length);
+        if (!readBlock(st, f, e.blk, spilled.data())) return false;
+        bytes = spilled.data();
+      }
+      if (!out.write(st, pos, bytes, length)) return false;
       ql::store32(r, pos);
       ql::store16(r + 10, kSegHead);
-      ql::store16(r + 12, static_cast<uint16_t>(bytes.size()));
+      ql::store16(r + 12, static_cast<uint16_t>(length));
       ql::store16(r + 20, e.segId);
       ql::store16(r + 22, e.type);
-      pos += static_cast<DWORD>(bytes.size());
+      pos += length;
       ++count;
     } else {
       Node* k = n.kids[static_cast<size_t>(i)].get();
@@ -476,7 +513,7 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, B
   }
   const DWORD cap = n.depth == 0 ? 65536 : n.depth == 1 ? 4096 : n.depth == 2 ? 256 : 16;
   full = count >= cap;
-  if (!NETFILEWRITEHUGE(st, &out, at, raw.data(), len)) return false;
+  if (!out.write(st, at, raw.data(), len)) return false;
   placed.bookPos = at;
   placed.length = len;
   return true;
@@ -493,7 +530,8 @@ bool copyInto(CDBSTATUS* st, ObjFile& f, NETFILEREQ& out, DWORD kind, const ExeS
   if (f.root && f.root->count) {
     Block rb;
     bool full = false;
-    if (!copyNode(st, f, *f.root, out, pos, rb, root.count, full)) return false;
+    SaveSink sink(out);
+    if (!copyNode(st, f, *f.root, sink, pos, rb, root.count, full) || !sink.flush(st)) return false;
     root.blk = rb;
     root.full = full;
   }
