@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t kind = in.byte() % 3;
   const size_t count = in.byte() % (kMaxObjects + 1);
   CDBSTATUS st = 0;
-  const OBJID id = OBJNEWSEG(&st, file, kKinds[kind], kRecordBytes[kind]);
+  // The size of a segment's first request counts its type word.
+  const OBJID id = OBJNEWSEG(&st, file, kKinds[kind], static_cast<WORD>(kRecordBytes[kind] + 2));
   if (!id) return 0;
   auto* principal = static_cast<BYTE*>(OBJLOCK(&st, file, id));
   require(principal != nullptr);

@@ -40,7 +40,9 @@ WORD Copier::find(WORD old) const {
 DWORD Copier::bytes(WORD obj) const { return objectBytes(fresh, obj); }
 
 WORD Copier::copy(WORD handle, DWORD least) {
-  if (WORD done = find(handle)) return done;
+  // An object reached again (two handles naming one object) must still be
+  // large enough for what the second holder reads of it.
+  if (WORD done = find(handle)) return objectBytes(fresh, done) >= least ? done : (fail(OBJREBUILD_DAMAGED), 0);
   const DWORD have = handle ? objectBytes(src, handle) : 0;
   if (!have || have < least) return fail(OBJREBUILD_DAMAGED), 0;
   const WORD blk = arena::alloc(fresh, have + 2);
@@ -123,11 +125,13 @@ bool rebuildResourceList(Copier& c) {
   std::vector<BYTE> entries(entryBytes, 0), names(nameBytes, 0);
   std::memcpy(entries.data(), src + oldEntries, std::min(entryBytes, haveEntries));
   std::memcpy(names.data(), src + oldNames, std::min(nameBytes, haveNames));
-  const WORD ne = append(c.fresh, ql::load16(src + oldEntries - 2), entries.data(), entryBytes);
-  const WORD nn = ne ? append(c.fresh, ql::load16(src + oldNames - 2), names.data(), nameBytes) : 0;
+  // A list that never held an entry may have no tables yet: they are made.
+  auto typeOf = [src](WORD h, DWORD have) { return have ? ql::load16(src + h - 2) : WORD{0}; };
+  const WORD ne = append(c.fresh, typeOf(oldEntries, haveEntries), entries.data(), entryBytes);
+  const WORD nn = ne ? append(c.fresh, typeOf(oldNames, haveNames), names.data(), nameBytes) : 0;
   if (!nn) return damaged(c);
-  c.moved[oldEntries] = ne;
-  c.moved[oldNames] = nn;
+  if (haveEntries) c.moved[oldEntries] = ne;
+  if (haveNames) c.moved[oldNames] = nn;
   c.setWord(kPrincipal, kListCapacity, cap);
   c.setWord(kPrincipal, kListEntries, ne);
   c.setWord(kPrincipal, kListNames, nn);

@@ -103,7 +103,7 @@ class LayerRebuild {
   WORD object(WORD old, WORD owner, int depth) {
     if (WORD done = c_.find(old)) return done;
     if (depth > kMaxDepth) return c_.fail(kDamaged), 0;
-    if (old < 2) return c_.fail(kDamaged), 0;
+    if (!objectBytes(c_.src, old)) return c_.fail(kDamaged), 0;
     const WORD type = ql::load16(c_.src + old - 2);
     const OBJCLASS* cls = classOf(type);
     if (!cls || !cls->recordSize) return c_.fail(kDamaged), 0;
