@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "ql30utl/libeval.h"
 #include "qlndlg/qlndlg.h"
 
 namespace ql::dlglib {
@@ -21,8 +22,6 @@ HINSTANCE g_instance = 0;
 UINT g_evaluate = 0;
 std::array<Record, kMaxDialogs> g_records;
 
-constexpr WORD kUnsignedWord = 3;   // result type of the evaluation request
-constexpr size_t kRequestBytes = 12;
 
 struct FilteredEdit {
   WNDPROC previous = nullptr;
@@ -93,24 +92,13 @@ Record* recordOf(HWND dialog) {
 UINT evaluateMessage() { return g_evaluate; }
 
 UINT report(HWND host, const std::string& text) {
-  if (!host || !IsWindow(host) || !g_evaluate) return 1;
+  if (!host || !IsWindow(host)) return 1;
   std::array<char, kReportBytes> block{};
   std::snprintf(block.data(), block.size(), "%s", text.c_str());
   uint8_t answer[2] = {};
-  uint8_t request[kRequestBytes] = {};
-  LPARAM expr = PlatformLParamFromPtr(block.data());
-  LPARAM result = PlatformLParamFromPtr(answer);
-  ql::store32(request, static_cast<uint32_t>(expr));
-  ql::store16(request + 4, kUnsignedWord);
-  ql::store32(request + 6, static_cast<uint32_t>(result));
-  ql::store16(request + 10, sizeof answer);
-  LPARAM req = PlatformLParamFromPtr(request);
   bool wasDisabled = EnableWindow(host, TRUE);
-  LRESULT done = SendMessage(host, g_evaluate, 0, req);
+  bool done = ql::libeval::evaluateIn(host, block.data(), ql::libeval::XDLL_UINT16, answer, sizeof answer, 0);
   if (wasDisabled) EnableWindow(host, FALSE);
-  PlatformReleaseLParam(req);
-  PlatformReleaseLParam(result);
-  PlatformReleaseLParam(expr);
   Yield();
   return done ? ql::load16(answer) : 1;
 }

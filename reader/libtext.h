@@ -14,19 +14,17 @@
 #include <string>
 
 #include "platform/types.h"
+#include "ql30utl/libeval.h"
 #include "values/value.h"
 
 namespace ql::reader {
 
-// Layout of XDLLEVALREQ.
-constexpr size_t kEvalReqExpr = 0, kEvalReqType = 4, kEvalReqResult = 6, kEvalReqSize = 10;
-constexpr size_t kEvalReqBytes = 12;
-
-// Result type codes shared by evaluations and translations.
-enum : WORD {
-  XDLL_INT8 = 0, XDLL_UINT8 = 1, XDLL_INT16 = 2, XDLL_UINT16 = 3, XDLL_INT32 = 4, XDLL_UINT32 = 5,
-  XDLL_FLOAT = 6, XDLL_DOUBLE = 7, XDLL_POINT = 8, XDLL_TEXT = 9, XDLL_NONE = 10,
-};
+// Layout of XDLLEVALREQ and the result type codes (shared with the
+// libraries that send it).
+using namespace ql::libeval;
+constexpr size_t kEvalReqExpr = kReqExpr, kEvalReqType = kReqType, kEvalReqResult = kReqResult,
+                 kEvalReqSize = kReqSize;
+constexpr size_t kEvalReqBytes = kReqBytes;
 
 // Bytes a result of the type takes in the caller's buffer (the text's is
 // the buffer's own size; 0 for types that write nothing).

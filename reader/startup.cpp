@@ -22,9 +22,11 @@
 #include "reader/commands.h"
 #include "reader/dde.h"
 #include "reader/libtext.h"
+#include "reader/pagehistory.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
+#include "reader/sysprops_shell.h"
 #include "reader/wintrans.h"
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
@@ -94,6 +96,7 @@ bool startRuntime() {
   s.runtimeStarted = true;
   ql::reader::installTracking();
   ql::reader::installViewerWindows();
+  ql::reader::installShellProperties();
   ql::reader::installReaderCommands();
   return true;
 }
@@ -101,7 +104,9 @@ bool startRuntime() {
 void stopRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
   if (!s.runtimeStarted) return;
+  ql::reader::uninstallShellProperties();
   ql::reader::uninstallViewerWindows();
+  ql::reader::historyReset();  // the pages seen belong to this run
   XDLLRELEASEALL();
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);

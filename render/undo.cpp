@@ -21,6 +21,7 @@
 #include "render/group.h"
 #include "render/propids.h"
 #include "render/select.h"
+#include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/layer.h"
@@ -34,6 +35,10 @@ constexpr int kBackground = 0, kPage = 1;
 constexpr BYTE kRedo = 0x01, kReplaying = 0x02, kOnBackground = 0x04;
 constexpr WORD kBoundsBytes = 8;
 constexpr WORD kCaption = 0x4005, kCaptionText = 0x405A;  // `caption` and the caption's text
+// Properties of the book, background and page with entries of their own.
+constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, kSize = 0x4027,
+               kStoreImage = 0x402A, kStrokeColour = 0x402B, kHotwordStyle = 0x4077, kSaveOnClose = 0x4133,
+               kSolidColours = 0x41B2;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
 
@@ -70,6 +75,7 @@ struct Snapshot {
 };
 
 struct Entry {
+  WORD target = 0;  // 0 a graphic object; else the book (1), background (4) or page (5) itself
   WORD object = 0;  // offset in the layer's segment (0: none)
   OBJID id = 0;
   WORD type = 0;
@@ -166,6 +172,72 @@ DWORD setValue(CDBSTATUS* st, void* object, WORD property, OBJARG a, OBJARG b) {
 
 bool isValueProperty(WORD property) {
   return std::find(std::begin(kValueProperties), std::end(kValueProperties), property) != std::end(kValueProperties);
+}
+
+// A text property read into an entry: the text with its zero, the
+// property in the first value and the size in the second.
+bool saveText(CDBSTATUS* st, void* object, WORD property, Entry& e) {
+  std::vector<BYTE> text(kMaxCaption, 0);
+  getValue(st, object, property, reinterpret_cast<OBJARG>(text.data()), kMaxCaption);
+  if (*st) return *st = 0, false;
+  text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
+  e.saved = std::move(text);
+  e.v1 = property;
+  e.v2 = static_cast<DWORD>(e.saved.size());
+  return true;
+}
+
+bool isTextOp(WORD op) {
+  return op == UNDOOP_CAPTION || op == UNDOOP_NAME || op == UNDOOP_BOOKTEXT || op == UNDOOP_PAGETEXT ||
+         op == UNDOOP_BKGNDTEXT;
+}
+
+// The book, background or page an instance shows, and the identity an
+// entry keeps of it (a layer's object id; the book's entry).
+void* targetObject(WORD instance, WORD target) {
+  switch (target) {
+    case UNDO_TARGET_BKGND: return layerOf(instance, kBackground);
+    case UNDO_TARGET_PAGE: return layerOf(instance, kPage);
+    case UNDO_TARGET_BOOK: {
+      CDBINSTANCE* in = ql::store::instanceOf(instance);
+      CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
+      CDBBOOKENTRY* b = cs ? ql::store::bookEntryOf(cs->hBookEntry) : nullptr;
+      return b ? b->lpBook : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+WORD layerHandleOf(WORD instance, int layer);
+
+DWORD targetIdentity(WORD instance, WORD target) {
+  if (target == UNDO_TARGET_BOOK) {
+    CDBINSTANCE* in = ql::store::instanceOf(instance);
+    CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
+    return cs ? cs->hBookEntry : 0;
+  }
+  CDBLAYER* l = ql::store::layerOf(layerHandleOf(instance, target == UNDO_TARGET_BKGND ? kBackground : kPage));
+  return l ? l->idObject : 0;
+}
+
+// The entry of a change to the book, background or page, by property: its
+// operation, or 0 when the property is not recorded.
+WORD targetOp(WORD target, WORD property) {
+  const bool book = target == UNDO_TARGET_BOOK, bkgnd = target == UNDO_TARGET_BKGND;
+  switch (property) {
+    case GOPROP_NAME: case kCaption: case kCaptionText:
+      return book ? UNDOOP_BOOKTEXT : bkgnd ? UNDOOP_BKGNDTEXT : UNDOOP_PAGETEXT;
+    case kCaptionShown: return book ? UNDOOP_BOOKPROP : 0;
+    case kFillColour: case kStrokeColour: case GOPROP_RGBFILL: case GOPROP_RGBSTROKE:
+      return bkgnd ? UNDOOP_BKGNDCOLOUR : 0;
+    case kPattern: return bkgnd ? UNDOOP_BKGNDPATTERN : 0;
+    case kStoreImage: return book ? 0 : bkgnd ? UNDOOP_BKGNDSTOREIMAGE : UNDOOP_PAGESTOREIMAGE;
+    case kSize: return book ? UNDOOP_BOOKSIZE : bkgnd ? UNDOOP_BKGNDSIZE : 0;
+    case kSaveOnClose: case kHotwordStyle: case kSolidColours: return book ? UNDOOP_BOOKFLAGS : 0;
+    default:
+      if (!isValueProperty(property)) return 0;
+      return book ? UNDOOP_BOOKPROP : bkgnd ? UNDOOP_BKGNDPROP : UNDOOP_PAGEPROP;
+  }
 }
 
 // ---- taking objects out and putting them back
@@ -330,12 +402,38 @@ bool undoPoints(CDBSTATUS* st, const Replay& r, Entry& e) {
   return *st == 0;
 }
 
-bool undoCaption(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* object = entryObject(r, e);
+// The object an entry names: its graphic object, or the book, background
+// or page it changed when the instance still shows that one.
+uint8_t* objectOfEntry(const Replay& r, const Entry& e) {
+  if (!e.target) return entryObject(r, e);
+  if (targetIdentity(r.instance, e.target) != e.id) return nullptr;
+  return static_cast<uint8_t*>(targetObject(r.instance, e.target));
+}
+
+// Records the inverse of what the replay is about to change.
+void recordInverse(const Replay& r, const Entry& e, void* object, WORD property) {
+  CDBSTATUS ls = 0;
+  if (e.target) UNDOLOGMESSAGE(&ls, r.instance, object, e.target, property, 0, 0);
+  else UNDOLOGPROPERTY(&ls, r.instance, object, property);
+}
+
+bool undoText(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = objectOfEntry(r, e);
   if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
-  UNDOLOGPROPERTY(st, r.instance, object, kCaptionText);
-  *st = 0;
-  setValue(st, object, kCaptionText, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  const WORD property = static_cast<WORD>(e.v1);
+  recordInverse(r, e, object, property);
+  setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  if (!e.target) damageWhole(r.instance, object);
+  return *st == 0;
+}
+
+// A number-valued property of the book, background or page.
+bool undoTargetValue(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = objectOfEntry(r, e);
+  if (!object) return *st = UNDO_ST_GONE, false;
+  const WORD property = static_cast<WORD>(e.v2);
+  recordInverse(r, e, object, property);
+  setValue(st, object, property, static_cast<OBJARG>(static_cast<LONG>(e.v1)), 0);
   return *st == 0;
 }
 
@@ -368,7 +466,12 @@ struct OpRow {
 };
 constexpr OpRow kOps[] = {
     {UNDOOP_BOUNDS, undoBounds},         {UNDOOP_POINTS, undoPoints},       {UNDOOP_PROPERTY, undoProperty},
-    {UNDOOP_CAPTION, undoCaption},
+    {UNDOOP_CAPTION, undoText},          {UNDOOP_NAME, undoText},           {UNDOOP_LINEENDS, undoProperty},
+    {UNDOOP_BOOKTEXT, undoText},         {UNDOOP_PAGETEXT, undoText},       {UNDOOP_BKGNDTEXT, undoText},
+    {UNDOOP_BOOKPROP, undoTargetValue},  {UNDOOP_BOOKSIZE, undoTargetValue}, {UNDOOP_BOOKFLAGS, undoTargetValue},
+    {UNDOOP_PAGEPROP, undoTargetValue},  {UNDOOP_PAGESTOREIMAGE, undoTargetValue},
+    {UNDOOP_BKGNDPROP, undoTargetValue}, {UNDOOP_BKGNDCOLOUR, undoTargetValue}, {UNDOOP_BKGNDPATTERN, undoTargetValue},
+    {UNDOOP_BKGNDSTOREIMAGE, undoTargetValue}, {UNDOOP_BKGNDSIZE, undoTargetValue},
     {UNDOOP_CUT, undoSnapshot},          {UNDOOP_CLEARED, undoSnapshot},    {UNDOOP_REMOVED, undoSnapshot},
     {UNDOOP_ADDED_CUT, undoSnapshot},    {UNDOOP_ADDED_CLEARED, undoSnapshot}, {UNDOOP_ADDED_REMOVED, undoSnapshot},
 };
@@ -574,23 +677,41 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     return TRUE;
   }
   if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
-  if (property == kCaption || property == kCaptionText) {
-    std::vector<BYTE> text(kMaxCaption, 0);
-    getValue(st, object, kCaptionText, reinterpret_cast<OBJARG>(text.data()), kMaxCaption);
-    if (*st) return *st = 0, FALSE;
-    text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
-    Entry e = entryFor(instance, object, UNDOOP_CAPTION);
-    e.saved = std::move(text);
-    e.v2 = static_cast<DWORD>(e.saved.size());
+  if (property == kCaption || property == kCaptionText || property == GOPROP_NAME) {
+    const bool name = property == GOPROP_NAME;
+    Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
+    if (!saveText(st, object, name ? WORD{GOPROP_NAME} : kCaptionText, e)) return FALSE;
     add(instance, std::move(e));
     return TRUE;
   }
-  if (!isValueProperty(property)) return FALSE;
+  const bool lineEnds = property == GOPROP_LINEENDS;
+  if (!lineEnds && !isValueProperty(property)) return FALSE;
   const DWORD old = getValue(st, object, property);
   if (*st) return FALSE;
-  Entry e = entryFor(instance, object, UNDOOP_PROPERTY);
+  Entry e = entryFor(instance, object, lineEnds ? WORD{UNDOOP_LINEENDS} : WORD{UNDOOP_PROPERTY});
   e.v1 = old;
   e.v2 = property;
+  add(instance, std::move(e));
+  return TRUE;
+}
+
+BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG, OBJARG) {
+  *st = 0;
+  if (!object || !recording(instance) || object != targetObject(instance, target)) return FALSE;
+  const WORD op = targetOp(target, property);
+  if (!op) return FALSE;
+  Entry e;
+  e.target = target;
+  e.id = targetIdentity(instance, target);
+  e.op = op;
+  if (target == UNDO_TARGET_BKGND) e.flags |= kOnBackground;
+  if (isTextOp(op)) {
+    if (!saveText(st, object, property == kCaption ? kCaptionText : property, e)) return FALSE;
+  } else {
+    e.v1 = getValue(st, object, property);
+    if (*st) return FALSE;
+    e.v2 = property;
+  }
   add(instance, std::move(e));
   return TRUE;
 }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "store/dispatch.h"
 #include "store/status.h"
 
 // Operations of CDBSENDUNDO.
@@ -42,6 +43,16 @@ enum : WORD {
   UNDOOP_BOUNDS = 2, UNDOOP_PROPERTY = 10, UNDOOP_CUT = 11, UNDOOP_ADDED_REMOVED = 13, UNDOOP_CLEARED = 14,
   UNDOOP_ADDED_CUT = 15, UNDOOP_REMOVED = 17, UNDOOP_ADDED_CLEARED = 18, UNDOOP_CAPTION = 39, UNDOOP_POINTS = 74,
 };
+// Operation codes of names, line ends and of changes to the book, the
+// background and the page themselves (recorded by UNDOLOGMESSAGE).
+enum : WORD {
+  UNDOOP_NAME = 37, UNDOOP_BOOKPROP = 43, UNDOOP_BOOKTEXT = 44, UNDOOP_BOOKSIZE = 45, UNDOOP_PAGETEXT = 49,
+  UNDOOP_PAGEPROP = 52, UNDOOP_BKGNDTEXT = 53, UNDOOP_BKGNDPROP = 54, UNDOOP_BKGNDCOLOUR = 55,
+  UNDOOP_BKGNDPATTERN = 56, UNDOOP_BKGNDSTOREIMAGE = 59, UNDOOP_PAGESTOREIMAGE = 60, UNDOOP_BKGNDSIZE = 64,
+  UNDOOP_BOOKFLAGS = 66, UNDOOP_LINEENDS = 75,
+};
+// The targets of UNDOLOGMESSAGE.
+enum : WORD { UNDO_TARGET_BOOK = 1, UNDO_TARGET_BKGND = 4, UNDO_TARGET_PAGE = 5 };
 enum : WORD { UNDO_NOTIFY_STATE = 51 };
 enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29 };
 
@@ -56,9 +67,18 @@ BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance);
 // Frees every entry; notification 51 with zeros.
 void UNDOCLEAR(WORD instance);
 // Records the value of `property` of `object` before it changes (bounds
-// as 2, `vertices` as 74, `caption` as 39, the recorded number-valued
-// properties as 10; others nothing). FALSE when nothing was recorded.
+// as 2, `vertices` as 74, `caption` as 39, the name as 37, the line ends as
+// 75, the recorded number-valued properties as 10; others nothing). FALSE
+// when nothing was recorded.
 BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property);
+// Records the value of `property` of the book, background or page the
+// instance shows (`target` 1, 4 or 5; `object` its record) before it
+// changes: `captionshown` 43; the colours 55, `pattern` 56, `storeimage` 59
+// (background) or 60 (page); `size` 45 (book) or 64 (background); the name
+// and caption texts 44, 53, 49 by target; `saveonclose`, `hotwordstyle`,
+// `solidcolorsenabled` 66; the other recorded number-valued properties 43,
+// 54, 52 by target. FALSE when nothing was recorded.
+BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b);
 // Records the object's point data (74) when it has any.
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object);
 // Suspends (TRUE) or resumes all recording.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dospath.h"
 #include "render/propids.h"
 #include "script/executor.h"
 #include "script/objectrefs.h"
@@ -126,6 +127,29 @@ bool answerByReference(PLCONTEXT* ctx, WORD id, DWORD ref, DWORD* out) {
   return false;
 }
 
+// `name of book ...`: a book answers its file's path, in the form scripts
+// see (a DOS path inside the drives, else the host's). The book's class
+// holds no name of its own.
+constexpr WORD kPropName = 0x401B;
+constexpr WORD kBookRefKind = 26;
+constexpr WORD kMostPath = 260;
+
+bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
+  *out = VALUE_EMPTY;
+  char path[kMostPath] = {};
+  CDBSTATUS st = 0;
+  if (!CDBQUERYFILEPATH(&st, ref, path, sizeof path) || st) {
+    raiseStatus(ctx, st ? st : CDBSTATUS{66}, kPropName);
+    return false;
+  }
+  std::string shown = ql::dos::toDos(path);
+  if (shown.empty()) shown = path;
+  VALUE v = VALUE_EMPTY;
+  if (!VALUENEWSTRING(ctx, &v, shown.data(), static_cast<UINT>(shown.size()))) return false;
+  *out = v;
+  return true;
+}
+
 // `objects of this page`: the objects of a page or background in drawing
 // order (item 1 the first drawn), as object values. The class answers how
 // many it wrote, 6 bytes an object (type, idnumber), into a buffer of a
@@ -182,6 +206,8 @@ DWORD getProperty(BuiltinCall& c) {
     const DWORD ref = referenceOf(c.ctx, object);
     if (ref && answerByReference(c.ctx, id, ref, &answer)) return answer;
     if (ref && id == kPropObjects) return objectsOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
+    if (ref && id == kPropName && CDBREFKIND(ref) == kBookRefKind)
+      return bookPathOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
   }
   PropertyInfo p;
   if (!infoOf(c.ctx, id, &p)) return none;

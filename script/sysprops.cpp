@@ -10,6 +10,7 @@
 // a get makes are values of the current frame.
 #include "script/sysprops.h"
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,10 @@
 
 #include "platform/dospath.h"
 #include "platform/kernel.h"
+#include "platform/user.h"
+#include "ql30utl/units.h"
 #include "ql30utl/strmgr.h"
+#include "script/builtin_args.h"
 #include "script/executor.h"
 #include "script/sysbooks.h"
 #include "store/booklist.h"
@@ -37,7 +41,7 @@ namespace ql::script {
 
 namespace {
 
-enum class Kind : BYTE { Integer, List, Flag, Text, Own, Point, Rect, Colour };
+using Kind = SysKind;
 
 // The get built-in of each kind; the set built-in is one below.
 constexpr unsigned kGetOf[] = {122, 124, 126, 128, 130, 132, 134, 136};
@@ -60,6 +64,10 @@ enum class Source : BYTE {
   Units,       // 1 when the units setting is 0
   Level,       // 1 at reader level
   SystemBooks, // the paths of the system books (script/sysbooks.h)
+  Number,      // a number setting (a real), `arg` its default in hundredths
+  ParaBits,    // bits `arg` (a mask) of the paragraph-defaults byte
+  UnitsPerPixel,  // page units per screen pixel, across and down
+  ActiveWindow,   // the active window's handle (set activates a window)
 };
 
 struct Prop {
@@ -105,6 +113,18 @@ const Prop kProps[] = {
     {44, Kind::Integer, Source::Startup, 0, 0, "startupWidth"},
     {45, Kind::Integer, Source::Startup, 0, 0, "startupUnits"},
     {46, Kind::Text, Source::Startup, 0, 0, "startupBook"},
+    {48, Kind::List, Source::Setting},                 // sysindents
+    {52, Kind::Integer, Source::ParaBits, 0x03},       // sysalignment
+    {54, Kind::Own, Source::Number, 100},              // syslinespacing
+    {57, Kind::Integer, Source::ParaBits, 0x10},       // systabtype
+    {59, Kind::Colour, Source::Setting},               // sysstrokecolor
+    {60, Kind::Colour, Source::Setting},               // sysfillcolor
+    {115, Kind::List, Source::Setting},                // sysLineEndStyle
+    {116, Kind::List, Source::Setting},                // sysLineEndSize
+    {117, Kind::Point, Source::UnitsPerPixel},         // syspageunitsperpixel
+    {118, Kind::Colour, Source::Setting, 59},          // sysRgbStroke: the stroke colour
+    {119, Kind::Colour, Source::Setting, 60},          // sysRgbFill: the fill colour
+    {120, Kind::Integer, Source::ActiveWindow},        // activeWindowHandle
     {35, Kind::List, Source::SystemBooks},             // sysbooks
     {47, Kind::List, Source::Startup, 0, 0, "startupSysBooks"},
     {53, Kind::Integer, Source::Level},
@@ -163,9 +183,26 @@ const Prop* propOf(WORD number) {
 struct Settings {
   std::map<WORD, DWORD> words;
   std::map<WORD, std::string> texts;
+  std::map<WORD, double> numbers;
   std::vector<std::string> passwords;
+  BYTE paragraphDefaults = 0;  // bits 0-1 the alignment, bit 4 the tab type
 };
 Settings g_settings;
+
+// The slot of a setting: its own number, or the property it shares with.
+WORD slotOf(const Prop& p) { return p.source == Source::Setting && p.arg ? static_cast<WORD>(p.arg) : p.number; }
+
+// The defaults a new start of the runtime gives its settings.
+constexpr WORD kSysIndents = 48, kSysFillColour = 60;
+constexpr COLORREF kDefaultFill = 0xFFFFFF;  // white; the stroke colour is black (0)
+constexpr const char* kDefaultIndents = "0,0,0";
+
+struct ShellEntry {
+  Kind kind;
+  ShellPropertyGet get;
+  ShellPropertySet set;
+};
+std::map<WORD, ShellEntry> g_shell;
 
 bool raise(PLCONTEXT* ctx, WORD cls, WORD code, uintptr_t arg = 0) {
   CDBSETPLERR(ctx, cls, code, arg);
@@ -299,14 +336,28 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
       return newText(ctx, s);
     }
     case Source::Setting: {
-      if (p.kind == Kind::Text) {
-        auto it = g_settings.texts.find(p.number);
+      const WORD slot = slotOf(p);
+      if (p.kind == Kind::Text || p.kind == Kind::List) {
+        auto it = g_settings.texts.find(slot);
         return newText(ctx, it == g_settings.texts.end() ? std::string() : it->second);
       }
-      auto it = g_settings.words.find(p.number);
+      auto it = g_settings.words.find(slot);
       DWORD w = it == g_settings.words.end() ? 0 : it->second;
+      if (p.kind == Kind::Colour) return w;  // the colour itself
       return p.kind == Kind::Own ? (w ? w : VALUE_EMPTY) : VALUEFROMINT(static_cast<LONG>(w));
     }
+    case Source::Number: {
+      auto it = g_settings.numbers.find(p.number);
+      VALUE v = VALUE_EMPTY;
+      VALUENEWDOUBLE(ctx, &v, it == g_settings.numbers.end() ? p.arg / 100.0 : it->second);
+      return v;
+    }
+    case Source::ParaBits: {
+      const BYTE mask = static_cast<BYTE>(p.arg);
+      return VALUEFROMINT((g_settings.paragraphDefaults & mask) >> std::countr_zero(mask));
+    }
+    case Source::UnitsPerPixel: return MAKELONG(CXTTOPXT(1), CYTTOPYT(1));
+    case Source::ActiveWindow: return VALUEFROMINT(GetActiveWindow());
   }
   return VALUE_EMPTY;
 }
@@ -330,7 +381,11 @@ DWORD getProperty(BuiltinCall& c) {
   WORD number = c.pop16();
   if (c.ctx->err.wClass) return 0;
   const Prop* p = propFor(number, K);
-  if (!p) return K == Kind::Integer || K == Kind::Flag || K == Kind::Point || K == Kind::Colour ? 0 : VALUE_EMPTY;
+  if (!p) {
+    auto it = g_shell.find(number);
+    if (it != g_shell.end() && it->second.kind == K && it->second.get) return it->second.get(c.ctx, number);
+    return K == Kind::Integer || K == Kind::Flag || K == Kind::Point || K == Kind::Colour ? 0 : VALUE_EMPTY;
+  }
   VALUE v = valueOf(c, *p);
   if (c.ctx->err.wClass) return 0;
   switch (K) {
@@ -382,14 +437,43 @@ DWORD setProperty(BuiltinCall& c) {
   DWORD raw = (K == Kind::Integer || K == Kind::Flag) ? c.pop16() : c.pop32();
   if (c.ctx->err.wClass) return 0;
   const Prop* p = propFor(number, K);
-  if (!p) return 0;
+  if (!p) {
+    auto it = g_shell.find(number);
+    if (it != g_shell.end() && it->second.kind == K && it->second.set) {
+      it->second.set(c.ctx, number, raw);
+    }
+    return 0;
+  }
   switch (p->source) {
     case Source::AuthorOnly: raise(c.ctx, 2, ERR_AUTHORONLY); return 0;
+    case Source::Number: {
+      double d = 0;
+      if (!argNumber(c, raw, &d)) return 0;
+      g_settings.numbers[number] = d;
+      return 0;
+    }
+    case Source::ParaBits: {
+      const BYTE mask = static_cast<BYTE>(p->arg);
+      const BYTE bits = static_cast<BYTE>((raw << std::countr_zero(mask)) & mask);
+      g_settings.paragraphDefaults = static_cast<BYTE>((g_settings.paragraphDefaults & ~mask) | bits);
+      return 0;
+    }
+    case Source::ActiveWindow: {
+      HWND w = static_cast<HWND>(raw);
+      if (w && IsWindow(w)) SetActiveWindow(w);
+      return 0;
+    }
     case Source::Units: g_settings.words[kUnitsSetting] = raw ? 0 : 1; return 0;
     case Source::Setting: break;
     case Source::Format: case Source::Passwords: break;
     case Source::SystemBooks: setSystemBooksFrom(c, raw); return 0;
     default: return 0;  // read-only: the value comes from elsewhere
+  }
+  if (K == Kind::List) {
+    std::string t;
+    if (raw != VALUE_EMPTY && !argText(c, raw, &t)) return 0;
+    g_settings.texts[slotOf(*p)] = t;
+    return 0;
   }
   if (K == Kind::Text) {
     const char* s = nullptr;
@@ -425,7 +509,7 @@ DWORD setProperty(BuiltinCall& c) {
     g_settings.texts[number] = t;
     return 0;
   }
-  g_settings.words[number] = (K == Kind::Flag) ? (raw ? 1 : 0) : raw;
+  g_settings.words[slotOf(*p)] = (K == Kind::Flag) ? (raw ? 1 : 0) : raw;
   return 0;
 }
 
@@ -440,6 +524,8 @@ void install() {
 
 void installSystemProperties() {
   g_settings = Settings{};
+  g_settings.words[kSysFillColour] = kDefaultFill;
+  g_settings.texts[kSysIndents] = kDefaultIndents;
   install<Kind::Integer>();
   install<Kind::List>();
   install<Kind::Flag>();
@@ -449,6 +535,16 @@ void installSystemProperties() {
   install<Kind::Rect>();
   install<Kind::Colour>();
 }
+
+void setShellProperty(WORD number, SysKind kind, ShellPropertyGet get, ShellPropertySet set) {
+  if (!get && !set) {
+    g_shell.erase(number);
+    return;
+  }
+  g_shell[number] = ShellEntry{kind, get, set};
+}
+
+void clearShellProperties() { g_shell.clear(); }
 
 DWORD settingWord(WORD number) {
   auto it = g_settings.words.find(number);

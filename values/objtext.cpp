@@ -34,6 +34,7 @@ enum Word { W_BOOK, W_ID, W_OF, W_PAGE, W_BKGND, W_THIS, W_COUNT };
 constexpr SHORT kWordIds[W_COUNT] = {3001, 5300, 5301, 5302, 5303, 5305};
 constexpr size_t kWordSize = 64;
 constexpr WORD kVocabObjectTypes = 3;
+constexpr WORD kViewerType = 38;  // viewers live in their book's segment, in no layer
 constexpr size_t kLayerBuffer = 200, kGraphicBuffer = 500;
 constexpr size_t kMaxBookTokens = 2, kMaxLayerTokens = 6, kMaxGraphicTokens = 10;
 
@@ -315,9 +316,17 @@ bool graphicText(PLCONTEXT* ctx, DWORD ref, WORD flags, std::string* out) {
     statusError(ctx, st);
     return false;
   }
-  const CDBLAYER* l = layerOf(r->hLayer);
+  // A viewer lives in its book's segment and belongs to no layer.
+  const bool viewer = r->wType == kViewerType;
+  const CDBLAYER* l = viewer ? nullptr : layerOf(r->hLayer);
+  const CDBBOOKENTRY* bookEntry = viewer ? ql::store::bookEntryOf(r->hBookEntry) : nullptr;
+  const BYTE* segment = viewer ? (bookEntry ? bookEntry->lpBook : nullptr) : (l ? l->lpObject : nullptr);
+  if (!segment) {
+    statusError(ctx, 66);
+    return false;
+  }
   CDBSTATUS os = 0;
-  const BYTE* base = l->lpObject - LOWORD(OBJOPTOOH(&os, l->lpObject));
+  const BYTE* base = segment - LOWORD(OBJOPTOOH(&os, segment));
   const BYTE* object = base + (r->wHandle & ~1u);
   char type[64] = {};
   if (!ql::sym::lookupName(kVocabObjectTypes, r->wType, type, sizeof type) || !type[0]) {
@@ -338,8 +347,10 @@ bool graphicText(PLCONTEXT* ctx, DWORD ref, WORD flags, std::string* out) {
     std::snprintf(num, sizeof num, " id %u", r->dwId);
     s += num;
   }
-  bool onCurrentPage = ctx->vCurPage && CDBSAMEVALUEP(ref, ctx->vCurPage, 2) && inCurrentBook(ctx, l->hBookEntry);
-  if (!(flags & CDBTEXT_SHORT) && !onCurrentPage) {
+  if (viewer) {
+    if (!(flags & CDBTEXT_SHORT) && !inCurrentBook(ctx, r->hBookEntry)) s += " of " + bookText(r->hBookEntry);
+  } else if (bool onCurrentPage = ctx->vCurPage && CDBSAMEVALUEP(ref, ctx->vCurPage, 2) && inCurrentBook(ctx, l->hBookEntry);
+             !(flags & CDBTEXT_SHORT) && !onCurrentPage) {
     std::string layer;
     DWORD lref = MAKELONG(r->hLayer, l->isPage() ? CDBPAGEREF_TAG : CDBBKGNDREF_TAG);
     if (!layerText(ctx, lref, flags, &layer)) return false;

@@ -36,6 +36,9 @@ void hlsToRgb(long hue, long lightness, long saturation, int& r, int& g, int& b)
 // refuses QUILLON.INI, whose settings steer the system (drives, libraries).
 bool profileFileAllowed(std::string_view file, bool write);
 
+// Registers the pop-up text window class OrvaPopText.
+void registerPopTextClass(HINSTANCE instance);
+
 // The reader's main window among the current task's top-level windows, or 0.
 HWND readerWindow();
 

@@ -62,6 +62,7 @@ extern "C" {
 
 BOOL WINLIBMAIN(HINSTANCE instance) {
   ql::winsvc::g_instance = instance;
+  ql::winsvc::registerPopTextClass(instance);
   RegisterWindowMessage("QLM_EVALUATE");
   return TRUE;
 }

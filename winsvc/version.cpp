@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
+#include "ql30utl/libeval.h"
 #include "verinfo.h"
 #include "winsvc/winsvc.h"
 
@@ -16,6 +17,9 @@ namespace ql::winsvc {
 namespace {
 
 constexpr uint64_t kMaxFile = 64u << 20;
+// What the reader is asked for the current book's file, and the room given.
+constexpr const char* kBookNameExpr = "name of (parent of targetWindow)";
+constexpr WORD kBookNameBytes = 256;
 
 std::string realPath(const std::string& host) {
   char buf[PATH_MAX];
@@ -46,6 +50,21 @@ UINT locateNamed(const std::string& name, std::string& host, std::string& dosFor
   return dos::kOk;
 }
 
+// The folder of the book the reader shows, in DOS form ending before the
+// last backslash; empty without a reader, a book, or a DOS path.
+std::string currentBookFolder() {
+  HWND reader = readerWindow();
+  if (!reader) return {};
+  char answer[kBookNameBytes] = {};
+  bool ok = ql::libeval::evaluateIn(reader, kBookNameExpr, ql::libeval::XDLL_TEXT, answer, sizeof answer, 1);
+  Yield();
+  if (!ok) return {};
+  answer[sizeof answer - 1] = 0;
+  std::string name = answer;
+  size_t cut = name.rfind('\\');
+  return cut == std::string::npos ? std::string() : name.substr(0, cut);
+}
+
 }  // namespace
 }  // namespace ql::winsvc
 
@@ -59,8 +78,11 @@ DWORD GETFILEVERSION(LPCSTR file) {
   std::string name = file, host, dosForm;
   if (name.find_first_of("\\/:") != std::string::npos) {
     if (UINT err = locateNamed(name, host, dosForm)) return errorResult(-static_cast<int>(err == 18 ? 2 : err));
+  } else if (std::string folder = currentBookFolder();
+             !folder.empty() && locateNamed(folder + "\\" + name, host, dosForm) == dos::kOk) {
+    // A bare name is looked for in the current book's folder first,
   } else {
-    // A bare name is looked for along the search path.
+    // then along the search path.
     OFSTRUCT of{};
     if (OpenFile(file, &of, OF_EXIST | OF_SEARCH | OF_SHARE_DENY_NONE) == HFILE_ERROR) {
       UINT err = of.nErrCode ? of.nErrCode : UINT{dos::kFileNotFound};

@@ -657,6 +657,8 @@ DWORD SetBrushOrg(HDC h, int x, int y) {
 DWORD GetBrushOrg(HDC h) { DC* dc = dcOf(h); return dc ? pack(dc->st.brushOrgX, dc->st.brushOrgY) : 0; }
 
 // ---- Clipping ---------------------------------------------------------------------------------
+}  // extern "C"
+
 namespace {
 // The clip in device coordinates; without a selected clip, the whole device.
 Rgn currentClip(DC* dc) {
@@ -671,6 +673,8 @@ void devRect(DC* dc, int& l, int& t, int& r, int& b) {
   if (t > b) std::swap(t, b);
 }
 }  // namespace
+
+extern "C" {
 
 int SelectClipRgn(HDC h, HRGN rgn) {
   DC* dc = dcOf(h);

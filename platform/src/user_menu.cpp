@@ -178,7 +178,6 @@ struct TemplateReader {
 
 const char* const kSysTexts[] = {"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "&Close\tAlt+F4",
                                  "S&witch To...\tCtrl+Esc"};
-const UINT kSysCommands[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE, SC_TASKLIST};
 
 HMENU makeSystemMenu(const Window* w) {
   HMENU h = CreatePopupMenu();

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstring>
 
+#include "ql30utl/libeval.h"
 #include "reader/libtext.h"
+#include "script/evaluate.h"
 #include "script/executor.h"
 
 namespace {
@@ -35,18 +37,8 @@ class LibTextTest : public ReaderTest {
   LRESULT evaluate(const char* expr, WORD type, std::array<BYTE, 16>& out, WORD size = 16, WPARAM flag = 0,
                    HWND window = 0) {
     out.fill(kUntouched);
-    BYTE request[rd::kEvalReqBytes] = {};
-    LPARAM e = PlatformLParamFromPtr(expr), r = PlatformLParamFromPtr(out.data());
-    ql::store32(request + rd::kEvalReqExpr, static_cast<uint32_t>(e));
-    ql::store16(request + rd::kEvalReqType, type);
-    ql::store32(request + rd::kEvalReqResult, static_cast<uint32_t>(r));
-    ql::store16(request + rd::kEvalReqSize, size);
-    LPARAM q = PlatformLParamFromPtr(request);
-    LRESULT done = SendMessage(window ? window : main()->hwndFrame, rd::shell().msgEvaluate, flag, q);
-    PlatformReleaseLParam(q);
-    PlatformReleaseLParam(r);
-    PlatformReleaseLParam(e);
-    return done;
+    bool done = ql::libeval::evaluateIn(window ? window : main()->hwndFrame, expr, type, out.data(), size, flag);
+    return done ? 1 : 0;
   }
 
   std::string text(const char* expr, WPARAM flag = 0) {
@@ -179,4 +171,45 @@ TEST_F(LibTextTest, TheSuspendFlagClearsSyssuspendForTheRunOnly) {
   EXPECT_EQ(text("syssuspend"), off);
 }
 
+// The Windows services library's pop-up text: the reader converts the page
+// point in its own window, and the pop-up appears at that point of the
+// client area.
+TEST_F(LibTextTest, ThePopupTextOfTheWindowsLibraryStandsAtThePagePoint) {
+  // Loaded by its module name, as a script's linkdll does.
+  HINSTANCE lib = LoadLibrary("QL30WIN");
+  ASSERT_GE(lib, 32);
+  using PopText = DWORD (*)(DWORD, LPCSTR, LPCSTR);
+  auto popText = reinterpret_cast<PopText>(GetProcAddress(lib, "POPTEXT"));
+  ASSERT_TRUE(popText);
+  HWND client = main()->hwndClient;
+  ASSERT_TRUE(client);
+  ASSERT_EQ(popText(MAKELONG(main()->hwndFrame, 0), "1440,720", "Hello"), 0u);
+  HWND pop = FindWindow("OrvaPopText", nullptr);
+  ASSERT_TRUE(pop);
+  RECT r{};
+  GetWindowRect(pop, &r);
+  POINT at{96, 48};  // an inch across, half an inch down, at 96 pixels an inch
+  ClientToScreen(client, &at);
+  EXPECT_EQ(r.left, at.x);
+  EXPECT_EQ(r.top, at.y);
+  EXPECT_FALSE(errorPending());
+  SendMessage(pop, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(IsWindow(pop));
+  FreeLibrary(lib);
+}
+
 }  // namespace
+namespace {
+TEST_F(LibTextTest, TmpProbe) {
+  const char* only = getenv("PROBE");
+  for (const char* e : {"caption of targetWindow", "parent of targetWindow", "name of this book", "name of book 1", "caption of mainWindow", "caption of viewer 1", "parent of viewer 1", "name of parent of self", "name of this page"}) {
+    if (only && std::string(only) != e) continue;
+    printf("try %s\n", e); fflush(stdout);
+    ql::script::runtimeContext()->err.wClass = 0;
+    char buf[256];
+    ql::libeval::evaluateIn(main()->hwndFrame, e, 9, buf, sizeof buf, 1);
+    auto& er = ql::script::runtimeContext()->err;
+    printf("probe %s: class %d code %d\n", e, er.wClass, er.wCode);
+  }
+}
+}

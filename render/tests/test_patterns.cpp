@@ -86,8 +86,9 @@ TEST(PatternStrip, MadePatternsAndInvalidNumbers) {
                         Case{129, FALSE, 0}, Case{252, FALSE, 0}}) {
     std::fill(rows, rows + 8, 0x1234);
     EXPECT_EQ(PATTERNGETBITS(c.pattern, rows), c.ok) << int(c.pattern);
-    if (c.ok)
+    if (c.ok) {
       for (WORD r : rows) EXPECT_EQ(r, c.row) << int(c.pattern);
+    }
   }
   for (BYTE bad : {0, 129, 252}) EXPECT_EQ(LOCKPATTERN(bad, 0, 0), 0) << int(bad);
 }

@@ -21,7 +21,7 @@ TEST(PropertyIds, ScriptWordsNameOneIdentifierEach) {
     EXPECT_TRUE(seen.insert(ids[i].id).second) << std::hex << ids[i].id;
     EXPECT_GE(ids[i].id, GOPROP_FIRST);
     EXPECT_LE(ids[i].id, GOPROP_LAST);
-    if (i) EXPECT_LT(ids[i - 1].id, ids[i].id) << "identifier order";
+    if (i) { EXPECT_LT(ids[i - 1].id, ids[i].id) << "identifier order"; }
     EXPECT_NE(ids[i].word == nullptr, ids[i].label == nullptr) << "a word or a label";
     if (!ids[i].word) continue;
     ++words;

@@ -36,9 +36,9 @@ TEST(ClassRows, SizesAndFieldPlacesOfEveryDrawnType) {
     EXPECT_EQ(r->vertexArray, c.array) << c.type;
     EXPECT_EQ(r->refRect, c.ref) << c.type;
     // Every place named lies inside the record; a slot follows its byte.
-    if (c.line) EXPECT_EQ(c.pen, c.line + 1);
-    if (c.pattern) EXPECT_EQ(c.brush, c.pattern + 1);
-    if (c.size) EXPECT_LE(std::max({c.pen + 2, c.brush + 2, c.array + 2, c.ref ? c.ref + 8 : 0}), c.size) << c.type;
+    if (c.line) { EXPECT_EQ(c.pen, c.line + 1); }
+    if (c.pattern) { EXPECT_EQ(c.brush, c.pattern + 1); }
+    if (c.size) { EXPECT_LE(std::max({c.pen + 2, c.brush + 2, c.array + 2, c.ref ? c.ref + 8 : 0}), c.size) << c.type; }
   }
   for (WORD t = 26; t <= 35; ++t) EXPECT_EQ(graphicClassRow(t)->kind, nullptr) << t;
   EXPECT_EQ(graphicClassRow(0), nullptr);
@@ -92,10 +92,10 @@ TEST_F(RenderTest, RegistrationFillsTheStoreTableAndKeepsOtherProcedures) {
   for (WORD t = 1; t <= OBJ_MAXTYPE && t <= GRAPHIC_MAXTYPE; ++t) {
     const OBJCLASS* c = ql::store::classOf(t);
     const GRAPHICCLASSROW* r = graphicClassRow(t);
-    if (r->size) EXPECT_EQ(c->recordSize, r->size) << t;
+    if (r->size) { EXPECT_EQ(c->recordSize, r->size) << t; }
     EXPECT_EQ(c->fieldOffsets[CLS_VERTEXARRAY], r->vertexArray) << t;
-    if ((r->flags >> CLS_FGRAPHIC) & 1) EXPECT_EQ(c->flags[CLS_FGRAPHIC], 1) << t;
-    if (r->graphicProcs) EXPECT_NE(c->procs[OBJMODE_MESSAGE], nullptr) << t;
+    if ((r->flags >> CLS_FGRAPHIC) & 1) { EXPECT_EQ(c->flags[CLS_FGRAPHIC], 1) << t; }
+    if (r->graphicProcs) { EXPECT_NE(c->procs[OBJMODE_MESSAGE], nullptr) << t; }
   }
   EXPECT_EQ(ql::store::classOf(3)->procs[OBJMODE_MESSAGE], NULLCLASSPROC);
   // What another part set for a type it owns survives a new registration.
@@ -190,7 +190,7 @@ TEST_F(RenderTest, DamagedLinksAndCountsAreRefusedNotFollowed) {
       {2, arr, 0},
       {3, arr, 56},            // the array holds only 2
       {600, arr, 56},          // above 513
-      {2, off + 1, 56},        // not the start of an object
+      {2, static_cast<WORD>(off + 1), 56},        // not the start of an object
       {2, 0xFFF0, 56},         // outside the segment
       {1, 0, 56},              // a count without an array
   };
@@ -199,7 +199,7 @@ TEST_F(RenderTest, DamagedLinksAndCountsAreRefusedNotFollowed) {
     ql::store16(rec + 50, c.link);
     DWORD n = send(rec, OBJMODE_GET, 0x4050, 0, 0, &st);
     EXPECT_EQ(st, c.status) << c.count << " at " << c.link;
-    if (!c.status) EXPECT_EQ(n, c.count);
+    if (!c.status) { EXPECT_EQ(n, c.count); }
   }
   ql::store16(rec + 48, 2);
   ql::store16(rec + 50, arr);

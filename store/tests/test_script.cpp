@@ -121,7 +121,7 @@ TEST_F(ScriptTest, HotwordOfABackgroundFieldClimbsThroughTheBackground) {
     ql::hcache::reset();
     PLMSGREC r = message(c.name, ref);
     EXPECT_EQ(CDBSCRIPTSEARCH(&st, 0, &r) != 0, c.found) << c.name << " status " << int(st);
-    if (c.found) EXPECT_EQ(r.wFoundKind, c.kind) << c.name;
+    if (c.found) { EXPECT_EQ(r.wFoundKind, c.kind) << c.name; }
   }
   CDBDEREFVALUE(ref);
 }
@@ -373,7 +373,7 @@ TEST_F(ScriptTest, TextHelpers) {
   for (const Case& c : cases) {
     EXPECT_EQ(CDBTEXTTOBUFFER(&st, c.text, buf, sizeof buf), c.result) << (c.text ? c.text : "null");
     EXPECT_EQ(st, c.status);
-    if (!st) EXPECT_STREQ(buf, c.text ? c.text : "");
+    if (!st) { EXPECT_STREQ(buf, c.text ? c.text : ""); }
   }
   WORD t = OBJNEWTEXT(&st, page(), 0, "hello");
   ASSERT_NE(t, 0);

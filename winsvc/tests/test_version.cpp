@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../verinfo.h"
 #include "files_fixture.h"
 #include "platform/kernel.h"
+#include "platform/windows.h"
+#include "ql30utl/libeval.h"
 #include "winsvc/winsvc.h"
 
 namespace {
@@ -201,6 +204,70 @@ TEST_F(FileVersion, FilesWithoutVersionInformation) {
     Bytes part(good.begin(), good.begin() + static_cast<long>(n));
     ql::winsvc::readVersionInfo(part, info);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's main window as the library finds it: it answers the book
+// name request with `g_bookName`, or refuses when that is empty.
+std::string g_bookName;
+std::vector<std::string> g_asked;
+
+LRESULT readerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != ql::libeval::evaluateMessage()) return DefWindowProc(w, msg, wParam, lParam);
+  const auto* req = static_cast<const uint8_t*>(PlatformPtrFromLParam(lParam));
+  g_asked.emplace_back(static_cast<const char*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req)))));
+  if (g_bookName.empty()) return 0;
+  auto* out = static_cast<char*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req + 6))));
+  lstrcpyn(out, g_bookName.c_str(), ql::load16(req + 10));
+  return 1;
+}
+
+class FileVersionBeside : public FileVersion {
+ protected:
+  void SetUp() override {
+    FileVersion::SetUp();
+    ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
+    WNDCLASS wc{};
+    wc.lpfnWndProc = readerProc;
+    wc.lpszClassName = "QLNMain";
+    RegisterClass(&wc);
+    reader_ = CreateWindow("QLNMain", "reader", WS_POPUP, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    ASSERT_TRUE(reader_);
+    g_asked.clear();
+    std::filesystem::create_directories(home_ + "/c/books");
+    Bytes dll = peFile(versionResource(true, "040904b0", {{"FileVersion", "7.0"}}, true, 0x409, 1200));
+    writeFile(home_ + "/c/books/beside.dll", std::string(dll.begin(), dll.end()));
+  }
+  void TearDown() override {
+    DestroyWindow(reader_);
+    PlatformShutdownDisplay();
+    FileVersion::TearDown();
+  }
+  HWND reader_ = 0;
+};
+
+TEST_F(FileVersionBeside, ABareNameIsFoundInTheCurrentBooksFolder) {
+  g_bookName = "C:\\BOOKS\\GUIDE.QLN";
+  std::string t = text(GETFILEVERSION("BESIDE.DLL"));
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0], "name of (parent of targetWindow)");
+  EXPECT_NE(t.find("FileVersion=7.0\r\n"), std::string::npos) << t;
+  EXPECT_EQ(t.rfind("Path=C:\\books\\beside.dll\r\n", 0), 0u) << t;
+
+  // Without an answer, or with a book outside the drives (no DOS folder),
+  // only the search path is looked along.
+  for (const char* book : {"", "/tmp/guide.qln"}) {
+    g_bookName = book;
+    EXPECT_EQ(text(GETFILEVERSION("BESIDE.DLL")), "#-2") << book;
+  }
+  // A name with a folder asks nothing.
+  g_asked.clear();
+  g_bookName = "C:\\BOOKS\\GUIDE.QLN";
+  EXPECT_EQ(text(GETFILEVERSION("C:\\NONE.DLL")), "#-2");
+  EXPECT_TRUE(g_asked.empty());
 }
 
 }  // namespace

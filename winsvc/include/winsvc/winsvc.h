@@ -65,6 +65,17 @@ SHORT MMYIELDAPP(void);
 // origin or position that does not parse, -8 no menu window, -2 no menu.
 SHORT POPMENU(HWND window, LPCSTR origin, SHORT scale, LPCSTR position, LPCSTR menuText, LPCSTR keepOpen);
 
+// Pop-up text at a page position of a window (a point, the pop-up's corner,
+// or a rectangle it is centred under), converted to the screen by the
+// reader: 0 when shown; -30 not a window, -1 an empty position or text, -99
+// a position the reader could not convert, -8 no pop-up window. The pop-up
+// goes at the next click or key.
+DWORD POPTEXT(DWORD window, LPCSTR position, LPCSTR text);
+// The rectangle the pop-up would take, in the window's page units, as
+// "left,top,right,bottom"; -1 on any failure.
+DWORD POPTEXTGETBOUNDS(DWORD window, LPCSTR position, LPCSTR text);
+LRESULT POPTEXTPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Keystrokes: plays a key text to this program's windows; 0 or an error
 // code (1 unclosed brace, 2 unknown key name, 3 unclosed group, 4 repeat
 // count 0, 5 more than 2,048 events, 6 no playback hook).

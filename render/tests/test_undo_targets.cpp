@@ -1,0 +1,156 @@
+// The undo log's entries for names and line ends of objects, and for the
+// book, background and page themselves: each property change undoes to the
+// old value and redoes to the new; nothing is recorded for a property
+// outside the set or a target the instance does not show.
+#include <cstring>
+#include <string>
+
+#include "render/create.h"
+#include "render/propids.h"
+#include "render/undo.h"
+#include "shown_book_fixture.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/layer.h"
+#include "store/members.h"
+
+using namespace ql::render;
+
+namespace {
+
+constexpr WORD kRect = 8, kLine = 14;
+constexpr WORD kPattern = 0x4021, kHotwordStyle = 0x4077, kStoreImage = 0x402A;
+
+class UndoTargetsTest : public shownbook::ShownBookTest {
+ protected:
+  void TearDown() override {
+    UNDOCLEAR(client_);
+    resetUndoForTesting();
+    ShownBookTest::TearDown();
+  }
+  static DWORD get(void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
+    CDBSTATUS st = 0;
+    const DWORD r = OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_GET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    EXPECT_EQ(st, 0) << std::hex << property;
+    return r;
+  }
+  static CDBSTATUS set(void* object, WORD property, OBJARG a, OBJARG b = 0) {
+    CDBSTATUS st = 0;
+    OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_SET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    return st;
+  }
+  static std::string text(void* object, WORD property) {
+    char buf[256] = {};
+    get(object, property, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return buf;
+  }
+  static CDBSTATUS setText(void* object, WORD property, const char* t) {
+    return set(object, property, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
+  }
+  CDBSTATUS undo() {
+    CDBSTATUS st = 0;
+    CDBSENDUNDO(&st, client_, UNDO_REPLAY);
+    return st;
+  }
+  uint8_t* make(WORD type) {
+    CDBSTATUS st = 0;
+    RECT r{100, 100, 900, 700};
+    const WORD off = GRAPHICCREATE(&st, page_, type, &r);
+    EXPECT_NE(off, 0) << int(st);
+    return off ? ql::store::segmentBase(page_) + off : nullptr;
+  }
+
+ public:
+  void* book() const {
+    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
+    return ql::store::bookEntryOf(cs->hBookEntry)->lpBook;
+  }
+  void* background() const {
+    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
+    return ql::store::layerOf(cs->hBkgndLayer)->lpObject;
+  }
+};
+
+TEST_F(UndoTargetsTest, AnObjectsNameAndLineEndsUndoAndRedo) {
+  uint8_t* rect = make(kRect);
+  ASSERT_EQ(setText(rect, GOPROP_NAME, "Avant"), 0);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(UNDOLOGPROPERTY(&st, client_, rect, GOPROP_NAME));
+  ASSERT_EQ(setText(rect, GOPROP_NAME, "Apres"), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(rect, GOPROP_NAME), "Avant");
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(rect, GOPROP_NAME), "Apres") << "the replay recorded its redo";
+
+  uint8_t* line = make(kLine);
+  const DWORD before = get(line, GOPROP_LINEENDS);
+  ASSERT_TRUE(UNDOLOGPROPERTY(&st, client_, line, GOPROP_LINEENDS));
+  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_LINEENDS);
+  ASSERT_EQ(set(line, GOPROP_LINEENDS, static_cast<OBJARG>(before ^ 3)), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(get(line, GOPROP_LINEENDS), before);
+}
+
+TEST_F(UndoTargetsTest, TheBookBackgroundAndPageThemselvesUndoTheirProperties) {
+  struct Case {
+    const char* what;
+    void* (UndoTargetsTest::*object)() const;
+    WORD target, property;
+    DWORD changed;
+    WORD op;
+  };
+  const Case cases[] = {
+      {"background pattern", &UndoTargetsTest::background, UNDO_TARGET_BKGND, kPattern, 5, UNDOOP_BKGNDPATTERN},
+      {"book hotword style", &UndoTargetsTest::book, UNDO_TARGET_BOOK, kHotwordStyle, 2, UNDOOP_BOOKFLAGS},
+  };
+  for (const Case& c : cases) {
+    void* object = (this->*c.object)();
+    const DWORD before = get(object, c.property);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, object, c.target, c.property, 0, 0)) << c.what;
+    EXPECT_EQ(undoStateOf(client_).op, c.op) << c.what;
+    ASSERT_EQ(set(object, c.property, static_cast<OBJARG>(c.changed)), 0) << c.what;
+    ASSERT_EQ(get(object, c.property), c.changed) << c.what;
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(get(object, c.property), before) << c.what;
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(get(object, c.property), c.changed) << c.what << ": redone";
+  }
+
+  // The page's stored-image flag, and its name text.
+  const DWORD storing = get(page_, kStoreImage);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, kStoreImage, 0, 0));
+  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGESTOREIMAGE);
+  ASSERT_EQ(set(page_, kStoreImage, static_cast<OBJARG>(!storing)), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(get(page_, kStoreImage), storing);
+
+  ASSERT_EQ(setText(page_, GOPROP_NAME, "Sommaire"), 0);
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, GOPROP_NAME, 0, 0));
+  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGETEXT);
+  ASSERT_EQ(setText(page_, GOPROP_NAME, "Index"), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(page_, GOPROP_NAME), "Sommaire");
+}
+
+TEST_F(UndoTargetsTest, WhatIsNotRecordedAndAPageNoLongerShown) {
+  CDBSTATUS st = 0;
+  // A property outside the recorded set, a target that is not the one shown.
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, 0x4033, 0, 0));
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_BKGND, kPattern, 0, 0));
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, book(), UNDO_TARGET_BOOK, kPattern, 0, 0)) << "a book has no pattern entry";
+  EXPECT_EQ(undoStateOf(client_).entries, 0u);
+
+  // Once no page is shown, an undo changes nothing.
+  ASSERT_EQ(setText(page_, GOPROP_NAME, "Un"), 0);
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, GOPROP_NAME, 0, 0));
+  ASSERT_EQ(setText(page_, GOPROP_NAME, "Deux"), 0);
+  ASSERT_TRUE(CDBVIEWNONE(&st, client_)) << int(st);
+  EXPECT_NE(undo(), 0);
+  EXPECT_EQ(text(page_, GOPROP_NAME), "Deux");
+}
+
+}  // namespace
