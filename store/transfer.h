@@ -70,6 +70,24 @@ WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BO
 // The named-values item into the segment of `inSegment`: the table's handle
 // (0 for none, with status 0).
 WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment);
+
+// Book identifications and resource items. The session stamp: the date and
+// time the store started and a byte of the process.
+constexpr WORD CDBSESSIONSTAMP_SIZE = 10;
+void CDBSESSIONSTAMP(BYTE* out);
+// The identification of the book of `file`: its path, or for a book without
+// a file 0xFFFF, the session stamp and the key of its book entry.
+BOOL CDBWRITEBOOKID(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file);
+// Reads one; *same tells whether it names the book of `file` (a book
+// without a file only within the same run). A stamp of another length: 60.
+BOOL CDBREADBOOKID(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, BOOL* same);
+// The resource item of resource `number` of `kind` of the book of `file`
+// (nothing for number 0); `withBook` 0 for the resources of shared scripts.
+BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WORD number, BOOL withBook);
+// Reads a resource item into the book of `file`: the resource's number
+// there (the same for one of that book still present, one use more; else an
+// import, once per read for resources of one book), 0 and a status on failure.
+WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber);
 }
 
 namespace ql::store {
