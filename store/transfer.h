@@ -88,6 +88,28 @@ BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WO
 // there (the same for one of that book still present, one use more; else an
 // import, once per read for resources of one book), 0 and a status on failure.
 WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber);
+
+// Pages and backgrounds. The layer part of a page or background; the object
+// list of a layer; a page item (flag 0 with its background, 1 alone).
+BOOL CDBWRITELAYER(CDBSTATUS* st, STREAMWRITER* w, const void* layer);
+BOOL CDBWRITELAYERLIST(CDBSTATUS* st, STREAMWRITER* w, const void* layer);
+BOOL CDBWRITEOBJECT(CDBSTATUS* st, const void* page, STREAMWRITER* w, WORD flag);
+// Where a page read from a stream goes, and what the read made.
+struct CDBPASTEPAGE {
+  HOBJFILE hFile;         // the book's object file
+  BYTE* lpBook;           // its book object
+  WORD wPosition;         // the place in the page order
+  OBJID idBackground;     // the background to use (0: the one the stream carries)
+  OBJID idPage;           // out: the new page
+  OBJID idNewBackground;  // out: the background made for it (0: none)
+  WORD fSkipNav;          // out: the page's skip-navigation bit
+};
+// Reads the object list of a layer part into `layer`, each object attached
+// in drawing order.
+BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer);
+// Reads a page item: the new page's id, or 0 and a status with the book as
+// it was.
+OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste);
 }
 
 namespace ql::store {

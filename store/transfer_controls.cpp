@@ -344,6 +344,15 @@ bool readField(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner, b
 
 }  // namespace
 
+bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table) {
+  return writeRuns(st, w, base, table, 0);
+}
+
+bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table) {
+  std::vector<std::pair<DWORD, WORD>> hotwords;
+  return readRuns(st, r, base, owner, length, false, 0, made, table, hotwords);
+}
+
 bool isControl(WORD type) {
   return type == XFER_TYPE_BUTTON || type == XFER_TYPE_FIELD || type == XFER_TYPE_RECFIELD;
 }

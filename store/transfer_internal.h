@@ -75,4 +75,10 @@ bool writeControl(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, in
 bool readControl(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner, bool newIds, int depth,
                  const std::vector<BYTE>& stored, Made& made);
 
+// The runs item of a run table of the segment `base` (0: none), and its
+// reader into a new run table whose hotwords `owner` (a record of the
+// segment) owns; the identifiers stay as stored.
+bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table);
+bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table);
+
 }  // namespace ql::store::xfer
