@@ -19,9 +19,7 @@
 
 namespace {
 
-void require(bool ok) {
-  if (!ok) std::abort();
-}
+#define require QLFUZZ_REQUIRE
 
 DWORD quiet(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 

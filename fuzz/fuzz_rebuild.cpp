@@ -24,25 +24,9 @@
 
 namespace {
 
-#define require(ok)                                                        \
-  do {                                                                     \
-    if (!(ok)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #ok, __LINE__); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
+#define require QLFUZZ_REQUIRE
 
-HOBJFILE fileOnce() {
-  static HOBJFILE f = [] {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    WORD none = 0;
-    OBJINIT(&st, 0, &none);
-    GRAPHICREGISTERCLASSES();
-    return OBJFILECREATE(&st, OBJKIND_BOOK);
-  }();
-  return f;
-}
+HOBJFILE fileOnce() { return qlfuzz::storeFileOnce(GRAPHICREGISTERCLASSES); }
 
 constexpr WORD kKinds[] = {5, 4, 40};
 constexpr WORD kRecordBytes[] = {79, 101, 18};

@@ -11,6 +11,7 @@
 #include "render/classes.h"
 #include "render/create.h"
 #include "render/display.h"
+#include "render/tests/surface_reader.h"
 #include "render/drawlevels.h"
 #include "render/gobject.h"
 #include "render/imagepack.h"
@@ -53,7 +54,9 @@ TEST(ImagePack, CompressedStreamsGiveBackEveryByte) {
     ASSERT_TRUE(imageCompress(raw.data(), raw.size(), &packed)) << what;
     ASSERT_TRUE(imageDecompress(packed.data(), packed.size(), raw.size(), &back)) << what;
     EXPECT_EQ(back, raw) << what;
-    if (raw.size() > 100000 && std::string(what) == "long run") EXPECT_LT(packed.size(), raw.size() / 100) << what;
+    if (std::string(what) == "long run") {
+      EXPECT_LT(packed.size(), raw.size() / 100) << "a run packs small";
+    }
   }
 }
 
@@ -85,17 +88,7 @@ TEST(ImagePack, RunLengthFormRoundTripsAndChecksItsInput) {
   EXPECT_EQ(back, (std::vector<uint8_t>{0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 1, 2}));
 }
 
-ql::gdi::Surface* g_surface = nullptr;
-HDC g_window = 0;
-
-DWORD drawingReader(WORD code, WORD, WORD, CDBNOTIFYPARAM* p) {
-  if (code != 44 || !g_window) return 0;
-  auto* req = static_cast<IMDRAWREQUEST*>(PlatformPtrFromLParam(p->dwArg));
-  if (!req->hdc) req->hdc = g_window;
-  CDBSTATUS st = 0;
-  req->lpfnDraw(&st, req);
-  return 0;
-}
+using surfacereader::drawingReader;
 
 // A book of two pages shown in a client with two images, drawn onto a
 // surface as the reader draws it.
@@ -112,8 +105,7 @@ class ImageStoreTest : public viewtest::ViewTest {
     ql::store::setLayerServices(ls);
     resetImageStoreForTesting();
     surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
-    g_surface = &surface_;
-    g_window = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
+    surfacereader::window() = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
     CDBSTATUS st = 0;
     client_ = CDBCREATEINSTANCE(&st, drawingReader, 1, IMMODEL_TWO);
     ASSERT_NE(client_, 0);
@@ -128,8 +120,8 @@ class ImageStoreTest : public viewtest::ViewTest {
     CDBVIEWPAGE(&st, client_, CDBNAV_FIRST, 0);
     if (page()) OBJRELEASEGDI(page(), 0);
     CDBFILECLOSE(&st, client_, TRUE);
-    ql::gdi::ReleaseSurfaceDC(g_window);
-    g_window = 0;
+    ql::gdi::ReleaseSurfaceDC(surfacereader::window());
+    surfacereader::window() = 0;
     resetDisplayForTesting();
     resetDrawingForTesting();
     resetImageStoreForTesting();
