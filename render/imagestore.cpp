@@ -15,6 +15,7 @@
 #include "render/drawlevels.h"
 #include "render/drawlevels_internal.h"
 #include "render/imagepack.h"
+#include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/layerclass.h"
@@ -34,7 +35,7 @@ constexpr WORD kItem = 0, kItemSize = 2, kWidth = 6, kHeight = 8, kRowWords = 10
                kDay = 43, kMonth = 44, kYear = 45, kWeekday = 47, kHour = 49, kMinute = 50, kSecond = 51,
                kHundredths = 52;
 constexpr WORD kDriverBytes = 9;
-constexpr WORD kCachedFrom = 6, kCachedBytes = 22;  // entry bytes 6-27 kept with a loaded picture
+constexpr WORD kCachedBytes = 28;  // entry bytes 0-27 kept with a loaded picture (its item too)
 constexpr size_t kCacheSlots = 5;
 constexpr WORD kInfoBytes = 36;
 constexpr char kDriverName[] = "DISPLAY";
@@ -114,6 +115,7 @@ int findEntry(std::vector<BYTE>& rec, const DeviceKey& k) {
 // Loaded pictures, most recently used first.
 struct Loaded {
   HOBJFILE file = 0;
+  DWORD serial = 0;  // of the book entry: a file handle used again later names another book
   OBJID layer = 0;
   WORD type = 0;
   BYTE entry[kCachedBytes] = {};
@@ -145,10 +147,12 @@ const std::vector<uint8_t>* loadPicture(const void* layer, const BYTE* e) {
   const HOBJFILE file = OBJGETFILE(&st, layer);
   const OBJID id = idOf(layer);
   const WORD type = ql::load16(static_cast<const BYTE*>(layer) - 2);
+  const CDBBOOKENTRY* book = ql::store::bookEntryOf(CDBFINDBOOKBYFILE(file));
+  const DWORD serial = book ? book->dwSerial : 0;
   auto& c = cache();
   for (auto it = c.begin(); it != c.end(); ++it)
-    if (it->file == file && it->layer == id && it->type == type &&
-        std::memcmp(it->entry, e + kCachedFrom, kCachedBytes) == 0) {
+    if (it->file == file && it->serial == serial && it->layer == id && it->type == type &&
+        std::memcmp(it->entry, e, kCachedBytes) == 0) {
       if (it != c.begin()) {
         Loaded hit = std::move(*it);
         c.erase(it);
@@ -163,7 +167,8 @@ const std::vector<uint8_t>* loadPicture(const void* layer, const BYTE* e) {
   l.file = file;
   l.layer = id;
   l.type = type;
-  std::memcpy(l.entry, e + kCachedFrom, kCachedBytes);
+  l.serial = serial;
+  std::memcpy(l.entry, e, kCachedBytes);
   l.packed.resize(packed);
   if (HUGEGETDATA(&st, file, l.packed.data(), item, packed) != packed || st) return nullptr;
   if (c.size() == kCacheSlots) c.pop_back();
