@@ -822,6 +822,8 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
     f->huge->blk.length = hd.hugeLen;
     if (!loadHugeTable(st, *f, *f->huge)) return fail(116);
   }
+  // The copy a save that was killed left beside the book goes.
+  removeStaleSaveCopy(f->path);
   HOBJFILE handle = addFile(std::move(f));
   if (!handle) return fail(15);
   S.current = handle;
@@ -1001,8 +1003,11 @@ BOOL OBJREADFAR(CDBSTATUS* st, HOBJFILE file, DWORD pos, void* buffer, WORD coun
 
 namespace ql::store {
 
+// A file last written this long ago belongs to no process that is still
+// writing it.
+constexpr time_t kQuietSeconds = 60;
+
 int removeStaleWorkFiles() {
-  constexpr time_t kQuietSeconds = 60;
   const std::string folder = ql::dos::tempFolder();
   DIR* d = folder.empty() ? nullptr : ::opendir(folder.c_str());
   if (!d) return 0;
@@ -1023,6 +1028,16 @@ int removeStaleWorkFiles() {
   }
   ::closedir(d);
   return removed;
+}
+
+bool removeStaleSaveCopy(const std::string& dosPath) {
+  const std::string host = ql::dos::resolve(dosPath + "~");
+  struct stat info {};
+  // A copy another process is writing now is younger: it is left to that save.
+  if (host.empty() || ::lstat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::time(nullptr) - info.st_mtime <= kQuietSeconds)
+    return false;
+  return ::unlink(host.c_str()) == 0;
 }
 
 }  // namespace ql::store

@@ -198,6 +198,10 @@ void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree, HOBJFILE file = 0);
 // books left in the temporary folder (files no process holds a lock on, last
 // written more than a minute ago): the number removed. Called at the start.
 int removeStaleWorkFiles();
+// Removes the copy `NAME~` that a killed save left beside the book of DOS
+// path `dosPath`, when it was last written more than a minute ago: true
+// when one was removed.
+bool removeStaleSaveCopy(const std::string& dosPath);
 // Rebuilds the segment memory `source` (segment `segId` of `file`) into
 // `target` (an arena made fresh with the source's arena size): true when
 // rebuilt, and `moved` (when given) maps every copied object's old offset to
