@@ -227,6 +227,10 @@ std::vector<SegmentRebuiltHook>& hooks() {
   static std::vector<SegmentRebuiltHook> h;
   return h;
 }
+std::vector<SegmentRebuildVeto>& vetoes() {
+  static std::vector<SegmentRebuildVeto> v;
+  return v;
+}
 DWORD g_rebuilt = 0;
 
 // True when the layer record shows the principal `id` of the book `file`.
@@ -285,6 +289,10 @@ void addSegmentRebuiltHook(SegmentRebuiltHook hook) {
   if (hook && std::find(hooks().begin(), hooks().end(), hook) == hooks().end()) hooks().push_back(hook);
 }
 
+void addSegmentRebuildVeto(SegmentRebuildVeto veto) {
+  if (veto && std::find(vetoes().begin(), vetoes().end(), veto) == vetoes().end()) vetoes().push_back(veto);
+}
+
 DWORD rebuiltSegments() { return g_rebuilt; }
 
 bool rebuildInto(CDBSTATUS* st, HOBJFILE file, WORD segId, const BYTE* source, BYTE* target, WORD principalType,
@@ -303,6 +311,8 @@ bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type) {
   const bool layer = type == OT_PAGEOBJ || type == OT_BKGNDOBJ;
   // Only the layer records may hold the segment: other holders keep pointers.
   if (s.base[4] > (layer ? layerLocks(principal) : 0)) return (*st = OBJREBUILD_NOTREBUILT), false;
+  for (SegmentRebuildVeto v : vetoes())
+    if (v(s.base)) return (*st = OBJREBUILD_NOTREBUILT), false;
   std::vector<uint8_t> fresh(s.memSize(), 0);
   std::memcpy(fresh.data(), s.base, arena::kHead);
   arena::init(fresh.data(), arena::size(s.base));

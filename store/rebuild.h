@@ -44,6 +44,11 @@ using RebuiltOffset = std::function<WORD(WORD oldOffset)>;
 // place) was rebuilt: holders of offsets into it translate them.
 using SegmentRebuiltHook = void (*)(const BYTE* base, const RebuiltOffset& newOffset);
 void addSegmentRebuiltHook(SegmentRebuiltHook hook);
+// Asked before a segment of memory `base` is rebuilt in place: true keeps it
+// as it is (a holder keeps offsets it cannot translate, or objects out of
+// their layer that no handle of the layer reaches).
+using SegmentRebuildVeto = bool (*)(const BYTE* base);
+void addSegmentRebuildVeto(SegmentRebuildVeto veto);
 // Counters of the rebuilds done since the start: segments rebuilt in place.
 DWORD rebuiltSegments();
 }  // namespace ql::store

@@ -13,6 +13,8 @@
 #include "render/gobject.h"
 #include "render/layerbind.h"
 #include "render/propids.h"
+#include "render/display.h"
+#include "render/undo.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -247,6 +249,40 @@ TEST_F(RebuildTest, ReferencesAndSelectionsFollowTheObjectsTheyName) {
   }
   CDBDEREFVALUE(ref);
   CDBVIEWNONE(&st, c);
+}
+
+// Objects that an undo log keeps out of their layer are reached by no handle
+// of the layer: a save leaves such a segment as it is, and the undo still
+// puts them back after it.
+TEST_F(RebuildTest, ASaveKeepsThePageWhoseObjectsAnUndoLogHolds) {
+  IMINSTALLDISPLAY();
+  CDBHANDLE c = newBook("undo.qln");
+  BYTE* page = lockPage(c);
+  std::vector<OBJID> gone;
+  for (int i = 0; i < 60; ++i)
+    gone.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + make(page, 8, SHORT(i), "gone")).id());
+  const WORD cut = make(page, 12, 7, "cut");
+  const OBJID cutId = GraphicObjectView::of(ql::store::segmentBase(page) + cut).id();
+  for (OBJID id : gone) {
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, id))) << int(st);
+  }
+  unlockPage(page);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0)) << int(st);
+  BYTE* shown = ql::store::layerOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hPageLayer)->lpObject;
+  ASSERT_TRUE(ql::render::undoRemoveObjects(&st, c, shown, {cut}, 11)) << int(st);
+  ASSERT_EQ(memberOf(shown, cutId), 0) << "out of its layer";
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  ASSERT_TRUE(save(c));
+  EXPECT_EQ(ql::store::rebuiltSegments(), rebuilt) << "the page was kept as it is";
+  EXPECT_TRUE(CDBSENDUNDO(&st, c, UNDO_REPLAY)) << int(st);
+  const WORD back = memberOf(shown, cutId);
+  ASSERT_NE(back, 0);
+  EXPECT_EQ(GraphicObjectView::of(ql::store::segmentBase(shown) + back).type(), 12);
+  ql::render::resetUndoForTesting();
+  CDBVIEWNONE(&st, c);
+  ql::render::resetDisplayForTesting();
 }
 
 }  // namespace
