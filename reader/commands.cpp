@@ -174,7 +174,7 @@ BOOL globalKeyAvailable(void* arg, WORD command) {
   for (WORD n : kRuntimeMoves) known = known || n == command;
   // The text commands of a field being edited need no menu item of their own.
   if (ql::reader::isTextCommand(command) && ql::reader::fieldHasFocus()) return TRUE;
-  known = known || ql::reader::isTextCommand(command);
+  known = known || ql::reader::isTextCommand(command) || ql::reader::isSelectionCommand(command);
   return known && itemEnabled(arg, command);
 }
 
@@ -240,9 +240,12 @@ BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* ar
   // The editing commands go to the text of a field that has the focus,
   // else to the page's selected objects.
   const bool textFocused = ql::reader::fieldHasFocus();
+  if (!textFocused && (number == ql::reader::kCommandCut || number == ql::reader::kCommandClear))
+    return ql::reader::cutOrClearDefault(ctx, number);
   for (WORD n : kEditCommands)
     if (n == number && !textFocused) return EDITDEFAULT(ctx, number, count, args, target);
   if (ql::reader::isTextCommand(number)) return ql::reader::textCommandDefault(ctx, number, count, args, target);
+  if (ql::reader::isSelectionCommand(number)) return ql::reader::selectionCommandDefault(ctx, number, args, target);
   return MENUCOMMANDREFUSED(ctx, number);
 }
 

@@ -107,4 +107,23 @@ int ABOUTDIALOG(void);
 void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size);
 // Loads the reader's key tables; FALSE when the global one is missing.
 BOOL MENUINITKEYS(void);
+// Sends a selection operation of the current viewer's client (flags from
+// `lo` and `hi`, the argument from `argLo` and `argHi`); TRUE on success.
+// A failure is reported: a clipboard that is busy for a cut or clear as
+// 2/8182, an empty one for a paste as memory, any other status as a class 2
+// error of that number shown at once; one already reported stays silent.
+BOOL EDITSELECTIONOP(WORD operation, WORD lo, WORD hi, WORD argLo, WORD argHi);
 }
+
+namespace ql::reader {
+// The selection and view commands (Group, Ungroup, Select Page, Duplicate,
+// Align, Background, Foreground, Show Hotwords, Draw Direct, Transparent,
+// Draw Centered) and their defaults; the handlers take the command number.
+bool isSelectionCommand(WORD number);
+BOOL selectionCommandDefault(PLCONTEXT* ctx, WORD number, const VALUE* args, VALUE target);
+// Cut and Clear of the page's selection: nothing selected is 2/8048; a
+// selection holding record fields asks 4008 first.
+BOOL cutOrClearDefault(PLCONTEXT* ctx, WORD number);
+// Whether new shapes are drawn from their centre (Draw Centered).
+bool drawCentered();
+}  // namespace ql::reader

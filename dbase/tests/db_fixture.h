@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "result_text.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 #include "ql30db3/dbase.h"
@@ -19,19 +20,7 @@
 namespace dbtest {
 
 // The text of a text result (freeing its block), or "#code" for a failure.
-inline std::string text(DWORD r) {
-  HGLOBAL h = LOWORD(r);
-  if (!h) {
-    char code[16];
-    std::snprintf(code, sizeof code, "#%d", static_cast<SHORT>(HIWORD(r)));
-    return code;
-  }
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string s = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return s;
-}
+inline std::string text(DWORD r) { return resultText(r); }
 
 inline std::vector<uint8_t> bytes(const std::string& hostPath) {
   std::ifstream in(hostPath, std::ios::binary);

@@ -12,6 +12,7 @@
 
 #include "dossvc/dossvc.h"
 #include "files_fixture.h"
+#include "result_text.h"
 #include "platform/kernel.h"
 
 class DosTest : public FilesTest {
@@ -37,19 +38,7 @@ class DosTest : public FilesTest {
   }
 
   // The text of a text result (the handle is freed), or "#code" for an error.
-  static std::string text(DWORD r) {
-    HGLOBAL h = LOWORD(r);
-    if (!h) {
-      std::string code(1, '#');
-      code += std::to_string(static_cast<int16_t>(HIWORD(r)));
-      return code;
-    }
-    const char* p = static_cast<const char*>(GlobalLock(h));
-    std::string s = p ? p : "";
-    GlobalUnlock(h);
-    GlobalFree(h);
-    return s;
-  }
+  static std::string text(DWORD r) { return resultText(r); }
 
   static mode_t mode(const std::string& path) {
     struct stat st{};

@@ -14,6 +14,8 @@
 // storage (a new address) and keeps its handle.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <array>
 #include <bit>
 #include <vector>
@@ -343,6 +345,17 @@ HGLOBAL textBlock(std::string_view text, UINT flags) {
   GlobalUnlock(h);
   return h;
 }
+std::optional<std::string> takeText(DWORD result, int* code) {
+  const HGLOBAL h = LOWORD(result);
+  if (code) *code = h ? 0 : static_cast<SHORT>(HIWORD(result));
+  if (!h) return std::nullopt;
+  const char* p = static_cast<const char*>(GlobalLock(h));
+  std::string s = p ? p : "";
+  GlobalUnlock(h);
+  GlobalFree(h);
+  return s;
+}
+
 DWORD capacity(HGLOBAL h) {
   Block* b = find(h);
   return b && !b->discarded ? b->cap : 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "result_text.h"
 #include "platform/windows.h"
 #include "qlndlg/qlndlg.h"
 
@@ -29,19 +30,7 @@ std::string cat(const T&... parts) {
 }
 
 // The text of a result handle (freed), or "#code" for an error result.
-inline std::string text(DWORD r) {
-  HGLOBAL h = LOWORD(r);
-  if (!h) {
-    std::string code("#");
-    code += std::to_string(r == 0 ? 0 : static_cast<int16_t>(HIWORD(r)));
-    return code;
-  }
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string s = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return s;
-}
+inline std::string text(DWORD r) { return resultText(r); }
 
 struct Host {
   std::vector<std::string> heard;

@@ -2,7 +2,7 @@
 // deleted and pasted through the selection commands, then undone and redone
 // with the Edit commands; after each step the window shows it, and each undo
 // or redo gives the objects back their exact bytes.
-#include "reader/tests/reader_fixture.h"
+#include "reader/tests/editing_fixture.h"
 
 #include "ql30utl/units.h"
 #include "reader/editing.h"
@@ -17,69 +17,10 @@
 
 namespace {
 
-using readertest::ReaderTest;
+using editingtest::EditingTest;
+using editingtest::kGreen;
+using editingtest::kWhite;
 using ql::render::GraphicObjectView;
-
-constexpr DWORD kWhite = 0xFFFFFF, kGreen = 0x00FF00;
-constexpr WORD kRect = 8, kPatternFill = 254;
-
-class EditingTest : public ReaderTest {
- protected:
-  void SetUp() override {
-    ReaderTest::SetUp();
-    ASSERT_TRUE(start(makeBook("edit.qln", 2)));
-    pump();
-    instance_ = static_cast<WORD>(main()->hClient);
-    ASSERT_NE(THREADCURRENTLAYER(instance_), nullptr);
-  }
-  void* layer() { return THREADCURRENTLAYER(instance_); }
-  BYTE* base() { return ql::store::segmentBase(layer()); }
-  // A green rectangle at pixel bounds, drawn.
-  WORD rectangle(int l, int t, int r, int b) {
-    CDBSTATUS st = 0;
-    RECT bounds{CXTTOPXT(static_cast<SHORT>(l)), CYTTOPYT(static_cast<SHORT>(t)), CXTTOPXT(static_cast<SHORT>(r)),
-                CYTTOPYT(static_cast<SHORT>(b))};
-    const WORD off = GRAPHICCREATE(&st, layer(), kRect, &bounds);
-    EXPECT_NE(off, 0) << int(st);
-    set(off, GOPROP_FILLCOLOR, kGreen);
-    set(off, 0x4021, kPatternFill);
-    CDBSYNCSCREENS(&st, instance_);
-    pump();
-    return off;
-  }
-  void set(WORD off, WORD property, OBJARG value) {
-    CDBSTATUS st = 0;
-    OBJEXPORTMSGNEAR(&st, base() + off, property, value, 0, OBJMODE_SET);
-    ql::store::setSendMode(OBJMODE_MESSAGE);
-    EXPECT_EQ(st, 0);
-  }
-  DWORD select(WORD command, DWORD flags = 0, DWORD arg = 0) {
-    CDBSTATUS st = 0;
-    const DWORD r = CDBSENDSELECT(&st, instance_, command, flags, arg);
-    EXPECT_EQ(st, 0) << std::hex << command;
-    pump();
-    return r;
-  }
-  bool edit(WORD command) {
-    const BOOL ok = READEREDITCOMMAND(main(), command);
-    pump();
-    return ok != FALSE;
-  }
-  std::vector<BYTE> bytes(WORD off) {
-    GraphicObjectView v = GraphicObjectView::of(base() + off);
-    return std::vector<BYTE>(v.data(), v.data() + v.room());
-  }
-  bool listed(WORD off) {
-    const std::vector<WORD> o = ql::render::sel::drawingOrder(layer());
-    return std::find(o.begin(), o.end(), off) != o.end();
-  }
-  static DWORD screenAt(int x, int y) {
-    POINT o{0, 0};
-    ClientToScreen(main()->hwndClient, &o);
-    return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
-  }
-  WORD instance_ = 0;
-};
 
 TEST_F(EditingTest, AMoveUndoesAndRedoesOnTheScreenAndInTheBytes) {
   const WORD a = rectangle(20, 20, 80, 60);

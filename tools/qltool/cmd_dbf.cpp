@@ -15,26 +15,25 @@
 // code and its text and exit with status 1.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "args.h"
 #include "command.h"
+#include "platform/gmem.h"
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 #include "ql30db3/dbase.h"
 
 namespace {
 
+// A text result's text (empty for a failure; *code 1 for a text, else the failure's code).
 std::string takeText(DWORD r, int* code = nullptr) {
-  HGLOBAL h = LOWORD(r);
-  if (code) *code = h ? 1 : static_cast<SHORT>(HIWORD(r));
-  if (!h) return "";
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string s = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return s;
+  int failure = 0;
+  std::optional<std::string> t = ql::gmem::takeText(r, &failure);
+  if (code) *code = t ? 1 : failure;
+  return t.value_or("");
 }
 
 std::string in(const std::string& utf8) { return ql::cp1252::fromUtf8(utf8); }

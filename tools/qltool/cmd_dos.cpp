@@ -13,7 +13,6 @@
 namespace {
 
 using ql::cp1252::fromUtf8;
-using ql::cp1252::toUtf8;
 
 enum class Kind { kStatus, kNumber, kText };
 
@@ -77,23 +76,7 @@ int cmdDos(const QlArgs& args) {
     case Kind::kNumber:
       std::printf("%ld\n", r);
       return r < 0 || (found->kind == Kind::kStatus && r == 0) ? 1 : 0;
-    case Kind::kText: {
-      DWORD d = static_cast<DWORD>(r);
-      HGLOBAL h = LOWORD(d);
-      if (!h) {
-        std::printf("error %d\n", static_cast<int16_t>(HIWORD(d)));
-        return 1;
-      }
-      const char* p = static_cast<const char*>(GlobalLock(h));
-      std::string text = p ? p : "";
-      GlobalUnlock(h);
-      GlobalFree(h);
-      std::string out;
-      for (char c : text)
-        if (c != '\r') out += c;
-      std::printf("%s\n", toUtf8(out).c_str());
-      return 0;
-    }
+    case Kind::kText: return qlPrintTextResult(static_cast<unsigned long>(r));
   }
   return 0;
 }

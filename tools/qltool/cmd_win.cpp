@@ -14,7 +14,6 @@
 namespace {
 
 using ql::cp1252::fromUtf8;
-using ql::cp1252::toUtf8;
 
 struct Export {
   const char* name;
@@ -69,21 +68,7 @@ int cmdWin(const QlArgs& args) {
     std::printf("%ld\n", r);
     return 0;
   }
-  DWORD d = static_cast<DWORD>(r);
-  HGLOBAL h = LOWORD(d);
-  if (!h) {
-    std::printf("error %d\n", static_cast<int16_t>(HIWORD(d)));
-    return 1;
-  }
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string text = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  std::printf("%s\n", toUtf8(out).c_str());
-  return 0;
+  return qlPrintTextResult(static_cast<unsigned long>(r));
 }
 
 QlCommand win{"win", "win ROUTINE [ARG...] | win list   call a Windows services routine as a script would", cmdWin};

@@ -22,3 +22,7 @@ struct QlCommand {
 
 // Prints "usage: qltool USAGE" of the named command to stderr and returns 2.
 int qlUsage(const char* name);
+
+// Prints a text result of a companion library's routine (its block freed;
+// carriage returns left out) and answers 0, or "error N" and 1 for a failure.
+int qlPrintTextResult(unsigned long result);

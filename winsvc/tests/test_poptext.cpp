@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "result_text.h"
 #include "platform/windows.h"
 #include "ql30utl/libeval.h"
 #include "winsvc/winsvc.h"
@@ -69,19 +70,7 @@ std::string join(const std::vector<long>& v) {
   return s;
 }
 
-std::string text(DWORD r) {
-  HGLOBAL h = LOWORD(r);
-  if (!h) {
-    std::string code(1, '#');
-    code += std::to_string(static_cast<int16_t>(HIWORD(r)));
-    return code;
-  }
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string s = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return s;
-}
+std::string text(DWORD r) { return resultText(r); }
 
 class PopText : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 
 #include "../verinfo.h"
 #include "files_fixture.h"
+#include "result_text.h"
 #include "platform/kernel.h"
 #include "platform/windows.h"
 #include "ql30utl/libeval.h"
@@ -136,19 +137,7 @@ Bytes neFile(const Bytes& version) {
   return f;
 }
 
-std::string text(DWORD r) {
-  HGLOBAL h = LOWORD(r);
-  if (!h) {
-    std::string code(1, '#');
-    code += std::to_string(static_cast<int16_t>(HIWORD(r)));
-    return code;
-  }
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string s = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return s;
-}
+std::string text(DWORD r) { return resultText(r); }
 
 class FileVersion : public FilesTest {
  protected:

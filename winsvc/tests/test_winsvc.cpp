@@ -7,24 +7,13 @@
 
 #include "../internal.h"
 #include "files_fixture.h"
+#include "result_text.h"
 #include "platform/windows.h"
 #include "winsvc/winsvc.h"
 
 namespace {
 
-std::string text(DWORD r) {
-  HGLOBAL h = LOWORD(r);
-  if (!h) {
-    std::string code(1, '#');
-    code += std::to_string(static_cast<int16_t>(HIWORD(r)));
-    return code;
-  }
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string s = p ? p : "";
-  GlobalUnlock(h);
-  GlobalFree(h);
-  return s;
-}
+std::string text(DWORD r) { return resultText(r); }
 
 std::vector<UINT>& heard() {
   static std::vector<UINT> v;

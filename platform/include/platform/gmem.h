@@ -6,6 +6,8 @@
 // GlobalCompact report what is left of the budget.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/types.h"
@@ -24,5 +26,9 @@ DWORD capacity(HGLOBAL h);
 // A new moveable block (with `flags` added) holding the text and a zero
 // after it; 0 when it cannot be made.
 HGLOBAL textBlock(std::string_view text, UINT flags = 0);
+// The text of a text result of the companion libraries (a block handle in
+// the low word), freeing the block; nothing for a failure, whose code (the
+// high word, signed) goes to *code when asked (0 for a text).
+std::optional<std::string> takeText(DWORD result, int* code = nullptr);
 
 }  // namespace ql::gmem
