@@ -24,6 +24,7 @@
 #include "store/layerlist.h"
 #include "store/memberorder.h"
 #include "store/members.h"
+#include "store/named.h"
 #include "store/pagelist.h"
 #include "store/stream.h"
 #include "store/transfer.h"
@@ -43,6 +44,7 @@ constexpr WORD kRecTextRuns = 0, kRecTextBlock = 2, kRecTextId = 4;
 constexpr DWORD kNoPosition = 0xFFFFFFFFu;
 constexpr WORD kDrawWordReset = 0xF000;
 constexpr WORD kPageStamp = 51, kPageStamp2 = 53;
+constexpr char kImageList[] = ":IMAGELIST";  // the image store's list of a layer's pictures
 
 // The words of a layer record that mean something only in its own book.
 struct Span {
@@ -149,7 +151,14 @@ bool readLayerPart(CDBSTATUS* st, STREAMREADER* r, BYTE* layer, bool page, Made&
   }
   const WORD named = CDBREADNAMEDVALUES(st, r, layer);
   if (*st) return false;
-  if (named) ql::store16(layer + LAYER_NAMEDVALUES, named);
+  if (named) {
+    // The stored pictures of the layer name data items of the book it came
+    // from: they do not travel, and their list goes.
+    NAMEDVALUEREQ drop{};
+    drop.lpName = kImageList;
+    CDBSTATUS ds = 0;
+    ql::store16(layer + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&ds, layer, named, &drop));
+  }
   return CDBREADLAYERLIST(st, r, layer) != 0;
 }
 

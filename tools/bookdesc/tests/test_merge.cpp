@@ -97,7 +97,13 @@ TEST_F(MergeTest, ABookMergedInTakesThePagesAndResourcesOfTheOtherWhichStaysAsIt
     char mint[] = "mint";
     NAMEDVALUEREQ req = raw("flavour", mint, sizeof mint);
     CDBSTATUS st = 0;
-    const WORD table = CDBSETNAMEDVALUE(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &req);
+    WORD table = CDBSETNAMEDVALUE(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &req);
+    ASSERT_EQ(st, 0);
+    // And a list of stored pictures, whose data items are this book's.
+    BYTE pictures[8 + 53] = {3, 0};
+    pictures[6] = 1;
+    NAMEDVALUEREQ list = raw(":IMAGELIST", pictures, sizeof pictures);
+    table = CDBSETNAMEDVALUE(&st, page, table, &list);
     ASSERT_EQ(st, 0);
     ql::store16(page + LAYER_NAMEDVALUES, table);
     OBJTOUCH(page);
@@ -160,6 +166,9 @@ TEST_F(MergeTest, ABookMergedInTakesThePagesAndResourcesOfTheOtherWhichStaysAsIt
   NAMEDVALUEREQ req = raw("flavour", back, sizeof back);
   EXPECT_TRUE(CDBGETNAMEDVALUEDATA(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &req)) << int(st);
   EXPECT_STREQ(back, "mint");
+  NAMEDVALUEREQ pictures = raw(":IMAGELIST", nullptr, 0xFFFFFFFFu);
+  EXPECT_TRUE(CDBGETNAMEDVALUEDATA(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &pictures)) << int(st);
+  EXPECT_EQ(pictures.cbData, 0u) << "stored pictures name the other book's data items: they stay behind";
   OBJUNLOCK(&st, page);
   close(c);
 }
