@@ -44,6 +44,7 @@ constexpr WORD kRecTextRuns = 0, kRecTextBlock = 2, kRecTextId = 4;
 constexpr DWORD kNoPosition = 0xFFFFFFFFu;
 constexpr WORD kDrawWordReset = 0xF000;
 constexpr WORD kPageStamp = 51, kPageStamp2 = 53;
+constexpr WORD kEntryNumber = 4, kEntryObject = 8;  // in a list chunk's entry
 constexpr char kImageList[] = ":IMAGELIST";  // the image store's list of a layer's pictures
 
 // The words of a layer record that mean something only in its own book.
@@ -210,6 +211,18 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
   return true;
 }
 
+// The background of the book with this idnumber, 0 when there is none.
+OBJID backgroundByNumber(BYTE* book, DWORD number) {
+  const WORD n = ql::load16(book + BOOK_BKGNDCOUNT);
+  for (WORD i = 0; i < n; ++i) {
+    BYTE e[CHUNK_ENTRY];
+    CDBSTATUS es = 0;
+    if (ql::store::layerEntry(&es, book, false, i, e) && ql::load32(e + kEntryNumber) == number)
+      return ql::load32(e + kEntryObject);
+  }
+  return 0;
+}
+
 // The book's position of a page by id, for its deletion.
 WORD pagePosition(BYTE* book, OBJID page) {
   CDBSTATUS ps = 0;
@@ -308,12 +321,14 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   if (flag == kWithBackground) {
     BOOL same = FALSE;
     if (!CDBREADBOOKID(st, r, paste->hFile, &same)) return 0;
-    STREAMREADLONG(st, r);  // the background's idnumber
+    const DWORD number = STREAMREADLONG(st, r);  // the background's idnumber
     end = *st ? 0 : STREAMREADLONG(st, r);
     if (*st) return 0;
     if (end > r->lLength || end < r->lPos) return fail(st, kDamaged), 0;
     backgroundAt = r->lPos;
-    if (background) r->lPos = end;  // the caller gives the background: the stored one is skipped
+    // Within its own book a page goes onto its background when that is still there.
+    if (!background && same) background = backgroundByNumber(book, number);
+    if (background) r->lPos = end;  // the background is there: the stored one is skipped
   }
   CDBSTATUS is = 0;
   const OBJID page = static_cast<OBJID>(

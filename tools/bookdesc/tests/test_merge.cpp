@@ -6,6 +6,8 @@
 
 #include "bookdesc_fixture.h"
 #include "store/named.h"
+#include "store/stream.h"
+#include "store/transfer.h"
 
 namespace {
 
@@ -201,6 +203,39 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
   CDBMERGERECORD missing{1, nowhere.c_str(), nullptr};
   EXPECT_FALSE(CDBFILEMERGE(&st, c, &missing));
   EXPECT_NE(st, 0);
+  close(c);
+}
+
+// A page copied within its own book goes onto its background, which is
+// still there, instead of a copy of it.
+TEST_F(MergeTest, APagePastedInItsOwnBookKeepsItsBackground) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kSource, "source.qln", &error)) << error;
+  CDBHANDLE c = open("source.qln");
+  BYTE* book = entryOf(c).lpBook;
+  const WORD pages = ql::load16(book + BOOK_PAGECOUNT), backgrounds = ql::load16(book + BOOK_BKGNDCOUNT);
+  BYTE* page = lockPage(c, 0);
+  ASSERT_NE(page, nullptr);
+  const OBJID background = ql::load32(page + PAGE_BKGND);
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 0)) << int(st);
+  OBJUNLOCK(&st, page);
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  CDBPASTEPAGE paste{};
+  paste.wPosition = pages;
+  ASSERT_NE(OBJCALLMSGNEAR(&st, book, 0x3065, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
+      << int(st);
+  GlobalFree(block);
+  EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages + 1);
+  EXPECT_EQ(ql::load16(book + BOOK_BKGNDCOUNT), backgrounds);
+  EXPECT_EQ(paste.idNewBackground, 0u);
+  BYTE* copy = lockPage(c, pages);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ql::load32(copy + PAGE_BKGND), background);
+  OBJUNLOCK(&st, copy);
   close(c);
 }
 
