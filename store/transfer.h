@@ -89,6 +89,17 @@ BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WO
 // import, once per read for resources of one book), 0 and a status on failure.
 WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber);
 
+// Text items: the text of a text record of the segment of `inSegment` (flag
+// 1 with the record field's id), and the runs item of the runs [from, from +
+// count) of a run table (count 0xFFFF: to its end), each start after the
+// first moved back by `shift`. CDBREADTEXT reads a text item into a new text
+// record of a field that has none: its handle, 0 for no text or a failure
+// (the status tells).
+BOOL CDBWRITETEXT(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD textRec, WORD flag, OBJID field);
+BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD runTable, WORD from, WORD count,
+                  WORD shift);
+WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field);
+
 // Pages and backgrounds. The layer part of a page or background; the object
 // list of a layer; a page item (flag 0 with its background, 1 alone).
 BOOL CDBWRITELAYER(CDBSTATUS* st, STREAMWRITER* w, const void* layer);

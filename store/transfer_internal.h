@@ -80,5 +80,10 @@ bool readControl(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner,
 // segment) owns; the identifiers stay as stored.
 bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table);
 bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table);
+// The text item of a text record of the segment `base` (flag 1: a record
+// field's text, its id written after the flag).
+bool writeTextItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, WORD flag, OBJID field);
+// Frees what a failed read made in the segment of `inSegment`.
+void undoMade(const void* inSegment, const Made& made);
 
 }  // namespace ql::store::xfer

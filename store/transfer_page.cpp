@@ -99,17 +99,8 @@ bool writeRecordTexts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page) {
     const BYTE* tr = nearAt(base, h, &have);
     if (!tr || have < kRecordTextBytes) return fail(st, kDamaged);
     const DWORD at = w->lPos;
-    if (!STREAMWRITELONG(w, kNoPosition) || !STREAMWRITEWORD(w, kTextFlag) ||
-        !STREAMWRITELONG(w, ql::load32(tr + kRecTextId)))
-      return fail(st, kNoMemory);
-    const BYTE* block = nearAt(base, ql::load16(tr + kRecTextBlock), &have);
-    const WORD capacity = block && have >= kBlockHead ? ql::load16(block) : 0;
-    const WORD length = block && have >= kBlockHead ? ql::load16(block + 2) : 0;
-    if (block && (length > capacity || kBlockHead + capacity > have)) return fail(st, kDamaged);
-    if (!STREAMWRITEWORD(w, length)) return fail(st, kNoMemory);
-    if (length && (!STREAMWRITEBLOCK(w, block, kBlockHead + capacity) ||
-                   !writeRunsItem(st, w, base, ql::load16(tr + kRecTextRuns))))
-      return fail(st, kNoMemory);
+    if (!STREAMWRITELONG(w, kNoPosition)) return fail(st, kNoMemory);
+    if (!writeTextItem(st, w, base, h, kTextFlag, ql::load32(tr + kRecTextId))) return false;
     if (!patchLong(w, at, w->lPos)) return fail(st, kDamaged);
   }
   return true;

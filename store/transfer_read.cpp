@@ -48,6 +48,8 @@ void undo(const void* inSegment, const Made& made) {
 
 }  // namespace
 
+void ql::store::xfer::undoMade(const void* inSegment, const Made& made) { undo(inSegment, made); }
+
 bool ql::store::xfer::peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n) {
   if (ql::store::streamRemaining(r) < 4) return fail(st, kShort);
   *n = ql::load32(r->lpData + r->lPos);

@@ -521,3 +521,65 @@ TEST_F(ControlTransferTest, TheWriterRefusesDamagedTexts) {
 }
 
 }  // namespace
+
+namespace {
+// Text items by themselves, as the field clipboard and the text undo use
+// them: a range of runs with its starts moved back, a record field's text
+// with its id, and a text read into a field that has none.
+TEST_F(ControlTransferTest, TextAndRunItemsStandAlone) {
+  const std::vector<RunSpec> runs = {{0, -1, -1}, {4, -1, -1}, {9, -1, -1}, {12, -1, -1}, {15, -1, -1}};
+  const WORD rich = field(kField, "Once upon a time, far away", runs, 0, 11);
+  const BYTE* rec = base(src_) + rich;
+  const WORD textRec = ql::load16(rec + 36);
+  CDBSTATUS st = 0;
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITERUNS(&st, &w, src_, ql::load16(base(src_) + textRec), 1, 3, 4)) << int(st);
+  ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, 1, 0x1234567u)) << int(st);
+  EXPECT_FALSE(CDBWRITERUNS(&st, &w, src_, ql::load16(base(src_) + textRec), 9, 1, 0)) << "past the runs";
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  ASSERT_NE(block, 0);
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  ASSERT_EQ(STREAMREADWORD(&st, &r), 3) << "three runs of the range";
+  std::vector<WORD> starts;
+  for (int i = 0; i < 3; ++i) {
+    BYTE run[11];
+    ASSERT_TRUE(STREAMREADBYTES(&r, run, 11));
+    starts.push_back(ql::load16(run));
+  }
+  EXPECT_EQ(starts, (std::vector<WORD>{0, 5, 8})) << "the first at 0, the others moved back by 4";
+  EXPECT_EQ(STREAMREADWORD(&st, &r), 1) << "the flag of a record field's text";
+  EXPECT_EQ(STREAMREADLONG(&st, &r), 0x1234567u) << "and its id";
+  EXPECT_EQ(STREAMREADWORD(&st, &r), 26) << "the text length";
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+
+  // A text item read into a field without text.
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, 0, 0)) << int(st);
+  block = STREAMWRITECLOSE(&w);
+  const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, 70);
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  const WORD made = CDBREADTEXT(&st, &r, base(dst_) + target);
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  ASSERT_NE(made, 0) << int(st);
+  EXPECT_EQ(ql::load16(base(dst_) + target + 36), made);
+  const BYTE* from = base(src_) + ql::load16(base(src_) + textRec + 2);
+  const BYTE* to = base(dst_) + ql::load16(base(dst_) + made + 2);
+  EXPECT_EQ(std::memcmp(from, to, 4 + ql::load16(from)), 0);
+  EXPECT_EQ(ql::load16(base(dst_) + ql::load16(base(dst_) + made) + 2), runs.size());
+  // A stream cut short leaves the field without text.
+  const WORD other = record(dst_, kField, kFieldSize, kFieldHandles, 80);
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(STREAMWRITEWORD(&w, 0) && STREAMWRITEWORD(&w, 26));
+  block = STREAMWRITECLOSE(&w);
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  EXPECT_EQ(CDBREADTEXT(&st, &r, base(dst_) + other), 0);
+  EXPECT_NE(st, 0);
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  EXPECT_EQ(ql::load16(base(dst_) + other + 36), 0);
+}
+}  // namespace
