@@ -69,6 +69,47 @@ void BM_SaveBook(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Saving a book of 1,000 changed segments in place (a flush: the book's bytes
+// copied into a new file, the changed segments written there, renamed over
+// the book), against the same write, fsync and rename of its bytes.
+void BM_FlushBook(benchmark::State& state) {
+  const std::string book = dir() + "/flush.qln", plain = dir() + "/flushplain.bin";
+  CDBSTATUS st = 0;
+  HOBJFILE made = makeBook(1000, 20000);
+  OBJFILECOPY(&st, made, book.c_str(), TRUE, OBJKIND_BOOK);
+  OBJFILECLOSE(&st, made, TRUE);
+  HOBJFILE f = OBJFILEOPEN(&st, OBJKIND_BOOK, book.c_str());
+  if (!f) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<char> bytes(1000 * 20012, 'x');
+  double saveSecs = 0, writeSecs = 0;
+  for (auto _ : state) {
+    for (WORD seg = 1; seg <= 1000; ++seg) {
+      void* p = OBJLOCKSEG(&st, f, seg);
+      if (!p) continue;
+      OBJTOUCH(p);
+      OBJUNLOCK(&st, p);
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    if (!OBJFILEFLUSH(&st, f)) state.SkipWithError("flush failed");
+    auto t1 = std::chrono::steady_clock::now();
+    const std::string fresh = plain + "~";
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
+    fsync(fd);
+    close(fd);
+    if (std::rename(fresh.c_str(), plain.c_str()) != 0) state.SkipWithError("rename");
+    auto t2 = std::chrono::steady_clock::now();
+    saveSecs += std::chrono::duration<double>(t1 - t0).count();
+    writeSecs += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ratio_to_write_fsync_rename"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
+  OBJFILECLOSE(&st, f, TRUE);
+}
+BENCHMARK(BM_FlushBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenBook(benchmark::State& state) {
   const int segments = static_cast<int>(state.range(0));
   const std::string path = dir() + "/open" + std::to_string(segments) + ".qln";
