@@ -384,7 +384,7 @@ void setCacheLimits(DWORD budget, size_t capacity) {
   store().capacity = capacity;
 }
 
-void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree, HOBJFILE) {
+void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
   LoadedSeg* s = segOf(e.loaded);
   if (!s || !arena::verify(s->base, s->memSize())) return;
   const DWORD freeB = arena::freeBytes(s->base);

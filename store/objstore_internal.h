@@ -188,12 +188,13 @@ DWORD arenaFreeBytes(const uint8_t* mem);
 // True when the id names the start of an object in use (not a place inside
 // one); a segment that cannot be had leaves its status.
 bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id);
-// A segment about to be written is tidied when at least `minFree` of its
-// bytes are free or its free bytes reach a fifth of its used ones: runs of
-// free blocks merge and free room at its end goes back to the files. No
-// object moves, so no handle changes.
+// A segment about to be written is compacted when at least `minFree` of its
+// bytes are free or its free bytes reach a fifth of its used ones: a page,
+// background, resource list or resource segment is rebuilt in place where it
+// can be (objects move, their holders are told: store/rebuild.h), then runs
+// of free blocks merge and free room at its end goes back to the files.
 constexpr DWORD kCompactFreeOnFlush = 512, kCompactFreeOnSaveAs = 50;
-void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree, HOBJFILE file = 0);
+void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree);
 // Removes the work files that processes which ended without closing their
 // books left in the temporary folder (files no process holds a lock on, last
 // written more than a minute ago): the number removed. Called at the start.

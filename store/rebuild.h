@@ -25,10 +25,9 @@ enum : WORD { OBJREBUILD_INPLACE = 0, OBJREBUILD_COPY = 1 };
 constexpr WORD OBJREBUILD_KINDS = 19;  // resource kinds with a snapshot
 
 extern "C" {
-// Rebuilds the segment of the principal `id` of `file` into `target`, the
-// memory of a fresh segment whose arena is as large as the source's (one
-// free block). The status tells the outcome; the word is 1 when rebuilt.
-WORD OBJREBUILDSEG(CDBSTATUS* st, void* target, HOBJFILE file, OBJID id, WORD type, WORD mode);
+// OBJREBUILDSEG (store/objfile.h) rebuilds the segment of a principal into
+// the memory of a fresh segment whose arena is as large as the source's (one
+// free block); its status tells the outcome, the word is 1 when rebuilt.
 // Flag non-zero makes the table of resource-list snapshots (0 when it
 // cannot be had); flag 0 frees every snapshot and the table (1).
 WORD OBJSNAPSHOTTABLE(WORD flag);
