@@ -18,6 +18,7 @@
 #include "store/bookfont.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/resmgr.h"
 #include "store/objfile.h"
 #include "store/transfer.h"
 #include "store/transfer_internal.h"
@@ -28,7 +29,7 @@ namespace {
 // Button record.
 constexpr WORD kCaption = 34, kCaptionFont = 36, kImageRecord = 40;
 constexpr DWORD kImageBytes = 77, kImageHead = 5, kImageSlot = 18, kImageSlots = 4;
-constexpr WORD kSlotCached = 12, kSlotId = 16;
+constexpr WORD kSlotKind = 6, kSlotCached = 12, kSlotId = 16;
 // Field record.
 constexpr WORD kDefaultStyle = 34, kTextRecord = 36, kLineTable = 48, kFlagsA = 50, kFlagsB = 51;
 constexpr WORD kHotCount = 56, kHotList = 58;
@@ -82,12 +83,6 @@ bool writeNearString(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD hand
   return STREAMWRITESTRING(w, reinterpret_cast<const char*>(s)) || fail(st, kNoMemory);
 }
 
-bool slotsNameResources(const BYTE* image) {
-  for (DWORD i = 0; i < kImageSlots; ++i)
-    if (ql::load16(image + kImageHead + i * kImageSlot + kSlotId)) return true;
-  return false;
-}
-
 bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
   const BYTE* base = segmentBase(obj);
   if (!writeNearString(st, w, base, ql::load16(obj + kCaption))) return false;
@@ -97,8 +92,16 @@ bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
   DWORD have = 0;
   const BYTE* p = nearAt(base, image, &have);
   if (!p || have < kImageBytes) return fail(st, kDamaged);
-  if (slotsNameResources(p)) return fail(st, kNotCarried);  // images are resources
-  return STREAMWRITEBLOCK(w, p, kImageBytes) || fail(st, kNoMemory);
+  if (!STREAMWRITEBLOCK(w, p, kImageBytes)) return fail(st, kNoMemory);
+  // Each image the slots name travels by value, with its book's identification.
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, obj);
+  for (DWORD i = 0; i < kImageSlots; ++i) {
+    const BYTE* slot = p + kImageHead + i * kImageSlot;
+    if (const WORD stored = ql::load16(slot + kSlotId))
+      if (!CDBWRITERESREF(st, w, file, ql::load16(slot + kSlotKind), static_cast<WORD>(stored - 1), TRUE)) return false;
+  }
+  return true;
 }
 
 // The runs item of the runs [from, from + count) of a run table (handle 0:
@@ -190,8 +193,20 @@ bool readButton(CDBSTATUS* st, STREAMREADER* r, WORD h, BYTE* owner, const std::
   if (!ql::load16(stored.data() + kImageRecord)) return true;
   const WORD image = readNear(st, r, 0, owner, kImageBytes, made);
   if (!image) return false;
-  if (slotsNameResources(base + image)) return fail(st, kNotCarried);
-  for (DWORD i = 0; i < kImageSlots; ++i) ql::store16(base + image + kImageHead + i * kImageSlot + kSlotCached, 0);
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, owner);
+  for (DWORD i = 0; i < kImageSlots; ++i) {
+    BYTE* slot = base + image + kImageHead + i * kImageSlot;
+    ql::store16(slot + kSlotCached, 0);
+    const WORD id = ql::load16(slot + kSlotId);  // the resource's number + 1
+    if (!id) continue;
+    const WORD kind = ql::load16(slot + kSlotKind);
+    if (kind >= RES_KINDS) return fail(st, kDamaged);
+    const WORD number = CDBREADRESREF(st, r, file, kind, static_cast<WORD>(id - 1));
+    if (!number) return false;
+    made.resources.push_back({kind, static_cast<WORD>(number + 1)});
+    ql::store16(slot + kSlotId, static_cast<WORD>(number + 1));
+  }
   ql::store16(base + h + kImageRecord, image);
   return true;
 }

@@ -53,6 +53,10 @@ struct Made {
     DWORD id;
   };
   std::vector<Member> members;  // entries made in member tables
+  struct Resource {
+    WORD kind, stored;  // the resource's number + 1
+  };
+  std::vector<Resource> resources;  // uses of resources taken
 };
 // The length of the block item at the reader's position, without taking it;
 // false (status 60) when not even its length word is there.

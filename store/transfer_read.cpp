@@ -8,6 +8,7 @@
 #include "store/bookfont.h"
 #include "store/members.h"
 #include "store/objfile.h"
+#include "store/resmgr.h"
 #include "store/transfer.h"
 #include "store/transfer_internal.h"
 
@@ -44,6 +45,8 @@ void undo(const void* inSegment, const Made& made) {
   }
   for (WORD item : made.hugeItems) HUGEFREEDATA(&ignore, file, item);
   for (WORD entry : made.fontUses) CDBRELEASEBOOKFONT(entry);
+  for (auto it = made.resources.rbegin(); it != made.resources.rend(); ++it)
+    RESMGRRELEASE(&ignore, file, it->kind, MAKELONG(1, it->stored));  // an import made here goes again
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "store/members.h"
 #include "store/objfile.h"
 #include "store/objstore_internal.h"
+#include "store/resmgr.h"
 #include "store/transfer.h"
 
 namespace {
@@ -401,15 +402,49 @@ TEST_F(ControlTransferTest, AFieldPastedOnABackgroundIsActivatedUnlessAList) {
   }
 }
 
-TEST_F(ControlTransferTest, ResourcesInRunsAndGraphicsRecordsAreNotCarriedYet) {
+TEST_F(ControlTransferTest, PictureRunsAreNotCarriedYetAndButtonImagesTravelByValue) {
   const WORD pictureRun = field(kField, "ab", {{0, -1, -1}, {1, -1, -1, 0x08}}, 0, 5);
-  const WORD b = button("x", -1, true, 9);
-  ql::store16(base(src_) + ql::load16(base(src_) + b + 40) + 5 + 16, 7);  // slot 0 names bitmap 7
-  for (WORD h : {pictureRun, b}) {
-    CDBSTATUS st = 0;
-    EXPECT_EQ(write({h}, &st), 0);
-    EXPECT_EQ(st, 127);
-  }
+  CDBSTATUS st = 0;
+  EXPECT_EQ(write({pictureRun}, &st), 0);
+  EXPECT_EQ(st, 127);
+  // A slot that names a bitmap the book does not hold cannot be written.
+  const WORD missing = button("x", -1, true, 9);
+  ql::store16(base(src_) + ql::load16(base(src_) + missing + 40) + 5 + 16, 8);  // bitmap 7
+  ql::store16(base(src_) + ql::load16(base(src_) + missing + 40) + 5 + 6, 1);
+  EXPECT_EQ(write({missing}, &st), 0);
+  EXPECT_NE(st, 0);
+  // One that names a bitmap of the book comes back into it naming the same
+  // bitmap, with one use more; a stream cut after the image gives the use back.
+  const BYTE bits[] = {1, 2, 3, 4};
+  const WORD number = RESMGRMAKERESOURCE(&st, file_, 1, "Pic", sizeof bits, bits);
+  ASSERT_NE(number, 0) << int(st);
+  const WORD b = button("y", -1, true, 19);
+  BYTE* slot = base(src_) + ql::load16(base(src_) + b + 40) + 5;
+  ql::store16(slot + 16, static_cast<WORD>(number + 1));
+  ql::store16(slot + 6, 1);
+  const WORD entry = entryOf(client_);
+  const DWORD uses = RESMGRGETREFCNT(&st, 1, number, entry);
+  HGLOBAL block = write({b}, &st);
+  ASSERT_NE(block, 0) << int(st);
+  const std::vector<WORD> got = read(dst_, block, &st);
+  ASSERT_EQ(got.size(), 1u) << int(st);
+  const BYTE* copy = base(dst_) + ql::load16(base(dst_) + got[0] + 40) + 5;
+  EXPECT_EQ(ql::load16(copy + 16), number + 1);
+  EXPECT_EQ(ql::load16(copy + 12), 0) << "no cached handle";
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1);
+  auto* p = static_cast<BYTE*>(GlobalLock(block));
+  const DWORD length = ql::load32(p);
+  GlobalUnlock(block);
+  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 3);
+  auto* q = static_cast<BYTE*>(GlobalLock(cut));
+  std::memcpy(q, GlobalLock(block), length - 3);
+  GlobalUnlock(block);
+  ql::store32(q, length - 3);
+  GlobalUnlock(cut);
+  EXPECT_TRUE(read(dst_, cut, &st).empty());
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1) << "the failed read gave its use back";
+  GlobalFree(cut);
+  GlobalFree(block);
 }
 
 // Damaged streams of a rich field and a button: cut anywhere, or with a
