@@ -33,6 +33,8 @@ constexpr WORD XFER_GROUPCOUNT = 36;   // member count
 constexpr WORD XFER_GROUPMEMBERS = 46; // near handle of the member array (10-byte entries)
 constexpr WORD XFER_MEMBERENTRY = 10;
 constexpr WORD XFER_DRAGBYTES = 10;
+// In a drag record: the drag and no-drop images (resource number + 1, then its kind).
+constexpr WORD XFER_DRAGIMAGE = 2, XFER_NODROPIMAGE = 6;
 // The message an owner answers with a new object identifier.
 constexpr WORD XFER_MSG_NEWID = 0x302D;
 constexpr WORD XFER_TYPE_GROUP = 11;

@@ -445,6 +445,20 @@ TEST_F(ControlTransferTest, PictureRunsAreNotCarriedYetAndButtonImagesTravelByVa
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1) << "the failed read gave its use back";
   GlobalFree(cut);
   GlobalFree(block);
+  // A drag record's image travels the same way.
+  const WORD dragged = button("z", -1, false, 29);
+  BYTE drag[10] = {1, 0};
+  ql::store16(drag + 2, static_cast<WORD>(number + 1));
+  ql::store16(drag + 4, 1);
+  ql::store16(base(src_) + dragged + 13, nearBytes(src_, drag, sizeof drag));
+  block = write({dragged}, &st);
+  ASSERT_NE(block, 0) << int(st);
+  const std::vector<WORD> moved = read(dst_, block, &st);
+  GlobalFree(block);
+  ASSERT_EQ(moved.size(), 1u) << int(st);
+  const BYTE* d = base(dst_) + ql::load16(base(dst_) + moved[0] + 13);
+  EXPECT_EQ(ql::load16(d + 2), number + 1);
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 2);
 }
 
 // Damaged streams of a rich field and a button: cut anywhere, or with a
