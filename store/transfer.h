@@ -88,7 +88,8 @@ BOOL CDBREADBOOKID(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, BOOL* same);
 BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WORD number, BOOL withBook);
 // Reads a resource item into the book of `file`: the resource's number
 // there (the same for one of that book still present, one use more; else an
-// import, once per read for resources of one book), 0 and a status on failure.
+// import, once per read for resources of one book), 0 and a status on failure
+// (127 for an object file that is no book's).
 WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber);
 
 // Text items: the text of a text record of the segment of `inSegment` (flag

@@ -133,6 +133,8 @@ BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WO
 
 WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber) {
   *st = 0;
+  // Resources belong to books: an object file that is no book takes none.
+  if (!CDBFINDBOOKBYFILE(file)) return fail(st, kNotCarried), 0;
   CDBSTATUS ws = 0;
   const WORD flag = STREAMREADWORD(&ws, r);
   if (ws || flag > kWithBook) return fail(st, ws ? kShort : kDamaged), 0;
