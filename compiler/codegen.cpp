@@ -804,7 +804,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause:
+      case Pause: case Run: case New:
         if (commandForm(n)) return;
         break;
       case Send: case SendNotifyBefore: case SendNotifyAfter: {
@@ -962,8 +962,9 @@ class Gen {
   // Begin (221: range flag, first page, key count) gives the sort record;
   // for each page, `this page` (runtime variable 7) names it while its keys
   // are computed and added (225: page, 0, record, key, flags: bit 0
-  // descending, 2 number, 4 name, 6 date); then sort (58), apply (223) and
-  // end (224). A record of 0 (begin failed) skips the rest. `this page`
+  // descending, 2 number, 4 name, 6 date); without keys, the one default
+  // key of each page is its record fields' texts (226: record, page). Then
+  // sort (58), apply (223) and end (224). A record of 0 (begin failed) skips the rest. `this page`
   // comes back after the last page.
   bool sortStatement(const Node& n, const Parts& p) {
     bool pages = p.has(Pages);
@@ -977,7 +978,7 @@ class Gen {
     NodeId last = pages ? p.clause(To) : kNoNode;
     if (pages && (first == kNoNode || last == kNoNode)) return false;
     constexpr WORD kPropPageCount = 0x401E;
-    constexpr int kGetNumberProperty = 140, kPageOfBook = 181;
+    constexpr int kGetNumberProperty = 140, kPageOfBook = 181, kBiSortKeyText = 226;
     int rec = hiddenSlot(), page = hiddenSlot(), end = hiddenSlot(), shown = hiddenSlot();
     const Descriptor& begin = *need(221, n.at);
     pushWord(pages ? 1 : 0);
@@ -1037,6 +1038,19 @@ class Gen {
       pushSlot(rec);
       value(key->kids.back());
       pushWord(flags);
+      callOp(add, 0);
+    }
+    if (keys.empty()) {
+      // The default key: the page's record-field texts (226: record, page).
+      const Descriptor& keyText = *need(kBiSortKeyText, n.at);
+      pushSlot(page);
+      toC(add.sourceArgType(0));
+      pushWord(0);
+      pushSlot(rec);
+      pushSlot(rec);
+      pushRt(kRtThisPage);
+      callOp(keyText, 0);
+      pushWord(0);
       callOp(add, 0);
     }
     op(DROP);
@@ -1218,6 +1232,32 @@ class Gen {
         pushSlot(kept);
         pushWord(kPropPasswords);
         callOp(*need(kSetText, n.at), 0);
+        return true;
+      }
+      case New: {
+        // `new page`, `new background`, `new book` (326: what is made, by
+        // the kind the store gives it: 5, 4, 1; an object type word its
+        // type); the new object goes into `it`.
+        if (first == kNoNode) return false;
+        const Node& w = (*tp_)[first];
+        if (w.kind != NodeKind::ObjectRef || !w.kids.empty()) return false;
+        const WORD kind = w.op == Page ? 5 : w.op == Background ? 4 : w.op == Book ? 1
+                        : w.op == ObjectType ? static_cast<WORD>(w.aux) : 0;
+        if (!kind) return false;
+        const Descriptor& d = *need(326, n.at);
+        pushWord(kind);
+        callOp(d, 0);
+        resultToValue(d);
+        writeVar("it");
+        return true;
+      }
+      case Run: {
+        // `run C [minimized]` (46: the command line, 1 when minimized).
+        if (first == kNoNode) return false;
+        const Descriptor& d = *need(46, n.at);
+        arg(first, d.sourceArgType(0));
+        pushWord(p.has(Minimized) ? 1 : 0);
+        callOp(d, 0);
         return true;
       }
       case Save: {

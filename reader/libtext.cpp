@@ -120,7 +120,6 @@ void setAboutShown(bool shown) { g_aboutShown = shown; }
 
 bool swallowErrorReport() {
   if (g_quietDepth == 0) return false;
-  fprintf(stderr, "SWALLOW %d/%d\n", ql::script::runtimeContext()->err.wClass, ql::script::runtimeContext()->err.wCode);
   g_quietError = true;
   return true;
 }
@@ -269,7 +268,6 @@ LRESULT XDLLEVALUATE(WPARAM suspend, const BYTE* request) {
     PLFREEBLOCK(block);
   }
   if (ctx->err.wClass || QuietErrors::failed()) {
-    fprintf(stderr, "EVALERR %s: %d/%d\n", expr, ctx->err.wClass, ctx->err.wCode);
     PLERRRESET();
     return 0;
   }

@@ -90,6 +90,10 @@ BOOL MENUBARLOAD(MENUBARREC* bar, std::string* error);
 // Gives the viewer bar `resId` of `book` in place of the one it has; FALSE
 // with the old bar kept (and shown) when the resource is missing or damaged.
 BOOL MENUBARLOADFROMBOOK(VIEWERREC* viewer, WORD resId, WORD book, std::string* error);
+// Gives the viewer the reader's own bar again in place of the one it has
+// (a book's, or one scripts changed); FALSE with the old bar kept when the
+// reader's bar cannot be built.
+BOOL MENUBARRESTOREDEFAULT(VIEWERREC* viewer, std::string* error);
 // Loads the reader's own bar `id` from the program's resources.
 BOOL MENUBARLOADDEFAULT(MENUBARREC* bar, WORD id, std::string* error);
 // The record of identifier `id`, or null when `id` is no live item record.

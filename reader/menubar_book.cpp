@@ -1,7 +1,8 @@
 // Menu bars stored in books: a bar resource (kind 3 of the resource
 // manager) read from a book and built into a fresh record, which replaces a
 // viewer's bar only when it was built whole; a missing or damaged resource
-// leaves the viewer with the bar it had and answers why.
+// leaves the viewer with the bar it had and answers why. The reader's own
+// bar comes back the same way.
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,29 @@
 #include "reader/menubar.h"
 #include "reader/viewer.h"
 #include "store/resmgr.h"
+
+namespace {
+
+// Builds a fresh bar for the viewer with `load` and only then puts it in
+// place of the one it has, on its frame; the old bar stays when it fails.
+template <class Load>
+BOOL replaceBar(VIEWERREC* viewer, Load load) {
+  const WORD selector = viewer == ql::reader::shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER;
+  MENUBARREC* current = MENUBARGET(selector, viewer);
+  if (!current) return FALSE;
+  MENUBARREC fresh;
+  fresh.bFlags = static_cast<BYTE>(MBF_NOHELPMENU | (current->bFlags & MBF_HIDDEN));
+  if (!load(&fresh)) return FALSE;
+  HMENU old = current->hMenu;
+  bool shown = old && viewer->hwndFrame && IsWindow(viewer->hwndFrame) && GetMenu(viewer->hwndFrame) == old;
+  if (shown) SetMenu(viewer->hwndFrame, 0);
+  MENUBARFREE(current);
+  *current = std::move(fresh);
+  current->bFlags |= MBF_INIT;
+  return MENUBARATTACH(selector, viewer) == 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -37,20 +61,17 @@ BOOL MENUBARLOAD(MENUBARREC* bar, std::string* error) {
 }
 
 BOOL MENUBARLOADFROMBOOK(VIEWERREC* viewer, WORD resId, WORD book, std::string* error) {
-  MENUBARREC* current = MENUBARGET(viewer == ql::reader::shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER, viewer);
-  if (!current) return FALSE;
-  MENUBARREC fresh;
-  fresh.bFlags = static_cast<BYTE>(MBF_NOHELPMENU | (current->bFlags & MBF_HIDDEN));
-  fresh.wResId = resId;
-  fresh.wBook = book;
-  if (!MENUBARLOAD(&fresh, error)) return FALSE;
-  HMENU old = current->hMenu;
-  bool shown = old && viewer->hwndFrame && IsWindow(viewer->hwndFrame) && GetMenu(viewer->hwndFrame) == old;
-  if (shown) SetMenu(viewer->hwndFrame, 0);
-  MENUBARFREE(current);
-  *current = std::move(fresh);
-  current->bFlags |= MBF_INIT;
-  return MENUBARATTACH(viewer == ql::reader::shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER, viewer) == 0;
+  return replaceBar(viewer, [&](MENUBARREC* fresh) {
+    fresh->wResId = resId;
+    fresh->wBook = book;
+    return MENUBARLOAD(fresh, error);
+  });
+}
+
+BOOL MENUBARRESTOREDEFAULT(VIEWERREC* viewer, std::string* error) {
+  return replaceBar(viewer, [&](MENUBARREC* fresh) {
+    return MENUBARLOADDEFAULT(fresh, ql::reader::kDefaultMenuBar, error);
+  });
 }
 
 }  // extern "C"

@@ -10,24 +10,24 @@
 #include "reader/menuscript.h"
 
 #include <string>
+#include <vector>
 
 #include "reader/menubar.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
+#include "values/list.h"
 
 namespace {
 
 using ql::reader::shell;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiAdd = 16, kBiMenuRef = 165;
+constexpr unsigned kBiAdd = 16;
 constexpr unsigned kBiDisable = 230, kBiCheck = 232, kBiEnable = 233, kBiRemove = 374, kBiUncheck = 375;
 // No such menu or item, or a change the bar refuses.
 constexpr WORD kErrNoMenu = 8274;
 
 enum class ItemOp { Enable, Disable, Check, Uncheck, Remove };
-
-WORD selectorOf(const VIEWERREC* v) { return v == shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER; }
 
 std::string derived(LPCSTR text) {
   char buf[ql::reader::kMaxItemName + 1] = {};
@@ -37,9 +37,17 @@ std::string derived(LPCSTR text) {
 
 bool sameName(const std::string& a, const std::string& b) { return !a.empty() && lstrcmpi(a.c_str(), b.c_str()) == 0; }
 
-// Whether item `position` of `menu` is named `name`: its record's script
-// name or the name derived from its caption.
-bool itemNamed(MENUBARREC* bar, HMENU menu, int position, const std::string& name) {
+}  // namespace
+
+namespace ql::reader {
+
+MENUBARREC* scriptMenuBar(VIEWERREC* v) {
+  return v ? MENUBARGET(v == shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER, v) : nullptr;
+}
+
+VIEWERREC* scriptMenuViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
+
+bool menuItemNamed(MENUBARREC* bar, HMENU menu, int position, const std::string& name) {
   char caption[ql::reader::kMaxItemName + 1] = {};
   GetMenuString(menu, static_cast<UINT>(position), caption, sizeof caption, MF_BYPOSITION);
   if (sameName(derived(caption), name)) return true;
@@ -49,12 +57,32 @@ bool itemNamed(MENUBARREC* bar, HMENU menu, int position, const std::string& nam
   return r && sameName(r->name, name);
 }
 
-VIEWERREC* currentViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
+bool menuPathTexts(BuiltinCall& c, VALUE path, std::vector<std::string>* out) {
+  if (path == kEmpty || path == 0) return true;
+  const bool list = ql::script::validValue(path) && VALUEKIND(path) == VK_LIST;
+  const UINT n = list ? STACKGETSIZE(c.ctx, path) : 1;
+  for (UINT i = 0; i < n; ++i) {
+    VALUE e = path;
+    if (list && !STACKELEMENT(c.ctx, &e, path, i)) return false;
+    const char* p = nullptr;
+    DWORD len = 0;
+    if (!c.text(e, &p, &len)) return false;
+    out->emplace_back(p, len);
+  }
+  return true;
+}
 
-void refresh(MENUBARREC* bar, VIEWERREC* v) {
+void noteMenuChanged(MENUBARREC* bar, VIEWERREC* v) {
   bar->bFlags |= MBF_CHANGED;
   if (v && v->hwndFrame && GetMenu(v->hwndFrame) == bar->hMenu) DrawMenuBar(v->hwndFrame);
 }
+
+}  // namespace ql::reader
+
+namespace {
+
+using ql::reader::menuItemNamed;
+using ql::reader::scriptMenuBar;
 
 // add menu NAME / add menuitem NAME to menu MENU [position N].
 DWORD biAdd(BuiltinCall& c) {
@@ -76,24 +104,10 @@ DWORD biAdd(BuiltinCall& c) {
   }
   int position = -1;
   if (VALUEKIND(third) == VK_INTEGER) position = static_cast<int>(VALUEINT(third)) - 1;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::scriptMenuViewer();
   BOOL ok = menu.empty() ? MENUADDMENU(v, name.c_str(), position) : MENUADDITEM(v, menu.c_str(), name.c_str(), position);
   if (!ok) CDBSETPLERR(c.ctx, 2, kErrNoMenu, 0);
   return 0;
-}
-
-// menu NAME [at LEVEL], as the item commands name the menu an item is in:
-// the menu's name as a text value.
-DWORD biMenuRef(BuiltinCall& c) {
-  VALUE name = c.pop32();
-  c.pop32();  // the level
-  if (c.ctx->err.wClass) return ql::reader::kEmpty;
-  const char* p = nullptr;
-  DWORD n = 0;
-  if (!c.text(name, &p, &n)) return ql::reader::kEmpty;
-  VALUE out = 0;
-  if (!VALUENEWSTRING(c.ctx, &out, std::string(p, n).c_str(), 0)) return ql::reader::kEmpty;
-  return out;
 }
 
 // The caption-derived name of item `position` (from 1) of menu `menu`.
@@ -125,14 +139,19 @@ DWORD itemCommand(BuiltinCall& c, ItemOp op) {
   VALUE menuValue = c.pop32();
   VALUE what = c.pop32();
   if (c.ctx->err.wClass) return 0;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::scriptMenuViewer();
   std::string menu, item;
   const char* p = nullptr;
   DWORD n = 0;
-  if (menuValue != ql::reader::kEmpty) {
-    if (!c.text(menuValue, &p, &n)) return 0;
-    menu.assign(p, n);
+  // The menus the item is in, outermost first: these commands reach the
+  // menus of the bar, so there is at most one.
+  std::vector<std::string> path;
+  if (!ql::reader::menuPathTexts(c, menuValue, &path)) return 0;
+  if (path.size() > 1) {
+    CDBSETPLERR(c.ctx, 2, kErrNoMenu, 0);
+    return 0;
   }
+  if (!path.empty()) menu = path[0];
   if (VALUEKIND(what) == VK_INTEGER) {
     item = itemAt(v, menu, VALUEINT(what));
   } else {
@@ -175,30 +194,30 @@ DWORD biRemove(BuiltinCall& c) { return itemCommand(c, ItemOp::Remove); }
 extern "C" {
 
 HMENU MENUFINDMENU(VIEWERREC* v, LPCSTR name) {
-  MENUBARREC* bar = v ? MENUBARGET(selectorOf(v), v) : nullptr;
+  MENUBARREC* bar = scriptMenuBar(v);
   if (!bar || !bar->hMenu || !name) return 0;
   const int n = GetMenuItemCount(bar->hMenu);
   for (int i = 0; i < n; ++i) {
     HMENU sub = GetSubMenu(bar->hMenu, i);
-    if (sub && itemNamed(bar, bar->hMenu, i, name)) return sub;
+    if (sub && menuItemNamed(bar, bar->hMenu, i, name)) return sub;
   }
   return 0;
 }
 
 UINT MENUFINDITEMIN(VIEWERREC* v, LPCSTR menu, LPCSTR item) {
-  MENUBARREC* bar = v ? MENUBARGET(selectorOf(v), v) : nullptr;
+  MENUBARREC* bar = scriptMenuBar(v);
   HMENU m = MENUFINDMENU(v, menu);
   if (!bar || !m || !item) return 0;
   const int n = GetMenuItemCount(m);
   for (int i = 0; i < n; ++i) {
     UINT id = GetMenuItemID(m, i);
-    if (id != 0xFFFF && id && itemNamed(bar, m, i, item)) return id;
+    if (id != 0xFFFF && id && menuItemNamed(bar, m, i, item)) return id;
   }
   return 0;
 }
 
 BOOL MENUADDMENU(VIEWERREC* v, LPCSTR caption, int position) {
-  MENUBARREC* bar = v ? MENUBARGET(selectorOf(v), v) : nullptr;
+  MENUBARREC* bar = scriptMenuBar(v);
   if (!bar || !bar->hMenu || !caption || !*caption) return FALSE;
   HMENU popup = CreatePopupMenu();
   if (!popup) return FALSE;
@@ -216,12 +235,12 @@ BOOL MENUADDMENU(VIEWERREC* v, LPCSTR caption, int position) {
     MENUITEMFREENAME(bar, id);
     return FALSE;
   }
-  refresh(bar, v);
+  ql::reader::noteMenuChanged(bar, v);
   return TRUE;
 }
 
 BOOL MENUADDITEM(VIEWERREC* v, LPCSTR menu, LPCSTR caption, int position) {
-  MENUBARREC* bar = v ? MENUBARGET(selectorOf(v), v) : nullptr;
+  MENUBARREC* bar = scriptMenuBar(v);
   HMENU m = MENUFINDMENU(v, menu);
   if (!bar || !m || !caption || !*caption) return FALSE;
   WORD id = MENUITEMNEWNAME(bar, caption, "", FALSE);
@@ -232,12 +251,12 @@ BOOL MENUADDITEM(VIEWERREC* v, LPCSTR menu, LPCSTR caption, int position) {
     MENUITEMFREENAME(bar, id);
     return FALSE;
   }
-  refresh(bar, v);
+  ql::reader::noteMenuChanged(bar, v);
   return TRUE;
 }
 
 BOOL MENUREMOVEITEM(VIEWERREC* v, LPCSTR menu, LPCSTR item) {
-  MENUBARREC* bar = v ? MENUBARGET(selectorOf(v), v) : nullptr;
+  MENUBARREC* bar = scriptMenuBar(v);
   if (!bar || !bar->hMenu) return FALSE;
   if (!item) {
     // The menu itself, with its items' records.
@@ -249,14 +268,14 @@ BOOL MENUREMOVEITEM(VIEWERREC* v, LPCSTR menu, LPCSTR item) {
     WORD rid = MENUIDMAPREMOVE(bar, m);
     if (rid) MENUITEMFREENAME(bar, rid);
     DeleteMenu(bar->hMenu, m, MF_BYCOMMAND);
-    refresh(bar, v);
+    ql::reader::noteMenuChanged(bar, v);
     return TRUE;
   }
   UINT id = MENUFINDITEMIN(v, menu, item);
   if (!id) return FALSE;
   DeleteMenu(MENUFINDMENU(v, menu), id, MF_BYCOMMAND);
   if (id >= ql::reader::kFirstItemId) MENUITEMFREENAME(bar, static_cast<WORD>(id));
-  refresh(bar, v);
+  ql::reader::noteMenuChanged(bar, v);
   return TRUE;
 }
 
@@ -283,9 +302,10 @@ void installMenuCommands() {
     unsigned n;
     ql::script::Builtin fn;
   } kTable[] = {
-      {kBiAdd, biAdd},         {kBiMenuRef, biMenuRef}, {kBiEnable, biEnable}, {kBiDisable, biDisable},
+      {kBiAdd, biAdd},         {kBiEnable, biEnable}, {kBiDisable, biDisable},
       {kBiCheck, biCheck},     {kBiUncheck, biUncheck}, {kBiRemove, biRemove},
   };
   for (const auto& e : kTable) ql::script::setBuiltin(e.n, e.fn);
+  installMenuFunctions();
 }
 }  // namespace ql::reader

@@ -2,9 +2,17 @@
 // added, removed, enabled and checked by name in the current viewer's bar.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/user.h"
+#include "values/value.h"
 
 struct VIEWERREC;
+struct MENUBARREC;
+namespace ql::script {
+class BuiltinCall;
+}
 
 extern "C" {
 // The pop-up of the viewer's bar named `name`, 0 when none.
@@ -27,4 +35,20 @@ UINT MENUGETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
 namespace ql::reader {
 // Installs `add menu` and `add menuitem`.
 void installMenuCommands();
+// The viewer scripts change menus of: the current one, else the main one.
+VIEWERREC* scriptMenuViewer();
+// The bar record of a viewer (the main window's or the viewer's own); null
+// for no viewer.
+MENUBARREC* scriptMenuBar(VIEWERREC* viewer);
+// Whether item `position` of `menu` is named `name`: its record's script
+// name or the name derived from its caption, without regard to case.
+bool menuItemNamed(MENUBARREC* bar, HMENU menu, int position, const std::string& name);
+// The names of a menu path (a list from the language's push, a text for one
+// menu, empty for none), outermost first. False with the error recorded
+// when an element has no text.
+bool menuPathTexts(ql::script::BuiltinCall& call, VALUE path, std::vector<std::string>* out);
+// Marks the bar changed by a script and redraws it when its frame shows it.
+void noteMenuChanged(MENUBARREC* bar, VIEWERREC* viewer);
+// Installs the menu functions (`menustate`, `setmenuname`, ...; menufuncs.cpp).
+void installMenuFunctions();
 }  // namespace ql::reader

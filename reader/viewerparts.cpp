@@ -4,6 +4,7 @@
 
 #include "reader/cmdwindow.h"
 #include "reader/menuscript.h"
+#include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
 #include "reader/transition.h"
@@ -59,6 +60,7 @@ DWORD biHide(BuiltinCall& c) { return showOrHide(c, false); }
 void installReaderCommands() {
   installTransitionCommands();
   installMenuCommands();
+  installObjectFunctions();
   CMDWINDOWINSTALL();
   Builtin s = ql::script::setBuiltin(kBiShow, biShow);
   Builtin h = ql::script::setBuiltin(kBiHide, biHide);

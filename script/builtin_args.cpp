@@ -10,6 +10,7 @@
 #include "ql30cmp/builtins.h"
 #include "script/shell_hooks.h"
 #include "values/list.h"
+#include "values/objref.h"
 #include "values/typecode.h"
 #include "values/value.h"
 
@@ -122,6 +123,25 @@ DWORD operandRef(PLCONTEXT* ctx, VALUE v) {
   WORD k = VALUEKIND(v);
   if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) return v;
   return validValue(v) ? pageOperand(ctx, v) : 0;
+}
+
+DWORD thisPageRef(PLCONTEXT* ctx) {
+  constexpr unsigned kRtSelf = 4;
+  DWORD ref = operandRef(ctx, runtimeVariable(kRtThisPage));
+  if (!ref) ref = pageOperand(ctx, 0);  // the context's current page
+  if (!ref) ref = operandRef(ctx, runtimeVariable(kRtSelf));  // outside a shell: self
+  return ref;
+}
+
+DWORD thisBookRef(PLCONTEXT* ctx) {
+  constexpr unsigned kRtSelf = 4;
+  DWORD ref = operandRef(ctx, runtimeVariable(kRtThisBook));
+  if (!ref) ref = operandRef(ctx, runtimeVariable(kRtSelf));  // outside a shell: the book of self
+  if (!ref) return 0;
+  if (CDBREFKIND(ref) == VK_BOOKREF) return CDBREFVALUE(ref);
+  CDBSTATUS st = 0;
+  const DWORD book = CDBBOOKOFVALUE(&st, ref);
+  return book == CDBREF_NULL ? 0 : book;
 }
 
 DWORD slotResult(BuiltinCall& call, const BuiltinArgs& args, double r) {

@@ -63,6 +63,15 @@ VALUE newNumber(PLCONTEXT* ctx, double d);
 // page); 0 for any other value.
 DWORD operandRef(PLCONTEXT* ctx, VALUE v);
 
+// This page (no use added): runtime variable 7, else the context's current
+// page, else outside a shell self (whatever object it is); 0 when none.
+DWORD thisPageRef(PLCONTEXT* ctx);
+
+// This book with one use for the caller: runtime variable 5, or the book of
+// the current page when the shell never set it, or outside a shell the book
+// of self; 0 when there is none.
+DWORD thisBookRef(PLCONTEXT* ctx);
+
 // Writes a number into the result slot and answers its far address: an
 // integer when whole and in the 32-bit range, else a double.
 DWORD slotResult(BuiltinCall& call, const BuiltinArgs& args, double r);

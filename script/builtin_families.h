@@ -31,5 +31,6 @@ void installSystemQueries();  // builtin_system.cpp
 void installObjectCommands();  // builtin_objects.cpp
 void installUnits();        // builtin_units.cpp
 void installMenus();        // builtin_menu.cpp
+void installFill();         // builtin_fill.cpp
 
 }  // namespace ql::script

@@ -5,6 +5,17 @@
 //   move O by P        adds the point P to O's position
 //   move O to P        gives O the position P
 //   save changes to B  writes the book B to its file (nothing when unchanged)
+//   new page           a page after this page, on its background
+//   new background     a page after this page, on a new background
+//   new book           the New command (its default: a new untitled book in
+//                      the main window); objects are made by authoring, not
+//                      here (2/8021)
+//                      the page, background or book made goes into `it`
+//   draw T from P to Q makes an object: the author level's (2/8021)
+//   save as [exe] F, R writes a copy of this book to the file F (a DOS path in
+//                      the drive map), a program with `exe`; an existing F is
+//                      replaced only when R is true. The book stays on its
+//                      own file.
 //   flip [N] [pages]   shows the next N pages one after another (N below 0:
 //                      the ones before), stopping at the book's first or last;
 //                      without N every page once, ending where it started
@@ -19,11 +30,14 @@
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/propvalue.h"
+#include "script/send.h"
+#include "script/script_files.h"
 #include "script/shell_hooks.h"
 #include "store/booklist.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
+#include "values/objtext.h"
 
 namespace ql::script {
 
@@ -90,6 +104,101 @@ DWORD saveChanges(BuiltinCall& call) {
   return 0;
 }
 
+DWORD saveAs(BuiltinCall& call) {
+  BuiltinArgs a;
+  std::string file, dosForm, host;
+  if (!a.take(call) || !argText(call, a.value(0), &file)) return 0;
+  if (!scriptPath(call.ctx, file, &dosForm, &host)) return 0;
+  const DWORD book = thisBookRef(call.ctx);
+  if (!book) {
+    CDBSETPLERR(call.ctx, 3, ERR_NOTOBJECT, VALUE_EMPTY);
+    return 0;
+  }
+  CDBSTATUS st = 0;
+  const BOOL ok = CDBFILESAVEAS(&st, kByBookRef, book, host.c_str(), a.word(2) != 0, 0, FALSE, a.word(1) != 0);
+  CDBDEREFVALUE(book);
+  if (!ok) CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
+  return 0;
+}
+
+constexpr WORD kMakePage = 5, kMakeBackground = 4, kMakeBook = 1;
+constexpr WORD kMsgInsertPage = 0x3003;  // to a book: a position, a background id (0: a new one)
+constexpr size_t kDescLayerId = 4, kDescIndex = 12;  // in the store's description of a value
+constexpr WORD ERR_AUTHORONLY = 8021;
+
+// The page made after this page (a reference with one use), on its own
+// background or, with `newBackground`, on a new one; 0 with the error raised.
+DWORD pageAfterThisPage(BuiltinCall& call, bool newBackground) {
+  const DWORD page = thisPageRef(call.ctx);
+  CDBSTATUS st = 0;
+  CDBVALUEDESC pd{}, bd{};
+  if (!page || HIWORD(page) != CDBPAGEREF_TAG || !CDBQUERYVALUE(&st, page, &pd)) {
+    CDBSETPLERR(call.ctx, 3, ERR_NOTOBJECT, VALUE_EMPTY);
+    return 0;
+  }
+  const DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
+  const bool known = bkgnd && bkgnd != CDBREF_NULL && CDBQUERYVALUE(&st, bkgnd, &bd);
+  if (bkgnd && bkgnd != CDBREF_NULL) CDBDEREFVALUE(bkgnd);
+  const DWORD book = known ? CDBBOOKOFVALUE(&st, page) : 0;
+  if (!book || book == CDBREF_NULL) {
+    CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
+    return 0;
+  }
+  const WORD at = static_cast<WORD>(ql::load16(pd.bytes + kDescIndex) + 1);
+  const OBJID on = newBackground ? 0 : ql::load32(bd.bytes + kDescLayerId);
+  DWORD made = 0;
+  if (CDBSENDVALUE(&st, book, kMsgInsertPage, at, static_cast<OBJARG>(on)) && !st)
+    made = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, at);
+  CDBDEREFVALUE(book);
+  if (!made || made == CDBREF_NULL) {
+    CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
+    return 0;
+  }
+  return made;
+}
+
+// Making objects is the author level's: this reader answers 8021.
+DWORD authorOnly(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (a.take(call)) CDBSETPLERR(call.ctx, 2, ERR_AUTHORONLY, 0);
+  return 0;
+}
+
+DWORD newLayer(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return VALUE_EMPTY;
+  const WORD kind = a.word(0);
+  if (kind == kMakeBook) {
+    const DWORD page = thisPageRef(call.ctx);
+    if (page) sendFromBuiltin(call.ctx, "New", PLSEND_MESSAGE, 0, nullptr, page);
+    const DWORD book = call.ctx->err.wClass ? 0 : thisBookRef(call.ctx);
+    VALUE out = VALUE_EMPTY;
+    if (book && !VALUEFROMCDBVALUE(call.ctx, &out, book)) out = VALUE_EMPTY;
+    if (book) CDBDEREFVALUE(book);
+    return out;
+  }
+  if (kind != kMakePage && kind != kMakeBackground) {
+    CDBSETPLERR(call.ctx, 2, ERR_AUTHORONLY, 0);  // objects are made by authoring
+    return VALUE_EMPTY;
+  }
+  DWORD made = pageAfterThisPage(call, kind == kMakeBackground);
+  if (!made) return VALUE_EMPTY;
+  if (kind == kMakeBackground) {
+    CDBSTATUS st = 0;
+    const DWORD bkgnd = CDBCREATEBKGNDREF(&st, made);
+    CDBDEREFVALUE(made);
+    made = bkgnd && bkgnd != CDBREF_NULL ? bkgnd : 0;
+    if (!made) {
+      CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
+      return VALUE_EMPTY;
+    }
+  }
+  VALUE out = VALUE_EMPTY;
+  if (!VALUEFROMCDBVALUE(call.ctx, &out, made)) out = VALUE_EMPTY;
+  CDBDEREFVALUE(made);
+  return out;
+}
+
 constexpr WORD kPropPageCount = 0x401E;
 constexpr WORD kRtThisBook = 5, kRtThisPage = 7;
 constexpr size_t kDescHandle = 12;  // a page's index in the store's description of a value
@@ -143,7 +252,7 @@ DWORD flipPages(BuiltinCall& call) {
 constexpr BuiltinEntry kObjects[] = {
     {31, flipPages},
     {56, showOrHide<true>}, {33, showOrHide<false>}, {34, moveObject<true>}, {35, moveObject<false>},
-    {47, saveChanges},
+    {47, saveChanges}, {48, saveAs}, {326, newLayer}, {27, authorOnly},
 };
 
 }  // namespace

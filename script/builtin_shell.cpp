@@ -9,7 +9,8 @@
 // `ask password T` the same with the typing hidden. `run` starts a program
 // from its words as an argument vector, never through a shell: the first
 // word is a program on the search path (a bare name) or a DOS path inside
-// the drive map; host paths are refused (4/8402).
+// the drive map; host paths are refused (4/8402). `playsound` plays a WAV
+// file of the drive map through the platform (platform/sound.h).
 #include "script/builtin_shell.h"
 
 #include <spawn.h>
@@ -22,6 +23,7 @@
 
 #include "platform/dospath.h"
 #include "platform/kernel.h"
+#include "platform/sound.h"
 #include "platform/user.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
@@ -230,8 +232,9 @@ DWORD runProgram(BuiltinCall& call) {
   return 0;
 }
 
-// playsound(name, wait) -> true when the sound file was found. The sound
-// itself is logged; the display plays none.
+// playsound(name, wait) -> true when the file is a WAV sound that plays:
+// through the display's audio, to its end when `wait` is true; the headless
+// display checks the file and plays nothing. Every sound asked for is logged.
 DWORD playSound(BuiltinCall& call) {
   BuiltinArgs a;
   std::string name, dosForm, host;
@@ -241,8 +244,7 @@ DWORD playSound(BuiltinCall& call) {
   soundLog().push_back(name);
   if (name.empty()) return 0;
   if (!scriptPath(call.ctx, name, &dosForm, &host)) return 0;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(host, ec) ? 1 : 0;
+  return PlatformPlaySound(host.c_str(), a.word(1) ? SND_SYNC : SND_ASYNC) ? 1 : 0;
 }
 
 constexpr BuiltinEntry kShell[] = {

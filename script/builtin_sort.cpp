@@ -19,6 +19,11 @@
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "store/layer.h"
+#include "store/layerlist.h"
+#include "store/pagelist.h"
+#include "store/booklist.h"
+#include "text/field.h"
+#include "text/searchdrv.h"
 #include "values/compare.h"
 #include "values/date.h"
 #include "script/propvalue.h"
@@ -31,8 +36,10 @@ namespace {
 
 constexpr BYTE kNoValue = 0x20;
 constexpr WORD kMsgReorderPages = 0x3061;
-constexpr WORD kRtThisBook = 5;
 constexpr size_t kMaxRecords = 16;
+// Between the record fields' texts in the default key: below every
+// character of a text, so the first field decides and the next breaks ties.
+constexpr char kFieldSeparator = '\x01';
 
 struct Key {
   BYTE flags = 0;
@@ -42,7 +49,13 @@ struct Key {
 };
 
 struct SortRecord {
+  ~SortRecord() {
+    if (owner) CDBDEREFVALUE(owner);
+  }
   WORD keys = 1;
+  // The default key: the background whose record fields give it (one use
+  // held).
+  DWORD owner = 0;
   WORD lastPage = 0;
   std::vector<WORD> pageNumbers;  // zero-based, by index
   std::vector<Key> entries;       // index * keys + k
@@ -97,10 +110,58 @@ LONG packedDate(const BYTE* rec) {
 
 }  // namespace
 
-DWORD begin(PLCONTEXT* ctx, WORD, WORD, WORD keys) {
-  if (keys == 0) {
+// The text of an object (a field's), empty when it has none.
+std::string objectText(DWORD ref) {
+  constexpr WORD kTextProp = 0x402E;
+  PropertyInfo p;
+  std::string why, out;
+  GetterAnswer answer;
+  OBJARG a = 0, b = 0;
+  if (!propertyById(kTextProp, &p, &why)) return out;
+  getterArgs(p, &answer, &a, &b);
+  CDBSTATUS st = 0;
+  answer.result = CDBGETVALUE(&st, ref, kTextProp, a, b);
+  if (st || !answerText(p, answer, &out)) out.clear();
+  return out;
+}
+
+namespace {
+
+// The background of page `firstPage` (from 1) of this book, which must have
+// record fields; 0 with the error recorded.
+DWORD recordFieldOwner(PLCONTEXT* ctx, WORD firstPage) {
+  CDBSTATUS st = 0;
+  const DWORD book = thisBookRef(ctx);
+  DWORD page = book ? CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, static_cast<OBJARG>(firstPage ? firstPage - 1 : 0))
+                    : 0;
+  if (book) CDBDEREFVALUE(book);
+  if (!page || page == CDBREF_NULL) {
+    CDBSETPLERR(ctx, 2, st ? st : ERR_NORECORDFIELD, 0);
+    return 0;
+  }
+  DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
+  CDBDEREFVALUE(page);
+  if (!bkgnd || bkgnd == CDBREF_NULL) {
+    CDBSETPLERR(ctx, 2, st ? st : ERR_NORECORDFIELD, 0);
+    return 0;
+  }
+  DWORD count = CDBSENDVALUE(&st, bkgnd, CDBMSG_RECORDFIELDCOUNT, 0, 0);
+  if (st || count == 0) {
+    CDBDEREFVALUE(bkgnd);
     CDBSETPLERR(ctx, 2, ERR_NORECORDFIELD, 0);
     return 0;
+  }
+  return bkgnd;
+}
+
+}  // namespace
+
+DWORD begin(PLCONTEXT* ctx, WORD, WORD firstPage, WORD keys) {
+  DWORD owner = 0;
+  if (keys == 0) {
+    owner = recordFieldOwner(ctx, firstPage);
+    if (!owner) return 0;
+    keys = 1;
   }
   // A sort an error stopped never reaches its end: the oldest records go
   // once there are many.
@@ -111,6 +172,7 @@ DWORD begin(PLCONTEXT* ctx, WORD, WORD, WORD keys) {
   } while (next == 0 || find(next));
   auto s = std::make_unique<SortRecord>();
   s->keys = keys;
+  s->owner = owner;
   records()[next] = std::move(s);
   return next;
 }
@@ -208,6 +270,40 @@ DWORD apply(PLCONTEXT* ctx, DWORD record, DWORD bookRef) {
 
 void end(DWORD record) { records().erase(record); }
 
+std::string defaultKeyText(PLCONTEXT*, DWORD record, DWORD pageRef) {
+  SortRecord* s = find(record);
+  if (!s || !s->owner || !pageRef || CDBREFKIND(pageRef) != VK_LAYERREF) return {};
+  CDBSTATUS st = 0;
+  const CDBLAYER* page = CDBLOADLAYER(&st, LOWORD(pageRef), 1) ? ql::store::layerOf(LOWORD(pageRef)) : nullptr;
+  const CDBLAYER* owner = ql::store::layerOf(LOWORD(s->owner));
+  CDBBOOKENTRY* entry = page ? ql::store::bookEntryOf(page->hBookEntry) : nullptr;
+  if (!page || !page->isPage() || !owner || !entry || !entry->lpBook) return {};
+  // The record fields as this page shows them: its own texts, never the
+  // background's (which shows none).
+  ql::text::SearchScope scope;
+  scope.thisPageOnly = true;
+  scope.recordFieldsOnly = true;
+  CDBCONTEXT& x = ql::store::context();
+  const auto viewBkgnd = x.fViewBkgnd;
+  x.fViewBkgnd = 0;
+  std::string out;
+  bool any = false, first = true;
+  for (const ql::text::FieldPlace& f : ql::text::fieldsInScope(entry->hObjFile, entry->lpBook, page->iPage, scope)) {
+    if (f.layer != owner->idObject) continue;  // another background: no such key
+    std::string text;
+    ql::text::withField(entry->hObjFile, f, [&] {
+      const char* t = ql::text::textBytes();
+      if (t) text.assign(t, ql::text::current().wTextLength);
+    });
+    if (!first) out += kFieldSeparator;
+    first = false;
+    out += text;
+    any = any || !text.empty();
+  }
+  x.fViewBkgnd = viewBkgnd;
+  return any ? out : std::string();
+}
+
 std::vector<WORD> order(DWORD record) {
   std::vector<WORD> out;
   if (SortRecord* s = find(record))
@@ -229,20 +325,19 @@ DWORD sortBegin(BuiltinCall& call) {
 
 // The text of a key: an object's text (a field's), else the value's own.
 bool keyText(BuiltinCall& call, VALUE v, std::string* out) {
-  constexpr WORD kTextProp = 0x402E;
   DWORD ref = validValue(v) ? referenceOf(call.ctx, v) : 0;
   if (!ref) return argText(call, v, out);
-  PropertyInfo p;
-  std::string why;
-  GetterAnswer answer;
-  OBJARG a = 0, b = 0;
-  out->clear();
-  if (!propertyById(kTextProp, &p, &why)) return true;
-  getterArgs(p, &answer, &a, &b);
-  CDBSTATUS st = 0;
-  answer.result = CDBGETVALUE(&st, ref, kTextProp, a, b);
-  if (st || !answerText(p, answer, out)) out->clear();  // no text: a key without value
+  *out = sorting::objectText(ref);  // no text: a key without value
   return true;
+}
+
+// (sort record, page) -> the default key of the page: the texts of its
+// background's record fields.
+DWORD sortKeyText(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return VALUE_EMPTY;
+  std::string text = sorting::defaultKeyText(call.ctx, a.dword(0), pageOperand(call.ctx, a.value(1)));
+  return newText(call.ctx, text);
 }
 
 DWORD sortAddKey(BuiltinCall& call) {
@@ -262,7 +357,10 @@ DWORD sortPages(BuiltinCall& call) {
 DWORD sortApply(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  return sorting::apply(call.ctx, a.dword(0), runtimeVariable(sorting::kRtThisBook));
+  const DWORD book = thisBookRef(call.ctx);
+  const DWORD r = sorting::apply(call.ctx, a.dword(0), book);
+  if (book) CDBDEREFVALUE(book);
+  return r;
 }
 
 DWORD sortEnd(BuiltinCall& call) {
@@ -273,7 +371,7 @@ DWORD sortEnd(BuiltinCall& call) {
 }
 
 constexpr BuiltinEntry kSort[] = {
-    {221, sortBegin}, {225, sortAddKey}, {58, sortPages}, {223, sortApply}, {224, sortEnd},
+    {221, sortBegin}, {225, sortAddKey}, {226, sortKeyText}, {58, sortPages}, {223, sortApply}, {224, sortEnd},
 };
 
 }  // namespace

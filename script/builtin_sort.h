@@ -26,9 +26,10 @@ constexpr size_t kMaxKeyText = 4068;
 constexpr WORD ERR_NOBACKGROUND = 8132;  // sorting from the background
 constexpr WORD ERR_NORECORDFIELD = 8159; // no record field for the default key
 
-// A sort record of `keys` keys per page (0: the default key, the background's
-// record fields, which this reader does not sort by: 8159). Answers its
-// number, or 0 with the error recorded.
+// A sort record of `keys` keys per page. With 0 keys the pages sort by the
+// default key: the record fields of the background of page `firstPage` of
+// this book (runtime variable 5), one text key (8159 when that background
+// has none). Answers its number, or 0 with the error recorded.
 DWORD begin(PLCONTEXT* ctx, WORD rangeFlag, WORD firstPage, WORD keys);
 // One key of page `page` (from 1); pages come in ascending order.
 void addKey(PLCONTEXT* ctx, WORD page, DWORD record, const std::string& text, WORD flags);
@@ -37,6 +38,14 @@ DWORD sort(DWORD record);
 // Hands the order to the book (a reference); answers the record.
 DWORD apply(PLCONTEXT* ctx, DWORD record, DWORD bookRef);
 void end(DWORD record);
+// The default key of a page (a reference): the texts of the record fields
+// as the page holds them, in their drawing order, each followed by the next
+// after a separator below every character; empty (no value) for a record
+// without the default key, a page of another background, or a page whose
+// record fields are all empty.
+std::string defaultKeyText(PLCONTEXT* ctx, DWORD record, DWORD pageRef);
+// The text of an object (a field's text property), empty when it has none.
+std::string objectText(DWORD ref);
 
 // The order the sort found: zero-based page numbers, first page first.
 std::vector<WORD> order(DWORD record);

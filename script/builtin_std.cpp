@@ -31,6 +31,8 @@ constexpr struct {
     {175, "book"}, {176, "background"}, {177, "background"}, {178, "page"}, {179, "page"}, {180, "page"},
     {181, "page"}, {182, "object"}, {183, "object"}, {328, "resource"}, {329, "resource"}, {221, "sort"},
     {222, "sort"}, {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
+    {424, "menuitemenabled"}, {425, "menuenabled"}, {426, "menustate"}, {427, "menuitemchecked"},
+    {188, "setmenuname"}, {371, "setmenuitemname"}, {372, "setmenuhelptext"}, {373, "setmenuitemhelptext"},
 };
 // Families of numbers that only the code generator calls.
 constexpr struct {
@@ -104,6 +106,7 @@ void installStandardBuiltins() {
   installObjectCommands();
   installUnits();
   installMenus();
+  installFill();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

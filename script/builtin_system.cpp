@@ -9,12 +9,17 @@
 //   windowfrompoint(P)   the handle of the window at screen point P (0: none)
 //   istype(code, v)      true when v converts to the value type of that code
 //                        (33 number, 9 text, 7 date, 12 point, ...), silently
+//   restore system       the system properties as they were at start-up, then
+//                        message SystemRestored to this page (outside a shell,
+//                        to self)
 #include <vector>
 
 #include "platform/user.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
+#include "script/send.h"
 #include "script/shell_hooks.h"
+#include "script/sysprops.h"
 #include "values/list.h"
 #include "values/objref.h"
 #include "values/typecode.h"
@@ -93,10 +98,20 @@ DWORD isType(BuiltinCall& call) {
   return ok ? 1 : 0;
 }
 
+
+DWORD restoreSystem(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  restoreSettings(call.ctx);
+  const DWORD page = thisPageRef(call.ctx);
+  if (page) sendFromBuiltin(call.ctx, "SystemRestored", PLSEND_MESSAGE, 0, nullptr, page);
+  return 0;
+}
+
 constexpr BuiltinEntry kSystem[] = {
     {87, keyState},          {345, systemMetrics}, {423, clipboardFormats},
     {364, flushMessageQueue}, {337, isObject},      {258, isType},
-    {325, windowFromPoint},
+    {325, windowFromPoint}, {45, restoreSystem},
 };
 
 }  // namespace

@@ -520,12 +520,19 @@ void install() {
   setBuiltin(get - 1, setProperty<K>);
 }
 
-}  // namespace
-
-void installSystemProperties() {
+// The settings of a new start, keeping the passwords typed when asked to.
+void startSettings(bool keepPasswords) {
+  std::vector<std::string> passwords = keepPasswords ? g_settings.passwords : std::vector<std::string>{};
   g_settings = Settings{};
   g_settings.words[kSysFillColour] = kDefaultFill;
   g_settings.texts[kSysIndents] = kDefaultIndents;
+  g_settings.passwords = std::move(passwords);
+}
+
+}  // namespace
+
+void installSystemProperties() {
+  startSettings(false);
   install<Kind::Integer>();
   install<Kind::List>();
   install<Kind::Flag>();
@@ -552,5 +559,10 @@ DWORD settingWord(WORD number) {
 }
 
 void setSettingWord(WORD number, DWORD value) { g_settings.words[number] = value; }
+
+void restoreSettings(PLCONTEXT* ctx) {
+  startSettings(true);
+  if (ctx) ctx->vDateFormat = ctx->vTimeFormat = VALUE_NULLREF;
+}
 
 }  // namespace ql::script

@@ -32,5 +32,10 @@ void installSystemProperties();
 // number, and its change, as a set of the property would make it.
 DWORD settingWord(WORD number);
 void setSettingWord(WORD number, DWORD value);
+// The settings as they were at start-up: every flag, number and text that
+// scripts set back to its start-up value (the fill colour, the indents, the
+// paragraph defaults too), and the date and time formats back to the
+// client's; the passwords typed stay.
+void restoreSettings(PLCONTEXT* ctx);
 
 }  // namespace ql::script

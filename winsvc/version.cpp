@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/hostfile.h"
 #include "internal.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
@@ -94,9 +95,9 @@ DWORD GETFILEVERSION(LPCSTR file) {
   struct stat st{};
   if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return errorResult(-5);
   if (static_cast<uint64_t>(st.st_size) > kMaxFile) return errorResult(kNotWindow);
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return errorResult(-5);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<std::vector<uint8_t>> read = ql::host::readBytes(host);
+  if (!read) return errorResult(-5);
+  const std::vector<uint8_t>& bytes = *read;
   VersionInfo info;
   if (!readVersionInfo(bytes, info)) return errorResult(kNotWindow);
   return textResult(versionText(info, dosForm));

@@ -224,6 +224,11 @@ TEST(Compile, StatementForms) {
       {"show self as modal", "PUSHRTVAR 4; PUSHIB 2; PUSHIB 0; PUSHID 0x00000000; CALLBIP 324"},
       {"show self at 3", "PUSHRTVAR 4; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 255"},
       {"save as exe \"a.exe\", true", "PUSHLABEL; CODESTR; PUSHIB 1; PUSHID 0x7C800001; TOC 128; CALLBIP 48"},
+      {"run \"app\" minimized", "PUSHLABEL; CODESTR; PUSHIB 1; CALLBIP 46"},
+      {"run \"app\"", "PUSHLABEL; CODESTR; PUSHIB 0; CALLBIP 46"},
+      {"new page", "PUSHIB 5; CALLBIPD 326; POPLD [-4]"},
+      {"new background", "PUSHIB 4; CALLBIPD 326; POPLD [-4]"},
+      {"new book", "PUSHIB 1; CALLBIPD 326; POPLD [-4]"},
       {"x = menuitemchecked(\"Y\")",
        "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIPD 427; "
        "POPLD [-4]"},

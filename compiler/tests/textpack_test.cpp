@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "ql30cmp/compile.h"
 
 namespace {
@@ -37,10 +38,7 @@ std::vector<std::string> corpus() {
   fs::path dir = fs::path(QL_TEST_SOURCE_DIR) / ".." / "script" / "tests" / "ql";
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    texts.push_back(s.str());
+    texts.push_back(ql::host::readText(e.path().string()).value_or(std::string()));
   }
   return texts;
 }

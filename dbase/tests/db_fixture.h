@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "internal.h"
 #include "result_text.h"
 #include "platform/dospath.h"
@@ -23,8 +24,7 @@ namespace dbtest {
 inline std::string text(DWORD r) { return resultText(r); }
 
 inline std::vector<uint8_t> bytes(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ql::host::readBytes(hostPath).value_or(std::vector<uint8_t>{});
 }
 
 inline void writeBytes(const std::string& hostPath, const std::vector<uint8_t>& b) {

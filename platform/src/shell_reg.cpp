@@ -2,6 +2,7 @@
 // file in the configuration folder, re-read when the file changes. Open keys
 // hold the tree they were opened in, so a reload never leaves a handle
 // pointing at freed keys.
+#include "platform/hostfile.h"
 #include "platform/shell.h"
 
 #include <sys/stat.h>
@@ -201,13 +202,11 @@ void refresh() {
     d.bad = true;
     d.problems.push_back({0, S_ISREG(st.st_mode) ? "file larger than 4 MiB" : "not a file"});
   } else {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (!in && !in.eof()) {
+    std::optional<std::string> text = ql::host::readText(path);
+    if (!text) {
       d.bad = true;
       d.problems.push_back({0, "the file cannot be read"});
-    } else if (!parse(ss.str(), *root, d.problems)) {
+    } else if (!parse(*text, *root, d.problems)) {
       d.bad = true;
     }
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/hostfile.h"
 #include "platform/dospath.h"
 
 class FilesTest : public ::testing::Test {
@@ -51,10 +52,7 @@ class FilesTest : public ::testing::Test {
     f << bytes;
   }
   static std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return ql::host::readText(path).value_or(std::string());
   }
   static bool exists(const std::string& path) {
     struct stat st{};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 #include "platform/resources.h"
@@ -23,9 +24,9 @@ namespace {
 std::string sourceFile(const std::string& rel) { return std::string(QL_TEST_RESOURCES) + "/" + rel; }
 
 std::vector<BYTE> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<std::vector<BYTE>> bytes = ql::host::readBytes(path);
+  EXPECT_TRUE(bytes) << path;
+  return bytes.value_or(std::vector<BYTE>{});
 }
 
 HINSTANCE self() { return GetModuleHandle("platform_tests"); }

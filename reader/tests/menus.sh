@@ -3,8 +3,10 @@
 # the arrows and a command chosen with Enter, the same by mnemonic letters,
 # by the mouse, a shortcut key of an item, Escape choosing nothing, and a
 # page script that takes MenuItemSelected itself (both names arrive, the
-# command's default does not run). The mark's colour tells the page shown:
-# red page 1, green page 2, blue page 3, yellow the script's own answer.
+# command's default does not run), and one that renames an item and asks
+# its state. The mark's colour tells the page shown:
+# red page 1, green page 2, blue page 3, yellow and magenta the scripts' own
+# answers.
 # Needs `qltool book build`; without it the test is skipped.
 set -uo pipefail
 quillon=$1
@@ -35,7 +37,19 @@ book "$tmp/takes.json" 'to handle menuItemSelected c, n
     set rgbfill of button "Mark" to "255,255,0"
   end if
 end'
-for b in plain takes; do
+# A script renames the Page menu's Next item when the menu opens; choosing
+# it still sends its own name, with the new caption's.
+book "$tmp/renamed.json" 'to handle enterMenu c, n
+  if n = "Page" then
+    get setmenuitemname("Next" in menu "Page", "&Avancer")
+  end if
+end
+to handle menuItemSelected c, n
+  if n = "Next" and c = "Avancer" and menustate("Next") = "enabled,unchecked" then
+    set rgbfill of button "Mark" to "255,0,255"
+  end if
+end'
+for b in plain takes renamed; do
   "$qltool" book build "$tmp/$b.json" "$tmp/$b.qln" >/dev/null || fail "book build $b"
 done
 
@@ -64,6 +78,7 @@ cases=(
   "editing key passes on|plain|FF0000|key DELETE;keydown CONTROL;key C;keyup CONTROL"
   "escape|plain|FF0000|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key ESCAPE;key ESCAPE"
   "script takes it|takes|FFFF00|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key RETURN"
+  "renamed by a script|renamed|FF00FF|key ALT;key RIGHT;key RETURN;key DOWN;key DOWN;key RETURN"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name b want input <<<"$c"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "reader/history.h"
 #include "reader/tests/book_maker.h"
 
@@ -37,8 +38,7 @@ inline std::vector<std::string> g_log;
 inline void logSink(LPCSTR line) { g_log.emplace_back(line); }
 
 inline std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ql::host::readText(path).value_or(std::string());
 }
 
 class ReaderTest : public ::testing::Test {

@@ -9,7 +9,6 @@
 
 #include "ql30utl/libeval.h"
 #include "reader/libtext.h"
-#include "script/evaluate.h"
 #include "script/executor.h"
 
 namespace {
@@ -199,17 +198,3 @@ TEST_F(LibTextTest, ThePopupTextOfTheWindowsLibraryStandsAtThePagePoint) {
 }
 
 }  // namespace
-namespace {
-TEST_F(LibTextTest, TmpProbe) {
-  const char* only = getenv("PROBE");
-  for (const char* e : {"caption of targetWindow", "parent of targetWindow", "name of this book", "name of book 1", "caption of mainWindow", "caption of viewer 1", "parent of viewer 1", "name of parent of self", "name of this page"}) {
-    if (only && std::string(only) != e) continue;
-    printf("try %s\n", e); fflush(stdout);
-    ql::script::runtimeContext()->err.wClass = 0;
-    char buf[256];
-    ql::libeval::evaluateIn(main()->hwndFrame, e, 9, buf, sizeof buf, 1);
-    auto& er = ql::script::runtimeContext()->err;
-    printf("probe %s: class %d code %d\n", e, er.wClass, er.wCode);
-  }
-}
-}

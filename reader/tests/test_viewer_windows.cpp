@@ -3,6 +3,8 @@
 // page, input in it reaches that page's objects, scripts open, close, show
 // and hide viewers and read and set their window properties, closing frees
 // the record, and the styles, placement and small-caption frame rules.
+#include "reader/libtext.h"
+#include "script/evaluate.h"
 #include "reader/tests/reader_fixture.h"
 
 #include <utility>
@@ -338,7 +340,7 @@ TEST_F(ViewerWindowTest, ScriptsReadAndSetViewerPropertiesThroughTheirWords) {
   ASSERT_TRUE(start(book({palette(false)}, script)));
   pump();
   clickMain(10, 10);
-  EXPECT_EQ(countLog("messagebox"), 0) << (readertest::g_log.empty() ? "" : readertest::g_log.back());
+  EXPECT_EQ(countLog("messagebox"), 0) << [] { std::string all; for (auto& l : readertest::g_log) all += l + "\n"; return all; }();
   VIEWERREC* v = viewerNamed("Palette");
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
@@ -348,6 +350,49 @@ TEST_F(ViewerWindowTest, ScriptsReadAndSetViewerPropertiesThroughTheirWords) {
   char text[64] = {};
   GetWindowText(v->hwndFrame, text, sizeof text);
   EXPECT_STREQ(text, "Quillon - Vu");
+}
+
+// show … at, show … as notactive and activate place, show and activate a
+// viewer's window; show … at also places a graphic object.
+TEST_F(ViewerWindowTest, ShowAtShowAsAndActivatePlaceAndActivateWindows) {
+  ASSERT_TRUE(start(book({palette(false)})));
+  pump();
+  auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; };
+  ASSERT_TRUE(run("show viewer \"Palette\" at \"4320,2880\"")) << [] { std::string all; for (auto& l : readertest::g_log) all += l + "\n"; return all; }();
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  RECT w;
+  GetWindowRect(v->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(4320));
+  EXPECT_EQ(w.top, FMPYTTOCYT(2880));
+  // Hidden, then shown again elsewhere without taking the activation.
+  ASSERT_TRUE(run("hide viewer \"Palette\""));
+  SetActiveWindow(main()->hwndFrame);
+  ASSERT_TRUE(run("show viewer \"Palette\" as notactive at \"1440,720\""));
+  pump();
+  EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
+  GetWindowRect(v->hwndFrame, &w);
+  EXPECT_EQ(w.left, FMPXTTOCXT(1440));
+  EXPECT_EQ(GetActiveWindow(), main()->hwndFrame);
+  // Activated: its window is the active one and scripts act on it.
+  ASSERT_TRUE(run("activate viewer \"Palette\""));
+  pump();
+  EXPECT_EQ(GetActiveWindow(), v->hwndFrame);
+  EXPECT_EQ(ql::reader::shell().lpCurViewer, v);
+  // A graphic object is placed (page units) and shown.
+  VIEWERSETCURRENT(main());
+  ASSERT_TRUE(run("show objectfrompoint(\"5,5\") at \"2880,1440\""));
+  EXPECT_EQ(ql::reader::evaluateText("position of objectfrompoint(\"" + std::to_string(FMPXTTOCXT(2880) + 5) + "," +
+                                         std::to_string(FMPYTTOCYT(1440) + 5) + "\")",
+                                     64)
+                .value_or("(error)"),
+            "2880,1440");
+  EXPECT_EQ(countLog("messagebox"), 0) << [] { std::string all; for (auto& l : readertest::g_log) all += l + "\n"; return all; }();
+  // What is no open viewer is refused, with its box.
+  EXPECT_FALSE(run("activate 12"));
+  PLERRRESET();
 }
 
 TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {

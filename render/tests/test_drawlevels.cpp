@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/hostfile.h"
 #include "platform/surface.h"
 #include "platform/tests/pdf_reader.h"
 #include "platform/user.h"
@@ -539,10 +540,7 @@ TEST_F(DrawTest, TheCoverTestUsesTheTextRectangleLessItsLastPixel) {
 }
 
 std::string readAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return ql::host::readText(path).value_or(std::string());
 }
 
 // A page printed to the virtual printer draws the same objects, at the

@@ -1,5 +1,6 @@
 // A private home and drive map for tests whose scripts touch files: C: is a
-// fresh folder holding "hello.txt" ("one\r\ntwo\r\n"), with a link
+// fresh folder holding "hello.txt" ("one\r\ntwo\r\n") and "beep.wav" (16
+// samples of 8-bit mono silence at 8,000 a second), with a link
 // "C:\OUT" to a folder beside it ("secret.txt") that scripts must never
 // reach. start() after the fixture's own set-up (which may move HOME),
 // stop() before its tear-down.
@@ -39,6 +40,9 @@ class PrivateDrives {
     fs::create_directories(root_ + "/outside");
     write(root_ + "/cfg/quillon/QUILLON.INI", "[Drives]\nC=" + c() + "\n");
     write(c() + "/hello.txt", "one\r\ntwo\r\n");
+    // RIFF, WAVE, a 16-byte PCM format chunk (1 channel, 8000 a second, 8 bits), 16 samples.
+    write(c() + "/beep.wav", std::string("RIFF\x34\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0"
+                                         "\x01\0\x08\0data\x10\0\0\0", 44) + std::string(16, '\x80'));
     write(root_ + "/outside/secret.txt", "secret");
     std::error_code ec;
     fs::create_directory_symlink(root_ + "/outside", c() + "/out", ec);

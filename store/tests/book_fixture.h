@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 #include "store/booklist.h"
@@ -126,8 +127,7 @@ class BookTest : public testing::Test {
     ASSERT_NE(OBJNEWSEG(&st, rec(entryOf(client)).hObjFile, 5, 20), 0u) << int(st);
   }
   static std::vector<uint8_t> readAll(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ql::host::readBytes(p).value_or(std::vector<uint8_t>{});
   }
   static void writeAll(const std::string& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

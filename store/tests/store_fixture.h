@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "platform/dospath.h"
 #include "store/objfile.h"
 
@@ -33,8 +34,7 @@ class StoreTest : public testing::Test {
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   static std::vector<uint8_t> readAll(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ql::host::readBytes(p).value_or(std::vector<uint8_t>{});
   }
   static void writeAll(const std::string& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -45,7 +45,7 @@ TEST(ScriptBlock, DamagedBlocksFindNothing) {
   EXPECT_FALSE(damaged([](std::vector<BYTE>& b) { ql::store16(b.data() + 16, 500); })) << "count past the end";
   EXPECT_FALSE(damaged([](std::vector<BYTE>& b) { ql::store16(b.data() + 6, 0xFFF0); })) << "index past the end";
   EXPECT_FALSE(damaged([](std::vector<BYTE>& b) { ql::store16(b.data() + 20, 0x7000); })) << "handler past the end";
-  EXPECT_FALSE(damaged([](std::vector<BYTE>& b) { b.pop_back(); })) << "name without its zero";
+  EXPECT_FALSE(damaged([](std::vector<BYTE>& b) { b.resize(b.size() - 1); })) << "name without its zero";
   EXPECT_FALSE(damaged([](std::vector<BYTE>& b) { b.resize(12); })) << "shorter than the header";
   EXPECT_FALSE(CDBFINDHANDLER(nullptr, 0, &r));
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "command.h"
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
@@ -30,12 +31,12 @@ HINSTANCE openModule(const QlArgs& args, size_t& at) {
     if (at + 1 >= args.size()) return 0;
     const std::string& file = args[at + 1];
     at += 2;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::optional<std::vector<BYTE>> read = ql::host::readBytes(file);
+    if (!read) {
       std::fprintf(stderr, "qltool: cannot read %s\n", file.c_str());
       return 0;
     }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<BYTE>& bytes = *read;
     HINSTANCE h = PlatformRegisterModule("QLTOOL_IMAGE", bytes.data(), static_cast<DWORD>(bytes.size()));
     if (!h) std::fprintf(stderr, "qltool: %s is not a valid resource image\n", file.c_str());
     return h;

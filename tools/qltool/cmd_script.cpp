@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "command.h"
 #include "platform/kernel.h"
 #include "store/booklist.h"
@@ -36,9 +37,9 @@ struct Open {
 };
 
 bool readFile(const std::string& path, std::vector<BYTE>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::optional<std::vector<BYTE>> bytes = ql::host::readBytes(path);
+  if (!bytes) return false;
+  *out = std::move(*bytes);
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/hostfile.h"
 #include "dialog_runner.h"
 
 #include <cstdio>
@@ -98,11 +99,9 @@ bool loadTemplate(const DialogRun& run, std::vector<uint8_t>& tmpl) {
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  std::optional<std::string> text = ql::host::readText(path);
+  if (!text) return false;
+  out = std::move(*text);
   return true;
 }
 

@@ -61,3 +61,16 @@ end
 --> tryOpen("q:\x.txt") => error 4/8402 at 38: Ce chemin est en dehors des lecteurs accessibles aux scripts: q:\x.txt.
 --> readClosed() => error 4/8401 at 45: Ce fichier n'est pas ouvert: c:\hello.txt.
 --> writeUnopened() => error 4/8401 at 49: Ce fichier n'est pas ouvert: c:\hello.txt.
+-- save as writes a copy of this book into the drive map; an existing file only with leave to replace it.
+to get savedAs path, overwrite
+  save as path, overwrite
+  openfile path
+  readfile path for 4
+  put it into head
+  closefile path
+  return charcount(head)
+end
+--> savedAs("c:\copy.qln", false) => 4
+--> savedAs("c:\copy.qln", true) => 4
+--> savedAs("c:\copy.qln", false) => error 2/43 at 66: Ce fichier existe déjà. Voulez-vous l'écraser?
+--> savedAs("/tmp/copy.qln", true) => error 4/8402 at 66: Ce chemin est en dehors des lecteurs accessibles aux scripts: /tmp/copy.qln.

@@ -41,3 +41,30 @@ end
 --> arrays() => 9,100,x,7,
 --> shape() => 3,4
 --> outside() => error 2/8272 at 29: Tentative d'accès à un élément en dehors des limites de la matrice.
+-- fill puts the items of a list into an array's elements: row by row, or in the order of dimensions given.
+to get filled
+  local g[2][3], c[2][3], a[4], dynamic d[]
+  fill g with "1,2,3,4,5,6"
+  fill c with "1,2,3,4,5,6" in [2] [1] order
+  fill a with "x,y"
+  fill d with "p,q,r"
+  return g[1][3] & g[2][1] & ";" & c[1][2] & c[2][1] & c[2][3] & ";" & a[2] & "," & a[3] & ";" & d[3]
+end
+to get filledBadly how
+  local g[2][3]
+  put "abc" into s
+  if how = 1 then
+    fill g with "1" in [3] order
+  end if
+  if how = 2 then
+    fill g with "1" in [1] [1] order
+  end if
+  if how = 3 then
+    fill s with "1"
+  end if
+  return "filled"
+end
+--> filled() => 34;326;y,;r
+--> filledBadly(1) => error 2/56 at 57: Ce nombre est en dehors des limites acceptées pour cette commande.
+--> filledBadly(2) => error 2/56 at 60: Ce nombre est en dehors des limites acceptées pour cette commande.
+--> filledBadly(3) => error 3/8267 at 63: Ce n'est pas une matrice: abc.

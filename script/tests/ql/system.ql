@@ -11,7 +11,7 @@ end
 --> flushMessageQueue() => 0
 --> isObject(12) & "," & isObject("page") => false,false
 --> istype(33, "12") & "," & istype(33, "abc") & "," & istype(33, 1.5) => true,false,true
---> playsound("c:\hello.txt", false) & "," & playsound("c:\nosuch.wav", false) => true,false
+--> playsound("c:\beep.wav", true) & "," & playsound("c:\hello.txt", false) & "," & playsound("c:\nosuch.wav", false) => true,false,false
 --> playsound("/etc/passwd", false) => error 4/8402 at 15: Ce chemin est en dehors des lecteurs accessibles aux scripts: /etc/passwd.
 --> itemcount(DLLfunctions("")) => 0
 --> pointerbyte(0, "0,0") => error 4/8405 at 17: Cette adresse n'est pas dans un bloc connu de Quillon: 0000:0000.
@@ -63,3 +63,33 @@ to get profile
   return r
 end
 --> profile() => 1,bleu,,0
+-- Functions that need the reader's windows and menus name themselves when there is none.
+--> menustate("Open") => error 4/8017 at 67: Ce terme Quilltalk n'est pas valide: menustate.
+--> setmenuitemname("Open" in menu "file", "Lire") => error 4/8017 at 68: Ce terme Quilltalk n'est pas valide: setmenuitemname.
+--> objectfrompoint("10,10") => error 4/8017 at 69: Ce terme Quilltalk n'est pas valide: objectfrompoint.
+--> windowRefFromHandle(1) => error 4/8017 at 70: Ce terme Quilltalk n'est pas valide: windowRefFromHandle.
+-- A sort without keys needs record fields on the background of the first page.
+to get sortedDefault
+  sort
+  return "sorted"
+end
+--> sortedDefault() => error 2/8159 at 73: Aucun champ d'enregistrement à trier n'a été trouvé.
+-- restore system: the system properties as at start-up, then SystemRestored, which may set them again.
+to get restored
+  set syshotwordsshown to true
+  set systabspacing to 7
+  set sysindents to "10,20,30"
+  put systabspacing & "," & syshotwordsshown & "," & sysindents into before
+  restore system
+  return before & ";" & systabspacing & "," & syshotwordsshown & "," & sysindents & "," & sysdrawdirect
+end
+to handle SystemRestored
+  set sysdrawdirect to true
+end
+--> restored() => 7,true,10,20,30;0,false,0,0,0,true
+-- Objects are made at the author level, not by scripts of this reader.
+to get madeButton
+  new button
+  return "made"
+end
+--> madeButton() => error 2/8021 at 92: Le script contient une commande ne pouvant être exécutée qu'au niveau Auteur.

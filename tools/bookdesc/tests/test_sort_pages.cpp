@@ -16,6 +16,10 @@
 #include "script/shell_hooks.h"
 #include "script/tests/runtime_fixture.h"
 #include "store/layer.h"
+#include "store/layerlist.h"
+#include "store/members.h"
+#include "text/field.h"
+#include "text/fieldclass.h"
 #include "values/objref.h"
 
 namespace {
@@ -110,7 +114,41 @@ class SortPages : public DescTest {
     return text;
   }
 
+  // The text of record field `name` of page n (from 1) of the book, set
+  // first when `set` is given: the text the page holds for its background's
+  // field, through the text engine with that page's texts.
+  std::string recordText(DWORD bookRef, WORD n, const char* name, const std::string* set = nullptr) {
+    CDBSTATUS st = 0;
+    DWORD page = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, n - 1);
+    EXPECT_NE(page, CDBREF_NULL) << "page " << n;
+    CDBLOADLAYER(&st, LOWORD(page), 1);
+    DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
+    CDBLOADLAYER(&st, LOWORD(bkgnd), 1);
+    BYTE* layer = ql::store::layerOf(LOWORD(bkgnd))->lpObject;
+    WORD offset = static_cast<WORD>(
+        CDBSENDVALUE(&st, bkgnd, CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name)));
+    std::string out;
+    if (offset && layer) {
+      BYTE* field = ql::store::segmentBase(layer) + offset;
+      ql::text::setRecordFieldPage(ql::store::layerOf(LOWORD(page))->lpObject);
+      if (set) {
+        EXPECT_TRUE(FLDSETTEXTOF(&st, field, set->data(), static_cast<WORD>(set->size()))) << int(st);
+      }
+      char buf[256] = {};
+      FLDGETPROP(&st, field, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+      out = buf;
+      ql::text::setRecordFieldPage(nullptr);
+    } else {
+      ADD_FAILURE() << "no record field " << name;
+    }
+    CDBDEREFVALUE(bkgnd);
+    CDBDEREFVALUE(page);
+    CDBPURGELAYERS();
+    return out;
+  }
+
   void openBook(const std::vector<std::string>& k);
+  void openJson(const std::string& json);
   void closeBook();
 
   HEAP* heap = nullptr;
@@ -129,6 +167,10 @@ void SortPages::openBook(const std::vector<std::string>& k) {
             R"("bounds": "720,720,6480,2160", "text": ")" + k[i] + R"(" } ] })";
   }
   json += "]}";
+  openJson(json);
+}
+
+void SortPages::openJson(const std::string& json) {
   std::string error;
   ASSERT_TRUE(build(json, "sort.qln", &error)) << error;
   CDBSTATUS st = 0;
@@ -237,14 +279,94 @@ TEST_F(SortPages, KeysCompareByTypeAndEmptyKeysSortLast) {
   // A record that is gone, or never was, does nothing.
   EXPECT_EQ(sorting::sort(12345), 0u);
   EXPECT_TRUE(sorting::order(12345).empty());
-  // The default key (the background's record fields) is not sorted by here.
-  EXPECT_EQ(sorting::begin(&ctx, 1, 1, 0), 0u);
+}
+
+// Without keys the pages sort by the record fields of their background, in
+// the fields' order: the first decides, the next between equal ones. Pages
+// of another background have no such key and come last.
+TEST_F(SortPages, WithoutKeysThePagesFollowTheirRecordFields) {
+  std::string json = R"({"backgrounds": [)"
+                     R"({"name": "Cards", "objects": [)"
+                     R"({"type": "RecordField", "name": "last", "bounds": "720,720,6480,1440"},)"
+                     R"({"type": "RecordField", "name": "first", "bounds": "720,1440,6480,2160"}]},)"
+                     R"({"name": "Plain"}], "pages": [)";
+  // Last and first names of each page, in a scrambled order; page 5 stands
+  // on the other background.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Martin", "Zoe"}, {"dupont", "Anne"}, {"Martin", "Albert"}, {"Bernard", "Luc"}, {"", ""},
+      {"Dupont", "Claire"}, {"Abel", "Marc"}, {"Martinez", "Eve"},
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) json += ",";
+    json += R"({"name": "p)" + std::to_string(i) + R"(", "background": ")" + (i == 4 ? "Plain" : "Cards") + R"("})";
+  }
+  json += "]}";
+  openJson(json);
+  if (HasFatalFailure()) return;
+  for (WORD n = 1; n <= names.size(); ++n) {
+    if (n == 5) continue;
+    EXPECT_EQ(recordText(book, n, "last", &names[n - 1].first), names[n - 1].first);
+    EXPECT_EQ(recordText(book, n, "first", &names[n - 1].second), names[n - 1].second);
+  }
+  ASSERT_EQ(recordText(book, 3, "first"), "Albert");  // each page keeps its own texts
+  ASSERT_EQ(recordText(book, 1, "first"), "Zoe");
+
+  ql::script::runText(&ctx, "sort", false);
+  EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
+  // By last name ignoring case, then first name; the page of the other background last.
+  const char* want[] = {"p6", "p3", "p1", "p5", "p2", "p0", "p7", "p4"};
+  for (WORD n = 1; n <= names.size(); ++n) EXPECT_EQ(onPage(book, n, "name of this page"), want[n - 1]) << "page " << n;
+  // The keys moved with their pages.
+  EXPECT_EQ(recordText(book, 1, "last"), "Abel");
+  EXPECT_EQ(recordText(book, 4, "first"), "Claire");
+  // A range starting on a background without record fields (the last page
+  // now) has no default key.
+  EXPECT_EQ(sorting::begin(&ctx, 1, 8, 0), 0u);
   EXPECT_EQ(ctx.err.wCode, sorting::ERR_NORECORDFIELD);
+  ctx.err = {};
+  closeBook();
 }
 
 }  // namespace
 
 namespace {
+
+// new page and new background make a page after this page: on its
+// background, or on a new one; the page or background made is `it`.
+TEST_F(SortPages, NewPageAndNewBackgroundFollowThisPage) {
+  openBook({"a", "b", "c"});
+  if (HasFatalFailure()) return;
+  CDBSTATUS st = 0;
+  DWORD second = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 1);
+  ql::script::setRuntimeVariable(7, second);
+  ql::script::runText(&ctx, "new page", false);
+  EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
+  ql::script::runText(&ctx, "new background", false);
+  EXPECT_EQ(ctx.err.wClass, 0) << ctx.err.wCode;
+  ql::script::setRuntimeVariable(7, VALUE_EMPTY);
+  CDBDEREFVALUE(second);
+  auto count = [&](WORD prop) { return CDBGETVALUE(&st, book, prop, 0, 0); };
+  EXPECT_EQ(count(0x401E), 5u);  // pages
+  EXPECT_EQ(count(0x4001), 2u);  // backgrounds
+  // Each came right after this page (b): a, b, the page on the new
+  // background, the new page of b's background, c.
+  EXPECT_EQ(onPage(book, 1, "field \"key\""), "a");
+  EXPECT_EQ(onPage(book, 2, "field \"key\""), "b");
+  EXPECT_EQ(onPage(book, 5, "field \"key\""), "c");
+  EXPECT_EQ(onPage(book, 3, "backgroundcount of this book"), "2");
+  auto bkgndOf = [&](WORD n) {  // page n's background: its layer record, one per background
+    DWORD p = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, n - 1);
+    DWORD b = CDBCREATEBKGNDREF(&st, p);
+    const WORD record = LOWORD(b);
+    CDBDEREFVALUE(b);
+    CDBDEREFVALUE(p);
+    return record;
+  };
+  EXPECT_NE(bkgndOf(3), bkgndOf(2));
+  EXPECT_EQ(bkgndOf(4), bkgndOf(2));
+  EXPECT_EQ(bkgndOf(5), bkgndOf(2));
+  closeBook();
+}
 
 std::vector<WORD>* g_shown = nullptr;
 
