@@ -23,6 +23,9 @@
 #include "store/pagelist.h"
 #include "store/rebuild.h"
 #include "store/tests/store_fixture.h"
+#include "text/field.h"
+#include "text/layout.h"
+#include "text/lines.h"
 #include "values/objref.h"
 
 namespace {
@@ -283,6 +286,43 @@ TEST_F(RebuildTest, ASaveKeepsThePageWhoseObjectsAnUndoLogHolds) {
   ql::render::resetUndoForTesting();
   CDBVIEWNONE(&st, c);
   ql::render::resetDisplayForTesting();
+}
+
+// The text engine keeps the focused field and the owners of line tables by
+// address: after a save moved the field, both name it at its new place.
+TEST_F(RebuildTest, TheTextEngineFollowsAFieldThatASaveMoved) {
+  CDBHANDLE c = newBook("text.qln");
+  BYTE* page = lockPage(c);
+  std::vector<OBJID> gone;
+  for (int i = 0; i < 60; ++i)
+    gone.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + make(page, 8, SHORT(i), "gone")).id());
+  CDBSTATUS st = 0;
+  RECT r{100, 100, 2000, 1000};
+  const WORD field = GRAPHICCREATE(&st, page, 10, &r);
+  ASSERT_NE(field, 0) << int(st);
+  BYTE* rec = ql::store::segmentBase(page) + field;
+  const OBJID id = GraphicObjectView::of(rec).id();
+  for (OBJID g : gone) ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, g))) << int(st);
+  ASSERT_TRUE(FLDSELECT(&st, rec, TRUE)) << int(st);
+  ASSERT_TRUE(FLDREPLACETEXT(0, ql::text::current().wTextLength, "hello world", 11));
+  ASSERT_TRUE(ql::text::layoutToEnd());
+  FLDRELEASE();
+  const HGLOBAL lines = ql::load16(rec + ql::text::fld::kLines);
+  ASSERT_NE(lines, 0);
+  ASSERT_TRUE(ql::text::lineTableOf(lines, rec));
+  ql::text::setFocusField(rec);
+  OBJUNLOCK(&st, page);  // the page's drawing resources (the line table) stay, as while it is shown
+  ASSERT_TRUE(save(c));
+  page = lockPage(c);
+  const WORD now = memberOf(page, id);
+  ASSERT_NE(now, 0);
+  EXPECT_NE(now, field) << "the field moved to the front";
+  BYTE* moved = ql::store::segmentBase(page) + now;
+  EXPECT_EQ(ql::text::focusField(), moved);
+  EXPECT_EQ(ql::load16(moved + ql::text::fld::kLines), lines);
+  EXPECT_TRUE(ql::text::lineTableOf(lines, moved)) << "its line table is still its own";
+  ql::text::setFocusField(nullptr);
+  unlockPage(page);
 }
 
 }  // namespace
