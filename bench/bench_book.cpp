@@ -43,6 +43,19 @@ HOBJFILE makeBook(int segments, WORD size) {
   return f;
 }
 
+// Seconds to write `bytes` to a new file beside `target`, fsync it and
+// rename it over `target`: the least a safe save does.
+double writeFsyncRename(const std::vector<char>& bytes, const std::string& target, benchmark::State& state) {
+  auto t0 = std::chrono::steady_clock::now();
+  const std::string fresh = target + "~";
+  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
+  fsync(fd);
+  close(fd);
+  if (std::rename(fresh.c_str(), target.c_str()) != 0) state.SkipWithError("rename");
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_SaveBook(benchmark::State& state) {
   HOBJFILE f = makeBook(1000, 20000);
   const std::string out = dir() + "/save.qln", plain = dir() + "/plain.bin";
@@ -54,15 +67,8 @@ void BM_SaveBook(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     if (!OBJFILECOPY(&st, f, out.c_str(), TRUE, OBJKIND_BOOK)) state.SkipWithError("save failed");
     auto t1 = std::chrono::steady_clock::now();
-    const std::string fresh = plain + "~";
-    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
-    fsync(fd);
-    close(fd);
-    if (std::rename(fresh.c_str(), plain.c_str()) != 0) state.SkipWithError("rename");
-    auto t2 = std::chrono::steady_clock::now();
     saveSecs += std::chrono::duration<double>(t1 - t0).count();
-    writeSecs += std::chrono::duration<double>(t2 - t1).count();
+    writeSecs += writeFsyncRename(bytes, plain, state);
   }
   state.counters["ratio_to_write_fsync_rename"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
   OBJFILECLOSE(&st, f, TRUE);
@@ -95,15 +101,8 @@ void BM_FlushBook(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     if (!OBJFILEFLUSH(&st, f)) state.SkipWithError("flush failed");
     auto t1 = std::chrono::steady_clock::now();
-    const std::string fresh = plain + "~";
-    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
-    fsync(fd);
-    close(fd);
-    if (std::rename(fresh.c_str(), plain.c_str()) != 0) state.SkipWithError("rename");
-    auto t2 = std::chrono::steady_clock::now();
     saveSecs += std::chrono::duration<double>(t1 - t0).count();
-    writeSecs += std::chrono::duration<double>(t2 - t1).count();
+    writeSecs += writeFsyncRename(bytes, plain, state);
   }
   state.counters["ratio_to_write_fsync_rename"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
   OBJFILECLOSE(&st, f, TRUE);

@@ -102,6 +102,20 @@ class RebuildTest : public StoreTest {
     CDBSTATUS st = 0;
     return static_cast<WORD>(OBJMSGNEAR(&st, page, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(id)));
   }
+  // Objects made to be deleted again (after others are made behind them).
+  static std::vector<OBJID> makeDoomed(BYTE* page, int n) {
+    std::vector<OBJID> ids;
+    for (int i = 0; i < n; ++i)
+      ids.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + make(page, 8, SHORT(i), "gone")).id());
+    return ids;
+  }
+  static bool deleteAll(BYTE* page, const std::vector<OBJID>& ids) {
+    for (OBJID id : ids) {
+      CDBSTATUS st = 0;
+      if (!GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, id))) return false;
+    }
+    return true;
+  }
   static std::vector<WORD> order(BYTE* page) {
     BYTE* list = ql::store::layerListOf(page);
     BYTE* base = ql::store::segmentBase(page);
@@ -202,17 +216,10 @@ TEST_F(RebuildTest, ABookOfTenThousandDeletedObjectsShrinksBackToItsSurvivorsAnd
 TEST_F(RebuildTest, ReferencesAndSelectionsFollowTheObjectsTheyName) {
   CDBHANDLE c = newBook("refs.qln");
   BYTE* page = lockPage(c);
-  std::vector<OBJID> gone;
-  for (int i = 0; i < 60; ++i) {
-    const WORD off = make(page, 8, SHORT(i), "gone");
-    gone.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + off).id());
-  }
+  const std::vector<OBJID> gone = makeDoomed(page, 60);
   const WORD kept = make(page, 12, 7, "kept");
   const OBJID keptId = GraphicObjectView::of(ql::store::segmentBase(page) + kept).id();
-  for (OBJID id : gone) {
-    CDBSTATUS st = 0;
-    ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, id))) << int(st);
-  }
+  ASSERT_TRUE(deleteAll(page, gone));
   unlockPage(page);
   CDBSTATUS st = 0;
   ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0)) << int(st);
@@ -261,15 +268,10 @@ TEST_F(RebuildTest, ASaveKeepsThePageWhoseObjectsAnUndoLogHolds) {
   IMINSTALLDISPLAY();
   CDBHANDLE c = newBook("undo.qln");
   BYTE* page = lockPage(c);
-  std::vector<OBJID> gone;
-  for (int i = 0; i < 60; ++i)
-    gone.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + make(page, 8, SHORT(i), "gone")).id());
+  const std::vector<OBJID> gone = makeDoomed(page, 60);
   const WORD cut = make(page, 12, 7, "cut");
   const OBJID cutId = GraphicObjectView::of(ql::store::segmentBase(page) + cut).id();
-  for (OBJID id : gone) {
-    CDBSTATUS st = 0;
-    ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, id))) << int(st);
-  }
+  ASSERT_TRUE(deleteAll(page, gone));
   unlockPage(page);
   CDBSTATUS st = 0;
   ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0)) << int(st);
@@ -293,16 +295,14 @@ TEST_F(RebuildTest, ASaveKeepsThePageWhoseObjectsAnUndoLogHolds) {
 TEST_F(RebuildTest, TheTextEngineFollowsAFieldThatASaveMoved) {
   CDBHANDLE c = newBook("text.qln");
   BYTE* page = lockPage(c);
-  std::vector<OBJID> gone;
-  for (int i = 0; i < 60; ++i)
-    gone.push_back(GraphicObjectView::of(ql::store::segmentBase(page) + make(page, 8, SHORT(i), "gone")).id());
+  const std::vector<OBJID> gone = makeDoomed(page, 60);
   CDBSTATUS st = 0;
   RECT r{100, 100, 2000, 1000};
   const WORD field = GRAPHICCREATE(&st, page, 10, &r);
   ASSERT_NE(field, 0) << int(st);
   BYTE* rec = ql::store::segmentBase(page) + field;
   const OBJID id = GraphicObjectView::of(rec).id();
-  for (OBJID g : gone) ASSERT_TRUE(GRAPHICDELETE(&st, ql::store::segmentBase(page) + memberOf(page, g))) << int(st);
+  ASSERT_TRUE(deleteAll(page, gone));
   ASSERT_TRUE(FLDSELECT(&st, rec, TRUE)) << int(st);
   ASSERT_TRUE(FLDREPLACETEXT(0, ql::text::current().wTextLength, "hello world", 11));
   ASSERT_TRUE(ql::text::layoutToEnd());
