@@ -132,8 +132,7 @@ Table* currentTableForTests() {
 // ---- Files ------------------------------------------------------------------
 
 long readSome(HFILE f, long offset, void* buffer, long size) {
-  if (_llseek(f, offset, 0) != offset) return -1;
-  LONG n = _hread(f, buffer, size);
+  LONG n = PlatformReadAt(f, offset, buffer, size);
   return n < 0 ? -1 : n;
 }
 
@@ -146,12 +145,7 @@ void writeAt(HFILE f, long offset, const void* buffer, long size) {
   if (size && _hwrite(f, buffer, size) != size) failInternal(kFailWrite);
 }
 
-long fileSize(HFILE f) {
-  LONG here = _llseek(f, 0, 1);
-  LONG end = _llseek(f, 0, 2);
-  if (here >= 0) _llseek(f, here, 0);
-  return end;
-}
+long fileSize(HFILE f) { return PlatformFileSize(f); }
 
 void setFileSize(HFILE f, long size) {
   if (_llseek(f, size, 0) != size || _lwrite(f, "", 0) != 0) failInternal(kFailWrite);

@@ -422,6 +422,57 @@ LONG _hread(HFILE f, void* buf, LONG bytes) {
   return static_cast<LONG>(done);
 }
 
+LONG PlatformFileSize(HFILE f) {
+  FileEntry* e = entry(f);
+  if (!e) {
+    setLastError(kInvalidHandle);
+    return HFILE_ERROR;
+  }
+  if (e->fd < 0) return static_cast<LONG>(std::min<uint64_t>(e->bytes.size(), 0x7FFFFFFF));
+  struct stat st{};
+  if (::fstat(e->fd, &st) != 0) {
+    setLastError(fromErrno(errno));
+    return HFILE_ERROR;
+  }
+  if (st.st_size > 0x7FFFFFFF) {
+    setLastError(kInvalidParameter);
+    return HFILE_ERROR;
+  }
+  return static_cast<LONG>(st.st_size);
+}
+
+LONG PlatformReadAt(HFILE f, LONG offset, void* buf, LONG bytes) {
+  FileEntry* e = entry(f);
+  if (!e) {
+    setLastError(kInvalidHandle);
+    return HFILE_ERROR;
+  }
+  if (!e->canRead || offset < 0 || bytes < 0 || (!buf && bytes > 0)) {
+    setLastError(!e->canRead ? kAccessDenied : kInvalidParameter);
+    return HFILE_ERROR;
+  }
+  if (e->fd < 0) {
+    const uint64_t at = static_cast<uint64_t>(offset);
+    uint64_t avail = at < e->bytes.size() ? e->bytes.size() - at : 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(avail, static_cast<uint64_t>(bytes)));
+    if (n) std::memcpy(buf, e->bytes.data() + at, n);
+    return static_cast<LONG>(n);
+  }
+  size_t done = 0;
+  while (done < static_cast<size_t>(bytes)) {
+    ssize_t n = ::pread(e->fd, static_cast<char*>(buf) + done, static_cast<size_t>(bytes) - done,
+                        static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      setLastError(fromErrno(errno));
+      return HFILE_ERROR;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<LONG>(done);
+}
+
 LONG _hwrite(HFILE f, const void* buf, LONG bytes) {
   FileEntry* e = entry(f);
   if (!e) {

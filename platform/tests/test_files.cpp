@@ -268,6 +268,38 @@ TEST_F(FileTest, MemoryFilesStayInsideTheirBytes) {
   EXPECT_EQ(_lclose(h), 0);
 }
 
+// Reads at an offset and the size leave the position alone, on host and
+// memory files alike; a handle that cannot read or is no handle refuses.
+TEST_F(FileTest, ReadsAtAnOffsetAndTheSizeKeepThePosition) {
+  HFILE host = _lcreat("D:\\at.bin", 0);
+  ASSERT_NE(host, HFILE_ERROR);
+  ASSERT_EQ(_lwrite(host, "0123456789", 10), 10);
+  HFILE memory = openMemoryFile({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+  ASSERT_NE(memory, HFILE_ERROR);
+  for (HFILE h : {host, memory}) {
+    ASSERT_EQ(_llseek(h, 2, 0), 2);
+    char buf[8] = {};
+    EXPECT_EQ(PlatformReadAt(h, 6, buf, 8), 4) << "up to the end";
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(PlatformReadAt(h, 20, buf, 8), 0) << "past the end";
+    EXPECT_EQ(PlatformReadAt(h, -1, buf, 8), HFILE_ERROR);
+    EXPECT_EQ(PlatformFileSize(h), 10);
+    EXPECT_EQ(_llseek(h, 0, 1), 2) << "the position stays";
+    EXPECT_EQ(_lread(h, buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "234");
+  }
+  _lclose(host);
+  _lclose(memory);
+  HFILE writeOnly = _lopen("D:\\at.bin", WRITE);
+  ASSERT_NE(writeOnly, HFILE_ERROR);
+  char buf[4];
+  EXPECT_EQ(PlatformReadAt(writeOnly, 0, buf, 4), HFILE_ERROR);
+  EXPECT_EQ(PlatformGetLastDosError(), kAccessDenied);
+  _lclose(writeOnly);
+  EXPECT_EQ(PlatformReadAt(0x7777, 0, buf, 4), HFILE_ERROR);
+  EXPECT_EQ(PlatformFileSize(0x7777), HFILE_ERROR);
+}
+
 TEST_F(FileTest, FullTableGivesTooManyOpenFiles) {
   std::vector<HFILE> open;
   std::set<HFILE> seen;

@@ -131,6 +131,12 @@ UINT _lwrite(HFILE f, const void* buf, UINT bytes); // (UINT)-1 on error
 LONG _hread(HFILE f, void* buf, LONG bytes);
 LONG _hwrite(HFILE f, const void* buf, LONG bytes);
 LONG _llseek(HFILE f, LONG offset, int origin);
+// Reads up to `bytes` at `offset` without using or moving the file's
+// position (one host read for a host file); the count read, or HFILE_ERROR.
+LONG PlatformReadAt(HFILE f, LONG offset, void* buf, LONG bytes);
+// The file's size in bytes, without moving its position; HFILE_ERROR for a
+// bad handle or a file past 2 GiB.
+LONG PlatformFileSize(HFILE f);
 HFILE _lclose(HFILE f);
 int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR out);
 UINT GetDriveType(int drive);
