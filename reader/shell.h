@@ -307,6 +307,9 @@ BOOL VLCDBENDVIEW(CDBSTATUS* st, CDBHANDLE client);
 BOOL VLCDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path);
 BOOL VLCDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD width, WORD height);
 BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force);
+// Stores (quiet 0) or discards (quiet 1) the picture of the client's page or
+// background in its image store; a store the user stopped ends with status 0.
+WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quiet);
 BOOL VLCDBVIEWPAGE(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG value);
 BOOL VLCDBGETVALUE(DWORD* out, VALUE value, WORD property, OBJARG a, OBJARG b);
 BOOL VLCDBSETVALUE(VALUE value, WORD property, OBJARG a, OBJARG b);

@@ -9,6 +9,8 @@
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/layerclass.h"
+#include "store/members.h"
+#include "store/rebuild.h"
 #include "text/field.h"
 #include "text/layout.h"
 #include "text/lines.h"
@@ -205,6 +207,17 @@ void reloadBlocks() {
     c.wTextLength = load16(c.lpText + 2);
   }
 }
+
+// A save rebuilt a segment: the focused field and the owners of line tables
+// in it take their records' new places (a field left behind has neither).
+void followRebuild(const BYTE* base, const ql::store::RebuiltOffset& to) {
+  if (const auto* f = static_cast<const uint8_t*>(g_focus); f && ql::store::segmentBase(f) == base) {
+    const WORD moved = to(static_cast<WORD>(f - base));
+    g_focus = moved ? base + moved : nullptr;
+  }
+  moveLineTableOwners(base, to);
+}
+const bool g_followsRebuild = (ql::store::addSegmentRebuiltHook(followRebuild), true);
 
 void setFocusField(const void* record) { g_focus = record; }
 const void* focusField() { return g_focus; }

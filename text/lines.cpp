@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
+#include "store/members.h"
 #include "text/layout.h"
 #include "text/lines.h"
 
@@ -26,6 +27,15 @@ uint8_t* rec(WORD line) {
 
 void registerLineTable(HGLOBAL h, const void* record) { registry()[h] = record; }
 void unregisterLineTable(HGLOBAL h) { registry().erase(h); }
+void moveLineTableOwners(const uint8_t* base, const ql::store::RebuiltOffset& to) {
+  for (auto& [h, record] : registry()) {
+    const auto* r = static_cast<const uint8_t*>(record);
+    if (!r || ql::store::segmentBase(r) != base) continue;
+    const WORD moved = to(static_cast<WORD>(r - base));
+    record = moved ? base + moved : nullptr;
+  }
+}
+
 bool lineTableOf(HGLOBAL h, const void* record) {
   auto it = registry().find(h);
   return it != registry().end() && it->second == record;

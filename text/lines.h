@@ -10,6 +10,7 @@
 // line. All routines act on the current field.
 #pragma once
 
+#include "store/rebuild.h"
 #include "text/field.h"
 
 namespace ql::text {
@@ -59,6 +60,8 @@ enum : WORD {
 void registerLineTable(HGLOBAL h, const void* record);
 void unregisterLineTable(HGLOBAL h);
 bool lineTableOf(HGLOBAL h, const void* record);
+// A save rebuilt the segment at `base`: the tables of its fields follow them.
+void moveLineTableOwners(const uint8_t* base, const ql::store::RebuiltOffset& to);
 // A locked table's consistency against the text length.
 // A one-line field that scrolls sideways (`scrolled`) may start its line past 0.
 bool lineTableSound(const uint8_t* table, DWORD blockSize, WORD textLength, bool scrolled = false);
