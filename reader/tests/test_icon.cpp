@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "filters/tests/flt_samples.h"
+#include "tools/testdata/file_samples.h"
 #include "reader/tests/reader_fixture.h"
 #include "reader/viewer_window.h"
 #include "store/resmgr.h"

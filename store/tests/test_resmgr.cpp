@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "book_fixture.h"
-#include "filters/tests/flt_samples.h"
+#include "tools/testdata/file_samples.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
