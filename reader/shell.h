@@ -28,6 +28,10 @@ struct VIEWERREC;
 struct IMDRAWREQUEST;
 
 namespace ql::reader {
+// The stored images of a page or background (a value or reference) as the
+// text VLCDBGETLISTTEXT gives (empty for none); false with an error raised.
+bool storedImagesText(DWORD value, WORD format, std::string* out);
+
 
 // Values of the script layer that the shell names.
 constexpr VALUE kNullRef = 0x04000000;
@@ -310,6 +314,11 @@ BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force);
 // Stores (quiet 0) or discards (quiet 1) the picture of the client's page or
 // background in its image store; a store the user stopped ends with status 0.
 WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quiet);
+// The stored images of a page or background as text, one line (CR LF) a
+// picture: bits per pixel, planes, pixels per inch across and down and the
+// compressed size in K, as string 5724 gives them (format 0) or 5725; the
+// empty value when it has none.
+BOOL VLCDBGETLISTTEXT(VALUE value, VALUE* out, WORD format);
 BOOL VLCDBVIEWPAGE(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG value);
 BOOL VLCDBGETVALUE(DWORD* out, VALUE value, WORD property, OBJARG a, OBJARG b);
 BOOL VLCDBSETVALUE(VALUE value, WORD property, OBJARG a, OBJARG b);

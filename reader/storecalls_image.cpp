@@ -1,7 +1,12 @@
 // The reader's wrapper of the image store: the picture of the shown page or
 // background is stored while the reader keeps its messages flowing, so that
 // the user can stop a long store; a stopped store is no failure.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "platform/user.h"
+#include "ql30utl/strmgr.h"
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
 #include "render/imagestore.h"
@@ -35,4 +40,60 @@ extern "C" WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background
     if (*st == kStatusStopped) *st = 0;
     return r;
   });
+}
+
+namespace ql::reader {
+namespace {
+
+constexpr WORD kPropStoredImages = 0x4029;
+constexpr WORD kTextListNumbers = 5724, kTextListWords = 5725;
+constexpr size_t kDescription = 36;
+// Offsets in one description.
+constexpr size_t kPpiX = 0, kPpiY = 2, kPlanes = 4, kBits = 6, kCompressed = 16;
+
+}  // namespace
+
+bool storedImagesText(DWORD value, WORD format, std::string* out) {
+  out->clear();
+  HGLOBAL block = 0;
+  DWORD count = 0;
+  if (!VLCDBGETVALUE(&count, value, kPropStoredImages, reinterpret_cast<OBJARG>(&block), 0)) return false;
+  if (!count) {
+    if (block) GlobalFree(block);
+    return true;
+  }
+  char pattern[64] = {};
+  const auto* p = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  const bool loaded = LOADRESSTR(static_cast<SHORT>(format ? kTextListWords : kTextListNumbers), pattern, sizeof pattern);
+  if (!p || !loaded) {
+    if (p) GlobalUnlock(block);
+    if (block) GlobalFree(block);
+    return false;
+  }
+  const size_t n = std::min<size_t>(count, GlobalSize(block) / kDescription);
+  for (size_t i = 0; i < n; ++i) {
+    const BYTE* d = p + i * kDescription;
+    char line[128];
+    std::snprintf(line, sizeof line, pattern, ql::load16(d + kBits), ql::load16(d + kPlanes), ql::load16(d + kPpiX),
+                  ql::load16(d + kPpiY), static_cast<unsigned>((ql::load32(d + kCompressed) + 1023) / 1024));
+    *out += line;
+    *out += "\r\n";
+  }
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return true;
+}
+
+}  // namespace ql::reader
+
+extern "C" BOOL VLCDBGETLISTTEXT(VALUE value, VALUE* out, WORD format) {
+  ql::reader::Shell& s = ql::reader::shell();
+  *out = VALUE_EMPTY;
+  std::string text;
+  if (!ql::reader::storedImagesText(value, format, &text)) return FALSE;
+  if (text.empty()) return TRUE;
+  VALUE v = VALUE_EMPTY;
+  if (!VALUENEWSTRING(&s.ctx, &v, text.data(), static_cast<UINT>(text.size()))) return FALSE;
+  *out = v;
+  return TRUE;
 }

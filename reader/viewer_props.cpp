@@ -183,7 +183,30 @@ BOOL showModal(VIEWERREC* r, WORD how) {
 
 // A window property through the property built-ins: the getter's buffer
 // forms (rectangles: four 16-bit numbers; texts: the buffer and its room).
+// `storedimages` of a page or background, in the text protocol: the text
+// into the buffer when it fits, its length with the zero as the answer
+// (status 18 when the buffer is too small).
+constexpr WORD kPropStoredImages = 0x4029, kLayerRefKind = 27;
+constexpr CDBSTATUS kStatusBufferSmall = 18;
+BOOL storedImagesGet(CDBSTATUS* st, DWORD ref, OBJARG a, OBJARG b, DWORD* result) {
+  *st = 0;
+  std::string text;
+  if (!ql::reader::storedImagesText(ref, 0, &text)) {
+    *result = 0;
+    return TRUE;  // the error is raised
+  }
+  const size_t room = static_cast<size_t>(b);
+  if (a && room > text.size()) {
+    std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
+  } else {
+    *st = kStatusBufferSmall;
+  }
+  *result = static_cast<DWORD>(text.size() + 1);
+  return TRUE;
+}
+
 BOOL hookGet(PLCONTEXT*, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b, DWORD* result) {
+  if (id == kPropStoredImages && CDBREFKIND(ref) == kLayerRefKind) return storedImagesGet(st, ref, a, b, result);
   if (!isViewerRef(ref)) return FALSE;
   const bool open = VIEWERFROMVALUE(ref) != nullptr;
   if (!among(kWindowGets, id) || (!open && id == VP_CAPTION)) return FALSE;

@@ -1,5 +1,6 @@
 // GDI binding of layers and their palettes. See render/layerbind.h.
 #include "render/layerbind.h"
+#include "render/imagestore.h"
 
 #include <algorithm>
 #include <map>
@@ -476,6 +477,8 @@ void IMINSTALLLAYERBINDING(void) {
   ql::store::setLayerServices(s);
   ql::store::LayerClassServices c = ql::store::setLayerClassServices({});
   c.unlockPattern = [](WORD handle) { UNLOCKPATTERN(0, handle); };
+  c.discardImages = [](void* layer) { IMSTOREDISCARD(layer, 0); };
+  c.imageInfo = [](CDBSTATUS* st, const void* layer, HGLOBAL* out) { return IMSTOREGETINFO(st, layer, out); };
   ql::store::setLayerClassServices(c);
 }
 

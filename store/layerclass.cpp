@@ -261,7 +261,7 @@ bool answers(WORD number, bool page, bool set) {
     case 0x401B: case 0x4023: case 0x402A: case 0x4057: case 0x4067: case 0x41C7: case 0x4207:
       return true;
     case 0x4015: case 0x401D: case 0x4033: case 0x4039: case 0x403A: case 0x4044: case 0x4048: case 0x4055:
-    case 0x4058: case 0x4068: case 0x413E:
+    case 0x4058: case 0x4068: case 0x413E: case 0x4029:
       return !set;
     case 0x400D: case 0x4175: case 0x4021: case 0x4027: case 0x402B: case 0x4176: case 0x41E2:
       return !page;
@@ -416,6 +416,22 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       return CDBGETOBJECTSCRIPT(st, fileOf(layer), layer, w, k, copy, b != 0) ? 1 : 0;
     }
     case 0x4027: return MAKELONG(ql::load16(layer + BKGND_WIDTH), ql::load16(layer + BKGND_HEIGHT));
+    case 0x4029: {
+      // The count of stored images; the block of their descriptions into *a.
+      // The text form (a buffer and its size) is the shell's to give.
+      if (b) {
+        *st = 127;
+        return 0;
+      }
+      auto* out = reinterpret_cast<HGLOBAL*>(a);
+      if (out) *out = 0;
+      if (!g_services.imageInfo) return 0;
+      HGLOBAL block = 0;
+      const WORD n = g_services.imageInfo(st, layer, &block);
+      if (out) *out = block;
+      else if (block) GlobalFree(block);
+      return n;
+    }
     case 0x402A: return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
     case 0x4033: return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
     case 0x4036: return ql::load32(layer + PAGE_BKGND);

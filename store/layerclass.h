@@ -44,6 +44,9 @@ struct LayerClassServices {
   void (*unlockPattern)(WORD handle);
   // The stored images of the layer are discarded.
   void (*discardImages)(void* layer);
+  // The number of the layer's stored images, and in *out a block of their
+  // descriptions (property 0x4029).
+  WORD (*imageInfo)(CDBSTATUS* st, const void* layer, HGLOBAL* out);
   // The views of the book that show the background take this size.
   void (*setViewSize)(void* bkgnd, WORD width, WORD height);
   // The layer moves in the book's name index; false (and a status) stops the rename.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/tests/reader_fixture.h"
+#include "reader/libtext.h"
 #include "render/imagestore.h"
 #include "store/layer.h"
 
@@ -28,6 +29,45 @@ TEST_F(ReaderTest, TheImageStoreWrapperStoresAndDiscardsTheShownPage) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(IMSTOREGETINFO(&st, page, nullptr), 0);
   EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+// The page's stored images as text: one line a picture, in either form;
+// the empty value once they are discarded, and a script reads the same
+// through `storedimages`.
+TEST_F(ReaderTest, TheStoredImagesListReadsAsOneLineAPicture) {
+  ObjectSpec o;
+  o.bounds = RECT{720, 720, 2160, 1440};
+  ASSERT_TRUE(start(makeBook("listed.qln", 1, {}, {{1, o}})));
+  pump();
+  CDBHANDLE client = main()->hClient;
+  CDBSTATUS st = 0;
+  VALUE text = 0;
+  ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 0));
+  EXPECT_EQ(text, VALUE_EMPTY) << "nothing stored yet";
+  ASSERT_EQ(VLCDBIMAGESTORE(&st, client, FALSE, FALSE), 1);
+  auto textOf = [](VALUE v) {
+    PLCONTEXT* ctx = &ql::reader::shell().ctx;
+    const char* p = VALUESTRINGPOINTER(ctx, v);
+    return p ? std::string(p, VALUESTRINGLENGTH(ctx, v)) : std::string("<none>");
+  };
+  ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 0));
+  const std::string numbers = textOf(text);
+  ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 1));
+  const std::string words = textOf(text);
+  // The headless screen: 24 bits a pixel, one plane, 96 pixels an inch.
+  EXPECT_EQ(numbers.rfind("24,1,96,96,", 0), 0u) << numbers;
+  EXPECT_EQ(numbers.substr(numbers.size() - 2), "\r\n");
+  EXPECT_EQ(words.rfind("24 bpp, 1 planes, 96x96 dpi, ", 0), 0u) << words;
+  EXPECT_EQ(ql::reader::evaluateText("storedimages of this page", 200).value_or("<fails>"), numbers);
+  ASSERT_EQ(VLCDBIMAGESTORE(&st, client, FALSE, TRUE), 0);
+  ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 0));
+  EXPECT_EQ(text, VALUE_EMPTY) << "discarded";
+  // Turning `storeimage` off lets the stored pictures go too.
+  ASSERT_EQ(VLCDBIMAGESTORE(&st, client, FALSE, FALSE), 1);
+  constexpr WORD kStoreImage = 0x402A;
+  ASSERT_TRUE(VLCDBSETVALUE(main()->vPage, kStoreImage, 0, 0));
+  ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 0));
+  EXPECT_EQ(text, VALUE_EMPTY) << "storeimage off discards";
 }
 
 }  // namespace
