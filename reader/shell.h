@@ -319,6 +319,10 @@ WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quie
 // compressed size in K, as string 5724 gives them (format 0) or 5725; the
 // empty value when it has none.
 BOOL VLCDBGETLISTTEXT(VALUE value, VALUE* out, WORD format);
+// A new object of `type` from `count` points (page units) on the current
+// store client's layer, its value in *out; FALSE with a script error (2/8043
+// a wrong count, 2/8175 too small, else 2/status).
+BOOL VLCDBNEWOBJECT(VALUE* out, WORD type, WORD count, const POINT* points, const void* args);
 BOOL VLCDBVIEWPAGE(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG value);
 BOOL VLCDBGETVALUE(DWORD* out, VALUE value, WORD property, OBJARG a, OBJARG b);
 BOOL VLCDBSETVALUE(VALUE value, WORD property, OBJARG a, OBJARG b);

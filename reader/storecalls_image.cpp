@@ -1,4 +1,4 @@
-// The reader's wrapper of the image store: the picture of the shown page or
+// The reader's wrappers of the image store and of objects made from points:
 // background is stored while the reader keeps its messages flowing, so that
 // the user can stop a long store; a stopped store is no failure.
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
 #include "render/imagestore.h"
+#include "render/newobject.h"
+#include "values/objtext.h"
 
 namespace {
 
@@ -96,4 +98,29 @@ extern "C" BOOL VLCDBGETLISTTEXT(VALUE value, VALUE* out, WORD format) {
   if (!VALUENEWSTRING(&s.ctx, &v, text.data(), static_cast<UINT>(text.size()))) return FALSE;
   *out = v;
   return TRUE;
+}
+
+// A new object from points for the reader's current store client; its value
+// in *out. Called once (a busy store is not retried): a wrong count of
+// points is 2/8043, an object too small 2/8175, another status a class 2
+// error of that number.
+extern "C" BOOL VLCDBNEWOBJECT(VALUE* out, WORD type, WORD count, const POINT* points, const void* args) {
+  ql::reader::Shell& s = ql::reader::shell();
+  *out = VALUE_EMPTY;
+  CDBSTATUS st = 0;
+  const DWORD ref = CDBNEWOBJECT(&st, static_cast<WORD>(s.hInstStore), type, count, points, args);
+  if (!st && ref != CDBREF_NULL) {
+    VALUE v = VALUE_EMPTY;
+    const bool made = VALUEFROMCDBVALUE(&s.ctx, &v, ref) != 0;
+    CDBDEREFVALUE(ref);
+    if (made) *out = v;
+    return made ? TRUE : FALSE;
+  }
+  if (ref != CDBREF_NULL) CDBDEREFVALUE(ref);
+  constexpr CDBSTATUS kWrongCount = 56, kTooSmall = 111;
+  constexpr WORD kErrVertices = 8043, kErrTooSmall = 8175;
+  const WORD code = st == kWrongCount ? kErrVertices : st == kTooSmall ? kErrTooSmall : WORD{st ? st : CDBSTATUS{66}};
+  CDBSETPLERR(&s.ctx, 2, code, 0);
+  if (!s.ctx.err.wClass) s.ctx.err.wClass = 2;
+  return FALSE;
 }

@@ -70,4 +70,32 @@ TEST_F(ReaderTest, TheStoredImagesListReadsAsOneLineAPicture) {
   EXPECT_EQ(text, VALUE_EMPTY) << "storeimage off discards";
 }
 
+// Objects from points for the current store client: made on the page, or a
+// script error for a wrong count of points or an object too small.
+TEST_F(ReaderTest, NewObjectsFromPointsAndTheirErrors) {
+  ASSERT_TRUE(start(makeBook("drawn.qln", 1)));
+  pump();
+  constexpr WORD kRect = 8;
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  VALUE made = 0;
+  const POINT corners[] = {{100, 100}, {900, 600}};
+  ASSERT_TRUE(VLCDBNEWOBJECT(&made, kRect, 2, corners, nullptr));
+  EXPECT_NE(made, VALUE_EMPTY);
+  struct Case {
+    WORD count;
+    POINT points[3];
+    WORD code;
+  };
+  const Case cases[] = {{3, {{0, 0}, {10, 10}, {20, 20}}, 8043}, {2, {{100, 300}, {900, 300}}, 8175}};
+  for (const Case& c : cases) {
+    CDBRESETPLERR(ctx);
+    VALUE v = 0;
+    EXPECT_FALSE(VLCDBNEWOBJECT(&v, kRect, c.count, c.points, nullptr)) << c.code;
+    EXPECT_EQ(ctx->err.wClass, 2) << c.code;
+    EXPECT_EQ(ctx->err.wCode, c.code);
+    EXPECT_EQ(v, VALUE_EMPTY);
+  }
+  CDBRESETPLERR(ctx);
+}
+
 }  // namespace
