@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "internal.h"
 #include "platform/dospath.h"
@@ -45,13 +47,13 @@ void put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-double keyNumber(const std::string& k) {
-  double d;
-  std::memcpy(&d, k.data(), 8);
+double keyNumber(std::string_view k) {
+  double d = 0;
+  if (k.size() >= sizeof d) std::memcpy(&d, k.data(), sizeof d);
   return d;
 }
 
-int compareKeys(const Index& x, const std::string& a, const std::string& b) {
+int compareKeys(const Index& x, std::string_view a, std::string_view b) {
   if (x.numeric) {
     double p = keyNumber(a), q = keyNumber(b);
     return p < q ? -1 : p > q ? 1 : 0;
@@ -202,6 +204,37 @@ Path descend(const Index& x, Pred atOrAfter) {
     p.push_back({page, std::move(n), lo});
     if (leaf) return p;
     page = next;
+  }
+}
+
+// The first leaf entry whose key is at or after the probe, read straight
+// from the pages' bytes as descend would find it; false when the descent
+// ends past a leaf's last entry (then the path must settle over the ends of
+// pages).
+bool firstAtOrAfter(const Index& x, std::string_view probe, uint32_t* rec, std::string* key) {
+  uint32_t page = x.root;
+  for (size_t depth = 0;; ++depth) {
+    if (depth >= kMaxDepth || page < 1 || page >= x.pages) failInternal(kFailCorrupt);
+    const uint8_t* b = pageBytes(x, page);
+    const uint32_t count = get32(b);
+    if (count > static_cast<uint32_t>(x.keysPerPage)) failInternal(kFailCorrupt);
+    const bool leaf = get32(b + 4) == 0;
+    auto keyAt = [&](uint32_t i) {
+      return std::string_view(reinterpret_cast<const char*>(b + 4 + i * x.entrySize + 8), x.keyLength);
+    };
+    uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+      const uint32_t mid = (lo + hi) / 2;
+      if (compareKeys(x, keyAt(mid), probe) >= 0) hi = mid;
+      else lo = mid + 1;
+    }
+    if (leaf) {
+      if (lo == count) return false;
+      *rec = get32(b + 4 + lo * x.entrySize + 4);
+      key->assign(keyAt(lo));
+      return true;
+    }
+    page = get32(b + 4 + lo * x.entrySize);  // the extra pointer when lo is the count
   }
 }
 
@@ -825,12 +858,17 @@ SHORT FINDDBKEY(LPCSTR value) {
       probe = value ? value : "";
       if (static_cast<int>(probe.size()) > x.keyLength) probe.resize(x.keyLength);
     }
-    Path p = descend(x, [&](const Entry& e) { return compareKeys(x, e.key, probe) >= 0; });
-    if (!settle(x, p, 1)) return 3;
-    const Entry& e = p.back().node.e[p.back().pos];
-    int result = compareKeys(x, e.key, probe) == 0 ? 1 : 2;
+    uint32_t rec = 0;
+    std::string key;
+    if (!firstAtOrAfter(x, probe, &rec, &key)) {
+      Path p = descend(x, [&](const Entry& e) { return compareKeys(x, e.key, probe) >= 0; });
+      if (!settle(x, p, 1)) return 3;
+      rec = p.back().node.e[p.back().pos].rec;
+      key = p.back().node.e[p.back().pos].key;
+    }
+    int result = compareKeys(x, key, probe) == 0 ? 1 : 2;
     long was = t.current;
-    if (!readRecord(t, e.rec)) fail(-48);
+    if (!readRecord(t, rec)) fail(-48);
     if (recordMarked(t) && !navigateToDeleted()) {
       if (was >= 1) readRecord(t, was);
       else t.current = -1;

@@ -243,8 +243,14 @@ long recordCount(Table& t) {
 }
 
 bool readRecord(Table& t, long n) {
-  if (n < 1 || n > recordCount(t)) return false;
-  readAt(t.file, recordOffset(t, n), t.image.data(), t.recordLength);
+  if (n < 1) return false;
+  // A record past the file's end, or only part of one, is no record; the
+  // one read goes in whole or not at all.
+  std::vector<uint8_t> read(t.recordLength);
+  const long got = readSome(t.file, recordOffset(t, n), read.data(), t.recordLength);
+  if (got < 0) failInternal(kFailRead);
+  if (got < t.recordLength) return false;
+  t.image = std::move(read);
   t.oldImage = t.image;
   t.current = n;
   t.changed = false;

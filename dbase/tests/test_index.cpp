@@ -114,6 +114,14 @@ TEST_F(DbTest, IndexFollowsWritesThroughSplits) {
   for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(got[i], std::to_string(keys[i])) << i;
   EXPECT_EQ(FINDDBKEY(std::to_string(keys[700]).c_str()), 1);
   EXPECT_EQ(value("K"), std::to_string(keys[700]));
+  // Every seek lands where the sorted keys say: on the key, on the next
+  // one above a missing key (across the ends of pages), or past the end.
+  for (int probe = -1; probe <= 5001; probe += 7) {
+    auto next = std::lower_bound(keys.begin(), keys.end(), probe);
+    const SHORT want = next == keys.end() ? 3 : *next == probe ? 1 : 2;
+    ASSERT_EQ(FINDDBKEY(std::to_string(probe).c_str()), want) << probe;
+    if (want != 3) ASSERT_EQ(value("K"), std::to_string(*next)) << probe;
+  }
   // Reopened, the tree reads the same.
   CLOSEALLDBFILES();
   ASSERT_EQ(OPENDBFILE(dos("BIG").c_str()), 1);
