@@ -1,12 +1,14 @@
 // bench-libs: ql30bas
 // Saving a book of 1,000 segments of 20 KB, against writing the same bytes
-// with one write; opening a large and a small book (header and tree only).
+// to a new file with one write, fsync and rename (what a safe save must do
+// at least); opening a large and a small book (header and tree only).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,6 +43,19 @@ HOBJFILE makeBook(int segments, WORD size) {
   return f;
 }
 
+// Seconds to write `bytes` to a new file beside `target`, fsync it and
+// rename it over `target`: the least a safe save does.
+double writeFsyncRename(const std::vector<char>& bytes, const std::string& target, benchmark::State& state) {
+  auto t0 = std::chrono::steady_clock::now();
+  const std::string fresh = target + "~";
+  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
+  fsync(fd);
+  close(fd);
+  if (std::rename(fresh.c_str(), target.c_str()) != 0) state.SkipWithError("rename");
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_SaveBook(benchmark::State& state) {
   HOBJFILE f = makeBook(1000, 20000);
   const std::string out = dir() + "/save.qln", plain = dir() + "/plain.bin";
@@ -52,18 +67,47 @@ void BM_SaveBook(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     if (!OBJFILECOPY(&st, f, out.c_str(), TRUE, OBJKIND_BOOK)) state.SkipWithError("save failed");
     auto t1 = std::chrono::steady_clock::now();
-    int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
-    fsync(fd);
-    close(fd);
-    auto t2 = std::chrono::steady_clock::now();
     saveSecs += std::chrono::duration<double>(t1 - t0).count();
-    writeSecs += std::chrono::duration<double>(t2 - t1).count();
+    writeSecs += writeFsyncRename(bytes, plain, state);
   }
-  state.counters["ratio_to_one_write"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
+  state.counters["ratio_to_write_fsync_rename"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
   OBJFILECLOSE(&st, f, TRUE);
 }
 BENCHMARK(BM_SaveBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving a book of 1,000 changed segments in place (a flush: the book's bytes
+// copied into a new file, the changed segments written there, renamed over
+// the book), against the same write, fsync and rename of its bytes.
+void BM_FlushBook(benchmark::State& state) {
+  const std::string book = dir() + "/flush.qln", plain = dir() + "/flushplain.bin";
+  CDBSTATUS st = 0;
+  HOBJFILE made = makeBook(1000, 20000);
+  OBJFILECOPY(&st, made, book.c_str(), TRUE, OBJKIND_BOOK);
+  OBJFILECLOSE(&st, made, TRUE);
+  HOBJFILE f = OBJFILEOPEN(&st, OBJKIND_BOOK, book.c_str());
+  if (!f) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<char> bytes(1000 * 20012, 'x');
+  double saveSecs = 0, writeSecs = 0;
+  for (auto _ : state) {
+    for (WORD seg = 1; seg <= 1000; ++seg) {
+      void* p = OBJLOCKSEG(&st, f, seg);
+      if (!p) continue;
+      OBJTOUCH(p);
+      OBJUNLOCK(&st, p);
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    if (!OBJFILEFLUSH(&st, f)) state.SkipWithError("flush failed");
+    auto t1 = std::chrono::steady_clock::now();
+    saveSecs += std::chrono::duration<double>(t1 - t0).count();
+    writeSecs += writeFsyncRename(bytes, plain, state);
+  }
+  state.counters["ratio_to_write_fsync_rename"] = writeSecs > 0 ? saveSecs / writeSecs : 0;
+  OBJFILECLOSE(&st, f, TRUE);
+}
+BENCHMARK(BM_FlushBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenBook(benchmark::State& state) {
   const int segments = static_cast<int>(state.range(0));

@@ -21,6 +21,7 @@
 #include "text/field.h"
 #include "text/layout.h"
 #include "text/lines.h"
+#include "text/scratchfield.h"
 
 namespace {
 
@@ -29,26 +30,11 @@ using namespace ql::text;
 
 struct Book {
   uint8_t* field = nullptr;
-  uint8_t* seg = nullptr;
   Book() {
     CDBSTATUS st = 0;
-    CDBINIT(&st);
-    CDBHANDLE client = CDBCREATEINSTANCE(&st, nullptr, 1, 0);
-    CDBFILENEW(&st, client, 0, 0);
-    CDBSELECTCLIENT(&st, client, 1);
-    GRAPHICREGISTERCLASSES();
-    FLDREGISTERCLASSES();
-    HOBJFILE file = ql::store::context().hBookFile;
-    OBJID page = OBJNEWSEG(&st, file, 5, 120);
-    seg = static_cast<uint8_t*>(OBJLOCK(&st, file, page));
-    WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, kTypeField));
-    field = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
-    ql::store16(field + 15, 0);
-    ql::store16(field + 17, 0);
-    ql::store16(field + 19, 7200);
-    ql::store16(field + 21, 30000);
+    WORD off = 0;
+    field = scratch::newTextField(&off, RECT{0, 0, 7200, 30000});
     field[fld::kBorderStyle] = 1;
-    ql::store16(field + fld::kTabSpacing, 720);
     // Mixed text: words of many lengths, tabs, paragraphs.
     static const char* words[] = {"a", "of", "the", "text", "field", "layout", "measures", "characters",
                                   "incrementally", "wraps", "\t", "Quillon", "x", "lines"};
@@ -129,15 +115,10 @@ namespace typing {
 
 uint8_t* newField(const std::string& text) {
   CDBSTATUS st = 0;
-  uint8_t* seg = book().seg;
-  WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, kTypeField));
-  auto* f = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
-  ql::store16(f + 15, 0);
-  ql::store16(f + 17, 0);
-  ql::store16(f + 19, 7200);
-  ql::store16(f + 21, 4000);
+  book();
+  WORD off = 0;
+  uint8_t* f = scratch::newTextField(&off, RECT{0, 0, 7200, 4000});
   f[fld::kBorderStyle] = 1;
-  ql::store16(f + fld::kTabSpacing, 720);
   FLDSELECT(&st, f, TRUE);
   FLDREPLACETEXT(0, 0, text.data(), static_cast<WORD>(text.size()));
   layoutToEnd();

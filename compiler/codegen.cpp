@@ -42,6 +42,9 @@ constexpr int kBuiltinSelectWindow = 213;
 constexpr int kBiGetRemote = 11;
 // The built-ins of `print eject` and `print all`.
 constexpr int kBiPrintEject = 218, kBiPrintAll = 219;
+constexpr int kBiImport = 24, kBiExport = 30;
+constexpr WORD kKeywordRichText = 299;   // the keyword value `richtext`
+constexpr int kPropRichText = 0x4069;    // the property of the same word
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 // The text of a graphic object: its property and the text get built-in.
 constexpr WORD kPropText = 0x402E, kPropTextWord = 0x404D;
@@ -886,6 +889,12 @@ class Gen {
       default: return 374;  // remove
     }
   }
+  // A bare `richtext` (no object): the format word of import and export.
+  bool richTextFormat(NodeId id) const {
+    if (id == kNoNode) return false;
+    const Node& n = (*tp_)[id];
+    return n.kind == NodeKind::Property && n.op == kPropRichText && n.kids.empty();
+  }
   bool menuItemCommand(const Node& n, const Parts& p, int builtin = 0) {
     const Descriptor& d = *need(builtin ? builtin : menuItemBuiltin(n.op), n.at);
     arg(p.operands[0], d.sourceArgType(0));
@@ -1432,6 +1441,16 @@ class Gen {
           return menuItemCommand(n, p, kRemoveSeparator);
         }
         if (n.op == Remove && (p.has(MenuItem) || p.has(Menu)) && first != kNoNode) return menuItemCommand(n, p);
+        if ((n.op == Import || n.op == Export) && !p.has(Resource) && richTextFormat(p.clause(As))) {
+          // `import F as richtext using P`: the format is the keyword, not
+          // the property of the same word.
+          const Descriptor& d = *need(n.op == Import ? kBiImport : kBiExport, n.at);
+          arg(first, d.sourceArgType(0));
+          pushWord(kKeywordRichText);
+          arg(p.clause(Using), d.sourceArgType(2));
+          callOp(d, 0);
+          return true;
+        }
         // The resource forms: `remove resource R` (321), `replace resource R
         // with S` (460), `export resource R as F` (449), `import T resource F
         // [as N]` (320, the type's number first). Other forms of the words

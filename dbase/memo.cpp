@@ -11,7 +11,10 @@ namespace ql::db3 {
 namespace {
 
 constexpr long kBlock = 512;
-constexpr long kMemoBuffer = 5120;
+// A memo is read up to its end byte, at most as long as the longest text a
+// script value holds (other programs write memos far longer than the 5,120
+// bytes this library writes at most).
+constexpr long kMemoReadLimit = 65473;
 constexpr long kMaxOffset = 0x7FFFFFFF;
 
 MemoSlot& slotFor(Table& t, int fieldIndex) {
@@ -74,7 +77,7 @@ std::string memoText(Table& t, int fieldIndex) {
   long block = storedBlock(t, t.fields[fieldIndex]);
   if (block <= 0) return "";
   openMemoFile(t);
-  return readMemoBlock(t.memo, block, kMemoBuffer);
+  return readMemoBlock(t.memo, block, kMemoReadLimit);
 }
 
 void setMemoText(Table& t, int fieldIndex, std::string_view text) {

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "store/objfile.h"
 
 namespace qlfuzz {
 
@@ -35,6 +38,29 @@ inline bool writeBook(const uint8_t* data, size_t size) {
   if (!f) return false;
   const bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
+}
+
+// Ends the run with the check's text when a check fails.
+#define QLFUZZ_REQUIRE(ok)                                                 \
+  do {                                                                     \
+    if (!(ok)) {                                                           \
+      std::fprintf(stderr, "check failed: %s (line %d)\n", #ok, __LINE__); \
+      std::abort();                                                        \
+    }                                                                      \
+  } while (0)
+
+// A started store and one new object file for every input; `startClasses`
+// (when given) installs the classes first.
+inline HOBJFILE storeFileOnce(void (*startClasses)() = nullptr) {
+  static HOBJFILE f = [startClasses] {
+    privateFolder();
+    CDBSTATUS st = 0;
+    WORD none = 0;
+    OBJINIT(&st, 0, &none);
+    if (startClasses) startClasses();
+    return OBJFILECREATE(&st, OBJKIND_BOOK);
+  }();
+  return f;
 }
 
 }  // namespace qlfuzz

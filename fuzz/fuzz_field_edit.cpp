@@ -28,30 +28,10 @@
 #include "text/fieldclip.h"
 #include "text/lines.h"
 #include "text/search.h"
+#include "text/scratchfield.h"
 #include "text/textundo.h"
 
 namespace {
-
-struct Book {
-  uint8_t* seg = nullptr;
-  Book() {
-    CDBSTATUS st = 0;
-    CDBINIT(&st);
-    CDBHANDLE client = CDBCREATEINSTANCE(&st, nullptr, 1, 0);
-    CDBFILENEW(&st, client, 0, 0);
-    CDBSELECTCLIENT(&st, client, 1);
-    GRAPHICREGISTERCLASSES();
-    FLDREGISTERCLASSES();
-    HOBJFILE file = ql::store::context().hBookFile;
-    OBJID page = OBJNEWSEG(&st, file, 5, 120);
-    seg = static_cast<uint8_t*>(OBJLOCK(&st, file, page));
-  }
-};
-
-Book& book() {
-  static Book b;
-  return b;
-}
 
 constexpr WORD kKeys[] = {FLDVK_BACK, FLDVK_PRIOR, FLDVK_NEXT, FLDVK_END,   FLDVK_HOME,
                           FLDVK_LEFT, FLDVK_UP,    FLDVK_RIGHT, FLDVK_DOWN, FLDVK_DELETE};
@@ -89,15 +69,11 @@ void check(uint8_t* f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2000) return 0;
-  uint8_t* seg = book().seg;
-  if (!seg) return 0;
-  CDBSTATUS st = 0;
-  const WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, ql::text::kTypeField));
-  auto* f = off ? static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off)) : nullptr;
+  WORD off = 0;
+  uint8_t* f = ql::text::scratch::newTextField(&off);
   if (!f) return 0;
-  ql::render::GraphicObjectView(f, 60, ql::text::kTypeField).setRect(ql::render::head::kBounds, RECT{0, 0, 3000, 1500});
+  CDBSTATUS st = 0;
   f[ql::text::fld::kBorderStyle] = 2;
-  ql::store16(f + ql::text::fld::kTabSpacing, 720);
   if (FLDSELECT(&st, f, TRUE)) {
     FLDFOCUSCHANGE(1);
     FLDRELEASE();
@@ -154,8 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(f);
   }
   ql::text::clearUndo();
-  FLDMSGPROC(&st, f, 10, 0, 0);  // the field's text goes
-  OBJUNLOCK(&st, f);
-  OBJFREENEAR(&st, seg, off);
+  ql::text::scratch::freeTextField(f, off);
   return 0;
 }

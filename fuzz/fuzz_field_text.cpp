@@ -5,7 +5,8 @@
 //
 // Input: the class part of the field record (26 bytes), a byte that chooses
 // where the text record's handles point, the sizes of the text block and run
-// table objects, then their bytes.
+// table objects, then their bytes, then up to 18 bytes of a picture record
+// (a run whose extra word is 0xFFFF names it).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,7 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(text, rest, nt);
       rest += nt;
       left -= nt;
-      std::memcpy(runs, rest, left < runBytes ? left : runBytes);
+      const size_t nr = left < runBytes ? left : runBytes;
+      std::memcpy(runs, rest, nr);
+      rest += nr;
+      left -= nr;
+      constexpr WORD kPictureRecord = 18, kNamesPicture = 0xFFFF;
+      if (auto* picture = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(kPictureRecord + 2, 0)))) {
+        std::memset(picture, 0, kPictureRecord);
+        std::memcpy(picture, rest, left < kPictureRecord ? left : kPictureRecord);
+        for (size_t at = 4 + ql::text::run::kExtra; at + 2 <= runBytes; at += ql::text::kRunSize)
+          if (ql::load16(runs + at) == kNamesPicture) ql::store16(runs + at, static_cast<WORD>(picture - base));
+      }
       // The handles: the right objects, or (by the link byte) wrong ones.
       const WORD hText = static_cast<WORD>(text - base), hRuns = static_cast<WORD>(runs - base);
       ql::store16(trec, (links & 1) ? static_cast<WORD>(hRuns + (links >> 4)) : hRuns);

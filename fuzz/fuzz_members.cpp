@@ -25,13 +25,7 @@
 
 namespace {
 
-#define require(ok)                                                    \
-  do {                                                                 \
-    if (!(ok)) {                                                       \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #ok, __LINE__); \
-      std::abort();                                                    \
-    }                                                                  \
-  } while (0)
+#define require QLFUZZ_REQUIRE
 
 HOBJFILE fileOnce() {
   static HOBJFILE f = [] {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "book_file.h"
 #include "store/arena.h"
 #include "store/named.h"
 #include "store/objfile.h"
@@ -28,13 +29,7 @@
 
 namespace {
 
-#define require(ok)                                                        \
-  do {                                                                     \
-    if (!(ok)) {                                                           \
-      std::fprintf(stderr, "check failed: %s (line %d)\n", #ok, __LINE__); \
-      std::abort();                                                        \
-    }                                                                      \
-  } while (0)
+#define require QLFUZZ_REQUIRE
 
 HOBJFILE fileOnce() {
   static HOBJFILE f = [] {

@@ -40,7 +40,8 @@ void readAll(DWORD ref) {
   ql::store16(block + 50, sizeof caption);
   CDBSENDVALUE(&st, ref, VIEWERMSG_SETTINGS, reinterpret_cast<OBJARG>(block), 0);
   PlatformReleaseLParam(token);
-  CDBSENDVALUE(&st, ref, VIEWERMSG_ICON, 0, 0);
+  // The icon made from the viewer's icon resource is the caller's.
+  if (DWORD icon = CDBSENDVALUE(&st, ref, VIEWERMSG_ICON, 0, 0)) DestroyIcon(static_cast<HICON>(icon));
   DWORD parent = CDBPARENTVALUE(&st, ref);
   if (parent != CDBREF_NULL) CDBDEREFVALUE(parent);
 }

@@ -94,8 +94,10 @@ LONG transfer(WORD code, NETFILEREQ& req) {
   DWORD total = 0;
   if (buf) {
     while (total < count) {
-      // Pieces of at most 32 KB keep every transfer within the DOS-sized routines.
-      DWORD piece = count - total < 0x8000u ? count - total : 0x8000u;
+      // Pieces of at most 1 MB: a save of a large book takes few calls, and
+      // a short transfer is still found piece by piece.
+      constexpr DWORD kPiece = 1u << 20;
+      DWORD piece = count - total < kPiece ? count - total : kPiece;
       LONG n = code == NETREQ_READ ? _hread(req.handle(), buf + total, static_cast<LONG>(piece))
                                    : _hwrite(req.handle(), buf + total, static_cast<LONG>(piece));
       if (n <= 0) break;

@@ -112,6 +112,9 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case ql::reader::QLM_FOCUSMOVE:
       ql::reader::clientMoveFocus(hwnd, lParam);
       return 0;
+    case ql::reader::QLM_VIEWERSTYLES:  // an armed auto-close viewer took it above
+      if (v->vViewer != ql::reader::kNullRef) VIEWERCOMMAND(nullptr, v->vViewer, VCMD_STYLES, 0, 0, 0, 0);
+      return 0;
     default:
       if (LRESULT r = 0; ql::reader::answerLibraryText(message, wParam, lParam, &r)) return r;
       return DefWindowProc(hwnd, message, wParam, lParam);

@@ -6,6 +6,7 @@
 #include "reader/cmdwindow.h"
 
 #include "reader/commands.h"
+#include "reader/errplace.h"
 #include "reader/viewer.h"
 #include "script/cmdwindow.h"
 #include "script/evaluate.h"
@@ -91,7 +92,11 @@ BOOL CMDWINDOWRUN(LPCSTR text) {
   g_showing = false;
   VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
   VALUE self = v ? v->vPage : ql::reader::kNullRef;
-  BOOL ok = PLEXECUTETEXT(text, 0, self);
+  BOOL ok;
+  {
+    ql::reader::CommandWindowRun run;
+    ok = PLEXECUTETEXT(text, 0, self);
+  }
   // A text that did not compile leaves its error to be shown here.
   if (!ok) PLERRSHOWBOX();
   return ok;

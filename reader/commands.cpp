@@ -17,6 +17,7 @@
 #include "reader/libtext.h"
 #include "reader/menubar.h"
 #include "reader/menustate.h"
+#include "reader/print_preview.h"
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
 #include "script/send.h"
@@ -217,6 +218,7 @@ BOOL MENUCOMMAND(WORD id, VIEWERREC* viewer, BOOL fromAccelerator) {
 LRESULT MENUONCOMMAND(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer) {
   WORD id = LOWORD(wParam);
   if (id >= ql::reader::kFirstSystemCommand) return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
+  if (ql::reader::previewTakesCommand(id)) return 0;
   MENUCOMMAND(id, viewer, FALSE);
   return 0;
 }

@@ -11,12 +11,12 @@
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
+#include "ql30utl/units.h"
 #include "values/hcache.h"
 
 namespace {
 
 constexpr WORD kPropMaximumSize = 0x40DF, kPropMinimumSize = 0x40E0;
-constexpr WORD kPropMaxTrack = 0x4165, kPropMinTrack = 0x4166;
 constexpr char kKeepActive[] = "ORVAACTOVERRIDE";
 constexpr char kColourSection[] = "color";
 
@@ -42,9 +42,6 @@ bool viewerProperty(const VIEWERREC* v, WORD property, DWORD* out) {
 
 POINT pointXY(int x, int y) { return POINT{static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
 
-POINT pointOf(DWORD packed) {
-  return POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))};
-}
 
 }  // namespace
 
@@ -80,6 +77,18 @@ bool keepActiveLook(HWND hwnd, WPARAM wParam, LRESULT* result) {
   return false;
 }
 
+SIZE frameLimit(DWORD twips) {
+  return SIZE{FMPXTTOCXT(static_cast<SHORT>(LOWORD(twips))), FMPYTTOCYT(static_cast<SHORT>(HIWORD(twips)))};
+}
+
+void readFrameLimits(VIEWERREC* v) {
+  if (!v) return;
+  DWORD size = 0;
+  v->szMax = viewerProperty(v, kPropMaximumSize, &size) ? frameLimit(size) : SIZE{0, 0};
+  size = 0;
+  v->szMin = viewerProperty(v, kPropMinimumSize, &size) ? frameLimit(size) : SIZE{0, 0};
+}
+
 LRESULT onMinMaxInfo(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   auto* mm = static_cast<MINMAXINFO*>(PlatformPtrFromLParam(lParam));
   if (!bookShown(v) || !mm) return DefWindowProc(hwnd, WM_GETMINMAXINFO, wParam, lParam);
@@ -94,13 +103,12 @@ LRESULT onMinMaxInfo(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {
   }
   // A top-level frame keeps the system's maximised size: maximised, the
   // main frame fills the screen (or the host window) whatever its page.
-  DWORD flag = 0, size = 0;
-  if (viewerProperty(v, kPropMaximumSize, &flag) && flag && viewerProperty(v, kPropMaxTrack, &size) && size)
-    mm->ptMaxTrackSize = pointOf(size);
-  if (viewerProperty(v, kPropMinimumSize, &flag)) {
-    if (flag) mm->ptMinTrackSize = POINT{1, 1};
-    else if (viewerProperty(v, kPropMinTrack, &size) && size) mm->ptMinTrackSize = pointOf(size);
-  }
+  // The viewer's `maximumsize` and `minimumsize` (a width and a height, 0
+  // for no limit) bound the sizes the user can drag the frame to.
+  if (v->szMax.cx > 0) mm->ptMaxTrackSize.x = static_cast<SHORT>(v->szMax.cx);
+  if (v->szMax.cy > 0) mm->ptMaxTrackSize.y = static_cast<SHORT>(v->szMax.cy);
+  if (v->szMin.cx > 0) mm->ptMinTrackSize.x = static_cast<SHORT>(v->szMin.cx);
+  if (v->szMin.cy > 0) mm->ptMinTrackSize.y = static_cast<SHORT>(v->szMin.cy);
   return 0;
 }
 

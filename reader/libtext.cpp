@@ -124,6 +124,23 @@ bool swallowErrorReport() {
   return true;
 }
 
+bool runQuietly(PLCOMPILEDBLOCK* block, VALUE self, VALUE* value) {
+  *value = VALUE_EMPTY;
+  PLCONTEXT* ctx = ql::script::runtimeContext();
+  if (!ctx || !block) return false;
+  if (ctx->err.wClass) PLERRRESET();
+  QuietErrors quiet;
+  {
+    ql::script::ScopedSelf guard(ctx, self);
+    *value = PLRUNCOMPILEDBLOCK(block);
+  }
+  if (ctx->err.wClass || QuietErrors::failed()) {
+    PLERRRESET();
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::string> evaluateText(const std::string& expr, WORD maxBytes) {
   if (maxBytes == 0) return std::nullopt;
   std::string out(maxBytes, '\0');

@@ -15,6 +15,7 @@
 
 #include "platform/types.h"
 #include "ql30utl/libeval.h"
+#include "script/evaluate.h"
 #include "values/value.h"
 
 namespace ql::reader {
@@ -47,6 +48,11 @@ std::optional<std::string> evaluateText(const std::string& expr, WORD maxBytes);
 // The shell's error report asks this first: true while an evaluation runs,
 // whose errors are noted and cleared, never shown.
 bool swallowErrorReport();
+
+// Runs a compiled expression with `self` as self (the current self when
+// empty) and its errors noted, never shown: false when it failed, else
+// *value holds its value (the caller frees it).
+bool runQuietly(PLCOMPILEDBLOCK* block, VALUE self, VALUE* value);
 
 bool answerLibraryText(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 

@@ -10,11 +10,15 @@
 #include "reader/textdlg.h"
 #include "reader/commands.h"
 #include "reader/dde.h"
+#include "reader/offscreen.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "render/display.h"
+#include "script/collect.h"
 #include "script/executor.h"
+#include "values/heap.h"
 
 namespace {
 
@@ -87,6 +91,16 @@ bool editingKey(const MSG& msg) {
   return false;
 }
 
+// What the viewers keep of the heap, for the idle collection.
+void markViewerValues(PLCONTEXT* ctx) {
+  for (WORD filter : {WORD{0}, WORD{VEF_DESTROYED}}) {
+    WORD i = 0;
+    while (VIEWERREC* r = VIEWERENUM(&i, filter))
+      for (VALUE v : {r->vViewer, r->vPage, r->vBackground, r->vBook})
+        if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(ctx->lpHeap, v)) VALUEMARK(ctx, v);
+  }
+}
+
 void idleWork() {
   ql::reader::Shell& s = ql::reader::shell();
   if (s.hwndMouseFrame) {
@@ -98,9 +112,14 @@ void idleWork() {
     }
   }
   if (ql::script::executorLevel() == 0 && !s.fClosing) {
+    // What frame 0 holds that nothing keeps goes; the marker is set each
+    // time so that it follows the runtime of this start.
+    ql::script::setHeldMarker(markViewerValues);
+    PLCOLLECTIDLE();
     // Windows a modal step left disabled are given back, the latest first.
     while (ql::reader::disabledSetCount()) APPDISABLETASKWINDOWS(0, TRUE);
     VIEWERFREEDESTROYED();
+    ql::reader::showPendingOffscreenWarning();
   }
   if (s.lpCurViewer && s.lpCurViewer->wTimer && s.lpCurViewer->hwndFrame)
     SendMessage(s.lpCurViewer->hwndFrame, WM_TIMER, s.lpCurViewer->wTimer, 0);
@@ -177,7 +196,9 @@ BOOL APPPUMPMESSAGE(void) {
   if (msg.message == WM_QUIT && !msg.hwnd && s.hwndMain) PostMessage(s.hwndMain, WM_CLOSE, 0, 0);
   // While a page number is typed into the status bar its keys are the field's;
   // the caret keys of a field being edited are the field's too.
-  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && ((!editingKey(msg) && MENUTRANSLATEKEY(&msg)) || translateKey(msg)))
+  // The print preview's keys step its sheets.
+  if (!STATUSBARISENTRYACTIVE(msg.hwnd) && !ql::reader::previewTakes(msg.hwnd) &&
+      ((!editingKey(msg) && MENUTRANSLATEKEY(&msg)) || translateKey(msg)))
     return TRUE;
   if (!(s.hdlgModeless && IsDialogMessage(s.hdlgModeless, &msg))) {
     TranslateMessage(&msg);

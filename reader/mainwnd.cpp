@@ -11,6 +11,7 @@
 #include "reader/libtext.h"
 #include "reader/menustate.h"
 #include "reader/mnemonics.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -34,6 +35,7 @@ void layoutClient(VIEWERREC* v) {
   ql::reader::layDockStrips(v, &r);  // viewers docked to its sides take their strips first
   STATUSBARLAYOUT(v, &r);
   MoveWindow(v->hwndClient, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  ql::reader::previewFollowClient(v);  // the print preview stands in the client's place
 }
 
 // The event of an object goes to the object as a script message.

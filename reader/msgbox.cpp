@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "reader/errplace.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
 #include "reader/viewer.h"
@@ -146,9 +147,11 @@ void PLERRSHOWBOX(void) {
   ql::reader::shell().fErrShown = 0;
 }
 
-// The report of the pending script error. Classes 2 to 4 carry a text: it
-// is shown once in an information box captioned with the error caption;
-// class 1 has nothing to say and only stops the running handlers.
+// The report of the pending script error. Classes 2 to 4 carry a text;
+// class 1 has nothing to say and only stops the running handlers. Asked for
+// a box (or for a serious error outside scripts) the text is shown in an
+// information box and the error cleared; from inside a running script the
+// report goes through PLERRDIALOG, which can say where the script stopped.
 void PLERRREPORT(BOOL fBox) {
   ql::reader::Shell& s = ql::reader::shell();
   PLCONTEXT* ctx = &s.ctx;
@@ -163,13 +166,38 @@ void PLERRREPORT(BOOL fBox) {
   if (cls < 2 || cls > 4) return;
   s.lastErrorCode = ctx->err.wCode;
   std::string text = errorText(ctx);
-  (void)fBox;
-  // Whether asked for a box or reporting from inside a script, the text is
-  // shown in the same information box; the box itself must not reset the
-  // error before it has been read.
-  showBox(text.c_str(), MB_ICONINFORMATION, true);
+  if (fBox || (serious && !scriptRunning())) {
+    // The box must not reset the error before its text has been read.
+    showBox(text.c_str(), MB_ICONINFORMATION, true);
+    s.fErrShown = 1;
+    CDBRESETPLERR(ctx);
+    return;
+  }
+  PLERRDIALOG(text.c_str(), FALSE, serious ? TRUE : FALSE);
   s.fErrShown = 1;
-  if (fBox || (serious && !scriptRunning())) CDBRESETPLERR(ctx);
+}
+
+// The report of an error from a running script: the "Why" text in an
+// information box; with Control held as the box closes, the expanded error
+// information (dialog 900) with the "Where" text too. The running script
+// stops afterwards.
+void PLERRDIALOG(LPCSTR why, BOOL fQuiet, BOOL fSerious) {
+  ql::reader::Shell& s = ql::reader::shell();
+  (void)fSerious;
+  if (!fQuiet && !scriptRunning()) {
+    showBox(why, MB_ICONINFORMATION, true);
+    ql::reader::forgetErrorPlace();
+    return;
+  }
+  if (GetCapture()) ReleaseCapture();
+  s.errorWhere = ql::reader::whereText(ql::reader::lastErrorWhere());
+  if (!fQuiet) {
+    showBox(why, MB_ICONINFORMATION, true);
+    if (GetKeyState(VK_CONTROL) < 0) ql::reader::showExpandedError(why, s.errorWhere.c_str());
+  }
+  ql::reader::forgetErrorPlace();
+  // The running script stops.
+  if (scriptRunning()) CDBSETPLERR(&s.ctx, 1, 0, 0);
 }
 
 }  // extern "C"

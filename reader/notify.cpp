@@ -11,11 +11,14 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/offscreen.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
 #include "reader/viewerstate.h"
 #include "render/display.h"
+#include "render/patterns.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "values/objref.h"
@@ -50,6 +53,14 @@ struct Call {
 DWORD commonTail(const Call& c) {
   ql::reader::Shell& s = ql::reader::shell();
   VIEWERREC* v = c.viewer;
+  // A page being printed draws into the printer whatever its window shows
+  // (hidden while the reader starts, smaller than the page, scrolled).
+  if (c.code == NOTE_BLIT && ql::render::printing()) {
+    auto* request = static_cast<IMDRAWREQUEST*>(c.argPtr());
+    CDBSTATUS st = 0;
+    if (request && request->hdc && request->lpfnDraw) request->lpfnDraw(&st, request);
+    return 1;
+  }
   if (s.fDeferredUpdate || (v->bFlags3 & VRF_NOPAINT)) return 0;
   switch (c.code) {
     case NOTE_REDRAW:
@@ -199,6 +210,10 @@ DWORD VORLANNOTIFYPROC(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* param) {
   if (!frame) return 1;
   VIEWERREC* viewer = VIEWERFROMWINDOW(frame);
   if (!viewer) return 0;
+  // While the print preview shows, the main client's notices are its own
+  // (the pages its sheets draw are printed, and go the printing way).
+  if (ql::reader::previewOpen() && viewer == ql::reader::shell().lpMainViewer && !ql::render::printing())
+    return PREVIEWNOTIFYPROC(code, w1, param->dwArg);
   Call c{code, w1, w2, param, frame, viewer};
   for (const Handler& h : kHandlers)
     if (h.code == code) return h.run(c);
@@ -250,33 +265,42 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
   bool ownDc = !request->hdc;
   HDC hdc = ownDc ? GetDC(viewer->hwndClient) : request->hdc;
   if (!hdc) return;
-  int savedDc = 0;
-  if (viewer->zoom != 1 || viewer->ptScroll.x || viewer->ptScroll.y) {
-    savedDc = SaveDC(hdc);
-    if (viewer->zoom != 1) {
-      SetMapMode(hdc, MM_ANISOTROPIC);
-      SetWindowExt(hdc, 1, 1);
-      SetViewportExt(hdc, viewer->zoom, viewer->zoom);
-    }
-    SetWindowOrg(hdc, viewer->ptScroll.x, viewer->ptScroll.y);
-  }
-  request->hdc = hdc;
-  request->rcArea = area;
   CDBSTATUS st = 0;
   bool untitledStart = s.nStartState && viewer == s.lpMainViewer && fDamageOnly &&
                        (VLCDBFILESTATUS(&st, viewer->hClient) & 1) == 0;
-  if (!request->lpfnDraw) {
-    // Nothing can draw the levels: the page shows blank, and its damage is
-    // done with.
-    FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
-    for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
-  } else if (untitledStart) {
-    FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
-  } else {
-    request->lpfnDraw(&st, request);
+  // Magnified, the levels are drawn at page size off the screen and
+  // stretched; without an image they are drawn through the zoomed mapping.
+  bool magnified = false, warn = false;
+  if (viewer->zoom != 1 && request->lpfnDraw && !untitledStart) {
+    magnified = ql::reader::drawMagnified(viewer, request, hdc, area);
+    warn = !magnified;
+  }
+  if (!magnified) {
+    int savedDc = 0;
+    if (viewer->zoom != 1 || viewer->ptScroll.x || viewer->ptScroll.y) {
+      savedDc = SaveDC(hdc);
+      if (viewer->zoom != 1) {
+        SetMapMode(hdc, MM_ANISOTROPIC);
+        SetWindowExt(hdc, 1, 1);
+        SetViewportExt(hdc, viewer->zoom, viewer->zoom);
+      }
+      SetWindowOrg(hdc, viewer->ptScroll.x, viewer->ptScroll.y);
+    }
+    request->hdc = hdc;
+    request->rcArea = area;
+    if (!request->lpfnDraw) {
+      // Nothing can draw the levels: the page shows blank, and its damage is
+      // done with.
+      FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
+      for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
+    } else if (untitledStart) {
+      FILLRECTCOLOR(hdc, &area, RGB(255, 255, 255));
+    } else {
+      request->lpfnDraw(&st, request);
+    }
+    if (savedDc) RestoreDC(hdc, savedDc);
   }
   ql::reader::noteRepaint(area);
-  if (savedDc) RestoreDC(hdc, savedDc);
   if (ownDc) {
     ReleaseDC(viewer->hwndClient, hdc);
     // What was drawn is up to date: no paint of the window needs to draw it
@@ -286,6 +310,7 @@ void CLIENTREPAINTDAMAGE(VIEWERREC* viewer, IMDRAWREQUEST* request, BOOL fDamage
     ValidateRect(viewer->hwndClient, &drawn);
   }
   *request = saved;
+  if (warn) ql::reader::warnOffscreenFailed(saved);
 }
 
 void FILLRECTCOLOR(HDC hdc, const RECT* rect, COLORREF colour) {

@@ -1,6 +1,8 @@
 // What scripts and the menu commands ask of printing: the `print` command
 // (the current page, or that many pages from it), and the defaults of the
-// PrintPages and PrintSetup messages.
+// PrintSetup, PrintPages and PrintReport messages (their dialogs).
+#include "reader/print_dialogs.h"
+#include "reader/print_sheets.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
@@ -10,7 +12,7 @@ namespace ql::reader {
 namespace {
 
 constexpr unsigned kBiPrint = 38, kBiPrintEject = 218, kBiPrintAll = 219;
-constexpr WORD kMsgPrintSetup = 69, kMsgPrintPages = 73;
+constexpr WORD kMsgPrintSetup = 69, kMsgPrintPages = 73, kMsgPrintReport = 74;
 // The print error that scripts see: the printer's message was shown already.
 constexpr WORD kErrPrintClass = 1, kErrPrintCode = 0;
 
@@ -32,9 +34,7 @@ DWORD printBuiltin(script::BuiltinCall& c) {
 
 // Every page of the book.
 DWORD printAllBuiltin(script::BuiltinCall& c) {
-  PrintSettings all = printSettings();
-  all.range = PageRange::All;
-  if (!printPages(pagesOfRange(all))) CDBSETPLERR(c.ctx, kErrPrintClass, kErrPrintCode, 0);
+  if (!printAllPages()) CDBSETPLERR(c.ctx, kErrPrintClass, kErrPrintCode, 0);
   return 0;
 }
 
@@ -48,6 +48,7 @@ void installPrintCommands() {
   script::setBuiltin(kBiPrint, printBuiltin);
   script::setBuiltin(kBiPrintAll, printAllBuiltin);
   script::setBuiltin(kBiPrintEject, printEjectBuiltin);
+  installPrintProperties();
 }
 
 bool printRunDefault(WORD number) {
@@ -56,9 +57,11 @@ bool printRunDefault(WORD number) {
     return true;
   }
   if (number == kMsgPrintPages) {
-    PrintSettings all = printSettings();
-    all.range = PageRange::All;
-    printPages(pagesOfRange(all));
+    printPagesCommand();
+    return true;
+  }
+  if (number == kMsgPrintReport) {
+    printReportCommand();
     return true;
   }
   return false;

@@ -1,18 +1,19 @@
 // The printer and the print job: the device line and its split, the cached
 // printer context with its metrics, the Print Setup dialog (707), the
-// "Printing" dialog (701) with the abort procedure, and the printing of
-// pages of the current viewer's book, each drawn by the object store into
-// the printer context.
+// "Printing" dialog (701) with the abort procedure, the job that sends a
+// number of sheets (what is on them is print_sheets.h's), the page ranges
+// and the pages a viewer shows while its pages print.
 #include "reader/printer.h"
 
 #include <cstring>
 #include <memory>
 
 #include "platform/kernel.h"
+#include "reader/libtext.h"
+#include "reader/print_headfoot.h"
+#include "reader/print_preview.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
-#include "render/drawlevels.h"
-#include "render/patterns.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
@@ -24,7 +25,7 @@ namespace {
 
 // Message texts of the string manager.
 constexpr WORD kMsgNoPrinter = 4030, kMsgNoDriver = 4032, kMsgCannotPrint = 4035, kMsgNoBitmaps = 4036,
-               kMsgNoMemory = 4014, kMsgScalingIgnored = 126;
+               kMsgNoMemory = 4014, kMsgScalingIgnored = 126, kMsgNoDocument = 4037;
 constexpr WORD kStrDevicesSection = 5501, kStrJoin = 5500;
 // Dialogs and their controls.
 constexpr WORD kDlgPrintSetup = 707, kDlgPrinting = 701;
@@ -45,6 +46,7 @@ PrintSettings g_settings;
 // The job.
 HWND g_printingDialog = 0;
 bool g_abort = false;
+JobStamp g_stamp;
 
 std::string profileString(const char* section, const char* key, int size = kLineChars + 1) {
   std::string buf(static_cast<size_t>(size), '\0');
@@ -79,8 +81,10 @@ void readMetrics(HDC dc) {
   g_metrics = m;
 }
 
+}  // namespace
+
 // The number of pages of a book: the last page's place.
-DWORD pageCount(DWORD book) {
+DWORD bookPageCount(DWORD book) {
   CDBSTATUS st = 0;
   DWORD last = CDBCREATEPAGEREF(&st, book, CDBNAV_LAST, 0);
   if (last == CDBREF_NULL) return 0;
@@ -91,10 +95,28 @@ DWORD pageCount(DWORD book) {
   return n;
 }
 
-VIEWERREC* currentViewer() {
+VIEWERREC* printViewer() {
   Shell& s = shell();
   return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
 }
+
+ViewedPages::ViewedPages(VIEWERREC* viewer)
+    : viewer_(viewer), original_(viewer && viewer->vPage != kNullRef ? CDBREFVALUE(viewer->vPage) : CDBREF_NULL) {}
+
+ViewedPages::~ViewedPages() {
+  if (original_ == CDBREF_NULL) return;
+  CDBSTATUS st = 0;
+  CDBVIEWPAGEVALUE(&st, viewer_->hClient, original_, 1);
+  CDBDEREFVALUE(original_);
+}
+
+bool ViewedPages::view(int n) {
+  CDBSTATUS st = 0;
+  // Positions count from 0.
+  return viewer_ && n >= 1 && CDBVIEWPAGE(&st, viewer_->hClient, FINDPAGE_POSITION, static_cast<OBJARG>(n - 1));
+}
+
+namespace {
 
 void enableFrames(bool on) {
   WORD i = 0;
@@ -240,6 +262,8 @@ const PrinterMetrics& printerMetrics() { return g_metrics; }
 void printerChanged() {
   releasePrinterContext();
   HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
+  // The open preview measures its sheets again on the new printer.
+  if (previewOpen()) openPreview();
   SetCursor(old);
 }
 
@@ -253,10 +277,10 @@ bool runPrintSetup() {
 
 std::vector<int> pagesOfRange(const PrintSettings& settings) {
   std::vector<int> pages;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = printViewer();
   if (!v || v->vBook == kNullRef) return pages;
   CDBSTATUS st = 0;
-  DWORD count = pageCount(v->vBook);
+  DWORD count = bookPageCount(v->vBook);
   int current = static_cast<int>(v->dwPageNumber);
   switch (settings.range) {
     case PageRange::All:
@@ -280,13 +304,14 @@ std::vector<int> pagesOfRange(const PrintSettings& settings) {
       }
       break;
     }
+    case PageRange::Where: pagesWhere(v, settings.where, &pages); break;
   }
   return pages;
 }
 
-bool printPages(const std::vector<int>& pages) {
-  VIEWERREC* v = currentViewer();
-  if (!v || pages.empty()) return false;
+bool runPrintJob(size_t sheets, const SheetPainter& paint) {
+  VIEWERREC* v = printViewer();
+  if (!v || sheets == 0) return false;
   HDC printer = printerContext(true);
   if (!printer) return false;
   if (g_settings.asBitmap && !(GetDeviceCaps(printer, RASTERCAPS) & RC_BITBLT)) {
@@ -295,6 +320,7 @@ bool printPages(const std::vector<int>& pages) {
     return false;
   }
   Shell& s = shell();
+  stampJob();
   enableFrames(false);
   g_abort = false;
   g_printingDialog = CreateDialog(s.hInstApp, MAKEINTRESOURCE(kDlgPrinting), s.hwndMain, ABORTDIALOGPROC);
@@ -308,50 +334,61 @@ bool printPages(const std::vector<int>& pages) {
   char title[128];
   lstrcpyn(title, v->szName[0] ? v->szName : "Quillon", sizeof title);
   DOCINFO info{sizeof(DOCINFO), title, nullptr};
-  bool ok = SetAbortProc(printer, PRINTABORTPROC) > 0 && StartDoc(printer, &info) > 0;
-  DWORD original = v->vPage != kNullRef ? CDBREFVALUE(v->vPage) : CDBREF_NULL;
-  CDBSTATUS st = 0;
-  for (size_t i = 0; ok && i < pages.size() && !g_abort; ++i) {
+  bool ok = SetAbortProc(printer, PRINTABORTPROC) > 0;
+  // The document's file could not be made: a missing or unwritable folder.
+  bool noDocument = false;
+  if (ok && StartDoc(printer, &info) <= 0) ok = false, noDocument = true;
+  for (size_t i = 0; ok && i < sheets && !g_abort; ++i) {
     if (StartPage(printer) <= 0) {
       ok = false;
       break;
     }
-    // Positions count from 0.
-    if (!CDBVIEWPAGE(&st, v->hClient, FINDPAGE_POSITION, static_cast<OBJARG>(pages[i] - 1))) {
+    if (!paint(printer, i)) {
       ok = false;
       break;
-    }
-    CDBSTATUS pst = 0;
-    CDBPAINTCLIENT(&pst, v->hClient, nullptr, printer, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
-    if (g_settings.borders) {
-      const int w = v->szPagePixels.cx ? g_metrics.dpiX * v->szPagePixels.cx / std::max(1, s.cxLogPixels) : 0;
-      const int h = v->szPagePixels.cy ? g_metrics.dpiY * v->szPagePixels.cy / std::max(1, s.cyLogPixels) : 0;
-      MoveTo(printer, 0, 0);
-      LineTo(printer, w - 1, 0);
-      LineTo(printer, w - 1, h - 1);
-      LineTo(printer, 0, h - 1);
-      LineTo(printer, 0, 0);
     }
     int r = EndPage(printer);
     if (r == SP_APPABORT) g_abort = true;
     else if (r <= 0) ok = false;
   }
   if (ok && !g_abort) ok = EndDoc(printer) > 0;
-  else AbortDoc(printer);
-  // The window shows its page again.
-  if (original != CDBREF_NULL) {
-    CDBVIEWPAGEVALUE(&st, v->hClient, original, 1);
-    CDBDEREFVALUE(original);
-  }
+  else if (!noDocument) AbortDoc(printer);
   enableFrames(true);
   if (g_printingDialog && IsWindow(g_printingDialog)) DestroyWindow(g_printingDialog);
   g_printingDialog = 0;
   SetAbortProc(printer, nullptr);
   releasePrinterContext();
   if (s.hwndMain) SetFocus(s.hwndMain);
-  if (!ok) APPMESSAGEBOX(kMsgCannotPrint, MB_ICONEXCLAMATION);
+  if (!ok && !g_abort) APPMESSAGEBOX(noDocument ? kMsgNoDocument : kMsgCannotPrint, MB_ICONEXCLAMATION);
   return ok && !g_abort;
 }
+
+const JobStamp& jobStamp() { return g_stamp; }
+
+// The date and time that headers and footers show, taken while scripts may
+// still run (the frames are disabled during the job).
+void stampJob() {
+  g_stamp.date = evaluateText("sysdate", kLineChars).value_or("");
+  g_stamp.time = evaluateText("systime", kLineChars).value_or("");
+}
+
+RECT sheetArea(const Margins* margins) {
+  const PrinterMetrics& m = printerMetrics();
+  RECT r{0, 0, static_cast<int16_t>(m.horzRes), static_cast<int16_t>(m.vertRes)};
+  if (margins) {
+    r.left = static_cast<int16_t>(r.left + twipsToPixels(margins->left, m.dpiX));
+    r.right = static_cast<int16_t>(r.right - twipsToPixels(margins->right, m.dpiX));
+    r.top = static_cast<int16_t>(r.top + twipsToPixels(margins->top, m.dpiY));
+    r.bottom = static_cast<int16_t>(r.bottom - twipsToPixels(margins->bottom, m.dpiY));
+  }
+  r.top = static_cast<int16_t>(r.top + headFootBand(HeadFoot::Header));
+  r.bottom = static_cast<int16_t>(r.bottom - headFootBand(HeadFoot::Footer));
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+int twipsToPixels(int twips, int dpi) { return static_cast<int>(static_cast<int32_t>(twips) * dpi / kTwipsPerInch); }
 
 }  // namespace ql::reader
 
@@ -359,7 +396,7 @@ using namespace ql::reader;
 
 extern "C" {
 
-BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       g_setup = SetupState{};
@@ -380,7 +417,7 @@ BOOL CHANGEPRINTERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case kIdSetupButton: driverSetup(dialog); return TRUE;
         case kIdPrinterList:
-          if (HIWORD(wParam) == LBN_DBLCLK) driverSetup(dialog);
+          if (HIWORD(lParam) == LBN_DBLCLK) driverSetup(dialog);
           return TRUE;
         default: return FALSE;
       }

@@ -61,6 +61,9 @@ enum : UINT {
   QLM_UPDATEVIEWER = 0x4AF,
   QLM_OBJECTEVENT = 0x4B4,
   QLM_FOCUSMOVE = 0x4C0,  // to a client: lParam the registry slot of the viewer to focus
+  // To a client: an armed auto-close viewer takes the mouse capture;
+  // otherwise the viewer's window styles are applied again.
+  QLM_VIEWERSTYLES = 0x4CD,
   QLM_CONTEXTHELP = 0x4D0,
   QLM_SELECTIONCHANGED = 0x4D1,
 };
@@ -125,6 +128,7 @@ struct Shell {
   WORD nMsgBoxDepth = 0;
   WORD fErrShown = 0;
   WORD lastErrorCode = 0;
+  std::string errorWhere;  // the "Where" text of the last error reported from a script
   // While set, failures of VLCDBGETVALUE other than a missing property
   // raise no script error.
   BYTE fErrQuiet = 0;
@@ -285,6 +289,7 @@ void PLERRSHOW(void);
 void PLERRSHOWBOX(void);
 void PLERRRESET(void);
 void PLERRREPORT(BOOL fBox);
+void PLERRDIALOG(LPCSTR why, BOOL fQuiet, BOOL fSerious);
 void PATHSPLIT(std::string* directory, std::string* file, const char* path);
 void PATHDEFAULTEXTENSION(LPSTR path, int size, LPCSTR extension);
 BOOL STRHASQUOTECHAR(LPCSTR text);
@@ -302,6 +307,9 @@ BOOL VLCDBENDVIEW(CDBSTATUS* st, CDBHANDLE client);
 BOOL VLCDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path);
 BOOL VLCDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD width, WORD height);
 BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force);
+// Stores (quiet 0) or discards (quiet 1) the picture of the client's page or
+// background in its image store; a store the user stopped ends with status 0.
+WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quiet);
 BOOL VLCDBVIEWPAGE(CDBSTATUS* st, CDBHANDLE client, WORD kind, OBJARG value);
 BOOL VLCDBGETVALUE(DWORD* out, VALUE value, WORD property, OBJARG a, OBJARG b);
 BOOL VLCDBSETVALUE(VALUE value, WORD property, OBJARG a, OBJARG b);

@@ -24,6 +24,7 @@
 #include "reader/libtext.h"
 #include "reader/pagehistory.h"
 #include "reader/printer.h"
+#include "reader/errplace.h"
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/sysprops_shell.h"
@@ -37,6 +38,7 @@
 #include "script/language.h"
 #include "script/send.h"
 #include "script/sysbooks.h"
+#include "script/sysprops.h"
 #include "store/booklist.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -53,12 +55,16 @@ constexpr WORD kStringGroupUi = 4;
 constexpr int kLoadFailSize = 80;
 constexpr int kNameSize = 129;
 constexpr BYTE kImageModelTwo = 2;
+constexpr WORD kSysTabSpacing = 56;          // the systabspacing setting
+constexpr DWORD kDefaultTabSpacing = 720;    // twips
 
 // Clipboard formats, registered in this order.
 constexpr WORD kFormatIds[] = {5001, 5002, 5003, 5005, 5009, 5004, 5006, 5007, 5008};
 
-void reportError(PLCONTEXT*, const ql::script::ErrorPlace&) {
+void reportError(PLCONTEXT*, const ql::script::ErrorPlace& place) {
   if (ql::reader::swallowErrorReport()) return;
+  // Runtime variable 3: the object whose script holds the running handler.
+  ql::reader::noteErrorPlace(place, ql::reader::referenceOf(ql::script::runtimeVariable(3)));
   PLERRSHOW();
   // The executor clears the error once it has been reported.
   ql::reader::shell().fErrShown = 0;
@@ -487,6 +493,9 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
     PLERRRESET();
     ql::script::setSystemBooks({});
   }
+  // The paragraph defaults start afresh: no indents (as the runtime starts
+  // them), alignment and tab type kept, a tab every half inch.
+  ql::script::setSettingWord(kSysTabSpacing, kDefaultTabSpacing);
   VLCDBDISPLAYSTATEALL(0x1008, 0);
   s.nStartState = 2;
   BOOL shown;

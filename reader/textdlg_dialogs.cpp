@@ -3,7 +3,7 @@
 // setting says; 1440 page units to the inch).
 //
 // Character: the system's font dialog, started from the selection's common
-// format; OK sets the chosen face, size, style and colour on the selection
+// format, listing the current printer's fonts beside the screen's; OK sets the chosen face, size, style and colour on the selection
 // (or on what is typed next when nothing is selected), keeping its script.
 // Paragraph: dialog 719; OK and Apply set the field's paragraph format; a
 // length that cannot be read says so and keeps the dialog open.
@@ -14,6 +14,7 @@
 #include "platform/commdlg.h"
 #include "platform/profile.h"
 #include "platform/user.h"
+#include "reader/printer.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
 #include "reader/viewer.h"
@@ -162,6 +163,15 @@ BOOL paragraphProc(HWND d, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 constexpr int kTwentiethsPerPoint = 20, kPointsPerInch = 72, kTenthsPerPoint = 10;
+constexpr WORD kMsgChooseListedFace = 4022;
+
+// An information context of the current printer, so that the font dialog
+// lists its fonts too; 0 (screen fonts only) when none can be made.
+HDC printerInformationContext() {
+  const DeviceLine d = currentDeviceLine();
+  if (d.device.empty() && d.driver.empty()) return 0;
+  return CreateIC(d.driver.c_str(), d.device.c_str(), d.port.c_str(), nullptr);
+}
 constexpr int kApplyButton = 1026;  // psh3 of the font dialog
 constexpr WORD kCharacterTemplate = 762;
 
@@ -176,8 +186,12 @@ int pixelsPerInch() {
 bool applyFont(VIEWERREC* v, const LOGFONT& lf, int tenthsOfPoints, COLORREF colour, const std::string& face,
                BYTE bits) {
   BYTE out[kDescSize + 4] = {};
-  // An empty face keeps the one there was.
+  // An empty face keeps the one there was; a face with a quote is none of the list's.
   const std::string chosen = lf.lfFaceName[0] ? std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)) : face;
+  if (STRHASQUOTECHAR(chosen.c_str())) {
+    APPMESSAGEBOX(kMsgChooseListedFace, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
   chosen.copy(reinterpret_cast<char*>(out), kDescFaceSize - 1);
   ql::store16(out + kDescSizeAt, static_cast<WORD>(tenthsOfPoints * kTwentiethsPerPoint / kTenthsPerPoint));
   out[34] = lf.lfPitchAndFamily;
@@ -332,8 +346,11 @@ BOOL characterDialog(VIEWERREC* v) {
   cf.nSizeMax = kMaxPoints;
   cf.rgbColors = ql::load32(desc + kDescSize);
   cf.lpfnHook = characterHook;
+  cf.hDC = printerInformationContext();
+  if (cf.hDC) cf.Flags |= CF_PRINTERFONTS;
   g_char = CharDialog{v, face, bits, cf.rgbColors, false};
   const BOOL chosen = ChooseFont(&cf);
+  if (cf.hDC) DeleteDC(cf.hDC);
   const bool applied = g_char.applied;
   const BYTE chosenBits = g_char.bits;
   g_char = CharDialog{};

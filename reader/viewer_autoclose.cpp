@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr UINT kMsgTakeCapture = 0x4CD;
+constexpr UINT kMsgTakeCapture = ql::reader::QLM_VIEWERSTYLES;  // taken as "take the capture" while armed
 
 }  // namespace
 

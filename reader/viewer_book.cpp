@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/user.h"
+#include "reader/framemsgs.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
 #include "store/booklist.h"
@@ -85,6 +86,8 @@ void VIEWERREINITMAIN(BOOL) {
   m->vViewer = ref != CDBREF_NULL ? ref : ql::reader::kNullRef;
   m->bFlags = static_cast<BYTE>(m->bFlags & ~0x0E);
   if (m->hwndClient) CDBREGISTERINSTWINDOW(&st, m->hClient, m->hwndClient, m->vViewer);
+  VIEWERLOADICON(m);
+  ql::reader::readFrameLimits(m);
   if (m->vViewer == ql::reader::kNullRef) return;
   // The main window keeps its frame (an overlapped window that fills the
   // host window on a screen); the viewer's settings it takes are its own

@@ -1,5 +1,7 @@
 // A viewer window's own menu bar (the viewer's `menubar` resource of its
-// book) and its icon (the viewer object's answer to message 0x3072).
+// book) and its icon (the viewer object's answer to message 0x3072). The
+// main window's icon is its class's, which the host window shows: the
+// book's icon, else the reader's own (resource 43).
 //
 // Invariant: a viewer whose resource is missing or damaged keeps the bar it
 // had (none for a new viewer); the reader says why in a box and goes on.
@@ -14,6 +16,16 @@ namespace {
 
 constexpr WORD kPropMenuBar = 0x4168;
 constexpr WORD kMsgIcon = 0x3072;
+constexpr WORD kIdReaderIcon = 43;
+
+// The main window's icon, shown by the host window too: the book's own,
+// else the reader's.
+void showMainIcon(const VIEWERREC* r) {
+  ql::reader::Shell& s = ql::reader::shell();
+  if (!r || r != s.lpMainViewer || !r->hwndFrame || !IsWindow(r->hwndFrame)) return;
+  HICON icon = r->hIcon ? r->hIcon : ql::reader::readerIcon();
+  SetClassWord(r->hwndFrame, GCW_HICON, icon);
+}
 
 // The viewer's menu-bar resource number (0: none).
 WORD menuBarOf(VALUE viewer) {
@@ -27,6 +39,15 @@ WORD menuBarOf(VALUE viewer) {
 }
 
 }  // namespace
+
+namespace ql::reader {
+
+HICON readerIcon() {
+  Shell& s = shell();
+  return LoadIcon(s.hInstApp, MAKEINTRESOURCE(kIdReaderIcon));
+}
+
+}  // namespace ql::reader
 
 extern "C" {
 
@@ -47,22 +68,28 @@ BOOL VIEWERLOADMENUBAR(VIEWERREC* r, BOOL flag) {
 }
 
 BOOL VIEWERLOADICON(VIEWERREC* r) {
-  if (!r || r->vViewer == ql::reader::kNullRef) return FALSE;
-  DWORD icon = 0;
-  ql::reader::Shell& s = ql::reader::shell();
-  BYTE quiet = s.fErrQuiet;
-  s.fErrQuiet = 1;
-  VLCDBSENDVALUE(&icon, r->vViewer, kMsgIcon, 0, 0);
-  s.fErrQuiet = quiet;
-  if (r->hIcon && r->hIcon != static_cast<HICON>(icon)) DestroyIcon(r->hIcon);
+  if (!r) return FALSE;
+  DWORD icon = 0;  // a record without a viewer shows the program's icon
+  if (r->vViewer != ql::reader::kNullRef) {
+    ql::reader::Shell& s = ql::reader::shell();
+    BYTE quiet = s.fErrQuiet;
+    s.fErrQuiet = 1;
+    VLCDBSENDVALUE(&icon, r->vViewer, kMsgIcon, 0, 0);
+    s.fErrQuiet = quiet;
+  }
+  HICON old = r->hIcon;
   r->hIcon = static_cast<HICON>(icon);  // 0: the program's own
+  showMainIcon(r);
+  if (old && old != r->hIcon) DestroyIcon(old);
   return TRUE;
 }
 
 void VIEWERFREEICONMENU(VIEWERREC* r) {
   if (!r) return;
-  if (r->hIcon) DestroyIcon(r->hIcon);
+  HICON old = r->hIcon;
   r->hIcon = 0;
+  showMainIcon(r);
+  if (old) DestroyIcon(old);
   if (r != ql::reader::shell().lpMainViewer) MENUBARFORGET(r);
 }
 

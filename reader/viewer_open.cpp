@@ -7,6 +7,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/framemsgs.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
 #include "store/booklist.h"
@@ -319,6 +320,7 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   // Its own menu bar (before the placement: the bar takes room of the frame) and icon.
   VIEWERLOADMENUBAR(r, FALSE);
   VIEWERLOADICON(r);
+  ql::reader::readFrameLimits(r);
   ql::reader::rebuildSystemMenu(r);
   // The first page, the frame's place, the page shown.
   DWORD page = VIEWERSTARTPAGE(ref, r->hClient);

@@ -352,7 +352,8 @@ void viewerChanged(VIEWERREC* r, WORD code, WORD a, WORD b) {
       if (want.cx != now.cx || want.cy != now.cy) moveFrame(r, nullptr, &want);
       break;
     }
-    default: break;  // codes outside 1 to 15 are not the viewer's
+    case VNC_ICON: VIEWERLOADICON(r); break;
+    default: break;  // other codes are not the viewer's
   }
 }
 

@@ -98,6 +98,10 @@ BOOL FRAMENCMESSAGE(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESU
 }
 
 namespace ql::reader {
+
+// The reader's own icon (resource 43), the main window's while the book
+// shown has none.
+HICON readerIcon();
 // The window messages, built-ins and flush step of the viewer windows go in
 // at start-up (after the runtime) and out at shut-down.
 void installViewerWindows();

@@ -412,7 +412,14 @@ void IMDRAW(void) {
 namespace ql::render {
 
 // Selects a client-pixel region into a DC, moved by the DC's logical origin.
+// A printer that clips to rectangles (or not at all) takes the region's box
+// in logical units, where the DC's mapping places and scales it as it does
+// the drawing (a page printed beside another on a sheet, or scaled to fit).
 void selectOffsetClip(HDC hdc, HRGN region) {
+  if (printing() && clipMode() != 2) {
+    IMSELECTCLIP(hdc, region);
+    return;
+  }
   POINT origin{0, 0};
   LPtoDP(hdc, &origin, 1);
   HRGN moved = CreateRectRgn(0, 0, 0, 0);

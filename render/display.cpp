@@ -1,5 +1,6 @@
 // Views, draw lists and off-screen images of the clients' displays.
 #include "render/display.h"
+#include "render/imagestore.h"
 #include "render/fontcache.h"
 #include "render/layerbind.h"
 #include "render/select.h"
@@ -426,13 +427,21 @@ BOOL IMCREATELEVELIMAGES(CDBSTATUS* st, WORD client, WORD mode) {
   } else if (mode == 3) {  // after a page-size change
     makeImages(client, *d, true);
   } else if (c->view) {
-    // A page change: the images are reused only when they still show it.
-    // (Pictures kept in the book's image stores are not read yet.)
+    // A page change: the images are reused when they still show it, or
+    // take the pictures kept in the layers' image stores.
     makeImages(client, *d, false);
-    const IMVIEW& v = *c->view;
-    if (d->imageBook != v.book || d->imageBackground != v.idBackground) {
+    IMVIEW& v = *c->view;
+    bool background = d->imageBook == v.book && d->imageBackground == v.idBackground;
+    bool page = background && d->imagePage == v.idPage;
+    // A stored picture goes to the window as it is; the direct objects are
+    // drawn over it there.
+    if (!page && ql::render::imagesFromStores(*c, *d, v, &background, &page)) {
+      IMDAMAGEALL(client, 2);
+      IMDAMAGEALL(client, 3);
+    }
+    if (!background) {
       IMDAMAGEALL(client, 0);
-    } else if (d->imagePage != v.idPage) {
+    } else if (!page) {
       IMDAMAGEALL(client, 1);
     }
     d->imageBook = v.book;

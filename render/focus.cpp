@@ -23,6 +23,8 @@
 #include "render/propids.h"
 #include "store/client.h"
 #include "store/dispatch.h"
+#include "store/members.h"
+#include "store/rebuild.h"
 
 namespace ql::render {
 namespace {
@@ -289,6 +291,21 @@ void repaint(WORD instance) {
   CDBSTATUS st = 0;
   CDBSYNCSCREENS(&st, instance);
 }
+
+// A save rebuilt a segment: focus places in it take the objects' new
+// offsets (an object left behind ends the focus) and every draw list, which
+// holds objects by address, is made again.
+void followRebuild(const BYTE* base, const ql::store::RebuiltOffset& to) {
+  for (auto& [instance, rec] : records())
+    if (void* layer = layerOf(instance, rec.place.layer); layer && ql::store::segmentBase(layer) == base)
+      rec.place.offset = to(rec.place.offset);
+  if (const void* b = btn::focusedButton(); b && ql::store::segmentBase(b) == base) {
+    const WORD moved = to(static_cast<WORD>(static_cast<const BYTE*>(b) - base));
+    btn::setFocusedButton(moved ? base + moved : nullptr);
+  }
+  IMINVALIDATEDRAWLISTS();
+}
+const bool g_followsRebuild = (ql::store::addSegmentRebuiltHook(followRebuild), true);
 
 }  // namespace
 

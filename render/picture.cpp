@@ -135,6 +135,14 @@ BOOL IMDRAWBITMAPOBJECT(DCSTATE* state, const RECT* pixels, const BYTE* dib, DWO
                        reinterpret_cast<const BITMAPINFO*>(d.info.data()), DIB_RGB_COLORS, rop) != 0;
 }
 
+BOOL IMCHECKDIB(const BYTE* dib, DWORD size, LONG* width, LONG* height) {
+  Dib d;
+  if (!readDib(dib, size, &d)) return FALSE;
+  if (width) *width = d.width;
+  if (height) *height = d.height;
+  return TRUE;
+}
+
 BOOL IMDRAWPICTUREOBJECT(DCSTATE* state, const RECT* pixels, const RECT* frame, const BYTE* bits, DWORD size,
                          BOOL transparent, WORD mapMode) {
   if (!state || !state->hdc || !pixels || !frame || !bits || size < kMetaHeaderBytes) return FALSE;

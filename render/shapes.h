@@ -197,6 +197,9 @@ void IMDRAWLINEEND(DCSTATE* state, BYTE style, BYTE size, POINT tip, POINT from,
 // A bitmap object: its DIB stretched to the pixel rectangle, SRCAND when
 // transparent; FALSE for damaged data (nothing drawn).
 BOOL IMDRAWBITMAPOBJECT(DCSTATE* state, const RECT* pixels, const BYTE* dib, DWORD size, BOOL transparent);
+// Whether a packed DIB (header, colours, pixels) is one the picture drawing
+// draws, all of it inside `size` bytes; its width and height in pixels.
+BOOL IMCHECKDIB(const BYTE* dib, DWORD size, LONG* width, LONG* height);
 // A metafile played into the pixel rectangle from its frame (page units);
 // FALSE for damaged data.
 BOOL IMDRAWPICTUREOBJECT(DCSTATE* state, const RECT* pixels, const RECT* frame, const BYTE* bits, DWORD size,

@@ -25,6 +25,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/layer.h"
+#include "store/rebuild.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 
@@ -315,6 +316,21 @@ void* Snapshot::layerObject() const {
   CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
   return l && l->idObject == layerId ? l->lpObject : nullptr;
 }
+
+// A save does not rebuild a segment that an undo log names: its entries keep
+// offsets of the layer's objects, and a removal keeps objects alive out of
+// their layer, which a rebuild would leave behind.
+bool undoHoldsSegment(const BYTE* base) {
+  for (const auto& [instance, log] : logs()) {
+    if (log.entries.empty()) continue;
+    for (int layer : {kBackground, kPage})
+      if (baseOf(layerOf(instance, layer)) == base) return true;
+    for (const Entry& e : log.entries)
+      if (e.snap && baseOf(e.snap->layerObject()) == base) return true;
+  }
+  return false;
+}
+const bool g_undoVeto = (ql::store::addSegmentRebuildVeto(undoHoldsSegment), true);
 
 // The store's record of the layer the instance shows at `layer`.
 WORD layerHandleOf(WORD instance, int layer) {

@@ -8,10 +8,12 @@
 
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "render/shapes.h"
 #include "store/client.h"
 #include "store/layerlist.h"
 #include "store/objfile.h"
 #include "store/pagelist.h"
+#include "store/resmgr.h"
 #include "store/script.h"
 #include "values/objref.h"
 
@@ -31,6 +33,7 @@ enum : WORD {
   VW_IMAGES = 29, VW_AUTHORBAR = 31, VW_READERBAR = 33, VW_MATCOLOR = 35, VW_SIZEMODE = 39, VW_WIDTH = 41,
   VW_HEIGHT = 43, VW_POSMODE = 45, VW_LEFT = 47, VW_TOP = 49, VW_MAXW = 51, VW_MAXH = 53, VW_MINW = 55,
   VW_MINH = 57, VW_USERPROPS = 59, VW_MENUBAR = 61, VW_FRAMESTYLE = 65,
+  VW_ICON = kViewerSize,  // in records of kViewerRoom bytes only
 };
 
 // Settings block offsets (message 0x3127).
@@ -86,8 +89,67 @@ BYTE* viewerRecord(const void* inSeg, WORD off) {
   return v && typeOf(v) == OBJTYPE_VIEWER ? v : nullptr;
 }
 
+// ---- the icon: an icon resource of the book, one use of it held --------------------
+
+WORD iconOf(const BYTE* v) { return ql::store::objectRoom(v) >= kViewerRoom ? ql::load16(v + VW_ICON) : 0; }
+
+// The resource routines send messages of their own: they go as messages
+// whatever mode the property call came in.
+void releaseIcon(BYTE* v) {
+  const WORD id = iconOf(v);
+  if (!id) return;
+  MessageMode asMessages;
+  ql::store16(v + VW_ICON, 0);
+  CDBSTATUS st = 0;
+  if (HOBJFILE file = OBJGETFILE(&st, v)) RESMGRRELEASE(&st, file, RES_ICON, MAKELONG(0, id));
+}
+
+// The icon from a resource reference (the kind in the high word, the stored
+// number in the low word; 0 takes the program's own icon back).
+DWORD setIcon(CDBSTATUS* st, BYTE* v, DWORD ref) {
+  const WORD kind = HIWORD(ref), id = LOWORD(ref);
+  if (id && kind != RES_ICON) {
+    *st = kBadValue;
+    return 0;
+  }
+  if (ql::store::objectRoom(v) < kViewerRoom) {
+    if (!id) return 1;
+    *st = kNoRoom;  // a record of an older book has no room for an icon
+    return 0;
+  }
+  MessageMode asMessages;
+  if (id) {
+    CDBSTATUS fs = 0;
+    const HOBJFILE file = OBJGETFILE(&fs, v);
+    // The book must have that icon (numbers count from 1, the list from 0).
+    if (!file || !RESMGRGETRESOURCEID(&fs, file, RES_ICON, static_cast<WORD>(id - 1))) {
+      *st = kBadValue;
+      return 0;
+    }
+    RESMGRADDREF(st, file, RES_ICON, id);
+    if (*st) return 0;
+  }
+  releaseIcon(v);
+  ql::store16(v + VW_ICON, id);
+  OBJTOUCH(v);
+  CDBNOTIFYVIEWERS(ql::load32(v + VW_ID), kNoteViewerChanged, VNC_ICON, 0, 0);
+  return 1;
+}
+
+// A new icon handle for the frame (the caller's), 0 for the program's own.
+DWORD iconHandle(const BYTE* v) {
+  const WORD id = iconOf(v);
+  if (!id) return 0;
+  MessageMode asMessages;
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, v);
+  if (!file) return 0;
+  const RESREF ref = RESMGRMAKEREF(file, RES_ICON, id);
+  return ref.hBook ? RESMGREXTRACTGDI(&st, RES_ICON, ref.wNumber, ref.hBook) : 0;
+}
+
 void initViewer(BYTE* v, DWORD id, WORD owner) {
-  std::memset(v, 0, kViewerSize);
+  std::memset(v, 0, ql::store::objectRoom(v) >= kViewerRoom ? kViewerRoom : kViewerSize);
   ql::store16(v + VW_OWNER, owner);
   ql::store32(v + VW_ID, id);
   ql::store16(v + VW_BORDER, kDefBorder);
@@ -132,7 +194,7 @@ DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
 }
 
 WORD makeViewerIn(CDBSTATUS* st, BYTE* data) {
-  auto* v = static_cast<BYTE*>(OBJNEWNEAR(st, data, MAKELONG(static_cast<WORD>(kViewerSize + 2), OBJTYPE_VIEWER)));
+  auto* v = static_cast<BYTE*>(OBJNEWNEAR(st, data, MAKELONG(static_cast<WORD>(kViewerRoom + 2), OBJTYPE_VIEWER)));
   if (!v) return 0;
   initViewer(v, 0, offsetOf(data));
   WORD off = offsetOf(v);
@@ -201,7 +263,7 @@ OBJID newDataObject(CDBSTATUS* st, BYTE* book, OBJID* viewer) {
 
 // ---- viewer properties ------------------------------------------------------------------
 
-enum class Kind : BYTE { Word, Flag, Dword, Text, Pair, Id, Zero };
+enum class Kind : BYTE { Word, Flag, Dword, Text, Pair, Id, Zero, Icon };
 struct Prop {
   WORD id;
   Kind kind;
@@ -211,7 +273,7 @@ struct Prop {
 constexpr Prop kProps[] = {
     {0x4003, Kind::Word, VW_BORDER, VNC_STYLE},
     {0x4005, Kind::Text, VW_CAPTION, VNC_CAPTION},
-    {0x4014, Kind::Zero, 0, 0},  // the icon: the program's own
+    {0x4014, Kind::Icon, VW_ICON, 0},
     {0x4015, Kind::Id, VW_ID, 0},
     {0x401B, Kind::Text, VW_NAME, 0},
     {0x4033, Kind::Word, VW_USERPROPS, 0},
@@ -285,6 +347,10 @@ DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
     case Kind::Id: return ql::load32(v + p->at);
     case Kind::Pair: return MAKELONG(ql::load16(v + p->at), ql::load16(v + p->at + 2));
     case Kind::Zero: return p->at;
+    case Kind::Icon: {
+      const WORD id = iconOf(v);
+      return id ? MAKELONG(id, RES_ICON) : 0;
+    }
     case Kind::Text: {
       const char* t = nearText(v, ql::load16(v + p->at));
       return CDBTEXTTOBUFFER(st, t ? t : "", reinterpret_cast<LPSTR>(a), LOWORD(static_cast<DWORD>(b)));
@@ -340,6 +406,7 @@ DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
       if (p->code == VNC_CAPTION) CDBNOTIFYVIEWERS(ql::load32(v + VW_ID), kNoteViewerChanged, VNC_CAPTION, 0, 0);
       return 1;
     }
+    case Kind::Icon: return setIcon(st, v, value);
     case Kind::Id:
     case Kind::Zero: *st = kUnsupported; return 0;
   }
@@ -547,6 +614,7 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
         OBJFREENEAR(&fs, v, ql::load16(v + at));
       }
     CDBFREEOBJECTSCRIPT(v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3);
+    releaseIcon(v);
     return 0;
   }
   if (!sound(st, v, kViewerSize)) return 0;
@@ -563,11 +631,12 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
           OBJFREENEAR(&fs, v, ql::load16(v + at));
         }
       CDBFREEOBJECTSCRIPT(v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3);
+      releaseIcon(v);
       initViewer(v, id, owner);
       OBJTOUCH(v);
       return 1;
     }
-    case VIEWERMSG_ICON: return 0;
+    case VIEWERMSG_ICON: return iconHandle(v);
     case VIEWERMSG_SETTINGS:
       if (!a) {
         *st = kBadValue;

@@ -21,6 +21,9 @@
 //  45 u16 position mode (0 given, 1 cascade, 2 fit) 47, 49 left, top (twips)
 //  51, 53 maximumsize  55, 57 minimumsize (twips; 0 no limit)
 //  59 u16 user properties   61 u32 menubar resource   65 u16 frame style word
+//  67 u16 icon: the stored number of an icon resource of the book (0: the
+//     program's own); records made before it have no room for it and keep
+//     the program's icon (kViewerSize bytes, where new ones have kViewerRoom)
 //
 // Invariants: every offset a record holds names a near object of the book's
 // segment or is 0; readers check each with nearObject before reading it; a
@@ -35,12 +38,13 @@
 constexpr WORD OBJTYPE_NUMLIST = 37;
 constexpr WORD kDataObjectSize = 12;
 constexpr WORD kMaxViewers = 64;
-constexpr WORD kViewerSize = 67;
+constexpr WORD kViewerSize = 67;   // the least a viewer record holds
+constexpr WORD kViewerRoom = 69;   // a record made now, with its icon word
 // The length of the settings block of message 0x3127.
 constexpr WORD kViewerSettingsSize = 52;
 
 enum : WORD {
-  VIEWERMSG_ICON = 0x3072,      // the frame's icon handle (0: the program's)
+  VIEWERMSG_ICON = 0x3072,      // a new icon handle for the frame, the caller's to destroy (0: the program's)
   VIEWERMSG_SETTINGS = 0x3127,  // a: the settings block to fill
   VIEWERMSG_DEFAULTS = 0x3128,  // the record goes back to its creation defaults
 };
@@ -57,6 +61,7 @@ enum : WORD {
   VNC_STYLE = 1, VNC_CAPTION = 2, VNC_ALWAYSREADER = 3, VNC_ALWAYSONTOP = 4, VNC_TILE = 5, VNC_MATCOLOR = 6,
   VNC_WORD = 7, VNC_LAYOUT = 8, VNC_AUTHORSTATUS = 9, VNC_READERSTATUS = 10, VNC_IMAGEMEMORY = 11,
   VNC_FRAMESTYLE = 12, VNC_AUTOCLOSE = 13, VNC_MINSIZE = 14, VNC_MAXSIZE = 15,
+  VNC_ICON = 16,  // the icon changed: the windows ask for it again (0x3072)
 };
 constexpr WORD kNoteViewerChanged = 74;
 

@@ -32,5 +32,6 @@ void installObjectCommands();  // builtin_objects.cpp
 void installUnits();        // builtin_units.cpp
 void installMenus();        // builtin_menu.cpp
 void installFill();         // builtin_fill.cpp
+void installRichTextCommands();  // builtin_rtf.cpp
 
 }  // namespace ql::script

@@ -107,6 +107,7 @@ void installStandardBuiltins() {
   installUnits();
   installMenus();
   installFill();
+  installRichTextCommands();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

@@ -12,6 +12,8 @@
 #include "ql30utl/sym.h"
 #include "script/chunks.h"
 #include "script/external.h"
+#include "script/fused.h"
+#include "script/machine.h"
 #include "script/opcodes.h"
 #include "ql30cmp/builtins.h"
 #include "script/send.h"
@@ -24,23 +26,68 @@
 
 namespace ql::script {
 
+namespace machine {
+
+Machine g_machine;
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+void PLRESUME() {
+  Machine& m = M();
+  PLCONTEXT* ctx = m.ctx;
+  if (!ctx->err.wClass) ctx->err.wClass = 1;
+  ErrorPlace place{m.seg, m.ipStart, m.op, m.level};
+  if (m.hooks.reportError) m.hooks.reportError(ctx, place);
+  if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  throw Unwind{};
+}
+
+void raise(WORD cls, WORD code, uintptr_t arg) {
+  Machine& m = M();
+  CDBSETPLERR(m.ctx, cls, code, arg);
+  if (!m.ctx->err.wClass) {  // errors switched off: the run still stops
+    m.ctx->err.wClass = cls;
+    m.ctx->err.wCode = code;
+  }
+  PLRESUME();
+}
+
+void damaged() { raise(2, ERR_DAMAGED); }
+
+void notAvailable(const char* what) {
+  std::string text = what;
+  raise(4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(text.c_str()));
+}
+
+
+VALUE numberValue(const Accumulator& a) {
+  Machine& m = M();
+  VALUE v = 0;
+  if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) return VALUEFROMINT(a.l);  // held in the word itself
+  {
+    Protect p;
+    if (a.tag == 1) {
+      VALUENEWFROMLONG(m.ctx, &v, a.l);
+    } else if (NumberShape shape = shapeOfDouble(a.d); shape != NumberShape::Double) {
+      // A whole double is a small integer or a long, as the value layer
+      // makes it, without its rounding in extended precision.
+      auto n = static_cast<LONG>(a.d);
+      if (shape == NumberShape::Inline) v = VALUEFROMINT(n);
+      else VALUENEWLONG(m.ctx, &v, n);
+    } else {
+      VALUENEWDOUBLE(m.ctx, &v, a.d);
+    }
+  }
+  checkError();
+  return v;
+}
+
+}  // namespace machine
+
 namespace {
 
-struct Unwind {};  // thrown to the innermost PLEXECUTE
-
-struct CodeSegment {
-  const BYTE* base = nullptr;
-  DWORD size = 0;
-  // After the caller's block went away while handlers of it still ran: the
-  // executor's own copy (base points into it) and where the block was.
-  std::shared_ptr<std::vector<BYTE>> own;
-  const BYTE* oldBase = nullptr;
-};
-
-struct Place {
-  WORD seg = 0;
-  DWORD off = 0;
-};
+using namespace machine;
 
 // The stub segment: the three exit stubs, then one 3-byte stub per system
 // message 0-262 at kSysMsgStubs + 3n: SYSMSG n for a message whose default
@@ -61,191 +108,7 @@ struct StubSegment {
 const StubSegment g_stubSegment;
 const BYTE* const kStubs = g_stubSegment.bytes;
 constexpr DWORD kStubsSize = sizeof(StubSegment::bytes);
-constexpr int kAccumulatorSize = 10;  // a number's C form on the stack
 
-struct Machine {
-  PLCONTEXT* ctx = nullptr;
-  DWORD framesClosed = 0;  // handler frames closed so far (LEAVE, LEAVEVAL)
-  std::vector<BYTE> stack;
-  DWORD sp = kStackSize, bp = kStackSize;
-  WORD seg = 0;
-  DWORD ip = 0, ipStart = 0;
-  BYTE op = 0;
-  WORD level = 0, savedSend = 0, lowWater = 0;
-  PLEXECRECORD* chain = nullptr;
-  bool running = false;
-  DWORD reg = 0;
-  Place base[HEAP_MAX_FRAMES + 1];
-  Place lastEnter;
-  VALUE rtvars[kRuntimeVarCount] = {};
-  DWORD stackLimit = 0;
-  unsigned nativeDepth = 0;
-  uint64_t steps = 0, budget = 0;
-  CodeSegment segs[kMaxCodeSegments];
-  // Global variables: names (case-blind) and values kept in frame 0.
-  struct Global {
-    std::string name;
-    VALUE value;
-  };
-  std::vector<Global> globals;
-  WORD generation = 1;
-  unsigned segmentEpoch = 0;  // changes whenever a block is registered or goes
-  Builtin builtins[kBuiltinCount] = {};
-  struct Short {
-    Builtin fn = nullptr;  // the routine the short form stands for
-    ShortForm form = ShortForm::None;
-  };
-  Short shortForms[kBuiltinCount] = {};
-  ShellHooks hooks;
-  SendHook sendHook = nullptr;
-  // The target of a send instruction, waiting for the frame of the handler
-  // it called: that frame makes it self (runtime variable 4) and gives the
-  // caller's back when it closes. References here are counted.
-  DWORD pending[2] = {};  // runtime variables 3 and 4
-  BYTE framesSelf[HEAP_MAX_FRAMES + 1] = {};  // bit i: the frame took pending[i]
-  VALUE savedSelf[HEAP_MAX_FRAMES + 1][2] = {};
-};
-
-Machine g_machine;
-inline Machine& M() { return g_machine; }
-
-// ---------------------------------------------------------------------------
-// Errors.
-
-// PLRESUME, the error path: entered (never returned from) with the failing
-// instruction's place, it reports the pending error and unwinds to the
-// innermost protected record.
-[[noreturn, gnu::cold, gnu::noinline]] void PLRESUME() {
-  Machine& m = M();
-  PLCONTEXT* ctx = m.ctx;
-  if (!ctx->err.wClass) ctx->err.wClass = 1;
-  ErrorPlace place{m.seg, m.ipStart, m.op, m.level};
-  if (m.hooks.reportError) m.hooks.reportError(ctx, place);
-  if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  throw Unwind{};
-}
-
-[[noreturn, gnu::cold, gnu::noinline]] void raise(WORD cls, WORD code, uintptr_t arg = 0) {
-  Machine& m = M();
-  CDBSETPLERR(m.ctx, cls, code, arg);
-  if (!m.ctx->err.wClass) {  // errors switched off: the run still stops
-    m.ctx->err.wClass = cls;
-    m.ctx->err.wCode = code;
-  }
-  PLRESUME();
-}
-
-[[noreturn, gnu::cold, gnu::noinline]] void damaged() { raise(2, ERR_DAMAGED); }
-
-[[noreturn, gnu::cold, gnu::noinline]] void notAvailable(const char* what) {
-  std::string text = what;
-  raise(4, ERR_NOTAVAILABLE, reinterpret_cast<uintptr_t>(text.c_str()));
-}
-
-void checkError() {
-  if (M().ctx->err.wClass) PLRESUME();
-}
-
-// ---------------------------------------------------------------------------
-// The value stack: offsets into the stack segment, every access checked.
-
-[[gnu::always_inline]] inline BYTE* at(DWORD off, DWORD n) {
-  Machine& m = M();
-  if (off > kStackSize || n > kStackSize - off) damaged();
-  return m.stack.data() + off;
-}
-[[gnu::always_inline]] inline void reserve(DWORD n) {
-  Machine& m = M();
-  if (m.sp < n) raise(2, ERR_TOODEEP);
-  m.sp -= n;
-}
-[[gnu::always_inline]] inline void need(DWORD n) {
-  if (n > kStackSize - M().sp) damaged();
-}
-[[gnu::always_inline]] inline void push16(WORD w) {
-  reserve(2);
-  store16(at(M().sp, 2), w);
-}
-[[gnu::always_inline]] inline void push32(DWORD d) {
-  reserve(4);
-  store32(at(M().sp, 4), d);
-}
-[[gnu::always_inline]] inline void pushBytes(const BYTE* p, DWORD n) {
-  if (!n) return;  // a forward of a handler without arguments
-  // The source may lie on the stack itself; the stack never moves (it is
-  // made once at start), so the bytes are still there after the reserve.
-  constexpr DWORD kSmall = 16;
-  if (__builtin_constant_p(n) && n <= kSmall) {
-    BYTE tmp[kSmall];
-    std::memcpy(tmp, p, n);
-    reserve(n);
-    std::memcpy(at(M().sp, n), tmp, n);
-    return;
-  }
-  reserve(n);
-  std::memmove(at(M().sp, n), p, n);
-}
-[[gnu::always_inline]] inline WORD pop16() {
-  need(2);
-  WORD w = load16(at(M().sp, 2));
-  M().sp += 2;
-  return w;
-}
-[[gnu::always_inline]] inline DWORD pop32() {
-  need(4);
-  DWORD d = load32(at(M().sp, 4));
-  M().sp += 4;
-  return d;
-}
-[[gnu::always_inline]] inline void popBytes(BYTE* out, DWORD n) {
-  need(n);
-  std::memcpy(out, at(M().sp, n), n);
-  M().sp += n;
-}
-[[gnu::always_inline]] inline DWORD top32() {
-  need(4);
-  return load32(at(M().sp, 4));
-}
-[[gnu::always_inline]] inline void setTop32(DWORD d) {
-  need(4);
-  store32(at(M().sp, 4), d);
-}
-
-[[gnu::always_inline]] inline Accumulator readAcc(const BYTE* p) {
-  Accumulator a;
-  a.tag = load16(p);
-  if (a.tag == 1) {
-    a.l = static_cast<LONG>(load32(p + 2));
-  } else {
-    std::memcpy(&a.d, p + 2, 8);
-  }
-  return a;
-}
-[[gnu::always_inline]] inline void writeAcc(BYTE* p, const Accumulator& a) {
-  std::memset(p, 0, 10);
-  store16(p, a.tag);
-  if (a.tag == 1) {
-    store32(p + 2, static_cast<DWORD>(a.l));
-  } else {
-    std::memcpy(p + 2, &a.d, 8);
-  }
-}
-[[gnu::always_inline]] inline void pushAcc(const Accumulator& a) {
-  reserve(10);
-  writeAcc(at(M().sp, 10), a);
-}
-[[gnu::always_inline]] inline Accumulator popAcc() {
-  need(10);
-  Accumulator a = readAcc(at(M().sp, 10));
-  M().sp += 10;
-  return a;
-}
-
-[[gnu::always_inline]] inline DWORD local(WORD disp, DWORD n) {
-  int64_t off = int64_t(M().bp) + static_cast<int16_t>(disp);
-  if (off < 0 || off + n > kStackSize) damaged();
-  return static_cast<DWORD>(off);
-}
 
 // ---------------------------------------------------------------------------
 // Code and far pointers.
@@ -332,21 +195,6 @@ Place codeBase() {
   return m.base[m.level];
 }
 
-// ---------------------------------------------------------------------------
-// Calls out of the executor: protected so that what the routine makes
-// survives a collection until it is on the stack.
-
-class Protect {
- public:
-  Protect() : heap_(M().ctx->lpHeap), count_(heap_ ? HEAPENTERCRITSECT(heap_) : 0) {}
-  ~Protect() {
-    if (heap_) HEAPLEAVECRITSECT(heap_, count_);
-  }
-
- private:
-  HEAP* heap_;
-  UINT count_;
-};
 
 // The numbers the compiler calls (those with a descriptor); the others are
 // spare and share a routine that does nothing.
@@ -396,22 +244,7 @@ bool shortCall(WORD index, DWORD* r) {
       DWORD after = m.sp + n;
       if (slot < after || slot > kStackSize - kAccumulatorSize) return false;
       Accumulator out;
-      if (a.tag == 1 && b.tag == 1) {
-        int64_t x = f.form == ShortForm::Sub ? int64_t(a.l) - b.l
-                    : f.form == ShortForm::Mul ? int64_t(a.l) * b.l
-                                               : int64_t(a.l) + b.l;
-        if (x < INT32_MIN || x > INT32_MAX) return false;
-        out.l = static_cast<LONG>(x);
-      } else {
-        // In doubles; a result that is no finite normal number (a fault
-        // the routine reports, or a tiny product) is left to the routine.
-        double x = a.value(), y = b.value();
-        double d = f.form == ShortForm::Sub ? x - y : f.form == ShortForm::Mul ? x * y : x + y;
-        if (!std::isfinite(d) || (d != 0 && std::fabs(d) < DBL_MIN) || (d == 0 && f.form == ShortForm::Mul))
-          return false;
-        out.tag = 0;
-        out.d = d;
-      }
+      if (!shortArithmetic(f.form, a, b, &out)) return false;
       m.sp = after;
       writeAcc(m.stack.data() + slot, out);
       *r = farPointer(SEG_STACK, slot);
@@ -419,15 +252,8 @@ bool shortCall(WORD index, DWORD* r) {
     }
     case ShortForm::Less: case ShortForm::LessEqual: case ShortForm::Equal: case ShortForm::NotEqual: {
       if (held < 8) return false;
-      VALUE b = load32(p), a = load32(p + 4);
-      if (VALUEKIND(a) != VK_INTEGER || VALUEKIND(b) != VK_INTEGER) return false;
-      auto num = [](VALUE v) { return static_cast<int32_t>(v << 6) >> 6; };
-      int32_t x = num(a), y = num(b);
-      bool t = f.form == ShortForm::Less        ? x < y
-               : f.form == ShortForm::LessEqual ? x <= y
-               : f.form == ShortForm::Equal     ? x == y
-                                                : x != y;
-      if (f.form == ShortForm::Equal || f.form == ShortForm::NotEqual) m.ctx->err.wCode = 0;  // as the routine leaves it
+      int t = shortComparison(m.ctx, f.form, load32(p + 4), load32(p));
+      if (t < 0) return false;
       m.sp += 8;
       *r = t ? 1 : 0;
       return true;
@@ -550,7 +376,9 @@ void leaveFrame() {
 // ---------------------------------------------------------------------------
 // Conversions.
 
-bool checkedValue(VALUE v) {
+}  // namespace
+
+bool machine::checkedValue(VALUE v) {
   Machine& m = M();
   WORD k = VALUEKIND(v);
   switch (k) {
@@ -574,6 +402,8 @@ bool checkedValue(VALUE v) {
       return true;
   }
 }
+
+namespace {
 
 // A value word about to reach the value routines: damaged code unless valid.
 VALUE checked(VALUE v) {
@@ -655,10 +485,6 @@ BYTE chunkKindOf(WORD k) {
 constexpr VALUE kSelfTarget = 0;   // SENDNAME's target word for self
 constexpr unsigned kRtSelf = 4;    // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;            // the C form of numbers: an accumulator
-constexpr LONG kInlineMin = VALUE_INT_MIN, kInlineMax = VALUE_INT_MAX;  // integers held in a value word
-// Whole doubles the value layer makes integer words, and longs.
-constexpr LONG kWholeInlineMin = -33554431, kWholeInlineMax = 33554430;
-constexpr double kLongMin = -2147483647.0, kLongMax = 2147483646.0;
 
 void toC(BYTE type) {
   if (type == VK_STRING) {
@@ -966,13 +792,54 @@ void runSend(SendRequest& r, bool missIsStub) {
     if (r.self) CDBDEREFVALUE(r.self);
   }
   checkError();
-  dropPendingSelf();
-  m.pending[0] = r.foundIn;
-  m.pending[1] = r.self;
   if (!found && missIsStub) found = kStubRetStub;
+  takeFound(r.foundIn, r.self, found);
+}
+
+}  // namespace
+
+void machine::enterAndOpenFrame(DWORD start, BYTE n) {
+  Machine& m = M();
+  m.ipStart = start;
+  m.op = ENTER;
+  m.ip = start + 2;
+  enter(n);
+  m.ipStart = start + 2;
+  m.op = NEWFRAME;
+  m.ip = start + 3;
+  newFrame();
+}
+
+void machine::takeFound(DWORD foundIn, DWORD self, DWORD found) {
+  Machine& m = M();
+  dropPendingSelf();
+  m.pending[0] = foundIn;
+  m.pending[1] = self;
   if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
   push32(found);
 }
+
+SettledSend machine::sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target) {
+  SendRequest r;
+  r.kind = kind;
+  r.argBytes = argBytes;
+  r.hash = hash;
+  std::string text = sendName(name, r.kind, &r.hash);
+  r.name = text.c_str();
+  r.target = sendTarget(target);
+  runSend(r, false);
+  SettledSend out;
+  if (r.settled) {
+    out.settled = true;
+    out.target = r.target;
+    out.code = load32(at(M().sp, 4));
+    out.foundIn = r.foundIn;
+    out.self = r.self;
+  }
+  return out;
+}
+
+namespace {
 
 // SYSMSG and SYSMSGVAL: the stub of a system message whose default is
 // native, called as a handler is (the return pointer on top, then the
@@ -1093,11 +960,15 @@ VALUE externalText(DWORD d) {
 // ---------------------------------------------------------------------------
 // The dispatch loop: runs until an exit stub is reached.
 
-VALUE run(DWORD baseSp) {
+[[gnu::hot]] VALUE run(DWORD baseSp) {
   Machine& m = M();
   WORD cachedSeg = 0;
   unsigned cachedEpoch = m.segmentEpoch - 1;
   const CodeSegment* c = nullptr;
+  // The segment's decoded form (fused.h), or with fusing off a table that
+  // has no step; it stays while the segment epoch does (every change of a
+  // segment changes it).
+  const WORD* fused = noFusedSteps();
   const BYTE* const lengths = detail::kDispatchLength;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
@@ -1108,11 +979,20 @@ VALUE run(DWORD baseSp) {
       c = segmentOf(m.seg);
       cachedSeg = m.seg;
       cachedEpoch = m.segmentEpoch;
+      fused = c && m.fuse ? fusedTableOf(*c) : noFusedSteps();
     }
     m.ipStart = m.ip;
     if (!c || m.ip >= c->size) damaged();
+    // A fused step where one starts; it counts its own instructions against
+    // a budget, this one among them.
+    if (__builtin_expect(fused[m.ip] != kFusedNone, 0)) {
+      if (m.budget) --m.steps;
+      if (runFused(*c)) continue;
+      if (m.budget) ++m.steps;
+    }
     const BYTE* code = c->base + m.ip;
     BYTE op = code[0];
+    m.owned = false;  // the owned slot holds through fused steps only
     m.op = op;
     DWORD len = lengths[op];  // 0: reserved or unknown
     if (!len) damaged();
@@ -1358,31 +1238,7 @@ VALUE run(DWORD baseSp) {
         pushBytes(at(off, n), n);
         break;
       }
-      case NUMTOVAL: {
-        Accumulator a = popAcc();
-        VALUE v = 0;
-        if (a.tag == 1 && a.l >= kInlineMin && a.l <= kInlineMax) {
-          push32(VALUEFROMINT(a.l));  // a small integer lives in the word itself
-          break;
-        }
-        {
-          Protect p;
-          if (a.tag == 1) {
-            VALUENEWFROMLONG(m.ctx, &v, a.l);
-          } else if (a.d >= kLongMin && a.d <= kLongMax && a.d == static_cast<double>(static_cast<LONG>(a.d))) {
-            // A whole double is a small integer or a long, as the value
-            // layer makes it, without its rounding in extended precision.
-            auto n = static_cast<LONG>(a.d);
-            if (n >= kWholeInlineMin && n <= kWholeInlineMax) v = VALUEFROMINT(n);
-            else VALUENEWLONG(m.ctx, &v, n);
-          } else {
-            VALUENEWDOUBLE(m.ctx, &v, a.d);
-          }
-        }
-        checkError();
-        push32(v);
-        break;
-      }
+      case NUMTOVAL: push32(numberValue(popAcc())); break;
       case DBLTOVAL: {
         BYTE b[8];
         popBytes(b, 8);
@@ -1494,14 +1350,9 @@ VALUE run(DWORD baseSp) {
       case HSTRTOVAL: setTop32(externalText(top32())); break;
       case SENDNAME: {
         if (!m.sendHook) notAvailable("message");
-        SendRequest r;
-        r.kind = o[0];
-        r.argBytes = pop16();
-        r.hash = pop16();
-        std::string text = sendName(pop32(), r.kind, &r.hash);
-        r.name = text.c_str();
-        r.target = sendTarget(pop32());
-        runSend(r, false);
+        WORD argBytes = pop16(), hash = pop16();
+        DWORD name = pop32();
+        sendNamed(o[0], argBytes, hash, name, pop32());
         break;
       }
       case SENDNUM: case SEND6D: {
@@ -1847,6 +1698,7 @@ SendHook setSendHook(SendHook hook) {
 
 void setStackLimit(DWORD limit) { M().stackLimit = std::min(limit, kStackSize); }
 void setStepBudget(uint64_t steps) { M().budget = steps; }
+void setFusedSteps(bool on) { M().fuse = on; }
 WORD executorLevel() { return M().level; }
 DWORD framesClosed() { return M().framesClosed; }
 DWORD stackPointer() { return M().sp; }
@@ -1895,6 +1747,28 @@ using namespace ql::script;
 using ql::load16;
 using ql::load32;
 
+namespace ql::script {
+
+void markExecutorRoots() {
+  Machine& m = M();
+  if (!m.ctx || !m.ctx->lpHeap) return;
+  HEAP* heap = m.ctx->lpHeap;
+  // The stack is untyped: every aligned word that names a live heap value
+  // is kept. Nothing in the heap moves, so keeping too much is harmless.
+  for (DWORD off = m.sp & ~1u; off + 4 <= kStackSize; off += 2) {
+    VALUE v = load32(m.stack.data() + off);
+    if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+  }
+  for (VALUE v : m.rtvars) {
+    if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
+  }
+  for (const auto& g : m.globals) {
+    if (VALUEISHEAPWORD(g.value) && HEAPISVALIDVALUE(heap, g.value)) VALUEMARK(m.ctx, g.value);
+  }
+}
+
+}  // namespace ql::script
+
 extern "C" {
 
 BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
@@ -1940,18 +1814,7 @@ uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
   if (!m.ctx || !m.ctx->lpHeap) return 0;
   HEAP* heap = m.ctx->lpHeap;
   if (code == 0) {
-    // The stack is untyped: every aligned word that names a live heap value
-    // is kept. Nothing in the heap moves, so keeping too much is harmless.
-    for (DWORD off = m.sp & ~1u; off + 4 <= kStackSize; off += 2) {
-      VALUE v = load32(m.stack.data() + off);
-      if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
-    }
-    for (VALUE v : m.rtvars) {
-      if (VALUEISHEAPWORD(v) && HEAPISVALIDVALUE(heap, v)) VALUEMARK(m.ctx, v);
-    }
-    for (const auto& g : m.globals) {
-      if (VALUEISHEAPWORD(g.value) && HEAPISVALIDVALUE(heap, g.value)) VALUEMARK(m.ctx, g.value);
-    }
+    ql::script::markExecutorRoots();
     for (UINT f = 1; f < heap->nFrames; ++f) HEAPSWEEPFRAME(heap, f);
     return 0;
   }
@@ -1985,12 +1848,14 @@ uintptr_t PLCALLBACK(UINT code, uintptr_t v1, uintptr_t v2) {
         c.own = copy;
         c.oldBase = c.base;
         c.base = c.own->data();
+        c.fused.reset();
         ++m.segmentEpoch;
         return reinterpret_cast<uintptr_t>(c.base) + at;
       }
       c.own = std::make_shared<std::vector<BYTE>>(c.base, c.base + c.size);
       c.oldBase = c.base;
       c.base = c.own->data();
+      c.fused.reset();
       ++m.segmentEpoch;
       return reinterpret_cast<uintptr_t>(c.base) + at;
     }
@@ -2047,6 +1912,14 @@ DWORD PLHANDLERADDRESS(WORD segment, UINT index) {
   return farPointer(segment, static_cast<WORD>(off));
 }
 
+BOOL PLCODESEGMENTBYTES(WORD segment, const BYTE** base, DWORD* size) {
+  const CodeSegment* c = segmentOf(segment);
+  if (!c || segment < SEG_CODE_FIRST || !base || !size) return FALSE;
+  *base = c->base;
+  *size = c->size;
+  return TRUE;
+}
+
 VALUE PLEXECUTE(PLEXECRECORD* rec, DWORD code) { return PLEXECUTEARGS(rec, code, 0, nullptr, TRUE); }
 
 VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args, BOOL popResult) {
@@ -2077,9 +1950,11 @@ VALUE PLEXECUTEARGS(PLEXECRECORD* rec, DWORD code, WORD count, const VALUE* args
   if (outermost) m.steps = 0;
   m.chain = rec;
   ++m.nativeDepth;
+  m.owned = false;
 
   auto restore = [&] {
     --m.nativeDepth;
+    m.owned = false;
     dropPendingSelf();
     for (WORD l = m.level; l > rec->wLevel; --l) restoreSelf(l);
     m.chain = rec->lpPrev;

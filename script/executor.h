@@ -50,6 +50,9 @@ void PLUNREGISTERBLOCK(WORD segment);
 // The far code pointer of handler `index` of a registered block (its first
 // instruction), or 0.
 DWORD PLHANDLERADDRESS(WORD segment, UINT index);
+// The bytes of a registered block, for reading back where its code stopped
+// (the error report); FALSE for a segment that holds no block.
+BOOL PLCODESEGMENTBYTES(WORD segment, const BYTE** base, DWORD* size);
 
 // Runs code as a handler called without arguments; answers its result, or
 // the empty value after an error (at the outermost level the context's error
@@ -199,6 +202,10 @@ struct SendRequest {
   WORD argBytes = 0;
   bool ownArguments = false;  // a plain forward: the running handler's arguments go on (none on the stack)
   DWORD foundIn = 0, self = 0;  // out
+  // Out: the answer came from the sender's cache of sends (sendcache.h), so
+  // the same request gives it again, with the same foundIn and self, while
+  // that cache's epoch stays.
+  bool settled = false;
 };
 using SendHook = DWORD (*)(PLCONTEXT* ctx, SendRequest& request);
 SendHook setSendHook(SendHook hook);
@@ -213,6 +220,14 @@ void reportSendError();
 // (0: none; running out is error 1/0 and unwinds).
 void setStackLimit(DWORD limit);
 void setStepBudget(uint64_t steps);
+// The dispatch runs the commonest instruction sequences as one step each
+// (docs/runtime.md), with the same effects; off, every instruction runs
+// alone (for tests that compare the two).
+void setFusedSteps(bool on);
+
+// Marks for the collector what the executor holds: the words of its stack,
+// the runtime variables and the global variables.
+void markExecutorRoots();
 
 // State views for tests and tools.
 WORD executorLevel();

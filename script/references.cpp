@@ -89,6 +89,13 @@ DWORD argument(BuiltinCall& c) {
 
 }  // namespace
 
+void markPendingReferences(PLCONTEXT* ctx) {
+  if (!g_pending.any) return;
+  for (unsigned i = 0; i < kMaxReferences; ++i)
+    if (g_pending.set[i] && VALUEISHEAPWORD(g_pending.values[i]) && HEAPISVALIDVALUE(ctx->lpHeap, g_pending.values[i]))
+      VALUEMARK(ctx, g_pending.values[i]);
+}
+
 void installReferences() {
   setBuiltin(BI_ARGUMENT, argument);
   dropAll();

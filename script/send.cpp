@@ -180,6 +180,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         r.how = Found::Script;
         r.code = PLHANDLERADDRESS(cached.segment, cached.handler);
         r.foundIn = cached.foundIn;
+        r.kept = true;
         if (r.code) return r;
         if (r.foundIn) CDBDEREFVALUE(r.foundIn);  // not expected: the segment went without the cache knowing
         r = SendResult{};
@@ -235,7 +236,10 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
         }
         if (r.code && rec.dwFoundRef != CDBREF_NULL) r.foundIn = rec.dwFoundRef;
         else if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
-        if (r.code && keep) sendCacheInsert(ref, searchKind, hash, name, CachedSend{seg, rec.wHandler, r.foundIn});
+        if (r.code && keep) {
+          sendCacheInsert(ref, searchKind, hash, name, CachedSend{seg, rec.wHandler, r.foundIn});
+          r.kept = true;
+        }
         return r;
       }
     }
@@ -289,6 +293,7 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
   if (r.how == Found::Script) {
     q.foundIn = r.foundIn;
     q.self = self ? CDBREFVALUE(self) : 0;
+    q.settled = r.kept && !(q.kind & 0xC0);
   } else if (r.nativeDefault) {
     std::vector<VALUE> args;
     BuiltinCall call{ctx, 0, 0};

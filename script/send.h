@@ -62,6 +62,7 @@ struct SendResult {
   DWORD code = 0;
   DWORD foundIn = 0;  // a script hit: the object whose script holds it, with one use for the caller
   WORD nativeDefault = 0;  // a default of the shell to run (its message number), through shell_hooks.h
+  bool kept = false;  // the answer is the send cache's (a hit, or just kept there)
 };
 // A function call (`f(x)`) that no script handles asks the fallback: the
 // far code pointer of what answers it (the routines scripts link from

@@ -27,6 +27,7 @@ struct Entry {
 
 std::array<Entry, kPlaces> g_entries;
 bool g_listening = false;
+unsigned g_epoch = 0;
 
 unsigned placeOf(DWORD target, WORD kind, WORD hash) {
   DWORD mix = target * 2654435761u ^ (DWORD{hash} << 4) ^ kind;
@@ -46,6 +47,7 @@ bool sameName(const std::string& lower, const char* name) {
 void drop(Entry& e) {
   if (!e.used) return;
   e.used = false;
+  ++g_epoch;
   DWORD target = e.target, foundIn = e.found.foundIn;
   e.name.clear();
   if (target) CDBDEREFVALUE(target);
@@ -84,7 +86,10 @@ void sendCacheInsert(DWORD target, WORD kind, WORD hash, const char* name, const
   e.found = found;
   if (e.found.foundIn) e.found.foundIn = CDBREFVALUE(e.found.foundIn);
   e.used = true;
+  ++g_epoch;
 }
+
+unsigned sendCacheEpoch() { return g_epoch; }
 
 void sendCacheClear() {
   for (Entry& e : g_entries) drop(e);

@@ -28,6 +28,9 @@ bool sendCacheLookup(DWORD target, WORD kind, WORD hash, const char* name, Cache
 void sendCacheInsert(DWORD target, WORD kind, WORD hash, const char* name, const CachedSend& found);
 // Drops every entry (and their uses).
 void sendCacheClear();
+// Changes whenever an entry comes or goes: an answer taken from the cache
+// stays right while the epoch stays.
+unsigned sendCacheEpoch();
 // Drops the entries of one segment (its block's copy is going).
 void sendCacheForgetSegment(WORD segment);
 

@@ -75,6 +75,8 @@ bool bookInfo(CDBSTATUS* st, HOBJFILE file, BookInfo& info) {
   info.rootPos = f->root ? f->root->blk.bookPos : 0;
   info.segments = f->root ? f->root->count : 0;
   info.freeEntries = static_cast<DWORD>(f->bookFree.extents.size());
+  info.usedEnd = f->fileEnd;
+  for (size_t i = 0; i + 1 < f->bookFree.extents.size(); ++i) info.freeInside += f->bookFree.extents[i].len;
   for (HugeTable* t = f->huge.get(); t;) {
     if (!loadHugeTable(st, *f, *t)) return false;
     ++info.hugeTables;

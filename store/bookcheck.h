@@ -18,6 +18,8 @@ struct BookInfo {
   DWORD freeEntries = 0;
   DWORD hugeTables = 0;
   DWORD hugeItems = 0;
+  DWORD usedEnd = 0;    // end of the used part of the file (its size as saved)
+  DWORD freeInside = 0; // bytes of the free list before that end
   std::vector<std::pair<WORD, DWORD>> headerLongs;  // offset, value of the nonzero ones
 };
 

@@ -12,6 +12,7 @@
 #include "store/client_internal.h"
 #include "store/dispatch.h"
 #include "store/objstore_internal.h"
+#include "store/resmgr.h"
 #include "values/hcache.h"
 
 namespace ql::store {
@@ -246,6 +247,10 @@ std::array<DWORD, 3> currentMarks(const CDBBOOKENTRY& e) {
 
 void unloadBook(CDBBOOKENTRY& e) {
   CDBSTATUS us = 0;
+  // The GDI objects made from its resources are no longer handed out: the
+  // entry may name another book later.
+  for (const auto& [h, rec] : books().recs)
+    if (&rec == &e) flushGdiCacheOfBook(h);
   if (e.lpBookData) {
     if (books().services.releaseData) books().services.releaseData(e.lpBookData);
     OBJUNLOCK(&us, e.lpBookData);

@@ -118,6 +118,10 @@ DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b
       return sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x300D, a, b);
     case 0x3072:
       return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, 0x3072, a, b);
+    case 0x3065:
+      return insertReadPage(st, book, reinterpret_cast<CDBPASTEPAGE*>(a), static_cast<HGLOBAL>(b));
+    case 0x306C:
+      return mergeBookInto(st, book, reinterpret_cast<BYTE*>(a));
     case 0x3086: {
       g_visit = reinterpret_cast<CDBBOOKVISITPROC>(a);
       if (g_visit) sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x306A, reinterpret_cast<OBJARG>(&visitAdapter), 0);

@@ -339,7 +339,13 @@ bool placeBookFreeList(CDBSTATUS* st, ObjFile& f) {
   return false;
 }
 
+bool compactFlush(CDBSTATUS* st, ObjFile& f, DWORD kind);
+bool worthCompacting(const ObjFile& f);
+HOBJFILE handleOf(const ObjFile& f);
+
 bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
+  compactBeforeSave(f, handleOf(f), kCompactFreeOnFlush);
+  if (worthCompacting(f)) return compactFlush(st, f, kind);
   Replacement rep;
   if (!rep.begin(st, f.path)) return false;
   auto fail = [&] {
@@ -415,25 +421,52 @@ bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
   return true;
 }
 
-// Segment bytes as they stand now: from memory, the work file or the book.
-bool segmentBytes(CDBSTATUS* st, ObjFile& f, const SegEntry& e, std::vector<uint8_t>& out) {
-  out.resize(e.blk.length);
-  if (LoadedSeg* s = segOf(e.loaded)) {
-    std::memcpy(out.data(), s->base + kSegHead, e.blk.length);
+// The writes of a save under another path mostly follow one another: they
+// are gathered into large writes. A write inside what is gathered (a node
+// written again once its children are placed) patches it there.
+class SaveSink {
+ public:
+  explicit SaveSink(NETFILEREQ& out) : out_(out) { buf_.reserve(kGather); }
+  bool write(CDBSTATUS* st, DWORD pos, const void* data, DWORD n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    const DWORD end = start_ + static_cast<DWORD>(buf_.size());
+    if (!buf_.empty() && pos >= start_ && pos + n <= end) {
+      std::memcpy(buf_.data() + (pos - start_), p, n);
+      return true;
+    }
+    if (!buf_.empty() && pos == end && buf_.size() + n <= kGather) {
+      buf_.insert(buf_.end(), p, p + n);
+      return true;
+    }
+    if (!flush(st)) return false;
+    if (n >= kGather) return NETFILEWRITEHUGE(st, &out_, pos, p, n) != 0;
+    start_ = pos;
+    buf_.assign(p, p + n);
     return true;
   }
-  return readBlock(st, f, e.blk, out.data());
-}
+  bool flush(CDBSTATUS* st) {
+    if (buf_.empty()) return true;
+    const bool ok = NETFILEWRITEHUGE(st, &out_, start_, buf_.data(), static_cast<DWORD>(buf_.size())) != 0;
+    buf_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr size_t kGather = 1u << 20;
+  NETFILEREQ& out_;
+  DWORD start_ = 0;
+  std::vector<uint8_t> buf_;
+};
 
 // A save under another path: the tree depth first, each node written first as
 // a placeholder, then its children from 15 down to 0, then the node again.
-bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, Block& placed, DWORD& count,
+bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, SaveSink& out, DWORD& pos, Block& placed, DWORD& count,
               bool& full) {
   if (!loadNode(st, f, n)) return false;
   const DWORD len = n.isLeaf() ? kLeafBytes : kNodeBytes;
   const DWORD at = pos;
   std::vector<uint8_t> raw(len, 0);
-  if (!NETFILEWRITEHUGE(st, &out, at, raw.data(), len)) return false;
+  if (!out.write(st, at, raw.data(), len)) return false;
   pos += len;
   const size_t rec = n.isLeaf() ? 24 : 20;
   count = 0;
@@ -443,15 +476,25 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, B
       SegEntry& e = n.segs[static_cast<size_t>(i)];
       if (!e.used) continue;
       compactForSave(f, e, kCompactFreeOnSaveAs);
-      std::vector<uint8_t> bytes;
-      if (!segmentBytes(st, f, e, bytes)) return false;
-      if (!NETFILEWRITEHUGE(st, &out, pos, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;
+      // A loaded segment is written from its memory; another is read into
+      // one buffer that every segment of the save shares.
+      const DWORD length = e.blk.length;
+      const uint8_t* bytes = nullptr;
+      if (LoadedSeg* s = segOf(e.loaded)) {
+        bytes = s->base + kSegHead;
+      } else {
+        static thread_local std::vector<uint8_t> spilled;
+        if (spilled.size() < length) spilled.resize(length);
+        if (!readBlock(st, f, e.blk, spilled.data())) return false;
+        bytes = spilled.data();
+      }
+      if (!out.write(st, pos, bytes, length)) return false;
       ql::store32(r, pos);
       ql::store16(r + 10, kSegHead);
-      ql::store16(r + 12, static_cast<uint16_t>(bytes.size()));
+      ql::store16(r + 12, static_cast<uint16_t>(length));
       ql::store16(r + 20, e.segId);
       ql::store16(r + 22, e.type);
-      pos += static_cast<DWORD>(bytes.size());
+      pos += length;
       ++count;
     } else {
       Node* k = n.kids[static_cast<size_t>(i)].get();
@@ -470,7 +513,7 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, NETFILEREQ& out, DWORD& pos, B
   }
   const DWORD cap = n.depth == 0 ? 65536 : n.depth == 1 ? 4096 : n.depth == 2 ? 256 : 16;
   full = count >= cap;
-  if (!NETFILEWRITEHUGE(st, &out, at, raw.data(), len)) return false;
+  if (!out.write(st, at, raw.data(), len)) return false;
   placed.bookPos = at;
   placed.length = len;
   return true;
@@ -487,7 +530,8 @@ bool copyInto(CDBSTATUS* st, ObjFile& f, NETFILEREQ& out, DWORD kind, const ExeS
   if (f.root && f.root->count) {
     Block rb;
     bool full = false;
-    if (!copyNode(st, f, *f.root, out, pos, rb, root.count, full)) return false;
+    SaveSink sink(out);
+    if (!copyNode(st, f, *f.root, sink, pos, rb, root.count, full) || !sink.flush(st)) return false;
     root.blk = rb;
     root.full = full;
   }
@@ -504,6 +548,96 @@ bool copyInto(CDBSTATUS* st, ObjFile& f, NETFILEREQ& out, DWORD kind, const ExeS
   if (!NETFILEWRITEHUGE(st, &out, pos, list.data(), static_cast<DWORD>(list.size()))) return false;
   auto header = buildHeader(f, kind, hugePos, hugeLen, pos, static_cast<WORD>(list.size()), &root, true);
   if (!NETFILEWRITE(st, &out, base, header.data(), OBJHEADER_SIZE)) return false;
+  return true;
+}
+
+// The handle of an open file.
+HOBJFILE handleOf(const ObjFile& f) {
+  const auto& files = store().files;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].get() == &f) return static_cast<HOBJFILE>(i + 1);
+  return 0;
+}
+
+// A flush rewrites the book in the compact layout when the room its free
+// list holds inside the file (the open end not counted) is at least 512
+// bytes and a fifth of the file: a book shrinks back after many objects went.
+// Books inside executables keep their layout.
+bool worthCompacting(const ObjFile& f) {
+  if (f.base || !f.bookFree.loaded || f.bookFree.extents.size() < 2) return false;
+  DWORD inside = 0;
+  for (size_t i = 0; i + 1 < f.bookFree.extents.size(); ++i) inside += f.bookFree.extents[i].len;
+  return inside >= kCompactFreeOnFlush && inside * 5 >= f.fileEnd;
+}
+
+// After the book was written anew, the open file reads its places from it:
+// the tree, huge tables and free list are read again; loaded segments stay
+// in memory (they equal what was written) and are bound to their new
+// entries; the work file holds nothing any more.
+bool reloadLayout(CDBSTATUS* st, ObjFile& f, HOBJFILE fh) {
+  uint8_t h[OBJHEADER_SIZE];
+  DWORD base = 0;
+  Header hd;
+  if (!readHeaderAt(st, f.book, &base, h) || !parseHeader(h, hd)) return (*st = 116), false;
+  FreeList bookFree;
+  bookFree.blk.bookPos = hd.freePos;
+  bookFree.blk.length = hd.freeLen;
+  std::vector<uint8_t> list(hd.freeLen);
+  if (hd.freeLen < 12 || !readBook(st, f, hd.freePos, list.data(), hd.freeLen) ||
+      !bookFree.parse(list.data(), list.size()))
+    return (*st = 116), false;
+  bookFree.blk.changed = false;
+  f.bookFree = std::move(bookFree);
+  f.fileEnd = f.bookFree.extents.back().pos;
+  f.workFree.reset(kWorkFreeListPos + kFreeListBytes);
+  f.root.reset();
+  if (hd.rootPos) {
+    f.root = std::make_unique<Node>();
+    f.root->blk.bookPos = hd.rootPos;
+    f.root->blk.length = kNodeBytes;
+    f.root->count = hd.segCount;
+    f.root->full = hd.full;
+    if (!loadNode(st, f, *f.root)) return (*st = 116), false;
+  }
+  f.huge.reset();
+  if (hd.hugeLen == 0) {
+    if (!makeFirstHugeTable(st, f)) return false;
+    f.huge->blk.changed = false;
+  } else {
+    f.huge = std::make_unique<HugeTable>();
+    f.huge->blk.bookPos = hd.hugePos;
+    f.huge->blk.length = hd.hugeLen;
+    if (!loadHugeTable(st, f, *f.huge)) return (*st = 116), false;
+  }
+  auto& segs = store().segs;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    LoadedSeg* s = segs[i].get();
+    if (!s || s->file != fh) continue;
+    SegEntry* e = findEntry(st, f, s->segId);
+    if (!e) return (*st = 116), false;
+    e->loaded = static_cast<WORD>(i + 1);
+    s->changed = false;
+  }
+  return true;
+}
+
+bool compactFlush(CDBSTATUS* st, ObjFile& f, DWORD kind) {
+  const HOBJFILE fh = handleOf(f);
+  Replacement rep;
+  if (!fh || !rep.begin(st, f.path)) return false;
+  if (!copyInto(st, f, rep.req, kind, nullptr)) {
+    rep.abandon();
+    return false;
+  }
+  if (f.book.handle() != -1) NETFILECLOSE(&f.book);
+  f.bookOpen = false;
+  const bool written = rep.commit(st);
+  f.bookOpen = NETFILEOPEN(&f.book, 0) != 0;
+  if (!written) return false;
+  if (!f.bookOpen) return (*st = 119), false;
+  if (!reloadLayout(st, f, fh)) return false;
+  f.kindIndex = kindIndex(kind);
+  f.flags &= static_cast<BYTE>(~kFileChanged);
   return true;
 }
 
@@ -557,6 +691,7 @@ bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind,
     }
     NETFILECLOSE(&target);
   }
+  compactBeforeSave(*f, file, kCompactFreeOnSaveAs);
   Replacement rep;
   if (!rep.begin(st, target.path())) return false;
   if (!copyInto(st, *f, rep.req, kind, stub)) {
@@ -687,6 +822,8 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
     f->huge->blk.length = hd.hugeLen;
     if (!loadHugeTable(st, *f, *f->huge)) return fail(116);
   }
+  // The copy a save that was killed left beside the book goes.
+  removeStaleSaveCopy(f->path);
   HOBJFILE handle = addFile(std::move(f));
   if (!handle) return fail(15);
   S.current = handle;
@@ -866,8 +1003,11 @@ BOOL OBJREADFAR(CDBSTATUS* st, HOBJFILE file, DWORD pos, void* buffer, WORD coun
 
 namespace ql::store {
 
+// A file last written this long ago belongs to no process that is still
+// writing it.
+constexpr time_t kQuietSeconds = 60;
+
 int removeStaleWorkFiles() {
-  constexpr time_t kQuietSeconds = 60;
   const std::string folder = ql::dos::tempFolder();
   DIR* d = folder.empty() ? nullptr : ::opendir(folder.c_str());
   if (!d) return 0;
@@ -888,6 +1028,16 @@ int removeStaleWorkFiles() {
   }
   ::closedir(d);
   return removed;
+}
+
+bool removeStaleSaveCopy(const std::string& dosPath) {
+  const std::string host = ql::dos::resolve(dosPath + "~");
+  struct stat info {};
+  // A copy another process is writing now is younger: it is left to that save.
+  if (host.empty() || ::lstat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::time(nullptr) - info.st_mtime <= kQuietSeconds)
+    return false;
+  return ::unlink(host.c_str()) == 0;
 }
 
 }  // namespace ql::store

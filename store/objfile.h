@@ -61,7 +61,8 @@ WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset);
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id);
 WORD OBJSEGFREEPERCENT(CDBSTATUS* st, HOBJFILE file, OBJID id);
 // Rebuilds the segment of `id` (principal type `type`) into the fresh arena
-// memory `target`: 1 when rebuilt; status 1 when the segment is not rebuilt.
+// memory `target` (mode: OBJREBUILD_ in store/rebuild.h): 1 when rebuilt;
+// status 1 when the segment is not rebuilt, 13, 19 or 116 on failure.
 WORD OBJREBUILDSEG(CDBSTATUS* st, void* target, HOBJFILE file, OBJID id, WORD type, WORD mode);
 
 // Huge data items

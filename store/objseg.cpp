@@ -8,6 +8,7 @@
 #include "store/arena.h"
 #include "store/dispatch.h"
 #include "store/objstore_internal.h"
+#include "store/rebuild.h"
 
 namespace ql::store {
 
@@ -383,29 +384,17 @@ void setCacheLimits(DWORD budget, size_t capacity) {
   store().capacity = capacity;
 }
 
-// The kind of segment a save rebuilds: resource lists.
-constexpr WORD kRebuiltType = 40;
-
 void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
   LoadedSeg* s = segOf(e.loaded);
   if (!s || !arena::verify(s->base, s->memSize())) return;
   const DWORD freeB = arena::freeBytes(s->base);
   const DWORD used = arena::size(s->base) - 8u - freeB;
   if (freeB < minFree && freeB * 5 < used) return;
-  // A segment no caller holds is rebuilt when its kind allows it; the fresh
-  // arena replaces the old one in the same memory (the principal object keeps
-  // its place, so no id changes).
-  if (s->base[4] == 0 && e.type == kRebuiltType) {
-    std::vector<uint8_t> fresh(s->memSize(), 0);
-    std::memcpy(fresh.data(), s->base, 8);
-    arena::init(fresh.data(), arena::size(s->base));
-    CDBSTATUS rs = 0;
-    if (rebuildInto(&rs, s->base, fresh.data(), e.type) && arena::verify(fresh.data(), fresh.size())) {
-      std::memcpy(s->base + arena::kHead, fresh.data() + arena::kHead, fresh.size() - arena::kHead);
-      s->starts.drop();  // the blocks moved in behind the arena routines
-      s->changed = true;
-    }
-  }
+  // Pages, backgrounds and resource segments and lists are rebuilt into a
+  // fresh arena in the same memory (the principal object keeps its place);
+  // any other kind, or a rebuild that cannot be made, is only tidied.
+  CDBSTATUS rs = 0;
+  rebuildInPlace(&rs, s->file, *s, e.type);
   const WORD cut = arena::tidy(s->base, &s->starts);
   if (!cut || cut >= e.blk.length) return;
   const DWORD kept = e.blk.length - cut;
@@ -413,6 +402,28 @@ void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
   if (e.blk.workPos) f.workFree.release(e.blk.workPos + kept, cut);
   e.blk.length = kept;
   s->changed = true;
+}
+
+namespace {
+void compactNode(ObjFile& f, Node& n, DWORD minFree) {
+  if (!n.loaded) return;
+  if (n.isLeaf()) {
+    for (auto& e : n.segs) {
+      LoadedSeg* s = e.used ? segOf(e.loaded) : nullptr;
+      if (s && (s->changed || e.blk.workPos)) compactForSave(f, e, minFree);
+    }
+    return;
+  }
+  for (auto& k : n.kids)
+    if (k) compactNode(f, *k, minFree);
+}
+}  // namespace
+
+void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree) {
+  if (!f.root || !OBJSNAPSHOTTABLE(1)) return;
+  compactNode(f, *f.root, minFree);
+  applyResourceSnapshots(file);
+  OBJSNAPSHOTTABLE(0);
 }
 
 bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id) {

@@ -188,20 +188,39 @@ DWORD arenaFreeBytes(const uint8_t* mem);
 // True when the id names the start of an object in use (not a place inside
 // one); a segment that cannot be had leaves its status.
 bool objectStartsAt(CDBSTATUS* st, HOBJFILE file, OBJID id);
-// A segment about to be written is tidied when at least `minFree` of its
-// bytes are free or its free bytes reach a fifth of its used ones: runs of
-// free blocks merge and free room at its end goes back to the files. No
-// object moves, so no handle changes.
+// A segment about to be written is compacted when at least `minFree` of its
+// bytes are free or its free bytes reach a fifth of its used ones: a page,
+// background, resource list or resource segment is rebuilt in place where it
+// can be (objects move, their holders are told: store/rebuild.h), then runs
+// of free blocks merge and free room at its end goes back to the files.
 constexpr DWORD kCompactFreeOnFlush = 512, kCompactFreeOnSaveAs = 50;
 void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree);
 // Removes the work files that processes which ended without closing their
 // books left in the temporary folder (files no process holds a lock on, last
 // written more than a minute ago): the number removed. Called at the start.
 int removeStaleWorkFiles();
-// Rebuilds the segment memory `source` into `target` (an arena made fresh
-// with the source's arena size): true when rebuilt; status 1 for a segment
-// of a kind that is not rebuilt, 116 for a damaged one.
-bool rebuildInto(CDBSTATUS* st, const BYTE* source, BYTE* target, WORD principalType);
+// Removes the copy `NAME~` that a killed save left beside the book of DOS
+// path `dosPath`, when it was last written more than a minute ago: true
+// when one was removed.
+bool removeStaleSaveCopy(const std::string& dosPath);
+// Rebuilds the segment memory `source` (segment `segId` of `file`) into
+// `target` (an arena made fresh with the source's arena size): true when
+// rebuilt, and `moved` (when given) maps every copied object's old offset to
+// its new one; status 1 for a segment of a kind that is not rebuilt, 116 for
+// a damaged one, 13 without memory.
+bool rebuildInto(CDBSTATUS* st, HOBJFILE file, WORD segId, const BYTE* source, BYTE* target, WORD principalType,
+                 std::map<WORD, WORD>* moved);
+// Rebuilds a loaded segment in its own memory when no caller but the layer
+// records holds it, and translates every holder of its offsets: true when
+// rebuilt; false leaves it as it was.
+bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type);
+// Carries the snapshots that resource segment rebuilds took into the
+// resource lists of the book (each list touched): true when one changed.
+bool applyResourceSnapshots(HOBJFILE file);
+// Before a flush or save writes anything: every changed loaded segment is
+// compacted (rebuilt where its kind allows, then tidied) and the resource
+// lists take the new ids of the data objects that moved.
+void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree);
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

@@ -76,6 +76,12 @@ DWORD bitmapFor(CDBSTATUS* st, HOBJFILE file, WORD number, HDC dc) {
 
 }  // namespace
 
+void flushGdiCacheOfBook(WORD book) {
+  for (auto& kind : cache())
+    for (GdiEntry& e : kind)
+      if (e.book == book) e.current = false;
+}
+
 WORD gdiCacheEntries() {
   WORD n = 0;
   for (const auto& v : cache()) n = static_cast<WORD>(n + v.size());

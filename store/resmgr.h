@@ -165,6 +165,9 @@ WORD resultCodeOf(CDBSTATUS st);
 HOBJFILE resBookFile(CDBSTATUS* st, WORD book);
 // Sends notification 55 (resources changed) to the instances of the book.
 void notifyResourcesChanged(WORD book, WORD kind, WORD number);
+// Marks every GDI object made from a book entry's resources as no longer
+// handed out (the book is closing; its holders keep theirs).
+void flushGdiCacheOfBook(WORD book);
 // Number of live entries of the GDI cache, for tests.
 WORD gdiCacheEntries();
 // Stops the libraries and empties the GDI cache, for tests.

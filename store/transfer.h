@@ -33,6 +33,8 @@ constexpr WORD XFER_GROUPCOUNT = 36;   // member count
 constexpr WORD XFER_GROUPMEMBERS = 46; // near handle of the member array (10-byte entries)
 constexpr WORD XFER_MEMBERENTRY = 10;
 constexpr WORD XFER_DRAGBYTES = 10;
+// In a drag record: the drag and no-drop images (resource number + 1, then its kind).
+constexpr WORD XFER_DRAGIMAGE = 2, XFER_NODROPIMAGE = 6;
 // The message an owner answers with a new object identifier.
 constexpr WORD XFER_MSG_NEWID = 0x302D;
 constexpr WORD XFER_TYPE_GROUP = 11;
@@ -70,6 +72,58 @@ WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BO
 // The named-values item into the segment of `inSegment`: the table's handle
 // (0 for none, with status 0).
 WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment);
+
+// Book identifications and resource items. The session stamp: the date and
+// time the store started and a byte of the process.
+constexpr WORD CDBSESSIONSTAMP_SIZE = 10;
+void CDBSESSIONSTAMP(BYTE* out);
+// The identification of the book of `file`: its path, or for a book without
+// a file 0xFFFF, the session stamp and the key of its book entry.
+BOOL CDBWRITEBOOKID(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file);
+// Reads one; *same tells whether it names the book of `file` (a book
+// without a file only within the same run). A stamp of another length: 60.
+BOOL CDBREADBOOKID(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, BOOL* same);
+// The resource item of resource `number` of `kind` of the book of `file`
+// (nothing for number 0); `withBook` 0 for the resources of shared scripts.
+BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WORD number, BOOL withBook);
+// Reads a resource item into the book of `file`: the resource's number
+// there (the same for one of that book still present, one use more; else an
+// import, once per read for resources of one book), 0 and a status on failure
+// (127 for an object file that is no book's).
+WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber);
+
+// Text items: the text of a text record of the segment of `inSegment` (flag
+// 1 with the record field's id), and the runs item of the runs [from, from +
+// count) of a run table (count 0xFFFF: to its end), each start after the
+// first moved back by `shift`. CDBREADTEXT reads a text item into a new text
+// record of a field that has none: its handle, 0 for no text or a failure
+// (the status tells).
+BOOL CDBWRITETEXT(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD textRec, WORD flag, OBJID field);
+BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD runTable, WORD from, WORD count,
+                  WORD shift);
+WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field);
+
+// Pages and backgrounds. The layer part of a page or background; the object
+// list of a layer; a page item (flag 0 with its background, 1 alone).
+BOOL CDBWRITELAYER(CDBSTATUS* st, STREAMWRITER* w, const void* layer);
+BOOL CDBWRITELAYERLIST(CDBSTATUS* st, STREAMWRITER* w, const void* layer);
+BOOL CDBWRITEOBJECT(CDBSTATUS* st, const void* page, STREAMWRITER* w, WORD flag);
+// Where a page read from a stream goes, and what the read made.
+struct CDBPASTEPAGE {
+  HOBJFILE hFile;         // the book's object file
+  BYTE* lpBook;           // its book object
+  WORD wPosition;         // the place in the page order
+  OBJID idBackground;     // the background to use (0: the one the stream carries)
+  OBJID idPage;           // out: the new page
+  OBJID idNewBackground;  // out: the background made for it (0: none)
+  WORD fSkipNav;          // out: the page's skip-navigation bit
+};
+// Reads the object list of a layer part into `layer`, each object attached
+// in drawing order.
+BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer);
+// Reads a page item: the new page's id, or 0 and a status with the book as
+// it was.
+OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste);
 }
 
 namespace ql::store {

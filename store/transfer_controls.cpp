@@ -18,6 +18,7 @@
 #include "store/bookfont.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/resmgr.h"
 #include "store/objfile.h"
 #include "store/transfer.h"
 #include "store/transfer_internal.h"
@@ -28,7 +29,7 @@ namespace {
 // Button record.
 constexpr WORD kCaption = 34, kCaptionFont = 36, kImageRecord = 40;
 constexpr DWORD kImageBytes = 77, kImageHead = 5, kImageSlot = 18, kImageSlots = 4;
-constexpr WORD kSlotCached = 12, kSlotId = 16;
+constexpr WORD kSlotKind = 6, kSlotCached = 12, kSlotId = 16;
 // Field record.
 constexpr WORD kDefaultStyle = 34, kTextRecord = 36, kLineTable = 48, kFlagsA = 50, kFlagsB = 51;
 constexpr WORD kHotCount = 56, kHotList = 58;
@@ -82,12 +83,6 @@ bool writeNearString(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD hand
   return STREAMWRITESTRING(w, reinterpret_cast<const char*>(s)) || fail(st, kNoMemory);
 }
 
-bool slotsNameResources(const BYTE* image) {
-  for (DWORD i = 0; i < kImageSlots; ++i)
-    if (ql::load16(image + kImageHead + i * kImageSlot + kSlotId)) return true;
-  return false;
-}
-
 bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
   const BYTE* base = segmentBase(obj);
   if (!writeNearString(st, w, base, ql::load16(obj + kCaption))) return false;
@@ -97,25 +92,40 @@ bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
   DWORD have = 0;
   const BYTE* p = nearAt(base, image, &have);
   if (!p || have < kImageBytes) return fail(st, kDamaged);
-  if (slotsNameResources(p)) return fail(st, kNotCarried);  // images are resources
-  return STREAMWRITEBLOCK(w, p, kImageBytes) || fail(st, kNoMemory);
+  if (!STREAMWRITEBLOCK(w, p, kImageBytes)) return fail(st, kNoMemory);
+  // Each image the slots name travels by value, with its book's identification.
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, obj);
+  for (DWORD i = 0; i < kImageSlots; ++i) {
+    const BYTE* slot = p + kImageHead + i * kImageSlot;
+    if (const WORD stored = ql::load16(slot + kSlotId))
+      if (!CDBWRITERESREF(st, w, file, ql::load16(slot + kSlotKind), static_cast<WORD>(stored - 1), TRUE)) return false;
+  }
+  return true;
 }
 
-// The runs item of a run table (handle 0: none), all runs.
-bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int depth) {
+// The runs item of the runs [from, from + count) of a run table (handle 0:
+// none; count 0xFFFF: to the end), each start but the first's moved back by
+// `shift` (the first is written 0).
+bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int depth, WORD from = 0,
+               WORD wanted = 0xFFFF, WORD shift = 0) {
   if (!table) return STREAMWRITEWORD(w, 0) || fail(st, kNoMemory);
   DWORD have = 0;
   const BYTE* t = nearAt(base, table, &have);
   if (!t || have < kRunHead) return fail(st, kDamaged);
-  const WORD count = ql::load16(t + 2);
-  if (count > ql::load16(t) || kRunHead + count * kRunBytes > have) return fail(st, kDamaged);
+  const WORD all = ql::load16(t + 2);
+  if (all > ql::load16(t) || kRunHead + all * kRunBytes > have) return fail(st, kDamaged);
+  if (from > all) return fail(st, kDamaged);
+  const WORD count = static_cast<WORD>(std::min<DWORD>(wanted, DWORD(all) - from));
   if (!STREAMWRITEWORD(w, count)) return fail(st, kNoMemory);
   std::vector<WORD> written;
   WORD previousHotword = 0;
   for (WORD i = 0; i < count; ++i) {
     BYTE run[kRunBytes];
-    std::memcpy(run, t + kRunHead + i * kRunBytes, kRunBytes);
-    if (i == 0) ql::store16(run, 0);
+    std::memcpy(run, t + kRunHead + (from + i) * kRunBytes, kRunBytes);
+    const WORD start = ql::load16(run);
+    if (i > 0 && start < shift) return fail(st, kDamaged);
+    ql::store16(run, i == 0 ? 0 : static_cast<WORD>(start - shift));
     if (run[kRunFlags] & kPictureRun) return fail(st, kNotCarried);  // a picture run names a resource
     if (!STREAMWRITEBYTES(w, run, kRunBytes)) return fail(st, kNoMemory);
     const WORD style = ql::load16(run + kRunStyle);
@@ -134,9 +144,11 @@ bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int
   return true;
 }
 
-// The text item (flag 0) of a field's text record (handle 0: no text).
-bool writeText(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, int depth) {
-  if (!STREAMWRITEWORD(w, 0)) return fail(st, kNoMemory);
+// The text item of a text record (handle 0: no text): the flag, for flag 1
+// the record field's id, then the text and its runs.
+bool writeText(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, int depth, WORD flag = 0,
+               OBJID field = 0) {
+  if (!STREAMWRITEWORD(w, flag) || (flag == 1 && !STREAMWRITELONG(w, field))) return fail(st, kNoMemory);
   const BYTE* tr = nullptr;
   DWORD have = 0;
   if (textRec && (!(tr = nearAt(base, textRec, &have)) || have < kTextRecBytes)) return fail(st, kDamaged);
@@ -181,8 +193,20 @@ bool readButton(CDBSTATUS* st, STREAMREADER* r, WORD h, BYTE* owner, const std::
   if (!ql::load16(stored.data() + kImageRecord)) return true;
   const WORD image = readNear(st, r, 0, owner, kImageBytes, made);
   if (!image) return false;
-  if (slotsNameResources(base + image)) return fail(st, kNotCarried);
-  for (DWORD i = 0; i < kImageSlots; ++i) ql::store16(base + image + kImageHead + i * kImageSlot + kSlotCached, 0);
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, owner);
+  for (DWORD i = 0; i < kImageSlots; ++i) {
+    BYTE* slot = base + image + kImageHead + i * kImageSlot;
+    ql::store16(slot + kSlotCached, 0);
+    const WORD id = ql::load16(slot + kSlotId);  // the resource's number + 1
+    if (!id) continue;
+    const WORD kind = ql::load16(slot + kSlotKind);
+    if (kind >= RES_KINDS) return fail(st, kDamaged);
+    const WORD number = CDBREADRESREF(st, r, file, kind, static_cast<WORD>(id - 1));
+    if (!number) return false;
+    made.resources.push_back({kind, static_cast<WORD>(number + 1)});
+    ql::store16(slot + kSlotId, static_cast<WORD>(number + 1));
+  }
   ql::store16(base + h + kImageRecord, image);
   return true;
 }
@@ -344,6 +368,19 @@ bool readField(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner, b
 
 }  // namespace
 
+bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table) {
+  return writeRuns(st, w, base, table, 0);
+}
+
+bool writeTextItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, WORD flag, OBJID field) {
+  return writeText(st, w, base, textRec, 0, flag, field);
+}
+
+bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table) {
+  std::vector<std::pair<DWORD, WORD>> hotwords;
+  return readRuns(st, r, base, owner, length, false, 0, made, table, hotwords);
+}
+
 bool isControl(WORD type) {
   return type == XFER_TYPE_BUTTON || type == XFER_TYPE_FIELD || type == XFER_TYPE_RECFIELD;
 }
@@ -373,3 +410,36 @@ bool readControl(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner,
 }
 
 }  // namespace ql::store::xfer
+
+extern "C" {
+
+BOOL CDBWRITETEXT(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD textRec, WORD flag, OBJID field) {
+  *st = 0;
+  const BYTE* base = ql::store::segmentBase(inSegment);
+  if (!w || !base || flag > 1) return ql::store::xfer::fail(st, ql::store::xfer::kDamaged);
+  return ql::store::xfer::writeText(st, w, base, textRec, 0, flag, field);
+}
+
+BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD runTable, WORD from, WORD count,
+                  WORD shift) {
+  *st = 0;
+  const BYTE* base = ql::store::segmentBase(inSegment);
+  if (!w || !base) return ql::store::xfer::fail(st, ql::store::xfer::kDamaged);
+  return ql::store::xfer::writeRuns(st, w, base, runTable, 0, from, count, shift);
+}
+
+WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field) {
+  using namespace ql::store::xfer;
+  *st = 0;
+  BYTE* base = ql::store::segmentBase(field);
+  if (!r || !base || !isControl(ql::load16(static_cast<BYTE*>(field) - 2))) return fail(st, kDamaged), 0;
+  const WORD h = static_cast<WORD>(static_cast<BYTE*>(field) - base);
+  Made made;
+  if (!readText(st, r, base, h, false, 0, made)) {
+    undoMade(field, made);
+    return 0;
+  }
+  return ql::load16(base + h + kTextRecord);
+}
+
+}  // extern "C"

@@ -53,6 +53,10 @@ struct Made {
     DWORD id;
   };
   std::vector<Member> members;  // entries made in member tables
+  struct Resource {
+    WORD kind, stored;  // the resource's number + 1
+  };
+  std::vector<Resource> resources;  // uses of resources taken
 };
 // The length of the block item at the reader's position, without taking it;
 // false (status 60) when not even its length word is there.
@@ -74,5 +78,16 @@ bool writeControl(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, in
 // `stored` is the record as the stream holds it.
 bool readControl(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner, bool newIds, int depth,
                  const std::vector<BYTE>& stored, Made& made);
+
+// The runs item of a run table of the segment `base` (0: none), and its
+// reader into a new run table whose hotwords `owner` (a record of the
+// segment) owns; the identifiers stay as stored.
+bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table);
+bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table);
+// The text item of a text record of the segment `base` (flag 1: a record
+// field's text, its id written after the flag).
+bool writeTextItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, WORD flag, OBJID field);
+// Frees what a failed read made in the segment of `inSegment`.
+void undoMade(const void* inSegment, const Made& made);
 
 }  // namespace ql::store::xfer

@@ -8,6 +8,7 @@
 #include "store/bookfont.h"
 #include "store/members.h"
 #include "store/objfile.h"
+#include "store/resmgr.h"
 #include "store/transfer.h"
 #include "store/transfer_internal.h"
 
@@ -44,9 +45,13 @@ void undo(const void* inSegment, const Made& made) {
   }
   for (WORD item : made.hugeItems) HUGEFREEDATA(&ignore, file, item);
   for (WORD entry : made.fontUses) CDBRELEASEBOOKFONT(entry);
+  for (auto it = made.resources.rbegin(); it != made.resources.rend(); ++it)
+    RESMGRRELEASE(&ignore, file, it->kind, MAKELONG(1, it->stored));  // an import made here goes again
 }
 
 }  // namespace
+
+void ql::store::xfer::undoMade(const void* inSegment, const Made& made) { undo(inSegment, made); }
 
 bool ql::store::xfer::peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n) {
   if (ql::store::streamRemaining(r) < 4) return fail(st, kShort);
@@ -198,7 +203,18 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
   if (hasDrag) {
     const WORD d = readNear(st, r, 0, owner, XFER_DRAGBYTES, made);
     if (!d) return 0;
-    if (ql::load16(base + d + 2) || ql::load16(base + d + 6)) return fail(st, kNotCarried), 0;
+    CDBSTATUS fs = 0;
+    const HOBJFILE file = OBJGETFILE(&fs, owner);
+    for (WORD at : {XFER_DRAGIMAGE, XFER_NODROPIMAGE}) {
+      const WORD image = ql::load16(base + d + at);
+      if (!image) continue;
+      const WORD kind = ql::load16(base + d + at + 2);
+      if (kind >= RES_KINDS) return fail(st, kDamaged), 0;
+      const WORD number = CDBREADRESREF(st, r, file, kind, static_cast<WORD>(image - 1));
+      if (!number) return 0;
+      made.resources.push_back({kind, static_cast<WORD>(number + 1)});
+      ql::store16(base + d + at, static_cast<WORD>(number + 1));
+    }
     ql::store16(rec + XFER_DRAG, d);
   }
   if (BYTE vc = cls->fieldOffsets[kVertexCount], va = cls->fieldOffsets[kVertexArray]; vc && va) {

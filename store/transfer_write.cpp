@@ -98,9 +98,13 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
     DWORD have = 0;
     const BYTE* d = nearAt(base, drag, &have);
     if (!d || have < XFER_DRAGBYTES) return fail(st, kDamaged);
-    // The drag and no-drop images are resources, which these streams do not carry.
-    if (ql::load16(d + 2) || ql::load16(d + 6)) return fail(st, kNotCarried);
     if (!STREAMWRITEBLOCK(w, d, XFER_DRAGBYTES)) return fail(st, kNoMemory);
+    // The drag and no-drop images travel by value (number + 1, then kind).
+    CDBSTATUS fs = 0;
+    const HOBJFILE file = OBJGETFILE(&fs, obj);
+    for (WORD at : {XFER_DRAGIMAGE, XFER_NODROPIMAGE})
+      if (const WORD id = ql::load16(d + at))
+        if (!CDBWRITERESREF(st, w, file, ql::load16(d + at + 2), static_cast<WORD>(id - 1), TRUE)) return false;
   }
   if (BYTE vc = cls.fieldOffsets[kVertexCount], va = cls.fieldOffsets[kVertexArray]; vc && va) {
     if (DWORD count = ql::load16(obj + vc)) {

@@ -10,6 +10,7 @@
 #include "text/lines.h"
 #include "text/paint.h"
 #include "text/scrolltrack.h"
+#include "text/sideways.h"
 
 using namespace ql::text;
 using ql::load16;
@@ -195,6 +196,7 @@ void FLDDRAG(POINT pt) {
   if (!e.tracking) return;
   e.lastPoint = pt;
   pt.y = std::clamp<SHORT>(pt.y, c.rcText.top, static_cast<SHORT>(c.rcText.bottom - 1));
+  if (scrollsSideways()) pt.x = std::clamp<SHORT>(pt.x, c.rcText.left, static_cast<SHORT>(c.rcText.right - 1));
   const WORD oa = e.anchor, oc = e.caret;
   FLDCARETFROMPOINT(pt);
   if (e.wordMode) {
@@ -208,6 +210,7 @@ void FLDDRAG(POINT pt) {
 int FLDAUTOSCROLL(void) {
   FLDCURRENT& c = current();
   EditState& e = editState();
+  if (e.tracking && !e.scrollPressed && scrollsSideways()) return autoScrollSideways();
   if (!e.tracking || e.scrollPressed || isSingleLine()) return 0;
   const int direction = e.lastPoint.y < c.rcText.top ? 1 : e.lastPoint.y >= c.rcText.bottom ? 2 : 0;
   if (!direction) return 0;

@@ -9,10 +9,13 @@
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/layerclass.h"
+#include "store/members.h"
+#include "store/rebuild.h"
 #include "text/field.h"
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -33,29 +36,34 @@ struct BookBinding {
 BookBinding g_book;
 constexpr WORD kHeaderBookId = 16;  // header long: the OBJID of the book object
 
-void bindBook(const void* record) {
+BookBinding bookOf(const void* record) {
+  BookBinding b;
   CDBSTATUS st = 0;
   const HOBJFILE file = OBJGETFILE(&st, record);
   const OBJID id = file ? OBJGETHDRLONG(&st, file, kHeaderBookId) : 0;
   void* book = id && !st ? OBJLOCK(&st, file, id) : nullptr;
-  if (!book || st) return;
-  g_book.locked = book;
+  if (!book || st) return b;
+  b.locked = book;
   CDBCONTEXT& ctx = ql::store::context();
   if (ctx.lpBook != book) {
-    g_book.saved = ctx.lpBook;
-    g_book.swapped = true;
+    b.saved = ctx.lpBook;
+    b.swapped = true;
     ctx.lpBook = book;
   }
+  return b;
 }
 
-void unbindBook() {
-  if (g_book.swapped) ql::store::context().lpBook = g_book.saved;
-  if (g_book.locked) {
+void unbind(BookBinding& b) {
+  if (b.swapped) ql::store::context().lpBook = b.saved;
+  if (b.locked) {
     CDBSTATUS st = 0;
-    OBJUNLOCK(&st, g_book.locked);
+    OBJUNLOCK(&st, b.locked);
   }
-  g_book = BookBinding{};
+  b = BookBinding{};
 }
+
+void bindBook(const void* record) { g_book = bookOf(record); }
+void unbindBook() { unbind(g_book); }
 void* g_recordPage = nullptr;
 bool g_noRecordPage = false;
 
@@ -200,6 +208,17 @@ void reloadBlocks() {
   }
 }
 
+// A save rebuilt a segment: the focused field and the owners of line tables
+// in it take their records' new places (a field left behind has neither).
+void followRebuild(const BYTE* base, const ql::store::RebuiltOffset& to) {
+  if (const auto* f = static_cast<const uint8_t*>(g_focus); f && ql::store::segmentBase(f) == base) {
+    const WORD moved = to(static_cast<WORD>(f - base));
+    g_focus = moved ? base + moved : nullptr;
+  }
+  moveLineTableOwners(base, to);
+}
+const bool g_followsRebuild = (ql::store::addSegmentRebuiltHook(followRebuild), true);
+
 void setFocusField(const void* record) { g_focus = record; }
 const void* focusField() { return g_focus; }
 
@@ -212,6 +231,8 @@ void* recordFieldPage() {
 }
 void setNoRecordPage(bool on) { g_noRecordPage = on; }
 
+WORD plainObjectSize(const void* inSegment, WORD handle) { return plainSize(inSegment, handle); }
+
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
@@ -222,7 +243,7 @@ bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   return true;
 }
 
-bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
+bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock, WORD textRec) {
   WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
   if (room < kBlockHead || !base) return false;
@@ -235,7 +256,16 @@ bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength) {
     if ((i == 0 && start != 0) || start < prev || start > textLength) return false;
     prev = start;
   }
-  return true;
+  return pictureRunsSound(inSegment, t, count, textLength, {handle, textBlock, textRec});
+}
+
+bool freeRecordFieldText(void* page, WORD handle) {
+  // The styles its runs name are entries of the page's book.
+  BookBinding b = bookOf(page);
+  CDBSTATUS st = 0;
+  FLDFREETEXTREC(&st, page, handle);
+  unbind(b);
+  return st == 0;
 }
 
 }  // namespace ql::text
@@ -294,7 +324,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
       c.wTextLength = len;
     }
     if (hRuns) {
-      if (!runTableSound(c.lpOwner, hRuns, len)) {
+      if (!runTableSound(c.lpOwner, hRuns, len, hText, c.hTextRec)) {
         c.bStatus = FLDST_DAMAGED;
         return 0;
       }
@@ -356,7 +386,8 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
   }
   if (h) {
     auto* p = static_cast<uint8_t*>(GlobalLock(h));
-    if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength)) {
+    const bool scrolled = (rec[fld::kFlagsB] & FLB_SINGLELINE) && (rec[fld::kFlagsA] & FLA_SIDEWAYS);
+    if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength, scrolled)) {
       if (p) GlobalUnlock(h);
       if (st) *st = FLDST_DAMAGED;
       g_cur.hLines = 0;
@@ -432,15 +463,19 @@ void FLDFREETEXTREC(CDBSTATUS* st, void* owner, WORD textRec) {
   WORD hRuns = load16(base + textRec), hText = load16(base + textRec + 2);
   if (hText == textRec) hText = 0;
   if (hRuns == textRec || hRuns == hText) hRuns = 0;
+  WORD length = 0;
+  const bool textSound = !hText || textBlockSound(static_cast<uint8_t*>(owner), hText, &length);
   if (hText && plainSize(owner, hText)) OBJFREENEAR(&s, owner, hText);
   if (hRuns && plainSize(owner, hRuns)) {
-    // Each run holds a use of its style (style 1 holds none).
-    if (runTableSound(static_cast<uint8_t*>(owner), hRuns, kMaxTextLength)) {
-      const uint8_t* t = base + hRuns;
-      WORD count = load16(t + 2);
+    // Each run holds a use of its style (style 1 holds none) and a picture
+    // run its picture record; a table that cannot be trusted frees neither.
+    if (textSound && runTableSound(static_cast<uint8_t*>(owner), hRuns, length, hText, textRec)) {
+      const WORD count = load16(segmentBase(owner) + hRuns + 2);
       for (WORD i = 0; i < count; ++i) {
-        WORD style = load16(t + kBlockHead + i * kRunSize + run::kStyle);
+        const uint8_t* r = segmentBase(owner) + hRuns + kBlockHead + i * kRunSize;
+        const WORD style = load16(r + run::kStyle);
         if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
+        if (r[run::kFlags] & run::kPicture) TEXTPICFREE(owner, load16(r + run::kExtra));
       }
     }
     OBJFREENEAR(&s, owner, hRuns);

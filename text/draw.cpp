@@ -12,6 +12,7 @@
 #include "text/lines.h"
 #include "text/marks.h"
 #include "text/paint.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -55,6 +56,14 @@ std::vector<Piece> linePieces(WORD line) {
       if (!pieces.empty()) pieces.back().closed = true;  // a tab ends the piece
       return true;
     }
+    if (FLDRUNHASPICTURE(w.run)) {
+      // A picture is a piece of its own over its placeholder's cell.
+      if (!pieces.empty()) pieces.back().closed = true;
+      Piece m{w.run, true, std::string(1, static_cast<char>(w.ch)), {w.x, w.x + w.width}};
+      m.picture = FLDRUNPICTURE(w.run);
+      pieces.push_back(std::move(m));
+      return true;
+    }
     if (isMark(w.ch, w.run)) {
       // A mark is a piece of its own: what it shows, spread over its width.
       if (!pieces.empty()) pieces.back().closed = true;
@@ -88,6 +97,12 @@ COLORREF pieceColour(const Piece& p) {
 
 BOOL drawPiece(HDC hdc, const Piece& p, int baseline, const RECT& band, UINT options) {
   const int left = current().rcText.left;
+  if (p.picture) {
+    // Standing on the baseline (less its drop), clipped to the line's band.
+    const uint8_t* r = pictureOfRun(p.run);
+    const int top = baseline + load16(r + pic::kDrop) - load16(r + pic::kHeight);
+    return TEXTPICDRAW(hdc, p.picture, left + p.xs[0], top, &band, FALSE);
+  }
   const StyleFont& f = styleFont(FLDRUNSTYLE(p.run));
   SetTextColor(hdc, textColorRef(hdc, pieceColour(p)));
   HGDIOBJ old = SelectObject(hdc, f.font);

@@ -14,6 +14,7 @@
 #include "text/listlines.h"
 #include "text/paint.h"
 #include "text/scrolltrack.h"
+#include "text/sideways.h"
 
 using namespace ql::text;
 
@@ -132,7 +133,7 @@ void FLDCARETDOWN(BOOL) {
 
 void FLDKEYHOME(BOOL, BOOL ctrl) {
   EditState& e = editState();
-  if (ctrl) {
+  if (ctrl || scrollsSideways()) {  // one line scrolled sideways: its start is the text's
     FLDCARETTOSTART();
     return;
   }
@@ -142,6 +143,12 @@ void FLDKEYHOME(BOOL, BOOL ctrl) {
 
 void FLDKEYEND(BOOL, BOOL ctrl) {
   EditState& e = editState();
+  if (scrollsSideways()) {
+    e.caret = current().wTextLength;
+    showTextEnd();
+    FLDPLACECARET(0);
+    return;
+  }
   if (ctrl) {
     FLDCARETTOEND();
     return;
@@ -222,7 +229,10 @@ void FLDSCROLLTOCARET(BOOL clamp) {
   if (clamp && flagB(FLB_NOWRAP)) {
     e.caret = std::min(e.caret, static_cast<WORD>(std::max(FLDLINETEXTEND(e.caretLine), FLDLINESTART(e.caretLine))));
   }
-  if (isSingleLine()) return;
+  if (isSingleLine()) {
+    scrollSidewaysToCaret();
+    return;
+  }
   const WORD first = fieldWord(fld::kFirstLine);
   const WORD line = e.caretLine;
   if (line < first) {

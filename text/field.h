@@ -196,13 +196,23 @@ void setRecordFieldPage(void* page);
 void* recordFieldPage();
 // While a background is drawn alone its record fields show no page's text.
 void setNoRecordPage(bool on);
-// Fills the level drawing's and hit testing's hooks into the text engine.
+// Fills the level drawing's and hit testing's hooks into the text engine,
+// and the layer classes' freeing of a page's record-field texts.
 void installHooks();
+// Frees a text record of a page's record-field texts with its blocks, the
+// style uses and the pictures of its runs (the page's book current while
+// styles are given back); false when the record could not be freed.
+bool freeRecordFieldText(void* page, WORD handle);
 
 // Checks of stored blocks: true when the near object at `handle` of the
 // segment `base` can hold what its head says.
 bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length);
-bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength);
+// The field's text block and text record, when given, are never taken for
+// picture records.
+bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock = 0, WORD textRec = 0);
+// Size of a plain data object (type 0, not the segment's principal object)
+// at `handle`; 0 when the handle names no such object.
+WORD plainObjectSize(const void* inSegment, WORD handle);
 
 // The font of a style for measuring and drawing: the description's font, made
 // once and kept; metrics in page units.

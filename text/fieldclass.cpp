@@ -24,7 +24,9 @@
 #include "text/paraformat.h"
 #include "text/paint.h"
 #include "text/print.h"
+#include "text/rtf.h"
 #include "text/scrolltrack.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -296,6 +298,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       return FLDRANGEFONTINFO(s.start, s.count, reinterpret_cast<BYTE*>(a));
     }
     case FLDPROP_SELCOLOR: return FLDRANGECOLOR(selection().start);
+    case FLDPROP_GRAPHIC: {
+      auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
+        *st = FLDST_RANGE;
+        return 0;
+      }
+      return q->reference = TEXTPICGETAT(q->position);
+    }
     case FLDPROP_SELBOUNDS: {
       if (!a || b < 10) {
         *st = FLDST_BUFFER;
@@ -352,6 +362,11 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case FLDPROP_TABSPACING: return fieldWord(fld::kTabSpacing);
     case FLDPROP_TABTYPE: return (fieldByte(fld::kFlagsB) & FLB_TABTYPE) >> 6;
     case FLDPROP_TEXT: return putText(st, a, b, textBytes(), c.wTextLength);
+    case FLDPROP_RICHTEXT: {
+      std::string rtf;
+      if (!FLDGETRICHTEXT(st, &rtf)) return 0;
+      return putText(st, a, b, rtf.data(), rtf.size());
+    }
     case FLDPROP_TEXTALIGNMENT: return fieldByte(fld::kAlignment);
     case FLDPROP_TEXTOVERFLOW: return FLDTEXTOVERFLOW();
     case FLDPROP_FIRSTINDENT: return static_cast<SHORT>(fieldWord(fld::kFirstIndent));
@@ -494,6 +509,10 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return setWholeText(st, textArg(a, b)) ? 1 : -1;
     }
+    case FLDPROP_RICHTEXT: {
+      const std::string rtf = textArg(a, b);
+      return FLDSETRICHTEXT(st, rtf.data(), static_cast<DWORD>(rtf.size())) ? 1 : -1;
+    }
     case FLDPROP_TEXTALIGNMENT: {
       long v = numberArg(a, b);
       if (v < 0 || v > 3 || (v != 0 && flagB(FLB_NOWRAP))) {
@@ -608,6 +627,14 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       }
       return 0;
     }
+    case FLDPROP_GRAPHIC: {
+      const auto* q = reinterpret_cast<const FLDPICTUREARG*>(a);
+      if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return TEXTPICSETAT(st, q->position, q->reference) ? 0 : -1;
+    }
     case kChunkProp: {
       const auto* q = reinterpret_cast<const FLDCHUNKARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
@@ -630,7 +657,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
 // text, Windows colours, pictures). Edits of parts of the text lay out only
 // what they change, so they need the lines as they stand.
 BOOL FLDSELECTFORPROP(CDBSTATUS* st, void* object, WORD id) {
-  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, 0x4069, FLDPROP_WINCOLORS, 0x41FA};
+  static constexpr WORD kNoLayout[] = {FLDPROP_TEXT, 0x403C, 0x4040, FLDPROP_TEXTLENGTH, FLDPROP_RICHTEXT, FLDPROP_WINCOLORS, 0x41FA};
   const bool layout = std::find(std::begin(kNoLayout), std::end(kNoLayout), id) == std::end(kNoLayout);
   return FLDSELECT(st, object, layout ? TRUE : FALSE);
 }
@@ -696,11 +723,17 @@ void FLDINIT(void) {
 }
 
 // The layer of the record is bound (message 0x3012, flags in the first
-// argument): with the forget flag the record's run-time words may be another
+// argument): with the take flag its pictures are bound to images; with the
+// forget flag the record's run-time words may be another
 // session's, so its line table handle goes (a table this session made for
 // this record is given back), the layout is pending and starts at line 0.
 void FLDCOPYPROPS(void* object, OBJARG flags) {
-  constexpr OBJARG kForget = 0x0004;
+  constexpr OBJARG kTake = 0x0002, kForget = 0x0004;
+  CDBSTATUS st = 0;
+  if ((flags & kTake) && !current().lpField && FLDSELECT(&st, object, FALSE)) {
+    bindPicturesForDrawing(0);  // a picture that cannot be bound draws nothing
+    FLDRELEASE();
+  }
   if (!(flags & kForget)) return;
   auto* rec = static_cast<uint8_t*>(object);
   const HGLOBAL h = load16(rec + fld::kLines);
@@ -713,10 +746,16 @@ void FLDCOPYPROPS(void* object, OBJARG flags) {
   store16(rec + fld::kFirstLine, 0);
 }
 
-// The layer is no longer shown (message 0x3014): the line table is given
-// back, the layout is pending from line 0.
+// The layer is no longer shown (message 0x3014): the images of its
+// pictures and the line table are given back, the layout is pending from
+// line 0.
 void FLDDUPLICATEFIXUP(void* object) {
   constexpr OBJARG kForget = 0x0004;
+  CDBSTATUS st = 0;
+  if (!current().lpField && FLDSELECT(&st, object, FALSE)) {
+    TEXTPICRELEASEALL();
+    FLDRELEASE();
+  }
   FLDCOPYPROPS(object, kForget);
 }
 

@@ -67,6 +67,7 @@ enum : WORD {
   FLDPROP_ONBAR = 0x4049,
   FLDPROP_TEXTLENGTH = 0x404D,
   FLDPROP_RIGHTINDENT = 0x4052,
+  FLDPROP_RICHTEXT = 0x4069,   // the text as an RTF document (text/rtf.h)
   FLDPROP_BORDERSTYLE2 = 0x406A,
   FLDPROP_ENABLED = 0x4096,
   FLDPROP_BORDERNUMBER = 0x40CD,
@@ -76,6 +77,7 @@ enum : WORD {
   FLDPROP_RANGECOLOR = 0x413A,
   FLDPROP_WINCOLORS = 0x41E2,
   FLDPROP_HOTWORDRECT = 0x41E3,
+  FLDPROP_GRAPHIC = 0x41FA,    // a picture in the text: an FLDPICTUREARG block (text/textpic.h)
   FLDPROP_SELHOTWORD = 0x5001,
   FLDPROP_SELECTION = 0x5002,  // anchor in the low word, caret in the high
   FLDPROP_SELSTART = 0x5006,   // line of the selection's start (low), offset in it (high)

@@ -5,7 +5,8 @@
 // them (a run's hotword word is the 1-based number of its hotword in the
 // stream, 0 for none), then the count of hotwords and each one's flag byte.
 // A pasted hotword becomes a new hotword object of the receiving field over
-// the runs that named it.
+// the runs that named it. Pictures also travel as CF_DIB, CF_BITMAP,
+// CF_PALETTE and CF_METAFILEPICT (text/textpicclip.cpp).
 #include "text/fieldclip.h"
 
 #include <algorithm>
@@ -20,7 +21,9 @@
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/paint.h"
+#include "text/rtf.h"
 #include "text/runstream.h"
+#include "text/textpic.h"
 #include "text/textundo.h"
 
 namespace ql::text {
@@ -97,6 +100,11 @@ bool wholeOrNothing(Change change) {
 
 bool selectionEmpty() { return selStart() == selEnd(); }
 
+bool appendBytes(void* data, const char* bytes, size_t n) {
+  static_cast<std::string*>(data)->append(bytes, n);
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> privateStream(WORD from, WORD to) {
@@ -162,6 +170,19 @@ bool pastePrivate(const uint8_t* data, size_t size) {
   });
 }
 
+bool pasteRtf(const uint8_t* data, size_t size) {
+  EditState& e = editState();
+  const WORD at = selStart();
+  WORD n = 0;
+  if (!importRtf(std::string_view(reinterpret_cast<const char*>(data), size), at, selEnd(), &n)) return false;
+  e.caret = e.anchor = static_cast<WORD>(at + n);
+  // At the start the paragraph format came in too: the whole text is laid out again.
+  if (!(at == 0 ? layoutToEnd() : relayoutAfterEdit(at, n))) return false;
+  FLDCARETLINEFROMPOS();
+  FLDSCROLLTOCARET(TRUE);
+  return true;
+}
+
 }  // namespace ql::text
 
 using namespace ql::text;
@@ -178,26 +199,34 @@ BOOL FLDCOPY(CDBSTATUS* st, HWND owner) {
   if (selectionEmpty()) return fail(FLDST_EMPTYRANGE);
   const WORD from = selStart(), to = selEnd();
   const std::vector<uint8_t> stream = privateStream(from, to);
-  HGLOBAL priv = blockOf(stream.data(), stream.size());
-  HGLOBAL text = ql::gmem::textBlock(std::string_view(textBytes() + from, to - from), GMEM_MOVEABLE);
-  if (!priv || !text) {
-    if (priv) GlobalFree(priv);
-    if (text) GlobalFree(text);
+  std::string rtf;
+  const bool haveRtf = exportRtf(from, to, appendBytes, &rtf);
+  // Richest first, as the clipboard offers them.
+  const std::pair<UINT, HGLOBAL> blocks[] = {
+      {privateFormat(), blockOf(stream.data(), stream.size())},
+      {RegisterClipboardFormat(kRtfFormatName), haveRtf ? blockOf(rtf.data(), rtf.size()) : HGLOBAL(0)},
+      {CF_TEXT, ql::gmem::textBlock(std::string_view(textBytes() + from, to - from), GMEM_MOVEABLE)},
+  };
+  auto freeAll = [&] {
+    for (const auto& b : blocks)
+      if (b.second) GlobalFree(b.second);
+  };
+  if (!blocks[0].second || (haveRtf && !blocks[1].second) || !blocks[2].second) {
+    freeAll();
     return fail(FLDST_FORMAT);
   }
   if (!OpenClipboard(owner)) {
-    GlobalFree(priv);
-    GlobalFree(text);
+    freeAll();
     return fail(FLDST_CLIPOPEN);
   }
   if (!EmptyClipboard()) {
     CloseClipboard();
-    GlobalFree(priv);
-    GlobalFree(text);
+    freeAll();
     return fail(FLDST_CLIPEMPTY);
   }
-  SetClipboardData(privateFormat(), priv);
-  SetClipboardData(CF_TEXT, text);
+  for (const auto& b : blocks)
+    if (b.second) SetClipboardData(b.first, b.second);
+  putPictureFormats(from, to);
   CloseClipboard();
   return TRUE;
 }
@@ -235,16 +264,19 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
     return FALSE;
   };
   if (!OpenClipboard(owner)) return fail(FLDST_CLIPOPEN);
-  const UINT priv = privateFormat();
+  const UINT priv = privateFormat(), rtfFormat = RegisterClipboardFormat(kRtfFormatName);
   if (!format) {
-    for (UINT f : {priv, static_cast<UINT>(CF_TEXT)})
+    for (UINT f : {priv, rtfFormat, static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_DIB),
+                   static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
       if (IsClipboardFormatAvailable(f)) {
         format = f;
         break;
       }
   }
   std::vector<uint8_t> data;
-  if (format == priv || format == CF_TEXT) data = bytesOf(GetClipboardData(format));
+  const bool picture = format == CF_DIB || format == CF_BITMAP || format == CF_METAFILEPICT;
+  if (format == priv || format == rtfFormat || format == CF_TEXT) data = bytesOf(GetClipboardData(format));
+  if (picture) data = clipboardPicture(format);
   CloseClipboard();
   if (data.empty()) return fail(FLDST_NOTHINGUSABLE);
   if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
@@ -254,6 +286,10 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   bool ok;
   if (format == priv) {
     ok = pastePrivate(data.data(), data.size());
+  } else if (format == rtfFormat) {
+    ok = pasteRtf(data.data(), data.size());
+  } else if (picture) {
+    ok = pastePicture(data);
   } else {
     // Plain text: up to its first zero or the block's end.
     const auto zero = std::find(data.begin(), data.end(), uint8_t{0});

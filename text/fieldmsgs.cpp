@@ -17,6 +17,7 @@ Row g_rows[] = {
     {FLDMSG_CLEAR, nullptr},  {FLDMSG_PASTE, nullptr},   {FLDMSG_SEARCH, nullptr},   {FLDMSG_REPLACE, nullptr},
     {0x3055, nullptr},        {0x3056, nullptr},         {0x3057, nullptr},          {FLDMSG_MARKLAST, nullptr},
     {FLDMSG_FREEUNDO, nullptr}, {FLDMSG_UNDO, nullptr},  {FLDMSG_INSERTPICTURE, nullptr},
+    {FLDMSG_INSERTMARK, nullptr},
 };
 
 Row* rowOf(WORD message) {

@@ -1,6 +1,7 @@
 // The field class's editing messages: keys (0x3029, 0x302A), the clipboard
 // (0x303A-0x303D), search steps (0x304D, 0x3052), special marks
-// (0x3055-0x3058), text undo (0x3059, 0x305A) and pictures in text (0x311B).
+// (0x3055-0x3058, and 0x3065 inserting one), text undo (0x3059, 0x305A) and
+// pictures in text (0x311B).
 // The editing parts of the engine put their routine for each into the
 // class's table; the class selects the field (laid out), applies the
 // message's rules, calls the routine on the current field, then lays out,
@@ -28,6 +29,7 @@ enum : WORD {
   FLDMSG_FREEUNDO = 0x3059,
   FLDMSG_UNDO = 0x305A,
   FLDMSG_INSERTPICTURE = 0x311B,
+  FLDMSG_INSERTMARK = 0x3065,  // a special mark (a: 1-3) at the caret
 };
 
 extern "C" {

@@ -1,10 +1,12 @@
 // What the level drawing and hit testing ask of the text engine: the text
 // rectangle's edges, readying record fields for the page being drawn, the
 // hotword under a point and the text bits of a field (editable: neither
-// activated, disabled nor a list; style bit 1: no wrap). Filled when the
+// activated, disabled nor a list; style bit 1: no wrap), and for the layer
+// classes the freeing of a deleted page's record-field texts. Filled when the
 // library loads.
 #include "render/hittest.h"
 #include "render/texthooks.h"
+#include "store/layerclass.h"
 #include "store/pagelist.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
@@ -54,6 +56,9 @@ void installHooks() {
   h.hotwordAt = hotwordAt;
   h.textBits = textBits;
   ql::render::setHitServices(h);
+  ql::store::LayerClassServices l = ql::store::setLayerClassServices({});
+  l.freeTextRecord = freeRecordFieldText;
+  ql::store::setLayerClassServices(l);
 }
 
 }  // namespace ql::text

@@ -7,13 +7,13 @@
 #include "text/layout.h"
 #include "text/marks.h"
 #include "text/lines.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
 
 constexpr SHORT kNewLineWidth = 48;   // a new line starts this wide
 constexpr SHORT kLineReserve = 48;    // kept free at the end of a wrapped line
-constexpr SHORT kDefaultTabSpacing = 720;
 constexpr BYTE kMark126 = 126;
 
 SHORT wholePixels(int v) { return CYTTOPYT(PYTTOCYT(static_cast<SHORT>(v))); }
@@ -69,7 +69,7 @@ BreakResult breakFrom(WORD start, int limit, int indent, bool wrap, bool cutChar
       r.paraEnd = true;
       return r;
     }
-    const int w = ch == '\t' ? tabAdvance(indent + width) : glyphWidth(*font, ch, runIndex);
+    const int w = ch == '\t' ? tabAdvanceAt(indent + width, pos) : glyphWidth(*font, ch, runIndex);
     if (wrap) {
       if (ch == ' ') {
         width += w;  // blanks hang past the end of the line
@@ -117,6 +117,7 @@ void stretchMetrics(WORD start, WORD end, SHORT* ascent, SHORT* descent) {
     if (FLDRUNEND(i) <= start && FLDRUNEND(i) != FLDRUNSTART(i)) continue;
     SHORT a = 0, d = 0;
     lineMetricsOfStyle(FLDRUNSTYLE(i), &a, &d);
+    pictureMetrics(i, &a, &d);
     if (a > *ascent) *ascent = a;
     if (d > *descent) *descent = d;
   }
@@ -143,13 +144,6 @@ void lineMetricsOfStyle(WORD style, SHORT* ascent, SHORT* descent) {
   }
   *ascent = wholePixels(a);
   *descent = wholePixels(d);
-}
-
-SHORT tabAdvance(int x) {
-  SHORT sp = static_cast<SHORT>(fieldWord(fld::kTabSpacing));
-  if (sp <= 0) sp = kDefaultTabSpacing;
-  if (x < 0) x = 0;
-  return static_cast<SHORT>((x / sp + 1) * sp - x);
 }
 
 SHORT charWidthAt(WORD position) {
@@ -181,6 +175,7 @@ void walkLine(WORD line, const std::function<bool(const WalkChar&)>& visit) {
   }
   const int quotient = blanks ? extra / blanks : 0, remainder = blanks ? extra % blanks : 0;
   int x = lineStartX(line);
+  const int offset = FLDLINEOFFSET(line);
   WORD runIndex = FLDRUNOFPOS(start);
   WORD runEnd = FLDRUNEND(runIndex);
   const StyleFont* font = &styleFont(FLDRUNSTYLE(runIndex));
@@ -191,7 +186,9 @@ void walkLine(WORD line, const std::function<bool(const WalkChar&)>& visit) {
       font = &styleFont(FLDRUNSTYLE(runIndex));
     }
     const BYTE ch = static_cast<BYTE>(t[p]);
-    int w = ch == '\t' ? tabAdvance(x) : glyphWidth(*font, ch, runIndex);
+    // Tabs are measured from the line's indent, as the line was broken, so
+    // that aligned lines keep the width their break measured.
+    int w = ch == '\t' ? tabAdvanceAt(x - offset, p) : glyphWidth(*font, ch, runIndex);
     if (ch == ' ' && blanks && p >= lastTab && p < trimmed) {
       ++seen;
       w += quotient + (seen > blanks - remainder ? 1 : 0);
@@ -270,7 +267,6 @@ using ql::store32;
 extern "C" {
 
 SHORT FLDCHARWIDTH(BYTE ch, WORD style) { return styleFont(style).widths[ch]; }
-SHORT FLDTABWIDTH(SHORT x) { return tabAdvance(x); }
 
 LONG FLDBREAKLINE(WORD line, WORD start, BOOL wrap) {
   FLDCURRENT& c = current();

@@ -23,8 +23,10 @@ void lineMetricsOfStyle(WORD style, SHORT* ascent, SHORT* descent);
 // The width of the character at a position in its run's font (a tab answers
 // its advance from the start of its line).
 SHORT charWidthAt(WORD position);
-// Advance of a tab at x (page units from the text's left).
+// Advance of a tab at x (page units from the text's left); with the tab's
+// position, decimal tabs place the text after it (text/tabstops.cpp).
 SHORT tabAdvance(int x);
+SHORT tabAdvanceAt(int x, int position);
 // One pixel in page units (the tolerance of a line's fit).
 SHORT onePixelX();
 
@@ -61,5 +63,6 @@ extern "C" {
 BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit);
 LONG FLDBREAKLINE(WORD line, WORD start, BOOL wrap);
 SHORT FLDCHARWIDTH(BYTE ch, WORD style);
-SHORT FLDTABWIDTH(SHORT x);
+// The advance of the tab at a position (-1: none known) that stands at x.
+SHORT FLDTABWIDTH(SHORT x, SHORT position);
 }

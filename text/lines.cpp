@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
+#include "store/members.h"
 #include "text/layout.h"
 #include "text/lines.h"
 
@@ -26,12 +27,21 @@ uint8_t* rec(WORD line) {
 
 void registerLineTable(HGLOBAL h, const void* record) { registry()[h] = record; }
 void unregisterLineTable(HGLOBAL h) { registry().erase(h); }
+void moveLineTableOwners(const uint8_t* base, const ql::store::RebuiltOffset& to) {
+  for (auto& [h, record] : registry()) {
+    const auto* r = static_cast<const uint8_t*>(record);
+    if (!r || ql::store::segmentBase(r) != base) continue;
+    const WORD moved = to(static_cast<WORD>(r - base));
+    record = moved ? base + moved : nullptr;
+  }
+}
+
 bool lineTableOf(HGLOBAL h, const void* record) {
   auto it = registry().find(h);
   return it != registry().end() && it->second == record;
 }
 
-bool lineTableSound(const uint8_t* t, DWORD blockSize, WORD textLength) {
+bool lineTableSound(const uint8_t* t, DWORD blockSize, WORD textLength, bool scrolled) {
   if (blockSize < kLineHeader) return false;
   WORD cap = load16(t + lth::kCapacity), n = load16(t + lth::kLines);
   if (n == 0 || n > cap || n > kMaxLines || kLineHeader + DWORD{cap} * kLineRecord > blockSize) return false;
@@ -39,7 +49,7 @@ bool lineTableSound(const uint8_t* t, DWORD blockSize, WORD textLength) {
   for (WORD i = 0; i < n; ++i) {
     const uint8_t* r = t + kLineHeader + DWORD{i} * kLineRecord;
     WORD s = load16(r + ln::kStart), e = load16(r + ln::kEnd);
-    if (s > textLength || e > textLength || s < prev || (i == 0 && s != 0)) return false;
+    if (s > textLength || e > textLength || s < prev || (i == 0 && s != 0 && !(scrolled && n == 1))) return false;
     prev = s;
   }
   return true;

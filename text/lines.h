@@ -10,6 +10,7 @@
 // line. All routines act on the current field.
 #pragma once
 
+#include "store/rebuild.h"
 #include "text/field.h"
 
 namespace ql::text {
@@ -59,8 +60,11 @@ enum : WORD {
 void registerLineTable(HGLOBAL h, const void* record);
 void unregisterLineTable(HGLOBAL h);
 bool lineTableOf(HGLOBAL h, const void* record);
+// A save rebuilt the segment at `base`: the tables of its fields follow them.
+void moveLineTableOwners(const uint8_t* base, const ql::store::RebuiltOffset& to);
 // A locked table's consistency against the text length.
-bool lineTableSound(const uint8_t* table, DWORD blockSize, WORD textLength);
+// A one-line field that scrolls sideways (`scrolled`) may start its line past 0.
+bool lineTableSound(const uint8_t* table, DWORD blockSize, WORD textLength, bool scrolled = false);
 // Follows an edit in the line table: `removed` characters at `start` were
 // replaced by `inserted` ones; positions after the stretch move with it.
 void shiftLinePositions(WORD start, WORD removed, WORD inserted);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "text/textpic.h"
+
 namespace {
 
 FLDMARKTEXTPROC g_markText = nullptr;
@@ -29,6 +31,7 @@ int markWidth(const StyleFont& font, BYTE mark) {
 }
 
 int glyphWidth(const StyleFont& font, BYTE ch, WORD run) {
+  if (FLDRUNHASPICTURE(run)) return pictureWidth(run);
   return isMark(ch, run) ? markWidth(font, ch) : font.widths[ch];
 }
 

@@ -19,7 +19,7 @@ bool isMark(BYTE ch, WORD run);
 std::string markShown(BYTE mark);
 // Its width in a style's font (page units).
 int markWidth(const StyleFont& font, BYTE mark);
-// The width of a character of a run: a mark's shown text, else the font's.
+// The width of a character of a run: a picture's, a mark's shown text, else the font's.
 int glyphWidth(const StyleFont& font, BYTE ch, WORD run);
 
 }  // namespace ql::text
@@ -35,4 +35,7 @@ WORD FLDMARKTEXT(WORD mark, char* buffer, WORD size);
 // pixels) in the DC's font: TextOut, or clipped to `clip` with ExtTextOut
 // (opaque in the DC's background colour when asked).
 BOOL FLDDRAWMARK(HDC hdc, int x, int y, WORD mark, const RECT* clip, BOOL opaque);
+// Field message 0x3065 on the focused field: the mark (1-3) at the caret,
+// replacing the selection, as one undo step; 54 for another number.
+BOOL FLDINSERTMARK(CDBSTATUS* st, WORD mark);
 }

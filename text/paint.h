@@ -38,6 +38,7 @@ struct Piece {
   std::string text;
   std::vector<int> xs;
   BYTE mark = 0;  // a special mark (1-3): the text is what it shows
+  WORD picture = 0;  // a picture's record: drawn in place of the text
 };
 // The pieces of a laid-out line (a tab ends a piece).
 std::vector<Piece> linePieces(WORD line);

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "store/bookfont.h"
+#include "store/resmgr.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 
 namespace {
-constexpr BYTE kKeptFlags = run::kAttrMask | run::kColor;  // what a put run carries over
+constexpr BYTE kKeptFlags = run::kAttrMask | run::kColor | run::kPicture;  // what a put run carries over
 }
 
 WORD styleForDesc(const BYTE desc[37]) {
@@ -46,14 +48,51 @@ std::vector<RunValue> runsOf(WORD from, WORD to) {
     r.hotword = FLDRUNHOTWORD(i);
     r.flags = static_cast<BYTE>(FLDRUNATTR(i) | (FLDRUNHASCOLOR(i) ? run::kColor : 0));
     r.extra = FLDRUNHASCOLOR(i) ? FLDRUNCOLOR(i) : 0;
+    if (const DWORD ref = pictureRefOfRun(i)) {
+      r.flags |= run::kPicture;
+      r.picKind = HIWORD(ref);
+      r.picStored = LOWORD(ref);
+      r.picBook = currentBookEntry();
+    }
     if (!out.empty() && out.back().start == r.start) out.back() = r;  // an empty run gives way
     else out.push_back(r);
   }
   return out;
 }
 
+namespace {
+
+// Makes the picture of a run value for the run at `i` (its one character).
+bool putPicture(WORD i, const RunValue& v, WORD** tables) {
+  FLDCURRENT& c = current();
+  if (FLDRUNPICTURE(i)) return true;  // a picture already (never for text just put in)
+  const WORD stored = resolvePictureIn(v.picKind, v.picStored, v.picBook, tables);
+  if (!stored) return false;
+  CDBSTATUS st = 0;
+  const WORD record = TEXTPICNEW(&st, c.lpOwner, pictureRef(v.picKind, stored));
+  reloadBlocks();
+  if (!record) {
+    c.bStatus = st ? st : FLDST_MEMORY;
+    return false;
+  }
+  if (!FLDSETRUNPICTURE(i, record)) {
+    TEXTPICFREE(c.lpOwner, record);
+    reloadBlocks();
+    c.bStatus = FLDST_MEMORY;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool putRuns(WORD at, WORD length, const std::vector<RunValue>& runs, WORD (*hotwordOf)(WORD, void*), void* data) {
   if (!length || runs.empty()) return true;
+  WORD* tables[RES_KINDS] = {};
+  struct FreeTables {
+    WORD** t;
+    ~FreeTables() { RESMGRFREEIMPORTTABLES(t); }
+  } freeTables{tables};
   const WORD end = static_cast<WORD>(at + length);
   if (!FLDSPLITRUNSAT(at, end)) return false;
   for (size_t k = 0; k < runs.size(); ++k) {
@@ -72,6 +111,7 @@ bool putRuns(WORD at, WORD length, const std::vector<RunValue>& runs, WORD (*hot
            FLDSETRUNCOLOR(i, v.extra & 0x00FFFFFFu, (v.flags & run::kColor) != 0);
     }
     if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);  // the runs hold their own uses
+    if (ok && (v.flags & run::kPicture) && e == s + 1) ok = putPicture(FLDRUNOFPOS(s), v, tables);
     if (!ok) {
       if (!current().bStatus) current().bStatus = FLDST_MEMORY;
       return false;
@@ -102,6 +142,11 @@ void ByteWriter::runs(const std::vector<RunValue>& v) {
     u16(r.hotword);
     u8(r.flags & kKeptFlags);
     u32(r.extra);
+    if (r.flags & run::kPicture) {
+      u16(r.picKind);
+      u16(r.picStored);
+      u16(r.picBook);
+    }
   }
 }
 
@@ -147,11 +192,22 @@ bool ByteReader::runs(std::vector<RunValue>* out, WORD length) {
     r.hotword = u16();
     r.flags = static_cast<BYTE>(u8() & kKeptFlags);
     r.extra = u32();
+    if (r.flags & run::kPicture) {
+      r.flags &= static_cast<BYTE>(~run::kColor);
+      r.extra = 0;
+      r.picKind = u16();
+      r.picStored = u16();
+      r.picBook = u16();
+      if (r.picKind >= RES_KINDS || !r.picStored) return ok = false;
+    }
     if (!ok) return false;
     // Starts: the first at 0, then ascending inside the stretch.
     if (i == 0 ? r.start != 0 : (r.start <= out->back().start || r.start >= length)) return ok = false;
+    // A picture stands on exactly one character.
+    if (i > 0 && (out->back().flags & run::kPicture) && r.start != out->back().start + 1) return ok = false;
     out->push_back(r);
   }
+  if (count && (out->back().flags & run::kPicture) && out->back().start + 1 != length) return ok = false;
   return true;
 }
 

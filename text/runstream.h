@@ -9,7 +9,8 @@
 // Invariants: runs read from a stream are checked (starts ascending within
 // the stretch, sizes within the bytes given) before anything is changed;
 // putting runs adds one use of a style for every run that names it and gives
-// back the uses of the runs it replaces.
+// back the uses of the runs it replaces; a picture run read from a stream
+// covers one character.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,11 @@ struct RunValue {
   BYTE desc[37] = {};
   WORD hotword = 0;         // a handle (undo) or a 1-based index of the stream's hotwords (clipboard)
   BYTE flags = 0;           // attribute, colour and picture bits
-  DWORD extra = 0;          // the colour, or the picture record's handle
+  DWORD extra = 0;          // the colour (0 for a picture)
+  // A picture run: its resource (kind, stored number) and the book entry it
+  // was taken from; putting it back makes a new record (the resource copied
+  // first when the stretch goes to another book).
+  WORD picKind = 0, picStored = 0, picBook = 0;
 };
 
 // The runs over [from, to) of the current field, starts relative to from.

@@ -12,6 +12,7 @@
 #include "text/field.h"
 #include "text/hotwords.h"
 #include "text/lines.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -149,6 +150,37 @@ void dropOrphanHotwords(const std::vector<WORD>& candidates) {
     FLDLISTHOTWORD(h, FALSE);
     freeHotword(h);
   }
+}
+
+// Picture records whose runs are gone.
+void freePictures(const std::vector<WORD>& records) {
+  for (WORD h : records) TEXTPICFREE(current().lpOwner, h);
+  if (!records.empty()) reloadBlocks();
+}
+
+// Where inserted text goes when the run it would join is a picture run:
+// a picture keeps its one character, so the text joins the run after the
+// picture, or a plain run made for it in the picture's style. The index of
+// the run that takes the text; -1 with the status when no run can be made.
+int holderBesidePicture(WORD holder, WORD start) {
+  FLDCURRENT& c = current();
+  const WORD n = FLDRUNCOUNT();
+  const bool before = FLDRUNSTART(holder) >= start;  // the text goes before the picture
+  if (!before && holder + 1 < n && FLDRUNSTART(static_cast<WORD>(holder + 1)) == start) return holder + 1;
+  const WORD at = before ? holder : static_cast<WORD>(holder + 1);
+  if (!FLDINSERTRUNS(1, at)) {
+    if (!c.bStatus) c.bStatus = FLDST_MEMORY;
+    return -1;
+  }
+  const WORD pictureRun = before ? static_cast<WORD>(holder + 1) : holder;
+  uint8_t* made = runAt(at);
+  std::memcpy(made, runAt(pictureRun), kRunSize);
+  made[run::kFlags] &= run::kAttrMask;
+  store32(made + run::kExtra, 0);
+  store16(made + run::kStart, start);
+  const WORD style = load16(made + run::kStyle);
+  if (style > kDefaultStyleHandle) CDBADDREFBOOKFONT(style);  // the new run holds its own use
+  return at;
 }
 
 void releaseStyle(const RunRec& r) {
@@ -337,6 +369,17 @@ BOOL FLDSETRUNCOLOR(WORD i, COLORREF colour, BOOL on) {
   return TRUE;
 }
 
+BOOL FLDSETRUNPICTURE(WORD i, WORD record) {
+  if (!current().lpRuns && !record) return TRUE;
+  if (!FLDCREATERUNTABLE() || i >= FLDRUNCOUNT()) return FALSE;
+  uint8_t* r = runAt(i);
+  r[run::kFlags] = static_cast<BYTE>(record ? (r[run::kFlags] & run::kAttrMask) | run::kPicture
+                                            : r[run::kFlags] & ~(run::kPicture | run::kColor));
+  store32(r + run::kExtra, record);
+  touchOwner();
+  return TRUE;
+}
+
 BOOL FLDINSERTRUNS(WORD count, WORD index) {
   FLDCURRENT& c = current();
   if (count == 0) return TRUE;
@@ -416,23 +459,31 @@ void FLDRUNSMERGE(void) {
   if (!current().lpRuns) return;
   std::vector<RunRec> runs = readRuns();
   std::vector<RunRec> out;
-  std::vector<WORD> gone;
+  std::vector<WORD> gone, goneRecords;
   const WORD len = current().wTextLength;
   for (size_t i = 0; i < runs.size(); ++i) {
     RunRec r = runs[i];
     const WORD end = i + 1 < runs.size() ? load16(runs[i + 1].data()) : len;
     const bool empty = load16(r.data()) >= end;
-    const bool same = !out.empty() && std::memcmp(out.back().data() + 2, r.data() + 2, kRunSize - 2) == 0;
+    const bool picture = (r[run::kFlags] & run::kPicture) != 0;
+    const bool same = !out.empty() && !picture && std::memcmp(out.back().data() + 2, r.data() + 2, kRunSize - 2) == 0;
     // An empty run goes unless it is the only one left; so does a run equal to the one before.
     if ((empty && (!out.empty() || i + 1 < runs.size())) || same) {
       releaseStyle(r);
       if (WORD h = load16(r.data() + run::kHotword); h && empty) gone.push_back(h);
+      if (picture) goneRecords.push_back(load16(r.data() + run::kExtra));
       continue;
+    }
+    if (picture && empty) {  // the one run left is no picture without its character
+      goneRecords.push_back(load16(r.data() + run::kExtra));
+      r[run::kFlags] &= static_cast<BYTE>(~run::kPicture);
+      store32(r.data() + run::kExtra, 0);
     }
     if (out.empty()) store16(r.data(), 0);
     out.push_back(r);
   }
   writeRuns(out);
+  freePictures(goneRecords);
   dropOrphanHotwords(gone);
 }
 
@@ -462,10 +513,21 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   // Runs: the new text joins the run of its first replaced character, or of
   // the character before it when nothing is replaced. Runs wholly replaced go.
   bool tidy = false;
-  std::vector<WORD> goneHotwords;
+  std::vector<WORD> goneHotwords, goneRecords;
   if (c.lpRuns) {
+    WORD holder = count ? FLDRUNOFPOS(start) : (start ? FLDRUNOFPOS(static_cast<WORD>(start - 1)) : 0);
+    if (FLDRUNHASPICTURE(holder)) {
+      if (count) {
+        // The picture's character is replaced: the run becomes plain text.
+        goneRecords.push_back(FLDRUNPICTURE(holder));
+        FLDSETRUNPICTURE(holder, 0);
+      } else if (length) {
+        const int other = holderBesidePicture(holder, start);
+        if (other < 0) return FALSE;
+        holder = static_cast<WORD>(other);
+      }
+    }
     const WORD n = FLDRUNCOUNT();
-    const WORD holder = count ? FLDRUNOFPOS(start) : (start ? FLDRUNOFPOS(static_cast<WORD>(start - 1)) : 0);
     const int delta = int(length) - int(count);
     WORD kept = 0;
     for (WORD i = 0; i < n; ++i) {
@@ -479,6 +541,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
           std::memcpy(gone.data(), r, kRunSize);
           releaseStyle(gone);
           if (WORD h = load16(gone.data() + run::kHotword)) goneHotwords.push_back(h);
+          if (gone[run::kFlags] & run::kPicture) goneRecords.push_back(load16(gone.data() + run::kExtra));
           tidy = true;
           continue;
         }
@@ -508,6 +571,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
     c.wTextLength = static_cast<WORD>(newLen);
   }
   if (tidy || newLen == 0) FLDRUNSMERGE();
+  freePictures(goneRecords);
   dropOrphanHotwords(goneHotwords);
   touchOwner();
   shiftLinePositions(start, count, length);
@@ -565,6 +629,7 @@ SHORT FLDMAXRUNASCENT(SHORT minimum) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const StyleFont& f = styleFont(FLDRUNSTYLE(i));
     best = std::max<SHORT>(best, static_cast<SHORT>(f.ascent + f.scriptOffset));
+    if (const uint8_t* p = pictureOfRun(i)) best = std::max<SHORT>(best, static_cast<SHORT>(load16(p + pic::kHeight)));
   }
   return best;
 }

@@ -91,3 +91,31 @@ TEST_F(DbTest, MemoReadsStopAtTheFirstEndByteAndSurviveDamage) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&after[5 * 512]), 8), "new text");
   EXPECT_EQ(nextFree(after), 7u);
 }
+
+namespace {
+// Memos other programs wrote are read whole, however many blocks they run
+// over, up to the longest text a script value holds.
+TEST_F(DbTest, LongMemosOfOtherProgramsAreReadWhole) {
+  create("L", {{"NOTE", "M", 0, 0}});
+  append({{"NOTE", "short"}});
+  CLOSEALLDBFILES();
+  struct Case {
+    size_t length, expected;
+  };
+  for (const Case c : {Case{9000, 9000}, Case{70000, 65473}}) {
+    std::string text(c.length, 'x');
+    for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
+    auto dbt = bytes(host("L.DBT"));
+    dbt.resize(512);
+    dbt.insert(dbt.end(), text.begin(), text.end());
+    dbt.push_back(0x1A);
+    dbt.resize((dbt.size() + 511) / 512 * 512, 0);
+    const uint32_t next = static_cast<uint32_t>(dbt.size() / 512);
+    std::memcpy(dbt.data(), &next, 4);
+    writeBytes(host("L.DBT"), dbt);
+    ASSERT_EQ(OPENDBFILE(dos("L").c_str()), 1);
+    EXPECT_EQ(value("NOTE"), text.substr(0, c.expected)) << c.length;
+    CLOSEALLDBFILES();
+  }
+}
+}  // namespace

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "filters/fltformats.h"
-#include "filters/tests/flt_samples.h"
+#include "tools/testdata/file_samples.h"
 #include "platform/dospath.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"

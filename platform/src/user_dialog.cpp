@@ -661,6 +661,16 @@ extern "C" {
 
 void PlatformSetDialogLog(void (*sink)(LPCSTR line)) { g_logSink = sink; }
 
+void PlatformLogDialogControl(HWND control) {
+  if (!IsWindow(control)) return;
+  char cls[64] = {};
+  GetClassName(control, cls, sizeof cls);
+  std::string text(static_cast<size_t>(GetWindowTextLength(control)) + 1, '\0');
+  GetWindowText(control, text.data(), static_cast<int>(text.size()));
+  text.resize(std::strlen(text.c_str()));
+  dialogLog("  control " + std::to_string(GetDlgCtrlID(control)) + " " + cls + " " + quoted(text));
+}
+
 LRESULT DefDlgProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE && g_havePending && !dlg(d)) {
     dialogs()[d] = g_pending;

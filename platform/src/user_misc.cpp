@@ -61,6 +61,17 @@ void freeEntry(const ClipEntry& e) {
   if (!e.data) return;
   if (isGdiFormat(e.format)) {
     DeleteObject(e.data);
+  } else if (e.format == CF_METAFILEPICT || e.format == CF_DSPMETAFILEPICT) {
+    // The metafile picture's block owns its metafile.
+    METAFILEPICT mp{};
+    if (GlobalSize(e.data) >= sizeof mp) {
+      if (const void* p = GlobalLock(e.data)) {
+        std::memcpy(&mp, p, sizeof mp);
+        GlobalUnlock(e.data);
+      }
+    }
+    if (mp.hMF) DeleteMetaFile(mp.hMF);
+    GlobalFree(e.data);
   } else if (e.format >= CF_PRIVATEFIRST && e.format <= CF_PRIVATELAST) {
     // Private data belongs to the owner.
   } else {

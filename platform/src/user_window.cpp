@@ -947,12 +947,24 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     recalcClient(w);
     if (!(w = win(hwnd))) return FALSE;
   }
+  // A window that only comes forward (or keeps its place) among its
+  // siblings uncovers nothing of the others: they are not repainted.
+  bool zOrderOnly = !changed && !(wp.flags & (SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+  bool cameForward = false, wentBack = false;
   if (!(wp.flags & SWP_NOZORDER)) {
     if (wp.hwndInsertAfter == HWND_TOPMOST && !(w->style & WS_CHILD)) w->exStyle |= WS_EX_TOPMOST;
     if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-    if (Window* p = win(w->parent)) insertSibling(p, hwnd, wp.hwndInsertAfter, (w->exStyle & WS_EX_TOPMOST) != 0);
+    if (Window* p = win(w->parent)) {
+      auto placeOf = [&] { return std::find(p->children.begin(), p->children.end(), hwnd) - p->children.begin(); };
+      const auto placeBefore = placeOf();
+      insertSibling(p, hwnd, wp.hwndInsertAfter, (w->exStyle & WS_EX_TOPMOST) != 0);
+      const auto placeAfter = placeOf();
+      cameForward = placeAfter < placeBefore;  // the first child is the top one
+      wentBack = placeAfter > placeBefore;
+    }
     changed = true;
   }
+  const bool exposesNothing = zOrderOnly && !wentBack;
   if (wp.flags & SWP_SHOWWINDOW) {
     w->style |= WS_VISIBLE;
     changed = true;
@@ -962,7 +974,9 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     changed = true;
   }
   bool nowShown = shownOnScreen(w);
-  if ((changed || (wp.flags & SWP_FRAMECHANGED)) && !(wp.flags & SWP_NOREDRAW)) {
+  if (exposesNothing && !(wp.flags & SWP_NOREDRAW)) {
+    if (cameForward && nowShown) invalidateWindow(w, nullptr, true, true);
+  } else if ((changed || (wp.flags & SWP_FRAMECHANGED)) && !(wp.flags & SWP_NOREDRAW)) {
     if (wasShown) invalidateScreen(oldScreen, nowShown ? hwnd : 0);
     if (nowShown) invalidateWindow(w, nullptr, true, true);
   } else if ((wp.flags & SWP_FRAMECHANGED) && nowShown) {

@@ -425,3 +425,21 @@ TEST_F(DialogManager, TypedKeysAnswerAModalDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogManager, AControlLoggedAfterItsTextChangedShowsTheNewText) {
+  std::vector<uint8_t> t = formTemplate();
+  HWND d = modeless(t);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(logged("  control 101 EDIT \"Ann\""));
+  SetDlgItemText(d, 101, "Bob \"B\"");
+  dlgt::dialogLines().clear();
+  PlatformLogDialogControl(GetDlgItem(d, 101));
+  ASSERT_EQ(dlgt::dialogLines().size(), 1u);
+  EXPECT_EQ(dlgt::dialogLines()[0], "  control 101 EDIT \"Bob \\\"B\\\"\"");
+  PlatformLogDialogControl(0);  // no window: nothing
+  EXPECT_EQ(dlgt::dialogLines().size(), 1u);
+}
+
+}  // namespace

@@ -239,6 +239,16 @@ TEST_F(Input, ClipboardKeepsFormatsInTheOrderPut) {
   EmptyClipboard();
   EXPECT_EQ(CountClipboardFormats(), 0);
   EXPECT_EQ(GlobalSize(text), 0u);   // emptied data is freed
+  // A metafile picture's block goes with its metafile.
+  HDC mf = CreateMetaFile(nullptr);
+  HMETAFILE hmf = CloseMetaFile(mf);
+  HGLOBAL pict = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+  auto* mp = static_cast<METAFILEPICT*>(GlobalLock(pict));
+  *mp = METAFILEPICT{MM_ANISOTROPIC, 100, 100, hmf};
+  GlobalUnlock(pict);
+  SetClipboardData(CF_METAFILEPICT, pict);
+  EmptyClipboard();
+  EXPECT_FALSE(DeleteMetaFile(hmf)) << "the metafile went with the emptied picture";
   CloseClipboard();
 }
 

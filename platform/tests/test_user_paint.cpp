@@ -92,6 +92,39 @@ TEST_F(Paint, ParentsPaintBeforeTheirChildrenAndCoveredWindowsAreRepaired) {
   (void)upper;
 }
 
+TEST_F(Paint, AWindowComingForwardRepaintsItselfAloneAndOneSentBackUncoversTheOthers) {
+  HWND a = make(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100);
+  HWND b = make(WS_POPUP | WS_VISIBLE, 150, 150, 100, 100);  // above a, overlapping it
+  drain();
+  handlersFor(a);
+  handlersFor(b);
+  InvalidateRect(a, nullptr, FALSE);
+  InvalidateRect(b, nullptr, FALSE);
+  drain();
+  auto paints = [](HWND h) { return recsOf(h, WM_PAINT).size(); };
+  // Already on top: nothing to repaint.
+  log().clear();
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  drain();
+  EXPECT_EQ(paints(a), 0u);
+  EXPECT_EQ(paints(b), 0u);
+  // Brought forward: a repaints what b covered; b and the desktop are not
+  // touched (b keeps its pixels where they do not overlap any more).
+  log().clear();
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  drain();
+  EXPECT_EQ(paints(a), 1u);
+  EXPECT_EQ(paints(b), 0u);
+  EXPECT_EQ(paints(GetDesktopWindow()), 0u);
+  EXPECT_EQ(PlatformScreenPixel(170, 170), kBlack);   // a, now over b
+  EXPECT_EQ(PlatformScreenPixel(240, 240), kBlack);   // b where a does not reach
+  // Sent back: b, uncovered, repaints.
+  log().clear();
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  drain();
+  EXPECT_EQ(paints(b), 1u);
+}
+
 TEST_F(Paint, HiddenAndRedrawOffWindowsAreNotPainted) {
   HWND w = make(WS_POPUP, 0, 0, 50, 50);
   InvalidateRect(w, nullptr, TRUE);

@@ -7,6 +7,7 @@
 
 #include "platform/tests/pdf_reader.h"
 #include "reader/libtext.h"
+#include "reader/print_sheets.h"
 #include "reader/printer.h"
 
 namespace {
@@ -142,6 +143,25 @@ TEST_F(PrintTest, TheDeviceLineSplitsAtItsCommas) {
     EXPECT_EQ(d.driver, c.driver) << c.line;
     EXPECT_EQ(d.port, c.port) << c.line;
   }
+}
+
+// The first page's EnterPage handler prints while the reader starts, before
+// its window shows: the sheet has the page's square all the same.
+TEST_F(ReaderTest, PrintingFromTheFirstEnterPageAtStartUpDrawsThePage) {
+  writeProfile("[Printer]\r\nOutput=" + path("printed.pdf") + "\r\n");
+  ObjectSpec o;
+  o.bounds = squareOf(0);
+  o.fill = o.stroke = kColours[0];
+  ASSERT_TRUE(start(makeBook("print.qln", 2, {{1, "to handle enterPage\n  print\nend"}}, {{1, o}})));
+  pump();
+  pdftest::Pdf pdf(readertest::readAll(path("printed.pdf")));
+  ASSERT_TRUE(pdf.ok);
+  ASSERT_EQ(pdf.pages().size(), 1u);
+  int w = 0, h = 0;
+  std::vector<uint8_t> img = pdf.image(pdf.pages()[0], w, h);
+  const RECT r = squareOf(0);
+  EXPECT_EQ(pdftest::pixel(img, w, (r.left + r.right) / 2 * kDpi / kTwips, (r.top + r.bottom) / 2 * kDpi / kTwips),
+            0xFF0000u);
 }
 
 }  // namespace

@@ -197,6 +197,19 @@ TEST_F(ViewerWindowTest, AViewerThatShowsItselfOpensAsASecondWindowShowingItsPag
   EXPECT_EQ(countLog("messagebox"), 0);
 }
 
+TEST_F(ViewerWindowTest, TheStylesMessageGivesAViewerItsWindowStylesAgain) {
+  ASSERT_TRUE(start(book({palette()})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  const LONG made = GetWindowLong(v->hwndFrame, GWL_STYLE);
+  ASSERT_TRUE(made & WS_CAPTION);
+  SetWindowLong(v->hwndFrame, GWL_STYLE, made & ~WS_CAPTION);
+  SendMessage(v->hwndClient, ql::reader::QLM_VIEWERSTYLES, 0, 0);
+  EXPECT_EQ(GetWindowLong(v->hwndFrame, GWL_STYLE) & WS_CAPTION, made & WS_CAPTION);
+  EXPECT_EQ(GetCapture(), 0) << "a viewer that is not armed takes no capture";
+}
+
 TEST_F(ViewerWindowTest, AClickInAViewerRunsThatPagesObjectScriptThere) {
   ASSERT_TRUE(start(book({palette()})));
   pump();

@@ -154,13 +154,16 @@ TEST_F(CreateTest, ObjectsGetIdsBoundsAndTheirPlaceAndKeepThemThroughASave) {
   EXPECT_EQ(order(), made);
   // Colours through the class setter, then the book is saved and read back.
   for (size_t i = 0; i < made.size(); ++i) set(made[i], GOPROP_RGBFILL, static_cast<OBJARG>(0x000010 * (i + 1)));
-  // Every byte of each record (but the run-time pen and brush slots) and its
+  // Every byte of each record (but its run-time slots and handles) and its
   // vertices, as the class made them, must come back.
   auto stored = [&](WORD off) {
     GraphicObjectView v = view(off);
     std::vector<BYTE> bytes(v.data(), v.data() + v.room());
     const GRAPHICCLASSROW* row = ql::render::graphicClassRow(v.type());
-    for (BYTE slot : {row->penSlot, row->brushSlot})
+    // Pen and brush slots are run-time words; the vertex array is a near
+    // handle, which a rebuild of the page may move (the vertices are
+    // compared below).
+    for (BYTE slot : {row->penSlot, row->brushSlot, row->vertexArray})
       if (slot) bytes[slot] = bytes[slot + 1] = 0;
     return bytes;
   };
@@ -171,6 +174,8 @@ TEST_F(CreateTest, ObjectsGetIdsBoundsAndTheirPlaceAndKeepThemThroughASave) {
     verticesBefore.push_back(ql::render::readVertices(view(off)));
   }
   saveAndReopen();
+  // A save may rebuild the page: objects are found again by their ids.
+  for (size_t i = 0; i < made.size(); ++i) made[i] = memberOf(static_cast<OBJID>(i + 1));
   ASSERT_EQ(order(), made) << "the drawing order is stored";
   for (size_t i = 0; i < made.size(); ++i) {
     GraphicObjectView v = view(made[i]);
@@ -253,9 +258,13 @@ TEST_F(CreateTest, DeletingUnlistsFreesAndTakesGroupMembersAlong) {
   EXPECT_EQ(memberOf(m1Id), 0);
   EXPECT_EQ(memberOf(m2Id), 0);
   saveAndReopen();
+  first = memberOf(1);
+  last = memberOf(3);
+  ASSERT_NE(first, 0);
+  ASSERT_NE(last, 0);
   EXPECT_EQ(order(), (std::vector<WORD>{first, last}));
-  EXPECT_EQ(view(first).id(), 1u);
-  EXPECT_EQ(view(last).id(), 3u);
+  EXPECT_EQ(view(first).type(), 8);
+  EXPECT_EQ(view(last).type(), 14);
 }
 
 TEST_F(CreateTest, WhatCannotBeMadeOrDeletedIsRefused) {

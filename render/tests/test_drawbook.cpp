@@ -8,6 +8,7 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/display.h"
+#include "render/tests/surface_reader.h"
 #include "render/drawlevels.h"
 #include "render/gobject.h"
 #include "render/patterns.h"
@@ -19,19 +20,7 @@ namespace {
 
 using namespace ql::render;
 
-ql::gdi::Surface* g_surface = nullptr;
-HDC g_window = 0;
-int g_requests = 0;
-
-DWORD drawingReader(WORD code, WORD, WORD, CDBNOTIFYPARAM* p) {
-  if (code != 44 || !g_window) return 0;
-  auto* req = static_cast<IMDRAWREQUEST*>(PlatformPtrFromLParam(p->dwArg));
-  if (!req->hdc) req->hdc = g_window;
-  ++g_requests;
-  CDBSTATUS st = 0;
-  req->lpfnDraw(&st, req);
-  return 0;
-}
+using surfacereader::drawingReader;
 
 class BookDrawTest : public viewtest::ViewTest {
  protected:
@@ -50,9 +39,8 @@ class BookDrawTest : public viewtest::ViewTest {
     ls.releaseGdi = nullptr;
     ql::store::setLayerServices(ls);
     surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
-    g_surface = &surface_;
-    g_window = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
-    g_requests = 0;
+    surfacereader::window() = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
+    surfacereader::requests() = 0;
     CDBSTATUS st = 0;
     client_ = CDBCREATEINSTANCE(&st, drawingReader, 1, IMMODEL_TWO);
     ASSERT_NE(client_, 0);
@@ -62,8 +50,8 @@ class BookDrawTest : public viewtest::ViewTest {
   void TearDown() override {
     CDBSTATUS st = 0;
     CDBFILECLOSE(&st, client_, TRUE);
-    ql::gdi::ReleaseSurfaceDC(g_window);
-    g_window = 0;
+    ql::gdi::ReleaseSurfaceDC(surfacereader::window());
+    surfacereader::window() = 0;
     resetDisplayForTesting();
     resetDrawingForTesting();
     setDisplayServices(oldDisplay_);
@@ -118,7 +106,7 @@ TEST_F(BookDrawTest, APageOfABookIsDrawnByItsClasses) {
   rectangle({1800, 1440, 3600, 2520}, RGB(0, 255, 0), RGB(0, 0, 0));
   IMINVALIDATEDRAWLISTS();
   IMDRAW();
-  EXPECT_GT(g_requests, 0);
+  EXPECT_GT(surfacereader::requests(), 0);
   EXPECT_EQ(c->view->drawList.size(), 2u);
   EXPECT_EQ(pixel(1000, 1000), 0x00FF0000u) << "the first rectangle's fill";
   EXPECT_EQ(surface_.at(PXTTOCXT(720), PYTTOCYT(1000)), 0x000000FFu) << "its stroke on the left edge";

@@ -512,6 +512,28 @@ TEST_F(DrawTest, ClipModesFollowThePrintersCapabilities) {
   DeleteDC(printer);
 }
 
+// A printer that clips to rectangles takes a level's clip in logical units:
+// with the page placed further right on the sheet (a viewport origin), the
+// clip moves with the drawing instead of being moved twice.
+TEST_F(DrawTest, ARectangleClipFollowsTheMappingWhilePrinting) {
+  HRGN box = CreateRectRgn(0, 0, 10, 10);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  std::fill(window_.pixels.begin(), window_.pixels.end(), kSentinel);
+  drawingState().outputFlags = IMOUT_PRINTING | IMOUT_CLIPRECTS;
+  int saved = SaveDC(windowDc_);
+  SetViewportOrg(windowDc_, 30, 0);
+  ql::render::selectOffsetClip(windowDc_, box);
+  RECT all{0, 0, 20, 20};
+  FillRect(windowDc_, &all, red);
+  RestoreDC(windowDc_, saved);
+  drawingState().outputFlags = 0;
+  EXPECT_EQ(window_.at(35, 5), 0x00FF0000u) << "inside the clip, moved with the page";
+  EXPECT_NE(window_.at(45, 5), 0x00FF0000u) << "outside it";
+  EXPECT_NE(window_.at(5, 5), 0x00FF0000u) << "left of the page";
+  DeleteObject(red);
+  DeleteObject(box);
+}
+
 // A text object is covered when a later object of its level (or of the
 // level above) overlaps its text rectangle; the text hooks give that
 // rectangle, the bounds without them.

@@ -13,26 +13,6 @@ using exectest::ExecTest;
 
 class CompiledScripts : public ExecTest {
  protected:
-  // Compiles the text and registers its block; false (with the message in the
-  // failure) when it does not compile.
-  bool compileAndLoad(const std::string& text) {
-    COMPILERESULT r{};
-    if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) {
-      ADD_FAILURE() << "compile error " << r.wError << ": " << r.szError << "\n" << text;
-      return false;
-    }
-    if (r.hText) GlobalFree(r.hText);
-    if (r.hDebug) GlobalFree(r.hDebug);
-    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
-    block.assign(p, p + r.cbCode);
-    GlobalUnlock(r.hCode);
-    GlobalFree(r.hCode);
-    if (segment) PLUNREGISTERBLOCK(segment);
-    WORD status = 0;
-    segment = PLREGISTERBLOCK(block.data(), static_cast<DWORD>(block.size()), &status);
-    EXPECT_NE(segment, 0) << status;
-    return segment != 0;
-  }
   // The result of `to get f` with this body, as its text.
   std::string resultOf(const std::string& body) {
     if (!compileAndLoad("to get f\n" + body + "\nend\n")) return "<no block>";

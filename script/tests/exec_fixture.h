@@ -1,6 +1,6 @@
 // Shared fixture of the executor tests: a client context with its heap, the
-// executor started over it, and helpers that assemble a block, run one of
-// its handlers and collect the errors reported.
+// executor started over it, and helpers that assemble or compile a block,
+// run one of its handlers and collect the errors reported.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "platform/kernel.h"
+#include "ql30cmp/compile.h"
 #include "script/assembler.h"
 #include "script/executor.h"
 #include "values/heap.h"
@@ -79,6 +81,26 @@ class ExecTest : public ::testing::Test {
     WORD status = 0;
     segment = PLREGISTERBLOCK(block.data(), static_cast<DWORD>(block.size()), &status);
     ASSERT_NE(segment, 0) << status;
+  }
+  // Compiles the text and registers its block; false (with the message in
+  // the failure) when it does not compile.
+  bool compileAndLoad(const std::string& text) {
+    COMPILERESULT r{};
+    if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) {
+      ADD_FAILURE() << "compile error " << r.wError << ": " << r.szError << "\n" << text;
+      return false;
+    }
+    if (r.hText) GlobalFree(r.hText);
+    if (r.hDebug) GlobalFree(r.hDebug);
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(r.hCode));
+    block.assign(p, p + r.cbCode);
+    GlobalUnlock(r.hCode);
+    GlobalFree(r.hCode);
+    if (segment) PLUNREGISTERBLOCK(segment);
+    WORD status = 0;
+    segment = PLREGISTERBLOCK(block.data(), static_cast<DWORD>(block.size()), &status);
+    EXPECT_NE(segment, 0) << status;
+    return segment != 0;
   }
   VALUE runHandler(unsigned index = 0) {
     PLEXECRECORD rec{};

@@ -178,6 +178,43 @@ TEST_F(Sends, RepeatedSendsFollowTheScriptsAsTheyChange) {
   EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
 }
 
+TEST_F(Sends, ACallInALoopFollowsAHandlerThatAppearsOnTheWay) {
+  // g calls f of self on every turn; the page (self) has no f at first, so
+  // the book's answers. Once the page has one, the same call must reach it
+  // although no block of the page has been loaded yet.
+  script(page(), "to get other\n  return 0\nend\n");
+  script(book(), "to get f x\n  return x + 100\nend\nto get g n\n  s = \"\"\n  step i from 1 to n\n"
+                 "    s = s & f(i) & \",\"\n  end\n  return s\nend\n");
+  EXPECT_EQ(text(send("g", PLSEND_GET, {number(3)}, pageRef_)), "101,102,103,");
+  script(page(), "to get f x\n  return x * 10\nend\n");
+  EXPECT_EQ(text(send("g", PLSEND_GET, {number(3)}, pageRef_)), "10,20,30,");
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+}
+
+TEST_F(Sends, RecursiveCallsStopAtTheSameInstructionUnderAStepBudget) {
+  // fib through sends, with fusing on and off, stopped by budgets that end
+  // inside the sends, the calls and the handlers' first instructions.
+  script(book(), "to get fib n\n  if n < 2 then\n    return n\n  end\n  return fib(n - 1) + fib(n - 2)\nend\n");
+  EXPECT_EQ(text(send("fib", PLSEND_GET, {number(10)}, pageRef_)), "55");
+  for (uint64_t budget = 1; budget < 160; ++budget) {
+    std::string seen[2];
+    for (int fused = 0; fused < 2; ++fused) {
+      reports.clear();
+      ql::script::setFusedSteps(fused != 0);
+      ql::script::setStepBudget(budget);
+      seen[fused] = text(send("fib", PLSEND_GET, {number(6)}, pageRef_));
+      ql::script::setStepBudget(0);
+      ql::script::setFusedSteps(true);
+      for (const auto& r : reports)
+        seen[fused] += " | " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " +
+                       std::to_string(r.place.offset) + " op " + std::to_string(r.place.opcode);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << "budget " << budget;
+    EXPECT_NE(seen[0].find(" | 1/0 at "), std::string::npos) << seen[0];  // fib(6) takes more
+  }
+  EXPECT_EQ(text(send("fib", PLSEND_GET, {number(6)}, pageRef_)), "8");
+}
+
 TEST_F(Sends, SendsByNumberToTheSystemAndToTheViewersTarget) {
   script(book(),
          "to handle idle n\n  system seen\n  seen = seen & \"idle\" & n\nend\n"

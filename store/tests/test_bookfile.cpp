@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "book_fixture.h"
+#include "store/pagelist.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 
@@ -175,11 +176,14 @@ TEST_F(BookTest, MergeHandsTheOtherBookToTheBookClassAndClosesIt) {
   EXPECT_EQ(rec(r).nOpen, 0);
   CDBRELEASEBOOK(r);
 
-  // Without a merge of the book class the merge fails with a status.
+  // Without a merge service the book class merges (these books have no
+  // pages: nothing arrives, and nothing fails).
   b.mergeBook = nullptr;
   ql::store::setBookServices(b);
-  EXPECT_FALSE(CDBFILEMERGE(&st, c, &again));
-  EXPECT_NE(st, 0);
+  const WORD pages = ql::load16(rec(entryOf(c)).lpBook + BOOK_PAGECOUNT);
+  EXPECT_TRUE(CDBFILEMERGE(&st, c, &again)) << int(st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ql::load16(rec(entryOf(c)).lpBook + BOOK_PAGECOUNT), pages);
 }
 
 // The converter stand-in: rewrites the file it is given as a current book.

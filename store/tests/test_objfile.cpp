@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -875,5 +876,25 @@ TEST_F(ObjFileTest, CopyingASegmentIntoAnotherFile) {
   OBJUNLOCK(&st, c);
   OBJFILECLOSE(&st, a, TRUE);
   OBJFILECLOSE(&st, b, TRUE);
+}
+}  // namespace
+
+namespace {
+// The copy a killed save left beside a book goes at the next open; one that
+// another process may be writing now (written within the last minute) stays.
+TEST_F(StoreTest, OpeningABookRemovesTheCopyAKilledSaveLeft) {
+  HOBJFILE f = newBook("kept.qln");
+  CDBSTATUS st = 0;
+  OBJFILECLOSE(&st, f, TRUE);
+  const std::string copy = path("kept.qln~");
+  for (bool old : {false, true}) {
+    writeAll(copy, {1, 2, 3});
+    if (old)
+      std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    HOBJFILE g = OBJFILEOPEN(&st, OBJKIND_BOOK, path("kept.qln").c_str());
+    ASSERT_NE(g, 0) << int(st);
+    EXPECT_EQ(std::filesystem::exists(copy), !old) << (old ? "an old copy goes" : "a fresh copy stays");
+    OBJFILECLOSE(&st, g, TRUE);
+  }
 }
 }  // namespace

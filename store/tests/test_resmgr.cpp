@@ -6,13 +6,16 @@
 #include <cstring>
 
 #include "book_fixture.h"
-#include "filters/tests/flt_samples.h"
+#include "tools/testdata/file_samples.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "store/bookcheck.h"
 #include "store/members.h"
+#include "store/rebuild.h"
 #include "store/resmgr.h"
+#include "store/stream.h"
+#include "store/transfer.h"
 
 namespace {
 
@@ -566,6 +569,190 @@ TEST_F(ResMgrTest, ASaveRebuildsAResourceListToItsEntries) {
 }
 }  // namespace
 
+namespace {
+// A flush that rebuilds the resource segment moves the data objects of the
+// resources that are left to its front; the list learns their new ids, so
+// each resource reads back whole, before and after the book is reopened.
+TEST_F(ResMgrTest, AFlushRebuildsAResourceSegmentAndTheListFollowsItsDataObjects) {
+  const std::string saved = path("segment.qln");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  std::vector<WORD> numbers;
+  for (int i = 0; i < 24; ++i) {
+    const std::string pal = file("p" + std::to_string(i) + ".pal", fltsample::palFile(static_cast<WORD>(2 + i % 5)));
+    numbers.push_back(import(RES_PALETTE, pal, nullptr));
+    ASSERT_NE(numbers.back(), 0) << i;
+  }
+  std::vector<std::vector<uint8_t>> kept;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i % 6 == 5) {
+      kept.push_back(extract(RES_PALETTE, numbers[i]));
+      continue;
+    }
+    RESREF ref{RES_PALETTE, numbers[i], book_};
+    ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+  }
+  auto dataId = [&](WORD number) {
+    return static_cast<OBJID>(OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), RESMSG_DATAOF, number, 0));
+  };
+  const OBJID lastBefore = dataId(numbers[23]);
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(lastBefore)) << "the last data object moved forward";
+  EXPECT_EQ(HIWORD(dataId(numbers[23])), HIWORD(lastBefore)) << "in its own segment";
+  auto readBack = [&] {
+    size_t k = 0;
+    for (size_t i = 5; i < numbers.size(); i += 6) EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[k++]) << i;
+  };
+  readBack();
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  readBack();
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+
+// The snapshot table lives through one save; without it, or for an object
+// that is no resource list, the hook leaves the list alone.
+TEST_F(ResMgrTest, TheSaveHookOnlyTouchesResourceListsWithASnapshot) {
+  import(RES_PALETTE, file("a.pal", fltsample::palFile(2)), nullptr);
+  CDBSTATUS st = 0;
+  auto* list = static_cast<BYTE*>(OBJLOCK(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE)));
+  ASSERT_NE(list, nullptr) << int(st);
+  EXPECT_EQ(OBJRESLISTSAVEHOOK(&st, list, 0, RES_PALETTE), 0) << "no table";
+  ASSERT_EQ(OBJSNAPSHOTTABLE(1), 1);
+  EXPECT_EQ(OBJRESLISTSAVEHOOK(&st, list, 0, RES_PALETTE), 0) << "no snapshot of the kind";
+  EXPECT_EQ(OBJRESLISTSAVEHOOK(&st, list, 0, OBJREBUILD_KINDS), 0) << "no such kind";
+  EXPECT_EQ(OBJSNAPSHOTTABLE(0), 1);
+  OBJUNLOCK(&st, list);
+  // A segment whose principal object is the book is never rebuilt.
+  std::vector<BYTE> target(64, 0);
+  const OBJID bookId = OBJGETHDRLONG(&st, file_, 16);
+  EXPECT_EQ(OBJREBUILDSEG(&st, target.data(), file_, bookId, 1, OBJREBUILD_INPLACE), 0);
+  EXPECT_EQ(st, OBJREBUILD_NOTREBUILT);
+}
+}  // namespace
+
+namespace {
+// Resource items of transfer streams: read back into the book they came
+// from they keep their number and take a use; read into another book they
+// are imported once per read, with their name; script resources always
+// become new ones.
+HGLOBAL resourceStream(HOBJFILE file, WORD kind, std::initializer_list<std::pair<WORD, BOOL>> items) {
+  STREAMWRITER w{};
+  EXPECT_TRUE(STREAMWRITEOPEN(&w));
+  for (auto [number, withBook] : items) {
+    CDBSTATUS st = 0;
+    EXPECT_TRUE(CDBWRITERESREF(&st, &w, file, kind, number, withBook)) << int(st);
+  }
+  return STREAMWRITECLOSE(&w);
+}
+
+TEST_F(ResMgrTest, ResourceItemsComeBackIntoTheirBookAndAreImportedOnceIntoAnother) {
+  const WORD pal = import(RES_PALETTE, file("a.pal", fltsample::palFile(3)), "Sunset");
+  ASSERT_NE(pal, 0);
+  CDBSTATUS st = 0;
+  HGLOBAL block = resourceStream(file_, RES_PALETTE, {{pal, TRUE}, {pal, TRUE}, {pal, FALSE}});
+  ASSERT_NE(block, 0);
+
+  // The same book: the number stays, each item one use more.
+  const DWORD uses = RESMGRGETREFCNT(&st, RES_PALETTE, pal, book_);
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  EXPECT_EQ(CDBREADRESREF(&st, &r, file_, RES_PALETTE, pal), pal) << int(st);
+  EXPECT_EQ(CDBREADRESREF(&st, &r, file_, RES_PALETTE, pal), pal) << int(st);
+  EXPECT_EQ(RESMGRGETREFCNT(&st, RES_PALETTE, pal, book_), uses + 2);
+  const WORD script = CDBREADRESREF(&st, &r, file_, RES_PALETTE, pal);
+  EXPECT_NE(script, 0) << int(st);
+  EXPECT_NE(script, pal) << "a script resource becomes a new one";
+  STREAMREADCLOSE(&r);
+
+  // Another book: one import for both items of one read, name and data kept.
+  CDBHANDLE other = newClient();
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  const WORD otherBook = entryOf(other);
+  const HOBJFILE otherFile = rec(otherBook).hObjFile;
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  const WORD first = CDBREADRESREF(&st, &r, otherFile, RES_PALETTE, pal);
+  ASSERT_NE(first, 0) << int(st);
+  EXPECT_EQ(CDBREADRESREF(&st, &r, otherFile, RES_PALETTE, pal), first) << "shared in the source, shared here";
+  STREAMREADCLOSE(&r);
+  EXPECT_EQ(extract(RES_PALETTE, first, otherBook), extract(RES_PALETTE, pal));
+  char name[RES_NAME_MAX] = {};
+  ASSERT_TRUE(RESMGRGETNAME(&st, name, RES_PALETTE, first, otherBook)) << int(st);
+  EXPECT_STREQ(name, "Sunset");
+  // A second read imports it again.
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  const WORD second = CDBREADRESREF(&st, &r, otherFile, RES_PALETTE, pal);
+  EXPECT_NE(second, 0);
+  EXPECT_NE(second, first);
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  CDBFILECLOSE(&st, other, TRUE);
+  CDBDESTROYINSTANCE(&st, other);
+}
+
+// Book identifications: a book without a file names itself by the session
+// stamp and its entry's key, so another new book of the same run is not
+// taken for it; a saved book by its path; a stamp of another length is
+// refused.
+TEST_F(ResMgrTest, BookIdentificationsNameOneBookOnly) {
+  CDBSTATUS st = 0;
+  CDBHANDLE other = newClient();
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  const HOBJFILE otherFile = rec(entryOf(other)).hObjFile;
+  auto idOf = [](HOBJFILE f) {
+    STREAMWRITER w{};
+    STREAMWRITEOPEN(&w);
+    CDBSTATUS ws = 0;
+    EXPECT_TRUE(CDBWRITEBOOKID(&ws, &w, f)) << int(ws);
+    return STREAMWRITECLOSE(&w);
+  };
+  auto names = [&](HGLOBAL block, HOBJFILE f) {
+    STREAMREADER r{};
+    EXPECT_TRUE(STREAMREADOPEN(&r, block));
+    BOOL same = FALSE;
+    CDBSTATUS rs = 0;
+    EXPECT_TRUE(CDBREADBOOKID(&rs, &r, f, &same)) << int(rs);
+    STREAMREADCLOSE(&r);
+    return same != FALSE;
+  };
+  HGLOBAL mine = idOf(file_);
+  EXPECT_TRUE(names(mine, file_));
+  EXPECT_FALSE(names(mine, otherFile)) << "another new book of the same run";
+  // Saved, the book names itself by its path.
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path("named.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, path("named.qln").c_str())) << int(st);
+  const HOBJFILE saved = rec(entryOf(client_)).hObjFile;
+  HGLOBAL byPath = idOf(saved);
+  EXPECT_TRUE(names(byPath, saved));
+  EXPECT_FALSE(names(byPath, otherFile));
+  EXPECT_FALSE(names(mine, saved)) << "the stamp form names no saved book";
+  // A stamp block of 9 bytes.
+  auto* p = static_cast<BYTE*>(GlobalLock(mine));
+  ql::store32(p + 6, 9);
+  GlobalUnlock(mine);
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, mine));
+  BOOL same = TRUE;
+  EXPECT_FALSE(CDBREADBOOKID(&st, &r, file_, &same));
+  EXPECT_EQ(st, 60);
+  STREAMREADCLOSE(&r);
+  GlobalFree(mine);
+  GlobalFree(byPath);
+  CDBFILECLOSE(&st, other, TRUE);
+  CDBDESTROYINSTANCE(&st, other);
+}
+}  // namespace
+
 TEST_F(ResMgrTest, AKindRootThatNamesNoResourceListIsRefused) {
   // A damaged header can name any object as a kind's list; a walk over it
   // must end at once instead of asking an object of another class forever.
@@ -588,3 +775,26 @@ TEST_F(ResMgrTest, AKindRootThatNamesNoResourceListIsRefused) {
   EXPECT_NE(imported, 0);
   EXPECT_EQ(RESMGRGETKINDROOT(&st, file_, RES_ICON), 0u);
 }
+
+namespace {
+
+TEST_F(ResMgrTest, AClosedBooksGdiObjectsAreNotHandedToTheBookThatTakesItsEntry) {
+  const WORD n = import(RES_PALETTE, file("c.pal", fltsample::palFile(3)));
+  CDBSTATUS st = 0;
+  const DWORD first = RESMGRGETGDIOBJECT(&st, file_, RES_PALETTE, static_cast<WORD>(n + 1), 0);
+  ASSERT_NE(first, 0u) << int(st);  // held: its use is never given back here
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE)) << int(st);
+  ASSERT_TRUE(CDBFILENEW(&st, client_, 0, 0)) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  const WORD again = import(RES_PALETTE, file("d.pal", fltsample::palFile(5)));
+  ASSERT_EQ(again, n) << "the new book's palette has the old one's number";
+  const DWORD second = RESMGRGETGDIOBJECT(&st, file_, RES_PALETTE, static_cast<WORD>(again + 1), 0);
+  ASSERT_NE(second, 0u) << int(st);
+  EXPECT_NE(second, first) << "the closed book's palette is not handed out again";
+  EXPECT_EQ(GetObjectType(static_cast<HGDIOBJ>(first)), OBJ_PAL) << "its holder keeps it";
+  RESMGRRELEASEGDIOBJECT(&st, first, file_, RES_PALETTE, static_cast<WORD>(n + 1));
+  RESMGRRELEASEGDIOBJECT(&st, second, file_, RES_PALETTE, static_cast<WORD>(again + 1));
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "store/members.h"
 #include "store/objfile.h"
 #include "store/objstore_internal.h"
+#include "store/resmgr.h"
 #include "store/transfer.h"
 
 namespace {
@@ -401,15 +402,63 @@ TEST_F(ControlTransferTest, AFieldPastedOnABackgroundIsActivatedUnlessAList) {
   }
 }
 
-TEST_F(ControlTransferTest, ResourcesInRunsAndGraphicsRecordsAreNotCarriedYet) {
+TEST_F(ControlTransferTest, PictureRunsAreNotCarriedYetAndButtonImagesTravelByValue) {
   const WORD pictureRun = field(kField, "ab", {{0, -1, -1}, {1, -1, -1, 0x08}}, 0, 5);
-  const WORD b = button("x", -1, true, 9);
-  ql::store16(base(src_) + ql::load16(base(src_) + b + 40) + 5 + 16, 7);  // slot 0 names bitmap 7
-  for (WORD h : {pictureRun, b}) {
-    CDBSTATUS st = 0;
-    EXPECT_EQ(write({h}, &st), 0);
-    EXPECT_EQ(st, 127);
-  }
+  CDBSTATUS st = 0;
+  EXPECT_EQ(write({pictureRun}, &st), 0);
+  EXPECT_EQ(st, 127);
+  // A slot that names a bitmap the book does not hold cannot be written.
+  const WORD missing = button("x", -1, true, 9);
+  ql::store16(base(src_) + ql::load16(base(src_) + missing + 40) + 5 + 16, 8);  // bitmap 7
+  ql::store16(base(src_) + ql::load16(base(src_) + missing + 40) + 5 + 6, 1);
+  EXPECT_EQ(write({missing}, &st), 0);
+  EXPECT_NE(st, 0);
+  // One that names a bitmap of the book comes back into it naming the same
+  // bitmap, with one use more; a stream cut after the image gives the use back.
+  const BYTE bits[] = {1, 2, 3, 4};
+  const WORD number = RESMGRMAKERESOURCE(&st, file_, 1, "Pic", sizeof bits, bits);
+  ASSERT_NE(number, 0) << int(st);
+  const WORD b = button("y", -1, true, 19);
+  BYTE* slot = base(src_) + ql::load16(base(src_) + b + 40) + 5;
+  ql::store16(slot + 16, static_cast<WORD>(number + 1));
+  ql::store16(slot + 6, 1);
+  const WORD entry = entryOf(client_);
+  const DWORD uses = RESMGRGETREFCNT(&st, 1, number, entry);
+  HGLOBAL block = write({b}, &st);
+  ASSERT_NE(block, 0) << int(st);
+  const std::vector<WORD> got = read(dst_, block, &st);
+  ASSERT_EQ(got.size(), 1u) << int(st);
+  const BYTE* copy = base(dst_) + ql::load16(base(dst_) + got[0] + 40) + 5;
+  EXPECT_EQ(ql::load16(copy + 16), number + 1);
+  EXPECT_EQ(ql::load16(copy + 12), 0) << "no cached handle";
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1);
+  auto* p = static_cast<BYTE*>(GlobalLock(block));
+  const DWORD length = ql::load32(p);
+  GlobalUnlock(block);
+  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 3);
+  auto* q = static_cast<BYTE*>(GlobalLock(cut));
+  std::memcpy(q, GlobalLock(block), length - 3);
+  GlobalUnlock(block);
+  ql::store32(q, length - 3);
+  GlobalUnlock(cut);
+  EXPECT_TRUE(read(dst_, cut, &st).empty());
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1) << "the failed read gave its use back";
+  GlobalFree(cut);
+  GlobalFree(block);
+  // A drag record's image travels the same way.
+  const WORD dragged = button("z", -1, false, 29);
+  BYTE drag[10] = {1, 0};
+  ql::store16(drag + 2, static_cast<WORD>(number + 1));
+  ql::store16(drag + 4, 1);
+  ql::store16(base(src_) + dragged + 13, nearBytes(src_, drag, sizeof drag));
+  block = write({dragged}, &st);
+  ASSERT_NE(block, 0) << int(st);
+  const std::vector<WORD> moved = read(dst_, block, &st);
+  GlobalFree(block);
+  ASSERT_EQ(moved.size(), 1u) << int(st);
+  const BYTE* d = base(dst_) + ql::load16(base(dst_) + moved[0] + 13);
+  EXPECT_EQ(ql::load16(d + 2), number + 1);
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 2);
 }
 
 // Damaged streams of a rich field and a button: cut anywhere, or with a
@@ -520,4 +569,66 @@ TEST_F(ControlTransferTest, TheWriterRefusesDamagedTexts) {
   }
 }
 
+}  // namespace
+
+namespace {
+// Text items by themselves, as the field clipboard and the text undo use
+// them: a range of runs with its starts moved back, a record field's text
+// with its id, and a text read into a field that has none.
+TEST_F(ControlTransferTest, TextAndRunItemsStandAlone) {
+  const std::vector<RunSpec> runs = {{0, -1, -1}, {4, -1, -1}, {9, -1, -1}, {12, -1, -1}, {15, -1, -1}};
+  const WORD rich = field(kField, "Once upon a time, far away", runs, 0, 11);
+  const BYTE* rec = base(src_) + rich;
+  const WORD textRec = ql::load16(rec + 36);
+  CDBSTATUS st = 0;
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITERUNS(&st, &w, src_, ql::load16(base(src_) + textRec), 1, 3, 4)) << int(st);
+  ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, 1, 0x1234567u)) << int(st);
+  EXPECT_FALSE(CDBWRITERUNS(&st, &w, src_, ql::load16(base(src_) + textRec), 9, 1, 0)) << "past the runs";
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  ASSERT_NE(block, 0);
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  ASSERT_EQ(STREAMREADWORD(&st, &r), 3) << "three runs of the range";
+  std::vector<WORD> starts;
+  for (int i = 0; i < 3; ++i) {
+    BYTE run[11];
+    ASSERT_TRUE(STREAMREADBYTES(&r, run, 11));
+    starts.push_back(ql::load16(run));
+  }
+  EXPECT_EQ(starts, (std::vector<WORD>{0, 5, 8})) << "the first at 0, the others moved back by 4";
+  EXPECT_EQ(STREAMREADWORD(&st, &r), 1) << "the flag of a record field's text";
+  EXPECT_EQ(STREAMREADLONG(&st, &r), 0x1234567u) << "and its id";
+  EXPECT_EQ(STREAMREADWORD(&st, &r), 26) << "the text length";
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+
+  // A text item read into a field without text.
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, 0, 0)) << int(st);
+  block = STREAMWRITECLOSE(&w);
+  const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, 70);
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  const WORD made = CDBREADTEXT(&st, &r, base(dst_) + target);
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  ASSERT_NE(made, 0) << int(st);
+  EXPECT_EQ(ql::load16(base(dst_) + target + 36), made);
+  const BYTE* from = base(src_) + ql::load16(base(src_) + textRec + 2);
+  const BYTE* to = base(dst_) + ql::load16(base(dst_) + made + 2);
+  EXPECT_EQ(std::memcmp(from, to, 4 + ql::load16(from)), 0);
+  EXPECT_EQ(ql::load16(base(dst_) + ql::load16(base(dst_) + made) + 2), runs.size());
+  // A stream cut short leaves the field without text.
+  const WORD other = record(dst_, kField, kFieldSize, kFieldHandles, 80);
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(STREAMWRITEWORD(&w, 0) && STREAMWRITEWORD(&w, 26));
+  block = STREAMWRITECLOSE(&w);
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  EXPECT_EQ(CDBREADTEXT(&st, &r, base(dst_) + other), 0);
+  EXPECT_NE(st, 0);
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  EXPECT_EQ(ql::load16(base(dst_) + other + 36), 0);
+}
 }  // namespace

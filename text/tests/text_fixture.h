@@ -29,11 +29,6 @@ class FieldTest : public booktest::BookTest {
  protected:
   void SetUp() override {
     BookTest::SetUp();
-    // Each test's book leaves a loaded segment behind (its file keeps a use
-    // after the book list is reset): the cache must hold one for every test.
-    constexpr DWORD kTestCacheBytes = 64u << 20;
-    constexpr size_t kTestCacheSegments = 4000;
-    ql::store::setCacheLimits(kTestCacheBytes, kTestCacheSegments);
     client_ = newClient();
     CDBSTATUS st = 0;
     ASSERT_TRUE(CDBFILENEW(&st, client_, 0, 0)) << int(st);
@@ -63,7 +58,10 @@ class FieldTest : public booktest::BookTest {
     uint8_t* seg = inSeg ? inSeg : seg_;
     WORD off = GRAPHICALLOC(&st, seg, OBJPRINCIPALOO(&st, seg), MAKELONG(60, type));
     EXPECT_NE(off, 0) << int(st);
+    // The record lies in a segment the test holds locked: the lock taken to
+    // reach it is given back at once, so that nothing outlives the book.
     auto* rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, seg, off));
+    OBJUNLOCK(&st, rec);
     ql::store32(rec, 0x10000u + off);
     ql::render::GraphicObjectView v(rec, 60, type);
     v.setRect(ql::render::head::kBounds, bounds);

@@ -32,6 +32,8 @@
 #include "store/script.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
+#include "text/rtf.h"
+#include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 
@@ -99,13 +101,47 @@ void Describer::properties(void* object, Json& out, bool skipSize, const Default
   }
 }
 
-// A field's text and the texts of its hotwords, in text order.
+// A field's text, the texts of its hotwords and its pictures, in text order.
+// A text whose runs carry styles or colours is given as RTF (its hotwords
+// apart) when it holds no pictures; otherwise the text is given without the
+// pictures' placeholders, and each picture names its position in the whole
+// text and its bitmap's file.
 void Describer::fieldText(void* rec, Json& out) {
   CDBSTATUS st = 0;
   if (!FLDSELECT(&st, rec, FALSE)) return;
   const char* t = ql::text::textBytes();
   const std::string all(t ? t : "", ql::text::current().wTextLength);
-  if (!all.empty()) out["text"] = utf8(all);
+  Json pictures = Json::array();
+  std::vector<bool> placeholder(all.size(), false);
+  for (WORD p = 0; p < all.size(); ++p) {
+    const DWORD ref = ql::text::pictureRefOfRun(FLDRUNOFPOS(p));
+    auto file = ref ? bitmapFiles_.find(LOWORD(ref)) : bitmapFiles_.end();
+    if (file == bitmapFiles_.end()) {
+      if (ref) note("a field's picture in its text is no bitmap of the book; its place is left as a character");
+      continue;
+    }
+    placeholder[p] = true;
+    pictures.push_back(Json{{"at", p}, {"image", file->second}});
+  }
+  // A stretch of the text as described: without the pictures' placeholders.
+  auto shownText = [&](size_t from, size_t to) {
+    std::string part;
+    for (size_t p = from; p < to; ++p)
+      if (!placeholder[p]) part += all[p];
+    return part;
+  };
+  bool formatted = false;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n && !formatted; ++i)
+    formatted = FLDRUNSTYLE(i) > ql::text::kDefaultStyleHandle || FLDRUNHASCOLOR(i);
+  std::string rtf;
+  if (formatted && pictures.empty() && ql::text::exportRtf(&rtf, false)) {
+    out["rtf"] = utf8(rtf);
+  } else {
+    if (formatted && !pictures.empty()) note("a field with pictures in its text is described without its text's formats");
+    const std::string shown = shownText(0, all.size());
+    if (!shown.empty()) out["text"] = utf8(shown);
+    if (!pictures.empty()) out["pictures"] = pictures;
+  }
   Json hotwords = Json::array();
   std::vector<const BYTE*> objects;
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
@@ -113,7 +149,7 @@ void Describer::fieldText(void* rec, Json& out) {
     if (!h || !FLDISHOTWORDSTART(FLDRUNSTART(i))) continue;
     WORD first = 0, last = 0;
     FLDHOTWORDRUNS(h, &first, &last);
-    hotwords.push_back(Json{{"text", utf8(all.substr(FLDRUNSTART(first), FLDRUNEND(last) - FLDRUNSTART(first)))}});
+    hotwords.push_back(Json{{"text", utf8(shownText(FLDRUNSTART(first), FLDRUNEND(last)))}});
     objects.push_back(ql::text::current().lpOwnerBase + h);
   }
   FLDRELEASE();

@@ -9,6 +9,7 @@
 #include "store/resmgr.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
+#include "text/textpic.h"
 
 namespace ql::bookdesc {
 namespace {
@@ -34,6 +35,16 @@ void applyText(BuildContext&, void* object, const Json& value, const std::string
     fault(path, "a field holds at most 32,000 characters");
   if (!FLDSETTEXTOF(&st, object, text.data(), static_cast<WORD>(text.size())))
     fault(path, "the text cannot be kept (status " + std::to_string(st) + ")");
+}
+
+// A field's text with its formats, from an RTF document (in place of `text`).
+void applyRtf(BuildContext&, void* object, const Json& value, const std::string& path) {
+  const std::string rtf = textOf(value, path);
+  if (ql::load16(static_cast<const BYTE*>(object) - 2) == ql::text::kTypeRecordField)
+    fault(path, "a record field's text belongs to each page of its background: descriptions cannot give it yet");
+  CDBSTATUS st = 0;
+  FLDSETPROP(&st, object, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf.c_str()), static_cast<OBJARG>(rtf.size() + 1));
+  if (st) fault(path, "the rich text cannot be kept (status " + std::to_string(st) + ")");
 }
 
 // A field's hotwords: each marks the first occurrence of its text that is no
@@ -65,7 +76,38 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
   }
 }
 
-constexpr TypeKey kFieldKeys[] = {{"text", applyText}, {"hotwords", applyHotwords}};
+// A field's pictures in its text: each {"at": position, "image": BMP file}
+// puts the file (a bitmap resource of the book) into the text at the
+// position, in the order given, so that the positions are those of the
+// text with its pictures (ascending).
+void applyPictures(BuildContext& ctx, void* object, const Json& value, const std::string& path) {
+  if (!value.is_array()) fault(path, "expects a list of pictures: [{\"at\": ..., \"image\": ...}]");
+  if (ql::load16(static_cast<const BYTE*>(object) - 2) == ql::text::kTypeRecordField)
+    fault(path, "a record field's text belongs to each page of its background: descriptions cannot give it yet");
+  long last = -1;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const std::string at = itemPath(path, i);
+    const Json& p = value[i];
+    if (!p.is_object() || !p.contains("at") || !p.contains("image")) fault(at, "a picture needs \"at\" and \"image\"");
+    for (auto it = p.begin(); it != p.end(); ++it)
+      if (it.key() != "at" && it.key() != "image") fault(keyPath(at, it.key()), "unknown key of a picture");
+    const Json& where = p["at"];
+    if (!where.is_number_integer() || where.get<long>() < 0 || where.get<long>() < last)
+      fault(keyPath(at, "at"), "expects a position in the text, not before the picture before");
+    last = where.get<long>();
+    const WORD stored = ctx.bitmapOf(textOf(p["image"], keyPath(at, "image")), std::string(), keyPath(at, "image"));
+    CDBSTATUS st = 0;
+    if (!FLDSELECT(&st, object, TRUE)) fault(at, "the field's text cannot be read (status " + std::to_string(st) + ")");
+    const bool inside = last <= ql::text::current().wTextLength;
+    const BOOL put = inside && TEXTPICINSERTCORE(&st, ql::text::pictureRef(RES_BITMAP, stored), static_cast<WORD>(last));
+    FLDRELEASE();
+    if (!inside) fault(keyPath(at, "at"), "past the end of the text");
+    if (!put) fault(at, "the picture cannot be put in the text (status " + std::to_string(st) + ")");
+  }
+}
+
+constexpr TypeKey kFieldKeys[] = {
+    {"text", applyText}, {"rtf", applyRtf}, {"hotwords", applyHotwords}, {"pictures", applyPictures}};
 
 // Button keys. `borderstyle` takes the style's word (pushButton, checkBox,
 // radioButton, ...) or its keyword number; a new style clears the check, so

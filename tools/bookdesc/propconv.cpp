@@ -133,12 +133,15 @@ bool getPropertyText(CDBSTATUS* st, void* object, const PropertyInfo& p, std::st
   return ql::script::answerText(p, answer, text);
 }
 
+constexpr WORD kRichTextId = 0x4069;
+
 const std::vector<PropertyInfo>& describableProperties() {
   static const std::vector<PropertyInfo> list = [] {
-    // Given elsewhere in a description (bounds, name), derived from the
-    // bounds (position), or as red, green, blue (the colours).
+    // Given elsewhere in a description (bounds, name, a field's text and
+    // its formats), derived from the bounds (position), or as red, green,
+    // blue (the colours).
     const WORD skipped[] = {GOPROP_BOUNDS, GOPROP_BOUNDSQUIET, GOPROP_POSITION, GOPROP_FILLCOLOR,
-                            GOPROP_STROKECOLOR, kNameId, GOPROP_SCRIPT, GOPROP_OBJECTS};
+                            GOPROP_STROKECOLOR, kNameId, GOPROP_SCRIPT, GOPROP_OBJECTS, kRichTextId};
     std::vector<PropertyInfo> out;
     for (const PropertyInfo& p : ql::script::namedProperties()) {
       bool skip = !p.settable || p.form == ValueForm::Colour;

@@ -9,8 +9,9 @@
 # ql30utl/); memory; values; store; render; text; compiler (ql30cmp/);
 # script; reader. The companion libraries (dbase, dossvc, winsvc) stand on
 # platform and the utilities; filters and netprov also use the interface
-# headers that the store defines for them. tools, bench and fuzz may include
-# anything.
+# headers that the store defines for them. Every folder may include tools/
+# (the table generators' shared header and the tests' sample files); tools,
+# bench and fuzz may include anything.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -27,12 +28,12 @@ set(order platform gdimgr memory values store render text compiler script reader
 
 # What each checked folder may include, beyond itself.
 set(may_platform "")
-set(may_dbase platform gdimgr)
-set(may_dossvc platform gdimgr)
-set(may_winsvc platform gdimgr)
-set(may_qlndlg platform gdimgr)
-set(may_filters platform gdimgr store)
-set(may_netprov platform gdimgr store)
+set(may_dbase platform gdimgr tools)
+set(may_dossvc platform gdimgr tools)
+set(may_winsvc platform gdimgr tools)
+set(may_qlndlg platform gdimgr tools)
+set(may_filters platform gdimgr store tools)
+set(may_netprov platform gdimgr store tools)
 set(below "")
 foreach(f ${order})
   set(may_${f} ${below} tools)  # tools: the table generators' shared header

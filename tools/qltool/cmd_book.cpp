@@ -80,6 +80,7 @@ int cmdInfo(const std::string& path) {
               "huge items: %u\n",
               info.kind, LOWORD(info.kind), info.base, info.rootPos, info.segments, info.freeEntries, info.hugeTables,
               info.hugeItems);
+  std::printf("used bytes: %u\nfree bytes inside: %u\n", info.usedEnd, info.freeInside);
   for (auto& [off, v] : info.headerLongs) std::printf("header long %u: 0x%08X\n", off, v);
   return 0;
 }

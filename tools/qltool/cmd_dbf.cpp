@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "command.h"
 #include "platform/gmem.h"
 #include "platform/cp1252.h"
@@ -36,6 +37,9 @@ std::string takeText(DWORD r, int* code = nullptr) {
 }
 
 std::string in(const std::string& utf8) { return ql::cp1252::fromUtf8(utf8); }
+// A table or index named on the command line: a relative host path names a
+// file below the current folder.
+std::string file(const std::string& utf8) { return in(qlargs::hostPath(utf8)); }
 std::string out(const std::string& cp) { return ql::cp1252::toUtf8(cp); }
 
 int report(const char* what, long code) {
@@ -84,14 +88,14 @@ int create(const QlArgs& a) {
       return report(a[i].c_str(), r);
     }
   }
-  SHORT r = CREATEDBFILE(in(a[1]).c_str(), tag, 0);
+  SHORT r = CREATEDBFILE(file(a[1]).c_str(), tag, 0);
   FREEDBFIELDTAG(tag);
   if (r < 0) return report("create", r);
   std::printf("%s\n", out(takeText(GETDBFILENAME())).c_str());
   return 0;
 }
 
-int open(const std::string& file) { return report("open", OPENDBFILE(in(file).c_str())); }
+int open(const std::string& table) { return report("open", OPENDBFILE(file(table).c_str())); }
 
 int cmdDbf(const QlArgs& all) {
   QlArgs a = all;
@@ -145,7 +149,7 @@ int cmdDbf(const QlArgs& all) {
     }
     SETDBNAVIGATETODELETED(deleted ? 1 : 0);
     if (!index.empty()) {
-      if (int failed = report("index", OPENDBINDEXFILE(in(index).c_str()))) return failed;
+      if (int failed = report("index", OPENDBINDEXFILE(file(index).c_str()))) return failed;
     }
     std::printf("%ld records\n", static_cast<long>(GETDBRECORDCOUNT()));
     SHORT step = index.empty() ? FIRSTDBRECORD() : FIRSTDBKEY();
@@ -155,10 +159,10 @@ int cmdDbf(const QlArgs& all) {
     }
     result = step == -10 || step == -15 ? 0 : report("list", step);
   } else if (cmd == "index" && (a.size() == 4 || (a.size() == 5 && a[4] == "--unique"))) {
-    result = report("index", CREATEDBINDEXFILE(in(a[2]).c_str(), in(a[3]).c_str(), a.size() == 5 ? 1 : 0, 0));
+    result = report("index", CREATEDBINDEXFILE(file(a[2]).c_str(), in(a[3]).c_str(), a.size() == 5 ? 1 : 0, 0));
     if (!result) std::printf("%s\n", out(takeText(GETDBINDEXFILENAME())).c_str());
   } else if (cmd == "find" && a.size() == 4) {
-    result = report("index", OPENDBINDEXFILE(in(a[2]).c_str()));
+    result = report("index", OPENDBINDEXFILE(file(a[2]).c_str()));
     if (!result) {
       SHORT found = FINDDBKEY(in(a[3]).c_str());
       static const char* const kinds[] = {"", "found", "next greater key", "beyond the last key"};
@@ -184,10 +188,10 @@ int cmdDbf(const QlArgs& all) {
     if (!result) std::printf("%ld records\n", static_cast<long>(GETDBRECORDCOUNT()));
   } else if (cmd == "check" && a.size() == 3) {
     // An index that opens but cannot be positioned is still checked.
-    SHORT indexOpen = OPENDBINDEXFILE(in(a[2]).c_str());
+    SHORT indexOpen = OPENDBINDEXFILE(file(a[2]).c_str());
     result = indexOpen == -85 || indexOpen == -46 || indexOpen == -81 || indexOpen == -25 || indexOpen == -56
                  ? report("index", indexOpen)
-                 : report("check", CHECKDBINDEX(in(a[2]).c_str()));
+                 : report("check", CHECKDBINDEX(file(a[2]).c_str()));
     if (!result) std::printf("index is correct\n");
   } else {
     result = qlUsage("dbf");

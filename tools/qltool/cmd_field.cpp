@@ -3,7 +3,10 @@
 // layer kind, offset) with its text and its runs (start, face, size in
 // twentieths of a point, style bits, colour); `field find BOOK PATTERN`
 // prints each match (page, field offset, start, end); `field replace BOOK
-// PATTERN REPLACEMENT OUT` replaces every match and saves the book as OUT.
+// PATTERN REPLACEMENT OUT` replaces every match and saves the book as OUT;
+// `field picture BOOK POSITION BITMAP OUT` puts bitmap resource BITMAP into
+// the first field's text at POSITION and saves the book as OUT (a picture
+// run prints as "picture NUMBER").
 // Options: --case (match case), --word (whole words), --page N (that page
 // only, 1-based). Texts print with C escapes for line ends and tabs.
 #include <cstdio>
@@ -13,9 +16,11 @@
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/pagelist.h"
+#include "store/resmgr.h"
 #include "text/field.h"
 #include "text/search.h"
 #include "text/searchdrv.h"
+#include "text/textpic.h"
 #include "tools/bookdesc/bookclient.h"
 
 namespace {
@@ -83,10 +88,39 @@ int runs(ql::bookdesc::BookClient& book, const Options& o) {
       for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
         BYTE d[37];
         styleDesc(FLDRUNSTYLE(i), d);
-        std::printf("  run %u \"%s\" %u %u %06X%s\n", FLDRUNSTART(i), reinterpret_cast<char*>(d), ql::load16(d + 32),
-                    d[36], static_cast<unsigned>(FLDRUNCOLOR(i)), FLDRUNHOTWORD(i) ? " hotword" : "");
+        const DWORD picture = pictureRefOfRun(i);
+        const std::string shows = picture ? " picture " + std::to_string(LOWORD(picture) - 1) : std::string();
+        std::printf("  run %u \"%s\" %u %u %06X%s%s\n", FLDRUNSTART(i), reinterpret_cast<char*>(d), ql::load16(d + 32),
+                    d[36], static_cast<unsigned>(FLDRUNCOLOR(i)), FLDRUNHOTWORD(i) ? " hotword" : "", shows.c_str());
       }
     });
+  }
+  return 0;
+}
+
+// Puts bitmap resource NUMBER into the first field in scope at POSITION and
+// saves the book as OUT.
+int picture(ql::bookdesc::BookClient& book, const Options& o) {
+  char* end = nullptr;
+  const long at = std::strtol(o.rest[1].c_str(), &end, 10);
+  const long number = std::strtol(o.rest[2].c_str(), nullptr, 10);
+  if (*end || at < 0 || number < 0 || number >= 0xFFFF) return qlUsage("field");
+  const std::vector<FieldPlace> fields = fieldsInScope(book.file(), book.book(), o.page, o.scope);
+  if (fields.empty()) {
+    std::fprintf(stderr, "no field\n");
+    return 1;
+  }
+  CDBSTATUS st = 0;
+  withField(book.file(), fields.front(), [&] {
+    TEXTPICINSERT(&st, pictureRef(RES_BITMAP, static_cast<WORD>(number + 1)), at);
+  });
+  if (st) {
+    std::fprintf(stderr, "picture: status %d\n", st);
+    return 1;
+  }
+  if (!CDBFILESAVEAS(&st, 1, book.handle(), o.rest[3].c_str(), TRUE, 0, FALSE, FALSE)) {
+    std::fprintf(stderr, "%s: cannot be saved (status %d)\n", o.rest[3].c_str(), st);
+    return 1;
   }
   return 0;
 }
@@ -102,6 +136,7 @@ int cmdField(const QlArgs& args) {
     return 1;
   }
   if (what == "runs" && o.rest.size() == 1) return runs(book, o);
+  if (what == "picture" && o.rest.size() == 4) return picture(book, o);
   if (what == "find" && o.rest.size() == 2) {
     for (const FoundMatch& m : findAll(book.file(), book.book(), o.rest[1], o.search, o.scope, o.page))
       std::printf("match %s %u %u\n", placeName(book.book(), m.place).c_str(), m.start, m.end);
@@ -124,7 +159,9 @@ int cmdField(const QlArgs& args) {
 
 QlCommand g_field{"field",
                   "field runs BOOK | field find BOOK PATTERN | field replace BOOK PATTERN REPLACEMENT OUT"
-                  " [--case] [--word] [--page N]   fields' texts and runs, search and replace across a book",
+                  " | field picture BOOK POSITION BITMAP OUT"
+                  " [--case] [--word] [--page N]   fields' texts and runs, search and replace across a book,"
+                  " a bitmap resource into a field's text",
                   cmdField};
 
 }  // namespace

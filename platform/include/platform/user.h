@@ -1413,5 +1413,8 @@ BOOL PlatformGetIconInfo(HICON icon, int* width, int* height, BOOL* cursor, POIN
 // texts (docs/dialogs.md); the sink receives one line at a time. Null drops
 // the lines (the default).
 void PlatformSetDialogLog(void (*sink)(LPCSTR line));
+// Logs a dialog control as it is now, in the form of the lines that list
+// the controls when a dialog opens (for texts a dialog sets itself).
+void PlatformLogDialogControl(HWND control);
 
 }  // extern "C"

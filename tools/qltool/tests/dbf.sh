@@ -36,4 +36,12 @@ printf 'not a table at all' > "$tmp/JUNK.DBF"
 if "$q" dbf list 'C:\JUNK' 2>"$tmp/err"; then fail "junk listed"; fi
 grep -q 'error -40' "$tmp/err" || fail "junk: $(cat "$tmp/err")"
 "$q" dbf error -20 | grep -q 'Speicher' || fail "error text"
+
+# A relative host path names a file below the current folder, not the home.
+mkdir "$tmp/here"
+(cd "$tmp/here" && "$q" dbf create TEAM NAME:C:10 >/dev/null && "$q" dbf append TEAM NAME=Ann >/dev/null) ||
+  fail "relative table"
+[ -f "$tmp/here/TEAM.DBF" ] || fail "relative table made elsewhere"
+[ ! -e "$tmp/TEAM.DBF" ] || fail "relative table made under the home"
+(cd "$tmp/here" && "$q" dbf list TEAM) | grep -q '^1 NAME=Ann' || fail "relative list"
 exit 0

@@ -1,4 +1,5 @@
-// Small files of each kind the resource filters read, built byte by byte.
+// Small files of each kind the resource filters read, built byte by byte,
+// for the tests of the filters, the store and the reader.
 #pragma once
 
 #include <cstdint>

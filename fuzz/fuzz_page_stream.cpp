@@ -1,0 +1,75 @@
+// fuzz-libs: ql30bas
+// Page transfer streams come from other books and the clipboard: a read of a
+// damaged one answers with a status and leaves the book with the pages and
+// backgrounds it had; a page that is read is taken out again.
+//
+// Input: the stream block without its length word (the fuzzer stores it).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "book_file.h"
+#include "platform/kernel.h"
+#include "render/classes.h"
+#include "store/booklist.h"
+#include "store/client.h"
+#include "store/pagelist.h"
+#include "store/stream.h"
+#include "store/transfer.h"
+
+namespace {
+
+#define require QLFUZZ_REQUIRE
+
+DWORD quiet(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
+
+// One new book for every input.
+struct Book {
+  CDBBOOKENTRY* entry = nullptr;
+  Book() {
+    qlfuzz::privateFolder();
+    CDBSTATUS st = 0;
+    CDBINIT(&st);
+    GRAPHICREGISTERCLASSES();
+    const CDBHANDLE c = CDBCREATEINSTANCE(&st, quiet, 1, 0);
+    require(c != 0 && CDBFILENEW(&st, c, 9600, 7200));
+    CDBSELECTCLIENT(&st, c, 1);
+    entry = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
+    require(entry && entry->lpBook);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Book book;
+  if (size > (1u << 16)) return 0;
+  BYTE* b = book.entry->lpBook;
+  const WORD pages = ql::load16(b + BOOK_PAGECOUNT), backgrounds = ql::load16(b + BOOK_BKGNDCOUNT);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size + 4));
+  auto* p = static_cast<BYTE*>(GlobalLock(block));
+  ql::store32(p, static_cast<DWORD>(size + 4));
+  if (size) std::memcpy(p + 4, data, size);
+  GlobalUnlock(block);
+  CDBPASTEPAGE paste{};
+  paste.hFile = book.entry->hObjFile;
+  paste.lpBook = b;
+  paste.wPosition = pages;
+  STREAMREADER r{};
+  require(STREAMREADOPEN(&r, block));
+  CDBSTATUS st = 0;
+  const OBJID page = CDBREADPAGE(&st, &r, &paste);
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  if (!page) {
+    require(st != 0);
+    require(ql::load16(b + BOOK_PAGECOUNT) == pages && ql::load16(b + BOOK_BKGNDCOUNT) == backgrounds);
+    return 0;
+  }
+  BYTE del[2 + 2 * (CHUNK_ENTRY + 2)] = {};
+  ql::store16(del, pages);
+  CDBSTATUS ds = 0;
+  OBJCALLMSGNEAR(&ds, b, 0x304F, 0, reinterpret_cast<OBJARG>(del));
+  require(ql::load16(b + BOOK_PAGECOUNT) == pages && ql::load16(b + BOOK_BKGNDCOUNT) == backgrounds);
+  return 0;
+}

@@ -1,0 +1,63 @@
+// fuzz-libs: ql30bas
+// Rich text from outside (files, the clipboard, scripts): any bytes are read
+// to their end with events only, imported into a field over a range the
+// first byte chooses, and the field stays sound: its blocks load, its text
+// keeps to its limit, its lines agree with it. What the field then holds is
+// exported and imported again, which must give back the same text.
+//
+// Input: one byte (the range replaced: start and length in the field's
+// seed text), then the RTF bytes.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "text/layout.h"
+#include "text/lines.h"
+#include "text/rtf.h"
+#include "text/scratchfield.h"
+
+namespace {
+
+constexpr char kSeed[] = "seed text\r\nof two lines";
+
+std::string fieldText() {
+  const char* t = ql::text::textBytes();
+  return std::string(t ? t : "", ql::text::current().wTextLength);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 64 * 1024) return 0;
+  const std::string_view rtf(reinterpret_cast<const char*>(data + 1), size - 1);
+  {
+    ql::text::rtf::Reader r(rtf);
+    size_t events = 0;
+    for (int k = r.next(); k != ql::text::rtf::EV_END && k != ql::text::rtf::EV_STOP; k = r.next())
+      if (++events > 4 * size + 16) __builtin_trap();  // every event reads input: no loop without it
+  }
+  WORD off = 0;
+  uint8_t* f = ql::text::scratch::newTextField(&off);
+  if (!f) return 0;
+  CDBSTATUS st = 0;
+  FLDSETTEXTOF(&st, f, kSeed, sizeof kSeed - 1);
+  if (FLDSELECT(&st, f, TRUE)) {
+    const WORD start = data[0] & 0x0F, end = static_cast<WORD>(start + (data[0] >> 4));
+    ql::text::importRtf(rtf, start, end);
+    if (ql::text::current().wTextLength > ql::text::kMaxTextLength) __builtin_trap();
+    if (!ql::text::layoutToEnd() && ql::text::current().bStatus != ql::text::FLDST_TOOMANYLINES) __builtin_trap();
+    if (FLDLINESTART(static_cast<WORD>(FLDLINECOUNT() - 1)) > ql::text::current().wTextLength) __builtin_trap();
+    const std::string before = fieldText();
+    std::string again;
+    if (!ql::text::exportRtf(&again)) __builtin_trap();
+    if (!ql::text::importRtf(again, 0, ql::text::current().wTextLength)) __builtin_trap();
+    if (fieldText() != before) __builtin_trap();  // our own document reads back the same
+    FLDRELEASE();
+    st = 0;
+    if (!FLDSELECT(&st, f, TRUE)) __builtin_trap();  // the engine's own blocks never read as damaged
+    FLDRELEASE();
+  }
+  ql::text::scratch::freeTextField(f, off);
+  return 0;
+}

@@ -1,0 +1,248 @@
+// The image store: the packings of picture data, and pictures of pages kept
+// in the book and drawn from the store on a page change.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/surface.h"
+#include "platform/user.h"
+#include "ql30utl/units.h"
+#include "render/classes.h"
+#include "render/create.h"
+#include "render/display.h"
+#include "render/tests/surface_reader.h"
+#include "render/drawlevels.h"
+#include "render/gobject.h"
+#include "render/imagepack.h"
+#include "render/imagestore.h"
+#include "render/layerbind.h"
+#include "render/patterns.h"
+#include "store/layerclass.h"
+#include "store/members.h"
+#include "store/tests/view_fixture.h"
+
+namespace {
+
+using namespace ql::render;
+
+std::vector<uint8_t> noise(size_t n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(g());
+  return v;
+}
+
+// Raw data of every kind the pictures hold: nothing, a byte, runs, noise,
+// and pieces past 64 KB whose tokens meet the segment boundaries.
+TEST(ImagePack, CompressedStreamsGiveBackEveryByte) {
+  std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"one byte", {42}});
+  cases.push_back({"four equal", {7, 7, 7, 7}});
+  cases.push_back({"long run", std::vector<uint8_t>(300000, 0xEE)});
+  cases.push_back({"noise", noise(150000, 1)});
+  std::vector<uint8_t> mixed;
+  for (int i = 0; i < 4000; ++i) {
+    auto n = noise(static_cast<size_t>(i % 37), static_cast<unsigned>(i));
+    mixed.insert(mixed.end(), n.begin(), n.end());
+    mixed.insert(mixed.end(), static_cast<size_t>(i % 23), static_cast<uint8_t>(i));
+  }
+  cases.push_back({"noise and runs", mixed});
+  for (auto& [what, raw] : cases) {
+    std::vector<uint8_t> packed, back;
+    ASSERT_TRUE(imageCompress(raw.data(), raw.size(), &packed)) << what;
+    ASSERT_TRUE(imageDecompress(packed.data(), packed.size(), raw.size(), &back)) << what;
+    EXPECT_EQ(back, raw) << what;
+    if (std::string(what) == "long run") {
+      EXPECT_LT(packed.size(), raw.size() / 100) << "a run packs small";
+    }
+  }
+}
+
+TEST(ImagePack, DamagedStreamsAreRefused) {
+  const auto raw = noise(5000, 3);
+  std::vector<uint8_t> packed, back;
+  ASSERT_TRUE(imageCompress(raw.data(), raw.size(), &packed));
+  EXPECT_FALSE(imageDecompress(packed.data(), packed.size() - 3, raw.size(), &back)) << "cut short";
+  EXPECT_FALSE(imageDecompress(packed.data(), packed.size(), raw.size() - 1, &back)) << "more than the raw size";
+  const uint8_t farBack[] = {1, 0, 0x80, 0xFF, 0xF0, 0, 0};  // a match 4096 back at the start
+  EXPECT_FALSE(imageDecompress(farBack, sizeof farBack, 4, &back));
+  // The progress procedure stops the compression.
+  auto stop = [](void*, DWORD) { return false; };
+  EXPECT_FALSE(imageCompress(raw.data(), raw.size(), &packed, stop));
+}
+
+TEST(ImagePack, RunLengthFormRoundTripsAndChecksItsInput) {
+  std::vector<uint8_t> raw = noise(1000, 5);
+  raw.insert(raw.end(), 600, 9);
+  raw.push_back(1);
+  const auto packed = rlePack(raw.data(), raw.size());
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(rleUnpack(packed.data(), packed.size(), raw.size(), &back));
+  EXPECT_EQ(back, raw);
+  EXPECT_FALSE(rleUnpack(packed.data(), packed.size(), raw.size() - 1, &back)) << "more than the room given";
+  EXPECT_FALSE(rleUnpack(packed.data(), packed.size() - 1, raw.size(), &back)) << "cut short";
+  const uint8_t tokens[] = {2, 0, 2, 0xAB, 247, 1, 2};  // 5 × AB, then two literal bytes
+  ASSERT_TRUE(rleUnpack(tokens, sizeof tokens, 16, &back));
+  EXPECT_EQ(back, (std::vector<uint8_t>{0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 1, 2}));
+}
+
+using surfacereader::drawingReader;
+
+// A book of two pages shown in a client with two images, drawn onto a
+// surface as the reader draws it.
+class ImageStoreTest : public viewtest::ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    GRAPHICREGISTERCLASSES();
+    oldDisplay_ = setDisplayServices(DisplayServices{});
+    IMINSTALLDISPLAY();
+    ql::store::LayerServices ls = ql::store::layerServices();
+    ls.bindGdi = nullptr;
+    ls.releaseGdi = nullptr;
+    ql::store::setLayerServices(ls);
+    resetImageStoreForTesting();
+    surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
+    surfacereader::window() = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
+    CDBSTATUS st = 0;
+    client_ = CDBCREATEINSTANCE(&st, drawingReader, 1, IMMODEL_TWO);
+    ASSERT_NE(client_, 0);
+    ASSERT_TRUE(CDBFILENEW(&st, client_, kWidth, kHeight)) << int(st);
+    addPage(client_, 1, false);
+    ASSERT_TRUE(CDBVIEWPAGE(&st, client_, CDBNAV_FIRST, 0)) << int(st);
+  }
+  void TearDown() override {
+    CDBSTATUS st = 0;
+    // The pens and brushes the drawn objects took go back: the caches are
+    // shared by every test of the process.
+    CDBVIEWPAGE(&st, client_, CDBNAV_FIRST, 0);
+    if (page()) OBJRELEASEGDI(page(), 0);
+    CDBFILECLOSE(&st, client_, TRUE);
+    ql::gdi::ReleaseSurfaceDC(surfacereader::window());
+    surfacereader::window() = 0;
+    resetDisplayForTesting();
+    resetDrawingForTesting();
+    resetImageStoreForTesting();
+    setDisplayServices(oldDisplay_);
+    ViewTest::TearDown();
+  }
+  uint8_t* page() {
+    WORD cs = ql::store::instanceOf(client_)->hClientState;
+    CDBLAYER* l = ql::store::layerOf(ql::store::clientStateOf(cs)->hPageLayer);
+    return l ? l->lpObject : nullptr;
+  }
+  uint8_t* background() {
+    WORD cs = ql::store::instanceOf(client_)->hClientState;
+    CDBLAYER* l = ql::store::layerOf(ql::store::clientStateOf(cs)->hBkgndLayer);
+    return l ? l->lpObject : nullptr;
+  }
+  // A filled shape of `type` on the current page.
+  WORD shape(WORD type, RECT bounds, COLORREF fill) {
+    CDBSTATUS st = 0;
+    const WORD off = GRAPHICCREATE(&st, page(), type, &bounds);
+    EXPECT_NE(off, 0) << int(st);
+    if (!off) return 0;
+    GraphicObjectView v = GraphicObjectView::of(ql::store::segmentBase(page()) + off);
+    v.setDword(head::kFill, fill);
+    v.setByte(graphicClassRow(type)->pattern, PATTERN_BACKGROUND);
+    IMINVALIDATEDRAWLISTS();
+    return off;
+  }
+  // Shows the first page, or the next one after the page shown.
+  void show(WORD kind) {
+    CDBSTATUS st = 0;
+    const WORD from = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hPageLayer;
+    // The page change brings the window up to date itself (IMDRAW would
+    // damage and draw everything).
+    ASSERT_TRUE(CDBVIEWPAGE(&st, client_, kind, kind == CDBNAV_NEXT ? from : 0)) << int(st);
+  }
+  std::vector<uint32_t> pixels() const {
+    std::vector<uint32_t> v;
+    for (int y = 0; y < surface_.height; ++y)
+      for (int x = 0; x < surface_.width; ++x) v.push_back(surface_.at(x, y));
+    return v;
+  }
+
+  static constexpr WORD kWidth = 2880, kHeight = 1440;  // two inches by one
+  CDBHANDLE client_ = 0;
+  ql::gdi::Surface surface_;
+  DisplayServices oldDisplay_{};
+};
+
+TEST_F(ImageStoreTest, APageChangeDrawsAStoredPageFromTheStoreAsAFreshDrawWould) {
+  const WORD red = shape(8, {200, 200, 1400, 1000}, RGB(255, 0, 0));
+  shape(12, {1000, 400, 2600, 1300}, RGB(0, 0, 255));
+  IMDRAW();
+  const auto fresh = pixels();
+  ASSERT_EQ(surface_.at(PXTTOCXT(600), PYTTOCYT(600)), 0x00FF0000u) << "the page was drawn";
+
+  CDBSTATUS st = 0;
+  EXPECT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  EXPECT_EQ(IMSTORECHECK(page(), static_cast<WORD>(displayRec(client_)->slot[0].cx),
+                         static_cast<WORD>(displayRec(client_)->slot[0].cy),
+                         imageStoreKey(background())),
+            IMCHECK_READY);
+  // Behind the store's back (no damage, no out-of-date mark) the record
+  // changes: a picture that shows the old colour can only come from the store.
+  GraphicObjectView::of(ql::store::segmentBase(page()) + red).setDword(head::kFill, RGB(0, 255, 0));
+  show(CDBNAV_NEXT);
+  EXPECT_NE(pixels(), fresh) << "the second page looks otherwise";
+  const DWORD before = picturesFromStore();
+  show(CDBNAV_FIRST);
+  EXPECT_EQ(picturesFromStore(), before + 1) << "the first page came from its store";
+  EXPECT_EQ(surface_.at(PXTTOCXT(600), PYTTOCYT(600)), 0x00FF0000u) << "the stored colour";
+  EXPECT_EQ(pixels(), fresh) << "and looks as it did when drawn";
+}
+
+TEST_F(ImageStoreTest, AChangedPageOrAClientThatTakesNoStoresIsDrawnAfresh) {
+  shape(8, {200, 200, 1400, 1000}, RGB(0, 255, 0));
+  IMDRAW();
+  CDBSTATUS st = 0;
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  // A client that takes no stored pictures.
+  clientRec(client_)->fNoStore = 1;
+  show(CDBNAV_NEXT);
+  DWORD before = picturesFromStore();
+  show(CDBNAV_FIRST);
+  EXPECT_EQ(picturesFromStore(), before);
+  clientRec(client_)->fNoStore = 0;
+  // The page changes: its pictures are out of date.
+  page()[LAYER_FLAGBYTE] |= IMSTORE_OUTOFDATE;
+  show(CDBNAV_NEXT);
+  before = picturesFromStore();
+  show(CDBNAV_FIRST);
+  EXPECT_EQ(picturesFromStore(), before);
+  EXPECT_EQ(surface_.at(PXTTOCXT(600), PYTTOCYT(600)), 0x0000FF00u) << "drawn afresh";
+  // Storing again starts a new list; discarding drops it with its data.
+  page()[LAYER_FLAGBYTE] &= static_cast<BYTE>(~IMSTORE_OUTOFDATE);
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  HGLOBAL info = 0;
+  EXPECT_EQ(IMSTOREGETINFO(&st, page(), &info), 1);
+  ASSERT_NE(info, 0);
+  auto* d = static_cast<BYTE*>(GlobalLock(info));
+  EXPECT_EQ(ql::load16(d + 8), displayRec(client_)->slot[0].cx) << "the width of the picture";
+  GlobalUnlock(info);
+  GlobalFree(info);
+  EXPECT_EQ(CDBIMAGESTORE(&st, client_, 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(IMSTOREGETINFO(&st, page(), nullptr), 0);
+  EXPECT_EQ(IMSTORECHECK(page(), 1, 1, 0), IMCHECK_NONE);
+}
+
+TEST_F(ImageStoreTest, AStoppedStoreKeepsThePicturesStoredBefore) {
+  shape(8, {200, 200, 1400, 1000}, RGB(0, 255, 0));
+  IMDRAW();
+  CDBSTATUS st = 0;
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  auto stop = [](void*, DWORD, DWORD) -> BOOL { return FALSE; };
+  EXPECT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, stop, nullptr), 0);
+  EXPECT_EQ(st, 78);
+  EXPECT_EQ(IMSTOREGETINFO(&st, page(), nullptr), 1);
+  // A client without a page cannot store.
+  CDBVIEWNONE(&st, client_);
+  EXPECT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(st, 19);
+}
+
+}  // namespace

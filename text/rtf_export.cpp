@@ -1,0 +1,183 @@
+// Export of the current field's text as rich text (see rtf.h).
+//
+// The document: header, the font table (font 0 the field's default face,
+// then each other face and family the runs use), the colour table (the
+// field's text colour first, then each run colour), the information group
+// titled "field text", the document's tab spacing, the field's paragraph
+// format, then per run a character format when it changes and its text, cut
+// at each CR LF into paragraphs. Hotword text carries \hwtextN, N numbering
+// the range's hotwords from 1. Picture placeholders are not written.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "render/gobject.h"
+#include "text/charformat.h"
+#include "text/paraformat.h"
+#include "text/rtf.h"
+#include "text/runstream.h"
+
+namespace ql::text {
+namespace {
+
+using namespace rtf;
+
+constexpr const char* kInfoTitle = "field text";
+constexpr WORD kHalfPointTwips = 10;
+constexpr LONG kOneAndHalfFactor = 30, kDoubleFactor = 40, kPointTwips = 20;
+constexpr BYTE kFamilyMask = 0xF0;
+constexpr BYTE kSpacingOneAndHalf = 1, kSpacingDouble = 2;
+
+struct Face {
+  std::string name;
+  BYTE family;
+  bool operator==(const Face&) const = default;
+};
+
+Face faceOf(const BYTE* desc) {
+  return Face{std::string(reinterpret_cast<const char*>(desc), strnlen(reinterpret_cast<const char*>(desc), kDescFaceSize)),
+              static_cast<BYTE>(desc[34] & kFamilyMask)};
+}
+
+template <typename T>
+LONG indexIn(std::vector<T>& v, const T& x) {
+  auto it = std::find(v.begin(), v.end(), x);
+  if (it == v.end()) it = v.insert(v.end(), x);
+  return static_cast<LONG>(it - v.begin());
+}
+
+ParaFormat paraOf(WORD defaultPoints) {
+  BYTE block[kParaFormatSize];
+  FLDGETPARAFORMAT(block);
+  ParaFormat p;
+  const BYTE flags = block[para::kFlags];
+  p.align = flags & para::kAlignMask;
+  const BYTE spacing = static_cast<BYTE>((flags & para::kSpacingMask) >> para::kSpacingShift);
+  p.spacing = spacing == kSpacingDouble       ? kDoubleFactor * defaultPoints
+              : spacing == kSpacingOneAndHalf ? kOneAndHalfFactor * defaultPoints
+                                              : 0;
+  p.decimalTabs = flags & para::kDecimalTabs;
+  p.first = static_cast<SHORT>(load16(block + para::kFirst));
+  p.left = static_cast<SHORT>(load16(block + para::kLeft));
+  p.right = static_cast<SHORT>(load16(block + para::kRight));
+  p.tabStop = static_cast<SHORT>(load16(block + para::kTabSpacing));
+  return p;
+}
+
+bool appendTo(void* data, const char* bytes, size_t n) {
+  static_cast<std::string*>(data)->append(bytes, n);
+  return true;
+}
+
+}  // namespace
+
+bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
+  FieldDefaults fd;
+  if (!fieldDefaults(from, to, &fd)) return false;
+  from = fd.from;
+  to = fd.to;
+  const BYTE* def = fd.desc;
+  const CharFormat& base = fd.format;
+
+  // The tables first: faces, colours and hotwords of the runs.
+  const std::vector<RunValue> runs = runsOf(from, to);
+  std::vector<Face> faces{faceOf(def)};
+  std::vector<COLORREF> colours{fd.colour};
+  const bool withHotwords = hotwords;
+  std::vector<WORD> hotwordHandles;
+  std::vector<CharFormat> formats;
+  for (const RunValue& r : runs) {
+    const BYTE* d = r.defaultStyle ? def : r.desc;
+    CharFormat f = styleBitsOf(d);
+    f.font = indexIn(faces, faceOf(d));
+    f.halfPoints = static_cast<SHORT>((load16(d + kDescSizeAt) + kHalfPointTwips / 2) / kHalfPointTwips);
+    if (r.flags & run::kColor) f.colour = indexIn(colours, static_cast<COLORREF>(r.extra & 0x00FFFFFFu));
+    if (r.hotword && withHotwords) f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
+    formats.push_back(f);
+  }
+
+  Writer w(out, data);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    e = WriteEvent{};
+    e.kind = EV_FONT;
+    e.font.number = static_cast<LONG>(i);
+    e.font.family = faces[i].family;
+    e.font.face = faces[i].name;
+    w.event(e);
+  }
+  for (COLORREF col : colours) {
+    e = WriteEvent{};
+    e.kind = EV_COLOUR;
+    e.red = GetRValue(col);
+    e.green = GetGValue(col);
+    e.blue = GetBValue(col);
+    w.event(e);
+  }
+  e = WriteEvent{};
+  e.kind = EV_INFO;
+  e.text = kInfoTitle;
+  w.event(e);
+  const WORD points = static_cast<WORD>(load16(def + kDescSizeAt) / kPointTwips);
+  e = WriteEvent{};
+  e.kind = EV_PARAGRAPH;
+  e.para = paraOf(points);
+  WriteEvent doc;
+  doc.kind = EV_DOCUMENT;
+  doc.defaultTab = e.para.tabStop;
+  w.event(doc);
+  w.event(e);
+
+  const char* text = textBytes();
+  for (size_t k = 0; k < runs.size() && !w.failed(); ++k) {
+    e = WriteEvent{};
+    e.kind = EV_CHARACTER;
+    e.format = formats[k];
+    e.base = base;
+    if (k == 0 || !(formats[k] == formats[k - 1])) w.event(e);
+    const WORD s = static_cast<WORD>(from + runs[k].start);
+    const WORD end = k + 1 < runs.size() ? static_cast<WORD>(from + runs[k + 1].start) : to;
+    if (FLDRUNHASPICTURE(FLDRUNOFPOS(s))) continue;  // a picture's placeholder
+    // Pieces cut after each CR LF: each a paragraph.
+    for (WORD p = s; p < end && !w.failed();) {
+      WORD q = p;
+      while (q < end && !(text[q] == '\r' && q + 1 < end && text[q + 1] == '\n')) ++q;
+      e = WriteEvent{};
+      e.kind = EV_TEXT;
+      e.text = std::string_view(text + p, q - p);
+      e.paraEnd = q < end;
+      w.event(e);
+      p = static_cast<WORD>(q < end ? q + 2 : q);
+    }
+  }
+  e = WriteEvent{};
+  e.kind = EV_END;
+  if (!w.event(e)) {
+    current().bStatus = FLDST_MEMORY;
+    return false;
+  }
+  return true;
+}
+
+bool exportRtf(std::string* out, bool hotwords) {
+  out->clear();
+  return exportRtf(0, current().wTextLength, appendTo, out, hotwords);
+}
+
+}  // namespace ql::text
+
+using namespace ql::text;
+
+extern "C" {
+
+BOOL FLDEXPORTRTF(WORD from, WORD to, rtf::WriteProc out, void* data) { return exportRtf(from, to, out, data); }
+
+BOOL FLDGETRICHTEXT(CDBSTATUS* st, std::string* out) {
+  const bool ok = out && exportRtf(out);
+  if (!ok && st) *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
+  return ok;
+}
+
+}

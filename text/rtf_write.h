@@ -1,0 +1,93 @@
+// The rich-text writer: events (header, font and colour table entries, the
+// information group, document, paragraph and character formats, text, end)
+// written as RTF 1 through an output callable that receives each full
+// buffer.
+//
+// Invariants:
+// - Keywords are written "\word" or "\wordN", with one blank after them; a
+//   skippable destination gets the ignorable mark "\*".
+// - Text escapes '{', '}' and '\', writes Tab as \tab, LF as \line, CR LF as
+//   a paragraph end (\par), and every other byte below 32 or above 127 as
+//   \'hh, so that what is read back is what was written.
+// - No output line passes kMaxLine characters: a CR LF is put between two
+//   tokens (never inside a control word or an escape) before it would.
+// - A table's group (fonts, colours) is closed when the next event is of
+//   another kind. Once the output refuses, every later call fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+#include "text/rtf_read.h"
+
+namespace ql::text::rtf {
+
+// Takes n bytes; false stops the writer.
+using WriteProc = bool (*)(void* data, const char* bytes, size_t n);
+
+constexpr size_t kMaxLine = 256;
+constexpr size_t kWriteBuffer = 512;
+
+// The private destination that says which book resource a picture shows
+// (written before the picture; readers that do not know it skip it).
+struct PrivateResource {
+  bool hasType = false, hasId = false, hasBookId = false, hasMagic = false;
+  WORD type = 0, id = 0;
+  std::string bookName;  // empty: not written
+  LONG bookId = 0;
+  SHORT magic[7] = {};
+};
+
+constexpr int EV_PRIVATE = 22;
+
+struct WriteEvent {
+  int kind = 0;             // an EventKind: EV_RTF, EV_FONT, EV_STYLE, EV_COLOUR, EV_INFO, EV_DOCUMENT,
+                            // EV_PARAGRAPH, EV_CHARACTER, EV_TEXT, EV_PICTURE, EV_PRIVATE, EV_END
+  FontEntry font;           // EV_FONT
+  StyleEntry style;         // EV_STYLE: number, based-on, next, name (its format is not written)
+  BYTE red = 0, green = 0, blue = 0;  // EV_COLOUR
+  std::string_view text;    // EV_TEXT, EV_INFO (the title)
+  bool paraEnd = false;     // EV_TEXT
+  ParaFormat para;          // EV_PARAGRAPH
+  CharFormat format;        // EV_CHARACTER: the format
+  CharFormat base;          // EV_CHARACTER: what \plain gives (toggles off against it are written)
+  SHORT defaultTab = 0;     // EV_DOCUMENT
+  const Picture* picture = nullptr;        // EV_PICTURE: a metafile and its sizes
+  const PrivateResource* resource = nullptr;  // EV_PRIVATE
+};
+
+class Writer {
+ public:
+  Writer(WriteProc out, void* data) : out_(out), data_(data) { buf_.reserve(kWriteBuffer); }
+  // Writes one event (RTFWRITEEVENT).
+  bool event(const WriteEvent& e);
+  // One keyword (RTFPUTKEYWORD): with its number when `withParam`.
+  bool keyword(const Keyword* k, bool withParam = false, LONG param = 0);
+  // Text with its escapes (RTFPUTTEXT).
+  bool text(std::string_view t);
+  bool failed() const { return failed_; }
+
+ private:
+  bool put(std::string_view token);
+  bool flush();
+  bool closeTable();
+  bool toggle(bool on, bool baseOn, const char* word);
+  bool picture(const Picture& p);
+  bool privateResource(const PrivateResource& r);
+
+  WriteProc out_;
+  void* data_;
+  std::string buf_;
+  size_t line_ = 0;
+  int last_ = 0;  // the last event written
+  bool failed_ = false;
+};
+
+}  // namespace ql::text::rtf
+
+extern "C" {
+BOOL RTFWRITEEVENT(ql::text::rtf::Writer* writer, const ql::text::rtf::WriteEvent* event);
+BOOL RTFPUTKEYWORD(ql::text::rtf::Writer* writer, const ql::text::rtf::Keyword* keyword, BOOL withParam, LONG param);
+BOOL RTFPUTTEXT(ql::text::rtf::Writer* writer, const char* text, WORD length);
+}

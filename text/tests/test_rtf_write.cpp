@@ -1,0 +1,133 @@
+// The rich-text writer on its own: keywords in their forms, pictures and the
+// private resource group, read back by the reader.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "text/rtf_write.h"
+
+using namespace ql::text::rtf;
+
+namespace {
+
+bool append(void* d, const char* b, size_t n) {
+  static_cast<std::string*>(d)->append(b, n);
+  return true;
+}
+
+TEST(RtfWrite, KeywordsTakeTheirFormsAndTheIgnorableMark) {
+  std::string out;
+  Writer w(append, &out);
+  EXPECT_TRUE(RTFPUTKEYWORD(&w, lookup(Table::Character, "b"), FALSE, 0));
+  EXPECT_TRUE(RTFPUTKEYWORD(&w, lookup(Table::Character, "fs"), TRUE, 24));
+  EXPECT_TRUE(RTFPUTKEYWORD(&w, lookup(Table::Destinations, "orvares"), FALSE, 0));
+  EXPECT_TRUE(RTFPUTKEYWORD(&w, lookup(Table::Destinations, "hotword"), TRUE, 2));
+  EXPECT_TRUE(RTFPUTKEYWORD(&w, lookup(Table::Escapes, "~"), FALSE, 0));
+  EXPECT_TRUE(RTFPUTTEXT(&w, "a{b", 3));
+  EXPECT_FALSE(RTFPUTKEYWORD(&w, nullptr, FALSE, 0));
+  WriteEvent end;
+  end.kind = EV_END;
+  EXPECT_TRUE(RTFWRITEEVENT(&w, &end));
+  EXPECT_EQ(out, "\\b \\fs24 \\*\\orvares \\*\\hotword2 \\~a\\{b}");
+  EXPECT_EQ(entryFor(Table::Destinations, DEST_PRIVATE, 0), lookup(Table::Destinations, "orvares"))
+      << "a skippable entry answers a wanted value of 0";
+}
+
+TEST(RtfWrite, TablesAreClosedWhenAnotherKindOfEventComes) {
+  std::string out;
+  Writer w(append, &out);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  e.kind = EV_FONT;
+  e.font.face = "Arial";
+  e.font.family = 32;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_STYLE;
+  e.style.number = 15;
+  e.style.basedOn = 0;
+  e.style.name = "Heading";
+  w.event(e);
+  e.style = StyleEntry{};
+  e.style.number = 16;
+  e.style.next = 16;
+  e.style.name = "Body";
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_TEXT;
+  e.text = "x";
+  w.event(e);
+  e.kind = EV_END;
+  ASSERT_TRUE(w.event(e));
+  EXPECT_EQ(out, "{\\rtf1 \\ansi \\deff0 {\\fonttbl {\\f0 \\fswiss Arial;}}{\\stylesheet {\\s15 \\sbasedon0 Heading;}"
+                 "{\\s16 \\snext16 Body;}}x}");
+  Reader r(out);
+  std::vector<StyleEntry> styles;
+  for (int k = r.next(); k != EV_END; k = r.next())
+    if (k == EV_STYLE) styles.push_back(r.event().style);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[0].name, "Heading");
+  EXPECT_EQ(styles[0].basedOn, 0);
+  EXPECT_EQ(styles[1].next, 16);
+}
+
+TEST(RtfWrite, APictureAndItsResourceGroupReadBackAsWritten) {
+  Picture pic;
+  pic.metafile = true;
+  pic.mapping = 8;
+  pic.width = 320;
+  pic.height = 200;
+  pic.goalWidth = 4800;
+  pic.goalHeight = 3000;
+  for (int i = 0; i < 1000; ++i) pic.bytes.push_back(static_cast<uint8_t>(i * 7));
+  PrivateResource res;
+  res.hasType = res.hasId = res.hasBookId = res.hasMagic = true;
+  res.type = 2;
+  res.id = 17;
+  res.bookName = "My {Book}";
+  res.bookId = 123456789;
+  for (int i = 0; i < 7; ++i) res.magic[i] = static_cast<SHORT>(i - 3);
+
+  std::string out;
+  Writer w(append, &out);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  e.kind = EV_PRIVATE;
+  e.resource = &res;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_PICTURE;
+  e.picture = &pic;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_TEXT;
+  e.text = "after";
+  w.event(e);
+  e.kind = EV_END;
+  ASSERT_TRUE(w.event(e));
+  EXPECT_NE(out.find(R"({\*\orvares \restype2 \resid17 \resbookname My \{Book\}\resbookid123456789 )"
+                     R"(\resmagic -3 -2 -1 0 1 2 3})"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("{\\pict \\wmetafile8 \\picw320 \\pich200 \\picwgoal4800 \\pichgoal3000 00070e15"),
+            std::string::npos);
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), kMaxLine + 1);
+
+  Reader r(out);
+  std::string text;
+  std::vector<Picture> pictures;
+  for (int k = r.next(); k != EV_END; k = r.next()) {
+    if (k == EV_PICTURE) pictures.push_back(r.event().picture);
+    if (k == EV_TEXT) text += r.event().text;
+  }
+  EXPECT_EQ(text, "after") << "the resource group is skipped";
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].bytes, pic.bytes);
+  EXPECT_EQ(pictures[0].goalWidth, 4800);
+}
+
+}  // namespace

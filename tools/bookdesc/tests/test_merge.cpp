@@ -1,0 +1,242 @@
+// Merging a book into another, both built from descriptions: the other
+// book's pages (with their backgrounds, objects, scripts and named values)
+// and resources arrive under new numbers, the other book stays as it was,
+// and a merge that fails leaves the book as it was.
+#include <cstring>
+
+#include "bookdesc_fixture.h"
+#include "store/named.h"
+#include "store/stream.h"
+#include "store/transfer.h"
+
+namespace {
+
+using namespace bookdesctest;
+
+constexpr const char* kTarget = R"({
+  "size": "6000,4000",
+  "backgrounds": [ { "name": "Home" } ],
+  "pages": [ { "name": "Start", "background": "Home",
+               "objects": [ { "type": "Rectangle", "name": "Mine", "bounds": "0,0,100,100" } ] } ]
+})";
+
+constexpr const char* kSource = R"({
+  "size": "6000,4000",
+  "resources": [ { "kind": "bitmap", "name": "Logo", "file": "logo.bmp" } ],
+  "backgrounds": [
+    { "name": "Plain", "script": "to handle enterBackground\n  put 3 into z\nend",
+      "objects": [ { "type": "Rectangle", "name": "Band", "bounds": "0,0,6000,300", "rgbfill": "0,0,255" } ] }
+  ],
+  "pages": [
+    { "name": "One", "background": "Plain", "script": "to handle openPage\n  put 1 into x\nend",
+      "objects": [
+        { "type": "RoundedRectangle", "name": "Box", "bounds": "720,720,2880,2160",
+          "script": "to handle buttonClick\n  go to next page\nend" },
+        { "type": "Group", "name": "Pair", "objects": [
+            { "type": "Curve", "bounds": "100,100,500,500" },
+            { "type": "Arc", "name": "Bow", "bounds": "600,600,900,1200" } ] } ] },
+    { "name": "Two", "background": "Plain", "objects": [ { "type": "AngledLine", "bounds": "0,0,10,900" } ] }
+  ]
+})";
+
+// A page whose picture a transfer stream cannot carry.
+constexpr const char* kUncopiable = R"({
+  "size": "6000,4000",
+  "resources": [ { "kind": "bitmap", "name": "Other", "file": "logo.bmp" } ],
+  "backgrounds": [ { "name": "Plain" } ],
+  "pages": [
+    { "name": "Fine", "background": "Plain" },
+    { "name": "Framed", "background": "Plain",
+      "objects": [ { "type": "Picture", "bounds": "0,0,500,500", "image": "logo.bmp" } ] }
+  ]
+})";
+
+class MergeTest : public DescTest {
+ protected:
+  // Opens a book in a new client.
+  CDBHANDLE open(const std::string& name) {
+    CDBSTATUS st = 0;
+    CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
+    EXPECT_NE(c, 0);
+    EXPECT_TRUE(CDBFILEOPEN(&st, c, path(name).c_str())) << int(st);
+    return c;
+  }
+  static CDBBOOKENTRY& entryOf(CDBHANDLE c) {
+    CDBSTATUS st = 0;
+    CDBSELECTCLIENT(&st, c, 1);
+    return *ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
+  }
+  static BYTE* lockPage(CDBHANDLE c, WORD index) {
+    CDBSTATUS st = 0;
+    BYTE e[CHUNK_ENTRY];
+    EXPECT_TRUE(ql::store::layerEntry(&st, entryOf(c).lpBook, true, index, e));
+    return static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, ql::load32(e + 8)));
+  }
+  static void close(CDBHANDLE c) {
+    CDBSTATUS st = 0;
+    CDBFILECLOSE(&st, c, TRUE);
+    CDBDESTROYINSTANCE(&st, c);
+  }
+  static NAMEDVALUEREQ raw(const char* name, void* data, DWORD size) {
+    NAMEDVALUEREQ req{};
+    req.lpName = name;
+    req.lpData = data;
+    req.cbData = size;
+    return req;
+  }
+};
+
+TEST_F(MergeTest, ABookMergedInTakesThePagesAndResourcesOfTheOtherWhichStaysAsItWas) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
+  ASSERT_TRUE(build(kSource, "source.qln", &error)) << error;
+  // The source's first page keeps a named value.
+  {
+    CDBHANDLE c = open("source.qln");
+    BYTE* page = lockPage(c, 0);
+    ASSERT_NE(page, nullptr);
+    char mint[] = "mint";
+    NAMEDVALUEREQ req = raw("flavour", mint, sizeof mint);
+    CDBSTATUS st = 0;
+    WORD table = CDBSETNAMEDVALUE(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &req);
+    ASSERT_EQ(st, 0);
+    // And a list of stored pictures, whose data items are this book's.
+    BYTE pictures[8 + 53] = {3, 0};
+    pictures[6] = 1;
+    NAMEDVALUEREQ list = raw(":IMAGELIST", pictures, sizeof pictures);
+    table = CDBSETNAMEDVALUE(&st, page, table, &list);
+    ASSERT_EQ(st, 0);
+    ql::store16(page + LAYER_NAMEDVALUES, table);
+    OBJTOUCH(page);
+    OBJUNLOCK(&st, page);
+    ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+    close(c);
+  }
+  const BookFacts source = read("source.qln");
+  const auto sourceBytes = readAll(path("source.qln"));
+
+  CDBHANDLE c = open("target.qln");
+  CDBSTATUS st = 0;
+  const std::string from = path("source.qln");
+  CDBMERGERECORD rec{1, from.c_str(), nullptr};
+  ASSERT_TRUE(CDBFILEMERGE(&st, c, &rec)) << int(st);
+  // Page numbers come from this book.
+  std::vector<DWORD> numbers;
+  for (WORD i = 0; i < 3; ++i) {
+    BYTE* page = lockPage(c, i);
+    ASSERT_NE(page, nullptr);
+    numbers.push_back(ql::load32(page + LAYER_IDNUMBER));
+    OBJUNLOCK(&st, page);
+  }
+  EXPECT_EQ(numbers[1], numbers[0] + 1);
+  EXPECT_EQ(numbers[2], numbers[0] + 2);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+  close(c);
+
+  EXPECT_EQ(readAll(path("source.qln")), sourceBytes) << "the other book is only read";
+  const BookFacts merged = read("target.qln");
+  ASSERT_EQ(merged.pages.size(), 3u);
+  EXPECT_EQ(merged.pages[0].name, "Start");
+  for (size_t i = 0; i < 2; ++i) {
+    const LayerFacts &got = merged.pages[i + 1], &want = source.pages[i];
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.script, want.script);
+    EXPECT_NE(got.id, merged.pages[0].id);
+    ASSERT_EQ(got.objects.size(), want.objects.size()) << got.name;
+    for (size_t k = 0; k < want.objects.size(); ++k) {
+      EXPECT_EQ(got.objects[k].type, want.objects[k].type);
+      EXPECT_EQ(got.objects[k].name, want.objects[k].name);
+      EXPECT_EQ(got.objects[k].script, want.objects[k].script);
+      EXPECT_TRUE(sameRect(got.objects[k].bounds, want.objects[k].bounds));
+      EXPECT_EQ(got.objects[k].members.size(), want.objects[k].members.size());
+    }
+  }
+  EXPECT_EQ(merged.pageBackgrounds, (std::vector<std::string>{"Home", "Plain", "Plain"}))
+      << "the two pages share one new background";
+  ASSERT_EQ(merged.backgrounds.size(), 2u);
+  EXPECT_EQ(merged.backgrounds[1].script, source.backgrounds[0].script);
+  ASSERT_EQ(merged.backgrounds[1].objects.size(), 1u);
+  EXPECT_EQ(merged.backgrounds[1].objects[0].fill, source.backgrounds[0].objects[0].fill);
+  ASSERT_EQ(merged.bitmaps.size(), 1u);
+  EXPECT_NE(merged.bitmaps[0].find(":Logo"), std::string::npos);
+  // The named value came along.
+  c = open("target.qln");
+  BYTE* page = lockPage(c, 1);
+  ASSERT_NE(page, nullptr);
+  char back[16] = {};
+  NAMEDVALUEREQ req = raw("flavour", back, sizeof back);
+  EXPECT_TRUE(CDBGETNAMEDVALUEDATA(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &req)) << int(st);
+  EXPECT_STREQ(back, "mint");
+  NAMEDVALUEREQ pictures = raw(":IMAGELIST", nullptr, 0xFFFFFFFFu);
+  EXPECT_TRUE(CDBGETNAMEDVALUEDATA(&st, page, ql::load16(page + LAYER_NAMEDVALUES), &pictures)) << int(st);
+  EXPECT_EQ(pictures.cbData, 0u) << "stored pictures name the other book's data items: they stay behind";
+  OBJUNLOCK(&st, page);
+  close(c);
+}
+
+TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
+  ASSERT_TRUE(build(kUncopiable, "framed.qln", &error)) << error;
+  const BookFacts before = read("target.qln");
+  CDBHANDLE c = open("target.qln");
+  CDBSTATUS st = 0;
+  const std::string framed = path("framed.qln"), self = path("target.qln"), nowhere = path("nowhere.qln");
+  CDBMERGERECORD rec{1, framed.c_str(), nullptr};
+  EXPECT_FALSE(CDBFILEMERGE(&st, c, &rec));
+  EXPECT_EQ(st, 127) << "the picture cannot travel";
+  EXPECT_EQ(ql::load16(entryOf(c).lpBook + BOOK_PAGECOUNT), 1);
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, c, path("after.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  close(c);
+  const BookFacts after = read("after.qln");
+  ASSERT_EQ(after.pages.size(), 1u);
+  EXPECT_EQ(after.pages[0].name, before.pages[0].name);
+  EXPECT_EQ(after.backgrounds.size(), before.backgrounds.size()) << "the background made for the page went with it";
+  EXPECT_EQ(after.bitmaps, before.bitmaps) << "the resources copied are taken back";
+  // A book cannot be merged into itself; a missing book is refused.
+  c = open("target.qln");
+  CDBMERGERECORD itself{1, self.c_str(), nullptr};
+  EXPECT_FALSE(CDBFILEMERGE(&st, c, &itself));
+  EXPECT_NE(st, 0);
+  CDBMERGERECORD missing{1, nowhere.c_str(), nullptr};
+  EXPECT_FALSE(CDBFILEMERGE(&st, c, &missing));
+  EXPECT_NE(st, 0);
+  close(c);
+}
+
+// A page copied within its own book goes onto its background, which is
+// still there, instead of a copy of it.
+TEST_F(MergeTest, APagePastedInItsOwnBookKeepsItsBackground) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kSource, "source.qln", &error)) << error;
+  CDBHANDLE c = open("source.qln");
+  BYTE* book = entryOf(c).lpBook;
+  const WORD pages = ql::load16(book + BOOK_PAGECOUNT), backgrounds = ql::load16(book + BOOK_BKGNDCOUNT);
+  BYTE* page = lockPage(c, 0);
+  ASSERT_NE(page, nullptr);
+  const OBJID background = ql::load32(page + PAGE_BKGND);
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 0)) << int(st);
+  OBJUNLOCK(&st, page);
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  CDBPASTEPAGE paste{};
+  paste.wPosition = pages;
+  ASSERT_NE(OBJCALLMSGNEAR(&st, book, 0x3065, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
+      << int(st);
+  GlobalFree(block);
+  EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages + 1);
+  EXPECT_EQ(ql::load16(book + BOOK_BKGNDCOUNT), backgrounds);
+  EXPECT_EQ(paste.idNewBackground, 0u);
+  BYTE* copy = lockPage(c, pages);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ql::load32(copy + PAGE_BKGND), background);
+  OBJUNLOCK(&st, copy);
+  close(c);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# qltool rtf import and export, checked against other programs: our RTF read
+# by unrtf and pandoc holds the field's text; RTF written by pandoc and by
+# LibreOffice from a small document imports with its bold, italic and
+# paragraphs; damaged files import what can be read. Each other program's
+# check is skipped when the program is absent.
+set -euo pipefail
+q=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
+fail() { echo "FAIL: $*"; exit 1; }
+have() { command -v "$1" >/dev/null 2>&1; }
+
+cat > "$tmp/desc.json" <<'EOF'
+{ "pages": [ { "name": "One", "objects": [
+  { "type": "Field", "name": "Notes", "bounds": "0,0,7000,3000",
+    "rtf": "{\\rtf1{\\fonttbl{\\f0\\froman Times New Roman;}}\\f0\\fs28 Plain start, {\\b bold words} and {\\i italic ones}.\\par Caf\\'e9 \\{braces\\} second paragraph.}" },
+  { "type": "Field", "name": "Empty", "bounds": "0,3000,7000,4000" } ] } ] }
+EOF
+"$q" book build "$tmp/desc.json" "$tmp/book.qln" || fail "the book does not build"
+
+# Export: a document that reads back the same through our own import.
+"$q" rtf export "$tmp/book.qln" Notes "$tmp/notes.rtf" || fail "export"
+head -c 6 "$tmp/notes.rtf" | grep -q '^{\\rtf1' || fail "not an RTF document"
+"$q" rtf import "$tmp/book.qln" Empty "$tmp/notes.rtf" | grep -q "imported 73 characters" || fail "import back"
+"$q" field runs "$tmp/book.qln" > "$tmp/runs.txt"
+[ "$(grep -c 'text "Plain start, bold words and italic ones.\\r\\nCaf' "$tmp/runs.txt")" -eq 2 ] ||
+  fail "the imported copy differs: $(cat "$tmp/runs.txt")"
+"$q" rtf export "$tmp/book.qln" 2 "$tmp/again.rtf" || fail "export by number"
+cmp -s "$tmp/notes.rtf" "$tmp/again.rtf" || fail "export, import, export is not the same document"
+
+# Other programs read our RTF.
+if have unrtf; then
+  unrtf --text "$tmp/notes.rtf" 2>/dev/null | tr -s ' \n' ' ' | grep -q "Plain start, bold words and italic ones" ||
+    fail "unrtf does not read the text"
+else
+  echo "skip: unrtf is not installed"
+fi
+if have pandoc; then
+  pandoc -f rtf -t plain "$tmp/notes.rtf" | tr '\n' ' ' | grep -q "Plain start, bold words and italic ones. *Café {braces} second" ||
+    fail "pandoc does not read the text: $(pandoc -f rtf -t plain "$tmp/notes.rtf")"
+  pandoc -f rtf -t markdown "$tmp/notes.rtf" | grep -q '\*\*bold words\*\*' || fail "pandoc does not see the bold"
+else
+  echo "skip: pandoc is not installed"
+fi
+
+# RTF that other programs write imports with its bold, italic and paragraphs.
+# `field runs` prints each run's start and style bits (bit 0 bold, 1 italic).
+check_runs() {  # what, file
+  "$q" rtf import "$tmp/book.qln" Empty "$2" >/dev/null || fail "$1: import"
+  "$q" field runs "$tmp/book.qln" | awk '/^field/ {n++} n == 2' > "$tmp/r.txt"
+  grep -q 'text "Bold words and italic ones.\\r\\nSecond paragraph.' "$tmp/r.txt" || fail "$1: text $(cat "$tmp/r.txt")"
+  awk '$1 == "run" && $2 == 0 { b = $(NF-1) % 2 } $1 == "run" && $2 == 15 { i = int($(NF-1) / 2) % 2 }
+       END { exit !(b == 1 && i == 1) }' "$tmp/r.txt" || fail "$1: bold and italic $(cat "$tmp/r.txt")"
+}
+printf '**Bold** words and *italic* ones.\n\nSecond paragraph.\n' > "$tmp/doc.md"
+printf '<html><body><p><b>Bold</b> words and <i>italic</i> ones.</p><p>Second paragraph.</p></body></html>' \
+  > "$tmp/doc.html"
+if have pandoc; then
+  pandoc -s -f markdown -t rtf "$tmp/doc.md" -o "$tmp/pandoc.rtf"
+  check_runs pandoc "$tmp/pandoc.rtf"
+fi
+if have soffice; then
+  soffice --headless --infilter="HTML (StarWriter)" --convert-to "rtf:Rich Text Format" --outdir "$tmp/lo" \
+    "$tmp/doc.html" >/dev/null 2>&1 || fail "soffice cannot convert"
+  check_runs LibreOffice "$tmp/lo/doc.rtf"
+else
+  echo "skip: soffice is not installed"
+fi
+
+# Damaged files: what can be read comes in, the program goes on.
+printf '{\\rtf1 {\\b cut short' > "$tmp/cut.rtf"
+"$q" rtf import "$tmp/book.qln" Empty "$tmp/cut.rtf" | grep -q "imported 9 characters" || fail "a cut file"
+{ printf '{\\rtf1 '; head -c 10000 /dev/zero | tr '\0' '{'; printf 'deep'; } > "$tmp/deep.rtf"
+"$q" rtf import "$tmp/book.qln" Empty "$tmp/deep.rtf" | grep -q "imported 4 characters" || fail "deep nesting"
+set +e
+"$q" rtf import "$tmp/book.qln" Nothing "$tmp/cut.rtf" 2>/dev/null
+[ $? -eq 1 ] || fail "a missing field"
+"$q" rtf import "$tmp/book.qln" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "usage"
+set -e
+echo ok
