@@ -5,16 +5,7 @@
 # and a cancelled dialog. Each file on disk is afterwards either the book as
 # it was (byte for byte) or the changed book, never anything else.
 # Needs `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 cat >"$tmp/b.json" <<'JSON'
 {

@@ -5,16 +5,7 @@
 # focus ring round the page's buttons and the space bar clicks the focused
 # check box; a script sets a check and a caption. Needs `qltool book
 # build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 # At 15 page units a pixel: the check box at (32,32)-(192,64) with its box
 # at (33,41)-(46,54); radio buttons A and B at (32,96) and (32,144), their

@@ -5,16 +5,7 @@
 # the combo box in drawing order; the focused combo box takes Down (the next
 # item at once); Alt and a button's mnemonic key clicks that button.
 # Needs `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 # At 15 page units a pixel: button A at (32,32)-(192,64); the combo box at
 # (32,96)-(192,120), not editable; the check box "&Tick" at (240,96)-(400,128)

@@ -4,16 +4,7 @@
 # "Title"`; the first line of the field shows the new word, and the lines
 # below it do not change. Needs `qltool book build`; without it the test
 # is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 # At 15 page units a pixel: the field at (32,32)-(400,160), three lines 16
 # pixels apart from its top; the button at (32,200)-(160,232).

@@ -6,16 +6,7 @@
 # turned over a field with locked text scrolls it three lines a notch; the
 # thumb dragged to the bottom shows the last line. Needs
 # `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 # At 15 page units a pixel. Page one: the field "Note" at (32,32)-(320,96)
 # whose hotword "here" lies about x 128-150 on its first line; the field

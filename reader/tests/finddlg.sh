@@ -5,16 +5,7 @@
 # Find after the last match says that nothing more was found, and the saved
 # book holds the replaced texts. Needs `qltool book build`; without it the
 # test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 cat >"$tmp/b.json" <<'JSON'
 { "size": "7200,4800",

@@ -8,16 +8,7 @@
 # red page 1, green page 2, blue page 3, yellow and magenta the scripts' own
 # answers.
 # Needs `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 book() {  # file, script of page one
   python3 - "$1" "$2" <<'PY'

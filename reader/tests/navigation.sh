@@ -7,16 +7,7 @@
 # book is closed (Cancel loses nothing; the file is the old book or the new
 # one). The mark's colour tells the page shown: red 1, green 2, blue 3.
 # Needs `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 python3 - "$tmp" <<'PY'
 import json, sys

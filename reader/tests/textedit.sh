@@ -5,16 +5,7 @@
 # Ctrl+C, Ctrl+End, typing and Ctrl+V paste it, Ctrl+Z takes the paste back
 # and Ctrl+S saves: the saved book holds the text and runs worked out here.
 # Needs `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 # At 15 page units a pixel the field spans (32,32)-(400,96), the button (32,200)-(160,240).
 cat >"$tmp/b.json" <<'JSON'
