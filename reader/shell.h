@@ -314,6 +314,15 @@ BOOL VLCDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL force);
 // Stores (quiet 0) or discards (quiet 1) the picture of the client's page or
 // background in its image store; a store the user stopped ends with status 0.
 WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quiet);
+// The progress box of VLCDBIMAGESTORE (dialog 745): its window, whether it
+// has been shown, the percentage it shows.
+struct IMAGESTOREDIALOG {
+  HWND dialog = 0;
+  bool shown = false;
+  WORD percent = 100;
+};
+BOOL IMAGESTOREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IMAGESTOREPROGRESSPROC(void* record, DWORD total, DWORD done);
 // The stored images of a page or background as text, one line (CR LF) a
 // picture: bits per pixel, planes, pixels per inch across and down and the
 // compressed size in K, as string 5724 gives them (format 0) or 5725; the

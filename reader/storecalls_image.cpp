@@ -1,6 +1,7 @@
 // The reader's wrappers of the image store and of objects made from points:
-// background is stored while the reader keeps its messages flowing, so that
-// the user can stop a long store; a stopped store is no failure.
+// the picture of a page or background is stored while a small system-modal
+// box shows how far it is and keeps the messages flowing, so that the user
+// can stop a long store with Cancel; a stopped store is no failure.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "ql30utl/strmgr.h"
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
+#include "reader/viewer.h"
 #include "render/imagestore.h"
 #include "render/newobject.h"
 #include "values/objtext.h"
@@ -16,33 +18,99 @@
 namespace {
 
 constexpr CDBSTATUS kStatusStopped = 78;
+constexpr CDBSTATUS kStatusNoMemory = 13;
+constexpr WORD kDlgStoringImage = 745;
+constexpr int kItemName = 5301, kItemPercent = 5302;
+constexpr WORD kStartPercent = 100;
+// The dialog's property that says Cancel was pressed.
+const LPCSTR kPropCancelled = MAKEINTATOM(1);
 
-// The caller's record: whether the user asked to stop.
-struct StoreProgress {
-  bool stop = false;
-};
-
-// Lets waiting messages through while the picture is compressed.
-BOOL keepMessagesFlowing(void* record, DWORD, DWORD) {
-  MSG msg{};
-  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
+// The name of the shown background or page, as scripts write it.
+std::string shownLayerName(BOOL background) {
+  ql::reader::Shell& s = ql::reader::shell();
+  const VIEWERREC* v = VIEWERFROMWINDOW(s.hwndMain);
+  if (!v) return {};
+  const DWORD ref = background ? v->vBackground : v->vPage;
+  if (ref == ql::reader::kNullRef) return {};
+  PLCONTEXT* ctx = &s.ctx;
+  VALUE name = 0;
+  std::string out;
+  if (OBJECTNAME(ctx, &name, ref)) {
+    const char* p = nullptr;
+    DWORD n = 0;
+    if (ql::value::stringView(ctx, name, &p, &n)) out.assign(p, n);
+    VALUEFREE(ctx, name);
   }
-  return static_cast<StoreProgress*>(record)->stop ? FALSE : TRUE;
+  return out;
 }
 
 }  // namespace
 
-extern "C" WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quiet) {
-  using namespace ql::reader::calls;
-  StoreProgress progress;
-  return withRetry(st, KIND_CLIENT, [&]() -> WORD {
-    const WORD r = CDBIMAGESTORE(st, client, background ? 1 : 0, quiet ? 0 : 1, keepMessagesFlowing, &progress);
-    if (*st == kStatusStopped) *st = 0;
-    return r;
-  });
+extern "C" {
+
+BOOL IMAGESTOREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return TRUE;
+  // Only a control's Cancel counts (LOWORD of lParam is its window).
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && LOWORD(lParam)) {
+    SetProp(dialog, kPropCancelled, static_cast<HANDLE>(1));
+    return TRUE;
+  }
+  return FALSE;
 }
+
+BOOL IMAGESTOREPROGRESSPROC(void* record, DWORD total, DWORD done) {
+  auto* r = static_cast<IMAGESTOREDIALOG*>(record);
+  if (!r || !r->dialog) return TRUE;
+  // A 32-bit product, a 16-bit quotient; nothing to do counts as done.
+  const WORD percent = total ? static_cast<WORD>(static_cast<DWORD>(done * 100u) / total) : kStartPercent;
+  if (!r->shown) {
+    ShowWindow(r->dialog, SW_SHOWNORMAL);
+    SetSysModalWindow(r->dialog);
+    r->shown = true;
+  }
+  if (percent != r->percent) {
+    r->percent = percent;
+    SetDlgItemInt(r->dialog, kItemPercent, percent, FALSE);
+    MSG msg{};
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  if (GetProp(r->dialog, kPropCancelled)) {
+    RemoveProp(r->dialog, kPropCancelled);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quiet) {
+  using namespace ql::reader::calls;
+  ql::reader::Shell& s = ql::reader::shell();
+  for (;;) {
+    IMAGESTOREDIALOG record;
+    if (!quiet) {
+      const std::string name = shownLayerName(background);
+      for (;;) {
+        record.dialog = CreateDialog(s.hInstApp, MAKEINTRESOURCE(kDlgStoringImage), s.hwndMain, IMAGESTOREDLGPROC);
+        if (record.dialog) break;
+        *st = kStatusNoMemory;
+        if ((VLCDBCHECKSTATUS(st, KIND_CLIENT) & 0xFF) != ql::reader::kStatusRetry) return 0;
+      }
+      SetDlgItemText(record.dialog, kItemName, name.c_str());
+    }
+    *st = 0;
+    const WORD r = CDBIMAGESTORE(st, client, background ? 1 : 0, quiet ? 0 : 1, IMAGESTOREPROGRESSPROC, &record);
+    if (record.dialog) DestroyWindow(record.dialog);
+    if (*st == kStatusStopped) {
+      *st = 0;
+      return r;
+    }
+    if ((VLCDBCHECKSTATUS(st, KIND_CLIENT) & 0xFF) != ql::reader::kStatusRetry) return r;
+  }
+}
+
+}  // extern "C"
 
 namespace ql::reader {
 namespace {

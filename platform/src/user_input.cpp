@@ -14,6 +14,8 @@ namespace {
 
 std::deque<RawEvent> g_input;
 HWND g_focus = 0, g_capture = 0, g_active = 0;
+// The window that takes all input while it lives (0: none).
+HWND g_sysModal = 0;
 BYTE g_keys[256];    // as messages are taken: 0x80 down, 0x01 toggled
 BYTE g_async[256];   // as events arrive
 POINT g_cursor{0, 0};
@@ -138,6 +140,20 @@ HWND findAt(const std::vector<HWND>& siblings, const Window* parent, POINT pt, i
 
 // Works out the message an event becomes, without side effects on state
 // other than hit testing.
+// True when a system-modal window lives and h is neither it nor inside it.
+bool outsideSysModal(HWND h) {
+  return g_sysModal && win(g_sysModal) && h != g_sysModal && !IsChild(g_sysModal, h);
+}
+
+// Keys go to the focus, else the active window; while a system-modal window
+// lives, to it when the focus is elsewhere.
+HWND keyTarget() {
+  HWND target = g_focus ? g_focus : g_active;
+  if (target && outsideSysModal(target)) target = g_sysModal;
+  if (!target && g_sysModal && win(g_sysModal)) target = g_sysModal;
+  return target;
+}
+
 bool route(const RawEvent& e, Routed* out) {
   Routed r;
   switch (e.kind) {
@@ -148,6 +164,10 @@ bool route(const RawEvent& e, Routed* out) {
       int hit = HTNOWHERE;
       HWND h = mouseTarget(pt, &hit);
       if (!h) return false;
+      if (outsideSysModal(h)) {
+        if (e.kind == EvKind::ButtonDown) MessageBeep(0);
+        return false;
+      }
       r.hwnd = h;
       r.hit = hit;
       int b = e.button;
@@ -180,7 +200,7 @@ bool route(const RawEvent& e, Routed* out) {
     }
     case EvKind::KeyDown:
     case EvKind::KeyUp: {
-      HWND target = g_focus ? g_focus : g_active;
+      HWND target = keyTarget();
       if (!target) return false;
       bool alt = (g_keys[VK_MENU] & 0x80) != 0 || e.vk == VK_MENU;
       bool ctrl = (g_keys[VK_CONTROL] & 0x80) != 0;
@@ -199,7 +219,7 @@ bool route(const RawEvent& e, Routed* out) {
       return true;
     }
     case EvKind::Char: {
-      HWND target = g_focus ? g_focus : g_active;
+      HWND target = keyTarget();
       if (!target) return false;
       r.hwnd = target;
       r.msg = WM_CHAR;
@@ -214,7 +234,7 @@ bool route(const RawEvent& e, Routed* out) {
       POINT pt{static_cast<int16_t>(e.x), static_cast<int16_t>(e.y)};
       int hit = HTNOWHERE;
       HWND h = mouseTarget(pt, &hit);
-      if (!h || hit == HTERROR) return false;
+      if (!h || hit == HTERROR || outsideSysModal(h)) return false;
       r.hwnd = h;
       r.hit = hit;
       r.msg = WM_MOUSEWHEEL;
@@ -467,6 +487,7 @@ void inputWindowGone(HWND hwnd) {
     sendMsg(hwnd, WM_KILLFOCUS, 0, 0);
   }
   if (g_capture == hwnd) g_capture = 0;
+  if (g_sysModal == hwnd) g_sysModal = 0;
   if (g_caret.owner == hwnd) DestroyCaret();
   if (g_last.hwnd == hwnd) g_last = LastClick{};
 }
@@ -596,6 +617,14 @@ HWND SetCapture(HWND hwnd) {
 
 void ReleaseCapture(void) { g_capture = 0; }
 HWND GetCapture(void) { return win(g_capture) ? g_capture : 0; }
+
+HWND SetSysModalWindow(HWND hwnd) {
+  HWND old = GetSysModalWindow();
+  if (hwnd && !win(hwnd)) return old;
+  g_sysModal = hwnd;
+  return old;
+}
+HWND GetSysModalWindow(void) { return win(g_sysModal) ? g_sysModal : 0; }
 
 HWND SetActiveWindow(HWND hwnd) {
   HWND old = g_active;

@@ -112,6 +112,28 @@ TEST_F(Input, CaptureTakesTheMouseEvenOutsideTheWindow) {
   EXPECT_EQ(recsOf(b, WM_MOUSEMOVE).size(), 1u);
 }
 
+// A system-modal window takes all input while it lives: clicks elsewhere
+// are dropped, keys go to it; once destroyed, input flows as before.
+TEST_F(Input, ASystemModalWindowTakesAllInputUntilItIsGone) {
+  HWND a = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND m = make(WS_POPUP | WS_VISIBLE, 200, 200, 100, 100);
+  drain();
+  SetFocus(a);
+  EXPECT_EQ(SetSysModalWindow(m), 0);
+  EXPECT_EQ(GetSysModalWindow(), m);
+  log().clear();
+  run("click 10 10\nclick 210 210\ntext \"x\"\n");
+  EXPECT_TRUE(recsOf(a, WM_LBUTTONDOWN).empty());
+  EXPECT_TRUE(recsOf(a, WM_CHAR).empty());
+  EXPECT_EQ(recsOf(m, WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(recsOf(m, WM_CHAR).size(), 1u);
+  DestroyWindow(m);
+  EXPECT_EQ(GetSysModalWindow(), 0);
+  log().clear();
+  run("click 10 10\n");
+  EXPECT_EQ(recsOf(a, WM_LBUTTONDOWN).size(), 1u);
+}
+
 TEST_F(Input, FocusMovesWithKillAndSetMessagesAndSkipsDisabledWindows) {
   HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND c1 = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, 1);

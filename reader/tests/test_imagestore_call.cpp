@@ -31,6 +31,50 @@ TEST_F(ReaderTest, TheImageStoreWrapperStoresAndDiscardsTheShownPage) {
   EXPECT_EQ(countLog("messagebox"), 0);
 }
 
+// Storing shows the progress box with the page's name; Cancel pressed in it
+// stops the store with status 0, stores nothing and shows no error box.
+TEST_F(ReaderTest, CancelInTheProgressBoxStopsTheStoreQuietly) {
+  ObjectSpec o;
+  o.bounds = RECT{720, 720, 2160, 1440};
+  ASSERT_TRUE(start(makeBook("cancelled.qln", 1, {}, {{1, o}})));
+  pump();
+  CDBHANDLE client = main()->hClient;
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client)->hClientState);
+  ASSERT_NE(cs, nullptr);
+  void* page = ql::store::layerOf(cs->hPageLayer)->lpObject;
+  char err[128] = "";
+  ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
+  CDBSTATUS st = 1;
+  VLCDBIMAGESTORE(&st, client, FALSE, FALSE);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(IMSTOREGETINFO(&st, page, nullptr), 0) << "nothing stored";
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_GE(countLog("answer press \"Cancel\""), 1);
+  EXPECT_EQ(GetSysModalWindow(), 0) << "the box is gone";
+}
+
+// The progress procedure: the percentage of what is done, and Cancel once.
+TEST_F(ReaderTest, TheProgressProcedureShowsThePercentageAndTakesCancelOnce) {
+  ASSERT_TRUE(start(makeBook("progress.qln", 1)));
+  pump();
+  IMAGESTOREDIALOG r;
+  r.dialog = CreateDialog(ql::reader::shell().hInstApp, MAKEINTRESOURCE(745), ql::reader::shell().hwndMain,
+                          IMAGESTOREDLGPROC);
+  ASSERT_NE(r.dialog, 0);
+  EXPECT_TRUE(IMAGESTOREPROGRESSPROC(&r, 400, 100));
+  EXPECT_TRUE(IsWindowVisible(r.dialog));
+  EXPECT_EQ(GetSysModalWindow(), r.dialog);
+  EXPECT_EQ(GetDlgItemInt(r.dialog, 5302, nullptr, FALSE), 25u);
+  EXPECT_TRUE(IMAGESTOREPROGRESSPROC(&r, 0, 0)) << "nothing to do";
+  EXPECT_EQ(GetDlgItemInt(r.dialog, 5302, nullptr, FALSE), 100u);
+  SendMessage(r.dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(IMAGESTOREPROGRESSPROC(&r, 10, 5)) << "a Cancel from no control does not count";
+  SendMessage(r.dialog, WM_COMMAND, IDCANCEL, MAKELONG(GetDlgItem(r.dialog, IDCANCEL), BN_CLICKED));
+  EXPECT_FALSE(IMAGESTOREPROGRESSPROC(&r, 10, 6));
+  EXPECT_TRUE(IMAGESTOREPROGRESSPROC(&r, 10, 7)) << "taken once";
+  DestroyWindow(r.dialog);
+}
+
 // The page's stored images as text: one line a picture, in either form;
 // the empty value once they are discarded, and a script reads the same
 // through `storedimages`.

@@ -675,6 +675,10 @@ HWND GetFocus(void);
 HWND SetCapture(HWND hwnd);
 void ReleaseCapture(void);
 HWND GetCapture(void);
+// While the window lives every mouse event outside it is dropped (a press
+// beeps) and keys whose focus is outside go to it. Answers the one before.
+HWND SetSysModalWindow(HWND hwnd);
+HWND GetSysModalWindow(void);
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow(void);
 SHORT GetKeyState(int vk);
