@@ -410,7 +410,13 @@ void queueInput(const RawEvent& e) {
       break;
     case EvKind::KeyDown: setKey(g_async, ev.vk, true); break;
     case EvKind::KeyUp: setKey(g_async, ev.vk, false); break;
-    case EvKind::Quit: PostQuitMessage(0); return;
+    case EvKind::Quit:
+      // After the input still waiting, as the script put them.
+      if (g_input.empty()) {
+        PostQuitMessage(0);
+        return;
+      }
+      break;
     default: break;
   }
   // Moves that follow a move still waiting in the queue replace it.
@@ -450,6 +456,14 @@ bool nextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
   }
   for (size_t i = 0; i < g_input.size();) {
     RawEvent e = g_input[i];
+    if (e.kind == EvKind::Quit) {
+      // Input after the quit never comes; the quit once all before it went.
+      if (i == 0) {
+        g_input.erase(g_input.begin());
+        PostQuitMessage(0);
+      }
+      return false;
+    }
     Routed r;
     if (!route(e, &r)) {
       g_input.erase(g_input.begin() + static_cast<long>(i));   // nowhere to go

@@ -134,6 +134,17 @@ TEST_F(Input, ASystemModalWindowTakesAllInputUntilItIsGone) {
   EXPECT_EQ(recsOf(a, WM_LBUTTONDOWN).size(), 1u);
 }
 
+// A quit in the script comes after the input before it, even when all of
+// it arrives at once (a slow program): the click is still delivered.
+TEST_F(Input, AQuitComesAfterTheInputBeforeIt) {
+  HWND a = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  drain();
+  log().clear();
+  run("click 10 10\ntext \"ab\"\nquit\n");
+  EXPECT_EQ(recsOf(a, WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(recsOf(a, WM_LBUTTONUP).size(), 1u);
+}
+
 TEST_F(Input, FocusMovesWithKillAndSetMessagesAndSkipsDisabledWindows) {
   HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND c1 = make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, 1);
