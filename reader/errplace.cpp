@@ -109,7 +109,10 @@ WORD lineOf(const std::string& text, size_t index, const std::vector<BYTE>& ran,
   return line;
 }
 
-// The object's name as scripts write it; the pending error is left as it was.
+}  // namespace
+
+namespace ql::reader {
+
 std::string objectName(DWORD ref) {
   PLCONTEXT* ctx = &ql::reader::shell().ctx;
   PLERRORBLOCK saved = ctx->err;
@@ -126,10 +129,6 @@ std::string objectName(DWORD ref) {
   ctx->err = saved;
   return out;
 }
-
-}  // namespace
-
-namespace ql::reader {
 
 ErrorWhere errorWhereOf(const ql::script::ErrorPlace& place, DWORD holder) {
   ErrorWhere w;

@@ -25,6 +25,10 @@ ErrorWhere errorWhereOf(const ql::script::ErrorPlace& place, DWORD holder);
 // the command window, or empty when nothing is known.
 std::string whereText(const ErrorWhere& where);
 
+// The name of a store object as scripts write it ("Rectangle id 7");
+// empty when it has none. The pending script error is left as it was.
+std::string objectName(DWORD ref);
+
 // The place of the error being reported, kept for the report.
 void noteErrorPlace(const ql::script::ErrorPlace& place, DWORD holder);
 const ErrorWhere& lastErrorWhere();

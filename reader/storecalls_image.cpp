@@ -8,6 +8,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/strmgr.h"
+#include "reader/errplace.h"
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
@@ -27,21 +28,10 @@ const LPCSTR kPropCancelled = MAKEINTATOM(1);
 
 // The name of the shown background or page, as scripts write it.
 std::string shownLayerName(BOOL background) {
-  ql::reader::Shell& s = ql::reader::shell();
-  const VIEWERREC* v = VIEWERFROMWINDOW(s.hwndMain);
+  const VIEWERREC* v = VIEWERFROMWINDOW(ql::reader::shell().hwndMain);
   if (!v) return {};
   const DWORD ref = background ? v->vBackground : v->vPage;
-  if (ref == ql::reader::kNullRef) return {};
-  PLCONTEXT* ctx = &s.ctx;
-  VALUE name = 0;
-  std::string out;
-  if (OBJECTNAME(ctx, &name, ref)) {
-    const char* p = nullptr;
-    DWORD n = 0;
-    if (ql::value::stringView(ctx, name, &p, &n)) out.assign(p, n);
-    VALUEFREE(ctx, name);
-  }
-  return out;
+  return ref == ql::reader::kNullRef ? std::string() : ql::reader::objectName(ref);
 }
 
 }  // namespace
