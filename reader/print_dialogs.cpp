@@ -93,6 +93,12 @@ bool acceptPrintPages(HWND d) {
   next.range = checkedRange(d);
   if (next.range == PageRange::FromTo && (!readPageNumber(d, kIdFrom, &next.from) || !readPageNumber(d, kIdTo, &next.to)))
     return false;
+  if (next.range == PageRange::FromTo && next.from > next.to) {
+    // A range that holds no page: said, not printed as nothing.
+    APPMESSAGEBOX(kMsgBadNumber, MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(d, kIdTo));
+    return false;
+  }
   next.where = dialogItemText(d, kIdWhere);
   if (next.range == PageRange::Where && !conditionCompiles(next.where)) {
     SetFocus(GetDlgItem(d, kIdWhere));
@@ -115,8 +121,6 @@ void initPrintOptions(HWND d) {
   fillUnits(d, p.centimetres);
 }
 
-// The unit the margins are shown in while the dialog runs.
-bool g_shownInCentimetres = false;
 
 bool acceptPrintOptions(HWND d) {
   PrintSettings next = printSettings();
@@ -147,17 +151,32 @@ std::string marginText(int pageUnits, bool centimetres) {
   return buf;
 }
 
+// The unit the margins are shown in while the dialog runs, and the margins
+// shown (page units): an edit still holding its shown text gives its margin
+// back exactly, as the text rounds it.
+bool g_shownInCentimetres = false;
+int g_shownMargins[4] = {};
+
+// The margin an edit stands for: the shown one while its text is unchanged.
+long marginOfEdit(HWND d, size_t i, bool centimetres) {
+  const std::string text = dialogItemText(d, kIdMargins[i]);
+  if (text == marginText(g_shownMargins[i], centimetres)) return g_shownMargins[i];
+  return readLength(text, centimetres, '.');
+}
+
 void showMarginEdits(HWND d, const Margins& m, bool centimetres) {
   const int values[] = {m.left, m.right, m.top, m.bottom};
-  for (size_t i = 0; i < std::size(kIdMargins); ++i)
+  for (size_t i = 0; i < std::size(kIdMargins); ++i) {
     SetDlgItemText(d, kIdMargins[i], marginText(values[i], centimetres).c_str());
+    g_shownMargins[i] = values[i];
+  }
   g_shownInCentimetres = centimetres;
 }
 
 bool readMarginEdits(HWND d, bool centimetres, Margins* out) {
   int* fields[] = {&out->left, &out->right, &out->top, &out->bottom};
   for (size_t i = 0; i < std::size(kIdMargins); ++i) {
-    const long v = readLength(dialogItemText(d, kIdMargins[i]), centimetres, '.');
+    const long v = marginOfEdit(d, i, centimetres);
     if (v < 0) {
       APPMESSAGEBOX(kMsgBadNumber, MB_ICONEXCLAMATION);
       SetFocus(GetDlgItem(d, kIdMargins[i]));
@@ -175,16 +194,17 @@ void enableMarginEdits(HWND d, bool on) {
 void fillUnits(HWND d, bool centimetres) {
   for (const char* u : kUnitNames) addItemText(d, kIdUnits, CB_ADDSTRING, u);
   SendDlgItemMessage(d, kIdUnits, CB_SETCURSEL, centimetres ? 1 : 0, 0);
-  g_shownInCentimetres = centimetres;
 }
 
 bool unitsAreCentimetres(HWND d) { return SendDlgItemMessage(d, kIdUnits, CB_GETCURSEL, 0, 0) == 1; }
 
 void marginUnitsChanged(HWND d) {
   const bool to = unitsAreCentimetres(d);
-  for (int id : kIdMargins) {
-    const long v = readLength(dialogItemText(d, id), g_shownInCentimetres, '.');
-    if (v >= 0) SetDlgItemText(d, id, marginText(static_cast<int>(v), to).c_str());
+  for (size_t i = 0; i < std::size(kIdMargins); ++i) {
+    const long v = marginOfEdit(d, i, g_shownInCentimetres);
+    if (v < 0) continue;
+    g_shownMargins[i] = static_cast<int>(v);
+    SetDlgItemText(d, kIdMargins[i], marginText(g_shownMargins[i], to).c_str());
   }
   g_shownInCentimetres = to;
 }

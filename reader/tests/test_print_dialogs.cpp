@@ -37,6 +37,13 @@ TEST_F(PrintReportTest, PrintPagesTakesAFromToRangeAndRefusesBadNumbers) {
   ASSERT_TRUE(pdf.ok);
   EXPECT_EQ(pdf.pages().size(), 3u);
 
+  // From past To holds no page: said, and the dialog stays.
+  readertest::g_log.clear();
+  answer("settext 2705 \"5\"\nsettext 2706 \"3\"\npress Print\npress OK\npress Cancel\n");
+  EXPECT_EQ(rd::runPrintPagesDialog(0), rd::kDlgResultCancel);
+  EXPECT_EQ(boxes("Nombre non valide"), 1);
+  EXPECT_EQ(rd::printSettings().from, 3);
+
   // A condition typed chooses Pages Where; one that does not compile keeps
   // the dialog open; Cancel keeps the settings as they were.
   readertest::g_log.clear();
@@ -69,6 +76,15 @@ TEST_F(PrintReportTest, PageOptionsConvertMarginsBetweenUnitsAndRefuseBadOnes) {
   EXPECT_EQ(rd::runPrintOptionsDialog(0), 0);
   EXPECT_EQ(boxes("Nombre non valide"), 1);
   EXPECT_EQ(rd::printSettings().marginLeft, 720);
+  // A margin the text rounds (1234 page units shows as 0.856) stays exact
+  // through OK and through a change of units there and back.
+  rd::printSettings().marginTop = 1234;
+  answer("press OK\n");
+  EXPECT_EQ(rd::runPrintOptionsDialog(0), 1);
+  EXPECT_EQ(rd::printSettings().marginTop, 1234);
+  answer("select 2761 \"inches\"\nselect 2761 \"centimeters\"\npress OK\n");
+  EXPECT_EQ(rd::runPrintOptionsDialog(0), 1);
+  EXPECT_EQ(rd::printSettings().marginTop, 1234);
 }
 
 TEST_F(PrintReportTest, PrintReportKeepsThePrintListInTheOrderChosen) {
