@@ -85,6 +85,8 @@ std::vector<BYTE> readList(const void* layer) {
   req.lpData = rec.data();
   if (!CDBGETNAMEDVALUEDATA(&st, l, table, &req) || req.cbData != rec.size()) return {};
   const WORD kind = ql::load16(rec.data() + kListKind);
+  // A list of another kind is damaged: its item numbers name nothing of ours.
+  if (kind != IMLIST_KIND && kind != kOldKind) return {};
   const DWORD entry = kind == IMLIST_KIND ? IMLIST_ENTRY : kOldEntry;
   if (IMLIST_HEAD + DWORD(ql::load16(rec.data() + kListCount)) * entry > rec.size()) return {};
   return rec;
@@ -341,7 +343,7 @@ bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {
   BITMAP bm{};
   if (!GetObject(slot.bitmap, sizeof bm, &bm)) return false;
   const DWORD bitsSize = ql::load32(e + kBitsSize), rawSize = ql::load32(e + kRawSize);
-  if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || rawSize < bitsSize ||
+  if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || rawSize != bitsSize ||
       bm.bmWidth != ql::load16(e + kWidth) || bm.bmHeight != ql::load16(e + kHeight))
     return false;
   const std::vector<uint8_t>* packed = loadPicture(layer, e);

@@ -16,6 +16,7 @@
 #include "render/gobject.h"
 #include "render/imagepack.h"
 #include "render/imagestore.h"
+#include "store/named.h"
 #include "render/layerbind.h"
 #include "render/patterns.h"
 #include "store/layerclass.h"
@@ -246,3 +247,49 @@ TEST_F(ImageStoreTest, AStoppedStoreKeepsThePicturesStoredBefore) {
 }
 
 }  // namespace
+
+// A damaged list in a book (a kind of ours it is not, a picture claiming
+// more bytes than its bitmap holds) is no stored picture: the page is drawn
+// afresh, and storing again makes a sound list.
+TEST_F(ImageStoreTest, ADamagedListIsNoStoredPicture) {
+  constexpr DWORD kEntryRawSize = 16;
+  struct Damage {
+    const char* what;
+    size_t at;
+    DWORD value;
+    bool wide;
+  };
+  const Damage damages[] = {
+      {"unknown kind", 0, 7, false},
+      {"raw size past the bitmap", IMLIST_HEAD + kEntryRawSize, 0xFFFFFFFFu, true},
+  };
+  shape(8, {200, 200, 1400, 1000}, RGB(0, 255, 0));
+  IMDRAW();
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    CDBSTATUS st = 0;
+    ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+    BYTE* l = page();
+    NAMEDVALUEREQ req{};
+    req.lpName = IMLIST_NAME;
+    req.cbData = 0xFFFFFFFFu;
+    ASSERT_TRUE(CDBGETNAMEDVALUEDATA(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    std::vector<BYTE> rec(req.cbData);
+    req.lpData = rec.data();
+    ASSERT_TRUE(CDBGETNAMEDVALUEDATA(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    if (d.wide) ql::store32(rec.data() + d.at, d.value);
+    else ql::store16(rec.data() + d.at, static_cast<WORD>(d.value));
+    req.lpData = rec.data();
+    req.cbData = static_cast<DWORD>(rec.size());
+    ql::store16(l + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    ASSERT_EQ(st, 0);
+    show(CDBNAV_NEXT);
+    const DWORD before = picturesFromStore();
+    show(CDBNAV_FIRST);
+    EXPECT_EQ(picturesFromStore(), before) << "drawn afresh";
+    EXPECT_EQ(surface_.at(PXTTOCXT(600), PYTTOCYT(600)), 0x0000FF00u);
+  }
+  CDBSTATUS st = 0;
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  EXPECT_EQ(IMSTOREGETINFO(&st, page(), nullptr), 1);
+}
