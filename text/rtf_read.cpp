@@ -132,8 +132,10 @@ void Reader::control(Token* t) {
       negative = true;
       b = d;
     } else {
+      // The '-' is text after the word, and so is what follows it.
       if (d >= 0) unget(d);
-      b = '-';
+      unget('-');
+      return;
     }
   }
   if (isDigit(b)) {
@@ -150,7 +152,7 @@ void Reader::control(Token* t) {
 }
 
 void Reader::skipBytes(LONG n) {
-  for (LONG i = 0; i < n && byte() >= 0; ++i) {
+  for (LONG i = 0; i < n && rawByte() >= 0; ++i) {
   }
 }
 
@@ -158,7 +160,7 @@ void Reader::skipBytes(LONG n) {
 void Reader::skipGroup() {
   size_t open = 1;
   while (open) {
-    if (!proc_ && peek_ < 0) {  // data bytes from memory: straight to the next brace or backslash
+    if (!proc_ && !pendingBytes()) {  // data bytes from memory: straight to the next brace or backslash
       while (p_ != end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\' && *p_ != 0) ++p_;
     }
     const int b = byte();
@@ -417,7 +419,7 @@ void Reader::pictureChar(BYTE c) {
 // \binN: N bytes as they stand, as many as the input holds.
 void Reader::pictureBytes(LONG n) {
   for (LONG i = 0; i < n; ++i) {
-    const int b = peek_ >= 0 ? byte() : (proc_ ? byte() : (p_ != end_ ? *p_++ : -1));  // a zero byte is data here
+    const int b = rawByte();
     if (b < 0) return;
     if (pict_.bytes.size() < kMaxPictureBytes) pict_.bytes.push_back(static_cast<uint8_t>(b));
     else pict_.truncated = true;
@@ -691,6 +693,9 @@ int Reader::next() {
           continue;
         }
         if (const int kind = word(t)) return kind;
+        // Words that stand for characters (\tab, \line, \emdash...) fill
+        // the text as plain characters do.
+        if (cur_.dest == Dest::Text && ev_.text.size() >= kMaxEventText) return emitText(false);
         continue;
       }
       case Tok::None: continue;

@@ -158,12 +158,10 @@ class Reader {
     SHORT infoText = -1;   // in the information group: the text this group gives
   };
 
+  // The next byte of the text, -1 at its end (a zero byte ends text read
+  // from memory).
   int byte() {
-    if (peek_ >= 0) {
-      const int b = peek_;
-      peek_ = -1;
-      return b;
-    }
+    if (peeked_) return peek_[--peeked_];
     if (proc_) {
       const int b = proc_(data_);
       return b > 0 && b < 256 ? b : -1;
@@ -171,7 +169,17 @@ class Reader {
     if (p_ == end_ || *p_ == 0) return -1;
     return *p_++;
   }
-  void unget(int b) { peek_ = b; }
+  // The next byte of binary data, where a zero byte is data.
+  int rawByte() {
+    if (peeked_ || proc_) return byte();
+    return p_ != end_ ? *p_++ : -1;
+  }
+  // Gives bytes back to be read again, the last given first read; a control
+  // word ending in "-x" gives back two.
+  void unget(int b) {
+    if (peeked_ < kPushBack) peek_[peeked_++] = b;
+  }
+  bool pendingBytes() const { return peeked_ != 0; }
   Token lex();
   void control(Token* t);
   void skipBytes(LONG n);
@@ -194,7 +202,9 @@ class Reader {
   void* data_ = nullptr;
   const uint8_t* p_ = nullptr;
   const uint8_t* end_ = nullptr;
-  int peek_ = -1;
+  static constexpr int kPushBack = 2;
+  int peek_[kPushBack] = {};
+  int peeked_ = 0;
 
   Token pushed_;
   bool havePushed_ = false;

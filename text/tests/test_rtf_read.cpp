@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, CharFormat>> pieces(std::string_view rtf, con
 
 TEST(RtfRead, TextEscapesBreaksAndDestinations) {
   struct Case {
-    const char* rtf;
+    std::string_view rtf;
     std::string text;
   };
   const Case cases[] = {
@@ -62,6 +62,8 @@ TEST(RtfRead, TextEscapesBreaksAndDestinations) {
       {R"({\rtf1 \emdash\lquote\rdblquote\bullet})", "\x97\x91\x94\x95"},
       {R"({\rtf1 a\cell b\row c\page d\sect e})", "a\tb\r\nc\r\nd\r\ne"},
       {R"({\rtf1 a}trailing})", "a"},                          // nothing after the document's group
+      {R"({\rtf1 a\tab-x})", "a\t-x"},                        // a '-' not before digits is text, and so is what follows
+      {std::string_view("{\\rtf1 a{\\*\\shppict\\bin3 \0\0\0}b}", 31), "ab"},  // zero bytes of skipped \bin data are data
   };
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
 }
@@ -298,3 +300,17 @@ TEST(RtfRead, TheInformationGroupGivesItsTextsAndNumbers) {
 }
 
 }  // namespace
+
+// Characters that words stand for fill text events no more than plain ones.
+TEST(RtfRead, WordsForCharactersKeepTextEventsBounded) {
+  std::string rtf = "{\\rtf1 ";
+  constexpr size_t kTabs = 3 * kMaxEventText;
+  for (size_t i = 0; i < kTabs; ++i) rtf += "\\tab";
+  rtf += "}";
+  Reader r(rtf);
+  size_t total = 0, longest = 0;
+  for (int kind = r.next(); kind != EV_END && kind != EV_STOP; kind = r.next())
+    if (kind == EV_TEXT) total += r.event().text.size(), longest = std::max(longest, r.event().text.size());
+  EXPECT_EQ(total, kTabs);
+  EXPECT_LE(longest, kMaxEventText);
+}
