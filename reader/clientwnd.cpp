@@ -83,8 +83,8 @@ LRESULT VORLANCLIENTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MOUSEMOVE:
       // The status bar is told the point first (page pixels).
       if (v->hwndStatus)
-        STATUSBARSETPOSITION(v, static_cast<SHORT>(LOWORD(lParam)) / (v->zoom > 0 ? v->zoom : 1) + v->ptScroll.x,
-                             static_cast<SHORT>(HIWORD(lParam)) / (v->zoom > 0 ? v->zoom : 1) + v->ptScroll.y);
+        STATUSBARSETPOSITION(v, static_cast<SHORT>(LOWORD(lParam)) / viewerZoom(v) + v->ptScroll.x,
+                             static_cast<SHORT>(HIWORD(lParam)) / viewerZoom(v) + v->ptScroll.y);
       CLIENTMOUSE(v, lParam, wParam, message, hwnd);
       return 0;
     case WM_LBUTTONUP:

@@ -209,7 +209,7 @@ BOOL sizeToViewerDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   if (!v || !v->hwndClient || v->vBackground == kNullRef) return TRUE;
   RECT c{};
   GetClientRect(v->hwndClient, &c);
-  const WORD zoom = v->wMagnification ? v->wMagnification : 1;
+  const int zoom = viewerZoom(v);
   // The background's size setter takes the width and the height apart.
   const OBJARG width = CXTTOPXT(static_cast<SHORT>(c.right / zoom));
   const OBJARG height = CYTTOPYT(static_cast<SHORT>(c.bottom / zoom));

@@ -81,7 +81,7 @@ void setMousePosition(PLCONTEXT*, WORD, DWORD value) {
   if (!m || !m->hwndClient) return;
   POINT p = PAGETOCLIENT(POINT{static_cast<SHORT>(LOWORD(value)), static_cast<SHORT>(HIWORD(value))},
                          static_cast<SHORT>(m->ptScroll.x), static_cast<SHORT>(m->ptScroll.y),
-                         static_cast<SHORT>(m->wMagnification ? m->wMagnification : 1));
+                         static_cast<SHORT>(viewerZoom(m)));
   ClientToScreen(m->hwndClient, &p);
   SetCursorPos(p.x, p.y);
 }
@@ -145,7 +145,7 @@ DWORD getCaret(PLCONTEXT* c, WORD) {
   POINT p{};
   GetCaretPos(&p);
   POINT pg = CLIENTTOPAGE(p, static_cast<SHORT>(r->ptScroll.x), static_cast<SHORT>(r->ptScroll.y),
-                          r->wMagnification ? r->wMagnification : 1);
+                          static_cast<SHORT>(viewerZoom(r)));
   SHORT xy[2] = {static_cast<SHORT>(pg.x), static_cast<SHORT>(pg.y)};
   VALUE v = VALUE_EMPTY;
   return VALUENEWPOINT(c, &v, xy) ? v : DWORD{VALUE_EMPTY};

@@ -68,7 +68,6 @@ struct VIEWERREC {
   WORD wViewerWord = 0;
   WORD fStatusBarAuthor = 0, fStatusBarReader = 0;
   WORD wModalShow = 0;
-  WORD wMagnification = 1;
   BYTE bFlags = 0;  // VBF_*
   BYTE bPendFlags = 0;  // VPF_*
   WORD wPendState = 0;
@@ -84,6 +83,9 @@ struct VIEWERREC {
   HWND hwndDockParent = 0;
   HICON hIcon = 0;  // the frame's icon from the viewer (0: the program's)
 };
+
+// The viewer's magnification: page pixels to client pixels, at least 1.
+inline int viewerZoom(const VIEWERREC* v) { return v->zoom > 0 ? v->zoom : 1; }
 
 // Bits of bFlags and bPendFlags.
 enum : BYTE { VBF_OTHERONBOOK = 0x01, VBF_AUTOCLOSE = 0x20, VBF_NOIMAGEREFRESH = 0x80 };

@@ -461,13 +461,13 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
       return TRUE;
     }
     case VP_ONBACKGROUND: *out = r->fOnPage ? 0 : 1; return TRUE;
-    case VP_MAGNIFICATION: *out = r->wMagnification; return TRUE;
+    case VP_MAGNIFICATION: *out = static_cast<DWORD>(viewerZoom(r)); return TRUE;
     case VP_MOUSEPOSITION: {
       POINT p{};
       GetCursorPos(&p);
       if (r->hwndClient) ScreenToClient(r->hwndClient, &p);
       POINT pg = CLIENTTOPAGE(p, static_cast<SHORT>(r->ptScroll.x), static_cast<SHORT>(r->ptScroll.y),
-                              r->wMagnification ? r->wMagnification : 1);
+                              static_cast<SHORT>(viewerZoom(r)));
       *out = MAKELONG(static_cast<WORD>(pg.x), static_cast<WORD>(pg.y));
       return TRUE;
     }

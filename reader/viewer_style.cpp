@@ -111,7 +111,7 @@ void fitClientHeight(VIEWERREC* r, LONG wanted) {
 }
 
 SIZE clientSizeOf(const VIEWERREC* r, SIZE page) {
-  WORD m = r->wMagnification ? r->wMagnification : 1;
+  const int m = viewerZoom(r);
   return mkSize(page.cx * m, page.cy * m);
 }
 

@@ -59,6 +59,13 @@ TEST_F(ShellPropertiesTest, ThePointerIsReadAndPlacedInPageUnits) {
   ScreenToClient(main()->hwndClient, &now);
   EXPECT_EQ(now.x, 192);
   EXPECT_EQ(now.y, 96);
+  // Magnified twice, a client pixel is half a page pixel; the magnification
+  // reads as the one the window paints at.
+  main()->zoom = 2;
+  EXPECT_EQ(value("sysmagnification"), "2");
+  SetCursorPos(at.x, at.y);
+  EXPECT_EQ(value("sysmouseposition"), "720,360");
+  main()->zoom = 1;
 }
 
 TEST_F(ShellPropertiesTest, TheDefaultFontIsReadAndChanged) {
