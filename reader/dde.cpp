@@ -34,6 +34,25 @@ constexpr size_t kItemStep = 32, kItemMax = 4095;
 
 enum class State { Initiating, Transaction, Idle, Ending, Serving };
 
+// A data or poke block of a partner: its flags, its format and its text
+// (up to its first zero). False for no block or one shorter than its header.
+struct DdeBlock {
+  WORD flags = 0, format = 0;
+  std::string text;
+};
+bool readDdeBlock(HGLOBAL block, DdeBlock* out) {
+  const DWORD size = block ? GlobalSize(block) : 0;
+  const BYTE* p = size >= kDdeHeaderBytes ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  if (!p) return false;
+  out->flags = ql::load16(p);
+  out->format = ql::load16(p + 2);
+  const char* text = reinterpret_cast<const char*>(p + kDdeHeaderBytes);
+  out->text.assign(text, strnlen(text, size - kDdeHeaderBytes));
+  GlobalUnlock(block);
+  return true;
+}
+
+
 struct Pending {  // a message a server deferred while a handler ran
   UINT message;
   WPARAM wParam;
@@ -345,26 +364,18 @@ void clientData(Conv& c, HWND from, LPARAM lParam) {
   if (from != c.partner || !c.result || c.transaction != WM_DDE_REQUEST) {
     // Late or unasked data: give it back as the rules say.
     if (item) GlobalDeleteAtom(item);
-    if (const BYTE* p = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr) {
-      bool release = (ql::load16(p) & kDdeFlagRelease) != 0;
-      GlobalUnlock(block);
-      if (release) GlobalFree(block);
-    }
+    DdeBlock late;
+    if (readDdeBlock(block, &late) && (late.flags & kDdeFlagRelease)) GlobalFree(block);
     return;
   }
-  const BYTE* p = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
-  if (!p) {
+  DdeBlock data;
+  if (!readDdeBlock(block, &data)) {
     if (item) GlobalDeleteAtom(item);
     *c.result = kDdeRefused;
     return;
   }
-  const WORD flags = ql::load16(p);
-  DWORD size = GlobalSize(block);
-  std::string text;
-  if (size > kDdeHeaderBytes)
-    text.assign(reinterpret_cast<const char*>(p + kDdeHeaderBytes), strnlen(reinterpret_cast<const char*>(p + kDdeHeaderBytes), size - kDdeHeaderBytes));
-  GlobalUnlock(block);
-  if (c.output) *c.output = text;
+  const WORD flags = data.flags;
+  if (c.output) *c.output = data.text;
   *c.result = kDdeOk;
   if (flags & kDdeFlagAckReq) {
     post(from, WM_DDE_ACK, c.self, MAKELONG(kDdeAckPositive, item));
@@ -491,19 +502,13 @@ void handleServer(Conv& c, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DDE_POKE: {
       auto block = static_cast<HGLOBAL>(lo);
-      const BYTE* p = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
-      if (readerBusy() || !p || ql::load16(p + 2) != CF_TEXT || !c.handlers.poke) {
-        if (p) GlobalUnlock(block);
+      DdeBlock poked;
+      if (readerBusy() || !readDdeBlock(block, &poked) || poked.format != CF_TEXT || !c.handlers.poke) {
         refuse(c, 0, hi);
         return;
       }
-      const WORD flags = ql::load16(p);
-      DWORD size = GlobalSize(block);
-      std::string data;
-      if (size > kDdeHeaderBytes)
-        data.assign(reinterpret_cast<const char*>(p + kDdeHeaderBytes),
-                    strnlen(reinterpret_cast<const char*>(p + kDdeHeaderBytes), size - kDdeHeaderBytes));
-      GlobalUnlock(block);
+      const WORD flags = poked.flags;
+      const std::string& data = poked.text;
       c.current = req;
       c.handlers.poke(atomName(hi), data, [req, self, block, flags](WORD status) {
         if (req->progress != ServerRequest::Waiting) return;

@@ -247,6 +247,15 @@ TEST_F(DdeTest, ExecuteRequestAndPokeReachTheBook) {
   pump();
   EXPECT_TRUE(poke("keep"));
   EXPECT_EQ(saved(), data);
+  // A block shorter than its header is refused, not read past its end.
+  g_seen.clear();
+  HGLOBAL tiny = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 2);
+  PostMessage(server, WM_DDE_POKE, client_, MAKELONG(tiny, GlobalAddAtom("keep")));
+  pump();
+  ASSERT_NE(last(WM_DDE_ACK), nullptr);
+  EXPECT_EQ(last(WM_DDE_ACK)->lo & rd::kDdeAckPositive, 0);
+  EXPECT_EQ(saved(), data);
+  GlobalFree(tiny);
   run("go to page 1");
   pump();
 
