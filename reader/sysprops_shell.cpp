@@ -197,7 +197,9 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
   LOGFONT& lf = shell().lfDefault;
   if (number == kSysFontSize) {
     const int pts = static_cast<SHORT>(LOWORD(value));
-    if (pts <= 0) {
+    // A size whose height in twips leaves the 16-bit height is no size.
+    constexpr int kMostPoints = 32767 / kTwipsPerPoint;
+    if (pts <= 0 || pts > kMostPoints) {
       CDBSETPLERR(c, 3, kErrBadValue, value);
       if (!c->err.wClass) c->err.wClass = 3;
       return;

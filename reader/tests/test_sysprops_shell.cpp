@@ -81,7 +81,8 @@ TEST_F(ShellPropertiesTest, TheDefaultFontIsReadAndChanged) {
   EXPECT_EQ(value("sysfontstyle"), "plain");
 
   // Refusals leave the font as it was.
-  for (const char* bad : {"set sysfontstyle to \"bold,wavy\"", "set sysfontsize to 0", "set sysfontface to \"\""}) {
+  for (const char* bad : {"set sysfontstyle to \"bold,wavy\"", "set sysfontsize to 0", "set sysfontsize to 2000",
+                          "set sysfontface to \"\""}) {
     EXPECT_FALSE(run(bad)) << bad;
     EXPECT_EQ(value("sysfontface & \",\" & sysfontsize & \",\" & sysfontstyle"), "Arial,14,plain") << bad;
   }
