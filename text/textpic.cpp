@@ -315,9 +315,16 @@ BOOL TEXTPICREBINDALL(CDBSTATUS* st, WORD fromBook) {
       ok = FALSE;
       break;
     }
+    // The run names the new record before the old one goes.
+    if (!FLDSETRUNPICTURE(i, fresh)) {
+      TEXTPICFREE(c.lpOwner, fresh);
+      reloadBlocks();
+      c.bStatus = FLDST_MEMORY;
+      ok = FALSE;
+      break;
+    }
     TEXTPICFREE(c.lpOwner, record);
     reloadBlocks();
-    FLDSETRUNPICTURE(i, fresh);
   }
   RESMGRFREEIMPORTTABLES(tables);
   if (!ok && st) *st = c.bStatus;
