@@ -6,8 +6,8 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <fstream>
 
+#include "platform/hostfile.h"
 #include "platform/user.h"
 
 namespace ql::platform {
@@ -77,16 +77,6 @@ void stopSound() {
   g_device = 0;
 }
 
-bool readFile(const char* path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<size_t>(size) > kMaxFile) return false;
-  out->resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), size));
-}
-
 // Plays the samples through SDL audio; false when no device opens.
 bool playThroughSdl(const WavSound& s, bool wait) {
   stopSound();
@@ -122,7 +112,8 @@ BOOL playSound(LPCSTR hostPath, UINT flags) {
   log.emplace_back(hostPath);
   std::vector<uint8_t> bytes;
   WavSound sound;
-  if (!readFile(hostPath, &bytes) || !parseWav(bytes.data(), bytes.size(), &sound, nullptr)) return FALSE;
+  if (auto read = ql::host::readBytes(hostPath, kMaxFile)) bytes = std::move(*read);
+  if (bytes.empty() || !parseWav(bytes.data(), bytes.size(), &sound, nullptr)) return FALSE;
   const char* display = PlatformDisplayName();
   if (!display || std::strcmp(display, "sdl") != 0) return TRUE;  // headless: checked, not heard
   return playThroughSdl(sound, (flags & SND_ASYNC) == 0) ? TRUE : FALSE;

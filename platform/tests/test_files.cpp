@@ -359,3 +359,14 @@ TEST_F(FileTest, DrivesAndFolders) {
 }
 
 }  // namespace
+
+// A whole host file is read as it is, or not at all when it holds more than
+// the caller takes.
+TEST_F(FilesTest, HostFilesAreReadWholeWithinTheSizeTheCallerTakes) {
+  const std::string path = root_ + "/seven.bin";
+  writeFile(path, std::string("ab\0cdef", 7));
+  EXPECT_EQ(ql::host::readBytes(path).value_or(std::vector<uint8_t>()).size(), 7u);
+  EXPECT_EQ(ql::host::readBytes(path, 7).value_or(std::vector<uint8_t>()).size(), 7u);
+  EXPECT_FALSE(ql::host::readBytes(path, 6).has_value());
+  EXPECT_FALSE(ql::host::readText(root_ + "/missing").has_value());
+}
