@@ -245,7 +245,11 @@ long recordCount(Table& t) {
 bool readRecord(Table& t, long n) {
   if (n < 1) return false;
   // A record past the file's end, or only part of one, is no record; the
-  // one read goes in whole or not at all.
+  // one read goes in whole or not at all. A number (from an index, say)
+  // whose place lies past the largest file offset is none either: cut to
+  // the 32-bit offset it would read another record.
+  constexpr long kMostOffset = 0x7FFFFFFFL;
+  if (n > (kMostOffset - t.headerLength) / static_cast<long>(t.recordLength)) return false;
   std::vector<uint8_t> read(t.recordLength);
   const long got = readSome(t.file, recordOffset(t, n), read.data(), t.recordLength);
   if (got < 0) failInternal(kFailRead);
