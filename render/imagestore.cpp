@@ -268,8 +268,11 @@ WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, DWORD key, IMSTOREP
   }
   if (rec.empty()) rec.assign(IMLIST_HEAD, 0);
   int at = findEntry(rec, k);
+  // The picture this one replaces goes once the list naming the new one is
+  // written: a list that cannot be written keeps naming the old one.
+  WORD replaced = 0;
   if (at >= 0) {
-    if (WORD old = ql::load16(entryAt(rec, static_cast<WORD>(at)) + kItem)) HUGEFREEDATA(&fs, file, old);
+    replaced = ql::load16(entryAt(rec, static_cast<WORD>(at)) + kItem);
   } else {
     at = ql::load16(rec.data() + kListCount);
     rec.resize(rec.size() + IMLIST_ENTRY, 0);
@@ -298,6 +301,7 @@ WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, DWORD key, IMSTOREP
     HUGEFREEDATA(&fs, file, item);
     return 0;
   }
+  if (replaced) HUGEFREEDATA(&fs, file, replaced);
   return 1;
 }
 

@@ -175,7 +175,10 @@ DWORD beep(BuiltinCall& call) {
   if (!a.take(call)) return 0;
   double n = 1;
   if (a.value(0) != VALUE_EMPTY && !argNumber(call, a.value(0), &n)) return 0;
-  for (int i = 0; i < static_cast<int>(n) && i < 100; ++i) MessageBeep(0);
+  // At most this many beeps; a count that is no finite number beeps none.
+  constexpr double kMostBeeps = 100;
+  const int count = n >= 1 && n <= kMostBeeps ? static_cast<int>(n) : (n > kMostBeeps ? int(kMostBeeps) : 0);
+  for (int i = 0; i < count; ++i) MessageBeep(0);
   return 0;
 }
 

@@ -93,3 +93,8 @@ to get madeButton
   return "made"
 end
 --> madeButton() => error 2/8021 at 92: Le script contient une commande ne pouvant être exécutée qu'au niveau Auteur.
+to handle strangeBeeps
+  beep 1e300
+  beep -5
+end
+--> do strangeBeeps
