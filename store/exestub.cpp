@@ -226,7 +226,8 @@ bool findBookBase(CDBSTATUS* st, NETFILEREQ& req, DWORD* base) {
   if (ql::load16(ne + 12) & 0x8000) return no();  // a library
   const DWORD rsrcAt = neAt + ql::load16(ne + 36);
   const DWORD rsrcEnd = neAt + ql::load16(ne + 38);
-  if (ql::load16(ne + 36) == 0 || rsrcEnd <= rsrcAt) return no();
+  // The table starts with its alignment shift: at least that word.
+  if (ql::load16(ne + 36) == 0 || rsrcEnd < rsrcAt + 2) return no();
   std::vector<uint8_t> t(rsrcEnd - rsrcAt);
   if (!NETFILEREADHUGE(st, &req, rsrcAt, t.data(), static_cast<DWORD>(t.size()))) return no();
   const WORD shift = ql::load16(t.data());

@@ -537,6 +537,12 @@ TEST_F(ObjFileTest, BookInsideAnExecutable) {
   writeAll(path("lib.exe"), lib);
   EXPECT_EQ(OBJFILETYPE(&st, path("lib.exe").c_str()), 0u);
   EXPECT_EQ(st, 3);
+  // A resource table one byte long (no room for its shift) is no book.
+  auto tiny = exe;
+  ql::store16(tiny.data() + ne + 38, static_cast<uint16_t>(ql::load16(tiny.data() + ne + 36) + 1));
+  writeAll(path("tiny.exe"), tiny);
+  EXPECT_EQ(OBJFILETYPE(&st, path("tiny.exe").c_str()), 0u);
+  EXPECT_EQ(st, 3);
 }
 
 TEST_F(ObjFileTest, HugeItems) {
