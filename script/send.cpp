@@ -73,24 +73,44 @@ void raiseText(PLCONTEXT* ctx, WORD cls, WORD code, const std::string& text) {
 
 PassOnMark g_passOn;
 
+// Messages whose function call nobody answers still run their default.
+constexpr WORD kAllowDrag = 196, kAllowDrop = 197;
+
+// Whether the running handler is the one a pass-on delivery ran; takes the
+// mark (it serves once).
+bool takePassOn() {
+  if (!g_passOn.on || executorLevel() != g_passOn.level + 1) return false;
+  g_passOn.on = false;
+  return true;
+}
+
+// The window's own procedure answers, through the shell's default of 225,
+// when the running handler is the one a pass-on delivery ran (once).
+bool passOnDefault(SendResult& r) {
+  if (!takePassOn() || !shellCommandHooks().runDefault) return false;
+  r.nativeDefault = kPassOnMessage;
+  r.how = Found::Default;
+  r.code = kStubRetStub;
+  return true;
+}
+
 // The default of a message nothing handles, by its number in the message table.
 SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
   SendResult r;
+  if (number == kPassOnMessage) {
+    // The nameless message, sent by number: outside a pass-on it is a
+    // number without a name.
+    if (passOnDefault(r)) return r;
+    CDBSETPLERR(ctx, 2, ERR_NONAME, 0);
+    if (!ctx->err.wClass) ctx->err.wClass = 2;
+    return r;
+  }
   if (!number) {
     SHORT n = SYMLOOKUPNUMBER(0, name);
     if (n > 0) number = static_cast<WORD>(n);
   }
-  if (!number && g_passOn.on && executorLevel() == g_passOn.level + 1) {
-    // The delivered handler passes a message on that nothing takes: the
-    // window's own procedure answers it (the shell's default of 225).
-    g_passOn.on = false;
-    if (shellCommandHooks().runDefault) {
-      r.nativeDefault = kPassOnMessage;
-      r.how = Found::Default;
-      r.code = kStubRetStub;
-      return r;
-    }
-  }
+  // The delivered handler passes a message on that nothing takes.
+  if (!number && (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION) && passOnDefault(r)) return r;
   if (number && number != 225) {
     if (hasNativeDefault(number)) {
       // The shell's own default: run by the caller of the search through
@@ -146,8 +166,14 @@ FunctionFallback setFunctionFallback(FunctionFallback fallback) {
   return old;
 }
 
-SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target) {
+SendResult findDefault(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
+  return defaultHandler(ctx, name, kind, number);
+}
+
+SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number) {
   SendResult r;
+  // The nameless message has no handler of a script: only its default.
+  if (number == kPassOnMessage) return defaultHandler(ctx, name, kind, number);
   if (!name) {
     CDBSETPLERR(ctx, 3, ERR_NOHANDLER, VALUE_EMPTY);
     if (!ctx->err.wClass) ctx->err.wClass = 3;
@@ -249,6 +275,9 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
     case PLSEND_MESSAGE: return defaultHandler(ctx, name, kind, 0);
     case PLSEND_FUNCTION:  // a routine a script linked from a library, if any
       if (g_functionFallback) r.code = g_functionFallback(ctx, name);
+      if (r.code) return r;
+      if (number == kAllowDrag || number == kAllowDrop) return defaultHandler(ctx, name, kind, number);
+      if (!number) passOnDefault(r);  // a function the delivered handler calls, answered by the window
       return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
     case PLSEND_NOTIFYBEFORE: case PLSEND_NOTIFYAFTER:
@@ -357,14 +386,16 @@ namespace ql::script {
 
 // A send from outside a running handler's instruction: the handler found
 // from `searchFrom` runs with `runFor` as self, and a failed search or a
-// failing default is reported at once.
+// failing default is reported at once. `number` is the system message
+// number of a send by number; `defaultsOnly` searches no script.
 VALUE sendAndReport(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
-                    VALUE searchFrom, VALUE runFor) {
+                    VALUE searchFrom, VALUE runFor, WORD number = 0, bool defaultsOnly = false) {
   PLCONTEXT* ctx = runtimeContext();
   if (!ctx) return VALUE_EMPTY;
   // The mark an earlier failed run left (class 1) is not this send's error.
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  SendResult r = findHandler(ctx, name, kind, 0, searchFrom);
+  SendResult r = defaultsOnly ? findDefault(ctx, name, kind, number)
+                              : findHandler(ctx, name, kind, 0, searchFrom, number);
   if (ctx->err.wClass) {
     reportSendError();
     return VALUE_EMPTY;
@@ -391,10 +422,11 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
                WORD count, const VALUE* args, VALUE target) {
   PLEXECRECORD local{};
   if (!record) record = &local;
-  // The shell's default of a system message runs in its place.
+  // The shell's default of a system message runs in its place, and
+  // answers what it gives (message 225: the window procedure's result).
   if (r.nativeDefault) {
-    runShellDefault(ctx, r.nativeDefault, name, count, args, target);
-    return VALUE_EMPTY;
+    if (!runShellDefault(ctx, r.nativeDefault, name, count, args, target)) return VALUE_EMPTY;
+    return defaultAnswer();
   }
   // A default stub has nothing to run: the send succeeds with the null value.
   if (r.how != Found::Script) return VALUE_EMPTY;
@@ -455,14 +487,19 @@ VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE
   PLCONTEXT* ctx = ql::script::runtimeContext();
   if (!ctx) return VALUE_EMPTY;
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  const WORD number = HIWORD(message);
   char name[34] = {};
-  if (!SYMLOOKUPNAME(0, HIWORD(message), name) || !name[0]) {
+  // The nameless pass-on message has no name to look up.
+  if (number != ql::script::kPassOnMessage && (!SYMLOOKUPNAME(0, number, name) || !name[0])) {
     CDBSETPLERR(ctx, 2, ql::script::ERR_NONAME, 0);
     if (!ctx->err.wClass) ctx->err.wClass = 2;
     ql::script::reportSendError();
     return VALUE_EMPTY;
   }
-  return PLSENDBYNAMEARGS(record, name, LOWORD(message), count, args, target);
+  return ql::script::sendAndReport(record, name, LOWORD(message), count, args, target, target, number,
+                                   PLBUILTINONLY != FALSE);
 }
+
+BOOL PLBUILTINONLY = FALSE;
 
 }  // extern "C"
