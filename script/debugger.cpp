@@ -44,6 +44,12 @@ VALUE globalValue(const char* name) {
 
 }  // namespace
 
+std::vector<std::string> systemVariableNames() {
+  std::vector<std::string> names;
+  for (const Machine::Global& g : M().globals) names.push_back(g.name);
+  return names;
+}
+
 std::vector<COMPILERVARIABLE> runningVariables(PLCONTEXT* ctx, const char* text) {
   RunningHandler h;
   if (!runningHandler(&h) || h.group == kNoGroup) return {};

@@ -42,4 +42,8 @@ std::vector<COMPILERVARIABLE> runningVariables(PLCONTEXT* ctx, const char* text)
 // variable.
 bool setRunningVariable(PLCONTEXT* ctx, const char* text, const char* name, VALUE value);
 
+// The names of the system variables (`system x`) scripts have named since
+// the runtime started, in the order they were first named.
+std::vector<std::string> systemVariableNames();
+
 }  // namespace ql::script
