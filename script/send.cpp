@@ -9,6 +9,7 @@
 
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
+#include "script/forwarding.h"
 #include "script/sendcache.h"
 #include "script/shell_hooks.h"
 #include "script/sysbooks.h"
@@ -39,7 +40,9 @@ struct Loaded {
 std::vector<std::unique_ptr<Loaded>> g_blocks;
 FunctionFallback g_functionFallback = nullptr;
 
-WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
+}  // namespace
+
+WORD blockSegment(const std::vector<BYTE>& block, WORD* status) {
   for (auto& b : g_blocks)
     if (b->bytes == block) return b->segment;
   if (g_blocks.size() >= kMaxBlocks) {
@@ -54,6 +57,8 @@ WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
   g_blocks.push_back(std::move(l));
   return g_blocks.back()->segment;
 }
+
+namespace {
 
 // Numbers of the system messages that have a native default handler.
 constexpr struct {
@@ -154,6 +159,7 @@ WORD handlerHash(const char* name, WORD kind) {
 }
 
 void resetSendBlocks() {
+  resetForwarding();
   setSystemBooks({});
   sendCacheClear();
   for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
@@ -170,7 +176,12 @@ SendResult findDefault(PLCONTEXT* ctx, const char* name, WORD kind, WORD number)
   return defaultHandler(ctx, name, kind, number);
 }
 
-SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number) {
+namespace {
+
+// The search; a message's search that gathered objects to notify leaves
+// their list in *gathered (the caller frees it).
+SendResult searchHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number,
+                         DWORD* gathered) {
   SendResult r;
   // The nameless message has no handler of a script: only its default.
   if (number == kPassOnMessage) return defaultHandler(ctx, name, kind, number);
@@ -219,8 +230,12 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       rec.wHash = hash;
       rec.lpszName = name;
       if (kind == PLSEND_MESSAGE) {
-        rec.wHash4 = handlerHash(name, 4);
-        rec.wHash8 = handlerHash(name, 8);
+        // The objects of the layers to notify: those with a notice handler
+        // of the message (script/forwarding.h).
+        rec.bListKind4 = PLSEND_NOTIFYBEFORE;
+        rec.bListKind8 = PLSEND_NOTIFYAFTER;
+        rec.wHash4 = handlerHash(name, PLSEND_NOTIFYBEFORE);
+        rec.wHash8 = handlerHash(name, PLSEND_NOTIFYAFTER);
       }
       rec.dwTarget = ref;
       rec.cTargets = static_cast<WORD>(sysBooks.size());
@@ -232,7 +247,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       // What the store's own cache keeps out stays out, and so do hits in
       // the system books (the resume-after book changes where they start).
       bool keep = !rec.fShared && !rec.dwObjectList && !rec.fFromList && target != VALUE_EMPTY;
-      if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
+      if (rec.dwObjectList) *gathered = rec.dwObjectList;
       if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
         CDBDEREFVALUE(rec.dwFoundRef);
         rec.dwFoundRef = CDBREF_NULL;
@@ -246,7 +261,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       }
       if (found && rec.lpCode && !block.empty()) {
         WORD status = 0;
-        WORD seg = segmentFor(block, &status);
+        WORD seg = blockSegment(block, &status);
         if (!seg) {
           if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
           CDBSETPLERR(ctx, 2, status ? status : ERR_DAMAGED, 0);
@@ -287,6 +302,20 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       return r;
     default: return r;
   }
+}
+
+}  // namespace
+
+SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number) {
+  DWORD gathered = 0;
+  SendResult r = searchHandler(ctx, name, kind, hash, target, number, &gathered);
+  if (!gathered) return r;
+  // Notices run around the message's handler through the forwarding loop;
+  // a search that failed gives its error as it stands.
+  if (kind == PLSEND_MESSAGE && !ctx->err.wClass && r.how != Found::None)
+    return PLSETUPCHAIN(ctx, r, gathered, name, target);
+  GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(gathered)));
+  return r;
 }
 
 namespace {
@@ -377,6 +406,7 @@ bool recompileScript(const BYTE* text, WORD cbText, CDBSCRIPTCOPY* out) {
 
 void installSends() {
   setSendHook(&sendInstruction);
+  installForwarding();
   ql::store::setScriptRecompiler(&recompileScript);
 }
 

@@ -5,6 +5,8 @@
 // a message that needs nothing done, else an error.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 #include "script/executor.h"
 #include "values/value.h"
@@ -94,6 +96,11 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
 // executor stops the calling script at the built-in's instruction); an
 // error inside the handler is reported and unwinds that handler only.
 VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, const VALUE* args, VALUE target);
+
+// The code segment of a registered copy of a block (identical blocks share
+// one; the 32 most recent stay registered); 0 with the status when it
+// cannot be registered.
+WORD blockSegment(const std::vector<BYTE>& block, WORD* status);
 
 // Drops the registered copies of found blocks (the runtime's stop).
 void resetSendBlocks();
