@@ -345,7 +345,7 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     if (above != CDBREF_NULL) CDBDEREFVALUE(above);
     self = refOf(ctx, runtimeVariable(4));
   } else {
-    r = findHandler(ctx, q.name, kind, q.hash, q.target);
+    r = findHandler(ctx, q.name, kind, q.hash, q.target, q.message);
     self = refOf(ctx, q.target);
   }
   if (r.how == Found::Script) {

@@ -3,6 +3,9 @@
 // them, and sends limited to the built-in defaults.
 #include "send_fixture.h"
 #include "script/shell_hooks.h"
+#include "script/assembler.h"
+#include "store/script.h"
+#include <cstdio>
 
 namespace {
 
@@ -128,6 +131,43 @@ TEST_F(PassOn, Message225ByNumberAnswersTheWindowsResult) {
     EXPECT_EQ(reports[0].wCode, 8178);
   }
   EXPECT_TRUE(runs.empty());
+}
+
+TEST_F(PassOn, Message225FromCodeAndItsStubAnswer) {
+  // The delivered handler sends 225 by number (SENDNUM) with one argument,
+  // then calls the stub of 225 (SYSMSGVAL) itself and returns what it answers.
+  char head[64];
+  std::snprintf(head, sizeof head, "handler delivered hash %u\n", ql::script::handlerHash("delivered", 0));
+  const std::string code = std::string(head) +
+                           "ENTER 0\nNEWFRAME\n"
+                           "PUSHID 0x08000009\nPUSHID 0\nPUSHIW 0\nPUSHIW 4\nSENDNUM 0 225\nPUSHIW 4\nCALL\n"
+                           "LEAVE\n";
+  ql::script::AssembledBlock b = ql::script::assemble(code);
+  ASSERT_TRUE(b.ok()) << b.error;
+  CDBSCRIPTCOPY c = scripttest::copyOf(b.bytes, "to handle delivered\nend\n");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::store::setObjectScript(&st, page(), &c));
+  ql::store::freeScriptCopy(&c);
+  deliver("delivered");
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode;
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].number, ql::script::kPassOnMessage);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"9"}));
+  // Not delivered: the number has no name.
+  runs.clear();
+  send("delivered", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_TRUE(runs.empty());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8178);
+
+  // The stub of 225 answers what the default gave.
+  runs.clear();
+  reports.clear();
+  PLEXECRECORD rec{};
+  CDBRESETPLERR(&ctx);  // the failed send's mark
+  VALUE v = PLEXECUTEARGS(&rec, PLSYSMSGSTUB(ql::script::kPassOnMessage), 0, nullptr, TRUE);
+  EXPECT_EQ(text(v), "77");
+  ASSERT_EQ(runs.size(), 1u);
 }
 
 TEST_F(PassOn, AFunctionCallOfAllowDragNobodyAnswersRunsItsDefault) {
