@@ -83,6 +83,8 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
     EXPECT_GT(heightBefore, 0);
     EXPECT_GE(FLDLINEASCENT(0), h) << "the line grows to hold the picture above its baseline";
     EXPECT_EQ(xOfPosition(0, 3) - xOfPosition(0, 2), w) << "the placeholder is as wide as the picture";
+    EXPECT_EQ(FLDCHARWIDTH(1, FLDRUNOFPOS(2), FLDMARK_PICTURE), w) << "measured as the picture";
+    EXPECT_EQ(FLDCHARWIDTH(1, FLDRUNOFPOS(0), FLDMARK_PICTURE), 0) << "a run without a picture";
     Canvas c(300, 100);
     paintField(c.dc, true);
     const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 2)));
