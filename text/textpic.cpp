@@ -214,6 +214,22 @@ using ql::load32;
 using ql::store16;
 using ql::store32;
 
+namespace {
+
+SHORT clampedShort(int v) { return static_cast<SHORT>(std::clamp(v, -0x8000, 0x7FFF)); }
+
+// The device end of a picture side starting at `at` (page units; `start`
+// in device units) and `length` long: the end converted whole while it is a
+// 16-bit page coordinate, else the start and the length apart, so a picture
+// near the largest size never wraps to the wrong side of its start.
+int deviceEnd(int at, int start, int length, SHORT (*toDevice)(SHORT)) {
+  const int end = at + length;
+  if (end >= -0x8000 && end <= 0x7FFF && at >= -0x8000 && at <= 0x7FFF) return toDevice(static_cast<SHORT>(end));
+  return start + toDevice(clampedShort(length));
+}
+
+}  // namespace
+
 extern "C" {
 
 WORD TEXTPICNEW(CDBSTATUS* st, void* segment, DWORD reference) {
@@ -337,9 +353,9 @@ BOOL TEXTPICDRAW(HDC hdc, WORD record, int x, int y, const RECT* clip, BOOL text
   if (!image) return TRUE;  // nothing bound: nothing drawn, the text goes on
   BITMAP bm{};
   if (!GetObject(image, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return TRUE;
-  const int left = PXTTOCXT(static_cast<SHORT>(x)), top = PYTTOCYT(static_cast<SHORT>(y));
-  const int right = PXTTOCXT(static_cast<SHORT>(x + load16(r + pic::kWidth)));
-  const int bottom = PYTTOCYT(static_cast<SHORT>(y + load16(r + pic::kHeight)));
+  const int left = PXTTOCXT(clampedShort(x)), top = PYTTOCYT(clampedShort(y));
+  const int right = deviceEnd(x, left, load16(r + pic::kWidth), PXTTOCXT);
+  const int bottom = deviceEnd(y, top, load16(r + pic::kHeight), PYTTOCYT);
   const int saved = SaveDC(hdc);
   if (textMode) SetMapMode(hdc, MM_TEXT);
   if (clip) IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);

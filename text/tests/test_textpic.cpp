@@ -106,6 +106,27 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
   EXPECT_EQ(ql::store::gdiCacheEntries(), images) << "binding the layer binds its pictures again";
 }
 
+// A picture that reaches past the largest 16-bit page coordinate is drawn
+// right of its start, as wide as it is, not wrapped round to the left.
+TEST_F(PictureTest, APictureNearTheLargestCoordinateDrawsRightOfItsStart) {
+  field("ab");
+  select(1, 1);
+  insert(red());
+  ASSERT_EQ(status_, 0);
+  within([&] {
+    const WORD record = FLDRUNPICTURE(FLDRUNOFPOS(1));
+    ASSERT_NE(record, 0);
+    const int x = 0x7FFF - CXTTOPXT(kPicW) / 2;  // half of it past the largest coordinate
+    const int left = PXTTOCXT(static_cast<SHORT>(x));
+    Canvas c(left + 3 * kPicW, kPicH + 10);
+    ASSERT_TRUE(TEXTPICDRAW(c.dc, record, x, 0, nullptr, TRUE));
+    EXPECT_EQ(c.at(left + 1, kPicH / 2), kRed);
+    EXPECT_EQ(c.at(left + kPicW - 2, kPicH / 2), kRed) << "as wide as the picture";
+    EXPECT_NE(c.at(left - 3, kPicH / 2), kRed) << "nothing left of its start";
+    EXPECT_NE(c.at(left + kPicW + 2, kPicH / 2), kRed);
+  });
+}
+
 TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAgain) {
   field("ab");
   const DWORD ref = red();
