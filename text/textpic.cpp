@@ -144,7 +144,7 @@ void bindPicturesForDrawing(HDC view) {
 }
 
 bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
-                      std::initializer_list<WORD> notRecords) {
+                      const std::vector<WORD>& notRecords) {
   std::vector<WORD> seen(notRecords);
   for (WORD i = 0; i < count; ++i) {
     const uint8_t* r = table + kBlockHead + i * kRunSize;
@@ -156,7 +156,7 @@ bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count
     if (std::find(seen.begin(), seen.end(), record) != seen.end()) return false;
     seen.push_back(record);
     const uint8_t* p = segmentBaseOf(inSegment) + record;
-    if (load16(p + pic::kKind) >= RES_KINDS || load16(p + pic::kWidth) > pic::kMaxSide ||
+    if (load16(p + pic::kKind) != RES_BITMAP || load16(p + pic::kWidth) > pic::kMaxSide ||
         load16(p + pic::kHeight) > pic::kMaxSide || load16(p + pic::kDrop) > load16(p + pic::kHeight))
       return false;
   }

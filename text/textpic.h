@@ -39,10 +39,12 @@ constexpr WORD kMaxSide = 0x7FFF;  // page units
 constexpr DWORD pictureRef(WORD kind, WORD stored) { return (DWORD{kind} << 16) | stored; }
 
 // Whether the picture runs of a run table (count runs at `table`, in the
-// segment holding `inSegment`, over a text of `textLength`) are sound; the
-// handles of `notRecords` (the field's own blocks) name no record.
+// segment holding `inSegment`, over a text of `textLength`) are sound: each
+// names a bitmap picture record of its own; the handles of `notRecords`
+// (the field's own blocks, the records other texts of the segment name)
+// name no record of this table.
 bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
-                      std::initializer_list<WORD> notRecords);
+                      const std::vector<WORD>& notRecords);
 // The record of a run of the current field (null unless a picture run).
 const uint8_t* pictureOfRun(WORD run);
 // Width of a picture run's placeholder, and the ascent and descent its line

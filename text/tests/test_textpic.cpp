@@ -317,6 +317,10 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
          r2[run::kFlags] |= run::kPicture;
          std::memcpy(r2 + run::kExtra, runs + kBlockHead + kRunSize + run::kExtra, 2);
        }},
+      {"a record of another kind of resource",
+       [](uint8_t* runs, uint8_t* base) {
+         ql::store16(base + ql::load16(runs + kBlockHead + kRunSize + run::kExtra) + pic::kKind, RES_ICON);
+       }},
       {"a picture higher than a page unit word holds",
        [](uint8_t* runs, uint8_t* base) {
          ql::store16(base + ql::load16(runs + kBlockHead + kRunSize + run::kExtra) + pic::kHeight, 0x9000);
@@ -339,6 +343,32 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
     Canvas c(200, 100);
     FLDMSGPROC(&st, f, 0x30B4, 0, static_cast<OBJARG>(c.dc));
     EXPECT_FALSE(c.inkIn(0, 0, c.w, c.h)) << "a refused field draws nothing";
+  }
+}
+
+// A crafted book whose two fields name one picture record would free it
+// twice: neither field loads its text.
+TEST_F(PictureTest, TwoFieldsNamingOnePictureRecordAreRefused) {
+  const DWORD ref = red();
+  uint8_t* first = field("ab");
+  select(1, 1);
+  insert(ref);
+  setFocusField(nullptr);
+  WORD shared = 0;
+  within([&] { shared = FLDRUNPICTURE(FLDRUNOFPOS(1)); });
+  ASSERT_NE(shared, 0);
+  uint8_t* second = field("cd");
+  select(1, 1);
+  insert(ref);
+  setFocusField(nullptr);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, first, TRUE)) << "each with a record of its own loads";
+  FLDRELEASE();
+  within([&] { ql::store16(current().lpRuns + kBlockHead + kRunSize + run::kExtra, shared); });
+  for (uint8_t* f : {first, second}) {
+    st = 0;
+    EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
+    EXPECT_EQ(st, FLDST_DAMAGED);
   }
 }
 
