@@ -37,6 +37,22 @@ std::vector<Binding>& bindings() {
   return b;
 }
 
+// A record whose picture could not be bound (its data damaged or gone):
+// painting does not try it again until the layer is bound again, the
+// record is freed, or it names another picture.
+struct FailedBind {
+  HOBJFILE file;
+  OBJID owner;
+  WORD record;
+  WORD kind;
+  WORD stored;
+  OBJID data;
+};
+std::vector<FailedBind>& failedBinds() {
+  static std::vector<FailedBind> f;
+  return f;
+}
+
 HOBJFILE fileOf(const void* inSegment) {
   CDBSTATUS st = 0;
   return inSegment ? OBJGETFILE(&st, inSegment) : 0;
@@ -68,6 +84,38 @@ void unbind(const void* segment, WORD record) {
 }
 
 WORD storedOf(const uint8_t* r) { return static_cast<WORD>(load16(r + pic::kNumber) + 1); }
+
+// The failure remembered for a record of a segment.
+std::vector<FailedBind>::iterator failureOf(const void* segment, WORD record) {
+  const HOBJFILE file = fileOf(segment);
+  const OBJID owner = idOf(segment);
+  return std::find_if(failedBinds().begin(), failedBinds().end(), [&](const FailedBind& f) {
+    return f.file == file && f.owner == owner && f.record == record;
+  });
+}
+
+void forgetFailure(const void* segment, WORD record) {
+  auto it = failureOf(segment, record);
+  if (it != failedBinds().end()) failedBinds().erase(it);
+}
+
+// Whether binding the record of the current field failed before, for the
+// picture it names now.
+bool failedBefore(WORD record) {
+  const FLDCURRENT& c = current();
+  auto it = failureOf(c.lpOwner, record);
+  if (it == failedBinds().end()) return false;
+  const uint8_t* r = c.lpOwnerBase + record;
+  return it->kind == load16(r + pic::kKind) && it->stored == storedOf(r) && it->data == load32(r + pic::kResId);
+}
+
+void rememberFailure(WORD record) {
+  const FLDCURRENT& c = current();
+  forgetFailure(c.lpOwner, record);
+  const uint8_t* r = c.lpOwnerBase + record;
+  failedBinds().push_back(FailedBind{fileOf(c.lpOwner), idOf(c.lpOwner), record, load16(r + pic::kKind), storedOf(r),
+                                     load32(r + pic::kResId)});
+}
 
 // The image bound to a record of the current field, 0 when none. A binding
 // left from a book that was closed without its fields being torn down may
@@ -135,11 +183,14 @@ bool bindRecord(WORD record, HDC view, CDBSTATUS* st) {
 
 }  // namespace
 
-void bindPicturesForDrawing(HDC view) {
+void bindPicturesForDrawing(HDC view, bool retryFailed) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const WORD record = FLDRUNPICTURE(i);
+    if (!record || boundImage(record)) continue;
+    if (retryFailed) forgetFailure(current().lpOwner, record);
+    else if (failedBefore(record)) continue;
     CDBSTATUS st = 0;
-    if (record && !boundImage(record)) bindRecord(record, view, &st);  // a damaged one stays unbound
+    if (!bindRecord(record, view, &st)) rememberFailure(record);  // a damaged one stays unbound
   }
 }
 
@@ -270,6 +321,7 @@ void TEXTPICFREE(void* segment, WORD record) {
   uint8_t* base = segmentBaseOf(segment);
   if (!base || plainObjectSize(segment, record) < pic::kSize) return;
   unbind(segment, record);
+  forgetFailure(segment, record);
   const WORD kind = load16(base + record + pic::kKind), stored = storedOf(base + record);
   CDBSTATUS st = 0;
   if (const HOBJFILE file = fileOf(segment); file && kind < RES_KINDS) RESMGRRELEASE(&st, file, kind, MAKELONG(0, stored));
@@ -290,6 +342,7 @@ BOOL TEXTPICBINDALL(CDBSTATUS* st, HDC view) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const WORD record = FLDRUNPICTURE(i);
     if (!record || boundImage(record)) continue;
+    forgetFailure(c.lpOwner, record);
     CDBSTATUS gs = 0;
     if (!bindRecord(record, view, &gs)) {
       for (WORD m : made) unbind(c.lpOwner, m);
@@ -304,7 +357,10 @@ BOOL TEXTPICBINDALL(CDBSTATUS* st, HDC view) {
 
 void TEXTPICRELEASEALL(void) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
-    if (const WORD record = FLDRUNPICTURE(i)) unbind(current().lpOwner, record);
+    if (const WORD record = FLDRUNPICTURE(i)) {
+      unbind(current().lpOwner, record);
+      forgetFailure(current().lpOwner, record);
+    }
 }
 
 BOOL TEXTPICREBINDALL(CDBSTATUS* st, WORD fromBook) {

@@ -60,7 +60,10 @@ DWORD pictureRefOfRun(WORD run);
 WORD resolvePictureIn(WORD kind, WORD stored, WORD book, WORD** tables);
 // Binds the current field's pictures that are not bound yet, leaving those
 // that cannot be (damaged, missing) unbound: they draw nothing.
-void bindPicturesForDrawing(HDC view);
+// A picture whose bind failed is not tried again by painting (`retryFailed`
+// false) until the layer binds again (true), the record is freed or it names
+// another picture.
+void bindPicturesForDrawing(HDC view, bool retryFailed);
 // The book entry of the current field's book.
 WORD currentBookEntry();
 

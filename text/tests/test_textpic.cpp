@@ -395,6 +395,28 @@ TEST_F(PictureTest, APictureWhoseDataWasDamagedDrawsNothingAndTheTextStillDraws)
     EXPECT_TRUE(c.inkIn(0, 0, left, c.h)) << "the text before it is drawn";
     EXPECT_TRUE(c.inkIn(left + kPicW, 0, c.w, c.h)) << "and the text after it";
   });
+  // Mended data is not looked for at the next paint (a failed bind is not
+  // tried at every paint), only once the layer binds its pictures again.
+  const std::vector<uint8_t> good = solidDib(kPicW, kPicH, kRed);
+  HGLOBAL mended = GlobalAlloc(GMEM_MOVEABLE, good.size());
+  std::memcpy(GlobalLock(mended), good.data(), good.size());
+  GlobalUnlock(mended);
+  ASSERT_TRUE(RESMGRSETDATA(&st, &r, mended)) << int(st);
+  GlobalFree(mended);
+  auto redShown = [&] {
+    bool red = false;
+    within([&] {
+      Canvas c(200, 100);
+      paintField(c.dc, true);
+      const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 1)));
+      const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+      red = c.at(left + kPicW / 2, baseline - kPicH / 2) == kRed;
+    });
+    return red;
+  };
+  EXPECT_FALSE(redShown()) << "painting tried the failed picture again";
+  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  EXPECT_TRUE(redShown()) << "the layer bound again binds it";
 }
 
 }  // namespace
