@@ -4,12 +4,22 @@
 #include <cstring>
 
 #include "store/bookfont.h"
+#include "store/booklist.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 
 namespace ql::text {
 
 namespace {
+
+constexpr BYTE kStatusNoSourceBook = 157;  // the book the picture came from is not open
+
+// The serial number of a book entry (never given to another), 0 when none.
+DWORD bookIdOf(WORD entry) {
+  const CDBBOOKENTRY* e = entry ? ql::store::bookEntryOf(entry) : nullptr;
+  return e ? e->dwSerial : 0;
+}
+
 constexpr BYTE kKeptFlags = run::kAttrMask | run::kColor | run::kPicture;  // what a put run carries over
 }
 
@@ -53,6 +63,7 @@ std::vector<RunValue> runsOf(WORD from, WORD to) {
       r.picKind = HIWORD(ref);
       r.picStored = LOWORD(ref);
       r.picBook = currentBookEntry();
+      r.picBookId = bookIdOf(r.picBook);
     }
     if (!out.empty() && out.back().start == r.start) out.back() = r;  // an empty run gives way
     else out.push_back(r);
@@ -66,6 +77,10 @@ namespace {
 bool putPicture(WORD i, const RunValue& v, WORD** tables) {
   FLDCURRENT& c = current();
   if (FLDRUNPICTURE(i)) return true;  // a picture already (never for text just put in)
+  if (bookIdOf(v.picBook) != v.picBookId) {
+    c.bStatus = kStatusNoSourceBook;
+    return false;
+  }
   const WORD stored = resolvePictureIn(v.picKind, v.picStored, v.picBook, tables);
   if (!stored) return false;
   CDBSTATUS st = 0;
@@ -146,6 +161,7 @@ void ByteWriter::runs(const std::vector<RunValue>& v) {
       u16(r.picKind);
       u16(r.picStored);
       u16(r.picBook);
+      u32(r.picBookId);
     }
   }
 }
@@ -198,6 +214,7 @@ bool ByteReader::runs(std::vector<RunValue>* out, WORD length) {
       r.picKind = u16();
       r.picStored = u16();
       r.picBook = u16();
+      r.picBookId = u32();
       if (r.picKind >= RES_KINDS || !r.picStored) return ok = false;
     }
     if (!ok) return false;

@@ -271,6 +271,52 @@ TEST_F(PictureTest, CopyAndPasteCarryThePictureWithItsOwnUse) {
   EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
 }
 
+// The private format names a picture's book by an entry number, which means
+// nothing in another process: a stream stamped by another process pastes
+// only when it carries no picture.
+TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
+  field("x-y");
+  const DWORD ref = red();
+  select(1, 2);
+  insert(ref);  // "x" picture "y"
+  const UINT priv = RegisterClipboardFormat(kPrivateFormatName);
+  constexpr size_t kStampAt = 6;  // after the magic and the version
+  // Copies [from, to) and puts its private stream back alone, stamped by another process.
+  auto copyAsForeign = [&](WORD from, WORD to) {
+    select(from, to);
+    send(FLDMSG_COPY, 0);
+    ASSERT_EQ(status_, 0);
+    ASSERT_TRUE(OpenClipboard(0));
+    HGLOBAL h = GetClipboardData(priv);
+    ASSERT_TRUE(h);
+    std::vector<uint8_t> bytes(GlobalSize(h));
+    std::memcpy(bytes.data(), GlobalLock(h), bytes.size());
+    GlobalUnlock(h);
+    ASSERT_GT(bytes.size(), kStampAt + 4);
+    bytes[kStampAt] ^= 0x5A;
+    EmptyClipboard();
+    HGLOBAL n = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+    std::memcpy(GlobalLock(n), bytes.data(), bytes.size());
+    GlobalUnlock(n);
+    SetClipboardData(priv, n);
+    CloseClipboard();
+  };
+  copyAsForeign(0, 3);
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(text(), "12") << "nothing of it is pasted";
+  EXPECT_EQ(uses(ref), 1u);
+  field("abc");
+  copyAsForeign(0, 2);
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  EXPECT_EQ(status_, 0);
+  EXPECT_EQ(text(), "1ab2") << "text alone comes through";
+}
+
 TEST_F(PictureTest, ThePictureIsSavedWithTheBookAndDrawsAfterReopening) {
   uint8_t* f = field("ab");
   const DWORD ref = red();
@@ -614,6 +660,11 @@ TEST_F(PictureTest, APictureFromABookClosedSinceItWasCopiedIsRefusedWithTheText)
   setFocusField(nullptr);
   OBJUNLOCK(&st, seg2);
   ASSERT_TRUE(CDBFILECLOSE(&st, other, TRUE)) << int(st);
+  // A new book in the closed one's place, with a green picture where the
+  // red one was: the copied picture is still the closed book's.
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, other, 1)) << int(st);
+  EXPECT_EQ(bitmap(solidDib(4, 4, RGB(0, 255, 0)), ql::store::context().hBookFile), ref);
   ASSERT_TRUE(CDBSELECTCLIENT(&st, client_, 1)) << int(st);
   field("xy");
   select(1, 1);
