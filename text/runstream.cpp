@@ -10,6 +10,9 @@
 
 namespace ql::text {
 
+using ql::load16;
+using ql::store16;
+
 namespace {
 
 constexpr BYTE kStatusNoSourceBook = 157;  // the book the picture came from is not open
@@ -64,6 +67,11 @@ std::vector<RunValue> runsOf(WORD from, WORD to) {
       r.picStored = LOWORD(ref);
       r.picBook = currentBookEntry();
       r.picBookId = bookIdOf(r.picBook);
+      if (const uint8_t* rec = pictureOfRun(i)) {
+        r.picWidth = load16(rec + pic::kWidth);
+        r.picHeight = load16(rec + pic::kHeight);
+        r.picDrop = load16(rec + pic::kDrop);
+      }
     }
     if (!out.empty() && out.back().start == r.start) out.back() = r;  // an empty run gives way
     else out.push_back(r);
@@ -95,6 +103,13 @@ bool putPicture(WORD i, const RunValue& v, WORD** tables) {
     reloadBlocks();
     c.bStatus = FLDST_MEMORY;
     return false;
+  }
+  // The size and drop it stood at (none kept: the bitmap's, on the baseline).
+  if (v.picWidth && v.picHeight) {
+    uint8_t* rec = c.lpOwnerBase + record;
+    store16(rec + pic::kWidth, v.picWidth);
+    store16(rec + pic::kHeight, v.picHeight);
+    store16(rec + pic::kDrop, v.picDrop);
   }
   return true;
 }
@@ -162,6 +177,9 @@ void ByteWriter::runs(const std::vector<RunValue>& v) {
       u16(r.picStored);
       u16(r.picBook);
       u32(r.picBookId);
+      u16(r.picWidth);
+      u16(r.picHeight);
+      u16(r.picDrop);
     }
   }
 }
@@ -215,6 +233,10 @@ bool ByteReader::runs(std::vector<RunValue>* out, WORD length) {
       r.picStored = u16();
       r.picBook = u16();
       r.picBookId = u32();
+      r.picWidth = u16();
+      r.picHeight = u16();
+      r.picDrop = u16();
+      if (r.picWidth > pic::kMaxSide || r.picHeight > pic::kMaxSide || r.picDrop > r.picHeight) return ok = false;
       if (r.picKind >= RES_KINDS || !r.picStored) return ok = false;
     }
     if (!ok) return false;

@@ -2,6 +2,8 @@
 // stands in, drawing it, the resource's uses through deleting, undo and
 // teardown, the picture property, the clipboard, saving and reopening, and
 // damaged picture runs.
+#include <array>
+
 #include "edit_fixture.h"
 #include "store/layerclass.h"
 #include "store/resmgr.h"
@@ -149,6 +151,50 @@ TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAga
   CDBSTATUS st = 0;
   FLDMSGPROC(&st, f_, 10, 0, 0);
   EXPECT_EQ(uses(ref), 0u);
+}
+
+// A stored picture may stand at another size than its bitmap's and drop
+// below the baseline: undo and the clipboard bring it back as it stood.
+TEST_F(PictureTest, UndoAndPasteKeepAPicturesSizeAndDrop) {
+  field("ab");
+  select(1, 1);
+  insert(red());
+  setFocusField(nullptr);
+  focus(f_);
+  constexpr WORD kWidth = 900, kHeight = 450, kDrop = 90;
+  // Size and drop of the picture at a position, as its record holds them.
+  auto placeOf = [&](WORD at) {
+    std::array<WORD, 3> v{};
+    within([&] {
+      const uint8_t* r = pictureOfRun(FLDRUNOFPOS(at));
+      if (r) v = {ql::load16(r + pic::kWidth), ql::load16(r + pic::kHeight), ql::load16(r + pic::kDrop)};
+    });
+    return v;
+  };
+  within([&] {
+    uint8_t* r = current().lpOwnerBase + FLDRUNPICTURE(FLDRUNOFPOS(1));
+    ql::store16(r + pic::kWidth, kWidth);
+    ql::store16(r + pic::kHeight, kHeight);
+    ql::store16(r + pic::kDrop, kDrop);
+  });
+  const std::array<WORD, 3> stood{kWidth, kHeight, kDrop};
+  ASSERT_EQ(placeOf(1), stood);
+  select(0, 3);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  select(2, 2);
+  key(FLDVK_BACK);
+  EXPECT_EQ(text(), "ab");
+  send(FLDMSG_UNDO, 0);
+  EXPECT_EQ(text(), std::string("a\x01" "b"));
+  EXPECT_EQ(placeOf(1), stood) << "undone";
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("1a\x01" "b2"));
+  EXPECT_EQ(placeOf(2), stood) << "pasted";
+  within([&] { EXPECT_EQ(xOfPosition(0, 3) - xOfPosition(0, 2), kWidth) << "laid out at its width"; });
 }
 
 TEST_F(PictureTest, TypedTextNeverJoinsAPictureRun) {
