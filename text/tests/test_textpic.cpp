@@ -66,6 +66,16 @@ class PictureTest : public EditTest {
     return v;
   }
   void insert(DWORD ref, LONG at = -1) { send(FLDMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
+  // The bytes alone on the clipboard in the format.
+  static void putOnClipboard(UINT format, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+    CloseClipboard();
+  }
 };
 
 TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws) {
@@ -338,14 +348,10 @@ TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
     std::vector<uint8_t> bytes(GlobalSize(h));
     std::memcpy(bytes.data(), GlobalLock(h), bytes.size());
     GlobalUnlock(h);
+    CloseClipboard();
     ASSERT_GT(bytes.size(), kStampAt + 4);
     bytes[kStampAt] ^= 0x5A;
-    EmptyClipboard();
-    HGLOBAL n = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-    std::memcpy(GlobalLock(n), bytes.data(), bytes.size());
-    GlobalUnlock(n);
-    SetClipboardData(priv, n);
-    CloseClipboard();
+    putOnClipboard(priv, bytes);
   };
   copyAsForeign(0, 3);
   field("12");
@@ -559,15 +565,7 @@ namespace {
 
 class PictureClipTest : public PictureTest {
  protected:
-  static void putDib(const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(OpenClipboard(0));
-    EmptyClipboard();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
-    GlobalUnlock(h);
-    SetClipboardData(CF_DIB, h);
-    CloseClipboard();
-  }
+  static void putDib(const std::vector<uint8_t>& bytes) { putOnClipboard(CF_DIB, bytes); }
   WORD bitmaps() {
     CDBSTATUS st = 0;
     WORD n = 0;
