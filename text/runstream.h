@@ -31,6 +31,13 @@ struct RunValue {
   // was taken from; putting it back makes a new record (the resource copied
   // first when the stretch goes to another book).
   WORD picKind = 0, picStored = 0, picBook = 0;
+  // The serial number of that entry: an entry number that names another
+  // book by now (the first one closed, the entry given to the next) names none.
+  DWORD picBookId = 0;
+  // Its place in the line: width and height (page units) and the drop below
+  // the baseline, as the record held them (a stored picture may stand at
+  // another size than its bitmap's).
+  WORD picWidth = 0, picHeight = 0, picDrop = 0;
 };
 
 // The runs over [from, to) of the current field, starts relative to from.
