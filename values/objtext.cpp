@@ -21,6 +21,7 @@
 #include "store/pagelist.h"
 #include "values/heap.h"
 #include "values/objref.h"
+#include "values/resvalue.h"
 #include "values/typecode.h"
 
 namespace ql::value {
@@ -454,6 +455,19 @@ DWORD currentBook(PLCONTEXT* ctx) {
   return 0;
 }
 
+std::string bookTextOf(PLCONTEXT* ctx, WORD entry) { return words(ctx) ? bookText(entry) : std::string(); }
+
+bool inContextBook(PLCONTEXT* ctx, WORD entry) { return inCurrentBook(ctx, entry); }
+
+bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out) {
+  std::vector<Token> t;
+  if (!words(ctx) || !tokenize(text, kMaxBookTokens, t)) return false;
+  DWORD cur = currentBook(ctx);
+  bool ok = bookFrom(ctx, t, 0, cur, out);
+  if (cur) CDBDEREFVALUE(cur);
+  return ok;
+}
+
 }  // namespace ql::value
 
 using namespace ql::value;
@@ -637,6 +651,7 @@ BOOL OBJECTNAME(PLCONTEXT* ctx, VALUE* out, VALUE v) {
     case VK_BOOKREF: return CDBVALUEBOOKTOSTRING(ctx, out, ref);
     case VK_LAYERREF: return LAYERNAMEID(ctx, out, ref);
     case VK_GRAPHICREF: return CDBVALUEGRAPHICTOSTRING(ctx, out, ref, CDBTEXT_NAME | CDBTEXT_SHORT);
+    case VK_RESOURCE: return resourceName(ctx, out, v);
     default: CDBSETPLERR(ctx, 3, ERR_NONAME, v); return FALSE;
   }
 }

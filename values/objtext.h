@@ -16,6 +16,9 @@
 // they match without regard to case.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "store/dispatch.h"
 #include "values/value.h"
 
@@ -62,4 +65,12 @@ constexpr WORD ERR_NOTGRAPHIC = 8040, ERR_NOTLAYER = 8149, ERR_NOTBOOK = 8150, E
 // The book of the context: the book of its current page, else of its
 // current background; 0 when it has neither.
 DWORD currentBook(PLCONTEXT* ctx);
+// The book text of a book entry (the book word and the quoted path); empty
+// when the words cannot be had.
+std::string bookTextOf(PLCONTEXT* ctx, WORD entry);
+// Whether a book entry is the context's current book.
+bool inContextBook(PLCONTEXT* ctx, WORD entry);
+// A book reference (one use) from a book text; an empty path names the
+// current book. False, nothing recorded, when the text is no book text.
+bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out);
 }  // namespace ql::value
