@@ -1980,6 +1980,7 @@ class Gen {
         }
         arg(n.kids.size() > 1 ? n.kids[1] : kNoNode, d.sourceArgType(1));
         callOp(d, 0);
+        resultToValue(d);  // resourcecount answers a word
         return;
       }
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;
