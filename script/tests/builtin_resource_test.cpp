@@ -17,6 +17,7 @@
 #include "store/resmgr.h"
 #include "tools/testdata/file_samples.h"
 #include "values/objtext.h"
+#include "values/resvalue.h"
 
 namespace {
 
@@ -209,6 +210,52 @@ TEST_F(ResourceBuiltins, ChooseResourceListsTheTypesAndAnswersTheOneChosen) {
   EXPECT_EQ(run("return chooseresource(bitmap, this book)"), "bitmap id 100");
   ASSERT_TRUE(PlatformLoadInputScript("press Annuler\n", nullptr, 0));
   EXPECT_EQ(run("return chooseresource(bitmap, this book) is empty"), "true");
+}
+
+}  // namespace
+
+namespace {
+
+// The value kind itself: its text in and out of this book, its name, a copy
+// in another frame, and its saved form.
+TEST_F(ResourceBuiltins, ResourceValuesPrintNameCopyAndSave) {
+  ASSERT_EQ(run("import bitmap resource \"C:\\pic.bmp\" as \"Sunset\"\nimport bitmap resource \"C:\\four.bmp\""), "1");
+  VALUE sunset = 0, plain = 0, name = 0;
+  ASSERT_TRUE(VALUENEWRESOURCE(&ctx, &sunset, entry(), RES_BITMAP, RESVALUE_BYNAME, reinterpret_cast<intptr_t>("SUNSET")));
+  ASSERT_TRUE(VALUENEWRESOURCE(&ctx, &plain, entry(), RES_BITMAP, RESVALUE_BYNUMBER, 101));
+  EXPECT_EQ(text(sunset), "bitmap id 100");
+  ASSERT_TRUE(OBJECTNAME(&ctx, &name, sunset));
+  EXPECT_EQ(text(name), "Sunset");
+  ASSERT_TRUE(OBJECTNAME(&ctx, &name, plain));
+  EXPECT_EQ(text(name), " id 101");
+  // Outside this book the text names the book, and reads back to the same resource.
+  ctx.vCurPage = VALUE_NULLREF;
+  const std::string far = text(plain);
+  EXPECT_EQ(far.rfind("bitmap id 101 of ", 0), 0u) << far;
+  ctx.vCurPage = pageRef_;
+  VALUE source = 0, back = 0;
+  ASSERT_TRUE(VALUENEWSTRING(&ctx, &source, far.c_str(), 0));
+  ASSERT_TRUE(VALUEFROMSTRING(&ctx, VK_RESOURCE, &back, source));
+  RESOURCEVALUE r{};
+  ASSERT_TRUE(VALUERESOURCE(&ctx, back, &r));
+  EXPECT_EQ(r.hBook, entry());
+  EXPECT_EQ(r.wNumber, 101);
+  // A copy in frame 0 names the same resource.
+  VALUE copy = 0;
+  ASSERT_TRUE(VALUECOPY(&ctx, VALUECOPY_OUTERMOST, &copy, plain));
+  EXPECT_NE(copy, plain);
+  EXPECT_EQ(text(copy), "bitmap id 101");
+  // Saved as its text; loaded back as that text.
+  BYTE buffer[64] = {};
+  VALUESTREAM s{buffer, buffer + sizeof buffer};
+  ASSERT_EQ(VALUESAVEDSIZE(&ctx, plain), 2u + 13u + 3u);
+  ASSERT_TRUE(VALUESAVESTREAM(&ctx, plain, &s));
+  VALUE loaded = VALUELOADSTREAM(&ctx, &s);
+  EXPECT_EQ(text(loaded), "bitmap id 101");
+  // What no resource is: a forged word, a text of another kind.
+  EXPECT_FALSE(VALUERESOURCE(&ctx, MAKEVALUE(VK_RESOURCE, 0x10), &r));
+  ASSERT_TRUE(VALUENEWSTRING(&ctx, &source, "page 1", 0));
+  EXPECT_FALSE(VALUEFROMSTRING(&ctx, VK_RESOURCE, &back, source));
 }
 
 }  // namespace
