@@ -13,7 +13,8 @@
 //   GDIhandle(R)                   the GDI object made from R (bitmap, icon,
 //                                  cursor, palette; 0 for a menu bar)
 //   import T resource F [as N]     F (a DOS path) read by the type's filter
-//                                  into this book, named N
+//                                  into this book, named N (4/8400 when F
+//                                  is not there)
 //   export resource R as F         R written to F by the type's filter
 //   copy resource R to B           a copy of R, with its name, in book B
 //   replace resource R with S      R's data becomes S's: S a resource value
@@ -28,6 +29,7 @@
 // The handles of ResourceHandle and GDIhandle are kept, one of each per
 // resource: asking again gives the same handle, and a resource replaced or
 // removed through these commands gives its handles back first.
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -115,10 +117,17 @@ bool kindArg(PLCONTEXT* ctx, WORD kind) {
   return false;
 }
 
-// A file argument through the drive map: its qualified DOS form.
-bool fileArg(BuiltinCall& call, VALUE v, std::string* dosForm) {
+// A file argument through the drive map: its qualified DOS form. A file
+// to be read must be there (4/8400 naming it otherwise).
+bool fileArg(BuiltinCall& call, VALUE v, std::string* dosForm, bool reading) {
   std::string path, host;
-  return argText(call, v, &path) && scriptPath(call.ctx, path, dosForm, &host);
+  if (!argText(call, v, &path) || !scriptPath(call.ctx, path, dosForm, &host)) return false;
+  std::error_code ec;
+  if (reading && !std::filesystem::is_regular_file(host, ec)) {
+    raiseText(call.ctx, 4, ERR_FILEOPEN, path);
+    return false;
+  }
+  return true;
 }
 
 RESREF refOf(const RESOURCEVALUE& r) { return RESREF{r.wKind, r.wNumber, r.hBook}; }
@@ -361,7 +370,7 @@ DWORD importResource(BuiltinCall& call) {
   BuiltinArgs a;
   WORD book = 0;
   std::string file, name;
-  if (!a.take(call) || !kindArg(call.ctx, a.word(0)) || !fileArg(call, a.value(1), &file) ||
+  if (!a.take(call) || !kindArg(call.ctx, a.word(0)) || !fileArg(call, a.value(1), &file, true) ||
       !argText(call, a.value(2), &name) || !bookArg(call, VALUE_EMPTY, &book))
     return 0;
   CDBSTATUS st = 0;
@@ -376,7 +385,7 @@ DWORD exportResource(BuiltinCall& call) {
   BuiltinArgs a;
   RESOURCEVALUE r{};
   std::string file;
-  if (!a.take(call) || !resourceArg(call, a.value(0), &r) || !fileArg(call, a.value(1), &file)) return 0;
+  if (!a.take(call) || !resourceArg(call, a.value(0), &r) || !fileArg(call, a.value(1), &file, false)) return 0;
   CDBSTATUS st = 0;
   const RESREF ref = refOf(r);
   if (!RESMGREXPORT(&st, &ref, r.hBook, r.wKind, 0, 0, file.c_str())) {
@@ -413,7 +422,7 @@ DWORD replaceResource(BuiltinCall& call) {
     data = RESMGREXTRACT(&st, source.wKind, source.wNumber, source.hBook);
   } else {
     std::string file;
-    if (!fileArg(call, with, &file)) return 0;
+    if (!fileArg(call, with, &file, true)) return 0;
     DWORD block = 0;
     if (!RESMGRCALLFILTER(&st, &block, 0, FLTMSG_IMPORT, r.wKind, reinterpret_cast<OBJARG>(file.c_str()), 0, 0))
       data = static_cast<HGLOBAL>(block);
