@@ -157,25 +157,43 @@ struct Held {
   HGLOBAL data = 0;  // ResourceHandle's copy
   DWORD gdi = 0;     // GDIhandle's object, with one use of the store's cache
 };
-using HeldKey = std::tuple<WORD, WORD, WORD>;  // book, kind, number
+// Book entry, its object file (an entry that another book takes over later
+// names another file), kind, number.
+using HeldKey = std::tuple<WORD, HOBJFILE, WORD, WORD>;
 
 std::map<HeldKey, Held>& held() {
   static std::map<HeldKey, Held> h;
   return h;
 }
 
+// The key of a resource of an open book; false with the store's status.
+bool heldKey(BuiltinCall& call, const RESOURCEVALUE& r, HeldKey* key) {
+  CDBSTATUS st = 0;
+  HOBJFILE file = ql::store::resBookFile(&st, r.hBook);
+  if (!file) {
+    raiseStatus(call.ctx, st);
+    return false;
+  }
+  *key = {r.hBook, file, r.wKind, r.wNumber};
+  return true;
+}
+
 void giveBack(const HeldKey& key, Held& h) {
   if (h.data) GlobalFree(h.data);
   if (h.gdi) {
     CDBSTATUS st = 0;
-    HOBJFILE file = ql::store::resBookFile(&st, std::get<0>(key));
-    if (file) RESMGRRELEASEGDIOBJECT(&st, h.gdi, file, std::get<1>(key), static_cast<WORD>(std::get<2>(key) + 1));
+    RESMGRRELEASEGDIOBJECT(&st, h.gdi, std::get<1>(key), std::get<2>(key), static_cast<WORD>(std::get<3>(key) + 1));
   }
   h = Held{};
 }
 
-void giveBackOf(const RESOURCEVALUE& r) {
-  auto it = held().find({r.hBook, r.wKind, r.wNumber});
+void giveBackOf(BuiltinCall& call, const RESOURCEVALUE& r) {
+  HeldKey key;
+  if (!heldKey(call, r, &key)) {
+    CDBRESETPLERR(call.ctx);  // the command that follows reports what is wrong
+    return;
+  }
+  auto it = held().find(key);
   if (it == held().end()) return;
   giveBack(it->first, it->second);
   held().erase(it);
@@ -339,8 +357,9 @@ DWORD chooseResource(BuiltinCall& call) {
 DWORD resourceHandle(BuiltinCall& call) {
   BuiltinArgs a;
   RESOURCEVALUE r{};
-  if (!a.take(call) || !resourceArg(call, a.value(0), &r)) return 0;
-  Held& h = held()[{r.hBook, r.wKind, r.wNumber}];
+  HeldKey key;
+  if (!a.take(call) || !resourceArg(call, a.value(0), &r) || !heldKey(call, r, &key)) return 0;
+  Held& h = held()[key];
   if (!h.data) {
     CDBSTATUS st = 0;
     h.data = RESMGREXTRACT(&st, r.wKind, r.wNumber, r.hBook);
@@ -352,13 +371,13 @@ DWORD resourceHandle(BuiltinCall& call) {
 DWORD gdiHandle(BuiltinCall& call) {
   BuiltinArgs a;
   RESOURCEVALUE r{};
+  HeldKey key;
   if (!a.take(call) || !resourceArg(call, a.value(0), &r)) return 0;
-  if (r.wKind == RES_MENUBAR) return 0;  // menu bars make no GDI object
-  Held& h = held()[{r.hBook, r.wKind, r.wNumber}];
+  if (r.wKind == RES_MENUBAR || !heldKey(call, r, &key)) return 0;  // menu bars make no GDI object
+  Held& h = held()[key];
   if (!h.gdi) {
     CDBSTATUS st = 0;
-    HOBJFILE file = ql::store::resBookFile(&st, r.hBook);
-    if (file) h.gdi = RESMGRGETGDIOBJECT(&st, file, r.wKind, static_cast<WORD>(r.wNumber + 1), 0);
+    h.gdi = RESMGRGETGDIOBJECT(&st, std::get<1>(key), r.wKind, static_cast<WORD>(r.wNumber + 1), 0);
     if (!h.gdi) raiseStatus(call.ctx, st);
   }
   return static_cast<WORD>(h.gdi);
@@ -431,7 +450,7 @@ DWORD replaceResource(BuiltinCall& call) {
     raiseStatus(call.ctx, st);
     return 0;
   }
-  giveBackOf(r);
+  giveBackOf(call, r);
   const RESREF ref = refOf(r);
   if (!RESMGRSETDATA(&st, &ref, data)) raiseStatus(call.ctx, st);
   GlobalFree(data);
@@ -442,7 +461,7 @@ DWORD removeResource(BuiltinCall& call) {
   BuiltinArgs a;
   RESOURCEVALUE r{};
   if (!a.take(call) || !resourceArg(call, a.value(0), &r)) return 0;
-  giveBackOf(r);
+  giveBackOf(call, r);
   CDBSTATUS st = 0;
   const RESREF ref = refOf(r);
   if (!RESMGRDELETE(&st, &ref)) raiseStatus(call.ctx, st);
