@@ -28,6 +28,7 @@ constexpr WORD kAtBook = 0, kAtKind = 2, kAtNumber = 4;
 constexpr WORD kVocabResourceTypes = 5;
 constexpr size_t kMaxTokens = 6;  // type, id, number, of, book word, path
 constexpr size_t kWordSize = 64;
+constexpr DWORD kMaxNumber = 65534;  // lists give no number above
 
 ResourceServices g_services;
 
@@ -66,50 +67,11 @@ bool kindOf(std::string_view t, WORD* kind) {
   return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-struct Token {
-  std::string_view s;
-  size_t end;
-};
-
-bool tokenize(std::string_view text, std::vector<Token>* out) {
-  size_t i = 0;
-  while (true) {
-    while (i < text.size() && isBlank(text[i])) ++i;
-    if (i >= text.size()) return true;
-    if (out->size() == kMaxTokens) return false;
-    size_t start = i;
-    if (text[i] == '"') {
-      size_t close = text.find('"', i + 1);
-      if (close == std::string_view::npos) return false;
-      i = close + 1;
-    } else {
-      while (i < text.size() && !isBlank(text[i])) ++i;
-    }
-    out->push_back({text.substr(start, i - start), i});
-  }
-}
-
-bool sameWord(std::string_view t, const char* w) {
-  return t.size() == std::strlen(w) && lstrcmpi(std::string(t).c_str(), w) == 0;
-}
-
-std::string unquote(std::string_view t) {
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
-  return std::string(t);
-}
-
-// An integer, or a real rounded to the nearest integer, in 1 .. 65534.
+// A resource's number: a token that reads as a number in 1 .. 65534.
 bool resourceNumber(std::string_view t, WORD* out) {
-  if (t.empty() || t.size() > 32 || t.front() == '"') return false;
-  std::string s(t);
-  char* end = nullptr;
-  double d = std::strtod(s.c_str(), &end);
-  if (!end || *end || !std::isfinite(d)) return false;
-  d = std::floor(d + 0.5);
-  if (d < 1 || d > 65534) return false;
-  *out = static_cast<WORD>(d);
+  DWORD n = 0;
+  if (!tokens::number(t, &n) || n < 1 || n > kMaxNumber) return false;
+  *out = static_cast<WORD>(n);
   return true;
 }
 
@@ -125,25 +87,25 @@ bool idOfWords(std::string* id, std::string* of) {
 // Parses a resource text into a value; the failures that are not a missing
 // resource record nothing (the caller reports the kind's conversion error).
 bool parse(PLCONTEXT* ctx, std::string_view text, VALUE* out) {
-  std::vector<Token> t;
+  std::vector<tokens::Token> t;
   std::string idWord, ofWord;
-  if (!tokenize(text, &t) || t.size() < 2 || !idOfWords(&idWord, &ofWord)) return false;
+  if (!tokens::tokenize(text, kMaxTokens, t) || t.size() < 2 || !idOfWords(&idWord, &ofWord)) return false;
   WORD kind = 0;
   if (!kindOf(t[0].s, &kind)) return false;
   WORD mode = RESVALUE_BYNAME, number = 0;
   std::string name;
   size_t next = 2;
-  if (sameWord(t[1].s, idWord.c_str())) {
+  if (tokens::same(t[1].s, idWord.c_str())) {
     if (t.size() < 3 || !resourceNumber(t[2].s, &number)) return false;
     mode = RESVALUE_BYNUMBER;
     next = 3;
   } else {
-    name = unquote(t[1].s);
+    name = tokens::unquote(t[1].s);
     if (name.empty()) return false;
   }
   DWORD book = 0;
   if (next < t.size()) {
-    if (!sameWord(t[next].s, ofWord.c_str()) || !bookFromText(ctx, text.substr(t[next].end), &book)) return false;
+    if (!tokens::same(t[next].s, ofWord.c_str()) || !bookFromText(ctx, text.substr(t[next].end), &book)) return false;
   } else {
     book = currentBook(ctx);
     if (!book) return false;

@@ -18,12 +18,6 @@ using readertest::ReaderTest;
 
 constexpr DWORD kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
-DWORD clientPixel(int x, int y) {
-  POINT o{0, 0};
-  ClientToScreen(ql::reader::shell().lpMainViewer->hwndClient, &o);
-  return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
-}
-
 class MagnifyTest : public ReaderTest {
  protected:
   void SetUp() override {
