@@ -93,6 +93,17 @@ TEST_F(ResourceBuiltins, ImportedResourcesAreFoundByNumberAndNameAndCounted) {
                 "return resourcelist(bitmap, this book)"),
             "bitmap id 100");
   checkWhole();
+  // Saved and opened again, the book has what the scripts left, by number and name.
+  ASSERT_EQ(run("save as \"C:\\saved.qln\", true"), "1");
+  CDBHANDLE again = newClient();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBFILEOPEN(&st, again, (drives.c() + "/saved.qln").c_str())) << int(st);
+  const WORD saved = entryOf(again);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, rec(saved).hObjFile, problems)) << (problems.empty() ? "" : problems[0]);
+  EXPECT_EQ(RESMGRFINDRESOURCE(&st, rec(saved).hObjFile, RES_BITMAP, RESFIND_NAME, reinterpret_cast<OBJARG>("Sunset")), 100);
+  EXPECT_EQ(RESMGRFINDRESOURCE(&st, rec(saved).hObjFile, RES_CURSOR, RESFIND_NAME, reinterpret_cast<OBJARG>("Globe")), 100);
+  EXPECT_EQ(RESMGRFINDRESOURCE(&st, rec(saved).hObjFile, RES_BITMAP, RESFIND_NUMBER, 101), 0) << "removed before the save";
 }
 
 TEST_F(ResourceBuiltins, EachCommandAnswersItsErrors) {
