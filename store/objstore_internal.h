@@ -203,13 +203,6 @@ int removeStaleWorkFiles();
 // path `dosPath`, when it was last written more than a minute ago: true
 // when one was removed.
 bool removeStaleSaveCopy(const std::string& dosPath);
-// Rebuilds the segment memory `source` (segment `segId` of `file`) into
-// `target` (an arena made fresh with the source's arena size): true when
-// rebuilt, and `moved` (when given) maps every copied object's old offset to
-// its new one; status 1 for a segment of a kind that is not rebuilt, 116 for
-// a damaged one, 13 without memory.
-bool rebuildInto(CDBSTATUS* st, HOBJFILE file, WORD segId, const BYTE* source, BYTE* target, WORD principalType,
-                 std::map<WORD, WORD>* moved);
 // Rebuilds a loaded segment in its own memory when no caller but the layer
 // records holds it, and translates every holder of its offsets: true when
 // rebuilt; false leaves it as it was.

@@ -11,7 +11,9 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "store/bookcheck.h"
+#include "store/dispatch.h"
 #include "store/members.h"
+#include "store/objstore_internal.h"
 #include "store/rebuild.h"
 #include "store/resmgr.h"
 #include "store/stream.h"
@@ -797,4 +799,105 @@ TEST_F(ResMgrTest, AClosedBooksGdiObjectsAreNotHandedToTheBookThatTakesItsEntry)
   RESMGRRELEASEGDIOBJECT(&st, second, file_, RES_PALETTE, static_cast<WORD>(again + 1));
 }
 
+}  // namespace
+
+namespace {
+// Resource-segment rebuilds at a flush: the list learns new ids only of a
+// rebuild that took the segment's place, and the segment being rebuilt stays
+// in memory while its list is read in.
+class ResSegmentRebuildTest : public ResMgrTest {
+ protected:
+  // A saved book of 24 palettes of which every sixth is kept; `kept` holds
+  // their bytes and `numbers` every number.
+  void makeHoles() {
+    const std::string saved = path("segment.qln");
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+    ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+    ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+    book_ = entryOf(client_);
+    file_ = rec(book_).hObjFile;
+    for (int i = 0; i < 24; ++i) {
+      const std::string pal = file("p" + std::to_string(i) + ".pal", fltsample::palFile(static_cast<WORD>(2 + i % 5)));
+      numbers.push_back(import(RES_PALETTE, pal, nullptr));
+      ASSERT_NE(numbers.back(), 0) << i;
+    }
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      if (i % 6 == 5) {
+        kept.push_back(extract(RES_PALETTE, numbers[i]));
+        continue;
+      }
+      RESREF ref{RES_PALETTE, numbers[i], book_};
+      ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+    }
+  }
+  OBJID dataId(WORD number) {
+    CDBSTATUS st = 0;
+    return static_cast<OBJID>(OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), RESMSG_DATAOF, number, 0));
+  }
+  // Every kept palette before `upTo` reads back whole.
+  void expectKept(size_t upTo) {
+    for (size_t i = 5, k = 0; i < upTo; i += 6, ++k) EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[k]) << i;
+  }
+  // Writes a loaded segment to the work file and drops it from memory, as
+  // the cache does with the oldest one.
+  void pushOut(WORD segId) {
+    CDBSTATUS st = 0;
+    ql::store::ObjFile* f = ql::store::fileOf(file_);
+    ASSERT_NE(f, nullptr);
+    ql::store::SegEntry* e = ql::store::findEntry(&st, *f, segId);
+    ASSERT_NE(e, nullptr) << int(st);
+    if (!e->loaded) return;
+    ASSERT_TRUE(ql::store::writeSegmentToWork(&st, *f, *e)) << int(st);
+    ql::store::unloadSegment(e->loaded);
+  }
+  std::vector<WORD> numbers;
+  std::vector<std::vector<uint8_t>> kept;
+};
+
+// A data object whose near block is damaged makes the segment's rebuild
+// fail after the data objects before it were copied: the segment is written
+// as it was, so the list keeps the ids it had and every sound palette reads
+// back.
+TEST_F(ResSegmentRebuildTest, AFailedRebuildLeavesTheListsIdsAsTheyWere) {
+  makeHoles();
+  CDBSTATUS st = 0;
+  const OBJID last = dataId(numbers[23]);
+  auto* d = static_cast<BYTE*>(OBJLOCK(&st, file_, last));
+  ASSERT_NE(d, nullptr) << int(st);
+  constexpr WORD kFlags = 8, kNear = 9;
+  ASSERT_EQ(d[kFlags] & 1, 0) << "the palette's bytes are near";
+  ql::store16(d + kNear, 3);  // names no object
+  OBJTOUCH(d);
+  OBJUNLOCK(&st, d);
+  const OBJID firstKept = dataId(numbers[5]);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  EXPECT_EQ(dataId(numbers[5]), firstKept) << "the segment was not rebuilt, its ids hold";
+  expectKept(23);
+}
+
+// The list of a resource segment is read in during the segment's rebuild;
+// with the cache over its budget that load pushes out every unlocked
+// segment, which must not take the one being rebuilt.
+TEST_F(ResSegmentRebuildTest, TheSegmentBeingRebuiltStaysInMemoryWhileItsListIsRead) {
+  makeHoles();
+  CDBSTATUS st = 0;
+  const OBJID last = dataId(numbers[23]);
+  const WORD listSeg = HIWORD(RESMGRKINDLIST(&st, file_, RES_PALETTE));
+  ASSERT_NE(listSeg, HIWORD(last)) << "the list lives in a segment of its own";
+  pushOut(listSeg);
+  void* d = OBJLOCK(&st, file_, last);  // the resource segment is in memory
+  ASSERT_NE(d, nullptr) << int(st);
+  OBJUNLOCK(&st, d);
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  ql::store::setCacheLimits(1, 100);
+  const bool saved = CDBFILESAVE(&st, 1, client_);
+  ql::store::setCacheLimits(512000, 100);
+  ASSERT_TRUE(saved) << int(st);
+  EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(last)) << "the rebuilt segment was written";
+  expectKept(numbers.size());
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
 }  // namespace
