@@ -316,8 +316,15 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
 
 // The text item into a new text record of the field at `h` (none for an
 // empty text), with its hotword list.
+constexpr WORD kRecordFieldTextFlag = 1;
+
 bool readText(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD h, bool newIds, int depth, Made& made) {
-  STREAMREADWORD(st, r);  // the flag: a field's text is always its own
+  // The flag: 1 when the item names the record field whose text it was (a
+  // field takes the text whatever it named).
+  const WORD flag = STREAMREADWORD(st, r);
+  if (*st) return false;
+  if (flag > kRecordFieldTextFlag) return fail(st, kDamaged);
+  if (flag == kRecordFieldTextFlag) STREAMREADLONG(st, r);
   const WORD length = *st ? 0 : STREAMREADWORD(st, r);
   if (*st) return false;
   if (!length) return true;

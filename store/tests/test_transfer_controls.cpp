@@ -604,21 +604,37 @@ TEST_F(ControlTransferTest, TextAndRunItemsStandAlone) {
   STREAMREADCLOSE(&r);
   GlobalFree(block);
 
-  // A text item read into a field without text.
-  ASSERT_TRUE(STREAMWRITEOPEN(&w));
-  ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, 0, 0)) << int(st);
-  block = STREAMWRITECLOSE(&w);
-  const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, 70);
-  ASSERT_TRUE(STREAMREADOPEN(&r, block));
-  const WORD made = CDBREADTEXT(&st, &r, base(dst_) + target);
-  STREAMREADCLOSE(&r);
-  GlobalFree(block);
-  ASSERT_NE(made, 0) << int(st);
-  EXPECT_EQ(ql::load16(base(dst_) + target + 36), made);
-  const BYTE* from = base(src_) + ql::load16(base(src_) + textRec + 2);
-  const BYTE* to = base(dst_) + ql::load16(base(dst_) + made + 2);
-  EXPECT_EQ(std::memcmp(from, to, 4 + ql::load16(from)), 0);
-  EXPECT_EQ(ql::load16(base(dst_) + ql::load16(base(dst_) + made) + 2), runs.size());
+  // A text item read into a field without text, whether or not it names the
+  // record field it came from.
+  for (WORD flag : {0, 1}) {
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, flag, 0x00260014u)) << int(st);
+    block = STREAMWRITECLOSE(&w);
+    const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, static_cast<BYTE>(70 + 5 * flag));
+    ASSERT_TRUE(STREAMREADOPEN(&r, block));
+    const WORD made = CDBREADTEXT(&st, &r, base(dst_) + target);
+    EXPECT_EQ(r.lPos, r.lLength) << "flag " << flag << ": the item was read to its end";
+    STREAMREADCLOSE(&r);
+    GlobalFree(block);
+    ASSERT_NE(made, 0) << "flag " << flag << ": " << int(st);
+    EXPECT_EQ(ql::load16(base(dst_) + target + 36), made);
+    const BYTE* from = base(src_) + ql::load16(base(src_) + textRec + 2);
+    const BYTE* to = base(dst_) + ql::load16(base(dst_) + made + 2);
+    EXPECT_EQ(std::memcmp(from, to, 4 + ql::load16(from)), 0) << "flag " << flag;
+    EXPECT_EQ(ql::load16(base(dst_) + ql::load16(base(dst_) + made) + 2), runs.size()) << "flag " << flag;
+  }
+  // A flag no writer makes is refused.
+  {
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    ASSERT_TRUE(STREAMWRITEWORD(&w, 2) && STREAMWRITEWORD(&w, 0));
+    block = STREAMWRITECLOSE(&w);
+    const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, 90);
+    ASSERT_TRUE(STREAMREADOPEN(&r, block));
+    EXPECT_EQ(CDBREADTEXT(&st, &r, base(dst_) + target), 0);
+    EXPECT_EQ(st, 116);
+    STREAMREADCLOSE(&r);
+    GlobalFree(block);
+  }
   // A stream cut short leaves the field without text.
   const WORD other = record(dst_, kField, kFieldSize, kFieldHandles, 80);
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
