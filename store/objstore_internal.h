@@ -210,10 +210,12 @@ bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type);
 // Carries the snapshots that resource segment rebuilds took into the
 // resource lists of the book (each list touched): true when one changed.
 bool applyResourceSnapshots(HOBJFILE file);
-// Before a flush or save writes anything: every changed loaded segment is
+// Before a flush or save writes anything: every changed loaded segment (with
+// `everyLoaded`, every loaded one, as a save writing the book whole wants) is
 // compacted (rebuilt where its kind allows, then tidied) and the resource
-// lists take the new ids of the data objects that moved.
-void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree);
+// lists take the new ids of the data objects that moved. This is the one
+// place a save compacts: the writers that follow take the segments as they are.
+void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree, bool everyLoaded = false);
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

@@ -810,18 +810,9 @@ class ResSegmentRebuildTest : public ResMgrTest {
   // A saved book of 24 palettes of which every sixth is kept; `kept` holds
   // their bytes and `numbers` every number.
   void makeHoles() {
-    const std::string saved = path("segment.qln");
+    reopenSaved("segment.qln");
     CDBSTATUS st = 0;
-    ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
-    ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
-    ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
-    book_ = entryOf(client_);
-    file_ = rec(book_).hObjFile;
-    for (int i = 0; i < 24; ++i) {
-      const std::string pal = file("p" + std::to_string(i) + ".pal", fltsample::palFile(static_cast<WORD>(2 + i % 5)));
-      numbers.push_back(import(RES_PALETTE, pal, nullptr));
-      ASSERT_NE(numbers.back(), 0) << i;
-    }
+    importPalettes();
     for (size_t i = 0; i < numbers.size(); ++i) {
       if (i % 6 == 5) {
         kept.push_back(extract(RES_PALETTE, numbers[i]));
@@ -829,6 +820,26 @@ class ResSegmentRebuildTest : public ResMgrTest {
       }
       RESREF ref{RES_PALETTE, numbers[i], book_};
       ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+    }
+  }
+  // The new book saved under `name` and opened again.
+  void reopenSaved(const char* name) {
+    const std::string saved = path(name);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+    ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+    ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+    book_ = entryOf(client_);
+    file_ = rec(book_).hObjFile;
+  }
+  // 24 palettes of 2 to 6 colours, their numbers in `numbers`.
+  void importPalettes() {
+    for (int i = 0; i < 24; ++i) {
+      std::string name = "p";
+      name += std::to_string(i);
+      name += ".pal";
+      numbers.push_back(import(RES_PALETTE, file(name, fltsample::palFile(static_cast<WORD>(2 + i % 5))), nullptr));
+      ASSERT_NE(numbers.back(), 0) << i;
     }
   }
   OBJID dataId(WORD number) {
@@ -897,6 +908,35 @@ TEST_F(ResSegmentRebuildTest, TheSegmentBeingRebuiltStaysInMemoryWhileItsListIsR
   EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
   EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(last)) << "the rebuilt segment was written";
   expectKept(numbers.size());
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+}  // namespace
+
+namespace {
+// A resource segment with some free room that a flush leaves alone (under
+// its threshold) is compacted by a save under another path, once, while the
+// snapshots are there: its data objects move forward and the list follows.
+TEST_F(ResSegmentRebuildTest, ASaveAsCompactsASegmentTheFlushLeftOnceWithItsSnapshots) {
+  reopenSaved("room.qln");
+  CDBSTATUS st = 0;
+  importPalettes();
+  for (size_t i = 0; i < numbers.size(); ++i) kept.push_back(extract(RES_PALETTE, numbers[i]));
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);  // the segment's free end goes
+  for (size_t i : {4u, 5u}) {  // a little room, under a fifth and under 512 bytes
+    RESREF ref{RES_PALETTE, numbers[i], book_};
+    ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+  }
+  const OBJID last = dataId(numbers[23]);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  ASSERT_EQ(dataId(numbers[23]), last) << "the flush left the segment as it was";
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path("again.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  file_ = rec(book_).hObjFile;
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(last)) << "the save under another path rebuilt it";
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i == 4 || i == 5) continue;
+    EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[i]) << i;
+  }
   std::vector<std::string> problems;
   EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
 }
