@@ -17,6 +17,7 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/members.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
 
@@ -285,6 +286,55 @@ TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
   CDBSENDVALUE(&st, bookRef, 0x3086, 0, 0);  // a visit without a procedure
   CDBDEREFVALUE(bookRef);
   ql::store16(d + 6, array);
+}
+
+
+// A viewer entered in the list again keeps its one entry: the list that goes
+// with the book frees each member once.
+TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
+  DWORD v = makeViewer("Twice");
+  CDBSTATUS st = 0;
+  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  CDBDEREFVALUE(v);
+  BYTE* b = book();
+  BYTE* d = ql::store::nearObject(b, LOWORD(ql::load32(b + BOOK_DATAOBJECT)), kDataObjectSize);
+  ASSERT_NE(d, nullptr);
+  const WORD count = viewerCount(b);
+  const WORD off = viewerAt(b, static_cast<WORD>(count - 1));
+  EXPECT_EQ(NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, off), id);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(viewerCount(b), count) << "no second entry";
+}
+
+// Records too small for a list or a viewer are read for nothing beyond their
+// room: freeing a 4-byte list frees nothing the bytes behind it would name,
+// and its count answers 116.
+TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
+  BYTE* b = book();
+  CDBSTATUS st = 0;
+  // A member array, then a 4-byte list whose next block's type word sits
+  // where a list keeps its array handle and names that array.
+  auto* arr = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 * kMaxViewers + 2, 0)));
+  ASSERT_NE(arr, nullptr) << int(st);
+  const WORD arrOff = static_cast<WORD>(arr - ql::store::segmentBase(b));
+  auto* small = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(4 + 2, OBJTYPE_NUMLIST)));
+  ASSERT_NE(small, nullptr) << int(st);
+  const WORD smallOff = static_cast<WORD>(small - ql::store::segmentBase(b));
+  ASSERT_NE(OBJNEWNEAR(&st, b, MAKELONG(8 + 2, arrOff)), nullptr) << int(st);
+  b = book();
+  small = ql::store::segmentBase(b) + smallOff;
+  ASSERT_EQ(ql::load16(small + 6), arrOff) << "the layout this test needs";
+  EXPECT_EQ(NUMLISTGETPROP(&st, small, 0x403A, 0, 0), 0u);
+  EXPECT_EQ(st, 116);
+  st = 0;
+  NUMLISTMSGPROC(&st, small, OBJMSG_FREE, 0, 0);
+  EXPECT_NE(ql::store::nearObject(b, arrOff, 2 * kMaxViewers), nullptr) << "the array behind is not freed";
+  // A viewer record of 2 bytes is freed without reading texts it cannot hold.
+  auto* tiny = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 + 2, OBJTYPE_VIEWER)));
+  ASSERT_NE(tiny, nullptr) << int(st);
+  EXPECT_EQ(VIEWERMSGPROC(&st, tiny, OBJMSG_FREE, 0, 0), 0u);
+  EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, 0x4015, 0, 0), 0u);
+  EXPECT_EQ(st, 116);
 }
 
 }  // namespace
