@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/resmgr.h"
+#include "store/stream.h"
+#include "store/transfer.h"
+#include "tools/testdata/file_samples.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
 
@@ -335,6 +340,83 @@ TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
   EXPECT_EQ(VIEWERMSGPROC(&st, tiny, OBJMSG_FREE, 0, 0), 0u);
   EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, 0x4015, 0, 0), 0u);
   EXPECT_EQ(st, 116);
+}
+
+
+// Viewers copied through a viewer list stream: within their book the copy
+// takes a new idnumber and the same icon (one use more); into another book
+// the icon is imported with its name; a stream cut short leaves the book as
+// it was.
+TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
+  const std::string ico = dir_ + "/owl.ico";
+  const fltsample::Bytes bytes = fltsample::iconFile(1);
+  std::ofstream(ico, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  CDBSTATUS st = 0;
+  RESREF icon{};
+  ASSERT_TRUE(RESMGRIMPORT(&st, &icon, entry(), RES_ICON, "Owl", 1, reinterpret_cast<OBJARG>(ico.c_str()))) << int(st);
+  DWORD v = makeViewer("Tools");
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("Tool box"), 0)) << int(st);
+  const DWORD iconValue = MAKELONG(icon.wNumber + 1, RES_ICON);
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4014, iconValue, 0)) << int(st);
+  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  CDBDEREFVALUE(v);
+  const WORD count = viewerCount(book());
+  const WORD list[] = {1, viewerAt(book(), static_cast<WORD>(count - 1))};
+  HGLOBAL block = CDBWRITELAYEROBJECTS(&st, book(), list);
+  ASSERT_NE(block, HGLOBAL(0)) << int(st);
+
+  // The same book.
+  const DWORD copyId = CDBREADOBJECTS(&st, book(), block);
+  ASSERT_NE(copyId, 0u) << int(st);
+  EXPECT_NE(copyId, id) << "the idnumber was taken: the copy has a new one";
+  ASSERT_EQ(viewerCount(book()), count + 1);
+  DWORD copy = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYID, static_cast<OBJARG>(copyId));
+  ASSERT_NE(copy, CDBREF_NULL) << int(st);
+  EXPECT_EQ(text(copy, 0x401B), "Tools");
+  EXPECT_EQ(text(copy, 0x4005), "Tool box");
+  EXPECT_EQ(CDBGETVALUE(&st, copy, 0x4014, 0, 0), iconValue) << "the same icon, one use more";
+  CDBDEREFVALUE(copy);
+  // The original goes with its use; the copy's icon is still there.
+  BYTE* d = ql::store::nearObject(book(), LOWORD(ql::load32(book() + BOOK_DATAOBJECT)), kDataObjectSize);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(NUMLISTMSGPROC(&st, d, 0x300A, static_cast<OBJARG>(id), 0), 1u);
+  char name[RES_NAME_MAX] = {};
+  EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, icon.wNumber, entry())) << int(st);
+
+  // A stream cut short: nothing changes.
+  STREAMREADER whole{};
+  ASSERT_TRUE(STREAMREADOPEN(&whole, block));
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(STREAMWRITEBYTES(&w, whole.lpData + whole.lPos, whole.lLength - whole.lPos - 3));
+  STREAMREADCLOSE(&whole);
+  HGLOBAL cut = STREAMWRITECLOSE(&w);
+  const WORD now = viewerCount(book());
+  EXPECT_EQ(CDBREADOBJECTS(&st, book(), cut), 0u);
+  EXPECT_NE(st, 0);
+  EXPECT_EQ(viewerCount(book()), now);
+  GlobalFree(cut);
+
+  // Another book: the icon is imported under its name.
+  CDBHANDLE other = CDBCREATEINSTANCE(&st, record, 1, 0);
+  ASSERT_NE(other, 0);
+  ASSERT_TRUE(CDBFILENEW(&st, other, 9600, 7200)) << int(st);
+  const WORD otherEntry = ql::store::clientStateOf(ql::store::instanceOf(other)->hClientState)->hBookEntry;
+  BYTE* otherBook = ql::store::bookEntryOf(otherEntry)->lpBook;
+  const DWORD there = CDBREADOBJECTS(&st, otherBook, block);
+  ASSERT_NE(there, 0u) << int(st);
+  DWORD moved = CDBCREATEVIEWERREF(&st, otherEntry, CDBFIND_BYID, static_cast<OBJARG>(there));
+  ASSERT_NE(moved, CDBREF_NULL) << int(st);
+  const DWORD movedIcon = CDBGETVALUE(&st, moved, 0x4014, 0, 0);
+  EXPECT_EQ(HIWORD(movedIcon), RES_ICON);
+  ASSERT_NE(LOWORD(movedIcon), 0);
+  EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, static_cast<WORD>(LOWORD(movedIcon) - 1), otherEntry)) << int(st);
+  EXPECT_STREQ(name, "Owl");
+  CDBDEREFVALUE(moved);
+  CDBFILECLOSE(&st, other, TRUE);
+  CDBDESTROYINSTANCE(&st, other);
+  GlobalFree(block);
 }
 
 }  // namespace
