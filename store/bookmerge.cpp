@@ -4,7 +4,8 @@
 // A merge copies every resource of the other book (under new numbers, with
 // their names), then each of its pages in order, each through a page
 // transfer stream written from the other book and read into this one at the
-// end of its page order; pages that shared a background in the other book
+// end of its page order (resource items in them name the copies already
+// made); pages that shared a background in the other book
 // share one new background here. Then its viewers (all but its main one,
 // through a viewer list stream), its book script when this book has none,
 // and its user properties whose names this book lacks. Objects and viewers
@@ -37,9 +38,14 @@ constexpr WORD kDeletePage = 0x304F, kPagePosition = 0x3017;
 constexpr BYTE kNoMemory = 13, kDamaged = 116;
 constexpr BYTE kScriptKindBits = 0x03;  // of the book's first flag byte
 
+struct ImportPair {
+  WORD kind, theirs, ours;
+};
+
 struct Added {
   std::vector<OBJID> pages;
   std::vector<RESREF> resources;
+  std::vector<ImportPair> imports;  // each resource copied: its number there and here
   WORD viewersBefore = 0xFFFF;     // the book's viewer count before its viewers came (0xFFFF: none came)
   bool script = false;             // the book took the other's book script
   std::vector<std::string> named;  // user properties the book took
@@ -59,7 +65,19 @@ WORD copyResource(const RESREF* ref, OBJARG data, DWORD) {
   const WORD n = RESMGRCOPY(c->st, c->into, ref, name[0] ? name : nullptr);
   if (!n) return 0;
   c->added->resources.push_back(RESREF{ref->wKind, n, c->into});
+  c->added->imports.push_back(ImportPair{ref->wKind, ref->wNumber, n});
   return 1;
+}
+
+// Opens a reader whose resource items of the other book name the copies the
+// merge made already (instead of importing them again).
+bool openSeeded(CDBSTATUS* st, STREAMREADER* r, HGLOBAL block, const Added& added) {
+  if (!STREAMREADOPEN(r, block)) return (*st = kNoMemory), false;
+  if (RESIMPORTMAP* map = streamResMap(r)) {
+    for (const ImportPair& p : added.imports) recordImportPair(map->lpTables, p.kind, p.theirs, p.ours);
+    streamResMapUnlock(r);
+  }
+  return true;
 }
 
 void takeBackBookParts(BYTE* book, const Added& added);
@@ -121,11 +139,9 @@ bool mergePages(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
     paste.idBackground = known == backgrounds.end() ? 0 : known->second;
     STREAMREADER r{};
     OBJID made = 0;
-    if (STREAMREADOPEN(&r, block)) {
+    if (openSeeded(st, &r, block, added)) {
       made = CDBREADPAGE(st, &r, &paste);
       STREAMREADCLOSE(&r);
-    } else {
-      *st = kNoMemory;
     }
     GlobalFree(block);
     if (!made) return false;
@@ -167,7 +183,11 @@ bool mergeViewers(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
   HGLOBAL block = CDBWRITELAYEROBJECTS(st, other, list.data());
   if (!block) return false;
   added.viewersBefore = viewerTotal(book);
-  CDBREADOBJECTS(st, book, block);
+  STREAMREADER r{};
+  if (openSeeded(st, &r, block, added)) {
+    readViewers(st, book, &r);
+    STREAMREADCLOSE(&r);
+  }
   GlobalFree(block);
   return *st == 0;
 }

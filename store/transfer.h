@@ -139,4 +139,6 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste);
 namespace ql::store {
 // True for the types an object item can carry.
 bool transferCarries(WORD type);
+// CDBREADOBJECTS over a reader the caller opened (and closes).
+DWORD readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* r);
 }  // namespace ql::store

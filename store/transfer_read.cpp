@@ -30,6 +30,7 @@ void clearHandles(BYTE* rec, WORD type) {
     ql::store16(rec + XFER_GROUPCOUNT, 0);
   }
   clearControlWords(rec, type, true);
+  if (isPicture(type)) ql::store16(rec + XFER_PICNUMBER, 0);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec + at, 0);
 }
@@ -225,6 +226,7 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
     }
   }
   if (isControl(type) && !readControl(st, r, h, type, owner, newIds, depth, stored, made)) return 0;
+  if (isPicture(type) && !readPictureParts(st, r, owner, h, stored, made)) return 0;
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
       const WORD text = STREAMREADSTRING(st, r, owner);

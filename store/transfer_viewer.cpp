@@ -192,10 +192,19 @@ HGLOBAL CDBWRITELAYEROBJECTS(CDBSTATUS* st, const void* owner, const WORD* list)
 
 DWORD CDBREADOBJECTS(CDBSTATUS* st, void* owner, HGLOBAL block) {
   *st = 0;
-  auto* book = static_cast<BYTE*>(owner);
-  if (!book || !segmentBase(book) || ql::load16(book - 2) != OT_BOOKOBJ) return fail(st, kDamaged), 0;
   STREAMREADER r{};
   if (!block || !STREAMREADOPEN(&r, block)) return fail(st, kShort), 0;
+  const DWORD last = ql::store::readViewers(st, static_cast<BYTE*>(owner), &r);
+  STREAMREADCLOSE(&r);
+  return last;
+}
+
+}  // extern "C"
+
+DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
+  *st = 0;
+  if (!book || !segmentBase(book) || ql::load16(book - 2) != OT_BOOKOBJ || !reader) return fail(st, kDamaged), 0;
+  STREAMREADER& r = *reader;
   const WORD count = STREAMREADWORD(st, &r);
   std::vector<DWORD> entered;
   std::vector<WORD> menuBars;
@@ -232,10 +241,7 @@ DWORD CDBREADOBJECTS(CDBSTATUS* st, void* owner, HGLOBAL block) {
     entered.push_back(id);
     last = id;
   }
-  STREAMREADCLOSE(&r);
   if (ok) return last;
   takeBack(book, entered, menuBars);
   return 0;
 }
-
-}  // extern "C"

@@ -161,6 +161,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
   if (!cls) return fail(st, kNotCarried);
   if (!writeRecordAndParts(st, w, obj, type, *cls)) return false;
   if (isControl(type)) return writeControl(st, w, obj, type, depth);
+  if (isPicture(type)) return writePictureParts(st, w, obj);
   return type != XFER_TYPE_GROUP || writeGroupMembers(st, w, obj, depth);
 }
 
@@ -169,7 +170,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
 namespace ql::store {
 bool transferCarries(WORD type) {
   return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO ||
-         ql::store::xfer::isControl(type);
+         ql::store::xfer::isControl(type) || ql::store::xfer::isPicture(type);
 }
 }  // namespace ql::store
 

@@ -8,6 +8,7 @@
 #include "store/bookfont.h"
 #include "store/layerlist.h"
 #include "store/named.h"
+#include "store/resmgr.h"
 #include "store/stream.h"
 #include "store/transfer.h"
 
@@ -49,7 +50,18 @@ constexpr const char* kUncopiable = R"({
   "pages": [
     { "name": "Fine", "background": "Plain" },
     { "name": "Framed", "background": "Plain",
-      "objects": [ { "type": "Picture", "bounds": "0,0,500,500", "image": "logo.bmp" } ] }
+      "objects": [ { "type": "Rectangle", "bounds": "0,0,500,500", "script": "to handle buttonClick\n  put 1 into x\nend" } ] }
+  ]
+})";
+
+constexpr const char* kPictured = R"({
+  "size": "6000,4000",
+  "resources": [ { "kind": "bitmap", "name": "Other", "file": "logo.bmp" } ],
+  "backgrounds": [ { "name": "Plain" } ],
+  "pages": [
+    { "name": "Framed", "background": "Plain",
+      "objects": [ { "type": "Picture", "bounds": "0,0,500,500", "image": "logo.bmp" },
+                   { "type": "PaintObject", "bounds": "0,0,50,50", "image": "logo.bmp" } ] }
   ]
 })";
 
@@ -182,13 +194,31 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
   std::string error;
   ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
   ASSERT_TRUE(build(kUncopiable, "framed.qln", &error)) << error;
+  {
+    // The rectangle's script is made a shared one (held as resources), which
+    // object items do not carry.
+    CDBHANDLE o = open("framed.qln");
+    BYTE* page = lockPage(o, 1);
+    ASSERT_NE(page, nullptr);
+    BYTE* base = ql::store::segmentBase(page);
+    const BYTE* list = ql::store::layerListOf(page);
+    ASSERT_NE(list, nullptr);
+    BYTE* rect = base + ql::load16(base + ql::load16(list + 12));
+    ASSERT_NE(ql::load16(rect + 11), 0) << "the rectangle has a script";
+    rect[10] = static_cast<BYTE>((rect[10] & ~3) | 2);
+    OBJTOUCH(page);
+    CDBSTATUS st = 0;
+    OBJUNLOCK(&st, page);
+    ASSERT_TRUE(CDBFILESAVE(&st, 1, o)) << int(st);
+    close(o);
+  }
   const BookFacts before = read("target.qln");
   CDBHANDLE c = open("target.qln");
   CDBSTATUS st = 0;
   const std::string framed = path("framed.qln"), self = path("target.qln"), nowhere = path("nowhere.qln");
   CDBMERGERECORD rec{1, framed.c_str(), nullptr};
   EXPECT_FALSE(CDBFILEMERGE(&st, c, &rec));
-  EXPECT_EQ(st, 127) << "the picture cannot travel";
+  EXPECT_EQ(st, 127) << "the shared script cannot travel";
   EXPECT_EQ(ql::load16(entryOf(c).lpBook + BOOK_PAGECOUNT), 1);
   ASSERT_TRUE(CDBFILESAVEAS(&st, 1, c, path("after.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
   close(c);
@@ -241,6 +271,46 @@ TEST_F(MergeTest, APagePastedInItsOwnBookKeepsItsBackground) {
   close(c);
 }
 
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+// Pictures travel with the resources that hold their data: merged in, each
+// names this book's copy of its bitmap, made once by the merge.
+TEST_F(MergeTest, PicturesMergedInNameTheCopiesOfTheirBitmaps) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
+  ASSERT_TRUE(build(kPictured, "pictured.qln", &error)) << error;
+  const BookFacts source = read("pictured.qln");
+  CDBHANDLE c = open("target.qln");
+  CDBSTATUS st = 0;
+  const std::string from = path("pictured.qln");
+  CDBMERGERECORD rec{1, from.c_str(), nullptr};
+  ASSERT_TRUE(CDBFILEMERGE(&st, c, &rec)) << int(st);
+  BYTE* page = lockPage(c, 1);
+  ASSERT_NE(page, nullptr);
+  std::vector<WORD> numbers;
+  BYTE* base = ql::store::segmentBase(page);
+  const BYTE* list = ql::store::layerListOf(page);
+  ASSERT_NE(list, nullptr);
+  for (WORD i = 0; i < ql::load16(list + 2); ++i) {
+    const BYTE* obj = base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+    const WORD stored = ql::load16(obj + 71);
+    ASSERT_NE(stored, 0) << i;
+    char name[RES_NAME_MAX] = {};
+    EXPECT_TRUE(RESMGRGETNAME(&st, name, ql::load16(obj + 69), static_cast<WORD>(stored - 1), CDBFINDBOOKBYFILE(entryOf(c).hObjFile)))
+        << "object " << i << " names a resource of this book";
+    numbers.push_back(stored);
+  }
+  OBJUNLOCK(&st, page);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+  close(c);
+  const BookFacts merged = read("target.qln");
+  EXPECT_EQ(merged.bitmaps, source.bitmaps) << "each bitmap once";
+  EXPECT_EQ(merged.pages.size(), 2u);
+}
 }  // namespace
 
 namespace {
