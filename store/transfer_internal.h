@@ -95,6 +95,12 @@ constexpr DWORD XFER_RUNPICTURE_BYTES = 18;
 bool writeRunPicture(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD record);
 WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made);
 
+// Shared scripts (kind 2, script word: the block resource's number + 1) in
+// script items (store/transfer_script.cpp); the reader answers the new
+// script word, 0 on failure.
+bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD script);
+WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script, Made& made);
+
 // The runs item of a run table of the segment `base` (0: none), and its
 // reader into a new run table whose hotwords `owner` (a record of the
 // segment) owns; the identifiers stay as stored.

@@ -127,7 +127,11 @@ DWORD readScriptItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, Made& made) {
   const WORD kind = STREAMREADWORD(st, r);
   if (*st) return 0;
   if (kind > kScriptKindBits) return fail(st, kDamaged), 0;
-  if (kind == kSharedScript) return fail(st, kNotCarried), 0;
+  if (kind == kSharedScript) {
+    CDBSTATUS fs = 0;
+    const WORD script = readSharedScript(st, r, OBJGETFILE(&fs, base), handle, made);
+    return script ? MAKELONG(script, kSharedScript) : 0;
+  }
   if (kind != kOwnScript) return MAKELONG(0, kind);
   const WORD s = readNear(st, r, 0, base, 0, made);
   if (!s) return 0;

@@ -16,6 +16,7 @@
 #include "store/objstore_internal.h"
 #include "store/rebuild.h"
 #include "store/resmgr.h"
+#include "store/script.h"
 #include "store/stream.h"
 #include "store/transfer.h"
 
@@ -939,5 +940,76 @@ TEST_F(ResSegmentRebuildTest, ASaveAsCompactsASegmentTheFlushLeftOnceWithItsSnap
   }
   std::vector<std::string> problems;
   EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+}  // namespace
+
+namespace {
+// A shared script (its block and text held as resources) in a script item:
+// read back it becomes new resources of the book, the new block naming the
+// new text, with the same bytes; a stream cut before the text makes nothing.
+TEST_F(ResMgrTest, SharedScriptsTravelAsNewResourcesOfTheirBlockAndText) {
+  CDBSTATUS st = 0;
+  const BYTE text[] = "to handle openBook\n  put 1 into x\nend";
+  const BYTE block[] = {9, 8, 7, 6, 5, 4};
+  const WORD textRes = CDBMAKESCRIPTTEXTRES(&st, file_, text, sizeof text);
+  ASSERT_NE(textRes, 0) << int(st);
+  const WORD script = CDBMAKESCRIPTBLOCKRES(&st, file_, textRes, block, sizeof block);
+  ASSERT_NE(script, 0) << int(st);
+  BYTE* book = rec(book_).lpBook;
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITESCRIPT(&st, &w, book, script, 2)) << int(st);
+  HGLOBAL item = STREAMWRITECLOSE(&w);
+  ASSERT_NE(item, HGLOBAL(0));
+  auto bytesOf = [&](WORD kind, WORD stored) {
+    DWORD size = 0;
+    CDBSTATUS ls = 0;
+    auto* p = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file_, kind, stored, &size));
+    std::vector<BYTE> out = p ? std::vector<BYTE>(p, p + size) : std::vector<BYTE>{};
+    if (p) RESMGRUNLOCKRESOURCE(&ls, p);
+    return out;
+  };
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, item));
+  const DWORD got = CDBREADSCRIPT(&st, &r, book);
+  STREAMREADCLOSE(&r);
+  ASSERT_NE(got, 0u) << int(st);
+  EXPECT_EQ(HIWORD(got), 2);
+  const WORD copy = LOWORD(got);
+  ASSERT_NE(copy, script) << "a new block resource";
+  const std::vector<BYTE> oldBlock = bytesOf(RES_SCRIPT, script), newBlock = bytesOf(RES_SCRIPT, copy);
+  ASSERT_EQ(newBlock.size(), oldBlock.size());
+  const WORD newText = ql::load16(newBlock.data());
+  EXPECT_NE(newText, textRes) << "naming a new text resource";
+  EXPECT_TRUE(std::equal(oldBlock.begin() + 2, oldBlock.end(), newBlock.begin() + 2));
+  EXPECT_EQ(bytesOf(RES_SCRIPTDATA, newText), bytesOf(RES_SCRIPTDATA, textRes));
+  // Cut before the text's item: the block made is deleted again.
+  auto* p = static_cast<BYTE*>(GlobalLock(item));
+  const DWORD length = ql::load32(p);
+  GlobalUnlock(item);
+  auto scripts = [&] {
+    DWORD n = 0;
+    CDBSTATUS es = 0;
+    RESMGRENUM(&es, RES_SCRIPT, book_, [](const RESREF*, OBJARG data, DWORD) -> WORD {
+      ++*reinterpret_cast<DWORD*>(data);
+      return 1;
+    }, reinterpret_cast<OBJARG>(&n), 0);
+    return n;
+  };
+  const DWORD resources = scripts();
+  ASSERT_GE(resources, 2u);
+  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 8);
+  auto* q = static_cast<BYTE*>(GlobalLock(cut));
+  std::memcpy(q, GlobalLock(item), length - 8);
+  GlobalUnlock(item);
+  ql::store32(q, length - 8);
+  GlobalUnlock(cut);
+  ASSERT_TRUE(STREAMREADOPEN(&r, cut));
+  EXPECT_EQ(CDBREADSCRIPT(&st, &r, book), 0u);
+  EXPECT_NE(st, 0);
+  STREAMREADCLOSE(&r);
+  EXPECT_EQ(scripts(), resources) << "the block made is gone again";
+  GlobalFree(cut);
+  GlobalFree(item);
 }
 }  // namespace

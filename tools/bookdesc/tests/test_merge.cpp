@@ -195,8 +195,8 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
   ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
   ASSERT_TRUE(build(kUncopiable, "framed.qln", &error)) << error;
   {
-    // The rectangle's script is made a shared one (held as resources), which
-    // object items do not carry.
+    // The rectangle's script word is made to name a shared script (held as
+    // resources) that the book does not hold: the page cannot be copied.
     CDBHANDLE o = open("framed.qln");
     BYTE* page = lockPage(o, 1);
     ASSERT_NE(page, nullptr);
@@ -218,7 +218,7 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
   const std::string framed = path("framed.qln"), self = path("target.qln"), nowhere = path("nowhere.qln");
   CDBMERGERECORD rec{1, framed.c_str(), nullptr};
   EXPECT_FALSE(CDBFILEMERGE(&st, c, &rec));
-  EXPECT_EQ(st, 127) << "the shared script cannot travel";
+  EXPECT_EQ(st, 54) << "the script names no resource of its book";
   EXPECT_EQ(ql::load16(entryOf(c).lpBook + BOOK_PAGECOUNT), 1);
   ASSERT_TRUE(CDBFILESAVEAS(&st, 1, c, path("after.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
   close(c);

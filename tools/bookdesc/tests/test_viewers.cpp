@@ -234,8 +234,9 @@ TEST_F(ViewerMergeTest, AMergeBringsViewersTheBookScriptAndUserProperties) {
   close(false);
 }
 
-// The other book's script is shared (held as resources, which merges do not
-// carry): the merge fails after its viewers came, and takes them back.
+// The other book's script word names a shared script (held as resources) that
+// the book does not hold: the merge fails after its viewers came, and takes
+// them back.
 TEST_F(ViewerMergeTest, AMergeThatFailsTakesItsViewersBack) {
   std::string error;
   ASSERT_TRUE(build(kOther, "other.qln", &error)) << error;
@@ -254,7 +255,7 @@ TEST_F(ViewerMergeTest, AMergeThatFailsTakesItsViewersBack) {
   const std::string from = path("other.qln");
   CDBMERGERECORD rec{1, from.c_str(), nullptr};
   EXPECT_FALSE(CDBFILEMERGE(&st, client_, &rec));
-  EXPECT_EQ(st, 127);
+  EXPECT_EQ(st, 54);
   EXPECT_EQ(ql::render::viewerCount(home), before.size());
   EXPECT_EQ(ql::load16(home + BOOK_PAGECOUNT), pages);
   EXPECT_EQ(ql::load16(home + BOOK_SCRIPT), 0);
