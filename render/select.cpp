@@ -14,6 +14,7 @@
 
 #include "platform/user.h"
 #include "render/combo.h"
+#include "render/create.h"
 #include "render/display.h"
 #include "render/focus.h"
 #include "render/gobject.h"
@@ -227,7 +228,6 @@ DWORD cmdGroup(CDBSTATUS* st, Ctx& c) {
   // The new group holds the first object: it becomes the selection.
   const WORD group = GraphicObjectView::of(recordIn(c.layer, objects[0])).parent();
   selectOnly(c.instance, recordIn(c.layer, group) ? std::vector<WORD>{group} : std::vector<WORD>{});
-  UNDOCLEAR(c.instance);
   return 0;
 }
 
@@ -235,11 +235,17 @@ DWORD cmdUngroup(CDBSTATUS* st, Ctx& c) {
   uint8_t* group = theOne(st, c);
   if (!group || GraphicObjectView::of(group).type() != GROUP_TYPE) return *st = SEL_ST_NONE, 0;
   const std::vector<WORD> members = ownedMembers(GraphicObjectView::of(group)).value_or(std::vector<WORD>{});
+  const WORD offsetOfGroup = selectionFor(c.instance).objects[0];
   std::vector<BYTE> block = selectionBlock(selectionFor(c.instance).objects);
   selectionFor(c.instance) = Selection{};
   tell(st, c.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block.data()), clientStateOfInstance(c.instance));
-  UNDOCLEAR(c.instance);
   if (*st) return 0;
+  // The group taken apart lives on in the log's entry; without one it goes now.
+  if (!undoKeeps(c.instance, offsetOfGroup, UNDOOP_UNGROUPED)) {
+    UNDOCLEAR(c.instance);
+    CDBSTATUS ds = 0;
+    GRAPHICDELETE(&ds, group);
+  }
   selectOnly(c.instance, members);
   return 0;
 }
@@ -371,10 +377,10 @@ DWORD cmdHitVertices(CDBSTATUS* st, Ctx& c) {
   return object ? tell(st, object, GOMSG_HITVERTICES, static_cast<OBJARG>(c.flags), static_cast<OBJARG>(c.arg)) : 0;
 }
 
-DWORD cmdRecordPoints(CDBSTATUS* st, Ctx& c) {
+DWORD cmdRecordVertex(CDBSTATUS* st, Ctx& c) {
   uint8_t* object = theOne(st, c);
   if (!object) return 0;
-  return UNDOSAVEOBJECT(st, c.instance, object) ? 1 : 0;
+  return UNDOLOGVERTEX(st, c.instance, object, c.lo()) ? 1 : 0;
 }
 
 // A vertex edit of the one selected object, its points recorded first.
@@ -426,7 +432,7 @@ constexpr Command kCommands[] = {
     {SEL_SETBOUNDS2, cmdSetBounds, kNoCaret},
     {SEL_BOUNDSCHANGED, cmdBoundsChanged, 0},
     {SEL_HANDLES, cmdHandles, kQuiet},
-    {SEL_RECORDVERTEX, cmdRecordPoints, kNoCaret},
+    {SEL_RECORDVERTEX, cmdRecordVertex, kNoCaret},
     {SEL_SETVERTEX, cmdSetVertex, kNoCaret},
     {SEL_MOVEVERTEX, cmdMoveVertex, 0},
     {SEL_VERTEXRECTS, cmdVertexRects, kQuiet},
@@ -591,6 +597,10 @@ void installListHooks() {
   if (!l.selNotify) l.selNotify = [](WORD clientState) { SELNOTIFY(instanceOfState(clientState)); };
   if (!l.selClear) l.selClear = [](WORD clientState) { sel::selectionFor(instanceOfState(clientState)) = sel::Selection{}; };
   if (!l.refreshSelections) l.refreshSelections = refreshAfterGrouping;
+  if (!l.undoAddEntry)
+    l.undoAddEntry = [](CDBSTATUS* st, WORD clientState, WORD offset, WORD op, DWORD v1, DWORD v2) {
+      return UNDOADDENTRY(st, instanceOfState(clientState), offset, op, v1, v2);
+    };
   ql::store::setLayerListServices(l);
 }
 

@@ -21,6 +21,7 @@
 #include "render/group.h"
 #include "render/propids.h"
 #include "render/select.h"
+#include "render/select_internal.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
@@ -28,6 +29,7 @@
 #include "store/rebuild.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/script.h"
 
 namespace ql::render {
 namespace {
@@ -42,6 +44,7 @@ constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, 
                kSolidColours = 0x41B2;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
+constexpr WORD kLineType = 14;
 
 // Properties of graphic objects recorded by value (operation 10).
 constexpr WORD kValueProperties[] = {
@@ -49,6 +52,26 @@ constexpr WORD kValueProperties[] = {
     0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077, 0x407F, 0x4096, 0x409C, 0x416A, 0x416B,
     0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
 };
+
+// Properties whose old value is a block of bytes, read through the getter
+// with `room` bytes and set back whole through `setAs`.
+struct BlockProperty {
+  WORD property;
+  WORD op;
+  WORD room;
+  WORD setAs;
+};
+constexpr WORD kFontAndColour = 0x4047, kFontBlock = 37 + 4;  // a font description and a colour
+constexpr WORD kResourceRef = 10;                             // a resource reference
+constexpr BlockProperty kBlockProperties[] = {
+    {0x400E, UNDOOP_FONT, kFontBlock, kFontAndColour},   {0x400F, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {0x4010, UNDOOP_FONT, kFontBlock, kFontAndColour},   {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {0x404E, UNDOOP_BLOCK9, 9, 0x404E},                  {0x409D, UNDOOP_GRAPHICS, 77, 0x409D},
+    {0x41FA, UNDOOP_GRAPHIC, kResourceRef, 0x41FA},      {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
+    {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
+};
+constexpr WORD kBookTexts = 0x4051;  // the book's three texts, by slot
+constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns
 // (at any depth), which leave the member table with it.
@@ -75,6 +98,14 @@ struct Snapshot {
   ~Snapshot();
 };
 
+// A script saved by an entry, given back with it.
+struct KeptScript {
+  CDBSCRIPTCOPY copy{};
+  ~KeptScript() { ql::store::freeScriptCopy(&copy); }
+};
+
+struct KeptGroup;
+
 struct Entry {
   WORD target = 0;  // 0 a graphic object; else the book (1), background (4) or page (5) itself
   WORD object = 0;  // offset in the layer's segment (0: none)
@@ -85,6 +116,8 @@ struct Entry {
   DWORD v1 = 0, v2 = 0;
   std::vector<BYTE> saved;
   std::shared_ptr<Snapshot> snap;
+  std::shared_ptr<KeptScript> script;
+  std::shared_ptr<KeptGroup> group;
 };
 
 struct Log {
@@ -188,6 +221,49 @@ bool saveText(CDBSTATUS* st, void* object, WORD property, Entry& e) {
   return true;
 }
 
+const BlockProperty* blockPropertyOf(WORD property) {
+  for (const BlockProperty& b : kBlockProperties)
+    if (b.property == property) return &b;
+  return nullptr;
+}
+
+// A block-valued property read whole, `room` bytes asked; empty when the
+// object has no such value.
+std::vector<BYTE> readBlock(CDBSTATUS* st, void* object, WORD property, WORD room) {
+  std::vector<BYTE> b(room, 0);
+  getValue(st, object, property, reinterpret_cast<OBJARG>(b.data()), room);
+  if (*st) return *st = 0, std::vector<BYTE>{};
+  return b;
+}
+
+// The vertices of a shape with vertices (4 bytes a point); empty when it
+// has none.
+std::vector<BYTE> vertexBlock(CDBSTATUS* st, void* object) {
+  constexpr WORD kRoom = kMaxVertices * kVertexBytes;
+  std::vector<BYTE> b(kRoom, 0);
+  const DWORD n = getValue(st, object, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(b.data()), kRoom);
+  if (*st || !n || n > kMaxVertices) return *st = 0, std::vector<BYTE>{};
+  b.resize(n * kVertexBytes);
+  return b;
+}
+
+// The two end points of a line; empty when it has not two.
+std::vector<BYTE> lineEnds(CDBSTATUS* st, void* object) {
+  std::vector<BYTE> b(2 * kVertexBytes, 0);
+  const DWORD n = getValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(b.data()), 2 * kVertexBytes);
+  if (*st || n != 2) return *st = 0, std::vector<BYTE>{};
+  return b;
+}
+
+// The script of an object, the book or a layer, copied whole; null when it
+// cannot be read.
+std::shared_ptr<KeptScript> readScript(CDBSTATUS* st, void* object) {
+  auto k = std::make_shared<KeptScript>();
+  getValue(st, object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&k->copy), 0);
+  if (*st) return *st = 0, nullptr;
+  return k;
+}
+
 bool isTextOp(WORD op) {
   return op == UNDOOP_CAPTION || op == UNDOOP_NAME || op == UNDOOP_BOOKTEXT || op == UNDOOP_PAGETEXT ||
          op == UNDOOP_BKGNDTEXT;
@@ -235,6 +311,9 @@ WORD targetOp(WORD target, WORD property) {
     case kStoreImage: return book ? 0 : bkgnd ? UNDOOP_BKGNDSTOREIMAGE : UNDOOP_PAGESTOREIMAGE;
     case kSize: return book ? UNDOOP_BOOKSIZE : bkgnd ? UNDOOP_BKGNDSIZE : 0;
     case kSaveOnClose: case kHotwordStyle: case kSolidColours: return book ? UNDOOP_BOOKFLAGS : 0;
+    case GOPROP_SCRIPT: return book ? WORD{UNDOOP_BOOKSCRIPT} : bkgnd ? WORD{UNDOOP_BKGNDPROP} : WORD{UNDOOP_PAGEPROP};
+    case kBookTexts: return book ? UNDOOP_BOOKTEXTS : 0;
+    case kMovePage: return book ? UNDOOP_PAGEMOVE : 0;
     default:
       if (!isValueProperty(property)) return 0;
       return book ? UNDOOP_BOOKPROP : bkgnd ? UNDOOP_BKGNDPROP : UNDOOP_PAGEPROP;
@@ -365,6 +444,33 @@ Snapshot::~Snapshot() {
   }
 }
 
+// A group made (5) or taken apart (6). A group taken apart stays alive out
+// of its layer with its member array as it was; `order` is the layer's
+// drawing order from before. It leaves with the entry while still apart.
+struct KeptGroup {
+  WORD layerHandle = 0;
+  OBJID layerId = 0;
+  WORD offset = 0;
+  OBJID id = 0;
+  HGLOBAL order = 0;
+  bool apart = false;
+  void* layerObject() const {
+    CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
+    return l && l->idObject == layerId ? l->lpObject : nullptr;
+  }
+  ~KeptGroup() {
+    if (order) GlobalFree(order);
+    void* l = apart ? layerObject() : nullptr;
+    uint8_t* g = l ? objectAt(l, offset, GROUP_TYPE, id) : nullptr;
+    CDBSTATUS ps = 0;
+    // Only a group out of the drawing order is one this entry keeps; its
+    // members no longer name it, so its teardown frees only itself.
+    if (!g || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, offset, 0), ps == 0)) return;
+    CDBSTATUS st = 0;
+    GRAPHICDELETE(&st, g);
+  }
+};
+
 // The inverse of a removal or an addition.
 WORD inverseOf(WORD op) {
   switch (op) {
@@ -427,9 +533,9 @@ uint8_t* objectOfEntry(const Replay& r, const Entry& e) {
 }
 
 // Records the inverse of what the replay is about to change.
-void recordInverse(const Replay& r, const Entry& e, void* object, WORD property) {
+void recordInverse(const Replay& r, const Entry& e, void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
   CDBSTATUS ls = 0;
-  if (e.target) UNDOLOGMESSAGE(&ls, r.instance, object, e.target, property, 0, 0);
+  if (e.target) UNDOLOGMESSAGE(&ls, r.instance, object, e.target, property, a, b);
   else UNDOLOGPROPERTY(&ls, r.instance, object, property);
 }
 
@@ -476,6 +582,140 @@ bool undoSnapshot(CDBSTATUS* st, const Replay& r, Entry& e) {
   return true;
 }
 
+// A block-valued property of a graphic object, set back whole.
+bool undoBlock(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  const WORD property = static_cast<WORD>(e.v2);
+  recordInverse(r, e, object, property);
+  damageWhole(r.instance, object);
+  setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  damageWhole(r.instance, object);
+  return *st == 0;
+}
+
+// A script: of a graphic object (38), or of the book, background or page.
+bool undoScript(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = objectOfEntry(r, e);
+  if (!object || !e.script) return *st = UNDO_ST_GONE, false;
+  recordInverse(r, e, object, GOPROP_SCRIPT);
+  setValue(st, object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&e.script->copy), 0);
+  return *st == 0;
+}
+
+bool undoTargetValueOrScript(CDBSTATUS* st, const Replay& r, Entry& e) {
+  return e.script ? undoScript(st, r, e) : undoTargetValue(st, r, e);
+}
+
+// One vertex of a shape with vertices: the old point put back in place.
+bool undoVertex(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  std::vector<BYTE> block = object ? vertexBlock(st, object) : std::vector<BYTE>{};
+  if (block.size() <= e.v2 * kVertexBytes) return *st = UNDO_ST_GONE, false;
+  UNDOLOGVERTEX(st, r.instance, object, static_cast<WORD>(e.v2));
+  ql::store32(block.data() + e.v2 * kVertexBytes, e.v1);
+  damageWhole(r.instance, object);
+  setValue(st, object, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(block.data()), static_cast<OBJARG>(block.size()));
+  damageWhole(r.instance, object);
+  return *st == 0;
+}
+
+// Both ends of a line: the current ones recorded first, then the old set
+// with recording off (setting the points records nothing of its own).
+bool undoLineEnds(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || lineEnds(st, object).size() != 2 * kVertexBytes) return *st = UNDO_ST_GONE, false;
+  UNDOLOGVERTEX(st, r.instance, object, 0);
+  BYTE ends[2 * kVertexBytes];
+  ql::store32(ends, e.v1);
+  ql::store32(ends + kVertexBytes, e.v2);
+  const bool was = g_suspended;
+  g_suspended = true;
+  damageWhole(r.instance, object);
+  setValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(ends), sizeof ends);
+  damageWhole(r.instance, object);
+  g_suspended = was;
+  return *st == 0;
+}
+
+// One of the book's three texts (the slot in the first value).
+bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* book = objectOfEntry(r, e);
+  if (!book || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  recordInverse(r, e, book, kBookTexts, static_cast<OBJARG>(e.v1), 0);
+  setValue(st, book, kBookTexts, static_cast<OBJARG>(e.v1), reinterpret_cast<OBJARG>(e.saved.data()));
+  return *st == 0;
+}
+
+// A page moved from the first value's place to the second's goes back.
+bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* book = objectOfEntry(r, e);
+  if (!book) return *st = UNDO_ST_GONE, false;
+  recordInverse(r, e, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
+  *st = 0;
+  return OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1)) && *st == 0;
+}
+
+// ---- grouping and ungrouping
+
+// The layer's drawing order an order snapshot holds; empty when it holds none.
+std::vector<WORD> orderOfSnapshot(HGLOBAL h) {
+  std::vector<WORD> out;
+  const auto* p = h ? static_cast<const BYTE*>(GlobalLock(h)) : nullptr;
+  if (!p) return out;
+  const WORD n = ql::load16(p + 2);
+  if (GlobalSize(h) >= 4u + 2u * n)
+    for (WORD i = 0; i < n; ++i) out.push_back(ql::load16(p + 4 + 2 * i));
+  GlobalUnlock(h);
+  return out;
+}
+
+// A group made: taken apart again (the store records 6 for it).
+bool undoGrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
+  const std::vector<WORD> order = sel::drawingOrder(r.layer);
+  if (!e.group || !objectAt(r.layer, e.object, GROUP_TYPE, e.id) ||
+      std::find(order.begin(), order.end(), e.object) == order.end())
+    return *st = UNDO_ST_GONE, false;
+  const WORD block[] = {1, e.object};
+  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
+  *st = 0;
+  OBJMSGNEAR(st, r.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block), in ? in->hClientState : 0);
+  return *st == 0;
+}
+
+// A group taken apart: put together again from its kept array, the layer's
+// order as it was before, and recorded as made (5).
+bool undoUngrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
+  KeptGroup* k = e.group.get();
+  uint8_t* g = k && k->apart && k->layerObject() == r.layer ? objectAt(r.layer, e.object, GROUP_TYPE, e.id) : nullptr;
+  auto members = g ? groupMembers(GraphicObjectView::of(g)) : std::nullopt;
+  if (!members || members->empty()) return *st = UNDO_ST_GONE, false;
+  // The order now must be the old one with the members in the group's place.
+  std::vector<WORD> expected;
+  for (WORD off : orderOfSnapshot(k->order)) {
+    if (off == e.object) expected.insert(expected.end(), members->begin(), members->end());
+    else expected.push_back(off);
+  }
+  if (expected != sel::drawingOrder(r.layer)) return *st = UNDO_ST_GONE, false;
+  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
+  CDBRESTOREORDER(st, ql::store::layerListOf(r.layer), k->order, in ? in->hClientState : 0);
+  if (*st) return false;
+  BYTE* base = baseOf(r.layer);
+  for (WORD m : *members) {
+    ql::store16(base + m + head::kParent, e.object);
+    OBJTOUCH(base + m);
+  }
+  CDBADDMEMBERTO(st, e.object, e.id, r.layer, nullptr, 1);
+  *st = 0;
+  k->apart = false;
+  IMINVALIDATEDRAWLISTS();
+  damageWhole(r.instance, g, true);
+  CDBSTATUS as = 0;
+  UNDOADDENTRY(&as, r.instance, e.object, UNDOOP_GROUPED, 0, 0);
+  sel::selectOnly(r.instance, {e.object});
+  return true;
+}
+
 struct OpRow {
   WORD op;
   bool (*undo)(CDBSTATUS*, const Replay&, Entry&);
@@ -485,11 +725,16 @@ constexpr OpRow kOps[] = {
     {UNDOOP_CAPTION, undoText},          {UNDOOP_NAME, undoText},           {UNDOOP_LINEENDS, undoProperty},
     {UNDOOP_BOOKTEXT, undoText},         {UNDOOP_PAGETEXT, undoText},       {UNDOOP_BKGNDTEXT, undoText},
     {UNDOOP_BOOKPROP, undoTargetValue},  {UNDOOP_BOOKSIZE, undoTargetValue}, {UNDOOP_BOOKFLAGS, undoTargetValue},
-    {UNDOOP_PAGEPROP, undoTargetValue},  {UNDOOP_PAGESTOREIMAGE, undoTargetValue},
-    {UNDOOP_BKGNDPROP, undoTargetValue}, {UNDOOP_BKGNDCOLOUR, undoTargetValue}, {UNDOOP_BKGNDPATTERN, undoTargetValue},
+    {UNDOOP_PAGEPROP, undoTargetValueOrScript},  {UNDOOP_PAGESTOREIMAGE, undoTargetValue},
+    {UNDOOP_BKGNDPROP, undoTargetValueOrScript}, {UNDOOP_BKGNDCOLOUR, undoTargetValue}, {UNDOOP_BKGNDPATTERN, undoTargetValue},
     {UNDOOP_BKGNDSTOREIMAGE, undoTargetValue}, {UNDOOP_BKGNDSIZE, undoTargetValue},
     {UNDOOP_CUT, undoSnapshot},          {UNDOOP_CLEARED, undoSnapshot},    {UNDOOP_REMOVED, undoSnapshot},
     {UNDOOP_ADDED_CUT, undoSnapshot},    {UNDOOP_ADDED_CLEARED, undoSnapshot}, {UNDOOP_ADDED_REMOVED, undoSnapshot},
+    {UNDOOP_FONT, undoBlock},            {UNDOOP_BLOCK9, undoBlock},        {UNDOOP_GRAPHICS, undoBlock},
+    {UNDOOP_GRAPHIC, undoBlock},         {UNDOOP_DRAGIMAGE, undoBlock},     {UNDOOP_NODROPIMAGE, undoBlock},
+    {UNDOOP_SCRIPT, undoScript},         {UNDOOP_BOOKSCRIPT, undoScript},   {UNDOOP_VERTEX, undoVertex},
+    {UNDOOP_LINEPOINTS, undoLineEnds},   {UNDOOP_BOOKTEXTS, undoBookTexts}, {UNDOOP_PAGEMOVE, undoPageMove},
+    {UNDOOP_GROUPED, undoGrouped},       {UNDOOP_UNGROUPED, undoUngrouped},
 };
 
 bool undoEntry(CDBSTATUS* st, const Replay& r, Entry& e) {
@@ -615,6 +860,12 @@ bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vecto
   return true;
 }
 
+bool undoKeeps(WORD instance, WORD object, WORD op) {
+  auto it = logs().find(instance);
+  return it != logs().end() && !it->second.entries.empty() && it->second.entries.back().op == op &&
+         it->second.entries.back().object == object;
+}
+
 void resetUndoForTesting() {
   logs().clear();
   g_suspended = false;
@@ -693,6 +944,23 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     return TRUE;
   }
   if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
+  // Without an index: a line's two ends, another shape's whole point list.
+  if (property == GOPROP_VERTEXBLOCK)
+    return v.type() == kLineType ? UNDOLOGVERTEX(st, instance, object, 0) : UNDOSAVEOBJECT(st, instance, object);
+  if (property == GOPROP_SCRIPT) {
+    Entry e = entryFor(instance, object, UNDOOP_SCRIPT);
+    if (!(e.script = readScript(st, object))) return FALSE;
+    add(instance, std::move(e));
+    return TRUE;
+  }
+  if (const BlockProperty* b = blockPropertyOf(property)) {
+    Entry e = entryFor(instance, object, b->op);
+    e.saved = readBlock(st, object, b->setAs, b->room);
+    if (e.saved.empty()) return FALSE;
+    e.v2 = b->setAs;
+    add(instance, std::move(e));
+    return TRUE;
+  }
   if (property == kCaption || property == kCaptionText || property == GOPROP_NAME) {
     const bool name = property == GOPROP_NAME;
     Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
@@ -711,7 +979,51 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   return TRUE;
 }
 
-BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG, OBJARG) {
+BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid() || !recording(instance)) return FALSE;
+  if (v.type() == kLineType) {
+    const std::vector<BYTE> ends = lineEnds(st, object);
+    if (ends.empty()) return FALSE;
+    Entry e = entryFor(instance, object, UNDOOP_LINEPOINTS);
+    e.v1 = ql::load32(ends.data());
+    e.v2 = ql::load32(ends.data() + kVertexBytes);
+    add(instance, std::move(e));
+    return TRUE;
+  }
+  const std::vector<BYTE> block = vertexBlock(st, object);
+  if (block.size() <= static_cast<size_t>(index) * kVertexBytes) return FALSE;
+  Entry e = entryFor(instance, object, UNDOOP_VERTEX);
+  e.v1 = ql::load32(block.data() + static_cast<size_t>(index) * kVertexBytes);
+  e.v2 = index;
+  add(instance, std::move(e));
+  return TRUE;
+}
+
+BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD) {
+  *st = 0;
+  if (op != UNDOOP_GROUPED && op != UNDOOP_UNGROUPED) return *st = UNDO_ST_BADGROUP, FALSE;
+  // An order snapshot handed in is the entry's from here, recorded or not.
+  auto k = std::make_shared<KeptGroup>();
+  if (op == UNDOOP_UNGROUPED) k->order = static_cast<HGLOBAL>(v1);
+  void* layer = THREADCURRENTLAYER(instance);
+  uint8_t* g = sel::recordIn(layer, object);
+  if (!g || GraphicObjectView::of(g).type() != GROUP_TYPE || !recording(instance)) return TRUE;
+  Entry e = entryFor(instance, g, op);
+  const int index = layer == layerOf(instance, kBackground) ? kBackground : kPage;
+  k->layerHandle = layerHandleOf(instance, index);
+  CDBLAYER* l = k->layerHandle ? ql::store::layerOf(k->layerHandle) : nullptr;
+  k->layerId = l ? l->idObject : 0;
+  k->offset = object;
+  k->id = e.id;
+  k->apart = op == UNDOOP_UNGROUPED;
+  e.group = std::move(k);
+  add(instance, std::move(e));
+  return TRUE;
+}
+
+BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b) {
   *st = 0;
   if (!object || !recording(instance) || object != targetObject(instance, target)) return FALSE;
   const WORD op = targetOp(target, property);
@@ -721,7 +1033,20 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
   e.id = targetIdentity(instance, target);
   e.op = op;
   if (target == UNDO_TARGET_BKGND) e.flags |= kOnBackground;
-  if (isTextOp(op)) {
+  if (property == GOPROP_SCRIPT) {
+    if (!(e.script = readScript(st, object))) return FALSE;
+  } else if (op == UNDOOP_BOOKTEXTS) {
+    const WORD slot = LOWORD(static_cast<DWORD>(a));
+    std::vector<BYTE> text(kMaxCaption, 0);
+    getValue(st, object, kBookTexts, static_cast<OBJARG>(MAKELONG(slot, kMaxCaption)), reinterpret_cast<OBJARG>(text.data()));
+    if (*st) return *st = 0, FALSE;
+    text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
+    e.saved = std::move(text);
+    e.v1 = slot;
+  } else if (op == UNDOOP_PAGEMOVE) {
+    e.v1 = static_cast<DWORD>(a);
+    e.v2 = static_cast<DWORD>(b);
+  } else if (isTextOp(op)) {
     if (!saveText(st, object, property == kCaption ? kCaptionText : property, e)) return FALSE;
   } else {
     e.v1 = getValue(st, object, property);

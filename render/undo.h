@@ -51,6 +51,13 @@ enum : WORD {
   UNDOOP_BKGNDPATTERN = 56, UNDOOP_BKGNDSTOREIMAGE = 59, UNDOOP_PAGESTOREIMAGE = 60, UNDOOP_BKGNDSIZE = 64,
   UNDOOP_BOOKFLAGS = 66, UNDOOP_LINEENDS = 75,
 };
+// Operation codes of grouping, single points, scripts and block-valued
+// properties, and of the book's texts and page order.
+enum : WORD {
+  UNDOOP_GROUPED = 5, UNDOOP_UNGROUPED = 6, UNDOOP_VERTEX = 8, UNDOOP_GRAPHIC = 9, UNDOOP_SCRIPT = 38,
+  UNDOOP_FONT = 40, UNDOOP_BOOKSCRIPT = 46, UNDOOP_BOOKTEXTS = 47, UNDOOP_BLOCK9 = 48, UNDOOP_LINEPOINTS = 57,
+  UNDOOP_PAGEMOVE = 58, UNDOOP_GRAPHICS = 67, UNDOOP_DRAGIMAGE = 71, UNDOOP_NODROPIMAGE = 72,
+};
 // The targets of UNDOLOGMESSAGE.
 enum : WORD { UNDO_TARGET_BOOK = 1, UNDO_TARGET_BKGND = 4, UNDO_TARGET_PAGE = 5 };
 enum : WORD { UNDO_NOTIFY_STATE = 51 };
@@ -68,17 +75,30 @@ BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance);
 void UNDOCLEAR(WORD instance);
 // Records the value of `property` of `object` before it changes (bounds
 // as 2, `vertices` as 74, `caption` as 39, the name as 37, the line ends as
-// 75, the recorded number-valued properties as 10; others nothing). FALSE
-// when nothing was recorded.
+// 75, the recorded number-valued properties as 10; the script as 38; the
+// font (0x400E-0x4010, 0x4047) as 40, 0x404E as 48, the graphics record
+// 0x409D as 67, `graphic` as 9, `dragImage` 71, `noDropImage` 72, each as
+// the block its getter gives; 0x4042 as a line's ends 57 or the points 74;
+// others nothing). FALSE when nothing was recorded.
 BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property);
 // Records the value of `property` of the book, background or page the
 // instance shows (`target` 1, 4 or 5; `object` its record) before it
 // changes: `captionshown` 43; the colours 55, `pattern` 56, `storeimage` 59
 // (background) or 60 (page); `size` 45 (book) or 64 (background); the name
 // and caption texts 44, 53, 49 by target; `saveonclose`, `hotwordstyle`,
-// `solidcolorsenabled` 66; the other recorded number-valued properties 43,
-// 54, 52 by target. FALSE when nothing was recorded.
+// `solidcolorsenabled` 66; the script 46, 54, 52 by target; the book's
+// texts 0x4051 (slot in the low word of `a`) 47; the book's page move
+// 0x3048 (from `a` to `b`) 58; the other recorded number-valued properties
+// 43, 54, 52 by target. FALSE when nothing was recorded.
 BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b);
+// Records one vertex of a shape with vertices (8: the old point and its
+// index), or both ends of a line (57). FALSE when nothing was recorded.
+BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index);
+// Records a grouping (5) or an ungrouping (6) of the group at `object` of
+// the instance's layer, as the store's grouping asks it; for 6 the first
+// value is the layer's order snapshot from before, which the log owns from
+// here. Other codes answer status 54.
+BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD v2);
 // Records the object's point data (74) when it has any.
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object);
 // Suspends (TRUE) or resumes all recording.
@@ -110,6 +130,10 @@ bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vecto
 // object that leaves or moves off an area gives it back to what is under it);
 // `orderChanged`: the object entered or left the drawing order.
 void damageWhole(WORD instance, void* object, bool orderChanged = false);
+
+// True when the newest entry of the instance's log is `op` for the object
+// at `object`.
+bool undoKeeps(WORD instance, WORD object, WORD op);
 
 // Forgets every log (tests).
 void resetUndoForTesting();
