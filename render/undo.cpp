@@ -591,6 +591,8 @@ bool undoBlock(CDBSTATUS* st, const Replay& r, Entry& e) {
   damageWhole(r.instance, object);
   setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
   damageWhole(r.instance, object);
+  constexpr BYTE kNoProperty = 127;
+  if (*st == kNoProperty) *st = 0;  // a block its object only reads: nothing to put back
   return *st == 0;
 }
 
