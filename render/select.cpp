@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/user.h"
+#include "render/classes.h"
 #include "render/combo.h"
 #include "render/create.h"
 #include "render/display.h"
@@ -115,7 +116,7 @@ DWORD cmdNone(CDBSTATUS*, Ctx& c) {
 template <typename Pick>
 DWORD selectWhere(Ctx& c, Pick pick) {
   std::vector<WORD> chosen;
-  for (WORD off : drawingOrder(c.layer))
+  for (WORD off : candidates(c.instance, c.layer))
     if (uint8_t* p = recordIn(c.layer, off); p && visible(p) && pick(p)) chosen.push_back(off);
   selectOnly(c.instance, chosen);
   UNDOCLEAR(c.instance);
@@ -407,6 +408,10 @@ DWORD cmdCopy(CDBSTATUS* st, Ctx& c) { return copyCommand(st, c.instance, c.laye
 DWORD cmdCut(CDBSTATUS* st, Ctx& c) { return cutCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdPaste(CDBSTATUS* st, Ctx& c) { return pasteCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdDuplicate(CDBSTATUS* st, Ctx& c) { return duplicateCommand(st, c.instance, c.layer); }
+DWORD cmdKeepProportions(CDBSTATUS* st, Ctx& c) { return keepProportionsCommand(st, c.instance, c.layer, c.flags); }
+DWORD cmdRectTest(CDBSTATUS* st, Ctx& c) { return rectTestCommand(st, c.instance, c.layer, c.flags, c.arg); }
+DWORD cmdOpenGroup(CDBSTATUS* st, Ctx& c) { return openGroupCommand(st, c.instance, c.layer, c.flags); }
+DWORD cmdNewObject(CDBSTATUS* st, Ctx& c) { return newObjectCommand(st, c.instance, c.layer, c.flags, c.arg); }
 
 enum : BYTE { kQuiet = 1, kNoCaret = 2 };
 struct Command {
@@ -455,6 +460,10 @@ constexpr Command kCommands[] = {
     {SEL_ADDID, cmdAddId, 0},
     {SEL_REMOVEID, cmdRemoveId, 0},
     {SEL_FITS, cmdFits, kQuiet},
+    {SEL_NEWOBJECT, cmdNewObject, 0},
+    {SEL_KEEPPROPORTIONS, cmdKeepProportions, kNoCaret},
+    {SEL_RECTTEST, cmdRectTest, kNoCaret},
+    {SEL_OPENGROUP, cmdOpenGroup, 0},
 };
 
 }  // namespace
@@ -481,10 +490,29 @@ std::vector<WORD> drawingOrder(void* layer) {
   return out;
 }
 
+uint8_t* groupOfLayer(void* layer, WORD offset) {
+  uint8_t* g = recordIn(layer, offset);
+  if (!g || GraphicObjectView::of(g).type() != GROUP_TYPE) return nullptr;
+  void* top = outermostGroup(g);
+  const WORD topOff = top ? static_cast<WORD>(static_cast<BYTE*>(top) - baseOf(layer)) : offset;
+  const std::vector<WORD> order = drawingOrder(layer);
+  return std::find(order.begin(), order.end(), topOff) != order.end() ? g : nullptr;
+}
+
+std::vector<WORD> candidates(WORD instance, void* layer) {
+  Selection& s = selectionFor(instance);
+  uint8_t* g = s.openGroup ? groupOfLayer(layer, s.openGroup) : nullptr;
+  if (!g) {
+    s.openGroup = 0;
+    return drawingOrder(layer);
+  }
+  return ownedMembers(GraphicObjectView::of(g)).value_or(std::vector<WORD>{});
+}
+
 std::vector<WORD> selectedInOrder(WORD instance, void* layer) {
   const std::vector<WORD>& s = selectionFor(instance).objects;
   std::vector<WORD> out;
-  for (WORD off : drawingOrder(layer))
+  for (WORD off : candidates(instance, layer))
     if (std::find(s.begin(), s.end(), off) != s.end()) out.push_back(off);
   return out;
 }
@@ -500,7 +528,9 @@ WORD bindingOf(WORD instance, void* layer) {
 
 void selectOnly(WORD instance, const std::vector<WORD>& objects) {
   Selection& s = selectionFor(instance);
+  const WORD open = s.openGroup;
   s = Selection{};
+  s.openGroup = open;
   for (WORD off : objects)
     if (std::find(s.objects.begin(), s.objects.end(), off) == s.objects.end()) s.objects.push_back(off);
 }
@@ -628,6 +658,21 @@ void installSelectionHooks() {
   installListHooks();
 }
 
+namespace {
+// The line style and pattern bytes of the one selected object as its class
+// row places them, and the two words of its line ends (0x413D) when it has them.
+void describeLines(GraphicObjectView& v, BYTE* info) {
+  if (const GRAPHICCLASSROW* row = graphicClassRow(v.type())) {
+    if (row->lineStyle) info[selinfo::kLineStyle] = v.byte(row->lineStyle).value_or(0);
+    if (row->pattern) info[selinfo::kPattern] = v.byte(row->pattern).value_or(0);
+  }
+  CDBSTATUS st = 0;
+  const DWORD ends = OBJEXPORTMSGNEAR(&st, v.data(), GOPROP_LINEENDS, 0, 0, OBJMODE_GET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  if (!st) ql::store32(info + selinfo::kLineEnds, ends);
+}
+}  // namespace
+
 }  // namespace ql::render
 
 using namespace ql::render;
@@ -649,10 +694,11 @@ BOOL SELADD(CDBSTATUS* st, WORD instance, WORD offset, BOOL skipCheck) {
   void* layer = THREADCURRENTLAYER(instance);
   uint8_t* object = recordIn(layer, offset);
   if (!object) return *st = SEL_ST_CONTAINER, FALSE;
-  // Only objects of the layer's drawing order are listed, with or without
-  // the container check (a group's members are selected with their group).
+  // Only objects of the layer's drawing order are listed, or members of the
+  // open group, with or without the container check (a group's members are
+  // otherwise selected with their group).
   (void)skipCheck;
-  const std::vector<WORD> order = drawingOrder(layer);
+  const std::vector<WORD> order = candidates(instance, layer);
   if (std::find(order.begin(), order.end(), offset) == order.end()) return *st = SEL_ST_CONTAINER, FALSE;
   if (!visible(object)) return *st = SEL_ST_HIDDEN, FALSE;
   Selection& s = selectionFor(instance);
@@ -688,6 +734,11 @@ void SELNOTIFY(WORD instance) {
   // Objects that left the layer since leave the list.
   s.objects.erase(std::remove_if(s.objects.begin(), s.objects.end(), [&](WORD off) { return !recordIn(layer, off); }),
                   s.objects.end());
+  // The group the first selected object lies in is the open group.
+  if (!s.objects.empty()) {
+    const WORD parent = GraphicObjectView::of(recordIn(layer, s.objects[0])).parent();
+    s.openGroup = groupOfLayer(layer, parent) ? parent : 0;
+  }
   BYTE info[selinfo::kSize] = {};
   WORD kind = SELKIND_NONE, count = 0;
   RECT u{0, 0, 0, 0};
@@ -725,6 +776,7 @@ void SELNOTIFY(WORD instance) {
     info[selinfo::kFlags] = v.flags();
     ql::store32(info + selinfo::kStroke, v.stroke());
     ql::store32(info + selinfo::kFill, v.fill());
+    describeLines(v, info);
   }
   const LPARAM token = PlatformLParamFromPtr(info);
   CDBNOTIFYINSTANCE(instance, SEL_NOTIFY, HIWORD(id), LOWORD(id), static_cast<DWORD>(token));

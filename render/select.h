@@ -72,6 +72,10 @@ enum : WORD {
   SEL_ADDID = 0x106C,        // flags: the id (hi, lo)
   SEL_REMOVEID = 0x106D,
   SEL_FITS = 0x1085,
+  SEL_NEWOBJECT = 0x105F,      // flags: the kind (1, 2, 3); argument: a pointer token to the description
+  SEL_KEEPPROPORTIONS = 0x1060, // flags lo: 1 set, 0 clear the keep-proportions bit of pictures
+  SEL_RECTTEST = 0x1061,       // argument: a pointer token to a RECT; message 0x30BB to each selected object
+  SEL_OPENGROUP = 0x106E,      // flags lo: the group opened for member selection, 0 to close it
 };
 enum : WORD { SEL_NOTIFY = 48 };
 enum : WORD { SELKIND_NONE = 0, SELKIND_PAGE = 5, SELKIND_FRAME = 38, SELKIND_SEVERAL = 59 };
@@ -87,7 +91,8 @@ enum : BYTE {
 // drawdirect bit 5, bit 6), its stroke and fill colours (32 bits each).
 namespace selinfo {
 constexpr WORD kKind = 0, kCount = 4, kBounds = 6, kUndoOp = 14, kUndoRedo = 16, kHead = 18;
-constexpr WORD kId = 18, kFlags = 22, kStroke = 23, kFill = 27, kSize = 31;
+constexpr WORD kId = 18, kFlags = 22, kStroke = 23, kFill = 27, kLineStyle = 31, kPattern = 32, kLineHandle = 33,
+               kLineEnds = 35, kSize = 39;
 }  // namespace selinfo
 
 extern "C" {
