@@ -101,6 +101,7 @@ void moveBy(CDBSTATUS* st, const Ctx& c, void* object, int dx, int dy) {
 }
 
 DWORD cmdClear(CDBSTATUS* st, Ctx& c) {
+  if (pageItselfSelected(c.instance)) return clearPageCommand(st, c.instance, c.layer, UNDOOP_CLEARED);
   const std::vector<WORD> objects = selectedInOrder(c.instance, c.layer);
   if (objects.empty()) return *st = SEL_ST_NONE, 0;
   undoRemoveObjects(st, c.instance, c.layer, objects, UNDOOP_CLEARED);
@@ -464,6 +465,7 @@ constexpr Command kCommands[] = {
     {SEL_KEEPPROPORTIONS, cmdKeepProportions, kNoCaret},
     {SEL_RECTTEST, cmdRectTest, kNoCaret},
     {SEL_OPENGROUP, cmdOpenGroup, 0},
+    {SEL_PASTELINK, cmdPaste, 0},
 };
 
 }  // namespace
@@ -524,6 +526,11 @@ WORD bindingOf(WORD instance, void* layer) {
   for (WORD b : {cs->hPageLayer, cs->hBkgndLayer})
     if (CDBLAYER* l = b ? ql::store::layerOf(b) : nullptr; l && l->lpObject == layer) return b;
   return 0;
+}
+
+void* backgroundOf(WORD instance) {
+  IMCLIENTREC* c = clientRec(instance);
+  return c && c->view ? viewLayerObject(*c->view, kBackground) : nullptr;
 }
 
 void selectOnly(WORD instance, const std::vector<WORD>& objects) {

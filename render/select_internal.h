@@ -48,6 +48,15 @@ DWORD keepProportionsCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD fl
 DWORD rectTestCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, DWORD arg);
 DWORD openGroupCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD newObjectCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, DWORD arg);
+// The background the instance shows (null: none).
+void* backgroundOf(WORD instance);
+// The page itself on the clipboard (selectpage.cpp): copy in both page
+// formats, clear its contents recording `op` (11 cut, 14 clear), paste one
+// of the page formats in place of the contents.
+bool pageItselfSelected(WORD instance);
+DWORD copyPageCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD clearPageCommand(CDBSTATUS* st, WORD instance, void* layer, WORD op);
+DWORD pastePageCommand(CDBSTATUS* st, WORD instance, void* layer, UINT format);
 // The clipboard commands (selectclip.cpp); each answers the command's result.
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
