@@ -28,8 +28,8 @@ using namespace ql::render;
 
 namespace {
 
-constexpr WORD kRect = 8, kButton = 9, kLine = 14, kPolygon = 15, kGroup = 11;
-constexpr WORD kFontSize = 0x400F, kBookTexts = 0x4051, kMovePage = 0x3048;
+constexpr WORD kRect = 8, kButton = 9, kLine = 14, kPolygon = 15, kGroup = 11, kCombo = 36;
+constexpr WORD kFontFace = 0x400E, kFontSize = 0x400F, kBookTexts = 0x4051, kMovePage = 0x3048;
 
 class UndoValuesTest : public shownbook::ShownBookTest {
  protected:
@@ -131,6 +131,14 @@ TEST_F(UndoValuesTest, EachValueUndoesToTheOldAndRedoesToTheNew) {
       {"a button's font size (the whole font)", kButton, UNDOOP_FONT,
        [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, kFontSize); },
        [](void* o) { return set(o, kFontSize, 24); }, [&](void* o) { return word(get(o, kFontSize)); }},
+      {"a combo box's font face", kCombo, UNDOOP_FONT,
+       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, kFontFace); },
+       [](void* o) { return set(o, kFontFace, reinterpret_cast<OBJARG>("Courier New"), 12); },
+       [](void* o) {
+         char face[32] = {};
+         get(o, kFontFace, reinterpret_cast<OBJARG>(face), sizeof face);
+         return std::vector<BYTE>(face, face + sizeof face);
+       }},
       {"one vertex of a polygon", kPolygon, UNDOOP_VERTEX,
        [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGVERTEX(st, c, o, 1); },
        [](void* o) {
