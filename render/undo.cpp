@@ -71,6 +71,10 @@ constexpr BlockProperty kBlockProperties[] = {
     {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
 };
 constexpr WORD kBookTexts = 0x4051;  // the book's three texts, by slot
+constexpr WORD kTextUndo = 0x305A;   // a field undoes (0) or redoes (1) the text engine's newest step
+// The codes of the text engine's steps.
+constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
+bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
 constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns
@@ -658,6 +662,18 @@ bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e) {
   return OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1)) && *st == 0;
 }
 
+// A step of the text engine: the field undoes it (redo bit clear) or redoes
+// it through the text engine's own log, and the inverse is recorded.
+bool undoTextStep(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* field = entryObject(r, e);
+  if (!field) return *st = UNDO_ST_GONE, false;
+  *st = 0;
+  const DWORD done = OBJMSGNEAR(st, field, kTextUndo, (e.flags & kRedo) ? 1 : 0, 0);
+  if (!done || *st) return *st = *st ? *st : BYTE{UNDO_ST_GONE}, false;
+  if (recording(r.instance)) add(r.instance, entryFor(r.instance, field, e.op));
+  return true;
+}
+
 // ---- grouping and ungrouping
 
 // The layer's drawing order an order snapshot holds; empty when it holds none.
@@ -740,6 +756,7 @@ constexpr OpRow kOps[] = {
 };
 
 bool undoEntry(CDBSTATUS* st, const Replay& r, Entry& e) {
+  if (isTextStep(e.op)) return undoTextStep(st, r, e);
   for (const OpRow& row : kOps)
     if (row.op == e.op) return row.undo(st, r, e);
   return *st = UNDO_ST_GONE, false;
@@ -1055,6 +1072,16 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
     if (*st) return FALSE;
     e.v2 = property;
   }
+  add(instance, std::move(e));
+  return TRUE;
+}
+
+BOOL UNDOLOGTEXT(void* field, WORD code) {
+  const WORD instance = field ? IMCLIENTOFOBJECT(field) : 0;
+  GraphicObjectView v = GraphicObjectView::of(field);
+  if (!instance || !v.valid() || !isTextStep(code) || !recording(instance)) return FALSE;
+  Entry e = entryFor(instance, field, code);
+  if (!objectAt(layerOf(instance, (e.flags & kOnBackground) ? kBackground : kPage), e.object, e.type, e.id)) return FALSE;
   add(instance, std::move(e));
   return TRUE;
 }

@@ -16,6 +16,8 @@
 //   13, 15, 18  objects added (pasted, duplicated, put back): undone by
 //      taking them out again (kept alive), recording 17, 11 or 14
 //   74 the point data of an object (`vertices`): undone by setting them again
+//   19-30, 50, 51, 65 a step of the text engine: the field undoes or redoes
+//      the text engine's newest step (its own log keeps the text itself)
 // Objects a removal entry keeps are freed (their teardown, then the record)
 // when the entry is discarded while they are out of the layer.
 //
@@ -99,6 +101,11 @@ BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index);
 // value is the layer's order snapshot from before, which the log owns from
 // here. Other codes answer status 54.
 BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD v2);
+// Records a step of the text engine (19-22, 24-30, 50, 51, 65) for the
+// field it changed, in the log of the instance that shows the field; its
+// replay has the field undo (or redo) the text engine's newest step
+// (message 0x305A). FALSE when no instance shows the field.
+BOOL UNDOLOGTEXT(void* field, WORD code);
 // Records the object's point data (74) when it has any.
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object);
 // Suspends (TRUE) or resumes all recording.

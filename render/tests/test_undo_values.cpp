@@ -23,6 +23,8 @@
 #include "store/pagelist.h"
 #include "store/script.h"
 #include "store/tests/script_fixture.h"
+#include "text/field.h"
+#include "text/textundo.h"
 
 using namespace ql::render;
 
@@ -252,6 +254,38 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
   EXPECT_EQ(idAt(0), moved);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(idAt(2), moved) << "redone";
+}
+
+TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
+  constexpr WORD kField = 10, kText = 0x402E;
+  uint8_t* field = make(kField);
+  ASSERT_NE(field, nullptr);
+  auto text = [&] {
+    char buf[64] = {};
+    get(field, kText, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return std::string(buf);
+  };
+  auto setText = [&](const char* t) {
+    return set(field, kText, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
+  };
+  ASSERT_EQ(setText("Avant"), 0);
+  ql::text::clearUndo();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, field, TRUE)) << int(st);
+  ASSERT_TRUE(FLDRECORDUNDO(UNDO_TYPING));
+  FLDRELEASE();
+  EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING) << "the instance's log heard of the step";
+  ASSERT_EQ(setText("Apres"), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(), "Avant");
+  EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING);
+  EXPECT_EQ(undoStateOf(client_).redo, 1);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(), "Apres") << "redone";
+  // The text engine's log was emptied behind the instance's back: nothing to undo.
+  ql::text::clearUndo();
+  EXPECT_EQ(undo(), UNDO_ST_GONE);
+  EXPECT_EQ(text(), "Apres");
 }
 
 TEST_F(UndoValuesTest, GroupingUndoesAndRedoesWithTheExactBytes) {
