@@ -83,18 +83,40 @@ uint8_t* theOne(CDBSTATUS* st, const Ctx& c) {
 
 // Records an object's place for undo: its members first (a group's bounds
 // are undone before its members' exact places), then its points and bounds.
-void recordPlace(CDBSTATUS* st, WORD instance, void* layer, void* object, int depth = 0) {
+// False with status 15 when the log could not keep an entry and the shell
+// stopped the action (what it had recorded is undone already).
+bool recordPlace(CDBSTATUS* st, WORD instance, void* layer, void* object, int depth = 0) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (v.type() == GROUP_TYPE && depth < kMaxDepth)
     for (WORD m : ownedMembers(v).value_or(std::vector<WORD>{}))
-      if (uint8_t* p = recordIn(layer, m)) recordPlace(st, instance, layer, p, depth + 1);
-  UNDOSAVEOBJECT(st, instance, object);
-  UNDOLOGPROPERTY(st, instance, object, GOPROP_BOUNDS);
+      if (uint8_t* p = recordIn(layer, m); p && !recordPlace(st, instance, layer, p, depth + 1)) return false;
+  for (int step = 0; step < 2; ++step) {
+    CDBSTATUS ls = 0;
+    if (step == 0) UNDOSAVEOBJECT(&ls, instance, object);
+    else UNDOLOGPROPERTY(&ls, instance, object, GOPROP_BOUNDS);
+    if (ls == UNDO_ST_MEMORY) return *st = ls, false;
+  }
   *st = 0;
+  return true;
+}
+
+// A message that changes the object's place or points, recorded first in
+// one undo group; nothing is sent when the log stopped the action.
+DWORD changeRecorded(CDBSTATUS* st, const Ctx& c, void* object, WORD message, OBJARG a, OBJARG b) {
+  UNDOBEGINGROUP(st, c.instance);
+  DWORD r = 0;
+  if (recordPlace(st, c.instance, c.layer, object)) {
+    damageWhole(c.instance, object);
+    r = tell(st, object, message, a, b);
+    damageWhole(c.instance, object);
+  }
+  CDBSTATUS es = 0;
+  UNDOENDGROUP(&es, c.instance);
+  return r;
 }
 
 void moveBy(CDBSTATUS* st, const Ctx& c, void* object, int dx, int dy) {
-  recordPlace(st, c.instance, c.layer, object);
+  if (!recordPlace(st, c.instance, c.layer, object)) return;
   damageWhole(c.instance, object);
   tell(st, object, GOMSG_MOVE, static_cast<OBJARG>(dx), static_cast<OBJARG>(dy));
   damageWhole(c.instance, object);
@@ -273,14 +295,7 @@ DWORD cmdSetBounds(CDBSTATUS* st, Ctx& c) {
   const void* rect = PlatformPtrFromLParam(static_cast<LPARAM>(c.arg));
   if (!object) return 0;
   if (!rect) return *st = SEL_ST_UNKNOWN, 0;
-  UNDOBEGINGROUP(st, c.instance);
-  recordPlace(st, c.instance, c.layer, object);
-  damageWhole(c.instance, object);
-  const DWORD r = tell(st, object, GOMSG_SETBOUNDS, reinterpret_cast<OBJARG>(rect), 0);
-  damageWhole(c.instance, object);
-  CDBSTATUS es = 0;
-  UNDOENDGROUP(&es, c.instance);
-  return r;
+  return changeRecorded(st, c, object, GOMSG_SETBOUNDS, reinterpret_cast<OBJARG>(rect), 0);
 }
 
 DWORD cmdBoundsChanged(CDBSTATUS* st, Ctx& c) {
@@ -296,7 +311,7 @@ DWORD cmdMove(CDBSTATUS* st, Ctx& c) {
   const int dx = static_cast<SHORT>(LOWORD(c.arg)), dy = static_cast<SHORT>(HIWORD(c.arg));
   UNDOBEGINGROUP(st, c.instance);
   for (WORD off : objects)
-    if (uint8_t* p = recordIn(c.layer, off)) moveBy(st, c, p, dx, dy);
+    if (uint8_t* p = recordIn(c.layer, off); p && !*st) moveBy(st, c, p, dx, dy);
   CDBSTATUS es = 0;
   UNDOENDGROUP(&es, c.instance);
   return 0;
@@ -388,15 +403,7 @@ DWORD cmdRecordVertex(CDBSTATUS* st, Ctx& c) {
 // A vertex edit of the one selected object, its points recorded first.
 DWORD editVertex(CDBSTATUS* st, Ctx& c, WORD message, OBJARG a, OBJARG b) {
   uint8_t* object = theOne(st, c);
-  if (!object) return 0;
-  UNDOBEGINGROUP(st, c.instance);
-  recordPlace(st, c.instance, c.layer, object);
-  damageWhole(c.instance, object);
-  const DWORD r = tell(st, object, message, a, b);
-  damageWhole(c.instance, object);
-  CDBSTATUS es = 0;
-  UNDOENDGROUP(&es, c.instance);
-  return r;
+  return object ? changeRecorded(st, c, object, message, a, b) : 0;
 }
 DWORD cmdSetVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_SETVERTEX, c.lo(), static_cast<OBJARG>(c.arg)); }
 DWORD cmdMoveVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_MOVEVERTEX, c.lo(), static_cast<OBJARG>(c.arg)); }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "render/combo.h"
 #include "render/create.h"
@@ -174,13 +175,60 @@ bool recording(WORD instance) {
   return !logs()[instance].closed;
 }
 
+int g_failEntry = 0;  // the entry (1 the next) that cannot be kept; 0 none
+bool replayEntries(CDBSTATUS* st, WORD instance, std::vector<Entry>& entries, size_t* done);
+
+// Undoes entries newest first with recording suspended: what a failed
+// action had done so far goes back.
+void undoQuietly(WORD instance, std::vector<Entry> entries) {
+  const bool was = g_suspended;
+  g_suspended = true;
+  size_t rolled = 0;
+  CDBSTATUS rs = 0;
+  replayEntries(&rs, instance, entries, &rolled);
+  g_suspended = was;
+}
+
+// An entry that cannot be kept: the shell is asked (notification 41). Its
+// answer other than 0 lets the action go on without the log (emptied when
+// inside a group, and closed); 0 stops it: inside a group the log closes
+// and what the group recorded so far is undone and discarded. True when
+// the action may go on.
+bool memoryLow(WORD instance) {
+  const DWORD goOn = CDBNOTIFYINSTANCE(instance, UNDO_NOTIFY_MEMORY, 0, 0, 0);
+  Log& log = logs()[instance];
+  std::vector<Entry> partial;
+  if (log.depth > 0) {
+    partial = std::move(log.entries);
+    log.entries.clear();
+    log.closed = true;
+  }
+  if (!goOn) undoQuietly(instance, std::move(partial));
+  notifyState(instance);
+  return goOn != 0;
+}
+
 // Links an entry in: outside a group the old log goes first, so that a
-// single change forms the log by itself.
-void add(WORD instance, Entry e) {
+// single change forms the log by itself. False (the entry left with the
+// caller) when it could not be kept and the action must stop.
+bool add(WORD instance, Entry&& e) {
   Log& log = logs()[instance];
   if (log.depth == 0) log.entries.clear();
-  log.entries.push_back(std::move(e));
+  try {
+    if (g_failEntry && --g_failEntry == 0) throw std::bad_alloc();
+    log.entries.push_back(std::move(e));
+  } catch (const std::bad_alloc&) {
+    return memoryLow(instance);
+  }
   notifyState(instance);
+  return true;
+}
+
+// add() for the recording interface: TRUE, or FALSE with status 15.
+BOOL keep(CDBSTATUS* st, WORD instance, Entry&& e) {
+  if (add(instance, std::move(e))) return TRUE;
+  *st = UNDO_ST_MEMORY;
+  return FALSE;
 }
 
 Entry entryFor(WORD instance, void* object, WORD op) {
@@ -488,13 +536,15 @@ WORD inverseOf(WORD op) {
   }
 }
 
-void recordSnapshot(WORD instance, WORD op, std::shared_ptr<Snapshot> snap) {
-  if (!recording(instance)) return;
+// False when the entry could not be kept and the action must stop (the
+// snapshot is then the caller's still).
+bool recordSnapshot(WORD instance, WORD op, std::shared_ptr<Snapshot> snap) {
+  if (!recording(instance)) return true;
   Entry e;
   e.op = op;
   if (snap->layer == kBackground) e.flags |= kOnBackground;
-  e.snap = std::move(snap);
-  add(instance, std::move(e));
+  e.snap = snap;
+  return add(instance, std::move(e));
 }
 
 // ---- the replay of one entry, by operation
@@ -797,17 +847,12 @@ bool replay(CDBSTATUS* st, WORD instance) {
   if (!ok) {
     // Put back what this replay undid: its own entries undo it, with
     // recording suspended; then the log is as it was before.
-    const CDBSTATUS keep = *st;
+    const CDBSTATUS failed = *st;
     std::vector<Entry> partial = std::move(logs()[instance].entries);
     logs()[instance].entries.clear();
-    const bool was = g_suspended;
-    g_suspended = true;
-    size_t rolled = 0;
-    CDBSTATUS rs = 0;
-    replayEntries(&rs, instance, partial, &rolled);
-    g_suspended = was;
+    undoQuietly(instance, std::move(partial));
     logs()[instance].entries = std::move(taken);
-    *st = keep;
+    *st = failed;
   }
   CDBSTATUS ss = 0;
   CDBSYNCSCREENS(&ss, instance);
@@ -860,7 +905,12 @@ bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vec
     snap->out = false;
     return false;
   }
-  if (recording(instance)) recordSnapshot(instance, op, snap);
+  if (!recordSnapshot(instance, op, snap)) {
+    // The action stops: the objects come back.
+    CDBSTATUS ps = 0;
+    putBack(&ps, *snap, layer);
+    return *st = UNDO_ST_MEMORY, false;
+  }
   // Not recorded: the objects go now (the snapshot frees them).
   return true;
 }
@@ -875,7 +925,7 @@ bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vecto
     if (!v.valid()) return *st = UNDO_ST_GONE, false;
     snap->objects.push_back(Kept{off, v.id(), v.type(), 0, {}});
   }
-  recordSnapshot(instance, op, snap);
+  if (!recordSnapshot(instance, op, snap)) return *st = UNDO_ST_MEMORY, false;
   return true;
 }
 
@@ -888,7 +938,10 @@ bool undoKeeps(WORD instance, WORD object, WORD op) {
 void resetUndoForTesting() {
   logs().clear();
   g_suspended = false;
+  g_failEntry = 0;
 }
+
+void failUndoEntryForTesting(int n) { g_failEntry = n; }
 
 }  // namespace ql::render
 
@@ -959,8 +1012,7 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     e.saved.assign(kBoundsBytes, 0);
     getValue(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(e.saved.data()), kBoundsBytes);
     if (*st) return FALSE;
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
   // Without an index: a line's two ends, another shape's whole point list.
@@ -969,23 +1021,20 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   if (property == GOPROP_SCRIPT) {
     Entry e = entryFor(instance, object, UNDOOP_SCRIPT);
     if (!(e.script = readScript(st, object))) return FALSE;
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   if (const BlockProperty* b = blockPropertyOf(property)) {
     Entry e = entryFor(instance, object, b->op);
     e.saved = readBlock(st, object, b->setAs, b->room);
     if (e.saved.empty()) return FALSE;
     e.v2 = b->setAs;
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   if (property == kCaption || property == kCaptionText || property == GOPROP_NAME) {
     const bool name = property == GOPROP_NAME;
     Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
     if (!saveText(st, object, name ? WORD{GOPROP_NAME} : kCaptionText, e)) return FALSE;
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   const bool lineEnds = property == GOPROP_LINEENDS;
   if (!lineEnds && !isValueProperty(property)) return FALSE;
@@ -994,8 +1043,7 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   Entry e = entryFor(instance, object, lineEnds ? WORD{UNDOOP_LINEENDS} : WORD{UNDOOP_PROPERTY});
   e.v1 = old;
   e.v2 = property;
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
 }
 
 BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index) {
@@ -1008,16 +1056,14 @@ BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index) {
     Entry e = entryFor(instance, object, UNDOOP_LINEPOINTS);
     e.v1 = ql::load32(ends.data());
     e.v2 = ql::load32(ends.data() + kVertexBytes);
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   const std::vector<BYTE> block = vertexBlock(st, object);
   if (block.size() <= static_cast<size_t>(index) * kVertexBytes) return FALSE;
   Entry e = entryFor(instance, object, UNDOOP_VERTEX);
   e.v1 = ql::load32(block.data() + static_cast<size_t>(index) * kVertexBytes);
   e.v2 = index;
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
 }
 
 BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD) {
@@ -1037,9 +1083,13 @@ BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, 
   k->offset = object;
   k->id = e.id;
   k->apart = op == UNDOOP_UNGROUPED;
+  KeptGroup* kept = k.get();
   e.group = std::move(k);
-  add(instance, std::move(e));
-  return TRUE;
+  if (keep(st, instance, std::move(e))) return TRUE;
+  // The grouping stops: the store keeps its snapshot and frees it.
+  kept->order = 0;
+  kept->apart = false;
+  return FALSE;
 }
 
 BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b) {
@@ -1072,8 +1122,7 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
     if (*st) return FALSE;
     e.v2 = property;
   }
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
 }
 
 BOOL UNDOLOGTEXT(void* field, WORD code) {
@@ -1082,8 +1131,7 @@ BOOL UNDOLOGTEXT(void* field, WORD code) {
   if (!instance || !v.valid() || !isTextStep(code) || !recording(instance)) return FALSE;
   Entry e = entryFor(instance, field, code);
   if (!objectAt(layerOf(instance, (e.flags & kOnBackground) ? kBackground : kPage), e.object, e.type, e.id)) return FALSE;
-  add(instance, std::move(e));
-  return TRUE;
+  return add(instance, std::move(e)) ? TRUE : FALSE;
 }
 
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {
@@ -1098,8 +1146,7 @@ BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {
   Entry e = entryFor(instance, object, UNDOOP_POINTS);
   e.saved = std::move(points);
   e.v2 = n;
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
 }
 
 void UNDOSETSUSPENDED(BOOL suspended) { g_suspended = suspended != FALSE; }

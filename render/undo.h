@@ -62,8 +62,10 @@ enum : WORD {
 };
 // The targets of UNDOLOGMESSAGE.
 enum : WORD { UNDO_TARGET_BOOK = 1, UNDO_TARGET_BKGND = 4, UNDO_TARGET_PAGE = 5 };
-enum : WORD { UNDO_NOTIFY_STATE = 51 };
-enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29 };
+// Notification 51: the log's state; 41: an entry could not be kept (the
+// shell answers whether the action goes on without the log).
+enum : WORD { UNDO_NOTIFY_STATE = 51, UNDO_NOTIFY_MEMORY = 41 };
+enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29, UNDO_ST_MEMORY = 15 };
 
 extern "C" {
 // 0x1011 undo (replay), 0x1054 discard, 0x1056 open a group, 0x1057 close it.
@@ -144,5 +146,8 @@ bool undoKeeps(WORD instance, WORD object, WORD op);
 
 // Forgets every log (tests).
 void resetUndoForTesting();
+// Entry `n` from now (1 the next) cannot be kept, as when memory runs out
+// (tests).
+void failUndoEntryForTesting(int n);
 
 }  // namespace ql::render

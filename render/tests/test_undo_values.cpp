@@ -288,6 +288,55 @@ TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
   EXPECT_EQ(text(), "Apres");
 }
 
+// The shell's answer to notification 41, and how often it was asked.
+DWORD g_lowAnswer = 0;
+int g_lowAsked = 0;
+DWORD answerLow(WORD code, WORD, WORD, CDBNOTIFYPARAM*) {
+  if (code != UNDO_NOTIFY_MEMORY) return 0;
+  ++g_lowAsked;
+  return g_lowAnswer;
+}
+
+TEST_F(UndoValuesTest, AnEntryThatCannotBeKeptAsksTheShellWhetherTheActionGoesOn) {
+  uint8_t* a = make(kRect, {100, 100, 400, 300});
+  uint8_t* b = make(kRect, {500, 100, 900, 300});
+  shownbook::notified() = answerLow;
+  cmd(SEL_NONE);
+  cmd(SEL_ADD, offsetOf(a));
+  cmd(SEL_ADD, offsetOf(b));
+  const RECT a0 = *GraphicObjectView::of(a).bounds(), b0 = *GraphicObjectView::of(b).bounds();
+  struct Case {
+    const char* what;
+    DWORD answer;
+    CDBSTATUS status;
+    int movedBy;  // how far both rectangles are from where they started after the move
+  };
+  const Case cases[] = {
+      {"the shell lets the move go on without the log", 1, 0, 50},
+      {"the shell stops it: what was moved goes back", 0, UNDO_ST_MEMORY, 0},
+  };
+  for (const Case& c : cases) {
+    g_lowAnswer = c.answer;
+    g_lowAsked = 0;
+    GraphicObjectView::of(a).setRect(head::kBounds, a0);
+    GraphicObjectView::of(b).setRect(head::kBounds, b0);
+    failUndoEntryForTesting(2);  // the second rectangle's entry
+    CDBSTATUS st = 0;
+    CDBSENDSELECT(&st, client_, SEL_MOVE, 0, MAKELONG(50, 0));
+    EXPECT_EQ(st, c.status) << c.what;
+    EXPECT_EQ(g_lowAsked, 1) << c.what;
+    EXPECT_EQ(GraphicObjectView::of(a).bounds()->left, a0.left + c.movedBy) << c.what;
+    EXPECT_EQ(GraphicObjectView::of(b).bounds()->left, b0.left + c.movedBy) << c.what;
+    EXPECT_EQ(undoStateOf(client_).entries, 0u) << c.what << ": nothing left to undo";
+    EXPECT_EQ(undoStateOf(client_).depth, 0) << c.what;
+  }
+  // The log opens again for the next action.
+  g_lowAsked = 0;
+  cmd(SEL_MOVE, 0, MAKELONG(10, 0));
+  EXPECT_EQ(undoStateOf(client_).entries, 2u);
+  EXPECT_EQ(g_lowAsked, 0);
+}
+
 TEST_F(UndoValuesTest, GroupingUndoesAndRedoesWithTheExactBytes) {
   uint8_t* a = make(kRect, {100, 100, 400, 300});
   uint8_t* b = make(kRect, {500, 100, 900, 300});
