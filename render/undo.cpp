@@ -443,10 +443,14 @@ bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
   return true;
 }
 
-void* Snapshot::layerObject() const {
-  CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
-  return l && l->idObject == layerId ? l->lpObject : nullptr;
+// The layer the store's record `handle` holds while it is still the one
+// with object id `id`; null otherwise.
+void* layerByRecord(WORD handle, OBJID id) {
+  CDBLAYER* l = handle ? ql::store::layerOf(handle) : nullptr;
+  return l && l->idObject == id ? l->lpObject : nullptr;
 }
+
+void* Snapshot::layerObject() const { return layerByRecord(layerHandle, layerId); }
 
 // A save does not rebuild a segment that an undo log names: its entries keep
 // offsets of the layer's objects, and a removal keeps objects alive out of
@@ -506,10 +510,7 @@ struct KeptGroup {
   OBJID id = 0;
   HGLOBAL order = 0;
   bool apart = false;
-  void* layerObject() const {
-    CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
-    return l && l->idObject == layerId ? l->lpObject : nullptr;
-  }
+  void* layerObject() const { return layerByRecord(layerHandle, layerId); }
   ~KeptGroup() {
     if (order) GlobalFree(order);
     void* l = apart ? layerObject() : nullptr;

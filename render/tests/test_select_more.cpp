@@ -14,7 +14,7 @@
 #include "render/select_internal.h"
 #include "render/shapes.h"
 #include "render/undo.h"
-#include "shown_book_fixture.h"
+#include "selection_fixture.h"
 #include "store/members.h"
 
 using namespace ql::render;
@@ -34,40 +34,17 @@ DWORD listen(WORD code, WORD, WORD, CDBNOTIFYPARAM* p) {
   return 0;
 }
 
-class SelectMoreTest : public shownbook::ShownBookTest {
+class SelectMoreTest : public selectiontest::SelectionTest {
  protected:
   void SetUp() override {
-    ShownBookTest::SetUp();
+    SelectionTest::SetUp();
     lastInfo().clear();
     shownbook::notified() = listen;
-  }
-  void TearDown() override {
-    UNDOCLEAR(client_);
-    resetSelectionForTesting();
-    resetUndoForTesting();
-    ShownBookTest::TearDown();
-  }
-  uint8_t* make(WORD type, RECT r, void* container = nullptr) {
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICCREATE(&st, container ? container : page_, type, &r);
-    EXPECT_NE(off, 0) << "type " << type << " status " << int(st);
-    return off ? ql::store::segmentBase(page_) + off : nullptr;
-  }
-  DWORD cmd(WORD command, DWORD flags = 0, DWORD arg = 0, CDBSTATUS* out = nullptr) {
-    CDBSTATUS st = 0;
-    const DWORD r = CDBSENDSELECT(&st, client_, command, flags, arg);
-    if (out) *out = st;
-    else EXPECT_EQ(st, 0) << "command " << std::hex << command;
-    return r;
   }
   CDBSTATUS status(WORD command, DWORD flags = 0, DWORD arg = 0) {
     CDBSTATUS st = 0;
     cmd(command, flags, arg, &st);
     return st;
-  }
-  void select(std::initializer_list<const uint8_t*> objects) {
-    cmd(SEL_NONE);
-    for (const uint8_t* o : objects) cmd(SEL_ADD, offsetOf(o));
   }
   // A pointer token for the length of one command.
   struct Token {

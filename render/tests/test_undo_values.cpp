@@ -14,7 +14,7 @@
 #include "render/select.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
-#include "shown_book_fixture.h"
+#include "selection_fixture.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -33,44 +33,8 @@ namespace {
 constexpr WORD kRect = 8, kButton = 9, kLine = 14, kPolygon = 15, kGroup = 11, kCombo = 36;
 constexpr WORD kFontFace = 0x400E, kFontSize = 0x400F, kBookTexts = 0x4051, kMovePage = 0x3048;
 
-class UndoValuesTest : public shownbook::ShownBookTest {
+class UndoValuesTest : public selectiontest::SelectionTest {
  protected:
-  void TearDown() override {
-    UNDOCLEAR(client_);
-    resetSelectionForTesting();
-    resetUndoForTesting();
-    ShownBookTest::TearDown();
-  }
-  static DWORD get(void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
-    CDBSTATUS st = 0;
-    const DWORD r = OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_GET);
-    ql::store::setSendMode(OBJMODE_MESSAGE);
-    EXPECT_EQ(st, 0) << std::hex << property;
-    return r;
-  }
-  static CDBSTATUS set(void* object, WORD property, OBJARG a, OBJARG b = 0) {
-    CDBSTATUS st = 0;
-    OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_SET);
-    ql::store::setSendMode(OBJMODE_MESSAGE);
-    return st;
-  }
-  CDBSTATUS undo() {
-    CDBSTATUS st = 0;
-    CDBSENDUNDO(&st, client_, UNDO_REPLAY);
-    return st;
-  }
-  DWORD cmd(WORD command, DWORD flags = 0, DWORD arg = 0) {
-    CDBSTATUS st = 0;
-    const DWORD r = CDBSENDSELECT(&st, client_, command, flags, arg);
-    EXPECT_EQ(st, 0) << "command " << std::hex << command;
-    return r;
-  }
-  uint8_t* make(WORD type, RECT r = {100, 100, 900, 700}) {
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICCREATE(&st, page_, type, &r);
-    EXPECT_NE(off, 0) << int(st);
-    return off ? ql::store::segmentBase(page_) + off : nullptr;
-  }
   // Points as the vertex properties take them (4 bytes a point).
   static std::vector<BYTE> points(std::initializer_list<POINT> pts) {
     std::vector<BYTE> b;
@@ -101,10 +65,6 @@ class UndoValuesTest : public shownbook::ShownBookTest {
     const CDBSTATUS st = set(object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&c));
     ql::store::freeScriptCopy(&c);
     return st;
-  }
-  void* book() const {
-    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
-    return ql::store::bookEntryOf(cs->hBookEntry)->lpBook;
   }
   std::vector<BYTE> bytesOf(const void* object) {
     GraphicObjectView v = GraphicObjectView::of(const_cast<void*>(object));
@@ -215,22 +175,23 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(text(1), "Second");
 
-  ASSERT_EQ(setScript(b, "openBook"), 0);
-  const WORD first = scriptLength(b);
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, b, UNDO_TARGET_BOOK, GOPROP_SCRIPT, 0, 0));
-  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_BOOKSCRIPT);
-  ASSERT_EQ(setScript(b, "closeStack"), 0);
-  ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(scriptLength(b), first);
-
-  // The page's own script (as its layer answers 0x4023).
-  ASSERT_EQ(setScript(page_, "enterPage"), 0);
-  const WORD pageFirst = scriptLength(page_);
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, GOPROP_SCRIPT, 0, 0));
-  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGEPROP);
-  ASSERT_EQ(setScript(page_, "leavePageNow"), 0);
-  ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(scriptLength(page_), pageFirst);
+  // The book's script and the page's own (as its layer answers 0x4023).
+  struct ScriptCase {
+    void* object;
+    WORD target, op;
+    const char *before, *after;
+  };
+  for (const ScriptCase& c : {ScriptCase{b, UNDO_TARGET_BOOK, UNDOOP_BOOKSCRIPT, "openBook", "closeStack"},
+                              ScriptCase{page_, UNDO_TARGET_PAGE, UNDOOP_PAGEPROP, "enterPage", "leavePageNow"}}) {
+    ASSERT_EQ(setScript(c.object, c.before), 0);
+    const WORD first = scriptLength(c.object);
+    ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, c.object, c.target, GOPROP_SCRIPT, 0, 0)) << c.before;
+    EXPECT_EQ(undoStateOf(client_).op, c.op);
+    ASSERT_EQ(setScript(c.object, c.after), 0);
+    ASSERT_NE(scriptLength(c.object), first);
+    ASSERT_EQ(undo(), 0);
+    EXPECT_EQ(scriptLength(c.object), first) << c.before;
+  }
 
   // A page moved from the first place to the third comes back.
   auto* bk = static_cast<BYTE*>(b);
