@@ -13,6 +13,11 @@
 // the field's default style, and text starts with it. A description equal to
 // the default is the default style. Hotword text (\hwtext) becomes hotwords
 // when the import does not start inside one.
+//
+// Pictures: each picture that gives a bitmap (see rtf_picture.cpp) becomes a
+// new bitmap resource of the field's book standing in the text as a picture
+// run over one placeholder character; a failed import takes the resources it
+// made out again. A field outside a book takes no pictures.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -21,6 +26,7 @@
 #include "platform/cp1252.h"
 #include "render/gobject.h"
 #include "store/bookfont.h"
+#include "store/resmgr.h"
 #include "text/charformat.h"
 #include "text/faceinfo.h"
 #include "text/hotwords.h"
@@ -28,6 +34,7 @@
 #include "text/paraformat.h"
 #include "text/rtf.h"
 #include "text/runstream.h"
+#include "text/textpic.h"
 #include "text/textundo.h"
 
 namespace ql::text {
@@ -53,6 +60,9 @@ struct Imported {
   std::string text;
   std::vector<RunValue> runs;
   std::vector<Stretch> hotwords;
+  // The bitmaps of the picture runs: a picture run's stored number is its
+  // place here plus 1 until the resources are made.
+  std::vector<std::vector<uint8_t>> pictures;
   ParaFormat para;
   SHORT defaultTab = 0;
   bool tooLong = false;
@@ -60,8 +70,8 @@ struct Imported {
 
 class Gatherer {
  public:
-  Gatherer(const BYTE* defaultDesc, COLORREF defaultColour, size_t room)
-      : defaultColour_(defaultColour), room_(room) {
+  Gatherer(const BYTE* defaultDesc, COLORREF defaultColour, size_t room, bool pictures)
+      : defaultColour_(defaultColour), room_(room), pictures_(pictures) {
     std::memcpy(default_.b, defaultDesc, kDescSize);
   }
 
@@ -74,6 +84,9 @@ class Gatherer {
         case EV_COLOUR:
           if (e.colourAuto) colours_.push_back(std::nullopt);
           else colours_.push_back(RGB(e.red, e.green, e.blue));
+          break;
+        case EV_PICTURE:
+          if (!picture(e.picture, out)) return;
           break;
         case EV_TEXT:
           if (!text(e, out)) return;
@@ -136,6 +149,7 @@ class Gatherer {
   }
 
   static bool sameRun(const RunValue& a, const RunValue& b) {
+    if ((a.flags | b.flags) & run::kPicture) return false;
     return a.defaultStyle == b.defaultStyle && a.flags == b.flags && a.extra == b.extra &&
            (a.defaultStyle || std::memcmp(a.desc, b.desc, kDescSize) == 0);
   }
@@ -161,6 +175,27 @@ class Gatherer {
     return true;
   }
 
+  // A picture's placeholder in the default style; a picture that gives no
+  // bitmap is left out.
+  bool picture(const Picture& p, Imported* out) {
+    if (!pictures_) return true;
+    std::vector<uint8_t> dib = dibOfPicture(p);
+    if (dib.empty()) return true;
+    if (out->text.size() + 1 > room_) {
+      out->tooLong = true;
+      return false;
+    }
+    RunValue r;
+    r.start = static_cast<WORD>(out->text.size());
+    r.flags = run::kPicture;
+    r.picKind = RES_BITMAP;
+    out->pictures.push_back(std::move(dib));
+    r.picStored = static_cast<WORD>(out->pictures.size());
+    out->runs.push_back(r);
+    out->text += pic::kPlaceholder;
+    return true;
+  }
+
   void closeHotword(Imported* out) {
     const WORD end = static_cast<WORD>(out->text.size());
     if (hotword_ && end > hotwordStart_) out->hotwords.push_back({hotwordStart_, static_cast<WORD>(end - hotwordStart_)});
@@ -170,6 +205,7 @@ class Gatherer {
   Desc default_;
   COLORREF defaultColour_;
   size_t room_;
+  bool pictures_;
   std::map<LONG, Desc> fonts_;
   std::vector<std::optional<COLORREF>> colours_;
   LONG hotword_ = 0;
@@ -226,8 +262,9 @@ class StyleCache {
 
 // Gives the stretch [at, at + n), one run after its split, the runs in one
 // pass over them (the general put splits the table once per run).
-bool placeRuns(WORD at, WORD n, const std::vector<RunValue>& runs) {
+bool placeRuns(WORD at, WORD n, const std::vector<RunValue>& runs, bool pictures) {
   if (!n || runs.empty()) return true;
+  if (pictures) return putRuns(at, n, runs, noHotword);
   if (!FLDSPLITRUNSAT(at, static_cast<WORD>(at + n))) return false;
   const WORD first = FLDRUNOFPOS(at);
   if (FLDRUNSTART(first) != at || FLDRUNEND(first) != at + n) return putRuns(at, n, runs, noHotword);
@@ -252,7 +289,7 @@ bool placeRuns(WORD at, WORD n, const std::vector<RunValue>& runs) {
 bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD defaultPoints) {
   const WORD n = static_cast<WORD>(in.text.size());
   if (!FLDREPLACETEXT(start, static_cast<WORD>(end - start), in.text.data(), n)) return false;
-  if (!placeRuns(start, n, in.runs)) return false;
+  if (!placeRuns(start, n, in.runs, !in.pictures.empty())) return false;
   for (const Stretch& h : hotwordsAllowed ? in.hotwords : std::vector<Stretch>{}) {
     if (FLDMAKEHOTWORD(static_cast<WORD>(start + h.start), h.length)) continue;
     if (current().bStatus != FLDST_HOTWORDLIMIT) return false;
@@ -261,6 +298,48 @@ bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD de
   if (start == 0 && !applyParagraph(in.para, in.defaultTab, defaultPoints)) return false;
   return true;
 }
+
+HOBJFILE ownerFile() {
+  CDBSTATUS st = 0;
+  return current().lpOwner ? OBJGETFILE(&st, current().lpOwner) : 0;
+}
+
+// The bitmap resources of an import's pictures, taken out again unless kept.
+class MadePictures {
+ public:
+  ~MadePictures() {
+    if (kept_) return;
+    for (const RESREF& r : made_) {
+      CDBSTATUS st = 0;
+      RESMGRDELETE(&st, &r);
+    }
+    if (!made_.empty()) reloadBlocks();
+  }
+  // Makes each picture's resource and points its run at it.
+  bool make(HOBJFILE file, Imported* in) {
+    for (RunValue& r : in->runs) {
+      if (!(r.flags & run::kPicture)) continue;
+      const std::vector<uint8_t>& dib = in->pictures[r.picStored - 1];
+      CDBSTATUS st = 0;
+      const WORD number =
+          RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(dib.size()), dib.data());
+      reloadBlocks();
+      if (!number) {
+        current().bStatus = st ? st : FLDST_MEMORY;
+        return false;
+      }
+      made_.push_back(RESREF{RES_BITMAP, number, currentBookEntry()});
+      r.picStored = static_cast<WORD>(number + 1);
+      r.picBook = currentBookEntry();
+    }
+    return true;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::vector<RESREF> made_;
+  bool kept_ = false;
+};
 
 }  // namespace
 
@@ -272,7 +351,8 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
   start = fd.from;
   end = fd.to;
   const BYTE* desc = fd.desc;
-  Gatherer g(desc, fd.colour, kMaxTextLength - (c.wTextLength - (end - start)));
+  const HOBJFILE file = ownerFile();
+  Gatherer g(desc, fd.colour, kMaxTextLength - (c.wTextLength - (end - start)), file != 0);
   reader.setDefaultFormat(fd.format);
   Imported in;
   g.read(reader, &in);
@@ -285,7 +365,8 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
   const std::vector<uint8_t> before = snapshotText(false);
   BYTE paraBefore[kParaFormatSize];
   FLDGETPARAFORMAT(paraBefore);
-  if (!put(in, start, end, hotwordsAllowed, points)) {
+  MadePictures made;
+  if (!made.make(file, &in) || !put(in, start, end, hotwordsAllowed, points)) {
     const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
     restoreText(before, false);
     FLDSETPARAFORMAT(paraBefore);
@@ -295,6 +376,12 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
   if (start == 0) {  // the paragraph format may have changed: every line is laid out again
     freeLineTable();
     markLayoutPending();
+  }
+  made.keep();
+  if (!in.pictures.empty()) {
+    CDBSTATUS bs = 0;
+    TEXTPICBINDALL(&bs, 0);  // a picture that cannot be bound now draws nothing
+    c.bStatus = 0;
   }
   touchText();
   if (inserted) *inserted = static_cast<WORD>(in.text.size());

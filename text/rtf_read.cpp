@@ -373,8 +373,13 @@ void Reader::infoWord(const Token& t) {
 bool Reader::pictureWord(const Token& t) {
   const Keyword* k = lookup(Table::Pictures, t.name());
   if (!k) {
-    // pngblip, jpegblip, emfblip, dibitmap and the like: another kind.
-    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "dibitmap", "pmmetafile"};
+    // A packed DIB is kept; pngblip, jpegblip, emfblip and the like are another kind.
+    if (t.name() == "dibitmap") {
+      pict_.dib = true;
+      pict_.metafile = false;
+      return false;
+    }
+    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "pmmetafile"};
     for (std::string_view kind : kKinds)
       if (t.name() == kind && depth_ == pictDepth_) {
         pict_ = Picture{};
@@ -385,7 +390,7 @@ bool Reader::pictureWord(const Token& t) {
   }
   const SHORT v = clampShort(t.param);
   switch (k->cls) {
-    case PIC_METAFILE: pict_.metafile = true; pict_.mapping = v; break;
+    case PIC_METAFILE: pict_.metafile = true; pict_.dib = false; pict_.mapping = v; break;
     case PIC_WIDTH: pict_.width = v; break;
     case PIC_HEIGHT: pict_.height = v; break;
     case PIC_GOALWIDTH: pict_.goalWidth = v; break;
@@ -398,7 +403,7 @@ bool Reader::pictureWord(const Token& t) {
     case PIC_CROPRIGHT: pict_.cropRight = v; break;
     case PIC_BIN: pictureBytes(t.param); break;
     default:
-      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = false;
+      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = pict_.dib = false;
       break;
   }
   return false;
@@ -633,7 +638,7 @@ int Reader::next() {
         }
         if (picture) {
           ev_.kind = EV_PICTURE;
-          if (!pict_.metafile) pict_.bytes.clear();
+          if (!pict_.metafile && !pict_.dib) pict_.bytes.clear();
           ev_.picture = std::move(pict_);
           pict_ = Picture{};
           return EV_PICTURE;

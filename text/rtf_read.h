@@ -3,8 +3,9 @@
 // stream into events: font and colour table entries, character and paragraph
 // formats, and stretches of text with the character format that applies.
 //
-// Pictures: \wmetafile pictures are read with their sizes and data (hex
-// digits or \bin bytes, at most kMaxPictureBytes); other kinds are passed over.
+// Pictures: \wmetafile and \dibitmap pictures are read with their sizes and
+// data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
+// passed over.
 //
 // What the reader keeps itself: the group stack of character formats (a
 // group gives back the format it started with), the paragraph format since
@@ -68,10 +69,12 @@ struct ParaFormat {
   SHORT tabStop = 0;    // the first \tx after \pard
 };
 
-// A picture of the stream: a Windows metafile with its sizes and bytes
-// (hexadecimal or \bin data), or another kind, whose data is not kept.
+// A picture of the stream: a Windows metafile or a packed DIB (\dibitmap)
+// with its sizes and bytes (hexadecimal or \bin data), or another kind,
+// whose data is not kept.
 struct Picture {
   bool metafile = false;
+  bool dib = false;
   SHORT mapping = 0;       // \wmetafileN: the mapping mode
   SHORT width = 0, height = 0, goalWidth = 0, goalHeight = 0;  // \picw \pich \picwgoal \pichgoal
   SHORT scaleX = 100, scaleY = 100;                            // per cent
