@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 
 #include "platform/cp1252.h"
@@ -46,6 +47,7 @@ constexpr WORD kPointTwips = 20;
 constexpr LONG kOneAndHalfFactor = 30, kDoubleFactor = 40;  // \sl against the default size in points
 constexpr BYTE kFamilyMask = 0xF0, kMaxFamily = 80;
 constexpr BYTE kSpacingSingle = 0, kSpacingOneAndHalf = 1, kSpacingDouble = 2;
+constexpr int kSparseStops = 4;  // a common spacing under a quarter of the first stop is not taken
 
 struct Desc {
   BYTE b[kDescSize] = {};
@@ -170,7 +172,8 @@ class Gatherer {
       hotword_ = e.format.hotword;
       hotwordStart_ = at;
     }
-    out->text += e.text;
+    // Capitals (\caps) are shown as capitals: the field has no such format.
+    out->text += e.format.caps ? ql::cp1252::upper(e.text) : e.text;
     if (e.paraEnd) out->text += "\r\n";
     return true;
   }
@@ -212,6 +215,18 @@ class Gatherer {
   WORD hotwordStart_ = 0;
 };
 
+// The field's tab spacing for a paragraph's tab stops: the field's stops
+// are the multiples of one spacing, so the largest spacing that every stop
+// is a multiple of, unless that is under a quarter of the first stop (stops
+// that share no useful spacing): then the first stop.
+SHORT spacingOfStops(const std::vector<SHORT>& stops) {
+  if (stops.empty()) return 0;
+  const SHORT first = *std::min_element(stops.begin(), stops.end());
+  int g = 0;
+  for (SHORT s : stops) g = std::gcd(g, static_cast<int>(s));
+  return g * kSparseStops >= first ? static_cast<SHORT>(g) : first;
+}
+
 // The field's paragraph format from the stream's first paragraph.
 bool applyParagraph(const ParaFormat& p, SHORT defaultTab, WORD defaultPoints) {
   BYTE block[kParaFormatSize];
@@ -231,7 +246,7 @@ bool applyParagraph(const ParaFormat& p, SHORT defaultTab, WORD defaultPoints) {
   if (p.given & ParaFormat::FIRST) store16(block + para::kFirst, static_cast<WORD>(p.first));
   if (p.given & ParaFormat::LEFT) store16(block + para::kLeft, static_cast<WORD>(p.left));
   if (p.given & ParaFormat::RIGHT) store16(block + para::kRight, static_cast<WORD>(p.right));
-  const SHORT tab = (p.given & ParaFormat::TABSTOP) ? p.tabStop : defaultTab;
+  const SHORT tab = (p.given & ParaFormat::TABSTOP) ? spacingOfStops(p.stops) : defaultTab;
   if (tab > 0) store16(block + para::kTabSpacing, static_cast<WORD>(tab));
   return FLDSETPARAFORMAT(block) != 0;
 }

@@ -53,6 +53,8 @@ int cp1252Of(LONG code) {
 }
 
 constexpr SHORT kDefaultFontClass = 5;  // \deff in the character set table
+// The code pages of \ansi, \mac, \pc and \pca (the character set table's classes 1-4).
+constexpr int kCharsetCodepages[] = {0, 1252, 10000, 437, 850};
 
 const Keyword* deftabEntry() {
   static const Keyword* k = lookup(Table::Document, "deftab");
@@ -60,6 +62,21 @@ const Keyword* deftabEntry() {
 }
 
 }  // namespace
+
+int codepageOfCharset(LONG charset) {
+  struct Pair {
+    LONG charset;
+    int codepage;
+  };
+  static constexpr Pair kPairs[] = {
+      {0, 1252},   {2, kBytesAsTheyStand}, {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
+      {136, 950},  {161, 1253},            {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257},
+      {204, 1251}, {222, 874},             {238, 1250}, {254, 437},  {255, 850},
+  };
+  for (const Pair& p : kPairs)
+    if (p.charset == charset) return p.codepage;
+  return kDocumentCodepage;  // 1 (the default character set) and any other
+}
 
 void Reader::setDefaultFormat(const CharFormat& f) {
   default_ = f;
@@ -298,6 +315,10 @@ void Reader::tableWord(const Token& t) {
     } else if (const Keyword* k = e->of(Table::Families)) {
       font_.family = static_cast<BYTE>(k->cls);
       fontPending_ = true;
+    } else if (const Keyword* x = e->of(Table::Extras); x && x->cls == EXT_FONTCHARSET) {
+      font_.codepage = codepageOfCharset(t.param);
+    } else if (x && x->cls == EXT_FONTCODEPAGE) {
+      font_.codepage = static_cast<int>(std::clamp<LONG>(t.param, 0, 0xFFFF));
     }
     return;
   }
@@ -327,6 +348,10 @@ void Reader::tableChar(BYTE c) {
     if (c == ';') {
       ev_.font = font_;
       while (!ev_.font.face.empty() && ev_.font.face.back() == ' ') ev_.font.face.pop_back();
+      if (font_.codepage != kDocumentCodepage && (fontCodepages_.size() < kMaxFonts || fontCodepages_.count(font_.number)))
+        fontCodepages_[font_.number] = font_.codepage;
+      else if (font_.codepage == kDocumentCodepage)
+        fontCodepages_.erase(font_.number);
       ev_.kind = EV_FONT;
       font_ = FontEntry{};
       fontPending_ = false;
@@ -471,6 +496,7 @@ void Reader::applyParagraph(const Keyword& k, const Token& t) {
     case PAR_SPACING: p.spacing = t.param < 0 ? -t.param : t.param; p.given |= ParaFormat::SPACING; return;
     case PAR_TAB:
       if (k.value == 1) {
+        if (t.param > 0 && p.stops.size() < kMaxTabStops) p.stops.push_back(clampShort(t.param));
         if (!(p.given & ParaFormat::TABSTOP) && t.param > 0) {
           p.tabStop = clampShort(t.param);
           p.given |= ParaFormat::TABSTOP;
@@ -497,6 +523,35 @@ void Reader::append(char c) {
     ev_.format = cur_.format;
   }
   ev_.text.push_back(c);
+}
+
+int Reader::codepageOfFont(LONG font) const {
+  auto it = fontCodepages_.find(font);
+  return it != fontCodepages_.end() ? it->second : docCodepage_;
+}
+
+// A byte of text in the code page of its font, put as its Windows-1252
+// character once whole.
+void Reader::textByte(BYTE b) {
+  if (fallback_ > 0) {  // \u's fall-back text counts bytes
+    --fallback_;
+    return;
+  }
+  const int cp = codepageOfFont(cur_.format.font);
+  if (cp == kBytesAsTheyStand || cp == codepage::kWindowsLatin1) {
+    append(static_cast<char>(b));
+    return;
+  }
+  auto it = decoders_.find(cp);
+  if (it == decoders_.end()) {
+    if (decoders_.size() >= kMaxCodepages) {
+      append(static_cast<char>(b));
+      return;
+    }
+    it = decoders_.emplace(cp, std::make_unique<codepage::Decoder>(cp)).first;
+  }
+  const int c = it->second->put(b);
+  if (c != codepage::kIncomplete) append(static_cast<char>(c));
 }
 
 int Reader::emitText(bool paraEnd) {
@@ -573,6 +628,7 @@ int Reader::word(const Token& t) {
         fallback_ = cur_.unicodeSkip;
         return 0;
       }
+      case EXT_CODEPAGE: docCodepage_ = static_cast<int>(std::clamp<LONG>(t.param, 0, 0xFFFF)); return 0;
       case EXT_UNICODESKIP: cur_.unicodeSkip = static_cast<BYTE>(std::clamp<LONG>(t.param, 0, 16)); return 0;
       case EXT_NOSCRIPT:
         if (textPending_) return ends(EV_CHARACTER);
@@ -583,6 +639,10 @@ int Reader::word(const Token& t) {
         return EV_CHARACTER;
       default: return 0;
     }
+  }
+  if (const Keyword* k = e->of(Table::Charsets); k && k->cls > 0 && k->cls < kDefaultFontClass) {
+    docCodepage_ = kCharsetCodepages[k->cls];
+    return 0;
   }
   if (const Keyword* k = e->of(Table::Charsets); k && k->cls == kDefaultFontClass) {
     // \deffN: the document's default font, which text without \f uses.
@@ -672,7 +732,7 @@ int Reader::next() {
           if (ev_.kind) return ev_.kind;
           continue;
         }
-        append(static_cast<char>(t.ch));
+        textByte(t.ch);
         if (ev_.text.size() >= kMaxEventText) return emitText(false);
         continue;
       case Tok::Word: {

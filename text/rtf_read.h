@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include <map>
+#include <memory>
+
+#include "platform/codepage.h"
 #include "platform/types.h"
 #include "text/rtf_vocab.h"
 
@@ -67,7 +71,9 @@ struct ParaFormat {
   LONG spacing = 0;     // \sl, twips (its size)
   bool decimalTabs = false;
   SHORT tabStop = 0;    // the first \tx after \pard
+  std::vector<SHORT> stops;  // every \tx after \pard as given (at most kMaxTabStops)
 };
+constexpr size_t kMaxTabStops = 64;
 
 // A picture of the stream: a Windows metafile or a packed DIB (\dibitmap)
 // with its sizes and bytes (hexadecimal or \bin data), or another kind,
@@ -104,11 +110,21 @@ struct Information {
 };
 constexpr size_t kMaxInfoText = 255;
 
+// Code pages: kDocumentCodepage for a font that names none (the document's:
+// \ansi 1252, \mac 10000, \pc 437, \pca 850, \ansicpgN), kBytesAsTheyStand
+// for a symbol font.
+constexpr int kDocumentCodepage = 0, kBytesAsTheyStand = -1;
+constexpr size_t kMaxFonts = 4096;      // fonts of a stream's table that are kept
+constexpr size_t kMaxCodepages = 16;    // code pages a stream reads text in
+
 struct FontEntry {
   LONG number = 0;
   BYTE family = 0;      // 0, 16, 32, 48, 64 or 80
   std::string face;
+  int codepage = kDocumentCodepage;  // from \fcharsetN or \cpgN
 };
+// The code page of a font's character set (\fcharsetN).
+int codepageOfCharset(LONG charset);
 
 struct Event {
   int kind = 0;
@@ -192,6 +208,8 @@ class Reader {
   int word(const Token& t);
   int emitText(bool paraEnd);
   void append(char c);
+  void textByte(BYTE b);
+  int codepageOfFont(LONG font) const;
   void tableWord(const Token& t);
   void tableChar(BYTE c);
   void infoWord(const Token& t);
@@ -223,6 +241,9 @@ class Reader {
   ParaFormat para_;
   SHORT defTab_ = 0;
   FontEntry font_;
+  int docCodepage_ = codepage::kWindowsLatin1;
+  std::map<LONG, int> fontCodepages_;  // fonts that name a code page (at most kMaxFonts)
+  std::map<int, std::unique_ptr<codepage::Decoder>> decoders_;
   bool fontPending_ = false;  // a font or style entry is being read
   StyleEntry style_;
   BYTE rgb_[3] = {};

@@ -96,6 +96,11 @@ TEST_F(RtfFieldTest, TheFirstParagraphFormatBecomesTheFieldsOnlyAtTheStart) {
       {"\\pard\\sl359", 0, 0, 0, 0, 0, 720, false},
       {"\\pard\\tqdec\\tx360", 0, 0, 0, 0, 0, 360, true},
       {"\\deftab500\\pard", 0, 0, 0, 0, 0, 500, false},
+      // Every stop counts: the spacing that every stop is a multiple of...
+      {"\\pard\\tx1440\\tx720\\tx2160", 0, 0, 0, 0, 0, 720, false},
+      {"\\pard\\tx720\\tx1800", 0, 0, 0, 0, 0, 360, false},
+      // ...unless the stops share none worth taking: the first stop.
+      {"\\pard\\tx1001\\tx2000", 0, 0, 0, 0, 0, 1001, false},
   };
   for (const Case& c : cases) {
     make("old");
@@ -116,6 +121,19 @@ TEST_F(RtfFieldTest, TheFirstParagraphFormatBecomesTheFieldsOnlyAtTheStart) {
   EXPECT_EQ(fieldText(), "omidd");
   EXPECT_EQ(current().lpField[fld::kAlignment], 0) << "an import inside the text keeps the paragraph format";
   EXPECT_EQ(ql::load16(current().lpField + fld::kLeftIndent), 0);
+}
+
+TEST_F(RtfFieldTest, CapitalsAreShownAsCapitalsAndOtherCodePagesAsWindows1252) {
+  make();
+  // Capitals: the letters of Windows-1252 too; \caps0 ends them.
+  ASSERT_TRUE(importRtf("{\\rtf1 {\\caps caf\\'e9 \\'ff}\\caps x\\caps0 y}", 0, 0));
+  EXPECT_EQ(fieldText(), "CAF\xC9 \x9FXy");
+  // A Cyrillic font's bytes have no Windows-1252 form; a Central European
+  // document's do where Windows-1252 has them.
+  ASSERT_TRUE(importRtf("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 B;}}"
+                        "\\f0 \\'e9\\'9a\\f1 \\'e9}",
+                        0, current().wTextLength));
+  EXPECT_EQ(fieldText(), "\xE9\x9A?");
 }
 
 TEST_F(RtfFieldTest, TooMuchTextIsRefusedAndTheFieldStaysAsItWas) {

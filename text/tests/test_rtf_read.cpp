@@ -68,6 +68,31 @@ TEST(RtfRead, TextEscapesBreaksAndDestinations) {
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
 }
 
+TEST(RtfRead, TextOfOtherCodePagesBecomesWindows1252) {
+  struct Case {
+    std::string_view rtf;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"({\rtf1\mac caf\'8e})", "caf\xE9"},                       // the document's character set
+      {R"({\rtf1\pc \'81\'e1})", "\xFC\xDF"},
+      {R"({\rtf1\pca \'82})", "\xE9"},
+      {R"({\rtf1\ansi\ansicpg1251 \'e0\'b9})", "??"},              // Cyrillic: no Windows-1252 form
+      {R"({\rtf1\ansi\ansicpg1250 \'8a\'e9})", "\x8A\xE9"},         // the same letters where 1252 has them
+      {R"({\rtf1\ansi\ansicpg1253 \'e1\'e9})", "??"},
+      // A font's character set or code page over the document's, only in that font.
+      {R"({\rtf1\ansi{\fonttbl{\f0 A;}{\f1\fcharset77 M;}{\f2\cpg437 P;}}\f1 \'8e\f0 \'8e\f2 \'81})", "\xE9\x8E\xFC"},
+      {R"({\rtf1\mac{\fonttbl{\f0\fcharset2 Symbol;}}\f0 \'b7})", "\xB7"},  // a symbol font's bytes stand
+      // Characters of two bytes; the fall-back of \u counts bytes.
+      {R"({\rtf1\ansi\ansicpg932 a\'82\'a0b\'41})", "a?bA"},
+      {R"({\rtf1\ansi\ansicpg932 \u233\'82\'a0z})", "\xE9?z"},  // one byte dropped: the other stands alone
+      {R"({\rtf1\ansi\ansicpg932 \uc2\u233\'82\'a0z})", "\xE9z"},
+      {R"({\rtf1\ansi\ansicpg65001 caf\'c3\'a9 \'c3})", "caf\xE9 "},  // cut off at the end: nothing
+      {R"({\rtf1\ansi\ansicpg99999 \'e9})", "\xE9"},               // a code page nobody knows: bytes stand
+  };
+  for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
+}
+
 TEST(RtfRead, CharacterFormatsToggleAndGroupsGiveThemBack) {
   auto v = pieces(R"({\rtf1 \b bold\b0 plain{\i\ul it}\strike s\strike0\caps c})");
   ASSERT_EQ(v.size(), 5u);
