@@ -216,7 +216,7 @@ bool Reader::openGroup(int* kind) {
   started_ = true;
   ++depth_;
   if (saved_.size() < kMaxSavedGroups) saved_.push_back(cur_);
-  else ++unsaved_;
+  else unsaved_.push_back(cur_.dest);
   fallback_ = 0;
   Token t = lex();
   bool starred = false;
@@ -280,8 +280,9 @@ void Reader::closeGroup() {
   fallback_ = 0;
   if (!depth_) return;  // a brace that closes nothing
   --depth_;
-  if (unsaved_) {
-    --unsaved_;
+  if (!unsaved_.empty()) {
+    cur_.dest = unsaved_.back();
+    unsaved_.pop_back();
   } else if (!saved_.empty()) {
     cur_ = saved_.back();
     saved_.pop_back();

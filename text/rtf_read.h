@@ -14,8 +14,9 @@
 // Invariants (the input is outside data):
 // - Every byte is read at most once and nothing is read ahead of need, so a
 //   truncated stream ends with the end event (-2) after the text read so far.
-// - Nesting costs no recursion: groups deeper than kMaxSavedGroups are still
-//   counted so that braces balance, but give back no format.
+// - Nesting costs no recursion: groups deeper than kMaxSavedGroups keep only
+//   the destination they started in (a byte each, so that braces balance and
+//   a table group ends where it closes), and give back no character format.
 // - Numbers are read in 32 bits and clamped; \bin skips at most what the
 //   input delivers; a text event holds at most kMaxEventText characters.
 #pragma once
@@ -233,7 +234,7 @@ class Reader {
   CharFormat default_;
   std::vector<Group> saved_;
   size_t depth_ = 0;
-  size_t unsaved_ = 0;    // groups opened past kMaxSavedGroups
+  std::vector<Dest> unsaved_;  // the destinations of groups opened past kMaxSavedGroups
   bool started_ = false;  // a group was opened: the closing of the outermost one ends the document
   bool done_ = false;
   bool stopped_ = false;

@@ -217,6 +217,8 @@ TEST(RtfRead, DamagedStreamsEndWithWhatWasRead) {
       {"}}}{\\rtf1 x}", "x"},                  // closing braces before the document
       {"{\\rtf1 " + deep + "deep" + closes + "after}", "deepafter"},
       {"{\\rtf1 " + deep + "unclosed", "unclosed"},
+      // Past the groups whose formats are kept, a table still ends where its group closes.
+      {"{\\rtf1 " + deep + "{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1;}{\\info{\\title t}}after" + closes + "}", "after"},
       {"{\\rtf1 {\\*\\skip" + deep + "}}x}", ""},  // the skipped group never closes: nothing after it
       {R"({\rtf1 {\pict\bin999999999 12}x)", ""},  // \bin past the end
       {std::string("{\\rtf1 a\0b}", 11), "a"},     // a zero byte ends the input
