@@ -47,7 +47,8 @@ constexpr WORD kPointTwips = 20;
 constexpr LONG kOneAndHalfFactor = 30, kDoubleFactor = 40;  // \sl against the default size in points
 constexpr BYTE kFamilyMask = 0xF0, kMaxFamily = 80;
 constexpr BYTE kSpacingSingle = 0, kSpacingOneAndHalf = 1, kSpacingDouble = 2;
-constexpr int kSparseStops = 4;  // a common spacing under a quarter of the first stop is not taken
+constexpr int kSparseStops = 4;
+constexpr size_t kMaxColours = 4096;  // entries of a stream's colour table that are kept  // a common spacing under a quarter of the first stop is not taken
 
 struct Desc {
   BYTE b[kDescSize] = {};
@@ -84,6 +85,7 @@ class Gatherer {
       switch (kind) {
         case EV_FONT: font(e.font); break;
         case EV_COLOUR:
+          if (colours_.size() >= kMaxColours) break;  // further entries name nothing
           if (e.colourAuto) colours_.push_back(std::nullopt);
           else colours_.push_back(RGB(e.red, e.green, e.blue));
           break;
@@ -107,15 +109,24 @@ class Gatherer {
 
  private:
   void font(const FontEntry& f) {
+    if (fonts_.size() >= kMaxFonts && !fonts_.count(f.number)) return;  // further fonts are the default
     Desc d = default_;
     std::memset(d.b, 0, kDescFaceSize);
     std::memcpy(d.b, f.face.data(), std::min<size_t>(f.face.size(), kDescFaceSize - 1));
-    // Another face takes what the display knows of it; the default's (or none) keeps the default's.
-    if (!f.face.empty() &&
-        !ql::cp1252::equalNoCase(reinterpret_cast<const char*>(d.b), reinterpret_cast<const char*>(default_.b)))
-      FLDFILLFACEINFO(d.b);
-    else
+    const std::string face(reinterpret_cast<const char*>(d.b));
+    // Another face takes what the display knows of it, asked once a face
+    // (and for at most kMaxFonts faces); the default's (or none) keeps the
+    // default's.
+    if (!f.face.empty() && !ql::cp1252::equalNoCase(face, reinterpret_cast<const char*>(default_.b))) {
+      auto known = faces_.find(face);
+      if (known == faces_.end() && faces_.size() < kMaxFonts) {
+        FLDFILLFACEINFO(d.b);
+        known = faces_.emplace(face, d).first;
+      }
+      if (known != faces_.end()) d = known->second;
+    } else {
       std::memcpy(d.b, default_.b, kDescFaceSize);
+    }
     if (f.family && f.family <= kMaxFamily && f.family % 16 == 0)
       d.b[34] = static_cast<BYTE>((d.b[34] & ~kFamilyMask) | f.family);
     fonts_[f.number] = d;
@@ -209,7 +220,8 @@ class Gatherer {
   COLORREF defaultColour_;
   size_t room_;
   bool pictures_;
-  std::map<LONG, Desc> fonts_;
+  std::map<LONG, Desc> fonts_;      // at most kMaxFonts
+  std::map<std::string, Desc> faces_;  // the display's information of each face asked (at most kMaxFonts)
   std::vector<std::optional<COLORREF>> colours_;
   LONG hotword_ = 0;
   WORD hotwordStart_ = 0;

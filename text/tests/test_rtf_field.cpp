@@ -297,4 +297,20 @@ TEST_F(RtfFieldTest, DamagedStreamsImportWhatCanBeRead) {
   }
 }
 
+// Tables of a crafted size are kept only so far: colours and fonts past the
+// bound name the default.
+TEST_F(RtfFieldTest, HugeTablesKeepTheirFirstEntries) {
+  std::string colours = "{\\colortbl ", fonts = "{\\fonttbl ";
+  for (int i = 0; i < 5000; ++i) colours += "\\red200\\green0\\blue0;";
+  for (int i = 0; i < 5000; ++i) fonts += "{\\f" + std::to_string(i) + "\\froman Times New Roman;}";
+  make();
+  ASSERT_TRUE(importRtf("{\\rtf1 " + fonts + "}" + colours + "}{\\cf4095\\f4095 a}{\\cf4096\\f4096 b}}", 0, 0));
+  EXPECT_EQ(fieldText(), "ab");
+  EXPECT_TRUE(FLDRUNHASCOLOR(FLDRUNOFPOS(0)));
+  EXPECT_EQ(FLDRUNCOLOR(FLDRUNOFPOS(0)) & 0xFFFFFF, RGB(200, 0, 0));
+  EXPECT_FALSE(FLDRUNHASCOLOR(FLDRUNOFPOS(1)));
+  EXPECT_STREQ(reinterpret_cast<const char*>(descOfRun(0).data()), "Times New Roman");
+  EXPECT_EQ(FLDRUNSTYLE(FLDRUNOFPOS(1)), kDefaultStyleHandle);
+}
+
 }  // namespace
