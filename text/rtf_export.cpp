@@ -15,6 +15,7 @@
 
 #include "render/gobject.h"
 #include "text/charformat.h"
+#include "text/hotwords.h"
 #include "text/paraformat.h"
 #include "text/rtf.h"
 #include "text/runstream.h"
@@ -94,7 +95,10 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
     f.font = indexIn(faces, faceOf(d));
     f.halfPoints = static_cast<SHORT>((load16(d + kDescSizeAt) + kHalfPointTwips / 2) / kHalfPointTwips);
     if (r.flags & run::kColor) f.colour = indexIn(colours, static_cast<COLORREF>(r.extra & 0x00FFFFFFu));
-    if (r.hotword && withHotwords) f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
+    if (r.hotword && withHotwords) {
+      f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
+      f.hotwordLook = static_cast<BYTE>(hotwordFlags(r.hotword) & (kHotwordHighlights | kHotwordInverts));
+    }
     formats.push_back(f);
   }
 

@@ -56,6 +56,7 @@ struct Desc {
 
 struct Stretch {
   WORD start = 0, length = 0;
+  BYTE look = 0;  // the hotword's flag bits
 };
 
 // What a stream gives, gathered before the field changes.
@@ -182,6 +183,7 @@ class Gatherer {
       closeHotword(out);
       hotword_ = e.format.hotword;
       hotwordStart_ = at;
+      hotwordLook_ = e.format.hotwordLook;
     }
     // Capitals (\caps) are shown as capitals: the field has no such format.
     out->text += e.format.caps ? ql::cp1252::upper(e.text) : e.text;
@@ -212,7 +214,8 @@ class Gatherer {
 
   void closeHotword(Imported* out) {
     const WORD end = static_cast<WORD>(out->text.size());
-    if (hotword_ && end > hotwordStart_) out->hotwords.push_back({hotwordStart_, static_cast<WORD>(end - hotwordStart_)});
+    if (hotword_ && end > hotwordStart_)
+      out->hotwords.push_back({hotwordStart_, static_cast<WORD>(end - hotwordStart_), hotwordLook_});
     hotword_ = 0;
   }
 
@@ -225,6 +228,7 @@ class Gatherer {
   std::vector<std::optional<COLORREF>> colours_;
   LONG hotword_ = 0;
   WORD hotwordStart_ = 0;
+  BYTE hotwordLook_ = 0;
 };
 
 // The field's tab spacing for a paragraph's tab stops: the field's stops
@@ -318,7 +322,11 @@ bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD de
   if (!FLDREPLACETEXT(start, static_cast<WORD>(end - start), in.text.data(), n)) return false;
   if (!placeRuns(start, n, in.runs, !in.pictures.empty())) return false;
   for (const Stretch& h : hotwordsAllowed ? in.hotwords : std::vector<Stretch>{}) {
-    if (FLDMAKEHOTWORD(static_cast<WORD>(start + h.start), h.length)) continue;
+    if (FLDMAKEHOTWORD(static_cast<WORD>(start + h.start), h.length)) {
+      if (const WORD hw = FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(start + h.start))))
+        current().lpOwnerBase[hw + kHotwordFlags] = h.look;
+      continue;
+    }
     if (current().bStatus != FLDST_HOTWORDLIMIT) return false;
     current().bStatus = 0;  // over the limit the text stays plain
   }

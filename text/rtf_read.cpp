@@ -608,6 +608,18 @@ int Reader::word(const Token& t) {
     ev_.keyword = k;
     return EV_PARAGRAPH;
   }
+  if (const Keyword* k = e->of(Table::Hotword)) {
+    // \hwhilite and \hwinvert: how hotword text shows; the other hotword words are not ours.
+    const BYTE bit = k->cls == 2 ? kHotwordHighlights : k->cls == 4 ? kHotwordInverts : 0;
+    if (!bit) return 0;
+    if (textPending_) return ends(EV_CHARACTER);
+    const bool on = !t.hasParam || t.param != 0;
+    cur_.format.hotwordLook = static_cast<BYTE>(on ? cur_.format.hotwordLook | bit : cur_.format.hotwordLook & ~bit);
+    ends(EV_CHARACTER);
+    ev_.keyword = k;
+    ev_.format = cur_.format;
+    return EV_CHARACTER;
+  }
   if (const Keyword* k = e->of(Table::Breaks)) {
     switch (k->cls) {
       case BRK_LINE: append('\n'); return 0;

@@ -50,6 +50,10 @@ constexpr LONG kMaxNumber = 1000000000;  // parameters are clamped to +- this
 constexpr SHORT kMaxHalfPoints = 2000;   // 1000 points, the largest size a field takes
 constexpr size_t kMaxPictureBytes = 8u << 20;
 
+// The looks of a hotword (\hwhilite, \hwinvert): the bits of a hotword
+// object's flag byte.
+constexpr BYTE kHotwordHighlights = 0x01, kHotwordInverts = 0x02;
+
 // A character format as the stream sets it. Font and colour are numbers of
 // the stream's tables (-1: the field's default).
 struct CharFormat {
@@ -59,6 +63,7 @@ struct CharFormat {
   BYTE script = 0;       // 0 normal, 1 superscript, 2 subscript
   LONG colour = -1;
   LONG hotword = 0;      // \hwtext's number, 0 outside hotword text
+  BYTE hotwordLook = 0;  // how the hotword shows: kHotwordHighlights, kHotwordInverts
   bool operator==(const CharFormat&) const = default;
 };
 

@@ -181,6 +181,8 @@ bool Writer::event(const WriteEvent& e) {
       }
       if (ok && f.colour > 0) ok = keyword(word(Table::Character, "cf"), true, f.colour);
       if (ok && f.hotword > 0) ok = keyword(word(Table::Character, "hwtext"), true, f.hotword);
+      if (ok && f.hotword > 0 && (f.hotwordLook & kHotwordHighlights)) ok = keyword(word(Table::Hotword, "hwhilite"));
+      if (ok && f.hotword > 0 && (f.hotwordLook & kHotwordInverts)) ok = keyword(word(Table::Hotword, "hwinvert"));
       return ok;
     }
     case EV_TEXT:

@@ -166,7 +166,7 @@ TEST_F(RtfFieldTest, AFontWithoutAFaceIsTheDefaultFace) {
 
 TEST_F(RtfFieldTest, HotwordTextBecomesOneHotwordPerStretch) {
   make();
-  ASSERT_TRUE(importRtf(R"({\rtf1 a \hwtext1 hot\hwtext0  b \hwtext2 two\hwtext3 three})", 0, 0));
+  ASSERT_TRUE(importRtf(R"({\rtf1 a \hwtext1 hot\hwtext0  b \hwtext2\hwinvert two\hwtext3\hwhilite\hwinvert0 three})", 0, 0));
   EXPECT_EQ(fieldText(), "a hot b twothree");
   const WORD hot = FLDRUNHOTWORD(FLDRUNOFPOS(2)), two = FLDRUNHOTWORD(FLDRUNOFPOS(8)),
              three = FLDRUNHOTWORD(FLDRUNOFPOS(11));
@@ -176,6 +176,9 @@ TEST_F(RtfFieldTest, HotwordTextBecomesOneHotwordPerStretch) {
   EXPECT_NE(two, 0);
   EXPECT_NE(three, 0);
   EXPECT_NE(two, three) << "numbered stretches side by side stay two hotwords";
+  EXPECT_EQ(hotwordFlags(hot), 0);
+  EXPECT_EQ(hotwordFlags(two), rtf::kHotwordInverts);
+  EXPECT_EQ(hotwordFlags(three), rtf::kHotwordHighlights);
 }
 
 TEST_F(RtfFieldTest, AnExportBeginsWithItsTablesAndEndsClosed) {
@@ -229,6 +232,8 @@ TEST_F(RtfFieldTest, ExportThenImportGivesBackBytesRunsHotwordsAndFormat) {
   CDBRELEASEBOOKFONT(bold);
   FLDSETRANGECOLOR(10, 4, RGB(0, 128, 255), TRUE);
   ASSERT_NE(FLDMAKEHOTWORD(static_cast<WORD>(text.find("hot")), 3), 0u);
+  const WORD hot = FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(text.find("hot"))));
+  current().lpOwnerBase[hot + kHotwordFlags] = rtf::kHotwordHighlights | rtf::kHotwordInverts;
   current().lpField[fld::kAlignment] = 2;
   current().lpField[fld::kSpacing] = 1;
   const std::string rtf = exported();
@@ -250,6 +255,8 @@ TEST_F(RtfFieldTest, ExportThenImportGivesBackBytesRunsHotwordsAndFormat) {
     EXPECT_EQ(after[i].extra, before[i].extra) << i;
     EXPECT_EQ(after[i].hotword != 0, before[i].hotword != 0) << i;
   }
+  EXPECT_EQ(hotwordFlags(FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(text.find("hot"))))),
+            rtf::kHotwordHighlights | rtf::kHotwordInverts) << "the hotword shows as it did";
   EXPECT_EQ(current().lpField[fld::kAlignment], 2);
   EXPECT_EQ(current().lpField[fld::kSpacing], 1);
 }
