@@ -378,6 +378,12 @@ void Reader::tableChar(BYTE c) {
 
 // A word of the information group: which text its group gives, or a number.
 void Reader::infoWord(const Token& t) {
+  if (const Keyword* part = lookup(Table::DateParts, t.name()); part && cur_.infoTime >= 0) {
+    InfoTime& when = info_.times[cur_.infoTime];
+    SHORT* const parts[] = {nullptr, &when.year, &when.month, &when.day, &when.hour, &when.minute};
+    if (part->cls > 0 && part->cls < static_cast<SHORT>(std::size(parts))) *parts[part->cls] = clampShort(t.param);
+    return;
+  }
   const Keyword* k = lookup(Table::Information, t.name());
   if (!k || k->cls == kIgnored) return;
   // The classes are bits in the order of the information words.
@@ -390,6 +396,12 @@ void Reader::infoWord(const Token& t) {
     if (k->cls == cls) cur_.infoText = static_cast<SHORT>(at);
   for (const auto& [cls, at] : kNumbers)
     if (k->cls == cls) info_.numbers[at] = t.param;
+  static constexpr std::pair<SHORT, int> kTimes[] = {{256, Information::CREATED}, {512, Information::REVISED}};
+  for (const auto& [cls, at] : kTimes)
+    if (k->cls == cls) {
+      cur_.infoTime = static_cast<SHORT>(at);
+      info_.times[at].given = true;
+    }
 }
 
 // --- Pictures ---------------------------------------------------------------

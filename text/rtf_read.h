@@ -105,14 +105,24 @@ struct StyleEntry {
 };
 constexpr size_t kMaxStyleName = 64;
 
+// A time of the information group (\yr \mo \dy \hr \min in a \creatim
+// or \revtim group).
+struct InfoTime {
+  bool given = false;
+  SHORT year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  bool operator==(const InfoTime&) const = default;
+};
+
 // The information group: its texts (title, subject, author, operator,
-// keywords, comment, document comment) and numbers (version, pages, words,
-// characters); times are not kept.
+// keywords, comment, document comment), numbers (version, pages, words,
+// characters) and times (created, revised).
 struct Information {
   enum Text : int { TITLE, SUBJECT, AUTHOR, OPERATOR, KEYWORDS, COMMENT, DOCCOMM, TEXTS };
   enum Number : int { VERSION, PAGES, WORDS, CHARACTERS, NUMBERS };
+  enum Time : int { CREATED, REVISED, TIMES };
   std::string texts[TEXTS];
   LONG numbers[NUMBERS] = {};
+  InfoTime times[TIMES];
 };
 constexpr size_t kMaxInfoText = 255;
 
@@ -181,6 +191,7 @@ class Reader {
     Dest dest = Dest::Text;
     BYTE unicodeSkip = 1;  // \uc
     SHORT infoText = -1;   // in the information group: the text this group gives
+    SHORT infoTime = -1;   // in the information group: the time this group gives
   };
 
   // The next byte of the text, -1 at its end (a zero byte ends text read

@@ -47,7 +47,8 @@ struct WriteEvent {
   FontEntry font;           // EV_FONT
   StyleEntry style;         // EV_STYLE: number, based-on, next, name (its format is not written)
   BYTE red = 0, green = 0, blue = 0;  // EV_COLOUR
-  std::string_view text;    // EV_TEXT, EV_INFO (the title)
+  std::string_view text;    // EV_TEXT, EV_INFO (the title, when `info` is not given)
+  const Information* info = nullptr;  // EV_INFO: its texts, numbers and times
   bool paraEnd = false;     // EV_TEXT
   ParaFormat para;          // EV_PARAGRAPH
   CharFormat format;        // EV_CHARACTER: the format
@@ -75,6 +76,7 @@ class Writer {
   bool toggle(bool on, bool baseOn, const char* word);
   bool picture(const Picture& p);
   bool privateResource(const PrivateResource& r);
+  bool information(const Information& info);
 
   WriteProc out_;
   void* data_;

@@ -324,6 +324,8 @@ TEST(RtfRead, TheInformationGroupGivesItsTextsAndNumbers) {
   EXPECT_EQ(info.texts[Information::AUTHOR], "A. Writer");
   EXPECT_EQ(info.numbers[Information::WORDS], 12);
   EXPECT_TRUE(info.texts[Information::DOCCOMM].empty());
+  EXPECT_EQ(info.times[Information::CREATED], (InfoTime{true, 2024, 5, 1, 0, 0}));
+  EXPECT_FALSE(info.times[Information::REVISED].given);
 }
 
 }  // namespace
