@@ -52,6 +52,9 @@ int cp1252Of(LONG code) {
   return -1;  // a C1 control or a character Windows-1252 lacks
 }
 
+// The words that number a style: paragraph, character, section and table styles.
+bool isStyleNumber(std::string_view w) { return w == "s" || w == "cs" || w == "ds" || w == "ts"; }
+
 constexpr SHORT kDefaultFontClass = 5;  // \deff in the character set table
 // The code pages of \ansi, \mac, \pc and \pca (the character set table's classes 1-4).
 constexpr int kCharsetCodepages[] = {0, 1252, 10000, 437, 850};
@@ -294,21 +297,21 @@ void Reader::closeGroup() {
 
 void Reader::tableWord(const Token& t) {
   const WordEntries* e = entriesOf(t.name());
-  if (!e) return;
   if (cur_.dest == Dest::StyleSheet) {
-    static constexpr std::string_view kNumbers[] = {"s", "cs", "ds", "ts"};
-    if (std::find(std::begin(kNumbers), std::end(kNumbers), t.name()) != std::end(kNumbers)) {
+    if (isStyleNumber(t.name())) {
       style_.number = t.param;
-    } else if (const Keyword* k = e->of(Table::Styles)) {
+    } else if (const Keyword* k = e ? e->of(Table::Styles) : nullptr) {
       (k->cls == 1 ? style_.basedOn : style_.next) = t.param;
-    } else if (const Keyword* c = e->of(Table::Character); c && c->cls != kIgnored) {
+    } else if (const Keyword* c = e ? e->of(Table::Character) : nullptr; c && c->cls != kIgnored) {
       applyCharacter(*c, t, style_.format);
+      if (styleWords_.size() < kMaxStyleWords) styleWords_.emplace_back(c, t);
     } else {
       return;
     }
     fontPending_ = true;
     return;
   }
+  if (!e) return;
   if (cur_.dest == Dest::FontTable) {
     if (e->of(Table::Character) && e->of(Table::Character)->cls == CHR_FONT) {
       font_.number = t.param;
@@ -333,11 +336,23 @@ void Reader::tableWord(const Token& t) {
 void Reader::tableChar(BYTE c) {
   if (cur_.dest == Dest::StyleSheet) {
     if (c == ';') {
+      // The entry's words after those of the style it is based on (when
+      // that came before it), over the default.
+      auto base = styles_.find(style_.basedOn);
+      StyleWords words;
+      if (style_.basedOn != style_.number && base != styles_.end()) words = base->second;
+      for (const auto& w : styleWords_)
+        if (words.size() < kMaxStyleWords) words.push_back(w);
+      CharFormat f = default_;
+      for (const auto& [k, word] : words) applyCharacter(*k, word, f);
+      style_.format = f;
+      if (styles_.size() < kMaxStyles || styles_.count(style_.number)) styles_[style_.number] = std::move(words);
       ev_.style = style_;
       while (!ev_.style.name.empty() && ev_.style.name.back() == ' ') ev_.style.name.pop_back();
       ev_.kind = EV_STYLE;
       style_ = StyleEntry{};
       style_.format = default_;
+      styleWords_.clear();
       fontPending_ = false;
       return;
     }
@@ -577,6 +592,29 @@ int Reader::emitText(bool paraEnd) {
 
 // A word in text: 0 to go on, else the kind of the event it ends with.
 int Reader::word(const Token& t) {
+  if (isStyleNumber(t.name())) {
+    // A style of the style sheet: a paragraph style's character format
+    // starts from the default, a character style's words go over the format
+    // there is (they give what differs); the hotword text stays.
+    auto style = styles_.find(t.param);
+    if (style == styles_.end()) return 0;
+    if (textPending_) {
+      pushed_ = t;
+      havePushed_ = true;
+      return emitText(false);
+    }
+    const LONG hotword = cur_.format.hotword;
+    const BYTE look = cur_.format.hotwordLook;
+    if (t.name() == "s") cur_.format = default_;
+    for (const auto& [k, word] : style->second) applyCharacter(*k, word, cur_.format);
+    cur_.format.hotword = hotword;
+    cur_.format.hotwordLook = look;
+    ev_.kind = EV_CHARACTER;
+    ev_.keyword = nullptr;
+    ev_.param = t.param;
+    ev_.format = cur_.format;
+    return EV_CHARACTER;
+  }
   const WordEntries* e = entriesOf(t.name());
   if (!e) return 0;  // unknown words are ignored
   auto ends = [&](int kind) {  // a word that ends the text before it

@@ -104,6 +104,8 @@ struct StyleEntry {
   CharFormat format;
 };
 constexpr size_t kMaxStyleName = 64;
+constexpr size_t kMaxStyles = 1024;      // style entries whose formats are kept
+constexpr size_t kMaxStyleWords = 64;    // character words of one entry that count
 
 // A time of the information group (\yr \mo \dy \hr \min in a \creatim
 // or \revtim group).
@@ -263,6 +265,11 @@ class Reader {
   std::map<int, std::unique_ptr<codepage::Decoder>> decoders_;
   bool fontPending_ = false;  // a font or style entry is being read
   StyleEntry style_;
+  using StyleWords = std::vector<std::pair<const Keyword*, Token>>;
+  StyleWords styleWords_;  // the character words of the entry being read
+  // The character words of each entry read, its based-on styles' first (at
+  // most kMaxStyles entries of kMaxStyleWords words).
+  std::map<LONG, StyleWords> styles_;
   BYTE rgb_[3] = {};
   bool rgbGiven_ = false;
   Information info_;

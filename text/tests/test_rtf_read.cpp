@@ -305,6 +305,23 @@ TEST(RtfRead, StyleSheetEntriesGiveTheirNumbersNamesAndFormats) {
 
 namespace {
 
+TEST(RtfRead, StylesOfTheStyleSheetGiveTheirFormatsInTheText) {
+  auto v = pieces(R"({\rtf1{\stylesheet{\s0\fs24 Normal;}{\s1\sbasedon0\b Heading;}{\cs10\additive\i Emph;})"
+                  R"({\s2\sbasedon9\ul Orphan;}}\s1 head\par\pard\plain\s0\strike body {\cs10 emph}\s2 o\s7 x})");
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0].first, "head");
+  EXPECT_TRUE(v[0].second.bold);
+  EXPECT_EQ(v[0].second.halfPoints, 24) << "a style takes the formats of the style it is based on";
+  EXPECT_EQ(v[1].first, "body ");
+  EXPECT_TRUE(!v[1].second.bold && v[1].second.strike && v[1].second.halfPoints == 24)
+      << "a paragraph style starts from the default; words after it apply";
+  EXPECT_EQ(v[2].first, "emph");
+  EXPECT_TRUE(v[2].second.italic && v[2].second.strike && v[2].second.halfPoints == 24)
+      << "a character style adds to the format there is";
+  EXPECT_EQ(v[3].first, "ox") << "a style not in the sheet changes nothing";
+  EXPECT_TRUE(v[3].second.underline && !v[3].second.strike) << "based on a style not read: from the default";
+}
+
 TEST(RtfRead, TheInformationGroupGivesItsTextsAndNumbers) {
   Reader r(R"({\rtf1{\info{\title field text}{\author A. Writer}{\creatim\yr2024\mo5\dy1}{\nofwords12}{\*\company X}})"
            R"({\doccomm about \'e9}body})");
