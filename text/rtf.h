@@ -53,6 +53,9 @@ std::vector<uint8_t> dibOfPicture(const Picture& p);
 // bitmap, with the private group naming the resource; false when the run
 // holds no picture or its resource cannot be read.
 bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res);
+// The stored number of the current field's book's bitmap that a private
+// group names, when its data is still the data the group tells (0 else).
+WORD resourceNamed(const PrivateResource& r);
 }  // namespace rtf
 
 }  // namespace ql::text

@@ -64,9 +64,10 @@ struct Imported {
   std::string text;
   std::vector<RunValue> runs;
   std::vector<Stretch> hotwords;
-  // The bitmaps of the picture runs: a picture run's stored number is its
-  // place here plus 1 until the resources are made.
+  // The bitmaps to make for picture runs: the stored number of a run
+  // without a book entry is its place here plus 1 until they are made.
   std::vector<std::vector<uint8_t>> pictures;
+  bool hasPictures = false;
   ParaFormat para;
   SHORT defaultTab = 0;
   bool tooLong = false;
@@ -195,8 +196,10 @@ class Gatherer {
   // bitmap is left out.
   bool picture(const Picture& p, Imported* out) {
     if (!pictures_) return true;
-    std::vector<uint8_t> dib = dibOfPicture(p);
-    if (dib.empty()) return true;
+    // A bitmap of this book that the private group names with its data as it is, else a new one.
+    const WORD existing = p.hasResource ? resourceNamed(p.resource) : 0;
+    std::vector<uint8_t> dib = existing ? std::vector<uint8_t>{} : dibOfPicture(p);
+    if (!existing && dib.empty()) return true;
     if (out->text.size() + 1 > room_) {
       out->tooLong = true;
       return false;
@@ -205,8 +208,14 @@ class Gatherer {
     r.start = static_cast<WORD>(out->text.size());
     r.flags = run::kPicture;
     r.picKind = RES_BITMAP;
-    out->pictures.push_back(std::move(dib));
-    r.picStored = static_cast<WORD>(out->pictures.size());
+    if (existing) {
+      r.picStored = existing;
+      r.picBook = currentBookEntry();
+    } else {
+      out->pictures.push_back(std::move(dib));
+      r.picStored = static_cast<WORD>(out->pictures.size());
+    }
+    out->hasPictures = true;
     out->runs.push_back(r);
     out->text += pic::kPlaceholder;
     return true;
@@ -320,7 +329,7 @@ bool placeRuns(WORD at, WORD n, const std::vector<RunValue>& runs, bool pictures
 bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD defaultPoints) {
   const WORD n = static_cast<WORD>(in.text.size());
   if (!FLDREPLACETEXT(start, static_cast<WORD>(end - start), in.text.data(), n)) return false;
-  if (!placeRuns(start, n, in.runs, !in.pictures.empty())) return false;
+  if (!placeRuns(start, n, in.runs, in.hasPictures)) return false;
   for (const Stretch& h : hotwordsAllowed ? in.hotwords : std::vector<Stretch>{}) {
     if (FLDMAKEHOTWORD(static_cast<WORD>(start + h.start), h.length)) {
       if (const WORD hw = FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(start + h.start))))
@@ -353,7 +362,7 @@ class MadePictures {
   // Makes each picture's resource and points its run at it.
   bool make(HOBJFILE file, Imported* in) {
     for (RunValue& r : in->runs) {
-      if (!(r.flags & run::kPicture)) continue;
+      if (!(r.flags & run::kPicture) || r.picBook) continue;  // a bitmap the book has
       const std::vector<uint8_t>& dib = in->pictures[r.picStored - 1];
       CDBSTATUS st = 0;
       const WORD number =
@@ -413,7 +422,7 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
     markLayoutPending();
   }
   made.keep();
-  if (!in.pictures.empty()) {
+  if (in.hasPictures) {
     CDBSTATUS bs = 0;
     TEXTPICBINDALL(&bs, 0);  // a picture that cannot be bound now draws nothing
     c.bStatus = 0;

@@ -9,7 +9,10 @@
 //
 // Out: a picture run's bitmap resource becomes a metafile that draws it
 // (MM_ANISOTROPIC), sized from the picture record's page units, preceded by
-// the private group naming the book resource.
+// the private group naming the book resource: its kind and number, the
+// book's file name and seven words that tell its data apart. A picture read
+// back whose group names a bitmap of the importing book with that very data
+// takes that bitmap again instead of a copy.
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +21,7 @@
 #include "ql30utl/units.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
+#include "store/objfile.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
 
@@ -112,6 +116,47 @@ std::vector<uint8_t> playedMetafile(const Picture& p) {
 
 LONG himetricOf(WORD twips) { return static_cast<LONG>(twips) * kHimetricPerInch / kTwipsPerInch; }
 
+// The data of a resource of the current field's book (empty when it cannot be read).
+std::vector<uint8_t> resourceData(WORD kind, WORD number) {
+  CDBSTATUS st = 0;
+  HGLOBAL h = RESMGREXTRACT(&st, kind, number, currentBookEntry());
+  reloadBlocks();
+  if (!h) return {};
+  std::vector<uint8_t> data;
+  if (const void* p = GlobalLock(h)) {
+    data.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + GlobalSize(h));
+    GlobalUnlock(h);
+  }
+  GlobalFree(h);
+  return data;
+}
+
+// The seven words that tell a bitmap's data apart: its size and a checksum
+// (two words each, low first), then width, height and bits per pixel of
+// its header.
+void magicOf(const std::vector<uint8_t>& dib, SHORT out[kMagicWords]) {
+  constexpr uint32_t kFnvBasis = 2166136261u, kFnvPrime = 16777619u;
+  uint32_t sum = kFnvBasis;
+  for (uint8_t b : dib) sum = (sum ^ b) * kFnvPrime;
+  const auto size = static_cast<uint32_t>(dib.size());
+  const bool header = dib.size() >= 16;
+  const uint32_t words[kMagicWords] = {size & 0xFFFF, size >> 16, sum & 0xFFFF, sum >> 16,
+                                       header ? load32(dib.data() + 4) & 0xFFFF : 0,
+                                       header ? load32(dib.data() + 8) & 0xFFFF : 0, header ? load16(dib.data() + 14) : 0u};
+  for (size_t i = 0; i < kMagicWords; ++i) out[i] = static_cast<SHORT>(static_cast<uint16_t>(words[i]));
+}
+
+// The file name of the current field's book, without its folder.
+std::string bookFileName() {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = current().lpOwner ? OBJGETFILE(&st, current().lpOwner) : 0;
+  char path[kMaxBookName + 1] = {};
+  if (!file || !OBJGETFILEPATH(&st, file, path, sizeof path)) return {};
+  const std::string p(path);
+  const size_t cut = p.find_last_of("\\/:");
+  return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
 }  // namespace
 
 std::vector<uint8_t> dibOfPicture(const Picture& p) {
@@ -128,16 +173,8 @@ bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res) {
   if (!ref || !record) return false;
   const WORD kind = HIWORD(ref), number = static_cast<WORD>(LOWORD(ref) - 1);
   const WORD width = load16(record + pic::kWidth), height = load16(record + pic::kHeight);
-  CDBSTATUS st = 0;
-  HGLOBAL h = RESMGREXTRACT(&st, kind, number, currentBookEntry());
-  reloadBlocks();
-  if (!h) return false;
-  std::vector<uint8_t> dib;
-  if (const void* p = GlobalLock(h)) {
-    dib.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + GlobalSize(h));
-    GlobalUnlock(h);
-  }
-  GlobalFree(h);
+  const std::vector<uint8_t> dib = resourceData(kind, number);
+  if (dib.empty()) return false;
   *out = Picture{};
   out->bytes = metafileOfDib(dib);
   if (out->bytes.empty()) return false;
@@ -151,7 +188,19 @@ bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res) {
   res->hasType = res->hasId = true;
   res->type = kind;
   res->id = number;
+  res->bookName = bookFileName();
+  res->hasMagic = true;
+  magicOf(dib, res->magic);
   return true;
+}
+
+WORD resourceNamed(const PrivateResource& r) {
+  if (!r.hasType || !r.hasId || !r.hasMagic || r.type != RES_BITMAP) return 0;
+  const std::vector<uint8_t> data = resourceData(r.type, r.id);
+  if (data.empty()) return 0;
+  SHORT magic[kMagicWords];
+  magicOf(data, magic);
+  return std::equal(std::begin(magic), std::end(magic), r.magic) ? static_cast<WORD>(r.id + 1) : 0;
 }
 
 }  // namespace ql::text::rtf

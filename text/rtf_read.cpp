@@ -264,6 +264,14 @@ bool Reader::openGroup(int* kind) {
         nibble_ = -1;
         return false;
       case DEST_FIELD: return false;
+      case DEST_PRIVATE:
+        cur_.dest = Dest::Private;
+        priv_ = PrivateResource{};
+        privDepth_ = depth_;
+        privText_ = 0;
+        magicText_.clear();
+        privPending_ = false;
+        return false;
       case DEST_HOTWORD:
         stopped_ = true;
         *kind = EV_STOP;
@@ -482,6 +490,54 @@ void Reader::pictureBytes(LONG n) {
     if (pict_.bytes.size() < kMaxPictureBytes) pict_.bytes.push_back(static_cast<uint8_t>(b));
     else pict_.truncated = true;
   }
+}
+
+// --- The private resource group ---------------------------------------------
+
+namespace {
+constexpr int kResType = 1, kResId = 2, kResBookName = 4, kResBookId = 8, kResMagic = 16;
+constexpr size_t kMaxMagicText = 128;
+}  // namespace
+
+void Reader::privateWord(const Token& t) {
+  const Keyword* k = lookup(Table::Resources, t.name());
+  if (!k) return;
+  privText_ = 0;
+  const WORD v = static_cast<WORD>(std::clamp<LONG>(t.param, 0, 0xFFFF));
+  switch (k->cls) {
+    case kResType: priv_.type = v; priv_.hasType = true; break;
+    case kResId: priv_.id = v; priv_.hasId = true; break;
+    case kResBookId: priv_.bookId = t.param; priv_.hasBookId = true; break;
+    case kResBookName: privText_ = kResBookName; break;
+    case kResMagic: privText_ = kResMagic; magicText_.clear(); break;
+    default: break;
+  }
+}
+
+void Reader::privateChar(BYTE c) {
+  if (privText_ == kResBookName && priv_.bookName.size() < kMaxBookName) priv_.bookName += static_cast<char>(c);
+  if (privText_ == kResMagic && magicText_.size() < kMaxMagicText) magicText_ += static_cast<char>(c);
+}
+
+// The group read whole: the magic numbers are taken when all seven are there.
+void Reader::privateClosed() {
+  size_t n = 0;
+  const char* p = magicText_.c_str();
+  while (n < kMagicWords) {
+    while (*p == ' ') ++p;
+    const char* start = p;
+    if (*p == '-') ++p;
+    if (!isDigit(*p)) break;
+    long v = 0;
+    while (isDigit(*p)) {
+      if (v <= kMaxNumber) v = v * 10 + (*p - '0');
+      ++p;
+    }
+    if (*start == '-') v = -v;
+    priv_.magic[n++] = clampShort(v);
+  }
+  priv_.hasMagic = n == kMagicWords;
+  privPending_ = true;
 }
 
 // --- Formats ----------------------------------------------------------------
@@ -752,7 +808,9 @@ int Reader::next() {
                            (was == Dest::StyleSheet && fontPending_ && !style_.name.empty());
         const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
         const bool info = cur_.dest == Dest::Info && depth_ == infoDepth_;
+        const bool priv = cur_.dest == Dest::Private && depth_ == privDepth_;
         closeGroup();
+        if (priv) privateClosed();
         if (info) {
           ev_.kind = EV_INFO;
           ev_.info = std::move(info_);
@@ -762,6 +820,11 @@ int Reader::next() {
         if (picture) {
           ev_.kind = EV_PICTURE;
           if (!pict_.metafile && !pict_.dib) pict_.bytes.clear();
+          if (privPending_) {
+            pict_.hasResource = true;
+            pict_.resource = std::move(priv_);
+            privPending_ = false;
+          }
           ev_.picture = std::move(pict_);
           pict_ = Picture{};
           return EV_PICTURE;
@@ -790,6 +853,10 @@ int Reader::next() {
           pictureChar(t.ch);
           continue;
         }
+        if (cur_.dest == Dest::Private) {
+          privateChar(t.ch);
+          continue;
+        }
         if (cur_.dest != Dest::Text) {
           tableChar(t.ch);
           if (ev_.kind) return ev_.kind;
@@ -810,6 +877,10 @@ int Reader::next() {
             ev_.picture = Picture{};
             return EV_PICTURE;
           }
+          continue;
+        }
+        if (cur_.dest == Dest::Private) {
+          privateWord(t);
           continue;
         }
         if (cur_.dest != Dest::Text) {

@@ -81,6 +81,18 @@ struct ParaFormat {
 };
 constexpr size_t kMaxTabStops = 64;
 
+// The private destination that says which book resource a picture shows
+// (written before the picture; readers that do not know it skip it).
+constexpr size_t kMagicWords = 7;
+constexpr size_t kMaxBookName = 255;
+struct PrivateResource {
+  bool hasType = false, hasId = false, hasBookId = false, hasMagic = false;
+  WORD type = 0, id = 0;
+  std::string bookName;  // empty: not written
+  LONG bookId = 0;
+  SHORT magic[kMagicWords] = {};
+};
+
 // A picture of the stream: a Windows metafile or a packed DIB (\dibitmap)
 // with its sizes and bytes (hexadecimal or \bin data), or another kind,
 // whose data is not kept.
@@ -93,6 +105,9 @@ struct Picture {
   SHORT cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
   std::vector<uint8_t> bytes;
   bool truncated = false;  // more data than kMaxPictureBytes: the rest was dropped
+  // The private group read before the picture (since the picture before it).
+  bool hasResource = false;
+  PrivateResource resource;
 };
 
 // A style sheet entry: its number (\sN, \csN, \dsN), the styles it is
@@ -187,7 +202,7 @@ class Reader {
     LONG param = 1;
     std::string_view name() const { return {word, length}; }
   };
-  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Info, Picture };
+  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Info, Picture, Private };
   struct Group {
     CharFormat format;
     Dest dest = Dest::Text;
@@ -235,6 +250,9 @@ class Reader {
   bool pictureWord(const Token& t);
   void pictureChar(BYTE c);
   void pictureBytes(LONG n);
+  void privateWord(const Token& t);
+  void privateChar(BYTE c);
+  void privateClosed();
   bool applyCharacter(const Keyword& k, const Token& t, CharFormat& f);
   void applyParagraph(const Keyword& k, const Token& t);
 
@@ -277,6 +295,11 @@ class Reader {
   Picture pict_;
   size_t pictDepth_ = 0;  // the depth of the picture's own group
   int nibble_ = -1;       // the first hex digit of a byte still to come
+  PrivateResource priv_;  // the private group being read
+  size_t privDepth_ = 0;
+  int privText_ = 0;      // the item whose text is being read: kResBookName, kResMagic or 0
+  std::string magicText_;
+  bool privPending_ = false;  // priv_ was read whole and waits for its picture
   Event ev_;
   bool textPending_ = false;
 };

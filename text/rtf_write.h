@@ -29,16 +29,6 @@ using WriteProc = bool (*)(void* data, const char* bytes, size_t n);
 constexpr size_t kMaxLine = 256;
 constexpr size_t kWriteBuffer = 512;
 
-// The private destination that says which book resource a picture shows
-// (written before the picture; readers that do not know it skip it).
-struct PrivateResource {
-  bool hasType = false, hasId = false, hasBookId = false, hasMagic = false;
-  WORD type = 0, id = 0;
-  std::string bookName;  // empty: not written
-  LONG bookId = 0;
-  SHORT magic[7] = {};
-};
-
 constexpr int EV_PRIVATE = 22;
 
 struct WriteEvent {

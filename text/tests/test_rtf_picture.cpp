@@ -64,6 +64,10 @@ class RtfPictureTest : public FieldTest {
     reloadBlocks();
     return pictureRef(RES_BITMAP, static_cast<WORD>(n + 1));
   }
+  DWORD uses(DWORD ref) {
+    CDBSTATUS st = 0;
+    return RESMGRGETREFCNT(&st, RES_BITMAP, static_cast<WORD>(LOWORD(ref) - 1), CDBFINDBOOKBYFILE(file_));
+  }
   WORD bitmaps() {
     CDBSTATUS st = 0;
     WORD n = 0;
@@ -95,7 +99,7 @@ class RtfPictureTest : public FieldTest {
   }
 };
 
-TEST_F(RtfPictureTest, AnExportedPictureComesBackWithItsPixels) {
+TEST_F(RtfPictureTest, AnExportedPictureComesBackWithItsPixelsOrAsTheBitmapItNames) {
   const std::vector<uint8_t> dib = checkerDib();
   const DWORD ref = bitmap(dib);
   make("ab");
@@ -103,23 +107,42 @@ TEST_F(RtfPictureTest, AnExportedPictureComesBackWithItsPixels) {
   ASSERT_TRUE(TEXTPICINSERTCORE(&st, ref, 1)) << int(st);
   std::string rtf;
   ASSERT_TRUE(exportRtf(&rtf));
-  EXPECT_NE(rtf.find("{\\*\\orvares \\restype1 \\resid"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\pict \\wmetafile8 "), std::string::npos) << rtf;
+  FLDRELEASE();
+  const size_t group = rtf.find("{\\*\\orvares \\restype1 \\resid" + std::to_string(LOWORD(ref) - 1) + " ");
+  ASSERT_NE(group, std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\resmagic ", group), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\wmetafile8 "), std::string::npos) << rtf;
   EXPECT_EQ(rtf.find('\x01'), std::string::npos) << "the placeholder is not written as text";
 
-  FLDRELEASE();
-  const WORD before = bitmaps();
-  make("xy");
-  WORD n = 0;
-  ASSERT_TRUE(importRtf(rtf, 1, 1, &n)) << int(current().bStatus);
-  EXPECT_EQ(n, 3);
-  EXPECT_EQ(fieldText(), "xa\x01" "by");
-  EXPECT_EQ(bitmaps(), before + 1) << "the picture is a new bitmap of the book";
-  const std::vector<uint8_t> back = dibAt(2);
-  ASSERT_FALSE(back.empty());
-  EXPECT_FALSE(pictureRefOfRun(FLDRUNOFPOS(1)) || pictureRefOfRun(FLDRUNOFPOS(3))) << "only the placeholder";
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(pixelOf(back, x, y), pixelOf(dib, x, y)) << x << "," << y;
+  std::string stripped = rtf, otherData = rtf;
+  stripped.erase(group, rtf.find('}', group) + 1 - group);
+  const size_t magic = otherData.find("\\resmagic ") + 11;
+  otherData.insert(magic, "1");  // the size word of other data
+  const struct {
+    const char* what;
+    const std::string& rtf;
+    bool same;
+  } cases[] = {{"the group names this book's bitmap", rtf, true},
+               {"no group", stripped, false},
+               {"the bitmap's data differs", otherData, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WORD before = bitmaps();
+    make("xy");
+    WORD n = 0;
+    ASSERT_TRUE(importRtf(c.rtf, 1, 1, &n)) << int(current().bStatus);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(fieldText(), "xa\x01" "by");
+    EXPECT_FALSE(pictureRefOfRun(FLDRUNOFPOS(1)) || pictureRefOfRun(FLDRUNOFPOS(3))) << "only the placeholder";
+    EXPECT_EQ(bitmaps(), before + (c.same ? 0 : 1));
+    EXPECT_EQ(pictureRefOfRun(FLDRUNOFPOS(2)) == ref, c.same);
+    const std::vector<uint8_t> back = dibAt(2);
+    ASSERT_FALSE(back.empty());
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(pixelOf(back, x, y), pixelOf(dib, x, y)) << x << "," << y;
+    FLDRELEASE();
+  }
+  EXPECT_EQ(uses(ref), 2u) << "the field it came from and the import that named it";
 }
 
 TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {

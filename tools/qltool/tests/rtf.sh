@@ -91,17 +91,21 @@ cat > "$tmp/pic.json" <<'EOF'
   { "type": "Field", "name": "Empty", "bounds": "0,3000,7000,4000" } ] } ] }
 EOF
 same_pixels() { cmp -s <(tail -c 80 "$1") <(tail -c 80 "$tmp/pic.bmp"); }  # a 6 x 4 bitmap's pixels
-picture_back() {  # what, book, rtf: the second field holds the picture with the pixels of pic.bmp
+picture_back() {  # what, book, rtf, bitmap: the second field holds the bitmap, with the pixels of pic.bmp
   "$q" rtf import "$2" Empty "$3" >/dev/null || fail "$1: import"
-  "$q" field runs "$2" | awk '/^field/ {n++} n == 2' | grep -q '^  run 7 .* picture 101$' ||
+  "$q" field runs "$2" | awk '/^field/ {n++} n == 2' | grep -q "^  run 7 .* picture $4\$" ||
     fail "$1: the picture $("$q" field runs "$2")"
-  "$q" rsrc export "$2" bitmap 101 "$tmp/back.bmp" >/dev/null || fail "$1: the imported bitmap"
+  "$q" rsrc export "$2" bitmap "$4" "$tmp/back.bmp" >/dev/null || fail "$1: the imported bitmap"
   same_pixels "$tmp/back.bmp" || fail "$1: the picture's pixels differ"
 }
 "$q" book build "$tmp/pic.json" "$tmp/pic.qln" >/dev/null || fail "the picture book does not build"
 "$q" rtf export "$tmp/pic.qln" Shown "$tmp/pic.rtf" || fail "picture export"
 grep -q '{\\pict \\wmetafile8 ' "$tmp/pic.rtf" || fail "no metafile picture written"
-picture_back "our picture" "$tmp/pic.qln" "$tmp/pic.rtf"
+# In the same book the picture is the bitmap it names; in another, a new one.
+picture_back "our picture" "$tmp/pic.qln" "$tmp/pic.rtf" 100
+"$q" rsrc list "$tmp/pic.qln" | grep -q "^resources: 1$" || fail "our picture came in as a copy"
+"$q" book build "$tmp/desc.json" "$tmp/other.qln" >/dev/null
+picture_back "our picture in another book" "$tmp/other.qln" "$tmp/pic.rtf" 100
 if have unrtf; then
   (cd "$tmp" && unrtf --html pic.rtf 2>/dev/null) | grep -q 'WMF type is MM_ANISOTROPIC' || fail "unrtf sees no picture"
 fi
@@ -110,7 +114,7 @@ if have soffice; then
   soffice --headless --convert-to "rtf:Rich Text Format" --outdir "$tmp/lo2" "$tmp/lo/pic.odt" >/dev/null 2>&1 ||
     fail "soffice cannot write the picture"
   "$q" book build "$tmp/pic.json" "$tmp/pic2.qln" >/dev/null
-  picture_back LibreOffice "$tmp/pic2.qln" "$tmp/lo2/pic.rtf"
+  picture_back LibreOffice "$tmp/pic2.qln" "$tmp/lo2/pic.rtf" 101
 fi
 
 # Damaged files: what can be read comes in, the program goes on.
