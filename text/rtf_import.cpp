@@ -198,8 +198,10 @@ class Gatherer {
     if (!pictures_) return true;
     // A bitmap of this book that the private group names with its data as it is, else a new one.
     const WORD existing = p.hasResource ? resourceNamed(p.resource) : 0;
-    std::vector<uint8_t> dib = existing ? std::vector<uint8_t>{} : dibOfPicture(p);
+    std::vector<uint8_t> dib =
+        existing ? std::vector<uint8_t>{} : dibOfPicture(p, kMaxImportedPictureBytes - pictureBytes_);
     if (!existing && dib.empty()) return true;
+    pictureBytes_ += dib.size();
     if (out->text.size() + 1 > room_) {
       out->tooLong = true;
       return false;
@@ -232,6 +234,7 @@ class Gatherer {
   COLORREF defaultColour_;
   size_t room_;
   bool pictures_;
+  size_t pictureBytes_ = 0;  // of the bitmaps made so far: at most kMaxImportedPictureBytes
   std::map<LONG, Desc> fonts_;      // at most kMaxFonts
   std::map<std::string, Desc> faces_;  // the display's information of each face asked (at most kMaxFonts)
   std::vector<std::optional<COLORREF>> colours_;

@@ -93,8 +93,12 @@ int pixelsOf(SHORT goal, SHORT himetric, SHORT scale, bool across) {
   return across ? PXTTOCXT(static_cast<SHORT>(twips)) : PYTTOCYT(static_cast<SHORT>(twips));
 }
 
-std::vector<uint8_t> playedMetafile(const Picture& p) {
-  if (p.bytes.size() < kMetaHeader) return {};
+std::vector<uint8_t> playedMetafile(const Picture& p, size_t room) {
+  const int w = pixelsOf(p.goalWidth, p.width, p.scaleX, true), h = pixelsOf(p.goalHeight, p.height, p.scaleY, false);
+  constexpr size_t kDibHeader = 40, kBytesPerPixel = 3;
+  if (p.bytes.size() < kMetaHeader || w <= 0 || h <= 0 ||
+      kDibHeader + (static_cast<size_t>(w) * kBytesPerPixel + 3) / 4 * 4 * static_cast<size_t>(h) > room)
+    return {};
   HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(p.bytes.size()));
   void* to = g ? GlobalLock(g) : nullptr;
   if (!to) {
@@ -108,8 +112,7 @@ std::vector<uint8_t> playedMetafile(const Picture& p) {
     GlobalFree(g);
     return {};
   }
-  std::vector<uint8_t> dib =
-      playedDib(mf, pixelsOf(p.goalWidth, p.width, p.scaleX, true), pixelsOf(p.goalHeight, p.height, p.scaleY, false));
+  std::vector<uint8_t> dib = playedDib(mf, w, h);
   DeleteMetaFile(mf);
   return dib;
 }
@@ -159,12 +162,13 @@ std::string bookFileName() {
 
 }  // namespace
 
-std::vector<uint8_t> dibOfPicture(const Picture& p) {
+std::vector<uint8_t> dibOfPicture(const Picture& p, size_t room) {
   if (p.truncated) return {};
-  if (p.dib) return checkedDib(p.bytes.data(), p.bytes.size()) ? p.bytes : std::vector<uint8_t>{};
+  if (p.dib) return p.bytes.size() <= room && checkedDib(p.bytes.data(), p.bytes.size()) ? p.bytes : std::vector<uint8_t>{};
   if (!p.metafile) return {};
   std::vector<uint8_t> dib = onlyDibOf(p.bytes);
-  return dib.empty() ? playedMetafile(p) : dib;
+  if (dib.size() > room) return {};
+  return dib.empty() ? playedMetafile(p, room) : dib;
 }
 
 bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res) {

@@ -212,6 +212,28 @@ TEST_F(RtfPictureTest, DamagedPicturesGiveTheTextAndNoResource) {
   EXPECT_EQ(bitmaps(), before);
 }
 
+TEST_F(RtfPictureTest, PlayedPicturesStopAtWhatOneImportMayHold) {
+  // A small metafile asked to be played at the largest size, many times.
+  HDC mdc = CreateMetaFile(nullptr);
+  Rectangle(mdc, 0, 0, 10, 10);
+  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
+  const std::vector<uint8_t> drawing(p, p + ql::load32(p + 6) * 2);
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 8; ++i) rtf += "{\\pict\\wmetafile8\\picwgoal32767\\pichgoal32767 " + hexOf(drawing) + "}";
+  rtf += "}";
+  const size_t w = static_cast<size_t>(PXTTOCXT(32767)), h = static_cast<size_t>(PYTTOCYT(32767));
+  const size_t each = 40 + (w * 3 + 3) / 4 * 4 * h;
+  make();
+  const WORD before = bitmaps();
+  ASSERT_TRUE(importRtf(rtf, 0, 0)) << int(current().bStatus);
+  EXPECT_EQ(current().wTextLength, rtf::kMaxImportedPictureBytes / each);
+  EXPECT_EQ(bitmaps(), before + rtf::kMaxImportedPictureBytes / each);
+  EXPECT_LT(current().wTextLength, 8);
+}
+
 TEST_F(RtfPictureTest, AFailedImportTakesItsPicturesOutAgain) {
   make(std::string(31990, 'x'));
   const WORD before = bitmaps();
