@@ -181,7 +181,9 @@ bool Writer::event(const WriteEvent& e) {
       return information(title);
     }
     case EV_DOCUMENT:
-      return e.defaultTab <= 0 || keyword(word(Table::Document, "deftab"), true, e.defaultTab);
+    case EV_SECTION:
+      if (e.keyword && !keyword(e.keyword, e.withParam, e.param)) return false;
+      return e.kind != EV_DOCUMENT || e.defaultTab <= 0 || keyword(word(Table::Document, "deftab"), true, e.defaultTab);
     case EV_PARAGRAPH: {
       const ParaFormat& p = e.para;
       bool ok = keyword(word(Table::Paragraph, "pard")) &&

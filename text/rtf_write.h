@@ -43,7 +43,12 @@ struct WriteEvent {
   ParaFormat para;          // EV_PARAGRAPH
   CharFormat format;        // EV_CHARACTER: the format
   CharFormat base;          // EV_CHARACTER: what \plain gives (toggles off against it are written)
-  SHORT defaultTab = 0;     // EV_DOCUMENT
+  SHORT defaultTab = 0;     // EV_DOCUMENT: \deftab (0: not written)
+  // EV_DOCUMENT, EV_SECTION: a word of the document or section table and
+  // its number (written without one when `withParam` is false).
+  const Keyword* keyword = nullptr;
+  LONG param = 0;
+  bool withParam = true;
   const Picture* picture = nullptr;        // EV_PICTURE: a metafile and its sizes
   const PrivateResource* resource = nullptr;  // EV_PRIVATE
 };
