@@ -1,5 +1,6 @@
-// The rich-text writer: events (header, font and colour table entries, the
-// information group, document, paragraph and character formats, text, end)
+// The rich-text writer: events (header, font, style and colour table
+// entries, the information group, document and section words, paragraph and
+// character formats, text, pictures with our private resource group, end)
 // written as RTF 1 through an output callable that receives each full
 // buffer.
 //
