@@ -18,6 +18,7 @@
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
+#include "reader/textport.h"
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
@@ -26,6 +27,7 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
+#include "script/textport_hooks.h"
 #include "values/objref.h"
 
 namespace ql::reader {
@@ -215,6 +217,7 @@ void installTracking() {
   h.goTo = goTo;
   h.runDefault = runDefault;
   script::setShellCommandHooks(h);
+  script::setTextPortHooks({TEXTIMPORTRECORDS, TEXTEXPORTRECORDS});
 }
 
 void uninstallTracking() {
@@ -223,6 +226,7 @@ void uninstallTracking() {
   g_installed = false;
   setTrackServices({});
   script::setShellCommandHooks({});
+  script::setTextPortHooks({});
   script::setShownLayer(0, 0, 0);
   resetTracking();
 }
