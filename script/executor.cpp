@@ -845,8 +845,7 @@ namespace {
 // native, called as a handler is (the return pointer on top, then the
 // argument descriptor and the arguments, the first deepest). The default
 // runs with the arguments and self; the stub then returns as STUBRET does,
-// SYSMSGVAL with a result (the null value: the shell's defaults answer
-// none).
+// SYSMSGVAL with the default's answer (the null value when it gives none).
 void systemDefault(WORD number, bool withValue) {
   Machine& m = M();
   need(6);
@@ -863,15 +862,17 @@ void systemDefault(WORD number, bool withValue) {
   char name[34] = {};
   SYMLOOKUPNAME(0, number, name);
   VALUE target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  VALUE answer = VALUE_EMPTY;
   {
     Protect p;
     runShellDefault(m.ctx, number, name, count, args.data(), target);
+    answer = takeShellDefaultAnswer();
   }
   checkError();
   m.sp += 6 + passed;
   jumpFar(ret);
-  m.reg = withValue ? VALUE_EMPTY : 0;
-  if (withValue) push32(VALUE_EMPTY);
+  m.reg = withValue ? answer : 0;
+  if (withValue) push32(answer);
 }
 
 // ---------------------------------------------------------------------------

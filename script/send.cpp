@@ -394,7 +394,7 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
   // The shell's default of a system message runs in its place.
   if (r.nativeDefault) {
     runShellDefault(ctx, r.nativeDefault, name, count, args, target);
-    return VALUE_EMPTY;
+    return takeShellDefaultAnswer();
   }
   // A default stub has nothing to run: the send succeeds with the null value.
   if (r.how != Found::Script) return VALUE_EMPTY;

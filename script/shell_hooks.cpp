@@ -332,8 +332,21 @@ void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef) {
   replaceVariable(kRtThisPage, pageRef);
 }
 
+namespace {
+VALUE g_defaultAnswer = VALUE_EMPTY;
+}  // namespace
+
+void answerShellDefault(VALUE answer) { g_defaultAnswer = answer; }
+
+VALUE takeShellDefaultAnswer() {
+  const VALUE v = g_defaultAnswer;
+  g_defaultAnswer = VALUE_EMPTY;
+  return v;
+}
+
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target) {
+  g_defaultAnswer = VALUE_EMPTY;
   if (g_hooks.runDefault && g_hooks.runDefault(ctx, number, name, count, args, target)) return TRUE;
   if (navigationDefault(ctx, number)) return TRUE;
   notProvided(ctx, std::string("message syst\xE8me ") + (name ? name : ""));

@@ -83,5 +83,11 @@ void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef);
 // raised when there is none.
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target);
+// The answer of the shell's default that is running (an immediate value: a
+// logical, an integer; never one that owns heap data). A default that
+// gives none answers the null value. runShellDefault clears it first;
+// the sender takes it once the default has run.
+void answerShellDefault(VALUE answer);
+VALUE takeShellDefaultAnswer();
 
 }  // namespace ql::script
