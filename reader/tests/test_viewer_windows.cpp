@@ -18,6 +18,7 @@
 #include "render/focus.h"
 #include "render/viewer_class.h"
 #include "store/layerlist.h"
+#include "store/named.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -1109,6 +1110,49 @@ TEST_F(ViewerWindowTest, AChildFrameStaysDrawnActiveForAWindowThatAsks) {
   SendMessage(v->hwndFrame, WM_NCACTIVATE, FALSE, 0);
   EXPECT_NE(caption(), active) << "without the property the frame is drawn inactive";
   DestroyWindow(popup);
+}
+
+}  // namespace
+
+namespace {
+
+// A viewer keeps user properties as every object does: a value stored and
+// read back by name (0x4057, 0x4067), its size (0x4058), the names listed
+// (0x4033, no longer the raw handle of the table).
+TEST_F(ViewerWindowTest, AViewerKeepsUserPropertiesByName) {
+  ASSERT_TRUE(start(book({palette(false)})));
+  pump();
+  const DWORD ref = viewerRefNamed("Palette");
+  ASSERT_NE(ref, CDBREF_NULL);
+  for (const char* name : {"tally", "owner"}) {
+    NAMEDVALUEREQ req{};
+    req.lpName = name;
+    const std::string data = std::string(name) + "-data";
+    req.lpData = const_cast<char*>(data.c_str());
+    req.cbData = static_cast<DWORD>(data.size() + 1);
+    CDBSTATUS st = 0;
+    CDBSETVALUE(&st, ref, 0x4057, reinterpret_cast<OBJARG>(&req), 0);
+    ASSERT_EQ(st, 0) << name;
+  }
+  char buf[32] = {};
+  NAMEDVALUEREQ get{};
+  get.lpName = "owner";
+  get.lpData = buf;
+  get.cbData = sizeof buf;
+  CDBSTATUS st = 0;
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4067, reinterpret_cast<OBJARG>(&get), 0), 1u);
+  EXPECT_EQ(st, 0);
+  EXPECT_STREQ(buf, "owner-data");
+  EXPECT_EQ(get.cbData, 11u);
+  st = 0;
+  CDBGETVALUE(&st, ref, 0x4058, reinterpret_cast<OBJARG>("tally"), 0);
+  EXPECT_EQ(st, 0) << "a stored name answers its size request";
+  st = 0;
+  const VALUE list = static_cast<VALUE>(CDBGETVALUE(&st, ref, 0x4033, reinterpret_cast<OBJARG>(&ql::reader::shell().ctx), 0));
+  EXPECT_EQ(st, 0);
+  EXPECT_NE(list, VALUE_EMPTY) << "the names, as a list";
+  EXPECT_NE(VALUEKIND(list), VK_INTEGER);
+  CDBDEREFVALUE(ref);
 }
 
 }  // namespace
