@@ -34,8 +34,6 @@ using Step = void (*)(const BYTE* o, BYTE op);
 inline WORD w0Of(const BYTE* o) { return load16(o); }
 inline WORD w1Of(const BYTE* o) { return load16(o + 2); }
 
-constexpr VALUE kSelfTarget = 0;        // SENDNAME's target word for self
-constexpr unsigned kRtSelf = 4;         // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;   // the C form of numbers: an accumulator
 
 // ---------------------------------------------------------------------------
@@ -84,9 +82,14 @@ DWORD pointerOperand(const BYTE* o);
 // ---------------------------------------------------------------------------
 // Frames (exec_control.cpp).
 
+constexpr BYTE kBorrowedSelf = 4;      // Machine::framesSelf: bit 2+i, variable 3+i borrowed
+
 void returnFromFrame();
 void restoreSelf(WORD level);
 void dropPendingSelf();
+// Borrowed pending references take uses of their own (before runtime
+// variable 3 or 4 changes).
+void ownPending();
 
 // ---------------------------------------------------------------------------
 // Values (exec_values.cpp).

@@ -196,7 +196,9 @@ DWORD framesClosed() { return M().framesClosed; }
 DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {
-  if (n < kRuntimeVarCount) M().rtvars[n] = v;
+  if (n >= kRuntimeVarCount) return;
+  holdRuntime(n);
+  M().rtvars[n] = v;
 }
 
 
@@ -242,6 +244,7 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.steps = 0;
   for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
   m.pending[0] = m.pending[1] = 0;
+  m.pendingBorrowed = 0;
   for (BYTE& f : m.framesSelf) f = 0;
   m.globals.clear();
   resetExternalState();

@@ -558,9 +558,7 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
   return true;
 }
 
-constexpr VALUE kSelfTarget = 0;  // SENDNAME's target word for self
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
-constexpr unsigned kRtSelf = 4;
 
 // Answers the instructions it ran (0: none).
 unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedTable* t) {
@@ -581,8 +579,19 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
       f.siteEpoch == sendCacheEpoch() && f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass) {
     // What the sender would answer from its cache, with the uses it gives.
-    takeFound(f.site.foundIn ? CDBREFVALUE(f.site.foundIn) : 0, f.site.self ? CDBREFVALUE(f.site.self) : 0,
-              f.site.code);
+    // An object that is the running frame's own value of its variable is
+    // borrowed (its use keeps it alive); any other takes a use.
+    const VALUE foundIn = f.site.foundIn, siteSelf = f.site.self;
+    BYTE borrowed = 0;
+    if (foundIn) {
+      if (foundIn == m.rtvars[kRtFoundIn]) borrowed |= 1;
+      else CDBREFVALUE(foundIn);
+    }
+    if (siteSelf) {
+      if (siteSelf == m.rtvars[kRtSelf]) borrowed |= 2;
+      else CDBREFVALUE(siteSelf);
+    }
+    takeFound(foundIn, siteSelf, f.site.code, borrowed);
   } else {
     SettledSend s = sendNamed(f.sendKind, f.argBytes, f.hash, farPointer(m.seg, f.nameAt), f.target);
     // Kept only while the objects stay alive without uses of the site's
