@@ -126,6 +126,12 @@ struct StepTable {
 };
 constexpr StepTable kStepTable;
 
+}  // namespace
+
+const Step* const machine::kSteps = kStepTable.step;
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // The dispatch loop: runs until an exit stub is reached.
 
@@ -139,7 +145,7 @@ constexpr StepTable kStepTable;
   // segment changes it).
   const WORD* fused = noFusedSteps();
   const BYTE* const lengths = detail::kDispatchLength;
-  const Step* const steps = kStepTable.step;
+  const Step* const steps = kSteps;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
       m.ipStart = m.ip;

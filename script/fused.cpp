@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
 #include "script/sendcache.h"
@@ -645,9 +646,10 @@ bool runFused(const CodeSegment& c) {
   fusedTableOf(c);
   FusedTable* const t = c.fused.get();
   const WORD seg = m.seg;
-  // Steps run one after the other while they can, with the JMPs between
-  // them (a loop's jump back); the dispatch takes over at the first
-  // instruction that is no fused step.
+  // Steps run one after the other while they can, with the plain
+  // instructions between them run as the dispatch runs them; the dispatch
+  // takes over at an exit, at an instruction it must fail or stop at, and
+  // whenever the code goes to another segment or the decoded form goes.
   bool ran = false;
   for (;;) {
     const DWORD start = m.ip;
@@ -665,13 +667,21 @@ bool runFused(const CodeSegment& c) {
         ran = true;
         continue;
       }
-      if (c.base[start] != JMP || c.size - start < 3 || (m.budget && m.steps >= m.budget)) return ran;
-      if (m.budget) ++m.steps;
-      m.ipStart = start;
-      m.op = JMP;
-      int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
-      m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
+      // A JMP between steps keeps the owned slot's claim (a loop's jump back).
+      if (c.base[start] == JMP && c.size - start >= 3 && !(m.budget && m.steps >= m.budget)) {
+        if (m.budget) ++m.steps;
+        m.ipStart = start;
+        m.op = JMP;
+        int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
+        m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
+        ran = true;
+        continue;
+      }
+      // Any other instruction runs as the dispatch would run it, and the
+      // steps go on after it while it stays in this segment.
+      if (!runPlain(c, start)) return ran;
       ran = true;
+      if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
     FusedOp& f = t->ops[tag - kFusedFirst];
