@@ -129,8 +129,9 @@ class TextPortTest : public readertest::ReaderTest {
     rd::ViewedPages shown(main());
     std::vector<std::string> out;
     if (!shown.view(n)) return out;
-    for (const rd::ReportField& f : rd::reportFields(main())) out.push_back(rd::recordFieldText(f.id));
-    return out;
+    std::vector<DWORD> ids;
+    for (const rd::ReportField& f : rd::reportFields(main())) ids.push_back(f.id);
+    return rd::recordFieldTexts(ids);
   }
 
   std::vector<DWORD> refs_;
