@@ -28,6 +28,9 @@ struct SheetMap {
 SheetMap& sheetMap();
 // Saves the context and maps sheet pixels onto it; the SaveDC level.
 int beginSheetDrawing(HDC dc);
+// Saves the context and maps its own dw x dh pixels (what the store paints
+// at the context's resolution) onto a box of sheet pixels; the SaveDC level.
+int mapContextOnto(HDC dc, int dw, int dh, const RECT& box);
 
 // The type headers, footers and reports are written in, sized for the
 // printer (sheet pixels), and the height of its lines.

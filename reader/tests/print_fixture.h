@@ -63,8 +63,8 @@ class PrintReportTest : public ReaderTest {
     }
     rd::printSettings() = rd::PrintSettings{};
     rd::reportSettings() = rd::ReportSettings{};
-    rd::headFootText(rd::HeadFoot::Header).clear();
-    rd::headFootText(rd::HeadFoot::Footer).clear();
+    ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Header, ""));
+    ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Footer, ""));
   }
 
   // Writes a record field's text on the page shown, through its class.
