@@ -102,6 +102,15 @@ class PrintReportTest : public ReaderTest {
     return right;
   }
 
+  // The leftmost column with a dark pixel in rows [top, bottom) (-1 for none).
+  static int leftmostInk(const std::vector<uint8_t>& img, int w, int top, int bottom) {
+    int left = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((pdftest::pixel(img, w, x, y) & 0xFF) < 0x80 && (left < 0 || x < left)) left = x;
+    return left;
+  }
+
   std::vector<rd::ReportField> fields_;
 };
 
