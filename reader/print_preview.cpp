@@ -23,6 +23,7 @@
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/textdlg.h"
+#include "render/display.h"
 
 namespace ql::reader {
 namespace {
@@ -231,15 +232,17 @@ void startDrag(HWND w, POINT at) {
       if (d < best) best = d, g_p.measure = std::move(m);
     }
   }
+  sheetMap() = SheetMap{};
   if (g_p.drag >= 0 || g_p.measure) SetCapture(w);
-  else sheetMap() = SheetMap{};
 }
 
 // A measure's value: the distance of the mouse past its start line, page units.
 int measureValue(const SheetMeasure& m, POINT at) {
   const PrinterMetrics& pm = printerMetrics();
-  const SheetMap& map = sheetMap();
+  mapSheetToWindow(g_p.sheetPixels);
+  const SheetMap map = sheetMap();
   const int pixels = std::max(0, (m.vertical ? at.x : at.y) - windowLine(m.vertical, m.from));
+  sheetMap() = SheetMap{};
   const int sheetPixels = static_cast<int>(static_cast<int64_t>(pixels) * map.den / std::max(1, map.num));
   return sheetPixels * kTwipsPerInch / std::max(1, m.vertical ? pm.dpiX : pm.dpiY);
 }
@@ -258,7 +261,6 @@ void endDrag() {
   std::optional<SheetMeasure> measure = std::move(g_p.measure);
   g_p.drag = -1;
   g_p.measure.reset();
-  sheetMap() = SheetMap{};
   ReleaseCapture();
   if (VIEWERREC* m = shell().lpMainViewer) STATUSBARSETTEMPTEXT(m, nullptr);
   std::array<int*, kMargins> margins{};
@@ -499,9 +501,13 @@ using namespace ql::reader;
 
 extern "C" {
 
-DWORD PREVIEWNOTIFYPROC(WORD code, WORD wParam, DWORD) {
+DWORD PREVIEWNOTIFYPROC(WORD code, WORD wParam, DWORD lParam) {
   if (g_p.blocked) return 0;
   if (code == kNoteRepaint) {
+    // The client's window is hidden behind the preview: its damage is done
+    // with here (left standing, every idle sync would ask again at once).
+    if (const auto* request = static_cast<const IMDRAWREQUEST*>(PlatformPtrFromLParam(static_cast<LPARAM>(lParam))))
+      for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
     // A sheet being painted views its pages: that is no cause to paint again.
     if (!g_p.painting && g_p.window && IsWindowVisible(g_p.window) && !IsIconic(GetParent(g_p.window)))
       InvalidateRect(g_p.window, nullptr, TRUE);
