@@ -7,6 +7,7 @@
 // never leaves an action half undone: when an entry no longer fits its
 // object, what the replay did is undone again and the log stays as it was.
 #include "render/undo.h"
+#include "render/viewer_class.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/layer.h"
+#include "store/pagelist.h"
 #include "store/rebuild.h"
 #include "store/layerlist.h"
 #include "store/members.h"
@@ -318,7 +320,7 @@ std::shared_ptr<KeptScript> readScript(CDBSTATUS* st, void* object) {
 
 bool isTextOp(WORD op) {
   return op == UNDOOP_CAPTION || op == UNDOOP_NAME || op == UNDOOP_BOOKTEXT || op == UNDOOP_PAGETEXT ||
-         op == UNDOOP_BKGNDTEXT;
+         op == UNDOOP_BKGNDTEXT || op == UNDOOP_FRAMETEXT || op == UNDOOP_FRAMECAPTION;
 }
 
 // The book, background or page an instance shows, and the identity an
@@ -333,6 +335,17 @@ void* targetObject(WORD instance, WORD target) {
       CDBBOOKENTRY* b = cs ? ql::store::bookEntryOf(cs->hBookEntry) : nullptr;
       return b ? b->lpBook : nullptr;
     }
+    case UNDO_TARGET_FRAME: {
+      auto* book = static_cast<BYTE*>(targetObject(instance, UNDO_TARGET_BOOK));
+      DWORD id = 0;
+      WORD handle = 0;
+      CDBSTATUS st = 0;
+      // The main viewer's word: its offset in the book's segment in the low half.
+      constexpr WORD kByHandle = 2;
+      if (!book || !findViewer(&st, book, kByHandle, LOWORD(ql::load32(book + BOOK_VIEWER)), &id, &handle))
+        return nullptr;
+      return ql::store::segmentBase(book) + handle;
+    }
     default: return nullptr;
   }
 }
@@ -340,10 +353,13 @@ void* targetObject(WORD instance, WORD target) {
 WORD layerHandleOf(WORD instance, int layer);
 
 DWORD targetIdentity(WORD instance, WORD target) {
-  if (target == UNDO_TARGET_BOOK) {
+  if (target == UNDO_TARGET_BOOK || target == UNDO_TARGET_FRAME) {
     CDBINSTANCE* in = ql::store::instanceOf(instance);
     CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
-    return cs ? cs->hBookEntry : 0;
+    if (!cs || target == UNDO_TARGET_BOOK) return cs ? cs->hBookEntry : 0;
+    // The frame: the book's entry and the main viewer's offset.
+    const auto* book = static_cast<const BYTE*>(targetObject(instance, UNDO_TARGET_BOOK));
+    return MAKELONG(cs->hBookEntry, book ? LOWORD(ql::load32(book + BOOK_VIEWER)) : 0);
   }
   CDBLAYER* l = ql::store::layerOf(layerHandleOf(instance, target == UNDO_TARGET_BKGND ? kBackground : kPage));
   return l ? l->idObject : 0;
@@ -352,6 +368,14 @@ DWORD targetIdentity(WORD instance, WORD target) {
 // The entry of a change to the book, background or page, by property: its
 // operation, or 0 when the property is not recorded.
 WORD targetOp(WORD target, WORD property) {
+  if (target == UNDO_TARGET_FRAME) {
+    if (property == kCaption) return UNDOOP_FRAMECAPTION;
+    switch (viewerPropertyKind(property)) {
+      case ViewerValue::Text: return UNDOOP_FRAMETEXT;
+      case ViewerValue::Number: return UNDOOP_FRAMEPROP;
+      default: return 0;
+    }
+  }
   const bool book = target == UNDO_TARGET_BOOK, bkgnd = target == UNDO_TARGET_BKGND;
   switch (property) {
     case GOPROP_NAME: case kCaption: case kCaptionText:
@@ -804,6 +828,7 @@ constexpr OpRow kOps[] = {
     {UNDOOP_SCRIPT, undoScript},         {UNDOOP_BOOKSCRIPT, undoScript},   {UNDOOP_VERTEX, undoVertex},
     {UNDOOP_LINEPOINTS, undoLineEnds},   {UNDOOP_BOOKTEXTS, undoBookTexts}, {UNDOOP_PAGEMOVE, undoPageMove},
     {UNDOOP_GROUPED, undoGrouped},       {UNDOOP_UNGROUPED, undoUngrouped},
+    {UNDOOP_FRAMETEXT, undoText},        {UNDOOP_FRAMECAPTION, undoText},   {UNDOOP_FRAMEPROP, undoTargetValue},
 };
 
 bool undoEntry(CDBSTATUS* st, const Replay& r, Entry& e) {
@@ -1117,7 +1142,9 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
     e.v1 = static_cast<DWORD>(a);
     e.v2 = static_cast<DWORD>(b);
   } else if (isTextOp(op)) {
-    if (!saveText(st, object, property == kCaption ? kCaptionText : property, e)) return FALSE;
+    // A caption is read through its text, except the frame's, which has none.
+    const bool viaText = property == kCaption && target != UNDO_TARGET_FRAME;
+    if (!saveText(st, object, viaText ? kCaptionText : property, e)) return FALSE;
   } else {
     e.v1 = getValue(st, object, property);
     if (*st) return FALSE;
