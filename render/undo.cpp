@@ -210,12 +210,30 @@ bool memoryLow(WORD instance) {
   return goOn != 0;
 }
 
+// Entries discarded while the text engine has a field current: freeing
+// them may tear a field down, which would take the engine's current field
+// away in the middle of its step. They go at the next change of a log.
+std::vector<Entry>& graveyard() {
+  static auto* g = new std::vector<Entry>;
+  return *g;
+}
+void buryOld() {
+  std::vector<Entry> gone = std::move(graveyard());
+  graveyard().clear();
+}
+
 // Links an entry in: outside a group the old log goes first, so that a
-// single change forms the log by itself. False (the entry left with the
-// caller) when it could not be kept and the action must stop.
-bool add(WORD instance, Entry&& e) {
+// single change forms the log by itself (with `deferFree` its entries are
+// freed later). False (the entry left with the caller) when it could not be
+// kept and the action must stop.
+bool add(WORD instance, Entry&& e, bool deferFree = false) {
+  if (!deferFree) buryOld();
   Log& log = logs()[instance];
-  if (log.depth == 0) log.entries.clear();
+  if (log.depth == 0) {
+    if (deferFree)
+      for (Entry& old : log.entries) graveyard().push_back(std::move(old));
+    log.entries.clear();
+  }
   try {
     if (g_failEntry && --g_failEntry == 0) throw std::bad_alloc();
     log.entries.push_back(std::move(e));
@@ -487,6 +505,8 @@ bool undoHoldsSegment(const BYTE* base) {
     for (const Entry& e : log.entries)
       if (e.snap && baseOf(e.snap->layerObject()) == base) return true;
   }
+  for (const Entry& e : graveyard())
+    if (e.snap && baseOf(e.snap->layerObject()) == base) return true;
   return false;
 }
 const bool g_undoVeto = (ql::store::addSegmentRebuildVeto(undoHoldsSegment), true);
@@ -962,6 +982,7 @@ bool undoKeeps(WORD instance, WORD object, WORD op) {
 }
 
 void resetUndoForTesting() {
+  buryOld();
   logs().clear();
   g_suspended = false;
   g_failEntry = 0;
@@ -977,6 +998,7 @@ extern "C" {
 
 BOOL CDBSENDUNDO(CDBSTATUS* st, WORD instance, WORD operation) {
   *st = 0;
+  buryOld();
   if (!clientRec(instance) || !clientRec(instance)->view) return *st = UNDO_ST_NOVIEW, FALSE;
   BOOL ok = TRUE;
   switch (operation) {
@@ -1015,6 +1037,7 @@ BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance) {
 }
 
 void UNDOCLEAR(WORD instance) {
+  buryOld();
   auto it = logs().find(instance);
   if (it != logs().end()) {
     // Freeing removed objects may reach the store: the entries go first.
@@ -1159,7 +1182,8 @@ BOOL UNDOLOGTEXT(void* field, WORD code) {
   if (!instance || !v.valid() || !isTextStep(code) || !recording(instance)) return FALSE;
   Entry e = entryFor(instance, field, code);
   if (!objectAt(layerOf(instance, (e.flags & kOnBackground) ? kBackground : kPage), e.object, e.type, e.id)) return FALSE;
-  return add(instance, std::move(e)) ? TRUE : FALSE;
+  // The engine's field is current now: what the new entry replaces goes later.
+  return add(instance, std::move(e), true) ? TRUE : FALSE;
 }
 
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {

@@ -298,6 +298,26 @@ TEST_F(UndoValuesTest, AnEntryThatCannotBeKeptAsksTheShellWhetherTheActionGoesOn
   EXPECT_EQ(g_lowAsked, 0);
 }
 
+TEST_F(UndoValuesTest, ATextStepReplacingACutFieldKeepsTheEnginesCurrentField) {
+  constexpr WORD kField = 10;
+  uint8_t* cut = make(kField, {100, 100, 900, 400});
+  uint8_t* typed = make(kField, {100, 500, 900, 800});
+  const WORD cutAt = offsetOf(cut);
+  select({cut});
+  cmd(SEL_CUT);
+  ASSERT_EQ(undoStateOf(client_).op, UNDOOP_CUT) << "the cut field lives on in the log";
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, typed, TRUE)) << int(st);
+  ASSERT_TRUE(FLDRECORDUNDO(UNDO_TYPING));
+  EXPECT_EQ(ql::text::current().lpField, typed) << "freeing the cut field must wait for the step to end";
+  FLDRELEASE();
+  EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING);
+  EXPECT_NE(OBJNEARSIZE(&st, page_, cutAt), 0u);
+  // The next change of a log frees it.
+  UNDOCLEAR(client_);
+  EXPECT_EQ(OBJNEARSIZE(&st, page_, cutAt), 0u);
+}
+
 TEST_F(UndoValuesTest, GroupingUndoesAndRedoesWithTheExactBytes) {
   uint8_t* a = make(kRect, {100, 100, 400, 300});
   uint8_t* b = make(kRect, {500, 100, 900, 300});
