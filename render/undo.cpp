@@ -47,7 +47,7 @@ constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, 
                kSolidColours = 0x41B2;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
-constexpr WORD kLineType = 14;
+constexpr WORD kLineType = 14, kButtonType = 9;
 
 // Properties of graphic objects recorded by value (operation 10).
 constexpr WORD kValueProperties[] = {
@@ -1073,6 +1073,9 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     return keep(st, instance, std::move(e));
   }
   if (const BlockProperty* b = blockPropertyOf(property)) {
+    // The font block is the one buttons and combo boxes give; a field's
+    // style description is the text engine's (its steps record themselves).
+    if (b->op == UNDOOP_FONT && v.type() != kButtonType && v.type() != combo::kType) return FALSE;
     Entry e = entryFor(instance, object, b->op);
     e.saved = readBlock(st, object, b->setAs, b->room);
     if (e.saved.empty()) return FALSE;

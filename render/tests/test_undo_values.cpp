@@ -143,12 +143,13 @@ TEST_F(UndoValuesTest, EachValueUndoesToTheOldAndRedoesToTheNew) {
   }
 }
 
-TEST_F(UndoValuesTest, AVertexPastTheEndOrAShapeWithoutVerticesRecordsNothing) {
+TEST_F(UndoValuesTest, WhatHasNoSuchValueRecordsNothing) {
   uint8_t* polygon = make(kPolygon);
   ASSERT_EQ(setPoints(polygon, GOPROP_VERTEXBLOCK, points({{0, 0}, {50, 0}, {25, 50}})), 0);
   CDBSTATUS st = 0;
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, polygon, 3));
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, make(kRect), 0));
+  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(10), kFontSize)) << "a field's font is the text engine's to record";
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
   // A vertex entry whose shape lost that vertex since stops the undo.
   ASSERT_TRUE(UNDOLOGVERTEX(&st, client_, polygon, 2));
