@@ -16,6 +16,10 @@
 //   13, 15, 18  objects added (pasted, duplicated, put back): undone by
 //      taking them out again (kept alive), recording 17, 11 or 14
 //   74 the point data of an object (`vertices`): undone by setting them again
+//   5, 6 a grouping, an ungrouping: the group taken apart again, or the
+//      kept group put back together (undo_group.cpp)
+//   8, 57 one vertex, a line's two ends; 38 the script; 40, 9, 48, 67, 71,
+//      72 the font and other block-valued properties (undo_values.cpp)
 //   19-30, 50, 51, 65 a step of the text engine: the field undoes or redoes
 //      the text engine's newest step (its own log keeps the text itself)
 // Objects a removal entry keeps are freed (their teardown, then the record)
