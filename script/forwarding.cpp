@@ -57,6 +57,7 @@ struct Context {
   Use foundIn, page, background;
   std::vector<Notice> notices;  // the before notices, then the after ones
   size_t step = 0;              // before notices, then the handler, then the after ones
+  bool passOn = false;          // a pass-on delivery ran the loop: its mark goes to the handler
   ~Context() {
     if (found.foundIn) CDBDEREFVALUE(found.foundIn);
   }
@@ -147,7 +148,16 @@ DWORD forwardStep(BuiltinCall& call) {
     if (!c.notFound) {
       SendResult r = c.found;
       c.found.foundIn = 0;  // the run gives its use back
+      // A pass-on delivery of this message marks the handler, one level
+      // deeper than the loop it delivered.
+      const PassOnMark mark = c.passOn ? setPassOnMark(true) : PassOnMark{};
       runFound(call.ctx, nullptr, r, c.name.c_str(), PLSEND_MESSAGE, count, args.data(), runtimeVariable(4));
+      if (c.passOn) {
+        // Taken by the handler: it served its once.
+        PassOnMark outer = mark;
+        if (!passOnFor(static_cast<WORD>(executorLevel() + 1))) outer.on = false;
+        restorePassOnMark(outer);
+      }
       if (call.ctx->err.wClass) CDBRESETPLERR(call.ctx);
     }
   } else if (step < total) {
@@ -182,6 +192,7 @@ SendResult PLSETUPCHAIN(PLCONTEXT* ctx, const SendResult& found, DWORD objectLis
   DWORD ref = target;
   if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
   fillLayers(*c, ref);
+  c->passOn = passOnFor(static_cast<WORD>(executorLevel() + 1));
   g_contexts[static_cast<WORD>(executorLevel() + 1)] = std::move(c);
   SendResult r;
   r.how = Found::Script;
