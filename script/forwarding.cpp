@@ -17,7 +17,7 @@ namespace ql::script {
 
 namespace {
 
-constexpr WORD kKindBackground = 4, kKindPage = 5;  // CDBQUERYVALUE's kinds of layers
+constexpr WORD kKindBook = 1, kKindBackground = 4, kKindPage = 5;  // CDBQUERYVALUE's kinds
 constexpr size_t kListEntry = 8;                    // id (32), type (16), handler kind, layer kind
 
 // The loop: calls the step until it answers 0, then leaves (a message
@@ -89,7 +89,7 @@ void fillLayers(Context& c, DWORD target) {
       c.background.ref = CDBPARENTVALUE(&st, at);
       return;
     }
-    if (k == 1) break;  // a book stands on no layer
+    if (k == kKindBook) break;  // a book stands on no layer
     const DWORD up = CDBPARENTVALUE(&st, at);
     CDBDEREFVALUE(at);
     at = up;
