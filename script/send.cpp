@@ -116,7 +116,7 @@ SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD numb
   }
   // The delivered handler passes a message on that nothing takes.
   if (!number && (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION) && passOnDefault(r)) return r;
-  if (number && number != 225) {
+  if (number && number != kPassOnMessage) {
     if (hasNativeDefault(number)) {
       // The shell's own default: run by the caller of the search through
       // the shell's table; without a shell it is not available.
