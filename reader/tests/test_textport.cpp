@@ -127,10 +127,10 @@ class TextPortTest : public readertest::ReaderTest {
   // The record fields' texts as page n shows them (through the page shown).
   static std::vector<std::string> shownTexts(int n) {
     rd::ViewedPages shown(main());
-    std::vector<std::string> out;
-    if (!shown.view(n)) return out;
-    for (const rd::ReportField& f : rd::reportFields(main())) out.push_back(rd::recordFieldText(f.id));
-    return out;
+    if (!shown.view(n)) return {};
+    std::vector<DWORD> ids;
+    for (const rd::ReportField& f : rd::reportFields(main())) ids.push_back(f.id);
+    return rd::recordFieldTexts(ids);
   }
 
   std::vector<DWORD> refs_;
