@@ -16,7 +16,7 @@ bool dragAnswerDefault(PLCONTEXT* ctx, WORD number, VALUE target) {
   if (!ref || ref == CDBREF_NULL) return true;
   CDBSTATUS st = 0;
   const DWORD on = CDBGETVALUE(&st, ref, property, 0, 0);
-  if (!st) ql::script::answerShellDefault(logicalValue(on != 0));
+  if (!st) ql::script::answerDefault(logicalValue(on != 0));
   return true;
 }
 

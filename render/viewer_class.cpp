@@ -174,6 +174,9 @@ DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
     return 0;
   }
   WORD n = ql::load16(data + DO_COUNT);
+  // A viewer already in the list keeps its one entry (two would free it twice).
+  for (WORD i = 0; i < std::min(n, kMaxViewers); ++i)
+    if (ql::load16(arr + 2 * i) == off) return ql::load32(v + VW_ID);
   if (n >= kMaxViewers) {
     *st = kNoRoom;
     return 0;
@@ -575,8 +578,8 @@ extern "C" {
 DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* d = static_cast<BYTE*>(object);
   if (number == OBJMSG_FREE) {
-    // The members go with the list.
-    if (BYTE* arr = memberArray(d)) {
+    // The members go with the list (a record too small to be one names none).
+    if (BYTE* arr = ql::store::objectRoom(d) >= kDataObjectSize ? memberArray(d) : nullptr) {
       CDBSTATUS fs = 0;
       WORD n = std::min<WORD>(ql::load16(d + DO_COUNT), kMaxViewers);
       for (WORD i = 0; i < n; ++i)
@@ -633,7 +636,7 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 
 DWORD NUMLISTGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
   if (number == 0x4055) return OBJTYPE_NUMLIST;
-  if (number == 0x403A) return ql::load16(static_cast<BYTE*>(object) + DO_COUNT);
+  if (number == 0x403A) return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
   *st = kUnsupported;
   return 0;
 }
@@ -646,6 +649,7 @@ DWORD NUMLISTSETPROP(CDBSTATUS* st, void*, WORD, OBJARG, OBJARG) {
 DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* v = static_cast<BYTE*>(object);
   if (number == OBJMSG_FREE) {
+    if (ql::store::objectRoom(v) < kViewerSize) return 0;  // too small to hold any part
     for (WORD at : {WORD{VW_NAME}, WORD{VW_CAPTION}, WORD{VW_DEFAULTPAGE}})
       if (nearText(v, ql::load16(v + at))) {
         CDBSTATUS fs = 0;

@@ -89,11 +89,12 @@ void runSend(SendRequest& r, bool missIsStub) {
 
 }  // namespace
 
-void takeFound(DWORD foundIn, DWORD self, DWORD found) {
+void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed) {
   Machine& m = M();
   dropPendingSelf();
   m.pending[0] = foundIn;
   m.pending[1] = self;
+  m.pendingBorrowed = borrowed;
   if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
   push32(found);
 }
@@ -124,7 +125,8 @@ namespace {
 // native, called as a handler is (the return pointer on top, then the
 // argument descriptor and the arguments, the first deepest). The default
 // runs with the arguments and self; the stub then returns as STUBRET does,
-// SYSMSGVAL with the default's answer (the null value when it gives none).
+// SYSMSGVAL with the default's answer as its result (the null value when
+// the shell's default gives none).
 void systemDefault(WORD number, bool withValue) {
   Machine& m = M();
   need(6);
@@ -141,16 +143,15 @@ void systemDefault(WORD number, bool withValue) {
   char name[34] = {};
   SYMLOOKUPNAME(0, number, name);
   VALUE target = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
-  VALUE answer = VALUE_EMPTY;
   {
     Protect p;
     runShellDefault(m.ctx, number, name, count, args.data(), target);
-    answer = takeShellDefaultAnswer();
   }
   checkError();
   m.sp += 6 + passed;
   jumpFar(ret);
-  m.reg = withValue ? answer : 0;
+  const VALUE answer = withValue ? defaultAnswer() : 0;
+  m.reg = answer;
   if (withValue) push32(answer);
 }
 
@@ -181,7 +182,9 @@ void stepSendNumber(const BYTE* o, BYTE op) {
   } else {
     r.argBytes = load16(o + 3);
   }
-  std::string text = messageName(w0Of(o + 1));
+  // The nameless pass-on message has no name: the sender answers it.
+  r.message = w0Of(o + 1);
+  std::string text = r.message == kPassOnMessage ? std::string() : messageName(r.message);
   r.name = text.c_str();
   r.target = sendTarget(pop32());
   runSend(r, false);

@@ -336,13 +336,8 @@ namespace {
 VALUE g_defaultAnswer = VALUE_EMPTY;
 }  // namespace
 
-void answerShellDefault(VALUE answer) { g_defaultAnswer = answer; }
-
-VALUE takeShellDefaultAnswer() {
-  const VALUE v = g_defaultAnswer;
-  g_defaultAnswer = VALUE_EMPTY;
-  return v;
-}
+void answerDefault(VALUE v) { g_defaultAnswer = v; }
+VALUE defaultAnswer() { return g_defaultAnswer; }
 
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target) {

@@ -127,7 +127,8 @@ class TextPortTest : public readertest::ReaderTest {
   // The record fields' texts as page n shows them (through the page shown).
   static std::vector<std::string> shownTexts(int n) {
     rd::ViewedPages shown(main());
-    if (!shown.view(n)) return {};
+    std::vector<std::string> out;
+    if (!shown.view(n)) return out;
     std::vector<DWORD> ids;
     for (const rd::ReportField& f : rd::reportFields(main())) ids.push_back(f.id);
     return rd::recordFieldTexts(ids);
