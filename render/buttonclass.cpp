@@ -179,7 +179,8 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       return k ? k->keyword : 0;
     }
     case P_CAPTION:
-    case P_CAPTIONBUFFER: {
+    case P_CAPTIONBUFFER:
+    case P_TEXT: {
       auto c = captionOf(v);
       if (!c) {
         *st = kStatusBadObject;
@@ -320,7 +321,8 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       return 1;
     }
     case P_CAPTION:
-    case P_CAPTIONBUFFER: {
+    case P_CAPTIONBUFFER:
+    case P_TEXT: {
       std::string text = textArg(a, b);
       if (text.size() > kMaxCaption) return *st = kStatusBadValue, 0;
       CDBSTATUS s = 0;

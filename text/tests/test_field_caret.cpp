@@ -8,7 +8,7 @@
 #include "ql30utl/units.h"
 #include "render/create.h"
 #include "render/focus.h"
-#include "shown_book_fixture.h"
+#include "render/tests/shown_book_fixture.h"
 #include "store/members.h"
 #include "text/field.h"
 

@@ -14,7 +14,7 @@
 #include "render/select.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
-#include "selection_fixture.h"
+#include "render/tests/selection_fixture.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
