@@ -6,6 +6,8 @@
 // drawing order, and then only itself (its members no longer name it); a
 // regrouping runs only when the layer's order is the old one with the
 // members in the group's place.
+#include <cstring>
+
 #include "platform/kernel.h"
 #include "render/create.h"
 #include "render/display.h"
@@ -30,6 +32,10 @@ struct KeptGroup {
   OBJID id = 0;
   HGLOBAL order = 0;
   bool apart = false;
+  // A group taken apart inside another: that group's offset and its member
+  // entries (10 bytes each) from before.
+  WORD container = 0;
+  std::vector<BYTE> containerEntries;
   void* layerObject() const { return layerByRecord(layerHandle, layerId); }
   ~KeptGroup() {
     if (order) GlobalFree(order);
@@ -58,11 +64,50 @@ std::vector<WORD> orderOfSnapshot(HGLOBAL h) {
   return out;
 }
 
+// The group an object lies in directly (null: it lies on the layer).
+uint8_t* containerOf(void* layer, const uint8_t* object) {
+  uint8_t* p = sel::recordIn(layer, GraphicObjectView::of(const_cast<uint8_t*>(object)).parent());
+  return p && GraphicObjectView::of(p).type() == GROUP_TYPE ? p : nullptr;
+}
+
+// The member offsets of a group's entries.
+std::vector<WORD> offsetsOf(const std::vector<BYTE>& entries) {
+  std::vector<WORD> out;
+  for (size_t i = 0; i + GROUPENTRY_SIZE <= entries.size(); i += GROUPENTRY_SIZE) out.push_back(ql::load16(&entries[i]));
+  return out;
+}
+
+// The old order with the group's members in the group's place.
+std::vector<WORD> withMembers(const std::vector<WORD>& old, WORD group, const std::vector<WORD>& members) {
+  std::vector<WORD> out;
+  for (WORD off : old) {
+    if (off == group) out.insert(out.end(), members.begin(), members.end());
+    else out.push_back(off);
+  }
+  return out;
+}
+
+// Puts the group back among its container's members: the container's
+// entries as they were before (its array grown back to their size).
+bool restoreContainer(CDBSTATUS* st, void* layer, const KeptGroup& k) {
+  uint8_t* c = sel::recordIn(layer, k.container);
+  if (!c) return *st = UNDO_ST_GONE, false;
+  GraphicObjectView v = GraphicObjectView::of(c);
+  const WORD bytes = static_cast<WORD>(k.containerEntries.size() + 2);
+  const WORD h = OBJREALLOCNEAR(st, c, MAKELONG(bytes, v.word(GROUP_MEMBERS).value_or(0)));
+  if (!h || *st) return *st = *st ? *st : BYTE{UNDO_ST_MEMORY}, false;
+  BYTE* base = baseOf(layer);
+  std::memcpy(base + h, k.containerEntries.data(), k.containerEntries.size());
+  GraphicObjectView w = GraphicObjectView::of(sel::recordIn(layer, k.container));
+  w.setWord(GROUP_MEMBERS, h);
+  w.setWord(GROUP_COUNT, static_cast<WORD>(k.containerEntries.size() / GROUPENTRY_SIZE));
+  OBJTOUCH(w.data());
+  return true;
+}
+
 // A group made: taken apart again (the store records 6 for it).
 bool undoGrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
-  const std::vector<WORD> order = sel::drawingOrder(r.layer);
-  if (!e.group || !objectAt(r.layer, e.object, GROUP_TYPE, e.id) ||
-      std::find(order.begin(), order.end(), e.object) == order.end())
+  if (!e.group || !objectAt(r.layer, e.object, GROUP_TYPE, e.id) || !sel::groupOfLayer(r.layer, e.object))
     return *st = UNDO_ST_GONE, false;
   const WORD block[] = {1, e.object};
   const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
@@ -78,16 +123,22 @@ bool undoUngrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
   uint8_t* g = k && k->apart && k->layerObject() == r.layer ? objectAt(r.layer, e.object, GROUP_TYPE, e.id) : nullptr;
   auto members = g ? groupMembers(GraphicObjectView::of(g)) : std::nullopt;
   if (!members || members->empty()) return *st = UNDO_ST_GONE, false;
-  // The order now must be the old one with the members in the group's place.
-  std::vector<WORD> expected;
-  for (WORD off : orderOfSnapshot(k->order)) {
-    if (off == e.object) expected.insert(expected.end(), members->begin(), members->end());
-    else expected.push_back(off);
+  // Its container's order now must be the old one with the members in the
+  // group's place: the layer's, or the group it lay in.
+  if (k->container) {
+    uint8_t* c = sel::recordIn(r.layer, k->container);
+    auto now = c ? groupMembers(GraphicObjectView::of(c)) : std::nullopt;
+    if (!now || *now != withMembers(offsetsOf(k->containerEntries), e.object, *members) ||
+        !sel::groupOfLayer(r.layer, k->container))
+      return *st = UNDO_ST_GONE, false;
+    if (!restoreContainer(st, r.layer, *k)) return false;
+  } else {
+    if (withMembers(orderOfSnapshot(k->order), e.object, *members) != sel::drawingOrder(r.layer))
+      return *st = UNDO_ST_GONE, false;
+    const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
+    CDBRESTOREORDER(st, ql::store::layerListOf(r.layer), k->order, in ? in->hClientState : 0);
+    if (*st) return false;
   }
-  if (expected != sel::drawingOrder(r.layer)) return *st = UNDO_ST_GONE, false;
-  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
-  CDBRESTOREORDER(st, ql::store::layerListOf(r.layer), k->order, in ? in->hClientState : 0);
-  if (*st) return false;
   BYTE* base = baseOf(r.layer);
   for (WORD m : *members) {
     ql::store16(base + m + head::kParent, e.object);
@@ -128,6 +179,21 @@ BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, 
   k->offset = object;
   k->id = e.id;
   k->apart = op == UNDOOP_UNGROUPED;
+  // Taken apart inside another group: that group's entries as they are now.
+  if (uint8_t* c = op == UNDOOP_UNGROUPED ? containerOf(layer, g) : nullptr) {
+    GraphicObjectView cv = GraphicObjectView::of(c);
+    const WORD n = cv.word(GROUP_COUNT).value_or(0);
+    WORD room = 0;
+    const uint8_t* entries = cv.nearObject(cv.word(GROUP_MEMBERS).value_or(0), &room);
+    if (!entries || room < DWORD{n} * GROUPENTRY_SIZE) {
+      // The ungrouping stops on a damaged container: the store frees its snapshot.
+      k->order = 0;
+      k->apart = false;
+      return *st = UNDO_ST_GONE, FALSE;
+    }
+    k->container = static_cast<WORD>(c - baseOf(layer));
+    k->containerEntries.assign(entries, entries + n * GROUPENTRY_SIZE);
+  }
   KeptGroup* kept = k.get();
   e.group = std::move(k);
   if (keep(st, instance, std::move(e))) return TRUE;

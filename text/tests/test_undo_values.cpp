@@ -358,6 +358,46 @@ TEST_F(UndoValuesTest, GroupingUndoesAndRedoesWithTheExactBytes) {
   (void)oc;
 }
 
+TEST_F(UndoValuesTest, AGroupTakenApartInsideAnotherGoesBackAmongItsMembers) {
+  uint8_t* outer = make(kGroup, {0, 0, 10, 10});
+  uint8_t* inner = make(kGroup, {0, 0, 10, 10}, outer);
+  uint8_t* a = make(kRect, {100, 100, 400, 300}, inner);
+  uint8_t* b = make(kRect, {500, 100, 900, 300}, inner);
+  make(kRect, {100, 500, 400, 700}, outer);
+  const WORD o = offsetOf(outer), i = offsetOf(inner);
+  // The outer group's member entries as bytes.
+  auto entries = [&] {
+    GraphicObjectView v = GraphicObjectView::of(ql::store::segmentBase(page_) + o);
+    const WORD n = v.word(GROUP_COUNT).value();
+    const uint8_t* p = ql::store::segmentBase(page_) + v.word(GROUP_MEMBERS).value();
+    return std::vector<BYTE>(p, p + n * GROUPENTRY_SIZE);
+  };
+  const std::vector<BYTE> before = entries();
+  select({outer});
+  cmd(SEL_OPENGROUP, o);
+  cmd(SEL_ADD, i);
+  cmd(SEL_UNGROUP);
+  ASSERT_EQ(undoStateOf(client_).op, UNDOOP_UNGROUPED);
+  EXPECT_EQ(GraphicObjectView::of(a).parent(), o) << "the members now lie in the outer group";
+  const std::vector<BYTE> apart = entries();
+  ASSERT_NE(apart, before);
+
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(entries(), before) << "the outer group's entries as they were";
+  EXPECT_EQ(GraphicObjectView::of(a).parent(), i);
+  EXPECT_EQ(GraphicObjectView::of(b).parent(), i);
+  EXPECT_EQ(selectionOf(client_), std::vector<WORD>{i});
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(entries(), apart) << "redone";
+  EXPECT_EQ(GraphicObjectView::of(a).parent(), o);
+  // Discarding the log frees the kept group alone.
+  CDBSTATUS st = 0;
+  UNDOCLEAR(client_);
+  EXPECT_EQ(OBJNEARSIZE(&st, page_, i), 0u);
+  EXPECT_EQ(entries(), apart);
+  EXPECT_NE(OBJNEARSIZE(&st, page_, offsetOf(a)), 0u);
+}
+
 TEST_F(UndoValuesTest, UngroupingUndoesAndTheKeptGroupGoesWithTheLog) {
   uint8_t* a = make(kRect, {100, 100, 400, 300});
   uint8_t* b = make(kRect, {500, 100, 900, 300});
