@@ -47,6 +47,11 @@ bool setRunStyleCounted(WORD i, WORD style) {
   return true;
 }
 
+void setPictureBook(RunValue* r, WORD entry) {
+  r->picBook = entry;
+  r->picBookId = bookIdOf(entry);
+}
+
 std::vector<RunValue> runsOf(WORD from, WORD to) {
   std::vector<RunValue> out;
   if (to <= from) return out;
@@ -65,8 +70,7 @@ std::vector<RunValue> runsOf(WORD from, WORD to) {
       r.flags |= run::kPicture;
       r.picKind = HIWORD(ref);
       r.picStored = LOWORD(ref);
-      r.picBook = currentBookEntry();
-      r.picBookId = bookIdOf(r.picBook);
+      setPictureBook(&r, currentBookEntry());
       if (const uint8_t* rec = pictureOfRun(i)) {
         r.picWidth = load16(rec + pic::kWidth);
         r.picHeight = load16(rec + pic::kHeight);

@@ -40,6 +40,8 @@ struct RunValue {
   WORD picWidth = 0, picHeight = 0, picDrop = 0;
 };
 
+// Names the book a picture run value comes from: the entry and its serial.
+void setPictureBook(RunValue* r, WORD entry);
 // The runs over [from, to) of the current field, starts relative to from.
 std::vector<RunValue> runsOf(WORD from, WORD to);
 // Gives the stretch [at, at + length) of the current field the runs (their

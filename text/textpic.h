@@ -75,6 +75,12 @@ WORD currentBookEntry();
 void putPictureFormats(WORD from, WORD to);
 std::vector<uint8_t> clipboardPicture(UINT format);
 bool pastePicture(const std::vector<uint8_t>& dib);
+// The bytes of a metafile that draws a packed DIB (its window extent the
+// DIB's size; empty when the DIB is unsound), and a metafile played into a
+// white bitmap of w x h pixels as a 24-bit DIB (empty when the size is past
+// 4,096 pixels a side or the player refuses the metafile).
+std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
+std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int h);
 
 }  // namespace ql::text
 
