@@ -646,15 +646,6 @@ bool runFused(const CodeSegment& c) {
   fusedTableOf(c);
   FusedTable* const t = c.fused.get();
   const WORD seg = m.seg;
-  // The segment's bytes stay where they are while its decoded form and the
-  // segment epoch do (every registration, release and rebasing changes
-  // both), which is checked after everything that may run other code.
-  const unsigned epoch = m.segmentEpoch;
-  const BYTE* const base = c.base;
-  const DWORD size = c.size;
-  auto moved = [&] { return c.fused.get() != t || m.segmentEpoch != epoch || m.seg != seg; };
-  const Step* const steps = kSteps;
-  const BYTE* const lengths = detail::kDispatchLength;
   // Steps run one after the other while they can, with the plain
   // instructions between them run as the dispatch runs them; the dispatch
   // takes over at an exit, at an instruction it must fail or stop at, and
@@ -662,37 +653,37 @@ bool runFused(const CodeSegment& c) {
   bool ran = false;
   for (;;) {
     const DWORD start = m.ip;
-    if (start >= size) return ran;
+    if (start >= c.size) return ran;
     WORD tag = t->at[start];
     if (tag == kFusedUnknown) tag = t->at[start] = decodeAt(c, *t, start);
     if (tag == kFusedNone) {
       // A handler's ENTER and NEWFRAME (where a call lands) run as the
       // dispatch runs them, and the steps go on in the handler.
-      const BYTE op = base[start];
-      if (op == ENTER && size - start >= 3 && base[start + 2] == NEWFRAME) {
+      if (c.base[start] == ENTER && c.size - start >= 3 && c.base[start + 2] == NEWFRAME) {
         if (m.budget && m.steps + 2 > m.budget) return ran;
         if (m.budget) m.steps += 2;
         m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(start, base[start + 1]);
+        enterAndOpenFrame(start, c.base[start + 1]);
         ran = true;
-        if (moved()) return true;  // making the frame may have purged caches
+        // Making the frame may have purged caches and dropped the table.
+        if (c.fused.get() != t) return true;
         continue;
       }
       // A JMP between steps keeps the owned slot's claim (a loop's jump back).
-      if (op == JMP && size - start >= 3 && !(m.budget && m.steps >= m.budget)) {
+      if (c.base[start] == JMP && c.size - start >= 3 && !(m.budget && m.steps >= m.budget)) {
         if (m.budget) ++m.steps;
         m.ipStart = start;
         m.op = JMP;
-        int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(base + start + 1));
+        int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
         m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
         ran = true;
         continue;
       }
       // Any other instruction runs as the dispatch would run it, and the
       // steps go on after it while it stays in this segment.
-      if (!runPlain(base, size, start, steps, lengths)) return ran;
+      if (!runPlain(c, start)) return ran;
       ran = true;
-      if (moved()) return true;
+      if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
     FusedOp& f = t->ops[tag - kFusedFirst];
@@ -707,7 +698,7 @@ bool runFused(const CodeSegment& c) {
         if (f.loopSteps) {
           if (!runLoop(f, *t, start, c)) return ran;
           ran = true;
-          if (moved()) return true;
+          if (c.fused.get() != t) return true;
           continue;
         }
         done = runCompareJump(f, start) ? f.count : 0;
@@ -720,7 +711,7 @@ bool runFused(const CodeSegment& c) {
     ran = true;
     // A collection while the step made a value, or a send, may have dropped
     // the table; a call may have gone to another segment.
-    if (moved()) return true;
+    if (c.fused.get() != t || m.seg != seg) return true;
   }
 }
 
