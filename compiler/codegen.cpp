@@ -172,6 +172,9 @@ class Gen {
     h.textPos = static_cast<WORD>(at.pos);
     h.textLen = static_cast<WORD>(at.len);
     h.code = std::move(code_);
+    for (const auto& [key, slot] : vars_) h.variables.push_back({key, slot.disp, slot.global, slot.type, slot.byRef});
+    std::sort(h.variables.begin(), h.variables.end(),
+              [](const HandlerVariable& a, const HandlerVariable& b) { return a.disp > b.disp; });
     for (DebugEntry d : debug_) {
       if (d.kind != kDebugHandler) d.pc = static_cast<WORD>(d.pc + pro.size());
       h.debug.push_back(d);

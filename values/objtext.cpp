@@ -324,7 +324,8 @@ bool graphicText(PLCONTEXT* ctx, DWORD ref, WORD flags, std::string* out) {
   const bool viewer = r->wType == kViewerType;
   const CDBLAYER* l = viewer ? nullptr : layerOf(r->hLayer);
   const CDBBOOKENTRY* bookEntry = viewer ? ql::store::bookEntryOf(r->hBookEntry) : nullptr;
-  const BYTE* segment = viewer ? (bookEntry ? bookEntry->lpBook : nullptr) : (l ? l->lpObject : nullptr);
+  const CDBLAYER* home = viewer ? nullptr : layerOf(objectLayerOf(*r));  // where the object lives
+  const BYTE* segment = viewer ? (bookEntry ? bookEntry->lpBook : nullptr) : (home ? home->lpObject : nullptr);
   if (!segment) {
     statusError(ctx, 66);
     return false;
