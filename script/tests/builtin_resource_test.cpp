@@ -169,6 +169,10 @@ TEST_F(ResourceBuiltins, ReplaceTakesAFileOrAnotherResourceAndRemoveRespectsUses
   EXPECT_EQ(bits(100), 4);
   EXPECT_EQ(run("replace resource bitmap id 100 with \"C:\\pic.bmp\""), "1");
   EXPECT_EQ(bits(100), 24);
+  // A text that names a resource is that resource, not a file.
+  EXPECT_EQ(run("put \"bitmap id 101\" into s\nreplace resource bitmap id 100 with s"), "1");
+  EXPECT_EQ(bits(100), 4);
+  EXPECT_EQ(run("replace resource bitmap id 100 with \"bitmap id 7\"").rfind("4/8293", 0), 0u);
   // A resource some object uses cannot go.
   CDBSTATUS st = 0;
   RESMGRADDREF(&st, file(), RES_BITMAP, 101 + 1);
