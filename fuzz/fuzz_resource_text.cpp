@@ -1,8 +1,7 @@
 // Texts that name resources ("bitmap id 100", "cursor \"Hand\" of Livre
 // \"\""), read as resource values against a book that holds two bitmaps and
 // a cursor. A text is read into a value, which is turned back into text,
-// named, copied and saved; or it is refused with an error recorded. The home
-// folder is one that does not exist, so that drive paths name nothing.
+// named, copied and saved; or it is refused.
 // fuzz-libs: ql30bas
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +12,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
-#include "value_client.h"
+#include "new_book.h"
 #include "values/objref.h"
 #include "values/objtext.h"
 #include "values/resvalue.h"
@@ -22,20 +21,10 @@ namespace {
 
 using fuzzvalue::require;
 
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
-
-struct Book {
-  fuzzvalue::Client client;
-  CDBHANDLE c = 0;
+struct Book : fuzzvalue::NewBook {
   DWORD book = 0;
   Book() {
-    setenv("HOME", "/nonexistent-quillon-fuzz", 1);
     CDBSTATUS st = 0;
-    CDBINIT(&st);
-    require(st == 0);
-    c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-    require(c && CDBFILENEW(&st, c, 9600, 7200));
-    require(CDBSELECTCLIENT(&st, c, 1));
     book = CDBCREATEBOOKREF(&st, c, nullptr);
     const WORD entry = LOWORD(book);
     HOBJFILE file = ql::store::resBookFile(&st, entry);
