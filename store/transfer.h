@@ -113,6 +113,13 @@ BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD ru
                   WORD shift);
 WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field);
 
+// The record field of `background` that the text of entry `index` of a page
+// item's name table (`count` rows of 37 bytes: u32 id, 33-byte name) goes
+// to: by name when every row's name names one of its record fields, else by
+// id when every row's id is one of them, else the one at that place among
+// them (drawing order); 0 for none.
+OBJID CDBMATCHRECFIELD(const void* background, const BYTE* rows, WORD count, WORD index);
+
 // Pages and backgrounds. The layer part of a page or background; the object
 // list of a layer; a page item (flag 0 with its background, 1 alone).
 BOOL CDBWRITELAYER(CDBSTATUS* st, STREAMWRITER* w, const void* layer);

@@ -101,6 +101,12 @@ WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made);
 bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD script);
 WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script, Made& made);
 
+// The name table of a page item of flag 1 (store/transfer_recfields.cpp):
+// the record field of each text, named as in the page's background; the
+// reader takes the rows as they stand (checked: whole rows, names ended).
+bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, const std::vector<OBJID>& ids);
+bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* rows);
+
 // The runs item of a run table of the segment `base` (0: none), and its
 // reader into a new run table whose hotwords `owner` (a record of the
 // segment) owns; the identifiers stay as stored.

@@ -319,7 +319,8 @@ using namespace bookdesctest;
 constexpr const char* kRecordBook = R"({
   "size": "6000,4000",
   "backgrounds": [ { "name": "Form",
-      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" } ] } ],
+      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
+                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] } ],
   "pages": [ { "name": "One", "background": "Form" } ]
 })";
 
@@ -343,7 +344,8 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   const BYTE* list = ql::store::layerListOf(bk);
   ASSERT_NE(list, nullptr);
   const BYTE* bkBase = ql::store::segmentBase(bk);
-  const OBJID field = ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12)));
+  const OBJID fields[] = {ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12))),
+                          ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12) + 2))};
   OBJUNLOCK(&st, bk);
 
   // The page alone, its record texts replaced by two made here.
@@ -355,10 +357,18 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   ASSERT_NE(plain, 0);
   STREAMREADER pr{};
   ASSERT_TRUE(STREAMREADOPEN(&pr, plain));
-  const DWORD texts = pr.lLength - 2;  // the page's own texts: a count of 0
-  ASSERT_EQ(ql::load16(pr.lpData + texts), 0);
+  const DWORD texts = pr.lLength - 6;  // the page's own texts: no names, a count of 0
+  ASSERT_EQ(ql::load32(pr.lpData + texts), 0u);
+  ASSERT_EQ(ql::load16(pr.lpData + texts + 4), 0);
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
   ASSERT_TRUE(STREAMWRITEBYTES(&w, pr.lpData + pr.lPos, texts - pr.lPos));
+  // The two texts name the background's two record fields.
+  BYTE rows[2 * 37] = {};
+  ql::store32(rows, fields[0]);
+  std::strcpy(reinterpret_cast<char*>(rows + 4), "Name");
+  ql::store32(rows + 37, fields[1]);
+  std::strcpy(reinterpret_cast<char*>(rows + 37 + 4), "Town");
+  ASSERT_TRUE(STREAMWRITEBLOCK(&w, rows, sizeof rows));
   STREAMREADCLOSE(&pr);
   GlobalFree(plain);
 
@@ -375,7 +385,7 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   ASSERT_TRUE(STREAMWRITEWORD(&w, 2));
   for (int i = 0; i < 2; ++i) {
     const DWORD at = w.lPos;
-    ASSERT_TRUE(STREAMWRITELONG(&w, 0) && STREAMWRITEWORD(&w, 1) && STREAMWRITELONG(&w, field) &&
+    ASSERT_TRUE(STREAMWRITELONG(&w, 0) && STREAMWRITEWORD(&w, 1) && STREAMWRITELONG(&w, fields[i]) &&
                 STREAMWRITEWORD(&w, 3));
     // The second text's block says it holds more than it does.
     ql::store16(block, i == 0 ? 4 : 40);
@@ -404,6 +414,77 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   EXPECT_EQ(CDBADDREFBOOKFONT(held), 2u) << "the test's use and this one: the read's uses all went back once";
   CDBRELEASEBOOKFONT(held);
   CDBRELEASEBOOKFONT(held);
+  close(c);
+}
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+constexpr const char* kTwoForms = R"({
+  "size": "6000,4000",
+  "backgrounds": [
+    { "name": "Form", "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
+                                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] },
+    { "name": "Other", "objects": [ { "type": "Rectangle", "bounds": "0,0,10,10" },
+                                    { "type": "RecordField", "name": "town", "bounds": "0,0,3000,600" },
+                                    { "type": "RecordField", "name": "Name", "bounds": "0,700,3000,1300" } ] }
+  ],
+  "pages": [ { "name": "One", "background": "Form" }, { "name": "Two", "background": "Other" } ]
+})";
+
+// The record field a copied page's text goes to on another background: by
+// name (without regard to case) when every name is there, else by id when
+// every id is there, else by place among the record fields.
+TEST_F(MergeTest, RecordFieldsAreMatchedByNameThenIdThenPlace) {
+  std::string error;
+  ASSERT_TRUE(build(kTwoForms, "forms.qln", &error)) << error;
+  CDBHANDLE c = open("forms.qln");
+  CDBSTATUS st = 0;
+  auto fieldsOf = [&](WORD page) {
+    BYTE* p = lockPage(c, page);
+    auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, ql::load32(p + PAGE_BKGND)));
+    OBJUNLOCK(&st, p);
+    return bk;
+  };
+  BYTE* form = fieldsOf(0);
+  BYTE* other = fieldsOf(1);
+  ASSERT_TRUE(form && other);
+  auto idAt = [](BYTE* bk, WORD i) {
+    const BYTE* b = ql::store::segmentBase(bk);
+    const BYTE* list = ql::store::layerListOf(bk);
+    return ql::load32(b + ql::load16(b + ql::load16(list + 12) + 2 * i));
+  };
+  const OBJID name = idAt(form, 0), town = idAt(form, 1), otherTown = idAt(other, 1), otherName = idAt(other, 2);
+  auto rows = [](std::initializer_list<std::pair<OBJID, const char*>> entries) {
+    std::vector<BYTE> out(entries.size() * 37, 0);
+    size_t i = 0;
+    for (auto [id, n] : entries) {
+      ql::store32(out.data() + 37 * i, id);
+      std::strcpy(reinterpret_cast<char*>(out.data() + 37 * i + 4), n);
+      ++i;
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    BYTE* background;
+    std::vector<BYTE> rows;
+    std::vector<OBJID> want;
+  } cases[] = {
+      {"names, in another order and case", other, rows({{name, "Name"}, {town, "Town"}}), {otherName, otherTown}},
+      {"ids when a name is missing", form, rows({{town, "Gone"}, {name, "Name"}}), {town, name}},
+      {"places when neither", other, rows({{1, "A"}, {2, "B"}, {3, "C"}}), {otherTown, otherName, 0}},
+      {"an empty name names nothing", other, rows({{name, ""}}), {otherTown}},
+  };
+  for (const Case& k : cases) {
+    const WORD n = static_cast<WORD>(k.rows.size() / 37);
+    for (WORD i = 0; i < n; ++i)
+      EXPECT_EQ(CDBMATCHRECFIELD(k.background, k.rows.data(), n, i), k.want[i]) << k.what << ", entry " << i;
+    EXPECT_EQ(CDBMATCHRECFIELD(k.background, k.rows.data(), n, n), 0u) << k.what << ": past the table";
+  }
+  OBJUNLOCK(&st, form);
+  OBJUNLOCK(&st, other);
   close(c);
 }
 }  // namespace
