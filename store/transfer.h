@@ -40,8 +40,9 @@ constexpr WORD XFER_MSG_NEWID = 0x302D;
 constexpr WORD XFER_TYPE_GROUP = 11;
 // Combo box records (type 36): the text font entry at 34 and the near
 // handles of the zero-terminated text at 36 and item list at 68; an object
-// item carries the text and the list as two string items after the record's
-// other parts (the font entry is not carried: the default font).
+// item carries, after the record's other parts, the 37-byte description of
+// the font (all 0 for the default one), then the text and the list as two
+// string items.
 constexpr WORD XFER_TYPE_COMBO = 36;
 constexpr WORD XFER_COMBOFONT = 34, XFER_COMBOTEXT = 36, XFER_COMBOLIST = 68;
 constexpr BYTE XFER_SCRIPT_FAILED = 61;

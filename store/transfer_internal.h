@@ -107,6 +107,13 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
 bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, const std::vector<OBJID>& ids);
 bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* rows);
 
+// Font descriptions: the 37-byte description of a book font entry (37 zero
+// bytes for entry 0); read back, an entry of the current book's font table
+// holding one use (noted in `made`), 0 for 37 zero bytes (*ok false on
+// failure).
+bool writeFont(CDBSTATUS* st, STREAMWRITER* w, WORD entry);
+WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok);
+
 // The runs item of a run table of the segment `base` (0: none), and its
 // reader into a new run table whose hotwords `owner` (a record of the
 // segment) owns; the identifiers stay as stored.
