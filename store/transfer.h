@@ -113,6 +113,12 @@ BOOL CDBWRITETEXT(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD te
 BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD runTable, WORD from, WORD count,
                   WORD shift);
 WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field);
+// Reads a runs item into the run table of a field whose text already holds
+// the text they style: the runs go in at run index `index`, each start moved
+// on by `shift` (where the text went in); hotwords made join the field's
+// list. Status 116 (the field as it was) when a start falls outside the text
+// or out of order.
+BOOL CDBREADRUNSINTO(CDBSTATUS* st, STREAMREADER* r, void* field, WORD index, WORD shift);
 
 // The record field of `background` that the text of entry `index` of a page
 // item's name table (`count` rows of 37 bytes: u32 id, 33-byte name) goes

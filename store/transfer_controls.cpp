@@ -397,6 +397,11 @@ bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD l
   return readRuns(st, r, base, owner, length, false, 0, made, table, hotwords);
 }
 
+bool readRunsWithHotwords(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made,
+                          WORD* table, std::vector<std::pair<DWORD, WORD>>& hotwords) {
+  return readRuns(st, r, base, owner, length, false, 0, made, table, hotwords);
+}
+
 bool isControl(WORD type) {
   return type == XFER_TYPE_BUTTON || type == XFER_TYPE_FIELD || type == XFER_TYPE_RECFIELD;
 }

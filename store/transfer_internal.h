@@ -119,6 +119,10 @@ WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok);
 // segment) owns; the identifiers stay as stored.
 bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table);
 bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table);
+// The same, handing back the hotwords made: (id, handle) of each, owned by
+// the field at `owner`, for its hotword list.
+bool readRunsWithHotwords(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made,
+                          WORD* table, std::vector<std::pair<DWORD, WORD>>& hotwords);
 // The text item of a text record of the segment `base` (flag 1: a record
 // field's text, its id written after the flag).
 bool writeTextItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, WORD flag, OBJID field);

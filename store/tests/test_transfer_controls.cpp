@@ -679,3 +679,53 @@ TEST_F(ControlTransferTest, TextAndRunItemsStandAlone) {
   EXPECT_EQ(ql::load16(base(dst_) + other + 36), 0);
 }
 }  // namespace
+
+namespace {
+// Runs read into a field's own run table at an insert place: they go in at
+// the run index with their starts moved on, each style one use more; a start
+// past the text leaves the field as it was.
+TEST_F(ControlTransferTest, RunsReadIntoAFieldsTableGoInAtTheirPlace) {
+  const WORD from = field(kField, "Once upon a time", {{0, -1, -1}, {4, 1, -1}, {9, 2, -1}, {12, 1, -1}}, 0, 11);
+  const WORD into = field(kField, "Hello world, long enough text", {{0, -1, -1}, {20, 0, -1}}, 0, 31);
+  auto tableOf = [&](WORD f) { return ql::load16(base(src_) + ql::load16(base(src_) + f + 36)); };
+  auto starts = [&](WORD f) {
+    std::vector<WORD> out;
+    const BYTE* t = base(src_) + tableOf(f);
+    for (WORD i = 0; i < ql::load16(t + 2); ++i) out.push_back(ql::load16(t + 4 + 11 * i));
+    return out;
+  };
+  CDBSTATUS st = 0;
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITERUNS(&st, &w, src_, tableOf(from), 1, 3, 4)) << int(st);  // starts 0, 5, 8
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  const DWORD times = uses(fonts_[1]), courier = uses(fonts_[2]);
+  auto readInto = [&](WORD index, WORD shift) {
+    STREAMREADER r{};
+    EXPECT_TRUE(STREAMREADOPEN(&r, block));
+    const BOOL ok = CDBREADRUNSINTO(&st, &r, base(src_) + into, index, shift);
+    STREAMREADCLOSE(&r);
+    return ok;
+  };
+  // Past the text (29 characters): refused, nothing changes.
+  const WORD before = tableOf(into);
+  EXPECT_FALSE(readInto(1, 25));
+  EXPECT_EQ(st, 116);
+  EXPECT_EQ(tableOf(into), before);
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 20}));
+  EXPECT_EQ(uses(fonts_[1]), times);
+  // Out of order with the run after the place: refused too.
+  EXPECT_FALSE(readInto(1, 15));
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 20}));
+  // At run 1, six characters in.
+  ASSERT_TRUE(readInto(1, 6)) << int(st);
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 6, 11, 14, 20}));
+  const BYTE* t = base(src_) + tableOf(into);
+  EXPECT_EQ(ql::load16(t + 4 + 11 * 1 + 2), fonts_[1]);
+  EXPECT_EQ(ql::load16(t + 4 + 11 * 2 + 2), fonts_[2]);
+  EXPECT_EQ(ql::load16(t + 4 + 11 * 4 + 2), fonts_[0]) << "the run after the place keeps its style";
+  EXPECT_EQ(uses(fonts_[1]), times + 2);
+  EXPECT_EQ(uses(fonts_[2]), courier + 1);
+  GlobalFree(block);
+}
+}  // namespace
