@@ -10,13 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "book_file.h"
+#include "new_book.h"
 #include "platform/kernel.h"
-#include "render/classes.h"
 #include "render/viewer_class.h"
 #include "store/arena.h"
-#include "store/booklist.h"
-#include "store/client.h"
 #include "store/objstore_internal.h"
 #include "store/pagelist.h"
 #include "store/stream.h"
@@ -26,23 +23,6 @@ namespace {
 
 #define require QLFUZZ_REQUIRE
 
-DWORD quiet(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
-
-struct Book {
-  CDBBOOKENTRY* entry = nullptr;
-  Book() {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    CDBINIT(&st);
-    GRAPHICREGISTERCLASSES();
-    const CDBHANDLE c = CDBCREATEINSTANCE(&st, quiet, 1, 0);
-    require(c != 0 && CDBFILENEW(&st, c, 9600, 7200));
-    CDBSELECTCLIENT(&st, c, 1);
-    entry = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
-    require(entry && entry->lpBook);
-  }
-};
-
 bool sound(BYTE* book) {
   ql::store::LoadedSeg* s = ql::store::segAt(book);
   return s && ql::store::arena::verify(s->base, s->memSize());
@@ -51,15 +31,11 @@ bool sound(BYTE* book) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Book book;
+  static qlfuzz::NewBook book;
   if (size > (1u << 16)) return 0;
   BYTE* b = book.entry->lpBook;
   const WORD viewers = ql::render::viewerCount(b);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size + 4));
-  auto* p = static_cast<BYTE*>(GlobalLock(block));
-  ql::store32(p, static_cast<DWORD>(size + 4));
-  if (size) std::memcpy(p + 4, data, size);
-  GlobalUnlock(block);
+  HGLOBAL block = qlfuzz::streamBlock(data, size);
   CDBSTATUS st = 0;
   const DWORD last = CDBREADOBJECTS(&st, b, block);
   GlobalFree(block);

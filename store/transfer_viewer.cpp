@@ -42,8 +42,8 @@ constexpr WORD kLeastBytes = 67, kWithIconBytes = 69;
 constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kId = 6, kScriptKind = 10, kScript = 11, kDefaultPage = 13,
                kMenuBar = 61, kIcon = 67;
 constexpr WORD kTexts[] = {kName, kCaption, kDefaultPage};
-// The book's data object lists its viewers: count at 4, member array at 6.
-constexpr WORD kListCount = 4, kListArray = 6, kMaxViewers = 64;
+// The book's data object lists its viewers (its member array at 6).
+constexpr WORD kListArray = 6;
 // Book messages: enter a viewer (type, near handle); a viewer's offset by idnumber.
 constexpr WORD kEnterViewer = 0x3009, kViewerById = 0x300D;
 // Data-object message: a viewer by idnumber leaves the list and is freed.

@@ -86,6 +86,19 @@ class ViewerClassTest : public testing::Test {
     EXPECT_TRUE(CDBSETVALUE(&st, ref, 0x401B, reinterpret_cast<OBJARG>(name), 0)) << int(st);
     return ref;
   }
+  // A new viewer named `name`: its idnumber (the reference is given back).
+  DWORD viewerId(const char* name) {
+    DWORD v = makeViewer(name);
+    CDBSTATUS st = 0;
+    const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+    CDBDEREFVALUE(v);
+    return id;
+  }
+  // The book's data object, which lists its viewers.
+  BYTE* dataObject() {
+    BYTE* b = book();
+    return ql::store::nearObject(b, LOWORD(ql::load32(b + BOOK_DATAOBJECT)), kDataObjectSize);
+  }
   std::string text(DWORD ref, WORD id) {
     char buf[130] = {};
     CDBSTATUS st = 0;
@@ -297,12 +310,10 @@ TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
 // A viewer entered in the list again keeps its one entry: the list that goes
 // with the book frees each member once.
 TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
-  DWORD v = makeViewer("Twice");
+  const DWORD id = viewerId("Twice");
   CDBSTATUS st = 0;
-  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
-  CDBDEREFVALUE(v);
   BYTE* b = book();
-  BYTE* d = ql::store::nearObject(b, LOWORD(ql::load32(b + BOOK_DATAOBJECT)), kDataObjectSize);
+  BYTE* d = dataObject();
   ASSERT_NE(d, nullptr);
   const WORD count = viewerCount(b);
   const WORD off = viewerAt(b, static_cast<WORD>(count - 1));
@@ -378,7 +389,7 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   EXPECT_EQ(CDBGETVALUE(&st, copy, 0x4014, 0, 0), iconValue) << "the same icon, one use more";
   CDBDEREFVALUE(copy);
   // The original goes with its use; the copy's icon is still there.
-  BYTE* d = ql::store::nearObject(book(), LOWORD(ql::load32(book() + BOOK_DATAOBJECT)), kDataObjectSize);
+  BYTE* d = dataObject();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(NUMLISTMSGPROC(&st, d, 0x300A, static_cast<OBJARG>(id), 0), 1u);
   char name[RES_NAME_MAX] = {};

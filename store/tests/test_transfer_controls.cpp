@@ -432,15 +432,7 @@ TEST_F(ControlTransferTest, PictureRunsAndButtonImagesTravelByValue) {
   EXPECT_EQ(ql::load16(copy + 16), number + 1);
   EXPECT_EQ(ql::load16(copy + 12), 0) << "no cached handle";
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1);
-  auto* p = static_cast<BYTE*>(GlobalLock(block));
-  const DWORD length = ql::load32(p);
-  GlobalUnlock(block);
-  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 3);
-  auto* q = static_cast<BYTE*>(GlobalLock(cut));
-  std::memcpy(q, GlobalLock(block), length - 3);
-  GlobalUnlock(block);
-  ql::store32(q, length - 3);
-  GlobalUnlock(cut);
+  HGLOBAL cut = booktest::cutStream(block, 3);
   EXPECT_TRUE(read(dst_, cut, &st).empty());
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1) << "the failed read gave its use back";
   GlobalFree(cut);

@@ -86,6 +86,13 @@ class MergeTest : public DescTest {
     EXPECT_TRUE(ql::store::layerEntry(&st, entryOf(c).lpBook, true, index, e));
     return static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, ql::load32(e + 8)));
   }
+  // The object at place `i` of a layer's drawing order, null past its end.
+  static BYTE* objectAt(BYTE* layer, WORD i) {
+    BYTE* base = ql::store::segmentBase(layer);
+    const BYTE* list = ql::store::layerListOf(layer);
+    if (!list || i >= ql::load16(list + 2)) return nullptr;
+    return base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+  }
   static void close(CDBHANDLE c) {
     CDBSTATUS st = 0;
     CDBFILECLOSE(&st, c, TRUE);
@@ -200,10 +207,8 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
     CDBHANDLE o = open("framed.qln");
     BYTE* page = lockPage(o, 1);
     ASSERT_NE(page, nullptr);
-    BYTE* base = ql::store::segmentBase(page);
-    const BYTE* list = ql::store::layerListOf(page);
-    ASSERT_NE(list, nullptr);
-    BYTE* rect = base + ql::load16(base + ql::load16(list + 12));
+    BYTE* rect = objectAt(page, 0);
+    ASSERT_NE(rect, nullptr);
     ASSERT_NE(ql::load16(rect + 11), 0) << "the rectangle has a script";
     rect[10] = static_cast<BYTE>((rect[10] & ~3) | 2);
     OBJTOUCH(page);
@@ -292,11 +297,8 @@ TEST_F(MergeTest, PicturesMergedInNameTheCopiesOfTheirBitmaps) {
   BYTE* page = lockPage(c, 1);
   ASSERT_NE(page, nullptr);
   std::vector<WORD> numbers;
-  BYTE* base = ql::store::segmentBase(page);
-  const BYTE* list = ql::store::layerListOf(page);
-  ASSERT_NE(list, nullptr);
-  for (WORD i = 0; i < ql::load16(list + 2); ++i) {
-    const BYTE* obj = base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+  ASSERT_NE(objectAt(page, 1), nullptr) << "the picture and the paint object";
+  for (WORD i = 0; const BYTE* obj = objectAt(page, i); ++i) {
     const WORD stored = ql::load16(obj + 71);
     ASSERT_NE(stored, 0) << i;
     char name[RES_NAME_MAX] = {};
@@ -341,11 +343,8 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   const OBJID background = ql::load32(page + PAGE_BKGND);
   auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));
   ASSERT_NE(bk, nullptr) << int(st);
-  const BYTE* list = ql::store::layerListOf(bk);
-  ASSERT_NE(list, nullptr);
-  const BYTE* bkBase = ql::store::segmentBase(bk);
-  const OBJID fields[] = {ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12))),
-                          ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12) + 2))};
+  ASSERT_TRUE(objectAt(bk, 0) && objectAt(bk, 1));
+  const OBJID fields[] = {ql::load32(objectAt(bk, 0)), ql::load32(objectAt(bk, 1))};
   OBJUNLOCK(&st, bk);
 
   // The page alone, its record texts replaced by two made here.
@@ -450,11 +449,7 @@ TEST_F(MergeTest, RecordFieldsAreMatchedByNameThenIdThenPlace) {
   BYTE* form = fieldsOf(0);
   BYTE* other = fieldsOf(1);
   ASSERT_TRUE(form && other);
-  auto idAt = [](BYTE* bk, WORD i) {
-    const BYTE* b = ql::store::segmentBase(bk);
-    const BYTE* list = ql::store::layerListOf(bk);
-    return ql::load32(b + ql::load16(b + ql::load16(list + 12) + 2 * i));
-  };
+  auto idAt = [](BYTE* bk, WORD i) { return ql::load32(objectAt(bk, i)); };
   const OBJID name = idAt(form, 0), town = idAt(form, 1), otherTown = idAt(other, 1), otherName = idAt(other, 2);
   auto rows = [](std::initializer_list<std::pair<OBJID, const char*>> entries) {
     std::vector<BYTE> out(entries.size() * 37, 0);
