@@ -148,6 +148,17 @@ BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer);
 // Reads a page item: the new page's id, or 0 and a status with the book as
 // it was.
 OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste);
+// The steps of CDBREADPAGE by themselves. A layer part laid over a page or
+// background record that the book made (it keeps its idnumber, book id and
+// the handles the book gave it); a background's drawing word becomes
+// 0xF000. On failure the caller deletes the layer, whose parts go with it.
+BOOL CDBREADLAYER(CDBSTATUS* st, STREAMREADER* r, void* layer);
+BOOL CDBREADBKGND(CDBSTATUS* st, STREAMREADER* r, void* background);
+// The record-field texts of a page item (flag 1: with the name table, each
+// text matched by CDBMATCHRECFIELD) into a page that holds none yet, for the
+// record fields of `background`. On failure the page keeps no texts and the
+// font uses the read took are given back.
+BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background, WORD flag);
 }
 
 namespace ql::store {

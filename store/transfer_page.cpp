@@ -322,6 +322,42 @@ BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer) {
   return TRUE;
 }
 
+BOOL CDBREADLAYER(CDBSTATUS* st, STREAMREADER* r, void* layer) {
+  *st = 0;
+  auto* l = static_cast<BYTE*>(layer);
+  const WORD type = l && segmentBase(l) ? ql::load16(l - 2) : 0;
+  if (!r || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ)) return fail(st, kDamaged);
+  Made made;
+  return readLayerPart(st, r, l, type == OT_PAGEOBJ, made);
+}
+
+BOOL CDBREADBKGND(CDBSTATUS* st, STREAMREADER* r, void* background) {
+  *st = 0;
+  auto* b = static_cast<BYTE*>(background);
+  if (!b || !segmentBase(b) || ql::load16(b - 2) != OT_BKGNDOBJ) return fail(st, kDamaged);
+  if (!CDBREADLAYER(st, r, b)) return FALSE;
+  ql::store16(b + BKGND_ATTACHED, kDrawWordReset);
+  return TRUE;
+}
+
+BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background, WORD flag) {
+  *st = 0;
+  auto* p = static_cast<BYTE*>(page);
+  const BYTE* base = p ? segmentBase(p) : nullptr;
+  if (!r || !base || ql::load16(p - 2) != OT_PAGEOBJ || flag > kPageAlone) return fail(st, kDamaged);
+  DWORD have = 0;
+  const BYTE* values = nearAt(base, ql::load16(p + PAGE_VALUES), &have);
+  if (values && have >= 2 && (ql::load16(values) & kValuesMask)) return fail(st, kDamaged);  // texts of its own
+  Made made;
+  if (readRecordTexts(st, r, p, static_cast<BYTE*>(background), flag, made)) return TRUE;
+  // The page goes on without the texts this read put in, so each use they
+  // took is given back once.
+  ql::store16(p + PAGE_VALUES, 0);
+  CDBSTATUS fs = 0;
+  giveBack(OBJGETFILE(&fs, p), made);
+  return FALSE;
+}
+
 OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   *st = 0;
   BYTE* book = paste ? paste->lpBook : nullptr;

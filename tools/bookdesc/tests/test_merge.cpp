@@ -483,3 +483,61 @@ TEST_F(MergeTest, RecordFieldsAreMatchedByNameThenIdThenPlace) {
   close(c);
 }
 }  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+// The steps of a page read by themselves: a page copied alone is laid over a
+// page the book made, with its objects and script; its record texts (none)
+// follow; a page part is no background's.
+TEST_F(MergeTest, APagesLayerPartAndTextsReadByThemselves) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kSource, "source.qln", &error)) << error;
+  const BookFacts before = read("source.qln");
+  CDBHANDLE c = open("source.qln");
+  BYTE* book = entryOf(c).lpBook;
+  CDBSTATUS st = 0;
+  BYTE* page = lockPage(c, 0);
+  ASSERT_NE(page, nullptr);
+  const OBJID background = ql::load32(page + PAGE_BKGND);
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 1)) << int(st);
+  OBJUNLOCK(&st, page);
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
+  const OBJID made = static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, 0x3003, pages, static_cast<OBJARG>(background)));
+  ASSERT_NE(made, 0u) << int(st);
+  auto* copy = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, made));
+  auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));
+  ASSERT_TRUE(copy && bk);
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  ASSERT_EQ(STREAMREADWORD(&st, &r), 1) << "the flag of a page alone";
+  const DWORD layerAt = r.lPos;
+  EXPECT_FALSE(CDBREADBKGND(&st, &r, copy)) << "a page is no background";
+  EXPECT_EQ(st, 116);
+  r.lPos = layerAt;
+  EXPECT_FALSE(CDBREADBKGND(&st, &r, bk));
+  EXPECT_EQ(st, 116) << "a page's part does not fit a background";
+  r.lPos = layerAt;
+  ASSERT_TRUE(CDBREADLAYER(&st, &r, copy)) << int(st);
+  ASSERT_TRUE(CDBREADRFTEXTS(&st, &r, copy, bk, 1)) << int(st);
+  EXPECT_EQ(r.lPos, r.lLength) << "the item was read to its end";
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  EXPECT_EQ(ql::load32(copy + PAGE_BKGND), background) << "the page keeps the background the book gave it";
+  OBJTOUCH(copy);
+  OBJUNLOCK(&st, copy);
+  OBJUNLOCK(&st, bk);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+  close(c);
+  const BookFacts after = read("source.qln");
+  ASSERT_EQ(after.pages.size(), before.pages.size() + 1);
+  const LayerFacts &got = after.pages.back(), &want = before.pages[0];
+  EXPECT_EQ(got.script, want.script);
+  ASSERT_EQ(got.objects.size(), want.objects.size());
+  for (size_t k = 0; k < want.objects.size(); ++k) EXPECT_EQ(got.objects[k].name, want.objects[k].name);
+}
+}  // namespace
