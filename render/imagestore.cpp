@@ -178,6 +178,31 @@ const std::vector<uint8_t>* loadPicture(const void* layer, const BYTE* e) {
   return &c.front().packed;
 }
 
+// The raw bits of an entry (loaded into the cache first); false when its
+// data is gone or damaged (the loaded copy is forgotten then).
+bool rawOf(const void* layer, const BYTE* e, std::vector<uint8_t>* raw) {
+  const std::vector<uint8_t>* packed = loadPicture(layer, e);
+  if (packed && imageDecompress(packed->data(), packed->size(), ql::load32(e + kRawSize), raw)) return true;
+  forgetLoaded(layer);
+  return false;
+}
+
+// The cache slot that holds the layer's picture of list entry `e`, -1 for none.
+int cachedSlot(const void* layer, const BYTE* e) {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, layer);
+  const CDBBOOKENTRY* book = ql::store::bookEntryOf(CDBFINDBOOKBYFILE(file));
+  const DWORD serial = book ? book->dwSerial : 0;
+  const OBJID id = idOf(layer);
+  const WORD type = ql::load16(static_cast<const BYTE*>(layer) - 2);
+  const auto& c = cache();
+  for (size_t i = 0; i < c.size(); ++i)
+    if (c[i].file == file && c[i].serial == serial && c[i].layer == id && c[i].type == type &&
+        std::memcmp(c[i].entry, e, kCachedBytes) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
 // Clears the bits of each row beyond the bitmap's width, so that equal
 // pictures give equal bytes.
 void maskRowEnds(std::vector<uint8_t>& bits, const BITMAP& bm) {
@@ -350,12 +375,8 @@ bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {
   if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || rawSize != bitsSize ||
       bm.bmWidth != ql::load16(e + kWidth) || bm.bmHeight != ql::load16(e + kHeight))
     return false;
-  const std::vector<uint8_t>* packed = loadPicture(layer, e);
   std::vector<uint8_t> raw;
-  if (!packed || !imageDecompress(packed->data(), packed->size(), rawSize, &raw)) {
-    forgetLoaded(layer);
-    return false;
-  }
+  if (!rawOf(layer, e, &raw)) return false;
   if (SetBitmapBits(slot.bitmap, bitsSize, raw.data()) != static_cast<LONG>(bitsSize)) return false;
   ++g_fromStore;
   return true;
@@ -411,6 +432,43 @@ WORD IMSTORECHECK(const void* layer, WORD width, WORD height, DWORD key) {
   if (at < 0) return IMCHECK_NONE;
   const BYTE* e = entryAt(rec, static_cast<WORD>(at));
   return ql::load16(e + 6) == width && ql::load16(e + 8) == height ? IMCHECK_READY : IMCHECK_STALE;
+}
+
+DWORD IMSTORELOOKUP(WORD width, WORD height, const void* layer) {
+  if (!layer) return 0;
+  std::vector<BYTE> rec = readList(layer);
+  if (rec.empty() || ql::load16(rec.data()) != IMLIST_KIND) return 0;
+  const int at = findEntry(rec, deviceKey());
+  if (at < 0) return 0;
+  const BYTE* e = entryAt(rec, static_cast<WORD>(at));
+  if (ql::load16(e + kWidth) != width || ql::load16(e + kHeight) != height) return 0;
+  const int slot = cachedSlot(layer, e);
+  return slot >= 0 ? MAKELONG(slot + 1, IMLOOKUP_CACHED) : MAKELONG(at + 1, IMLOOKUP_LISTED);
+}
+
+BOOL IMSTORELOAD(const void* layer, DWORD found) {
+  if (!layer || !LOWORD(found)) return FALSE;
+  std::vector<BYTE> rec = readList(layer);
+  const int at = rec.empty() ? -1 : findEntry(rec, deviceKey());
+  if (at < 0) return FALSE;
+  // A cache hit moves to the front; a listed entry is read into the cache.
+  return loadPicture(layer, entryAt(rec, static_cast<WORD>(at))) != nullptr;
+}
+
+HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
+  if (palette) *palette = 0;  // true-colour displays: no palette block is stored
+  if (!IMSTORELOAD(layer, found)) return 0;
+  std::vector<BYTE> rec = readList(layer);
+  const int at = findEntry(rec, deviceKey());
+  if (at < 0) return 0;
+  const BYTE* e = entryAt(rec, static_cast<WORD>(at));
+  std::vector<uint8_t> raw;
+  if (!rawOf(layer, e, &raw)) return 0;
+  const DeviceKey k = deviceKey();
+  const WORD w = ql::load16(e + kWidth), h = ql::load16(e + kHeight);
+  const DWORD rowBytes = ((DWORD(w) * k.bits + 15) / 16) * 2;  // rows of whole words
+  if (!w || !h || raw.size() != ql::load32(e + kBitsSize) || raw.size() != DWORD(k.planes) * h * rowBytes) return 0;
+  return CreateBitmap(w, h, k.planes, k.bits, raw.data());
 }
 
 BOOL IMSTOREDISCARD(void* layer, WORD keepData) {

@@ -43,6 +43,18 @@ extern "C" {
 WORD CDBIMAGESTORE(CDBSTATUS* st, WORD client, WORD background, WORD store, IMSTOREPROGRESSPROC progress,
                    void* record);
 WORD IMSTORECHECK(const void* layer, WORD width, WORD height, DWORD key);
+// Where the layer's picture for the current display at this size is: the
+// cache slot (from 1) in the low word with IMLOOKUP_CACHED in the high word,
+// else its list entry (from 1) with IMLOOKUP_LISTED; 0 when there is none
+// (pictures of another size are kept for the size they were stored at).
+// IMSTORELOAD brings what the lookup found to the front of the cache (read
+// from its data item when it is not there); IMSTOREMAKEBITMAP makes a new
+// bitmap of it (the caller's; *palette 0: no palette is stored), 0 when the
+// data is gone or damaged.
+enum : WORD { IMLOOKUP_LISTED = 0, IMLOOKUP_CACHED = 1 };
+DWORD IMSTORELOOKUP(WORD width, WORD height, const void* layer);
+BOOL IMSTORELOAD(const void* layer, DWORD found);
+HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette);
 // Drops the layer's pictures (their data items too unless `keepData`) and
 // its list; marks the layer changed.
 BOOL IMSTOREDISCARD(void* layer, WORD keepData);

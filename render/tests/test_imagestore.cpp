@@ -185,6 +185,28 @@ TEST_F(ImageStoreTest, APageChangeDrawsAStoredPageFromTheStoreAsAFreshDrawWould)
                          static_cast<WORD>(displayRec(client_)->slot[0].cy),
                          imageStoreKey(background())),
             IMCHECK_READY);
+  // The stored picture found and made into a bitmap of its own.
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  EXPECT_EQ(IMSTORELOOKUP(static_cast<WORD>(cx + 1), cy, page()), 0u) << "none of another size";
+  const DWORD found = IMSTORELOOKUP(cx, cy, page());
+  ASSERT_NE(LOWORD(found), 0);
+  HPALETTE palette = HPALETTE(1);
+  HBITMAP made = IMSTOREMAKEBITMAP(page(), found, &palette);
+  ASSERT_NE(made, HBITMAP(0));
+  EXPECT_EQ(palette, HPALETTE(0));
+  BITMAP bm{};
+  ASSERT_TRUE(GetObject(made, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, cx);
+  EXPECT_EQ(bm.bmHeight, cy);
+  {
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, made);
+    EXPECT_EQ(GetPixel(dc, PXTTOCXT(600), PYTTOCYT(600)), RGB(255, 0, 0)) << "the stored picture's colour";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  DeleteObject(made);
+  EXPECT_EQ(HIWORD(IMSTORELOOKUP(cx, cy, page())), IMLOOKUP_CACHED) << "it is loaded now";
   // Behind the store's back (no damage, no out-of-date mark) the record
   // changes: a picture that shows the old colour can only come from the store.
   GraphicObjectView::of(ql::store::segmentBase(page()) + red).setDword(head::kFill, RGB(0, 255, 0));
