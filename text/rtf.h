@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/field.h"
 #include "text/rtf_read.h"
@@ -43,6 +44,20 @@ struct FieldDefaults {
 bool fieldDefaults(WORD from, WORD to, FieldDefaults* out);
 // The bold, italic, underline, strike-through and script bits of a description.
 CharFormat styleBitsOf(const BYTE* desc);
+
+// A picture of a stream as a checked packed DIB (empty when it gives none,
+// or when the DIB would pass `room` bytes): a DIB as it stands, the one DIB
+// a metafile draws, or the metafile played at the picture's size.
+std::vector<uint8_t> dibOfPicture(const Picture& p, size_t room = kMaxPictureBytes);
+// What the bitmaps of one import may hold together.
+constexpr size_t kMaxImportedPictureBytes = size_t{64} << 20;
+// The picture of the current field's picture run as a metafile drawing its
+// bitmap, with the private group naming the resource; false when the run
+// holds no picture or its resource cannot be read.
+bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res);
+// The stored number of the current field's book's bitmap that a private
+// group names, when its data is still the data the group tells (0 else).
+WORD resourceNamed(const PrivateResource& r);
 }  // namespace rtf
 
 }  // namespace ql::text

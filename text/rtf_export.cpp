@@ -6,13 +6,16 @@
 // titled "field text", the document's tab spacing, the field's paragraph
 // format, then per run a character format when it changes and its text, cut
 // at each CR LF into paragraphs. Hotword text carries \hwtextN, N numbering
-// the range's hotwords from 1. Picture placeholders are not written.
+// the range's hotwords from 1. A picture run is written as the private group
+// naming its resource and a metafile picture that draws its bitmap; a
+// picture whose resource cannot be read is left out.
 #include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "render/gobject.h"
 #include "text/charformat.h"
+#include "text/hotwords.h"
 #include "text/paraformat.h"
 #include "text/rtf.h"
 #include "text/runstream.h"
@@ -92,7 +95,10 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
     f.font = indexIn(faces, faceOf(d));
     f.halfPoints = static_cast<SHORT>((load16(d + kDescSizeAt) + kHalfPointTwips / 2) / kHalfPointTwips);
     if (r.flags & run::kColor) f.colour = indexIn(colours, static_cast<COLORREF>(r.extra & 0x00FFFFFFu));
-    if (r.hotword && withHotwords) f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
+    if (r.hotword && withHotwords) {
+      f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
+      f.hotwordLook = static_cast<BYTE>(hotwordFlags(r.hotword) & (kHotwordHighlights | kHotwordInverts));
+    }
     formats.push_back(f);
   }
 
@@ -139,7 +145,20 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
     if (k == 0 || !(formats[k] == formats[k - 1])) w.event(e);
     const WORD s = static_cast<WORD>(from + runs[k].start);
     const WORD end = k + 1 < runs.size() ? static_cast<WORD>(from + runs[k + 1].start) : to;
-    if (FLDRUNHASPICTURE(FLDRUNOFPOS(s))) continue;  // a picture's placeholder
+    if (const WORD run = FLDRUNOFPOS(s); FLDRUNHASPICTURE(run)) {
+      Picture picture;
+      PrivateResource resource;
+      if (!writtenPictureOf(run, &picture, &resource)) continue;
+      e = WriteEvent{};
+      e.kind = EV_PRIVATE;
+      e.resource = &resource;
+      w.event(e);
+      e = WriteEvent{};
+      e.kind = EV_PICTURE;
+      e.picture = &picture;
+      w.event(e);
+      continue;
+    }
     // Pieces cut after each CR LF: each a paragraph.
     for (WORD p = s; p < end && !w.failed();) {
       WORD q = p;

@@ -52,7 +52,12 @@ int cp1252Of(LONG code) {
   return -1;  // a C1 control or a character Windows-1252 lacks
 }
 
+// The words that number a style: paragraph, character, section and table styles.
+bool isStyleNumber(std::string_view w) { return w == "s" || w == "cs" || w == "ds" || w == "ts"; }
+
 constexpr SHORT kDefaultFontClass = 5;  // \deff in the character set table
+// The code pages of \ansi, \mac, \pc and \pca (the character set table's classes 1-4).
+constexpr int kCharsetCodepages[] = {0, 1252, 10000, 437, 850};
 
 const Keyword* deftabEntry() {
   static const Keyword* k = lookup(Table::Document, "deftab");
@@ -60,6 +65,21 @@ const Keyword* deftabEntry() {
 }
 
 }  // namespace
+
+int codepageOfCharset(LONG charset) {
+  struct Pair {
+    LONG charset;
+    int codepage;
+  };
+  static constexpr Pair kPairs[] = {
+      {0, 1252},   {2, kBytesAsTheyStand}, {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
+      {136, 950},  {161, 1253},            {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257},
+      {204, 1251}, {222, 874},             {238, 1250}, {254, 437},  {255, 850},
+  };
+  for (const Pair& p : kPairs)
+    if (p.charset == charset) return p.codepage;
+  return kDocumentCodepage;  // 1 (the default character set) and any other
+}
 
 void Reader::setDefaultFormat(const CharFormat& f) {
   default_ = f;
@@ -199,7 +219,7 @@ bool Reader::openGroup(int* kind) {
   started_ = true;
   ++depth_;
   if (saved_.size() < kMaxSavedGroups) saved_.push_back(cur_);
-  else ++unsaved_;
+  else unsaved_.push_back(cur_.dest);
   fallback_ = 0;
   Token t = lex();
   bool starred = false;
@@ -244,6 +264,14 @@ bool Reader::openGroup(int* kind) {
         nibble_ = -1;
         return false;
       case DEST_FIELD: return false;
+      case DEST_PRIVATE:
+        cur_.dest = Dest::Private;
+        priv_ = PrivateResource{};
+        privDepth_ = depth_;
+        privText_ = 0;
+        magicText_.clear();
+        privPending_ = false;
+        return false;
       case DEST_HOTWORD:
         stopped_ = true;
         *kind = EV_STOP;
@@ -263,8 +291,9 @@ void Reader::closeGroup() {
   fallback_ = 0;
   if (!depth_) return;  // a brace that closes nothing
   --depth_;
-  if (unsaved_) {
-    --unsaved_;
+  if (!unsaved_.empty()) {
+    cur_.dest = unsaved_.back();
+    unsaved_.pop_back();
   } else if (!saved_.empty()) {
     cur_ = saved_.back();
     saved_.pop_back();
@@ -276,21 +305,21 @@ void Reader::closeGroup() {
 
 void Reader::tableWord(const Token& t) {
   const WordEntries* e = entriesOf(t.name());
-  if (!e) return;
   if (cur_.dest == Dest::StyleSheet) {
-    static constexpr std::string_view kNumbers[] = {"s", "cs", "ds", "ts"};
-    if (std::find(std::begin(kNumbers), std::end(kNumbers), t.name()) != std::end(kNumbers)) {
+    if (isStyleNumber(t.name())) {
       style_.number = t.param;
-    } else if (const Keyword* k = e->of(Table::Styles)) {
+    } else if (const Keyword* k = e ? e->of(Table::Styles) : nullptr) {
       (k->cls == 1 ? style_.basedOn : style_.next) = t.param;
-    } else if (const Keyword* c = e->of(Table::Character); c && c->cls != kIgnored) {
+    } else if (const Keyword* c = e ? e->of(Table::Character) : nullptr; c && c->cls != kIgnored) {
       applyCharacter(*c, t, style_.format);
+      if (styleWords_.size() < kMaxStyleWords) styleWords_.emplace_back(c, t);
     } else {
       return;
     }
     fontPending_ = true;
     return;
   }
+  if (!e) return;
   if (cur_.dest == Dest::FontTable) {
     if (e->of(Table::Character) && e->of(Table::Character)->cls == CHR_FONT) {
       font_.number = t.param;
@@ -298,6 +327,10 @@ void Reader::tableWord(const Token& t) {
     } else if (const Keyword* k = e->of(Table::Families)) {
       font_.family = static_cast<BYTE>(k->cls);
       fontPending_ = true;
+    } else if (const Keyword* x = e->of(Table::Extras); x && x->cls == EXT_FONTCHARSET) {
+      font_.codepage = codepageOfCharset(t.param);
+    } else if (x && x->cls == EXT_FONTCODEPAGE) {
+      font_.codepage = static_cast<int>(std::clamp<LONG>(t.param, 0, 0xFFFF));
     }
     return;
   }
@@ -311,11 +344,23 @@ void Reader::tableWord(const Token& t) {
 void Reader::tableChar(BYTE c) {
   if (cur_.dest == Dest::StyleSheet) {
     if (c == ';') {
+      // The entry's words after those of the style it is based on (when
+      // that came before it), over the default.
+      auto base = styles_.find(style_.basedOn);
+      StyleWords words;
+      if (style_.basedOn != style_.number && base != styles_.end()) words = base->second;
+      for (const auto& w : styleWords_)
+        if (words.size() < kMaxStyleWords) words.push_back(w);
+      CharFormat f = default_;
+      for (const auto& [k, word] : words) applyCharacter(*k, word, f);
+      style_.format = f;
+      if (styles_.size() < kMaxStyles || styles_.count(style_.number)) styles_[style_.number] = std::move(words);
       ev_.style = style_;
       while (!ev_.style.name.empty() && ev_.style.name.back() == ' ') ev_.style.name.pop_back();
       ev_.kind = EV_STYLE;
       style_ = StyleEntry{};
       style_.format = default_;
+      styleWords_.clear();
       fontPending_ = false;
       return;
     }
@@ -327,6 +372,10 @@ void Reader::tableChar(BYTE c) {
     if (c == ';') {
       ev_.font = font_;
       while (!ev_.font.face.empty() && ev_.font.face.back() == ' ') ev_.font.face.pop_back();
+      if (font_.codepage != kDocumentCodepage && (fontCodepages_.size() < kMaxFonts || fontCodepages_.count(font_.number)))
+        fontCodepages_[font_.number] = font_.codepage;
+      else if (font_.codepage == kDocumentCodepage)
+        fontCodepages_.erase(font_.number);
       ev_.kind = EV_FONT;
       font_ = FontEntry{};
       fontPending_ = false;
@@ -352,6 +401,12 @@ void Reader::tableChar(BYTE c) {
 
 // A word of the information group: which text its group gives, or a number.
 void Reader::infoWord(const Token& t) {
+  if (const Keyword* part = lookup(Table::DateParts, t.name()); part && cur_.infoTime >= 0) {
+    InfoTime& when = info_.times[cur_.infoTime];
+    SHORT* const parts[] = {nullptr, &when.year, &when.month, &when.day, &when.hour, &when.minute};
+    if (part->cls > 0 && part->cls < static_cast<SHORT>(std::size(parts))) *parts[part->cls] = clampShort(t.param);
+    return;
+  }
   const Keyword* k = lookup(Table::Information, t.name());
   if (!k || k->cls == kIgnored) return;
   // The classes are bits in the order of the information words.
@@ -364,6 +419,12 @@ void Reader::infoWord(const Token& t) {
     if (k->cls == cls) cur_.infoText = static_cast<SHORT>(at);
   for (const auto& [cls, at] : kNumbers)
     if (k->cls == cls) info_.numbers[at] = t.param;
+  static constexpr std::pair<SHORT, int> kTimes[] = {{256, Information::CREATED}, {512, Information::REVISED}};
+  for (const auto& [cls, at] : kTimes)
+    if (k->cls == cls) {
+      cur_.infoTime = static_cast<SHORT>(at);
+      info_.times[at].given = true;
+    }
 }
 
 // --- Pictures ---------------------------------------------------------------
@@ -373,8 +434,13 @@ void Reader::infoWord(const Token& t) {
 bool Reader::pictureWord(const Token& t) {
   const Keyword* k = lookup(Table::Pictures, t.name());
   if (!k) {
-    // pngblip, jpegblip, emfblip, dibitmap and the like: another kind.
-    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "dibitmap", "pmmetafile"};
+    // A packed DIB is kept; pngblip, jpegblip, emfblip and the like are another kind.
+    if (t.name() == "dibitmap") {
+      pict_.dib = true;
+      pict_.metafile = false;
+      return false;
+    }
+    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "pmmetafile"};
     for (std::string_view kind : kKinds)
       if (t.name() == kind && depth_ == pictDepth_) {
         pict_ = Picture{};
@@ -385,7 +451,7 @@ bool Reader::pictureWord(const Token& t) {
   }
   const SHORT v = clampShort(t.param);
   switch (k->cls) {
-    case PIC_METAFILE: pict_.metafile = true; pict_.mapping = v; break;
+    case PIC_METAFILE: pict_.metafile = true; pict_.dib = false; pict_.mapping = v; break;
     case PIC_WIDTH: pict_.width = v; break;
     case PIC_HEIGHT: pict_.height = v; break;
     case PIC_GOALWIDTH: pict_.goalWidth = v; break;
@@ -398,7 +464,7 @@ bool Reader::pictureWord(const Token& t) {
     case PIC_CROPRIGHT: pict_.cropRight = v; break;
     case PIC_BIN: pictureBytes(t.param); break;
     default:
-      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = false;
+      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = pict_.dib = false;
       break;
   }
   return false;
@@ -424,6 +490,54 @@ void Reader::pictureBytes(LONG n) {
     if (pict_.bytes.size() < kMaxPictureBytes) pict_.bytes.push_back(static_cast<uint8_t>(b));
     else pict_.truncated = true;
   }
+}
+
+// --- The private resource group ---------------------------------------------
+
+namespace {
+constexpr int kResType = 1, kResId = 2, kResBookName = 4, kResBookId = 8, kResMagic = 16;
+constexpr size_t kMaxMagicText = 128;
+}  // namespace
+
+void Reader::privateWord(const Token& t) {
+  const Keyword* k = lookup(Table::Resources, t.name());
+  if (!k) return;
+  privText_ = 0;
+  const WORD v = static_cast<WORD>(std::clamp<LONG>(t.param, 0, 0xFFFF));
+  switch (k->cls) {
+    case kResType: priv_.type = v; priv_.hasType = true; break;
+    case kResId: priv_.id = v; priv_.hasId = true; break;
+    case kResBookId: priv_.bookId = t.param; priv_.hasBookId = true; break;
+    case kResBookName: privText_ = kResBookName; break;
+    case kResMagic: privText_ = kResMagic; magicText_.clear(); break;
+    default: break;
+  }
+}
+
+void Reader::privateChar(BYTE c) {
+  if (privText_ == kResBookName && priv_.bookName.size() < kMaxBookName) priv_.bookName += static_cast<char>(c);
+  if (privText_ == kResMagic && magicText_.size() < kMaxMagicText) magicText_ += static_cast<char>(c);
+}
+
+// The group read whole: the magic numbers are taken when all seven are there.
+void Reader::privateClosed() {
+  size_t n = 0;
+  const char* p = magicText_.c_str();
+  while (n < kMagicWords) {
+    while (*p == ' ') ++p;
+    const char* start = p;
+    if (*p == '-') ++p;
+    if (!isDigit(*p)) break;
+    long v = 0;
+    while (isDigit(*p)) {
+      if (v <= kMaxNumber) v = v * 10 + (*p - '0');
+      ++p;
+    }
+    if (*start == '-') v = -v;
+    priv_.magic[n++] = clampShort(v);
+  }
+  priv_.hasMagic = n == kMagicWords;
+  privPending_ = true;
 }
 
 // --- Formats ----------------------------------------------------------------
@@ -466,6 +580,7 @@ void Reader::applyParagraph(const Keyword& k, const Token& t) {
     case PAR_SPACING: p.spacing = t.param < 0 ? -t.param : t.param; p.given |= ParaFormat::SPACING; return;
     case PAR_TAB:
       if (k.value == 1) {
+        if (t.param > 0 && p.stops.size() < kMaxTabStops) p.stops.push_back(clampShort(t.param));
         if (!(p.given & ParaFormat::TABSTOP) && t.param > 0) {
           p.tabStop = clampShort(t.param);
           p.given |= ParaFormat::TABSTOP;
@@ -494,6 +609,35 @@ void Reader::append(char c) {
   ev_.text.push_back(c);
 }
 
+int Reader::codepageOfFont(LONG font) const {
+  auto it = fontCodepages_.find(font);
+  return it != fontCodepages_.end() ? it->second : docCodepage_;
+}
+
+// A byte of text in the code page of its font, put as its Windows-1252
+// character once whole.
+void Reader::textByte(BYTE b) {
+  if (fallback_ > 0) {  // \u's fall-back text counts bytes
+    --fallback_;
+    return;
+  }
+  const int cp = codepageOfFont(cur_.format.font);
+  if (cp == kBytesAsTheyStand || cp == codepage::kWindowsLatin1) {
+    append(static_cast<char>(b));
+    return;
+  }
+  auto it = decoders_.find(cp);
+  if (it == decoders_.end()) {
+    if (decoders_.size() >= kMaxCodepages) {
+      append(static_cast<char>(b));
+      return;
+    }
+    it = decoders_.emplace(cp, std::make_unique<codepage::Decoder>(cp)).first;
+  }
+  const int c = it->second->put(b);
+  if (c != codepage::kIncomplete) append(static_cast<char>(c));
+}
+
 int Reader::emitText(bool paraEnd) {
   if (!textPending_) ev_.format = cur_.format;
   textPending_ = false;
@@ -504,6 +648,29 @@ int Reader::emitText(bool paraEnd) {
 
 // A word in text: 0 to go on, else the kind of the event it ends with.
 int Reader::word(const Token& t) {
+  if (isStyleNumber(t.name())) {
+    // A style of the style sheet: a paragraph style's character format
+    // starts from the default, a character style's words go over the format
+    // there is (they give what differs); the hotword text stays.
+    auto style = styles_.find(t.param);
+    if (style == styles_.end()) return 0;
+    if (textPending_) {
+      pushed_ = t;
+      havePushed_ = true;
+      return emitText(false);
+    }
+    const LONG hotword = cur_.format.hotword;
+    const BYTE look = cur_.format.hotwordLook;
+    if (t.name() == "s") cur_.format = default_;
+    for (const auto& [k, word] : style->second) applyCharacter(*k, word, cur_.format);
+    cur_.format.hotword = hotword;
+    cur_.format.hotwordLook = look;
+    ev_.kind = EV_CHARACTER;
+    ev_.keyword = nullptr;
+    ev_.param = t.param;
+    ev_.format = cur_.format;
+    return EV_CHARACTER;
+  }
   const WordEntries* e = entriesOf(t.name());
   if (!e) return 0;  // unknown words are ignored
   auto ends = [&](int kind) {  // a word that ends the text before it
@@ -547,6 +714,18 @@ int Reader::word(const Token& t) {
     ev_.keyword = k;
     return EV_PARAGRAPH;
   }
+  if (const Keyword* k = e->of(Table::Hotword)) {
+    // \hwhilite and \hwinvert: how hotword text shows; the other hotword words are not ours.
+    const BYTE bit = k->cls == 2 ? kHotwordHighlights : k->cls == 4 ? kHotwordInverts : 0;
+    if (!bit) return 0;
+    if (textPending_) return ends(EV_CHARACTER);
+    const bool on = !t.hasParam || t.param != 0;
+    cur_.format.hotwordLook = static_cast<BYTE>(on ? cur_.format.hotwordLook | bit : cur_.format.hotwordLook & ~bit);
+    ends(EV_CHARACTER);
+    ev_.keyword = k;
+    ev_.format = cur_.format;
+    return EV_CHARACTER;
+  }
   if (const Keyword* k = e->of(Table::Breaks)) {
     switch (k->cls) {
       case BRK_LINE: append('\n'); return 0;
@@ -568,6 +747,7 @@ int Reader::word(const Token& t) {
         fallback_ = cur_.unicodeSkip;
         return 0;
       }
+      case EXT_CODEPAGE: docCodepage_ = static_cast<int>(std::clamp<LONG>(t.param, 0, 0xFFFF)); return 0;
       case EXT_UNICODESKIP: cur_.unicodeSkip = static_cast<BYTE>(std::clamp<LONG>(t.param, 0, 16)); return 0;
       case EXT_NOSCRIPT:
         if (textPending_) return ends(EV_CHARACTER);
@@ -578,6 +758,10 @@ int Reader::word(const Token& t) {
         return EV_CHARACTER;
       default: return 0;
     }
+  }
+  if (const Keyword* k = e->of(Table::Charsets); k && k->cls > 0 && k->cls < kDefaultFontClass) {
+    docCodepage_ = kCharsetCodepages[k->cls];
+    return 0;
   }
   if (const Keyword* k = e->of(Table::Charsets); k && k->cls == kDefaultFontClass) {
     // \deffN: the document's default font, which text without \f uses.
@@ -624,7 +808,9 @@ int Reader::next() {
                            (was == Dest::StyleSheet && fontPending_ && !style_.name.empty());
         const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
         const bool info = cur_.dest == Dest::Info && depth_ == infoDepth_;
+        const bool priv = cur_.dest == Dest::Private && depth_ == privDepth_;
         closeGroup();
+        if (priv) privateClosed();
         if (info) {
           ev_.kind = EV_INFO;
           ev_.info = std::move(info_);
@@ -633,7 +819,12 @@ int Reader::next() {
         }
         if (picture) {
           ev_.kind = EV_PICTURE;
-          if (!pict_.metafile) pict_.bytes.clear();
+          if (!pict_.metafile && !pict_.dib) pict_.bytes.clear();
+          if (privPending_) {
+            pict_.hasResource = true;
+            pict_.resource = std::move(priv_);
+            privPending_ = false;
+          }
           ev_.picture = std::move(pict_);
           pict_ = Picture{};
           return EV_PICTURE;
@@ -662,12 +853,16 @@ int Reader::next() {
           pictureChar(t.ch);
           continue;
         }
+        if (cur_.dest == Dest::Private) {
+          privateChar(t.ch);
+          continue;
+        }
         if (cur_.dest != Dest::Text) {
           tableChar(t.ch);
           if (ev_.kind) return ev_.kind;
           continue;
         }
-        append(static_cast<char>(t.ch));
+        textByte(t.ch);
         if (ev_.text.size() >= kMaxEventText) return emitText(false);
         continue;
       case Tok::Word: {
@@ -682,6 +877,10 @@ int Reader::next() {
             ev_.picture = Picture{};
             return EV_PICTURE;
           }
+          continue;
+        }
+        if (cur_.dest == Dest::Private) {
+          privateWord(t);
           continue;
         }
         if (cur_.dest != Dest::Text) {

@@ -3,8 +3,9 @@
 // stream into events: font and colour table entries, character and paragraph
 // formats, and stretches of text with the character format that applies.
 //
-// Pictures: \wmetafile pictures are read with their sizes and data (hex
-// digits or \bin bytes, at most kMaxPictureBytes); other kinds are passed over.
+// Pictures: \wmetafile and \dibitmap pictures are read with their sizes and
+// data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
+// passed over.
 //
 // What the reader keeps itself: the group stack of character formats (a
 // group gives back the format it started with), the paragraph format since
@@ -13,8 +14,9 @@
 // Invariants (the input is outside data):
 // - Every byte is read at most once and nothing is read ahead of need, so a
 //   truncated stream ends with the end event (-2) after the text read so far.
-// - Nesting costs no recursion: groups deeper than kMaxSavedGroups are still
-//   counted so that braces balance, but give back no format.
+// - Nesting costs no recursion: groups deeper than kMaxSavedGroups keep only
+//   the destination they started in (a byte each, so that braces balance and
+//   a table group ends where it closes), and give back no character format.
 // - Numbers are read in 32 bits and clamped; \bin skips at most what the
 //   input delivers; a text event holds at most kMaxEventText characters.
 #pragma once
@@ -24,6 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include <map>
+#include <memory>
+
+#include "platform/codepage.h"
 #include "platform/types.h"
 #include "text/rtf_vocab.h"
 
@@ -44,6 +50,10 @@ constexpr LONG kMaxNumber = 1000000000;  // parameters are clamped to +- this
 constexpr SHORT kMaxHalfPoints = 2000;   // 1000 points, the largest size a field takes
 constexpr size_t kMaxPictureBytes = 8u << 20;
 
+// The looks of a hotword (\hwhilite, \hwinvert): the bits of a hotword
+// object's flag byte.
+constexpr BYTE kHotwordHighlights = 0x01, kHotwordInverts = 0x02;
+
 // A character format as the stream sets it. Font and colour are numbers of
 // the stream's tables (-1: the field's default).
 struct CharFormat {
@@ -53,6 +63,7 @@ struct CharFormat {
   BYTE script = 0;       // 0 normal, 1 superscript, 2 subscript
   LONG colour = -1;
   LONG hotword = 0;      // \hwtext's number, 0 outside hotword text
+  BYTE hotwordLook = 0;  // how the hotword shows: kHotwordHighlights, kHotwordInverts
   bool operator==(const CharFormat&) const = default;
 };
 
@@ -66,18 +77,37 @@ struct ParaFormat {
   LONG spacing = 0;     // \sl, twips (its size)
   bool decimalTabs = false;
   SHORT tabStop = 0;    // the first \tx after \pard
+  std::vector<SHORT> stops;  // every \tx after \pard as given (at most kMaxTabStops)
+};
+constexpr size_t kMaxTabStops = 64;
+
+// The private destination that says which book resource a picture shows
+// (written before the picture; readers that do not know it skip it).
+constexpr size_t kMagicWords = 7;
+constexpr size_t kMaxBookName = 255;
+struct PrivateResource {
+  bool hasType = false, hasId = false, hasBookId = false, hasMagic = false;
+  WORD type = 0, id = 0;
+  std::string bookName;  // empty: not written
+  LONG bookId = 0;
+  SHORT magic[kMagicWords] = {};
 };
 
-// A picture of the stream: a Windows metafile with its sizes and bytes
-// (hexadecimal or \bin data), or another kind, whose data is not kept.
+// A picture of the stream: a Windows metafile or a packed DIB (\dibitmap)
+// with its sizes and bytes (hexadecimal or \bin data), or another kind,
+// whose data is not kept.
 struct Picture {
   bool metafile = false;
+  bool dib = false;
   SHORT mapping = 0;       // \wmetafileN: the mapping mode
   SHORT width = 0, height = 0, goalWidth = 0, goalHeight = 0;  // \picw \pich \picwgoal \pichgoal
   SHORT scaleX = 100, scaleY = 100;                            // per cent
   SHORT cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
   std::vector<uint8_t> bytes;
   bool truncated = false;  // more data than kMaxPictureBytes: the rest was dropped
+  // The private group read before the picture (since the picture before it).
+  bool hasResource = false;
+  PrivateResource resource;
 };
 
 // A style sheet entry: its number (\sN, \csN, \dsN), the styles it is
@@ -89,23 +119,45 @@ struct StyleEntry {
   CharFormat format;
 };
 constexpr size_t kMaxStyleName = 64;
+constexpr size_t kMaxStyles = 1024;      // style entries whose formats are kept
+constexpr size_t kMaxStyleWords = 64;    // character words of one entry that count
+
+// A time of the information group (\yr \mo \dy \hr \min in a \creatim
+// or \revtim group).
+struct InfoTime {
+  bool given = false;
+  SHORT year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  bool operator==(const InfoTime&) const = default;
+};
 
 // The information group: its texts (title, subject, author, operator,
-// keywords, comment, document comment) and numbers (version, pages, words,
-// characters); times are not kept.
+// keywords, comment, document comment), numbers (version, pages, words,
+// characters) and times (created, revised).
 struct Information {
   enum Text : int { TITLE, SUBJECT, AUTHOR, OPERATOR, KEYWORDS, COMMENT, DOCCOMM, TEXTS };
   enum Number : int { VERSION, PAGES, WORDS, CHARACTERS, NUMBERS };
+  enum Time : int { CREATED, REVISED, TIMES };
   std::string texts[TEXTS];
   LONG numbers[NUMBERS] = {};
+  InfoTime times[TIMES];
 };
 constexpr size_t kMaxInfoText = 255;
+
+// Code pages: kDocumentCodepage for a font that names none (the document's:
+// \ansi 1252, \mac 10000, \pc 437, \pca 850, \ansicpgN), kBytesAsTheyStand
+// for a symbol font.
+constexpr int kDocumentCodepage = 0, kBytesAsTheyStand = -1;
+constexpr size_t kMaxFonts = 4096;      // fonts of a stream's table that are kept
+constexpr size_t kMaxCodepages = 16;    // code pages a stream reads text in
 
 struct FontEntry {
   LONG number = 0;
   BYTE family = 0;      // 0, 16, 32, 48, 64 or 80
   std::string face;
+  int codepage = kDocumentCodepage;  // from \fcharsetN or \cpgN
 };
+// The code page of a font's character set (\fcharsetN).
+int codepageOfCharset(LONG charset);
 
 struct Event {
   int kind = 0;
@@ -150,12 +202,13 @@ class Reader {
     LONG param = 1;
     std::string_view name() const { return {word, length}; }
   };
-  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Info, Picture };
+  enum class Dest : BYTE { Text, FontTable, ColourTable, StyleSheet, Info, Picture, Private };
   struct Group {
     CharFormat format;
     Dest dest = Dest::Text;
     BYTE unicodeSkip = 1;  // \uc
     SHORT infoText = -1;   // in the information group: the text this group gives
+    SHORT infoTime = -1;   // in the information group: the time this group gives
   };
 
   // The next byte of the text, -1 at its end (a zero byte ends text read
@@ -189,12 +242,17 @@ class Reader {
   int word(const Token& t);
   int emitText(bool paraEnd);
   void append(char c);
+  void textByte(BYTE b);
+  int codepageOfFont(LONG font) const;
   void tableWord(const Token& t);
   void tableChar(BYTE c);
   void infoWord(const Token& t);
   bool pictureWord(const Token& t);
   void pictureChar(BYTE c);
   void pictureBytes(LONG n);
+  void privateWord(const Token& t);
+  void privateChar(BYTE c);
+  void privateClosed();
   bool applyCharacter(const Keyword& k, const Token& t, CharFormat& f);
   void applyParagraph(const Keyword& k, const Token& t);
 
@@ -212,7 +270,7 @@ class Reader {
   CharFormat default_;
   std::vector<Group> saved_;
   size_t depth_ = 0;
-  size_t unsaved_ = 0;    // groups opened past kMaxSavedGroups
+  std::vector<Dest> unsaved_;  // the destinations of groups opened past kMaxSavedGroups
   bool started_ = false;  // a group was opened: the closing of the outermost one ends the document
   bool done_ = false;
   bool stopped_ = false;
@@ -220,8 +278,16 @@ class Reader {
   ParaFormat para_;
   SHORT defTab_ = 0;
   FontEntry font_;
+  int docCodepage_ = codepage::kWindowsLatin1;
+  std::map<LONG, int> fontCodepages_;  // fonts that name a code page (at most kMaxFonts)
+  std::map<int, std::unique_ptr<codepage::Decoder>> decoders_;
   bool fontPending_ = false;  // a font or style entry is being read
   StyleEntry style_;
+  using StyleWords = std::vector<std::pair<const Keyword*, Token>>;
+  StyleWords styleWords_;  // the character words of the entry being read
+  // The character words of each entry read, its based-on styles' first (at
+  // most kMaxStyles entries of kMaxStyleWords words).
+  std::map<LONG, StyleWords> styles_;
   BYTE rgb_[3] = {};
   bool rgbGiven_ = false;
   Information info_;
@@ -229,6 +295,11 @@ class Reader {
   Picture pict_;
   size_t pictDepth_ = 0;  // the depth of the picture's own group
   int nibble_ = -1;       // the first hex digit of a byte still to come
+  PrivateResource priv_;  // the private group being read
+  size_t privDepth_ = 0;
+  int privText_ = 0;      // the item whose text is being read: kResBookName, kResMagic or 0
+  std::string magicText_;
+  bool privPending_ = false;  // priv_ was read whole and waits for its picture
   Event ev_;
   bool textPending_ = false;
 };

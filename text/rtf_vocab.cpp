@@ -123,7 +123,8 @@ constexpr Keyword kExtras[] = {
     {"lquote", EXT_CHAR, 0x91},    {"rquote", EXT_CHAR, 0x92},    {"ldblquote", EXT_CHAR, 0x93},
     {"rdblquote", EXT_CHAR, 0x94}, {"emspace", EXT_CHAR, ' '},    {"enspace", EXT_CHAR, ' '},
     {"qmspace", EXT_CHAR, ' '},    {"u", EXT_UNICODE, 0},         {"uc", EXT_UNICODESKIP, 0},
-    {"nosupersub", EXT_NOSCRIPT, 0},
+    {"nosupersub", EXT_NOSCRIPT, 0}, {"ansicpg", EXT_CODEPAGE, 0}, {"fcharset", EXT_FONTCHARSET, 0},
+    {"cpg", EXT_FONTCODEPAGE, 0},
 };
 
 struct TableRef {

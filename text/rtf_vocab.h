@@ -92,6 +92,9 @@ enum : SHORT {
   EXT_UNICODE = 2,      // \uN, then \uc characters of fall-back text
   EXT_UNICODESKIP = 3,  // \ucN
   EXT_NOSCRIPT = 4,     // \nosupersub
+  EXT_CODEPAGE = 5,     // \ansicpgN: the document's code page
+  EXT_FONTCHARSET = 6,  // \fcharsetN: a font's character set
+  EXT_FONTCODEPAGE = 7, // \cpgN: a font's code page
 };
 std::span<const Keyword> table(Table t);
 // The first entry of the table for the word (compared without case on at

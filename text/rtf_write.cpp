@@ -2,6 +2,7 @@
 #include "text/rtf_write.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace ql::text::rtf {
 namespace {
@@ -115,6 +116,32 @@ bool Writer::privateResource(const PrivateResource& r) {
   return ok && put("}");
 }
 
+// {\info {\title ...}... {\versionN}... {\creatim \yrN \moN \dyN \hrN \minN }...}:
+// the texts that are not empty, the numbers that are not 0, the times given.
+bool Writer::information(const Information& info) {
+  static constexpr const char* kTexts[] = {"title", "subject", "author", "operator", "keywords", "comment", "doccomm"};
+  static constexpr const char* kNumbers[] = {"version", "nofpages", "nofwords", "nofchars"};
+  static constexpr const char* kTimes[] = {"creatim", "revtim"};
+  static constexpr const char* kParts[] = {"yr", "mo", "dy", "hr", "min"};
+  static_assert(std::size(kTexts) == Information::TEXTS && std::size(kNumbers) == Information::NUMBERS &&
+                std::size(kTimes) == Information::TIMES);
+  bool ok = put("{") && keyword(word(Table::Destinations, "info"));
+  for (int i = 0; ok && i < Information::TEXTS; ++i)
+    if (!info.texts[i].empty())
+      ok = put("{") && keyword(word(Table::Information, kTexts[i])) && text(info.texts[i]) && put("}");
+  for (int i = 0; ok && i < Information::NUMBERS; ++i)
+    if (info.numbers[i]) ok = put("{") && keyword(word(Table::Information, kNumbers[i]), true, info.numbers[i]) && put("}");
+  for (int i = 0; ok && i < Information::TIMES; ++i) {
+    const InfoTime& t = info.times[i];
+    if (!t.given) continue;
+    const SHORT parts[] = {t.year, t.month, t.day, t.hour, t.minute};
+    ok = put("{") && keyword(word(Table::Information, kTimes[i]));
+    for (size_t p = 0; ok && p < std::size(parts); ++p) ok = keyword(word(Table::DateParts, kParts[p]), true, parts[p]);
+    ok = ok && put("}");
+  }
+  return ok && put("}");
+}
+
 // A toggle of the character format: on, or off against a base that has it.
 bool Writer::toggle(bool on, bool baseOn, const char* w) {
   if (on) return keyword(word(Table::Character, w));
@@ -147,11 +174,16 @@ bool Writer::event(const WriteEvent& e) {
       if (opens && !(put("{") && keyword(word(Table::Destinations, "colortbl")))) return false;
       return keyword(word(Table::Colours, "red"), true, e.red) && keyword(word(Table::Colours, "green"), true, e.green) &&
              keyword(word(Table::Colours, "blue"), true, e.blue) && put(";");
-    case EV_INFO:
-      return put("{") && keyword(word(Table::Destinations, "info")) && put("{") &&
-             keyword(word(Table::Information, "title")) && text(e.text) && put("}") && put("}");
+    case EV_INFO: {
+      if (e.info) return information(*e.info);
+      Information title;
+      title.texts[Information::TITLE] = std::string(e.text);
+      return information(title);
+    }
     case EV_DOCUMENT:
-      return e.defaultTab <= 0 || keyword(word(Table::Document, "deftab"), true, e.defaultTab);
+    case EV_SECTION:
+      if (e.keyword && !keyword(e.keyword, e.withParam, e.param)) return false;
+      return e.kind != EV_DOCUMENT || e.defaultTab <= 0 || keyword(word(Table::Document, "deftab"), true, e.defaultTab);
     case EV_PARAGRAPH: {
       const ParaFormat& p = e.para;
       bool ok = keyword(word(Table::Paragraph, "pard")) &&
@@ -181,6 +213,8 @@ bool Writer::event(const WriteEvent& e) {
       }
       if (ok && f.colour > 0) ok = keyword(word(Table::Character, "cf"), true, f.colour);
       if (ok && f.hotword > 0) ok = keyword(word(Table::Character, "hwtext"), true, f.hotword);
+      if (ok && f.hotword > 0 && (f.hotwordLook & kHotwordHighlights)) ok = keyword(word(Table::Hotword, "hwhilite"));
+      if (ok && f.hotword > 0 && (f.hotwordLook & kHotwordInverts)) ok = keyword(word(Table::Hotword, "hwinvert"));
       return ok;
     }
     case EV_TEXT:

@@ -1,5 +1,6 @@
-// The rich-text writer: events (header, font and colour table entries, the
-// information group, document, paragraph and character formats, text, end)
+// The rich-text writer: events (header, font, style and colour table
+// entries, the information group, document and section words, paragraph and
+// character formats, text, pictures with our private resource group, end)
 // written as RTF 1 through an output callable that receives each full
 // buffer.
 //
@@ -29,16 +30,6 @@ using WriteProc = bool (*)(void* data, const char* bytes, size_t n);
 constexpr size_t kMaxLine = 256;
 constexpr size_t kWriteBuffer = 512;
 
-// The private destination that says which book resource a picture shows
-// (written before the picture; readers that do not know it skip it).
-struct PrivateResource {
-  bool hasType = false, hasId = false, hasBookId = false, hasMagic = false;
-  WORD type = 0, id = 0;
-  std::string bookName;  // empty: not written
-  LONG bookId = 0;
-  SHORT magic[7] = {};
-};
-
 constexpr int EV_PRIVATE = 22;
 
 struct WriteEvent {
@@ -47,12 +38,18 @@ struct WriteEvent {
   FontEntry font;           // EV_FONT
   StyleEntry style;         // EV_STYLE: number, based-on, next, name (its format is not written)
   BYTE red = 0, green = 0, blue = 0;  // EV_COLOUR
-  std::string_view text;    // EV_TEXT, EV_INFO (the title)
+  std::string_view text;    // EV_TEXT, EV_INFO (the title, when `info` is not given)
+  const Information* info = nullptr;  // EV_INFO: its texts, numbers and times
   bool paraEnd = false;     // EV_TEXT
   ParaFormat para;          // EV_PARAGRAPH
   CharFormat format;        // EV_CHARACTER: the format
   CharFormat base;          // EV_CHARACTER: what \plain gives (toggles off against it are written)
-  SHORT defaultTab = 0;     // EV_DOCUMENT
+  SHORT defaultTab = 0;     // EV_DOCUMENT: \deftab (0: not written)
+  // EV_DOCUMENT, EV_SECTION: a word of the document or section table and
+  // its number (written without one when `withParam` is false).
+  const Keyword* keyword = nullptr;
+  LONG param = 0;
+  bool withParam = true;
   const Picture* picture = nullptr;        // EV_PICTURE: a metafile and its sizes
   const PrivateResource* resource = nullptr;  // EV_PRIVATE
 };
@@ -75,6 +72,7 @@ class Writer {
   bool toggle(bool on, bool baseOn, const char* word);
   bool picture(const Picture& p);
   bool privateResource(const PrivateResource& r);
+  bool information(const Information& info);
 
   WriteProc out_;
   void* data_;

@@ -63,15 +63,20 @@ HPALETTE paletteOfDib(const DibParts& d) {
   return CreatePalette(reinterpret_cast<const LOGPALETTE*>(block.data()));
 }
 
-// A metafile picture that draws a DIB over the given size in page units.
-HGLOBAL metafilePictOfDib(const DibParts& d, WORD widthUnits, WORD heightUnits) {
+// A metafile that draws a DIB, its window extent the DIB's size.
+HMETAFILE metafileOfParts(const DibParts& d) {
   HDC mf = CreateMetaFile(nullptr);
   if (!mf) return 0;
   SetWindowOrg(mf, 0, 0);
   SetWindowExt(mf, static_cast<int>(d.width), static_cast<int>(d.height));
   StretchDIBits(mf, 0, 0, static_cast<int>(d.width), static_cast<int>(d.height), 0, 0, static_cast<int>(d.width),
                 static_cast<int>(d.height), d.bits, infoOf(d), DIB_RGB_COLORS, SRCCOPY);
-  const HMETAFILE hmf = CloseMetaFile(mf);
+  return CloseMetaFile(mf);
+}
+
+// A metafile picture that draws a DIB over the given size in page units.
+HGLOBAL metafilePictOfDib(const DibParts& d, WORD widthUnits, WORD heightUnits) {
+  const HMETAFILE hmf = metafileOfParts(d);
   if (!hmf) return 0;
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
   auto* mp = h ? static_cast<METAFILEPICT*>(GlobalLock(h)) : nullptr;
@@ -133,7 +138,15 @@ std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
   if (!mp.hMF || mp.xExt <= 0 || mp.yExt <= 0) return {};
   const int w = PXTTOCXT(static_cast<SHORT>(std::min<long>(long{mp.xExt} * kTwipsPerInch / kHimetricPerInch, 0x7FFF)));
   const int hgt = PYTTOCYT(static_cast<SHORT>(std::min<long>(long{mp.yExt} * kTwipsPerInch / kHimetricPerInch, 0x7FFF)));
-  if (w <= 0 || hgt <= 0 || w > kMaxMetafileSide || hgt > kMaxMetafileSide) return {};
+  return playedDib(mp.hMF, w, hgt);
+}
+
+}  // namespace
+
+// A metafile played into a white bitmap of w x h pixels, as a 24-bit DIB;
+// empty for a size past the bounds or a metafile the player refuses.
+std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {
+  if (!metafile || w <= 0 || hgt <= 0 || w > kMaxMetafileSide || hgt > kMaxMetafileSide) return {};
   HDC screen = GetDC(0);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP b = CreateCompatibleBitmap(screen, w, hgt);
@@ -145,7 +158,7 @@ std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetMapMode(dc, MM_ANISOTROPIC);
     SetViewportExt(dc, w, hgt);
-    const BOOL played = PlayMetaFile(dc, mp.hMF);
+    const BOOL played = PlayMetaFile(dc, metafile);
     SelectObject(dc, old);
     if (played) dib = dibOfBitmap(b);
   }
@@ -154,7 +167,23 @@ std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
   return dib;
 }
 
-}  // namespace
+std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib) {
+  DibParts parts;
+  if (!partsOf(dib.data(), static_cast<DWORD>(dib.size()), &parts)) return {};
+  const HMETAFILE hmf = metafileOfParts(parts);
+  HGLOBAL bits = hmf ? GetMetaFileBits(hmf) : 0;
+  std::vector<uint8_t> out;
+  const void* p = bits ? GlobalLock(bits) : nullptr;
+  const DWORD size = p ? GlobalSize(bits) : 0;
+  constexpr DWORD kHeaderBytes = 18, kSizeAt = 6;  // the metafile header; its size in words
+  if (size >= kHeaderBytes) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.assign(b, b + std::min<DWORD>(size, load32(b + kSizeAt) * 2));
+  }
+  if (p) GlobalUnlock(bits);
+  if (bits) GlobalFree(bits);
+  return out;
+}
 
 void putPictureFormats(WORD from, WORD to) {
   for (WORD i = FLDRUNOFPOS(from), n = FLDRUNCOUNT(); i < n && FLDRUNSTART(i) < to; ++i) {

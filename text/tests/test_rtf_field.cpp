@@ -96,6 +96,11 @@ TEST_F(RtfFieldTest, TheFirstParagraphFormatBecomesTheFieldsOnlyAtTheStart) {
       {"\\pard\\sl359", 0, 0, 0, 0, 0, 720, false},
       {"\\pard\\tqdec\\tx360", 0, 0, 0, 0, 0, 360, true},
       {"\\deftab500\\pard", 0, 0, 0, 0, 0, 500, false},
+      // Every stop counts: the spacing that every stop is a multiple of...
+      {"\\pard\\tx1440\\tx720\\tx2160", 0, 0, 0, 0, 0, 720, false},
+      {"\\pard\\tx720\\tx1800", 0, 0, 0, 0, 0, 360, false},
+      // ...unless the stops share none worth taking: the first stop.
+      {"\\pard\\tx1001\\tx2000", 0, 0, 0, 0, 0, 1001, false},
   };
   for (const Case& c : cases) {
     make("old");
@@ -116,6 +121,19 @@ TEST_F(RtfFieldTest, TheFirstParagraphFormatBecomesTheFieldsOnlyAtTheStart) {
   EXPECT_EQ(fieldText(), "omidd");
   EXPECT_EQ(current().lpField[fld::kAlignment], 0) << "an import inside the text keeps the paragraph format";
   EXPECT_EQ(ql::load16(current().lpField + fld::kLeftIndent), 0);
+}
+
+TEST_F(RtfFieldTest, CapitalsAreShownAsCapitalsAndOtherCodePagesAsWindows1252) {
+  make();
+  // Capitals: the letters of Windows-1252 too; \caps0 ends them.
+  ASSERT_TRUE(importRtf("{\\rtf1 {\\caps caf\\'e9 \\'ff}\\caps x\\caps0 y}", 0, 0));
+  EXPECT_EQ(fieldText(), "CAF\xC9 \x9FXy");
+  // A Cyrillic font's bytes have no Windows-1252 form; a Central European
+  // document's do where Windows-1252 has them.
+  ASSERT_TRUE(importRtf("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 B;}}"
+                        "\\f0 \\'e9\\'9a\\f1 \\'e9}",
+                        0, current().wTextLength));
+  EXPECT_EQ(fieldText(), "\xE9\x9A?");
 }
 
 TEST_F(RtfFieldTest, TooMuchTextIsRefusedAndTheFieldStaysAsItWas) {
@@ -148,7 +166,7 @@ TEST_F(RtfFieldTest, AFontWithoutAFaceIsTheDefaultFace) {
 
 TEST_F(RtfFieldTest, HotwordTextBecomesOneHotwordPerStretch) {
   make();
-  ASSERT_TRUE(importRtf(R"({\rtf1 a \hwtext1 hot\hwtext0  b \hwtext2 two\hwtext3 three})", 0, 0));
+  ASSERT_TRUE(importRtf(R"({\rtf1 a \hwtext1 hot\hwtext0  b \hwtext2\hwinvert two\hwtext3\hwhilite\hwinvert0 three})", 0, 0));
   EXPECT_EQ(fieldText(), "a hot b twothree");
   const WORD hot = FLDRUNHOTWORD(FLDRUNOFPOS(2)), two = FLDRUNHOTWORD(FLDRUNOFPOS(8)),
              three = FLDRUNHOTWORD(FLDRUNOFPOS(11));
@@ -158,6 +176,9 @@ TEST_F(RtfFieldTest, HotwordTextBecomesOneHotwordPerStretch) {
   EXPECT_NE(two, 0);
   EXPECT_NE(three, 0);
   EXPECT_NE(two, three) << "numbered stretches side by side stay two hotwords";
+  EXPECT_EQ(hotwordFlags(hot), 0);
+  EXPECT_EQ(hotwordFlags(two), rtf::kHotwordInverts);
+  EXPECT_EQ(hotwordFlags(three), rtf::kHotwordHighlights);
 }
 
 TEST_F(RtfFieldTest, AnExportBeginsWithItsTablesAndEndsClosed) {
@@ -211,6 +232,8 @@ TEST_F(RtfFieldTest, ExportThenImportGivesBackBytesRunsHotwordsAndFormat) {
   CDBRELEASEBOOKFONT(bold);
   FLDSETRANGECOLOR(10, 4, RGB(0, 128, 255), TRUE);
   ASSERT_NE(FLDMAKEHOTWORD(static_cast<WORD>(text.find("hot")), 3), 0u);
+  const WORD hot = FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(text.find("hot"))));
+  current().lpOwnerBase[hot + kHotwordFlags] = rtf::kHotwordHighlights | rtf::kHotwordInverts;
   current().lpField[fld::kAlignment] = 2;
   current().lpField[fld::kSpacing] = 1;
   const std::string rtf = exported();
@@ -232,6 +255,8 @@ TEST_F(RtfFieldTest, ExportThenImportGivesBackBytesRunsHotwordsAndFormat) {
     EXPECT_EQ(after[i].extra, before[i].extra) << i;
     EXPECT_EQ(after[i].hotword != 0, before[i].hotword != 0) << i;
   }
+  EXPECT_EQ(hotwordFlags(FLDRUNHOTWORD(FLDRUNOFPOS(static_cast<WORD>(text.find("hot"))))),
+            rtf::kHotwordHighlights | rtf::kHotwordInverts) << "the hotword shows as it did";
   EXPECT_EQ(current().lpField[fld::kAlignment], 2);
   EXPECT_EQ(current().lpField[fld::kSpacing], 1);
 }
@@ -277,6 +302,22 @@ TEST_F(RtfFieldTest, DamagedStreamsImportWhatCanBeRead) {
     EXPECT_TRUE(layoutToEnd());
     FLDRELEASE();
   }
+}
+
+// Tables of a crafted size are kept only so far: colours and fonts past the
+// bound name the default.
+TEST_F(RtfFieldTest, HugeTablesKeepTheirFirstEntries) {
+  std::string colours = "{\\colortbl ", fonts = "{\\fonttbl ";
+  for (int i = 0; i < 5000; ++i) colours += "\\red200\\green0\\blue0;";
+  for (int i = 0; i < 5000; ++i) fonts += "{\\f" + std::to_string(i) + "\\froman Times New Roman;}";
+  make();
+  ASSERT_TRUE(importRtf("{\\rtf1 " + fonts + "}" + colours + "}{\\cf4095\\f4095 a}{\\cf4096\\f4096 b}}", 0, 0));
+  EXPECT_EQ(fieldText(), "ab");
+  EXPECT_TRUE(FLDRUNHASCOLOR(FLDRUNOFPOS(0)));
+  EXPECT_EQ(FLDRUNCOLOR(FLDRUNOFPOS(0)) & 0xFFFFFF, RGB(200, 0, 0));
+  EXPECT_FALSE(FLDRUNHASCOLOR(FLDRUNOFPOS(1)));
+  EXPECT_STREQ(reinterpret_cast<const char*>(descOfRun(0).data()), "Times New Roman");
+  EXPECT_EQ(FLDRUNSTYLE(FLDRUNOFPOS(1)), kDefaultStyleHandle);
 }
 
 }  // namespace

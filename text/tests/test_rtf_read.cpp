@@ -68,6 +68,31 @@ TEST(RtfRead, TextEscapesBreaksAndDestinations) {
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
 }
 
+TEST(RtfRead, TextOfOtherCodePagesBecomesWindows1252) {
+  struct Case {
+    std::string_view rtf;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"({\rtf1\mac caf\'8e})", "caf\xE9"},                       // the document's character set
+      {R"({\rtf1\pc \'81\'e1})", "\xFC\xDF"},
+      {R"({\rtf1\pca \'82})", "\xE9"},
+      {R"({\rtf1\ansi\ansicpg1251 \'e0\'b9})", "??"},              // Cyrillic: no Windows-1252 form
+      {R"({\rtf1\ansi\ansicpg1250 \'8a\'e9})", "\x8A\xE9"},         // the same letters where 1252 has them
+      {R"({\rtf1\ansi\ansicpg1253 \'e1\'e9})", "??"},
+      // A font's character set or code page over the document's, only in that font.
+      {R"({\rtf1\ansi{\fonttbl{\f0 A;}{\f1\fcharset77 M;}{\f2\cpg437 P;}}\f1 \'8e\f0 \'8e\f2 \'81})", "\xE9\x8E\xFC"},
+      {R"({\rtf1\mac{\fonttbl{\f0\fcharset2 Symbol;}}\f0 \'b7})", "\xB7"},  // a symbol font's bytes stand
+      // Characters of two bytes; the fall-back of \u counts bytes.
+      {R"({\rtf1\ansi\ansicpg932 a\'82\'a0b\'41})", "a?bA"},
+      {R"({\rtf1\ansi\ansicpg932 \u233\'82\'a0z})", "\xE9?z"},  // one byte dropped: the other stands alone
+      {R"({\rtf1\ansi\ansicpg932 \uc2\u233\'82\'a0z})", "\xE9z"},
+      {R"({\rtf1\ansi\ansicpg65001 caf\'c3\'a9 \'c3})", "caf\xE9 "},  // cut off at the end: nothing
+      {R"({\rtf1\ansi\ansicpg99999 \'e9})", "\xE9"},               // a code page nobody knows: bytes stand
+  };
+  for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
+}
+
 TEST(RtfRead, CharacterFormatsToggleAndGroupsGiveThemBack) {
   auto v = pieces(R"({\rtf1 \b bold\b0 plain{\i\ul it}\strike s\strike0\caps c})");
   ASSERT_EQ(v.size(), 5u);
@@ -192,6 +217,8 @@ TEST(RtfRead, DamagedStreamsEndWithWhatWasRead) {
       {"}}}{\\rtf1 x}", "x"},                  // closing braces before the document
       {"{\\rtf1 " + deep + "deep" + closes + "after}", "deepafter"},
       {"{\\rtf1 " + deep + "unclosed", "unclosed"},
+      // Past the groups whose formats are kept, a table still ends where its group closes.
+      {"{\\rtf1 " + deep + "{\\fonttbl{\\f0 A;}}{\\colortbl;\\red1;}{\\info{\\title t}}after" + closes + "}", "after"},
       {"{\\rtf1 {\\*\\skip" + deep + "}}x}", ""},  // the skipped group never closes: nothing after it
       {R"({\rtf1 {\pict\bin999999999 12}x)", ""},  // \bin past the end
       {std::string("{\\rtf1 a\0b}", 11), "a"},     // a zero byte ends the input
@@ -278,6 +305,23 @@ TEST(RtfRead, StyleSheetEntriesGiveTheirNumbersNamesAndFormats) {
 
 namespace {
 
+TEST(RtfRead, StylesOfTheStyleSheetGiveTheirFormatsInTheText) {
+  auto v = pieces(R"({\rtf1{\stylesheet{\s0\fs24 Normal;}{\s1\sbasedon0\b Heading;}{\cs10\additive\i Emph;})"
+                  R"({\s2\sbasedon9\ul Orphan;}}\s1 head\par\pard\plain\s0\strike body {\cs10 emph}\s2 o\s7 x})");
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0].first, "head");
+  EXPECT_TRUE(v[0].second.bold);
+  EXPECT_EQ(v[0].second.halfPoints, 24) << "a style takes the formats of the style it is based on";
+  EXPECT_EQ(v[1].first, "body ");
+  EXPECT_TRUE(!v[1].second.bold && v[1].second.strike && v[1].second.halfPoints == 24)
+      << "a paragraph style starts from the default; words after it apply";
+  EXPECT_EQ(v[2].first, "emph");
+  EXPECT_TRUE(v[2].second.italic && v[2].second.strike && v[2].second.halfPoints == 24)
+      << "a character style adds to the format there is";
+  EXPECT_EQ(v[3].first, "ox") << "a style not in the sheet changes nothing";
+  EXPECT_TRUE(v[3].second.underline && !v[3].second.strike) << "based on a style not read: from the default";
+}
+
 TEST(RtfRead, TheInformationGroupGivesItsTextsAndNumbers) {
   Reader r(R"({\rtf1{\info{\title field text}{\author A. Writer}{\creatim\yr2024\mo5\dy1}{\nofwords12}{\*\company X}})"
            R"({\doccomm about \'e9}body})");
@@ -297,6 +341,8 @@ TEST(RtfRead, TheInformationGroupGivesItsTextsAndNumbers) {
   EXPECT_EQ(info.texts[Information::AUTHOR], "A. Writer");
   EXPECT_EQ(info.numbers[Information::WORDS], 12);
   EXPECT_TRUE(info.texts[Information::DOCCOMM].empty());
+  EXPECT_EQ(info.times[Information::CREATED], (InfoTime{true, 2024, 5, 1, 0, 0}));
+  EXPECT_FALSE(info.times[Information::REVISED].given);
 }
 
 }  // namespace

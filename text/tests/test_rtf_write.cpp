@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/rtf_write.h"
 
@@ -128,6 +130,65 @@ TEST(RtfWrite, APictureAndItsResourceGroupReadBackAsWritten) {
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].bytes, pic.bytes);
   EXPECT_EQ(pictures[0].goalWidth, 4800);
+}
+
+TEST(RtfWrite, TheInformationGroupReadsBackWhole) {
+  Information info;
+  info.texts[Information::TITLE] = "field {text}";
+  info.texts[Information::AUTHOR] = "Writer \xE9";
+  info.texts[Information::DOCCOMM] = "about";
+  info.numbers[Information::VERSION] = 3;
+  info.numbers[Information::CHARACTERS] = 1200;
+  info.times[Information::REVISED] = InfoTime{true, 1994, 11, 30, 23, 59};
+  std::string out;
+  Writer w(append, &out);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  e.kind = EV_INFO;
+  e.info = &info;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_END;
+  ASSERT_TRUE(w.event(e));
+  EXPECT_NE(out.find("{\\revtim \\yr1994 \\mo11 \\dy30 \\hr23 \\min59 }"), std::string::npos) << out;
+  EXPECT_EQ(out.find("creatim"), std::string::npos) << "a time not given is not written";
+
+  Reader r(out);
+  int kind = r.next();
+  while (kind != EV_INFO && kind != EV_END) kind = r.next();
+  ASSERT_EQ(kind, EV_INFO);
+  const Information& back = r.event().info;
+  for (int i = 0; i < Information::TEXTS; ++i) EXPECT_EQ(back.texts[i], info.texts[i]) << i;
+  for (int i = 0; i < Information::NUMBERS; ++i) EXPECT_EQ(back.numbers[i], info.numbers[i]) << i;
+  for (int i = 0; i < Information::TIMES; ++i) EXPECT_EQ(back.times[i], info.times[i]) << i;
+}
+
+TEST(RtfWrite, DocumentAndSectionWordsAreWrittenAndReadBack) {
+  std::string out;
+  Writer w(append, &out);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  e.kind = EV_DOCUMENT;
+  e.keyword = lookup(Table::Document, "paperw");
+  e.param = 12240;
+  e.defaultTab = 360;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_SECTION;
+  e.keyword = lookup(Table::Section, "sbkpage");
+  e.withParam = false;
+  w.event(e);
+  e = WriteEvent{};
+  e.kind = EV_END;
+  ASSERT_TRUE(w.event(e));
+  EXPECT_EQ(out, "{\\rtf1 \\ansi \\deff0 \\paperw12240 \\deftab360 \\sbkpage }");
+  Reader r(out);
+  std::vector<std::pair<int, std::string>> words;
+  for (int k = r.next(); k != EV_END; k = r.next())
+    if ((k == EV_DOCUMENT || k == EV_SECTION) && r.event().keyword) words.emplace_back(k, r.event().keyword->word);
+  EXPECT_EQ(words, (std::vector<std::pair<int, std::string>>{{EV_DOCUMENT, "paperw"}, {EV_SECTION, "sbkpage"}}));
 }
 
 }  // namespace

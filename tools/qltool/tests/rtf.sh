@@ -2,7 +2,8 @@
 # qltool rtf import and export, checked against other programs: our RTF read
 # by unrtf and pandoc holds the field's text; RTF written by pandoc and by
 # LibreOffice from a small document imports with its bold, italic and
-# paragraphs; damaged files import what can be read. Each other program's
+# paragraphs; a picture in the text is shown by unrtf and LibreOffice and
+# comes back with its pixels; damaged files import what can be read. Each other program's
 # check is skipped when the program is absent.
 set -euo pipefail
 q=$1
@@ -67,6 +68,53 @@ if have soffice; then
   check_runs LibreOffice "$tmp/lo/doc.rtf"
 else
   echo "skip: soffice is not installed"
+fi
+
+# A picture in the text goes out as a metafile that other programs show, and
+# comes back (from our RTF and through LibreOffice) with its pixels. pic.bmp:
+# 6 x 4 pixels of 24 bits, red and blue squares.
+{
+  printf 'BM\206\000\000\000\000\000\000\000\066\000\000\000'
+  printf '\050\000\000\000\006\000\000\000\004\000\000\000\001\000\030\000'
+  printf '\000\000\000\000\120\000\000\000\023\013\000\000\023\013\000\000\000\000\000\000\000\000\000\000'
+  for row in 0 1 0 1; do
+    for x in 0 1 2 3 4 5; do
+      if [ $(((x + row) % 2)) -eq 1 ]; then printf '\000\000\377'; else printf '\377\000\000'; fi
+    done
+    printf '\000\000'
+  done
+} > "$tmp/pic.bmp"
+cat > "$tmp/pic.json" <<'EOF'
+{ "pages": [ { "name": "One", "objects": [
+  { "type": "Field", "name": "Shown", "bounds": "0,0,7000,3000", "text": "before after",
+    "pictures": [ { "at": 7, "image": "pic.bmp" } ] },
+  { "type": "Field", "name": "Empty", "bounds": "0,3000,7000,4000" } ] } ] }
+EOF
+same_pixels() { cmp -s <(tail -c 80 "$1") <(tail -c 80 "$tmp/pic.bmp"); }  # a 6 x 4 bitmap's pixels
+picture_back() {  # what, book, rtf, bitmap: the second field holds the bitmap, with the pixels of pic.bmp
+  "$q" rtf import "$2" Empty "$3" >/dev/null || fail "$1: import"
+  "$q" field runs "$2" | awk '/^field/ {n++} n == 2' | grep -q "^  run 7 .* picture $4\$" ||
+    fail "$1: the picture $("$q" field runs "$2")"
+  "$q" rsrc export "$2" bitmap "$4" "$tmp/back.bmp" >/dev/null || fail "$1: the imported bitmap"
+  same_pixels "$tmp/back.bmp" || fail "$1: the picture's pixels differ"
+}
+"$q" book build "$tmp/pic.json" "$tmp/pic.qln" >/dev/null || fail "the picture book does not build"
+"$q" rtf export "$tmp/pic.qln" Shown "$tmp/pic.rtf" || fail "picture export"
+grep -q '{\\pict \\wmetafile8 ' "$tmp/pic.rtf" || fail "no metafile picture written"
+# In the same book the picture is the bitmap it names; in another, a new one.
+picture_back "our picture" "$tmp/pic.qln" "$tmp/pic.rtf" 100
+"$q" rsrc list "$tmp/pic.qln" | grep -q "^resources: 1$" || fail "our picture came in as a copy"
+"$q" book build "$tmp/desc.json" "$tmp/other.qln" >/dev/null
+picture_back "our picture in another book" "$tmp/other.qln" "$tmp/pic.rtf" 100
+if have unrtf; then
+  (cd "$tmp" && unrtf --html pic.rtf 2>/dev/null) | grep -q 'WMF type is MM_ANISOTROPIC' || fail "unrtf sees no picture"
+fi
+if have soffice; then
+  soffice --headless --convert-to odt --outdir "$tmp/lo" "$tmp/pic.rtf" >/dev/null 2>&1 || fail "soffice cannot read the picture"
+  soffice --headless --convert-to "rtf:Rich Text Format" --outdir "$tmp/lo2" "$tmp/lo/pic.odt" >/dev/null 2>&1 ||
+    fail "soffice cannot write the picture"
+  "$q" book build "$tmp/pic.json" "$tmp/pic2.qln" >/dev/null
+  picture_back LibreOffice "$tmp/pic2.qln" "$tmp/lo2/pic.rtf" 101
 fi
 
 # Damaged files: what can be read comes in, the program goes on.
