@@ -15,6 +15,8 @@
 #include "render/drawlevels.h"
 #include "render/drawlevels_internal.h"
 #include "render/imagepack.h"
+#include "store/stream.h"
+#include "store/transfer.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -411,6 +413,11 @@ bool imagesFromStores(IMCLIENTREC& c, IMDISPLAYREC& d, IMVIEW& v, bool* backgrou
 
 DWORD picturesFromStore() { return g_fromStore; }
 
+namespace {
+// Layer parts read from transfer streams bring their stored pictures here.
+const bool g_readsImageLists = (ql::store::setImageListReader(IMSTORELOADLIST), true);
+}  // namespace
+
 void resetImageStoreForTesting() {
   cache().clear();
   g_fromStore = 0;
@@ -469,6 +476,45 @@ HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
   const DWORD rowBytes = ((DWORD(w) * k.bits + 15) / 16) * 2;  // rows of whole words
   if (!w || !h || raw.size() != ql::load32(e + kBitsSize) || raw.size() != DWORD(k.planes) * h * rowBytes) return 0;
   return CreateBitmap(w, h, k.planes, k.bits, raw.data());
+}
+
+BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer) {
+  *st = 0;
+  if (!list || bytes < IMLIST_HEAD || !r || !layer) return (*st = 116), FALSE;
+  std::vector<BYTE> rec(list, list + bytes);
+  const WORD n = ql::load16(rec.data() + kListCount);
+  if (IMLIST_HEAD + DWORD(n) * IMLIST_ENTRY != bytes) return (*st = 116), FALSE;
+  const bool ours = ql::load16(rec.data() + kListKind) == IMLIST_KIND;
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, layer);
+  std::vector<WORD> made;
+  auto undo = [&](CDBSTATUS code) {
+    for (WORD item : made) HUGEFREEDATA(&fs, file, item);
+    *st = code;
+    return FALSE;
+  };
+  for (WORD i = 0; i < n; ++i) {
+    if (ql::store::streamRemaining(r) < 4) return undo(60);
+    const DWORD size = ql::load32(r->lpData + r->lPos);
+    if (ql::store::streamRemaining(r) - 4 < size) return undo(60);
+    BYTE* e = entryAt(rec, i);
+    if (!ours) {  // a list of another kind is passed over
+      r->lPos += 4 + size;
+      continue;
+    }
+    if (!size || size != ql::load32(e + kPackedSize)) return undo(116);
+    const WORD item = HUGENEWDATA(&fs, file, size);
+    if (!item) return undo(13);
+    made.push_back(item);
+    if (HUGEPUTDATA(&fs, file, item, r->lpData + r->lPos + 4, size) != size) return undo(13);
+    r->lPos += 4 + size;
+    ql::store16(e + kItem, item);
+    ql::store32(e + kItemSize, size);
+  }
+  if (!ours || !n) return TRUE;
+  CDBSTATUS ws = 0;
+  if (!writeList(&ws, layer, rec)) return undo(ws ? ws : 13);
+  return TRUE;
 }
 
 BOOL IMSTOREDISCARD(void* layer, WORD keepData) {

@@ -22,6 +22,7 @@
 #include "platform/types.h"
 #include "render/display.h"
 #include "store/objfile.h"
+#include "store/stream.h"
 
 constexpr WORD IMLIST_KIND = 3;
 constexpr WORD IMLIST_HEAD = 8, IMLIST_ENTRY = 53;
@@ -53,6 +54,12 @@ WORD IMSTORECHECK(const void* layer, WORD width, WORD height, DWORD key);
 // data is gone or damaged.
 enum : WORD { IMLOOKUP_LISTED = 0, IMLOOKUP_CACHED = 1 };
 DWORD IMSTORELOOKUP(WORD width, WORD height, const void* layer);
+// Reads the pictures of a list record (`bytes` long) that a transfer stream
+// carries after it, one block of packed data each, into new data items of
+// the layer's book, and writes the list with their numbers: TRUE when done
+// (a list of another kind is passed over); FALSE with status 60 (short),
+// 116 (a size that does not fit) or 13, the items made freed again.
+BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer);
 BOOL IMSTORELOAD(const void* layer, DWORD found);
 HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette);
 // Drops the layer's pictures (their data items too unless `keepData`) and

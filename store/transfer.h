@@ -166,4 +166,10 @@ namespace ql::store {
 bool transferCarries(WORD type);
 // CDBREADOBJECTS over a reader the caller opened (and closes).
 DWORD readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* r);
+// Reads the stored pictures of a layer part (the list record, `bytes` long,
+// already read; the reader at the first picture's data) into the layer: TRUE
+// when read (or passed over), FALSE with a status. The image store installs
+// one (IMSTORELOADLIST); answers the one it replaces.
+using ImageListReader = BOOL (*)(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer);
+ImageListReader setImageListReader(ImageListReader reader);
 }  // namespace ql::store

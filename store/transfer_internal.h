@@ -114,6 +114,10 @@ bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* row
 bool writeFont(CDBSTATUS* st, STREAMWRITER* w, WORD entry);
 WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok);
 
+// The stored pictures of a layer part (store/transfer_imagelist.cpp).
+bool writeImageList(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer);
+bool readImageList(CDBSTATUS* st, STREAMREADER* r, BYTE* layer);
+
 // The runs item of a run table of the segment `base` (0: none), and its
 // reader into a new run table whose hotwords `owner` (a record of the
 // segment) owns; the identifiers stay as stored.

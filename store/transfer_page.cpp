@@ -85,6 +85,7 @@ bool writeLayerPart(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer, bool page
   if (!CDBWRITESCRIPT(st, w, layer, ql::load16(layer + LAYER_SCRIPT), layer[LAYER_FLAGBYTE] & kScriptBits))
     return false;
   if (!CDBWRITENAMEDVALUES(st, w, layer, ql::load16(layer + LAYER_NAMEDVALUES))) return false;
+  if (!writeImageList(st, w, layer)) return false;
   return CDBWRITELAYERLIST(st, w, layer) != 0;
 }
 
@@ -163,6 +164,8 @@ bool readLayerPart(CDBSTATUS* st, STREAMREADER* r, BYTE* layer, bool page, Made&
     CDBSTATUS ds = 0;
     ql::store16(layer + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&ds, layer, named, &drop));
   }
+  // The pictures themselves come as their own item, into data items here.
+  if (!readImageList(st, r, layer)) return false;
   return CDBREADLAYERLIST(st, r, layer) != 0;
 }
 
