@@ -81,6 +81,14 @@ void takeBack(BYTE* book, const std::vector<DWORD>& entered, const std::vector<W
   for (WORD number : menuBars) RESMGRRELEASE(&fs, file, RES_MENUBAR, MAKELONG(1, number + 1));
 }
 
+// Gives back the script a viewer record being read holds (an own script's
+// record, a shared script's resources) and clears its word.
+void dropScript(BYTE* v) {
+  if (const WORD script = ql::load16(v + kScript)) CDBFREEOBJECTSCRIPT(v, script, v[kScriptKind] & kScriptKindBits);
+  ql::store16(v + kScript, 0);
+  v[kScriptKind] &= static_cast<BYTE>(~kScriptKindBits);
+}
+
 // One viewer item (its type word read) into a new record of the book's
 // segment, not yet in the list: its handle, 0 on failure (what it made is in
 // `made`; the record's own words are cleared again so that freeing it frees
@@ -118,7 +126,10 @@ WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
     ok = !*st;
     base = segmentBase(book);
   }
-  if (ok && LOWORD(script) && HIWORD(script) == kOwnScript) made.nears.push_back({LOWORD(script), false});
+  if (ok) {  // the record holds its script from here on; a failure gives it back through dropScript
+    ql::store16(base + h + kScript, LOWORD(script));
+    base[h + kScriptKind] = static_cast<BYTE>((base[h + kScriptKind] & ~kScriptKindBits) | (HIWORD(script) & kScriptKindBits));
+  }
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, book);
   WORD newMenuBar = 0, newIcon = 0;
@@ -134,11 +145,10 @@ WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
   }
   base = segmentBase(book);
   if (!ok) {
+    dropScript(base + h);
     clear();
     return 0;
   }
-  ql::store16(base + h + kScript, LOWORD(script));
-  base[h + kScriptKind] = static_cast<BYTE>((base[h + kScriptKind] & ~kScriptKindBits) | (HIWORD(script) & kScriptKindBits));
   ql::store16(base + h + kMenuBar, newMenuBar);
   if (newIcon) ql::store16(base + h + kIcon, static_cast<WORD>(newIcon + 1));
   return h;
@@ -230,7 +240,8 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
     if (!id) {
       if (h) {
         // Freeing the record must free nothing its read still holds apart.
-        for (WORD at : {kName, kCaption, kScript, kDefaultPage}) ql::store16(base + h + at, 0);
+        dropScript(base + h);
+        for (WORD at : {kName, kCaption, kDefaultPage}) ql::store16(base + h + at, 0);
         if (recordBytes(base + h) >= kWithIconBytes) ql::store16(base + h + kIcon, 0);
       }
       undoMade(book, made);
