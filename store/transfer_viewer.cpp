@@ -44,8 +44,8 @@ constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kId = 6, kScriptKind = 10, k
 constexpr WORD kTexts[] = {kName, kCaption, kDefaultPage};
 // The book's data object lists its viewers (its member array at 6).
 constexpr WORD kListArray = 6;
-// Book messages: enter a viewer (type, near handle); a viewer's offset by idnumber.
-constexpr WORD kEnterViewer = 0x3009, kViewerById = 0x300D;
+// Book message: enter a viewer (type, near handle).
+constexpr WORD kEnterViewer = 0x3009;
 // Data-object message: a viewer by idnumber leaves the list and is freed.
 constexpr WORD kDropViewer = 0x300A;
 
@@ -229,10 +229,7 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
     BYTE* base = segmentBase(book);
     DWORD id = 0;
     if (h) {
-      // An idnumber the book already has is given up for a new one.
-      CDBSTATUS fs = 0;
-      if (OBJCALLMSGNEAR(&fs, book, kViewerById, static_cast<OBJARG>(ql::load32(base + h + kId)), 0))
-        ql::store32(base + h + kId, 0);
+      // The list gives a viewer whose idnumber another holds a new one.
       CDBSTATUS es = 0;
       id = OBJCALLMSGNEAR(&es, book, kEnterViewer, OBJTYPE_VIEWER, h);
       if (!id || es) id = 0, fail(st, es ? es : kDamaged);

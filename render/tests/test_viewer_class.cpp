@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,22 @@ TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
   EXPECT_EQ(NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, off), id);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(viewerCount(b), count) << "no second entry";
+  // A record entered with an idnumber another viewer holds takes a new one,
+  // and past the largest idnumber the counter comes round without giving one twice.
+  for (DWORD stored : {id, 0xFFFFFFFFu, 0u}) {
+    auto* v = static_cast<BYTE*>(OBJNEWNEAR(&st, d, MAKELONG(kViewerRoom + 2, OBJTYPE_VIEWER)));
+    ASSERT_NE(v, nullptr) << int(st);
+    std::memset(v, 0, kViewerRoom);
+    ql::store32(v + 6, stored);
+    d = dataObject();
+    const DWORD got = NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, static_cast<OBJARG>(v - ql::store::segmentBase(d)));
+    ASSERT_NE(got, 0u) << int(st);
+    std::vector<DWORD> ids;
+    for (WORD i = 0; i < viewerCount(book()); ++i)
+      ids.push_back(ql::load32(ql::store::segmentBase(book()) + viewerAt(book(), i) + 6));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "entered with " << stored;
+  }
 }
 
 // Records too small for a list or a viewer are read for nothing beyond their
