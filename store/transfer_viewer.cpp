@@ -39,7 +39,7 @@ using ql::store::segmentBase;
 
 // The viewer record (type 38) of this code base.
 constexpr WORD kLeastBytes = 67, kWithIconBytes = 69;
-constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kId = 6, kScriptKind = 10, kScript = 11, kDefaultPage = 13,
+constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kScriptKind = 10, kScript = 11, kDefaultPage = 13,
                kMenuBar = 61, kIcon = 67;
 constexpr WORD kTexts[] = {kName, kCaption, kDefaultPage};
 // The book's data object lists its viewers (its member array at 6).
