@@ -20,6 +20,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/named.h"
 #include "store/resmgr.h"
 #include "store/stream.h"
 #include "store/transfer.h"
@@ -391,6 +392,24 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   CDBDEREFVALUE(v);
   const WORD count = viewerCount(book());
   const WORD list[] = {1, viewerAt(book(), static_cast<WORD>(count - 1))};
+  // A user property of its own.
+  BYTE* original = ql::store::segmentBase(book()) + list[1];
+  char mint[] = "mint";
+  NAMEDVALUEREQ put{};
+  put.lpName = "flavour";
+  put.lpData = mint;
+  put.cbData = sizeof mint;
+  ql::store16(original + 59, CDBSETNAMEDVALUE(&st, original, 0, &put));
+  ASSERT_EQ(st, 0);
+  auto flavour = [](BYTE* viewer) {
+    char got[16] = {};
+    NAMEDVALUEREQ get{};
+    get.lpName = "flavour";
+    get.lpData = got;
+    get.cbData = sizeof got;
+    CDBSTATUS gs = 0;
+    return CDBGETNAMEDVALUEDATA(&gs, viewer, ql::load16(viewer + 59), &get) ? std::string(got) : std::string();
+  };
   HGLOBAL block = CDBWRITELAYEROBJECTS(&st, book(), list);
   ASSERT_NE(block, HGLOBAL(0)) << int(st);
 
@@ -405,12 +424,17 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   EXPECT_EQ(text(copy, 0x4005), "Tool box");
   EXPECT_EQ(CDBGETVALUE(&st, copy, 0x4014, 0, 0), iconValue) << "the same icon, one use more";
   CDBDEREFVALUE(copy);
-  // The original goes with its use; the copy's icon is still there.
+  BYTE* copied = ql::store::segmentBase(book()) + viewerAt(book(), count);
+  EXPECT_NE(ql::load16(copied + 59), ql::load16(original + 59)) << "a table of its own";
+  EXPECT_EQ(flavour(copied), "mint");
+  // The original goes with its use and its table; the copy keeps its own.
   BYTE* d = dataObject();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(NUMLISTMSGPROC(&st, d, 0x300A, static_cast<OBJARG>(id), 0), 1u);
   char name[RES_NAME_MAX] = {};
   EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, icon.wNumber, entry())) << int(st);
+  copied = ql::store::segmentBase(book()) + viewerAt(book(), static_cast<WORD>(count - 1));
+  EXPECT_EQ(flavour(copied), "mint");
 
   // A stream cut short: nothing changes.
   STREAMREADER whole{};
