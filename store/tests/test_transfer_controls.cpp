@@ -719,5 +719,21 @@ TEST_F(ControlTransferTest, RunsReadIntoAFieldsTableGoInAtTheirPlace) {
   EXPECT_EQ(uses(fonts_[1]), times + 2);
   EXPECT_EQ(uses(fonts_[2]), courier + 1);
   GlobalFree(block);
+
+  // A run on a hotword brings a new hotword, owned by the field and listed in its hotword list.
+  const WORD hot = field(kField, "a hot word", {{0, -1, -1}, {2, -1, 0}, {5, -1, -1}}, 1, 41);
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITERUNS(&st, &w, src_, tableOf(hot), 1, 2, 2)) << int(st);  // starts 0 (hotword), 3
+  block = STREAMWRITECLOSE(&w);
+  const WORD hotwords = ql::load16(base(src_) + into + 56);
+  ASSERT_TRUE(readInto(5, 21)) << int(st);
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 6, 11, 14, 20, 21, 24}));
+  const WORD made = ql::load16(base(src_) + tableOf(into) + 4 + 11 * 5 + 4);
+  ASSERT_NE(made, 0) << "the run names a hotword";
+  EXPECT_EQ(ql::load16(base(src_) + made + 4), into) << "owned by the field";
+  ASSERT_EQ(ql::load16(base(src_) + into + 56), hotwords + 1);
+  const BYTE* list = base(src_) + ql::load16(base(src_) + into + 58);
+  EXPECT_EQ(ql::load16(list + 6 * hotwords + 4), made) << "listed in its hotword list";
+  GlobalFree(block);
 }
 }  // namespace
