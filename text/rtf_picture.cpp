@@ -10,7 +10,7 @@
 // Out: a picture run's bitmap resource becomes a metafile that draws it
 // (MM_ANISOTROPIC), sized from the picture record's page units, preceded by
 // the private group naming the book resource: its kind and number, the
-// book's file name and seven words that tell its data apart. A picture read
+// book's file name and id, and seven words that tell its data apart. A picture read
 // back whose group names a bitmap of the importing book with that very data
 // takes that bitmap again instead of a copy.
 #include <algorithm>
@@ -21,7 +21,7 @@
 #include "ql30utl/units.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
-#include "store/objfile.h"
+#include "store/booklist.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
 
@@ -149,13 +149,9 @@ void magicOf(const std::vector<uint8_t>& dib, SHORT out[kMagicWords]) {
   for (size_t i = 0; i < kMagicWords; ++i) out[i] = static_cast<SHORT>(static_cast<uint16_t>(words[i]));
 }
 
-// The file name of the current field's book, without its folder.
-std::string bookFileName() {
-  CDBSTATUS st = 0;
-  const HOBJFILE file = current().lpOwner ? OBJGETFILE(&st, current().lpOwner) : 0;
-  char path[kMaxBookName + 1] = {};
-  if (!file || !OBJGETFILEPATH(&st, file, path, sizeof path)) return {};
-  const std::string p(path);
+// The file name of a book, without its folder (empty for a book never saved).
+std::string fileNameOf(const CDBBOOKENTRY& book) {
+  const std::string p(book.szPath.data(), strnlen(book.szPath.data(), book.szPath.size()));
   const size_t cut = p.find_last_of("\\/:");
   return cut == std::string::npos ? p : p.substr(cut + 1);
 }
@@ -192,7 +188,11 @@ bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res) {
   res->hasType = res->hasId = true;
   res->type = kind;
   res->id = number;
-  res->bookName = bookFileName();
+  if (const CDBBOOKENTRY* book = ql::store::bookEntryOf(currentBookEntry())) {
+    res->bookName = fileNameOf(*book);
+    res->hasBookId = true;
+    res->bookId = static_cast<LONG>(book->idBook);
+  }
   res->hasMagic = true;
   magicOf(dib, res->magic);
   return true;
