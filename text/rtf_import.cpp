@@ -197,7 +197,7 @@ class Gatherer {
   bool picture(const Picture& p, Imported* out) {
     if (!pictures_) return true;
     // A bitmap of this book that the private group names with its data as it is, else a new one.
-    const WORD existing = p.hasResource ? resourceNamed(p.resource) : 0;
+    const WORD existing = p.hasResource ? resourceNamed(p.resource, &magics_) : 0;
     std::vector<uint8_t> dib =
         existing ? std::vector<uint8_t>{} : dibOfPicture(p, kMaxImportedPictureBytes - pictureBytes_);
     if (!existing && dib.empty()) return true;
@@ -234,7 +234,8 @@ class Gatherer {
   COLORREF defaultColour_;
   size_t room_;
   bool pictures_;
-  size_t pictureBytes_ = 0;  // of the bitmaps made so far: at most kMaxImportedPictureBytes
+  size_t pictureBytes_ = 0;
+  BitmapMagics magics_;  // the bitmaps of the book that private groups named  // of the bitmaps made so far: at most kMaxImportedPictureBytes
   std::map<LONG, Desc> fonts_;      // at most kMaxFonts
   std::map<std::string, Desc> faces_;  // the display's information of each face asked (at most kMaxFonts)
   std::vector<std::optional<COLORREF>> colours_;

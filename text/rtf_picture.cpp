@@ -198,13 +198,17 @@ bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res) {
   return true;
 }
 
-WORD resourceNamed(const PrivateResource& r) {
+WORD resourceNamed(const PrivateResource& r, BitmapMagics* known) {
   if (!r.hasType || !r.hasId || !r.hasMagic || r.type != RES_BITMAP) return 0;
-  const std::vector<uint8_t> data = resourceData(r.type, r.id);
-  if (data.empty()) return 0;
-  SHORT magic[kMagicWords];
-  magicOf(data, magic);
-  return std::equal(std::begin(magic), std::end(magic), r.magic) ? static_cast<WORD>(r.id + 1) : 0;
+  auto it = known->find(r.id);
+  if (it == known->end()) {
+    std::array<SHORT, kMagicWords> magic{};  // all 0 for a bitmap that cannot be read: the size word never matches
+    const std::vector<uint8_t> data = resourceData(r.type, r.id);
+    if (!data.empty()) magicOf(data, magic.data());
+    it = known->emplace(r.id, magic).first;
+  }
+  const bool readable = it->second[0] || it->second[1];
+  return readable && std::equal(it->second.begin(), it->second.end(), r.magic) ? static_cast<WORD>(r.id + 1) : 0;
 }
 
 }  // namespace ql::text::rtf
