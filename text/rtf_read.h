@@ -5,7 +5,13 @@
 //
 // Pictures: \wmetafile and \dibitmap pictures are read with their sizes and
 // data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
-// passed over.
+// passed over. Our private group (\*\orvares) before a picture names the
+// book resource it shows and comes with the picture's event.
+//
+// Text: bytes are read in the code page of their font (its \fcharset or
+// \cpg) or of the document (\ansi, \mac, \pc, \pca, \ansicpg) and given
+// as Windows-1252. Styles of the style sheet (\sN, \csN) give their
+// character formats in the text.
 //
 // What the reader keeps itself: the group stack of character formats (a
 // group gives back the format it started with), the paragraph format since
@@ -22,12 +28,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <map>
-#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/types.h"
