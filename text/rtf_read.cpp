@@ -1,11 +1,13 @@
 // The rich-text tokenizer and event loop (see rtf_read.h).
 //
 // Destinations: \fonttbl and \colortbl are read into font and colour events,
-// \pict into picture events (metafiles with their data, other kinds without);
+// \pict into picture events (metafiles and DIBs with their data, other kinds
+// without; the private resource group read before one comes with it);
 // \stylesheet into style events (number, based-on, next, name, character
-// format), \info into an information event (its texts and numbers); headers, footers, footnotes, annotations, index
-// and contents entries, bookmarks, the private resource group, \fldinst and
-// every unknown group marked \* are skipped to their closing brace; \field
+// format); \info into an information event (its texts, numbers and times);
+// headers, footers, footnotes, annotations, index and contents entries,
+// bookmarks, \fldinst and every unknown group marked \* are skipped to
+// their closing brace; \field
 // and \fldrslt are read as text; \hotword ends reading (-1). An unknown word
 // without \* is ignored and its group's text is read, as other readers do.
 // Paragraph, section, page, column and row breaks end a paragraph; \line
