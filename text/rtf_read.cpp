@@ -291,6 +291,7 @@ bool Reader::openGroup(int* kind) {
 
 void Reader::closeGroup() {
   fallback_ = 0;
+  for (auto& [cp, decoder] : decoders_) decoder->reset();  // a character does not go on past its group
   if (!depth_) return;  // a brace that closes nothing
   --depth_;
   if (!unsaved_.empty()) {

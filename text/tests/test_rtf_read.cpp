@@ -88,6 +88,7 @@ TEST(RtfRead, TextOfOtherCodePagesBecomesWindows1252) {
       {R"({\rtf1\ansi\ansicpg932 \u233\'82\'a0z})", "\xE9?z"},  // one byte dropped: the other stands alone
       {R"({\rtf1\ansi\ansicpg932 \uc2\u233\'82\'a0z})", "\xE9z"},
       {R"({\rtf1\ansi\ansicpg65001 caf\'c3\'a9 \'c3})", "caf\xE9 "},  // cut off at the end: nothing
+      {R"({\rtf1\ansi\ansicpg932 {\'82}\'41})", "A"},                 // nor past its group
       {R"({\rtf1\ansi\ansicpg99999 \'e9})", "\xE9"},               // a code page nobody knows: bytes stand
   };
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
