@@ -59,16 +59,7 @@ bool textOf(PLCONTEXT* ctx, DWORD raw, std::string* out) {
 }
 
 std::vector<std::string> items(const std::string& s) {
-  std::vector<std::string> out;
-  for (size_t at = 0; !s.empty() && at <= s.size();) {
-    size_t comma = s.find(',', at);
-    std::string one = s.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    while (!one.empty() && one.front() == ' ') one.erase(0, 1);
-    out.push_back(one);
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
-  return out;
+  return s.empty() ? std::vector<std::string>{} : commaItems(s);
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -100,9 +91,7 @@ int* marginOf(WORD number) {
 std::vector<std::string> fieldNames() {
   std::vector<std::string> names;
   const std::vector<ReportField> all = reportFields(printViewer());
-  for (DWORD id : reportSettings().fields)
-    for (const ReportField& f : all)
-      if (f.id == id) names.push_back(f.name);
+  for (const ChosenField& c : chosenFields(all, reportSettings())) names.push_back(all[c.index].name);
   return names;
 }
 
@@ -145,11 +134,7 @@ DWORD getPrinting(PLCONTEXT* ctx, WORD number) {
     case kFields: return text(ctx, joined(fieldNames()));
     case kFieldWidths: {
       std::vector<std::string> widths;
-      const std::vector<ReportField> all = reportFields(printViewer());
-      for (size_t i = 0; i < r.fields.size(); ++i)
-        for (const ReportField& f : all)
-          if (f.id == r.fields[i])
-            widths.push_back(std::to_string(i < r.fieldWidths.size() ? r.fieldWidths[i] : f.bounds.right - f.bounds.left));
+      for (const ChosenField& c : chosenFields(reportFields(printViewer()), r)) widths.push_back(std::to_string(c.widthTwips));
       return text(ctx, joined(widths));
     }
     default: return 0;

@@ -207,20 +207,34 @@ std::vector<ReportField> reportFields(VIEWERREC*) {
   return out;
 }
 
-std::string recordFieldText(DWORD id) {
-  for (BYTE* rec : recordFieldRecords()) {
-    if (ql::load32(rec) != id) continue;
+std::vector<ChosenField> chosenFields(const std::vector<ReportField>& all, const ReportSettings& settings) {
+  std::vector<ChosenField> out;
+  for (size_t place = 0; place < settings.fields.size(); ++place)
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i].id == settings.fields[place]) {
+        const RECT& b = all[i].bounds;
+        out.push_back({i, place < settings.fieldWidths.size() ? settings.fieldWidths[place] : b.right - b.left});
+      }
+  return out;
+}
+
+std::vector<std::string> recordFieldTexts(const std::vector<DWORD>& ids) {
+  std::vector<std::string> texts(ids.size());
+  const std::vector<BYTE*> records = recordFieldRecords();
+  for (size_t k = 0; k < ids.size(); ++k) {
+    auto rec = std::find_if(records.begin(), records.end(), [&](BYTE* r) { return ql::load32(r) == ids[k]; });
+    if (rec == records.end()) continue;
     CDBSTATUS st = 0;
     // Asked with no room, the class answers the text's length.
-    const DWORD n = FLDGETPROP(&st, rec, FLDPROP_TEXT, 0, 0);
+    const DWORD n = FLDGETPROP(&st, *rec, FLDPROP_TEXT, 0, 0);
     std::string text(static_cast<size_t>(n) + 1, '\0');
     st = 0;
-    FLDGETPROP(&st, rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
-    if (st) return {};
+    FLDGETPROP(&st, *rec, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
+    if (st) continue;
     text.resize(std::strlen(text.c_str()));
-    return text;
+    texts[k] = std::move(text);
   }
-  return {};
+  return texts;
 }
 
 std::vector<std::vector<std::string>> reportRows(VIEWERREC* viewer, const ReportSettings& settings) {
@@ -233,9 +247,7 @@ std::vector<std::vector<std::string>> reportRows(VIEWERREC* viewer, const Report
   ViewedPages shown(viewer);
   for (int n : pages) {
     if (!shown.view(n)) continue;
-    std::vector<std::string> row;
-    for (DWORD id : settings.fields) row.push_back(recordFieldText(id));
-    rows.push_back(std::move(row));
+    rows.push_back(recordFieldTexts(settings.fields));
   }
   return rows;
 }
@@ -245,12 +257,10 @@ std::unique_ptr<SheetSource> reportSheets(VIEWERREC* viewer) {
   std::vector<std::string> names;
   std::vector<int> widths;
   const std::vector<ReportField> all = reportFields(viewer);
-  for (size_t i = 0; i < g_report.fields.size(); ++i)
-    for (const ReportField& f : all)
-      if (f.id == g_report.fields[i]) {
-        names.push_back(f.name);
-        widths.push_back(i < g_report.fieldWidths.size() ? g_report.fieldWidths[i] : f.bounds.right - f.bounds.left);
-      }
+  for (const ChosenField& c : chosenFields(all, g_report)) {
+    names.push_back(all[c.index].name);
+    widths.push_back(c.widthTwips);
+  }
   std::vector<std::vector<std::string>> rows = reportRows(viewer, g_report);
   if (rows.empty()) return nullptr;
   return std::make_unique<ReportSheets>(g_report, std::move(names), std::move(widths), std::move(rows));

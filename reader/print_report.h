@@ -47,8 +47,17 @@ struct ReportField {
   std::string name;
 };
 std::vector<ReportField> reportFields(VIEWERREC* viewer);
-// The text of a record field of the background shown on the page shown.
-std::string recordFieldText(DWORD id);
+// The print list's fields among those of the background: each one's place
+// in `all` and the width it prints at (page units), in print order. A field
+// of the list that the background no longer has is left out.
+struct ChosenField {
+  size_t index = 0;
+  int widthTwips = 0;
+};
+std::vector<ChosenField> chosenFields(const std::vector<ReportField>& all, const ReportSettings& settings);
+// The texts of those record fields of the background shown on the page
+// shown, in their order (empty for one the background does not have).
+std::vector<std::string> recordFieldTexts(const std::vector<DWORD>& ids);
 
 // The report's table: for each page of the range, the texts of the print
 // list's fields, read page by page. Empty when nothing is to print (4034

@@ -81,9 +81,7 @@ bool initReport(HWND d) {
   g_dlg.fields = reportFields(printViewer());
   if (g_dlg.fields.empty()) return false;
   // The saved print list, in its order; the other fields are available.
-  for (DWORD id : r.fields)
-    for (size_t i = 0; i < g_dlg.fields.size(); ++i)
-      if (g_dlg.fields[i].id == id) g_dlg.printed.push_back(i);
+  for (const ChosenField& c : chosenFields(g_dlg.fields, r)) g_dlg.printed.push_back(c.index);
   for (size_t i = 0; i < g_dlg.fields.size(); ++i)
     if (std::find(g_dlg.printed.begin(), g_dlg.printed.end(), i) == g_dlg.printed.end()) g_dlg.available.push_back(i);
   const std::string& where = printSettings().where;
@@ -183,12 +181,7 @@ void rebuildCondition(HWND d) {
 bool initDefineWhere(HWND d) {
   g_operators.clear();
   const std::string ops = loadString(kStrOperators);
-  for (size_t at = 0; at <= ops.size();) {
-    size_t comma = ops.find(',', at);
-    g_operators.push_back(ops.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
+  g_operators = commaItems(ops);
   if (ops.empty()) {
     APPMESSAGEBOX(kMsgNoMemory, MB_ICONEXCLAMATION);
     return false;

@@ -197,6 +197,19 @@ std::vector<std::string> textLines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> commaItems(const std::string& text) {
+  std::vector<std::string> items;
+  size_t at = 0;
+  for (;;) {
+    at = std::min(text.find_first_not_of(' ', at), text.size());
+    const size_t comma = text.find(',', at);
+    items.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return items;
+}
+
 std::unique_ptr<SheetSource> pageSheets(VIEWERREC* viewer, std::vector<int> pages) {
   return std::make_unique<PageSheets>(viewer, std::move(pages));
 }

@@ -36,6 +36,10 @@ int sheetLineHeight();
 int sheetTextWidth(const std::string& text);
 // The lines of a text, split at CR LF, LF or CR (an empty text is one empty line).
 std::vector<std::string> textLines(const std::string& text);
+// The items of a comma list, blanks before each item taken off (an empty
+// text is one empty item). Printer lines, report lists and the dialogs'
+// string resources are all written so.
+std::vector<std::string> commaItems(const std::string& text);
 
 class SheetSource {
  public:

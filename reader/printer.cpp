@@ -12,6 +12,7 @@
 #include "reader/libtext.h"
 #include "reader/print_headfoot.h"
 #include "reader/print_preview.h"
+#include "reader/print_sheets.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "store/client.h"
@@ -179,11 +180,9 @@ void fillPrinters(HWND dialog) {
     if (name.size() + g_setup.join.size() + 4 >= static_cast<size_t>(kLineChars)) continue;
     std::string value = profileString(section, name.c_str());
     // The driver, then every port.
-    size_t comma = value.find(',');
-    while (comma != std::string::npos) {
-      size_t next = value.find(',', comma + 1);
-      std::string port = value.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
-      while (!port.empty() && port.front() == ' ') port.erase(0, 1);
+    const std::vector<std::string> parts = commaItems(value);
+    for (size_t i = 1; i < parts.size(); ++i) {
+      const std::string& port = parts[i];
       std::string entry = name + g_setup.join + port;
       LPARAM t = PlatformLParamFromPtr(entry.c_str());
       LRESULT index = SendMessage(list, LB_ADDSTRING, 0, t);
@@ -192,7 +191,6 @@ void fillPrinters(HWND dialog) {
         currentIndex = static_cast<int>(index);
         g_setup.current = entry;
       }
-      comma = next;
     }
   }
   if (currentIndex >= 0) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(currentIndex), 0);
@@ -216,15 +214,11 @@ void driverSetup(HWND dialog) {
 
 DeviceLine splitDeviceLine(const std::string& line) {
   DeviceLine d;
-  std::string* fields[3] = {&d.device, &d.driver, &d.port};
-  size_t at = 0;
-  for (int i = 0; i < 3 && at <= line.size(); ++i) {
-    while (i > 0 && at < line.size() && line[at] == ' ') ++at;
-    size_t comma = line.find(',', at);
-    *fields[i] = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
+  std::vector<std::string> parts = commaItems(line);
+  parts.resize(3);
+  d.device = parts[0];
+  d.driver = parts[1];
+  d.port = parts[2];
   return d;
 }
 
