@@ -1,6 +1,7 @@
 // Pictures of rich text and the bitmaps of field text (see rtf.h).
 //
-// In: a packed DIB (\dibitmap) is taken as it stands once checked; a
+// In: a packed DIB (\dibitmap) is taken as it stands once checked, a PNG
+// image (\pngblip) is decoded (at most 4,096 pixels a side); a
 // metafile that draws one DIB and nothing else gives that DIB (its pixels as
 // written, so a picture we exported comes back the same); any other metafile
 // is played into a white bitmap of the picture's goal size (or its size in
@@ -18,6 +19,7 @@
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
@@ -32,6 +34,7 @@ constexpr size_t kMetaHeader = 18;        // bytes of a metafile's header
 constexpr size_t kRecordHeader = 6;       // size (words, 32 bits) and function
 constexpr WORD kAnisotropic = 8;          // \wmetafile8: MM_ANISOTROPIC
 constexpr LONG kTwipsPerInch = 1440, kHimetricPerInch = 2540, kPerCent = 100;
+constexpr int kMaxPlayedSide = 4096;  // pixels a side of a bitmap made from a PNG image
 
 // Where a DIB-carrying record holds its DIB: words of parameters before it.
 struct DibRecord {
@@ -160,6 +163,10 @@ std::string fileNameOf(const CDBBOOKENTRY& book) {
 
 std::vector<uint8_t> dibOfPicture(const Picture& p, size_t room) {
   if (p.truncated) return {};
+  if (p.png) {
+    std::vector<uint8_t> dib = ql::gdi::DibOfPng(p.bytes.data(), p.bytes.size(), kMaxPlayedSide, room);
+    return checkedDib(dib.data(), dib.size()) ? dib : std::vector<uint8_t>{};
+  }
   if (p.dib) return p.bytes.size() <= room && checkedDib(p.bytes.data(), p.bytes.size()) ? p.bytes : std::vector<uint8_t>{};
   if (!p.metafile) return {};
   std::vector<uint8_t> dib = onlyDibOf(p.bytes);

@@ -1,7 +1,7 @@
 // The rich-text tokenizer and event loop (see rtf_read.h).
 //
 // Destinations: \fonttbl and \colortbl are read into font and colour events,
-// \pict into picture events (metafiles and DIBs with their data, other kinds
+// \pict into picture events (metafiles, DIBs and PNG images with their data, other kinds
 // without; the private resource group read before one comes with it);
 // \stylesheet into style events (number, based-on, next, name, character
 // format); \info into an information event (its texts, numbers and times);
@@ -437,13 +437,14 @@ void Reader::infoWord(const Token& t) {
 bool Reader::pictureWord(const Token& t) {
   const Keyword* k = lookup(Table::Pictures, t.name());
   if (!k) {
-    // A packed DIB is kept; pngblip, jpegblip, emfblip and the like are another kind.
-    if (t.name() == "dibitmap") {
-      pict_.dib = true;
+    // A packed DIB and a PNG image are kept; jpegblip, emfblip and the like are another kind.
+    if (t.name() == "dibitmap" || t.name() == "pngblip") {
       pict_.metafile = false;
+      pict_.dib = t.name() == "dibitmap";
+      pict_.png = !pict_.dib;
       return false;
     }
-    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "pmmetafile"};
+    static constexpr std::string_view kKinds[] = {"jpegblip", "emfblip", "pmmetafile"};
     for (std::string_view kind : kKinds)
       if (t.name() == kind && depth_ == pictDepth_) {
         pict_ = Picture{};
@@ -454,7 +455,7 @@ bool Reader::pictureWord(const Token& t) {
   }
   const SHORT v = clampShort(t.param);
   switch (k->cls) {
-    case PIC_METAFILE: pict_.metafile = true; pict_.dib = false; pict_.mapping = v; break;
+    case PIC_METAFILE: pict_.metafile = true; pict_.dib = pict_.png = false; pict_.mapping = v; break;
     case PIC_WIDTH: pict_.width = v; break;
     case PIC_HEIGHT: pict_.height = v; break;
     case PIC_GOALWIDTH: pict_.goalWidth = v; break;
@@ -467,7 +468,7 @@ bool Reader::pictureWord(const Token& t) {
     case PIC_CROPRIGHT: pict_.cropRight = v; break;
     case PIC_BIN: pictureBytes(t.param); break;
     default:
-      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = pict_.dib = false;
+      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = pict_.dib = pict_.png = false;
       break;
   }
   return false;
@@ -822,7 +823,7 @@ int Reader::next() {
         }
         if (picture) {
           ev_.kind = EV_PICTURE;
-          if (!pict_.metafile && !pict_.dib) pict_.bytes.clear();
+          if (!pict_.metafile && !pict_.dib && !pict_.png) pict_.bytes.clear();
           if (privPending_) {
             pict_.hasResource = true;
             pict_.resource = std::move(priv_);

@@ -3,8 +3,8 @@
 // stream into events: font and colour table entries, character and paragraph
 // formats, and stretches of text with the character format that applies.
 //
-// Pictures: \wmetafile and \dibitmap pictures are read with their sizes and
-// data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
+// Pictures: \wmetafile, \dibitmap and \pngblip pictures are read with their
+// sizes and data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
 // passed over. Our private group (\*\orvares) before a picture names the
 // book resource it shows and comes with the picture's event.
 //
@@ -98,12 +98,13 @@ struct PrivateResource {
   SHORT magic[kMagicWords] = {};
 };
 
-// A picture of the stream: a Windows metafile or a packed DIB (\dibitmap)
-// with its sizes and bytes (hexadecimal or \bin data), or another kind,
-// whose data is not kept.
+// A picture of the stream: a Windows metafile, a packed DIB (\dibitmap) or
+// a PNG image (\pngblip) with its sizes and bytes (hexadecimal or \bin
+// data), or another kind, whose data is not kept.
 struct Picture {
   bool metafile = false;
   bool dib = false;
+  bool png = false;
   SHORT mapping = 0;       // \wmetafileN: the mapping mode
   SHORT width = 0, height = 0, goalWidth = 0, goalHeight = 0;  // \picw \pich \picwgoal \pichgoal
   SHORT scaleX = 100, scaleY = 100;                            // per cent

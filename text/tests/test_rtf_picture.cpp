@@ -2,6 +2,11 @@
 // again keeps its pixels; DIB and metafile pictures written by other programs
 // become bitmaps of the book in the text; damaged pictures and a failed
 // import leave no resource behind.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/surface.h"
 #include "store/resmgr.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
@@ -162,11 +167,24 @@ TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {
   GlobalFree(bits);
 
   const std::vector<uint8_t> dib = checkerDib();
+  // The same pixels as a PNG image.
+  ql::gdi::Surface surface(5, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const COLORREF c = pixelOf(dib, x, 2 - y);  // the surface's rows go top to bottom
+      surface.pixels[static_cast<size_t>(y) * 5 + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+  const std::string pngPath = ::testing::TempDir() + "rtf_picture.png";
+  ASSERT_TRUE(ql::gdi::SavePng(surface, pngPath));
+  std::ifstream in(pngPath, std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(pngPath.c_str());
   struct Case {
     const char* what;
     std::string rtf;
   } cases[] = {
       {"a packed DIB", picture("dibitmap0", dib)},
+      {"a PNG image", picture("pngblip", png)},
       {"a drawing metafile", picture("wmetafile8", drawing)},
       {"a DIB as binary data", "{\\rtf1 a{\\pict\\dibitmap0\\bin" + std::to_string(dib.size()) + " " +
                                    std::string(dib.begin(), dib.end()) + "}b}"},
@@ -178,6 +196,11 @@ TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {
     EXPECT_EQ(fieldText(), "a\x01" "b");
     const std::vector<uint8_t> got = dibAt(1);
     ASSERT_GE(got.size(), 40u);
+    if (c.rtf.find("pngblip") != std::string::npos) {
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(pixelOf(got, x, y), pixelOf(dib, x, y)) << x << "," << y;
+      continue;
+    }
     if (c.rtf.find("wmetafile") == std::string::npos) {
       EXPECT_EQ(got, dib);
       continue;
@@ -199,7 +222,8 @@ TEST_F(RtfPictureTest, DamagedPicturesGiveTheTextAndNoResource) {
       picture("dibitmap0", std::vector<uint8_t>(3, 0)),
       picture("wmetafile8", badMeta),
       picture("wmetafile8", {}),
-      "{\\rtf1 a{\\pict\\pngblip 89504e47}b}",
+      "{\\rtf1 a{\\pict\\pngblip 89504e47}b}",                           // a PNG cut after its signature
+      "{\\rtf1 a{\\pict\\jpegblip ffd8ffe0}b}",
       "{\\rtf1 a{\\pict\\dibitmap0 " + hexOf(checkerDib()).substr(0, 60),  // cut off in the picture
   };
   make();

@@ -268,7 +268,7 @@ TEST(RtfRead, MetafilePicturesAreReadWithTheirSizesAndData) {
 
   // Other kinds are passed over without their data; hostile sizes are held.
   text.clear();
-  p = picturesOf(R"({\rtf1 {\pict\pngblip\picw-99999999 89504e47{\x}}c{\pict\wmetafile8\bin99999 12}})", &text);
+  p = picturesOf(R"({\rtf1 {\pict\jpegblip\picw-99999999 ffd8ffe0{\x}}c{\pict\wmetafile8\bin99999 12}})", &text);
   ASSERT_EQ(p.size(), 1u) << "\\bin stops at the input's end, and a picture cut short is none";
   EXPECT_FALSE(p[0].metafile);
   EXPECT_TRUE(p[0].bytes.empty());

@@ -3,7 +3,8 @@
 # by unrtf and pandoc holds the field's text; RTF written by pandoc and by
 # LibreOffice from a small document imports with its bold, italic and
 # paragraphs; a picture in the text is shown by unrtf and LibreOffice and
-# comes back with its pixels; damaged files import what can be read. Each other program's
+# comes back with its pixels, and pandoc's PNG pictures come in; damaged
+# files import what can be read. Each other program's
 # check is skipped when the program is absent.
 set -euo pipefail
 q=$1
@@ -115,6 +116,21 @@ if have soffice; then
     fail "soffice cannot write the picture"
   "$q" book build "$tmp/pic.json" "$tmp/pic2.qln" >/dev/null
   picture_back LibreOffice "$tmp/pic2.qln" "$tmp/lo2/pic.rtf" 101
+fi
+
+if have pandoc; then
+  # pandoc writes a PNG image as \pngblip: it comes in as a bitmap of the image's size.
+  "$q" text png 600 300 "x" "$tmp/img.png" >/dev/null || fail "no PNG to give pandoc"
+  read -r w3 w2 w1 w0 h3 h2 h1 h0 < <(od -An -tu1 -j16 -N8 "$tmp/img.png")
+  size="$(((w3 << 24) | (w2 << 16) | (w1 << 8) | w0))x$(((h3 << 24) | (h2 << 16) | (h1 << 8) | h0))"
+  (cd "$tmp" && printf 'Before ![](img.png) after.\n' > img.md && pandoc -s -f markdown -t rtf img.md -o img.rtf)
+  grep -q '\\pngblip' "$tmp/img.rtf" || fail "pandoc wrote no PNG picture"
+  "$q" book build "$tmp/desc.json" "$tmp/png.qln" >/dev/null
+  "$q" rtf import "$tmp/png.qln" Empty "$tmp/img.rtf" >/dev/null || fail "pandoc's picture: import"
+  "$q" field runs "$tmp/png.qln" | awk '/^field/ {n++} n == 2' | grep -q ' picture 100$' ||
+    fail "pandoc's picture: $("$q" field runs "$tmp/png.qln")"
+  "$q" rsrc list "$tmp/png.qln" | grep -q "^bitmap *100 .* $size 24 bpp" ||
+    fail "pandoc's picture is not $size: $("$q" rsrc list "$tmp/png.qln")"
 fi
 
 # Damaged files: what can be read comes in, the program goes on.
