@@ -156,6 +156,7 @@ bool BlockWriter::append(const HandlerCode& h) {
     }
   }
   index_.push_back({hashHandlerName(h.name, h.kind), offset, h.kind, h.name});
+  variables_.push_back(h.variables);
   WORD n = eventNumber(h.name);
   if (n >= 1 && n <= 32) mask_ |= DWORD{1} << (n - 1);
   return true;

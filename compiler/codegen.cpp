@@ -45,6 +45,7 @@ constexpr int kBiPrintEject = 218, kBiPrintAll = 219;
 constexpr int kBiImport = 24, kBiExport = 30;
 constexpr WORD kKeywordRichText = 299;   // the keyword value `richtext`
 constexpr int kPropRichText = 0x4069;    // the property of the same word
+constexpr WORD kFormatText = 527;         // `as text` of import and export: the word's token number
 constexpr size_t kMaxDims = 16;  // dimensions of an array
 // The text of a graphic object: its property and the text get built-in.
 constexpr WORD kPropText = 0x402E, kPropTextWord = 0x404D;
@@ -171,6 +172,9 @@ class Gen {
     h.textPos = static_cast<WORD>(at.pos);
     h.textLen = static_cast<WORD>(at.len);
     h.code = std::move(code_);
+    for (const auto& [key, slot] : vars_) h.variables.push_back({key, slot.disp, slot.global, slot.type, slot.byRef});
+    std::sort(h.variables.begin(), h.variables.end(),
+              [](const HandlerVariable& a, const HandlerVariable& b) { return a.disp > b.disp; });
     for (DebugEntry d : debug_) {
       if (d.kind != kDebugHandler) d.pc = static_cast<WORD>(d.pc + pro.size());
       h.debug.push_back(d);
@@ -890,10 +894,13 @@ class Gen {
     }
   }
   // A bare `richtext` (no object): the format word of import and export.
-  bool richTextFormat(NodeId id) const {
-    if (id == kNoNode) return false;
+  // The format word of `import`/`export ... as richtext|text using`: the
+  // word, not the property of the same name; 0 for any other format.
+  WORD fileFormat(NodeId id) const {
+    if (id == kNoNode) return 0;
     const Node& n = (*tp_)[id];
-    return n.kind == NodeKind::Property && n.op == kPropRichText && n.kids.empty();
+    if (n.kind != NodeKind::Property || !n.kids.empty()) return 0;
+    return n.op == kPropRichText ? kKeywordRichText : propertyId(n) == kPropText ? kFormatText : 0;
   }
   bool menuItemCommand(const Node& n, const Parts& p, int builtin = 0) {
     const Descriptor& d = *need(builtin ? builtin : menuItemBuiltin(n.op), n.at);
@@ -1441,12 +1448,12 @@ class Gen {
           return menuItemCommand(n, p, kRemoveSeparator);
         }
         if (n.op == Remove && (p.has(MenuItem) || p.has(Menu)) && first != kNoNode) return menuItemCommand(n, p);
-        if ((n.op == Import || n.op == Export) && !p.has(Resource) && richTextFormat(p.clause(As))) {
-          // `import F as richtext using P`: the format is the keyword, not
-          // the property of the same word.
+        if (WORD format = fileFormat(p.clause(As)); (n.op == Import || n.op == Export) && !p.has(Resource) && format) {
+          // `import F as richtext using P`, `export F as text using P`: the
+          // format is the word, not the property of the same word.
           const Descriptor& d = *need(n.op == Import ? kBiImport : kBiExport, n.at);
           arg(first, d.sourceArgType(0));
-          pushWord(kKeywordRichText);
+          pushWord(format);
           arg(p.clause(Using), d.sourceArgType(2));
           callOp(d, 0);
           return true;
@@ -1980,6 +1987,7 @@ class Gen {
         }
         arg(n.kids.size() > 1 ? n.kids[1] : kNoNode, d.sourceArgType(1));
         callOp(d, 0);
+        resultToValue(d);  // resourcecount answers a word
         return;
       }
       case NodeKind::Chunk: case NodeKind::ChunkRange: chunk(n); return;

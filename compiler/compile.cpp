@@ -78,20 +78,17 @@ void clearResult(COMPILERESULT* r) {
 // Whether a compile is running: compiles are not re-entrant.
 bool g_compiling = false;
 
-BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags) {
-  if (!r) return FALSE;
-  bool runtime = flags & CF_RUNTIME;
-  clearResult(r);
-  if (!runtime) r->dwEnv = 0;
+// Parses the text in the form the flags give and generates its handlers into
+// the writer, under a private heap of the compile; a failure fills the result.
+bool generateText(COMPILERESULT* r, std::string_view src, WORD flags, BlockWriter& writer) {
   if (g_compiling) {
     failWith(r, 12, CS_SCRIPT, {});
-    return FALSE;
+    return false;
   }
   g_compiling = true;
   struct Done {
     ~Done() { g_compiling = false; }
   } done;
-  std::string_view src = text ? std::string_view(text) : std::string_view();
   StartForm form = StartForm::Script;
   if ((flags & CF_FORM_MASK) == 2) form = StartForm::Command;
   if ((flags & CF_FORM_MASK) == 3) form = StartForm::Expression;
@@ -99,7 +96,7 @@ BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags) {
   HEAP* heap = HEAPREGISTER(nullptr);
   if (!heap) {
     failWith(r, 0, CS_LIMIT, {});
-    return FALSE;
+    return false;
   }
   struct HeapGuard {
     HEAP* h;
@@ -110,20 +107,30 @@ BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags) {
   } guard{heap};
   if (!HEAPCREATEFRAME(heap, 0)) {
     failWith(r, 0, CS_LIMIT, {});
-    return FALSE;
+    return false;
   }
 
   ParseResult parsed = parse(src, form);
   if (!parsed.ok) {
     failWith(r, parsed.error.id, static_cast<WORD>(parsed.error.status), parsed.error.at);
-    return FALSE;
+    return false;
   }
-  BlockWriter writer;
   CodegenError ce;
   if (!generate(parsed.tree, src, form, writer, ce)) {
     failWith(r, ce.id, statusOf(ce.id), ce.at, ce.text);
-    return FALSE;
+    return false;
   }
+  return true;
+}
+
+BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags) {
+  if (!r) return FALSE;
+  bool runtime = flags & CF_RUNTIME;
+  clearResult(r);
+  if (!runtime) r->dwEnv = 0;
+  std::string_view src = text ? std::string_view(text) : std::string_view();
+  BlockWriter writer;
+  if (!generateText(r, src, flags, writer)) return FALSE;
   std::vector<BYTE> debug = (flags & CF_DEBUG) ? writer.debugTable() : std::vector<BYTE>();
   if (!(flags & CF_CODE)) {
     if (!debug.empty()) {
@@ -199,6 +206,15 @@ void* runtimeCompile(PLCONTEXT* ctx, WORD frameOffset, WORD word, DWORD dw1, DWO
 WORD rd16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 }  // namespace
+
+bool handlerVariables(std::string_view text, std::vector<std::vector<HandlerVariable>>& out) {
+  out.clear();
+  COMPILERESULT r{};
+  BlockWriter writer;
+  if (!generateText(&r, text, 0, writer)) return false;
+  out = writer.variables();
+  return true;
+}
 
 // Stored text: the format word, the text's length, then the text as it is
 // (format 1) or packed (format 2, compiler/textpack.h), whichever is shorter.

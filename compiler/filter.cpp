@@ -77,6 +77,24 @@ bool TokenFilter::tryAlternate(const ScanToken& t, Token& out) {
   return false;
 }
 
+// A property word that is also a resource type ("icon", "palette") names
+// the type where a resource type fits and the next word makes it one:
+// `resource` (import icon resource F), `id` (icon id 100) or a text (icon
+// "Globe"), none of which can follow a property.
+bool TokenFilter::resourceTypeAhead(const ScanToken& t, Token& out) {
+  const ScanToken::Reading* type = nullptr;
+  for (const ScanToken::Reading& r : t.alt)
+    if (r.cls == kScanResourceType) type = &r;
+  if (!type || !accepts_(tok::ResourceType)) return false;
+  const ScanToken n = read();
+  const bool named = isKeyword(n, tok::Resource) || isKeyword(n, tok::Id) || n.cls == kScanString;
+  pushBack(n);
+  if (!named) return false;
+  out.tok = tok::ResourceType;
+  out.value = type->data;
+  return true;
+}
+
 Token TokenFilter::next() {
   ScanToken t = read();
   Token out;
@@ -170,6 +188,7 @@ Token TokenFilter::next() {
       return out;
     case kScanFunction: case kScanProperty: case kScanSysVar: case kScanObjectType: case kScanDllType:
     case kScanValueType: case kScanResourceType: {
+      if (t.cls == kScanProperty && resourceTypeAhead(t, out)) return out;
       int plain = plainToken(t.cls);
       if (!accepts_(plain) && tryAlternate(t, out)) return out;
       out.tok = plain;

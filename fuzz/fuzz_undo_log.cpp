@@ -2,7 +2,8 @@
 // The undo log and the selection commands against objects that change
 // behind the log's back: the input is a program of steps on a shown page
 // (make objects, select, move, clear, cut, paste, duplicate, group, ungroup,
-// set a property, undo, discard), mixed with deletions, moves and damage to
+// open a group, the page itself cut and pasted, a vertex recorded, set a
+// property, undo, discard), mixed with deletions, moves and damage to
 // records that the log is not told of. An undo that no longer fits its
 // objects must answer a status or do nothing, never crash or touch freed
 // records.
@@ -87,7 +88,7 @@ void step(BYTE what, BYTE x, BYTE y) {
   if (!layer) return;
   BYTE* base = ql::store::segmentBase(layer);
   const std::vector<WORD> objects = order();
-  switch (what % 20) {
+  switch (what % 24) {
     case 0:
     case 1: {
       RECT r{static_cast<SHORT>(x * 20), static_cast<SHORT>(y * 20), static_cast<SHORT>(x * 20 + 300),
@@ -130,6 +131,13 @@ void step(BYTE what, BYTE x, BYTE y) {
         v.setWord(static_cast<WORD>(ql::render::head::kBounds + (y & 6)), static_cast<WORD>(x * 257));
       }
       break;
+    case 19: CDBSENDSELECT(&st, client, SEL_OPENGROUP, (x & 1) ? pick(objects, y) : 0, 0); break;
+    case 20:
+      CDBSENDSELECT(&st, client, SEL_PAGE, 0, 0);
+      CDBSENDSELECT(&st, client, (x & 1) ? SEL_CUT : SEL_COPY, 0, 0);
+      break;
+    case 21: CDBSENDSELECT(&st, client, SEL_PASTE, MAKELONG(0, (x & 1) ? SELPAGEFORMAT() : SELPAGEBKGNDFORMAT()), 0); break;
+    case 22: CDBSENDSELECT(&st, client, SEL_RECORDVERTEX, x % 4, 0); break;
     default: CDBSENDSELECT(&st, client, static_cast<WORD>(0x1000 + x), y, 0); break;
   }
 }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr WORD kPropMaximumSize = 0x40DF, kPropMinimumSize = 0x40E0;
-constexpr char kKeepActive[] = "ORVAACTOVERRIDE";
 constexpr char kColourSection[] = "color";
 
 bool bookShown(const VIEWERREC* v) { return v && v->vBook != ql::reader::kNullRef; }
@@ -69,7 +68,7 @@ bool keepActiveLook(HWND hwnd, WPARAM wParam, LRESULT* result) {
     return false;
   }
   HWND next = GetActiveWindow();
-  if (next && GetProp(next, kKeepActive)) {
+  if (next && GetProp(next, ql::reader::kKeepActiveProp)) {
     s.fKeepActive = 1;
     *result = DefWindowProc(hwnd, WM_NCACTIVATE, TRUE, 0);  // the frame stays drawn active
     return true;

@@ -8,6 +8,10 @@ struct VIEWERREC;
 
 namespace ql::reader {
 
+// The window property of a window whose activation leaves the reader's
+// frames drawn active.
+constexpr char kKeepActiveProp[] = "ORVAACTOVERRIDE";
+
 // WM_COMPACTING: caches that can be made again give their memory back.
 LRESULT onCompacting();
 // WM_WININICHANGE: lParam the section changed (or null).

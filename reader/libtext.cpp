@@ -17,6 +17,7 @@
 #include "reader/viewer.h"
 #include "script/evaluate.h"
 #include "script/executor.h"
+#include "script/send.h"
 #include "script/sysprops.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -62,7 +63,7 @@ bool frameDisabled() {
 
 bool refused(bool aboutLetsThrough) {
   const Shell& s = shell();
-  if (!s.runtimeStarted || !script::runtimeContext() || s.fClosing) return true;
+  if (!s.runtimeStarted || !script::runtimeContext() || s.fClosing || PLBUILTINONLY) return true;
   return frameDisabled() && !(aboutLetsThrough && g_aboutShown);
 }
 

@@ -4,10 +4,12 @@
 // argument vector, never through a shell, so no character of a file name
 // can change what is run.
 //
-// The Text Format dialog (784) and the Book Format dialog (785) collect
-// the options of an import or export; the engine that moves record-field
-// text and pages is not part of this reader, so the commands end with 8274
-// once the options are chosen.
+// Run's file dialog is the reader's template 758 with the utilities
+// library's help hook. The Text Format dialog (784) and the Book Format
+// dialog (785) collect the options of an import or export; text import and
+// export of records then run through reader/textport.h on the page shown.
+// Importing the pages of another book is not part of this reader: that
+// command ends with 8274 once its options are chosen.
 #include "reader/rundlg.h"
 
 #include <cstdlib>
@@ -18,8 +20,12 @@
 #include "platform/commdlg.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
+#include "ql30utl/help.h"
 #include "reader/commands.h"
+#include "reader/textport.h"
+#include "render/display.h"
 #include "reader/viewer.h"
+#include "script/builtin_args.h"
 
 namespace ql::reader {
 
@@ -32,8 +38,19 @@ enum : int {
 };
 constexpr WORD kIdBadNumber = 4010;
 constexpr DWORD kShowNormal = 1;
+constexpr WORD kRunTemplate = 758;
+// Run's dialog: help, the hook and template, no read-only box, an existing file.
+constexpr DWORD kRunFlags = OFN_SHOWHELP | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY |
+                            OFN_FILEMUSTEXIST | OFN_SHAREAWARE;
+// The help contexts of the file dialogs: Run's template, the text file's format dialog.
+constexpr SHORT kRunHelp = 758, kTextFileHelp = 784;
 
 ProgramStarter g_starter = PlatformExecArgv;
+
+HWND ownerWindow() {
+  VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
+  return v ? v->hwndFrame : 0;
+}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -140,26 +157,77 @@ BOOL bookFormatProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool chooseFile(HWND owner, const char* title, const char* filter, const char* ext, bool save, std::string* out) {
+UINT runHook(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return msg == WM_INITDIALOG ? TRUE : static_cast<UINT>(DEFHELPHOOK(d, msg, wParam, lParam));
+}
+
+// How a file is asked for: the dialog's texts and, when `hook` is set, the
+// hook, the reader's template (0 for the built-in one) and the help context.
+struct FileChoice {
+  const char* title;
+  const char* filter;
+  const char* ext;
+  bool save = false;
+  LPCOMMDLGHOOKPROC hook = nullptr;
+  WORD templateId = 0;
+  SHORT help = 0;
+  DWORD flags = 0;
+};
+
+bool chooseFile(HWND owner, const FileChoice& c, std::string* out) {
   char file[260] = {};
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter;
+  ofn.hInstance = shell().hInstApp;
+  ofn.lpstrFilter = c.filter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = ext;
-  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
-  if (!(save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn))) return false;
+  ofn.lpstrTitle = c.title;
+  ofn.lpstrDefExt = c.ext;
+  ofn.Flags = c.flags ? c.flags : OFN_HIDEREADONLY | (c.save ? OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
+  if (c.hook) {
+    ofn.Flags |= OFN_ENABLEHOOK;
+    ofn.lpfnHook = c.hook;
+  }
+  if (c.templateId) {
+    ofn.Flags |= OFN_ENABLETEMPLATE;
+    ofn.lpTemplateName = MAKEINTRESOURCE(c.templateId);
+  }
+  HELPCONTEXT saved;
+  CXTHELPGETCONTEXT(&saved);
+  if (c.help) CXTHELPSETCONTEXT(c.help, c.help);
+  const BOOL chosen = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+  CXTHELPRESTORECONTEXT(&saved);
+  if (!chosen) return false;
   *out = file;
   return true;
 }
 
-HWND ownerWindow() {
+// The text file of an import or export.
+bool chooseTextFile(bool save, std::string* out) {
+  FileChoice c{save ? "Exporter" : "Importer", "Texte (*.txt)\0*.txt\0", "txt", save};
+  c.hook = ASCIIFILEDLGHOOKPROC;
+  c.help = kTextFileHelp;
+  return chooseFile(ownerWindow(), c, out);
+}
+
+// Raises what an import or export answered, on the script that ran it.
+void raiseTextPort(PLCONTEXT* ctx, const TextPortResult& r, const std::string& file) {
+  switch (r.error) {
+    case 0: return;
+    case ERR_TEXTFILEOPEN:
+    case ERR_TEXTFILEWRITE: ql::script::raiseText(ctx, 4, r.error, file); return;
+    default: CDBSETPLERR(ctx, 2, r.error, 0); return;  // the store's, 8159 or 114
+  }
+}
+
+// The page the current window shows, redrawn after an import.
+void redrawShown() {
   VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
-  return v ? v->hwndFrame : 0;
+  CDBSTATUS st = 0;
+  if (v && v->hClient) CDBSYNCSCREENS(&st, static_cast<WORD>(v->hClient));
 }
 
 }  // namespace
@@ -235,37 +303,57 @@ BOOL RUNFILE(LPCSTR file) {
   return TRUE;
 }
 
+UINT ASCIIFILEDLGHOOKPROC(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return ql::reader::runHook(d, msg, wParam, lParam);
+}
+
 BOOL RUNDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
+  using namespace ql::reader;
+  FileChoice c{"Ex\xE9" "cuter",
+               "Livres (*.qln;*.sbk)\0*.qln;*.sbk\0Programmes (*.exe)\0*.exe\0Tous les fichiers (*.*)\0*.*\0",
+               nullptr};  // programs here have no extension: none is added to a name
+  c.hook = runHook;
+  c.templateId = kRunTemplate;
+  c.help = kRunHelp;
+  c.flags = kRunFlags;
   std::string file;
-  if (ql::reader::chooseFile(ql::reader::ownerWindow(), "Ex\xE9" "cuter",
-                             "Livres (*.qln;*.sbk)\0*.qln;*.sbk\0Programmes (*.exe)\0*.exe\0Tous les fichiers (*.*)\0*.*\0",
-                             "exe", false, &file))
-    RUNFILE(file.c_str());
+  if (chooseFile(ownerWindow(), c, &file)) RUNFILE(file.c_str());
   return TRUE;
 }
 
-// Import and Export: the file and its format are asked for; the transfer
-// itself is not part of this reader.
+// Import and Export: the file and its format are asked for, then the
+// records of the page shown move; the pages of another book are not
+// imported by this reader.
 BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
+  using namespace ql::reader;
+  FileChoice c{"Importer", "Texte (*.txt)\0*.txt\0Livres (*.qln)\0*.qln\0", "txt"};
+  c.hook = ASCIIFILEDLGHOOKPROC;
+  c.help = kTextFileHelp;
   std::string file;
-  if (!ql::reader::chooseFile(ql::reader::ownerWindow(), "Importer",
-                              "Texte (*.txt)\0*.txt\0Livres (*.qln)\0*.qln\0", "txt", false, &file))
+  if (!chooseFile(ownerWindow(), c, &file)) return TRUE;
+  TextFormat tf;
+  BookFormat bf;
+  const bool book = file.size() > 4 && runArguments(file, "r").size() == 2;
+  if (book ? !BOOKFORMATDIALOG(&bf) : !TEXTFORMATDIALOG(&tf)) return TRUE;
+  if (book) {
+    CDBSETPLERR(ctx, 2, kErrNotInThisVersion, 0);
     return TRUE;
-  ql::reader::TextFormat tf;
-  ql::reader::BookFormat bf;
-  const bool book = file.size() > 4 && ql::reader::runArguments(file, "r").size() == 2;
-  if (book ? !ql::reader::BOOKFORMATDIALOG(&bf) : !ql::reader::TEXTFORMATDIALOG(&tf)) return TRUE;
-  CDBSETPLERR(ctx, 2, ql::reader::kErrNotInThisVersion, 0);
+  }
+  std::string host = ql::dos::resolve(file);
+  const TextPortResult r = importTextRecords(ql::script::thisPageRef(ctx), host.empty() ? file : host, tf);
+  if (r.records) redrawShown();
+  raiseTextPort(ctx, r, file);
   return TRUE;
 }
 
 BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
+  using namespace ql::reader;
   std::string file;
-  if (!ql::reader::chooseFile(ql::reader::ownerWindow(), "Exporter", "Texte (*.txt)\0*.txt\0", "txt", true, &file))
-    return TRUE;
-  ql::reader::TextFormat tf;
-  if (!ql::reader::TEXTFORMATDIALOG(&tf)) return TRUE;
-  CDBSETPLERR(ctx, 2, ql::reader::kErrNotInThisVersion, 0);
+  if (!chooseTextFile(true, &file)) return TRUE;
+  TextFormat tf;
+  if (!TEXTFORMATDIALOG(&tf)) return TRUE;
+  std::string host = ql::dos::resolve(file);
+  raiseTextPort(ctx, exportTextRecords(ql::script::thisPageRef(ctx), host.empty() ? file : host, tf), file);
   return TRUE;
 }
 

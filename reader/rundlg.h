@@ -45,4 +45,7 @@ bool BOOKFORMATDIALOG(BookFormat* format);
 extern "C" {
 // Starts a chosen file as Run does; FALSE (with a box) when it cannot start.
 BOOL RUNFILE(LPCSTR file);
+// The hook of the text file dialog of an import or export: the help button
+// shows the help of the text format.
+UINT ASCIIFILEDLGHOOKPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 }

@@ -1,7 +1,7 @@
 // The system properties whose values the shell holds: the page history, the
 // viewers (target, focus, main and the open ones), the main window's view
-// (scroll position, magnification, pointer position, handles), the caret
-// and the default text font. The runtime's table holds the rest; these are
+// (scroll position, magnification, pointer position, handles), the caret,
+// the pointer cursor of the book windows and the default text font. The runtime's table holds the rest; these are
 // registered with it while the runtime runs.
 //
 // Each answers in its get built-in's form: numbers for integer properties,
@@ -14,6 +14,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/cursor.h"
 #include "reader/pagehistory.h"
 #include "reader/shell.h"
 #include "reader/sysprops_shell.h"
@@ -22,6 +23,7 @@
 #include "script/sysprops.h"
 #include "values/geom.h"
 #include "values/list.h"
+#include "values/typecode.h"
 #include "values/value.h"
 
 namespace ql::reader {
@@ -30,7 +32,7 @@ namespace {
 using ql::script::SysKind;
 
 // Property numbers.
-constexpr WORD kSysHistory = 19, kSysMousePosition = 26, kSysFontFace = 36, kSysFontSize = 37,
+constexpr WORD kSysCursor = 9, kSysHistory = 19, kSysMousePosition = 26, kSysFontFace = 36, kSysFontSize = 37,
                kSysFontStyle = 38, kSysPageScroll = 55, kSysWindowHandle = 65, kSysClientHandle = 67,
                kSysMagnification = 69, kCaretLocation = 104, kSysOpenWindows = 111, kTargetWindow = 113,
                kFocusWindow = 122, kMainWindow = 123;
@@ -248,6 +250,27 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
   lf = next;
 }
 
+// `syscursor`: the cursor number every book window was last given (1, each
+// window's own cursor, at start). A set gives it to every window; a number
+// that names no cursor is 2/8202 and changes nothing.
+WORD g_cursor = CURSOR_PREVIOUS;
+constexpr WORD kTypeWord = 34;  // the type code of a 16-bit number
+
+DWORD getCursor(PLCONTEXT*, WORD) { return VALUEFROMINT(g_cursor); }
+
+void setCursor(PLCONTEXT* c, WORD, DWORD value) {
+  BYTE native[VALUE_NATIVE_MAX] = {};
+  if (!VALUECONVERTTOC(c, kTypeWord, native, value)) return;
+  const WORD number = load16(native);
+  if (number > CURSOR_LASTNUMBER) {
+    CDBSETPLERR(c, 2, CURSORERR_NUMBER, value);
+    if (!c->err.wClass) c->err.wClass = 2;
+    return;
+  }
+  g_cursor = number;
+  CURSORSETALL(number);
+}
+
 struct Entry {
   WORD number;
   SysKind kind;
@@ -255,6 +278,7 @@ struct Entry {
   ql::script::ShellPropertySet set;
 };
 constexpr Entry kEntries[] = {
+    {kSysCursor, SysKind::Own, getCursor, setCursor},
     {kSysHistory, SysKind::List, getHistory, setHistory},
     {kSysMousePosition, SysKind::Point, getMainWindow, setMousePosition},
     {kSysFontFace, SysKind::Text, getFont, setFont},
@@ -274,6 +298,7 @@ constexpr Entry kEntries[] = {
 }  // namespace
 
 void installShellProperties() {
+  g_cursor = CURSOR_PREVIOUS;
   for (const Entry& e : kEntries) ql::script::setShellProperty(e.number, e.kind, e.get, e.set);
 }
 

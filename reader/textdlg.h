@@ -45,6 +45,20 @@ bool fieldHasFocus();
 long readLength(const std::string& text, bool centimetres, char decimal = ',');
 std::string writeLength(long pageUnits, bool centimetres, char decimal = ',');
 
+// What the Paragraph dialog offers a field of a kind (its `fieldtype`
+// keyword, property 0x400C): the alignments besides left, and whether only
+// the alignment is offered (indents, spacing and tabs left as they are).
+// Fields that do not wrap (no-wrap and the two lists) are left-aligned
+// only; a one-line field is never justified (its one line is a paragraph's
+// last); a list's rows keep their spacing, indents and tabs.
+struct ParagraphLimits {
+  bool right = true, centre = true, justify = true, alignmentOnly = false;
+};
+ParagraphLimits paragraphLimits(DWORD fieldType);
+// The paragraph block (text/paraformat.h) the dialog sets: `chosen` as the
+// dialog reads it, over `old` for what the limits leave untouched.
+void mergeParagraph(BYTE* old, const BYTE* chosen, const ParagraphLimits& limits);
+
 // The dialogs: TRUE after OK (or Apply) changed the format.
 BOOL characterDialog(VIEWERREC* v);
 BOOL paragraphDialog(VIEWERREC* v);

@@ -88,6 +88,14 @@ bool readLengthOf(HWND d, int id, const ParaDialog& p, long* out) {
   return false;
 }
 
+// The limits of the focused field's kind.
+ParagraphLimits limitsOf(const ParaDialog& p) {
+  constexpr WORD kFieldTypeProp = 0x400C;
+  CDBSTATUS st = 0;
+  const DWORD kind = CDBGETFOCUSPROP(&st, clientOf(p.viewer), kFieldTypeProp, 0, 0);
+  return st ? ParagraphLimits{} : paragraphLimits(kind);
+}
+
 void fillParagraph(HWND d, const ParaDialog& p) {
   BYTE b[kParaFormatSize] = {};
   CDBSTATUS st = 0;
@@ -101,12 +109,14 @@ void fillParagraph(HWND d, const ParaDialog& p) {
   setLength(d, kFirstIndent, static_cast<SHORT>(ql::load16(b + para::kFirst)), p);
   setLength(d, kTabSpacing, ql::load16(b + para::kTabSpacing), p);
   for (int id : {kUnitFirst, kUnitLeft, kUnitRight, kUnitTabs}) SetDlgItemText(d, id, p.metric ? kCentimetres : kInches);
-  // Fields without wrapping (no-wrap and the lists) are left-aligned only.
-  constexpr WORD kFieldTypeProp = 0x400C, kNoWrap = 1903, kSingleSelect = 1905, kMultiSelect = 1906;
-  st = 0;
-  const DWORD kind = CDBGETFOCUSPROP(&st, clientOf(p.viewer), kFieldTypeProp, 0, 0);
-  if (!st && (kind == kNoWrap || kind == kSingleSelect || kind == kMultiSelect))
-    for (int id : {kAlignRight, kAlignCentre, kAlignJustify}) EnableWindow(GetDlgItem(d, id), FALSE);
+  const ParagraphLimits limits = limitsOf(p);
+  EnableWindow(GetDlgItem(d, kAlignRight), limits.right);
+  EnableWindow(GetDlgItem(d, kAlignCentre), limits.centre);
+  EnableWindow(GetDlgItem(d, kAlignJustify), limits.justify);
+  if (limits.alignmentOnly)
+    for (int id : {kSpaceSingle, kSpaceOneHalf, kSpaceDouble, kTabsLeft, kTabsDecimal, kTabSpacing, kLeftIndent,
+                   kRightIndent, kFirstIndent})
+      EnableWindow(GetDlgItem(d, id), FALSE);
 }
 
 bool applyParagraph(HWND d, ParaDialog& p) {
@@ -123,11 +133,13 @@ bool applyParagraph(HWND d, ParaDialog& p) {
   BYTE b[kParaFormatSize] = {};
   CDBSTATUS st = 0;
   CDBGETFOCUSPROP(&st, clientOf(p.viewer), kParaFormatProp, reinterpret_cast<OBJARG>(b), sizeof b);  // its last word stays
-  ql::store16(b + para::kLeft, static_cast<WORD>(left));
-  ql::store16(b + para::kRight, static_cast<WORD>(right));
-  ql::store16(b + para::kFirst, static_cast<WORD>(first));
-  b[para::kFlags] = static_cast<BYTE>(flags);
-  ql::store16(b + para::kTabSpacing, static_cast<WORD>(tabs));
+  BYTE chosen[kParaFormatSize] = {};
+  ql::store16(chosen + para::kLeft, static_cast<WORD>(left));
+  ql::store16(chosen + para::kRight, static_cast<WORD>(right));
+  ql::store16(chosen + para::kFirst, static_cast<WORD>(first));
+  chosen[para::kFlags] = static_cast<BYTE>(flags);
+  ql::store16(chosen + para::kTabSpacing, static_cast<WORD>(tabs));
+  mergeParagraph(b, chosen, limitsOf(p));
   st = 0;
   CDBSETFOCUSPROP(&st, clientOf(p.viewer), kParaFormatProp, reinterpret_cast<OBJARG>(b), sizeof b);
   CDBSYNCSCREENS(&st, clientOf(p.viewer));
@@ -270,6 +282,30 @@ UINT characterHook(HWND d, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
+
+ParagraphLimits paragraphLimits(DWORD fieldType) {
+  constexpr DWORD kNoWrap = 1903, kSingleLineWrap = 1904, kSingleSelect = 1905, kMultiSelect = 1906;
+  ParagraphLimits l;
+  const bool list = fieldType == kSingleSelect || fieldType == kMultiSelect;
+  if (fieldType == kNoWrap || list) l.right = l.centre = l.justify = false;
+  if (fieldType == kSingleLineWrap) l.justify = false;
+  l.alignmentOnly = list;
+  return l;
+}
+
+void mergeParagraph(BYTE* old, const BYTE* chosen, const ParagraphLimits& limits) {
+  constexpr BYTE kAlignBits = 0x03;
+  BYTE align = chosen[para::kFlags] & kAlignBits;
+  const bool allowed = align == 0 || (align == 1 && limits.right) || (align == 2 && limits.centre) ||
+                       (align == 3 && limits.justify);
+  if (!allowed) align = 0;
+  if (limits.alignmentOnly) {
+    old[para::kFlags] = static_cast<BYTE>((old[para::kFlags] & ~kAlignBits) | align);
+    return;
+  }
+  std::memcpy(old, chosen, para::kExtra);  // all but the last word
+  old[para::kFlags] = static_cast<BYTE>((chosen[para::kFlags] & ~kAlignBits) | align);
+}
 
 long readLength(const std::string& text, bool centimetres, char decimal) {
   size_t i = 0;

@@ -14,10 +14,12 @@
 
 #include "reader/combos.h"
 #include "reader/dde.h"
+#include "reader/dragdefaults.h"
 #include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
+#include "reader/textport.h"
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
@@ -26,6 +28,7 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
+#include "script/textport_hooks.h"
 #include "values/objref.h"
 
 namespace ql::reader {
@@ -164,6 +167,7 @@ BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALU
   if (MENUCOMMANDDEFAULT(ctx, number, count, args, target)) return TRUE;
   if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
+  if (ql::reader::dragAnswerDefault(ctx, number, target)) return TRUE;
   if (ql::reader::printRunDefault(number)) return TRUE;
   if (ql::reader::passOnDefault(number, count, args)) return TRUE;  // a translated window's own procedure
   for (WORD n : kQuietDefaults)
@@ -215,6 +219,7 @@ void installTracking() {
   h.goTo = goTo;
   h.runDefault = runDefault;
   script::setShellCommandHooks(h);
+  script::setTextPortHooks({TEXTIMPORTRECORDS, TEXTEXPORTRECORDS});
 }
 
 void uninstallTracking() {
@@ -223,6 +228,7 @@ void uninstallTracking() {
   g_installed = false;
   setTrackServices({});
   script::setShellCommandHooks({});
+  script::setTextPortHooks({});
   script::setShownLayer(0, 0, 0);
   resetTracking();
 }

@@ -434,6 +434,14 @@ LRESULT VORLANCHILDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       onDestroy(r);
       return 0;
     case WM_MOUSEACTIVATE: return 1;
+    case WM_NCACTIVATE:
+      // A window that asks to leave the frames drawn active (a palette, a
+      // pop-up of the reader) takes the activation without a repaint here.
+      if (!wParam) {
+        HWND next = GetActiveWindow();
+        if (next && GetProp(next, ql::reader::kKeepActiveProp)) return 1;
+      }
+      break;
     case WM_CLOSE: {
       DWORD ref = r->vViewer;
       if (ref != ql::reader::kNullRef) VIEWERCOMMAND(nullptr, ref, VCMD_CLOSE, 0, 0, 0, 0);

@@ -4,6 +4,7 @@
 
 #include "ql30cmp/builtins.h"
 #include "reader/cmdwindow.h"
+#include "reader/magnify.h"
 #include "reader/menuscript.h"
 #include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
@@ -71,6 +72,7 @@ void installReaderCommands() {
   installSearchCommands();
   installMenuCommands();
   installObjectFunctions();
+  installMagnify();
   CMDWINDOWINSTALL();
   Builtin s = ql::script::setBuiltin(kBiShow, biShow);
   Builtin h = ql::script::setBuiltin(kBiHide, biHide);

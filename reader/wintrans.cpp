@@ -20,6 +20,7 @@
 #include "reader/viewer.h"
 #include "script/executor.h"
 #include "script/send.h"
+#include "script/shell_hooks.h"
 #include "values/geom.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -89,7 +90,7 @@ void releaseRecord(std::shared_ptr<WindowRec> w) {  // by value: w may be an ele
 
 bool mayRunScripts() {
   const Shell& s = shell();
-  return s.runtimeStarted && script::runtimeContext() && !s.fClosing;
+  return s.runtimeStarted && script::runtimeContext() && !s.fClosing && !PLBUILTINONLY;
 }
 
 LRESULT callOld(const WindowRec& w, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -220,6 +221,10 @@ bool passOnDefault(WORD number, WORD, const VALUE*) {
   if (!r) return true;  // the window went meanwhile: nothing to answer
   g_passedOn.called = true;
   g_passedOn.result = callOld(*r, g_passedOn.window, g_passedOn.message, g_passedOn.wParam, g_passedOn.lParam);
+  // The procedure's result is what the pass-on answers, as a number.
+  PLCONTEXT* ctx = script::runtimeContext();
+  VALUE answer = 0;
+  if (ctx && VALUENEWFROMLONG(ctx, &answer, static_cast<LONG>(g_passedOn.result))) script::answerDefault(answer);
   return true;
 }
 

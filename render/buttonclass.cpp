@@ -19,6 +19,7 @@
 #include "render/button_internal.h"
 #include "render/classes.h"
 #include "render/focus.h"
+#include "render/fontprops.h"
 #include "render/fontcache.h"
 #include "render/group.h"
 #include "render/propids.h"
@@ -152,23 +153,11 @@ bool init(GraphicObjectView& v) {
 
 // A new font entry for the caption from a changed description.
 bool setFont(CDBSTATUS* st, void* object, const BYTE desc[FONTDESC_SIZE]) {
-  CDBSTATUS s = 0;
-  const WORD entry = CDBADDBOOKFONT(&s, desc);
-  if (!entry) {
-    *st = s ? s : kStatusMemory;
-    return false;
-  }
-  GraphicObjectView v = GraphicObjectView::of(object);
-  const WORD old = v.word(kFont).value_or(0);
-  v.setWord(kFont, entry);
-  if (old) CDBRELEASEBOOKFONT(old);
+  if (!fontprops::storeFontEntry(st, object, kFont, desc)) return false;
   redraw(object);
   return true;
 }
 
-constexpr WORD kDescSize = 32, kDescStyle = 36;
-constexpr BYTE kStyleBits = 0x0F, kPositionBits = 0x60;
-constexpr int kTwipsPerPoint = 20;
 
 DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
   MessageMode asMessages;
@@ -190,7 +179,8 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       return k ? k->keyword : 0;
     }
     case P_CAPTION:
-    case P_CAPTIONBUFFER: {
+    case P_CAPTIONBUFFER:
+    case P_TEXT: {
       auto c = captionOf(v);
       if (!c) {
         *st = kStatusBadObject;
@@ -211,35 +201,13 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       ButtonLayout l;
       return layoutButton(v, 0, &l) && l.overflow ? 1 : 0;
     }
-    case P_FONTFACE: {
-      BYTE d[FONTDESC_SIZE];
-      captionFontDesc(v, d);
-      return putText(st, a, b, std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 32))) ? 1 : 0;
-    }
-    case P_FONTSIZE: {
-      BYTE d[FONTDESC_SIZE];
-      captionFontDesc(v, d);
-      const SHORT size = static_cast<SHORT>(load16(d + kDescSize));
-      return static_cast<DWORD>((size < 0 ? -size : size) / kTwipsPerPoint);
-    }
-    case P_FONTSTYLE: {
-      BYTE d[FONTDESC_SIZE];
-      captionFontDesc(v, d);
-      if (a && b >= static_cast<OBJARG>(FONTDESC_SIZE)) {
-        std::memcpy(reinterpret_cast<void*>(a), d, FONTDESC_SIZE);
-        return 1;
-      }
-      return d[kDescStyle] & kStyleBits;
-    }
+    case P_FONTFACE:
+    case P_FONTSIZE:
+    case P_FONTSTYLE:
     case P_FONTANDCOLOUR: {
-      // The description, then the stroke colour (4 bytes) after it.
-      if (!a || b < static_cast<OBJARG>(FONTDESC_SIZE + 4)) {
-        *st = kStatusTooSmall;
-        return 0;
-      }
-      captionFontDesc(v, reinterpret_cast<BYTE*>(a));
-      store32(reinterpret_cast<BYTE*>(a) + FONTDESC_SIZE, v.stroke() & 0x00FFFFFF);
-      return 1;
+      BYTE d[FONTDESC_SIZE];
+      captionFontDesc(v, d);
+      return fontprops::getFontProperty(st, d, v.stroke(), id, a, b);
     }
     case P_NORMALGRAPHIC:
     case P_INVERTGRAPHIC:
@@ -353,7 +321,8 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       return 1;
     }
     case P_CAPTION:
-    case P_CAPTIONBUFFER: {
+    case P_CAPTIONBUFFER:
+    case P_TEXT: {
       std::string text = textArg(a, b);
       if (text.size() > kMaxCaption) return *st = kStatusBadValue, 0;
       CDBSTATUS s = 0;
@@ -399,44 +368,11 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     }
     case P_FONTFACE:
     case P_FONTSIZE:
-    case P_FONTSTYLE: {
-      BYTE d[FONTDESC_SIZE];
-      captionFontDesc(v, d);
-      if (id == P_FONTFACE) {
-        const std::string face = textArg(a, b);
-        if (face.empty() || face.size() >= 32) return *st = kStatusBadValue, 0;
-        std::memset(d, 0, 32);
-        std::memcpy(d, face.data(), face.size());
-      } else if (id == P_FONTSIZE) {
-        if (a <= 0 || a > 1000) return *st = kStatusBadValue, 0;
-        store16(d + kDescSize, static_cast<WORD>(-static_cast<SHORT>(a * kTwipsPerPoint)));
-      } else {
-        if (a & kPositionBits) return *st = kStatusBadValue, 0;
-        d[kDescStyle] = static_cast<BYTE>((d[kDescStyle] & ~kStyleBits) | (a & kStyleBits));
-      }
-      return setFont(st, object, d) ? 1 : 0;
-    }
+    case P_FONTSTYLE:
     case P_FONTANDCOLOUR: {
       BYTE d[FONTDESC_SIZE];
-      if (a) {
-        // A whole description from the buffer, without the raised and lowered bits.
-        if (b < static_cast<OBJARG>(FONTDESC_SIZE)) return *st = kStatusTooSmall, 0;
-        std::memcpy(d, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
-        d[kDescStyle] = static_cast<BYTE>(d[kDescStyle] & ~kPositionBits);
-        if (!d[0] || !std::memchr(d, 0, 32)) return *st = kStatusBadValue, 0;
-      } else {
-        // One attribute by its kind: 1 bold, 2 italic, 3 strikeout, 4 underline, 6-9 plain position.
-        captionFontDesc(v, d);
-        BYTE& style = d[kDescStyle];
-        switch (b) {
-          case 1: style |= FONTSTYLE_BOLD; break;
-          case 2: style |= FONTSTYLE_ITALIC; break;
-          case 3: style |= FONTSTYLE_STRIKEOUT; break;
-          case 4: style |= FONTSTYLE_UNDERLINE; break;
-          case 6: case 7: case 8: case 9: style = static_cast<BYTE>(style & ~kPositionBits); break;
-          default: return *st = kStatusBadValue, 0;
-        }
-      }
+      captionFontDesc(v, d);
+      if (!fontprops::editFontDesc(st, d, id, a, b)) return 0;
       return setFont(st, object, d) ? 1 : 0;
     }
     case P_NORMALGRAPHIC:

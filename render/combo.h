@@ -12,10 +12,12 @@
 //          4 excludetab
 //   40 u16 the selected item, from 1 (0: none)
 //   42 u16 `linecount`: the items the dropped list shows at once (0: 8)
-//   50 u8  the text bits shared with the drawing code (render/texthooks.h)
+//   44 u8  `textalignment` (0-3; a stored value past 3 reads as 0)
+//   50 u8  bit 0 `baselines`, bit 1 `activated`, and the text bits shared
+//          with the drawing code (render/texthooks.h; bit 2 `drawtextdirect`)
 //   68 u16 near offset of the zero-terminated item list, items one a line
 //          (CR LF or LF between them), 0 = none
-// Bytes 44-49, 51-67 and 70-76 are kept 0. Whether a list is dropped, and
+// Bytes 45-49, 51-67 and 70-76 are kept 0. Whether a list is dropped, and
 // which item in it is marked, is run-time state kept here per process, never
 // in the record: dropping a list down changes no stored byte.
 //
@@ -36,7 +38,14 @@
 
 namespace ql::render::combo {
 constexpr WORD kType = 36;
-constexpr WORD kFont = 34, kText = 36, kFlags = 38, kSelected = 40, kLineCount = 42, kList = 68, kSize = 77;
+constexpr WORD kFont = 34, kText = 36, kFlags = 38, kSelected = 40, kLineCount = 42, kAlign = 44, kTextFlags = 50,
+               kList = 68, kSize = 77;
+// The text's alignment (byte 44): 0 left, 1 right, 2 centred, 3 justified
+// (a single line is set as on the left).
+enum : BYTE { kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 2, kAlignJustified = 3 };
+// Bits of byte 50 besides the drawing code's: baselines, activated (as a
+// field keeps them); TEXTBIT_DIRECT draws the box on its direct level.
+constexpr BYTE kBaselines = 0x01, kActivated = 0x02;
 constexpr BYTE kEnabled = 0x01, kEditable = 0x02, kSorted = 0x04, kScrollable = 0x08, kExcludeTab = 0x10;
 constexpr WORD kDefaultLines = 8;
 constexpr WORD kMaxText = 4095;      // characters of the text
@@ -49,6 +58,7 @@ struct ComboFields {
   WORD list = 0;
   WORD selected = 0;
   WORD lineCount = 0;
+  BYTE align = kAlignLeft;
   bool on(BYTE bit) const { return (flags & bit) != 0; }
   WORD linesShown() const { return lineCount ? lineCount : kDefaultLines; }
   // The rows a dropped list of `count` items shows.

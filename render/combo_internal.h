@@ -18,5 +18,8 @@ int rowHeightOf(const GraphicObjectView& v);
 RECT droppedListPage(const GraphicObjectView& v);
 // Repaints the combo box, and its dropped list when it has one.
 void redraw(void* object);
+// The text properties of the class (comboprops.cpp): its font, alignment,
+// single line and the text bits. Sets *handled when `id` is one of them.
+DWORD comboTextProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b, bool get, bool* handled);
 
 }  // namespace ql::render::combo

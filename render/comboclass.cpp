@@ -125,6 +125,9 @@ bool init(GraphicObjectView& v) {
 }
 
 DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
+  bool handled = false;
+  const DWORD r = comboTextProperty(st, v, id, a, b, true, &handled);
+  if (handled) return r;
   switch (id) {
     case GOPROP_VISIBLE:
     case GOPROP_BOUNDS:
@@ -154,6 +157,9 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
 }
 
 DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b) {
+  bool handled = false;
+  const DWORD r = comboTextProperty(st, v, id, a, b, false, &handled);
+  if (handled) return r;
   void* object = v.data();
   switch (id) {
     case GOPROP_VISIBLE:

@@ -82,13 +82,13 @@ void frame(HDC dc, const RECT& r, COLORREF c) {
   DeleteObject(b);
 }
 
-void drawText(HDC dc, HFONT font, const std::string& text, const RECT& area, COLORREF colour) {
+void drawText(HDC dc, HFONT font, const std::string& text, const RECT& area, COLORREF colour, UINT align = DT_LEFT) {
   if (text.empty() || width(area) <= kTextInset) return;
   RECT r = makeRect(area.left + kTextInset, area.top, area.right, area.bottom);
   HGDIOBJ old = font ? SelectObject(dc, font) : 0;
   const int mode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, colour);
-  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | align | DT_VCENTER | DT_NOPREFIX);
   SetTextColor(dc, oldColour);
   SetBkMode(dc, mode);
   if (old) SelectObject(dc, old);
@@ -210,13 +210,14 @@ bool drawCombo(const GraphicObjectView& v, const IMDRAWREC& rec) {
   if (!v.flag(GOF_TRANSPARENT)) fill(dc, inset(area, 1), face);
   frame(dc, area, edge);
   RECT textArea = inset(makeRect(l.box.left, l.box.top, l.button.left, l.box.bottom), 1);
+  const UINT align = f->align == kAlignRight ? DT_RIGHT : f->align == kAlignCentre ? DT_CENTER : DT_LEFT;
   if (!f->on(kEditable) && focused && enabled) {
     RECT hi = inset(textArea, 1);
     fill(dc, hi, GetSysColor(COLOR_HIGHLIGHT));
-    drawText(dc, font.font(), *text, hi, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    drawText(dc, font.font(), *text, hi, GetSysColor(COLOR_HIGHLIGHTTEXT), align);
     DrawFocusRect(dc, &hi);
   } else {
-    drawText(dc, font.font(), *text, textArea, ink);
+    drawText(dc, font.font(), *text, textArea, ink, align);
   }
   drawButton(dc, l.button, dropped, enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
   if (!dropped) return true;

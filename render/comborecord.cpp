@@ -42,6 +42,7 @@ std::optional<ComboFields> comboFields(const GraphicObjectView& v) {
   f.selected = *v.word(kSelected);
   f.lineCount = *v.word(kLineCount);
   f.list = *v.word(kList);
+  f.align = *v.byte(kAlign) <= kAlignJustified ? *v.byte(kAlign) : BYTE{kAlignLeft};
   auto list = linkedText(v, kList);
   if (!linkedText(v, kText) || !list) return std::nullopt;
   // A stored selection past the items (a damaged book) selects nothing.

@@ -13,7 +13,9 @@
 #include <map>
 
 #include "platform/user.h"
+#include "render/classes.h"
 #include "render/combo.h"
+#include "render/create.h"
 #include "render/display.h"
 #include "render/focus.h"
 #include "render/gobject.h"
@@ -81,24 +83,47 @@ uint8_t* theOne(CDBSTATUS* st, const Ctx& c) {
 
 // Records an object's place for undo: its members first (a group's bounds
 // are undone before its members' exact places), then its points and bounds.
-void recordPlace(CDBSTATUS* st, WORD instance, void* layer, void* object, int depth = 0) {
+// False with status 15 when the log could not keep an entry and the shell
+// stopped the action (what it had recorded is undone already).
+bool recordPlace(CDBSTATUS* st, WORD instance, void* layer, void* object, int depth = 0) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (v.type() == GROUP_TYPE && depth < kMaxDepth)
     for (WORD m : ownedMembers(v).value_or(std::vector<WORD>{}))
-      if (uint8_t* p = recordIn(layer, m)) recordPlace(st, instance, layer, p, depth + 1);
-  UNDOSAVEOBJECT(st, instance, object);
-  UNDOLOGPROPERTY(st, instance, object, GOPROP_BOUNDS);
+      if (uint8_t* p = recordIn(layer, m); p && !recordPlace(st, instance, layer, p, depth + 1)) return false;
+  for (int step = 0; step < 2; ++step) {
+    CDBSTATUS ls = 0;
+    if (step == 0) UNDOSAVEOBJECT(&ls, instance, object);
+    else UNDOLOGPROPERTY(&ls, instance, object, GOPROP_BOUNDS);
+    if (ls == UNDO_ST_MEMORY) return *st = ls, false;
+  }
   *st = 0;
+  return true;
+}
+
+// A message that changes the object's place or points, recorded first in
+// one undo group; nothing is sent when the log stopped the action.
+DWORD changeRecorded(CDBSTATUS* st, const Ctx& c, void* object, WORD message, OBJARG a, OBJARG b) {
+  UNDOBEGINGROUP(st, c.instance);
+  DWORD r = 0;
+  if (recordPlace(st, c.instance, c.layer, object)) {
+    damageWhole(c.instance, object);
+    r = tell(st, object, message, a, b);
+    damageWhole(c.instance, object);
+  }
+  CDBSTATUS es = 0;
+  UNDOENDGROUP(&es, c.instance);
+  return r;
 }
 
 void moveBy(CDBSTATUS* st, const Ctx& c, void* object, int dx, int dy) {
-  recordPlace(st, c.instance, c.layer, object);
+  if (!recordPlace(st, c.instance, c.layer, object)) return;
   damageWhole(c.instance, object);
   tell(st, object, GOMSG_MOVE, static_cast<OBJARG>(dx), static_cast<OBJARG>(dy));
   damageWhole(c.instance, object);
 }
 
 DWORD cmdClear(CDBSTATUS* st, Ctx& c) {
+  if (pageItselfSelected(c.instance)) return clearPageCommand(st, c.instance, c.layer, UNDOOP_CLEARED);
   const std::vector<WORD> objects = selectedInOrder(c.instance, c.layer);
   if (objects.empty()) return *st = SEL_ST_NONE, 0;
   undoRemoveObjects(st, c.instance, c.layer, objects, UNDOOP_CLEARED);
@@ -114,7 +139,7 @@ DWORD cmdNone(CDBSTATUS*, Ctx& c) {
 template <typename Pick>
 DWORD selectWhere(Ctx& c, Pick pick) {
   std::vector<WORD> chosen;
-  for (WORD off : drawingOrder(c.layer))
+  for (WORD off : candidates(c.instance, c.layer))
     if (uint8_t* p = recordIn(c.layer, off); p && visible(p) && pick(p)) chosen.push_back(off);
   selectOnly(c.instance, chosen);
   UNDOCLEAR(c.instance);
@@ -227,7 +252,6 @@ DWORD cmdGroup(CDBSTATUS* st, Ctx& c) {
   // The new group holds the first object: it becomes the selection.
   const WORD group = GraphicObjectView::of(recordIn(c.layer, objects[0])).parent();
   selectOnly(c.instance, recordIn(c.layer, group) ? std::vector<WORD>{group} : std::vector<WORD>{});
-  UNDOCLEAR(c.instance);
   return 0;
 }
 
@@ -235,11 +259,17 @@ DWORD cmdUngroup(CDBSTATUS* st, Ctx& c) {
   uint8_t* group = theOne(st, c);
   if (!group || GraphicObjectView::of(group).type() != GROUP_TYPE) return *st = SEL_ST_NONE, 0;
   const std::vector<WORD> members = ownedMembers(GraphicObjectView::of(group)).value_or(std::vector<WORD>{});
+  const WORD offsetOfGroup = selectionFor(c.instance).objects[0];
   std::vector<BYTE> block = selectionBlock(selectionFor(c.instance).objects);
   selectionFor(c.instance) = Selection{};
   tell(st, c.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block.data()), clientStateOfInstance(c.instance));
-  UNDOCLEAR(c.instance);
   if (*st) return 0;
+  // The group taken apart lives on in the log's entry; without one it goes now.
+  if (!undoKeeps(c.instance, offsetOfGroup, UNDOOP_UNGROUPED)) {
+    UNDOCLEAR(c.instance);
+    CDBSTATUS ds = 0;
+    GRAPHICDELETE(&ds, group);
+  }
   selectOnly(c.instance, members);
   return 0;
 }
@@ -265,14 +295,7 @@ DWORD cmdSetBounds(CDBSTATUS* st, Ctx& c) {
   const void* rect = PlatformPtrFromLParam(static_cast<LPARAM>(c.arg));
   if (!object) return 0;
   if (!rect) return *st = SEL_ST_UNKNOWN, 0;
-  UNDOBEGINGROUP(st, c.instance);
-  recordPlace(st, c.instance, c.layer, object);
-  damageWhole(c.instance, object);
-  const DWORD r = tell(st, object, GOMSG_SETBOUNDS, reinterpret_cast<OBJARG>(rect), 0);
-  damageWhole(c.instance, object);
-  CDBSTATUS es = 0;
-  UNDOENDGROUP(&es, c.instance);
-  return r;
+  return changeRecorded(st, c, object, GOMSG_SETBOUNDS, reinterpret_cast<OBJARG>(rect), 0);
 }
 
 DWORD cmdBoundsChanged(CDBSTATUS* st, Ctx& c) {
@@ -288,7 +311,7 @@ DWORD cmdMove(CDBSTATUS* st, Ctx& c) {
   const int dx = static_cast<SHORT>(LOWORD(c.arg)), dy = static_cast<SHORT>(HIWORD(c.arg));
   UNDOBEGINGROUP(st, c.instance);
   for (WORD off : objects)
-    if (uint8_t* p = recordIn(c.layer, off)) moveBy(st, c, p, dx, dy);
+    if (uint8_t* p = recordIn(c.layer, off); p && !*st) moveBy(st, c, p, dx, dy);
   CDBSTATUS es = 0;
   UNDOENDGROUP(&es, c.instance);
   return 0;
@@ -371,24 +394,16 @@ DWORD cmdHitVertices(CDBSTATUS* st, Ctx& c) {
   return object ? tell(st, object, GOMSG_HITVERTICES, static_cast<OBJARG>(c.flags), static_cast<OBJARG>(c.arg)) : 0;
 }
 
-DWORD cmdRecordPoints(CDBSTATUS* st, Ctx& c) {
+DWORD cmdRecordVertex(CDBSTATUS* st, Ctx& c) {
   uint8_t* object = theOne(st, c);
   if (!object) return 0;
-  return UNDOSAVEOBJECT(st, c.instance, object) ? 1 : 0;
+  return UNDOLOGVERTEX(st, c.instance, object, c.lo()) ? 1 : 0;
 }
 
 // A vertex edit of the one selected object, its points recorded first.
 DWORD editVertex(CDBSTATUS* st, Ctx& c, WORD message, OBJARG a, OBJARG b) {
   uint8_t* object = theOne(st, c);
-  if (!object) return 0;
-  UNDOBEGINGROUP(st, c.instance);
-  recordPlace(st, c.instance, c.layer, object);
-  damageWhole(c.instance, object);
-  const DWORD r = tell(st, object, message, a, b);
-  damageWhole(c.instance, object);
-  CDBSTATUS es = 0;
-  UNDOENDGROUP(&es, c.instance);
-  return r;
+  return object ? changeRecorded(st, c, object, message, a, b) : 0;
 }
 DWORD cmdSetVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_SETVERTEX, c.lo(), static_cast<OBJARG>(c.arg)); }
 DWORD cmdMoveVertex(CDBSTATUS* st, Ctx& c) { return editVertex(st, c, GOMSG_MOVEVERTEX, c.lo(), static_cast<OBJARG>(c.arg)); }
@@ -401,6 +416,10 @@ DWORD cmdCopy(CDBSTATUS* st, Ctx& c) { return copyCommand(st, c.instance, c.laye
 DWORD cmdCut(CDBSTATUS* st, Ctx& c) { return cutCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdPaste(CDBSTATUS* st, Ctx& c) { return pasteCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdDuplicate(CDBSTATUS* st, Ctx& c) { return duplicateCommand(st, c.instance, c.layer); }
+DWORD cmdKeepProportions(CDBSTATUS* st, Ctx& c) { return keepProportionsCommand(st, c.instance, c.layer, c.flags); }
+DWORD cmdRectTest(CDBSTATUS* st, Ctx& c) { return rectTestCommand(st, c.instance, c.layer, c.flags, c.arg); }
+DWORD cmdOpenGroup(CDBSTATUS* st, Ctx& c) { return openGroupCommand(st, c.instance, c.layer, c.flags); }
+DWORD cmdNewObject(CDBSTATUS* st, Ctx& c) { return newObjectCommand(st, c.instance, c.layer, c.flags, c.arg); }
 
 enum : BYTE { kQuiet = 1, kNoCaret = 2 };
 struct Command {
@@ -426,7 +445,7 @@ constexpr Command kCommands[] = {
     {SEL_SETBOUNDS2, cmdSetBounds, kNoCaret},
     {SEL_BOUNDSCHANGED, cmdBoundsChanged, 0},
     {SEL_HANDLES, cmdHandles, kQuiet},
-    {SEL_RECORDVERTEX, cmdRecordPoints, kNoCaret},
+    {SEL_RECORDVERTEX, cmdRecordVertex, kNoCaret},
     {SEL_SETVERTEX, cmdSetVertex, kNoCaret},
     {SEL_MOVEVERTEX, cmdMoveVertex, 0},
     {SEL_VERTEXRECTS, cmdVertexRects, kQuiet},
@@ -449,6 +468,11 @@ constexpr Command kCommands[] = {
     {SEL_ADDID, cmdAddId, 0},
     {SEL_REMOVEID, cmdRemoveId, 0},
     {SEL_FITS, cmdFits, kQuiet},
+    {SEL_NEWOBJECT, cmdNewObject, 0},
+    {SEL_KEEPPROPORTIONS, cmdKeepProportions, kNoCaret},
+    {SEL_RECTTEST, cmdRectTest, kNoCaret},
+    {SEL_OPENGROUP, cmdOpenGroup, 0},
+    {SEL_PASTELINK, cmdPaste, 0},
 };
 
 }  // namespace
@@ -475,10 +499,29 @@ std::vector<WORD> drawingOrder(void* layer) {
   return out;
 }
 
+uint8_t* groupOfLayer(void* layer, WORD offset) {
+  uint8_t* g = recordIn(layer, offset);
+  if (!g || GraphicObjectView::of(g).type() != GROUP_TYPE) return nullptr;
+  void* top = outermostGroup(g);
+  const WORD topOff = top ? static_cast<WORD>(static_cast<BYTE*>(top) - baseOf(layer)) : offset;
+  const std::vector<WORD> order = drawingOrder(layer);
+  return std::find(order.begin(), order.end(), topOff) != order.end() ? g : nullptr;
+}
+
+std::vector<WORD> candidates(WORD instance, void* layer) {
+  Selection& s = selectionFor(instance);
+  uint8_t* g = s.openGroup ? groupOfLayer(layer, s.openGroup) : nullptr;
+  if (!g) {
+    s.openGroup = 0;
+    return drawingOrder(layer);
+  }
+  return ownedMembers(GraphicObjectView::of(g)).value_or(std::vector<WORD>{});
+}
+
 std::vector<WORD> selectedInOrder(WORD instance, void* layer) {
   const std::vector<WORD>& s = selectionFor(instance).objects;
   std::vector<WORD> out;
-  for (WORD off : drawingOrder(layer))
+  for (WORD off : candidates(instance, layer))
     if (std::find(s.begin(), s.end(), off) != s.end()) out.push_back(off);
   return out;
 }
@@ -492,9 +535,16 @@ WORD bindingOf(WORD instance, void* layer) {
   return 0;
 }
 
+void* backgroundOf(WORD instance) {
+  IMCLIENTREC* c = clientRec(instance);
+  return c && c->view ? viewLayerObject(*c->view, kBackground) : nullptr;
+}
+
 void selectOnly(WORD instance, const std::vector<WORD>& objects) {
   Selection& s = selectionFor(instance);
+  const WORD open = s.openGroup;
   s = Selection{};
+  s.openGroup = open;
   for (WORD off : objects)
     if (std::find(s.objects.begin(), s.objects.end(), off) == s.objects.end()) s.objects.push_back(off);
 }
@@ -591,6 +641,10 @@ void installListHooks() {
   if (!l.selNotify) l.selNotify = [](WORD clientState) { SELNOTIFY(instanceOfState(clientState)); };
   if (!l.selClear) l.selClear = [](WORD clientState) { sel::selectionFor(instanceOfState(clientState)) = sel::Selection{}; };
   if (!l.refreshSelections) l.refreshSelections = refreshAfterGrouping;
+  if (!l.undoAddEntry)
+    l.undoAddEntry = [](CDBSTATUS* st, WORD clientState, WORD offset, WORD op, DWORD v1, DWORD v2) {
+      return UNDOADDENTRY(st, instanceOfState(clientState), offset, op, v1, v2);
+    };
   ql::store::setLayerListServices(l);
 }
 
@@ -618,6 +672,21 @@ void installSelectionHooks() {
   installListHooks();
 }
 
+namespace {
+// The line style and pattern bytes of the one selected object as its class
+// row places them, and the two words of its line ends (0x413D) when it has them.
+void describeLines(GraphicObjectView& v, BYTE* info) {
+  if (const GRAPHICCLASSROW* row = graphicClassRow(v.type())) {
+    if (row->lineStyle) info[selinfo::kLineStyle] = v.byte(row->lineStyle).value_or(0);
+    if (row->pattern) info[selinfo::kPattern] = v.byte(row->pattern).value_or(0);
+  }
+  CDBSTATUS st = 0;
+  const DWORD ends = OBJEXPORTMSGNEAR(&st, v.data(), GOPROP_LINEENDS, 0, 0, OBJMODE_GET);
+  ql::store::setSendMode(OBJMODE_MESSAGE);
+  if (!st) ql::store32(info + selinfo::kLineEnds, ends);
+}
+}  // namespace
+
 }  // namespace ql::render
 
 using namespace ql::render;
@@ -639,10 +708,11 @@ BOOL SELADD(CDBSTATUS* st, WORD instance, WORD offset, BOOL skipCheck) {
   void* layer = THREADCURRENTLAYER(instance);
   uint8_t* object = recordIn(layer, offset);
   if (!object) return *st = SEL_ST_CONTAINER, FALSE;
-  // Only objects of the layer's drawing order are listed, with or without
-  // the container check (a group's members are selected with their group).
+  // Only objects of the layer's drawing order are listed, or members of the
+  // open group, with or without the container check (a group's members are
+  // otherwise selected with their group).
   (void)skipCheck;
-  const std::vector<WORD> order = drawingOrder(layer);
+  const std::vector<WORD> order = candidates(instance, layer);
   if (std::find(order.begin(), order.end(), offset) == order.end()) return *st = SEL_ST_CONTAINER, FALSE;
   if (!visible(object)) return *st = SEL_ST_HIDDEN, FALSE;
   Selection& s = selectionFor(instance);
@@ -678,6 +748,11 @@ void SELNOTIFY(WORD instance) {
   // Objects that left the layer since leave the list.
   s.objects.erase(std::remove_if(s.objects.begin(), s.objects.end(), [&](WORD off) { return !recordIn(layer, off); }),
                   s.objects.end());
+  // The group the first selected object lies in is the open group.
+  if (!s.objects.empty()) {
+    const WORD parent = GraphicObjectView::of(recordIn(layer, s.objects[0])).parent();
+    s.openGroup = groupOfLayer(layer, parent) ? parent : 0;
+  }
   BYTE info[selinfo::kSize] = {};
   WORD kind = SELKIND_NONE, count = 0;
   RECT u{0, 0, 0, 0};
@@ -715,6 +790,7 @@ void SELNOTIFY(WORD instance) {
     info[selinfo::kFlags] = v.flags();
     ql::store32(info + selinfo::kStroke, v.stroke());
     ql::store32(info + selinfo::kFill, v.fill());
+    describeLines(v, info);
   }
   const LPARAM token = PlatformLParamFromPtr(info);
   CDBNOTIFYINSTANCE(instance, SEL_NOTIFY, HIWORD(id), LOWORD(id), static_cast<DWORD>(token));

@@ -72,6 +72,11 @@ enum : WORD {
   SEL_ADDID = 0x106C,        // flags: the id (hi, lo)
   SEL_REMOVEID = 0x106D,
   SEL_FITS = 0x1085,
+  SEL_NEWOBJECT = 0x105F,      // flags: the kind (1, 2, 3); argument: a pointer token to the description
+  SEL_KEEPPROPORTIONS = 0x1060, // flags lo: 1 set, 0 clear the keep-proportions bit of pictures
+  SEL_RECTTEST = 0x1061,       // argument: a pointer token to a RECT; message 0x30BB to each selected object
+  SEL_OPENGROUP = 0x106E,      // flags lo: the group opened for member selection, 0 to close it
+  SEL_PASTELINK = 0x1066,      // paste with link: as SEL_PASTE (a link only for linked objects)
 };
 enum : WORD { SEL_NOTIFY = 48 };
 enum : WORD { SELKIND_NONE = 0, SELKIND_PAGE = 5, SELKIND_FRAME = 38, SELKIND_SEVERAL = 59 };
@@ -87,7 +92,8 @@ enum : BYTE {
 // drawdirect bit 5, bit 6), its stroke and fill colours (32 bits each).
 namespace selinfo {
 constexpr WORD kKind = 0, kCount = 4, kBounds = 6, kUndoOp = 14, kUndoRedo = 16, kHead = 18;
-constexpr WORD kId = 18, kFlags = 22, kStroke = 23, kFill = 27, kSize = 31;
+constexpr WORD kId = 18, kFlags = 22, kStroke = 23, kFill = 27, kLineStyle = 31, kPattern = 32, kLineHandle = 33,
+               kLineEnds = 35, kSize = 39;
 }  // namespace selinfo
 
 extern "C" {
@@ -105,6 +111,10 @@ void SELNOTIFY(WORD instance);
 void* THREADCURRENTLAYER(WORD instance);
 // The clipboard format of objects ("QL30 Object"), registered on first use.
 UINT SELOBJECTFORMAT(void);
+// The clipboard formats of the page itself: "QL30 Page" (its objects) and
+// "QL30 Page and Background" (its objects and its background's).
+UINT SELPAGEFORMAT(void);
+UINT SELPAGEBKGNDFORMAT(void);
 // Copies the graphic object `source` names into the page or background
 // `destination` names: the new object's reference (one use for the caller),
 // or the null reference with a status; references of other kinds raise

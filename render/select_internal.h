@@ -12,13 +12,20 @@ namespace ql::render::sel {
 struct Selection {
   std::vector<WORD> objects;  // offsets, selection order
   BYTE flags = 0;             // bit 0 the page itself, bit 1 the frame
+  WORD openGroup = 0;         // the group whose members are selected one by one (0: none)
 };
 constexpr BYTE kPageItself = 0x01, kFrame = 0x02;
 
 Selection& selectionFor(WORD instance);
 // The layer's drawing order (offsets), first drawn first.
 std::vector<WORD> drawingOrder(void* layer);
-// The selected objects in drawing order.
+// What can be selected: the members of the open group, in member order, or
+// else the layer's drawing order.
+std::vector<WORD> candidates(WORD instance, void* layer);
+// The group at `offset` when it is one of the layer's (it, or a group
+// holding it, lies in the drawing order); null otherwise.
+uint8_t* groupOfLayer(void* layer, WORD offset);
+// The selected objects in the order of what can be selected.
 std::vector<WORD> selectedInOrder(WORD instance, void* layer);
 BYTE* baseOf(void* layer);
 uint8_t* recordIn(void* layer, WORD offset);
@@ -32,6 +39,24 @@ void selectOnly(WORD instance, const std::vector<WORD>& objects);
 // none and a status (the layer is then as it was).
 std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLOBAL stream);
 
+// The commands of selectmore.cpp: keep proportions (flags lo 1 or 0), the
+// rectangle test of the selected objects (argument: a pointer token to a
+// RECT), opening and closing a group (flags lo: its offset, 0 to close) and
+// a new object from a description (flags: the kind; argument: a pointer
+// token to the description). Each answers the command's result.
+DWORD keepProportionsCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD rectTestCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, DWORD arg);
+DWORD openGroupCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD newObjectCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, DWORD arg);
+// The background the instance shows (null: none).
+void* backgroundOf(WORD instance);
+// The page itself on the clipboard (selectpage.cpp): copy in both page
+// formats, clear its contents recording `op` (11 cut, 14 clear), paste one
+// of the page formats in place of the contents.
+bool pageItselfSelected(WORD instance);
+DWORD copyPageCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+DWORD clearPageCommand(CDBSTATUS* st, WORD instance, void* layer, WORD op);
+DWORD pastePageCommand(CDBSTATUS* st, WORD instance, void* layer, UINT format);
 // The clipboard commands (selectclip.cpp); each answers the command's result.
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);

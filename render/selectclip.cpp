@@ -64,7 +64,9 @@ void enterMembers(BYTE* base, void* layer, WORD off, int depth) {
 std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLOBAL stream) {
   std::vector<WORD> made;
   HGLOBAL list = CDBREADOBJECTLIST(st, layer, stream);
-  if (!list) return made;
+  // A stream that reads no list is damaged, whatever the reader said.
+  constexpr BYTE kDamagedStream = 60;
+  if (!list) return *st = *st ? *st : kDamagedStream, made;
   const auto* words = static_cast<const BYTE*>(GlobalLock(list));
   const WORD count = words ? ql::load16(words) : 0;
   std::vector<WORD> offsets;
@@ -110,6 +112,7 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
 }  // namespace
 
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
+  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
   HGLOBAL stream = writeSelection(st, instance, layer);
   if (!stream) return 0;
   const HWND owner = static_cast<HWND>(LOWORD(flags));
@@ -128,6 +131,10 @@ DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
 }
 
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
+  if (pageItselfSelected(instance)) {
+    copyPageCommand(st, instance, layer, flags);
+    return *st ? 0 : clearPageCommand(st, instance, layer, UNDOOP_CUT);
+  }
   const std::vector<WORD> objects = selectedInOrder(instance, layer);
   copyCommand(st, instance, layer, flags);
   if (*st) return 0;  // nothing goes that was not copied
@@ -137,6 +144,7 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
 
 DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   const UINT format = HIWORD(flags) ? HIWORD(flags) : SELOBJECTFORMAT();
+  if (format == SELPAGEFORMAT() || format == SELPAGEBKGNDFORMAT()) return pastePageCommand(st, instance, layer, format);
   if (format != SELOBJECTFORMAT()) return *st = SEL_ST_UNKNOWN, 0;
   if (!OpenClipboard(0)) return *st = SEL_ST_NOCLIP, 0;
   HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(format));

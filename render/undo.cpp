@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "render/combo.h"
 #include "render/create.h"
@@ -21,6 +22,7 @@
 #include "render/group.h"
 #include "render/propids.h"
 #include "render/select.h"
+#include "render/select_internal.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
@@ -28,6 +30,7 @@
 #include "store/rebuild.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/script.h"
 
 namespace ql::render {
 namespace {
@@ -42,6 +45,7 @@ constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, 
                kSolidColours = 0x41B2;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
+constexpr WORD kLineType = 14;
 
 // Properties of graphic objects recorded by value (operation 10).
 constexpr WORD kValueProperties[] = {
@@ -49,6 +53,30 @@ constexpr WORD kValueProperties[] = {
     0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077, 0x407F, 0x4096, 0x409C, 0x416A, 0x416B,
     0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
 };
+
+// Properties whose old value is a block of bytes, read through the getter
+// with `room` bytes and set back whole through `setAs`.
+struct BlockProperty {
+  WORD property;
+  WORD op;
+  WORD room;
+  WORD setAs;
+};
+constexpr WORD kFontAndColour = 0x4047, kFontBlock = 37 + 4;  // a font description and a colour
+constexpr WORD kResourceRef = 10;                             // a resource reference
+constexpr BlockProperty kBlockProperties[] = {
+    {0x400E, UNDOOP_FONT, kFontBlock, kFontAndColour},   {0x400F, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {0x4010, UNDOOP_FONT, kFontBlock, kFontAndColour},   {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {0x404E, UNDOOP_BLOCK9, 9, 0x404E},                  {0x409D, UNDOOP_GRAPHICS, 77, 0x409D},
+    {0x41FA, UNDOOP_GRAPHIC, kResourceRef, 0x41FA},      {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
+    {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
+};
+constexpr WORD kBookTexts = 0x4051;  // the book's three texts, by slot
+constexpr WORD kTextUndo = 0x305A;   // a field undoes (0) or redoes (1) the text engine's newest step
+// The codes of the text engine's steps.
+constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
+bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
+constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns
 // (at any depth), which leave the member table with it.
@@ -75,6 +103,14 @@ struct Snapshot {
   ~Snapshot();
 };
 
+// A script saved by an entry, given back with it.
+struct KeptScript {
+  CDBSCRIPTCOPY copy{};
+  ~KeptScript() { ql::store::freeScriptCopy(&copy); }
+};
+
+struct KeptGroup;
+
 struct Entry {
   WORD target = 0;  // 0 a graphic object; else the book (1), background (4) or page (5) itself
   WORD object = 0;  // offset in the layer's segment (0: none)
@@ -85,6 +121,8 @@ struct Entry {
   DWORD v1 = 0, v2 = 0;
   std::vector<BYTE> saved;
   std::shared_ptr<Snapshot> snap;
+  std::shared_ptr<KeptScript> script;
+  std::shared_ptr<KeptGroup> group;
 };
 
 struct Log {
@@ -137,13 +175,60 @@ bool recording(WORD instance) {
   return !logs()[instance].closed;
 }
 
+int g_failEntry = 0;  // the entry (1 the next) that cannot be kept; 0 none
+bool replayEntries(CDBSTATUS* st, WORD instance, std::vector<Entry>& entries, size_t* done);
+
+// Undoes entries newest first with recording suspended: what a failed
+// action had done so far goes back.
+void undoQuietly(WORD instance, std::vector<Entry> entries) {
+  const bool was = g_suspended;
+  g_suspended = true;
+  size_t rolled = 0;
+  CDBSTATUS rs = 0;
+  replayEntries(&rs, instance, entries, &rolled);
+  g_suspended = was;
+}
+
+// An entry that cannot be kept: the shell is asked (notification 41). Its
+// answer other than 0 lets the action go on without the log (emptied when
+// inside a group, and closed); 0 stops it: inside a group the log closes
+// and what the group recorded so far is undone and discarded. True when
+// the action may go on.
+bool memoryLow(WORD instance) {
+  const DWORD goOn = CDBNOTIFYINSTANCE(instance, UNDO_NOTIFY_MEMORY, 0, 0, 0);
+  Log& log = logs()[instance];
+  std::vector<Entry> partial;
+  if (log.depth > 0) {
+    partial = std::move(log.entries);
+    log.entries.clear();
+    log.closed = true;
+  }
+  if (!goOn) undoQuietly(instance, std::move(partial));
+  notifyState(instance);
+  return goOn != 0;
+}
+
 // Links an entry in: outside a group the old log goes first, so that a
-// single change forms the log by itself.
-void add(WORD instance, Entry e) {
+// single change forms the log by itself. False (the entry left with the
+// caller) when it could not be kept and the action must stop.
+bool add(WORD instance, Entry&& e) {
   Log& log = logs()[instance];
   if (log.depth == 0) log.entries.clear();
-  log.entries.push_back(std::move(e));
+  try {
+    if (g_failEntry && --g_failEntry == 0) throw std::bad_alloc();
+    log.entries.push_back(std::move(e));
+  } catch (const std::bad_alloc&) {
+    return memoryLow(instance);
+  }
   notifyState(instance);
+  return true;
+}
+
+// add() for the recording interface: TRUE, or FALSE with status 15.
+BOOL keep(CDBSTATUS* st, WORD instance, Entry&& e) {
+  if (add(instance, std::move(e))) return TRUE;
+  *st = UNDO_ST_MEMORY;
+  return FALSE;
 }
 
 Entry entryFor(WORD instance, void* object, WORD op) {
@@ -186,6 +271,49 @@ bool saveText(CDBSTATUS* st, void* object, WORD property, Entry& e) {
   e.v1 = property;
   e.v2 = static_cast<DWORD>(e.saved.size());
   return true;
+}
+
+const BlockProperty* blockPropertyOf(WORD property) {
+  for (const BlockProperty& b : kBlockProperties)
+    if (b.property == property) return &b;
+  return nullptr;
+}
+
+// A block-valued property read whole, `room` bytes asked; empty when the
+// object has no such value.
+std::vector<BYTE> readBlock(CDBSTATUS* st, void* object, WORD property, WORD room) {
+  std::vector<BYTE> b(room, 0);
+  getValue(st, object, property, reinterpret_cast<OBJARG>(b.data()), room);
+  if (*st) return *st = 0, std::vector<BYTE>{};
+  return b;
+}
+
+// The vertices of a shape with vertices (4 bytes a point); empty when it
+// has none.
+std::vector<BYTE> vertexBlock(CDBSTATUS* st, void* object) {
+  constexpr WORD kRoom = kMaxVertices * kVertexBytes;
+  std::vector<BYTE> b(kRoom, 0);
+  const DWORD n = getValue(st, object, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(b.data()), kRoom);
+  if (*st || !n || n > kMaxVertices) return *st = 0, std::vector<BYTE>{};
+  b.resize(n * kVertexBytes);
+  return b;
+}
+
+// The two end points of a line; empty when it has not two.
+std::vector<BYTE> lineEnds(CDBSTATUS* st, void* object) {
+  std::vector<BYTE> b(2 * kVertexBytes, 0);
+  const DWORD n = getValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(b.data()), 2 * kVertexBytes);
+  if (*st || n != 2) return *st = 0, std::vector<BYTE>{};
+  return b;
+}
+
+// The script of an object, the book or a layer, copied whole; null when it
+// cannot be read.
+std::shared_ptr<KeptScript> readScript(CDBSTATUS* st, void* object) {
+  auto k = std::make_shared<KeptScript>();
+  getValue(st, object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&k->copy), 0);
+  if (*st) return *st = 0, nullptr;
+  return k;
 }
 
 bool isTextOp(WORD op) {
@@ -235,6 +363,9 @@ WORD targetOp(WORD target, WORD property) {
     case kStoreImage: return book ? 0 : bkgnd ? UNDOOP_BKGNDSTOREIMAGE : UNDOOP_PAGESTOREIMAGE;
     case kSize: return book ? UNDOOP_BOOKSIZE : bkgnd ? UNDOOP_BKGNDSIZE : 0;
     case kSaveOnClose: case kHotwordStyle: case kSolidColours: return book ? UNDOOP_BOOKFLAGS : 0;
+    case GOPROP_SCRIPT: return book ? WORD{UNDOOP_BOOKSCRIPT} : bkgnd ? WORD{UNDOOP_BKGNDPROP} : WORD{UNDOOP_PAGEPROP};
+    case kBookTexts: return book ? UNDOOP_BOOKTEXTS : 0;
+    case kMovePage: return book ? UNDOOP_PAGEMOVE : 0;
     default:
       if (!isValueProperty(property)) return 0;
       return book ? UNDOOP_BOOKPROP : bkgnd ? UNDOOP_BKGNDPROP : UNDOOP_PAGEPROP;
@@ -312,10 +443,14 @@ bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
   return true;
 }
 
-void* Snapshot::layerObject() const {
-  CDBLAYER* l = layerHandle ? ql::store::layerOf(layerHandle) : nullptr;
-  return l && l->idObject == layerId ? l->lpObject : nullptr;
+// The layer the store's record `handle` holds while it is still the one
+// with object id `id`; null otherwise.
+void* layerByRecord(WORD handle, OBJID id) {
+  CDBLAYER* l = handle ? ql::store::layerOf(handle) : nullptr;
+  return l && l->idObject == id ? l->lpObject : nullptr;
 }
+
+void* Snapshot::layerObject() const { return layerByRecord(layerHandle, layerId); }
 
 // A save does not rebuild a segment that an undo log names: its entries keep
 // offsets of the layer's objects, and a removal keeps objects alive out of
@@ -365,6 +500,30 @@ Snapshot::~Snapshot() {
   }
 }
 
+// A group made (5) or taken apart (6). A group taken apart stays alive out
+// of its layer with its member array as it was; `order` is the layer's
+// drawing order from before. It leaves with the entry while still apart.
+struct KeptGroup {
+  WORD layerHandle = 0;
+  OBJID layerId = 0;
+  WORD offset = 0;
+  OBJID id = 0;
+  HGLOBAL order = 0;
+  bool apart = false;
+  void* layerObject() const { return layerByRecord(layerHandle, layerId); }
+  ~KeptGroup() {
+    if (order) GlobalFree(order);
+    void* l = apart ? layerObject() : nullptr;
+    uint8_t* g = l ? objectAt(l, offset, GROUP_TYPE, id) : nullptr;
+    CDBSTATUS ps = 0;
+    // Only a group out of the drawing order is one this entry keeps; its
+    // members no longer name it, so its teardown frees only itself.
+    if (!g || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, offset, 0), ps == 0)) return;
+    CDBSTATUS st = 0;
+    GRAPHICDELETE(&st, g);
+  }
+};
+
 // The inverse of a removal or an addition.
 WORD inverseOf(WORD op) {
   switch (op) {
@@ -378,13 +537,15 @@ WORD inverseOf(WORD op) {
   }
 }
 
-void recordSnapshot(WORD instance, WORD op, std::shared_ptr<Snapshot> snap) {
-  if (!recording(instance)) return;
+// False when the entry could not be kept and the action must stop (the
+// snapshot is then the caller's still).
+bool recordSnapshot(WORD instance, WORD op, std::shared_ptr<Snapshot> snap) {
+  if (!recording(instance)) return true;
   Entry e;
   e.op = op;
   if (snap->layer == kBackground) e.flags |= kOnBackground;
-  e.snap = std::move(snap);
-  add(instance, std::move(e));
+  e.snap = snap;
+  return add(instance, std::move(e));
 }
 
 // ---- the replay of one entry, by operation
@@ -427,9 +588,9 @@ uint8_t* objectOfEntry(const Replay& r, const Entry& e) {
 }
 
 // Records the inverse of what the replay is about to change.
-void recordInverse(const Replay& r, const Entry& e, void* object, WORD property) {
+void recordInverse(const Replay& r, const Entry& e, void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
   CDBSTATUS ls = 0;
-  if (e.target) UNDOLOGMESSAGE(&ls, r.instance, object, e.target, property, 0, 0);
+  if (e.target) UNDOLOGMESSAGE(&ls, r.instance, object, e.target, property, a, b);
   else UNDOLOGPROPERTY(&ls, r.instance, object, property);
 }
 
@@ -476,6 +637,154 @@ bool undoSnapshot(CDBSTATUS* st, const Replay& r, Entry& e) {
   return true;
 }
 
+// A block-valued property of a graphic object, set back whole.
+bool undoBlock(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  const WORD property = static_cast<WORD>(e.v2);
+  recordInverse(r, e, object, property);
+  damageWhole(r.instance, object);
+  setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
+  damageWhole(r.instance, object);
+  constexpr BYTE kNoProperty = 127;
+  if (*st == kNoProperty) *st = 0;  // a block its object only reads: nothing to put back
+  return *st == 0;
+}
+
+// A script: of a graphic object (38), or of the book, background or page.
+bool undoScript(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = objectOfEntry(r, e);
+  if (!object || !e.script) return *st = UNDO_ST_GONE, false;
+  recordInverse(r, e, object, GOPROP_SCRIPT);
+  setValue(st, object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&e.script->copy), 0);
+  return *st == 0;
+}
+
+bool undoTargetValueOrScript(CDBSTATUS* st, const Replay& r, Entry& e) {
+  return e.script ? undoScript(st, r, e) : undoTargetValue(st, r, e);
+}
+
+// One vertex of a shape with vertices: the old point put back in place.
+bool undoVertex(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  std::vector<BYTE> block = object ? vertexBlock(st, object) : std::vector<BYTE>{};
+  if (block.size() <= e.v2 * kVertexBytes) return *st = UNDO_ST_GONE, false;
+  UNDOLOGVERTEX(st, r.instance, object, static_cast<WORD>(e.v2));
+  ql::store32(block.data() + e.v2 * kVertexBytes, e.v1);
+  damageWhole(r.instance, object);
+  setValue(st, object, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(block.data()), static_cast<OBJARG>(block.size()));
+  damageWhole(r.instance, object);
+  return *st == 0;
+}
+
+// Both ends of a line: the current ones recorded first, then the old set
+// with recording off (setting the points records nothing of its own).
+bool undoLineEnds(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* object = entryObject(r, e);
+  if (!object || lineEnds(st, object).size() != 2 * kVertexBytes) return *st = UNDO_ST_GONE, false;
+  UNDOLOGVERTEX(st, r.instance, object, 0);
+  BYTE ends[2 * kVertexBytes];
+  ql::store32(ends, e.v1);
+  ql::store32(ends + kVertexBytes, e.v2);
+  const bool was = g_suspended;
+  g_suspended = true;
+  damageWhole(r.instance, object);
+  setValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(ends), sizeof ends);
+  damageWhole(r.instance, object);
+  g_suspended = was;
+  return *st == 0;
+}
+
+// One of the book's three texts (the slot in the first value).
+bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* book = objectOfEntry(r, e);
+  if (!book || e.saved.empty()) return *st = UNDO_ST_GONE, false;
+  recordInverse(r, e, book, kBookTexts, static_cast<OBJARG>(e.v1), 0);
+  setValue(st, book, kBookTexts, static_cast<OBJARG>(e.v1), reinterpret_cast<OBJARG>(e.saved.data()));
+  return *st == 0;
+}
+
+// A page moved from the first value's place to the second's goes back.
+bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* book = objectOfEntry(r, e);
+  if (!book) return *st = UNDO_ST_GONE, false;
+  recordInverse(r, e, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
+  *st = 0;
+  return OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1)) && *st == 0;
+}
+
+// A step of the text engine: the field undoes it (redo bit clear) or redoes
+// it through the text engine's own log, and the inverse is recorded.
+bool undoTextStep(CDBSTATUS* st, const Replay& r, Entry& e) {
+  uint8_t* field = entryObject(r, e);
+  if (!field) return *st = UNDO_ST_GONE, false;
+  *st = 0;
+  const DWORD done = OBJMSGNEAR(st, field, kTextUndo, (e.flags & kRedo) ? 1 : 0, 0);
+  if (!done || *st) return *st = *st ? *st : BYTE{UNDO_ST_GONE}, false;
+  if (recording(r.instance)) add(r.instance, entryFor(r.instance, field, e.op));
+  return true;
+}
+
+// ---- grouping and ungrouping
+
+// The layer's drawing order an order snapshot holds; empty when it holds none.
+std::vector<WORD> orderOfSnapshot(HGLOBAL h) {
+  std::vector<WORD> out;
+  const auto* p = h ? static_cast<const BYTE*>(GlobalLock(h)) : nullptr;
+  if (!p) return out;
+  const WORD n = ql::load16(p + 2);
+  if (GlobalSize(h) >= 4u + 2u * n)
+    for (WORD i = 0; i < n; ++i) out.push_back(ql::load16(p + 4 + 2 * i));
+  GlobalUnlock(h);
+  return out;
+}
+
+// A group made: taken apart again (the store records 6 for it).
+bool undoGrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
+  const std::vector<WORD> order = sel::drawingOrder(r.layer);
+  if (!e.group || !objectAt(r.layer, e.object, GROUP_TYPE, e.id) ||
+      std::find(order.begin(), order.end(), e.object) == order.end())
+    return *st = UNDO_ST_GONE, false;
+  const WORD block[] = {1, e.object};
+  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
+  *st = 0;
+  OBJMSGNEAR(st, r.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block), in ? in->hClientState : 0);
+  return *st == 0;
+}
+
+// A group taken apart: put together again from its kept array, the layer's
+// order as it was before, and recorded as made (5).
+bool undoUngrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
+  KeptGroup* k = e.group.get();
+  uint8_t* g = k && k->apart && k->layerObject() == r.layer ? objectAt(r.layer, e.object, GROUP_TYPE, e.id) : nullptr;
+  auto members = g ? groupMembers(GraphicObjectView::of(g)) : std::nullopt;
+  if (!members || members->empty()) return *st = UNDO_ST_GONE, false;
+  // The order now must be the old one with the members in the group's place.
+  std::vector<WORD> expected;
+  for (WORD off : orderOfSnapshot(k->order)) {
+    if (off == e.object) expected.insert(expected.end(), members->begin(), members->end());
+    else expected.push_back(off);
+  }
+  if (expected != sel::drawingOrder(r.layer)) return *st = UNDO_ST_GONE, false;
+  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
+  CDBRESTOREORDER(st, ql::store::layerListOf(r.layer), k->order, in ? in->hClientState : 0);
+  if (*st) return false;
+  BYTE* base = baseOf(r.layer);
+  for (WORD m : *members) {
+    ql::store16(base + m + head::kParent, e.object);
+    OBJTOUCH(base + m);
+  }
+  CDBADDMEMBERTO(st, e.object, e.id, r.layer, nullptr, 1);
+  *st = 0;
+  k->apart = false;
+  IMINVALIDATEDRAWLISTS();
+  damageWhole(r.instance, g, true);
+  CDBSTATUS as = 0;
+  UNDOADDENTRY(&as, r.instance, e.object, UNDOOP_GROUPED, 0, 0);
+  sel::selectOnly(r.instance, {e.object});
+  return true;
+}
+
 struct OpRow {
   WORD op;
   bool (*undo)(CDBSTATUS*, const Replay&, Entry&);
@@ -485,14 +794,20 @@ constexpr OpRow kOps[] = {
     {UNDOOP_CAPTION, undoText},          {UNDOOP_NAME, undoText},           {UNDOOP_LINEENDS, undoProperty},
     {UNDOOP_BOOKTEXT, undoText},         {UNDOOP_PAGETEXT, undoText},       {UNDOOP_BKGNDTEXT, undoText},
     {UNDOOP_BOOKPROP, undoTargetValue},  {UNDOOP_BOOKSIZE, undoTargetValue}, {UNDOOP_BOOKFLAGS, undoTargetValue},
-    {UNDOOP_PAGEPROP, undoTargetValue},  {UNDOOP_PAGESTOREIMAGE, undoTargetValue},
-    {UNDOOP_BKGNDPROP, undoTargetValue}, {UNDOOP_BKGNDCOLOUR, undoTargetValue}, {UNDOOP_BKGNDPATTERN, undoTargetValue},
+    {UNDOOP_PAGEPROP, undoTargetValueOrScript},  {UNDOOP_PAGESTOREIMAGE, undoTargetValue},
+    {UNDOOP_BKGNDPROP, undoTargetValueOrScript}, {UNDOOP_BKGNDCOLOUR, undoTargetValue}, {UNDOOP_BKGNDPATTERN, undoTargetValue},
     {UNDOOP_BKGNDSTOREIMAGE, undoTargetValue}, {UNDOOP_BKGNDSIZE, undoTargetValue},
     {UNDOOP_CUT, undoSnapshot},          {UNDOOP_CLEARED, undoSnapshot},    {UNDOOP_REMOVED, undoSnapshot},
     {UNDOOP_ADDED_CUT, undoSnapshot},    {UNDOOP_ADDED_CLEARED, undoSnapshot}, {UNDOOP_ADDED_REMOVED, undoSnapshot},
+    {UNDOOP_FONT, undoBlock},            {UNDOOP_BLOCK9, undoBlock},        {UNDOOP_GRAPHICS, undoBlock},
+    {UNDOOP_GRAPHIC, undoBlock},         {UNDOOP_DRAGIMAGE, undoBlock},     {UNDOOP_NODROPIMAGE, undoBlock},
+    {UNDOOP_SCRIPT, undoScript},         {UNDOOP_BOOKSCRIPT, undoScript},   {UNDOOP_VERTEX, undoVertex},
+    {UNDOOP_LINEPOINTS, undoLineEnds},   {UNDOOP_BOOKTEXTS, undoBookTexts}, {UNDOOP_PAGEMOVE, undoPageMove},
+    {UNDOOP_GROUPED, undoGrouped},       {UNDOOP_UNGROUPED, undoUngrouped},
 };
 
 bool undoEntry(CDBSTATUS* st, const Replay& r, Entry& e) {
+  if (isTextStep(e.op)) return undoTextStep(st, r, e);
   for (const OpRow& row : kOps)
     if (row.op == e.op) return row.undo(st, r, e);
   return *st = UNDO_ST_GONE, false;
@@ -533,17 +848,12 @@ bool replay(CDBSTATUS* st, WORD instance) {
   if (!ok) {
     // Put back what this replay undid: its own entries undo it, with
     // recording suspended; then the log is as it was before.
-    const CDBSTATUS keep = *st;
+    const CDBSTATUS failed = *st;
     std::vector<Entry> partial = std::move(logs()[instance].entries);
     logs()[instance].entries.clear();
-    const bool was = g_suspended;
-    g_suspended = true;
-    size_t rolled = 0;
-    CDBSTATUS rs = 0;
-    replayEntries(&rs, instance, partial, &rolled);
-    g_suspended = was;
+    undoQuietly(instance, std::move(partial));
     logs()[instance].entries = std::move(taken);
-    *st = keep;
+    *st = failed;
   }
   CDBSTATUS ss = 0;
   CDBSYNCSCREENS(&ss, instance);
@@ -596,7 +906,12 @@ bool undoRemoveObjects(CDBSTATUS* st, WORD instance, void* layer, const std::vec
     snap->out = false;
     return false;
   }
-  if (recording(instance)) recordSnapshot(instance, op, snap);
+  if (!recordSnapshot(instance, op, snap)) {
+    // The action stops: the objects come back.
+    CDBSTATUS ps = 0;
+    putBack(&ps, *snap, layer);
+    return *st = UNDO_ST_MEMORY, false;
+  }
   // Not recorded: the objects go now (the snapshot frees them).
   return true;
 }
@@ -611,14 +926,23 @@ bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vecto
     if (!v.valid()) return *st = UNDO_ST_GONE, false;
     snap->objects.push_back(Kept{off, v.id(), v.type(), 0, {}});
   }
-  recordSnapshot(instance, op, snap);
+  if (!recordSnapshot(instance, op, snap)) return *st = UNDO_ST_MEMORY, false;
   return true;
+}
+
+bool undoKeeps(WORD instance, WORD object, WORD op) {
+  auto it = logs().find(instance);
+  return it != logs().end() && !it->second.entries.empty() && it->second.entries.back().op == op &&
+         it->second.entries.back().object == object;
 }
 
 void resetUndoForTesting() {
   logs().clear();
   g_suspended = false;
+  g_failEntry = 0;
 }
+
+void failUndoEntryForTesting(int n) { g_failEntry = n; }
 
 }  // namespace ql::render
 
@@ -689,16 +1013,29 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     e.saved.assign(kBoundsBytes, 0);
     getValue(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(e.saved.data()), kBoundsBytes);
     if (*st) return FALSE;
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
+  // Without an index: a line's two ends, another shape's whole point list.
+  if (property == GOPROP_VERTEXBLOCK)
+    return v.type() == kLineType ? UNDOLOGVERTEX(st, instance, object, 0) : UNDOSAVEOBJECT(st, instance, object);
+  if (property == GOPROP_SCRIPT) {
+    Entry e = entryFor(instance, object, UNDOOP_SCRIPT);
+    if (!(e.script = readScript(st, object))) return FALSE;
+    return keep(st, instance, std::move(e));
+  }
+  if (const BlockProperty* b = blockPropertyOf(property)) {
+    Entry e = entryFor(instance, object, b->op);
+    e.saved = readBlock(st, object, b->setAs, b->room);
+    if (e.saved.empty()) return FALSE;
+    e.v2 = b->setAs;
+    return keep(st, instance, std::move(e));
+  }
   if (property == kCaption || property == kCaptionText || property == GOPROP_NAME) {
     const bool name = property == GOPROP_NAME;
     Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
     if (!saveText(st, object, name ? WORD{GOPROP_NAME} : kCaptionText, e)) return FALSE;
-    add(instance, std::move(e));
-    return TRUE;
+    return keep(st, instance, std::move(e));
   }
   const bool lineEnds = property == GOPROP_LINEENDS;
   if (!lineEnds && !isValueProperty(property)) return FALSE;
@@ -707,11 +1044,56 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   Entry e = entryFor(instance, object, lineEnds ? WORD{UNDOOP_LINEENDS} : WORD{UNDOOP_PROPERTY});
   e.v1 = old;
   e.v2 = property;
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
 }
 
-BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG, OBJARG) {
+BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index) {
+  *st = 0;
+  GraphicObjectView v = GraphicObjectView::of(object);
+  if (!v.valid() || !recording(instance)) return FALSE;
+  if (v.type() == kLineType) {
+    const std::vector<BYTE> ends = lineEnds(st, object);
+    if (ends.empty()) return FALSE;
+    Entry e = entryFor(instance, object, UNDOOP_LINEPOINTS);
+    e.v1 = ql::load32(ends.data());
+    e.v2 = ql::load32(ends.data() + kVertexBytes);
+    return keep(st, instance, std::move(e));
+  }
+  const std::vector<BYTE> block = vertexBlock(st, object);
+  if (block.size() <= static_cast<size_t>(index) * kVertexBytes) return FALSE;
+  Entry e = entryFor(instance, object, UNDOOP_VERTEX);
+  e.v1 = ql::load32(block.data() + static_cast<size_t>(index) * kVertexBytes);
+  e.v2 = index;
+  return keep(st, instance, std::move(e));
+}
+
+BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD) {
+  *st = 0;
+  if (op != UNDOOP_GROUPED && op != UNDOOP_UNGROUPED) return *st = UNDO_ST_BADGROUP, FALSE;
+  // An order snapshot handed in is the entry's from here, recorded or not.
+  auto k = std::make_shared<KeptGroup>();
+  if (op == UNDOOP_UNGROUPED) k->order = static_cast<HGLOBAL>(v1);
+  void* layer = THREADCURRENTLAYER(instance);
+  uint8_t* g = sel::recordIn(layer, object);
+  if (!g || GraphicObjectView::of(g).type() != GROUP_TYPE || !recording(instance)) return TRUE;
+  Entry e = entryFor(instance, g, op);
+  const int index = layer == layerOf(instance, kBackground) ? kBackground : kPage;
+  k->layerHandle = layerHandleOf(instance, index);
+  CDBLAYER* l = k->layerHandle ? ql::store::layerOf(k->layerHandle) : nullptr;
+  k->layerId = l ? l->idObject : 0;
+  k->offset = object;
+  k->id = e.id;
+  k->apart = op == UNDOOP_UNGROUPED;
+  KeptGroup* kept = k.get();
+  e.group = std::move(k);
+  if (keep(st, instance, std::move(e))) return TRUE;
+  // The grouping stops: the store keeps its snapshot and frees it.
+  kept->order = 0;
+  kept->apart = false;
+  return FALSE;
+}
+
+BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b) {
   *st = 0;
   if (!object || !recording(instance) || object != targetObject(instance, target)) return FALSE;
   const WORD op = targetOp(target, property);
@@ -721,15 +1103,36 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
   e.id = targetIdentity(instance, target);
   e.op = op;
   if (target == UNDO_TARGET_BKGND) e.flags |= kOnBackground;
-  if (isTextOp(op)) {
+  if (property == GOPROP_SCRIPT) {
+    if (!(e.script = readScript(st, object))) return FALSE;
+  } else if (op == UNDOOP_BOOKTEXTS) {
+    const WORD slot = LOWORD(static_cast<DWORD>(a));
+    std::vector<BYTE> text(kMaxCaption, 0);
+    getValue(st, object, kBookTexts, static_cast<OBJARG>(MAKELONG(slot, kMaxCaption)), reinterpret_cast<OBJARG>(text.data()));
+    if (*st) return *st = 0, FALSE;
+    text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
+    e.saved = std::move(text);
+    e.v1 = slot;
+  } else if (op == UNDOOP_PAGEMOVE) {
+    e.v1 = static_cast<DWORD>(a);
+    e.v2 = static_cast<DWORD>(b);
+  } else if (isTextOp(op)) {
     if (!saveText(st, object, property == kCaption ? kCaptionText : property, e)) return FALSE;
   } else {
     e.v1 = getValue(st, object, property);
     if (*st) return FALSE;
     e.v2 = property;
   }
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
+}
+
+BOOL UNDOLOGTEXT(void* field, WORD code) {
+  const WORD instance = field ? IMCLIENTOFOBJECT(field) : 0;
+  GraphicObjectView v = GraphicObjectView::of(field);
+  if (!instance || !v.valid() || !isTextStep(code) || !recording(instance)) return FALSE;
+  Entry e = entryFor(instance, field, code);
+  if (!objectAt(layerOf(instance, (e.flags & kOnBackground) ? kBackground : kPage), e.object, e.type, e.id)) return FALSE;
+  return add(instance, std::move(e)) ? TRUE : FALSE;
 }
 
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {
@@ -744,8 +1147,7 @@ BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {
   Entry e = entryFor(instance, object, UNDOOP_POINTS);
   e.saved = std::move(points);
   e.v2 = n;
-  add(instance, std::move(e));
-  return TRUE;
+  return keep(st, instance, std::move(e));
 }
 
 void UNDOSETSUSPENDED(BOOL suspended) { g_suspended = suspended != FALSE; }

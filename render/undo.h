@@ -16,6 +16,8 @@
 //   13, 15, 18  objects added (pasted, duplicated, put back): undone by
 //      taking them out again (kept alive), recording 17, 11 or 14
 //   74 the point data of an object (`vertices`): undone by setting them again
+//   19-30, 50, 51, 65 a step of the text engine: the field undoes or redoes
+//      the text engine's newest step (its own log keeps the text itself)
 // Objects a removal entry keeps are freed (their teardown, then the record)
 // when the entry is discarded while they are out of the layer.
 //
@@ -51,10 +53,19 @@ enum : WORD {
   UNDOOP_BKGNDPATTERN = 56, UNDOOP_BKGNDSTOREIMAGE = 59, UNDOOP_PAGESTOREIMAGE = 60, UNDOOP_BKGNDSIZE = 64,
   UNDOOP_BOOKFLAGS = 66, UNDOOP_LINEENDS = 75,
 };
+// Operation codes of grouping, single points, scripts and block-valued
+// properties, and of the book's texts and page order.
+enum : WORD {
+  UNDOOP_GROUPED = 5, UNDOOP_UNGROUPED = 6, UNDOOP_VERTEX = 8, UNDOOP_GRAPHIC = 9, UNDOOP_SCRIPT = 38,
+  UNDOOP_FONT = 40, UNDOOP_BOOKSCRIPT = 46, UNDOOP_BOOKTEXTS = 47, UNDOOP_BLOCK9 = 48, UNDOOP_LINEPOINTS = 57,
+  UNDOOP_PAGEMOVE = 58, UNDOOP_GRAPHICS = 67, UNDOOP_DRAGIMAGE = 71, UNDOOP_NODROPIMAGE = 72,
+};
 // The targets of UNDOLOGMESSAGE.
 enum : WORD { UNDO_TARGET_BOOK = 1, UNDO_TARGET_BKGND = 4, UNDO_TARGET_PAGE = 5 };
-enum : WORD { UNDO_NOTIFY_STATE = 51 };
-enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29 };
+// Notification 51: the log's state; 41: an entry could not be kept (the
+// shell answers whether the action goes on without the log).
+enum : WORD { UNDO_NOTIFY_STATE = 51, UNDO_NOTIFY_MEMORY = 41 };
+enum : BYTE { UNDO_ST_GONE = 66, UNDO_ST_BADGROUP = 54, UNDO_ST_NOVIEW = 29, UNDO_ST_MEMORY = 15 };
 
 extern "C" {
 // 0x1011 undo (replay), 0x1054 discard, 0x1056 open a group, 0x1057 close it.
@@ -68,17 +79,35 @@ BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance);
 void UNDOCLEAR(WORD instance);
 // Records the value of `property` of `object` before it changes (bounds
 // as 2, `vertices` as 74, `caption` as 39, the name as 37, the line ends as
-// 75, the recorded number-valued properties as 10; others nothing). FALSE
-// when nothing was recorded.
+// 75, the recorded number-valued properties as 10; the script as 38; the
+// font (0x400E-0x4010, 0x4047) as 40, 0x404E as 48, the graphics record
+// 0x409D as 67, `graphic` as 9, `dragImage` 71, `noDropImage` 72, each as
+// the block its getter gives; 0x4042 as a line's ends 57 or the points 74;
+// others nothing). FALSE when nothing was recorded.
 BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property);
 // Records the value of `property` of the book, background or page the
 // instance shows (`target` 1, 4 or 5; `object` its record) before it
 // changes: `captionshown` 43; the colours 55, `pattern` 56, `storeimage` 59
 // (background) or 60 (page); `size` 45 (book) or 64 (background); the name
 // and caption texts 44, 53, 49 by target; `saveonclose`, `hotwordstyle`,
-// `solidcolorsenabled` 66; the other recorded number-valued properties 43,
-// 54, 52 by target. FALSE when nothing was recorded.
+// `solidcolorsenabled` 66; the script 46, 54, 52 by target; the book's
+// texts 0x4051 (slot in the low word of `a`) 47; the book's page move
+// 0x3048 (from `a` to `b`) 58; the other recorded number-valued properties
+// 43, 54, 52 by target. FALSE when nothing was recorded.
 BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b);
+// Records one vertex of a shape with vertices (8: the old point and its
+// index), or both ends of a line (57). FALSE when nothing was recorded.
+BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index);
+// Records a grouping (5) or an ungrouping (6) of the group at `object` of
+// the instance's layer, as the store's grouping asks it; for 6 the first
+// value is the layer's order snapshot from before, which the log owns from
+// here. Other codes answer status 54.
+BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD v2);
+// Records a step of the text engine (19-22, 24-30, 50, 51, 65) for the
+// field it changed, in the log of the instance that shows the field; its
+// replay has the field undo (or redo) the text engine's newest step
+// (message 0x305A). FALSE when no instance shows the field.
+BOOL UNDOLOGTEXT(void* field, WORD code);
 // Records the object's point data (74) when it has any.
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object);
 // Suspends (TRUE) or resumes all recording.
@@ -111,7 +140,14 @@ bool undoRecordAdded(CDBSTATUS* st, WORD instance, void* layer, const std::vecto
 // `orderChanged`: the object entered or left the drawing order.
 void damageWhole(WORD instance, void* object, bool orderChanged = false);
 
+// True when the newest entry of the instance's log is `op` for the object
+// at `object`.
+bool undoKeeps(WORD instance, WORD object, WORD op);
+
 // Forgets every log (tests).
 void resetUndoForTesting();
+// Entry `n` from now (1 the next) cannot be kept, as when memory runs out
+// (tests).
+void failUndoEntryForTesting(int n);
 
 }  // namespace ql::render

@@ -13,6 +13,7 @@
 #include "store/layerlist.h"
 #include "store/objfile.h"
 #include "store/pagelist.h"
+#include "store/named.h"
 #include "store/resmgr.h"
 #include "store/script.h"
 #include "values/objref.h"
@@ -173,6 +174,9 @@ DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
     return 0;
   }
   WORD n = ql::load16(data + DO_COUNT);
+  // A viewer already in the list keeps its one entry (two would free it twice).
+  for (WORD i = 0; i < std::min(n, kMaxViewers); ++i)
+    if (ql::load16(arr + 2 * i) == off) return ql::load32(v + VW_ID);
   if (n >= kMaxViewers) {
     *st = kNoRoom;
     return 0;
@@ -276,7 +280,6 @@ constexpr Prop kProps[] = {
     {0x4014, Kind::Icon, VW_ICON, 0},
     {0x4015, Kind::Id, VW_ID, 0},
     {0x401B, Kind::Text, VW_NAME, 0},
-    {0x4033, Kind::Word, VW_USERPROPS, 0},
     {0x4055, Kind::Zero, OBJTYPE_VIEWER, 0},
     {0x40D9, Kind::Text, VW_DEFAULTPAGE, 0},
     {0x40DB, Kind::Word, VW_TILE, VNC_TILE},
@@ -323,7 +326,44 @@ void notifyChange(const BYTE* v, const Prop& p, DWORD value) {
   CDBNOTIFYVIEWERS(ql::load32(v + VW_ID), kNoteViewerChanged, p.code, 0, MAKELONG(a, b));
 }
 
+// User properties, as every object has them: 0x4033 the names as a list,
+// 0x4057 and 0x4067 a value by name, 0x4058 a value's size. The table link
+// is taken only when it names plain near data of the record's segment.
+constexpr WORD kUserNamesList = 0x4033, kUserValue = 0x4057, kUserValueToo = 0x4067, kUserSize = 0x4058;
+
+bool isUserProperty(WORD number) {
+  return number == kUserNamesList || number == kUserValue || number == kUserValueToo || number == kUserSize;
+}
+
+WORD userTable(BYTE* v) {
+  const WORD t = ql::load16(v + VW_USERPROPS);
+  CDBSTATUS st = 0;
+  if (!t || t == LOWORD(OBJOPTOOH(&st, v))) return 0;
+  const BYTE* target = ql::store::nearObject(v, t, 1);
+  if (!target) return 0;
+  const OBJCLASS* cls = ql::store::classOf(ql::load16(target - 2));
+  return cls && (cls->procs[OBJMODE_MESSAGE] || cls->procs[OBJMODE_GET]) ? 0 : t;
+}
+
+DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
+  const WORD table = userTable(v);
+  if (number == kUserNamesList || number == kUserSize) {
+    if (!get) return *st = kUnsupported, 0;
+    return number == kUserNamesList ? CDBLISTNAMEDVALUES(st, v, table, reinterpret_cast<PLCONTEXT*>(a))
+                                    : CDBGETNAMEDVALUE(st, v, table, reinterpret_cast<LPCSTR>(a));
+  }
+  auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
+  if (!req) return *st = kBadValue, 0;
+  if (get) return CDBGETNAMEDVALUEDATA(st, v, table, req);
+  const WORD h = CDBSETNAMEDVALUE(st, v, table, req);
+  if (*st) return 0;
+  ql::store16(v + VW_USERPROPS, h);
+  OBJTOUCH(v);
+  return 1;
+}
+
 DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
+  if (isUserProperty(number)) return userProperty(st, v, number, a, true);
   if (number == 0x4023) {
     auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
     if (!copy) {
@@ -360,6 +400,7 @@ DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
 }
 
 DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
+  if (isUserProperty(number)) return userProperty(st, v, number, a, false);
   if (number == 0x4023) {
     DWORD r = CDBSTOREOBJECTSCRIPT(st, v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3,
                                    reinterpret_cast<const CDBSCRIPTCOPY*>(a));
@@ -537,8 +578,8 @@ extern "C" {
 DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* d = static_cast<BYTE*>(object);
   if (number == OBJMSG_FREE) {
-    // The members go with the list.
-    if (BYTE* arr = memberArray(d)) {
+    // The members go with the list (a record too small to be one names none).
+    if (BYTE* arr = ql::store::objectRoom(d) >= kDataObjectSize ? memberArray(d) : nullptr) {
       CDBSTATUS fs = 0;
       WORD n = std::min<WORD>(ql::load16(d + DO_COUNT), kMaxViewers);
       for (WORD i = 0; i < n; ++i)
@@ -595,7 +636,7 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 
 DWORD NUMLISTGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
   if (number == 0x4055) return OBJTYPE_NUMLIST;
-  if (number == 0x403A) return ql::load16(static_cast<BYTE*>(object) + DO_COUNT);
+  if (number == 0x403A) return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
   *st = kUnsupported;
   return 0;
 }
@@ -608,12 +649,18 @@ DWORD NUMLISTSETPROP(CDBSTATUS* st, void*, WORD, OBJARG, OBJARG) {
 DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* v = static_cast<BYTE*>(object);
   if (number == OBJMSG_FREE) {
+    if (ql::store::objectRoom(v) < kViewerSize) return 0;  // too small to hold any part
     for (WORD at : {WORD{VW_NAME}, WORD{VW_CAPTION}, WORD{VW_DEFAULTPAGE}})
       if (nearText(v, ql::load16(v + at))) {
         CDBSTATUS fs = 0;
         OBJFREENEAR(&fs, v, ql::load16(v + at));
       }
     CDBFREEOBJECTSCRIPT(v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3);
+    if (const WORD table = userTable(v)) {
+      CDBSTATUS fs = 0;
+      CDBFREENAMEDVALUES(&fs, v, table);
+    }
+    ql::store16(v + VW_USERPROPS, 0);
     releaseIcon(v);
     return 0;
   }

@@ -33,5 +33,8 @@ void installUnits();        // builtin_units.cpp
 void installMenus();        // builtin_menu.cpp
 void installFill();         // builtin_fill.cpp
 void installRichTextCommands();  // builtin_rtf.cpp
+void installResourceBuiltins();  // builtin_resource.cpp
+// Gives back the handles that ResourceHandle and GDIhandle handed out.
+void releaseResourceHandles();
 
 }  // namespace ql::script

@@ -1,21 +1,31 @@
-// The rich-text commands of scripts: a field's text from or to an RTF file.
+// The import and export commands of scripts: a field's text from or to a
+// rich-text (RTF) or plain text file.
 //
 //   import F as richtext using P   F's text becomes the RTF document in the
 //                                  file P (its characters, formats, colours,
 //                                  hotwords and first paragraph format)
 //   export F as richtext using P   writes F's text as an RTF document to P
+//   import F as text using P       F's text becomes the text of the file P:
+//                                  UTF-8 when the whole file is, else taken
+//                                  as Windows-1252; every line end (CR LF, LF
+//                                  or CR) becomes CR LF
+//   export F as text using P       writes F's text to P as the book keeps it
+//                                  (Windows-1252, lines ending CR LF)
 //
 // The object and the file may stand either way round (`import "notes.rtf" as
 // richtext using field 1` does the same). Files are DOS paths of the drive
 // map, as for the file commands. A value that names no object is 3/8151; a
-// format other than richtext is 4/8017 naming the command; a file that
+// format other than richtext and text is 4/8017 naming the command; a file that
 // cannot be read is 4/8400, written 4/8403, outside the drives 4/8402; a
 // field that refuses (114 too long) raises its status (class 2).
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/script_files.h"
@@ -27,7 +37,8 @@ namespace ql::script {
 namespace {
 
 constexpr WORD kRichTextWord = 299;  // the keyword `richtext`
-constexpr WORD kPropRichText = 0x4069;
+constexpr WORD kTextWord = 527;      // the word `text` (its token number)
+constexpr WORD kPropRichText = 0x4069, kPropText = 0x402E;
 constexpr WORD ERR_NOTOBJECT = 8151;
 constexpr WORD kStatusBuffer = 18, kStatusTooLong = 114;
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // larger files are no field's text
@@ -49,56 +60,108 @@ bool operands(BuiltinCall& call, const BuiltinArgs& a, DWORD* ref, std::string* 
   return argText(call, file, path) && scriptPath(call.ctx, *path, &dosForm, host);
 }
 
+// The whole of a file, up to what a field could hold; false with the error.
+bool readWhole(BuiltinCall& call, const std::string& path, const std::string& host, std::string* out) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(host, ec);
+  if (!ec && size > kMaxFileBytes) {
+    CDBSETPLERR(call.ctx, 2, kStatusTooLong, 0);  // far more than a field holds
+    return false;
+  }
+  std::ifstream in(host, std::ios::binary);
+  out->assign(ec ? 0 : static_cast<size_t>(size), '\0');
+  if (in && !out->empty()) in.read(out->data(), static_cast<std::streamsize>(out->size()));
+  if (ec || !in) {
+    raiseText(call.ctx, 4, ERR_FILEOPEN, path);
+    return false;
+  }
+  return true;
+}
+
+// A text property of the object, got whole (asked for its length first).
+bool getWhole(BuiltinCall& call, DWORD ref, WORD property, std::string* out) {
+  CDBSTATUS st = 0;
+  const DWORD length = CDBGETVALUE(&st, ref, property, 0, 0);
+  if (st && st != kStatusBuffer) {
+    CDBSETPLERR(call.ctx, 2, st, 0);
+    return false;
+  }
+  std::vector<char> bytes(length + 1);
+  st = 0;
+  CDBGETVALUE(&st, ref, property, reinterpret_cast<OBJARG>(bytes.data()), static_cast<OBJARG>(bytes.size()));
+  if (st) {
+    CDBSETPLERR(call.ctx, 2, st, 0);
+    return false;
+  }
+  out->assign(bytes.data(), strnlen(bytes.data(), length));
+  return true;
+}
+
+bool setWhole(BuiltinCall& call, DWORD ref, WORD property, std::string text) {
+  CDBSTATUS st = 0;
+  const auto size = static_cast<OBJARG>(text.size());
+  text.push_back(0);
+  CDBSETVALUE(&st, ref, property, reinterpret_cast<OBJARG>(text.data()), property == kPropRichText ? size + 1 : size);
+  if (st) CDBSETPLERR(call.ctx, 2, st, 0);
+  return st == 0;
+}
+
+// A plain text file's lines end as a field's do: CR LF.
+std::string fieldLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// How each format reads a file's bytes into the object and writes the object out.
+struct FileFormat {
+  WORD word;
+  WORD property;
+  std::string (*fromFile)(const std::string& bytes);
+};
+std::string rtfAsIs(const std::string& bytes) { return bytes; }
+std::string plainText(const std::string& bytes) { return fieldLines(ql::cp1252::fromFileText(bytes)); }
+
+constexpr FileFormat kFormats[] = {
+    {kRichTextWord, kPropRichText, rtfAsIs},
+    {kTextWord, kPropText, plainText},
+};
+
 template <bool Import>
-DWORD richTextFile(BuiltinCall& call) {
+DWORD fileOfText(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  if (a.word(1) != kRichTextWord) {
+  const FileFormat* format = nullptr;
+  for (const FileFormat& f : kFormats)
+    if (f.word == a.word(1)) format = &f;
+  if (!format) {
     raiseText(call.ctx, 4, ERR_NOTAVAILABLE, builtinWord(Import ? kImport : kExport));
     return 0;
   }
   DWORD ref = 0;
-  std::string path, host;
+  std::string path, host, bytes;
   if (!operands(call, a, &ref, &path, &host)) return 0;
-  CDBSTATUS st = 0;
   if (Import) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(host, ec);
-    if (!ec && size > kMaxFileBytes) {
-      CDBSETPLERR(call.ctx, 2, kStatusTooLong, 0);  // far more than a field holds
-      return 0;
-    }
-    std::ifstream in(host, std::ios::binary);
-    std::vector<char> bytes(ec ? 0 : static_cast<size_t>(size));
-    if (in && !bytes.empty()) in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (ec || !in) {
-      raiseText(call.ctx, 4, ERR_FILEOPEN, path);
-      return 0;
-    }
-    bytes.push_back(0);
-    CDBSETVALUE(&st, ref, kPropRichText, reinterpret_cast<OBJARG>(bytes.data()), static_cast<OBJARG>(bytes.size()));
-    if (st) CDBSETPLERR(call.ctx, 2, st, 0);
+    if (readWhole(call, path, host, &bytes)) setWhole(call, ref, format->property, format->fromFile(bytes));
     return 0;
   }
-  const DWORD length = CDBGETVALUE(&st, ref, kPropRichText, 0, 0);
-  if (st && st != kStatusBuffer) {
-    CDBSETPLERR(call.ctx, 2, st, 0);
-    return 0;
-  }
-  std::vector<char> rtf(length + 1);
-  st = 0;
-  CDBGETVALUE(&st, ref, kPropRichText, reinterpret_cast<OBJARG>(rtf.data()), static_cast<OBJARG>(rtf.size()));
-  if (st) {
-    CDBSETPLERR(call.ctx, 2, st, 0);
-    return 0;
-  }
+  if (!getWhole(call, ref, format->property, &bytes)) return 0;
   std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out.write(rtf.data(), static_cast<std::streamsize>(length));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) raiseText(call.ctx, 4, ERR_FILEWRITE, path);
   return 0;
 }
 
-constexpr BuiltinEntry kRichText[] = {{kImport, richTextFile<true>}, {kExport, richTextFile<false>}};
+constexpr BuiltinEntry kRichText[] = {{kImport, fileOfText<true>}, {kExport, fileOfText<false>}};
 
 }  // namespace
 

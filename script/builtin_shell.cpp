@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dlgtemplate.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 #include "platform/sound.h"
@@ -44,49 +45,39 @@ constexpr int kMaxButtons = 3;
 const char* const kCaption = "Quillon";
 const char* const kOk = "OK";
 const char* const kCancel = "Annuler";
+const char* const kButton = "BUTTON";
+const char* const kEdit = "EDIT";
+const char* const kStatic = "STATIC";
 
 std::vector<std::string>& soundLog() {
   static std::vector<std::string> log;
   return log;
 }
 
-// ---- a dialog template in memory (the platform's Win16 layout)
+// ---- a dialog built in memory through the platform's template builder
 struct Control {
   int x, y, cx, cy;
   WORD id;
   DWORD style;
-  BYTE cls;  // 0x80 button, 0x81 edit, 0x82 static
+  const char* cls;  // a predefined class: "BUTTON", "EDIT", "STATIC", "LISTBOX"
   std::string text;
 };
 
 std::vector<BYTE> dialogTemplate(int cx, int cy, const std::vector<Control>& controls) {
-  std::vector<BYTE> b;
-  auto w = [&](int v) {
-    b.push_back(static_cast<BYTE>(v & 0xFF));
-    b.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-  };
-  auto d = [&](DWORD v) {
-    w(static_cast<int>(v & 0xFFFF));
-    w(static_cast<int>(v >> 16));
-  };
-  auto sz = [&](const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-  };
-  d(WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE);
-  b.push_back(static_cast<BYTE>(controls.size()));
-  w(0), w(0), w(cx), w(cy);
-  sz("");
-  sz("");
-  sz(kCaption);
+  ql::user::DlgTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
+  t.cx = cx;
+  t.cy = cy;
+  t.caption = kCaption;
   for (const Control& c : controls) {
-    w(c.x), w(c.y), w(c.cx), w(c.cy), w(c.id);
-    d(c.style | WS_CHILD | WS_VISIBLE);
-    b.push_back(c.cls);
-    sz(c.text);
-    b.push_back(0);
+    ql::user::DlgItem item;
+    item.x = c.x, item.y = c.y, item.cx = c.cx, item.cy = c.cy, item.id = c.id;
+    item.style = c.style | WS_CHILD | WS_VISIBLE;
+    item.className = c.cls;
+    item.text.text = c.text;
+    t.items.push_back(std::move(item));
   }
-  return b;
+  return ql::user::buildDialogTemplate(t);
 }
 
 struct DialogState {
@@ -136,11 +127,11 @@ DWORD request(BuiltinCall& call) {
     if (!b.empty()) buttons.push_back(b);
   }
   if (buttons.empty()) buttons.push_back(kOk);
-  std::vector<Control> c{{kGap, kGap, kWidth - 2 * kGap, kTextHeight, kIdText, SS_LEFT, 0x82, text}};
+  std::vector<Control> c{{kGap, kGap, kWidth - 2 * kGap, kTextHeight, kIdText, SS_LEFT, kStatic, text}};
   int x = kGap;
   for (size_t i = 0; i < buttons.size(); ++i, x += kButtonWidth + kGap)
     c.push_back({x, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, static_cast<WORD>(kIdFirstButton + i),
-                 static_cast<DWORD>((i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP), 0x80, buttons[i]});
+                 static_cast<DWORD>((i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP), kButton, buttons[i]});
   DialogState s;
   int r = runDialog(c, kWidth, kTextHeight + kButtonHeight + 3 * kGap, &s);
   // Escape or no answer: the last button, the cautious one.
@@ -258,12 +249,12 @@ constexpr BuiltinEntry kShell[] = {
 
 bool askText(const std::string& prompt, const std::string& initial, bool password, std::string* out) {
   std::vector<Control> c{
-      {kGap, kGap, kWidth - 2 * kGap, kTextHeight / 2, kIdText, SS_LEFT, 0x82, prompt},
+      {kGap, kGap, kWidth - 2 * kGap, kTextHeight / 2, kIdText, SS_LEFT, kStatic, prompt},
       {kGap, kTextHeight / 2 + kGap, kWidth - 2 * kGap, 12, kIdEdit,
-       static_cast<DWORD>(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0)), 0x81, initial},
-      {kGap, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0x80, kOk},
+       static_cast<DWORD>(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0)), kEdit, initial},
+      {kGap, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, kButton, kOk},
       {2 * kGap + kButtonWidth, kTextHeight + 2 * kGap, kButtonWidth, kButtonHeight, IDCANCEL,
-       BS_PUSHBUTTON | WS_TABSTOP, 0x80, kCancel},
+       BS_PUSHBUTTON | WS_TABSTOP, kButton, kCancel},
   };
   DialogState s;
   int r = runDialog(c, kWidth, kTextHeight + kButtonHeight + 3 * kGap, &s);

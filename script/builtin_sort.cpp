@@ -18,6 +18,7 @@
 #include "platform/kernel.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
+#include "script/objprops.h"
 #include "store/layer.h"
 #include "store/layerlist.h"
 #include "store/pagelist.h"
@@ -111,17 +112,11 @@ LONG packedDate(const BYTE* rec) {
 }  // namespace
 
 // The text of an object (a field's), empty when it has none.
-std::string objectText(DWORD ref) {
-  constexpr WORD kTextProp = 0x402E;
-  PropertyInfo p;
-  std::string why, out;
-  GetterAnswer answer;
-  OBJARG a = 0, b = 0;
-  if (!propertyById(kTextProp, &p, &why)) return out;
-  getterArgs(p, &answer, &a, &b);
-  CDBSTATUS st = 0;
-  answer.result = CDBGETVALUE(&st, ref, kTextProp, a, b);
-  if (st || !answerText(p, answer, &out)) out.clear();
+std::string objectText(PLCONTEXT* ctx, DWORD ref) {
+  std::string out;
+  const PLERRORBLOCK saved = ctx->err;  // a text that cannot be read is no value, not an error
+  if (readObjectText(ctx, ref, &out)) out.clear();
+  ctx->err = saved;
   return out;
 }
 
@@ -327,7 +322,7 @@ DWORD sortBegin(BuiltinCall& call) {
 bool keyText(BuiltinCall& call, VALUE v, std::string* out) {
   DWORD ref = validValue(v) ? referenceOf(call.ctx, v) : 0;
   if (!ref) return argText(call, v, out);
-  *out = sorting::objectText(ref);  // no text: a key without value
+  *out = sorting::objectText(call.ctx, ref);  // no text: a key without value
   return true;
 }
 

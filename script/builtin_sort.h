@@ -45,7 +45,7 @@ void end(DWORD record);
 // record fields are all empty.
 std::string defaultKeyText(PLCONTEXT* ctx, DWORD record, DWORD pageRef);
 // The text of an object (a field's text property), empty when it has none.
-std::string objectText(DWORD ref);
+std::string objectText(PLCONTEXT* ctx, DWORD ref);
 
 // The order the sort found: zero-based page numbers, first page first.
 std::vector<WORD> order(DWORD record);

@@ -108,6 +108,7 @@ void installStandardBuiltins() {
   installMenus();
   installFill();
   installRichTextCommands();
+  installResourceBuiltins();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

@@ -35,19 +35,14 @@ namespace {
 constexpr WORD kPropText = 0x402E;   // the whole text of an object
 constexpr WORD kPropChunk = 0x403D;  // a chunk of a field's text
 constexpr CDBSTATUS kNoSuchProperty = 127;
-constexpr DWORD kTextRoom = 0x10000;  // more than the longest text an object holds
 
 // The object's whole text; false with the error raised.
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
-  out->assign(kTextRoom, '\0');
-  CDBSTATUS st = 0;
-  getObjectProperty(ctx, &st, ref, kPropText, reinterpret_cast<OBJARG>(out->data()), static_cast<OBJARG>(out->size()));
+  const CDBSTATUS st = readObjectText(ctx, ref, out);
   if (st || ctx->err.wClass) {
     if (!ctx->err.wClass) raisePropertyStatus(ctx, st, kPropText);
     return false;
   }
-  // The text ends at its zero (what the class answers need not be its length).
-  out->resize(strnlen(out->data(), kTextRoom - 1));
   return true;
 }
 

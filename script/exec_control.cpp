@@ -88,11 +88,19 @@ void newFrame() {
   m.framesSelf[m.level] = 0;
   for (int i = 0; i < 2; ++i) {
     if (!m.pending[i]) continue;
+    if (m.pendingBorrowed & (1 << i)) {
+      // The caller's own value (nothing changed it since the send): the
+      // variable stays as it is.
+      m.framesSelf[m.level] |= static_cast<BYTE>(kBorrowedSelf << i);
+      m.pending[i] = 0;
+      continue;
+    }
     m.framesSelf[m.level] |= static_cast<BYTE>(1 << i);
     m.savedSelf[m.level][i] = m.rtvars[3 + i];
     m.rtvars[3 + i] = m.pending[i];
     m.pending[i] = 0;
   }
+  m.pendingBorrowed = 0;
 }
 
 }  // namespace
@@ -101,6 +109,7 @@ void newFrame() {
 void restoreSelf(WORD level) {
   Machine& m = M();
   if (level > HEAP_MAX_FRAMES || !m.framesSelf[level]) return;
+  if (m.framesSelf[level] & 3) ownPending();
   for (int i = 0; i < 2; ++i) {
     if (!(m.framesSelf[level] & (1 << i))) continue;
     CDBDEREFVALUE(m.rtvars[3 + i]);
@@ -111,9 +120,38 @@ void restoreSelf(WORD level) {
 
 void dropPendingSelf() {
   Machine& m = M();
-  for (DWORD& p : m.pending) {
-    if (p) CDBDEREFVALUE(p);
-    p = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (m.pending[i] && !(m.pendingBorrowed & (1 << i))) CDBDEREFVALUE(m.pending[i]);
+    m.pending[i] = 0;
+  }
+  m.pendingBorrowed = 0;
+}
+
+void ownPending() {
+  Machine& m = M();
+  for (int i = 0; i < 2; ++i) {
+    if (m.pending[i] && (m.pendingBorrowed & (1 << i))) CDBREFVALUE(m.pending[i]);
+  }
+  m.pendingBorrowed = 0;
+}
+
+void holdRuntime(unsigned n) {
+  Machine& m = M();
+  if (n != kRtFoundIn && n != kRtSelf) return;
+  if (m.pendingBorrowed) ownPending();
+  const unsigned i = n - kRtFoundIn;
+  // The frame whose value the variable holds: the innermost that took one
+  // (frames that took none share their caller's).
+  for (WORD l = std::min<WORD>(m.level, HEAP_MAX_FRAMES); l > 0; --l) {
+    BYTE& taken = m.framesSelf[l];
+    if (taken & (1 << i)) return;  // a use of its own already
+    if (!(taken & (kBorrowedSelf << i))) continue;
+    // From now on that frame holds the variable as if it had taken it: the
+    // value has a use of its own, and the caller's comes back at the close.
+    taken = static_cast<BYTE>((taken & ~(kBorrowedSelf << i)) | (1 << i));
+    m.savedSelf[l][i] = m.rtvars[n];
+    CDBREFVALUE(m.rtvars[n]);
+    return;
   }
 }
 

@@ -89,11 +89,12 @@ void runSend(SendRequest& r, bool missIsStub) {
 
 }  // namespace
 
-void takeFound(DWORD foundIn, DWORD self, DWORD found) {
+void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed) {
   Machine& m = M();
   dropPendingSelf();
   m.pending[0] = foundIn;
   m.pending[1] = self;
+  m.pendingBorrowed = borrowed;
   if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
   push32(found);
 }
@@ -124,8 +125,8 @@ namespace {
 // native, called as a handler is (the return pointer on top, then the
 // argument descriptor and the arguments, the first deepest). The default
 // runs with the arguments and self; the stub then returns as STUBRET does,
-// SYSMSGVAL with a result (the null value: the shell's defaults answer
-// none).
+// SYSMSGVAL with the default's answer as its result (the null value when
+// the shell's default gives none).
 void systemDefault(WORD number, bool withValue) {
   Machine& m = M();
   need(6);
@@ -149,8 +150,9 @@ void systemDefault(WORD number, bool withValue) {
   checkError();
   m.sp += 6 + passed;
   jumpFar(ret);
-  m.reg = withValue ? VALUE_EMPTY : 0;
-  if (withValue) push32(VALUE_EMPTY);
+  const VALUE answer = withValue ? defaultAnswer() : 0;
+  m.reg = answer;
+  if (withValue) push32(answer);
 }
 
 }  // namespace
@@ -180,7 +182,9 @@ void stepSendNumber(const BYTE* o, BYTE op) {
   } else {
     r.argBytes = load16(o + 3);
   }
-  std::string text = messageName(w0Of(o + 1));
+  // The nameless pass-on message has no name: the sender answers it.
+  r.message = w0Of(o + 1);
+  std::string text = r.message == kPassOnMessage ? std::string() : messageName(r.message);
   r.name = text.c_str();
   r.target = sendTarget(pop32());
   runSend(r, false);

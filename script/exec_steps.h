@@ -24,6 +24,7 @@
 #include "platform/types.h"
 #include "script/executor.h"
 #include "script/machine.h"
+#include "script/opcodes.h"
 
 namespace ql::script::machine {
 
@@ -31,11 +32,33 @@ namespace ql::script::machine {
 // a family of opcodes tell them apart by it).
 using Step = void (*)(const BYTE* o, BYTE op);
 
+// The dispatch table (executor.cpp): 256 steps, null for the two exits and
+// the reserved numbers.
+extern const Step* const kSteps;
+
+// One plain instruction at `start` of segment c, run as the dispatch runs
+// it (its step counted against the budget, the owned slot's claim dropped);
+// false, having changed nothing, when the dispatch must take it (an exit, a
+// reserved number, an instruction past the segment's end, or a budget
+// spent), so that it stops or fails at its place.
+[[gnu::always_inline]] inline bool runPlain(const CodeSegment& c, DWORD start) {
+  Machine& m = M();
+  const BYTE op = c.base[start];
+  const Step step = kSteps[op];
+  const DWORD len = detail::kDispatchLength[op];
+  if (!step || len > c.size - start || (m.budget && m.steps >= m.budget)) return false;
+  if (m.budget) ++m.steps;
+  m.ipStart = start;
+  m.owned = false;
+  m.op = op;
+  m.ip = start + len;
+  step(c.base + start + 1, op);
+  return true;
+}
+
 inline WORD w0Of(const BYTE* o) { return load16(o); }
 inline WORD w1Of(const BYTE* o) { return load16(o + 2); }
 
-constexpr VALUE kSelfTarget = 0;        // SENDNAME's target word for self
-constexpr unsigned kRtSelf = 4;         // the runtime variable of self
 constexpr BYTE kAccumulatorType = 33;   // the C form of numbers: an accumulator
 
 // ---------------------------------------------------------------------------
@@ -84,9 +107,14 @@ DWORD pointerOperand(const BYTE* o);
 // ---------------------------------------------------------------------------
 // Frames (exec_control.cpp).
 
+constexpr BYTE kBorrowedSelf = 4;      // Machine::framesSelf: bit 2+i, variable 3+i borrowed
+
 void returnFromFrame();
 void restoreSelf(WORD level);
 void dropPendingSelf();
+// Borrowed pending references take uses of their own (before runtime
+// variable 3 or 4 changes).
+void ownPending();
 
 // ---------------------------------------------------------------------------
 // Values (exec_values.cpp).

@@ -154,6 +154,7 @@ void stepPopRuntime(const BYTE* o, BYTE) {
     k = VALUEKIND(v);
   }
   if (k >= VK_BOOKREF && k <= VK_GRAPHICREF) CDBREFVALUE(v);
+  holdRuntime(o[0]);
   VALUE old = m.rtvars[o[0]];
   m.rtvars[o[0]] = v;
   if (VALUEKIND(old) >= VK_BOOKREF && VALUEKIND(old) <= VK_GRAPHICREF) CDBDEREFVALUE(old);

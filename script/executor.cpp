@@ -126,6 +126,12 @@ struct StepTable {
 };
 constexpr StepTable kStepTable;
 
+}  // namespace
+
+const Step* const machine::kSteps = kStepTable.step;
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // The dispatch loop: runs until an exit stub is reached.
 
@@ -139,7 +145,7 @@ constexpr StepTable kStepTable;
   // segment changes it).
   const WORD* fused = noFusedSteps();
   const BYTE* const lengths = detail::kDispatchLength;
-  const Step* const steps = kStepTable.step;
+  const Step* const steps = kSteps;
   for (;;) {
     if (m.budget && ++m.steps > m.budget) {
       m.ipStart = m.ip;
@@ -196,7 +202,9 @@ DWORD framesClosed() { return M().framesClosed; }
 DWORD stackPointer() { return M().sp; }
 VALUE runtimeVariable(unsigned n) { return n < kRuntimeVarCount ? M().rtvars[n] : 0; }
 void setRuntimeVariable(unsigned n, VALUE v) {
-  if (n < kRuntimeVarCount) M().rtvars[n] = v;
+  if (n >= kRuntimeVarCount) return;
+  holdRuntime(n);
+  M().rtvars[n] = v;
 }
 
 
@@ -242,6 +250,7 @@ BOOL PLRUNTIMEINIT(PLCONTEXT* ctx) {
   m.steps = 0;
   for (VALUE& v : m.rtvars) v = VALUE_EMPTY;
   m.pending[0] = m.pending[1] = 0;
+  m.pendingBorrowed = 0;
   for (BYTE& f : m.framesSelf) f = 0;
   m.globals.clear();
   resetExternalState();

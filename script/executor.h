@@ -201,6 +201,7 @@ struct SendRequest {
   VALUE target = 0;
   WORD argBytes = 0;
   bool ownArguments = false;  // a plain forward: the running handler's arguments go on (none on the stack)
+  WORD message = 0;  // a send by system message number (SENDNUM, SEND6D): the number
   DWORD foundIn = 0, self = 0;  // out
   // Out: the answer came from the sender's cache of sends (sendcache.h), so
   // the same request gives it again, with the same foundIn and self, while

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
 #include "script/sendcache.h"
@@ -558,9 +559,7 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
   return true;
 }
 
-constexpr VALUE kSelfTarget = 0;  // SENDNAME's target word for self
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
-constexpr unsigned kRtSelf = 4;
 
 // Answers the instructions it ran (0: none).
 unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedTable* t) {
@@ -581,8 +580,19 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
       f.siteEpoch == sendCacheEpoch() && f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass) {
     // What the sender would answer from its cache, with the uses it gives.
-    takeFound(f.site.foundIn ? CDBREFVALUE(f.site.foundIn) : 0, f.site.self ? CDBREFVALUE(f.site.self) : 0,
-              f.site.code);
+    // An object that is the running frame's own value of its variable is
+    // borrowed (its use keeps it alive); any other takes a use.
+    const VALUE foundIn = f.site.foundIn, siteSelf = f.site.self;
+    BYTE borrowed = 0;
+    if (foundIn) {
+      if (foundIn == m.rtvars[kRtFoundIn]) borrowed |= 1;
+      else CDBREFVALUE(foundIn);
+    }
+    if (siteSelf) {
+      if (siteSelf == m.rtvars[kRtSelf]) borrowed |= 2;
+      else CDBREFVALUE(siteSelf);
+    }
+    takeFound(foundIn, siteSelf, f.site.code, borrowed);
   } else {
     SettledSend s = sendNamed(f.sendKind, f.argBytes, f.hash, farPointer(m.seg, f.nameAt), f.target);
     // Kept only while the objects stay alive without uses of the site's
@@ -636,9 +646,10 @@ bool runFused(const CodeSegment& c) {
   fusedTableOf(c);
   FusedTable* const t = c.fused.get();
   const WORD seg = m.seg;
-  // Steps run one after the other while they can, with the JMPs between
-  // them (a loop's jump back); the dispatch takes over at the first
-  // instruction that is no fused step.
+  // Steps run one after the other while they can, with the plain
+  // instructions between them run as the dispatch runs them; the dispatch
+  // takes over at an exit, at an instruction it must fail or stop at, and
+  // whenever the code goes to another segment or the decoded form goes.
   bool ran = false;
   for (;;) {
     const DWORD start = m.ip;
@@ -656,13 +667,21 @@ bool runFused(const CodeSegment& c) {
         ran = true;
         continue;
       }
-      if (c.base[start] != JMP || c.size - start < 3 || (m.budget && m.steps >= m.budget)) return ran;
-      if (m.budget) ++m.steps;
-      m.ipStart = start;
-      m.op = JMP;
-      int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
-      m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
+      // A JMP between steps keeps the owned slot's claim (a loop's jump back).
+      if (c.base[start] == JMP && c.size - start >= 3 && !(m.budget && m.steps >= m.budget)) {
+        if (m.budget) ++m.steps;
+        m.ipStart = start;
+        m.op = JMP;
+        int64_t to = int64_t(start) + 3 + static_cast<int16_t>(load16(c.base + start + 1));
+        m.ip = to < 0 ? 0xFFFFFFFFu : static_cast<DWORD>(to);
+        ran = true;
+        continue;
+      }
+      // Any other instruction runs as the dispatch would run it, and the
+      // steps go on after it while it stays in this segment.
+      if (!runPlain(c, start)) return ran;
       ran = true;
+      if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
     FusedOp& f = t->ops[tag - kFusedFirst];

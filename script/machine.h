@@ -44,6 +44,9 @@ struct Place {
 };
 
 constexpr int kAccumulatorSize = 10;  // a number's C form on the stack
+constexpr VALUE kSelfTarget = 0;      // SENDNAME's target word for self
+constexpr unsigned kRtFoundIn = 3;    // the runtime variable of the object the handler was found in
+constexpr unsigned kRtSelf = 4;       // the runtime variable of self
 
 struct Machine {
   PLCONTEXT* ctx = nullptr;
@@ -82,9 +85,18 @@ struct Machine {
   SendHook sendHook = nullptr;
   // The target of a send instruction, waiting for the frame of the handler
   // it called: that frame makes it self (runtime variable 4) and gives the
-  // caller's back when it closes. References here are counted.
+  // caller's back when it closes. References here are counted, except a
+  // borrowed one (pendingBorrowed bit i): the running frame's own value of
+  // the variable, which its use keeps alive. A borrowed reference stays
+  // borrowed only while the variable does not change: every change of
+  // runtime variable 3 or 4 takes a use for it first (ownPending).
   DWORD pending[2] = {};  // runtime variables 3 and 4
-  BYTE framesSelf[HEAP_MAX_FRAMES + 1] = {};  // bit i: the frame took pending[i]
+  BYTE pendingBorrowed = 0;
+  // Per frame: bit i, the frame took pending[i] (and gives the caller's back
+  // when it closes); bit 2+i, it took a borrowed one, the caller's own
+  // value, so nothing needs giving back while the variable is unchanged
+  // (holdRuntime turns it into bit i before the variable changes).
+  BYTE framesSelf[HEAP_MAX_FRAMES + 1] = {};
   VALUE savedSelf[HEAP_MAX_FRAMES + 1][2] = {};
   // The owned slot of the fused steps (fused.h): the local's stack offset,
   // the heap number it holds and the level that made it, while `owned`.
@@ -127,7 +139,13 @@ SettledSend sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE tar
 void enterAndOpenFrame(DWORD start, BYTE n);
 // The end of every send: the frame the found code opens will take foundIn
 // and self (each with a use for it); the code pointer is pushed.
-void takeFound(DWORD foundIn, DWORD self, DWORD found);
+// `borrowed` bit 0 (foundIn) and bit 1 (self): the value is the running
+// frame's own value of that variable and comes without a use.
+void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed = 0);
+// Before runtime variable n changes: a borrowed pending reference takes a
+// use of its own, and a frame that borrowed the variable takes one for the
+// value it holds (given back when it closes, as for a value it took).
+void holdRuntime(unsigned n);
 
 inline void checkError() {
   if (M().ctx->err.wClass) PLRESUME();
@@ -240,9 +258,9 @@ inline void checkError() {
 
 class Protect {
  public:
-  Protect() : heap_(M().ctx->lpHeap), count_(heap_ ? HEAPENTERCRITSECT(heap_) : 0) {}
+  Protect() : heap_(M().ctx->lpHeap), count_(heap_ ? ql::heap::enterProtection(heap_) : 0) {}
   ~Protect() {
-    if (heap_) HEAPLEAVECRITSECT(heap_, count_);
+    if (heap_) ql::heap::leaveProtection(heap_, count_);
   }
 
  private:

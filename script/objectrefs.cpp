@@ -2,6 +2,12 @@
 // background (else the page shown); the type is the object type word's
 // type, whose objects alone are found (a hotword's type takes hotwords).
 //
+// A record field lives on a background and keeps one text per page: it is
+// named through the page whose text it shows. Looked for on a page, it is
+// found on the page's background; looked for on the current page's
+// background, it is named through the current page; on any other
+// background through the background itself (which shows no text).
+//
 // Invariants: the answer is an object value of the current frame holding one
 // use of its reference, or the empty value with an error raised: 3/8151 when
 // the layer operand names no page or background, the store's status (class
@@ -13,6 +19,7 @@
 
 #include "script/executor.h"
 #include "script/shell_hooks.h"
+#include "store/layer.h"
 #include "store/layerlist.h"
 #include "values/objref.h"
 #include "values/objtext.h"
@@ -38,9 +45,28 @@ DWORD layerOf(PLCONTEXT* ctx, VALUE v) {
   return 0;
 }
 
+constexpr WORD kRecordFieldType = 22;
+
+// The layer through which an object of the type found in the layer is named.
+WORD ownerFor(PLCONTEXT* ctx, DWORD layer, WORD type) {
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(layer));
+  if (type != kRecordFieldType || !l || l->isPage()) return LOWORD(layer);
+  const DWORD page = ctx->vCurPage;
+  const CDBLAYER* p = HIWORD(page) == CDBPAGEREF_TAG ? ql::store::layerOf(LOWORD(page)) : nullptr;
+  return p && p->hBkgndLayer == LOWORD(layer) ? LOWORD(page) : LOWORD(layer);
+}
+
+// The layer whose objects are walked for objects of the type: a page's
+// record fields are its background's.
+DWORD walkedLayer(DWORD layer, WORD type) {
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(layer));
+  if (type != kRecordFieldType || !l || !l->isPage() || !l->hBkgndLayer) return layer;
+  return MAKELONG(l->hBkgndLayer, CDBBKGNDREF_TAG);
+}
+
 DWORD objectIn(PLCONTEXT* ctx, DWORD layer, WORD type, WORD lookup, OBJARG key) {
   CDBSTATUS st = 0;
-  const DWORD ref = CDBCREATEGRAPHICREF(&st, type, LOWORD(layer), lookup, 0, key);
+  const DWORD ref = CDBCREATEGRAPHICREF(&st, type, ownerFor(ctx, layer, type), lookup, 0, key);
   if (!ref || ref == CDBREF_NULL || st) {
     if (ref && ref != CDBREF_NULL) CDBDEREFVALUE(ref);
     CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
@@ -61,8 +87,9 @@ void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st) {
 // The n-th object (from 1) of a type in the layer's drawing order: the
 // layer's objects are walked by position, each named by its handle, whose
 // reference carries its type.
-DWORD objectByNumber(PLCONTEXT* ctx, DWORD layer, WORD type, LONG n) {
+DWORD objectByNumber(PLCONTEXT* ctx, DWORD named, WORD type, LONG n) {
   CDBSTATUS st = 0;
+  const DWORD layer = walkedLayer(named, type);
   const DWORD count = n > 0 ? CDBSENDVALUE(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0) : 0;
   if (st) {
     raiseStatus(ctx, st);
@@ -76,10 +103,8 @@ DWORD objectByNumber(PLCONTEXT* ctx, DWORD layer, WORD type, LONG n) {
     if (st || !ref || ref == CDBREF_NULL) break;
     const bool hit = graphicTypeOf(ref) == type && ++seen == n;
     if (hit) {
-      VALUE out = VALUE_EMPTY;
-      const BOOL ok = VALUEFROMCDBVALUE(ctx, &out, ref);
       CDBDEREFVALUE(ref);
-      return ok ? out : VALUE_EMPTY;
+      return objectIn(ctx, named, type, CDBFIND_BYHANDLE, static_cast<OBJARG>(off));
     }
     CDBDEREFVALUE(ref);
   }

@@ -213,19 +213,8 @@ DWORD getProperty(BuiltinCall& c) {
   const DWORD ref = objectOf(c.ctx, object);
   if (!ref) return none;
   GetterAnswer answer;
-  OBJARG a = 0, b = 0;
-  getterArgs(p, &answer, &a, &b);
-  CDBSTATUS st = 0;
-  answer.result = getObjectProperty(c.ctx, &st, ref, id, a, b);
-  if (st == kBufferTooSmall && p.form == ValueForm::Text && answer.result >= answer.buffer.size() &&
-      answer.result < kMostText) {
-    // A text longer than the first room (a field holds up to 32,000
-    // characters): read again into room for the length the class answered.
-    answer.buffer.assign(answer.result + 1, 0);
-    st = 0;
-    answer.result = getObjectProperty(c.ctx, &st, ref, id, reinterpret_cast<OBJARG>(answer.buffer.data()),
-                                      static_cast<OBJARG>(answer.buffer.size()));
-  }
+  const CDBSTATUS st = readProperty(c.ctx, ref, p, &answer);
+  if (c.ctx->err.wClass) return none;  // raised by the shell's own answer
   if (st) {
     raiseStatus(c.ctx, st, id);
     return none;
@@ -294,6 +283,36 @@ void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) {
   }
   CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
   if (!ctx->err.wClass) ctx->err.wClass = 2;
+}
+
+CDBSTATUS readProperty(PLCONTEXT* ctx, DWORD ref, const PropertyInfo& p, GetterAnswer* answer) {
+  OBJARG a = 0, b = 0;
+  getterArgs(p, answer, &a, &b);
+  CDBSTATUS st = 0;
+  answer->result = getObjectProperty(ctx, &st, ref, p.id, a, b);
+  if (st == kBufferTooSmall && p.form == ValueForm::Text && answer->result >= answer->buffer.size() &&
+      answer->result < kMostText) {
+    // A text longer than the first room (a field holds up to 32,000
+    // characters): read again into room for the length the class answered.
+    answer->buffer.assign(answer->result + 1, 0);
+    st = 0;
+    answer->result = getObjectProperty(ctx, &st, ref, p.id, reinterpret_cast<OBJARG>(answer->buffer.data()),
+                                       static_cast<OBJARG>(answer->buffer.size()));
+  }
+  return st;
+}
+
+CDBSTATUS readObjectText(PLCONTEXT* ctx, DWORD ref, std::string* text) {
+  constexpr WORD kPropText = 0x402E;
+  text->clear();
+  PropertyInfo p;
+  std::string why;
+  if (!propertyById(kPropText, &p, &why)) return kNoSuchProperty;
+  GetterAnswer answer;
+  const CDBSTATUS st = readProperty(ctx, ref, p, &answer);
+  if (st) return st;
+  if (!answerText(p, answer, text)) text->clear();
+  return 0;
 }
 
 void raiseNotObject(PLCONTEXT* ctx, VALUE v) {

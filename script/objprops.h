@@ -6,6 +6,8 @@
 // changes, so a set repaints only the object's area.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 #include "store/dispatch.h"
 #include "values/value.h"
@@ -20,5 +22,16 @@ void installObjectProperties();
 // class 2 of that status), and a value that names no object (3/8151).
 void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id);
 void raiseNotObject(PLCONTEXT* ctx, VALUE v);
+
+// Reads property `p` of the object through the shell's hooks, then its
+// class (a text longer than the first room is read again with the room the
+// class asks for); answers the store's status (0 when read), raising
+// nothing.
+struct PropertyInfo;
+struct GetterAnswer;
+CDBSTATUS readProperty(PLCONTEXT* ctx, DWORD ref, const PropertyInfo& p, GetterAnswer* answer);
+// The object's whole text (`text of`), to its zero; the store's status
+// (raising nothing) when it cannot be read.
+CDBSTATUS readObjectText(PLCONTEXT* ctx, DWORD ref, std::string* text);
 
 }  // namespace ql::script

@@ -9,6 +9,7 @@
 
 #include "ql30utl/sym.h"
 #include "platform/cp1252.h"
+#include "script/forwarding.h"
 #include "script/sendcache.h"
 #include "script/shell_hooks.h"
 #include "script/sysbooks.h"
@@ -39,7 +40,9 @@ struct Loaded {
 std::vector<std::unique_ptr<Loaded>> g_blocks;
 FunctionFallback g_functionFallback = nullptr;
 
-WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
+}  // namespace
+
+WORD blockSegment(const std::vector<BYTE>& block, WORD* status) {
   for (auto& b : g_blocks)
     if (b->bytes == block) return b->segment;
   if (g_blocks.size() >= kMaxBlocks) {
@@ -54,6 +57,8 @@ WORD segmentFor(const std::vector<BYTE>& block, WORD* status) {
   g_blocks.push_back(std::move(l));
   return g_blocks.back()->segment;
 }
+
+namespace {
 
 // Numbers of the system messages that have a native default handler.
 constexpr struct {
@@ -73,24 +78,44 @@ void raiseText(PLCONTEXT* ctx, WORD cls, WORD code, const std::string& text) {
 
 PassOnMark g_passOn;
 
+// Messages whose function call nobody answers still run their default.
+constexpr WORD kAllowDrag = 196, kAllowDrop = 197;
+
+// Whether the running handler is the one a pass-on delivery ran; takes the
+// mark (it serves once).
+bool takePassOn() {
+  if (!g_passOn.on || executorLevel() != g_passOn.level + 1) return false;
+  g_passOn.on = false;
+  return true;
+}
+
+// The window's own procedure answers, through the shell's default of 225,
+// when the running handler is the one a pass-on delivery ran (once).
+bool passOnDefault(SendResult& r) {
+  if (!takePassOn() || !shellCommandHooks().runDefault) return false;
+  r.nativeDefault = kPassOnMessage;
+  r.how = Found::Default;
+  r.code = kStubRetStub;
+  return true;
+}
+
 // The default of a message nothing handles, by its number in the message table.
 SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
   SendResult r;
+  if (number == kPassOnMessage) {
+    // The nameless message, sent by number: outside a pass-on it is a
+    // number without a name.
+    if (passOnDefault(r)) return r;
+    CDBSETPLERR(ctx, 2, ERR_NONAME, 0);
+    if (!ctx->err.wClass) ctx->err.wClass = 2;
+    return r;
+  }
   if (!number) {
     SHORT n = SYMLOOKUPNUMBER(0, name);
     if (n > 0) number = static_cast<WORD>(n);
   }
-  if (!number && g_passOn.on && executorLevel() == g_passOn.level + 1) {
-    // The delivered handler passes a message on that nothing takes: the
-    // window's own procedure answers it (the shell's default of 225).
-    g_passOn.on = false;
-    if (shellCommandHooks().runDefault) {
-      r.nativeDefault = kPassOnMessage;
-      r.how = Found::Default;
-      r.code = kStubRetStub;
-      return r;
-    }
-  }
+  // The delivered handler passes a message on that nothing takes.
+  if (!number && (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION) && passOnDefault(r)) return r;
   if (number && number != 225) {
     if (hasNativeDefault(number)) {
       // The shell's own default: run by the caller of the search through
@@ -134,6 +159,7 @@ WORD handlerHash(const char* name, WORD kind) {
 }
 
 void resetSendBlocks() {
+  resetForwarding();
   setSystemBooks({});
   sendCacheClear();
   for (auto& b : g_blocks) PLUNREGISTERBLOCK(b->segment);
@@ -146,8 +172,19 @@ FunctionFallback setFunctionFallback(FunctionFallback fallback) {
   return old;
 }
 
-SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target) {
+SendResult findDefault(PLCONTEXT* ctx, const char* name, WORD kind, WORD number) {
+  return defaultHandler(ctx, name, kind, number);
+}
+
+namespace {
+
+// The search; a message's search that gathered objects to notify leaves
+// their list in *gathered (the caller frees it).
+SendResult searchHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number,
+                         DWORD* gathered) {
   SendResult r;
+  // The nameless message has no handler of a script: only its default.
+  if (number == kPassOnMessage) return defaultHandler(ctx, name, kind, number);
   if (!name) {
     CDBSETPLERR(ctx, 3, ERR_NOHANDLER, VALUE_EMPTY);
     if (!ctx->err.wClass) ctx->err.wClass = 3;
@@ -193,8 +230,12 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       rec.wHash = hash;
       rec.lpszName = name;
       if (kind == PLSEND_MESSAGE) {
-        rec.wHash4 = handlerHash(name, 4);
-        rec.wHash8 = handlerHash(name, 8);
+        // The objects of the layers to notify: those with a notice handler
+        // of the message (script/forwarding.h).
+        rec.bListKind4 = PLSEND_NOTIFYBEFORE;
+        rec.bListKind8 = PLSEND_NOTIFYAFTER;
+        rec.wHash4 = handlerHash(name, PLSEND_NOTIFYBEFORE);
+        rec.wHash8 = handlerHash(name, PLSEND_NOTIFYAFTER);
       }
       rec.dwTarget = ref;
       rec.cTargets = static_cast<WORD>(sysBooks.size());
@@ -206,7 +247,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       // What the store's own cache keeps out stays out, and so do hits in
       // the system books (the resume-after book changes where they start).
       bool keep = !rec.fShared && !rec.dwObjectList && !rec.fFromList && target != VALUE_EMPTY;
-      if (rec.dwObjectList) GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(rec.dwObjectList)));
+      if (rec.dwObjectList) *gathered = rec.dwObjectList;
       if (found && rec.dwFoundRef != CDBREF_NULL && (st || !rec.lpCode || block.empty())) {
         CDBDEREFVALUE(rec.dwFoundRef);
         rec.dwFoundRef = CDBREF_NULL;
@@ -220,7 +261,7 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       }
       if (found && rec.lpCode && !block.empty()) {
         WORD status = 0;
-        WORD seg = segmentFor(block, &status);
+        WORD seg = blockSegment(block, &status);
         if (!seg) {
           if (rec.dwFoundRef != CDBREF_NULL) CDBDEREFVALUE(rec.dwFoundRef);
           CDBSETPLERR(ctx, 2, status ? status : ERR_DAMAGED, 0);
@@ -249,6 +290,9 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
     case PLSEND_MESSAGE: return defaultHandler(ctx, name, kind, 0);
     case PLSEND_FUNCTION:  // a routine a script linked from a library, if any
       if (g_functionFallback) r.code = g_functionFallback(ctx, name);
+      if (r.code) return r;
+      if (number == kAllowDrag || number == kAllowDrop) return defaultHandler(ctx, name, kind, number);
+      if (!number) passOnDefault(r);  // a function the delivered handler calls, answered by the window
       return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;
     case PLSEND_NOTIFYBEFORE: case PLSEND_NOTIFYAFTER:
@@ -258,6 +302,20 @@ SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, V
       return r;
     default: return r;
   }
+}
+
+}  // namespace
+
+SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number) {
+  DWORD gathered = 0;
+  SendResult r = searchHandler(ctx, name, kind, hash, target, number, &gathered);
+  if (!gathered) return r;
+  // Notices run around the message's handler through the forwarding loop;
+  // a search that failed gives its error as it stands.
+  if (kind == PLSEND_MESSAGE && !ctx->err.wClass && r.how != Found::None)
+    return PLSETUPCHAIN(ctx, r, gathered, name, target);
+  GlobalFree(static_cast<HGLOBAL>(static_cast<uintptr_t>(gathered)));
+  return r;
 }
 
 namespace {
@@ -287,7 +345,7 @@ DWORD sendInstruction(PLCONTEXT* ctx, SendRequest& q) {
     if (above != CDBREF_NULL) CDBDEREFVALUE(above);
     self = refOf(ctx, runtimeVariable(4));
   } else {
-    r = findHandler(ctx, q.name, kind, q.hash, q.target);
+    r = findHandler(ctx, q.name, kind, q.hash, q.target, q.message);
     self = refOf(ctx, q.target);
   }
   if (r.how == Found::Script) {
@@ -348,6 +406,7 @@ bool recompileScript(const BYTE* text, WORD cbText, CDBSCRIPTCOPY* out) {
 
 void installSends() {
   setSendHook(&sendInstruction);
+  installForwarding();
   ql::store::setScriptRecompiler(&recompileScript);
 }
 
@@ -357,14 +416,16 @@ namespace ql::script {
 
 // A send from outside a running handler's instruction: the handler found
 // from `searchFrom` runs with `runFor` as self, and a failed search or a
-// failing default is reported at once.
+// failing default is reported at once. `number` is the system message
+// number of a send by number; `defaultsOnly` searches no script.
 VALUE sendAndReport(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
-                    VALUE searchFrom, VALUE runFor) {
+                    VALUE searchFrom, VALUE runFor, WORD number = 0, bool defaultsOnly = false) {
   PLCONTEXT* ctx = runtimeContext();
   if (!ctx) return VALUE_EMPTY;
   // The mark an earlier failed run left (class 1) is not this send's error.
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
-  SendResult r = findHandler(ctx, name, kind, 0, searchFrom);
+  SendResult r = defaultsOnly ? findDefault(ctx, name, kind, number)
+                              : findHandler(ctx, name, kind, 0, searchFrom, number);
   if (ctx->err.wClass) {
     reportSendError();
     return VALUE_EMPTY;
@@ -391,10 +452,11 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
                WORD count, const VALUE* args, VALUE target) {
   PLEXECRECORD local{};
   if (!record) record = &local;
-  // The shell's default of a system message runs in its place.
+  // The shell's default of a system message runs in its place, and
+  // answers what it gives (message 225: the window procedure's result).
   if (r.nativeDefault) {
-    runShellDefault(ctx, r.nativeDefault, name, count, args, target);
-    return VALUE_EMPTY;
+    if (!runShellDefault(ctx, r.nativeDefault, name, count, args, target)) return VALUE_EMPTY;
+    return defaultAnswer();
   }
   // A default stub has nothing to run: the send succeeds with the null value.
   if (r.how != Found::Script) return VALUE_EMPTY;
@@ -455,14 +517,19 @@ VALUE PLSENDMESSAGE(PLEXECRECORD* record, DWORD message, WORD count, const VALUE
   PLCONTEXT* ctx = ql::script::runtimeContext();
   if (!ctx) return VALUE_EMPTY;
   if (ctx->err.wClass) CDBRESETPLERR(ctx);
+  const WORD number = HIWORD(message);
   char name[34] = {};
-  if (!SYMLOOKUPNAME(0, HIWORD(message), name) || !name[0]) {
+  // The nameless pass-on message has no name to look up.
+  if (number != ql::script::kPassOnMessage && (!SYMLOOKUPNAME(0, number, name) || !name[0])) {
     CDBSETPLERR(ctx, 2, ql::script::ERR_NONAME, 0);
     if (!ctx->err.wClass) ctx->err.wClass = 2;
     ql::script::reportSendError();
     return VALUE_EMPTY;
   }
-  return PLSENDBYNAMEARGS(record, name, LOWORD(message), count, args, target);
+  return ql::script::sendAndReport(record, name, LOWORD(message), count, args, target, target, number,
+                                   PLBUILTINONLY != FALSE);
 }
+
+BOOL PLBUILTINONLY = FALSE;
 
 }  // extern "C"

@@ -5,6 +5,8 @@
 // a message that needs nothing done, else an error.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 #include "script/executor.h"
 #include "values/value.h"
@@ -45,6 +47,11 @@ DWORD PLSYSMSGSTUB(WORD number);
 VALUE PLFORWARDBYNAME(PLEXECRECORD* record, LPCSTR name, WORD kind, WORD count, const VALUE* args,
                       VALUE firstTarget, VALUE target);
 
+// Set by the shell while scripts are limited to built-in behaviour: sends by
+// system message number (PLSENDMESSAGE and its viewer forms) go straight to
+// the system defaults, and no script handler runs for them.
+extern BOOL PLBUILTINONLY;
+
 }  // extern "C"
 
 namespace ql::script {
@@ -72,7 +79,13 @@ using FunctionFallback = DWORD (*)(PLCONTEXT* ctx, const char* name);
 FunctionFallback setFunctionFallback(FunctionFallback fallback);
 
 // The search of one send (no run): raises its errors through CDBSETPLERR.
-SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target);
+// `number` is the system message number of a send by number (0 by name): a
+// function call of AllowDrag, AllowDrop or the nameless 225 that no script
+// answers falls to the message's default instead of answering nothing.
+SendResult findHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash, VALUE target, WORD number = 0);
+// The default of a send by number alone, no script searched (while
+// PLBUILTINONLY is set).
+SendResult findDefault(PLCONTEXT* ctx, const char* name, WORD kind, WORD number);
 
 // Runs what a search found (a script handler, or the shell's default of
 // a system message; a default stub answers the null value), with self the
@@ -83,6 +96,11 @@ VALUE runFound(PLCONTEXT* ctx, PLEXECRECORD* record, const SendResult& r, const 
 // executor stops the calling script at the built-in's instruction); an
 // error inside the handler is reported and unwinds that handler only.
 VALUE sendFromBuiltin(PLCONTEXT* ctx, const char* name, WORD kind, WORD count, const VALUE* args, VALUE target);
+
+// The code segment of a registered copy of a block (identical blocks share
+// one; the 32 most recent stay registered); 0 with the status when it
+// cannot be registered.
+WORD blockSegment(const std::vector<BYTE>& block, WORD* status);
 
 // Drops the registered copies of found blocks (the runtime's stop).
 void resetSendBlocks();
@@ -96,7 +114,10 @@ bool hasNativeDefault(unsigned n);
 // (`forward`) and that nothing handles runs the shell's default of the
 // nameless system message 225 (kPassOnMessage) instead of failing, once.
 // Set records the running level as the delivery's; answers the mark before
-// (to put back when the delivery ends).
+// (to put back when the delivery ends). The nameless message 225 sent by
+// number (PLSENDMESSAGE, SENDNUM), as a message or a function call, runs
+// that default while the mark holds for the sender, and is a number
+// without a name (2/8178) otherwise.
 constexpr WORD kPassOnMessage = 225;
 struct PassOnMark {
   bool on = false;

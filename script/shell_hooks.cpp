@@ -332,8 +332,16 @@ void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef) {
   replaceVariable(kRtThisPage, pageRef);
 }
 
+namespace {
+VALUE g_defaultAnswer = VALUE_EMPTY;
+}  // namespace
+
+void answerDefault(VALUE v) { g_defaultAnswer = v; }
+VALUE defaultAnswer() { return g_defaultAnswer; }
+
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target) {
+  g_defaultAnswer = VALUE_EMPTY;
   if (g_hooks.runDefault && g_hooks.runDefault(ctx, number, name, count, args, target)) return TRUE;
   if (navigationDefault(ctx, number)) return TRUE;
   notProvided(ctx, std::string("message syst\xE8me ") + (name ? name : ""));

@@ -83,5 +83,12 @@ void setShownLayer(DWORD bookRef, DWORD bkgndRef, DWORD pageRef);
 // raised when there is none.
 BOOL runShellDefault(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target);
+// The answer of a default: the shell's runDefault gives it (a number or
+// keyword word, or a value of the running frame) for a default that answers
+// one, such as the window procedure's result that message 225 gives;
+// runShellDefault clears it first, so a default that answers nothing
+// leaves the null value.
+void answerDefault(VALUE v);
+VALUE defaultAnswer();
 
 }  // namespace ql::script

@@ -26,6 +26,7 @@
 #include "ql30utl/units.h"
 #include "ql30utl/strmgr.h"
 #include "script/builtin_args.h"
+#include "script/debugger.h"
 #include "script/executor.h"
 #include "script/sysbooks.h"
 #include "store/booklist.h"
@@ -68,6 +69,7 @@ enum class Source : BYTE {
   ParaBits,    // bits `arg` (a mask) of the paragraph-defaults byte
   UnitsPerPixel,  // page units per screen pixel, across and down
   ActiveWindow,   // the active window's handle (set activates a window)
+  SystemVariables,  // the names of the system variables scripts have named
 };
 
 struct Prop {
@@ -125,6 +127,7 @@ const Prop kProps[] = {
     {118, Kind::Colour, Source::Setting, 59},          // sysRgbStroke: the stroke colour
     {119, Kind::Colour, Source::Setting, 60},          // sysRgbFill: the fill colour
     {120, Kind::Integer, Source::ActiveWindow},        // activeWindowHandle
+    {129, Kind::List, Source::SystemVariables},        // sysSystemVariables
     {35, Kind::List, Source::SystemBooks},             // sysbooks
     {47, Kind::List, Source::Startup, 0, 0, "startupSysBooks"},
     {53, Kind::Integer, Source::Level},
@@ -208,6 +211,13 @@ bool raise(PLCONTEXT* ctx, WORD cls, WORD code, uintptr_t arg = 0) {
   CDBSETPLERR(ctx, cls, code, arg);
   if (!ctx->err.wClass) ctx->err.wClass = cls;
   return false;
+}
+
+// Texts as a list's text: separated by commas.
+std::string joined(const std::vector<std::string>& items) {
+  std::string s;
+  for (size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + items[i];
+  return s;
 }
 
 VALUE newText(PLCONTEXT* ctx, const std::string& s) {
@@ -315,25 +325,18 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
       return newText(ctx, s);
     }
     case Source::Startup: return startupValue(ctx, p.key);
-    case Source::Passwords: {
-      std::string s;
-      for (size_t i = 0; i < g_settings.passwords.size(); ++i) s += (i ? "," : "") + g_settings.passwords[i];
-      return newText(ctx, s);
-    }
+    case Source::Passwords: return newText(ctx, joined(g_settings.passwords));
+    case Source::SystemVariables: return newText(ctx, joined(systemVariableNames()));
     case Source::Units: {
       auto it = g_settings.words.find(kUnitsSetting);
       return VALUEFROMINT(it == g_settings.words.end() || it->second == 0 ? 1 : 0);
     }
     case Source::Level: return VALUEFROMINT(1);
     case Source::SystemBooks: {
-      std::string s;
-      for (DWORD b : systemBooks()) {
-        const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(b));
-        if (!e) continue;
-        if (!s.empty()) s += ',';
-        s += e->szPath.data();
-      }
-      return newText(ctx, s);
+      std::vector<std::string> paths;
+      for (DWORD b : systemBooks())
+        if (const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(b))) paths.push_back(e->szPath.data());
+      return newText(ctx, joined(paths));
     }
     case Source::Setting: {
       const WORD slot = slotOf(p);

@@ -195,19 +195,39 @@ OBJID makeBookObject(CDBSTATUS* st, HOBJFILE file, WORD word, DWORD value) {
   return *st ? 0 : id;
 }
 
-BookList& books() {
+namespace {
+
+BookList& theList() {
   static BookList b;
   return b;
 }
 
-CDBBOOKENTRY* bookEntryOf(WORD entry) {
-  auto& r = books().recs;
-  auto it = entry ? r.find(entry) : r.end();
-  return it == r.end() ? nullptr : &it->second;
+// The entry of a handle through the index, without a search.
+inline CDBBOOKENTRY* lookUp(WORD entry) {
+  const auto& index = theList().byHandle;
+  return entry && entry < index.size() ? index[entry] : nullptr;
 }
 
+}  // namespace
+
+BookList& books() { return theList(); }
+
+CDBBOOKENTRY& addEntry(BookList& b, WORD h) {
+  CDBBOOKENTRY& e = b.recs[h];
+  if (b.byHandle.size() <= h) b.byHandle.resize(size_t{h} + 1, nullptr);
+  b.byHandle[h] = &e;  // map nodes never move while they live
+  return e;
+}
+
+void dropEntry(BookList& b, WORD h) {
+  b.recs.erase(h);
+  if (h < b.byHandle.size()) b.byHandle[h] = nullptr;
+}
+
+CDBBOOKENTRY* bookEntryOf(WORD entry) { return lookUp(entry); }
+
 CDBBOOKENTRY& entryRef(WORD entry) {
-  CDBBOOKENTRY* e = bookEntryOf(entry);
+  CDBBOOKENTRY* e = lookUp(entry);
   if (!e) fatal(__LINE__);
   return *e;
 }
@@ -276,14 +296,14 @@ WORD newBookEntry(CDBSTATUS* st, HOBJFILE file, DWORD kind) {
     *st = 15;
     return 0;
   }
-  CDBBOOKENTRY& e = B.recs[h];
+  CDBBOOKENTRY& e = addEntry(B, h);
   e = CDBBOOKENTRY{};
   e.dwSerial = ++B.serial;
   e.dwKind = kind;
   e.hObjFile = file;
   e.idBook = OBJGETHDRLONG(st, file, kHdrBookId);
   if (*st || !loadBook(st, h)) {
-    B.recs.erase(h);
+    dropEntry(B, h);
     freeLocalBlock(h);
     return 0;
   }
@@ -296,7 +316,7 @@ void freeBookEntry(WORD entry) {
   BookList& B = books();
   if (B.services.oleRevoke) B.services.oleRevoke(entry);
   B.order.erase(std::remove(B.order.begin(), B.order.end(), entry), B.order.end());
-  B.recs.erase(entry);
+  dropEntry(B, entry);
   freeLocalBlock(entry);
 }
 
@@ -331,7 +351,7 @@ void resetBookListForTesting() {
     unloadBook(e);
     CDBSTATUS st = 0;
     if (e.hObjFile) OBJFILECLOSE(&st, e.hObjFile, TRUE);
-    B.recs.erase(h);
+    dropEntry(B, h);
     freeLocalBlock(h);
   }
   BookServices keep = B.services;
@@ -363,15 +383,15 @@ DWORD CDBMAKEBOOKREF(WORD entry) {
 }
 
 void CDBADDREFBOOK(WORD entry) {
-  CDBBOOKENTRY& e = entryRef(entry);
-  if (e.nRefs == 0xFFFF) fatal(__LINE__);
-  ++e.nRefs;
+  CDBBOOKENTRY* e = lookUp(entry);
+  if (!e || e->nRefs == 0xFFFF) fatal(__LINE__);
+  ++e->nRefs;
 }
 
 void CDBRELEASEBOOK(WORD entry) {
-  CDBBOOKENTRY& e = entryRef(entry);
-  if (e.nRefs == 0) fatal(__LINE__);
-  if (--e.nRefs == 0 && e.nOpen == 0 && !e.lpBook && !e.hObjFile) freeBookEntry(entry);
+  CDBBOOKENTRY* e = lookUp(entry);
+  if (!e || e->nRefs == 0) fatal(__LINE__);
+  if (--e->nRefs == 0 && e->nOpen == 0 && !e->lpBook && !e->hObjFile) freeBookEntry(entry);
 }
 
 WORD CDBRESOLVEBOOK(CDBSTATUS* st, WORD mode, DWORD value) {

@@ -12,6 +12,10 @@ namespace ql::store {
 struct BookList {
   std::vector<WORD> order;  // front first
   std::map<WORD, CDBBOOKENTRY> recs;
+  // The entry of each handle in recs (null: none), so that a handle is
+  // found without a search: reference counting looks entries up on every
+  // script call. Kept by addEntry/dropEntry, the only changes of recs.
+  std::vector<CDBBOOKENTRY*> byHandle;
   DWORD serial = 0;
   bool fileLayerStarted = false;
   bool converting = false;   // a converter call is under way
@@ -20,6 +24,10 @@ struct BookList {
   BookServices services = defaultBookServices();
 };
 BookList& books();
+
+// A new entry in recs under handle h (made empty), and an entry taken out.
+CDBBOOKENTRY& addEntry(BookList& b, WORD h);
+void dropEntry(BookList& b, WORD h);
 
 // The entry behind a handle; a handle that names none is an inconsistency
 // of the store itself (fatal).

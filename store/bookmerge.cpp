@@ -4,21 +4,30 @@
 // A merge copies every resource of the other book (under new numbers, with
 // their names), then each of its pages in order, each through a page
 // transfer stream written from the other book and read into this one at the
-// end of its page order; pages that shared a background in the other book
-// share one new background here. Objects keep their identifiers, pages and
-// backgrounds get new numbers from this book.
+// end of its page order (resource items in them name the copies already
+// made); pages that shared a background in the other book
+// share one new background here. Then its viewers (all but its main one,
+// through a viewer list stream), its book script when this book has none,
+// and its user properties whose names this book lacks. Objects and viewers
+// keep their identifiers (a viewer whose idnumber this book has takes a new
+// one), pages and backgrounds get new numbers from this book.
 //
 // Invariants: the other book is only read. A merge that fails takes back
 // every page and resource it added, so the book is as it was, and answers
 // the status of the failure.
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "store/bookobj_internal.h"
 #include "store/booklist.h"
+#include "store/members.h"
+#include "store/named.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
+#include "store/script.h"
 #include "store/stream.h"
 #include "store/transfer.h"
 
@@ -27,10 +36,19 @@ namespace {
 
 constexpr WORD kDeletePage = 0x304F, kPagePosition = 0x3017;
 constexpr BYTE kNoMemory = 13, kDamaged = 116;
+constexpr BYTE kScriptKindBits = 0x03;  // of the book's first flag byte
+
+struct ImportPair {
+  WORD kind, theirs, ours;
+};
 
 struct Added {
   std::vector<OBJID> pages;
   std::vector<RESREF> resources;
+  std::vector<ImportPair> imports;  // each resource copied: its number there and here
+  WORD viewersBefore = 0xFFFF;     // the book's viewer count before its viewers came (0xFFFF: none came)
+  bool script = false;             // the book took the other's book script
+  std::vector<std::string> named;  // user properties the book took
 };
 
 struct CopyAll {
@@ -47,10 +65,25 @@ WORD copyResource(const RESREF* ref, OBJARG data, DWORD) {
   const WORD n = RESMGRCOPY(c->st, c->into, ref, name[0] ? name : nullptr);
   if (!n) return 0;
   c->added->resources.push_back(RESREF{ref->wKind, n, c->into});
+  c->added->imports.push_back(ImportPair{ref->wKind, ref->wNumber, n});
   return 1;
 }
 
+// Opens a reader whose resource items of the other book name the copies the
+// merge made already (instead of importing them again).
+bool openSeeded(CDBSTATUS* st, STREAMREADER* r, HGLOBAL block, const Added& added) {
+  if (!STREAMREADOPEN(r, block)) return (*st = kNoMemory), false;
+  if (RESIMPORTMAP* map = streamResMap(r)) {
+    for (const ImportPair& p : added.imports) recordImportPair(map->lpTables, p.kind, p.theirs, p.ours);
+    streamResMapUnlock(r);
+  }
+  return true;
+}
+
+void takeBackBookParts(BYTE* book, const Added& added);
+
 void takeBack(BYTE* book, const Added& added) {
+  takeBackBookParts(book, added);
   for (auto it = added.pages.rbegin(); it != added.pages.rend(); ++it) {
     BYTE del[2 + 2 * (CHUNK_ENTRY + 2)] = {};
     CDBSTATUS ds = 0;
@@ -106,11 +139,9 @@ bool mergePages(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
     paste.idBackground = known == backgrounds.end() ? 0 : known->second;
     STREAMREADER r{};
     OBJID made = 0;
-    if (STREAMREADOPEN(&r, block)) {
+    if (openSeeded(st, &r, block, added)) {
       made = CDBREADPAGE(st, &r, &paste);
       STREAMREADCLOSE(&r);
-    } else {
-      *st = kNoMemory;
     }
     GlobalFree(block);
     if (!made) return false;
@@ -118,6 +149,124 @@ bool mergePages(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
     if (paste.idNewBackground) backgrounds[theirBackground] = paste.idNewBackground;
   }
   return true;
+}
+
+// The book's data object and its viewer list (count, member array).
+constexpr WORD kListCount = 4, kListArray = 6, kMaxViewers = 64, kViewerId = 6, kDropViewer = 0x300A;
+
+BYTE* viewerList(BYTE* book, const BYTE** array) {
+  const OBJID id = ql::load32(book + BOOK_DATAOBJECT);
+  BYTE* d = id ? nearObject(book, LOWORD(id), kListArray + 2) : nullptr;
+  *array = d ? nearObject(book, ql::load16(d + kListArray), 2 * kMaxViewers) : nullptr;
+  return *array ? d : nullptr;
+}
+
+WORD viewerTotal(BYTE* book) {
+  const BYTE* arr = nullptr;
+  const BYTE* d = viewerList(book, &arr);
+  return d ? std::min(ql::load16(d + kListCount), kMaxViewers) : 0;
+}
+
+// The other book's viewers but its main one (whose settings are its own
+// window's) come after this book's; they keep their idnumbers where this book
+// has none such.
+bool mergeViewers(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
+  const BYTE* arr = nullptr;
+  const BYTE* d = viewerList(other, &arr);
+  if (!d) return true;
+  const WORD main = LOWORD(ql::load32(other + BOOK_VIEWER));
+  std::vector<WORD> list{0};
+  for (WORD i = 0; i < std::min(ql::load16(d + kListCount), kMaxViewers); ++i)
+    if (const WORD v = ql::load16(arr + 2 * i); v && v != main) list.push_back(v);
+  list[0] = static_cast<WORD>(list.size() - 1);
+  if (!list[0]) return true;
+  HGLOBAL block = CDBWRITELAYEROBJECTS(st, other, list.data());
+  if (!block) return false;
+  added.viewersBefore = viewerTotal(book);
+  STREAMREADER r{};
+  if (openSeeded(st, &r, block, added)) {
+    readViewers(st, book, &r);
+    STREAMREADCLOSE(&r);
+  }
+  GlobalFree(block);
+  return *st == 0;
+}
+
+// The other book's script comes when this book has none.
+bool mergeBookScript(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
+  const WORD theirs = ql::load16(other + BOOK_SCRIPT);
+  if (!theirs || ql::load16(book + BOOK_SCRIPT)) return true;
+  STREAMWRITER w{};
+  if (!STREAMWRITEOPEN(&w)) return (*st = kNoMemory), false;
+  const bool written = CDBWRITESCRIPT(st, &w, other, theirs, other[BOOK_FLAGS1] & kScriptKindBits) != 0;
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  DWORD got = 0;
+  STREAMREADER r{};
+  if (written && block && STREAMREADOPEN(&r, block)) {
+    got = CDBREADSCRIPT(st, &r, book);
+    STREAMREADCLOSE(&r);
+  } else if (!*st) {
+    *st = kNoMemory;
+  }
+  if (block) GlobalFree(block);
+  if (*st) return false;
+  ql::store16(book + BOOK_SCRIPT, LOWORD(got));
+  book[BOOK_FLAGS1] = static_cast<BYTE>((book[BOOK_FLAGS1] & ~kScriptKindBits) | (HIWORD(got) & kScriptKindBits));
+  added.script = true;
+  return true;
+}
+
+// The other book's user properties whose names this book lacks (names of the
+// system's own, beginning with ":", stay behind).
+bool mergeUserProps(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
+  const WORD theirs = ql::load16(other + BOOK_USERPROPS);
+  if (!theirs) return true;
+  std::vector<NamedEntryInfo> entries;
+  if (!readNamedTable(st, other, theirs, &entries)) return false;
+  for (const NamedEntryInfo& e : entries) {
+    if (e.name.empty() || e.name[0] == ':') continue;
+    WORD hash = 0;
+    if (CDBFINDNAMEDENTRY(book, ql::load16(book + BOOK_USERPROPS), e.name.c_str(), &hash) >= 0) continue;
+    std::vector<BYTE> data(std::max<DWORD>(e.size, 1));
+    NAMEDVALUEREQ get{};
+    get.lpName = e.name.c_str();
+    get.lpData = data.data();
+    get.cbData = static_cast<DWORD>(data.size());
+    if (!CDBGETNAMEDVALUEDATA(st, other, theirs, &get)) return false;
+    NAMEDVALUEREQ put{};
+    put.lpName = e.name.c_str();
+    put.lpData = data.data();
+    put.cbData = get.cbData;
+    const WORD table = CDBSETNAMEDVALUE(st, book, ql::load16(book + BOOK_USERPROPS), &put);
+    if (table) ql::store16(book + BOOK_USERPROPS, table);
+    if (*st) return false;
+    added.named.push_back(e.name);
+  }
+  return true;
+}
+
+void takeBackBookParts(BYTE* book, const Added& added) {
+  for (const std::string& name : added.named) {
+    NAMEDVALUEREQ drop{};
+    drop.lpName = name.c_str();
+    CDBSTATUS ds = 0;
+    const WORD table = CDBSETNAMEDVALUE(&ds, book, ql::load16(book + BOOK_USERPROPS), &drop);
+    ql::store16(book + BOOK_USERPROPS, table);
+  }
+  if (added.script) {
+    CDBFREEOBJECTSCRIPT(book, ql::load16(book + BOOK_SCRIPT), book[BOOK_FLAGS1] & kScriptKindBits);
+    ql::store16(book + BOOK_SCRIPT, 0);
+    book[BOOK_FLAGS1] &= static_cast<BYTE>(~kScriptKindBits);
+  }
+  if (added.viewersBefore == 0xFFFF) return;
+  const BYTE* arr = nullptr;
+  while (BYTE* d = viewerList(book, &arr)) {
+    const WORD n = std::min(ql::load16(d + kListCount), kMaxViewers);
+    const BYTE* v = n > added.viewersBefore ? nearObject(book, ql::load16(arr + 2 * (n - 1)), kViewerId + 4) : nullptr;
+    if (!v) break;
+    CDBSTATUS ds = 0;
+    if (!OBJCALLMSGNEAR(&ds, d, kDropViewer, static_cast<OBJARG>(ql::load32(v + kViewerId)), 0)) break;
+  }
 }
 
 }  // namespace
@@ -139,7 +288,8 @@ DWORD mergeBookInto(CDBSTATUS* st, BYTE* book, BYTE* other) {
     ok = !*st && (!ks || ks == 66);
     if (!ok && !*st) *st = ks;
   }
-  ok = ok && mergePages(st, book, other, added);
+  ok = ok && mergePages(st, book, other, added) && mergeViewers(st, book, other, added) &&
+       mergeBookScript(st, book, other, added) && mergeUserProps(st, book, other, added);
   if (!ok) {
     CDBSTATUS keep = *st ? *st : kDamaged;
     takeBack(book, added);

@@ -267,7 +267,6 @@ struct FlushPass {
         if (!e.used) continue;
         LoadedSeg* s = segOf(e.loaded);
         if (s && (s->changed || e.blk.workPos)) {
-          compactForSave(f, e, kCompactFreeOnFlush);
           if (!arena::verify(s->base, s->memSize())) {
             *st = 116;
             return false;
@@ -475,7 +474,6 @@ bool copyNode(CDBSTATUS* st, ObjFile& f, Node& n, SaveSink& out, DWORD& pos, Blo
     if (n.isLeaf()) {
       SegEntry& e = n.segs[static_cast<size_t>(i)];
       if (!e.used) continue;
-      compactForSave(f, e, kCompactFreeOnSaveAs);
       // A loaded segment is written from its memory; another is read into
       // one buffer that every segment of the save shares.
       const DWORD length = e.blk.length;
@@ -623,6 +621,9 @@ bool reloadLayout(CDBSTATUS* st, ObjFile& f, HOBJFILE fh) {
 
 bool compactFlush(CDBSTATUS* st, ObjFile& f, DWORD kind) {
   const HOBJFILE fh = handleOf(f);
+  // Written whole like a save under another path: what the flush's pass left
+  // with room is compacted too (a segment already compacted has none).
+  compactBeforeSave(f, fh, kCompactFreeOnSaveAs, true);
   Replacement rep;
   if (!fh || !rep.begin(st, f.path)) return false;
   if (!copyInto(st, f, rep.req, kind, nullptr)) {
@@ -691,7 +692,7 @@ bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind,
     }
     NETFILECLOSE(&target);
   }
-  compactBeforeSave(*f, file, kCompactFreeOnSaveAs);
+  compactBeforeSave(*f, file, kCompactFreeOnSaveAs, true);
   Replacement rep;
   if (!rep.begin(st, target.path())) return false;
   if (!copyInto(st, *f, rep.req, kind, stub)) {

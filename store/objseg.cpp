@@ -405,23 +405,23 @@ void compactForSave(ObjFile& f, SegEntry& e, DWORD minFree) {
 }
 
 namespace {
-void compactNode(ObjFile& f, Node& n, DWORD minFree) {
+void compactNode(ObjFile& f, Node& n, DWORD minFree, bool everyLoaded) {
   if (!n.loaded) return;
   if (n.isLeaf()) {
     for (auto& e : n.segs) {
       LoadedSeg* s = e.used ? segOf(e.loaded) : nullptr;
-      if (s && (s->changed || e.blk.workPos)) compactForSave(f, e, minFree);
+      if (s && (everyLoaded || s->changed || e.blk.workPos)) compactForSave(f, e, minFree);
     }
     return;
   }
   for (auto& k : n.kids)
-    if (k) compactNode(f, *k, minFree);
+    if (k) compactNode(f, *k, minFree, everyLoaded);
 }
 }  // namespace
 
-void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree) {
+void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree, bool everyLoaded) {
   if (!f.root || !OBJSNAPSHOTTABLE(1)) return;
-  compactNode(f, *f.root, minFree);
+  compactNode(f, *f.root, minFree, everyLoaded);
   applyResourceSnapshots(file);
   OBJSNAPSHOTTABLE(0);
 }

@@ -203,13 +203,6 @@ int removeStaleWorkFiles();
 // path `dosPath`, when it was last written more than a minute ago: true
 // when one was removed.
 bool removeStaleSaveCopy(const std::string& dosPath);
-// Rebuilds the segment memory `source` (segment `segId` of `file`) into
-// `target` (an arena made fresh with the source's arena size): true when
-// rebuilt, and `moved` (when given) maps every copied object's old offset to
-// its new one; status 1 for a segment of a kind that is not rebuilt, 116 for
-// a damaged one, 13 without memory.
-bool rebuildInto(CDBSTATUS* st, HOBJFILE file, WORD segId, const BYTE* source, BYTE* target, WORD principalType,
-                 std::map<WORD, WORD>* moved);
 // Rebuilds a loaded segment in its own memory when no caller but the layer
 // records holds it, and translates every holder of its offsets: true when
 // rebuilt; false leaves it as it was.
@@ -217,10 +210,12 @@ bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type);
 // Carries the snapshots that resource segment rebuilds took into the
 // resource lists of the book (each list touched): true when one changed.
 bool applyResourceSnapshots(HOBJFILE file);
-// Before a flush or save writes anything: every changed loaded segment is
+// Before a flush or save writes anything: every changed loaded segment (with
+// `everyLoaded`, every loaded one, as a save writing the book whole wants) is
 // compacted (rebuilt where its kind allows, then tidied) and the resource
-// lists take the new ids of the data objects that moved.
-void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree);
+// lists take the new ids of the data objects that moved. This is the one
+// place a save compacts: the writers that follow take the segments as they are.
+void compactBeforeSave(ObjFile& f, HOBJFILE file, DWORD minFree, bool everyLoaded = false);
 
 // Huge items (huge.cpp)
 bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t);

@@ -194,19 +194,27 @@ bool rebuildResourceSegment(Copier& c, HOBJFILE file, WORD segId) {
     s.blocks[kind] = h;
     s.sizes[kind] = DWORD(cap) * kEntryBytes;
   }
-  DWORD snapBytes = 0;
-  BYTE* snap = snapshotOf(kind, &snapBytes);
-  if (!snap) return c.fail(OBJREBUILD_NOMEMORY);
-  bool ok = true;
-  for (WORD i = 0; ok && i < count && (i + 1u) * kEntryBytes <= snapBytes; ++i) {
+  const DWORD snapEntries = s.sizes[kind] / kEntryBytes;
+  c.snapKind = kind;
+  for (WORD i = 0; i < count && i < snapEntries; ++i) {
     const OBJID data = ql::load32(lbase + entries + i * kEntryBytes + kEntryId);
     if (!data || HIWORD(data) != segId) continue;
     const WORD d = c.copy(LOWORD(data), kDataBytes);
-    ok = d && ((c.fresh[d + kDataFlags] & kDataHuge) || c.link(d, kDataNear));
-    if (ok) ql::store32(snap + i * kEntryBytes + kEntryId, MAKELONG(d, segId));
+    if (!d || !((c.fresh[d + kDataFlags] & kDataHuge) || c.link(d, kDataNear))) return false;
+    c.snapIds.emplace_back(i, MAKELONG(d, segId));
   }
-  GlobalUnlock(s.blocks[kind]);
-  return ok;
+  return true;
+}
+
+// The new ids a committed resource-segment rebuild gave its data objects go
+// into the kind's snapshot; a rebuild that was thrown away leaves it alone.
+void commitSnapshotIds(const Copier& c) {
+  DWORD snapBytes = 0;
+  BYTE* snap = c.snapIds.empty() ? nullptr : snapshotOf(c.snapKind, &snapBytes);
+  if (!snap) return;
+  for (const auto& [i, id] : c.snapIds)
+    if ((i + 1u) * kEntryBytes <= snapBytes) ql::store32(snap + i * kEntryBytes + kEntryId, id);
+  GlobalUnlock(snaps().blocks[c.snapKind]);
 }
 
 bool rebuildAny(Copier& c, HOBJFILE file, WORD segId, WORD type) {
@@ -295,15 +303,33 @@ void addSegmentRebuildVeto(SegmentRebuildVeto veto) {
 
 DWORD rebuiltSegments() { return g_rebuilt; }
 
-bool rebuildInto(CDBSTATUS* st, HOBJFILE file, WORD segId, const BYTE* source, BYTE* target, WORD principalType,
-                 std::map<WORD, WORD>* moved) {
+// Rebuilds the segment memory `source` (segment `segId` of `file`) into
+// `target` (an arena made fresh with the source's arena size): true when
+// rebuilt. With `done` the copier (where every object went, the snapshot ids)
+// goes to the caller, who commits; without, the snapshot ids are committed
+// here. Status 1 for a kind that is not rebuilt, 116 damaged, 13 no memory.
+static bool rebuildInto(CDBSTATUS* st, HOBJFILE file, WORD segId, const BYTE* source, BYTE* target,
+                        WORD principalType, Copier* done) {
   *st = 0;
-  Copier c{st, source, target, {}};
+  Copier c{st, source, target, {}, 0xFFFF, {}};
   const bool ok = rebuildAny(c, file, segId, principalType);
   if (!ok && !*st) *st = OBJREBUILD_FAILED;
-  if (ok && moved) *moved = std::move(c.moved);
+  if (ok && done) *done = std::move(c);
+  else if (ok) commitSnapshotIds(c);
   return ok;
 }
+
+namespace {
+// Holds one lock on a segment while it is rebuilt: loading the list a
+// resource segment names may push unlocked segments out of memory.
+struct HoldSegment {
+  BYTE* base;
+  explicit HoldSegment(BYTE* b) : base(b) { ++base[4]; }
+  ~HoldSegment() { --base[4]; }
+  HoldSegment(const HoldSegment&) = delete;
+  HoldSegment& operator=(const HoldSegment&) = delete;
+};
+}  // namespace
 
 bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type) {
   *st = 0;
@@ -316,10 +342,15 @@ bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type) {
   std::vector<uint8_t> fresh(s.memSize(), 0);
   std::memcpy(fresh.data(), s.base, arena::kHead);
   arena::init(fresh.data(), arena::size(s.base));
-  std::map<WORD, WORD> moved;
-  if (!rebuildInto(st, file, s.segId, s.base, fresh.data(), type, &moved)) return false;
+  Copier done{st, nullptr, nullptr, {}, 0xFFFF, {}};
+  {
+    HoldSegment hold(s.base);
+    if (!rebuildInto(st, file, s.segId, s.base, fresh.data(), type, &done)) return false;
+  }
   if (!arena::verify(fresh.data(), fresh.size())) return (*st = OBJREBUILD_DAMAGED), false;
   std::memcpy(s.base + arena::kHead, fresh.data() + arena::kHead, fresh.size() - arena::kHead);
+  commitSnapshotIds(done);
+  const std::map<WORD, WORD>& moved = done.moved;
   s.starts.drop();  // the blocks moved in behind the arena routines
   s.changed = true;
   ++g_rebuilt;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/types.h"
 #include "store/objfile.h"
@@ -20,6 +22,10 @@ struct Copier {
   const BYTE* src;
   BYTE* fresh;
   std::map<WORD, WORD> moved;  // old offset -> new offset of every object copied
+  // New ids of moved data objects for the kind's snapshot, by entry index:
+  // written only once the fresh arena has taken the segment's place.
+  WORD snapKind = 0xFFFF;
+  std::vector<std::pair<WORD, OBJID>> snapIds;
 
   bool fail(BYTE code);
   // Copies the object at `handle` whole (it must hold at least `least`

@@ -10,7 +10,9 @@
 // copied once; each copied graphic record's owner word names its owner's
 // copy. Member-table entries take the new offsets of their members; a
 // member the walk did not reach fails the rebuild, so nothing a table names
-// is ever left behind.
+// is ever left behind. An object reached again (a text or a named-value
+// table two holders share) is not walked again: its copy already holds the
+// new handles.
 #include <cstring>
 
 #include "store/arena.h"
@@ -62,9 +64,11 @@ class LayerRebuild {
   // The named-value table the copy `obj` names at `at`, with each entry's
   // data and name.
   bool named(WORD obj, WORD at) {
+    // A table two holders share is walked once: the copy already holds new handles.
+    const bool seen = c_.find(c_.word(obj, at)) != 0;
     if (!c_.link(obj, at, kNamedHead)) return false;
     const WORD t = c_.word(obj, at);
-    if (!t) return true;
+    if (!t || seen) return true;
     const WORD n = c_.word(t, kNamedCount);
     if (kNamedHead + DWORD(n) * kNamedEntry > c_.bytes(t)) return c_.fail(kDamaged);
     for (WORD i = 0; i < n; ++i) {
@@ -80,8 +84,11 @@ class LayerRebuild {
   // A text record and its blocks: hotwords of its runs are rebuilt as
   // objects owned by `hotOwner`, picture records copied.
   bool text(WORD oldText, DWORD form, WORD hotOwner, int depth) {
+    const bool seen = c_.find(oldText) != 0;
     const WORD t = c_.copy(oldText, form);
-    if (!t || !c_.link(t, kTextBlock) || !c_.link(t, kTextRuns)) return false;
+    if (!t) return false;
+    if (seen) return true;  // a shared text is walked once
+    if (!c_.link(t, kTextBlock) || !c_.link(t, kTextRuns)) return false;
     const WORD runs = c_.word(t, kTextRuns);
     if (!runs) return true;
     const WORD n = c_.word(runs, kRunsCount);

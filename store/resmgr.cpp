@@ -1005,33 +1005,7 @@ WORD RESMGRIMPORTMAPPED(CDBSTATUS* st, WORD** tables, HOBJFILE file, WORD kind, 
     return 0;
   }
   // Record the pair; a table that cannot grow only means a later copy is made again.
-  WORD cap = t ? t[0] : 0, count = t ? t[1] : 0;
-  if (count >= cap) {
-    DWORD newCap = DWORD(cap) + 100;
-    if (newCap <= 0xFFFF) {
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + newCap * 4);
-      auto* grown = h ? static_cast<WORD*>(GlobalLock(h)) : nullptr;
-      if (grown) {
-        if (t) {
-          std::memcpy(grown, t, 4 + size_t(count) * 4);
-          HGLOBAL old = GlobalPtrHandle(t);
-          GlobalUnlock(old);
-          GlobalFree(old);
-        }
-        grown[0] = static_cast<WORD>(newCap);
-        grown[1] = count;
-        tables[kind] = t = grown;
-        cap = static_cast<WORD>(newCap);
-      } else if (h) {
-        GlobalFree(h);
-      }
-    }
-  }
-  if (t && count < cap) {
-    t[2 + 2 * count] = oldNumber;
-    t[3 + 2 * count] = made.wNumber;
-    t[1] = static_cast<WORD>(count + 1);
-  }
+  ql::store::recordImportPair(tables, kind, oldNumber, made.wNumber);
   return made.wNumber;
 }
 
@@ -1048,3 +1022,36 @@ void RESMGRFREEIMPORTTABLES(WORD** tables) {
 }
 
 }  // extern "C"
+
+namespace ql::store {
+
+bool recordImportPair(WORD** tables, WORD kind, WORD oldNumber, WORD newNumber) {
+  if (!tables || kind >= RES_KINDS) return false;
+  WORD* t = tables[kind];
+  WORD cap = t ? t[0] : 0, count = t ? t[1] : 0;
+  if (count >= cap) {
+    DWORD newCap = DWORD(cap) + 100;
+    if (newCap > 0xFFFF) return false;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + newCap * 4);
+    auto* grown = h ? static_cast<WORD*>(GlobalLock(h)) : nullptr;
+    if (!grown) {
+      if (h) GlobalFree(h);
+      return false;
+    }
+    if (t) {
+      std::memcpy(grown, t, 4 + size_t(count) * 4);
+      HGLOBAL old = GlobalPtrHandle(t);
+      GlobalUnlock(old);
+      GlobalFree(old);
+    }
+    grown[0] = static_cast<WORD>(newCap);
+    grown[1] = count;
+    tables[kind] = t = grown;
+  }
+  t[2 + 2 * count] = oldNumber;
+  t[3 + 2 * count] = newNumber;
+  t[1] = static_cast<WORD>(count + 1);
+  return true;
+}
+
+}  // namespace ql::store

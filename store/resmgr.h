@@ -165,6 +165,10 @@ WORD resultCodeOf(CDBSTATUS st);
 HOBJFILE resBookFile(CDBSTATUS* st, WORD book);
 // Sends notification 55 (resources changed) to the instances of the book.
 void notifyResourcesChanged(WORD book, WORD kind, WORD number);
+// Records in an import table array (see RESMGRIMPORTMAPPED) that resource
+// `oldNumber` of `kind` of the source is `newNumber` here: false when the
+// table cannot grow (a later read then makes a copy of its own).
+bool recordImportPair(WORD** tables, WORD kind, WORD oldNumber, WORD newNumber);
 // Marks every GDI object made from a book entry's resources as no longer
 // handed out (the book is closing; its holders keep theirs).
 void flushGdiCacheOfBook(WORD book);

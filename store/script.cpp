@@ -377,10 +377,10 @@ DWORD gatherProc(void* segment, WORD offset, OBJID id, WORD type, void* data) {
   WORD script = 0;
   BYTE kind = 0;
   if (!scriptSlotOf(object, &script, &kind) || !script) return 0;
-  if (answers(object, script, kind, *w->rec, HANDLER_KIND_LIST4, w->rec->wHash4))
-    w->kind4->push_back({id, type, HANDLER_KIND_LIST4, w->layerKind});
-  if (answers(object, script, kind, *w->rec, HANDLER_KIND_LIST8, w->rec->wHash8))
-    w->kind8->push_back({id, type, HANDLER_KIND_LIST8, w->layerKind});
+  if (answers(object, script, kind, *w->rec, w->rec->bListKind4, w->rec->wHash4))
+    w->kind4->push_back({id, type, w->rec->bListKind4, w->layerKind});
+  if (answers(object, script, kind, *w->rec, w->rec->bListKind8, w->rec->wHash8))
+    w->kind8->push_back({id, type, w->rec->bListKind8, w->layerKind});
   return 0;
 }
 

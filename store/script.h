@@ -48,6 +48,9 @@ struct PLMSGREC {
   WORD wHash = 0;              // the name's hash with the kind as seed
   LPCSTR lpszName = nullptr;   // the message name
   WORD wHash4 = 0, wHash8 = 0; // hashes of the name for handler kinds 4 and 8
+  // The handler kinds the gathering of the object list looks for, with
+  // wHash4 and wHash8 (the sender may ask for others, such as the notices).
+  BYTE bListKind4 = HANDLER_KIND_LIST4, bListKind8 = HANDLER_KIND_LIST8;
   WORD wMessage = 0;           // built-in event number 1 to 31, else 0
   DWORD dwTarget = 0;          // reference value of the target
   WORD cTargets = 0;           // further targets, searched in mode 1
@@ -142,8 +145,9 @@ struct ScriptServices {
   void* (*parentOf)(const void* object, WORD type);
   // Gathers the record's object list from the background and the page
   // (either may be null). Default: from each layer's object list in drawing
-  // order, the objects whose scripts hold a handler of kind 4 for the
-  // message (hash wHash4), then those with one of kind 8 (wHash8), in a
+  // order, the objects whose scripts hold a handler of kind bListKind4 (4)
+  // for the message (hash wHash4), then those with one of kind bListKind8
+  // (8, hash wHash8), in a
   // moveable global block whose handle goes to dwObjectList: u16 count, then
   // per object u32 id number, u16 type, u8 handler kind, u8 layer kind
   // (FOUND_BKGND or FOUND_PAGE). The record's holder frees the block.

@@ -73,6 +73,16 @@ WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BO
 // (0 for none, with status 0).
 WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment);
 
+// Viewers (store/transfer_viewer.cpp). The viewer item of a viewer record;
+// the viewer list stream of the viewers `list` names (word count, then near
+// handles in the segment of `owner`): its block, or 0 and a status. Reading
+// one into the book `owner` enters each viewer in the book's list (a viewer
+// whose idnumber the book has takes a new one): the last one's idnumber, 0
+// for none or a failure (the status tells; the book is as it was).
+BOOL CDBWRITEVIEWER(CDBSTATUS* st, STREAMWRITER* w, const void* viewer);
+HGLOBAL CDBWRITELAYEROBJECTS(CDBSTATUS* st, const void* owner, const WORD* list);
+DWORD CDBREADOBJECTS(CDBSTATUS* st, void* owner, HGLOBAL block);
+
 // Book identifications and resource items. The session stamp: the date and
 // time the store started and a byte of the process.
 constexpr WORD CDBSESSIONSTAMP_SIZE = 10;
@@ -129,4 +139,6 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste);
 namespace ql::store {
 // True for the types an object item can carry.
 bool transferCarries(WORD type);
+// CDBREADOBJECTS over a reader the caller opened (and closes).
+DWORD readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* r);
 }  // namespace ql::store

@@ -126,8 +126,11 @@ bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int
     const WORD start = ql::load16(run);
     if (i > 0 && start < shift) return fail(st, kDamaged);
     ql::store16(run, i == 0 ? 0 : static_cast<WORD>(start - shift));
-    if (run[kRunFlags] & kPictureRun) return fail(st, kNotCarried);  // a picture run names a resource
+    const bool picture = (run[kRunFlags] & kPictureRun) != 0;
+    const WORD record = picture ? ql::load16(run + XFER_RUNPICTURE) : 0;
+    if (picture) ql::store16(run + XFER_RUNPICTURE, 0);
     if (!STREAMWRITEBYTES(w, run, kRunBytes)) return fail(st, kNoMemory);
+    if (picture && !writeRunPicture(st, w, base, record)) return false;
     const WORD style = ql::load16(run + kRunStyle);
     if (style > kDefaultRunStyle && std::find(written.begin(), written.end(), style) == written.end()) {
       if (!writeFont(st, w, style)) return false;
@@ -292,8 +295,13 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
     const WORD start = ql::load16(run), hotword = ql::load16(run + kRunHotword);
     ql::store16(run + kRunHotword, 0);
     if ((i == 0 && start != 0) || start < previousStart || start > length) return fail(st, kDamaged);
-    if (run[kRunFlags] & kPictureRun) return fail(st, kNotCarried);
     previousStart = start;
+    if (run[kRunFlags] & kPictureRun) {
+      ql::store16(run + XFER_RUNPICTURE, 0);
+      const WORD record = readRunPicture(st, r, base + field, made);
+      if (!record) return false;
+      ql::store16(base + t + kRunHead + i * kRunBytes + XFER_RUNPICTURE, record);
+    }
       if (!readRunStyle(st, r, run, styles, made)) return false;
     if (hotword && hotword != storedHotword) {
       const WORD type = STREAMREADWORD(st, r);
@@ -316,8 +324,15 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
 
 // The text item into a new text record of the field at `h` (none for an
 // empty text), with its hotword list.
+constexpr WORD kRecordFieldTextFlag = 1;
+
 bool readText(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD h, bool newIds, int depth, Made& made) {
-  STREAMREADWORD(st, r);  // the flag: a field's text is always its own
+  // The flag: 1 when the item names the record field whose text it was (a
+  // field takes the text whatever it named).
+  const WORD flag = STREAMREADWORD(st, r);
+  if (*st) return false;
+  if (flag > kRecordFieldTextFlag) return fail(st, kDamaged);
+  if (flag == kRecordFieldTextFlag) STREAMREADLONG(st, r);
   const WORD length = *st ? 0 : STREAMREADWORD(st, r);
   if (*st) return false;
   if (!length) return true;

@@ -79,6 +79,28 @@ bool writeControl(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, in
 bool readControl(CDBSTATUS* st, STREAMREADER* r, WORD h, WORD type, BYTE* owner, bool newIds, int depth,
                  const std::vector<BYTE>& stored, Made& made);
 
+// Pictures and paint objects (types 21, 25) name the resource that holds
+// their data (kind at 69, number + 1 at 71; the record holds one use): their
+// item goes on with that resource's item. `stored` is the record as the
+// stream holds it.
+constexpr WORD XFER_PICKIND = 69, XFER_PICNUMBER = 71;
+bool isPicture(WORD type);
+bool writePictureParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj);
+bool readPictureParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, const std::vector<BYTE>& stored, Made& made);
+// The picture record of a picture run (run flag bit 3; the run's word at 7
+// names it) and its resource; the reader makes a new record in the segment of
+// `owner`, holding one use of the resource: its handle, 0 on failure.
+constexpr WORD XFER_RUNPICTURE = 7;
+constexpr DWORD XFER_RUNPICTURE_BYTES = 18;
+bool writeRunPicture(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD record);
+WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made);
+
+// Shared scripts (kind 2, script word: the block resource's number + 1) in
+// script items (store/transfer_script.cpp); the reader answers the new
+// script word, 0 on failure.
+bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD script);
+WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script, Made& made);
+
 // The runs item of a run table of the segment `base` (0: none), and its
 // reader into a new run table whose hotwords `owner` (a record of the
 // segment) owns; the identifiers stay as stored.

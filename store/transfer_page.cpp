@@ -344,6 +344,9 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
     OBJTOUCH(p);
     OBJTOUCH(bk);
   }
+  // The record texts this read put into the new page hold the font uses
+  // noted in `made`: the page goes without them, so each is given back once.
+  if (!ok && p) ql::store16(p + PAGE_VALUES, 0);
   CDBSTATUS us = 0;
   if (bk) OBJUNLOCK(&us, bk);
   if (p) OBJUNLOCK(&us, p);

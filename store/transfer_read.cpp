@@ -30,6 +30,7 @@ void clearHandles(BYTE* rec, WORD type) {
     ql::store16(rec + XFER_GROUPCOUNT, 0);
   }
   clearControlWords(rec, type, true);
+  if (isPicture(type)) ql::store16(rec + XFER_PICNUMBER, 0);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec + at, 0);
 }
@@ -126,7 +127,11 @@ DWORD readScriptItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, Made& made) {
   const WORD kind = STREAMREADWORD(st, r);
   if (*st) return 0;
   if (kind > kScriptKindBits) return fail(st, kDamaged), 0;
-  if (kind == kSharedScript) return fail(st, kNotCarried), 0;
+  if (kind == kSharedScript) {
+    CDBSTATUS fs = 0;
+    const WORD script = readSharedScript(st, r, OBJGETFILE(&fs, base), handle, made);
+    return script ? MAKELONG(script, kSharedScript) : 0;
+  }
   if (kind != kOwnScript) return MAKELONG(0, kind);
   const WORD s = readNear(st, r, 0, base, 0, made);
   if (!s) return 0;
@@ -225,6 +230,7 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
     }
   }
   if (isControl(type) && !readControl(st, r, h, type, owner, newIds, depth, stored, made)) return 0;
+  if (isPicture(type) && !readPictureParts(st, r, owner, h, stored, made)) return 0;
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
       const WORD text = STREAMREADSTRING(st, r, owner);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "store/booklist.h"
 #include "store/dispatch.h"
 #include "store/members.h"
 #include "store/objfile.h"
@@ -38,7 +39,11 @@ bool writeScriptItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD hand
   if (!STREAMWRITEWORD(w, handle)) return fail(st, XFER_SCRIPT_FAILED);
   if (!handle) return true;
   if (!STREAMWRITEWORD(w, kind)) return fail(st, XFER_SCRIPT_FAILED);
-  if (kind == kSharedScript) return fail(st, kNotCarried);  // shared scripts travel as resources
+  if (kind == kSharedScript) {  // shared scripts travel as resources
+    CDBSTATUS fs = 0;
+    const HOBJFILE file = OBJGETFILE(&fs, base);
+    return file && CDBFINDBOOKBYFILE(file) ? writeSharedScript(st, w, file, handle) : fail(st, kNotCarried);
+  }
   if (kind != kOwnScript) return true;
   DWORD have = 0;
   const BYTE* s = nearAt(base, handle, &have);
@@ -161,6 +166,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
   if (!cls) return fail(st, kNotCarried);
   if (!writeRecordAndParts(st, w, obj, type, *cls)) return false;
   if (isControl(type)) return writeControl(st, w, obj, type, depth);
+  if (isPicture(type)) return writePictureParts(st, w, obj);
   return type != XFER_TYPE_GROUP || writeGroupMembers(st, w, obj, depth);
 }
 
@@ -169,7 +175,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
 namespace ql::store {
 bool transferCarries(WORD type) {
   return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO ||
-         ql::store::xfer::isControl(type);
+         ql::store::xfer::isControl(type) || ql::store::xfer::isPicture(type);
 }
 }  // namespace ql::store
 

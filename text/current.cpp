@@ -2,10 +2,12 @@
 // releasing it, and making and freeing text records.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "ql30utl/units.h"
 #include "render/gobject.h"
+#include "store/arena.h"
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/layerclass.h"
@@ -243,6 +245,67 @@ bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length) {
   return true;
 }
 
+namespace {
+
+constexpr WORD kTypePage = 5;
+
+// The picture records a run table of the segment names (none when the table
+// is not a sound plain object).
+void addPictureRecords(const uint8_t* inSegment, WORD runs, std::vector<WORD>* out) {
+  const WORD room = plainSize(inSegment, runs);
+  const uint8_t* base = segmentBase(inSegment);
+  if (room < kBlockHead || !base) return;
+  const uint8_t* t = base + runs;
+  const WORD count = std::min(load16(t + 2), static_cast<WORD>((room - kBlockHead) / kRunSize));
+  for (WORD i = 0; i < count; ++i) {
+    const uint8_t* r = t + kBlockHead + i * kRunSize;
+    if (r[run::kFlags] & run::kPicture) out->push_back(load16(r + run::kExtra));
+  }
+}
+
+// The run table of a text record of the segment, 0 when none.
+WORD runsOfTextRecord(const uint8_t* inSegment, WORD textRec) {
+  return plainSize(inSegment, textRec) >= kTextRecSize ? load16(segmentBase(inSegment) + textRec) : 0;
+}
+
+// The picture records that the segment's texts other than the run table
+// `own` name: the texts of its fields and, in a page, of its record fields.
+// A book whose texts share a record would free it twice.
+std::vector<WORD> picturesOfOtherTexts(const uint8_t* inSegment, WORD own) {
+  namespace arena = ql::store::arena;
+  std::vector<WORD> out;
+  const uint8_t* m = segmentBase(inSegment);
+  if (!m) return out;
+  auto take = [&](WORD runs) {
+    if (runs && runs != own) addPictureRecords(inSegment, runs, &out);
+  };
+  for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
+    const WORD next = load16(m + blk) & 0xFFFE;
+    const WORD object = static_cast<WORD>(blk + 4);
+    if (arena::inUse(m, blk) && arena::room(m, blk) >= fld::kRecordSize && load16(m + blk + 2) == kTypeField)
+      take(runsOfTextRecord(inSegment, load16(m + object + fld::kTextRec)));
+    if (next <= blk) break;
+    blk = next;
+  }
+  CDBSTATUS st = 0;
+  const WORD principal = OBJPRINCIPALOO(&st, inSegment);
+  if (principal && load16(m + principal - 2) == kTypePage && nearSize(inSegment, principal) >= kPageValueTable + 2) {
+    const WORD table = load16(m + principal + kPageValueTable);
+    const WORD tableRoom = nearSize(inSegment, table);
+    const WORD count = tableRoom >= 2 ? std::min<WORD>(load16(m + table) & 0x7FFF, (tableRoom - 2) / 2) : 0;
+    for (WORD i = 0; i < count; ++i) take(runsOfTextRecord(inSegment, load16(m + table + 2 + 2 * i)));
+  }
+  return out;
+}
+
+bool hasPictureRun(const uint8_t* table, WORD count) {
+  for (WORD i = 0; i < count; ++i)
+    if (table[kBlockHead + i * kRunSize + run::kFlags] & run::kPicture) return true;
+  return false;
+}
+
+}  // namespace
+
 bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock, WORD textRec) {
   WORD room = plainSize(inSegment, handle);
   const uint8_t* base = segmentBase(inSegment);
@@ -256,7 +319,10 @@ bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD 
     if ((i == 0 && start != 0) || start < prev || start > textLength) return false;
     prev = start;
   }
-  return pictureRunsSound(inSegment, t, count, textLength, {handle, textBlock, textRec});
+  if (!hasPictureRun(t, count)) return true;
+  std::vector<WORD> taken = picturesOfOtherTexts(inSegment, handle);
+  taken.insert(taken.end(), {handle, textBlock, textRec});
+  return pictureRunsSound(inSegment, t, count, textLength, taken);
 }
 
 bool freeRecordFieldText(void* page, WORD handle) {

@@ -83,7 +83,7 @@ TypedFormat typedFormat(BYTE attribute) {
 SHORT widthOf(BYTE ch, WORD style) {
   if (ch == kTab) return tabAdvance(editState().caretX);
   if (ch == kCR || ch == kLF) return 0;
-  return FLDCHARWIDTH(ch, style);
+  return FLDCHARWIDTH(ch, style, FLDMARK_NONE);
 }
 
 // Whether a one-line or no-wrap field has no room for a character.

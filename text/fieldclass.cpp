@@ -731,7 +731,7 @@ void FLDCOPYPROPS(void* object, OBJARG flags) {
   constexpr OBJARG kTake = 0x0002, kForget = 0x0004;
   CDBSTATUS st = 0;
   if ((flags & kTake) && !current().lpField && FLDSELECT(&st, object, FALSE)) {
-    bindPicturesForDrawing(0);  // a picture that cannot be bound draws nothing
+    bindPicturesForDrawing(0, true);  // a picture that cannot be bound draws nothing
     FLDRELEASE();
   }
   if (!(flags & kForget)) return;

@@ -1,15 +1,19 @@
 // The field clipboard (see fieldclip.h).
 //
 // Private stream layout (little-endian): the 4 bytes "QLTX", a version word
-// (1), the text length and the characters, the runs as runstream.h writes
+// (2), the stamp of the process that wrote it, the text length and the characters, the runs as runstream.h writes
 // them (a run's hotword word is the 1-based number of its hotword in the
 // stream, 0 for none), then the count of hotwords and each one's flag byte.
 // A pasted hotword becomes a new hotword object of the receiving field over
-// the runs that named it. Pictures also travel as CF_DIB, CF_BITMAP,
+// the runs that named it. A picture run names its resource by the book
+// entry and serial number of its book, which mean something only in the process
+// that wrote them: a stream of another process with pictures is refused
+// (its other formats can still be pasted). Pictures also travel as CF_DIB, CF_BITMAP,
 // CF_PALETTE and CF_METAFILEPICT (text/textpicclip.cpp).
 #include "text/fieldclip.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/gmem.h"
@@ -30,7 +34,19 @@ namespace ql::text {
 namespace {
 
 constexpr char kMagic[4] = {'Q', 'L', 'T', 'X'};
-constexpr WORD kVersion = 1;
+constexpr WORD kVersion = 2;
+
+// A number of this process, different from any other's that runs beside it.
+DWORD processStamp() {
+  static int anchor = 0;
+  static const DWORD stamp = [] {
+    const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto mixed = now ^ (reinterpret_cast<uintptr_t>(&anchor) * 0x9E3779B97F4A7C15ull);
+    const auto folded = static_cast<DWORD>(mixed ^ (mixed >> 32));
+    return folded ? folded : 1u;
+  }();
+  return stamp;
+}
 
 UINT privateFormat() { return RegisterClipboardFormat(kPrivateFormatName); }
 
@@ -111,6 +127,7 @@ std::vector<uint8_t> privateStream(WORD from, WORD to) {
   ByteWriter w;
   w.raw(kMagic, sizeof kMagic);
   w.u16(kVersion);
+  w.u32(processStamp());
   const WORD n = static_cast<WORD>(to - from);
   w.u16(n);
   if (n) w.raw(textBytes() + from, n);
@@ -137,6 +154,7 @@ bool pastePrivate(const uint8_t* data, size_t size) {
   char magic[4] = {};
   r.raw(magic, sizeof magic);
   const WORD version = r.u16();
+  const bool ours = r.u32() == processStamp();
   const WORD n = r.u16();
   std::string text(n, '\0');
   std::vector<RunValue> runs;
@@ -145,7 +163,7 @@ bool pastePrivate(const uint8_t* data, size_t size) {
             r.raw(text.data(), n) && r.runs(&runs, n);
   const WORD hotwords = ok ? r.u16() : 0;
   for (WORD i = 0; ok && i < hotwords; ++i) flags.push_back(r.u8());
-  for (const RunValue& v : runs) ok = ok && v.hotword <= hotwords;
+  for (const RunValue& v : runs) ok = ok && v.hotword <= hotwords && (ours || !(v.flags & run::kPicture));
   if (!ok || !r.ok) {
     c.bStatus = FLDST_NOTHINGUSABLE;
     return false;

@@ -2,12 +2,15 @@
 // rectangle's edges, readying record fields for the page being drawn, the
 // hotword under a point and the text bits of a field (editable: neither
 // activated, disabled nor a list; style bit 1: no wrap), and for the layer
-// classes the freeing of a deleted page's record-field texts. Filled when the
-// library loads.
+// classes the freeing of a deleted page's record-field texts; for the focus
+// code the caret of the focused field. Filled when the library loads.
+#include "ql30utl/units.h"
+#include "render/focus.h"
 #include "render/hittest.h"
 #include "render/texthooks.h"
 #include "store/layerclass.h"
 #include "store/pagelist.h"
+#include "text/caret.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/paint.h"
@@ -48,6 +51,27 @@ WORD textBits(const void* field) {
   return bits;
 }
 
+// The caret of the focused field in client pixels: its insertion point,
+// read with the field current (unless another field is current just now).
+bool caretRect(WORD, void* object, RECT* out) {
+  if (!object || object != focusField()) return false;
+  RECT r{};
+  BOOL shown = FALSE;
+  if (current().lpField == object) {
+    shown = FLDCARETRECT(&r);
+  } else if (!current().lpField) {
+    CDBSTATUS st = 0;
+    if (FLDSELECT(&st, object, TRUE)) {
+      shown = FLDCARETRECT(&r);
+      FLDRELEASE();
+    }
+  }
+  if (!shown) return false;
+  *out = RECT{PXTTOCXT(static_cast<SHORT>(r.left)), PYTTOCYT(static_cast<SHORT>(r.top)),
+              PXTTOCXT(static_cast<SHORT>(r.right)), PYTTOCYT(static_cast<SHORT>(r.bottom))};
+  return true;
+}
+
 }  // namespace
 
 void installHooks() {
@@ -59,6 +83,9 @@ void installHooks() {
   ql::store::LayerClassServices l = ql::store::setLayerClassServices({});
   l.freeTextRecord = freeRecordFieldText;
   ql::store::setLayerClassServices(l);
+  ql::render::FocusServices f = ql::render::setFocusServices({});
+  if (!f.caretRect) f.caretRect = caretRect;
+  ql::render::setFocusServices(f);
 }
 
 }  // namespace ql::text

@@ -266,7 +266,12 @@ using ql::store32;
 
 extern "C" {
 
-SHORT FLDCHARWIDTH(BYTE ch, WORD style) { return styleFont(style).widths[ch]; }
+SHORT FLDCHARWIDTH(BYTE ch, WORD style, SHORT mark) {
+  if (mark == FLDMARK_PICTURE) return static_cast<SHORT>(pictureWidth(style));
+  const StyleFont& font = styleFont(style);
+  if (mark >= kFirstMark && mark <= kLastMark) return static_cast<SHORT>(markWidth(font, static_cast<BYTE>(mark)));
+  return font.widths[ch];
+}
 
 LONG FLDBREAKLINE(WORD line, WORD start, BOOL wrap) {
   FLDCURRENT& c = current();

@@ -62,7 +62,12 @@ void noteRepaint(WORD from, WORD to);
 extern "C" {
 BOOL FLDLAYOUTLINES(WORD first, WORD minimum, LONG limit);
 LONG FLDBREAKLINE(WORD line, WORD start, BOOL wrap);
-SHORT FLDCHARWIDTH(BYTE ch, WORD style);
+// The width of a character in a style (page units). `mark` says what the
+// character stands for: FLDMARK_PICTURE, the picture of the current field's
+// run `style` (its record's width); a special mark 1-3, the width of its
+// substitute text in the style's font; 0, the character itself.
+enum : SHORT { FLDMARK_NONE = 0, FLDMARK_PICTURE = -1 };
+SHORT FLDCHARWIDTH(BYTE ch, WORD style, SHORT mark = FLDMARK_NONE);
 // The advance of the tab at a position (-1: none known) that stands at x.
 SHORT FLDTABWIDTH(SHORT x, SHORT position);
 }

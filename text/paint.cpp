@@ -114,7 +114,7 @@ BOOL paintField(HDC hdc, bool whole, bool printing, const RECT* layerArea) {
   const RECT bounds = boundsOf(c.lpField);
   const BYTE flags = c.lpField[render::head::kFlags];
   if (!(flags & render::GOF_VISIBLE)) return TRUE;
-  bindPicturesForDrawing(0);
+  bindPicturesForDrawing(0, false);
   const bool transparent = (flags & render::GOF_TRANSPARENT) != 0;
   RECT damage{static_cast<SHORT>(headerWord(lth::kDamage)), static_cast<SHORT>(headerWord(lth::kDamage + 2)),
               static_cast<SHORT>(headerWord(lth::kDamage + 4)), static_cast<SHORT>(headerWord(lth::kDamage + 6))};

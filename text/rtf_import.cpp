@@ -215,7 +215,7 @@ class Gatherer {
     r.picKind = RES_BITMAP;
     if (existing) {
       r.picStored = existing;
-      r.picBook = currentBookEntry();
+      setPictureBook(&r, currentBookEntry());
     } else {
       out->pictures.push_back(std::move(dib));
       r.picStored = static_cast<WORD>(out->pictures.size());
@@ -381,7 +381,7 @@ class MadePictures {
       }
       made_.push_back(RESREF{RES_BITMAP, number, currentBookEntry()});
       r.picStored = static_cast<WORD>(number + 1);
-      r.picBook = currentBookEntry();
+      setPictureBook(&r, currentBookEntry());
     }
     return true;
   }

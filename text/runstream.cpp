@@ -4,12 +4,25 @@
 #include <cstring>
 
 #include "store/bookfont.h"
+#include "store/booklist.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 
 namespace ql::text {
 
+using ql::load16;
+using ql::store16;
+
 namespace {
+
+constexpr BYTE kStatusNoSourceBook = 157;  // the book the picture came from is not open
+
+// The serial number of a book entry (never given to another), 0 when none.
+DWORD bookIdOf(WORD entry) {
+  const CDBBOOKENTRY* e = entry ? ql::store::bookEntryOf(entry) : nullptr;
+  return e ? e->dwSerial : 0;
+}
+
 constexpr BYTE kKeptFlags = run::kAttrMask | run::kColor | run::kPicture;  // what a put run carries over
 }
 
@@ -34,6 +47,11 @@ bool setRunStyleCounted(WORD i, WORD style) {
   return true;
 }
 
+void setPictureBook(RunValue* r, WORD entry) {
+  r->picBook = entry;
+  r->picBookId = bookIdOf(entry);
+}
+
 std::vector<RunValue> runsOf(WORD from, WORD to) {
   std::vector<RunValue> out;
   if (to <= from) return out;
@@ -52,7 +70,12 @@ std::vector<RunValue> runsOf(WORD from, WORD to) {
       r.flags |= run::kPicture;
       r.picKind = HIWORD(ref);
       r.picStored = LOWORD(ref);
-      r.picBook = currentBookEntry();
+      setPictureBook(&r, currentBookEntry());
+      if (const uint8_t* rec = pictureOfRun(i)) {
+        r.picWidth = load16(rec + pic::kWidth);
+        r.picHeight = load16(rec + pic::kHeight);
+        r.picDrop = load16(rec + pic::kDrop);
+      }
     }
     if (!out.empty() && out.back().start == r.start) out.back() = r;  // an empty run gives way
     else out.push_back(r);
@@ -66,6 +89,10 @@ namespace {
 bool putPicture(WORD i, const RunValue& v, WORD** tables) {
   FLDCURRENT& c = current();
   if (FLDRUNPICTURE(i)) return true;  // a picture already (never for text just put in)
+  if (bookIdOf(v.picBook) != v.picBookId) {
+    c.bStatus = kStatusNoSourceBook;
+    return false;
+  }
   const WORD stored = resolvePictureIn(v.picKind, v.picStored, v.picBook, tables);
   if (!stored) return false;
   CDBSTATUS st = 0;
@@ -80,6 +107,13 @@ bool putPicture(WORD i, const RunValue& v, WORD** tables) {
     reloadBlocks();
     c.bStatus = FLDST_MEMORY;
     return false;
+  }
+  // The size and drop it stood at (none kept: the bitmap's, on the baseline).
+  if (v.picWidth && v.picHeight) {
+    uint8_t* rec = c.lpOwnerBase + record;
+    store16(rec + pic::kWidth, v.picWidth);
+    store16(rec + pic::kHeight, v.picHeight);
+    store16(rec + pic::kDrop, v.picDrop);
   }
   return true;
 }
@@ -146,6 +180,10 @@ void ByteWriter::runs(const std::vector<RunValue>& v) {
       u16(r.picKind);
       u16(r.picStored);
       u16(r.picBook);
+      u32(r.picBookId);
+      u16(r.picWidth);
+      u16(r.picHeight);
+      u16(r.picDrop);
     }
   }
 }
@@ -198,6 +236,11 @@ bool ByteReader::runs(std::vector<RunValue>* out, WORD length) {
       r.picKind = u16();
       r.picStored = u16();
       r.picBook = u16();
+      r.picBookId = u32();
+      r.picWidth = u16();
+      r.picHeight = u16();
+      r.picDrop = u16();
+      if (r.picWidth > pic::kMaxSide || r.picHeight > pic::kMaxSide || r.picDrop > r.picHeight) return ok = false;
       if (r.picKind >= RES_KINDS || !r.picStored) return ok = false;
     }
     if (!ok) return false;

@@ -31,8 +31,17 @@ struct RunValue {
   // was taken from; putting it back makes a new record (the resource copied
   // first when the stretch goes to another book).
   WORD picKind = 0, picStored = 0, picBook = 0;
+  // The serial number of that entry: an entry number that names another
+  // book by now (the first one closed, the entry given to the next) names none.
+  DWORD picBookId = 0;
+  // Its place in the line: width and height (page units) and the drop below
+  // the baseline, as the record held them (a stored picture may stand at
+  // another size than its bitmap's).
+  WORD picWidth = 0, picHeight = 0, picDrop = 0;
 };
 
+// Names the book a picture run value comes from: the entry and its serial.
+void setPictureBook(RunValue* r, WORD entry);
 // The runs over [from, to) of the current field, starts relative to from.
 std::vector<RunValue> runsOf(WORD from, WORD to);
 // Gives the stretch [at, at + length) of the current field the runs (their

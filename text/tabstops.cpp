@@ -2,6 +2,10 @@
 // page units when the field names none), half as far apart in centred and
 // right-aligned text; with decimal tabs the text after a tab is placed so
 // that its decimal separator (or, without one, its end) stands at the stop.
+// The separator is the one the reader gives the display of the current
+// client (its international setting), '.' when it gives none.
+#include "render/display.h"
+#include "store/client.h"
 #include "text/layout.h"
 #include "text/marks.h"
 
@@ -11,7 +15,12 @@ namespace {
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr BYTE kAlignRight = 1, kAlignCentre = 2;
 constexpr BYTE kDecimalTabs = 0x40;  // tab type 1 in the field's text-flag byte
-constexpr char kDecimalSeparator = '.';
+constexpr char kDefaultSeparator = '.';
+
+char decimalSeparator() {
+  const IMCLIENTREC* c = ql::render::clientRec(ql::store::context().hInstance);
+  return c && c->bShownExtra ? static_cast<char>(c->bShownExtra) : kDefaultSeparator;
+}
 
 int tabSpacing() {
   int sp = static_cast<SHORT>(fieldWord(fld::kTabSpacing));
@@ -25,10 +34,11 @@ int tabSpacing() {
 // the next tab or line end when it has none.
 int widthBeforeSeparator(WORD tab) {
   const char* t = textBytes();
+  const char separator = decimalSeparator();
   int width = 0;
   for (WORD p = static_cast<WORD>(tab + 1), n = current().wTextLength; t && p < n; ++p) {
     const char ch = t[p];
-    if (ch == kDecimalSeparator || ch == '\t' || ch == '\r' || ch == '\n') break;
+    if (ch == separator || ch == '\t' || ch == '\r' || ch == '\n') break;
     const WORD r = FLDRUNOFPOS(p);
     width += glyphWidth(styleFont(FLDRUNSTYLE(r)), static_cast<BYTE>(ch), r);
   }

@@ -37,6 +37,22 @@ std::vector<Binding>& bindings() {
   return b;
 }
 
+// A record whose picture could not be bound (its data damaged or gone):
+// painting does not try it again until the layer is bound again, the
+// record is freed, or it names another picture.
+struct FailedBind {
+  HOBJFILE file;
+  OBJID owner;
+  WORD record;
+  WORD kind;
+  WORD stored;
+  OBJID data;
+};
+std::vector<FailedBind>& failedBinds() {
+  static std::vector<FailedBind> f;
+  return f;
+}
+
 HOBJFILE fileOf(const void* inSegment) {
   CDBSTATUS st = 0;
   return inSegment ? OBJGETFILE(&st, inSegment) : 0;
@@ -68,6 +84,38 @@ void unbind(const void* segment, WORD record) {
 }
 
 WORD storedOf(const uint8_t* r) { return static_cast<WORD>(load16(r + pic::kNumber) + 1); }
+
+// The failure remembered for a record of a segment.
+std::vector<FailedBind>::iterator failureOf(const void* segment, WORD record) {
+  const HOBJFILE file = fileOf(segment);
+  const OBJID owner = idOf(segment);
+  return std::find_if(failedBinds().begin(), failedBinds().end(), [&](const FailedBind& f) {
+    return f.file == file && f.owner == owner && f.record == record;
+  });
+}
+
+void forgetFailure(const void* segment, WORD record) {
+  auto it = failureOf(segment, record);
+  if (it != failedBinds().end()) failedBinds().erase(it);
+}
+
+// Whether binding the record of the current field failed before, for the
+// picture it names now.
+bool failedBefore(WORD record) {
+  const FLDCURRENT& c = current();
+  auto it = failureOf(c.lpOwner, record);
+  if (it == failedBinds().end()) return false;
+  const uint8_t* r = c.lpOwnerBase + record;
+  return it->kind == load16(r + pic::kKind) && it->stored == storedOf(r) && it->data == load32(r + pic::kResId);
+}
+
+void rememberFailure(WORD record) {
+  const FLDCURRENT& c = current();
+  forgetFailure(c.lpOwner, record);
+  const uint8_t* r = c.lpOwnerBase + record;
+  failedBinds().push_back(FailedBind{fileOf(c.lpOwner), idOf(c.lpOwner), record, load16(r + pic::kKind), storedOf(r),
+                                     load32(r + pic::kResId)});
+}
 
 // The image bound to a record of the current field, 0 when none. A binding
 // left from a book that was closed without its fields being torn down may
@@ -135,16 +183,19 @@ bool bindRecord(WORD record, HDC view, CDBSTATUS* st) {
 
 }  // namespace
 
-void bindPicturesForDrawing(HDC view) {
+void bindPicturesForDrawing(HDC view, bool retryFailed) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const WORD record = FLDRUNPICTURE(i);
+    if (!record || boundImage(record)) continue;
+    if (retryFailed) forgetFailure(current().lpOwner, record);
+    else if (failedBefore(record)) continue;
     CDBSTATUS st = 0;
-    if (record && !boundImage(record)) bindRecord(record, view, &st);  // a damaged one stays unbound
+    if (!bindRecord(record, view, &st)) rememberFailure(record);  // a damaged one stays unbound
   }
 }
 
 bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
-                      std::initializer_list<WORD> notRecords) {
+                      const std::vector<WORD>& notRecords) {
   std::vector<WORD> seen(notRecords);
   for (WORD i = 0; i < count; ++i) {
     const uint8_t* r = table + kBlockHead + i * kRunSize;
@@ -156,7 +207,7 @@ bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count
     if (std::find(seen.begin(), seen.end(), record) != seen.end()) return false;
     seen.push_back(record);
     const uint8_t* p = segmentBaseOf(inSegment) + record;
-    if (load16(p + pic::kKind) >= RES_KINDS || load16(p + pic::kWidth) > pic::kMaxSide ||
+    if (load16(p + pic::kKind) != RES_BITMAP || load16(p + pic::kWidth) > pic::kMaxSide ||
         load16(p + pic::kHeight) > pic::kMaxSide || load16(p + pic::kDrop) > load16(p + pic::kHeight))
       return false;
   }
@@ -214,6 +265,22 @@ using ql::load32;
 using ql::store16;
 using ql::store32;
 
+namespace {
+
+SHORT clampedShort(int v) { return static_cast<SHORT>(std::clamp(v, -0x8000, 0x7FFF)); }
+
+// The device end of a picture side starting at `at` (page units; `start`
+// in device units) and `length` long: the end converted whole while it is a
+// 16-bit page coordinate, else the start and the length apart, so a picture
+// near the largest size never wraps to the wrong side of its start.
+int deviceEnd(int at, int start, int length, SHORT (*toDevice)(SHORT)) {
+  const int end = at + length;
+  if (end >= -0x8000 && end <= 0x7FFF && at >= -0x8000 && at <= 0x7FFF) return toDevice(static_cast<SHORT>(end));
+  return start + toDevice(clampedShort(length));
+}
+
+}  // namespace
+
 extern "C" {
 
 WORD TEXTPICNEW(CDBSTATUS* st, void* segment, DWORD reference) {
@@ -254,6 +321,7 @@ void TEXTPICFREE(void* segment, WORD record) {
   uint8_t* base = segmentBaseOf(segment);
   if (!base || plainObjectSize(segment, record) < pic::kSize) return;
   unbind(segment, record);
+  forgetFailure(segment, record);
   const WORD kind = load16(base + record + pic::kKind), stored = storedOf(base + record);
   CDBSTATUS st = 0;
   if (const HOBJFILE file = fileOf(segment); file && kind < RES_KINDS) RESMGRRELEASE(&st, file, kind, MAKELONG(0, stored));
@@ -274,6 +342,7 @@ BOOL TEXTPICBINDALL(CDBSTATUS* st, HDC view) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i) {
     const WORD record = FLDRUNPICTURE(i);
     if (!record || boundImage(record)) continue;
+    forgetFailure(c.lpOwner, record);
     CDBSTATUS gs = 0;
     if (!bindRecord(record, view, &gs)) {
       for (WORD m : made) unbind(c.lpOwner, m);
@@ -288,7 +357,10 @@ BOOL TEXTPICBINDALL(CDBSTATUS* st, HDC view) {
 
 void TEXTPICRELEASEALL(void) {
   for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
-    if (const WORD record = FLDRUNPICTURE(i)) unbind(current().lpOwner, record);
+    if (const WORD record = FLDRUNPICTURE(i)) {
+      unbind(current().lpOwner, record);
+      forgetFailure(current().lpOwner, record);
+    }
 }
 
 BOOL TEXTPICREBINDALL(CDBSTATUS* st, WORD fromBook) {
@@ -337,9 +409,9 @@ BOOL TEXTPICDRAW(HDC hdc, WORD record, int x, int y, const RECT* clip, BOOL text
   if (!image) return TRUE;  // nothing bound: nothing drawn, the text goes on
   BITMAP bm{};
   if (!GetObject(image, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return TRUE;
-  const int left = PXTTOCXT(static_cast<SHORT>(x)), top = PYTTOCYT(static_cast<SHORT>(y));
-  const int right = PXTTOCXT(static_cast<SHORT>(x + load16(r + pic::kWidth)));
-  const int bottom = PYTTOCYT(static_cast<SHORT>(y + load16(r + pic::kHeight)));
+  const int left = PXTTOCXT(clampedShort(x)), top = PYTTOCYT(clampedShort(y));
+  const int right = deviceEnd(x, left, load16(r + pic::kWidth), PXTTOCXT);
+  const int bottom = deviceEnd(y, top, load16(r + pic::kHeight), PYTTOCYT);
   const int saved = SaveDC(hdc);
   if (textMode) SetMapMode(hdc, MM_TEXT);
   if (clip) IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);

@@ -39,10 +39,12 @@ constexpr WORD kMaxSide = 0x7FFF;  // page units
 constexpr DWORD pictureRef(WORD kind, WORD stored) { return (DWORD{kind} << 16) | stored; }
 
 // Whether the picture runs of a run table (count runs at `table`, in the
-// segment holding `inSegment`, over a text of `textLength`) are sound; the
-// handles of `notRecords` (the field's own blocks) name no record.
+// segment holding `inSegment`, over a text of `textLength`) are sound: each
+// names a bitmap picture record of its own; the handles of `notRecords`
+// (the field's own blocks, the records other texts of the segment name)
+// name no record of this table.
 bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
-                      std::initializer_list<WORD> notRecords);
+                      const std::vector<WORD>& notRecords);
 // The record of a run of the current field (null unless a picture run).
 const uint8_t* pictureOfRun(WORD run);
 // Width of a picture run's placeholder, and the ascent and descent its line
@@ -58,7 +60,10 @@ DWORD pictureRefOfRun(WORD run);
 WORD resolvePictureIn(WORD kind, WORD stored, WORD book, WORD** tables);
 // Binds the current field's pictures that are not bound yet, leaving those
 // that cannot be (damaged, missing) unbound: they draw nothing.
-void bindPicturesForDrawing(HDC view);
+// A picture whose bind failed is not tried again by painting (`retryFailed`
+// false) until the layer binds again (true), the record is freed or it names
+// another picture.
+void bindPicturesForDrawing(HDC view, bool retryFailed);
 // The book entry of the current field's book.
 WORD currentBookEntry();
 

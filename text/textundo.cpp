@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "render/undo.h"
 #include "store/objfile.h"
 #include "text/caret.h"
 #include "text/edit.h"
@@ -189,6 +190,8 @@ BOOL FLDRECORDUNDO(WORD code) {
   push(g_undo, std::move(e));
   g_redo.clear();
   g_typingOpen = code == UNDO_TYPING;
+  // The instance that shows the field hears of the step in its own log.
+  UNDOLOGTEXT(c.lpField, code);
   return TRUE;
 }
 

@@ -449,15 +449,9 @@ void HEAPFREE(HEAP* heap, void* data) {
   freeObject(heap, HADDR(static_cast<WORD>(b), static_cast<WORD>(off - HEAPOBJ_SIZE)));
 }
 
-UINT HEAPENTERCRITSECT(HEAP* heap) {
-  heap->fInCritSect = static_cast<WORD>(heap->fInCritSect + 1);
-  return heap->nCritSect;
-}
+UINT HEAPENTERCRITSECT(HEAP* heap) { return ql::heap::enterProtection(heap); }
 
-void HEAPLEAVECRITSECT(HEAP* heap, UINT count) {
-  if (count < heap->nCritSect) heap->nCritSect = static_cast<WORD>(count);
-  if (heap->fInCritSect) heap->fInCritSect = static_cast<WORD>(heap->fInCritSect - 1);
-}
+void HEAPLEAVECRITSECT(HEAP* heap, UINT count) { ql::heap::leaveProtection(heap, count); }
 
 DWORD HEAPPOINTERTOVALUE(HEAP* heap, const void* data) {
   int b = BLOCKFROMADDRESS(heap, data);

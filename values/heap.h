@@ -134,6 +134,17 @@ void HEAPFREECDBVALUE(HEAP* heap, DWORD value);
 
 namespace ql::heap {
 
+// HEAPENTERCRITSECT and HEAPLEAVECRITSECT, inline for the executor's calls
+// out (one pair around every built-in and value routine).
+inline UINT enterProtection(HEAP* heap) {
+  heap->fInCritSect = static_cast<WORD>(heap->fInCritSect + 1);
+  return heap->nCritSect;
+}
+inline void leaveProtection(HEAP* heap, UINT count) {
+  if (count < heap->nCritSect) heap->nCritSect = static_cast<WORD>(count);
+  if (heap->fInCritSect) heap->fInCritSect = static_cast<WORD>(heap->fInCritSect - 1);
+}
+
 // Use counting of object reference values, provided by the object store.
 // Until it is installed, references are kept in slots without counting.
 struct ReferenceCounter {

@@ -24,6 +24,7 @@ using ql::store::layerOf;
 
 constexpr UINT kRecordBytes = 15;
 constexpr WORD kStaleBit = 1;
+constexpr WORD kRecordFieldType = 22;
 
 struct Refs {
   std::vector<WORD> table;
@@ -114,6 +115,13 @@ bool findObject(CDBSTATUS* st, WORD layer, WORD lookup, OBJARG key, WORD* type, 
   }
   auto f = R().services.find ? R().services.find : walkFind;
   return f(st, layer, l->lpObject, lookup, key, type, id, handle);
+}
+
+// The layer whose segment holds an object of the type named through the
+// owner: a record field named through a page lives on its background.
+WORD segmentLayer(WORD type, WORD owner) {
+  CDBLAYER* l = type == kRecordFieldType ? layerOf(owner) : nullptr;
+  return l && l->isPage() && layerOf(l->hBkgndLayer) ? l->hBkgndLayer : owner;
 }
 
 // Walks the table for a record of the owner by identifier or by handle.
@@ -296,17 +304,16 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
     CDBREF* r = CDBRESOLVEREF(st, ref);
     if (!r) return done(0);
     layer = r->hLayer;
-    WORD contextLayer = layer;
-    if (r->wType == 22 && layerOf(layer)->isPage()) contextLayer = layerOf(layer)->hBkgndLayer;
+    // A record field through a page: the page's text, the background's object.
+    WORD contextLayer = segmentLayer(r->wType, layer);
     makeLayerCurrent(layer);
     if (contextLayer != layer) ql::store::context().hLayer = contextLayer;
-    object = segBase(layerOf(layer)->lpObject) + (r->wHandle & ~kStaleBit);
+    object = segBase(layerOf(contextLayer)->lpObject) + (r->wHandle & ~kStaleBit);
     bool special = r->wType == 22 || r->wType == 24 || (r->wType == 11 && !layerOf(layer)->isPage());
     if (special) {
       BYTE flag = R().services.layerContextFlag ? R().services.layerContextFlag(id) : 0;
       selectContext = mode != OBJMODE_GET || flag;
     }
-    layer = contextLayer;
   }
   if (selectContext) CDBSELECTLAYERCONTEXT(layer);
   if (!object) {
@@ -344,6 +351,8 @@ WORD bookLocks(WORD entry) {
   auto it = R().locks.find(entry);
   return it == R().locks.end() ? 0 : it->second;
 }
+
+WORD objectLayerOf(const CDBREF& r) { return segmentLayer(r.wType, r.hLayer); }
 
 CDBREF* graphicRecordOf(WORD handle) {
   auto& r = R().recs;
@@ -464,7 +473,7 @@ DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind,
   }
   WORD foundType = 0, handle = 0;
   DWORD id = 0;
-  if (!findObject(st, owner, lookupKind, key, &foundType, &id, &handle)) return CDBREF_NULL;
+  if (!findObject(st, segmentLayer(type, owner), lookupKind, key, &foundType, &id, &handle)) return CDBREF_NULL;
   if (foundType != type && !(type == 23 && foundType == 24) && type != 0) {
     *st = 9;
     return CDBREF_NULL;
@@ -533,7 +542,7 @@ CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
   if (r->wHandle) return r;
   WORD type = 0, handle = 0;
   DWORD id = 0;
-  if (!findObject(st, r->hLayer, CDBFIND_BYID, static_cast<OBJARG>(r->dwId), &type, &id, &handle)) {
+  if (!findObject(st, objectLayerOf(*r), CDBFIND_BYID, static_cast<OBJARG>(r->dwId), &type, &id, &handle)) {
     *st = 66;
     return nullptr;
   }
@@ -642,17 +651,18 @@ DWORD CDBPARENTVALUE(CDBSTATUS* st, DWORD ref) {
   CDBREF* r = CDBRESOLVEREF(st, ref);
   if (!r) return CDBREF_NULL;
   if (r->wType == 38) return CDBMAKEBOOKREF(r->hBookEntry);  // a viewer's parent is its book
-  CDBLAYER* l = layerOf(r->hLayer);
+  const WORD home = objectLayerOf(*r);
+  CDBLAYER* l = layerOf(home);
   const BYTE* base = segBase(l->lpObject);
   WORD owner = ql::load16(base + (r->wHandle & ~kStaleBit) + 4);
   WORD layerOff = static_cast<WORD>(l->lpObject - base);
   if (owner && owner != layerOff && ql::store::nearObject(l->lpObject, owner, 6)) {
     WORD type = ql::load16(base + owner - 2);
-    DWORD parent = CDBCREATEGRAPHICREF(st, type, r->hLayer, CDBFIND_BYHANDLE, 0, owner);
+    DWORD parent = CDBCREATEGRAPHICREF(st, type, home, CDBFIND_BYHANDLE, 0, owner);
     if (parent != CDBREF_NULL) return parent;
     *st = 0;
   }
-  return CDBMAKELAYERREF(r->hLayer);
+  return CDBMAKELAYERREF(home);
 }
 
 BOOL CDBQUERYVALUE(CDBSTATUS* st, DWORD ref, CDBVALUEDESC* desc) {
@@ -816,7 +826,7 @@ DWORD CDBOBJECTTOREFVALUE(CDBSTATUS* st, const void* object) {
 void CDBSTALEREFSOFOWNER(WORD owner) {
   for (WORD h : R().table) {
     CDBREF& r = rec(h);
-    if (r.hLayer == owner) r.wHandle |= kStaleBit;
+    if (r.hLayer == owner || objectLayerOf(r) == owner) r.wHandle |= kStaleBit;
   }
 }
 
@@ -826,14 +836,15 @@ void CDBSTALEREFSOFOBJECT(WORD owner, WORD type, DWORD id) {
   auto& t = R().table;
   for (auto it = t.rbegin(); it != t.rend(); ++it) {
     CDBREF& r = rec(*it);
-    if ((r.hLayer == owner || (other && r.hLayer == other)) && r.dwId == id) r.wHandle |= kStaleBit;
+    const bool held = r.hLayer == owner || objectLayerOf(r) == owner || (other && r.hLayer == other);
+    if (held && r.dwId == id) r.wHandle |= kStaleBit;
   }
 }
 
 void CDBREVALIDATEREF(WORD owner, WORD type, DWORD id, WORD handle) {
   for (WORD h : R().table) {
     CDBREF& r = rec(h);
-    if (r.hLayer != owner || r.dwId != id || !(r.wHandle & kStaleBit)) continue;
+    if ((r.hLayer != owner && objectLayerOf(r) != owner) || r.dwId != id || !(r.wHandle & kStaleBit)) continue;
     if (r.wType != type && !(type == 24 && r.wType == 23)) continue;
     r.wHandle = static_cast<WORD>(r.wHandle & ~kStaleBit);
     if (type == 23 || type == 24) r.wHandle = handle;
@@ -843,7 +854,7 @@ void CDBREVALIDATEREF(WORD owner, WORD type, DWORD id, WORD handle) {
 void CDBDROPREFSFROMID(WORD owner, DWORD id) {
   for (WORD h : R().table) {
     CDBREF& r = rec(h);
-    if (r.hLayer == owner && r.dwId >= id) r.wHandle = static_cast<WORD>(r.wHandle & kStaleBit);
+    if ((r.hLayer == owner || objectLayerOf(r) == owner) && r.dwId >= id) r.wHandle = static_cast<WORD>(r.wHandle & kStaleBit);
   }
 }
 

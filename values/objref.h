@@ -12,6 +12,11 @@
 // names the book entry (with one use of it) and the viewer's offset in the
 // book's segment.
 //
+// A record field lives on its background but keeps one text per page: its
+// record names the page whose text it reads and changes (hLayer a page, the
+// object in that page's background's segment), or the background itself,
+// which shows no text.
+//
 // Graphic reference records are zeroed 15-byte blocks of the library's local
 // heap; the handle is the low word of the value and the fields live in a
 // C++ record beside the block. One table, shared by every client, keeps them
@@ -34,7 +39,7 @@ constexpr DWORD MAKEGRAPHICREF(WORD type, WORD handle) {
 struct CDBREF {
   WORD wType = 0;
   DWORD dwId = 0;     // the object's identifier (its idnumber)
-  WORD hLayer = 0;    // the layer record that holds the object
+  WORD hLayer = 0;    // the layer record that holds the object (a record field: see below)
   WORD wHandle = 0;   // offset of the loaded object in its segment; bit 0 the stale bit
   WORD nUses = 0;
   WORD hBookEntry = 0;  // viewers (type 38): the book entry that holds them (hLayer is 0)
@@ -130,6 +135,9 @@ const LayerContext& layerContext();
 WORD bookLocks(WORD entry);
 // The record behind a graphic reference's handle; null when none.
 CDBREF* graphicRecordOf(WORD handle);
+// The layer whose segment holds the record's object: hLayer, or for a record
+// field named through a page, the page's background.
+WORD objectLayerOf(const CDBREF& r);
 // The table in order, front first.
 const std::vector<WORD>& graphicTable();
 // Frees every record, for tests.

@@ -21,49 +21,16 @@
 #include "store/pagelist.h"
 #include "values/heap.h"
 #include "values/objref.h"
+#include "values/resvalue.h"
 #include "values/typecode.h"
 
 namespace ql::value {
 
+namespace tokens {
+
 namespace {
-
-using ql::store::layerOf;
-
-// The words of object texts.
-enum Word { W_BOOK, W_ID, W_OF, W_PAGE, W_BKGND, W_THIS, W_COUNT };
-constexpr SHORT kWordIds[W_COUNT] = {3001, 5300, 5301, 5302, 5303, 5305};
-constexpr size_t kWordSize = 64;
-constexpr WORD kVocabObjectTypes = 3;
-constexpr WORD kViewerType = 38;  // viewers live in their book's segment, in no layer
-constexpr size_t kLayerBuffer = 200, kGraphicBuffer = 500;
-constexpr size_t kMaxBookTokens = 2, kMaxLayerTokens = 6, kMaxGraphicTokens = 10;
-
-struct Words {
-  bool loaded = false;
-  std::array<std::array<char, kWordSize>, W_COUNT> text{};
-};
-Words g_words;
-
-// The words, loaded on first use; false (class 2, 8058) when one cannot be had.
-bool words(PLCONTEXT* ctx) {
-  if (g_words.loaded) return true;
-  for (int i = 0; i < W_COUNT; ++i) {
-    if (!LOADRESSTR(kWordIds[i], g_words.text[i].data(), kWordSize) || !g_words.text[i][0]) {
-      CDBSETPLERR(ctx, 2, ERR_NOMEMORY, 0);
-      return false;
-    }
-  }
-  g_words.loaded = true;
-  return true;
-}
-const char* word(Word w) { return g_words.text[w].data(); }
-
-struct Token {
-  std::string_view s;
-  size_t end;  // offset after the token in the whole text
-};
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
 
 // Cuts the text into at most `max` tokens; false when there are more, or a
 // quote is not closed.
@@ -103,6 +70,43 @@ bool number(std::string_view t, DWORD* out) {
   *out = static_cast<DWORD>(d);
   return true;
 }
+
+}  // namespace tokens
+
+namespace {
+
+using namespace tokens;
+
+using ql::store::layerOf;
+
+// The words of object texts.
+enum Word { W_BOOK, W_ID, W_OF, W_PAGE, W_BKGND, W_THIS, W_COUNT };
+constexpr SHORT kWordIds[W_COUNT] = {3001, 5300, 5301, 5302, 5303, 5305};
+constexpr size_t kWordSize = 64;
+constexpr WORD kVocabObjectTypes = 3;
+constexpr WORD kViewerType = 38;  // viewers live in their book's segment, in no layer
+constexpr size_t kLayerBuffer = 200, kGraphicBuffer = 500;
+constexpr size_t kMaxBookTokens = 2, kMaxLayerTokens = 6, kMaxGraphicTokens = 10;
+
+struct Words {
+  bool loaded = false;
+  std::array<std::array<char, kWordSize>, W_COUNT> text{};
+};
+Words g_words;
+
+// The words, loaded on first use; false (class 2, 8058) when one cannot be had.
+bool words(PLCONTEXT* ctx) {
+  if (g_words.loaded) return true;
+  for (int i = 0; i < W_COUNT; ++i) {
+    if (!LOADRESSTR(kWordIds[i], g_words.text[i].data(), kWordSize) || !g_words.text[i][0]) {
+      CDBSETPLERR(ctx, 2, ERR_NOMEMORY, 0);
+      return false;
+    }
+  }
+  g_words.loaded = true;
+  return true;
+}
+const char* word(Word w) { return g_words.text[w].data(); }
 
 // The object type named by a word of the vocabulary; 0 when none.
 WORD objectType(std::string_view t) {
@@ -320,7 +324,8 @@ bool graphicText(PLCONTEXT* ctx, DWORD ref, WORD flags, std::string* out) {
   const bool viewer = r->wType == kViewerType;
   const CDBLAYER* l = viewer ? nullptr : layerOf(r->hLayer);
   const CDBBOOKENTRY* bookEntry = viewer ? ql::store::bookEntryOf(r->hBookEntry) : nullptr;
-  const BYTE* segment = viewer ? (bookEntry ? bookEntry->lpBook : nullptr) : (l ? l->lpObject : nullptr);
+  const CDBLAYER* home = viewer ? nullptr : layerOf(objectLayerOf(*r));  // where the object lives
+  const BYTE* segment = viewer ? (bookEntry ? bookEntry->lpBook : nullptr) : (home ? home->lpObject : nullptr);
   if (!segment) {
     statusError(ctx, 66);
     return false;
@@ -452,6 +457,19 @@ DWORD currentBook(PLCONTEXT* ctx) {
     if (e && ql::store::bookEntryOf(e)) return CDBMAKEBOOKREF(e);
   }
   return 0;
+}
+
+std::string bookTextOf(PLCONTEXT* ctx, WORD entry) { return words(ctx) ? bookText(entry) : std::string(); }
+
+bool inContextBook(PLCONTEXT* ctx, WORD entry) { return inCurrentBook(ctx, entry); }
+
+bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out) {
+  std::vector<Token> t;
+  if (!words(ctx) || !tokenize(text, kMaxBookTokens, t)) return false;
+  DWORD cur = currentBook(ctx);
+  bool ok = bookFrom(ctx, t, 0, cur, out);
+  if (cur) CDBDEREFVALUE(cur);
+  return ok;
 }
 
 }  // namespace ql::value
@@ -637,6 +655,7 @@ BOOL OBJECTNAME(PLCONTEXT* ctx, VALUE* out, VALUE v) {
     case VK_BOOKREF: return CDBVALUEBOOKTOSTRING(ctx, out, ref);
     case VK_LAYERREF: return LAYERNAMEID(ctx, out, ref);
     case VK_GRAPHICREF: return CDBVALUEGRAPHICTOSTRING(ctx, out, ref, CDBTEXT_NAME | CDBTEXT_SHORT);
+    case VK_RESOURCE: return resourceName(ctx, out, v);
     default: CDBSETPLERR(ctx, 3, ERR_NONAME, v); return FALSE;
   }
 }

@@ -16,6 +16,10 @@
 // they match without regard to case.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "store/dispatch.h"
 #include "values/value.h"
 
@@ -62,4 +66,32 @@ constexpr WORD ERR_NOTGRAPHIC = 8040, ERR_NOTLAYER = 8149, ERR_NOTBOOK = 8150, E
 // The book of the context: the book of its current page, else of its
 // current background; 0 when it has neither.
 DWORD currentBook(PLCONTEXT* ctx);
+// The book text of a book entry (the book word and the quoted path); empty
+// when the words cannot be had.
+std::string bookTextOf(PLCONTEXT* ctx, WORD entry);
+// Whether a book entry is the context's current book.
+bool inContextBook(PLCONTEXT* ctx, WORD entry);
+// A book reference (one use) from a book text; an empty path names the
+// current book. False, nothing recorded, when the text is no book text.
+bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out);
+
+// The tokens of object texts (and of the texts of other values that name
+// things the same way): blanks, tabs, carriage returns and line feeds
+// separate them; a token that begins with a double quote runs to the
+// closing one and keeps the quotes.
+namespace tokens {
+struct Token {
+  std::string_view s;
+  size_t end;  // offset after the token in the whole text
+};
+// Cuts the text into at most `max` tokens; false when there are more, or a
+// quote is not closed.
+bool tokenize(std::string_view text, size_t max, std::vector<Token>& out);
+bool quoted(std::string_view t);
+std::string unquote(std::string_view t);
+// A token that is not quoted and is the word, without regard to case.
+bool same(std::string_view t, const char* w);
+// An integer, or a real rounded to the nearest integer, in 0 .. 2^32 - 1.
+bool number(std::string_view t, DWORD* out);
+}  // namespace tokens
 }  // namespace ql::value

@@ -11,7 +11,9 @@
 //
 // At most one pop-up exists: showing another destroys the first. It holds
 // the mouse capture and goes away at the next click, key or loss of
-// activation. Its text is owned by the window (freed on WM_NCDESTROY).
+// activation. Keys go to the focus, which the pop-up never takes, so while
+// it shows a keyboard hook watches every task's keys: the first key down
+// destroys it and still goes on to the focus; the hook goes with the pop-up. Its text is owned by the window (freed on WM_NCDESTROY).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -39,6 +41,19 @@ constexpr int kExtraBytes = 28;
 constexpr int kTextSlot = 0, kFontSlot = 4;
 
 HWND g_popup = 0;
+HHOOK g_keyHook = 0;
+constexpr DWORD kKeyUpBit = 0x80000000u;  // in a key message's lParam: the key is going up
+
+LRESULT popupKeyHook(int code, WPARAM wParam, LPARAM lParam) {
+  LRESULT passOn = CallNextHookEx(g_keyHook, code, wParam, lParam);
+  if (code == HC_ACTION && !(static_cast<DWORD>(lParam) & kKeyUpBit) && g_popup && IsWindow(g_popup)) DestroyWindow(g_popup);
+  return passOn;
+}
+
+void stopWatchingKeys() {
+  if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
+  g_keyHook = 0;
+}
 
 // Evaluates a conversion in the reader's view of `window`: the numbers it
 // answers, or none.
@@ -165,7 +180,10 @@ LRESULT POPTEXTPROC(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLong(w, kTextSlot, 0);
       if (HGDIOBJ font = static_cast<HGDIOBJ>(GetWindowWord(w, kFontSlot)))
         DeleteObject(font);
-      if (g_popup == w) g_popup = 0;
+      if (g_popup == w) {
+        g_popup = 0;
+        stopWatchingKeys();
+      }
       break;
     }
     default: break;
@@ -190,6 +208,7 @@ DWORD POPTEXT(DWORD window, LPCSTR position, LPCSTR text) {
   SetWindowLong(w, kTextSlot, static_cast<LONG>(PlatformLParamFromPtr(new std::string(text))));
   SetWindowWord(w, kFontSlot, static_cast<WORD>(l.font));
   g_popup = w;
+  if (!g_keyHook) g_keyHook = SetWindowsHookEx(WH_KEYBOARD, popupKeyHook, libraryInstance(), 0);
   ShowWindow(w, SW_SHOWNA);
   UpdateWindow(w);
   SetCapture(w);

@@ -435,6 +435,17 @@ TEST(TokenFilter, ContextWordsAndNames) {
   EXPECT_EQ(find(t, "graphic")->value, 0x41FA);
   t = tokensOf("insert graphic x into y");
   EXPECT_EQ(find(t, "graphic")->tok, tok::Graphic);
+  // "icon" and "palette" are properties, and resource types where the next
+  // word makes them one.
+  for (const char* text : {"import icon resource \"c:\\a.ico\"", "put icon id 100 into x", "put palette \"Sea\" into x"}) {
+    t = tokensOf(text);
+    const Read* w = find(t, "icon") ? find(t, "icon") : find(t, "palette");
+    ASSERT_NE(w, nullptr) << text;
+    EXPECT_EQ(w->tok, tok::ResourceType) << text;
+  }
+  t = tokensOf("put icon of button 1 into x");
+  EXPECT_EQ(find(t, "icon")->tok, tok::Property);
+  EXPECT_EQ(find(t, "icon")->value, 0x4014);
 
   // The last line's statement ends at the end of the text.
   t = tokensOf("beep 1");

@@ -15,9 +15,14 @@
 // to a proxy goes to that program. Atoms and blocks handed to the other
 // program are given up here as the DDE rules say the receiver takes them;
 // blocks that arrive are new shared blocks, and the ones the other side
-// hands back (the commands of an execute) are freed here. Frames that are
-// short, too long, of an unknown kind, for no window, or naming blocks
-// that are not what they claim are dropped.
+// hands back (the commands of an execute) are freed here. A word naming a
+// block of ours is taken only in the acknowledgement answering an execute
+// a window here sent that program, and only for that execute's commands:
+// another program can never make a window here take or free any other
+// block of ours. Frames that are short, too long, of an unknown kind, for
+// no window, or naming blocks that are not what they claim are dropped.
+// When a program is gone, its proxies, its task and everything kept for it
+// go with it.
 #include "platform/dde.h"
 
 #include <fcntl.h>
@@ -58,6 +63,7 @@ constexpr size_t kMaxFrame = kHeader + 2 * (4 + kMaxBlock);
 constexpr DWORD kInitiateWaitMs = 1500;
 // Proxy windows take tasks from here, one per program.
 constexpr WORD kProxyTaskBase = 0x6000;
+constexpr WORD kProxyTasks = 0x1000;
 constexpr char kProxyClass[] = "QLDDEProxy";
 
 enum : BYTE { kWord = 0, kAtom = 1, kBlock = 2, kOwnBlock = 3 };
@@ -82,6 +88,9 @@ struct State {
   // The last data block that came from a program's window to a window here,
   // ours to free if the window here refuses it: (program, proxy) -> block.
   std::map<std::pair<uint32_t, HWND>, HGLOBAL> lastCopy;
+  // The commands of executes sent to another program and not yet
+  // acknowledged: (program, our sender) -> the commands' block.
+  std::multimap<std::pair<uint32_t, HWND>, HGLOBAL> executing;
   // An initiate being answered here for another program.
   uint32_t answeringPid = 0, answeringSeq = 0;
   bool inBroadcast = false;
@@ -204,19 +213,42 @@ bool sendFrame(uint32_t pid, const Frame& f) {
 
 LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// The task of another program's proxies: the lowest one no other program
+// here holds (tasks of programs gone are taken again).
 HTASK taskOf(uint32_t pid) {
   State& s = st();
   auto it = s.tasks.find(pid);
   if (it != s.tasks.end()) return it->second;
-  auto t = static_cast<HTASK>(kProxyTaskBase + s.tasks.size() % 0x1000);
-  s.tasks[pid] = t;
-  return t;
+  WORD t = kProxyTaskBase;
+  for (bool taken = true; taken && t < kProxyTaskBase + kProxyTasks; ) {
+    taken = false;
+    for (auto& held : s.tasks)
+      if (held.second == t) taken = true;
+    if (taken) ++t;
+  }
+  if (t >= kProxyTaskBase + kProxyTasks) return 0;
+  s.tasks[pid] = static_cast<HTASK>(t);
+  return static_cast<HTASK>(t);
+}
+
+// Forgets a proxy that is no longer a window (destroyed by other means).
+void forgetProxy(HWND w) {
+  State& s = st();
+  auto r = s.remoteOf.find(w);
+  if (r == s.remoteOf.end()) return;
+  s.proxies.erase(r->second);
+  s.remoteOf.erase(r);
 }
 
 HWND proxyFor(uint32_t pid, HWND remote) {
   State& s = st();
   auto it = s.proxies.find({pid, remote});
-  if (it != s.proxies.end() && IsWindow(it->second)) return it->second;
+  if (it != s.proxies.end()) {
+    if (IsWindow(it->second)) return it->second;
+    forgetProxy(it->second);
+  }
+  HTASK task = taskOf(pid);
+  if (!task) return 0;
   WNDCLASS known{};
   if (!GetClassInfo(0, kProxyClass, &known)) {
     WNDCLASS wc{};
@@ -224,7 +256,7 @@ HWND proxyFor(uint32_t pid, HWND remote) {
     wc.lpszClassName = kProxyClass;
     RegisterClass(&wc);
   }
-  HTASK mine = PlatformSetCurrentTask(taskOf(pid));
+  HTASK mine = PlatformSetCurrentTask(task);
   HWND w = CreateWindow(kProxyClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
   PlatformSetCurrentTask(mine);
   if (!w) return 0;
@@ -239,8 +271,7 @@ void dropPeer(uint32_t pid) {
   for (auto& [key, w] : s.proxies)
     if (key.first == pid) gone.push_back(w);
   for (HWND w : gone) {
-    s.proxies.erase(s.remoteOf[w]);
-    s.remoteOf.erase(w);
+    forgetProxy(w);
     if (IsWindow(w)) DestroyWindow(w);
   }
   for (auto it = s.borrowed.begin(); it != s.borrowed.end();) {
@@ -251,6 +282,12 @@ void dropPeer(uint32_t pid) {
       ++it;
     }
   }
+  // Blocks handed over stay with the windows here that made them.
+  auto ofPeer = [pid](const auto& entry) { return entry.first.first == pid; };
+  std::erase_if(s.handedOver, ofPeer);
+  std::erase_if(s.lastCopy, ofPeer);
+  std::erase_if(s.executing, ofPeer);
+  s.tasks.erase(pid);
 }
 
 std::string atomText(ATOM a) {
@@ -335,6 +372,7 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       f.hi.kind = kBlock;
       f.hi.bytes = blockBytes(static_cast<HGLOBAL>(hi));
       f.hi.value = hi;
+      s.executing.emplace(std::pair{pid, static_cast<HWND>(wParam)}, static_cast<HGLOBAL>(hi));
       break;
     case WM_DDE_REQUEST:
     case WM_DDE_UNADVISE:
@@ -346,6 +384,14 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   bool sent = sendFrame(pid, f);
+  if (!sent && msg == WM_DDE_EXECUTE) {  // no answer will come for it
+    auto [first, last] = s.executing.equal_range({pid, static_cast<HWND>(wParam)});
+    for (auto e = first; e != last; ++e)
+      if (e->second == static_cast<HGLOBAL>(hi)) {
+        s.executing.erase(e);
+        break;
+      }
+  }
   for (ATOM a : sentAtoms)
     if (a >= 0xC000) GlobalDeleteAtom(a);
   if (sent)
@@ -387,9 +433,24 @@ bool localWord(uint32_t pid, const Word& w, WORD* out, bool borrow) {
       *out = h;
       return true;
     }
-    case kOwnBlock: *out = w.value; return GlobalSize(static_cast<HGLOBAL>(w.value)) != 0;
-    default: return false;
+    default: return false;  // blocks of ours are taken by ownBlock alone
   }
+}
+
+// The block of ours another program's acknowledgement names: only the
+// commands of an execute a window here sent to that program, which the
+// acknowledgement ends. False for any other word naming a block of ours.
+bool ownBlock(const Frame& f, WORD* out) {
+  if (f.message != WM_DDE_ACK || f.hi.kind != kOwnBlock) return false;
+  auto [first, last] = st().executing.equal_range({f.pid, f.to});
+  for (auto it = first; it != last; ++it) {
+    if (it->second != static_cast<HGLOBAL>(f.hi.value)) continue;
+    st().executing.erase(it);
+    if (!GlobalSize(static_cast<HGLOBAL>(f.hi.value))) return false;
+    *out = f.hi.value;
+    return true;
+  }
+  return false;
 }
 
 // Answers an initiate from another program: the windows here hear it from
@@ -431,7 +492,12 @@ void deliver(const Frame& f, HWND client, uint32_t waitingSeq) {
   if (!proxy) return;
   WORD lo = 0, hi = 0;
   const bool borrow = f.message == WM_DDE_EXECUTE;
-  if (!localWord(f.pid, f.lo, &lo, false) || !localWord(f.pid, f.hi, &hi, borrow)) return;
+  if (!localWord(f.pid, f.lo, &lo, false)) return;
+  if (f.hi.kind == kOwnBlock ? !ownBlock(f, &hi) : !localWord(f.pid, f.hi, &hi, borrow)) {
+    if (f.lo.kind == kAtom && lo) GlobalDeleteAtom(lo);
+    if (f.lo.kind == kBlock && lo) GlobalFree(static_cast<HGLOBAL>(lo));
+    return;
+  }
   LPARAM lParam = MAKELONG(lo, hi);
   State& s = st();
   if (f.message == WM_DDE_POKE || f.message == WM_DDE_DATA) s.lastCopy[{f.pid, proxy}] = static_cast<HGLOBAL>(lo);

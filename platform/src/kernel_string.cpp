@@ -1,5 +1,6 @@
 // Windows-1252 string routines with one fixed collation (no locale).
 #include <cctype>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,21 @@ std::string fromUtf8(std::string_view s) {
   }
   return out;
 }
+
+bool isUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t follow = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : SIZE_MAX;
+    if (follow == SIZE_MAX || follow >= s.size() - i) return false;
+    for (size_t k = 1; k <= follow; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += follow + 1;
+  }
+  return true;
+}
+
+std::string fromFileText(std::string_view bytes) { return isUtf8(bytes) ? fromUtf8(bytes) : std::string(bytes); }
 
 }  // namespace ql::cp1252
 

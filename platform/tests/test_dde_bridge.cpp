@@ -2,7 +2,8 @@
 // alone; a frame from another program reaches its window from a proxy of
 // the sender's window, with atoms and blocks made here; what the window
 // answers to the proxy goes back, and a program that is gone takes its
-// proxies with it; damaged frames reach nobody.
+// proxies with it; damaged frames reach nobody; a block of ours comes back
+// only in the answer to our own execute.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -51,13 +52,13 @@ void put32(std::string& b, uint32_t v) {
 
 // A frame as another program writes it.
 std::string frame(unsigned message, HWND to, unsigned lo, unsigned hi, int loKind, int hiKind,
-                  const std::string& loBytes = "", const std::string& hiBytes = "") {
+                  const std::string& loBytes = "", const std::string& hiBytes = "", uint32_t pid = kOtherPid) {
   std::string b;
   put32(b, 0x45444451);
   put16(b, 1);
   put16(b, message);
   put32(b, 0);
-  put32(b, kOtherPid);
+  put32(b, pid);
   put16(b, kOtherWindow);
   put16(b, to);
   put16(b, lo);
@@ -112,6 +113,22 @@ class DdeBridgeTest : public ::testing::Test {
     ::close(fd);
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+
+  static void pump() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+
+  // A socket for the other program, so that what goes to it can be read.
+  int bindOther() {
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::string path = std::string(PlatformDdeFolder()) + "/" + std::to_string(kOtherPid);
+    std::memcpy(at.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    return fd;
   }
 
   std::filesystem::path dir_;
@@ -184,6 +201,77 @@ TEST_F(DdeBridgeTest, DamagedFramesReachNobody) {
   EXPECT_TRUE(g_got.empty()) << g_got.size() << " damaged frames were delivered";
   arrive(good);
   EXPECT_EQ(g_got.size(), 1u) << "and a good one still comes through";
+}
+
+TEST_F(DdeBridgeTest, ABlockOfOursComesBackOnlyInTheAnswerToOurExecute) {
+  ASSERT_TRUE(PlatformDdeListen());
+  int other = bindOther();
+  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "item"));
+  ASSERT_EQ(g_got.size(), 1u);
+  const HWND proxy = g_got[0].from;
+  GlobalDeleteAtom(g_got[0].hi);
+  g_got.clear();
+
+  HGLOBAL mine = GlobalAlloc(GMEM_MOVEABLE, 16);  // a block of ours the other program must not reach
+  HGLOBAL commands = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 8);
+  std::memcpy(GlobalLock(commands), "[go]\0", 5);
+  GlobalUnlock(commands);
+
+  // Before any execute, and in messages that are no answer, such a word is refused.
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, mine, 0, 3));
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, commands, 0, 3));
+  arrive(frame(WM_DDE_DATA, window_, mine, 0, 3, 1, "", "item"));
+  arrive(frame(WM_DDE_EXECUTE, window_, 0, mine, 0, 3));
+  EXPECT_TRUE(g_got.empty()) << "a word naming our block was delivered";
+
+  PostMessage(proxy, WM_DDE_EXECUTE, window_, MAKELONG(0, commands));
+  pump();
+  unsigned char got[512];
+  ssize_t n = ::recv(other, got, sizeof got, MSG_DONTWAIT);
+  ASSERT_GT(n, 28) << "the execute went to the other program";
+  EXPECT_EQ(got[6] | got[7] << 8, WM_DDE_EXECUTE);
+
+  // Naming another of our blocks, or answering to another window, is still refused.
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, mine, 0, 3));
+  arrive(frame(WM_DDE_ACK, proxy, 0x8000, commands, 0, 3));
+  EXPECT_TRUE(g_got.empty());
+  // The answer to the execute hands back its commands, once.
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, commands, 0, 3));
+  ASSERT_EQ(g_got.size(), 1u);
+  EXPECT_EQ(g_got[0].msg, static_cast<UINT>(WM_DDE_ACK));
+  EXPECT_EQ(g_got[0].hi, commands);
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, commands, 0, 3));
+  EXPECT_EQ(g_got.size(), 1u) << "a second answer names nothing of ours";
+  EXPECT_EQ(GlobalSize(mine), 16u) << "our other block is intact";
+  GlobalFree(commands);
+  GlobalFree(mine);
+  ::close(other);
+  ::unlink((std::string(PlatformDdeFolder()) + "/" + std::to_string(kOtherPid)).c_str());
+}
+
+TEST_F(DdeBridgeTest, AProgramGoneGivesUpItsTaskAndProxies) {
+  ASSERT_TRUE(PlatformDdeListen());
+  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));
+  ASSERT_EQ(g_got.size(), 1u);
+  const HWND first = g_got[0].from;
+  const HTASK firstTask = GetWindowTask(first);
+  GlobalDeleteAtom(g_got[0].hi);
+  // The other program has no socket: the answer finds it gone.
+  PostMessage(first, WM_DDE_ACK, window_, MAKELONG(0, 0));
+  pump();
+  EXPECT_FALSE(IsWindow(first));
+
+  // Programs that come and go do not use up the proxies' tasks.
+  for (uint32_t pid = kOtherPid - 40; pid < kOtherPid - 20; ++pid) {
+    g_got.clear();
+    arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a", pid));
+    ASSERT_EQ(g_got.size(), 1u);
+    EXPECT_EQ(GetWindowTask(g_got[0].from), firstTask) << "the task of a program gone is taken again";
+    GlobalDeleteAtom(g_got[0].hi);
+    PostMessage(g_got[0].from, WM_DDE_ACK, window_, MAKELONG(0, 0));
+    pump();
+    EXPECT_FALSE(IsWindow(g_got[0].from));
+  }
 }
 
 }  // namespace

@@ -115,6 +115,13 @@ class ReaderTest : public ::testing::Test {
     pump();
   }
 
+  // The colour (0xRRGGBB) of a pixel of the main window's client on the screen.
+  static DWORD clientPixel(int x, int y) {
+    POINT o{0, 0};
+    ClientToScreen(main()->hwndClient, &o);
+    return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
+  }
+
   static int countLog(const std::string& part) {
     int n = 0;
     for (const std::string& l : g_log)

@@ -15,12 +15,6 @@ using readertest::ReaderTest;
 constexpr DWORD kRed = 0xFF0000, kBlack = 0x000000;
 const char kWarning[] = "\" \"La m\xE9moire syst\xE8me est basse.";  // the box, not its text control
 
-DWORD clientPixel(int x, int y) {
-  POINT o{0, 0};
-  ClientToScreen(ql::reader::shell().lpMainViewer->hwndClient, &o);
-  return PlatformScreenPixel(o.x + x, o.y + y) & 0xFFFFFF;
-}
-
 class OffscreenTest : public ReaderTest {
  protected:
   static void repaintAll() {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "reader/libtext.h"
+#include "reader/tracking.h"
+#include "reader/tracking_shell.h"
 #include "script/executor.h"
 
 namespace {
@@ -96,6 +98,22 @@ TEST_F(ShellPropertiesTest, TheHistoryListsThePagesSeenAndCanBeGivenBack) {
   ASSERT_TRUE(run("put syshistory into h\nset syshistory to empty\nput itemcount(syshistory) into n\nset syshistory to h\nset sysAutoScriptFile to n"));
   EXPECT_EQ(value("sysAutoScriptFile"), "0") << "emptied";
   EXPECT_EQ(value("syshistory"), seen) << "given back";
+}
+
+TEST_F(ShellPropertiesTest, TheCursorIsGivenToEveryBookWindow) {
+  TRACKWINDOW* w = rd::trackWindowOf(main());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(value("syscursor"), "1") << "each window's own cursor at start";
+  ASSERT_TRUE(run("set syscursor to 5"));
+  EXPECT_EQ(value("syscursor"), "5");
+  EXPECT_EQ(w->wCursorSpec, 5);
+  EXPECT_NE(w->fCustomCursor, 0);
+  // A number that names no cursor is refused and changes nothing.
+  EXPECT_FALSE(run("set syscursor to 45"));
+  EXPECT_EQ(value("syscursor"), "5");
+  EXPECT_EQ(w->wCursorSpec, 5);
+  ASSERT_TRUE(run("set syscursor to 1"));
+  EXPECT_EQ(w->fCustomCursor, 0) << "back to the window's own";
 }
 
 }  // namespace

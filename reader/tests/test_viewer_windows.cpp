@@ -3,17 +3,22 @@
 // page, input in it reaches that page's objects, scripts open, close, show
 // and hide viewers and read and set their window properties, closing frees
 // the record, and the styles, placement and small-caption frame rules.
+#include "reader/framemsgs.h"
 #include "reader/libtext.h"
 #include "script/evaluate.h"
 #include "reader/tests/reader_fixture.h"
 
+#include <cstring>
 #include <utility>
 
 #include "ql30cmp/compile.h"
+#include "tools/bookdesc/bookdesc.h"
 #include "ql30utl/units.h"
 #include "reader/viewer_window.h"
+#include "render/focus.h"
 #include "render/viewer_class.h"
 #include "store/layerlist.h"
+#include "store/named.h"
 #include "store/resmgr.h"
 
 namespace {
@@ -1036,6 +1041,118 @@ TEST_F(ViewerWindowTest, AViewerShowsItsBackgroundAndComesBackToItsPage) {
   EXPECT_EQ(v->fOnPage, 1);
   EXPECT_EQ(v->dwPageNumber, 2u);
   EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
+}
+
+}  // namespace
+
+namespace {
+
+// A viewer's focus set to an object that takes it: the window's focus is on
+// it and reading the property names that object; the main window's focus
+// is its own.
+TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowGoesToAnObjectThatTakesIt) {
+  const std::string file = path("focus.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(R"({ "size": "9600,7200", "backgrounds": [ { "name": "B", "objects": [] } ],
+      "pages": [ { "name": "Start", "background": "B" }, { "name": "Tools", "background": "B", "objects": [
+        { "type": "Button", "name": "Go", "caption": "OK", "bounds": "0,0,1440,720" } ] } ] })",
+                                      path(""), file, &error))
+      << error;
+  ASSERT_EQ(addViewers(file, {palette()}), "");
+  ASSERT_TRUE(start(file));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  CDBSTATUS st = 0;
+  const DWORD off = CDBSENDVALUE(&st, v->vPage, CDBMSG_FINDOBJECT, 0, 0);
+  const DWORD ref = CDBCREATEGRAPHICREF(&st, 0, LOWORD(v->vPage), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
+  ASSERT_NE(ref, CDBREF_NULL);
+  ASSERT_TRUE(VIEWERSETPROP(0, 0x4046, v->vViewer, ref, nullptr, nullptr)) << ql::reader::shell().ctx.err.wCode;
+  EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
+  EXPECT_NE(ql::render::focusedObject(v->hClient), nullptr);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4046, nullptr, nullptr, 0));
+  ASSERT_NE(out, ql::reader::kEmpty);
+  CDBVALUEDESC got{}, want{};
+  ASSERT_TRUE(CDBQUERYVALUE(&st, out, &got));
+  ASSERT_TRUE(CDBQUERYVALUE(&st, ref, &want));
+  EXPECT_EQ(std::memcmp(got.bytes, want.bytes, 12), 0) << "the focus names the button: kind, layer, identifier";
+  CDBDEREFVALUE(out);
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4046, nullptr, nullptr, 0));
+  EXPECT_EQ(out, ql::reader::kEmpty) << "the main window's focus is apart";
+  CDBDEREFVALUE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+// A child viewer's frame losing the activation to a window that carries
+// ORVAACTOVERRIDE answers 1 and is not painted inactive.
+TEST_F(ViewerWindowTest, AChildFrameStaysDrawnActiveForAWindowThatAsks) {
+  ViewerSetup child = palette();
+  child.words.push_back({kPropKind, 1});
+  ASSERT_TRUE(start(book({child})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  HWND popup = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 500, 500, 20, 20, 0, 0, 0, nullptr);
+  SetActiveWindow(popup);
+  RECT wr;
+  GetWindowRect(v->hwndFrame, &wr);
+  auto caption = [&] { return PlatformScreenPixel((wr.left + wr.right) / 2, wr.top + 4) & 0xFFFFFF; };
+  SendMessage(v->hwndFrame, WM_NCACTIVATE, TRUE, 0);
+  const DWORD active = caption();
+  ASSERT_TRUE(SetProp(popup, ql::reader::kKeepActiveProp, static_cast<HANDLE>(1)));
+  EXPECT_EQ(SendMessage(v->hwndFrame, WM_NCACTIVATE, FALSE, 0), 1);
+  EXPECT_EQ(caption(), active) << "drawn active still";
+  RemoveProp(popup, ql::reader::kKeepActiveProp);
+  SendMessage(v->hwndFrame, WM_NCACTIVATE, FALSE, 0);
+  EXPECT_NE(caption(), active) << "without the property the frame is drawn inactive";
+  DestroyWindow(popup);
+}
+
+}  // namespace
+
+namespace {
+
+// A viewer keeps user properties as every object does: a value stored and
+// read back by name (0x4057, 0x4067), its size (0x4058), the names listed
+// (0x4033, no longer the raw handle of the table).
+TEST_F(ViewerWindowTest, AViewerKeepsUserPropertiesByName) {
+  ASSERT_TRUE(start(book({palette(false)})));
+  pump();
+  const DWORD ref = viewerRefNamed("Palette");
+  ASSERT_NE(ref, CDBREF_NULL);
+  for (const char* name : {"tally", "owner"}) {
+    NAMEDVALUEREQ req{};
+    req.lpName = name;
+    const std::string data = std::string(name) + "-data";
+    req.lpData = const_cast<char*>(data.c_str());
+    req.cbData = static_cast<DWORD>(data.size() + 1);
+    CDBSTATUS st = 0;
+    CDBSETVALUE(&st, ref, 0x4057, reinterpret_cast<OBJARG>(&req), 0);
+    ASSERT_EQ(st, 0) << name;
+  }
+  char buf[32] = {};
+  NAMEDVALUEREQ get{};
+  get.lpName = "owner";
+  get.lpData = buf;
+  get.cbData = sizeof buf;
+  CDBSTATUS st = 0;
+  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4067, reinterpret_cast<OBJARG>(&get), 0), 1u);
+  EXPECT_EQ(st, 0);
+  EXPECT_STREQ(buf, "owner-data");
+  EXPECT_EQ(get.cbData, 11u);
+  st = 0;
+  CDBGETVALUE(&st, ref, 0x4058, reinterpret_cast<OBJARG>("tally"), 0);
+  EXPECT_EQ(st, 0) << "a stored name answers its size request";
+  st = 0;
+  const VALUE list = static_cast<VALUE>(CDBGETVALUE(&st, ref, 0x4033, reinterpret_cast<OBJARG>(&ql::reader::shell().ctx), 0));
+  EXPECT_EQ(st, 0);
+  EXPECT_NE(list, VALUE_EMPTY) << "the names, as a list";
+  EXPECT_NE(VALUEKIND(list), VK_INTEGER);
+  CDBDEREFVALUE(ref);
 }
 
 }  // namespace

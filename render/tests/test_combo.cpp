@@ -16,7 +16,9 @@ namespace c = ql::render::combo;
 namespace {
 
 constexpr WORD P_TEXT = 0x402E, P_EDITABLE = 0x407F, P_ENABLED = 0x4096, P_SELECTED = 0x416A,
-               P_SCROLLABLE = 0x416B, P_SORTED = 0x416C, P_ITEMS = 0x416D, P_LINECOUNT = 0x416E;
+               P_SCROLLABLE = 0x416B, P_SORTED = 0x416C, P_ITEMS = 0x416D, P_LINECOUNT = 0x416E,
+               P_FONTFACE = 0x400E, P_FONTSIZE = 0x400F, P_FONTSTYLE = 0x4010, P_ALIGNMENT = 0x402F,
+               P_SINGLELINE = 0x4026, P_ACTIVATED = 0x4000, P_BASELINES = 0x4002, P_DRAWTEXTDIRECT = 0x400A;
 constexpr COLORREF kFace = 0x0000FFFF;  // yellow: neither canvas, frame nor text
 
 class ComboTest : public ShapeTest {
@@ -195,18 +197,62 @@ TEST_F(ComboTest, BadValuesAreRefused) {
     WORD id;
     OBJARG value;
   };
-  for (const Case& k : {Case{P_SELECTED, 3}, Case{P_SELECTED, -1}, Case{P_LINECOUNT, 0}, Case{P_LINECOUNT, 101}}) {
+  for (const Case& k : {Case{P_SELECTED, 3}, Case{P_SELECTED, -1}, Case{P_LINECOUNT, 0}, Case{P_LINECOUNT, 101},
+                        Case{P_ALIGNMENT, 4}, Case{P_SINGLELINE, 0}, Case{P_FONTSIZE, 0}, Case{P_FONTSTYLE, 0x20}}) {
     CDBSTATUS st = 0;
     set(rec, k.id, k.value, 0, &st);
     EXPECT_EQ(st, 54) << std::hex << k.id << " " << k.value;
   }
   CDBSTATUS st = 0;
-  get(rec, 0x4002, 0, 0, &st);
+  get(rec, 0x4024, 0, 0, &st);
   EXPECT_EQ(st, 127) << "a property of the class not built answers 127";
   char small[3];
   st = 0;
   get(rec, P_ITEMS, reinterpret_cast<OBJARG>(small), sizeof small, &st);
   EXPECT_EQ(st, 18);
+}
+
+TEST_F(ComboTest, TheAlignmentChangesWhereTheTextIsDrawn) {
+  uint8_t* rec = combo(20, 20, 180, 44);
+  setText(rec, P_ITEMS, "Wide");
+  set(rec, P_EDITABLE, 0);
+  set(rec, P_SELECTED, 1);
+  EXPECT_EQ(text(rec, P_FONTFACE), "Arial") << "the default font";
+  EXPECT_EQ(get(rec, P_FONTSIZE), 10u);
+
+  // Left, the text's ink lies in the left half; right-aligned, in the right.
+  auto inkLeftAndRight = [&] {
+    clear();
+    draw(rec);
+    return std::pair<int, int>{count(kBlack, 22, 22, 90, 42), count(kBlack, 90, 22, 160, 42)};
+  };
+  EXPECT_EQ(get(rec, P_ALIGNMENT), 0u);
+  auto [l0, r0] = inkLeftAndRight();
+  EXPECT_GT(l0, 0);
+  EXPECT_EQ(r0, 0);
+  ASSERT_EQ(set(rec, P_ALIGNMENT, 1), 1u);
+  auto [l1, r1] = inkLeftAndRight();
+  EXPECT_EQ(l1, 0);
+  EXPECT_GT(r1, 0);
+  EXPECT_EQ(GraphicObjectView::of(rec).byte(c::kAlign), 1);
+}
+
+TEST_F(ComboTest, TheTextBitsAreKeptAsAFieldKeepsThem) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  EXPECT_EQ(get(rec, P_SINGLELINE), 1u);
+  struct Case {
+    WORD id;
+    BYTE bit;
+  };
+  for (const Case& k : {Case{P_BASELINES, 0x01}, Case{P_ACTIVATED, 0x02}, Case{P_DRAWTEXTDIRECT, 0x04}}) {
+    const BYTE before = GraphicObjectView::of(rec).byte(c::kTextFlags).value();
+    EXPECT_EQ(get(rec, k.id), 0u) << std::hex << k.id;
+    ASSERT_EQ(set(rec, k.id, 1), 1u);
+    EXPECT_EQ(get(rec, k.id), 1u);
+    EXPECT_EQ(GraphicObjectView::of(rec).byte(c::kTextFlags).value(), before | k.bit) << std::hex << k.id;
+    ASSERT_EQ(set(rec, k.id, 0), 1u);
+    EXPECT_EQ(GraphicObjectView::of(rec).byte(c::kTextFlags).value(), before) << "the other bits stay";
+  }
 }
 
 TEST_F(ComboTest, AStoredSelectionPastTheItemsSelectsNothing) {

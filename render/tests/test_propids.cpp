@@ -81,12 +81,13 @@ TEST(PropertyIds, RoutesByClass) {
       {11, 0x4174, PropRoute::Class},      {11, 0x4175, PropRoute::Shared},  {38, 0x4004, PropRoute::None},
       {38, 0x40D9, PropRoute::Class},      {37, 0x4055, PropRoute::Class},   {36, 0x416A, PropRoute::Class},
       {23, 0x4077, PropRoute::Class},      {23, 0x4035, PropRoute::None},    {5, 0x4004, PropRoute::None},
+      {9, 0x402E, PropRoute::Class},
   };
   for (const Case& c : cases)
     EXPECT_EQ(propertyRoute(c.type, c.id), c.route) << "type " << c.type << " id " << std::hex << c.id;
   size_t n = 0;
   EXPECT_NE(classOwnProperties(9, &n), nullptr);
-  EXPECT_EQ(n, 30u);
+  EXPECT_EQ(n, 31u);  // with the text, which is the caption
   EXPECT_EQ(classOwnProperties(8, &n), nullptr);
 }
 

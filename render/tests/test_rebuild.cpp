@@ -20,6 +20,8 @@
 #include "store/layer.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/named.h"
+#include "store/arena.h"
 #include "store/pagelist.h"
 #include "store/rebuild.h"
 #include "render/tests/rebuild_fixture.h"
@@ -187,6 +189,62 @@ TEST_F(RebuildTest, ASaveKeepsThePageWhoseObjectsAnUndoLogHolds) {
   ql::render::resetUndoForTesting();
   CDBVIEWNONE(&st, c);
   ql::render::resetDisplayForTesting();
+}
+
+
+// Two objects whose handles name one named-value table (a book written by
+// other hands may share one): the rebuild copies the table once and does not
+// walk the copy again, whose entries already hold the new handles.
+TEST_F(RebuildTest, ATableTwoObjectsShareIsCopiedOnceAndKeepsItsValues) {
+  CDBHANDLE c = newBook("shared.qln");
+  BYTE* page = lockPage(c);
+  BYTE* base = ql::store::segmentBase(page);
+  ASSERT_TRUE(deleteAll(page, makeDoomed(page, 30)));  // the survivors move
+  const WORD a = make(page, 12, 3, "a"), b = make(page, 12, 9, "b");
+  base = ql::store::segmentBase(page);
+  constexpr WORD kNamedWord = 8;
+  static const char kData[] = "shared value";
+  NAMEDVALUEREQ r{};
+  r.lpName = "Colour";
+  r.lpData = const_cast<char*>(kData);
+  r.cbData = sizeof kData;
+  CDBSTATUS st = 0;
+  const WORD table = CDBSETNAMEDVALUE(&st, page, 0, &r);
+  ASSERT_NE(table, 0) << int(st);
+  base = ql::store::segmentBase(page);
+  ql::store16(base + a + kNamedWord, table);
+  ql::store16(base + b + kNamedWord, table);
+
+  const WORD arenaBytes = ql::store::arena::size(base);
+  const DWORD memSize = ql::store::arena::kHead + arenaBytes;
+  std::vector<BYTE> target(memSize, 0);
+  std::memcpy(target.data(), base, ql::store::arena::kHead);
+  ql::store::arena::init(target.data(), arenaBytes);
+  BYTE e[CHUNK_ENTRY];
+  ASSERT_TRUE(ql::store::layerEntry(&st, entry(c).lpBook, true, 0, e)) << int(st);
+  const OBJID pageId = ql::load32(e + 8);
+  ASSERT_EQ(OBJREBUILDSEG(&st, target.data(), entry(c).hObjFile, pageId, OT_PAGEOBJ, OBJREBUILD_COPY), 1) << int(st);
+  ASSERT_TRUE(ql::store::arena::verify(target.data(), memSize));
+  // Both copies name one table, and its value reads back from the copy.
+  const BYTE* t = target.data();
+  std::vector<WORD> named;
+  for (WORD off : {a, b}) {
+    const OBJID id = GraphicObjectView::of(base + off).id();
+    // Find the copy of the object by its id in the target's drawing order.
+    const WORD list = ql::load16(t + LOWORD(pageId) + 44);
+    const WORD order = ql::load16(t + list + 12);
+    for (WORD i = 0; i < ql::load16(t + list + 2); ++i) {
+      const WORD o = ql::load16(t + order + 2 * i);
+      if (ql::load32(t + o) == id) named.push_back(ql::load16(t + o + kNamedWord));
+    }
+  }
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_EQ(named[0], named[1]) << "one table for both";
+  ASSERT_NE(named[0], 0);
+  const WORD data = ql::load16(t + named[0] + 4 + 2);
+  ASSERT_NE(data, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t + data + 2)), kData) << "the value's bytes came along";
+  unlockPage(page);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "render/select.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
-#include "shown_book_fixture.h"
+#include "selection_fixture.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "values/objref.h"
@@ -46,24 +46,12 @@ DWORD listen(WORD code, WORD w1, WORD w2, CDBNOTIFYPARAM* p) {
   return 0;
 }
 
-class SelectUndoTest : public shownbook::ShownBookTest {
+class SelectUndoTest : public selectiontest::SelectionTest {
  protected:
   void SetUp() override {
-    ShownBookTest::SetUp();
+    SelectionTest::SetUp();
     heard() = Heard{};
     shownbook::notified() = listen;
-  }
-  void TearDown() override {
-    UNDOCLEAR(client_);
-    resetSelectionForTesting();
-    resetUndoForTesting();
-    ShownBookTest::TearDown();
-  }
-  uint8_t* make(WORD type, RECT r, void* container = nullptr) {
-    CDBSTATUS st = 0;
-    const WORD off = GRAPHICCREATE(&st, container ? container : page_, type, &r);
-    EXPECT_NE(off, 0) << "type " << type << " status " << int(st);
-    return off ? ql::store::segmentBase(page_) + off : nullptr;
   }
   uint8_t* polygon(RECT r) {
     uint8_t* p = make(kPolygon, r);
@@ -76,22 +64,6 @@ class SelectUndoTest : public shownbook::ShownBookTest {
     ql::store::setSendMode(OBJMODE_MESSAGE);
     EXPECT_EQ(st, 0);
     return p;
-  }
-  DWORD cmd(WORD command, DWORD flags = 0, DWORD arg = 0, CDBSTATUS* out = nullptr) {
-    CDBSTATUS st = 0;
-    const DWORD r = CDBSENDSELECT(&st, client_, command, flags, arg);
-    if (out) *out = st;
-    else EXPECT_EQ(st, 0) << "command " << std::hex << command;
-    return r;
-  }
-  void select(std::initializer_list<const uint8_t*> objects) {
-    cmd(SEL_NONE);
-    for (const uint8_t* o : objects) cmd(SEL_ADD, offsetOf(o));
-  }
-  CDBSTATUS undo() {
-    CDBSTATUS st = 0;
-    CDBSENDUNDO(&st, client_, UNDO_REPLAY);
-    return st;
   }
   // The bytes an object holds: its record, and its points when it has any.
   std::vector<BYTE> bytesOf(WORD off) {

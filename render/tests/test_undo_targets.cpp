@@ -8,7 +8,7 @@
 #include "render/create.h"
 #include "render/propids.h"
 #include "render/undo.h"
-#include "shown_book_fixture.h"
+#include "selection_fixture.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -21,26 +21,8 @@ namespace {
 constexpr WORD kRect = 8, kLine = 14;
 constexpr WORD kPattern = 0x4021, kHotwordStyle = 0x4077, kStoreImage = 0x402A;
 
-class UndoTargetsTest : public shownbook::ShownBookTest {
+class UndoTargetsTest : public selectiontest::SelectionTest {
  protected:
-  void TearDown() override {
-    UNDOCLEAR(client_);
-    resetUndoForTesting();
-    ShownBookTest::TearDown();
-  }
-  static DWORD get(void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
-    CDBSTATUS st = 0;
-    const DWORD r = OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_GET);
-    ql::store::setSendMode(OBJMODE_MESSAGE);
-    EXPECT_EQ(st, 0) << std::hex << property;
-    return r;
-  }
-  static CDBSTATUS set(void* object, WORD property, OBJARG a, OBJARG b = 0) {
-    CDBSTATUS st = 0;
-    OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_SET);
-    ql::store::setSendMode(OBJMODE_MESSAGE);
-    return st;
-  }
   static std::string text(void* object, WORD property) {
     char buf[256] = {};
     get(object, property, reinterpret_cast<OBJARG>(buf), sizeof buf);
@@ -48,28 +30,6 @@ class UndoTargetsTest : public shownbook::ShownBookTest {
   }
   static CDBSTATUS setText(void* object, WORD property, const char* t) {
     return set(object, property, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
-  }
-  CDBSTATUS undo() {
-    CDBSTATUS st = 0;
-    CDBSENDUNDO(&st, client_, UNDO_REPLAY);
-    return st;
-  }
-  uint8_t* make(WORD type) {
-    CDBSTATUS st = 0;
-    RECT r{100, 100, 900, 700};
-    const WORD off = GRAPHICCREATE(&st, page_, type, &r);
-    EXPECT_NE(off, 0) << int(st);
-    return off ? ql::store::segmentBase(page_) + off : nullptr;
-  }
-
- public:
-  void* book() const {
-    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
-    return ql::store::bookEntryOf(cs->hBookEntry)->lpBook;
-  }
-  void* background() const {
-    CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState);
-    return ql::store::layerOf(cs->hBkgndLayer)->lpObject;
   }
 };
 
@@ -96,14 +56,14 @@ TEST_F(UndoTargetsTest, AnObjectsNameAndLineEndsUndoAndRedo) {
 TEST_F(UndoTargetsTest, TheBookBackgroundAndPageThemselvesUndoTheirProperties) {
   struct Case {
     const char* what;
-    void* (UndoTargetsTest::*object)() const;
+    void* (selectiontest::SelectionTest::*object)() const;
     WORD target, property;
     DWORD changed;
     WORD op;
   };
   const Case cases[] = {
-      {"background pattern", &UndoTargetsTest::background, UNDO_TARGET_BKGND, kPattern, 5, UNDOOP_BKGNDPATTERN},
-      {"book hotword style", &UndoTargetsTest::book, UNDO_TARGET_BOOK, kHotwordStyle, 2, UNDOOP_BOOKFLAGS},
+      {"background pattern", &selectiontest::SelectionTest::background, UNDO_TARGET_BKGND, kPattern, 5, UNDOOP_BKGNDPATTERN},
+      {"book hotword style", &selectiontest::SelectionTest::book, UNDO_TARGET_BOOK, kHotwordStyle, 2, UNDOOP_BOOKFLAGS},
   };
   for (const Case& c : cases) {
     void* object = (this->*c.object)();

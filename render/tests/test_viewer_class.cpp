@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/members.h"
+#include "store/resmgr.h"
+#include "store/stream.h"
+#include "store/transfer.h"
+#include "tools/testdata/file_samples.h"
 #include "store/pagelist.h"
 #include "values/objref.h"
 
@@ -285,6 +291,132 @@ TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
   CDBSENDVALUE(&st, bookRef, 0x3086, 0, 0);  // a visit without a procedure
   CDBDEREFVALUE(bookRef);
   ql::store16(d + 6, array);
+}
+
+
+// A viewer entered in the list again keeps its one entry: the list that goes
+// with the book frees each member once.
+TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
+  DWORD v = makeViewer("Twice");
+  CDBSTATUS st = 0;
+  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  CDBDEREFVALUE(v);
+  BYTE* b = book();
+  BYTE* d = ql::store::nearObject(b, LOWORD(ql::load32(b + BOOK_DATAOBJECT)), kDataObjectSize);
+  ASSERT_NE(d, nullptr);
+  const WORD count = viewerCount(b);
+  const WORD off = viewerAt(b, static_cast<WORD>(count - 1));
+  EXPECT_EQ(NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, off), id);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(viewerCount(b), count) << "no second entry";
+}
+
+// Records too small for a list or a viewer are read for nothing beyond their
+// room: freeing a 4-byte list frees nothing the bytes behind it would name,
+// and its count answers 116.
+TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
+  BYTE* b = book();
+  CDBSTATUS st = 0;
+  // A member array, then a 4-byte list whose next block's type word sits
+  // where a list keeps its array handle and names that array.
+  auto* arr = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 * kMaxViewers + 2, 0)));
+  ASSERT_NE(arr, nullptr) << int(st);
+  const WORD arrOff = static_cast<WORD>(arr - ql::store::segmentBase(b));
+  auto* small = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(4 + 2, OBJTYPE_NUMLIST)));
+  ASSERT_NE(small, nullptr) << int(st);
+  const WORD smallOff = static_cast<WORD>(small - ql::store::segmentBase(b));
+  ASSERT_NE(OBJNEWNEAR(&st, b, MAKELONG(8 + 2, arrOff)), nullptr) << int(st);
+  b = book();
+  small = ql::store::segmentBase(b) + smallOff;
+  ASSERT_EQ(ql::load16(small + 6), arrOff) << "the layout this test needs";
+  EXPECT_EQ(NUMLISTGETPROP(&st, small, 0x403A, 0, 0), 0u);
+  EXPECT_EQ(st, 116);
+  st = 0;
+  NUMLISTMSGPROC(&st, small, OBJMSG_FREE, 0, 0);
+  EXPECT_NE(ql::store::nearObject(b, arrOff, 2 * kMaxViewers), nullptr) << "the array behind is not freed";
+  // A viewer record of 2 bytes is freed without reading texts it cannot hold.
+  auto* tiny = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 + 2, OBJTYPE_VIEWER)));
+  ASSERT_NE(tiny, nullptr) << int(st);
+  EXPECT_EQ(VIEWERMSGPROC(&st, tiny, OBJMSG_FREE, 0, 0), 0u);
+  EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, 0x4015, 0, 0), 0u);
+  EXPECT_EQ(st, 116);
+}
+
+
+// Viewers copied through a viewer list stream: within their book the copy
+// takes a new idnumber and the same icon (one use more); into another book
+// the icon is imported with its name; a stream cut short leaves the book as
+// it was.
+TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
+  const std::string ico = dir_ + "/owl.ico";
+  const fltsample::Bytes bytes = fltsample::iconFile(1);
+  std::ofstream(ico, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  CDBSTATUS st = 0;
+  RESREF icon{};
+  ASSERT_TRUE(RESMGRIMPORT(&st, &icon, entry(), RES_ICON, "Owl", 1, reinterpret_cast<OBJARG>(ico.c_str()))) << int(st);
+  DWORD v = makeViewer("Tools");
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("Tool box"), 0)) << int(st);
+  const DWORD iconValue = MAKELONG(icon.wNumber + 1, RES_ICON);
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4014, iconValue, 0)) << int(st);
+  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  CDBDEREFVALUE(v);
+  const WORD count = viewerCount(book());
+  const WORD list[] = {1, viewerAt(book(), static_cast<WORD>(count - 1))};
+  HGLOBAL block = CDBWRITELAYEROBJECTS(&st, book(), list);
+  ASSERT_NE(block, HGLOBAL(0)) << int(st);
+
+  // The same book.
+  const DWORD copyId = CDBREADOBJECTS(&st, book(), block);
+  ASSERT_NE(copyId, 0u) << int(st);
+  EXPECT_NE(copyId, id) << "the idnumber was taken: the copy has a new one";
+  ASSERT_EQ(viewerCount(book()), count + 1);
+  DWORD copy = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYID, static_cast<OBJARG>(copyId));
+  ASSERT_NE(copy, CDBREF_NULL) << int(st);
+  EXPECT_EQ(text(copy, 0x401B), "Tools");
+  EXPECT_EQ(text(copy, 0x4005), "Tool box");
+  EXPECT_EQ(CDBGETVALUE(&st, copy, 0x4014, 0, 0), iconValue) << "the same icon, one use more";
+  CDBDEREFVALUE(copy);
+  // The original goes with its use; the copy's icon is still there.
+  BYTE* d = ql::store::nearObject(book(), LOWORD(ql::load32(book() + BOOK_DATAOBJECT)), kDataObjectSize);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(NUMLISTMSGPROC(&st, d, 0x300A, static_cast<OBJARG>(id), 0), 1u);
+  char name[RES_NAME_MAX] = {};
+  EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, icon.wNumber, entry())) << int(st);
+
+  // A stream cut short: nothing changes.
+  STREAMREADER whole{};
+  ASSERT_TRUE(STREAMREADOPEN(&whole, block));
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(STREAMWRITEBYTES(&w, whole.lpData + whole.lPos, whole.lLength - whole.lPos - 3));
+  STREAMREADCLOSE(&whole);
+  HGLOBAL cut = STREAMWRITECLOSE(&w);
+  const WORD now = viewerCount(book());
+  EXPECT_EQ(CDBREADOBJECTS(&st, book(), cut), 0u);
+  EXPECT_NE(st, 0);
+  EXPECT_EQ(viewerCount(book()), now);
+  GlobalFree(cut);
+
+  // Another book: the icon is imported under its name.
+  CDBHANDLE other = CDBCREATEINSTANCE(&st, record, 1, 0);
+  ASSERT_NE(other, 0);
+  ASSERT_TRUE(CDBFILENEW(&st, other, 9600, 7200)) << int(st);
+  const WORD otherEntry = ql::store::clientStateOf(ql::store::instanceOf(other)->hClientState)->hBookEntry;
+  BYTE* otherBook = ql::store::bookEntryOf(otherEntry)->lpBook;
+  const DWORD there = CDBREADOBJECTS(&st, otherBook, block);
+  ASSERT_NE(there, 0u) << int(st);
+  DWORD moved = CDBCREATEVIEWERREF(&st, otherEntry, CDBFIND_BYID, static_cast<OBJARG>(there));
+  ASSERT_NE(moved, CDBREF_NULL) << int(st);
+  const DWORD movedIcon = CDBGETVALUE(&st, moved, 0x4014, 0, 0);
+  EXPECT_EQ(HIWORD(movedIcon), RES_ICON);
+  ASSERT_NE(LOWORD(movedIcon), 0);
+  EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, static_cast<WORD>(LOWORD(movedIcon) - 1), otherEntry)) << int(st);
+  EXPECT_STREQ(name, "Owl");
+  CDBDEREFVALUE(moved);
+  CDBFILECLOSE(&st, other, TRUE);
+  CDBDESTROYINSTANCE(&st, other);
+  GlobalFree(block);
 }
 
 }  // namespace

@@ -102,4 +102,34 @@ TEST_F(RichTextCommands, BadOperandsAndFilesAreScriptErrors) {
   EXPECT_EQ(text(), "");
 }
 
+TEST_F(RichTextCommands, PlainTextFilesReadAsUtf8ElseAsWindows1252) {
+  struct Case {
+    const char* what;
+    std::string file;   // the bytes of the file
+    std::string field;  // the field's text after the import (Windows-1252)
+  };
+  const Case cases[] = {
+      {"UTF-8, LF line ends", "Zo\xC3\xA9 \xE2\x82\xAC\nline two\n", "Zo\xE9 \x80\r\nline two\r\n"},
+      {"Windows-1252 (not UTF-8)", "Zo\xE9\r\nna\xEFve", "Zo\xE9\r\nna\xEFve"},
+      {"lone CRs and a character with no Windows-1252 form", "a\rb \xE2\x98\x83", "a\r\nb ?"},
+      {"an empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    drives.write(onC("in.txt"), c.file);
+    EXPECT_EQ(run("import field \"Notes\" as text using \"C:\\IN.TXT\""), "") << c.what;
+    EXPECT_EQ(text(), c.field) << c.what;
+  }
+}
+
+TEST_F(RichTextCommands, PlainTextExportWritesTheBooksText) {
+  drives.write(onC("in.txt"), "caf\xC3\xA9\nbar");
+  ASSERT_EQ(run("import \"C:\\in.txt\" as text using self"), "");
+  EXPECT_EQ(run("export field \"Notes\" as text using \"C:\\out.txt\""), "");
+  EXPECT_EQ(readFile(onC("out.txt")), "caf\xE9\r\nbar");
+  EXPECT_EQ(run("export field \"Notes\" as text using \"C:\\out\\secret.txt\"").substr(0, 6), "4/8402");
+  EXPECT_EQ(run("import field \"Notes\" as text using \"C:\\none.txt\"").substr(0, 6), "4/8400");
+  EXPECT_EQ(readFile(drives.outside() + "/secret.txt"), "secret");
+  EXPECT_EQ(text(), "caf\xE9\r\nbar") << "a failed import leaves the text alone";
+}
+
 }  // namespace

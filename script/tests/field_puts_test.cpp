@@ -190,6 +190,17 @@ TEST_F(FieldPuts, TheRunsOutsideTheChangeKeepTheirStyle) {
   FLDRELEASE();
 }
 
+// A button's text is its caption: read, put whole and by chunks, and an
+// empty put takes the caption away.
+TEST_F(FieldPuts, AButtonsTextIsItsCaption) {
+  const DWORD button = make(OBJTYPE_BUTTON, {0, 1440, 2880, 1800}, "Go");
+  ASSERT_NE(button, 0u);
+  EXPECT_EQ(run("  set caption of button \"Go\" to \"Start here\"\n  return text of button \"Go\""), "Start here");
+  EXPECT_EQ(run("  put \"now\" into word 2 of button \"Go\"\n  return caption of button 1"), "Start now");
+  EXPECT_EQ(run("  put \"!\" after button \"Go\"\n  return char 10 of button \"Go\""), "!");
+  EXPECT_EQ(run("  put \"\" into button \"Go\"\n  return \"[\" & caption of button \"Go\" & \"]\""), "[]");
+}
+
 // A class with a text and no chunks (a combo box) takes the whole new text.
 TEST_F(FieldPuts, AnObjectWithoutChunksTakesTheWholeText) {
   constexpr WORD kComboBox = 36;

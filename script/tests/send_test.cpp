@@ -161,6 +161,34 @@ TEST_F(Sends, SendsGiveBackEveryUseOfTheObjectsTheyReach) {
   ql::script::setRuntimeVariable(5, VALUE_EMPTY);
 }
 
+TEST_F(Sends, SelfChangedInsideARecursiveCallComesBackAndEveryUseIsGivenBack) {
+  // f calls itself on self; the innermost call makes the book self and
+  // returns from inside the block, so only the closing of its frame brings
+  // the caller's self back. Repeated calls of one site reach the handler
+  // through the site's cached answer, fused and plain alike.
+  ql::script::setRuntimeVariable(5, bookRef_);
+  script(page(), "to get tag\n  return \"page\"\nend\n");
+  script(book(),
+         "to get tag\n  return \"book\"\nend\n"
+         "to get f n\n  if n < 1 then\n    in book\n      return tag of self\n    end\n  end\n"
+         "  return f(n - 1) & tag of self\nend\n");
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
+  ASSERT_NE(l, nullptr);
+  const WORD pageUses = l->nUses;
+  const WORD bookUses = ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs;
+  for (int fused = 0; fused < 2; ++fused) {
+    ql::script::setFusedSteps(fused != 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(text(send("f", PLSEND_GET, {number(4)}, pageRef_)), "bookpagepagepagepage");
+    EXPECT_EQ(ql::script::runtimeVariable(4), VALUE_EMPTY);
+  }
+  ql::script::setFusedSteps(true);
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  HCACHEPURGE();
+  EXPECT_EQ(l->nUses, pageUses);
+  EXPECT_EQ(ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs, bookUses);
+  ql::script::setRuntimeVariable(5, VALUE_EMPTY);
+}
+
 TEST_F(Sends, RepeatedSendsFollowTheScriptsAsTheyChange) {
   script(page(), "to get f x\n  return x + 1\nend\n");
   script(book(), "to get f x\n  return x + 100\nend\nto get g\n  return f(1) & f(2)\nend\n");

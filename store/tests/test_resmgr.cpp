@@ -11,9 +11,12 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "store/bookcheck.h"
+#include "store/dispatch.h"
 #include "store/members.h"
+#include "store/objstore_internal.h"
 #include "store/rebuild.h"
 #include "store/resmgr.h"
+#include "store/script.h"
 #include "store/stream.h"
 #include "store/transfer.h"
 
@@ -797,4 +800,216 @@ TEST_F(ResMgrTest, AClosedBooksGdiObjectsAreNotHandedToTheBookThatTakesItsEntry)
   RESMGRRELEASEGDIOBJECT(&st, second, file_, RES_PALETTE, static_cast<WORD>(again + 1));
 }
 
+}  // namespace
+
+namespace {
+// Resource-segment rebuilds at a flush: the list learns new ids only of a
+// rebuild that took the segment's place, and the segment being rebuilt stays
+// in memory while its list is read in.
+class ResSegmentRebuildTest : public ResMgrTest {
+ protected:
+  // A saved book of 24 palettes of which every sixth is kept; `kept` holds
+  // their bytes and `numbers` every number.
+  void makeHoles() {
+    reopenSaved("segment.qln");
+    CDBSTATUS st = 0;
+    importPalettes();
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      if (i % 6 == 5) {
+        kept.push_back(extract(RES_PALETTE, numbers[i]));
+        continue;
+      }
+      RESREF ref{RES_PALETTE, numbers[i], book_};
+      ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+    }
+  }
+  // The new book saved under `name` and opened again.
+  void reopenSaved(const char* name) {
+    const std::string saved = path(name);
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+    ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+    ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
+    book_ = entryOf(client_);
+    file_ = rec(book_).hObjFile;
+  }
+  // 24 palettes of 2 to 6 colours, their numbers in `numbers`.
+  void importPalettes() {
+    for (int i = 0; i < 24; ++i) {
+      std::string name = "p";
+      name += std::to_string(i);
+      name += ".pal";
+      numbers.push_back(import(RES_PALETTE, file(name, fltsample::palFile(static_cast<WORD>(2 + i % 5))), nullptr));
+      ASSERT_NE(numbers.back(), 0) << i;
+    }
+  }
+  OBJID dataId(WORD number) {
+    CDBSTATUS st = 0;
+    return static_cast<OBJID>(OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), RESMSG_DATAOF, number, 0));
+  }
+  // Every kept palette before `upTo` reads back whole.
+  void expectKept(size_t upTo) {
+    for (size_t i = 5, k = 0; i < upTo; i += 6, ++k) EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[k]) << i;
+  }
+  // Writes a loaded segment to the work file and drops it from memory, as
+  // the cache does with the oldest one.
+  void pushOut(WORD segId) {
+    CDBSTATUS st = 0;
+    ql::store::ObjFile* f = ql::store::fileOf(file_);
+    ASSERT_NE(f, nullptr);
+    ql::store::SegEntry* e = ql::store::findEntry(&st, *f, segId);
+    ASSERT_NE(e, nullptr) << int(st);
+    if (!e->loaded) return;
+    ASSERT_TRUE(ql::store::writeSegmentToWork(&st, *f, *e)) << int(st);
+    ql::store::unloadSegment(e->loaded);
+  }
+  std::vector<WORD> numbers;
+  std::vector<std::vector<uint8_t>> kept;
+};
+
+// A data object whose near block is damaged makes the segment's rebuild
+// fail after the data objects before it were copied: the segment is written
+// as it was, so the list keeps the ids it had and every sound palette reads
+// back.
+TEST_F(ResSegmentRebuildTest, AFailedRebuildLeavesTheListsIdsAsTheyWere) {
+  makeHoles();
+  CDBSTATUS st = 0;
+  const OBJID last = dataId(numbers[23]);
+  auto* d = static_cast<BYTE*>(OBJLOCK(&st, file_, last));
+  ASSERT_NE(d, nullptr) << int(st);
+  constexpr WORD kFlags = 8, kNear = 9;
+  ASSERT_EQ(d[kFlags] & 1, 0) << "the palette's bytes are near";
+  ql::store16(d + kNear, 3);  // names no object
+  OBJTOUCH(d);
+  OBJUNLOCK(&st, d);
+  const OBJID firstKept = dataId(numbers[5]);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  EXPECT_EQ(dataId(numbers[5]), firstKept) << "the segment was not rebuilt, its ids hold";
+  expectKept(23);
+}
+
+// The list of a resource segment is read in during the segment's rebuild;
+// with the cache over its budget that load pushes out every unlocked
+// segment, which must not take the one being rebuilt.
+TEST_F(ResSegmentRebuildTest, TheSegmentBeingRebuiltStaysInMemoryWhileItsListIsRead) {
+  makeHoles();
+  CDBSTATUS st = 0;
+  const OBJID last = dataId(numbers[23]);
+  const WORD listSeg = HIWORD(RESMGRKINDLIST(&st, file_, RES_PALETTE));
+  ASSERT_NE(listSeg, HIWORD(last)) << "the list lives in a segment of its own";
+  pushOut(listSeg);
+  void* d = OBJLOCK(&st, file_, last);  // the resource segment is in memory
+  ASSERT_NE(d, nullptr) << int(st);
+  OBJUNLOCK(&st, d);
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  ql::store::setCacheLimits(1, 100);
+  const bool saved = CDBFILESAVE(&st, 1, client_);
+  ql::store::setCacheLimits(512000, 100);
+  ASSERT_TRUE(saved) << int(st);
+  EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(last)) << "the rebuilt segment was written";
+  expectKept(numbers.size());
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+}  // namespace
+
+namespace {
+// A resource segment with some free room that a flush leaves alone (under
+// its threshold) is compacted by a save under another path, once, while the
+// snapshots are there: its data objects move forward and the list follows.
+TEST_F(ResSegmentRebuildTest, ASaveAsCompactsASegmentTheFlushLeftOnceWithItsSnapshots) {
+  reopenSaved("room.qln");
+  CDBSTATUS st = 0;
+  importPalettes();
+  for (size_t i = 0; i < numbers.size(); ++i) kept.push_back(extract(RES_PALETTE, numbers[i]));
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);  // the segment's free end goes
+  for (size_t i : {4u, 5u}) {  // a little room, under a fifth and under 512 bytes
+    RESREF ref{RES_PALETTE, numbers[i], book_};
+    ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
+  }
+  const OBJID last = dataId(numbers[23]);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  ASSERT_EQ(dataId(numbers[23]), last) << "the flush left the segment as it was";
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path("again.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  file_ = rec(book_).hObjFile;
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(last)) << "the save under another path rebuilt it";
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i == 4 || i == 5) continue;
+    EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[i]) << i;
+  }
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+}  // namespace
+
+namespace {
+// A shared script (its block and text held as resources) in a script item:
+// read back it becomes new resources of the book, the new block naming the
+// new text, with the same bytes; a stream cut before the text makes nothing.
+TEST_F(ResMgrTest, SharedScriptsTravelAsNewResourcesOfTheirBlockAndText) {
+  CDBSTATUS st = 0;
+  const BYTE text[] = "to handle openBook\n  put 1 into x\nend";
+  const BYTE block[] = {9, 8, 7, 6, 5, 4};
+  const WORD textRes = CDBMAKESCRIPTTEXTRES(&st, file_, text, sizeof text);
+  ASSERT_NE(textRes, 0) << int(st);
+  const WORD script = CDBMAKESCRIPTBLOCKRES(&st, file_, textRes, block, sizeof block);
+  ASSERT_NE(script, 0) << int(st);
+  BYTE* book = rec(book_).lpBook;
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITESCRIPT(&st, &w, book, script, 2)) << int(st);
+  HGLOBAL item = STREAMWRITECLOSE(&w);
+  ASSERT_NE(item, HGLOBAL(0));
+  auto bytesOf = [&](WORD kind, WORD stored) {
+    DWORD size = 0;
+    CDBSTATUS ls = 0;
+    auto* p = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file_, kind, stored, &size));
+    std::vector<BYTE> out = p ? std::vector<BYTE>(p, p + size) : std::vector<BYTE>{};
+    if (p) RESMGRUNLOCKRESOURCE(&ls, p);
+    return out;
+  };
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, item));
+  const DWORD got = CDBREADSCRIPT(&st, &r, book);
+  STREAMREADCLOSE(&r);
+  ASSERT_NE(got, 0u) << int(st);
+  EXPECT_EQ(HIWORD(got), 2);
+  const WORD copy = LOWORD(got);
+  ASSERT_NE(copy, script) << "a new block resource";
+  const std::vector<BYTE> oldBlock = bytesOf(RES_SCRIPT, script), newBlock = bytesOf(RES_SCRIPT, copy);
+  ASSERT_EQ(newBlock.size(), oldBlock.size());
+  const WORD newText = ql::load16(newBlock.data());
+  EXPECT_NE(newText, textRes) << "naming a new text resource";
+  EXPECT_TRUE(std::equal(oldBlock.begin() + 2, oldBlock.end(), newBlock.begin() + 2));
+  EXPECT_EQ(bytesOf(RES_SCRIPTDATA, newText), bytesOf(RES_SCRIPTDATA, textRes));
+  // Cut before the text's item: the block made is deleted again.
+  auto* p = static_cast<BYTE*>(GlobalLock(item));
+  const DWORD length = ql::load32(p);
+  GlobalUnlock(item);
+  auto scripts = [&] {
+    DWORD n = 0;
+    CDBSTATUS es = 0;
+    RESMGRENUM(&es, RES_SCRIPT, book_, [](const RESREF*, OBJARG data, DWORD) -> WORD {
+      ++*reinterpret_cast<DWORD*>(data);
+      return 1;
+    }, reinterpret_cast<OBJARG>(&n), 0);
+    return n;
+  };
+  const DWORD resources = scripts();
+  ASSERT_GE(resources, 2u);
+  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 8);
+  auto* q = static_cast<BYTE*>(GlobalLock(cut));
+  std::memcpy(q, GlobalLock(item), length - 8);
+  GlobalUnlock(item);
+  ql::store32(q, length - 8);
+  GlobalUnlock(cut);
+  ASSERT_TRUE(STREAMREADOPEN(&r, cut));
+  EXPECT_EQ(CDBREADSCRIPT(&st, &r, book), 0u);
+  EXPECT_NE(st, 0);
+  STREAMREADCLOSE(&r);
+  EXPECT_EQ(scripts(), resources) << "the block made is gone again";
+  GlobalFree(cut);
+  GlobalFree(item);
+}
 }  // namespace

@@ -276,12 +276,13 @@ TEST_F(TransferTest, AnEmptyListAndKindsThatAreNotCarried) {
   GlobalFree(made);
   GlobalFree(block);
 
-  auto* button = static_cast<BYTE*>(OBJNEWNEAR(&st, srcOwner_, MAKELONG(44, kPicture)));
+  constexpr WORD kOle = 39;
+  auto* button = static_cast<BYTE*>(OBJNEWNEAR(&st, srcOwner_, MAKELONG(63, kOle)));
   ASSERT_NE(button, nullptr);
-  std::memset(button, 0, 42);
+  std::memset(button, 0, 61);
   const WORD one[] = {1, handleOf(button)};
   EXPECT_EQ(CDBWRITEOBJECTLIST(&st, srcOwner_, one), 0);
-  EXPECT_EQ(st, 127) << "a picture is not carried yet, and says so";
+  EXPECT_EQ(st, 127) << "an OLE object is not carried, and says so";
   const WORD inside[] = {1, static_cast<WORD>(handleOf(button) + 2)};
   EXPECT_EQ(CDBWRITEOBJECTLIST(&st, srcOwner_, inside), 0);
   EXPECT_EQ(st, 116) << "a handle inside another object";

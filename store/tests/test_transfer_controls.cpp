@@ -402,11 +402,11 @@ TEST_F(ControlTransferTest, AFieldPastedOnABackgroundIsActivatedUnlessAList) {
   }
 }
 
-TEST_F(ControlTransferTest, PictureRunsAreNotCarriedYetAndButtonImagesTravelByValue) {
+TEST_F(ControlTransferTest, PictureRunsAndButtonImagesTravelByValue) {
   const WORD pictureRun = field(kField, "ab", {{0, -1, -1}, {1, -1, -1, 0x08}}, 0, 5);
   CDBSTATUS st = 0;
   EXPECT_EQ(write({pictureRun}, &st), 0);
-  EXPECT_EQ(st, 127);
+  EXPECT_EQ(st, 116) << "a picture run that names no picture record";
   // A slot that names a bitmap the book does not hold cannot be written.
   const WORD missing = button("x", -1, true, 9);
   ql::store16(base(src_) + ql::load16(base(src_) + missing + 40) + 5 + 16, 8);  // bitmap 7
@@ -459,6 +459,37 @@ TEST_F(ControlTransferTest, PictureRunsAreNotCarriedYetAndButtonImagesTravelByVa
   const BYTE* d = base(dst_) + ql::load16(base(dst_) + moved[0] + 13);
   EXPECT_EQ(ql::load16(d + 2), number + 1);
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 2);
+
+  // A picture run's record names the same bitmap in the copy, with a use of
+  // its own; its run-time words are not carried.
+  BYTE pic[18] = {};
+  ql::store16(pic, 1);
+  ql::store16(pic + 2, number);
+  ql::store16(pic + 4, 0x7777);
+  ql::store32(pic + 6, 0x12345678u);
+  ql::store16(pic + 10, 300);
+  ql::store16(pic + 12, 200);
+  ql::store16(pic + 14, 0x5555);
+  const WORD record = nearBytes(src_, pic, sizeof pic);
+  const BYTE* text = base(src_) + ql::load16(base(src_) + pictureRun + 36);
+  ql::store16(base(src_) + ql::load16(text) + 4 + 11 + 7, record);
+  block = write({pictureRun}, &st);
+  ASSERT_NE(block, 0) << int(st);
+  const std::vector<WORD> fields = read(dst_, block, &st);
+  GlobalFree(block);
+  ASSERT_EQ(fields.size(), 1u) << int(st);
+  const BYTE* runs = base(dst_) + ql::load16(base(dst_) + ql::load16(base(dst_) + fields[0] + 36));
+  const WORD madeRecord = ql::load16(runs + 4 + 11 + 7);
+  ASSERT_NE(madeRecord, 0);
+  ASSERT_NE(madeRecord, record);
+  const BYTE* got2 = base(dst_) + madeRecord;
+  EXPECT_EQ(ql::load16(got2), 1);
+  EXPECT_EQ(ql::load16(got2 + 2), number) << "the same bitmap of the same book";
+  EXPECT_EQ(ql::load16(got2 + 10), 300);
+  EXPECT_EQ(ql::load16(got2 + 12), 200);
+  EXPECT_EQ(ql::load16(got2 + 14), 0) << "no bound image";
+  EXPECT_EQ(ql::load32(got2 + 6), RESMGRGETRESOURCEID(&st, file_, 1, number)) << "its data object here";
+  EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 3);
 }
 
 // Damaged streams of a rich field and a button: cut anywhere, or with a
@@ -604,21 +635,37 @@ TEST_F(ControlTransferTest, TextAndRunItemsStandAlone) {
   STREAMREADCLOSE(&r);
   GlobalFree(block);
 
-  // A text item read into a field without text.
-  ASSERT_TRUE(STREAMWRITEOPEN(&w));
-  ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, 0, 0)) << int(st);
-  block = STREAMWRITECLOSE(&w);
-  const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, 70);
-  ASSERT_TRUE(STREAMREADOPEN(&r, block));
-  const WORD made = CDBREADTEXT(&st, &r, base(dst_) + target);
-  STREAMREADCLOSE(&r);
-  GlobalFree(block);
-  ASSERT_NE(made, 0) << int(st);
-  EXPECT_EQ(ql::load16(base(dst_) + target + 36), made);
-  const BYTE* from = base(src_) + ql::load16(base(src_) + textRec + 2);
-  const BYTE* to = base(dst_) + ql::load16(base(dst_) + made + 2);
-  EXPECT_EQ(std::memcmp(from, to, 4 + ql::load16(from)), 0);
-  EXPECT_EQ(ql::load16(base(dst_) + ql::load16(base(dst_) + made) + 2), runs.size());
+  // A text item read into a field without text, whether or not it names the
+  // record field it came from.
+  for (WORD flag : {0, 1}) {
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    ASSERT_TRUE(CDBWRITETEXT(&st, &w, src_, textRec, flag, 0x00260014u)) << int(st);
+    block = STREAMWRITECLOSE(&w);
+    const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, static_cast<BYTE>(70 + 5 * flag));
+    ASSERT_TRUE(STREAMREADOPEN(&r, block));
+    const WORD made = CDBREADTEXT(&st, &r, base(dst_) + target);
+    EXPECT_EQ(r.lPos, r.lLength) << "flag " << flag << ": the item was read to its end";
+    STREAMREADCLOSE(&r);
+    GlobalFree(block);
+    ASSERT_NE(made, 0) << "flag " << flag << ": " << int(st);
+    EXPECT_EQ(ql::load16(base(dst_) + target + 36), made);
+    const BYTE* from = base(src_) + ql::load16(base(src_) + textRec + 2);
+    const BYTE* to = base(dst_) + ql::load16(base(dst_) + made + 2);
+    EXPECT_EQ(std::memcmp(from, to, 4 + ql::load16(from)), 0) << "flag " << flag;
+    EXPECT_EQ(ql::load16(base(dst_) + ql::load16(base(dst_) + made) + 2), runs.size()) << "flag " << flag;
+  }
+  // A flag no writer makes is refused.
+  {
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    ASSERT_TRUE(STREAMWRITEWORD(&w, 2) && STREAMWRITEWORD(&w, 0));
+    block = STREAMWRITECLOSE(&w);
+    const WORD target = record(dst_, kField, kFieldSize, kFieldHandles, 90);
+    ASSERT_TRUE(STREAMREADOPEN(&r, block));
+    EXPECT_EQ(CDBREADTEXT(&st, &r, base(dst_) + target), 0);
+    EXPECT_EQ(st, 116);
+    STREAMREADCLOSE(&r);
+    GlobalFree(block);
+  }
   // A stream cut short leaves the field without text.
   const WORD other = record(dst_, kField, kFieldSize, kFieldHandles, 80);
   ASSERT_TRUE(STREAMWRITEOPEN(&w));

@@ -14,7 +14,7 @@ class LayoutTest : public FieldTest {};
 // characters.
 std::vector<WORD> expectedBreaks(const std::string& t, int limit) {
   const int px = CXTTOPXT(1);
-  auto w = [](char ch) { return int(FLDCHARWIDTH(static_cast<BYTE>(ch), 1)); };
+  auto w = [](char ch) { return int(FLDCHARWIDTH(static_cast<BYTE>(ch), 1, FLDMARK_NONE)); };
   std::vector<WORD> starts{0};
   size_t pos = 0;
   while (pos < t.size()) {
@@ -70,7 +70,7 @@ TEST_F(LayoutTest, WordWrapBreaksWhereTheFontMetricsSay) {
     // Each line's stored width is what its characters measure.
     for (WORD i = 0; i < FLDLINECOUNT(); ++i) {
       int sum = 0;
-      for (WORD p = FLDLINESTART(i); p < FLDLINEEND(i); ++p) sum += FLDCHARWIDTH(static_cast<BYTE>(FLDCHARAT(p)), 1);
+      for (WORD p = FLDLINESTART(i); p < FLDLINEEND(i); ++p) sum += FLDCHARWIDTH(static_cast<BYTE>(FLDCHARAT(p)), 1, FLDMARK_NONE);
       EXPECT_EQ(FLDLINEWIDTH(i), sum) << "line " << i;
     }
   }
@@ -140,7 +140,7 @@ TEST_F(LayoutTest, JustificationSpreadsTheRemainderOverTheLastBlanks) {
   FLDSETLINESTART(1, 7);
   FLDSETLINEEND(1, 7);
   int natural = 0;
-  for (char ch : std::string("a b c d")) natural += FLDCHARWIDTH(static_cast<BYTE>(ch), 1);
+  for (char ch : std::string("a b c d")) natural += FLDCHARWIDTH(static_cast<BYTE>(ch), 1, FLDMARK_NONE);
   FLDSETLINEWIDTH(0, static_cast<SHORT>(natural));
   FLDSETLINEROOM(0, static_cast<SHORT>(natural + 10));
   std::vector<int> extra;

@@ -36,6 +36,9 @@ TEST_F(MarkTest, AMarkMeasuresAndDrawsAsItsText) {
   EXPECT_EQ(advance(10), font.widths[1]) << "a plain character 1";
   FLDSETMARKTEXTPROC(pageNumber);
   EXPECT_EQ(advance(5), font.widths['1'] + font.widths['2']);
+  EXPECT_EQ(FLDCHARWIDTH(1, kDefaultStyleHandle, 1), font.widths['1'] + font.widths['2']) << "measured as its text";
+  EXPECT_EQ(FLDCHARWIDTH(1, kDefaultStyleHandle, 3), font.widths['#']) << "a mark without a text";
+  EXPECT_EQ(FLDCHARWIDTH(1, kDefaultStyleHandle), font.widths[1]) << "no mark: the character";
   char text[8];
   EXPECT_EQ(FLDMARKTEXT(1, text, sizeof text), 2);
   EXPECT_STREQ(text, "12");

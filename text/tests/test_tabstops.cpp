@@ -2,6 +2,8 @@
 // text, and decimal tabs that line numbers up at their separator.
 #include "text_fixture.h"
 
+#include "render/display.h"
+
 using namespace ql::text;
 
 namespace {
@@ -76,6 +78,27 @@ TEST_F(TabTest, DecimalTabsLineNumbersUpAtTheirSeparator) {
   EXPECT_EQ((xOfChar(3, '.') - lineStartX(3)) % 720, 0) << "a number wider than the first stop goes to a later one";
   EXPECT_GT(xOfChar(3, '.') - lineStartX(3), 720);
   EXPECT_GE(afterTab(3), xOfChar(3, 'x') + 1) << "never left of the tab";
+}
+
+// The separator is the one the reader gives the client's display: with a
+// comma, commas line up and a point is only a character.
+TEST_F(TabTest, DecimalTabsTakeTheSeparatorOfTheDisplay) {
+  constexpr WORD kSetSeparator = 0x2010;
+  CDBSTATUS st = 0;
+  CDBDISPLAYSTATE(&st, static_cast<WORD>(client_), kSetSeparator, ',');
+  ASSERT_EQ(st, 0);
+  uint8_t* f = makeField(RECT{0, 0, 6000, 3000});
+  f[fld::kFlagsB] |= 0x40;  // decimal tabs
+  fill(f, "x\t1,5\r\nx\t12,25\r\nx\t3.75");
+  EXPECT_EQ(xOfChar(0, ','), xOfChar(1, ','));
+  EXPECT_EQ(xOfChar(0, ',') - lineStartX(0), 720);
+  int end2 = 0;
+  walkLine(2, [&](const WalkChar& w) {
+    end2 = w.x + w.width;
+    return true;
+  });
+  EXPECT_EQ(end2 - lineStartX(2), 720) << "a number with a point and no comma ends at the stop";
+  CDBDISPLAYSTATE(&st, static_cast<WORD>(client_), kSetSeparator, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // stands in, drawing it, the resource's uses through deleting, undo and
 // teardown, the picture property, the clipboard, saving and reopening, and
 // damaged picture runs.
+#include <array>
+
 #include "edit_fixture.h"
 #include "store/layerclass.h"
 #include "store/resmgr.h"
@@ -64,6 +66,16 @@ class PictureTest : public EditTest {
     return v;
   }
   void insert(DWORD ref, LONG at = -1) { send(FLDMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
+  // The bytes alone on the clipboard in the format.
+  static void putOnClipboard(UINT format, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+    CloseClipboard();
+  }
 };
 
 TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws) {
@@ -83,6 +95,8 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
     EXPECT_GT(heightBefore, 0);
     EXPECT_GE(FLDLINEASCENT(0), h) << "the line grows to hold the picture above its baseline";
     EXPECT_EQ(xOfPosition(0, 3) - xOfPosition(0, 2), w) << "the placeholder is as wide as the picture";
+    EXPECT_EQ(FLDCHARWIDTH(1, FLDRUNOFPOS(2), FLDMARK_PICTURE), w) << "measured as the picture";
+    EXPECT_EQ(FLDCHARWIDTH(1, FLDRUNOFPOS(0), FLDMARK_PICTURE), 0) << "a run without a picture";
     Canvas c(300, 100);
     paintField(c.dc, true);
     const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 2)));
@@ -102,6 +116,27 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
   EXPECT_EQ(ql::store::gdiCacheEntries(), images - 1);
   FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
   EXPECT_EQ(ql::store::gdiCacheEntries(), images) << "binding the layer binds its pictures again";
+}
+
+// A picture that reaches past the largest 16-bit page coordinate is drawn
+// right of its start, as wide as it is, not wrapped round to the left.
+TEST_F(PictureTest, APictureNearTheLargestCoordinateDrawsRightOfItsStart) {
+  field("ab");
+  select(1, 1);
+  insert(red());
+  ASSERT_EQ(status_, 0);
+  within([&] {
+    const WORD record = FLDRUNPICTURE(FLDRUNOFPOS(1));
+    ASSERT_NE(record, 0);
+    const int x = 0x7FFF - CXTTOPXT(kPicW) / 2;  // half of it past the largest coordinate
+    const int left = PXTTOCXT(static_cast<SHORT>(x));
+    Canvas c(left + 3 * kPicW, kPicH + 10);
+    ASSERT_TRUE(TEXTPICDRAW(c.dc, record, x, 0, nullptr, TRUE));
+    EXPECT_EQ(c.at(left + 1, kPicH / 2), kRed);
+    EXPECT_EQ(c.at(left + kPicW - 2, kPicH / 2), kRed) << "as wide as the picture";
+    EXPECT_NE(c.at(left - 3, kPicH / 2), kRed) << "nothing left of its start";
+    EXPECT_NE(c.at(left + kPicW + 2, kPicH / 2), kRed);
+  });
 }
 
 TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAgain) {
@@ -126,6 +161,50 @@ TEST_F(PictureTest, DeletingThePlaceholderGivesTheResourceBackAndUndoBringsItAga
   CDBSTATUS st = 0;
   FLDMSGPROC(&st, f_, 10, 0, 0);
   EXPECT_EQ(uses(ref), 0u);
+}
+
+// A stored picture may stand at another size than its bitmap's and drop
+// below the baseline: undo and the clipboard bring it back as it stood.
+TEST_F(PictureTest, UndoAndPasteKeepAPicturesSizeAndDrop) {
+  field("ab");
+  select(1, 1);
+  insert(red());
+  setFocusField(nullptr);
+  focus(f_);
+  constexpr WORD kWidth = 900, kHeight = 450, kDrop = 90;
+  // Size and drop of the picture at a position, as its record holds them.
+  auto placeOf = [&](WORD at) {
+    std::array<WORD, 3> v{};
+    within([&] {
+      const uint8_t* r = pictureOfRun(FLDRUNOFPOS(at));
+      if (r) v = {ql::load16(r + pic::kWidth), ql::load16(r + pic::kHeight), ql::load16(r + pic::kDrop)};
+    });
+    return v;
+  };
+  within([&] {
+    uint8_t* r = current().lpOwnerBase + FLDRUNPICTURE(FLDRUNOFPOS(1));
+    ql::store16(r + pic::kWidth, kWidth);
+    ql::store16(r + pic::kHeight, kHeight);
+    ql::store16(r + pic::kDrop, kDrop);
+  });
+  const std::array<WORD, 3> stood{kWidth, kHeight, kDrop};
+  ASSERT_EQ(placeOf(1), stood);
+  select(0, 3);
+  send(FLDMSG_COPY, 0);
+  ASSERT_EQ(status_, 0);
+  select(2, 2);
+  key(FLDVK_BACK);
+  EXPECT_EQ(text(), "ab");
+  send(FLDMSG_UNDO, 0);
+  EXPECT_EQ(text(), std::string("a\x01" "b"));
+  EXPECT_EQ(placeOf(1), stood) << "undone";
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), std::string("1a\x01" "b2"));
+  EXPECT_EQ(placeOf(2), stood) << "pasted";
+  within([&] { EXPECT_EQ(xOfPosition(0, 3) - xOfPosition(0, 2), kWidth) << "laid out at its width"; });
 }
 
 TEST_F(PictureTest, TypedTextNeverJoinsAPictureRun) {
@@ -248,6 +327,48 @@ TEST_F(PictureTest, CopyAndPasteCarryThePictureWithItsOwnUse) {
   EXPECT_EQ(pictures(), (std::vector<DWORD>{0, ref, 0}));
 }
 
+// The private format names a picture's book by an entry number, which means
+// nothing in another process: a stream stamped by another process pastes
+// only when it carries no picture.
+TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
+  field("x-y");
+  const DWORD ref = red();
+  select(1, 2);
+  insert(ref);  // "x" picture "y"
+  const UINT priv = RegisterClipboardFormat(kPrivateFormatName);
+  constexpr size_t kStampAt = 6;  // after the magic and the version
+  // Copies [from, to) and puts its private stream back alone, stamped by another process.
+  auto copyAsForeign = [&](WORD from, WORD to) {
+    select(from, to);
+    send(FLDMSG_COPY, 0);
+    ASSERT_EQ(status_, 0);
+    ASSERT_TRUE(OpenClipboard(0));
+    HGLOBAL h = GetClipboardData(priv);
+    ASSERT_TRUE(h);
+    std::vector<uint8_t> bytes(GlobalSize(h));
+    std::memcpy(bytes.data(), GlobalLock(h), bytes.size());
+    GlobalUnlock(h);
+    CloseClipboard();
+    ASSERT_GT(bytes.size(), kStampAt + 4);
+    bytes[kStampAt] ^= 0x5A;
+    putOnClipboard(priv, bytes);
+  };
+  copyAsForeign(0, 3);
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(text(), "12") << "nothing of it is pasted";
+  EXPECT_EQ(uses(ref), 1u);
+  field("abc");
+  copyAsForeign(0, 2);
+  field("12");
+  select(1, 1);
+  send(FLDMSG_PASTE, 0);
+  EXPECT_EQ(status_, 0);
+  EXPECT_EQ(text(), "1ab2") << "text alone comes through";
+}
+
 TEST_F(PictureTest, ThePictureIsSavedWithTheBookAndDrawsAfterReopening) {
   uint8_t* f = field("ab");
   const DWORD ref = red();
@@ -294,6 +415,10 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
          r2[run::kFlags] |= run::kPicture;
          std::memcpy(r2 + run::kExtra, runs + kBlockHead + kRunSize + run::kExtra, 2);
        }},
+      {"a record of another kind of resource",
+       [](uint8_t* runs, uint8_t* base) {
+         ql::store16(base + ql::load16(runs + kBlockHead + kRunSize + run::kExtra) + pic::kKind, RES_ICON);
+       }},
       {"a picture higher than a page unit word holds",
        [](uint8_t* runs, uint8_t* base) {
          ql::store16(base + ql::load16(runs + kBlockHead + kRunSize + run::kExtra) + pic::kHeight, 0x9000);
@@ -316,6 +441,32 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
     Canvas c(200, 100);
     FLDMSGPROC(&st, f, 0x30B4, 0, static_cast<OBJARG>(c.dc));
     EXPECT_FALSE(c.inkIn(0, 0, c.w, c.h)) << "a refused field draws nothing";
+  }
+}
+
+// A crafted book whose two fields name one picture record would free it
+// twice: neither field loads its text.
+TEST_F(PictureTest, TwoFieldsNamingOnePictureRecordAreRefused) {
+  const DWORD ref = red();
+  uint8_t* first = field("ab");
+  select(1, 1);
+  insert(ref);
+  setFocusField(nullptr);
+  WORD shared = 0;
+  within([&] { shared = FLDRUNPICTURE(FLDRUNOFPOS(1)); });
+  ASSERT_NE(shared, 0);
+  uint8_t* second = field("cd");
+  select(1, 1);
+  insert(ref);
+  setFocusField(nullptr);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, first, TRUE)) << "each with a record of its own loads";
+  FLDRELEASE();
+  within([&] { ql::store16(current().lpRuns + kBlockHead + kRunSize + run::kExtra, shared); });
+  for (uint8_t* f : {first, second}) {
+    st = 0;
+    EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
+    EXPECT_EQ(st, FLDST_DAMAGED);
   }
 }
 
@@ -342,6 +493,28 @@ TEST_F(PictureTest, APictureWhoseDataWasDamagedDrawsNothingAndTheTextStillDraws)
     EXPECT_TRUE(c.inkIn(0, 0, left, c.h)) << "the text before it is drawn";
     EXPECT_TRUE(c.inkIn(left + kPicW, 0, c.w, c.h)) << "and the text after it";
   });
+  // Mended data is not looked for at the next paint (a failed bind is not
+  // tried at every paint), only once the layer binds its pictures again.
+  const std::vector<uint8_t> good = solidDib(kPicW, kPicH, kRed);
+  HGLOBAL mended = GlobalAlloc(GMEM_MOVEABLE, good.size());
+  std::memcpy(GlobalLock(mended), good.data(), good.size());
+  GlobalUnlock(mended);
+  ASSERT_TRUE(RESMGRSETDATA(&st, &r, mended)) << int(st);
+  GlobalFree(mended);
+  auto redShown = [&] {
+    bool red = false;
+    within([&] {
+      Canvas c(200, 100);
+      paintField(c.dc, true);
+      const int left = PXTTOCXT(static_cast<SHORT>(current().rcText.left + xOfPosition(0, 1)));
+      const int baseline = PYTTOCYT(static_cast<SHORT>(FLDLINETOP(0) + FLDLINEASCENT(0)));
+      red = c.at(left + kPicW / 2, baseline - kPicH / 2) == kRed;
+    });
+    return red;
+  };
+  EXPECT_FALSE(redShown()) << "painting tried the failed picture again";
+  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  EXPECT_TRUE(redShown()) << "the layer bound again binds it";
 }
 
 }  // namespace
@@ -392,15 +565,7 @@ namespace {
 
 class PictureClipTest : public PictureTest {
  protected:
-  static void putDib(const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(OpenClipboard(0));
-    EmptyClipboard();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
-    GlobalUnlock(h);
-    SetClipboardData(CF_DIB, h);
-    CloseClipboard();
-  }
+  static void putDib(const std::vector<uint8_t>& bytes) { putOnClipboard(CF_DIB, bytes); }
   WORD bitmaps() {
     CDBSTATUS st = 0;
     WORD n = 0;
@@ -539,6 +704,11 @@ TEST_F(PictureTest, APictureFromABookClosedSinceItWasCopiedIsRefusedWithTheText)
   setFocusField(nullptr);
   OBJUNLOCK(&st, seg2);
   ASSERT_TRUE(CDBFILECLOSE(&st, other, TRUE)) << int(st);
+  // A new book in the closed one's place, with a green picture where the
+  // red one was: the copied picture is still the closed book's.
+  ASSERT_TRUE(CDBFILENEW(&st, other, 0, 0)) << int(st);
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, other, 1)) << int(st);
+  EXPECT_EQ(bitmap(solidDib(4, 4, RGB(0, 255, 0)), ql::store::context().hBookFile), ref);
   ASSERT_TRUE(CDBSELECTCLIENT(&st, client_, 1)) << int(st);
   field("xy");
   select(1, 1);

@@ -27,19 +27,6 @@ namespace {
 
 DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
-bool validUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    if (n == 9 || i + n >= s.size() + (n ? 0 : 1)) return false;
-    for (size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // The text of -e TEXT or of a file, as Windows-1252.
 bool sourceText(const QlArgs& a, std::string* out) {
   if (a.size() == 2 && a[0] == "-e") {
@@ -55,7 +42,7 @@ bool sourceText(const QlArgs& a, std::string* out) {
   std::ostringstream s;
   s << in.rdbuf();
   std::string bytes = s.str();
-  *out = validUtf8(bytes) ? ql::cp1252::fromUtf8(bytes) : bytes;
+  *out = ql::cp1252::fromFileText(bytes);
   return true;
 }
 

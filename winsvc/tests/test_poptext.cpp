@@ -164,6 +164,45 @@ TEST_F(PopText, PlacesUnderARectangleWrapsAndStaysOnTheScreen) {
   EXPECT_GE(r.left, 0);
 }
 
+TEST_F(PopText, GoesAtTheNextKeyWhichStillReachesTheFocus) {
+  static std::vector<UINT> heard;
+  heard.clear();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND w, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_KEYDOWN) heard.push_back(static_cast<UINT>(wParam));
+    return DefWindowProc(w, msg, wParam, lParam);
+  };
+  wc.lpszClassName = "QlPopTextFocus";
+  RegisterClass(&wc);
+  HWND focus = CreateWindow("QlPopTextFocus", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, window_, 0, 0, nullptr);
+  SetFocus(focus);
+  for (int round = 0; round < 2; ++round) {  // the second pop-up watches keys as well as the first
+    ASSERT_EQ(POPTEXT(win(), "1500,750", "A word explained"), 0u);
+    HWND p = popup();
+    ASSERT_TRUE(p);
+    char err[128];
+    ASSERT_TRUE(PlatformLoadInputScript("key A\n", err, sizeof err)) << err;
+    MSG m;
+    while (PlatformInputPending() || PeekMessage(&m, 0, 0, 0, PM_NOREMOVE)) {
+      if (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) continue;
+      DispatchMessage(&m);
+    }
+    EXPECT_FALSE(IsWindow(p)) << "round " << round;
+    EXPECT_NE(GetCapture(), p);
+  }
+  EXPECT_EQ(heard, (std::vector<UINT>{'A', 'A'})) << "the key is not lost";
+  // With no pop-up, keys pass untouched and nothing is left watching them.
+  ASSERT_EQ(POPTEXT(win(), "0,0", "third"), 0u);
+  DestroyWindow(popup());
+  char err[128];
+  ASSERT_TRUE(PlatformLoadInputScript("key B\n", err, sizeof err)) << err;
+  MSG m;
+  while (PlatformInputPending() || PeekMessage(&m, 0, 0, 0, PM_NOREMOVE))
+    if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(heard.back(), static_cast<UINT>('B'));
+  DestroyWindow(focus);
+}
+
 TEST_F(PopText, OnlyOnePopupAtATime) {
   ASSERT_EQ(POPTEXT(win(), "0,0", "first"), 0u);
   HWND first = popup();

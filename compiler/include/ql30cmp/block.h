@@ -60,6 +60,17 @@ struct DebugEntry {
 };
 
 // One compiled handler before it joins a block.
+// A named variable of a handler, for the debugger: where it lives in the
+// handler's frame (locals below the frame pointer, parameters above it; a
+// system variable's slot holds only its lookup cache).
+struct HandlerVariable {
+  std::string name;  // as the compiler folds names: lower case
+  int disp = 0;
+  bool global = false;
+  int type = 0;  // declared value type code, 0: none
+  bool byRef = false;
+};
+
 struct HandlerCode {
   BYTE kind = kHandlerMessage;
   std::string name;
@@ -71,6 +82,7 @@ struct HandlerCode {
   WORD textLen = 0;
   std::vector<BYTE> code;  // from byte 29: instructions, END, then constants
   std::vector<DebugEntry> debug;
+  std::vector<HandlerVariable> variables;  // in order of displacement
 };
 
 // The handler record (29-byte header, code, name) of a handler.
@@ -100,6 +112,8 @@ class BlockWriter {
   std::vector<BYTE> debugTable() const;
   DWORD eventMask() const { return mask_; }
   const std::vector<BYTE>& code() const { return code_; }
+  // The named variables of each handler appended, in index order.
+  const std::vector<std::vector<HandlerVariable>>& variables() const { return variables_; }
 
  private:
   struct Entry {
@@ -111,6 +125,7 @@ class BlockWriter {
   std::vector<Entry> index_;
   std::vector<BYTE> code_;
   std::vector<BYTE> debug_;
+  std::vector<std::vector<HandlerVariable>> variables_;
   DWORD mask_ = 0;
 };
 

@@ -75,6 +75,43 @@ BOOL COMPILERDEBUGENTRYFROMPCOFFSET(const BYTE* table, DWORD size, WORD group, W
 // group in *group.
 BOOL COMPILERDEBUGENTRYFROMTEXT(const BYTE* table, DWORD size, WORD textPos, WORD* group, BYTE* out);
 
+// Where a running handler stands, for a debugger: handler `group` of a
+// script text and a code offset of it (from the handler's ENTER).
+struct COMPILERDEBUGINFO {
+  char szHandler[33];  // the handler's name
+  BYTE bKind;          // its kind (0 message, 4 get, 8 set, 2 and 3 notices)
+  WORD wTextPos;       // the statement that holds the offset: its text
+  WORD wTextLen;
+  WORD wLine;          // its line, from 1
+  WORD wVariables;     // the handler's named variables
+};
+// FALSE when the text does not compile, has no handler `group`, or the
+// offset lies before its first statement.
+BOOL COMPILERDEBUG(LPCSTR text, WORD group, WORD pc, COMPILERDEBUGINFO* out);
+
+// A named variable of a running handler.
+enum : BYTE { CV_LOCAL = 0, CV_PARAMETER = 1, CV_SYSTEM = 2 };
+struct COMPILERVARIABLE {
+  char szName[33];  // lower case, as names compare
+  BYTE bWhere;      // CV_LOCAL, CV_PARAMETER or CV_SYSTEM
+  SHORT nDisp;      // from the frame pointer (a system variable's slot holds its lookup cache)
+  WORD wType;       // declared value type code, 0 none
+  BOOL fByRef;      // a parameter passed by reference
+  VALUE value;      // locals and parameters: the word in the frame; system variables: 0
+};
+// The named variables of handler `group` of a script text, parameters
+// first, read from the handler's frame at `frameOffset` of the context's
+// stack. Writes at most `capacity` entries; answers how many there are (0
+// when the text does not compile or has no such handler). A slot outside
+// the stack reads 0.
+WORD COMPILERGETVARIABLES(PLCONTEXT* ctx, WORD frameOffset, LPCSTR text, WORD group, COMPILERVARIABLE* out,
+                          WORD capacity);
+// Stores a copy of `value`, made in the context's current heap frame, into
+// the local or parameter `name` (any case) of that frame. FALSE, changing
+// nothing, for no such variable, a system variable, a slot outside the
+// stack, or a value that does not copy.
+BOOL COMPILERSETVARIABLE(PLCONTEXT* ctx, WORD frameOffset, LPCSTR text, WORD group, LPCSTR name, VALUE value);
+
 }  // extern "C"
 
 namespace ql::cmp {
@@ -82,6 +119,11 @@ namespace ql::cmp {
 // Stored script text: packed and expanded. Expansion validates the data.
 std::vector<BYTE> packText(std::string_view text);
 bool expandText(const BYTE* data, size_t size, std::string& text);
+
+// The named variables of each handler of a script text, in index order
+// (ql30cmp/block.h); false when the text does not compile.
+struct HandlerVariable;
+bool handlerVariables(std::string_view text, std::vector<std::vector<HandlerVariable>>& out);
 
 // Code bytes copied by the run-time compile entries from a block: from 29
 // past the code area's start to the block's end; empty unless the block

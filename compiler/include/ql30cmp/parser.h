@@ -70,6 +70,7 @@ class TokenFilter {
   void pushBack(const ScanToken& t);
   Token fromContext(const ScanToken& t);
   bool tryAlternate(const ScanToken& t, Token& out);
+  bool resourceTypeAhead(const ScanToken& t, Token& out);
 
   Scanner scanner_;
   std::function<bool(int)> accepts_;

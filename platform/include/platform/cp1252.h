@@ -26,5 +26,10 @@ std::string toUtf8(std::string_view cp1252);
 // Characters with no Windows-1252 form become '?'. Invalid UTF-8 bytes are
 // taken as Windows-1252 bytes as they stand.
 std::string fromUtf8(std::string_view utf8);
+// Whether the bytes are UTF-8 throughout (every sequence whole).
+bool isUtf8(std::string_view bytes);
+// The text of a file as Windows-1252: converted when the whole file is
+// UTF-8, else taken as Windows-1252 as it stands.
+std::string fromFileText(std::string_view bytes);
 
 }  // namespace ql::cp1252

@@ -25,3 +25,13 @@ end
 --> localOnly() => 99
 --> counter() => 2
 --> unassigned() => |
+to get systemVariables
+  return sysSystemVariables
+end
+to get secondName
+  system Extra
+  Extra = 1
+  return item 2 of sysSystemVariables
+end
+--> systemVariables() => counter
+--> secondName() => Extra

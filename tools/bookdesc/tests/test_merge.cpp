@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "bookdesc_fixture.h"
+#include "store/bookfont.h"
+#include "store/layerlist.h"
 #include "store/named.h"
+#include "store/resmgr.h"
 #include "store/stream.h"
 #include "store/transfer.h"
 
@@ -47,7 +50,18 @@ constexpr const char* kUncopiable = R"({
   "pages": [
     { "name": "Fine", "background": "Plain" },
     { "name": "Framed", "background": "Plain",
-      "objects": [ { "type": "Picture", "bounds": "0,0,500,500", "image": "logo.bmp" } ] }
+      "objects": [ { "type": "Rectangle", "bounds": "0,0,500,500", "script": "to handle buttonClick\n  put 1 into x\nend" } ] }
+  ]
+})";
+
+constexpr const char* kPictured = R"({
+  "size": "6000,4000",
+  "resources": [ { "kind": "bitmap", "name": "Other", "file": "logo.bmp" } ],
+  "backgrounds": [ { "name": "Plain" } ],
+  "pages": [
+    { "name": "Framed", "background": "Plain",
+      "objects": [ { "type": "Picture", "bounds": "0,0,500,500", "image": "logo.bmp" },
+                   { "type": "PaintObject", "bounds": "0,0,50,50", "image": "logo.bmp" } ] }
   ]
 })";
 
@@ -180,13 +194,31 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
   std::string error;
   ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
   ASSERT_TRUE(build(kUncopiable, "framed.qln", &error)) << error;
+  {
+    // The rectangle's script word is made to name a shared script (held as
+    // resources) that the book does not hold: the page cannot be copied.
+    CDBHANDLE o = open("framed.qln");
+    BYTE* page = lockPage(o, 1);
+    ASSERT_NE(page, nullptr);
+    BYTE* base = ql::store::segmentBase(page);
+    const BYTE* list = ql::store::layerListOf(page);
+    ASSERT_NE(list, nullptr);
+    BYTE* rect = base + ql::load16(base + ql::load16(list + 12));
+    ASSERT_NE(ql::load16(rect + 11), 0) << "the rectangle has a script";
+    rect[10] = static_cast<BYTE>((rect[10] & ~3) | 2);
+    OBJTOUCH(page);
+    CDBSTATUS st = 0;
+    OBJUNLOCK(&st, page);
+    ASSERT_TRUE(CDBFILESAVE(&st, 1, o)) << int(st);
+    close(o);
+  }
   const BookFacts before = read("target.qln");
   CDBHANDLE c = open("target.qln");
   CDBSTATUS st = 0;
   const std::string framed = path("framed.qln"), self = path("target.qln"), nowhere = path("nowhere.qln");
   CDBMERGERECORD rec{1, framed.c_str(), nullptr};
   EXPECT_FALSE(CDBFILEMERGE(&st, c, &rec));
-  EXPECT_EQ(st, 127) << "the picture cannot travel";
+  EXPECT_EQ(st, 54) << "the script names no resource of its book";
   EXPECT_EQ(ql::load16(entryOf(c).lpBook + BOOK_PAGECOUNT), 1);
   ASSERT_TRUE(CDBFILESAVEAS(&st, 1, c, path("after.qln").c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
   close(c);
@@ -239,4 +271,139 @@ TEST_F(MergeTest, APagePastedInItsOwnBookKeepsItsBackground) {
   close(c);
 }
 
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+// Pictures travel with the resources that hold their data: merged in, each
+// names this book's copy of its bitmap, made once by the merge.
+TEST_F(MergeTest, PicturesMergedInNameTheCopiesOfTheirBitmaps) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
+  ASSERT_TRUE(build(kPictured, "pictured.qln", &error)) << error;
+  const BookFacts source = read("pictured.qln");
+  CDBHANDLE c = open("target.qln");
+  CDBSTATUS st = 0;
+  const std::string from = path("pictured.qln");
+  CDBMERGERECORD rec{1, from.c_str(), nullptr};
+  ASSERT_TRUE(CDBFILEMERGE(&st, c, &rec)) << int(st);
+  BYTE* page = lockPage(c, 1);
+  ASSERT_NE(page, nullptr);
+  std::vector<WORD> numbers;
+  BYTE* base = ql::store::segmentBase(page);
+  const BYTE* list = ql::store::layerListOf(page);
+  ASSERT_NE(list, nullptr);
+  for (WORD i = 0; i < ql::load16(list + 2); ++i) {
+    const BYTE* obj = base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+    const WORD stored = ql::load16(obj + 71);
+    ASSERT_NE(stored, 0) << i;
+    char name[RES_NAME_MAX] = {};
+    EXPECT_TRUE(RESMGRGETNAME(&st, name, ql::load16(obj + 69), static_cast<WORD>(stored - 1), CDBFINDBOOKBYFILE(entryOf(c).hObjFile)))
+        << "object " << i << " names a resource of this book";
+    numbers.push_back(stored);
+  }
+  OBJUNLOCK(&st, page);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+  close(c);
+  const BookFacts merged = read("target.qln");
+  EXPECT_EQ(merged.bitmaps, source.bitmaps) << "each bitmap once";
+  EXPECT_EQ(merged.pages.size(), 2u);
+}
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+constexpr const char* kRecordBook = R"({
+  "size": "6000,4000",
+  "backgrounds": [ { "name": "Form",
+      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" } ] } ],
+  "pages": [ { "name": "One", "background": "Form" } ]
+})";
+
+// A page item whose first record-field text goes into the new page before
+// the second turns out damaged: the read fails, the page goes, and the font
+// use the first text's run took is given back once, not once by the read
+// and again with the page's texts.
+TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnce) {
+  std::string error;
+  ASSERT_TRUE(build(kRecordBook, "form.qln", &error)) << error;
+  CDBHANDLE c = open("form.qln");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, c, 1)) << int(st);
+  BYTE* book = entryOf(c).lpBook;
+  const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
+  BYTE* page = lockPage(c, 0);
+  ASSERT_NE(page, nullptr);
+  const OBJID background = ql::load32(page + PAGE_BKGND);
+  auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));
+  ASSERT_NE(bk, nullptr) << int(st);
+  const BYTE* list = ql::store::layerListOf(bk);
+  ASSERT_NE(list, nullptr);
+  const BYTE* bkBase = ql::store::segmentBase(bk);
+  const OBJID field = ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12)));
+  OBJUNLOCK(&st, bk);
+
+  // The page alone, its record texts replaced by two made here.
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 1)) << int(st);
+  OBJUNLOCK(&st, page);
+  HGLOBAL plain = STREAMWRITECLOSE(&w);
+  ASSERT_NE(plain, 0);
+  STREAMREADER pr{};
+  ASSERT_TRUE(STREAMREADOPEN(&pr, plain));
+  const DWORD texts = pr.lLength - 2;  // the page's own texts: a count of 0
+  ASSERT_EQ(ql::load16(pr.lpData + texts), 0);
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(STREAMWRITEBYTES(&w, pr.lpData + pr.lPos, texts - pr.lPos));
+  STREAMREADCLOSE(&pr);
+  GlobalFree(plain);
+
+  BYTE desc[FONTDESC_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(desc), "Serif");
+  ql::store16(desc + 32, 240);
+  const WORD held = CDBADDBOOKFONT(&st, desc);  // the test's own use
+  ASSERT_NE(held, 0) << int(st);
+  const char text[] = "Ada";
+  BYTE block[4 + 4] = {};
+  ql::store16(block, 4);
+  ql::store16(block + 2, 3);
+  std::memcpy(block + 4, text, 3);
+  ASSERT_TRUE(STREAMWRITEWORD(&w, 2));
+  for (int i = 0; i < 2; ++i) {
+    const DWORD at = w.lPos;
+    ASSERT_TRUE(STREAMWRITELONG(&w, 0) && STREAMWRITEWORD(&w, 1) && STREAMWRITELONG(&w, field) &&
+                STREAMWRITEWORD(&w, 3));
+    // The second text's block says it holds more than it does.
+    ql::store16(block, i == 0 ? 4 : 40);
+    ASSERT_TRUE(STREAMWRITEBLOCK(&w, block, sizeof block));
+    BYTE run[11] = {};
+    ql::store16(run + 2, 5);  // a style of the stream: its description follows
+    ASSERT_TRUE(STREAMWRITEWORD(&w, 1) && STREAMWRITEBYTES(&w, run, sizeof run) &&
+                STREAMWRITEBYTES(&w, desc, FONTDESC_SIZE));
+    ql::store32(w.lpData + at, w.lPos);
+  }
+  HGLOBAL stream = STREAMWRITECLOSE(&w);
+  ASSERT_NE(stream, 0);
+
+  CDBPASTEPAGE paste{};
+  paste.wPosition = pages;
+  paste.idBackground = background;
+  paste.hFile = entryOf(c).hObjFile;
+  paste.lpBook = book;
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, stream));
+  EXPECT_EQ(CDBREADPAGE(&st, &r, &paste), 0u);
+  EXPECT_EQ(st, 116);
+  STREAMREADCLOSE(&r);
+  GlobalFree(stream);
+  EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages) << "the page went again";
+  EXPECT_EQ(CDBADDREFBOOKFONT(held), 2u) << "the test's use and this one: the read's uses all went back once";
+  CDBRELEASEBOOKFONT(held);
+  CDBRELEASEBOOKFONT(held);
+  close(c);
+}
 }  // namespace

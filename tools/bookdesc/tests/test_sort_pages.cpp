@@ -18,6 +18,7 @@
 #include "store/layer.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "script/objprops.h"
 #include "text/field.h"
 #include "text/fieldclass.h"
 #include "values/objref.h"
@@ -83,7 +84,7 @@ class SortPages : public DescTest {
     VALUE v = ql::script::runText(&ctx, expr, true);
     std::string out;
     if (DWORD ref = ql::script::referenceOf(&ctx, v)) {
-      out = textOf(ref);  // an object: the text the sort reads of it
+      EXPECT_EQ(ql::script::readObjectText(&ctx, ref, &out), 0);  // an object: the text the sort reads of it
     } else {
       const char* p = nullptr;
       DWORD len = 0;
@@ -96,22 +97,6 @@ class SortPages : public DescTest {
     CDBDEREFVALUE(page);
     CDBPURGELAYERS();  // the pages visited need not stay loaded
     return out;
-  }
-
-  // The text of an object (a field's text), as the sort's keys read it.
-  static std::string textOf(DWORD ref) {
-    constexpr WORD kText = 0x402E;
-    ql::script::PropertyInfo p;
-    std::string why, text;
-    EXPECT_TRUE(ql::script::propertyById(kText, &p, &why)) << why;
-    ql::script::GetterAnswer answer;
-    OBJARG a = 0, b = 0;
-    ql::script::getterArgs(p, &answer, &a, &b);
-    CDBSTATUS st = 0;
-    answer.result = CDBGETVALUE(&st, ref, kText, a, b);
-    EXPECT_EQ(st, 0);
-    EXPECT_TRUE(ql::script::answerText(p, answer, &text));
-    return text;
   }
 
   // The text of record field `name` of page n (from 1) of the book, set
@@ -213,6 +198,23 @@ TEST_F(SortPages, TheSortStatementReordersTheBook) {
   EXPECT_EQ(ctx.err.wClass, 0);
   std::reverse(want.begin(), want.begin() + 50);
   for (WORD n = 1; n <= kPages; ++n) ASSERT_EQ(onPage(book, n, "field \"key\""), want[n - 1]) << "page " << n;
+  closeBook();
+}
+
+// Field texts longer than the first room a text is read into (a field
+// holds up to 32,000 characters) are keys as short ones are.
+TEST_F(SortPages, LongFieldTextsAreKeys) {
+  const std::string tail(5000, 'x');
+  const std::vector<std::string> k = {"c" + tail, "a" + tail, "b" + tail};
+  openBook(k);
+  if (HasFatalFailure()) return;
+  ql::script::runText(&ctx, "sort by text field \"key\"", false);
+  EXPECT_EQ(ctx.err.wClass, 0);
+  for (WORD n = 1; n <= 3; ++n) {
+    const std::string t = onPage(book, n, "field \"key\"");
+    ASSERT_EQ(t.size(), tail.size() + 1) << "page " << n;
+    EXPECT_EQ(t.front(), "abc"[n - 1]) << "page " << n;
+  }
   closeBook();
 }
 

@@ -5,6 +5,7 @@
 
 #include "bookdesc_fixture.h"
 #include "render/viewer_class.h"
+#include "store/named.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/pagelist.h"
@@ -121,6 +122,145 @@ TEST_F(DescTest, BadViewerKeysStopTheBuildAtTheirPath) {
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.json << "\n" << error;
     EXPECT_FALSE(exists("bad.qln"));
   }
+}
+
+
+// A merge brings the other book's viewers (all but its main one, settings,
+// texts and scripts alike), its book script when this book has none, and its
+// user properties; a merge that fails takes them back with the rest.
+constexpr const char* kOther = R"({
+  "script": "to handle openBook\n  put 1 into x\nend",
+  "viewers": [
+    { "main": true, "name": "Theirs" },
+    { "name": "Palette", "caption": "Outils", "defaultpage": "Two", "captionbar": 3,
+      "script": "to handle buttonClick\n  put 2 into y\nend" },
+    { "name": "Plain" }
+  ],
+  "pages": [ { "name": "One" }, { "name": "Two" } ]
+})";
+
+constexpr const char* kHome = R"({
+  "viewers": [ { "main": true, "name": "Front" }, { "name": "Mine" } ],
+  "pages": [ { "name": "Home" } ]
+})";
+
+class ViewerMergeTest : public DescTest {
+ protected:
+  // Opens `name` in a new client: its book record.
+  BYTE* open(const std::string& name) {
+    CDBSTATUS st = 0;
+    client_ = CDBCREATEINSTANCE(&st, quiet, 1, 0);
+    EXPECT_TRUE(CDBFILEOPEN(&st, client_, path(name).c_str())) << int(st);
+    entry_ = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
+    return ql::store::bookEntryOf(entry_)->lpBook;
+  }
+  void close(bool save) {
+    CDBSTATUS st = 0;
+    if (save) {
+      EXPECT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+    }
+    CDBFILECLOSE(&st, client_, TRUE);
+    CDBDESTROYINSTANCE(&st, client_);
+  }
+  static std::string userProp(BYTE* book, const char* name) {
+    char back[32] = {};
+    NAMEDVALUEREQ req{};
+    req.lpName = name;
+    req.lpData = back;
+    req.cbData = sizeof back;
+    CDBSTATUS st = 0;
+    return CDBGETNAMEDVALUEDATA(&st, book, ql::load16(book + BOOK_USERPROPS), &req) ? std::string(back) : "";
+  }
+  static void setUserProp(BYTE* book, const char* name, const char* value) {
+    NAMEDVALUEREQ req{};
+    req.lpName = name;
+    req.lpData = const_cast<char*>(value);
+    req.cbData = static_cast<DWORD>(std::strlen(value) + 1);
+    CDBSTATUS st = 0;
+    ql::store16(book + BOOK_USERPROPS, CDBSETNAMEDVALUE(&st, book, ql::load16(book + BOOK_USERPROPS), &req));
+    ASSERT_EQ(st, 0);
+    OBJTOUCH(book);
+  }
+  CDBHANDLE client_ = 0;
+  WORD entry_ = 0;
+};
+
+TEST_F(ViewerMergeTest, AMergeBringsViewersTheBookScriptAndUserProperties) {
+  std::string error;
+  ASSERT_TRUE(build(kOther, "other.qln", &error)) << error;
+  ASSERT_TRUE(build(kHome, "home.qln", &error)) << error;
+  {
+    BYTE* other = open("other.qln");
+    setUserProp(other, "flavour", "mint");
+    setUserProp(other, "colour", "blue");
+    close(true);
+    BYTE* home = open("home.qln");
+    setUserProp(home, "flavour", "lemon");  // this book's own value stays
+    close(true);
+  }
+  const std::vector<ViewerFacts> theirs = viewersOf(path("other.qln"));
+  const std::vector<ViewerFacts> before = viewersOf(path("home.qln"));
+  ASSERT_EQ(theirs.size(), 3u);
+  ASSERT_EQ(before.size(), 2u);
+  const auto otherBytes = readAll(path("other.qln"));
+
+  BYTE* home = open("home.qln");
+  CDBSTATUS st = 0;
+  const std::string from = path("other.qln");
+  CDBMERGERECORD rec{1, from.c_str(), nullptr};
+  ASSERT_TRUE(CDBFILEMERGE(&st, client_, &rec)) << int(st);
+  EXPECT_EQ(userProp(home, "colour"), "blue");
+  EXPECT_EQ(userProp(home, "flavour"), "lemon");
+  close(true);
+
+  EXPECT_EQ(readAll(path("other.qln")), otherBytes) << "the other book is only read";
+  const std::vector<ViewerFacts> after = viewersOf(path("home.qln"));
+  ASSERT_EQ(after.size(), 4u) << "this book's two and the other's two that are not its main one";
+  EXPECT_EQ(after[0], before[0]) << "this book's main viewer is its own";
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(after[2], theirs[1]);
+  EXPECT_EQ(after[3], theirs[2]);
+  EXPECT_TRUE(after[2].hasScript);
+  const BookFacts facts = read("home.qln");
+  EXPECT_EQ(facts.script, read("other.qln").script) << "this book had no script: it took the other's";
+  EXPECT_FALSE(facts.script.empty());
+  // Every viewer has an idnumber of its own.
+  home = open("home.qln");
+  std::vector<DWORD> ids;
+  for (WORD i = 0; i < ql::render::viewerCount(home); ++i)
+    ids.push_back(ql::load32(ql::store::segmentBase(home) + ql::render::viewerAt(home, i) + 6));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  close(false);
+}
+
+// The other book's script word names a shared script (held as resources) that
+// the book does not hold: the merge fails after its viewers came, and takes
+// them back.
+TEST_F(ViewerMergeTest, AMergeThatFailsTakesItsViewersBack) {
+  std::string error;
+  ASSERT_TRUE(build(kOther, "other.qln", &error)) << error;
+  ASSERT_TRUE(build(kHome, "home.qln", &error)) << error;
+  {
+    BYTE* other = open("other.qln");
+    constexpr BYTE kSharedScript = 2;
+    other[BOOK_FLAGS1] = static_cast<BYTE>((other[BOOK_FLAGS1] & ~3) | kSharedScript);
+    OBJTOUCH(other);
+    close(true);
+  }
+  const std::vector<ViewerFacts> before = viewersOf(path("home.qln"));
+  BYTE* home = open("home.qln");
+  const WORD pages = ql::load16(home + BOOK_PAGECOUNT);
+  CDBSTATUS st = 0;
+  const std::string from = path("other.qln");
+  CDBMERGERECORD rec{1, from.c_str(), nullptr};
+  EXPECT_FALSE(CDBFILEMERGE(&st, client_, &rec));
+  EXPECT_EQ(st, 54);
+  EXPECT_EQ(ql::render::viewerCount(home), before.size());
+  EXPECT_EQ(ql::load16(home + BOOK_PAGECOUNT), pages);
+  EXPECT_EQ(ql::load16(home + BOOK_SCRIPT), 0);
+  close(true);
+  EXPECT_EQ(viewersOf(path("home.qln")), before);
 }
 
 }  // namespace

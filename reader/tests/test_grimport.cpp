@@ -1,0 +1,154 @@
+// Graphic import: the filter list from the built-in entries and the
+// profile (a value that begins with a comma, the limit of entries), the
+// kind of a file, a placeable metafile read (box and units kept) and drawn
+// scaled into a window, files that hold no picture refused, and a library
+// that is no filter refused by name.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "reader/grimport.h"
+#include "reader/tests/reader_fixture.h"
+
+namespace {
+
+namespace rd = ql::reader;
+
+class GrImportTest : public readertest::ReaderTest {
+ protected:
+  void TearDown() override {
+    GRIMPORTFREE();
+    ReaderTest::TearDown();
+  }
+  void writeOrva(const std::string& text) {
+    std::ofstream(path("config/quillon/ORVA.INI"), std::ios::binary) << text;
+  }
+  // A metafile that fills (0,0)-(100,100) with red, as its bytes.
+  static std::string redSquareMetafile() {
+    HDC mdc = CreateMetaFile(nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(mdc, red);
+    SelectObject(mdc, GetStockObject(NULL_PEN));
+    Rectangle(mdc, 0, 0, 101, 101);
+    SelectObject(mdc, old);
+    DeleteObject(red);
+    HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
+    std::string out(static_cast<const char*>(GlobalLock(bits)), GlobalSize(bits));
+    GlobalUnlock(bits);
+    GlobalFree(bits);
+    return out;
+  }
+  static std::string placeable(const std::string& metafile, DWORD key = 0x9AC6CDD7u) {
+    std::string h(22, '\0');
+    auto put16 = [&](size_t at, unsigned v) {
+      h[at] = static_cast<char>(v & 0xFF);
+      h[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(0, key & 0xFFFF);
+    put16(2, key >> 16);
+    put16(6, 0);
+    put16(8, 0);
+    put16(10, 100);
+    put16(12, 100);
+    put16(14, 1440);
+    return h + metafile;
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+  }
+};
+
+TEST_F(GrImportTest, TheFilterListHasTheBuiltInReadersThenTheProfilesFilters) {
+  std::string profile = "[Graphic Import Filters]\r\nTIFF (*.tif)=tiffflt,tif\r\nOdd=,pcx\r\n";
+  for (int i = 0; i < 120; ++i) {
+    const std::string n = std::to_string(i);
+    profile.append("F").append(n).append("=lib").append(n).append(",x\r\n");
+  }
+  writeOrva(profile);
+  const std::vector<rd::ImportFilter> f = rd::importFilters();
+  ASSERT_EQ(f.size(), 100u) << "the entries past 100 are not read";
+  EXPECT_EQ(f[0].pattern, "*.bmp");
+  EXPECT_EQ(f[1].pattern, "*.dib");
+  EXPECT_EQ(f[2].pattern, "*.wmf");
+  EXPECT_TRUE(f[0].library.empty());
+  EXPECT_EQ(f[3].description, "TIFF (*.tif)");
+  EXPECT_EQ(f[3].library, "tiffflt");
+  EXPECT_EQ(f[3].pattern, "*.tif");
+  EXPECT_EQ(f[4].library, "") << "a value that begins with a comma names no library";
+  EXPECT_EQ(f[4].pattern, "*.pcx") << "and still lists its extension";
+  EXPECT_EQ(rd::filterFromProfile("d", std::string(200, 'L') + ",ext").library.size(), rd::kMaxFilterLibrary);
+
+  HGLOBAL d = 0, p = 0, l = 0;
+  WORD count = 0;
+  ASSERT_EQ(GRIMPORTLISTFILTERS(&d, &p, &l, &count), 0);
+  EXPECT_EQ(count, 100);
+  char pattern[8] = "x";
+  EXPECT_EQ(GRIMPORTKIND("c:\\pics\\A.BMP", pattern, p, count), 2);
+  EXPECT_STREQ(pattern, "*.bmp");
+  EXPECT_EQ(GRIMPORTKIND("scan.Wmf", pattern, p, count), 3);
+  EXPECT_EQ(GRIMPORTKIND("photo.tif", pattern, p, count), 1);
+  EXPECT_STREQ(pattern, "*.tif");
+  EXPECT_EQ(GRIMPORTKIND("dir.v2\\noext", pattern, p, count), 1);
+  EXPECT_STREQ(pattern, "") << "no extension, no pattern";
+
+  // A library that does not load, and an entry without a library, are no filters.
+  HINSTANCE lib = 0;
+  FARPROC entries[3] = {};
+  EXPECT_EQ(GRIMPORTLOADFILTER(l, 3, &lib, entries), rd::ERR_GRBADFILTER);
+  EXPECT_STREQ(GRIMPORTERRORNAME(), "tiffflt");
+  EXPECT_EQ(lib, 0);
+  EXPECT_EQ(GRIMPORTLOADFILTER(l, 4, &lib, entries), rd::ERR_GRBADFILTER);
+  for (HGLOBAL h : {d, p, l}) GlobalFree(h);
+}
+
+TEST_F(GrImportTest, APlaceableMetafileIsReadAndDrawnScaledIntoAWindow) {
+  ASSERT_EQ(GRIMPORTREADMETAFILE(write("sq.wmf", placeable(redSquareMetafile())).c_str()), 0);
+  const rd::ImportedMetafile& m = rd::importedMetafile();
+  EXPECT_EQ(m.right, 100);
+  EXPECT_EQ(m.bottom, 100);
+  EXPECT_EQ(m.unitsPerInch, 1440);
+  ASSERT_NE(m.bits, 0);
+
+  HWND w = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 100, 100, 53, 53, 0, 0, 0, nullptr);
+  HDC dc = GetDC(w);
+  RECT r{0, 0, 53, 53};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  GRIMPORTDRAWPREVIEW(dc, w);
+  GRIMPORTDRAWPREVIEW(dc, w);  // the picture held is played again, not used up
+  ReleaseDC(w, dc);
+  EXPECT_EQ(PlatformScreenPixel(100 + 26, 100 + 26) & 0xFFFFFF, 0xFF0000u) << "the middle is the picture's";
+  EXPECT_EQ(PlatformScreenPixel(100 + 48, 100 + 48) & 0xFFFFFF, 0xFF0000u) << "scaled to the client, less 3";
+  EXPECT_EQ(PlatformScreenPixel(100 + 52, 100 + 52) & 0xFFFFFF, 0xFFFFFFu) << "the 2-pixel margin stays";
+  DestroyWindow(w);
+  GRIMPORTFREE();
+  EXPECT_EQ(rd::importedMetafile().bits, 0);
+}
+
+TEST_F(GrImportTest, FilesThatHoldNoPictureAreRefused) {
+  const std::string good = redSquareMetafile();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    WORD error;
+  };
+  const Case cases[] = {
+      {"no placeable key", placeable(good, 0x12345678u), rd::ERR_GRNOPICTURE},
+      {"a header cut short", placeable(good).substr(0, 10), rd::ERR_GRNOPICTURE},
+      {"the header alone", placeable(""), rd::ERR_GRNOPICTURE},
+      {"a damaged metafile", placeable(std::string(40, '\x7F')), rd::ERR_GRNOPICTURE},
+      {"a metafile cut short", placeable(good.substr(0, good.size() / 2)), rd::ERR_GRNOPICTURE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GRIMPORTREADMETAFILE(write("bad.wmf", c.bytes).c_str()), c.error) << c.what;
+    EXPECT_EQ(rd::importedMetafile().bits, 0) << c.what;
+    EXPECT_EQ(std::string(GRIMPORTERRORNAME()), path("bad.wmf")) << c.what;
+  }
+  EXPECT_EQ(GRIMPORTREADMETAFILE(path("none.wmf").c_str()), rd::ERR_GRNOTFOUND);
+  EXPECT_EQ(GRIMPORTREADMETAFILE(path("").c_str()), rd::ERR_GRNOTFOUND) << "a folder";
+  EXPECT_EQ(GRIMPORTREADMETAFILE(nullptr), rd::ERR_GRNOTFOUND);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Notices around a message: the objects of the page and background whose
+// scripts hold a notifybefore or notifyafter handler of the message run it
+// before and after the message's own handler, through the forwarding loop.
+#include "send_fixture.h"
+#include "script/forwarding.h"
+#include "store/members.h"
+
+namespace {
+
+using sendtest::Sends;
+
+constexpr const char* kLogScript =
+    "to get trail\n  system trail\n  return trail\nend\n"
+    "to handle clearLog\n  system trail\n  trail = empty\nend\n";
+
+class Forwarding : public Sends {
+ protected:
+  // A button on the page with its script.
+  DWORD button(const char* name, const std::string& text, RECT at) {
+    BYTE* object = nullptr;
+    const DWORD ref = sendtest::makeGraphic(page(), OBJTYPE_BUTTON, at, name, &object);
+    script(object, text);
+    return ref;
+  }
+  std::string log() { return text(send("trail", PLSEND_GET, {}, bookRef_)); }
+  static std::string noting(const char* when, const char* who) {
+    return std::string(when) + " ping a\n  system trail\n  trail = trail & \"" + who + "-" + when +
+           " \" & a & \";\"\nend\n";
+  }
+};
+
+TEST_F(Forwarding, NoticesRunBeforeAndAfterTheHandlerWithItsArguments) {
+  script(book(), kLogScript);
+  button("one", noting("notifybefore", "one") + noting("notifyafter", "one"), {100, 100, 600, 400});
+  button("two", noting("notifyafter", "two"), {100, 500, 600, 800});
+  script(page(), "to handle ping a\n  system trail\n  trail = trail & \"page \" & a & \";\"\nend\n"
+                 "to handle start\n  ping 7\nend\n");
+  // From native code, and from a handler's send instruction: the same order.
+  send("ping", PLSEND_MESSAGE, {number(5)}, pageRef_);
+  EXPECT_EQ(log(), "one-notifybefore 5;page 5;one-notifyafter 5;two-notifyafter 5;");
+  send("clearLog", PLSEND_MESSAGE, {}, bookRef_);
+  send("start", PLSEND_MESSAGE, {}, pageRef_);
+  EXPECT_EQ(log(), "one-notifybefore 7;page 7;one-notifyafter 7;two-notifyafter 7;");
+  EXPECT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
+  EXPECT_EQ(ql::script::forwardingContexts(), 0u);
+  EXPECT_EQ(ql::script::executorLevel(), 0);
+}
+
+TEST_F(Forwarding, TheHandlerAboveAndAFailingNoticeStillRun) {
+  // The handler lies in the book; the first notice fails, the rest go on.
+  script(book(), std::string(kLogScript) + "to handle ping a\n  system trail\n  trail = trail & \"book;\"\nend\n");
+  button("one", "notifybefore ping a\n  nosuchthing\nend\n", {100, 100, 600, 400});
+  button("two", noting("notifyafter", "two"), {100, 500, 600, 800});
+  send("ping", PLSEND_MESSAGE, {number(1)}, pageRef_);
+  EXPECT_EQ(log(), "book;two-notifyafter 1;");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8029);  // the failing notice, reported
+  EXPECT_EQ(ql::script::forwardingContexts(), 0u);
+}
+
+TEST_F(Forwarding, WithoutNoticesOrHandlerNothingChanges) {
+  script(book(), kLogScript);
+  // A notice handler of another message, and a get handler of this one: no notices.
+  button("one", "notifybefore other\n  beep 1\nend\nto get ping\n  system trail\n  trail = \"get\"\n  return 1\nend\n",
+         {100, 100, 600, 400});
+  script(page(), "to handle ping a\n  system trail\n  trail = trail & \"page;\"\nend\n");
+  send("ping", PLSEND_MESSAGE, {number(1)}, pageRef_);
+  EXPECT_EQ(log(), "page;");
+  // A message nobody handles is the same error with notices as without.
+  button("two", noting("notifybefore", "two"), {100, 500, 600, 800});
+  reports.clear();
+  send("pong", PLSEND_MESSAGE, {}, pageRef_);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8029);
+  EXPECT_EQ(ql::script::forwardingContexts(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Shared scripts in script items: a script held as resources (kind 2: the
+// script's block resource, kind 9, whose first word names the resource of
+// its text, kind 10, by its number + 1) travels as two resource items without
+// book identification, the block's first, then the text's when it has one.
+// The reader always makes new resources of them (a shared script read back
+// is a script of its own) and points the new block at the new text.
+//
+// Invariants: the writer only reads. The reader notes each resource it made
+// in `made`, so that a failed read deletes them again.
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "store/booklist.h"
+#include "store/resmgr.h"
+#include "store/transfer_internal.h"
+
+namespace ql::store::xfer {
+
+namespace {
+constexpr WORD kTextWord = 0;  // of the block resource: the text resource's number + 1
+}
+
+bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD script) {
+  DWORD size = 0;
+  CDBSTATUS ls = 0;
+  auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, script, &size));
+  if (!data) return fail(st, ls ? ls : kDamaged);
+  const WORD text = size >= 2 ? ql::load16(data + kTextWord) : 0;
+  RESMGRUNLOCKRESOURCE(&ls, data);
+  if (!CDBWRITERESREF(st, w, file, RES_SCRIPT, static_cast<WORD>(script - 1), FALSE)) return false;
+  return !text || CDBWRITERESREF(st, w, file, RES_SCRIPTDATA, static_cast<WORD>(text - 1), FALSE);
+}
+
+WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script, Made& made) {
+  const WORD block = CDBREADRESREF(st, r, file, RES_SCRIPT, static_cast<WORD>(script - 1));
+  if (!block) return 0;
+  made.resources.push_back({RES_SCRIPT, static_cast<WORD>(block + 1)});
+  DWORD size = 0;
+  CDBSTATUS ls = 0;
+  auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, static_cast<WORD>(block + 1), &size));
+  if (!data) return fail(st, ls ? ls : kDamaged), 0;
+  std::vector<BYTE> bytes(data, data + size);
+  RESMGRUNLOCKRESOURCE(&ls, data);
+  if (size < 4) return fail(st, kDamaged), 0;
+  if (!ql::load16(bytes.data() + kTextWord)) return static_cast<WORD>(block + 1);
+  const WORD text = CDBREADRESREF(st, r, file, RES_SCRIPTDATA, static_cast<WORD>(ql::load16(bytes.data() + kTextWord) - 1));
+  if (!text) return 0;
+  made.resources.push_back({RES_SCRIPTDATA, static_cast<WORD>(text + 1)});
+  // The new block names the new text.
+  ql::store16(bytes.data() + kTextWord, static_cast<WORD>(text + 1));
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+  void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return fail(st, kNoMemory), 0;
+  }
+  std::memcpy(p, bytes.data(), size);
+  GlobalUnlock(h);
+  const RESREF ref{RES_SCRIPT, block, CDBFINDBOOKBYFILE(file)};
+  CDBSTATUS ds = 0;
+  const bool set = RESMGRSETDATA(&ds, &ref, h) != 0;
+  GlobalFree(h);
+  if (!set) return fail(st, ds ? ds : kNoMemory), 0;
+  return static_cast<WORD>(block + 1);
+}
+
+}  // namespace ql::store::xfer
