@@ -11,9 +11,9 @@
 // Out: a picture run's bitmap resource becomes a metafile that draws it
 // (MM_ANISOTROPIC), sized from the picture record's page units, preceded by
 // the private group naming the book resource: its kind and number, the
-// book's file name and id, and seven words that tell its data apart. A picture read
-// back whose group names a bitmap of the importing book with that very data
-// takes that bitmap again instead of a copy.
+// book's file name and id, and seven words that tell its data apart. A
+// picture read back whose group names a bitmap of the importing book with
+// that very data takes that bitmap again instead of a copy.
 #include <algorithm>
 #include <cstring>
 
@@ -22,8 +22,8 @@
 #include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/shapes.h"
-#include "store/resmgr.h"
 #include "store/booklist.h"
+#include "store/resmgr.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
 
@@ -34,7 +34,7 @@ constexpr size_t kMetaHeader = 18;        // bytes of a metafile's header
 constexpr size_t kRecordHeader = 6;       // size (words, 32 bits) and function
 constexpr WORD kAnisotropic = 8;          // \wmetafile8: MM_ANISOTROPIC
 constexpr LONG kTwipsPerInch = 1440, kHimetricPerInch = 2540, kPerCent = 100;
-constexpr int kMaxPlayedSide = 4096;  // pixels a side of a bitmap made from a PNG image
+constexpr int kMaxPngSide = 4096;  // pixels a side of a bitmap made from a PNG image
 
 // Where a DIB-carrying record holds its DIB: words of parameters before it.
 struct DibRecord {
@@ -164,7 +164,7 @@ std::string fileNameOf(const CDBBOOKENTRY& book) {
 std::vector<uint8_t> dibOfPicture(const Picture& p, size_t room) {
   if (p.truncated) return {};
   if (p.png) {
-    std::vector<uint8_t> dib = ql::gdi::DibOfPng(p.bytes.data(), p.bytes.size(), kMaxPlayedSide, room);
+    std::vector<uint8_t> dib = ql::gdi::DibOfPng(p.bytes.data(), p.bytes.size(), kMaxPngSide, room);
     return checkedDib(dib.data(), dib.size()) ? dib : std::vector<uint8_t>{};
   }
   if (p.dib) return p.bytes.size() <= room && checkedDib(p.bytes.data(), p.bytes.size()) ? p.bytes : std::vector<uint8_t>{};
