@@ -55,6 +55,19 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
+// The bytes of a metafile of what `draw` draws.
+template <typename F>
+std::vector<uint8_t> metafileOf(F draw) {
+  HDC mdc = CreateMetaFile(nullptr);
+  draw(mdc);
+  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
+  std::vector<uint8_t> bytes(p, p + ql::load32(p + 6) * 2);
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  return bytes;
+}
+
 class RtfPictureTest : public FieldTest {
  protected:
   uint8_t* make(const std::string& text = "") {
@@ -152,19 +165,15 @@ TEST_F(RtfPictureTest, AnExportedPictureComesBackWithItsPixelsOrAsTheBitmapItNam
 
 TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {
   // A metafile that draws more than a bitmap is played at its goal size.
-  HDC mdc = CreateMetaFile(nullptr);
-  SetWindowOrg(mdc, 0, 0);
-  SetWindowExt(mdc, 100, 100);
-  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
-  HGDIOBJ old = SelectObject(mdc, blue);
-  Rectangle(mdc, 0, 0, 50, 100);  // the left half
-  SelectObject(mdc, old);
-  DeleteObject(blue);
-  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
-  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
-  const std::vector<uint8_t> drawing(p, p + ql::load32(p + 6) * 2);
-  GlobalUnlock(bits);
-  GlobalFree(bits);
+  const std::vector<uint8_t> drawing = metafileOf([](HDC mdc) {
+    SetWindowOrg(mdc, 0, 0);
+    SetWindowExt(mdc, 100, 100);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ old = SelectObject(mdc, blue);
+    Rectangle(mdc, 0, 0, 50, 100);  // the left half
+    SelectObject(mdc, old);
+    DeleteObject(blue);
+  });
 
   const std::vector<uint8_t> dib = checkerDib();
   // The same pixels as a PNG image.
@@ -238,13 +247,7 @@ TEST_F(RtfPictureTest, DamagedPicturesGiveTheTextAndNoResource) {
 
 TEST_F(RtfPictureTest, PlayedPicturesStopAtWhatOneImportMayHold) {
   // A small metafile asked to be played at the largest size, many times.
-  HDC mdc = CreateMetaFile(nullptr);
-  Rectangle(mdc, 0, 0, 10, 10);
-  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
-  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
-  const std::vector<uint8_t> drawing(p, p + ql::load32(p + 6) * 2);
-  GlobalUnlock(bits);
-  GlobalFree(bits);
+  const std::vector<uint8_t> drawing = metafileOf([](HDC mdc) { Rectangle(mdc, 0, 0, 10, 10); });
   std::string rtf = "{\\rtf1 ";
   for (int i = 0; i < 8; ++i) rtf += "{\\pict\\wmetafile8\\picwgoal32767\\pichgoal32767 " + hexOf(drawing) + "}";
   rtf += "}";
