@@ -7,7 +7,8 @@
 // format); \info into an information event (its texts, numbers and times);
 // headers, footers, footnotes, annotations, index and contents entries,
 // bookmarks, \fldinst and every unknown group marked \* are skipped to
-// their closing brace; \field
+// their closing brace (but {\*\shppict is read, and the {\nonshppict
+// after it only when it gave no picture with data); \field
 // and \fldrslt are read as text; \hotword ends reading (-1). An unknown word
 // without \* is ignored and its group's text is read, as other readers do.
 // Paragraph, section, page, column and row breaks end a paragraph; \line
@@ -283,6 +284,18 @@ bool Reader::openGroup(int* kind) {
   }
   if (f && f->value == kSkippable) return skip(0);
   if (f) return false;  // \fldrslt: read as text
+  // A picture in two forms: {\*\shppict{\pict...}} for newer readers, then
+  // {\nonshppict{\pict...}} for older ones. The first is read; the second
+  // only when the first gave no picture with its data.
+  if (starred && t.name() == "shppict") {
+    shppictDepth_ = depth_;
+    altTaken_ = false;
+    return false;
+  }
+  if (t.name() == "nonshppict" && altTaken_) {
+    altTaken_ = false;
+    return skip(0);
+  }
   if (starred) return skip(0);
   pushed_ = t;
   havePushed_ = true;
@@ -813,7 +826,9 @@ int Reader::next() {
         const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
         const bool info = cur_.dest == Dest::Info && depth_ == infoDepth_;
         const bool priv = cur_.dest == Dest::Private && depth_ == privDepth_;
+        const bool shppict = shppictDepth_ && depth_ == shppictDepth_;
         closeGroup();
+        if (shppict) shppictDepth_ = 0;
         if (priv) privateClosed();
         if (info) {
           ev_.kind = EV_INFO;
@@ -824,6 +839,7 @@ int Reader::next() {
         if (picture) {
           ev_.kind = EV_PICTURE;
           if (!pict_.metafile && !pict_.dib && !pict_.png) pict_.bytes.clear();
+          if (shppictDepth_ && !pict_.bytes.empty() && !pict_.truncated) altTaken_ = true;
           if (privPending_) {
             pict_.hasResource = true;
             pict_.resource = std::move(priv_);

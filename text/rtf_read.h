@@ -306,6 +306,8 @@ class Reader {
   int privText_ = 0;      // the item whose text is being read: kResBookName, kResMagic or 0
   std::string magicText_;
   bool privPending_ = false;  // priv_ was read whole and waits for its picture
+  size_t shppictDepth_ = 0;   // the depth of the {\*\shppict group being read (0: none)
+  bool altTaken_ = false;     // it gave a picture with data: the {\nonshppict after it is skipped
   Event ev_;
   bool textPending_ = false;
 };

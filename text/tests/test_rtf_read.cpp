@@ -63,7 +63,7 @@ TEST(RtfRead, TextEscapesBreaksAndDestinations) {
       {R"({\rtf1 a\cell b\row c\page d\sect e})", "a\tb\r\nc\r\nd\r\ne"},
       {R"({\rtf1 a}trailing})", "a"},                          // nothing after the document's group
       {R"({\rtf1 a\tab-x})", "a\t-x"},                        // a '-' not before digits is text, and so is what follows
-      {std::string_view("{\\rtf1 a{\\*\\shppict\\bin3 \0\0\0}b}", 31), "ab"},  // zero bytes of skipped \bin data are data
+      {std::string_view("{\\rtf1 a{\\*\\bliptag\\bin3 \0\0\0}b}", 31), "ab"},  // zero bytes of skipped \bin data are data
   };
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
 }
@@ -240,6 +240,29 @@ std::vector<Picture> picturesOf(std::string_view rtf, std::string* text = nullpt
     if (k == EV_TEXT && text) *text += r.event().text;
   }
   return v;
+}
+
+TEST(RtfRead, OfAPictureInTwoFormsTheOlderIsReadOnlyWhenTheNewerGaveNothing) {
+  struct Case {
+    std::string_view rtf;
+    std::vector<std::vector<uint8_t>> data;  // of the picture events, in order
+  };
+  const Case cases[] = {
+      {R"({\rtf1 {\*\shppict{\pict\pngblip 0a0b}}{\nonshppict{\pict\wmetafile8 0102}}x})", {{0x0A, 0x0B}}},
+      {R"({\rtf1 {\*\shppict{\pict\jpegblip 0a0b}}{\nonshppict{\pict\wmetafile8 0102}}x})", {{}, {0x01, 0x02}}},
+      {R"({\rtf1 {\nonshppict{\pict\wmetafile8 0102}}x})", {{0x01, 0x02}}},
+      // A second pair takes its own decision.
+      {R"({\rtf1 {\*\shppict{\pict\pngblip 0a}}{\nonshppict{\pict\wmetafile8 01}})"
+       R"({\*\shppict{\pict\emfblip 0b}}{\nonshppict{\pict\wmetafile8 02}}x})",
+       {{0x0A}, {}, {0x02}}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    std::vector<std::vector<uint8_t>> data;
+    for (const Picture& p : picturesOf(c.rtf, &text)) data.push_back(p.bytes);
+    EXPECT_EQ(data, c.data) << c.rtf;
+    EXPECT_EQ(text, "x") << c.rtf;
+  }
 }
 
 TEST(RtfRead, MetafilePicturesAreReadWithTheirSizesAndData) {
