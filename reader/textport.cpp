@@ -198,24 +198,33 @@ TextPortResult exportTextRecords(DWORD pageRef, const std::string& hostPath, con
 
 }  // namespace ql::reader
 
-extern "C" {
+namespace {
 
-WORD TEXTIMPORTRECORDS(DWORD pageRef, LPCSTR hostPath, BOOL fixed, LPCSTR form, DWORD* records) {
+using Transfer = ql::reader::TextPortResult (*)(DWORD, const std::string&, const ql::reader::TextFormat&);
+
+// The C form of either direction: the format from its words, then the move.
+WORD transferRecords(Transfer move, WORD noFile, DWORD pageRef, LPCSTR hostPath, BOOL fixed, LPCSTR form,
+                     DWORD* records) {
   ql::reader::TextFormat format;
   if (!ql::reader::formatOf(fixed, form, &format)) return ql::reader::kBadNumber;
-  if (!hostPath) return ql::reader::ERR_TEXTFILEOPEN;
-  const ql::reader::TextPortResult r = ql::reader::importTextRecords(pageRef, hostPath, format);
+  if (!hostPath) return noFile;
+  const ql::reader::TextPortResult r = move(pageRef, hostPath, format);
   if (records) *records = static_cast<DWORD>(r.records);
   return r.error;
 }
 
+}  // namespace
+
+extern "C" {
+
+WORD TEXTIMPORTRECORDS(DWORD pageRef, LPCSTR hostPath, BOOL fixed, LPCSTR form, DWORD* records) {
+  return transferRecords(ql::reader::importTextRecords, ql::reader::ERR_TEXTFILEOPEN, pageRef, hostPath, fixed, form,
+                         records);
+}
+
 WORD TEXTEXPORTRECORDS(DWORD pageRef, LPCSTR hostPath, BOOL fixed, LPCSTR form, DWORD* records) {
-  ql::reader::TextFormat format;
-  if (!ql::reader::formatOf(fixed, form, &format)) return ql::reader::kBadNumber;
-  if (!hostPath) return ql::reader::ERR_TEXTFILEWRITE;
-  const ql::reader::TextPortResult r = ql::reader::exportTextRecords(pageRef, hostPath, format);
-  if (records) *records = static_cast<DWORD>(r.records);
-  return r.error;
+  return transferRecords(ql::reader::exportTextRecords, ql::reader::ERR_TEXTFILEWRITE, pageRef, hostPath, fixed, form,
+                         records);
 }
 
 }  // extern "C"

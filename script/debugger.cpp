@@ -21,6 +21,8 @@ bool runningHandler(RunningHandler* out) {
   out->frameOffset = static_cast<WORD>(m.bp);
   out->code = (DWORD{b.seg} << 16) | (b.off & 0xFFFF);
   out->group = kNoGroup;
+  out->pc = m.seg == b.seg && m.ipStart >= b.off && m.ipStart - b.off < 0xFFFF ? static_cast<WORD>(m.ipStart - b.off)
+                                                                               : 0xFFFF;
   // The handler's place in its block's index: the entry whose address is
   // its ENTER (a block holds at most 0xFFFE handlers).
   for (UINT i = 0; i < kNoGroup; ++i) {

@@ -18,7 +18,7 @@ namespace ql::script {
 
 // The innermost running handler: its level (1 and up), its frame pointer
 // (an offset in the context's stack, as COMPILERGETVARIABLES takes it) and
-// the far address of its ENTER, and its place in its block's index (the
+// the far address of its ENTER, where it runs, and its place in its block's index (the
 // group of COMPILERGETVARIABLES; kNoGroup for code of no block's index,
 // such as evaluated text). False when no handler runs.
 constexpr WORD kNoGroup = 0xFFFF;
@@ -27,6 +27,10 @@ struct RunningHandler {
   WORD frameOffset = 0;
   DWORD code = 0;
   WORD group = kNoGroup;
+  // Where it runs: the offset from its ENTER of the instruction it runs
+  // (from a built-in it calls: the call), as COMPILERDEBUG takes it; 0xFFFF
+  // when its code is not the running one.
+  WORD pc = 0xFFFF;
 };
 bool runningHandler(RunningHandler* out);
 

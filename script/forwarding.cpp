@@ -17,7 +17,7 @@ namespace ql::script {
 
 namespace {
 
-constexpr WORD kKindBackground = 4, kKindPage = 5;  // CDBQUERYVALUE's kinds of layers
+constexpr WORD kKindBook = 1, kKindBackground = 4, kKindPage = 5;  // CDBQUERYVALUE's kinds
 constexpr size_t kListEntry = 8;                    // id (32), type (16), handler kind, layer kind
 
 // The loop: calls the step until it answers 0, then leaves (a message
@@ -57,6 +57,7 @@ struct Context {
   Use foundIn, page, background;
   std::vector<Notice> notices;  // the before notices, then the after ones
   size_t step = 0;              // before notices, then the handler, then the after ones
+  bool passOn = false;          // a pass-on delivery ran the loop: its mark goes to the handler
   ~Context() {
     if (found.foundIn) CDBDEREFVALUE(found.foundIn);
   }
@@ -88,7 +89,7 @@ void fillLayers(Context& c, DWORD target) {
       c.background.ref = CDBPARENTVALUE(&st, at);
       return;
     }
-    if (k == 1) break;  // a book stands on no layer
+    if (k == kKindBook) break;  // a book stands on no layer
     const DWORD up = CDBPARENTVALUE(&st, at);
     CDBDEREFVALUE(at);
     at = up;
@@ -147,7 +148,16 @@ DWORD forwardStep(BuiltinCall& call) {
     if (!c.notFound) {
       SendResult r = c.found;
       c.found.foundIn = 0;  // the run gives its use back
+      // A pass-on delivery of this message marks the handler, one level
+      // deeper than the loop it delivered.
+      const PassOnMark mark = c.passOn ? setPassOnMark(true) : PassOnMark{};
       runFound(call.ctx, nullptr, r, c.name.c_str(), PLSEND_MESSAGE, count, args.data(), runtimeVariable(4));
+      if (c.passOn) {
+        // Taken by the handler: it served its once.
+        PassOnMark outer = mark;
+        if (!passOnFor(static_cast<WORD>(executorLevel() + 1))) outer.on = false;
+        restorePassOnMark(outer);
+      }
       if (call.ctx->err.wClass) CDBRESETPLERR(call.ctx);
     }
   } else if (step < total) {
@@ -182,6 +192,7 @@ SendResult PLSETUPCHAIN(PLCONTEXT* ctx, const SendResult& found, DWORD objectLis
   DWORD ref = target;
   if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
   fillLayers(*c, ref);
+  c->passOn = passOnFor(static_cast<WORD>(executorLevel() + 1));
   g_contexts[static_cast<WORD>(executorLevel() + 1)] = std::move(c);
   SendResult r;
   r.how = Found::Script;

@@ -84,7 +84,7 @@ constexpr WORD kAllowDrag = 196, kAllowDrop = 197;
 // Whether the running handler is the one a pass-on delivery ran; takes the
 // mark (it serves once).
 bool takePassOn() {
-  if (!g_passOn.on || executorLevel() != g_passOn.level + 1) return false;
+  if (!passOnFor(executorLevel())) return false;
   g_passOn.on = false;
   return true;
 }
@@ -116,7 +116,7 @@ SendResult defaultHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD numb
   }
   // The delivered handler passes a message on that nothing takes.
   if (!number && (kind == PLSEND_MESSAGE || kind == PLSEND_FUNCTION) && passOnDefault(r)) return r;
-  if (number && number != 225) {
+  if (number && number != kPassOnMessage) {
     if (hasNativeDefault(number)) {
       // The shell's own default: run by the caller of the search through
       // the shell's table; without a shell it is not available.
@@ -142,6 +142,7 @@ PassOnMark setPassOnMark(bool on) {
   return before;
 }
 void restorePassOnMark(const PassOnMark& mark) { g_passOn = mark; }
+bool passOnFor(WORD level) { return g_passOn.on && level == g_passOn.level + 1; }
 
 bool hasNativeDefault(unsigned n) {
   for (const auto& r : kNative)

@@ -125,5 +125,7 @@ struct PassOnMark {
 };
 PassOnMark setPassOnMark(bool on);
 void restorePassOnMark(const PassOnMark& mark);
+// Whether the pass-on mark holds for a handler running at `level`.
+bool passOnFor(WORD level);
 
 }  // namespace ql::script

@@ -50,10 +50,8 @@ DWORD probe(ql::script::BuiltinCall& call) {
   ql::script::RunningHandler h;
   if (ql::script::runningHandler(&h)) {
     p.group = h.group;
-    // The statement at the probe's place: the code offset of the built-in
-    // call from the handler's ENTER is not known here, so ask for the last
-    // statement of the handler through an offset past its end.
-    p.whereOk = COMPILERDEBUG(kScript, h.group, 0xFFFF, &p.where);
+    // The statement the handler stands at: the probe's own call.
+    p.whereOk = COMPILERDEBUG(kScript, h.group, h.pc, &p.where);
   }
   return 0;
 }
@@ -107,8 +105,12 @@ TEST_F(Debugger, TheRunningHandlersVariablesAreReadAndSetByName) {
   ASSERT_TRUE(probe_.whereOk);
   EXPECT_STREQ(probe_.where.szHandler, "run");
   EXPECT_EQ(probe_.where.wVariables, 4);
-  EXPECT_EQ(probe_.where.wLine, 10);  // the last statement: shared = total & "!"
-  EXPECT_EQ(std::string(kScript + probe_.where.wTextPos, probe_.where.wTextLen), "shared = total & \"!\"");
+  EXPECT_EQ(probe_.where.wLine, 9);  // beep 1
+  EXPECT_EQ(std::string(kScript + probe_.where.wTextPos, probe_.where.wTextLen), "beep 1");
+  // Past the handler's end: its last statement.
+  COMPILERDEBUGINFO last{};
+  ASSERT_TRUE(COMPILERDEBUG(kScript, 1, 0xFFFF, &last));
+  EXPECT_EQ(std::string(kScript + last.wTextPos, last.wTextLen), "shared = total & \"!\"");
 }
 
 TEST_F(Debugger, AnotherHandlerOrNoneGivesNothing) {

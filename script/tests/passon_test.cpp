@@ -4,6 +4,7 @@
 #include "send_fixture.h"
 #include "script/shell_hooks.h"
 #include "script/assembler.h"
+#include "store/members.h"
 #include "store/script.h"
 #include <cstdio>
 
@@ -96,6 +97,28 @@ TEST_F(PassOn, TheDeliveredHandlersUnansweredMessageGoesToTheWindowOnce) {
   send("delivered", PLSEND_MESSAGE, {number(5)}, pageRef_);
   EXPECT_TRUE(runs.empty());
   ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].wCode, 8029);
+}
+
+TEST_F(PassOn, TheDeliveredHandlerPassesOnWithNoticesAroundIt) {
+  // An object on the page is told of the message: the handler then runs
+  // inside the forwarding loop, and is still the one the delivery ran.
+  BYTE* object = nullptr;
+  sendtest::makeGraphic(page(), OBJTYPE_BUTTON, {100, 100, 600, 400}, "b", &object);
+  script(object, "notifybefore delivered n\n  beep 1\nend\n");
+  script(page(), "to handle delivered n\n  nobody n\n  nobody n\nend\n");
+  ql::script::Builtin before = ql::script::setBuiltin(kBeep, [](ql::script::BuiltinCall& c) -> DWORD {
+    c.pop32();
+    g_runs->push_back({0, {"notice"}});
+    return 0;
+  });
+  deliver("delivered", {number(4)});
+  ql::script::setBuiltin(kBeep, before);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"notice"}));
+  EXPECT_EQ(runs[1].number, ql::script::kPassOnMessage);
+  EXPECT_EQ(runs[1].args, (std::vector<std::string>{"4"}));
+  ASSERT_EQ(reports.size(), 1u);  // the second is the ordinary error: the mark served once
   EXPECT_EQ(reports[0].wCode, 8029);
 }
 
