@@ -12,12 +12,29 @@ namespace {
 // The session whose runtime reports errors now (one at a time).
 Session* g_reporting = nullptr;
 
+// Gives back a heap with every frame above the outermost.
+void releaseHeap(HEAP* heap) {
+  while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
+  HEAPDEREGISTER(heap);
+}
+
 }  // namespace
 
-Options valuesOnly(const void* frameCode) {
+Options valuesOnly() {
   Options o;
   o.collector = false;
   o.runtime = false;
+  return o;
+}
+
+Options languageOnly() {
+  Options o;
+  o.sends = false;
+  return o;
+}
+
+Options valuesInFrame(const void* frameCode) {
+  Options o = valuesOnly();
   o.frame = true;
   o.frameCode = frameCode;
   return o;
@@ -38,6 +55,26 @@ void stopContext(PLCONTEXT& ctx) {
   ql::values::releaseIntlPacket(&ctx);
 }
 
+HEAP* startRuntime(PLCONTEXT& ctx, bool formats) {
+  HEAP* heap = HEAPREGISTER(PLCALLBACK);
+  if (!heap) return nullptr;
+  if (!startContext(ctx, heap, formats) || !PLRUNTIMEINIT(&ctx)) {
+    stopContext(ctx);
+    HEAPDEREGISTER(heap);
+    return nullptr;
+  }
+  return heap;
+}
+
+void stopRuntime(PLCONTEXT& ctx, HEAP* heap) {
+  if (!heap) return;
+  ql::script::setShellHooks({});
+  ql::script::setSendHook(nullptr);
+  PLRUNTIMEEXIT();
+  stopContext(ctx);
+  releaseHeap(heap);
+}
+
 std::string errorMessage(PLCONTEXT* ctx) {
   const char* p = nullptr;
   DWORD n = 0;
@@ -46,18 +83,19 @@ std::string errorMessage(PLCONTEXT* ctx) {
 }
 
 Session::Session(const Options& options) : options_(options) {
-  heap_ = HEAPREGISTER(options.collector ? PLCALLBACK : nullptr);
-  if (!heap_) return;
-  if (!startContext(ctx_, heap_, options.formats)) return;
   if (options.runtime) {
-    if (!PLRUNTIMEINIT(&ctx_)) return;
-    runtime_ = true;
+    heap_ = startRuntime(ctx_, options.formats);
+    if (!heap_) return;
     if (options.language) ql::script::installLanguage();
     if (options.sends) ql::script::installSends();
     g_reporting = this;
     ql::script::ShellHooks hooks;
     hooks.reportError = &Session::report;
     ql::script::setShellHooks(hooks);
+  } else {
+    heap_ = HEAPREGISTER(options.collector ? PLCALLBACK : nullptr);
+    if (!heap_) return;
+    if (!startContext(ctx_, heap_, options.formats)) return;
   }
   if (options.frame) {
     if (!HEAPCREATEFRAME(heap_, reinterpret_cast<uintptr_t>(options.frameCode))) return;
@@ -67,16 +105,14 @@ Session::Session(const Options& options) : options_(options) {
 }
 
 Session::~Session() {
-  if (runtime_) {
-    ql::script::setShellHooks({});
-    ql::script::setSendHook(nullptr);
-    PLRUNTIMEEXIT();
-    if (g_reporting == this) g_reporting = nullptr;
-  }
   if (!heap_) return;
+  if (options_.runtime) {
+    if (g_reporting == this) g_reporting = nullptr;
+    stopRuntime(ctx_, heap_);
+    return;
+  }
   stopContext(ctx_);
-  while (heap_->nFrames > 1) HEAPRELEASEFRAME(heap_);
-  HEAPDEREGISTER(heap_);
+  releaseHeap(heap_);
 }
 
 void Session::report(PLCONTEXT* ctx, const ql::script::ErrorPlace& place) {

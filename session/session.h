@@ -36,10 +36,14 @@ struct Options {
   bool formats = true;    // the date and time formats made at the start
 };
 
-// Values only: no collector, no runtime, the formats made, and a frame 1
-// whose code constants lie in `frameCode` (the tools that make and read
-// values without running scripts).
-Options valuesOnly(const void* frameCode);
+// Values only: no collector and no runtime, the formats made (the tools
+// that make and read values without running scripts).
+Options valuesOnly();
+// The runtime and the language without the message sender (code run with
+// no book to send to: handler blocks, fuzzed scripts).
+Options languageOnly();
+// Values only, with a frame 1 whose code constants lie in `frameCode`.
+Options valuesInFrame(const void* frameCode);
 
 // An error the runtime reported: class, code, message (UTF-8) and place.
 struct Reported {
@@ -56,6 +60,15 @@ bool startContext(PLCONTEXT& ctx, HEAP* heap, bool formats);
 // Gives back what the context holds beyond its heap: the pending error, the
 // formats and the settings packet. The heap is the caller's.
 void stopContext(PLCONTEXT& ctx);
+
+// Registers a heap with the runtime's collector, starts a context over it
+// (startContext) and the runtime: the set-up of a context kept elsewhere (the
+// reader's shell, the fixtures of the runtime's tests). Null when a step
+// fails; what had started is stopped again.
+HEAP* startRuntime(PLCONTEXT& ctx, bool formats);
+// Stops what startRuntime started: the shell and send hooks cleared, the
+// runtime, the context (stopContext), the frames above 0, the heap.
+void stopRuntime(PLCONTEXT& ctx, HEAP* heap);
 
 // The message of the pending error in UTF-8 (empty when none).
 std::string errorMessage(PLCONTEXT* ctx);
@@ -87,7 +100,6 @@ class Session {
   static void report(PLCONTEXT* ctx, const ql::script::ErrorPlace& place);
   Options options_;
   bool ok_ = false;
-  bool runtime_ = false;
   HEAP* heap_ = nullptr;
   PLCONTEXT ctx_{};
   std::vector<Reported> reported_;

@@ -76,12 +76,9 @@ TEST(Session, StopsWhatItStartedSoThatTheNextStartsFresh) {
 }
 
 TEST(Session, OptionsLeaveOutTheRuntimeOrOpenAFrame) {
-  Options valuesOnly;
-  valuesOnly.collector = false;
-  valuesOnly.runtime = false;
-  valuesOnly.frame = true;
-  valuesOnly.formats = false;
-  Session s(valuesOnly);
+  Options values = ql::session::valuesInFrame(nullptr);
+  values.formats = false;
+  Session s(values);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(ql::script::runtimeContext(), nullptr);
   EXPECT_EQ(s.context()->vDateFormat, VALUE_NULLREF);

@@ -58,7 +58,7 @@ DWORD setPoints(CDBSTATUS* st, void* object, const SetterArg& arg) {
 
 }  // namespace
 
-ValueSession::ValueSession() : session_(ql::session::valuesOnly(g_frameOwner)) {}
+ValueSession::ValueSession() : session_(ql::session::valuesInFrame(g_frameOwner)) {}
 
 ValueSession::~ValueSession() = default;
 

@@ -21,7 +21,7 @@ int report(const char* what, CDBSTATUS st) {
 }
 
 struct Session {
-  ql::session::Session values{ql::session::valuesOnly(nullptr)};
+  ql::session::Session values{ql::session::valuesOnly()};
   PLCONTEXT& ctx = *values.context();
   HOBJFILE file = 0;
   BYTE* obj = nullptr;

@@ -88,9 +88,7 @@ int cmdRunBlock(const QlArgs& args) {
     }
   }
 
-  ql::session::Options options;
-  options.sends = false;
-  ql::session::Session session(options);
+  ql::session::Session session(ql::session::languageOnly());
   session.onReport(report);
   PLCONTEXT& ctx = *session.context();
   ql::script::setStepBudget(steps);

@@ -172,7 +172,7 @@ QlValueCommand load{"load", "value load HEX  load saved bytes back", cmdLoad};
 
 }  // namespace
 
-QlValueSession::QlValueSession() : session(ql::session::valuesOnly(g_code)), heap(session.heap()), ctx(*session.context()) {}
+QlValueSession::QlValueSession() : session(ql::session::valuesInFrame(g_code)), heap(session.heap()), ctx(*session.context()) {}
 
 QlValueCommand::QlValueCommand(const char* n, const char* u, QlValueFn f) : name(n), usage(u), fn(f) {
   subcommands()[n] = this;
