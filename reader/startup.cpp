@@ -247,6 +247,11 @@ Shell& shell() {
   return *g_shell;
 }
 
+VIEWERREC* currentOrMainViewer() {
+  const Shell& s = shell();
+  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+}
+
 void resetShellForTesting() {
   delete g_shell;
   g_shell = new Shell;
