@@ -2,8 +2,9 @@
 // The undo log and the selection commands against objects that change
 // behind the log's back: the input is a program of steps on a shown page
 // (make objects, select, move, clear, cut, paste, duplicate, group, ungroup,
-// open a group, the page itself cut and pasted, a vertex recorded, set a
-// property, undo, discard), mixed with deletions, moves and damage to
+// open a group, the page itself cut and pasted, a vertex recorded, a text
+// step of a field, set a property, undo, discard), mixed with deletions,
+// moves and damage to
 // records that the log is not told of. An undo that no longer fits its
 // objects must answer a status or do nothing, never crash or touch freed
 // records.
@@ -26,6 +27,8 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/pagelist.h"
+#include "text/field.h"
+#include "text/textundo.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ std::vector<WORD> order() { return ql::render::sel::drawingOrder(page()); }
 
 WORD pick(const std::vector<WORD>& v, BYTE b) { return v.empty() ? 0 : v[b % v.size()]; }
 
-constexpr WORD kTypes[] = {8, 12, 13, 14, 11, 9, 36};
+constexpr WORD kTypes[] = {8, 12, 13, 14, 11, 9, 36, 10};
 
 void step(BYTE what, BYTE x, BYTE y) {
   const WORD client = shown().client;
@@ -88,7 +91,7 @@ void step(BYTE what, BYTE x, BYTE y) {
   if (!layer) return;
   BYTE* base = ql::store::segmentBase(layer);
   const std::vector<WORD> objects = order();
-  switch (what % 24) {
+  switch (what % 25) {
     case 0:
     case 1: {
       RECT r{static_cast<SHORT>(x * 20), static_cast<SHORT>(y * 20), static_cast<SHORT>(x * 20 + 300),
@@ -138,6 +141,13 @@ void step(BYTE what, BYTE x, BYTE y) {
       break;
     case 21: CDBSENDSELECT(&st, client, SEL_PASTE, MAKELONG(0, (x & 1) ? SELPAGEFORMAT() : SELPAGEBKGNDFORMAT()), 0); break;
     case 22: CDBSENDSELECT(&st, client, SEL_RECORDVERTEX, x % 4, 0); break;
+    case 23:
+      // A text step of a field, as typing records it.
+      if (WORD off = pick(objects, x); off && ql::load16(base + off - 2) == 10 && FLDSELECT(&st, base + off, TRUE)) {
+        FLDRECORDUNDO(20 + y % 11);
+        FLDRELEASE();
+      }
+      break;
     default: CDBSENDSELECT(&st, client, static_cast<WORD>(0x1000 + x), y, 0); break;
   }
 }

@@ -23,113 +23,19 @@
 #include "render/propids.h"
 #include "render/select.h"
 #include "render/select_internal.h"
+#include "render/undo_internal.h"
+#include "render/viewer_class.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/layer.h"
+#include "store/pagelist.h"
 #include "store/rebuild.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "store/script.h"
 
-namespace ql::render {
-namespace {
-
-constexpr int kBackground = 0, kPage = 1;
-constexpr BYTE kRedo = 0x01, kReplaying = 0x02, kOnBackground = 0x04;
-constexpr WORD kBoundsBytes = 8;
-constexpr WORD kCaption = 0x4005, kCaptionText = 0x405A;  // `caption` and the caption's text
-// Properties of the book, background and page with entries of their own.
-constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, kSize = 0x4027,
-               kStoreImage = 0x402A, kStrokeColour = 0x402B, kHotwordStyle = 0x4077, kSaveOnClose = 0x4133,
-               kSolidColours = 0x41B2;
-constexpr WORD kMaxCaption = 4096;
-constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
-constexpr WORD kLineType = 14;
-
-// Properties of graphic objects recorded by value (operation 10).
-constexpr WORD kValueProperties[] = {
-    0x4003, 0x4007, 0x4009, 0x400B, 0x400D, 0x4013, 0x4018, 0x401A, 0x4021, 0x4026, 0x4028, 0x402B, 0x402D,
-    0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077, 0x407F, 0x4096, 0x409C, 0x416A, 0x416B,
-    0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
-};
-
-// Properties whose old value is a block of bytes, read through the getter
-// with `room` bytes and set back whole through `setAs`.
-struct BlockProperty {
-  WORD property;
-  WORD op;
-  WORD room;
-  WORD setAs;
-};
-constexpr WORD kFontAndColour = 0x4047, kFontBlock = 37 + 4;  // a font description and a colour
-constexpr WORD kResourceRef = 10;                             // a resource reference
-constexpr BlockProperty kBlockProperties[] = {
-    {0x400E, UNDOOP_FONT, kFontBlock, kFontAndColour},   {0x400F, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {0x4010, UNDOOP_FONT, kFontBlock, kFontAndColour},   {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {0x404E, UNDOOP_BLOCK9, 9, 0x404E},                  {0x409D, UNDOOP_GRAPHICS, 77, 0x409D},
-    {0x41FA, UNDOOP_GRAPHIC, kResourceRef, 0x41FA},      {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
-    {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
-};
-constexpr WORD kBookTexts = 0x4051;  // the book's three texts, by slot
-constexpr WORD kTextUndo = 0x305A;   // a field undoes (0) or redoes (1) the text engine's newest step
-// The codes of the text engine's steps.
-constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
-bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
-constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
-
-// One object taken out of its layer by a removal, with the members it owns
-// (at any depth), which leave the member table with it.
-struct Kept {
-  WORD offset = 0;
-  OBJID id = 0;
-  WORD type = 0;
-  WORD position = 0;
-  std::vector<std::pair<WORD, OBJID>> members;
-};
-
-// The objects of a removal or addition. Shared by an entry and its inverse;
-// `out` says whether the objects are out of the layer now.
-struct Snapshot {
-  WORD instance = 0;
-  int layer = kPage;
-  // The store's record of the layer the objects belong to (and its id), so
-  // that they are found in their own segment whatever the instance shows.
-  WORD layerHandle = 0;
-  OBJID layerId = 0;
-  std::vector<Kept> objects;
-  bool out = false;
-  void* layerObject() const;
-  ~Snapshot();
-};
-
-// A script saved by an entry, given back with it.
-struct KeptScript {
-  CDBSCRIPTCOPY copy{};
-  ~KeptScript() { ql::store::freeScriptCopy(&copy); }
-};
-
-struct KeptGroup;
-
-struct Entry {
-  WORD target = 0;  // 0 a graphic object; else the book (1), background (4) or page (5) itself
-  WORD object = 0;  // offset in the layer's segment (0: none)
-  OBJID id = 0;
-  WORD type = 0;
-  WORD op = 0;
-  BYTE flags = 0;
-  DWORD v1 = 0, v2 = 0;
-  std::vector<BYTE> saved;
-  std::shared_ptr<Snapshot> snap;
-  std::shared_ptr<KeptScript> script;
-  std::shared_ptr<KeptGroup> group;
-};
-
-struct Log {
-  int depth = 0;
-  bool closed = false;
-  std::vector<Entry> entries;  // oldest first
-};
+namespace ql::render::undolog {
 
 // Never destroyed at exit: a log's kept objects are freed through the
 // display and store tables, which may be gone by then.
@@ -208,12 +114,30 @@ bool memoryLow(WORD instance) {
   return goOn != 0;
 }
 
+// Entries discarded while the text engine has a field current: freeing
+// them may tear a field down, which would take the engine's current field
+// away in the middle of its step. They go at the next change of a log.
+std::vector<Entry>& graveyard() {
+  static auto* g = new std::vector<Entry>;
+  return *g;
+}
+void buryOld() {
+  std::vector<Entry> gone = std::move(graveyard());
+  graveyard().clear();
+}
+
 // Links an entry in: outside a group the old log goes first, so that a
-// single change forms the log by itself. False (the entry left with the
-// caller) when it could not be kept and the action must stop.
-bool add(WORD instance, Entry&& e) {
+// single change forms the log by itself (with `deferFree` its entries are
+// freed later). False (the entry left with the caller) when it could not be
+// kept and the action must stop.
+bool add(WORD instance, Entry&& e, bool deferFree) {
+  if (!deferFree) buryOld();
   Log& log = logs()[instance];
-  if (log.depth == 0) log.entries.clear();
+  if (log.depth == 0) {
+    if (deferFree)
+      for (Entry& old : log.entries) graveyard().push_back(std::move(old));
+    log.entries.clear();
+  }
   try {
     if (g_failEntry && --g_failEntry == 0) throw std::bad_alloc();
     log.entries.push_back(std::move(e));
@@ -243,7 +167,7 @@ Entry entryFor(WORD instance, void* object, WORD op) {
   return e;
 }
 
-DWORD getValue(CDBSTATUS* st, void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
+DWORD getValue(CDBSTATUS* st, void* object, WORD property, OBJARG a, OBJARG b) {
   *st = 0;
   const DWORD r = OBJEXPORTMSGNEAR(st, object, property, a, b, OBJMODE_GET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
@@ -279,46 +203,9 @@ const BlockProperty* blockPropertyOf(WORD property) {
   return nullptr;
 }
 
-// A block-valued property read whole, `room` bytes asked; empty when the
-// object has no such value.
-std::vector<BYTE> readBlock(CDBSTATUS* st, void* object, WORD property, WORD room) {
-  std::vector<BYTE> b(room, 0);
-  getValue(st, object, property, reinterpret_cast<OBJARG>(b.data()), room);
-  if (*st) return *st = 0, std::vector<BYTE>{};
-  return b;
-}
-
-// The vertices of a shape with vertices (4 bytes a point); empty when it
-// has none.
-std::vector<BYTE> vertexBlock(CDBSTATUS* st, void* object) {
-  constexpr WORD kRoom = kMaxVertices * kVertexBytes;
-  std::vector<BYTE> b(kRoom, 0);
-  const DWORD n = getValue(st, object, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(b.data()), kRoom);
-  if (*st || !n || n > kMaxVertices) return *st = 0, std::vector<BYTE>{};
-  b.resize(n * kVertexBytes);
-  return b;
-}
-
-// The two end points of a line; empty when it has not two.
-std::vector<BYTE> lineEnds(CDBSTATUS* st, void* object) {
-  std::vector<BYTE> b(2 * kVertexBytes, 0);
-  const DWORD n = getValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(b.data()), 2 * kVertexBytes);
-  if (*st || n != 2) return *st = 0, std::vector<BYTE>{};
-  return b;
-}
-
-// The script of an object, the book or a layer, copied whole; null when it
-// cannot be read.
-std::shared_ptr<KeptScript> readScript(CDBSTATUS* st, void* object) {
-  auto k = std::make_shared<KeptScript>();
-  getValue(st, object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&k->copy), 0);
-  if (*st) return *st = 0, nullptr;
-  return k;
-}
-
 bool isTextOp(WORD op) {
   return op == UNDOOP_CAPTION || op == UNDOOP_NAME || op == UNDOOP_BOOKTEXT || op == UNDOOP_PAGETEXT ||
-         op == UNDOOP_BKGNDTEXT;
+         op == UNDOOP_BKGNDTEXT || op == UNDOOP_FRAMETEXT || op == UNDOOP_FRAMECAPTION;
 }
 
 // The book, background or page an instance shows, and the identity an
@@ -333,6 +220,17 @@ void* targetObject(WORD instance, WORD target) {
       CDBBOOKENTRY* b = cs ? ql::store::bookEntryOf(cs->hBookEntry) : nullptr;
       return b ? b->lpBook : nullptr;
     }
+    case UNDO_TARGET_FRAME: {
+      auto* book = static_cast<BYTE*>(targetObject(instance, UNDO_TARGET_BOOK));
+      DWORD id = 0;
+      WORD handle = 0;
+      CDBSTATUS st = 0;
+      // The main viewer's word: its offset in the book's segment in the low half.
+      constexpr WORD kByHandle = 2;
+      if (!book || !findViewer(&st, book, kByHandle, LOWORD(ql::load32(book + BOOK_VIEWER)), &id, &handle))
+        return nullptr;
+      return ql::store::segmentBase(book) + handle;
+    }
     default: return nullptr;
   }
 }
@@ -340,10 +238,13 @@ void* targetObject(WORD instance, WORD target) {
 WORD layerHandleOf(WORD instance, int layer);
 
 DWORD targetIdentity(WORD instance, WORD target) {
-  if (target == UNDO_TARGET_BOOK) {
+  if (target == UNDO_TARGET_BOOK || target == UNDO_TARGET_FRAME) {
     CDBINSTANCE* in = ql::store::instanceOf(instance);
     CDBCLIENTSTATE* cs = in ? ql::store::clientStateOf(in->hClientState) : nullptr;
-    return cs ? cs->hBookEntry : 0;
+    if (!cs || target == UNDO_TARGET_BOOK) return cs ? cs->hBookEntry : 0;
+    // The frame: the book's entry and the main viewer's offset.
+    const auto* book = static_cast<const BYTE*>(targetObject(instance, UNDO_TARGET_BOOK));
+    return MAKELONG(cs->hBookEntry, book ? LOWORD(ql::load32(book + BOOK_VIEWER)) : 0);
   }
   CDBLAYER* l = ql::store::layerOf(layerHandleOf(instance, target == UNDO_TARGET_BKGND ? kBackground : kPage));
   return l ? l->idObject : 0;
@@ -352,6 +253,14 @@ DWORD targetIdentity(WORD instance, WORD target) {
 // The entry of a change to the book, background or page, by property: its
 // operation, or 0 when the property is not recorded.
 WORD targetOp(WORD target, WORD property) {
+  if (target == UNDO_TARGET_FRAME) {
+    if (property == kCaption) return UNDOOP_FRAMECAPTION;
+    switch (viewerPropertyKind(property)) {
+      case ViewerValue::Text: return UNDOOP_FRAMETEXT;
+      case ViewerValue::Number: return UNDOOP_FRAMEPROP;
+      default: return 0;
+    }
+  }
   const bool book = target == UNDO_TARGET_BOOK, bkgnd = target == UNDO_TARGET_BKGND;
   switch (property) {
     case GOPROP_NAME: case kCaption: case kCaptionText:
@@ -463,6 +372,8 @@ bool undoHoldsSegment(const BYTE* base) {
     for (const Entry& e : log.entries)
       if (e.snap && baseOf(e.snap->layerObject()) == base) return true;
   }
+  for (const Entry& e : graveyard())
+    if (e.snap && baseOf(e.snap->layerObject()) == base) return true;
   return false;
 }
 const bool g_undoVeto = (ql::store::addSegmentRebuildVeto(undoHoldsSegment), true);
@@ -500,30 +411,6 @@ Snapshot::~Snapshot() {
   }
 }
 
-// A group made (5) or taken apart (6). A group taken apart stays alive out
-// of its layer with its member array as it was; `order` is the layer's
-// drawing order from before. It leaves with the entry while still apart.
-struct KeptGroup {
-  WORD layerHandle = 0;
-  OBJID layerId = 0;
-  WORD offset = 0;
-  OBJID id = 0;
-  HGLOBAL order = 0;
-  bool apart = false;
-  void* layerObject() const { return layerByRecord(layerHandle, layerId); }
-  ~KeptGroup() {
-    if (order) GlobalFree(order);
-    void* l = apart ? layerObject() : nullptr;
-    uint8_t* g = l ? objectAt(l, offset, GROUP_TYPE, id) : nullptr;
-    CDBSTATUS ps = 0;
-    // Only a group out of the drawing order is one this entry keeps; its
-    // members no longer name it, so its teardown frees only itself.
-    if (!g || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, offset, 0), ps == 0)) return;
-    CDBSTATUS st = 0;
-    GRAPHICDELETE(&st, g);
-  }
-};
-
 // The inverse of a removal or an addition.
 WORD inverseOf(WORD op) {
   switch (op) {
@@ -550,10 +437,6 @@ bool recordSnapshot(WORD instance, WORD op, std::shared_ptr<Snapshot> snap) {
 
 // ---- the replay of one entry, by operation
 
-struct Replay {
-  WORD instance;
-  void* layer;
-};
 
 uint8_t* entryObject(const Replay& r, const Entry& e) { return objectAt(r.layer, e.object, e.type, e.id); }
 
@@ -588,7 +471,7 @@ uint8_t* objectOfEntry(const Replay& r, const Entry& e) {
 }
 
 // Records the inverse of what the replay is about to change.
-void recordInverse(const Replay& r, const Entry& e, void* object, WORD property, OBJARG a = 0, OBJARG b = 0) {
+void recordInverse(const Replay& r, const Entry& e, void* object, WORD property, OBJARG a, OBJARG b) {
   CDBSTATUS ls = 0;
   if (e.target) UNDOLOGMESSAGE(&ls, r.instance, object, e.target, property, a, b);
   else UNDOLOGPROPERTY(&ls, r.instance, object, property);
@@ -637,154 +520,6 @@ bool undoSnapshot(CDBSTATUS* st, const Replay& r, Entry& e) {
   return true;
 }
 
-// A block-valued property of a graphic object, set back whole.
-bool undoBlock(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* object = entryObject(r, e);
-  if (!object || e.saved.empty()) return *st = UNDO_ST_GONE, false;
-  const WORD property = static_cast<WORD>(e.v2);
-  recordInverse(r, e, object, property);
-  damageWhole(r.instance, object);
-  setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
-  damageWhole(r.instance, object);
-  constexpr BYTE kNoProperty = 127;
-  if (*st == kNoProperty) *st = 0;  // a block its object only reads: nothing to put back
-  return *st == 0;
-}
-
-// A script: of a graphic object (38), or of the book, background or page.
-bool undoScript(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* object = objectOfEntry(r, e);
-  if (!object || !e.script) return *st = UNDO_ST_GONE, false;
-  recordInverse(r, e, object, GOPROP_SCRIPT);
-  setValue(st, object, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&e.script->copy), 0);
-  return *st == 0;
-}
-
-bool undoTargetValueOrScript(CDBSTATUS* st, const Replay& r, Entry& e) {
-  return e.script ? undoScript(st, r, e) : undoTargetValue(st, r, e);
-}
-
-// One vertex of a shape with vertices: the old point put back in place.
-bool undoVertex(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* object = entryObject(r, e);
-  std::vector<BYTE> block = object ? vertexBlock(st, object) : std::vector<BYTE>{};
-  if (block.size() <= e.v2 * kVertexBytes) return *st = UNDO_ST_GONE, false;
-  UNDOLOGVERTEX(st, r.instance, object, static_cast<WORD>(e.v2));
-  ql::store32(block.data() + e.v2 * kVertexBytes, e.v1);
-  damageWhole(r.instance, object);
-  setValue(st, object, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(block.data()), static_cast<OBJARG>(block.size()));
-  damageWhole(r.instance, object);
-  return *st == 0;
-}
-
-// Both ends of a line: the current ones recorded first, then the old set
-// with recording off (setting the points records nothing of its own).
-bool undoLineEnds(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* object = entryObject(r, e);
-  if (!object || lineEnds(st, object).size() != 2 * kVertexBytes) return *st = UNDO_ST_GONE, false;
-  UNDOLOGVERTEX(st, r.instance, object, 0);
-  BYTE ends[2 * kVertexBytes];
-  ql::store32(ends, e.v1);
-  ql::store32(ends + kVertexBytes, e.v2);
-  const bool was = g_suspended;
-  g_suspended = true;
-  damageWhole(r.instance, object);
-  setValue(st, object, GOPROP_VERTICES, reinterpret_cast<OBJARG>(ends), sizeof ends);
-  damageWhole(r.instance, object);
-  g_suspended = was;
-  return *st == 0;
-}
-
-// One of the book's three texts (the slot in the first value).
-bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* book = objectOfEntry(r, e);
-  if (!book || e.saved.empty()) return *st = UNDO_ST_GONE, false;
-  recordInverse(r, e, book, kBookTexts, static_cast<OBJARG>(e.v1), 0);
-  setValue(st, book, kBookTexts, static_cast<OBJARG>(e.v1), reinterpret_cast<OBJARG>(e.saved.data()));
-  return *st == 0;
-}
-
-// A page moved from the first value's place to the second's goes back.
-bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* book = objectOfEntry(r, e);
-  if (!book) return *st = UNDO_ST_GONE, false;
-  recordInverse(r, e, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
-  *st = 0;
-  return OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1)) && *st == 0;
-}
-
-// A step of the text engine: the field undoes it (redo bit clear) or redoes
-// it through the text engine's own log, and the inverse is recorded.
-bool undoTextStep(CDBSTATUS* st, const Replay& r, Entry& e) {
-  uint8_t* field = entryObject(r, e);
-  if (!field) return *st = UNDO_ST_GONE, false;
-  *st = 0;
-  const DWORD done = OBJMSGNEAR(st, field, kTextUndo, (e.flags & kRedo) ? 1 : 0, 0);
-  if (!done || *st) return *st = *st ? *st : BYTE{UNDO_ST_GONE}, false;
-  if (recording(r.instance)) add(r.instance, entryFor(r.instance, field, e.op));
-  return true;
-}
-
-// ---- grouping and ungrouping
-
-// The layer's drawing order an order snapshot holds; empty when it holds none.
-std::vector<WORD> orderOfSnapshot(HGLOBAL h) {
-  std::vector<WORD> out;
-  const auto* p = h ? static_cast<const BYTE*>(GlobalLock(h)) : nullptr;
-  if (!p) return out;
-  const WORD n = ql::load16(p + 2);
-  if (GlobalSize(h) >= 4u + 2u * n)
-    for (WORD i = 0; i < n; ++i) out.push_back(ql::load16(p + 4 + 2 * i));
-  GlobalUnlock(h);
-  return out;
-}
-
-// A group made: taken apart again (the store records 6 for it).
-bool undoGrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
-  const std::vector<WORD> order = sel::drawingOrder(r.layer);
-  if (!e.group || !objectAt(r.layer, e.object, GROUP_TYPE, e.id) ||
-      std::find(order.begin(), order.end(), e.object) == order.end())
-    return *st = UNDO_ST_GONE, false;
-  const WORD block[] = {1, e.object};
-  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
-  *st = 0;
-  OBJMSGNEAR(st, r.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block), in ? in->hClientState : 0);
-  return *st == 0;
-}
-
-// A group taken apart: put together again from its kept array, the layer's
-// order as it was before, and recorded as made (5).
-bool undoUngrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
-  KeptGroup* k = e.group.get();
-  uint8_t* g = k && k->apart && k->layerObject() == r.layer ? objectAt(r.layer, e.object, GROUP_TYPE, e.id) : nullptr;
-  auto members = g ? groupMembers(GraphicObjectView::of(g)) : std::nullopt;
-  if (!members || members->empty()) return *st = UNDO_ST_GONE, false;
-  // The order now must be the old one with the members in the group's place.
-  std::vector<WORD> expected;
-  for (WORD off : orderOfSnapshot(k->order)) {
-    if (off == e.object) expected.insert(expected.end(), members->begin(), members->end());
-    else expected.push_back(off);
-  }
-  if (expected != sel::drawingOrder(r.layer)) return *st = UNDO_ST_GONE, false;
-  const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
-  CDBRESTOREORDER(st, ql::store::layerListOf(r.layer), k->order, in ? in->hClientState : 0);
-  if (*st) return false;
-  BYTE* base = baseOf(r.layer);
-  for (WORD m : *members) {
-    ql::store16(base + m + head::kParent, e.object);
-    OBJTOUCH(base + m);
-  }
-  CDBADDMEMBERTO(st, e.object, e.id, r.layer, nullptr, 1);
-  *st = 0;
-  k->apart = false;
-  IMINVALIDATEDRAWLISTS();
-  damageWhole(r.instance, g, true);
-  CDBSTATUS as = 0;
-  UNDOADDENTRY(&as, r.instance, e.object, UNDOOP_GROUPED, 0, 0);
-  sel::selectOnly(r.instance, {e.object});
-  return true;
-}
-
 struct OpRow {
   WORD op;
   bool (*undo)(CDBSTATUS*, const Replay&, Entry&);
@@ -804,6 +539,7 @@ constexpr OpRow kOps[] = {
     {UNDOOP_SCRIPT, undoScript},         {UNDOOP_BOOKSCRIPT, undoScript},   {UNDOOP_VERTEX, undoVertex},
     {UNDOOP_LINEPOINTS, undoLineEnds},   {UNDOOP_BOOKTEXTS, undoBookTexts}, {UNDOOP_PAGEMOVE, undoPageMove},
     {UNDOOP_GROUPED, undoGrouped},       {UNDOOP_UNGROUPED, undoUngrouped},
+    {UNDOOP_FRAMETEXT, undoText},        {UNDOOP_FRAMECAPTION, undoText},   {UNDOOP_FRAMEPROP, undoTargetValue},
 };
 
 bool undoEntry(CDBSTATUS* st, const Replay& r, Entry& e) {
@@ -861,7 +597,11 @@ bool replay(CDBSTATUS* st, WORD instance) {
   return ok;
 }
 
-}  // namespace
+}  // namespace ql::render::undolog
+
+namespace ql::render {
+
+using namespace undolog;
 
 void damageWhole(WORD instance, void* object, bool orderChanged) {
   // The layer's level, not the object's own mark: the record keeps its bytes.
@@ -937,6 +677,7 @@ bool undoKeeps(WORD instance, WORD object, WORD op) {
 }
 
 void resetUndoForTesting() {
+  buryOld();
   logs().clear();
   g_suspended = false;
   g_failEntry = 0;
@@ -947,11 +688,13 @@ void failUndoEntryForTesting(int n) { g_failEntry = n; }
 }  // namespace ql::render
 
 using namespace ql::render;
+using namespace ql::render::undolog;
 
 extern "C" {
 
 BOOL CDBSENDUNDO(CDBSTATUS* st, WORD instance, WORD operation) {
   *st = 0;
+  buryOld();
   if (!clientRec(instance) || !clientRec(instance)->view) return *st = UNDO_ST_NOVIEW, FALSE;
   BOOL ok = TRUE;
   switch (operation) {
@@ -990,6 +733,7 @@ BOOL UNDOENDGROUP(CDBSTATUS* st, WORD instance) {
 }
 
 void UNDOCLEAR(WORD instance) {
+  buryOld();
   auto it = logs().find(instance);
   if (it != logs().end()) {
     // Freeing removed objects may reach the store: the entries go first.
@@ -1025,6 +769,9 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     return keep(st, instance, std::move(e));
   }
   if (const BlockProperty* b = blockPropertyOf(property)) {
+    // The font block is the one buttons and combo boxes give; a field's
+    // style description is the text engine's (its steps record themselves).
+    if (b->op == UNDOOP_FONT && v.type() != kButtonType && v.type() != combo::kType) return FALSE;
     Entry e = entryFor(instance, object, b->op);
     e.saved = readBlock(st, object, b->setAs, b->room);
     if (e.saved.empty()) return FALSE;
@@ -1045,52 +792,6 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   e.v1 = old;
   e.v2 = property;
   return keep(st, instance, std::move(e));
-}
-
-BOOL UNDOLOGVERTEX(CDBSTATUS* st, WORD instance, void* object, WORD index) {
-  *st = 0;
-  GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid() || !recording(instance)) return FALSE;
-  if (v.type() == kLineType) {
-    const std::vector<BYTE> ends = lineEnds(st, object);
-    if (ends.empty()) return FALSE;
-    Entry e = entryFor(instance, object, UNDOOP_LINEPOINTS);
-    e.v1 = ql::load32(ends.data());
-    e.v2 = ql::load32(ends.data() + kVertexBytes);
-    return keep(st, instance, std::move(e));
-  }
-  const std::vector<BYTE> block = vertexBlock(st, object);
-  if (block.size() <= static_cast<size_t>(index) * kVertexBytes) return FALSE;
-  Entry e = entryFor(instance, object, UNDOOP_VERTEX);
-  e.v1 = ql::load32(block.data() + static_cast<size_t>(index) * kVertexBytes);
-  e.v2 = index;
-  return keep(st, instance, std::move(e));
-}
-
-BOOL UNDOADDENTRY(CDBSTATUS* st, WORD instance, WORD object, WORD op, DWORD v1, DWORD) {
-  *st = 0;
-  if (op != UNDOOP_GROUPED && op != UNDOOP_UNGROUPED) return *st = UNDO_ST_BADGROUP, FALSE;
-  // An order snapshot handed in is the entry's from here, recorded or not.
-  auto k = std::make_shared<KeptGroup>();
-  if (op == UNDOOP_UNGROUPED) k->order = static_cast<HGLOBAL>(v1);
-  void* layer = THREADCURRENTLAYER(instance);
-  uint8_t* g = sel::recordIn(layer, object);
-  if (!g || GraphicObjectView::of(g).type() != GROUP_TYPE || !recording(instance)) return TRUE;
-  Entry e = entryFor(instance, g, op);
-  const int index = layer == layerOf(instance, kBackground) ? kBackground : kPage;
-  k->layerHandle = layerHandleOf(instance, index);
-  CDBLAYER* l = k->layerHandle ? ql::store::layerOf(k->layerHandle) : nullptr;
-  k->layerId = l ? l->idObject : 0;
-  k->offset = object;
-  k->id = e.id;
-  k->apart = op == UNDOOP_UNGROUPED;
-  KeptGroup* kept = k.get();
-  e.group = std::move(k);
-  if (keep(st, instance, std::move(e))) return TRUE;
-  // The grouping stops: the store keeps its snapshot and frees it.
-  kept->order = 0;
-  kept->apart = false;
-  return FALSE;
 }
 
 BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b) {
@@ -1117,22 +818,15 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
     e.v1 = static_cast<DWORD>(a);
     e.v2 = static_cast<DWORD>(b);
   } else if (isTextOp(op)) {
-    if (!saveText(st, object, property == kCaption ? kCaptionText : property, e)) return FALSE;
+    // A caption is read through its text, except the frame's, which has none.
+    const bool viaText = property == kCaption && target != UNDO_TARGET_FRAME;
+    if (!saveText(st, object, viaText ? kCaptionText : property, e)) return FALSE;
   } else {
     e.v1 = getValue(st, object, property);
     if (*st) return FALSE;
     e.v2 = property;
   }
   return keep(st, instance, std::move(e));
-}
-
-BOOL UNDOLOGTEXT(void* field, WORD code) {
-  const WORD instance = field ? IMCLIENTOFOBJECT(field) : 0;
-  GraphicObjectView v = GraphicObjectView::of(field);
-  if (!instance || !v.valid() || !isTextStep(code) || !recording(instance)) return FALSE;
-  Entry e = entryFor(instance, field, code);
-  if (!objectAt(layerOf(instance, (e.flags & kOnBackground) ? kBackground : kPage), e.object, e.type, e.id)) return FALSE;
-  return add(instance, std::move(e)) ? TRUE : FALSE;
 }
 
 BOOL UNDOSAVEOBJECT(CDBSTATUS* st, WORD instance, void* object) {

@@ -16,6 +16,10 @@
 //   13, 15, 18  objects added (pasted, duplicated, put back): undone by
 //      taking them out again (kept alive), recording 17, 11 or 14
 //   74 the point data of an object (`vertices`): undone by setting them again
+//   5, 6 a grouping, an ungrouping: the group taken apart again, or the
+//      kept group put back together (undo_group.cpp)
+//   8, 57 one vertex, a line's two ends; 38 the script; 40, 9, 48, 67, 71,
+//      72 the font and other block-valued properties (undo_values.cpp)
 //   19-30, 50, 51, 65 a step of the text engine: the field undoes or redoes
 //      the text engine's newest step (its own log keeps the text itself)
 // Objects a removal entry keeps are freed (their teardown, then the record)
@@ -58,10 +62,12 @@ enum : WORD {
 enum : WORD {
   UNDOOP_GROUPED = 5, UNDOOP_UNGROUPED = 6, UNDOOP_VERTEX = 8, UNDOOP_GRAPHIC = 9, UNDOOP_SCRIPT = 38,
   UNDOOP_FONT = 40, UNDOOP_BOOKSCRIPT = 46, UNDOOP_BOOKTEXTS = 47, UNDOOP_BLOCK9 = 48, UNDOOP_LINEPOINTS = 57,
-  UNDOOP_PAGEMOVE = 58, UNDOOP_GRAPHICS = 67, UNDOOP_DRAGIMAGE = 71, UNDOOP_NODROPIMAGE = 72,
+  UNDOOP_PAGEMOVE = 58, UNDOOP_GRAPHICS = 67, UNDOOP_FRAMETEXT = 68, UNDOOP_FRAMECAPTION = 69,
+  UNDOOP_FRAMEPROP = 70, UNDOOP_DRAGIMAGE = 71, UNDOOP_NODROPIMAGE = 72,
 };
 // The targets of UNDOLOGMESSAGE.
-enum : WORD { UNDO_TARGET_BOOK = 1, UNDO_TARGET_BKGND = 4, UNDO_TARGET_PAGE = 5 };
+// The frame (38) is the book's main viewer, the settings of its window.
+enum : WORD { UNDO_TARGET_BOOK = 1, UNDO_TARGET_BKGND = 4, UNDO_TARGET_PAGE = 5, UNDO_TARGET_FRAME = 38 };
 // Notification 51: the log's state; 41: an entry could not be kept (the
 // shell answers whether the action goes on without the log).
 enum : WORD { UNDO_NOTIFY_STATE = 51, UNDO_NOTIFY_MEMORY = 41 };
@@ -93,7 +99,9 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property);
 // `solidcolorsenabled` 66; the script 46, 54, 52 by target; the book's
 // texts 0x4051 (slot in the low word of `a`) 47; the book's page move
 // 0x3048 (from `a` to `b`) 58; the other recorded number-valued properties
-// 43, 54, 52 by target. FALSE when nothing was recorded.
+// 43, 54, 52 by target. For the frame (38, the book's main viewer): its
+// name and other texts 68, its caption 69, its number-valued properties 70.
+// FALSE when nothing was recorded.
 BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b);
 // Records one vertex of a shape with vertices (8: the old point and its
 // index), or both ends of a line (57). FALSE when nothing was recorded.

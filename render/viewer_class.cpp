@@ -569,6 +569,17 @@ WORD viewerAt(const BYTE* book, WORD index) {
   return arr && index < viewerCount(book) ? ql::load16(arr + 2 * index) : 0;
 }
 
+ViewerValue viewerPropertyKind(WORD id) {
+  const Prop* p = propOf(id);
+  if (!p) return ViewerValue::None;
+  switch (p->kind) {
+    case Kind::Text: return ViewerValue::Text;
+    case Kind::Id:
+    case Kind::Zero: return ViewerValue::None;
+    default: return ViewerValue::Number;
+  }
+}
+
 }  // namespace ql::render
 
 using namespace ql::render;

@@ -85,4 +85,8 @@ WORD newViewer(CDBSTATUS* st, BYTE* book);
 // The viewers of a book in the order they were made (offsets).
 WORD viewerCount(const BYTE* book);
 WORD viewerAt(const BYTE* book, WORD index);
+// What a viewer property holds: a number, a text, or neither (not the
+// viewer's, or one it only reads).
+enum class ViewerValue { None, Number, Text };
+ViewerValue viewerPropertyKind(WORD id);
 }  // namespace ql::render

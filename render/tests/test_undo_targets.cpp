@@ -13,6 +13,9 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/pagelist.h"
+#include "values/objref.h"
+#include "render/viewer_class.h"
 
 using namespace ql::render;
 
@@ -94,6 +97,40 @@ TEST_F(UndoTargetsTest, TheBookBackgroundAndPageThemselvesUndoTheirProperties) {
   ASSERT_EQ(setText(page_, GOPROP_NAME, "Index"), 0);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(text(page_, GOPROP_NAME), "Sommaire");
+}
+
+TEST_F(UndoTargetsTest, TheFramesCaptionNameAndSettingsUndo) {
+  CDBSTATUS st = 0;
+  auto* bk = static_cast<BYTE*>(book());
+  DWORD id = 0;
+  WORD handle = 0;
+  ASSERT_TRUE(findViewer(&st, bk, CDBFIND_BYHANDLE, LOWORD(ql::load32(bk + BOOK_VIEWER)), &id, &handle))
+      << "the book's main viewer";
+  BYTE* frame = ql::store::segmentBase(bk) + handle;
+  struct TextCase {
+    WORD property, op;
+    const char *before, *after;
+  };
+  for (const TextCase& c : {TextCase{0x4005, UNDOOP_FRAMECAPTION, "Atlas", "Globe"},
+                            TextCase{GOPROP_NAME, UNDOOP_FRAMETEXT, "main", "other"}}) {
+    ASSERT_EQ(setText(frame, c.property, c.before), 0);
+    ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, c.property, 0, 0)) << std::hex << c.property;
+    EXPECT_EQ(undoStateOf(client_).op, c.op);
+    ASSERT_EQ(setText(frame, c.property, c.after), 0);
+    ASSERT_EQ(undo(), 0);
+    EXPECT_EQ(text(frame, c.property), c.before);
+    ASSERT_EQ(undo(), 0);
+    EXPECT_EQ(text(frame, c.property), c.after) << "redone";
+  }
+  constexpr WORD kMatColour = 0x40E6;
+  const DWORD mat = get(frame, kMatColour);
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, kMatColour, 0, 0));
+  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_FRAMEPROP);
+  ASSERT_EQ(set(frame, kMatColour, static_cast<OBJARG>(mat ^ 0x00FF00)), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(get(frame, kMatColour), mat);
+  // The viewer's id is no setting to record.
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, 0x4015, 0, 0));
 }
 
 TEST_F(UndoTargetsTest, WhatIsNotRecordedAndAPageNoLongerShown) {

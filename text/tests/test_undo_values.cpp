@@ -143,12 +143,13 @@ TEST_F(UndoValuesTest, EachValueUndoesToTheOldAndRedoesToTheNew) {
   }
 }
 
-TEST_F(UndoValuesTest, AVertexPastTheEndOrAShapeWithoutVerticesRecordsNothing) {
+TEST_F(UndoValuesTest, WhatHasNoSuchValueRecordsNothing) {
   uint8_t* polygon = make(kPolygon);
   ASSERT_EQ(setPoints(polygon, GOPROP_VERTEXBLOCK, points({{0, 0}, {50, 0}, {25, 50}})), 0);
   CDBSTATUS st = 0;
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, polygon, 3));
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, make(kRect), 0));
+  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(10), kFontSize)) << "a field's font is the text engine's to record";
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
   // A vertex entry whose shape lost that vertex since stops the undo.
   ASSERT_TRUE(UNDOLOGVERTEX(&st, client_, polygon, 2));
@@ -298,6 +299,26 @@ TEST_F(UndoValuesTest, AnEntryThatCannotBeKeptAsksTheShellWhetherTheActionGoesOn
   EXPECT_EQ(g_lowAsked, 0);
 }
 
+TEST_F(UndoValuesTest, ATextStepReplacingACutFieldKeepsTheEnginesCurrentField) {
+  constexpr WORD kField = 10;
+  uint8_t* cut = make(kField, {100, 100, 900, 400});
+  uint8_t* typed = make(kField, {100, 500, 900, 800});
+  const WORD cutAt = offsetOf(cut);
+  select({cut});
+  cmd(SEL_CUT);
+  ASSERT_EQ(undoStateOf(client_).op, UNDOOP_CUT) << "the cut field lives on in the log";
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, typed, TRUE)) << int(st);
+  ASSERT_TRUE(FLDRECORDUNDO(UNDO_TYPING));
+  EXPECT_EQ(ql::text::current().lpField, typed) << "freeing the cut field must wait for the step to end";
+  FLDRELEASE();
+  EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING);
+  EXPECT_NE(OBJNEARSIZE(&st, page_, cutAt), 0u);
+  // The next change of a log frees it.
+  UNDOCLEAR(client_);
+  EXPECT_EQ(OBJNEARSIZE(&st, page_, cutAt), 0u);
+}
+
 TEST_F(UndoValuesTest, GroupingUndoesAndRedoesWithTheExactBytes) {
   uint8_t* a = make(kRect, {100, 100, 400, 300});
   uint8_t* b = make(kRect, {500, 100, 900, 300});
@@ -335,6 +356,46 @@ TEST_F(UndoValuesTest, GroupingUndoesAndRedoesWithTheExactBytes) {
   EXPECT_EQ(selectionOf(client_), std::vector<WORD>{group});
   EXPECT_EQ(undoStateOf(client_).op, UNDOOP_GROUPED);
   (void)oc;
+}
+
+TEST_F(UndoValuesTest, AGroupTakenApartInsideAnotherGoesBackAmongItsMembers) {
+  uint8_t* outer = make(kGroup, {0, 0, 10, 10});
+  uint8_t* inner = make(kGroup, {0, 0, 10, 10}, outer);
+  uint8_t* a = make(kRect, {100, 100, 400, 300}, inner);
+  uint8_t* b = make(kRect, {500, 100, 900, 300}, inner);
+  make(kRect, {100, 500, 400, 700}, outer);
+  const WORD o = offsetOf(outer), i = offsetOf(inner);
+  // The outer group's member entries as bytes.
+  auto entries = [&] {
+    GraphicObjectView v = GraphicObjectView::of(ql::store::segmentBase(page_) + o);
+    const WORD n = v.word(GROUP_COUNT).value();
+    const uint8_t* p = ql::store::segmentBase(page_) + v.word(GROUP_MEMBERS).value();
+    return std::vector<BYTE>(p, p + n * GROUPENTRY_SIZE);
+  };
+  const std::vector<BYTE> before = entries();
+  select({outer});
+  cmd(SEL_OPENGROUP, o);
+  cmd(SEL_ADD, i);
+  cmd(SEL_UNGROUP);
+  ASSERT_EQ(undoStateOf(client_).op, UNDOOP_UNGROUPED);
+  EXPECT_EQ(GraphicObjectView::of(a).parent(), o) << "the members now lie in the outer group";
+  const std::vector<BYTE> apart = entries();
+  ASSERT_NE(apart, before);
+
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(entries(), before) << "the outer group's entries as they were";
+  EXPECT_EQ(GraphicObjectView::of(a).parent(), i);
+  EXPECT_EQ(GraphicObjectView::of(b).parent(), i);
+  EXPECT_EQ(selectionOf(client_), std::vector<WORD>{i});
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(entries(), apart) << "redone";
+  EXPECT_EQ(GraphicObjectView::of(a).parent(), o);
+  // Discarding the log frees the kept group alone.
+  CDBSTATUS st = 0;
+  UNDOCLEAR(client_);
+  EXPECT_EQ(OBJNEARSIZE(&st, page_, i), 0u);
+  EXPECT_EQ(entries(), apart);
+  EXPECT_NE(OBJNEARSIZE(&st, page_, offsetOf(a)), 0u);
 }
 
 TEST_F(UndoValuesTest, UngroupingUndoesAndTheKeptGroupGoesWithTheLog) {
