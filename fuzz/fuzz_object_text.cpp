@@ -4,7 +4,7 @@
 // read into a reference with one use, which is turned back into text and
 // dropped, or it is refused with an error recorded. The home folder is one
 // that does not exist, so that drive paths name nothing.
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

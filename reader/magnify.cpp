@@ -34,10 +34,6 @@ constexpr unsigned kBiMagnify = 25, kBiMagnifyAt = 217;
 using ql::reader::kMostZoom;
 constexpr int kToggleZoom = 2;
 
-VIEWERREC* currentViewer() {
-  ql::reader::Shell& s = ql::reader::shell();
-  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
-}
 
 // The zoom a factor argument asks for; false with the error.
 bool zoomOf(BuiltinCall& call, VALUE factor, int current, int* zoom) {
@@ -77,7 +73,7 @@ POINT scrollFor(const VIEWERREC* v, POINT centre) {
 DWORD magnify(BuiltinCall& call, bool at) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   int zoom = 1;
   if (!v) {
     ql::script::raiseText(call.ctx, 4, ql::script::ERR_NOTAVAILABLE, ql::script::builtinWord(kBiMagnify));

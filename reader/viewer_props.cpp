@@ -12,6 +12,7 @@
 #include "reader/magnify.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
+#include "reader/raise.h"
 #include "render/display.h"
 #include "render/focus.h"
 #include "render/viewer_class.h"
@@ -48,8 +49,7 @@ constexpr WORD kNoteViewerChanged = 74;
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
 void raise(WORD cls, WORD code, VALUE value) {
-  CDBSETPLERR(ctx(), cls, code, value);
-  if (!ctx()->err.wClass) ctx()->err.wClass = cls;
+  ql::reader::raiseError(ctx(), cls, code, value);
 }
 
 bool isViewerRef(DWORD ref) {
@@ -283,8 +283,7 @@ DWORD showOrHide(ql::script::BuiltinCall& c) {
     // it lacks, naming it.
     c.pop32();
     const std::string what = "fonction int\xE9gr\xE9" "e " + std::to_string(SHOW ? kBuiltinShow : kBuiltinHide);
-    CDBSETPLERR(c.ctx, 4, kErrNotAvailable, reinterpret_cast<uintptr_t>(what.c_str()));
-    if (!c.ctx->err.wClass) c.ctx->err.wClass = 4;
+    ql::reader::raiseError(c.ctx, 4, kErrNotAvailable, reinterpret_cast<uintptr_t>(what.c_str()));
     return 0;
   }
   c.pop32();
