@@ -65,11 +65,6 @@ bool isDirectory(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool exists(const std::string& host) {
-  struct stat st{};
-  return ::lstat(host.c_str(), &st) == 0;
-}
-
 std::string withoutTrailingSlash(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
@@ -255,8 +250,9 @@ UINT setCurrentDirectory(std::string_view dosPath) {
 
 namespace {
 
-// Splits a DOS path into its drive and its components under the drive's root.
-UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts) {
+// Splits a DOS path into its drive and its components under the drive's root;
+// the root is given too, from the one drive-table look-up this makes.
+UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts, std::string* root = nullptr) {
   drive = current().drive;
   std::string_view rest = dos;
   if (dos.size() >= 2 && dos[1] == ':') {
@@ -264,7 +260,9 @@ UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts
     drive = upperLetter(dos[0]);
     rest = dos.substr(2);
   }
-  if (!driveExists(drive)) return kInvalidDrive;
+  const std::string& mapped = driveTable().roots[static_cast<size_t>(drive - 'A')];
+  if (mapped.empty()) return kInvalidDrive;
+  if (root) *root = mapped;
   parts.clear();
   if (rest.empty() || !isSep(rest.front())) parts = current().dirs[static_cast<size_t>(drive - 'A')];
   for (auto& p : split(rest)) parts.push_back(std::move(p));
@@ -282,14 +280,25 @@ std::string dosJoin(char drive, const std::vector<std::string>& parts) {
   return s;
 }
 
+// What a folder entry found by matchEntry is: unknown until asked, else
+// whether it is a folder (a link is followed).
+enum class EntryKind { Unknown, Folder, Other };
+
 // The entry of a folder that a Windows-1252 component names: the exact
 // spelling first, else the first match without regard to case in byte order.
-bool matchEntry(const std::string& dir, const std::string& comp, std::string& found) {
+// When the exact spelling is there, its lstat also tells whether it is a
+// folder (a link needs a stat), so a walk down a path costs one stat per
+// component.
+bool matchEntry(const std::string& dir, const std::string& comp, std::string& found,
+                EntryKind* kind = nullptr) {
   std::string exact = cp1252::toUtf8(comp);
-  if (exists(dir + "/" + exact)) {
+  struct stat st{};
+  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
     found = exact;
+    if (kind) *kind = S_ISLNK(st.st_mode) ? EntryKind::Unknown : S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
     return true;
   }
+  if (kind) *kind = EntryKind::Unknown;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   bool hit = false;
@@ -340,21 +349,22 @@ UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosFo
   }
   char drive;
   std::vector<std::string> parts;
-  if (UINT err = parseDos(dosPath, drive, parts)) return err;
   std::string host;
-  if (UINT err = driveRoot(drive, host)) return err;
+  if (UINT err = parseDos(dosPath, drive, parts, &host)) return err;
   bool inFolder = isDirectory(host);
   std::vector<std::string> spelt;
   for (const auto& comp : parts) {
     std::string name;
-    if (inFolder && matchEntry(host, comp, name)) {
+    EntryKind kind = EntryKind::Unknown;
+    if (inFolder && matchEntry(host, comp, name, &kind)) {
       spelt.push_back(cp1252::fromUtf8(name));
     } else {
       name = cp1252::toUtf8(comp);
       spelt.push_back(comp);
     }
     host = (host == "/" ? "" : host) + "/" + name;
-    if (&comp != &parts.back()) inFolder = inFolder && isDirectory(host);
+    if (&comp != &parts.back() && inFolder)
+      inFolder = kind == EntryKind::Unknown ? isDirectory(host) : kind == EntryKind::Folder;
   }
   hostPath = host;
   if (dosForm) *dosForm = dosJoin(drive, spelt);
