@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "folder_watch.h"
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
@@ -138,8 +139,10 @@ namespace {
 // contents (loadProfile answers the same document while the file is
 // unchanged), the config folder (a QUILLON.INI that appears or goes changes
 // its time stamp) or the home and config folders named by the environment.
-// A path resolution then costs two stats instead of a profile look-up per
-// drive.
+// While there is no QUILLON.INI, a watch of the config folder stands in for
+// its time stamp: a path resolution then looks at no folder to know the table
+// still holds (one read of an empty event queue), and falls back to the stat
+// when the watch cannot be had.
 struct DriveTable {
   std::string home, configEnv;
   struct timespec configStamp{};
@@ -169,9 +172,13 @@ std::string driveRootFrom(const profile::Document& doc, char key) {
 
 const DriveTable& driveTable() {
   static DriveTable t;
+  static detail::FolderWatch configWatch;
   const char* x = std::getenv("XDG_CONFIG_HOME");
   std::string home = homeFolder(), configEnv = x ? x : "";
   std::string dir = configFolderPath();
+  // With no QUILLON.INI and a quiet config folder the table stands as made.
+  if (t.valid && !t.iniFound && home == t.home && configEnv == t.configEnv && configWatch.unchanged(dir)) return t;
+  configWatch.arm(dir);
   struct stat ds{};
   bool seen = ::stat(dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
   if (!seen) seen = detail::makeFolders(dir, 0700) && ::stat(dir.c_str(), &ds) == 0;
