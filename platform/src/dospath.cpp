@@ -320,6 +320,22 @@ bool matchEntry(const std::string& dir, const std::string& comp, std::string& fo
   return hit;
 }
 
+// The common case in one look: when the path spelt exactly as given is there,
+// the kernel's walk has found every folder on the way under the same
+// spelling, which is what the walk of matchEntry would have found.
+bool resolveExact(const std::string& root, const std::vector<std::string>& parts, std::string& hostPath) {
+  if (parts.empty()) return false;
+  std::string host = root == "/" ? std::string() : root;
+  for (const auto& comp : parts) {
+    host += '/';
+    host += cp1252::toUtf8(comp);
+  }
+  struct stat st{};
+  if (::lstat(host.c_str(), &st) != 0) return false;
+  hostPath = std::move(host);
+  return true;
+}
+
 }  // namespace
 
 UINT qualify(std::string_view dosPath, std::string& dosForm) {
@@ -358,6 +374,13 @@ UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosFo
   std::vector<std::string> parts;
   std::string host;
   if (UINT err = parseDos(dosPath, drive, parts, &host)) return err;
+  if (resolveExact(host, parts, hostPath)) {
+    if (dosForm) {
+      for (auto& comp : parts) comp = cp1252::fromUtf8(cp1252::toUtf8(comp));
+      *dosForm = dosJoin(drive, parts);
+    }
+    return kOk;
+  }
   bool inFolder = isDirectory(host);
   std::vector<std::string> spelt;
   for (const auto& comp : parts) {
