@@ -115,7 +115,7 @@ BYTE* objectOfRef(CDBSTATUS* st, DWORD ref) {
       if (!v) *st = 66;
       return v;
     }
-    layer = r->hLayer;
+    layer = ql::value::objectLayerOf(*r);  // a record field named through a page lives on its background
     handle = static_cast<WORD>(r->wHandle & ~1);
   }
   if (!layerOf(layer) || !CDBLOADLAYER(st, layer, 1)) {

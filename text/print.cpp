@@ -136,7 +136,12 @@ BOOL FLDDRAWLINETEXT(HDC hdc, WORD line, int y, const FLDDRAWREQUEST* req) {
 // ascent and descent); the breaks of the lines after it are not redone.
 BOOL FLDREMEASURELINE(WORD line) {
   if (line >= FLDLINECOUNT()) return FALSE;
-  return FLDBREAKLINE(line, FLDLINESTART(line), wraps() ? TRUE : FALSE) >= 0;
+  // The break answers -1 for a line that ends the text: measured all the
+  // same. A line that cannot break is measured without wrapping, as the
+  // layout does.
+  const WORD start = FLDLINESTART(line);
+  if (FLDBREAKLINE(line, start, wraps() ? TRUE : FALSE) == start && wraps()) FLDBREAKLINE(line, start, FALSE);
+  return TRUE;
 }
 
 }  // namespace ql::text

@@ -17,7 +17,8 @@ using readertest::ReaderTest;
 const char kRecordBook[] = R"({
   "size": "9600,7200",
   "backgrounds": [ { "name": "Cards", "objects": [
-    { "type": "RecordField", "name": "R", "bounds": "480,480,6000,2400" } ] } ],
+    { "type": "RecordField", "name": "R", "bounds": "480,480,6000,2400",
+      "script": "to handle fillIn\n  set text of self to \"Mine\"\nend" } ] } ],
   "pages": [
     { "name": "One", "background": "Cards", "objects": [] },
     { "name": "Two", "background": "Cards", "objects": [] } ]
@@ -65,6 +66,18 @@ TEST_F(RecordFields, APutKeepsOneTextPerPage) {
     runAndShow("go to page 2");
     runAndShow("put \"\" into " + rf);
   }
+}
+
+// A record field's own script, sent a message on a page, changes that page's
+// text through `self`.
+TEST_F(RecordFields, ItsOwnScriptReachesThePagesText) {
+  ASSERT_TRUE(start(build()));
+  pump();
+  runAndShow("go to page 2");
+  runAndShow("send fillIn to recordfield \"R\"");
+  EXPECT_EQ(value("text of recordfield \"R\""), "Mine");
+  runAndShow("go to page 1");
+  EXPECT_EQ(value("text of recordfield \"R\""), "");
 }
 
 TEST_F(RecordFields, SavedTextsComeBackWithTheBook) {

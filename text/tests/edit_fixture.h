@@ -33,6 +33,16 @@ class EditTest : public FieldTest {
     FLDRELEASE();
     f_ = f;
   }
+  // The bytes alone on the clipboard in the format.
+  static void putOnClipboard(UINT format, const void* bytes, size_t size) {
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size));
+    std::memcpy(GlobalLock(h), bytes, size);
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+    CloseClipboard();
+  }
   void send(WORD message, DWORD a, DWORD b = 0) {
     CDBSTATUS st = 0;
     FLDMSGPROC(&st, f_, message, a, b);

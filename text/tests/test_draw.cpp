@@ -205,6 +205,41 @@ TEST_F(PrintTest, PrintingPagesThroughTheTextAndRestoresTheField) {
   EXPECT_EQ(FLDLINECOUNT(), screenLines) << "the screen layout is kept";
 }
 
+// One page into a target wider than the field: a one-line text (whose line
+// ends the text) prints, laid out at the target's width, so right- and
+// centre-aligned text stands at the target's right edge and middle, not
+// where it stood in the narrower field.
+TEST_F(PrintTest, AlignedTextOnOnePageStandsInTheTarget) {
+  constexpr int kTargetPx = 400;  // 6000 page units
+  const struct {
+    BYTE align;
+    int from, to;  // where the ink's middle must lie (pixels)
+  } cases[] = {{0, 0, 40}, {1, kTargetPx - 40, kTargetPx}, {2, kTargetPx / 2 - 20, kTargetPx / 2 + 20}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(int(k.align));
+    uint8_t* f = makeField(RECT{0, 0, 3000, 900});
+    f[fld::kAlignment] = k.align;
+    fill(f, "WWW");
+    FLDRELEASE();
+    Canvas c(kTargetPx + 100, 100);
+    FLDDRAWREQUEST req{c.dc, RECT{0, 0, 6000, 900}, 0, FLDDRAW_ONEPAGE};
+    CDBSTATUS st = 0;
+    EXPECT_EQ(FLDMSGPROC(&st, f, FLDMSG_PRINTTEXT, reinterpret_cast<OBJARG>(&req), 0), 0xFFFFFFFFu) << "all of it";
+    EXPECT_EQ(st, 0);
+    int first = -1, last = -1;
+    for (int x = 0; x < c.w; ++x)
+      if (c.inkIn(x, 0, x + 1, c.h)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    ASSERT_GE(first, 0) << "the text is drawn";
+    EXPECT_LE(last, kTargetPx) << "inside the target";
+    const int middle = (first + last) / 2;
+    EXPECT_GE(middle, k.from);
+    EXPECT_LE(middle, k.to);
+  }
+}
+
 TEST_F(PrintTest, GreekedOutputDrawsTallerBarsForCapitals) {
   uint8_t* f = makeField(RECT{0, 0, 3000, 900});
   CDBSTATUS st = 0;

@@ -15,13 +15,7 @@ namespace {
 class ClipTest : public EditTest {
  protected:
   static void putOnClipboard(UINT format, const std::string& bytes) {
-    ASSERT_TRUE(OpenClipboard(0));
-    EmptyClipboard();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
-    GlobalUnlock(h);
-    SetClipboardData(format, h);
-    CloseClipboard();
+    EditTest::putOnClipboard(format, bytes.data(), bytes.size());
   }
   static std::string clipboardText() {
     std::string s;

@@ -66,16 +66,6 @@ class PictureTest : public EditTest {
     return v;
   }
   void insert(DWORD ref, LONG at = -1) { send(FLDMSG_INSERTPICTURE, ref, static_cast<OBJARG>(at)); }
-  // The bytes alone on the clipboard in the format.
-  static void putOnClipboard(UINT format, const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(OpenClipboard(0));
-    EmptyClipboard();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
-    GlobalUnlock(h);
-    SetClipboardData(format, h);
-    CloseClipboard();
-  }
 };
 
 TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws) {
@@ -351,7 +341,7 @@ TEST_F(PictureTest, APrivateStreamOfAnotherProcessPastesOnlyWithoutPictures) {
     CloseClipboard();
     ASSERT_GT(bytes.size(), kStampAt + 4);
     bytes[kStampAt] ^= 0x5A;
-    putOnClipboard(priv, bytes);
+    putOnClipboard(priv, bytes.data(), bytes.size());
   };
   copyAsForeign(0, 3);
   field("12");
@@ -565,7 +555,7 @@ namespace {
 
 class PictureClipTest : public PictureTest {
  protected:
-  static void putDib(const std::vector<uint8_t>& bytes) { putOnClipboard(CF_DIB, bytes); }
+  static void putDib(const std::vector<uint8_t>& bytes) { putOnClipboard(CF_DIB, bytes.data(), bytes.size()); }
   WORD bitmaps() {
     CDBSTATUS st = 0;
     WORD n = 0;
