@@ -2,7 +2,7 @@
 // \"\""), read as resource values against a book that holds two bitmaps and
 // a cursor. A text is read into a value, which is turned back into text,
 // named, copied and saved; or it is refused.
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <string>
