@@ -357,7 +357,7 @@ bool registerClass() {
 
 // The sheets of the print kind with the current settings.
 std::unique_ptr<SheetSource> buildSource() {
-  VIEWERREC* v = printViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || !printerContext(false)) return nullptr;
   if (printKind() == PrintKind::Pages) {
     std::vector<int> pages = pagesOfRange(printSettings());

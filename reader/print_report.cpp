@@ -309,7 +309,7 @@ std::unique_ptr<SheetSource> reportSheets(VIEWERREC* viewer) {
 }
 
 bool printReport() {
-  auto sheets = reportSheets(printViewer());
+  auto sheets = reportSheets(ql::reader::currentOrMainViewer());
   return sheets && printSheets(*sheets);
 }
 

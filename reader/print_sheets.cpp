@@ -229,7 +229,7 @@ bool printSheets(SheetSource& source) {
 }
 
 bool printPages(const std::vector<int>& pages) {
-  VIEWERREC* v = printViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || pages.empty()) return false;
   auto sheets = pageSheets(v, pages);
   return printSheets(*sheets);
