@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/kernel.h"
+#include "ql30utl/sym.h"
 #include "ql30cmp/tokens.h"
 #include "ql30cmp/vocabulary.h"
 
@@ -21,6 +22,8 @@ namespace ql::cmp {
 namespace {
 
 using namespace tok;
+
+constexpr WORD kVocabResourceTypes = 5;  // the utilities' vocabulary of resource type words
 
 struct TokSet {
   std::bitset<tok::Limit> bits;
@@ -631,7 +634,19 @@ NodeId Parser::primary() {
           tree_.addKid(r, objectRef(rt, ResourceType, rt.value));
         }
       } else {
-        tree_.addKid(r, expr(TokSet{Comma}));
+        NodeId first = expr(TokSet{Comma});
+        // A property word that is also a resource type ("icon", "palette")
+        // standing alone names the type.
+        const Node& f = tree_[first];
+        if (f.kind == NodeKind::Property && f.kids.empty()) {
+          const std::string w = textOf(f.at);
+          const SHORT type = SYMLOOKUPNUMBER(kVocabResourceTypes, w.c_str());
+          if (type >= 0 && w.size() < 64) {
+            first = tree_.add(NodeKind::Word, ResourceType, f.at);
+            tree_[first].aux = type;
+          }
+        }
+        tree_.addKid(r, first);
       }
       expect(Comma);
       tree_.addKid(r, expr(TokSet{RParen}));

@@ -31,7 +31,7 @@ using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
 constexpr unsigned kBiMagnify = 25, kBiMagnifyAt = 217;
-constexpr int kMostZoom = 8;
+using ql::reader::kMostZoom;
 constexpr int kToggleZoom = 2;
 
 
@@ -70,18 +70,6 @@ POINT scrollFor(const VIEWERREC* v, POINT centre) {
   return mkPoint(axis(centre.x, shown.cx, v->szPagePixels.cx), axis(centre.y, shown.cy, v->szPagePixels.cy));
 }
 
-void magnifyViewer(VIEWERREC* v, int zoom, const POINT* pagePoint) {
-  const SIZE before = shownPixels(v);
-  POINT centre = mkPoint(v->ptScroll.x + before.cx / 2, v->ptScroll.y + before.cy / 2);
-  if (pagePoint)
-    centre = mkPoint(FMPXTTOCXT(pagePoint->x), FMPYTTOCYT(pagePoint->y));
-  v->zoom = zoom;
-  VIEWERRECALCLAYOUT(v);
-  v->ptScroll = scrollFor(v, centre);
-  if (v->hwndClient) InvalidateRect(v->hwndClient, nullptr, FALSE);
-  if (v->hwndFrame) InvalidateRect(v->hwndFrame, nullptr, TRUE);  // the workspace around the page
-}
-
 DWORD magnify(BuiltinCall& call, bool at) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
@@ -94,7 +82,7 @@ DWORD magnify(BuiltinCall& call, bool at) {
   if (!zoomOf(call, a.value(0), viewerZoom(v), &zoom)) return 0;
   const DWORD p = a.dword(1);
   const POINT point = mkPoint(static_cast<SHORT>(LOWORD(p)), static_cast<SHORT>(HIWORD(p)));
-  magnifyViewer(v, zoom, at ? &point : nullptr);
+  ql::reader::magnifyViewer(v, zoom, at ? &point : nullptr);
   return 0;
 }
 
@@ -104,6 +92,18 @@ DWORD biMagnifyAt(BuiltinCall& call) { return magnify(call, true); }
 }  // namespace
 
 namespace ql::reader {
+
+void magnifyViewer(VIEWERREC* v, int zoom, const POINT* pagePoint) {
+  const SIZE before = shownPixels(v);
+  POINT centre = mkPoint(v->ptScroll.x + before.cx / 2, v->ptScroll.y + before.cy / 2);
+  if (pagePoint)
+    centre = mkPoint(FMPXTTOCXT(pagePoint->x), FMPYTTOCYT(pagePoint->y));
+  v->zoom = zoom;
+  VIEWERRECALCLAYOUT(v);
+  v->ptScroll = scrollFor(v, centre);
+  if (v->hwndClient) InvalidateRect(v->hwndClient, nullptr, FALSE);
+  if (v->hwndFrame) InvalidateRect(v->hwndFrame, nullptr, TRUE);  // the workspace around the page
+}
 
 void installMagnify() {
   ql::script::setBuiltin(kBiMagnify, biMagnify);

@@ -23,6 +23,7 @@
 #include "reader/dde.h"
 #include "reader/libtext.h"
 #include "reader/pagehistory.h"
+#include "reader/print_headobj.h"
 #include "reader/printer.h"
 #include "reader/errplace.h"
 #include "reader/shell.h"
@@ -404,6 +405,7 @@ void APPSHUTDOWN(void) {
   if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
   // The viewer windows go first, each with its store client.
   VIEWERCLOSEALL();
+  ql::reader::closeHeadFoot();
   if (s.runtimeStarted) ql::reader::uninstallTracking();
   if (s.hInstStore) {
     CDBSTATUS st = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/magnify.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
 #include "reader/raise.h"
@@ -39,6 +40,7 @@ constexpr WORD kModalShown = 2, kModalShownToo = 3;
 constexpr WORD kKindChild = 1;
 constexpr WORD kListOfOpenWindows = 111;
 constexpr WORD kErrBadValue = 8034;
+constexpr WORD kErrOutOfRange = 8095;  // "La valeur \"%.100s\" est en dehors des limites autoris\xE9es."
 constexpr WORD kGraphicRefKind = 28, kViewerType = 38;
 constexpr WORD kOpensFromMain = 4;
 constexpr WORD kBuiltinShow = 56, kBuiltinHide = 33, kBuiltinOpenViewer = 346, kBuiltinCloseViewer = 347;
@@ -62,7 +64,7 @@ constexpr WORD kWindowGets[] = {VP_BOUNDS,      VP_CAPTION,   VP_POSITION,     V
                                 VP_PAGESCROLL, VP_FOCUS};
 constexpr WORD kWindowSets[] = {VP_BOUNDS, VP_POSITION, VP_SIZE,     VP_VISIBLE, VP_ENABLED,
                                 VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER,
-                                VP_PAGESCROLL, VP_MODAL, VP_FOCUS};
+                                VP_PAGESCROLL, VP_MODAL, VP_FOCUS, VP_MAGNIFICATION};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
   return std::find(std::begin(set), std::end(set), id) != std::end(set);
@@ -562,6 +564,13 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
     }
     case VP_TILEORDER:
       if (r->hwndDockParent) ql::reader::viewerSetTileOrder(r, LOWORD(value));
+      return TRUE;
+    case VP_MAGNIFICATION:
+      if (value < 1 || value > static_cast<DWORD>(ql::reader::kMostZoom)) {
+        raise(3, kErrOutOfRange, VALUEFROMINT(static_cast<LONG>(value)));
+        return FALSE;
+      }
+      ql::reader::magnifyViewer(r, static_cast<int>(value), nullptr);
       return TRUE;
     case VP_PAGESCROLL: {
       // The page's point at the client's top-left corner, never before the page's start.
