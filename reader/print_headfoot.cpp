@@ -213,6 +213,9 @@ BOOL HEADERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kIdPage: case kIdTime: case kIdDate: {
+          // The bitmap buttons also tell of presses, releases and the
+          // pointer passing: only a click inserts.
+          if (HIWORD(lParam) != BN_CLICKED) return FALSE;
           constexpr char kMarks[] = {kPlacePage, kPlaceTime, kPlaceDate};
           SetFocus(editor);
           insertHeadFootMark(g_editing, kMarks[LOWORD(wParam) - kIdPage]);

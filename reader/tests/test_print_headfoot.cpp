@@ -167,3 +167,21 @@ TEST_F(HeadFootTest, TheMainViewersFieldTakesTypingAgainAfterTheEditor) {
 }
 
 }  // namespace
+
+// The insert buttons are bitmap buttons of the reader's own class, each
+// showing the face its text names.
+TEST_F(HeadFootTest, TheInsertButtonsAreBitmapButtonsWithTheirFaces) {
+  const HINSTANCE inst = rd::shell().hInstApp;
+  WNDCLASS wc{};
+  EXPECT_TRUE(GetClassInfo(inst, "ORVA_BMPBTN", &wc));
+  for (const char* face : {"PAGE", "TIME", "DATE"}) {
+    HBITMAP bm = LoadBitmap(inst, face);
+    EXPECT_NE(bm, 0) << face;
+    BITMAP info{};
+    if (bm) {
+      GetObject(bm, sizeof info, &info);
+      EXPECT_EQ(info.bmWidth, 20) << face;
+      DeleteObject(bm);
+    }
+  }
+}
