@@ -4,8 +4,8 @@
 # LibreOffice from a small document imports with its bold, italic and
 # paragraphs; a picture in the text is shown by unrtf and LibreOffice and
 # comes back with its pixels, and the PNG pictures pandoc and LibreOffice
-# write come in; damaged files import what can be read. Each other program's
-# check is skipped when the program is absent.
+# write come in; damaged files import what can be read. Each other
+# program's check is skipped when the program is absent.
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 have() { command -v "$1" >/dev/null 2>&1; }
