@@ -147,8 +147,7 @@ struct MainFocus {
 };
 MainFocus takeMainFocus() {
   MainFocus f;
-  const Shell& s = shell();
-  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  VIEWERREC* v = currentOrMainViewer();
   if (!v || !v->hClient) return f;
   f.client = static_cast<WORD>(v->hClient);
   const std::optional<ql::render::FocusPlace> place = ql::render::focusOf(f.client);

@@ -28,7 +28,6 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
-#include "script/textport_hooks.h"
 #include "values/objref.h"
 
 namespace ql::reader {
@@ -219,7 +218,6 @@ void installTracking() {
   h.goTo = goTo;
   h.runDefault = runDefault;
   script::setShellCommandHooks(h);
-  script::setTextPortHooks({TEXTIMPORTRECORDS, TEXTEXPORTRECORDS});
 }
 
 void uninstallTracking() {
@@ -228,7 +226,6 @@ void uninstallTracking() {
   g_installed = false;
   setTrackServices({});
   script::setShellCommandHooks({});
-  script::setTextPortHooks({});
   script::setShownLayer(0, 0, 0);
   resetTracking();
 }
