@@ -203,7 +203,8 @@ bool writeRecord(CDBSTATUS* st, void* object, const OleImage& im) {
   if (*st) return false;
   v = GraphicObjectView::of(object);
   v.setWord(kReference, ref);
-  auto* d = static_cast<BYTE*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(block), 0)));
+  // The size asked for counts the near object's type word.
+  auto* d = static_cast<BYTE*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(block + 2), 0)));
   if (!d) return false;
   ql::store32(d, static_cast<DWORD>(im.native.size()));
   std::memcpy(d + kBlockHead, im.native.data(), im.native.size());
