@@ -169,8 +169,17 @@ TEST(OleStream, DamagedImagesAreRefused) {
 
 class OleTest : public ShapeTest {
  protected:
+  // Each record gets its teardown, so that its pen goes back to the cache.
+  void TearDown() override {
+    for (uint8_t* rec : made_) msg(rec, GOMSG_DESTROY);
+    ShapeTest::TearDown();
+  }
+  uint8_t* blank(int l, int t, int r, int b) {
+    made_.push_back(shape(kType, l, t, r, b, kWhite, kBlack));
+    return made_.back();
+  }
   uint8_t* oleObject(const OleImage& im, int l = 20, int t = 20, int r = 60, int b = 60) {
-    uint8_t* rec = shape(kType, l, t, r, b, kWhite, kBlack);
+    uint8_t* rec = blank(l, t, r, b);
     set(rec, GOPROP_LINESTYLE, 1);
     ImageStream s(im);
     CDBSTATUS st = 0;
@@ -185,6 +194,7 @@ class OleTest : public ShapeTest {
   DWORD setText(uint8_t* rec, WORD id, const std::string& t, CDBSTATUS* st) {
     return set(rec, id, reinterpret_cast<OBJARG>(t.c_str()), static_cast<OBJARG>(t.size() + 1), st);
   }
+  std::vector<uint8_t*> made_;
 };
 
 TEST_F(OleTest, DrawsItsStoredDibStretchedToItsBounds) {
@@ -282,7 +292,7 @@ TEST_F(OleTest, WhatNeedsAServerFailsWithTheMappedStatus) {
   CDBSTATUS st = 0;
   EXPECT_TRUE(OLEOBJCLOSE(&st, rec));
   // A new object of the class cannot be made.
-  uint8_t* fresh = shape(kType, 100, 100, 140, 140);
+  uint8_t* fresh = blank(100, 100, 140, 140);
   st = 0;
   EXPECT_EQ(setText(fresh, kPropReference, "PBrush", &st), 0u);
   EXPECT_EQ(int(st), 141);
