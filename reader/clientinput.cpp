@@ -9,6 +9,7 @@
 #include "platform/dropfiles.h"
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/olecmds.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 
@@ -21,7 +22,8 @@ struct ClipRow {
 };
 constexpr ClipRow kClipboard[] = {{WM_CUT, 57}, {WM_COPY, 56}, {WM_CLEAR, 55}, {WM_PASTE, 60}};
 
-ql::reader::DropHandler g_drop = nullptr;
+// Files dropped on a viewer become OLE objects there.
+ql::reader::DropHandler g_drop = ql::reader::ole::droppedOnViewer;
 
 // The registered viewer in the given registry slot, or null.
 VIEWERREC* viewerInSlot(WORD slot) {

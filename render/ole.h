@@ -160,6 +160,10 @@ UINT objectLinkFormat();
 // without one); false for a damaged record.
 bool drawOleRecord(GraphicObjectView& v, const IMDRAWREC& rec);
 
+// The link state (property 0x41D0): the kind in the low word and the link
+// flags in the high word; 3 and 0 for a record that cannot be used.
+DWORD linkStateOf(void* object);
+
 // Natural size of a presentation in pixels (DIB: its size; metafile: the
 // frame as HIMETRIC at the screen's pixels per inch); nullopt without one.
 std::optional<SIZE> naturalPixels(const OleImage& image, int ppiX, int ppiY);
@@ -217,6 +221,12 @@ BOOL OLEOBJCLOSE(CDBSTATUS* st, void* object);
 // Sizes the object to its presentation's natural size (plus twice its line
 // width), keeping its top-left corner.
 BOOL OLEOBJSIZETONATURAL(CDBSTATUS* st, void* object);
+
+// Calls `proc` for each OLE object of a page or background (its own
+// objects and the members of its groups), in drawing order, while it
+// answers TRUE; `layerFlag` is handed on.
+typedef BOOL (*OLEENUMPROC)(void* object, BOOL layerFlag, void* arg);
+void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg);
 
 // The class's procedures.
 DWORD OLEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);

@@ -18,10 +18,14 @@
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/gobject.h"
+#include "render/group.h"
 #include "render/ole.h"
 #include "render/propids.h"
 #include "render/shapes.h"
+#include "store/layerlist.h"
+#include "store/members.h"
 #include "store/objfile.h"
+#include <vector>
 
 namespace ql::render::ole {
 namespace {
@@ -35,6 +39,7 @@ constexpr char kProtocol[] = "StdFileEditing";
 constexpr char kFromFile = '@';   // a reference "@FILE[,CLASS]" makes the object from a file
 constexpr WORD kPathRoom = 260;
 constexpr int kMaxVerbs = 21;
+constexpr int kMaxGroupDepth = 16;
 
 CDBSTATUS fail(CDBSTATUS* st, CDBSTATUS code) {
   *st = code;
@@ -137,11 +142,7 @@ UINT verbIndex(const std::string& cls, const std::string& verb) {
 
 DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
   void* object = v.data();
-  if (number == kPropLinkState && get) {
-    CDBSTATUS ignored = 0;
-    auto image = readRecord(&ignored, object);
-    return image ? MAKELONG(image->kind, image->linkFlags) : MAKELONG(kLinkStateUnusable, 0);
-  }
+  if (number == kPropLinkState && get) return linkStateOf(object);
   auto image = readRecord(st, object);
   if (!image) return 0;
   switch (number) {
@@ -181,6 +182,12 @@ DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG 
 }
 
 }  // namespace
+
+DWORD linkStateOf(void* object) {
+  CDBSTATUS st = 0;
+  auto image = readRecord(&st, object);
+  return image ? MAKELONG(image->kind, image->linkFlags) : MAKELONG(kLinkStateUnusable, 0);
+}
 
 bool drawOleRecord(GraphicObjectView& v, const IMDRAWREC& rec) {
   CDBSTATUS st = 0;
@@ -278,6 +285,34 @@ BOOL OLEOBJSIZETONATURAL(CDBSTATUS* st, void* object) {
   const SHORT h = static_cast<SHORT>(natural->cy + 2 * GetSystemMetrics(SM_CYBORDER));
   RECT r{b->left, b->top, static_cast<SHORT>(b->left + CXTTOPXT(w)), static_cast<SHORT>(b->top + CYTTOPYT(h))};
   return GRAPHICSETPROP(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(&r), sizeof r) ? TRUE : FALSE;
+}
+
+void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg) {
+  if (!layer || !proc) return;
+  BYTE* base = ql::store::segmentBase(layer);
+  std::vector<void*> found;
+  // Groups are walked to a bounded depth; a member link outside the segment is passed over.
+  std::function<void(void*, int)> walk = [&](void* object, int depth) {
+    GraphicObjectView v = GraphicObjectView::of(object);
+    if (!v.valid() || depth > kMaxGroupDepth) return;
+    if (v.type() == kType) found.push_back(object);
+    if (v.type() != GROUP_TYPE) return;
+    WORD size = 0;
+    const BYTE* arr = v.nearObject(v.word(GROUP_MEMBERS).value_or(0), &size);
+    const WORD count = v.word(GROUP_COUNT).value_or(0);
+    for (WORD i = 0; arr && i < count && (i + 1) * GROUPENTRY_SIZE <= size; ++i) {
+      if (uint8_t* member = v.nearObject(ql::load16(arr + i * GROUPENTRY_SIZE), nullptr)) walk(member, depth + 1);
+    }
+  };
+  CDBSTATUS st = 0;
+  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0));
+  for (WORD i = 0; !st && i < n; ++i) {
+    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_FINDOBJECT, 0, i));
+    CDBSTATUS ls = 0;
+    if (!st && off && OBJNEARSIZE(&ls, layer, off) && !ls) walk(base + off, 0);
+  }
+  for (void* object : found)
+    if (!proc(object, layerFlag, arg)) break;
 }
 
 DWORD OLEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
