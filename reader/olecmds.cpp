@@ -264,8 +264,8 @@ BOOL OLEDOVERB(void* object, int index, LPCSTR name) {
 BOOL OLEVERBCOMMAND(void* object, int index, BOOL direct) {
   if (!usable(object)) return FALSE;
   char verb[kTextRoom] = {};
-  if (!OLEVERBNAME(index - 1, verb, sizeof verb, object)) return FALSE;
-  if (direct) return OLEDOVERB(object, index - 1, verb);
+  if (!OLEVERBNAME(index, verb, sizeof verb, object)) return FALSE;
+  if (direct) return OLEDOVERB(object, index, verb);
   VIEWERREC* v = current();
   if (!v) return FALSE;
   MENUSENDNAMES(v, ql::reader::kMsgMenuItemSelected, verb, "OleAction");
@@ -430,9 +430,10 @@ BOOL OLEACTIONDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE) {
 }
 
 BOOL OLEVERBMENUCOMMAND(WORD id) {
-  const int index = OLEVERBINDEX(id);
-  if (index < 0) return FALSE;
-  if (void* object = OLESELECTEDOBJECT()) OLEVERBCOMMAND(object, index ? index : 1, FALSE);
+  // OleAction itself (index 0) goes the way of every command.
+  const int index = id == kCmdOleAction ? -1 : OLEVERBINDEX(id);
+  if (index < 1) return FALSE;
+  if (void* object = OLESELECTEDOBJECT()) OLEVERBCOMMAND(object, index, FALSE);
   return TRUE;
 }
 

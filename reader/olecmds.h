@@ -49,7 +49,7 @@ BOOL OLEHASLINKS(void);
 BOOL OLEFILLVERBMENU(HMENU menu);
 // 0 for OleAction (156), the 1-based place of a verb identifier, else -1.
 int OLEVERBINDEX(WORD id);
-// A verb chosen from the menu (index as OLEVERBINDEX gives it): sent as
+// A verb chosen from the menu (its 0-based index, as OLEVERBINDEX gives it): sent as
 // MenuItemSelected with the verb's name and "OleAction", or carried out
 // at once when `direct`.
 BOOL OLEVERBCOMMAND(void* object, int index, BOOL direct);

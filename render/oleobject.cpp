@@ -103,7 +103,7 @@ bool textArg(OBJARG a, OBJARG b, std::string* out) {
 }
 
 // Setting the reference: an object that holds nothing yet is made from
-// what the text names (a class; "@FILE[,CLASS]"; "CLASS,DOCUMENT[,ITEM]" a
+// what the text names (a class; "@FILE[,NAME]"; "CLASS,DOCUMENT[,ITEM]" a
 // link); a link takes a new source and is then out of date; any other
 // object would need its server to change.
 DWORD setReference(CDBSTATUS* st, void* object, const std::string& text) {
@@ -120,9 +120,10 @@ DWORD setReference(CDBSTATUS* st, void* object, const std::string& text) {
   if (text[0] == kFromFile) {
     const std::string rest = text.substr(1);
     const size_t comma = rest.find(',');
+    // What follows the comma is the class's readable name: the class itself
+    // comes from the file's extension.
     const std::string file = rest.substr(0, comma);
-    const std::string cls = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
-    return OLEOBJCREATEFROMFILE(st, object, cls.c_str(), file.c_str(), FALSE);
+    return OLEOBJCREATEFROMFILE(st, object, nullptr, file.c_str(), FALSE);
   }
   const size_t comma = text.find(',');
   if (comma != std::string::npos) {
