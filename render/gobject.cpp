@@ -20,33 +20,6 @@ GraphicObjectView GraphicObjectView::of(void* object) {
   return v;
 }
 
-std::optional<BYTE> GraphicObjectView::byte(WORD at) const {
-  if (!p_ || at + size_t{1} > size_) return std::nullopt;
-  return p_[at];
-}
-std::optional<WORD> GraphicObjectView::word(WORD at) const {
-  if (!p_ || at + size_t{2} > size_) return std::nullopt;
-  return ql::load16(p_ + at);
-}
-std::optional<DWORD> GraphicObjectView::dword(WORD at) const {
-  if (!p_ || at + size_t{4} > size_) return std::nullopt;
-  return ql::load32(p_ + at);
-}
-bool GraphicObjectView::setByte(WORD at, BYTE v) {
-  if (!p_ || at + size_t{1} > size_) return false;
-  p_[at] = v;
-  return true;
-}
-bool GraphicObjectView::setWord(WORD at, WORD v) {
-  if (!p_ || at + size_t{2} > size_) return false;
-  ql::store16(p_ + at, v);
-  return true;
-}
-bool GraphicObjectView::setDword(WORD at, DWORD v) {
-  if (!p_ || at + size_t{4} > size_) return false;
-  ql::store32(p_ + at, v);
-  return true;
-}
 std::optional<RECT> GraphicObjectView::rect(WORD at) const {
   if (!p_ || at + size_t{8} > size_) return std::nullopt;
   RECT r;

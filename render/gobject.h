@@ -97,12 +97,35 @@ class GraphicObjectView {
   bool inSegment() const { return inSegment_; }
 
   // Raw checked access: nullopt (reads) or false (writes) outside the record.
-  std::optional<BYTE> byte(WORD at) const;
-  std::optional<WORD> word(WORD at) const;
-  std::optional<DWORD> dword(WORD at) const;
-  bool setByte(WORD at, BYTE v);
-  bool setWord(WORD at, WORD v);
-  bool setDword(WORD at, DWORD v);
+  // Inline: an optional answered across a call costs a stalled reload of
+  // its parts on every field read, which teardown does a dozen times.
+  std::optional<BYTE> byte(WORD at) const {
+    if (!p_ || at + size_t{1} > size_) return std::nullopt;
+    return p_[at];
+  }
+  std::optional<WORD> word(WORD at) const {
+    if (!p_ || at + size_t{2} > size_) return std::nullopt;
+    return ql::load16(p_ + at);
+  }
+  std::optional<DWORD> dword(WORD at) const {
+    if (!p_ || at + size_t{4} > size_) return std::nullopt;
+    return ql::load32(p_ + at);
+  }
+  bool setByte(WORD at, BYTE v) {
+    if (!p_ || at + size_t{1} > size_) return false;
+    p_[at] = v;
+    return true;
+  }
+  bool setWord(WORD at, WORD v) {
+    if (!p_ || at + size_t{2} > size_) return false;
+    ql::store16(p_ + at, v);
+    return true;
+  }
+  bool setDword(WORD at, DWORD v) {
+    if (!p_ || at + size_t{4} > size_) return false;
+    ql::store32(p_ + at, v);
+    return true;
+  }
   std::optional<RECT> rect(WORD at) const;
   bool setRect(WORD at, const RECT& r);
 

@@ -21,9 +21,9 @@ void setSendMode(WORD mode) { g_mode = mode <= OBJMODE_SET ? mode : g_mode; }
 WORD sendMode() { return g_mode; }
 
 namespace {
-DWORD dispatch(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool lock) {
-  WORD h = 0;
-  LoadedSeg* s = segAt(object, &h);
+// Sends to an object of the loaded segment s (found by the caller, so a send
+// from a routine that has the segment looks it up once).
+DWORD dispatchIn(CDBSTATUS* st, LoadedSeg* s, void* object, WORD number, OBJARG a, OBJARG b, bool lock) {
   if (!s || s->freedDuringCall) {
     *st = 6;
     return 0;
@@ -47,7 +47,26 @@ DWORD dispatch(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, boo
   OBJUNLOCK(&us, held);
   return r;
 }
+
+DWORD dispatch(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, bool lock) {
+  return dispatchIn(st, segAt(object), object, number, a, b, lock);
+}
 }  // namespace
+
+BOOL sendFree(CDBSTATUS* st, LoadedSeg* s, WORD offset) {
+  if (!s) {
+    *st = 6;
+    return FALSE;
+  }
+  WORD saved = sendMode();
+  setSendMode(OBJMODE_MESSAGE);
+  *st = 0;
+  void* object = s->base + offset;
+  // An offset past the segment's bytes is looked up as any pointer is.
+  DWORD r = dispatchIn(st, offset < s->memSize() ? s : segAt(object), object, OBJMSG_FREE, 0, 0, true);
+  setSendMode(saved);
+  return r != 0;
+}
 }  // namespace ql::store
 
 using namespace ql::store;
@@ -79,16 +98,7 @@ DWORD OBJCALLMSGNEAR(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 }
 
 BOOL OBJSENDFREE(CDBSTATUS* st, const void* inSegment, WORD offset) {
-  LoadedSeg* s = segAt(inSegment);
-  if (!s) {
-    *st = 6;
-    return FALSE;
-  }
-  WORD saved = sendMode();
-  setSendMode(OBJMODE_MESSAGE);
-  DWORD r = OBJMSGNEAR(st, s->base + offset, OBJMSG_FREE, 0, 0);
-  setSendMode(saved);
-  return r != 0;
+  return sendFree(st, segAt(inSegment), offset);
 }
 
 OBJCLASSPROC OBJCLASSPROCOF(WORD mode, const void* typeWord) {

@@ -237,9 +237,13 @@ namespace {
 // Which loaded segment holds an address, remembered per 4 KB page of the
 // address: most calls ask about the few segments in use. A hint names a
 // loaded segment (hints go when their segment is unloaded) and is checked
-// against that segment's memory every time.
-constexpr size_t kSegHintSlots = 256;
+// against that segment's memory every time. The page number is folded with
+// its high bits before it picks a slot: segment images sit at a steady
+// stride, and a plain mask of the page number put every sixteenth one of
+// 64 KB in the same slots, each lookup there pushing the other out.
+constexpr size_t kSegHintSlots = 1024;
 constexpr unsigned kSegHintPageBits = 12;
+constexpr unsigned kSegHintFoldBits = 10;  // log2 of kSegHintSlots
 struct SegHint {
   LoadedSeg* seg = nullptr;
   WORD handle = 0;
@@ -247,7 +251,8 @@ struct SegHint {
 std::array<SegHint, kSegHintSlots> g_segHints{};
 
 size_t hintSlot(const uint8_t* p) {
-  return (reinterpret_cast<uintptr_t>(p) >> kSegHintPageBits) & (kSegHintSlots - 1);
+  const uintptr_t page = reinterpret_cast<uintptr_t>(p) >> kSegHintPageBits;
+  return (page ^ (page >> kSegHintFoldBits) ^ (page >> (2 * kSegHintFoldBits))) & (kSegHintSlots - 1);
 }
 }  // namespace
 
@@ -586,7 +591,7 @@ BOOL OBJFREENEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
     *st = 116;
     return FALSE;
   }
-  if (OBJSENDFREE(st, inSegment, offset) || *st) return FALSE;
+  if (sendFree(st, s, offset) || *st) return FALSE;
   s = segOf(h);  // the class may have changed the segment
   if (!s || s->freedDuringCall) return TRUE;
   if (!arena::free(s->base, blk, &s->starts)) {

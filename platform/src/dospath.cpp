@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "folder_watch.h"
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
@@ -63,11 +64,6 @@ std::string joinHost(const std::vector<std::string>& parts) {
 bool isDirectory(const std::string& host) {
   struct stat st{};
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& host) {
-  struct stat st{};
-  return ::lstat(host.c_str(), &st) == 0;
 }
 
 std::string withoutTrailingSlash(std::string s) {
@@ -143,8 +139,10 @@ namespace {
 // contents (loadProfile answers the same document while the file is
 // unchanged), the config folder (a QUILLON.INI that appears or goes changes
 // its time stamp) or the home and config folders named by the environment.
-// A path resolution then costs two stats instead of a profile look-up per
-// drive.
+// While there is no QUILLON.INI, a watch of the config folder stands in for
+// its time stamp: a path resolution then looks at no folder to know the table
+// still holds (one read of an empty event queue), and falls back to the stat
+// when the watch cannot be had.
 struct DriveTable {
   std::string home, configEnv;
   struct timespec configStamp{};
@@ -174,9 +172,13 @@ std::string driveRootFrom(const profile::Document& doc, char key) {
 
 const DriveTable& driveTable() {
   static DriveTable t;
+  static detail::FolderWatch configWatch;
   const char* x = std::getenv("XDG_CONFIG_HOME");
   std::string home = homeFolder(), configEnv = x ? x : "";
   std::string dir = configFolderPath();
+  // With no QUILLON.INI and a quiet config folder the table stands as made.
+  if (t.valid && !t.iniFound && home == t.home && configEnv == t.configEnv && configWatch.unchanged(dir)) return t;
+  configWatch.arm(dir);
   struct stat ds{};
   bool seen = ::stat(dir.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode);
   if (!seen) seen = detail::makeFolders(dir, 0700) && ::stat(dir.c_str(), &ds) == 0;
@@ -255,8 +257,9 @@ UINT setCurrentDirectory(std::string_view dosPath) {
 
 namespace {
 
-// Splits a DOS path into its drive and its components under the drive's root.
-UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts) {
+// Splits a DOS path into its drive and its components under the drive's root;
+// the root is given too, from the one drive-table look-up this makes.
+UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts, std::string* root = nullptr) {
   drive = current().drive;
   std::string_view rest = dos;
   if (dos.size() >= 2 && dos[1] == ':') {
@@ -264,7 +267,9 @@ UINT parseDos(std::string_view dos, char& drive, std::vector<std::string>& parts
     drive = upperLetter(dos[0]);
     rest = dos.substr(2);
   }
-  if (!driveExists(drive)) return kInvalidDrive;
+  const std::string& mapped = driveTable().roots[static_cast<size_t>(drive - 'A')];
+  if (mapped.empty()) return kInvalidDrive;
+  if (root) *root = mapped;
   parts.clear();
   if (rest.empty() || !isSep(rest.front())) parts = current().dirs[static_cast<size_t>(drive - 'A')];
   for (auto& p : split(rest)) parts.push_back(std::move(p));
@@ -282,14 +287,25 @@ std::string dosJoin(char drive, const std::vector<std::string>& parts) {
   return s;
 }
 
+// What a folder entry found by matchEntry is: unknown until asked, else
+// whether it is a folder (a link is followed).
+enum class EntryKind { Unknown, Folder, Other };
+
 // The entry of a folder that a Windows-1252 component names: the exact
 // spelling first, else the first match without regard to case in byte order.
-bool matchEntry(const std::string& dir, const std::string& comp, std::string& found) {
+// When the exact spelling is there, its lstat also tells whether it is a
+// folder (a link needs a stat), so a walk down a path costs one stat per
+// component.
+bool matchEntry(const std::string& dir, const std::string& comp, std::string& found,
+                EntryKind* kind = nullptr) {
   std::string exact = cp1252::toUtf8(comp);
-  if (exists(dir + "/" + exact)) {
+  struct stat st{};
+  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
     found = exact;
+    if (kind) *kind = S_ISLNK(st.st_mode) ? EntryKind::Unknown : S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
     return true;
   }
+  if (kind) *kind = EntryKind::Unknown;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   bool hit = false;
@@ -302,6 +318,22 @@ bool matchEntry(const std::string& dir, const std::string& comp, std::string& fo
   }
   ::closedir(d);
   return hit;
+}
+
+// The common case in one look: when the path spelt exactly as given is there,
+// the kernel's walk has found every folder on the way under the same
+// spelling, which is what the walk of matchEntry would have found.
+bool resolveExact(const std::string& root, const std::vector<std::string>& parts, std::string& hostPath) {
+  if (parts.empty()) return false;
+  std::string host = root == "/" ? std::string() : root;
+  for (const auto& comp : parts) {
+    host += '/';
+    host += cp1252::toUtf8(comp);
+  }
+  struct stat st{};
+  if (::lstat(host.c_str(), &st) != 0) return false;
+  hostPath = std::move(host);
+  return true;
 }
 
 }  // namespace
@@ -340,21 +372,29 @@ UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosFo
   }
   char drive;
   std::vector<std::string> parts;
-  if (UINT err = parseDos(dosPath, drive, parts)) return err;
   std::string host;
-  if (UINT err = driveRoot(drive, host)) return err;
+  if (UINT err = parseDos(dosPath, drive, parts, &host)) return err;
+  if (resolveExact(host, parts, hostPath)) {
+    if (dosForm) {
+      for (auto& comp : parts) comp = cp1252::fromUtf8(cp1252::toUtf8(comp));
+      *dosForm = dosJoin(drive, parts);
+    }
+    return kOk;
+  }
   bool inFolder = isDirectory(host);
   std::vector<std::string> spelt;
   for (const auto& comp : parts) {
     std::string name;
-    if (inFolder && matchEntry(host, comp, name)) {
+    EntryKind kind = EntryKind::Unknown;
+    if (inFolder && matchEntry(host, comp, name, &kind)) {
       spelt.push_back(cp1252::fromUtf8(name));
     } else {
       name = cp1252::toUtf8(comp);
       spelt.push_back(comp);
     }
     host = (host == "/" ? "" : host) + "/" + name;
-    if (&comp != &parts.back()) inFolder = inFolder && isDirectory(host);
+    if (&comp != &parts.back() && inFolder)
+      inFolder = kind == EntryKind::Unknown ? isDirectory(host) : kind == EntryKind::Folder;
   }
   hostPath = host;
   if (dosForm) *dosForm = dosJoin(drive, spelt);

@@ -1,6 +1,8 @@
 // The DOS path layer: drive map, resolution without regard to case, dots,
 // current directories, the reverse mapping and error codes.
 #include <errno.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "files_fixture.h"
 #include "platform/cp1252.h"
@@ -196,6 +198,62 @@ TEST_F(DosPathTest, FoldersAreCreatedOnFirstUse) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(configFolder(), home_ + "/.config/quillon");
+}
+
+}  // namespace
+
+namespace {
+
+// Paths spelt exactly as they stand resolve in one look; the spelling the
+// walk would give, links, files used as folders and missing tails agree.
+TEST_F(DosPathTest, ExactSpellingsAgreeWithTheWalk) {
+  std::filesystem::create_symlink(books_ + "/Sub", books_ + "/Link");
+  struct Case {
+    const char* dos;
+    std::string host;
+    const char* form;
+  } cases[] = {
+      {"D:\\Sub\\Demo.QLN", books_ + "/Sub/Demo.QLN", "D:\\Sub\\Demo.QLN"},
+      {"D:\\Link\\Demo.QLN", books_ + "/Link/Demo.QLN", "D:\\Link\\Demo.QLN"},
+      {"D:\\link\\demo.qln", books_ + "/Link/Demo.QLN", "D:\\Link\\Demo.QLN"},
+      {"D:\\Sub\\Demo.QLN\\inner.txt", books_ + "/Sub/Demo.QLN/inner.txt", "D:\\Sub\\Demo.QLN\\inner.txt"},
+      {"D:\\Sub\\nope\\Demo.QLN", books_ + "/Sub/nope/Demo.QLN", "D:\\Sub\\nope\\Demo.QLN"},
+  };
+  for (const auto& c : cases) {
+    std::string host, form;
+    ASSERT_EQ(resolve(c.dos, host, &form), kOk) << c.dos;
+    EXPECT_EQ(host, c.host) << c.dos;
+    EXPECT_EQ(form, c.form) << c.dos;
+  }
+}
+
+// With no profile the table is kept on the word of a watch of the config
+// folder: a profile that is written or moved in is seen at once, and a child
+// made by fork neither misses a change nor takes the parent's notice of one.
+TEST_F(DosPathTest, AProfileThatAppearsIsSeenAtOnce) {
+  const std::string ini = config() + "/QUILLON.INI";
+  std::filesystem::remove(ini);
+  UINT err = 0;
+  EXPECT_EQ(resolve("E:\\FILE.TXT", &err), "");
+  EXPECT_EQ(resolve("E:\\FILE.TXT", &err), "");  // the kept table
+  writeFile(root_ + "/staged.ini", "[Drives]\nE=" + root_ + "/e\n");
+  std::filesystem::rename(root_ + "/staged.ini", ini);
+  EXPECT_EQ(resolve("E:\\FILE.TXT"), root_ + "/e/file.txt");
+
+  std::filesystem::remove(ini);
+  EXPECT_EQ(resolve("E:\\FILE.TXT", &err), "");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool blind = resolve("E:\\FILE.TXT", &err).empty();
+    writeFile(ini, "[Drives]\nE=" + root_ + "/e\n");
+    bool sees = resolve("E:\\FILE.TXT") == root_ + "/e/file.txt";
+    ::_exit(blind && sees ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(resolve("E:\\FILE.TXT"), root_ + "/e/file.txt");  // the parent still hears of it
 }
 
 }  // namespace
