@@ -389,18 +389,9 @@ BOOL OLEEDITLINKS(HWND window) {
 BOOL OLEDROPFILES(HANDLE drop) {
   VIEWERREC* v = current();
   if (!v || !drop) return FALSE;
-  std::vector<std::string> files;
-  const UINT n = DragQueryFile(drop, 0xFFFF, nullptr, 0);
-  for (UINT i = 0; i < n; ++i) {
-    const UINT len = DragQueryFile(drop, i, nullptr, 0);
-    std::string file(len + 1, '\0');
-    DragQueryFile(drop, i, file.data(), len + 1);
-    file.resize(len);
-    files.push_back(file);
-  }
   POINT at{0, 0};
   DragQueryPoint(drop, &at);
-  return placeDroppedFiles(v, files, at) ? TRUE : FALSE;
+  return placeDroppedFiles(v, ql::reader::droppedFiles(drop), at) ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -124,11 +124,12 @@ OLESTATUS loadImage(LPOLESTREAM s, OleImage* im) {
   if (!s || !s->lpstbl || !im) return OLE_ERROR_STREAM;
   BYTE head[4];
   OleImage out;
-  if (!get(s, head, 4) || head[0] != kImageVersion || head[1] > kStatic || head[2] > kDib || !get16(s, &out.mapMode))
+  if (!get(s, head, 4) || head[0] != kImageVersion || head[1] > kStatic || head[2] > kDib ||
+      (head[3] & ~(kManualUpdate | kOutOfDate)) || !get16(s, &out.mapMode))
     return OLE_ERROR_STREAM;
   out.kind = head[1];
   out.form = head[2];
-  out.linkFlags = head[3] & (kManualUpdate | kOutOfDate);
+  out.linkFlags = head[3];
   WORD r[4];
   for (WORD& v : r)
     if (!get16(s, &v)) return OLE_ERROR_STREAM;

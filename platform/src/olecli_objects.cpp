@@ -74,6 +74,17 @@ OLESTATUS createChecks(LPOLECLIENT client, LPOLEOBJECT* out, LPCSTR name) {
   return OLE_OK;
 }
 
+// An object from the clipboard: the query checks the formats and the
+// class's server; a class with a server still cannot be run.
+OLESTATUS fromClip(LPCSTR protocol, LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR name, LPOLEOBJECT* out,
+                   OLEOPT_RENDER render, OLECLIPFORMAT format, bool link) {
+  if (OLESTATUS s = createChecks(client, out, name)) return s;
+  if (!documents().count(doc)) return OLE_ERROR_HANDLE;
+  const OLESTATUS q = link ? OleQueryLinkFromClip(protocol, render, format)
+                           : OleQueryCreateFromClip(protocol, render, format);
+  return q == OLE_OK ? OLE_ERROR_LAUNCH : q;
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,20 +123,12 @@ OLESTATUS OleCreate(LPCSTR, LPOLECLIENT client, LPCSTR className, LHCLIENTDOC do
 
 OLESTATUS OleCreateFromClip(LPCSTR protocol, LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR name,
                             LPOLEOBJECT* out, OLEOPT_RENDER render, OLECLIPFORMAT format) {
-  if (OLESTATUS s = createChecks(client, out, name)) return s;
-  if (!documents().count(doc)) return OLE_ERROR_HANDLE;
-  // The query checks the formats and the class's server; a class with a
-  // server still cannot be run.
-  const OLESTATUS q = OleQueryCreateFromClip(protocol, render, format);
-  return q == OLE_OK ? OLE_ERROR_LAUNCH : q;
+  return fromClip(protocol, client, doc, name, out, render, format, false);
 }
 
 OLESTATUS OleCreateLinkFromClip(LPCSTR protocol, LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR name,
                                 LPOLEOBJECT* out, OLEOPT_RENDER render, OLECLIPFORMAT format) {
-  if (OLESTATUS s = createChecks(client, out, name)) return s;
-  if (!documents().count(doc)) return OLE_ERROR_HANDLE;
-  const OLESTATUS q = OleQueryLinkFromClip(protocol, render, format);
-  return q == OLE_OK ? OLE_ERROR_LAUNCH : q;
+  return fromClip(protocol, client, doc, name, out, render, format, true);
 }
 
 OLESTATUS OleCreateFromFile(LPCSTR, LPOLECLIENT client, LPCSTR className, LPCSTR file, LHCLIENTDOC doc,

@@ -11,6 +11,7 @@
 #include "platform/kernel.h"
 #include "platform/shell.h"
 #include "platform/user.h"
+#include "../../platform/tests/reg_file.h"
 #include "render/ole.h"
 #include "shape_fixture.h"
 
@@ -22,21 +23,7 @@ namespace {
 constexpr WORD kPropUpdateType = 0x4128, kPropUpToDate = 0x4129, kPropReference = 0x412A, kPropLinkState = 0x41D0,
                kPropAction = 0x41E1;
 
-struct RegFile {
-  std::string path;
-  explicit RegFile(const std::string& text) {
-    char tmpl[] = "/tmp/qloleregXXXXXX";
-    const int fd = mkstemp(tmpl);
-    path = tmpl;
-    ::close(fd);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    PlatformSetRegistrationFile(path.c_str());
-  }
-  ~RegFile() {
-    PlatformSetRegistrationFile(nullptr);
-    std::remove(path.c_str());
-  }
-};
+using platformtest::RegFile;
 
 const char* kPaintServer =
     "REGEDIT\n"
