@@ -62,11 +62,14 @@ void readers(uint8_t* rec) {
     OLEGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf);
   }
   CDBSTATUS st = 0;
-  const bool sound = readRecord(&st, rec).has_value();
-  if (!sound && st != kBadRecord) __builtin_trap();
+  const auto image = readRecord(&st, rec);
+  if (!image && st != kBadRecord) __builtin_trap();
+  // A sound record saves unless it names no class a stream can carry.
+  const std::string cls = image ? classOfReference(image->reference) : std::string();
+  const bool savable = image && !cls.empty() && cls.size() <= 255;
   QlOleStream out;
   if (openMemoryStream(&out)) {
-    if (OLEOBJSAVETOSTREAM(&st, rec, &out.base) != (sound ? TRUE : FALSE)) __builtin_trap();
+    if (OLEOBJSAVETOSTREAM(&st, rec, &out.base) != (savable ? TRUE : FALSE)) __builtin_trap();
     closeStream(&out);
   }
   OLEOBJSIZETONATURAL(&st, rec);
