@@ -92,11 +92,12 @@ class OleReaderTest : public readertest::ReaderTest {
     return off ? ql::store::segmentBase(layer) + off : nullptr;
   }
   void select(const char* name) {
-    SELCLEAR(instance_);
     CDBSTATUS st = 0;
-    ASSERT_TRUE(SELADD(&st, instance_, static_cast<WORD>(static_cast<BYTE*>(object(name)) -
-                                                         ql::store::segmentBase(THREADCURRENTLAYER(instance_))),
-                       FALSE));
+    CDBSENDSELECT(&st, instance_, SEL_NONE, 0, 0);
+    const auto off = static_cast<WORD>(static_cast<BYTE*>(object(name)) - ql::store::segmentBase(THREADCURRENTLAYER(instance_)));
+    CDBSENDSELECT(&st, instance_, SEL_ADD, off, 0);
+    ASSERT_EQ(st, 0);
+    pump();
   }
   std::string eval(const std::string& e) { return ql::reader::evaluateText(e, 250).value_or("<fails>"); }
 
@@ -241,3 +242,4 @@ TEST_F(OleReaderTest, DroppedFilesAreRefusedAndLeaveNothingBehind) {
   PLERRRESET();
   EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before) << "the failed objects are gone";
 }
+
