@@ -29,6 +29,7 @@ constexpr StatusRow kStatusMap[] = {
 };
 
 constexpr WORD kStrErrorCaption = 5026;  // group 5
+constexpr WORD kStrAppName = 200;        // group 10: the program's name
 constexpr WORD kStatusTextGroup = 6;
 constexpr WORD kCancelButton = 1;
 constexpr UINT kTextRoom = 256;
@@ -345,7 +346,8 @@ DWORD OLEDOCHANDLE(CDBSTATUS* st, LPCSTR book) {
   auto it = docs.find(book);
   if (it != docs.end()) return it->second;
   LHCLIENTDOC doc = 0;
-  if (!OLESTATUSTOERR(st, nullptr, OleRegisterClientDoc("Quillon", book, 0, &doc))) return 0;
+  const std::string app = groupText(kStrGroup, kStrAppName);
+  if (!OLESTATUSTOERR(st, nullptr, OleRegisterClientDoc(app.c_str(), book, 0, &doc))) return 0;
   docs[book] = doc;
   return doc;
 }
