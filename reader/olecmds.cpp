@@ -26,14 +26,18 @@
 #include "render/display.h"
 #include "render/gobject.h"
 #include "render/ole.h"
+#include "render/propids.h"
+#include "script/builtin_args.h"
 #include "render/select.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "values/objref.h"
 
 namespace ql::reader::ole {
 namespace {
 
 constexpr WORD kCmdOleAction = 156;
+constexpr WORD kMsgButtonDoubleClick = 5;
 constexpr WORD kFirstVerbId = 491;
 constexpr WORD kMaxVerbs = 21;
 constexpr WORD kHelpInsertObject = 696, kHelpLinks = 697;
@@ -123,6 +127,39 @@ CDBSTATUS placeObject(VIEWERREC* v, const RECT& bounds, const std::string& ref, 
 
 }  // namespace
 
+std::string verbOfClass(const std::string& cls, int index) {
+  HGLOBAL list = 0;
+  UINT count = 0;
+  if (cls.empty() || !OLEMGETVERBLIST(cls.c_str(), &list, &count, TRUE, TRUE) || !list) return {};
+  const char* p = static_cast<const char*>(GlobalLock(list));
+  const std::string verbs = p ? p : "";
+  GlobalUnlock(list);
+  GlobalFree(list);
+  size_t start = 0;
+  for (int i = 0; i < index && start != std::string::npos; ++i) {
+    start = verbs.find(',', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos || start >= verbs.size()) return {};
+  return verbs.substr(start, verbs.find(',', start) - start);
+}
+
+bool doubleClickDefault(PLCONTEXT* ctx, WORD number, VALUE target) {
+  if (number != kMsgButtonDoubleClick) return false;
+  const DWORD ref = ql::script::operandRef(ctx, target);
+  if (!ref || ref == CDBREF_NULL) return false;
+  CDBSTATUS st = 0;
+  if (CDBGETVALUE(&st, ref, GOPROP_TYPE, 0, 0) != ql::render::ole::kType || st) return false;
+  char buf[kTextRoom] = {};
+  CDBGETVALUE(&st, ref, kPropReference, reinterpret_cast<OBJARG>(buf), sizeof buf);
+  // Verb 0 of the object's class.
+  const std::string verb = st ? std::string() : verbOfClass(ql::render::ole::classOfReference(buf), 0);
+  if (!st && !verb.empty())
+    CDBSETVALUE(&st, ref, kPropAction, reinterpret_cast<OBJARG>(verb.c_str()), static_cast<OBJARG>(verb.size() + 1));
+  if (st) CDBSETPLERR(ctx, 2, st, 0);
+  return true;
+}
+
 const std::vector<WORD>& verbIds() { return g_verbIds; }
 void resetVerbIds() { g_verbIds.clear(); }
 
@@ -204,22 +241,7 @@ int OLEVERBINDEX(WORD id) {
 BOOL OLEVERBNAME(int index, LPSTR out, UINT size, void* object) {
   if (!out || !size || !isOle(object)) return FALSE;
   out[0] = 0;
-  const std::string cls = ql::render::ole::classOfReference(reference(object));
-  HGLOBAL list = 0;
-  UINT count = 0;
-  if (cls.empty() || !OLEMGETVERBLIST(cls.c_str(), &list, &count, TRUE, TRUE) || !list) return FALSE;
-  const char* p = static_cast<const char*>(GlobalLock(list));
-  std::string verbs = p ? p : "";
-  GlobalUnlock(list);
-  GlobalFree(list);
-  if (index < 0) index = 0;
-  size_t start = 0;
-  for (int i = 0; i < index && start != std::string::npos; ++i) {
-    start = verbs.find(',', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos || start >= verbs.size()) return FALSE;
-  const std::string verb = verbs.substr(start, verbs.find(',', start) - start);
+  const std::string verb = verbOfClass(ql::render::ole::classOfReference(reference(object)), index);
   if (verb.empty() || verb.size() >= size) return FALSE;
   std::memcpy(out, verb.c_str(), verb.size() + 1);
   return TRUE;

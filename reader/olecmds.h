@@ -30,6 +30,11 @@ CDBSTATUS applyLinkChanges(const std::vector<void*>& links, const OLEMLINKSDATA&
 // is raised as a script error. droppedOnViewer is the viewers' drop handler.
 bool placeDroppedFiles(VIEWERREC* v, const std::vector<std::string>& files, POINT at);
 void droppedOnViewer(VIEWERREC* v, const std::vector<std::string>& files, POINT at);
+// The index-th verb (0-based) of a class's list, "" when there is none.
+std::string verbOfClass(const std::string& cls, int index);
+// The default of ButtonDoubleClick (5) on an OLE object: its verb 0, a
+// failure raised as a script error. False for any other message or object.
+bool doubleClickDefault(PLCONTEXT* ctx, WORD number, VALUE target);
 // A reference ("class,document,item") as the dialog's link text and back.
 std::string referenceToLinkText(const std::string& reference);
 std::string linkTextToReference(const std::string& linkText);

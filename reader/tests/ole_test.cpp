@@ -243,3 +243,21 @@ TEST_F(OleReaderTest, DroppedFilesAreRefusedAndLeaveNothingBehind) {
   EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before) << "the failed objects are gone";
 }
 
+
+TEST_F(OleReaderTest, ADoubleClickCarriesOutVerbZeroAndSaysWhyItCannot) {
+  open();
+  readertest::g_log.clear();
+  const HWND c = main()->hwndClient;
+  const LPARAM at = MAKELONG(150, 150);  // inside "Pic"
+  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessage(c, WM_LBUTTONUP, 0, at);
+  PostMessage(c, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessage(c, WM_LBUTTONUP, 0, at);
+  pump();
+  EXPECT_EQ(countLog("Impossible de lancer l'application de cet objet OLE"), 2);
+  readertest::g_log.clear();
+  click(500, 500);  // on the page: no object, no verb
+  PostMessage(c, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(500, 500));
+  pump();
+  EXPECT_EQ(countLog("Impossible de lancer"), 0);
+}
