@@ -125,6 +125,25 @@ CDBSTATUS placeObject(VIEWERREC* v, const RECT& bounds, const std::string& ref, 
   return 0;
 }
 
+// The class whose readable name (the value of its key) the Insert Object
+// list shows; the text itself when no class with a server has that name.
+std::string classOfName(const std::string& name) {
+  char key[kTextRoom];
+  for (DWORD i = 0; RegEnumKey(HKEY_CLASSES_ROOT, i, key, sizeof key) == ERROR_SUCCESS; ++i) {
+    if (key[0] == '.') continue;
+    char value[kTextRoom] = {};
+    LONG n = sizeof value;
+    if (RegQueryValue(HKEY_CLASSES_ROOT, key, value, &n) != ERROR_SUCCESS || name != value) continue;
+    HKEY k = 0;
+    if (RegOpenKey(HKEY_CLASSES_ROOT, (std::string(key) + "\\protocol\\StdFileEditing\\server").c_str(), &k) !=
+        ERROR_SUCCESS)
+      continue;
+    RegCloseKey(k);
+    return key;
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string verbOfClass(const std::string& cls, int index) {
@@ -362,7 +381,7 @@ BOOL OLEINSERTOBJECT(HWND window) {
   if (OLEMINSERTOBJECTEX(owner, cls, kHelpInsertObject) != 1) return TRUE;  // cancelled
   const RECT anywhere{-1, -1, -1, -1};  // the store places it
   void* made = nullptr;
-  if (CDBSTATUS st = placeObject(v, anywhere, cls, &made)) {
+  if (CDBSTATUS st = placeObject(v, anywhere, classOfName(cls), &made)) {
     CDBSETPLERR(&ql::reader::shell().ctx, 2, st, 0);
     return FALSE;
   }

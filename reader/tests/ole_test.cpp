@@ -261,3 +261,21 @@ TEST_F(OleReaderTest, ADoubleClickCarriesOutVerbZeroAndSaysWhyItCannot) {
   pump();
   EXPECT_EQ(countLog("Impossible de lancer"), 0);
 }
+
+TEST_F(OleReaderTest, InsertObjectRemovesTheObjectItCannotMake) {
+  open();
+  void* layer = THREADCURRENTLAYER(instance_);
+  CDBSTATUS st = 0;
+  const DWORD before = OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0);
+  readertest::g_log.clear();
+  char err[128] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
+  EXPECT_FALSE(OLEINSERTOBJECT(0)) << "the dialog's choice cannot be made";
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 141) << "the class of the name chosen has a server, not startable";
+  PLERRRESET();
+  // Cancelled: nothing happens.
+  ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
+  EXPECT_TRUE(OLEINSERTOBJECT(0));
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
+}
