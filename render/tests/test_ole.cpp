@@ -195,23 +195,12 @@ TEST_F(OleTest, DrawsItsStoredDibStretchedToItsBounds) {
 }
 
 TEST_F(OleTest, PlaysItsStoredMetafileFromItsFrameIntoItsBounds) {
-  // A red square in the right half of a 100 x 100 frame.
-  HDC rec = CreateMetaFile(nullptr);
-  ASSERT_NE(rec, 0);
-  HBRUSH red = CreateSolidBrush(kRed);
-  SelectObject(rec, red);
-  SelectObject(rec, GetStockObject(NULL_PEN));
-  Rectangle(rec, 50, 0, 101, 101);
-  HMETAFILE mf = CloseMetaFile(rec);
-  DeleteObject(red);
-  HGLOBAL bits = GetMetaFileBits(mf);
-  ASSERT_NE(bits, 0);
+  const std::vector<BYTE> bits = redRightHalfMetafile();
+  ASSERT_FALSE(bits.empty());
   OleImage im = paintObject();
   im.form = kMetafile;
   im.frame = RECT{0, 0, 100, 100};
-  im.presentation.assign(static_cast<const char*>(GlobalLock(bits)), GlobalSize(bits));
-  GlobalUnlock(bits);
-  GlobalFree(bits);
+  im.presentation.assign(bits.begin(), bits.end());
   uint8_t* obj = oleObject(im, 20, 20, 120, 60);
   EXPECT_NE(draw(obj), 0u);
   EXPECT_EQ(px(100, 40), kRed) << "the right half, stretched";
