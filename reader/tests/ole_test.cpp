@@ -121,6 +121,9 @@ TEST_F(OleReaderTest, ScriptsReadItsPropertiesAndVerbsFailWithTheirText) {
   EXPECT_EQ(eval("reference of OLE \"Link\""), "PBrush,C:\\ART\\SUN.PBR,1");
   EXPECT_EQ(eval("reference of OLE \"Pic\""), "PBrush");
   EXPECT_EQ(eval("uptodate of OLE \"Pic\""), "true");
+  EXPECT_EQ(eval("updatetype of OLE \"Link\""), "116") << "manual";
+  XDLLEXECUTE(0, "set updatetype of OLE \"Link\" to 115");
+  EXPECT_EQ(eval("updatetype of OLE \"Link\""), "115") << "automatic";
   readertest::g_log.clear();
   XDLLEXECUTE(0, "set action of OLE \"Pic\" to \"Edit\"");
   pump();
