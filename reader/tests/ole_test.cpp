@@ -282,3 +282,16 @@ TEST_F(OleReaderTest, InsertObjectRemovesTheObjectItCannotMake) {
   EXPECT_TRUE(OLEINSERTOBJECT(0));
   EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
 }
+
+TEST_F(OleReaderTest, KeepProportionsSetsTheOptionBitOfASelectedObject) {
+  open();
+  select("Pic");
+  auto options = [this] { return ql::render::GraphicObjectView::of(object("Pic")).byte(ql::render::ole::kOptions); };
+  for (DWORD on : {1u, 0u}) {
+    CDBSTATUS st = 0;
+    CDBSENDSELECT(&st, instance_, SEL_KEEPPROPORTIONS, on, 0);
+    EXPECT_EQ(st, 0);
+    ASSERT_TRUE(options());
+    EXPECT_EQ((*options() & ql::render::ole::kKeepProportions) != 0, on == 1) << on;
+  }
+}
