@@ -3,11 +3,13 @@
 #pragma once
 
 #include "platform/types.h"
+#include "script/send.h"
 #include "values/value.h"
 
 namespace ql::reader {
 
-constexpr WORD kMsgAllowDrag = 196, kMsgAllowDrop = 197;
+using ql::script::kMsgAllowDrag;
+using ql::script::kMsgAllowDrop;
 
 // TRUE when `number` is one of the two (having answered through the
 // runtime's default answer; a target without the property answers none).

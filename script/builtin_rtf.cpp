@@ -31,6 +31,7 @@
 #include "script/builtin_families.h"
 #include "script/script_files.h"
 #include "script/shell_hooks.h"
+#include "text/fieldclass.h"
 #include "values/objref.h"
 
 namespace ql::script {
@@ -39,7 +40,7 @@ namespace {
 
 constexpr WORD kRichTextWord = 299;  // the keyword `richtext`
 constexpr WORD kTextWord = 527;      // the word `text` (its token number)
-constexpr WORD kPropRichText = 0x4069, kPropText = 0x402E;
+constexpr WORD kPropRichText = 0x4069;
 constexpr WORD ERR_NOTOBJECT = 8151;
 constexpr WORD kStatusBuffer = 18, kStatusTooLong = 114;
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // larger files are no field's text
@@ -133,7 +134,7 @@ std::string plainText(const std::string& bytes) { return fieldLines(ql::cp1252::
 
 constexpr FileFormat kFormats[] = {
     {kRichTextWord, kPropRichText, rtfAsIs},
-    {kTextWord, kPropText, plainText},
+    {kTextWord, FLDPROP_TEXT, plainText},
 };
 
 template <bool Import>

@@ -27,12 +27,12 @@
 #include "script/shell_hooks.h"
 #include "store/chunk.h"
 #include "text/chunks.h"
+#include "text/fieldclass.h"
 
 namespace ql::script {
 
 namespace {
 
-constexpr WORD kPropText = 0x402E;   // the whole text of an object
 constexpr WORD kPropChunk = 0x403D;  // a chunk of a field's text
 constexpr CDBSTATUS kNoSuchProperty = 127;
 
@@ -40,7 +40,7 @@ constexpr CDBSTATUS kNoSuchProperty = 127;
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
   const CDBSTATUS st = readObjectText(ctx, ref, out);
   if (st || ctx->err.wClass) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, st, kPropText);
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
     return false;
   }
   return true;
@@ -51,13 +51,13 @@ bool setWholeText(PLCONTEXT* ctx, DWORD ref, VALUE text) {
   PropertyInfo p;
   std::string why;
   SetterArg arg;
-  if (!propertyById(kPropText, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, kNoSuchProperty, kPropText);
+  if (!propertyById(FLDPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, kNoSuchProperty, FLDPROP_TEXT);
     return false;
   }
   CDBSTATUS st = 0;
-  setObjectProperty(ctx, &st, ref, kPropText, arg.a, arg.b);
-  if (st && !ctx->err.wClass) raisePropertyStatus(ctx, st, kPropText);
+  setObjectProperty(ctx, &st, ref, FLDPROP_TEXT, arg.a, arg.b);
+  if (st && !ctx->err.wClass) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
   return !ctx->err.wClass;
 }
 
@@ -115,7 +115,7 @@ DWORD putObjectText(BuiltinCall& c) {
     setWholeText(ctx, ref, text);
     return 0;
   }
-  if (st) raisePropertyStatus(ctx, st, kPropText);
+  if (st) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "script/opcodes.h"
 #include "values/heap.h"
 #include "values/objtext.h"
+#include "text/fieldclass.h"
 
 namespace ql::script::machine {
 
@@ -98,7 +99,6 @@ bool shortCall(WORD index, DWORD* r) {
 // Object texts and library routines.
 
 constexpr unsigned kBuiltinGetText = 144;  // the text-property get built-in
-constexpr WORD kPropText = 0x402E;         // the `text` property
 
 // TEXTDESC: the object value on top becomes the far pointer of its text
 // (read through the text-property built-in), with a descriptor above it
@@ -106,7 +106,7 @@ constexpr WORD kPropText = 0x402E;         // the `text` property
 void textDescriptor() {
   Machine& m = M();
   VALUE object = checked(top32());
-  push16(kPropText);
+  push16(FLDPROP_TEXT);
   DWORD r = callBuiltin(kBuiltinGetText, 0);
   checkError();
   VALUE text = r == VALUE_EMPTY ? VALUE_EMPTY : checked(r);

@@ -26,6 +26,7 @@
 #include "values/objref.h"
 #include "values/objtext.h"
 #include "values/value.h"
+#include "text/fieldclass.h"
 
 namespace ql::script {
 
@@ -303,11 +304,10 @@ CDBSTATUS readProperty(PLCONTEXT* ctx, DWORD ref, const PropertyInfo& p, GetterA
 }
 
 CDBSTATUS readObjectText(PLCONTEXT* ctx, DWORD ref, std::string* text) {
-  constexpr WORD kPropText = 0x402E;
   text->clear();
   PropertyInfo p;
   std::string why;
-  if (!propertyById(kPropText, &p, &why)) return kNoSuchProperty;
+  if (!propertyById(FLDPROP_TEXT, &p, &why)) return kNoSuchProperty;
   GetterAnswer answer;
   const CDBSTATUS st = readProperty(ctx, ref, p, &answer);
   if (st) return st;

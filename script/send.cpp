@@ -79,7 +79,6 @@ void raiseText(PLCONTEXT* ctx, WORD cls, WORD code, const std::string& text) {
 PassOnMark g_passOn;
 
 // Messages whose function call nobody answers still run their default.
-constexpr WORD kAllowDrag = 196, kAllowDrop = 197;
 
 // Whether the running handler is the one a pass-on delivery ran; takes the
 // mark (it serves once).
@@ -292,7 +291,7 @@ SendResult searchHandler(PLCONTEXT* ctx, const char* name, WORD kind, WORD hash,
     case PLSEND_FUNCTION:  // a routine a script linked from a library, if any
       if (g_functionFallback) r.code = g_functionFallback(ctx, name);
       if (r.code) return r;
-      if (number == kAllowDrag || number == kAllowDrop) return defaultHandler(ctx, name, kind, number);
+      if (number == kMsgAllowDrag || number == kMsgAllowDrop) return defaultHandler(ctx, name, kind, number);
       if (!number) passOnDefault(r);  // a function the delivered handler calls, answered by the window
       return r;
     case PLSEND_GET: case PLSEND_SET: raiseText(ctx, 4, ERR_NOHANDLER, name); return r;

@@ -119,6 +119,9 @@ bool hasNativeDefault(unsigned n);
 // that default while the mark holds for the sender, and is a number
 // without a name (2/8178) otherwise.
 constexpr WORD kPassOnMessage = 225;
+// The drag questions a function call asks of an object; unanswered, each
+// runs its default.
+constexpr WORD kMsgAllowDrag = 196, kMsgAllowDrop = 197;
 struct PassOnMark {
   bool on = false;
   WORD level = 0;
