@@ -247,6 +247,39 @@ TEST(SymLookup, SingleAndSharedHashesMixed) {
   }
 }
 
+// Hashes crowded into a narrow band, far from where an even spread would
+// put them, with a few spread ones around: each name is still found, and
+// names of held hashes that are not in the table are not.
+TEST(SymLookup, CrowdedHashes) {
+  for (int crowd : {20, 40, 150}) {
+    Table t;
+    std::vector<std::string> names;
+    // "a" and m bytes of 1 hash to 97 * 97 + m: one band of consecutive hashes.
+    auto band = [](int m, const char* tail) {
+      std::string s(1, 'a');
+      s.append(static_cast<size_t>(m), '\x01').append(tail);
+      return s;
+    };
+    for (int m = 0; m < crowd; ++m) names.push_back(band(m, ""));
+    // Runs of '~' (126 * 126 each) spread over the rest of the range.
+    for (int k = 1; k <= 12; ++k) names.push_back(std::string(static_cast<size_t>(k), '~'));
+    for (size_t i = 0; i < names.size(); ++i)
+      ASSERT_EQ(t.add(names[i], static_cast<WORD>(i)), SYM_ADDED) << i;
+    SYMFINISHTABLE(t.h);
+    const BYTE* p = t.lock();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const char* nm = names[i].c_str();
+      EXPECT_EQ(SYMLOOKUPDATA(p, SYMHASH(0, nm), 0, nm), MAKELONG(i, ql::sym::kFoundMark)) << i;
+    }
+    for (int m = 0; m < crowd + 8; ++m) {
+      // The same hash as "a" with m + 4 ones, or a hash above the band.
+      std::string other = band(m, "\x02");
+      EXPECT_EQ(SYMLOOKUPINDEX(p, SYMHASH(0, other.c_str()), 0, other.c_str()), -1) << m;
+    }
+    t.unlock();
+  }
+}
+
 TEST(SymLookup, ByIndexDataAndPrefix) {
   Table t;
   ASSERT_EQ(t.add("key", 0), SYM_ADDED);
