@@ -71,7 +71,7 @@ unsigned lowerBound(const BYTE* t, unsigned lo, unsigned len, WORD hash) {
 }
 
 // Entries a lookup walks from its first guess before it halves instead.
-constexpr unsigned kWalk = 16;
+constexpr unsigned kWalk = 32;
 
 // The first index whose hash is not below hash (the entries ascend by
 // hash), or count; count is at least 1. Names spread their hashes evenly
