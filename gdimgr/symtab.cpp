@@ -250,8 +250,12 @@ WORD SYMFINISHTABLE(HGLOBAL table) {
   return load16(t + entryAt(count));
 }
 
-SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
-  const BYTE* t = bytes(table);
+}  // extern "C"
+
+namespace {
+
+// The lookup behind SYMLOOKUPINDEX and SYMLOOKUPDATA, in line in both.
+inline int lookupIndex(const BYTE* t, WORD hash, WORD len, const char* name) {
   WORD count = load16(t);
   if (count == 0) return -1;
   // Most hashes are held by one entry or none: find the first entry at or
@@ -284,8 +288,16 @@ SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
   }
 }
 
+}  // namespace
+
+extern "C" {
+
+SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
+  return static_cast<SHORT>(lookupIndex(bytes(table), hash, len, name));
+}
+
 DWORD SYMLOOKUPDATA(const void* table, WORD hash, WORD len, LPCSTR name) {
-  SHORT i = SYMLOOKUPINDEX(table, hash, len, name);
+  int i = lookupIndex(bytes(table), hash, len, name);
   return i < 0 ? 0 : found(dataOf(bytes(table), static_cast<WORD>(i)));
 }
 
