@@ -71,6 +71,28 @@ TEST(SymHash, KnownValues) {
   EXPECT_EQ(SYMHASH(6, "ob\0ject"), SYMHASH(0, "ob"));
 }
 
+// The hash stops at the count or the zero byte wherever either falls, and
+// agrees with the sum of the squared folds of the character table.
+TEST(SymHash, EveryCountAndEveryStop) {
+  const CHARINFO* ci = GETCHARINFO();
+  auto reference = [ci](const std::string& s) {
+    unsigned sum = 0;
+    for (char c : s) {
+      int v = static_cast<int8_t>(ci[static_cast<BYTE>(c)].bFold);
+      sum += static_cast<unsigned>(v * v);
+    }
+    return static_cast<WORD>(sum);
+  };
+  const std::string name = "AbcDeF\x8A\xC9\x9F~z";
+  for (size_t stop = 0; stop <= name.size(); ++stop) {
+    std::string s = name.substr(0, stop);
+    for (WORD count = 0; count <= name.size() + 2; ++count) {
+      size_t taken = count == 0 ? stop : std::min<size_t>(count, stop);
+      EXPECT_EQ(SYMHASH(count, s.c_str()), reference(s.substr(0, taken))) << stop << " " << count;
+    }
+  }
+}
+
 TEST(SymHash, LongNameRunsToTerminator) {
   std::string s(70000, 'a');  // more than 65,536 characters with a count of 0
   WORD expected = static_cast<WORD>((70000u * 97u * 97u) & 0xFFFF);
