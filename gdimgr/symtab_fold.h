@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/types.h"
 
@@ -32,6 +33,10 @@ inline constexpr std::array<BYTE, 256> kFold = makeFolds();
 // once, and only bytes that differ are folded. One pass, stopping at the
 // first byte whose folds differ.
 inline bool sameTerminated(const BYTE* a, const BYTE* b) {
+  // Most names met differ in their first fold, or are equal byte for byte;
+  // the library compare settles the second case without a branch per byte.
+  if (kFold[*a] != kFold[*b]) return false;
+  if (std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0) return true;
   for (;; ++a, ++b) {
     BYTE x = *a, y = *b;
     if (x == y) {
