@@ -64,9 +64,9 @@ WORD SYMHASH(WORD count, LPCSTR name) {
   // A count of 0 is 65,536 once the 16-bit count wraps.
   unsigned sum = 0, left = count ? count : 0x10000u;
   const auto* p = reinterpret_cast<const BYTE*>(name);
-  // Four characters a round while the count allows, so that only the zero
+  // Eight characters a round while the count allows, so that only the zero
   // byte is looked for in each; the rest one at a time.
-  constexpr unsigned kRound = 4;
+  constexpr unsigned kRound = 8;
   for (; left >= kRound; left -= kRound, p += kRound) {
     for (unsigned k = 0; k < kRound; ++k) {
       if (p[k] == 0) return static_cast<WORD>(sum);
