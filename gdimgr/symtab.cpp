@@ -72,6 +72,8 @@ unsigned lowerBound(const BYTE* t, unsigned lo, unsigned len, WORD hash) {
 
 // Entries a lookup walks from its first guess before it halves instead.
 constexpr unsigned kWalk = 32;
+// The walk goes this many entries a step while it can, then one at a time.
+constexpr unsigned kStride = 4;
 
 // The first index whose hash is not below hash (the entries ascend by
 // hash), or count; count is at least 1. Names spread their hashes evenly
@@ -82,11 +84,13 @@ WORD firstHashAtOrAbove(const BYTE* t, WORD count, WORD hash) {
   unsigned guess = (static_cast<unsigned>(hash) * count) >> 16;  // below count
   if (hashOf(t, static_cast<WORD>(guess)) < hash) {
     unsigned i = guess + 1, limit = std::min<unsigned>(count, i + kWalk);
+    while (i + kStride <= limit && hashOf(t, static_cast<WORD>(i + kStride - 1)) < hash) i += kStride;
     while (i < limit && hashOf(t, static_cast<WORD>(i)) < hash) ++i;
     if (i < limit || i == count) return static_cast<WORD>(i);
     return static_cast<WORD>(lowerBound(t, i, count - i, hash));
   }
   unsigned i = guess, limit = guess > kWalk ? guess - kWalk : 0;
+  while (i >= limit + kStride && hashOf(t, static_cast<WORD>(i - kStride)) >= hash) i -= kStride;
   while (i > limit && hashOf(t, static_cast<WORD>(i - 1)) >= hash) --i;
   if (i > limit || i == 0) return static_cast<WORD>(i);
   return static_cast<WORD>(lowerBound(t, 0, i, hash));
