@@ -259,7 +259,7 @@ WORD SYMFINISHTABLE(HGLOBAL table) {
 namespace {
 
 // The lookup behind SYMLOOKUPINDEX and SYMLOOKUPDATA, in line in both.
-inline int lookupIndex(const BYTE* t, WORD hash, WORD len, const char* name) {
+[[gnu::always_inline]] inline int lookupIndex(const BYTE* t, WORD hash, WORD len, const char* name) {
   WORD count = load16(t);
   if (count == 0) return -1;
   // Most hashes are held by one entry or none: find the first entry at or
