@@ -263,7 +263,7 @@ namespace {
   WORD count = load16(t);
   if (count == 0) return -1;
   // Most hashes are held by one entry or none: find the first entry at or
-  // above the hash without branches and settle those at once. Equal hashes
+  // above the hash from where it most likely lies and settle those at once. Equal hashes
   // (anagrams share one) take the probing walk below, whose order decides
   // which of two equal names a stored table answers with.
   WORD first = firstHashAtOrAbove(t, count, hash);
