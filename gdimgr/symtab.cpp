@@ -263,9 +263,9 @@ namespace {
   WORD count = load16(t);
   if (count == 0) return -1;
   // Most hashes are held by one entry or none: find the first entry at or
-  // above the hash from where it most likely lies and settle those at once. Equal hashes
-  // (anagrams share one) take the probing walk below, whose order decides
-  // which of two equal names a stored table answers with.
+  // above the hash, starting where it most likely lies, and settle those at
+  // once. Equal hashes (anagrams share one) take the probing walk below,
+  // whose order decides which of two equal names a stored table answers with.
   WORD first = firstHashAtOrAbove(t, count, hash);
   if (first == count || hashOf(t, first) != hash) return -1;
   if (first + 1 == count || hashOf(t, static_cast<WORD>(first + 1)) != hash)
