@@ -2,11 +2,15 @@
 // comparison, and the name hash itself. Both are fixed: hashes made with them
 // are stored inside compiled scripts, so a change here breaks every book.
 #include <array>
-#include <cstring>
 
 #include "ql30utl/sym.h"
+#include "symtab_fold.h"
 
 namespace {
+
+using ql::sym::detail::foldOf;
+using ql::sym::detail::sameCounted;
+using ql::sym::detail::sameTerminated;
 
 constexpr bool isLetter(unsigned c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x8A || c == 0x8C ||
@@ -21,14 +25,6 @@ constexpr BYTE flagsOf(unsigned c) {
   else if (c == '8' || c == '9') f |= CI_DIGIT | CI_HEXDIGIT;
   else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) f |= CI_HEXDIGIT;
   return f;
-}
-
-constexpr BYTE foldOf(unsigned c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE))
-    return static_cast<BYTE>(c + 0x20);
-  if (c == 0x8A || c == 0x8C) return static_cast<BYTE>(c + 0x10);  // Š Œ
-  if (c == 0x9F) return 0xFF;                                        // Ÿ
-  return static_cast<BYTE>(c);
 }
 
 constexpr std::array<CHARINFO, 256> makeTable() {
@@ -67,38 +63,33 @@ const CHARINFO* GETCHARINFO(void) { return kCharInfo.data(); }
 WORD SYMHASH(WORD count, LPCSTR name) {
   // A count of 0 is 65,536 once the 16-bit count wraps.
   unsigned sum = 0, left = count ? count : 0x10000u;
-  for (const auto* p = reinterpret_cast<const BYTE*>(name); left && *p; --left, ++p) sum += kSquare[*p];
+  const auto* p = reinterpret_cast<const BYTE*>(name);
+  // Eight characters a round while the count allows, so that only the zero
+  // byte is looked for in each; the rest one at a time.
+  constexpr unsigned kRound = 8;
+  for (; left >= kRound; left -= kRound, p += kRound) {
+    for (unsigned k = 0; k < kRound; ++k) {
+      if (p[k] == 0) return static_cast<WORD>(sum);
+      sum += kSquare[p[k]];
+    }
+  }
+  for (; left && *p; --left, ++p) sum += kSquare[*p];
   return static_cast<WORD>(sum);
 }
 
 // Names compare by their fold values. A length of 0 means zero-terminated.
 BOOL SYMCOMPARE(LPCSTR name1, WORD len1, LPCSTR name2, WORD len2) {
-  if (len1 == 0 && len2 == 0) {
-    // Names met as they are stored need no folding at all.
-    if (std::strcmp(name1, name2) == 0) return TRUE;
-    for (size_t i = 0;; ++i) {
-      char a = name1[i], b = name2[i];
-      if (a != b && fold(a) != fold(b)) return FALSE;
-      if (a == 0) return TRUE;
-    }
-  }
+  const auto* a = reinterpret_cast<const BYTE*>(name1);
+  const auto* b = reinterpret_cast<const BYTE*>(name2);
+  if (len1 == 0 && len2 == 0) return sameTerminated(a, b) ? TRUE : FALSE;
   if (len1 != 0 && len2 != 0) {
     if (len1 != len2) return FALSE;
     for (WORD i = 0; i < len1; ++i)
       if (fold(name1[i]) != fold(name2[i])) return FALSE;
     return TRUE;
   }
-  // One counted, one zero-terminated: the terminated one must hold exactly
-  // that many nonzero characters.
-  const char* counted = len1 ? name1 : name2;
-  const char* terminated = len1 ? name2 : name1;
-  WORD n = len1 ? len1 : len2;
-  for (WORD i = 0; i < n; ++i) {
-    char a = terminated[i], b = counted[i];
-    if (a == 0) return FALSE;
-    if (a != b && fold(a) != fold(b)) return FALSE;
-  }
-  return terminated[n] == 0 ? TRUE : FALSE;
+  // One counted, one zero-terminated.
+  return (len1 ? sameCounted(b, a, len1) : sameCounted(a, b, len2)) ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 
 #include "platform/kernel.h"
 #include "ql30utl/sym.h"
+#include "symtab_fold.h"
 
 using ql::load16;
 using ql::store16;
@@ -22,6 +23,13 @@ inline WORD nameOffset(const BYTE* t, WORD i) { return load16(t + entryAt(i) + 2
 inline WORD dataOf(const BYTE* t, WORD i) { return load16(t + entryAt(i) + 4); }
 inline const char* nameOf(const BYTE* t, WORD i) {
   return reinterpret_cast<const char*>(t + nameOffset(t, i));
+}
+// Whether entry i holds name (len characters, or zero-terminated when len is
+// 0), compared as SYMCOMPARE does but in line.
+inline bool nameMatches(const BYTE* t, WORD i, const char* name, WORD len) {
+  const BYTE* stored = t + nameOffset(t, i);
+  const auto* n = reinterpret_cast<const BYTE*>(name);
+  return len ? ql::sym::detail::sameCounted(stored, n, len) : ql::sym::detail::sameTerminated(stored, n);
 }
 inline DWORD found(WORD data) { return MAKELONG(data, ql::sym::kFoundMark); }
 
@@ -47,23 +55,52 @@ class Locked {
   BYTE* p_;
 };
 
-// The first index whose hash is not below hash (the entries ascend by
-// hash), or count; count is at least 1.
-WORD firstHashAtOrAbove(const BYTE* t, WORD count, WORD hash) {
-  unsigned base = 0, len = count;
+// The first index in [lo, lo + len] whose hash is not below hash, given that
+// entry lo + len (when it exists) is not below it. The halving takes the
+// same number of steps for every hash and picks each half by arithmetic.
+unsigned lowerBound(const BYTE* t, unsigned lo, unsigned len, WORD hash) {
+  const BYTE* e = t + entryAt(0);
+  unsigned base = lo;
   while (len > 1) {
     unsigned half = len / 2;
-    base = hashOf(t, static_cast<WORD>(base + half)) < hash ? base + half : base;
+    base += half * static_cast<unsigned>(load16(e + kEntry * (base + half)) < hash);
     len -= half;
   }
-  return static_cast<WORD>(base + (hashOf(t, static_cast<WORD>(base)) < hash ? 1 : 0));
+  if (len == 0) return base;
+  return base + static_cast<unsigned>(load16(e + kEntry * base) < hash);
+}
+
+// Entries a lookup walks from its first guess before it halves instead.
+constexpr unsigned kWalk = 32;
+// The walk goes this many entries a step while it can, then one at a time.
+constexpr unsigned kStride = 4;
+
+// The first index whose hash is not below hash (the entries ascend by
+// hash), or count; count is at least 1. Names spread their hashes evenly
+// over the 16-bit range, so the entry at count * hash / 65536 is most often
+// a few entries from the answer: the lookup walks from there, and halves the
+// rest of the table when the walk is long (a table of crowded hashes).
+WORD firstHashAtOrAbove(const BYTE* t, WORD count, WORD hash) {
+  unsigned guess = (static_cast<unsigned>(hash) * count) >> 16;  // below count
+  if (hashOf(t, static_cast<WORD>(guess)) < hash) {
+    unsigned i = guess + 1, limit = std::min<unsigned>(count, i + kWalk);
+    while (i + kStride <= limit && hashOf(t, static_cast<WORD>(i + kStride - 1)) < hash) i += kStride;
+    while (i < limit && hashOf(t, static_cast<WORD>(i)) < hash) ++i;
+    if (i < limit || i == count) return static_cast<WORD>(i);
+    return static_cast<WORD>(lowerBound(t, i, count - i, hash));
+  }
+  unsigned i = guess, limit = guess > kWalk ? guess - kWalk : 0;
+  while (i >= limit + kStride && hashOf(t, static_cast<WORD>(i - kStride)) >= hash) i -= kStride;
+  while (i > limit && hashOf(t, static_cast<WORD>(i - 1)) >= hash) --i;
+  if (i > limit || i == 0) return static_cast<WORD>(i);
+  return static_cast<WORD>(lowerBound(t, 0, i, hash));
 }
 
 // Index of the entry whose name matches, by a scan in entry order; -1 if none.
 int scanFor(const BYTE* t, WORD len, const char* name) {
   WORD n = load16(t);
   for (WORD i = 0; i < n; ++i)
-    if (SYMCOMPARE(nameOf(t, i), 0, name, len)) return i;
+    if (nameMatches(t, i, name, len)) return i;
   return -1;
 }
 
@@ -217,18 +254,22 @@ WORD SYMFINISHTABLE(HGLOBAL table) {
   return load16(t + entryAt(count));
 }
 
-SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
-  const BYTE* t = bytes(table);
+}  // extern "C"
+
+namespace {
+
+// The lookup behind SYMLOOKUPINDEX and SYMLOOKUPDATA, in line in both.
+[[gnu::always_inline]] inline int lookupIndex(const BYTE* t, WORD hash, WORD len, const char* name) {
   WORD count = load16(t);
   if (count == 0) return -1;
   // Most hashes are held by one entry or none: find the first entry at or
-  // above the hash without branches and settle those at once. Equal hashes
-  // (anagrams share one) take the probing walk below, whose order decides
-  // which of two equal names a stored table answers with.
+  // above the hash, starting where it most likely lies, and settle those at
+  // once. Equal hashes (anagrams share one) take the probing walk below,
+  // whose order decides which of two equal names a stored table answers with.
   WORD first = firstHashAtOrAbove(t, count, hash);
   if (first == count || hashOf(t, first) != hash) return -1;
   if (first + 1 == count || hashOf(t, static_cast<WORD>(first + 1)) != hash)
-    return SYMCOMPARE(nameOf(t, first), 0, name, len) ? static_cast<SHORT>(first) : -1;
+    return nameMatches(t, first, name, len) ? static_cast<SHORT>(first) : -1;
   unsigned lo = 0, hi = count;
   for (;;) {
     unsigned p = (lo + hi - 1) / 2;
@@ -236,9 +277,9 @@ SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
     if (h == hash) {
       // Entries of equal hash: p and below first, then above.
       for (int i = static_cast<int>(p); i >= 0 && hashOf(t, static_cast<WORD>(i)) == hash; --i)
-        if (SYMCOMPARE(nameOf(t, static_cast<WORD>(i)), 0, name, len)) return static_cast<SHORT>(i);
+        if (nameMatches(t, static_cast<WORD>(i), name, len)) return static_cast<SHORT>(i);
       for (unsigned i = p + 1; i < count && hashOf(t, static_cast<WORD>(i)) == hash; ++i)
-        if (SYMCOMPARE(nameOf(t, static_cast<WORD>(i)), 0, name, len)) return static_cast<SHORT>(i);
+        if (nameMatches(t, static_cast<WORD>(i), name, len)) return static_cast<SHORT>(i);
       return -1;
     }
     if (h < hash) {
@@ -251,8 +292,16 @@ SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
   }
 }
 
+}  // namespace
+
+extern "C" {
+
+SHORT SYMLOOKUPINDEX(const void* table, WORD hash, WORD len, LPCSTR name) {
+  return static_cast<SHORT>(lookupIndex(bytes(table), hash, len, name));
+}
+
 DWORD SYMLOOKUPDATA(const void* table, WORD hash, WORD len, LPCSTR name) {
-  SHORT i = SYMLOOKUPINDEX(table, hash, len, name);
+  int i = lookupIndex(bytes(table), hash, len, name);
   return i < 0 ? 0 : found(dataOf(bytes(table), static_cast<WORD>(i)));
 }
 

@@ -71,6 +71,28 @@ TEST(SymHash, KnownValues) {
   EXPECT_EQ(SYMHASH(6, "ob\0ject"), SYMHASH(0, "ob"));
 }
 
+// The hash stops at the count or the zero byte wherever either falls, and
+// agrees with the sum of the squared folds of the character table.
+TEST(SymHash, EveryCountAndEveryStop) {
+  const CHARINFO* ci = GETCHARINFO();
+  auto reference = [ci](const std::string& s) {
+    unsigned sum = 0;
+    for (char c : s) {
+      int v = static_cast<int8_t>(ci[static_cast<BYTE>(c)].bFold);
+      sum += static_cast<unsigned>(v * v);
+    }
+    return static_cast<WORD>(sum);
+  };
+  const std::string name = "AbcDeF\x8A\xC9\x9F~z";
+  for (size_t stop = 0; stop <= name.size(); ++stop) {
+    std::string s = name.substr(0, stop);
+    for (WORD count = 0; count <= name.size() + 2; ++count) {
+      size_t taken = count == 0 ? stop : std::min<size_t>(count, stop);
+      EXPECT_EQ(SYMHASH(count, s.c_str()), reference(s.substr(0, taken))) << stop << " " << count;
+    }
+  }
+}
+
 TEST(SymHash, LongNameRunsToTerminator) {
   std::string s(70000, 'a');  // more than 65,536 characters with a count of 0
   WORD expected = static_cast<WORD>((70000u * 97u * 97u) & 0xFFFF);
@@ -242,6 +264,39 @@ TEST(SymLookup, SingleAndSharedHashesMixed) {
       if (i < size) {
         EXPECT_EQ(SYMLOOKUPINDEX(p, SYMHASH(0, q.c_str()), 0, "zz"), -1);
       }
+    }
+    t.unlock();
+  }
+}
+
+// Hashes crowded into a narrow band, far from where an even spread would
+// put them, with a few spread ones around: each name is still found, and
+// names of held hashes that are not in the table are not.
+TEST(SymLookup, CrowdedHashes) {
+  for (int crowd : {20, 40, 150}) {
+    Table t;
+    std::vector<std::string> names;
+    // "a" and m bytes of 1 hash to 97 * 97 + m: one band of consecutive hashes.
+    auto band = [](int m, const char* tail) {
+      std::string s(1, 'a');
+      s.append(static_cast<size_t>(m), '\x01').append(tail);
+      return s;
+    };
+    for (int m = 0; m < crowd; ++m) names.push_back(band(m, ""));
+    // Runs of '~' (126 * 126 each) spread over the rest of the range.
+    for (int k = 1; k <= 12; ++k) names.push_back(std::string(static_cast<size_t>(k), '~'));
+    for (size_t i = 0; i < names.size(); ++i)
+      ASSERT_EQ(t.add(names[i], static_cast<WORD>(i)), SYM_ADDED) << i;
+    SYMFINISHTABLE(t.h);
+    const BYTE* p = t.lock();
+    for (size_t i = 0; i < names.size(); ++i) {
+      const char* nm = names[i].c_str();
+      EXPECT_EQ(SYMLOOKUPDATA(p, SYMHASH(0, nm), 0, nm), MAKELONG(i, ql::sym::kFoundMark)) << i;
+    }
+    for (int m = 0; m < crowd + 8; ++m) {
+      // The same hash as "a" with m + 4 ones, or a hash above the band.
+      std::string other = band(m, "\x02");
+      EXPECT_EQ(SYMLOOKUPINDEX(p, SYMHASH(0, other.c_str()), 0, other.c_str()), -1) << m;
     }
     t.unlock();
   }
