@@ -126,7 +126,11 @@ std::string tempFolder() {
   const char* x = std::getenv("XDG_CACHE_HOME");
   std::string base = (x && x[0] == '/') ? withoutTrailingSlash(x) : homeFolder() + "/.cache";
   std::string dir = base + "/quillon/temp";
-  if (detail::makeFolders(dir, 0700)) ::chmod(dir.c_str(), 0700);
+  constexpr mode_t kPrivate = 0700;
+  struct stat st{};
+  // A private folder as it should be needs nothing more than that look.
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == kPrivate) return dir;
+  if (detail::makeFolders(dir, kPrivate)) ::chmod(dir.c_str(), kPrivate);
   return dir;
 }
 
@@ -338,7 +342,8 @@ bool resolveExact(const std::string& root, const std::vector<std::string>& parts
 
 }  // namespace
 
-UINT qualify(std::string_view dosPath, std::string& dosForm) {
+UINT detail::qualifyOnRoot(std::string_view dosPath, std::string& dosForm, std::string& root) {
+  root.clear();
   if (dosPath.empty()) return kPathNotFound;
   if (dosPath.front() == '/') {
     std::vector<std::string> parts = split(dosPath);
@@ -348,9 +353,14 @@ UINT qualify(std::string_view dosPath, std::string& dosForm) {
   }
   char drive;
   std::vector<std::string> parts;
-  if (UINT err = parseDos(dosPath, drive, parts)) return err;
+  if (UINT err = parseDos(dosPath, drive, parts, &root)) return err;
   dosForm = dosJoin(drive, parts);
   return kOk;
+}
+
+UINT qualify(std::string_view dosPath, std::string& dosForm) {
+  std::string root;
+  return detail::qualifyOnRoot(dosPath, dosForm, root);
 }
 
 UINT detail::profilePath(std::string_view name, std::string& host) {
@@ -364,6 +374,12 @@ UINT detail::profilePath(std::string_view name, std::string& host) {
 }
 
 UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosForm) {
+  std::string root;
+  return detail::resolveOnRoot(dosPath, hostPath, dosForm, root);
+}
+
+UINT detail::resolveOnRoot(std::string_view dosPath, std::string& hostPath, std::string* dosForm, std::string& root) {
+  root.clear();
   if (dosPath.empty()) return kPathNotFound;
   if (dosPath.front() == '/') {
     hostPath = cp1252::toUtf8(dosPath);
@@ -374,6 +390,7 @@ UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosFo
   std::vector<std::string> parts;
   std::string host;
   if (UINT err = parseDos(dosPath, drive, parts, &host)) return err;
+  root = host;
   if (resolveExact(host, parts, hostPath)) {
     if (dosForm) {
       for (auto& comp : parts) comp = cp1252::fromUtf8(cp1252::toUtf8(comp));

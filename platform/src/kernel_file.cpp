@@ -223,10 +223,15 @@ HFILE fail(OFSTRUCT* of, UINT err) {
   return HFILE_ERROR;
 }
 
-bool storePath(OFSTRUCT* of, const std::string& dosForm) {
+bool isRemote(const std::string& host);
+
+// The DOS form into the OFSTRUCT, with whether its drive is fixed; `root`,
+// when known, is the drive's host root (saves looking the drive up again).
+bool storePath(OFSTRUCT* of, const std::string& dosForm, const std::string& root = {}) {
   if (dosForm.size() > kMaxDosPath) return false;
   std::memcpy(of->szPathName, dosForm.c_str(), dosForm.size() + 1);
-  of->fFixedDisk = dosForm.size() >= 2 && dosForm[1] == ':' ? fixedDisk(dosForm[0]) : 1;
+  const bool onDrive = dosForm.size() >= 2 && dosForm[1] == ':';
+  of->fFixedDisk = !onDrive ? 1 : !root.empty() ? (isRemote(root) ? 0 : 1) : fixedDisk(dosForm[0]);
   return true;
 }
 
@@ -316,15 +321,16 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
   if (given.empty()) return fail(of, kFileNotFound);
 
   std::string dosForm;
+  std::string root;
   if (style & OF_PARSE) {
-    if (UINT err = qualify(given, dosForm)) return fail(of, err);
-    if (!storePath(of, dosForm)) return fail(of, kPathNotFound);
+    if (UINT err = detail::qualifyOnRoot(given, dosForm, root)) return fail(of, err);
+    if (!storePath(of, dosForm, root)) return fail(of, kPathNotFound);
     setLastError(kOk);
     return 0;
   }
 
   std::string host;
-  if (UINT err = resolve(given, host, &dosForm)) return fail(of, err);
+  if (UINT err = detail::resolveOnRoot(given, host, &dosForm, root)) return fail(of, err);
   bool create = (style & OF_CREATE) != 0;
   if ((style & OF_SEARCH) && !create && !(style & OF_DELETE) && !isFile(host)) {
     // The given folder first, then the search folders with the bare name.
@@ -334,14 +340,16 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
       if (!candidate.empty() && candidate.back() != '\\' && candidate.back() != '/') candidate += '\\';
       candidate += bare;
       std::string h, f;
-      if (resolve(candidate, h, &f) == kOk && isFile(h)) {
+      std::string r;
+      if (detail::resolveOnRoot(candidate, h, &f, r) == kOk && isFile(h)) {
         host = h;
         dosForm = f;
+        root = r;
         break;
       }
     }
   }
-  if (!storePath(of, dosForm)) return fail(of, kPathNotFound);
+  if (!storePath(of, dosForm, root)) return fail(of, kPathNotFound);
 
   if (style & OF_DELETE) {
     // A file that is open elsewhere is not deleted under it.
