@@ -174,8 +174,25 @@ std::string driveRootFrom(const profile::Document& doc, char key) {
   return joinHost(parts);
 }
 
+struct BatchState {
+  int depth = 0;
+  unsigned run = 0;
+  bool tableChecked = false;  // the drive table was checked during this run
+};
+BatchState g_batch;
+
+const DriveTable& checkedDriveTable(bool asChecked);
+
 const DriveTable& driveTable() {
+  if (g_batch.depth && g_batch.tableChecked) return checkedDriveTable(true);
+  const DriveTable& t = checkedDriveTable(false);
+  g_batch.tableChecked = g_batch.depth > 0;
+  return t;
+}
+
+const DriveTable& checkedDriveTable(bool asChecked) {
   static DriveTable t;
+  if (asChecked && t.valid) return t;
   static detail::FolderWatch configWatch;
   const char* x = std::getenv("XDG_CONFIG_HOME");
   std::string home = homeFolder(), configEnv = x ? x : "";
@@ -212,6 +229,21 @@ const DriveTable& driveTable() {
 }
 
 }  // namespace
+
+PathBatch::PathBatch() {
+  if (g_batch.depth++ == 0) {
+    if (++g_batch.run == 0) g_batch.run = 1;
+    g_batch.tableChecked = false;
+  }
+}
+
+PathBatch::~PathBatch() {
+  if (--g_batch.depth == 0) g_batch.tableChecked = false;
+}
+
+unsigned detail::pathBatch() { return g_batch.depth ? g_batch.run : 0; }
+
+void detail::pathBatchRecheck() { g_batch.tableChecked = false; }
 
 UINT driveRoot(char letter, std::string& hostRoot) {
   if (!isLetter(letter)) return kInvalidDrive;

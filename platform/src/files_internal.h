@@ -27,6 +27,12 @@ void dropProfileCache();
 UINT resolveOnRoot(std::string_view dosPath, std::string& hostPath, std::string* dosForm, std::string& root);
 UINT qualifyOnRoot(std::string_view dosPath, std::string& dosForm, std::string& root);
 
+// The run of path work under way: 0 outside every PathBatch, else a number
+// that differs from every earlier run's.
+unsigned pathBatch();
+// Makes the run look at the drive map again (a profile was written).
+void pathBatchRecheck();
+
 // Creates a folder and its missing parents with the given mode.
 bool makeFolders(const std::string& path, unsigned mode);
 

@@ -278,7 +278,25 @@ namespace {
 
 BYTE fixedDisk(char drive) { return GetDriveType(drive - 'A') == DRIVE_REMOTE ? 0 : 1; }
 
+bool fileSystemIsRemote(const std::string& host);
+
+// Within a run of path work the answer for the last root asked stands.
 bool isRemote(const std::string& host) {
+  static unsigned run = 0;
+  static std::string root;
+  static bool remote = false;
+  const unsigned now = detail::pathBatch();
+  if (now && now == run && host == root) return remote;
+  const bool r = fileSystemIsRemote(host);
+  if (now) {
+    run = now;
+    root = host;
+    remote = r;
+  }
+  return r;
+}
+
+bool fileSystemIsRemote(const std::string& host) {
   struct statfs sf{};
   if (::statfs(host.c_str(), &sf) != 0) return false;
   switch (static_cast<unsigned long>(sf.f_type)) {
