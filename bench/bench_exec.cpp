@@ -2,7 +2,7 @@
 // additions through the operator built-in, run by the executor against the
 // same loops as plain C++ in the same run. The "ratio" counter is executor
 // time / C++ time.
-// bench-libs: qlscript
+// bench-libs: qlsession
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,12 +11,21 @@
 #include "script/assembler.h"
 #include "script/executor.h"
 #include "script/operators.h"
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/value.h"
 
 namespace {
 
 constexpr DWORD kLoops = 1000000;
+
+// The runtime alone: the loops call only what they install.
+ql::session::Options bareRuntime() {
+  ql::session::Options o;
+  o.language = false;
+  o.sends = false;
+  return o;
+}
 
 // Per turn: three increments of locals, two pushes, a compare and a
 // conditional jump (7 instructions).
@@ -39,13 +48,7 @@ DWORD cppLoop(DWORD n) {
 }
 
 void BM_ExecutorArithmeticLoop(benchmark::State& state) {
-  HEAP* heap = HEAPREGISTER(PLCALLBACK);
-  PLCONTEXT ctx{};
-  ctx.lpHeap = heap;
-  ctx.err.vMessage = VALUE_EMPTY;
-  ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&ctx);
-  PLRUNTIMEINIT(&ctx);
+  ql::session::Session session(bareRuntime());
   ql::script::AssembledBlock block = ql::script::assemble(kLoop);
   WORD status = 0;
   WORD seg = PLREGISTERBLOCK(block.bytes.data(), static_cast<DWORD>(block.bytes.size()), &status);
@@ -69,8 +72,6 @@ void BM_ExecutorArithmeticLoop(benchmark::State& state) {
   state.counters["instructions/iter"] = 7.0 * kLoops;
   state.SetItemsProcessed(state.iterations() * 7 * kLoops);
   PLUNREGISTERBLOCK(seg);
-  PLRUNTIMEEXIT();
-  HEAPDEREGISTER(heap);
 }
 
 // Per turn: the script's "sum = sum + 3" through the addition built-in (a
@@ -96,13 +97,7 @@ LONG cppAddLoop(DWORD n) {
 }
 
 void BM_ExecutorAdditionBuiltinLoop(benchmark::State& state) {
-  HEAP* heap = HEAPREGISTER(PLCALLBACK);
-  PLCONTEXT ctx{};
-  ctx.lpHeap = heap;
-  ctx.err.vMessage = VALUE_EMPTY;
-  ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&ctx);
-  PLRUNTIMEINIT(&ctx);
+  ql::session::Session session(bareRuntime());
   ql::script::installOperators();
   ql::script::AssembledBlock block = ql::script::assemble(kAddLoop);
   WORD status = 0;
@@ -124,8 +119,6 @@ void BM_ExecutorAdditionBuiltinLoop(benchmark::State& state) {
   state.counters["ratio"] = cppTotal > 0 ? execTotal / cppTotal : 0;
   state.SetItemsProcessed(state.iterations() * kLoops);
   PLUNREGISTERBLOCK(seg);
-  PLRUNTIMEEXIT();
-  HEAPDEREGISTER(heap);
 }
 
 }  // namespace

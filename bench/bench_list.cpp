@@ -1,4 +1,4 @@
-// bench-libs: ql30bas
+// bench-libs: qlsession
 //
 // Lists and arrays against std::vector in the same run: pushing and reading
 // 1,000,000 list elements (in lists of 10,000, the count being 16 bits), and
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "session/session.h"
 #include "values/array.h"
 #include "values/list.h"
 #include "values/value.h"
@@ -21,15 +22,9 @@ constexpr int kPerList = 10000;
 using Clock = std::chrono::steady_clock;
 
 struct Client {
-  HEAP* heap = HEAPREGISTER(nullptr);
-  PLCONTEXT ctx{};
-  Client() {
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-  }
-  ~Client() { HEAPDEREGISTER(heap); }
+  ql::session::Session session{ql::session::valuesOnly()};
+  HEAP* heap = session.heap();
+  PLCONTEXT& ctx = *session.context();
 };
 
 double vectorPushRead() {

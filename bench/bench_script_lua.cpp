@@ -3,7 +3,7 @@
 // function, and a loop that builds a text. The "ratio" counter is
 // Quilltalk time / Lua time (the goal: at most 2). Lua is embedded here only,
 // as the yardstick.
-// bench-libs: qlscript lua5.4
+// bench-libs: qlsession lua5.4
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -16,10 +16,9 @@
 #include "platform/kernel.h"
 #include "ql30cmp/compile.h"
 #include "script/executor.h"
-#include "script/language.h"
 #include "script/send.h"
-#include "store/booklist.h"
-#include "store/client.h"
+#include "session/book.h"
+#include "session/session.h"
 #include "store/script.h"
 #include "values/heap.h"
 #include "values/objref.h"
@@ -48,25 +47,13 @@ const Program kText = {
     "to get run n\n  s = \"\"\n  step i from 1 to n\n    s = s & \"x\"\n  end\n  return s\nend\n",
     "function run(n) local s = '' for i = 1, n do s = s .. 'x' end return s end", 20000, nullptr};
 
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
-
 // A fresh book whose script is the program, and the runtime over it.
 class Runtime {
  public:
   explicit Runtime(const char* script) {
     CDBSTATUS st = 0;
-    CDBINIT(&st);
-    client_ = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-    CDBFILENEW(&st, client_, 0, 0);
-    book_ = CDBCREATEBOOKREF(&st, client_, nullptr);
-    heap_ = HEAPREGISTER(PLCALLBACK);
-    ctx_.lpHeap = heap_;
-    ctx_.err.vMessage = VALUE_EMPTY;
-    ctx_.vCurPage = ctx_.vCurBkgnd = ctx_.vDateFormat = ctx_.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx_);
-    PLRUNTIMEINIT(&ctx_);
-    ql::script::installLanguage();
-    ql::script::installSends();
+    if (!books_.create(&st, 0, 0)) return;
+    book_ = books_.bookRef(&st);
     COMPILERESULT r{};
     ok_ = COMPILERCOMPILETEXT(&r, script, CF_CODE) != FALSE;
     if (!ok_) return;
@@ -80,43 +67,34 @@ class Runtime {
     ql::store::freeScriptCopy(&c);
   }
   ~Runtime() {
-    PLRUNTIMEEXIT();
-    while (heap_->nFrames > 1) HEAPRELEASEFRAME(heap_);
-    HEAPDEREGISTER(heap_);
-    CDBDEREFVALUE(book_);
-    CDBSTATUS st = 0;
-    CDBFILECLOSE(&st, client_, TRUE);
+    if (book_) CDBDEREFVALUE(book_);
   }
   bool ok() const { return ok_; }
-  BYTE* bookObject() {
-    WORD entry = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry;
-    CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
-    return e ? e->lpBook : nullptr;
-  }
+  BYTE* bookObject() { return books_.book(); }
   // run(n) sent to the book; the result's text.
   std::string run(long n) {
+    PLCONTEXT& ctx = *session_.context();
     VALUE arg = 0;
-    VALUENEWFROMLONG(&ctx_, &arg, n);
+    VALUENEWFROMLONG(&ctx, &arg, n);
     PLEXECRECORD rec{};
     VALUE v = PLSENDBYNAMEARGS(&rec, "run", PLSEND_GET, 1, &arg, book_);
     std::string out;
     VALUE t = 0;
-    if (ctx_.err.wClass) return "<error " + std::to_string(ctx_.err.wCode) + ">";
-    if (VALUETOSTRING(&ctx_, &t, v)) {
+    if (ctx.err.wClass) return "<error " + std::to_string(ctx.err.wCode) + ">";
+    if (VALUETOSTRING(&ctx, &t, v)) {
       const char* p = nullptr;
       DWORD len = 0;
-      if (ql::value::stringView(&ctx_, t, &p, &len)) out.assign(p, len);
-      if (t != v) VALUEFREE(&ctx_, t);
+      if (ql::value::stringView(&ctx, t, &p, &len)) out.assign(p, len);
+      if (t != v) VALUEFREE(&ctx, t);
     }
-    while (heap_->nFrames > 1) HEAPRELEASEFRAME(heap_);
+    while (session_.heap()->nFrames > 1) HEAPRELEASEFRAME(session_.heap());
     return out;
   }
 
  private:
-  CDBHANDLE client_ = 0;
+  ql::session::BookClient books_;
+  ql::session::Session session_;
   DWORD book_ = 0;
-  HEAP* heap_ = nullptr;
-  PLCONTEXT ctx_{};
   bool ok_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/kernel.h"
+#include "ql30utl/sym.h"
 #include "ql30cmp/tokens.h"
 #include "ql30cmp/vocabulary.h"
 
@@ -21,6 +22,8 @@ namespace ql::cmp {
 namespace {
 
 using namespace tok;
+
+constexpr WORD kVocabResourceTypes = 5;  // the utilities' vocabulary of resource type words
 
 struct TokSet {
   std::bitset<tok::Limit> bits;
@@ -250,6 +253,49 @@ class Parser {
   void endOf(int blockWord);
   NodeId statement();
   NodeId command(const Token& head);
+  // Commands, read by family: commandFamily is the one table that chooses.
+  // A family's function gets the command's node and the parts that add to it.
+  struct CommandParts {
+    Parser& p;
+    NodeId c;
+    void e(const TokSet& follow) { p.tree_.addKid(c, p.expr(follow)); }
+    void v(const TokSet& follow) { p.tree_.addKid(c, p.container(follow)); }
+    bool opt(int kw, const TokSet& follow) {
+      if (p.peekTok(TokSet{kw} | follow) != kw) return false;
+      p.clause(c, kw, follow);
+      return true;
+    }
+    bool optWord(int kw) {
+      if (p.peekTok(TokSet{kw}) != kw) return false;
+      p.tree_.addKid(c, p.word(p.take()));
+      return true;
+    }
+    void oneWord(const TokSet& s) { p.tree_.addKid(c, p.word(p.expectOneOf(s))); }
+    void remoteTail() {
+      opt(Application, kLineEnd | TokSet{Topic});
+      opt(Topic, kLineEnd);
+    }
+    void menuItemTail() {
+      TokSet f = kLineEnd | TokSet{In, At};
+      e(f);
+      if (p.peekTok(f) == In) {
+        p.take();
+        p.menuPath(c, kLineEnd | TokSet{At});
+      }
+      p.atLevel(c);
+    }
+  };
+  using CommandFamily = NodeId (Parser::*)(const Token&, CommandParts&);
+  static CommandFamily commandFamily(int tok);
+  NodeId menuCommand(const Token& head, CommandParts& k);
+  NodeId plainCommand(const Token& head, CommandParts& k);
+  NodeId valueCommand(const Token& head, CommandParts& k);
+  NodeId flowCommand(const Token& head, CommandParts& k);
+  NodeId objectCommand(const Token& head, CommandParts& k);
+  NodeId remoteCommand(const Token& head, CommandParts& k);
+  NodeId bookCommand(const Token& head, CommandParts& k);
+  NodeId effectCommand(const Token& head, CommandParts& k);
+  NodeId fileCommand(const Token& head, CommandParts& k);
   NodeId clause(NodeId cmd, int keyword, const TokSet& follow);
   NodeId message(int op, const TokSet& follow);
   NodeId menuPath(NodeId cmd, const TokSet& follow);
@@ -588,7 +634,19 @@ NodeId Parser::primary() {
           tree_.addKid(r, objectRef(rt, ResourceType, rt.value));
         }
       } else {
-        tree_.addKid(r, expr(TokSet{Comma}));
+        NodeId first = expr(TokSet{Comma});
+        // A property word that is also a resource type ("icon", "palette")
+        // standing alone names the type.
+        const Node& f = tree_[first];
+        if (f.kind == NodeKind::Property && f.kids.empty()) {
+          const std::string w = textOf(f.at);
+          const SHORT type = SYMLOOKUPNUMBER(kVocabResourceTypes, w.c_str());
+          if (type >= 0 && w.size() < 64) {
+            first = tree_.add(NodeKind::Word, ResourceType, f.at);
+            tree_[first].aux = type;
+          }
+        }
+        tree_.addKid(r, first);
       }
       expect(Comma);
       tree_.addKid(r, expr(TokSet{RParen}));
@@ -1218,39 +1276,71 @@ NodeId Parser::statement() {
   }
 }
 
+// A command is read by the function of its family, chosen by the table in
+// commandFamily; `k` holds the command's node and the parts that add to it.
 NodeId Parser::command(const Token& head) {
-  NodeId c = tree_.add(NodeKind::Command, head.tok, head.at);
-  const TokSet& end = kLineEnd;
-  auto e = [&](const TokSet& follow) { tree_.addKid(c, expr(follow)); };
-  auto v = [&](const TokSet& follow) { tree_.addKid(c, container(follow)); };
-  auto opt = [&](int kw, const TokSet& follow) {
-    if (peekTok(TokSet{kw} | follow) == kw) {
-      clause(c, kw, follow);
-      return true;
-    }
-    return false;
+  CommandParts k{*this, tree_.add(NodeKind::Command, head.tok, head.at)};
+  const CommandFamily family = commandFamily(head.tok);
+  if (!family) syntaxError();
+  return (this->*family)(head, k);
+}
+
+Parser::CommandFamily Parser::commandFamily(int tok) {
+  struct Route {
+    int tok;
+    CommandFamily parse;
   };
-  auto optWord = [&](int kw) {
-    if (peekTok(TokSet{kw}) == kw) {
-      tree_.addKid(c, word(take()));
-      return true;
-    }
-    return false;
+  static const Route kRoutes[] = {
+      // menus and menu items
+      {Activate, &Parser::menuCommand}, {Enable, &Parser::menuCommand}, {Disable, &Parser::menuCommand},
+      {Remove, &Parser::menuCommand}, {Deactivate, &Parser::menuCommand}, {Check, &Parser::menuCommand},
+      {Uncheck, &Parser::menuCommand}, {Add, &Parser::menuCommand},
+      // commands of one expression
+      {Align, &Parser::plainCommand}, {CloseFile, &Parser::plainCommand}, {CreateFile, &Parser::plainCommand},
+      {Execute, &Parser::plainCommand}, {ImportGraphic, &Parser::plainCommand}, {New, &Parser::plainCommand},
+      {Open, &Parser::plainCommand}, {Close, &Parser::plainCommand}, {OpenFile, &Parser::plainCommand},
+      {Seed, &Parser::plainCommand}, {Unselect, &Parser::plainCommand}, {Beep, &Parser::plainCommand},
+      // containers and values
+      {Ask, &Parser::valueCommand}, {Decrement, &Parser::valueCommand}, {Increment, &Parser::valueCommand},
+      {Get, &Parser::valueCommand}, {RespondRemote, &Parser::valueCommand}, {Pop, &Parser::valueCommand},
+      {Put, &Parser::valueCommand}, {Push, &Parser::valueCommand}, {Store, &Parser::valueCommand},
+      {Replace, &Parser::valueCommand}, {Reset, &Parser::valueCommand}, {Restore, &Parser::valueCommand},
+      {Set, &Parser::valueCommand}, {Sort, &Parser::valueCommand},
+      // control flow and messages
+      {Break, &Parser::flowCommand}, {Continue, &Parser::flowCommand}, {Forward, &Parser::flowCommand},
+      {ForwardTo, &Parser::flowCommand}, {Return, &Parser::flowCommand}, {Go, &Parser::flowCommand},
+      {Pause, &Parser::flowCommand}, {Send, &Parser::flowCommand}, {SendNotifyBefore, &Parser::flowCommand},
+      {SendNotifyAfter, &Parser::flowCommand},
+      // objects, drawing and the selection
+      {Clear, &Parser::objectCommand}, {Copy, &Parser::objectCommand}, {Drag, &Parser::objectCommand},
+      {Draw, &Parser::objectCommand}, {Edit, &Parser::objectCommand}, {Extend, &Parser::objectCommand},
+      {Fill, &Parser::objectCommand}, {Flip, &Parser::objectCommand}, {Format, &Parser::objectCommand},
+      {Hide, &Parser::objectCommand}, {Show, &Parser::objectCommand}, {Insert, &Parser::objectCommand},
+      {Magnify, &Parser::objectCommand}, {Move, &Parser::objectCommand}, {Search, &Parser::objectCommand},
+      {Select, &Parser::objectCommand},
+      // programs across DDE
+      {CloseRemote, &Parser::remoteCommand}, {KeepRemote, &Parser::remoteCommand},
+      {ExecuteRemote, &Parser::remoteCommand}, {GetRemote, &Parser::remoteCommand},
+      {SetRemote, &Parser::remoteCommand}, {Request, &Parser::remoteCommand},
+      // books, printing, programs and libraries
+      {Export, &Parser::bookCommand}, {Import, &Parser::bookCommand}, {Print, &Parser::bookCommand},
+      {Run, &Parser::bookCommand}, {Save, &Parser::bookCommand}, {UntranslateWM, &Parser::bookCommand},
+      {UntranslateAllWM, &Parser::bookCommand}, {UnlinkDll, &Parser::bookCommand},
+      // transition effects
+      {FxDissolve, &Parser::effectCommand}, {FxZoom, &Parser::effectCommand}, {FxWipe, &Parser::effectCommand},
+      {Transition, &Parser::effectCommand},
+      // files
+      {ReadFile, &Parser::fileCommand}, {SeekFile, &Parser::fileCommand}, {WriteFile, &Parser::fileCommand},
   };
-  auto oneWord = [&](const TokSet& s) { tree_.addKid(c, word(expectOneOf(s))); };
-  auto remoteTail = [&]() {
-    opt(Application, end | TokSet{Topic});
-    opt(Topic, end);
-  };
-  auto menuItemTail = [&]() {
-    TokSet f = end | TokSet{In, At};
-    e(f);
-    if (peekTok(f) == In) {
-      take();
-      menuPath(c, end | TokSet{At});
-    }
-    atLevel(c);
-  };
+  for (const Route& r : kRoutes)
+    if (r.tok == tok) return r.parse;
+  return nullptr;
+}
+
+// Commands of menus and menu items.
+NodeId Parser::menuCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
   switch (head.tok) {
     case Activate: case Enable: case Disable: case Remove: {
       TokSet site{MenuItem};
@@ -1259,35 +1349,35 @@ NodeId Parser::command(const Token& head) {
       int t = peekTok(head.tok == Activate ? site | exprStart() : site);
       if (t == MenuItem || t == Menu) {
         tree_.addKid(c, word(take()));
-        menuItemTail();
+        k.menuItemTail();
       } else if (t == Separator) {
         tree_.addKid(c, word(take()));
-        e(TokSet{In});
+        k.e(TokSet{In});
         expect(In);
         menuPath(c, end | TokSet{At});
         atLevel(c);
       } else if (t == Resource) {
         tree_.addKid(c, word(take()));
-        e(end);
+        k.e(end);
       } else if (t == BackgroundImage || t == PageImage) {
         tree_.addKid(c, word(take()));
       } else if (head.tok == Activate) {
-        e(end);
+        k.e(end);
       } else {
         syntaxError();
       }
       return c;
     }
     case Deactivate: case Check: case Uncheck:
-      oneWord(TokSet{MenuItem});
-      menuItemTail();
+      k.oneWord(TokSet{MenuItem});
+      k.menuItemTail();
       return c;
     case Add: {
       Token w = expectOneOf(TokSet{Menu, MenuItem});
       tree_.addKid(c, word(w));
       TokSet tail = end | TokSet{PositionWord, At, With};
-      e(tail | TokSet{Alias, In, To});
-      opt(Alias, tail | TokSet{In, To});
+      k.e(tail | TokSet{Alias, In, To});
+      k.opt(Alias, tail | TokSet{In, To});
       if (w.tok == MenuItem) {
         expect(To);
         menuPath(c, tail);
@@ -1295,7 +1385,7 @@ NodeId Parser::command(const Token& head) {
         take();
         menuPath(c, tail);
       }
-      opt(PositionWord, end | TokSet{At, With});
+      k.opt(PositionWord, end | TokSet{At, With});
       atLevel(c);
       if (peekTok(end | TokSet{With}) == With) {
         Token with = take();
@@ -1306,25 +1396,109 @@ NodeId Parser::command(const Token& head) {
       }
       return c;
     }
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of commands of one expression.
+NodeId Parser::plainCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
     case Align: case CloseFile: case CreateFile: case Execute: case ImportGraphic: case New: case Open:
     case Close: case OpenFile: case Seed: case Unselect: case Beep:
-      e(end);
+      k.e(end);
       return c;
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of containers and values.
+NodeId Parser::valueCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
     case Ask:
       if (peekTok(exprStart() | TokSet{Password}) == Password) {
         tree_.addKid(c, word(take()));
-        e(end);
+        k.e(end);
         return c;
       }
-      e(end | TokSet{With});
-      opt(With, end);
+      k.e(end | TokSet{With});
+      k.opt(With, end);
       return c;
+    case Decrement: case Increment:
+      k.v(end | TokSet{By});
+      k.opt(By, end);
+      return c;
+    case Get: case RespondRemote:
+      tree_.addKid(c, list(end));
+      return c;
+    case Pop: case Put: case Push: {
+      TokSet dest = head.tok == Push ? TokSet{Onto} : TokSet{Into, Before, After};
+      if (exprStart().has(peekTok(exprStart() | dest | end))) {
+        if (head.tok == Pop) k.v(end | dest);
+        else tree_.addKid(c, list(end | dest));
+      }
+      if (dest.has(peekTok(dest | end))) {
+        Token w = take();
+        NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+        tree_.addKid(cl, container(end));
+        tree_.addKid(c, cl);
+      }
+      return c;
+    }
+    case Store:
+      k.oneWord(TokSet{BackgroundImage, PageImage});
+      return c;
+    case Replace:
+      k.oneWord(TokSet{Resource});
+      k.e(TokSet{With});
+      clause(c, With, end);
+      return c;
+    case Reset:
+      k.v(end);
+      return c;
+    case Restore: {
+      Token w = expectOneOf(TokSet{MenuBar, System});
+      tree_.addKid(c, word(w));
+      if (w.tok == MenuBar) atLevel(c);
+      return c;
+    }
+    case Set:
+      k.v(TokSet{To});
+      {
+        NodeId cl = tree_.add(NodeKind::Clause, To, expect(To).at);
+        tree_.addKid(cl, list(end));
+        tree_.addKid(c, cl);
+      }
+      return c;
+    case Sort:
+      if (peekTok(end | TokSet{By, Pages}) == Pages) {
+        tree_.addKid(c, word(take()));
+        k.e(TokSet{To});
+        clause(c, To, end | TokSet{By});
+      }
+      if (peekTok(end | TokSet{By}) == By) sortKeys(c);
+      return c;
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of control flow and messages.
+NodeId Parser::flowCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
     case Break: {
       static const TokSet kSite = TokSet{To, While, Do, Conditions, In, Step, Name} | end;
       int t = peekTok(kSite);
       if (t == To) {
         tree_.addKid(c, word(take()));
-        oneWord(TokSet{System});
+        k.oneWord(TokSet{System});
       } else if (t == While || t == Do || t == Conditions || t == In) {
         tree_.addKid(c, word(take()));
       } else if (t == Step) {
@@ -1357,40 +1531,78 @@ NodeId Parser::command(const Token& head) {
       }
       return c;
     }
+    case Forward: {
+      if (peekTok(TokSet{Name, LParen} | end) != Line && la_->tok != End) {
+        NodeId m = message(Forward, end);
+        tree_.addKid(c, m);
+      }
+      return c;
+    }
+    case ForwardTo:
+      k.oneWord(TokSet{System});
+      return c;
+    case Return:
+      if (exprStart().has(peekTok(exprStart() | end))) tree_.addKid(c, list(end));
+      return c;
+    case Go:
+      if (peekTok(exprStart() | TokSet{To}) == To) tree_.addKid(c, word(take()));
+      k.e(end | TokSet{With});
+      if (peekTok(end | TokSet{With}) == With) {
+        NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
+        expect(Password);
+        tree_.addKid(cl, expr(end));
+        tree_.addKid(c, cl);
+      }
+      return c;
+    case Pause:
+      k.e(end | TokSet{Ticks, Seconds});
+      if (peekTok(end | TokSet{Ticks, Seconds}) != Line && la_->tok != End) k.oneWord(TokSet{Ticks, Seconds});
+      return c;
+    case Send: case SendNotifyBefore: case SendNotifyAfter: {
+      tree_.addKid(c, message(0, end | TokSet{To, In}));
+      if (peekTok(end | TokSet{To, In}) == To) {
+        Token to = take();
+        NodeId cl = tree_.add(NodeKind::Clause, To, to.at);
+        if (head.tok == Send && peekTok(exprStart() | TokSet{System}) == System) {
+          tree_.addKid(cl, word(take()));
+          tree_.addKid(c, cl);
+          if (exprStart().has(peekTok(exprStart() | end))) k.e(end);
+          return c;
+        }
+        tree_.addKid(cl, expr(end | TokSet{In}));
+        tree_.addKid(c, cl);
+      }
+      k.opt(In, end);
+      return c;
+    }
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of objects, drawing and the selection.
+NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
     case Clear: {
       // A container, target, self or an object.
       NodeId what = expr(end);
-      NodeKind k = tree_[what].kind;
-      if (!isContainer(what) && k != NodeKind::Target && k != NodeKind::Self && k != NodeKind::This)
+      NodeKind kind = tree_[what].kind;
+      if (!isContainer(what) && kind != NodeKind::Target && kind != NodeKind::Self && kind != NodeKind::This)
         failAt(6, kParseScriptError, tree_[what].at);
       tree_.addKid(c, what);
       return c;
     }
-    case CloseRemote: case KeepRemote:
-      remoteTail();
-      return c;
-    case ExecuteRemote: case GetRemote:
-      e(end | TokSet{Application, Topic});
-      remoteTail();
-      return c;
-    case SetRemote:
-      e(TokSet{To});
-      clause(c, To, end | TokSet{Application, Topic});
-      remoteTail();
-      return c;
     case Copy:
-      oneWord(TokSet{Resource});
-      e(TokSet{To});
+      k.oneWord(TokSet{Resource});
+      k.e(TokSet{To});
       clause(c, To, end);
       return c;
-    case Decrement: case Increment:
-      v(end | TokSet{By});
-      opt(By, end);
-      return c;
     case Drag:
-      e(end | TokSet{Within, Silently});
-      opt(Within, end | TokSet{Silently});
-      optWord(Silently);
+      k.e(end | TokSet{Within, Silently});
+      k.opt(Within, end | TokSet{Silently});
+      k.optWord(Silently);
       return c;
     case Draw: {
       int t = peekTok(TokSet{With, A, An, ObjectType});
@@ -1428,23 +1640,12 @@ NodeId Parser::command(const Token& head) {
       return c;
     }
     case Edit:
-      oneWord(TokSet{ScriptWord});
+      k.oneWord(TokSet{ScriptWord});
       expect(Of);
-      e(end);
-      return c;
-    case Export:
-      if (peekTok(exprStart() | TokSet{Resource}) == Resource) {
-        tree_.addKid(c, word(take()));
-        e(TokSet{As});
-        clause(c, As, end);
-        return c;
-      }
-      e(TokSet{As});
-      clause(c, As, TokSet{Using});
-      clause(c, Using, end);
+      k.e(end);
       return c;
     case Extend:
-      oneWord(TokSet{Select});
+      k.oneWord(TokSet{Select});
       tree_.addKid(c, list(end));
       return c;
     case Fill: {
@@ -1476,76 +1677,29 @@ NodeId Parser::command(const Token& head) {
         tree_.addKid(c, word(take()));
         if (peekTok(TokSet{Pages} | end) == Pages) tree_.addKid(c, word(take()));
       } else if (exprStart().has(t)) {
-        e(end | TokSet{Pages});
-        optWord(Pages);
+        k.e(end | TokSet{Pages});
+        k.optWord(Pages);
       }
       return c;
     }
     case Format: {
       int t = peekTok(exprStart() | TokSet{NumberWord, Date, Time});
       if (t == NumberWord || t == Date || t == Time) tree_.addKid(c, word(take()));
-      v(end | TokSet{As, From});
-      opt(As, end | TokSet{From});
-      opt(From, end);
+      k.v(end | TokSet{As, From});
+      k.opt(As, end | TokSet{From});
+      k.opt(From, end);
       return c;
     }
-    case Forward: {
-      if (peekTok(TokSet{Name, LParen} | end) != Line && la_->tok != End) {
-        NodeId m = message(Forward, end);
-        tree_.addKid(c, m);
-      }
-      return c;
-    }
-    case ForwardTo:
-      oneWord(TokSet{System});
-      return c;
-    case FxDissolve: case FxZoom:
-      speedAndTo(c, end | TokSet{At});
-      if (head.tok == FxZoom && peekTok(end | TokSet{At}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case FxWipe:
-      oneWord(TokSet{Top, Bottom, Left, Right});
-      speedAndTo(c, end);
-      return c;
-    case Transition:
-      e(end | TokSet{At, To});
-      if (peekTok(end | TokSet{At, To}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end | TokSet{To}));
-        tree_.addKid(c, cl);
-      }
-      opt(To, end);
-      return c;
-    case Get: case RespondRemote:
-      tree_.addKid(c, list(end));
-      return c;
-    case Return:
-      if (exprStart().has(peekTok(exprStart() | end))) tree_.addKid(c, list(end));
-      return c;
-    case Go:
-      if (peekTok(exprStart() | TokSet{To}) == To) tree_.addKid(c, word(take()));
-      e(end | TokSet{With});
-      if (peekTok(end | TokSet{With}) == With) {
-        NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
-        expect(Password);
-        tree_.addKid(cl, expr(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
     case Hide: {
       int t = peekTok(exprStart() | TokSet{MenuBar, ScrollBar} | end);
       if (t == MenuBar || t == ScrollBar) tree_.addKid(c, word(take()));
-      else if (exprStart().has(t)) e(end);
+      else if (exprStart().has(t)) k.e(end);
       return c;
     }
     case Show: {
       int t = peekTok(exprStart() | TokSet{MenuBar, ScrollBar});
       if (t == MenuBar || t == ScrollBar) tree_.addKid(c, word(take()));
-      else e(end | TokSet{As, At});
+      else k.e(end | TokSet{As, At});
       if (peekTok(end | TokSet{As, At}) == As) {
         NodeId cl = tree_.add(NodeKind::Clause, As, take().at);
         tree_.addKid(cl, word(expectOneOf(TokSet{NotActive, Modal})));
@@ -1558,51 +1712,9 @@ NodeId Parser::command(const Token& head) {
       }
       return c;
     }
-    case Import: {
-      int t = peekTok(exprStart() | TokSet{Pages, ResourceType});
-      if (t == Pages) {
-        tree_.addKid(c, word(take()));
-        e(TokSet{To});
-        clause(c, To, TokSet{Of});
-        clause(c, Of, end | TokSet{Without});
-        if (peekTok(end | TokSet{Without}) == Without) {
-          NodeId cl = tree_.add(NodeKind::Clause, Without, take().at);
-          tree_.cover(cl, expect(Background).at);
-          tree_.addKid(c, cl);
-        }
-        return c;
-      }
-      if (t == ResourceType) {
-        // "import bitmap resource ..." names the kind; otherwise the word starts an expression.
-        Token rt = take();
-        if (peekTok(TokSet{Resource} | operandStart() | TokSet{Id} | ofSite()) == Resource) {
-          NodeId w = tree_.add(NodeKind::Word, ResourceType, rt.at);
-          tree_[w].aux = rt.value;
-          tree_.addKid(c, w);
-          tree_.addKid(c, word(take()));
-          e(end | TokSet{As});
-          opt(As, end);
-          return c;
-        }
-        NodeId ref;
-        {
-          Follow f(*this, end | TokSet{As} | binaryOps());
-          ref = objectRef(rt, ResourceType, rt.value);
-        }
-        // The reference may continue as an expression.
-        tree_.addKid(c, ref);
-      } else {
-        e(end | TokSet{As});
-      }
-      if (peekTok(end | TokSet{As}) == As) {
-        clause(c, As, TokSet{Using});
-        clause(c, Using, end);
-      }
-      return c;
-    }
     case Insert:
-      oneWord(TokSet{Graphic});
-      e(TokSet{Into, Before, After});
+      k.oneWord(TokSet{Graphic});
+      k.e(TokSet{Into, Before, After});
       {
         Token w = expectOneOf(TokSet{Into, Before, After});
         NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
@@ -1611,7 +1723,7 @@ NodeId Parser::command(const Token& head) {
       }
       return c;
     case Magnify:
-      if (exprStart().has(peekTok(exprStart() | end | TokSet{At}))) e(end | TokSet{At});
+      if (exprStart().has(peekTok(exprStart() | end | TokSet{At}))) k.e(end | TokSet{At});
       if (peekTok(end | TokSet{At}) == At) {
         NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
         tree_.addKid(cl, point(end));
@@ -1624,89 +1736,6 @@ NodeId Parser::command(const Token& head) {
       NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
       tree_.addKid(cl, point(end));
       tree_.addKid(c, cl);
-      return c;
-    }
-    case Pause:
-      e(end | TokSet{Ticks, Seconds});
-      if (peekTok(end | TokSet{Ticks, Seconds}) != Line && la_->tok != End) oneWord(TokSet{Ticks, Seconds});
-      return c;
-    case Pop: case Put: case Push: {
-      TokSet dest = head.tok == Push ? TokSet{Onto} : TokSet{Into, Before, After};
-      if (exprStart().has(peekTok(exprStart() | dest | end))) {
-        if (head.tok == Pop) v(end | dest);
-        else tree_.addKid(c, list(end | dest));
-      }
-      if (dest.has(peekTok(dest | end))) {
-        Token w = take();
-        NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-        tree_.addKid(cl, container(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    }
-    case Print: {
-      int t = peekTok(exprStart() | TokSet{Eject, All} | end);
-      if (t == Eject) tree_.addKid(c, word(take()));
-      else if (t == All) {
-        tree_.addKid(c, word(take()));
-        if (peekTok(end | TokSet{Pages}) == Pages) tree_.addKid(c, word(take()));
-      } else if (exprStart().has(t)) {
-        e(end | TokSet{Pages});
-        optWord(Pages);
-      }
-      return c;
-    }
-    case ReadFile: {
-      e(TokSet{To, For});
-      Token w = expectOneOf(TokSet{To, For});
-      NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-      tree_.addKid(cl, expr(end));
-      tree_.addKid(c, cl);
-      return c;
-    }
-    case Store:
-      oneWord(TokSet{BackgroundImage, PageImage});
-      return c;
-    case Replace:
-      oneWord(TokSet{Resource});
-      e(TokSet{With});
-      clause(c, With, end);
-      return c;
-    case Request:
-      e(end | TokSet{With});
-      if (peekTok(end | TokSet{With}) == With) {
-        clause(c, With, end | TokSet{OrChoice});
-        if (peekTok(end | TokSet{OrChoice}) == OrChoice) {
-          clause(c, OrChoice, end | TokSet{OrChoice});
-          if (peekTok(end | TokSet{OrChoice}) == OrChoice) clause(c, OrChoice, end);
-        }
-      }
-      return c;
-    case Reset:
-      v(end);
-      return c;
-    case Restore: {
-      Token w = expectOneOf(TokSet{MenuBar, System});
-      tree_.addKid(c, word(w));
-      if (w.tok == MenuBar) atLevel(c);
-      return c;
-    }
-    case Run:
-      e(end | TokSet{Minimized});
-      optWord(Minimized);
-      return c;
-    case Save: {
-      Token w = expectOneOf(TokSet{As, Changes});
-      tree_.addKid(c, word(w));
-      if (w.tok == As) {
-        if (peekTok(exprStart() | TokSet{Exe}) == Exe) tree_.addKid(c, word(take()));
-        e(TokSet{Comma});
-        expect(Comma);
-        e(end);
-      } else {
-        expect(To);
-        e(end);
-      }
       return c;
     }
     case Search: {
@@ -1734,11 +1763,6 @@ NodeId Parser::command(const Token& head) {
       clause(c, For, end | TokSet{By, As, LocateOnly});
       return searchOptions(c);
     }
-    case SeekFile:
-      e(TokSet{For});
-      clause(c, For, TokSet{From});
-      clause(c, From, end);
-      return c;
     case Select:
       if (peekTok(exprStart() | TokSet{All}) == All) {
         tree_.addKid(c, word(take()));
@@ -1760,57 +1784,203 @@ NodeId Parser::command(const Token& head) {
       }
       tree_.addKid(c, list(end));
       return c;
-    case Send: case SendNotifyBefore: case SendNotifyAfter: {
-      tree_.addKid(c, message(0, end | TokSet{To, In}));
-      if (peekTok(end | TokSet{To, In}) == To) {
-        Token to = take();
-        NodeId cl = tree_.add(NodeKind::Clause, To, to.at);
-        if (head.tok == Send && peekTok(exprStart() | TokSet{System}) == System) {
-          tree_.addKid(cl, word(take()));
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of programs across DDE.
+NodeId Parser::remoteCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
+    case CloseRemote: case KeepRemote:
+      k.remoteTail();
+      return c;
+    case ExecuteRemote: case GetRemote:
+      k.e(end | TokSet{Application, Topic});
+      k.remoteTail();
+      return c;
+    case SetRemote:
+      k.e(TokSet{To});
+      clause(c, To, end | TokSet{Application, Topic});
+      k.remoteTail();
+      return c;
+    case Request:
+      k.e(end | TokSet{With});
+      if (peekTok(end | TokSet{With}) == With) {
+        clause(c, With, end | TokSet{OrChoice});
+        if (peekTok(end | TokSet{OrChoice}) == OrChoice) {
+          clause(c, OrChoice, end | TokSet{OrChoice});
+          if (peekTok(end | TokSet{OrChoice}) == OrChoice) clause(c, OrChoice, end);
+        }
+      }
+      return c;
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of books, printing, programs and libraries.
+NodeId Parser::bookCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
+    case Export:
+      if (peekTok(exprStart() | TokSet{Resource}) == Resource) {
+        tree_.addKid(c, word(take()));
+        k.e(TokSet{As});
+        clause(c, As, end);
+        return c;
+      }
+      k.e(TokSet{As});
+      clause(c, As, TokSet{Using});
+      clause(c, Using, end);
+      return c;
+    case Import: {
+      int t = peekTok(exprStart() | TokSet{Pages, ResourceType});
+      if (t == Pages) {
+        tree_.addKid(c, word(take()));
+        k.e(TokSet{To});
+        clause(c, To, TokSet{Of});
+        clause(c, Of, end | TokSet{Without});
+        if (peekTok(end | TokSet{Without}) == Without) {
+          NodeId cl = tree_.add(NodeKind::Clause, Without, take().at);
+          tree_.cover(cl, expect(Background).at);
           tree_.addKid(c, cl);
-          if (exprStart().has(peekTok(exprStart() | end))) e(end);
+        }
+        return c;
+      }
+      if (t == ResourceType) {
+        // "import bitmap resource ..." names the kind; otherwise the word starts an expression.
+        Token rt = take();
+        if (peekTok(TokSet{Resource} | operandStart() | TokSet{Id} | ofSite()) == Resource) {
+          NodeId w = tree_.add(NodeKind::Word, ResourceType, rt.at);
+          tree_[w].aux = rt.value;
+          tree_.addKid(c, w);
+          tree_.addKid(c, word(take()));
+          k.e(end | TokSet{As});
+          k.opt(As, end);
           return c;
         }
-        tree_.addKid(cl, expr(end | TokSet{In}));
-        tree_.addKid(c, cl);
+        NodeId ref;
+        {
+          Follow f(*this, end | TokSet{As} | binaryOps());
+          ref = objectRef(rt, ResourceType, rt.value);
+        }
+        // The reference may continue as an expression.
+        tree_.addKid(c, ref);
+      } else {
+        k.e(end | TokSet{As});
       }
-      opt(In, end);
+      if (peekTok(end | TokSet{As}) == As) {
+        clause(c, As, TokSet{Using});
+        clause(c, Using, end);
+      }
       return c;
     }
-    case Set:
-      v(TokSet{To});
-      {
-        NodeId cl = tree_.add(NodeKind::Clause, To, expect(To).at);
-        tree_.addKid(cl, list(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case Sort:
-      if (peekTok(end | TokSet{By, Pages}) == Pages) {
+    case Print: {
+      int t = peekTok(exprStart() | TokSet{Eject, All} | end);
+      if (t == Eject) tree_.addKid(c, word(take()));
+      else if (t == All) {
         tree_.addKid(c, word(take()));
-        e(TokSet{To});
-        clause(c, To, end | TokSet{By});
+        if (peekTok(end | TokSet{Pages}) == Pages) tree_.addKid(c, word(take()));
+      } else if (exprStart().has(t)) {
+        k.e(end | TokSet{Pages});
+        k.optWord(Pages);
       }
-      if (peekTok(end | TokSet{By}) == By) sortKeys(c);
       return c;
+    }
+    case Run:
+      k.e(end | TokSet{Minimized});
+      k.optWord(Minimized);
+      return c;
+    case Save: {
+      Token w = expectOneOf(TokSet{As, Changes});
+      tree_.addKid(c, word(w));
+      if (w.tok == As) {
+        if (peekTok(exprStart() | TokSet{Exe}) == Exe) tree_.addKid(c, word(take()));
+        k.e(TokSet{Comma});
+        expect(Comma);
+        k.e(end);
+      } else {
+        expect(To);
+        k.e(end);
+      }
+      return c;
+    }
     case UntranslateWM:
-      e(end | TokSet{For});
-      opt(For, end);
+      k.e(end | TokSet{For});
+      k.opt(For, end);
       return c;
     case UntranslateAllWM:
-      opt(For, end);
+      k.opt(For, end);
       return c;
     case UnlinkDll:
       if (peekTok(exprStart() | TokSet{FunctionWord}) == FunctionWord) {
         tree_.addKid(c, word(take()));
-        e(TokSet{From});
+        k.e(TokSet{From});
         clause(c, From, end);
         return c;
       }
-      e(end);
+      k.e(end);
+      return c;
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of transition effects.
+NodeId Parser::effectCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
+    case FxDissolve: case FxZoom:
+      speedAndTo(c, end | TokSet{At});
+      if (head.tok == FxZoom && peekTok(end | TokSet{At}) == At) {
+        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+        tree_.addKid(cl, point(end));
+        tree_.addKid(c, cl);
+      }
+      return c;
+    case FxWipe:
+      k.oneWord(TokSet{Top, Bottom, Left, Right});
+      speedAndTo(c, end);
+      return c;
+    case Transition:
+      k.e(end | TokSet{At, To});
+      if (peekTok(end | TokSet{At, To}) == At) {
+        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+        tree_.addKid(cl, point(end | TokSet{To}));
+        tree_.addKid(c, cl);
+      }
+      k.opt(To, end);
+      return c;
+    default:
+      syntaxError();
+  }
+}
+
+// Commands of files.
+NodeId Parser::fileCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
+    case ReadFile: {
+      k.e(TokSet{To, For});
+      Token w = expectOneOf(TokSet{To, For});
+      NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+      tree_.addKid(cl, expr(end));
+      tree_.addKid(c, cl);
+      return c;
+    }
+    case SeekFile:
+      k.e(TokSet{For});
+      clause(c, For, TokSet{From});
+      clause(c, From, end);
       return c;
     case WriteFile:
-      e(TokSet{To});
+      k.e(TokSet{To});
       clause(c, To, end);
       return c;
     default:

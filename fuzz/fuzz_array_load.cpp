@@ -1,7 +1,7 @@
 // Saved arrays from arbitrary bytes: loading answers an array or an error,
 // never reads outside the bytes, and an array that loads saves again to
 // bytes that load back and save to the very same bytes.
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

@@ -6,7 +6,7 @@
 // The first input byte chooses the form: even, the bytes are the code of a
 // handler in a well-formed block (so most inputs reach the instructions);
 // odd, the bytes are the whole block.
-// fuzz-libs: qlscript
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -15,7 +15,7 @@
 #include "script/executor.h"
 #include "script/builtin_families.h"
 #include "script/external.h"
-#include "script/language.h"
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -30,16 +30,11 @@ void require(bool ok) {
 DWORD sum(ql::script::BuiltinCall& call) { return call.arg32(0) + call.arg32(4); }
 
 struct Runtime {
-  HEAP* heap = HEAPREGISTER(PLCALLBACK);
-  PLCONTEXT ctx{};
+  ql::session::Session session{ql::session::languageOnly()};
+  HEAP* heap = session.heap();
+  PLCONTEXT& ctx = *session.context();
   Runtime() {
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-    PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
-    ql::script::installLanguage();
     ql::script::setOutsideAccess(false);  // no files, programs or libraries from fuzzed scripts
     ql::script::setBuiltin(10, sum);
     ql::script::addExternalRoutine(sum, 8);  // CALLEXTW/D 1 reach it

@@ -1,4 +1,4 @@
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 // Named value tables come from books: their counts, capacities, kinds and
 // handles may be anything. Every read, listing, walk, set, delete and free
 // must answer damage with status 116, stay inside the segment and leave its

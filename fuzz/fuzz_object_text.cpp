@@ -4,7 +4,7 @@
 // read into a reference with one use, which is turned back into text and
 // dropped, or it is refused with an error recorded. The home folder is one
 // that does not exist, so that drive paths name nothing.
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "value_client.h"
+#include "new_book.h"
 #include "values/objref.h"
 #include "values/objtext.h"
 
@@ -22,20 +22,10 @@ namespace {
 
 using fuzzvalue::require;
 
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
-
-struct Book {
-  fuzzvalue::Client client;
-  CDBHANDLE c = 0;
+struct Book : fuzzvalue::NewBook {
   DWORD book = 0;
   Book() {
-    setenv("HOME", "/nonexistent-quillon-fuzz", 1);
     CDBSTATUS st = 0;
-    CDBINIT(&st);
-    require(st == 0);
-    c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-    require(c && CDBFILENEW(&st, c, 9600, 7200));
-    require(CDBSELECTCLIENT(&st, c, 1));
     BYTE* b = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry)->lpBook;
     for (WORD i = 1; i < 5; ++i) require(OBJCALLMSGNEAR(&st, b, 0x3003, i, 0) != 0);
     book = CDBCREATEBOOKREF(&st, c, nullptr);

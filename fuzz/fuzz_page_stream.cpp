@@ -8,11 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "book_file.h"
+#include "stream_book.h"
 #include "platform/kernel.h"
-#include "render/classes.h"
-#include "store/booklist.h"
-#include "store/client.h"
 #include "store/pagelist.h"
 #include "store/stream.h"
 #include "store/transfer.h"
@@ -21,36 +18,14 @@ namespace {
 
 #define require QLFUZZ_REQUIRE
 
-DWORD quiet(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
-
-// One new book for every input.
-struct Book {
-  CDBBOOKENTRY* entry = nullptr;
-  Book() {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    CDBINIT(&st);
-    GRAPHICREGISTERCLASSES();
-    const CDBHANDLE c = CDBCREATEINSTANCE(&st, quiet, 1, 0);
-    require(c != 0 && CDBFILENEW(&st, c, 9600, 7200));
-    CDBSELECTCLIENT(&st, c, 1);
-    entry = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry);
-    require(entry && entry->lpBook);
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Book book;
+  static qlfuzz::NewBook book;
   if (size > (1u << 16)) return 0;
   BYTE* b = book.entry->lpBook;
   const WORD pages = ql::load16(b + BOOK_PAGECOUNT), backgrounds = ql::load16(b + BOOK_BKGNDCOUNT);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size + 4));
-  auto* p = static_cast<BYTE*>(GlobalLock(block));
-  ql::store32(p, static_cast<DWORD>(size + 4));
-  if (size) std::memcpy(p + 4, data, size);
-  GlobalUnlock(block);
+  HGLOBAL block = qlfuzz::streamBlock(data, size);
   CDBPASTEPAGE paste{};
   paste.hFile = book.entry->hObjFile;
   paste.lpBook = b;

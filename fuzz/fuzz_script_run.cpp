@@ -3,7 +3,7 @@
 // text, the run answers a value or a script error and the machine is at rest
 // after it (level 0, empty stack, only the outermost heap frame). The first
 // byte chooses statements or one expression.
-// fuzz-libs: qlscript
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,7 +11,7 @@
 #include "script/evaluate.h"
 #include "script/executor.h"
 #include "script/builtin_families.h"
-#include "script/language.h"
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -22,16 +22,11 @@ void require(bool ok) {
 }
 
 struct Runtime {
-  HEAP* heap = HEAPREGISTER(PLCALLBACK);
-  PLCONTEXT ctx{};
+  ql::session::Session session{ql::session::languageOnly()};
+  HEAP* heap = session.heap();
+  PLCONTEXT& ctx = *session.context();
   Runtime() {
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-    PLRUNTIMEINIT(&ctx);
     ql::script::setStepBudget(20000);
-    ql::script::installLanguage();
     ql::script::setOutsideAccess(false);  // no files, programs or libraries from fuzzed scripts
   }
 };

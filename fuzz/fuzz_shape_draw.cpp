@@ -9,18 +9,15 @@
 // record's links may name), that object's bytes, then the record's bytes.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "book_file.h"
 #include "graphic_fuzz.h"
-#include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/dispatch.h"
-#include "store/objfile.h"
 
 namespace {
 
@@ -77,41 +74,17 @@ void exercise(uint8_t* rec, DCSTATE* state) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUp();
-  if (size < 2 || size > 800) return 0;
+  if (size < 2) return 0;
+  constexpr size_t kMaxInput = 800;
   const WORD type = kShapes[data[0] % std::size(kShapes)];
-  const size_t extra = std::min<size_t>(data[1], size - 2);
-  const uint8_t* extraBytes = data + 2;
-  const uint8_t* recBytes = extraBytes + extra;
-  const size_t recSize = size - 2 - extra;
-
-  ql::gdi::Surface surf(64, 64);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64});
-  DCSTATE* state = DCSTATENEW();
-  DCSTATESETDC(state, dc);
-  // The bytes as picture data, straight to the helpers.
-  RECT px{2, 2, 60, 60}, frame{0, 0, 100, 100};
-  IMDRAWBITMAPOBJECT(state, &px, data, static_cast<DWORD>(size), data[0] & 1);
-  IMDRAWPICTUREOBJECT(state, &px, &frame, data, static_cast<DWORD>(size), data[0] & 1, 0);
-
-  CDBSTATUS st = 0;
-  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
-  OBJID page = f ? OBJNEWSEG(&st, f, 5, 64) : 0;
-  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
-  if (seg) {
-    auto* other = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0)));
-    auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(recSize + 2), type)));
-    if (rec && other) {
-      std::memcpy(other, extraBytes, extra);
-      std::memcpy(rec, recBytes, recSize);
-      exercise(rec, state);
-      CDBSTATUS ls = 0;
-      OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));
-    }
-    OBJUNLOCK(&st, seg);
-  }
-  if (f) OBJFILECLOSE(&st, f, TRUE);
-  state->hdc = 0;
-  DCSTATEFREE(state);
-  ql::gdi::ReleaseSurfaceDC(dc);
-  return 0;
+  return qlfuzz::withLinkedRecord(
+      data, size, type,
+      [&](uint8_t* rec, WORD, BYTE, DCSTATE* state) {
+        // The bytes as picture data, straight to the helpers.
+        RECT px{2, 2, 60, 60}, frame{0, 0, 100, 100};
+        IMDRAWBITMAPOBJECT(state, &px, data, static_cast<DWORD>(size), data[0] & 1);
+        IMDRAWPICTUREOBJECT(state, &px, &frame, data, static_cast<DWORD>(size), data[0] & 1, 0);
+        exercise(rec, state);
+      },
+      kMaxInput);
 }

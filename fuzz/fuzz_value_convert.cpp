@@ -1,7 +1,7 @@
 // Conversions of arbitrary texts to every type code: the first byte picks
 // the code, the rest is the text. A conversion answers a value, or fails
 // with an error recorded; the native form stays inside its size.
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

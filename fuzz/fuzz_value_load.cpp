@@ -1,7 +1,7 @@
 // Saved values from arbitrary bytes: loading answers a value or an error,
 // never reads outside the bytes, and whatever loads can be saved again to
 // the same number of bytes as its saved size says.
-// fuzz-libs: ql30bas
+// fuzz-libs: qlsession
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

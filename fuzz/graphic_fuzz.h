@@ -52,11 +52,11 @@ inline DWORD sendTo(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJM
 // fresh book, and `run(rec, otherAt, selector, state)` gets the record, the
 // second object's offset and a drawing state over a 64x64 surface. The
 // record is freed after; what its links name is the caller's to free.
+// Inputs longer than `maxInput` are passed over.
 template <typename Run>
-int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run) {
-  constexpr size_t kMaxInput = 400;
+int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run, size_t maxInput = 400) {
   constexpr int kSurfaceSide = 64;
-  if (size < 2 || size > kMaxInput) return 0;
+  if (size < 2 || size > maxInput) return 0;
   const BYTE selector = data[0];
   const size_t extra = std::min<size_t>(data[1], size - 2);
   const uint8_t* extraBytes = data + 2;

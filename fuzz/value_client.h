@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "session/session.h"
 #include "values/value.h"
 
 namespace fuzzvalue {
@@ -13,14 +14,9 @@ inline void require(bool ok) {
 }
 
 struct Client {
-  HEAP* heap = HEAPREGISTER(nullptr);
-  PLCONTEXT ctx{};
-  Client() {
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-  }
+  ql::session::Session session{ql::session::valuesOnly()};
+  HEAP* heap = session.heap();
+  PLCONTEXT& ctx = *session.context();
 };
 
 }  // namespace fuzzvalue

@@ -248,8 +248,7 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
 // page, a page its page; the book's own window object is not needed for
 // that (the current window shows it).
 DWORD BOOKGOTOVALUE(VALUE value) {
-  ql::reader::Shell& s = ql::reader::shell();
-  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v) return FALSE;
   BOOL ok = VIEWERGOTO(value, v);
   return ok ? TRUE : FALSE;

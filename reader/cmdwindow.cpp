@@ -90,7 +90,7 @@ BOOL CMDWINDOWRUN(LPCSTR text) {
   g_showing = true;
   ql::script::setCommandWindowText(text);
   g_showing = false;
-  VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   VALUE self = v ? v->vPage : ql::reader::kNullRef;
   BOOL ok;
   {

@@ -112,8 +112,7 @@ BOOL aboutDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 
 // Asks for a book and shows it in the viewer; Cancel leaves everything as it was.
 BOOL openDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  ql::reader::Shell& s = shell();
-  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   char file[260] = {};
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;

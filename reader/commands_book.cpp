@@ -18,10 +18,6 @@ constexpr WORD kByClient = 1;  // the store names the book by its client
 constexpr CDBSTATUS kStatusBadName = 2, kStatusExists = 43;
 constexpr WORD kKindSave = 18, kKindSaveAs = 19;
 
-VIEWERREC* viewerOfCommand() {
-  ql::reader::Shell& s = shell();
-  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
-}
 
 // A failure the check left to the caller: an error box with its meaning.
 void report(CDBSTATUS st) {
@@ -97,12 +93,12 @@ BOOL BOOKSAVE(VIEWERREC* v) {
 }
 
 BOOL BOOKSAVEDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  BOOKSAVE(viewerOfCommand());
+  BOOKSAVE(ql::reader::currentOrMainViewer());
   return TRUE;
 }
 
 BOOL BOOKSAVEASDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  BOOKSAVEAS(viewerOfCommand(), nullptr);
+  BOOKSAVEAS(ql::reader::currentOrMainViewer(), nullptr);
   return TRUE;
 }
 

@@ -18,6 +18,7 @@
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
+#include "reader/raise.h"
 #include "values/objref.h"
 
 namespace {
@@ -48,11 +49,9 @@ bool inRanges(WORD n, const Range* r, size_t count) {
   return false;
 }
 
-VIEWERREC* commandViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
 
 void raise(PLCONTEXT* ctx, WORD code) {
-  CDBSETPLERR(ctx, 2, code, 0);
-  if (!ctx->err.wClass) ctx->err.wClass = 2;
+  ql::reader::raiseError(ctx, 2, code);
 }
 
 struct HistoryDialogData {
@@ -170,7 +169,7 @@ void ABOUTMEMORYTEXT(DWORD freeBytes, LPSTR buffer, int size) {
 }
 
 int ABOUTDIALOG(void) {
-  VIEWERREC* v = commandViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   return APPDIALOGBOX(v ? v->hwndFrame : 0, aboutProc, kIdAbout, 0);
 }
 
@@ -191,7 +190,7 @@ BOOL MENUCOMMANDREFUSED(PLCONTEXT* ctx, WORD n) {
 }
 
 BOOL BACKDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  HISTORYGOBACK(commandViewer());
+  HISTORYGOBACK(ql::reader::currentOrMainViewer());
   return TRUE;
 }
 
@@ -209,12 +208,12 @@ BOOL HISTORYDIALOG(VIEWERREC* v) {
 }
 
 BOOL HISTORYDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  HISTORYDIALOG(commandViewer());
+  HISTORYDIALOG(ql::reader::currentOrMainViewer());
   return TRUE;
 }
 
 BOOL STATUSBARDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  VIEWERREC* v = commandViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (v) STATUSBARSHOW(v, !STATUSBARISSHOWN(v), FALSE);
   return TRUE;
 }
@@ -222,7 +221,7 @@ BOOL STATUSBARDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 // Undo and Redo replay the viewer's undo log; Cut, Copy, Paste, Clear and
 // Select All work on its selection. A command that cannot run now does nothing.
 BOOL EDITDEFAULT(PLCONTEXT*, WORD number, WORD, const VALUE*, VALUE) {
-  VIEWERREC* v = commandViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (v) READEREDITCOMMAND(v, number);
   return TRUE;
 }
@@ -239,7 +238,7 @@ BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
     raise(ctx, kErrNoMail);
     return TRUE;
   }
-  VIEWERREC* v = commandViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   char path[260] = {};
   CDBSTATUS st = 0;
   if (v && v->vBook != ql::reader::kNullRef) CDBQUERYFILEPATH(&st, ql::reader::referenceOf(v->vBook), path, sizeof path);

@@ -13,6 +13,7 @@
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "reader/raise.h"
 #include "ql30utl/units.h"
 #include "render/display.h"
 #include "render/focus.h"
@@ -57,12 +58,10 @@ constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97, kSysTransparent = 10
 constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031, kPropSize = 0x4027;
 
 PLCONTEXT* ctx() { return &shell().ctx; }
-VIEWERREC* current() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
 WORD instanceOf(VIEWERREC* v) { return v ? static_cast<WORD>(v->hClient) : 0; }
 
 void raise(WORD cls, WORD code) {
-  CDBSETPLERR(ctx(), cls, code, 0);
-  if (!ctx()->err.wClass) ctx()->err.wClass = cls;
+  ql::reader::raiseError(ctx(), cls, code);
 }
 
 // The selected objects of the viewer (offsets in its current layer).
@@ -121,7 +120,7 @@ BOOL ungroup(VIEWERREC* v) {
 }
 
 BOOL groupDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v) return TRUE;
   if (selected(v).size() < 2 || pageSelected(v)) return ungroup(v);
   if (EDITSELECTIONOP(kOpGroup, 0, 0, 0, 0)) tell(v, selected(v), kMsgMake);
@@ -129,7 +128,7 @@ BOOL groupDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 }
 
 BOOL ungroupDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  if (VIEWERREC* v = current()) ungroup(v);
+  if (VIEWERREC* v = ql::reader::currentOrMainViewer()) ungroup(v);
   return TRUE;
 }
 
@@ -139,20 +138,20 @@ BOOL selectPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 }
 
 BOOL duplicateDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (v && EDITSELECTIONOP(kOpDuplicate, 0, 0, 0, 0)) tell(v, selected(v), kMsgMake);
   return TRUE;
 }
 
 BOOL alignDefault(PLCONTEXT*, WORD number, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   const WORD side = static_cast<WORD>(number - kCmdAlignFirst);
   if (v && EDITSELECTIONOP(kOpAlign, side, 0, 0, 0)) tell(v, selected(v), kMsgMoved);
   return TRUE;
 }
 
 BOOL layerDefault(PLCONTEXT*, WORD number, const VALUE*, VALUE) {
-  if (VIEWERREC* v = current()) VIEWERSHOWLAYER(v, TRUE, number == kCmdBackground);
+  if (VIEWERREC* v = ql::reader::currentOrMainViewer()) VIEWERSHOWLAYER(v, TRUE, number == kCmdBackground);
   return TRUE;
 }
 
@@ -169,7 +168,7 @@ BOOL showHotwordsDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 // (from the first one's state), or, with nothing but the page selected,
 // the reader's own flag.
 BOOL toggleDefault(PLCONTEXT*, WORD number, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   const WORD property = number == kCmdDrawDirect ? kPropDrawDirect : kPropTransparent;
   const WORD flag = number == kCmdDrawDirect ? kSysDrawDirect : kSysTransparent;
   const std::vector<WORD> objects = selected(v);
@@ -192,7 +191,7 @@ BOOL drawCenteredDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 // The viewer's frame takes its page's size (with its bars), where its
 // settings place it.
 BOOL sizeToPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || !v->hwndFrame || v->vViewer == kNullRef || IsZoomed(v->hwndFrame) || IsIconic(v->hwndFrame)) return TRUE;
   BYTE settings[VSB_BYTES] = {};
   DWORD answer = 0;
@@ -205,7 +204,7 @@ BOOL sizeToPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 // The page (its background, which holds the size) takes the viewer's
 // client size in page units.
 BOOL sizeToViewerDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || !v->hwndClient || v->vBackground == kNullRef) return TRUE;
   RECT c{};
   GetClientRect(v->hwndClient, &c);
@@ -248,7 +247,7 @@ void tellHotword(VIEWERREC* v, uint8_t* field, DWORD id, WORD message) {
 // it Make; Remove Hotword tells the hotword the selection is in Destroy and
 // takes it away.
 BOOL hotwordDefault(PLCONTEXT*, WORD number, const VALUE*, VALUE) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   uint8_t* field = focusedField(v);
   if (!field) return TRUE;
   const WORD instance = instanceOf(v);
@@ -307,7 +306,7 @@ constexpr Row kRows[] = {
 }  // namespace
 
 BOOL cutOrClearDefault(PLCONTEXT*, WORD number) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   const std::vector<WORD> objects = selected(v);
   if (!v || objects.empty()) {
     raise(2, kErrNoSelection);
@@ -343,7 +342,7 @@ extern "C" {
 
 
 BOOL EDITSELECTIONOP(WORD operation, WORD lo, WORD hi, WORD argLo, WORD argHi) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || !v->hClient) return FALSE;
   CDBSTATUS st = 0;
   VLCDBSENDSELECT(&st, v->hClient, operation, MAKELONG(lo, hi), MAKELONG(argLo, argHi));

@@ -6,6 +6,7 @@
 // replaced, system and program cursors never are (they are shared). While
 // the busy count is above zero only busy-cursor changes are shown.
 #include "reader/cursor.h"
+#include "reader/raise.h"
 
 #include <array>
 #include <cstdio>
@@ -60,11 +61,7 @@ constexpr WORD kToolCursors[] = {21, 28, 27, 21, 22, 23, 24, 25, 26};  // tools 
 
 void raise(WORD code, DWORD arg) {
   if (PLCONTEXT* ctx = script::runtimeContext()) {
-    CDBSETPLERR(ctx, 2, code, arg);
-    if (!ctx->err.wClass) {
-      ctx->err.wClass = 2;
-      ctx->err.wCode = code;
-    }
+    ql::reader::raiseError(ctx, 2, code, arg);
   }
 }
 

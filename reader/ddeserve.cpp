@@ -48,13 +48,9 @@ std::string atomText(ATOM a) {
   return buf;
 }
 
-VIEWERREC* current() {
-  Shell& s = shell();
-  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
-}
 
 std::string bookName() {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v ? v->szName : "";
 }
 
@@ -75,7 +71,7 @@ VALUE textValue(PLCONTEXT* ctx, const std::string& s) {
 
 // Sends a remote message to the current page; false when nothing could run.
 bool sendRemote(WORD message, const std::string& a, const std::string* b) {
-  VIEWERREC* v = current();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   PLCONTEXT* ctx = script::runtimeContext();
   if (!v || !ctx || v->vPage == kNullRef) return false;
   VALUE args[2] = {textValue(ctx, a), b ? textValue(ctx, *b) : VALUE_EMPTY};

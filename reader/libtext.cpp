@@ -56,8 +56,7 @@ class SuspendOff {
 };
 
 bool frameDisabled() {
-  const Shell& s = shell();
-  const VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  const VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v && v->hwndFrame && IsWindow(v->hwndFrame) && !IsWindowEnabled(v->hwndFrame);
 }
 
@@ -73,8 +72,7 @@ void badArgument(PLCONTEXT* ctx) { CDBSETPLERR(ctx, kClassArgument, kCodeBadDllA
 // of the current viewer, so that its handlers (and those above it) answer.
 VALUE outsideTarget() {
   if (script::executorLevel() != 0) return VALUE_EMPTY;
-  const Shell& s = shell();
-  const VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  const VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v && v->vPage != kNullRef ? v->vPage : VALUE_EMPTY;
 }
 

@@ -31,13 +31,9 @@ using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
 constexpr unsigned kBiMagnify = 25, kBiMagnifyAt = 217;
-constexpr int kMostZoom = 8;
+using ql::reader::kMostZoom;
 constexpr int kToggleZoom = 2;
 
-VIEWERREC* currentViewer() {
-  ql::reader::Shell& s = ql::reader::shell();
-  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
-}
 
 // The zoom a factor argument asks for; false with the error.
 bool zoomOf(BuiltinCall& call, VALUE factor, int current, int* zoom) {
@@ -74,6 +70,29 @@ POINT scrollFor(const VIEWERREC* v, POINT centre) {
   return mkPoint(axis(centre.x, shown.cx, v->szPagePixels.cx), axis(centre.y, shown.cy, v->szPagePixels.cy));
 }
 
+DWORD magnify(BuiltinCall& call, bool at) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
+  int zoom = 1;
+  if (!v) {
+    ql::script::raiseText(call.ctx, 4, ql::script::ERR_NOTAVAILABLE, ql::script::builtinWord(kBiMagnify));
+    return 0;
+  }
+  if (!zoomOf(call, a.value(0), viewerZoom(v), &zoom)) return 0;
+  const DWORD p = a.dword(1);
+  const POINT point = mkPoint(static_cast<SHORT>(LOWORD(p)), static_cast<SHORT>(HIWORD(p)));
+  ql::reader::magnifyViewer(v, zoom, at ? &point : nullptr);
+  return 0;
+}
+
+DWORD biMagnify(BuiltinCall& call) { return magnify(call, false); }
+DWORD biMagnifyAt(BuiltinCall& call) { return magnify(call, true); }
+
+}  // namespace
+
+namespace ql::reader {
+
 void magnifyViewer(VIEWERREC* v, int zoom, const POINT* pagePoint) {
   const SIZE before = shownPixels(v);
   POINT centre = mkPoint(v->ptScroll.x + before.cx / 2, v->ptScroll.y + before.cy / 2);
@@ -85,29 +104,6 @@ void magnifyViewer(VIEWERREC* v, int zoom, const POINT* pagePoint) {
   if (v->hwndClient) InvalidateRect(v->hwndClient, nullptr, FALSE);
   if (v->hwndFrame) InvalidateRect(v->hwndFrame, nullptr, TRUE);  // the workspace around the page
 }
-
-DWORD magnify(BuiltinCall& call, bool at) {
-  BuiltinArgs a;
-  if (!a.take(call)) return 0;
-  VIEWERREC* v = currentViewer();
-  int zoom = 1;
-  if (!v) {
-    ql::script::raiseText(call.ctx, 4, ql::script::ERR_NOTAVAILABLE, ql::script::builtinWord(kBiMagnify));
-    return 0;
-  }
-  if (!zoomOf(call, a.value(0), viewerZoom(v), &zoom)) return 0;
-  const DWORD p = a.dword(1);
-  const POINT point = mkPoint(static_cast<SHORT>(LOWORD(p)), static_cast<SHORT>(HIWORD(p)));
-  magnifyViewer(v, zoom, at ? &point : nullptr);
-  return 0;
-}
-
-DWORD biMagnify(BuiltinCall& call) { return magnify(call, false); }
-DWORD biMagnifyAt(BuiltinCall& call) { return magnify(call, true); }
-
-}  // namespace
-
-namespace ql::reader {
 
 void installMagnify() {
   ql::script::setBuiltin(kBiMagnify, biMagnify);

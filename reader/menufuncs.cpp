@@ -211,7 +211,7 @@ DWORD menuChange(BuiltinCall& call) {
 DWORD restoreMenuBar(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  VIEWERREC* v = ql::reader::scriptMenuViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   std::string error;
   if (a.word(0) == kLevelAuthor || !v || !MENUBARRESTOREDEFAULT(v, &error)) CDBSETPLERR(call.ctx, 2, kErrNoMenu, 0);
   return 0;

@@ -45,7 +45,6 @@ MENUBARREC* scriptMenuBar(VIEWERREC* v) {
   return v ? MENUBARGET(v == shell().lpMainViewer ? MBS_MAIN : MBS_VIEWER, v) : nullptr;
 }
 
-VIEWERREC* scriptMenuViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
 
 bool menuItemNamed(MENUBARREC* bar, HMENU menu, int position, const std::string& name) {
   char caption[ql::reader::kMaxItemName + 1] = {};
@@ -104,7 +103,7 @@ DWORD biAdd(BuiltinCall& c) {
   }
   int position = -1;
   if (VALUEKIND(third) == VK_INTEGER) position = static_cast<int>(VALUEINT(third)) - 1;
-  VIEWERREC* v = ql::reader::scriptMenuViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   BOOL ok = menu.empty() ? MENUADDMENU(v, name.c_str(), position) : MENUADDITEM(v, menu.c_str(), name.c_str(), position);
   if (!ok) CDBSETPLERR(c.ctx, 2, kErrNoMenu, 0);
   return 0;
@@ -139,7 +138,7 @@ DWORD itemCommand(BuiltinCall& c, ItemOp op) {
   VALUE menuValue = c.pop32();
   VALUE what = c.pop32();
   if (c.ctx->err.wClass) return 0;
-  VIEWERREC* v = ql::reader::scriptMenuViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   std::string menu, item;
   const char* p = nullptr;
   DWORD n = 0;

@@ -35,8 +35,6 @@ UINT MENUGETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
 namespace ql::reader {
 // Installs `add menu` and `add menuitem`.
 void installMenuCommands();
-// The viewer scripts change menus of: the current one, else the main one.
-VIEWERREC* scriptMenuViewer();
 // The bar record of a viewer (the main window's or the viewer's own); null
 // for no viewer.
 MENUBARREC* scriptMenuBar(VIEWERREC* viewer);

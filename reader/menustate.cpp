@@ -55,7 +55,6 @@ WORD selectorOf(const VIEWERREC* v) { return v == shell().lpMainViewer ? MBS_MAI
 
 MENUBARREC* barOfViewer(VIEWERREC* v) { return v ? MENUBARGET(selectorOf(v), v) : nullptr; }
 
-VIEWERREC* currentViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
 
 // The command number an identifier stands for: the record's for an item
 // record, the identifier itself for a built-in one.
@@ -109,7 +108,7 @@ void sendEnterMenu(VIEWERREC* v, MENUBARREC* bar, HMENU popup) {
 extern "C" {
 
 WORD MENUCOMMANDVARIANT(WORD command) {
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (command >= kFirstFxCommand && command <= kLastFxCommand) return kFirstFxCommand;
   // Background shows as Foreground while the viewer shows its background;
   // the other pairs (Group, hotwords, graphics, Undo, Author, recording)
@@ -131,7 +130,7 @@ WORD MENUHELPSTRINGID(WORD command) {
 }
 
 void MENUCOMMANDSTATE(HMENU, UINT, WORD command, MENUITEMSTATE* s) {
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   for (const RuleRow& r : kRules) {
     if (r.command != command) continue;
     s->apply = true;
@@ -157,7 +156,7 @@ void MENUCOMMANDSTATE(HMENU, UINT, WORD command, MENUITEMSTATE* s) {
 }
 
 void MENUITEMUPDATESTATE(HMENU menu, UINT id) {
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   WORD command = commandOf(barOfViewer(v), id);
   if (!command) return;
   MENUITEMSTATE s;
@@ -175,7 +174,7 @@ void MENUITEMUPDATESTATE(HMENU menu, UINT id) {
 BOOL MENUCOMMANDENABLED(HMENU menu, UINT id) {
   if (id == ql::reader::kCommandExit) return TRUE;
   if (!menu) return TRUE;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   MENUBARREC* bar = barOfViewer(v);
   UINT item = id;
   if (id < ql::reader::kFirstItemId) {

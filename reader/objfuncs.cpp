@@ -37,6 +37,7 @@
 #include "reader/tracking_shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "reader/raise.h"
 #include "render/select.h"
 #include "render/undo.h"
 #include "store/layer.h"
@@ -61,8 +62,7 @@ constexpr WORD kWayNotActive = 1, kWayModal = 2;
 constexpr WORD kModalShown = 2;  // the viewer's modal property: shown modal
 
 void badWindow(BuiltinCall& call, VALUE window) {
-  CDBSETPLERR(call.ctx, 3, kErrBadWindow, ql::script::validValue(window) ? window : VALUE_EMPTY);
-  if (!call.ctx->err.wClass) call.ctx->err.wClass = 3;
+  ql::reader::raiseError(call.ctx, 3, kErrBadWindow, ql::script::validValue(window) ? window : VALUE_EMPTY);
 }
 
 DWORD objectFromPoint(BuiltinCall& call) {
@@ -89,8 +89,7 @@ DWORD windowRefFromHandle(BuiltinCall& call) {
   VIEWERREC* v = w && IsWindow(w) ? VIEWERFROMWINDOW(w) : nullptr;
   VALUE out = v ? VIEWERVALUEFROMWINDOW(w) : VALUE_EMPTY;
   if (out == VALUE_EMPTY) {
-    CDBSETPLERR(call.ctx, 3, kErrBadWindow, ql::script::newNumber(call.ctx, a.word(0)));
-    if (!call.ctx->err.wClass) call.ctx->err.wClass = 3;
+    ql::reader::raiseError(call.ctx, 3, kErrBadWindow, ql::script::newNumber(call.ctx, a.word(0)));
   }
   return out;
 }
@@ -209,7 +208,7 @@ CDBHANDLE clientShowing(DWORD layer) {
   WORD i = 0;
   while (VIEWERREC* v = VIEWERENUM(&i, 0))
     if (LOWORD(v->vPage) == LOWORD(layer) || LOWORD(v->vBackground) == LOWORD(layer)) return v->hClient;
-  VIEWERREC* v = ql::reader::scriptMenuViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v ? v->hClient : 0;
 }
 
@@ -244,7 +243,7 @@ DWORD clearObject(BuiltinCall& call) {
 namespace ql::reader {
 
 VIEWERREC* viewerOfWindowArg(BuiltinCall& call, VALUE window) {
-  if (window == VALUE_EMPTY || window == 0) return scriptMenuViewer();
+  if (window == VALUE_EMPTY || window == 0) return ql::reader::currentOrMainViewer();
   double handle = 0;
   if (!ql::script::argNumber(call, window, &handle)) return nullptr;
   const auto w = static_cast<HWND>(static_cast<DWORD>(handle));

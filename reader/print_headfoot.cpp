@@ -1,19 +1,29 @@
-// Headers and footers: their texts, drawing on the sheet, dialog 716 and
-// the editing window (class QLNHeadedit). The editor shows each
-// placeholder by its name in brackets and keeps a caret between
-// characters; typed characters go in at the caret, Backspace and Delete
-// take out one character or placeholder, the arrows, Home and End move.
+// Headers and footers on the sheet, dialog 716 and the editing window
+// (class QLNHeadedit). The window shows the text object's scratch page
+// from its origin (the page pixel at its left top, moved to keep the caret
+// in view); keys and presses go to the object through its client's focus,
+// which the object holds while the dialog is open. The page, time and date
+// buttons put a mark in at the caret; Character and Paragraph work on the
+// object's selection.
 #include "reader/print_headfoot.h"
 
 #include <algorithm>
-#include <array>
-#include <string>
-#include <vector>
+#include <memory>
 
+#include "ql30utl/units.h"
 #include "reader/print_dialogs.h"
 #include "reader/print_sheets.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
+#include "reader/textdlg.h"
+#include "reader/viewer.h"
+#include "render/display.h"
+#include "render/drawlevels.h"
+#include "render/focus.h"
+#include "render/patterns.h"
+#include "render/printconv.h"
+#include "text/print.h"
+#include "text/edit.h"
 
 namespace ql::reader {
 namespace {
@@ -23,143 +33,134 @@ constexpr int kIdPage = 2104, kIdTime = 2105, kIdDate = 2106, kIdEditor = 2108, 
               kIdParagraph = 2103, kIdClear = 2109;
 constexpr WORD kMsgNoMemory = 4014;
 constexpr char kHeaderCaption[] = "Header", kFooterCaption[] = "Footer";
+constexpr int kTwipsPerInch = 1440;
+// The room the printed text may take: all of it is drawn, whatever the
+// printer's fonts make of its height.
+constexpr int kTallestText = 14400;
 
-std::array<std::string, 2> g_texts;
-// The editor's text and caret (an index into it).
-HeadFoot g_editing = HeadFoot::Header;
-size_t g_caret = 0;
-
-struct Placeholder {
-  char code;
-  const char* shown;
+// Focus commands of the store that reach the focused object.
+enum : WORD {
+  kFocusMouseDown = 0x1034, kFocusMouseMove = 0x1035, kFocusMouseUp = 0x1036, kFocusChar = 0x1037,
+  kFocusKey = 0x1038, kFocusDoubleClick = 0x104B,
 };
-constexpr Placeholder kPlaceholders[] = {{kPlacePage, "[Page]"}, {kPlaceTime, "[Time]"}, {kPlaceDate, "[Date]"}};
 
-const char* shownAs(char c) {
-  for (const Placeholder& p : kPlaceholders)
-    if (p.code == c) return p.shown;
-  return nullptr;
+HeadFoot g_editing = HeadFoot::Header;
+bool g_pressed = false;
+
+WORD editingClient() { return static_cast<WORD>(headFootClient(g_editing)); }
+
+WORD keyModifiers() {
+  return static_cast<WORD>((GetKeyState(VK_SHIFT) < 0 ? FLDKEY_SHIFT : 0) |
+                           (GetKeyState(VK_CONTROL) < 0 ? FLDKEY_CTRL : 0));
 }
 
-// The lines a text prints: its lines without the empty ones at its end.
-std::vector<std::string> printedLines(const std::string& text) {
-  std::vector<std::string> lines = textLines(text);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
+void sendFocus(WORD command, OBJARG a, OBJARG b) {
+  CDBCONTEXT saved;
+  CDBSAVECONTEXT(&saved);
+  CDBSTATUS st = 0;
+  CDBSENDFOCUS(&st, editingClient(), command, a, b);
+  CDBRESTORECONTEXT(&saved);
 }
 
-// The text the editor shows: placeholders by their names.
-std::string shownText(const std::string& text, size_t upTo) {
-  std::string out;
-  for (size_t i = 0; i < text.size() && i < upTo; ++i) {
-    if (const char* s = shownAs(text[i])) out += s;
-    else out += text[i];
-  }
-  return out;
-}
-
-void insertAtCaret(HWND editor, const std::string& what) {
-  std::string& text = g_texts[static_cast<size_t>(g_editing)];
-  g_caret = std::min(g_caret, text.size());
-  text.insert(g_caret, what);
-  g_caret += what.size();
-  InvalidateRect(editor, nullptr, TRUE);
-}
-
-void editKey(HWND editor, WPARAM key) {
-  std::string& text = g_texts[static_cast<size_t>(g_editing)];
-  g_caret = std::min(g_caret, text.size());
-  switch (key) {
-    case VK_LEFT: if (g_caret) --g_caret; break;
-    case VK_RIGHT: if (g_caret < text.size()) ++g_caret; break;
-    case VK_HOME: g_caret = 0; break;
-    case VK_END: g_caret = text.size(); break;
-    case VK_DELETE: if (g_caret < text.size()) text.erase(g_caret, 1); break;
-    default: return;
-  }
-  InvalidateRect(editor, nullptr, TRUE);
+// A window point as the page point (page units) the object takes.
+OBJARG pagePoint(LPARAM lParam) {
+  const POINT org = headFootEditorOrigin();
+  const SHORT x = CXTTOPXT(static_cast<SHORT>(static_cast<SHORT>(LOWORD(lParam)) + org.x));
+  const SHORT y = CYTTOPYT(static_cast<SHORT>(static_cast<SHORT>(HIWORD(lParam)) + org.y));
+  return static_cast<OBJARG>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
 void paintEditor(HWND editor) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(editor, &ps);
-  const std::string& text = g_texts[static_cast<size_t>(g_editing)];
-  SetBkMode(dc, TRANSPARENT);
-  int y = 2;
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  const int step = std::max(1, static_cast<int>(tm.tmHeight));
-  size_t at = 0;
-  int caretX = 2, caretY = 2;
-  for (const std::string& raw : textLines(text)) {
-    const std::string shown = shownText(raw, raw.size());
-    TextOut(dc, 2, y, shown.c_str(), static_cast<int>(shown.size()));
-    if (g_caret >= at && g_caret <= at + raw.size()) {
-      const std::string before = shownText(raw, g_caret - at);
-      caretX = 2 + LOWORD(GetTextExtent(dc, before.c_str(), static_cast<int>(before.size())));
-      caretY = y;
-    }
-    at += raw.size() + 1;
-    y += step;
-  }
+  const POINT org = headFootEditorOrigin();
+  SetWindowOrg(dc, org.x, org.y);
+  RECT area{CXTTOPXT(static_cast<SHORT>(ps.rcPaint.left + org.x)), CYTTOPYT(static_cast<SHORT>(ps.rcPaint.top + org.y)),
+            CXTTOPXT(static_cast<SHORT>(ps.rcPaint.right + org.x)),
+            CYTTOPYT(static_cast<SHORT>(ps.rcPaint.bottom + org.y))};
+  CDBCONTEXT saved;
+  CDBSAVECONTEXT(&saved);
+  CDBSTATUS st = 0;
+  CDBPAINTCLIENT(&st, editingClient(), &area, dc, 0, 0);
+  CDBRESTORECONTEXT(&saved);
   EndPaint(editor, &ps);
-  if (GetFocus() == editor) SetCaretPos(caretX, caretY);
+}
+
+// The object's dialogs run over a viewer record naming its client.
+using FormatDialog = BOOL (*)(VIEWERREC*);
+void formatDialog(HWND dialog, HWND editor, FormatDialog run) {
+  VIEWERREC v;
+  v.hwndFrame = dialog;
+  v.hClient = headFootClient(g_editing);
+  run(&v);
+  InvalidateRect(editor, nullptr, TRUE);
+  SetFocus(editor);
+}
+
+int printableTwipsWidth() {
+  const PrinterMetrics& m = printerMetrics();
+  return m.horzRes * kTwipsPerInch / std::max(1, m.dpiX);
 }
 
 }  // namespace
 
-std::string& headFootText(HeadFoot which) { return g_texts[static_cast<size_t>(which)]; }
-
-std::string expandHeadFoot(const std::string& text, int page, const std::string& date, const std::string& time) {
-  std::string out;
-  for (char c : text) {
-    if (c == kPlacePage) out += std::to_string(page);
-    else if (c == kPlaceTime) out += time;
-    else if (c == kPlaceDate) out += date;
-    else out += c;
-  }
-  return out;
-}
-
 int headFootBand(HeadFoot which) {
-  const size_t n = printedLines(headFootText(which)).size();
-  if (n == 0) return 0;
-  const int line = sheetLineHeight();
+  const int height = headFootTextHeight(which, printableTwipsWidth());
+  if (!height) return 0;
   // Half a line between the band and what the sheet shows.
-  return static_cast<int>(n) * line + line / 2;
+  return twipsToPixels(height, printerMetrics().dpiY) + sheetLineHeight() / 2;
 }
 
 void drawHeadFoot(HDC dc, int page) {
   const PrinterMetrics& m = printerMetrics();
   const JobStamp& stamp = jobStamp();
-  const int line = sheetLineHeight();
-  const int saved = beginSheetDrawing(dc);
-  HFONT font = createSheetFont();
-  HGDIOBJ old = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  const int width = printableTwipsWidth();
+  showMarkValues(page, stamp.date, stamp.time);
   for (HeadFoot which : {HeadFoot::Header, HeadFoot::Footer}) {
-    const std::vector<std::string> lines = printedLines(headFootText(which));
-    if (lines.empty()) continue;
-    int y = which == HeadFoot::Header ? 0 : m.vertRes - static_cast<int>(lines.size()) * line;
-    for (const std::string& l : lines) {
-      const std::string shown = expandHeadFoot(l, page, stamp.date, stamp.time);
-      TextOut(dc, 0, y, shown.c_str(), static_cast<int>(shown.size()));
-      y += line;
+    const int height = headFootTextHeight(which, width);
+    void* record = height ? headFootRecord(which) : nullptr;
+    if (!record) continue;
+    const int band = twipsToPixels(height, m.dpiY);
+    const int top = which == HeadFoot::Header ? 0 : m.vertRes - band;
+    // The text engine draws the object's text in page units converted at
+    // the context's resolution; the mapping puts those pixels on the band.
+    const int dw = twipsToPixels(width, GetDeviceCaps(dc, LOGPIXELSX));
+    const int dh = twipsToPixels(height, GetDeviceCaps(dc, LOGPIXELSY));
+    const RECT box{0, static_cast<int16_t>(top), static_cast<int16_t>(m.horzRes), static_cast<int16_t>(top + band)};
+    const int saved = mapContextOnto(dc, dw, dh, box);
+    CDBCONTEXT context;
+    CDBSAVECONTEXT(&context);
+    {
+      const ql::render::PrinterConversion conversion(dc);
+      FLDDRAWREQUEST request{dc, RECT{0, 0, static_cast<int16_t>(width), static_cast<int16_t>(kTallestText)}, 0,
+                             FLDDRAW_PREPARED | FLDDRAW_TRANSPARENT};
+      CDBSTATUS st = 0;
+      FLDDRAWTEXT(&st, record, &request);
     }
+    CDBRESTORECONTEXT(&context);
+    RestoreDC(dc, saved);
   }
-  SelectObject(dc, old);
-  DeleteObject(font);
-  RestoreDC(dc, saved);
+  showMarkNames();
 }
 
 void installHeadFootEditor() { setClassProcedure(ClassKind::HeadEdit, HEADFOOTWNDPROC); }
 
 int runHeadFootDialog(HWND owner, HeadFoot which) {
   installHeadFootEditor();
+  if (headFootObject(which) == CDBREF_NULL) {
+    APPMESSAGEBOX(kMsgNoMemory, MB_ICONEXCLAMATION);
+    return 0;
+  }
   g_editing = which;
-  g_caret = headFootText(which).size();
-  const int r = runReaderDialog(kDlgHeadFoot, owner, HEADERDIALOGPROC);
+  showMarkNames();
+  int r = 0;
+  {
+    const HeadFootFocus focus(which);
+    headFootCaretToEnd(which);
+    r = runReaderDialog(kDlgHeadFoot, owner, HEADERDIALOGPROC);
+    setHeadFootEditor(0, which);
+  }
+  refreshHeadFootFlags();
   if (r < 0) {
     APPMESSAGEBOX(kMsgNoMemory, MB_ICONEXCLAMATION);
     return 0;
@@ -173,29 +174,43 @@ using namespace ql::reader;
 
 extern "C" {
 
-BOOL HEADERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+BOOL HEADERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND editor = GetDlgItem(dialog, kIdEditor);
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       SetWindowText(dialog, g_editing == HeadFoot::Header ? kHeaderCaption : kFooterCaption);
       if (!editor) {
         EndDialog(dialog, 0);
         return TRUE;
       }
-      // Character and paragraph formats are not kept for these texts.
-      EnableWindow(GetDlgItem(dialog, kIdCharacter), FALSE);
-      EnableWindow(GetDlgItem(dialog, kIdParagraph), FALSE);
+      // The text wraps at the editor's width while it is edited.
+      RECT client{};
+      GetClientRect(editor, &client);
+      placeHeadFoot(g_editing, CXTTOPXT(static_cast<SHORT>(client.right)));
+      setHeadFootEditor(editor, g_editing);
       SetFocus(editor);
+      return FALSE;
+    }
+    case WM_ACTIVATE:
+      if (editor && LOWORD(wParam) != WA_INACTIVE) {
+        SetFocus(editor);
+        SendMessage(editor, WM_ACTIVATE, wParam, lParam);
+      }
       return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case kIdPage: SetFocus(editor); insertAtCaret(editor, std::string(1, kPlacePage)); return TRUE;
-        case kIdTime: SetFocus(editor); insertAtCaret(editor, std::string(1, kPlaceTime)); return TRUE;
-        case kIdDate: SetFocus(editor); insertAtCaret(editor, std::string(1, kPlaceDate)); return TRUE;
+        case kIdPage: case kIdTime: case kIdDate: {
+          constexpr char kMarks[] = {kPlacePage, kPlaceTime, kPlaceDate};
+          SetFocus(editor);
+          insertHeadFootMark(g_editing, kMarks[LOWORD(wParam) - kIdPage]);
+          return TRUE;
+        }
+        case kIdCharacter: formatDialog(dialog, editor, characterDialog); return TRUE;
+        case kIdParagraph: formatDialog(dialog, editor, paragraphDialog); return TRUE;
         case kIdClear:
-          headFootText(g_editing).clear();
-          g_caret = 0;
+          setHeadFootText(g_editing, "");
           InvalidateRect(editor, nullptr, TRUE);
+          SetFocus(editor);
           return TRUE;
         case IDOK: EndDialog(dialog, 1); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
@@ -206,32 +221,47 @@ BOOL HEADERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 LRESULT HEADFOOTWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool bound = headFootEditor() == hwnd;
   switch (message) {
-    case WM_PAINT: paintEditor(hwnd); return 0;
+    case WM_PAINT:
+      if (!bound) break;
+      paintEditor(hwnd);
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-      CreateCaret(hwnd, 0, 1, 14);
-      ShowCaret(hwnd);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_SETCURSOR: SetCursor(LoadCursor(0, IDC_IBEAM)); return TRUE;
+    case WM_SETFOCUS: headFootEditorFocus(true); return 0;
+    case WM_KILLFOCUS: headFootEditorFocus(false); return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      if (!bound) return 0;
+      SetCapture(hwnd);
+      g_pressed = true;
+      sendFocus(kFocusMouseDown, pagePoint(lParam), static_cast<OBJARG>(wParam));
       return 0;
-    case WM_KILLFOCUS: DestroyCaret(); return 0;
-    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
-    case WM_KEYDOWN: editKey(hwnd, wParam); return 0;
-    case WM_CHAR: {
-      std::string& text = headFootText(g_editing);
-      if (wParam == VK_BACK) {
-        g_caret = std::min(g_caret, text.size());
-        if (g_caret) text.erase(--g_caret, 1);
-        InvalidateRect(hwnd, nullptr, TRUE);
-      } else if (wParam == '\r') {
-        insertAtCaret(hwnd, "\n");
-      } else if (wParam >= ' ') {
-        insertAtCaret(hwnd, std::string(1, static_cast<char>(wParam)));
-      }
+    case WM_MOUSEMOVE:
+      if (bound && g_pressed) sendFocus(kFocusMouseMove, pagePoint(lParam), static_cast<OBJARG>(wParam));
       return 0;
-    }
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_LBUTTONUP:
+      if (!g_pressed) return 0;
+      g_pressed = false;
+      ReleaseCapture();
+      if (bound) sendFocus(kFocusMouseUp, pagePoint(lParam), static_cast<OBJARG>(wParam));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (bound) sendFocus(kFocusDoubleClick, pagePoint(lParam), static_cast<OBJARG>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      if (bound) sendFocus(kFocusKey, static_cast<OBJARG>(wParam), keyModifiers());
+      return 0;
+    case WM_CHAR:
+      // Control characters other than Tab and Enter are keys (Backspace
+      // went as its key).
+      if (bound && (wParam >= ' ' || wParam == '\t' || wParam == '\r'))
+        sendFocus(kFocusChar, static_cast<OBJARG>(wParam), keyModifiers());
+      return 0;
+    default: break;
   }
+  return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "reader/commands.h"
 #include "reader/print_dialogs.h"
@@ -22,6 +23,7 @@
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/textdlg.h"
+#include "render/display.h"
 
 namespace ql::reader {
 namespace {
@@ -37,6 +39,11 @@ constexpr COLORREF kShade = RGB(128, 128, 128);
 // Commands that reach the reader during the preview (the help commands,
 // Run, Commands, Search for Help on); Exit closes the preview.
 constexpr WORD kPassedCommands[] = {90, 91, 92, 93, 128, 136, 141, 142};
+// The zoom steps: the sheet fitted to the window, then its size on paper
+// (at the screen's resolution) in percent. Plus and minus step them; while
+// the sheet is larger than the window the arrows scroll it.
+constexpr int kZoomSteps[] = {0, 50, 75, 100, 150, 200};
+constexpr int kScrollParts = 8;  // an arrow scrolls an eighth of the window
 
 struct Preview {
   HWND window = 0;
@@ -50,7 +57,10 @@ struct Preview {
   LONG statusProc = 0;      // the status bar's own procedure
   bool shownStatus = false; // the bar was hidden and shows for the preview
   int drag = -1;            // the margin being dragged (kMarginTop ...), -1 none
-  int dragValue = 0;        // its distance from its sheet edge, page units
+  std::optional<SheetMeasure> measure;  // else the layout's measure being dragged
+  int dragValue = 0;        // its distance from its sheet edge (or start line), page units
+  size_t zoom = 0;          // a place in kZoomSteps
+  POINT scroll{0, 0};       // window pixels of the zoomed sheet left of and above the window
 };
 Preview g_p;
 bool g_registered = false;
@@ -65,17 +75,59 @@ void showStatus() {
 
 // The sheet's place in the window: the physical page fitted inside the
 // client less a gap, centred.
-RECT sheetPlace(HWND w) {
+struct Extent {
+  int cx = 0, cy = 0;
+};
+
+// The size of the sheet in window pixels at the zoom chosen.
+Extent sheetSize(const RECT& c) {
   const PrinterMetrics& m = printerMetrics();
-  RECT c;
-  GetClientRect(w, &c);
   const int aw = std::max(1, c.right - c.left - 2 * kGap), ah = std::max(1, c.bottom - c.top - 2 * kGap);
   const int pw = std::max(1, m.physicalX ? m.physicalX : m.horzRes), ph = std::max(1, m.physicalY ? m.physicalY : m.vertRes);
+  if (const int percent = kZoomSteps[g_p.zoom]) {
+    const Shell& s = shell();
+    return Extent{static_cast<int>(static_cast<int64_t>(pw) * percent * s.cxLogPixels / (100 * std::max(1, m.dpiX))),
+                static_cast<int>(static_cast<int64_t>(ph) * percent * s.cyLogPixels / (100 * std::max(1, m.dpiY)))};
+  }
   int sw = aw, sh = static_cast<int>(static_cast<int64_t>(ph) * aw / pw);
   if (sh > ah) sh = ah, sw = static_cast<int>(static_cast<int64_t>(pw) * ah / ph);
-  RECT r{0, 0, static_cast<int16_t>(sw), static_cast<int16_t>(sh)};
-  OffsetRect(&r, (c.right - c.left - sw) / 2, (c.bottom - c.top - sh) / 2);
-  return r;
+  return Extent{sw, sh};
+}
+
+// How far the sheet can scroll along one axis: what passes the window.
+int scrollRoom(int sheet, int window) { return std::max(0, sheet + 2 * kGap - window); }
+
+// The sheet's place in the window: the physical page at the zoom chosen,
+// centred when it fits, else scrolled.
+RECT sheetPlace(HWND w) {
+  RECT c;
+  GetClientRect(w, &c);
+  const Extent size = sheetSize(c);
+  const int cw = c.right - c.left, ch = c.bottom - c.top;
+  g_p.scroll.x = std::clamp<int>(g_p.scroll.x, 0, scrollRoom(size.cx, cw));
+  g_p.scroll.y = std::clamp<int>(g_p.scroll.y, 0, scrollRoom(size.cy, ch));
+  const int left = size.cx + 2 * kGap <= cw ? (cw - size.cx) / 2 : kGap - g_p.scroll.x;
+  const int top = size.cy + 2 * kGap <= ch ? (ch - size.cy) / 2 : kGap - g_p.scroll.y;
+  return RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + size.cx),
+              static_cast<int16_t>(top + size.cy)};
+}
+
+// An arrow: scrolls the zoomed sheet when it passes the window that way,
+// else steps the sheets.
+void arrow(HWND w, int dx, int dy) {
+  RECT c;
+  GetClientRect(w, &c);
+  const Extent size = sheetSize(c);
+  const int cw = c.right - c.left, ch = c.bottom - c.top;
+  const bool across = dx != 0;
+  if (across ? scrollRoom(size.cx, cw) > 0 : scrollRoom(size.cy, ch) > 0) {
+    if (across) g_p.scroll.x += dx * std::max(1, cw / kScrollParts);
+    else g_p.scroll.y += dy * std::max(1, ch / kScrollParts);
+    InvalidateRect(w, nullptr, TRUE);
+    return;
+  }
+  const int step = across ? dx : dy;
+  previewShowSheet(step > 0 ? g_p.sheet + 1 : (g_p.sheet ? g_p.sheet - 1 : 0));
 }
 
 // The margins a drag changes, in the order of their measure names: top,
@@ -157,39 +209,70 @@ int dragDistance(int margin, POINT at) {
                 : previewDistance(at.x, r.left, r.right, m.pageTwipsX, fromEnd);
 }
 
+// A line of sheet pixels in the window, along x or y.
+int windowLine(bool vertical, int sheetPixel) {
+  const SheetMap& map = sheetMap();
+  return (vertical ? map.originX : map.originY) + map.scale(sheetPixel);
+}
+
 void startDrag(HWND w, POINT at) {
-  std::array<int*, kMargins> margins{};
-  if (!customMargins(&margins)) return;
   mapSheetToWindow(g_p.sheetPixels);
-  for (int i = 0; i < kMargins && g_p.drag < 0; ++i) {
-    const int line = marginLine(i, *margins[static_cast<size_t>(i)]);
-    const int pos = i == kMarginTop || i == kMarginBottom ? at.y : at.x;
-    if (std::abs(pos - line) <= kGrip) g_p.drag = i;
+  std::array<int*, kMargins> margins{};
+  if (customMargins(&margins))
+    for (int i = 0; i < kMargins && g_p.drag < 0; ++i) {
+      const int line = marginLine(i, *margins[static_cast<size_t>(i)]);
+      const int pos = i == kMarginTop || i == kMarginBottom ? at.y : at.x;
+      if (std::abs(pos - line) <= kGrip) g_p.drag = i;
+    }
+  // The layout's measures: the nearest line within the grip.
+  if (g_p.drag < 0 && g_p.source) {
+    int best = kGrip + 1;
+    for (SheetMeasure& m : g_p.source->measures()) {
+      const int d = std::abs((m.vertical ? at.x : at.y) - windowLine(m.vertical, m.at));
+      if (d < best) best = d, g_p.measure = std::move(m);
+    }
   }
   sheetMap() = SheetMap{};
-  if (g_p.drag >= 0) SetCapture(w);
+  if (g_p.drag >= 0 || g_p.measure) SetCapture(w);
+}
+
+// A measure's value: the distance of the mouse past its start line, page units.
+int measureValue(const SheetMeasure& m, POINT at) {
+  const PrinterMetrics& pm = printerMetrics();
+  mapSheetToWindow(g_p.sheetPixels);
+  const SheetMap map = sheetMap();
+  const int pixels = std::max(0, (m.vertical ? at.x : at.y) - windowLine(m.vertical, m.from));
+  sheetMap() = SheetMap{};
+  const int sheetPixels = static_cast<int>(static_cast<int64_t>(pixels) * map.den / std::max(1, map.num));
+  return sheetPixels * kTwipsPerInch / std::max(1, m.vertical ? pm.dpiX : pm.dpiY);
 }
 
 void showDrag(POINT at) {
-  g_p.dragValue = dragDistance(g_p.drag, at);
+  const unsigned index = g_p.measure ? g_p.measure->index : static_cast<unsigned>(g_p.drag);
+  g_p.dragValue = g_p.measure ? measureValue(*g_p.measure, at) : dragDistance(g_p.drag, at);
   if (VIEWERREC* m = shell().lpMainViewer)
-    STATUSBARSETTEMPTEXT(m, previewMeasureText(static_cast<unsigned>(g_p.drag), g_p.dragValue,
-                                               printSettings().centimetres).c_str());
+    STATUSBARSETTEMPTEXT(m, previewMeasureText(index, g_p.dragValue, printSettings().centimetres).c_str());
 }
 
-// The margin takes the place it was dropped at; the preview shows the same
-// sheet laid out again.
+// The margin or measure takes the place it was dropped at; the preview
+// shows the same sheet laid out again.
 void endDrag() {
   const int margin = g_p.drag;
+  std::optional<SheetMeasure> measure = std::move(g_p.measure);
   g_p.drag = -1;
+  g_p.measure.reset();
   ReleaseCapture();
   if (VIEWERREC* m = shell().lpMainViewer) STATUSBARSETTEMPTEXT(m, nullptr);
   std::array<int*, kMargins> margins{};
-  if (margin < 0 || !customMargins(&margins)) return;
-  *margins[static_cast<size_t>(margin)] = std::max(0, g_p.dragValue - unprintable(margin));
+  if (measure) measure->set(g_p.dragValue);
+  else if (margin >= 0 && customMargins(&margins))
+    *margins[static_cast<size_t>(margin)] = std::max(0, g_p.dragValue - unprintable(margin));
+  else return;
   const size_t sheet = g_p.sheet;
   if (openPreview()) previewShowSheet(sheet);
 }
+
+bool dragging() { return g_p.drag >= 0 || g_p.measure.has_value(); }
 
 void paint(HWND w) {
   PAINTSTRUCT ps;
@@ -231,18 +314,27 @@ LRESULT previewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       startDrag(w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       return 0;
     case WM_MOUSEMOVE:
-      if (g_p.drag >= 0) showDrag(POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+      if (dragging()) showDrag(POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
       return 0;
     case WM_LBUTTONUP:
-      if (g_p.drag >= 0) {
+      if (dragging()) {
         showDrag(POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
         endDrag();
       }
       return 0;
+    case WM_CHAR:
+      if (wParam == '+' || wParam == '-') previewZoomStep(wParam == '+' ? 1 : -1);
+      return 0;
     case WM_KEYDOWN:
       switch (wParam) {
-        case VK_NEXT: case VK_RIGHT: case VK_DOWN: previewShowSheet(g_p.sheet + 1); return 0;
-        case VK_PRIOR: case VK_LEFT: case VK_UP: previewShowSheet(g_p.sheet ? g_p.sheet - 1 : 0); return 0;
+        case VK_NEXT: previewShowSheet(g_p.sheet + 1); return 0;
+        case VK_PRIOR: previewShowSheet(g_p.sheet ? g_p.sheet - 1 : 0); return 0;
+        case VK_RIGHT: arrow(w, 1, 0); return 0;
+        case VK_LEFT: arrow(w, -1, 0); return 0;
+        case VK_DOWN: arrow(w, 0, 1); return 0;
+        case VK_UP: arrow(w, 0, -1); return 0;
+        case VK_ADD: previewZoomStep(1); return 0;
+        case VK_SUBTRACT: previewZoomStep(-1); return 0;
         case VK_HOME: previewShowSheet(0); return 0;
         case VK_END: previewShowSheet(g_p.count ? g_p.count - 1 : 0); return 0;
         case VK_ESCAPE: closePreview(); return 0;
@@ -265,7 +357,7 @@ bool registerClass() {
 
 // The sheets of the print kind with the current settings.
 std::unique_ptr<SheetSource> buildSource() {
-  VIEWERREC* v = printViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || !printerContext(false)) return nullptr;
   if (printKind() == PrintKind::Pages) {
     std::vector<int> pages = pagesOfRange(printSettings());
@@ -354,6 +446,19 @@ void previewFollowClient(const VIEWERREC* viewer) {
   InvalidateRect(g_p.window, nullptr, TRUE);
 }
 
+int previewZoom() { return kZoomSteps[g_p.zoom]; }
+
+void previewZoomStep(int delta) {
+  const size_t last = std::size(kZoomSteps) - 1;
+  const size_t next = delta > 0 ? std::min(last, g_p.zoom + 1) : (g_p.zoom ? g_p.zoom - 1 : 0);
+  if (next == g_p.zoom || !g_p.window) return;
+  g_p.zoom = next;
+  g_p.scroll = POINT{0, 0};
+  InvalidateRect(g_p.window, nullptr, TRUE);
+}
+
+RECT previewSheetPlace() { return g_p.window ? sheetPlace(g_p.window) : RECT{0, 0, 0, 0}; }
+
 bool previewOpen() { return g_p.window != 0; }
 size_t previewSheet() { return g_p.sheet; }
 size_t previewSheets() { return g_p.count; }
@@ -396,9 +501,13 @@ using namespace ql::reader;
 
 extern "C" {
 
-DWORD PREVIEWNOTIFYPROC(WORD code, WORD wParam, DWORD) {
+DWORD PREVIEWNOTIFYPROC(WORD code, WORD wParam, DWORD lParam) {
   if (g_p.blocked) return 0;
   if (code == kNoteRepaint) {
+    // The client's window is hidden behind the preview: its damage is done
+    // with here (left standing, every idle sync would ask again at once).
+    if (const auto* request = static_cast<const IMDRAWREQUEST*>(PlatformPtrFromLParam(static_cast<LPARAM>(lParam))))
+      for (int level = 0; level < IM_LEVELS; ++level) IMCLEARDAMAGE(request->hClient, level);
     // A sheet being painted views its pages: that is no cause to paint again.
     if (!g_p.painting && g_p.window && IsWindowVisible(g_p.window) && !IsIconic(GetParent(g_p.window)))
       InvalidateRect(g_p.window, nullptr, TRUE);

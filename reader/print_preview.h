@@ -3,6 +3,9 @@
 // window, as the printer will receive them, scaled to the window. Page
 // Down and Page Up step the sheets, Escape closes; the status bar says
 // which sheet is shown, and a double-click on it reopens the print dialog.
+// Plus and minus zoom; dragged, the custom margins and the report's
+// measures (gutters, label width, group height, field widths) take the
+// place they are dropped at.
 //
 // Invariants: at most one preview; while it is open the reader is in its
 // preview mode (BOOKSETPREVIEW) and the main viewer's client shows the
@@ -27,6 +30,12 @@ size_t previewSheet();
 size_t previewSheets();
 // Shows another sheet (clamped to the sheets there are).
 void previewShowSheet(size_t sheet);
+// The zoom: 0 while the sheet is fitted to the window, else the percent of
+// its size on paper; a step to the next larger (delta > 0) or smaller one.
+int previewZoom();
+void previewZoomStep(int delta);
+// Where the sheet shown lies in the preview's window (window pixels).
+RECT previewSheetPlace();
 // The main viewer's client window moved: the preview takes its place again.
 void previewFollowClient(const VIEWERREC* viewer);
 // The preview's window, 0 when none; whether a message for `hwnd` is the

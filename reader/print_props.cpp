@@ -12,6 +12,7 @@
 #include "reader/print_report.h"
 #include "reader/printer.h"
 #include "reader/shell.h"
+#include "reader/raise.h"
 #include "script/sysprops.h"
 #include "values/geom.h"
 #include "values/typecode.h"
@@ -36,8 +37,7 @@ static_assert(std::size(kArrangementShape) == std::size(kArrangements));
 constexpr Scaling kScalings[] = {Scaling::ActualSize, Scaling::FitPrinterMargins, Scaling::FitCustomMargins};
 
 BOOL outOfRange(PLCONTEXT* ctx) {
-  CDBSETPLERR(ctx, kErrClass, kErrLimits, 0);
-  if (!ctx->err.wClass) ctx->err.wClass = kErrClass;
+  ql::reader::raiseError(ctx, kErrClass, kErrLimits);
   return FALSE;
 }
 
@@ -90,7 +90,7 @@ int* marginOf(WORD number) {
 // The print list's record fields, by name, of the background shown.
 std::vector<std::string> fieldNames() {
   std::vector<std::string> names;
-  const std::vector<ReportField> all = reportFields(printViewer());
+  const std::vector<ReportField> all = reportFields(ql::reader::currentOrMainViewer());
   for (const ChosenField& c : chosenFields(all, reportSettings())) names.push_back(all[c.index].name);
   return names;
 }
@@ -134,7 +134,7 @@ DWORD getPrinting(PLCONTEXT* ctx, WORD number) {
     case kFields: return text(ctx, joined(fieldNames()));
     case kFieldWidths: {
       std::vector<std::string> widths;
-      for (const ChosenField& c : chosenFields(reportFields(printViewer()), r)) widths.push_back(std::to_string(c.widthTwips));
+      for (const ChosenField& c : chosenFields(reportFields(ql::reader::currentOrMainViewer()), r)) widths.push_back(std::to_string(c.widthTwips));
       return text(ctx, joined(widths));
     }
     default: return 0;
@@ -218,7 +218,7 @@ BOOL applyPrinting(PLCONTEXT* ctx, WORD number, DWORD raw) {
     case kFields: {
       std::string t;
       if (!textOf(ctx, raw, &t)) return FALSE;
-      const std::vector<ReportField> all = reportFields(printViewer());
+      const std::vector<ReportField> all = reportFields(ql::reader::currentOrMainViewer());
       std::vector<DWORD> ids;
       for (const std::string& name : items(t)) {
         auto f = std::find_if(all.begin(), all.end(), [&](const ReportField& x) { return lstrcmpi(x.name.c_str(), name.c_str()) == 0; });

@@ -27,6 +27,9 @@ ReportSettings g_report;
 PrintKind g_kind = PrintKind::Pages;
 
 constexpr size_t kNameChars = 64;
+// The status texts of the report's measures (see SheetMeasure).
+constexpr unsigned kMeasureColumnGutter = 4, kMeasureRowGutter = 5, kMeasureFieldName = 6, kMeasureGroupHeight = 7,
+                   kMeasureFieldWidth = 8;
 
 void collect(const std::vector<IMDRAWOBJECT>& objects, BYTE* base, std::vector<BYTE*>* out) {
   for (const IMDRAWOBJECT& o : objects) {
@@ -54,6 +57,7 @@ struct Layout {
   std::vector<int> widths;      // of the columns
   int gutterX = 0, gutterY = 0;
   int label = 0;                // width of a group's labels
+  int group = 0;                // height of a group row (0: its lines and a gutter)
 };
 
 class ReportSheets : public SheetSource {
@@ -72,6 +76,7 @@ class ReportSheets : public SheetSource {
     if (s_.labelWidth > 0) l_.label = twipsToPixels(s_.labelWidth, m.dpiX);
     l_.gutterX = twipsToPixels(s_.gutterWidth, m.dpiX);
     l_.gutterY = twipsToPixels(s_.gutterHeight, m.dpiY);
+    l_.group = s_.groupHeight > 0 ? std::max(1, twipsToPixels(s_.groupHeight, m.dpiY)) : 0;
     // Columns at their fields' widths, narrowed together to fit.
     int total = 0;
     l_.widths.clear();
@@ -94,6 +99,42 @@ class ReportSheets : public SheetSource {
       y += h;
     }
     return starts_.size();
+  }
+
+  // Columns: each field's width (at its right edge), the gutter between
+  // the first two columns, the row gutter under the first row. Groups: the
+  // labels' width when names print, the height of a group row.
+  std::vector<SheetMeasure> measures() const override {
+    std::vector<SheetMeasure> out;
+    const int top = l_.area.top + (s_.fieldNames && columns() ? l_.line + l_.gutterY : 0);
+    if (columns()) {
+      int x = l_.area.left;
+      for (size_t c = 0; c < l_.widths.size(); ++c) {
+        out.push_back({kMeasureFieldWidth, true, x + l_.widths[c], x, [c, now = widthsTwips_](int units) {
+                         // The other columns keep the widths they print at.
+                         std::vector<int>& w = reportSettings().fieldWidths;
+                         for (size_t k = w.size(); k < now.size(); ++k) w.push_back(now[k]);
+                         if (c < w.size()) w[c] = std::max(1, units);
+                       }});
+        if (c == 0 && l_.widths.size() > 1)
+          out.push_back({kMeasureColumnGutter, true, x + l_.widths[0] + l_.gutterX, x + l_.widths[0],
+                         [](int units) { reportSettings().gutterWidth = units; }});
+        x += l_.widths[c] + l_.gutterX;
+      }
+      if (!rows_.empty()) {
+        const int below = top + heightOf(rows_[0]);
+        out.push_back({kMeasureRowGutter, false, below, below - l_.gutterY,
+                       [](int units) { reportSettings().gutterHeight = units; }});
+      }
+      return out;
+    }
+    if (s_.fieldNames)
+      out.push_back({kMeasureFieldName, true, l_.area.left + l_.label, l_.area.left,
+                     [](int units) { reportSettings().labelWidth = std::max(1, units); }});
+    if (!rows_.empty())
+      out.push_back({kMeasureGroupHeight, false, top + heightOf(rows_[0]), top,
+                     [](int units) { reportSettings().groupHeight = std::max(1, units); }});
+    return out;
   }
 
   bool paint(HDC printer, size_t sheet) override {
@@ -140,6 +181,7 @@ class ReportSheets : public SheetSource {
   // Rows in columns: the tallest cell (one line when clipped), and a gutter.
   // Groups: one line a field, and a gutter.
   int heightOf(const std::vector<std::string>& row) const {
+    if (!columns() && l_.group > 0) return l_.group;
     size_t lines = 1;
     if (!columns()) lines = row.size();
     else if (!s_.clipText)
@@ -267,7 +309,7 @@ std::unique_ptr<SheetSource> reportSheets(VIEWERREC* viewer) {
 }
 
 bool printReport() {
-  auto sheets = reportSheets(printViewer());
+  auto sheets = reportSheets(ql::reader::currentOrMainViewer());
   return sheets && printSheets(*sheets);
 }
 

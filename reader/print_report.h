@@ -34,6 +34,7 @@ struct ReportSettings {
   int gutterWidth = 144, gutterHeight = 72;  // between columns and rows, page units
   std::vector<int> fieldWidths;           // page units, by print list place; none: the fields' own
   int labelWidth = 0;                     // page units; 0: the widest name
+  int groupHeight = 0;                    // page units, gutter included; 0: a line a field
 };
 ReportSettings& reportSettings();
 PrintKind& printKind();

@@ -78,7 +78,7 @@ void showStyle(HWND d, PrintKind kind) {
 bool initReport(HWND d) {
   const ReportSettings& r = reportSettings();
   g_dlg = ReportDialog{};
-  g_dlg.fields = reportFields(printViewer());
+  g_dlg.fields = reportFields(ql::reader::currentOrMainViewer());
   if (g_dlg.fields.empty()) return false;
   // The saved print list, in its order; the other fields are available.
   for (const ChosenField& c : chosenFields(g_dlg.fields, r)) g_dlg.printed.push_back(c.index);
@@ -186,7 +186,7 @@ bool initDefineWhere(HWND d) {
     APPMESSAGEBOX(kMsgNoMemory, MB_ICONEXCLAMATION);
     return false;
   }
-  for (const ReportField& f : reportFields(printViewer())) addItemText(d, kIdFieldNames, LB_ADDSTRING, f.name);
+  for (const ReportField& f : reportFields(ql::reader::currentOrMainViewer())) addItemText(d, kIdFieldNames, LB_ADDSTRING, f.name);
   for (const std::string& op : g_operators) addItemText(d, kIdOperators, LB_ADDSTRING, op);
   SendDlgItemMessage(d, kIdFieldNames, LB_SETCURSEL, 0, 0);
   SendDlgItemMessage(d, kIdOperators, LB_SETCURSEL, 0, 0);

@@ -109,11 +109,8 @@ class PageSheets : public SheetSource {
     const int dw = twipsToPixels(twipsW, GetDeviceCaps(dc, LOGPIXELSX));
     const int dh = twipsToPixels(twipsH, GetDeviceCaps(dc, LOGPIXELSY));
     const Extent size = scaled_ ? fitInside(w, h, cell.right - cell.left, cell.bottom - cell.top) : Extent{w, h};
-    const int saved = SaveDC(dc);
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExt(dc, std::max(1, dw), std::max(1, dh));
-    SetViewportExt(dc, std::max(1, g_map.scale(size.cx)), std::max(1, g_map.scale(size.cy)));
-    SetViewportOrg(dc, g_map.originX + g_map.scale(cell.left), g_map.originY + g_map.scale(cell.top));
+    const int saved = mapContextOnto(dc, dw, dh, RECT{cell.left, cell.top, static_cast<int16_t>(cell.left + size.cx),
+                                                      static_cast<int16_t>(cell.top + size.cy)});
     CDBSTATUS st = 0;
     if (printSettings().asBitmap) paintAsBitmap(dc, v_, twipsW, twipsH, dw, dh);
     else CDBPAINTCLIENT(&st, v_->hClient, nullptr, dc, IMOUT_PRINTING | IMOUT_COLORPRINTER, 0);
@@ -138,6 +135,15 @@ class PageSheets : public SheetSource {
 }  // namespace
 
 SheetMap& sheetMap() { return g_map; }
+
+int mapContextOnto(HDC dc, int dw, int dh, const RECT& box) {
+  const int saved = SaveDC(dc);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExt(dc, std::max(1, dw), std::max(1, dh));
+  SetViewportExt(dc, std::max(1, g_map.scale(box.right - box.left)), std::max(1, g_map.scale(box.bottom - box.top)));
+  SetViewportOrg(dc, g_map.originX + g_map.scale(box.left), g_map.originY + g_map.scale(box.top));
+  return saved;
+}
 
 int beginSheetDrawing(HDC dc) {
   const int saved = SaveDC(dc);
@@ -223,7 +229,7 @@ bool printSheets(SheetSource& source) {
 }
 
 bool printPages(const std::vector<int>& pages) {
-  VIEWERREC* v = printViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || pages.empty()) return false;
   auto sheets = pageSheets(v, pages);
   return printSheets(*sheets);

@@ -8,6 +8,7 @@
 // painting sheet n of a source never changes what sheet m shows.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct SheetMap {
 SheetMap& sheetMap();
 // Saves the context and maps sheet pixels onto it; the SaveDC level.
 int beginSheetDrawing(HDC dc);
+// Saves the context and maps its own dw x dh pixels (what the store paints
+// at the context's resolution) onto a box of sheet pixels; the SaveDC level.
+int mapContextOnto(HDC dc, int dw, int dh, const RECT& box);
 
 // The type headers, footers and reports are written in, sized for the
 // printer (sheet pixels), and the height of its lines.
@@ -41,6 +45,19 @@ std::vector<std::string> textLines(const std::string& text);
 // string resources are all written so.
 std::vector<std::string> commaItems(const std::string& text);
 
+// A measure of a layout that the preview lets the user drag: a line across
+// the sheet (vertical: at x; else at y, in sheet pixels) that stands `from`
+// + the measure's value; the drop gives it a new value (page units, from
+// the distance of the mouse to `from`). `index` names it for the status
+// bar (4 column gutter, 5 row gutter, 6 field name, 7 group height, 8 field
+// width).
+struct SheetMeasure {
+  unsigned index = 0;
+  bool vertical = true;
+  int at = 0, from = 0;
+  std::function<void(int pageUnits)> set;
+};
+
 class SheetSource {
  public:
   virtual ~SheetSource() = default;
@@ -49,6 +66,8 @@ class SheetSource {
   virtual size_t lay() = 0;
   // Draws sheet n (from 0) into the context under the sheet map.
   virtual bool paint(HDC dc, size_t sheet) = 0;
+  // The measures of the laid-out sheets that can be dragged (none for pages).
+  virtual std::vector<SheetMeasure> measures() const { return {}; }
 };
 
 // The pages (1-based) of the viewer's book, as many a sheet as the

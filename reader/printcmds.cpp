@@ -19,8 +19,7 @@ constexpr WORD kErrPrintClass = 1, kErrPrintCode = 0;
 DWORD printBuiltin(script::BuiltinCall& c) {
   WORD count = c.pop16();
   if (c.ctx->err.wClass) return 0;
-  Shell& s = shell();
-  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v) return 0;
   PrintSettings settings = printSettings();
   int first = static_cast<int>(v->dwPageNumber);

@@ -96,10 +96,6 @@ DWORD bookPageCount(DWORD book) {
   return n;
 }
 
-VIEWERREC* printViewer() {
-  Shell& s = shell();
-  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
-}
 
 ViewedPages::ViewedPages(VIEWERREC* viewer)
     : viewer_(viewer), original_(viewer && viewer->vPage != kNullRef ? CDBREFVALUE(viewer->vPage) : CDBREF_NULL) {}
@@ -271,7 +267,7 @@ bool runPrintSetup() {
 
 std::vector<int> pagesOfRange(const PrintSettings& settings) {
   std::vector<int> pages;
-  VIEWERREC* v = printViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || v->vBook == kNullRef) return pages;
   CDBSTATUS st = 0;
   DWORD count = bookPageCount(v->vBook);
@@ -304,7 +300,7 @@ std::vector<int> pagesOfRange(const PrintSettings& settings) {
 }
 
 bool runPrintJob(size_t sheets, const SheetPainter& paint) {
-  VIEWERREC* v = printViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v || sheets == 0) return false;
   HDC printer = printerContext(true);
   if (!printer) return false;

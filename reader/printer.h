@@ -48,9 +48,8 @@ void printerChanged();
 // Shows Print Setup; true when the user chose OK.
 bool runPrintSetup();
 
-// The viewer whose book prints (the current one, else the main one) and the
-// number of pages of a book.
-VIEWERREC* printViewer();
+// The number of pages of a book (the book that prints is the current
+// viewer's, else the main viewer's: currentOrMainViewer).
 DWORD bookPageCount(DWORD book);
 
 // Shows pages of the viewer's book in its store client, one after another,

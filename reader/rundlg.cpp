@@ -48,7 +48,7 @@ constexpr SHORT kRunHelp = 758, kTextFileHelp = 784;
 ProgramStarter g_starter = PlatformExecArgv;
 
 HWND ownerWindow() {
-  VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v ? v->hwndFrame : 0;
 }
 
@@ -225,7 +225,7 @@ void raiseTextPort(PLCONTEXT* ctx, const TextPortResult& r, const std::string& f
 
 // The page the current window shows, redrawn after an import.
 void redrawShown() {
-  VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   CDBSTATUS st = 0;
   if (v && v->hClient) CDBSYNCSCREENS(&st, static_cast<WORD>(v->hClient));
 }

@@ -20,7 +20,6 @@ namespace {
 
 using ql::script::BuiltinCall;
 
-VIEWERREC* searchViewer() { return shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer; }
 
 // The arguments, last pushed first: the text, the fields, the options.
 DWORD search(BuiltinCall& c, bool again) {
@@ -30,7 +29,7 @@ DWORD search(BuiltinCall& c, bool again) {
   if (c.ctx->err.wClass) return 0;
   std::string pattern;
   if (!again && !ql::script::argText(c, text, &pattern)) return 0;
-  searchFromScript(searchViewer(), again ? nullptr : &pattern, options, true,
+  searchFromScript(ql::reader::currentOrMainViewer(), again ? nullptr : &pattern, options, true,
                    (options & ql::cmp::kSearchLocateOnly) == 0);
   return 0;
 }

@@ -185,6 +185,9 @@ size_t disabledSetCount();
 void resetDisabledSetsForTesting();
 
 Shell& shell();
+// The viewer that commands and script built-ins act on: the current viewer,
+// else the main viewer (null before the first book opens).
+VIEWERREC* currentOrMainViewer();
 // Puts the program-wide state back to its load values (tests).
 void resetShellForTesting();
 

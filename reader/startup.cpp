@@ -23,6 +23,7 @@
 #include "reader/dde.h"
 #include "reader/libtext.h"
 #include "reader/pagehistory.h"
+#include "reader/print_headobj.h"
 #include "reader/printer.h"
 #include "reader/errplace.h"
 #include "reader/shell.h"
@@ -37,6 +38,7 @@
 #include "script/executor.h"
 #include "script/language.h"
 #include "script/send.h"
+#include "session/session.h"
 #include "script/sysbooks.h"
 #include "script/sysprops.h"
 #include "store/booklist.h"
@@ -79,18 +81,10 @@ bool loadInto(std::string* out, WORD id, int size) {
 
 bool startRuntime() {
   ql::reader::Shell& s = ql::reader::shell();
-  s.heap = HEAPREGISTER(PLCALLBACK);
+  s.ctx = PLCONTEXT{};
+  // The formats are made when first used, from the settings of that time.
+  s.heap = ql::session::startRuntime(s.ctx, false);
   if (!s.heap) return false;
-  PLCONTEXT& c = s.ctx;
-  c = PLCONTEXT{};
-  c.lpHeap = s.heap;
-  c.err.vMessage = ql::reader::kEmpty;
-  c.vCurPage = c.vCurBkgnd = c.vDateFormat = c.vTimeFormat = ql::reader::kNullRef;
-  if (!VALUEINIT(&c) || !PLRUNTIMEINIT(&c)) {
-    HEAPDEREGISTER(s.heap);
-    s.heap = nullptr;
-    return false;
-  }
   ql::script::installLanguage();
   ql::script::installSends();
   ql::reader::installWindowTranslation();
@@ -114,11 +108,7 @@ void stopRuntime() {
   ql::reader::uninstallViewerWindows();
   ql::reader::historyReset();  // the pages seen belong to this run
   XDLLRELEASEALL();
-  ql::script::setShellHooks({});
-  ql::script::setSendHook(nullptr);
-  PLRUNTIMEEXIT();
-  while (s.heap && s.heap->nFrames > 1) HEAPRELEASEFRAME(s.heap);
-  if (s.heap) HEAPDEREGISTER(s.heap);
+  ql::session::stopRuntime(s.ctx, s.heap);
   s.heap = nullptr;
   s.runtimeStarted = false;
 }
@@ -256,6 +246,11 @@ Shell* g_shell = nullptr;
 Shell& shell() {
   if (!g_shell) g_shell = new Shell;
   return *g_shell;
+}
+
+VIEWERREC* currentOrMainViewer() {
+  const Shell& s = shell();
+  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
 }
 
 void resetShellForTesting() {
@@ -410,6 +405,7 @@ void APPSHUTDOWN(void) {
   if (s.lpMainViewer) VIEWERLISTADD(s.lpMainViewer);
   // The viewer windows go first, each with its store client.
   VIEWERCLOSEALL();
+  ql::reader::closeHeadFoot();
   if (s.runtimeStarted) ql::reader::uninstallTracking();
   if (s.hInstStore) {
     CDBSTATUS st = 0;

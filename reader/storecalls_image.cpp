@@ -12,6 +12,7 @@
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
+#include "reader/raise.h"
 #include "render/imagestore.h"
 #include "render/newobject.h"
 #include "values/objtext.h"
@@ -178,7 +179,6 @@ extern "C" BOOL VLCDBNEWOBJECT(VALUE* out, WORD type, WORD count, const POINT* p
   constexpr CDBSTATUS kWrongCount = 56, kTooSmall = 111;
   constexpr WORD kErrVertices = 8043, kErrTooSmall = 8175;
   const WORD code = st == kWrongCount ? kErrVertices : st == kTooSmall ? kErrTooSmall : WORD{st ? st : CDBSTATUS{66}};
-  CDBSETPLERR(&s.ctx, 2, code, 0);
-  if (!s.ctx.err.wClass) s.ctx.err.wClass = 2;
+  ql::reader::raiseError(&s.ctx, 2, code);
   return FALSE;
 }

@@ -20,6 +20,7 @@
 #include "reader/sysprops_shell.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "reader/raise.h"
 #include "script/sysprops.h"
 #include "values/geom.h"
 #include "values/list.h"
@@ -111,8 +112,7 @@ DWORD getViewer(PLCONTEXT*, WORD number) {
 void setFocusWindow(PLCONTEXT* c, WORD, DWORD value) {
   VIEWERREC* r = VIEWERFROMVALUE(value);
   if (!r || !r->hwndFrame) {
-    CDBSETPLERR(c, 3, kErrBadValue, value);
-    if (!c->err.wClass) c->err.wClass = 3;
+    ql::reader::raiseError(c, 3, kErrBadValue, value);
     return;
   }
   SetFocus(r->hwndClient ? r->hwndClient : r->hwndFrame);
@@ -202,8 +202,7 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
     // A size whose height in twips leaves the 16-bit height is no size.
     constexpr int kMostPoints = 32767 / kTwipsPerPoint;
     if (pts <= 0 || pts > kMostPoints) {
-      CDBSETPLERR(c, 3, kErrBadValue, value);
-      if (!c->err.wClass) c->err.wClass = 3;
+      ql::reader::raiseError(c, 3, kErrBadValue, value);
       return;
     }
     lf.lfHeight = static_cast<SHORT>(-pts * kTwipsPerPoint);
@@ -218,8 +217,7 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
   }
   if (number == kSysFontFace) {
     if (text.empty() || text.size() >= sizeof lf.lfFaceName) {
-      CDBSETPLERR(c, 3, kErrBadValue, value);
-      if (!c->err.wClass) c->err.wClass = 3;
+      ql::reader::raiseError(c, 3, kErrBadValue, value);
       return;
     }
     lstrcpyn(lf.lfFaceName, text.c_str(), sizeof lf.lfFaceName);
@@ -240,8 +238,7 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
     else if (sameWord(w, "underline")) next.lfUnderline = 1;
     else if (sameWord(w, "strikeout")) next.lfStrikeOut = 1;
     else if (!w.empty() && !sameWord(w, "plain")) {
-      CDBSETPLERR(c, 3, kErrBadValue, value);
-      if (!c->err.wClass) c->err.wClass = 3;
+      ql::reader::raiseError(c, 3, kErrBadValue, value);
       return;
     }
     if (comma == std::string::npos) break;
@@ -263,8 +260,7 @@ void setCursor(PLCONTEXT* c, WORD, DWORD value) {
   if (!VALUECONVERTTOC(c, kTypeWord, native, value)) return;
   const WORD number = load16(native);
   if (number > CURSOR_LASTNUMBER) {
-    CDBSETPLERR(c, 2, CURSORERR_NUMBER, value);
-    if (!c->err.wClass) c->err.wClass = 2;
+    ql::reader::raiseError(c, 2, CURSORERR_NUMBER, value);
     return;
   }
   g_cursor = number;

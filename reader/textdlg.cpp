@@ -36,10 +36,6 @@ constexpr WORD kMsgKeyChar = 8, kMsgKeyDown = 9;
 
 int g_deferredKeys = 0;    // characters typed whose repaint waits
 
-VIEWERREC* currentViewer() {
-  Shell& s = shell();
-  return s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
-}
 
 uint8_t* focusedField(VIEWERREC* v) {
   if (!v || !v->hClient) return nullptr;
@@ -151,7 +147,7 @@ bool focusEditsText(VIEWERREC* v) {
 
 BOOL textKeyDefault(PLCONTEXT*, WORD number, WORD count, const VALUE* args) {
   if (number != kMsgKeyChar && number != kMsgKeyDown) return FALSE;
-  VIEWERREC* v = currentViewer();
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!focusEditsText(v) || count < 1 || VALUEKIND(args[0]) != VK_INTEGER) return FALSE;
   const WORD code = static_cast<WORD>(VALUEINT(args[0]));
   // The keys held as the message is handled (the message's own logical
@@ -185,7 +181,7 @@ bool deferRepaint(int deferred, UINT waitingKey) {
   return typing && deferred < kMaxDeferredKeys;
 }
 
-bool fieldHasFocus() { return focusedField(currentViewer()) != nullptr; }
+bool fieldHasFocus() { return focusedField(ql::reader::currentOrMainViewer()) != nullptr; }
 
 bool isTextCommand(WORD number) {
   for (const CommandRow& r : kCommands)
@@ -196,7 +192,7 @@ bool isTextCommand(WORD number) {
 BOOL textCommandDefault(PLCONTEXT* ctx, WORD number, WORD, const VALUE*, VALUE) {
   for (const CommandRow& r : kCommands)
     if (r.number == number) {
-      if (VIEWERREC* v = currentViewer()) r.run(ctx, v, number);
+      if (VIEWERREC* v = ql::reader::currentOrMainViewer()) r.run(ctx, v, number);
       return TRUE;
     }
   return FALSE;

@@ -10,6 +10,7 @@
 #include "reader/framemsgs.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
+#include "reader/raise.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -59,8 +60,7 @@ bool sameViewer(DWORD a, DWORD b) {
 bool quiet() { return ql::reader::shell().fErrQuiet != 0; }
 
 void raise(WORD cls, WORD code, VALUE value) {
-  CDBSETPLERR(ctx(), cls, code, value);
-  if (!ctx()->err.wClass) ctx()->err.wClass = cls;
+  ql::reader::raiseError(ctx(), cls, code, value);
 }
 
 // A pending error is shown when no script runs (a running one unwinds with it).
@@ -350,7 +350,7 @@ BOOL VIEWERCOMMAND(HWND* out, VALUE viewer, WORD operation, HWND window, WORD co
   switch (operation) {
     case VCMD_CREATE: {
       // A new viewer object in the current book, showing the current page.
-      VIEWERREC* cur = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+      VIEWERREC* cur = ql::reader::currentOrMainViewer();
       if (!cur || cur->vBook == ql::reader::kNullRef) return FALSE;
       CDBSTATUS st = 0;
       DWORD id = 0;

@@ -9,8 +9,10 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/magnify.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
+#include "reader/raise.h"
 #include "render/display.h"
 #include "render/focus.h"
 #include "render/viewer_class.h"
@@ -38,6 +40,7 @@ constexpr WORD kModalShown = 2, kModalShownToo = 3;
 constexpr WORD kKindChild = 1;
 constexpr WORD kListOfOpenWindows = 111;
 constexpr WORD kErrBadValue = 8034;
+constexpr WORD kErrOutOfRange = 8095;  // "La valeur \"%.100s\" est en dehors des limites autoris\xE9es."
 constexpr WORD kGraphicRefKind = 28, kViewerType = 38;
 constexpr WORD kOpensFromMain = 4;
 constexpr WORD kBuiltinShow = 56, kBuiltinHide = 33, kBuiltinOpenViewer = 346, kBuiltinCloseViewer = 347;
@@ -46,8 +49,7 @@ constexpr WORD kNoteViewerChanged = 74;
 PLCONTEXT* ctx() { return &ql::reader::shell().ctx; }
 
 void raise(WORD cls, WORD code, VALUE value) {
-  CDBSETPLERR(ctx(), cls, code, value);
-  if (!ctx()->err.wClass) ctx()->err.wClass = cls;
+  ql::reader::raiseError(ctx(), cls, code, value);
 }
 
 bool isViewerRef(DWORD ref) {
@@ -62,7 +64,7 @@ constexpr WORD kWindowGets[] = {VP_BOUNDS,      VP_CAPTION,   VP_POSITION,     V
                                 VP_PAGESCROLL, VP_FOCUS};
 constexpr WORD kWindowSets[] = {VP_BOUNDS, VP_POSITION, VP_SIZE,     VP_VISIBLE, VP_ENABLED,
                                 VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER,
-                                VP_PAGESCROLL, VP_MODAL, VP_FOCUS};
+                                VP_PAGESCROLL, VP_MODAL, VP_FOCUS, VP_MAGNIFICATION};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
   return std::find(std::begin(set), std::end(set), id) != std::end(set);
@@ -281,8 +283,7 @@ DWORD showOrHide(ql::script::BuiltinCall& c) {
     // it lacks, naming it.
     c.pop32();
     const std::string what = "fonction int\xE9gr\xE9" "e " + std::to_string(SHOW ? kBuiltinShow : kBuiltinHide);
-    CDBSETPLERR(c.ctx, 4, kErrNotAvailable, reinterpret_cast<uintptr_t>(what.c_str()));
-    if (!c.ctx->err.wClass) c.ctx->err.wClass = 4;
+    ql::reader::raiseError(c.ctx, 4, kErrNotAvailable, reinterpret_cast<uintptr_t>(what.c_str()));
     return 0;
   }
   c.pop32();
@@ -563,6 +564,13 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
     }
     case VP_TILEORDER:
       if (r->hwndDockParent) ql::reader::viewerSetTileOrder(r, LOWORD(value));
+      return TRUE;
+    case VP_MAGNIFICATION:
+      if (value < 1 || value > static_cast<DWORD>(ql::reader::kMostZoom)) {
+        raise(3, kErrOutOfRange, VALUEFROMINT(static_cast<LONG>(value)));
+        return FALSE;
+      }
+      ql::reader::magnifyViewer(r, static_cast<int>(value), nullptr);
       return TRUE;
     case VP_PAGESCROLL: {
       // The page's point at the client's top-left corner, never before the page's start.

@@ -45,7 +45,7 @@ DWORD showOrHide(BuiltinCall& c, bool show) {
   if (c.ctx->err.wClass) return 0;
   if (VALUEKIND(what) == VK_KEYWORD && LOWORD(what) == kWordStatusBar) {
     c.pop32();
-    VIEWERREC* v = shell().lpCurViewer ? shell().lpCurViewer : shell().lpMainViewer;
+    VIEWERREC* v = ql::reader::currentOrMainViewer();
     if (v) STATUSBARSHOW(v, show, FALSE);
     return 0;
   }

@@ -102,8 +102,7 @@ LRESULT callOld(const WindowRec& w, HWND window, UINT message, WPARAM wParam, LP
 // viewer (what outside input speaks to).
 VALUE deliveryTarget(const Translation& t) {
   if (t.target != kNullRef) return t.target;
-  const Shell& s = shell();
-  const VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  const VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v && v->vPage != kNullRef ? v->vPage : VALUE_EMPTY;
 }
 

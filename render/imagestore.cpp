@@ -15,6 +15,8 @@
 #include "render/drawlevels.h"
 #include "render/drawlevels_internal.h"
 #include "render/imagepack.h"
+#include "store/stream.h"
+#include "store/transfer.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -176,6 +178,31 @@ const std::vector<uint8_t>* loadPicture(const void* layer, const BYTE* e) {
   if (c.size() == kCacheSlots) c.pop_back();
   c.push_front(std::move(l));
   return &c.front().packed;
+}
+
+// The raw bits of an entry (loaded into the cache first); false when its
+// data is gone or damaged (the loaded copy is forgotten then).
+bool rawOf(const void* layer, const BYTE* e, std::vector<uint8_t>* raw) {
+  const std::vector<uint8_t>* packed = loadPicture(layer, e);
+  if (packed && imageDecompress(packed->data(), packed->size(), ql::load32(e + kRawSize), raw)) return true;
+  forgetLoaded(layer);
+  return false;
+}
+
+// The cache slot that holds the layer's picture of list entry `e`, -1 for none.
+int cachedSlot(const void* layer, const BYTE* e) {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, layer);
+  const CDBBOOKENTRY* book = ql::store::bookEntryOf(CDBFINDBOOKBYFILE(file));
+  const DWORD serial = book ? book->dwSerial : 0;
+  const OBJID id = idOf(layer);
+  const WORD type = ql::load16(static_cast<const BYTE*>(layer) - 2);
+  const auto& c = cache();
+  for (size_t i = 0; i < c.size(); ++i)
+    if (c[i].file == file && c[i].serial == serial && c[i].layer == id && c[i].type == type &&
+        std::memcmp(c[i].entry, e, kCachedBytes) == 0)
+      return static_cast<int>(i);
+  return -1;
 }
 
 // Clears the bits of each row beyond the bitmap's width, so that equal
@@ -350,12 +377,8 @@ bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {
   if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || rawSize != bitsSize ||
       bm.bmWidth != ql::load16(e + kWidth) || bm.bmHeight != ql::load16(e + kHeight))
     return false;
-  const std::vector<uint8_t>* packed = loadPicture(layer, e);
   std::vector<uint8_t> raw;
-  if (!packed || !imageDecompress(packed->data(), packed->size(), rawSize, &raw)) {
-    forgetLoaded(layer);
-    return false;
-  }
+  if (!rawOf(layer, e, &raw)) return false;
   if (SetBitmapBits(slot.bitmap, bitsSize, raw.data()) != static_cast<LONG>(bitsSize)) return false;
   ++g_fromStore;
   return true;
@@ -390,6 +413,11 @@ bool imagesFromStores(IMCLIENTREC& c, IMDISPLAYREC& d, IMVIEW& v, bool* backgrou
 
 DWORD picturesFromStore() { return g_fromStore; }
 
+namespace {
+// Layer parts read from transfer streams bring their stored pictures here.
+const bool g_readsImageLists = (ql::store::setImageListReader(IMSTORELOADLIST), true);
+}  // namespace
+
 void resetImageStoreForTesting() {
   cache().clear();
   g_fromStore = 0;
@@ -413,6 +441,82 @@ WORD IMSTORECHECK(const void* layer, WORD width, WORD height, DWORD key) {
   return ql::load16(e + 6) == width && ql::load16(e + 8) == height ? IMCHECK_READY : IMCHECK_STALE;
 }
 
+DWORD IMSTORELOOKUP(WORD width, WORD height, const void* layer) {
+  if (!layer) return 0;
+  std::vector<BYTE> rec = readList(layer);
+  if (rec.empty() || ql::load16(rec.data()) != IMLIST_KIND) return 0;
+  const int at = findEntry(rec, deviceKey());
+  if (at < 0) return 0;
+  const BYTE* e = entryAt(rec, static_cast<WORD>(at));
+  if (ql::load16(e + kWidth) != width || ql::load16(e + kHeight) != height) return 0;
+  const int slot = cachedSlot(layer, e);
+  return slot >= 0 ? MAKELONG(slot + 1, IMLOOKUP_CACHED) : MAKELONG(at + 1, IMLOOKUP_LISTED);
+}
+
+BOOL IMSTORELOAD(const void* layer, DWORD found) {
+  if (!layer || !LOWORD(found)) return FALSE;
+  std::vector<BYTE> rec = readList(layer);
+  const int at = rec.empty() ? -1 : findEntry(rec, deviceKey());
+  if (at < 0) return FALSE;
+  // A cache hit moves to the front; a listed entry is read into the cache.
+  return loadPicture(layer, entryAt(rec, static_cast<WORD>(at))) != nullptr;
+}
+
+HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
+  if (palette) *palette = 0;  // true-colour displays: no palette block is stored
+  if (!IMSTORELOAD(layer, found)) return 0;
+  std::vector<BYTE> rec = readList(layer);
+  const int at = findEntry(rec, deviceKey());
+  if (at < 0) return 0;
+  const BYTE* e = entryAt(rec, static_cast<WORD>(at));
+  std::vector<uint8_t> raw;
+  if (!rawOf(layer, e, &raw)) return 0;
+  const DeviceKey k = deviceKey();
+  const WORD w = ql::load16(e + kWidth), h = ql::load16(e + kHeight);
+  const DWORD rowBytes = ((DWORD(w) * k.bits + 15) / 16) * 2;  // rows of whole words
+  if (!w || !h || raw.size() != ql::load32(e + kBitsSize) || raw.size() != DWORD(k.planes) * h * rowBytes) return 0;
+  return CreateBitmap(w, h, k.planes, k.bits, raw.data());
+}
+
+BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer) {
+  *st = 0;
+  if (!list || bytes < IMLIST_HEAD || !r || !layer) return (*st = 116), FALSE;
+  std::vector<BYTE> rec(list, list + bytes);
+  const WORD n = ql::load16(rec.data() + kListCount);
+  if (IMLIST_HEAD + DWORD(n) * IMLIST_ENTRY != bytes) return (*st = 116), FALSE;
+  const bool ours = ql::load16(rec.data() + kListKind) == IMLIST_KIND;
+  CDBSTATUS fs = 0;
+  const HOBJFILE file = OBJGETFILE(&fs, layer);
+  std::vector<WORD> made;
+  auto undo = [&](CDBSTATUS code) {
+    for (WORD item : made) HUGEFREEDATA(&fs, file, item);
+    *st = code;
+    return FALSE;
+  };
+  for (WORD i = 0; i < n; ++i) {
+    if (ql::store::streamRemaining(r) < 4) return undo(60);
+    const DWORD size = ql::load32(r->lpData + r->lPos);
+    if (ql::store::streamRemaining(r) - 4 < size) return undo(60);
+    BYTE* e = entryAt(rec, i);
+    if (!ours) {  // a list of another kind is passed over
+      r->lPos += 4 + size;
+      continue;
+    }
+    if (!size || size != ql::load32(e + kPackedSize)) return undo(116);
+    const WORD item = HUGENEWDATA(&fs, file, size);
+    if (!item) return undo(13);
+    made.push_back(item);
+    if (HUGEPUTDATA(&fs, file, item, r->lpData + r->lPos + 4, size) != size) return undo(13);
+    r->lPos += 4 + size;
+    ql::store16(e + kItem, item);
+    ql::store32(e + kItemSize, size);
+  }
+  if (!ours || !n) return TRUE;
+  CDBSTATUS ws = 0;
+  if (!writeList(&ws, layer, rec)) return undo(ws ? ws : 13);
+  return TRUE;
+}
+
 BOOL IMSTOREDISCARD(void* layer, WORD keepData) {
   if (!layer) return FALSE;
   forgetLoaded(layer);
@@ -434,9 +538,9 @@ WORD IMSTOREGETINFO(CDBSTATUS* st, const void* layer, HGLOBAL* out) {
   if (out) *out = 0;
   std::vector<BYTE> rec = layer ? readList(layer) : std::vector<BYTE>{};
   if (rec.empty() || ql::load16(rec.data()) != IMLIST_KIND) return 0;
-  const WORD n = ql::load16(rec.data() + 6);
+  const WORD n = ql::load16(rec.data() + kListCount);
   if (!n || !out) return n;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(n) * 36);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(n) * kInfoBytes);
   auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
@@ -447,22 +551,22 @@ WORD IMSTOREGETINFO(CDBSTATUS* st, const void* layer, HGLOBAL* out) {
   WORD k = 0;
   auto describe = [&](WORD i) {
     const BYTE* e = entryAt(rec, i);
-    BYTE* d = p + 36 * k++;
-    ql::store16(d + 0, ql::load16(e + 30));
-    ql::store16(d + 2, ql::load16(e + 32));
-    ql::store16(d + 4, e[29]);
-    ql::store16(d + 6, e[28]);
-    ql::store16(d + 8, ql::load16(e + 6));
-    ql::store16(d + 10, ql::load16(e + 8));
-    ql::store32(d + 12, ql::load32(e + 16));
-    ql::store32(d + 16, ql::load32(e + 12));
-    d[20] = e[43];
-    d[21] = e[44];
-    ql::store16(d + 22, ql::load16(e + 45));
-    d[24] = e[49];
-    d[25] = e[50];
-    d[26] = e[51];
-    std::memcpy(d + 27, e + 34, 9);
+    BYTE* d = p + kInfoBytes * k++;
+    ql::store16(d + 0, ql::load16(e + kDpiX));
+    ql::store16(d + 2, ql::load16(e + kDpiY));
+    ql::store16(d + 4, e[kPlanes]);
+    ql::store16(d + 6, e[kBits]);
+    ql::store16(d + 8, ql::load16(e + kWidth));
+    ql::store16(d + 10, ql::load16(e + kHeight));
+    ql::store32(d + 12, ql::load32(e + kRawSize));
+    ql::store32(d + 16, ql::load32(e + kPackedSize));
+    d[20] = e[kDay];
+    d[21] = e[kMonth];
+    ql::store16(d + 22, ql::load16(e + kYear));
+    d[24] = e[kHour];
+    d[25] = e[kMinute];
+    d[26] = e[kSecond];
+    std::memcpy(d + 27, e + kDriver, kDriverBytes);
     d[35] = 0;
   };
   if (mine >= 0) describe(static_cast<WORD>(mine));

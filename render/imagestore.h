@@ -22,6 +22,7 @@
 #include "platform/types.h"
 #include "render/display.h"
 #include "store/objfile.h"
+#include "store/stream.h"
 
 constexpr WORD IMLIST_KIND = 3;
 constexpr WORD IMLIST_HEAD = 8, IMLIST_ENTRY = 53;
@@ -43,6 +44,24 @@ extern "C" {
 WORD CDBIMAGESTORE(CDBSTATUS* st, WORD client, WORD background, WORD store, IMSTOREPROGRESSPROC progress,
                    void* record);
 WORD IMSTORECHECK(const void* layer, WORD width, WORD height, DWORD key);
+// Where the layer's picture for the current display at this size is: the
+// cache slot (from 1) in the low word with IMLOOKUP_CACHED in the high word,
+// else its list entry (from 1) with IMLOOKUP_LISTED; 0 when there is none
+// (pictures of another size are kept for the size they were stored at).
+// IMSTORELOAD brings what the lookup found to the front of the cache (read
+// from its data item when it is not there); IMSTOREMAKEBITMAP makes a new
+// bitmap of it (the caller's; *palette 0: no palette is stored), 0 when the
+// data is gone or damaged.
+enum : WORD { IMLOOKUP_LISTED = 0, IMLOOKUP_CACHED = 1 };
+DWORD IMSTORELOOKUP(WORD width, WORD height, const void* layer);
+// Reads the pictures of a list record (`bytes` long) that a transfer stream
+// carries after it, one block of packed data each, into new data items of
+// the layer's book, and writes the list with their numbers: TRUE when done
+// (a list of another kind is passed over); FALSE with status 60 (short),
+// 116 (a size that does not fit) or 13, the items made freed again.
+BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer);
+BOOL IMSTORELOAD(const void* layer, DWORD found);
+HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette);
 // Drops the layer's pictures (their data items too unless `keepData`) and
 // its list; marks the layer changed.
 BOOL IMSTOREDISCARD(void* layer, WORD keepData);

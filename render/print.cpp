@@ -14,6 +14,7 @@
 #include "render/drawlevels_internal.h"
 #include "render/gobject.h"
 #include "render/patterns.h"
+#include "render/printconv.h"
 #include "store/client_internal.h"
 
 namespace ql::render {
@@ -22,36 +23,12 @@ namespace {
 constexpr int kEscapeOutlineText = 4099;
 constexpr WORD kEscapeOutlineOn = 1;
 constexpr char kPostScript[] = "PostScript";
-constexpr SHORT kScreenScale = 100;
 
 bool escapeSupported(HDC printer, int escape) {
   BYTE q[2];
   ql::store16(q, static_cast<WORD>(escape));
   return Escape(printer, QUERYESCSUPPORT, 2, reinterpret_cast<LPCSTR>(q), nullptr) > 0;
 }
-
-// The conversion state switched to the printer's resolution, and back.
-struct PrinterMetrics {
-  GDIMETRICS saved{};
-  explicit PrinterMetrics(HDC printer) {
-    GETGDIMETRICS(&saved);
-    SETCONVERSIONDC(printer);
-    GDIMETRICS m{};
-    GETGDIMETRICS(&m);
-    m.nPpiX = static_cast<WORD>(GetDeviceCaps(printer, LOGPIXELSX));
-    m.nPpiY = static_cast<WORD>(GetDeviceCaps(printer, LOGPIXELSY));
-    m.nHalfPpiX = static_cast<WORD>(m.nPpiX / 2);
-    m.nHalfPpiY = static_cast<WORD>(m.nPpiY / 2);
-    m.nScale = kScreenScale;
-    m.fScaledMode = 0;
-    RESTOREGDIMETRICS(&m);
-  }
-  ~PrinterMetrics() {
-    HDC screen = static_cast<HDC>(saved.hdcConv);
-    INITMETRICS(screen, 0, 0, MAKELONG(0, kScreenScale));
-    RESTOREGDIMETRICS(&saved);
-  }
-};
 
 // Levels damaged as a whole get the whole page at the printer's size.
 void wholeAtPrinterSize(WORD client) {
@@ -105,7 +82,7 @@ BOOL IMPRINTDRAWLEVELS(IMDRAWREQUEST* req, const RECT*, WORD, WORD) {
   const SHORT cxScreen = v.cxPixels, cyScreen = v.cyPixels;
   BOOL ok = FALSE;
   {
-    PrinterMetrics metrics(req->hdc);
+    PrinterConversion metrics(req->hdc);
     v.cxPixels = PXTTOCXT(v.cxPage);
     v.cyPixels = PYTTOCYT(v.cyPage);
     wholeAtPrinterSize(client);

@@ -164,6 +164,8 @@ void initViewer(BYTE* v, DWORD id, WORD owner) {
   ql::store16(v + VW_POSMODE, kPosCascade);
 }
 
+WORD findMember(const BYTE* data, DWORD id);
+
 // Enters a viewer record in the data object (giving it an idnumber when it
 // has none); its idnumber.
 DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
@@ -183,8 +185,12 @@ DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
   }
   DWORD id = ql::load32(v + VW_ID);
   DWORD next = ql::load32(data + DO_NEXTID);
-  if (!id) {
+  // An idnumber is never held twice: a record without one, or whose one
+  // another viewer holds, takes the next free one (past the largest the
+  // counter comes round to 1).
+  if (!id || findMember(data, id)) {
     id = next ? next : 1;
+    while (findMember(data, id)) id = id == 0xFFFFFFFFu ? 1 : id + 1;
     ql::store32(v + VW_ID, id);
   }
   if (id >= next) ql::store32(data + DO_NEXTID, id + 1);

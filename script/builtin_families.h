@@ -34,7 +34,8 @@ void installMenus();        // builtin_menu.cpp
 void installFill();         // builtin_fill.cpp
 void installRichTextCommands();  // builtin_rtf.cpp
 void installResourceBuiltins();  // builtin_resource.cpp
-// Gives back the handles that ResourceHandle and GDIhandle handed out.
+// Gives back the handles that ResourceHandle and GDIhandle handed out (at
+// the runtime's end, PLRUNTIMEEXIT).
 void releaseResourceHandles();
 
 }  // namespace ql::script

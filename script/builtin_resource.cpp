@@ -17,8 +17,9 @@
 //                                  is not there)
 //   export resource R as F         R written to F by the type's filter
 //   copy resource R to B           a copy of R, with its name, in book B
-//   replace resource R with S      R's data becomes S's: S a resource value
-//                                  of the same type, else a file
+//   replace resource R with S      R's data becomes S's: S a resource of the
+//                                  same type (a value, or a text that starts
+//                                  with a type word), else a file
 //   remove resource R              R leaves its book (2/44 while in use)
 //
 // The book B is a book value or text; left out, this book. A resource R is a
@@ -109,6 +110,22 @@ bool resourceArg(BuiltinCall& call, VALUE v, RESOURCEVALUE* r) {
   if (source != VALUE_EMPTY) VALUEFREE(call.ctx, source);
   if (!call.ctx->err.wClass) raiseText(call.ctx, 4, ERR_NORESOURCE, text);
   return false;
+}
+
+// Whether a value names a resource rather than a file: a resource value, or
+// a text that starts with a resource type word ("bitmap id 7", found or not).
+bool namesResource(BuiltinCall& call, VALUE v) {
+  RESOURCEVALUE r{};
+  if (!validValue(v)) return false;
+  if (VALUERESOURCE(call.ctx, v, &r)) return true;
+  std::string text;
+  {
+    ql::value::QuietScope quiet;
+    if (!argText(call, v, &text)) text.clear();
+  }
+  CDBRESETPLERR(call.ctx);
+  const size_t blank = text.find_first_of(" \t");
+  return blank != std::string::npos && ql::value::isResourceTypeWord(text.substr(0, blank));
 }
 
 bool kindArg(PLCONTEXT* ctx, WORD kind) {
@@ -433,7 +450,8 @@ DWORD replaceResource(BuiltinCall& call) {
   const VALUE with = a.value(1);
   CDBSTATUS st = 0;
   HGLOBAL data = 0;
-  if (validValue(with) && VALUERESOURCE(call.ctx, with, &source)) {
+  if (namesResource(call, with)) {
+    if (!resourceArg(call, with, &source)) return 0;
     if (source.wKind != r.wKind) {
       raiseStatus(call.ctx, kStatusBadRef);
       return 0;

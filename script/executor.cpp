@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/kernel.h"
+#include "script/builtin_families.h"
 #include "script/exec_steps.h"
 #include "script/fused.h"
 #include "script/machine.h"
@@ -269,6 +270,7 @@ void PLRUNTIMEEXIT(void) {
     m.ctx->cbStack = 0;
   }
   resetSendBlocks();
+  ql::script::releaseResourceHandles();
   m.ctx = nullptr;
   m.stack.clear();
   m.stack.shrink_to_fit();

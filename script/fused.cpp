@@ -665,6 +665,8 @@ bool runFused(const CodeSegment& c) {
         m.owned = false;  // instructions of their own: the claim goes
         enterAndOpenFrame(start, c.base[start + 1]);
         ran = true;
+        // Making the frame may have purged caches and dropped the table.
+        if (c.fused.get() != t) return true;
         continue;
       }
       // A JMP between steps keeps the owned slot's claim (a loop's jump back).

@@ -1,7 +1,7 @@
 // The executor's machine state and the inline accessors of its value stack,
 // shared by the files of the executor (the dispatch in executor.cpp, the
-// fused steps in fused.cpp). Internal to the script runtime: nothing outside
-// script/ includes it.
+// instruction families in exec_*.cpp, the fused steps in fused.cpp).
+// Internal to the script runtime: nothing outside script/ includes it.
 //
 // Invariants: every stack access goes through at()/local()/need()/reserve(),
 // which check it against the stack's end; an error leaves through raise() or

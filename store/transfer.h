@@ -40,8 +40,9 @@ constexpr WORD XFER_MSG_NEWID = 0x302D;
 constexpr WORD XFER_TYPE_GROUP = 11;
 // Combo box records (type 36): the text font entry at 34 and the near
 // handles of the zero-terminated text at 36 and item list at 68; an object
-// item carries the text and the list as two string items after the record's
-// other parts (the font entry is not carried: the default font).
+// item carries, after the record's other parts, the 37-byte description of
+// the font (all 0 for the default one), then the text and the list as two
+// string items.
 constexpr WORD XFER_TYPE_COMBO = 36;
 constexpr WORD XFER_COMBOFONT = 34, XFER_COMBOTEXT = 36, XFER_COMBOLIST = 68;
 constexpr BYTE XFER_SCRIPT_FAILED = 61;
@@ -112,6 +113,19 @@ BOOL CDBWRITETEXT(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD te
 BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD runTable, WORD from, WORD count,
                   WORD shift);
 WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field);
+// Reads a runs item into the run table of a field whose text already holds
+// the text they style: the runs go in at run index `index`, each start moved
+// on by `shift` (where the text went in); hotwords made join the field's
+// list. Status 116 (the field as it was) when a start falls outside the text
+// or out of order.
+BOOL CDBREADRUNSINTO(CDBSTATUS* st, STREAMREADER* r, void* field, WORD index, WORD shift);
+
+// The record field of `background` that the text of entry `index` of a page
+// item's name table (`count` rows of 37 bytes: u32 id, 33-byte name) goes
+// to: by name when every row's name names one of its record fields, else by
+// id when every row's id is one of them, else the one at that place among
+// them (drawing order); 0 for none.
+OBJID CDBMATCHRECFIELD(const void* background, const BYTE* rows, WORD count, WORD index);
 
 // Pages and backgrounds. The layer part of a page or background; the object
 // list of a layer; a page item (flag 0 with its background, 1 alone).
@@ -134,6 +148,17 @@ BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer);
 // Reads a page item: the new page's id, or 0 and a status with the book as
 // it was.
 OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste);
+// The steps of CDBREADPAGE by themselves. A layer part laid over a page or
+// background record that the book made (it keeps its idnumber, book id and
+// the handles the book gave it); a background's drawing word becomes
+// 0xF000. On failure the caller deletes the layer, whose parts go with it.
+BOOL CDBREADLAYER(CDBSTATUS* st, STREAMREADER* r, void* layer);
+BOOL CDBREADBKGND(CDBSTATUS* st, STREAMREADER* r, void* background);
+// The record-field texts of a page item (flag 1: with the name table, each
+// text matched by CDBMATCHRECFIELD) into a page that holds none yet, for the
+// record fields of `background`. On failure the page keeps no texts and the
+// font uses the read took are given back.
+BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background, WORD flag);
 }
 
 namespace ql::store {
@@ -141,4 +166,10 @@ namespace ql::store {
 bool transferCarries(WORD type);
 // CDBREADOBJECTS over a reader the caller opened (and closes).
 DWORD readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* r);
+// Reads the stored pictures of a layer part (the list record, `bytes` long,
+// already read; the reader at the first picture's data) into the layer: TRUE
+// when read (or passed over), FALSE with a status. The image store installs
+// one (IMSTORELOADLIST); answers the one it replaces.
+using ImageListReader = BOOL (*)(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer);
+ImageListReader setImageListReader(ImageListReader reader);
 }  // namespace ql::store

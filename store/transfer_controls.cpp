@@ -48,7 +48,8 @@ bool allZero(const BYTE* p, DWORD n) {
   return std::all_of(p, p + n, [](BYTE b) { return b == 0; });
 }
 
-// The description of a book font entry (37 zero bytes for entry 0).
+}  // namespace
+
 bool writeFont(CDBSTATUS* st, STREAMWRITER* w, WORD entry) {
   BYTE d[FONTDESC_SIZE] = {};
   if (entry) {
@@ -58,8 +59,6 @@ bool writeFont(CDBSTATUS* st, STREAMWRITER* w, WORD entry) {
   return STREAMWRITEBYTES(w, d, FONTDESC_SIZE) || fail(st, kNoMemory);
 }
 
-// A description into an entry of the current book's font table holding one
-// use (noted in `made`); 0 for 37 zero bytes. *ok false on failure.
 WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok) {
   BYTE d[FONTDESC_SIZE] = {};
   *ok = false;
@@ -73,6 +72,8 @@ WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok) {
   made.fontUses.push_back(e);
   return e;
 }
+
+namespace {
 
 // A near string of the segment as a string item (0 handle: the null string).
 bool writeNearString(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD handle) {
@@ -393,6 +394,11 @@ bool writeTextItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRe
 
 bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table) {
   std::vector<std::pair<DWORD, WORD>> hotwords;
+  return readRuns(st, r, base, owner, length, false, 0, made, table, hotwords);
+}
+
+bool readRunsWithHotwords(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made,
+                          WORD* table, std::vector<std::pair<DWORD, WORD>>& hotwords) {
   return readRuns(st, r, base, owner, length, false, 0, made, table, hotwords);
 }
 

@@ -101,11 +101,32 @@ WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made);
 bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD script);
 WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script, Made& made);
 
+// The name table of a page item of flag 1 (store/transfer_recfields.cpp):
+// the record field of each text, named as in the page's background; the
+// reader takes the rows as they stand (checked: whole rows, names ended).
+bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, const std::vector<OBJID>& ids);
+bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* rows);
+
+// Font descriptions: the 37-byte description of a book font entry (37 zero
+// bytes for entry 0); read back, an entry of the current book's font table
+// holding one use (noted in `made`), 0 for 37 zero bytes (*ok false on
+// failure).
+bool writeFont(CDBSTATUS* st, STREAMWRITER* w, WORD entry);
+WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok);
+
+// The stored pictures of a layer part (store/transfer_imagelist.cpp).
+bool writeImageList(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer);
+bool readImageList(CDBSTATUS* st, STREAMREADER* r, BYTE* layer);
+
 // The runs item of a run table of the segment `base` (0: none), and its
 // reader into a new run table whose hotwords `owner` (a record of the
 // segment) owns; the identifiers stay as stored.
 bool writeRunsItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table);
 bool readRunsItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made, WORD* table);
+// The same, handing back the hotwords made: (id, handle) of each, owned by
+// the field at `owner`, for its hotword list.
+bool readRunsWithHotwords(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD owner, WORD length, Made& made,
+                          WORD* table, std::vector<std::pair<DWORD, WORD>>& hotwords);
 // The text item of a text record of the segment `base` (flag 1: a record
 // field's text, its id written after the flag).
 bool writeTextItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, WORD flag, OBJID field);

@@ -16,6 +16,7 @@
 // page goes again through the book's deletion (its background with it) and
 // the huge items and font uses the read took are given back, so the book is
 // as it was.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,7 @@ constexpr BYTE kScriptBits = 0x03;
 constexpr WORD kListNextId = 4, kListCount = 2, kListOrder = 12;
 constexpr WORD kWithBackground = 0, kPageAlone = 1;
 constexpr WORD kTextFlag = 1;
+constexpr DWORD kNameRowBytes = 37;  // a row of the name table of a page copied alone
 constexpr WORD kValuesMask = 0x7FFF;
 constexpr DWORD kRecordTextBytes = 10, kBlockHead = 4, kMaxText = 32000;
 constexpr WORD kRecTextRuns = 0, kRecTextBlock = 2, kRecTextId = 4;
@@ -83,16 +85,27 @@ bool writeLayerPart(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer, bool page
   if (!CDBWRITESCRIPT(st, w, layer, ql::load16(layer + LAYER_SCRIPT), layer[LAYER_FLAGBYTE] & kScriptBits))
     return false;
   if (!CDBWRITENAMEDVALUES(st, w, layer, ql::load16(layer + LAYER_NAMEDVALUES))) return false;
+  if (!writeImageList(st, w, layer)) return false;
   return CDBWRITELAYERLIST(st, w, layer) != 0;
 }
 
-// The record-field texts of a page.
-bool writeRecordTexts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page) {
+// The record-field texts of a page; a page copied alone names their record
+// fields first, for the background it goes onto.
+bool writeRecordTexts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, WORD flag) {
   const BYTE* base = segmentBase(page);
   DWORD have = 0;
   const BYTE* values = nearAt(base, ql::load16(page + PAGE_VALUES), &have);
   const WORD n = values && have >= 2 ? ql::load16(values) & kValuesMask : 0;
   if (values && 2 + DWORD(n) * 2 > have) return fail(st, kDamaged);
+  if (flag == kPageAlone) {
+    std::vector<OBJID> ids;
+    for (WORD i = 0; i < n; ++i) {
+      const BYTE* tr = nearAt(base, ql::load16(values + 2 + 2 * i), &have);
+      if (!tr || have < kRecordTextBytes) return fail(st, kDamaged);
+      ids.push_back(ql::load32(tr + kRecTextId));
+    }
+    if (!writeRecordFieldNames(st, w, page, ids)) return false;
+  }
   if (!STREAMWRITEWORD(w, n)) return fail(st, kNoMemory);
   for (WORD i = 0; i < n; ++i) {
     const WORD h = ql::load16(values + 2 + 2 * i);
@@ -151,27 +164,39 @@ bool readLayerPart(CDBSTATUS* st, STREAMREADER* r, BYTE* layer, bool page, Made&
     CDBSTATUS ds = 0;
     ql::store16(layer + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&ds, layer, named, &drop));
   }
+  // The pictures themselves come as their own item, into data items here.
+  if (!readImageList(st, r, layer)) return false;
   return CDBREADLAYERLIST(st, r, layer) != 0;
 }
 
-bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* background, Made& made) {
+bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* background, WORD pageFlag, Made& made) {
   BYTE* base = segmentBase(page);
+  std::vector<BYTE> rows;
+  if (pageFlag == kPageAlone && !readRecordFieldNames(st, r, &rows)) return false;
   const WORD n = STREAMREADWORD(st, r);
   if (*st) return false;
+  const WORD named = static_cast<WORD>(rows.size() / kNameRowBytes);
+  if (pageFlag == kPageAlone && named != n) return fail(st, kDamaged);
+  std::vector<OBJID> taken;
   for (WORD i = 0; i < n; ++i) {
     const DWORD end = STREAMREADLONG(st, r);
     const WORD flag = *st ? 0 : STREAMREADWORD(st, r);
     if (*st) return false;
     if (end > r->lLength || end < r->lPos) return fail(st, kDamaged);
     if (flag != kTextFlag) break;
-    const OBJID field = STREAMREADLONG(st, r);
+    OBJID field = STREAMREADLONG(st, r);
     if (*st) return false;
-    // A text whose record field the background does not hold is left out.
+    // A page copied alone finds its record fields on the background it goes
+    // onto; a text whose record field the background does not hold (or that
+    // an earlier text took) is left out.
+    if (pageFlag == kPageAlone) field = background ? CDBMATCHRECFIELD(background, rows.data(), named, i) : 0;
     CDBSTATUS ms = 0;
-    if (!background || !OBJCALLMSGNEAR(&ms, background, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(field))) {
+    if (!field || !background || std::find(taken.begin(), taken.end(), field) != taken.end() ||
+        !OBJCALLMSGNEAR(&ms, background, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(field))) {
       r->lPos = end;
       continue;
     }
+    taken.push_back(field);
     const WORD length = STREAMREADWORD(st, r);
     if (*st) return false;
     const WORD owner = static_cast<WORD>(page - base);
@@ -279,7 +304,7 @@ BOOL CDBWRITEOBJECT(CDBSTATUS* st, const void* page, STREAMWRITER* w, WORD flag)
     OBJUNLOCK(&us, bk);
     if (!ok) return fail(st, kNoMemory);
   }
-  return writeLayerPart(st, w, p, true) && writeRecordTexts(st, w, p);
+  return writeLayerPart(st, w, p, true) && writeRecordTexts(st, w, p, flag);
 }
 
 BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer) {
@@ -298,6 +323,42 @@ BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer) {
   if (BYTE* list = ql::store::layerListOf(l); list && ql::load32(list + kListNextId) < next)
     ql::store32(list + kListNextId, next);
   return TRUE;
+}
+
+BOOL CDBREADLAYER(CDBSTATUS* st, STREAMREADER* r, void* layer) {
+  *st = 0;
+  auto* l = static_cast<BYTE*>(layer);
+  const WORD type = l && segmentBase(l) ? ql::load16(l - 2) : 0;
+  if (!r || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ)) return fail(st, kDamaged);
+  Made made;
+  return readLayerPart(st, r, l, type == OT_PAGEOBJ, made);
+}
+
+BOOL CDBREADBKGND(CDBSTATUS* st, STREAMREADER* r, void* background) {
+  *st = 0;
+  auto* b = static_cast<BYTE*>(background);
+  if (!b || !segmentBase(b) || ql::load16(b - 2) != OT_BKGNDOBJ) return fail(st, kDamaged);
+  if (!CDBREADLAYER(st, r, b)) return FALSE;
+  ql::store16(b + BKGND_ATTACHED, kDrawWordReset);
+  return TRUE;
+}
+
+BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background, WORD flag) {
+  *st = 0;
+  auto* p = static_cast<BYTE*>(page);
+  const BYTE* base = p ? segmentBase(p) : nullptr;
+  if (!r || !base || ql::load16(p - 2) != OT_PAGEOBJ || flag > kPageAlone) return fail(st, kDamaged);
+  DWORD have = 0;
+  const BYTE* values = nearAt(base, ql::load16(p + PAGE_VALUES), &have);
+  if (values && have >= 2 && (ql::load16(values) & kValuesMask)) return fail(st, kDamaged);  // texts of its own
+  Made made;
+  if (readRecordTexts(st, r, p, static_cast<BYTE*>(background), flag, made)) return TRUE;
+  // The page goes on without the texts this read put in, so each use they
+  // took is given back once.
+  ql::store16(p + PAGE_VALUES, 0);
+  CDBSTATUS fs = 0;
+  giveBack(OBJGETFILE(&fs, p), made);
+  return FALSE;
 }
 
 OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
@@ -335,7 +396,7 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
     r->lPos = backgroundAt;
     ok = readLayerPart(st, r, bk, false, made) && (r->lPos == end || fail(st, kDamaged));
   }
-  ok = ok && readLayerPart(st, r, p, true, made) && readRecordTexts(st, r, p, bk, made);
+  ok = ok && readLayerPart(st, r, p, true, made) && readRecordTexts(st, r, p, bk, flag, made);
   if (ok) {
     ql::store16(bk + BKGND_ATTACHED, kDrawWordReset);
     paste->idPage = page;

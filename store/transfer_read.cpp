@@ -231,6 +231,12 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
   }
   if (isControl(type) && !readControl(st, r, h, type, owner, newIds, depth, stored, made)) return 0;
   if (isPicture(type) && !readPictureParts(st, r, owner, h, stored, made)) return 0;
+  if (type == XFER_TYPE_COMBO) {
+    bool ok = false;
+    const WORD font = readFont(st, r, made, &ok);
+    if (!ok) return 0;
+    ql::store16(base + h + XFER_COMBOFONT, font);
+  }
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
       const WORD text = STREAMREADSTRING(st, r, owner);

@@ -1,15 +1,16 @@
 // Viewer items of transfer streams and the viewer list stream: a viewer
-// record of a book's segment with its name, caption, default page, own
-// script, and the resources it names (its menu bar and its icon) carried by
+// record of a book's segment with its name, caption, default page, script,
+// user properties, and the resources it names (its menu bar and its icon) carried by
 // value, so that viewers can be copied within a book and into another one.
 //
 // Viewer item: word 38; block of the record (67 bytes, or 69 for a record
-// with its icon word) with the owner, name, caption, script and default-page
-// words and the script-kind bits 0 in the copy (the menu-bar number and the
+// with its icon word) with the owner, name, caption, script, default-page and
+// user-property words and the script-kind bits 0 in the copy (the menu-bar number and the
 // icon word stay, so the reader knows which resource items follow); string
-// name; string caption; string default page; script item; a resource item of
-// the menu bar (kind 3) when its number is not 0; one of the icon (kind 2)
-// when the icon word is not 0. A viewer list stream is a word count and that
+// name; string caption; string default page; script item; named-values item
+// of its user properties (table at 59); a resource item of the menu bar
+// (kind 3) when its number is not 0; one of the icon (kind 2) when the icon
+// word is not 0. A viewer list stream is a word count and that
 // many viewer items.
 //
 // Invariants: the viewers written are only read. A read that fails takes back
@@ -24,6 +25,7 @@
 #include "platform/kernel.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/named.h"
 #include "store/objfile.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
@@ -39,13 +41,13 @@ using ql::store::segmentBase;
 
 // The viewer record (type 38) of this code base.
 constexpr WORD kLeastBytes = 67, kWithIconBytes = 69;
-constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kId = 6, kScriptKind = 10, kScript = 11, kDefaultPage = 13,
-               kMenuBar = 61, kIcon = 67;
+constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kScriptKind = 10, kScript = 11, kDefaultPage = 13,
+               kUserProps = 59, kMenuBar = 61, kIcon = 67;
 constexpr WORD kTexts[] = {kName, kCaption, kDefaultPage};
-// The book's data object lists its viewers: count at 4, member array at 6.
-constexpr WORD kListCount = 4, kListArray = 6, kMaxViewers = 64;
-// Book messages: enter a viewer (type, near handle); a viewer's offset by idnumber.
-constexpr WORD kEnterViewer = 0x3009, kViewerById = 0x300D;
+// The book's data object lists its viewers (its member array at 6).
+constexpr WORD kListArray = 6;
+// Book message: enter a viewer (type, near handle).
+constexpr WORD kEnterViewer = 0x3009;
 // Data-object message: a viewer by idnumber leaves the list and is freed.
 constexpr WORD kDropViewer = 0x300A;
 
@@ -81,6 +83,18 @@ void takeBack(BYTE* book, const std::vector<DWORD>& entered, const std::vector<W
   for (WORD number : menuBars) RESMGRRELEASE(&fs, file, RES_MENUBAR, MAKELONG(1, number + 1));
 }
 
+// Gives back the script (an own script's record, a shared script's
+// resources) and the user properties a viewer record being read holds, and
+// clears their words.
+void dropParts(BYTE* v) {
+  if (const WORD script = ql::load16(v + kScript)) CDBFREEOBJECTSCRIPT(v, script, v[kScriptKind] & kScriptKindBits);
+  ql::store16(v + kScript, 0);
+  v[kScriptKind] &= static_cast<BYTE>(~kScriptKindBits);
+  CDBSTATUS fs = 0;
+  if (const WORD props = ql::load16(v + kUserProps)) CDBFREENAMEDVALUES(&fs, v, props);
+  ql::store16(v + kUserProps, 0);
+}
+
 // One viewer item (its type word read) into a new record of the book's
 // segment, not yet in the list: its handle, 0 on failure (what it made is in
 // `made`; the record's own words are cleared again so that freeing it frees
@@ -95,7 +109,7 @@ WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
   const WORD menuBar = ql::load16(base + h + kMenuBar);
   const WORD icon = n >= kWithIconBytes ? ql::load16(base + h + kIcon) : 0;
   auto clear = [&] {
-    for (WORD at : {kOwner, kName, kCaption, kScript, kDefaultPage}) ql::store16(base + h + at, 0);
+    for (WORD at : {kOwner, kName, kCaption, kScript, kDefaultPage, kUserProps}) ql::store16(base + h + at, 0);
     base[h + kScriptKind] &= static_cast<BYTE>(~kScriptKindBits);
     if (n >= kWithIconBytes) ql::store16(base + h + kIcon, 0);
   };
@@ -118,7 +132,15 @@ WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
     ok = !*st;
     base = segmentBase(book);
   }
-  if (ok && LOWORD(script) && HIWORD(script) == kOwnScript) made.nears.push_back({LOWORD(script), false});
+  if (ok) {  // the record holds its script from here on; a failure gives it back through dropParts
+    ql::store16(base + h + kScript, LOWORD(script));
+    base[h + kScriptKind] = static_cast<BYTE>((base[h + kScriptKind] & ~kScriptKindBits) | (HIWORD(script) & kScriptKindBits));
+    // Its user properties: a table of its own (freed with the record on a failure).
+    const WORD props = CDBREADNAMEDVALUES(st, r, book);
+    ok = !*st;
+    base = segmentBase(book);
+    ql::store16(base + h + kUserProps, props);
+  }
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, book);
   WORD newMenuBar = 0, newIcon = 0;
@@ -134,11 +156,10 @@ WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
   }
   base = segmentBase(book);
   if (!ok) {
+    dropParts(base + h);
     clear();
     return 0;
   }
-  ql::store16(base + h + kScript, LOWORD(script));
-  base[h + kScriptKind] = static_cast<BYTE>((base[h + kScriptKind] & ~kScriptKindBits) | (HIWORD(script) & kScriptKindBits));
   ql::store16(base + h + kMenuBar, newMenuBar);
   if (newIcon) ql::store16(base + h + kIcon, static_cast<WORD>(newIcon + 1));
   return h;
@@ -155,12 +176,13 @@ BOOL CDBWRITEVIEWER(CDBSTATUS* st, STREAMWRITER* w, const void* viewer) {
   const WORD size = base ? recordBytes(v) : 0;
   if (!w || !size || ql::load16(v - 2) != OBJTYPE_VIEWER) return fail(st, kDamaged);
   std::vector<BYTE> rec(v, v + size);
-  for (WORD at : {kOwner, kName, kCaption, kScript, kDefaultPage}) ql::store16(rec.data() + at, 0);
+  for (WORD at : {kOwner, kName, kCaption, kScript, kDefaultPage, kUserProps}) ql::store16(rec.data() + at, 0);
   rec[kScriptKind] &= static_cast<BYTE>(~kScriptKindBits);
   if (!STREAMWRITEWORD(w, OBJTYPE_VIEWER) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
   for (WORD at : kTexts)
     if (!writeText(st, w, base, ql::load16(v + at))) return FALSE;
   if (!CDBWRITESCRIPT(st, w, viewer, ql::load16(v + kScript), v[kScriptKind] & kScriptKindBits)) return FALSE;
+  if (!CDBWRITENAMEDVALUES(st, w, viewer, ql::load16(v + kUserProps))) return FALSE;
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, viewer);
   if (const WORD menuBar = ql::load16(v + kMenuBar); menuBar && !CDBWRITERESREF(st, w, file, RES_MENUBAR, menuBar, TRUE))
@@ -219,10 +241,7 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
     BYTE* base = segmentBase(book);
     DWORD id = 0;
     if (h) {
-      // An idnumber the book already has is given up for a new one.
-      CDBSTATUS fs = 0;
-      if (OBJCALLMSGNEAR(&fs, book, kViewerById, static_cast<OBJARG>(ql::load32(base + h + kId)), 0))
-        ql::store32(base + h + kId, 0);
+      // The list gives a viewer whose idnumber another holds a new one.
       CDBSTATUS es = 0;
       id = OBJCALLMSGNEAR(&es, book, kEnterViewer, OBJTYPE_VIEWER, h);
       if (!id || es) id = 0, fail(st, es ? es : kDamaged);
@@ -230,7 +249,8 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
     if (!id) {
       if (h) {
         // Freeing the record must free nothing its read still holds apart.
-        for (WORD at : {kName, kCaption, kScript, kDefaultPage}) ql::store16(base + h + at, 0);
+        dropParts(base + h);
+        for (WORD at : {kName, kCaption, kDefaultPage}) ql::store16(base + h + at, 0);
         if (recordBytes(base + h) >= kWithIconBytes) ql::store16(base + h + kIcon, 0);
       }
       undoMade(book, made);

@@ -119,6 +119,7 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
       if (!STREAMWRITEBLOCK(w, v, count * kVertexBytes)) return fail(st, kNoMemory);
     }
   }
+  if (type == XFER_TYPE_COMBO && !writeFont(st, w, ql::load16(obj + XFER_COMBOFONT))) return false;
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOTEXT, XFER_COMBOLIST}) {
       const WORD link = ql::load16(obj + at);

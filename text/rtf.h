@@ -10,6 +10,8 @@
 // the program. An export that the output refuses fails with the status.
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +59,9 @@ constexpr size_t kMaxImportedPictureBytes = size_t{64} << 20;
 bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res);
 // The stored number of the current field's book's bitmap that a private
 // group names, when its data is still the data the group tells (0 else).
-WORD resourceNamed(const PrivateResource& r);
+// `known` keeps the words of the bitmaps looked at, so that each is read once.
+using BitmapMagics = std::map<WORD, std::array<SHORT, kMagicWords>>;
+WORD resourceNamed(const PrivateResource& r, BitmapMagics* known);
 }  // namespace rtf
 
 }  // namespace ql::text

@@ -14,10 +14,13 @@
 // the default is the default style. Hotword text (\hwtext) becomes hotwords
 // when the import does not start inside one.
 //
-// Pictures: each picture that gives a bitmap (see rtf_picture.cpp) becomes a
-// new bitmap resource of the field's book standing in the text as a picture
-// run over one placeholder character; a failed import takes the resources it
-// made out again. A field outside a book takes no pictures.
+// Pictures: each picture that gives a bitmap (see rtf_picture.cpp) stands in
+// the text as a picture run over one placeholder character: the bitmap of
+// the field's book its private group names, else a new bitmap resource of
+// the book (64 MB of them at most an import); a failed import takes the
+// resources it made out again. A field outside a book takes no pictures.
+// \caps text comes in as capitals; the tab spacing is the one that every
+// tab stop of the first paragraph is a multiple of.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -47,8 +50,8 @@ constexpr WORD kPointTwips = 20;
 constexpr LONG kOneAndHalfFactor = 30, kDoubleFactor = 40;  // \sl against the default size in points
 constexpr BYTE kFamilyMask = 0xF0, kMaxFamily = 80;
 constexpr BYTE kSpacingSingle = 0, kSpacingOneAndHalf = 1, kSpacingDouble = 2;
-constexpr int kSparseStops = 4;
-constexpr size_t kMaxColours = 4096;  // entries of a stream's colour table that are kept  // a common spacing under a quarter of the first stop is not taken
+constexpr int kSparseStops = 4;       // a common spacing under a quarter of the first stop is not taken
+constexpr size_t kMaxColours = 4096;  // entries of a stream's colour table that are kept
 
 struct Desc {
   BYTE b[kDescSize] = {};
@@ -197,7 +200,7 @@ class Gatherer {
   bool picture(const Picture& p, Imported* out) {
     if (!pictures_) return true;
     // A bitmap of this book that the private group names with its data as it is, else a new one.
-    const WORD existing = p.hasResource ? resourceNamed(p.resource) : 0;
+    const WORD existing = p.hasResource ? resourceNamed(p.resource, &magics_) : 0;
     std::vector<uint8_t> dib =
         existing ? std::vector<uint8_t>{} : dibOfPicture(p, kMaxImportedPictureBytes - pictureBytes_);
     if (!existing && dib.empty()) return true;
@@ -235,6 +238,7 @@ class Gatherer {
   size_t room_;
   bool pictures_;
   size_t pictureBytes_ = 0;  // of the bitmaps made so far: at most kMaxImportedPictureBytes
+  BitmapMagics magics_;      // the bitmaps of the book that private groups named
   std::map<LONG, Desc> fonts_;      // at most kMaxFonts
   std::map<std::string, Desc> faces_;  // the display's information of each face asked (at most kMaxFonts)
   std::vector<std::optional<COLORREF>> colours_;

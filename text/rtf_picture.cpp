@@ -1,6 +1,7 @@
 // Pictures of rich text and the bitmaps of field text (see rtf.h).
 //
-// In: a packed DIB (\dibitmap) is taken as it stands once checked; a
+// In: a packed DIB (\dibitmap) is taken as it stands once checked, a PNG
+// image (\pngblip) is decoded (at most 4,096 pixels a side); a
 // metafile that draws one DIB and nothing else gives that DIB (its pixels as
 // written, so a picture we exported comes back the same); any other metafile
 // is played into a white bitmap of the picture's goal size (or its size in
@@ -10,18 +11,19 @@
 // Out: a picture run's bitmap resource becomes a metafile that draws it
 // (MM_ANISOTROPIC), sized from the picture record's page units, preceded by
 // the private group naming the book resource: its kind and number, the
-// book's file name and seven words that tell its data apart. A picture read
-// back whose group names a bitmap of the importing book with that very data
-// takes that bitmap again instead of a copy.
+// book's file name and id, and seven words that tell its data apart. A
+// picture read back whose group names a bitmap of the importing book with
+// that very data takes that bitmap again instead of a copy.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/surface.h"
 #include "ql30utl/units.h"
 #include "render/shapes.h"
+#include "store/booklist.h"
 #include "store/resmgr.h"
-#include "store/objfile.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
 
@@ -32,6 +34,7 @@ constexpr size_t kMetaHeader = 18;        // bytes of a metafile's header
 constexpr size_t kRecordHeader = 6;       // size (words, 32 bits) and function
 constexpr WORD kAnisotropic = 8;          // \wmetafile8: MM_ANISOTROPIC
 constexpr LONG kTwipsPerInch = 1440, kHimetricPerInch = 2540, kPerCent = 100;
+constexpr int kMaxPngSide = 4096;  // pixels a side of a bitmap made from a PNG image
 
 // Where a DIB-carrying record holds its DIB: words of parameters before it.
 struct DibRecord {
@@ -149,13 +152,9 @@ void magicOf(const std::vector<uint8_t>& dib, SHORT out[kMagicWords]) {
   for (size_t i = 0; i < kMagicWords; ++i) out[i] = static_cast<SHORT>(static_cast<uint16_t>(words[i]));
 }
 
-// The file name of the current field's book, without its folder.
-std::string bookFileName() {
-  CDBSTATUS st = 0;
-  const HOBJFILE file = current().lpOwner ? OBJGETFILE(&st, current().lpOwner) : 0;
-  char path[kMaxBookName + 1] = {};
-  if (!file || !OBJGETFILEPATH(&st, file, path, sizeof path)) return {};
-  const std::string p(path);
+// The file name of a book, without its folder (empty for a book never saved).
+std::string fileNameOf(const CDBBOOKENTRY& book) {
+  const std::string p(book.szPath.data(), strnlen(book.szPath.data(), book.szPath.size()));
   const size_t cut = p.find_last_of("\\/:");
   return cut == std::string::npos ? p : p.substr(cut + 1);
 }
@@ -164,6 +163,10 @@ std::string bookFileName() {
 
 std::vector<uint8_t> dibOfPicture(const Picture& p, size_t room) {
   if (p.truncated) return {};
+  if (p.png) {
+    std::vector<uint8_t> dib = ql::gdi::DibOfPng(p.bytes.data(), p.bytes.size(), kMaxPngSide, room);
+    return checkedDib(dib.data(), dib.size()) ? dib : std::vector<uint8_t>{};
+  }
   if (p.dib) return p.bytes.size() <= room && checkedDib(p.bytes.data(), p.bytes.size()) ? p.bytes : std::vector<uint8_t>{};
   if (!p.metafile) return {};
   std::vector<uint8_t> dib = onlyDibOf(p.bytes);
@@ -192,19 +195,27 @@ bool writtenPictureOf(WORD run, Picture* out, PrivateResource* res) {
   res->hasType = res->hasId = true;
   res->type = kind;
   res->id = number;
-  res->bookName = bookFileName();
+  if (const CDBBOOKENTRY* book = ql::store::bookEntryOf(currentBookEntry())) {
+    res->bookName = fileNameOf(*book);
+    res->hasBookId = true;
+    res->bookId = static_cast<LONG>(book->idBook);
+  }
   res->hasMagic = true;
   magicOf(dib, res->magic);
   return true;
 }
 
-WORD resourceNamed(const PrivateResource& r) {
+WORD resourceNamed(const PrivateResource& r, BitmapMagics* known) {
   if (!r.hasType || !r.hasId || !r.hasMagic || r.type != RES_BITMAP) return 0;
-  const std::vector<uint8_t> data = resourceData(r.type, r.id);
-  if (data.empty()) return 0;
-  SHORT magic[kMagicWords];
-  magicOf(data, magic);
-  return std::equal(std::begin(magic), std::end(magic), r.magic) ? static_cast<WORD>(r.id + 1) : 0;
+  auto it = known->find(r.id);
+  if (it == known->end()) {
+    std::array<SHORT, kMagicWords> magic{};  // all 0 for a bitmap that cannot be read: the size word never matches
+    const std::vector<uint8_t> data = resourceData(r.type, r.id);
+    if (!data.empty()) magicOf(data, magic.data());
+    it = known->emplace(r.id, magic).first;
+  }
+  const bool readable = it->second[0] || it->second[1];
+  return readable && std::equal(it->second.begin(), it->second.end(), r.magic) ? static_cast<WORD>(r.id + 1) : 0;
 }
 
 }  // namespace ql::text::rtf

@@ -1,11 +1,14 @@
 // The rich-text tokenizer and event loop (see rtf_read.h).
 //
 // Destinations: \fonttbl and \colortbl are read into font and colour events,
-// \pict into picture events (metafiles with their data, other kinds without);
+// \pict into picture events (metafiles, DIBs and PNG images with their data, other kinds
+// without; the private resource group read before one comes with it);
 // \stylesheet into style events (number, based-on, next, name, character
-// format), \info into an information event (its texts and numbers); headers, footers, footnotes, annotations, index
-// and contents entries, bookmarks, the private resource group, \fldinst and
-// every unknown group marked \* are skipped to their closing brace; \field
+// format); \info into an information event (its texts, numbers and times);
+// headers, footers, footnotes, annotations, index and contents entries,
+// bookmarks, \fldinst and every unknown group marked \* are skipped to
+// their closing brace (but {\*\shppict is read, and the {\nonshppict
+// after it only when it gave no picture with data); \field
 // and \fldrslt are read as text; \hotword ends reading (-1). An unknown word
 // without \* is ignored and its group's text is read, as other readers do.
 // Paragraph, section, page, column and row breaks end a paragraph; \line
@@ -281,6 +284,18 @@ bool Reader::openGroup(int* kind) {
   }
   if (f && f->value == kSkippable) return skip(0);
   if (f) return false;  // \fldrslt: read as text
+  // A picture in two forms: {\*\shppict{\pict...}} for newer readers, then
+  // {\nonshppict{\pict...}} for older ones. The first is read; the second
+  // only when the first gave no picture with its data.
+  if (starred && t.name() == "shppict") {
+    shppictDepth_ = depth_;
+    altTaken_ = false;
+    return false;
+  }
+  if (t.name() == "nonshppict" && altTaken_) {
+    altTaken_ = false;
+    return skip(0);
+  }
   if (starred) return skip(0);
   pushed_ = t;
   havePushed_ = true;
@@ -289,6 +304,7 @@ bool Reader::openGroup(int* kind) {
 
 void Reader::closeGroup() {
   fallback_ = 0;
+  for (auto& [cp, decoder] : decoders_) decoder->reset();  // a character does not go on past its group
   if (!depth_) return;  // a brace that closes nothing
   --depth_;
   if (!unsaved_.empty()) {
@@ -434,13 +450,14 @@ void Reader::infoWord(const Token& t) {
 bool Reader::pictureWord(const Token& t) {
   const Keyword* k = lookup(Table::Pictures, t.name());
   if (!k) {
-    // A packed DIB is kept; pngblip, jpegblip, emfblip and the like are another kind.
-    if (t.name() == "dibitmap") {
-      pict_.dib = true;
+    // A packed DIB and a PNG image are kept; jpegblip, emfblip and the like are another kind.
+    if (t.name() == "dibitmap" || t.name() == "pngblip") {
       pict_.metafile = false;
+      pict_.dib = t.name() == "dibitmap";
+      pict_.png = !pict_.dib;
       return false;
     }
-    static constexpr std::string_view kKinds[] = {"pngblip", "jpegblip", "emfblip", "pmmetafile"};
+    static constexpr std::string_view kKinds[] = {"jpegblip", "emfblip", "pmmetafile"};
     for (std::string_view kind : kKinds)
       if (t.name() == kind && depth_ == pictDepth_) {
         pict_ = Picture{};
@@ -451,7 +468,7 @@ bool Reader::pictureWord(const Token& t) {
   }
   const SHORT v = clampShort(t.param);
   switch (k->cls) {
-    case PIC_METAFILE: pict_.metafile = true; pict_.dib = false; pict_.mapping = v; break;
+    case PIC_METAFILE: pict_.metafile = true; pict_.dib = pict_.png = false; pict_.mapping = v; break;
     case PIC_WIDTH: pict_.width = v; break;
     case PIC_HEIGHT: pict_.height = v; break;
     case PIC_GOALWIDTH: pict_.goalWidth = v; break;
@@ -464,7 +481,7 @@ bool Reader::pictureWord(const Token& t) {
     case PIC_CROPRIGHT: pict_.cropRight = v; break;
     case PIC_BIN: pictureBytes(t.param); break;
     default:
-      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = pict_.dib = false;
+      if (t.name() == "macpict" || t.name() == "wbitmap") pict_.metafile = pict_.dib = pict_.png = false;
       break;
   }
   return false;
@@ -809,7 +826,9 @@ int Reader::next() {
         const bool picture = cur_.dest == Dest::Picture && depth_ == pictDepth_;
         const bool info = cur_.dest == Dest::Info && depth_ == infoDepth_;
         const bool priv = cur_.dest == Dest::Private && depth_ == privDepth_;
+        const bool shppict = shppictDepth_ && depth_ == shppictDepth_;
         closeGroup();
+        if (shppict) shppictDepth_ = 0;
         if (priv) privateClosed();
         if (info) {
           ev_.kind = EV_INFO;
@@ -819,7 +838,8 @@ int Reader::next() {
         }
         if (picture) {
           ev_.kind = EV_PICTURE;
-          if (!pict_.metafile && !pict_.dib) pict_.bytes.clear();
+          if (!pict_.metafile && !pict_.dib && !pict_.png) pict_.bytes.clear();
+          if (shppictDepth_ && !pict_.bytes.empty() && !pict_.truncated) altTaken_ = true;
           if (privPending_) {
             pict_.hasResource = true;
             pict_.resource = std::move(priv_);

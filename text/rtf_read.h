@@ -3,9 +3,15 @@
 // stream into events: font and colour table entries, character and paragraph
 // formats, and stretches of text with the character format that applies.
 //
-// Pictures: \wmetafile and \dibitmap pictures are read with their sizes and
-// data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
-// passed over.
+// Pictures: \wmetafile, \dibitmap and \pngblip pictures are read with their
+// sizes and data (hex digits or \bin bytes, at most kMaxPictureBytes); other kinds are
+// passed over. Our private group (\*\orvares) before a picture names the
+// book resource it shows and comes with the picture's event.
+//
+// Text: bytes are read in the code page of their font (its \fcharset or
+// \cpg) or of the document (\ansi, \mac, \pc, \pca, \ansicpg) and given
+// as Windows-1252. Styles of the style sheet (\sN, \csN) give their
+// character formats in the text.
 //
 // What the reader keeps itself: the group stack of character formats (a
 // group gives back the format it started with), the paragraph format since
@@ -22,12 +28,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <map>
-#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/types.h"
@@ -93,12 +98,13 @@ struct PrivateResource {
   SHORT magic[kMagicWords] = {};
 };
 
-// A picture of the stream: a Windows metafile or a packed DIB (\dibitmap)
-// with its sizes and bytes (hexadecimal or \bin data), or another kind,
-// whose data is not kept.
+// A picture of the stream: a Windows metafile, a packed DIB (\dibitmap) or
+// a PNG image (\pngblip) with its sizes and bytes (hexadecimal or \bin
+// data), or another kind, whose data is not kept.
 struct Picture {
   bool metafile = false;
   bool dib = false;
+  bool png = false;
   SHORT mapping = 0;       // \wmetafileN: the mapping mode
   SHORT width = 0, height = 0, goalWidth = 0, goalHeight = 0;  // \picw \pich \picwgoal \pichgoal
   SHORT scaleX = 100, scaleY = 100;                            // per cent
@@ -300,6 +306,8 @@ class Reader {
   int privText_ = 0;      // the item whose text is being read: kResBookName, kResMagic or 0
   std::string magicText_;
   bool privPending_ = false;  // priv_ was read whole and waits for its picture
+  size_t shppictDepth_ = 0;   // the depth of the {\*\shppict group being read (0: none)
+  bool altTaken_ = false;     // it gave a picture with data: the {\nonshppict after it is skipped
   Event ev_;
   bool textPending_ = false;
 };

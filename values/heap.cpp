@@ -387,7 +387,10 @@ void HEAPRELEASEFRAME(HEAP* heap) {
   UINT f = heap->nFrames - 1u;
   DWORD fh = heap->frames[f].lpHead;
   QL_MEM_CHECK(fh != 0, "lpFrame", kHeap);
-  dropFrameReferences(heap, fh);
+  // A frame that held no reference and took no block of its own (a call
+  // that made nothing) skips the walks.
+  BYTE* head = at(heap, fh);
+  if (rd32(head, FH_CDBREF)) dropFrameReferences(heap, fh);
   // Entries of the critical-section list that name the frame's storage go
   // with it.
   for (WORD i = 0; i < heap->nCritSect; ++i) {
@@ -395,7 +398,8 @@ void HEAPRELEASEFRAME(HEAP* heap) {
     if (e && inFrameStorage(heap, f, e)) heap->lpCritSect[i] = 0;
   }
   heap->nFrames = static_cast<WORD>(f);
-  BLOCKRELEASECHAIN(heap, fh);
+  if (rd16(head, FH_NEXT)) BLOCKRELEASECHAIN(heap, fh);
+  else wr16(head, FH_LAST, 0);
   DWORD lh = heap->frames[f - 1].lpHead;
   heap->lpCurFrame = lh;
   if (HBLOCK(fh) == HBLOCK(lh)) {

@@ -317,13 +317,6 @@ BOOL numberToC(PLCONTEXT* ctx, void* out, DWORD cbOut, VALUE text, DWORD) {
 
 BOOL noFromString(PLCONTEXT*, VALUE*, VALUE, DWORD) { return FALSE; }
 
-uintptr_t codeNumberData(HEAP* heap, VALUE v) {
-  UINT frame = (v >> 16) & 0x3FF;
-  if (!heap || frame >= heap->nFrames) return 0;
-  uintptr_t code = HEAPGETHANDLER(heap, frame);
-  return code ? code + (v & 0xFFFF) : 0;
-}
-
 uintptr_t stackNumberData(HEAP*, VALUE) { return 0; }
 
 BOOL numberCopy(PLCONTEXT* ctx, WORD nFrame, VALUE* out, VALUE v) {
@@ -366,7 +359,7 @@ const VALUEMETHODS kHeapLongMethods = {VCLASS_NUMBER,     longToString, longFrom
 const VALUEMETHODS kHeapNumberMethods = {VCLASS_NUMBER,     numberToString, numberFromString, heapDataPointer,
                                          numberToC,         numberCopy,     VALUEVALIDATEDEFAULT,
                                          numberSavedSize,   numberLoad,     numberSave};
-const VALUEMETHODS kCodeNumberMethods = {VCLASS_NUMBER,     numberToString, noFromString, codeNumberData,
+const VALUEMETHODS kCodeNumberMethods = {VCLASS_NUMBER,     numberToString, noFromString, codeConstantAddress,
                                          numberToC,         numberCopy,     VALUEVALIDATEDEFAULT,
                                          numberSavedSize,   numberLoad,     numberSave};
 const VALUEMETHODS kStackNumberMethods = {VCLASS_NUMBER,     numberToString, noFromString, stackNumberData,

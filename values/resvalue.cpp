@@ -174,6 +174,12 @@ ResourceServices installResourceServices(ResourceServices services) {
   return old;
 }
 
+bool isResourceTypeWord(std::string_view word) {
+  if (word.empty() || word.size() >= kWordSize) return false;
+  const SHORT n = SYMLOOKUPNUMBER(kVocabResourceTypes, std::string(word).c_str());
+  return n >= 0 && n < static_cast<SHORT>(kResourceKinds);
+}
+
 std::string resourceTypeWord(WORD kind) {
   char w[kWordSize] = {};
   if (ql::sym::lookupName(kVocabResourceTypes, kind, w, sizeof w) && w[0]) return w;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "values/value.h"
 
@@ -58,6 +59,8 @@ struct ResourceServices {
 // Installs the services; answers the ones before.
 ResourceServices installResourceServices(ResourceServices services);
 
+// Whether a word is a resource type word of the vocabulary ("bitmap").
+bool isResourceTypeWord(std::string_view word);
 // The type word of a kind ("bitmap"), or its number when it has no word.
 std::string resourceTypeWord(WORD kind);
 // The text of what a resource reference asks for: "bitmap id 7", "icon Globe".

@@ -17,13 +17,6 @@ BOOL stringToString(PLCONTEXT*, VALUE* out, VALUE v) {
 
 BOOL stringFromString(PLCONTEXT*, VALUE*, VALUE, DWORD) { return FALSE; }
 
-uintptr_t codeStringData(HEAP* heap, VALUE v) {
-  UINT frame = (v >> 16) & 0x3FF;
-  if (!heap || frame >= heap->nFrames) return 0;
-  uintptr_t code = HEAPGETHANDLER(heap, frame);
-  return code ? code + (v & 0xFFFF) : 0;
-}
-
 // The interpreter's stack is known to the context, not the heap: the
 // generic routines reach it through constantData.
 uintptr_t stackData(HEAP*, VALUE) { return 0; }
@@ -77,7 +70,7 @@ BOOL stringSave(PLCONTEXT* ctx, VALUE v, const VALUESTREAM* s) {
 
 }  // namespace
 
-const VALUEMETHODS kCodeStringMethods = {VCLASS_STRING, stringToString, stringFromString, codeStringData,
+const VALUEMETHODS kCodeStringMethods = {VCLASS_STRING, stringToString, stringFromString, codeConstantAddress,
                                          stringToC,     stringCopy,     VALUEVALIDATEDEFAULT,
                                          stringSavedSize, textLoad,     stringSave};
 const VALUEMETHODS kStackStringMethods = {VCLASS_STRING, stringToString, stringFromString, stackData,

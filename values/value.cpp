@@ -291,17 +291,22 @@ CodeEndQuery setCodeEndQuery(CodeEndQuery query) {
   return old;
 }
 
+uintptr_t codeConstantAddress(HEAP* heap, VALUE v) {
+  UINT frame = (v >> 16) & 0x3FF;
+  if (!heap || frame >= heap->nFrames) return 0;
+  uintptr_t code = HEAPGETHANDLER(heap, frame);
+  return code ? code + (v & 0xFFFF) : 0;
+}
+
 const BYTE* constantData(PLCONTEXT* ctx, VALUE v, DWORD need) {
   WORD k = VALUEKIND(v);
   WORD off = static_cast<WORD>(v & 0xFFFF);
   if (k == VK_CODESTRING || k == VK_CODENUMBER) {
-    HEAP* heap = ctx->lpHeap;
-    UINT frame = (v >> 16) & 0x3FF;
-    if (!heap || frame >= heap->nFrames) return nullptr;
-    uintptr_t code = HEAPGETHANDLER(heap, frame);
-    if (!code) return nullptr;
+    uintptr_t at = codeConstantAddress(ctx->lpHeap, v);
+    if (!at) return nullptr;
+    const uintptr_t code = at - off;
     // A code value made up by a damaged block must not name bytes past its code.
-    const BYTE* p = reinterpret_cast<const BYTE*>(code) + off;
+    const BYTE* p = reinterpret_cast<const BYTE*>(at);
     if (uintptr_t end = g_codeEnd ? g_codeEnd(code) : 0) {
       if (code + off + need > end) return nullptr;
       if (k == VK_CODESTRING && !std::memchr(p, 0, end - (code + off))) return nullptr;

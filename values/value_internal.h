@@ -17,6 +17,10 @@ extern const VALUEMETHODS kHeapStringMethods;   // 9
 extern const VALUEMETHODS kHeapNumberMethods;   // 10
 extern const VALUEMETHODS kHeapLongMethods;     // 11
 
+// The address a code constant (kinds 4 and 5) names: its offset into the
+// code of the frame it names; 0 when there is no such frame or code.
+uintptr_t codeConstantAddress(HEAP* heap, VALUE v);
+
 // A heap or object word that the heap recognises as live.
 bool validHeapWord(HEAP* heap, VALUE v);
 // Any word that is not a heap word, or a live heap word.

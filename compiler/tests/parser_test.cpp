@@ -443,6 +443,9 @@ TEST(TokenFilter, ContextWordsAndNames) {
     ASSERT_NE(w, nullptr) << text;
     EXPECT_EQ(w->tok, tok::ResourceType) << text;
   }
+  EXPECT_EQ(commandTree("put resourcecount(palette, this book) into x"),
+            "(put (resourcecount palette this book) (into x))")
+      << "alone in a resource function, the type";
   t = tokensOf("put icon of button 1 into x");
   EXPECT_EQ(find(t, "icon")->tok, tok::Property);
   EXPECT_EQ(find(t, "icon")->value, 0x4014);

@@ -11,6 +11,7 @@
 #include "btn_fixture.h"
 #include "ql30utl/libmain.h"
 #include "ql30utl/mtrack.h"
+#include "platform/tests/dlg_template_writer.h"
 
 namespace {
 
@@ -615,35 +616,13 @@ BOOL dialogProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // A dialog template in the stored layout with controls of the button class.
 std::vector<uint8_t> buttonDialog(const std::vector<std::pair<int, std::string>>& buttons, DWORD style) {
-  std::vector<uint8_t> b;
-  auto w = [&](int v) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  };
-  auto d = [&](DWORD v) {
-    w(static_cast<int>(v & 0xFFFF));
-    w(static_cast<int>(v >> 16));
-  };
-  auto sz = [&](const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-  };
-  d(WS_POPUP | WS_VISIBLE);
-  b.push_back(static_cast<uint8_t>(buttons.size()));
-  w(0), w(0), w(120), w(40);
-  sz("");
-  sz("");
-  sz("Header/Footer");
+  std::vector<dlgt::Ctl> items;
   int x = 4;
   for (const auto& [id, text] : buttons) {
-    w(x), w(4), w(20), w(20), w(id);
-    d(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style);
-    sz(kButton);
-    sz(text);
-    b.push_back(0);
+    items.push_back({x, 4, 20, 20, id, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style), kButton, text});
     x += 24;
   }
-  return b;
+  return dlgt::makeTemplate(WS_POPUP | WS_VISIBLE, 0, 0, 120, 40, "Header/Footer", items);
 }
 
 TEST_F(Button, ButtonsOfADialogTemplateLoadTheirBitmaps) {

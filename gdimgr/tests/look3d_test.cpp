@@ -11,6 +11,7 @@
 
 #include "platform/windows.h"
 #include "ql30utl/look3d.h"
+#include "platform/tests/dlg_template_writer.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ RECT rc(int l, int t, int r, int b) {
   return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
 }
 
-// A dialog template in the stored layout.
+// A dialog template in the stored layout (dlgt::makeTemplate), its
+// controls named by class code.
 struct Ctl {
   int x, y, cx, cy, id;
   DWORD style;
@@ -34,33 +36,11 @@ struct Ctl {
 };
 
 std::vector<uint8_t> makeTemplate(DWORD style, int cx, int cy, const std::string& caption, const std::vector<Ctl>& ctls) {
-  std::vector<uint8_t> b;
-  auto w = [&](int v) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  };
-  auto d = [&](DWORD v) {
-    w(static_cast<int>(v & 0xFFFF));
-    w(static_cast<int>(v >> 16));
-  };
-  auto sz = [&](const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-  };
-  d(style);
-  b.push_back(static_cast<uint8_t>(ctls.size()));
-  w(10), w(10), w(cx), w(cy);
-  sz("");
-  sz("");
-  sz(caption);
-  for (const Ctl& c : ctls) {
-    w(c.x), w(c.y), w(c.cx), w(c.cy), w(c.id);
-    d(c.style | WS_CHILD | WS_VISIBLE);
-    b.push_back(static_cast<uint8_t>(c.cls));
-    sz(c.text);
-    b.push_back(0);
-  }
-  return b;
+  constexpr const char* kClassOfCode[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+  std::vector<dlgt::Ctl> items;
+  for (const Ctl& c : ctls)
+    items.push_back({c.x, c.y, c.cx, c.cy, c.id, static_cast<DWORD>(c.style | WS_CHILD | WS_VISIBLE), kClassOfCode[c.cls - 0x80], c.text});
+  return dlgt::makeTemplate(style, 10, 10, cx, cy, caption, items);
 }
 
 BOOL plainProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG || msg == WM_DRAWITEM; }

@@ -79,6 +79,10 @@ Decoder::~Decoder() {
   if (impl_) iconv_close(impl_->cd);
 }
 
+void Decoder::reset() {
+  if (impl_) impl_->count = 0;
+}
+
 int Decoder::put(uint8_t b) {
   if (!impl_) return b;
   Impl& d = *impl_;

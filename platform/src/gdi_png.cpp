@@ -1,4 +1,4 @@
-// PNG output of surfaces.
+// PNG output of surfaces, and PNG images read into DIBs.
 #include <png.h>
 
 #include <algorithm>
@@ -53,6 +53,42 @@ bool SavePng(const Surface& surface, const RECT& part, const std::string& path) 
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::remove(path.c_str());
   return ok;
+}
+
+}  // namespace ql::gdi
+
+namespace ql::gdi {
+
+std::vector<uint8_t> DibOfPng(const uint8_t* data, size_t size, int maxSide, size_t maxBytes) {
+  constexpr size_t kDibHeader = 40;
+  constexpr WORD kPlanes = 1, kBits = 24;
+  if (!data || !size) return {};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return {};
+  const auto done = [&image]() -> std::vector<uint8_t> {
+    png_image_free(&image);
+    return {};
+  };
+  const png_uint_32 w = image.width, h = image.height;
+  if (!w || !h || w > static_cast<png_uint_32>(maxSide) || h > static_cast<png_uint_32>(maxSide)) return done();
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  if (kDibHeader + stride * h > maxBytes) return done();
+  image.format = PNG_FORMAT_BGR;
+  std::vector<uint8_t> dib(kDibHeader + stride * h, 0);
+  const png_color white{255, 255, 255};
+  // A negative stride puts the first row last: the DIB's bottom-up order.
+  if (!png_image_finish_read(&image, &white, dib.data() + kDibHeader, -static_cast<png_int_32>(stride), nullptr))
+    return done();
+  uint8_t* b = dib.data();
+  store32(b, kDibHeader);
+  store32(b + 4, w);
+  store32(b + 8, h);
+  store16(b + 12, kPlanes);
+  store16(b + 14, kBits);
+  store32(b + 20, static_cast<uint32_t>(stride * h));
+  png_image_free(&image);
+  return dib;
 }
 
 }  // namespace ql::gdi

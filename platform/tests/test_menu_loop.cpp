@@ -39,16 +39,7 @@ class MenuLoop : public UserTest {
     return false;
   }
 
-  void run(const std::string& script, HACCEL accel = 0) {
-    char err[128] = "";
-    ASSERT_TRUE(PlatformLoadInputScript(script.c_str(), err, sizeof err)) << err;
-    MSG m;
-    while (GetMessage(&m, 0, 0, 0)) {
-      if (accel && TranslateAccelerator(w_, accel, &m)) continue;
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-  }
+  void run(const std::string& script, HACCEL accel = 0) { UserTest::run(script, w_, accel); }
 
   std::vector<UINT> commands(UINT msg = WM_COMMAND) {
     std::vector<UINT> v;

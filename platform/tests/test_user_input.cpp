@@ -7,18 +7,7 @@
 using namespace uut;
 
 namespace {
-class Input : public UserTest {
- protected:
-  void run(const char* script) {
-    char err[128] = "";
-    ASSERT_TRUE(PlatformLoadInputScript(script, err, sizeof err)) << err;
-    MSG m;
-    while (GetMessage(&m, 0, 0, 0)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-  }
-};
+class Input : public UserTest {};
 
 TEST_F(Input, ClicksReachTheWindowUnderThePointerInClientCoordinates) {
   HWND plain = make(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100);

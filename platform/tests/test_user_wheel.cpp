@@ -7,18 +7,7 @@ using namespace uut;
 
 namespace {
 
-class Wheel : public UserTest {
- protected:
-  void run(const char* script) {
-    char err[128] = "";
-    ASSERT_TRUE(PlatformLoadInputScript(script, err, sizeof err)) << err;
-    MSG m;
-    while (GetMessage(&m, 0, 0, 0)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-  }
-};
+class Wheel : public UserTest {};
 
 TEST_F(Wheel, TheWindowUnderThePointerGetsTheTurnAndAChildPassesItOn) {
   HWND taker = make(WS_POPUP | WS_VISIBLE, 300, 100, 100, 100, 0, 0, [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {

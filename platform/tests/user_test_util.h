@@ -3,6 +3,8 @@
 // every message.
 #pragma once
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +88,20 @@ class UserTest : public ::testing::Test {
     drain();
     log().clear();
     waits().clear();
+  }
+
+  // Loads a headless input script (failing the test when it does not load)
+  // and runs the message loop until the script's quit; with an accelerator
+  // table, its keys become commands to `accelWindow` first.
+  void run(const std::string& script, HWND accelWindow = 0, HACCEL accel = 0) {
+    char err[128] = "";
+    ASSERT_TRUE(PlatformLoadInputScript(script.c_str(), err, sizeof err)) << err;
+    MSG m;
+    while (GetMessage(&m, 0, 0, 0)) {
+      if (accel && TranslateAccelerator(accelWindow, accel, &m)) continue;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
   }
 
   void TearDown() override {

@@ -27,9 +27,6 @@ read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
 [ -n "${cx:-}" ] || fail "no client origin"
 mx=$((cx + 56)); my=$((cy + 39))
 
-pixel() {  # file x y -> RRGGBB
-  python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"
-}
 
 # What a file on disk holds: "old" (the book as built), "new" (the changed
 # book, shown yellow), "none", or "other".

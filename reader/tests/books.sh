@@ -4,14 +4,8 @@
 # from a description turns to its second page when the rectangle whose
 # script goes to the next page is clicked, and a click elsewhere does not.
 # The second part needs `qltool book build`; without it that part is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
+books_optional=1
+. "$(dirname "$0")/shell_setup.sh"
 
 # Refused files: a missing one, bytes that are no book, an empty file.
 head -c 4000 /dev/zero | tr '\0' 'Z' >"$tmp/garbage.qln"
@@ -31,8 +25,7 @@ grep -q 'Impossible de trouver le fichier' <("$quillon" --display headless "$tmp
 grep -q 'Le fichier demandé ne peut pas être chargé' <("$quillon" --display headless "$tmp/garbage.qln" 2>&1) ||
   fail "garbage file: not the store's text"
 
-usage=$("$qltool" book 2>&1)
-if ! grep -q 'book build' <<<"$usage"; then
+if ! hasBookBuild; then
   echo "SKIPPED: qltool book build is not available; refused files checked"
   exit 0
 fi
@@ -63,9 +56,6 @@ before=$(md5sum <"$tmp/two.qln")
 read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
 [ -n "${cx:-}" ] || fail "no client origin"
 
-pixel() {  # file x y -> RRGGBB
-  python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"
-}
 
 # Page 1: the red rectangle at (96, 96)-(192, 192) of the client.
 [ "$(pixel "$tmp/first.png" $((cx + 140)) $((cy + 140)))" = FF0000 ] || fail "page 1 does not show the red rectangle"

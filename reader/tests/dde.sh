@@ -5,18 +5,9 @@
 # execute turns the page, a topic that is not the book finds no server, an
 # advise loop is refused; the page shown at the end is the one the execute
 # went to. The sockets live in a folder of this test alone.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-reader=
-cleanup() { [ -n "$reader" ] && kill "$reader" 2>/dev/null; rm -rf "$tmp"; }
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$tmp/config"
+. "$(dirname "$0")/shell_setup.sh"
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; [ -f "$tmp/err" ] && cat "$tmp/err"; exit 1; }
 
 cat >"$tmp/dde.json" <<'JSON'
 {
@@ -40,6 +31,7 @@ printf 'wait 3000\nmove 1 1\n' >"$tmp/in.txt"
 QUILLON_DDE=1 "$quillon" --display headless --input "$tmp/in.txt" --snapshot "$tmp/end.png" "$tmp/dde.qln" \
   >"$tmp/out" 2>"$tmp/err" &
 reader=$!
+background+=("$reader")
 for _ in $(seq 50); do
   [ -S "$XDG_RUNTIME_DIR/quillon-dde/$reader" ] && break
   sleep 0.1
@@ -59,11 +51,10 @@ got=$("$qltool" dde request Quillon dde 'kept()') || fail "request after poke"
 
 wait "$reader"
 rc=$?
-reader=
+background=()
 [ "$rc" -eq 0 ] || fail "the reader ended with $rc"
 read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
 [ -n "${cx:-}" ] || fail "no client origin"
-pixel() { python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"; }
 [ "$(pixel "$tmp/end.png" $((cx + 200)) $((cy + 200)))" = 00FF00 ] || fail "the execute did not turn the page"
 [ -z "$(ls -A "$XDG_RUNTIME_DIR/quillon-dde")" ] || fail "a socket was left behind"
 echo ok

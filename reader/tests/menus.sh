@@ -54,9 +54,6 @@ tx=$((cx + 86)); ty=$((cy - 10))
 ix=$((cx + 96)); iy=$((cy + 45))
 mx=$((cx + 56)); my=$((cy + 39))
 
-pixel() {  # file x y -> RRGGBB
-  python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"
-}
 
 [ "$(pixel "$tmp/first.png" "$mx" "$my")" = FF0000 ] || fail "the first page is not shown"
 

@@ -43,9 +43,6 @@ read -r _ cx cy <<<"$(grep '^client ' "$tmp/out")"
 [ -n "${cx:-}" ] || fail "no client origin"
 mx=$((cx + 56)); my=$((cy + 39))
 
-pixel() {  # file x y -> RRGGBB
-  python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"
-}
 # Runs the reader on a book with input lines separated by ';'; extra
 # arguments go to the reader.
 run() {  # book input [args...]

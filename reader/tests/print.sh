@@ -3,16 +3,9 @@
 # poppler's tools as another program reads it: three pages of letter size,
 # each showing its own page's square where the page puts it. Skipped
 # without pdftoppm and pdfinfo.
-set -uo pipefail
-quillon=$1
-qltool=$2
 command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null || { echo "SKIPPED: no pdftoppm/pdfinfo"; exit 0; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
+. "$(dirname "$0")/shell_setup.sh"
 mkdir -p "$XDG_CONFIG_HOME/quillon"
-fail() { echo "FAIL: $*"; [ -f "$tmp/err" ] && cat "$tmp/err"; exit 1; }
 pdf="$tmp/out.pdf"
 printf '[Printer]\r\nOutput=%s\r\n' "$pdf" >"$XDG_CONFIG_HOME/quillon/QUILLON.INI"
 
@@ -50,7 +43,6 @@ pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 pdfinfo "$pdf" | grep -q '^Page size: *612 x 792 pts' || fail "the pages are not of letter size"
 # 100 dpi: a twip is 100/1440 of a pixel.
 pdftoppm -r 100 -png "$pdf" "$tmp/p" || fail "pdftoppm"
-pixel() { python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"; }
 near() {  # RRGGBB RRGGBB: every channel within 3 (the rasteriser rounds)
   python3 -c "import sys; a,b=sys.argv[1],sys.argv[2]; sys.exit(0 if all(abs(int(a[i:i+2],16)-int(b[i:i+2],16))<=3 for i in (0,2,4)) else 1)" "$1" "$2"
 }

@@ -63,8 +63,8 @@ class PrintReportTest : public ReaderTest {
     }
     rd::printSettings() = rd::PrintSettings{};
     rd::reportSettings() = rd::ReportSettings{};
-    rd::headFootText(rd::HeadFoot::Header).clear();
-    rd::headFootText(rd::HeadFoot::Footer).clear();
+    ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Header, ""));
+    ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Footer, ""));
   }
 
   // Writes a record field's text on the page shown, through its class.
@@ -100,6 +100,15 @@ class PrintReportTest : public ReaderTest {
       for (int x = 0; x < w; ++x)
         if ((pdftest::pixel(img, w, x, y) & 0xFF) < 0x80 && x > right) right = x;
     return right;
+  }
+
+  // The leftmost column with a dark pixel in rows [top, bottom) (-1 for none).
+  static int leftmostInk(const std::vector<uint8_t>& img, int w, int top, int bottom) {
+    int left = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((pdftest::pixel(img, w, x, y) & 0xFF) < 0x80 && (left < 0 || x < left)) left = x;
+    return left;
   }
 
   std::vector<rd::ReportField> fields_;

@@ -6,16 +6,9 @@
 # meets the condition print, each sheet with ink in its header band (wider
 # for the two-digit page numbers) and its footer band, and the page's square
 # below the header. Skipped without pdftoppm and pdfinfo.
-set -uo pipefail
-quillon=$1
-qltool=$2
 command -v pdftoppm >/dev/null && command -v pdfinfo >/dev/null || { echo "SKIPPED: no pdftoppm/pdfinfo"; exit 0; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
+. "$(dirname "$0")/shell_setup.sh"
 mkdir -p "$XDG_CONFIG_HOME/quillon"
-fail() { echo "FAIL: $*"; [ -f "$tmp/err" ] && tail -20 "$tmp/err"; exit 1; }
 pdf="$tmp/out.pdf"
 printf '[Printer]\r\nOutput=%s\r\n' "$pdf" >"$XDG_CONFIG_HOME/quillon/QUILLON.INI"
 

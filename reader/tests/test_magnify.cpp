@@ -10,6 +10,7 @@
 #include "reader/libtext.h"
 #include "reader/tests/reader_fixture.h"
 #include "reader/viewer.h"
+#include "reader/viewer_window.h"
 
 namespace {
 
@@ -91,6 +92,20 @@ TEST_F(MagnifyTest, ABadFactorIsRefusedAndChangesNothing) {
     EXPECT_EQ(countLog(std::string("messagebox \"Erreur\" \"") + c.message), 1) << c.command;
     EXPECT_EQ(main()->zoom, 1) << c.command;
   }
+}
+
+TEST_F(MagnifyTest, TheMagnificationPropertySetsTheZoomToo) {
+  constexpr WORD kMagnification = 0x41FF;
+  const DWORD viewer = main()->vViewer;
+  ASSERT_TRUE(VIEWERSETPROP(0, kMagnification, viewer, 3, nullptr, nullptr));
+  EXPECT_EQ(main()->zoom, 3);
+  DWORD out = 0;
+  ASSERT_TRUE(VIEWERGETPROP(&out, viewer, kMagnification, nullptr, nullptr, 0));
+  EXPECT_EQ(out, 3u);
+  EXPECT_FALSE(VIEWERSETPROP(0, kMagnification, viewer, 9, nullptr, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 8095);
+  PLERRRESET();
+  EXPECT_EQ(main()->zoom, 3);
 }
 
 }  // namespace

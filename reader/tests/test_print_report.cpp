@@ -71,10 +71,8 @@ TEST_F(PrintReportTest, PagesPrintAtTheirSizeOrScaledIntoTheMarginsChosen) {
 }
 
 TEST_F(PrintReportTest, HeadersCarryTheSheetsPageNumberAndFootersTheDate) {
-  EXPECT_EQ(rd::expandHeadFoot(std::string("Page ") + rd::kPlacePage + " of " + rd::kPlaceDate, 12, "31/12/2026", "16:00"),
-            "Page 12 of 31/12/2026");
-  rd::headFootText(rd::HeadFoot::Header) = std::string("Page ") + rd::kPlacePage;
-  rd::headFootText(rd::HeadFoot::Footer) = std::string(1, rd::kPlaceDate);
+  ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Header, std::string("Page ") + rd::kPlacePage));
+  ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Footer, std::string(1, rd::kPlaceDate)));
   rd::PrintSettings range;
   range.range = rd::PageRange::FromTo;
   range.from = 9;
@@ -96,8 +94,8 @@ TEST_F(PrintReportTest, HeadersCarryTheSheetsPageNumberAndFootersTheDate) {
   EXPECT_GT(rightmostInk(nine, w, h - band, h), 0);
   EXPECT_EQ(pdftest::pixel(nine, w, 200, 200 + band), 0xFF0000u);
   // Without a header nothing is drawn there and the page is at the top.
-  rd::headFootText(rd::HeadFoot::Header).clear();
-  rd::headFootText(rd::HeadFoot::Footer).clear();
+  ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Header, ""));
+  ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Footer, ""));
   ASSERT_TRUE(rd::printPages({9}));
   pdftest::Pdf plain = printed();
   std::vector<uint8_t> img = plain.image(plain.pages()[0], w, h);
@@ -122,7 +120,7 @@ TEST_F(PrintReportTest, AReportUnderAConditionTakesOnlyThePagesThatMeetIt) {
 
   // Printed in columns and in groups, with the page number in the header.
   r.range = rd::PageRange::Where;
-  rd::headFootText(rd::HeadFoot::Header) = std::string(1, rd::kPlacePage);
+  ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Header, std::string(1, rd::kPlacePage)));
   for (rd::PrintKind kind : {rd::PrintKind::Columns, rd::PrintKind::Groups}) {
     r.kind = kind;
     r.fieldNames = true;

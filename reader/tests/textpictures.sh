@@ -4,17 +4,7 @@
 # is saved as a picture run, and the reader draws it in the field's line,
 # standing on the baseline at the text's left, the line as high as the
 # picture. Needs `qltool book build`; without it the test is skipped.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-pixel() { python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"; }
-
-grep -q 'book build' <<<"$("$qltool" book 2>&1)" || { echo "SKIPPED: qltool book build is not available"; exit 0; }
+. "$(dirname "$0")/shell_setup.sh"
 
 # At 15 page units a pixel the field spans (32,32)-(400,192); the picture is
 # 20 by 40 pixels of pure green.

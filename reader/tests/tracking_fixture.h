@@ -139,11 +139,7 @@ class TrackingTest : public scripttest::ScriptTest {
       PlatformSetTickSource(nullptr);
       ql::script::setShownLayer(0, 0, 0);
       ql::script::setShellCommandHooks({});
-      ql::script::setShellHooks({});
-      ql::script::setSendHook(nullptr);
-      PLRUNTIMEEXIT();
-      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-      HEAPDEREGISTER(heap);
+      scripttest::stopRuntime(heap, ctx);
     }
     self = nullptr;
     ScriptTest::TearDown();

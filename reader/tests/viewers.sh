@@ -3,21 +3,7 @@
 # it as a second window showing its own page where its settings put it; a
 # click in it runs that page's object script there; a script on the main
 # page closes it. Needs `qltool book build`; skipped without it.
-set -uo pipefail
-quillon=$1
-qltool=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_CONFIG_HOME="$tmp/config"
-export QUILLON_DISPLAY=headless
-fail() { echo "FAIL: $*"; exit 1; }
-pixel() {  # file x y -> RRGGBB
-  python3 "$(dirname "$0")/../../tools/qltool/tests/png_pixels.py" "$1" "$2,$3"
-}
-if ! grep -q 'book build' <<<"$("$qltool" book 2>&1)"; then
-  echo "SKIPPED: qltool book build is not available"
-  exit 0
-fi
+. "$(dirname "$0")/shell_setup.sh"
 
 cat >"$tmp/v.json" <<'JSON'
 {

@@ -16,6 +16,9 @@
 #include "render/gobject.h"
 #include "render/imagepack.h"
 #include "render/imagestore.h"
+#include "store/pagelist.h"
+#include "store/transfer.h"
+#include "store/stream.h"
 #include "store/named.h"
 #include "render/layerbind.h"
 #include "render/patterns.h"
@@ -185,6 +188,28 @@ TEST_F(ImageStoreTest, APageChangeDrawsAStoredPageFromTheStoreAsAFreshDrawWould)
                          static_cast<WORD>(displayRec(client_)->slot[0].cy),
                          imageStoreKey(background())),
             IMCHECK_READY);
+  // The stored picture found and made into a bitmap of its own.
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  EXPECT_EQ(IMSTORELOOKUP(static_cast<WORD>(cx + 1), cy, page()), 0u) << "none of another size";
+  const DWORD found = IMSTORELOOKUP(cx, cy, page());
+  ASSERT_NE(LOWORD(found), 0);
+  HPALETTE palette = HPALETTE(1);
+  HBITMAP made = IMSTOREMAKEBITMAP(page(), found, &palette);
+  ASSERT_NE(made, HBITMAP(0));
+  EXPECT_EQ(palette, HPALETTE(0));
+  BITMAP bm{};
+  ASSERT_TRUE(GetObject(made, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, cx);
+  EXPECT_EQ(bm.bmHeight, cy);
+  {
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, made);
+    EXPECT_EQ(GetPixel(dc, PXTTOCXT(600), PYTTOCYT(600)), RGB(255, 0, 0)) << "the stored picture's colour";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  DeleteObject(made);
+  EXPECT_EQ(HIWORD(IMSTORELOOKUP(cx, cy, page())), IMLOOKUP_CACHED) << "it is loaded now";
   // Behind the store's back (no damage, no out-of-date mark) the record
   // changes: a picture that shows the old colour can only come from the store.
   GraphicObjectView::of(ql::store::segmentBase(page()) + red).setDword(head::kFill, RGB(0, 255, 0));
@@ -244,6 +269,54 @@ TEST_F(ImageStoreTest, AStoppedStoreKeepsThePicturesStoredBefore) {
   CDBVIEWNONE(&st, client_);
   EXPECT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(st, 19);
+}
+
+
+// A page copied through a transfer stream brings its stored picture, into a
+// data item of its own: the copy's picture is found and shows what the
+// stored one does.
+TEST_F(ImageStoreTest, APageCopiedThroughAStreamBringsItsStoredPicture) {
+  shape(8, {200, 200, 1400, 1000}, RGB(255, 0, 0));
+  IMDRAW();
+  CDBSTATUS st = 0;
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page(), &w, 1)) << int(st);
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  CDBBOOKENTRY* entry =
+      ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBookEntry);
+  BYTE* book = entry->lpBook;
+  CDBPASTEPAGE paste{};
+  paste.wPosition = ql::load16(book + BOOK_PAGECOUNT);
+  paste.idBackground = ql::load32(page() + PAGE_BKGND);
+  ASSERT_NE(OBJCALLMSGNEAR(&st, book, 0x3065, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
+      << int(st);
+  GlobalFree(block);
+  auto* copy = static_cast<BYTE*>(OBJLOCK(&st, entry->hObjFile, paste.idPage));
+  ASSERT_NE(copy, nullptr) << int(st);
+  HGLOBAL info = 0;
+  EXPECT_EQ(IMSTOREGETINFO(&st, copy, &info), 1) << "one stored picture came along";
+  if (info) GlobalFree(info);
+  const DWORD found = IMSTORELOOKUP(cx, cy, copy);
+  ASSERT_NE(LOWORD(found), 0) << "for this display and size, on the same background";
+  HBITMAP made = IMSTOREMAKEBITMAP(copy, found, nullptr);
+  ASSERT_NE(made, HBITMAP(0));
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, made);
+  EXPECT_EQ(GetPixel(dc, PXTTOCXT(600), PYTTOCYT(600)), RGB(255, 0, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(made);
+  // Its data item is its own: discarding the original's leaves the copy's.
+  EXPECT_TRUE(IMSTOREDISCARD(page(), 0));
+  resetImageStoreForTesting();  // nothing loaded: the copy's picture is read from its item
+  EXPECT_NE(LOWORD(IMSTORELOOKUP(cx, cy, copy)), 0);
+  HBITMAP still = IMSTOREMAKEBITMAP(copy, IMSTORELOOKUP(cx, cy, copy), nullptr);
+  EXPECT_NE(still, HBITMAP(0));
+  if (still) DeleteObject(still);
+  OBJUNLOCK(&st, copy);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "render/select_internal.h"
 #include "render/undo.h"
 #include "selection_fixture.h"
+#include "store/bookfont.h"
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "values/objref.h"
@@ -338,6 +339,15 @@ TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
   OBJEXPORTMSGNEAR(&st, c, 0x416A, 2, 0, OBJMODE_SET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   ASSERT_EQ(st, 0);
+  // Its font, an entry of the book's font table that the combo box holds a use of.
+  BYTE desc[FONTDESC_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(desc), "Serif");
+  ql::store16(desc + 32, 200);
+  const WORD font = CDBADDBOOKFONT(&st, desc);
+  ASSERT_NE(font, 0) << int(st);
+  ql::store16(c + 34, font);
+  const DWORD uses = CDBADDREFBOOKFONT(font) - 1;
+  CDBRELEASEBOOKFONT(font);
   select({c});
   cmd(SEL_COPY);
   EXPECT_EQ(cmd(SEL_PASTE), 1u);
@@ -353,6 +363,9 @@ TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
   EXPECT_STREQ(text, "Two");
   EXPECT_STREQ(list, "One\r\nTwo");
   EXPECT_NE(GraphicObjectView::of(pasted).word(36), GraphicObjectView::of(c).word(36)) << "a text of its own";
+  EXPECT_EQ(GraphicObjectView::of(pasted).word(34), font) << "the same font";
+  EXPECT_GT(CDBADDREFBOOKFONT(font) - 1, uses) << "with a use of its own";
+  CDBRELEASEBOOKFONT(font);
 }
 
 TEST_F(SelectUndoTest, AnObjectValueCopiesIntoTheLayerAReferenceNames) {

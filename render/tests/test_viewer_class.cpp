@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/named.h"
 #include "store/resmgr.h"
 #include "store/stream.h"
 #include "store/transfer.h"
@@ -85,6 +87,19 @@ class ViewerClassTest : public testing::Test {
     EXPECT_NE(ref, CDBREF_NULL) << int(st);
     EXPECT_TRUE(CDBSETVALUE(&st, ref, 0x401B, reinterpret_cast<OBJARG>(name), 0)) << int(st);
     return ref;
+  }
+  // A new viewer named `name`: its idnumber (the reference is given back).
+  DWORD viewerId(const char* name) {
+    DWORD v = makeViewer(name);
+    CDBSTATUS st = 0;
+    const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+    CDBDEREFVALUE(v);
+    return id;
+  }
+  // The book's data object, which lists its viewers.
+  BYTE* dataObject() {
+    BYTE* b = book();
+    return ql::store::nearObject(b, LOWORD(ql::load32(b + BOOK_DATAOBJECT)), kDataObjectSize);
   }
   std::string text(DWORD ref, WORD id) {
     char buf[130] = {};
@@ -297,18 +312,32 @@ TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
 // A viewer entered in the list again keeps its one entry: the list that goes
 // with the book frees each member once.
 TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
-  DWORD v = makeViewer("Twice");
+  const DWORD id = viewerId("Twice");
   CDBSTATUS st = 0;
-  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
-  CDBDEREFVALUE(v);
   BYTE* b = book();
-  BYTE* d = ql::store::nearObject(b, LOWORD(ql::load32(b + BOOK_DATAOBJECT)), kDataObjectSize);
+  BYTE* d = dataObject();
   ASSERT_NE(d, nullptr);
   const WORD count = viewerCount(b);
   const WORD off = viewerAt(b, static_cast<WORD>(count - 1));
   EXPECT_EQ(NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, off), id);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(viewerCount(b), count) << "no second entry";
+  // A record entered with an idnumber another viewer holds takes a new one,
+  // and past the largest idnumber the counter comes round without giving one twice.
+  for (DWORD stored : {id, 0xFFFFFFFFu, 0u}) {
+    auto* v = static_cast<BYTE*>(OBJNEWNEAR(&st, d, MAKELONG(kViewerRoom + 2, OBJTYPE_VIEWER)));
+    ASSERT_NE(v, nullptr) << int(st);
+    std::memset(v, 0, kViewerRoom);
+    ql::store32(v + 6, stored);
+    d = dataObject();
+    const DWORD got = NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, static_cast<OBJARG>(v - ql::store::segmentBase(d)));
+    ASSERT_NE(got, 0u) << int(st);
+    std::vector<DWORD> ids;
+    for (WORD i = 0; i < viewerCount(book()); ++i)
+      ids.push_back(ql::load32(ql::store::segmentBase(book()) + viewerAt(book(), i) + 6));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "entered with " << stored;
+  }
 }
 
 // Records too small for a list or a viewer are read for nothing beyond their
@@ -363,6 +392,24 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   CDBDEREFVALUE(v);
   const WORD count = viewerCount(book());
   const WORD list[] = {1, viewerAt(book(), static_cast<WORD>(count - 1))};
+  // A user property of its own.
+  BYTE* original = ql::store::segmentBase(book()) + list[1];
+  char mint[] = "mint";
+  NAMEDVALUEREQ put{};
+  put.lpName = "flavour";
+  put.lpData = mint;
+  put.cbData = sizeof mint;
+  ql::store16(original + 59, CDBSETNAMEDVALUE(&st, original, 0, &put));
+  ASSERT_EQ(st, 0);
+  auto flavour = [](BYTE* viewer) {
+    char got[16] = {};
+    NAMEDVALUEREQ get{};
+    get.lpName = "flavour";
+    get.lpData = got;
+    get.cbData = sizeof got;
+    CDBSTATUS gs = 0;
+    return CDBGETNAMEDVALUEDATA(&gs, viewer, ql::load16(viewer + 59), &get) ? std::string(got) : std::string();
+  };
   HGLOBAL block = CDBWRITELAYEROBJECTS(&st, book(), list);
   ASSERT_NE(block, HGLOBAL(0)) << int(st);
 
@@ -377,12 +424,17 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   EXPECT_EQ(text(copy, 0x4005), "Tool box");
   EXPECT_EQ(CDBGETVALUE(&st, copy, 0x4014, 0, 0), iconValue) << "the same icon, one use more";
   CDBDEREFVALUE(copy);
-  // The original goes with its use; the copy's icon is still there.
-  BYTE* d = ql::store::nearObject(book(), LOWORD(ql::load32(book() + BOOK_DATAOBJECT)), kDataObjectSize);
+  BYTE* copied = ql::store::segmentBase(book()) + viewerAt(book(), count);
+  EXPECT_NE(ql::load16(copied + 59), ql::load16(original + 59)) << "a table of its own";
+  EXPECT_EQ(flavour(copied), "mint");
+  // The original goes with its use and its table; the copy keeps its own.
+  BYTE* d = dataObject();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(NUMLISTMSGPROC(&st, d, 0x300A, static_cast<OBJARG>(id), 0), 1u);
   char name[RES_NAME_MAX] = {};
   EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, icon.wNumber, entry())) << int(st);
+  copied = ql::store::segmentBase(book()) + viewerAt(book(), static_cast<WORD>(count - 1));
+  EXPECT_EQ(flavour(copied), "mint");
 
   // A stream cut short: nothing changes.
   STREAMREADER whole{};

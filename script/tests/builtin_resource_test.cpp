@@ -89,10 +89,11 @@ TEST_F(ResourceBuiltins, ImportedResourcesAreFoundByNumberAndNameAndCounted) {
   EXPECT_EQ(run("return bitmap \"sunset\""), "bitmap id 100") << "names match without regard to case";
   EXPECT_EQ(run("return cursor \"Globe\" of this book"), "cursor id 100");
   EXPECT_EQ(run("return resourcelist(bitmap, this book)"), "bitmap id 100,bitmap id 101");
-  // "icon" is a property word too; before `resource`, `id` or a name it is the type.
+  // "icon" is a property word too; before `resource`, `id` or a name, and alone in the
+  // resource functions, it is the type.
   EXPECT_EQ(run("import icon resource \"C:\\globe.ico\" as \"World\"\nreturn icon \"world\" & \";\" & icon id 100"),
             "icon id 100;icon id 100");
-  EXPECT_EQ(run("return resourcecount(2, this book)"), "1");
+  EXPECT_EQ(run("return resourcecount(icon, this book) & \";\" & resourcelist(icon, this book)"), "1;icon id 100");
   EXPECT_EQ(run("return resourcecount(menubar, this book) & \";\" & resourcelist(menubar, this book)"), "0;");
   // A resource value travels as its text and reads back from it.
   EXPECT_EQ(run("put bitmap id 101 into r\nput r & \"\" into t\nremove resource t\n"
@@ -168,6 +169,10 @@ TEST_F(ResourceBuiltins, ReplaceTakesAFileOrAnotherResourceAndRemoveRespectsUses
   EXPECT_EQ(bits(100), 4);
   EXPECT_EQ(run("replace resource bitmap id 100 with \"C:\\pic.bmp\""), "1");
   EXPECT_EQ(bits(100), 24);
+  // A text that names a resource is that resource, not a file.
+  EXPECT_EQ(run("put \"bitmap id 101\" into s\nreplace resource bitmap id 100 with s"), "1");
+  EXPECT_EQ(bits(100), 4);
+  EXPECT_EQ(run("replace resource bitmap id 100 with \"bitmap id 7\"").rfind("4/8293", 0), 0u);
   // A resource some object uses cannot go.
   CDBSTATUS st = 0;
   RESMGRADDREF(&st, file(), RES_BITMAP, 101 + 1);

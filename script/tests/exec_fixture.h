@@ -53,10 +53,7 @@ class ExecTest : public ::testing::Test {
   }
   void TearDown() override {
     if (segment) PLUNREGISTERBLOCK(segment);
-    ql::script::setShellHooks({});
-    PLRUNTIMEEXIT();
-    while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-    HEAPDEREGISTER(heap);
+    scripttest::stopRuntime(heap, ctx);
     g_reports = nullptr;
     ql::value::resetStateForTesting();
   }

@@ -2,6 +2,7 @@
 // of reads and writes run through the runtime's chunk expressions on a
 // string and through the text engine on a field's text.
 #include "script/chunks.h"
+#include "session/session.h"
 #include "text/tests/text_fixture.h"
 #include "values/heap.h"
 #include "values/value.h"
@@ -17,12 +18,10 @@ class FieldChunkTest : public FieldTest {
     ql::value::resetStateForTesting();
     heap_ = HEAPREGISTER(nullptr);
     ASSERT_NE(heap_, nullptr);
-    ctx_.lpHeap = heap_;
-    ctx_.err.vMessage = VALUE_EMPTY;
-    ctx_.vCurPage = ctx_.vCurBkgnd = ctx_.vDateFormat = ctx_.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx_));
+    ASSERT_TRUE(ql::session::startContext(ctx_, heap_, true));
   }
   void TearDown() override {
+    ql::session::stopContext(ctx_);
     HEAPDEREGISTER(heap_);
     FieldTest::TearDown();
   }

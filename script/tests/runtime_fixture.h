@@ -1,10 +1,12 @@
 // Starting the script runtime over a fresh heap with the context set as the
-// reader sets it, as the runtime's test fixtures do.
+// reader sets it (the session's one set-up, date and time formats made), and
+// stopping it again, as the runtime's test fixtures do.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "script/executor.h"
+#include "session/session.h"
 #include "values/heap.h"
 
 namespace scripttest {
@@ -12,14 +14,14 @@ namespace scripttest {
 // A heap registered for the runtime and a context over it, with the value
 // layer and the runtime started. The caller installs the families it needs.
 inline void startRuntime(HEAP*& heap, PLCONTEXT& ctx) {
-  heap = HEAPREGISTER(PLCALLBACK);
+  heap = ql::session::startRuntime(ctx, true);
   ASSERT_NE(heap, nullptr);
-  ctx.lpHeap = heap;
-  ctx.err.vMessage = VALUE_EMPTY;
-  ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
-  ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-  ASSERT_TRUE(VALUEINIT(&ctx));
-  ASSERT_TRUE(PLRUNTIMEINIT(&ctx));
+}
+
+// Stops what startRuntime started, with the shell and send hooks a test set.
+inline void stopRuntime(HEAP*& heap, PLCONTEXT& ctx) {
+  ql::session::stopRuntime(ctx, heap);
+  heap = nullptr;
 }
 
 }  // namespace scripttest

@@ -69,11 +69,7 @@ class Sends : public scripttest::ScriptTest {
   }
   void TearDown() override {
     if (heap) {
-      ql::script::setShellHooks({});
-      ql::script::setSendHook(nullptr);
-      PLRUNTIMEEXIT();
-      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-      HEAPDEREGISTER(heap);
+      scripttest::stopRuntime(heap, ctx);
     }
     g_reports = nullptr;
     ScriptTest::TearDown();

@@ -97,11 +97,7 @@ class PageCommands : public scripttest::ScriptTest {
       ql::script::setShownLayer(0, 0, 0);
       if (first_) CDBDEREFVALUE(first_);
       ql::script::setShellCommandHooks({});
-      ql::script::setShellHooks({});
-      ql::script::setSendHook(nullptr);
-      PLRUNTIMEEXIT();
-      while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-      HEAPDEREGISTER(heap);
+      scripttest::stopRuntime(heap, ctx);
     }
     g_reports = nullptr;
     g_shell = nullptr;

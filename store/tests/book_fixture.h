@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -144,5 +145,19 @@ class BookTest : public testing::Test {
   ql::store::ClientServices oldClient_{};
   ql::store::BookServices oldBook_{};
 };
+
+// A copy of a stream block cut `less` bytes short (its length word says so);
+// the caller frees it.
+inline HGLOBAL cutStream(HGLOBAL block, DWORD less) {
+  const auto* p = static_cast<const BYTE*>(GlobalLock(block));
+  const DWORD length = ql::load32(p);
+  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - less);
+  auto* q = static_cast<BYTE*>(GlobalLock(cut));
+  std::memcpy(q, p, length - less);
+  ql::store32(q, length - less);
+  GlobalUnlock(cut);
+  GlobalUnlock(block);
+  return cut;
+}
 
 }  // namespace booktest

@@ -573,55 +573,6 @@ TEST_F(ResMgrTest, ASaveRebuildsAResourceListToItsEntries) {
 }  // namespace
 
 namespace {
-// A flush that rebuilds the resource segment moves the data objects of the
-// resources that are left to its front; the list learns their new ids, so
-// each resource reads back whole, before and after the book is reopened.
-TEST_F(ResMgrTest, AFlushRebuildsAResourceSegmentAndTheListFollowsItsDataObjects) {
-  const std::string saved = path("segment.qln");
-  CDBSTATUS st = 0;
-  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
-  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
-  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
-  book_ = entryOf(client_);
-  file_ = rec(book_).hObjFile;
-  std::vector<WORD> numbers;
-  for (int i = 0; i < 24; ++i) {
-    const std::string pal = file("p" + std::to_string(i) + ".pal", fltsample::palFile(static_cast<WORD>(2 + i % 5)));
-    numbers.push_back(import(RES_PALETTE, pal, nullptr));
-    ASSERT_NE(numbers.back(), 0) << i;
-  }
-  std::vector<std::vector<uint8_t>> kept;
-  for (size_t i = 0; i < numbers.size(); ++i) {
-    if (i % 6 == 5) {
-      kept.push_back(extract(RES_PALETTE, numbers[i]));
-      continue;
-    }
-    RESREF ref{RES_PALETTE, numbers[i], book_};
-    ASSERT_TRUE(RESMGRDELETE(&st, &ref)) << int(st);
-  }
-  auto dataId = [&](WORD number) {
-    return static_cast<OBJID>(OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), RESMSG_DATAOF, number, 0));
-  };
-  const OBJID lastBefore = dataId(numbers[23]);
-  const DWORD rebuilt = ql::store::rebuiltSegments();
-  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
-  EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
-  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(lastBefore)) << "the last data object moved forward";
-  EXPECT_EQ(HIWORD(dataId(numbers[23])), HIWORD(lastBefore)) << "in its own segment";
-  auto readBack = [&] {
-    size_t k = 0;
-    for (size_t i = 5; i < numbers.size(); i += 6) EXPECT_EQ(extract(RES_PALETTE, numbers[i]), kept[k++]) << i;
-  };
-  readBack();
-  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
-  ASSERT_TRUE(CDBFILEOPEN(&st, client_, saved.c_str())) << int(st);
-  book_ = entryOf(client_);
-  file_ = rec(book_).hObjFile;
-  readBack();
-  std::vector<std::string> problems;
-  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
-}
-
 // The snapshot table lives through one save; without it, or for an object
 // that is no resource list, the hook leaves the list alone.
 TEST_F(ResMgrTest, TheSaveHookOnlyTouchesResourceListsWithASnapshot) {
@@ -867,6 +818,28 @@ class ResSegmentRebuildTest : public ResMgrTest {
   std::vector<std::vector<uint8_t>> kept;
 };
 
+// A flush that rebuilds the resource segment moves the data objects of the
+// resources that are left to its front; the list learns their new ids, so
+// each resource reads back whole, before and after the book is reopened.
+TEST_F(ResSegmentRebuildTest, AFlushRebuildsAResourceSegmentAndTheListFollowsItsDataObjects) {
+  makeHoles();
+  CDBSTATUS st = 0;
+  const OBJID lastBefore = dataId(numbers[23]);
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, client_)) << int(st);
+  EXPECT_GT(ql::store::rebuiltSegments(), rebuilt);
+  EXPECT_LT(LOWORD(dataId(numbers[23])), LOWORD(lastBefore)) << "the last data object moved forward";
+  EXPECT_EQ(HIWORD(dataId(numbers[23])), HIWORD(lastBefore)) << "in its own segment";
+  expectKept(numbers.size());
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, path("segment.qln").c_str())) << int(st);
+  book_ = entryOf(client_);
+  file_ = rec(book_).hObjFile;
+  expectKept(numbers.size());
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ql::store::checkBook(&st, file_, problems)) << (problems.empty() ? "" : problems[0]);
+}
+
 // A data object whose near block is damaged makes the segment's rebuild
 // fail after the data objects before it were copied: the segment is written
 // as it was, so the list keeps the ids it had and every sound palette reads
@@ -984,9 +957,6 @@ TEST_F(ResMgrTest, SharedScriptsTravelAsNewResourcesOfTheirBlockAndText) {
   EXPECT_TRUE(std::equal(oldBlock.begin() + 2, oldBlock.end(), newBlock.begin() + 2));
   EXPECT_EQ(bytesOf(RES_SCRIPTDATA, newText), bytesOf(RES_SCRIPTDATA, textRes));
   // Cut before the text's item: the block made is deleted again.
-  auto* p = static_cast<BYTE*>(GlobalLock(item));
-  const DWORD length = ql::load32(p);
-  GlobalUnlock(item);
   auto scripts = [&] {
     DWORD n = 0;
     CDBSTATUS es = 0;
@@ -998,12 +968,7 @@ TEST_F(ResMgrTest, SharedScriptsTravelAsNewResourcesOfTheirBlockAndText) {
   };
   const DWORD resources = scripts();
   ASSERT_GE(resources, 2u);
-  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 8);
-  auto* q = static_cast<BYTE*>(GlobalLock(cut));
-  std::memcpy(q, GlobalLock(item), length - 8);
-  GlobalUnlock(item);
-  ql::store32(q, length - 8);
-  GlobalUnlock(cut);
+  HGLOBAL cut = booktest::cutStream(item, 8);
   ASSERT_TRUE(STREAMREADOPEN(&r, cut));
   EXPECT_EQ(CDBREADSCRIPT(&st, &r, book), 0u);
   EXPECT_NE(st, 0);

@@ -432,15 +432,7 @@ TEST_F(ControlTransferTest, PictureRunsAndButtonImagesTravelByValue) {
   EXPECT_EQ(ql::load16(copy + 16), number + 1);
   EXPECT_EQ(ql::load16(copy + 12), 0) << "no cached handle";
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1);
-  auto* p = static_cast<BYTE*>(GlobalLock(block));
-  const DWORD length = ql::load32(p);
-  GlobalUnlock(block);
-  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, length - 3);
-  auto* q = static_cast<BYTE*>(GlobalLock(cut));
-  std::memcpy(q, GlobalLock(block), length - 3);
-  GlobalUnlock(block);
-  ql::store32(q, length - 3);
-  GlobalUnlock(cut);
+  HGLOBAL cut = booktest::cutStream(block, 3);
   EXPECT_TRUE(read(dst_, cut, &st).empty());
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 1) << "the failed read gave its use back";
   GlobalFree(cut);
@@ -677,5 +669,71 @@ TEST_F(ControlTransferTest, TextAndRunItemsStandAlone) {
   STREAMREADCLOSE(&r);
   GlobalFree(block);
   EXPECT_EQ(ql::load16(base(dst_) + other + 36), 0);
+}
+}  // namespace
+
+namespace {
+// Runs read into a field's own run table at an insert place: they go in at
+// the run index with their starts moved on, each style one use more; a start
+// past the text leaves the field as it was.
+TEST_F(ControlTransferTest, RunsReadIntoAFieldsTableGoInAtTheirPlace) {
+  const WORD from = field(kField, "Once upon a time", {{0, -1, -1}, {4, 1, -1}, {9, 2, -1}, {12, 1, -1}}, 0, 11);
+  const WORD into = field(kField, "Hello world, long enough text", {{0, -1, -1}, {20, 0, -1}}, 0, 31);
+  auto tableOf = [&](WORD f) { return ql::load16(base(src_) + ql::load16(base(src_) + f + 36)); };
+  auto starts = [&](WORD f) {
+    std::vector<WORD> out;
+    const BYTE* t = base(src_) + tableOf(f);
+    for (WORD i = 0; i < ql::load16(t + 2); ++i) out.push_back(ql::load16(t + 4 + 11 * i));
+    return out;
+  };
+  CDBSTATUS st = 0;
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITERUNS(&st, &w, src_, tableOf(from), 1, 3, 4)) << int(st);  // starts 0, 5, 8
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  const DWORD times = uses(fonts_[1]), courier = uses(fonts_[2]);
+  auto readInto = [&](WORD index, WORD shift) {
+    STREAMREADER r{};
+    EXPECT_TRUE(STREAMREADOPEN(&r, block));
+    const BOOL ok = CDBREADRUNSINTO(&st, &r, base(src_) + into, index, shift);
+    STREAMREADCLOSE(&r);
+    return ok;
+  };
+  // Past the text (29 characters): refused, nothing changes.
+  const WORD before = tableOf(into);
+  EXPECT_FALSE(readInto(1, 25));
+  EXPECT_EQ(st, 116);
+  EXPECT_EQ(tableOf(into), before);
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 20}));
+  EXPECT_EQ(uses(fonts_[1]), times);
+  // Out of order with the run after the place: refused too.
+  EXPECT_FALSE(readInto(1, 15));
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 20}));
+  // At run 1, six characters in.
+  ASSERT_TRUE(readInto(1, 6)) << int(st);
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 6, 11, 14, 20}));
+  const BYTE* t = base(src_) + tableOf(into);
+  EXPECT_EQ(ql::load16(t + 4 + 11 * 1 + 2), fonts_[1]);
+  EXPECT_EQ(ql::load16(t + 4 + 11 * 2 + 2), fonts_[2]);
+  EXPECT_EQ(ql::load16(t + 4 + 11 * 4 + 2), fonts_[0]) << "the run after the place keeps its style";
+  EXPECT_EQ(uses(fonts_[1]), times + 2);
+  EXPECT_EQ(uses(fonts_[2]), courier + 1);
+  GlobalFree(block);
+
+  // A run on a hotword brings a new hotword, owned by the field and listed in its hotword list.
+  const WORD hot = field(kField, "a hot word", {{0, -1, -1}, {2, -1, 0}, {5, -1, -1}}, 1, 41);
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITERUNS(&st, &w, src_, tableOf(hot), 1, 2, 2)) << int(st);  // starts 0 (hotword), 3
+  block = STREAMWRITECLOSE(&w);
+  const WORD hotwords = ql::load16(base(src_) + into + 56);
+  ASSERT_TRUE(readInto(5, 21)) << int(st);
+  EXPECT_EQ(starts(into), (std::vector<WORD>{0, 6, 11, 14, 20, 21, 24}));
+  const WORD made = ql::load16(base(src_) + tableOf(into) + 4 + 11 * 5 + 4);
+  ASSERT_NE(made, 0) << "the run names a hotword";
+  EXPECT_EQ(ql::load16(base(src_) + made + 4), into) << "owned by the field";
+  ASSERT_EQ(ql::load16(base(src_) + into + 56), hotwords + 1);
+  const BYTE* list = base(src_) + ql::load16(base(src_) + into + 58);
+  EXPECT_EQ(ql::load16(list + 6 * hotwords + 4), made) << "listed in its hotword list";
+  GlobalFree(block);
 }
 }  // namespace

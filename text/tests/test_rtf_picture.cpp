@@ -2,6 +2,11 @@
 // again keeps its pixels; DIB and metafile pictures written by other programs
 // become bitmaps of the book in the text; damaged pictures and a failed
 // import leave no resource behind.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/surface.h"
 #include "store/resmgr.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
@@ -48,6 +53,19 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
   std::string s;
   for (uint8_t b : bytes) s += {kHex[b >> 4], kHex[b & 15]};
   return s;
+}
+
+// The bytes of a metafile of what `draw` draws.
+template <typename F>
+std::vector<uint8_t> metafileOf(F draw) {
+  HDC mdc = CreateMetaFile(nullptr);
+  draw(mdc);
+  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
+  std::vector<uint8_t> bytes(p, p + ql::load32(p + 6) * 2);
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  return bytes;
 }
 
 class RtfPictureTest : public FieldTest {
@@ -147,26 +165,35 @@ TEST_F(RtfPictureTest, AnExportedPictureComesBackWithItsPixelsOrAsTheBitmapItNam
 
 TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {
   // A metafile that draws more than a bitmap is played at its goal size.
-  HDC mdc = CreateMetaFile(nullptr);
-  SetWindowOrg(mdc, 0, 0);
-  SetWindowExt(mdc, 100, 100);
-  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
-  HGDIOBJ old = SelectObject(mdc, blue);
-  Rectangle(mdc, 0, 0, 50, 100);  // the left half
-  SelectObject(mdc, old);
-  DeleteObject(blue);
-  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
-  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
-  const std::vector<uint8_t> drawing(p, p + ql::load32(p + 6) * 2);
-  GlobalUnlock(bits);
-  GlobalFree(bits);
+  const std::vector<uint8_t> drawing = metafileOf([](HDC mdc) {
+    SetWindowOrg(mdc, 0, 0);
+    SetWindowExt(mdc, 100, 100);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ old = SelectObject(mdc, blue);
+    Rectangle(mdc, 0, 0, 50, 100);  // the left half
+    SelectObject(mdc, old);
+    DeleteObject(blue);
+  });
 
   const std::vector<uint8_t> dib = checkerDib();
+  // The same pixels as a PNG image.
+  ql::gdi::Surface surface(5, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const COLORREF c = pixelOf(dib, x, 2 - y);  // the surface's rows go top to bottom
+      surface.pixels[static_cast<size_t>(y) * 5 + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+  const std::string pngPath = ::testing::TempDir() + "rtf_picture.png";
+  ASSERT_TRUE(ql::gdi::SavePng(surface, pngPath));
+  std::ifstream in(pngPath, std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(pngPath.c_str());
   struct Case {
     const char* what;
     std::string rtf;
   } cases[] = {
       {"a packed DIB", picture("dibitmap0", dib)},
+      {"a PNG image", picture("pngblip", png)},
       {"a drawing metafile", picture("wmetafile8", drawing)},
       {"a DIB as binary data", "{\\rtf1 a{\\pict\\dibitmap0\\bin" + std::to_string(dib.size()) + " " +
                                    std::string(dib.begin(), dib.end()) + "}b}"},
@@ -178,6 +205,11 @@ TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {
     EXPECT_EQ(fieldText(), "a\x01" "b");
     const std::vector<uint8_t> got = dibAt(1);
     ASSERT_GE(got.size(), 40u);
+    if (c.rtf.find("pngblip") != std::string::npos) {
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(pixelOf(got, x, y), pixelOf(dib, x, y)) << x << "," << y;
+      continue;
+    }
     if (c.rtf.find("wmetafile") == std::string::npos) {
       EXPECT_EQ(got, dib);
       continue;
@@ -199,7 +231,8 @@ TEST_F(RtfPictureTest, DamagedPicturesGiveTheTextAndNoResource) {
       picture("dibitmap0", std::vector<uint8_t>(3, 0)),
       picture("wmetafile8", badMeta),
       picture("wmetafile8", {}),
-      "{\\rtf1 a{\\pict\\pngblip 89504e47}b}",
+      "{\\rtf1 a{\\pict\\pngblip 89504e47}b}",                           // a PNG cut after its signature
+      "{\\rtf1 a{\\pict\\jpegblip ffd8ffe0}b}",
       "{\\rtf1 a{\\pict\\dibitmap0 " + hexOf(checkerDib()).substr(0, 60),  // cut off in the picture
   };
   make();
@@ -214,13 +247,7 @@ TEST_F(RtfPictureTest, DamagedPicturesGiveTheTextAndNoResource) {
 
 TEST_F(RtfPictureTest, PlayedPicturesStopAtWhatOneImportMayHold) {
   // A small metafile asked to be played at the largest size, many times.
-  HDC mdc = CreateMetaFile(nullptr);
-  Rectangle(mdc, 0, 0, 10, 10);
-  HGLOBAL bits = GetMetaFileBits(CloseMetaFile(mdc));
-  const auto* p = static_cast<const uint8_t*>(GlobalLock(bits));
-  const std::vector<uint8_t> drawing(p, p + ql::load32(p + 6) * 2);
-  GlobalUnlock(bits);
-  GlobalFree(bits);
+  const std::vector<uint8_t> drawing = metafileOf([](HDC mdc) { Rectangle(mdc, 0, 0, 10, 10); });
   std::string rtf = "{\\rtf1 ";
   for (int i = 0; i < 8; ++i) rtf += "{\\pict\\wmetafile8\\picwgoal32767\\pichgoal32767 " + hexOf(drawing) + "}";
   rtf += "}";

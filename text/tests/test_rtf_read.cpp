@@ -63,7 +63,7 @@ TEST(RtfRead, TextEscapesBreaksAndDestinations) {
       {R"({\rtf1 a\cell b\row c\page d\sect e})", "a\tb\r\nc\r\nd\r\ne"},
       {R"({\rtf1 a}trailing})", "a"},                          // nothing after the document's group
       {R"({\rtf1 a\tab-x})", "a\t-x"},                        // a '-' not before digits is text, and so is what follows
-      {std::string_view("{\\rtf1 a{\\*\\shppict\\bin3 \0\0\0}b}", 31), "ab"},  // zero bytes of skipped \bin data are data
+      {std::string_view("{\\rtf1 a{\\*\\bliptag\\bin3 \0\0\0}b}", 31), "ab"},  // zero bytes of skipped \bin data are data
   };
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
 }
@@ -88,6 +88,7 @@ TEST(RtfRead, TextOfOtherCodePagesBecomesWindows1252) {
       {R"({\rtf1\ansi\ansicpg932 \u233\'82\'a0z})", "\xE9?z"},  // one byte dropped: the other stands alone
       {R"({\rtf1\ansi\ansicpg932 \uc2\u233\'82\'a0z})", "\xE9z"},
       {R"({\rtf1\ansi\ansicpg65001 caf\'c3\'a9 \'c3})", "caf\xE9 "},  // cut off at the end: nothing
+      {R"({\rtf1\ansi\ansicpg932 {\'82}\'41})", "A"},                 // nor past its group
       {R"({\rtf1\ansi\ansicpg99999 \'e9})", "\xE9"},               // a code page nobody knows: bytes stand
   };
   for (const Case& c : cases) EXPECT_EQ(textOf(c.rtf), c.text) << c.rtf;
@@ -241,6 +242,29 @@ std::vector<Picture> picturesOf(std::string_view rtf, std::string* text = nullpt
   return v;
 }
 
+TEST(RtfRead, OfAPictureInTwoFormsTheOlderIsReadOnlyWhenTheNewerGaveNothing) {
+  struct Case {
+    std::string_view rtf;
+    std::vector<std::vector<uint8_t>> data;  // of the picture events, in order
+  };
+  const Case cases[] = {
+      {R"({\rtf1 {\*\shppict{\pict\pngblip 0a0b}}{\nonshppict{\pict\wmetafile8 0102}}x})", {{0x0A, 0x0B}}},
+      {R"({\rtf1 {\*\shppict{\pict\jpegblip 0a0b}}{\nonshppict{\pict\wmetafile8 0102}}x})", {{}, {0x01, 0x02}}},
+      {R"({\rtf1 {\nonshppict{\pict\wmetafile8 0102}}x})", {{0x01, 0x02}}},
+      // A second pair takes its own decision.
+      {R"({\rtf1 {\*\shppict{\pict\pngblip 0a}}{\nonshppict{\pict\wmetafile8 01}})"
+       R"({\*\shppict{\pict\emfblip 0b}}{\nonshppict{\pict\wmetafile8 02}}x})",
+       {{0x0A}, {}, {0x02}}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    std::vector<std::vector<uint8_t>> data;
+    for (const Picture& p : picturesOf(c.rtf, &text)) data.push_back(p.bytes);
+    EXPECT_EQ(data, c.data) << c.rtf;
+    EXPECT_EQ(text, "x") << c.rtf;
+  }
+}
+
 TEST(RtfRead, MetafilePicturesAreReadWithTheirSizesAndData) {
   std::string text;
   auto p = picturesOf(R"({\rtf1 a{\pict\wmetafile8\picw100\pich50\picwgoal1500\pichgoal750\picscalex80)"
@@ -267,7 +291,7 @@ TEST(RtfRead, MetafilePicturesAreReadWithTheirSizesAndData) {
 
   // Other kinds are passed over without their data; hostile sizes are held.
   text.clear();
-  p = picturesOf(R"({\rtf1 {\pict\pngblip\picw-99999999 89504e47{\x}}c{\pict\wmetafile8\bin99999 12}})", &text);
+  p = picturesOf(R"({\rtf1 {\pict\jpegblip\picw-99999999 ffd8ffe0{\x}}c{\pict\wmetafile8\bin99999 12}})", &text);
   ASSERT_EQ(p.size(), 1u) << "\\bin stops at the input's end, and a picture cut short is none";
   EXPECT_FALSE(p[0].metafile);
   EXPECT_TRUE(p[0].bytes.empty());

@@ -18,6 +18,19 @@ bool append(void* d, const char* b, size_t n) {
   return true;
 }
 
+// A document of the header, the events and the end.
+std::string documentOf(const std::vector<WriteEvent>& events) {
+  std::string out;
+  Writer w(append, &out);
+  WriteEvent e;
+  e.kind = EV_RTF;
+  w.event(e);
+  for (const WriteEvent& x : events) w.event(x);
+  e.kind = EV_END;
+  EXPECT_TRUE(w.event(e));
+  return out;
+}
+
 TEST(RtfWrite, KeywordsTakeTheirFormsAndTheIgnorableMark) {
   std::string out;
   Writer w(append, &out);
@@ -140,17 +153,10 @@ TEST(RtfWrite, TheInformationGroupReadsBackWhole) {
   info.numbers[Information::VERSION] = 3;
   info.numbers[Information::CHARACTERS] = 1200;
   info.times[Information::REVISED] = InfoTime{true, 1994, 11, 30, 23, 59};
-  std::string out;
-  Writer w(append, &out);
   WriteEvent e;
-  e.kind = EV_RTF;
-  w.event(e);
   e.kind = EV_INFO;
   e.info = &info;
-  w.event(e);
-  e = WriteEvent{};
-  e.kind = EV_END;
-  ASSERT_TRUE(w.event(e));
+  const std::string out = documentOf({e});
   EXPECT_NE(out.find("{\\revtim \\yr1994 \\mo11 \\dy30 \\hr23 \\min59 }"), std::string::npos) << out;
   EXPECT_EQ(out.find("creatim"), std::string::npos) << "a time not given is not written";
 
@@ -165,24 +171,15 @@ TEST(RtfWrite, TheInformationGroupReadsBackWhole) {
 }
 
 TEST(RtfWrite, DocumentAndSectionWordsAreWrittenAndReadBack) {
-  std::string out;
-  Writer w(append, &out);
-  WriteEvent e;
-  e.kind = EV_RTF;
-  w.event(e);
-  e.kind = EV_DOCUMENT;
-  e.keyword = lookup(Table::Document, "paperw");
-  e.param = 12240;
-  e.defaultTab = 360;
-  w.event(e);
-  e = WriteEvent{};
-  e.kind = EV_SECTION;
-  e.keyword = lookup(Table::Section, "sbkpage");
-  e.withParam = false;
-  w.event(e);
-  e = WriteEvent{};
-  e.kind = EV_END;
-  ASSERT_TRUE(w.event(e));
+  WriteEvent doc, section;
+  doc.kind = EV_DOCUMENT;
+  doc.keyword = lookup(Table::Document, "paperw");
+  doc.param = 12240;
+  doc.defaultTab = 360;
+  section.kind = EV_SECTION;
+  section.keyword = lookup(Table::Section, "sbkpage");
+  section.withParam = false;
+  const std::string out = documentOf({doc, section});
   EXPECT_EQ(out, "{\\rtf1 \\ansi \\deff0 \\paperw12240 \\deftab360 \\sbkpage }");
   Reader r(out);
   std::vector<std::pair<int, std::string>> words;

@@ -1,40 +1,12 @@
-// A client of the object store that holds one book for the builder or the
-// describer: a new book or one opened from a file, closed again without
-// saving (and the client given up) when it goes. Saving is the caller's.
+// The store client of the builder and the describer is the session's book
+// client (session/book.h): a new book or one opened from a file, closed again
+// without saving when it goes.
 #pragma once
 
-#include <string>
-
-#include "store/booklist.h"
-#include "store/client.h"
+#include "session/book.h"
 
 namespace ql::bookdesc {
 
-class BookClient {
- public:
-  BookClient() = default;
-  ~BookClient();
-  BookClient(const BookClient&) = delete;
-  BookClient& operator=(const BookClient&) = delete;
-
-  // A new book of the page size; false with the store's status.
-  bool create(CDBSTATUS* st, WORD width, WORD height);
-  // The book at a host path (made absolute here).
-  bool open(CDBSTATUS* st, const std::string& path);
-  // Closes the book, discarding what was not saved.
-  void close();
-
-  CDBHANDLE handle() const { return client_; }
-  WORD entry() const { return entry_; }
-  HOBJFILE file() const;
-  BYTE* book() const;
-
- private:
-  bool start(CDBSTATUS* st);
-  void opened();
-  CDBHANDLE client_ = 0;
-  WORD entry_ = 0;
-  bool open_ = false;
-};
+using BookClient = ql::session::BookClient;
 
 }  // namespace ql::bookdesc

@@ -32,6 +32,7 @@
 #include "store/script.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
+#include "tools/bookdesc/viewerkeys.h"
 
 namespace ql::bookdesc {
 namespace {
@@ -54,23 +55,7 @@ std::string folded(const std::string& s) {
 // Keys of the book that are not property words.
 const char* const kBookKeys[] = {"size", "script", "properties", "backgrounds", "pages", "resources", "viewers"};
 // Keys of a viewer that are not property words.
-const char* const kViewerKeys[] = {"name", "script", "main"};
-// Viewer settings whose script values are of their own kind: here two
-// numbers "A,B" (a size or a position in page units) or one number.
-struct ViewerNumbers {
-  const char* key;
-  WORD id;
-  int count;
-};
-const ViewerNumbers kViewerNumbers[] = {
-    {"defaultclientsize", 0x4130, 2}, {"defaultposition", 0x41A0, 2}, {"maximumsize", 0x40DF, 2},
-    {"minimumsize", 0x40E0, 2},       {"style", 0x40E1, 1},
-};
-const ViewerNumbers* viewerNumbers(const std::string& key) {
-  for (const ViewerNumbers& n : kViewerNumbers)
-    if (lstrcmpi(key.c_str(), n.key) == 0) return &n;
-  return nullptr;
-}
+const char* const kViewerOwnKeys[] = {"name", "script", "main"};
 // "A,B" (or "A" for one number) as the low and high words; false when the
 // text is not that many numbers of 0 to 32767.
 bool numbersOf(const std::string& text, int count, DWORD* out) {
@@ -446,12 +431,14 @@ void Builder::viewers(const Json& list, const std::string& path) {
       if (st) fault(keyPath(at, "name"), "the name cannot be kept (" + status(st) + ")");
     }
     for (auto it = v.begin(); it != v.end(); ++it) {
-      if (among(it.key(), kViewerKeys)) continue;
-      if (const ViewerNumbers* n = viewerNumbers(it.key())) {
+      if (among(it.key(), kViewerOwnKeys)) continue;
+      const ViewerKey* n = viewerKey(it.key());
+      if (n && n->ownNumbers) {
         DWORD value = 0;
         const std::string text = textOf(it.value(), keyPath(at, it.key()));
-        if (!numbersOf(text, n->count, &value))
-          fault(keyPath(at, it.key()), n->count == 2 ? "expects two numbers \"A,B\" of 0 to 32767" : "expects a number");
+        const int count = n->form == ViewerForm::Pair ? 2 : 1;
+        if (!numbersOf(text, count, &value))
+          fault(keyPath(at, it.key()), count == 2 ? "expects two numbers \"A,B\" of 0 to 32767" : "expects a number");
         SetterArg arg;
         arg.a = static_cast<OBJARG>(value);
         setProperty(&st, viewer, n->id, arg);

@@ -36,6 +36,7 @@
 #include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
+#include "tools/bookdesc/viewerkeys.h"
 
 namespace ql::bookdesc {
 namespace {
@@ -280,39 +281,6 @@ void Describer::resources(Json& out) {
   if (!list.empty()) out["resources"] = list;
 }
 
-// The settings of viewers a description gives: key, property, form, and the
-// value a new viewer has (the main viewer's own where it differs).
-enum class ViewerForm { Logical, Number, Pair, Text };
-struct ViewerKey {
-  const char* key;
-  WORD id;
-  ViewerForm form;
-  DWORD fresh, freshMain;
-};
-constexpr ViewerKey kViewerKeys[] = {
-    {"caption", 0x4005, ViewerForm::Text, 0, 0},
-    {"defaultpage", 0x40D9, ViewerForm::Text, 0, 0},
-    {"autoshow", 0x40DC, ViewerForm::Logical, 0, 0},
-    {"hideondeactivate", 0x40DD, ViewerForm::Logical, 0, 0},
-    {"alwaysontop", 0x4135, ViewerForm::Logical, 0, 0},
-    {"alwaysreader", 0x413B, ViewerForm::Logical, 0, 0},
-    {"autoClose", 0x41E5, ViewerForm::Logical, 0, 0},
-    {"centerclient", 0x419F, ViewerForm::Logical, 0, 0},
-    {"autosize", 0x41A3, ViewerForm::Logical, 0, 0},
-    {"borderstyle", 0x4003, ViewerForm::Number, 20, 20},
-    {"captionbar", 0x41FD, ViewerForm::Number, 2, 2},
-    {"style", 0x40E1, ViewerForm::Number, 30, 30},
-    {"tile", 0x40DB, ViewerForm::Number, 0, 0},
-    {"defaulttype", 0x40E4, ViewerForm::Number, 0, 0},
-    {"defaultstate", 0x41A2, ViewerForm::Number, 0, 4},
-    {"imagebuffers", 0x41F9, ViewerForm::Number, 2, 2},
-    {"readerstatusbar", 0x41FC, ViewerForm::Logical, 0, 0},
-    {"authorstatusbar", 0x41FB, ViewerForm::Logical, 1, 1},
-    {"defaultclientsize", 0x4130, ViewerForm::Pair, 0, 0},
-    {"defaultposition", 0x41A0, ViewerForm::Pair, 0, 0},
-    {"maximumsize", 0x40DF, ViewerForm::Pair, 0, 0},
-    {"minimumsize", 0x40E0, ViewerForm::Pair, 0, 0},
-};
 
 void Describer::viewers(Json& root) {
   Json list = Json::array();

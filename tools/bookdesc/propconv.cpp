@@ -58,32 +58,18 @@ DWORD setPoints(CDBSTATUS* st, void* object, const SetterArg& arg) {
 
 }  // namespace
 
-ValueSession::ValueSession() {
-  heap_ = HEAPREGISTER(nullptr);
-  if (!heap_) return;
-  ctx_.lpHeap = heap_;
-  ctx_.err.vMessage = VALUE_EMPTY;
-  ctx_.vCurPage = ctx_.vCurBkgnd = VALUE_NULLREF;
-  ctx_.vDateFormat = ctx_.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&ctx_);
-  framed_ = HEAPCREATEFRAME(heap_, reinterpret_cast<uintptr_t>(g_frameOwner)) != 0;
-  if (framed_) ctx_.nFrame = 1;
-}
+ValueSession::ValueSession() : session_(ql::session::valuesInFrame(g_frameOwner)) {}
 
-ValueSession::~ValueSession() {
-  if (!heap_) return;
-  while (heap_->nFrames > 1) HEAPRELEASEFRAME(heap_);
-  HEAPDEREGISTER(heap_);
-}
+ValueSession::~ValueSession() = default;
 
 std::string ValueSession::takeError() {
   std::string msg;
   const char* p = nullptr;
   DWORD n = 0;
-  if (ctx_.err.vMessage != VALUE_EMPTY && ql::value::stringView(&ctx_, ctx_.err.vMessage, &p, &n))
-    msg.assign(p, n);
-  if (msg.empty() && ctx_.err.wClass) msg = "error " + std::to_string(ctx_.err.wCode);
-  CDBRESETPLERR(&ctx_);
+  PLCONTEXT* c = ctx();
+  if (c->err.vMessage != VALUE_EMPTY && ql::value::stringView(c, c->err.vMessage, &p, &n)) msg.assign(p, n);
+  if (msg.empty() && c->err.wClass) msg = "error " + std::to_string(c->err.wCode);
+  CDBRESETPLERR(c);
   return msg;
 }
 

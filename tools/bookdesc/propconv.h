@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "script/propvalue.h"
+#include "session/session.h"
 #include "store/dispatch.h"
 #include "values/value.h"
 
@@ -25,16 +26,14 @@ class ValueSession {
   ~ValueSession();
   ValueSession(const ValueSession&) = delete;
   ValueSession& operator=(const ValueSession&) = delete;
-  bool ok() const { return heap_ != nullptr && framed_; }
-  PLCONTEXT* ctx() { return &ctx_; }
+  bool ok() const { return session_.ok(); }
+  PLCONTEXT* ctx() { return session_.context(); }
   // The pending error's message (UTF-8 is not applied: system text), then
   // the error is cleared.
   std::string takeError();
 
  private:
-  HEAP* heap_ = nullptr;
-  PLCONTEXT ctx_{};
-  bool framed_ = false;
+  ql::session::Session session_;
 };
 
 // The property conversion is the runtime's own (script/propvalue.h): a

@@ -7,7 +7,8 @@
 #
 # The order, lowest first: platform; gdimgr (the utilities, headers under
 # ql30utl/); memory; values; store; render; text; compiler (ql30cmp/);
-# script; reader. The companion libraries (dbase, dossvc, winsvc) stand on
+# script; session; reader. The tests of every folder may also include
+# session/ (the one set-up of a script context that fixtures share). The companion libraries (dbase, dossvc, winsvc) stand on
 # platform and the utilities; filters and netprov also use the interface
 # headers that the store defines for them. Every folder may include tools/
 # (the table generators' shared header and the tests' sample files); tools,
@@ -24,7 +25,7 @@ set(prefix_ql30cmp compiler)
 set(prefix_ql30db3 dbase)
 set(prefix_gen tools)
 
-set(order platform gdimgr memory values store render text compiler script reader)
+set(order platform gdimgr memory values store render text compiler script session reader)
 
 # What each checked folder may include, beyond itself.
 set(may_platform "")
@@ -71,6 +72,9 @@ foreach(folder ${checked})
       endif()
       list(FIND may_${folder} ${dir} ok)
       if(ok GREATER -1)
+        continue()
+      endif()
+      if(dir STREQUAL "session" AND src MATCHES "/tests/")
         continue()
       endif()
       set(entry "${src} -> ${header}")

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "store/named.h"
 #include "store/objfile.h"
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -20,24 +21,16 @@ int report(const char* what, CDBSTATUS st) {
 }
 
 struct Session {
-  HEAP* heap = nullptr;
-  PLCONTEXT ctx{};
+  ql::session::Session values{ql::session::valuesOnly()};
+  PLCONTEXT& ctx = *values.context();
   HOBJFILE file = 0;
   BYTE* obj = nullptr;
   WORD at = 8;
 
-  Session() {
-    heap = HEAPREGISTER(nullptr);
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    VALUEINIT(&ctx);
-  }
   ~Session() {
     CDBSTATUS st = 0;
     if (obj) OBJUNLOCK(&st, obj);
     if (file) OBJFILECLOSE(&st, file, TRUE);
-    if (heap) HEAPDEREGISTER(heap);
   }
   int open(const std::string& path, const std::string& idText) {
     CDBSTATUS st = 0;

@@ -19,23 +19,16 @@
 #include "script/assembler.h"
 #include "script/executor.h"
 #include "script/opcodes.h"
-#include "script/language.h"
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/value.h"
 
 namespace {
 
-int g_errors = 0;
-
-void report(PLCONTEXT* ctx, const ql::script::ErrorPlace& place) {
-  std::string text;
-  const char* p = nullptr;
-  DWORD n = 0;
-  if (ctx->err.vMessage != VALUE_EMPTY && ql::value::stringView(ctx, ctx->err.vMessage, &p, &n))
-    text = ql::cp1252::toUtf8(std::string(p, n));
-  std::printf("error %u/%u at 0x%04x (%s): %s\n", ctx->err.wClass, ctx->err.wCode, unsigned(place.offset),
-              *ql::script::opInfo(place.opcode).name ? ql::script::opInfo(place.opcode).name : "?", text.c_str());
-  ++g_errors;
+void report(const ql::session::Reported& r) {
+  const char* name = ql::script::opInfo(r.place.opcode).name;
+  std::printf("error %u/%u at 0x%04x (%s): %s\n", r.wClass, r.wCode, unsigned(r.place.offset), *name ? name : "?",
+              r.message.c_str());
 }
 
 int cmdRunBlock(const QlArgs& args) {
@@ -95,17 +88,9 @@ int cmdRunBlock(const QlArgs& args) {
     }
   }
 
-  HEAP* heap = HEAPREGISTER(PLCALLBACK);
-  PLCONTEXT ctx{};
-  ctx.lpHeap = heap;
-  ctx.err.vMessage = VALUE_EMPTY;
-  ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&ctx);
-  PLRUNTIMEINIT(&ctx);
-  ql::script::installLanguage();
-  ql::script::ShellHooks hooks;
-  hooks.reportError = report;
-  ql::script::setShellHooks(hooks);
+  ql::session::Session session(ql::session::languageOnly());
+  session.onReport(report);
+  PLCONTEXT& ctx = *session.context();
   ql::script::setStepBudget(steps);
   int rc = 0;
   WORD status = 0;
@@ -129,12 +114,9 @@ int cmdRunBlock(const QlArgs& args) {
       std::printf(" %ld", static_cast<long>(VALUEINT(v)));
     }
     std::printf("\n");
-    rc = g_errors ? 1 : 0;
+    rc = session.reported().empty() ? 0 : 1;
     PLUNREGISTERBLOCK(seg);
   }
-  ql::script::setShellHooks({});
-  PLRUNTIMEEXIT();
-  HEAPDEREGISTER(heap);
   return rc;
 }
 

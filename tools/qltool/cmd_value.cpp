@@ -151,27 +151,11 @@ int cmdValue(const QlArgs& args) {
     return 2;
   }
   QlValueSession s;
-  s.heap = HEAPREGISTER(nullptr);
-  if (!s.heap) {
+  if (!s.session.ok()) {
     std::printf("value: no storage for a script heap\n");
     return 1;
   }
-  s.ctx.lpHeap = s.heap;
-  s.ctx.err.vMessage = VALUE_EMPTY;
-  s.ctx.vCurPage = s.ctx.vCurBkgnd = VALUE_NULLREF;
-  s.ctx.vDateFormat = s.ctx.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&s.ctx);
-  int rc = 2;
-  if (HEAPCREATEFRAME(s.heap, reinterpret_cast<uintptr_t>(g_code))) {
-    s.ctx.nFrame = 1;
-    rc = it->second->fn(s, QlArgs(args.begin() + 1, args.end()));
-  } else {
-    std::printf("value: no frame for the command\n");
-    rc = 1;
-  }
-  while (s.heap->nFrames > 1) HEAPRELEASEFRAME(s.heap);
-  HEAPDEREGISTER(s.heap);
-  return rc;
+  return it->second->fn(s, QlArgs(args.begin() + 1, args.end()));
 }
 
 QlCommand value{"value", "value SUBCOMMAND ...  script values (qltool value help lists them)", cmdValue};
@@ -187,6 +171,8 @@ QlValueCommand save{"save", "value save KIND TEXT  the saved bytes of a value, i
 QlValueCommand load{"load", "value load HEX  load saved bytes back", cmdLoad};
 
 }  // namespace
+
+QlValueSession::QlValueSession() : session(ql::session::valuesInFrame(g_code)), heap(session.heap()), ctx(*session.context()) {}
 
 QlValueCommand::QlValueCommand(const char* n, const char* u, QlValueFn f) : name(n), usage(u), fn(f) {
   subcommands()[n] = this;

@@ -1,30 +1,18 @@
-// The script runtime as qltool's commands run it: a heap and a context over
-// a client's book, every built-in of the language installed, and errors
-// printed as they are reported ("error CLASS/CODE: MESSAGE", UTF-8).
+// The script session of qltool's send, eval and exec commands: the one
+// session (session/session.h) with the runtime and every built-in of the
+// language, its errors printed as they are reported ("error CLASS/CODE:
+// MESSAGE", UTF-8).
 #pragma once
 
 #include <string>
 
-#include "platform/types.h"
-#include "values/heap.h"
-#include "values/value.h"
+#include "session/session.h"
 
-class ScriptSession {
+class ScriptSession : public ql::session::Session {
  public:
   ScriptSession();
-  ~ScriptSession();
-  ScriptSession(const ScriptSession&) = delete;
-  ScriptSession& operator=(const ScriptSession&) = delete;
-
-  PLCONTEXT* context() { return &ctx_; }
   // Errors reported since the session started.
-  int errors() const;
+  int errors() const { return static_cast<int>(reported().size()); }
   // "result 0xVALUE \"TEXT\"" of a value (the text when it has one).
   void printResult(VALUE v);
-  // The text of a value (empty when it has none), UTF-8.
-  std::string textOf(VALUE v);
-
- private:
-  HEAP* heap_ = nullptr;
-  PLCONTEXT ctx_{};
 };

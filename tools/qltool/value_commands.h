@@ -3,8 +3,9 @@
 //
 //   static QlValueCommand convert{"convert", "value convert CODE TEXT  ...", cmdConvert};
 //
-// `qltool value` opens a script heap and a script context for the client,
-// runs the subcommand with them and its own arguments, and closes them.
+// `qltool value` opens a script session without the runtime (a heap, a
+// context and a frame 1 for the command's values), runs the subcommand with
+// it and its own arguments, and closes it.
 // A subcommand returns the exit code: 0 success, 1 a failure it reported,
 // 2 bad usage (qlValueUsage).
 #pragma once
@@ -12,11 +13,14 @@
 #include <string>
 
 #include "command.h"
+#include "session/session.h"
 #include "values/value.h"
 
 struct QlValueSession {
-  HEAP* heap = nullptr;
-  PLCONTEXT ctx{};
+  QlValueSession();
+  ql::session::Session session;
+  HEAP* heap;
+  PLCONTEXT& ctx;
 };
 
 using QlValueFn = int (*)(QlValueSession& session, const QlArgs& args);

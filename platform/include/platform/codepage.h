@@ -25,6 +25,8 @@ class Decoder {
   // The Windows-1252 byte of the character that this byte completes, or
   // kIncomplete.
   int put(uint8_t b);
+  // Drops the bytes of a character not yet whole.
+  void reset();
   // Bytes pass as they stand (1252, or a code page the host does not know).
   bool passes() const { return !impl_; }
   int codepage() const { return codepage_; }

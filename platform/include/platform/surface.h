@@ -31,6 +31,11 @@ void ReleaseSurfaceDC(HDC dc);
 // Writes a surface, or a rectangle of it, as a PNG file. False on failure.
 bool SavePng(const Surface& surface, const std::string& path);
 bool SavePng(const Surface& surface, const RECT& part, const std::string& path);
+// A PNG image in memory as a packed 24-bit DIB (40-byte header, rows bottom
+// to top, each padded to 4 bytes; transparency laid over white). Empty when
+// the bytes are no PNG, or the picture is wider or higher than maxSide or
+// its DIB would pass maxBytes.
+std::vector<uint8_t> DibOfPng(const uint8_t* data, size_t size, int maxSide, size_t maxBytes);
 
 // The screen that CreateDC("DISPLAY") draws on and whose size the display
 // reports (HORZRES, VERTRES). Until the window layer sets one, a private

@@ -86,6 +86,13 @@ class MergeTest : public DescTest {
     EXPECT_TRUE(ql::store::layerEntry(&st, entryOf(c).lpBook, true, index, e));
     return static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, ql::load32(e + 8)));
   }
+  // The object at place `i` of a layer's drawing order, null past its end.
+  static BYTE* objectAt(BYTE* layer, WORD i) {
+    BYTE* base = ql::store::segmentBase(layer);
+    const BYTE* list = ql::store::layerListOf(layer);
+    if (!list || i >= ql::load16(list + 2)) return nullptr;
+    return base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+  }
   static void close(CDBHANDLE c) {
     CDBSTATUS st = 0;
     CDBFILECLOSE(&st, c, TRUE);
@@ -200,10 +207,8 @@ TEST_F(MergeTest, AMergeThatFailsLeavesTheBookAsItWas) {
     CDBHANDLE o = open("framed.qln");
     BYTE* page = lockPage(o, 1);
     ASSERT_NE(page, nullptr);
-    BYTE* base = ql::store::segmentBase(page);
-    const BYTE* list = ql::store::layerListOf(page);
-    ASSERT_NE(list, nullptr);
-    BYTE* rect = base + ql::load16(base + ql::load16(list + 12));
+    BYTE* rect = objectAt(page, 0);
+    ASSERT_NE(rect, nullptr);
     ASSERT_NE(ql::load16(rect + 11), 0) << "the rectangle has a script";
     rect[10] = static_cast<BYTE>((rect[10] & ~3) | 2);
     OBJTOUCH(page);
@@ -292,11 +297,8 @@ TEST_F(MergeTest, PicturesMergedInNameTheCopiesOfTheirBitmaps) {
   BYTE* page = lockPage(c, 1);
   ASSERT_NE(page, nullptr);
   std::vector<WORD> numbers;
-  BYTE* base = ql::store::segmentBase(page);
-  const BYTE* list = ql::store::layerListOf(page);
-  ASSERT_NE(list, nullptr);
-  for (WORD i = 0; i < ql::load16(list + 2); ++i) {
-    const BYTE* obj = base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+  ASSERT_NE(objectAt(page, 1), nullptr) << "the picture and the paint object";
+  for (WORD i = 0; const BYTE* obj = objectAt(page, i); ++i) {
     const WORD stored = ql::load16(obj + 71);
     ASSERT_NE(stored, 0) << i;
     char name[RES_NAME_MAX] = {};
@@ -319,7 +321,8 @@ using namespace bookdesctest;
 constexpr const char* kRecordBook = R"({
   "size": "6000,4000",
   "backgrounds": [ { "name": "Form",
-      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" } ] } ],
+      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
+                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] } ],
   "pages": [ { "name": "One", "background": "Form" } ]
 })";
 
@@ -340,10 +343,8 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   const OBJID background = ql::load32(page + PAGE_BKGND);
   auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));
   ASSERT_NE(bk, nullptr) << int(st);
-  const BYTE* list = ql::store::layerListOf(bk);
-  ASSERT_NE(list, nullptr);
-  const BYTE* bkBase = ql::store::segmentBase(bk);
-  const OBJID field = ql::load32(bkBase + ql::load16(bkBase + ql::load16(list + 12)));
+  ASSERT_TRUE(objectAt(bk, 0) && objectAt(bk, 1));
+  const OBJID fields[] = {ql::load32(objectAt(bk, 0)), ql::load32(objectAt(bk, 1))};
   OBJUNLOCK(&st, bk);
 
   // The page alone, its record texts replaced by two made here.
@@ -355,10 +356,18 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   ASSERT_NE(plain, 0);
   STREAMREADER pr{};
   ASSERT_TRUE(STREAMREADOPEN(&pr, plain));
-  const DWORD texts = pr.lLength - 2;  // the page's own texts: a count of 0
-  ASSERT_EQ(ql::load16(pr.lpData + texts), 0);
+  const DWORD texts = pr.lLength - 6;  // the page's own texts: no names, a count of 0
+  ASSERT_EQ(ql::load32(pr.lpData + texts), 0u);
+  ASSERT_EQ(ql::load16(pr.lpData + texts + 4), 0);
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
   ASSERT_TRUE(STREAMWRITEBYTES(&w, pr.lpData + pr.lPos, texts - pr.lPos));
+  // The two texts name the background's two record fields.
+  BYTE rows[2 * 37] = {};
+  ql::store32(rows, fields[0]);
+  std::strcpy(reinterpret_cast<char*>(rows + 4), "Name");
+  ql::store32(rows + 37, fields[1]);
+  std::strcpy(reinterpret_cast<char*>(rows + 37 + 4), "Town");
+  ASSERT_TRUE(STREAMWRITEBLOCK(&w, rows, sizeof rows));
   STREAMREADCLOSE(&pr);
   GlobalFree(plain);
 
@@ -375,7 +384,7 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   ASSERT_TRUE(STREAMWRITEWORD(&w, 2));
   for (int i = 0; i < 2; ++i) {
     const DWORD at = w.lPos;
-    ASSERT_TRUE(STREAMWRITELONG(&w, 0) && STREAMWRITEWORD(&w, 1) && STREAMWRITELONG(&w, field) &&
+    ASSERT_TRUE(STREAMWRITELONG(&w, 0) && STREAMWRITEWORD(&w, 1) && STREAMWRITELONG(&w, fields[i]) &&
                 STREAMWRITEWORD(&w, 3));
     // The second text's block says it holds more than it does.
     ql::store16(block, i == 0 ? 4 : 40);
@@ -405,5 +414,130 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   CDBRELEASEBOOKFONT(held);
   CDBRELEASEBOOKFONT(held);
   close(c);
+}
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+constexpr const char* kTwoForms = R"({
+  "size": "6000,4000",
+  "backgrounds": [
+    { "name": "Form", "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
+                                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] },
+    { "name": "Other", "objects": [ { "type": "Rectangle", "bounds": "0,0,10,10" },
+                                    { "type": "RecordField", "name": "town", "bounds": "0,0,3000,600" },
+                                    { "type": "RecordField", "name": "Name", "bounds": "0,700,3000,1300" } ] }
+  ],
+  "pages": [ { "name": "One", "background": "Form" }, { "name": "Two", "background": "Other" } ]
+})";
+
+// The record field a copied page's text goes to on another background: by
+// name (without regard to case) when every name is there, else by id when
+// every id is there, else by place among the record fields.
+TEST_F(MergeTest, RecordFieldsAreMatchedByNameThenIdThenPlace) {
+  std::string error;
+  ASSERT_TRUE(build(kTwoForms, "forms.qln", &error)) << error;
+  CDBHANDLE c = open("forms.qln");
+  CDBSTATUS st = 0;
+  auto fieldsOf = [&](WORD page) {
+    BYTE* p = lockPage(c, page);
+    auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, ql::load32(p + PAGE_BKGND)));
+    OBJUNLOCK(&st, p);
+    return bk;
+  };
+  BYTE* form = fieldsOf(0);
+  BYTE* other = fieldsOf(1);
+  ASSERT_TRUE(form && other);
+  auto idAt = [](BYTE* bk, WORD i) { return ql::load32(objectAt(bk, i)); };
+  const OBJID name = idAt(form, 0), town = idAt(form, 1), otherTown = idAt(other, 1), otherName = idAt(other, 2);
+  auto rows = [](std::initializer_list<std::pair<OBJID, const char*>> entries) {
+    std::vector<BYTE> out(entries.size() * 37, 0);
+    size_t i = 0;
+    for (auto [id, n] : entries) {
+      ql::store32(out.data() + 37 * i, id);
+      std::strcpy(reinterpret_cast<char*>(out.data() + 37 * i + 4), n);
+      ++i;
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    BYTE* background;
+    std::vector<BYTE> rows;
+    std::vector<OBJID> want;
+  } cases[] = {
+      {"names, in another order and case", other, rows({{name, "Name"}, {town, "Town"}}), {otherName, otherTown}},
+      {"ids when a name is missing", form, rows({{town, "Gone"}, {name, "Name"}}), {town, name}},
+      {"places when neither", other, rows({{1, "A"}, {2, "B"}, {3, "C"}}), {otherTown, otherName, 0}},
+      {"an empty name names nothing", other, rows({{name, ""}}), {otherTown}},
+  };
+  for (const Case& k : cases) {
+    const WORD n = static_cast<WORD>(k.rows.size() / 37);
+    for (WORD i = 0; i < n; ++i)
+      EXPECT_EQ(CDBMATCHRECFIELD(k.background, k.rows.data(), n, i), k.want[i]) << k.what << ", entry " << i;
+    EXPECT_EQ(CDBMATCHRECFIELD(k.background, k.rows.data(), n, n), 0u) << k.what << ": past the table";
+  }
+  OBJUNLOCK(&st, form);
+  OBJUNLOCK(&st, other);
+  close(c);
+}
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+// The steps of a page read by themselves: a page copied alone is laid over a
+// page the book made, with its objects and script; its record texts (none)
+// follow; a page part is no background's.
+TEST_F(MergeTest, APagesLayerPartAndTextsReadByThemselves) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kSource, "source.qln", &error)) << error;
+  const BookFacts before = read("source.qln");
+  CDBHANDLE c = open("source.qln");
+  BYTE* book = entryOf(c).lpBook;
+  CDBSTATUS st = 0;
+  BYTE* page = lockPage(c, 0);
+  ASSERT_NE(page, nullptr);
+  const OBJID background = ql::load32(page + PAGE_BKGND);
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 1)) << int(st);
+  OBJUNLOCK(&st, page);
+  HGLOBAL block = STREAMWRITECLOSE(&w);
+  const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
+  const OBJID made = static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, 0x3003, pages, static_cast<OBJARG>(background)));
+  ASSERT_NE(made, 0u) << int(st);
+  auto* copy = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, made));
+  auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));
+  ASSERT_TRUE(copy && bk);
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, block));
+  ASSERT_EQ(STREAMREADWORD(&st, &r), 1) << "the flag of a page alone";
+  const DWORD layerAt = r.lPos;
+  EXPECT_FALSE(CDBREADBKGND(&st, &r, copy)) << "a page is no background";
+  EXPECT_EQ(st, 116);
+  r.lPos = layerAt;
+  EXPECT_FALSE(CDBREADBKGND(&st, &r, bk));
+  EXPECT_EQ(st, 116) << "a page's part does not fit a background";
+  r.lPos = layerAt;
+  ASSERT_TRUE(CDBREADLAYER(&st, &r, copy)) << int(st);
+  ASSERT_TRUE(CDBREADRFTEXTS(&st, &r, copy, bk, 1)) << int(st);
+  EXPECT_EQ(r.lPos, r.lLength) << "the item was read to its end";
+  STREAMREADCLOSE(&r);
+  GlobalFree(block);
+  EXPECT_EQ(ql::load32(copy + PAGE_BKGND), background) << "the page keeps the background the book gave it";
+  OBJTOUCH(copy);
+  OBJUNLOCK(&st, copy);
+  OBJUNLOCK(&st, bk);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+  close(c);
+  const BookFacts after = read("source.qln");
+  ASSERT_EQ(after.pages.size(), before.pages.size() + 1);
+  const LayerFacts &got = after.pages.back(), &want = before.pages[0];
+  EXPECT_EQ(got.script, want.script);
+  ASSERT_EQ(got.objects.size(), want.objects.size());
+  for (size_t k = 0; k < want.objects.size(); ++k) EXPECT_EQ(got.objects[k].name, want.objects[k].name);
 }
 }  // namespace

@@ -3,7 +3,8 @@
 # by unrtf and pandoc holds the field's text; RTF written by pandoc and by
 # LibreOffice from a small document imports with its bold, italic and
 # paragraphs; a picture in the text is shown by unrtf and LibreOffice and
-# comes back with its pixels; damaged files import what can be read. Each other program's
+# comes back with its pixels, and the PNG pictures pandoc and LibreOffice
+# write come in; damaged files import what can be read. Each other program's
 # check is skipped when the program is absent.
 set -euo pipefail
 q=$1
@@ -115,6 +116,33 @@ if have soffice; then
     fail "soffice cannot write the picture"
   "$q" book build "$tmp/pic.json" "$tmp/pic2.qln" >/dev/null
   picture_back LibreOffice "$tmp/pic2.qln" "$tmp/lo2/pic.rtf" 101
+fi
+
+# A PNG image in RTF that other programs write (pandoc: \pngblip; LibreOffice:
+# \shppict with a metafile beside it in \nonshppict) comes in as one bitmap of
+# the image's size.
+"$q" text png 600 300 "x" "$tmp/img.png" >/dev/null || fail "no PNG to give the others"
+read -r w3 w2 w1 w0 h3 h2 h1 h0 < <(od -An -tu1 -j16 -N8 "$tmp/img.png")
+size="$(((w3 << 24) | (w2 << 16) | (w1 << 8) | w0))x$(((h3 << 24) | (h2 << 16) | (h1 << 8) | h0))"
+png_back() {  # what, rtf
+  "$q" book build "$tmp/desc.json" "$tmp/png.qln" >/dev/null
+  "$q" rtf import "$tmp/png.qln" Empty "$2" >/dev/null || fail "$1: import"
+  [ "$("$q" field runs "$tmp/png.qln" | awk '/^field/ {n++} n == 2' | grep -c ' picture ')" -eq 1 ] ||
+    fail "$1: not one picture $("$q" field runs "$tmp/png.qln")"
+  "$q" rsrc list "$tmp/png.qln" | grep -q "^bitmap *100 .* $size 24 bpp" ||
+    fail "$1: the picture is not $size: $("$q" rsrc list "$tmp/png.qln")"
+}
+if have pandoc; then
+  (cd "$tmp" && printf 'Before ![](img.png) after.\n' > img.md && pandoc -s -f markdown -t rtf img.md -o img.rtf)
+  grep -q '\\pngblip' "$tmp/img.rtf" || fail "pandoc wrote no PNG picture"
+  png_back "pandoc's PNG" "$tmp/img.rtf"
+fi
+if have soffice; then
+  printf '<html><body><p>Before <img src="img.png"> after.</p></body></html>' > "$tmp/img.html"
+  soffice --headless --infilter="HTML (StarWriter)" --convert-to "rtf:Rich Text Format" --outdir "$tmp/lo3" \
+    "$tmp/img.html" >/dev/null 2>&1 || fail "soffice cannot convert the image"
+  grep -q 'nonshppict' "$tmp/lo3/img.rtf" || fail "LibreOffice wrote no picture in two forms"
+  png_back "LibreOffice's PNG" "$tmp/lo3/img.rtf"
 fi
 
 # Damaged files: what can be read comes in, the program goes on.

@@ -1,11 +1,11 @@
-// The store client of the builder and the describer.
-#include "tools/bookdesc/bookclient.h"
+// The store client of a session: one book, new or opened, for its life.
+#include "session/book.h"
 
 #include <filesystem>
 
 #include "platform/cp1252.h"
 
-namespace ql::bookdesc {
+namespace ql::session {
 namespace {
 
 DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
@@ -57,4 +57,9 @@ void BookClient::close() {
 HOBJFILE BookClient::file() const { return entry_ ? ql::store::bookEntryOf(entry_)->hObjFile : 0; }
 BYTE* BookClient::book() const { return entry_ ? ql::store::bookEntryOf(entry_)->lpBook : nullptr; }
 
-}  // namespace ql::bookdesc
+DWORD BookClient::bookRef(CDBSTATUS* st) const {
+  *st = 0;
+  return open_ ? CDBCREATEBOOKREF(st, client_, nullptr) : CDBREF_NULL;
+}
+
+}  // namespace ql::session
