@@ -228,6 +228,8 @@ void setSegmentLoadHook(SegmentLoadHook hook) { g_loadHook = hook; }
 
 DWORD LoadedSeg::memSize() const { return 8u + arena::size(base); }
 
+void lockLoadedSeg(LoadedSeg& s) { lockSeg(s); }
+
 LoadedSeg* segOf(WORD h) {
   Store& S = store();
   return h && h <= S.segs.size() ? S.segs[h - 1].get() : nullptr;
