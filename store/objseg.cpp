@@ -696,6 +696,21 @@ WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
   return static_cast<WORD>(arena::room(s->base, blk) - 2);  // the type word is not data
 }
 
+}  // extern "C"
+
+namespace ql::store {
+WORD nearSizeAt(const void* object) {
+  LoadedSeg* s = segAt(object);
+  if (!s || s->freedDuringCall) return 0;
+  const auto offset = static_cast<WORD>(static_cast<const uint8_t*>(object) - s->base);
+  if (offset == 0 && s->segId == 0) return 0;  // OBJOPTOOH's "no object"
+  WORD blk = arena::blockOfObject(s->base, offset, s->starts);
+  return blk ? static_cast<WORD>(arena::room(s->base, blk) - 2) : 0;
+}
+}  // namespace ql::store
+
+extern "C" {
+
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {
   void* p = OBJLOCK(st, from, MAKELONG(0, HIWORD(id)));
   if (!p) return 0;
