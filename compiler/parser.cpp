@@ -292,6 +292,7 @@ class Parser {
   NodeId valueCommand(const Token& head, CommandParts& k);
   NodeId flowCommand(const Token& head, CommandParts& k);
   NodeId objectCommand(const Token& head, CommandParts& k);
+  NodeId drawingCommand(const Token& head, CommandParts& k);
   NodeId remoteCommand(const Token& head, CommandParts& k);
   NodeId bookCommand(const Token& head, CommandParts& k);
   NodeId effectCommand(const Token& head, CommandParts& k);
@@ -1311,12 +1312,12 @@ Parser::CommandFamily Parser::commandFamily(int tok) {
       {ForwardTo, &Parser::flowCommand}, {Return, &Parser::flowCommand}, {Go, &Parser::flowCommand},
       {Pause, &Parser::flowCommand}, {Send, &Parser::flowCommand}, {SendNotifyBefore, &Parser::flowCommand},
       {SendNotifyAfter, &Parser::flowCommand},
-      // objects, drawing and the selection
-      {Clear, &Parser::objectCommand}, {Copy, &Parser::objectCommand}, {Drag, &Parser::objectCommand},
-      {Draw, &Parser::objectCommand}, {Edit, &Parser::objectCommand}, {Extend, &Parser::objectCommand},
-      {Fill, &Parser::objectCommand}, {Flip, &Parser::objectCommand}, {Format, &Parser::objectCommand},
+      // objects, their text and the selection; drawing
+      {Clear, &Parser::objectCommand}, {Copy, &Parser::objectCommand}, {Drag, &Parser::drawingCommand},
+      {Draw, &Parser::drawingCommand}, {Edit, &Parser::objectCommand}, {Extend, &Parser::objectCommand},
+      {Fill, &Parser::drawingCommand}, {Flip, &Parser::drawingCommand}, {Format, &Parser::objectCommand},
       {Hide, &Parser::objectCommand}, {Show, &Parser::objectCommand}, {Insert, &Parser::objectCommand},
-      {Magnify, &Parser::objectCommand}, {Move, &Parser::objectCommand}, {Search, &Parser::objectCommand},
+      {Magnify, &Parser::drawingCommand}, {Move, &Parser::drawingCommand}, {Search, &Parser::objectCommand},
       {Select, &Parser::objectCommand},
       // programs across DDE
       {CloseRemote, &Parser::remoteCommand}, {KeepRemote, &Parser::remoteCommand},
@@ -1580,7 +1581,7 @@ NodeId Parser::flowCommand(const Token& head, CommandParts& k) {
   }
 }
 
-// Commands of objects, drawing and the selection.
+// Commands of objects, their text and the selection.
 NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
   [[maybe_unused]] const NodeId c = k.c;
   [[maybe_unused]] const TokSet& end = kLineEnd;
@@ -1599,46 +1600,6 @@ NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
       k.e(TokSet{To});
       clause(c, To, end);
       return c;
-    case Drag:
-      k.e(end | TokSet{Within, Silently});
-      k.opt(Within, end | TokSet{Silently});
-      k.optWord(Silently);
-      return c;
-    case Draw: {
-      int t = peekTok(TokSet{With, A, An, ObjectType});
-      if (t == With || t == A || t == An) take();
-      Token ty = expect(ObjectType);
-      NodeId w = tree_.add(NodeKind::Word, ObjectType, ty.at);
-      tree_[w].aux = ty.value;
-      tree_.addKid(c, w);
-      if (peekTok(TokSet{Tool, At, From}) == Tool) tree_.addKid(c, word(take()));
-      int how = peekTok(TokSet{At, From});
-      if (how == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end | TokSet{With}));
-        tree_.addKid(c, cl);
-      } else {
-        NodeId cl = tree_.add(NodeKind::Clause, From, expect(From).at);
-        tree_.addKid(cl, point(TokSet{To}));
-        tree_.addKid(c, cl);
-        do {
-          NodeId to = tree_.add(NodeKind::Clause, To, expect(To).at);
-          tree_.addKid(to, point(end | TokSet{To, With}));
-          tree_.addKid(c, to);
-        } while (peekTok(end | TokSet{To, With}) == To);
-      }
-      if (peekTok(end | TokSet{With}) == With) {
-        NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
-        Token k1 = expectOneOf(TokSet{Shift, Ctrl});
-        tree_.addKid(cl, word(k1));
-        if (peekTok(end | TokSet{And}) == And) {
-          take();
-          tree_.addKid(cl, word(expectOneOf(TokSet{k1.tok == Shift ? Ctrl : Shift})));
-        }
-        tree_.addKid(c, cl);
-      }
-      return c;
-    }
     case Edit:
       k.oneWord(TokSet{ScriptWord});
       expect(Of);
@@ -1648,40 +1609,6 @@ NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
       k.oneWord(TokSet{Select});
       tree_.addKid(c, list(end));
       return c;
-    case Fill: {
-      Token nm = expect(Name);
-      NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
-      tree_[n].text = textOf(nm.at);
-      tree_.addKid(c, n);
-      clause(c, With, end | TokSet{In});
-      if (peekTok(end | TokSet{In}) == In) {
-        NodeId cl = tree_.add(NodeKind::Clause, In, take().at);
-        while (peekTok(TokSet{LBracket, Order}) == LBracket) {
-          take();
-          NoOf no(*this, false);
-          if (chunkWords().has(peekTok(exprStart()))) {
-            tree_.addKid(cl, word(take()));
-          } else {
-            tree_.addKid(cl, expr(TokSet{RBracket}));
-          }
-          expect(RBracket);
-        }
-        tree_.cover(cl, expect(Order).at);
-        tree_.addKid(c, cl);
-      }
-      return c;
-    }
-    case Flip: {
-      int t = peekTok(exprStart() | TokSet{All} | end);
-      if (t == All) {
-        tree_.addKid(c, word(take()));
-        if (peekTok(TokSet{Pages} | end) == Pages) tree_.addKid(c, word(take()));
-      } else if (exprStart().has(t)) {
-        k.e(end | TokSet{Pages});
-        k.optWord(Pages);
-      }
-      return c;
-    }
     case Format: {
       int t = peekTok(exprStart() | TokSet{NumberWord, Date, Time});
       if (t == NumberWord || t == Date || t == Time) tree_.addKid(c, word(take()));
@@ -1722,22 +1649,6 @@ NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
         tree_.addKid(c, cl);
       }
       return c;
-    case Magnify:
-      if (exprStart().has(peekTok(exprStart() | end | TokSet{At}))) k.e(end | TokSet{At});
-      if (peekTok(end | TokSet{At}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case Move: {
-      if (exprStart().has(peekTok(exprStart() | TokSet{By, To}))) tree_.addKid(c, list(TokSet{By, To}));
-      Token w = expectOneOf(TokSet{By, To});
-      NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-      tree_.addKid(cl, point(end));
-      tree_.addKid(c, cl);
-      return c;
-    }
     case Search: {
       TokSet site{Again, Page, Records, Excluding, For, In};
       int t = peekTok(site);
@@ -1784,6 +1695,106 @@ NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
       }
       tree_.addKid(c, list(end));
       return c;
+    default:
+      syntaxError();
+  }
+}
+
+// Commands that draw, move and turn objects.
+NodeId Parser::drawingCommand(const Token& head, CommandParts& k) {
+  [[maybe_unused]] const NodeId c = k.c;
+  [[maybe_unused]] const TokSet& end = kLineEnd;
+  switch (head.tok) {
+    case Drag:
+      k.e(end | TokSet{Within, Silently});
+      k.opt(Within, end | TokSet{Silently});
+      k.optWord(Silently);
+      return c;
+    case Draw: {
+      int t = peekTok(TokSet{With, A, An, ObjectType});
+      if (t == With || t == A || t == An) take();
+      Token ty = expect(ObjectType);
+      NodeId w = tree_.add(NodeKind::Word, ObjectType, ty.at);
+      tree_[w].aux = ty.value;
+      tree_.addKid(c, w);
+      if (peekTok(TokSet{Tool, At, From}) == Tool) tree_.addKid(c, word(take()));
+      int how = peekTok(TokSet{At, From});
+      if (how == At) {
+        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+        tree_.addKid(cl, point(end | TokSet{With}));
+        tree_.addKid(c, cl);
+      } else {
+        NodeId cl = tree_.add(NodeKind::Clause, From, expect(From).at);
+        tree_.addKid(cl, point(TokSet{To}));
+        tree_.addKid(c, cl);
+        do {
+          NodeId to = tree_.add(NodeKind::Clause, To, expect(To).at);
+          tree_.addKid(to, point(end | TokSet{To, With}));
+          tree_.addKid(c, to);
+        } while (peekTok(end | TokSet{To, With}) == To);
+      }
+      if (peekTok(end | TokSet{With}) == With) {
+        NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
+        Token k1 = expectOneOf(TokSet{Shift, Ctrl});
+        tree_.addKid(cl, word(k1));
+        if (peekTok(end | TokSet{And}) == And) {
+          take();
+          tree_.addKid(cl, word(expectOneOf(TokSet{k1.tok == Shift ? Ctrl : Shift})));
+        }
+        tree_.addKid(c, cl);
+      }
+      return c;
+    }
+    case Fill: {
+      Token nm = expect(Name);
+      NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
+      tree_[n].text = textOf(nm.at);
+      tree_.addKid(c, n);
+      clause(c, With, end | TokSet{In});
+      if (peekTok(end | TokSet{In}) == In) {
+        NodeId cl = tree_.add(NodeKind::Clause, In, take().at);
+        while (peekTok(TokSet{LBracket, Order}) == LBracket) {
+          take();
+          NoOf no(*this, false);
+          if (chunkWords().has(peekTok(exprStart()))) {
+            tree_.addKid(cl, word(take()));
+          } else {
+            tree_.addKid(cl, expr(TokSet{RBracket}));
+          }
+          expect(RBracket);
+        }
+        tree_.cover(cl, expect(Order).at);
+        tree_.addKid(c, cl);
+      }
+      return c;
+    }
+    case Flip: {
+      int t = peekTok(exprStart() | TokSet{All} | end);
+      if (t == All) {
+        tree_.addKid(c, word(take()));
+        if (peekTok(TokSet{Pages} | end) == Pages) tree_.addKid(c, word(take()));
+      } else if (exprStart().has(t)) {
+        k.e(end | TokSet{Pages});
+        k.optWord(Pages);
+      }
+      return c;
+    }
+    case Magnify:
+      if (exprStart().has(peekTok(exprStart() | end | TokSet{At}))) k.e(end | TokSet{At});
+      if (peekTok(end | TokSet{At}) == At) {
+        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+        tree_.addKid(cl, point(end));
+        tree_.addKid(c, cl);
+      }
+      return c;
+    case Move: {
+      if (exprStart().has(peekTok(exprStart() | TokSet{By, To}))) tree_.addKid(c, list(TokSet{By, To}));
+      Token w = expectOneOf(TokSet{By, To});
+      NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+      tree_.addKid(cl, point(end));
+      tree_.addKid(c, cl);
+      return c;
+    }
     default:
       syntaxError();
   }

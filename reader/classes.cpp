@@ -5,11 +5,12 @@
 // procedure installed for it (`setClassProcedure`), DefWindowProc until one
 // is, so that the class is registered at start-up whatever is built.
 //
-// Invariant: the classes are registered in this order, the first failure
-// ending the registration.
+// Invariant: the classes are registered in this order, the bitmap button
+// class last, the first failure ending the registration.
 #include <array>
 
 #include "platform/user.h"
+#include "ql30utl/bmpbtn.h"
 #include "reader/dde.h"
 #include "reader/shell.h"
 
@@ -27,6 +28,7 @@ LRESULT forward(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 constexpr UINT kStyleFrame = CS_BYTEALIGNCLIENT | CS_DBLCLKS;        // 0x1008
 constexpr UINT kStyleRedraw = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;  // 11
+constexpr char kBitmapButtonClass[] = "ORVA_BMPBTN";
 
 struct ClassRow {
   const char* name;
@@ -71,7 +73,11 @@ bool registerClasses(HINSTANCE inst) {
     WNDCLASS known{};
     if (!RegisterClass(&wc) && !GetClassInfo(inst, r.name, &known)) return false;
   }
-  return true;
+  // The bitmap buttons of the reader's dialogs (the Header/Footer dialog's
+  // insert buttons), the utilities library's class under the reader's name.
+  WNDCLASS known{};
+  return BTNREGREGBMPBUTTONCLASS(inst, kBitmapButtonClass, CS_DBLCLKS) != 0 ||
+         GetClassInfo(inst, kBitmapButtonClass, &known);
 }
 
 }  // namespace ql::reader

@@ -9,6 +9,7 @@
 #include "platform/dropfiles.h"
 #include "platform/user.h"
 #include "reader/commands.h"
+#include "reader/olecmds.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
 
@@ -21,7 +22,8 @@ struct ClipRow {
 };
 constexpr ClipRow kClipboard[] = {{WM_CUT, 57}, {WM_COPY, 56}, {WM_CLEAR, 55}, {WM_PASTE, 60}};
 
-ql::reader::DropHandler g_drop = nullptr;
+// Files dropped on a viewer become OLE objects there.
+ql::reader::DropHandler g_drop = ql::reader::ole::droppedOnViewer;
 
 // The registered viewer in the given registry slot, or null.
 VIEWERREC* viewerInSlot(WORD slot) {
@@ -48,20 +50,24 @@ DropHandler setDropHandler(DropHandler handler) {
 
 void clientDropFiles(VIEWERREC* v, HANDLE drop) {
   if (g_drop) {
-    std::vector<std::string> files;
-    UINT n = DragQueryFile(drop, 0xFFFF, nullptr, 0);
-    for (UINT i = 0; i < n; ++i) {
-      UINT len = DragQueryFile(drop, i, nullptr, 0);
-      std::string name(len + 1, '\0');
-      DragQueryFile(drop, i, name.data(), len + 1);
-      name.resize(len);
-      files.push_back(name);
-    }
     POINT at{0, 0};
     DragQueryPoint(drop, &at);
-    g_drop(v, files, at);
+    g_drop(v, droppedFiles(drop), at);
   }
   DragFinish(drop);
+}
+
+std::vector<std::string> droppedFiles(HANDLE drop) {
+  std::vector<std::string> files;
+  const UINT n = DragQueryFile(drop, 0xFFFF, nullptr, 0);
+  for (UINT i = 0; i < n; ++i) {
+    const UINT len = DragQueryFile(drop, i, nullptr, 0);
+    std::string name(len + 1, '\0');
+    DragQueryFile(drop, i, name.data(), len + 1);
+    name.resize(len);
+    files.push_back(name);
+  }
+  return files;
 }
 
 bool clientClipboard(VIEWERREC* v, UINT message) {

@@ -7,6 +7,7 @@
 // kFirstItemId..kLastItemId are item records of the viewer's bar; system
 // commands (kFirstSystemCommand and up) are never script commands.
 #include "reader/commands.h"
+#include "reader/olecmds.h"
 #include "reader/textdlg.h"
 
 #include <string>
@@ -157,6 +158,9 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandCommand, CMDWINDOWDEFAULT},
     {ql::reader::kCommandNew, BOOKNEWDEFAULT},
     {ql::reader::kCommandSendMail, SENDMAILDEFAULT},
+    {ql::reader::kCommandInsertOleObject, OLEINSERTOBJECTDEFAULT},
+    {ql::reader::kCommandOleLinks, OLELINKSDEFAULT},
+    {kCommandOleAction, OLEACTIONDEFAULT},
 };
 
 // The Edit commands, carried out on the viewer's selection and undo log.
@@ -218,6 +222,7 @@ LRESULT MENUONCOMMAND(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* viewer
   WORD id = LOWORD(wParam);
   if (id >= ql::reader::kFirstSystemCommand) return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
   if (ql::reader::previewTakesCommand(id)) return 0;
+  if (OLEVERBMENUCOMMAND(id)) return 0;
   MENUCOMMAND(id, viewer, FALSE);
   return 0;
 }

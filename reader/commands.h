@@ -30,6 +30,7 @@ constexpr WORD kCommandKeyMnemonic = 220;
 constexpr WORD kCommandCommand = 79;
 constexpr WORD kCommandNew = 71;
 constexpr WORD kCommandSendMail = 218;
+constexpr WORD kCommandInsertOleObject = 154, kCommandOleLinks = 155;
 // Script errors of commands this reader does not carry out.
 constexpr WORD kErrAuthorOnly = 8021;
 constexpr WORD kErrNotInThisVersion = 8274;

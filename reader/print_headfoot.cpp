@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ql30utl/help.h"
 #include "ql30utl/units.h"
 #include "reader/print_dialogs.h"
 #include "reader/print_sheets.h"
@@ -32,6 +33,7 @@ constexpr WORD kDlgHeadFoot = 716;
 constexpr int kIdPage = 2104, kIdTime = 2105, kIdDate = 2106, kIdEditor = 2108, kIdCharacter = 2102,
               kIdParagraph = 2103, kIdClear = 2109;
 constexpr WORD kMsgNoMemory = 4014;
+constexpr WORD kHelpHeader = 699;  // the dialog's context help
 constexpr char kHeaderCaption[] = "Header", kFooterCaption[] = "Footer";
 constexpr int kTwipsPerInch = 1440;
 // The room the printed text may take: all of it is drawn, whatever the
@@ -97,6 +99,16 @@ void formatDialog(HWND dialog, HWND editor, FormatDialog run) {
   SetFocus(editor);
 }
 
+// The object being edited wraps at its editor's width (printing lays it
+// out at the printable width meanwhile).
+void placeAtEditorWidth() {
+  HWND editor = headFootEditor();
+  if (!editor || !IsWindow(editor)) return;
+  RECT client{};
+  GetClientRect(editor, &client);
+  placeHeadFoot(g_editing, CXTTOPXT(static_cast<SHORT>(client.right)));
+}
+
 int printableTwipsWidth() {
   const PrinterMetrics& m = printerMetrics();
   return m.horzRes * kTwipsPerInch / std::max(1, m.dpiX);
@@ -106,6 +118,7 @@ int printableTwipsWidth() {
 
 int headFootBand(HeadFoot which) {
   const int height = headFootTextHeight(which, printableTwipsWidth());
+  placeAtEditorWidth();
   if (!height) return 0;
   // Half a line between the band and what the sheet shows.
   return twipsToPixels(height, printerMetrics().dpiY) + sheetLineHeight() / 2;
@@ -141,6 +154,7 @@ void drawHeadFoot(HDC dc, int page) {
     RestoreDC(dc, saved);
   }
   showMarkNames();
+  placeAtEditorWidth();
 }
 
 void installHeadFootEditor() { setClassProcedure(ClassKind::HeadEdit, HEADFOOTWNDPROC); }
@@ -184,10 +198,9 @@ BOOL HEADERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       // The text wraps at the editor's width while it is edited.
-      RECT client{};
-      GetClientRect(editor, &client);
-      placeHeadFoot(g_editing, CXTTOPXT(static_cast<SHORT>(client.right)));
       setHeadFootEditor(editor, g_editing);
+      placeAtEditorWidth();
+      if (g_editing == HeadFoot::Header) CXTHELPDIALOGDLL(kHelpHeader);
       SetFocus(editor);
       return FALSE;
     }
@@ -200,6 +213,9 @@ BOOL HEADERDIALOGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kIdPage: case kIdTime: case kIdDate: {
+          // The bitmap buttons also tell of presses, releases and the
+          // pointer passing: only a click inserts.
+          if (HIWORD(lParam) != BN_CLICKED) return FALSE;
           constexpr char kMarks[] = {kPlacePage, kPlaceTime, kPlaceDate};
           SetFocus(editor);
           insertHeadFootMark(g_editing, kMarks[LOWORD(wParam) - kIdPage]);

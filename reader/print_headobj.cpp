@@ -50,6 +50,7 @@ struct Object {
   DWORD ref = CDBREF_NULL;
   DWORD id = 0;
   bool notEmpty = false;
+  int width = kStartWidth;  // page units, as last placed
   bool failed = false;  // made once: a refusal is not tried again at each use
 };
 std::array<Object, 2> g_objects;
@@ -146,8 +147,7 @@ struct MainFocus {
 };
 MainFocus takeMainFocus() {
   MainFocus f;
-  const Shell& s = shell();
-  VIEWERREC* v = s.lpCurViewer ? s.lpCurViewer : s.lpMainViewer;
+  VIEWERREC* v = currentOrMainViewer();
   if (!v || !v->hClient) return f;
   f.client = static_cast<WORD>(v->hClient);
   const std::optional<ql::render::FocusPlace> place = ql::render::focusOf(f.client);
@@ -371,13 +371,16 @@ void showMarkValues(int page, const std::string& date, const std::string& time) 
 }
 
 void placeHeadFoot(HeadFoot which, int width) {
-  const Object* o = ready(which);
+  Object* o = ready(which);
   if (!o) return;
   ContextScope keep;
   const int w = std::clamp(width, 1, static_cast<int>(kScratchPageSize));
   const RECT bounds{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(kObjectHeight)};
+  // Bounds set again lay the text out and damage it: only a new width does.
+  if (o->width == w) return;
   CDBSTATUS st = 0;
   CDBSETVALUE(&st, o->ref, FLDPROP_BOUNDS, reinterpret_cast<OBJARG>(&bounds), sizeof bounds);
+  if (!st) o->width = w;
 }
 
 int headFootTextHeight(HeadFoot which, int width) {

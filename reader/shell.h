@@ -164,6 +164,8 @@ using DropHandler = void (*)(VIEWERREC* viewer, const std::vector<std::string>& 
 DropHandler setDropHandler(DropHandler handler);
 // The client window's share of its input (reader/clientinput.cpp).
 void clientDropFiles(VIEWERREC* v, HANDLE drop);
+// The names of the files of a drop, in its order.
+std::vector<std::string> droppedFiles(HANDLE drop);
 bool clientClipboard(VIEWERREC* v, UINT message);
 void clientMoveFocus(HWND client, LPARAM slot);
 

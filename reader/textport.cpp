@@ -3,13 +3,11 @@
 // record field of the background with the text a page holds for it.
 #include "reader/textport.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <vector>
 
+#include "platform/hostfile.h"
 #include "reader/textrecords.h"
 #include "store/booklist.h"
 #include "store/layer.h"
@@ -106,31 +104,10 @@ std::string readField(HOBJFILE file, const ql::text::FieldPlace& f) {
 
 bool readFile(const std::string& path, std::string* out) {
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes || !std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  out->assign(static_cast<size_t>(size), '\0');
-  if (in && size) in.read(out->data(), static_cast<std::streamsize>(size));
-  return static_cast<bool>(in);
-}
-
-// Writes the file whole beside the old one, then puts it in its place.
-bool writeFile(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".~" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::remove(temporary.c_str());
-  return !ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::optional<std::string> bytes = ql::host::readText(path, kMaxFileBytes);
+  if (bytes) *out = std::move(*bytes);
+  return bytes.has_value();
 }
 
 bool formatOf(BOOL fixed, LPCSTR form, TextFormat* out) {
@@ -191,7 +168,7 @@ TextPortResult exportTextRecords(DWORD pageRef, const std::string& hostPath, con
     for (const ql::text::FieldPlace& f : recordFields(at, p)) record.push_back(readField(at.file, f));
     records.push_back(std::move(record));
   }
-  if (!writeFile(hostPath, writeTextRecords(records, format))) return r.error = ERR_TEXTFILEWRITE, r;
+  if (!ql::host::writeWhole(hostPath, writeTextRecords(records, format))) return r.error = ERR_TEXTFILEWRITE, r;
   r.records = records.size();
   return r;
 }

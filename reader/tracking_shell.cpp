@@ -15,6 +15,7 @@
 #include "reader/combos.h"
 #include "reader/dde.h"
 #include "reader/dragdefaults.h"
+#include "reader/olecmds.h"
 #include "reader/printer.h"
 #include "reader/commands.h"
 #include "reader/shell.h"
@@ -28,7 +29,6 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
-#include "script/textport_hooks.h"
 #include "values/objref.h"
 
 namespace ql::reader {
@@ -168,6 +168,7 @@ BOOL runDefault(PLCONTEXT* ctx, WORD number, const char*, WORD count, const VALU
   if (textKeyDefault(ctx, number, count, args)) return TRUE;  // a key the focused field takes
   if (ql::reader::ddeRunDefault(ctx, number, count, args)) return TRUE;
   if (ql::reader::dragAnswerDefault(ctx, number, target)) return TRUE;
+  if (ql::reader::ole::doubleClickDefault(ctx, number, target)) return TRUE;
   if (ql::reader::printRunDefault(number)) return TRUE;
   if (ql::reader::passOnDefault(number, count, args)) return TRUE;  // a translated window's own procedure
   for (WORD n : kQuietDefaults)
@@ -219,7 +220,6 @@ void installTracking() {
   h.goTo = goTo;
   h.runDefault = runDefault;
   script::setShellCommandHooks(h);
-  script::setTextPortHooks({TEXTIMPORTRECORDS, TEXTEXPORTRECORDS});
 }
 
 void uninstallTracking() {
@@ -228,7 +228,6 @@ void uninstallTracking() {
   g_installed = false;
   setTrackServices({});
   script::setShellCommandHooks({});
-  script::setTextPortHooks({});
   script::setShownLayer(0, 0, 0);
   resetTracking();
 }

@@ -6,6 +6,7 @@
 #include "render/combo.h"
 #include "render/gobject.h"
 #include "render/group.h"
+#include "render/ole.h"
 #include "render/viewer_class.h"
 
 #include <array>
@@ -65,7 +66,7 @@ constexpr GRAPHICCLASSROW kRows[] = {
     {36, "ComboBox", "COMBOMSGPROC", "COMBOGETPROP", "COMBOSETPROP", kControl | kText | kGraphic | k38, 77, 0, 0, 0, 0, 0, 0, 0, true},
     {37, "numbered list", "NUMLISTMSGPROC", "NUMLISTGETPROP", "NUMLISTSETPROP", 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {38, "Viewer", "VIEWERMSGPROC", "VIEWERCLASSGETPROP", "VIEWERCLASSSETPROP", 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
-    {39, "OLE", "OLE object procedures", "OLE object procedures", "OLE object procedures", kGraphic | kOle, 61, 35, 36, 0, 0, 0, 0, 0, false},
+    {39, "OLE", "OLEMSGPROC", "OLEGETPROP", "OLESETPROP", kGraphic | kOle, 61, 35, 36, 0, 0, 0, 0, 0, true},
     {40, "store records", kStore, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {41, "store records", kStore, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
     {42, "store record", kStore, kStore, kStore, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
@@ -94,6 +95,7 @@ const Procs kProcs[] = {
     {36, COMBOMSGPROC, COMBOGETPROP, COMBOSETPROP},
     {37, NUMLISTMSGPROC, NUMLISTGETPROP, NUMLISTSETPROP},
     {38, VIEWERMSGPROC, VIEWERCLASSGETPROP, VIEWERCLASSSETPROP},
+    {39, OLEMSGPROC, OLEGETPROP, OLESETPROP},
 };
 
 // The rows go in when the library loads.

@@ -201,6 +201,7 @@ constexpr WORD kViewer[] = {0x4003, 0x4005, 0x4014, 0x4015, 0x401B, 0x4023, 0x40
                             0x419F, 0x41A0, 0x41A1, 0x41A2, 0x41A3, 0x41E2, 0x41E5, 0x41F9, 0x41FB, 0x41FC,
                             0x41FD};
 constexpr WORD kNumList[] = {0x403A, 0x4055};
+constexpr WORD kOle[] = {0x4128, 0x4129, 0x412A, 0x41CB, 0x41D0, 0x41E1};
 
 template <size_t N>
 bool in(const WORD (&set)[N], WORD id) {
@@ -232,6 +233,7 @@ Own ownOf(WORD type) {
     case 36: return own(kCombo);
     case 37: return own(kNumList);
     case 38: return own(kViewer);
+    case 39: return own(kOle);
     default: return {nullptr, 0};
   }
 }

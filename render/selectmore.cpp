@@ -15,6 +15,7 @@
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/propids.h"
+#include "render/ole.h"
 #include "render/select_internal.h"
 #include "render/shapes.h"
 #include "render/undo.h"
@@ -45,12 +46,16 @@ DWORD keepProportionsCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD fl
   bool changed = false;
   for (uint8_t* p : selectedRecords(instance, layer)) {
     GraphicObjectView v = GraphicObjectView::of(p);
-    if (v.type() != kPaintObject && v.type() != kPicture) continue;
-    auto option = v.byte(picpart::kFlags);
+    // Pictures keep the bit in their flags byte, OLE objects in their options byte.
+    const bool ole = v.type() == ole::kType;
+    if (v.type() != kPaintObject && v.type() != kPicture && !ole) continue;
+    const WORD at = ole ? ole::kOptions : picpart::kFlags;
+    const BYTE bit = ole ? ole::kKeepProportions : kKeepProportions;
+    auto option = v.byte(at);
     if (!option) continue;
-    const BYTE next = static_cast<BYTE>(on ? (*option | kKeepProportions) : (*option & ~kKeepProportions));
+    const BYTE next = static_cast<BYTE>(on ? (*option | bit) : (*option & ~bit));
     if (next == *option) continue;
-    v.setByte(picpart::kFlags, next);
+    v.setByte(at, next);
     OBJTOUCH(p);
     damageWhole(instance, p);
     changed = true;

@@ -11,6 +11,7 @@
 #include "ql30utl/geometry.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
+#include "render/ole.h"
 #include "render/patterns.h"
 #include "render/shapes.h"
 
@@ -236,6 +237,7 @@ constexpr ShapeClass kClasses[] = {
     {kCurve, drawPolyline, initThreePoints},
     {kPaint, drawPictureRecord, initPlain},
     {kPicture, drawPictureRecord, initPlain},
+    {ole::kType, ole::drawOleRecord, initPlain},
 };
 
 const ShapeClass* classOfType(WORD type) {

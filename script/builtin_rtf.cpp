@@ -27,6 +27,7 @@
 
 #include "platform/cp1252.h"
 #include "script/builtin_args.h"
+#include "platform/hostfile.h"
 #include "script/builtin_families.h"
 #include "script/script_files.h"
 #include "script/shell_hooks.h"
@@ -68,13 +69,12 @@ bool readWhole(BuiltinCall& call, const std::string& path, const std::string& ho
     CDBSETPLERR(call.ctx, 2, kStatusTooLong, 0);  // far more than a field holds
     return false;
   }
-  std::ifstream in(host, std::ios::binary);
-  out->assign(ec ? 0 : static_cast<size_t>(size), '\0');
-  if (in && !out->empty()) in.read(out->data(), static_cast<std::streamsize>(out->size()));
-  if (ec || !in) {
+  std::optional<std::string> bytes = ec ? std::nullopt : ql::host::readText(host, kMaxFileBytes);
+  if (!bytes) {
     raiseText(call.ctx, 4, ERR_FILEOPEN, path);
     return false;
   }
+  *out = std::move(*bytes);
   return true;
 }
 
@@ -155,9 +155,8 @@ DWORD fileOfText(BuiltinCall& call) {
     return 0;
   }
   if (!getWhole(call, ref, format->property, &bytes)) return 0;
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) raiseText(call.ctx, 4, ERR_FILEWRITE, path);
+  // Written beside the old file, which it replaces only once whole.
+  if (!ql::host::writeWhole(host, bytes)) raiseText(call.ctx, 4, ERR_FILEWRITE, path);
   return 0;
 }
 

@@ -52,7 +52,7 @@ TEST_F(ShippedStrings, GroupsThatLoadNothing) {
   EXPECT_FALSE(LOADRESSTR(-5, buf, sizeof buf));  // group 6, no such id
   EXPECT_EQ(ql::strmgr::stats().opens, 1u);
   EXPECT_FALSE(GETSTRMGRSTRING(2, 2001, buf, sizeof buf));  // there is no group 2
-  EXPECT_FALSE(LOADRESSTR(150, buf, sizeof buf));           // group 10's ids are not group 6's
+  EXPECT_FALSE(LOADRESSTR(200, buf, sizeof buf));           // group 10's ids are not group 6's
   EXPECT_STREQ(buf, "sentinel");
 }
 

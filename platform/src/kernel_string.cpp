@@ -155,7 +155,13 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
-std::string fromFileText(std::string_view bytes) { return isUtf8(bytes) ? fromUtf8(bytes) : std::string(bytes); }
+std::string fromFileText(std::string_view bytes) {
+  if (!isUtf8(bytes)) return std::string(bytes);
+  // Many UTF-8 files start with a byte-order mark: no character of the text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+  return fromUtf8(bytes);
+}
 
 }  // namespace ql::cp1252
 

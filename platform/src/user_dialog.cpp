@@ -204,12 +204,24 @@ void applyAnswer(HWND d, const Answer& a) {
   std::string cls = cp1252::upper(className(c));
   if (a.verb == "press") {
     dialogLog("answer " + what);
-    if (cls != "BUTTON") {
+    // A control of a class of the program's own (a bitmap button) is
+    // pressed as a user presses it: a click in its middle.
+    const bool ownClass = cls != "BUTTON" && cls != "EDIT" && cls != "STATIC" && cls != "LISTBOX" &&
+                          cls != "COMBOBOX" && cls != "SCROLLBAR";
+    if (cls != "BUTTON" && !ownClass) {
       dialogLog("answer " + what + ": not a button");
       return;
     }
     if (!IsWindowEnabled(c)) {
       dialogLog("answer " + what + ": the control is disabled");
+      return;
+    }
+    if (ownClass) {
+      RECT r{};
+      GetClientRect(c, &r);
+      const LPARAM middle = MAKELONG(r.right / 2, r.bottom / 2);
+      SendMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+      SendMessage(c, WM_LBUTTONUP, 0, middle);
       return;
     }
     SetFocus(c);

@@ -12,27 +12,11 @@
 #include "platform/olecli.h"
 #include "platform/shell.h"
 #include "platform/windows.h"
+#include "reg_file.h"
 
 namespace {
 
-struct RegFile {
-  std::string path;
-  explicit RegFile(const std::string& text) {
-    char tmpl[] = "/tmp/qlregXXXXXX";
-    int fd = mkstemp(tmpl);
-    path = tmpl;
-    ::close(fd);
-    write(text);
-    PlatformSetRegistrationFile(path.c_str());
-  }
-  void write(const std::string& text) const {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  }
-  ~RegFile() {
-    PlatformSetRegistrationFile(nullptr);
-    std::remove(path.c_str());
-  }
-};
+using platformtest::RegFile;
 
 const char* kTwoServers =
     "REGEDIT\n"

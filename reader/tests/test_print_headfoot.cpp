@@ -4,6 +4,7 @@
 // typing again once the editor closes.
 #include <algorithm>
 
+#include "reader/print_preview.h"
 #include "reader/tests/print_fixture.h"
 #include "render/focus.h"
 #include "text/charformat.h"
@@ -121,6 +122,34 @@ TEST_F(HeadFootTest, AMarkIsOneUnitToTheCaretAndToBackspace) {
   EXPECT_FALSE(rd::headFootNotEmpty(rd::HeadFoot::Footer));
 }
 
+// The preview draws the header through the window's context: ink in the
+// band above the page, none there without a header.
+TEST_F(HeadFootTest, ThePreviewShowsTheHeaderInItsBand) {
+  rd::printKind() = rd::PrintKind::Pages;
+  auto inkAbovePage = [&]() {
+    EXPECT_TRUE(rd::openPreview());
+    pump();
+    const rd::PrinterMetrics& m = rd::printerMetrics();
+    const RECT r = rd::previewSheetPlace();
+    POINT o{0, 0};
+    MapWindowPoints(rd::previewWindow(), 0, &o, 1);
+    // The printable area's first rows, down to where a page would start below a header.
+    const int scale = r.right - r.left, den = std::max(1, m.physicalX);
+    // (Not the sheet's frame line.)
+    const int top = std::max<int>(r.top + 1, r.top + m.offsetY * scale / den), bottom = top + 80 * scale / den;
+    int ink = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = r.left + 1; x < r.right - 2; ++x)
+        if ((PlatformScreenPixel(o.x + x, o.y + y) & 0xFF) < 0xC0) ++ink;
+    rd::closePreview();
+    pump();
+    return ink;
+  };
+  EXPECT_EQ(inkAbovePage(), 0);
+  ASSERT_TRUE(rd::setHeadFootText(rd::HeadFoot::Header, std::string("Page ") + rd::kPlacePage + " WWWWWWWW"));
+  EXPECT_GT(inkAbovePage(), 0);
+}
+
 TEST_F(HeadFootTest, TheMainViewersFieldTakesTypingAgainAfterTheEditor) {
   const WORD client = static_cast<WORD>(main()->hClient);
   CDBSTATUS st = 0;
@@ -138,3 +167,21 @@ TEST_F(HeadFootTest, TheMainViewersFieldTakesTypingAgainAfterTheEditor) {
 }
 
 }  // namespace
+
+// The insert buttons are bitmap buttons of the reader's own class, each
+// showing the face its text names.
+TEST_F(HeadFootTest, TheInsertButtonsAreBitmapButtonsWithTheirFaces) {
+  const HINSTANCE inst = rd::shell().hInstApp;
+  WNDCLASS wc{};
+  EXPECT_TRUE(GetClassInfo(inst, "ORVA_BMPBTN", &wc));
+  for (const char* face : {"PAGE", "TIME", "DATE"}) {
+    HBITMAP bm = LoadBitmap(inst, face);
+    EXPECT_NE(bm, 0) << face;
+    BITMAP info{};
+    if (bm) {
+      GetObject(bm, sizeof info, &info);
+      EXPECT_EQ(info.bmWidth, 20) << face;
+      DeleteObject(bm);
+    }
+  }
+}

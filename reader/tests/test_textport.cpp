@@ -19,7 +19,6 @@
 #include "reader/printer.h"
 #include "reader/textport.h"
 #include "reader/textrecords.h"
-#include "script/textport_hooks.h"
 #include "reader/tests/reader_fixture.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
@@ -165,11 +164,9 @@ TEST_F(TextPortTest, ImportMakesPagesAfterThePageAndExportWritesThatBackgroundsR
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(readertest::readAll(path("out.csv")), ";\r\nAda;London\r\nGrace, R.;\"New\r\nYork\"\r\nSolo;\r\n;\r\n");
   EXPECT_EQ(TEXTEXPORTRECORDS(page(1), path("x.txt").c_str(), TRUE, "4,x", &count), 4010);
-  // The runtime reaches the same routines through the reader's table.
-  const auto& hooks = ql::script::textPortHooks();
-  ASSERT_TRUE(hooks.importRecords && hooks.exportRecords) << "the reader installs them";
+  // Delimited import through the C form.
   write("one.txt", "Zed\r\n");
-  EXPECT_EQ(hooks.importRecords(page(5), path("one.txt").c_str(), FALSE, ",", &count), 0);
+  EXPECT_EQ(TEXTIMPORTRECORDS(page(5), path("one.txt").c_str(), FALSE, ",", &count), 0);
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(pageCount(), 7);
 }

@@ -19,6 +19,26 @@
 constexpr COLORREF kWhite = 0x00FFFFFF, kBlack = 0, kRed = 0x000000FF, kBlue = 0x00FF0000, kGreen = 0x0000FF00;
 constexpr int kTwipsPerPixel = 15;
 
+// A metafile's bits, recorded in its own units: a red square in the right
+// half of a 100 x 100 frame. Empty when it cannot be recorded.
+inline std::vector<BYTE> redRightHalfMetafile() {
+  HDC rec = CreateMetaFile(nullptr);
+  if (!rec) return {};
+  HBRUSH red = CreateSolidBrush(kRed);
+  SelectObject(rec, red);
+  SelectObject(rec, GetStockObject(NULL_PEN));
+  Rectangle(rec, 50, 0, 101, 101);
+  HMETAFILE mf = CloseMetaFile(rec);
+  DeleteObject(red);
+  HGLOBAL bits = mf ? GetMetaFileBits(mf) : 0;
+  if (!bits) return {};
+  const auto* p = static_cast<const BYTE*>(GlobalLock(bits));
+  std::vector<BYTE> data(p, p + GlobalSize(bits));
+  GlobalUnlock(bits);
+  GlobalFree(bits);
+  return data;
+}
+
 class ShapeTest : public RenderTest {
  protected:
   void SetUp() override {

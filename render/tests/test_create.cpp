@@ -282,7 +282,6 @@ TEST_F(CreateTest, WhatCannotBeMadeOrDeletedIsRefused) {
       {"a page is no drawn object", page_, OBJTYPE_PAGE, 54},
       {"a type past the table", page_, 99, 54},
       {"the empty rows", page_, 30, 54},
-      {"OLE objects wait for their class", page_, 39, 57},
   };
   const std::vector<WORD> before = order();
   for (const Case& c : cases) {

@@ -181,22 +181,8 @@ TEST_F(PictureTest, DamagedPictureDataDrawsNothing) {
 }
 
 TEST_F(PictureTest, AMetafileIsPlayedFromItsFrameIntoTheBounds) {
-  // Recorded in its own units: a red square in the right half of a 100 × 100 frame.
-  HDC rec = CreateMetaFile(nullptr);
-  ASSERT_NE(rec, 0);
-  HBRUSH red = CreateSolidBrush(kRed);
-  SelectObject(rec, red);
-  SelectObject(rec, GetStockObject(NULL_PEN));
-  Rectangle(rec, 50, 0, 101, 101);
-  HMETAFILE mf = CloseMetaFile(rec);
-  DeleteObject(red);
-  ASSERT_NE(mf, 0);
-  HGLOBAL bits = GetMetaFileBits(mf);
-  ASSERT_NE(bits, 0);
-  const auto* p = static_cast<const BYTE*>(GlobalLock(bits));
-  std::vector<BYTE> data(p, p + GlobalSize(bits));
-  GlobalUnlock(bits);
-  GlobalFree(bits);
+  std::vector<BYTE> data = redRightHalfMetafile();
+  ASSERT_FALSE(data.empty());
   const RECT frame{0, 0, 100, 100};
   uint8_t* pic = picture(picpart::kMetafile, resource(data), 20, 20, 120, 60, &frame);
   EXPECT_NE(draw(pic), 0u);

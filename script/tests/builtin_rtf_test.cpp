@@ -113,6 +113,7 @@ TEST_F(RichTextCommands, PlainTextFilesReadAsUtf8ElseAsWindows1252) {
       {"Windows-1252 (not UTF-8)", "Zo\xE9\r\nna\xEFve", "Zo\xE9\r\nna\xEFve"},
       {"lone CRs and a character with no Windows-1252 form", "a\rb \xE2\x98\x83", "a\r\nb ?"},
       {"an empty file", "", ""},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xE9"},
   };
   for (const Case& c : cases) {
     drives.write(onC("in.txt"), c.file);

@@ -13,6 +13,7 @@
 #include "store/members.h"
 #include "store/named.h"
 #include "store/objstore_internal.h"
+#include "session/session.h"
 #include "store_fixture.h"
 #include "values/heap.h"
 #include "values/list.h"
@@ -29,11 +30,7 @@ class NamedTest : public StoreTest {
     ql::value::resetStateForTesting();
     heap_ = HEAPREGISTER(nullptr);
     ASSERT_NE(heap_, nullptr);
-    ctx_.lpHeap = heap_;
-    ctx_.err.vMessage = VALUE_EMPTY;
-    ctx_.vCurPage = ctx_.vCurBkgnd = VALUE_NULLREF;
-    ctx_.vDateFormat = ctx_.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx_));
+    ASSERT_TRUE(ql::session::startContext(ctx_, heap_, true));
     CDBSTATUS st = 0;
     file_ = OBJFILECREATE(&st, OBJKIND_BOOK);
     ASSERT_NE(file_, 0);
@@ -46,6 +43,7 @@ class NamedTest : public StoreTest {
     CDBSTATUS st = 0;
     OBJUNLOCK(&st, obj_);
     OBJFILECLOSE(&st, file_, TRUE);
+    ql::session::stopContext(ctx_);
     HEAPDEREGISTER(heap_);
     ql::value::resetStateForTesting();
     StoreTest::TearDown();

@@ -191,18 +191,15 @@ TEST_F(FocusTest, DraggingPastTheTextScrollsALineATickAndBeepsOnceAtTheTop) {
 
 }  // namespace
 
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/list.h"
 
 namespace {
 
 TEST_F(ListTest, TheMarkedLinesAsAListValue) {
-  HEAP* heap = HEAPREGISTER(nullptr);
-  PLCONTEXT ctx{};
-  ctx.lpHeap = heap;
-  ctx.err.vMessage = VALUE_EMPTY;
-  ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&ctx);
+  ql::session::Session values(ql::session::valuesOnly());
+  PLCONTEXT& ctx = *values.context();
   uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
   CDBSTATUS st = 0;
   FLDSETPROP(&st, f, FLDPROP_FIELDTYPE, FLDTYPE_MULTISELECT, 0);
@@ -220,7 +217,6 @@ TEST_F(ListTest, TheMarkedLinesAsAListValue) {
   ASSERT_TRUE(STACKELEMENT(&ctx, &e, v, 1));
   EXPECT_EQ(e, VALUEFROMINT(4));
   FLDRELEASE();
-  HEAPDEREGISTER(heap);
 }
 
 }  // namespace

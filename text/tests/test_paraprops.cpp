@@ -1,6 +1,7 @@
 // The paragraph format block, the indents as a list, the text above the
 // first visible line, and the selection's format, colour, bounds and
 // hotwords as field properties.
+#include "session/session.h"
 #include "values/heap.h"
 #include "store/dispatch.h"
 #include "text/caret.h"
@@ -53,12 +54,8 @@ TEST_F(ParaPropTest, TheParagraphFormatIsOneBlockWithItsRanges) {
 }
 
 TEST_F(ParaPropTest, IndentsAsAListOfThree) {
-  HEAP* heap = HEAPREGISTER(nullptr);
-  PLCONTEXT ctx{};
-  ctx.lpHeap = heap;
-  ctx.err.vMessage = VALUE_EMPTY;
-  ctx.vCurPage = ctx.vCurBkgnd = ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-  VALUEINIT(&ctx);
+  ql::session::Session values(ql::session::valuesOnly());
+  PLCONTEXT& ctx = *values.context();
   uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
   fill(f, "text");
   VALUE three = 0, two = 0;
@@ -85,7 +82,6 @@ TEST_F(ParaPropTest, IndentsAsAListOfThree) {
   EXPECT_EQ(ctx.err.wCode, kErrIndentsList);
   EXPECT_EQ(fieldWord(fld::kLeftIndent), 100);
   FLDRELEASE();
-  HEAPDEREGISTER(heap);
 }
 
 TEST_F(ParaPropTest, TextAboveTheFirstVisibleLine) {

@@ -18,6 +18,7 @@
 #include "platform/kernel.h"
 #include "ql30cmp/compile.h"
 #include "render/combo.h"
+#include "render/ole.h"
 #include "render/create.h"
 #include "render/gobject.h"
 #include "render/layerbind.h"
@@ -336,6 +337,12 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   if (v.type() == ql::text::kTypeField) fieldText(rec, out);  // a record field's texts are its pages'
   if (v.type() == ql::render::combo::kType)
     if (auto t = ql::render::combo::comboText(v); t && !t->empty()) out["text"] = utf8(*t);
+  if (v.type() == ql::render::ole::kType) {
+    // The stored object goes in its own key: its properties would make a new object.
+    for (const char* k : {"reference", "updatetype", "uptodate", "action"}) out.erase(k);
+    if (!describeOle(rec, filesDir_, "ole" + std::to_string(v.id()), out))
+      note(what + ": its OLE record is damaged; its data is left out");
+  }
   WORD resKind = 0, number = 0;
   BYTE form = 0;
   if (PICTUREGETRESOURCE(rec, &resKind, &number, &form)) {

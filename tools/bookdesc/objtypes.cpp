@@ -24,6 +24,7 @@ void applyImage(BuildContext& ctx, void* object, const Json& value, const std::s
 }
 
 constexpr TypeKey kPictureKeys[] = {{"image", applyImage}};
+constexpr TypeKey kOleKeys[] = {{"ole", applyOle}};
 
 // A field's text.
 void applyText(BuildContext&, void* object, const Json& value, const std::string& path) {
@@ -202,7 +203,7 @@ const ObjectType kTypes[] = {
     {"Picture", 25, kPictureKeys, std::size(kPictureKeys)},
     {"PaintObject", 21, kPictureKeys, std::size(kPictureKeys)},
     {"Hotword", 23, nullptr, 0, false, false},
-    {"OLE", 39},
+    {"OLE", 39, kOleKeys, std::size(kOleKeys)},
 };
 
 constexpr ResourceKind kResourceKinds[] = {{"bitmap", RES_BITMAP, ".bmp"},

@@ -53,6 +53,12 @@ void storeScript(void* object, const Json& value, const std::string& path);
 
 using KeyRoutine = void (*)(BuildContext& ctx, void* object, const Json& value, const std::string& path);
 
+// An OLE object's `ole` key (tools/bookdesc/oleobj.cpp), and its description:
+// the object's files written as STEM.bin, STEM.bmp or STEM.wmf in filesDir;
+// false for a damaged record.
+void applyOle(BuildContext& ctx, void* object, const Json& value, const std::string& path);
+bool describeOle(void* object, const std::string& filesDir, const std::string& stem, Json& out);
+
 struct TypeKey {
   const char* key;
   KeyRoutine apply;

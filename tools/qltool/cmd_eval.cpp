@@ -17,6 +17,7 @@
 #include "script/evaluate.h"
 #include "script/executor.h"
 #include "script_session.h"
+#include "session/book.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
@@ -24,8 +25,6 @@
 #include "values/objref.h"
 
 namespace {
-
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
 // The text of -e TEXT or of a file, as Windows-1252.
 bool sourceText(const QlArgs& a, std::string* out) {
@@ -50,13 +49,12 @@ int run(const QlArgs& a, bool expression, const char* usage) {
   std::string text;
   if (!sourceText(a, &text)) return qlUsage(usage);
   CDBSTATUS st = 0;
-  CDBINIT(&st);
-  CDBHANDLE client = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-  if (!client || !CDBFILENEW(&st, client, 0, 0)) {
+  ql::session::BookClient books;
+  if (!books.create(&st, 0, 0)) {
     std::fprintf(stderr, "qltool: no fresh book (status %u)\n", st);
     return 1;
   }
-  DWORD book = CDBCREATEBOOKREF(&st, client, nullptr);
+  DWORD book = books.bookRef(&st);
   DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 0);  // positions count from 0
   if (page != CDBREF_NULL) CDBLOADLAYER(&st, LOWORD(page), 1);
   int rc = 0;
@@ -80,7 +78,6 @@ int run(const QlArgs& a, bool expression, const char* usage) {
   }
   if (page != CDBREF_NULL) CDBDEREFVALUE(page);
   CDBDEREFVALUE(book);
-  CDBFILECLOSE(&st, client, TRUE);
   return rc;
 }
 

@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "script_session.h"
+#include "session/book.h"
 #include "platform/cp1252.h"
 #include "script/send.h"
 #include "store/booklist.h"
@@ -22,8 +23,6 @@
 #include "values/value.h"
 
 namespace {
-
-DWORD noNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
 
 int cmdSend(const QlArgs& a) {
   if (a.size() < 3) return qlUsage("send");
@@ -36,17 +35,12 @@ int cmdSend(const QlArgs& a) {
     else args.push_back(ql::cp1252::fromUtf8(a[i]));
   }
   CDBSTATUS st = 0;
-  CDBINIT(&st);
-  CDBHANDLE client = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
-  if (!client) {
-    std::fprintf(stderr, "client: status %u\n", st);
-    return 1;
-  }
-  if (!CDBFILEOPEN(&st, client, a[0].c_str())) {
+  ql::session::BookClient books;
+  if (!books.open(&st, a[0])) {
     std::fprintf(stderr, "%s: status %u\n", a[0].c_str(), st);
     return 1;
   }
-  DWORD book = CDBCREATEBOOKREF(&st, client, nullptr);
+  DWORD book = books.bookRef(&st);
   DWORD target = CDBREF_NULL;
   const std::string& t = a[1];
   if (t == "book") {
@@ -89,7 +83,6 @@ int cmdSend(const QlArgs& a) {
     CDBDEREFVALUE(target);
   }
   CDBDEREFVALUE(book);
-  CDBFILECLOSE(&st, client, TRUE);
   return rc;
 }
 

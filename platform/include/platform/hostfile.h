@@ -1,5 +1,5 @@
-// Whole host files read at once: books' companions, input scripts, images
-// and the tests' fixtures. A path here is the host's own (no drive map).
+// Whole host files read and written at once: books' companions, input
+// scripts, images, exported texts and the tests' fixtures. A path here is the host's own (no drive map).
 #pragma once
 
 #include <cstddef>
@@ -14,5 +14,9 @@ namespace ql::host {
 // holds more than `most` bytes.
 std::optional<std::string> readText(const std::string& path, size_t most = SIZE_MAX);
 std::optional<std::vector<uint8_t>> readBytes(const std::string& path, size_t most = SIZE_MAX);
+// Writes the bytes as the whole file: into a file beside it first, which
+// then takes its name, so that a failed write leaves the old file as it
+// was. False when the file could not be written.
+bool writeWhole(const std::string& path, const std::string& bytes);
 
 }  // namespace ql::host

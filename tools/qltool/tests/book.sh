@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # qltool book, status and chunk: books made, inspected, checked and refused.
 set -euo pipefail
-q=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/setup.sh"
 
 "$q" book new "$tmp/new.qln"
 info=$("$q" book info "$tmp/new.qln")

@@ -2,12 +2,8 @@
 # qltool book build and describe: the sample book from its description, a
 # description printed and built again, and a bad description refused.
 set -euo pipefail
-q=$1
+. "$(dirname "$0")/setup.sh"
 sample="$(cd "$(dirname "$0")/../../../books/sample" && pwd)"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
 
 "$q" book build "$sample/demo.json" "$tmp/demo.qln" || fail "the sample book does not build"
 "$q" book check "$tmp/demo.qln" | grep -qx sound || fail "the sample book is not sound"

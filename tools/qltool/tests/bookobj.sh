@@ -1,11 +1,7 @@
 #!/bin/bash
 # qltool bookobj: book properties and page order through the book object.
 set -u
-q="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+. "$(dirname "$0")/setup.sh"
 
 "$q" view new "$tmp/b.qln" 5 2 >/dev/null || fail "new book"
 out=$("$q" bookobj "$tmp/b.qln" props)

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # qltool cdb: books made and opened through the book list.
 set -euo pipefail
-q=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/setup.sh"
 
 "$q" cdb new "$tmp/one.qln" | grep -q 'kind 0x02000003' || fail "new book entry"
 out=$("$q" cdb open "$tmp/one.qln" "$tmp/one.qln")

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # qltool dbf: a table made, filled, indexed, searched, marked and packed.
 set -euo pipefail
-q=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/setup.sh"
 
 "$q" dbf create 'C:\PEOPLE' NAME:C:20 BORN:D PAID:L SUM:N:8:2 NOTE:M | grep -qx 'C:\\PEOPLE.DBF' || fail "create"
 [ "$(stat -c %s "$tmp/PEOPLE.DBF")" = 194 ] || fail "header size"

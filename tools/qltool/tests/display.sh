@@ -1,11 +1,7 @@
 #!/bin/bash
 # qltool display: the display bound to the store's view routines.
 set -u
-q="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+. "$(dirname "$0")/setup.sh"
 
 "$q" view new "$tmp/b.qln" 3 2 >/dev/null || fail "new book"
 out=$("$q" display "$tmp/b.qln" first clear damage:1,0,0,1440,720 sync next pos:2 model:0 bkgnd none)

@@ -2,11 +2,7 @@
 # qltool named: values set, replaced, listed and deleted in a book, and kept
 # across opening it again.
 set -euo pipefail
-q=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/setup.sh"
 
 id=$("$q" named new "$tmp/n.qln" | awk '{print $2}')
 [ -n "$id" ] || fail "no object made"

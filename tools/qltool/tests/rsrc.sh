@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # qltool rsrc: resources imported into a book, listed, exported and deleted.
 set -euo pipefail
-q=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/setup.sh"
 
 python3 - "$tmp" <<'P'
 import struct, sys

@@ -4,14 +4,10 @@
 # LibreOffice from a small document imports with its bold, italic and
 # paragraphs; a picture in the text is shown by unrtf and LibreOffice and
 # comes back with its pixels, and the PNG pictures pandoc and LibreOffice
-# write come in; damaged files import what can be read. Each other program's
-# check is skipped when the program is absent.
+# write come in; damaged files import what can be read. Each other
+# program's check is skipped when the program is absent.
 set -euo pipefail
-q=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/cfg XDG_CACHE_HOME=$tmp/cache
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/setup.sh"
 have() { command -v "$1" >/dev/null 2>&1; }
 
 cat > "$tmp/desc.json" <<'EOF'

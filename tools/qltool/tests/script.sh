@@ -1,11 +1,7 @@
 #!/bin/bash
 # qltool script: storing, listing, reading back, searching and dropping object scripts.
 set -u
-q="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+. "$(dirname "$0")/setup.sh"
 
 # A compiled block of two handlers: "mouseUp" (kind 0, hash 0x1111) and "field" (kind 4, hash 0x2222).
 python3 - "$tmp/block" <<'PY'

@@ -1,11 +1,7 @@
 #!/bin/bash
 # qltool send: a message sent to a page runs the page's handler, or the book's when the page has none.
 set -u
-q="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+. "$(dirname "$0")/setup.sh"
 
 printf 'to get twice x\n  return x * 2\nend\nto get where\n  return "page"\nend\n' >"$tmp/p.qt"
 printf 'to get where\n  return "book"\nend\nto get both a, b\n  return a & "+" & b\nend\nto handle hello\nend\n' >"$tmp/k.qt"

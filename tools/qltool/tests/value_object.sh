@@ -1,11 +1,7 @@
 #!/bin/bash
 # qltool value object: texts of books, pages and backgrounds read against a book.
 set -u
-q="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+. "$(dirname "$0")/setup.sh"
 
 "$q" view new "$tmp/t.qln" 4 2 >/dev/null || fail "new book"
 out=$("$q" value object "$tmp/t.qln" --page 2 'page 3' 'this page' 'background id 1' 'PAGE ID 3 of Livre ""' \

@@ -1,11 +1,7 @@
 #!/bin/bash
 # qltool view: books of several pages viewed step by step.
 set -u
-q="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg"
+. "$(dirname "$0")/setup.sh"
 
 "$q" view new "$tmp/b.qln" 5 2 | grep -q 'pages 5 backgrounds 3' || fail "new book"
 out=$("$q" view "$tmp/b.qln" last next prev pos:2 id:4 bkgnd bkgnd none)

@@ -1,0 +1,297 @@
+// OLE objects in the reader: a book built from a description with an
+// embedded and a linked object opens and shows their stored pictures,
+// saves them byte for byte, answers their properties to scripts; verbs and
+// creation fail with their texts (no server runs here); the verb menu, its
+// identifiers and the links list come from a registration database.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/shell.h"
+#include "reader/commands.h"
+#include "reader/libtext.h"
+#include "reader/olecmds.h"
+#include "reader_fixture.h"
+#include "render/ole.h"
+#include "render/select.h"
+#include "tools/bookdesc/bookdesc.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const char* kRegistry =
+    "REGEDIT\n"
+    "HKEY_CLASSES_ROOT\\.pbr = PBrush\n"
+    "HKEY_CLASSES_ROOT\\PBrush = Paintbrush Picture\n"
+    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\server = pbrush.exe\n"
+    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\verb\\0 = &Edit\n"
+    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\verb\\1 = &Play\n"
+    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\verb\\2 = &Open\n"
+    "HKEY_CLASSES_ROOT\\.txt = txtfile\n"
+    "HKEY_CLASSES_ROOT\\txtfile = Text\n";
+
+// A 2 x 2 BMP file: red, green over blue, black.
+std::string bmpFile() {
+  std::string f(14 + 40 + 16, '\0');
+  auto* p = reinterpret_cast<BYTE*>(f.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  ql::store32(p + 2, static_cast<DWORD>(f.size()));
+  ql::store32(p + 10, 54);
+  ql::store32(p + 14, 40);
+  ql::store32(p + 18, 2);
+  ql::store32(p + 22, 2);
+  ql::store16(p + 26, 1);
+  ql::store16(p + 28, 24);
+  const BYTE bottom[6] = {0xFF, 0, 0, 0, 0, 0}, top[6] = {0, 0, 0xFF, 0, 0xFF, 0};
+  std::memcpy(p + 54, bottom, 6);
+  std::memcpy(p + 62, top, 6);
+  return f;
+}
+
+const char* kBook = R"({
+  "pages": [ { "objects": [
+    { "type": "OLE", "name": "Pic", "bounds": "1500,1500,3000,3000",
+      "ole": { "reference": "PBrush", "native": "native.bin", "picture": "pic.bmp" } },
+    { "type": "OLE", "name": "Link", "bounds": "4500,1500,6000,3000",
+      "ole": { "reference": "PBrush,C:\\ART\\SUN.PBR,1", "kind": "linked", "update": "manual",
+               "picture": "pic.bmp" } } ] } ]
+})";
+
+class OleReaderTest : public readertest::ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    std::ofstream(path("pic.bmp"), std::ios::binary) << bmpFile();
+    native_.clear();
+    for (int i = 0; i < 1000; ++i) native_.push_back(static_cast<char>(i * 13 + 1));
+    std::ofstream(path("native.bin"), std::ios::binary) << native_;
+    std::ofstream(path("reg.dat"), std::ios::binary) << kRegistry;
+    PlatformSetRegistrationFile(path("reg.dat").c_str());
+    std::string error;
+    book_ = path("ole.qln");
+    ASSERT_TRUE(ql::bookdesc::buildBook(kBook, path(""), book_, &error)) << error;
+  }
+  void TearDown() override {
+    ql::reader::ole::resetVerbIds();
+    PlatformSetRegistrationFile(nullptr);
+    ReaderTest::TearDown();
+  }
+  void open() {
+    ASSERT_TRUE(start(book_));
+    pump();
+    instance_ = static_cast<WORD>(main()->hClient);
+  }
+  // The object of the page by name.
+  void* object(const char* name) {
+    void* layer = THREADCURRENTLAYER(instance_);
+    CDBSTATUS st = 0;
+    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name)));
+    return off ? ql::store::segmentBase(layer) + off : nullptr;
+  }
+  void select(const char* name) {
+    CDBSTATUS st = 0;
+    CDBSENDSELECT(&st, instance_, SEL_NONE, 0, 0);
+    const auto off = static_cast<WORD>(static_cast<BYTE*>(object(name)) - ql::store::segmentBase(THREADCURRENTLAYER(instance_)));
+    CDBSENDSELECT(&st, instance_, SEL_ADD, off, 0);
+    ASSERT_EQ(st, 0);
+    pump();
+  }
+  std::string eval(const std::string& e) { return ql::reader::evaluateText(e, 250).value_or("<fails>"); }
+
+  std::string book_, native_;
+  WORD instance_ = 0;
+};
+
+}  // namespace
+
+TEST_F(OleReaderTest, ABookWithOleObjectsOpensAndShowsTheirPictures) {
+  open();
+  // 1500 twips = 100 pixels; each of the picture's pixels is 50 wide.
+  EXPECT_EQ(clientPixel(120, 120), 0xFF0000u) << "top left red";
+  EXPECT_EQ(clientPixel(180, 120), 0x00FF00u) << "top right green";
+  EXPECT_EQ(clientPixel(120, 180), 0x0000FFu) << "bottom left blue";
+  EXPECT_EQ(clientPixel(320, 120), 0xFF0000u) << "the linked object shows its picture too";
+}
+
+TEST_F(OleReaderTest, ScriptsReadItsPropertiesAndVerbsFailWithTheirText) {
+  open();
+  EXPECT_EQ(eval("reference of OLE \"Link\""), "PBrush,C:\\ART\\SUN.PBR,1");
+  EXPECT_EQ(eval("reference of OLE \"Pic\""), "PBrush");
+  EXPECT_EQ(eval("uptodate of OLE \"Pic\""), "true");
+  EXPECT_EQ(eval("updatetype of OLE \"Link\""), "116") << "manual";
+  XDLLEXECUTE(0, "set updatetype of OLE \"Link\" to 115");
+  EXPECT_EQ(eval("updatetype of OLE \"Link\""), "115") << "automatic";
+  readertest::g_log.clear();
+  XDLLEXECUTE(0, "set action of OLE \"Pic\" to \"Edit\"");
+  pump();
+  EXPECT_EQ(countLog("Impossible de lancer l'application de cet objet OLE"), 2) << "the box and its text";
+}
+
+TEST_F(OleReaderTest, SavingKeepsTheObjectsBytes) {
+  open();
+  CDBSTATUS st = 0;
+  auto before = ql::render::ole::readRecord(&st, object("Pic"));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->native, native_);
+  ASSERT_TRUE(BOOKSAVEAS(main(), path("copy.qln").c_str()));
+  // The saved book, described, gives back the same native data and picture.
+  std::filesystem::create_directories(path("out"));
+  std::string json, notes, error;
+  ASSERT_TRUE(ql::bookdesc::describeBook(path("copy.qln"), path("out"), &json, &notes, &error)) << error;
+  auto desc = nlohmann::ordered_json::parse(json);
+  const auto& objects = desc["pages"][0]["objects"];
+  ASSERT_EQ(objects.size(), 2u);
+  const auto& ole = objects[0]["ole"];
+  EXPECT_EQ(ole["reference"], "PBrush");
+  EXPECT_EQ(objects[0].count("reference"), 0u) << "the reference travels inside its ole key";
+  std::ifstream nat(path("out/") + ole["native"].get<std::string>(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(nat), {}), native_);
+  std::ifstream pic(path("out/") + ole["picture"].get<std::string>(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(pic), {}), bmpFile());
+  EXPECT_EQ(objects[1]["ole"]["kind"], "linked");
+  EXPECT_EQ(objects[1]["ole"]["update"], "manual");
+}
+
+TEST_F(OleReaderTest, VerbIdentifiersAndNames) {
+  open();
+  // At most 21 verbs get identifiers, 491 on.
+  for (WORD i = 0; i < 25; ++i) {
+    const UINT id = VLOLEGETNEXTMENUID(0, i);
+    EXPECT_EQ(id, i < 21 ? 491u + i : 0u) << i;
+  }
+  EXPECT_EQ(OLEVERBINDEX(156), 0);
+  EXPECT_EQ(OLEVERBINDEX(491), 1);
+  EXPECT_EQ(OLEVERBINDEX(511), 21);
+  EXPECT_EQ(OLEVERBINDEX(512), -1);
+  char verb[64] = {};
+  ASSERT_TRUE(OLEVERBNAME(1, verb, sizeof verb, object("Pic")));
+  EXPECT_STREQ(verb, "Play");
+  ASSERT_TRUE(OLEVERBNAME(-1, verb, sizeof verb, object("Pic")));
+  EXPECT_STREQ(verb, "Edit");
+  EXPECT_FALSE(OLEVERBNAME(3, verb, sizeof verb, object("Pic")));
+  char cls[64] = {};
+  EXPECT_TRUE(OLECLASSOFFILE("C:\\ART\\SUN.PBR", cls, sizeof cls));
+  EXPECT_STREQ(cls, "Paintbrush Picture");
+  EXPECT_FALSE(OLECLASSOFFILE("C:\\NOTES.TXT", cls, sizeof cls)) << "a class without a server";
+  EXPECT_FALSE(OLECLASSOFFILE("C:\\NOEXT", cls, sizeof cls));
+}
+
+TEST_F(OleReaderTest, TheVerbMenuShowsTheSelectedObjectsVerbs) {
+  open();
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 56, "Copy");
+  AppendMenu(menu, MF_STRING, 156, "Object");
+  // Nothing selected: the plain item, greyed.
+  EXPECT_TRUE(OLEFILLVERBMENU(menu));
+  EXPECT_EQ(GetMenuItemID(menu, 1), 156u);
+  EXPECT_EQ(OLESELECTEDOBJECT(), nullptr);
+  select("Pic");
+  EXPECT_EQ(OLESELECTEDOBJECT(), object("Pic"));
+  EXPECT_TRUE(OLEFILLVERBMENU(menu));
+  HMENU sub = GetSubMenu(menu, 1);
+  ASSERT_NE(sub, 0);
+  EXPECT_EQ(GetMenuItemCount(sub), 3);
+  EXPECT_EQ(GetMenuItemID(sub, 0), 156u);
+  EXPECT_EQ(GetMenuItemID(sub, 1), 492u);
+  EXPECT_EQ(OLEVERBINDEX(492), 1) << "the second verb";
+  // The menu is found again by its verb submenu.
+  EXPECT_TRUE(OLEFILLVERBMENU(menu));
+  DestroyMenu(menu);
+  // Carrying out a verb fails: no server can run the object.
+  EXPECT_FALSE(OLEDOVERB(object("Pic"), 0, nullptr));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 141);
+  PLERRRESET();
+}
+
+TEST_F(OleReaderTest, LinksAreListedAndTheirChangesCarriedOut) {
+  open();
+  EXPECT_TRUE(OLEHASLINKS());
+  const std::vector<void*> links = ql::reader::ole::linkedObjects(THREADCURRENTLAYER(instance_));
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0], object("Link"));
+  // The dialog's answer: a new source, and automatic updates.
+  char text[OLEM_LINKTEXT_SIZE] = "linked,PBrush,C:\\ART\\MOON.PBR,1";
+  LPSTR texts[1] = {text};
+  WORD flags[1] = {OLEML_DOCCHANGED | OLEML_TYPECHANGED}, automatic[1] = {1};
+  OLEMLINKSDATA data{};
+  data.cLinks = 1;
+  data.lpwFlags = flags;
+  data.lpwAutomatic = automatic;
+  data.lplpszLinks = texts;
+  EXPECT_EQ(ql::reader::ole::applyLinkChanges(links, data), 0);
+  EXPECT_EQ(eval("reference of OLE \"Link\""), "PBrush,C:\\ART\\MOON.PBR,1");
+  EXPECT_EQ(eval("uptodate of OLE \"Link\""), "false");
+  CDBSTATUS st = 0;
+  EXPECT_EQ(OLEGETPROP(&st, object("Link"), 0x4128, 0, 0), 115u) << "automatic";
+  // Update now needs the server.
+  flags[0] = OLEML_UPDATENOW;
+  EXPECT_EQ(ql::reader::ole::applyLinkChanges(links, data), 141);
+}
+
+TEST_F(OleReaderTest, DroppedFilesAreRefusedAndLeaveNothingBehind) {
+  open();
+  void* layer = THREADCURRENTLAYER(instance_);
+  CDBSTATUS st = 0;
+  const DWORD before = OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0);
+  EXPECT_FALSE(ql::reader::ole::placeDroppedFiles(main(), {path("a.pbr"), path("b.txt")}, POINT{10, 10}));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 130) << "the file named is not there";
+  PLERRRESET();
+  std::ofstream(path("a.pbr")) << "x";
+  EXPECT_FALSE(ql::reader::ole::placeDroppedFiles(main(), {path("a.pbr")}, POINT{10, 10}));
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 141) << "a registered class whose server cannot start";
+  PLERRRESET();
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before) << "the failed objects are gone";
+}
+
+
+TEST_F(OleReaderTest, ADoubleClickCarriesOutVerbZeroAndSaysWhyItCannot) {
+  open();
+  readertest::g_log.clear();
+  const HWND c = main()->hwndClient;
+  const LPARAM at = MAKELONG(150, 150);  // inside "Pic"
+  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessage(c, WM_LBUTTONUP, 0, at);
+  PostMessage(c, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessage(c, WM_LBUTTONUP, 0, at);
+  pump();
+  EXPECT_EQ(countLog("Impossible de lancer l'application de cet objet OLE"), 2);
+  readertest::g_log.clear();
+  click(500, 500);  // on the page: no object, no verb
+  PostMessage(c, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(500, 500));
+  pump();
+  EXPECT_EQ(countLog("Impossible de lancer"), 0);
+}
+
+TEST_F(OleReaderTest, InsertObjectRemovesTheObjectItCannotMake) {
+  open();
+  void* layer = THREADCURRENTLAYER(instance_);
+  CDBSTATUS st = 0;
+  const DWORD before = OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0);
+  readertest::g_log.clear();
+  char err[128] = {};
+  ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
+  EXPECT_FALSE(OLEINSERTOBJECT(0)) << "the dialog's choice cannot be made";
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 141) << "the class of the name chosen has a server, not startable";
+  PLERRRESET();
+  // Cancelled: nothing happens.
+  ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
+  EXPECT_TRUE(OLEINSERTOBJECT(0));
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
+}
+
+TEST_F(OleReaderTest, KeepProportionsSetsTheOptionBitOfASelectedObject) {
+  open();
+  select("Pic");
+  auto options = [this] { return ql::render::GraphicObjectView::of(object("Pic")).byte(ql::render::ole::kOptions); };
+  for (DWORD on : {1u, 0u}) {
+    CDBSTATUS st = 0;
+    CDBSENDSELECT(&st, instance_, SEL_KEEPPROPORTIONS, on, 0);
+    EXPECT_EQ(st, 0);
+    ASSERT_TRUE(options());
+    EXPECT_EQ((*options() & ql::render::ole::kKeepProportions) != 0, on == 1) << on;
+  }
+}
