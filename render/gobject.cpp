@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "render/classes.h"
+#include "store/dispatch.h"
 
 namespace ql::render {
 
 GraphicObjectView GraphicObjectView::of(void* object) {
-  CDBSTATUS st = 0;
-  OBJID where = OBJOPTOOH(&st, object);
-  if (!where) return {};
-  WORD size = OBJNEARSIZE(&st, object, LOWORD(where));
-  if (st || !size) return {};
+  const WORD size = ql::store::nearSizeAt(object);
+  if (!size) return {};
   auto* p = static_cast<uint8_t*>(object);
   GraphicObjectView v(p, size, ql::load16(p - 2));
   v.inSegment_ = true;

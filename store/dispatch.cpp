@@ -39,8 +39,8 @@ DWORD dispatchIn(CDBSTATUS* st, LoadedSeg* s, void* object, WORD number, OBJARG 
   OBJCLASSPROC proc = cls ? cls->procs[g_mode] : nullptr;
   if (!proc) return 0;
   if (!lock) return proc(st, object, number, a, b);
-  CDBSTATUS ls = 0;
-  void* held = OBJLOCKNEAR(&ls, object, 0);
+  lockLoadedSeg(*s);  // as OBJLOCKNEAR of offset 0 would, without finding s again
+  void* held = s->base;
   DWORD r = proc(st, object, number, a, b);
   // The procedure may have freed its own segment: then the memory goes now.
   CDBSTATUS us = 0;

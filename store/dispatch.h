@@ -34,6 +34,11 @@ OBJCLASSPROC OBJCLASSPROCOF(WORD mode, const void* typeWord);
 }
 
 namespace ql::store {
+// The data size of the near object that starts at `object` (what OBJNEARSIZE
+// gives for it), or 0 when no object in use starts there: OBJOPTOOH and
+// OBJNEARSIZE in one look-up of the segment, for views made per message.
+WORD nearSizeAt(const void* object);
+
 // The classes fill their rows when their library starts.
 void setClass(WORD type, const OBJCLASS& cls);
 const OBJCLASS* classOf(WORD type);

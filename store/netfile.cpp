@@ -346,7 +346,9 @@ DWORD NETFILEISREADONLY(NETFILEREQ* req) {
     readOnly = !(req->flags() & NETF_READWRITE);
   } else {
     std::string host = ql::dos::resolve(req->path());
-    readOnly = !host.empty() && access(host.c_str(), F_OK) == 0 && access(host.c_str(), W_OK) != 0;
+    // A writable file (the common case) is told by one look; only a refusal
+    // asks whether the file is there at all.
+    readOnly = !host.empty() && access(host.c_str(), W_OK) != 0 && access(host.c_str(), F_OK) == 0;
     if (!readOnly && (req->flags2() & NETF2_REMOTE)) {
       WORD saved = req->mode();
       req->setMode(0x8012);

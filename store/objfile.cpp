@@ -747,6 +747,7 @@ DWORD OBJFILETYPE(CDBSTATUS* st, LPCSTR path) {
 }
 
 HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
+  ql::dos::PathBatch batch;  // the book and its work file: one look at the drive map
   *st = 0;
   if (!path) {
     *st = 2;
@@ -865,6 +866,7 @@ HOBJFILE OBJFILECREATE(CDBSTATUS* st, DWORD kind) {
 }
 
 BOOL OBJFILECLOSE(CDBSTATUS* st, HOBJFILE file, BOOL discard) {
+  ql::dos::PathBatch batch;
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {

@@ -228,6 +228,8 @@ void setSegmentLoadHook(SegmentLoadHook hook) { g_loadHook = hook; }
 
 DWORD LoadedSeg::memSize() const { return 8u + arena::size(base); }
 
+void lockLoadedSeg(LoadedSeg& s) { lockSeg(s); }
+
 LoadedSeg* segOf(WORD h) {
   Store& S = store();
   return h && h <= S.segs.size() ? S.segs[h - 1].get() : nullptr;
@@ -693,6 +695,21 @@ WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
   }
   return static_cast<WORD>(arena::room(s->base, blk) - 2);  // the type word is not data
 }
+
+}  // extern "C"
+
+namespace ql::store {
+WORD nearSizeAt(const void* object) {
+  LoadedSeg* s = segAt(object);
+  if (!s || s->freedDuringCall) return 0;
+  const auto offset = static_cast<WORD>(static_cast<const uint8_t*>(object) - s->base);
+  if (offset == 0 && s->segId == 0) return 0;  // OBJOPTOOH's "no object"
+  WORD blk = arena::blockOfObject(s->base, offset, s->starts);
+  return blk ? static_cast<WORD>(arena::room(s->base, blk) - 2) : 0;
+}
+}  // namespace ql::store
+
+extern "C" {
 
 OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {
   void* p = OBJLOCK(st, from, MAKELONG(0, HIWORD(id)));

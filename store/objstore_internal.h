@@ -178,6 +178,8 @@ void releaseSpace(ObjFile& f, Block& b);
 // Loaded segments (objseg.cpp)
 LoadedSeg* segOf(WORD h);
 LoadedSeg* segAt(const void* p, WORD* handle = nullptr);
+// OBJLOCKNEAR's lock of a segment already found (one lock more, the segment touched).
+void lockLoadedSeg(LoadedSeg& s);
 // OBJSENDFREE for the object at `offset` of a segment already found (dispatch.cpp).
 BOOL sendFree(CDBSTATUS* st, LoadedSeg* s, WORD offset);
 WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e);

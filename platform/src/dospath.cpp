@@ -126,7 +126,11 @@ std::string tempFolder() {
   const char* x = std::getenv("XDG_CACHE_HOME");
   std::string base = (x && x[0] == '/') ? withoutTrailingSlash(x) : homeFolder() + "/.cache";
   std::string dir = base + "/quillon/temp";
-  if (detail::makeFolders(dir, 0700)) ::chmod(dir.c_str(), 0700);
+  constexpr mode_t kPrivate = 0700;
+  struct stat st{};
+  // A private folder as it should be needs nothing more than that look.
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == kPrivate) return dir;
+  if (detail::makeFolders(dir, kPrivate)) ::chmod(dir.c_str(), kPrivate);
   return dir;
 }
 
@@ -170,8 +174,25 @@ std::string driveRootFrom(const profile::Document& doc, char key) {
   return joinHost(parts);
 }
 
+struct BatchState {
+  int depth = 0;
+  unsigned run = 0;
+  bool tableChecked = false;  // the drive table was checked during this run
+};
+BatchState g_batch;
+
+const DriveTable& checkedDriveTable(bool asChecked);
+
 const DriveTable& driveTable() {
+  if (g_batch.depth && g_batch.tableChecked) return checkedDriveTable(true);
+  const DriveTable& t = checkedDriveTable(false);
+  g_batch.tableChecked = g_batch.depth > 0;
+  return t;
+}
+
+const DriveTable& checkedDriveTable(bool asChecked) {
   static DriveTable t;
+  if (asChecked && t.valid) return t;
   static detail::FolderWatch configWatch;
   const char* x = std::getenv("XDG_CONFIG_HOME");
   std::string home = homeFolder(), configEnv = x ? x : "";
@@ -208,6 +229,21 @@ const DriveTable& driveTable() {
 }
 
 }  // namespace
+
+PathBatch::PathBatch() {
+  if (g_batch.depth++ == 0) {
+    if (++g_batch.run == 0) g_batch.run = 1;
+    g_batch.tableChecked = false;
+  }
+}
+
+PathBatch::~PathBatch() {
+  if (--g_batch.depth == 0) g_batch.tableChecked = false;
+}
+
+unsigned detail::pathBatch() { return g_batch.depth ? g_batch.run : 0; }
+
+void detail::pathBatchRecheck() { g_batch.tableChecked = false; }
 
 UINT driveRoot(char letter, std::string& hostRoot) {
   if (!isLetter(letter)) return kInvalidDrive;
@@ -338,7 +374,8 @@ bool resolveExact(const std::string& root, const std::vector<std::string>& parts
 
 }  // namespace
 
-UINT qualify(std::string_view dosPath, std::string& dosForm) {
+UINT detail::qualifyOnRoot(std::string_view dosPath, std::string& dosForm, std::string& root) {
+  root.clear();
   if (dosPath.empty()) return kPathNotFound;
   if (dosPath.front() == '/') {
     std::vector<std::string> parts = split(dosPath);
@@ -348,9 +385,14 @@ UINT qualify(std::string_view dosPath, std::string& dosForm) {
   }
   char drive;
   std::vector<std::string> parts;
-  if (UINT err = parseDos(dosPath, drive, parts)) return err;
+  if (UINT err = parseDos(dosPath, drive, parts, &root)) return err;
   dosForm = dosJoin(drive, parts);
   return kOk;
+}
+
+UINT qualify(std::string_view dosPath, std::string& dosForm) {
+  std::string root;
+  return detail::qualifyOnRoot(dosPath, dosForm, root);
 }
 
 UINT detail::profilePath(std::string_view name, std::string& host) {
@@ -364,6 +406,12 @@ UINT detail::profilePath(std::string_view name, std::string& host) {
 }
 
 UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosForm) {
+  std::string root;
+  return detail::resolveOnRoot(dosPath, hostPath, dosForm, root);
+}
+
+UINT detail::resolveOnRoot(std::string_view dosPath, std::string& hostPath, std::string* dosForm, std::string& root) {
+  root.clear();
   if (dosPath.empty()) return kPathNotFound;
   if (dosPath.front() == '/') {
     hostPath = cp1252::toUtf8(dosPath);
@@ -374,6 +422,7 @@ UINT resolve(std::string_view dosPath, std::string& hostPath, std::string* dosFo
   std::vector<std::string> parts;
   std::string host;
   if (UINT err = parseDos(dosPath, drive, parts, &host)) return err;
+  root = host;
   if (resolveExact(host, parts, hostPath)) {
     if (dosForm) {
       for (auto& comp : parts) comp = cp1252::fromUtf8(cp1252::toUtf8(comp));

@@ -22,6 +22,17 @@ std::shared_ptr<const profile::Document> loadProfile(const std::string& host);
 bool storeProfile(const std::string& host, const profile::Document& doc);
 void dropProfileCache();
 
+// resolve and qualify that also give the host root of the drive the path
+// lies on (empty for a host path), from the same drive-table look-up.
+UINT resolveOnRoot(std::string_view dosPath, std::string& hostPath, std::string* dosForm, std::string& root);
+UINT qualifyOnRoot(std::string_view dosPath, std::string& dosForm, std::string& root);
+
+// The run of path work under way: 0 outside every PathBatch, else a number
+// that differs from every earlier run's.
+unsigned pathBatch();
+// Makes the run look at the drive map again (a profile was written).
+void pathBatchRecheck();
+
 // Creates a folder and its missing parents with the given mode.
 bool makeFolders(const std::string& path, unsigned mode);
 

@@ -67,24 +67,42 @@ void release(FileEntry& e) {
 constexpr off_t kMarkBase = static_cast<off_t>(1) << 62;
 enum Mark { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 
-bool lockMark(int fd, Mark m) {
+// Locks `count` markers from m at once (one range; the locks go at close).
+bool lockMarks(int fd, Mark m, int count) {
   struct flock fl{};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kMarkBase + m;
-  fl.l_len = 1;
+  fl.l_len = count;
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// True when another open file description holds the marker.
-bool markHeldElsewhere(int fd, Mark m) {
+// True when another open file description holds any of `count` markers from m.
+bool markHeldElsewhere(int fd, Mark m, int count = 1) {
   struct flock fl{};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kMarkBase + m;
-  fl.l_len = 1;
+  fl.l_len = count;
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+// The markers of a set (bit m for marker m), each run of neighbours in one
+// call: `act(first, count)`; stops at the first run act answers false for.
+template <typename Act>
+bool forEachRun(unsigned set, Act act) {
+  for (int m = 0; m < 4;) {
+    if (!(set & (1u << m))) {
+      ++m;
+      continue;
+    }
+    int n = 1;
+    while (m + n < 4 && (set & (1u << (m + n)))) ++n;
+    if (!act(static_cast<Mark>(m), n)) return false;
+    m += n;
+  }
+  return true;
 }
 
 // Takes the markers of an open and checks it against the others. Returns 0 or
@@ -92,17 +110,20 @@ bool markHeldElsewhere(int fd, Mark m) {
 UINT applyShare(int fd, bool wantRead, bool wantWrite, UINT share) {
   bool denyRead = share == OF_SHARE_EXCLUSIVE || share == OF_SHARE_DENY_READ;
   bool denyWrite = share == OF_SHARE_EXCLUSIVE || share == OF_SHARE_DENY_WRITE;
-  struct { bool on; Mark m; } marks[] = {
-      {wantRead, kHasRead}, {wantWrite, kHasWrite}, {denyRead, kDeniesRead}, {denyWrite, kDeniesWrite}};
-  for (auto& k : marks) {
-    if (k.on && !lockMark(fd, k.m)) {
-      if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) return kOk;
-      return kSharingViolation;
-    }
-  }
-  if ((wantRead && markHeldElsewhere(fd, kDeniesRead)) || (wantWrite && markHeldElsewhere(fd, kDeniesWrite)) ||
-      (denyRead && markHeldElsewhere(fd, kHasRead)) || (denyWrite && markHeldElsewhere(fd, kHasWrite)))
-    return kSharingViolation;
+  auto bit = [](bool on, Mark m) { return on ? 1u << m : 0u; };
+  const unsigned held = bit(wantRead, kHasRead) | bit(wantWrite, kHasWrite) | bit(denyRead, kDeniesRead) |
+                        bit(denyWrite, kDeniesWrite);
+  // What others must not hold: a denial of what this open wants, an access it denies.
+  const unsigned clash = bit(wantRead, kDeniesRead) | bit(wantWrite, kDeniesWrite) | bit(denyRead, kHasRead) |
+                         bit(denyWrite, kHasWrite);
+  bool unlockable = false;
+  if (!forEachRun(held, [&](Mark m, int n) {
+        if (lockMarks(fd, m, n)) return true;
+        unlockable = errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+        return false;
+      }))
+    return unlockable ? kOk : kSharingViolation;
+  if (!forEachRun(clash, [&](Mark m, int n) { return !markHeldElsewhere(fd, m, n); })) return kSharingViolation;
   return kOk;
 }
 
@@ -223,10 +244,15 @@ HFILE fail(OFSTRUCT* of, UINT err) {
   return HFILE_ERROR;
 }
 
-bool storePath(OFSTRUCT* of, const std::string& dosForm) {
+bool isRemote(const std::string& host);
+
+// The DOS form into the OFSTRUCT, with whether its drive is fixed; `root`,
+// when known, is the drive's host root (saves looking the drive up again).
+bool storePath(OFSTRUCT* of, const std::string& dosForm, const std::string& root = {}) {
   if (dosForm.size() > kMaxDosPath) return false;
   std::memcpy(of->szPathName, dosForm.c_str(), dosForm.size() + 1);
-  of->fFixedDisk = dosForm.size() >= 2 && dosForm[1] == ':' ? fixedDisk(dosForm[0]) : 1;
+  const bool onDrive = dosForm.size() >= 2 && dosForm[1] == ':';
+  of->fFixedDisk = !onDrive ? 1 : !root.empty() ? (isRemote(root) ? 0 : 1) : fixedDisk(dosForm[0]);
   return true;
 }
 
@@ -235,7 +261,7 @@ bool storePath(OFSTRUCT* of, const std::string& dosForm) {
 bool isHeldOpen(const std::string& hostPath) {
   int probe = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (probe < 0) return false;
-  bool busy = markHeldElsewhere(probe, kHasRead) || markHeldElsewhere(probe, kHasWrite);
+  bool busy = markHeldElsewhere(probe, kHasRead, 2);  // either access
   ::close(probe);
   return busy;
 }
@@ -252,7 +278,25 @@ namespace {
 
 BYTE fixedDisk(char drive) { return GetDriveType(drive - 'A') == DRIVE_REMOTE ? 0 : 1; }
 
+bool fileSystemIsRemote(const std::string& host);
+
+// Within a run of path work the answer for the last root asked stands.
 bool isRemote(const std::string& host) {
+  static unsigned run = 0;
+  static std::string root;
+  static bool remote = false;
+  const unsigned now = detail::pathBatch();
+  if (now && now == run && host == root) return remote;
+  const bool r = fileSystemIsRemote(host);
+  if (now) {
+    run = now;
+    root = host;
+    remote = r;
+  }
+  return r;
+}
+
+bool fileSystemIsRemote(const std::string& host) {
   struct statfs sf{};
   if (::statfs(host.c_str(), &sf) != 0) return false;
   switch (static_cast<unsigned long>(sf.f_type)) {
@@ -316,15 +360,16 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
   if (given.empty()) return fail(of, kFileNotFound);
 
   std::string dosForm;
+  std::string root;
   if (style & OF_PARSE) {
-    if (UINT err = qualify(given, dosForm)) return fail(of, err);
-    if (!storePath(of, dosForm)) return fail(of, kPathNotFound);
+    if (UINT err = detail::qualifyOnRoot(given, dosForm, root)) return fail(of, err);
+    if (!storePath(of, dosForm, root)) return fail(of, kPathNotFound);
     setLastError(kOk);
     return 0;
   }
 
   std::string host;
-  if (UINT err = resolve(given, host, &dosForm)) return fail(of, err);
+  if (UINT err = detail::resolveOnRoot(given, host, &dosForm, root)) return fail(of, err);
   bool create = (style & OF_CREATE) != 0;
   if ((style & OF_SEARCH) && !create && !(style & OF_DELETE) && !isFile(host)) {
     // The given folder first, then the search folders with the bare name.
@@ -334,20 +379,22 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT* of, UINT style) {
       if (!candidate.empty() && candidate.back() != '\\' && candidate.back() != '/') candidate += '\\';
       candidate += bare;
       std::string h, f;
-      if (resolve(candidate, h, &f) == kOk && isFile(h)) {
+      std::string r;
+      if (detail::resolveOnRoot(candidate, h, &f, r) == kOk && isFile(h)) {
         host = h;
         dosForm = f;
+        root = r;
         break;
       }
     }
   }
-  if (!storePath(of, dosForm)) return fail(of, kPathNotFound);
+  if (!storePath(of, dosForm, root)) return fail(of, kPathNotFound);
 
   if (style & OF_DELETE) {
     // A file that is open elsewhere is not deleted under it.
     int probe = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (probe >= 0) {
-      bool busy = markHeldElsewhere(probe, kHasRead) || markHeldElsewhere(probe, kHasWrite);
+      bool busy = markHeldElsewhere(probe, kHasRead, 2);  // either access
       ::close(probe);
       if (busy) return fail(of, kSharingViolation);
     }

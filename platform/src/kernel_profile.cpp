@@ -97,6 +97,7 @@ std::shared_ptr<const profile::Document> loadProfile(const std::string& host) {
 }
 
 bool storeProfile(const std::string& host, const profile::Document& doc) {
+  pathBatchRecheck();  // the drive map may be what changes
   // A profile that is a symbolic link is rewritten where the link points.
   std::string target = host;
   if (char* real = ::realpath(host.c_str(), nullptr)) {

@@ -7,6 +7,7 @@
 #include "files_fixture.h"
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -254,6 +255,33 @@ TEST_F(DosPathTest, AProfileThatAppearsIsSeenAtOnce) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(resolve("E:\\FILE.TXT"), root_ + "/e/file.txt");  // the parent still hears of it
+}
+
+}  // namespace
+
+namespace {
+
+// Within a run of path work the drive map is checked once, yet a profile the
+// process writes through its profile routines is seen at once; a change from
+// outside is seen when the outermost run ends.
+TEST_F(DosPathTest, ABatchChecksTheMapOnceButSeesItsOwnWrites) {
+  const std::string ini = config() + "/QUILLON.INI";
+  UINT err = 0;
+  {
+    PathBatch outer;
+    EXPECT_EQ(resolve("E:\\FILE.TXT"), root_ + "/e/file.txt");
+    ASSERT_TRUE(WritePrivateProfileString("Drives", "G", (root_ + "/e").c_str(), "QUILLON.INI"));
+    EXPECT_EQ(resolve("G:\\FILE.TXT"), root_ + "/e/file.txt") << "its own write";
+    {
+      PathBatch inner;
+      std::ofstream out(ini, std::ios::trunc);
+      out << "[Drives]\nH=" << root_ << "/e\n";
+    }
+    EXPECT_EQ(resolve("G:\\FILE.TXT"), root_ + "/e/file.txt") << "the run goes on after an inner batch";
+  }
+  EXPECT_EQ(resolve("H:\\FILE.TXT"), root_ + "/e/file.txt") << "the outside change, once the run is over";
+  EXPECT_EQ(resolve("G:\\FILE.TXT", &err), "");
+  EXPECT_EQ(err, kInvalidDrive);
 }
 
 }  // namespace

@@ -76,6 +76,19 @@ std::string resolve(std::string_view dosPath, UINT* error = nullptr);
 // path itself in Windows-1252.
 std::string toDos(std::string_view hostPath);
 
+// A run of path work that belongs together (opening or closing a book): while
+// one lives, the drive map is checked against QUILLON.INI once, and whether a
+// drive's root is on a network file system is asked once per root. A profile
+// written through this process's profile routines is seen at once all the same;
+// a change made from outside during the run is seen after it. Batches nest.
+class PathBatch {
+ public:
+  PathBatch();
+  ~PathBatch();
+  PathBatch(const PathBatch&) = delete;
+  PathBatch& operator=(const PathBatch&) = delete;
+};
+
 // Current drive and per-drive current directory of this process.
 char currentDrive();
 UINT setCurrentDrive(char letter);
