@@ -58,15 +58,16 @@ bool writeOleParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
 }
 
 bool readOleParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, Made& made) {
-  BYTE* base = segmentBase(owner);
-  if (base[h + kKind] > kLastKind || base[h + kForm] > kLastForm) return fail(st, kDamaged);
+  // The segment's memory is found again after each near object is made.
+  const BYTE* rec = segmentBase(owner) + h;
+  if (rec[kKind] > kLastKind || rec[kForm] > kLastForm) return fail(st, kDamaged);
   // The text's length word, so that a zero byte inside the text shows.
   const WORD length = ql::store::streamRemaining(r) >= 2 ? ql::load16(r->lpData + r->lPos) : 0;
   const WORD text = STREAMREADSTRING(st, r, owner);
   if (*st) return false;
   if (text) {
     made.nears.push_back({text, false});
-    if (std::memchr(base + text, 0, length)) return fail(st, kDamaged);
+    if (std::memchr(segmentBase(owner) + text, 0, length)) return fail(st, kDamaged);
   }
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return false;
@@ -78,8 +79,9 @@ bool readOleParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, Made& mad
     if (n < 2 * kBlockHead || n > kMostBlock) return fail(st, kDamaged);
     data = readNear(st, r, 0, owner, n, made);
     if (!data) return false;
-    if (blockUse(base + data, n) != n) return fail(st, kDamaged);
+    if (blockUse(segmentBase(owner) + data, n) != n) return fail(st, kDamaged);
   }
+  BYTE* base = segmentBase(owner);
   ql::store16(base + h + XFER_OLEREFERENCE, text);
   ql::store16(base + h + XFER_OLEDATA, data);
   return true;
