@@ -26,7 +26,7 @@ void require(bool ok) {
 DWORD newId(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == XFER_MSG_NEWID ? 7 : 0; }
 
 // One object file for every input, with classes of a shape, a group, a
-// button and fields.
+// button, fields and OLE objects.
 struct Book {
   HOBJFILE file = 0;
   Book() {
@@ -49,6 +49,9 @@ struct Book {
     OBJCLASS field;
     field.recordSize = 60;
     for (WORD t : {WORD(10), WORD(22)}) ql::store::setClass(t, field);
+    OBJCLASS ole;
+    ole.recordSize = 61;
+    ql::store::setClass(39, ole);
     OBJCLASS owner;
     owner.recordSize = 60;
     owner.procs[0] = newId;

@@ -10,8 +10,8 @@
 namespace ql::store::xfer {
 
 constexpr BYTE kDamaged = 116, kNoMemory = 13, kShort = CDBSTATUS_STREAM_SHORT;
-// Objects of kinds these streams do not carry (buttons, fields, pictures,
-// OLE objects, resources of drag records and shared scripts).
+// Objects of kinds these streams do not carry (hotwords outside fields,
+// records without a graphic class).
 constexpr BYTE kNotCarried = 127;
 constexpr BYTE kScriptKindBits = 0x03;
 constexpr WORD kOwnScript = 0, kSharedScript = 2;
@@ -87,6 +87,13 @@ constexpr WORD XFER_PICKIND = 69, XFER_PICNUMBER = 71;
 bool isPicture(WORD type);
 bool writePictureParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj);
 bool readPictureParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, const std::vector<BYTE>& stored, Made& made);
+// OLE objects (type 39) name their reference text (43) and data block (45):
+// their item goes on with both by value (store/transfer_ole.cpp); the reader
+// checks every length (116) and stores the links into the record at `h`.
+constexpr WORD XFER_OLEREFERENCE = 43, XFER_OLEDATA = 45;
+bool isOle(WORD type);
+bool writeOleParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj);
+bool readOleParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, Made& made);
 // The picture record of a picture run (run flag bit 3; the run's word at 7
 // names it) and its resource; the reader makes a new record in the segment of
 // `owner`, holding one use of the resource: its handle, 0 on failure.

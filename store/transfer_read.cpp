@@ -31,6 +31,8 @@ void clearHandles(BYTE* rec, WORD type) {
   }
   clearControlWords(rec, type, true);
   if (isPicture(type)) ql::store16(rec + XFER_PICNUMBER, 0);
+  if (isOle(type))
+    for (WORD at : {XFER_OLEREFERENCE, XFER_OLEDATA}) ql::store16(rec + at, 0);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec + at, 0);
 }
@@ -231,6 +233,7 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
   }
   if (isControl(type) && !readControl(st, r, h, type, owner, newIds, depth, stored, made)) return 0;
   if (isPicture(type) && !readPictureParts(st, r, owner, h, stored, made)) return 0;
+  if (isOle(type) && !readOleParts(st, r, owner, h, made)) return 0;
   if (type == XFER_TYPE_COMBO) {
     bool ok = false;
     const WORD font = readFont(st, r, made, &ok);

@@ -86,6 +86,8 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
   for (int slot : {kPenSlot, kBrushSlot, kVertexArray})
     if (BYTE at = cls.fieldOffsets[slot]; at && at + 2u <= size) ql::store16(rec.data() + at, 0);
   if (type == XFER_TYPE_GROUP) ql::store16(rec.data() + XFER_GROUPMEMBERS, 0);
+  if (isOle(type))
+    for (WORD at : {XFER_OLEREFERENCE, XFER_OLEDATA}) ql::store16(rec.data() + at, 0);
   clearControlWords(rec.data(), type, false);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec.data() + at, 0);
@@ -168,6 +170,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
   if (!writeRecordAndParts(st, w, obj, type, *cls)) return false;
   if (isControl(type)) return writeControl(st, w, obj, type, depth);
   if (isPicture(type)) return writePictureParts(st, w, obj);
+  if (isOle(type)) return writeOleParts(st, w, obj);
   return type != XFER_TYPE_GROUP || writeGroupMembers(st, w, obj, depth);
 }
 
@@ -176,7 +179,7 @@ bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
 namespace ql::store {
 bool transferCarries(WORD type) {
   return type == 8 || (type >= 12 && type <= 20) || type == 23 || type == XFER_TYPE_GROUP || type == XFER_TYPE_COMBO ||
-         ql::store::xfer::isControl(type) || ql::store::xfer::isPicture(type);
+         ql::store::xfer::isControl(type) || ql::store::xfer::isPicture(type) || ql::store::xfer::isOle(type);
 }
 }  // namespace ql::store
 

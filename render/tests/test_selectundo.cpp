@@ -9,6 +9,7 @@
 #include "platform/user.h"
 #include "render/create.h"
 #include "render/group.h"
+#include "render/ole.h"
 #include "render/propids.h"
 #include "render/select.h"
 #include "render/select_internal.h"
@@ -366,6 +367,41 @@ TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
   EXPECT_EQ(GraphicObjectView::of(pasted).word(34), font) << "the same font";
   EXPECT_GT(CDBADDREFBOOKFONT(font) - 1, uses) << "with a use of its own";
   CDBRELEASEBOOKFONT(font);
+}
+
+// Copy and Paste, and Duplicate, of an OLE object give a new object with its
+// own reference text and data block, holding the same native data and
+// picture byte for byte.
+TEST_F(SelectUndoTest, CopiedAndDuplicatedOleObjectsKeepTheirNativeDataAndPicture) {
+  uint8_t* ole = make(ql::render::ole::kType, {100, 100, 1500, 1500});
+  ql::render::ole::OleImage im;
+  im.form = ql::render::ole::kDib;
+  im.reference = "PBrush";
+  for (int i = 0; i < 300; ++i) im.native.push_back(static_cast<char>(i * 11 + 5));
+  for (int i = 0; i < 120; ++i) im.presentation.push_back(static_cast<char>(255 - i));
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(ql::render::ole::writeRecord(&st, ole, im)) << int(st);
+  for (WORD command : {WORD(SEL_PASTE), WORD(SEL_DUPLICATE)}) {
+    select({ole});
+    if (command == SEL_PASTE) {
+      cmd(SEL_COPY);
+      EXPECT_EQ(cmd(SEL_PASTE), 1u);
+    } else {
+      cmd(SEL_DUPLICATE);  // answers 0; the copy is the new selection
+    }
+    const std::vector<WORD> sel = selectionOf(client_);
+    ASSERT_EQ(sel.size(), 1u) << command;
+    uint8_t* copy = ql::store::segmentBase(page_) + sel[0];
+    ASSERT_NE(copy, ole);
+    auto back = ql::render::ole::readRecord(&st, copy);
+    ASSERT_TRUE(back) << command << ": status " << int(st);
+    EXPECT_EQ(back->reference, im.reference) << command;
+    EXPECT_EQ(back->form, im.form) << command;
+    EXPECT_EQ(back->native, im.native) << command;
+    EXPECT_EQ(back->presentation, im.presentation) << command;
+    for (WORD at : {ql::render::ole::kReference, ql::render::ole::kData})
+      EXPECT_NE(GraphicObjectView::of(copy).word(at), GraphicObjectView::of(ole).word(at)) << command << ": links of its own";
+  }
 }
 
 TEST_F(SelectUndoTest, AnObjectValueCopiesIntoTheLayerAReferenceNames) {

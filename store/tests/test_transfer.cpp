@@ -276,14 +276,14 @@ TEST_F(TransferTest, AnEmptyListAndKindsThatAreNotCarried) {
   GlobalFree(made);
   GlobalFree(block);
 
-  constexpr WORD kOle = 39;
-  auto* button = static_cast<BYTE*>(OBJNEWNEAR(&st, srcOwner_, MAKELONG(63, kOle)));
-  ASSERT_NE(button, nullptr);
-  std::memset(button, 0, 61);
-  const WORD one[] = {1, handleOf(button)};
+  constexpr WORD kHotwordElsewhere = 24;  // no graphic class: not carried
+  auto* hot = static_cast<BYTE*>(OBJNEWNEAR(&st, srcOwner_, MAKELONG(18, kHotwordElsewhere)));
+  ASSERT_NE(hot, nullptr);
+  std::memset(hot, 0, 16);
+  const WORD one[] = {1, handleOf(hot)};
   EXPECT_EQ(CDBWRITEOBJECTLIST(&st, srcOwner_, one), 0);
-  EXPECT_EQ(st, 127) << "an OLE object is not carried, and says so";
-  const WORD inside[] = {1, static_cast<WORD>(handleOf(button) + 2)};
+  EXPECT_EQ(st, 127) << "a hotword outside a field is not carried, and says so";
+  const WORD inside[] = {1, static_cast<WORD>(handleOf(hot) + 2)};
   EXPECT_EQ(CDBWRITEOBJECTLIST(&st, srcOwner_, inside), 0);
   EXPECT_EQ(st, 116) << "a handle inside another object";
 }

@@ -3,8 +3,12 @@
 // and resources arrive under new numbers, the other book stays as it was,
 // and a merge that fails leaves the book as it was.
 #include <cstring>
+#include <functional>
 
 #include "bookdesc_fixture.h"
+#include "render/ole.h"
+#include "store/arena.h"
+#include "store/objstore_internal.h"
 #include "store/bookfont.h"
 #include "store/layerlist.h"
 #include "store/named.h"
@@ -540,4 +544,191 @@ TEST_F(MergeTest, APagesLayerPartAndTextsReadByThemselves) {
   ASSERT_EQ(got.objects.size(), want.objects.size());
   for (size_t k = 0; k < want.objects.size(); ++k) EXPECT_EQ(got.objects[k].name, want.objects[k].name);
 }
+}  // namespace
+
+namespace {
+using namespace bookdesctest;
+
+constexpr const char* kOleBook = R"({
+  "size": "6000,4000",
+  "backgrounds": [ { "name": "Plain" } ],
+  "pages": [
+    { "name": "Held", "background": "Plain",
+      "objects": [ { "type": "OLE", "name": "Sun", "bounds": "100,100,1600,1600",
+                     "ole": { "reference": "PBrush", "native": "native.bin", "picture": "sun.bmp" } } ] },
+    { "name": "Empty", "background": "Plain" }
+  ]
+})";
+
+constexpr WORD kOleReference = 43, kOleData = 45, kOleKind = 38;
+
+class OleTransferTest : public MergeTest {
+ protected:
+  void SetUp() override {
+    MergeTest::SetUp();
+    for (int i = 0; i < 700; ++i) native_.push_back(static_cast<uint8_t>(i * 7 + 3));
+    picture_ = bmpBytes(4, 3, 0x204060);
+    writeAll(path("native.bin"), native_);
+    writeAll(path("sun.bmp"), picture_);
+    std::string error;
+    ASSERT_TRUE(build(kOleBook, "ole.qln", &error)) << error;
+  }
+  // The native data and picture of the OLE record `obj`, as the drawing
+  // code reads them; the picture is the BMP file without its file header.
+  void expectCarried(BYTE* obj, const char* where) {
+    CDBSTATUS st = 0;
+    auto im = ql::render::ole::readRecord(&st, obj);
+    ASSERT_TRUE(im) << where << ": status " << int(st);
+    EXPECT_EQ(im->reference, "PBrush") << where;
+    EXPECT_EQ(std::vector<uint8_t>(im->native.begin(), im->native.end()), native_) << where;
+    EXPECT_EQ(std::vector<uint8_t>(im->presentation.begin(), im->presentation.end()),
+              std::vector<uint8_t>(picture_.begin() + kBmpFileHeader, picture_.end()))
+        << where;
+  }
+  // The stream of the first object of page 0 of the book `c`.
+  HGLOBAL copyFirst(CDBHANDLE c) {
+    CDBSTATUS st = 0;
+    BYTE* page = lockPage(c, 0);
+    EXPECT_NE(page, nullptr);
+    BYTE* obj = objectAt(page, 0);
+    EXPECT_EQ(ql::load16(obj - 2), 39);
+    const WORD list[] = {1, static_cast<WORD>(obj - ql::store::segmentBase(obj))};
+    HGLOBAL block = CDBWRITEOBJECTLIST(&st, page, list);
+    EXPECT_NE(block, 0) << int(st);
+    OBJUNLOCK(&st, page);
+    return block;
+  }
+  // Reads `block` into `page`: the first object made, or null (status in *st).
+  static BYTE* paste(BYTE* page, HGLOBAL block, CDBSTATUS* st) {
+    HGLOBAL made = CDBREADOBJECTLIST(st, page, block);
+    if (!made) return nullptr;
+    const WORD h = static_cast<WORD*>(GlobalLock(made))[2];
+    GlobalUnlock(made);
+    GlobalFree(made);
+    return ql::store::segmentBase(page) + h;
+  }
+  static constexpr size_t kBmpFileHeader = 14;
+  std::vector<uint8_t> native_, picture_;
+};
+
+// Copied onto another page of its book and into another book, an OLE object
+// brings its reference, native data and picture, in new near objects of the
+// segment it lands in; a book merged in brings it too.
+TEST_F(OleTransferTest, CopiedOntoAnotherPageAndIntoAnotherBookItKeepsItsDataAndPicture) {
+  CDBHANDLE c = open("ole.qln");
+  BYTE* original = objectAt(lockPage(c, 0), 0);
+  ASSERT_NE(original, nullptr);
+  expectCarried(original, "the original");
+  HGLOBAL block = copyFirst(c);
+  ASSERT_NE(block, 0);
+  CDBSTATUS st = 0;
+  BYTE* other = lockPage(c, 1);
+  BYTE* copy = paste(other, block, &st);
+  ASSERT_NE(copy, nullptr) << int(st);
+  expectCarried(copy, "another page");
+  EXPECT_EQ(ql::store::segmentBase(copy), ql::store::segmentBase(other));
+  for (WORD at : {kOleReference, kOleData}) {
+    const WORD link = ql::load16(copy + at);
+    EXPECT_NE(link, 0);
+    EXPECT_NE(ql::store::segmentBase(other) + link, ql::store::segmentBase(original) + ql::load16(original + at))
+        << "the copy has links of its own";
+  }
+
+  std::string error;
+  ASSERT_TRUE(build(kTarget, "target.qln", &error)) << error;
+  CDBHANDLE t = open("target.qln");
+  BYTE* there = lockPage(t, 0);
+  BYTE* moved = paste(there, block, &st);
+  ASSERT_NE(moved, nullptr) << int(st);
+  expectCarried(moved, "another book");
+  OBJUNLOCK(&st, there);
+  close(t);
+  GlobalFree(block);
+  close(c);
+
+  ASSERT_TRUE(build(kTarget, "merged.qln", &error)) << error;
+  CDBHANDLE m = open("merged.qln");
+  const std::string from = path("ole.qln");
+  CDBMERGERECORD rec{1, from.c_str(), nullptr};
+  ASSERT_TRUE(CDBFILEMERGE(&st, m, &rec)) << int(st);
+  BYTE* merged = objectAt(lockPage(m, 1), 0);
+  ASSERT_NE(merged, nullptr);
+  expectCarried(merged, "a merged book");
+  close(m);
+}
+
+// A stream cut anywhere in the OLE parts, or whose OLE parts are damaged, is
+// refused, and the page's segment is left as it was.
+TEST_F(OleTransferTest, CutOrDamagedStreamsAreRefusedAndLeaveNothingBehind) {
+  CDBHANDLE c = open("ole.qln");
+  HGLOBAL block = copyFirst(c);
+  ASSERT_NE(block, 0);
+  const auto* p = static_cast<const BYTE*>(GlobalLock(block));
+  const std::vector<BYTE> whole(p, p + ql::load32(p));
+  GlobalUnlock(block);
+  // Places in the stream: the record block after the stream length, count
+  // and type; the reference "PBrush" just before the data block item, which
+  // is last (u32 item length, u32 N, native, u32 P, picture).
+  const DWORD recordAt = 4 + 2 + 2 + 4;
+  ASSERT_EQ(ql::load32(whole.data() + recordAt - 4), 61u);
+  const DWORD pictureBytes = static_cast<DWORD>(picture_.size() - kBmpFileHeader);
+  const DWORD blockBytes = 8 + static_cast<DWORD>(native_.size()) + pictureBytes;
+  const DWORD dataItem = static_cast<DWORD>(whole.size()) - 4 - blockBytes;
+  ASSERT_EQ(ql::load32(whole.data() + dataItem), blockBytes);
+  const DWORD refItem = dataItem - 2 - 6;
+  ASSERT_EQ(ql::load16(whole.data() + refItem), 6);
+  const DWORD nativeAt = dataItem + 4, pictureAt = nativeAt + 4 + static_cast<DWORD>(native_.size());
+
+  using Edit = std::function<void(std::vector<BYTE>&)>;
+  auto cut = [](DWORD keep) -> Edit { return [keep](std::vector<BYTE>& b) { b.resize(keep); }; };
+  auto put32 = [](DWORD at, DWORD v) -> Edit { return [at, v](std::vector<BYTE>& b) { ql::store32(b.data() + at, v); }; };
+  auto put8 = [](DWORD at, BYTE v) -> Edit { return [at, v](std::vector<BYTE>& b) { b[at] = v; }; };
+  struct Case {
+    const char* what;
+    Edit edit;
+    CDBSTATUS want;
+  };
+  const Case cases[] = {
+      {"cut in the reference", cut(refItem + 4), CDBSTATUS_STREAM_SHORT},
+      {"cut before the data block", cut(dataItem + 2), CDBSTATUS_STREAM_SHORT},
+      {"cut in the native data", cut(nativeAt + 100), CDBSTATUS_STREAM_SHORT},
+      {"the picture's last byte missing", cut(static_cast<DWORD>(whole.size() - 1)), CDBSTATUS_STREAM_SHORT},
+      {"native length past the block", put32(nativeAt, 0x10000), 116},
+      {"picture length one short", put32(pictureAt, pictureBytes - 1), 116},
+      {"a block shorter than its two lengths",
+       [&](std::vector<BYTE>& b) {
+         b.resize(dataItem + 4 + 6);
+         ql::store32(b.data() + dataItem, 6);
+       },
+       116},
+      {"a zero inside the reference", put8(refItem + 4, 0), 116},
+      {"an unknown kind", put8(recordAt + kOleKind, 3), 116},
+  };
+  CDBSTATUS st = 0;
+  BYTE* page = lockPage(c, 1);
+  ql::store::LoadedSeg* seg = ql::store::segAt(page);
+  for (const Case& k : cases) {
+    std::vector<BYTE> bytes = whole;
+    k.edit(bytes);
+    ql::store32(bytes.data(), static_cast<DWORD>(bytes.size()));
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(b), bytes.data(), bytes.size());
+    GlobalUnlock(b);
+    // The bytes in use: the segment may grow while a read runs.
+    auto used = [seg] { return seg->memSize() - ql::store::arena::freeBytes(seg->base); };
+    const DWORD usedBefore = used();
+    EXPECT_EQ(paste(page, b, &st), nullptr) << k.what;
+    EXPECT_EQ(st, k.want) << k.what;
+    EXPECT_EQ(used(), usedBefore) << k.what << ": nothing left behind";
+    EXPECT_TRUE(ql::store::arena::verify(seg->base, seg->memSize())) << k.what;
+    GlobalFree(b);
+  }
+  BYTE* sound = paste(page, block, &st);
+  ASSERT_NE(sound, nullptr) << "the whole stream still reads: " << int(st);
+  expectCarried(sound, "after the refusals");
+  OBJUNLOCK(&st, page);
+  GlobalFree(block);
+  close(c);
+}
+
 }  // namespace
