@@ -146,7 +146,9 @@ bool imageCompress(const uint8_t* raw, size_t n, std::vector<uint8_t>* out, Pack
 
 bool imageDecompress(const uint8_t* packed, size_t n, size_t rawSize, std::vector<uint8_t>* out) {
   out->clear();
-  out->reserve(rawSize);
+  // The raw size comes from the book: room is taken for no more than the
+  // packed bytes can give (a match token its longest run).
+  out->reserve(std::min(rawSize, n / kMatchBytes * kMaxMatch + kMaxLiteral));
   size_t pos = 0;
   for (;;) {
     if (offsetInSegment(pos) >= kLastOffsets) pos = toBoundary(pos);

@@ -464,17 +464,20 @@ BOOL IMSTORELOAD(const void* layer, DWORD found) {
 
 HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
   if (palette) *palette = 0;  // true-colour displays: no palette block is stored
-  if (!IMSTORELOAD(layer, found)) return 0;
+  if (!layer || !LOWORD(found)) return 0;
   std::vector<BYTE> rec = readList(layer);
-  const int at = findEntry(rec, deviceKey());
+  const int at = rec.empty() || ql::load16(rec.data()) != IMLIST_KIND ? -1 : findEntry(rec, deviceKey());
   if (at < 0) return 0;
   const BYTE* e = entryAt(rec, static_cast<WORD>(at));
-  std::vector<uint8_t> raw;
-  if (!rawOf(layer, e, &raw)) return 0;
+  // The sizes the list gives must be the bitmap's before any room is taken
+  // for its bits (rows of whole words).
   const DeviceKey k = deviceKey();
   const WORD w = ql::load16(e + kWidth), h = ql::load16(e + kHeight);
-  const DWORD rowBytes = ((DWORD(w) * k.bits + 15) / 16) * 2;  // rows of whole words
-  if (!w || !h || raw.size() != ql::load32(e + kBitsSize) || raw.size() != DWORD(k.planes) * h * rowBytes) return 0;
+  const uint64_t rowBytes = ((uint64_t{w} * k.bits + 15) / 16) * 2;
+  const uint64_t bits = uint64_t{k.planes} * h * rowBytes;
+  if (!w || !h || ql::load32(e + kBitsSize) != bits || ql::load32(e + kRawSize) != bits) return 0;
+  std::vector<uint8_t> raw;  // loads the picture into the cache when it is not there
+  if (!rawOf(layer, e, &raw) || raw.size() != bits) return 0;
   return CreateBitmap(w, h, k.planes, k.bits, raw.data());
 }
 

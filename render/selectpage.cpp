@@ -5,10 +5,12 @@
 // "QL30 Page" holds the object-list transfer stream of every object of the
 // page in drawing order. "QL30 Page and Background" holds a word 2, then two
 // parts, each a 32-bit byte count and an object-list stream: the page's
-// objects, then the background's. A paste of either replaces the contents
-// of the page (and, for the second, of the background): the old objects are
-// taken out kept for undo (14) and the new ones read in (13), in one undo
-// group, so that one undo puts the old contents back.
+// objects, then the background's (a part of 0 bytes when the layer copied
+// is the background itself: it has none of its own). A paste of either
+// replaces the contents of the page (and, for the second, of the background
+// unless its part is empty): the old objects are taken out kept for undo
+// (14) and the new ones read in (13), in one undo group, so that one undo
+// puts the old contents back.
 //
 // Invariants: the clipboard comes from any program, so every part's count
 // is checked against the block before a byte of it is read; a paste whose
@@ -154,7 +156,10 @@ DWORD pastePageCommand(CDBSTATUS* st, WORD instance, void* layer, UINT format) {
   void* bk = backgroundOf(instance);
   void* bkgnd = bk != layer ? bk : nullptr;
   bool done = replaceContents(st, instance, layer, page);
-  if (done && format == SELPAGEBKGNDFORMAT() && bkgnd) done = replaceContents(st, instance, bkgnd, background);
+  // An empty background part (a copy of the background itself) names no
+  // background: the page's background stays as it is.
+  if (done && format == SELPAGEBKGNDFORMAT() && bkgnd && !background.empty())
+    done = replaceContents(st, instance, bkgnd, background);
   CDBSTATUS es = 0;
   UNDOENDGROUP(&es, instance);
   if (!done) {

@@ -14,8 +14,9 @@
 // (and, for flag 0, a new background) through the book's own insertion, so
 // the book's lists stay whole, then fills them; when anything fails the new
 // page goes again through the book's deletion (its background with it) and
-// the huge items and font uses the read took are given back, so the book is
-// as it was.
+// the record texts the read put in are taken back whole (their near objects,
+// huge items, font and resource uses), so the book is as it was. A failed
+// read of the texts alone leaves the page with its value table empty again.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -119,13 +120,6 @@ bool writeRecordTexts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, WORD fla
   return true;
 }
 
-// What a read took that does not go with the page's segment.
-void giveBack(HOBJFILE file, const Made& made) {
-  CDBSTATUS ignore = 0;
-  for (WORD item : made.hugeItems) HUGEFREEDATA(&ignore, file, item);
-  for (WORD entry : made.fontUses) CDBRELEASEBOOKFONT(entry);
-}
-
 // Lays a layer part over a layer the book made.
 bool readLayerPart(CDBSTATUS* st, STREAMREADER* r, BYTE* layer, bool page, Made& made) {
   const WORD size = page ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE;
@@ -218,6 +212,7 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
     auto* tr = static_cast<BYTE*>(OBJNEWNEAR(&ns, page, MAKELONG(static_cast<WORD>(kRecordTextBytes + 2), 0)));
     if (!tr) return fail(st, ns ? ns : kNoMemory);
     base = segmentBase(page);
+    made.nears.push_back({static_cast<WORD>(tr - base), false});
     std::memset(tr, 0, kRecordTextBytes);
     ql::store16(tr + kRecTextRuns, runs);
     ql::store16(tr + kRecTextBlock, block);
@@ -225,6 +220,19 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
     if (!CDBINSERTPAGEVALUE(&ns, field, page, static_cast<WORD>(tr - base))) return fail(st, ns ? ns : kNoMemory);
   }
   return true;
+}
+
+// Takes back the record texts a failed read put into the page: its value
+// table names none again (keeping its flag bit), then each thing the texts
+// took (their records, blocks, run tables, hotwords, picture records, font
+// and resource uses, huge items) is freed or given back once.
+void takeBackTexts(BYTE* page, const Made& made) {
+  BYTE* base = segmentBase(page);
+  const WORD table = ql::load16(page + PAGE_VALUES);
+  DWORD have = 0;
+  if (base && nearAt(base, table, &have) && have >= 2)
+    ql::store16(base + table, static_cast<WORD>(ql::load16(base + table) & ~kValuesMask));
+  undoMade(page, made);
 }
 
 // The background of the book with this idnumber, 0 when there is none.
@@ -353,11 +361,8 @@ BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background
   if (values && have >= 2 && (ql::load16(values) & kValuesMask)) return fail(st, kDamaged);  // texts of its own
   Made made;
   if (readRecordTexts(st, r, p, static_cast<BYTE*>(background), flag, made)) return TRUE;
-  // The page goes on without the texts this read put in, so each use they
-  // took is given back once.
-  ql::store16(p + PAGE_VALUES, 0);
-  CDBSTATUS fs = 0;
-  giveBack(OBJGETFILE(&fs, p), made);
+  // The page goes on as it was, without the texts this read put in.
+  takeBackTexts(p, made);
   return FALSE;
 }
 
@@ -405,15 +410,14 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
     OBJTOUCH(p);
     OBJTOUCH(bk);
   }
-  // The record texts this read put into the new page hold the font uses
-  // noted in `made`: the page goes without them, so each is given back once.
-  if (!ok && p) ql::store16(p + PAGE_VALUES, 0);
+  // The record texts this read put into the new page hold the uses noted
+  // in `made`: they go before the page, so each is given back once.
+  if (!ok && p) takeBackTexts(p, made);
   CDBSTATUS us = 0;
   if (bk) OBJUNLOCK(&us, bk);
   if (p) OBJUNLOCK(&us, p);
   if (ok) return page;
   if (!*st) *st = ls ? ls : kDamaged;
-  giveBack(paste->hFile, made);
   deletePage(book, page);
   return 0;
 }

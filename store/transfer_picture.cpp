@@ -3,7 +3,9 @@
 // holds their data by value (a resource item with the book's
 // identification), so that a copy within the book takes one more use of the
 // same resource and a copy into another book imports it. A picture run's item
-// is its 18-byte record (its run-time words 0), then that resource item.
+// is its 18-byte record (its run-time words 0), then that resource item; the
+// reader takes only a record a field will load (a bitmap, sides within the
+// largest, a drop within its height).
 //
 // Invariants: the writer only reads; the reader stores the new number only
 // once the resource is had, and notes the use it took so that a failed read
@@ -22,7 +24,18 @@ constexpr WORD kPaintObject = 21, kPicture = 25;
 // The picture record of a picture run of field text: resource kind, number
 // (as the list gives it), then words only the running program means (book
 // entry, the resource's data object, the bound image).
-constexpr WORD kRunPicKind = 0, kRunPicNumber = 2, kRunPicBook = 4, kRunPicData = 6, kRunPicImage = 14;
+constexpr WORD kRunPicKind = 0, kRunPicNumber = 2, kRunPicBook = 4, kRunPicData = 6, kRunPicWidth = 10,
+               kRunPicHeight = 12, kRunPicImage = 14, kRunPicDrop = 16;
+// The largest side of a picture in text (page units), as a field loads it.
+constexpr WORD kRunPicMaxSide = 0x7FFF;
+
+// Whether a picture record read from a stream is one a field will load: a
+// bitmap, sides within the largest, a drop within its height.
+bool runPictureSound(const BYTE* p) {
+  const WORD height = ql::load16(p + kRunPicHeight);
+  return ql::load16(p + kRunPicKind) == RES_BITMAP && ql::load16(p + kRunPicWidth) <= kRunPicMaxSide &&
+         height <= kRunPicMaxSide && ql::load16(p + kRunPicDrop) <= height;
+}
 }  // namespace
 
 bool isPicture(WORD type) { return type == kPaintObject || type == kPicture; }
@@ -70,11 +83,12 @@ WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made) {
   if (!h) return 0;
   BYTE* p = segmentBase(owner) + h;
   const WORD kind = ql::load16(p + kRunPicKind), number = ql::load16(p + kRunPicNumber);
+  const bool sound = runPictureSound(p);
   ql::store16(p + kRunPicNumber, 0);
   ql::store16(p + kRunPicBook, 0);
   ql::store32(p + kRunPicData, 0);
   ql::store16(p + kRunPicImage, 0);
-  if (kind >= RES_KINDS || !number) return fail(st, kDamaged), 0;
+  if (!sound || !number) return fail(st, kDamaged), 0;
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, owner);
   const WORD got = CDBREADRESREF(st, r, file, kind, number);

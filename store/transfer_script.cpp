@@ -5,7 +5,8 @@
 // The reader always makes new resources of them (a shared script read back
 // is a script of its own) and points the new block at the new text.
 //
-// Invariants: the writer only reads. The reader notes each resource it made
+// Invariants: the writer only reads, and writes only a block the reader
+// takes (one that holds its 4-byte head). The reader notes each resource it made
 // in `made`, so that a failed read deletes them again.
 #include <cstring>
 
@@ -18,6 +19,7 @@ namespace ql::store::xfer {
 
 namespace {
 constexpr WORD kTextWord = 0;  // of the block resource: the text resource's number + 1
+constexpr DWORD kBlockHead = 4;  // the text word and the block's length: a block holds them at least
 }
 
 bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD script) {
@@ -25,8 +27,10 @@ bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD scrip
   CDBSTATUS ls = 0;
   auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, script, &size));
   if (!data) return fail(st, ls ? ls : kDamaged);
-  const WORD text = size >= 2 ? ql::load16(data + kTextWord) : 0;
+  const WORD text = size >= kBlockHead ? ql::load16(data + kTextWord) : 0;
   RESMGRUNLOCKRESOURCE(&ls, data);
+  // A block without its head could not be read back.
+  if (size < kBlockHead) return fail(st, kDamaged);
   if (!CDBWRITERESREF(st, w, file, RES_SCRIPT, static_cast<WORD>(script - 1), FALSE)) return false;
   return !text || CDBWRITERESREF(st, w, file, RES_SCRIPTDATA, static_cast<WORD>(text - 1), FALSE);
 }
@@ -41,7 +45,7 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
   if (!data) return fail(st, ls ? ls : kDamaged), 0;
   std::vector<BYTE> bytes(data, data + size);
   RESMGRUNLOCKRESOURCE(&ls, data);
-  if (size < 4) return fail(st, kDamaged), 0;
+  if (size < kBlockHead) return fail(st, kDamaged), 0;
   if (!ql::load16(bytes.data() + kTextWord)) return static_cast<WORD>(block + 1);
   const WORD text = CDBREADRESREF(st, r, file, RES_SCRIPTDATA, static_cast<WORD>(ql::load16(bytes.data() + kTextWord) - 1));
   if (!text) return 0;

@@ -72,6 +72,11 @@ TEST(ImagePack, DamagedStreamsAreRefused) {
   EXPECT_FALSE(imageDecompress(packed.data(), packed.size(), raw.size() - 1, &back)) << "more than the raw size";
   const uint8_t farBack[] = {1, 0, 0x80, 0xFF, 0xF0, 0, 0};  // a match 4096 back at the start
   EXPECT_FALSE(imageDecompress(farBack, sizeof farBack, 4, &back));
+  // A raw size far past what the packed bytes can give (a book's list says
+  // it) is refused without first taking room for all of it.
+  std::vector<uint8_t> huge;
+  EXPECT_FALSE(imageDecompress(packed.data(), packed.size(), 0xFFFFFFFFu, &huge));
+  EXPECT_LT(huge.capacity(), size_t{64} << 20) << "room for 4 GB taken from a " << packed.size() << "-byte stream";
   // The progress procedure stops the compression.
   auto stop = [](void*, DWORD) { return false; };
   EXPECT_FALSE(imageCompress(raw.data(), raw.size(), &packed, stop));
@@ -325,7 +330,7 @@ TEST_F(ImageStoreTest, APageCopiedThroughAStreamBringsItsStoredPicture) {
 // more bytes than its bitmap holds) is no stored picture: the page is drawn
 // afresh, and storing again makes a sound list.
 TEST_F(ImageStoreTest, ADamagedListIsNoStoredPicture) {
-  constexpr DWORD kEntryRawSize = 16;
+  constexpr DWORD kEntryRawSize = 16, kEntryBitsSize = 20;
   struct Damage {
     const char* what;
     size_t at;
@@ -335,6 +340,7 @@ TEST_F(ImageStoreTest, ADamagedListIsNoStoredPicture) {
   const Damage damages[] = {
       {"unknown kind", 0, 7, false},
       {"raw size past the bitmap", IMLIST_HEAD + kEntryRawSize, 0xFFFFFFFFu, true},
+      {"bits size past the bitmap", IMLIST_HEAD + kEntryBitsSize, 0xFFFFFFFFu, true},
   };
   shape(8, {200, 200, 1400, 1000}, RGB(0, 255, 0));
   IMDRAW();
@@ -356,6 +362,7 @@ TEST_F(ImageStoreTest, ADamagedListIsNoStoredPicture) {
     req.cbData = static_cast<DWORD>(rec.size());
     ql::store16(l + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
     ASSERT_EQ(st, 0);
+    EXPECT_EQ(IMSTOREMAKEBITMAP(l, MAKELONG(1, IMLOOKUP_LISTED), nullptr), HBITMAP(0)) << "no bitmap of it";
     show(CDBNAV_NEXT);
     const DWORD before = picturesFromStore();
     show(CDBNAV_FIRST);

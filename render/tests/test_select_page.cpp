@@ -128,6 +128,38 @@ TEST_F(SelectPageTest, ClearingThePageUndoesAndAPasteOfBothReplacesTheBackground
   EXPECT_EQ(contents(bkgnd_), background);
 }
 
+// A copy made while the background itself is edited has an empty
+// background part: pasting it onto a page replaces the page's contents and
+// leaves the background alone.
+TEST_F(SelectPageTest, APasteOfBothWithAnEmptyBackgroundPartKeepsTheBackground) {
+  make(page_, kRect, {100, 100, 400, 300});
+  make(bkgnd_, kLine, {500, 100, 900, 700});
+  const auto background = contents(bkgnd_);
+  ASSERT_EQ(cmd(SEL_PAGE), 0);
+  ASSERT_EQ(cmd(SEL_COPY), 0);
+  std::vector<BYTE> stream;
+  ASSERT_TRUE(OpenClipboard(0));
+  if (HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(SELPAGEFORMAT()))) {
+    const auto* p = static_cast<const BYTE*>(GlobalLock(h));
+    stream.assign(p, p + GlobalSize(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  ASSERT_FALSE(stream.empty());
+  std::vector<BYTE> both = {2, 0, 0, 0, 0, 0};
+  ql::store32(both.data() + 2, static_cast<DWORD>(stream.size()));
+  both.insert(both.end(), stream.begin(), stream.end());
+  both.insert(both.end(), {0, 0, 0, 0});
+  putOnClipboard(SELPAGEBKGNDFORMAT(), both);
+  make(page_, kLine, {0, 0, 50, 50});
+  ASSERT_EQ(cmd(SEL_PASTE, MAKELONG(0, SELPAGEBKGNDFORMAT())), 0);
+  EXPECT_EQ(types(page_), std::vector<WORD>{kRect});
+  EXPECT_EQ(contents(bkgnd_), background) << "the same objects, not copies";
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(types(page_), (std::vector<WORD>{kRect, kLine}));
+  EXPECT_EQ(contents(bkgnd_), background);
+}
+
 TEST_F(SelectPageTest, DamagedPageDataLeavesThePageAsItWas) {
   make(page_, kRect, {100, 100, 400, 300});
   const auto before = contents(page_);

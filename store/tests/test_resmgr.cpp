@@ -977,4 +977,38 @@ TEST_F(ResMgrTest, SharedScriptsTravelAsNewResourcesOfTheirBlockAndText) {
   GlobalFree(cut);
   GlobalFree(item);
 }
+
+// A block resource shorter than its head cannot be read back, so it is not
+// written either; one of its head alone (no text) travels.
+TEST_F(ResMgrTest, SharedScriptBlocksAreWrittenOnlyWhenTheyCanBeReadBack) {
+  BYTE* book = rec(book_).lpBook;
+  struct Case {
+    std::vector<BYTE> block;
+    bool travels;
+  } cases[] = {{{0, 0}, false}, {{0, 0, 0}, false}, {{0, 0, 0, 0}, true}, {{0, 0, 2, 0, 7, 7}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.block.size() << "-byte block");
+    CDBSTATUS st = 0;
+    const WORD number = RESMGRMAKERESOURCE(&st, file_, RES_SCRIPT, nullptr, static_cast<DWORD>(c.block.size()),
+                                           c.block.data());
+    ASSERT_NE(number, 0) << int(st);
+    STREAMWRITER w{};
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    const BOOL written = CDBWRITESCRIPT(&st, &w, book, static_cast<WORD>(number + 1), 2);
+    EXPECT_EQ(written != 0, c.travels) << int(st);
+    if (!written) {
+      EXPECT_EQ(st, 116);
+      ql::store::streamWriteDiscard(&w);
+      continue;
+    }
+    HGLOBAL item = STREAMWRITECLOSE(&w);
+    STREAMREADER r{};
+    ASSERT_TRUE(STREAMREADOPEN(&r, item));
+    const DWORD got = CDBREADSCRIPT(&st, &r, book);
+    STREAMREADCLOSE(&r);
+    GlobalFree(item);
+    EXPECT_NE(LOWORD(got), 0) << int(st);
+    EXPECT_EQ(HIWORD(got), 2);
+  }
+}
 }  // namespace

@@ -484,6 +484,61 @@ TEST_F(ControlTransferTest, PictureRunsAndButtonImagesTravelByValue) {
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 3);
 }
 
+// A picture record in a stream that a field would refuse to load (not a
+// bitmap, a side too large, a drop below its foot) is refused by the paste,
+// which leaves the page and the resource's uses as they were.
+TEST_F(ControlTransferTest, PictureRunsAFieldCannotLoadAreRefused) {
+  CDBSTATUS st = 0;
+  const BYTE bits[] = {1, 2, 3, 4};
+  const WORD bitmap = RESMGRMAKERESOURCE(&st, file_, RES_BITMAP, "Pic", sizeof bits, bits);
+  ASSERT_NE(bitmap, 0) << int(st);
+  const WORD icon = RESMGRMAKERESOURCE(&st, file_, RES_ICON, "Icon", sizeof bits, bits);
+  ASSERT_NE(icon, 0) << int(st);
+  const WORD entry = entryOf(client_);
+  struct Case {
+    const char* what;
+    WORD kind, width, height, drop;
+    bool sound;
+  } cases[] = {
+      {"a bitmap", RES_BITMAP, 300, 200, 20, true},
+      {"the largest sides, dropped whole", RES_BITMAP, 0x7FFF, 0x7FFF, 0x7FFF, true},
+      {"an icon", RES_ICON, 300, 200, 0, false},
+      {"too wide", RES_BITMAP, 0x8000, 200, 0, false},
+      {"too high", RES_BITMAP, 300, 0xFFFF, 0, false},
+      {"dropped below its height", RES_BITMAP, 300, 200, 201, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WORD number = c.kind == RES_BITMAP ? bitmap : icon;
+    const WORD f = field(kField, "ab", {{0, -1, -1}, {1, -1, -1, 0x08}}, 0, 5);
+    BYTE pic[18] = {};
+    ql::store16(pic, c.kind);
+    ql::store16(pic + 2, number);
+    ql::store16(pic + 10, c.width);
+    ql::store16(pic + 12, c.height);
+    ql::store16(pic + 16, c.drop);
+    const WORD record = nearBytes(src_, pic, sizeof pic);
+    const BYTE* text = base(src_) + ql::load16(base(src_) + f + 36);
+    ql::store16(base(src_) + ql::load16(text) + 4 + 11 + 7, record);
+    HGLOBAL block = write({f}, &st);
+    ASSERT_NE(block, 0) << int(st);
+    const std::vector<BYTE> page = contents(dst_);
+    const DWORD uses = RESMGRGETREFCNT(&st, c.kind, number, entry);
+    st = 0;
+    const std::vector<WORD> got = read(dst_, block, &st);
+    GlobalFree(block);
+    if (c.sound) {
+      ASSERT_EQ(got.size(), 1u) << int(st);
+      EXPECT_EQ(RESMGRGETREFCNT(&st, c.kind, number, entry), uses + 1);
+      continue;
+    }
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(st, 116);
+    EXPECT_EQ(contents(dst_), page);
+    EXPECT_EQ(RESMGRGETREFCNT(&st, c.kind, number, entry), uses);
+  }
+}
+
 // Damaged streams of a rich field and a button: cut anywhere, or with a
 // length, a run start, a kind or a face that does not fit, they are refused
 // and the page and the book's fonts are as they were.

@@ -424,6 +424,139 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
 namespace {
 using namespace bookdesctest;
 
+constexpr const char* kPicturedForm = R"({
+  "size": "6000,4000",
+  "resources": [ { "kind": "bitmap", "name": "Logo", "file": "logo.bmp" } ],
+  "backgrounds": [ { "name": "Form",
+      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
+                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] } ],
+  "pages": [ { "name": "One", "background": "Form" } ]
+})";
+
+// Record texts of a page copied alone, for the two record fields of a
+// background: the fields named, then a text each of one character in a
+// picture run of `bitmap` (style 5, its description following); the second
+// text's block says it holds more than it does when `damaged`.
+void writePictureTexts(STREAMWRITER& w, const OBJID (&fields)[2], HOBJFILE file, WORD bitmap, bool damaged) {
+  CDBSTATUS st = 0;
+  BYTE rows[2 * 37] = {};
+  ql::store32(rows, fields[0]);
+  std::strcpy(reinterpret_cast<char*>(rows + 4), "Name");
+  ql::store32(rows + 37, fields[1]);
+  std::strcpy(reinterpret_cast<char*>(rows + 37 + 4), "Town");
+  ASSERT_TRUE(STREAMWRITEBLOCK(&w, rows, sizeof rows));
+  BYTE desc[FONTDESC_SIZE] = {};
+  std::strcpy(reinterpret_cast<char*>(desc), "Serif");
+  ql::store16(desc + 32, 240);
+  ASSERT_TRUE(STREAMWRITEWORD(&w, 2));
+  for (int i = 0; i < 2; ++i) {
+    const DWORD at = w.lPos;
+    ASSERT_TRUE(STREAMWRITELONG(&w, 0) && STREAMWRITEWORD(&w, 1) && STREAMWRITELONG(&w, fields[i]) &&
+                STREAMWRITEWORD(&w, 1));
+    BYTE block[4 + 2] = {};
+    ql::store16(block, damaged && i == 1 ? 40 : 2);
+    ql::store16(block + 2, 1);
+    block[4] = 1;  // the placeholder of the picture
+    ASSERT_TRUE(STREAMWRITEBLOCK(&w, block, sizeof block));
+    BYTE run[11] = {};
+    ql::store16(run + 2, 5);
+    run[6] = 0x08;  // a picture run
+    BYTE pic[18] = {};
+    ql::store16(pic, RES_BITMAP);
+    ql::store16(pic + 2, bitmap);
+    ql::store16(pic + 10, 300);
+    ql::store16(pic + 12, 200);
+    ASSERT_TRUE(STREAMWRITEWORD(&w, 1) && STREAMWRITEBYTES(&w, run, sizeof run) &&
+                STREAMWRITEBLOCK(&w, pic, sizeof pic));
+    ASSERT_TRUE(CDBWRITERESREF(&st, &w, file, RES_BITMAP, bitmap, TRUE)) << int(st);
+    ASSERT_TRUE(STREAMWRITEBYTES(&w, desc, FONTDESC_SIZE));
+    ql::store32(w.lpData + at, w.lPos);
+  }
+}
+
+// Record texts whose second turns out damaged after the first, holding a
+// picture, went into the page: the read fails and takes back everything
+// the first took: the bitmap's use, and (when the page stays) its place in
+// the page's value table, which takes texts again.
+TEST_F(MergeTest, AFailedRecordTextsReadTakesBackThePicturesAndTextsItPutIn) {
+  writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
+  std::string error;
+  ASSERT_TRUE(build(kPicturedForm, "form.qln", &error)) << error;
+  CDBHANDLE c = open("form.qln");
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(CDBSELECTCLIENT(&st, c, 1)) << int(st);
+  BYTE* book = entryOf(c).lpBook;
+  const HOBJFILE file = entryOf(c).hObjFile;
+  const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
+  const WORD bitmap = RESMGRFINDRESOURCE(&st, file, RES_BITMAP, RESFIND_NAME, reinterpret_cast<OBJARG>("Logo"));
+  ASSERT_NE(bitmap, 0) << int(st);
+  RESMGRADDREF(&st, file, RES_BITMAP, static_cast<WORD>(bitmap + 1));  // the test's own use, as a picture's
+  const WORD entry = CDBFINDBOOKBYFILE(file);
+  const DWORD uses = RESMGRGETREFCNT(&st, RES_BITMAP, bitmap, entry);
+  BYTE* page = lockPage(c, 0);
+  ASSERT_NE(page, nullptr);
+  const OBJID background = ql::load32(page + PAGE_BKGND);
+  auto* bk = static_cast<BYTE*>(OBJLOCK(&st, file, background));
+  ASSERT_NE(bk, nullptr) << int(st);
+  ASSERT_TRUE(objectAt(bk, 0) && objectAt(bk, 1));
+  const OBJID fields[] = {ql::load32(objectAt(bk, 0)), ql::load32(objectAt(bk, 1))};
+
+  // A whole page item: the page's layer part, then the texts.
+  STREAMWRITER w{};
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 1)) << int(st);
+  OBJUNLOCK(&st, page);
+  HGLOBAL plain = STREAMWRITECLOSE(&w);
+  ASSERT_NE(plain, 0);
+  STREAMREADER pr{};
+  ASSERT_TRUE(STREAMREADOPEN(&pr, plain));
+  const DWORD texts = pr.lLength - 6;  // the page's own texts: no names, a count of 0
+  ASSERT_TRUE(STREAMWRITEOPEN(&w));
+  ASSERT_TRUE(STREAMWRITEBYTES(&w, pr.lpData + pr.lPos, texts - pr.lPos));
+  STREAMREADCLOSE(&pr);
+  GlobalFree(plain);
+  writePictureTexts(w, fields, file, bitmap, true);
+  HGLOBAL stream = STREAMWRITECLOSE(&w);
+  ASSERT_NE(stream, 0);
+  CDBPASTEPAGE paste{};
+  paste.wPosition = pages;
+  paste.idBackground = background;
+  paste.hFile = file;
+  paste.lpBook = book;
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, stream));
+  EXPECT_EQ(CDBREADPAGE(&st, &r, &paste), 0u);
+  EXPECT_EQ(st, 116);
+  STREAMREADCLOSE(&r);
+  GlobalFree(stream);
+  EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages) << "the page went again";
+  EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, bitmap, entry), uses) << "the picture's use went back with the page";
+
+  // The texts alone, read into a page the book made: it stays, as it was.
+  const OBJID made = static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, 0x3003, pages, static_cast<OBJARG>(background)));
+  ASSERT_NE(made, 0u) << int(st);
+  auto* copy = static_cast<BYTE*>(OBJLOCK(&st, file, made));
+  ASSERT_NE(copy, nullptr) << int(st);
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    ASSERT_TRUE(STREAMWRITEOPEN(&w));
+    writePictureTexts(w, fields, file, bitmap, damaged);
+    stream = STREAMWRITECLOSE(&w);
+    ASSERT_NE(stream, 0);
+    ASSERT_TRUE(STREAMREADOPEN(&r, stream));
+    EXPECT_EQ(CDBREADRFTEXTS(&st, &r, copy, bk, 1), !damaged) << int(st);
+    STREAMREADCLOSE(&r);
+    GlobalFree(stream);
+    const BYTE* base = ql::store::segmentBase(copy);
+    ASSERT_NE(ql::load16(copy + PAGE_VALUES), 0) << "the page keeps its value table";
+    EXPECT_EQ(ql::load16(base + ql::load16(copy + PAGE_VALUES)) & 0x7FFF, damaged ? 0 : 2);
+    EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, bitmap, entry), uses + (damaged ? 0 : 2));
+  }
+  OBJUNLOCK(&st, copy);
+  OBJUNLOCK(&st, bk);
+  close(c);
+}
+
 constexpr const char* kTwoForms = R"({
   "size": "6000,4000",
   "backgrounds": [
