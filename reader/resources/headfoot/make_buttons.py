@@ -4,7 +4,11 @@
 calendar, 20 x 14, as 24-bit bottom-up BMPs. Pixel (0, 0) is the key
 colour the button replaces by its face colour."""
 import math
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from bmp24 import write_bmp  # noqa: E402
 
 W, H = 20, 14
 KEY, INK, PAPER, RED = (255, 0, 255), (0, 0, 0), (255, 255, 255), (0, 0, 192)  # BGR
@@ -43,19 +47,6 @@ def date(x, y):
     return PAPER
 
 
-def write(name, pixel):
-    row = (W * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(H - 1, -1, -1):
-        line = bytearray()
-        for x in range(W):
-            line += bytes(pixel(x, y))
-        data += line + bytes(row - len(line))
-    head = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(name, "wb") as f:
-        f.write(b"BM" + struct.pack("<IHHI", 14 + len(head) + len(data), 0, 0, 14 + len(head)) + head + data)
-
-
-write("page.bmp", page)
-write("time.bmp", clock)
-write("date.bmp", date)
+write_bmp("page.bmp", W, H, page)
+write_bmp("time.bmp", W, H, clock)
+write_bmp("date.bmp", W, H, date)

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Draws the reader's splash picture (bitmap 50): a white card with a blue
 band, a page outline and a border, as a 24-bit bottom-up BMP."""
-import struct
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from bmp24 import write_bmp  # noqa: E402
 
 W, H = 240, 120
 BLUE, WHITE, GREY, DARK = (160, 64, 0), (255, 255, 255), (192, 192, 192), (64, 64, 64)  # BGR
@@ -22,14 +26,4 @@ def pixel(x, y):
     return WHITE
 
 
-row = (W * 3 + 3) & ~3
-data = bytearray()
-for y in range(H - 1, -1, -1):
-    line = bytearray()
-    for x in range(W):
-        line += bytes(pixel(x, y))
-    data += line + b"\0" * (row - len(line))
-header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 54)
-info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-with open("splash.bmp", "wb") as f:
-    f.write(header + info + data)
+write_bmp("splash.bmp", W, H, pixel)
