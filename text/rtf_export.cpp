@@ -2,9 +2,12 @@
 //
 // The document: header, the font table (font 0 the field's default face,
 // then each other face and family the runs use), the colour table (the
-// field's text colour first, then each run colour), the information group
+// field's text colour first, then each run colour), the style sheet (style
+// 0 the field's default style, then a character style for each other style
+// the runs use, numbered from 1), the information group
 // titled "field text", the document's tab spacing, the field's paragraph
-// format, then per run a character format when it changes and its text, cut
+// format naming style 0, then per run a character format (naming its
+// character style) when it changes and its text, cut
 // at each CR LF into paragraphs. Hotword text carries \hwtextN, N numbering
 // the range's hotwords from 1. A picture run is written as the private group
 // naming its resource and a metafile picture that draws its bitmap; a
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "render/gobject.h"
 #include "text/charformat.h"
@@ -67,6 +72,32 @@ ParaFormat paraOf(WORD defaultPoints) {
   return p;
 }
 
+// A style's name: its face, its size in points and its looks.
+std::string styleName(const Face& face, const CharFormat& f) {
+  std::string name = face.name.empty() ? std::string("Default") : face.name;
+  if (f.halfPoints > 0) {
+    name += ' ';
+    name += std::to_string(f.halfPoints / 2);
+    if (f.halfPoints % 2) name += ".5";
+  }
+  static constexpr std::pair<bool CharFormat::*, const char*> kLooks[] = {
+      {&CharFormat::bold, " Bold"}, {&CharFormat::italic, " Italic"}, {&CharFormat::underline, " Underline"},
+      {&CharFormat::strike, " Strike"}};
+  for (const auto& [look, word] : kLooks)
+    if (f.*look) name += word;
+  if (f.script) name += f.script == 1 ? " Superscript" : " Subscript";
+  return name;
+}
+
+// The style part of a run's format: what a book style holds, without the
+// colour run and the hotword.
+CharFormat styleOf(CharFormat f) {
+  f.colour = -1;
+  f.hotword = 0;
+  f.hotwordLook = 0;
+  return f;
+}
+
 bool appendTo(void* data, const char* bytes, size_t n) {
   static_cast<std::string*>(data)->append(bytes, n);
   return true;
@@ -89,11 +120,19 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
   const bool withHotwords = hotwords;
   std::vector<WORD> hotwordHandles;
   std::vector<CharFormat> formats;
-  for (const RunValue& r : runs) {
-    const BYTE* d = r.defaultStyle ? def : r.desc;
+  auto formatOf = [&](const BYTE* d) {
     CharFormat f = styleBitsOf(d);
     f.font = indexIn(faces, faceOf(d));
     f.halfPoints = static_cast<SHORT>((load16(d + kDescSizeAt) + kHalfPointTwips / 2) / kHalfPointTwips);
+    return f;
+  };
+  // styles[0] is the default style; the others are the runs' own.
+  std::vector<CharFormat> styles{formatOf(def)};
+  std::vector<LONG> styleNumbers;  // per run
+  for (const RunValue& r : runs) {
+    const BYTE* d = r.defaultStyle ? def : r.desc;
+    CharFormat f = formatOf(d);
+    styleNumbers.push_back(indexIn(styles, styleOf(f)));
     if (r.flags & run::kColor) f.colour = indexIn(colours, static_cast<COLORREF>(r.extra & 0x00FFFFFFu));
     if (r.hotword && withHotwords) {
       f.hotword = indexIn(hotwordHandles, r.hotword) + 1;
@@ -122,6 +161,16 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
     e.blue = GetBValue(col);
     w.event(e);
   }
+  for (size_t i = 0; i < styles.size(); ++i) {
+    e = WriteEvent{};
+    e.kind = EV_STYLE;
+    e.characterStyle = i > 0;
+    e.style.number = static_cast<LONG>(i);
+    e.style.format = styles[i];
+    e.style.name = styleName(faces[static_cast<size_t>(styles[i].font)], styles[i]);
+    if (i > 0) e.base = base;  // a character style gives what differs from the default
+    w.event(e);
+  }
   e = WriteEvent{};
   e.kind = EV_INFO;
   e.text = kInfoTitle;
@@ -130,6 +179,7 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
   e = WriteEvent{};
   e.kind = EV_PARAGRAPH;
   e.para = paraOf(points);
+  e.styleNumber = 0;
   WriteEvent doc;
   doc.kind = EV_DOCUMENT;
   doc.defaultTab = e.para.tabStop;
@@ -142,6 +192,7 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
     e.kind = EV_CHARACTER;
     e.format = formats[k];
     e.base = base;
+    if (styleNumbers[k] > 0) e.styleNumber = styleNumbers[k];
     if (k == 0 || !(formats[k] == formats[k - 1])) w.event(e);
     const WORD s = static_cast<WORD>(from + runs[k].start);
     const WORD end = k + 1 < runs.size() ? static_cast<WORD>(from + runs[k + 1].start) : to;

@@ -296,6 +296,13 @@ bool Reader::openGroup(int* kind) {
     altTaken_ = false;
     return skip(0);
   }
+  // A character style's entry is marked ignorable ({\*\csN ...}) for
+  // readers that know only paragraph styles; it is read as any entry.
+  if (starred && cur_.dest == Dest::StyleSheet && isStyleNumber(t.name())) {
+    pushed_ = t;
+    havePushed_ = true;
+    return false;
+  }
   if (starred) return skip(0);
   pushed_ = t;
   havePushed_ = true;

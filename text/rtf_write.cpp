@@ -149,6 +149,33 @@ bool Writer::toggle(bool on, bool baseOn, const char* w) {
   return true;
 }
 
+// The words of a character format: font and size when given, then the
+// toggles and the script that differ from the base.
+bool Writer::formatWords(const CharFormat& f, const CharFormat& b) {
+  bool ok = true;
+  if (f.font >= 0) ok = keyword(word(Table::Character, "f"), true, f.font);
+  if (ok && f.halfPoints > 0) ok = keyword(word(Table::Character, "fs"), true, f.halfPoints);
+  ok = ok && toggle(f.bold, b.bold, "b") && toggle(f.italic, b.italic, "i") && toggle(f.strike, b.strike, "strike");
+  if (ok && f.underline) ok = keyword(word(Table::Character, "ul"));
+  else if (ok && b.underline) ok = keyword(word(Table::Character, "ulnone"));
+  if (ok && f.script != b.script) {
+    ok = keyword(f.script == 1   ? word(Table::Character, "super")
+                 : f.script == 2 ? word(Table::Character, "sub")
+                                 : word(Table::Extras, "nosupersub"));
+  }
+  return ok;
+}
+
+// A style's number: \sN for a paragraph style; \*\csN for a character style
+// (the ignorable mark only inside the style sheet, where the entry opens).
+bool Writer::styleNumber(bool character, LONG number) {
+  char b[32];
+  const bool inSheet = last_ == EV_STYLE;
+  std::snprintf(b, sizeof b, "%s\\%s%ld ", character && inSheet ? "\\*" : "", character ? "cs" : "s",
+                static_cast<long>(number));
+  return put(b);
+}
+
 bool Writer::event(const WriteEvent& e) {
   if (failed_) return false;
   const bool table = last_ == EV_FONT || last_ == EV_STYLE || last_ == EV_COLOUR;
@@ -165,7 +192,7 @@ bool Writer::event(const WriteEvent& e) {
              keyword(familyWord(e.font.family)) && text(e.font.face) && put(";") && put("}");
     case EV_STYLE: {
       if (opens && !(put("{") && keyword(word(Table::Destinations, "stylesheet")))) return false;
-      bool ok = put("{") && keyword(word(Table::Paragraph, "s"), true, e.style.number);
+      bool ok = put("{") && styleNumber(e.characterStyle, e.style.number) && formatWords(e.style.format, e.base);
       if (ok && e.style.basedOn >= 0) ok = keyword(word(Table::Styles, "sbasedon"), true, e.style.basedOn);
       if (ok && e.style.next >= 0) ok = keyword(word(Table::Styles, "snext"), true, e.style.next);
       return ok && text(e.style.name) && put(";") && put("}");
@@ -186,7 +213,7 @@ bool Writer::event(const WriteEvent& e) {
       return e.kind != EV_DOCUMENT || e.defaultTab <= 0 || keyword(word(Table::Document, "deftab"), true, e.defaultTab);
     case EV_PARAGRAPH: {
       const ParaFormat& p = e.para;
-      bool ok = keyword(word(Table::Paragraph, "pard")) &&
+      bool ok = keyword(word(Table::Paragraph, "pard")) && (e.styleNumber < 0 || styleNumber(false, e.styleNumber)) &&
                 keyword(entryFor(Table::Paragraph, PAR_ALIGN, static_cast<SHORT>(p.align + 1))) &&
                 keyword(word(Table::Paragraph, "fi"), true, p.first) &&
                 keyword(word(Table::Paragraph, "li"), true, p.left) &&
@@ -198,19 +225,9 @@ bool Writer::event(const WriteEvent& e) {
     }
     case EV_CHARACTER: {
       const CharFormat& f = e.format;
-      const CharFormat& b = e.base;
       bool ok = keyword(word(Table::Character, "plain"));
-      if (ok && f.font >= 0) ok = keyword(word(Table::Character, "f"), true, f.font);
-      if (ok && f.halfPoints > 0) ok = keyword(word(Table::Character, "fs"), true, f.halfPoints);
-      ok = ok && toggle(f.bold, b.bold, "b") && toggle(f.italic, b.italic, "i") &&
-           toggle(f.strike, b.strike, "strike");
-      if (ok && f.underline) ok = keyword(word(Table::Character, "ul"));
-      else if (ok && b.underline) ok = keyword(word(Table::Character, "ulnone"));
-      if (ok && f.script != b.script) {
-        ok = keyword(f.script == 1   ? word(Table::Character, "super")
-                     : f.script == 2 ? word(Table::Character, "sub")
-                                     : word(Table::Extras, "nosupersub"));
-      }
+      if (ok && e.styleNumber >= 0) ok = styleNumber(true, e.styleNumber);
+      ok = ok && formatWords(f, e.base);
       if (ok && f.colour > 0) ok = keyword(word(Table::Character, "cf"), true, f.colour);
       if (ok && f.hotword > 0) ok = keyword(word(Table::Character, "hwtext"), true, f.hotword);
       if (ok && f.hotword > 0 && (f.hotwordLook & kHotwordHighlights)) ok = keyword(word(Table::Hotword, "hwhilite"));

@@ -12,7 +12,10 @@
 //   \'hh, so that what is read back is what was written.
 // - No output line passes kMaxLine characters: a CR LF is put between two
 //   tokens (never inside a control word or an escape) before it would.
-// - A table's group (fonts, colours) is closed when the next event is of
+// - A style sheet entry carries the words of its format that differ from
+//   the base format; text names its styles (\sN after \pard, \csN after
+//   \plain) and still writes every word, for readers that skip styles.
+// - A table's group (fonts, styles, colours) is closed when the next event is of
 //   another kind. Once the output refuses, every later call fails.
 #pragma once
 
@@ -36,14 +39,18 @@ struct WriteEvent {
   int kind = 0;             // an EventKind: EV_RTF, EV_FONT, EV_STYLE, EV_COLOUR, EV_INFO, EV_DOCUMENT,
                             // EV_PARAGRAPH, EV_CHARACTER, EV_TEXT, EV_PICTURE, EV_PRIVATE, EV_END
   FontEntry font;           // EV_FONT
-  StyleEntry style;         // EV_STYLE: number, based-on, next, name (its format is not written)
+  StyleEntry style;         // EV_STYLE: number, based-on, next, name and its format (against `base`)
+  bool characterStyle = false;  // EV_STYLE: a character style (\*\csN), else a paragraph style (\sN)
+  // EV_PARAGRAPH: the paragraph style written after \pard; EV_CHARACTER: the
+  // character style written after \plain (-1: none).
+  LONG styleNumber = -1;
   BYTE red = 0, green = 0, blue = 0;  // EV_COLOUR
   std::string_view text;    // EV_TEXT, EV_INFO (the title, when `info` is not given)
   const Information* info = nullptr;  // EV_INFO: its texts, numbers and times
   bool paraEnd = false;     // EV_TEXT
   ParaFormat para;          // EV_PARAGRAPH
   CharFormat format;        // EV_CHARACTER: the format
-  CharFormat base;          // EV_CHARACTER: what \plain gives (toggles off against it are written)
+  CharFormat base;          // EV_CHARACTER, EV_STYLE: what \plain gives (toggles off against it are written)
   SHORT defaultTab = 0;     // EV_DOCUMENT: \deftab (0: not written)
   // EV_DOCUMENT, EV_SECTION: a word of the document or section table and
   // its number (written without one when `withParam` is false).
@@ -70,6 +77,8 @@ class Writer {
   bool flush();
   bool closeTable();
   bool toggle(bool on, bool baseOn, const char* word);
+  bool formatWords(const CharFormat& f, const CharFormat& base);
+  bool styleNumber(bool character, LONG number);
   bool picture(const Picture& p);
   bool privateResource(const PrivateResource& r);
   bool information(const Information& info);

@@ -1,6 +1,8 @@
 // Rich text in and out of fields: what an import puts into the text, its runs
 // and the paragraph format, what it refuses, and the document an export
 // writes.
+#include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "text/charformat.h"
@@ -192,11 +194,11 @@ TEST_F(RtfFieldTest, AnExportBeginsWithItsTablesAndEndsClosed) {
   fill(f, "one run");
   const std::string rtf = exported();
   EXPECT_EQ(rtf.rfind(R"({\rtf1 \ansi \deff0 {\fonttbl {\f0 \fswiss Face;}}{\colortbl \red0 \green0 \blue0 ;})"
-                      R"({\info {\title field text}})",
+                      R"({\stylesheet {\s0 \f0 \fs24 Face 12;}}{\info {\title field text}})",
                       0),
             0u)
       << rtf;
-  EXPECT_NE(rtf.find(R"(\pard \ql \fi0 \li0 \ri0 \tx720 \plain \f0 \fs24 one run})"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(R"(\pard \s0 \ql \fi0 \li0 \ri0 \tx720 \plain \f0 \fs24 one run})"), std::string::npos) << rtf;
   EXPECT_EQ(rtf.back(), '}');
 }
 
@@ -259,6 +261,67 @@ TEST_F(RtfFieldTest, ExportThenImportGivesBackBytesRunsHotwordsAndFormat) {
             rtf::kHotwordHighlights | rtf::kHotwordInverts) << "the hotword shows as it did";
   EXPECT_EQ(current().lpField[fld::kAlignment], 2);
   EXPECT_EQ(current().lpField[fld::kSpacing], 1);
+}
+
+TEST_F(RtfFieldTest, TheFieldsStylesBecomeTheStyleSheetAndTheTextNamesThem) {
+  make("plain bold more under end");
+  const WORD bold = faceStyle("Times New Roman", 18, kStyleBold | kStyleItalic);
+  const WORD under = faceStyle("Arial", 12, kStyleUnderline);
+  FLDSETRANGESTYLE(bold, 6, 15);  // "bold more" is one style in two colours
+  FLDSETRANGECOLOR(11, 4, RGB(255, 0, 0), TRUE);
+  FLDSETRANGESTYLE(under, 16, 21);
+  CDBRELEASEBOOKFONT(bold);
+  CDBRELEASEBOOKFONT(under);
+  const std::string rtf = exported();
+  const std::vector<RunValue> before = runsOf(0, current().wTextLength);
+  ASSERT_GE(before.size(), 4u);
+
+  rtf::Reader r(rtf);
+  std::vector<rtf::StyleEntry> styles;
+  for (int k = r.next(); k != rtf::EV_END && k != rtf::EV_STOP; k = r.next())
+    if (k == rtf::EV_STYLE) styles.push_back(r.event().style);
+  ASSERT_EQ(styles.size(), 3u) << "the default style and one for each other style, whatever its colours\n" << rtf;
+  struct Want {
+    LONG number;
+    const char* name;
+    SHORT halfPoints;
+    bool bold, italic, underline;
+  };
+  const Want wants[] = {{0, "Arial 12", 24, false, false, false},
+                        {1, "Times New Roman 18 Bold Italic", 36, true, true, false},
+                        {2, "Arial 12 Underline", 24, false, false, true}};
+  for (size_t i = 0; i < std::size(wants); ++i) {
+    EXPECT_EQ(styles[i].number, wants[i].number) << i;
+    EXPECT_EQ(styles[i].name, wants[i].name) << i;
+    EXPECT_EQ(styles[i].format.halfPoints, wants[i].halfPoints) << i;
+    EXPECT_EQ(styles[i].format.bold, wants[i].bold) << i;
+    EXPECT_EQ(styles[i].format.italic, wants[i].italic) << i;
+    EXPECT_EQ(styles[i].format.underline, wants[i].underline) << i;
+  }
+  EXPECT_NE(rtf.find(R"({\*\cs1 )"), std::string::npos) << "a run's style is a character style";
+  EXPECT_NE(rtf.find(R"(\pard \s0 )"), std::string::npos) << "the paragraph is in the default style";
+
+  // With the runs' own format words taken out, the style names alone give
+  // back every run.
+  const size_t text = rtf.find(R"({\info)");
+  ASSERT_NE(text, std::string::npos);
+  const std::regex words(R"((\\cs\d+ )(?:\\(?:fs?\d+|b0?|i0?|ul|ulnone|strike0?) )+)");
+  const std::string bare = rtf.substr(0, text) + std::regex_replace(rtf.substr(text), words, "$1");
+  ASSERT_NE(bare, rtf);
+  ASSERT_EQ(bare.find(R"(\fs36 \b \i more)"), std::string::npos) << bare;
+  FLDRELEASE();
+  make("x");
+  ASSERT_TRUE(importRtf(bare, 0, 1));
+  const std::vector<RunValue> after = runsOf(0, current().wTextLength);
+  ASSERT_EQ(after.size(), before.size()) << bare;
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].start, before[i].start) << i;
+    EXPECT_EQ(after[i].defaultStyle, before[i].defaultStyle) << i;
+    if (!before[i].defaultStyle) {
+      EXPECT_EQ(std::memcmp(after[i].desc, before[i].desc, kDescSize), 0) << i;
+    }
+    EXPECT_EQ(after[i].extra, before[i].extra) << i;
+  }
 }
 
 TEST_F(RtfFieldTest, TheRichTextPropertyGetsAndSetsTheWholeText) {

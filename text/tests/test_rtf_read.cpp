@@ -312,7 +312,7 @@ TEST(RtfRead, StyleSheetEntriesGiveTheirNumbersNamesAndFormats) {
     if (k == EV_TEXT) text += r.event().text;
   }
   EXPECT_EQ(text, "text");
-  ASSERT_EQ(styles.size(), 2u) << "the \\* character style is skipped";
+  ASSERT_EQ(styles.size(), 3u) << "the \\* character style is read";
   EXPECT_EQ(styles[0].number, 0);
   EXPECT_EQ(styles[0].name, "Normal");
   EXPECT_EQ(styles[0].format.font, 1);
@@ -323,6 +323,9 @@ TEST(RtfRead, StyleSheetEntriesGiveTheirNumbersNamesAndFormats) {
   EXPECT_EQ(styles[1].name, "Heading");
   EXPECT_TRUE(styles[1].format.bold);
   EXPECT_FALSE(styles[0].format.bold) << "each entry starts from the default";
+  EXPECT_EQ(styles[2].number, 10);
+  EXPECT_EQ(styles[2].name, "Emphasis");
+  EXPECT_TRUE(styles[2].format.italic && !styles[2].format.bold);
 }
 
 }  // namespace

@@ -188,4 +188,63 @@ TEST(RtfWrite, DocumentAndSectionWordsAreWrittenAndReadBack) {
   EXPECT_EQ(words, (std::vector<std::pair<int, std::string>>{{EV_DOCUMENT, "paperw"}, {EV_SECTION, "sbkpage"}}));
 }
 
+// Style entries carry their words against the base; text that names a style
+// gets its format back from the sheet alone.
+TEST(RtfWrite, StyleEntriesAndTheStylesTheTextNamesReadBack) {
+  CharFormat base;
+  base.bold = true;
+  WriteEvent normal;
+  normal.kind = EV_STYLE;
+  normal.style.number = 0;
+  normal.style.name = "Normal";
+  normal.style.format.font = 0;
+  normal.style.format.halfPoints = 24;
+  normal.style.format.bold = true;
+  WriteEvent emph = normal;
+  emph.characterStyle = true;
+  emph.base = base;
+  emph.style.number = 3;
+  emph.style.name = "Emph";
+  emph.style.format.bold = false;
+  emph.style.format.italic = true;
+  emph.style.format.script = 1;
+  WriteEvent para;
+  para.kind = EV_PARAGRAPH;
+  para.styleNumber = 0;
+  WriteEvent plainText;
+  plainText.kind = EV_TEXT;
+  plainText.text = "a";
+  // A character event that names style 3 and has no words of its own:
+  // \plain gives the reader's default, then the style's words.
+  WriteEvent named;
+  named.kind = EV_CHARACTER;
+  named.styleNumber = 3;
+  WriteEvent styledText = plainText;
+  styledText.text = "b";
+  const std::string out = documentOf({normal, emph, para, plainText, named, styledText});
+  EXPECT_NE(out.find(R"({\stylesheet {\s0 \f0 \fs24 \b Normal;}{\*\cs3 \f0 \fs24 \b0 \i \super Emph;}})"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(R"(\pard \s0 \ql )"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"(\plain \cs3 b)"), std::string::npos) << out;
+
+  Reader r(out);
+  r.setDefaultFormat(base);
+  std::vector<StyleEntry> styles;
+  std::vector<std::pair<std::string, CharFormat>> texts;
+  for (int k = r.next(); k != EV_END && k != EV_STOP; k = r.next()) {
+    if (k == EV_STYLE) styles.push_back(r.event().style);
+    if (k == EV_TEXT) texts.emplace_back(r.event().text, r.event().format);
+  }
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[1].number, 3);
+  EXPECT_EQ(styles[1].name, "Emph");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].first, "a");
+  EXPECT_TRUE(texts[0].second.bold && texts[0].second.halfPoints == 24) << "the paragraph style's words";
+  EXPECT_EQ(texts[1].first, "b");
+  EXPECT_TRUE(!texts[1].second.bold && texts[1].second.italic && texts[1].second.script == 1)
+      << "the character style's words over \\plain";
+}
+
 }  // namespace

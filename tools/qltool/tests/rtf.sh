@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # qltool rtf import and export, checked against other programs: our RTF read
-# by unrtf and pandoc holds the field's text; RTF written by pandoc and by
+# by unrtf and pandoc holds the field's text, and LibreOffice takes its style
+# sheet; RTF written by pandoc and by
 # LibreOffice from a small document imports with its bold, italic and
 # paragraphs; a picture in the text is shown by unrtf and LibreOffice and
 # comes back with its pixels, and the PNG pictures pandoc and LibreOffice
@@ -41,6 +42,17 @@ if have pandoc; then
   pandoc -f rtf -t markdown "$tmp/notes.rtf" | grep -q '\*\*bold words\*\*' || fail "pandoc does not see the bold"
 else
   echo "skip: pandoc is not installed"
+fi
+
+# LibreOffice takes our style sheet: the paragraphs are in the default style
+# and each run's text in its character style.
+if have soffice; then
+  soffice --headless --convert-to fodt --outdir "$tmp/los" "$tmp/notes.rtf" >/dev/null 2>&1 || fail "soffice cannot read our RTF"
+  grep -q 'style:display-name="Times New Roman 14 Bold"' "$tmp/los/notes.fodt" || fail "soffice sees no character style"
+  grep -q '<text:span text:style-name="Times_20_New_20_Roman_20_14_20_Bold">bold words' "$tmp/los/notes.fodt" ||
+    fail "soffice does not put the bold words in their style"
+  grep -q 'style:family="paragraph" style:parent-style-name="Arial_20_12"' "$tmp/los/notes.fodt" ||
+    fail "soffice does not put the paragraphs in the default style"
 fi
 
 # RTF that other programs write imports with its bold, italic and paragraphs.
