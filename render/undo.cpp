@@ -180,6 +180,33 @@ DWORD setValue(CDBSTATUS* st, void* object, WORD property, OBJARG a, OBJARG b) {
   return r;
 }
 
+bool isTextOp(WORD op);
+
+bool isField(WORD type) { return type == kFieldType || type == kRecordFieldType; }
+
+// What an entry keeps of its object: the property, or nothing more than
+// its operation (bounds, a script).
+DWORD keptProperty(const Entry& e) {
+  if (isTextOp(e.op)) return e.v1;
+  return e.op == UNDOOP_BOUNDS || e.op == UNDOOP_SCRIPT ? 0 : e.v2;
+}
+
+// keep(), except that inside an open group an entry for the same property
+// of the same object as the newest one is not kept again: a setter that
+// records for itself, reached from a caller that recorded already (the
+// selection's setter, a replay's inverse), keeps one entry. Outside a group
+// the newest entry is an older action's, and the new one replaces it.
+BOOL keepOnce(CDBSTATUS* st, WORD instance, Entry&& e) {
+  const Log& log = logs()[instance];
+  if (log.depth > 0 && !log.entries.empty()) {
+    const Entry& n = log.entries.back();
+    if (n.target == e.target && n.object == e.object && n.id == e.id && n.type == e.type && n.op == e.op &&
+        (n.flags & kOnBackground) == (e.flags & kOnBackground) && keptProperty(n) == keptProperty(e))
+      return TRUE;
+  }
+  return keep(st, instance, std::move(e));
+}
+
 bool isValueProperty(WORD property) {
   return std::find(std::begin(kValueProperties), std::end(kValueProperties), property) != std::end(kValueProperties);
 }
@@ -757,7 +784,7 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     e.saved.assign(kBoundsBytes, 0);
     getValue(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(e.saved.data()), kBoundsBytes);
     if (*st) return FALSE;
-    return keep(st, instance, std::move(e));
+    return keepOnce(st, instance, std::move(e));
   }
   if (property == GOPROP_VERTICES) return UNDOSAVEOBJECT(st, instance, object);
   // Without an index: a line's two ends, another shape's whole point list.
@@ -766,23 +793,25 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   if (property == GOPROP_SCRIPT) {
     Entry e = entryFor(instance, object, UNDOOP_SCRIPT);
     if (!(e.script = readScript(st, object))) return FALSE;
-    return keep(st, instance, std::move(e));
+    return keepOnce(st, instance, std::move(e));
   }
   if (const BlockProperty* b = blockPropertyOf(property)) {
-    // The font block is the one buttons and combo boxes give; a field's
-    // style description is the text engine's (its steps record themselves).
+    // The font block is the one buttons and combo boxes give.
     if (b->op == UNDOOP_FONT && v.type() != kButtonType && v.type() != combo::kType) return FALSE;
+    if (isField(v.type()) && std::find(std::begin(kFieldKeepsOwnBlocks), std::end(kFieldKeepsOwnBlocks), b->op) !=
+                                 std::end(kFieldKeepsOwnBlocks))
+      return FALSE;
     Entry e = entryFor(instance, object, b->op);
     e.saved = readBlock(st, object, b->setAs, b->room);
     if (e.saved.empty()) return FALSE;
     e.v2 = b->setAs;
-    return keep(st, instance, std::move(e));
+    return keepOnce(st, instance, std::move(e));
   }
   if (property == kCaption || property == kCaptionText || property == GOPROP_NAME) {
     const bool name = property == GOPROP_NAME;
     Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
     if (!saveText(st, object, name ? WORD{GOPROP_NAME} : kCaptionText, e)) return FALSE;
-    return keep(st, instance, std::move(e));
+    return keepOnce(st, instance, std::move(e));
   }
   const bool lineEnds = property == GOPROP_LINEENDS;
   if (!lineEnds && !isValueProperty(property)) return FALSE;
@@ -791,7 +820,7 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   Entry e = entryFor(instance, object, lineEnds ? WORD{UNDOOP_LINEENDS} : WORD{UNDOOP_PROPERTY});
   e.v1 = old;
   e.v2 = property;
-  return keep(st, instance, std::move(e));
+  return keepOnce(st, instance, std::move(e));
 }
 
 BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WORD property, OBJARG a, OBJARG b) {

@@ -29,7 +29,7 @@ constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, 
                kSolidColours = 0x41B2;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
-constexpr WORD kLineType = 14, kButtonType = 9;
+constexpr WORD kLineType = 14, kButtonType = 9, kFieldType = 10, kRecordFieldType = 22;
 
 // Properties of graphic objects recorded by value (operation 10).
 constexpr WORD kValueProperties[] = {
@@ -60,6 +60,10 @@ constexpr WORD kTextUndo = 0x305A;   // a field undoes (0) or redoes (1) the tex
 // The codes of the text engine's steps.
 constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
 inline bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
+// Block-valued properties a field does not give the log: its style
+// description (font) is the text engine's, its pictures in text are the
+// engine's own steps, and its paragraph format is a block of another size.
+constexpr WORD kFieldKeepsOwnBlocks[] = {UNDOOP_FONT, UNDOOP_GRAPHIC, UNDOOP_BLOCK9};
 constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns

@@ -8,10 +8,12 @@
 #include "platform/cp1252.h"
 #include "ql30utl/units.h"
 #include "render/classes.h"
+#include "render/display.h"
 #include "render/draw.h"
 #include "render/focus.h"
 #include "render/gobject.h"
 #include "render/texthooks.h"
+#include "render/undo.h"
 #include "store/bookfont.h"
 #include "text/caret.h"
 #include "text/chunks.h"
@@ -811,6 +813,30 @@ void FLDENUMHOTWORDS(OBJARG procedure, OBJARG argument) {
 // The scroll command: the field shows the given line first.
 BOOL FLDSCROLLCOMMAND(WORD line) { return FLDSETSCROLL(line); }
 
+// The old value goes to the undo log of the instance that shows the field
+// before a set changes it. The log keeps what it records of fields (it
+// leaves the font and the pictures in text to the text engine's own steps,
+// and keeps one entry when the selection's setter recorded already).
+void logOldValue(void* object, WORD number) {
+  const WORD instance = IMCLIENTOFOBJECT(object);
+  CDBSTATUS ls = 0;
+  if (instance) UNDOLOGPROPERTY(&ls, instance, object, number);
+}
+
+// The store's send mode is the caller's (set) while a class procedure runs;
+// what the setter sends on its way (a resource's data, a layer's lists) are
+// messages. The caller's mode comes back afterwards.
+class MessageModeWhileSetting {
+ public:
+  MessageModeWhileSetting() : saved_(ql::store::sendMode()) { ql::store::setSendMode(OBJMODE_MESSAGE); }
+  ~MessageModeWhileSetting() { ql::store::setSendMode(saved_); }
+  MessageModeWhileSetting(const MessageModeWhileSetting&) = delete;
+  MessageModeWhileSetting& operator=(const MessageModeWhileSetting&) = delete;
+
+ private:
+  WORD saved_;
+};
+
 }  // namespace
 }  // namespace ql::text
 
@@ -944,6 +970,8 @@ DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
+  const MessageModeWhileSetting messages;
+  logOldValue(object, number);
   if (number == FLDPROP_VISIBLE) {
     DWORD r = GRAPHICSETPROP(st, object, number, a, b);
     auto* rec = static_cast<uint8_t*>(object);

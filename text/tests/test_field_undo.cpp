@@ -1,0 +1,157 @@
+// A field's own setter records the old value in the undo log of the
+// instance that shows it: a set made on the object (as a script makes it)
+// undoes and redoes; a set through the selection, which records for itself,
+// keeps one entry per field; a change the text engine records as its own
+// step stays that one step.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/select.h"
+#include "render/tests/selection_fixture.h"
+#include "render/undo.h"
+#include "store/objfile.h"
+#include "store/resmgr.h"
+#include "text/fieldclass.h"
+#include "text/textpic.h"
+#include "text/textundo.h"
+
+using namespace ql::render;
+
+namespace {
+
+constexpr WORD kField = 10;
+
+class FieldUndoTest : public selectiontest::SelectionTest {
+ protected:
+  uint8_t* field(const char* text = "abc") {
+    uint8_t* f = make(kField);
+    EXPECT_NE(f, nullptr);
+    if (f) {
+      EXPECT_EQ(set(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), static_cast<OBJARG>(std::strlen(text) + 1)), 0);
+    }
+    UNDOCLEAR(client_);
+    ql::text::clearUndo();
+    return f;
+  }
+  size_t entries() const { return undoStateOf(client_).entries; }
+  WORD newestOp() const { return undoStateOf(client_).op; }
+  CDBSTATUS setSelected(WORD property, OBJARG a, OBJARG b = 0) {
+    CDBSTATUS st = 0;
+    CDBSETSELECTPROP(&st, client_, property, a, b);
+    return st;
+  }
+};
+
+struct PropertyCase {
+  const char* what;
+  WORD property;
+  OBJARG value;
+};
+constexpr PropertyCase kPropertyCases[] = {
+    {"textalignment", FLDPROP_TEXTALIGNMENT, 2},
+    {"borderstyle", FLDPROP_BORDERSTYLE, 5},
+    {"spacing", FLDPROP_SPACING, 2},
+    {"singleline", FLDPROP_SINGLELINE, 1},
+    {"the left indent", FLDPROP_LEFTINDENT, 40},
+};
+
+TEST_F(FieldUndoTest, ASetOnTheFieldItselfUndoesAndRedoes) {
+  for (const PropertyCase& c : kPropertyCases) {
+    uint8_t* f = field();
+    const DWORD before = get(f, c.property);
+    ASSERT_EQ(set(f, c.property, c.value), 0) << c.what;
+    const DWORD after = get(f, c.property);
+    ASSERT_NE(after, before) << c.what << ": the set took";
+    EXPECT_EQ(entries(), 1u) << c.what;
+    EXPECT_EQ(newestOp(), UNDOOP_PROPERTY) << c.what;
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(get(f, c.property), before) << c.what << ": undone";
+    EXPECT_EQ(entries(), 1u) << c.what << ": the replay's inverse once, not again by the setter it calls";
+    EXPECT_EQ(undoStateOf(client_).redo, 1) << c.what;
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(get(f, c.property), after) << c.what << ": redone";
+  }
+}
+
+TEST_F(FieldUndoTest, OutsideAGroupEachSetIsItsOwnAction) {
+  uint8_t* f = field();
+  ASSERT_EQ(set(f, FLDPROP_TEXTALIGNMENT, 1), 0);
+  ASSERT_EQ(set(f, FLDPROP_TEXTALIGNMENT, 2), 0);
+  EXPECT_EQ(entries(), 1u);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(get(f, FLDPROP_TEXTALIGNMENT), 1u) << "the undo takes back the last set only";
+  // A refused value changes nothing, and its undo leaves the field as it is.
+  EXPECT_NE(set(f, FLDPROP_TEXTALIGNMENT, 9), 0);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(get(f, FLDPROP_TEXTALIGNMENT), 1u);
+}
+
+TEST_F(FieldUndoTest, ASetThroughTheSelectionKeepsOneEntryPerField) {
+  uint8_t* a = field();
+  uint8_t* b = field();
+  for (size_t n : {1u, 2u}) {
+    UNDOCLEAR(client_);
+    if (n == 1) select({a});
+    else select({a, b});
+    const DWORD was = get(a, FLDPROP_SPACING);
+    const OBJARG to = was == 2 ? 1 : 2;
+    ASSERT_EQ(setSelected(FLDPROP_SPACING, to), 0);
+    EXPECT_EQ(entries(), n) << n << " selected";
+    ASSERT_EQ(undo(), 0);
+    EXPECT_EQ(get(a, FLDPROP_SPACING), was);
+    EXPECT_EQ(entries(), n) << n << " selected: the inverse";
+    ASSERT_EQ(undo(), 0);
+    EXPECT_EQ(get(a, FLDPROP_SPACING), static_cast<DWORD>(to));
+    if (n == 2) {
+      EXPECT_EQ(get(b, FLDPROP_SPACING), static_cast<DWORD>(to)) << "the second field redone too";
+    }
+  }
+}
+
+// A bitmap resource of the shown book (a 2x2 24-bit DIB) as a picture reference.
+DWORD bitmapOf(void* inBook) {
+  std::vector<BYTE> dib(40, 0);
+  ql::store32(dib.data(), 40);
+  ql::store32(dib.data() + 4, 2);
+  ql::store32(dib.data() + 8, 2);
+  ql::store16(dib.data() + 12, 1);
+  ql::store16(dib.data() + 14, 24);
+  dib.resize(dib.size() + 2 * 8, 0x80);  // two rows of 6 bytes, padded to 8
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, inBook);
+  const WORD n = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(dib.size()), dib.data());
+  EXPECT_NE(n, 0) << int(st);
+  return ql::text::pictureRef(RES_BITMAP, static_cast<WORD>(n + 1));
+}
+
+TEST_F(FieldUndoTest, APictureSetInTheTextIsTheEnginesOneStep) {
+  const DWORD ref = bitmapOf(page_);
+  ASSERT_NE(LOWORD(ref), 0);
+  for (const bool viaSelection : {false, true}) {
+    uint8_t* f = field();
+    auto pictureAt = [&](LONG at) {
+      FLDPICTUREARG q{at, 0xFFFFFFFF};
+      get(f, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
+      return q.reference;
+    };
+    FLDPICTUREARG q{1, ref};
+    const auto arg = reinterpret_cast<OBJARG>(&q);
+    if (viaSelection) {
+      select({f});
+      ASSERT_EQ(setSelected(FLDPROP_GRAPHIC, arg, sizeof q), 0);
+    } else {
+      ASSERT_EQ(set(f, FLDPROP_GRAPHIC, arg, sizeof q), 0);
+    }
+    ASSERT_EQ(pictureAt(1), ref) << viaSelection;
+    EXPECT_EQ(entries(), 1u) << viaSelection;
+    EXPECT_EQ(newestOp(), UNDO_PICTURE) << viaSelection << ": the text engine's step, no block of its own";
+    EXPECT_EQ(ql::text::undoDepth(), 1u) << viaSelection;
+    ASSERT_EQ(undo(), 0) << viaSelection;
+    EXPECT_EQ(pictureAt(1), 0u) << viaSelection << ": undone";
+    ASSERT_EQ(undo(), 0) << viaSelection;
+    EXPECT_EQ(pictureAt(1), ref) << viaSelection << ": redone";
+  }
+}
+
+}  // namespace
