@@ -55,6 +55,7 @@ struct Made {
   std::vector<Member> members;  // entries made in member tables
   struct Resource {
     WORD kind, stored;  // the resource's number + 1
+    bool made;          // the read made the resource: it goes with its last use
   };
   std::vector<Resource> resources;  // uses of resources taken
 };
@@ -65,6 +66,9 @@ bool peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n);
 // near object of `type`: its handle, 0 on failure.
 WORD readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record = false);
 WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made);
+// A resource item read into the book of `file` (as CDBREADRESREF), the use
+// it took recorded in `made` with whether the read made the resource.
+WORD readResource(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber, Made& made);
 
 // Buttons and fields: the words of their records that only mean something in
 // the running program (cleared in a written copy; `reading` also clears the
