@@ -117,6 +117,9 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
 // reader takes the rows as they stand (checked: whole rows, names ended).
 bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, const std::vector<OBJID>& ids);
 bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* rows);
+// The record field of the background each of `count` name rows finds (as
+// CDBMATCHRECFIELD does for one), 0 for a row that finds none.
+std::vector<OBJID> matchRecordFields(const BYTE* background, const BYTE* rows, WORD count);
 
 // Font descriptions: the 37-byte description of a book font entry (37 zero
 // bytes for entry 0); read back, an entry of the current book's font table
