@@ -532,6 +532,15 @@ TEST_F(ControlTransferTest, AFailedReadKeepsAResourceTheBookHeld) {
     GlobalUnlock(data);
     GlobalFree(data);
   }
+  // The saved book holds it too.
+  const std::string saved = path("kept.qln");
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  CDBHANDLE reader = newClient();
+  ASSERT_TRUE(CDBFILEOPEN(&st, reader, saved.c_str())) << int(st);
+  const HOBJFILE reopened = rec(entryOf(reader)).hObjFile;
+  EXPECT_EQ(RESMGRFINDRESOURCE(&st, reopened, RES_BITMAP, RESFIND_NAME, reinterpret_cast<OBJARG>("Unused")), number);
+  CDBFILECLOSE(&st, reader, TRUE);
+  CDBDESTROYINSTANCE(&st, reader);
 }
 
 // A picture record in a stream that a field would refuse to load (not a
