@@ -206,9 +206,8 @@ bool readButton(CDBSTATUS* st, STREAMREADER* r, WORD h, BYTE* owner, const std::
     if (!id) continue;
     const WORD kind = ql::load16(slot + kSlotKind);
     if (kind >= RES_KINDS) return fail(st, kDamaged);
-    const WORD number = CDBREADRESREF(st, r, file, kind, static_cast<WORD>(id - 1));
+    const WORD number = readResource(st, r, file, kind, static_cast<WORD>(id - 1), made);
     if (!number) return false;
-    made.resources.push_back({kind, static_cast<WORD>(number + 1)});
     ql::store16(slot + kSlotId, static_cast<WORD>(number + 1));
   }
   ql::store16(base + h + kImageRecord, image);

@@ -55,6 +55,7 @@ struct Made {
   std::vector<Member> members;  // entries made in member tables
   struct Resource {
     WORD kind, stored;  // the resource's number + 1
+    bool made;          // the read made the resource: it goes with its last use
   };
   std::vector<Resource> resources;  // uses of resources taken
 };
@@ -65,6 +66,9 @@ bool peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n);
 // near object of `type`: its handle, 0 on failure.
 WORD readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record = false);
 WORD readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made);
+// A resource item read into the book of `file` (as CDBREADRESREF), the use
+// it took recorded in `made` with whether the read made the resource.
+WORD readResource(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber, Made& made);
 
 // Buttons and fields: the words of their records that only mean something in
 // the running program (cleared in a written copy; `reading` also clears the
@@ -113,6 +117,9 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
 // reader takes the rows as they stand (checked: whole rows, names ended).
 bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, const std::vector<OBJID>& ids);
 bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* rows);
+// The record field of the background each of `count` name rows finds (as
+// CDBMATCHRECFIELD does for one), 0 for a row that finds none.
+std::vector<OBJID> matchRecordFields(const BYTE* background, const BYTE* rows, WORD count);
 
 // Font descriptions: the 37-byte description of a book font entry (37 zero
 // bytes for entry 0); read back, an entry of the current book's font table

@@ -171,6 +171,9 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
   if (*st) return false;
   const WORD named = static_cast<WORD>(rows.size() / kNameRowBytes);
   if (pageFlag == kPageAlone && named != n) return fail(st, kDamaged);
+  // Worked out once for the page's texts.
+  const std::vector<OBJID> matched =
+      pageFlag == kPageAlone ? matchRecordFields(background, rows.data(), named) : std::vector<OBJID>{};
   std::vector<OBJID> taken;
   for (WORD i = 0; i < n; ++i) {
     const DWORD end = STREAMREADLONG(st, r);
@@ -183,7 +186,7 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
     // A page copied alone finds its record fields on the background it goes
     // onto; a text whose record field the background does not hold (or that
     // an earlier text took) is left out.
-    if (pageFlag == kPageAlone) field = background ? CDBMATCHRECFIELD(background, rows.data(), named, i) : 0;
+    if (pageFlag == kPageAlone) field = matched[i];
     CDBSTATUS ms = 0;
     if (!field || !background || std::find(taken.begin(), taken.end(), field) != taken.end() ||
         !OBJCALLMSGNEAR(&ms, background, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(field))) {

@@ -55,9 +55,8 @@ bool readPictureParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, const
   const WORD kind = ql::load16(stored.data() + XFER_PICKIND);
   if (kind >= RES_KINDS) return fail(st, kDamaged);
   CDBSTATUS fs = 0;
-  const WORD got = CDBREADRESREF(st, r, OBJGETFILE(&fs, owner), kind, static_cast<WORD>(number - 1));
+  const WORD got = readResource(st, r, OBJGETFILE(&fs, owner), kind, static_cast<WORD>(number - 1), made);
   if (!got) return false;
-  made.resources.push_back({kind, static_cast<WORD>(got + 1)});
   ql::store16(segmentBase(owner) + h + XFER_PICNUMBER, static_cast<WORD>(got + 1));
   return true;
 }
@@ -91,9 +90,8 @@ WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made) {
   if (!sound || !number) return fail(st, kDamaged), 0;
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, owner);
-  const WORD got = CDBREADRESREF(st, r, file, kind, number);
+  const WORD got = readResource(st, r, file, kind, number, made);
   if (!got) return 0;
-  made.resources.push_back({kind, static_cast<WORD>(got + 1)});
   p = segmentBase(owner) + h;
   ql::store16(p + kRunPicNumber, got);
   ql::store16(p + kRunPicBook, CDBFINDBOOKBYFILE(file));

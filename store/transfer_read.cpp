@@ -49,7 +49,9 @@ void undo(const void* inSegment, const Made& made) {
   for (WORD item : made.hugeItems) HUGEFREEDATA(&ignore, file, item);
   for (WORD entry : made.fontUses) CDBRELEASEBOOKFONT(entry);
   for (auto it = made.resources.rbegin(); it != made.resources.rend(); ++it)
-    RESMGRRELEASE(&ignore, file, it->kind, MAKELONG(1, it->stored));  // an import made here goes again
+    // A resource the book held before keeps its number even with no use left;
+    // one the read made goes again.
+    RESMGRRELEASE(&ignore, file, it->kind, MAKELONG(it->made ? 1 : 0, it->stored));
 }
 
 }  // namespace
@@ -217,9 +219,8 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
       if (!image) continue;
       const WORD kind = ql::load16(base + d + at + 2);
       if (kind >= RES_KINDS) return fail(st, kDamaged), 0;
-      const WORD number = CDBREADRESREF(st, r, file, kind, static_cast<WORD>(image - 1));
+      const WORD number = readResource(st, r, file, kind, static_cast<WORD>(image - 1), made);
       if (!number) return 0;
-      made.resources.push_back({kind, static_cast<WORD>(number + 1)});
       ql::store16(base + d + at, static_cast<WORD>(number + 1));
     }
     ql::store16(rec + XFER_DRAG, d);

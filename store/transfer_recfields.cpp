@@ -94,31 +94,44 @@ bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* row
 
 }  // namespace ql::store::xfer
 
+namespace ql::store::xfer {
+
+std::vector<OBJID> matchRecordFields(const BYTE* background, const BYTE* rows, WORD count) {
+  std::vector<OBJID> out(count, 0);
+  if (!background || !count || !rows) return out;
+  const std::vector<Field> fields = recordFieldsOf(background);
+  auto nameAt = [&](WORD i) { return reinterpret_cast<const char*>(rows + i * kRowBytes + 4); };
+  auto byName = [&](WORD i) -> OBJID {
+    for (const Field& f : fields)
+      if (nameAt(i)[0] && !f.name.empty() && lstrcmpi(f.name.c_str(), nameAt(i)) == 0) return f.id;
+    return 0;
+  };
+  auto byId = [&](WORD i) -> OBJID {
+    for (const Field& f : fields)
+      if (f.id == ql::load32(rows + i * kRowBytes)) return f.id;
+    return 0;
+  };
+  // By name when every row's name finds a field, else by id when every id
+  // does, else by place.
+  std::vector<OBJID> named(count), numbered(count);
+  bool names = true, ids = true;
+  for (WORD i = 0; i < count; ++i) {
+    names = names && (named[i] = byName(i));
+    ids = ids && (numbered[i] = byId(i));
+  }
+  if (names) return named;
+  if (ids) return numbered;
+  for (WORD i = 0; i < count && i < fields.size(); ++i) out[i] = fields[i].id;
+  return out;
+}
+
+}  // namespace ql::store::xfer
+
 extern "C" {
 
 OBJID CDBMATCHRECFIELD(const void* background, const BYTE* rows, WORD count, WORD index) {
-  using namespace ql::store::xfer;
   if (!background || (count && !rows) || index >= count) return 0;
-  const std::vector<Field> fields = recordFieldsOf(static_cast<const BYTE*>(background));
-  auto nameAt = [&](WORD i) { return reinterpret_cast<const char*>(rows + i * kRowBytes + 4); };
-  auto byName = [&](WORD i) -> const Field* {
-    for (const Field& f : fields)
-      if (nameAt(i)[0] && !f.name.empty() && lstrcmpi(f.name.c_str(), nameAt(i)) == 0) return &f;
-    return nullptr;
-  };
-  auto byId = [&](WORD i) -> const Field* {
-    for (const Field& f : fields)
-      if (f.id == ql::load32(rows + i * kRowBytes)) return &f;
-    return nullptr;
-  };
-  bool names = true, ids = true;
-  for (WORD i = 0; i < count; ++i) {
-    names = names && byName(i);
-    ids = ids && byId(i);
-  }
-  if (names) return byName(index)->id;
-  if (ids) return byId(index)->id;
-  return index < fields.size() ? fields[index].id : 0;
+  return ql::store::xfer::matchRecordFields(static_cast<const BYTE*>(background), rows, count)[index];
 }
 
 }  // extern "C"

@@ -12,7 +12,8 @@
 // length before it relies on it; a resource read from the same book keeps
 // its number and takes one use more, one from another book is imported
 // once per read (objects that shared it share the copy), a script resource
-// always becomes a new one.
+// always becomes a new one. A failed read gives back the uses it took and
+// deletes only the resources it made itself.
 #include <unistd.h>
 
 #include <cstring>
@@ -49,10 +50,80 @@ bool readString(CDBSTATUS* st, STREAMREADER* r, std::string* out) {
   return !n || STREAMREADBYTES(r, out->data(), n) || fail(st, kShort);
 }
 
+// The resource item at the reader's position into the book of `file`;
+// `made` tells whether the resource is new (an import or a script's copy)
+// rather than one the book held before, with a use more.
+WORD readResRef(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber, bool* made) {
+  *st = 0;
+  *made = false;
+  // Resources belong to books: an object file that is no book takes none.
+  if (!CDBFINDBOOKBYFILE(file)) return fail(st, kNotCarried), 0;
+  CDBSTATUS ws = 0;
+  const WORD flag = STREAMREADWORD(&ws, r);
+  if (ws || flag > kWithBook) return fail(st, ws ? kShort : kDamaged), 0;
+  BOOL same = FALSE;
+  if (flag == kWithBook && !CDBREADBOOKID(st, r, file, &same)) return 0;
+  std::string name;
+  if (!readString(st, r, &name)) return 0;
+  if (name.size() >= RES_NAME_MAX) name.resize(RES_NAME_MAX - 1);
+  DWORD size = 0;
+  if (!peekBlock(st, r, &size)) return 0;
+  if (ql::store::streamRemaining(r) < 4 || size > ql::store::streamRemaining(r) - 4) return fail(st, kShort), 0;
+  r->lPos += 4;
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1);
+  void* p = data ? GlobalLock(data) : nullptr;
+  if (!p) {
+    if (data) GlobalFree(data);
+    return fail(st, kNoMemory), 0;
+  }
+  const bool read = !size || STREAMREADBYTES(r, p, size);
+  GlobalUnlock(data);
+  if (!read) {
+    GlobalFree(data);
+    return fail(st, kShort), 0;
+  }
+  // The same book: the resource is still there, one use more.
+  if (same && oldNumber) {
+    CDBSTATUS as = 0;
+    if (RESMGRADDREF(&as, file, kind, static_cast<WORD>(oldNumber + 1)) || !as) {
+      GlobalFree(data);
+      return oldNumber;
+    }
+  }
+  WORD number = 0;
+  CDBSTATUS rs = 0;
+  if (flag == kWithoutBook) {
+    auto* bytes = static_cast<const BYTE*>(GlobalLock(data));
+    number = RESMGRMAKERESOURCE(&rs, file, kind, nullptr, size, bytes);
+    GlobalUnlock(data);
+  } else {
+    RESIMPORTMAP* map = ql::store::streamResMap(r);
+    if (map) number = RESMGRIMPORTMAPPED(&rs, map->lpTables, file, kind, oldNumber, 1, static_cast<OBJARG>(data));
+    else rs = kNoMemory;
+    ql::store::streamResMapUnlock(r);
+  }
+  GlobalFree(data);
+  if (!number) return fail(st, rs ? rs : kNoMemory), 0;
+  *made = true;
+  if (!name.empty()) {
+    const WORD entry = CDBFINDBOOKBYFILE(file);
+    CDBSTATUS ns = 0;
+    RESMGRSETNAME(&ns, name.c_str(), kind, number, entry);
+  }
+  return number;
+}
+
 }  // namespace
 }  // namespace ql::store::xfer
 
 using namespace ql::store::xfer;
+
+WORD ql::store::xfer::readResource(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber, Made& made) {
+  bool isNew = false;
+  const WORD number = readResRef(st, r, file, kind, oldNumber, &isNew);
+  if (number) made.resources.push_back({kind, static_cast<WORD>(number + 1), isNew});
+  return number;
+}
 
 extern "C" {
 
@@ -132,61 +203,8 @@ BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WO
 }
 
 WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber) {
-  *st = 0;
-  // Resources belong to books: an object file that is no book takes none.
-  if (!CDBFINDBOOKBYFILE(file)) return fail(st, kNotCarried), 0;
-  CDBSTATUS ws = 0;
-  const WORD flag = STREAMREADWORD(&ws, r);
-  if (ws || flag > kWithBook) return fail(st, ws ? kShort : kDamaged), 0;
-  BOOL same = FALSE;
-  if (flag == kWithBook && !CDBREADBOOKID(st, r, file, &same)) return 0;
-  std::string name;
-  if (!readString(st, r, &name)) return 0;
-  if (name.size() >= RES_NAME_MAX) name.resize(RES_NAME_MAX - 1);
-  DWORD size = 0;
-  if (!peekBlock(st, r, &size)) return 0;
-  if (ql::store::streamRemaining(r) < 4 || size > ql::store::streamRemaining(r) - 4) return fail(st, kShort), 0;
-  r->lPos += 4;
-  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1);
-  void* p = data ? GlobalLock(data) : nullptr;
-  if (!p) {
-    if (data) GlobalFree(data);
-    return fail(st, kNoMemory), 0;
-  }
-  const bool read = !size || STREAMREADBYTES(r, p, size);
-  GlobalUnlock(data);
-  if (!read) {
-    GlobalFree(data);
-    return fail(st, kShort), 0;
-  }
-  // The same book: the resource is still there, one use more.
-  if (same && oldNumber) {
-    CDBSTATUS as = 0;
-    if (RESMGRADDREF(&as, file, kind, static_cast<WORD>(oldNumber + 1)) || !as) {
-      GlobalFree(data);
-      return oldNumber;
-    }
-  }
-  WORD number = 0;
-  CDBSTATUS rs = 0;
-  if (flag == kWithoutBook) {
-    auto* bytes = static_cast<const BYTE*>(GlobalLock(data));
-    number = RESMGRMAKERESOURCE(&rs, file, kind, nullptr, size, bytes);
-    GlobalUnlock(data);
-  } else {
-    RESIMPORTMAP* map = ql::store::streamResMap(r);
-    if (map) number = RESMGRIMPORTMAPPED(&rs, map->lpTables, file, kind, oldNumber, 1, static_cast<OBJARG>(data));
-    else rs = kNoMemory;
-    ql::store::streamResMapUnlock(r);
-  }
-  GlobalFree(data);
-  if (!number) return fail(st, rs ? rs : kNoMemory), 0;
-  if (!name.empty()) {
-    const WORD entry = CDBFINDBOOKBYFILE(file);
-    CDBSTATUS ns = 0;
-    RESMGRSETNAME(&ns, name.c_str(), kind, number, entry);
-  }
-  return number;
+  bool made = false;
+  return readResRef(st, r, file, kind, oldNumber, &made);
 }
 
 }  // extern "C"

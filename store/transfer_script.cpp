@@ -36,9 +36,8 @@ bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD scrip
 }
 
 WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script, Made& made) {
-  const WORD block = CDBREADRESREF(st, r, file, RES_SCRIPT, static_cast<WORD>(script - 1));
+  const WORD block = readResource(st, r, file, RES_SCRIPT, static_cast<WORD>(script - 1), made);
   if (!block) return 0;
-  made.resources.push_back({RES_SCRIPT, static_cast<WORD>(block + 1)});
   DWORD size = 0;
   CDBSTATUS ls = 0;
   auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, static_cast<WORD>(block + 1), &size));
@@ -47,9 +46,9 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
   RESMGRUNLOCKRESOURCE(&ls, data);
   if (size < kBlockHead) return fail(st, kDamaged), 0;
   if (!ql::load16(bytes.data() + kTextWord)) return static_cast<WORD>(block + 1);
-  const WORD text = CDBREADRESREF(st, r, file, RES_SCRIPTDATA, static_cast<WORD>(ql::load16(bytes.data() + kTextWord) - 1));
+  const WORD text =
+      readResource(st, r, file, RES_SCRIPTDATA, static_cast<WORD>(ql::load16(bytes.data() + kTextWord) - 1), made);
   if (!text) return 0;
-  made.resources.push_back({RES_SCRIPTDATA, static_cast<WORD>(text + 1)});
   // The new block names the new text.
   ql::store16(bytes.data() + kTextWord, static_cast<WORD>(text + 1));
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);

@@ -145,14 +145,12 @@ WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
   const HOBJFILE file = OBJGETFILE(&fs, book);
   WORD newMenuBar = 0, newIcon = 0;
   if (ok && menuBar) {
-    newMenuBar = CDBREADRESREF(st, r, file, RES_MENUBAR, menuBar);
+    newMenuBar = readResource(st, r, file, RES_MENUBAR, menuBar, made);
     ok = newMenuBar != 0;
-    if (ok) made.resources.push_back({RES_MENUBAR, static_cast<WORD>(newMenuBar + 1)});
   }
   if (ok && icon) {
-    newIcon = CDBREADRESREF(st, r, file, RES_ICON, static_cast<WORD>(icon - 1));
+    newIcon = readResource(st, r, file, RES_ICON, static_cast<WORD>(icon - 1), made);
     ok = newIcon != 0;
-    if (ok) made.resources.push_back({RES_ICON, static_cast<WORD>(newIcon + 1)});
   }
   base = segmentBase(book);
   if (!ok) {

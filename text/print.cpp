@@ -138,10 +138,13 @@ BOOL FLDREMEASURELINE(WORD line) {
   if (line >= FLDLINECOUNT()) return FALSE;
   // The break answers -1 for a line that ends the text: measured all the
   // same. A line that cannot break is measured without wrapping, as the
-  // layout does.
+  // layout does; one that still takes no character was not measured.
   const WORD start = FLDLINESTART(line);
-  if (FLDBREAKLINE(line, start, wraps() ? TRUE : FALSE) == start && wraps()) FLDBREAKLINE(line, start, FALSE);
-  return TRUE;
+  LONG end = FLDBREAKLINE(line, start, wraps() ? TRUE : FALSE);
+  if (end == start && wraps()) end = FLDBREAKLINE(line, start, FALSE);
+  if (end == -1 || end > start) return TRUE;
+  current().bStatus = FLDST_DAMAGED;
+  return FALSE;
 }
 
 }  // namespace ql::text

@@ -484,6 +484,65 @@ TEST_F(ControlTransferTest, PictureRunsAndButtonImagesTravelByValue) {
   EXPECT_EQ(RESMGRGETREFCNT(&st, 1, number, entry), uses + 3);
 }
 
+// A failed paste gives back the use it took of a resource the book held
+// before; a resource with no other use stays in the book with its data.
+TEST_F(ControlTransferTest, AFailedReadKeepsAResourceTheBookHeld) {
+  CDBSTATUS st = 0;
+  const BYTE bits[] = {9, 8, 7, 6, 5};
+  const WORD number = RESMGRMAKERESOURCE(&st, file_, RES_BITMAP, "Unused", sizeof bits, bits);
+  ASSERT_NE(number, 0) << int(st);
+  const WORD entry = entryOf(client_);
+  ASSERT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, number, entry), 0u) << "no use before the paste";
+  struct Case {
+    const char* what;
+    bool button;  // a button's image slot, else a field's picture run
+  } cases[] = {{"a button image", true}, {"a picture run", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WORD object = 0;
+    if (c.button) {
+      object = button("y", -1, true, 19);
+      BYTE* slot = base(src_) + ql::load16(base(src_) + object + 40) + 5;
+      ql::store16(slot + 16, static_cast<WORD>(number + 1));
+      ql::store16(slot + 6, RES_BITMAP);
+    } else {
+      object = field(kField, "ab", {{0, -1, -1}, {1, -1, -1, 0x08}}, 0, 5);
+      BYTE pic[18] = {};
+      ql::store16(pic, RES_BITMAP);
+      ql::store16(pic + 2, number);
+      ql::store16(pic + 10, 30);
+      ql::store16(pic + 12, 20);
+      const WORD record = nearBytes(src_, pic, sizeof pic);
+      const BYTE* text = base(src_) + ql::load16(base(src_) + object + 36);
+      ql::store16(base(src_) + ql::load16(text) + 4 + 11 + 7, record);
+    }
+    // The stream is cut inside a second object, after the resource is read.
+    HGLOBAL block = write({object, button("z", -1, false, 29)}, &st);
+    ASSERT_NE(block, 0) << int(st);
+    HGLOBAL cut = booktest::cutStream(block, 3);
+    GlobalFree(block);
+    EXPECT_TRUE(read(dst_, cut, &st).empty());
+    EXPECT_NE(st, 0);
+    GlobalFree(cut);
+    EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, number, entry), 0u);
+    HGLOBAL data = RESMGREXTRACT(&st, RES_BITMAP, number, entry);
+    ASSERT_NE(data, HGLOBAL{}) << "the resource is still in the book, status " << int(st);
+    ASSERT_EQ(GlobalSize(data), sizeof bits);
+    EXPECT_EQ(std::memcmp(GlobalLock(data), bits, sizeof bits), 0);
+    GlobalUnlock(data);
+    GlobalFree(data);
+  }
+  // The saved book holds it too.
+  const std::string saved = path("kept.qln");
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, saved.c_str(), FALSE, 0, FALSE, FALSE)) << int(st);
+  CDBHANDLE reader = newClient();
+  ASSERT_TRUE(CDBFILEOPEN(&st, reader, saved.c_str())) << int(st);
+  const HOBJFILE reopened = rec(entryOf(reader)).hObjFile;
+  EXPECT_EQ(RESMGRFINDRESOURCE(&st, reopened, RES_BITMAP, RESFIND_NAME, reinterpret_cast<OBJARG>("Unused")), number);
+  CDBFILECLOSE(&st, reader, TRUE);
+  CDBDESTROYINSTANCE(&st, reader);
+}
+
 // A picture record in a stream that a field would refuse to load (not a
 // bitmap, a side too large, a drop below its foot) is refused by the paste,
 // which leaves the page and the resource's uses as they were.
