@@ -13,11 +13,17 @@
 //   40 u16 the selected item, from 1 (0: none)
 //   42 u16 `linecount`: the items the dropped list shows at once (0: 8)
 //   44 u8  `textalignment` (0-3; a stored value past 3 reads as 0)
+//   45 u8  `spacing` (0 single, 1 one and a half, 2 double)
+//   46 u8  `tabtype` (0 left, 1 decimal)
 //   50 u8  bit 0 `baselines`, bit 1 `activated`, and the text bits shared
 //          with the drawing code (render/texthooks.h; bit 2 `drawtextdirect`)
+//   52 u16 `tabspacing` in page units (0: 720)
+//   54 s16 first-line indent, 56 s16 left indent, 58 s16 right indent
+//   60 u16 the paragraph format block's last word, given back as set
 //   68 u16 near offset of the zero-terminated item list, items one a line
 //          (CR LF or LF between them), 0 = none
-// Bytes 45-49, 51-67 and 70-76 are kept 0. Whether a list is dropped, and
+// Bytes 47-49, 51, 62-67 and 70-76 are kept 0. The paragraph format is kept
+// for scripts and copies; a one-line text is drawn without it. Whether a list is dropped, and
 // which item in it is marked, is run-time state kept here per process, never
 // in the record: dropping a list down changes no stored byte.
 //
@@ -39,7 +45,9 @@
 namespace ql::render::combo {
 constexpr WORD kType = 36;
 constexpr WORD kFont = 34, kText = 36, kFlags = 38, kSelected = 40, kLineCount = 42, kAlign = 44, kTextFlags = 50,
-               kList = 68, kSize = 77;
+               kList = 68, kSize = 77, kSpacing = 45, kTabType = 46, kTabSpacing = 52, kFirstIndent = 54,
+               kLeftIndent = 56, kRightIndent = 58, kParaWord = 60;
+constexpr WORD kDefaultTabSpacing = 720;
 // The text's alignment (byte 44): 0 left, 1 right, 2 centred, 3 justified
 // (a single line is set as on the left).
 enum : BYTE { kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 2, kAlignJustified = 3 };

@@ -204,8 +204,8 @@ TEST_F(ComboTest, BadValuesAreRefused) {
     EXPECT_EQ(st, 54) << std::hex << k.id << " " << k.value;
   }
   CDBSTATUS st = 0;
-  get(rec, 0x4024, 0, 0, &st);
-  EXPECT_EQ(st, 127) << "a property of the class not built answers 127";
+  get(rec, 0x4005, 0, 0, &st);
+  EXPECT_EQ(st, 127) << "a property the class does not have answers 127";
   char small[3];
   st = 0;
   get(rec, P_ITEMS, reinterpret_cast<OBJARG>(small), sizeof small, &st);
@@ -253,6 +253,156 @@ TEST_F(ComboTest, TheTextBitsAreKeptAsAFieldKeepsThem) {
     ASSERT_EQ(set(rec, k.id, 0), 1u);
     EXPECT_EQ(GraphicObjectView::of(rec).byte(c::kTextFlags).value(), before) << "the other bits stay";
   }
+}
+
+TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  const std::vector<BYTE> before(rec, rec + c::kSize);
+  // Each value set reads back and lands in its own bytes; the refused values
+  // change nothing and answer status 54.
+  struct Case {
+    WORD id;
+    DWORD fresh;      // what a new box answers
+    OBJARG value;     // a value the setter takes
+    DWORD reads;      // what it reads back as
+    WORD at;          // where it is stored
+    bool word;
+    std::vector<OBJARG> refused;
+  };
+  const Case cases[] = {
+      {0x4028 /* spacing */, 0, 2, 2, c::kSpacing, false, {3, -1}},
+      {0x402D /* tabtype */, 0, 1, 1, c::kTabType, false, {2, -1}},
+      {0x402C /* tabspacing */, 720, 360, 360, c::kTabSpacing, true, {-1, 0x8000}},
+      {0x402C /* tabspacing 0: the default */, 360, 0, 720, c::kTabSpacing, true, {}},
+      {0x4045 /* first indent */, 0, -120, static_cast<DWORD>(-120), c::kFirstIndent, true, {-0x8001, 0x8000}},
+      {0x404A /* left indent */, 0, 240, 240, c::kLeftIndent, true, {0x10000}},
+      {0x4052 /* right indent */, 0, 480, 480, c::kRightIndent, true, {-0x10000}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(get(rec, k.id), k.fresh) << std::hex << k.id;
+    CDBSTATUS st = 0;
+    ASSERT_EQ(set(rec, k.id, k.value, 0, &st), 1u) << std::hex << k.id;
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(get(rec, k.id), k.reads) << std::hex << k.id;
+    GraphicObjectView v = GraphicObjectView::of(rec);
+    EXPECT_EQ(k.word ? v.word(k.at).value() : v.byte(k.at).value(), k.word ? static_cast<WORD>(k.reads)
+                                                                             : static_cast<BYTE>(k.reads));
+    for (OBJARG bad : k.refused) {
+      st = 0;
+      set(rec, k.id, bad, 0, &st);
+      EXPECT_EQ(st, 54) << std::hex << k.id << " " << bad;
+      EXPECT_EQ(get(rec, k.id), k.reads) << "a refused value changes nothing";
+    }
+  }
+
+  // The indents as one buffer (first line, left, right) and the format block
+  // (left, right, first, flags, tab spacing, a word given back).
+  BYTE three[6] = {};
+  ASSERT_EQ(get(rec, 0x4017, reinterpret_cast<OBJARG>(three), sizeof three), 6u);
+  EXPECT_EQ(static_cast<SHORT>(ql::load16(three)), -120);
+  EXPECT_EQ(ql::load16(three + 2), 240);
+  EXPECT_EQ(ql::load16(three + 4), 480);
+  ql::store16(three, 10);
+  ql::store16(three + 2, 20);
+  ql::store16(three + 4, 30);
+  ASSERT_EQ(set(rec, 0x4017, reinterpret_cast<OBJARG>(three), sizeof three), 1u);
+  EXPECT_EQ(get(rec, 0x4045), 10u);
+  EXPECT_EQ(get(rec, 0x404A), 20u);
+  EXPECT_EQ(get(rec, 0x4052), 30u);
+
+  set(rec, P_ALIGNMENT, 2);
+  BYTE para[11] = {};
+  ASSERT_EQ(get(rec, 0x404E, reinterpret_cast<OBJARG>(para), sizeof para), 11u);
+  EXPECT_EQ(ql::load16(para), 20) << "left";
+  EXPECT_EQ(ql::load16(para + 2), 30) << "right";
+  EXPECT_EQ(ql::load16(para + 4), 10) << "first";
+  EXPECT_EQ(para[6], 0x02 | (2 << 2) | 0x10) << "centred, double, decimal tabs";
+  EXPECT_EQ(ql::load16(para + 7), 720);
+  const BYTE fresh[11] = {5, 0, 6, 0, 7, 0, 0x01 | (1 << 2), 100, 0, 0x34, 0x12};
+  std::memcpy(para, fresh, sizeof para);
+  ASSERT_EQ(set(rec, 0x404E, reinterpret_cast<OBJARG>(para), sizeof para), 1u);
+  EXPECT_EQ(get(rec, 0x404A), 5u);
+  EXPECT_EQ(get(rec, 0x4052), 6u);
+  EXPECT_EQ(get(rec, 0x4045), 7u);
+  EXPECT_EQ(get(rec, P_ALIGNMENT), 1u);
+  EXPECT_EQ(get(rec, 0x4028), 1u);
+  EXPECT_EQ(get(rec, 0x402D), 0u);
+  EXPECT_EQ(get(rec, 0x402C), 100u);
+  BYTE back[11] = {};
+  get(rec, 0x404E, reinterpret_cast<OBJARG>(back), sizeof back);
+  EXPECT_EQ(std::memcmp(back, fresh, sizeof back), 0) << "the block reads back as set, its last word too";
+
+  // A block with spacing 3 or a short buffer is refused whole.
+  BYTE wrong[11];
+  std::memcpy(wrong, fresh, sizeof wrong);
+  wrong[6] = 3 << 2;
+  wrong[0] = 99;
+  CDBSTATUS st = 0;
+  set(rec, 0x404E, reinterpret_cast<OBJARG>(wrong), sizeof wrong, &st);
+  EXPECT_EQ(st, 54);
+  EXPECT_EQ(get(rec, 0x404A), 5u) << "nothing of a refused block is taken";
+  st = 0;
+  get(rec, 0x404E, reinterpret_cast<OBJARG>(back), 10, &st);
+  EXPECT_EQ(st, 18);
+  st = 0;
+  get(rec, 0x4017, reinterpret_cast<OBJARG>(three), 5, &st);
+  EXPECT_EQ(st, 18);
+
+  // Only the paragraph bytes changed: the head, links and flags are as before.
+  for (WORD at = 0; at < c::kSize; ++at) {
+    if (at == c::kAlign || at == c::kSpacing || at == c::kTabType || (at >= c::kTabSpacing && at < c::kParaWord + 2))
+      continue;
+    EXPECT_EQ(rec[at], before[at]) << "byte " << at;
+  }
+}
+
+TEST_F(ComboTest, TheFieldPropertiesOfOneLineAnswerAsASingleLineFieldDoes) {
+  uint8_t* rec = combo(20, 20, 140, 40);
+  setText(rec, P_ITEMS, "One\nTwo");
+  struct Case {
+    WORD id;
+    DWORD reads;
+    OBJARG takes;    // a value the setter takes (nothing changes)
+    OBJARG refused;  // one it refuses with 54 (0: none)
+  };
+  for (const Case& k : {Case{0x400C /* fieldtype */, 1904, 1904, 1902}, Case{0x4024 /* scroll */, 0, 5, -1},
+                        Case{0x40EC /* sideways */, 1, 1, 0}, Case{0x401D /* objects */, 0, 0, 0},
+                        Case{0x4025 /* selectedtextlines */, 0, 0, 0}}) {
+    CDBSTATUS st = 0;
+    EXPECT_EQ(get(rec, k.id, 0, 0, &st), k.reads) << std::hex << k.id;
+    EXPECT_EQ(st, 0) << std::hex << k.id;
+    EXPECT_EQ(set(rec, k.id, k.takes, 0, &st), 1u) << std::hex << k.id;
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(get(rec, k.id), k.reads) << std::hex << k.id;
+    if (k.refused) {
+      set(rec, k.id, k.refused, 0, &st);
+      EXPECT_EQ(st, 54) << std::hex << k.id;
+    }
+  }
+  CDBSTATUS st = 0;
+  set(rec, 0x40EC, 0, 0, &st);
+  EXPECT_EQ(st, 54) << "one line always scrolls sideways";
+
+  // 0x4049: on the dropped list's scroll bar, or disabled.
+  std::string many;
+  for (int i = 0; i < 12; ++i) many += "Item" + std::to_string(i) + "\n";
+  setText(rec, P_ITEMS, many);
+  set(rec, P_LINECOUNT, 4);
+  auto onBar = [&](int x, int y) {
+    const POINT p = page(x, y);
+    return get(rec, 0x4049, static_cast<OBJARG>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))));
+  };
+  EXPECT_EQ(onBar(130, 50), 0u) << "no list dropped";
+  BOOL chose = FALSE;
+  ASSERT_TRUE(COMBOKEY(rec, COMBOKEY_TOGGLE, &chose));
+  c::ComboLayout l;
+  ASSERT_TRUE(c::layoutCombo(GraphicObjectView::of(rec), 0, &l));
+  ASSERT_GT(l.scrollBar.right, l.scrollBar.left);
+  const int midY = (l.scrollBar.top + l.scrollBar.bottom) / 2;
+  EXPECT_EQ(onBar(l.scrollBar.left + 1, midY), 1u) << "on the scroll bar";
+  EXPECT_EQ(onBar(l.list.left + 2, midY), 0u) << "on an item";
+  set(rec, P_ENABLED, 0);
+  EXPECT_EQ(onBar(30, 30), 1u) << "a disabled box";
 }
 
 TEST_F(ComboTest, AStoredSelectionPastTheItemsSelectsNothing) {
