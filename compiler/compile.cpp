@@ -123,7 +123,9 @@ bool generateText(COMPILERESULT* r, std::string_view src, WORD flags, BlockWrite
   return true;
 }
 
-BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags) {
+// `vars`, when given, takes the named variables of each handler from the
+// same compile.
+BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags, std::vector<std::vector<HandlerVariable>>* vars = nullptr) {
   if (!r) return FALSE;
   bool runtime = flags & CF_RUNTIME;
   clearResult(r);
@@ -131,6 +133,7 @@ BOOL compile(COMPILERESULT* r, LPCSTR text, WORD flags) {
   std::string_view src = text ? std::string_view(text) : std::string_view();
   BlockWriter writer;
   if (!generateText(r, src, flags, writer)) return FALSE;
+  if (vars) *vars = writer.variables();
   std::vector<BYTE> debug = (flags & CF_DEBUG) ? writer.debugTable() : std::vector<BYTE>();
   if (!(flags & CF_CODE)) {
     if (!debug.empty()) {
@@ -214,6 +217,14 @@ bool handlerVariables(std::string_view text, std::vector<std::vector<HandlerVari
   if (!generateText(&r, text, 0, writer)) return false;
   out = writer.variables();
   return true;
+}
+
+BOOL compileWithVariables(COMPILERESULT* r, LPCSTR text, WORD flags,
+                          std::vector<std::vector<HandlerVariable>>& vars) {
+  vars.clear();
+  BOOL ok = compile(r, text, flags, &vars);
+  if (!ok) vars.clear();
+  return ok;
 }
 
 // Stored text: the format word, the text's length, then the text as it is

@@ -47,21 +47,44 @@ void copyName(char* dst, const std::string& name) {
 
 }  // namespace
 
+namespace ql::cmp {
+
+std::vector<COMPILERVARIABLE> frameVariables(PLCONTEXT* ctx, WORD frameOffset, LPCSTR text, WORD group) {
+  std::vector<HandlerVariable> vars;
+  if (!variablesOf(text, group, vars)) return {};
+  std::vector<COMPILERVARIABLE> out(vars.size());
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const HandlerVariable& v = vars[i];
+    COMPILERVARIABLE& e = out[i];
+    std::memset(&e, 0, sizeof e);
+    copyName(e.szName, v.name);
+    e.bWhere = v.global ? CV_SYSTEM : v.disp > 0 ? CV_PARAMETER : CV_LOCAL;
+    e.nDisp = static_cast<SHORT>(v.disp);
+    e.wType = static_cast<WORD>(v.type);
+    e.fByRef = v.byRef ? TRUE : FALSE;
+    const BYTE* slot = v.global ? nullptr : slotOf(ctx, frameOffset, v.disp);
+    e.value = slot ? ql::load32(slot) : 0;
+  }
+  return out;
+}
+
+}  // namespace ql::cmp
+
 extern "C" {
 
 BOOL COMPILERDEBUG(LPCSTR text, WORD group, WORD pc, COMPILERDEBUGINFO* out) {
   if (!text || !out) return FALSE;
   COMPILERESULT r{};
-  if (!COMPILERCOMPILETEXT(&r, text, CF_CODE | CF_DEBUG)) return FALSE;
+  std::vector<std::vector<HandlerVariable>> all;
+  if (!ql::cmp::compileWithVariables(&r, text, CF_CODE | CF_DEBUG, all)) return FALSE;
   BOOL ok = FALSE;
   const BYTE* code = r.hCode ? static_cast<const BYTE*>(GlobalLock(r.hCode)) : nullptr;
   const BYTE* debug = r.hDebug ? static_cast<const BYTE*>(GlobalLock(r.hDebug)) : nullptr;
   BYTE entry[ql::cmp::kDebugEntrySize];
-  std::vector<HandlerVariable> vars;
   if (code && debug) {
     ql::cmp::BlockInfo block = ql::cmp::readBlock(code, r.cbCode);
     if (block.status == ql::cmp::BlockStatus::Ok && group < block.handlers.size() &&
-        COMPILERDEBUGENTRYFROMPCOFFSET(debug, r.cbDebug, group, pc, entry) && variablesOf(text, group, vars)) {
+        COMPILERDEBUGENTRYFROMPCOFFSET(debug, r.cbDebug, group, pc, entry) && group < all.size()) {
       const ql::cmp::BlockHandler& h = block.handlers[group];
       std::memset(out, 0, sizeof *out);
       copyName(out->szHandler, h.name);
@@ -69,7 +92,7 @@ BOOL COMPILERDEBUG(LPCSTR text, WORD group, WORD pc, COMPILERDEBUGINFO* out) {
       out->wTextPos = ql::load16(entry + 3);
       out->wTextLen = ql::load16(entry + 5);
       out->wLine = lineOfPosition(text, out->wTextPos);
-      out->wVariables = static_cast<WORD>(vars.size());
+      out->wVariables = static_cast<WORD>(all[group].size());
       ok = TRUE;
     }
   }
@@ -83,20 +106,8 @@ BOOL COMPILERDEBUG(LPCSTR text, WORD group, WORD pc, COMPILERDEBUGINFO* out) {
 
 WORD COMPILERGETVARIABLES(PLCONTEXT* ctx, WORD frameOffset, LPCSTR text, WORD group, COMPILERVARIABLE* out,
                           WORD capacity) {
-  std::vector<HandlerVariable> vars;
-  if (!variablesOf(text, group, vars)) return 0;
-  for (size_t i = 0; i < vars.size() && i < capacity && out; ++i) {
-    const HandlerVariable& v = vars[i];
-    COMPILERVARIABLE& e = out[i];
-    std::memset(&e, 0, sizeof e);
-    copyName(e.szName, v.name);
-    e.bWhere = v.global ? CV_SYSTEM : v.disp > 0 ? CV_PARAMETER : CV_LOCAL;
-    e.nDisp = static_cast<SHORT>(v.disp);
-    e.wType = static_cast<WORD>(v.type);
-    e.fByRef = v.byRef ? TRUE : FALSE;
-    const BYTE* slot = v.global ? nullptr : slotOf(ctx, frameOffset, v.disp);
-    e.value = slot ? ql::load32(slot) : 0;
-  }
+  std::vector<COMPILERVARIABLE> vars = ql::cmp::frameVariables(ctx, frameOffset, text, group);
+  if (out) std::copy_n(vars.begin(), std::min<size_t>(vars.size(), capacity), out);
   return static_cast<WORD>(std::min<size_t>(vars.size(), 0xFFFF));
 }
 

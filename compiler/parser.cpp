@@ -287,16 +287,62 @@ class Parser {
   };
   using CommandFamily = NodeId (Parser::*)(const Token&, CommandParts&);
   static CommandFamily commandFamily(int tok);
-  NodeId menuCommand(const Token& head, CommandParts& k);
-  NodeId plainCommand(const Token& head, CommandParts& k);
-  NodeId valueCommand(const Token& head, CommandParts& k);
-  NodeId flowCommand(const Token& head, CommandParts& k);
-  NodeId objectCommand(const Token& head, CommandParts& k);
-  NodeId drawingCommand(const Token& head, CommandParts& k);
-  NodeId remoteCommand(const Token& head, CommandParts& k);
-  NodeId bookCommand(const Token& head, CommandParts& k);
-  NodeId effectCommand(const Token& head, CommandParts& k);
-  NodeId fileCommand(const Token& head, CommandParts& k);
+  NodeId cmdActivate(const Token& head, CommandParts& k);
+  NodeId cmdDeactivate(const Token& head, CommandParts& k);
+  NodeId cmdAdd(const Token& head, CommandParts& k);
+  NodeId cmdOneExpression(const Token& head, CommandParts& k);
+  NodeId cmdAsk(const Token& head, CommandParts& k);
+  NodeId cmdDecrement(const Token& head, CommandParts& k);
+  NodeId cmdGet(const Token& head, CommandParts& k);
+  NodeId cmdPop(const Token& head, CommandParts& k);
+  NodeId cmdStore(const Token& head, CommandParts& k);
+  NodeId cmdReplace(const Token& head, CommandParts& k);
+  NodeId cmdReset(const Token& head, CommandParts& k);
+  NodeId cmdRestore(const Token& head, CommandParts& k);
+  NodeId cmdSet(const Token& head, CommandParts& k);
+  NodeId cmdSort(const Token& head, CommandParts& k);
+  NodeId cmdBreak(const Token& head, CommandParts& k);
+  NodeId cmdContinue(const Token& head, CommandParts& k);
+  NodeId cmdForward(const Token& head, CommandParts& k);
+  NodeId cmdForwardTo(const Token& head, CommandParts& k);
+  NodeId cmdReturn(const Token& head, CommandParts& k);
+  NodeId cmdGo(const Token& head, CommandParts& k);
+  NodeId cmdPause(const Token& head, CommandParts& k);
+  NodeId cmdSend(const Token& head, CommandParts& k);
+  NodeId cmdClear(const Token& head, CommandParts& k);
+  NodeId cmdCopy(const Token& head, CommandParts& k);
+  NodeId cmdEdit(const Token& head, CommandParts& k);
+  NodeId cmdExtend(const Token& head, CommandParts& k);
+  NodeId cmdFormat(const Token& head, CommandParts& k);
+  NodeId cmdHide(const Token& head, CommandParts& k);
+  NodeId cmdShow(const Token& head, CommandParts& k);
+  NodeId cmdInsert(const Token& head, CommandParts& k);
+  NodeId cmdSearch(const Token& head, CommandParts& k);
+  NodeId cmdSelect(const Token& head, CommandParts& k);
+  NodeId cmdDrag(const Token& head, CommandParts& k);
+  NodeId cmdDraw(const Token& head, CommandParts& k);
+  NodeId cmdFill(const Token& head, CommandParts& k);
+  NodeId cmdFlip(const Token& head, CommandParts& k);
+  NodeId cmdMagnify(const Token& head, CommandParts& k);
+  NodeId cmdMove(const Token& head, CommandParts& k);
+  NodeId cmdCloseRemote(const Token& head, CommandParts& k);
+  NodeId cmdExecuteRemote(const Token& head, CommandParts& k);
+  NodeId cmdSetRemote(const Token& head, CommandParts& k);
+  NodeId cmdRequest(const Token& head, CommandParts& k);
+  NodeId cmdExport(const Token& head, CommandParts& k);
+  NodeId cmdImport(const Token& head, CommandParts& k);
+  NodeId cmdPrint(const Token& head, CommandParts& k);
+  NodeId cmdRun(const Token& head, CommandParts& k);
+  NodeId cmdSave(const Token& head, CommandParts& k);
+  NodeId cmdUntranslateWM(const Token& head, CommandParts& k);
+  NodeId cmdUntranslateAllWM(const Token& head, CommandParts& k);
+  NodeId cmdUnlinkDll(const Token& head, CommandParts& k);
+  NodeId cmdFxDissolve(const Token& head, CommandParts& k);
+  NodeId cmdFxWipe(const Token& head, CommandParts& k);
+  NodeId cmdTransition(const Token& head, CommandParts& k);
+  NodeId cmdReadFile(const Token& head, CommandParts& k);
+  NodeId cmdSeekFile(const Token& head, CommandParts& k);
+  NodeId cmdWriteFile(const Token& head, CommandParts& k);
   NodeId clause(NodeId cmd, int keyword, const TokSet& follow);
   NodeId message(int op, const TokSet& follow);
   NodeId menuPath(NodeId cmd, const TokSet& follow);
@@ -1277,8 +1323,9 @@ NodeId Parser::statement() {
   }
 }
 
-// A command is read by the function of its family, chosen by the table in
-// commandFamily; `k` holds the command's node and the parts that add to it.
+// A command is read by its own routine (one for commands read alike), chosen
+// by the table in commandFamily, the one list of the command words, grouped
+// there by family; `k` holds the command's node and the parts that add to it.
 NodeId Parser::command(const Token& head) {
   CommandParts k{*this, tree_.add(NodeKind::Command, head.tok, head.at)};
   const CommandFamily family = commandFamily(head.tok);
@@ -1293,710 +1340,819 @@ Parser::CommandFamily Parser::commandFamily(int tok) {
   };
   static const Route kRoutes[] = {
       // menus and menu items
-      {Activate, &Parser::menuCommand}, {Enable, &Parser::menuCommand}, {Disable, &Parser::menuCommand},
-      {Remove, &Parser::menuCommand}, {Deactivate, &Parser::menuCommand}, {Check, &Parser::menuCommand},
-      {Uncheck, &Parser::menuCommand}, {Add, &Parser::menuCommand},
+      {Activate, &Parser::cmdActivate}, {Enable, &Parser::cmdActivate}, {Disable, &Parser::cmdActivate},
+      {Remove, &Parser::cmdActivate}, {Deactivate, &Parser::cmdDeactivate}, {Check, &Parser::cmdDeactivate},
+      {Uncheck, &Parser::cmdDeactivate}, {Add, &Parser::cmdAdd},
       // commands of one expression
-      {Align, &Parser::plainCommand}, {CloseFile, &Parser::plainCommand}, {CreateFile, &Parser::plainCommand},
-      {Execute, &Parser::plainCommand}, {ImportGraphic, &Parser::plainCommand}, {New, &Parser::plainCommand},
-      {Open, &Parser::plainCommand}, {Close, &Parser::plainCommand}, {OpenFile, &Parser::plainCommand},
-      {Seed, &Parser::plainCommand}, {Unselect, &Parser::plainCommand}, {Beep, &Parser::plainCommand},
+      {Align, &Parser::cmdOneExpression}, {CloseFile, &Parser::cmdOneExpression},
+      {CreateFile, &Parser::cmdOneExpression}, {Execute, &Parser::cmdOneExpression},
+      {ImportGraphic, &Parser::cmdOneExpression}, {New, &Parser::cmdOneExpression},
+      {Open, &Parser::cmdOneExpression}, {Close, &Parser::cmdOneExpression},
+      {OpenFile, &Parser::cmdOneExpression}, {Seed, &Parser::cmdOneExpression},
+      {Unselect, &Parser::cmdOneExpression}, {Beep, &Parser::cmdOneExpression},
       // containers and values
-      {Ask, &Parser::valueCommand}, {Decrement, &Parser::valueCommand}, {Increment, &Parser::valueCommand},
-      {Get, &Parser::valueCommand}, {RespondRemote, &Parser::valueCommand}, {Pop, &Parser::valueCommand},
-      {Put, &Parser::valueCommand}, {Push, &Parser::valueCommand}, {Store, &Parser::valueCommand},
-      {Replace, &Parser::valueCommand}, {Reset, &Parser::valueCommand}, {Restore, &Parser::valueCommand},
-      {Set, &Parser::valueCommand}, {Sort, &Parser::valueCommand},
+      {Ask, &Parser::cmdAsk}, {Decrement, &Parser::cmdDecrement}, {Increment, &Parser::cmdDecrement},
+      {Get, &Parser::cmdGet}, {RespondRemote, &Parser::cmdGet}, {Pop, &Parser::cmdPop}, {Put, &Parser::cmdPop},
+      {Push, &Parser::cmdPop}, {Store, &Parser::cmdStore}, {Replace, &Parser::cmdReplace},
+      {Reset, &Parser::cmdReset}, {Restore, &Parser::cmdRestore}, {Set, &Parser::cmdSet},
+      {Sort, &Parser::cmdSort},
       // control flow and messages
-      {Break, &Parser::flowCommand}, {Continue, &Parser::flowCommand}, {Forward, &Parser::flowCommand},
-      {ForwardTo, &Parser::flowCommand}, {Return, &Parser::flowCommand}, {Go, &Parser::flowCommand},
-      {Pause, &Parser::flowCommand}, {Send, &Parser::flowCommand}, {SendNotifyBefore, &Parser::flowCommand},
-      {SendNotifyAfter, &Parser::flowCommand},
+      {Break, &Parser::cmdBreak}, {Continue, &Parser::cmdContinue}, {Forward, &Parser::cmdForward},
+      {ForwardTo, &Parser::cmdForwardTo}, {Return, &Parser::cmdReturn}, {Go, &Parser::cmdGo},
+      {Pause, &Parser::cmdPause}, {Send, &Parser::cmdSend}, {SendNotifyBefore, &Parser::cmdSend},
+      {SendNotifyAfter, &Parser::cmdSend},
       // objects, their text and the selection; drawing
-      {Clear, &Parser::objectCommand}, {Copy, &Parser::objectCommand}, {Drag, &Parser::drawingCommand},
-      {Draw, &Parser::drawingCommand}, {Edit, &Parser::objectCommand}, {Extend, &Parser::objectCommand},
-      {Fill, &Parser::drawingCommand}, {Flip, &Parser::drawingCommand}, {Format, &Parser::objectCommand},
-      {Hide, &Parser::objectCommand}, {Show, &Parser::objectCommand}, {Insert, &Parser::objectCommand},
-      {Magnify, &Parser::drawingCommand}, {Move, &Parser::drawingCommand}, {Search, &Parser::objectCommand},
-      {Select, &Parser::objectCommand},
+      {Clear, &Parser::cmdClear}, {Copy, &Parser::cmdCopy}, {Edit, &Parser::cmdEdit},
+      {Extend, &Parser::cmdExtend}, {Format, &Parser::cmdFormat}, {Hide, &Parser::cmdHide},
+      {Show, &Parser::cmdShow}, {Insert, &Parser::cmdInsert}, {Search, &Parser::cmdSearch},
+      {Select, &Parser::cmdSelect},
+      {Drag, &Parser::cmdDrag}, {Draw, &Parser::cmdDraw}, {Fill, &Parser::cmdFill}, {Flip, &Parser::cmdFlip},
+      {Magnify, &Parser::cmdMagnify}, {Move, &Parser::cmdMove},
       // programs across DDE
-      {CloseRemote, &Parser::remoteCommand}, {KeepRemote, &Parser::remoteCommand},
-      {ExecuteRemote, &Parser::remoteCommand}, {GetRemote, &Parser::remoteCommand},
-      {SetRemote, &Parser::remoteCommand}, {Request, &Parser::remoteCommand},
+      {CloseRemote, &Parser::cmdCloseRemote}, {KeepRemote, &Parser::cmdCloseRemote},
+      {ExecuteRemote, &Parser::cmdExecuteRemote}, {GetRemote, &Parser::cmdExecuteRemote},
+      {SetRemote, &Parser::cmdSetRemote}, {Request, &Parser::cmdRequest},
       // books, printing, programs and libraries
-      {Export, &Parser::bookCommand}, {Import, &Parser::bookCommand}, {Print, &Parser::bookCommand},
-      {Run, &Parser::bookCommand}, {Save, &Parser::bookCommand}, {UntranslateWM, &Parser::bookCommand},
-      {UntranslateAllWM, &Parser::bookCommand}, {UnlinkDll, &Parser::bookCommand},
+      {Export, &Parser::cmdExport}, {Import, &Parser::cmdImport}, {Print, &Parser::cmdPrint},
+      {Run, &Parser::cmdRun}, {Save, &Parser::cmdSave}, {UntranslateWM, &Parser::cmdUntranslateWM},
+      {UntranslateAllWM, &Parser::cmdUntranslateAllWM}, {UnlinkDll, &Parser::cmdUnlinkDll},
       // transition effects
-      {FxDissolve, &Parser::effectCommand}, {FxZoom, &Parser::effectCommand}, {FxWipe, &Parser::effectCommand},
-      {Transition, &Parser::effectCommand},
+      {FxDissolve, &Parser::cmdFxDissolve}, {FxZoom, &Parser::cmdFxDissolve}, {FxWipe, &Parser::cmdFxWipe},
+      {Transition, &Parser::cmdTransition},
       // files
-      {ReadFile, &Parser::fileCommand}, {SeekFile, &Parser::fileCommand}, {WriteFile, &Parser::fileCommand},
+      {ReadFile, &Parser::cmdReadFile}, {SeekFile, &Parser::cmdSeekFile}, {WriteFile, &Parser::cmdWriteFile},
   };
   for (const Route& r : kRoutes)
     if (r.tok == tok) return r.parse;
   return nullptr;
 }
 
-// Commands of menus and menu items.
-NodeId Parser::menuCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Activate: case Enable: case Disable: case Remove: {
-      TokSet site{MenuItem};
-      if (head.tok != Activate) site.add(Menu);
-      if (head.tok == Remove) site = site | TokSet{Separator, Resource, BackgroundImage, PageImage};
-      int t = peekTok(head.tok == Activate ? site | exprStart() : site);
-      if (t == MenuItem || t == Menu) {
-        tree_.addKid(c, word(take()));
-        k.menuItemTail();
-      } else if (t == Separator) {
-        tree_.addKid(c, word(take()));
-        k.e(TokSet{In});
-        expect(In);
-        menuPath(c, end | TokSet{At});
-        atLevel(c);
-      } else if (t == Resource) {
-        tree_.addKid(c, word(take()));
-        k.e(end);
-      } else if (t == BackgroundImage || t == PageImage) {
-        tree_.addKid(c, word(take()));
-      } else if (head.tok == Activate) {
-        k.e(end);
-      } else {
-        syntaxError();
-      }
-      return c;
-    }
-    case Deactivate: case Check: case Uncheck:
-      k.oneWord(TokSet{MenuItem});
-      k.menuItemTail();
-      return c;
-    case Add: {
-      Token w = expectOneOf(TokSet{Menu, MenuItem});
-      tree_.addKid(c, word(w));
-      TokSet tail = end | TokSet{PositionWord, At, With};
-      k.e(tail | TokSet{Alias, In, To});
-      k.opt(Alias, tail | TokSet{In, To});
-      if (w.tok == MenuItem) {
-        expect(To);
-        menuPath(c, tail);
-      } else if (peekTok(tail | TokSet{In}) == In) {
-        take();
-        menuPath(c, tail);
-      }
-      k.opt(PositionWord, end | TokSet{At, With});
-      atLevel(c);
-      if (peekTok(end | TokSet{With}) == With) {
-        Token with = take();
-        NodeId cl = tree_.add(NodeKind::Clause, With, with.at);
-        expect(HelpText);
-        tree_.addKid(cl, expr(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    }
-    default:
-      syntaxError();
+// Activate, Enable, Disable, Remove.
+NodeId Parser::cmdActivate(const Token& head, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  TokSet site{MenuItem};
+  if (head.tok != Activate) site.add(Menu);
+  if (head.tok == Remove) site = site | TokSet{Separator, Resource, BackgroundImage, PageImage};
+  int t = peekTok(head.tok == Activate ? site | exprStart() : site);
+  if (t == MenuItem || t == Menu) {
+    tree_.addKid(c, word(take()));
+    k.menuItemTail();
+  } else if (t == Separator) {
+    tree_.addKid(c, word(take()));
+    k.e(TokSet{In});
+    expect(In);
+    menuPath(c, end | TokSet{At});
+    atLevel(c);
+  } else if (t == Resource) {
+    tree_.addKid(c, word(take()));
+    k.e(end);
+  } else if (t == BackgroundImage || t == PageImage) {
+    tree_.addKid(c, word(take()));
+  } else if (head.tok == Activate) {
+    k.e(end);
+  } else {
+    syntaxError();
   }
+  return c;
 }
 
-// Commands of commands of one expression.
-NodeId Parser::plainCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Align: case CloseFile: case CreateFile: case Execute: case ImportGraphic: case New: case Open:
-    case Close: case OpenFile: case Seed: case Unselect: case Beep:
-      k.e(end);
-      return c;
-    default:
-      syntaxError();
-  }
+// Deactivate, Check, Uncheck.
+NodeId Parser::cmdDeactivate(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  k.oneWord(TokSet{MenuItem});
+  k.menuItemTail();
+  return c;
 }
 
-// Commands of containers and values.
-NodeId Parser::valueCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Ask:
-      if (peekTok(exprStart() | TokSet{Password}) == Password) {
-        tree_.addKid(c, word(take()));
-        k.e(end);
-        return c;
-      }
-      k.e(end | TokSet{With});
-      k.opt(With, end);
-      return c;
-    case Decrement: case Increment:
-      k.v(end | TokSet{By});
-      k.opt(By, end);
-      return c;
-    case Get: case RespondRemote:
-      tree_.addKid(c, list(end));
-      return c;
-    case Pop: case Put: case Push: {
-      TokSet dest = head.tok == Push ? TokSet{Onto} : TokSet{Into, Before, After};
-      if (exprStart().has(peekTok(exprStart() | dest | end))) {
-        if (head.tok == Pop) k.v(end | dest);
-        else tree_.addKid(c, list(end | dest));
-      }
-      if (dest.has(peekTok(dest | end))) {
-        Token w = take();
-        NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-        tree_.addKid(cl, container(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    }
-    case Store:
-      k.oneWord(TokSet{BackgroundImage, PageImage});
-      return c;
-    case Replace:
-      k.oneWord(TokSet{Resource});
-      k.e(TokSet{With});
-      clause(c, With, end);
-      return c;
-    case Reset:
-      k.v(end);
-      return c;
-    case Restore: {
-      Token w = expectOneOf(TokSet{MenuBar, System});
-      tree_.addKid(c, word(w));
-      if (w.tok == MenuBar) atLevel(c);
-      return c;
-    }
-    case Set:
-      k.v(TokSet{To});
-      {
-        NodeId cl = tree_.add(NodeKind::Clause, To, expect(To).at);
-        tree_.addKid(cl, list(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case Sort:
-      if (peekTok(end | TokSet{By, Pages}) == Pages) {
-        tree_.addKid(c, word(take()));
-        k.e(TokSet{To});
-        clause(c, To, end | TokSet{By});
-      }
-      if (peekTok(end | TokSet{By}) == By) sortKeys(c);
-      return c;
-    default:
-      syntaxError();
+NodeId Parser::cmdAdd(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  Token w = expectOneOf(TokSet{Menu, MenuItem});
+  tree_.addKid(c, word(w));
+  TokSet tail = end | TokSet{PositionWord, At, With};
+  k.e(tail | TokSet{Alias, In, To});
+  k.opt(Alias, tail | TokSet{In, To});
+  if (w.tok == MenuItem) {
+    expect(To);
+    menuPath(c, tail);
+  } else if (peekTok(tail | TokSet{In}) == In) {
+    take();
+    menuPath(c, tail);
   }
+  k.opt(PositionWord, end | TokSet{At, With});
+  atLevel(c);
+  if (peekTok(end | TokSet{With}) == With) {
+    Token with = take();
+    NodeId cl = tree_.add(NodeKind::Clause, With, with.at);
+    expect(HelpText);
+    tree_.addKid(cl, expr(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
 }
 
-// Commands of control flow and messages.
-NodeId Parser::flowCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Break: {
-      static const TokSet kSite = TokSet{To, While, Do, Conditions, In, Step, Name} | end;
-      int t = peekTok(kSite);
-      if (t == To) {
-        tree_.addKid(c, word(take()));
-        k.oneWord(TokSet{System});
-      } else if (t == While || t == Do || t == Conditions || t == In) {
-        tree_.addKid(c, word(take()));
-      } else if (t == Step) {
-        tree_.addKid(c, word(take()));
-        if (peekTok(TokSet{Name} | end) == Name) {
-          Token nm = take();
-          NodeId n2 = tree_.add(NodeKind::Name, 0, nm.at);
-          tree_[n2].text = textOf(nm.at);
-          tree_.addKid(c, n2);
-        }
-      } else if (t == Name) {
-        Token nm = take();
-        NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
-        tree_[n].text = textOf(nm.at);
-        tree_.addKid(c, n);
-      }
-      return c;
-    }
-    case Continue: {
-      int t = peekTok(TokSet{While, Do, Step} | end);
-      if (t == While || t == Do) tree_.addKid(c, word(take()));
-      else if (t == Step) {
-        tree_.addKid(c, word(take()));
-        if (peekTok(TokSet{Name} | end) == Name) {
-          Token nm = take();
-          NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
-          tree_[n].text = textOf(nm.at);
-          tree_.addKid(c, n);
-        }
-      }
-      return c;
-    }
-    case Forward: {
-      if (peekTok(TokSet{Name, LParen} | end) != Line && la_->tok != End) {
-        NodeId m = message(Forward, end);
-        tree_.addKid(c, m);
-      }
-      return c;
-    }
-    case ForwardTo:
-      k.oneWord(TokSet{System});
-      return c;
-    case Return:
-      if (exprStart().has(peekTok(exprStart() | end))) tree_.addKid(c, list(end));
-      return c;
-    case Go:
-      if (peekTok(exprStart() | TokSet{To}) == To) tree_.addKid(c, word(take()));
-      k.e(end | TokSet{With});
-      if (peekTok(end | TokSet{With}) == With) {
-        NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
-        expect(Password);
-        tree_.addKid(cl, expr(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case Pause:
-      k.e(end | TokSet{Ticks, Seconds});
-      if (peekTok(end | TokSet{Ticks, Seconds}) != Line && la_->tok != End) k.oneWord(TokSet{Ticks, Seconds});
-      return c;
-    case Send: case SendNotifyBefore: case SendNotifyAfter: {
-      tree_.addKid(c, message(0, end | TokSet{To, In}));
-      if (peekTok(end | TokSet{To, In}) == To) {
-        Token to = take();
-        NodeId cl = tree_.add(NodeKind::Clause, To, to.at);
-        if (head.tok == Send && peekTok(exprStart() | TokSet{System}) == System) {
-          tree_.addKid(cl, word(take()));
-          tree_.addKid(c, cl);
-          if (exprStart().has(peekTok(exprStart() | end))) k.e(end);
-          return c;
-        }
-        tree_.addKid(cl, expr(end | TokSet{In}));
-        tree_.addKid(c, cl);
-      }
-      k.opt(In, end);
-      return c;
-    }
-    default:
-      syntaxError();
-  }
+// Align, CloseFile, CreateFile, Execute, ImportGraphic, New, Open, Close, OpenFile, Seed, Unselect, Beep.
+NodeId Parser::cmdOneExpression(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end);
+  return c;
 }
 
-// Commands of objects, their text and the selection.
-NodeId Parser::objectCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Clear: {
-      // A container, target, self or an object.
-      NodeId what = expr(end);
-      NodeKind kind = tree_[what].kind;
-      if (!isContainer(what) && kind != NodeKind::Target && kind != NodeKind::Self && kind != NodeKind::This)
-        failAt(6, kParseScriptError, tree_[what].at);
-      tree_.addKid(c, what);
-      return c;
-    }
-    case Copy:
-      k.oneWord(TokSet{Resource});
-      k.e(TokSet{To});
-      clause(c, To, end);
-      return c;
-    case Edit:
-      k.oneWord(TokSet{ScriptWord});
-      expect(Of);
-      k.e(end);
-      return c;
-    case Extend:
-      k.oneWord(TokSet{Select});
-      tree_.addKid(c, list(end));
-      return c;
-    case Format: {
-      int t = peekTok(exprStart() | TokSet{NumberWord, Date, Time});
-      if (t == NumberWord || t == Date || t == Time) tree_.addKid(c, word(take()));
-      k.v(end | TokSet{As, From});
-      k.opt(As, end | TokSet{From});
-      k.opt(From, end);
-      return c;
-    }
-    case Hide: {
-      int t = peekTok(exprStart() | TokSet{MenuBar, ScrollBar} | end);
-      if (t == MenuBar || t == ScrollBar) tree_.addKid(c, word(take()));
-      else if (exprStart().has(t)) k.e(end);
-      return c;
-    }
-    case Show: {
-      int t = peekTok(exprStart() | TokSet{MenuBar, ScrollBar});
-      if (t == MenuBar || t == ScrollBar) tree_.addKid(c, word(take()));
-      else k.e(end | TokSet{As, At});
-      if (peekTok(end | TokSet{As, At}) == As) {
-        NodeId cl = tree_.add(NodeKind::Clause, As, take().at);
-        tree_.addKid(cl, word(expectOneOf(TokSet{NotActive, Modal})));
-        tree_.addKid(c, cl);
-      }
-      if (peekTok(end | TokSet{At}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    }
-    case Insert:
-      k.oneWord(TokSet{Graphic});
-      k.e(TokSet{Into, Before, After});
-      {
-        Token w = expectOneOf(TokSet{Into, Before, After});
-        NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-        tree_.addKid(cl, container(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case Search: {
-      TokSet site{Again, Page, Records, Excluding, For, In};
-      int t = peekTok(site);
-      if (t == Again) {
-        tree_.addKid(c, word(take()));
-        return c;
-      }
-      if (t == Page) {
-        tree_.addKid(c, word(take()));
-        t = peekTok(TokSet{Records, Excluding, For, In});
-      }
-      if (t == In) {
-        NodeId cl = tree_.add(NodeKind::Clause, In, take().at);
-        tree_.addKid(cl, list(TokSet{For}));
-        tree_.addKid(c, cl);
-      } else if (t == Records) {
-        tree_.addKid(c, word(take()));
-      } else if (t == Excluding) {
-        NodeId cl = tree_.add(NodeKind::Clause, Excluding, take().at);
-        tree_.cover(cl, expect(Background).at);
-        tree_.addKid(c, cl);
-      }
-      clause(c, For, end | TokSet{By, As, LocateOnly});
-      return searchOptions(c);
-    }
-    case Select:
-      if (peekTok(exprStart() | TokSet{All}) == All) {
-        tree_.addKid(c, word(take()));
-        int t = peekTok(end | TokSet{ObjectType, From});
-        if (t == ObjectType) {
-          Token ty = take();
-          NodeId w = tree_.add(NodeKind::Word, ObjectType, ty.at);
-          tree_[w].aux = ty.value;
-          tree_.addKid(c, w);
-        } else if (t == From) {
-          NodeId cl = tree_.add(NodeKind::Clause, From, take().at);
-          tree_.addKid(cl, point(TokSet{To}));
-          tree_.addKid(c, cl);
-          NodeId to = tree_.add(NodeKind::Clause, To, expect(To).at);
-          tree_.addKid(to, point(end));
-          tree_.addKid(c, to);
-        }
-        return c;
-      }
-      tree_.addKid(c, list(end));
-      return c;
-    default:
-      syntaxError();
+NodeId Parser::cmdAsk(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(exprStart() | TokSet{Password}) == Password) {
+    tree_.addKid(c, word(take()));
+    k.e(end);
+    return c;
   }
+  k.e(end | TokSet{With});
+  k.opt(With, end);
+  return c;
 }
 
-// Commands that draw, move and turn objects.
-NodeId Parser::drawingCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Drag:
-      k.e(end | TokSet{Within, Silently});
-      k.opt(Within, end | TokSet{Silently});
-      k.optWord(Silently);
-      return c;
-    case Draw: {
-      int t = peekTok(TokSet{With, A, An, ObjectType});
-      if (t == With || t == A || t == An) take();
-      Token ty = expect(ObjectType);
-      NodeId w = tree_.add(NodeKind::Word, ObjectType, ty.at);
-      tree_[w].aux = ty.value;
-      tree_.addKid(c, w);
-      if (peekTok(TokSet{Tool, At, From}) == Tool) tree_.addKid(c, word(take()));
-      int how = peekTok(TokSet{At, From});
-      if (how == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end | TokSet{With}));
-        tree_.addKid(c, cl);
-      } else {
-        NodeId cl = tree_.add(NodeKind::Clause, From, expect(From).at);
-        tree_.addKid(cl, point(TokSet{To}));
-        tree_.addKid(c, cl);
-        do {
-          NodeId to = tree_.add(NodeKind::Clause, To, expect(To).at);
-          tree_.addKid(to, point(end | TokSet{To, With}));
-          tree_.addKid(c, to);
-        } while (peekTok(end | TokSet{To, With}) == To);
-      }
-      if (peekTok(end | TokSet{With}) == With) {
-        NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
-        Token k1 = expectOneOf(TokSet{Shift, Ctrl});
-        tree_.addKid(cl, word(k1));
-        if (peekTok(end | TokSet{And}) == And) {
-          take();
-          tree_.addKid(cl, word(expectOneOf(TokSet{k1.tok == Shift ? Ctrl : Shift})));
-        }
-        tree_.addKid(c, cl);
-      }
-      return c;
+// Decrement, Increment.
+NodeId Parser::cmdDecrement(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.v(end | TokSet{By});
+  k.opt(By, end);
+  return c;
+}
+
+// Get, RespondRemote.
+NodeId Parser::cmdGet(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  tree_.addKid(c, list(end));
+  return c;
+}
+
+// Pop, Put, Push.
+NodeId Parser::cmdPop(const Token& head, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  TokSet dest = head.tok == Push ? TokSet{Onto} : TokSet{Into, Before, After};
+  if (exprStart().has(peekTok(exprStart() | dest | end))) {
+    if (head.tok == Pop) k.v(end | dest);
+    else tree_.addKid(c, list(end | dest));
+  }
+  if (dest.has(peekTok(dest | end))) {
+    Token w = take();
+    NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+    tree_.addKid(cl, container(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdStore(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  k.oneWord(TokSet{BackgroundImage, PageImage});
+  return c;
+}
+
+NodeId Parser::cmdReplace(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.oneWord(TokSet{Resource});
+  k.e(TokSet{With});
+  clause(c, With, end);
+  return c;
+}
+
+NodeId Parser::cmdReset(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.v(end);
+  return c;
+}
+
+NodeId Parser::cmdRestore(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  Token w = expectOneOf(TokSet{MenuBar, System});
+  tree_.addKid(c, word(w));
+  if (w.tok == MenuBar) atLevel(c);
+  return c;
+}
+
+NodeId Parser::cmdSet(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.v(TokSet{To});
+  {
+    NodeId cl = tree_.add(NodeKind::Clause, To, expect(To).at);
+    tree_.addKid(cl, list(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdSort(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(end | TokSet{By, Pages}) == Pages) {
+    tree_.addKid(c, word(take()));
+    k.e(TokSet{To});
+    clause(c, To, end | TokSet{By});
+  }
+  if (peekTok(end | TokSet{By}) == By) sortKeys(c);
+  return c;
+}
+
+NodeId Parser::cmdBreak(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  static const TokSet kSite = TokSet{To, While, Do, Conditions, In, Step, Name} | end;
+  int t = peekTok(kSite);
+  if (t == To) {
+    tree_.addKid(c, word(take()));
+    k.oneWord(TokSet{System});
+  } else if (t == While || t == Do || t == Conditions || t == In) {
+    tree_.addKid(c, word(take()));
+  } else if (t == Step) {
+    tree_.addKid(c, word(take()));
+    if (peekTok(TokSet{Name} | end) == Name) {
+      Token nm = take();
+      NodeId n2 = tree_.add(NodeKind::Name, 0, nm.at);
+      tree_[n2].text = textOf(nm.at);
+      tree_.addKid(c, n2);
     }
-    case Fill: {
-      Token nm = expect(Name);
+  } else if (t == Name) {
+    Token nm = take();
+    NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
+    tree_[n].text = textOf(nm.at);
+    tree_.addKid(c, n);
+  }
+  return c;
+}
+
+NodeId Parser::cmdContinue(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(TokSet{While, Do, Step} | end);
+  if (t == While || t == Do) tree_.addKid(c, word(take()));
+  else if (t == Step) {
+    tree_.addKid(c, word(take()));
+    if (peekTok(TokSet{Name} | end) == Name) {
+      Token nm = take();
       NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
       tree_[n].text = textOf(nm.at);
       tree_.addKid(c, n);
-      clause(c, With, end | TokSet{In});
-      if (peekTok(end | TokSet{In}) == In) {
-        NodeId cl = tree_.add(NodeKind::Clause, In, take().at);
-        while (peekTok(TokSet{LBracket, Order}) == LBracket) {
-          take();
-          NoOf no(*this, false);
-          if (chunkWords().has(peekTok(exprStart()))) {
-            tree_.addKid(cl, word(take()));
-          } else {
-            tree_.addKid(cl, expr(TokSet{RBracket}));
-          }
-          expect(RBracket);
-        }
-        tree_.cover(cl, expect(Order).at);
-        tree_.addKid(c, cl);
-      }
-      return c;
     }
-    case Flip: {
-      int t = peekTok(exprStart() | TokSet{All} | end);
-      if (t == All) {
-        tree_.addKid(c, word(take()));
-        if (peekTok(TokSet{Pages} | end) == Pages) tree_.addKid(c, word(take()));
-      } else if (exprStart().has(t)) {
-        k.e(end | TokSet{Pages});
-        k.optWord(Pages);
-      }
-      return c;
-    }
-    case Magnify:
-      if (exprStart().has(peekTok(exprStart() | end | TokSet{At}))) k.e(end | TokSet{At});
-      if (peekTok(end | TokSet{At}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case Move: {
-      if (exprStart().has(peekTok(exprStart() | TokSet{By, To}))) tree_.addKid(c, list(TokSet{By, To}));
-      Token w = expectOneOf(TokSet{By, To});
-      NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-      tree_.addKid(cl, point(end));
+  }
+  return c;
+}
+
+NodeId Parser::cmdForward(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(TokSet{Name, LParen} | end) != Line && la_->tok != End) {
+    NodeId m = message(Forward, end);
+    tree_.addKid(c, m);
+  }
+  return c;
+}
+
+NodeId Parser::cmdForwardTo(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  k.oneWord(TokSet{System});
+  return c;
+}
+
+NodeId Parser::cmdReturn(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (exprStart().has(peekTok(exprStart() | end))) tree_.addKid(c, list(end));
+  return c;
+}
+
+NodeId Parser::cmdGo(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(exprStart() | TokSet{To}) == To) tree_.addKid(c, word(take()));
+  k.e(end | TokSet{With});
+  if (peekTok(end | TokSet{With}) == With) {
+    NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
+    expect(Password);
+    tree_.addKid(cl, expr(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdPause(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{Ticks, Seconds});
+  if (peekTok(end | TokSet{Ticks, Seconds}) != Line && la_->tok != End) k.oneWord(TokSet{Ticks, Seconds});
+  return c;
+}
+
+// Send, SendNotifyBefore, SendNotifyAfter.
+NodeId Parser::cmdSend(const Token& head, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  tree_.addKid(c, message(0, end | TokSet{To, In}));
+  if (peekTok(end | TokSet{To, In}) == To) {
+    Token to = take();
+    NodeId cl = tree_.add(NodeKind::Clause, To, to.at);
+    if (head.tok == Send && peekTok(exprStart() | TokSet{System}) == System) {
+      tree_.addKid(cl, word(take()));
       tree_.addKid(c, cl);
+      if (exprStart().has(peekTok(exprStart() | end))) k.e(end);
       return c;
     }
-    default:
-      syntaxError();
+    tree_.addKid(cl, expr(end | TokSet{In}));
+    tree_.addKid(c, cl);
   }
+  k.opt(In, end);
+  return c;
 }
 
-// Commands of programs across DDE.
-NodeId Parser::remoteCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case CloseRemote: case KeepRemote:
-      k.remoteTail();
-      return c;
-    case ExecuteRemote: case GetRemote:
-      k.e(end | TokSet{Application, Topic});
-      k.remoteTail();
-      return c;
-    case SetRemote:
-      k.e(TokSet{To});
-      clause(c, To, end | TokSet{Application, Topic});
-      k.remoteTail();
-      return c;
-    case Request:
-      k.e(end | TokSet{With});
-      if (peekTok(end | TokSet{With}) == With) {
-        clause(c, With, end | TokSet{OrChoice});
-        if (peekTok(end | TokSet{OrChoice}) == OrChoice) {
-          clause(c, OrChoice, end | TokSet{OrChoice});
-          if (peekTok(end | TokSet{OrChoice}) == OrChoice) clause(c, OrChoice, end);
-        }
-      }
-      return c;
-    default:
-      syntaxError();
-  }
+NodeId Parser::cmdClear(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  // A container, target, self or an object.
+  NodeId what = expr(end);
+  NodeKind kind = tree_[what].kind;
+  if (!isContainer(what) && kind != NodeKind::Target && kind != NodeKind::Self && kind != NodeKind::This)
+    failAt(6, kParseScriptError, tree_[what].at);
+  tree_.addKid(c, what);
+  return c;
 }
 
-// Commands of books, printing, programs and libraries.
-NodeId Parser::bookCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case Export:
-      if (peekTok(exprStart() | TokSet{Resource}) == Resource) {
-        tree_.addKid(c, word(take()));
-        k.e(TokSet{As});
-        clause(c, As, end);
-        return c;
-      }
-      k.e(TokSet{As});
-      clause(c, As, TokSet{Using});
-      clause(c, Using, end);
-      return c;
-    case Import: {
-      int t = peekTok(exprStart() | TokSet{Pages, ResourceType});
-      if (t == Pages) {
-        tree_.addKid(c, word(take()));
-        k.e(TokSet{To});
-        clause(c, To, TokSet{Of});
-        clause(c, Of, end | TokSet{Without});
-        if (peekTok(end | TokSet{Without}) == Without) {
-          NodeId cl = tree_.add(NodeKind::Clause, Without, take().at);
-          tree_.cover(cl, expect(Background).at);
-          tree_.addKid(c, cl);
-        }
-        return c;
-      }
-      if (t == ResourceType) {
-        // "import bitmap resource ..." names the kind; otherwise the word starts an expression.
-        Token rt = take();
-        if (peekTok(TokSet{Resource} | operandStart() | TokSet{Id} | ofSite()) == Resource) {
-          NodeId w = tree_.add(NodeKind::Word, ResourceType, rt.at);
-          tree_[w].aux = rt.value;
-          tree_.addKid(c, w);
-          tree_.addKid(c, word(take()));
-          k.e(end | TokSet{As});
-          k.opt(As, end);
-          return c;
-        }
-        NodeId ref;
-        {
-          Follow f(*this, end | TokSet{As} | binaryOps());
-          ref = objectRef(rt, ResourceType, rt.value);
-        }
-        // The reference may continue as an expression.
-        tree_.addKid(c, ref);
-      } else {
-        k.e(end | TokSet{As});
-      }
-      if (peekTok(end | TokSet{As}) == As) {
-        clause(c, As, TokSet{Using});
-        clause(c, Using, end);
-      }
-      return c;
-    }
-    case Print: {
-      int t = peekTok(exprStart() | TokSet{Eject, All} | end);
-      if (t == Eject) tree_.addKid(c, word(take()));
-      else if (t == All) {
-        tree_.addKid(c, word(take()));
-        if (peekTok(end | TokSet{Pages}) == Pages) tree_.addKid(c, word(take()));
-      } else if (exprStart().has(t)) {
-        k.e(end | TokSet{Pages});
-        k.optWord(Pages);
-      }
-      return c;
-    }
-    case Run:
-      k.e(end | TokSet{Minimized});
-      k.optWord(Minimized);
-      return c;
-    case Save: {
-      Token w = expectOneOf(TokSet{As, Changes});
-      tree_.addKid(c, word(w));
-      if (w.tok == As) {
-        if (peekTok(exprStart() | TokSet{Exe}) == Exe) tree_.addKid(c, word(take()));
-        k.e(TokSet{Comma});
-        expect(Comma);
-        k.e(end);
-      } else {
-        expect(To);
-        k.e(end);
-      }
-      return c;
-    }
-    case UntranslateWM:
-      k.e(end | TokSet{For});
-      k.opt(For, end);
-      return c;
-    case UntranslateAllWM:
-      k.opt(For, end);
-      return c;
-    case UnlinkDll:
-      if (peekTok(exprStart() | TokSet{FunctionWord}) == FunctionWord) {
-        tree_.addKid(c, word(take()));
-        k.e(TokSet{From});
-        clause(c, From, end);
-        return c;
-      }
-      k.e(end);
-      return c;
-    default:
-      syntaxError();
-  }
+NodeId Parser::cmdCopy(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.oneWord(TokSet{Resource});
+  k.e(TokSet{To});
+  clause(c, To, end);
+  return c;
 }
 
-// Commands of transition effects.
-NodeId Parser::effectCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case FxDissolve: case FxZoom:
-      speedAndTo(c, end | TokSet{At});
-      if (head.tok == FxZoom && peekTok(end | TokSet{At}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end));
-        tree_.addKid(c, cl);
-      }
-      return c;
-    case FxWipe:
-      k.oneWord(TokSet{Top, Bottom, Left, Right});
-      speedAndTo(c, end);
-      return c;
-    case Transition:
-      k.e(end | TokSet{At, To});
-      if (peekTok(end | TokSet{At, To}) == At) {
-        NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
-        tree_.addKid(cl, point(end | TokSet{To}));
-        tree_.addKid(c, cl);
-      }
-      k.opt(To, end);
-      return c;
-    default:
-      syntaxError();
-  }
+NodeId Parser::cmdEdit(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.oneWord(TokSet{ScriptWord});
+  expect(Of);
+  k.e(end);
+  return c;
 }
 
-// Commands of files.
-NodeId Parser::fileCommand(const Token& head, CommandParts& k) {
-  [[maybe_unused]] const NodeId c = k.c;
-  [[maybe_unused]] const TokSet& end = kLineEnd;
-  switch (head.tok) {
-    case ReadFile: {
-      k.e(TokSet{To, For});
-      Token w = expectOneOf(TokSet{To, For});
-      NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
-      tree_.addKid(cl, expr(end));
+NodeId Parser::cmdExtend(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.oneWord(TokSet{Select});
+  tree_.addKid(c, list(end));
+  return c;
+}
+
+NodeId Parser::cmdFormat(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(exprStart() | TokSet{NumberWord, Date, Time});
+  if (t == NumberWord || t == Date || t == Time) tree_.addKid(c, word(take()));
+  k.v(end | TokSet{As, From});
+  k.opt(As, end | TokSet{From});
+  k.opt(From, end);
+  return c;
+}
+
+NodeId Parser::cmdHide(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(exprStart() | TokSet{MenuBar, ScrollBar} | end);
+  if (t == MenuBar || t == ScrollBar) tree_.addKid(c, word(take()));
+  else if (exprStart().has(t)) k.e(end);
+  return c;
+}
+
+NodeId Parser::cmdShow(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(exprStart() | TokSet{MenuBar, ScrollBar});
+  if (t == MenuBar || t == ScrollBar) tree_.addKid(c, word(take()));
+  else k.e(end | TokSet{As, At});
+  if (peekTok(end | TokSet{As, At}) == As) {
+    NodeId cl = tree_.add(NodeKind::Clause, As, take().at);
+    tree_.addKid(cl, word(expectOneOf(TokSet{NotActive, Modal})));
+    tree_.addKid(c, cl);
+  }
+  if (peekTok(end | TokSet{At}) == At) {
+    NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+    tree_.addKid(cl, point(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdInsert(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.oneWord(TokSet{Graphic});
+  k.e(TokSet{Into, Before, After});
+  {
+    Token w = expectOneOf(TokSet{Into, Before, After});
+    NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+    tree_.addKid(cl, container(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdSearch(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  TokSet site{Again, Page, Records, Excluding, For, In};
+  int t = peekTok(site);
+  if (t == Again) {
+    tree_.addKid(c, word(take()));
+    return c;
+  }
+  if (t == Page) {
+    tree_.addKid(c, word(take()));
+    t = peekTok(TokSet{Records, Excluding, For, In});
+  }
+  if (t == In) {
+    NodeId cl = tree_.add(NodeKind::Clause, In, take().at);
+    tree_.addKid(cl, list(TokSet{For}));
+    tree_.addKid(c, cl);
+  } else if (t == Records) {
+    tree_.addKid(c, word(take()));
+  } else if (t == Excluding) {
+    NodeId cl = tree_.add(NodeKind::Clause, Excluding, take().at);
+    tree_.cover(cl, expect(Background).at);
+    tree_.addKid(c, cl);
+  }
+  clause(c, For, end | TokSet{By, As, LocateOnly});
+  return searchOptions(c);
+}
+
+NodeId Parser::cmdSelect(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(exprStart() | TokSet{All}) == All) {
+    tree_.addKid(c, word(take()));
+    int t = peekTok(end | TokSet{ObjectType, From});
+    if (t == ObjectType) {
+      Token ty = take();
+      NodeId w = tree_.add(NodeKind::Word, ObjectType, ty.at);
+      tree_[w].aux = ty.value;
+      tree_.addKid(c, w);
+    } else if (t == From) {
+      NodeId cl = tree_.add(NodeKind::Clause, From, take().at);
+      tree_.addKid(cl, point(TokSet{To}));
       tree_.addKid(c, cl);
+      NodeId to = tree_.add(NodeKind::Clause, To, expect(To).at);
+      tree_.addKid(to, point(end));
+      tree_.addKid(c, to);
+    }
+    return c;
+  }
+  tree_.addKid(c, list(end));
+  return c;
+}
+
+NodeId Parser::cmdDrag(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{Within, Silently});
+  k.opt(Within, end | TokSet{Silently});
+  k.optWord(Silently);
+  return c;
+}
+
+NodeId Parser::cmdDraw(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(TokSet{With, A, An, ObjectType});
+  if (t == With || t == A || t == An) take();
+  Token ty = expect(ObjectType);
+  NodeId w = tree_.add(NodeKind::Word, ObjectType, ty.at);
+  tree_[w].aux = ty.value;
+  tree_.addKid(c, w);
+  if (peekTok(TokSet{Tool, At, From}) == Tool) tree_.addKid(c, word(take()));
+  int how = peekTok(TokSet{At, From});
+  if (how == At) {
+    NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+    tree_.addKid(cl, point(end | TokSet{With}));
+    tree_.addKid(c, cl);
+  } else {
+    NodeId cl = tree_.add(NodeKind::Clause, From, expect(From).at);
+    tree_.addKid(cl, point(TokSet{To}));
+    tree_.addKid(c, cl);
+    do {
+      NodeId to = tree_.add(NodeKind::Clause, To, expect(To).at);
+      tree_.addKid(to, point(end | TokSet{To, With}));
+      tree_.addKid(c, to);
+    } while (peekTok(end | TokSet{To, With}) == To);
+  }
+  if (peekTok(end | TokSet{With}) == With) {
+    NodeId cl = tree_.add(NodeKind::Clause, With, take().at);
+    Token k1 = expectOneOf(TokSet{Shift, Ctrl});
+    tree_.addKid(cl, word(k1));
+    if (peekTok(end | TokSet{And}) == And) {
+      take();
+      tree_.addKid(cl, word(expectOneOf(TokSet{k1.tok == Shift ? Ctrl : Shift})));
+    }
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdFill(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  Token nm = expect(Name);
+  NodeId n = tree_.add(NodeKind::Name, 0, nm.at);
+  tree_[n].text = textOf(nm.at);
+  tree_.addKid(c, n);
+  clause(c, With, end | TokSet{In});
+  if (peekTok(end | TokSet{In}) == In) {
+    NodeId cl = tree_.add(NodeKind::Clause, In, take().at);
+    while (peekTok(TokSet{LBracket, Order}) == LBracket) {
+      take();
+      NoOf no(*this, false);
+      if (chunkWords().has(peekTok(exprStart()))) {
+        tree_.addKid(cl, word(take()));
+      } else {
+        tree_.addKid(cl, expr(TokSet{RBracket}));
+      }
+      expect(RBracket);
+    }
+    tree_.cover(cl, expect(Order).at);
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdFlip(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(exprStart() | TokSet{All} | end);
+  if (t == All) {
+    tree_.addKid(c, word(take()));
+    if (peekTok(TokSet{Pages} | end) == Pages) tree_.addKid(c, word(take()));
+  } else if (exprStart().has(t)) {
+    k.e(end | TokSet{Pages});
+    k.optWord(Pages);
+  }
+  return c;
+}
+
+NodeId Parser::cmdMagnify(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (exprStart().has(peekTok(exprStart() | end | TokSet{At}))) k.e(end | TokSet{At});
+  if (peekTok(end | TokSet{At}) == At) {
+    NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+    tree_.addKid(cl, point(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdMove(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (exprStart().has(peekTok(exprStart() | TokSet{By, To}))) tree_.addKid(c, list(TokSet{By, To}));
+  Token w = expectOneOf(TokSet{By, To});
+  NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+  tree_.addKid(cl, point(end));
+  tree_.addKid(c, cl);
+  return c;
+}
+
+// CloseRemote, KeepRemote.
+NodeId Parser::cmdCloseRemote(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  k.remoteTail();
+  return c;
+}
+
+// ExecuteRemote, GetRemote.
+NodeId Parser::cmdExecuteRemote(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{Application, Topic});
+  k.remoteTail();
+  return c;
+}
+
+NodeId Parser::cmdSetRemote(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(TokSet{To});
+  clause(c, To, end | TokSet{Application, Topic});
+  k.remoteTail();
+  return c;
+}
+
+NodeId Parser::cmdRequest(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{With});
+  if (peekTok(end | TokSet{With}) == With) {
+    clause(c, With, end | TokSet{OrChoice});
+    if (peekTok(end | TokSet{OrChoice}) == OrChoice) {
+      clause(c, OrChoice, end | TokSet{OrChoice});
+      if (peekTok(end | TokSet{OrChoice}) == OrChoice) clause(c, OrChoice, end);
+    }
+  }
+  return c;
+}
+
+NodeId Parser::cmdExport(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(exprStart() | TokSet{Resource}) == Resource) {
+    tree_.addKid(c, word(take()));
+    k.e(TokSet{As});
+    clause(c, As, end);
+    return c;
+  }
+  k.e(TokSet{As});
+  clause(c, As, TokSet{Using});
+  clause(c, Using, end);
+  return c;
+}
+
+NodeId Parser::cmdImport(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(exprStart() | TokSet{Pages, ResourceType});
+  if (t == Pages) {
+    tree_.addKid(c, word(take()));
+    k.e(TokSet{To});
+    clause(c, To, TokSet{Of});
+    clause(c, Of, end | TokSet{Without});
+    if (peekTok(end | TokSet{Without}) == Without) {
+      NodeId cl = tree_.add(NodeKind::Clause, Without, take().at);
+      tree_.cover(cl, expect(Background).at);
+      tree_.addKid(c, cl);
+    }
+    return c;
+  }
+  if (t == ResourceType) {
+    // "import bitmap resource ..." names the kind; otherwise the word starts an expression.
+    Token rt = take();
+    if (peekTok(TokSet{Resource} | operandStart() | TokSet{Id} | ofSite()) == Resource) {
+      NodeId w = tree_.add(NodeKind::Word, ResourceType, rt.at);
+      tree_[w].aux = rt.value;
+      tree_.addKid(c, w);
+      tree_.addKid(c, word(take()));
+      k.e(end | TokSet{As});
+      k.opt(As, end);
       return c;
     }
-    case SeekFile:
-      k.e(TokSet{For});
-      clause(c, For, TokSet{From});
-      clause(c, From, end);
-      return c;
-    case WriteFile:
-      k.e(TokSet{To});
-      clause(c, To, end);
-      return c;
-    default:
-      syntaxError();
+    NodeId ref;
+    {
+      Follow f(*this, end | TokSet{As} | binaryOps());
+      ref = objectRef(rt, ResourceType, rt.value);
+    }
+    // The reference may continue as an expression.
+    tree_.addKid(c, ref);
+  } else {
+    k.e(end | TokSet{As});
   }
+  if (peekTok(end | TokSet{As}) == As) {
+    clause(c, As, TokSet{Using});
+    clause(c, Using, end);
+  }
+  return c;
+}
+
+NodeId Parser::cmdPrint(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  int t = peekTok(exprStart() | TokSet{Eject, All} | end);
+  if (t == Eject) tree_.addKid(c, word(take()));
+  else if (t == All) {
+    tree_.addKid(c, word(take()));
+    if (peekTok(end | TokSet{Pages}) == Pages) tree_.addKid(c, word(take()));
+  } else if (exprStart().has(t)) {
+    k.e(end | TokSet{Pages});
+    k.optWord(Pages);
+  }
+  return c;
+}
+
+NodeId Parser::cmdRun(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{Minimized});
+  k.optWord(Minimized);
+  return c;
+}
+
+NodeId Parser::cmdSave(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  Token w = expectOneOf(TokSet{As, Changes});
+  tree_.addKid(c, word(w));
+  if (w.tok == As) {
+    if (peekTok(exprStart() | TokSet{Exe}) == Exe) tree_.addKid(c, word(take()));
+    k.e(TokSet{Comma});
+    expect(Comma);
+    k.e(end);
+  } else {
+    expect(To);
+    k.e(end);
+  }
+  return c;
+}
+
+NodeId Parser::cmdUntranslateWM(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{For});
+  k.opt(For, end);
+  return c;
+}
+
+NodeId Parser::cmdUntranslateAllWM(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.opt(For, end);
+  return c;
+}
+
+NodeId Parser::cmdUnlinkDll(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  if (peekTok(exprStart() | TokSet{FunctionWord}) == FunctionWord) {
+    tree_.addKid(c, word(take()));
+    k.e(TokSet{From});
+    clause(c, From, end);
+    return c;
+  }
+  k.e(end);
+  return c;
+}
+
+// FxDissolve, FxZoom.
+NodeId Parser::cmdFxDissolve(const Token& head, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  speedAndTo(c, end | TokSet{At});
+  if (head.tok == FxZoom && peekTok(end | TokSet{At}) == At) {
+    NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+    tree_.addKid(cl, point(end));
+    tree_.addKid(c, cl);
+  }
+  return c;
+}
+
+NodeId Parser::cmdFxWipe(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.oneWord(TokSet{Top, Bottom, Left, Right});
+  speedAndTo(c, end);
+  return c;
+}
+
+NodeId Parser::cmdTransition(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(end | TokSet{At, To});
+  if (peekTok(end | TokSet{At, To}) == At) {
+    NodeId cl = tree_.add(NodeKind::Clause, At, take().at);
+    tree_.addKid(cl, point(end | TokSet{To}));
+    tree_.addKid(c, cl);
+  }
+  k.opt(To, end);
+  return c;
+}
+
+NodeId Parser::cmdReadFile(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(TokSet{To, For});
+  Token w = expectOneOf(TokSet{To, For});
+  NodeId cl = tree_.add(NodeKind::Clause, w.tok, w.at);
+  tree_.addKid(cl, expr(end));
+  tree_.addKid(c, cl);
+  return c;
+}
+
+NodeId Parser::cmdSeekFile(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(TokSet{For});
+  clause(c, For, TokSet{From});
+  clause(c, From, end);
+  return c;
+}
+
+NodeId Parser::cmdWriteFile(const Token&, CommandParts& k) {
+  const NodeId c = k.c;
+  const TokSet& end = kLineEnd;
+  k.e(TokSet{To});
+  clause(c, To, end);
+  return c;
 }
 
 // ------------------------------------------------------------------- entries

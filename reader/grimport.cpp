@@ -111,25 +111,6 @@ void freeMetafile() {
   m = ImportedMetafile{};
 }
 
-// A metafile the player takes: a copy of the bytes made into one and let go.
-bool playable(const std::string& bytes) {
-  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
-  void* p = copy ? GlobalLock(copy) : nullptr;
-  if (!p) {
-    if (copy) GlobalFree(copy);
-    return false;
-  }
-  std::memcpy(p, bytes.data(), bytes.size());
-  GlobalUnlock(copy);
-  HMETAFILE mf = SetMetaFileBits(copy);
-  if (!mf) {
-    GlobalFree(copy);
-    return false;
-  }
-  DeleteMetaFile(mf);
-  return true;
-}
-
 }  // namespace
 
 ImportFilter filterFromProfile(const std::string& description, const std::string& value) {
@@ -240,17 +221,21 @@ WORD GRIMPORTREADMETAFILE(LPCSTR file) {
   if (ql::load32(head) != kPlaceableKey) return ERR_GRNOPICTURE;
   const size_t rest = static_cast<size_t>(size - kPlaceableHeader);
   if (rest > 0xFFFFFFu) return ERR_GRMEMORY;  // more than any picture a page holds
-  std::string bytes(rest, '\0');
-  if (rest && !in.read(bytes.data(), static_cast<std::streamsize>(rest))) return ERR_GRREAD;
-  if (!playable(bytes)) return ERR_GRNOPICTURE;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(rest));
+  // The bytes are read once, into the block kept, and checked where they lie.
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(rest ? rest : 1));
   void* p = h ? GlobalLock(h) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
     return ERR_GRMEMORY;
   }
-  std::memcpy(p, bytes.data(), rest);
+  WORD status = 0;
+  if (rest && !in.read(static_cast<char*>(p), static_cast<std::streamsize>(rest))) status = ERR_GRREAD;
+  else if (!PlatformMetaFileValid(p, static_cast<DWORD>(rest))) status = ERR_GRNOPICTURE;
   GlobalUnlock(h);
+  if (status) {
+    GlobalFree(h);
+    return status;
+  }
   ImportedMetafile& m = state().metafile;
   m.left = static_cast<SHORT>(ql::load16(head + kBoxAt));
   m.top = static_cast<SHORT>(ql::load16(head + kBoxAt + 2));

@@ -225,11 +225,8 @@ DWORD resourceById(BuiltinCall& call) {
   const DWORD id = a.dword(1);
   const WORD kind = a.word(2);
   VALUE out = VALUE_EMPTY;
+  // A number past the last a book gives is asked as 0, which names none.
   const WORD number = id <= kMaxNumber ? static_cast<WORD>(id) : 0;
-  if (!number) {
-    raiseText(call.ctx, 4, ERR_NORESOURCE, ql::value::resourceAskText(kind, RESVALUE_BYNUMBER, 0, nullptr));
-    return VALUE_EMPTY;
-  }
   VALUENEWRESOURCE(call.ctx, &out, book, kind, RESVALUE_BYNUMBER, number);
   return out;
 }

@@ -55,9 +55,7 @@ std::vector<std::string> systemVariableNames() {
 std::vector<COMPILERVARIABLE> runningVariables(PLCONTEXT* ctx, const char* text) {
   RunningHandler h;
   if (!runningHandler(&h) || h.group == kNoGroup) return {};
-  WORD n = COMPILERGETVARIABLES(ctx, h.frameOffset, text, h.group, nullptr, 0);
-  std::vector<COMPILERVARIABLE> vars(n);
-  if (n) COMPILERGETVARIABLES(ctx, h.frameOffset, text, h.group, vars.data(), n);
+  std::vector<COMPILERVARIABLE> vars = ql::cmp::frameVariables(ctx, h.frameOffset, text, h.group);
   for (COMPILERVARIABLE& v : vars)
     if (v.bWhere == CV_SYSTEM) v.value = globalValue(v.szName);
   return vars;

@@ -265,6 +265,10 @@ HWND proxyFor(uint32_t pid, HWND remote) {
   return w;
 }
 
+// A conversation that ends takes the executes of its window here still
+// waiting for an answer: none comes, and the commands stay its sender's.
+void endExecutes(uint32_t pid, HWND ours) { st().executing.erase({pid, ours}); }
+
 void dropPeer(uint32_t pid) {
   State& s = st();
   std::vector<HWND> gone;
@@ -381,6 +385,7 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       sentAtoms = {hi};
       break;
     default:  // terminate
+      if (msg == WM_DDE_TERMINATE) endExecutes(pid, static_cast<HWND>(wParam));
       break;
   }
   bool sent = sendFrame(pid, f);
@@ -500,6 +505,7 @@ void deliver(const Frame& f, HWND client, uint32_t waitingSeq) {
   }
   LPARAM lParam = MAKELONG(lo, hi);
   State& s = st();
+  if (f.message == WM_DDE_TERMINATE) endExecutes(f.pid, f.to);
   if (f.message == WM_DDE_POKE || f.message == WM_DDE_DATA) s.lastCopy[{f.pid, proxy}] = static_cast<HGLOBAL>(lo);
   if (f.message == WM_DDE_ACK) {
     // Data a window here handed over: released by the other side when it took it.

@@ -419,15 +419,20 @@ HGLOBAL GetMetaFileBits(HMETAFILE h) {
   return g;
 }
 
+BOOL PlatformMetaFileValid(const void* bits, DWORD size) {
+  return bits && size >= 18 && size <= kMaxMetaFileBytes && metaValid(static_cast<const uint8_t*>(bits), size);
+}
+
 HMETAFILE SetMetaFileBits(HGLOBAL g) {
   DWORD size = GlobalSize(g);
-  if (size < 18 || size > kMaxMetaFileBytes) return 0;
   const void* p = GlobalLock(g);
   if (!p) return 0;
-  std::vector<uint8_t> bytes(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
+  std::vector<uint8_t> bytes;
+  if (PlatformMetaFileValid(p, size))
+    bytes.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
   GlobalUnlock(g);
+  if (bytes.empty()) return 0;
   // The block may be larger than the metafile: keep what the header counts.
-  if (!metaValid(bytes.data(), bytes.size())) return 0;
   bytes.resize(size_t(ql::load32(bytes.data() + 6)) * 2);
   HMETAFILE h = newMetaFile(std::move(bytes));
   if (h) GlobalFree(g);

@@ -249,6 +249,44 @@ TEST_F(DdeBridgeTest, ABlockOfOursComesBackOnlyInTheAnswerToOurExecute) {
   ::unlink((std::string(PlatformDdeFolder()) + "/" + std::to_string(kOtherPid)).c_str());
 }
 
+// An execute never answered is forgotten when its conversation ends, from
+// either side: an answer after the end names nothing of ours.
+TEST_F(DdeBridgeTest, AnEndedConversationTakesItsUnansweredExecute) {
+  ASSERT_TRUE(PlatformDdeListen());
+  int other = bindOther();
+  for (bool endedHere : {true, false}) {
+    SCOPED_TRACE(endedHere ? "ended by the window here" : "ended by the other program");
+    g_got.clear();
+    arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "item"));
+    ASSERT_EQ(g_got.size(), 1u);
+    const HWND proxy = g_got[0].from;
+    GlobalDeleteAtom(g_got[0].hi);
+    HGLOBAL commands = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 8);
+    std::memcpy(GlobalLock(commands), "[go]\0", 5);
+    GlobalUnlock(commands);
+    PostMessage(proxy, WM_DDE_EXECUTE, window_, MAKELONG(0, commands));
+    pump();
+    unsigned char got[512];
+    ASSERT_GT(::recv(other, got, sizeof got, MSG_DONTWAIT), 28) << "the execute went to the other program";
+
+    if (endedHere) {
+      PostMessage(proxy, WM_DDE_TERMINATE, window_, 0);
+      pump();
+      ASSERT_GT(::recv(other, got, sizeof got, MSG_DONTWAIT), 0) << "the terminate went to the other program";
+      EXPECT_EQ(got[6] | got[7] << 8, WM_DDE_TERMINATE);
+    } else {
+      arrive(frame(WM_DDE_TERMINATE, window_, 0, 0, 0, 0));
+    }
+    g_got.clear();
+    arrive(frame(WM_DDE_ACK, window_, 0x8000, commands, 0, 3));
+    EXPECT_TRUE(g_got.empty()) << "an answer after the end handed back our commands";
+    EXPECT_EQ(GlobalSize(commands), 8u) << "the commands stay their sender's";
+    GlobalFree(commands);
+  }
+  ::close(other);
+  ::unlink((std::string(PlatformDdeFolder()) + "/" + std::to_string(kOtherPid)).c_str());
+}
+
 TEST_F(DdeBridgeTest, AProgramGoneGivesUpItsTaskAndProxies) {
   ASSERT_TRUE(PlatformDdeListen());
   arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));

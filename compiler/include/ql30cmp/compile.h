@@ -124,6 +124,14 @@ bool expandText(const BYTE* data, size_t size, std::string& text);
 // (ql30cmp/block.h); false when the text does not compile.
 struct HandlerVariable;
 bool handlerVariables(std::string_view text, std::vector<std::vector<HandlerVariable>>& out);
+// COMPILERCOMPILETEXT that also gives the named variables of each handler,
+// from the one compile; `vars` is empty when the text does not compile.
+BOOL compileWithVariables(COMPILERESULT* r, LPCSTR text, WORD flags,
+                          std::vector<std::vector<HandlerVariable>>& vars);
+
+// COMPILERGETVARIABLES whole: every named variable of handler `group`,
+// from one compile of the text; empty as that answers 0.
+std::vector<COMPILERVARIABLE> frameVariables(PLCONTEXT* ctx, WORD frameOffset, LPCSTR text, WORD group);
 
 // Code bytes copied by the run-time compile entries from a block: from 29
 // past the code area's start to the block's end; empty unless the block

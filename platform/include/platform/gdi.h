@@ -745,6 +745,9 @@ HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR file);  // null file: a copy i
 BOOL DeleteMetaFile(HMETAFILE metafile);
 HGLOBAL GetMetaFileBits(HMETAFILE metafile);
 HMETAFILE SetMetaFileBits(HGLOBAL bits);
+// Whether `size` bytes at `bits` are a metafile SetMetaFileBits takes (the
+// same checks, on the bytes where they lie).
+BOOL PlatformMetaFileValid(const void* bits, DWORD size);
 BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
 // Plays one record with `handles` slots of object table (objects the record
 // creates go into the first free slot). The record is read for rdSize words.
