@@ -84,22 +84,10 @@ TEST_F(DamageTest, AStaleOrDamagedLineTableIsNeverUsed) {
 TEST_F(DamageTest, RecordFieldsKeepOneTextPerPage) {
   // A background holds the record field; two pages of it hold its texts.
   CDBSTATUS st = 0;
-  LAYERCREATEREC br{};
-  br.hFile = file_;
-  br.bkgndNumber = 3;
-  const OBJID bk = CDBNEWBACKGROUNDOBJECT(&st, &br);
-  ASSERT_NE(bk, 0u) << int(st);
-  auto* bkseg = static_cast<uint8_t*>(OBJLOCK(&st, file_, bk));
-  uint8_t* pages[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    LAYERCREATEREC pr{};
-    pr.hFile = file_;
-    pr.idBkgnd = bk;
-    pr.pageNumber = static_cast<WORD>(i + 1);
-    const OBJID id = CDBNEWPAGEOBJECT(&st, &pr);
-    ASSERT_NE(id, 0u) << int(st);
-    pages[i] = static_cast<uint8_t*>(OBJLOCK(&st, file_, id));
-  }
+  const Layers made = newBackgroundAndPages(2);
+  ASSERT_EQ(made.pages.size(), 2u);
+  uint8_t* bkseg = made.backgroundSeg;
+  uint8_t* pages[2] = {made.pages[0], made.pages[1]};
   uint8_t* rf = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeRecordField, bkseg);
   const char* texts[2] = {"text on the first page", "and another on the second"};
   for (int i = 0; i < 2; ++i) {

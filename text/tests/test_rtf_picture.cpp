@@ -86,17 +86,6 @@ class RtfPictureTest : public FieldTest {
     CDBSTATUS st = 0;
     return RESMGRGETREFCNT(&st, RES_BITMAP, static_cast<WORD>(LOWORD(ref) - 1), CDBFINDBOOKBYFILE(file_));
   }
-  WORD bitmaps() {
-    CDBSTATUS st = 0;
-    WORD n = 0;
-    RESMGRENUM(&st, RES_BITMAP, CDBFINDBOOKBYFILE(file_),
-               [](const RESREF*, OBJARG data, DWORD) -> WORD {
-                 ++*reinterpret_cast<WORD*>(data);
-                 return 1;
-               },
-               reinterpret_cast<OBJARG>(&n), 0);
-    return n;
-  }
   // The bytes of the bitmap the current field shows at a position (empty
   // when no picture stands there).
   std::vector<uint8_t> dibAt(WORD position) {

@@ -61,18 +61,9 @@ TEST_F(RunRefTest, AWholeRunIsFilledAtOnceAndTheImplicitOneNeedsNoTable) {
 TEST_F(RunRefTest, TheHotwordsOfATextAreReleasedAndRegisteredAgain) {
   // A page made as the store makes them: a layer with its member table.
   CDBSTATUS st = 0;
-  LAYERCREATEREC br{};
-  br.hFile = file_;
-  br.bkgndNumber = 3;
-  const OBJID bk = CDBNEWBACKGROUNDOBJECT(&st, &br);
-  ASSERT_NE(bk, 0u) << int(st);
-  LAYERCREATEREC pr{};
-  pr.hFile = file_;
-  pr.idBkgnd = bk;
-  pr.pageNumber = 1;
-  const OBJID pageId = CDBNEWPAGEOBJECT(&st, &pr);
-  ASSERT_NE(pageId, 0u) << int(st);
-  auto* page = static_cast<uint8_t*>(OBJLOCK(&st, file_, pageId));
+  const Layers made = newBackgroundAndPages(1);
+  ASSERT_EQ(made.pages.size(), 1u);
+  uint8_t* page = made.pages[0];
   ASSERT_NE(ql::store::memberTableOf(page), nullptr);
   uint8_t* f = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeField, page);
   fill(f, "one two three two");

@@ -556,17 +556,6 @@ namespace {
 class PictureClipTest : public PictureTest {
  protected:
   static void putDib(const std::vector<uint8_t>& bytes) { putOnClipboard(CF_DIB, bytes.data(), bytes.size()); }
-  WORD bitmaps() {
-    CDBSTATUS st = 0;
-    WORD n = 0;
-    RESMGRENUM(&st, RES_BITMAP, CDBFINDBOOKBYFILE(file_),
-               [](const RESREF*, OBJARG data, DWORD) -> WORD {
-                 ++*reinterpret_cast<WORD*>(data);
-                 return 1;
-               },
-               reinterpret_cast<OBJARG>(&n), 0);
-    return n;
-  }
   // The colour drawn at the middle of the picture at a position of line 0.
   COLORREF drawnAt(WORD position) {
     COLORREF got = 0;
@@ -791,19 +780,10 @@ namespace {
 
 TEST_F(PictureTest, ADeletedPageGivesBackThePicturesAndStylesOfItsRecordFieldTexts) {
   CDBSTATUS st = 0;
-  LAYERCREATEREC br{};
-  br.hFile = file_;
-  br.bkgndNumber = 3;
-  const OBJID bk = CDBNEWBACKGROUNDOBJECT(&st, &br);
-  ASSERT_NE(bk, 0u) << int(st);
-  auto* bkseg = static_cast<uint8_t*>(OBJLOCK(&st, file_, bk));
-  LAYERCREATEREC pr{};
-  pr.hFile = file_;
-  pr.idBkgnd = bk;
-  pr.pageNumber = 1;
-  const OBJID pageId = CDBNEWPAGEOBJECT(&st, &pr);
-  ASSERT_NE(pageId, 0u) << int(st);
-  auto* page = static_cast<uint8_t*>(OBJLOCK(&st, file_, pageId));
+  const Layers made = newBackgroundAndPages(1);
+  ASSERT_EQ(made.pages.size(), 1u);
+  uint8_t* bkseg = made.backgroundSeg;
+  uint8_t* page = made.pages[0];
   uint8_t* rf = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeRecordField, bkseg);
   setRecordFieldPage(page);
   ASSERT_TRUE(FLDSETTEXTOF(&st, rf, "page text", 9)) << int(st);

@@ -14,6 +14,8 @@
 #include "store/bookfont.h"
 #include "store/client.h"
 #include "store/dispatch.h"
+#include "store/pagelist.h"
+#include "store/resmgr.h"
 #include "store/tests/book_fixture.h"
 #include "text/caret.h"
 #include "text/chunks.h"
@@ -101,6 +103,50 @@ class FieldTest : public booktest::BookTest {
     EXPECT_NE(e, 0) << int(st);
     ql::text::reloadBlocks();
     return e;
+  }
+
+  // A background of the book made as the store makes it (a layer with its
+  // member table) and `count` pages on it, each locked; an id of 0 (and
+  // no segments) when the store refuses one.
+  struct Layers {
+    OBJID background = 0;
+    uint8_t* backgroundSeg = nullptr;
+    std::vector<uint8_t*> pages;
+  };
+  Layers newBackgroundAndPages(int count) {
+    Layers out;
+    CDBSTATUS st = 0;
+    LAYERCREATEREC br{};
+    br.hFile = file_;
+    br.bkgndNumber = 3;
+    out.background = CDBNEWBACKGROUNDOBJECT(&st, &br);
+    EXPECT_NE(out.background, 0u) << int(st);
+    if (!out.background) return out;
+    out.backgroundSeg = static_cast<uint8_t*>(OBJLOCK(&st, file_, out.background));
+    for (int i = 0; i < count; ++i) {
+      LAYERCREATEREC pr{};
+      pr.hFile = file_;
+      pr.idBkgnd = out.background;
+      pr.pageNumber = static_cast<WORD>(i + 1);
+      const OBJID id = CDBNEWPAGEOBJECT(&st, &pr);
+      EXPECT_NE(id, 0u) << int(st);
+      if (!id) return Layers{};
+      out.pages.push_back(static_cast<uint8_t*>(OBJLOCK(&st, file_, id)));
+    }
+    return out;
+  }
+
+  // How many bitmap resources the book holds.
+  WORD bitmaps() {
+    CDBSTATUS st = 0;
+    WORD n = 0;
+    RESMGRENUM(&st, RES_BITMAP, CDBFINDBOOKBYFILE(file_),
+               [](const RESREF*, OBJARG data, DWORD) -> WORD {
+                 ++*reinterpret_cast<WORD*>(data);
+                 return 1;
+               },
+               reinterpret_cast<OBJARG>(&n), 0);
+    return n;
   }
 
   CDBHANDLE client_ = 0;
