@@ -12,24 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "book_file.h"
-#include "render/classes.h"
+#include "graphic_fuzz.h"
 #include "render/ole.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
 
 namespace {
-void setUp() {
-  static bool done = [] {
-    qlfuzz::privateFolder();
-    CDBSTATUS st = 0;
-    WORD none = 0;
-    OBJINIT(&st, 0, &none);
-    GRAPHICREGISTERCLASSES();
-    return true;
-  }();
-  (void)done;
-}
 
 using namespace ql::render::ole;
 
@@ -79,7 +67,7 @@ void readers(uint8_t* rec) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  setUp();
+  qlfuzz::startGraphics(false);
   if (size < 2 || size > 4000) return 0;
   const bool recordMode = data[0] & 1;
   const size_t split = data[1];
