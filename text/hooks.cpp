@@ -14,6 +14,7 @@
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/paint.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -86,6 +87,7 @@ void installHooks() {
   ql::render::FocusServices f = ql::render::setFocusServices({});
   if (!f.caretRect) f.caretRect = caretRect;
   ql::render::setFocusServices(f);
+  installPaletteHooks();
 }
 
 }  // namespace ql::text
