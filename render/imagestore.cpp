@@ -12,6 +12,7 @@
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "ql30utl/units.h"
 #include "render/drawlevels.h"
 #include "render/drawlevels_internal.h"
 #include "render/imagepack.h"
@@ -422,6 +423,25 @@ HBITMAP drawForStore(WORD client, bool background) {
 
 DWORD imageStoreKey(const void* background) {
   return background ? ql::load32(static_cast<const BYTE*>(background) + LAYER_STAMP) : 0;
+}
+
+bool storedImageFits(const void* layer) {
+  const auto* l = static_cast<const BYTE*>(layer);
+  if (!l) return false;
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, layer);
+  const BYTE* bkgnd = l;
+  OBJID bkgndId = idOf(layer);
+  if (ql::load16(l - 2) == OT_PAGEOBJ) {
+    bkgndId = ql::load32(l + PAGE_BKGND);
+    const WORD h = CDBFINDLOADEDLAYER(FALSE, bkgndId, file);
+    const CDBLAYER* b = h ? ql::store::layerOf(h) : nullptr;
+    bkgnd = b ? b->lpObject : nullptr;
+  }
+  SHORT cx = 0, cy = 0;
+  if (!bkgnd || !bookPageSize(&st, CDBFINDBOOKBYFILE(file), bkgndId, &cx, &cy)) return false;
+  const WORD w = static_cast<WORD>(PXTTOCXT(cx)), h = static_cast<WORD>(PYTTOCYT(cy));
+  return IMSTORECHECK(layer, w, h, imageStoreKey(bkgnd)) == IMCHECK_READY;
 }
 
 bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {

@@ -504,6 +504,7 @@ void IMINSTALLLAYERBINDING(void) {
   c.unlockPattern = [](WORD handle) { UNLOCKPATTERN(0, handle); };
   c.discardImages = [](void* layer) { IMSTOREDISCARD(layer, 0); };
   c.imageInfo = [](CDBSTATUS* st, const void* layer, HGLOBAL* out) { return IMSTOREGETINFO(st, layer, out); };
+  c.imageFits = storedImageFits;
   ql::store::setLayerClassServices(c);
 }
 

@@ -169,10 +169,16 @@ TEST_F(ReaderTest, TheStoreAndRemoveImageCommandsWorkOnTheShownLayers) {
       {"remove pageimage", 0, 1},
       {"remove backgroundimage", 0, 0},
   };
+  auto invalid = [](const char* layer) {
+    return ql::reader::evaluateText((std::string("imageinvalid of this ") + layer).c_str(), 20).value_or("<fails>");
+  };
   for (const Step& s : steps) {
     ASSERT_TRUE(run(s.command)) << s.command;
     EXPECT_EQ(IMSTOREGETINFO(&st, page, nullptr), s.pagePictures) << s.command;
     EXPECT_EQ(IMSTOREGETINFO(&st, background, nullptr), s.backgroundPictures) << s.command;
+    // `imageinvalid` is false exactly while a stored picture fits.
+    EXPECT_EQ(invalid("page"), s.pagePictures ? "false" : "true") << s.command;
+    EXPECT_EQ(invalid("background"), s.backgroundPictures ? "false" : "true") << s.command;
   }
   EXPECT_EQ(countLog("messagebox"), 0);
   EXPECT_EQ(GetSysModalWindow(), 0) << "the progress box is gone";
