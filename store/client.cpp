@@ -198,7 +198,7 @@ void deleteDamage(IMLEVELDAMAGE& d) {
 WORD newClientState(CDBSTATUS* st, WORD instance, WORD wState) {
   Clients& C = clients();
   if (C.nClients >= CDB_MAX_CLIENTS) {
-    *st = 24;
+    *st = CDBSTATUS_TOO_MANY_CLIENTS;
     return 0;
   }
   WORD h = newLocalBlock(kClientStateBytes);
@@ -207,7 +207,7 @@ WORD newClientState(CDBSTATUS* st, WORD instance, WORD wState) {
   if (!h || !companion || (h & 1)) {
     freeLocalBlock(companion);
     freeLocalBlock(h);
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   CDBCLIENTSTATE cs;
@@ -240,15 +240,15 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
   Clients& C = clients();
   CDBCONTEXT& x = C.ctx;
   if (!C.start.initialised) {
-    *st = 14;
+    *st = CDBSTATUS_NOT_STARTED;
     return FALSE;
   }
   if (handle == 0) {
-    *st = 203;
+    *st = CDBSTATUS_NULL_CLIENT;
     return FALSE;
   }
   if (C.lockHolder && C.lockHolder != handle) {
-    *st = 255;
+    *st = CDBSTATUS_BUSY;
     return FALSE;
   }
   bool thread;
@@ -259,7 +259,7 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     default: CDBFATALERROR("Unknown", __LINE__);
   }
   if (thread != ((handle & 1) != 0)) {
-    *st = 29;
+    *st = CDBSTATUS_BAD_HANDLE_TYPE;
     return FALSE;
   }
   WORD hcs;
@@ -268,7 +268,7 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     // whatever lies at that address.
     CDBINSTANCE* inst = instanceOf(handle);
     if (!inst) {
-      *st = 29;
+      *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return FALSE;
     }
     hcs = inst->hClientState;
@@ -279,7 +279,7 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     hcs = static_cast<WORD>(handle & ~1u);
     CDBCLIENTSTATE* cs = hcs ? clientStateOf(hcs) : nullptr;
     if (!cs) {
-      *st = 29;
+      *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return FALSE;
     }
     if (!cs->hInstance || !instanceOf(cs->hInstance)) CDBFATALERROR("Unknown", __LINE__);
@@ -377,7 +377,7 @@ CDBHANDLE CDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   CDBINSTANCE* inst = instanceOf(instance);
   CDBCLIENTSTATE own = *clientStateOf(inst->hClientState);
   if ((own.wState & CDBBOOK_MASK) == CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   WORD h = newClientState(st, instance, static_cast<WORD>(own.wState & CDBBOOK_MASK));
@@ -394,7 +394,7 @@ BOOL CDBDESTROYTHREAD(CDBSTATUS* st, CDBHANDLE thread) {
   WORD hcs = static_cast<WORD>(thread & ~1u);
   CDBCLIENTSTATE* cs = clientStateOf(hcs);
   if ((cs->wState & CDBBOOK_MASK) != CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   CDBINSTANCE* inst = instanceOf(cs->hInstance);

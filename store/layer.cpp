@@ -52,7 +52,7 @@ HOBJFILE fileOfEntry(WORD entry) {
 BYTE* bookOf(CDBSTATUS* st, WORD entry) {
   CDBBOOKENTRY* e = bookEntryOf(entry);
   if (!e || !e->hObjFile || !e->lpBook) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return nullptr;
   }
   return e->lpBook;
@@ -152,7 +152,7 @@ extern "C" {
 WORD CDBNEWSELLIST(CDBSTATUS* st) {
   WORD h = newLocalBlock(4 + 2 * 5);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   UINT old = PlatformSetDataSegment(0);
@@ -200,7 +200,7 @@ void CDBFREELAYER(WORD layer) {
 WORD CDBCHECKLAYER(CDBSTATUS* st, WORD layer) {
   CDBLAYER* l = layerOf(layer);
   if (!l || !fileOfEntry(l->hBookEntry)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   return layer;
@@ -210,7 +210,7 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
   if (!CDBCHECKLAYER(st, layer)) return FALSE;
   CDBLAYER& l = rec(layer);
   if (l.fReset) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return FALSE;
   }
   if (l.hBkgndLayer && !CDBLOADLAYER(st, l.hBkgndLayer, flag)) return FALSE;
@@ -218,7 +218,7 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
   if (again.lpObject) return TRUE;
   auto* p = static_cast<BYTE*>(OBJLOCK(st, fileOfEntry(again.hBookEntry), again.idObject));
   if (!p) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return FALSE;
   }
   WORD type = ql::load16(p - 2);
@@ -226,7 +226,7 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
       objectRoom(p) < (again.isPage() ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE)) {
     CDBSTATUS us = 0;
     OBJUNLOCK(&us, p);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   const LayerServices& s = T().services;
@@ -281,12 +281,12 @@ WORD CDBFINDLOADEDLAYER(BOOL pages, OBJID id, HOBJFILE file) {
 WORD CDBNEWLAYER(CDBSTATUS* st, BOOL pages, WORD entry, OBJID id, WORD bind) {
   WORD h = newLocalBlock(kLayerBytes);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   auto* p = static_cast<BYTE*>(OBJLOCK(st, fileOfEntry(entry), id));
   if (!p) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     freeLocalBlock(h);
     return 0;
   }
@@ -298,7 +298,7 @@ WORD CDBNEWLAYER(CDBSTATUS* st, BOOL pages, WORD entry, OBJID id, WORD bind) {
   if ((type == OT_PAGEOBJ) != (pages != 0) || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ) || objectRoom(p) < size) {
     OBJUNLOCK(&us, p);
     freeLocalBlock(h);
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   WORD bkgnd = 0;
@@ -371,14 +371,14 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
   if (!book) return 0;
   WORD count = ql::load16(book + BOOK_PAGECOUNT);
   if (count == 0) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   // The index a layer given by handle stands at.
   auto indexOfLayer = [&](WORD& out) {
     CDBLAYER* l = layerOf(static_cast<WORD>(value));
     if (!l || !l->isPage() || l->hBookEntry != entry || l->fReset || l->iPage >= count) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return false;
     }
     out = l->iPage;
@@ -424,7 +424,7 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
   if (!found) {
     if (*st) return 0;
     if (!id) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     if (index == 0xFFFF) {

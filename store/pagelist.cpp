@@ -82,7 +82,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
   auto* c = static_cast<BYTE*>(object);
   if (number == OBJMSG_FREE) return 0;  // nothing of its own to let go
   if (number != 0x3004 && !chunkSound(c)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD count = ql::load16(c + CHUNK_COUNT);
@@ -91,7 +91,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
     case 0x3004: {
       bool bkgnd = a != 0;
       if (objectRoom(c) < CHUNK_ENTRIES + CHUNK_ENTRY * (bkgnd ? CHUNK_BKGND_CAPACITY : CHUNK_PAGE_CAPACITY)) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       c[CHUNK_FLAGS] = static_cast<BYTE>((bkgnd ? 0 : 1) | 2);
@@ -118,7 +118,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       } else {
         fatal(__LINE__);
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     case 0x3006: {
@@ -139,7 +139,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
     case 0x3017:
       for (WORD i = 0; i < count; ++i)
         if (ql::load32(entryAt(c, i) + 8) == static_cast<DWORD>(a)) return i;
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     case 0x3030: {
       if (count == 0) fatal(__LINE__);
@@ -154,7 +154,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       bool set = HIWORD(static_cast<DWORD>(a)) != 0;
       auto* rec = reinterpret_cast<BYTE*>(b);
       if (pos >= count) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       if (set) {
@@ -174,7 +174,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
           return 1;
         }
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     default:
       return 0;
@@ -305,7 +305,7 @@ bool splitChunk(CDBSTATUS* st, const Table& t, WORD i) {
     OBJUNLOCK(&ls, dst);
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, f, id);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   WORD moved = static_cast<WORD>(count - half);
@@ -391,7 +391,7 @@ void removeEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position) {
 OBJID findByPosition(CDBSTATUS* st, BYTE* book, WORD position) {
   Table t{book, true};
   if (position >= t.total()) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   WORD c = 0, rest = 0;
@@ -415,7 +415,7 @@ OBJID findInChunks(CDBSTATUS* st, BYTE* book, WORD mode, DWORD key) {
     }
     g_find.index = static_cast<WORD>(g_find.index + t.countOf(i));
   }
-  *st = 66;
+  *st = CDBSTATUS_GONE;
   return 0;
 }
 
@@ -423,7 +423,7 @@ bool entryOf(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* out) {
   Table t{book, pages};
   WORD c = 0, rest = 0;
   if (position >= t.total() || !chunkOf(t, position, &c, &rest)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return false;
   }
   return sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 0), reinterpret_cast<OBJARG>(out)) != 0;
@@ -490,7 +490,7 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
       auto pos = static_cast<DWORD>(value);
       BYTE e[CHUNK_ENTRY];
       if (pos >= count || !entryOf(st, book, true, static_cast<WORD>(pos), e)) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       DWORD bk = ql::load32(e);
@@ -499,13 +499,13 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
         if (!entryOf(st, book, true, static_cast<WORD>(p), e)) return 0;
         if (ql::load32(e) == bk) return findByPosition(st, book, static_cast<WORD>(p));
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     case FINDPAGE_NTHOFBKGND: {
       const auto* rec = reinterpret_cast<const BYTE*>(value);
       if (!rec) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       DWORD bk = ql::load32(rec);
@@ -515,7 +515,7 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
         if (!entryOf(st, book, true, p, e)) return 0;
         if (ql::load32(e) == bk && n-- == 0) return findByPosition(st, book, p);
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     default:
@@ -536,14 +536,14 @@ DWORD layerPosition(CDBSTATUS* st, BYTE* book, bool pages, OBJID id) {
     if (!cs) return base + r;
     base = static_cast<WORD>(base + t.countOf(i));
   }
-  *st = 66;
+  *st = CDBSTATUS_GONE;
   return 0;
 }
 
 OBJID walkPages(CDBSTATUS* st, BYTE* book, WORD start, WORD fallback, WORD kind) {
   WORD count = ql::load16(book + BOOK_PAGECOUNT);
   if (start >= count) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   bool forward = kind == 15 || kind == 17;
@@ -602,7 +602,7 @@ DWORD initBook(CDBSTATUS* st, BYTE* book) {
     ok = data != 0;
     ql::store32(book + BOOK_DATAOBJECT, data);
     ql::store32(book + BOOK_VIEWER, data ? viewer : 0);
-    if (!ok && !*st) *st = 15;
+    if (!ok && !*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
   }
   book[BOOK_FLAGS1] = static_cast<BYTE>(book[BOOK_FLAGS1] & ~0x30);  // save on close: ask
   if (!ok) {
@@ -630,12 +630,12 @@ OBJID insertPage(CDBSTATUS* st, BYTE* book, WORD position, OBJID bkgnd) {
     CDBSTATUS ls = 0;
     auto* b = static_cast<BYTE*>(OBJLOCK(&ls, r.hFile, bkgnd));
     if (!b) {
-      *st = ls ? ls : 66;
+      *st = ls ? ls : CDBSTATUS_GONE;
       return 0;
     }
     if (objectRoom(b) < BKGND_RECORD_SIZE || ql::load16(b - 2) != OT_BKGNDOBJ) {
       OBJUNLOCK(&ls, b);
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     r.bkgndNumber = ql::load32(b + LAYER_IDNUMBER);
@@ -770,17 +770,17 @@ void teardownLayer(HOBJFILE file, OBJID id, bool bkgnd) {
 DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   WORD count = ql::load16(book + BOOK_PAGECOUNT);
   if (count <= 1) {
-    *st = 83;
+    *st = CDBSTATUS_LAST_PAGE;
     return 0;
   }
   if (!del) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   HOBJFILE file = fileOfObject(book);
   WORD pos = ql::load16(del);
   if (pos >= count) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   BYTE* pe = del + 2;
@@ -790,7 +790,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   auto* page = static_cast<BYTE*>(OBJLOCK(&ls, file, pageId));
   if (!page || objectRoom(page) < PAGE_RECORD_SIZE || ql::load16(page - 2) != OT_PAGEOBJ) {
     if (page) OBJUNLOCK(&ls, page);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   OBJID bkId = ql::load32(page + PAGE_BKGND);
@@ -802,7 +802,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   if (!bk || objectRoom(bk) < BKGND_RECORD_SIZE || ql::load16(bk - 2) != OT_BKGNDOBJ ||
       !entryOf(st, book, false, static_cast<WORD>(bkPos), be)) {
     if (bk) OBJUNLOCK(&ls, bk);
-    if (!*st) *st = 116;
+    if (!*st) *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   ql::store16(del + 2 + CHUNK_ENTRY, static_cast<WORD>(bkPos));
@@ -835,7 +835,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
 DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   if (n < 2) return 1;
   if (GlobalSize(hd) < DWORD{2} * n || GlobalSize(hq) < DWORD{2} * n) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   auto* d = static_cast<const BYTE*>(GlobalLock(hd));
@@ -856,7 +856,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   std::vector<bool> seen(n, false);
   for (WORD k = 0; k < n; ++k) {
     if (Q[k] >= count || (k && Q[k] <= Q[k - 1]) || D[k] >= n || seen[D[k]]) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     seen[D[k]] = true;
@@ -865,7 +865,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   try {
     slots.resize(size_t{16} * n);
   } catch (const std::bad_alloc&) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   for (WORD k = 0; k < n; ++k)
@@ -886,7 +886,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
                        reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
           fatal(__LINE__);
       }
-      if (!*st) *st = 116;
+      if (!*st) *st = CDBSTATUS_DAMAGED;
       return 0;
     }
     done.push_back(k);
@@ -900,11 +900,11 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
 
 DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
-  if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = 116, 0);
+  if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = CDBSTATUS_DAMAGED, 0);
   bool lists = number == 0x3003 || number == 0x3005 || number == 0x3017 || number == 0x3123 || number == 0x3124 ||
                number == 0x3048 || number == 0x304F || number == 0x3061;
   if (lists && !bookSound(book)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
@@ -924,7 +924,7 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
         CDBSTATUS cs = 0;
         if (sendChunk(&cs, t.file(), t.idOf(i), 0x3124, a, b)) return 1;
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     default:
@@ -935,7 +935,7 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
 DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
@@ -950,7 +950,7 @@ DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   if (number == 0x4027) {
@@ -974,7 +974,7 @@ OBJID newLayerObject(CDBSTATUS* st, LAYERCREATEREC* rec, WORD type, WORD size) {
   DWORD ok = OBJMSGID(st, rec->hFile, id, 0x3004, reinterpret_cast<OBJARG>(rec), 0);
   setSendMode(saved);
   if (!ok) {
-    if (!*st) *st = 15;
+    if (!*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, rec->hFile, id);
     (type == OT_PAGEOBJ ? rec->idPage : rec->idBkgnd) = 0;
@@ -1014,7 +1014,7 @@ BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes) {
 
 bool layerEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* entry) {
   if (!bookSound(book)) {  // its chunk tables are read only once they hold what they say
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   return entryOf(st, book, pages, position, entry);
@@ -1056,7 +1056,7 @@ OBJID CDBNEWLAYERLISTCHUNK(CDBSTATUS* st, const HOBJFILE* file, WORD bkgndFlag) 
   DWORD ok = OBJMSGID(st, *file, id, 0x3004, bkgndFlag ? 1 : 0, 0);
   setSendMode(saved);
   if (!ok) {
-    if (!*st) *st = 15;
+    if (!*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, *file, id);
     return 0;
@@ -1076,7 +1076,7 @@ OBJID CDBNEWPAGEOBJECT(CDBSTATUS* st, LAYERCREATEREC* rec) {
   DWORD ok = OBJMSGID(st, rec->hFile, rec->idBkgnd, 0x3003, static_cast<OBJARG>(id), 0);
   setSendMode(saved);
   if (!ok) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, rec->hFile, id);
     rec->idPage = 0;

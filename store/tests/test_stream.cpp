@@ -241,7 +241,7 @@ TEST_F(StreamTest, ReadsStopAtTheStoredLength) {
   ASSERT_TRUE(STREAMREADOPEN(&r, h));
   EXPECT_EQ(r.lLength, 10u);
   EXPECT_NE(r.hResMap, 0);
-  CDBSTATUS st = 9;
+  CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the call clears
   EXPECT_EQ(STREAMREADWORD(&st, &r), 0x1234);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(STREAMREADLONG(&st, &r), 0x12345678u);
@@ -412,7 +412,7 @@ TEST_F(StreamSegTest, ShortItemsLeaveNoObjectBehind) {
 }
 
 TEST_F(StreamTest, IdMapChainsChunksOf64) {
-  CDBSTATUS st = 9;
+  CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the call clears
   IDMAP* map = IDMAPNEW(&st);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(st, 0);
