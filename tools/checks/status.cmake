@@ -1,6 +1,7 @@
 # The status check: no source under store/ gives a status byte a bare
 # non-zero number; every failure code is one of the named codes of
-# store/status.h (0, success, may stay a number). Run as
+# store/status.h, the one file that holds their numbers (0, success, may
+# stay a number). Run as
 #   cmake -DROOT=<source tree> -P status.cmake
 # and it fails, listing each offending line as file:line: text.
 #
@@ -31,6 +32,8 @@ set(forms
 set(bad "")
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/store/*.cpp" "${ROOT}/store/*.h")
 list(SORT sources)
+# The header that names the codes is where their numbers live.
+list(REMOVE_ITEM sources store/status.h)
 foreach(src ${sources})
   # Each line whole: a semicolon would split it as a list item, so it reads
   # as a backquote (which the store writes only in comments).
