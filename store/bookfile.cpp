@@ -10,25 +10,24 @@
 namespace ql::store {
 namespace {
 
-void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 constexpr WORD kBookKindMask = CDBBOOK_MASK;
 
 CDBCLIENTSTATE& currentState() {
   CDBCLIENTSTATE* cs = clientStateOf(context().hClientState);
-  if (!cs) fatal(__LINE__);
+  if (!cs) CDBFATALHERE();
   return *cs;
 }
 
 bool hasBook(const CDBCLIENTSTATE& cs) { return (cs.wState & kBookKindMask) != CDBBOOK_NONE && cs.hBookEntry; }
 
 void addOpen(CDBBOOKENTRY& e) {
-  if (e.nOpen == 0xFFFF) fatal(__LINE__);
+  if (e.nOpen == 0xFFFF) CDBFATALHERE();
   ++e.nOpen;
 }
 
 void dropOpen(CDBBOOKENTRY& e) {
-  if (e.nOpen == 0) fatal(__LINE__);
+  if (e.nOpen == 0) CDBFATALHERE();
   --e.nOpen;
 }
 
@@ -306,7 +305,7 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   if (!ok && !*st) *st = CDBSTATUS_NOT_APPLICABLE;
   dropOpen(entryRef(theirs));
   CDBSTATUS cls = 0;
-  if (!wasLoaded && !CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) fatal(__LINE__);
+  if (!wasLoaded && !CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) CDBFATALHERE();
   if (!ok) return FALSE;
   CDBNOTIFYBOOK(hcs, 40, 0, 0, 0);
   return TRUE;

@@ -109,7 +109,7 @@ DWORD ownerOf(const uint8_t* book) {
 
 void addUses(uint8_t* e, DWORD n) {
   DWORD c = ql::load32(e + E_USES);
-  if (c > 0xFFFFFFFFu - n) CDBFATALERROR(__FILE__, __LINE__);
+  if (c > 0xFFFFFFFFu - n) CDBFATALHERE();
   ql::store32(e + E_USES, c + n);
   OBJTOUCH(e);
 }
@@ -224,7 +224,7 @@ void CDBRELEASEBOOKFONT(WORD entry) {
   uint8_t* e = entryAt(entry);
   if (!e) return;
   DWORD c = ql::load32(e + E_USES);
-  if (c == 0) CDBFATALERROR(__FILE__, __LINE__);
+  if (c == 0) CDBFATALHERE();
   ql::store32(e + E_USES, c - 1);
   OBJTOUCH(e);
   if (c - 1) return;
@@ -333,7 +333,7 @@ BOOL CDBMERGEBOOKFONTS(CDBSTATUS* st, const void* sourceSegment, const void* sou
       CDBSTATUS keep = *st;
       for (size_t j = done.size(); j-- > 0;) {
         uint8_t* e = entryAt(done[j].dest);
-        if (!e) CDBFATALERROR(__FILE__, __LINE__);
+        if (!e) CDBFATALHERE();
         DWORD c = ql::load32(e + E_USES);
         DWORD left = c > done[j].uses ? c - done[j].uses : 0;
         if (left) {

@@ -31,7 +31,6 @@ constexpr WORD kBindFlags = 6;
 // The older kinds that the converter turns into current books.
 constexpr DWORD kOldKindA = 0x1A421371, kOldKindB = 0x1A421372;
 
-void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 OBJID defaultCreateBook(CDBSTATUS* st, HOBJFILE file, WORD, DWORD) {
   OBJID id = OBJNEWSEG(st, file, kBookType, kBookRecordBytes + 2);
@@ -228,7 +227,7 @@ CDBBOOKENTRY* bookEntryOf(WORD entry) { return lookUp(entry); }
 
 CDBBOOKENTRY& entryRef(WORD entry) {
   CDBBOOKENTRY* e = lookUp(entry);
-  if (!e) fatal(__LINE__);
+  if (!e) CDBFATALHERE();
   return *e;
 }
 
@@ -384,13 +383,13 @@ DWORD CDBMAKEBOOKREF(WORD entry) {
 
 void CDBADDREFBOOK(WORD entry) {
   CDBBOOKENTRY* e = lookUp(entry);
-  if (!e || e->nRefs == 0xFFFF) fatal(__LINE__);
+  if (!e || e->nRefs == 0xFFFF) CDBFATALHERE();
   ++e->nRefs;
 }
 
 void CDBRELEASEBOOK(WORD entry) {
   CDBBOOKENTRY* e = lookUp(entry);
-  if (!e || e->nRefs == 0) fatal(__LINE__);
+  if (!e || e->nRefs == 0) CDBFATALHERE();
   if (--e->nRefs == 0 && e->nOpen == 0 && !e->lpBook && !e->hObjFile) freeBookEntry(entry);
 }
 
@@ -413,7 +412,7 @@ WORD CDBRESOLVEBOOK(CDBSTATUS* st, WORD mode, DWORD value) {
       return 0;
     }
   } else {
-    fatal(__LINE__);
+    CDBFATALHERE();
   }
   CDBBOOKENTRY& e = entryRef(entry);
   if (!e.hObjFile && !CDBOPENBOOKENTRY(st, entry)) return 0;
@@ -505,7 +504,7 @@ BOOL CDBCLOSEBOOKENTRY(CDBSTATUS* st, WORD entry, BOOL discard) {
     if (!OBJFILECLOSE(st, e.hObjFile, discard)) {
       if (!discard && s.restoreLayers) s.restoreLayers(entry);
       CDBSTATUS rs = 0;
-      if (!loadBook(&rs, entry)) fatal(__LINE__);
+      if (!loadBook(&rs, entry)) CDBFATALHERE();
       return FALSE;
     }
     if (discard) {

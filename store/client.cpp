@@ -118,7 +118,7 @@ const ClientServices& clientServices() { return clients().services; }
 
 void setClientBook(WORD clientState, WORD bookEntry, WORD bookState) {
   CDBCLIENTSTATE* cs = clientStateOf(clientState);
-  if (!cs) CDBFATALERROR("Unknown", __LINE__);
+  if (!cs) CDBFATALHERE();
   cs->hBookEntry = bookEntry;
   cs->wState = static_cast<WORD>((cs->wState & ~CDBBOOK_MASK) | (bookState & CDBBOOK_MASK));
 }
@@ -158,7 +158,7 @@ void dropBookUse(WORD entry) {
   const ClientServices& s = clients().services;
   if (s.dropBookUse) return s.dropBookUse(entry);
   CDBBOOKENTRY* e = bookEntryOf(entry);
-  if (!e || e->nOpen == 0) CDBFATALERROR("Unknown", __LINE__);
+  if (!e || e->nOpen == 0) CDBFATALHERE();
   --e->nOpen;
 }
 
@@ -222,7 +222,7 @@ WORD newClientState(CDBSTATUS* st, WORD instance, WORD wState) {
 void freeClientState(WORD h) {
   Clients& C = clients();
   CDBCLIENTSTATE* cs = clientStateOf(h);
-  if (!cs) CDBFATALERROR("Unknown", __LINE__);
+  if (!cs) CDBFATALHERE();
   WORD companion = cs->hCompanion;
   removeFrom(C.clients, C.nClients, h);
   C.clientRecs.erase(h);
@@ -256,7 +256,7 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     case 1: thread = (handle & 1) != 0; break;
     case 2: thread = true; break;
     case 3: thread = false; break;
-    default: CDBFATALERROR("Unknown", __LINE__);
+    default: CDBFATALHERE();
   }
   if (thread != ((handle & 1) != 0)) {
     *st = CDBSTATUS_BAD_HANDLE_TYPE;
@@ -272,7 +272,7 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
       return FALSE;
     }
     hcs = inst->hClientState;
-    if (hcs < 2 || !clientStateOf(hcs)) CDBFATALERROR("Unknown", __LINE__);
+    if (hcs < 2 || !clientStateOf(hcs)) CDBFATALHERE();
     x.fIsInstance = 1;
     x.hInstance = handle;
   } else {
@@ -282,7 +282,7 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
       *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return FALSE;
     }
-    if (!cs->hInstance || !instanceOf(cs->hInstance)) CDBFATALERROR("Unknown", __LINE__);
+    if (!cs->hInstance || !instanceOf(cs->hInstance)) CDBFATALHERE();
     x.fIsInstance = 0;
     x.hInstance = cs->hInstance;
   }
@@ -382,7 +382,7 @@ CDBHANDLE CDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   }
   WORD h = newClientState(st, instance, static_cast<WORD>(own.wState & CDBBOOK_MASK));
   if (!h) return 0;
-  if (!addBookUse(own.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
+  if (!addBookUse(own.hBookEntry)) CDBFATALHERE();
   clientStateOf(h)->hBookEntry = own.hBookEntry;
   ++inst->nThreads;
   return static_cast<CDBHANDLE>(h | 1);

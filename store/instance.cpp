@@ -175,7 +175,7 @@ WORD newInstanceRecord(CDBSTATUS* st, CDBNOTIFYPROC notify) {
 void freeInstanceRecord(WORD h) {
   Clients& C = clients();
   CDBINSTANCE* inst = instanceOf(h);
-  if (!inst) CDBFATALERROR("Unknown", __LINE__);
+  if (!inst) CDBFATALHERE();
   deleteDamage(inst->damage[0]);
   deleteDamage(inst->damage[1]);
   WORD display = inst->hDisplay;
@@ -296,7 +296,7 @@ CDBHANDLE CDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE source, CDBNOTIFYPROC notify
   BYTE model = srcDisplay ? srcDisplay->bImageModel : 0;
   WORD h = newInstanceRecord(st, notify);
   if (!h) return 0;
-  if (!addBookUse(srcState.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
+  if (!addBookUse(srcState.hBookEntry)) CDBFATALHERE();
   CDBINSTANCE& inst = C.instanceRecs[h];
   CDBCLIENTSTATE* cs = clientStateOf(inst.hClientState);
   cs->hBookEntry = srcState.hBookEntry;

@@ -34,11 +34,10 @@ Tables& T() {
   return t;
 }
 
-[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 CDBLAYER& rec(WORD h) {
   CDBLAYER* l = layerOf(h);
-  if (!l) fatal(__LINE__);
+  if (!l) CDBFATALHERE();
   return *l;
 }
 
@@ -173,7 +172,7 @@ DWORD CDBMAKELAYERREF(WORD layer) {
 
 void CDBADDREFLAYER(WORD layer) {
   CDBLAYER& l = rec(layer);
-  if (l.nUses == 0xFFFF) fatal(__LINE__);
+  if (l.nUses == 0xFFFF) CDBFATALHERE();
   ++l.nUses;
   if (l.hBkgndLayer) CDBADDREFLAYER(l.hBkgndLayer);
 }
@@ -186,7 +185,7 @@ void CDBRELEASELAYER(WORD layer) {
 
 void CDBFREELAYER(WORD layer) {
   CDBLAYER& l = rec(layer);
-  if (l.nUses == 0) fatal(__LINE__);
+  if (l.nUses == 0) CDBFATALHERE();
   if (--l.nUses) return;
   unloadObject(l, layer);
   auto& table = tableOf(l.isPage());
@@ -255,7 +254,7 @@ int CDBLOOKUPLAYER(BOOL pages, WORD entry, WORD mode, DWORD key, WORD flag, WORD
       case CDBLOOK_RESET: match = l.iPage == 0xFFFF; break;
       case CDBLOOK_ID:
       case CDBLOOK_IDSTALE: match = l.idObject == key; break;
-      default: fatal(__LINE__);
+      default: CDBFATALHERE();
     }
     if (!match) continue;
     (pages ? t.pageHits : t.bkgndHits)++;

@@ -215,10 +215,10 @@ void freeValues(BYTE* page) {
         CDBSTATUS s = 0;
         ok = OBJFREENEAR(&s, page, text) != FALSE;
       }
-      if (!ok) CDBFATALERROR("layerclass", __LINE__);
+      if (!ok) CDBFATALHERE();
     }
     CDBSTATUS s = 0;
-    if (!OBJFREENEAR(&s, page, h)) CDBFATALERROR("layerclass", __LINE__);
+    if (!OBJFREENEAR(&s, page, h)) CDBFATALHERE();
   }
   ql::store16(page + PAGE_VALUES, 0);
 }

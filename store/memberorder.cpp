@@ -189,7 +189,7 @@ bool attachArgs(CDBSTATUS* st, void* object, void* container, BYTE** base) {
     *st = CDBSTATUS_DAMAGED;
     return false;
   }
-  if (kindOfType(ql::load16(static_cast<BYTE*>(container) - 2)) == Kind::None) CDBFATALERROR("Unknown", 231);
+  if (kindOfType(ql::load16(static_cast<BYTE*>(container) - 2)) == Kind::None) CDBFATALHERE();
   return true;
 }
 
@@ -205,7 +205,7 @@ bool groupOrder(CDBSTATUS* st, const void* group, Order* o) {
     *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
-  if (kindOfType(ql::load16(static_cast<const BYTE*>(group) - 2)) != Kind::Group) CDBFATALERROR("Unknown", 250);
+  if (kindOfType(ql::load16(static_cast<const BYTE*>(group) - 2)) != Kind::Group) CDBFATALHERE();
   return o->read(st, base, offsetIn(base, group));
 }
 

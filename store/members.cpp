@@ -319,7 +319,7 @@ BOOL CDBINSERTMEMBERENTRY(CDBSTATUS* st, void* segment, WORD member, OBJID id, v
     at = 0;
     while (at < n && t.idAt(at) < id) ++at;
     if (t.idAt(at) == id) {
-      if (t.offsetAt(at) != member) CDBFATALERROR(__FILE__, __LINE__);
+      if (t.offsetAt(at) != member) CDBFATALHERE();
       return TRUE;  // already there
     }
     std::memmove(t.entry(static_cast<WORD>(at + 1)), t.entry(at), static_cast<size_t>(n - at) * MEMBERENTRY_SIZE);

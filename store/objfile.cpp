@@ -926,7 +926,7 @@ BOOL OBJFILESAVEASEXE(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, D
 
 DWORD OBJGETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset) {
   *st = 0;
-  if (offset >= 239) CDBFATALERROR(__FILE__, __LINE__);
+  if (offset >= 239) CDBFATALHERE();
   ObjFile* f = fileOf(file);
   if (!f) {
     *st = CDBSTATUS_BAD_HANDLE;
@@ -937,7 +937,7 @@ DWORD OBJGETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset) {
 
 DWORD OBJSETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset, DWORD value) {
   *st = 0;
-  if (offset >= 239) CDBFATALERROR(__FILE__, __LINE__);
+  if (offset >= 239) CDBFATALHERE();
   ObjFile* f = fileOf(file);
   if (!f) {
     *st = CDBSTATUS_BAD_HANDLE;

@@ -133,7 +133,7 @@ LoadedSeg* segForPointer(CDBSTATUS* st, const void* p, WORD* h = nullptr) {
 }
 
 void lockSeg(LoadedSeg& s) {
-  if (s.base[4] == 255) CDBFATALERROR(__FILE__, __LINE__);  // a 256th lock
+  if (s.base[4] == 255) CDBFATALHERE();  // a 256th lock
   s.base[4]++;
   touch(s);
 }
@@ -507,7 +507,7 @@ void OBJUNLOCK(CDBSTATUS* st, const void* object) {
     GlobalFree(g);
     return;
   }
-  if (s->base[4] == 0) CDBFATALERROR(__FILE__, __LINE__);  // unlock of an unlocked segment
+  if (s->base[4] == 0) CDBFATALHERE();  // unlock of an unlocked segment
   s->base[4]--;
   touch(*s);
   if (s->freedDuringCall && s->base[4] == 0) releaseFreedSegment(object);

@@ -33,7 +33,6 @@ constexpr WORD kNearType = 0;  // store-internal near objects: no class
 LAYERFINDREC g_find{};
 BookObjectServices g_bookServices{};
 
-[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 WORD offsetOf(const void* p) {
   CDBSTATUS s = 0;
@@ -116,7 +115,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
           }
         }
       } else {
-        fatal(__LINE__);
+        CDBFATALHERE();
       }
       *st = CDBSTATUS_GONE;
       return 0;
@@ -124,7 +123,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
     case 0x3006: {
       const auto* rec = reinterpret_cast<const LAYERCREATEREC*>(b);
       WORD pos = static_cast<WORD>(a) > count ? count : static_cast<WORD>(a);
-      if (count >= capacity) fatal(__LINE__);
+      if (count >= capacity) CDBFATALHERE();
       std::memmove(entryAt(c, static_cast<WORD>(pos + 1)), entryAt(c, pos), size_t{CHUNK_ENTRY} * (count - pos));
       BYTE* e = entryAt(c, pos);
       bool page = c[CHUNK_FLAGS] & 1;
@@ -142,7 +141,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       *st = CDBSTATUS_GONE;
       return 0;
     case 0x3030: {
-      if (count == 0) fatal(__LINE__);
+      if (count == 0) CDBFATALHERE();
       WORD pos = static_cast<WORD>(a) >= count ? static_cast<WORD>(count - 1) : static_cast<WORD>(a);
       std::memmove(entryAt(c, pos), entryAt(c, static_cast<WORD>(pos + 1)), size_t{CHUNK_ENTRY} * (count - pos - 1));
       ql::store16(c + CHUNK_COUNT, static_cast<WORD>(count - 1));
@@ -298,7 +297,7 @@ bool splitChunk(CDBSTATUS* st, const Table& t, WORD i) {
   CDBSTATUS ls = 0;
   auto* src = static_cast<BYTE*>(OBJLOCK(&ls, f, t.idOf(i)));
   auto* dst = static_cast<BYTE*>(OBJLOCK(&ls, f, id));
-  if (!src || !dst) fatal(__LINE__);
+  if (!src || !dst) CDBFATALHERE();
   WORD count = ql::load16(src + CHUNK_COUNT);
   if (!chunkSound(src) || !chunkSound(dst) || count < half) {
     OBJUNLOCK(&ls, src);
@@ -321,7 +320,7 @@ bool splitChunk(CDBSTATUS* st, const Table& t, WORD i) {
     OBJFREESEG(&fs, f, id);
     // Put the moved entries back.
     src = static_cast<BYTE*>(OBJLOCK(&ls, f, t.idOf(i)));
-    if (!src) fatal(__LINE__);
+    if (!src) CDBFATALHERE();
     ql::store16(src + CHUNK_COUNT, count);
     OBJUNLOCK(&ls, src);
     return false;
@@ -359,7 +358,7 @@ bool insertEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, LAYERCREA
       return false;
     }
   }
-  fatal(__LINE__);
+  CDBFATALHERE();
 }
 
 // The chunk holding a book-wide position, and the position inside it.
@@ -382,7 +381,7 @@ void removeEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position) {
   if (total == 0) return;
   if (position >= total) position = static_cast<WORD>(total - 1);
   WORD c = 0, rest = 0;
-  if (!chunkOf(t, position, &c, &rest)) fatal(__LINE__);
+  if (!chunkOf(t, position, &c, &rest)) CDBFATALHERE();
   sendChunk(st, t.file(), t.idOf(c), 0x3030, rest, 0);
   t.setCount(c, static_cast<WORD>(t.countOf(c) - 1));
 }
@@ -395,7 +394,7 @@ OBJID findByPosition(CDBSTATUS* st, BYTE* book, WORD position) {
     return 0;
   }
   WORD c = 0, rest = 0;
-  if (!chunkOf(t, position, &c, &rest)) fatal(__LINE__);
+  if (!chunkOf(t, position, &c, &rest)) CDBFATALHERE();
   g_find = LAYERFINDREC{};
   g_find.index = static_cast<WORD>(position - rest);
   return sendChunk(st, t.file(), t.idOf(c), 0x3005, 0, rest);
@@ -519,7 +518,7 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
       return 0;
     }
     default:
-      fatal(__LINE__);
+      CDBFATALHERE();
   }
 }
 
@@ -714,7 +713,7 @@ DWORD movePage(CDBSTATUS* st, BYTE* book, WORD a, WORD b) {
   CDBSTATUS rs = 0;
   removeEntry(&rs, book, true, a >= b ? static_cast<WORD>(a + 1) : a);
   ql::store16(book + BOOK_PAGECOUNT, count);
-  if (rs) fatal(__LINE__);
+  if (rs) CDBFATALHERE();
   touch(book);
   moveUpkeep(fileOfObject(book), a, b);
   if (g_bookServices.logMove) g_bookServices.logMove(book, a, b);
@@ -809,7 +808,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   WORD uses = ql::load16(bk + BKGND_PAGECOUNT);
   // From here on the book must end consistent: a failure is fatal.
   removeEntry(st, book, true, pos);
-  if (*st) fatal(__LINE__);
+  if (*st) CDBFATALHERE();
   if (g_bookServices.forgetShownPage) g_bookServices.forgetShownPage(pageId);
   CDBPAGEDELETED(file, pos);
   teardownLayer(file, pageId, false);
@@ -820,7 +819,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   DWORD answer = 0;
   if (uses <= 1) {
     removeEntry(st, book, false, static_cast<WORD>(bkPos));
-    if (*st) fatal(__LINE__);
+    if (*st) CDBFATALHERE();
     resetBkgndRecord(file, bkId);
     teardownLayer(file, bkId, true);
     ql::store16(book + BOOK_BKGNDCOUNT, static_cast<WORD>(ql::load16(book + BOOK_BKGNDCOUNT) - 1));
@@ -875,7 +874,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   for (WORD k = 0; k < n; ++k) {
     Table t{book, true};
     WORD c = 0, rest = 0;
-    if (!chunkOf(t, Q[k], &c, &rest)) fatal(__LINE__);
+    if (!chunkOf(t, Q[k], &c, &rest)) CDBFATALHERE();
     if (!sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 1),
                    reinterpret_cast<OBJARG>(&slots[size_t{16} * D[k]]))) {
       for (WORD j : done) {
@@ -884,7 +883,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
         if (!chunkOf(t, Q[j], &c2, &r2) ||
             !sendChunk(&us, t.file(), t.idOf(c2), 0x3060, MAKELONG(r2, 1),
                        reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
-          fatal(__LINE__);
+          CDBFATALHERE();
       }
       if (!*st) *st = CDBSTATUS_DAMAGED;
       return 0;

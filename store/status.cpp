@@ -54,7 +54,7 @@ bool isObjectFileStatus(BYTE code) {
 extern "C" {
 
 void OBJSETERROR(BYTE code, CDBSTATUS* status) {
-  if (!ql::store::isObjectFileStatus(code)) CDBFATALERROR("Unknown", 175);
+  if (!ql::store::isObjectFileStatus(code)) CDBFATALHERE();
   if (status) *status = code;
 }
 

@@ -1,4 +1,7 @@
-// The status byte of the object store and its fatal error.
+// The status byte of the object store, its named codes and its fatal error.
+// Invariant: every code the store sets is one of the names below (a check
+// of the source tree refuses a bare number under store/), and a code's number
+// never changes: callers, scripts and the texts of the codes rely on it.
 #pragma once
 
 #include <string>
@@ -97,15 +100,21 @@ constexpr CDBSTATUS CDBSTATUS_NO_EDITOR = 191;          // no editor is set for 
 constexpr CDBSTATUS CDBSTATUS_CANNOT_START_EDITOR = 192;// the resource's editor cannot be started
 constexpr CDBSTATUS CDBSTATUS_FILTER_FAILED = 202;      // a resource filter failed (its error code 1)
 constexpr CDBSTATUS CDBSTATUS_NULL_CLIENT = 203;        // internal: a client handle of 0
-constexpr CDBSTATUS CDBSTATUS_CANNOT_LOAD_VERSION = 237;// the file's version cannot be loaded
+constexpr CDBSTATUS CDBSTATUS_CANNOT_LOAD_VERSION = 237; // the file's version cannot be loaded
 constexpr CDBSTATUS CDBSTATUS_BUSY = 255;               // the book (or store) is locked by another user: try again
 
 extern "C" {
 // Records a status code of the object-file routines. Only the codes those
 // routines can report are accepted; any other is an internal inconsistency.
 void OBJSETERROR(BYTE code, CDBSTATUS* status);
+// Shows the fatal error of an internal inconsistency and ends the program.
+// Callers go through CDBFATALHERE, which names their own file and line.
 [[noreturn]] void CDBFATALERROR(LPCSTR file, int line);
 }
+
+// The one way to report an internal inconsistency: the fatal error names the
+// reporter's source file (without its folders) and line.
+#define CDBFATALHERE() CDBFATALERROR(__FILE_NAME__, __LINE__)
 
 namespace ql::store {
 // The text the fatal error shows for a reporter's file and line.

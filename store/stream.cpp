@@ -313,7 +313,7 @@ void IDMAPFREE(IDMAP* map) {
 
 BOOL IDMAPADD(CDBSTATUS* st, IDMAP* map, WORD key, WORD value) {
   *st = 0;
-  if (!map) CDBFATALERROR("Unknown", 164);
+  if (!map) CDBFATALHERE();
   while (map->lpNext) map = map->lpNext;
   if (map->cUsed >= IDMAP_PAIRS) {
     IDMAP* chunk = IDMAPNEW(st);
@@ -328,7 +328,7 @@ BOOL IDMAPADD(CDBSTATUS* st, IDMAP* map, WORD key, WORD value) {
 }
 
 WORD IDMAPFIND(const IDMAP* map, WORD key) {
-  if (!map) CDBFATALERROR("Unknown", 214);
+  if (!map) CDBFATALHERE();
   for (; map; map = map->lpNext)
     for (WORD i = 0; i < map->cUsed && i < IDMAP_PAIRS; ++i)
       if (map->pairs[i].wKey == key) return map->pairs[i].wValue;
@@ -336,7 +336,7 @@ WORD IDMAPFIND(const IDMAP* map, WORD key) {
 }
 
 BOOL IDMAPSET(IDMAP* map, WORD key, WORD value) {
-  if (!map) CDBFATALERROR("Unknown", 265);
+  if (!map) CDBFATALHERE();
   for (; map; map = map->lpNext)
     for (WORD i = 0; i < map->cUsed && i < IDMAP_PAIRS; ++i)
       if (map->pairs[i].wKey == key) {

@@ -31,7 +31,7 @@ void dropViewState(WORD instance, WORD clientState) {
   if (instance && s.focusClear) s.focusClear(instance);
   if (s.selClear) s.selClear(clientState);
   setSelectionList(clientState, 0);
-  if (s.undoClear && s.undoClear(clientState)) CDBFATALERROR("Unknown", 2552);
+  if (s.undoClear && s.undoClear(clientState)) CDBFATALHERE();
 }
 
 void afterViewChange(WORD instance, WORD attach, bool refresh) {

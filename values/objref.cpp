@@ -40,11 +40,10 @@ Refs& R() {
   return r;
 }
 
-[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 CDBREF& rec(WORD h) {
   CDBREF* r = graphicRecordOf(h);
-  if (!r) fatal(__LINE__);
+  if (!r) CDBFATALHERE();
   return *r;
 }
 
@@ -391,11 +390,11 @@ DWORD CDBREFVALUE(DWORD ref) {
     case 27: CDBADDREFLAYER(LOWORD(ref)); break;
     case 28: {
       CDBREF& r = rec(LOWORD(ref));
-      if (r.nUses == 0xFFFF) fatal(__LINE__);
+      if (r.nUses == 0xFFFF) CDBFATALHERE();
       ++r.nUses;
       break;
     }
-    default: fatal(__LINE__);
+    default: CDBFATALHERE();
   }
   return ref;
 }
@@ -408,7 +407,7 @@ void CDBDEREFVALUE(DWORD ref) {
     case 28: {
       WORD h = LOWORD(ref);
       CDBREF& r = rec(h);
-      if (r.nUses == 0) fatal(__LINE__);
+      if (r.nUses == 0) CDBFATALHERE();
       if (--r.nUses) break;
       WORD owner = r.hLayer;
       WORD entry = r.wType == 38 ? r.hBookEntry : 0;
@@ -420,13 +419,13 @@ void CDBDEREFVALUE(DWORD ref) {
       if (entry) CDBRELEASEBOOK(entry);
       break;
     }
-    default: fatal(__LINE__);
+    default: CDBFATALHERE();
   }
 }
 
 void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag) {
   *st = 0;
-  if (HIWORD(bookRef) != CDBBOOKREF_TAG) fatal(__LINE__);
+  if (HIWORD(bookRef) != CDBBOOKREF_TAG) CDBFATALHERE();
   WORD entry = LOWORD(bookRef);
   if (!ql::store::bookEntryOf(entry)) {
     *st = 29;
@@ -434,10 +433,10 @@ void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag) {
   }
   WORD& n = R().locks[entry];
   if (flag) {
-    if (n == 0xFFFF) fatal(__LINE__);
+    if (n == 0xFFFF) CDBFATALHERE();
     ++n;
   } else {
-    if (n == 0) fatal(__LINE__);
+    if (n == 0) CDBFATALHERE();
     if (--n == 0) R().locks.erase(entry);
   }
 }
