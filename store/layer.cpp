@@ -95,7 +95,7 @@ std::vector<WORD> ofBook(bool pages, WORD entry) {
 }
 
 // When global memory runs short, the layers nobody views give theirs back.
-const bool g_purgeInstalled = (ql::mem::setLayerPurge(CDBPURGELAYERS), true);
+const bool g_purgeInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::unshownLayers, CDBPURGELAYERS), true);
 
 }  // namespace
 

@@ -426,3 +426,8 @@ void HCACHESTALEBLOCK(HGLOBAL block) {
 }
 
 }  // extern "C"
+
+namespace {
+// An allocation that fails purges the cache before it gives up.
+const bool g_purgeInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::handlerCache, HCACHEPURGE), true);
+}  // namespace
