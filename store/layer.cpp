@@ -11,7 +11,7 @@
 #include "store/pagelist.h"
 #include "store/status.h"
 #include "memory/alloc_retry.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::store {
 

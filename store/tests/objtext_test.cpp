@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "store/tests/view_fixture.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class TextTest : public viewtest::ViewTest {
     CDBRESETPLERR(&ctx);
     while (ctx.lpHeap->nFrames > 1) HEAPRELEASEFRAME(ctx.lpHeap);
     HEAPDEREGISTER(ctx.lpHeap);
-    ql::value::resetReferencesForTesting();
+    ql::store::resetReferencesForTesting();
     ViewTest::TearDown();
   }
   void nameLayer(WORD position, const char* name) {
