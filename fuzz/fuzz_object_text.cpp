@@ -15,8 +15,8 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "new_book.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "new_book.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/resvalue.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/status.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 struct VIEWERREC;

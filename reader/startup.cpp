@@ -43,7 +43,7 @@
 #include "script/sysprops.h"
 #include "store/booklist.h"
 #include "values/heap.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

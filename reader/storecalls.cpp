@@ -17,8 +17,8 @@
 #include "script/executor.h"
 #include "store/booklist.h"
 #include "store/layer.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

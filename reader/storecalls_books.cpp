@@ -15,7 +15,7 @@
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "reader/raise.h"
 #include "render/imagestore.h"
 #include "render/newobject.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

@@ -8,7 +8,7 @@
 #include "ql30utl/units.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {

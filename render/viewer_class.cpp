@@ -16,7 +16,7 @@
 #include "store/named.h"
 #include "store/resmgr.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::render {
 namespace {
@@ -518,9 +518,9 @@ struct Joins {
     ql::store::ScriptServices s = ql::store::setScriptServices({});
     s.viewerScript = viewerScript;
     ql::store::setScriptServices(s);
-    ql::value::GraphicServices g = ql::value::setGraphicServices({});
+    ql::store::GraphicServices g = ql::store::setGraphicServices({});
     g.findViewer = findInBook;
-    ql::value::setGraphicServices(g);
+    ql::store::setGraphicServices(g);
   }
 } g_joins;
 

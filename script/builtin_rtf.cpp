@@ -32,7 +32,7 @@
 #include "script/script_files.h"
 #include "script/shell_hooks.h"
 #include "text/fieldclass.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script {
 

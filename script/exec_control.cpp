@@ -14,7 +14,7 @@
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
 #include "values/heap.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script::machine {
 

@@ -10,8 +10,8 @@
 #include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/status.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace ql::store {
 

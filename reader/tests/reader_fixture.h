@@ -30,7 +30,7 @@ using readertest::ObjectSpec;
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace readertest {
 

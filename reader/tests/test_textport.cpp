@@ -22,7 +22,7 @@
 #include "reader/tests/reader_fixture.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

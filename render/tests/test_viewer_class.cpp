@@ -26,7 +26,7 @@
 #include "store/transfer.h"
 #include "tools/testdata/file_samples.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 

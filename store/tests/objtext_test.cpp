@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "session/session.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "store/tests/view_fixture.h"
-#include "values/objref.h"
-#include "values/objtext.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ class TextTest : public viewtest::ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     std::memset(&ctx, 0, sizeof ctx);
-    ctx.lpHeap = HEAPREGISTER(nullptr);
-    ASSERT_NE(ctx.lpHeap, nullptr);
-    VALUEINIT(&ctx);
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    ASSERT_NE(ql::session::startValues(ctx, false, false), nullptr);
     ASSERT_TRUE(HEAPCREATEFRAME(ctx.lpHeap, 0));
     ctx.nFrame = 1;
     // The book of the client, saved so that it has a path, with a named page.
@@ -36,10 +33,8 @@ class TextTest : public viewtest::ViewTest {
     ASSERT_EQ(HIWORD(ctx.vCurPage), CDBPAGEREF_TAG);
   }
   void TearDown() override {
-    CDBRESETPLERR(&ctx);
-    while (ctx.lpHeap->nFrames > 1) HEAPRELEASEFRAME(ctx.lpHeap);
-    HEAPDEREGISTER(ctx.lpHeap);
-    ql::value::resetReferencesForTesting();
+    ql::session::stopValues(ctx, ctx.lpHeap);
+    ql::store::resetReferencesForTesting();
     ViewTest::TearDown();
   }
   void nameLayer(WORD position, const char* name) {

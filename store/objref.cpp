@@ -1,7 +1,7 @@
 // Object reference values: counting, graphic reference records and their
 // table, staleness, queries, references made from objects, and the entry
 // points of property gets, sets and object messages.
-#include "values/objref.h"
+#include "store/objref.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "store/status.h"
 #include "values/heap.h"
 
-namespace ql::value {
+namespace ql::store {
 
 namespace {
 
@@ -376,9 +376,9 @@ void heapDropUse(DWORD ref) { CDBDEREFVALUE(ref); }
 const bool g_counting = (ql::heap::setReferenceCounter({heapAddUse, heapDropUse}), true);
 }  // namespace
 
-}  // namespace ql::value
+}  // namespace ql::store
 
-using namespace ql::value;
+using namespace ql::store;
 using ql::store::layerOf;
 
 extern "C" {
