@@ -70,8 +70,8 @@ void newFrame() {
     const BYTE* owner = m.lastEnter.seg == SEG_STUBS ? kStubs : nullptr;
     if (const CodeSegment* c = segmentOf(m.lastEnter.seg)) owner = c->base;
     uintptr_t addr = owner ? reinterpret_cast<uintptr_t>(owner) + m.lastEnter.off : 0;
-    Protect p;
-    made = HEAPCREATEFRAME(heap, addr);
+    // The frame gets its storage when the handler first makes a heap value.
+    made = ql::heap::openFrame(heap, addr);
   }
   if (!made) {
     // The handler never started: its frame goes and the error belongs to
@@ -165,7 +165,7 @@ void leaveFrame() {
   restoreSelf(m.level);
   --m.level;
   m.lowWater = std::min(m.lowWater, m.level);
-  HEAPRELEASEFRAME(m.ctx->lpHeap);
+  ql::heap::closeFrame(m.ctx->lpHeap);
   m.ctx->nFrame = m.level;
 }
 
