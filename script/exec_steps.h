@@ -110,6 +110,9 @@ DWORD pointerOperand(const BYTE* o);
 constexpr BYTE kBorrowedSelf = 4;      // Machine::framesSelf: bit 2+i, variable 3+i borrowed
 
 void returnFromFrame();
+// After a handler's heap frame opened: the level, its code base and the
+// send's pending target taken as self.
+void frameOpened();
 void restoreSelf(WORD level);
 void dropPendingSelf();
 // Borrowed pending references take uses of their own (before runtime
