@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "script/exec_frames.h"
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
 #include "values/heap.h"
@@ -178,43 +179,11 @@ void leaveFrame() {
 
 }  // namespace
 
+
 namespace {
 
-// ENTER n and NEWFRAME when every argument was passed and the frame can be
-// had: their effects written at once. False, with nothing changed, for
-// every other case (the instructions then run one by one and fail at their
-// place).
-[[gnu::always_inline]] inline bool enterDirect(DWORD start, BYTE n) {
+[[gnu::noinline]] void enterAndOpenFrameInSteps(DWORD start, BYTE n) {
   Machine& m = M();
-  const DWORD sp = m.sp;
-  if (sp > kStackSize - 6 || sp < 2) return false;
-  BYTE* s = m.stack.data();
-  const WORD desc = load16(s + sp + 4);
-  const BYTE passed = static_cast<BYTE>(desc & 0xFF);
-  const DWORD top = sp - 2;  // after ENTER's link word
-  HEAP* heap = m.ctx->lpHeap;
-  if (passed < n || top <= kStackReserve || top - kStackReserve <= m.stackLimit || !heap ||
-      m.level >= HEAP_MAX_FRAMES)
-    return false;
-  const CodeSegment* c = segmentOf(m.seg);
-  const BYTE* owner = c ? c->base : m.seg == SEG_STUBS ? kStubs : nullptr;
-  if (!ql::heap::openFrame(heap, owner ? reinterpret_cast<uintptr_t>(owner) + start : 0)) return false;
-  store16(s + sp + 4, static_cast<WORD>(passed | (WORD{n} << 8)));
-  store16(s + top, static_cast<WORD>(m.bp + 1));
-  m.sp = m.bp = top;
-  m.lastEnter = Place{m.seg, start};
-  m.ipStart = start + 2;
-  m.op = NEWFRAME;
-  m.ip = start + 3;
-  frameOpened();
-  return true;
-}
-
-}  // namespace
-
-void enterAndOpenFrame(DWORD start, BYTE n) {
-  Machine& m = M();
-  if (enterDirect(start, n)) return;
   m.ipStart = start;
   m.op = ENTER;
   m.ip = start + 2;
@@ -223,6 +192,12 @@ void enterAndOpenFrame(DWORD start, BYTE n) {
   m.op = NEWFRAME;
   m.ip = start + 3;
   newFrame();
+}
+
+}  // namespace
+
+void enterAndOpenFrame(DWORD start, BYTE n) {
+  if (!enterDirect(start, n)) enterAndOpenFrameInSteps(start, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,50 +273,11 @@ void stepLeave(const BYTE*, BYTE) {
   returnFromFrame();
 }
 
+
 namespace {
 
-// LEAVEVAL of a value held whole in its word (nothing to copy into the
-// caller's frame) from a sound frame: its effects written at once. False,
-// with nothing changed, for every other case.
-[[gnu::always_inline]] inline bool leaveValueDirect() {
+[[gnu::noinline]] void leaveValueInSteps() {
   Machine& m = M();
-  const DWORD sp = m.sp, bp = m.bp;
-  if (sp > kStackSize - 4 || bp > kStackSize - 8) return false;
-  BYTE* s = m.stack.data();
-  const VALUE v = load32(s + sp);
-  const WORD k = VALUEKIND(v);
-  HEAP* heap = m.ctx->lpHeap;
-  if ((k >= 4 && k != VK_SETKEYWORD) || !m.chain || m.level <= m.chain->wLevel || !heap) return false;
-  const WORD desc = load16(s + bp + 6);
-  const DWORD args = std::max<DWORD>(desc & 0xFF, desc >> 8);
-  if (args > kStackSize - 8 - bp) return false;
-  // The frame closes (as leaveFrame), then the handler returns (as
-  // returnFromFrame) and the value goes onto the caller's stack.
-  ++m.framesClosed;
-  if (m.savedSend == m.level) --m.savedSend;
-  if (BYTE& taken = m.framesSelf[m.level]) {
-    if (taken & 3) restoreSelf(m.level);
-    else taken = 0;  // borrowed only: nothing to give back
-  }
-  --m.level;
-  m.lowWater = std::min(m.lowWater, m.level);
-  ql::heap::closeFrame(heap);
-  m.ctx->nFrame = m.level;
-  m.reg = v;
-  const WORD link = load16(s + bp);
-  const DWORD ret = load32(s + bp + 2);
-  m.sp = bp + 8 + args - 4;
-  store32(s + m.sp, v);
-  m.bp = static_cast<DWORD>(link) - 1u;
-  jumpFar(ret);
-  return true;
-}
-
-}  // namespace
-
-void stepLeaveValue(const BYTE*, BYTE) {
-  Machine& m = M();
-  if (leaveValueDirect()) return;
   VALUE v = pop32();
   WORD k = VALUEKIND(v);
   if (!m.chain || m.level <= m.chain->wLevel) damaged();
@@ -350,6 +286,12 @@ void stepLeaveValue(const BYTE*, BYTE) {
   m.reg = v;
   returnFromFrame();
   push32(v);
+}
+
+}  // namespace
+
+void stepLeaveValue(const BYTE*, BYTE) {
+  if (!leaveValueDirect()) leaveValueInSteps();
 }
 
 void stepReturn(const BYTE*, BYTE op) {

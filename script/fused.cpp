@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "script/exec_frames.h"
 #include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
@@ -169,6 +170,24 @@ bool decodeStackArithmetic(Reader& r, FusedOp* f) {
   return true;
 }
 
+bool decodeEnter(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::Enter;
+  if (!r.next(ENTER)) return false;
+  f->descriptor = r.operands[0];
+  return r.next(NEWFRAME);
+}
+
+bool decodeLeave(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::Leave;
+  if (!r.next()) return false;
+  if (r.op == PUSHLD) {
+    f->a.form = FusedOperand::Local;
+    f->a.disp = static_cast<int16_t>(r.w0());
+    if (!r.next()) return false;
+  }
+  return r.op == LEAVEVAL;
+}
+
 // The record's length and last instruction, from the reader that read it.
 void finish(const Reader& r, FusedOp* f) {
   f->length = static_cast<WORD>(r.length());
@@ -207,7 +226,7 @@ void findLoop(const CodeSegment& c, FusedTable& t, DWORD off, FusedOp* f) {
 WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
   using Decoder = bool (*)(Reader&, FusedOp*);
   static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall,
-                                          decodeStackArithmetic};
+                                          decodeStackArithmetic, decodeEnter, decodeLeave};
   if (t.ops.size() >= 0xFFFF - kFusedFirst - kMaxLoopSteps) return kFusedNone;
   for (Decoder d : kDecoders) {
     Reader r(c.base, c.size, off);
@@ -626,6 +645,34 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   return count + kCallCount;
 }
 
+// [PUSHLD a;] LEAVEVAL: the instructions run (the pushed local goes
+// straight to the caller when LEAVEVAL takes its short form). Answers the
+// instructions run (0: none).
+unsigned runLeave(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  m.owned = false;  // instructions of their own: the claim goes
+  if (f.count == 1) {
+    m.ipStart = start;
+    m.op = LEAVEVAL;
+    m.ip = start + 1;
+    stepLeaveValue(nullptr, LEAVEVAL);
+    return 1;
+  }
+  const int64_t off = int64_t(m.bp) + f.a.disp;
+  const DWORD sp = m.sp;
+  if (off < 0 || off + 4 > kStackSize || sp < 4) return 0;
+  BYTE* s = m.stack.data();
+  store32(s + sp - 4, load32(s + off));
+  m.sp = sp - 4;
+  if (!leaveValueDirect()) {
+    m.sp = sp;  // the word below the stack pointer is scratch
+    return 0;
+  }
+  m.ipStart = start + f.lastAt;
+  m.op = LEAVEVAL;
+  return 2;
+}
+
 }  // namespace
 
 const WORD* fusedTableOf(const CodeSegment& c) {
@@ -705,6 +752,12 @@ bool runFused(const CodeSegment& c) {
         break;
       case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
       case FusedOp::StackArithmetic: done = runStackArithmetic(f, start) ? f.count : 0; break;
+      case FusedOp::Enter:
+        m.owned = false;  // instructions of their own: the claim goes
+        enterAndOpenFrame(start, static_cast<BYTE>(f.descriptor));
+        done = f.count;
+        break;
+      case FusedOp::Leave: done = runLeave(f, start); break;
     }
     if (!done) return ran;
     if (m.budget) m.steps += done;

@@ -58,6 +58,11 @@ struct FusedOp {
     // TOC 33; PUSHSPADDR 20; CALLBIP k; NUMTOVAL over a value on top and an
     // accumulator below it (two results joined: `f(x) + g(y)`).
     StackArithmetic,
+    // ENTER n; NEWFRAME: where a call lands (n in `descriptor`).
+    Enter,
+    // [PUSHLD a;] LEAVEVAL: a handler's return of a value (count 2 with the
+    // local pushed first).
+    Leave,
   };
   Kind kind = Arithmetic;
   bool store = false;       // Arithmetic: ends with POPLD into `dest`
