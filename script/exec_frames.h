@@ -19,6 +19,31 @@
 
 namespace ql::script::machine {
 
+// The machine's side of a handler frame just opened in the heap: the level,
+// its code base, and the send's target taken as self.
+inline void frameOpened() {
+  Machine& m = M();
+  ++m.level;
+  m.base[m.level] = m.lastEnter;
+  m.ctx->nFrame = m.level;
+  m.framesSelf[m.level] = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (!m.pending[i]) continue;
+    if (m.pendingBorrowed & (1 << i)) {
+      // The caller's own value (nothing changed it since the send): the
+      // variable stays as it is.
+      m.framesSelf[m.level] |= static_cast<BYTE>(kBorrowedSelf << i);
+      m.pending[i] = 0;
+      continue;
+    }
+    m.framesSelf[m.level] |= static_cast<BYTE>(1 << i);
+    m.savedSelf[m.level][i] = m.rtvars[3 + i];
+    m.rtvars[3 + i] = m.pending[i];
+    m.pending[i] = 0;
+  }
+  m.pendingBorrowed = 0;
+}
+
 // ENTER n and NEWFRAME when every argument was passed and the frame can be
 // had: their effects written at once. False, with nothing changed, for
 // every other case (the instructions then run one by one and fail at their

@@ -698,11 +698,19 @@ bool runFused(const CodeSegment& c) {
   // takes over at an exit, at an instruction it must fail or stop at, and
   // whenever the code goes to another segment or the decoded form goes.
   bool ran = false;
+  // While the table stays (every change of the segment's bytes drops it),
+  // the segment's size and the table's offsets stand.
+  const DWORD size = c.size;
+  WORD* const at = t->at.data();
+  FusedOp* ops = t->ops.data();
   for (;;) {
     const DWORD start = m.ip;
-    if (start >= c.size) return ran;
-    WORD tag = t->at[start];
-    if (tag == kFusedUnknown) tag = t->at[start] = decodeAt(c, *t, start);
+    if (start >= size) return ran;
+    WORD tag = at[start];
+    if (tag == kFusedUnknown) {
+      tag = at[start] = decodeAt(c, *t, start);
+      ops = t->ops.data();  // (records were added)
+    }
     if (tag == kFusedNone) {
       // A handler's ENTER and NEWFRAME (where a call lands) run as the
       // dispatch runs them, and the steps go on in the handler.
@@ -733,7 +741,7 @@ bool runFused(const CodeSegment& c) {
       if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
-    FusedOp& f = t->ops[tag - kFusedFirst];
+    FusedOp& f = ops[tag - kFusedFirst];
     if (m.budget) {
       const unsigned most = f.count + (f.kind == FusedOp::SendCall && f.call ? kCallCount : 0);
       if (m.steps + most > m.budget) return ran;  // the plain instructions run out at their place
