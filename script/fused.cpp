@@ -579,12 +579,14 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
 }
 
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
+constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 
 // Answers the instructions it ran (0: none).
 unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
   if (!m.sendHook || m.sp < kPushed) return 0;
+  const WORD seg = m.seg;
   // What the call needs of the record, which the send may take away.
   const bool call = f.call;
   const WORD jumpAt = f.jumpAt, callAt = f.callAt, descriptor = f.descriptor;
@@ -642,7 +644,15 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   m.op = CALL;
   m.seg = static_cast<WORD>(found >> 16);
   m.ip = found & 0xFFFF;
-  return count + kCallCount;
+  // A handler of this segment opens its frame at once (ENTER n; NEWFRAME),
+  // when the budget has room for both.
+  const DWORD to = m.ip;
+  if (m.seg != seg || to > c.size - 3 || c.base[to] != ENTER || c.base[to + 2] != NEWFRAME ||
+      (m.budget && m.steps + count + kCallCount + kEnterCount > m.budget))
+    return count + kCallCount;
+  m.owned = false;  // instructions of their own: the claim goes
+  enterAndOpenFrame(to, c.base[to + 1]);
+  return count + kCallCount + kEnterCount;
 }
 
 // [PUSHLD a;] LEAVEVAL: the instructions run (the pushed local goes
