@@ -26,6 +26,15 @@ inline void frameOpened() {
   ++m.level;
   m.base[m.level] = m.lastEnter;
   m.ctx->nFrame = m.level;
+  constexpr BYTE kBothBorrowed = kBorrowedSelf | (kBorrowedSelf << 1);
+  if (m.pendingBorrowed == 3 && m.pending[0] && m.pending[1]) {
+    // A call to self from a handler of self (recursion): both variables
+    // stay the caller's own values.
+    m.framesSelf[m.level] = kBothBorrowed;
+    m.pending[0] = m.pending[1] = 0;
+    m.pendingBorrowed = 0;
+    return;
+  }
   m.framesSelf[m.level] = 0;
   for (int i = 0; i < 2; ++i) {
     if (!m.pending[i]) continue;
