@@ -112,6 +112,18 @@ bool decodeArithmetic(Reader& r, FusedOp* f) {
   return true;
 }
 
+// An arithmetic step after a DROP -10 or a TOC 33, which becomes its prefix.
+bool decodePrefixedArithmetic(Reader& r, FusedOp* f) {
+  if (!r.next()) return false;
+  FusedOp::Prefix prefix;
+  if (r.op == DROP && r.w0() == kResultSlot) prefix = FusedOp::ReserveSlot;
+  else if (r.op == TOC && r.operands[0] == kAccumulatorType) prefix = FusedOp::ToAccumulator;
+  else return false;
+  if (!decodeArithmetic(r, f)) return false;
+  f->prefix = prefix;
+  return true;
+}
+
 bool decodeCompareJump(Reader& r, FusedOp* f) {
   f->kind = FusedOp::CompareJump;
   if (!r.next(PUSHLD)) return false;
@@ -226,7 +238,8 @@ void findLoop(const CodeSegment& c, FusedTable& t, DWORD off, FusedOp* f) {
 WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
   using Decoder = bool (*)(Reader&, FusedOp*);
   static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall,
-                                          decodeStackArithmetic, decodeEnter, decodeLeave};
+                                          decodeStackArithmetic, decodePrefixedArithmetic,
+                                          decodeEnter, decodeLeave};
   if (t.ops.size() >= 0xFFFF - kFusedFirst - kMaxLoopSteps) return kFusedNone;
   for (Decoder d : kDecoders) {
     Reader r(c.base, c.size, off);
@@ -471,7 +484,38 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
   }
 }
 
+// The prefix's effect (as DROP -10 or TOC 33 of an integer word leave the
+// stack), then the step; when the step does not run, the stack is put back
+// (the bytes below the stack pointer are scratch) and nothing ran.
+[[gnu::noinline]] bool runPrefixedArithmetic(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  const DWORD sp = m.sp;
+  BYTE* const s = m.stack.data();
+  VALUE v = 0;
+  if (f.prefix == FusedOp::ReserveSlot) {
+    if (sp < kAccumulatorSize) return false;
+    m.sp = sp - kAccumulatorSize;
+    std::memset(s + m.sp, 0, kAccumulatorSize);
+  } else {
+    constexpr DWORD kGrowth = kAccumulatorSize - 4;  // a value word becomes an accumulator
+    if (sp > kStackSize - 4 || sp < kGrowth) return false;
+    v = load32(s + sp);
+    if (VALUEKIND(v) != VK_INTEGER) return false;
+    Accumulator a;
+    a.l = VALUEINT(v);
+    m.sp = sp - kGrowth;
+    writeAcc(s + m.sp, a);
+  }
+  m.owned = false;  // an instruction of its own: the claim goes
+  Prepared p;
+  if (prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No) return true;
+  m.sp = sp;
+  if (f.prefix == FusedOp::ToAccumulator) store32(s + sp, v);
+  return false;
+}
+
 bool runArithmetic(const FusedOp& f, DWORD start) {
+  if (f.prefix) return runPrefixedArithmetic(f, start);
   Prepared p;
   return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No;
 }

@@ -35,6 +35,9 @@ TEST_F(Calls, RecursiveHandlersGiveTheSameFusedAndPlain) {
   script(book(),
          // Results held in the word, and a local returned.
          "to get fib n\n  if n < 2 then\n    return n\n  end\n  return fib(n - 1) + fib(n - 2)\nend\n"
+         // Left operands of a sum that are no integer words: texts, doubles.
+         "to get tfib n\n  if n < 2 then\n    return \"\" & n\n  end\n  return tfib(n - 1) + tfib(n - 2)\nend\n"
+         "to get hfib n\n  if n < 2 then\n    return n / 2\n  end\n  return hfib(n - 1) + hfib(n - 2)\nend\n"
          // Texts made in every frame and copied to the caller's.
          "to get stars n\n  if n < 1 then\n    return \"\"\n  end\n  return stars(n - 1) & \"*\"\nend\n"
          // A value made only in the deepest frame, the frames above it
@@ -52,6 +55,8 @@ TEST_F(Calls, RecursiveHandlersGiveTheSameFusedAndPlain) {
     const char* result;  // before any error
   } const cases[] = {
       {"fib", 15, "610"},
+      {"tfib", 12, "144"},
+      {"hfib", 12, "72"},
       {"stars", 12, "************"},
       {"deep", 40, "x2147483647"},
       {"big", 30, "2147486000"},
