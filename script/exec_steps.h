@@ -116,6 +116,20 @@ void dropPendingSelf();
 // variable 3 or 4 changes).
 void ownPending();
 
+// The end of every send: the frame the found code opens will take foundIn
+// and self (each with a use for it); the code pointer is pushed.
+// `borrowed` bit 0 (foundIn) and bit 1 (self): the value is the running
+// frame's own value of that variable and comes without a use.
+inline void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed = 0) {
+  Machine& m = M();
+  if (m.pending[0] || m.pending[1]) dropPendingSelf();
+  m.pending[0] = foundIn;
+  m.pending[1] = self;
+  m.pendingBorrowed = borrowed;
+  if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
+  push32(found);
+}
+
 // ---------------------------------------------------------------------------
 // Values (exec_values.cpp).
 
