@@ -29,6 +29,7 @@
 #include "text/rtf.h"
 #include "text/scrolltrack.h"
 #include "text/textpic.h"
+#include "text/textundo.h"
 
 namespace ql::text {
 namespace {
@@ -37,6 +38,7 @@ constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr WORD kChunkProp = 0x403D;
+constexpr CDBSTATUS kStatusNoProperty = 127;
 // Numeric properties whose values travel as text as well.
 constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
@@ -1066,6 +1068,30 @@ BOOL FLDHITHOTWORD(void* object, POINT pt, HOTWORDHIT* target) {
 
 BOOL FLDSETTEXTOF(CDBSTATUS* st, void* object, const char* text, WORD length) {
   return FLDSETPROP(st, object, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), length) == 0 && *st == 0;
+}
+
+DWORD FLDUNSEENPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, BOOL get) {
+  *st = 0;
+  const MessageModeWhileSetting messages;
+  if (get ? !FLDSELECT(st, object, TRUE) : !FLDSELECTFORPROP(st, object, number)) return 0;
+  DWORD answer = 0;
+  if (get) {
+    answer = getProp(st, number, a, b);
+    if (answer == 0xFFFFFFFFu && !*st) *st = kStatusNoProperty, answer = 0;
+  } else {
+    const bool suspended = undoSuspended();
+    setUndoSuspended(true);
+    const int r = setProp(st, number, a, b);
+    setUndoSuspended(suspended);
+    if (r == -2 && !*st) *st = kStatusNoProperty;
+  }
+  FLDRELEASE();
+  return answer;
+}
+
+LONG FLDBORDERSTYLEOF(OBJARG a, OBJARG b) {
+  const long v = wordValue(kBorderWords, a, b);
+  return v >= BORDER_NONE && v <= kMaxBorderStyle ? static_cast<LONG>(v) : -1;
 }
 
 }  // extern "C"

@@ -166,6 +166,7 @@ void dropLastUndo() {
   g_typingOpen = false;
 }
 void setUndoSuspended(bool on) { g_suspended = on; }
+bool undoSuspended() { return g_suspended; }
 
 }  // namespace ql::text
 

@@ -52,6 +52,7 @@ void dropLastUndo();
 // Suspended recording answers success and records nothing (Paste
 // records one step and suspends the inner ones).
 void setUndoSuspended(bool on);
+bool undoSuspended();
 
 }  // namespace ql::text
 
