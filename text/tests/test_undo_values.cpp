@@ -149,7 +149,7 @@ TEST_F(UndoValuesTest, WhatHasNoSuchValueRecordsNothing) {
   CDBSTATUS st = 0;
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, polygon, 3));
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, make(kRect), 0));
-  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(10), kFontSize)) << "a field's font is the text engine's to record";
+  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(kRect), kFontSize)) << "a rectangle has no font";
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
   // A vertex entry whose shape lost that vertex since stops the undo.
   ASSERT_TRUE(UNDOLOGVERTEX(&st, client_, polygon, 2));
@@ -237,7 +237,9 @@ TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
   ASSERT_TRUE(FLDRECORDUNDO(UNDO_TYPING));
   FLDRELEASE();
   EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING) << "the instance's log heard of the step";
+  ql::text::setUndoSuspended(true);  // typed, as it were: the step holds the text before
   ASSERT_EQ(setText("Apres"), 0);
+  ql::text::setUndoSuspended(false);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(text(), "Avant");
   EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING);
