@@ -15,6 +15,7 @@
 #include "text/fieldclass.h"
 #include "text/textpic.h"
 #include "text/chunks.h"
+#include "text/searchdrv.h"
 #include "text/textundo.h"
 
 using namespace ql::render;
@@ -265,6 +266,36 @@ TEST_F(FieldUndoTest, TheParagraphFormatBlockUndoesWithItsBytes) {
   EXPECT_EQ(block(), before);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(block(), after);
+}
+
+// A replace across several fields is one action of the instance's log:
+// one undo gives every field its text back, one redo replaces them again.
+TEST_F(FieldUndoTest, AReplaceAcrossSeveralFieldsUndoesAsOneAction) {
+  uint8_t* a = field("cat one");
+  uint8_t* b = field("two cat");
+  uint8_t* c = field("no match");
+  auto text = [](uint8_t* f) {
+    char buf[64] = {};
+    get(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return std::string(buf);
+  };
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, page_);
+  size_t fields = 0;
+  ASSERT_EQ(ql::text::replaceAll(file, static_cast<BYTE*>(book()), "cat", "dog", 0, {}, &fields, &st), 2u);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(fields, 2u);
+  EXPECT_EQ(text(a), "dog one");
+  EXPECT_EQ(text(b), "two dog");
+  EXPECT_EQ(entries(), 1u) << "one action";
+  EXPECT_EQ(ql::text::undoDepth(), 1u) << "one step of the text engine";
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(a), "cat one") << "the first field too, not only the last";
+  EXPECT_EQ(text(b), "two cat");
+  EXPECT_EQ(text(c), "no match");
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(a), "dog one") << "redone";
+  EXPECT_EQ(text(b), "two dog");
 }
 
 }  // namespace
