@@ -159,6 +159,9 @@ bool undoVertex(CDBSTATUS* st, const Replay& r, Entry& e);
 bool undoLineEnds(CDBSTATUS* st, const Replay& r, Entry& e);
 bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e);
 bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e);
+// The book's hook for a page moved (installed with the selection's hooks).
+void logPageMove(BYTE* book, WORD from, WORD to);
+void* targetObject(WORD instance, WORD target);
 bool undoTextStep(CDBSTATUS* st, const Replay& r, Entry& e);
 
 // undo_group.cpp: grouping and ungrouping.

@@ -208,14 +208,21 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
     return ql::load32(e + 4);
   };
   const DWORD moved = idAt(0);
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, b, UNDO_TARGET_BOOK, kMovePage, 0, 2));
-  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGEMOVE);
+  UNDOCLEAR(client_);
+  // The book's own move records it: the caller records nothing itself.
   ASSERT_TRUE(OBJMSGNEAR(&st, b, kMovePage, 0, 2)) << int(st);
   ASSERT_EQ(idAt(2), moved);
+  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGEMOVE);
+  EXPECT_EQ(undoStateOf(client_).entries, 1u);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(idAt(0), moved);
+  EXPECT_EQ(undoStateOf(client_).entries, 1u) << "the inverse once";
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(idAt(2), moved) << "redone";
+  // A move to where the page is already records nothing.
+  UNDOCLEAR(client_);
+  ASSERT_TRUE(OBJMSGNEAR(&st, b, kMovePage, 1, 1)) << int(st);
+  EXPECT_EQ(undoStateOf(client_).entries, 0u);
 }
 
 TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
