@@ -175,6 +175,11 @@ DWORD cmdRemove(CDBSTATUS* st, Ctx& c) {
   return 0;
 }
 DWORD cmdAddQuiet(CDBSTATUS* st, Ctx& c) {
+  if (!c.lo()) {
+    // No object: the window's frame itself.
+    selectFrame(c.instance);
+    return 0;
+  }
   SELADD(st, c.instance, c.lo(), TRUE);
   return 0;
 }

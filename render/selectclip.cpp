@@ -113,6 +113,7 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
 
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
+  if (frameSelected(instance)) return copyFrameCommand(st, instance, flags);
   HGLOBAL stream = writeSelection(st, instance, layer);
   if (!stream) return 0;
   const HWND owner = static_cast<HWND>(LOWORD(flags));
@@ -135,6 +136,12 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
     copyPageCommand(st, instance, layer, flags);
     return *st ? 0 : clearPageCommand(st, instance, layer, UNDOOP_CUT);
   }
+  if (frameSelected(instance)) {
+    // The window keeps its settings: what goes is the frame's selection.
+    copyFrameCommand(st, instance, flags);
+    if (!*st) selectionFor(instance) = Selection{};
+    return 0;
+  }
   const std::vector<WORD> objects = selectedInOrder(instance, layer);
   copyCommand(st, instance, layer, flags);
   if (*st) return 0;  // nothing goes that was not copied
@@ -145,6 +152,7 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
 DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   const UINT format = HIWORD(flags) ? HIWORD(flags) : SELOBJECTFORMAT();
   if (format == SELPAGEFORMAT() || format == SELPAGEBKGNDFORMAT()) return pastePageCommand(st, instance, layer, format);
+  if (format == SELWINDOWFORMAT()) return pasteFrameCommand(st, instance);
   if (format != SELOBJECTFORMAT()) return *st = SEL_ST_UNKNOWN, 0;
   if (!OpenClipboard(0)) return *st = SEL_ST_NOCLIP, 0;
   HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(format));
