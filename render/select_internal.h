@@ -63,6 +63,9 @@ bool frameSelected(WORD instance);
 void selectFrame(WORD instance);
 DWORD copyFrameCommand(CDBSTATUS* st, WORD instance, DWORD flags);
 DWORD pasteFrameCommand(CDBSTATUS* st, WORD instance);
+// Puts `data` on the clipboard alone as `format` (the owner window in flags
+// lo); false with status 61 when it cannot, the data then freed.
+bool putOnClipboard(CDBSTATUS* st, DWORD flags, UINT format, HGLOBAL data);
 // The clipboard commands (selectclip.cpp); each answers the command's result.
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);

@@ -111,23 +111,27 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
 
 }  // namespace
 
+bool putOnClipboard(CDBSTATUS* st, DWORD flags, UINT format, HGLOBAL data) {
+  if (!OpenClipboard(static_cast<HWND>(LOWORD(flags)))) {
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
+  }
+  EmptyClipboard();
+  const bool set = SetClipboardData(format, data) != 0;
+  CloseClipboard();
+  if (!set) {
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
+  }
+  return true;
+}
+
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
   if (frameSelected(instance)) return copyFrameCommand(st, instance, flags);
   HGLOBAL stream = writeSelection(st, instance, layer);
   if (!stream) return 0;
-  const HWND owner = static_cast<HWND>(LOWORD(flags));
-  if (!OpenClipboard(owner)) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
-  }
-  EmptyClipboard();
-  const bool set = SetClipboardData(SELOBJECTFORMAT(), stream) != 0;
-  CloseClipboard();
-  if (!set) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
-  }
+  putOnClipboard(st, flags, SELOBJECTFORMAT(), stream);
   return 0;
 }
 

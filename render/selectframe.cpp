@@ -144,17 +144,7 @@ DWORD copyFrameCommand(CDBSTATUS* st, WORD instance, DWORD flags) {
   }
   std::memcpy(p, block.data(), block.size());
   GlobalUnlock(h);
-  if (!OpenClipboard(static_cast<HWND>(LOWORD(flags)))) {
-    GlobalFree(h);
-    return *st = SEL_ST_NOCLIP, 0;
-  }
-  EmptyClipboard();
-  const bool set = SetClipboardData(SELWINDOWFORMAT(), h) != 0;
-  CloseClipboard();
-  if (!set) {
-    GlobalFree(h);
-    return *st = SEL_ST_NOCLIP, 0;
-  }
+  putOnClipboard(st, flags, SELWINDOWFORMAT(), h);
   return 0;
 }
 

@@ -33,14 +33,6 @@ class SelectFrameTest : public selectiontest::SelectionTest {
     ASSERT_TRUE(findViewer(&st, bk, CDBFIND_BYHANDLE, LOWORD(ql::load32(bk + BOOK_VIEWER)), &id, &handle));
     frame_ = ql::store::segmentBase(bk) + handle;
   }
-  static std::string text(void* object, WORD property) {
-    char buf[256] = {};
-    get(object, property, reinterpret_cast<OBJARG>(buf), sizeof buf);
-    return buf;
-  }
-  static CDBSTATUS setText(void* object, WORD property, const char* t) {
-    return set(object, property, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
-  }
   static void putOnClipboard(const std::vector<BYTE>& bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size() ? bytes.size() : 1));
     if (!bytes.empty()) std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
