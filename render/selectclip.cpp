@@ -111,22 +111,27 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
 
 }  // namespace
 
-DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
-  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
-  HGLOBAL stream = writeSelection(st, instance, layer);
-  if (!stream) return 0;
-  const HWND owner = static_cast<HWND>(LOWORD(flags));
-  if (!OpenClipboard(owner)) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
+bool putOnClipboard(CDBSTATUS* st, DWORD flags, UINT format, HGLOBAL data) {
+  if (!OpenClipboard(static_cast<HWND>(LOWORD(flags)))) {
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
   }
   EmptyClipboard();
-  const bool set = SetClipboardData(SELOBJECTFORMAT(), stream) != 0;
+  const bool set = SetClipboardData(format, data) != 0;
   CloseClipboard();
   if (!set) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
   }
+  return true;
+}
+
+DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
+  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
+  if (frameSelected(instance)) return copyFrameCommand(st, instance, flags);
+  HGLOBAL stream = writeSelection(st, instance, layer);
+  if (!stream) return 0;
+  putOnClipboard(st, flags, SELOBJECTFORMAT(), stream);
   return 0;
 }
 
@@ -134,6 +139,12 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   if (pageItselfSelected(instance)) {
     copyPageCommand(st, instance, layer, flags);
     return *st ? 0 : clearPageCommand(st, instance, layer, UNDOOP_CUT);
+  }
+  if (frameSelected(instance)) {
+    // The window keeps its settings: what goes is the frame's selection.
+    copyFrameCommand(st, instance, flags);
+    if (!*st) selectionFor(instance) = Selection{};
+    return 0;
   }
   const std::vector<WORD> objects = selectedInOrder(instance, layer);
   copyCommand(st, instance, layer, flags);
@@ -145,6 +156,7 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
 DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   const UINT format = HIWORD(flags) ? HIWORD(flags) : SELOBJECTFORMAT();
   if (format == SELPAGEFORMAT() || format == SELPAGEBKGNDFORMAT()) return pastePageCommand(st, instance, layer, format);
+  if (format == SELWINDOWFORMAT()) return pasteFrameCommand(st, instance);
   if (format != SELOBJECTFORMAT()) return *st = SEL_ST_UNKNOWN, 0;
   if (!OpenClipboard(0)) return *st = SEL_ST_NOCLIP, 0;
   HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(format));
