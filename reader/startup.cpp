@@ -90,6 +90,7 @@ bool startRuntime() {
   ql::reader::installWindowTranslation();
   ql::reader::installRemoteCommands();
   ql::reader::installPrintCommands();
+  ql::reader::installImageStoreCommand();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);

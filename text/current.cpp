@@ -12,6 +12,7 @@
 #include "store/client.h"
 #include "store/layerclass.h"
 #include "store/members.h"
+#include "store/pagelist.h"
 #include "store/rebuild.h"
 #include "text/field.h"
 #include "text/layout.h"
@@ -305,6 +306,15 @@ bool hasPictureRun(const uint8_t* table, WORD count) {
 }
 
 }  // namespace
+
+std::vector<WORD> pictureRecordsOf(const void* field) {
+  std::vector<WORD> out;
+  const auto* f = static_cast<const uint8_t*>(field);
+  const uint8_t* base = f ? segmentBase(f) : nullptr;
+  if (!base || load16(f - 2) != kTypeField || ql::store::objectRoom(f) < fld::kRecordSize) return out;
+  if (const WORD runs = runsOfTextRecord(f, load16(f + fld::kTextRec))) addPictureRecords(f, runs, &out);
+  return out;
+}
 
 bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock, WORD textRec) {
   WORD room = plainSize(inSegment, handle);
