@@ -41,7 +41,7 @@ const RuleRow kRules[] = {
     // Editing and object commands: this reader has no editor or selection
     // of its own to act on.
     {55, Rule::Edit}, {56, Rule::Edit}, {57, Rule::Edit}, {60, Rule::Edit}, {64, Rule::Edit},
-    {153, Rule::Grey}, {159, Rule::Grey}, {117, Rule::Grey}, {120, Rule::Grey}, {155, Rule::Grey},
+    {153, Rule::Edit}, {159, Rule::Grey}, {117, Rule::Grey}, {120, Rule::Grey}, {155, Rule::Grey},
     {156, Rule::Grey}, {221, Rule::Grey}, {224, Rule::Grey}, {116, Rule::Grey}, {119, Rule::Grey},
     {122, Rule::Grey}, {123, Rule::Grey}, {188, Rule::Grey}, {208, Rule::Grey}, {209, Rule::Grey},
     {210, Rule::Grey},

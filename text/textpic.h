@@ -80,6 +80,8 @@ bool pastePicture(const std::vector<uint8_t>& dib);
 // white bitmap of w x h pixels as a 24-bit DIB (empty when the size is past
 // 4,096 pixels a side or the player refuses the metafile).
 std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
+// A bitmap as a 24-bit packed DIB (empty when it cannot be read).
+std::vector<uint8_t> dibOfBitmap(HBITMAP bitmap);
 std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int h);
 
 }  // namespace ql::text
