@@ -189,7 +189,18 @@ std::vector<uint8_t> bitmapOfMetafile(GraphicObjectView& view, const BYTE* bits,
   return dib;
 }
 
+// The reference of the picture the focused field has selected, 0 for none.
+DWORD selectedGraphic(VIEWERREC* v) {
+  if (!v || !v->hClient || !fieldHasFocus()) return 0;
+  FLDPICTUREARG q{-1, 0};
+  CDBSTATUS st = 0;
+  CDBGETFOCUSPROP(&st, instanceOf(v), kPropGraphic, reinterpret_cast<OBJARG>(&q), sizeof q);
+  return st ? 0 : q.reference;
+}
+
 }  // namespace
+
+bool graphicSelected(VIEWERREC* v) { return LOWORD(selectedGraphic(v)) != 0; }
 
 UINT pasteFormatOfName(const char* name) {
   const std::string n = name ? name : "";
@@ -310,13 +321,12 @@ BOOL CONVERTPICTUREDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 
 BOOL GRAPHICDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   VIEWERREC* v = currentOrMainViewer();
-  if (!v || !fieldHasFocus() || v->vBook == kNullRef) return TRUE;
+  const DWORD reference = v && v->vBook != kNullRef ? selectedGraphic(v) : 0;
+  if (!LOWORD(reference)) return TRUE;  // no graphic selected
   const WORD instance = instanceOf(v);
+  const WORD kind = HIWORD(reference);
   FLDPICTUREARG q{-1, 0};
   CDBSTATUS st = 0;
-  CDBGETFOCUSPROP(&st, instance, kPropGraphic, reinterpret_cast<OBJARG>(&q), sizeof q);
-  if (st || !LOWORD(q.reference)) return TRUE;  // no graphic selected
-  const WORD kind = HIWORD(q.reference);
   WORD number = 0;
   if (!chooseResource(v->hwndFrame, kind, LOWORD(v->vBook), kIdChooseGraphic, &number)) return TRUE;
   q.position = -1;

@@ -27,6 +27,9 @@ UINT pasteFormatOfName(const char* name);
 // viewer shows; what was pasted is selected and told Make. False when
 // nothing was pasted (the error raised).
 bool pasteOnPage(VIEWERREC* viewer, UINT format, bool link);
+// Whether the viewer's focused field has a picture selected (Graphic can
+// replace it).
+bool graphicSelected(VIEWERREC* viewer);
 
 }  // namespace ql::reader
 

@@ -3,18 +3,23 @@
 // pastes a format named by a script or chosen in its dialog, unusable data
 // is refused with a box and leaves the book as it was; Convert Picture makes
 // a metafile picture a bitmap; the resource chooser lists a book's bitmaps
-// and hands back the one chosen.
+// and hands back the one chosen, and Graphic puts it in the place of the
+// picture selected in the focused field.
 #include "reader/tests/editing_fixture.h"
 
+#include <fstream>
 #include <string>
 
 #include "reader/commands.h"
 #include "reader/libtext.h"
+#include "reader/menustate.h"
 #include "reader/pastecmds.h"
 #include "reader/reschooser.h"
+#include "render/focus.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
+#include "tools/bookdesc/bookdesc.h"
 
 namespace {
 
@@ -274,6 +279,87 @@ TEST_F(PasteTest, TheResourceChooserListsTheBooksBitmapsAndHandsBackTheChosenOne
   EXPECT_FALSE(ql::reader::chooseResource(main()->hwndFrame, RES_BITMAP, LOWORD(main()->vBook), 5657, &chosen));
   EXPECT_FALSE(ql::reader::chooseResource(main()->hwndFrame, RES_ICON, LOWORD(main()->vBook), 5657, &chosen))
       << "no icons: nothing to choose";
+}
+
+}  // namespace
+
+namespace {
+
+// A BMP file of a w x h DIB of halves.
+void writeBmp(const std::string& file, int w, int h) {
+  const std::vector<BYTE> dib = halves(w, h);
+  std::vector<BYTE> bmp(14, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  ql::store32(&bmp[2], static_cast<DWORD>(14 + dib.size()));
+  ql::store32(&bmp[10], 14 + 40);
+  bmp.insert(bmp.end(), dib.begin(), dib.end());
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+}
+
+constexpr char kPictureFieldBook[] = R"({
+  "size": "7200,4800",
+  "resources": [ { "kind": "bitmap", "name": "petite", "file": "small.bmp" },
+                 { "kind": "bitmap", "name": "grande", "file": "large.bmp" } ],
+  "pages": [ { "name": "One", "objects": [
+    { "type": "Field", "name": "Body", "bounds": "480,480,6000,2400", "text": "ab",
+      "pictures": [ { "at": 0, "image": "small.bmp" } ] } ] } ]
+})";
+
+using GraphicCommandTest = readertest::ReaderTest;
+
+TEST_F(GraphicCommandTest, ThePictureSelectedInTheFocusedFieldIsReplacedByTheChosenBitmap) {
+  constexpr WORD kGraphic = 224, kFocusSelection = 0x5002, kPropGraphic = 0x41FA;
+  writeBmp(path("small.bmp"), 4, 4);
+  writeBmp(path("large.bmp"), 8, 8);
+  const std::string book = path("pic.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(kPictureFieldBook, path(""), book, &error)) << error;
+  ASSERT_TRUE(start(book));
+  pump();
+  const WORD instance = static_cast<WORD>(main()->hClient);
+  const std::vector<ql::reader::ChosenResource> bitmaps = ql::reader::resourcesOf(RES_BITMAP, LOWORD(main()->vBook));
+  ASSERT_EQ(bitmaps.size(), 2u);
+  const WORD large = bitmaps[1].name == "grande" ? bitmaps[1].number : bitmaps[0].number;
+  auto shown = [&] {
+    FLDPICTUREARG q{0, 0};
+    CDBSTATUS st = 0;
+    CDBGETFOCUSPROP(&st, instance, kPropGraphic, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return q.reference;
+  };
+
+  click(PXTTOCXT(1200), PYTTOCYT(600));  // the caret into the field
+  CDBSTATUS st = 0;
+  const DWORD before = shown();
+  ASSERT_NE(LOWORD(before), 0u) << "the text starts with a picture";
+  // The selection is a letter: nothing to replace, no chooser.
+  CDBSETFOCUSPROP(&st, instance, kFocusSelection, MAKELONG(1, 2), 0);
+  auto offered = [] {
+    ql::reader::MENUITEMSTATE s{};
+    MENUCOMMANDSTATE(0, 0, kGraphic, &s);
+    return s.enabled == 0;
+  };
+  EXPECT_FALSE(offered()) << "the menu item is greyed";
+  ASSERT_TRUE(MENUCOMMAND(kGraphic, main(), FALSE));
+  pump();
+  EXPECT_EQ(shown(), before);
+
+  char err[128];
+  ASSERT_TRUE(PlatformLoadInputScript("select 7472 \"grande\"\npress OK\n", err, sizeof err)) << err;
+  CDBSETFOCUSPROP(&st, instance, kFocusSelection, MAKELONG(0, 1), 0);
+  ASSERT_EQ(st, 0);
+  EXPECT_TRUE(offered());
+  ASSERT_TRUE(MENUCOMMAND(kGraphic, main(), FALSE));
+  pump();
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(shown(), ql::text::pictureRef(RES_BITMAP, static_cast<WORD>(large + 1)));
+
+  // Cancel keeps the picture.
+  ASSERT_TRUE(PlatformLoadInputScript("press Annuler\n", err, sizeof err)) << err;
+  CDBSETFOCUSPROP(&st, instance, kFocusSelection, MAKELONG(0, 1), 0);
+  ASSERT_TRUE(MENUCOMMAND(kGraphic, main(), FALSE));
+  pump();
+  EXPECT_EQ(shown(), ql::text::pictureRef(RES_BITMAP, static_cast<WORD>(large + 1)));
 }
 
 }  // namespace
