@@ -4,6 +4,8 @@
 // default the reader carries out when no script handles it.
 #pragma once
 
+#include <string>
+
 #include "platform/user.h"
 #include "values/value.h"
 
@@ -127,4 +129,9 @@ BOOL selectionCommandDefault(PLCONTEXT* ctx, WORD number, const VALUE* args, VAL
 BOOL cutOrClearDefault(PLCONTEXT* ctx, WORD number);
 // Whether new shapes are drawn from their centre (Draw Centered).
 bool drawCentered();
+// Tells the viewer's selected objects a message without arguments (Make
+// to what a command made, Moved, Destroy).
+void tellSelected(VIEWERREC* viewer, WORD message);
+// A value's text ("" when it has none).
+std::string valueText(PLCONTEXT* ctx, VALUE value);
 }  // namespace ql::reader

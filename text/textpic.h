@@ -101,6 +101,8 @@ std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
 // The colours of a packed DIB's colour table (none for an unsound DIB or one
 // without a table).
 std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size);
+// A bitmap as a 24-bit packed DIB (empty when it cannot be read).
+std::vector<uint8_t> dibOfBitmap(HBITMAP bitmap);
 std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int h);
 
 }  // namespace ql::text

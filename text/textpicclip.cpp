@@ -117,7 +117,8 @@ HBITMAP bitmapOfDib(const DibParts& d) {
   return b;
 }
 
-// A 24-bit packed DIB of a bitmap; empty when it cannot be read.
+}  // namespace
+
 std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   BITMAP bm{};
   if (!b || !GetObject(b, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
@@ -136,6 +137,8 @@ std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   if (rows != bm.bmHeight) return {};
   return dib;
 }
+
+namespace {
 
 // A metafile picture drawn into a bitmap of its suggested size (in
 // HIMETRIC), as a 24-bit DIB; empty when it names no usable size.
