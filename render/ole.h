@@ -156,6 +156,23 @@ UINT nativeFormat();
 UINT ownerLinkFormat();
 UINT objectLinkFormat();
 
+// The clipboard (render/oleclip.cpp). putOnClipboard adds the object's own
+// formats to the open clipboard: "Native" (its native data), "OwnerLink"
+// (class, document, item: zero-ended texts, an empty one last), for a link
+// "ObjectLink" too, and its picture (CF_METAFILEPICT: mapping mode, the
+// frame's size, the metafile; or CF_DIB). A static object gives its picture
+// only. imageFromClipboard reads an embedded object ("OwnerLink" and
+// "Native") or a link ("ObjectLink", "Native" when there) and the picture
+// (a metafile picture first, then a DIB); nullopt and 130 when a part is
+// missing or damaged.
+bool putOnClipboard(CDBSTATUS* st, void* object);
+std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
+// The message by which the one selected object adds its own formats to the
+// clipboard a copy holds open.
+constexpr WORD kMsgOwnFormats = 0x30CF;
+// The message that hands a link's update type to the client library.
+constexpr WORD kMsgUpdateLinkOptions = 12491;
+
 // Draws the stored presentation stretched to the bounds (the frame alone
 // without one); false for a damaged record.
 bool drawOleRecord(GraphicObjectView& v, const IMDRAWREC& rec);
@@ -208,9 +225,11 @@ BOOL OLEDOCRENAME(CDBSTATUS* st, LPCSTR book, LPCSTR newName);
 BOOL OLEDOCREVOKE(CDBSTATUS* st, LPCSTR book);
 DWORD OLEDOCHANDLE(CDBSTATUS* st, LPCSTR book);
 
-// Object calls on a type-39 record. Creation and activation need a server:
-// they answer FALSE with the mapped status (141: the server cannot be
-// started; 181: the class has no server).
+// Object calls on a type-39 record. Creation (but from the clipboard) and
+// activation need a server: they answer FALSE with the mapped status (141:
+// the server cannot be started; 181: the class has no server). From the
+// clipboard the object takes the formats' native data, reference and
+// picture (the client library still wants the class registered).
 BOOL OLEOBJCREATEFROMCLIP(CDBSTATUS* st, void* object, BOOL link);
 BOOL OLEOBJCREATEFROMFILE(CDBSTATUS* st, void* object, LPCSTR className, LPCSTR file, BOOL link);
 BOOL OLEOBJSAVETOSTREAM(CDBSTATUS* st, void* object, LPOLESTREAM stream);

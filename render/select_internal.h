@@ -60,7 +60,10 @@ DWORD pastePageCommand(CDBSTATUS* st, WORD instance, void* layer, UINT format);
 // The clipboard commands (selectclip.cpp); each answers the command's result.
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
-DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+// Paste (and, with `link`, paste with link): the format in flags hi; with
+// none, "QL30 Object", else an OLE object from the clipboard's object data
+// (with `link`, a link from "ObjectLink" first).
+DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, bool link = false);
 DWORD duplicateCommand(CDBSTATUS* st, WORD instance, void* layer);
 
 }  // namespace ql::render::sel
