@@ -1,10 +1,11 @@
 // The Edit commands of a viewer: a table from each command to the selection
 // command or undo operation it sends for the viewer's instance, and whether
 // it can run now (an undo entry that is no redo for Undo, one that is for
-// Redo, a selection for Cut, Copy and Clear, objects on the clipboard for
-// Paste).
+// Redo, a selection for Cut, Copy and Clear, objects or OLE object data on
+// the clipboard for Paste).
 #include "reader/editing.h"
 
+#include "platform/olecli.h"
 #include "platform/user.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -36,8 +37,13 @@ const EditRow* rowOf(WORD command) {
 
 WORD instanceOf(VIEWERREC* v) { return v ? static_cast<WORD>(v->hClient) : 0; }
 
+// The reader's objects, or an OLE object the client library could embed or
+// link from the clipboard's object data.
 bool clipboardHasObjects() {
-  return IsClipboardFormatAvailable(SELOBJECTFORMAT()) != FALSE;
+  constexpr char kProtocol[] = "StdFileEditing";
+  return IsClipboardFormatAvailable(SELOBJECTFORMAT()) != FALSE ||
+         OleQueryCreateFromClip(kProtocol, olerender_draw, 0) == OLE_OK ||
+         OleQueryLinkFromClip(kProtocol, olerender_draw, 0) == OLE_OK;
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ void setNotifyWindow(HWND main);
 void notificationTaken(DWORD ownerRef);
 
 // The wait for a server: counter up, hooks in, the wait dialog made
-// (template 0x425 from `resources`, when given), messages pumped while
+// (template 0x425 from `resources`, else the library's own, owned by the
+// notification window), messages pumped while
 // `busy` answers true and the user has not cancelled, then undone.
 void setWaitDialogResources(HINSTANCE resources, HWND owner);
 template <class Busy>
@@ -172,6 +173,16 @@ std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
 constexpr WORD kMsgOwnFormats = 0x30CF;
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
+
+// The name a client document was registered with ("" for none).
+std::string documentName(DWORD doc);
+// The store's OLE hooks (render/olebook.cpp): its start registers the three
+// clipboard formats; a book saved tells its client document (renamed first
+// when the book was saved under another path); a book entry freed revokes
+// it. A book's entry records its document when an object call registers it.
+void installStoreHooks();
+// Records the client document of the book that holds `object` in its entry.
+void noteBookDocument(void* object, DWORD doc);
 
 // Draws the stored presentation stretched to the bounds (the frame alone
 // without one); false for a damaged record.

@@ -80,6 +80,7 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
   OLEOBJRECORD* rec = newRecord(v.id(), v.id());
   if (!rec) return fail(st, kNoMemory);
   const DWORD doc = OLEDOCHANDLE(st, bookOf(object).c_str());
+  if (doc) noteBookDocument(object, doc);
   bool ok = doc != 0;
   if (ok && !fresh) ok = loadClass(st, rec, classOfReference(image->reference), doc);
   if (ok) ok = OLESTATUSTOERR(st, rec, call(rec, doc));
