@@ -20,6 +20,7 @@
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
+#include "script/bookpassword.h"
 #include "reader/textport.h"
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
@@ -220,6 +221,7 @@ void installTracking() {
   h.goTo = goTo;
   h.runDefault = runDefault;
   script::setShellCommandHooks(h);
+  script::setMainBookTest(isMainWindowBook);
 }
 
 void uninstallTracking() {
@@ -228,6 +230,7 @@ void uninstallTracking() {
   g_installed = false;
   setTrackServices({});
   script::setShellCommandHooks({});
+  script::setMainBookTest(nullptr);
   script::setShownLayer(0, 0, 0);
   resetTracking();
 }
