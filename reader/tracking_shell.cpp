@@ -20,6 +20,7 @@
 #include "reader/commands.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
+#include "reader/textport.h"
 #include "script/bookpassword.h"
 #include "reader/textport.h"
 #include "reader/tracking.h"
@@ -200,6 +201,13 @@ TRACKWINDOW* trackWindowOf(VIEWERREC* v) {
   return it->second.get();
 }
 
+// `import F` / `export F` of scripts: the records as the reader's text
+// import and export move them, tab-delimited.
+static WORD recordsPort(BOOL import, DWORD pageRef, const char* hostPath, DWORD* records) {
+  return import ? TEXTIMPORTRECORDS(pageRef, hostPath, FALSE, "", records)
+                : TEXTEXPORTRECORDS(pageRef, hostPath, FALSE, "", records);
+}
+
 void installTracking() {
   if (!g_installed) g_oldInput = inputHooks();
   g_installed = true;
@@ -220,6 +228,7 @@ void installTracking() {
   script::ShellCommandHooks h;
   h.goTo = goTo;
   h.runDefault = runDefault;
+  h.recordsPort = recordsPort;
   script::setShellCommandHooks(h);
   script::setMainBookTest(isMainWindowBook);
 }
