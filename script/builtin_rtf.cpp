@@ -156,7 +156,7 @@ DWORD recordsOfFile(BuiltinCall& call, const BuiltinArgs& a) {
   }
   std::string path, dosForm, host;
   if (!argText(call, a.value(0), &path) || !scriptPath(call.ctx, path, &dosForm, &host)) return 0;
-  const DWORD page = pageOperand(call.ctx, 0);
+  const DWORD page = thisPageRef(call.ctx);
   if (!page || HIWORD(page) != CDBPAGEREF_TAG) {
     CDBSETPLERR(call.ctx, 2, kStatusNoPage, 0);
     return 0;
