@@ -230,7 +230,7 @@ bool graphicFrom(PLCONTEXT* ctx, std::string_view text, DWORD* out, bool* contai
 bool layerFacts(CDBSTATUS* st, DWORD ref, DWORD* idnumber, std::string* name, WORD* entry, bool* page) {
   WORD h = LOWORD(ref);
   if (CDBREFKIND(ref) != 27 || !layerOf(h)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return false;
   }
   if (!CDBLOADLAYER(st, h, 1)) return false;

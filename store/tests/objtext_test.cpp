@@ -174,11 +174,11 @@ TEST_F(TextTest, LayerTextsRoundTrip) {
   EXPECT_EQ(text(otherText), "Livre \"(Sans titre)\"");
   ASSERT_TRUE(CDBVALUEBOOKTOSTRING(&ctx, &thisText, book_));
   DWORD thisBack = 0;
-  ASSERT_TRUE(ql::value::bookFromText(&ctx, text(thisText), &thisBack)) << text(thisText);
+  ASSERT_TRUE(ql::store::bookFromText(&ctx, text(thisText), &thisBack)) << text(thisText);
   EXPECT_EQ(LOWORD(thisBack), LOWORD(book_)) << text(thisText);
   CDBDEREFVALUE(thisBack);
   DWORD none = 0;
-  EXPECT_FALSE(ql::value::bookFromText(&ctx, text(otherText), &none));
+  EXPECT_FALSE(ql::store::bookFromText(&ctx, text(otherText), &none));
   EXPECT_EQ(layerText(op, CDBTEXT_SHORT), "page id 1");
   std::string full = layerText(p3, 0);
   DWORD back = layer(full);
