@@ -284,7 +284,7 @@ DWORD mergeBookInto(CDBSTATUS* st, BYTE* book, BYTE* other) {
     if (!RESMGRGETKINDROOT(&ks, OBJGETFILE(&fs, other), kind)) continue;
     CopyAll c{st, into, &added};
     RESMGRENUM(&ks, kind, from, copyResource, reinterpret_cast<OBJARG>(&c), 0);
-    ok = !*st && (!ks || ks == 66);
+    ok = !*st && (!ks || ks == CDBSTATUS_GONE);
     if (!ok && !*st) *st = ks;
   }
   ok = ok && mergePages(st, book, other, added) && mergeViewers(st, book, other, added) &&

@@ -408,7 +408,7 @@ OBJID findInChunks(CDBSTATUS* st, BYTE* book, WORD mode, DWORD key) {
     CDBSTATUS cs = 0;
     OBJID id = sendChunk(&cs, t.file(), t.idOf(i), 0x3005, mode, key);
     if (!cs) return id;
-    if (cs != 66) {
+    if (cs != CDBSTATUS_GONE) {
       *st = cs;
       return 0;
     }

@@ -4,6 +4,7 @@
 // vocabulary; a table whose entries do not ascend by hash gets no index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -20,10 +21,14 @@ using ql::sym::detail::dropIndex;
 using ql::sym::detail::HashIndex;
 using ql::sym::detail::indexOf;
 
-// A copy of a table's bytes: another address, so never indexed.
+// A copy of a table's bytes (entries and names, in either layout): another
+// address, so never indexed.
 std::vector<BYTE> copyOf(const BYTE* t) {
-  const WORD n = ql::load16(t);
-  const size_t size = ql::load16(t + 2 + 6 * n);  // the end of the names
+  size_t size = 2 + 6 * size_t{ql::load16(t)};
+  for (WORD i = 0; i < ql::load16(t); ++i) {
+    const size_t at = ql::load16(t + 2 + 6 * i + 2);
+    size = std::max(size, at + std::strlen(reinterpret_cast<const char*>(t + at)) + 1);
+  }
   return std::vector<BYTE>(t, t + size);
 }
 
