@@ -128,6 +128,12 @@ class ReaderTest : public ::testing::Test {
       if (l.find(part) != std::string::npos) ++n;
     return n;
   }
+  // The whole log, a line each (for a failure's message).
+  static std::string wholeLog() {
+    std::string all;
+    for (const std::string& l : g_log) all += l + "\n";
+    return all;
+  }
 
  private:
   std::filesystem::path dir_;
