@@ -695,7 +695,7 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
       (m.budget && m.steps + count + kCallCount + kEnterCount > m.budget))
     return count + kCallCount;
   m.owned = false;  // instructions of their own: the claim goes
-  enterAndOpenFrame(to, c.base[to + 1]);
+  enterAndOpenFrame(c, to, c.base[to + 1]);
   return count + kCallCount + kEnterCount;
 }
 
@@ -772,7 +772,7 @@ bool runFused(const CodeSegment& c) {
         if (m.budget && m.steps + 2 > m.budget) return ran;
         if (m.budget) m.steps += 2;
         m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(start, c.base[start + 1]);
+        enterAndOpenFrame(c, start, c.base[start + 1]);
         ran = true;
         // Making the frame may have purged caches and dropped the table.
         if (c.fused.get() != t) return true;
@@ -816,7 +816,7 @@ bool runFused(const CodeSegment& c) {
       case FusedOp::StackArithmetic: done = runStackArithmetic(f, start) ? f.count : 0; break;
       case FusedOp::Enter:
         m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(start, static_cast<BYTE>(f.descriptor));
+        enterAndOpenFrame(c, start, static_cast<BYTE>(f.descriptor));
         done = f.count;
         break;
       case FusedOp::Leave: done = runLeave(f, start); break;
