@@ -172,8 +172,8 @@ namespace {
 
 }  // namespace
 
-void enterAndOpenFrame(DWORD start, BYTE n) {
-  if (!enterDirect(start, n)) enterAndOpenFrameInSteps(start, n);
+void enterAndOpenFrame(const CodeSegment& c, DWORD start, BYTE n) {
+  if (!enterDirect(c, start, n)) enterAndOpenFrameInSteps(start, n);
 }
 
 // ---------------------------------------------------------------------------

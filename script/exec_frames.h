@@ -57,7 +57,8 @@ inline void frameOpened() {
 // had: their effects written at once. False, with nothing changed, for
 // every other case (the instructions then run one by one and fail at their
 // place).
-[[gnu::always_inline]] inline bool enterDirect(DWORD start, BYTE n) {
+// `c` is the running segment, whose base owns the frame.
+[[gnu::always_inline]] inline bool enterDirect(const CodeSegment& c, DWORD start, BYTE n) {
   Machine& m = M();
   const DWORD sp = m.sp;
   if (sp > kStackSize - 6 || sp < 2) return false;
@@ -69,9 +70,7 @@ inline void frameOpened() {
   if (passed < n || top <= kStackReserve || top - kStackReserve <= m.stackLimit || !heap ||
       m.level >= HEAP_MAX_FRAMES)
     return false;
-  const CodeSegment* c = segmentOf(m.seg);
-  const BYTE* owner = c ? c->base : m.seg == SEG_STUBS ? kStubs : nullptr;
-  if (!ql::heap::openFrame(heap, owner ? reinterpret_cast<uintptr_t>(owner) + start : 0)) return false;
+  if (!ql::heap::openFrame(heap, reinterpret_cast<uintptr_t>(c.base) + start)) return false;
   store16(s + sp + 4, static_cast<WORD>(passed | (WORD{n} << 8)));
   store16(s + top, static_cast<WORD>(m.bp + 1));
   m.sp = m.bp = top;

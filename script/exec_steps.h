@@ -36,23 +36,23 @@ using Step = void (*)(const BYTE* o, BYTE op);
 // the reserved numbers.
 extern const Step* const kSteps;
 
-// One plain instruction at `start` of segment c, run as the dispatch runs
+// One plain instruction at `start` of a segment's bytes, run as the dispatch runs
 // it (its step counted against the budget, the owned slot's claim dropped);
 // false, having changed nothing, when the dispatch must take it (an exit, a
 // reserved number, an instruction past the segment's end, or a budget
 // spent), so that it stops or fails at its place.
-[[gnu::always_inline]] inline bool runPlain(const CodeSegment& c, DWORD start) {
+[[gnu::always_inline]] inline bool runPlain(const BYTE* base, DWORD size, DWORD start) {
   Machine& m = M();
-  const BYTE op = c.base[start];
+  const BYTE op = base[start];
   const Step step = kSteps[op];
   const DWORD len = detail::kDispatchLength[op];
-  if (!step || len > c.size - start || (m.budget && m.steps >= m.budget)) return false;
+  if (!step || len > size - start || (m.budget && m.steps >= m.budget)) return false;
   if (m.budget) ++m.steps;
   m.ipStart = start;
   m.owned = false;
   m.op = op;
   m.ip = start + len;
-  step(c.base + start + 1, op);
+  step(base + start + 1, op);
   return true;
 }
 

@@ -695,7 +695,7 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
       (m.budget && m.steps + count + kCallCount + kEnterCount > m.budget))
     return count + kCallCount;
   m.owned = false;  // instructions of their own: the claim goes
-  enterAndOpenFrame(to, c.base[to + 1]);
+  enterAndOpenFrame(c, to, c.base[to + 1]);
   return count + kCallCount + kEnterCount;
 }
 
@@ -755,6 +755,7 @@ bool runFused(const CodeSegment& c) {
   // While the table stays (every change of the segment's bytes drops it),
   // the segment's size and the table's offsets stand.
   const DWORD size = c.size;
+  const BYTE* const base = c.base;
   WORD* const at = t->at.data();
   FusedOp* ops = t->ops.data();
   for (;;) {
@@ -766,13 +767,23 @@ bool runFused(const CodeSegment& c) {
       ops = t->ops.data();  // (records were added)
     }
     if (tag == kFusedNone) {
-      // A handler's ENTER and NEWFRAME (where a call lands) run as the
-      // dispatch runs them, and the steps go on in the handler.
+      const BYTE op = base[start];
+      if (op != ENTER && op != JMP) {
+        // Any other instruction runs as the dispatch would run it, and the
+        // steps go on after it while it stays in this segment.
+        if (!runPlain(base, size, start)) return ran;
+        ran = true;
+        if (c.fused.get() != t || m.seg != seg) return true;
+        continue;
+      }
+      // A handler's ENTER and NEWFRAME (where a call lands, when no record
+      // could be made for them) run as the dispatch runs them, and the
+      // steps go on in the handler.
       if (c.base[start] == ENTER && c.size - start >= 3 && c.base[start + 2] == NEWFRAME) {
         if (m.budget && m.steps + 2 > m.budget) return ran;
         if (m.budget) m.steps += 2;
         m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(start, c.base[start + 1]);
+        enterAndOpenFrame(c, start, c.base[start + 1]);
         ran = true;
         // Making the frame may have purged caches and dropped the table.
         if (c.fused.get() != t) return true;
@@ -788,9 +799,7 @@ bool runFused(const CodeSegment& c) {
         ran = true;
         continue;
       }
-      // Any other instruction runs as the dispatch would run it, and the
-      // steps go on after it while it stays in this segment.
-      if (!runPlain(c, start)) return ran;
+      if (!runPlain(base, size, start)) return ran;
       ran = true;
       if (c.fused.get() != t || m.seg != seg) return true;
       continue;
@@ -816,7 +825,7 @@ bool runFused(const CodeSegment& c) {
       case FusedOp::StackArithmetic: done = runStackArithmetic(f, start) ? f.count : 0; break;
       case FusedOp::Enter:
         m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(start, static_cast<BYTE>(f.descriptor));
+        enterAndOpenFrame(c, start, static_cast<BYTE>(f.descriptor));
         done = f.count;
         break;
       case FusedOp::Leave: done = runLeave(f, start); break;
