@@ -254,6 +254,16 @@ BYTE* segmentBase(const void* p) {
   return s && !s->freedDuringCall ? s->base : nullptr;
 }
 
+DWORD newSegmentGeneration() {
+  static DWORD last = 0;
+  return ++last;
+}
+
+DWORD segmentGeneration(const void* p) {
+  LoadedSeg* s = segAt(p);
+  return s && !s->freedDuringCall ? s->generation : 0;
+}
+
 WORD objectTypeAt(const void* inSegment, WORD offset) {
   const BYTE* base = segmentBase(inSegment);
   return base && objectBytes(base, offset) ? ql::load16(base + offset - 2) : 0;
