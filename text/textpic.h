@@ -20,6 +20,7 @@
 //   scale comes in once, where page units become pixels.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -80,8 +81,11 @@ bool pastePicture(const std::vector<uint8_t>& dib);
 // white bitmap of w x h pixels as a 24-bit DIB (empty when the size is past
 // 4,096 pixels a side or the player refuses the metafile).
 std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
-// A bitmap as a 24-bit packed DIB (empty when it cannot be read).
+// A bitmap as a 24-bit packed DIB (empty when it cannot be read), and what
+// `draw` draws into a white bitmap of w x h pixels as one (empty when the
+// size is past 4,096 pixels a side or `draw` answers false).
 std::vector<uint8_t> dibOfBitmap(HBITMAP bitmap);
+std::vector<uint8_t> drawnDib(int w, int h, const std::function<bool(HDC)>& draw);
 std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int h);
 
 }  // namespace ql::text
