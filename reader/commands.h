@@ -85,6 +85,10 @@ BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target
 // The save question of a changed book: `flags` the store's file status
 // (0x02 read-only, kFlagOldFormat); IDYES, IDNO or IDCANCEL.
 int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel);
+// Before books close while OLE objects of theirs may be open: asks whether
+// to update them first (152), naming the book of `fileName` (the main
+// window's book when it is empty); IDYES, IDNO or, when `mayCancel`, IDCANCEL.
+int VLPROMPTFOROLEUPDATE(LPCSTR fileName, BOOL mayCancel);
 // The answer for a book in save mode `mode` with file status `status`:
 // unchanged books and mode "never" give IDNO, "always" IDYES, else the
 // question.

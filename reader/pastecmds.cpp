@@ -168,25 +168,12 @@ std::vector<uint8_t> bitmapOfMetafile(GraphicObjectView& view, const BYTE* bits,
   if (!bounds || !frame) return {};
   const int w = std::clamp<int>(PXTTOCXT(static_cast<SHORT>(bounds->right - bounds->left)), 1, kMostConvertedSide);
   const int h = std::clamp<int>(PYTTOCYT(static_cast<SHORT>(bounds->bottom - bounds->top)), 1, kMostConvertedSide);
-  HDC screen = GetDC(0);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP b = CreateCompatibleBitmap(screen, w, h);
-  ReleaseDC(0, screen);
-  std::vector<uint8_t> dib;
-  if (dc && b) {
-    HGDIOBJ old = SelectObject(dc, b);
-    const RECT all{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const RECT all{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)}, f = *frame;
+  return ql::text::drawnDib(w, h, [&](HDC dc) {
     DCSTATE state;
     state.hdc = dc;
-    const RECT f = *frame;
-    const bool drawn = IMDRAWPICTUREOBJECT(&state, &all, &f, bits, size, FALSE, mapMode) != FALSE;
-    SelectObject(dc, old);
-    if (drawn) dib = ql::text::dibOfBitmap(b);
-  }
-  if (b) DeleteObject(b);
-  if (dc) DeleteDC(dc);
-  return dib;
+    return IMDRAWPICTUREOBJECT(&state, &all, &f, bits, size, FALSE, mapMode) != FALSE;
+  });
 }
 
 // The reference of the picture the focused field has selected, 0 for none.

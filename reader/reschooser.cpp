@@ -7,6 +7,7 @@
 
 #include "platform/kernel.h"
 #include "reader/commands.h"
+#include "reader/listchoice.h"
 #include "reader/shell.h"
 #include "store/resmgr.h"
 
@@ -52,21 +53,9 @@ BOOL chooserProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessage(list, LB_SETCURSEL, 0, 0);
       return TRUE;
     }
-    case WM_COMMAND: {
-      const WORD id = LOWORD(wParam);
-      const bool twice = id == kChooserList && HIWORD(lParam) == LBN_DBLCLK;
-      if (id == IDOK || twice) {
-        const LRESULT sel = SendMessage(GetDlgItem(dlg, kChooserList), LB_GETCURSEL, 0, 0);
-        if (d && sel >= 0 && static_cast<size_t>(sel) < d->resources.size()) d->chosen = static_cast<int>(sel);
-        EndDialog(dlg, IDOK);
-        return TRUE;
-      }
-      if (id == IDCANCEL) {
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_COMMAND:
+      return listChoiceCommand(dlg, kChooserList, wParam, lParam, d ? d->resources.size() : 0,
+                               d ? &d->chosen : nullptr);
     default: return FALSE;
   }
 }

@@ -20,6 +20,7 @@
 #include "store/resmgr.h"
 #include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
+#include "tools/testdata/file_samples.h"
 
 namespace {
 
@@ -30,22 +31,9 @@ namespace picpart = ql::render::picpart;
 constexpr DWORD kRed = 0xFF0000, kBlue = 0x0000FF;  // as the screen answers
 constexpr WORD kPaste = 60, kPasteSpecial = 153, kConvertPicture = 241, kPictureType = 25;
 
-// A bottom-up 24-bit DIB of w x h pixels: the left half red, the right half blue.
+// A 24-bit DIB of w x h pixels: the left half red, the right half blue.
 std::vector<BYTE> halves(int w, int h) {
-  const int row = ((w * 24 + 31) / 32) * 4;
-  std::vector<BYTE> d(40 + static_cast<size_t>(row * h), 0);
-  ql::store32(&d[0], 40);
-  ql::store32(&d[4], static_cast<DWORD>(w));
-  ql::store32(&d[8], static_cast<DWORD>(h));
-  ql::store16(&d[12], 1);
-  ql::store16(&d[14], 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      BYTE* p = &d[40 + static_cast<size_t>(y * row + 3 * x)];
-      if (x < w / 2) p[2] = 0xFF;  // blue, green, red
-      else p[0] = 0xFF;
-    }
-  return d;
+  return fltsample::packedDib24Of(w, h, [w](int x, int) { return x < w / 2 ? kRed : kBlue; });
 }
 
 HGLOBAL blockOf(const std::vector<BYTE>& bytes) {
@@ -287,13 +275,7 @@ namespace {
 
 // A BMP file of a w x h DIB of halves.
 void writeBmp(const std::string& file, int w, int h) {
-  const std::vector<BYTE> dib = halves(w, h);
-  std::vector<BYTE> bmp(14, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  ql::store32(&bmp[2], static_cast<DWORD>(14 + dib.size()));
-  ql::store32(&bmp[10], 14 + 40);
-  bmp.insert(bmp.end(), dib.begin(), dib.end());
+  const fltsample::Bytes bmp = fltsample::bmpFile(halves(w, h));
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
 }
 
