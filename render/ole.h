@@ -158,7 +158,7 @@ UINT ownerLinkFormat();
 UINT objectLinkFormat();
 
 // The clipboard (render/oleclip.cpp). putOnClipboard adds the object's own
-// formats to the open clipboard: "Native" (its native data), "OwnerLink"
+// formats to the open clipboard: "Native" (its native data, when it has any), "OwnerLink"
 // (class, document, item: zero-ended texts, an empty one last), for a link
 // "ObjectLink" too, and its picture (CF_METAFILEPICT: mapping mode, the
 // frame's size, the metafile; or CF_DIB). A static object gives its picture

@@ -31,7 +31,7 @@ constexpr DWORD kMaxClipPart = 0x00FFFFFF;  // as an object's stream allows
 
 // A global block holding the bytes, or 0.
 HGLOBAL blockOf(const void* data, size_t size) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size ? size : 1));
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(size ? size : 1));
   if (!h) return 0;
   if (void* p = GlobalLock(h)) {
     if (size) std::memcpy(p, data, size);
@@ -86,7 +86,8 @@ std::string linkData(const std::string& reference) {
 
 // The reference text of link data: the class alone (embedded), or the class,
 // document and item (a link; the item left out when empty). Nullopt when a
-// text does not end inside the block or the class is empty or too long.
+// text does not end inside the block, the class is empty or too long, or
+// the class or document holds a comma.
 std::optional<std::string> referenceOfLinkData(const std::string& data, bool link) {
   std::string parts[3];
   size_t at = 0;
@@ -96,9 +97,10 @@ std::optional<std::string> referenceOfLinkData(const std::string& data, bool lin
     p = data.substr(at, end - at);
     at = end + 1;
   }
-  if (parts[0].empty() || parts[0].size() > kMaxClass) return std::nullopt;
+  // The reference separates its parts by commas: a class or document with one cannot be named.
+  if (parts[0].empty() || parts[0].size() > kMaxClass || parts[0].find(',') != std::string::npos) return std::nullopt;
   if (!link) return parts[0];
-  if (parts[1].empty()) return std::nullopt;
+  if (parts[1].empty() || parts[1].find(',') != std::string::npos) return std::nullopt;
   return parts[0] + ',' + parts[1] + (parts[2].empty() ? std::string() : ',' + parts[2]);
 }
 
@@ -177,7 +179,8 @@ bool putOnClipboard(CDBSTATUS* st, void* object) {
   if (!im) return false;
   if (im->kind != kStatic) {
     const std::string link = linkData(im->reference);
-    if (!im->native.empty() || im->kind == kEmbedded) put(nativeFormat(), blockOf(im->native.data(), im->native.size()));
+    // A block holds at least a byte: an object without native data gives none.
+    if (!im->native.empty()) put(nativeFormat(), blockOf(im->native.data(), im->native.size()));
     put(ownerLinkFormat(), blockOf(link.data(), link.size()));
     if (im->kind == kLinked) put(objectLinkFormat(), blockOf(link.data(), link.size()));
   }

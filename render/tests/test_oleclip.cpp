@@ -191,6 +191,14 @@ TEST_F(OleClipTest, MissingOrDamagedObjectDataMakesNoObject) {
     EXPECT_EQ(int(st), c.status) << c.what;
     EXPECT_EQ(order().size(), before) << c.what << ": the new object went again";
   }
+  // A document with a comma could not be told from its item in the reference.
+  platformtest::RegFile reg(kPaintServer);
+  putClip({{objectLinkFormat(), std::string("PBrush\0C:\\A,B.BMP\0\0\0", 20)}, {CF_DIB, smallDib()}});
+  const size_t before = order().size();
+  CDBSTATUS st = 0;
+  EXPECT_EQ(cmd(SEL_PASTELINK, MAKELONG(0, objectLinkFormat()), 0, &st), 0u);
+  EXPECT_EQ(int(st), 130);
+  EXPECT_EQ(order().size(), before);
 }
 
 }  // namespace
