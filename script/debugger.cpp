@@ -67,4 +67,16 @@ bool setRunningVariable(PLCONTEXT* ctx, const char* text, const char* name, VALU
   return COMPILERSETVARIABLE(ctx, h.frameOffset, text, h.group, name, value) != FALSE;
 }
 
+namespace {
+BreakHook g_breakHook = nullptr;
+}  // namespace
+
+BreakHook setBreakHook(BreakHook hook) {
+  BreakHook before = g_breakHook;
+  g_breakHook = hook;
+  return before;
+}
+
+BreakHook breakHook() { return g_breakHook; }
+
 }  // namespace ql::script
