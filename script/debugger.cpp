@@ -3,6 +3,7 @@
 #include "script/debugger.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel.h"
 #include "script/machine.h"
@@ -71,11 +72,7 @@ namespace {
 BreakHook g_breakHook = nullptr;
 }  // namespace
 
-BreakHook setBreakHook(BreakHook hook) {
-  BreakHook before = g_breakHook;
-  g_breakHook = hook;
-  return before;
-}
+BreakHook setBreakHook(BreakHook hook) { return std::exchange(g_breakHook, hook); }
 
 BreakHook breakHook() { return g_breakHook; }
 
