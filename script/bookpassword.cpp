@@ -4,6 +4,7 @@
 #include "script/bookpassword.h"
 
 #include <set>
+#include <utility>
 
 #include "ql30utl/strmgr.h"
 #include "script/builtin_shell.h"
@@ -87,11 +88,7 @@ PasswordAnswer unlockBook(DWORD bookRef) {
 
 void forgetUnlockedBooks() { g_unlocked.clear(); }
 
-MainBookTest setMainBookTest(MainBookTest test) {
-  MainBookTest before = g_mainBook;
-  g_mainBook = test;
-  return before;
-}
+MainBookTest setMainBookTest(MainBookTest test) { return std::exchange(g_mainBook, test); }
 
 }  // namespace ql::script
 

@@ -12,19 +12,18 @@ namespace {
 
 const char* kRegistry =
     "REGEDIT\n"
-    "HKEY_CLASSES_ROOT\\.pbr = PBrush\n"
-    "HKEY_CLASSES_ROOT\\PBrush = Paintbrush Picture\n"
-    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\server = pbrush.exe\n"
-    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\verb\\0 = &Edit\n"
-    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\verb\\1 = &Play\n"
+    "HKEY_CLASSES_ROOT\\Chart = Chart Drawing\n"
+    "HKEY_CLASSES_ROOT\\Chart\\protocol\\StdFileEditing\\server = chart.exe\n"
+    "HKEY_CLASSES_ROOT\\Chart\\protocol\\StdFileEditing\\verb\\0 = &Edit\n"
+    "HKEY_CLASSES_ROOT\\Chart\\protocol\\StdFileEditing\\verb\\1 = P&rint\n"
     "HKEY_CLASSES_ROOT\\Sound = Sound Clip\n"
     "HKEY_CLASSES_ROOT\\Sound\\protocol\\StdFileEditing\\server = sound.exe\n"
     "HKEY_CLASSES_ROOT\\Sound\\protocol\\StdFileEditing\\verb\\0 = Play\n"
-    "HKEY_CLASSES_ROOT\\txtfile = Text\n";  // no server: no OLE class
+    "HKEY_CLASSES_ROOT\\notes = Notes\n";  // no server: no OLE class
 
 const char* kBook = R"({
   "pages": [ { "objects": [
-    { "type": "OLE", "name": "Pic", "bounds": "1500,1500,3000,3000", "ole": { "reference": "PBrush" } },
+    { "type": "OLE", "name": "Pic", "bounds": "1500,1500,3000,3000", "ole": { "reference": "Chart" } },
     { "type": "Button", "name": "Go", "bounds": "4500,1500,6000,3000" } ] } ]
 })";
 
@@ -47,16 +46,16 @@ class OleFunctions : public readertest::ReaderTest {
 };
 
 TEST_F(OleFunctions, ListTheServerClassesAndTheVerbs) {
-  EXPECT_EQ(eval("oleclasslist()"), "Paintbrush Picture,Sound Clip");
+  EXPECT_EQ(eval("oleclasslist()"), "Chart Drawing,Sound Clip");
   EXPECT_EQ(eval("itemcount(oleclasslist())"), "2");
   const struct {
     const char* expr;
     const char* want;
   } verbs[] = {
-      {"oleactionlist(OLE \"Pic\")", "Edit,Play"},
+      {"oleactionlist(OLE \"Pic\")", "Edit,Print"},
       {"oleactionlist(\"Sound\")", "Play"},
       {"oleactionlist(\"Sound Clip\")", "Play"},
-      {"oleactionlist(\"txtfile\")", ""},
+      {"oleactionlist(\"notes\")", ""},
       {"oleactionlist(\"\")", ""},
       {"oleactionlist(Button \"Go\")", "<fails>"},  // an object, but no OLE object
   };
