@@ -311,7 +311,7 @@ void stepBreak(const BYTE*, BYTE) {
   CDBBREAKPOINTSTATE(kDisarm);
   const CodeSegment* c = segmentOf(seg);
   if (!c || at >= c->size || c->base[at] == BREAK) return;
-  if (runPlain(*c, at)) return;
+  if (runPlain(c->base, c->size, at)) return;
   if (m.budget && m.steps >= m.budget) raise(1, 0);  // the budget ends here, as the dispatch would
   damaged();
 }
