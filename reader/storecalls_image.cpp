@@ -16,7 +16,7 @@
 #include "render/imagestore.h"
 #include "render/newobject.h"
 #include "script/builtin_args.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -378,7 +378,7 @@ BOOL OBJBINDGDI(CDBSTATUS* st, WORD binding, void* object, WORD flags) {
 BOOL LAYERBINDGDI(CDBSTATUS* st, void* layer, WORD binding, WORD flags) {
   *st = 0;
   const WORD type = layer ? typeOf(layer) : 0;
-  if (type != kBackground && type != kPage) CDBFATALERROR(__FILE__, __LINE__);
+  if (type != kBackground && type != kPage) CDBFATALHERE();
   if (flags & BIND_TAKE) {
     makeCurrent(binding);
     if (type == kPage && gdiFreePercent() < kCompactBelowPercent) GlobalCompact(0xFFFFFFFFu);

@@ -19,7 +19,7 @@
 #include "store/named.h"
 #include "store/resmgr.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::render {
 namespace {
@@ -286,6 +286,7 @@ struct Prop {
 constexpr Prop kProps[] = {
     {0x4003, Kind::Word, VW_BORDER, VNC_STYLE},
     {0x4005, Kind::Text, VW_CAPTION, VNC_CAPTION},
+    {0x405A, Kind::Text, VW_CAPTION, VNC_CAPTION},  // the caption again, as buttons and the book name it
     {0x4014, Kind::Icon, VW_ICON, 0},
     {0x4015, Kind::Id, VW_ID, 0},
     {0x401B, Kind::Text, VW_NAME, 0},
@@ -403,8 +404,20 @@ DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
   return 1;
 }
 
+// 0x403A (read only): whether the segment that holds the viewer (its book's)
+// changed since it was last written, widened with its sign, as pages and
+// backgrounds answer it for theirs.
+constexpr WORD kSegmentChanged = 0x403A;
+
+DWORD segmentChanged(const BYTE* v) {
+  CDBSTATUS s = 0;
+  const auto changed = static_cast<SHORT>(LOWORD(OBJSEGSTATE(&s, v)));
+  return static_cast<DWORD>(static_cast<LONG>(changed));
+}
+
 DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
   if (isUserProperty(number)) return userProperty(st, v, number, a, true);
+  if (number == kSegmentChanged) return segmentChanged(v);
   if (number == 0x4023) {
     auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
     if (!copy) {
@@ -553,9 +566,9 @@ struct Joins {
     ql::store::ScriptServices s = ql::store::setScriptServices({});
     s.viewerScript = viewerScript;
     ql::store::setScriptServices(s);
-    ql::value::GraphicServices g = ql::value::setGraphicServices({});
+    ql::store::GraphicServices g = ql::store::setGraphicServices({});
     g.findViewer = findInBook;
-    ql::value::setGraphicServices(g);
+    ql::store::setGraphicServices(g);
   }
 } g_joins;
 

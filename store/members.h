@@ -115,7 +115,7 @@ DWORD objectBytesFast(const BYTE* base, WORD offset);
 
 // What member tables need of their neighbours. A null member is skipped
 // (registration then succeeds). By default the reference values of pages
-// and backgrounds (values/objref.h) are revalidated and staled through the
+// and backgrounds (store/objref.h) are revalidated and staled through the
 // layer record that holds the container; the rest is left null.
 struct MemberServices {
   // The segment learns that a member entered or left its container.

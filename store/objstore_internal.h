@@ -30,7 +30,7 @@ constexpr WORD kMaxRequest = 65526;   // the largest request a segment takes, ty
 // segment takes a request that large).
 inline WORD newOrResizeNear(CDBSTATUS* st, const void* inSegment, const BYTE* base, WORD handle, DWORD bytes) {
   if (bytes > kMaxRequest) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   const WORD size = static_cast<WORD>(bytes);

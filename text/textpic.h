@@ -20,6 +20,7 @@
 //   scale comes in once, where page units become pixels.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -101,6 +102,11 @@ std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
 // The colours of a packed DIB's colour table (none for an unsound DIB or one
 // without a table).
 std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size);
+// A bitmap as a 24-bit packed DIB (empty when it cannot be read), and what
+// `draw` draws into a white bitmap of w x h pixels as one (empty when the
+// size is past 4,096 pixels a side or `draw` answers false).
+std::vector<uint8_t> dibOfBitmap(HBITMAP bitmap);
+std::vector<uint8_t> drawnDib(int w, int h, const std::function<bool(HDC)>& draw);
 std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int h);
 
 }  // namespace ql::text

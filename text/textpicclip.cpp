@@ -10,6 +10,7 @@
 // that fails takes the resource it added out again.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -117,7 +118,8 @@ HBITMAP bitmapOfDib(const DibParts& d) {
   return b;
 }
 
-// A 24-bit packed DIB of a bitmap; empty when it cannot be read.
+}  // namespace
+
 std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   BITMAP bm{};
   if (!b || !GetObject(b, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
@@ -137,6 +139,8 @@ std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   return dib;
 }
 
+namespace {
+
 // A metafile picture drawn into a bitmap of its suggested size (in
 // HIMETRIC), as a 24-bit DIB; empty when it names no usable size.
 std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
@@ -155,22 +159,20 @@ std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
 
 // A metafile played into a white bitmap of w x h pixels, as a 24-bit DIB;
 // empty for a size past the bounds or a metafile the player refuses.
-std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {
-  if (!metafile || w <= 0 || hgt <= 0 || w > kMaxMetafileSide || hgt > kMaxMetafileSide) return {};
+std::vector<uint8_t> drawnDib(int w, int h, const std::function<bool(HDC)>& draw) {
+  if (w <= 0 || h <= 0 || w > kMaxMetafileSide || h > kMaxMetafileSide) return {};
   HDC screen = GetDC(0);
   HDC dc = CreateCompatibleDC(screen);
-  HBITMAP b = CreateCompatibleBitmap(screen, w, hgt);
+  HBITMAP b = CreateCompatibleBitmap(screen, w, h);
   ReleaseDC(0, screen);
   std::vector<uint8_t> dib;
   if (dc && b) {
     HGDIOBJ old = SelectObject(dc, b);
-    const RECT all{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(hgt)};
+    const RECT all{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetViewportExt(dc, w, hgt);
-    const BOOL played = PlayMetaFile(dc, metafile);
+    const bool drawn = draw(dc);
     SelectObject(dc, old);
-    if (played) dib = dibOfBitmap(b);
+    if (drawn) dib = dibOfBitmap(b);
   }
   if (b) DeleteObject(b);
   if (dc) DeleteDC(dc);
@@ -180,6 +182,15 @@ std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {
 std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size) {
   DibParts parts;
   return partsOf(dib, size, &parts) ? colourTableOf(parts) : std::vector<COLORREF>{};
+}
+
+std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {
+  if (!metafile) return {};
+  return drawnDib(w, hgt, [&](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExt(dc, w, hgt);
+    return PlayMetaFile(dc, metafile) != FALSE;
+  });
 }
 
 std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib) {

@@ -26,7 +26,7 @@
 #include "store/transfer.h"
 #include "tools/testdata/file_samples.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 
@@ -202,6 +202,39 @@ TEST_F(ViewerClassTest, PropertiesRoundTripAndUnknownOnesAnswer127) {
   CDBSETVALUE(&st, v, 0x4015, 5, 0);  // the idnumber is the store's
   EXPECT_EQ(st, 127);
   CDBDEREFVALUE(v);
+}
+
+TEST_F(ViewerClassTest, TheCaptionBufferAndTheSegmentsChangedFlag) {
+  DWORD v = makeViewer("Aide");
+  CDBSTATUS st = 0;
+  // 0x405A is the caption: set through either, read through either, and
+  // through the book for its main viewer.
+  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x405A, reinterpret_cast<OBJARG>("Sommaire"), 0)) << int(st);
+  EXPECT_EQ(text(v, 0x4005), "Sommaire");
+  EXPECT_EQ(text(v, 0x405A), "Sommaire");
+  DWORD main = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(viewerAt(book(), 0)));
+  ASSERT_NE(main, CDBREF_NULL);
+  ASSERT_TRUE(CDBSETVALUE(&st, main, 0x4005, reinterpret_cast<OBJARG>("Livre"), 0));
+  const DWORD bookRef = CDBMAKEBOOKREF(entry());
+  EXPECT_EQ(text(bookRef, 0x405A), "Livre");
+
+  // 0x403A follows the changed flag of the book's segment, which holds the
+  // viewers: set by a change, clear in a book just read, and read only.
+  EXPECT_EQ(CDBGETVALUE(&st, v, 0x403A, 0, 0), 1u);
+  for (DWORD r : {main, v}) CDBDEREFVALUE(r);
+  const std::string path = dir_ + "/flag.qln";
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path.c_str(), TRUE, 0, FALSE, FALSE)) << int(st);
+  ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
+  ASSERT_TRUE(CDBFILEOPEN(&st, client_, path.c_str())) << int(st);
+  DWORD again = viewerNamed("aide");
+  ASSERT_NE(again, CDBREF_NULL);
+  EXPECT_EQ(CDBGETVALUE(&st, again, 0x403A, 0, 0), 0u) << int(st);
+  ASSERT_TRUE(CDBSETVALUE(&st, again, 0x40DC, 1, 0));
+  EXPECT_EQ(CDBGETVALUE(&st, again, 0x403A, 0, 0), 1u);
+  st = 0;
+  EXPECT_FALSE(CDBSETVALUE(&st, again, 0x403A, 0, 0));
+  EXPECT_EQ(st, 127);
+  CDBDEREFVALUE(again);
 }
 
 TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
