@@ -223,9 +223,11 @@ TEST_F(GrImportTest, ABitmapFileIsReadAndADamagedOneRefused) {
 // script.
 TEST_F(GrImportTest, ImportedPicturesArePlacedOnThePageAndDrawn) {
   writeOrva(kTestFilter);
-  ASSERT_TRUE(start(makeBook("pics.qln", 1)));
+  // The page hears the new picture's Make (no handler of its own takes it).
+  ASSERT_TRUE(start(makeBook("pics.qln", 1, {{1, "to handle make\n  set syserror to syserror & \"m\"\nend\n"}})));
   pump();
   const WORD instance = static_cast<WORD>(main()->hClient);
+  XDLLEXECUTE(0, "set syserror to empty");
   EXPECT_EQ(GRIMPORTFILE(main(), write("a.bmp", bmpFile()).c_str()), 0);
   pump();
   const std::vector<WORD> sel = ql::render::selectionOf(instance);
@@ -242,6 +244,7 @@ TEST_F(GrImportTest, ImportedPicturesArePlacedOnThePageAndDrawn) {
   EXPECT_EQ(clientPixel(1, 1), 0x000000u);
   EXPECT_EQ(clientPixel(3, 3), 0xFFFFFFu) << "nothing past its size";
   EXPECT_EQ(rd::importedBitmap(), 0) << "the state is freed";
+  EXPECT_EQ(ql::reader::evaluateText("syserror", 100).value_or("<fails>"), "m") << "the picture heard Make";
 
   // Through a filter, from a script: 1440 x 720 units of 1440 an inch.
   const std::string qpc = write("b.qpc", testPicture(1440, 720, RGB(0, 0, 255)));
