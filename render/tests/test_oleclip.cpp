@@ -14,6 +14,8 @@
 #include "render/ole.h"
 #include "render/select.h"
 #include "render/select_internal.h"
+#include "render/shapes.h"
+#include "store/resmgr.h"
 #include "selection_fixture.h"
 
 using namespace ql::render;
@@ -152,6 +154,47 @@ TEST_F(OleClipTest, APlainPasteOfAnotherProgramsObjectMakesAnOleObject) {
   EXPECT_EQ(back.reference, "PBrush");
   EXPECT_EQ(back.native, "native bytes");
   EXPECT_EQ(back.presentation, fourColourDib());
+}
+
+// A picture copied alone puts its picture there too, for programs that
+// take pictures: its DIB, or its metafile with the frame's extents.
+TEST_F(OleClipTest, ACopiedPictureAddsItsPicture) {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, page_);
+  const std::string dib = fourColourDib(), mf = smallMetafile();
+  struct Case {
+    BYTE form;
+    const std::string& bytes;
+    UINT format;
+  } cases[] = {{picpart::kDib, dib, CF_DIB}, {picpart::kMetafile, mf, CF_METAFILEPICT}};
+  for (const Case& c : cases) {
+    const WORD n = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(c.bytes.size()), c.bytes.data());
+    ASSERT_EQ(st, 0);
+    uint8_t* pic = make(25, {100, 100, 700, 400});
+    const RECT frame{0, 0, 100, 60};
+    ASSERT_TRUE(PICTURESETRESOURCE(&st, pic, c.form, RES_BITMAP, n, &frame)) << int(st);
+    select({pic});
+    cmd(SEL_COPY);
+    if (c.format == CF_DIB) {
+      EXPECT_EQ(clipText(CF_DIB), dib);
+      continue;
+    }
+    ASSERT_TRUE(OpenClipboard(0));
+    METAFILEPICT mp{};
+    if (HANDLE h = GetClipboardData(CF_METAFILEPICT)) {
+      std::memcpy(&mp, GlobalLock(h), sizeof mp);
+      GlobalUnlock(h);
+    }
+    HGLOBAL bits = mp.hMF ? GetMetaFileBits(CopyMetaFile(mp.hMF, nullptr)) : 0;
+    CloseClipboard();
+    ASSERT_NE(bits, 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(bits)), GlobalSize(bits)), mf);
+    GlobalUnlock(bits);
+    GlobalFree(bits);
+    EXPECT_EQ(mp.mm, MM_ANISOTROPIC);
+    EXPECT_EQ(mp.xExt, 100);
+    EXPECT_EQ(mp.yExt, 60);
+  }
 }
 
 TEST_F(OleClipTest, MissingOrDamagedObjectDataMakesNoObject) {
