@@ -31,7 +31,7 @@
 #include "render/select.h"
 #include "store/layerlist.h"
 #include "store/members.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader::ole {
 namespace {

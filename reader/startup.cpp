@@ -44,7 +44,7 @@
 #include "script/sysprops.h"
 #include "store/booklist.h"
 #include "values/heap.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -91,6 +91,7 @@ bool startRuntime() {
   ql::reader::installWindowTranslation();
   ql::reader::installRemoteCommands();
   ql::reader::installPrintCommands();
+  ql::reader::installImageStoreCommand();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);

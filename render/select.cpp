@@ -24,11 +24,13 @@
 #include "render/propids.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
+#include "render/undo_internal.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/dispatch.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/pagelist.h"
 
 namespace ql::render::sel {
 namespace {
@@ -173,6 +175,11 @@ DWORD cmdRemove(CDBSTATUS* st, Ctx& c) {
   return 0;
 }
 DWORD cmdAddQuiet(CDBSTATUS* st, Ctx& c) {
+  if (!c.lo()) {
+    // No object: the window's frame itself.
+    selectFrame(c.instance);
+    return 0;
+  }
   SELADD(st, c.instance, c.lo(), TRUE);
   return 0;
 }
@@ -671,6 +678,9 @@ void installSelectionHooks() {
   };
   ql::store::setLayerServices(s);
   installListHooks();
+  ql::store::BookObjectServices b = ql::store::setBookObjectServices({});
+  if (!b.logMove) b.logMove = undolog::logPageMove;
+  ql::store::setBookObjectServices(b);
 }
 
 namespace {

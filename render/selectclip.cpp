@@ -115,28 +115,35 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
 
 }  // namespace
 
-DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
-  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
-  HGLOBAL stream = writeSelection(st, instance, layer);
-  if (!stream) return 0;
-  const HWND owner = static_cast<HWND>(LOWORD(flags));
-  if (!OpenClipboard(owner)) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
+bool putOnClipboard(CDBSTATUS* st, DWORD flags, UINT format, HGLOBAL data,
+                    const std::function<void()>& alsoPut) {
+  if (!OpenClipboard(static_cast<HWND>(LOWORD(flags)))) {
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
   }
   EmptyClipboard();
-  const bool set = SetClipboardData(SELOBJECTFORMAT(), stream) != 0;
+  const bool set = SetClipboardData(format, data) != 0;
+  if (set && alsoPut) alsoPut();
+  CloseClipboard();
+  if (!set) {
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
+  }
+  return true;
+}
+
+DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
+  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
+  if (frameSelected(instance)) return copyFrameCommand(st, instance, flags);
+  HGLOBAL stream = writeSelection(st, instance, layer);
+  if (!stream) return 0;
   const std::vector<WORD> objects = selectedInOrder(instance, layer);
-  if (set && objects.size() == 1) {
+  putOnClipboard(st, flags, SELOBJECTFORMAT(), stream, [&] {
+    if (objects.size() != 1) return;
     // The object adds its own formats; a class without any answers a status, which is no failure.
     CDBSTATUS os = 0;
     OBJMSGNEAR(&os, baseOf(layer) + objects[0], ole::kMsgOwnFormats, 0, 0);
-  }
-  CloseClipboard();
-  if (!set) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
-  }
+  });
   return 0;
 }
 
@@ -144,6 +151,12 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   if (pageItselfSelected(instance)) {
     copyPageCommand(st, instance, layer, flags);
     return *st ? 0 : clearPageCommand(st, instance, layer, UNDOOP_CUT);
+  }
+  if (frameSelected(instance)) {
+    // The window keeps its settings: what goes is the frame's selection.
+    copyFrameCommand(st, instance, flags);
+    if (!*st) selectionFor(instance) = Selection{};
+    return 0;
   }
   const std::vector<WORD> objects = selectedInOrder(instance, layer);
   copyCommand(st, instance, layer, flags);
@@ -192,6 +205,7 @@ DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, bool 
   if (!HIWORD(flags) && !IsClipboardFormatAvailable(format))
     if (const UINT own = oleFormatOnClipboard(link)) format = own;
   if (format == SELPAGEFORMAT() || format == SELPAGEBKGNDFORMAT()) return pastePageCommand(st, instance, layer, format);
+  if (format == SELWINDOWFORMAT()) return pasteFrameCommand(st, instance);
   if (format == ole::nativeFormat() || format == ole::ownerLinkFormat()) return pasteOleCommand(st, instance, layer, false);
   if (format == ole::objectLinkFormat()) return pasteOleCommand(st, instance, layer, true);
   if (format != SELOBJECTFORMAT()) return *st = SEL_ST_UNKNOWN, 0;
