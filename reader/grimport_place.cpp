@@ -25,8 +25,8 @@
 #include "script/executor.h"
 #include "store/booklist.h"
 #include "store/members.h"
+#include "store/objref.h"
 #include "store/resmgr.h"
-#include "values/objref.h"
 
 namespace ql::reader {
 namespace {
