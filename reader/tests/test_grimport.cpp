@@ -246,6 +246,12 @@ TEST_F(GrImportTest, ImportedPicturesArePlacedOnThePageAndDrawn) {
   EXPECT_EQ(rd::importedBitmap(), 0) << "the state is freed";
   EXPECT_EQ(ql::reader::evaluateText("syserror", 100).value_or("<fails>"), "m") << "the picture heard Make";
 
+  // A placeable metafile: its box of 100 units at 1440 an inch is 7 pixels.
+  EXPECT_EQ(GRIMPORTFILE(main(), write("c.wmf", placeable(redSquareMetafile())).c_str()), 0);
+  pump();
+  EXPECT_EQ(clientPixel(3, 3), 0xFF0000u) << "the metafile's red square, over the bitmap";
+  EXPECT_EQ(clientPixel(9, 9), 0xFFFFFFu);
+
   // Through a filter, from a script: 1440 x 720 units of 1440 an inch.
   const std::string qpc = write("b.qpc", testPicture(1440, 720, RGB(0, 0, 255)));
   XDLLEXECUTE(0, ("importgraphic \"" + qpc + "\"").c_str());
