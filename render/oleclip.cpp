@@ -17,10 +17,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
-#include "render/classes.h"
 #include "render/clipdata.h"
-#include "render/create.h"
-#include "render/gobject.h"
 #include "render/ole.h"
 #include "render/shapes.h"
 
