@@ -534,7 +534,7 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
 // check that holds for the whole loop is made once, then turns run until
 // the test fails or a step does not take its short form (the dispatch goes
 // on there). Answers whether anything ran.
-bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
+[[gnu::noinline]] bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
   Machine& m = M();
   Prepared test, body[kMaxLoopSteps];
   const FusedOp* steps[kMaxLoopSteps];
