@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "script/debugger.h"
 #include "script/exec_frames.h"
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 #include "values/heap.h"
-#include "values/objref.h"
 
 namespace ql::script::machine {
 
@@ -293,7 +295,26 @@ void stepStubReturn(const BYTE*, BYTE) {
   jumpFar(ret);
 }
 
-void stepBreak(const BYTE*, BYTE) {}
+// A break byte: the debugger's hook sees the handler stopped here; then the
+// instruction the byte covers runs, read again with the breakpoints
+// disarmed, and they are armed again (also when it fails). A break that
+// covers nothing is passed over.
+void stepBreak(const BYTE*, BYTE) {
+  Machine& m = M();
+  const DWORD at = m.ipStart;
+  const WORD seg = m.seg;
+  if (BreakHook hook = breakHook()) hook(m.ctx, ErrorPlace{seg, at, BREAK, m.level});
+  constexpr WORD kArm = 1, kDisarm = 2;
+  struct Armed {
+    ~Armed() { CDBBREAKPOINTSTATE(kArm); }
+  } armedAgain;
+  CDBBREAKPOINTSTATE(kDisarm);
+  const CodeSegment* c = segmentOf(seg);
+  if (!c || at >= c->size || c->base[at] == BREAK) return;
+  if (runPlain(c->base, c->size, at)) return;
+  if (m.budget && m.steps >= m.budget) raise(1, 0);  // the budget ends here, as the dispatch would
+  damaged();
+}
 void stepEnd(const BYTE*, BYTE) { damaged(); }
 
 }  // namespace ql::script::machine

@@ -17,8 +17,8 @@
 #include "script/send.h"
 #include "script/shell_hooks.h"
 #include "values/heap.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script::machine {
 

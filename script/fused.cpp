@@ -11,7 +11,7 @@
 #include "script/machine.h"
 #include "script/opcodes.h"
 #include "script/sendcache.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script::machine {
 

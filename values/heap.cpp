@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "memory/alloc_retry.h"
 #include "memory/arena.h"
 #include "memory/block.h"
 
@@ -805,3 +806,8 @@ WORD frameBlockCount(HEAP* heap, UINT nFrame) {
 }
 
 }  // namespace ql::heap
+
+namespace {
+// An allocation that fails collects every heap before it gives up.
+const bool g_collectInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::scriptHeaps, HEAPCOLLECTALL), true);
+}  // namespace

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "memory/arena.h"
@@ -60,12 +59,13 @@ struct HEAPFRAME {
   uintptr_t wBp;      // stack mark of the routine that opened the frame
 };
 
-struct HEAP {
+// The heap's blocks (memory/block.h) are its base: the blocks in use, the
+// spares, and the bytes they hold (dwgcThreshold), with dwLastGC the bytes
+// held at the last collection.
+struct HEAP : ql::mem::BlockSet {
   WORD wMagic;
   DWORD lpCurFrame;   // heap address of the head of the top frame that has one
   WORD nFrames;       // frames in use, frame 0 counted: 1 to 1024
-  WORD nBlocks;       // entries of selBlocks in use
-  WORD nSpareBlocks;  // spare blocks kept: 0 to 5
   WORD fInCritSect;
   WORD nCritSect;
   WORD nCritSectAlloc;
@@ -73,18 +73,8 @@ struct HEAP {
   // with bit 0 set; 0 for an entry that was freed.
   std::vector<DWORD> lpCritSect;
   HEAPUSERCALLBACK lpfnUser;
-  HGLOBAL selSpare[ql::mem::MAX_SPARES];
-  BYTE* spareBase[ql::mem::MAX_SPARES];
-  HGLOBAL selBlocks[ql::mem::MAX_BLOCKS];  // 0 marks a free entry
-  BYTE* blockBase[ql::mem::MAX_BLOCKS];    // locked address of each block
-  // Search hints of one arena per block (the last one allocated from, freed
-  // into or swept); every change of a heap arena passes its block's hint.
-  ql::mem::ArenaHint arenaHint[ql::mem::MAX_BLOCKS];
   HEAPFRAME frames[HEAP_MAX_FRAMES];
-  DWORD dwLastGC;       // dwgcThreshold at the last collection
-  DWORD dwgcThreshold;  // bytes held in the blocks in use
   WORD wError;          // 8191 or 8058 after a failed HEAPALLOC
-  std::map<uintptr_t, WORD> byAddress;  // block base address -> block number
 };
 
 extern "C" {

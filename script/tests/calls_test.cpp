@@ -6,7 +6,7 @@
 #include <string>
 
 #include "send_fixture.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace {
 
