@@ -21,7 +21,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/status.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 struct VIEWERREC;
@@ -31,6 +31,8 @@ namespace ql::reader {
 // The stored images of a page or background (a value or reference) as the
 // text VLCDBGETLISTTEXT gives (empty for none); false with an error raised.
 bool storedImagesText(DWORD value, WORD format, std::string* out);
+// Installs the built-in of `store`/`remove` `pageimage`/`backgroundimage`.
+void installImageStoreCommand();
 
 
 // Values of the script layer that the shell names.

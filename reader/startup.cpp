@@ -35,6 +35,7 @@
 #include "reader/viewer_window.h"
 #include "reader/viewerparts.h"
 #include "render/display.h"
+#include "render/ole.h"
 #include "script/bookpassword.h"
 #include "script/executor.h"
 #include "script/language.h"
@@ -44,8 +45,8 @@
 #include "script/sysprops.h"
 #include "store/booklist.h"
 #include "values/heap.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ bool startRuntime() {
   ql::reader::installWindowTranslation();
   ql::reader::installRemoteCommands();
   ql::reader::installPrintCommands();
+  ql::reader::installImageStoreCommand();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
@@ -400,6 +402,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
   if (!loadInto(&s.captionPrefix, kIdCaptionPrefix, 64)) return FALSE;
   if (!registerFormats()) return FALSE;
   CDBSTATUS st = 0;
+  ql::render::ole::installStoreHooks();  // the store's start registers the OLE formats
   VLCDBINIT(&st);
   if (st == ql::reader::kStatusShown) return FALSE;
   IMINSTALLDISPLAY();

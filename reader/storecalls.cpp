@@ -19,8 +19,8 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

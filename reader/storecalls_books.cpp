@@ -17,7 +17,7 @@
 #include "script/bookpassword.h"
 #include "script/passhash.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

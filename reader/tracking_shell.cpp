@@ -31,7 +31,7 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

@@ -11,7 +11,7 @@
 #include "script/passhash.h"
 #include "script/sysprops.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script {
 

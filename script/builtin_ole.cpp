@@ -16,7 +16,7 @@
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/executor.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script {
 

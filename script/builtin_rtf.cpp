@@ -40,7 +40,7 @@
 #include "script/shell_hooks.h"
 #include "store/layer.h"
 #include "text/fieldclass.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script {
 

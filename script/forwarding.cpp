@@ -11,8 +11,8 @@
 #include "script/assembler.h"
 #include "script/executor.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script {
 

@@ -24,7 +24,7 @@
 #include "script/evaluate.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

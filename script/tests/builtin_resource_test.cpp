@@ -16,7 +16,7 @@
 #include "store/bookcheck.h"
 #include "store/resmgr.h"
 #include "tools/testdata/file_samples.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 #include "values/resvalue.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "send_fixture.h"
 #include "exec_fixture.h"
 #include "script/debugger.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace {
 
