@@ -8,6 +8,7 @@
 #include "reader/commands.h"
 #include "reader/tests/reader_fixture.h"
 #include "script/bookpassword.h"
+#include "store/objtext.h"
 #include "script/passhash.h"
 
 namespace {
@@ -141,6 +142,25 @@ TEST_F(ReaderTest, OpeningAProtectedBookFromTheMenuAsksForItsPassword) {
     EXPECT_EQ(caption(), c.caption) << c.what;
   }
   PlatformLoadInputScript("", nullptr, 0);
+}
+
+TEST_F(ReaderTest, TheMainWindowsBookIsTheShellsToCheck) {
+  std::string other = makeBook("other.qln", 1);
+  protectBook(other, "pw");
+  ASSERT_TRUE(start(makeBook("first.qln", 1)));
+  pump();
+  EXPECT_TRUE(ql::reader::isMainWindowBook(main()->vBook));
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD ref = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, other.c_str()));
+  EXPECT_FALSE(ql::reader::isMainWindowBook(ref));
+  // A reference to a protected book of another window's making asks; refused, it is released.
+  ASSERT_TRUE(PlatformLoadInputScript("", nullptr, 0));
+  CDBREFVALUE(ref);
+  EXPECT_FALSE(PLBOOKREFCHECK(&s.ctx, ref));
+  EXPECT_EQ(s.ctx.err.wClass, 1) << "the prompt went unanswered";
+  PLERRRESET();
+  CDBDEREFVALUE(ref);
 }
 
 TEST_F(ReaderTest, AProtectedStartUpBookAsksForItsPassword) {
