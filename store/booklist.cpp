@@ -13,7 +13,7 @@
 #include "store/dispatch.h"
 #include "store/objstore_internal.h"
 #include "store/resmgr.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::store {
 

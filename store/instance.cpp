@@ -12,7 +12,7 @@
 #include "store/resmgr.h"
 #include "store/objstore_internal.h"
 #include "store/status.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::store {
 

@@ -11,7 +11,7 @@
 #include "store/pagelist.h"
 #include "store/status.h"
 #include "memory/alloc_retry.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -94,7 +94,7 @@ std::vector<WORD> ofBook(bool pages, WORD entry) {
 }
 
 // When global memory runs short, the layers nobody views give theirs back.
-const bool g_purgeInstalled = (ql::mem::setLayerPurge(CDBPURGELAYERS), true);
+const bool g_purgeInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::unshownLayers, CDBPURGELAYERS), true);
 
 }  // namespace
 

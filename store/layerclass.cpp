@@ -261,7 +261,7 @@ bool answers(WORD number, bool page, bool set) {
     case 0x401B: case 0x4023: case 0x402A: case 0x4057: case 0x4067: case 0x41C7: case 0x4207:
       return true;
     case 0x4015: case 0x401D: case 0x4033: case 0x4039: case 0x403A: case 0x4044: case 0x4048: case 0x4055:
-    case 0x4058: case 0x4068: case 0x413E: case 0x4029:
+    case 0x4058: case 0x4068: case 0x413E: case 0x4029: case 0x4016:
       return !set;
     case 0x400D: case 0x4175: case 0x4021: case 0x4027: case 0x402B: case 0x4176: case 0x41E2:
       return !page;
@@ -433,6 +433,7 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       return n;
     }
     case 0x402A: return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
+    case 0x4016: return g_services.imageFits && g_services.imageFits(layer) ? 0 : 1;
     case 0x4033: return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
     case 0x4036: return ql::load32(layer + PAGE_BKGND);
     case 0x4038: return ql::load32(layer + LAYER_BOOK);

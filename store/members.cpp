@@ -10,8 +10,8 @@
 #include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/status.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -252,6 +252,16 @@ ContainerLayout containerLayout(WORD type) {
 BYTE* segmentBase(const void* p) {
   LoadedSeg* s = segAt(p);
   return s && !s->freedDuringCall ? s->base : nullptr;
+}
+
+DWORD newSegmentGeneration() {
+  static DWORD last = 0;
+  return ++last;
+}
+
+DWORD segmentGeneration(const void* p) {
+  LoadedSeg* s = segAt(p);
+  return s && !s->freedDuringCall ? s->generation : 0;
 }
 
 WORD objectTypeAt(const void* inSegment, WORD offset) {

@@ -120,6 +120,7 @@ void touch(LoadedSeg& s) {
 
 void markChanged(LoadedSeg& s) {
   s.changed = true;
+  s.generation = newSegmentGeneration();
   if (ObjFile* f = ownerOf(s)) f->flags |= kFileChanged;
 }
 

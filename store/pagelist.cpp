@@ -14,7 +14,7 @@
 #include "store/status.h"
 #include "store/bookobj_internal.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 #include <new>
 #include <vector>

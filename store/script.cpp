@@ -14,8 +14,8 @@
 #include "store/layerlist.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -115,7 +115,7 @@ BYTE* objectOfRef(CDBSTATUS* st, DWORD ref) {
       if (!v) *st = CDBSTATUS_GONE;
       return v;
     }
-    layer = ql::value::objectLayerOf(*r);  // a record field named through a page lives on its background
+    layer = ql::store::objectLayerOf(*r);  // a record field named through a page lives on its background
     handle = static_cast<WORD>(r->wHandle & ~1);
   }
   if (!layerOf(layer) || !CDBLOADLAYER(st, layer, 1)) {

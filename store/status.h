@@ -22,6 +22,9 @@ constexpr CDBSTATUS CDBSTATUS_BAD_HEADER_OFFSET = 4;    // internal: a bad heade
 constexpr CDBSTATUS CDBSTATUS_BAD_HANDLE = 6;           // internal: a bad object handle
 constexpr CDBSTATUS CDBSTATUS_NOT_IN_CONTAINER = 7;     // the object is not part of this container
 constexpr CDBSTATUS CDBSTATUS_NEWER_VERSION = 9;        // the book was made by a later version
+// An object reference names an object of another type: it shares its
+// number (and so its text) with the later-version code.
+constexpr CDBSTATUS CDBSTATUS_WRONG_TYPE = CDBSTATUS_NEWER_VERSION;
 constexpr CDBSTATUS CDBSTATUS_DISK_FULL = 10;           // not enough disk space
 constexpr CDBSTATUS CDBSTATUS_IO_ERROR = 11;            // a file read or write failed
 constexpr CDBSTATUS CDBSTATUS_BOOK_FULL = 12;           // the book cannot take more pages

@@ -6,7 +6,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/status.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::store {
 

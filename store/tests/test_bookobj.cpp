@@ -19,7 +19,7 @@ class BookObjTest : public ViewTest {
   }
   void TearDown() override {
     CDBDEREFVALUE(ref_);
-    ql::value::resetReferencesForTesting();
+    ql::store::resetReferencesForTesting();
     ViewTest::TearDown();
   }
   std::vector<DWORD> order(bool pages = true) {

@@ -7,7 +7,7 @@
 #include "platform/gdi.h"
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 using namespace clienttest;
 
