@@ -322,6 +322,10 @@ BOOL cutOrClearDefault(PLCONTEXT*, WORD number) {
 
 bool drawCentered() { return g_drawCentered; }
 
+void tellSelected(VIEWERREC* v, WORD message) {
+  if (v) tell(v, selected(v), message);
+}
+
 bool isSelectionCommand(WORD number) {
   for (const Row& r : kRows)
     if (number >= r.first && number <= r.last) return true;

@@ -534,6 +534,8 @@ void startSettings(bool keepPasswords) {
 
 }  // namespace
 
+const std::vector<std::string>& typedPasswords() { return g_settings.passwords; }
+
 void installSystemProperties() {
   startSettings(false);
   install<Kind::Integer>();

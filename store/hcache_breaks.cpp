@@ -283,7 +283,7 @@ void CDBCLEAROBJECTBREAKS(DWORD ref) {
 }
 
 WORD CDBBREAKPOINTSTATE(WORD operation) {
-  if (operation > 2) CDBFATALERROR("Unknown", __LINE__);
+  if (operation > 2) CDBFATALHERE();
   for (WORD i = g_table.wCount; i-- > 0;) {
     if (i >= g_table.wCount || !g_table.entries[i].used()) continue;
     if (operation == 0)

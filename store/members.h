@@ -92,6 +92,11 @@ BYTE* memberTableOf(const void* container, bool exact = true);
 WORD objectTypeAt(const void* inSegment, WORD offset);
 // The start of the segment memory holding `p`, or null.
 BYTE* segmentBase(const void* p);
+// The generation of the segment holding `p` (0 for none): a number that
+// changes whenever the segment is loaded again, an object is made, resized,
+// freed or marked changed in it, so that what is worked out from its
+// objects can be kept until the number changes.
+DWORD segmentGeneration(const void* p);
 // The data bytes of the near object at `offset` of the segment memory
 // `base` (type word excluded), or 0 when no object in use starts there.
 // The arena is walked from its first block, so an offset inside another

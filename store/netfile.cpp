@@ -19,6 +19,7 @@
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
 #include "store/netchannel.h"
+#include "store/status.h"
 
 extern "C" WORD ISCDROMDRIVE(WORD drive);
 extern char** environ;
@@ -189,14 +190,14 @@ LONG request(WORD code, NETFILEREQ& req, const char* path = nullptr) {
 
 BOOL transferResult(BYTE* status, NETFILEREQ& req, DWORD want, LONG got) {
   if (static_cast<DWORD>(got) == want && req.done() == want) return TRUE;
-  if (status) *status = req.error() == 10 ? 10 : 11;
+  if (status) *status = req.error() == 10 ? CDBSTATUS_DISK_FULL : CDBSTATUS_IO_ERROR;
   return FALSE;
 }
 
 BOOL transfer(BYTE* status, NETFILEREQ* req, WORD code, DWORD pos, const void* buffer, DWORD count) {
   if (status) *status = 0;
   if (!req) {
-    if (status) *status = 11;
+    if (status) *status = CDBSTATUS_IO_ERROR;
     return FALSE;
   }
   req->setPos(pos);
@@ -264,13 +265,13 @@ BOOL NETPROVIDERSTART(void) {
 
 BOOL NETPROVIDERREADY(BYTE* status) {
   if (g_bind.bound || NETPROVIDERSTART()) return TRUE;
-  if (status) *status = 120;
+  if (status) *status = CDBSTATUS_NO_NETWORK;
   return FALSE;
 }
 
 BOOL NETFILEUSEPROVIDER(BYTE* status, NETFILEREQ* req) {
   if (!req || !NETPROVIDERREADY(status)) {
-    if (status && !*status) *status = 120;
+    if (status && !*status) *status = CDBSTATUS_NO_NETWORK;
     return FALSE;
   }
   req->setFlags(static_cast<BYTE>((req->flags() | NETF_PROVIDER) & ~NETF_CDROM));
@@ -307,13 +308,13 @@ BOOL NETFILEMAKETEMP(BYTE* status, NETFILEREQ* req) {
   req->setFlags(static_cast<BYTE>((req->flags() | NETF_WORKFILE) & ~NETF_READWRITE));
   req->setHandle(-1);
   if (!GetTempFileName(0, "OBJ", 0, name) || !NETFILESETPATH(req, name)) {
-    if (status) *status = 102;
+    if (status) *status = CDBSTATUS_NO_WORK_FILE;
     return FALSE;
   }
   req->setFlags(static_cast<BYTE>((req->flags() | NETF_WORKFILE) & ~NETF_READWRITE));
   if (!NETFILEUSEPROVIDER(status, req)) return FALSE;
   if (!NETFILEEXISTS(req)) {
-    if (status) *status = 102;
+    if (status) *status = CDBSTATUS_NO_WORK_FILE;
     return FALSE;
   }
   return TRUE;

@@ -102,10 +102,20 @@ WORD entryOf(DWORD ref) {
   return l ? l->hBookEntry : 0;
 }
 
+// The name an untitled book goes by in texts outside its own context: the
+// system's untitled name. No text reads back as a book by it (bookFrom
+// refuses it), so such a text never names another book.
+constexpr WORD kStringGroupReader = 5, kIdUntitled = 5037;
+std::string untitledName() {
+  char buf[64] = {};
+  return GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) && buf[0] ? buf : "(Sans titre)";
+}
+
 // A book reference from the two tokens at `at`: book word and quoted path.
 bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defaultBook, DWORD* out) {
   if (t.size() != at + 2 || !isBookWord(t[at].s) || !quoted(t[at + 1].s)) return false;
   std::string path = unquote(t[at + 1].s);
+  if (path == untitledName()) return false;  // an untitled book outside its context: no book a text can reach
   if (path.empty()) {
     if (!defaultBook || defaultBook == CDBREF_NULL) return false;
     *out = CDBREFVALUE(defaultBook);
@@ -220,7 +230,7 @@ bool graphicFrom(PLCONTEXT* ctx, std::string_view text, DWORD* out, bool* contai
 bool layerFacts(CDBSTATUS* st, DWORD ref, DWORD* idnumber, std::string* name, WORD* entry, bool* page) {
   WORD h = LOWORD(ref);
   if (CDBREFKIND(ref) != 27 || !layerOf(h)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return false;
   }
   if (!CDBLOADLAYER(st, h, 1)) return false;
@@ -234,9 +244,12 @@ bool layerFacts(CDBSTATUS* st, DWORD ref, DWORD* idnumber, std::string* name, WO
   return true;
 }
 
+// The book's text: its path, or the untitled name when it has none.
+// (`Livre ""` is the context's own book, whatever book that is.)
 std::string bookText(WORD entry) {
   CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
-  return std::string(word(W_BOOK)) + " \"" + (e ? e->szPath.data() : "") + "\"";
+  std::string path = e ? e->szPath.data() : "";
+  return std::string(word(W_BOOK)) + " \"" + (path.empty() ? untitledName() : path) + "\"";
 }
 
 bool inCurrentBook(PLCONTEXT* ctx, WORD entry) {
@@ -497,6 +510,9 @@ BOOL CDBVALUEBOOKTOSTRING(PLCONTEXT* ctx, VALUE* out, DWORD bookRef) {
     CDBSETPLERR(ctx, 3, ERR_NONAME, bookRef);
     return FALSE;
   }
+  // The context's own untitled book is `Livre ""`, which reads back as it.
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(bookRef));
+  if (!e->szPath[0] && inCurrentBook(ctx, LOWORD(bookRef))) return newString(ctx, out, std::string(word(W_BOOK)) + " \"\"");
   return newString(ctx, out, bookText(LOWORD(bookRef)));
 }
 

@@ -5,6 +5,8 @@
 // the record, and the styles, placement and small-caption frame rules.
 #include "reader/framemsgs.h"
 #include "reader/libtext.h"
+#include "reader/statusbar.h"
+#include "reader/commands.h"
 #include "script/evaluate.h"
 #include "reader/tests/reader_fixture.h"
 
@@ -1128,6 +1130,50 @@ TEST_F(ViewerWindowTest, AViewerKeepsUserPropertiesByName) {
   EXPECT_NE(list, VALUE_EMPTY) << "the names, as a list";
   EXPECT_NE(VALUEKIND(list), VK_INTEGER);
   CDBDEREFVALUE(ref);
+}
+
+// A viewer's status bar follows its reader-level word: when it opens, and
+// at once when a script changes it; the author level's word is only kept.
+// The main window's bar follows its book's main viewer the same way.
+TEST_F(ViewerWindowTest, StatusBarsFollowTheReaderLevelWordOfTheirViewer) {
+  constexpr WORD kPropReaderBar = 0x41FC;
+  ViewerSetup withBar = palette();
+  withBar.words.push_back({kPropReaderBar, 1});
+  ASSERT_TRUE(start(book({withBar})));
+  pump();
+  VIEWERREC* v = viewerNamed("Palette");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(STATUSBARISSHOWN(v)) << "opened with its bar";
+  EXPECT_FALSE(STATUSBARISSHOWN(main())) << "the main viewer's word is off in a new book";
+  RECT withBarClient{}, withBarFrame{};
+  GetClientRect(v->hwndClient, &withBarClient);
+  GetClientRect(v->hwndFrame, &withBarFrame);
+
+  auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; };
+  ASSERT_TRUE(run("set readerstatusbar of viewer \"Palette\" to false"));
+  pump();
+  EXPECT_FALSE(STATUSBARISSHOWN(v));
+  RECT without{}, withoutFrame{};
+  GetClientRect(v->hwndClient, &without);
+  GetClientRect(v->hwndFrame, &withoutFrame);
+  EXPECT_EQ((without.bottom - withBarClient.bottom) - (withoutFrame.bottom - withBarFrame.bottom),
+            ql::reader::kStatusBarHeight)
+      << "the bar's room goes to the page or the frame gives it back";
+  ASSERT_TRUE(run("set authorstatusbar of viewer \"Palette\" to true"));
+  pump();
+  EXPECT_FALSE(STATUSBARISSHOWN(v)) << "the author level's word is kept, not shown";
+  EXPECT_EQ(v->fStatusBarAuthor, 1);
+  ASSERT_TRUE(run("set readerstatusbar of viewer \"Palette\" to true"));
+  pump();
+  EXPECT_TRUE(STATUSBARISSHOWN(v));
+  EXPECT_EQ(ql::reader::statusBarPageText(v), "2 sur 2");
+
+  // The Status Bar command's choice is the reader level's word of the window.
+  ASSERT_TRUE(MENUCOMMAND(ql::reader::kCommandStatusBar, main(), FALSE));
+  pump();
+  EXPECT_TRUE(STATUSBARISSHOWN(main()));
+  EXPECT_EQ(main()->fStatusBarReader, 1);
+  EXPECT_EQ(countLog("messagebox"), 0);
 }
 
 }  // namespace

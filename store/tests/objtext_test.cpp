@@ -164,7 +164,21 @@ TEST_F(TextTest, LayerTextsRoundTrip) {
   CDBHANDLE other = bookClient(2);
   DWORD otherBook = CDBCREATEBOOKREF(&st, other, nullptr);
   DWORD op = CDBCREATEPAGEREF(&st, otherBook, FINDPAGE_POSITION, 1);
-  EXPECT_EQ(layerText(op), "page id 1 of Livre \"\"");
+  // An untitled book goes by the untitled name, which reads back as no book
+  // (never as the current one).
+  EXPECT_EQ(layerText(op), "page id 1 of Livre \"(Sans titre)\"");
+  EXPECT_EQ(layer(layerText(op)), 0u);
+  EXPECT_EQ(ctx.err.wCode, 8149);
+  VALUE otherText = 0, thisText = 0;
+  ASSERT_TRUE(CDBVALUEBOOKTOSTRING(&ctx, &otherText, otherBook));
+  EXPECT_EQ(text(otherText), "Livre \"(Sans titre)\"");
+  ASSERT_TRUE(CDBVALUEBOOKTOSTRING(&ctx, &thisText, book_));
+  DWORD thisBack = 0;
+  ASSERT_TRUE(ql::store::bookFromText(&ctx, text(thisText), &thisBack)) << text(thisText);
+  EXPECT_EQ(LOWORD(thisBack), LOWORD(book_)) << text(thisText);
+  CDBDEREFVALUE(thisBack);
+  DWORD none = 0;
+  EXPECT_FALSE(ql::store::bookFromText(&ctx, text(otherText), &none));
   EXPECT_EQ(layerText(op, CDBTEXT_SHORT), "page id 1");
   std::string full = layerText(p3, 0);
   DWORD back = layer(full);

@@ -720,7 +720,7 @@ namespace {
 DWORD baseProc(CDBSTATUS* st, void*, WORD number, OBJARG a, OBJARG) {
   if (number == 0x3005) return 500 + static_cast<DWORD>(a);
   if (number == 0x4001) return 41;
-  *st = 127;
+  *st = CDBSTATUS_NOT_APPLICABLE;
   return 0;
 }
 DWORD derivedGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
@@ -732,7 +732,7 @@ DWORD derivedMsg(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 }
 DWORD derivedSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   if (number != 0x4002) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   static_cast<uint8_t*>(object)[0] = static_cast<uint8_t>(a);

@@ -43,7 +43,7 @@ TEST_F(StoreStart, TheSecondStartDoesNothing) {
   ASSERT_TRUE(s.initialised);
   HPEN pen = s.hpenGrey;
   auto formats = s.clipFormats;
-  CDBSTATUS st = 7;
+  CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the start clears
   CDBINIT(&st);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(s.hpenGrey, pen);
