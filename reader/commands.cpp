@@ -8,6 +8,7 @@
 // commands (kFirstSystemCommand and up) are never script commands.
 #include "reader/commands.h"
 #include "reader/olecmds.h"
+#include "reader/pastecmds.h"
 #include "reader/textdlg.h"
 
 #include <string>
@@ -22,7 +23,7 @@
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
 #include "script/send.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ BOOL itemEnabled(void* arg, WORD command) {
   return MENUCOMMANDENABLED(menu, command);
 }
 
-std::string textOf(PLCONTEXT* ctx, VALUE v) {
-  VALUE t = 0;
-  if (!VALUETOSTRING(ctx, &t, v)) return {};
-  LPCSTR p = VALUESTRINGPOINTER(ctx, t);
-  std::string s = p ? p : "";
-  if (t != v) VALUEFREE(ctx, t);
-  return s;
-}
-
 // The default of 199: the command's own message, by its stored name.
 // The name a command is carried out under now: its variant's while the
 // viewer's state says so (a name that is no command stays as it is).
@@ -85,7 +77,7 @@ std::string variantName(const std::string& name) {
 
 BOOL menuItemSelectedDefault(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target) {
   if (count < 2 || !args) return FALSE;
-  std::string name = textOf(ctx, args[1]);
+  std::string name = ql::reader::valueText(ctx, args[1]);
   if (name.empty()) return TRUE;
   PLEXECRECORD rec{};
   if (lstrcmpi(name.c_str(), commandName(kCommandOleAction).c_str()) == 0) {
@@ -161,6 +153,9 @@ const DefaultRow kDefaults[] = {
     {ql::reader::kCommandInsertOleObject, OLEINSERTOBJECTDEFAULT},
     {ql::reader::kCommandOleLinks, OLELINKSDEFAULT},
     {kCommandOleAction, OLEACTIONDEFAULT},
+    {ql::reader::kCommandPasteSpecial, PASTESPECIALDEFAULT},
+    {ql::reader::kCommandConvertPicture, CONVERTPICTUREDEFAULT},
+    {ql::reader::kCommandGraphic, GRAPHICDEFAULT},
 };
 
 // The Edit commands, carried out on the viewer's selection and undo log.
@@ -183,6 +178,15 @@ BOOL globalKeyAvailable(void* arg, WORD command) {
 }
 
 }  // namespace
+
+std::string ql::reader::valueText(PLCONTEXT* ctx, VALUE v) {
+  VALUE t = 0;
+  if (!VALUETOSTRING(ctx, &t, v)) return {};
+  LPCSTR p = VALUESTRINGPOINTER(ctx, t);
+  std::string s = p ? p : "";
+  if (t != v) VALUEFREE(ctx, t);
+  return s;
+}
 
 extern "C" {
 
@@ -248,6 +252,7 @@ BOOL MENUCOMMANDDEFAULT(PLCONTEXT* ctx, WORD number, WORD count, const VALUE* ar
   const bool textFocused = ql::reader::fieldHasFocus();
   if (!textFocused && (number == ql::reader::kCommandCut || number == ql::reader::kCommandClear))
     return ql::reader::cutOrClearDefault(ctx, number);
+  if (!textFocused && number == ql::reader::kCommandPaste) return PASTEOBJECTSDEFAULT(ctx, count, args, target);
   for (WORD n : kEditCommands)
     if (n == number && !textFocused) return EDITDEFAULT(ctx, number, count, args, target);
   if (ql::reader::isTextCommand(number)) return ql::reader::textCommandDefault(ctx, number, count, args, target);

@@ -4,6 +4,8 @@
 // default the reader carries out when no script handles it.
 #pragma once
 
+#include <string>
+
 #include "platform/user.h"
 #include "values/value.h"
 
@@ -83,6 +85,10 @@ BOOL SENDMAILDEFAULT(PLCONTEXT* ctx, WORD count, const VALUE* args, VALUE target
 // The save question of a changed book: `flags` the store's file status
 // (0x02 read-only, kFlagOldFormat); IDYES, IDNO or IDCANCEL.
 int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel);
+// Before books close while OLE objects of theirs may be open: asks whether
+// to update them first (152), naming the book of `fileName` (the main
+// window's book when it is empty); IDYES, IDNO or, when `mayCancel`, IDCANCEL.
+int VLPROMPTFOROLEUPDATE(LPCSTR fileName, BOOL mayCancel);
 // The answer for a book in save mode `mode` with file status `status`:
 // unchanged books and mode "never" give IDNO, "always" IDYES, else the
 // question.
@@ -127,4 +133,9 @@ BOOL selectionCommandDefault(PLCONTEXT* ctx, WORD number, const VALUE* args, VAL
 BOOL cutOrClearDefault(PLCONTEXT* ctx, WORD number);
 // Whether new shapes are drawn from their centre (Draw Centered).
 bool drawCentered();
+// Tells the viewer's selected objects a message without arguments (Make
+// to what a command made, Moved, Destroy).
+void tellSelected(VIEWERREC* viewer, WORD message);
+// A value's text ("" when it has none).
+std::string valueText(PLCONTEXT* ctx, VALUE value);
 }  // namespace ql::reader

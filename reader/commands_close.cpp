@@ -10,7 +10,7 @@
 #include "reader/viewer.h"
 #include "render/propids.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ using ql::reader::shell;
 constexpr WORD kStatusChanged = 0x01, kStatusReadOnly = 0x02;
 constexpr WORD kPropSaveOnClose = 16691;
 constexpr WORD kIdAskSave = 7001, kIdAskSaveOld = 7019, kIdReadOnly = 7013;
+constexpr WORD kIdAskOleUpdate = 152;  // open objects may need updating before they close
 constexpr WORD kByClient = 1;
 
 // The file part of the book's path, or the main window's title for an
@@ -61,6 +62,14 @@ int BOOKASKSAVE(WORD flags, LPCSTR name, BOOL mayCancel) {
   const UINT buttons = mayCancel ? MB_YESNOCANCEL : MB_YESNO;
   return APPMESSAGEBOX((flags & ql::reader::kFlagOldFormat) ? kIdAskSaveOld : kIdAskSave, buttons | MB_ICONQUESTION,
                        name);
+}
+
+int VLPROMPTFOROLEUPDATE(LPCSTR fileName, BOOL mayCancel) {
+  std::string name;
+  if (fileName && fileName[0]) PATHSPLIT(nullptr, &name, fileName);
+  VIEWERREC* m = ql::reader::shell().lpMainViewer;
+  if (name.empty() && m) name = bookName(m);
+  return APPMESSAGEBOX(kIdAskOleUpdate, (mayCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION, name.c_str());
 }
 
 int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel) {

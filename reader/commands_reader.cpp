@@ -15,11 +15,12 @@
 #include "ql30utl/strmgr.h"
 #include "reader/commands.h"
 #include "reader/editing.h"
+#include "reader/listchoice.h"
 #include "reader/pagehistory.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "reader/raise.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -82,21 +83,9 @@ BOOL historyDialogProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
       if (d->selected >= 0) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(d->selected), 0);
       return TRUE;
     }
-    case WM_COMMAND: {
-      const WORD id = LOWORD(wParam);
-      const bool dbl = id == kIdHistoryList && HIWORD(lParam) == LBN_DBLCLK;
-      if (id == IDOK || dbl) {
-        LRESULT sel = SendMessage(GetDlgItem(dlg, kIdHistoryList), LB_GETCURSEL, 0, 0);
-        if (d) d->chosen = sel >= 0 && static_cast<size_t>(sel) < d->index.size() ? static_cast<int>(sel) : -1;
-        EndDialog(dlg, IDOK);
-        return TRUE;
-      }
-      if (id == IDCANCEL) {
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_COMMAND:
+      return ql::reader::listChoiceCommand(dlg, kIdHistoryList, wParam, lParam, d ? d->index.size() : 0,
+                                           d ? &d->chosen : nullptr);
     default:
       return FALSE;
   }

@@ -25,8 +25,8 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/script.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::reader {
 namespace {
@@ -321,6 +321,10 @@ BOOL cutOrClearDefault(PLCONTEXT*, WORD number) {
 }
 
 bool drawCentered() { return g_drawCentered; }
+
+void tellSelected(VIEWERREC* v, WORD message) {
+  if (v) tell(v, selected(v), message);
+}
 
 bool isSelectionCommand(WORD number) {
   for (const Row& r : kRows)

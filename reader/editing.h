@@ -13,7 +13,7 @@ struct VIEWERREC;
 namespace ql::reader {
 // The command numbers of the Edit menu's items (the system messages).
 constexpr WORD kEditClear = 55, kEditCopy = 56, kEditCut = 57, kEditPaste = 60, kEditRedo = 61,
-               kEditSelectAll = 64, kEditUndo = 67;
+               kEditSelectAll = 64, kEditUndo = 67, kEditPasteSpecial = 153;
 }  // namespace ql::reader
 
 extern "C" {

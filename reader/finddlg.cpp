@@ -27,7 +27,7 @@
 #include "store/pagelist.h"
 #include "text/search.h"
 #include "text/searchdrv.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 namespace {
@@ -201,25 +201,11 @@ void recordFieldsOf(const std::vector<IMDRAWOBJECT>& objects, BYTE* base, std::v
 // any the choice is off and cannot be made.
 void fillRecordFields(HWND d) {
   g_find.recordFields.clear();
-  void* bk = ql::store::context().lpBkgnd;
-  std::vector<IMDRAWOBJECT> objects;
-  CDBSTATUS st = 0;
-  std::vector<BYTE*> fields;
-  if (bk && ql::render::layerObjectsOf(&st, bk, &objects)) {
-    BYTE* base = static_cast<BYTE*>(bk) - LOWORD(OBJOPTOOH(&st, bk));
-    recordFieldsOf(objects, base, &fields);
-  }
-  for (BYTE* rec : fields) {
-    char name[kMaxText + 1] = {};
-    CDBSTATUS s = 0;
-    OBJEXPORTMSGNEAR(&s, rec, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name, OBJMODE_GET);
-    ql::store::setSendMode(OBJMODE_MESSAGE);
-    std::string shown(name);
-    if (shown.empty()) shown.append(1, '#').append(std::to_string(ql::load32(rec)));  // an unnamed one by its id
-    const LPARAM token = PlatformLParamFromPtr(shown.c_str());
+  for (const RecordFieldName& f : backgroundRecordFields()) {
+    const LPARAM token = PlatformLParamFromPtr(f.name.c_str());
     SendDlgItemMessage(d, kRecordFieldList, LB_ADDSTRING, 0, token);
     PlatformReleaseLParam(token);
-    g_find.recordFields.push_back(ql::load32(rec));
+    g_find.recordFields.push_back(f.id);
   }
   SendDlgItemMessage(d, kRecordFieldList, LB_SETSEL, TRUE, static_cast<LPARAM>(-1));
   const bool any = !g_find.recordFields.empty();
@@ -302,7 +288,36 @@ BOOL searchProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bool showPage, bool select) {
+ql::text::FieldPlace lastMatchPlace() { return g_find.search.last.place; }
+
+std::vector<RecordFieldName> backgroundRecordFields() {
+  std::vector<RecordFieldName> out;
+  void* bk = ql::store::context().lpBkgnd;
+  std::vector<IMDRAWOBJECT> objects;
+  CDBSTATUS st = 0;
+  std::vector<BYTE*> fields;
+  BYTE* base = nullptr;
+  if (bk && ql::render::layerObjectsOf(&st, bk, &objects)) {
+    base = static_cast<BYTE*>(bk) - LOWORD(OBJOPTOOH(&st, bk));
+    recordFieldsOf(objects, base, &fields);
+  }
+  for (BYTE* rec : fields) {
+    char name[kMaxText + 1] = {};
+    CDBSTATUS s = 0;
+    OBJEXPORTMSGNEAR(&s, rec, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name, OBJMODE_GET);
+    ql::store::setSendMode(OBJMODE_MESSAGE);
+    RecordFieldName f;
+    f.id = ql::load32(rec);
+    f.offset = static_cast<WORD>(rec - base);
+    f.name = name;
+    if (f.name.empty()) f.name.append(1, '#').append(std::to_string(f.id));  // an unnamed one by its id
+    out.push_back(f);
+  }
+  return out;
+}
+
+bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bool showPage, bool select,
+                      const std::vector<DWORD>* recordFields) {
   ql::text::SearchState& s = g_find.search;
   if (pattern) {
     // A new search: the one state the Find dialog shows next time too.
@@ -311,8 +326,9 @@ bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bo
     s.options = static_cast<WORD>(options & (FLDSEARCH_WHOLEWORD | FLDSEARCH_MATCHCASE));
     s.scope = ql::text::SearchScope{};
     s.scope.thisPageOnly = (options & ql::cmp::kSearchThisPage) != 0;
-    s.scope.recordFieldsOnly = (options & ql::cmp::kSearchRecords) != 0;
-    s.scope.includeBackground = (options & ql::cmp::kSearchNoBackground) == 0;
+    s.scope.recordFieldsOnly = (options & ql::cmp::kSearchRecords) != 0 || recordFields;
+    s.scope.includeBackground = (options & ql::cmp::kSearchNoBackground) == 0 || recordFields;
+    if (recordFields) s.scope.recordFields = *recordFields;
     g_find.excludeBackground = !s.scope.includeBackground;
     s.restart = true;
   }

@@ -13,6 +13,8 @@
 #include "reader/commands.h"
 #include "reader/editing.h"
 #include "reader/menubar.h"
+#include "reader/olecmds.h"
+#include "reader/pastecmds.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
 
@@ -32,7 +34,7 @@ constexpr char kUndo[] = "&Annuler\tCtrl+Z", kRedo[] = "R\xE9tablir\tCtrl+Z";
 constexpr char kAlignMenu[] = "&Align", kPaletteMenu[] = "&Palette";
 
 // The commands one rule covers.
-enum class Rule { Grey, Edit, Undo, SelectPage, SendMail, Unchecked };
+enum class Rule { Grey, Edit, Undo, SelectPage, SendMail, Unchecked, Graphic };
 struct RuleRow {
   WORD command;
   Rule rule;
@@ -41,8 +43,8 @@ const RuleRow kRules[] = {
     // Editing and object commands: this reader has no editor or selection
     // of its own to act on.
     {55, Rule::Edit}, {56, Rule::Edit}, {57, Rule::Edit}, {60, Rule::Edit}, {64, Rule::Edit},
-    {153, Rule::Grey}, {159, Rule::Grey}, {117, Rule::Grey}, {120, Rule::Grey}, {155, Rule::Grey},
-    {156, Rule::Grey}, {221, Rule::Grey}, {224, Rule::Grey}, {116, Rule::Grey}, {119, Rule::Grey},
+    {153, Rule::Edit}, {159, Rule::Grey}, {117, Rule::Grey}, {120, Rule::Grey}, {155, Rule::Grey},
+    {156, Rule::Grey}, {221, Rule::Grey}, {224, Rule::Graphic}, {116, Rule::Grey}, {119, Rule::Grey},
     {122, Rule::Grey}, {123, Rule::Grey}, {188, Rule::Grey}, {208, Rule::Grey}, {209, Rule::Grey},
     {210, Rule::Grey},
     {61, Rule::Undo}, {67, Rule::Undo},
@@ -150,6 +152,7 @@ void MENUCOMMANDSTATE(HMENU, UINT, WORD command, MENUITEMSTATE* s) {
       case Rule::SelectPage: s->enabled = v && !v->fOnPage ? MF_GRAYED : 0; break;
       case Rule::SendMail: s->enabled = GetProfileInt("MAIL", "MAPI", 0) ? 0 : MF_GRAYED; break;
       case Rule::Unchecked: s->checked = 0; break;
+      case Rule::Graphic: s->enabled = ql::reader::graphicSelected(v) ? 0 : MF_GRAYED; break;
     }
     return;
   }
@@ -251,6 +254,9 @@ int MENUINITPOPUP(HWND hwnd, HMENU popup, int) {
     WORD command = commandOf(bar, id);
     if (command && command < kFirstReaderString && command != kCmdOleAction) MENUITEMUPDATESTATE(popup, id);
   }
+  // The OleAction item (or the verb submenu put there before) shows the
+  // selected object's verbs; a pop-up without one is left alone.
+  OLEFILLVERBMENU(popup);
   if (v && bar) sendEnterMenu(v, bar, popup);
   return n;
 }

@@ -14,7 +14,7 @@
 #include "reader/viewer.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 
@@ -108,6 +108,17 @@ std::string positionText(int x, int y, bool commaDecimal) {
   return buf;
 }
 
+// The bar's flag of the level the viewer is shown at. The author level is
+// not part of this reader, so every window is shown at the reader level and
+// keeps the author level's flag only to hand it back to the book.
+WORD& levelFlag(VIEWERREC* v) { return v->fStatusBarReader; }
+
+// Shown by its own style: the frame it stands in may still be hidden (a
+// viewer being opened is laid out before it appears).
+bool barVisible(const BarState* b) {
+  return b->hwnd && (static_cast<DWORD>(GetWindowLong(b->hwnd, GWL_STYLE)) & WS_VISIBLE) != 0;
+}
+
 void STATUSBARFORGET(const VIEWERREC* viewer) {
   auto it = g_bars.find(viewer);
   if (it == g_bars.end()) return;
@@ -171,7 +182,7 @@ extern "C" {
 BOOL STATUSBARSHOW(VIEWERREC* v, BOOL show, BOOL now) {
   BarState* b = barOf(v, true);
   if (!b) return FALSE;
-  b->shown = show != FALSE;
+  ql::reader::levelFlag(v) = show ? 1 : 0;
   if (!v->hwndFrame) return TRUE;
   // While window work is held the frame does it later, through its message.
   if (!now && (ql::reader::shell().fDeferredUpdate || (v->bLockFlags & VLF_LOCKED))) {
@@ -181,7 +192,7 @@ BOOL STATUSBARSHOW(VIEWERREC* v, BOOL show, BOOL now) {
   }
   if (show && !b->hwnd && !ql::reader::createBar(v, b)) return FALSE;
   if (!b->hwnd) return TRUE;
-  const bool was = IsWindowVisible(b->hwnd) != FALSE;
+  const bool was = ql::reader::barVisible(b);
   ShowWindow(b->hwnd, show ? SW_SHOWNA : SW_HIDE);
   v->hwndStatus = b->hwnd;
   if (was != (show != FALSE)) SendMessage(v->hwndFrame, WM_SIZE, 0, 0);
@@ -190,14 +201,14 @@ BOOL STATUSBARSHOW(VIEWERREC* v, BOOL show, BOOL now) {
 }
 
 BOOL STATUSBARSHOWCURRENT(VIEWERREC* v, BOOL now) {
-  BarState* b = barOf(v, false);
-  if (v) v->bLockFlags &= static_cast<BYTE>(~VLF_STATUSPENDING);
-  return STATUSBARSHOW(v, b && b->shown, now);
+  if (!v) return FALSE;
+  v->bLockFlags &= static_cast<BYTE>(~VLF_STATUSPENDING);
+  return STATUSBARSHOW(v, ql::reader::levelFlag(v) != 0, now);
 }
 
 BOOL STATUSBARISSHOWN(const VIEWERREC* v) {
   const BarState* b = barOf(v, false);
-  return b && b->hwnd && IsWindowVisible(b->hwnd);
+  return b && ql::reader::barVisible(b);
 }
 
 int STATUSBARSETTEXT(VIEWERREC* v, LPCSTR text, int which) {
@@ -301,8 +312,7 @@ int STATUSBARHEIGHT(const VIEWERREC* v) { return STATUSBARISSHOWN(v) ? ql::reade
 
 void STATUSBARLAYOUT(VIEWERREC* v, RECT* area) {
   const BarState* b = barOf(v, false);
-  if (!b || !b->hwnd || !area) return;
-  if (!IsWindowVisible(b->hwnd)) return;
+  if (!b || !area || !ql::reader::barVisible(b)) return;
   area->bottom -= ql::reader::kStatusBarHeight;
   if (area->bottom < area->top) area->bottom = area->top;
   // One pixel past each side so that the bar's border meets the frame's.

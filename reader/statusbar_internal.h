@@ -11,7 +11,6 @@ namespace ql::reader {
 struct BarState {
   HWND hwnd = 0;
   HWND child[5] = {};  // buttons 0-3 and the entry field (4)
-  bool shown = false;  // the level's flag: the bar is to be shown
   WORD opt30 = 1, opt31 = 1, opt32 = 1;
   WORD entryMode = ENTRY_PAGE;
   bool fTemp = false;
@@ -36,5 +35,9 @@ int textWidth(HWND hwnd, const std::string& text);
 // Moves and shows the children after the panes.
 void placeChildren(BarState* bar);
 void relayout(VIEWERREC* viewer, BarState* bar);
+// The viewer's flag of the status bar at the level it is shown at.
+WORD& levelFlag(VIEWERREC* viewer);
+// Whether the bar's window is shown (its own style, the frame's aside).
+bool barVisible(const BarState* bar);
 
 }  // namespace ql::reader

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "reader/commands.h"
 #include "reader/tracking.h"
+#include "text/searchdrv.h"
 #include "values/value.h"
 
 struct VIEWERREC;
@@ -70,6 +72,18 @@ BOOL searchDialog(VIEWERREC* v, bool replacing);
 // only, record fields only, without the background). The match's page is
 // shown when `showPage`, its text selected in its focused field when
 // `select`. False when nothing (more) is found.
-bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bool showPage, bool select);
+// With `recordFields`, only those record fields (ids) are searched.
+bool searchFromScript(VIEWERREC* v, const std::string* pattern, WORD options, bool showPage, bool select,
+                      const std::vector<DWORD>* recordFields = nullptr);
+// The record fields of the background shown, in drawing order: id, offset
+// in the background's segment and name ("#id" for one without a name).
+struct RecordFieldName {
+  DWORD id = 0;
+  WORD offset = 0;
+  std::string name;
+};
+std::vector<RecordFieldName> backgroundRecordFields();
+// Where the last match of the searches (a script's or the Find dialog's) is.
+ql::text::FieldPlace lastMatchPlace();
 
 }  // namespace ql::reader

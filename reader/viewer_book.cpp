@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "platform/user.h"
+#include "reader/statusbar.h"
 #include "reader/framemsgs.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
 #include "store/booklist.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void VIEWERREINITMAIN(BOOL) {
   m->fAlwaysReader = ql::load16(block + VSB_ALWAYSREADER);
   m->fStatusBarReader = ql::load16(block + VSB_READERBAR);
   m->fStatusBarAuthor = ql::load16(block + VSB_AUTHORBAR);
+  STATUSBARSHOW(m, m->fStatusBarReader != 0, FALSE);
   m->wFrameStyle = ql::load16(block + VSB_FRAMESTYLE);
   m->rgbMat = ql::load32(block + VSB_MATCOLOR);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/statusbar.h"
 #include "reader/framemsgs.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
@@ -17,8 +18,8 @@
 #include "store/pagelist.h"
 #include "store/script.h"
 #include "script/executor.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/value.h"
 
 namespace {
@@ -322,6 +323,8 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   VIEWERLOADICON(r);
   ql::reader::readFrameLimits(r);
   ql::reader::rebuildSystemMenu(r);
+  // The viewer's status bar, as its reader-level word asks.
+  STATUSBARSHOW(r, r->fStatusBarReader != 0, TRUE);
   // The first page, the frame's place, the page shown.
   DWORD page = VIEWERSTARTPAGE(ref, r->hClient);
   BOOL shown = FALSE;

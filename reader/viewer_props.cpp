@@ -9,6 +9,7 @@
 
 #include "platform/user.h"
 #include "ql30utl/units.h"
+#include "reader/statusbar.h"
 #include "reader/magnify.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
@@ -19,7 +20,7 @@
 #include "script/executor.h"
 #include "script/shell_hooks.h"
 #include "values/list.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {
@@ -342,8 +343,10 @@ void viewerChanged(VIEWERREC* r, WORD code, WORD a, WORD b) {
       break;
     case VNC_WORD: r->wViewerWord = a; break;
     case VNC_LAYOUT: VIEWERRECALCLAYOUT(r); break;
+    // Windows are shown at the reader level: its word applies at once, the
+    // author level's is kept.
     case VNC_AUTHORSTATUS: r->fStatusBarAuthor = a; break;
-    case VNC_READERSTATUS: r->fStatusBarReader = a; break;
+    case VNC_READERSTATUS: STATUSBARSHOW(r, a != 0, FALSE); break;
     case VNC_IMAGEMEMORY:
       CDBSETIMAGEMEMORYMODEL(r->hClient, static_cast<BYTE>(VIEWERSTYLEBITS(6, FALSE, a)));
       if (r->hwndClient) {

@@ -7,8 +7,9 @@
 #include "platform/user.h"
 #include "ql30utl/units.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/viewer_window.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {
@@ -235,7 +236,7 @@ SIZE VIEWERFRAMEFORCLIENT(VIEWERREC* r, SIZE client) {
     // The small caption's frame (see the frame painting): one border round
     // the client, the caption above it, the sizing frame less one outside.
     int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
-    int w = client.cx + 2 * bx, h = client.cy + 2 * by + kSmallCaption;
+    int w = client.cx + 2 * bx, h = client.cy + 2 * by + kSmallCaption + STATUSBARHEIGHT(r);
     if (style & WS_THICKFRAME) {
       w += 2 * (GetSystemMetrics(SM_CXFRAME) - 1);
       h += 2 * (GetSystemMetrics(SM_CYFRAME) - 1);
@@ -244,7 +245,7 @@ SIZE VIEWERFRAMEFORCLIENT(VIEWERREC* r, SIZE client) {
   }
   RECT rc = mkRect(0, 0, client.cx, client.cy);
   AdjustWindowRect(&rc, style, GetMenu(r->hwndFrame) != 0);
-  return mkSize(rc.right - rc.left, rc.bottom - rc.top);
+  return mkSize(rc.right - rc.left, rc.bottom - rc.top + STATUSBARHEIGHT(r));
 }
 
 BOOL VIEWERPLACE(VIEWERREC* r, DWORD page, const BYTE* settings) {
@@ -358,7 +359,8 @@ void VIEWERRECALCLAYOUT(VIEWERREC* r) {
   r->bLockFlags = static_cast<BYTE>(r->bLockFlags & ~VLF_LAYOUTPENDING);
   RECT area;
   GetClientRect(r->hwndFrame, &area);
-  ql::reader::layDockStrips(r, &area);  // docked viewers take their strips first
+  STATUSBARLAYOUT(r, &area);  // the status bar takes the bottom first
+  ql::reader::layDockStrips(r, &area);  // then docked viewers their strips
   const LONG aw = area.right - area.left, ah = area.bottom - area.top;
   const SIZE page = clientSizeOf(r, r->szPagePixels);
   const ql::reader::Shell& s = ql::reader::shell();

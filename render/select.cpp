@@ -422,6 +422,7 @@ DWORD cmdFits(CDBSTATUS*, Ctx&) { return 1; }
 DWORD cmdCopy(CDBSTATUS* st, Ctx& c) { return copyCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdCut(CDBSTATUS* st, Ctx& c) { return cutCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdPaste(CDBSTATUS* st, Ctx& c) { return pasteCommand(st, c.instance, c.layer, c.flags); }
+DWORD cmdPasteLink(CDBSTATUS* st, Ctx& c) { return pasteCommand(st, c.instance, c.layer, c.flags, true); }
 DWORD cmdDuplicate(CDBSTATUS* st, Ctx& c) { return duplicateCommand(st, c.instance, c.layer); }
 DWORD cmdKeepProportions(CDBSTATUS* st, Ctx& c) { return keepProportionsCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdRectTest(CDBSTATUS* st, Ctx& c) { return rectTestCommand(st, c.instance, c.layer, c.flags, c.arg); }
@@ -479,7 +480,7 @@ constexpr Command kCommands[] = {
     {SEL_KEEPPROPORTIONS, cmdKeepProportions, kNoCaret},
     {SEL_RECTTEST, cmdRectTest, kNoCaret},
     {SEL_OPENGROUP, cmdOpenGroup, 0},
-    {SEL_PASTELINK, cmdPaste, 0},
+    {SEL_PASTELINK, cmdPasteLink, 0},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/paint.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -89,6 +90,7 @@ void installHooks() {
   if (!f.caretRect) f.caretRect = caretRect;
   ql::render::setFocusServices(f);
   installComboLine();
+  installPaletteHooks();
 }
 
 }  // namespace ql::text

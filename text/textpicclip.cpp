@@ -10,6 +10,7 @@
 // that fails takes the resource it added out again.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -48,17 +49,27 @@ bool partsOf(const uint8_t* dib, DWORD size, DibParts* out) {
 }
 const BITMAPINFO* infoOf(const DibParts& d) { return reinterpret_cast<const BITMAPINFO*>(d.info.data()); }
 
+// The colours of a DIB's colour table, in its order.
+std::vector<COLORREF> colourTableOf(const DibParts& d) {
+  std::vector<COLORREF> out;
+  const auto* info = reinterpret_cast<const uint8_t*>(d.info.data());
+  const uint8_t* table = info + load32(info);
+  for (DWORD i = 0; i < d.colours; ++i)  // RGBQUAD: blue, green, red
+    out.push_back(RGB(table[4 * i + 2], table[4 * i + 1], table[4 * i]));
+  return out;
+}
+
 // A logical palette of a DIB's colour table, 0 when it has none.
 HPALETTE paletteOfDib(const DibParts& d) {
   if (!d.colours) return 0;
   std::vector<uint8_t> block(4 + 4 * d.colours);
   store16(block.data(), kPaletteVersion);
   store16(block.data() + 2, static_cast<WORD>(d.colours));
-  const auto* table = reinterpret_cast<const uint8_t*>(d.info.data()) + load32(reinterpret_cast<const uint8_t*>(d.info.data()));
-  for (DWORD i = 0; i < d.colours; ++i) {  // RGBQUAD (blue, green, red) to PALETTEENTRY (red, green, blue)
-    block[4 + 4 * i] = table[4 * i + 2];
-    block[5 + 4 * i] = table[4 * i + 1];
-    block[6 + 4 * i] = table[4 * i];
+  const std::vector<COLORREF> colours = colourTableOf(d);
+  for (DWORD i = 0; i < d.colours; ++i) {
+    block[4 + 4 * i] = GetRValue(colours[i]);
+    block[5 + 4 * i] = GetGValue(colours[i]);
+    block[6 + 4 * i] = GetBValue(colours[i]);
   }
   return CreatePalette(reinterpret_cast<const LOGPALETTE*>(block.data()));
 }
@@ -107,7 +118,8 @@ HBITMAP bitmapOfDib(const DibParts& d) {
   return b;
 }
 
-// A 24-bit packed DIB of a bitmap; empty when it cannot be read.
+}  // namespace
+
 std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   BITMAP bm{};
   if (!b || !GetObject(b, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
@@ -127,6 +139,8 @@ std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   return dib;
 }
 
+namespace {
+
 // A metafile picture drawn into a bitmap of its suggested size (in
 // HIMETRIC), as a 24-bit DIB; empty when it names no usable size.
 std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
@@ -145,26 +159,38 @@ std::vector<uint8_t> dibOfMetafilePict(HANDLE h) {
 
 // A metafile played into a white bitmap of w x h pixels, as a 24-bit DIB;
 // empty for a size past the bounds or a metafile the player refuses.
-std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {
-  if (!metafile || w <= 0 || hgt <= 0 || w > kMaxMetafileSide || hgt > kMaxMetafileSide) return {};
+std::vector<uint8_t> drawnDib(int w, int h, const std::function<bool(HDC)>& draw) {
+  if (w <= 0 || h <= 0 || w > kMaxMetafileSide || h > kMaxMetafileSide) return {};
   HDC screen = GetDC(0);
   HDC dc = CreateCompatibleDC(screen);
-  HBITMAP b = CreateCompatibleBitmap(screen, w, hgt);
+  HBITMAP b = CreateCompatibleBitmap(screen, w, h);
   ReleaseDC(0, screen);
   std::vector<uint8_t> dib;
   if (dc && b) {
     HGDIOBJ old = SelectObject(dc, b);
-    const RECT all{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(hgt)};
+    const RECT all{0, 0, static_cast<SHORT>(w), static_cast<SHORT>(h)};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetViewportExt(dc, w, hgt);
-    const BOOL played = PlayMetaFile(dc, metafile);
+    const bool drawn = draw(dc);
     SelectObject(dc, old);
-    if (played) dib = dibOfBitmap(b);
+    if (drawn) dib = dibOfBitmap(b);
   }
   if (b) DeleteObject(b);
   if (dc) DeleteDC(dc);
   return dib;
+}
+
+std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size) {
+  DibParts parts;
+  return partsOf(dib, size, &parts) ? colourTableOf(parts) : std::vector<COLORREF>{};
+}
+
+std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {
+  if (!metafile) return {};
+  return drawnDib(w, hgt, [&](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExt(dc, w, hgt);
+    return PlayMetaFile(dc, metafile) != FALSE;
+  });
 }
 
 std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib) {

@@ -18,6 +18,7 @@
 #include "text/lines.h"
 #include "text/paint.h"
 #include "text/runstream.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -182,7 +183,9 @@ bool restoreEntry(CDBSTATUS* st, const Entry& e, Entry* back) {
       const bool focus = current().fFocus;
       *back = e;
       back->snapshot = snapshotText(focus);
+      PictureWatch watch;
       if (restoreText(e.snapshot, focus)) {
+        watch.settle();
         if (focus) FLDSCROLLTOCARET(FALSE);
         OBJTOUCH(field);
         if (current().lpOwner) OBJTOUCH(current().lpOwner);

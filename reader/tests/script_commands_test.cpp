@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/cmdwindow.h"
+#include "reader/libtext.h"
 #include "reader/tests/reader_fixture.h"
 #include "render/focus.h"
 #include "script/evaluate.h"
@@ -93,6 +94,47 @@ TEST_F(ScriptCommands, SearchFindsTextInTheBooksFields) {
   runAndShow("search for \"and\" as word locateonly");
   EXPECT_EQ(main()->dwPageNumber, 2u);
   EXPECT_NE(selection(), MAKELONG(9, 12));
+}
+
+const char kRecordsBook[] = R"({
+  "size": "9600,7200",
+  "backgrounds": [ { "name": "Card", "objects": [
+    { "type": "RecordField", "name": "Nom", "bounds": "480,480,6000,1200" },
+    { "type": "RecordField", "name": "Ville", "bounds": "480,1440,6000,2160" } ] } ],
+  "pages": [ { "name": "One", "background": "Card", "objects": [] },
+             { "name": "Two", "background": "Card", "objects": [] },
+             { "name": "Three", "background": "Card", "objects": [] } ]
+})";
+
+// `search in L for`: only the record fields L names are searched; `it` is
+// the name of the one the text was found in, empty when it was not.
+TEST_F(ScriptCommands, SearchInLooksOnlyInTheRecordFieldsNamed) {
+  const std::string book = path("cards.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(kRecordsBook, path(""), book, &error)) << error;
+  ASSERT_TRUE(start(book));
+  pump();
+  runAndShow("go to page 2\nput \"Lyon\" into recordfield \"Nom\"\n"
+             "go to page 3\nput \"Lyon\" into recordfield \"Ville\"\ngo to page 1");
+  ASSERT_EQ(main()->dwPageNumber, 1u);
+  // `it` is the running script's: the script keeps it in syserror.
+  auto it = [] { return ql::reader::evaluateText("syserror", 64).value_or("<fails>"); };
+  runAndShow("search in \"ville\" for \"lyon\"\nset syserror to it");
+  EXPECT_EQ(main()->dwPageNumber, 3u) << "page 2 has it in a field not named";
+  EXPECT_EQ(it(), "Ville");
+  EXPECT_EQ(selection(), MAKELONG(0, 4));
+  runAndShow("go to page 1");
+  runAndShow("search in \"Nom, Ville\" for \"lyon\"\nset syserror to it");
+  EXPECT_EQ(main()->dwPageNumber, 2u);
+  EXPECT_EQ(it(), "Nom");
+  runAndShow("search in \"Nom\" for \"Paris\"\nset syserror to it");
+  EXPECT_EQ(main()->dwPageNumber, 2u) << "nothing found changes nothing";
+  EXPECT_EQ(it(), "");
+  // A name that is no record field of the background is an error.
+  readertest::g_log.clear();
+  EXPECT_FALSE(run("search in \"Pays\" for \"lyon\""));
+  pump();
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"L'objet \\\"Pays\\\" n'est pas valide"), 1) << "the error names the list";
 }
 
 }  // namespace

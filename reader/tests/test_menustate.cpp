@@ -242,6 +242,19 @@ TEST_F(CloseQueryTest, AnswersWithoutAskingFollowTheSaveMode) {
   EXPECT_NE(r, IDYES);
 }
 
+TEST_F(CloseQueryTest, TheOleUpdateQuestionNamesTheBookAndOffersCancelWhenAllowed) {
+  ASSERT_TRUE(start(makeBook("main.qln", 1)));
+  pump();
+  const char question[] = "Il se peut qu'il existe des objets ouverts devant \xEAtre mis \xE0 jour dans ";
+  VLPROMPTFOROLEUPDATE(path("other.qln").c_str(), TRUE);
+  EXPECT_EQ(countLog(std::string("messagebox \"\" \"") + question + "other.qln."), 1) << "the file's name";
+  VLPROMPTFOROLEUPDATE("", FALSE);
+  EXPECT_EQ(countLog(std::string("messagebox \"\" \"") + question + "main.qln."), 1)
+      << "the main book's name for an empty one";
+  EXPECT_EQ(countLog("style 0x2023"), 1) << "Yes, No and Cancel with a question";
+  EXPECT_EQ(countLog("style 0x2024"), 1) << "Yes and No";
+}
+
 TEST_F(CloseQueryTest, AnUnchangedBookClosesWithoutAQuestion) {
   std::string file = makeBook("two.qln", 2);
   std::string before = readertest::readAll(file);

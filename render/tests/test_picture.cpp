@@ -4,6 +4,7 @@
 #include "platform/kernel.h"
 #include "shape_fixture.h"
 #include "store/resmgr.h"
+#include "tools/testdata/file_samples.h"
 
 using namespace ql::render;
 
@@ -13,22 +14,7 @@ constexpr WORD kPicture = 25;
 
 // A bottom-up 24-bit DIB of w × h pixels, each given as 0x00RRGGBB, rows top first.
 std::vector<BYTE> dib(int w, int h, const std::vector<uint32_t>& topFirst) {
-  const int row = ((w * 24 + 31) / 32) * 4;
-  std::vector<BYTE> d(40 + row * h, 0);
-  ql::store32(&d[0], 40);
-  ql::store32(&d[4], static_cast<DWORD>(w));
-  ql::store32(&d[8], static_cast<DWORD>(h));
-  ql::store16(&d[12], 1);
-  ql::store16(&d[14], 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = topFirst[static_cast<size_t>(y * w + x)];
-      BYTE* p = &d[40 + (h - 1 - y) * row + 3 * x];
-      p[0] = c & 0xFF;
-      p[1] = (c >> 8) & 0xFF;
-      p[2] = (c >> 16) & 0xFF;
-    }
-  return d;
+  return fltsample::packedDib24Of(w, h, [&](int x, int y) { return topFirst[static_cast<size_t>(y * w + x)]; });
 }
 
 }  // namespace

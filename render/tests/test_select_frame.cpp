@@ -14,7 +14,7 @@
 #include "selection_fixture.h"
 #include "store/booklist.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 

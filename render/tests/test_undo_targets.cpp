@@ -14,7 +14,7 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "render/viewer_class.h"
 
 using namespace ql::render;

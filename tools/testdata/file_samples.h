@@ -46,6 +46,25 @@ inline Bytes packedDib24() {
   return b;
 }
 
+// A bottom-up 24-bit packed DIB of w x h pixels, each given as 0x00RRGGBB by
+// `colour(x, y)` with y counted from the top row.
+template <typename ColourOf>
+inline Bytes packedDib24Of(int w, int h, ColourOf colour) {
+  Bytes b;
+  header(b, w, h, 24);
+  const size_t row = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
+  b.resize(40 + row * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = colour(x, y);
+      uint8_t* p = &b[40 + static_cast<size_t>(h - 1 - y) * row + 3 * static_cast<size_t>(x)];
+      p[0] = c & 0xFF;
+      p[1] = (c >> 8) & 0xFF;
+      p[2] = (c >> 16) & 0xFF;
+    }
+  return b;
+}
+
 // The same as a .bmp file, with `gap` bytes between the colour table and the pixels.
 inline Bytes bmpFile(const Bytes& dib, size_t gap = 0) {
   uint16_t bpp = static_cast<uint16_t>(dib[14] | (dib[15] << 8));
