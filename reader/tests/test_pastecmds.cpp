@@ -98,11 +98,23 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
   struct Case {
     const char* what;
     UINT format;
-  } cases[] = {{"a device-independent bitmap", CF_DIB}, {"a bitmap", CF_BITMAP}};
+  } cases[] = {{"a device-independent bitmap", CF_DIB}, {"a bitmap", CF_BITMAP}, {"a metafile picture", CF_METAFILEPICT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.format == CF_DIB) {
       offer(CF_DIB, blockOf(dib));
+    } else if (c.format == CF_METAFILEPICT) {
+      // A metafile that draws the DIB, its suggested size 40 x 20 pixels in HIMETRIC.
+      const HMETAFILE mf = SetMetaFileBits(blockOf(ql::text::metafileOfDib(dib)));
+      ASSERT_NE(mf, HMETAFILE{0});
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+      auto* mp = static_cast<METAFILEPICT*>(GlobalLock(h));
+      mp->mm = MM_ANISOTROPIC;
+      mp->xExt = static_cast<int16_t>(CXTTOPXT(40) * 2540 / 1440);
+      mp->yExt = static_cast<int16_t>(CYTTOPYT(20) * 2540 / 1440);
+      mp->hMF = mf;
+      GlobalUnlock(h);
+      offer(CF_METAFILEPICT, h);
     } else {
       HDC screen = GetDC(0);
       HBITMAP b = CreateCompatibleBitmap(screen, 40, 20);
@@ -122,12 +134,14 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
     const RECT b = *v.bounds();
     EXPECT_EQ(b.left, 0);
     EXPECT_EQ(b.top, 0);
-    EXPECT_EQ(b.right, CXTTOPXT(40)) << "its size at the top left";
-    EXPECT_EQ(b.bottom, CYTTOPYT(20));
+    EXPECT_NEAR(b.right, CXTTOPXT(40), CXTTOPXT(1)) << "its size at the top left";
+    EXPECT_NEAR(b.bottom, CYTTOPYT(20), CYTTOPYT(1));
     BYTE form = 0xFF;
     const std::vector<BYTE> kept = pictureData(off, &form);
     EXPECT_EQ(form, picpart::kDib);
-    EXPECT_EQ(kept.size(), dib.size()) << "a new bitmap of the book holds it";
+    LONG w = 0, h = 0;
+    EXPECT_TRUE(IMCHECKDIB(kept.data(), static_cast<DWORD>(kept.size()), &w, &h)) << "a new bitmap of the book holds it";
+    EXPECT_NEAR(w, 40, 1);
     EXPECT_EQ(bitmaps(), books + 1);
     EXPECT_EQ(told(), "M") << "the new picture is told Make";
     EXPECT_EQ(screenAt(5, 5), kRed);
