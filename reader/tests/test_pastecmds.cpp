@@ -15,6 +15,7 @@
 #include "reader/menustate.h"
 #include "reader/pastecmds.h"
 #include "reader/reschooser.h"
+#include "reader/textdlg.h"
 #include "render/focus.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
@@ -304,7 +305,7 @@ constexpr char kPictureFieldBook[] = R"({
 
 using GraphicCommandTest = readertest::ReaderTest;
 
-TEST_F(GraphicCommandTest, ThePictureSelectedInTheFocusedFieldIsReplacedByTheChosenBitmap) {
+TEST_F(GraphicCommandTest, GraphicReplacesTheSelectedPictureAndPasteSpecialGoesIntoTheField) {
   constexpr WORD kGraphic = 224, kFocusSelection = 0x5002, kPropGraphic = 0x41FA;
   writeBmp(path("small.bmp"), 4, 4);
   writeBmp(path("large.bmp"), 8, 8);
@@ -356,6 +357,23 @@ TEST_F(GraphicCommandTest, ThePictureSelectedInTheFocusedFieldIsReplacedByTheCho
   ASSERT_TRUE(MENUCOMMAND(kGraphic, main(), FALSE));
   pump();
   EXPECT_EQ(shown(), ql::text::pictureRef(RES_BITMAP, static_cast<WORD>(large + 1)));
+
+  // With the field focused, Paste Special's format goes into the field:
+  // the text named, not the picture that is also on the clipboard.
+  CDBSETFOCUSPROP(&st, instance, kFocusSelection, MAKELONG(3, 3), 0);
+  ASSERT_TRUE(OpenClipboard(main()->hwndFrame));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, blockOf({'Z', 0}));
+  SetClipboardData(CF_DIB, blockOf(halves(4, 4)));
+  CloseClipboard();
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  VALUE arg = VALUE_EMPTY;
+  ASSERT_TRUE(VALUENEWSTRING(ctx, &arg, "Texte", 0));
+  MENUCOMMANDDEFAULT(ctx, kPasteSpecial, 1, &arg, main()->vPage);
+  VALUEFREE(ctx, arg);
+  EXPECT_EQ(ctx->err.wCode, 0);
+  pump();
+  EXPECT_EQ(ql::reader::evaluateText("text of field \"Body\"", 64).value_or("<fails>"), "\x01" "abZ");
 }
 
 }  // namespace
