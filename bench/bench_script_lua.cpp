@@ -21,7 +21,7 @@
 #include "session/session.h"
 #include "store/script.h"
 #include "values/heap.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {

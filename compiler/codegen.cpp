@@ -815,7 +815,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New:
+      case Pause: case Hide: case Search: case Run: case New: case Store:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -874,6 +874,19 @@ class Gen {
       return;
     }
     assign(dest, [&] { builtinCall(d, args, at, true); });
+  }
+
+  // `store pageimage`, `store backgroundimage`, `remove pageimage`, `remove
+  // backgroundimage`: one built-in, told the layer (1 the background) and
+  // whether to store (1) or discard (0) its stored pictures.
+  bool storedImageCommand(const Node& n, const Parts& p) {
+    constexpr int kBiStoredImage = 2;
+    if (!p.has(BackgroundImage) && !p.has(PageImage)) return false;
+    const Descriptor& d = *need(kBiStoredImage, n.at);
+    pushWord(p.has(BackgroundImage) ? 1 : 0);
+    pushWord(n.op == Store ? 1 : 0);
+    callOp(d, 0);
+    return true;
   }
 
   // The menu item commands: `enable menuitem E [in menu M {in menu N}] [at
@@ -1442,7 +1455,10 @@ class Gen {
         if (p.clause(At) == kNoNode) return false;
         builtinCall(*need(217, n.at), {first, p.clause(At)}, n.at, false);
         return true;
+      case Store:
+        return storedImageCommand(n, p);
       case Remove: case Replace: case Export: case Import: {
+        if (n.op == Remove && (p.has(BackgroundImage) || p.has(PageImage))) return storedImageCommand(n, p);
         if (n.op == Remove && p.has(Separator) && first != kNoNode) {
           constexpr int kRemoveSeparator = 319;  // the separator's place, the menu path, the level
           return menuItemCommand(n, p, kRemoveSeparator);

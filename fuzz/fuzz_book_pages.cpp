@@ -18,7 +18,7 @@
 #include "store/script.h"
 #include "platform/kernel.h"
 #include <cstring>
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

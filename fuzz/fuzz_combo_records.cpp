@@ -2,7 +2,8 @@
 // Combo box records and their text and item lists come from book files:
 // drawing closed and dropped down, the getters, the setters, clicks, keys and
 // the teardown of a damaged combo box must draw nothing or answer a status,
-// never crash or reach outside what the record and its links own.
+// never crash or reach outside what the record and its links own; so must
+// the edit line's text properties that the text engine answers.
 //
 // Input: a selector byte (bit 0: the text link names the second object, bit
 // 1: the item list link does; bit 2 the focus; bit 3 the list dropped), the
@@ -21,6 +22,8 @@
 #include "render/shapes.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
+#include "text/chunks.h"
+#include "text/fieldclass.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
     std::memset(buf, 0, sizeof buf);
     send(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
   }
+  // The edit line's text properties, through the text engine's stand-in line.
+  char line[256] = {};
+  send(rec, 0x4069, reinterpret_cast<OBJARG>(line), sizeof line, OBJMODE_GET);
+  send(rec, 0x4003, 0, 0, OBJMODE_GET);
+  FLDCHUNKARG chunk{3, 1, 2, line, sizeof line, FLDPUT_INTO};
+  send(rec, 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, OBJMODE_GET);
+  FLDRANGEARG range{1, 3, line, sizeof line, 0x0000FF, TRUE};
+  send(rec, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_GET);
+  send(rec, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_SET);
+  char put[] = "put";
+  FLDCHUNKARG into{1, 2, 2, put, 3, FLDPUT_AFTER};
+  send(rec, 0x403D, reinterpret_cast<OBJARG>(&into), sizeof into, OBJMODE_SET);
+  const char rtf[] = "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0\\fs20\\b x\\par y}";
+  send(rec, 0x4069, reinterpret_cast<OBJARG>(rtf), sizeof rtf, OBJMODE_SET);
   BOOL chose = FALSE;
   for (WORD key : {COMBOKEY_DOWN, COMBOKEY_UP, COMBOKEY_TOGGLE, COMBOKEY_DOWN, COMBOKEY_ENTER, COMBOKEY_ESCAPE})
     COMBOKEY(rec, key, &chose);

@@ -18,7 +18,7 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -15,23 +15,19 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "new_book.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 
 using fuzzvalue::require;
 
 struct Book : fuzzvalue::NewBook {
-  DWORD book = 0;
   Book() {
     CDBSTATUS st = 0;
     BYTE* b = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry)->lpBook;
     for (WORD i = 1; i < 5; ++i) require(OBJCALLMSGNEAR(&st, b, 0x3003, i, 0) != 0);
-    book = CDBCREATEBOOKREF(&st, c, nullptr);
-    client.ctx.vCurPage = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 0);
-    client.ctx.vCurBkgnd = CDBCREATEBKGNDREF(&st, client.ctx.vCurPage);
-    require(client.ctx.vCurPage != CDBREF_NULL && client.ctx.vCurBkgnd != CDBREF_NULL);
+    showFirstPage();
     BYTE* page = ql::store::layerOf(LOWORD(client.ctx.vCurPage))->lpObject;
     for (DWORD id = 1; id <= 3; ++id) {
       auto* g = static_cast<BYTE*>(OBJNEWNEAR(&st, page, MAKELONG(42, static_cast<WORD>(8 + id))));

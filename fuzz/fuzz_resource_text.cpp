@@ -13,8 +13,8 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "new_book.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/resvalue.h"
 
 namespace {
@@ -22,10 +22,8 @@ namespace {
 using fuzzvalue::require;
 
 struct Book : fuzzvalue::NewBook {
-  DWORD book = 0;
   Book() {
     CDBSTATUS st = 0;
-    book = CDBCREATEBOOKREF(&st, c, nullptr);
     const WORD entry = LOWORD(book);
     HOBJFILE file = ql::store::resBookFile(&st, entry);
     require(file != 0);
@@ -33,8 +31,7 @@ struct Book : fuzzvalue::NewBook {
     require(RESMGRMAKERESOURCE(&st, file, RES_BITMAP, "Sunset", sizeof bytes, bytes) != 0);
     require(RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, sizeof bytes, bytes) != 0);
     require(RESMGRMAKERESOURCE(&st, file, RES_CURSOR, "Hand", sizeof bytes, bytes) != 0);
-    client.ctx.vCurPage = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 0);
-    require(client.ctx.vCurPage != CDBREF_NULL);
+    showFirstPage();
   }
 };
 

@@ -3,7 +3,8 @@
 // behind the log's back: the input is a program of steps on a shown page
 // (make objects, select, move, clear, cut, paste, duplicate, group, ungroup,
 // open a group, the page itself cut and pasted, a vertex recorded, a text
-// step of a field, set a property, undo, discard), mixed with deletions,
+// step of a field, set a property, undo, discard, the frame copied and its
+// settings pasted back, damaged or not), mixed with deletions,
 // moves and damage to
 // records that the log is not told of. An undo that no longer fits its
 // objects must answer a status or do nothing, never crash or touch freed
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "book_file.h"
+#include "platform/user.h"
 #include "render/create.h"
 #include "render/display.h"
 #include "render/gobject.h"
@@ -91,7 +93,7 @@ void step(BYTE what, BYTE x, BYTE y) {
   if (!layer) return;
   BYTE* base = ql::store::segmentBase(layer);
   const std::vector<WORD> objects = order();
-  switch (what % 25) {
+  switch (what % 27) {
     case 0:
     case 1: {
       RECT r{static_cast<SHORT>(x * 20), static_cast<SHORT>(y * 20), static_cast<SHORT>(x * 20 + 300),
@@ -147,6 +149,24 @@ void step(BYTE what, BYTE x, BYTE y) {
         FLDRECORDUNDO(20 + y % 11);
         FLDRELEASE();
       }
+      break;
+    case 24:
+      // The frame: selected, copied, cut, or its settings pasted back.
+      CDBSENDSELECT(&st, client, SEL_ADDQUIET, 0, 0);
+      CDBSENDSELECT(&st, client, x % 3 == 0 ? SEL_COPY : x % 3 == 1 ? SEL_CUT : SEL_PASTE,
+                    x % 3 == 2 ? MAKELONG(0, SELWINDOWFORMAT()) : 0, 0);
+      break;
+    case 25:
+      // The frame's settings on the clipboard damaged by another program, then pasted.
+      if (OpenClipboard(0)) {
+        if (HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(SELWINDOWFORMAT()))) {
+          auto* p = static_cast<BYTE*>(GlobalLock(h));
+          if (p && GlobalSize(h)) p[x % GlobalSize(h)] ^= y;
+          if (p) GlobalUnlock(h);
+        }
+        CloseClipboard();
+      }
+      CDBSENDSELECT(&st, client, SEL_PASTE, MAKELONG(0, SELWINDOWFORMAT()), 0);
       break;
     default: CDBSENDSELECT(&st, client, static_cast<WORD>(0x1000 + x), y, 0); break;
   }

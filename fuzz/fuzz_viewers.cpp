@@ -13,7 +13,7 @@
 #include "store/client.h"
 #include "store/pagelist.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/sym.h"
 #include "symtab_fold.h"
+#include "symtab_index.h"
 
 using ql::load16;
 using ql::store16;
@@ -266,8 +267,17 @@ namespace {
   // above the hash, starting where it most likely lies, and settle those at
   // once. Equal hashes (anagrams share one) take the probing walk below,
   // whose order decides which of two equal names a stored table answers with.
-  WORD first = firstHashAtOrAbove(t, count, hash);
-  if (first == count || hashOf(t, first) != hash) return -1;
+  // A vocabulary table has a side index that names the first entry of each
+  // hash it holds; any other table is searched.
+  WORD first;
+  if (const ql::sym::detail::HashIndex* index = ql::sym::detail::indexOf(t)) {
+    int at = index->firstOf(hash);
+    if (at < 0) return -1;
+    first = static_cast<WORD>(at);
+  } else {
+    first = firstHashAtOrAbove(t, count, hash);
+    if (first == count || hashOf(t, first) != hash) return -1;
+  }
   if (first + 1 == count || hashOf(t, static_cast<WORD>(first + 1)) != hash)
     return nameMatches(t, first, name, len) ? static_cast<SHORT>(first) : -1;
   unsigned lo = 0, hi = count;

@@ -8,24 +8,41 @@
 #include "ql30utl/libmain.h"
 #include "ql30utl/report.h"
 #include "ql30utl/sym.h"
+#include "symtab_index.h"
 
 namespace {
 
 // Handles of the loaded vocabulary resources; they stay for the library's
-// life. A resource that cannot be had is not remembered, so the next call
-// tries again.
+// life, each locked once more for its side index (so that it neither moves
+// nor goes while the index names its address). A resource that cannot be had
+// is not remembered, so the next call tries again.
 HGLOBAL g_kind[ql::sym::kKinds];
 HGLOBAL g_alias;
+
+// Locks a freshly loaded table for good and indexes it; a table that
+// cannot be indexed is unlocked again and searched as any other.
+void indexTable(HGLOBAL h) {
+  const auto* t = static_cast<const BYTE*>(LockResource(h));
+  if (t && !ql::sym::detail::addIndex(t)) UnlockResource(h);
+}
+
+void release(HGLOBAL& h) {
+  if (!h) return;
+  const auto* t = static_cast<const BYTE*>(LockResource(h));
+  if (t && ql::sym::detail::indexOf(t)) {
+    ql::sym::detail::dropIndex(t);
+    UnlockResource(h);  // the index's lock
+  }
+  if (t) UnlockResource(h);
+  FreeResource(h);
+  h = 0;
+}
 
 // What stayed loaded is freed when the program ends, before the memory
 // layer itself goes (an exit handler registered after it has started).
 void releaseAll() {
-  for (HGLOBAL& h : g_kind) {
-    if (h) FreeResource(h);
-    h = 0;
-  }
-  if (g_alias) FreeResource(g_alias);
-  g_alias = 0;
+  for (HGLOBAL& h : g_kind) release(h);
+  release(g_alias);
 }
 
 HINSTANCE ownModule() { return ql::utl::libraryInstance(); }
@@ -37,6 +54,7 @@ HGLOBAL loadTable(HGLOBAL& slot, WORD id) {
   HRSRC r = FindResource(inst, MAKEINTRESOURCE(id), MAKEINTRESOURCE(RT_SYMTABLE));
   if (!r) return 0;
   slot = LoadResource(inst, r);
+  if (slot) indexTable(slot);
   static bool registered = false;
   if (slot && !registered) registered = std::atexit(releaseAll) == 0;
   return slot;

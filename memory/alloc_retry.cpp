@@ -1,32 +1,44 @@
+// The retrying allocators and the purge steps they run.
 #include "memory/alloc_retry.h"
 
-#include "values/hcache.h"
-#include "values/heap.h"
+#include <cstddef>
 
 namespace ql::mem {
 namespace {
 
+constexpr size_t kPurges = 3;
+
 WORD g_step = 0;
-LayerPurge g_layerPurge = nullptr;
+PurgeStep g_purges[kPurges] = {};
 Allocators g_alloc{LocalAlloc, LocalReAlloc, GlobalAlloc, GlobalReAlloc};
 
 CallOutWrapper g_wrap = nullptr;
 
-void collectAll() {
-  if (g_wrap)
-    g_wrap(HEAPCOLLECTALL);
-  else
-    HEAPCOLLECTALL();
+void run(Purge which) {
+  if (PurgeStep p = g_purges[static_cast<size_t>(which)]) p();
 }
 
+void purgeCache() { run(Purge::handlerCache); }
+
+void collectAll() {
+  PurgeStep collect = g_purges[static_cast<size_t>(Purge::scriptHeaps)];
+  if (!collect) return;
+  if (g_wrap)
+    g_wrap(collect);
+  else
+    collect();
+}
+
+void purgeLayers() { run(Purge::unshownLayers); }
+
 void purgeLayersThenCache() {
-  if (g_layerPurge) g_layerPurge();
-  HCACHEPURGE();
+  purgeLayers();
+  purgeCache();
 }
 
 using Step = void (*)();
-constexpr Step kLocalSteps[] = {HCACHEPURGE, collectAll};
-constexpr Step kGlobalSteps[] = {HCACHEPURGE, collectAll, purgeLayersThenCache};
+constexpr Step kLocalSteps[] = {purgeCache, collectAll};
+constexpr Step kGlobalSteps[] = {purgeCache, collectAll, purgeLayersThenCache};
 
 // Runs `attempt` until it gives a handle or the steps are spent. While a
 // step runs the counter names the step after it, where a nested call starts;
@@ -49,9 +61,10 @@ H withRetry(const Step (&steps)[N], F attempt) {
 
 }  // namespace
 
-LayerPurge setLayerPurge(LayerPurge purge) {
-  LayerPurge old = g_layerPurge;
-  g_layerPurge = purge;
+PurgeStep setPurgeStep(Purge which, PurgeStep step) {
+  PurgeStep& slot = g_purges[static_cast<size_t>(which)];
+  PurgeStep old = slot;
+  slot = step;
   return old;
 }
 
@@ -95,13 +108,12 @@ HGLOBAL GLOBALREALLOCRETRY(HGLOBAL h, DWORD bytes, UINT flags) {
 }
 
 void HCACHEOUTOFGLOBAL(void) {
-  if (g_layerPurge) g_layerPurge();
-  HCACHEPURGE();
+  purgeLayersThenCache();
   collectAll();
 }
 
 void MEMPURGECACHES(void) {
-  HCACHEPURGE();
+  purgeCache();
   collectAll();
 }
 

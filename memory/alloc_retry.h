@@ -6,6 +6,10 @@
 // step: the layers that no client shows are purged and the handler cache is
 // purged once more. After the last step the call answers 0.
 //
+// The purges belong to the layers above (the handler cache and the layers to
+// the object store, the collection to the script heap): each registers its
+// purge here, and a purge that none registered is passed over.
+//
 // The step counter is shared by the four allocators. A step may itself
 // allocate; when such a nested allocation fails it goes on from the step
 // after the one its caller is running, so no step ever runs inside itself
@@ -32,10 +36,15 @@ void MEMPURGECACHES(void);
 
 namespace ql::mem {
 
-// The layer purge of the viewing routines (the purge of pages and
-// backgrounds that no client shows); none until they install it.
-using LayerPurge = void (*)();
-LayerPurge setLayerPurge(LayerPurge purge);
+// The purges the steps run, each registered by the layer that owns it.
+enum class Purge : WORD {
+  handlerCache,   // the handler cache
+  scriptHeaps,    // the collection of every script heap's garbage
+  unshownLayers,  // the pages and backgrounds that no client shows
+};
+using PurgeStep = void (*)();
+// Registers the purge (null: none) and answers the one before.
+PurgeStep setPurgeStep(Purge which, PurgeStep step);
 
 // The collection of every script heap calls out to the clients' collector
 // callbacks, which may re-enter the object store for another client. The

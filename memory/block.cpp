@@ -5,16 +5,15 @@
 #include <cstring>
 
 #include "platform/kernel.h"
-#include "values/heap.h"
 
 namespace ql::mem {
 
 namespace {
 constexpr const char* kBlock = "memory\\block";
 
-BYTE* headOf(HEAP* heap, DWORD head) { return heap->blockBase[HBLOCK(head)] + HOFFSET(head); }
+BYTE* headOf(BlockSet* heap, DWORD head) { return heap->blockBase[HBLOCK(head)] + HOFFSET(head); }
 
-void forgetBlock(HEAP* heap, WORD block) {
+void forgetBlock(BlockSet* heap, WORD block) {
   heap->byAddress.erase(reinterpret_cast<uintptr_t>(heap->blockBase[block]));
   heap->selBlocks[block] = 0;
   heap->blockBase[block] = nullptr;
@@ -30,7 +29,7 @@ DWORD BLOCKSERIES(DWORD need) {
   return size > MAX_BLOCK_SIZE ? MAX_BLOCK_SIZE : size;
 }
 
-DWORD BLOCKGETSTORAGE(HEAP* heap, DWORD size, HGLOBAL* handle, BYTE** base) {
+DWORD BLOCKGETSTORAGE(BlockSet* heap, DWORD size, HGLOBAL* handle, BYTE** base) {
   DWORD bsize = BLOCKSERIES(size);
   if (heap->nSpareBlocks > 0) {
     WORD i = static_cast<WORD>(heap->nSpareBlocks - 1);
@@ -64,7 +63,7 @@ DWORD BLOCKGETSTORAGE(HEAP* heap, DWORD size, HGLOBAL* handle, BYTE** base) {
   return bsize;
 }
 
-int BLOCKFINDSLOT(HEAP* heap) {
+int BLOCKFINDSLOT(BlockSet* heap) {
   for (int i = 0; i < MAX_BLOCKS; ++i) {
     if (heap->selBlocks[i] == 0) {
       ++heap->nBlocks;
@@ -74,7 +73,7 @@ int BLOCKFINDSLOT(HEAP* heap) {
   return -1;
 }
 
-int BLOCKNEW(HEAP* heap, DWORD owner, DWORD size) {
+int BLOCKNEW(BlockSet* heap, DWORD owner, DWORD size) {
   int slot = BLOCKFINDSLOT(heap);
   if (slot < 0) return -1;
   HGLOBAL h = 0;
@@ -96,7 +95,7 @@ int BLOCKNEW(HEAP* heap, DWORD owner, DWORD size) {
   return slot;
 }
 
-DWORD BLOCKNEWFORFRAME(HEAP* heap, DWORD head, WORD arenaSize) {
+DWORD BLOCKNEWFORFRAME(BlockSet* heap, DWORD head, WORD arenaSize) {
   int b = BLOCKNEW(heap, head, DWORD{arenaSize} + BLOCK_OVERHEAD);
   if (b < 0) return 0;
   BYTE* fh = headOf(heap, head);
@@ -114,7 +113,7 @@ DWORD BLOCKNEWFORFRAME(HEAP* heap, DWORD head, WORD arenaSize) {
   return HADDR(static_cast<WORD>(b), BH_HEAD);
 }
 
-DWORD BLOCKGROW(HEAP* heap, WORD block, DWORD extra) {
+DWORD BLOCKGROW(BlockSet* heap, WORD block, DWORD extra) {
   BYTE* base = heap->blockBase[block];
   HGLOBAL h = heap->selBlocks[block];
   QL_MEM_CHECK(base != nullptr && h != 0, "lpBlock", kBlock);
@@ -133,7 +132,7 @@ DWORD BLOCKGROW(HEAP* heap, WORD block, DWORD extra) {
   return next - cur;
 }
 
-void BLOCKRELEASE(HEAP* heap, WORD block) {
+void BLOCKRELEASE(BlockSet* heap, WORD block) {
   QL_MEM_CHECK(block < MAX_BLOCKS, "i<MAX_BLOCKS", kBlock);
   BYTE* base = heap->blockBase[block];
   HGLOBAL h = heap->selBlocks[block];
@@ -155,7 +154,7 @@ void BLOCKRELEASE(HEAP* heap, WORD block) {
   }
 }
 
-void BLOCKRELEASECHAIN(HEAP* heap, DWORD head) {
+void BLOCKRELEASECHAIN(BlockSet* heap, DWORD head) {
   BYTE* fh = headOf(heap, head);
   WORD b = rd16(fh, FH_NEXT);
   while (b) {
@@ -169,7 +168,7 @@ void BLOCKRELEASECHAIN(HEAP* heap, DWORD head) {
   wr16(fh, FH_LAST, 0);
 }
 
-void BLOCKFREESPARES(HEAP* heap) {
+void BLOCKFREESPARES(BlockSet* heap) {
   for (WORD i = 0; i < heap->nSpareBlocks; ++i) {
     GlobalUnlock(heap->selSpare[i]);
     GlobalFree(heap->selSpare[i]);
@@ -179,7 +178,7 @@ void BLOCKFREESPARES(HEAP* heap) {
   heap->nSpareBlocks = 0;
 }
 
-int BLOCKFROMADDRESS(const HEAP* heap, const void* p) {
+int BLOCKFROMADDRESS(const BlockSet* heap, const void* p) {
   auto a = reinterpret_cast<uintptr_t>(p);
   auto it = heap->byAddress.upper_bound(a);
   if (it == heap->byAddress.begin()) return -1;

@@ -26,11 +26,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "memory/arena.h"
 #include "platform/types.h"
-
-struct HEAP;
 
 namespace ql::mem {
 
@@ -47,6 +46,25 @@ constexpr WORD FH_LENGTH = 0, FH_NEXT = 2, FH_PREV = 4, FH_LAST = 6, FH_READY = 
 // Block header, frame head, arena header and the smallest piece.
 constexpr WORD BLOCK_OVERHEAD = BH_HEADER_SIZE + FH_HEAD_SIZE + ARENA_HEADER_SIZE + ARENA_MIN_PIECE;
 
+// The blocks of one owner (a script heap holds one set): the blocks in use by
+// number, the spares kept, and the bytes the blocks in use hold. Only the
+// routines below change it, except the owner's mark `dwLastGC`, which a
+// release keeps at or below the bytes held.
+struct BlockSet {
+  WORD nBlocks = 0;       // entries of selBlocks in use
+  WORD nSpareBlocks = 0;  // spare blocks kept: 0 to 5
+  HGLOBAL selSpare[MAX_SPARES]{};
+  BYTE* spareBase[MAX_SPARES]{};
+  HGLOBAL selBlocks[MAX_BLOCKS]{};  // 0 marks a free entry
+  BYTE* blockBase[MAX_BLOCKS]{};    // locked address of each block
+  // Search hints of one arena per block (the last one allocated from, freed
+  // into or swept); every change of a block's arena passes its hint.
+  ArenaHint arenaHint[MAX_BLOCKS]{};
+  DWORD dwLastGC = 0;       // the owner's mark (the bytes held at its last sweep)
+  DWORD dwgcThreshold = 0;  // bytes held in the blocks in use
+  std::map<uintptr_t, WORD> byAddress;  // block base address -> block number
+};
+
 inline DWORD HADDR(WORD block, WORD offset) { return (DWORD{block} << 16) | offset; }
 inline WORD HBLOCK(DWORD a) { return static_cast<WORD>(a >> 16); }
 inline WORD HOFFSET(DWORD a) { return static_cast<WORD>(a & 0xFFFF); }
@@ -57,28 +75,28 @@ DWORD BLOCKSERIES(DWORD need);
 // Storage of a block of the series size for `size`, from a spare when one is
 // kept. Answers the block size, 0 when no storage can be had; fills the
 // handle and the block's base address.
-DWORD BLOCKGETSTORAGE(HEAP* heap, DWORD size, HGLOBAL* handle, BYTE** base);
+DWORD BLOCKGETSTORAGE(BlockSet* heap, DWORD size, HGLOBAL* handle, BYTE** base);
 // The first free entry of selBlocks (counted into nBlocks), or -1.
-int BLOCKFINDSLOT(HEAP* heap);
+int BLOCKFINDSLOT(BlockSet* heap);
 // A new block with a blank frame head; `owner` is the heap address of the
 // frame head whose chain it joins, or 0. Answers the block number or -1.
-int BLOCKNEW(HEAP* heap, DWORD owner, DWORD size);
+int BLOCKNEW(BlockSet* heap, DWORD owner, DWORD size);
 // A new block appended to the chain of the frame whose own head is `head`,
 // big enough for a piece of `arenaSize` bytes. Answers the heap address of
 // the new block's frame head, 0 when no block can be had.
-DWORD BLOCKNEWFORFRAME(HEAP* heap, DWORD head, WORD arenaSize);
+DWORD BLOCKNEWFORFRAME(BlockSet* heap, DWORD head, WORD arenaSize);
 // Grows block `block` in place by at least `extra` bytes, rounded to the
 // series; answers the bytes gained, 0 when it cannot grow.
-DWORD BLOCKGROW(HEAP* heap, WORD block, DWORD extra);
+DWORD BLOCKGROW(BlockSet* heap, WORD block, DWORD extra);
 // Releases a block: kept as a 4,096-byte spare while fewer than 5 are kept,
 // else freed.
-void BLOCKRELEASE(HEAP* heap, WORD block);
+void BLOCKRELEASE(BlockSet* heap, WORD block);
 // Releases every additional block of the frame whose own head is `head`.
-void BLOCKRELEASECHAIN(HEAP* heap, DWORD head);
+void BLOCKRELEASECHAIN(BlockSet* heap, DWORD head);
 // Frees the spare blocks (when the heap goes away).
-void BLOCKFREESPARES(HEAP* heap);
+void BLOCKFREESPARES(BlockSet* heap);
 
 // The block whose storage contains `p` (or ends at it), or -1.
-int BLOCKFROMADDRESS(const HEAP* heap, const void* p);
+int BLOCKFROMADDRESS(const BlockSet* heap, const void* p);
 
 }  // namespace ql::mem

@@ -1,3 +1,5 @@
+// The network access provider's request server: opening, reading, writing,
+// closing and testing files for the store, and the companion program's loop.
 #include "netprov/provider.h"
 
 #include <sys/socket.h>
@@ -129,6 +131,11 @@ void setWriteHook(WriteHook hook) { g_writeHook = hook; }
 void setFreeSpaceSource(FreeSpaceFn fn) { g_freeSpace = fn ? fn : hostFreeSpace; }
 uint64_t freeSpace(const char* dosPath) { return g_freeSpace(dosPath); }
 
+namespace {
+// The store sends its in-process requests here.
+const bool g_registered = (ql::store::setInProcessProvider({serve, freeSpace}), true);
+}  // namespace
+
 LONG serve(WORD code, NETFILEREQ& req, const char* path) {
   switch (code) {
     case NETREQ_OPEN: return openFile(req);
@@ -145,30 +152,6 @@ LONG serve(WORD code, NETFILEREQ& req, const char* path) {
     }
     default: return 0;
   }
-}
-
-bool writeAll(int fd, const void* data, size_t n) {
-  auto p = static_cast<const uint8_t*>(data);
-  while (n) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool readAll(int fd, void* data, size_t n) {
-  auto p = static_cast<uint8_t*>(data);
-  while (n) {
-    ssize_t r = ::recv(fd, p, n, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
 }
 
 int runOnChannel(int fd) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/netchannel.h"
 #include "store/netfile.h"
 
 namespace ql::netprov {
@@ -24,17 +25,12 @@ using FreeSpaceFn = uint64_t (*)(const char* dosPath);
 void setFreeSpaceSource(FreeSpaceFn fn);
 uint64_t freeSpace(const char* dosPath);
 
-// The channel protocol between the server library and qlnnet3 (little-endian):
-//   hello     provider -> library: "QLN3" u32 version
-//   welcome   library -> provider: u32 CDBNETCOMINIT result (0 refuses)
-//   request   library -> provider: u16 code, u32 n, n bytes: record (179) + path or data to write
-//   answer    provider -> library: i32 result, u32 n, n bytes: record (179) + data read
-constexpr uint32_t kHelloMagic = 0x334E4C51;  // "QLN3"
-constexpr uint32_t kVersion = 1;
-constexpr uint32_t kMaxTransfer = 64u << 20;
-
-bool writeAll(int fd, const void* data, size_t n);
-bool readAll(int fd, void* data, size_t n);
+// The channel to the library (store/netchannel.h), named here as the provider's own.
+using ql::store::channel::kHelloMagic;
+using ql::store::channel::kMaxTransfer;
+using ql::store::channel::kVersion;
+using ql::store::channel::readAll;
+using ql::store::channel::writeAll;
 
 // Runs the provider on an inherited channel until the channel closes.
 int runOnChannel(int fd);

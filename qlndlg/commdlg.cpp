@@ -1,7 +1,8 @@
 // The common dialogs for scripts: open, multiple open and save, colour with
 // the library's 16 custom colours, and font, each answered as text. The
-// platform's own dialog templates are used (the library carries no
-// resources), with the flags each dialog has always had.
+// platform's own dialog templates are used, with the flags each dialog has
+// always had, but by OPENDLG: its template is the library's QLNFILEOPEN,
+// whose hook DIALOGHOOK shows the pattern of the files listed.
 //
 // Invariants: the custom colours live for the library's life; the filter
 // index kept per (owner, dialog) is the one the dialog gave back last.
@@ -32,6 +33,7 @@ constexpr size_t kMaxFontFields = 8;
 constexpr int kBoldWeight = 700;
 constexpr int kNormalWeight = 400;
 constexpr COLORREF kWhite = 0x00FFFFFF;
+constexpr int kPatternText = 1545;  // the open dialog's text of the pattern listed
 
 enum class FileDialog { kOpen, kList, kSave };
 
@@ -72,8 +74,11 @@ std::string filterList(std::string_view text) {
   return out;
 }
 
+constexpr char kOwnModule[] = "QL30DLG";
+constexpr char kOpenTemplate[] = "QLNFILEOPEN";
+
 DWORD fileDialog(FileDialog kind, LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index,
-                 LPCSTR defExt = nullptr) {
+                 LPCSTR defExt = nullptr, bool ownTemplate = false) {
   std::array<char, kFileBytes> path{};
   std::array<char, kTitleBytes> caption{};
   std::snprintf(path.data(), path.size(), "%s", std::string(arg(file)).c_str());
@@ -102,7 +107,21 @@ DWORD fileDialog(FileDialog kind, LPCSTR title, LPCSTR file, LPCSTR filter, LPCS
       ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
       break;
   }
+  // The library's template shows the pattern (the filter's second field) through its hook.
+  const std::vector<std::string> fields = splitFields(arg(filter));
+  const std::string pattern = fields.size() > 1 ? fields[1] : std::string();
+  LPARAM patternToken = 0;
+  const HINSTANCE own = ownTemplate ? GetModuleHandle(kOwnModule) : 0;
+  if (own) {
+    patternToken = PlatformLParamFromPtr(pattern.c_str());
+    ofn.hInstance = own;
+    ofn.lpTemplateName = kOpenTemplate;
+    ofn.lpfnHook = DIALOGHOOK;
+    ofn.lCustData = patternToken;
+    ofn.Flags |= OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
+  }
   BOOL ok = kind == FileDialog::kSave ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+  if (patternToken) PlatformReleaseLParam(patternToken);
   if (!ok) return failure();
   filterIndexes()[{ofn.hwndOwner, kind}] = ofn.nFilterIndex;
   std::string chosen = path.data();
@@ -182,7 +201,15 @@ DWORD SAVEASDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD inde
   return fileDialog(FileDialog::kSave, title, file, filter, dir, index);
 }
 DWORD OPENDLG(LPCSTR dir, LPCSTR filter, LPCSTR defExt, LPCSTR) {
-  return fileDialog(FileDialog::kOpen, nullptr, nullptr, filter, dir, 1, defExt);
+  return fileDialog(FileDialog::kOpen, nullptr, nullptr, filter, dir, 1, defExt, true);
+}
+
+UINT DIALOGHOOK(HWND dialog, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  const auto* ofn = static_cast<const OPENFILENAME*>(PlatformPtrFromLParam(lParam));
+  const auto* pattern = ofn ? static_cast<const char*>(PlatformPtrFromLParam(ofn->lCustData)) : nullptr;
+  if (pattern) SetDlgItemText(dialog, kPatternText, pattern);
+  return TRUE;
 }
 
 DWORD GETOPENFILEDLGFILTERINDEX(HWND owner) { return filterIndexOf(owner, FileDialog::kOpen); }

@@ -17,12 +17,13 @@
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
 #include "reader/viewerparts.h"
+#include "script/bookpassword.h"
 #include "script/send.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -182,6 +183,25 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
   return showView(viewer, FINDPAGE_POSITION, static_cast<OBJARG>(layer->iPage));
 }
 
+// False, with 2/4003 raised for a wrong password or class 1 for a prompt
+// cancelled, when `value` names a protected book (or a page of one) other
+// than the viewer's and its password is not given.
+static bool mayEnterBookOf(VALUE value, const VIEWERREC* viewer) {
+  DWORD ref = ql::reader::referenceOf(value);
+  CDBSTATUS st = 0;
+  DWORD book = CDBREFKIND(ref) == kBookRefKind ? CDBREFVALUE(ref)
+               : HIWORD(ref) == kPageTag        ? CDBBOOKOFVALUE(&st, ref)
+                                                : CDBREF_NULL;
+  if (book == CDBREF_NULL) return true;  // VIEWERGOTO says what is wrong
+  ql::script::PasswordAnswer a = ql::script::PasswordAnswer::Accepted;
+  if (viewer->vBook == ql::reader::kNullRef || !CDBSAMEVALUEP(book, viewer->vBook, 1))
+    a = ql::script::unlockBook(book);
+  CDBDEREFVALUE(book);
+  if (a == ql::script::PasswordAnswer::Wrong) CDBSETPLERR(ctx(), 2, ql::script::kIdWrongPassword, 0);
+  else if (a == ql::script::PasswordAnswer::Cancelled) CDBSETPLERR(ctx(), 1, 0, 0);
+  return a == ql::script::PasswordAnswer::Accepted;
+}
+
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   DWORD ref = ql::reader::referenceOf(value);
   WORD tag = HIWORD(ref);
@@ -246,10 +266,12 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
 
 // The "go to" of a script in the current window: a book shows its first
 // page, a page its page; the book's own window object is not needed for
-// that (the current window shows it).
+// that (the current window shows it). A protected book other than the one
+// shown asks for its password before anything of it is shown.
 DWORD BOOKGOTOVALUE(VALUE value) {
   VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v) return FALSE;
+  if (!mayEnterBookOf(value, v)) return FALSE;
   BOOL ok = VIEWERGOTO(value, v);
   return ok ? TRUE : FALSE;
 }

@@ -17,7 +17,7 @@
 #include "render/focus.h"
 #include "render/gobject.h"
 #include "render/hittest.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 namespace {

@@ -23,7 +23,7 @@
 #include "reader/viewer.h"
 #include "platform/commdlg.h"
 #include "script/send.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "reader/viewer.h"
 #include "render/propids.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
 #include "reader/raise.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/script.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::reader {
 namespace {

@@ -5,7 +5,7 @@
 #include "render/propids.h"
 #include "script/builtin_args.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

@@ -1,10 +1,11 @@
 // The Edit commands of a viewer: a table from each command to the selection
 // command or undo operation it sends for the viewer's instance, and whether
 // it can run now (an undo entry that is no redo for Undo, one that is for
-// Redo, a selection for Cut, Copy and Clear, objects on the clipboard for
-// Paste and Paste Special).
+// Redo, a selection for Cut, Copy and Clear, objects, a picture or OLE
+// object data on the clipboard for Paste and Paste Special).
 #include "reader/editing.h"
 
+#include "platform/olecli.h"
 #include "platform/user.h"
 #include "reader/viewer.h"
 #include "render/display.h"
@@ -36,12 +37,16 @@ const EditRow* rowOf(WORD command) {
 
 WORD instanceOf(VIEWERREC* v) { return v ? static_cast<WORD>(v->hClient) : 0; }
 
-// What Paste puts on a page: the reader's objects or pages, or a picture.
+// What Paste puts on a page: the reader's objects or pages, a picture, or an
+// OLE object the client library could embed or link from the clipboard's
+// object data.
 bool clipboardHasObjects() {
   for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
                  static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
     if (IsClipboardFormatAvailable(f)) return true;
-  return false;
+  constexpr char kProtocol[] = "StdFileEditing";
+  return OleQueryCreateFromClip(kProtocol, olerender_draw, 0) == OLE_OK ||
+         OleQueryLinkFromClip(kProtocol, olerender_draw, 0) == OLE_OK;
 }
 
 }  // namespace

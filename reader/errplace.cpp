@@ -18,8 +18,8 @@
 #include "reader/errplace.h"
 #include "reader/shell.h"
 #include "store/script.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "store/pagelist.h"
 #include "text/search.h"
 #include "text/searchdrv.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 namespace {

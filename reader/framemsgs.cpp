@@ -12,7 +12,7 @@
 #include "reader/shell.h"
 #include "reader/viewer.h"
 #include "ql30utl/units.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace {
 

@@ -30,6 +30,7 @@ constexpr char kFilterExports[3][14] = {"GetFilterInfo", "GetFilterPref", "Impor
 
 struct ImportState {
   ImportedMetafile metafile;
+  HGLOBAL dib = 0;  // a bitmap read here (a packed DIB), 0 when none
   std::string errorText;
 };
 ImportState& state() {
@@ -109,6 +110,8 @@ void freeMetafile() {
   ImportedMetafile& m = state().metafile;
   if (m.bits) GlobalFree(m.bits);
   m = ImportedMetafile{};
+  if (state().dib) GlobalFree(state().dib);
+  state().dib = 0;
 }
 
 }  // namespace
@@ -146,6 +149,13 @@ PictureKind pictureKind(const std::string& file) {
 }
 
 const ImportedMetafile& importedMetafile() { return state().metafile; }
+HGLOBAL importedBitmap() { return state().dib; }
+
+void keepImported(const ImportedMetafile& metafile, HGLOBAL dib) {
+  freeMetafile();
+  state().metafile = metafile;
+  state().dib = dib;
+}
 
 }  // namespace ql::reader
 

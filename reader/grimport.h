@@ -11,8 +11,9 @@
 // value begins with a comma; the pattern "*." and the extension). At most
 // 100 entries; the rest are not read. Libraries load by module name only.
 //
-// One picture is held at a time (the import state): a metafile read here
-// (its placeable header's bounding box and units kept) until GRIMPORTFREE.
+// One picture is held at a time (the import state) until GRIMPORTFREE: a
+// metafile read here or made by a filter (its bounding box and units kept),
+// or a bitmap read here (a packed DIB).
 // A placeable metafile file: the key 0x9AC6CDD7, the handle word, the
 // bounding box (four signed words), the units per inch, a reserved long and
 // the checksum (22 bytes), then the metafile itself, which must be one the
@@ -24,6 +25,10 @@
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "reader/grfilter.h"
+#include "values/value.h"
+
+struct VIEWERREC;
 
 namespace ql::reader {
 
@@ -31,7 +36,11 @@ constexpr WORD ERR_GRNOTFOUND = 8051;     // the file cannot be found
 constexpr WORD ERR_GRREAD = 8055;         // error reading the file
 constexpr WORD ERR_GRMEMORY = 8058;       // out of memory
 constexpr WORD ERR_GRBADFILTER = 8204;    // the library is no graphic import filter
+constexpr WORD ERR_GRNOFILTERFIT = 8205;  // the file type does not suit the filter
+constexpr WORD ERR_GRNOFILTER = 8206;     // the file type suits none of the filters
 constexpr WORD ERR_GRNOPICTURE = 8208;    // the file holds no picture
+constexpr WORD ERR_GRSTORAGEFULL = 8211;  // reported for a filter's 122
+constexpr WORD ERR_GRTOOLARGE = 8212;     // reported for a filter's 123
 
 constexpr int kMaxImportFilters = 100;
 constexpr size_t kMaxFilterLibrary = 130;
@@ -57,6 +66,12 @@ struct ImportedMetafile {
   HGLOBAL bits = 0;  // the metafile's bytes (a movable global block), 0 when none is held
 };
 const ImportedMetafile& importedMetafile();
+// Installs the script command that imports a picture (built-in 3).
+void installGraphicImport();
+// The bitmap held (a packed DIB in a movable block), 0 when none.
+HGLOBAL importedBitmap();
+// Makes this the picture held (what was held is freed): the blocks become the state's.
+void keepImported(const ImportedMetafile& metafile, HGLOBAL dib);
 
 }  // namespace ql::reader
 
@@ -74,6 +89,34 @@ WORD GRIMPORTKIND(LPCSTR file, LPSTR pattern, HGLOBAL patterns, WORD count);
 // Reads a placeable metafile (a DOS path of the drive map, or a host path)
 // into the import state; 0 or 8051, 8055, 8058, 8208 (the file name kept).
 WORD GRIMPORTREADMETAFILE(LPCSTR file);
+// Runs a loaded filter on a file (GetFilterPref, then ImportGr with the
+// file opened at its start and the default printer's information context):
+// 0 with the filter's picture, 5355 as the filter said it, 8051 (no file),
+// 8208 (the filter's 5307, or no metafile), 8205 (any other answer). The
+// file name is kept for the report.
+WORD GRIMPORTRUNFILTER(HINSTANCE library, FARPROC entries[3], LPCSTR file, GRPICTINFO* picture);
+// Finds the extension among the patterns (without regard to case), loads
+// that filter, runs it and frees it; 8206 when no filter takes it.
+WORD GRIMPORTBYFILTER(LPCSTR extension, LPCSTR file, WORD count, HGLOBAL patterns, HGLOBAL libraries,
+                      GRPICTINFO* picture);
+// Reads a bitmap file (a .bmp with its file header, or a packed DIB) into
+// the import state; 0 or 8051, 8055 (unreadable, or no DIB the checks
+// take), 8058.
+WORD GRIMPORTREADBITMAP(LPCSTR file);
+// The picture held becomes a bitmap resource of the viewer's book and a new
+// picture object of its natural size at the top-left corner of the viewer's
+// layer, which becomes the selection; 0, or 8208 when there is nothing to
+// show or no object could show it, 8211 when the book takes no resource.
+WORD GRIMPORTPLACE(VIEWERREC* viewer);
+// The import command: the file (asked for with the filter list when none is
+// given; Cancel does nothing) read by its kind (a bitmap, a placeable
+// metafile, else a filter) and placed; the state is freed after. 0 or the
+// error; its text stays for GRIMPORTREPORT.
+WORD GRIMPORTFILE(VIEWERREC* viewer, LPCSTR file);
+// Reports a result: 0 and 5355 are success; 122 raises 8211 and 123 raises
+// 8212 without a text; any other is raised as a class-4 script error
+// naming the text kept (the file or library).
+void GRIMPORTREPORT(PLCONTEXT* ctx, WORD result);
 // Draws the metafile held into the window's client area inside a 2-pixel
 // margin, scaled to it.
 void GRIMPORTDRAWPREVIEW(HDC dc, HWND window);

@@ -19,8 +19,8 @@
 #include "script/executor.h"
 #include "script/send.h"
 #include "script/sysprops.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/typecode.h"
 
 namespace ql::reader {

@@ -19,8 +19,8 @@
 #include "script/executor.h"
 #include "script/send.h"
 #include "store/booklist.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "reader/commands.h"
 #include "reader/editing.h"
 #include "reader/menubar.h"
+#include "reader/olecmds.h"
 #include "reader/pastecmds.h"
 #include "reader/statusbar.h"
 #include "reader/viewer.h"
@@ -253,6 +254,9 @@ int MENUINITPOPUP(HWND hwnd, HMENU popup, int) {
     WORD command = commandOf(bar, id);
     if (command && command < kFirstReaderString && command != kCmdOleAction) MENUITEMUPDATESTATE(popup, id);
   }
+  // The OleAction item (or the verb submenu put there before) shows the
+  // selected object's verbs; a pop-up without one is left alone.
+  OLEFILLVERBMENU(popup);
   if (v && bar) sendEnterMenu(v, bar, popup);
   return n;
 }

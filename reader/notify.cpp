@@ -21,7 +21,7 @@
 #include "render/patterns.h"
 #include "store/client.h"
 #include "store/layer.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include "script/propvalue.h"
 #include "store/members.h"
 #include "script/shell_hooks.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "render/select.h"
 #include "store/layerlist.h"
 #include "store/members.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader::ole {
 namespace {
@@ -196,8 +196,10 @@ CDBSTATUS applyLinkChanges(const std::vector<void*>& links, const OLEMLINKSDATA&
     CDBSTATUS st = 0;
     if (flags & OLEML_DOCCHANGED) setText(&st, object, kPropReference, linkTextToReference(data.lplpszLinks[i]));
     if (!st && (flags & OLEML_UPDATENOW)) OLESETPROP(&st, object, kPropUpToDate, 1, 0);
-    if (!st && (flags & OLEML_TYPECHANGED))
+    if (!st && (flags & OLEML_TYPECHANGED)) {
       OLESETPROP(&st, object, kPropUpdateType, data.lpwAutomatic[i] ? kAutomatic : kManual, 0);
+      if (!st) OBJMSGNEAR(&st, object, ql::render::ole::kMsgUpdateLinkOptions, 0, 0);
+    }
     if (st && !first) first = st;
   }
   return first;

@@ -12,9 +12,9 @@
 #include "reader/viewer.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/list.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 #include "values/typecode.h"
 
 namespace ql::reader {

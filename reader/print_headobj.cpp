@@ -26,7 +26,7 @@
 #include "text/layout.h"
 #include "text/lines.h"
 #include "text/marks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 namespace {

@@ -13,7 +13,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/typecode.h"
 
 namespace ql::reader {

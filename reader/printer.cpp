@@ -19,7 +19,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 namespace {

@@ -21,7 +21,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/status.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 struct VIEWERREC;
@@ -31,6 +31,8 @@ namespace ql::reader {
 // The stored images of a page or background (a value or reference) as the
 // text VLCDBGETLISTTEXT gives (empty for none); false with an error raised.
 bool storedImagesText(DWORD value, WORD format, std::string* out);
+// Installs the built-in of `store`/`remove` `pageimage`/`backgroundimage`.
+void installImageStoreCommand();
 
 
 // Values of the script layer that the shell names.
@@ -198,6 +200,9 @@ void resetShellForTesting();
 DWORD referenceOf(VALUE v);
 // Drops the use a held value has and leaves the null reference.
 void releaseValue(VALUE* v);
+// True when a book reference names the book of the main window's client
+// (the book the main window shows or is opening).
+bool isMainWindowBook(DWORD bookRef);
 
 // The store's status text of a status byte ("" when it has none).
 std::string statusText(CDBSTATUS status);

@@ -35,6 +35,7 @@
 #include "reader/viewer_window.h"
 #include "reader/viewerparts.h"
 #include "render/display.h"
+#include "render/ole.h"
 #include "script/executor.h"
 #include "script/language.h"
 #include "script/send.h"
@@ -43,7 +44,7 @@
 #include "script/sysprops.h"
 #include "store/booklist.h"
 #include "values/heap.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ bool startRuntime() {
   ql::reader::installWindowTranslation();
   ql::reader::installRemoteCommands();
   ql::reader::installPrintCommands();
+  ql::reader::installImageStoreCommand();
   ql::script::ShellHooks hooks;
   hooks.reportError = reportError;
   ql::script::setShellHooks(hooks);
@@ -376,6 +378,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
   if (!loadInto(&s.captionPrefix, kIdCaptionPrefix, 64)) return FALSE;
   if (!registerFormats()) return FALSE;
   CDBSTATUS st = 0;
+  ql::render::ole::installStoreHooks();  // the store's start registers the OLE formats
   VLCDBINIT(&st);
   if (st == ql::reader::kStatusShown) return FALSE;
   IMINSTALLDISPLAY();

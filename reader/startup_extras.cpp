@@ -15,7 +15,7 @@
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "script/sysbooks.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "reader/viewer.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

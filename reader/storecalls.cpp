@@ -14,11 +14,13 @@
 #include "render/focus.h"
 #include "render/select.h"
 #include "render/undo.h"
+#include "script/bookpassword.h"
 #include "script/executor.h"
 #include "store/booklist.h"
+#include "store/client.h"
 #include "store/layer.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 
@@ -215,12 +217,35 @@ BOOL VLCDBCREATEBOOKREF(DWORD* out, CDBHANDLE client, LPCSTR path) {
   DWORD ref = withRetry(&st, KIND_OPEN, [&] { return CDBCREATEBOOKREF(&st, client, path); });
   s.hInstStore = saved;
   *out = ref;
-  if (!st) return TRUE;
+  if (!st) {
+    // A book other than the main window's may be protected: refused, its
+    // reference is gone and the books only references kept are closed.
+    if (PLBOOKREFCHECK(ctx(), ref)) return TRUE;
+    *out = ql::reader::kNullRef;
+    VLCDBCLEARBOOKREFS();
+    return FALSE;
+  }
   if (st == kStatusNotABook) CDBSETPLERR(ctx(), 4, kIdNotABook, reinterpret_cast<uintptr_t>(path ? path : ""));
   else if (st == kStatusCancelled || st == ql::reader::kStatusShown) CDBSETPLERR(ctx(), 1, 0, 0);
   else CDBSETPLERR(ctx(), 4, st, reinterpret_cast<uintptr_t>(path ? path : ""));
   return FALSE;
 }
+
+}  // extern "C"
+
+namespace ql::reader {
+
+bool isMainWindowBook(DWORD bookRef) {
+  const VIEWERREC* m = shell().lpMainViewer;
+  if (!m || HIWORD(bookRef) != CDBBOOKREF_TAG) return false;
+  const CDBINSTANCE* i = ql::store::instanceOf(m->hClient);
+  const CDBCLIENTSTATE* c = i ? ql::store::clientStateOf(i->hClientState) : nullptr;
+  return c && c->hBookEntry == LOWORD(bookRef);
+}
+
+}  // namespace ql::reader
+
+extern "C" {
 
 // A null layer is the main window's current page; the background flag is
 // passed inverted with 4 added, as the reference maker expects.

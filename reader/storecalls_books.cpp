@@ -14,8 +14,10 @@
 #include "reader/shell.h"
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
+#include "script/bookpassword.h"
+#include "script/passhash.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -117,8 +119,9 @@ BOOL VLCDBVIEWBOOK(CDBSTATUS* st, CDBHANDLE client) {
 // Asked by the store for each changed book that only references keep open
 // and that is about to close: TRUE saves it. A book that cannot be saved
 // says so; the user is asked otherwise, unless the reader closes such books
-// without asking.
-WORD VLCDBSAVEBOOK(LPCSTR path, WORD mode, LPCSTR) {
+// without asking. A protected book (`password` is its password form) is
+// saved only when its password is given again.
+WORD VLCDBSAVEBOOK(LPCSTR path, WORD mode, LPCSTR password) {
   ql::reader::Shell& s = ql::reader::shell();
   if (!path || !*path || !s.fAskSaveBooks) return FALSE;
   std::string name;
@@ -128,7 +131,9 @@ WORD VLCDBSAVEBOOK(LPCSTR path, WORD mode, LPCSTR) {
     return FALSE;
   }
   WORD id = mode == kSaveChanged ? kIdSaveChanges : kIdSaveFirstVersion;
-  return APPMESSAGEBOX(id, MB_ICONQUESTION | MB_YESNO, name.c_str()) == IDYES ? TRUE : FALSE;
+  if (APPMESSAGEBOX(id, MB_ICONQUESTION | MB_YESNO, name.c_str()) != IDYES) return FALSE;
+  if (!password || !ql::script::isPasswordForm(password)) return TRUE;
+  return ql::script::askPassword(password, name) == ql::script::PasswordAnswer::Accepted ? TRUE : FALSE;
 }
 
 }  // extern "C"

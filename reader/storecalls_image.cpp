@@ -15,7 +15,8 @@
 #include "reader/raise.h"
 #include "render/imagestore.h"
 #include "render/newobject.h"
-#include "values/objtext.h"
+#include "script/builtin_args.h"
+#include "store/objtext.h"
 
 namespace {
 
@@ -143,6 +144,33 @@ bool storedImagesText(DWORD value, WORD format, std::string* out) {
   GlobalUnlock(block);
   GlobalFree(block);
   return true;
+}
+
+namespace {
+
+// `store pageimage`, `store backgroundimage`, `remove pageimage`, `remove
+// backgroundimage`: the picture of the layer the current viewer shows is
+// stored (with the progress box) or its stored pictures discarded; a status
+// the store gives (after its box, when it has one) is a class 2 error.
+DWORD storedImageCommand(script::BuiltinCall& call) {
+  script::BuiltinArgs args;
+  if (!args.take(call)) return 0;
+  const BOOL background = args.word(0) ? TRUE : FALSE, store = args.word(1) ? TRUE : FALSE;
+  Shell& s = shell();
+  const VIEWERREC* v = currentOrMainViewer();
+  CDBSTATUS st = 0;
+  constexpr CDBSTATUS kNoPage = 19;
+  if (!v || !v->hClient) st = kNoPage;
+  else VLCDBIMAGESTORE(&st, v->hClient, background, store ? FALSE : TRUE);
+  if (st) raiseError(&s.ctx, 2, st);
+  return 0;
+}
+
+}  // namespace
+
+void installImageStoreCommand() {
+  constexpr unsigned kBiStoredImage = 2;
+  script::setBuiltin(kBiStoredImage, storedImageCommand);
 }
 
 }  // namespace ql::reader

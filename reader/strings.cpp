@@ -9,8 +9,8 @@
 #include "ql30utl/strmgr.h"
 #include "reader/shell.h"
 #include "reader/viewer.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

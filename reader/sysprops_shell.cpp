@@ -1,13 +1,15 @@
 // The system properties whose values the shell holds: the page history, the
 // viewers (target, focus, main and the open ones), the main window's view
 // (scroll position, magnification, pointer position, handles), the caret,
-// the pointer cursor of the book windows and the default text font. The runtime's table holds the rest; these are
+// the pointer cursor of the book windows (a number or a book's cursor
+// resource) and the default text font. The runtime's table holds the rest; these are
 // registered with it while the runtime runs.
 //
 // Each answers in its get built-in's form: numbers for integer properties,
 // x in the low word for points, a value of the current frame otherwise.
 // Window properties read the main window; with no main window they read as
 // 0 or the empty value and setting them does nothing.
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,8 +24,10 @@
 #include "reader/viewer_window.h"
 #include "reader/raise.h"
 #include "script/sysprops.h"
+#include "store/resmgr.h"
 #include "values/geom.h"
 #include "values/list.h"
+#include "values/resvalue.h"
 #include "values/typecode.h"
 #include "values/value.h"
 
@@ -247,15 +251,52 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
   lf = next;
 }
 
-// `syscursor`: the cursor number every book window was last given (1, each
-// window's own cursor, at start). A set gives it to every window; a number
-// that names no cursor is 2/8202 and changes nothing.
+// `syscursor`: the cursor every book window was last given: a cursor number
+// (1, each window's own cursor, at start), or a cursor resource of a book
+// (`set syscursor to cursor "Hand"`), which reads back as that resource. A
+// set gives it to every window; a number that names no cursor, or a resource
+// of another type, is 2/8202 and changes nothing.
 WORD g_cursor = CURSOR_PREVIOUS;
+RESOURCEVALUE g_cursorResource{};  // hBook 0 while the cursor is a number
 constexpr WORD kTypeWord = 34;  // the type code of a 16-bit number
 
-DWORD getCursor(PLCONTEXT*, WORD) { return VALUEFROMINT(g_cursor); }
+// The reference the cursors keep of a book cursor: the book's entry, the
+// resource type and its number, 16 bits each, then zeros.
+std::array<BYTE, kBookCursorRefSize> cursorReference(const RESOURCEVALUE& r) {
+  std::array<BYTE, kBookCursorRefSize> ref{};
+  store16(ref.data(), r.hBook);
+  store16(ref.data() + 2, r.wKind);
+  store16(ref.data() + 4, r.wNumber);
+  return ref;
+}
+
+// The cursors' loader of book cursors: a fresh cursor of the resource (the
+// cursors destroy it when it is replaced).
+HCURSOR loadBookCursor(const BYTE* ref) {
+  CDBSTATUS st = 0;
+  if (load16(ref + 2) != RES_CURSOR) return 0;
+  return static_cast<HCURSOR>(RESMGREXTRACTGDI(&st, RES_CURSOR, load16(ref + 4), load16(ref)));
+}
+
+DWORD getCursor(PLCONTEXT* c, WORD) {
+  VALUE v = 0;
+  if (g_cursorResource.hBook && VALUENEWRESOURCE(c, &v, g_cursorResource.hBook, RES_CURSOR, RESVALUE_BYNUMBER,
+                                                 g_cursorResource.wNumber))
+    return v;
+  return VALUEFROMINT(g_cursor);
+}
 
 void setCursor(PLCONTEXT* c, WORD, DWORD value) {
+  RESOURCEVALUE r{};
+  if (VALUEKIND(value) == VK_RESOURCE && VALUERESOURCE(c, value, &r)) {
+    if (r.wKind != RES_CURSOR) {
+      ql::reader::raiseError(c, 2, CURSORERR_NUMBER, value);
+      return;
+    }
+    g_cursorResource = r;
+    CURSORSETALLRES(cursorReference(r).data());
+    return;
+  }
   BYTE native[VALUE_NATIVE_MAX] = {};
   if (!VALUECONVERTTOC(c, kTypeWord, native, value)) return;
   const WORD number = load16(native);
@@ -264,6 +305,7 @@ void setCursor(PLCONTEXT* c, WORD, DWORD value) {
     return;
   }
   g_cursor = number;
+  g_cursorResource = RESOURCEVALUE{};
   CURSORSETALL(number);
 }
 
@@ -295,6 +337,10 @@ constexpr Entry kEntries[] = {
 
 void installShellProperties() {
   g_cursor = CURSOR_PREVIOUS;
+  g_cursorResource = RESOURCEVALUE{};
+  ql::reader::CURSORSERVICES cursors = ql::reader::setCursorServices({});
+  cursors.loadBookCursor = loadBookCursor;
+  ql::reader::setCursorServices(cursors);
   for (const Entry& e : kEntries) ql::script::setShellProperty(e.number, e.kind, e.get, e.set);
 }
 

@@ -23,7 +23,7 @@
 #include "text/edit.h"
 #include "text/field.h"
 #include "text/textundo.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 namespace {

@@ -15,7 +15,7 @@
 #include "text/field.h"
 #include "text/layout.h"
 #include "text/searchdrv.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace ql::reader {

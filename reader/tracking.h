@@ -25,7 +25,7 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "store/members.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 #include "values/value.h"
 
 // Private tracking messages.

@@ -13,7 +13,7 @@
 #include "reader/tracking_internal.h"
 #include "reader/tracking_shell.h"
 #include "render/focus.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

@@ -14,7 +14,7 @@
 #include "reader/tracking.h"
 #include "render/hittest.h"
 #include "store/layer.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

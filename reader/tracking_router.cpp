@@ -14,7 +14,7 @@
 #include "script/executor.h"
 #include "script/send.h"
 #include "values/geom.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 

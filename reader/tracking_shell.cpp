@@ -21,6 +21,8 @@
 #include "reader/shell.h"
 #include "reader/textdlg.h"
 #include "reader/textport.h"
+#include "script/bookpassword.h"
+#include "reader/textport.h"
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
@@ -29,7 +31,7 @@
 #include "render/combo.h"
 #include "render/focus.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader {
 
@@ -199,6 +201,13 @@ TRACKWINDOW* trackWindowOf(VIEWERREC* v) {
   return it->second.get();
 }
 
+// `import F` / `export F` of scripts: the records as the reader's text
+// import and export move them, tab-delimited.
+static WORD recordsPort(BOOL import, DWORD pageRef, const char* hostPath, DWORD* records) {
+  return import ? TEXTIMPORTRECORDS(pageRef, hostPath, FALSE, "", records)
+                : TEXTEXPORTRECORDS(pageRef, hostPath, FALSE, "", records);
+}
+
 void installTracking() {
   if (!g_installed) g_oldInput = inputHooks();
   g_installed = true;
@@ -219,7 +228,9 @@ void installTracking() {
   script::ShellCommandHooks h;
   h.goTo = goTo;
   h.runDefault = runDefault;
+  h.recordsPort = recordsPort;
   script::setShellCommandHooks(h);
+  script::setMainBookTest(isMainWindowBook);
 }
 
 void uninstallTracking() {
@@ -228,6 +239,7 @@ void uninstallTracking() {
   g_installed = false;
   setTrackServices({});
   script::setShellCommandHooks({});
+  script::setMainBookTest(nullptr);
   script::setShownLayer(0, 0, 0);
   resetTracking();
 }

@@ -11,7 +11,7 @@
 
 #include "reader/cursor.h"
 #include "reader/tracking_internal.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::reader::track {
 

@@ -13,7 +13,7 @@
 #include "script/executor.h"
 #include "script/send.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

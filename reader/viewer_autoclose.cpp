@@ -10,7 +10,7 @@
 #include "platform/user.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

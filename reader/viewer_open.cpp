@@ -18,8 +18,8 @@
 #include "store/pagelist.h"
 #include "store/script.h"
 #include "script/executor.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/value.h"
 
 namespace {

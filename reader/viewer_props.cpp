@@ -20,7 +20,7 @@
 #include "script/executor.h"
 #include "script/shell_hooks.h"
 #include "values/list.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "reader/shell.h"
 #include "reader/statusbar.h"
 #include "reader/viewer_window.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The parts of the reader that follow a viewer's record and its page
 // changes: the status bar and the page history.
+#include "reader/grimport.h"
 #include "reader/viewerparts.h"
 
 #include "ql30cmp/builtins.h"
@@ -70,6 +71,7 @@ DWORD biHide(BuiltinCall& c) { return showOrHide(c, false); }
 void installReaderCommands() {
   installTransitionCommands();
   installSearchCommands();
+  installGraphicImport();
   installMenuCommands();
   installObjectFunctions();
   installMagnify();

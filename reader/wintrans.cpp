@@ -22,8 +22,8 @@
 #include "script/send.h"
 #include "script/shell_hooks.h"
 #include "values/geom.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/value.h"
 
 namespace ql::reader {

@@ -15,6 +15,7 @@
 //   44 u8  `textalignment` (0-3; a stored value past 3 reads as 0)
 //   45 u8  `spacing` (0 single, 1 one and a half, 2 double)
 //   46 u8  `tabtype` (0 left, 1 decimal)
+//   47 u8  `borderstyle` as a field keeps it (0: never set, reads as 1)
 //   50 u8  bit 0 `baselines`, bit 1 `activated`, and the text bits shared
 //          with the drawing code (render/texthooks.h; bit 2 `drawtextdirect`)
 //   52 u16 `tabspacing` in page units (0: 720)
@@ -22,7 +23,7 @@
 //   60 u16 the paragraph format block's last word, given back as set
 //   68 u16 near offset of the zero-terminated item list, items one a line
 //          (CR LF or LF between them), 0 = none
-// Bytes 47-49, 51, 62-67 and 70-76 are kept 0. The paragraph format is kept
+// Bytes 48-49, 51, 62-67 and 70-76 are kept 0. The paragraph format is kept
 // for scripts and copies; a one-line text is drawn without it. Whether a list is dropped, and
 // which item in it is marked, is run-time state kept here per process, never
 // in the record: dropping a list down changes no stored byte.
@@ -46,7 +47,7 @@ namespace ql::render::combo {
 constexpr WORD kType = 36;
 constexpr WORD kFont = 34, kText = 36, kFlags = 38, kSelected = 40, kLineCount = 42, kAlign = 44, kTextFlags = 50,
                kList = 68, kSize = 77, kSpacing = 45, kTabType = 46, kTabSpacing = 52, kFirstIndent = 54,
-               kLeftIndent = 56, kRightIndent = 58, kParaWord = 60;
+               kLeftIndent = 56, kRightIndent = 58, kParaWord = 60, kBorder = 47;
 constexpr WORD kDefaultTabSpacing = 720;
 // The text's alignment (byte 44): 0 left, 1 right, 2 centred, 3 justified
 // (a single line is set as on the left).
@@ -123,6 +124,17 @@ const void* focusedCombo();
 // Forgets the run-time state of an object (it goes away).
 void comboGone(const void* object);
 void resetComboStateForTesting();
+
+// The edit line's text properties that the text engine answers as it does
+// for a one-line field (the border style words, rich text, chunks, range
+// text and colour, pictures, hotwords): the text engine fills the hook when
+// it starts. It sets *handled for an id it answers; without the hook those
+// ids answer 127.
+struct ComboLineServices {
+  DWORD (*property)(CDBSTATUS* st, void* object, WORD id, OBJARG a, OBJARG b, bool get, bool* handled) = nullptr;
+};
+// Puts a table in and answers the one it replaces.
+ComboLineServices setComboLineServices(const ComboLineServices& services);
 
 }  // namespace ql::render::combo
 

@@ -8,7 +8,8 @@
 // single-line field does (`fieldtype`, `scroll`, `objects`,
 // `selectedtextlines`, the sideways bit 0x40EC, the scroll-bar test 0x4049).
 // One table row per property, most used first, drives both the getter and
-// the setter.
+// the setter. The ids that need the text engine (rich text, chunks, ranges)
+// go to the edit-line hook it installs.
 //
 // Invariants: a setter changes the record only when the value is one it
 // takes; the drawing code's own bits of byte 50 are never touched here.
@@ -205,14 +206,25 @@ constexpr Row kRows[] = {
     {P_SIDEWAYS, sideways},
 };
 
+ComboLineServices g_line;
+
 }  // namespace
+
+ComboLineServices setComboLineServices(const ComboLineServices& services) {
+  const ComboLineServices old = g_line;
+  g_line = services;
+  return old;
+}
 
 DWORD comboTextProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG b, bool get, bool* handled) {
   const Row* row = nullptr;
   for (const Row& r : kRows)
     if (r.id == id) row = &r;
   *handled = row != nullptr;
-  if (!row) return 0;
+  if (!row) {
+    // The hook answers 6 itself for a damaged record, for the ids it has.
+    return g_line.property ? g_line.property(st, v.data(), id, a, b, get, handled) : 0;
+  }
   if (!comboFields(v)) return *st = kStatusBadObject, 0;
   if (!get) redraw(v.data());  // the old look's area
   const DWORD r = row->run(st, v, id, a, b, get);

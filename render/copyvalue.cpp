@@ -14,7 +14,7 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/transfer.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace {
@@ -67,7 +67,7 @@ DWORD CDBCOPYOBJECTVALUE(CDBSTATUS* st, PLCONTEXT* ctx, DWORD source, DWORD dest
     return CDBREF_NULL;
   }
   CDBREF* r = CDBRESOLVEREF(st, source);
-  CDBLAYER* fromLayer = r && !*st ? ql::store::layerOf(ql::value::objectLayerOf(*r)) : nullptr;
+  CDBLAYER* fromLayer = r && !*st ? ql::store::layerOf(ql::store::objectLayerOf(*r)) : nullptr;
   BYTE* from = fromLayer ? fromLayer->lpObject : nullptr;
   BYTE* to = layerOfRef(destination);
   if (!r || !from || !to) return *st = *st ? *st : kStatusCannot, CDBREF_NULL;

@@ -17,7 +17,7 @@ namespace {
 enum { kClip = 0, kDamage = 1, kUpdate = 2 };
 
 void checkLevel(int level) {
-  if (level < 0 || level >= IM_LEVELS) CDBFATALERROR("damage", level);
+  if (level < 0 || level >= IM_LEVELS) CDBFATALHERE();
 }
 
 bool wholePage(WORD client, RECT* px) {

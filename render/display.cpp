@@ -278,7 +278,7 @@ IMVIEW* IMVIEWFIND(CDBSTATUS* st, WORD client, WORD book, OBJID page, OBJID back
 void IMVIEWRELEASE(WORD client, IMVIEW* view) {
   State& s = S();
   auto it = std::find(s.views.begin(), s.views.end(), view);
-  if (it == s.views.end()) CDBFATALERROR("display", 1);
+  if (it == s.views.end()) CDBFATALHERE();
   if (--view->cRef) return;
   if (IMCLIENTREC* c = clientRec(client)) {
     // The client keeps the block for the next view it makes.

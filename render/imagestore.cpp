@@ -12,9 +12,11 @@
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "ql30utl/units.h"
 #include "render/drawlevels.h"
 #include "render/drawlevels_internal.h"
 #include "render/imagepack.h"
+#include "render/layerbind.h"
 #include "store/stream.h"
 #include "store/transfer.h"
 #include "store/booklist.h"
@@ -37,6 +39,8 @@ constexpr WORD kItem = 0, kItemSize = 2, kWidth = 6, kHeight = 8, kRowWords = 10
                kDay = 43, kMonth = 44, kYear = 45, kWeekday = 47, kHour = 49, kMinute = 50, kSecond = 51,
                kHundredths = 52;
 constexpr WORD kDriverBytes = 9;
+// The palette block behind the bits: version, count, then the entries.
+constexpr WORD kPaletteVersion = 0x300, kPaletteHead = 4, kPaletteEntry = 4, kMaxPaletteEntries = 256;
 constexpr WORD kCachedBytes = 28;  // entry bytes 0-27 kept with a loaded picture (its item too)
 constexpr size_t kCacheSlots = 5;
 constexpr WORD kInfoBytes = 36;
@@ -256,8 +260,63 @@ void fillDate(BYTE* e) {
   e[kHundredths] = static_cast<BYTE>(ts.tv_nsec / 10000000);
 }
 
-// Captures the bitmap into a new data item and enters it in the layer's list.
-WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, DWORD key, IMSTOREPROGRESSPROC proc, void* record) {
+// The palette block of a palette (nothing for none).
+std::vector<uint8_t> paletteBlock(HPALETTE palette) {
+  const UINT n = palette ? std::min<UINT>(GetPaletteEntries(palette, 0, 0, nullptr), kMaxPaletteEntries) : 0;
+  if (!n) return {};
+  std::vector<PALETTEENTRY> entries(n);
+  GetPaletteEntries(palette, 0, n, entries.data());
+  std::vector<uint8_t> block(kPaletteHead + n * kPaletteEntry);
+  ql::store16(block.data(), kPaletteVersion);
+  ql::store16(block.data() + 2, static_cast<WORD>(n));
+  for (UINT i = 0; i < n; ++i) {
+    uint8_t* e = block.data() + kPaletteHead + i * kPaletteEntry;
+    e[0] = entries[i].peRed;
+    e[1] = entries[i].peGreen;
+    e[2] = entries[i].peBlue;
+    e[3] = entries[i].peFlags;
+  }
+  return block;
+}
+
+// Whether an entry's raw size is its bits alone (no palette offset), or its
+// bits and a palette block right behind them, as far as the entry tells.
+bool rawSizeSound(const BYTE* e) {
+  const DWORD bits = ql::load32(e + kBitsSize), raw = ql::load32(e + kRawSize), at = ql::load32(e + kPaletteAt);
+  if (!at) return raw == bits;
+  const DWORD block = raw - bits;
+  return at == bits && raw > bits && block >= kPaletteHead + kPaletteEntry &&
+         block <= kPaletteHead + kMaxPaletteEntries * kPaletteEntry && block % kPaletteEntry == 0;
+}
+
+// The palette of an unpacked picture's palette block; 0 when the entry
+// names none, or when the block does not say what the entry does.
+HPALETTE paletteOfRaw(const BYTE* e, const std::vector<uint8_t>& raw, bool* sound) {
+  *sound = true;
+  const DWORD at = ql::load32(e + kPaletteAt);
+  if (!at) return 0;
+  *sound = false;
+  if (!rawSizeSound(e) || raw.size() != ql::load32(e + kRawSize)) return 0;
+  const uint8_t* b = raw.data() + at;
+  const WORD n = ql::load16(b + 2);
+  if (ql::load16(b) != kPaletteVersion || DWORD{kPaletteHead} + DWORD{n} * kPaletteEntry != raw.size() - at) return 0;
+  std::vector<uint8_t> block(sizeof(LOGPALETTE) + n * sizeof(PALETTEENTRY), 0);
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = kPaletteVersion;
+  lp->palNumEntries = n;
+  for (WORD i = 0; i < n; ++i) {
+    const uint8_t* x = b + kPaletteHead + i * kPaletteEntry;
+    lp->palPalEntry[i] = PALETTEENTRY{x[0], x[1], x[2], x[3]};
+  }
+  HPALETTE p = CreatePalette(lp);
+  *sound = p != 0;
+  return p;
+}
+
+// Captures the bitmap, with the palette the layer draws with (0: none)
+// behind its bits, into a new data item and enters it in the layer's list.
+WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, HPALETTE palette, DWORD key, IMSTOREPROGRESSPROC proc,
+                 void* record) {
   forgetLoaded(layer);
   BITMAP bm{};
   if (!bitmap || !GetObject(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return 0;
@@ -268,13 +327,15 @@ WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, DWORD key, IMSTOREP
     return 0;
   }
   maskRowEnds(raw, bm);
+  const std::vector<uint8_t> block = paletteBlock(palette);
+  raw.insert(raw.end(), block.begin(), block.end());
   if (IMSTORECHECK(layer, static_cast<WORD>(bm.bmWidth), static_cast<WORD>(bm.bmHeight), key) == IMCHECK_STALE) {
     IMSTOREDISCARD(layer, 0);
     BYTE* l = layerBytes(layer);
     l[LAYER_FLAGBYTE] = static_cast<BYTE>(l[LAYER_FLAGBYTE] & ~IMSTORE_OUTOFDATE);
   }
   std::vector<uint8_t> packed;
-  Progress p{proc, record, bitsSize};
+  Progress p{proc, record, static_cast<DWORD>(raw.size())};
   if (!imageCompress(raw.data(), raw.size(), &packed, progressCall, &p)) {
     *st = kStopped;
     return 0;
@@ -315,9 +376,9 @@ WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, DWORD key, IMSTOREP
   ql::store16(e + kHeight, static_cast<WORD>(bm.bmHeight));
   ql::store16(e + kRowWords, static_cast<WORD>(bm.bmWidthBytes / 2));
   ql::store32(e + kPackedSize, static_cast<DWORD>(packed.size()));
-  ql::store32(e + kRawSize, bitsSize);
+  ql::store32(e + kRawSize, static_cast<DWORD>(raw.size()));
   ql::store32(e + kBitsSize, bitsSize);
-  ql::store32(e + kPaletteAt, 0);
+  ql::store32(e + kPaletteAt, block.empty() ? 0 : bitsSize);
   e[kBits] = k.bits;
   e[kPlanes] = k.planes;
   ql::store16(e + kDpiX, k.dpiX);
@@ -364,6 +425,25 @@ DWORD imageStoreKey(const void* background) {
   return background ? ql::load32(static_cast<const BYTE*>(background) + LAYER_STAMP) : 0;
 }
 
+bool storedImageFits(const void* layer) {
+  const auto* l = static_cast<const BYTE*>(layer);
+  if (!l) return false;
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, layer);
+  const BYTE* bkgnd = l;
+  OBJID bkgndId = idOf(layer);
+  if (ql::load16(l - 2) == OT_PAGEOBJ) {
+    bkgndId = ql::load32(l + PAGE_BKGND);
+    const WORD h = CDBFINDLOADEDLAYER(FALSE, bkgndId, file);
+    const CDBLAYER* b = h ? ql::store::layerOf(h) : nullptr;
+    bkgnd = b ? b->lpObject : nullptr;
+  }
+  SHORT cx = 0, cy = 0;
+  if (!bkgnd || !bookPageSize(&st, CDBFINDBOOKBYFILE(file), bkgndId, &cx, &cy)) return false;
+  const WORD w = static_cast<WORD>(PXTTOCXT(cx)), h = static_cast<WORD>(PYTTOCYT(cy));
+  return IMSTORECHECK(layer, w, h, imageStoreKey(bkgnd)) == IMCHECK_READY;
+}
+
 bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {
   if (!layer || !slot.bitmap) return false;
   if (IMSTORECHECK(layer, static_cast<WORD>(slot.cx), static_cast<WORD>(slot.cy), key) != IMCHECK_READY) return false;
@@ -374,7 +454,7 @@ bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {
   BITMAP bm{};
   if (!GetObject(slot.bitmap, sizeof bm, &bm)) return false;
   const DWORD bitsSize = ql::load32(e + kBitsSize), rawSize = ql::load32(e + kRawSize);
-  if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || rawSize != bitsSize ||
+  if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || !rawSizeSound(e) || rawSize < bitsSize ||
       bm.bmWidth != ql::load16(e + kWidth) || bm.bmHeight != ql::load16(e + kHeight))
     return false;
   std::vector<uint8_t> raw;
@@ -463,7 +543,7 @@ BOOL IMSTORELOAD(const void* layer, DWORD found) {
 }
 
 HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
-  if (palette) *palette = 0;  // true-colour displays: no palette block is stored
+  if (palette) *palette = 0;
   if (!layer || !LOWORD(found)) return 0;
   std::vector<BYTE> rec = readList(layer);
   const int at = rec.empty() || ql::load16(rec.data()) != IMLIST_KIND ? -1 : findEntry(rec, deviceKey());
@@ -475,10 +555,20 @@ HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
   const WORD w = ql::load16(e + kWidth), h = ql::load16(e + kHeight);
   const uint64_t rowBytes = ((uint64_t{w} * k.bits + 15) / 16) * 2;
   const uint64_t bits = uint64_t{k.planes} * h * rowBytes;
-  if (!w || !h || ql::load32(e + kBitsSize) != bits || ql::load32(e + kRawSize) != bits) return 0;
+  if (!w || !h || ql::load32(e + kBitsSize) != bits || !rawSizeSound(e)) return 0;
   std::vector<uint8_t> raw;  // loads the picture into the cache when it is not there
-  if (!rawOf(layer, e, &raw) || raw.size() != bits) return 0;
-  return CreateBitmap(w, h, k.planes, k.bits, raw.data());
+  if (!rawOf(layer, e, &raw) || raw.size() != ql::load32(e + kRawSize)) return 0;
+  bool sound = true;
+  HPALETTE p = paletteOfRaw(e, raw, &sound);
+  if (!sound) return 0;
+  HBITMAP b = CreateBitmap(w, h, k.planes, k.bits, raw.data());
+  if (!b) {
+    if (p) DeleteObject(p);
+    return 0;
+  }
+  if (palette) *palette = p;
+  else if (p) DeleteObject(p);
+  return b;
 }
 
 BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer) {
@@ -612,7 +702,10 @@ WORD CDBIMAGESTORE(CDBSTATUS* st, WORD client, WORD background, WORD store, IMST
     }
     return check;
   }
-  return savePicture(st, layer, bitmap, key, progress, record);
+  // The palette the layer draws with: the page's binding palette, or its
+  // background's (only palette displays have one).
+  const HPALETTE palette = bindingPalette(background ? cs->hBkgndLayer : cs->hPageLayer);
+  return savePicture(st, layer, bitmap, palette, key, progress, record);
 }
 
 }  // extern "C"

@@ -75,6 +75,10 @@ WORD IMSTOREGETINFO(CDBSTATUS* st, const void* layer, HGLOBAL* out);
 namespace ql::render {
 // The layer key of a layer: the 32-bit stamp of its background record.
 DWORD imageStoreKey(const void* background);
+// Whether the layer's stored picture of this display is ready for its page
+// size in pixels (the background's size) and its background's key; a page
+// takes its loaded background's (none loaded: not ready).
+bool storedImageFits(const void* layer);
 // Fills the image slot with the layer's stored picture: true when the
 // picture was there for this display and size and is now in the slot.
 bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot);

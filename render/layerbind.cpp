@@ -165,17 +165,27 @@ void deletePalette(LayerBindState& s) {
   s.nPalette = 0;
 }
 
-// The colours of a layer's objects, at most the colour manager's caller colours.
-std::vector<PALETTEENTRY> objectColours(void* layer) {
+// The colours of a layer's objects (their stroke and fill, then what they
+// show, such as the pictures of a field's text), each once, at most the
+// colour manager's caller colours.
+std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
   std::vector<PALETTEENTRY> out;
   auto add = [&](COLORREF c) {
+    const PALETTEENTRY e{GetRValue(c), GetGValue(c), GetBValue(c), 0};
     if (out.size() >= kMaxObjectColours) return;
-    out.push_back(PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0});
+    for (const PALETTEENTRY& x : out)
+      if (x.peRed == e.peRed && x.peGreen == e.peGreen && x.peBlue == e.peBlue) return;
+    out.push_back(e);
   };
   for (uint8_t* o : layerObjectsIn(layer)) {
     GraphicObjectView v = GraphicObjectView::of(o);
     add(v.stroke());
     add(v.fill());
+    if (g_services.contentColours && out.size() < kMaxObjectColours) {
+      COLORREF shown[kMaxObjectColours];
+      const WORD n = g_services.contentColours(book, o, shown, static_cast<WORD>(kMaxObjectColours));
+      for (WORD i = 0; i < n && i < kMaxObjectColours; ++i) add(shown[i]);
+    }
   }
   out.resize(kMaxObjectColours, PALETTEENTRY{0, 0, 0, 0});
   return out;
@@ -190,7 +200,7 @@ HPALETTE buildPalette(WORD book, void* layer) {
       DeleteObject(res);
       return p;
     }
-  std::vector<PALETTEENTRY> colours = objectColours(layer);
+  std::vector<PALETTEENTRY> colours = objectColours(book, layer);
   return CLRMGRBUILDPALETTE(0, colours.data(), TRUE);
 }
 
@@ -317,6 +327,18 @@ HPALETTE bindingPalette(WORD binding) {
   return 0;
 }
 
+void rebuildPalettesOf(void* layer) {
+  if (!layer) return;
+  std::vector<WORD> showing;
+  for (const auto* list : {&ql::store::pageLayers(), &ql::store::bkgndLayers()})
+    for (WORD h : *list)
+      if (CDBLAYER* l = ql::store::layerOf(h); l && l->lpObject == layer) showing.push_back(h);
+  for (WORD h : showing) {
+    CDBSTATUS st = 0;
+    IMREBUILDLAYERPALETTE(&st, layer, h);  // a palette that cannot be made keeps the old one
+  }
+}
+
 LayerBindServices setLayerBindServices(const LayerBindServices& services) {
   LayerBindServices old = g_services;
   g_services = services;
@@ -356,7 +378,7 @@ BOOL OBJBINDGDI(CDBSTATUS* st, WORD binding, void* object, WORD flags) {
 BOOL LAYERBINDGDI(CDBSTATUS* st, void* layer, WORD binding, WORD flags) {
   *st = 0;
   const WORD type = layer ? typeOf(layer) : 0;
-  if (type != kBackground && type != kPage) CDBFATALERROR(__FILE__, __LINE__);
+  if (type != kBackground && type != kPage) CDBFATALHERE();
   if (flags & BIND_TAKE) {
     makeCurrent(binding);
     if (type == kPage && gdiFreePercent() < kCompactBelowPercent) GlobalCompact(0xFFFFFFFFu);
@@ -471,6 +493,9 @@ BOOL IMREBUILDLAYERPALETTE(CDBSTATUS* st, void* layer, WORD binding) {
 }
 
 void IMINSTALLLAYERBINDING(void) {
+  ql::store::LayerListServices ll = ql::store::layerListServices();
+  ll.rebuildPalette = [](WORD, void* layer) { rebuildPalettesOf(layer); };
+  ql::store::setLayerListServices(ll);
   ql::store::LayerServices s = ql::store::layerServices();
   s.bindGdi = [](CDBSTATUS* st, BYTE* object, WORD layer, WORD flags) { return LAYERBINDGDI(st, object, layer, flags); };
   s.releaseGdi = [](WORD layer, BYTE* object) { OBJRELEASEGDI(object, layer); };
@@ -479,6 +504,7 @@ void IMINSTALLLAYERBINDING(void) {
   c.unlockPattern = [](WORD handle) { UNLOCKPATTERN(0, handle); };
   c.discardImages = [](void* layer) { IMSTOREDISCARD(layer, 0); };
   c.imageInfo = [](CDBSTATUS* st, const void* layer, HGLOBAL* out) { return IMSTOREGETINFO(st, layer, out); };
+  c.imageFits = storedImageFits;
   ql::store::setLayerClassServices(c);
 }
 

@@ -38,8 +38,9 @@ BOOL LAYERPREPARE(CDBSTATUS* st, WORD bookEntry, void* layer);
 void LAYERRELEASEFONTS(void* layer);
 void IMREBINDBOOKLAYERS(WORD bookEntry);
 BOOL IMREBUILDLAYERPALETTE(CDBSTATUS* st, void* layer, WORD binding);
-// Puts binding and release into the store's layer services and the fill
-// brush release into the layer classes' services.
+// Puts binding and release into the store's layer services, the palette
+// rebuild into its layer-list services and the fill brush release into the
+// layer classes' services.
 void IMINSTALLLAYERBINDING(void);
 }
 
@@ -55,6 +56,9 @@ struct LayerBindState {
 const LayerBindState* layerBindState(WORD binding);
 // The palette a binding draws with: its own, else its background's.
 HPALETTE bindingPalette(WORD binding);
+// Rebuilds the palette of every bound binding that shows the layer object
+// (IMREBUILDLAYERPALETTE; the views of a layer share its store record).
+void rebuildPalettesOf(void* layer);
 
 // What binding asks of the parts that are not here; null members answer
 // "nothing to do".
@@ -70,6 +74,10 @@ struct LayerBindServices {
   // a palette the caller deletes (0: none).
   int (*bookPaletteColours)(WORD bookEntry);
   HPALETTE (*paletteResource)(WORD bookEntry);
+  // The colours an object shows beyond its stroke and fill (a field: the
+  // colour tables of the pictures in its text), at most `max` of them into
+  // `out`; answers how many.
+  WORD (*contentColours)(WORD bookEntry, void* object, COLORREF* out, WORD max);
 };
 LayerBindServices setLayerBindServices(const LayerBindServices& services);
 // Forgets every binding's state (tests); palettes and brushes are given back.

@@ -17,7 +17,7 @@
 #include "render/propids.h"
 #include "render/select.h"
 #include "store/members.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -134,7 +134,8 @@ void setNotifyWindow(HWND main);
 void notificationTaken(DWORD ownerRef);
 
 // The wait for a server: counter up, hooks in, the wait dialog made
-// (template 0x425 from `resources`, when given), messages pumped while
+// (template 0x425 from `resources`, else the library's own, owned by the
+// notification window), messages pumped while
 // `busy` answers true and the user has not cancelled, then undone.
 void setWaitDialogResources(HINSTANCE resources, HWND owner);
 template <class Busy>
@@ -155,6 +156,33 @@ constexpr WORD kStrGroup = 10, kStrObjectName = 250, kStrNative = 266, kStrOwner
 UINT nativeFormat();
 UINT ownerLinkFormat();
 UINT objectLinkFormat();
+
+// The clipboard (render/oleclip.cpp). putOnClipboard adds the object's own
+// formats to the open clipboard: "Native" (its native data, when it has any), "OwnerLink"
+// (class, document, item: zero-ended texts, an empty one last), for a link
+// "ObjectLink" too, and its picture (CF_METAFILEPICT: mapping mode, the
+// frame's size, the metafile; or CF_DIB). A static object gives its picture
+// only. imageFromClipboard reads an embedded object ("OwnerLink" and
+// "Native") or a link ("ObjectLink", "Native" when there) and the picture
+// (a metafile picture first, then a DIB); nullopt and 130 when a part is
+// missing or damaged.
+bool putOnClipboard(CDBSTATUS* st, void* object);
+std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
+// The message by which the one selected object adds its own formats to the
+// clipboard a copy holds open.
+constexpr WORD kMsgOwnFormats = 0x30CF;
+// The message that hands a link's update type to the client library.
+constexpr WORD kMsgUpdateLinkOptions = 12491;
+
+// The name a client document was registered with ("" for none).
+std::string documentName(DWORD doc);
+// The store's OLE hooks (render/olebook.cpp): its start registers the three
+// clipboard formats; a book saved tells its client document (renamed first
+// when the book was saved under another path); a book entry freed revokes
+// it. A book's entry records its document when an object call registers it.
+void installStoreHooks();
+// Records the client document of the book that holds `object` in its entry.
+void noteBookDocument(void* object, DWORD doc);
 
 // Draws the stored presentation stretched to the bounds (the frame alone
 // without one); false for a damaged record.
@@ -208,9 +236,11 @@ BOOL OLEDOCRENAME(CDBSTATUS* st, LPCSTR book, LPCSTR newName);
 BOOL OLEDOCREVOKE(CDBSTATUS* st, LPCSTR book);
 DWORD OLEDOCHANDLE(CDBSTATUS* st, LPCSTR book);
 
-// Object calls on a type-39 record. Creation and activation need a server:
-// they answer FALSE with the mapped status (141: the server cannot be
-// started; 181: the class has no server).
+// Object calls on a type-39 record. Creation (but from the clipboard) and
+// activation need a server: they answer FALSE with the mapped status (141:
+// the server cannot be started; 181: the class has no server). From the
+// clipboard the object takes the formats' native data, reference and
+// picture (the client library still wants the class registered).
 BOOL OLEOBJCREATEFROMCLIP(CDBSTATUS* st, void* object, BOOL link);
 BOOL OLEOBJCREATEFROMFILE(CDBSTATUS* st, void* object, LPCSTR className, LPCSTR file, BOOL link);
 BOOL OLEOBJSAVETOSTREAM(CDBSTATUS* st, void* object, LPOLESTREAM stream);

@@ -80,6 +80,7 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
   OLEOBJRECORD* rec = newRecord(v.id(), v.id());
   if (!rec) return fail(st, kNoMemory);
   const DWORD doc = OLEDOCHANDLE(st, bookOf(object).c_str());
+  if (doc) noteBookDocument(object, doc);
   bool ok = doc != 0;
   if (ok && !fresh) ok = loadClass(st, rec, classOfReference(image->reference), doc);
   if (ok) ok = OLESTATUSTOERR(st, rec, call(rec, doc));
@@ -182,6 +183,17 @@ DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG 
   }
 }
 
+// The link's update type goes to the client library (manual: on call,
+// automatic: always); an embedded object has none to give.
+bool updateLinkOptions(CDBSTATUS* st, void* object) {
+  auto image = readRecord(st, object);
+  if (!image) return false;
+  if (image->kind != kLinked) return true;
+  const UINT option = (image->linkFlags & kManualUpdate) ? oleupdate_oncall : oleupdate_always;
+  return withRecord(st, object, false,
+                    [option](OLEOBJRECORD* rec, DWORD) { return OleSetLinkUpdateOptions(rec->lpObject, option); });
+}
+
 }  // namespace
 
 DWORD linkStateOf(void* object) {
@@ -221,7 +233,8 @@ using namespace ql::render::ole;
 extern "C" {
 
 BOOL OLEOBJCREATEFROMCLIP(CDBSTATUS* st, void* object, BOOL link) {
-  return withRecord(st, object, true, [link](OLEOBJRECORD* rec, DWORD doc) {
+  std::optional<OleImage> image;
+  const bool made = withRecord(st, object, true, [&](OLEOBJRECORD* rec, DWORD doc) {
     auto create = link ? OleCreateLinkFromClip : OleCreateFromClip;
     // The metafile rendering first, then whatever drawing the clipboard gives.
     OLESTATUS s = create(kProtocol, &rec->client, doc, rec->name.c_str(), &rec->lpObject, olerender_format,
@@ -229,7 +242,10 @@ BOOL OLEOBJCREATEFROMCLIP(CDBSTATUS* st, void* object, BOOL link) {
     if (s == OLE_ERROR_FORMAT)
       s = create(kProtocol, &rec->client, doc, rec->name.c_str(), &rec->lpObject, olerender_draw, 0);
     return s;
-  }) ? TRUE : FALSE;
+  });
+  if (!made) return FALSE;
+  image = imageFromClipboard(st, link != FALSE);
+  return image && writeRecord(st, object, *image) ? TRUE : FALSE;
 }
 
 BOOL OLEOBJCREATEFROMFILE(CDBSTATUS* st, void* object, LPCSTR className, LPCSTR file, BOOL link) {
@@ -317,6 +333,8 @@ void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg) {
 }
 
 DWORD OLEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  if (number == kMsgOwnFormats) return putOnClipboard(st, object) ? 1 : 0;
+  if (number == kMsgUpdateLinkOptions) return updateLinkOptions(st, object) ? 1 : 0;
   if (number == GOMSG_DESTROY) {
     GraphicObjectView v = GraphicObjectView::of(object);
     for (WORD at : {kReference, kData}) {

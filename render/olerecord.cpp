@@ -33,6 +33,7 @@ constexpr WORD kStrAppName = 200;        // group 10: the program's name
 constexpr WORD kStatusTextGroup = 6;
 constexpr WORD kCancelButton = 1;
 constexpr UINT kTextRoom = 256;
+constexpr char kOwnModule[] = "QL30BAS";  // the server library, whose resources hold the wait dialog
 
 struct State {
   std::set<OLEOBJRECORD*> records;
@@ -139,9 +140,12 @@ void beginWait(OLEOBJRECORD* rec) {
   if (!isRecord(rec)) return;
   rec->wFlags |= kWaiting;
   s.shown = rec;
-  if (s.dialogResources) {
+  // The library's own template unless another was given.
+  const HINSTANCE resources = s.dialogResources ? s.dialogResources : GetModuleHandle(kOwnModule);
+  if (resources) {
     const LPARAM token = PlatformLParamFromPtr(rec);
-    CreateDialogParam(s.dialogResources, MAKEINTRESOURCE(kWaitDialog), s.dialogOwner, OLEWAITDLGPROC, token);
+    const HWND owner = s.dialogResources ? s.dialogOwner : s.notifyWindow;
+    CreateDialogParam(resources, MAKEINTRESOURCE(kWaitDialog), owner, OLEWAITDLGPROC, token);
     PlatformReleaseLParam(token);
   }
 }
@@ -336,6 +340,20 @@ BOOL OLEOBJISBUSY(const OLEOBJRECORD* rec) {
   if (rec->lpObject && OleQueryReleaseStatus(rec->lpObject) == OLE_BUSY) return TRUE;
   return rec->cPending ? TRUE : FALSE;
 }
+
+}  // extern "C"
+
+namespace ql::render::ole {
+
+std::string documentName(DWORD doc) {
+  for (const auto& [name, handle] : state().documents)
+    if (handle == doc) return name;
+  return {};
+}
+
+}  // namespace ql::render::ole
+
+extern "C" {
 
 DWORD OLEDOCHANDLE(CDBSTATUS* st, LPCSTR book) {
   if (!book || !*book) {

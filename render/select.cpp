@@ -24,11 +24,13 @@
 #include "render/propids.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
+#include "render/undo_internal.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/dispatch.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/pagelist.h"
 
 namespace ql::render::sel {
 namespace {
@@ -173,6 +175,11 @@ DWORD cmdRemove(CDBSTATUS* st, Ctx& c) {
   return 0;
 }
 DWORD cmdAddQuiet(CDBSTATUS* st, Ctx& c) {
+  if (!c.lo()) {
+    // No object: the window's frame itself.
+    selectFrame(c.instance);
+    return 0;
+  }
   SELADD(st, c.instance, c.lo(), TRUE);
   return 0;
 }
@@ -415,6 +422,7 @@ DWORD cmdFits(CDBSTATUS*, Ctx&) { return 1; }
 DWORD cmdCopy(CDBSTATUS* st, Ctx& c) { return copyCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdCut(CDBSTATUS* st, Ctx& c) { return cutCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdPaste(CDBSTATUS* st, Ctx& c) { return pasteCommand(st, c.instance, c.layer, c.flags); }
+DWORD cmdPasteLink(CDBSTATUS* st, Ctx& c) { return pasteCommand(st, c.instance, c.layer, c.flags, true); }
 DWORD cmdDuplicate(CDBSTATUS* st, Ctx& c) { return duplicateCommand(st, c.instance, c.layer); }
 DWORD cmdKeepProportions(CDBSTATUS* st, Ctx& c) { return keepProportionsCommand(st, c.instance, c.layer, c.flags); }
 DWORD cmdRectTest(CDBSTATUS* st, Ctx& c) { return rectTestCommand(st, c.instance, c.layer, c.flags, c.arg); }
@@ -472,7 +480,7 @@ constexpr Command kCommands[] = {
     {SEL_KEEPPROPORTIONS, cmdKeepProportions, kNoCaret},
     {SEL_RECTTEST, cmdRectTest, kNoCaret},
     {SEL_OPENGROUP, cmdOpenGroup, 0},
-    {SEL_PASTELINK, cmdPaste, 0},
+    {SEL_PASTELINK, cmdPasteLink, 0},
 };
 
 }  // namespace
@@ -670,6 +678,9 @@ void installSelectionHooks() {
   };
   ql::store::setLayerServices(s);
   installListHooks();
+  ql::store::BookObjectServices b = ql::store::setBookObjectServices({});
+  if (!b.logMove) b.logMove = undolog::logPageMove;
+  ql::store::setBookObjectServices(b);
 }
 
 namespace {

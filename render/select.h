@@ -15,6 +15,11 @@
 // marked "no caret", the caret and focus notifications 43 and 49 follow
 // (FOCUSREFRESH). An unknown command answers status 54.
 //
+// The frame is selected alone by SEL_ADDQUIET with no object (flags bit 1,
+// kind 38): copy puts its settings on the clipboard as "QL30 Window", cut
+// copies them and leaves the frame unselected (the window keeps them),
+// paste of "QL30 Window" sets them on the frame (undone as one group).
+//
 // The clipboard: cut and copy put the selected objects on the clipboard as
 // "QL30 Object" (the memory-stream form of the object store's transfer
 // streams, docs/streams-and-members.md); paste reads that format back as new
@@ -67,7 +72,7 @@ enum : WORD {
   SEL_DUPLICATE = 0x1067,    // undo 13
   SEL_DELETEVERTEX = 0x1068, // message 0x309C (vertex lo), recorded
   SEL_INSERTVERTEX = 0x1069, // message 0x309D (after vertex lo), recorded
-  SEL_ADDQUIET = 0x106A,
+  SEL_ADDQUIET = 0x106A,     // flags lo: the object's offset, without the container check; 0: the frame
   SEL_REMOVEQUIET = 0x106B,
   SEL_ADDID = 0x106C,        // flags: the id (hi, lo)
   SEL_REMOVEID = 0x106D,
@@ -115,6 +120,8 @@ UINT SELOBJECTFORMAT(void);
 // "QL30 Page and Background" (its objects and its background's).
 UINT SELPAGEFORMAT(void);
 UINT SELPAGEBKGNDFORMAT(void);
+// The clipboard format of the frame's settings ("QL30 Window").
+UINT SELWINDOWFORMAT(void);
 // Copies the graphic object `source` names into the page or background
 // `destination` names: the new object's reference (one use for the caller),
 // or the null reference with a status; references of other kinds raise

@@ -2,6 +2,7 @@
 // order, the selection record, the statuses and the commands' table row.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/types.h"
@@ -57,10 +58,24 @@ bool pageItselfSelected(WORD instance);
 DWORD copyPageCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD clearPageCommand(CDBSTATUS* st, WORD instance, void* layer, WORD op);
 DWORD pastePageCommand(CDBSTATUS* st, WORD instance, void* layer, UINT format);
+// The frame (selectframe.cpp): selected alone (flags bit 1); its settings
+// copied as "QL30 Window"; a paste of that format sets them on the frame.
+bool frameSelected(WORD instance);
+void selectFrame(WORD instance);
+DWORD copyFrameCommand(CDBSTATUS* st, WORD instance, DWORD flags);
+DWORD pasteFrameCommand(CDBSTATUS* st, WORD instance);
+// Puts `data` on the clipboard alone as `format` (the owner window in flags
+// lo); false with status 61 when it cannot, the data then freed.
+// alsoPut runs while the clipboard is open, once the data is on it.
+bool putOnClipboard(CDBSTATUS* st, DWORD flags, UINT format, HGLOBAL data,
+                    const std::function<void()>& alsoPut = {});
 // The clipboard commands (selectclip.cpp); each answers the command's result.
 DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
 DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
-DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags);
+// Paste (and, with `link`, paste with link): the format in flags hi; with
+// none, "QL30 Object", else an OLE object from the clipboard's object data
+// (with `link`, a link from "ObjectLink" first).
+DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, bool link = false);
 DWORD duplicateCommand(CDBSTATUS* st, WORD instance, void* layer);
 
 }  // namespace ql::render::sel

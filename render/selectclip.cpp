@@ -1,7 +1,10 @@
 // The clipboard commands of the selection: copy, cut, paste and duplicate.
 // Objects travel as the store's transfer stream of an object list (format
 // "QL30 Object"); a paste reads them back as new objects with new ids at the
-// end of the layer's drawing order, and they become the selection.
+// end of the layer's drawing order, and they become the selection. One
+// object copied alone adds its own formats (an OLE object its object data),
+// and a paste without objects on the clipboard makes an OLE object from
+// such data.
 //
 // Invariants: a cut takes nothing out unless the copy was written; a paste or
 // duplicate whose stream does not read whole leaves the layer as it was (the
@@ -16,6 +19,7 @@
 #include "render/gobject.h"
 #include "render/group.h"
 #include "render/layerbind.h"
+#include "render/ole.h"
 #include "render/select_internal.h"
 #include "render/undo.h"
 #include "store/layerlist.h"
@@ -111,22 +115,35 @@ std::vector<WORD> readInto(CDBSTATUS* st, WORD instance, void* layer, HGLOBAL st
 
 }  // namespace
 
-DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
-  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
-  HGLOBAL stream = writeSelection(st, instance, layer);
-  if (!stream) return 0;
-  const HWND owner = static_cast<HWND>(LOWORD(flags));
-  if (!OpenClipboard(owner)) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
+bool putOnClipboard(CDBSTATUS* st, DWORD flags, UINT format, HGLOBAL data,
+                    const std::function<void()>& alsoPut) {
+  if (!OpenClipboard(static_cast<HWND>(LOWORD(flags)))) {
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
   }
   EmptyClipboard();
-  const bool set = SetClipboardData(SELOBJECTFORMAT(), stream) != 0;
+  const bool set = SetClipboardData(format, data) != 0;
+  if (set && alsoPut) alsoPut();
   CloseClipboard();
   if (!set) {
-    GlobalFree(stream);
-    return *st = SEL_ST_NOCLIP, 0;
+    GlobalFree(data);
+    return *st = SEL_ST_NOCLIP, false;
   }
+  return true;
+}
+
+DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
+  if (pageItselfSelected(instance)) return copyPageCommand(st, instance, layer, flags);
+  if (frameSelected(instance)) return copyFrameCommand(st, instance, flags);
+  HGLOBAL stream = writeSelection(st, instance, layer);
+  if (!stream) return 0;
+  const std::vector<WORD> objects = selectedInOrder(instance, layer);
+  putOnClipboard(st, flags, SELOBJECTFORMAT(), stream, [&] {
+    if (objects.size() != 1) return;
+    // The object adds its own formats; a class without any answers a status, which is no failure.
+    CDBSTATUS os = 0;
+    OBJMSGNEAR(&os, baseOf(layer) + objects[0], ole::kMsgOwnFormats, 0, 0);
+  });
   return 0;
 }
 
@@ -135,6 +152,12 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
     copyPageCommand(st, instance, layer, flags);
     return *st ? 0 : clearPageCommand(st, instance, layer, UNDOOP_CUT);
   }
+  if (frameSelected(instance)) {
+    // The window keeps its settings: what goes is the frame's selection.
+    copyFrameCommand(st, instance, flags);
+    if (!*st) selectionFor(instance) = Selection{};
+    return 0;
+  }
   const std::vector<WORD> objects = selectedInOrder(instance, layer);
   copyCommand(st, instance, layer, flags);
   if (*st) return 0;  // nothing goes that was not copied
@@ -142,9 +165,49 @@ DWORD cutCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
   return 0;
 }
 
-DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
-  const UINT format = HIWORD(flags) ? HIWORD(flags) : SELOBJECTFORMAT();
+namespace {
+
+constexpr SHORT kOlePasteSide = 1440;  // page units, until the picture gives the size
+
+// Which OLE object the clipboard's object data makes without a format named:
+// a link only when asked for and "ObjectLink" is there; 0 for none.
+UINT oleFormatOnClipboard(bool link) {
+  if (link && IsClipboardFormatAvailable(ole::objectLinkFormat())) return ole::objectLinkFormat();
+  if (IsClipboardFormatAvailable(ole::nativeFormat()) && IsClipboardFormatAvailable(ole::ownerLinkFormat()))
+    return ole::nativeFormat();
+  return 0;
+}
+
+// A new OLE object at the layer's top-left corner made from the clipboard
+// (a link from "ObjectLink"), sized to its picture; it becomes the selection.
+DWORD pasteOleCommand(CDBSTATUS* st, WORD instance, void* layer, bool link) {
+  const RECT r{0, 0, kOlePasteSide, kOlePasteSide};
+  const WORD off = GRAPHICCREATE(st, layer, ole::kType, &r);
+  if (!off) return 0;
+  void* object = baseOf(layer) + off;
+  if (!OLEOBJCREATEFROMCLIP(st, object, link ? TRUE : FALSE)) {
+    CDBSTATUS ds = 0;
+    GRAPHICDELETE(&ds, object);
+    return 0;
+  }
+  CDBSTATUS ns = 0;
+  OLEOBJSIZETONATURAL(&ns, object);  // an object without a picture keeps its square
+  selectOnly(instance, {off});
+  undoRecordAdded(st, instance, layer, {off}, UNDOOP_ADDED_REMOVED);
+  *st = 0;
+  return 1;
+}
+
+}  // namespace
+
+DWORD pasteCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags, bool link) {
+  UINT format = HIWORD(flags) ? HIWORD(flags) : SELOBJECTFORMAT();
+  if (!HIWORD(flags) && !IsClipboardFormatAvailable(format))
+    if (const UINT own = oleFormatOnClipboard(link)) format = own;
   if (format == SELPAGEFORMAT() || format == SELPAGEBKGNDFORMAT()) return pastePageCommand(st, instance, layer, format);
+  if (format == SELWINDOWFORMAT()) return pasteFrameCommand(st, instance);
+  if (format == ole::nativeFormat() || format == ole::ownerLinkFormat()) return pasteOleCommand(st, instance, layer, false);
+  if (format == ole::objectLinkFormat()) return pasteOleCommand(st, instance, layer, true);
   if (format != SELOBJECTFORMAT()) return *st = SEL_ST_UNKNOWN, 0;
   if (!OpenClipboard(0)) return *st = SEL_ST_NOCLIP, 0;
   HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(format));

@@ -796,8 +796,10 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     return keepOnce(st, instance, std::move(e));
   }
   if (const BlockProperty* b = blockPropertyOf(property)) {
-    // The font block is the one buttons and combo boxes give.
-    if (b->op == UNDOOP_FONT && v.type() != kButtonType && v.type() != combo::kType) return FALSE;
+    // The font block is the one buttons, combo boxes and fields give (a
+    // field's: its whole text's font, the description of its default style).
+    if (b->op == UNDOOP_FONT && v.type() != kButtonType && v.type() != combo::kType && !isField(v.type()))
+      return FALSE;
     if (isField(v.type()) && std::find(std::begin(kFieldKeepsOwnBlocks), std::end(kFieldKeepsOwnBlocks), b->op) !=
                                  std::end(kFieldKeepsOwnBlocks))
       return FALSE;

@@ -33,9 +33,9 @@ constexpr WORD kLineType = 14, kButtonType = 9, kFieldType = 10, kRecordFieldTyp
 
 // Properties of graphic objects recorded by value (operation 10).
 constexpr WORD kValueProperties[] = {
-    0x4003, 0x4007, 0x4009, 0x400B, 0x400D, 0x4013, 0x4018, 0x401A, 0x4021, 0x4026, 0x4028, 0x402B, 0x402D,
-    0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077, 0x407F, 0x4096, 0x409C, 0x416A, 0x416B,
-    0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
+    0x4000, 0x4002, 0x4003, 0x4007, 0x4009, 0x400A, 0x400B, 0x400C, 0x400D, 0x4013, 0x4018, 0x401A, 0x4021,
+    0x4026, 0x4028, 0x402B, 0x402C, 0x402D, 0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077,
+    0x407F, 0x4096, 0x409C, 0x416A, 0x416B, 0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
 };
 
 // Properties whose old value is a block of bytes, read through the getter
@@ -48,10 +48,13 @@ struct BlockProperty {
 };
 constexpr WORD kFontAndColour = 0x4047, kFontBlock = 37 + 4;  // a font description and a colour
 constexpr WORD kResourceRef = 10;                             // a resource reference
+// The paragraph format block of the text objects (fields, combo boxes):
+// left, right and first-line indent, a flag byte, the tab spacing, a word.
+constexpr WORD kParaFormatBlock = 11;
 constexpr BlockProperty kBlockProperties[] = {
     {0x400E, UNDOOP_FONT, kFontBlock, kFontAndColour},   {0x400F, UNDOOP_FONT, kFontBlock, kFontAndColour},
     {0x4010, UNDOOP_FONT, kFontBlock, kFontAndColour},   {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {0x404E, UNDOOP_BLOCK9, 9, 0x404E},                  {0x409D, UNDOOP_GRAPHICS, 77, 0x409D},
+    {0x404E, UNDOOP_BLOCK9, kParaFormatBlock, 0x404E}, {0x409D, UNDOOP_GRAPHICS, 77, 0x409D},
     {0x41FA, UNDOOP_GRAPHIC, kResourceRef, 0x41FA},      {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
     {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
 };
@@ -60,10 +63,9 @@ constexpr WORD kTextUndo = 0x305A;   // a field undoes (0) or redoes (1) the tex
 // The codes of the text engine's steps.
 constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
 inline bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
-// Block-valued properties a field does not give the log: its style
-// description (font) is the text engine's, its pictures in text are the
-// engine's own steps, and its paragraph format is a block of another size.
-constexpr WORD kFieldKeepsOwnBlocks[] = {UNDOOP_FONT, UNDOOP_GRAPHIC, UNDOOP_BLOCK9};
+// Block-valued properties a field does not give the log: its pictures in
+// text are the engine's own steps.
+constexpr WORD kFieldKeepsOwnBlocks[] = {UNDOOP_GRAPHIC};
 constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns
@@ -157,6 +159,9 @@ bool undoVertex(CDBSTATUS* st, const Replay& r, Entry& e);
 bool undoLineEnds(CDBSTATUS* st, const Replay& r, Entry& e);
 bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e);
 bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e);
+// The book's hook for a page moved (installed with the selection's hooks).
+void logPageMove(BYTE* book, WORD from, WORD to);
+void* targetObject(WORD instance, WORD target);
 bool undoTextStep(CDBSTATUS* st, const Replay& r, Entry& e);
 
 // undo_group.cpp: grouping and ungrouping.

@@ -10,6 +10,7 @@
 #include "render/gobject.h"
 #include "render/propids.h"
 #include "render/undo_internal.h"
+#include "store/client.h"
 #include "store/dispatch.h"
 
 namespace ql::render::undolog {
@@ -118,13 +119,36 @@ bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e) {
   return *st == 0;
 }
 
-// A page moved from the first value's place to the second's goes back.
+namespace {
+WORD g_replayingMoveFor = 0;  // the instance whose replay moves a page back
+}  // namespace
+
+// A page moved from the first value's place to the second's goes back; the
+// book's move records the inverse in the replaying instance's log.
 bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e) {
   uint8_t* book = objectOfEntry(r, e);
   if (!book) return *st = UNDO_ST_GONE, false;
-  recordInverse(r, e, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
   *st = 0;
-  return OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1)) && *st == 0;
+  g_replayingMoveFor = r.instance;
+  const DWORD moved = OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
+  g_replayingMoveFor = 0;
+  return moved && *st == 0;
+}
+
+void logPageMove(BYTE* book, WORD from, WORD to) {
+  // The instance replaying, else the one the command came through, else
+  // the first that shows the book: one log hears of the move.
+  const CDBCONTEXT& c = ql::store::context();
+  WORD n = 0;
+  const auto& table = ql::store::instanceTable(&n);
+  std::vector<WORD> order{g_replayingMoveFor, c.hUndoClient, c.hInstance};
+  order.insert(order.end(), table.begin(), table.begin() + n);
+  for (WORD instance : order) {
+    if (!instance || targetObject(instance, UNDO_TARGET_BOOK) != book) continue;
+    CDBSTATUS st = 0;
+    UNDOLOGMESSAGE(&st, instance, book, UNDO_TARGET_BOOK, kMovePage, from, to);
+    return;
+  }
 }
 
 // A step of the text engine: the field undoes it (redo bit clear) or redoes

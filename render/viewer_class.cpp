@@ -4,11 +4,14 @@
 #include "render/viewer_class.h"
 
 #include <cstring>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "render/shapes.h"
+#include "store/arena.h"
 #include "store/client.h"
 #include "store/layerlist.h"
 #include "store/objfile.h"
@@ -16,7 +19,7 @@
 #include "store/named.h"
 #include "store/resmgr.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::render {
 namespace {
@@ -352,6 +355,38 @@ WORD userTable(BYTE* v) {
   return cls && (cls->procs[OBJMODE_MESSAGE] || cls->procs[OBJMODE_GET]) ? 0 : t;
 }
 
+// The viewer's user-property table when it is its own to free: a sound
+// table none of whose blocks is one of the viewer's other blocks, nor named
+// by another viewer of the segment (a book file may name any plain object
+// of the segment there, and freeing that would free another's data).
+WORD ownUserTable(BYTE* v) {
+  const WORD t = userTable(v);
+  CDBSTATUS st = 0;
+  std::vector<ql::store::NamedEntryInfo> entries;
+  if (!t || !ql::store::readNamedTable(&st, v, t, &entries)) return 0;
+  std::set<WORD> blocks{t};
+  for (const auto& e : entries) blocks.insert({e.hName, e.hData});
+  constexpr WORD kOwnBlocks[] = {VW_NAME, VW_CAPTION, VW_DEFAULTPAGE, VW_SCRIPT};
+  auto holds = [&](const BYTE* other, bool itself) {
+    for (WORD at : kOwnBlocks)
+      if (blocks.count(ql::load16(other + at))) return true;
+    return !itself && blocks.count(ql::load16(other + VW_USERPROPS)) != 0;
+  };
+  if (holds(v, true)) return 0;
+  namespace arena = ql::store::arena;
+  const BYTE* m = ql::store::segmentBase(v);
+  for (WORD blk = arena::kFirstBlock; m && blk < arena::end(m);) {
+    const WORD next = ql::load16(m + blk) & 0xFFFE;
+    const BYTE* object = m + blk + 4;
+    if (object != v && arena::inUse(m, blk) && ql::load16(m + blk + 2) == OBJTYPE_VIEWER &&
+        arena::room(m, blk) >= kViewerSize && holds(object, false))
+      return 0;
+    if (next <= blk) break;
+    blk = next;
+  }
+  return t;
+}
+
 DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
   const WORD table = userTable(v);
   if (number == kUserNamesList || number == kUserSize) {
@@ -531,9 +566,9 @@ struct Joins {
     ql::store::ScriptServices s = ql::store::setScriptServices({});
     s.viewerScript = viewerScript;
     ql::store::setScriptServices(s);
-    ql::value::GraphicServices g = ql::value::setGraphicServices({});
+    ql::store::GraphicServices g = ql::store::setGraphicServices({});
     g.findViewer = findInBook;
-    ql::value::setGraphicServices(g);
+    ql::store::setGraphicServices(g);
   }
 } g_joins;
 
@@ -686,7 +721,7 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
         OBJFREENEAR(&fs, v, ql::load16(v + at));
       }
     CDBFREEOBJECTSCRIPT(v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3);
-    if (const WORD table = userTable(v)) {
+    if (const WORD table = ownUserTable(v)) {
       CDBSTATUS fs = 0;
       CDBFREENAMEDVALUES(&fs, v, table);
     }

@@ -10,7 +10,7 @@
 #include "ql30cmp/builtins.h"
 #include "script/shell_hooks.h"
 #include "values/list.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/typecode.h"
 #include "values/value.h"
 

@@ -34,6 +34,7 @@ void installMenus();        // builtin_menu.cpp
 void installFill();         // builtin_fill.cpp
 void installRichTextCommands();  // builtin_rtf.cpp
 void installResourceBuiltins();  // builtin_resource.cpp
+void installOleFunctions();      // builtin_ole.cpp
 // Gives back the handles that ResourceHandle and GDIhandle handed out (at
 // the runtime's end, PLRUNTIMEEXIT).
 void releaseResourceHandles();

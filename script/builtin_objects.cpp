@@ -36,8 +36,8 @@
 #include "store/booklist.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script {
 

@@ -44,8 +44,8 @@
 #include "script/script_files.h"
 #include "store/resmgr.h"
 #include "values/list.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/resvalue.h"
 
 namespace ql::script {
@@ -78,7 +78,7 @@ bool bookArg(BuiltinCall& call, VALUE v, WORD* entry) {
   } else if (validValue(v)) {
     std::string text;
     ql::value::QuietScope quiet;
-    if (argText(call, v, &text) && !ql::value::bookFromText(call.ctx, text, &book)) book = 0;
+    if (argText(call, v, &text) && !ql::store::bookFromText(call.ctx, text, &book)) book = 0;
     CDBRESETPLERR(call.ctx);
   }
   if (!book) {

@@ -18,6 +18,13 @@
 // format other than richtext and text is 4/8017 naming the command; a file that
 // cannot be read is 4/8400, written 4/8403, outside the drives 4/8402; a
 // field that refuses (114 too long) raises its status (class 2).
+//
+//   import F                       the records of the file F (one a line,
+//                                  fields separated by tabs) become new pages
+//                                  after this page, on its background
+//
+// It goes through the shell's records port; without a shell it is 4/8017
+// naming the word.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +38,9 @@
 #include "script/builtin_families.h"
 #include "script/script_files.h"
 #include "script/shell_hooks.h"
+#include "store/layer.h"
 #include "text/fieldclass.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script {
 
@@ -42,7 +50,8 @@ constexpr WORD kRichTextWord = 299;  // the keyword `richtext`
 constexpr WORD kTextWord = 527;      // the word `text` (its token number)
 constexpr WORD kPropRichText = 0x4069;
 constexpr WORD ERR_NOTOBJECT = 8151;
-constexpr WORD kStatusBuffer = 18, kStatusTooLong = 114;
+constexpr WORD kStatusBuffer = 18, kStatusTooLong = 114, kStatusNoPage = 66;
+constexpr WORD kNoFormat = 0;  // `import F` without `as`
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // larger files are no field's text
 constexpr unsigned kImport = 24, kExport = 30;
 
@@ -137,10 +146,33 @@ constexpr FileFormat kFormats[] = {
     {kTextWord, FLDPROP_TEXT, plainText},
 };
 
+// `import F`: the records of the text file F become pages of this page's
+// background, through the shell (without one, 4/8017 naming the word).
+DWORD recordsOfFile(BuiltinCall& call, const BuiltinArgs& a) {
+  const auto port = shellCommandHooks().recordsPort;
+  if (!port) {
+    raiseText(call.ctx, 4, ERR_NOTAVAILABLE, builtinWord(kImport));
+    return 0;
+  }
+  std::string path, dosForm, host;
+  if (!argText(call, a.value(0), &path) || !scriptPath(call.ctx, path, &dosForm, &host)) return 0;
+  const DWORD page = thisPageRef(call.ctx);
+  if (!page || HIWORD(page) != CDBPAGEREF_TAG) {
+    CDBSETPLERR(call.ctx, 2, kStatusNoPage, 0);
+    return 0;
+  }
+  DWORD records = 0;
+  const WORD error = port(TRUE, page, host.c_str(), &records);
+  if (error == ERR_FILEOPEN || error == ERR_FILEWRITE) raiseText(call.ctx, 4, error, path);
+  else if (error) CDBSETPLERR(call.ctx, 2, error, 0);
+  return 0;
+}
+
 template <bool Import>
 DWORD fileOfText(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
+  if (Import && a.word(1) == kNoFormat) return recordsOfFile(call, a);
   const FileFormat* format = nullptr;
   for (const FileFormat& f : kFormats)
     if (f.word == a.word(1)) format = &f;

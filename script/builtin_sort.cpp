@@ -29,7 +29,7 @@
 #include "values/date.h"
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script::sorting {
 

@@ -109,6 +109,7 @@ void installStandardBuiltins() {
   installFill();
   installRichTextCommands();
   installResourceBuiltins();
+  installOleFunctions();
   builtinWord(0);
   for (unsigned n = 0; n < kBuiltinCount; ++n) {
     if (!ql::cmp::descriptor(static_cast<int>(n))) continue;

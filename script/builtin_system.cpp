@@ -21,7 +21,7 @@
 #include "script/shell_hooks.h"
 #include "script/sysprops.h"
 #include "values/list.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/typecode.h"
 
 namespace ql::script {

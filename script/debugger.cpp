@@ -3,6 +3,7 @@
 #include "script/debugger.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel.h"
 #include "script/machine.h"
@@ -66,5 +67,13 @@ bool setRunningVariable(PLCONTEXT* ctx, const char* text, const char* name, VALU
   if (!runningHandler(&h) || h.group == kNoGroup) return false;
   return COMPILERSETVARIABLE(ctx, h.frameOffset, text, h.group, name, value) != FALSE;
 }
+
+namespace {
+BreakHook g_breakHook = nullptr;
+}  // namespace
+
+BreakHook setBreakHook(BreakHook hook) { return std::exchange(g_breakHook, hook); }
+
+BreakHook breakHook() { return g_breakHook; }
 
 }  // namespace ql::script

@@ -12,6 +12,7 @@
 
 #include "platform/types.h"
 #include "ql30cmp/compile.h"
+#include "script/executor.h"
 #include "values/value.h"
 
 namespace ql::script {
@@ -49,5 +50,17 @@ bool setRunningVariable(PLCONTEXT* ctx, const char* text, const char* name, VALU
 // The names of the system variables (`system x`) scripts have named since
 // the runtime started, in the order they were first named.
 std::vector<std::string> systemVariableNames();
+
+// A breakpoint reached: the running handler stops at the break byte (0x1A)
+// that a breakpoint copy holds in place of an instruction's opcode, and the
+// hook runs with the break's place (its segment, offset, level); while it
+// runs, runningHandler and runningVariables see the handler stopped there.
+// Then the breakpoints are disarmed (CDBBREAKPOINTSTATE 2), the instruction
+// the break covered is read again and run, and they are armed again (1). A
+// break byte that covers nothing is passed over. Without a hook the
+// instruction just runs. Answers the hook before.
+using BreakHook = void (*)(PLCONTEXT* ctx, const ErrorPlace& at);
+BreakHook setBreakHook(BreakHook hook);
+BreakHook breakHook();
 
 }  // namespace ql::script

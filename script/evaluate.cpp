@@ -10,8 +10,8 @@
 #include "platform/kernel.h"
 #include "ql30cmp/compile.h"
 #include "script/executor.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script {
 

@@ -17,7 +17,7 @@
 #include "script/external.h"
 #include "script/opcodes.h"
 #include "values/heap.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 #include "text/fieldclass.h"
 
 namespace ql::script::machine {

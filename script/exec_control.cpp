@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "script/debugger.h"
+#include "script/exec_frames.h"
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 #include "values/heap.h"
-#include "values/objref.h"
 
 namespace ql::script::machine {
 
@@ -70,8 +73,8 @@ void newFrame() {
     const BYTE* owner = m.lastEnter.seg == SEG_STUBS ? kStubs : nullptr;
     if (const CodeSegment* c = segmentOf(m.lastEnter.seg)) owner = c->base;
     uintptr_t addr = owner ? reinterpret_cast<uintptr_t>(owner) + m.lastEnter.off : 0;
-    Protect p;
-    made = HEAPCREATEFRAME(heap, addr);
+    // The frame gets its storage when the handler first makes a heap value.
+    made = ql::heap::openFrame(heap, addr);
   }
   if (!made) {
     // The handler never started: its frame goes and the error belongs to
@@ -82,28 +85,11 @@ void newFrame() {
     m.op = c && m.ipStart < c->size ? c->base[m.ipStart] : 0;
     raise(2, tooDeep ? ERR_TOODEEP : ERR_NOFRAME);
   }
-  ++m.level;
-  m.base[m.level] = m.lastEnter;
-  m.ctx->nFrame = m.level;
-  m.framesSelf[m.level] = 0;
-  for (int i = 0; i < 2; ++i) {
-    if (!m.pending[i]) continue;
-    if (m.pendingBorrowed & (1 << i)) {
-      // The caller's own value (nothing changed it since the send): the
-      // variable stays as it is.
-      m.framesSelf[m.level] |= static_cast<BYTE>(kBorrowedSelf << i);
-      m.pending[i] = 0;
-      continue;
-    }
-    m.framesSelf[m.level] |= static_cast<BYTE>(1 << i);
-    m.savedSelf[m.level][i] = m.rtvars[3 + i];
-    m.rtvars[3 + i] = m.pending[i];
-    m.pending[i] = 0;
-  }
-  m.pendingBorrowed = 0;
+  frameOpened();
 }
 
 }  // namespace
+
 
 // The caller's self comes back when a frame that took a send's target closes.
 void restoreSelf(WORD level) {
@@ -165,13 +151,16 @@ void leaveFrame() {
   restoreSelf(m.level);
   --m.level;
   m.lowWater = std::min(m.lowWater, m.level);
-  HEAPRELEASEFRAME(m.ctx->lpHeap);
+  ql::heap::closeFrame(m.ctx->lpHeap);
   m.ctx->nFrame = m.level;
 }
 
 }  // namespace
 
-void enterAndOpenFrame(DWORD start, BYTE n) {
+
+namespace {
+
+[[gnu::noinline]] void enterAndOpenFrameInSteps(DWORD start, BYTE n) {
   Machine& m = M();
   m.ipStart = start;
   m.op = ENTER;
@@ -181,6 +170,12 @@ void enterAndOpenFrame(DWORD start, BYTE n) {
   m.op = NEWFRAME;
   m.ip = start + 3;
   newFrame();
+}
+
+}  // namespace
+
+void enterAndOpenFrame(const CodeSegment& c, DWORD start, BYTE n) {
+  if (!enterDirect(c, start, n)) enterAndOpenFrameInSteps(start, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,7 +251,10 @@ void stepLeave(const BYTE*, BYTE) {
   returnFromFrame();
 }
 
-void stepLeaveValue(const BYTE*, BYTE) {
+
+namespace {
+
+[[gnu::noinline]] void leaveValueInSteps() {
   Machine& m = M();
   VALUE v = pop32();
   WORD k = VALUEKIND(v);
@@ -266,6 +264,12 @@ void stepLeaveValue(const BYTE*, BYTE) {
   m.reg = v;
   returnFromFrame();
   push32(v);
+}
+
+}  // namespace
+
+void stepLeaveValue(const BYTE*, BYTE) {
+  if (!leaveValueDirect()) leaveValueInSteps();
 }
 
 void stepReturn(const BYTE*, BYTE op) {
@@ -291,7 +295,26 @@ void stepStubReturn(const BYTE*, BYTE) {
   jumpFar(ret);
 }
 
-void stepBreak(const BYTE*, BYTE) {}
+// A break byte: the debugger's hook sees the handler stopped here; then the
+// instruction the byte covers runs, read again with the breakpoints
+// disarmed, and they are armed again (also when it fails). A break that
+// covers nothing is passed over.
+void stepBreak(const BYTE*, BYTE) {
+  Machine& m = M();
+  const DWORD at = m.ipStart;
+  const WORD seg = m.seg;
+  if (BreakHook hook = breakHook()) hook(m.ctx, ErrorPlace{seg, at, BREAK, m.level});
+  constexpr WORD kArm = 1, kDisarm = 2;
+  struct Armed {
+    ~Armed() { CDBBREAKPOINTSTATE(kArm); }
+  } armedAgain;
+  CDBBREAKPOINTSTATE(kDisarm);
+  const CodeSegment* c = segmentOf(seg);
+  if (!c || at >= c->size || c->base[at] == BREAK) return;
+  if (runPlain(c->base, c->size, at)) return;
+  if (m.budget && m.steps >= m.budget) raise(1, 0);  // the budget ends here, as the dispatch would
+  damaged();
+}
 void stepEnd(const BYTE*, BYTE) { damaged(); }
 
 }  // namespace ql::script::machine

@@ -17,8 +17,8 @@
 #include "script/send.h"
 #include "script/shell_hooks.h"
 #include "values/heap.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script::machine {
 
@@ -89,15 +89,6 @@ void runSend(SendRequest& r, bool missIsStub) {
 
 }  // namespace
 
-void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed) {
-  Machine& m = M();
-  dropPendingSelf();
-  m.pending[0] = foundIn;
-  m.pending[1] = self;
-  m.pendingBorrowed = borrowed;
-  if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
-  push32(found);
-}
 
 SettledSend sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target) {
   SendRequest r;

@@ -36,23 +36,23 @@ using Step = void (*)(const BYTE* o, BYTE op);
 // the reserved numbers.
 extern const Step* const kSteps;
 
-// One plain instruction at `start` of segment c, run as the dispatch runs
+// One plain instruction at `start` of a segment's bytes, run as the dispatch runs
 // it (its step counted against the budget, the owned slot's claim dropped);
 // false, having changed nothing, when the dispatch must take it (an exit, a
 // reserved number, an instruction past the segment's end, or a budget
 // spent), so that it stops or fails at its place.
-[[gnu::always_inline]] inline bool runPlain(const CodeSegment& c, DWORD start) {
+[[gnu::always_inline]] inline bool runPlain(const BYTE* base, DWORD size, DWORD start) {
   Machine& m = M();
-  const BYTE op = c.base[start];
+  const BYTE op = base[start];
   const Step step = kSteps[op];
   const DWORD len = detail::kDispatchLength[op];
-  if (!step || len > c.size - start || (m.budget && m.steps >= m.budget)) return false;
+  if (!step || len > size - start || (m.budget && m.steps >= m.budget)) return false;
   if (m.budget) ++m.steps;
   m.ipStart = start;
   m.owned = false;
   m.op = op;
   m.ip = start + len;
-  step(c.base + start + 1, op);
+  step(base + start + 1, op);
   return true;
 }
 
@@ -115,6 +115,20 @@ void dropPendingSelf();
 // Borrowed pending references take uses of their own (before runtime
 // variable 3 or 4 changes).
 void ownPending();
+
+// The end of every send: the frame the found code opens will take foundIn
+// and self (each with a use for it); the code pointer is pushed.
+// `borrowed` bit 0 (foundIn) and bit 1 (self): the value is the running
+// frame's own value of that variable and comes without a use.
+inline void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed = 0) {
+  Machine& m = M();
+  if (m.pending[0] || m.pending[1]) dropPendingSelf();
+  m.pending[0] = foundIn;
+  m.pending[1] = self;
+  m.pendingBorrowed = borrowed;
+  if ((found >> 16) < SEG_CODE_FIRST) dropPendingSelf();
+  push32(found);
+}
 
 // ---------------------------------------------------------------------------
 // Values (exec_values.cpp).

@@ -16,7 +16,7 @@
 #include "script/opcodes.h"
 #include "values/geom.h"
 #include "values/heap.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 #include "values/typecode.h"
 
 namespace ql::script::machine {

@@ -14,8 +14,8 @@
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
 #include "values/heap.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script::machine {
 

@@ -10,14 +10,16 @@
 #include "platform/kernel.h"
 #include "script/assembler.h"
 #include "script/executor.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "script/shell_hooks.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script {
 
 namespace {
 
-constexpr WORD kKindBook = 1, kKindBackground = 4, kKindPage = 5;  // CDBQUERYVALUE's kinds
+constexpr WORD kKindBook = 1, kKindBackground = 4, kKindPage = 5, kKindViewer = 38;  // CDBQUERYVALUE's kinds
+constexpr WORD kPropCurrentPage = 0x40D7;  // a viewer's page shown (a new reference)
 constexpr size_t kListEntry = 8;                    // id (32), type (16), handler kind, layer kind
 
 // The loop: calls the step until it answers 0, then leaves (a message
@@ -191,7 +193,16 @@ SendResult PLSETUPCHAIN(PLCONTEXT* ctx, const SendResult& found, DWORD objectLis
   if (found.foundIn) c->foundIn.ref = CDBREFVALUE(found.foundIn);
   DWORD ref = target;
   if (VALUEKIND(target) >= VK_BOOKOBJ && VALUEKIND(target) <= VK_GRAPHICOBJ) ref = VALUEREFERENCE(ctx, target);
+  // A viewer stands for the page it shows (its `currentpage`, asked of the shell).
+  DWORD shown = 0;
+  if (kindOf(ref) == kKindViewer) {
+    CDBSTATUS st = 0;
+    shown = getObjectProperty(ctx, &st, ref, kPropCurrentPage, 0, 0);
+    if (st || !kindOf(shown)) shown = 0;
+    ref = shown;
+  }
   fillLayers(*c, ref);
+  if (shown) CDBDEREFVALUE(shown);
   c->passOn = passOnFor(static_cast<WORD>(executorLevel() + 1));
   g_contexts[static_cast<WORD>(executorLevel() + 1)] = std::move(c);
   SendResult r;

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "script/exec_frames.h"
 #include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
 #include "script/sendcache.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::script::machine {
 
@@ -111,6 +112,18 @@ bool decodeArithmetic(Reader& r, FusedOp* f) {
   return true;
 }
 
+// An arithmetic step after a DROP -10 or a TOC 33, which becomes its prefix.
+bool decodePrefixedArithmetic(Reader& r, FusedOp* f) {
+  if (!r.next()) return false;
+  FusedOp::Prefix prefix;
+  if (r.op == DROP && r.w0() == kResultSlot) prefix = FusedOp::ReserveSlot;
+  else if (r.op == TOC && r.operands[0] == kAccumulatorType) prefix = FusedOp::ToAccumulator;
+  else return false;
+  if (!decodeArithmetic(r, f)) return false;
+  f->prefix = prefix;
+  return true;
+}
+
 bool decodeCompareJump(Reader& r, FusedOp* f) {
   f->kind = FusedOp::CompareJump;
   if (!r.next(PUSHLD)) return false;
@@ -169,6 +182,24 @@ bool decodeStackArithmetic(Reader& r, FusedOp* f) {
   return true;
 }
 
+bool decodeEnter(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::Enter;
+  if (!r.next(ENTER)) return false;
+  f->descriptor = r.operands[0];
+  return r.next(NEWFRAME);
+}
+
+bool decodeLeave(Reader& r, FusedOp* f) {
+  f->kind = FusedOp::Leave;
+  if (!r.next()) return false;
+  if (r.op == PUSHLD) {
+    f->a.form = FusedOperand::Local;
+    f->a.disp = static_cast<int16_t>(r.w0());
+    if (!r.next()) return false;
+  }
+  return r.op == LEAVEVAL;
+}
+
 // The record's length and last instruction, from the reader that read it.
 void finish(const Reader& r, FusedOp* f) {
   f->length = static_cast<WORD>(r.length());
@@ -207,7 +238,8 @@ void findLoop(const CodeSegment& c, FusedTable& t, DWORD off, FusedOp* f) {
 WORD decodeAt(const CodeSegment& c, FusedTable& t, DWORD off) {
   using Decoder = bool (*)(Reader&, FusedOp*);
   static constexpr Decoder kDecoders[] = {decodeArithmetic, decodeCompareJump, decodeSendCall,
-                                          decodeStackArithmetic};
+                                          decodeStackArithmetic, decodePrefixedArithmetic,
+                                          decodeEnter, decodeLeave};
   if (t.ops.size() >= 0xFFFF - kFusedFirst - kMaxLoopSteps) return kFusedNone;
   for (Decoder d : kDecoders) {
     Reader r(c.base, c.size, off);
@@ -452,7 +484,38 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
   }
 }
 
+// The prefix's effect (as DROP -10 or TOC 33 of an integer word leave the
+// stack), then the step; when the step does not run, the stack is put back
+// (the bytes below the stack pointer are scratch) and nothing ran.
+[[gnu::noinline]] bool runPrefixedArithmetic(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  const DWORD sp = m.sp;
+  BYTE* const s = m.stack.data();
+  VALUE v = 0;
+  if (f.prefix == FusedOp::ReserveSlot) {
+    if (sp < kAccumulatorSize) return false;
+    m.sp = sp - kAccumulatorSize;
+    std::memset(s + m.sp, 0, kAccumulatorSize);
+  } else {
+    constexpr DWORD kGrowth = kAccumulatorSize - 4;  // a value word becomes an accumulator
+    if (sp > kStackSize - 4 || sp < kGrowth) return false;
+    v = load32(s + sp);
+    if (VALUEKIND(v) != VK_INTEGER) return false;
+    Accumulator a;
+    a.l = VALUEINT(v);
+    m.sp = sp - kGrowth;
+    writeAcc(s + m.sp, a);
+  }
+  m.owned = false;  // an instruction of its own: the claim goes
+  Prepared p;
+  if (prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No) return true;
+  m.sp = sp;
+  if (f.prefix == FusedOp::ToAccumulator) store32(s + sp, v);
+  return false;
+}
+
 bool runArithmetic(const FusedOp& f, DWORD start) {
+  if (f.prefix) return runPrefixedArithmetic(f, start);
   Prepared p;
   return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No;
 }
@@ -560,12 +623,14 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
 }
 
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
+constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 
 // Answers the instructions it ran (0: none).
 unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
   if (!m.sendHook || m.sp < kPushed) return 0;
+  const WORD seg = m.seg;
   // What the call needs of the record, which the send may take away.
   const bool call = f.call;
   const WORD jumpAt = f.jumpAt, callAt = f.callAt, descriptor = f.descriptor;
@@ -623,7 +688,43 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   m.op = CALL;
   m.seg = static_cast<WORD>(found >> 16);
   m.ip = found & 0xFFFF;
-  return count + kCallCount;
+  // A handler of this segment opens its frame at once (ENTER n; NEWFRAME),
+  // when the budget has room for both.
+  const DWORD to = m.ip;
+  if (m.seg != seg || to > c.size - 3 || c.base[to] != ENTER || c.base[to + 2] != NEWFRAME ||
+      (m.budget && m.steps + count + kCallCount + kEnterCount > m.budget))
+    return count + kCallCount;
+  m.owned = false;  // instructions of their own: the claim goes
+  enterAndOpenFrame(c, to, c.base[to + 1]);
+  return count + kCallCount + kEnterCount;
+}
+
+// [PUSHLD a;] LEAVEVAL: the instructions run (the pushed local goes
+// straight to the caller when LEAVEVAL takes its short form). Answers the
+// instructions run (0: none).
+unsigned runLeave(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  m.owned = false;  // instructions of their own: the claim goes
+  if (f.count == 1) {
+    m.ipStart = start;
+    m.op = LEAVEVAL;
+    m.ip = start + 1;
+    stepLeaveValue(nullptr, LEAVEVAL);
+    return 1;
+  }
+  const int64_t off = int64_t(m.bp) + f.a.disp;
+  const DWORD sp = m.sp;
+  if (off < 0 || off + 4 > kStackSize || sp < 4) return 0;
+  BYTE* s = m.stack.data();
+  store32(s + sp - 4, load32(s + off));
+  m.sp = sp - 4;
+  if (!leaveValueDirect()) {
+    m.sp = sp;  // the word below the stack pointer is scratch
+    return 0;
+  }
+  m.ipStart = start + f.lastAt;
+  m.op = LEAVEVAL;
+  return 2;
 }
 
 }  // namespace
@@ -651,19 +752,38 @@ bool runFused(const CodeSegment& c) {
   // takes over at an exit, at an instruction it must fail or stop at, and
   // whenever the code goes to another segment or the decoded form goes.
   bool ran = false;
+  // While the table stays (every change of the segment's bytes drops it),
+  // the segment's size and the table's offsets stand.
+  const DWORD size = c.size;
+  const BYTE* const base = c.base;
+  WORD* const at = t->at.data();
+  FusedOp* ops = t->ops.data();
   for (;;) {
     const DWORD start = m.ip;
-    if (start >= c.size) return ran;
-    WORD tag = t->at[start];
-    if (tag == kFusedUnknown) tag = t->at[start] = decodeAt(c, *t, start);
+    if (start >= size) return ran;
+    WORD tag = at[start];
+    if (tag == kFusedUnknown) {
+      tag = at[start] = decodeAt(c, *t, start);
+      ops = t->ops.data();  // (records were added)
+    }
     if (tag == kFusedNone) {
-      // A handler's ENTER and NEWFRAME (where a call lands) run as the
-      // dispatch runs them, and the steps go on in the handler.
+      const BYTE op = base[start];
+      if (op != ENTER && op != JMP) {
+        // Any other instruction runs as the dispatch would run it, and the
+        // steps go on after it while it stays in this segment.
+        if (!runPlain(base, size, start)) return ran;
+        ran = true;
+        if (c.fused.get() != t || m.seg != seg) return true;
+        continue;
+      }
+      // A handler's ENTER and NEWFRAME (where a call lands, when no record
+      // could be made for them) run as the dispatch runs them, and the
+      // steps go on in the handler.
       if (c.base[start] == ENTER && c.size - start >= 3 && c.base[start + 2] == NEWFRAME) {
         if (m.budget && m.steps + 2 > m.budget) return ran;
         if (m.budget) m.steps += 2;
         m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(start, c.base[start + 1]);
+        enterAndOpenFrame(c, start, c.base[start + 1]);
         ran = true;
         // Making the frame may have purged caches and dropped the table.
         if (c.fused.get() != t) return true;
@@ -679,14 +799,12 @@ bool runFused(const CodeSegment& c) {
         ran = true;
         continue;
       }
-      // Any other instruction runs as the dispatch would run it, and the
-      // steps go on after it while it stays in this segment.
-      if (!runPlain(c, start)) return ran;
+      if (!runPlain(base, size, start)) return ran;
       ran = true;
       if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
-    FusedOp& f = t->ops[tag - kFusedFirst];
+    FusedOp& f = ops[tag - kFusedFirst];
     if (m.budget) {
       const unsigned most = f.count + (f.kind == FusedOp::SendCall && f.call ? kCallCount : 0);
       if (m.steps + most > m.budget) return ran;  // the plain instructions run out at their place
@@ -705,6 +823,12 @@ bool runFused(const CodeSegment& c) {
         break;
       case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
       case FusedOp::StackArithmetic: done = runStackArithmetic(f, start) ? f.count : 0; break;
+      case FusedOp::Enter:
+        m.owned = false;  // instructions of their own: the claim goes
+        enterAndOpenFrame(c, start, static_cast<BYTE>(f.descriptor));
+        done = f.count;
+        break;
+      case FusedOp::Leave: done = runLeave(f, start); break;
     }
     if (!done) return ran;
     if (m.budget) m.steps += done;

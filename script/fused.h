@@ -46,7 +46,7 @@ struct FusedOperand {
 
 struct FusedOp {
   enum Kind : BYTE {
-    // DROP -10; a; b; PUSHSPADDR 20; CALLBIP k; NUMTOVAL [; POPLD c]
+    // [prefix;] DROP -10; a; b; PUSHSPADDR 20; CALLBIP k; NUMTOVAL [; POPLD c]
     // where a and b are PUSHLD d; TOC 33 or a PUSHN* constant.
     Arithmetic,
     // PUSHLD a; (PUSHLD b | PUSHNB/PUSHNW n; NUMTOVAL); CALLBIPW k; JFW/JTW r
@@ -58,9 +58,19 @@ struct FusedOp {
     // TOC 33; PUSHSPADDR 20; CALLBIP k; NUMTOVAL over a value on top and an
     // accumulator below it (two results joined: `f(x) + g(y)`).
     StackArithmetic,
+    // ENTER n; NEWFRAME: where a call lands (n in `descriptor`).
+    Enter,
+    // [PUSHLD a;] LEAVEVAL: a handler's return of a value (count 2 with the
+    // local pushed first).
+    Leave,
   };
   Kind kind = Arithmetic;
   bool store = false;       // Arithmetic: ends with POPLD into `dest`
+  // Arithmetic: an instruction before the DROP -10 that runs as part of
+  // the step: another DROP -10 (a slot for a later result) or TOC 33 of an
+  // integer word (the left operand of a later sum).
+  enum Prefix : BYTE { NoPrefix, ReserveSlot, ToAccumulator };
+  Prefix prefix = NoPrefix;
   bool jumpIfTrue = false;  // CompareJump: JTW (else JFW)
   // CompareJump heading a loop: its body is loopSteps arithmetic steps
   // stored into locals (ops[loopFirst...]), then a JMP back to it.

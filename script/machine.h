@@ -135,13 +135,9 @@ struct SettledSend {
 // SENDNAME once its operands are off the stack: the send runs and the far
 // code pointer it found (0: none) is pushed.
 SettledSend sendNamed(BYTE kind, WORD argBytes, WORD hash, DWORD name, VALUE target);
-// ENTER n at `start` and the NEWFRAME after it, as the dispatch runs them.
-void enterAndOpenFrame(DWORD start, BYTE n);
-// The end of every send: the frame the found code opens will take foundIn
-// and self (each with a use for it); the code pointer is pushed.
-// `borrowed` bit 0 (foundIn) and bit 1 (self): the value is the running
-// frame's own value of that variable and comes without a use.
-void takeFound(DWORD foundIn, DWORD self, DWORD found, BYTE borrowed = 0);
+// ENTER n at `start` of the running segment `c` and the NEWFRAME after
+// it, as the dispatch runs them.
+void enterAndOpenFrame(const CodeSegment& c, DWORD start, BYTE n);
 // Before runtime variable n changes: a borrowed pending reference takes a
 // use of its own, and a frame that borrowed the variable takes one for the
 // value it holds (given back when it closes, as for a value it took).

@@ -21,8 +21,8 @@
 #include "script/shell_hooks.h"
 #include "store/layer.h"
 #include "store/layerlist.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/typecode.h"
 
 namespace ql::script {

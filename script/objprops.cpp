@@ -23,8 +23,8 @@
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
 #include "values/list.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/value.h"
 #include "text/fieldclass.h"
 

@@ -16,8 +16,8 @@
 #include "ql30cmp/compile.h"
 #include "store/script.h"
 #include "store/status.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace ql::script {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/cp1252.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace ql::script {
 
@@ -57,7 +57,7 @@ void drop(Entry& e) {
 void listen() {
   if (g_listening) return;
   g_listening = true;
-  ql::hcache::setChangeListener(&sendCacheClear);
+  ql::store::hcache::setChangeListener(&sendCacheClear);
 }
 
 }  // namespace

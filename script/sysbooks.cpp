@@ -2,7 +2,7 @@
 #include "script/sysbooks.h"
 
 #include "script/sendcache.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/value.h"
 
 namespace ql::script {

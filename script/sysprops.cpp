@@ -30,8 +30,8 @@
 #include "script/executor.h"
 #include "script/sysbooks.h"
 #include "store/booklist.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "values/date.h"
 #include "values/geom.h"
 #include "values/list.h"
@@ -533,6 +533,8 @@ void startSettings(bool keepPasswords) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& typedPasswords() { return g_settings.passwords; }
 
 void installSystemProperties() {
   startSettings(false);

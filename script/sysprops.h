@@ -2,6 +2,9 @@
 // the get and set built-ins of each kind of value.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/types.h"
 #include "values/value.h"
 
@@ -37,5 +40,8 @@ void setSettingWord(WORD number, DWORD value);
 // paragraph defaults too), and the date and time formats back to the
 // client's; the passwords typed stay.
 void restoreSettings(PLCONTEXT* ctx);
+// The passwords `syspasswords` holds, in order (the book password prompt
+// tries them before it asks).
+const std::vector<std::string>& typedPasswords();
 
 }  // namespace ql::script

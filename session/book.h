@@ -9,7 +9,7 @@
 
 #include "store/booklist.h"
 #include "store/client.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::session {
 

@@ -55,6 +55,23 @@ void stopContext(PLCONTEXT& ctx) {
   ql::values::releaseIntlPacket(&ctx);
 }
 
+HEAP* startValues(PLCONTEXT& ctx, bool collector, bool formats) {
+  HEAP* heap = HEAPREGISTER(collector ? PLCALLBACK : nullptr);
+  if (!heap) return nullptr;
+  if (!startContext(ctx, heap, formats)) {
+    stopContext(ctx);
+    HEAPDEREGISTER(heap);
+    return nullptr;
+  }
+  return heap;
+}
+
+void stopValues(PLCONTEXT& ctx, HEAP* heap) {
+  if (!heap) return;
+  stopContext(ctx);
+  releaseHeap(heap);
+}
+
 HEAP* startRuntime(PLCONTEXT& ctx, bool formats) {
   HEAP* heap = HEAPREGISTER(PLCALLBACK);
   if (!heap) return nullptr;
@@ -93,9 +110,8 @@ Session::Session(const Options& options) : options_(options) {
     hooks.reportError = &Session::report;
     ql::script::setShellHooks(hooks);
   } else {
-    heap_ = HEAPREGISTER(options.collector ? PLCALLBACK : nullptr);
+    heap_ = startValues(ctx_, options.collector, options.formats);
     if (!heap_) return;
-    if (!startContext(ctx_, heap_, options.formats)) return;
   }
   if (options.frame) {
     if (!HEAPCREATEFRAME(heap_, reinterpret_cast<uintptr_t>(options.frameCode))) return;
@@ -111,8 +127,7 @@ Session::~Session() {
     stopRuntime(ctx_, heap_);
     return;
   }
-  stopContext(ctx_);
-  releaseHeap(heap_);
+  stopValues(ctx_, heap_);
 }
 
 void Session::report(PLCONTEXT* ctx, const ql::script::ErrorPlace& place) {

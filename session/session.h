@@ -61,6 +61,15 @@ bool startContext(PLCONTEXT& ctx, HEAP* heap, bool formats);
 // formats and the settings packet. The heap is the caller's.
 void stopContext(PLCONTEXT& ctx);
 
+// Registers a heap (with the runtime's collector when `collector`) and starts
+// a context over it (startContext): a context for values without the runtime,
+// as the value layer's own test fixtures and the sessions of values only use.
+// Null when a step fails; what had started is stopped again.
+HEAP* startValues(PLCONTEXT& ctx, bool collector, bool formats);
+// Stops what startValues started: the context (stopContext), the frames
+// above 0, the heap.
+void stopValues(PLCONTEXT& ctx, HEAP* heap);
+
 // Registers a heap with the runtime's collector, starts a context over it
 // (startContext) and the runtime: the set-up of a context kept elsewhere (the
 // reader's shell, the fixtures of the runtime's tests). Null when a step

@@ -9,7 +9,6 @@
 namespace ql::store {
 namespace {
 
-constexpr CDBSTATUS kDamaged = 116;
 // The header long that holds the id of a book's book object.
 constexpr WORD kHdrBookObject = 16;
 
@@ -67,7 +66,7 @@ bool bookInfo(CDBSTATUS* st, HOBJFILE file, BookInfo& info) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   info.kind = store().kinds[static_cast<size_t>(f->kindIndex)];
@@ -101,7 +100,7 @@ bool checkBook(CDBSTATUS* st, HOBJFILE file, std::vector<std::string>& problems)
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   std::vector<Extent> used;
@@ -161,7 +160,7 @@ bool checkBook(CDBSTATUS* st, HOBJFILE file, std::vector<std::string>& problems)
       problems.emplace_back(msg);
     }
   }
-  if (!problems.empty() && !*st) *st = kDamaged;
+  if (!problems.empty() && !*st) *st = CDBSTATUS_DAMAGED;
   return problems.empty();
 }
 
@@ -169,14 +168,14 @@ bool listSegments(CDBSTATUS* st, HOBJFILE file, std::vector<SegmentInfo>& out) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   std::vector<Extent> used;
   std::vector<std::string> problems;
   std::vector<SegEntry*> entries;
   if (!allEntries(st, *f, entries, used, problems)) {
-    if (!*st) *st = 116;
+    if (!*st) *st = CDBSTATUS_DAMAGED;
     return false;
   }
   for (SegEntry* e : entries) {

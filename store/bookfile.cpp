@@ -10,25 +10,24 @@
 namespace ql::store {
 namespace {
 
-void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 constexpr WORD kBookKindMask = CDBBOOK_MASK;
 
 CDBCLIENTSTATE& currentState() {
   CDBCLIENTSTATE* cs = clientStateOf(context().hClientState);
-  if (!cs) fatal(__LINE__);
+  if (!cs) CDBFATALHERE();
   return *cs;
 }
 
 bool hasBook(const CDBCLIENTSTATE& cs) { return (cs.wState & kBookKindMask) != CDBBOOK_NONE && cs.hBookEntry; }
 
 void addOpen(CDBBOOKENTRY& e) {
-  if (e.nOpen == 0xFFFF) fatal(__LINE__);
+  if (e.nOpen == 0xFFFF) CDBFATALHERE();
   ++e.nOpen;
 }
 
 void dropOpen(CDBBOOKENTRY& e) {
-  if (e.nOpen == 0) fatal(__LINE__);
+  if (e.nOpen == 0) CDBFATALHERE();
   --e.nOpen;
 }
 
@@ -38,8 +37,6 @@ HGLOBAL bookIcon(CDBSTATUS* st, WORD entry) {
   return s.extractIcon ? s.extractIcon(st, entry) : 0;
 }
 
-// The status of a merge the book class refused without saying why.
-constexpr CDBSTATUS kMergeNotHandled = 127;
 
 // The merge test: the other book, plus 256 bytes, must fit in the free space
 // of the drive that temporary files go to. A file that cannot be opened
@@ -74,7 +71,7 @@ BOOL CDBFILENEW(CDBSTATUS* st, CDBHANDLE client, WORD word, DWORD value) {
   WORD hcs = context().hClientState;
   CDBCLIENTSTATE& cs = currentState();
   if ((cs.wState & kBookKindMask) != CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return cs.wState & kBookKindMask;
   }
   HOBJFILE file = OBJFILECREATE(st, OBJKIND_BOOK);
@@ -99,7 +96,7 @@ BOOL CDBFILEOPEN(CDBSTATUS* st, CDBHANDLE client, LPCSTR path) {
   if (!CDBSELECTCLIENT(st, client, 1)) return FALSE;
   WORD hcs = context().hClientState;
   if ((currentState().wState & kBookKindMask) != CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   WORD entry = CDBOPENBOOKPATH(st, path);
@@ -118,7 +115,7 @@ BOOL CDBFILECLONE(CDBSTATUS* st, CDBHANDLE client, CDBHANDLE withBook) {
   if (!CDBSELECTCLIENT(st, client, 1)) return FALSE;
   WORD hcs = context().hClientState;
   if ((currentState().wState & kBookKindMask) != CDBBOOK_NONE || !hasBook(other)) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   CDBBOOKENTRY& e = entryRef(other.hBookEntry);
@@ -152,14 +149,14 @@ BOOL CDBFILESAVEAS(CDBSTATUS* st, WORD mode, DWORD value, LPCSTR target, BOOL re
   if (!entry) return FALSE;
   char canon[CDBPATH_MAX] = {};
   if (!CDBCANONPATH(target, canon)) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return FALSE;
   }
   const BookServices& s = books().services;
   WORD known = findBookByPath(canon);
   bool ontoItself = known == entry;
   if (known && !replace) {
-    *st = 43;
+    *st = CDBSTATUS_FILE_EXISTS;
     return FALSE;
   }
   if (known && ontoItself) {
@@ -170,7 +167,7 @@ BOOL CDBFILESAVEAS(CDBSTATUS* st, WORD mode, DWORD value, LPCSTR target, BOOL re
       CDBSTATUS ks = 0;
       WORD kstat = OBJFILESTATUS(&ks, k.hObjFile);
       if (k.nOpen || (kstat & 1)) {
-        *st = 77;
+        *st = CDBSTATUS_NAME_IN_USE;
         return FALSE;
       }
       // Only references keep the other book: it is unloaded and its file
@@ -208,11 +205,11 @@ BOOL CDBFILECLOSE(CDBSTATUS* st, CDBHANDLE client, BOOL discard) {
   WORD hcs = context().hClientState;
   CDBCLIENTSTATE& cs = currentState();
   if (!hasBook(cs) || (cs.wState & (CDBVIEW_MASK | CDBEDIT_MASK))) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   if ((cs.wState & kBookKindMask) == CDBBOOK_NEW && !discard) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   WORD entry = cs.hBookEntry;
@@ -253,18 +250,18 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   *st = 0;
   if (!CDBSELECTCLIENT(st, client, 1)) return FALSE;
   if (!record) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return FALSE;
   }
   WORD hcs = context().hClientState;
   LPCSTR other = record->lpszPath;
   if (record->wSkipSpaceTest == 0 && other && !mergeFits(other)) {
-    *st = 46;
+    *st = CDBSTATUS_DISK_FULL_MERGE;
     return FALSE;
   }
   CDBCLIENTSTATE& cs = currentState();
   if (!hasBook(cs)) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   WORD own = cs.hBookEntry;
@@ -282,7 +279,7 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   WORD theirs = CDBOPENBOOKPATH(st, other);
   if (!theirs) return FALSE;
   if (theirs == own) {
-    *st = 105;
+    *st = CDBSTATUS_MERGE_WITH_SELF;
     return FALSE;
   }
   CDBBOOKENTRY& t = entryRef(theirs);
@@ -304,11 +301,11 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   }
   if (*st) ok = FALSE;
   // A merge that did not run reports why: a book class that answers failure
-  // without a status (or has no merge at all) leaves kMergeNotHandled.
-  if (!ok && !*st) *st = kMergeNotHandled;
+  // without a status (or has no merge at all) leaves CDBSTATUS_NOT_APPLICABLE.
+  if (!ok && !*st) *st = CDBSTATUS_NOT_APPLICABLE;
   dropOpen(entryRef(theirs));
   CDBSTATUS cls = 0;
-  if (!wasLoaded && !CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) fatal(__LINE__);
+  if (!wasLoaded && !CDBCLOSEBOOKENTRY(&cls, theirs, TRUE) && ok) CDBFATALHERE();
   if (!ok) return FALSE;
   CDBNOTIFYBOOK(hcs, 40, 0, 0, 0);
   return TRUE;
@@ -319,7 +316,7 @@ WORD CDBFILESTATUS(CDBSTATUS* st, CDBHANDLE client) {
   if (!CDBSELECTCLIENT(st, client, 1)) return 0;
   CDBCLIENTSTATE& cs = currentState();
   if (!hasBook(cs)) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   CDBBOOKENTRY& e = entryRef(cs.hBookEntry);
@@ -335,12 +332,12 @@ WORD CDBEDITBOOK(CDBSTATUS* st, CDBHANDLE client) {
   WORD hcs = context().hClientState;
   CDBCLIENTSTATE& cs = currentState();
   if (!hasBook(cs) || (cs.wState & CDBEDIT_MASK)) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   CDBBOOKENTRY& e = entryRef(cs.hBookEntry);
   if (e.hEditor) {
-    *st = 30;
+    *st = CDBSTATUS_OBJECT_IN_USE;
     return cs.wState & 0x0FFF;
   }
   e.hEditor = hcs;
@@ -354,12 +351,12 @@ WORD CDBVIEWBOOK(CDBSTATUS* st, CDBHANDLE client) {
   WORD hcs = context().hClientState;
   CDBCLIENTSTATE& cs = currentState();
   if (!hasBook(cs) || !(cs.wState & CDBEDIT_MASK)) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   CDBBOOKENTRY& e = entryRef(cs.hBookEntry);
   if (e.hEditor != hcs) {
-    *st = 30;
+    *st = CDBSTATUS_OBJECT_IN_USE;
     return 0;
   }
   e.hEditor = 0;
@@ -376,7 +373,7 @@ DWORD CDBCREATEBOOKREF(CDBSTATUS* st, CDBHANDLE client, LPCSTR path) {
   }
   CDBCLIENTSTATE& cs = currentState();
   if (!hasBook(cs)) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return CDBNULLREF;
   }
   return CDBMAKEBOOKREF(cs.hBookEntry);

@@ -109,7 +109,7 @@ DWORD ownerOf(const uint8_t* book) {
 
 void addUses(uint8_t* e, DWORD n) {
   DWORD c = ql::load32(e + E_USES);
-  if (c > 0xFFFFFFFFu - n) CDBFATALERROR(__FILE__, __LINE__);
+  if (c > 0xFFFFFFFFu - n) CDBFATALHERE();
   ql::store32(e + E_USES, c + n);
   OBJTOUCH(e);
 }
@@ -162,7 +162,7 @@ WORD CDBADDBOOKFONT(CDBSTATUS* st, const BYTE* desc) {
   *st = 0;
   uint8_t* book = bookNow();
   if (!book || !desc) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   if (!ql::load16(book + BOOK_FONTTABLE_AT)) {
@@ -177,7 +177,7 @@ WORD CDBADDBOOKFONT(CDBSTATUS* st, const BYTE* desc) {
   if (!found) {
     Table t(book);
     if (!t.rec) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return 0;
     }
     if (t.count == t.cap) {
@@ -200,7 +200,7 @@ WORD CDBADDBOOKFONT(CDBSTATUS* st, const BYTE* desc) {
     if (!font) {
       Table now(book);
       removeAt(now, static_cast<WORD>(now.count - 1));
-      *st = 72;
+      *st = CDBSTATUS_CANNOT_MAKE_FONT;
       return 0;
     }
     e = entryAt(eh);
@@ -224,7 +224,7 @@ void CDBRELEASEBOOKFONT(WORD entry) {
   uint8_t* e = entryAt(entry);
   if (!e) return;
   DWORD c = ql::load32(e + E_USES);
-  if (c == 0) CDBFATALERROR(__FILE__, __LINE__);
+  if (c == 0) CDBFATALHERE();
   ql::store32(e + E_USES, c - 1);
   OBJTOUCH(e);
   if (c - 1) return;
@@ -269,7 +269,7 @@ BOOL CDBLOCKBOOKFONTS(CDBSTATUS* st, WORD bookEntry, void* bookObject) {
           unlockFont(ql::load16(back + E_FONT));
           ql::store16(back + E_FONT, 0);
         }
-      *st = 72;
+      *st = CDBSTATUS_CANNOT_MAKE_FONT;
       return FALSE;
     }
     ql::store16(e + E_FONT, font);
@@ -306,7 +306,7 @@ BOOL CDBMERGEBOOKFONTS(CDBSTATUS* st, const void* sourceSegment, const void* sou
   WORD srcTableHandle = static_cast<WORD>(src - srcBase);
   WORD cap = ql::load16(src), count = ql::load16(src + 2);
   if (count > cap || !res::nearRecord(src, srcTableHandle, 4 + DWORD(cap) * 2)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   struct Done {
@@ -329,11 +329,11 @@ BOOL CDBMERGEBOOKFONTS(CDBSTATUS* st, const void* sourceSegment, const void* sou
       if (ok && uses > 1) addUses(entryAt(dest), uses - 1);
     }
     if (!ok) {
-      if (!*st) *st = 116;
+      if (!*st) *st = CDBSTATUS_DAMAGED;
       CDBSTATUS keep = *st;
       for (size_t j = done.size(); j-- > 0;) {
         uint8_t* e = entryAt(done[j].dest);
-        if (!e) CDBFATALERROR(__FILE__, __LINE__);
+        if (!e) CDBFATALHERE();
         DWORD c = ql::load32(e + E_USES);
         DWORD left = c > done[j].uses ? c - done[j].uses : 0;
         if (left) {

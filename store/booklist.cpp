@@ -13,7 +13,7 @@
 #include "store/dispatch.h"
 #include "store/objstore_internal.h"
 #include "store/resmgr.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::store {
 
@@ -31,7 +31,6 @@ constexpr WORD kBindFlags = 6;
 // The older kinds that the converter turns into current books.
 constexpr DWORD kOldKindA = 0x1A421371, kOldKindB = 0x1A421372;
 
-void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 OBJID defaultCreateBook(CDBSTATUS* st, HOBJFILE file, WORD, DWORD) {
   OBJID id = OBJNEWSEG(st, file, kBookType, kBookRecordBytes + 2);
@@ -63,14 +62,14 @@ BOOL loadBook(CDBSTATUS* st, WORD entry) {
   const BookServices& s = books().services;
   e.lpBook = static_cast<BYTE*>(OBJLOCK(st, e.hObjFile, e.idBook));
   if (!e.lpBook) {
-    if (!*st) *st = 3;
+    if (!*st) *st = CDBSTATUS_CANNOT_LOAD;
     return FALSE;
   }
   // The header's book id must name an object, not a place inside one.
   if (CDBSTATUS os = 0; !ql::store::objectStartsAt(&os, e.hObjFile, e.idBook)) {
     OBJUNLOCK(&os, e.lpBook);
     e.lpBook = nullptr;
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   if (s.prepareBook && !s.prepareBook(st, entry)) {
@@ -107,12 +106,12 @@ BOOL loadBook(CDBSTATUS* st, WORD entry) {
 // reports success, so a failure midway never loses the original.
 BYTE convertBook(LPCSTR path) {
   BookList& B = books();
-  if (B.converting) return 255;
+  if (B.converting) return CDBSTATUS_BUSY;
   B.converting = true;
   CDBCONTEXT saved;
   CDBSAVECONTEXT(&saved);
   context().hUndoClient = 0;
-  BYTE result = 182;
+  BYTE result = CDBSTATUS_NO_CONVERTER;
   HINSTANCE lib = 0;
   CDBCONVERTPROC proc = B.services.loadConverter ? B.services.loadConverter(&lib) : nullptr;
   if (!B.services.loadConverter) {
@@ -136,7 +135,7 @@ BYTE convertBook(LPCSTR path) {
       if (ec) copy.clear();
     }
     if (copy.empty()) {
-      result = 2;
+      result = CDBSTATUS_NO_SUCH_PAGE;
     } else {
       CDBINSTANCE* inst = instanceOf(saved.hInstance);
       result = proc(inst ? inst->hwnd : 0, copy.c_str(), 0);
@@ -144,7 +143,7 @@ BYTE convertBook(LPCSTR path) {
       if (result == 0) std::filesystem::rename(copy, host, ec);
       if (result != 0 || ec) {
         std::filesystem::remove(copy, ec);
-        if (result == 0) result = 2;
+        if (result == 0) result = CDBSTATUS_NO_SUCH_PAGE;
       }
     }
   }
@@ -160,16 +159,16 @@ DWORD bookKindOf(CDBSTATUS* st, LPCSTR path) {
   if (*st) return 0;
   WORD k = HIWORD(kind), version = LOWORD(kind);
   if (objKindDamaged(kind)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   if (k == 0x0300) {
-    *st = 237;
+    *st = CDBSTATUS_CANNOT_LOAD_VERSION;
     return 0;
   }
   if (k == 0x0200) {
     if (version == 2 || version == 3) return kind;
-    *st = version == 1 ? 9 : 3;
+    *st = version == 1 ? CDBSTATUS_NEWER_VERSION : CDBSTATUS_CANNOT_LOAD;
     return 0;
   }
   if (kind == kOldKindA || kind == kOldKindB) {
@@ -180,7 +179,7 @@ DWORD bookKindOf(CDBSTATUS* st, LPCSTR path) {
     }
     return OBJKIND_BOOK;
   }
-  *st = 3;
+  *st = CDBSTATUS_CANNOT_LOAD;
   return 0;
 }
 
@@ -228,7 +227,7 @@ CDBBOOKENTRY* bookEntryOf(WORD entry) { return lookUp(entry); }
 
 CDBBOOKENTRY& entryRef(WORD entry) {
   CDBBOOKENTRY* e = lookUp(entry);
-  if (!e) fatal(__LINE__);
+  if (!e) CDBFATALHERE();
   return *e;
 }
 
@@ -293,7 +292,7 @@ WORD newBookEntry(CDBSTATUS* st, HOBJFILE file, DWORD kind) {
   BookList& B = books();
   WORD h = newLocalBlock(kEntryBytes);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   CDBBOOKENTRY& e = addEntry(B, h);
@@ -384,13 +383,13 @@ DWORD CDBMAKEBOOKREF(WORD entry) {
 
 void CDBADDREFBOOK(WORD entry) {
   CDBBOOKENTRY* e = lookUp(entry);
-  if (!e || e->nRefs == 0xFFFF) fatal(__LINE__);
+  if (!e || e->nRefs == 0xFFFF) CDBFATALHERE();
   ++e->nRefs;
 }
 
 void CDBRELEASEBOOK(WORD entry) {
   CDBBOOKENTRY* e = lookUp(entry);
-  if (!e || e->nRefs == 0) fatal(__LINE__);
+  if (!e || e->nRefs == 0) CDBFATALHERE();
   if (--e->nRefs == 0 && e->nOpen == 0 && !e->lpBook && !e->hObjFile) freeBookEntry(entry);
 }
 
@@ -401,7 +400,7 @@ WORD CDBRESOLVEBOOK(CDBSTATUS* st, WORD mode, DWORD value) {
     CDBCLIENTSTATE* cs = clientStateOf(context().hClientState);
     entry = cs ? cs->hBookEntry : 0;
     if (!entry) {
-      *st = 19;
+      *st = CDBSTATUS_WRONG_STATE;
       return 0;
     }
   } else if (mode == 2) {
@@ -409,11 +408,11 @@ WORD CDBRESOLVEBOOK(CDBSTATUS* st, WORD mode, DWORD value) {
     // A reference value comes from a script heap: one that names no entry
     // answers a status instead of reaching into freed memory.
     if (HIWORD(value) != CDBBOOKREF_TAG || !bookEntryOf(entry)) {
-      *st = 29;
+      *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return 0;
     }
   } else {
-    fatal(__LINE__);
+    CDBFATALHERE();
   }
   CDBBOOKENTRY& e = entryRef(entry);
   if (!e.hObjFile && !CDBOPENBOOKENTRY(st, entry)) return 0;
@@ -424,7 +423,7 @@ WORD CDBRESOLVEBOOK(CDBSTATUS* st, WORD mode, DWORD value) {
 BOOL CDBOPENBOOKENTRY(CDBSTATUS* st, WORD entry) {
   CDBBOOKENTRY& e = entryRef(entry);
   if (!e.szPath[0]) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return FALSE;
   }
   if (e.hObjFile && e.lpBook) return TRUE;
@@ -459,7 +458,7 @@ WORD CDBOPENBOOKPATH(CDBSTATUS* st, LPCSTR path) {
   };
   char canon[CDBPATH_MAX] = {};
   if (!CDBCANONPATH(path, canon)) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return done(0);
   }
   if (WORD h = findBookByPath(canon)) return done(CDBOPENBOOKENTRY(st, h) ? h : 0);
@@ -505,7 +504,7 @@ BOOL CDBCLOSEBOOKENTRY(CDBSTATUS* st, WORD entry, BOOL discard) {
     if (!OBJFILECLOSE(st, e.hObjFile, discard)) {
       if (!discard && s.restoreLayers) s.restoreLayers(entry);
       CDBSTATUS rs = 0;
-      if (!loadBook(&rs, entry)) fatal(__LINE__);
+      if (!loadBook(&rs, entry)) CDBFATALHERE();
       return FALSE;
     }
     if (discard) {

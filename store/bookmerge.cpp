@@ -35,7 +35,6 @@ namespace ql::store {
 namespace {
 
 constexpr WORD kDeletePage = 0x304F, kPagePosition = 0x3017;
-constexpr BYTE kNoMemory = 13, kDamaged = 116;
 constexpr BYTE kScriptKindBits = 0x03;  // of the book's first flag byte
 
 struct ImportPair {
@@ -72,7 +71,7 @@ WORD copyResource(const RESREF* ref, OBJARG data, DWORD) {
 // Opens a reader whose resource items of the other book name the copies the
 // merge made already (instead of importing them again).
 bool openSeeded(CDBSTATUS* st, STREAMREADER* r, HGLOBAL block, const Added& added) {
-  if (!STREAMREADOPEN(r, block)) return (*st = kNoMemory), false;
+  if (!STREAMREADOPEN(r, block)) return (*st = CDBSTATUS_NO_MEMORY), false;
   if (RESIMPORTMAP* map = streamResMap(r)) {
     for (const ImportPair& p : added.imports) recordImportPair(map->lpTables, p.kind, p.theirs, p.ours);
     streamResMapUnlock(r);
@@ -100,16 +99,16 @@ void takeBack(BYTE* book, const Added& added) {
 HGLOBAL pageStream(CDBSTATUS* st, HOBJFILE file, OBJID page) {
   CDBSTATUS ls = 0;
   void* p = OBJLOCK(&ls, file, page);
-  if (!p) return (*st = ls ? ls : kDamaged), HGLOBAL(0);
+  if (!p) return (*st = ls ? ls : CDBSTATUS_DAMAGED), HGLOBAL(0);
   STREAMWRITER w{};
   HGLOBAL block = 0;
   if (!STREAMWRITEOPEN(&w)) {
-    *st = kNoMemory;
+    *st = CDBSTATUS_NO_MEMORY;
   } else if (CDBWRITEOBJECT(st, p, &w, 0)) {
     block = STREAMWRITECLOSE(&w);
   } else {
     if (HGLOBAL h = STREAMWRITECLOSE(&w)) GlobalFree(h);
-    if (!*st) *st = kNoMemory;
+    if (!*st) *st = CDBSTATUS_NO_MEMORY;
   }
   OBJUNLOCK(&ls, p);
   return block;
@@ -126,7 +125,7 @@ bool mergePages(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
     const OBJID page = ql::load32(entry + 8);
     CDBSTATUS ls = 0;
     auto* p = static_cast<BYTE*>(OBJLOCK(&ls, theirs, page));
-    if (!p) return (*st = ls ? ls : kDamaged), false;
+    if (!p) return (*st = ls ? ls : CDBSTATUS_DAMAGED), false;
     const OBJID theirBackground = ql::load32(p + PAGE_BKGND);
     OBJUNLOCK(&ls, p);
     HGLOBAL block = pageStream(st, theirs, page);
@@ -197,7 +196,7 @@ bool mergeBookScript(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
   const WORD theirs = ql::load16(other + BOOK_SCRIPT);
   if (!theirs || ql::load16(book + BOOK_SCRIPT)) return true;
   STREAMWRITER w{};
-  if (!STREAMWRITEOPEN(&w)) return (*st = kNoMemory), false;
+  if (!STREAMWRITEOPEN(&w)) return (*st = CDBSTATUS_NO_MEMORY), false;
   const bool written = CDBWRITESCRIPT(st, &w, other, theirs, other[BOOK_FLAGS1] & kScriptKindBits) != 0;
   HGLOBAL block = STREAMWRITECLOSE(&w);
   DWORD got = 0;
@@ -206,7 +205,7 @@ bool mergeBookScript(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
     got = CDBREADSCRIPT(st, &r, book);
     STREAMREADCLOSE(&r);
   } else if (!*st) {
-    *st = kNoMemory;
+    *st = CDBSTATUS_NO_MEMORY;
   }
   if (block) GlobalFree(block);
   if (*st) return false;
@@ -273,11 +272,11 @@ void takeBackBookParts(BYTE* book, const Added& added) {
 
 DWORD mergeBookInto(CDBSTATUS* st, BYTE* book, BYTE* other) {
   *st = 0;
-  if (!book || !other || objectRoom(other) < BOOK_RECORD_SIZE) return (*st = kDamaged), 0;
+  if (!book || !other || objectRoom(other) < BOOK_RECORD_SIZE) return (*st = CDBSTATUS_DAMAGED), 0;
   CDBSTATUS fs = 0;
   const WORD into = CDBFINDBOOKBYFILE(OBJGETFILE(&fs, book));
   const WORD from = CDBFINDBOOKBYFILE(OBJGETFILE(&fs, other));
-  if (!into || !from) return (*st = kDamaged), 0;
+  if (!into || !from) return (*st = CDBSTATUS_DAMAGED), 0;
   Added added;
   bool ok = true;
   for (WORD kind = 0; ok && kind < RES_KINDS; ++kind) {
@@ -285,13 +284,13 @@ DWORD mergeBookInto(CDBSTATUS* st, BYTE* book, BYTE* other) {
     if (!RESMGRGETKINDROOT(&ks, OBJGETFILE(&fs, other), kind)) continue;
     CopyAll c{st, into, &added};
     RESMGRENUM(&ks, kind, from, copyResource, reinterpret_cast<OBJARG>(&c), 0);
-    ok = !*st && (!ks || ks == 66);
+    ok = !*st && (!ks || ks == CDBSTATUS_GONE);
     if (!ok && !*st) *st = ks;
   }
   ok = ok && mergePages(st, book, other, added) && mergeViewers(st, book, other, added) &&
        mergeBookScript(st, book, other, added) && mergeUserProps(st, book, other, added);
   if (!ok) {
-    CDBSTATUS keep = *st ? *st : kDamaged;
+    CDBSTATUS keep = *st ? *st : CDBSTATUS_DAMAGED;
     takeBack(book, added);
     *st = keep;
     return 0;
@@ -302,12 +301,12 @@ DWORD mergeBookInto(CDBSTATUS* st, BYTE* book, BYTE* other) {
 
 DWORD insertReadPage(CDBSTATUS* st, BYTE* book, CDBPASTEPAGE* paste, HGLOBAL block) {
   *st = 0;
-  if (!paste || !block) return (*st = kDamaged), 0;
+  if (!paste || !block) return (*st = CDBSTATUS_DAMAGED), 0;
   CDBSTATUS fs = 0;
   paste->hFile = OBJGETFILE(&fs, book);
   paste->lpBook = book;
   STREAMREADER r{};
-  if (!STREAMREADOPEN(&r, block)) return (*st = kNoMemory), 0;
+  if (!STREAMREADOPEN(&r, block)) return (*st = CDBSTATUS_NO_MEMORY), 0;
   const OBJID page = CDBREADPAGE(st, &r, paste);
   STREAMREADCLOSE(&r);
   return page;

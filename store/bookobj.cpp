@@ -38,7 +38,7 @@ void changed(BYTE* book) { OBJTOUCH(book); }
 
 DWORD sendTo(CDBSTATUS* st, BYTE* book, OBJID id, WORD mode, WORD number, OBJARG a, OBJARG b) {
   if (!id) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   WORD saved = sendMode();
@@ -66,7 +66,7 @@ WORD textSlot(WORD selector) { return selector >= 1 && selector <= 3 ? static_ca
 
 bool writeRect(CDBSTATUS* st, const BYTE* book, OBJARG out) {
   if (!out) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return false;
   }
   auto* r = reinterpret_cast<BYTE*>(out);
@@ -95,7 +95,7 @@ namespace ql::store {
 DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
   if (number == OBJMSG_FREE) return 0;  // its near objects go with its segment
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
@@ -145,11 +145,11 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
     case 0x4008: {
       const BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
       if (!c) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       if (!a || static_cast<DWORD>(b) < kColoursBytes) {
-        *st = 18;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       std::memcpy(reinterpret_cast<void*>(a), c, kColoursBytes);
@@ -161,7 +161,7 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       scriptSlotOf(book, &w, &k);
       auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
       if (!copy) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       return CDBGETOBJECTSCRIPT(st, fileOf(book), book, w, k, copy, b != 0) ? 1 : 0;
@@ -170,7 +170,7 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
     case 0x4051: {
       WORD slot = textSlot(LOWORD(static_cast<DWORD>(a)));
       if (slot == 0xFFFF) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       const char* t = nearText(book, ql::load16(book + slot));
@@ -189,7 +189,7 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       const BYTE* p = nearObject(book, off, 2);
       WORD n = p ? ql::load16(p) : 0;
       if (!p || DWORD{2} + n > objectRoom(p)) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       if (!n) return 0;
@@ -197,7 +197,7 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       void* d = h ? GlobalLock(h) : nullptr;
       if (!d) {
         if (h) GlobalFree(h);
-        *st = 13;
+        *st = CDBSTATUS_NO_MEMORY;
         return 0;
       }
       std::memcpy(d, p + 2, n);
@@ -217,7 +217,7 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
     }
     case 0x4214: return MAKELONG(ql::load16(book + BOOK_WRAPUNITS), ql::load16(book + BOOK_WRAPUNITS + 2));
     default:
-      *st = 127;
+      *st = CDBSTATUS_NOT_APPLICABLE;
       return 0;
   }
 }
@@ -241,11 +241,11 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
     case 0x4008: {
       BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
       if (!c) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       if (!a) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       const auto* from = reinterpret_cast<const BYTE*>(a);
@@ -261,7 +261,7 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
     case 0x4051: {
       WORD slot = textSlot(LOWORD(v));
       if (slot == 0xFFFF) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       WORD old = ql::load16(book + slot);
@@ -287,7 +287,7 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       WORD at = static_cast<WORD>(BOOK_DATABLOCK1 + 2 * (number - 0x417B));
       auto n = static_cast<DWORD>(b);
       if (n > 65000 || (n && !a)) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       WORD to = 0;
@@ -318,7 +318,7 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       changed(book);
       break;
     default:
-      *st = 127;
+      *st = CDBSTATUS_NOT_APPLICABLE;
       return 0;
   }
   CDBNOTIFYCURBOOK(40, 0, 0, 0);

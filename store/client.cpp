@@ -118,7 +118,7 @@ const ClientServices& clientServices() { return clients().services; }
 
 void setClientBook(WORD clientState, WORD bookEntry, WORD bookState) {
   CDBCLIENTSTATE* cs = clientStateOf(clientState);
-  if (!cs) CDBFATALERROR("Unknown", __LINE__);
+  if (!cs) CDBFATALHERE();
   cs->hBookEntry = bookEntry;
   cs->wState = static_cast<WORD>((cs->wState & ~CDBBOOK_MASK) | (bookState & CDBBOOK_MASK));
 }
@@ -158,7 +158,7 @@ void dropBookUse(WORD entry) {
   const ClientServices& s = clients().services;
   if (s.dropBookUse) return s.dropBookUse(entry);
   CDBBOOKENTRY* e = bookEntryOf(entry);
-  if (!e || e->nOpen == 0) CDBFATALERROR("Unknown", __LINE__);
+  if (!e || e->nOpen == 0) CDBFATALHERE();
   --e->nOpen;
 }
 
@@ -198,7 +198,7 @@ void deleteDamage(IMLEVELDAMAGE& d) {
 WORD newClientState(CDBSTATUS* st, WORD instance, WORD wState) {
   Clients& C = clients();
   if (C.nClients >= CDB_MAX_CLIENTS) {
-    *st = 24;
+    *st = CDBSTATUS_TOO_MANY_CLIENTS;
     return 0;
   }
   WORD h = newLocalBlock(kClientStateBytes);
@@ -207,7 +207,7 @@ WORD newClientState(CDBSTATUS* st, WORD instance, WORD wState) {
   if (!h || !companion || (h & 1)) {
     freeLocalBlock(companion);
     freeLocalBlock(h);
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   CDBCLIENTSTATE cs;
@@ -222,7 +222,7 @@ WORD newClientState(CDBSTATUS* st, WORD instance, WORD wState) {
 void freeClientState(WORD h) {
   Clients& C = clients();
   CDBCLIENTSTATE* cs = clientStateOf(h);
-  if (!cs) CDBFATALERROR("Unknown", __LINE__);
+  if (!cs) CDBFATALHERE();
   WORD companion = cs->hCompanion;
   removeFrom(C.clients, C.nClients, h);
   C.clientRecs.erase(h);
@@ -240,15 +240,15 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
   Clients& C = clients();
   CDBCONTEXT& x = C.ctx;
   if (!C.start.initialised) {
-    *st = 14;
+    *st = CDBSTATUS_NOT_STARTED;
     return FALSE;
   }
   if (handle == 0) {
-    *st = 203;
+    *st = CDBSTATUS_NULL_CLIENT;
     return FALSE;
   }
   if (C.lockHolder && C.lockHolder != handle) {
-    *st = 255;
+    *st = CDBSTATUS_BUSY;
     return FALSE;
   }
   bool thread;
@@ -256,10 +256,10 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     case 1: thread = (handle & 1) != 0; break;
     case 2: thread = true; break;
     case 3: thread = false; break;
-    default: CDBFATALERROR("Unknown", __LINE__);
+    default: CDBFATALHERE();
   }
   if (thread != ((handle & 1) != 0)) {
-    *st = 29;
+    *st = CDBSTATUS_BAD_HANDLE_TYPE;
     return FALSE;
   }
   WORD hcs;
@@ -268,21 +268,21 @@ BOOL CDBSELECTCLIENT(CDBSTATUS* st, CDBHANDLE handle, WORD mode) {
     // whatever lies at that address.
     CDBINSTANCE* inst = instanceOf(handle);
     if (!inst) {
-      *st = 29;
+      *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return FALSE;
     }
     hcs = inst->hClientState;
-    if (hcs < 2 || !clientStateOf(hcs)) CDBFATALERROR("Unknown", __LINE__);
+    if (hcs < 2 || !clientStateOf(hcs)) CDBFATALHERE();
     x.fIsInstance = 1;
     x.hInstance = handle;
   } else {
     hcs = static_cast<WORD>(handle & ~1u);
     CDBCLIENTSTATE* cs = hcs ? clientStateOf(hcs) : nullptr;
     if (!cs) {
-      *st = 29;
+      *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return FALSE;
     }
-    if (!cs->hInstance || !instanceOf(cs->hInstance)) CDBFATALERROR("Unknown", __LINE__);
+    if (!cs->hInstance || !instanceOf(cs->hInstance)) CDBFATALHERE();
     x.fIsInstance = 0;
     x.hInstance = cs->hInstance;
   }
@@ -377,12 +377,12 @@ CDBHANDLE CDBTHREADFROMINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   CDBINSTANCE* inst = instanceOf(instance);
   CDBCLIENTSTATE own = *clientStateOf(inst->hClientState);
   if ((own.wState & CDBBOOK_MASK) == CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   WORD h = newClientState(st, instance, static_cast<WORD>(own.wState & CDBBOOK_MASK));
   if (!h) return 0;
-  if (!addBookUse(own.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
+  if (!addBookUse(own.hBookEntry)) CDBFATALHERE();
   clientStateOf(h)->hBookEntry = own.hBookEntry;
   ++inst->nThreads;
   return static_cast<CDBHANDLE>(h | 1);
@@ -394,7 +394,7 @@ BOOL CDBDESTROYTHREAD(CDBSTATUS* st, CDBHANDLE thread) {
   WORD hcs = static_cast<WORD>(thread & ~1u);
   CDBCLIENTSTATE* cs = clientStateOf(hcs);
   if ((cs->wState & CDBBOOK_MASK) != CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   CDBINSTANCE* inst = instanceOf(cs->hInstance);

@@ -25,12 +25,12 @@ namespace {
 // from a routine that has the segment looks it up once).
 DWORD dispatchIn(CDBSTATUS* st, LoadedSeg* s, void* object, WORD number, OBJARG a, OBJARG b, bool lock) {
   if (!s || s->freedDuringCall) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   const auto* p = static_cast<const uint8_t*>(object);
   if (p - s->base < 2) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD type = ql::load16(p - 2);
@@ -55,7 +55,7 @@ DWORD dispatch(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, boo
 
 BOOL sendFree(CDBSTATUS* st, LoadedSeg* s, WORD offset) {
   if (!s) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   WORD saved = sendMode();

@@ -59,7 +59,7 @@ bool buildExeStub(CDBSTATUS* st, HGLOBAL icon, ExeStub& out) {
     bool ok = p && parseIcon(p, GlobalSize(icon), icons);
     GlobalUnlock(icon);
     if (!ok) {
-      *st = 134;  // the icon could not be taken
+      *st = CDBSTATUS_CANNOT_IMPORT;  // the icon could not be taken
       return false;
     }
   }
@@ -215,7 +215,7 @@ bool writeExeStub(CDBSTATUS* st, NETFILEREQ& out, const ExeStub& stub, DWORD* ba
 
 bool findBookBase(CDBSTATUS* st, NETFILEREQ& req, DWORD* base) {
   auto no = [&] {
-    *st = 3;
+    *st = CDBSTATUS_CANNOT_LOAD;
     return false;
   };
   uint8_t mz[64];

@@ -56,7 +56,7 @@ bool loadHugeTable(CDBSTATUS* st, ObjFile& f, HugeTable& t) {
   std::vector<uint8_t> raw(t.blk.length);
   if (!readBlock(st, f, t.blk, raw.data())) return false;
   if (!parseHugeTable(t, raw.data(), raw.size())) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   return true;
@@ -201,11 +201,11 @@ WORD HUGENEWDATA(CDBSTATUS* st, HOBJFILE file, DWORD size) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f || !f->huge) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   if (size == 0 || (size & kInWork)) {
-    *st = 12;
+    *st = CDBSTATUS_BOOK_FULL;
     return 0;
   }
   HugeTable* t = f->huge.get();
@@ -223,7 +223,7 @@ WORD HUGENEWDATA(CDBSTATUS* st, HOBJFILE file, DWORD size) {
       break;
     }
     if (t->number == kHugeMaxTables - 1) {
-      *st = 122;
+      *st = CDBSTATUS_HUGE_FULL;
       return 0;
     }
     HugeTable* n = tableAt(st, *f, static_cast<WORD>(t->number + 1));
@@ -241,13 +241,13 @@ WORD HUGENEWDATA(CDBSTATUS* st, HOBJFILE file, DWORD size) {
   }
   DWORD workPos = f->workFree.allocate(size);
   if (!workPos) {
-    *st = 12;
+    *st = CDBSTATUS_BOOK_FULL;
     return 0;
   }
   DWORD bookPos = f->bookFree.allocate(size);
   if (!bookPos) {
     f->workFree.release(workPos, size);
-    *st = 12;
+    *st = CDBSTATUS_BOOK_FULL;
     return 0;
   }
   t->entries[idx] = HugeEntry{size | kInWork, workPos, bookPos};
@@ -263,7 +263,7 @@ DWORD HUGEPUTDATA(CDBSTATUS* st, HOBJFILE file, WORD item, const void* src, DWOR
   HugeTable* t = nullptr;
   HugeEntry* e = f ? entryOf(st, *f, item, &t) : nullptr;
   if (!e || !e->size) {
-    if (!*st) *st = 2;
+    if (!*st) *st = CDBSTATUS_NO_SUCH_PAGE;
     return 0;
   }
   DWORD size = e->size & ~kInWork;
@@ -271,7 +271,7 @@ DWORD HUGEPUTDATA(CDBSTATUS* st, HOBJFILE file, WORD item, const void* src, DWOR
   if (!e->workPos) {  // the work file started afresh since: take new space there
     e->workPos = f->workFree.allocate(size);
     if (!e->workPos) {
-      *st = 12;
+      *st = CDBSTATUS_BOOK_FULL;
       return 0;
     }
     // Bytes not written now must keep what the book holds.
@@ -289,7 +289,7 @@ DWORD HUGEGETDATA(CDBSTATUS* st, HOBJFILE file, void* dst, WORD item, DWORD coun
   ObjFile* f = fileOf(file);
   HugeEntry* e = f ? entryOf(st, *f, item) : nullptr;
   if (!e || !e->size) {
-    if (!*st) *st = 2;
+    if (!*st) *st = CDBSTATUS_NO_SUCH_PAGE;
     return 0;
   }
   DWORD size = e->size & ~kInWork;
@@ -306,7 +306,7 @@ BOOL HUGEFREEDATA(CDBSTATUS* st, HOBJFILE file, WORD item) {
   HugeTable* t = nullptr;
   HugeEntry* e = f ? entryOf(st, *f, item, &t) : nullptr;
   if (!e || !e->size) {
-    if (!*st) *st = 2;
+    if (!*st) *st = CDBSTATUS_NO_SUCH_PAGE;
     return FALSE;
   }
   DWORD size = e->size & ~kInWork;
@@ -323,7 +323,7 @@ BOOL HUGESAVEITEMS(CDBSTATUS* st, HOBJFILE file) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   return saveHugeItems(st, *f, f->book);
@@ -333,7 +333,7 @@ DWORD HUGECOPYITEMS(CDBSTATUS* st, HOBJFILE file, NETFILEREQ* target, DWORD pos)
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f || !target) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   DWORD firstPos = 0;
@@ -346,7 +346,7 @@ BOOL HUGECOPYBYTES(CDBSTATUS* st, NETFILEREQ* target, DWORD targetPos, NETFILERE
                    DWORD count) {
   *st = 0;
   if (!target || !source) {
-    *st = 11;
+    *st = CDBSTATUS_IO_ERROR;
     return FALSE;
   }
   if (!count) return TRUE;
@@ -356,7 +356,7 @@ BOOL HUGECOPYBYTES(CDBSTATUS* st, NETFILEREQ* target, DWORD targetPos, NETFILERE
   while (!(h = GlobalAlloc(GMEM_MOVEABLE, chunk))) {
     chunk /= 2;
     if (chunk < 4192) {
-      *st = 13;
+      *st = CDBSTATUS_NO_MEMORY;
       return FALSE;
     }
   }

@@ -12,7 +12,7 @@
 #include "store/resmgr.h"
 #include "store/objstore_internal.h"
 #include "store/status.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::store {
 
@@ -48,7 +48,7 @@ bool readSysColours(StartState& s) {
 // Steps 2 to 11 of the start; the status on failure.
 BYTE start(StartState& s) {
   HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
-  if (!ic) return 33;
+  if (!ic) return CDBSTATUS_CANNOT_MAKE_RESOURCE;
   WORD bits = static_cast<WORD>(GetDeviceCaps(ic, BITSPIXEL));
   WORD planes = static_cast<WORD>(GetDeviceCaps(ic, PLANES));
   s.colourDepth = static_cast<WORD>(bits * planes);
@@ -61,18 +61,18 @@ BYTE start(StartState& s) {
   if (s.colourDisplay) s.hbmCompat = CreateCompatibleBitmap(ic, 8, 8);
   if (!INITMETRICS(ic, 0, 0, MAKELONG(0, 100))) {
     DeleteDC(ic);
-    return 33;
+    return CDBSTATUS_CANNOT_MAKE_RESOURCE;
   }
   DeleteDC(ic);
 
   s.sysColours = s.colourDisplay;
-  if (s.colourDisplay && !readSysColours(s)) return 33;
+  if (s.colourDisplay && !readSysColours(s)) return CDBSTATUS_CANNOT_MAKE_RESOURCE;
 
   for (size_t i = 0; i < 6; ++i) {
     char name[64];
-    if (!GETSTRMGRSTRING(5, kClipNames[i], name, sizeof name)) return 33;
+    if (!GETSTRMGRSTRING(5, kClipNames[i], name, sizeof name)) return CDBSTATUS_CANNOT_MAKE_RESOURCE;
     s.clipFormats[i] = RegisterClipboardFormat(name);
-    if (!s.clipFormats[i]) return 33;
+    if (!s.clipFormats[i]) return CDBSTATUS_CANNOT_MAKE_RESOURCE;
   }
 
   s.cxPixel = CXTTOPXT(1);
@@ -103,7 +103,7 @@ BYTE start(StartState& s) {
 
   DOSGETDATETIME(s.startStamp.data());
   const ClientServices& svc = clients().services;
-  if (svc.startOle && !svc.startOle()) return 33;
+  if (svc.startOle && !svc.startOle()) return CDBSTATUS_CANNOT_MAKE_RESOURCE;
   return 0;
 }
 
@@ -135,7 +135,7 @@ WORD newDisplay(CDBSTATUS* st, BYTE imageModel) {
   }
   deleteDamage(d.levels[0]);
   freeLocalBlock(h);
-  *st = 15;
+  *st = CDBSTATUS_NO_LOCAL_MEMORY;
   return 0;
 }
 
@@ -144,12 +144,12 @@ WORD newDisplay(CDBSTATUS* st, BYTE imageModel) {
 WORD newInstanceRecord(CDBSTATUS* st, CDBNOTIFYPROC notify) {
   Clients& C = clients();
   if (C.nInstances >= CDB_MAX_INSTANCES) {
-    *st = 23;
+    *st = CDBSTATUS_TOO_MANY_INSTANCES;
     return 0;
   }
   WORD h = newLocalBlock(kInstanceBytes);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   WORD cs = newClientState(st, h, CDBBOOK_NONE);
@@ -164,7 +164,7 @@ WORD newInstanceRecord(CDBSTATUS* st, CDBNOTIFYPROC notify) {
     deleteDamage(inst.damage[0]);
     freeClientState(cs);
     freeLocalBlock(h);
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   C.instanceRecs[h] = inst;
@@ -175,7 +175,7 @@ WORD newInstanceRecord(CDBSTATUS* st, CDBNOTIFYPROC notify) {
 void freeInstanceRecord(WORD h) {
   Clients& C = clients();
   CDBINSTANCE* inst = instanceOf(h);
-  if (!inst) CDBFATALERROR("Unknown", __LINE__);
+  if (!inst) CDBFATALHERE();
   deleteDamage(inst->damage[0]);
   deleteDamage(inst->damage[1]);
   WORD display = inst->hDisplay;
@@ -257,7 +257,7 @@ CDBHANDLE CDBCREATEINSTANCE(CDBSTATUS* st, CDBNOTIFYPROC notify, WORD fOwnDispla
   *st = 0;
   Clients& C = clients();
   if (!C.start.initialised) {
-    *st = 14;
+    *st = CDBSTATUS_NOT_STARTED;
     return 0;
   }
   WORD h = newInstanceRecord(st, notify);
@@ -289,14 +289,14 @@ CDBHANDLE CDBCLONEINSTANCE(CDBSTATUS* st, CDBHANDLE source, CDBNOTIFYPROC notify
   CDBINSTANCE src = *instanceOf(source);
   CDBCLIENTSTATE srcState = *clientStateOf(src.hClientState);
   if ((srcState.wState & CDBBOOK_MASK) == CDBBOOK_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   IMDISPLAY* srcDisplay = displayOf(src.hDisplay);
   BYTE model = srcDisplay ? srcDisplay->bImageModel : 0;
   WORD h = newInstanceRecord(st, notify);
   if (!h) return 0;
-  if (!addBookUse(srcState.hBookEntry)) CDBFATALERROR("Unknown", __LINE__);
+  if (!addBookUse(srcState.hBookEntry)) CDBFATALHERE();
   CDBINSTANCE& inst = C.instanceRecs[h];
   CDBCLIENTSTATE* cs = clientStateOf(inst.hClientState);
   cs->hBookEntry = srcState.hBookEntry;
@@ -323,11 +323,11 @@ BOOL CDBDESTROYINSTANCE(CDBSTATUS* st, CDBHANDLE instance) {
   CDBCLIENTSTATE* cs = clientStateOf(inst->hClientState);
   bool noBook = (cs->wState & CDBBOOK_MASK) == CDBBOOK_NONE;
   if (!noBook) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   if (inst->nThreads) {
-    *st = 20;
+    *st = CDBSTATUS_CLIENTS_OPEN;
     return FALSE;
   }
   WORD own = inst->hClientState;

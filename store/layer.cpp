@@ -11,7 +11,7 @@
 #include "store/pagelist.h"
 #include "store/status.h"
 #include "memory/alloc_retry.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -34,11 +34,10 @@ Tables& T() {
   return t;
 }
 
-[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 CDBLAYER& rec(WORD h) {
   CDBLAYER* l = layerOf(h);
-  if (!l) fatal(__LINE__);
+  if (!l) CDBFATALHERE();
   return *l;
 }
 
@@ -52,7 +51,7 @@ HOBJFILE fileOfEntry(WORD entry) {
 BYTE* bookOf(CDBSTATUS* st, WORD entry) {
   CDBBOOKENTRY* e = bookEntryOf(entry);
   if (!e || !e->hObjFile || !e->lpBook) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return nullptr;
   }
   return e->lpBook;
@@ -95,7 +94,7 @@ std::vector<WORD> ofBook(bool pages, WORD entry) {
 }
 
 // When global memory runs short, the layers nobody views give theirs back.
-const bool g_purgeInstalled = (ql::mem::setLayerPurge(CDBPURGELAYERS), true);
+const bool g_purgeInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::unshownLayers, CDBPURGELAYERS), true);
 
 }  // namespace
 
@@ -152,7 +151,7 @@ extern "C" {
 WORD CDBNEWSELLIST(CDBSTATUS* st) {
   WORD h = newLocalBlock(4 + 2 * 5);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   UINT old = PlatformSetDataSegment(0);
@@ -173,7 +172,7 @@ DWORD CDBMAKELAYERREF(WORD layer) {
 
 void CDBADDREFLAYER(WORD layer) {
   CDBLAYER& l = rec(layer);
-  if (l.nUses == 0xFFFF) fatal(__LINE__);
+  if (l.nUses == 0xFFFF) CDBFATALHERE();
   ++l.nUses;
   if (l.hBkgndLayer) CDBADDREFLAYER(l.hBkgndLayer);
 }
@@ -186,7 +185,7 @@ void CDBRELEASELAYER(WORD layer) {
 
 void CDBFREELAYER(WORD layer) {
   CDBLAYER& l = rec(layer);
-  if (l.nUses == 0) fatal(__LINE__);
+  if (l.nUses == 0) CDBFATALHERE();
   if (--l.nUses) return;
   unloadObject(l, layer);
   auto& table = tableOf(l.isPage());
@@ -200,7 +199,7 @@ void CDBFREELAYER(WORD layer) {
 WORD CDBCHECKLAYER(CDBSTATUS* st, WORD layer) {
   CDBLAYER* l = layerOf(layer);
   if (!l || !fileOfEntry(l->hBookEntry)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   return layer;
@@ -210,7 +209,7 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
   if (!CDBCHECKLAYER(st, layer)) return FALSE;
   CDBLAYER& l = rec(layer);
   if (l.fReset) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return FALSE;
   }
   if (l.hBkgndLayer && !CDBLOADLAYER(st, l.hBkgndLayer, flag)) return FALSE;
@@ -218,7 +217,7 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
   if (again.lpObject) return TRUE;
   auto* p = static_cast<BYTE*>(OBJLOCK(st, fileOfEntry(again.hBookEntry), again.idObject));
   if (!p) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return FALSE;
   }
   WORD type = ql::load16(p - 2);
@@ -226,7 +225,7 @@ BOOL CDBLOADLAYER(CDBSTATUS* st, WORD layer, WORD flag) {
       objectRoom(p) < (again.isPage() ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE)) {
     CDBSTATUS us = 0;
     OBJUNLOCK(&us, p);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   const LayerServices& s = T().services;
@@ -255,7 +254,7 @@ int CDBLOOKUPLAYER(BOOL pages, WORD entry, WORD mode, DWORD key, WORD flag, WORD
       case CDBLOOK_RESET: match = l.iPage == 0xFFFF; break;
       case CDBLOOK_ID:
       case CDBLOOK_IDSTALE: match = l.idObject == key; break;
-      default: fatal(__LINE__);
+      default: CDBFATALHERE();
     }
     if (!match) continue;
     (pages ? t.pageHits : t.bkgndHits)++;
@@ -281,12 +280,12 @@ WORD CDBFINDLOADEDLAYER(BOOL pages, OBJID id, HOBJFILE file) {
 WORD CDBNEWLAYER(CDBSTATUS* st, BOOL pages, WORD entry, OBJID id, WORD bind) {
   WORD h = newLocalBlock(kLayerBytes);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   auto* p = static_cast<BYTE*>(OBJLOCK(st, fileOfEntry(entry), id));
   if (!p) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     freeLocalBlock(h);
     return 0;
   }
@@ -298,7 +297,7 @@ WORD CDBNEWLAYER(CDBSTATUS* st, BOOL pages, WORD entry, OBJID id, WORD bind) {
   if ((type == OT_PAGEOBJ) != (pages != 0) || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ) || objectRoom(p) < size) {
     OBJUNLOCK(&us, p);
     freeLocalBlock(h);
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   WORD bkgnd = 0;
@@ -371,14 +370,14 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
   if (!book) return 0;
   WORD count = ql::load16(book + BOOK_PAGECOUNT);
   if (count == 0) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   // The index a layer given by handle stands at.
   auto indexOfLayer = [&](WORD& out) {
     CDBLAYER* l = layerOf(static_cast<WORD>(value));
     if (!l || !l->isPage() || l->hBookEntry != entry || l->fReset || l->iPage >= count) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return false;
     }
     out = l->iPage;
@@ -424,7 +423,7 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
   if (!found) {
     if (*st) return 0;
     if (!id) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     if (index == 0xFFFF) {

@@ -215,10 +215,10 @@ void freeValues(BYTE* page) {
         CDBSTATUS s = 0;
         ok = OBJFREENEAR(&s, page, text) != FALSE;
       }
-      if (!ok) CDBFATALERROR("layerclass", __LINE__);
+      if (!ok) CDBFATALHERE();
     }
     CDBSTATUS s = 0;
-    if (!OBJFREENEAR(&s, page, h)) CDBFATALERROR("layerclass", __LINE__);
+    if (!OBJFREENEAR(&s, page, h)) CDBFATALHERE();
   }
   ql::store16(page + PAGE_VALUES, 0);
 }
@@ -261,7 +261,7 @@ bool answers(WORD number, bool page, bool set) {
     case 0x401B: case 0x4023: case 0x402A: case 0x4057: case 0x4067: case 0x41C7: case 0x4207:
       return true;
     case 0x4015: case 0x401D: case 0x4033: case 0x4039: case 0x403A: case 0x4044: case 0x4048: case 0x4055:
-    case 0x4058: case 0x4068: case 0x413E: case 0x4029:
+    case 0x4058: case 0x4068: case 0x413E: case 0x4029: case 0x4016:
       return !set;
     case 0x400D: case 0x4175: case 0x4021: case 0x4027: case 0x402B: case 0x4176: case 0x41E2:
       return !page;
@@ -323,7 +323,7 @@ LayerClassServices setLayerClassServices(const LayerClassServices& services) {
 DWORD layerClassMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* layer = static_cast<BYTE*>(object);
   if (!sound(layer)) {
-    if (number != OBJMSG_FREE) *st = 116;
+    if (number != OBJMSG_FREE) *st = CDBSTATUS_DAMAGED;
     return 0;  // a damaged record lets nothing go: its handles cannot be trusted
   }
   const bool page = isPage(layer);
@@ -342,7 +342,7 @@ DWORD layerClassMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJA
       return 1;
     case 0x3004:
       if (!a) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       return init(st, layer, reinterpret_cast<const LAYERCREATEREC*>(a));
@@ -379,12 +379,12 @@ DWORD layerClassMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJA
 DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* layer = static_cast<BYTE*>(object);
   if (!sound(layer)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   const bool page = isPage(layer);
   if (!answers(number, page, false)) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   const WORD named = ql::load16(layer + LAYER_NAMEDVALUES);
@@ -407,7 +407,7 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case 0x4023: {
       auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
       if (!copy) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       WORD w = 0;
@@ -420,7 +420,7 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       // The count of stored images; the block of their descriptions into *a.
       // The text form (a buffer and its size) is the shell's to give.
       if (b) {
-        *st = 127;
+        *st = CDBSTATUS_NOT_APPLICABLE;
         return 0;
       }
       auto* out = reinterpret_cast<HGLOBAL*>(a);
@@ -433,6 +433,7 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       return n;
     }
     case 0x402A: return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
+    case 0x4016: return g_services.imageFits && g_services.imageFits(layer) ? 0 : 1;
     case 0x4033: return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
     case 0x4036: return ql::load32(layer + PAGE_BKGND);
     case 0x4038: return ql::load32(layer + LAYER_BOOK);
@@ -448,7 +449,7 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case 0x4057: case 0x4067: {
       auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
       if (!req) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       return CDBGETNAMEDVALUEDATA(st, layer, named, req);
@@ -466,13 +467,13 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
 DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* layer = static_cast<BYTE*>(object);
   if (!sound(layer)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   const bool page = isPage(layer);
   const WORD type = page ? OT_PAGEOBJ : OT_BKGNDOBJ;
   if (!answers(number, page, true)) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   if (g_services.logSet) {
@@ -508,7 +509,7 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case 0x4057: case 0x4067: {
       auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
       if (!req) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       const WORD old = ql::load16(layer + LAYER_NAMEDVALUES);
@@ -574,7 +575,7 @@ extern "C" {
 WORD CDBLAYERNAME(CDBSTATUS* st, const void* layer, LPSTR buffer, WORD capacity) {
   const auto* l = static_cast<const BYTE*>(layer);
   if (!l || objectRoom(l) < LAYER_NAME + LAYER_NAME_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD len = 0;
@@ -584,7 +585,7 @@ WORD CDBLAYERNAME(CDBSTATUS* st, const void* layer, LPSTR buffer, WORD capacity)
     return 0;
   }
   if (!buffer || capacity < len + 1) {
-    *st = 18;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   std::memcpy(buffer, l + LAYER_NAME, len);
@@ -595,7 +596,7 @@ WORD CDBLAYERNAME(CDBSTATUS* st, const void* layer, LPSTR buffer, WORD capacity)
 WORD CDBSETLAYERNAME(CDBSTATUS* st, void* layer, WORD type, LPCSTR name) {
   auto* l = static_cast<BYTE*>(layer);
   if (!l || objectRoom(l) < LAYER_NAME + LAYER_NAME_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   if (g_services.renameInIndex && !g_services.renameInIndex(st, l, type, name)) return 0;
@@ -616,7 +617,7 @@ WORD CDBSETLAYERNAME(CDBSTATUS* st, void* layer, WORD type, LPCSTR name) {
 BOOL CDBINSERTPAGEVALUE(CDBSTATUS* st, OBJID recordField, void* page, WORD textRecord) {
   auto* p = static_cast<BYTE*>(page);
   if (!p || typeOf(p) != OT_PAGEOBJ || objectRoom(p) < PAGE_RECORD_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   BYTE* base = segmentBase(p);
@@ -624,7 +625,7 @@ BOOL CDBINSERTPAGEVALUE(CDBSTATUS* st, OBJID recordField, void* page, WORD textR
   WORD n = 0;
   const WORD h = valueTable(p, &n);
   if (!h || arrayBytes(base, textRecord, owner) < 8 || textRecord == h) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   if (n >= 0x7FFF) return FALSE;

@@ -47,6 +47,9 @@ struct LayerClassServices {
   // The number of the layer's stored images, and in *out a block of their
   // descriptions (property 0x4029).
   WORD (*imageInfo)(CDBSTATUS* st, const void* layer, HGLOBAL* out);
+  // Whether the layer's stored picture of this display fits its page size
+  // in pixels and its background's key (property 0x4016 answers the opposite).
+  bool (*imageFits)(const void* layer);
   // The views of the book that show the background take this size.
   void (*setViewSize)(void* bkgnd, WORD width, WORD height);
   // The layer moves in the book's name index; false (and a status) stops the rename.

@@ -155,7 +155,7 @@ struct List {
 DWORD listProcNextId(CDBSTATUS* st, List& l) {
   const DWORD id = l.nextId();
   if (id == 0xFFFFFFFF) {
-    *st = 87;
+    *st = CDBSTATUS_CONTAINER_FULL;
     return 0;
   }
   l.setNextId(id + 1);
@@ -288,7 +288,7 @@ DWORD insertObject(CDBSTATUS* st, List& l, WORD position, WORD off) {
   BYTE* layer = l.layer();
   Obj o = l.obj(off);
   if (!layer || !o.valid()) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   const WORD n = l.count();
@@ -319,7 +319,7 @@ DWORD removeObject(CDBSTATUS* st, List& l, WORD off) {
   BYTE* layer = l.layer();
   Obj o = l.obj(off);
   if (!layer || !o.valid()) {
-    *st = 7;
+    *st = CDBSTATUS_NOT_IN_CONTAINER;
     return 0;
   }
   const WORD owner = o.owner();
@@ -359,7 +359,7 @@ HGLOBAL snapshot(CDBSTATUS* st, List& l) {
   auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   ql::store16(p, l.room());  // the capacity the order array really has
@@ -433,7 +433,7 @@ std::vector<WORD> membersOf(const Obj& g) {
 // Writes a group's member array anew: entries of (offset, bounds).
 bool setMembers(CDBSTATUS* st, const Obj& g, const std::vector<WORD>& members) {
   if (members.size() * GROUPENTRY_SIZE + 2 > kMaxRequest) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return false;
   }
   const WORD bytes = static_cast<WORD>(members.size() * GROUPENTRY_SIZE + 2);
@@ -503,7 +503,7 @@ void groupObjects(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
   const LayerListServices& s = svc();
   BYTE* layer = l.layer();
   if (!sel || sel[0] < 2 || !layer) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return;
   }
   const std::vector<WORD> chosen(sel + 1, sel + 1 + sel[0]);
@@ -512,20 +512,20 @@ void groupObjects(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
   const bool inGroup = isGroup(parent);
   std::vector<WORD> order = orderOf(l, inGroup ? &parent : nullptr);
   if (inGroup && chosen.size() >= order.size()) {
-    *st = 163;
+    *st = CDBSTATUS_NOT_SAME_CONTAINER;
     return;
   }
   for (size_t i = 0; i < chosen.size(); ++i)
     if (!contains(order, chosen[i]) || !l.obj(chosen[i]).valid() ||
         std::find(chosen.begin(), chosen.begin() + static_cast<long>(i), chosen[i]) != chosen.begin() + static_cast<long>(i)) {
-      *st = 163;  // not all in the one container, or one twice
+      *st = CDBSTATUS_NOT_SAME_CONTAINER;  // not all in the one container, or one twice
       return;
     }
   // The grouping test: nesting stays within 16 levels.
   const int depth = 1 + enclosing(first);
   for (WORD o : chosen)
     if (isGroup(l.obj(o)) && nesting(l.obj(o), 0) > GROUP_MAXDEPTH - depth) {
-      *st = 106;
+      *st = CDBSTATUS_GROUPS_TOO_DEEP;
       return;
     }
   const DWORD savedId = l.nextId();
@@ -564,7 +564,7 @@ void groupObjects(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
     const DWORD snap = s.snapSelection ? s.snapSelection(st, l.rec, sel) : 0;
     const DWORD answer = *st ? 0 : s.sendToSelectionGroup ? s.sendToSelectionGroup(st, layer, sel) : 0;
     if (*st || !s.undoAddEntry(st, client, group.off, 5, snap, answer) || *st) {
-      const CDBSTATUS keep = *st ? *st : 13;
+      const CDBSTATUS keep = *st ? *st : CDBSTATUS_NO_MEMORY;
       CDBSTATUS ignore = 0;
       OBJFREENEAR(&ignore, l.rec, ql::load16(g + GROUP_MEMBERS));
       ql::store16(g + GROUP_MEMBERS, 0);
@@ -635,12 +635,12 @@ void ungroupObject(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
   const LayerListServices& s = svc();
   BYTE* layer = l.layer();
   if (!sel || sel[0] != 1 || !layer) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return;
   }
   const Obj group = l.obj(sel[1]);
   if (!isGroup(group)) {
-    *st = 62;
+    *st = CDBSTATUS_NONE_SELECTED;
     return;
   }
   const std::vector<WORD> members = membersOf(group);
@@ -648,7 +648,7 @@ void ungroupObject(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
   const bool inGroup = isGroup(parent);
   std::vector<WORD> order = orderOf(l, inGroup ? &parent : nullptr);
   if (!contains(order, group.off)) {
-    *st = 7;
+    *st = CDBSTATUS_NOT_IN_CONTAINER;
     return;
   }
   // Room first: the container grows by the members less the group.
@@ -661,7 +661,7 @@ void ungroupObject(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
     HGLOBAL snap = snapshot(&snapSt, l);
     if (snapSt || !s.undoAddEntry(st, client, group.off, 6, static_cast<DWORD>(snap), 0) || *st) {
       if (snap) GlobalFree(snap);
-      if (!*st) *st = snapSt ? snapSt : 13;
+      if (!*st) *st = snapSt ? snapSt : CDBSTATUS_NO_MEMORY;
       return;
     }
   }
@@ -707,7 +707,7 @@ void ungroupObject(CDBSTATUS* st, List& l, const WORD* sel, WORD client) {
 DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   List l(object);
   if (!l.base) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (number) {
@@ -729,7 +729,7 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
         if (l.at(i) == static_cast<WORD>(a)) return 1;
         if (l.at(i) == static_cast<WORD>(b)) return 0;
       }
-      *st = 54;
+      *st = CDBSTATUS_BAD_VALUE;
       return 0;
     }
     case CDBMSG_REORDER: {
@@ -739,13 +739,13 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     }
     case CDBMSG_POSITIONOF: {
       int i = l.find(static_cast<WORD>(a));
-      if (i < 0) *st = 7;
+      if (i < 0) *st = CDBSTATUS_NOT_IN_CONTAINER;
       return i < 0 ? 0 : static_cast<DWORD>(i);
     }
     case CDBMSG_MOVETO: {
       int i = l.find(static_cast<WORD>(a));
       if (i < 0) {
-        *st = 7;
+        *st = CDBSTATUS_NOT_IN_CONTAINER;
         return 0;
       }
       const DWORD want = static_cast<DWORD>(b);
@@ -771,11 +771,11 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case CDBMSG_IDOF: {
       const WORD mode = static_cast<WORD>(a);
       if (mode != 0 && mode != 2) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       const WORD off = findBy(l, mode, b);
-      if (!off) *st = 66;
+      if (!off) *st = CDBSTATUS_GONE;
       return off ? l.obj(off).id() : 0;
     }
     case CDBMSG_SNAPSHOT:
@@ -789,7 +789,7 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       TypeCount c{OBJTYPE_RECORDFIELD, 0, static_cast<DWORD>(a), 0, true};
       LAYERVISITARGS args{0, &c};
       if (!visit(st, l, countProc, &args)) {
-        *st = 56;
+        *st = CDBSTATUS_OUT_OF_RANGE;
         return 0;
       }
       return c.found;
@@ -803,7 +803,7 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     case CDBMSG_REORDERBYID: {
       int i = findById(l, static_cast<OBJID>(b));
       if (i < 0) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       const WORD off = l.at(static_cast<WORD>(i));
@@ -832,13 +832,13 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 DWORD listGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   if (number != CDBPROP_OBJECTS) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   List l(object);
   const WORD n = l.base ? l.count() : 0;
   if (static_cast<DWORD>(b) < n) {
-    *st = 18;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   auto* out = reinterpret_cast<BYTE*>(a);
@@ -852,7 +852,7 @@ DWORD listGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 DWORD listSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   if (number != CDBPROP_VISIBLE) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   List l(object);
@@ -938,13 +938,13 @@ void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snap, WORD clientState) 
   List l(list);
   auto* p = snap ? static_cast<const BYTE*>(GlobalLock(snap)) : nullptr;
   if (!l.base || !p) {
-    *st = p ? 6 : 13;
+    *st = p ? CDBSTATUS_BAD_HANDLE : CDBSTATUS_NO_MEMORY;
     return;
   }
   const WORD cap = ql::load16(p), n = ql::load16(p + 2);
   if (n > cap || GlobalSize(snap) < LAYERSNAPSHOT_HEAD + 2u * n || DWORD(cap) * 2 + 2 > kMaxRequest) {
     GlobalUnlock(snap);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return;
   }
   std::vector<WORD> fresh;
@@ -956,7 +956,7 @@ void CDBRESTOREORDER(CDBSTATUS* st, void* list, HGLOBAL snap, WORD clientState) 
   if (cap) {
     auto* e = static_cast<BYTE*>(OBJNEWNEAR(st, list, MAKELONG(static_cast<WORD>(DWORD(cap) * 2 + 2), 0)));
     if (!e) {
-      *st = 13;
+      *st = CDBSTATUS_NO_MEMORY;
       return;
     }
     handle = static_cast<WORD>(e - l.base);

@@ -94,7 +94,7 @@ struct Order {
     return true;
   }
   static bool damaged(CDBSTATUS* st) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   int find(WORD member) const {
@@ -182,14 +182,14 @@ void* holderOf(BYTE* base, WORD group) {
 bool attachArgs(CDBSTATUS* st, void* object, void* container, BYTE** base) {
   *base = segmentBase(object);
   if (!*base || segmentBase(container) != *base) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   if (objectBytes(*base, offsetIn(*base, object)) < GRAPHIC_PARENT + 2) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
-  if (kindOfType(ql::load16(static_cast<BYTE*>(container) - 2)) == Kind::None) CDBFATALERROR("Unknown", 231);
+  if (kindOfType(ql::load16(static_cast<BYTE*>(container) - 2)) == Kind::None) CDBFATALHERE();
   return true;
 }
 
@@ -202,10 +202,10 @@ void moveEntry(std::vector<Entry>& es, size_t from, size_t to) {
 bool groupOrder(CDBSTATUS* st, const void* group, Order* o) {
   BYTE* base = segmentBase(group);
   if (!base) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
-  if (kindOfType(ql::load16(static_cast<const BYTE*>(group) - 2)) != Kind::Group) CDBFATALERROR("Unknown", 250);
+  if (kindOfType(ql::load16(static_cast<const BYTE*>(group) - 2)) != Kind::Group) CDBFATALHERE();
   return o->read(st, base, offsetIn(base, group));
 }
 
@@ -229,7 +229,7 @@ BOOL CDBATTACHTOPARENT(CDBSTATUS* st, void* object, void* container, int positio
   if (!attachArgs(st, object, container, &base)) return FALSE;
   const WORD me = offsetIn(base, object), to = offsetIn(base, container);
   if (me == to) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   const WORD parent = ql::load16(base + me + GRAPHIC_PARENT);
@@ -250,12 +250,12 @@ BOOL CDBDETACHFROMPARENT(CDBSTATUS* st, void* object) {
   *st = 0;
   BYTE* base = segmentBase(object);
   if (!base) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   const WORD me = offsetIn(base, object);
   if (objectBytes(base, me) < GRAPHIC_PARENT + 2) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   const WORD parent = ql::load16(base + me + GRAPHIC_PARENT);
@@ -309,7 +309,7 @@ BOOL CDBMEMBERORDERCOMPARE(CDBSTATUS* st, const void* group, WORD a, WORD b) {
     if (entryMember(e) == a) return TRUE;
     if (entryMember(e) == b) return FALSE;
   }
-  *st = 54;
+  *st = CDBSTATUS_BAD_VALUE;
   return FALSE;
 }
 
@@ -359,7 +359,7 @@ BOOL CDBSETMEMBERINDEX(CDBSTATUS* st, void* group, WORD member, WORD index) {
   if (!groupOrder(st, group, &o)) return FALSE;
   const int i = o.find(member);
   if (i < 0) {
-    *st = 7;
+    *st = CDBSTATUS_NOT_IN_CONTAINER;
     return FALSE;
   }
   const size_t to = std::min<size_t>(index, o.entries.size() - 1);
@@ -376,13 +376,13 @@ WORD CDBLISTMEMBERS(CDBSTATUS* st, const void* group, MEMBERLISTENTRY* out, WORD
   if (!groupOrder(st, group, &o)) return 0;
   const WORD n = static_cast<WORD>(o.entries.size());
   if (capacity < n) {
-    *st = 18;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return n;
   }
   for (WORD i = 0; i < n; ++i) {
     const WORD m = entryMember(o.entries[i]);
     if (objectBytes(o.base, m) < 4) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return 0;
     }
     out[i].wType = ql::load16(o.base + m - 2);
@@ -398,7 +398,7 @@ HGLOBAL CDBSAVEMEMBERORDER(CDBSTATUS* st, const void* group) {
   const DWORD n = static_cast<DWORD>(o.entries.size());
   HGLOBAL h = GLOBALALLOCRETRY(GMEM_MOVEABLE, 2 + n * MEMBERORDER_ENTRY);
   if (!h) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   auto* p = static_cast<BYTE*>(GlobalLock(h));
@@ -416,7 +416,7 @@ BOOL CDBRESTOREMEMBERORDER(CDBSTATUS* st, void* group, HGLOBAL block) {
   auto* p = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
   if (!p || size < 2 || 2 + DWORD(ql::load16(p)) * MEMBERORDER_ENTRY > size) {
     if (p) GlobalUnlock(block);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   std::vector<Entry> fresh(ql::load16(p));
@@ -429,7 +429,7 @@ BOOL CDBRESTOREMEMBERORDER(CDBSTATUS* st, void* group, HGLOBAL block) {
     if (m == o.off || m == o.array || objectBytes(o.base, m) < GRAPHIC_PARENT + 2 ||
         ql::load16(o.base + m - 2) <= OBJTYPE_MEMBERTABLE ||
         std::find(seen.begin(), seen.end(), m) != seen.end()) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return FALSE;
     }
     seen.push_back(m);

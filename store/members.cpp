@@ -10,8 +10,8 @@
 #include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/status.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -254,6 +254,16 @@ BYTE* segmentBase(const void* p) {
   return s && !s->freedDuringCall ? s->base : nullptr;
 }
 
+DWORD newSegmentGeneration() {
+  static DWORD last = 0;
+  return ++last;
+}
+
+DWORD segmentGeneration(const void* p) {
+  LoadedSeg* s = segAt(p);
+  return s && !s->freedDuringCall ? s->generation : 0;
+}
+
 WORD objectTypeAt(const void* inSegment, WORD offset) {
   const BYTE* base = segmentBase(inSegment);
   return base && objectBytes(base, offset) ? ql::load16(base + offset - 2) : 0;
@@ -294,7 +304,7 @@ WORD CDBADDMEMBER(CDBSTATUS* st, WORD member, OBJID id, void* container, WORD fl
   *st = 0;
   BYTE* table = memberTableOf(container);
   if (!table) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   if (!CDBINSERTMEMBERENTRY(st, container, member, id, table)) return 0;
@@ -308,7 +318,7 @@ BOOL CDBINSERTMEMBERENTRY(CDBSTATUS* st, void* segment, WORD member, OBJID id, v
   *st = 0;
   Table t(table);
   if (!t.ok() || segmentBase(segment) != t.base) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   WORD n = t.count();
@@ -319,7 +329,7 @@ BOOL CDBINSERTMEMBERENTRY(CDBSTATUS* st, void* segment, WORD member, OBJID id, v
     at = 0;
     while (at < n && t.idAt(at) < id) ++at;
     if (t.idAt(at) == id) {
-      if (t.offsetAt(at) != member) CDBFATALERROR(__FILE__, __LINE__);
+      if (t.offsetAt(at) != member) CDBFATALHERE();
       return TRUE;  // already there
     }
     std::memmove(t.entry(static_cast<WORD>(at + 1)), t.entry(at), static_cast<size_t>(n - at) * MEMBERENTRY_SIZE);
@@ -331,7 +341,7 @@ BOOL CDBINSERTMEMBERENTRY(CDBSTATUS* st, void* segment, WORD member, OBJID id, v
   if (memberServices().registerMember && !memberServices().registerMember(st, segment, member, id)) {
     t.refresh();
     t.removeAt(at);
-    if (!*st) *st = 13;
+    if (!*st) *st = CDBSTATUS_NO_MEMORY;
     HCACHEPURGE();
     return FALSE;
   }
@@ -402,7 +412,7 @@ HGLOBAL CDBSAVEMEMBERTABLE(CDBSTATUS* st, const void* container) {
   auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   ql::store16(p, cap);
@@ -418,19 +428,19 @@ BOOL CDBRESTOREMEMBERTABLE(CDBSTATUS* st, HGLOBAL saved, void* container) {
   BOOL done = FALSE;
   BYTE* table = memberTableOf(container);
   if (!p || !table) {
-    *st = p ? 116 : 13;
+    *st = p ? CDBSTATUS_DAMAGED : CDBSTATUS_NO_MEMORY;
   } else {
     const WORD cap = ql::load16(p), n = ql::load16(p + 2);
     if (n > cap || GlobalSize(saved) < 4u + DWORD(n) * MEMBERENTRY_SIZE ||
         DWORD(cap) * MEMBERENTRY_SIZE + 2 > kMaxRequest) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
     } else {
       Table t(table);
       WORD fresh = 0;
       if (cap) {
         auto* e = static_cast<BYTE*>(OBJNEWNEAR(st, table, MAKELONG(static_cast<WORD>(cap * MEMBERENTRY_SIZE + 2), 0)));
         if (!e) {
-          *st = 13;
+          *st = CDBSTATUS_NO_MEMORY;
         } else {
           fresh = static_cast<WORD>(e - t.base);
           if (n) std::memcpy(e, p + 4, static_cast<size_t>(n) * MEMBERENTRY_SIZE);

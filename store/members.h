@@ -92,6 +92,11 @@ BYTE* memberTableOf(const void* container, bool exact = true);
 WORD objectTypeAt(const void* inSegment, WORD offset);
 // The start of the segment memory holding `p`, or null.
 BYTE* segmentBase(const void* p);
+// The generation of the segment holding `p` (0 for none): a number that
+// changes whenever the segment is loaded again, an object is made, resized,
+// freed or marked changed in it, so that what is worked out from its
+// objects can be kept until the number changes.
+DWORD segmentGeneration(const void* p);
 // The data bytes of the near object at `offset` of the segment memory
 // `base` (type word excluded), or 0 when no object in use starts there.
 // The arena is walked from its first block, so an offset inside another
@@ -110,7 +115,7 @@ DWORD objectBytesFast(const BYTE* base, WORD offset);
 
 // What member tables need of their neighbours. A null member is skipped
 // (registration then succeeds). By default the reference values of pages
-// and backgrounds (values/objref.h) are revalidated and staled through the
+// and backgrounds (store/objref.h) are revalidated and staled through the
 // layer record that holds the container; the rest is left null.
 struct MemberServices {
   // The segment learns that a member entered or left its container.

@@ -18,7 +18,6 @@ namespace {
 
 NamedValueServices g_services;
 
-constexpr BYTE kDamaged = 116, kEmptyName = 54, kSmallBuffer = 18, kNoMemory = 13;
 
 // The loaded segment's memory and the data size of the objects in it.
 struct Seg {
@@ -114,12 +113,12 @@ bool dataOf(CDBSTATUS* st, const Seg& s, const Entry& e, std::vector<BYTE>* out)
   CDBSTATUS hs = 0;
   DWORD have = HUGEGETDATA(&hs, s.file, nullptr, item, 0);
   if (hs || have < size) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   HGLOBAL g = GLOBALALLOCRETRY(GMEM_MOVEABLE, size ? size : 1);
   if (!g) {
-    *st = kNoMemory;
+    *st = CDBSTATUS_NO_MEMORY;
     return false;
   }
   auto* p = static_cast<BYTE*>(GlobalLock(g));
@@ -128,7 +127,7 @@ bool dataOf(CDBSTATUS* st, const Seg& s, const Entry& e, std::vector<BYTE>* out)
   if (ok) out->assign(p, p + size);
   GlobalUnlock(g);
   GlobalFree(g);
-  if (!ok) *st = hs ? hs : kDamaged;
+  if (!ok) *st = hs ? hs : CDBSTATUS_DAMAGED;
   return ok;
 }
 
@@ -164,7 +163,7 @@ WORD makeData(CDBSTATUS* st, const Seg& s, void* segment, const std::vector<BYTE
   WORD item = HUGENEWDATA(st, s.file, n);
   if (!item) return 0;
   if (HUGEPUTDATA(st, s.file, item, bytes.data(), n) != n || *st) {
-    if (!*st) *st = kDamaged;
+    if (!*st) *st = CDBSTATUS_DAMAGED;
     CDBSTATUS ignore = 0;
     HUGEFREEDATA(&ignore, s.file, item);
     return 0;
@@ -197,12 +196,12 @@ bool readNamedTable(CDBSTATUS* st, void* segment, WORD table, std::vector<NamedE
   out->clear();
   Seg s(segment);
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   std::vector<Entry> es;
   if (!readTable(s, table, &es, capacity)) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   for (const Entry& e : es) {
@@ -248,18 +247,18 @@ int CDBFINDNAMEDENTRY(void* segment, WORD table, LPCSTR name, WORD* hash) {
 WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* req) {
   *st = 0;
   if (!req || !req->lpName || !*req->lpName) {
-    *st = kEmptyName;
+    *st = CDBSTATUS_BAD_VALUE;
     return table;
   }
   Seg s(segment);
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return table;
   }
   std::vector<Entry> es;
   WORD cap = 0;
   if (!readTable(s, table, &es, &cap)) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return table;
   }
   if (!table) {
@@ -288,7 +287,7 @@ WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* r
     erase = true;
   } else if (req->vValue == VALUE_NULLREF && req->lpData) {
     if (req->cbData >= VALUE_STRING_LIMIT) {
-      *st = 16;
+      *st = CDBSTATUS_LAYER_FULL;
       return table;
     }
     bytes = savedString(req->lpData, req->cbData);
@@ -299,7 +298,7 @@ WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* r
       bytes.resize(n);
       VALUESTREAM vs{bytes.data(), bytes.data() + n};
       if (!VALUESAVESTREAM(req->lpContext, req->vValue, &vs)) {
-        *st = 16;
+        *st = CDBSTATUS_LAYER_FULL;
         return table;
       }
     }
@@ -335,7 +334,7 @@ WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* r
   const size_t nameLen = std::strlen(req->lpName);
   if (nameLen + 1 + 2 > kMaxRequest) {
     freeData(s, segment, kind, hData);
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return table;
   }
   auto* nm = static_cast<char*>(OBJNEWNEAR(st, segment, MAKELONG(static_cast<WORD>(nameLen + 1 + 2), 0)));
@@ -353,7 +352,7 @@ WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* r
     DWORD bytesNeeded = NAMEDVALUE_HEADSIZE + newCap * NAMEDVALUE_ENTRYSIZE + 2;
     WORD moved = bytesNeeded <= kMaxRequest ? OBJREALLOCNEAR(st, segment, MAKELONG(bytesNeeded, table)) : 0;
     if (!moved) {
-      CDBSTATUS keep = *st ? *st : 16;
+      CDBSTATUS keep = *st ? *st : CDBSTATUS_LAYER_FULL;
       freeData(s, segment, kind, hData);
       CDBSTATUS ignore = 0;
       OBJFREENEAR(&ignore, segment, hName);
@@ -377,17 +376,17 @@ WORD CDBSETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* r
 BOOL CDBGETNAMEDVALUEDATA(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUEREQ* req) {
   *st = 0;
   if (!req || !req->lpName) {
-    *st = kEmptyName;
+    *st = CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   Seg s(segment);
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   std::vector<Entry> es;
   if (!readTable(s, table, &es, nullptr)) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   req->wHash = SYMHASH(0, req->lpName);
@@ -401,7 +400,7 @@ BOOL CDBGETNAMEDVALUEDATA(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUERE
     VALUESTREAM vs{bytes.data(), bytes.data() + bytes.size()};
     VALUE v = VALUELOADSTREAM(req->lpContext, &vs);
     if (VALUEKIND(v) == VK_NONE) {
-      *st = kDamaged;
+      *st = CDBSTATUS_DAMAGED;
       return FALSE;
     }
     req->vValue = v;
@@ -415,7 +414,7 @@ BOOL CDBGETNAMEDVALUEDATA(CDBSTATUS* st, void* segment, WORD table, NAMEDVALUERE
   const Entry& e = es[size_t(at)];
   const DWORD size = e.kind == NAMEDVALUE_NEAR ? load16(s.at(e.hData)) : load32(s.at(e.hData) + 1);
   if (size > req->cbData) {
-    *st = kSmallBuffer;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return FALSE;
   }
   if (req->lpData) {
@@ -432,7 +431,7 @@ DWORD CDBGETNAMEDVALUE(CDBSTATUS* st, void* segment, WORD table, LPCSTR name) {
   req.lpName = name;
   CDBSTATUS own = 0;
   CDBGETNAMEDVALUEDATA(&own, segment, table, &req);
-  *st = own == 0 || own == kSmallBuffer ? 0 : 66;
+  *st = own == 0 || own == CDBSTATUS_BUFFER_TOO_SMALL ? 0 : CDBSTATUS_GONE;
   return 0;
 }
 
@@ -452,13 +451,13 @@ void CDBFREENAMEDVALUES(CDBSTATUS* st, void* segment, WORD table) {
   if (!table) return;
   Seg s(segment);
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return;
   }
   std::vector<Entry> es;
   if (!readTable(s, table, &es, nullptr)) {
     // A damaged table frees only itself: its handles cannot be trusted.
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     if (s.size(table) >= 0 && table != s.self) {
       CDBSTATUS ignore = 0;
       OBJFREENEAR(&ignore, segment, table);
@@ -478,11 +477,11 @@ VALUE CDBLISTNAMEDVALUES(CDBSTATUS* st, void* segment, WORD table, PLCONTEXT* ct
   Seg s(segment);
   std::vector<Entry> es;
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return VALUE_EMPTY;
   }
   if (!readTable(s, table, &es, nullptr)) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return VALUE_EMPTY;
   }
   std::vector<LPCSTR> names;
@@ -491,7 +490,7 @@ VALUE CDBLISTNAMEDVALUES(CDBSTATUS* st, void* segment, WORD table, PLCONTEXT* ct
   if (names.empty()) return VALUE_EMPTY;
   VALUE list = 0;
   if (!VALUENEWSTACK(ctx, &list, 0)) {
-    *st = kNoMemory;
+    *st = CDBSTATUS_NO_MEMORY;
     return VALUE_EMPTY;
   }
   // Pushed from the last, so the first entry ends on top.
@@ -499,7 +498,7 @@ VALUE CDBLISTNAMEDVALUES(CDBSTATUS* st, void* segment, WORD table, PLCONTEXT* ct
     VALUE v = 0;
     if (!VALUENEWSTRING(ctx, &v, *it, 0) || !STACKPUSHONE(ctx, list, v)) {
       VALUEFREE(ctx, list);
-      *st = kNoMemory;
+      *st = CDBSTATUS_NO_MEMORY;
       return VALUE_EMPTY;
     }
   }
@@ -512,11 +511,11 @@ BOOL CDBENUMNAMEDVALUES(CDBSTATUS* st, PLCONTEXT* ctx, void* segment, WORD table
   Seg s(segment);
   std::vector<Entry> es;
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   if (!readTable(s, table, &es, nullptr)) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   // Names are copied first: the procedure may change the table.
@@ -557,16 +556,16 @@ BOOL CDBCOPYNAMEDVALUES(CDBSTATUS* st, OBJID target, void* sourceSegment, WORD t
   Seg s(sourceSegment);
   std::vector<Entry> es;
   if (!s.ok()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   if (!readTable(s, table, &es, nullptr)) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   if (es.empty()) return TRUE;
   if (!g_services.setObjProp) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return FALSE;
   }
   // Everything is read before the first set: the target may share the segment.
@@ -583,7 +582,7 @@ BOOL CDBCOPYNAMEDVALUES(CDBSTATUS* st, OBJID target, void* sourceSegment, WORD t
     req.lpData = bytes.data();
     req.cbData = static_cast<DWORD>(bytes.size());
     if (!g_services.setObjProp(st, target, NAMEDVALUE_COPYPROP, &req) || *st) {
-      if (!*st) *st = 2;
+      if (!*st) *st = CDBSTATUS_NO_SUCH_PAGE;
       return FALSE;
     }
   }

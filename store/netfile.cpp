@@ -1,3 +1,6 @@
+// The file layer's requests: binding the provider (in this process, as the
+// companion program over a channel, or none), sending each request to it, and
+// the transfers and queries built on them.
 #include "store/netfile.h"
 
 #include <dlfcn.h>
@@ -13,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "netprov/provider.h"
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
+#include "store/netchannel.h"
+#include "store/status.h"
 
 extern "C" WORD ISCDROMDRIVE(WORD drive);
 extern char** environ;
@@ -44,6 +48,7 @@ struct Binding {
   pid_t child = -1;
 };
 Binding g_bind;
+InProcessProvider g_inProcess;
 
 ProviderMode modeFromProfile() {
   char value[32];
@@ -109,8 +114,8 @@ bool startProgram() {
   }
   // The provider says hello and registers itself, as it would with CDBNETCOMINIT.
   uint8_t hello[8];
-  if (!waitReadable(sv[0], 5000) || !ql::netprov::readAll(sv[0], hello, sizeof hello) ||
-      ql::load32(hello) != ql::netprov::kHelloMagic) {
+  if (!waitReadable(sv[0], 5000) || !channel::readAll(sv[0], hello, sizeof hello) ||
+      ql::load32(hello) != channel::kHelloMagic) {
     close(sv[0]);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -121,7 +126,7 @@ bool startProgram() {
   DWORD reply = CDBNETCOMINIT(static_cast<HWND>(pid & 0x7FFF ? pid & 0x7FFF : 1));
   uint8_t welcome[4];
   ql::store32(welcome, reply);
-  if (!ql::netprov::writeAll(sv[0], welcome, sizeof welcome)) {
+  if (!channel::writeAll(sv[0], welcome, sizeof welcome)) {
     resetProvider();
     return false;
   }
@@ -136,7 +141,7 @@ LONG sendProgram(WORD code, NETFILEREQ& req, const char* path) {
     extra = std::strlen(path);
     extraData = reinterpret_cast<const uint8_t*>(path);
   } else if (code == NETREQ_WRITE) {
-    if (req.count() > ql::netprov::kMaxTransfer) return 0;
+    if (req.count() > channel::kMaxTransfer) return 0;
     extra = req.count();
     extraData = static_cast<const uint8_t*>(req.buffer);
   }
@@ -145,8 +150,8 @@ LONG sendProgram(WORD code, NETFILEREQ& req, const char* path) {
   std::memcpy(msg.data() + 6, req.raw.data(), NETFILEREQ::kSize);
   int fd = g_bind.channel;
   uint8_t answer[8];
-  if (!ql::netprov::writeAll(fd, msg.data(), msg.size()) || (extra && !ql::netprov::writeAll(fd, extraData, extra)) ||
-      !ql::netprov::readAll(fd, answer, sizeof answer)) {
+  if (!channel::writeAll(fd, msg.data(), msg.size()) || (extra && !channel::writeAll(fd, extraData, extra)) ||
+      !channel::readAll(fd, answer, sizeof answer)) {
     resetProvider();
     req.setError(11);
     return code == NETREQ_OPEN ? -1 : 0;
@@ -154,7 +159,7 @@ LONG sendProgram(WORD code, NETFILEREQ& req, const char* path) {
   LONG result = static_cast<LONG>(ql::load32(answer));
   uint32_t n = ql::load32(answer + 4);
   std::array<uint8_t, NETFILEREQ::kSize> back{};
-  if (n < NETFILEREQ::kSize || !ql::netprov::readAll(fd, back.data(), back.size())) {
+  if (n < NETFILEREQ::kSize || !channel::readAll(fd, back.data(), back.size())) {
     resetProvider();
     req.setError(11);
     return code == NETREQ_OPEN ? -1 : 0;
@@ -166,7 +171,7 @@ LONG sendProgram(WORD code, NETFILEREQ& req, const char* path) {
     req.setError(11);
     return 0;
   }
-  if (data && !ql::netprov::readAll(fd, req.buffer, data)) {
+  if (data && !channel::readAll(fd, req.buffer, data)) {
     resetProvider();
     req.setError(11);
     return 0;
@@ -179,19 +184,20 @@ LONG sendProgram(WORD code, NETFILEREQ& req, const char* path) {
 LONG request(WORD code, NETFILEREQ& req, const char* path = nullptr) {
   if (!g_bind.bound && !NETPROVIDERSTART()) return code == NETREQ_OPEN ? -1 : 0;
   if (g_bind.mode == ProviderMode::Program) return sendProgram(code, req, path);
-  return ql::netprov::serve(code, req, path);
+  if (!g_inProcess.serve) return code == NETREQ_OPEN ? -1 : 0;
+  return g_inProcess.serve(code, req, path);
 }
 
 BOOL transferResult(BYTE* status, NETFILEREQ& req, DWORD want, LONG got) {
   if (static_cast<DWORD>(got) == want && req.done() == want) return TRUE;
-  if (status) *status = req.error() == 10 ? 10 : 11;
+  if (status) *status = req.error() == 10 ? CDBSTATUS_DISK_FULL : CDBSTATUS_IO_ERROR;
   return FALSE;
 }
 
 BOOL transfer(BYTE* status, NETFILEREQ* req, WORD code, DWORD pos, const void* buffer, DWORD count) {
   if (status) *status = 0;
   if (!req) {
-    if (status) *status = 11;
+    if (status) *status = CDBSTATUS_IO_ERROR;
     return FALSE;
   }
   req->setPos(pos);
@@ -211,6 +217,12 @@ void setProviderMode(ProviderMode mode) {
   resetProvider();
   g_bind.forced = true;
   g_bind.mode = mode;
+}
+
+InProcessProvider setInProcessProvider(InProcessProvider provider) {
+  InProcessProvider old = g_inProcess;
+  g_inProcess = provider;
+  return old;
 }
 
 void resetProvider() {
@@ -253,13 +265,13 @@ BOOL NETPROVIDERSTART(void) {
 
 BOOL NETPROVIDERREADY(BYTE* status) {
   if (g_bind.bound || NETPROVIDERSTART()) return TRUE;
-  if (status) *status = 120;
+  if (status) *status = CDBSTATUS_NO_NETWORK;
   return FALSE;
 }
 
 BOOL NETFILEUSEPROVIDER(BYTE* status, NETFILEREQ* req) {
   if (!req || !NETPROVIDERREADY(status)) {
-    if (status && !*status) *status = 120;
+    if (status && !*status) *status = CDBSTATUS_NO_NETWORK;
     return FALSE;
   }
   req->setFlags(static_cast<BYTE>((req->flags() | NETF_PROVIDER) & ~NETF_CDROM));
@@ -296,13 +308,13 @@ BOOL NETFILEMAKETEMP(BYTE* status, NETFILEREQ* req) {
   req->setFlags(static_cast<BYTE>((req->flags() | NETF_WORKFILE) & ~NETF_READWRITE));
   req->setHandle(-1);
   if (!GetTempFileName(0, "OBJ", 0, name) || !NETFILESETPATH(req, name)) {
-    if (status) *status = 102;
+    if (status) *status = CDBSTATUS_NO_WORK_FILE;
     return FALSE;
   }
   req->setFlags(static_cast<BYTE>((req->flags() | NETF_WORKFILE) & ~NETF_READWRITE));
   if (!NETFILEUSEPROVIDER(status, req)) return FALSE;
   if (!NETFILEEXISTS(req)) {
-    if (status) *status = 102;
+    if (status) *status = CDBSTATUS_NO_WORK_FILE;
     return FALSE;
   }
   return TRUE;
@@ -386,7 +398,7 @@ BOOL NETFILEWRITEHUGE(BYTE* status, NETFILEREQ* req, DWORD pos, const void* buff
 
 DWORD DOSGETFREESPACE(char driveLetter) {
   char root[4] = {driveLetter, ':', '\\', 0};
-  uint64_t free = ql::netprov::freeSpace(root);
+  uint64_t free = ql::store::g_inProcess.freeSpace ? ql::store::g_inProcess.freeSpace(root) : 0;
   return free > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(free);
 }
 

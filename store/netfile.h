@@ -97,4 +97,18 @@ ProviderMode providerMode();
 void resetProvider();
 // Overrides the profile's choice until reset (tests and tools).
 void setProviderMode(ProviderMode mode);
+
+// The provider that serves requests in this process: the provider's folder
+// (netprov/) registers it when the library loads. Until one is registered an
+// in-process request fails as an unavailable provider does, and the free
+// space of every drive is 0.
+struct InProcessProvider {
+  // Serves one request on the record; for NETREQ_EXISTS, `path` is the path
+  // to test. Transfers use req.buffer.
+  LONG (*serve)(WORD code, NETFILEREQ& req, const char* path) = nullptr;
+  // Free bytes on the drive that holds a DOS path.
+  uint64_t (*freeSpace)(const char* dosPath) = nullptr;
+};
+// Registers the provider and answers the one before.
+InProcessProvider setInProcessProvider(InProcessProvider provider);
 }  // namespace ql::store

@@ -34,7 +34,7 @@ const uint8_t kWorkMarker[4] = {0xFC, 0xB5, 0xBD, 0xB0};
 
 bool setUpRequest(CDBSTATUS* st, NETFILEREQ& req, const char* path) {
   if (!NETFILESETPATH(&req, path)) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return false;
   }
   return NETFILEUSEPROVIDER(st, &req) != 0;
@@ -44,7 +44,7 @@ bool setUpRequest(CDBSTATUS* st, NETFILEREQ& req, const char* path) {
 bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
   if (!NETFILEMAKETEMP(st, &f.work)) return false;
   if (!NETFILEOPEN(&f.work, 0)) {
-    *st = 102;
+    *st = CDBSTATUS_NO_WORK_FILE;
     return false;
   }
   const std::string host = ql::dos::resolve(f.work.path());
@@ -136,18 +136,18 @@ bool readHeaderAt(CDBSTATUS* st, NETFILEREQ& req, DWORD* base, uint8_t* h) {
   *base = 0;
   if (!NETFILEREAD(st, &req, 0, h, OBJHEADER_SIZE)) {
     // Shorter than a header: maybe still an executable, but not a book.
-    *st = 3;
+    *st = CDBSTATUS_CANNOT_LOAD;
     return false;
   }
   if (ql::load16(h) == kMagic1 && ql::load16(h + 2) == kMagic2) return true;
   if (ql::load16(h) != 0x5A4D) {
-    *st = 3;
+    *st = CDBSTATUS_CANNOT_LOAD;
     return false;
   }
   DWORD b = 0;
   if (!findBookBase(st, req, &b) || !NETFILEREAD(st, &req, b, h, OBJHEADER_SIZE) || ql::load16(h) != kMagic1 ||
       ql::load16(h + 2) != kMagic2) {
-    *st = 3;
+    *st = CDBSTATUS_CANNOT_LOAD;
     return false;
   }
   *base = b;
@@ -191,23 +191,23 @@ struct Replacement {
   bool begin(CDBSTATUS* st, const std::string& dosPath) {
     std::string tempDos = dosPath + "~";
     if (tempDos.size() >= OFS_MAXPATHNAME) {
-      *st = 2;
+      *st = CDBSTATUS_NO_SUCH_PAGE;
       return false;
     }
     if (!setUpRequest(st, req, tempDos.c_str())) return false;
     finalHost = ql::dos::resolve(dosPath);
     tempHost = ql::dos::resolve(req.path());
     if (finalHost.empty() || tempHost.empty()) {
-      *st = 2;
+      *st = CDBSTATUS_NO_SUCH_PAGE;
       return false;
     }
     // Something that is not a file (a folder, a device) is never replaced.
     if (struct stat there{}; ::stat(finalHost.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-      *st = 119;
+      *st = CDBSTATUS_NETWORK_BOOK_BUSY;
       return false;
     }
     if (!NETFILECREATE(&req)) {
-      *st = 2;
+      *st = CDBSTATUS_NO_SUCH_PAGE;
       return false;
     }
     open = true;
@@ -222,7 +222,7 @@ struct Replacement {
     if (fd >= 0) ::close(fd);
     if (!synced || std::rename(tempHost.c_str(), finalHost.c_str()) != 0) {
       abandon();
-      *st = 11;
+      *st = CDBSTATUS_IO_ERROR;
       return false;
     }
     std::string dir = finalHost.substr(0, finalHost.find_last_of('/'));
@@ -268,7 +268,7 @@ struct FlushPass {
         LoadedSeg* s = segOf(e.loaded);
         if (s && (s->changed || e.blk.workPos)) {
           if (!arena::verify(s->base, s->memSize())) {
-            *st = 116;
+            *st = CDBSTATUS_DAMAGED;
             return false;
           }
           if (!NETFILEWRITEHUGE(st, &out, e.blk.bookPos, s->base + kSegHead, e.blk.length)) return false;
@@ -326,7 +326,7 @@ bool placeBookFreeList(CDBSTATUS* st, ObjFile& f) {
     DWORD oldPos = f.bookFree.blk.bookPos, oldLen = f.bookFree.blk.length;
     DWORD at = f.bookFree.allocate(need + 8 * 11);
     if (!at) {
-      *st = 12;
+      *st = CDBSTATUS_BOOK_FULL;
       return false;
     }
     if (oldPos) f.bookFree.release(oldPos, oldLen);
@@ -334,7 +334,7 @@ bool placeBookFreeList(CDBSTATUS* st, ObjFile& f) {
     f.bookFree.blk.length = need + 8 * 11;
     f.bookFree.spare = static_cast<WORD>(f.bookFree.spare + 11);
   }
-  *st = 12;
+  *st = CDBSTATUS_BOOK_FULL;
   return false;
 }
 
@@ -373,7 +373,7 @@ bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
     tables.push_back(t);
   }
   if (!f.bookFree.loaded) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return fail();
   }
   if (!placeBookFreeList(st, f)) return fail();
@@ -414,7 +414,7 @@ bool flushInto(CDBSTATUS* st, ObjFile& f, DWORD kind) {
   f.kindIndex = kindIndex(kind);
   f.flags &= static_cast<BYTE>(~kFileChanged);
   if (!f.bookOpen) {
-    *st = 119;
+    *st = CDBSTATUS_NETWORK_BOOK_BUSY;
     return false;
   }
   return true;
@@ -576,14 +576,14 @@ bool reloadLayout(CDBSTATUS* st, ObjFile& f, HOBJFILE fh) {
   uint8_t h[OBJHEADER_SIZE];
   DWORD base = 0;
   Header hd;
-  if (!readHeaderAt(st, f.book, &base, h) || !parseHeader(h, hd)) return (*st = 116), false;
+  if (!readHeaderAt(st, f.book, &base, h) || !parseHeader(h, hd)) return (*st = CDBSTATUS_DAMAGED), false;
   FreeList bookFree;
   bookFree.blk.bookPos = hd.freePos;
   bookFree.blk.length = hd.freeLen;
   std::vector<uint8_t> list(hd.freeLen);
   if (hd.freeLen < 12 || !readBook(st, f, hd.freePos, list.data(), hd.freeLen) ||
       !bookFree.parse(list.data(), list.size()))
-    return (*st = 116), false;
+    return (*st = CDBSTATUS_DAMAGED), false;
   bookFree.blk.changed = false;
   f.bookFree = std::move(bookFree);
   f.fileEnd = f.bookFree.extents.back().pos;
@@ -595,7 +595,7 @@ bool reloadLayout(CDBSTATUS* st, ObjFile& f, HOBJFILE fh) {
     f.root->blk.length = kNodeBytes;
     f.root->count = hd.segCount;
     f.root->full = hd.full;
-    if (!loadNode(st, f, *f.root)) return (*st = 116), false;
+    if (!loadNode(st, f, *f.root)) return (*st = CDBSTATUS_DAMAGED), false;
   }
   f.huge.reset();
   if (hd.hugeLen == 0) {
@@ -605,14 +605,14 @@ bool reloadLayout(CDBSTATUS* st, ObjFile& f, HOBJFILE fh) {
     f.huge = std::make_unique<HugeTable>();
     f.huge->blk.bookPos = hd.hugePos;
     f.huge->blk.length = hd.hugeLen;
-    if (!loadHugeTable(st, f, *f.huge)) return (*st = 116), false;
+    if (!loadHugeTable(st, f, *f.huge)) return (*st = CDBSTATUS_DAMAGED), false;
   }
   auto& segs = store().segs;
   for (size_t i = 0; i < segs.size(); ++i) {
     LoadedSeg* s = segs[i].get();
     if (!s || s->file != fh) continue;
     SegEntry* e = findEntry(st, f, s->segId);
-    if (!e) return (*st = 116), false;
+    if (!e) return (*st = CDBSTATUS_DAMAGED), false;
     e->loaded = static_cast<WORD>(i + 1);
     s->changed = false;
   }
@@ -635,7 +635,7 @@ bool compactFlush(CDBSTATUS* st, ObjFile& f, DWORD kind) {
   const bool written = rep.commit(st);
   f.bookOpen = NETFILEOPEN(&f.book, 0) != 0;
   if (!written) return false;
-  if (!f.bookOpen) return (*st = 119), false;
+  if (!f.bookOpen) return (*st = CDBSTATUS_NETWORK_BOOK_BUSY), false;
   if (!reloadLayout(st, f, fh)) return false;
   f.kindIndex = kindIndex(kind);
   f.flags &= static_cast<BYTE>(~kFileChanged);
@@ -646,25 +646,25 @@ bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind,
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f || !path) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   NETFILEREQ target;
   if (!setUpRequest(st, target, path)) {
-    if (*st != 120) *st = 2;
+    if (*st != CDBSTATUS_NO_NETWORK) *st = CDBSTATUS_NO_SUCH_PAGE;
     return false;
   }
   Store& S = store();
   for (size_t i = 0; i < S.files.size(); ++i) {
     ObjFile* o = S.files[i].get();
     if (o && samePath(o->work.path(), target.path())) {
-      *st = 101;
+      *st = CDBSTATUS_WORK_FILE_NAME;
       return false;
     }
   }
   if (samePath(f->path.c_str(), target.path()) && !stub) {
     if (!replace) {
-      *st = 43;
+      *st = CDBSTATUS_FILE_EXISTS;
       return false;
     }
     return flushInto(st, *f, kind);
@@ -672,22 +672,22 @@ bool saveAs(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, DWORD kind,
   for (size_t i = 0; i < S.files.size(); ++i) {
     ObjFile* o = S.files[i].get();
     if (o && samePath(o->path.c_str(), target.path())) {
-      *st = 77;
+      *st = CDBSTATUS_NAME_IN_USE;
       return false;
     }
   }
   if (NETFILEEXISTS(&target)) {
     if (!replace) {
-      *st = 43;
+      *st = CDBSTATUS_FILE_EXISTS;
       return false;
     }
     if (LOWORD(NETFILEISREADONLY(&target))) {
-      *st = 34;
+      *st = CDBSTATUS_READ_ONLY;
       return false;
     }
     // A target that exists but cannot be opened is not replaced.
     if (!NETFILEOPEN(&target, 0)) {
-      *st = 119;
+      *st = CDBSTATUS_NETWORK_BOOK_BUSY;
       return false;
     }
     NETFILECLOSE(&target);
@@ -726,16 +726,16 @@ DWORD OBJFILETYPE(CDBSTATUS* st, LPCSTR path) {
   *st = 0;
   NETFILEREQ req;
   if (!path || !setUpRequest(st, req, path)) {
-    if (*st != 120) *st = 2;
+    if (*st != CDBSTATUS_NO_NETWORK) *st = CDBSTATUS_NO_SUCH_PAGE;
     return 0;
   }
   if (!NETFILEEXISTS(&req)) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return 0;
   }
   req.setMode(0x8020);
   if (!NETFILEOPEN(&req, 0)) {
-    *st = 119;
+    *st = CDBSTATUS_NETWORK_BOOK_BUSY;
     return 0;
   }
   uint8_t h[OBJHEADER_SIZE];
@@ -750,7 +750,7 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
   ql::dos::PathBatch batch;  // the book and its work file: one look at the drive map
   *st = 0;
   if (!path) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return 0;
   }
   auto f = std::make_unique<ObjFile>();
@@ -762,7 +762,7 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
   };
   f->book.setFlags(NETF_BOOKSTREAM);
   if (!makeWorkFile(st, *f, 88)) return fail(0);
-  if (!NETFILESETPATH(&f->book, path)) return fail(2);
+  if (!NETFILESETPATH(&f->book, path)) return fail(CDBSTATUS_NO_SUCH_PAGE);
   f->book.setFlags(f->book.flags() | NETF_BOOKSTREAM);
   Store& S = store();
   int want = kindIndex(kind);
@@ -770,28 +770,28 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
     ObjFile* o = S.files[i].get();
     if (!o) continue;
     if (samePath(o->path.c_str(), f->book.path())) {
-      if (o->kindIndex != want) return fail(9);
+      if (o->kindIndex != want) return fail(CDBSTATUS_NEWER_VERSION);
       dropWorkFile(*f);
       o->nUses++;
       S.current = static_cast<HOBJFILE>(i + 1);
       return static_cast<HOBJFILE>(i + 1);
     }
-    if (samePath(o->work.path(), f->book.path())) return fail(101);
+    if (samePath(o->work.path(), f->book.path())) return fail(CDBSTATUS_WORK_FILE_NAME);
   }
   if (!NETFILEUSEPROVIDER(st, &f->book)) return fail(0);
-  if (!NETFILEEXISTS(&f->book)) return fail(73);
+  if (!NETFILEEXISTS(&f->book)) return fail(CDBSTATUS_FILE_NOT_FOUND);
   const bool readOnly = LOWORD(NETFILEISREADONLY(&f->book)) != 0;
-  if (!NETFILEOPEN(&f->book, 0)) return fail(119);
+  if (!NETFILEOPEN(&f->book, 0)) return fail(CDBSTATUS_NETWORK_BOOK_BUSY);
   f->bookOpen = true;
   uint8_t h[OBJHEADER_SIZE];
-  if (!readHeaderAt(st, f->book, &f->base, h)) return fail(3);
+  if (!readHeaderAt(st, f->book, &f->base, h)) return fail(CDBSTATUS_CANNOT_LOAD);
   Header hd;
   parseHeader(h, hd);
   const WORD version = LOWORD(hd.kind);
-  if (objKindDamaged(hd.kind)) return fail(116);
-  if (hd.kind != kind || (HIWORD(hd.kind) == 0x0200 && version != 2 && version != 3)) return fail(9);
+  if (objKindDamaged(hd.kind)) return fail(CDBSTATUS_DAMAGED);
+  if (hd.kind != kind || (HIWORD(hd.kind) == 0x0200 && version != 2 && version != 3)) return fail(CDBSTATUS_NEWER_VERSION);
   f->kindIndex = want;
-  if (want < 0) return fail(15);
+  if (want < 0) return fail(CDBSTATUS_NO_LOCAL_MEMORY);
   f->hdrLongs = hd.longs;
   f->r250 = hd.r250;
   f->r252 = hd.r252;
@@ -804,7 +804,7 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
   std::vector<uint8_t> list(hd.freeLen);
   if (hd.freeLen < 12 || !readBook(st, *f, hd.freePos, list.data(), hd.freeLen) ||
       !f->bookFree.parse(list.data(), list.size()))
-    return fail(116);
+    return fail(CDBSTATUS_DAMAGED);
   f->fileEnd = f->bookFree.extents.back().pos;
   if (hd.rootPos) {
     f->root = std::make_unique<Node>();
@@ -813,7 +813,7 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
     f->root->blk.length = kNodeBytes;
     f->root->count = hd.segCount;
     f->root->full = hd.full;
-    if (!loadNode(st, *f, *f->root)) return fail(116);
+    if (!loadNode(st, *f, *f->root)) return fail(CDBSTATUS_DAMAGED);
   }
   if (hd.hugeLen == 0) {
     if (!makeFirstHugeTable(st, *f)) return fail(0);
@@ -822,12 +822,12 @@ HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
     f->huge = std::make_unique<HugeTable>();
     f->huge->blk.bookPos = hd.hugePos;
     f->huge->blk.length = hd.hugeLen;
-    if (!loadHugeTable(st, *f, *f->huge)) return fail(116);
+    if (!loadHugeTable(st, *f, *f->huge)) return fail(CDBSTATUS_DAMAGED);
   }
   // The copy a save that was killed left beside the book goes.
   removeStaleSaveCopy(f->path);
   HOBJFILE handle = addFile(std::move(f));
-  if (!handle) return fail(15);
+  if (!handle) return fail(CDBSTATUS_NO_LOCAL_MEMORY);
   S.current = handle;
   return handle;
 }
@@ -842,7 +842,7 @@ HOBJFILE OBJFILECREATE(CDBSTATUS* st, DWORD kind) {
   f->kindIndex = kindIndex(kind);
   if (f->kindIndex < 0) {
     dropWorkFile(*f);
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   f->flags = kFileNew | kFileChanged;
@@ -858,7 +858,7 @@ HOBJFILE OBJFILECREATE(CDBSTATUS* st, DWORD kind) {
   }
   HOBJFILE h = addFile(std::move(f));
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   store().current = h;
@@ -870,7 +870,7 @@ BOOL OBJFILECLOSE(CDBSTATUS* st, HOBJFILE file, BOOL discard) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   if (--f->nUses > 0) return TRUE;
@@ -886,20 +886,20 @@ BOOL OBJFILEFLUSH(CDBSTATUS* st, HOBJFILE file) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   if (f->flags & kFileNew) {
-    *st = 17;  // a book without a name is saved under a path first
+    *st = CDBSTATUS_UNTITLED;  // a book without a name is saved under a path first
     return FALSE;
   }
   if (f->flags & kFileReadOnly) {
-    *st = 34;
+    *st = CDBSTATUS_READ_ONLY;
     return FALSE;
   }
   if (!(f->flags & kFileChanged)) {
     if (NETFILEEXISTS(&f->book)) return TRUE;
-    *st = 11;
+    *st = CDBSTATUS_IO_ERROR;
     return FALSE;
   }
   return flushInto(st, *f, store().kinds[static_cast<size_t>(f->kindIndex)]);
@@ -926,10 +926,10 @@ BOOL OBJFILESAVEASEXE(CDBSTATUS* st, HOBJFILE file, LPCSTR path, BOOL replace, D
 
 DWORD OBJGETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset) {
   *st = 0;
-  if (offset >= 239) CDBFATALERROR(__FILE__, __LINE__);
+  if (offset >= 239) CDBFATALHERE();
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   return ql::load32(f->hdrLongs.data() + offset);
@@ -937,10 +937,10 @@ DWORD OBJGETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset) {
 
 DWORD OBJSETHDRLONG(CDBSTATUS* st, HOBJFILE file, WORD offset, DWORD value) {
   *st = 0;
-  if (offset >= 239) CDBFATALERROR(__FILE__, __LINE__);
+  if (offset >= 239) CDBFATALHERE();
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   DWORD old = ql::load32(f->hdrLongs.data() + offset);
@@ -953,12 +953,12 @@ WORD OBJGETFILEPATH(CDBSTATUS* st, HOBJFILE file, LPSTR buffer, WORD size) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   WORD need = static_cast<WORD>(f->path.size() + 1);
   if (f->path.empty() || !buffer || size < need) {
-    *st = 18;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return need;
   }
   std::memcpy(buffer, f->path.c_str(), need);
@@ -969,7 +969,7 @@ WORD OBJFILESTATUS(CDBSTATUS* st, HOBJFILE file) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   WORD uses = f->nUses > 255 ? 255 : f->nUses;
@@ -979,7 +979,7 @@ WORD OBJFILESTATUS(CDBSTATUS* st, HOBJFILE file) {
 void OBJFILECLEAN(CDBSTATUS* st, HOBJFILE file) {
   *st = 0;
   if (ObjFile* f = fileOf(file)) f->flags &= static_cast<BYTE>(~kFileChanged);
-  else *st = 6;
+  else *st = CDBSTATUS_BAD_HANDLE;
 }
 
 HOBJFILE OBJFILEFIND(const NETFILEREQ* req, BOOL byWorkPath) {
@@ -996,7 +996,7 @@ BOOL OBJREADFAR(CDBSTATUS* st, HOBJFILE file, DWORD pos, void* buffer, WORD coun
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f || !f->bookOpen) {
-    *st = f ? 11 : 6;
+    *st = f ? CDBSTATUS_IO_ERROR : CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   return NETFILEREADFAR(st, &f->book, pos, buffer, count);

@@ -120,20 +120,21 @@ void touch(LoadedSeg& s) {
 
 void markChanged(LoadedSeg& s) {
   s.changed = true;
+  s.generation = newSegmentGeneration();
   if (ObjFile* f = ownerOf(s)) f->flags |= kFileChanged;
 }
 
 LoadedSeg* segForPointer(CDBSTATUS* st, const void* p, WORD* h = nullptr) {
   LoadedSeg* s = segAt(p, h);
   if (!s || s->freedDuringCall) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return nullptr;
   }
   return s;
 }
 
 void lockSeg(LoadedSeg& s) {
-  if (s.base[4] == 255) CDBFATALERROR(__FILE__, __LINE__);  // a 256th lock
+  if (s.base[4] == 255) CDBFATALHERE();  // a 256th lock
   s.base[4]++;
   touch(s);
 }
@@ -144,24 +145,24 @@ bool growArena(CDBSTATUS* st, LoadedSeg& s, DWORD n) {
   DWORD extra = arena::need(n);
   DWORD newArena = arena::size(m) + extra;
   if (newArena > kMaxArena) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return false;
   }
   DWORD newMem = 8 + newArena;
   if (newMem > GlobalSize(s.mem) && !GlobalReAlloc(s.mem, newMem, GMEM_ZEROINIT)) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return false;
   }
   if (GlobalLock(s.mem) != m) {  // a locked segment never moves
     GlobalUnlock(s.mem);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return false;
   }
   GlobalUnlock(s.mem);
   ObjFile* f = ownerOf(s);
   SegEntry* e = entryOf(s);
   if (!f || !e) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return false;
   }
   arena::grow(m, static_cast<WORD>(extra), &s.starts);
@@ -196,17 +197,17 @@ bool createSegment(CDBSTATUS* st, HOBJFILE fh, ObjFile& f, WORD type, DWORD aren
   e->blk = Block{};
   e->blk.length = arenaBytes + 2;
   e->blk.changed = true;
-  if (!reserveBook(st, f, e->blk, e->blk.length)) return undo(12);
-  if (!makeRoom(8 + arenaBytes)) return undo(13);
+  if (!reserveBook(st, f, e->blk, e->blk.length)) return undo(CDBSTATUS_BOOK_FULL);
+  if (!makeRoom(8 + arenaBytes)) return undo(CDBSTATUS_NO_MEMORY);
   auto seg = std::make_unique<LoadedSeg>();
   seg->file = fh;
   seg->segId = id;
   seg->mem = allocSegMemory(8 + arenaBytes, &seg->base);
-  if (!seg->mem) return undo(13);
+  if (!seg->mem) return undo(CDBSTATUS_NO_MEMORY);
   if (!fill(seg->base)) {
     GlobalUnlock(seg->mem);
     GlobalFree(seg->mem);
-    return undo(116);
+    return undo(CDBSTATUS_DAMAGED);
   }
   ql::store16(seg->base, fh);
   seg->base[4] = 0;
@@ -301,12 +302,12 @@ WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e) {
   ++S.misses;
   ObjFile* f = fileOf(fh);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   DWORD memSize = kSegHead + e.blk.length;
   if (!makeRoom(memSize)) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   auto seg = std::make_unique<LoadedSeg>();
@@ -314,13 +315,13 @@ WORD loadSegment(CDBSTATUS* st, HOBJFILE fh, SegEntry& e) {
   seg->segId = e.segId;
   seg->mem = allocSegMemory(memSize, &seg->base);
   if (!seg->mem) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   if (!readBlock(st, *f, e.blk, seg->base + kSegHead) || ql::load16(seg->base + 6) != e.segId ||
       8u + arena::size(seg->base) != memSize || !arena::verify(seg->base, memSize) ||
       !principalMatches(seg->base, e)) {
-    if (!*st || *st == 11) *st = *st ? *st : 116;
+    if (!*st || *st == CDBSTATUS_IO_ERROR) *st = *st ? *st : CDBSTATUS_DAMAGED;
     GlobalUnlock(seg->mem);
     GlobalFree(seg->mem);
     return 0;
@@ -454,7 +455,7 @@ void* OBJLOCK(CDBSTATUS* st, HOBJFILE file, OBJID id) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return nullptr;
   }
   SegEntry* e = findEntry(st, *f, HIWORD(id));
@@ -463,7 +464,7 @@ void* OBJLOCK(CDBSTATUS* st, HOBJFILE file, OBJID id) {
   LoadedSeg* s = segOf(h);
   if (!s) return nullptr;
   if (LOWORD(id) >= s->memSize()) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return nullptr;
   }
   lockSeg(*s);
@@ -474,7 +475,7 @@ void* OBJLOCKSEG(CDBSTATUS* st, HOBJFILE file, WORD segId) {
   void* p = OBJLOCK(st, file, MAKELONG(arena::kFirstBlock + 4, segId));
   if (p && !arena::hasPrincipal(segAt(p)->base)) {
     OBJUNLOCK(st, p);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return nullptr;
   }
   return p;
@@ -485,7 +486,7 @@ void* OBJLOCKNEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
   LoadedSeg* s = segForPointer(st, inSegment);
   if (!s) return nullptr;
   if (offset >= s->memSize()) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return nullptr;
   }
   lockSeg(*s);
@@ -500,14 +501,14 @@ void OBJUNLOCK(CDBSTATUS* st, const void* object) {
     // Not in a segment: a plain global block handed out by the store, given back.
     HGLOBAL g = GlobalPtrHandle(object);
     if (!g) {
-      *st = 6;
+      *st = CDBSTATUS_BAD_HANDLE;
       return;
     }
     while (GlobalFlags(g) & GMEM_LOCKCOUNT) GlobalUnlock(g);
     GlobalFree(g);
     return;
   }
-  if (s->base[4] == 0) CDBFATALERROR(__FILE__, __LINE__);  // unlock of an unlocked segment
+  if (s->base[4] == 0) CDBFATALHERE();  // unlock of an unlocked segment
   s->base[4]--;
   touch(*s);
   if (s->freedDuringCall && s->base[4] == 0) releaseFreedSegment(object);
@@ -517,13 +518,13 @@ OBJID OBJNEWSEG(CDBSTATUS* st, HOBJFILE file, WORD type, WORD size) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   const WORD n = size < 2 ? 2 : size;
   const DWORD arenaBytes = 8 + arena::need(n);
   if (size > kMaxRequest || arenaBytes > kMaxArena) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   WORD id = 0;
@@ -543,7 +544,7 @@ void* OBJNEWNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndType) {
   if (!s) return nullptr;
   const WORD size = LOWORD(sizeAndType) < 2 ? 2 : LOWORD(sizeAndType);
   if (size > kMaxRequest) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return nullptr;
   }
   WORD blk = arena::alloc(s->base, size, &s->starts);
@@ -551,7 +552,7 @@ void* OBJNEWNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndType) {
     if (!growArena(st, *s, size)) return nullptr;
     blk = arena::alloc(s->base, size, &s->starts);
     if (!blk) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return nullptr;
     }
   }
@@ -567,7 +568,7 @@ WORD OBJREALLOCNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndOffset) {
   const WORD size = LOWORD(sizeAndOffset) < 2 ? 2 : LOWORD(sizeAndOffset);
   WORD blk = arena::blockOfObject(s->base, HIWORD(sizeAndOffset), s->starts);
   if (!blk || size > kMaxRequest) {
-    *st = blk ? 16 : 116;
+    *st = blk ? CDBSTATUS_LAYER_FULL : CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD to = arena::realloc(s->base, blk, size, &s->starts);
@@ -575,7 +576,7 @@ WORD OBJREALLOCNEAR(CDBSTATUS* st, const void* inSegment, DWORD sizeAndOffset) {
     if (!growArena(st, *s, size)) return 0;
     to = arena::realloc(s->base, blk, size, &s->starts);
     if (!to) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return 0;
     }
   }
@@ -590,14 +591,14 @@ BOOL OBJFREENEAR(CDBSTATUS* st, const void* inSegment, WORD offset) {
   if (!s) return FALSE;
   WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   if (!blk) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   if (sendFree(st, s, offset) || *st) return FALSE;
   s = segOf(h);  // the class may have changed the segment
   if (!s || s->freedDuringCall) return TRUE;
   if (!arena::free(s->base, blk, &s->starts)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   if (arena::count(s->base) == 0) {
@@ -621,7 +622,7 @@ BOOL OBJFREESEG(CDBSTATUS* st, HOBJFILE file, OBJID id) {
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   const WORD segId = HIWORD(id);
@@ -690,7 +691,7 @@ WORD OBJNEARSIZE(CDBSTATUS* st, const void* inSegment, WORD offset) {
   if (!s) return 0;
   WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   if (!blk) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   return static_cast<WORD>(arena::room(s->base, blk) - 2);  // the type word is not data
@@ -724,7 +725,7 @@ OBJID OBJCOPYSEG(CDBSTATUS* st, HOBJFILE from, HOBJFILE to, OBJID id) {
   OBJUNLOCK(&ignore, p);
   ObjFile* f = fileOf(to);
   if (!f) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   WORD segId = 0;

@@ -30,7 +30,7 @@ constexpr WORD kMaxRequest = 65526;   // the largest request a segment takes, ty
 // segment takes a request that large).
 inline WORD newOrResizeNear(CDBSTATUS* st, const void* inSegment, const BYTE* base, WORD handle, DWORD bytes) {
   if (bytes > kMaxRequest) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   const WORD size = static_cast<WORD>(bytes);
@@ -107,6 +107,10 @@ struct HugeTable {
   DWORD storedLength() const { return static_cast<DWORD>(14 + 12 * entries.size()); }
 };
 
+// A number no segment had before: a segment takes one when it is made or
+// loaded and at every change of its objects (see segmentGeneration).
+DWORD newSegmentGeneration();
+
 // A loaded segment: memory head + stored bytes in a pinned global block.
 struct LoadedSeg {
   HOBJFILE file = 0;
@@ -116,6 +120,7 @@ struct LoadedSeg {
   DWORD stamp = 0;
   bool changed = false;
   bool freedDuringCall = false;  // the segment was freed while a dispatch held it
+  DWORD generation = newSegmentGeneration();
   arena::BlockIndex starts;      // where the arena's blocks start (never stored)
   DWORD memSize() const;         // head + stored bytes
 };

@@ -35,7 +35,7 @@ bool readBook(CDBSTATUS* st, ObjFile& f, DWORD pos, void* buf, DWORD n) {
 bool readBlock(CDBSTATUS* st, ObjFile& f, const Block& b, void* buf) {
   if (b.workPos) return NETFILEREADHUGE(st, &f.work, b.workPos, buf, b.length) != 0;
   if (!b.bookPos || !f.bookOpen) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   return readBook(st, f, b.bookPos, buf, b.length);
@@ -45,7 +45,7 @@ bool writeWork(CDBSTATUS* st, ObjFile& f, Block& b, const void* data) {
   if (!b.workPos) {
     DWORD at = f.workFree.allocate(b.length);
     if (!at) {
-      *st = 12;
+      *st = CDBSTATUS_BOOK_FULL;
       return false;
     }
     b.workPos = at;
@@ -58,7 +58,7 @@ bool reserveBook(CDBSTATUS* st, ObjFile& f, Block& b, DWORD newLength) {
   DWORD at = f.bookFree.allocate(newLength);
   if (!at) {
     b.bookPos = 0;
-    *st = 12;
+    *st = CDBSTATUS_BOOK_FULL;
     return false;
   }
   b.bookPos = at;
@@ -86,7 +86,7 @@ bool loadNode(CDBSTATUS* st, ObjFile& f, Node& n) {
   if (n.loaded) return true;
   const DWORD want = n.isLeaf() ? kLeafBytes : kNodeBytes;
   if (n.blk.length != want) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   std::vector<uint8_t> raw(want);
@@ -104,7 +104,7 @@ bool loadNode(CDBSTATUS* st, ObjFile& f, Node& n) {
       if (e.used) {
         // The entry must belong where it sits, and its segment must fit the limits.
         if (e.blk.length < 2 + 8 + 6 || e.blk.length > 2 + kMaxArena || (e.segId >> 12) != i) {
-          *st = 116;
+          *st = CDBSTATUS_DAMAGED;
           return false;
         }
         ++below;
@@ -124,7 +124,7 @@ bool loadNode(CDBSTATUS* st, ObjFile& f, Node& n) {
       kid->full = r[18] & 1;
       const DWORD cap = kid->depth == 1 ? 4096 : kid->depth == 2 ? 256 : 16;
       if (kid->count > cap) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return false;
       }
       below += kid->count;
@@ -166,27 +166,27 @@ std::vector<uint8_t> serializeNode(const Node& n) {
 SegEntry* findEntry(CDBSTATUS* st, ObjFile& f, WORD segId, bool load, bool mustBeUsed) {
   Node* n = f.root.get();
   if (!n || (!n->blk.bookPos && !n->blk.workPos && !n->loaded)) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return nullptr;
   }
   for (int depth = 0; depth < 3; ++depth) {
     if (!n->loaded && (!load || !loadNode(st, f, *n))) {
-      if (!*st) *st = 6;
+      if (!*st) *st = CDBSTATUS_BAD_HANDLE;
       return nullptr;
     }
     n = n->kids[(segId >> (4 * depth)) & 15].get();
     if (!n) {
-      *st = 6;
+      *st = CDBSTATUS_BAD_HANDLE;
       return nullptr;
     }
   }
   if (!n->loaded && (!load || !loadNode(st, f, *n))) {
-    if (!*st) *st = 6;
+    if (!*st) *st = CDBSTATUS_BAD_HANDLE;
     return nullptr;
   }
   SegEntry& e = n->segs[segId >> 12];
   if (!e.used && mustBeUsed) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return nullptr;
   }
   return &e;
@@ -218,7 +218,7 @@ bool newSegId(CDBSTATUS* st, ObjFile& f, WORD* id) {
   Node* n = f.root.get();
   if (!n->loaded && !loadNode(st, f, *n)) return false;
   if (n->full) {
-    *st = 12;
+    *st = CDBSTATUS_BOOK_FULL;
     return false;
   }
   for (int depth = 0; depth < 3; ++depth) {
@@ -243,7 +243,7 @@ bool newSegId(CDBSTATUS* st, ObjFile& f, WORD* id) {
           break;
         }
       if (best < 0) {
-        *st = 12;
+        *st = CDBSTATUS_BOOK_FULL;
         return false;
       }
       if (!makeNode(st, f, n->kids[static_cast<size_t>(best)], depth + 1)) return false;
@@ -260,7 +260,7 @@ bool newSegId(CDBSTATUS* st, ObjFile& f, WORD* id) {
       break;
     }
   if (leafIdx < 0) {
-    *st = 116;  // a leaf that is not full has a free entry
+    *st = CDBSTATUS_DAMAGED;  // a leaf that is not full has a free entry
     return false;
   }
   idx[3] = leafIdx;

@@ -14,7 +14,7 @@
 #include "store/status.h"
 #include "store/bookobj_internal.h"
 #include "store/booklist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 #include <new>
 #include <vector>
@@ -33,7 +33,6 @@ constexpr WORD kNearType = 0;  // store-internal near objects: no class
 LAYERFINDREC g_find{};
 BookObjectServices g_bookServices{};
 
-[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 WORD offsetOf(const void* p) {
   CDBSTATUS s = 0;
@@ -82,7 +81,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
   auto* c = static_cast<BYTE*>(object);
   if (number == OBJMSG_FREE) return 0;  // nothing of its own to let go
   if (number != 0x3004 && !chunkSound(c)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD count = ql::load16(c + CHUNK_COUNT);
@@ -91,7 +90,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
     case 0x3004: {
       bool bkgnd = a != 0;
       if (objectRoom(c) < CHUNK_ENTRIES + CHUNK_ENTRY * (bkgnd ? CHUNK_BKGND_CAPACITY : CHUNK_PAGE_CAPACITY)) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       c[CHUNK_FLAGS] = static_cast<BYTE>((bkgnd ? 0 : 1) | 2);
@@ -116,15 +115,15 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
           }
         }
       } else {
-        fatal(__LINE__);
+        CDBFATALHERE();
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     case 0x3006: {
       const auto* rec = reinterpret_cast<const LAYERCREATEREC*>(b);
       WORD pos = static_cast<WORD>(a) > count ? count : static_cast<WORD>(a);
-      if (count >= capacity) fatal(__LINE__);
+      if (count >= capacity) CDBFATALHERE();
       std::memmove(entryAt(c, static_cast<WORD>(pos + 1)), entryAt(c, pos), size_t{CHUNK_ENTRY} * (count - pos));
       BYTE* e = entryAt(c, pos);
       bool page = c[CHUNK_FLAGS] & 1;
@@ -139,10 +138,10 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
     case 0x3017:
       for (WORD i = 0; i < count; ++i)
         if (ql::load32(entryAt(c, i) + 8) == static_cast<DWORD>(a)) return i;
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     case 0x3030: {
-      if (count == 0) fatal(__LINE__);
+      if (count == 0) CDBFATALHERE();
       WORD pos = static_cast<WORD>(a) >= count ? static_cast<WORD>(count - 1) : static_cast<WORD>(a);
       std::memmove(entryAt(c, pos), entryAt(c, static_cast<WORD>(pos + 1)), size_t{CHUNK_ENTRY} * (count - pos - 1));
       ql::store16(c + CHUNK_COUNT, static_cast<WORD>(count - 1));
@@ -154,7 +153,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       bool set = HIWORD(static_cast<DWORD>(a)) != 0;
       auto* rec = reinterpret_cast<BYTE*>(b);
       if (pos >= count) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       if (set) {
@@ -174,7 +173,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
           return 1;
         }
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     default:
       return 0;
@@ -298,14 +297,14 @@ bool splitChunk(CDBSTATUS* st, const Table& t, WORD i) {
   CDBSTATUS ls = 0;
   auto* src = static_cast<BYTE*>(OBJLOCK(&ls, f, t.idOf(i)));
   auto* dst = static_cast<BYTE*>(OBJLOCK(&ls, f, id));
-  if (!src || !dst) fatal(__LINE__);
+  if (!src || !dst) CDBFATALHERE();
   WORD count = ql::load16(src + CHUNK_COUNT);
   if (!chunkSound(src) || !chunkSound(dst) || count < half) {
     OBJUNLOCK(&ls, src);
     OBJUNLOCK(&ls, dst);
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, f, id);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   WORD moved = static_cast<WORD>(count - half);
@@ -321,7 +320,7 @@ bool splitChunk(CDBSTATUS* st, const Table& t, WORD i) {
     OBJFREESEG(&fs, f, id);
     // Put the moved entries back.
     src = static_cast<BYTE*>(OBJLOCK(&ls, f, t.idOf(i)));
-    if (!src) fatal(__LINE__);
+    if (!src) CDBFATALHERE();
     ql::store16(src + CHUNK_COUNT, count);
     OBJUNLOCK(&ls, src);
     return false;
@@ -359,7 +358,7 @@ bool insertEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, LAYERCREA
       return false;
     }
   }
-  fatal(__LINE__);
+  CDBFATALHERE();
 }
 
 // The chunk holding a book-wide position, and the position inside it.
@@ -382,7 +381,7 @@ void removeEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position) {
   if (total == 0) return;
   if (position >= total) position = static_cast<WORD>(total - 1);
   WORD c = 0, rest = 0;
-  if (!chunkOf(t, position, &c, &rest)) fatal(__LINE__);
+  if (!chunkOf(t, position, &c, &rest)) CDBFATALHERE();
   sendChunk(st, t.file(), t.idOf(c), 0x3030, rest, 0);
   t.setCount(c, static_cast<WORD>(t.countOf(c) - 1));
 }
@@ -391,11 +390,11 @@ void removeEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position) {
 OBJID findByPosition(CDBSTATUS* st, BYTE* book, WORD position) {
   Table t{book, true};
   if (position >= t.total()) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   WORD c = 0, rest = 0;
-  if (!chunkOf(t, position, &c, &rest)) fatal(__LINE__);
+  if (!chunkOf(t, position, &c, &rest)) CDBFATALHERE();
   g_find = LAYERFINDREC{};
   g_find.index = static_cast<WORD>(position - rest);
   return sendChunk(st, t.file(), t.idOf(c), 0x3005, 0, rest);
@@ -409,13 +408,13 @@ OBJID findInChunks(CDBSTATUS* st, BYTE* book, WORD mode, DWORD key) {
     CDBSTATUS cs = 0;
     OBJID id = sendChunk(&cs, t.file(), t.idOf(i), 0x3005, mode, key);
     if (!cs) return id;
-    if (cs != 66) {
+    if (cs != CDBSTATUS_GONE) {
       *st = cs;
       return 0;
     }
     g_find.index = static_cast<WORD>(g_find.index + t.countOf(i));
   }
-  *st = 66;
+  *st = CDBSTATUS_GONE;
   return 0;
 }
 
@@ -423,7 +422,7 @@ bool entryOf(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* out) {
   Table t{book, pages};
   WORD c = 0, rest = 0;
   if (position >= t.total() || !chunkOf(t, position, &c, &rest)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return false;
   }
   return sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 0), reinterpret_cast<OBJARG>(out)) != 0;
@@ -490,7 +489,7 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
       auto pos = static_cast<DWORD>(value);
       BYTE e[CHUNK_ENTRY];
       if (pos >= count || !entryOf(st, book, true, static_cast<WORD>(pos), e)) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       DWORD bk = ql::load32(e);
@@ -499,13 +498,13 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
         if (!entryOf(st, book, true, static_cast<WORD>(p), e)) return 0;
         if (ql::load32(e) == bk) return findByPosition(st, book, static_cast<WORD>(p));
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     case FINDPAGE_NTHOFBKGND: {
       const auto* rec = reinterpret_cast<const BYTE*>(value);
       if (!rec) {
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       DWORD bk = ql::load32(rec);
@@ -515,11 +514,11 @@ OBJID findPage(CDBSTATUS* st, BYTE* book, WORD kind, OBJARG value) {
         if (!entryOf(st, book, true, p, e)) return 0;
         if (ql::load32(e) == bk && n-- == 0) return findByPosition(st, book, p);
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     default:
-      fatal(__LINE__);
+      CDBFATALHERE();
   }
 }
 
@@ -536,14 +535,14 @@ DWORD layerPosition(CDBSTATUS* st, BYTE* book, bool pages, OBJID id) {
     if (!cs) return base + r;
     base = static_cast<WORD>(base + t.countOf(i));
   }
-  *st = 66;
+  *st = CDBSTATUS_GONE;
   return 0;
 }
 
 OBJID walkPages(CDBSTATUS* st, BYTE* book, WORD start, WORD fallback, WORD kind) {
   WORD count = ql::load16(book + BOOK_PAGECOUNT);
   if (start >= count) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   bool forward = kind == 15 || kind == 17;
@@ -602,7 +601,7 @@ DWORD initBook(CDBSTATUS* st, BYTE* book) {
     ok = data != 0;
     ql::store32(book + BOOK_DATAOBJECT, data);
     ql::store32(book + BOOK_VIEWER, data ? viewer : 0);
-    if (!ok && !*st) *st = 15;
+    if (!ok && !*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
   }
   book[BOOK_FLAGS1] = static_cast<BYTE>(book[BOOK_FLAGS1] & ~0x30);  // save on close: ask
   if (!ok) {
@@ -630,12 +629,12 @@ OBJID insertPage(CDBSTATUS* st, BYTE* book, WORD position, OBJID bkgnd) {
     CDBSTATUS ls = 0;
     auto* b = static_cast<BYTE*>(OBJLOCK(&ls, r.hFile, bkgnd));
     if (!b) {
-      *st = ls ? ls : 66;
+      *st = ls ? ls : CDBSTATUS_GONE;
       return 0;
     }
     if (objectRoom(b) < BKGND_RECORD_SIZE || ql::load16(b - 2) != OT_BKGNDOBJ) {
       OBJUNLOCK(&ls, b);
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     r.bkgndNumber = ql::load32(b + LAYER_IDNUMBER);
@@ -714,7 +713,7 @@ DWORD movePage(CDBSTATUS* st, BYTE* book, WORD a, WORD b) {
   CDBSTATUS rs = 0;
   removeEntry(&rs, book, true, a >= b ? static_cast<WORD>(a + 1) : a);
   ql::store16(book + BOOK_PAGECOUNT, count);
-  if (rs) fatal(__LINE__);
+  if (rs) CDBFATALHERE();
   touch(book);
   moveUpkeep(fileOfObject(book), a, b);
   if (g_bookServices.logMove) g_bookServices.logMove(book, a, b);
@@ -770,17 +769,17 @@ void teardownLayer(HOBJFILE file, OBJID id, bool bkgnd) {
 DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   WORD count = ql::load16(book + BOOK_PAGECOUNT);
   if (count <= 1) {
-    *st = 83;
+    *st = CDBSTATUS_LAST_PAGE;
     return 0;
   }
   if (!del) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   HOBJFILE file = fileOfObject(book);
   WORD pos = ql::load16(del);
   if (pos >= count) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   BYTE* pe = del + 2;
@@ -790,7 +789,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   auto* page = static_cast<BYTE*>(OBJLOCK(&ls, file, pageId));
   if (!page || objectRoom(page) < PAGE_RECORD_SIZE || ql::load16(page - 2) != OT_PAGEOBJ) {
     if (page) OBJUNLOCK(&ls, page);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   OBJID bkId = ql::load32(page + PAGE_BKGND);
@@ -802,14 +801,14 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   if (!bk || objectRoom(bk) < BKGND_RECORD_SIZE || ql::load16(bk - 2) != OT_BKGNDOBJ ||
       !entryOf(st, book, false, static_cast<WORD>(bkPos), be)) {
     if (bk) OBJUNLOCK(&ls, bk);
-    if (!*st) *st = 116;
+    if (!*st) *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   ql::store16(del + 2 + CHUNK_ENTRY, static_cast<WORD>(bkPos));
   WORD uses = ql::load16(bk + BKGND_PAGECOUNT);
   // From here on the book must end consistent: a failure is fatal.
   removeEntry(st, book, true, pos);
-  if (*st) fatal(__LINE__);
+  if (*st) CDBFATALHERE();
   if (g_bookServices.forgetShownPage) g_bookServices.forgetShownPage(pageId);
   CDBPAGEDELETED(file, pos);
   teardownLayer(file, pageId, false);
@@ -820,7 +819,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
   DWORD answer = 0;
   if (uses <= 1) {
     removeEntry(st, book, false, static_cast<WORD>(bkPos));
-    if (*st) fatal(__LINE__);
+    if (*st) CDBFATALHERE();
     resetBkgndRecord(file, bkId);
     teardownLayer(file, bkId, true);
     ql::store16(book + BOOK_BKGNDCOUNT, static_cast<WORD>(ql::load16(book + BOOK_BKGNDCOUNT) - 1));
@@ -835,7 +834,7 @@ DWORD deletePage(CDBSTATUS* st, BYTE* book, BYTE* del) {
 DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   if (n < 2) return 1;
   if (GlobalSize(hd) < DWORD{2} * n || GlobalSize(hq) < DWORD{2} * n) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   auto* d = static_cast<const BYTE*>(GlobalLock(hd));
@@ -856,7 +855,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   std::vector<bool> seen(n, false);
   for (WORD k = 0; k < n; ++k) {
     if (Q[k] >= count || (k && Q[k] <= Q[k - 1]) || D[k] >= n || seen[D[k]]) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     seen[D[k]] = true;
@@ -865,7 +864,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   try {
     slots.resize(size_t{16} * n);
   } catch (const std::bad_alloc&) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   for (WORD k = 0; k < n; ++k)
@@ -875,7 +874,7 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
   for (WORD k = 0; k < n; ++k) {
     Table t{book, true};
     WORD c = 0, rest = 0;
-    if (!chunkOf(t, Q[k], &c, &rest)) fatal(__LINE__);
+    if (!chunkOf(t, Q[k], &c, &rest)) CDBFATALHERE();
     if (!sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 1),
                    reinterpret_cast<OBJARG>(&slots[size_t{16} * D[k]]))) {
       for (WORD j : done) {
@@ -884,9 +883,9 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
         if (!chunkOf(t, Q[j], &c2, &r2) ||
             !sendChunk(&us, t.file(), t.idOf(c2), 0x3060, MAKELONG(r2, 1),
                        reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
-          fatal(__LINE__);
+          CDBFATALHERE();
       }
-      if (!*st) *st = 116;
+      if (!*st) *st = CDBSTATUS_DAMAGED;
       return 0;
     }
     done.push_back(k);
@@ -900,11 +899,11 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
 
 DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
-  if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = 116, 0);
+  if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = CDBSTATUS_DAMAGED, 0);
   bool lists = number == 0x3003 || number == 0x3005 || number == 0x3017 || number == 0x3123 || number == 0x3124 ||
                number == 0x3048 || number == 0x304F || number == 0x3061;
   if (lists && !bookSound(book)) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
@@ -924,7 +923,7 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
         CDBSTATUS cs = 0;
         if (sendChunk(&cs, t.file(), t.idOf(i), 0x3124, a, b)) return 1;
       }
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     default:
@@ -935,7 +934,7 @@ DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) 
 DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
@@ -950,7 +949,7 @@ DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   if (number == 0x4027) {
@@ -974,7 +973,7 @@ OBJID newLayerObject(CDBSTATUS* st, LAYERCREATEREC* rec, WORD type, WORD size) {
   DWORD ok = OBJMSGID(st, rec->hFile, id, 0x3004, reinterpret_cast<OBJARG>(rec), 0);
   setSendMode(saved);
   if (!ok) {
-    if (!*st) *st = 15;
+    if (!*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, rec->hFile, id);
     (type == OT_PAGEOBJ ? rec->idPage : rec->idBkgnd) = 0;
@@ -1014,7 +1013,7 @@ BYTE* nearObject(const void* inSeg, WORD offset, WORD bytes) {
 
 bool layerEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* entry) {
   if (!bookSound(book)) {  // its chunk tables are read only once they hold what they say
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   return entryOf(st, book, pages, position, entry);
@@ -1056,7 +1055,7 @@ OBJID CDBNEWLAYERLISTCHUNK(CDBSTATUS* st, const HOBJFILE* file, WORD bkgndFlag) 
   DWORD ok = OBJMSGID(st, *file, id, 0x3004, bkgndFlag ? 1 : 0, 0);
   setSendMode(saved);
   if (!ok) {
-    if (!*st) *st = 15;
+    if (!*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, *file, id);
     return 0;
@@ -1076,7 +1075,7 @@ OBJID CDBNEWPAGEOBJECT(CDBSTATUS* st, LAYERCREATEREC* rec) {
   DWORD ok = OBJMSGID(st, rec->hFile, rec->idBkgnd, 0x3003, static_cast<OBJARG>(id), 0);
   setSendMode(saved);
   if (!ok) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     CDBSTATUS fs = 0;
     OBJFREESEG(&fs, rec->hFile, id);
     rec->idPage = 0;

@@ -23,7 +23,7 @@
 #include "store/objstore_internal.h"
 #include "store/pagelist.h"
 #include "store/rebuild_internal.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::store::rebuild {
 
@@ -262,8 +262,8 @@ int layerLocks(const BYTE* principal) {
 // layer take the new offsets; a reference whose object was left behind
 // finds it again by its identifier (handle 0).
 void translateHolders(HOBJFILE file, OBJID id, const RebuiltOffset& to) {
-  for (WORD h : ql::value::graphicTable()) {
-    CDBREF* r = ql::value::graphicRecordOf(h);
+  for (WORD h : ql::store::graphicTable()) {
+    CDBREF* r = ql::store::graphicRecordOf(h);
     if (!r || !r->wHandle || (r->wHandle & kStaleBit) || !r->hLayer) continue;
     WORD layer = r->hLayer;
     if (CDBLAYER* l = layerOf(layer); l && r->wType == kRecordFieldType && l->hBkgndLayer) layer = l->hBkgndLayer;

@@ -17,8 +17,9 @@
 #include "store/objfile.h"
 
 // Outcomes of a rebuild, in the status byte.
-enum : BYTE { OBJREBUILD_DONE = 0, OBJREBUILD_NOTREBUILT = 1, OBJREBUILD_NOMEMORY = 13, OBJREBUILD_DAMAGED = 116,
-              OBJREBUILD_FAILED = 19 };
+enum : BYTE { OBJREBUILD_DONE = CDBSTATUS_OK, OBJREBUILD_NOTREBUILT = CDBSTATUS_NOT_REBUILT,
+              OBJREBUILD_NOMEMORY = CDBSTATUS_NO_MEMORY, OBJREBUILD_DAMAGED = CDBSTATUS_DAMAGED,
+              OBJREBUILD_FAILED = CDBSTATUS_WRONG_STATE };
 // Modes of OBJREBUILDSEG: 0 for the segment in place, 1 for a copy written
 // to another book file (no holder of the open book is touched).
 enum : WORD { OBJREBUILD_INPLACE = 0, OBJREBUILD_COPY = 1 };

@@ -25,7 +25,6 @@
 namespace ql::store::rebuild {
 namespace {
 
-constexpr BYTE kDamaged = 116, kNotRebuilt = 1;
 constexpr BYTE kScriptKindBits = 0x03;
 constexpr BYTE kOwnScript = 0;
 constexpr int kMaxDepth = 32;  // groups and hotwords nest no deeper
@@ -70,7 +69,7 @@ class LayerRebuild {
     const WORD t = c_.word(obj, at);
     if (!t || seen) return true;
     const WORD n = c_.word(t, kNamedCount);
-    if (kNamedHead + DWORD(n) * kNamedEntry > c_.bytes(t)) return c_.fail(kDamaged);
+    if (kNamedHead + DWORD(n) * kNamedEntry > c_.bytes(t)) return c_.fail(CDBSTATUS_DAMAGED);
     for (WORD i = 0; i < n; ++i) {
       const WORD e = static_cast<WORD>(kNamedHead + i * kNamedEntry);
       if (!c_.link(t, e + kNamedData) || !c_.link(t, e + kNamedName)) return false;
@@ -92,7 +91,7 @@ class LayerRebuild {
     const WORD runs = c_.word(t, kTextRuns);
     if (!runs) return true;
     const WORD n = c_.word(runs, kRunsCount);
-    if (kRunsHead + DWORD(n) * kRunBytes > c_.bytes(runs)) return c_.fail(kDamaged);
+    if (kRunsHead + DWORD(n) * kRunBytes > c_.bytes(runs)) return c_.fail(CDBSTATUS_DAMAGED);
     for (WORD i = 0; i < n; ++i) {
       const WORD r = static_cast<WORD>(kRunsHead + i * kRunBytes);
       if ((c_.fresh[runs + r + kRunFlags] & kPictureRun) && !c_.link(runs, r + kRunPicture, kPictureBytes))
@@ -109,11 +108,11 @@ class LayerRebuild {
   // A graphic object and what its class names: the copy's offset, 0 on failure.
   WORD object(WORD old, WORD owner, int depth) {
     if (WORD done = c_.find(old)) return done;
-    if (depth > kMaxDepth) return c_.fail(kDamaged), 0;
-    if (!objectBytes(c_.src, old)) return c_.fail(kDamaged), 0;
+    if (depth > kMaxDepth) return c_.fail(CDBSTATUS_DAMAGED), 0;
+    if (!objectBytes(c_.src, old)) return c_.fail(CDBSTATUS_DAMAGED), 0;
     const WORD type = ql::load16(c_.src + old - 2);
     const OBJCLASS* cls = classOf(type);
-    if (!cls || !cls->recordSize) return c_.fail(kDamaged), 0;
+    if (!cls || !cls->recordSize) return c_.fail(CDBSTATUS_DAMAGED), 0;
     const WORD o = c_.copy(old, cls->recordSize);
     if (!o) return 0;
     // The owner word names the owner's copy (the layer, a group or a field).
@@ -162,7 +161,7 @@ class LayerRebuild {
     const WORD list = c_.word(o, kFieldHotList);
     const WORD n = c_.word(o, kFieldHotCount);
     if (!list) return true;
-    if (DWORD(n) * kHotEntry > c_.bytes(list)) return c_.fail(kDamaged);
+    if (DWORD(n) * kHotEntry > c_.bytes(list)) return c_.fail(CDBSTATUS_DAMAGED);
     // Hotwords no run names still keep their copy: the list names them.
     for (WORD i = 0; i < n; ++i) {
       const WORD at = static_cast<WORD>(i * kHotEntry + kHotHandle);
@@ -180,7 +179,7 @@ class LayerRebuild {
     const WORD members = c_.word(o, kGroupMembers);
     if (!members) return true;
     const WORD n = c_.word(o, kGroupCount);
-    if (DWORD(n) * kGroupEntry > c_.bytes(members)) return c_.fail(kDamaged);
+    if (DWORD(n) * kGroupEntry > c_.bytes(members)) return c_.fail(CDBSTATUS_DAMAGED);
     for (WORD i = 0; i < n; ++i) {
       const WORD at = static_cast<WORD>(i * kGroupEntry);
       if (const WORD m = c_.word(members, at)) {
@@ -198,7 +197,7 @@ class LayerRebuild {
     const WORD v = c_.word(layer_, PAGE_VALUES);
     if (!v) return true;
     const WORD n = c_.word(v, 0) & kValuesCountMask;
-    if (2 + DWORD(n) * 2 > c_.bytes(v)) return c_.fail(kDamaged);
+    if (2 + DWORD(n) * 2 > c_.bytes(v)) return c_.fail(CDBSTATUS_DAMAGED);
     for (WORD i = 0; i < n; ++i) {
       const WORD at = static_cast<WORD>(2 + 2 * i);
       const WORD t = c_.word(v, at);
@@ -217,8 +216,8 @@ class LayerRebuild {
     if (!c_.link(list, kListOrder)) return false;
     const WORD order = c_.word(list, kListOrder);
     const WORD n = c_.word(list, kListCount);
-    if (!order) return n == 0 || c_.fail(kDamaged);
-    if (DWORD(n) * 2 > c_.bytes(order)) return c_.fail(kDamaged);
+    if (!order) return n == 0 || c_.fail(CDBSTATUS_DAMAGED);
+    if (DWORD(n) * 2 > c_.bytes(order)) return c_.fail(CDBSTATUS_DAMAGED);
     for (WORD i = 0; i < n; ++i) {
       const WORD m = object(c_.word(order, static_cast<WORD>(2 * i)), layer_, 0);
       if (!m) return false;
@@ -232,12 +231,12 @@ class LayerRebuild {
     if (!table) return true;
     const WORD entries = c_.word(table, kTableEntries);
     const WORD n = c_.word(table, kTableCount);
-    if (!entries) return n == 0 || c_.fail(kDamaged);
-    if (DWORD(n) * MEMBERENTRY_SIZE > c_.bytes(entries)) return c_.fail(kDamaged);
+    if (!entries) return n == 0 || c_.fail(CDBSTATUS_DAMAGED);
+    if (DWORD(n) * MEMBERENTRY_SIZE > c_.bytes(entries)) return c_.fail(CDBSTATUS_DAMAGED);
     for (WORD i = 0; i < n; ++i) {
       const WORD at = static_cast<WORD>(i * MEMBERENTRY_SIZE + 4);
       const WORD moved = c_.find(c_.word(entries, at));
-      if (!moved) return c_.fail(kDamaged);
+      if (!moved) return c_.fail(CDBSTATUS_DAMAGED);
       c_.setWord(entries, at, moved);
     }
     return true;
@@ -245,7 +244,7 @@ class LayerRebuild {
 
   bool run(WORD type) {
     // Notification tables are kept by segments that are not rebuilt.
-    if (c_.word(layer_, kNotifyBefore) || c_.word(layer_, kNotifyAfter)) return c_.fail(kNotRebuilt);
+    if (c_.word(layer_, kNotifyBefore) || c_.word(layer_, kNotifyAfter)) return c_.fail(CDBSTATUS_NOT_REBUILT);
     if (type == OT_BKGNDOBJ) c_.setWord(layer_, BKGND_ATTACHED, kDrawWordReset);
     if (!script(layer_, LAYER_SCRIPT, c_.fresh[layer_ + kLayerScriptKind])) return false;
     if (!c_.link(layer_, kMemberTable, MEMBERTABLE_SIZE)) return false;
@@ -266,7 +265,7 @@ class LayerRebuild {
 bool rebuildLayer(Copier& c, WORD type) {
   const WORD principal = arena::kFirstBlock + 4;
   const WORD size = type == OT_PAGEOBJ ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE;
-  if (!arena::hasPrincipal(c.src) || c.copy(principal, size) != principal) return c.fail(kDamaged);
+  if (!arena::hasPrincipal(c.src) || c.copy(principal, size) != principal) return c.fail(CDBSTATUS_DAMAGED);
   arena::setCount(c.fresh, arena::count(c.fresh), true);
   LayerRebuild r(c, principal);
   return r.run(type);

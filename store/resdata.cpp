@@ -21,8 +21,6 @@ constexpr WORD L_CAP = 0, L_COUNT = 2, L_NEXT = 4, L_CURSEG = 6, L_SEGCAP = 10, 
                L_NAMES = 16;
 constexpr WORD kEntryBytes = 8, kNameEntryBytes = 4, kSegEntryBytes = 6;
 constexpr WORD kFirstNumber = 100;
-// The status of an object that is not of the resource type asked for.
-constexpr CDBSTATUS kStatusWrongObject = 157;
 // RESSEGOBJECT fields.
 constexpr WORD kSegBytes = 6;
 constexpr WORD S_COUNT = 2, S_KIND = 4;
@@ -114,7 +112,7 @@ int findEntry(CDBSTATUS* st, const ListView& v, WORD mode, OBJARG key) {
       if (key >= 0 && key < v.count) return static_cast<int>(key);
     }
   }
-  *st = 66;
+  *st = CDBSTATUS_GONE;
   return -1;
 }
 
@@ -127,7 +125,7 @@ bool resizeNear(CDBSTATUS* st, const void* inSeg, WORD* h, DWORD bytes) {
     return true;
   }
   if (bytes + 2 > kMaxRequest) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return false;
   }
   WORD to = OBJREALLOCNEAR(st, inSeg, MAKELONG(static_cast<WORD>(bytes + 2), *h));
@@ -157,7 +155,7 @@ DWORD listInit(CDBSTATUS* st, uint8_t* p) {
 DWORD listAdd(CDBSTATUS* st, uint8_t* p, LPCSTR name, OBJID data) {
   ListView v(p);
   if (!v.ok) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   // The next number not in use. Numbers 0 and 0xFFFF are never given: objects
@@ -169,7 +167,7 @@ DWORD listAdd(CDBSTATUS* st, uint8_t* p, LPCSTR name, OBJID data) {
     if (n != 0 && n != 0xFFFF && findEntry(&ignore, v, RESFIND_NUMBER, n) < 0) break;
     ++n;
     if (++tried >= 0x10000) {
-      *st = 134;
+      *st = CDBSTATUS_CANNOT_IMPORT;
       return 0;
     }
   }
@@ -181,7 +179,7 @@ DWORD listAdd(CDBSTATUS* st, uint8_t* p, LPCSTR name, OBJID data) {
     WORD he = ql::load16(p + L_ENTRIES), hnm = ql::load16(p + L_NAMES);
     DWORD newCap = DWORD(cap) + 16;
     if (newCap > 0xFFFF || !resizeNear(st, p, &he, newCap * kEntryBytes)) {
-      if (!*st) *st = 16;
+      if (!*st) *st = CDBSTATUS_LAYER_FULL;
       freeNear(p, hn);
       return 0;
     }
@@ -216,7 +214,7 @@ DWORD listDelete(CDBSTATUS* st, uint8_t* p, WORD mode, OBJARG key) {
   DWORD uses = OBJMSGID(st, file, data, RESMSG_USECOUNT, 0, 0);
   if (*st) return 0;
   if (uses != 0) {
-    *st = 44;
+    *st = CDBSTATUS_RESOURCE_IN_USE;
     return 0;
   }
   freeDataObject(st, file, p, data);
@@ -262,7 +260,7 @@ DWORD listAddSeg(CDBSTATUS* st, uint8_t* p, OBJID seg) {
   WORD h = ql::load16(p + L_SEGTAB);
   uint8_t* t = cap ? nearRecord(p, h, DWORD(cap) * kSegEntryBytes) : nullptr;
   if (cap && !t) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   for (WORD i = 0; i < cap; ++i)
@@ -286,7 +284,7 @@ DWORD listAddSeg(CDBSTATUS* st, uint8_t* p, OBJID seg) {
 
 DWORD listReplace(CDBSTATUS* st, uint8_t* p, const RESREF* ref, HGLOBAL data) {
   if (!ref) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   ListView v(p);
@@ -298,7 +296,7 @@ DWORD listReplace(CDBSTATUS* st, uint8_t* p, const RESREF* ref, HGLOBAL data) {
   if (*st) return 0;
   OBJID made = OBJMSGID(st, file, old, RESMSG_REPLACE, static_cast<OBJARG>(data), 0);
   if (!made) {
-    if (!*st) *st = 157;
+    if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   if (uint8_t* d = static_cast<uint8_t*>(OBJLOCK(st, file, made))) {
@@ -320,7 +318,7 @@ DWORD listReplace(CDBSTATUS* st, uint8_t* p, const RESREF* ref, HGLOBAL data) {
 // True when the object's block holds its whole record (a damaged book may say otherwise).
 bool holds(CDBSTATUS* st, const void* object, DWORD bytes) {
   if (nearRoom(object, offsetOf(object)) >= bytes) return true;
-  *st = 116;
+  *st = CDBSTATUS_DAMAGED;
   return false;
 }
 
@@ -401,7 +399,7 @@ DWORD dataInitProc(CDBSTATUS* st, uint8_t* p, DWORD size, const void* data) {
     if (HUGEPUTDATA(st, file, item, data, size) != size) {
       CDBSTATUS ignore = 0;
       HUGEFREEDATA(&ignore, file, item);
-      if (!*st) *st = 12;
+      if (!*st) *st = CDBSTATUS_BOOK_FULL;
       return 0;
     }
     p[D_FLAGS] = 1;
@@ -437,19 +435,19 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       DataInfo info = dataInfo(p);
       const uint8_t* src = info.huge ? nullptr : nearData(p);
       if (!info.huge && !src) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, info.size ? info.size : 1);
       if (!h) {
-        *st = 13;
+        *st = CDBSTATUS_NO_MEMORY;
         return 0;
       }
       void* dst = GlobalLock(h);
       bool ok = true;
       if (info.huge) {
         ok = HUGEGETDATA(st, OBJGETFILE(st, p), dst, info.handle, info.size) == info.size;
-        if (!ok && !*st) *st = 116;
+        if (!ok && !*st) *st = CDBSTATUS_DAMAGED;
       } else if (info.size) {
         std::memcpy(dst, src, info.size);
       }
@@ -465,20 +463,20 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       DWORD size = GlobalSize(h);
       const void* src = size ? GlobalLock(h) : nullptr;
       if (!src) {
-        *st = 157;
+        *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       HOBJFILE file = OBJGETFILE(st, p);
       const uint8_t* seg = segBase(p);
       if (nearRoom(p, kPrincipal) < kSegBytes || ql::load16(seg + kPrincipal - 2) != OBJTYPE_RESSEG) {
         GlobalUnlock(h);
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       WORD kind = ql::load16(seg + kPrincipal + S_KIND);
       OBJID list = RESMGRGETKINDROOT(st, file, kind);
       OBJID made = list ? newDataObject(st, file, list, kind, size, src) : 0;
-      if (!list && !*st) *st = 54;
+      if (!list && !*st) *st = CDBSTATUS_BAD_VALUE;
       GlobalUnlock(h);
       return made;
     }
@@ -500,7 +498,7 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 }
 
 DWORD dataPropProc(CDBSTATUS* st, void*, WORD, OBJARG, OBJARG) {
-  *st = 127;
+  *st = CDBSTATUS_NOT_APPLICABLE;
   return 0;
 }
 
@@ -541,7 +539,7 @@ DataInfo dataInfo(const void* dataObject) {
 
 uint8_t* newNear(CDBSTATUS* st, const void* inSegment, DWORD bytes, WORD type) {
   if (bytes + 2 > kMaxRequest) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return nullptr;
   }
   return static_cast<uint8_t*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + 2), type)));
@@ -619,7 +617,7 @@ OBJID newDataObject(CDBSTATUS* st, HOBJFILE file, OBJID list, WORD kind, DWORD s
     if (sp) unlock(sp);
     if (made && !OBJMSGNEAR(st, lp, RESMSG_ADDSEG, static_cast<OBJARG>(seg), 0)) made = 0;
     if (!made) {
-      if (!*st) *st = ls ? ls : 13;
+      if (!*st) *st = ls ? ls : CDBSTATUS_NO_MEMORY;
       CDBSTATUS ignore = 0;
       OBJFREESEG(&ignore, file, seg);
       unlock(lp);
@@ -663,7 +661,7 @@ extern "C" {
 OBJID RESMGRGETKINDROOT(CDBSTATUS* st, HOBJFILE file, WORD kind) {
   *st = 0;
   if (kind >= RES_KINDS) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   const OBJID list = OBJGETHDRLONG(st, file, resKindSlot(kind));
@@ -676,7 +674,7 @@ OBJID RESMGRGETKINDROOT(CDBSTATUS* st, HOBJFILE file, WORD kind) {
   const WORD type = p ? ql::store::objectTypeAt(p, LOWORD(list)) : 0;
   if (p) OBJUNLOCK(&ts, p);
   if (type != OBJTYPE_RESLIST) {
-    *st = ts ? ts : kStatusWrongObject;
+    *st = ts ? ts : CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   return list;
@@ -685,7 +683,7 @@ OBJID RESMGRGETKINDROOT(CDBSTATUS* st, HOBJFILE file, WORD kind) {
 void RESMGRSETKINDROOT(CDBSTATUS* st, HOBJFILE file, WORD kind, OBJID list) {
   *st = 0;
   if (kind >= RES_KINDS) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return;
   }
   OBJSETHDRLONG(st, file, resKindSlot(kind), list);
@@ -697,7 +695,7 @@ OBJID RESMGRKINDLIST(CDBSTATUS* st, HOBJFILE file, WORD kind) {
   list = OBJNEWSEG(st, file, OBJTYPE_RESLIST, kListBytes + 2);
   if (!list) return 0;
   if (!OBJMSGID(st, file, list, RESMSG_INIT, 0, 0)) {
-    if (!*st) *st = 13;
+    if (!*st) *st = CDBSTATUS_NO_MEMORY;
     CDBSTATUS ignore = 0;
     OBJFREESEG(&ignore, file, list);
     return 0;
@@ -721,7 +719,7 @@ WORD RESMGRMAKERESOURCE(CDBSTATUS* st, HOBJFILE file, WORD kind, LPCSTR name, DW
       freeDataObject(&ignore, file, lp, obj);
       OBJUNLOCK(&ignore, lp);
     }
-    *st = keep ? keep : 134;
+    *st = keep ? keep : CDBSTATUS_CANNOT_IMPORT;
     return 0;
   }
   return number;

@@ -61,9 +61,9 @@ DWORD bitmapFor(CDBSTATUS* st, HOBJFILE file, WORD number, HDC dc) {
     if (ok)
       made = CreateDIBitmap(dc, reinterpret_cast<const BITMAPINFOHEADER*>(bytes), CBM_INIT, bytes + head,
                             reinterpret_cast<const BITMAPINFO*>(bytes), DIB_RGB_COLORS);
-    if (!made) *st = ok ? 33 : 157;
+    if (!made) *st = ok ? CDBSTATUS_CANNOT_MAKE_RESOURCE : CDBSTATUS_BAD_RESOURCE_REF;
   } else if (!*st) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
   }
   if (copy) {
     GlobalUnlock(copy);
@@ -106,7 +106,7 @@ DWORD RESMGRGETGDIOBJECT(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD stored, H
   *st = 0;
   RESREF ref = RESMGRMAKEREF(file, kind, stored);
   if (!stored || kind >= RES_KINDS || !ref.hBook) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   for (GdiEntry& e : cache()[kind])
@@ -125,18 +125,18 @@ DWORD RESMGRGETGDIOBJECT(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD stored, H
       made = dc ? bitmapFor(st, file, ref.wNumber, dc) : RESMGREXTRACTGDI(st, kind, ref.wNumber, ref.hBook);
       break;
     default:
-      *st = 157;
+      *st = CDBSTATUS_BAD_RESOURCE_REF;
       return 0;
   }
   if (!made) {
-    if (!*st) *st = 157;
+    if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   try {
     cache()[kind].push_back(GdiEntry{ref.wNumber, ref.hBook, static_cast<WORD>(made), dc, 1, true});
   } catch (...) {
     destroyGdi(kind, static_cast<WORD>(made));
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   return made;
@@ -146,7 +146,7 @@ BOOL RESMGRRELEASEGDIOBJECT(CDBSTATUS* st, DWORD gdi, HOBJFILE file, WORD kind, 
   *st = 0;
   RESREF ref = RESMGRMAKEREF(file, kind, stored);
   if (kind >= RES_KINDS || !stored) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return FALSE;
   }
   auto& v = cache()[kind];
@@ -159,12 +159,12 @@ BOOL RESMGRRELEASEGDIOBJECT(CDBSTATUS* st, DWORD gdi, HOBJFILE file, WORD kind, 
     v.pop_back();
     if (v.empty()) v.shrink_to_fit();
     if (!ok) {
-      *st = 33;
+      *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
       return FALSE;
     }
     return TRUE;
   }
-  *st = 157;
+  *st = CDBSTATUS_BAD_RESOURCE_REF;
   return FALSE;
 }
 

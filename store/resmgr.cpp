@@ -41,15 +41,15 @@ Filters& filters() {
 
 BYTE statusOfFilterError(WORD code) {
   switch (code) {
-    case 1: return 202;
-    case 2: return 13;
-    case 3: return 157;
-    case 4: return 10;
-    case 5: return 33;
-    case 6: return 135;
-    case 8: return 73;
-    case 9: return 34;
-    default: return 255;
+    case 1: return CDBSTATUS_FILTER_FAILED;
+    case 2: return CDBSTATUS_NO_MEMORY;
+    case 3: return CDBSTATUS_BAD_RESOURCE_REF;
+    case 4: return CDBSTATUS_DISK_FULL;
+    case 5: return CDBSTATUS_CANNOT_MAKE_RESOURCE;
+    case 6: return CDBSTATUS_NO_FILTER;
+    case 8: return CDBSTATUS_FILE_NOT_FOUND;
+    case 9: return CDBSTATUS_READ_ONLY;
+    default: return CDBSTATUS_BUSY;
   }
 }
 
@@ -75,7 +75,7 @@ const FILTERRECORD* loadFilter(CDBSTATUS* st, const std::string& name, WORD kind
   // only; a name with a path is refused by LoadLibrary.
   HINSTANCE h = LoadLibrary(name.c_str());
   if (h < 32) {
-    *st = 135;
+    *st = CDBSTATUS_NO_FILTER;
     return nullptr;
   }
   bool listed = false;
@@ -94,14 +94,14 @@ const FILTERRECORD* loadFilter(CDBSTATUS* st, const std::string& name, WORD kind
       WORD err = 0;
       callRecord(rec, 0, FLTMSG_START, rec->wKind, 0, 0, 0, &err);
     }
-  if (!F.kinds[kind]) *st = 135;
+  if (!F.kinds[kind]) *st = CDBSTATUS_NO_FILTER;
   return F.kinds[kind];
 }
 
 // ---- Books -----------------------------------------------------------------------------
 OBJID listOf(CDBSTATUS* st, HOBJFILE file, WORD kind) {
   OBJID list = RESMGRGETKINDROOT(st, file, kind);
-  if (!list && !*st) *st = 54;
+  if (!list && !*st) *st = CDBSTATUS_BAD_VALUE;
   return list;
 }
 
@@ -109,7 +109,7 @@ OBJID dataOf(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD number) {
   OBJID list = listOf(st, file, kind);
   if (!list) return 0;
   OBJID id = OBJMSGID(st, file, list, RESMSG_DATAOF, number, 0);
-  if (!id && !*st) *st = 66;
+  if (!id && !*st) *st = CDBSTATUS_GONE;
   return id;
 }
 
@@ -124,18 +124,18 @@ struct HeldData {
     object = OBJLOCK(st, file, id);
     if (!object) return false;
     if (OBJMSGNEAR(st, object, OBJMSG_TYPE, 0, 0) != OBJTYPE_RESDATA) {
-      *st = 157;
+      *st = CDBSTATUS_BAD_RESOURCE_REF;
       return false;
     }
     res::DataInfo info = res::dataInfo(object);
     if (!info.valid) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return false;
     }
     size = info.size;
     if (!info.huge) {
       bytes = res::nearData(object);
-      if (!bytes) *st = 116;
+      if (!bytes) *st = CDBSTATUS_DAMAGED;
       return bytes != nullptr;
     }
     copy = static_cast<HGLOBAL>(OBJMSGNEAR(st, object, RESMSG_COPYDATA, 0, 0));
@@ -196,13 +196,13 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
       if (source >= 0 && source < 0x10000) {
         given = static_cast<HGLOBAL>(source);
         if (!given) {
-          *st = 157;
+          *st = CDBSTATUS_BAD_RESOURCE_REF;
           return 0;
         }
       } else {
         DWORD h = 0;
         if (RESMGRCALLFILTER(st, &h, 0, FLTMSG_IMPORT, kind, source, 0, 0) || !h) {
-          if (!*st) *st = 16;
+          if (!*st) *st = CDBSTATUS_LAYER_FULL;
           return 0;
         }
         temp = static_cast<HGLOBAL>(h);
@@ -211,7 +211,7 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
     case 2: {
       DWORD h = 0;
       if (RESMGRCALLFILTER(st, &h, 0, FLTMSG_BUILTIN, kind, source, 0, 0) || !h) {
-        if (!*st) *st = 157;
+        if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       temp = static_cast<HGLOBAL>(h);
@@ -220,20 +220,20 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
     case 3: {
       auto* r = reinterpret_cast<const RESREF*>(source);
       if (!r) {
-        *st = 157;
+        *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       if (r->hBook) {
         DWORD h = 0;
         if (RESMGRCALLFILTER(st, &h, 0, FLTMSG_REQ15, kind, r->wKind, r->hBook, r->wNumber) || !h) {
-          if (!*st) *st = 157;
+          if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
           return 0;
         }
         temp = static_cast<HGLOBAL>(h);
       } else {
         given = static_cast<HGLOBAL>(r->wKind);  // the record's first word
         if (!given) {
-          *st = 157;
+          *st = CDBSTATUS_BAD_RESOURCE_REF;
           return 0;
         }
       }
@@ -242,13 +242,13 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
     case 0: {
       from = reinterpret_cast<const RESREF*>(source);
       if (!from) {
-        *st = 157;
+        *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       HOBJFILE src = resBookFile(st, from->hBook);
       if (!src) return 0;
       if (src == file) {
-        *st = 132;
+        *st = CDBSTATUS_RESOURCE_ALREADY_THERE;
         return 0;
       }
       OBJID id = dataOf(st, src, from->wKind, from->wNumber);
@@ -258,7 +258,7 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
       break;
     }
     default:
-      *st = 54;
+      *st = CDBSTATUS_BAD_VALUE;
       return 0;
   }
   HGLOBAL block = temp ? temp : given;
@@ -266,7 +266,7 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
     size = GlobalSize(block);
     bytes = static_cast<const uint8_t*>(GlobalLock(block));
     if (!bytes) {
-      *st = 157;
+      *st = CDBSTATUS_BAD_RESOURCE_REF;
       if (temp) GlobalFree(temp);
       return 0;
     }
@@ -302,12 +302,12 @@ BOOL setData(CDBSTATUS* st, const RESREF* ref, HGLOBAL h) {
 // The data of a request's file or handle argument: a global block the caller of this frees.
 HGLOBAL blockOf(CDBSTATUS* st, WORD kind, WORD caller, OBJARG arg) {
   if (arg >= 0 && arg < 0x10000) {
-    if (!arg) *st = 157;
+    if (!arg) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return static_cast<HGLOBAL>(arg);
   }
   DWORD h = 0;
   if (RESMGRCALLFILTER(st, &h, caller, FLTMSG_IMPORT, kind, arg, 0, 0) || !h) {
-    if (!*st) *st = 16;
+    if (!*st) *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   return static_cast<HGLOBAL>(h);
@@ -328,17 +328,17 @@ UINT profileKeyOf(WORD kind) {
 }
 
 BOOL startEditor(CDBSTATUS* st, const RESMGRREQUEST* req) {
-  *st = 192;
+  *st = CDBSTATUS_CANNOT_START_EDITOR;
   UINT key = profileKeyOf(req->wKind);
   if (!key) return FALSE;
   char cmd[128] = {};
   GetPrivateProfileString(text(107).c_str(), text(key).c_str(), "", cmd, sizeof cmd, "QUILLON.INI");
   if (!*cmd) {
-    *st = 191;
+    *st = CDBSTATUS_NO_EDITOR;
     return FALSE;
   }
   if (!bookEntryOf(req->hBook)) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return FALSE;
   }
   DWORD ref = CDBMAKEBOOKREF(req->hBook);
@@ -408,13 +408,13 @@ UINT helpHookAdapter(HWND h, UINT msg, WPARAM w, LPARAM l) { return DEFHELPHOOK(
 
 WORD resultCodeOf(CDBSTATUS st) {
   switch (st) {
-    case 0: return RESRC_OK;
-    case 10: return RESRC_FILE;
-    case 13: case 15: case 72: return RESRC_MEMORY;
-    case 33: return RESRC_GDI;
-    case 66: return RESRC_NOENTRY;
-    case 73: return RESRC_READ;
-    case 157: return RESRC_NORESOURCE;
+    case CDBSTATUS_OK: return RESRC_OK;
+    case CDBSTATUS_DISK_FULL: return RESRC_FILE;
+    case CDBSTATUS_NO_MEMORY: case CDBSTATUS_NO_LOCAL_MEMORY: case CDBSTATUS_CANNOT_MAKE_FONT: return RESRC_MEMORY;
+    case CDBSTATUS_CANNOT_MAKE_RESOURCE: return RESRC_GDI;
+    case CDBSTATUS_GONE: return RESRC_NOENTRY;
+    case CDBSTATUS_FILE_NOT_FOUND: return RESRC_READ;
+    case CDBSTATUS_BAD_RESOURCE_REF: return RESRC_NORESOURCE;
     default: return RESRC_OTHER;
   }
 }
@@ -422,13 +422,13 @@ WORD resultCodeOf(CDBSTATUS st) {
 HOBJFILE resBookFile(CDBSTATUS* st, WORD book) {
   CDBBOOKENTRY* e = bookEntryOf(book);
   if (!e) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   if (!e->hObjFile && !CDBOPENBOOKENTRY(st, book)) return 0;
   e = bookEntryOf(book);
   if (!e || !e->hObjFile) {
-    if (!*st) *st = 157;
+    if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   return e->hObjFile;
@@ -465,7 +465,7 @@ extern "C" {
 const FILTERRECORD* RESMGRFINDFILTER(CDBSTATUS* st, WORD kind) {
   *st = 0;
   if (kind >= RES_KINDS) {
-    *st = 135;
+    *st = CDBSTATUS_NO_FILTER;
     return nullptr;
   }
   Filters& F = filters();
@@ -486,7 +486,7 @@ const FILTERRECORD* RESMGRFINDFILTER(CDBSTATUS* st, WORD kind) {
   }
   CDBSTATUS ls = 0;
   loadFilter(&ls, text(104), kind);
-  if (!F.kinds[kind]) *st = 135;
+  if (!F.kinds[kind]) *st = CDBSTATUS_NO_FILTER;
   return F.kinds[kind];
 }
 
@@ -575,7 +575,7 @@ OBJID RESMGRGETRESOURCEID(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD number) 
 DWORD RESMGRADDREF(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD stored) {
   *st = 0;
   if (!stored) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   OBJID id = dataOf(st, file, kind, static_cast<WORD>(stored - 1));
@@ -586,7 +586,7 @@ DWORD RESMGRRELEASE(CDBSTATUS* st, HOBJFILE file, WORD kind, DWORD numberAndDele
   *st = 0;
   WORD stored = HIWORD(numberAndDelete);
   if (!stored) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   RESREF ref = RESMGRMAKEREF(file, kind, stored);
@@ -602,7 +602,7 @@ void* RESMGRLOCKRESOURCE(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD stored, D
   *st = 0;
   if (size) *size = 0;
   if (!stored) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return nullptr;
   }
   OBJID id = dataOf(st, file, kind, static_cast<WORD>(stored - 1));
@@ -672,7 +672,7 @@ WORD RESMGRENUM(CDBSTATUS* st, WORD kind, WORD book, RESENUMPROC callback, OBJAR
   for (;;) {
     WORD number = static_cast<WORD>(OBJMSGID(st, file, list, RESMSG_FIND, RESFIND_POSITION, visited));
     if (*st) {
-      if (*st == 66) *st = 0;
+      if (*st == CDBSTATUS_GONE) *st = 0;
       break;
     }
     RESREF r{kind, number, book};
@@ -690,7 +690,7 @@ WORD RESMGRIMPORT(CDBSTATUS* st, RESREF* out, WORD book, WORD kind, LPCSTR name,
   HOBJFILE file = resBookFile(st, book);
   if (!file) return 0;
   WORD n = addResource(st, out, file, kind, name, form, source);
-  if (*st == 16) *st = 134;
+  if (*st == CDBSTATUS_LAYER_FULL) *st = CDBSTATUS_CANNOT_IMPORT;
   if (n) notifyResourcesChanged(book, kind, n);
   return n;
 }
@@ -707,7 +707,7 @@ WORD RESMGRCOPY(CDBSTATUS* st, WORD book, const RESREF* source, LPCSTR name) {
 BOOL RESMGRDELETE(CDBSTATUS* st, const RESREF* ref) {
   *st = 0;
   if (!ref) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return FALSE;
   }
   HOBJFILE file = resBookFile(st, ref->hBook);
@@ -723,7 +723,7 @@ BOOL RESMGRDELETE(CDBSTATUS* st, const RESREF* ref) {
 BOOL RESMGREXPORT(CDBSTATUS* st, const RESREF* ref, WORD book, WORD kind, WORD, WORD, LPCSTR path) {
   *st = 0;
   if (!ref) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return FALSE;
   }
   HGLOBAL h = RESMGREXTRACT(st, ref->wKind, ref->wNumber, ref->hBook ? ref->hBook : book);
@@ -744,7 +744,7 @@ WORD RESMGRNEWRESOURCE(CDBSTATUS* st, HOBJFILE file, const RESREF* takeOver, RES
   const auto* same = reinterpret_cast<const RESREF*>(source);
   if (form == 0 && resBookFile(st, same->hBook) == file) {
     if (same->wKind != kind) {
-      *st = 157;
+      *st = CDBSTATUS_BAD_RESOURCE_REF;
       return 0;
     }
     made = *same;
@@ -807,7 +807,7 @@ DWORD RESMGRSENDMESSAGE(CDBSTATUS* st, RESMGRREQUEST* req) {
     case 11: {
       auto* ref = reinterpret_cast<RESREF*>(req->lArg1);
       if (!ref) {
-        *st = 157;
+        *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       HGLOBAL h = RESMGREXTRACT(st, ref->wKind, ref->wNumber, ref->hBook);
@@ -824,7 +824,7 @@ DWORD RESMGRSENDMESSAGE(CDBSTATUS* st, RESMGRREQUEST* req) {
     case 12: {
       auto* ref = reinterpret_cast<const RESREF*>(req->lArg1);
       if (!ref) {
-        *st = 157;
+        *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       HGLOBAL h = blockOf(st, ref->wKind, req->wCaller, req->lArg2);
@@ -837,7 +837,7 @@ DWORD RESMGRSENDMESSAGE(CDBSTATUS* st, RESMGRREQUEST* req) {
       auto* to = reinterpret_cast<const RESREF*>(req->lArg1);
       auto* from = reinterpret_cast<const RESREF*>(req->lArg2);
       if (!to || !from) {
-        *st = 157;
+        *st = CDBSTATUS_BAD_RESOURCE_REF;
         return 0;
       }
       HGLOBAL h = RESMGREXTRACT(st, from->wKind, from->wNumber, from->hBook);
@@ -917,12 +917,12 @@ WORD RESMGRCONNECT(WORD* connection) {
   while (all.count(h)) h = static_cast<WORD>(h + 2);
   Connection c;
   c.instance = CDBCREATEINSTANCE(&st, idleNotify, 0, 3);
-  if (!c.instance) return resultCodeOf(st ? st : 15);
+  if (!c.instance) return resultCodeOf(st ? st : CDBSTATUS_NO_LOCAL_MEMORY);
   c.heap = HEAPREGISTER(idleHeapCallback);
   if (!c.heap) {
     CDBSTATUS ignore = 0;
     CDBDESTROYINSTANCE(&ignore, c.instance);
-    return resultCodeOf(13);
+    return resultCodeOf(CDBSTATUS_NO_MEMORY);
   }
   all[h] = c;
   *connection = h;
@@ -946,14 +946,14 @@ WORD RESMGROPENBOOK(WORD connection, LPCSTR path, WORD* book) {
   if (it == connections().end() || !book) return RESRC_OTHER;
   CDBSTATUS st = 0;
   DWORD ref = CDBCREATEBOOKREF(&st, it->second.instance, path);
-  if (!ref) return resultCodeOf(st ? st : 157);
+  if (!ref) return resultCodeOf(st ? st : CDBSTATUS_BAD_RESOURCE_REF);
   *book = LOWORD(ref);
   return RESRC_OK;
 }
 
 WORD RESMGRCLOSEBOOK(WORD connection, WORD book, CDBCLEARREFSPROC saveQuery) {
   if (!connections().count(connection)) return RESRC_OTHER;
-  if (!bookEntryOf(book)) return resultCodeOf(157);
+  if (!bookEntryOf(book)) return resultCodeOf(CDBSTATUS_BAD_RESOURCE_REF);
   CDBRELEASEBOOK(book);
   CDBSTATUS st = 0;
   CDBCLEARBOOKREFS(&st, saveQuery);
@@ -972,7 +972,7 @@ WORD RESMGRADDRESOURCE(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPC
 BOOL RESMGRSETDATA(CDBSTATUS* st, const RESREF* ref, HGLOBAL data) {
   *st = 0;
   if (!ref || !data) {
-    *st = 157;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return FALSE;
   }
   return setData(st, ref, data);
@@ -986,7 +986,7 @@ WORD RESMGRIMPORTMAPPED(CDBSTATUS* st, WORD** tables, HOBJFILE file, WORD kind, 
                         OBJARG source) {
   *st = 0;
   if (!tables || kind >= RES_KINDS) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   WORD* t = tables[kind];
@@ -1001,7 +1001,7 @@ WORD RESMGRIMPORTMAPPED(CDBSTATUS* st, WORD** tables, HOBJFILE file, WORD kind, 
   }
   RESREF made{};
   if (!RESMGRNEWRESOURCE(st, file, nullptr, &made, kind, form, source)) {
-    if (!*st) *st = 157;
+    if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   // Record the pair; a table that cannot grow only means a later copy is made again.

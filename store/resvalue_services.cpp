@@ -1,9 +1,13 @@
 // What the resource values of scripts (values/resvalue.h) ask of a book's
-// resources: finding one by number or name, and its name. Installed when the
-// library loads; a book entry that is not open, a kind without a list or a
+// resources: finding one by number or name, and its name; and of books: the
+// context's current book, the book a book text names, and a book's text.
+// Installed when the library loads; a book entry that is not open, a kind without a list or a
 // resource not in it answers "not there", never an error of its own.
 #include <string>
+#include <string_view>
 
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "store/resmgr.h"
 #include "values/resvalue.h"
 
@@ -35,7 +39,28 @@ bool resourceName(WORD book, WORD kind, WORD number, std::string* out) {
   return true;
 }
 
-const bool g_installed = (ql::value::installResourceServices({findResource, resourceName}), true);
+// The entry of a book reference, whose use is given back.
+WORD entryOfBookRef(DWORD book) {
+  const WORD entry = LOWORD(book);
+  CDBDEREFVALUE(book);
+  return entry;
+}
+
+WORD currentBookEntry(PLCONTEXT* ctx) {
+  const DWORD book = currentBook(ctx);
+  return book ? entryOfBookRef(book) : 0;
+}
+
+bool bookOfText(PLCONTEXT* ctx, std::string_view text, WORD* entry) {
+  DWORD book = 0;
+  if (!bookFromText(ctx, text, &book)) return false;
+  *entry = entryOfBookRef(book);
+  return true;
+}
+
+const bool g_installed = (ql::value::installResourceServices(
+                              {findResource, resourceName, currentBookEntry, bookOfText, inContextBook, bookTextOf}),
+                          true);
 
 }  // namespace
 

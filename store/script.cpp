@@ -14,8 +14,8 @@
 #include "store/layerlist.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -92,14 +92,14 @@ BYTE* bkgndOfPage(const BYTE* page) {
 BYTE* objectOfRef(CDBSTATUS* st, DWORD ref) {
   WORD kind = CDBREFKIND(ref);
   if (ref == CDBREF_NULL || kind < 26 || kind > 28) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return nullptr;
   }
   if (kind == 26) {
     WORD entry = CDBRESOLVEBOOK(st, 2, ref);
     CDBBOOKENTRY* e = entry ? bookEntryOf(entry) : nullptr;
     if (!e || !e->lpBook) {
-      if (!*st) *st = 66;
+      if (!*st) *st = CDBSTATUS_GONE;
       return nullptr;
     }
     return e->lpBook;
@@ -112,19 +112,19 @@ BYTE* objectOfRef(CDBSTATUS* st, DWORD ref) {
     if (r->wType == 38) {  // a viewer lies in its book's segment
       CDBBOOKENTRY* e = bookEntryOf(r->hBookEntry);
       BYTE* v = e && e->lpBook ? nearObject(e->lpBook, static_cast<WORD>(r->wHandle & ~1), 1) : nullptr;
-      if (!v) *st = 66;
+      if (!v) *st = CDBSTATUS_GONE;
       return v;
     }
-    layer = ql::value::objectLayerOf(*r);  // a record field named through a page lives on its background
+    layer = ql::store::objectLayerOf(*r);  // a record field named through a page lives on its background
     handle = static_cast<WORD>(r->wHandle & ~1);
   }
   if (!layerOf(layer) || !CDBLOADLAYER(st, layer, 1)) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return nullptr;
   }
   BYTE* object = layerOf(layer)->lpObject;
   if (handle) object = nearObject(object, handle, kGraphicHead);
-  if (!object) *st = 66;
+  if (!object) *st = CDBSTATUS_GONE;
   return object;
 }
 
@@ -248,18 +248,18 @@ bool openScript(CDBSTATUS* st, HOBJFILE file, const void* object, WORD script, B
   if (kind == SCRIPT_OWN) {
     const BYTE* p = nearObject(object, script, 4);
     if (!p) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return false;
     }
     DWORD room = objectRoom(p);
     WORD bl = ql::load16(p);
     if (DWORD{4} + bl > room) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return false;
     }
     WORD tl = ql::load16(p + 2 + bl);
     if (DWORD{4} + bl + tl > room) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return false;
     }
     v->block = p + 2;
@@ -272,14 +272,14 @@ bool openScript(CDBSTATUS* st, HOBJFILE file, const void* object, WORD script, B
   DWORD size = 0;
   auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, script, &size));
   if (!data) {
-    *st = ls && ls != 157 && ls != 66 ? ls : 61;
+    *st = ls && ls != CDBSTATUS_BAD_RESOURCE_REF && ls != CDBSTATUS_GONE ? ls : CDBSTATUS_SCRIPT_NOT_WRITTEN;
     return false;
   }
   v->locked = data;
   WORD bl = size >= 4 ? ql::load16(data + 2) : 0;
   if (size < 4 || DWORD{4} + bl > size) {
     releaseScript(v);
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   v->block = data + 4;
@@ -289,14 +289,14 @@ bool openScript(CDBSTATUS* st, HOBJFILE file, const void* object, WORD script, B
     auto* t = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPTDATA, textRes, &tsize));
     if (!t) {
       releaseScript(v);
-      *st = 61;
+      *st = CDBSTATUS_SCRIPT_NOT_WRITTEN;
       return false;
     }
     v->lockedText = t;
     WORD tl = tsize >= 2 ? ql::load16(t) : 0;
     if (tsize < 2 || DWORD{2} + tl > tsize) {
       releaseScript(v);
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return false;
     }
     v->text = t + 2;
@@ -328,7 +328,7 @@ bool setObjectScript(CDBSTATUS* st, void* object, const CDBSCRIPTCOPY* copy) {
   WORD w = 0;
   BYTE k = 0;
   if (!scriptSlotOf(object, &w, &k)) {
-    *st = 54;
+    *st = CDBSTATUS_BAD_VALUE;
     return false;
   }
   DWORD r = CDBSTOREOBJECTSCRIPT(st, object, w, k, copy);
@@ -409,7 +409,7 @@ void gatherLayerObjects(CDBSTATUS* st, PLMSGREC* rec, const void* bkgnd, const v
   auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return;
   }
   ql::store16(p, static_cast<WORD>(kind4.size()));
@@ -430,7 +430,7 @@ BOOL searchFrom(CDBSTATUS* st, PLMSGREC* rec, BYTE* object) {
   bool collected = false;
   for (int steps = 0; object; ++steps) {
     if (steps == kMaxClimb) {
-      *st = 116;
+      *st = CDBSTATUS_DAMAGED;
       return FALSE;
     }
     WORD type = typeOf(object);
@@ -450,7 +450,7 @@ BOOL searchFrom(CDBSTATUS* st, PLMSGREC* rec, BYTE* object) {
       g_hitShared = kind == SCRIPT_SHARED;
       rec->fShared = g_hitShared ? TRUE : FALSE;
       fillFound(rec, object);
-      if (*st == 121) return FALSE;
+      if (*st == CDBSTATUS_SCRIPT_OTHER_VERSION) return FALSE;
       CDBSTATUS rs = 0;
       rec->dwFoundRef = refOfFound(&rs, rec, object);
       return TRUE;
@@ -569,7 +569,7 @@ WORD makeResource(CDBSTATUS* st, HOBJFILE file, WORD kind, const BYTE* head, WOR
   auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   std::memcpy(p, head, headLen);
@@ -631,22 +631,22 @@ BOOL CDBFINDHANDLERINSCRIPT(CDBSTATUS* st, const void* object, WORD script, BYTE
           format = v.block && v.cbBlock >= 2 ? ql::load16(v.block) : 0;
         } else {
           rec->wBlockFormat = format;
-          *st = ss ? ss : 121;
+          *st = ss ? ss : CDBSTATUS_SCRIPT_OTHER_VERSION;
           return TRUE;
         }
       } else {
         rec->wBlockFormat = format;
-        *st = 121;
+        *st = CDBSTATUS_SCRIPT_OTHER_VERSION;
         return TRUE;
       }
     }
     if (format < CSBLOCK_FORMAT) {
       rec->wBlockFormat = format;
-      *st = 121;
+      *st = CDBSTATUS_SCRIPT_OTHER_VERSION;
       found = TRUE;
     } else if (format > CSBLOCK_FORMAT) {
       rec->wBlockFormat = format;
-      *st = 3;
+      *st = CDBSTATUS_CANNOT_LOAD;
     } else {
       bool masked = rec->wMessage >= 1 && rec->wMessage <= 31 &&
                     (v.cbBlock < 6 || !(ql::load32(v.block + 2) & (DWORD{1} << (rec->wMessage - 1))));
@@ -740,7 +740,7 @@ DWORD CDBSTOREOBJECTSCRIPT(CDBSTATUS* st, void* object, WORD script, BYTE kind, 
   };
   if (!block || (copy->cbText && !text)) {
     unlock();
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   DWORD ref = refOfObject(object);
@@ -757,7 +757,7 @@ DWORD CDBSTOREOBJECTSCRIPT(CDBSTATUS* st, void* object, WORD script, BYTE kind, 
       off = p ? offsetOf(p) : 0;
     }
   } else {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
   }
   DWORD result = 0;
   if (off) {
@@ -768,7 +768,7 @@ DWORD CDBSTOREOBJECTSCRIPT(CDBSTATUS* st, void* object, WORD script, BYTE kind, 
     if (copy->cbText) std::memcpy(p + 4 + copy->cbBlock, text, copy->cbText);
     OBJTOUCH(p);
     result = MAKELONG(off, SCRIPT_OWN);
-  } else if (*st == 16) {
+  } else if (*st == CDBSTATUS_LAYER_FULL) {
     // The segment is full: the script is shared through two resources.
     *st = 0;
     HOBJFILE file = fileOf(object);
@@ -828,7 +828,7 @@ BOOL CDBGETOBJECTSCRIPT(CDBSTATUS* st, HOBJFILE file, const void* object, WORD s
     copy->hText = copyToGlobal(v.text, v.cbText);
     if ((v.cbBlock && !copy->hBlock) || (v.cbText && !copy->hText)) {
       freeScriptCopy(copy);
-      *st = 13;
+      *st = CDBSTATUS_NO_MEMORY;
       ok = FALSE;
     }
   }
@@ -846,7 +846,7 @@ DWORD CDBCOPYOBJECTSCRIPT(CDBSTATUS* st, void* object, HOBJFILE file, WORD scrip
       DWORD size = 0;
       auto* d = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&s, file, RES_SCRIPT, script, &size));
       if (!d) {
-        *st = 61;
+        *st = CDBSTATUS_SCRIPT_NOT_WRITTEN;
         return 0;
       }
       WORD textRes = size >= 2 ? ql::load16(d) : 0;
@@ -894,7 +894,7 @@ WORD CDBTEXTTOBUFFER(CDBSTATUS* st, LPCSTR text, LPSTR buffer, WORD size) {
   if (!text) text = "";
   size_t n = std::strlen(text) + 1;
   if (n > size || !buffer) {
-    *st = 18;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return static_cast<WORD>(n > 0xFFFF ? 0xFFFF : n);
   }
   std::memcpy(buffer, text, n);
@@ -906,7 +906,7 @@ VALUE CDBTEXTTOVALUE(PLCONTEXT* ctx, CDBSTATUS* st, LPCSTR text) {
   if (!text || !*text || !ctx) return CDBREF_EMPTY;
   VALUE v = 0;
   if (!VALUENEWSTRING(ctx, &v, text, static_cast<UINT>(std::strlen(text)))) {
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return CDBREF_EMPTY;
   }
   return v;
@@ -921,7 +921,7 @@ WORD OBJNEWTEXT(CDBSTATUS* st, const void* object, WORD old, LPCSTR text) {
   }
   size_t n = std::strlen(text) + 1;
   if (n > kMaxOwnScript) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   WORD off = 0;

@@ -37,9 +37,13 @@ FatalHook setFatalHook(FatalHook hook) {
 
 bool isObjectFileStatus(BYTE code) {
   switch (code) {
-    case 0: case 2: case 3: case 6: case 9: case 10: case 11: case 12: case 13: case 15: case 16:
-    case 18: case 30: case 34: case 43: case 73: case 77: case 101: case 102: case 116: case 119:
-    case 120: case 122:
+    case CDBSTATUS_OK: case CDBSTATUS_NO_SUCH_PAGE: case CDBSTATUS_CANNOT_LOAD: case CDBSTATUS_BAD_HANDLE:
+    case CDBSTATUS_NEWER_VERSION: case CDBSTATUS_DISK_FULL: case CDBSTATUS_IO_ERROR: case CDBSTATUS_BOOK_FULL:
+    case CDBSTATUS_NO_MEMORY: case CDBSTATUS_NO_LOCAL_MEMORY: case CDBSTATUS_LAYER_FULL:
+    case CDBSTATUS_BUFFER_TOO_SMALL: case CDBSTATUS_OBJECT_IN_USE: case CDBSTATUS_READ_ONLY:
+    case CDBSTATUS_FILE_EXISTS: case CDBSTATUS_FILE_NOT_FOUND: case CDBSTATUS_NAME_IN_USE:
+    case CDBSTATUS_WORK_FILE_NAME: case CDBSTATUS_NO_WORK_FILE: case CDBSTATUS_DAMAGED:
+    case CDBSTATUS_NETWORK_BOOK_BUSY: case CDBSTATUS_NO_NETWORK: case CDBSTATUS_HUGE_FULL:
       return true;
     default:
       return false;
@@ -50,7 +54,7 @@ bool isObjectFileStatus(BYTE code) {
 extern "C" {
 
 void OBJSETERROR(BYTE code, CDBSTATUS* status) {
-  if (!ql::store::isObjectFileStatus(code)) CDBFATALERROR("Unknown", 175);
+  if (!ql::store::isObjectFileStatus(code)) CDBFATALHERE();
   if (status) *status = code;
 }
 

@@ -51,7 +51,7 @@ DWORD nearItemLength(CDBSTATUS* st, STREAMREADER* r, bool* ok) {
   DWORD n = STREAMREADLONG(st, r);
   if (*st || n == 0) return 0;
   if (n > kMaxNear) {
-    *st = 16;  // larger than any object of a segment
+    *st = CDBSTATUS_LAYER_FULL;  // larger than any object of a segment
     return 0;
   }
   if (ql::store::streamRemaining(r) < n) {
@@ -279,7 +279,7 @@ WORD STREAMREADSTRING(CDBSTATUS* st, STREAMREADER* r, const void* inSegment) {
     return 0;
   }
   if (DWORD(n) + 1 > kMaxNear) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   auto* obj = static_cast<BYTE*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(n + 1 + kTypeWord), 0)));
@@ -296,7 +296,7 @@ IDMAP* IDMAPNEW(CDBSTATUS* st) {
   auto* map = h ? static_cast<IDMAP*>(GlobalLock(h)) : nullptr;
   if (!map) {
     if (h) GlobalFree(h);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return nullptr;
   }
   map->hSelf = h;
@@ -313,7 +313,7 @@ void IDMAPFREE(IDMAP* map) {
 
 BOOL IDMAPADD(CDBSTATUS* st, IDMAP* map, WORD key, WORD value) {
   *st = 0;
-  if (!map) CDBFATALERROR("Unknown", 164);
+  if (!map) CDBFATALHERE();
   while (map->lpNext) map = map->lpNext;
   if (map->cUsed >= IDMAP_PAIRS) {
     IDMAP* chunk = IDMAPNEW(st);
@@ -328,7 +328,7 @@ BOOL IDMAPADD(CDBSTATUS* st, IDMAP* map, WORD key, WORD value) {
 }
 
 WORD IDMAPFIND(const IDMAP* map, WORD key) {
-  if (!map) CDBFATALERROR("Unknown", 214);
+  if (!map) CDBFATALHERE();
   for (; map; map = map->lpNext)
     for (WORD i = 0; i < map->cUsed && i < IDMAP_PAIRS; ++i)
       if (map->pairs[i].wKey == key) return map->pairs[i].wValue;
@@ -336,7 +336,7 @@ WORD IDMAPFIND(const IDMAP* map, WORD key) {
 }
 
 BOOL IDMAPSET(IDMAP* map, WORD key, WORD value) {
-  if (!map) CDBFATALERROR("Unknown", 265);
+  if (!map) CDBFATALHERE();
   for (; map; map = map->lpNext)
     for (WORD i = 0; i < map->cUsed && i < IDMAP_PAIRS; ++i)
       if (map->pairs[i].wKey == key) {

@@ -15,6 +15,7 @@
 
 #include "platform/types.h"
 #include "store/objfile.h"
+#include "store/status.h"
 
 // The writer: owned by the caller, usually on its stack. The block stays
 // locked from open to close.
@@ -60,7 +61,6 @@ struct IDMAP {
 constexpr DWORD STREAM_FIRST_SIZE = 256;
 constexpr DWORD STREAM_GROW_STEP = 256;
 constexpr DWORD STREAM_COMPACT_ABOVE = 1024000;
-constexpr BYTE CDBSTATUS_STREAM_SHORT = 60;
 
 extern "C" {
 

@@ -54,21 +54,21 @@ bool writeFont(CDBSTATUS* st, STREAMWRITER* w, WORD entry) {
   BYTE d[FONTDESC_SIZE] = {};
   if (entry) {
     CDBCOPYBOOKFONT(entry, d);
-    if (allZero(d, FONTDESC_SIZE)) return fail(st, kDamaged);
+    if (allZero(d, FONTDESC_SIZE)) return fail(st, CDBSTATUS_DAMAGED);
   }
-  return STREAMWRITEBYTES(w, d, FONTDESC_SIZE) || fail(st, kNoMemory);
+  return STREAMWRITEBYTES(w, d, FONTDESC_SIZE) || fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 WORD readFont(CDBSTATUS* st, STREAMREADER* r, Made& made, bool* ok) {
   BYTE d[FONTDESC_SIZE] = {};
   *ok = false;
-  if (!STREAMREADBYTES(r, d, FONTDESC_SIZE)) return fail(st, kShort), 0;
+  if (!STREAMREADBYTES(r, d, FONTDESC_SIZE)) return fail(st, CDBSTATUS_STREAM_SHORT), 0;
   *ok = true;
   if (allZero(d, FONTDESC_SIZE)) return 0;
-  if (!std::memchr(d, 0, 32)) return *ok = false, fail(st, kDamaged), 0;
+  if (!std::memchr(d, 0, 32)) return *ok = false, fail(st, CDBSTATUS_DAMAGED), 0;
   CDBSTATUS fs = 0;
   const WORD e = CDBADDBOOKFONT(&fs, d);
-  if (!e) return *ok = false, fail(st, fs ? fs : kNoMemory), 0;
+  if (!e) return *ok = false, fail(st, fs ? fs : CDBSTATUS_NO_MEMORY), 0;
   made.fontUses.push_back(e);
   return e;
 }
@@ -77,11 +77,11 @@ namespace {
 
 // A near string of the segment as a string item (0 handle: the null string).
 bool writeNearString(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD handle) {
-  if (!handle) return STREAMWRITESTRING(w, nullptr) || fail(st, kNoMemory);
+  if (!handle) return STREAMWRITESTRING(w, nullptr) || fail(st, CDBSTATUS_NO_MEMORY);
   DWORD have = 0;
   const BYTE* s = nearAt(base, handle, &have);
-  if (!s || !std::memchr(s, 0, have)) return fail(st, kDamaged);
-  return STREAMWRITESTRING(w, reinterpret_cast<const char*>(s)) || fail(st, kNoMemory);
+  if (!s || !std::memchr(s, 0, have)) return fail(st, CDBSTATUS_DAMAGED);
+  return STREAMWRITESTRING(w, reinterpret_cast<const char*>(s)) || fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
@@ -92,8 +92,8 @@ bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
   if (!image) return true;
   DWORD have = 0;
   const BYTE* p = nearAt(base, image, &have);
-  if (!p || have < kImageBytes) return fail(st, kDamaged);
-  if (!STREAMWRITEBLOCK(w, p, kImageBytes)) return fail(st, kNoMemory);
+  if (!p || have < kImageBytes) return fail(st, CDBSTATUS_DAMAGED);
+  if (!STREAMWRITEBLOCK(w, p, kImageBytes)) return fail(st, CDBSTATUS_NO_MEMORY);
   // Each image the slots name travels by value, with its book's identification.
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, obj);
@@ -110,27 +110,27 @@ bool writeButton(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
 // `shift` (the first is written 0).
 bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int depth, WORD from = 0,
                WORD wanted = 0xFFFF, WORD shift = 0) {
-  if (!table) return STREAMWRITEWORD(w, 0) || fail(st, kNoMemory);
+  if (!table) return STREAMWRITEWORD(w, 0) || fail(st, CDBSTATUS_NO_MEMORY);
   DWORD have = 0;
   const BYTE* t = nearAt(base, table, &have);
-  if (!t || have < kRunHead) return fail(st, kDamaged);
+  if (!t || have < kRunHead) return fail(st, CDBSTATUS_DAMAGED);
   const WORD all = ql::load16(t + 2);
-  if (all > ql::load16(t) || kRunHead + all * kRunBytes > have) return fail(st, kDamaged);
-  if (from > all) return fail(st, kDamaged);
+  if (all > ql::load16(t) || kRunHead + all * kRunBytes > have) return fail(st, CDBSTATUS_DAMAGED);
+  if (from > all) return fail(st, CDBSTATUS_DAMAGED);
   const WORD count = static_cast<WORD>(std::min<DWORD>(wanted, DWORD(all) - from));
-  if (!STREAMWRITEWORD(w, count)) return fail(st, kNoMemory);
+  if (!STREAMWRITEWORD(w, count)) return fail(st, CDBSTATUS_NO_MEMORY);
   std::vector<WORD> written;
   WORD previousHotword = 0;
   for (WORD i = 0; i < count; ++i) {
     BYTE run[kRunBytes];
     std::memcpy(run, t + kRunHead + (from + i) * kRunBytes, kRunBytes);
     const WORD start = ql::load16(run);
-    if (i > 0 && start < shift) return fail(st, kDamaged);
+    if (i > 0 && start < shift) return fail(st, CDBSTATUS_DAMAGED);
     ql::store16(run, i == 0 ? 0 : static_cast<WORD>(start - shift));
     const bool picture = (run[kRunFlags] & kPictureRun) != 0;
     const WORD record = picture ? ql::load16(run + XFER_RUNPICTURE) : 0;
     if (picture) ql::store16(run + XFER_RUNPICTURE, 0);
-    if (!STREAMWRITEBYTES(w, run, kRunBytes)) return fail(st, kNoMemory);
+    if (!STREAMWRITEBYTES(w, run, kRunBytes)) return fail(st, CDBSTATUS_NO_MEMORY);
     if (picture && !writeRunPicture(st, w, base, record)) return false;
     const WORD style = ql::load16(run + kRunStyle);
     if (style > kDefaultRunStyle && std::find(written.begin(), written.end(), style) == written.end()) {
@@ -140,7 +140,7 @@ bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int
     const WORD hotword = ql::load16(run + kRunHotword);
     if (hotword && hotword != previousHotword) {
       const BYTE* h = nearAt(base, hotword, nullptr);
-      if (!h || ql::load16(h - 2) != XFER_TYPE_HOTWORD) return fail(st, kDamaged);
+      if (!h || ql::load16(h - 2) != XFER_TYPE_HOTWORD) return fail(st, CDBSTATUS_DAMAGED);
       if (!writeObject(st, w, h, depth + 1)) return false;
     }
     previousHotword = hotword;
@@ -152,18 +152,18 @@ bool writeRuns(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD table, int
 // the record field's id, then the text and its runs.
 bool writeText(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD textRec, int depth, WORD flag = 0,
                OBJID field = 0) {
-  if (!STREAMWRITEWORD(w, flag) || (flag == 1 && !STREAMWRITELONG(w, field))) return fail(st, kNoMemory);
+  if (!STREAMWRITEWORD(w, flag) || (flag == 1 && !STREAMWRITELONG(w, field))) return fail(st, CDBSTATUS_NO_MEMORY);
   const BYTE* tr = nullptr;
   DWORD have = 0;
-  if (textRec && (!(tr = nearAt(base, textRec, &have)) || have < kTextRecBytes)) return fail(st, kDamaged);
+  if (textRec && (!(tr = nearAt(base, textRec, &have)) || have < kTextRecBytes)) return fail(st, CDBSTATUS_DAMAGED);
   const WORD blockHandle = tr ? ql::load16(tr + 2) : 0;
   const BYTE* block = nearAt(base, blockHandle, &have);
-  if (blockHandle && (!block || have < kBlockHead)) return fail(st, kDamaged);
+  if (blockHandle && (!block || have < kBlockHead)) return fail(st, CDBSTATUS_DAMAGED);
   const WORD capacity = block ? ql::load16(block) : 0, length = block ? ql::load16(block + 2) : 0;
-  if (block && (length > capacity || length > kMaxText || kBlockHead + capacity > have)) return fail(st, kDamaged);
-  if (!STREAMWRITEWORD(w, length)) return fail(st, kNoMemory);
+  if (block && (length > capacity || length > kMaxText || kBlockHead + capacity > have)) return fail(st, CDBSTATUS_DAMAGED);
+  if (!STREAMWRITEWORD(w, length)) return fail(st, CDBSTATUS_NO_MEMORY);
   if (!length) return true;
-  if (!STREAMWRITEBLOCK(w, block, kBlockHead + capacity)) return fail(st, kNoMemory);
+  if (!STREAMWRITEBLOCK(w, block, kBlockHead + capacity)) return fail(st, CDBSTATUS_NO_MEMORY);
   return writeRuns(st, w, base, ql::load16(tr), depth);
 }
 
@@ -175,9 +175,9 @@ bool writeField(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, WORD type, int 
 
 // A near object of `bytes` zero bytes (type word 0): its handle, 0 on failure.
 WORD newPlain(CDBSTATUS* st, BYTE* seg, DWORD bytes, Made& made) {
-  if (bytes > kMaxNear) return fail(st, kDamaged), 0;
+  if (bytes > kMaxNear) return fail(st, CDBSTATUS_DAMAGED), 0;
   auto* p = static_cast<BYTE*>(OBJNEWNEAR(st, seg, MAKELONG(static_cast<WORD>(bytes + 2), 0)));
-  if (!p) return fail(st, kNoMemory), 0;
+  if (!p) return fail(st, CDBSTATUS_NO_MEMORY), 0;
   std::memset(p, 0, bytes);
   const WORD h = static_cast<WORD>(p - segmentBase(seg));
   made.nears.push_back({h, false});
@@ -205,7 +205,7 @@ bool readButton(CDBSTATUS* st, STREAMREADER* r, WORD h, BYTE* owner, const std::
     const WORD id = ql::load16(slot + kSlotId);  // the resource's number + 1
     if (!id) continue;
     const WORD kind = ql::load16(slot + kSlotKind);
-    if (kind >= RES_KINDS) return fail(st, kDamaged);
+    if (kind >= RES_KINDS) return fail(st, CDBSTATUS_DAMAGED);
     const WORD number = readResource(st, r, file, kind, static_cast<WORD>(id - 1), made);
     if (!number) return false;
     ql::store16(slot + kSlotId, static_cast<WORD>(number + 1));
@@ -268,7 +268,7 @@ bool readRunStyle(CDBSTATUS* st, STREAMREADER* r, BYTE* run, StyleMap& styles, M
     bool ok = false;
     entry = readFont(st, r, made, &ok);
     if (!ok) return false;
-    if (!entry) return fail(st, kDamaged);
+    if (!entry) return fail(st, CDBSTATUS_DAMAGED);
     styles.emplace_back(style, entry);
   }
   ql::store16(run + kRunStyle, entry);
@@ -291,10 +291,10 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
   WORD storedHotword = 0, madeHotword = 0, previousStart = 0;
   for (WORD i = 0; i < count; ++i) {
     BYTE* run = base + t + kRunHead + i * kRunBytes;
-    if (!STREAMREADBYTES(r, run, kRunBytes)) return fail(st, kShort);
+    if (!STREAMREADBYTES(r, run, kRunBytes)) return fail(st, CDBSTATUS_STREAM_SHORT);
     const WORD start = ql::load16(run), hotword = ql::load16(run + kRunHotword);
     ql::store16(run + kRunHotword, 0);
-    if ((i == 0 && start != 0) || start < previousStart || start > length) return fail(st, kDamaged);
+    if ((i == 0 && start != 0) || start < previousStart || start > length) return fail(st, CDBSTATUS_DAMAGED);
     previousStart = start;
     if (run[kRunFlags] & kPictureRun) {
       ql::store16(run + XFER_RUNPICTURE, 0);
@@ -306,7 +306,7 @@ bool readRuns(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD field, WORD lengt
     if (hotword && hotword != storedHotword) {
       const WORD type = STREAMREADWORD(st, r);
       if (*st) return false;
-      if (type != XFER_TYPE_HOTWORD) return fail(st, kDamaged);
+      if (type != XFER_TYPE_HOTWORD) return fail(st, CDBSTATUS_DAMAGED);
       madeHotword = readObject(st, r, type, base + field, false, depth + 1, made);
       if (!madeHotword) return false;
       if (newIds && !newHotwordId(st, base, field, madeHotword)) return false;
@@ -331,7 +331,7 @@ bool readText(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD h, bool newIds, i
   // field takes the text whatever it named).
   const WORD flag = STREAMREADWORD(st, r);
   if (*st) return false;
-  if (flag > kRecordFieldTextFlag) return fail(st, kDamaged);
+  if (flag > kRecordFieldTextFlag) return fail(st, CDBSTATUS_DAMAGED);
   if (flag == kRecordFieldTextFlag) STREAMREADLONG(st, r);
   const WORD length = *st ? 0 : STREAMREADWORD(st, r);
   if (*st) return false;
@@ -343,7 +343,7 @@ bool readText(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD h, bool newIds, i
   const WORD capacity = n >= kBlockHead ? ql::load16(base + block) : 0;
   if (n < kBlockHead || n != kBlockHead + capacity || ql::load16(base + block + 2) != length || length > capacity ||
       length > kMaxText)
-    return fail(st, kDamaged);
+    return fail(st, CDBSTATUS_DAMAGED);
   WORD runs = 0;
   std::vector<std::pair<DWORD, WORD>> hotwords;
   if (!readRuns(st, r, base, h, length, newIds, depth, made, &runs, hotwords)) return false;
@@ -436,7 +436,7 @@ extern "C" {
 BOOL CDBWRITETEXT(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD textRec, WORD flag, OBJID field) {
   *st = 0;
   const BYTE* base = ql::store::segmentBase(inSegment);
-  if (!w || !base || flag > 1) return ql::store::xfer::fail(st, ql::store::xfer::kDamaged);
+  if (!w || !base || flag > 1) return ql::store::xfer::fail(st, CDBSTATUS_DAMAGED);
   return ql::store::xfer::writeText(st, w, base, textRec, 0, flag, field);
 }
 
@@ -444,7 +444,7 @@ BOOL CDBWRITERUNS(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, WORD ru
                   WORD shift) {
   *st = 0;
   const BYTE* base = ql::store::segmentBase(inSegment);
-  if (!w || !base) return ql::store::xfer::fail(st, ql::store::xfer::kDamaged);
+  if (!w || !base) return ql::store::xfer::fail(st, CDBSTATUS_DAMAGED);
   return ql::store::xfer::writeRuns(st, w, base, runTable, 0, from, count, shift);
 }
 
@@ -452,7 +452,7 @@ WORD CDBREADTEXT(CDBSTATUS* st, STREAMREADER* r, void* field) {
   using namespace ql::store::xfer;
   *st = 0;
   BYTE* base = ql::store::segmentBase(field);
-  if (!r || !base || !isControl(ql::load16(static_cast<BYTE*>(field) - 2))) return fail(st, kDamaged), 0;
+  if (!r || !base || !isControl(ql::load16(static_cast<BYTE*>(field) - 2))) return fail(st, CDBSTATUS_DAMAGED), 0;
   const WORD h = static_cast<WORD>(static_cast<BYTE*>(field) - base);
   Made made;
   if (!readText(st, r, base, h, false, 0, made)) {

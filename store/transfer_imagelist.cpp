@@ -43,7 +43,7 @@ ImageListReader setImageListReader(ImageListReader r) {
 namespace ql::store::xfer {
 
 bool writeImageList(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer) {
-  auto none = [&] { return STREAMWRITEWORD(w, 0) || fail(st, kNoMemory); };
+  auto none = [&] { return STREAMWRITEWORD(w, 0) || fail(st, CDBSTATUS_NO_MEMORY); };
   const WORD table = ql::load16(layer + LAYER_NAMEDVALUES);
   NAMEDVALUEREQ req{};
   req.lpName = kListName;
@@ -70,9 +70,9 @@ bool writeImageList(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer) {
     if (HUGEGETDATA(&hs, file, data[i].data(), item, packed) != packed || hs) return none();
   }
   if (!STREAMWRITEWORD(w, n) || !STREAMWRITEBLOCK(w, rec.data(), static_cast<DWORD>(rec.size())))
-    return fail(st, kNoMemory);
+    return fail(st, CDBSTATUS_NO_MEMORY);
   for (const auto& d : data)
-    if (!STREAMWRITEBLOCK(w, d.data(), static_cast<DWORD>(d.size()))) return fail(st, kNoMemory);
+    if (!STREAMWRITEBLOCK(w, d.data(), static_cast<DWORD>(d.size()))) return fail(st, CDBSTATUS_NO_MEMORY);
   return true;
 }
 
@@ -82,15 +82,15 @@ bool readImageList(CDBSTATUS* st, STREAMREADER* r, BYTE* layer) {
   if (!n) return true;
   DWORD bytes = 0;
   if (!peekBlock(st, r, &bytes)) return false;
-  if (bytes != kListHead + DWORD(n) * kEntryBytes) return fail(st, kDamaged);
+  if (bytes != kListHead + DWORD(n) * kEntryBytes) return fail(st, CDBSTATUS_DAMAGED);
   std::vector<BYTE> rec(bytes);
   r->lPos += 4;
-  if (!STREAMREADBYTES(r, rec.data(), bytes)) return fail(st, kShort);
-  if (ql::load16(rec.data() + kListCount) != n) return fail(st, kDamaged);
+  if (!STREAMREADBYTES(r, rec.data(), bytes)) return fail(st, CDBSTATUS_STREAM_SHORT);
+  if (ql::load16(rec.data() + kListCount) != n) return fail(st, CDBSTATUS_DAMAGED);
   if (ImageListReader load = reader()) {
     CDBSTATUS ls = 0;
     if (load(&ls, rec.data(), bytes, r, layer)) return true;
-    return fail(st, ls ? ls : kDamaged);
+    return fail(st, ls ? ls : CDBSTATUS_DAMAGED);
   }
   for (WORD i = 0; i < n; ++i) {
     DWORD size = 0;

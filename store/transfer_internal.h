@@ -9,10 +9,6 @@
 
 namespace ql::store::xfer {
 
-constexpr BYTE kDamaged = 116, kNoMemory = 13, kShort = CDBSTATUS_STREAM_SHORT;
-// Objects of kinds these streams do not carry (hotwords outside fields,
-// records without a graphic class).
-constexpr BYTE kNotCarried = 127;
 constexpr BYTE kScriptKindBits = 0x03;
 constexpr WORD kOwnScript = 0, kSharedScript = 2;
 // Places in OBJCLASS::fieldOffsets.

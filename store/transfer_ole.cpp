@@ -44,30 +44,30 @@ bool writeOleParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
     DWORD have = 0;
     const BYTE* t = nearAt(base, ref, &have);
     const void* end = t ? std::memchr(t, 0, have) : nullptr;
-    if (!end) return fail(st, kDamaged);
+    if (!end) return fail(st, CDBSTATUS_DAMAGED);
     text.assign(reinterpret_cast<const char*>(t), static_cast<const BYTE*>(end) - t);
   }
-  if (!STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str())) return fail(st, kNoMemory);
+  if (!STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str())) return fail(st, CDBSTATUS_NO_MEMORY);
   const WORD data = ql::load16(obj + XFER_OLEDATA);
-  if (!data) return STREAMWRITEBLOCK(w, nullptr, 0) || fail(st, kNoMemory);
+  if (!data) return STREAMWRITEBLOCK(w, nullptr, 0) || fail(st, CDBSTATUS_NO_MEMORY);
   DWORD have = 0;
   const BYTE* d = nearAt(base, data, &have);
   const DWORD use = d ? blockUse(d, have) : 0;
-  if (!use) return fail(st, kDamaged);
-  return STREAMWRITEBLOCK(w, d, use) || fail(st, kNoMemory);
+  if (!use) return fail(st, CDBSTATUS_DAMAGED);
+  return STREAMWRITEBLOCK(w, d, use) || fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 bool readOleParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, Made& made) {
   // The segment's memory is found again after each near object is made.
   const BYTE* rec = segmentBase(owner) + h;
-  if (rec[kKind] > kLastKind || rec[kForm] > kLastForm) return fail(st, kDamaged);
+  if (rec[kKind] > kLastKind || rec[kForm] > kLastForm) return fail(st, CDBSTATUS_DAMAGED);
   // The text's length word, so that a zero byte inside the text shows.
   const WORD length = ql::store::streamRemaining(r) >= 2 ? ql::load16(r->lpData + r->lPos) : 0;
   const WORD text = STREAMREADSTRING(st, r, owner);
   if (*st) return false;
   if (text) {
     made.nears.push_back({text, false});
-    if (std::memchr(segmentBase(owner) + text, 0, length)) return fail(st, kDamaged);
+    if (std::memchr(segmentBase(owner) + text, 0, length)) return fail(st, CDBSTATUS_DAMAGED);
   }
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return false;
@@ -76,10 +76,10 @@ bool readOleParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, Made& mad
     STREAMREADLONG(st, r);
     if (*st) return false;
   } else {
-    if (n < 2 * kBlockHead || n > kMostBlock) return fail(st, kDamaged);
+    if (n < 2 * kBlockHead || n > kMostBlock) return fail(st, CDBSTATUS_DAMAGED);
     data = readNear(st, r, 0, owner, n, made);
     if (!data) return false;
-    if (blockUse(segmentBase(owner) + data, n) != n) return fail(st, kDamaged);
+    if (blockUse(segmentBase(owner) + data, n) != n) return fail(st, CDBSTATUS_DAMAGED);
   }
   BYTE* base = segmentBase(owner);
   ql::store16(base + h + XFER_OLEREFERENCE, text);

@@ -82,7 +82,7 @@ bool writeLayerPart(CDBSTATUS* st, STREAMWRITER* w, const BYTE* layer, bool page
   rec[LAYER_FLAGBYTE] &= static_cast<BYTE>(~kScriptBits);
   if (page) clearSpans(rec.data(), kPageOwn);
   else clearSpans(rec.data(), kBkgndOwn);
-  if (!STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
+  if (!STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, CDBSTATUS_NO_MEMORY);
   if (!CDBWRITESCRIPT(st, w, layer, ql::load16(layer + LAYER_SCRIPT), layer[LAYER_FLAGBYTE] & kScriptBits))
     return false;
   if (!CDBWRITENAMEDVALUES(st, w, layer, ql::load16(layer + LAYER_NAMEDVALUES))) return false;
@@ -97,25 +97,25 @@ bool writeRecordTexts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, WORD fla
   DWORD have = 0;
   const BYTE* values = nearAt(base, ql::load16(page + PAGE_VALUES), &have);
   const WORD n = values && have >= 2 ? ql::load16(values) & kValuesMask : 0;
-  if (values && 2 + DWORD(n) * 2 > have) return fail(st, kDamaged);
+  if (values && 2 + DWORD(n) * 2 > have) return fail(st, CDBSTATUS_DAMAGED);
   if (flag == kPageAlone) {
     std::vector<OBJID> ids;
     for (WORD i = 0; i < n; ++i) {
       const BYTE* tr = nearAt(base, ql::load16(values + 2 + 2 * i), &have);
-      if (!tr || have < kRecordTextBytes) return fail(st, kDamaged);
+      if (!tr || have < kRecordTextBytes) return fail(st, CDBSTATUS_DAMAGED);
       ids.push_back(ql::load32(tr + kRecTextId));
     }
     if (!writeRecordFieldNames(st, w, page, ids)) return false;
   }
-  if (!STREAMWRITEWORD(w, n)) return fail(st, kNoMemory);
+  if (!STREAMWRITEWORD(w, n)) return fail(st, CDBSTATUS_NO_MEMORY);
   for (WORD i = 0; i < n; ++i) {
     const WORD h = ql::load16(values + 2 + 2 * i);
     const BYTE* tr = nearAt(base, h, &have);
-    if (!tr || have < kRecordTextBytes) return fail(st, kDamaged);
+    if (!tr || have < kRecordTextBytes) return fail(st, CDBSTATUS_DAMAGED);
     const DWORD at = w->lPos;
-    if (!STREAMWRITELONG(w, kNoPosition)) return fail(st, kNoMemory);
+    if (!STREAMWRITELONG(w, kNoPosition)) return fail(st, CDBSTATUS_NO_MEMORY);
     if (!writeTextItem(st, w, base, h, kTextFlag, ql::load32(tr + kRecTextId))) return false;
-    if (!patchLong(w, at, w->lPos)) return fail(st, kDamaged);
+    if (!patchLong(w, at, w->lPos)) return fail(st, CDBSTATUS_DAMAGED);
   }
   return true;
 }
@@ -125,10 +125,10 @@ bool readLayerPart(CDBSTATUS* st, STREAMREADER* r, BYTE* layer, bool page, Made&
   const WORD size = page ? PAGE_RECORD_SIZE : BKGND_RECORD_SIZE;
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return false;
-  if (n != size) return fail(st, kDamaged);
+  if (n != size) return fail(st, CDBSTATUS_DAMAGED);
   std::vector<BYTE> rec(size);
   r->lPos += 4;
-  if (!STREAMREADBYTES(r, rec.data(), size)) return fail(st, kShort);
+  if (!STREAMREADBYTES(r, rec.data(), size)) return fail(st, CDBSTATUS_STREAM_SHORT);
   std::vector<BYTE> fresh(layer, layer + size);
   std::memcpy(layer, rec.data(), size);
   auto keep = [&](const Span& s) { std::memcpy(layer + s.at, fresh.data() + s.at, s.bytes); };
@@ -170,7 +170,7 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
   const WORD n = STREAMREADWORD(st, r);
   if (*st) return false;
   const WORD named = static_cast<WORD>(rows.size() / kNameRowBytes);
-  if (pageFlag == kPageAlone && named != n) return fail(st, kDamaged);
+  if (pageFlag == kPageAlone && named != n) return fail(st, CDBSTATUS_DAMAGED);
   // Worked out once for the page's texts.
   const std::vector<OBJID> matched =
       pageFlag == kPageAlone ? matchRecordFields(background, rows.data(), named) : std::vector<OBJID>{};
@@ -179,7 +179,7 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
     const DWORD end = STREAMREADLONG(st, r);
     const WORD flag = *st ? 0 : STREAMREADWORD(st, r);
     if (*st) return false;
-    if (end > r->lLength || end < r->lPos) return fail(st, kDamaged);
+    if (end > r->lLength || end < r->lPos) return fail(st, CDBSTATUS_DAMAGED);
     if (flag != kTextFlag) break;
     OBJID field = STREAMREADLONG(st, r);
     if (*st) return false;
@@ -207,20 +207,20 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
       const WORD capacity = bytes >= kBlockHead ? ql::load16(base + block) : 0;
       if (bytes != kBlockHead + capacity || ql::load16(base + block + 2) != length || length > capacity ||
           length > kMaxText)
-        return fail(st, kDamaged);
+        return fail(st, CDBSTATUS_DAMAGED);
       if (!readRunsItem(st, r, base, owner, length, made, &runs)) return false;
     }
-    if (r->lPos != end) return fail(st, kDamaged);
+    if (r->lPos != end) return fail(st, CDBSTATUS_DAMAGED);
     CDBSTATUS ns = 0;
     auto* tr = static_cast<BYTE*>(OBJNEWNEAR(&ns, page, MAKELONG(static_cast<WORD>(kRecordTextBytes + 2), 0)));
-    if (!tr) return fail(st, ns ? ns : kNoMemory);
+    if (!tr) return fail(st, ns ? ns : CDBSTATUS_NO_MEMORY);
     base = segmentBase(page);
     made.nears.push_back({static_cast<WORD>(tr - base), false});
     std::memset(tr, 0, kRecordTextBytes);
     ql::store16(tr + kRecTextRuns, runs);
     ql::store16(tr + kRecTextBlock, block);
     ql::store32(tr + kRecTextId, field);
-    if (!CDBINSERTPAGEVALUE(&ns, field, page, static_cast<WORD>(tr - base))) return fail(st, ns ? ns : kNoMemory);
+    if (!CDBINSERTPAGEVALUE(&ns, field, page, static_cast<WORD>(tr - base))) return fail(st, ns ? ns : CDBSTATUS_NO_MEMORY);
   }
   return true;
 }
@@ -278,12 +278,12 @@ BOOL CDBWRITELAYERLIST(CDBSTATUS* st, STREAMWRITER* w, const void* layer) {
   const WORD n = list ? ql::load16(list + kListCount) : 0;
   DWORD have = 0;
   const BYTE* order = n ? nearAt(base, ql::load16(list + kListOrder), &have) : nullptr;
-  if (n && (!order || have < DWORD(n) * 2)) return fail(st, kDamaged);
+  if (n && (!order || have < DWORD(n) * 2)) return fail(st, CDBSTATUS_DAMAGED);
   if (!STREAMWRITEWORD(w, n) || !STREAMWRITELONG(w, list ? ql::load32(list + kListNextId) : 0))
-    return fail(st, kNoMemory);
+    return fail(st, CDBSTATUS_NO_MEMORY);
   for (WORD i = 0; i < n; ++i) {
     const BYTE* obj = nearAt(base, ql::load16(order + 2 * i), nullptr);
-    if (!obj) return fail(st, kDamaged);
+    if (!obj) return fail(st, CDBSTATUS_DAMAGED);
     if (!CDBWRITEANYOBJECT(st, w, obj)) return FALSE;
   }
   return TRUE;
@@ -293,27 +293,27 @@ BOOL CDBWRITELAYER(CDBSTATUS* st, STREAMWRITER* w, const void* layer) {
   *st = 0;
   const auto* l = static_cast<const BYTE*>(layer);
   const WORD type = l ? ql::load16(l - 2) : 0;
-  if (type != OT_PAGEOBJ && type != OT_BKGNDOBJ) return fail(st, kDamaged);
+  if (type != OT_PAGEOBJ && type != OT_BKGNDOBJ) return fail(st, CDBSTATUS_DAMAGED);
   return writeLayerPart(st, w, l, type == OT_PAGEOBJ);
 }
 
 BOOL CDBWRITEOBJECT(CDBSTATUS* st, const void* page, STREAMWRITER* w, WORD flag) {
   *st = 0;
   const auto* p = static_cast<const BYTE*>(page);
-  if (!p || ql::load16(p - 2) != OT_PAGEOBJ || flag > kPageAlone) return fail(st, kDamaged);
-  if (!STREAMWRITEWORD(w, flag)) return fail(st, kNoMemory);
+  if (!p || ql::load16(p - 2) != OT_PAGEOBJ || flag > kPageAlone) return fail(st, CDBSTATUS_DAMAGED);
+  if (!STREAMWRITEWORD(w, flag)) return fail(st, CDBSTATUS_NO_MEMORY);
   if (flag == kWithBackground) {
     CDBSTATUS ls = 0;
     const HOBJFILE file = OBJGETFILE(&ls, page);
     auto* bk = static_cast<BYTE*>(OBJLOCK(&ls, file, ql::load32(p + PAGE_BKGND)));
-    if (!bk) return fail(st, ls ? ls : kDamaged);
+    if (!bk) return fail(st, ls ? ls : CDBSTATUS_DAMAGED);
     bool ok = ql::load16(bk - 2) == OT_BKGNDOBJ && CDBWRITEBOOKID(st, w, file) &&
               STREAMWRITELONG(w, ql::load32(bk + LAYER_IDNUMBER));
     const DWORD at = w->lPos;
     ok = ok && STREAMWRITELONG(w, kNoPosition) && writeLayerPart(st, w, bk, false) && patchLong(w, at, w->lPos);
     CDBSTATUS us = 0;
     OBJUNLOCK(&us, bk);
-    if (!ok) return fail(st, kNoMemory);
+    if (!ok) return fail(st, CDBSTATUS_NO_MEMORY);
   }
   return writeLayerPart(st, w, p, true) && writeRecordTexts(st, w, p, flag);
 }
@@ -329,7 +329,7 @@ BOOL CDBREADLAYERLIST(CDBSTATUS* st, STREAMREADER* r, void* layer) {
     const WORD h = CDBREADANYOBJECT(st, r, type, l, FALSE);
     if (!h) return FALSE;
     CDBSTATUS as = 0;
-    if (!CDBATTACHTOPARENT(&as, segmentBase(layer) + h, layer, -1)) return fail(st, as ? as : kNoMemory);
+    if (!CDBATTACHTOPARENT(&as, segmentBase(layer) + h, layer, -1)) return fail(st, as ? as : CDBSTATUS_NO_MEMORY);
   }
   if (BYTE* list = ql::store::layerListOf(l); list && ql::load32(list + kListNextId) < next)
     ql::store32(list + kListNextId, next);
@@ -340,7 +340,7 @@ BOOL CDBREADLAYER(CDBSTATUS* st, STREAMREADER* r, void* layer) {
   *st = 0;
   auto* l = static_cast<BYTE*>(layer);
   const WORD type = l && segmentBase(l) ? ql::load16(l - 2) : 0;
-  if (!r || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ)) return fail(st, kDamaged);
+  if (!r || (type != OT_PAGEOBJ && type != OT_BKGNDOBJ)) return fail(st, CDBSTATUS_DAMAGED);
   Made made;
   return readLayerPart(st, r, l, type == OT_PAGEOBJ, made);
 }
@@ -348,7 +348,7 @@ BOOL CDBREADLAYER(CDBSTATUS* st, STREAMREADER* r, void* layer) {
 BOOL CDBREADBKGND(CDBSTATUS* st, STREAMREADER* r, void* background) {
   *st = 0;
   auto* b = static_cast<BYTE*>(background);
-  if (!b || !segmentBase(b) || ql::load16(b - 2) != OT_BKGNDOBJ) return fail(st, kDamaged);
+  if (!b || !segmentBase(b) || ql::load16(b - 2) != OT_BKGNDOBJ) return fail(st, CDBSTATUS_DAMAGED);
   if (!CDBREADLAYER(st, r, b)) return FALSE;
   ql::store16(b + BKGND_ATTACHED, kDrawWordReset);
   return TRUE;
@@ -358,10 +358,10 @@ BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background
   *st = 0;
   auto* p = static_cast<BYTE*>(page);
   const BYTE* base = p ? segmentBase(p) : nullptr;
-  if (!r || !base || ql::load16(p - 2) != OT_PAGEOBJ || flag > kPageAlone) return fail(st, kDamaged);
+  if (!r || !base || ql::load16(p - 2) != OT_PAGEOBJ || flag > kPageAlone) return fail(st, CDBSTATUS_DAMAGED);
   DWORD have = 0;
   const BYTE* values = nearAt(base, ql::load16(p + PAGE_VALUES), &have);
-  if (values && have >= 2 && (ql::load16(values) & kValuesMask)) return fail(st, kDamaged);  // texts of its own
+  if (values && have >= 2 && (ql::load16(values) & kValuesMask)) return fail(st, CDBSTATUS_DAMAGED);  // texts of its own
   Made made;
   if (readRecordTexts(st, r, p, static_cast<BYTE*>(background), flag, made)) return TRUE;
   // The page goes on as it was, without the texts this read put in.
@@ -372,10 +372,10 @@ BOOL CDBREADRFTEXTS(CDBSTATUS* st, STREAMREADER* r, void* page, void* background
 OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   *st = 0;
   BYTE* book = paste ? paste->lpBook : nullptr;
-  if (!book) return fail(st, kDamaged), 0;
+  if (!book) return fail(st, CDBSTATUS_DAMAGED), 0;
   const WORD flag = STREAMREADWORD(st, r);
   if (*st) return 0;
-  if (flag > kPageAlone || (flag == kPageAlone && !paste->idBackground)) return fail(st, kDamaged), 0;
+  if (flag > kPageAlone || (flag == kPageAlone && !paste->idBackground)) return fail(st, CDBSTATUS_DAMAGED), 0;
   DWORD backgroundAt = 0, end = 0;
   OBJID background = paste->idBackground;
   if (flag == kWithBackground) {
@@ -384,7 +384,7 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
     const DWORD number = STREAMREADLONG(st, r);  // the background's idnumber
     end = *st ? 0 : STREAMREADLONG(st, r);
     if (*st) return 0;
-    if (end > r->lLength || end < r->lPos) return fail(st, kDamaged), 0;
+    if (end > r->lLength || end < r->lPos) return fail(st, CDBSTATUS_DAMAGED), 0;
     backgroundAt = r->lPos;
     // Within its own book a page goes onto its background when that is still there.
     if (!background && same) background = backgroundByNumber(book, number);
@@ -393,7 +393,7 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   CDBSTATUS is = 0;
   const OBJID page = static_cast<OBJID>(
       OBJCALLMSGNEAR(&is, book, kInsertPage, paste->wPosition, static_cast<OBJARG>(background)));
-  if (!page) return fail(st, is ? is : kNoMemory), 0;
+  if (!page) return fail(st, is ? is : CDBSTATUS_NO_MEMORY), 0;
   Made made;
   CDBSTATUS ls = 0;
   auto* p = static_cast<BYTE*>(OBJLOCK(&ls, paste->hFile, page));
@@ -402,7 +402,7 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   bool ok = p && bk;
   if (ok && madeBackground) {
     r->lPos = backgroundAt;
-    ok = readLayerPart(st, r, bk, false, made) && (r->lPos == end || fail(st, kDamaged));
+    ok = readLayerPart(st, r, bk, false, made) && (r->lPos == end || fail(st, CDBSTATUS_DAMAGED));
   }
   ok = ok && readLayerPart(st, r, p, true, made) && readRecordTexts(st, r, p, bk, flag, made);
   if (ok) {
@@ -420,7 +420,7 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   if (bk) OBJUNLOCK(&us, bk);
   if (p) OBJUNLOCK(&us, p);
   if (ok) return page;
-  if (!*st) *st = ls ? ls : kDamaged;
+  if (!*st) *st = ls ? ls : CDBSTATUS_DAMAGED;
   deletePage(book, page);
   return 0;
 }

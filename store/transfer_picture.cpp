@@ -44,7 +44,7 @@ bool writePictureParts(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj) {
   const WORD stored = ql::load16(obj + XFER_PICNUMBER);
   if (!stored) return true;
   const WORD kind = ql::load16(obj + XFER_PICKIND);
-  if (kind >= RES_KINDS) return fail(st, kDamaged);
+  if (kind >= RES_KINDS) return fail(st, CDBSTATUS_DAMAGED);
   CDBSTATUS fs = 0;
   return CDBWRITERESREF(st, w, OBJGETFILE(&fs, obj), kind, static_cast<WORD>(stored - 1), TRUE) != 0;
 }
@@ -53,7 +53,7 @@ bool readPictureParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, const
   const WORD number = ql::load16(stored.data() + XFER_PICNUMBER);
   if (!number) return true;
   const WORD kind = ql::load16(stored.data() + XFER_PICKIND);
-  if (kind >= RES_KINDS) return fail(st, kDamaged);
+  if (kind >= RES_KINDS) return fail(st, CDBSTATUS_DAMAGED);
   CDBSTATUS fs = 0;
   const WORD got = readResource(st, r, OBJGETFILE(&fs, owner), kind, static_cast<WORD>(number - 1), made);
   if (!got) return false;
@@ -64,15 +64,15 @@ bool readPictureParts(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, WORD h, const
 bool writeRunPicture(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD record) {
   DWORD have = 0;
   const BYTE* p = nearAt(base, record, &have);
-  if (!p || have < XFER_RUNPICTURE_BYTES) return fail(st, kDamaged);
+  if (!p || have < XFER_RUNPICTURE_BYTES) return fail(st, CDBSTATUS_DAMAGED);
   const WORD kind = ql::load16(p + kRunPicKind), number = ql::load16(p + kRunPicNumber);
-  if (kind >= RES_KINDS || !number) return fail(st, kDamaged);
+  if (kind >= RES_KINDS || !number) return fail(st, CDBSTATUS_DAMAGED);
   BYTE copy[XFER_RUNPICTURE_BYTES];
   std::memcpy(copy, p, sizeof copy);
   ql::store16(copy + kRunPicBook, 0);
   ql::store32(copy + kRunPicData, 0);
   ql::store16(copy + kRunPicImage, 0);
-  if (!STREAMWRITEBLOCK(w, copy, sizeof copy)) return fail(st, kNoMemory);
+  if (!STREAMWRITEBLOCK(w, copy, sizeof copy)) return fail(st, CDBSTATUS_NO_MEMORY);
   CDBSTATUS fs = 0;
   return CDBWRITERESREF(st, w, OBJGETFILE(&fs, base + record), kind, number, TRUE) != 0;
 }
@@ -87,7 +87,7 @@ WORD readRunPicture(CDBSTATUS* st, STREAMREADER* r, BYTE* owner, Made& made) {
   ql::store16(p + kRunPicBook, 0);
   ql::store32(p + kRunPicData, 0);
   ql::store16(p + kRunPicImage, 0);
-  if (!sound || !number) return fail(st, kDamaged), 0;
+  if (!sound || !number) return fail(st, CDBSTATUS_DAMAGED), 0;
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, owner);
   const WORD got = readResource(st, r, file, kind, number, made);

@@ -59,18 +59,18 @@ void undo(const void* inSegment, const Made& made) {
 void ql::store::xfer::undoMade(const void* inSegment, const Made& made) { undo(inSegment, made); }
 
 bool ql::store::xfer::peekBlock(CDBSTATUS* st, const STREAMREADER* r, DWORD* n) {
-  if (ql::store::streamRemaining(r) < 4) return fail(st, kShort);
+  if (ql::store::streamRemaining(r) < 4) return fail(st, CDBSTATUS_STREAM_SHORT);
   *n = ql::load32(r->lpData + r->lPos);
-  if (ql::store::streamRemaining(r) - 4 < *n) return fail(st, kShort);
+  if (ql::store::streamRemaining(r) - 4 < *n) return fail(st, CDBSTATUS_STREAM_SHORT);
   return true;
 }
 
 WORD ql::store::xfer::readNear(CDBSTATUS* st, STREAMREADER* r, WORD type, const void* seg, DWORD want, Made& made, bool record) {
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return 0;
-  if ((want && n != want) || n == 0) return fail(st, kDamaged), 0;
+  if ((want && n != want) || n == 0) return fail(st, CDBSTATUS_DAMAGED), 0;
   WORD h = STREAMREADNEAR(st, r, type, seg);
-  if (!h) return fail(st, kNoMemory), 0;
+  if (!h) return fail(st, CDBSTATUS_NO_MEMORY), 0;
   made.nears.push_back({h, record});
   return h;
 }
@@ -84,7 +84,7 @@ WORD readNamed(CDBSTATUS* st, STREAMREADER* r, void* seg, Made& made) {
   if (!t) return 0;
   BYTE* base = segmentBase(seg);
   HOBJFILE file = OBJGETFILE(st, seg);
-  if (ql::load16(base + t + 2) != count) return fail(st, kDamaged), 0;
+  if (ql::load16(base + t + 2) != count) return fail(st, CDBSTATUS_DAMAGED), 0;
   ql::store16(base + t, count);  // the copy holds just its entries
   for (WORD i = 0; i < count; ++i) {
     BYTE* e = base + t + kNamedHeader + i * kNamedEntry;
@@ -93,7 +93,7 @@ WORD readNamed(CDBSTATUS* st, STREAMREADER* r, void* seg, Made& made) {
     const WORD name = readNear(st, r, 0, seg, 0, made);
     if (!name) return 0;
     const DWORD nameBytes = objectBytes(base, name);
-    if (!std::memchr(base + name, 0, nameBytes)) return fail(st, kDamaged), 0;
+    if (!std::memchr(base + name, 0, nameBytes)) return fail(st, CDBSTATUS_DAMAGED), 0;
     ql::store16(e + 4, name);
     if (e[0] == kNamedHuge) {
       const WORD rec = readNear(st, r, 0, seg, kHugeRecord, made);
@@ -101,23 +101,23 @@ WORD readNamed(CDBSTATUS* st, STREAMREADER* r, void* seg, Made& made) {
       const DWORD size = ql::load32(base + rec + 1);
       DWORD n = 0;
       if (!peekBlock(st, r, &n)) return 0;
-      if (n != size) return fail(st, kDamaged), 0;
+      if (n != size) return fail(st, CDBSTATUS_DAMAGED), 0;
       std::vector<BYTE> bytes(size);
       STREAMREADLONG(st, r);
-      if (*st || !STREAMREADBYTES(r, bytes.data(), size)) return fail(st, kShort), 0;
+      if (*st || !STREAMREADBYTES(r, bytes.data(), size)) return fail(st, CDBSTATUS_STREAM_SHORT), 0;
       const WORD item = HUGENEWDATA(st, file, size);
-      if (!item) return fail(st, kNoMemory), 0;
+      if (!item) return fail(st, CDBSTATUS_NO_MEMORY), 0;
       made.hugeItems.push_back(item);
-      if (size && HUGEPUTDATA(st, file, item, bytes.data(), size) != size) return fail(st, kNoMemory), 0;
+      if (size && HUGEPUTDATA(st, file, item, bytes.data(), size) != size) return fail(st, CDBSTATUS_NO_MEMORY), 0;
       ql::store16(base + rec + 5, item);
       ql::store16(e + 2, rec);
     } else if (e[0] == 0) {
       const WORD data = readNear(st, r, 0, seg, 0, made);
       if (!data) return 0;
-      if (DWORD(ql::load16(base + data)) + 2 > objectBytes(base, data)) return fail(st, kDamaged), 0;
+      if (DWORD(ql::load16(base + data)) + 2 > objectBytes(base, data)) return fail(st, CDBSTATUS_DAMAGED), 0;
       ql::store16(e + 2, data);
     } else {
-      return fail(st, kDamaged), 0;
+      return fail(st, CDBSTATUS_DAMAGED), 0;
     }
   }
   return t;
@@ -130,7 +130,7 @@ DWORD readScriptItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, Made& made) {
   if (*st || !handle) return 0;
   const WORD kind = STREAMREADWORD(st, r);
   if (*st) return 0;
-  if (kind > kScriptKindBits) return fail(st, kDamaged), 0;
+  if (kind > kScriptKindBits) return fail(st, CDBSTATUS_DAMAGED), 0;
   if (kind == kSharedScript) {
     CDBSTATUS fs = 0;
     const WORD script = readSharedScript(st, r, OBJGETFILE(&fs, base), handle, made);
@@ -141,7 +141,7 @@ DWORD readScriptItem(CDBSTATUS* st, STREAMREADER* r, BYTE* base, Made& made) {
   if (!s) return 0;
   const DWORD have = objectBytes(base, s);
   const DWORD w0 = ql::load16(base + s);
-  if (w0 + 4 > have || w0 + ql::load16(base + s + w0 + 2) + 4 > have) return fail(st, kDamaged), 0;
+  if (w0 + 4 > have || w0 + ql::load16(base + s + w0 + 2) + 4 > have) return fail(st, CDBSTATUS_DAMAGED), 0;
   return MAKELONG(s, kOwnScript);
 }
 
@@ -157,16 +157,16 @@ bool readMembers(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD group, bool ne
   const WORD count = ql::load16(base + group + XFER_GROUPCOUNT);
   ql::store16(base + group + XFER_GROUPCOUNT, 0);
   const DWORD bytes = count ? DWORD(count) * XFER_MEMBERENTRY : 2 * XFER_MEMBERENTRY;
-  if (bytes > 0xFFF0) return fail(st, kDamaged);
+  if (bytes > 0xFFF0) return fail(st, CDBSTATUS_DAMAGED);
   auto* arr = static_cast<BYTE*>(OBJNEWNEAR(st, base, MAKELONG(static_cast<WORD>(bytes + 2), 0)));
-  if (!arr) return fail(st, kNoMemory);
+  if (!arr) return fail(st, CDBSTATUS_NO_MEMORY);
   const WORD a = static_cast<WORD>(arr - base);
   made.nears.push_back({a, false});
   std::memset(arr, 0, bytes);
   ql::store16(base + group + XFER_GROUPMEMBERS, a);
   for (WORD i = 0; i < count; ++i) {
     BYTE* entry = base + a + i * XFER_MEMBERENTRY;
-    if (!STREAMREADBYTES(r, entry + 2, XFER_MEMBERENTRY - 2)) return fail(st, kShort);
+    if (!STREAMREADBYTES(r, entry + 2, XFER_MEMBERENTRY - 2)) return fail(st, CDBSTATUS_STREAM_SHORT);
     const WORD type = STREAMREADWORD(st, r);
     if (*st) return false;
     const WORD m = readObject(st, r, type, base + group, newIds, depth + 1, made);
@@ -181,7 +181,7 @@ bool readMembers(CDBSTATUS* st, STREAMREADER* r, BYTE* base, WORD group, bool ne
 
 WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, bool newIds, int depth, Made& made) {
   const OBJCLASS* cls = carriedClass(type);
-  if (!cls || depth > kMaxNesting) return fail(st, cls ? kDamaged : (type <= OBJ_MAXTYPE ? kNotCarried : kDamaged)), 0;
+  if (!cls || depth > kMaxNesting) return fail(st, cls ? CDBSTATUS_DAMAGED : (type <= OBJ_MAXTYPE ? CDBSTATUS_NOT_APPLICABLE : CDBSTATUS_DAMAGED)), 0;
   BYTE* base = segmentBase(owner);
   const WORD ownerHandle = static_cast<WORD>(owner - base);
   DWORD id = 0;
@@ -218,7 +218,7 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
       const WORD image = ql::load16(base + d + at);
       if (!image) continue;
       const WORD kind = ql::load16(base + d + at + 2);
-      if (kind >= RES_KINDS) return fail(st, kDamaged), 0;
+      if (kind >= RES_KINDS) return fail(st, CDBSTATUS_DAMAGED), 0;
       const WORD number = readResource(st, r, file, kind, static_cast<WORD>(image - 1), made);
       if (!number) return 0;
       ql::store16(base + d + at, static_cast<WORD>(number + 1));
@@ -264,7 +264,7 @@ extern "C" {
 
 WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BOOL newIds) {
   *st = 0;
-  if (!r || !owner || !segmentBase(owner)) return fail(st, kDamaged), 0;
+  if (!r || !owner || !segmentBase(owner)) return fail(st, CDBSTATUS_DAMAGED), 0;
   Made made;
   WORD h = readObject(st, r, type, owner, newIds != 0, 0, made);
   if (!h) undo(owner, made);
@@ -274,7 +274,7 @@ WORD CDBREADANYOBJECT(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE* owner, BO
 DWORD CDBREADSCRIPT(CDBSTATUS* st, STREAMREADER* r, void* object) {
   *st = 0;
   BYTE* base = segmentBase(object);
-  if (!r || !base) return fail(st, kDamaged), 0;
+  if (!r || !base) return fail(st, CDBSTATUS_DAMAGED), 0;
   Made made;
   const DWORD got = readScriptItem(st, r, base, made);
   if (*st) {
@@ -286,7 +286,7 @@ DWORD CDBREADSCRIPT(CDBSTATUS* st, STREAMREADER* r, void* object) {
 
 WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment) {
   *st = 0;
-  if (!r || !segmentBase(inSegment)) return fail(st, kDamaged), 0;
+  if (!r || !segmentBase(inSegment)) return fail(st, CDBSTATUS_DAMAGED), 0;
   Made made;
   WORD t = readNamed(st, r, inSegment, made);
   if (*st) {
@@ -299,7 +299,7 @@ WORD CDBREADNAMEDVALUES(CDBSTATUS* st, STREAMREADER* r, void* inSegment) {
 HGLOBAL CDBREADOBJECTLIST(CDBSTATUS* st, void* owner, HGLOBAL block) {
   *st = 0;
   BYTE* base = segmentBase(owner);
-  if (!base) return fail(st, kDamaged), HGLOBAL(0);
+  if (!base) return fail(st, CDBSTATUS_DAMAGED), HGLOBAL(0);
   STREAMREADER r;
   if (!STREAMREADOPEN(&r, block)) return 0;
   const WORD count = STREAMREADWORD(st, &r);
@@ -310,7 +310,7 @@ HGLOBAL CDBREADOBJECTLIST(CDBSTATUS* st, void* owner, HGLOBAL block) {
   if (ok) {
     list = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (2u + count) * sizeof(WORD));
     words = list ? static_cast<WORD*>(GlobalLock(list)) : nullptr;
-    ok = words || fail(st, 15);
+    ok = words || fail(st, CDBSTATUS_NO_LOCAL_MEMORY);
   }
   for (WORD i = 0; ok && i < count; ++i) {
     const WORD type = STREAMREADWORD(st, &r);

@@ -67,7 +67,7 @@ bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, con
     CDBSTATUS ls = 0;
     const HOBJFILE file = OBJGETFILE(&ls, page);
     auto* bk = static_cast<BYTE*>(OBJLOCK(&ls, file, ql::load32(page + PAGE_BKGND)));
-    if (!bk) return fail(st, ls ? ls : kDamaged);
+    if (!bk) return fail(st, ls ? ls : CDBSTATUS_DAMAGED);
     const std::vector<Field> fields = recordFieldsOf(bk);
     OBJUNLOCK(&ls, bk);
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -77,18 +77,18 @@ bool writeRecordFieldNames(CDBSTATUS* st, STREAMWRITER* w, const BYTE* page, con
         if (f.id == ids[i]) std::memcpy(row + 4, f.name.data(), std::min<size_t>(f.name.size(), kNameBytes - 1));
     }
   }
-  return STREAMWRITEBLOCK(w, rows.data(), static_cast<DWORD>(rows.size())) || fail(st, kNoMemory);
+  return STREAMWRITEBLOCK(w, rows.data(), static_cast<DWORD>(rows.size())) || fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 bool readRecordFieldNames(CDBSTATUS* st, STREAMREADER* r, std::vector<BYTE>* rows) {
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return false;
-  if (n % kRowBytes) return fail(st, kDamaged);
+  if (n % kRowBytes) return fail(st, CDBSTATUS_DAMAGED);
   rows->assign(n, 0);
   r->lPos += 4;
-  if (n && !STREAMREADBYTES(r, rows->data(), n)) return fail(st, kShort);
+  if (n && !STREAMREADBYTES(r, rows->data(), n)) return fail(st, CDBSTATUS_STREAM_SHORT);
   for (DWORD at = 0; at < n; at += kRowBytes)
-    if (!std::memchr(rows->data() + at + 4, 0, kNameBytes)) return fail(st, kDamaged);
+    if (!std::memchr(rows->data() + at + 4, 0, kNameBytes)) return fail(st, CDBSTATUS_DAMAGED);
   return true;
 }
 

@@ -33,7 +33,6 @@ namespace {
 
 constexpr WORD kNoPath = 0xFFFF;
 constexpr BYTE kNewBookBit = 0x04;  // OBJFILESTATUS: the book has no file yet
-constexpr BYTE kNoResource = 66;
 constexpr WORD kWithBook = 1, kWithoutBook = 0;
 
 // The book entry of an open object file, 0 when none holds it.
@@ -45,9 +44,9 @@ CDBBOOKENTRY* entryOfFile(HOBJFILE file) {
 bool readString(CDBSTATUS* st, STREAMREADER* r, std::string* out) {
   CDBSTATUS ws = 0;
   const WORD n = STREAMREADWORD(&ws, r);
-  if (ws) return fail(st, kShort);
+  if (ws) return fail(st, CDBSTATUS_STREAM_SHORT);
   out->assign(n, '\0');
-  return !n || STREAMREADBYTES(r, out->data(), n) || fail(st, kShort);
+  return !n || STREAMREADBYTES(r, out->data(), n) || fail(st, CDBSTATUS_STREAM_SHORT);
 }
 
 // The resource item at the reader's position into the book of `file`;
@@ -57,10 +56,10 @@ WORD readResRef(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD o
   *st = 0;
   *made = false;
   // Resources belong to books: an object file that is no book takes none.
-  if (!CDBFINDBOOKBYFILE(file)) return fail(st, kNotCarried), 0;
+  if (!CDBFINDBOOKBYFILE(file)) return fail(st, CDBSTATUS_NOT_APPLICABLE), 0;
   CDBSTATUS ws = 0;
   const WORD flag = STREAMREADWORD(&ws, r);
-  if (ws || flag > kWithBook) return fail(st, ws ? kShort : kDamaged), 0;
+  if (ws || flag > kWithBook) return fail(st, ws ? CDBSTATUS_STREAM_SHORT : CDBSTATUS_DAMAGED), 0;
   BOOL same = FALSE;
   if (flag == kWithBook && !CDBREADBOOKID(st, r, file, &same)) return 0;
   std::string name;
@@ -68,19 +67,19 @@ WORD readResRef(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD o
   if (name.size() >= RES_NAME_MAX) name.resize(RES_NAME_MAX - 1);
   DWORD size = 0;
   if (!peekBlock(st, r, &size)) return 0;
-  if (ql::store::streamRemaining(r) < 4 || size > ql::store::streamRemaining(r) - 4) return fail(st, kShort), 0;
+  if (ql::store::streamRemaining(r) < 4 || size > ql::store::streamRemaining(r) - 4) return fail(st, CDBSTATUS_STREAM_SHORT), 0;
   r->lPos += 4;
   HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1);
   void* p = data ? GlobalLock(data) : nullptr;
   if (!p) {
     if (data) GlobalFree(data);
-    return fail(st, kNoMemory), 0;
+    return fail(st, CDBSTATUS_NO_MEMORY), 0;
   }
   const bool read = !size || STREAMREADBYTES(r, p, size);
   GlobalUnlock(data);
   if (!read) {
     GlobalFree(data);
-    return fail(st, kShort), 0;
+    return fail(st, CDBSTATUS_STREAM_SHORT), 0;
   }
   // The same book: the resource is still there, one use more.
   if (same && oldNumber) {
@@ -99,11 +98,11 @@ WORD readResRef(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD o
   } else {
     RESIMPORTMAP* map = ql::store::streamResMap(r);
     if (map) number = RESMGRIMPORTMAPPED(&rs, map->lpTables, file, kind, oldNumber, 1, static_cast<OBJARG>(data));
-    else rs = kNoMemory;
+    else rs = CDBSTATUS_NO_MEMORY;
     ql::store::streamResMapUnlock(r);
   }
   GlobalFree(data);
-  if (!number) return fail(st, rs ? rs : kNoMemory), 0;
+  if (!number) return fail(st, rs ? rs : CDBSTATUS_NO_MEMORY), 0;
   *made = true;
   if (!name.empty()) {
     const WORD entry = CDBFINDBOOKBYFILE(file);
@@ -141,15 +140,15 @@ BOOL CDBWRITEBOOKID(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file) {
   if (fs) return fail(st, fs);
   if (!(status & kNewBookBit)) {
     char path[CDBPATH_MAX] = {};
-    if (!OBJGETFILEPATH(&fs, file, path, sizeof path)) return fail(st, fs ? fs : kDamaged);
-    return STREAMWRITESTRING(w, path) || fail(st, kNoMemory);
+    if (!OBJGETFILEPATH(&fs, file, path, sizeof path)) return fail(st, fs ? fs : CDBSTATUS_DAMAGED);
+    return STREAMWRITESTRING(w, path) || fail(st, CDBSTATUS_NO_MEMORY);
   }
   const CDBBOOKENTRY* e = entryOfFile(file);
   BYTE stamp[CDBSESSIONSTAMP_SIZE];
   CDBSESSIONSTAMP(stamp);
   return (STREAMWRITEWORD(w, kNoPath) && STREAMWRITEBLOCK(w, stamp, sizeof stamp) &&
           STREAMWRITELONG(w, e ? e->dwSerial : 0)) ||
-         fail(st, kNoMemory);
+         fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 BOOL CDBREADBOOKID(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, BOOL* same) {
@@ -157,7 +156,7 @@ BOOL CDBREADBOOKID(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, BOOL* same) {
   CDBSTATUS ws = 0;
   const DWORD at = r->lPos;
   const WORD n = STREAMREADWORD(&ws, r);
-  if (ws) return fail(st, kShort);
+  if (ws) return fail(st, CDBSTATUS_STREAM_SHORT);
   CDBSTATUS fs = 0;
   const WORD status = file ? OBJFILESTATUS(&fs, file) : 0;
   if (n != kNoPath) {
@@ -170,12 +169,12 @@ BOOL CDBREADBOOKID(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, BOOL* same) {
   }
   DWORD len = 0;
   if (!peekBlock(st, r, &len)) return FALSE;
-  if (len != CDBSESSIONSTAMP_SIZE) return fail(st, kShort);
+  if (len != CDBSESSIONSTAMP_SIZE) return fail(st, CDBSTATUS_STREAM_SHORT);
   BYTE stamp[CDBSESSIONSTAMP_SIZE], now[CDBSESSIONSTAMP_SIZE];
   r->lPos += 4;
-  if (!STREAMREADBYTES(r, stamp, sizeof stamp)) return fail(st, kShort);
+  if (!STREAMREADBYTES(r, stamp, sizeof stamp)) return fail(st, CDBSTATUS_STREAM_SHORT);
   const DWORD key = STREAMREADLONG(&ws, r);
-  if (ws) return fail(st, kShort);
+  if (ws) return fail(st, CDBSTATUS_STREAM_SHORT);
   CDBSESSIONSTAMP(now);
   const CDBBOOKENTRY* e = entryOfFile(file);
   *same = file && (status & kNewBookBit) && e && e->dwSerial == key && std::memcmp(stamp, now, sizeof now) == 0;
@@ -186,12 +185,12 @@ BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WO
   *st = 0;
   if (!number) return TRUE;
   const WORD entry = CDBFINDBOOKBYFILE(file);
-  if (!entry) return fail(st, 6);
+  if (!entry) return fail(st, CDBSTATUS_BAD_HANDLE);
   char name[RES_NAME_MAX] = {};
   CDBSTATUS rs = 0;
   if (!RESMGRGETNAME(&rs, name, kind, number, entry) && rs) return fail(st, rs);
   HGLOBAL data = RESMGREXTRACT(&rs, kind, number, entry);
-  if (!data) return fail(st, rs ? rs : kNoResource);
+  if (!data) return fail(st, rs ? rs : CDBSTATUS_GONE);
   const void* bytes = GlobalLock(data);
   const DWORD size = static_cast<DWORD>(GlobalSize(data));
   bool ok = STREAMWRITEWORD(w, withBook ? kWithBook : kWithoutBook) != 0;
@@ -199,7 +198,7 @@ BOOL CDBWRITERESREF(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD kind, WO
   ok = ok && STREAMWRITESTRING(w, name[0] ? name : nullptr) && STREAMWRITEBLOCK(w, bytes, size);
   GlobalUnlock(data);
   GlobalFree(data);
-  return ok || fail(st, kNoMemory);
+  return ok || fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 WORD CDBREADRESREF(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD kind, WORD oldNumber) {

@@ -24,10 +24,10 @@ constexpr DWORD kRunHead = 4, kRunBytes = 11, kHotEntry = 6, kBlockHead = 4;
 
 // A new plain near object of `bytes`, noted in `made`: its handle, 0 on failure.
 WORD newNear(CDBSTATUS* st, BYTE* inSegment, DWORD bytes, Made& made) {
-  if (bytes + 2 > 0xFFF0) return fail(st, kDamaged), 0;
+  if (bytes + 2 > 0xFFF0) return fail(st, CDBSTATUS_DAMAGED), 0;
   CDBSTATUS ns = 0;
   auto* p = static_cast<BYTE*>(OBJNEWNEAR(&ns, inSegment, MAKELONG(static_cast<WORD>(bytes + 2), 0)));
-  if (!p) return fail(st, ns ? ns : kNoMemory), 0;
+  if (!p) return fail(st, ns ? ns : CDBSTATUS_NO_MEMORY), 0;
   std::memset(p, 0, bytes);
   const WORD h = static_cast<WORD>(p - segmentBase(inSegment));
   made.nears.push_back({h, false});
@@ -42,19 +42,19 @@ BOOL CDBREADRUNSINTO(CDBSTATUS* st, STREAMREADER* r, void* field, WORD index, WO
   *st = 0;
   auto* f = static_cast<BYTE*>(field);
   BYTE* base = f ? segmentBase(f) : nullptr;
-  if (!r || !base || ql::load16(f - 2) != XFER_TYPE_FIELD) return fail(st, kDamaged);
+  if (!r || !base || ql::load16(f - 2) != XFER_TYPE_FIELD) return fail(st, CDBSTATUS_DAMAGED);
   const WORD h = static_cast<WORD>(f - base);
   DWORD have = 0;
   const BYTE* textRec = nearAt(base, ql::load16(f + kTextRecord), &have);
-  if (!textRec || have < 4) return fail(st, kDamaged);
+  if (!textRec || have < 4) return fail(st, CDBSTATUS_DAMAGED);
   const WORD oldTable = ql::load16(textRec), blockHandle = ql::load16(textRec + 2);
   const BYTE* block = nearAt(base, blockHandle, &have);
-  if (!block || have < kBlockHead) return fail(st, kDamaged);
+  if (!block || have < kBlockHead) return fail(st, CDBSTATUS_DAMAGED);
   const WORD length = ql::load16(block + 2);
   const BYTE* old = oldTable ? nearAt(base, oldTable, &have) : nullptr;
   const WORD oldCount = old && have >= kRunHead ? ql::load16(old + 2) : 0;
   if ((oldTable && (!old || kRunHead + DWORD(oldCount) * kRunBytes > have)) || index > oldCount || shift > length)
-    return fail(st, kDamaged);
+    return fail(st, CDBSTATUS_DAMAGED);
 
   Made made;
   WORD read = 0;
@@ -88,7 +88,7 @@ BOOL CDBREADRUNSINTO(CDBSTATUS* st, STREAMREADER* r, void* field, WORD index, WO
   for (DWORD i = 0; i < total; ++i) {
     const WORD start = ql::load16(t + kRunHead + i * kRunBytes);
     if ((i == 0 && start != 0) || (i && start < ql::load16(t + kRunHead + (i - 1) * kRunBytes)) || start > length) {
-      fail(st, kDamaged);
+      fail(st, CDBSTATUS_DAMAGED);
       return undo();
     }
   }
@@ -98,7 +98,7 @@ BOOL CDBREADRUNSINTO(CDBSTATUS* st, STREAMREADER* r, void* field, WORD index, WO
   if (!hotwords.empty()) {
     const BYTE* oldList = hotCount ? nearAt(base, list, &have) : nullptr;
     if (hotCount && (!oldList || have < DWORD(hotCount) * kHotEntry)) {
-      fail(st, kDamaged);
+      fail(st, CDBSTATUS_DAMAGED);
       return undo();
     }
     const WORD grown = newNear(st, f, (DWORD(hotCount) + hotwords.size()) * kHotEntry, made);

@@ -26,11 +26,11 @@ bool writeSharedScript(CDBSTATUS* st, STREAMWRITER* w, HOBJFILE file, WORD scrip
   DWORD size = 0;
   CDBSTATUS ls = 0;
   auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, script, &size));
-  if (!data) return fail(st, ls ? ls : kDamaged);
+  if (!data) return fail(st, ls ? ls : CDBSTATUS_DAMAGED);
   const WORD text = size >= kBlockHead ? ql::load16(data + kTextWord) : 0;
   RESMGRUNLOCKRESOURCE(&ls, data);
   // A block without its head could not be read back.
-  if (size < kBlockHead) return fail(st, kDamaged);
+  if (size < kBlockHead) return fail(st, CDBSTATUS_DAMAGED);
   if (!CDBWRITERESREF(st, w, file, RES_SCRIPT, static_cast<WORD>(script - 1), FALSE)) return false;
   return !text || CDBWRITERESREF(st, w, file, RES_SCRIPTDATA, static_cast<WORD>(text - 1), FALSE);
 }
@@ -41,10 +41,10 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
   DWORD size = 0;
   CDBSTATUS ls = 0;
   auto* data = static_cast<const BYTE*>(RESMGRLOCKRESOURCE(&ls, file, RES_SCRIPT, static_cast<WORD>(block + 1), &size));
-  if (!data) return fail(st, ls ? ls : kDamaged), 0;
+  if (!data) return fail(st, ls ? ls : CDBSTATUS_DAMAGED), 0;
   std::vector<BYTE> bytes(data, data + size);
   RESMGRUNLOCKRESOURCE(&ls, data);
-  if (size < kBlockHead) return fail(st, kDamaged), 0;
+  if (size < kBlockHead) return fail(st, CDBSTATUS_DAMAGED), 0;
   if (!ql::load16(bytes.data() + kTextWord)) return static_cast<WORD>(block + 1);
   const WORD text =
       readResource(st, r, file, RES_SCRIPTDATA, static_cast<WORD>(ql::load16(bytes.data() + kTextWord) - 1), made);
@@ -55,7 +55,7 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
   void* p = h ? GlobalLock(h) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
-    return fail(st, kNoMemory), 0;
+    return fail(st, CDBSTATUS_NO_MEMORY), 0;
   }
   std::memcpy(p, bytes.data(), size);
   GlobalUnlock(h);
@@ -63,7 +63,7 @@ WORD readSharedScript(CDBSTATUS* st, STREAMREADER* r, HOBJFILE file, WORD script
   CDBSTATUS ds = 0;
   const bool set = RESMGRSETDATA(&ds, &ref, h) != 0;
   GlobalFree(h);
-  if (!set) return fail(st, ds ? ds : kNoMemory), 0;
+  if (!set) return fail(st, ds ? ds : CDBSTATUS_NO_MEMORY), 0;
   return static_cast<WORD>(block + 1);
 }
 

@@ -61,7 +61,7 @@ bool writeText(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD handle) {
   DWORD have = 0;
   const BYTE* p = nearAt(base, handle, &have);
   const std::string text = p ? std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), have)) : "";
-  return STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str()) || fail(st, kNoMemory);
+  return STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str()) || fail(st, CDBSTATUS_NO_MEMORY);
 }
 
 BYTE* dataObject(BYTE* book) {
@@ -102,7 +102,7 @@ void dropParts(BYTE* v) {
 WORD readViewer(CDBSTATUS* st, STREAMREADER* r, BYTE* book, Made& made) {
   DWORD n = 0;
   if (!peekBlock(st, r, &n)) return 0;
-  if (n != kLeastBytes && n != kWithIconBytes) return fail(st, kDamaged), 0;
+  if (n != kLeastBytes && n != kWithIconBytes) return fail(st, CDBSTATUS_DAMAGED), 0;
   const WORD h = readNear(st, r, OBJTYPE_VIEWER, book, n, made);
   if (!h) return 0;
   BYTE* base = segmentBase(book);
@@ -172,11 +172,11 @@ BOOL CDBWRITEVIEWER(CDBSTATUS* st, STREAMWRITER* w, const void* viewer) {
   const auto* v = static_cast<const BYTE*>(viewer);
   const BYTE* base = v ? segmentBase(v) : nullptr;
   const WORD size = base ? recordBytes(v) : 0;
-  if (!w || !size || ql::load16(v - 2) != OBJTYPE_VIEWER) return fail(st, kDamaged);
+  if (!w || !size || ql::load16(v - 2) != OBJTYPE_VIEWER) return fail(st, CDBSTATUS_DAMAGED);
   std::vector<BYTE> rec(v, v + size);
   for (WORD at : {kOwner, kName, kCaption, kScript, kDefaultPage, kUserProps}) ql::store16(rec.data() + at, 0);
   rec[kScriptKind] &= static_cast<BYTE>(~kScriptKindBits);
-  if (!STREAMWRITEWORD(w, OBJTYPE_VIEWER) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
+  if (!STREAMWRITEWORD(w, OBJTYPE_VIEWER) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, CDBSTATUS_NO_MEMORY);
   for (WORD at : kTexts)
     if (!writeText(st, w, base, ql::load16(v + at))) return FALSE;
   if (!CDBWRITESCRIPT(st, w, viewer, ql::load16(v + kScript), v[kScriptKind] & kScriptKindBits)) return FALSE;
@@ -184,36 +184,36 @@ BOOL CDBWRITEVIEWER(CDBSTATUS* st, STREAMWRITER* w, const void* viewer) {
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, viewer);
   if (const WORD menuBar = ql::load16(v + kMenuBar); menuBar && !CDBWRITERESREF(st, w, file, RES_MENUBAR, menuBar, TRUE))
-    return fail(st, kNoMemory);
+    return fail(st, CDBSTATUS_NO_MEMORY);
   if (size >= kWithIconBytes)
     if (const WORD icon = ql::load16(v + kIcon);
         icon && !CDBWRITERESREF(st, w, file, RES_ICON, static_cast<WORD>(icon - 1), TRUE))
-      return fail(st, kNoMemory);
+      return fail(st, CDBSTATUS_NO_MEMORY);
   return TRUE;
 }
 
 HGLOBAL CDBWRITELAYEROBJECTS(CDBSTATUS* st, const void* owner, const WORD* list) {
   *st = 0;
   const BYTE* base = owner ? segmentBase(owner) : nullptr;
-  if (!base || !list) return fail(st, kDamaged), HGLOBAL(0);
+  if (!base || !list) return fail(st, CDBSTATUS_DAMAGED), HGLOBAL(0);
   STREAMWRITER w{};
-  if (!STREAMWRITEOPEN(&w)) return fail(st, kNoMemory), HGLOBAL(0);
-  bool ok = STREAMWRITEWORD(&w, list[0]) || fail(st, kNoMemory);
+  if (!STREAMWRITEOPEN(&w)) return fail(st, CDBSTATUS_NO_MEMORY), HGLOBAL(0);
+  bool ok = STREAMWRITEWORD(&w, list[0]) || fail(st, CDBSTATUS_NO_MEMORY);
   for (WORD i = 0; ok && i < list[0]; ++i) {
     const BYTE* v = nearAt(base, list[1 + i], nullptr);
-    ok = v ? CDBWRITEVIEWER(st, &w, v) != 0 : fail(st, kDamaged);
+    ok = v ? CDBWRITEVIEWER(st, &w, v) != 0 : fail(st, CDBSTATUS_DAMAGED);
   }
   HGLOBAL block = STREAMWRITECLOSE(&w);
   if (ok && block) return block;
   if (block) GlobalFree(block);
-  if (!*st) *st = kNoMemory;
+  if (!*st) *st = CDBSTATUS_NO_MEMORY;
   return 0;
 }
 
 DWORD CDBREADOBJECTS(CDBSTATUS* st, void* owner, HGLOBAL block) {
   *st = 0;
   STREAMREADER r{};
-  if (!block || !STREAMREADOPEN(&r, block)) return fail(st, kShort), 0;
+  if (!block || !STREAMREADOPEN(&r, block)) return fail(st, CDBSTATUS_STREAM_SHORT), 0;
   const DWORD last = ql::store::readViewers(st, static_cast<BYTE*>(owner), &r);
   STREAMREADCLOSE(&r);
   return last;
@@ -223,7 +223,7 @@ DWORD CDBREADOBJECTS(CDBSTATUS* st, void* owner, HGLOBAL block) {
 
 DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
   *st = 0;
-  if (!book || !segmentBase(book) || ql::load16(book - 2) != OT_BOOKOBJ || !reader) return fail(st, kDamaged), 0;
+  if (!book || !segmentBase(book) || ql::load16(book - 2) != OT_BOOKOBJ || !reader) return fail(st, CDBSTATUS_DAMAGED), 0;
   STREAMREADER& r = *reader;
   const WORD count = STREAMREADWORD(st, &r);
   std::vector<DWORD> entered;
@@ -233,7 +233,7 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
   for (WORD i = 0; ok && i < count; ++i) {
     const WORD type = STREAMREADWORD(st, &r);
     if (*st) ok = false;
-    else if (type != OBJTYPE_VIEWER) ok = fail(st, kDamaged);
+    else if (type != OBJTYPE_VIEWER) ok = fail(st, CDBSTATUS_DAMAGED);
     Made made;  // what this viewer's read made, until the list holds the viewer
     const WORD h = ok ? readViewer(st, &r, book, made) : 0;
     BYTE* base = segmentBase(book);
@@ -242,7 +242,7 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
       // The list gives a viewer whose idnumber another holds a new one.
       CDBSTATUS es = 0;
       id = OBJCALLMSGNEAR(&es, book, kEnterViewer, OBJTYPE_VIEWER, h);
-      if (!id || es) id = 0, fail(st, es ? es : kDamaged);
+      if (!id || es) id = 0, fail(st, es ? es : CDBSTATUS_DAMAGED);
     }
     if (!id) {
       if (h) {

@@ -42,23 +42,23 @@ bool writeScriptItem(CDBSTATUS* st, STREAMWRITER* w, const BYTE* base, WORD hand
   if (kind == kSharedScript) {  // shared scripts travel as resources
     CDBSTATUS fs = 0;
     const HOBJFILE file = OBJGETFILE(&fs, base);
-    return file && CDBFINDBOOKBYFILE(file) ? writeSharedScript(st, w, file, handle) : fail(st, kNotCarried);
+    return file && CDBFINDBOOKBYFILE(file) ? writeSharedScript(st, w, file, handle) : fail(st, CDBSTATUS_NOT_APPLICABLE);
   }
   if (kind != kOwnScript) return true;
   DWORD have = 0;
   const BYTE* s = nearAt(base, handle, &have);
   if (!s || have < 2) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   const DWORD w0 = ql::load16(s);
   if (w0 + 4 > have) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   const DWORD total = w0 + ql::load16(s + w0 + 2) + 4;
   if (total > have) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   if (!STREAMWRITEBLOCK(w, s, total)) {
@@ -75,7 +75,7 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
   const WORD size = cls.recordSize;
   const WORD self = base ? static_cast<WORD>(obj - base) : 0;
   if (!base || objectBytes(base, self) < size) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return false;
   }
   std::vector<BYTE> rec(obj, obj + size);
@@ -91,12 +91,12 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
   clearControlWords(rec.data(), type, false);
   if (type == XFER_TYPE_COMBO)
     for (WORD at : {XFER_COMBOFONT, XFER_COMBOTEXT, XFER_COMBOLIST}) ql::store16(rec.data() + at, 0);
-  if (!STREAMWRITEWORD(w, type) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, kNoMemory);
+  if (!STREAMWRITEWORD(w, type) || !STREAMWRITEBLOCK(w, rec.data(), size)) return fail(st, CDBSTATUS_NO_MEMORY);
 
   DWORD nameBytes = 0;
   const BYTE* name = nearAt(base, ql::load16(obj + XFER_NAME), &nameBytes);
   std::string text = name ? std::string(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), nameBytes)) : "";
-  if (!STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str())) return fail(st, kNoMemory);
+  if (!STREAMWRITESTRING(w, text.empty() ? nullptr : text.c_str())) return fail(st, CDBSTATUS_NO_MEMORY);
   if (!writeScriptItem(st, w, base, ql::load16(obj + XFER_SCRIPT), obj[XFER_SCRIPTKIND] & kScriptKindBits))
     return false;
   if (!CDBWRITENAMEDVALUES(st, w, obj, ql::load16(obj + XFER_NAMED))) return false;
@@ -104,8 +104,8 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
   if (WORD drag = ql::load16(obj + XFER_DRAG)) {
     DWORD have = 0;
     const BYTE* d = nearAt(base, drag, &have);
-    if (!d || have < XFER_DRAGBYTES) return fail(st, kDamaged);
-    if (!STREAMWRITEBLOCK(w, d, XFER_DRAGBYTES)) return fail(st, kNoMemory);
+    if (!d || have < XFER_DRAGBYTES) return fail(st, CDBSTATUS_DAMAGED);
+    if (!STREAMWRITEBLOCK(w, d, XFER_DRAGBYTES)) return fail(st, CDBSTATUS_NO_MEMORY);
     // The drag and no-drop images travel by value (number + 1, then kind).
     CDBSTATUS fs = 0;
     const HOBJFILE file = OBJGETFILE(&fs, obj);
@@ -117,8 +117,8 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
     if (DWORD count = ql::load16(obj + vc)) {
       DWORD have = 0;
       const BYTE* v = nearAt(base, ql::load16(obj + va), &have);
-      if (!v || have < count * kVertexBytes) return fail(st, kDamaged);
-      if (!STREAMWRITEBLOCK(w, v, count * kVertexBytes)) return fail(st, kNoMemory);
+      if (!v || have < count * kVertexBytes) return fail(st, CDBSTATUS_DAMAGED);
+      if (!STREAMWRITEBLOCK(w, v, count * kVertexBytes)) return fail(st, CDBSTATUS_NO_MEMORY);
     }
   }
   if (type == XFER_TYPE_COMBO && !writeFont(st, w, ql::load16(obj + XFER_COMBOFONT))) return false;
@@ -127,8 +127,8 @@ bool ql::store::xfer::writeRecordAndParts(CDBSTATUS* st, STREAMWRITER* w, const 
       const WORD link = ql::load16(obj + at);
       DWORD have = 0;
       const BYTE* t = link ? nearAt(base, link, &have) : nullptr;
-      if (link && (!t || !std::memchr(t, 0, have))) return fail(st, kDamaged);
-      if (!STREAMWRITESTRING(w, t && *t ? reinterpret_cast<const char*>(t) : nullptr)) return fail(st, kNoMemory);
+      if (link && (!t || !std::memchr(t, 0, have))) return fail(st, CDBSTATUS_DAMAGED);
+      if (!STREAMWRITESTRING(w, t && *t ? reinterpret_cast<const char*>(t) : nullptr)) return fail(st, CDBSTATUS_NO_MEMORY);
     }
   return true;
 }
@@ -141,13 +141,13 @@ bool writeGroupMembers(CDBSTATUS* st, STREAMWRITER* w, const BYTE* group, int de
   if (!count) return true;
   DWORD have = 0;
   const BYTE* members = nearAt(base, ql::load16(group + XFER_GROUPMEMBERS), &have);
-  if (!members || have < DWORD(count) * XFER_MEMBERENTRY) return fail(st, kDamaged);
+  if (!members || have < DWORD(count) * XFER_MEMBERENTRY) return fail(st, CDBSTATUS_DAMAGED);
   for (WORD i = 0; i < count; ++i) {
     const BYTE* entry = members + i * XFER_MEMBERENTRY;
     const WORD handle = ql::load16(entry);
     const BYTE* member = nearAt(base, handle, nullptr);
-    if (!member || member == group) return fail(st, kDamaged);
-    if (!STREAMWRITEBYTES(w, entry + 2, XFER_MEMBERENTRY - 2)) return fail(st, kNoMemory);
+    if (!member || member == group) return fail(st, CDBSTATUS_DAMAGED);
+    if (!STREAMWRITEBYTES(w, entry + 2, XFER_MEMBERENTRY - 2)) return fail(st, CDBSTATUS_NO_MEMORY);
     if (!writeObject(st, w, member, depth + 1)) return false;
   }
   return true;
@@ -163,10 +163,10 @@ bool fail(CDBSTATUS* st, BYTE code) {
 }
 
 bool writeObject(CDBSTATUS* st, STREAMWRITER* w, const BYTE* obj, int depth) {
-  if (depth > kMaxNesting) return fail(st, kDamaged);
+  if (depth > kMaxNesting) return fail(st, CDBSTATUS_DAMAGED);
   const WORD type = ql::load16(obj - 2);
   const OBJCLASS* cls = carriedClass(type);
-  if (!cls) return fail(st, kNotCarried);
+  if (!cls) return fail(st, CDBSTATUS_NOT_APPLICABLE);
   if (!writeRecordAndParts(st, w, obj, type, *cls)) return false;
   if (isControl(type)) return writeControl(st, w, obj, type, depth);
   if (isPicture(type)) return writePictureParts(st, w, obj);
@@ -187,14 +187,14 @@ extern "C" {
 
 BOOL CDBWRITEANYOBJECT(CDBSTATUS* st, STREAMWRITER* w, const BYTE* object) {
   *st = 0;
-  if (!w || !object) return fail(st, kDamaged);
+  if (!w || !object) return fail(st, CDBSTATUS_DAMAGED);
   return writeObject(st, w, object, 0);
 }
 
 BOOL CDBWRITESCRIPT(CDBSTATUS* st, STREAMWRITER* w, const void* object, WORD script, WORD kind) {
   *st = 0;
   const BYTE* base = segmentBase(object);
-  if (!w || (!base && script && kind == kOwnScript)) return fail(st, kDamaged);
+  if (!w || (!base && script && kind == kOwnScript)) return fail(st, CDBSTATUS_DAMAGED);
   return writeScriptItem(st, w, base, script, static_cast<WORD>(kind & kScriptKindBits));
 }
 
@@ -202,36 +202,36 @@ BOOL CDBWRITENAMEDVALUES(CDBSTATUS* st, STREAMWRITER* w, const void* inSegment, 
   const BYTE* base = segmentBase(inSegment);
   DWORD have = 0;
   const BYTE* t = base ? nearAt(base, table, &have) : nullptr;
-  if (!t) return STREAMWRITEWORD(w, 0) ? TRUE : fail(st, kNoMemory);
-  if (have < kNamedHeader) return fail(st, kDamaged);
+  if (!t) return STREAMWRITEWORD(w, 0) ? TRUE : fail(st, CDBSTATUS_NO_MEMORY);
+  if (have < kNamedHeader) return fail(st, CDBSTATUS_DAMAGED);
   const WORD count = ql::load16(t + 2);
-  if (ql::load16(t) < count || kNamedHeader + DWORD(count) * kNamedEntry > have) return fail(st, kDamaged);
-  if (!STREAMWRITEWORD(w, count)) return fail(st, kNoMemory);
+  if (ql::load16(t) < count || kNamedHeader + DWORD(count) * kNamedEntry > have) return fail(st, CDBSTATUS_DAMAGED);
+  if (!STREAMWRITEWORD(w, count)) return fail(st, CDBSTATUS_NO_MEMORY);
   if (!count) return TRUE;
-  if (!STREAMWRITEBLOCK(w, t, kNamedHeader + DWORD(count) * kNamedEntry)) return fail(st, kNoMemory);
+  if (!STREAMWRITEBLOCK(w, t, kNamedHeader + DWORD(count) * kNamedEntry)) return fail(st, CDBSTATUS_NO_MEMORY);
   HOBJFILE file = OBJGETFILE(st, inSegment);
   for (WORD i = 0; i < count; ++i) {
     const BYTE* e = t + kNamedHeader + i * kNamedEntry;
     DWORD nameBytes = 0, dataBytes = 0;
     const BYTE* name = nearAt(base, ql::load16(e + 4), &nameBytes);
     const BYTE* data = nearAt(base, ql::load16(e + 2), &dataBytes);
-    if (!name || !data || !std::memchr(name, 0, nameBytes)) return fail(st, kDamaged);
+    if (!name || !data || !std::memchr(name, 0, nameBytes)) return fail(st, CDBSTATUS_DAMAGED);
     if (!STREAMWRITEBLOCK(w, name, static_cast<DWORD>(strnlen(reinterpret_cast<const char*>(name), nameBytes) + 1)))
-      return fail(st, kNoMemory);
+      return fail(st, CDBSTATUS_NO_MEMORY);
     if (e[0] == kNamedHuge) {
-      if (dataBytes < kHugeRecord) return fail(st, kDamaged);
+      if (dataBytes < kHugeRecord) return fail(st, CDBSTATUS_DAMAGED);
       const DWORD size = ql::load32(data + 1);
       const WORD item = ql::load16(data + 5);
       std::vector<BYTE> bytes(size);
       CDBSTATUS hs = 0;
-      if (HUGEGETDATA(&hs, file, nullptr, item, 0) < size) return fail(st, hs ? hs : kDamaged);
-      if (size && HUGEGETDATA(&hs, file, bytes.data(), item, size) != size) return fail(st, hs ? hs : kDamaged);
+      if (HUGEGETDATA(&hs, file, nullptr, item, 0) < size) return fail(st, hs ? hs : CDBSTATUS_DAMAGED);
+      if (size && HUGEGETDATA(&hs, file, bytes.data(), item, size) != size) return fail(st, hs ? hs : CDBSTATUS_DAMAGED);
       if (!STREAMWRITEBLOCK(w, data, kHugeRecord) || !STREAMWRITEBLOCK(w, bytes.data(), size))
-        return fail(st, kNoMemory);
+        return fail(st, CDBSTATUS_NO_MEMORY);
     } else {
       const DWORD d = dataBytes >= 2 ? ql::load16(data) : 0;
-      if (dataBytes < 2 || d + 2 > dataBytes) return fail(st, kDamaged);
-      if (!STREAMWRITEBLOCK(w, data, d + 2)) return fail(st, kNoMemory);
+      if (dataBytes < 2 || d + 2 > dataBytes) return fail(st, CDBSTATUS_DAMAGED);
+      if (!STREAMWRITEBLOCK(w, data, d + 2)) return fail(st, CDBSTATUS_NO_MEMORY);
     }
   }
   return TRUE;
@@ -241,19 +241,19 @@ HGLOBAL CDBWRITEOBJECTLIST(CDBSTATUS* st, const void* inSegment, const WORD* lis
   *st = 0;
   const BYTE* base = segmentBase(inSegment);
   if (!base || !list) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   STREAMWRITER w;
   if (!STREAMWRITEOPEN(&w)) {
-    *st = kNoMemory;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   const WORD count = list[0];
-  bool ok = STREAMWRITEWORD(&w, count) || fail(st, kNoMemory);
+  bool ok = STREAMWRITEWORD(&w, count) || fail(st, CDBSTATUS_NO_MEMORY);
   for (WORD i = 0; ok && i < count; ++i) {
     const BYTE* obj = nearAt(base, list[1 + i], nullptr);
-    ok = obj ? writeObject(st, &w, obj, 0) : fail(st, kDamaged);
+    ok = obj ? writeObject(st, &w, obj, 0) : fail(st, CDBSTATUS_DAMAGED);
   }
   if (!ok) {
     ql::store::streamWriteDiscard(&w);

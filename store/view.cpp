@@ -6,7 +6,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/status.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace ql::store {
 
@@ -31,7 +31,7 @@ void dropViewState(WORD instance, WORD clientState) {
   if (instance && s.focusClear) s.focusClear(instance);
   if (s.selClear) s.selClear(clientState);
   setSelectionList(clientState, 0);
-  if (s.undoClear && s.undoClear(clientState)) CDBFATALERROR("Unknown", 2552);
+  if (s.undoClear && s.undoClear(clientState)) CDBFATALHERE();
 }
 
 void afterViewChange(WORD instance, WORD attach, bool refresh) {
@@ -57,7 +57,7 @@ BOOL viewPageLayer(CDBSTATUS* st, WORD page, WORD sel, bool refresh) {
   if (instance && s.attachView) {
     attach = s.attachView(st, instance, l.hBookEntry, l.idObject, layerOf(bkgnd)->idObject);
     if (!attach) {
-      if (!*st) *st = 66;
+      if (!*st) *st = CDBSTATUS_GONE;
       freeLocalBlock(sel);
       CDBRELEASELAYER(page);
       return FALSE;
@@ -89,7 +89,7 @@ BOOL viewPageLayer(CDBSTATUS* st, WORD page, WORD sel, bool refresh) {
 bool selectWithBook(CDBSTATUS* st, CDBHANDLE client) {
   if (!CDBSELECTCLIENT(st, client, 1)) return false;
   if (!hasBook(current())) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return false;
   }
   return true;
@@ -122,7 +122,7 @@ BOOL CDBVIEWPAGEVALUE(CDBSTATUS* st, CDBHANDLE client, DWORD pageRef, WORD refre
   WORD page = LOWORD(pageRef);
   CDBLAYER* l = HIWORD(pageRef) == CDBPAGEREF_TAG ? layerOf(page) : nullptr;
   if (!l || !l->isPage() || l->hBookEntry != current().hBookEntry) {
-    *st = 2;
+    *st = CDBSTATUS_NO_SUCH_PAGE;
     return FALSE;
   }
   WORD sel = CDBNEWSELLIST(st);
@@ -141,7 +141,7 @@ BOOL CDBVIEWBKGND(CDBSTATUS* st, CDBHANDLE client) {
   if (!selectWithBook(st, client)) return FALSE;
   CDBCLIENTSTATE& cs = current();
   if (viewOf(cs) != CDBVIEW_PAGE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   WORD hcs = context().hClientState;
@@ -154,7 +154,7 @@ BOOL CDBVIEWBKGND(CDBSTATUS* st, CDBHANDLE client) {
   if (instance && s.attachView) {
     attach = s.attachView(st, instance, bk->hBookEntry, 0, bk->idObject);
     if (!attach) {
-      if (!*st) *st = 66;
+      if (!*st) *st = CDBSTATUS_GONE;
       freeLocalBlock(sel);
       return FALSE;
     }
@@ -175,7 +175,7 @@ BOOL CDBVIEWNONE(CDBSTATUS* st, CDBHANDLE client) {
   if (!selectWithBook(st, client)) return FALSE;
   CDBCLIENTSTATE& cs = current();
   if ((cs.wState & CDBEDIT_MASK) || viewOf(cs) == CDBVIEW_NONE) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   WORD hcs = context().hClientState;
@@ -208,7 +208,7 @@ DWORD CDBCREATEBKGNDREF(CDBSTATUS* st, DWORD pageRef) {
   *st = 0;
   CDBLAYER* l = HIWORD(pageRef) == CDBPAGEREF_TAG ? layerOf(LOWORD(pageRef)) : nullptr;
   if (!l || !l->isPage() || !CDBCHECKLAYER(st, LOWORD(pageRef))) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return CDBNULLREF;
   }
   return CDBMAKELAYERREF(l->hBkgndLayer);

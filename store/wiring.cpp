@@ -1,11 +1,13 @@
 // The services the store's parts give each other when nothing else has been
 // installed: the clients and the book list reach the layer tables, the book
 // class and the reference values through them.
+#include <cstring>
+
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace ql::store {
 
@@ -31,6 +33,14 @@ DWORD objectToRefValue(void* object, void* eventRecord) {
   return ref;
 }
 void revertLayers(WORD entry, const std::array<DWORD, 3>& marks) { CDBDROPNEWLAYERS(entry, marks[0], marks[1]); }
+// The book's third text, which the close callback is handed: a protected
+// book's password form. Null when the book has none (or it is no text).
+LPCSTR thirdText(const BYTE* book) {
+  WORD off = ql::load16(book + BOOK_TEXT3);
+  const BYTE* p = off ? nearObject(book, off, 1) : nullptr;
+  if (!p || !std::memchr(p, 0, objectRoom(p))) return nullptr;
+  return reinterpret_cast<LPCSTR>(p);
+}
 
 }  // namespace
 
@@ -57,6 +67,7 @@ BookServices defaultBookServices() {
   s.restoreLayers = CDBRESTORELAYERIDS;
   s.unloadLayers = CDBUNLOADBOOKLAYERS;
   s.revertLayers = revertLayers;
+  s.bookName = thirdText;
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include "store/client.h"
 #include "store/layerclass.h"
 #include "store/members.h"
+#include "store/pagelist.h"
 #include "store/rebuild.h"
 #include "text/field.h"
 #include "text/layout.h"
@@ -211,8 +212,11 @@ void reloadBlocks() {
 }
 
 // A save rebuilt a segment: the focused field and the owners of line tables
-// in it take their records' new places (a field left behind has neither).
+// in it take their records' new places (a field left behind has neither);
+// what was worked out from its texts is worked out again.
+void forgetSegmentPictures(const BYTE* base);
 void followRebuild(const BYTE* base, const ql::store::RebuiltOffset& to) {
+  forgetSegmentPictures(base);
   if (const auto* f = static_cast<const uint8_t*>(g_focus); f && ql::store::segmentBase(f) == base) {
     const WORD moved = to(static_cast<WORD>(f - base));
     g_focus = moved ? base + moved : nullptr;
@@ -268,16 +272,32 @@ WORD runsOfTextRecord(const uint8_t* inSegment, WORD textRec) {
   return plainSize(inSegment, textRec) >= kTextRecSize ? load16(segmentBase(inSegment) + textRec) : 0;
 }
 
-// The picture records that the segment's texts other than the run table
-// `own` name: the texts of its fields and, in a page, of its record fields.
-// A book whose texts share a record would free it twice.
-std::vector<WORD> picturesOfOtherTexts(const uint8_t* inSegment, WORD own) {
+// The picture records each text of a segment names: the texts of its fields
+// and, in a page, of its record fields, one entry per text (a table two
+// texts name comes twice). Worked out once per generation of the segment
+// (any object made, resized or freed there gives it a new one, and a picture
+// comes or goes only with its record), for the few segments used last.
+unsigned long g_segmentWalks = 0;
+struct SegmentPictures {
+  const uint8_t* base = nullptr;
+  DWORD generation = 0;
+  std::vector<std::pair<WORD, std::vector<WORD>>> texts;  // run table, its records
+};
+constexpr size_t kPictureCacheSegments = 8;
+std::vector<SegmentPictures>& pictureCache() {
+  static std::vector<SegmentPictures> cache;
+  return cache;
+}
+
+SegmentPictures picturesOfSegmentWalked(const uint8_t* inSegment) {
   namespace arena = ql::store::arena;
-  std::vector<WORD> out;
+  SegmentPictures out;
   const uint8_t* m = segmentBase(inSegment);
   if (!m) return out;
   auto take = [&](WORD runs) {
-    if (runs && runs != own) addPictureRecords(inSegment, runs, &out);
+    if (!runs) return;
+    out.texts.emplace_back(runs, std::vector<WORD>{});
+    addPictureRecords(inSegment, runs, &out.texts.back().second);
   };
   for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
     const WORD next = load16(m + blk) & 0xFFFE;
@@ -298,6 +318,32 @@ std::vector<WORD> picturesOfOtherTexts(const uint8_t* inSegment, WORD own) {
   return out;
 }
 
+const SegmentPictures& picturesOfSegment(const uint8_t* inSegment) {
+  const uint8_t* base = segmentBase(inSegment);
+  const DWORD generation = ql::store::segmentGeneration(inSegment);
+  auto& cache = pictureCache();
+  for (SegmentPictures& p : cache)
+    if (p.base == base && p.generation == generation) return p;
+  SegmentPictures fresh = picturesOfSegmentWalked(inSegment);
+  fresh.base = base;
+  fresh.generation = generation;
+  ++g_segmentWalks;
+  for (SegmentPictures& p : cache)
+    if (p.base == base) return p = std::move(fresh);
+  if (cache.size() == kPictureCacheSegments) cache.erase(cache.begin());
+  cache.push_back(std::move(fresh));
+  return cache.back();
+}
+
+// The picture records that the segment's texts other than the run table
+// `own` name. A book whose texts share a record would free it twice.
+std::vector<WORD> picturesOfOtherTexts(const uint8_t* inSegment, WORD own) {
+  std::vector<WORD> out;
+  for (const auto& [runs, records] : picturesOfSegment(inSegment).texts)
+    if (runs != own) out.insert(out.end(), records.begin(), records.end());
+  return out;
+}
+
 bool hasPictureRun(const uint8_t* table, WORD count) {
   for (WORD i = 0; i < count; ++i)
     if (table[kBlockHead + i * kRunSize + run::kFlags] & run::kPicture) return true;
@@ -305,6 +351,23 @@ bool hasPictureRun(const uint8_t* table, WORD count) {
 }
 
 }  // namespace
+
+void forgetSegmentPictures(const BYTE* base) {
+  auto& cache = pictureCache();
+  cache.erase(std::remove_if(cache.begin(), cache.end(), [&](const SegmentPictures& p) { return p.base == base; }),
+              cache.end());
+}
+
+unsigned long segmentPictureWalks() { return g_segmentWalks; }
+
+std::vector<WORD> pictureRecordsOf(const void* field) {
+  std::vector<WORD> out;
+  const auto* f = static_cast<const uint8_t*>(field);
+  const uint8_t* base = f ? segmentBase(f) : nullptr;
+  if (!base || load16(f - 2) != kTypeField || ql::store::objectRoom(f) < fld::kRecordSize) return out;
+  if (const WORD runs = runsOfTextRecord(f, load16(f + fld::kTextRec))) addPictureRecords(f, runs, &out);
+  return out;
+}
 
 bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock, WORD textRec) {
   WORD room = plainSize(inSegment, handle);

@@ -20,6 +20,7 @@
 #include "text/paint.h"
 #include "text/runstream.h"
 #include "text/textundo.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -243,6 +244,7 @@ BOOL FLDDELETERANGE(WORD start, WORD end) {
   const COLORREF rgb = colour ? FLDRUNCOLOR(r) : 0;
   // The style is held while the text goes, then kept as a description.
   if (style > kDefaultStyleHandle) CDBADDREFBOOKFONT(style);
+  PictureWatch watch;
   const bool removed = FLDREPLACETEXT(start, static_cast<WORD>(end - start), nullptr, 0) != FALSE;
   if (removed) FLDRUNSMERGE();  // a run left empty goes
   e.stylePending = style;
@@ -250,6 +252,7 @@ BOOL FLDDELETERANGE(WORD start, WORD end) {
   FLDSAVEPENDINGFONT();
   if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
   if (!removed) return FALSE;
+  watch.settle();
   e.colourPending = colour;
   e.crPending = rgb;
   e.hotwordPending = hotword && hotwordId(hotword) ? hotword : 0;

@@ -210,6 +210,9 @@ bool textBlockSound(const uint8_t* inSegment, WORD handle, WORD* length);
 // The field's text block and text record, when given, are never taken for
 // picture records.
 bool runTableSound(const uint8_t* inSegment, WORD handle, WORD textLength, WORD textBlock = 0, WORD textRec = 0);
+// How many times the texts of a segment were walked for the picture records
+// they name (the walk is kept until the segment changes; for tests).
+unsigned long segmentPictureWalks();
 // Size of a plain data object (type 0, not the segment's principal object)
 // at `handle`; 0 when the handle names no such object.
 WORD plainObjectSize(const void* inSegment, WORD handle);

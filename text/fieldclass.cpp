@@ -29,6 +29,7 @@
 #include "text/rtf.h"
 #include "text/scrolltrack.h"
 #include "text/textpic.h"
+#include "text/textundo.h"
 
 namespace ql::text {
 namespace {
@@ -37,6 +38,7 @@ constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr WORD kChunkProp = 0x403D;
+constexpr CDBSTATUS kStatusNoProperty = 127;
 // Numeric properties whose values travel as text as well.
 constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
@@ -182,6 +184,20 @@ bool setDefaultFont(CDBSTATUS* st, void (*change)(BYTE* d, long v), long v) {
 }
 
 std::string g_face;  // the face being set (through setDefaultFont's plain callback)
+BYTE g_desc[FONTDESC_SIZE];  // the description being set (the same way)
+
+// A set that replaces text (the whole text, rich text, a range, a chunk)
+// is a step of the text engine's undo log, which the instance that shows
+// the field hears of; a set that then fails takes its step back.
+bool recordTextStep(CDBSTATUS* st) {
+  if (FLDRECORDUNDO(UNDO_REPLACE)) return true;
+  *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
+  return false;
+}
+bool keepStepIf(bool done) {
+  if (!done && !undoSuspended()) dropLastUndo();
+  return done;
+}
 
 // Replaces the whole text; the layout follows.
 bool setWholeText(CDBSTATUS* st, const std::string& text) {
@@ -509,11 +525,32 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_TOOLONG;
         return -1;
       }
-      return setWholeText(st, textArg(a, b)) ? 1 : -1;
+      const std::string text = textArg(a, b);
+      if (text.size() > kMaxTextLength) {
+        *st = FLDST_TOOLONG;
+        return -1;
+      }
+      if (!recordTextStep(st)) return -1;
+      return keepStepIf(setWholeText(st, text)) ? 1 : -1;
     }
     case FLDPROP_RICHTEXT: {
       const std::string rtf = textArg(a, b);
-      return FLDSETRICHTEXT(st, rtf.data(), static_cast<DWORD>(rtf.size())) ? 1 : -1;
+      if (!recordTextStep(st)) return -1;
+      return keepStepIf(FLDSETRICHTEXT(st, rtf.data(), static_cast<DWORD>(rtf.size()))) ? 1 : -1;
+    }
+    case FLDPROP_STYLEDESC: {
+      // The whole text's font: the default style's description (a colour
+      // after it is the text colour as drawn, and is not set).
+      if (!a || b < FONTDESC_SIZE) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      std::memcpy(g_desc, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
+      if (!g_desc[0] || !std::memchr(g_desc, 0, kDescSize)) {
+        *st = FLDST_RANGE;
+        return -1;
+      }
+      return setDefaultFont(st, [](BYTE* d, long) { std::memcpy(d, g_desc, FONTDESC_SIZE); }, 0) ? 1 : -1;
     }
     case FLDPROP_TEXTALIGNMENT: {
       long v = numberArg(a, b);
@@ -550,7 +587,8 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         return 0;
       }
       const WORD length = q->text ? static_cast<WORD>(strnlen(q->text, q->size)) : 0;
-      if (!FLDREPLACETEXT(q->start, q->count, q->text, length) || !relayoutAfterEdit(q->start, length)) {
+      if (!recordTextStep(st)) return -1;
+      if (!keepStepIf(FLDREPLACETEXT(q->start, q->count, q->text, length) && relayoutAfterEdit(q->start, length))) {
         *st = c.bStatus;
         return -1;
       }
@@ -643,7 +681,8 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
-      if (!FLDCHUNKPUT(q->kind, q->first, q->last, q->text, q->size, q->mode)) {
+      if (!recordTextStep(st)) return -1;
+      if (!keepStepIf(FLDCHUNKPUT(q->kind, q->first, q->last, q->text, q->size, q->mode))) {
         *st = c.bStatus;
         return -1;
       }
@@ -1065,7 +1104,36 @@ BOOL FLDHITHOTWORD(void* object, POINT pt, HOTWORDHIT* target) {
 }
 
 BOOL FLDSETTEXTOF(CDBSTATUS* st, void* object, const char* text, WORD length) {
-  return FLDSETPROP(st, object, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), length) == 0 && *st == 0;
+  // A book being made is no edit to undo.
+  const bool suspended = undoSuspended();
+  setUndoSuspended(true);
+  const BOOL done = FLDSETPROP(st, object, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), length) == 0 && *st == 0;
+  setUndoSuspended(suspended);
+  return done;
+}
+
+DWORD FLDUNSEENPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, BOOL get) {
+  *st = 0;
+  const MessageModeWhileSetting messages;
+  if (get ? !FLDSELECT(st, object, TRUE) : !FLDSELECTFORPROP(st, object, number)) return 0;
+  DWORD answer = 0;
+  if (get) {
+    answer = getProp(st, number, a, b);
+    if (answer == 0xFFFFFFFFu && !*st) *st = kStatusNoProperty, answer = 0;
+  } else {
+    const bool suspended = undoSuspended();
+    setUndoSuspended(true);
+    const int r = setProp(st, number, a, b);
+    setUndoSuspended(suspended);
+    if (r == -2 && !*st) *st = kStatusNoProperty;
+  }
+  FLDRELEASE();
+  return answer;
+}
+
+LONG FLDBORDERSTYLEOF(OBJARG a, OBJARG b) {
+  const long v = wordValue(kBorderWords, a, b);
+  return v >= BORDER_NONE && v <= kMaxBorderStyle ? static_cast<LONG>(v) : -1;
 }
 
 }  // extern "C"

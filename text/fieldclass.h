@@ -121,6 +121,13 @@ DWORD RECFLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
 void FLDREGISTERCLASSES(void);
 // The hotword of a field under a page point (hit testing); TRUE with the target filled.
 BOOL FLDHITHOTWORD(void* object, POINT pt, HOTWORDHIT* target);
-// Sets the whole text of a field object (for descriptions and tools); the status on failure.
+// Sets the whole text of a field object (for descriptions and tools: no undo
+// step is recorded); the status on failure.
 BOOL FLDSETTEXTOF(CDBSTATUS* st, void* object, const char* text, WORD length);
+// A property of a field that no one sees (a stand-in made for a moment):
+// the class's own answer, with no undo step recorded, nothing damaged and
+// nothing sent to the common class (127 for what the class does not have).
+DWORD FLDUNSEENPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, BOOL get);
+// The border style a value names (a number, or a word as text), -1 for none.
+LONG FLDBORDERSTYLEOF(OBJARG a, OBJARG b);
 }

@@ -3,7 +3,8 @@
 // hotword under a point and the text bits of a field (editable: neither
 // activated, disabled nor a list; style bit 1: no wrap), and for the layer
 // classes the freeing of a deleted page's record-field texts; for the focus
-// code the caret of the focused field. Filled when the library loads.
+// code the caret of the focused field; for the combo box its edit line's
+// text properties. Filled when the library loads.
 #include "ql30utl/units.h"
 #include "render/focus.h"
 #include "render/hittest.h"
@@ -11,9 +12,11 @@
 #include "store/layerclass.h"
 #include "store/pagelist.h"
 #include "text/caret.h"
+#include "text/comboline.h"
 #include "text/fieldclass.h"
 #include "text/field.h"
 #include "text/paint.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -86,6 +89,8 @@ void installHooks() {
   ql::render::FocusServices f = ql::render::setFocusServices({});
   if (!f.caretRect) f.caretRect = caretRect;
   ql::render::setFocusServices(f);
+  installComboLine();
+  installPaletteHooks();
 }
 
 }  // namespace ql::text

@@ -135,6 +135,13 @@ size_t replaceAll(HOBJFILE file, BYTE* book, const std::string& pattern, const s
                   WORD options, const SearchScope& scope, size_t* fields, CDBSTATUS* st) {
   size_t done = 0, changed = 0;
   const WORD n = static_cast<WORD>(std::min<size_t>(replacement.size(), kMaxTextLength));
+  // Every field changed is one step: one undo gives each its text back.
+  struct Batch {
+    Batch() { beginUndoBatch(); }
+    ~Batch() { endUndoBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  } batch;
   for (const FieldPlace& f : fieldsInScope(file, book, 0, scope))
     withField(file, f, [&] {
       const auto matches = matchesHere(pattern, options);

@@ -46,6 +46,24 @@ constexpr DWORD pictureRef(WORD kind, WORD stored) { return (DWORD{kind} << 16) 
 // name no record of this table.
 bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count, WORD textLength,
                       const std::vector<WORD>& notRecords);
+// The picture records a field's own text names, read without making it
+// current (none for another object or unsound blocks).
+std::vector<WORD> pictureRecordsOf(const void* field);
+// The layer palette and the pictures of field text (text/textpal.cpp): the
+// store's palette check asks whether a field holds pictures, and a layer's
+// palette takes the colour tables of its fields' pictures; a change of the
+// current field's pictures, bracketed by a watch, builds the palette of the
+// views of its layer again.
+void installPaletteHooks();
+class PictureWatch {
+ public:
+  PictureWatch();
+  // After the change: the palette is rebuilt when the pictures differ.
+  void settle();
+
+ private:
+  std::vector<WORD> before_;
+};
 // The record of a run of the current field (null unless a picture run).
 const uint8_t* pictureOfRun(WORD run);
 // Width of a picture run's placeholder, and the ascent and descent its line
@@ -81,6 +99,9 @@ bool pastePicture(const std::vector<uint8_t>& dib);
 // white bitmap of w x h pixels as a 24-bit DIB (empty when the size is past
 // 4,096 pixels a side or the player refuses the metafile).
 std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
+// The colours of a packed DIB's colour table (none for an unsound DIB or one
+// without a table).
+std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size);
 // A bitmap as a 24-bit packed DIB (empty when it cannot be read), and what
 // `draw` draws into a white bitmap of w x h pixels as one (empty when the
 // size is past 4,096 pixels a side or `draw` answers false).

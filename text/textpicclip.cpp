@@ -49,17 +49,27 @@ bool partsOf(const uint8_t* dib, DWORD size, DibParts* out) {
 }
 const BITMAPINFO* infoOf(const DibParts& d) { return reinterpret_cast<const BITMAPINFO*>(d.info.data()); }
 
+// The colours of a DIB's colour table, in its order.
+std::vector<COLORREF> colourTableOf(const DibParts& d) {
+  std::vector<COLORREF> out;
+  const auto* info = reinterpret_cast<const uint8_t*>(d.info.data());
+  const uint8_t* table = info + load32(info);
+  for (DWORD i = 0; i < d.colours; ++i)  // RGBQUAD: blue, green, red
+    out.push_back(RGB(table[4 * i + 2], table[4 * i + 1], table[4 * i]));
+  return out;
+}
+
 // A logical palette of a DIB's colour table, 0 when it has none.
 HPALETTE paletteOfDib(const DibParts& d) {
   if (!d.colours) return 0;
   std::vector<uint8_t> block(4 + 4 * d.colours);
   store16(block.data(), kPaletteVersion);
   store16(block.data() + 2, static_cast<WORD>(d.colours));
-  const auto* table = reinterpret_cast<const uint8_t*>(d.info.data()) + load32(reinterpret_cast<const uint8_t*>(d.info.data()));
-  for (DWORD i = 0; i < d.colours; ++i) {  // RGBQUAD (blue, green, red) to PALETTEENTRY (red, green, blue)
-    block[4 + 4 * i] = table[4 * i + 2];
-    block[5 + 4 * i] = table[4 * i + 1];
-    block[6 + 4 * i] = table[4 * i];
+  const std::vector<COLORREF> colours = colourTableOf(d);
+  for (DWORD i = 0; i < d.colours; ++i) {
+    block[4 + 4 * i] = GetRValue(colours[i]);
+    block[5 + 4 * i] = GetGValue(colours[i]);
+    block[6 + 4 * i] = GetBValue(colours[i]);
   }
   return CreatePalette(reinterpret_cast<const LOGPALETTE*>(block.data()));
 }
@@ -167,6 +177,11 @@ std::vector<uint8_t> drawnDib(int w, int h, const std::function<bool(HDC)>& draw
   if (b) DeleteObject(b);
   if (dc) DeleteDC(dc);
   return dib;
+}
+
+std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size) {
+  DibParts parts;
+  return partsOf(dib, size, &parts) ? colourTableOf(parts) : std::vector<COLORREF>{};
 }
 
 std::vector<uint8_t> playedDib(HMETAFILE metafile, int w, int hgt) {

@@ -18,6 +18,7 @@
 #include "text/lines.h"
 #include "text/paint.h"
 #include "text/runstream.h"
+#include "text/textpic.h"
 
 namespace ql::text {
 namespace {
@@ -31,11 +32,17 @@ struct Entry {
   OBJID field = 0;
   OBJID page = 0;  // a record field's page
   std::vector<uint8_t> snapshot;
+  // A batch: the steps of several fields, undone and redone as one (the
+  // entry itself names the first of them).
+  std::vector<Entry> parts;
 };
 
 std::deque<Entry> g_undo, g_redo;
 bool g_typingOpen = false;
 bool g_suspended = false;
+int g_batchDepth = 0;
+Entry g_batch;            // the open batch's steps
+bool g_batchHeard = false;  // an instance's log has heard of the open batch
 
 // A hotword handle of a snapshot still names this field's hotword (the
 // place may since hold another object, or another field's hotword).
@@ -153,6 +160,75 @@ bool restoreText(const std::vector<uint8_t>& snapshot, bool withSelection) {
   return true;
 }
 
+namespace {
+
+// Gives a step's field its snapshot back; *back is the step that undoes
+// that. False when the field or its book is gone, or the snapshot is refused.
+bool restoreEntry(CDBSTATUS* st, const Entry& e, Entry* back) {
+  CDBSTATUS s = 0;
+  if (pathOf(e.file) != e.path) return false;  // its book is closed: the step goes
+  void* field = OBJLOCK(&s, e.file, e.field);
+  if (!field || s) {
+    if (field) OBJUNLOCK(&s, field);
+    return false;  // the field is gone: its steps with it
+  }
+  const WORD type = ql::load16(static_cast<uint8_t*>(field) - 2);
+  void* page = nullptr;
+  if (type == kTypeRecordField && e.page) page = OBJLOCK(&s, e.file, e.page);
+  bool ok = false;
+  if ((type == kTypeField || type == kTypeRecordField) && (type != kTypeRecordField || page)) {
+    const bool swap = page && page != recordFieldPage();
+    if (swap) setRecordFieldPage(page);
+    if (FLDSELECT(st, field, TRUE)) {
+      const bool focus = current().fFocus;
+      *back = e;
+      back->snapshot = snapshotText(focus);
+      PictureWatch watch;
+      if (restoreText(e.snapshot, focus)) {
+        watch.settle();
+        if (focus) FLDSCROLLTOCARET(FALSE);
+        OBJTOUCH(field);
+        if (current().lpOwner) OBJTOUCH(current().lpOwner);
+        ok = true;
+      } else if (st) {
+        *st = current().bStatus;
+      }
+      FLDRELEASE();
+    }
+    if (swap) setRecordFieldPage(nullptr);
+  }
+  if (page) OBJUNLOCK(&s, page);
+  OBJUNLOCK(&s, field);
+  return ok;
+}
+
+}  // namespace
+
+void beginUndoBatch() {
+  if (g_batchDepth++) return;
+  g_batch = Entry{};
+  g_batchHeard = false;
+}
+
+void endUndoBatch() {
+  if (!g_batchDepth || --g_batchDepth) return;
+  Entry batch = std::move(g_batch);
+  g_batch = Entry{};
+  if (batch.parts.empty()) return;
+  if (batch.parts.size() == 1) {
+    push(g_undo, std::move(batch.parts.front()));
+  } else {
+    const Entry& first = batch.parts.front();
+    batch.code = first.code;
+    batch.file = first.file;
+    batch.path = first.path;
+    batch.field = first.field;
+    batch.page = first.page;
+    push(g_undo, std::move(batch));
+  }
+  g_redo.clear();
+}
+
 size_t undoDepth() { return g_undo.size(); }
 size_t redoDepth() { return g_redo.size(); }
 WORD undoCodeOfTop() { return g_undo.empty() ? 0 : g_undo.back().code; }
@@ -166,6 +242,7 @@ void dropLastUndo() {
   g_typingOpen = false;
 }
 void setUndoSuspended(bool on) { g_suspended = on; }
+bool undoSuspended() { return g_suspended; }
 
 }  // namespace ql::text
 
@@ -184,6 +261,15 @@ BOOL FLDRECORDUNDO(WORD code) {
   if (!nameCurrent(&e)) {
     c.bStatus = FLDST_MEMORY;
     return FALSE;
+  }
+  if (g_batchDepth) {
+    // One step of the batch; the first instance that shows one of its
+    // fields hears of the batch once.
+    e.snapshot = snapshotText(c.fFocus);
+    g_batch.parts.push_back(std::move(e));
+    g_typingOpen = false;
+    if (!g_batchHeard) g_batchHeard = UNDOLOGTEXT(c.lpField, code) != FALSE;
+    return TRUE;
   }
   if (code == UNDO_TYPING && g_typingOpen && !g_undo.empty() && sameField(g_undo.back(), e)) return TRUE;
   e.snapshot = snapshotText(c.fFocus);
@@ -204,40 +290,22 @@ BOOL FLDUNDO(CDBSTATUS* st, BOOL redo) {
   if (from.empty()) return FALSE;
   Entry e = std::move(from.back());
   from.pop_back();
-  CDBSTATUS s = 0;
-  if (pathOf(e.file) != e.path) return FALSE;  // its book is closed: the step goes
-  void* field = OBJLOCK(&s, e.file, e.field);
-  if (!field || s) {
-    if (field) OBJUNLOCK(&s, field);
-    return FALSE;  // the field is gone: its steps with it
+  if (e.parts.empty()) {
+    Entry back;
+    if (!restoreEntry(st, e, &back)) return FALSE;
+    push(to, std::move(back));
+    return TRUE;
   }
-  const WORD type = ql::load16(static_cast<uint8_t*>(field) - 2);
-  void* page = nullptr;
-  if (type == kTypeRecordField && e.page) page = OBJLOCK(&s, e.file, e.page);
-  BOOL ok = FALSE;
-  if ((type == kTypeField || type == kTypeRecordField) && (type != kTypeRecordField || page)) {
-    const bool swap = page && page != recordFieldPage();
-    if (swap) setRecordFieldPage(page);
-    if (FLDSELECT(st, field, TRUE)) {
-      const bool focus = current().fFocus;
-      Entry back = e;
-      back.snapshot = snapshotText(focus);
-      if (restoreText(e.snapshot, focus)) {
-        if (focus) FLDSCROLLTOCARET(FALSE);
-        OBJTOUCH(field);
-        if (current().lpOwner) OBJTOUCH(current().lpOwner);
-        push(to, std::move(back));
-        ok = TRUE;
-      } else if (st) {
-        *st = current().bStatus;
-      }
-      FLDRELEASE();
-    }
-    if (swap) setRecordFieldPage(nullptr);
+  // A batch: every field that is still there, the last changed first.
+  Entry back = e;
+  back.parts.clear();
+  for (auto it = e.parts.rbegin(); it != e.parts.rend(); ++it) {
+    Entry part;
+    if (restoreEntry(st, *it, &part)) back.parts.insert(back.parts.begin(), std::move(part));
   }
-  if (page) OBJUNLOCK(&s, page);
-  OBJUNLOCK(&s, field);
-  return ok;
+  if (back.parts.empty()) return FALSE;
+  push(to, std::move(back));
+  return TRUE;
 }
 
 }  // extern "C"

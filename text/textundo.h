@@ -52,6 +52,12 @@ void dropLastUndo();
 // Suspended recording answers success and records nothing (Paste
 // records one step and suspends the inner ones).
 void setUndoSuspended(bool on);
+// The steps recorded between the two are one step of the log (undone and
+// redone together, the last changed field first), of which the instance
+// showing one of its fields hears once. Batches nest: the outermost counts.
+void beginUndoBatch();
+void endUndoBatch();
+bool undoSuspended();
 
 }  // namespace ql::text
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "memory/alloc_retry.h"
 #include "memory/arena.h"
 #include "memory/block.h"
 
@@ -57,6 +58,7 @@ void ensureArena(HEAP* heap, DWORD head) {
 // The head, inside the frame whose own head is `fh`, of the storage that
 // block `block` gives the frame; 0 when the block is not the frame's.
 DWORD headInFrame(HEAP* heap, DWORD fh, WORD block) {
+  if (!fh) return 0;  // a frame without storage yet
   if (HBLOCK(fh) == block) return fh;
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b; b = rd16(seg(heap, b), BH_HEAD + FH_NEXT)) {
     if (b == block) return HADDR(b, BH_HEAD);
@@ -135,6 +137,7 @@ bool critAppend(HEAP* heap, DWORD entry) {
 // Whether heap address `a` lies in the storage of frame `frame`.
 bool inFrameStorage(HEAP* heap, UINT frame, DWORD a) {
   DWORD fh = heap->frames[frame].lpHead;
+  if (!fh) return false;
   WORD b = HBLOCK(a);
   if (b == HBLOCK(fh)) {
     DWORD off = HOFFSET(a);
@@ -268,6 +271,49 @@ uintptr_t stackMark() {
   return reinterpret_cast<uintptr_t>(&here) & ~uintptr_t{1};
 }
 
+// The head of new frame `f` (every frame below it has one): frame 1 takes a
+// block of its own; a higher frame is carved from the spare end of the head
+// below it when 30 bytes or more are left there, else takes a new block.
+// 0 when no block can be had.
+DWORD carveHead(HEAP* heap, UINT f) {
+  auto newBlockHead = [&]() -> DWORD {
+    int b = BLOCKNEW(heap, 0, BLOCK_MIN_SIZE);
+    return b < 0 ? 0 : HADDR(static_cast<WORD>(b), BH_HEAD);
+  };
+  if (f == 1) return newBlockHead();
+  DWORD lh = heap->lpCurFrame;
+  BYTE* l = at(heap, lh);
+  WORD len = rd16(l, FH_LENGTH);
+  bool ready = rd16(l, FH_READY) != 0;
+  DWORD reserve = ready ? FH_HEAD_SIZE + ARENAUSED(seg(heap, HBLOCK(lh)), arenaOf(lh)) : 30;
+  long spare = static_cast<long>(len) - static_cast<long>(reserve);
+  if (spare < 30) return newBlockHead();
+  if (ready) ARENARESIZE(seg(heap, HBLOCK(lh)), arenaOf(lh), 2, 0);
+  wr16(l, FH_LENGTH, static_cast<WORD>(reserve));
+  DWORD nh = lh + reserve;
+  BYTE* n = at(heap, nh);
+  std::memset(n, 0, FH_HEAD_SIZE);
+  wr16(n, FH_LENGTH, static_cast<WORD>(spare));
+  return nh;
+}
+
+// Gives every frame up to `frame` that was opened without storage
+// (ql::heap::openFrame) its head, lowest first, so that the frames with
+// heads stay frames 0..k and lpCurFrame the top one's. False when a block
+// cannot be had (the frames from there up stay without).
+bool materialize(HEAP* heap, UINT frame) {
+  if (heap->frames[frame].lpHead) return true;
+  UINT first = frame;
+  while (first > 1 && !heap->frames[first - 1].lpHead) --first;
+  for (UINT f = first; f <= frame; ++f) {
+    DWORD nh = carveHead(heap, f);
+    if (!nh) return false;
+    heap->frames[f].lpHead = nh;
+    heap->lpCurFrame = nh;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Exported routines -------------------------------------------------------------
@@ -350,31 +396,8 @@ void HEAPDEREGISTER(HEAP* heap) {
 
 BOOL HEAPCREATEFRAME(HEAP* heap, uintptr_t dwOwner) {
   if (heap->nFrames >= HEAP_MAX_FRAMES) return FALSE;
-  DWORD nh;
-  auto newBlockHead = [&]() -> DWORD {
-    int b = BLOCKNEW(heap, 0, BLOCK_MIN_SIZE);
-    return b < 0 ? 0 : HADDR(static_cast<WORD>(b), BH_HEAD);
-  };
-  if (heap->nFrames == 1) {
-    nh = newBlockHead();
-  } else {
-    DWORD lh = heap->lpCurFrame;
-    BYTE* l = at(heap, lh);
-    WORD len = rd16(l, FH_LENGTH);
-    bool ready = rd16(l, FH_READY) != 0;
-    DWORD reserve = ready ? FH_HEAD_SIZE + ARENAUSED(seg(heap, HBLOCK(lh)), arenaOf(lh)) : 30;
-    long spare = static_cast<long>(len) - static_cast<long>(reserve);
-    if (spare < 30) {
-      nh = newBlockHead();
-    } else {
-      if (ready) ARENARESIZE(seg(heap, HBLOCK(lh)), arenaOf(lh), 2, 0);
-      wr16(l, FH_LENGTH, static_cast<WORD>(reserve));
-      nh = lh + reserve;
-      BYTE* n = at(heap, nh);
-      std::memset(n, 0, FH_HEAD_SIZE);
-      wr16(n, FH_LENGTH, static_cast<WORD>(spare));
-    }
-  }
+  if (!materialize(heap, heap->nFrames - 1u)) return FALSE;
+  DWORD nh = carveHead(heap, heap->nFrames);
   if (!nh) return FALSE;
   heap->lpCurFrame = nh;
   heap->frames[heap->nFrames] = HEAPFRAME{dwOwner, nh, stackMark()};
@@ -386,7 +409,11 @@ void HEAPRELEASEFRAME(HEAP* heap) {
   QL_MEM_CHECK(heap->nFrames > 1, "HM(lpHeap)->nFrames > 1", kHeap);
   UINT f = heap->nFrames - 1u;
   DWORD fh = heap->frames[f].lpHead;
-  QL_MEM_CHECK(fh != 0, "lpFrame", kHeap);
+  if (!fh) {  // opened without storage and never given any: nothing to give back
+    heap->nFrames = static_cast<WORD>(f);
+    heap->frames[f] = HEAPFRAME{};
+    return;
+  }
   // A frame that held no reference and took no block of its own (a call
   // that made nothing) skips the walks.
   BYTE* head = at(heap, fh);
@@ -426,6 +453,10 @@ void* HEAPALLOC(HEAP* heap, UINT nFrame, UINT wKind, UINT wSize) {
     heap->dwLastGC = heap->dwgcThreshold;
   }
   DWORD obj = 0;
+  if (!materialize(heap, nFrame)) {
+    heap->wError = HEAP_ERR_NOMEMORY;
+    return nullptr;
+  }
   for (int attempt = 0; attempt < 2 && !obj; ++attempt) {
     obj = findSpace(heap, nFrame, static_cast<WORD>(request), rounded);
     if (!obj && attempt == 0) HEAPCOLLECTALL();
@@ -510,6 +541,7 @@ BOOL HEAPMARKPOINTER(HEAP* heap, UINT nFrame, const void* p) {
 void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
   QL_MEM_CHECK(nFrame < heap->nFrames, "nFrame < HM(lpHeap)->nFrames", kHeap);
   DWORD fh = heap->frames[nFrame].lpHead;
+  if (!fh) return;  // no storage yet: nothing in it
   // 1. The frame's reference records are kept by the sweep of their slots.
   for (DWORD rec = rd32(at(heap, fh), FH_CDBREF); rec; rec = rd32(at(heap, rec), REFREC_NEXT))
     setMark(seg(heap, HBLOCK(rec)), static_cast<WORD>(HOFFSET(rec) - HEAPOBJ_SIZE));
@@ -572,6 +604,10 @@ void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
 BOOL HEAPFINDCDBVALUE(HEAP* heap, UINT nFrame, DWORD ref, DWORD* result) {
   QL_MEM_CHECK(nFrame < heap->nFrames, "nFrame < HM(lpHeap)->nFrames", kCdbHeap);
   QL_MEM_CHECK((ref & 1) == 0, "((*lpvCdbRef) & 1)==0", kCdbHeap);
+  if (!materialize(heap, nFrame)) {
+    *result = 0;
+    return FALSE;
+  }
   DWORD fh = heap->frames[nFrame].lpHead;
   DWORD withFree = 0;
   for (DWORD rec = rd32(at(heap, fh), FH_CDBREF); rec; rec = rd32(at(heap, rec), REFREC_NEXT)) {
@@ -752,6 +788,7 @@ WORD registryCount() { return g_reg.exists ? g_reg.wCount : 0; }
 
 WORD frameObjectCount(HEAP* heap, UINT nFrame) {
   DWORD fh = heap->frames[nFrame].lpHead;
+  if (!fh) return 0;
   unsigned n = arenaReady(heap, fh) ? rd16(at(heap, fh), FH_ARENA + ARENA_BUSY_AT) : 0;
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b; b = rd16(seg(heap, b), BH_HEAD + FH_NEXT)) {
     DWORD head = HADDR(b, BH_HEAD);
@@ -762,9 +799,15 @@ WORD frameObjectCount(HEAP* heap, UINT nFrame) {
 
 WORD frameBlockCount(HEAP* heap, UINT nFrame) {
   DWORD fh = heap->frames[nFrame].lpHead;
+  if (!fh) return 0;
   WORD n = 1;
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b; b = rd16(seg(heap, b), BH_HEAD + FH_NEXT)) ++n;
   return n;
 }
 
 }  // namespace ql::heap
+
+namespace {
+// An allocation that fails collects every heap before it gives up.
+const bool g_collectInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::scriptHeaps, HEAPCOLLECTALL), true);
+}  // namespace

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "memory/arena.h"
@@ -56,16 +55,17 @@ constexpr WORD REFREC_NEXT = 0, REFREC_FREE = 4, REFREC_SLOTS = 6, REFREC_SLOT_C
 
 struct HEAPFRAME {
   uintptr_t dwOwner;  // handler record + 29, or 0 for frame 0
-  DWORD lpHead;       // heap address of the frame's own head
+  DWORD lpHead;       // heap address of the frame's own head; 0 while it has none (openFrame)
   uintptr_t wBp;      // stack mark of the routine that opened the frame
 };
 
-struct HEAP {
+// The heap's blocks (memory/block.h) are its base: the blocks in use, the
+// spares, and the bytes they hold (dwgcThreshold), with dwLastGC the bytes
+// held at the last collection.
+struct HEAP : ql::mem::BlockSet {
   WORD wMagic;
-  DWORD lpCurFrame;   // heap address of the top frame's head
+  DWORD lpCurFrame;   // heap address of the head of the top frame that has one
   WORD nFrames;       // frames in use, frame 0 counted: 1 to 1024
-  WORD nBlocks;       // entries of selBlocks in use
-  WORD nSpareBlocks;  // spare blocks kept: 0 to 5
   WORD fInCritSect;
   WORD nCritSect;
   WORD nCritSectAlloc;
@@ -73,18 +73,8 @@ struct HEAP {
   // with bit 0 set; 0 for an entry that was freed.
   std::vector<DWORD> lpCritSect;
   HEAPUSERCALLBACK lpfnUser;
-  HGLOBAL selSpare[ql::mem::MAX_SPARES];
-  BYTE* spareBase[ql::mem::MAX_SPARES];
-  HGLOBAL selBlocks[ql::mem::MAX_BLOCKS];  // 0 marks a free entry
-  BYTE* blockBase[ql::mem::MAX_BLOCKS];    // locked address of each block
-  // Search hints of one arena per block (the last one allocated from, freed
-  // into or swept); every change of a heap arena passes its block's hint.
-  ql::mem::ArenaHint arenaHint[ql::mem::MAX_BLOCKS];
   HEAPFRAME frames[HEAP_MAX_FRAMES];
-  DWORD dwLastGC;       // dwgcThreshold at the last collection
-  DWORD dwgcThreshold;  // bytes held in the blocks in use
   WORD wError;          // 8191 or 8058 after a failed HEAPALLOC
-  std::map<uintptr_t, WORD> byAddress;  // block base address -> block number
 };
 
 extern "C" {
@@ -143,6 +133,31 @@ inline UINT enterProtection(HEAP* heap) {
 inline void leaveProtection(HEAP* heap, UINT count) {
   if (count < heap->nCritSect) heap->nCritSect = static_cast<WORD>(count);
   if (heap->fInCritSect) heap->fInCritSect = static_cast<WORD>(heap->fInCritSect - 1);
+}
+
+// A frame opened without storage, for the executor's handler frames: the
+// frame counts, has its owner (HEAPGETHANDLER, HEAPSAVECODE and
+// HEAPRELOCATECODE find it) and its stack mark at once, but gets its head
+// only when something is put into it or asked of it (HEAPALLOC,
+// HEAPFINDCDBVALUE, or HEAPCREATEFRAME above it), every frame below it
+// first: the frames with heads are always frames 0..k. A handler that makes
+// no heap value costs no carving then. False past HEAP_MAX_FRAMES.
+inline BOOL openFrame(HEAP* heap, uintptr_t owner) {
+  if (heap->nFrames >= HEAP_MAX_FRAMES) return FALSE;
+  const auto mark = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~uintptr_t{1};
+  heap->frames[heap->nFrames] = HEAPFRAME{owner, 0, mark};
+  ++heap->nFrames;
+  return TRUE;
+}
+// HEAPRELEASEFRAME, with a frame that never got storage closed inline.
+inline void closeFrame(HEAP* heap) {
+  const UINT f = heap->nFrames - 1u;
+  if (f > 0 && !heap->frames[f].lpHead) {
+    heap->nFrames = static_cast<WORD>(f);
+    heap->frames[f] = HEAPFRAME{};
+    return;
+  }
+  HEAPRELEASEFRAME(heap);
 }
 
 // Use counting of object reference values, provided by the object store.

@@ -14,8 +14,7 @@
 #include "ql30utl/strmgr.h"
 #include "ql30utl/sym.h"
 #include "values/container_internal.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "values/tokens.h"
 
 namespace ql::value {
 
@@ -29,6 +28,7 @@ constexpr WORD kVocabResourceTypes = 5;
 constexpr size_t kMaxTokens = 6;  // type, id, number, of, book word, path
 constexpr size_t kWordSize = 64;
 constexpr DWORD kMaxNumber = 65534;  // lists give no number above
+constexpr WORD ERR_NONAME = 8162;    // the value names no resource
 
 ResourceServices g_services;
 
@@ -103,15 +103,15 @@ bool parse(PLCONTEXT* ctx, std::string_view text, VALUE* out) {
     name = tokens::unquote(t[1].s);
     if (name.empty()) return false;
   }
-  DWORD book = 0;
+  WORD entry = 0;
   if (next < t.size()) {
-    if (!tokens::same(t[next].s, ofWord.c_str()) || !bookFromText(ctx, text.substr(t[next].end), &book)) return false;
+    if (!tokens::same(t[next].s, ofWord.c_str()) || !g_services.bookOfText ||
+        !g_services.bookOfText(ctx, text.substr(t[next].end), &entry))
+      return false;
   } else {
-    book = currentBook(ctx);
-    if (!book) return false;
+    entry = g_services.currentBook ? g_services.currentBook(ctx) : 0;
+    if (!entry) return false;
   }
-  const WORD entry = LOWORD(book);
-  CDBDEREFVALUE(book);
   intptr_t key = mode == RESVALUE_BYNUMBER ? static_cast<intptr_t>(number) : reinterpret_cast<intptr_t>(name.c_str());
   return VALUENEWRESOURCE(ctx, out, entry, kind, mode, key) != FALSE;
 }
@@ -130,8 +130,8 @@ BOOL resToString(PLCONTEXT* ctx, VALUE* out, VALUE v) {
   if (!validResource(ctx->lpHeap, v)) return FALSE;
   const RESOURCEVALUE r = read(ctx->lpHeap, v);
   std::string s = resourceAskText(r.wKind, RESVALUE_BYNUMBER, r.wNumber, nullptr);
-  if (!inContextBook(ctx, r.hBook)) {
-    std::string book = bookTextOf(ctx, r.hBook);
+  if (!g_services.inContextBook || !g_services.inContextBook(ctx, r.hBook)) {
+    std::string book = g_services.bookText ? g_services.bookText(ctx, r.hBook) : std::string();
     if (book.empty()) return FALSE;
     s += " of " + book;
   }

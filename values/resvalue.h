@@ -55,6 +55,16 @@ struct ResourceServices {
   WORD (*find)(WORD book, WORD kind, WORD mode, WORD number, const char* name) = nullptr;
   // The resource's name (empty when it has none); false when it is not there.
   bool (*name)(WORD book, WORD kind, WORD number, std::string* out) = nullptr;
+  // The books that texts of resource values name.
+  // The entry of the context's current book; 0 when it has none.
+  WORD (*currentBook)(PLCONTEXT* ctx) = nullptr;
+  // The entry of the book a book text names (the book word and a quoted
+  // path); false when the text is no book text.
+  bool (*bookOfText)(PLCONTEXT* ctx, std::string_view text, WORD* entry) = nullptr;
+  // Whether the entry is the context's current book.
+  bool (*inContextBook)(PLCONTEXT* ctx, WORD entry) = nullptr;
+  // The book text of an entry; empty when the words cannot be had.
+  std::string (*bookText)(PLCONTEXT* ctx, WORD entry) = nullptr;
 };
 // Installs the services; answers the ones before.
 ResourceServices installResourceServices(ResourceServices services);

@@ -209,6 +209,11 @@ TEST(Compile, StatementForms) {
       {"x = commandwindow", "CALLBIPD 153; POPLD [-4]"},
       {"magnify 2 at 3", "PUSHNB 2; NUMTOVAL; PUSHNB 3; NUMTOVAL; TOC 12; CALLBIP 217"},
       {"remove resource \"a\"", "PUSHLABEL; CODESTR; CALLBIP 321"},
+      // The layer (1 the background), then store (1) or discard (0).
+      {"store pageimage", "PUSHIB 0; PUSHIB 1; CALLBIP 2"},
+      {"store backgroundimage", "PUSHIB 1; PUSHIB 1; CALLBIP 2"},
+      {"remove pageimage", "PUSHIB 0; PUSHIB 0; CALLBIP 2"},
+      {"remove backgroundimage", "PUSHIB 1; PUSHIB 0; CALLBIP 2"},
       {"import bitmap resource \"f\" as \"n\"", "PUSHIB 1; PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 320"},
       {"x = resourcelist(bitmap, this book)", "PUSHIB 1; PUSHRTVAR 5; CALLBIPD 323; POPLD [-4]"},
       {"x = chooseresource(bitmap, this book)",

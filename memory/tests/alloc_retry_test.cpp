@@ -1,32 +1,24 @@
 // The retrying allocators: the free-up steps, their order, the shared step
-// counter and nested failures.
+// counter, nested failures, and purges that no layer registered.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "memory/alloc_retry.h"
-#include "values/hcache.h"
-#include "values/heap.h"
 
 using namespace ql::mem;
 
 namespace {
 
-// Every event is logged; a purge of the handler cache is seen through its
-// purge counter, which each logged event compares with the last one seen.
+// Every event is logged: each try, and each purge step the allocators run.
 std::vector<std::string> g_log;
-DWORD g_purgesSeen = 0;
 int g_failuresLeft = 0;  // < 0: fail for ever
 std::function<void()> g_onCollect;
 
-void notePurges() {
-  DWORD p = HCACHEMETRICS(5);
-  for (; g_purgesSeen < p; ++g_purgesSeen) g_log.push_back("purge");
-}
 bool failNow() {
-  notePurges();
   g_log.push_back("try");
   if (g_failuresLeft == 0) return false;
   if (g_failuresLeft > 0) --g_failuresLeft;
@@ -37,45 +29,41 @@ HLOCAL fakeLocalReAlloc(HLOCAL, UINT, UINT) { return failNow() ? 0 : HLOCAL(0x48
 HGLOBAL fakeGlobalAlloc(UINT, DWORD) { return failNow() ? 0 : HGLOBAL(0x1234); }
 HGLOBAL fakeGlobalReAlloc(HGLOBAL, DWORD, UINT) { return failNow() ? 0 : HGLOBAL(0x1238); }
 
-uintptr_t collector(UINT code, uintptr_t, uintptr_t) {
-  if (code == 0) {
-    notePurges();
-    g_log.push_back("collect");
-    if (g_onCollect) g_onCollect();
-  }
-  return 0;
+void cachePurge() { g_log.push_back("purge"); }
+void collect() {
+  g_log.push_back("collect");
+  if (g_onCollect) g_onCollect();
 }
-void layerPurge() {
-  notePurges();
-  g_log.push_back("layers");
+void layerPurge() { g_log.push_back("layers"); }
+int g_wrapped = 0;
+void wrapper(void (*callOut)()) {
+  ++g_wrapped;
+  callOut();
 }
+
+constexpr Purge kPurges[] = {Purge::handlerCache, Purge::scriptHeaps, Purge::unshownLayers};
 
 class RetryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ql::hcache::reset();
     old_ = setAllocators({fakeLocalAlloc, fakeLocalReAlloc, fakeGlobalAlloc, fakeGlobalReAlloc});
-    oldPurge_ = setLayerPurge(layerPurge);
-    heap_ = HEAPREGISTER(collector);
-    ASSERT_NE(heap_, nullptr);
+    const PurgeStep mine[] = {cachePurge, collect, layerPurge};
+    for (size_t i = 0; i < std::size(kPurges); ++i) oldSteps_[i] = setPurgeStep(kPurges[i], mine[i]);
+    oldWrap_ = setCallOutWrapper(nullptr);
     g_log.clear();
-    g_purgesSeen = HCACHEMETRICS(5);
     g_failuresLeft = -1;
     g_onCollect = nullptr;
   }
   void TearDown() override {
-    HEAPDEREGISTER(heap_);
     setAllocators(old_);
-    setLayerPurge(oldPurge_);
+    for (size_t i = 0; i < std::size(kPurges); ++i) setPurgeStep(kPurges[i], oldSteps_[i]);
+    setCallOutWrapper(oldWrap_);
     g_onCollect = nullptr;
   }
-  std::vector<std::string> finish() {
-    notePurges();
-    return g_log;
-  }
+  std::vector<std::string> finish() { return g_log; }
   Allocators old_{};
-  LayerPurge oldPurge_ = nullptr;
-  HEAP* heap_ = nullptr;
+  PurgeStep oldSteps_[std::size(kPurges)] = {};
+  CallOutWrapper oldWrap_ = nullptr;
 };
 
 using Strings = std::vector<std::string>;
@@ -177,6 +165,24 @@ TEST_F(RetryTest, ThePlatformCallsAreUsedWhenNothingIsInstalled) {
   EXPECT_GE(LocalSize(l), 10u);
   LocalFree(l);
   EXPECT_EQ(finish(), Strings{});
+}
+
+TEST_F(RetryTest, APurgeNoLayerRegisteredIsPassedOver) {
+  setPurgeStep(Purge::handlerCache, nullptr);
+  setPurgeStep(Purge::unshownLayers, nullptr);
+  EXPECT_EQ(GLOBALALLOCRETRY(GHND, 64), 0);
+  EXPECT_EQ(finish(), (Strings{"try", "try", "collect", "try", "try"}));
+  EXPECT_EQ(retryStep(), 0);
+}
+
+TEST_F(RetryTest, OnlyTheCollectionRunsThroughTheCallOutWrapper) {
+  g_wrapped = 0;
+  setCallOutWrapper(wrapper);
+  EXPECT_EQ(GLOBALALLOCRETRY(GHND, 64), 0);
+  EXPECT_EQ(g_wrapped, 1);
+  MEMPURGECACHES();
+  EXPECT_EQ(g_wrapped, 2);
+  EXPECT_EQ(finish(), (Strings{"try", "purge", "try", "collect", "try", "layers", "purge", "try", "purge", "collect"}));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "memory/block.h"
 #include "platform/gmem.h"
 #include "platform/kernel.h"
-#include "values/heap.h"
 
 using namespace ql::mem;
 
@@ -202,7 +201,7 @@ TEST(BlockSeries, SizesFollowTheSeries) {
 
 class BlockTest : public ::testing::Test {
  protected:
-  std::unique_ptr<HEAP> heap = std::make_unique<HEAP>();
+  std::unique_ptr<BlockSet> heap = std::make_unique<BlockSet>();
   AssertHook oldHook = nullptr;
   void SetUp() override { oldHook = setAssertHook(throwingHook); }
   void TearDown() override {

@@ -152,6 +152,24 @@ TEST(ProviderUnavailable, RequestsFailWithStatus120) {
   ql::store::setProviderMode(ProviderMode::InProcess);
 }
 
+TEST(ProviderRegistration, TheProviderServesTheStoreInProcessAndWithoutItRequestsFail) {
+  ql::store::setProviderMode(ProviderMode::InProcess);
+  ql::store::InProcessProvider mine = ql::store::setInProcessProvider({});
+  EXPECT_EQ(mine.serve, &ql::netprov::serve);
+  EXPECT_EQ(mine.freeSpace, &ql::netprov::freeSpace);
+  // With nothing registered, a request fails as an unavailable provider's does.
+  NETFILEREQ req;
+  ASSERT_TRUE(NETFILESETPATH(&req, "/tmp/nothing-here.qln"));
+  BYTE st = 0;
+  ASSERT_TRUE(NETFILEUSEPROVIDER(&st, &req));
+  EXPECT_FALSE(NETFILECREATE(&req));
+  EXPECT_EQ(req.handle(), -1);
+  EXPECT_FALSE(NETFILEEXISTS(&req));
+  EXPECT_EQ(DOSGETFREESPACE('C'), 0u);
+  ql::store::setInProcessProvider(mine);
+  ql::store::resetProvider();
+}
+
 TEST(ProviderProtocol, OpenWithoutReopenAnswersMinusOne) {
   NETFILEREQ req;
   req.setMode(OF_READ);

@@ -286,8 +286,11 @@ void dropPeer(uint32_t pid) {
       ++it;
     }
   }
-  // Blocks handed over stay with the windows here that made them.
+  // Data handed over and not yet acknowledged: no answer will come, and no
+  // one here frees it but the bridge that gave it away.
   auto ofPeer = [pid](const auto& entry) { return entry.first.first == pid; };
+  for (const auto& [key, block] : s.handedOver)
+    if (key.first == pid && GlobalSize(block)) GlobalFree(block);
   std::erase_if(s.handedOver, ofPeer);
   std::erase_if(s.lastCopy, ofPeer);
   std::erase_if(s.executing, ofPeer);
@@ -336,6 +339,7 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const WORD lo = LOWORD(lParam), hi = HIWORD(lParam);
   std::vector<ATOM> sentAtoms;
   std::vector<HGLOBAL> given;  // blocks the receiver takes
+  HGLOBAL handOver = 0;          // data the receiver releases when it acknowledges it
   switch (msg) {
     case WM_DDE_ACK:
       f.lo.value = lo;
@@ -368,7 +372,7 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // Data the receiver releases without a word is gone from here at
         // once; data it releases on acknowledging goes when that comes.
         if ((flags & kRelease) && msg == WM_DDE_DATA && !(flags & kAckReq)) given.push_back(static_cast<HGLOBAL>(lo));
-        else if (flags & kRelease) s.handedOver[{pid, static_cast<HWND>(wParam)}] = static_cast<HGLOBAL>(lo);
+        else if (flags & kRelease) handOver = static_cast<HGLOBAL>(lo);
       }
       break;
     }
@@ -389,6 +393,11 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   bool sent = sendFrame(pid, f);
+  // Data that went is the other program's to release when it acknowledges
+  // it. The window that posted data believes it handed over (a post only
+  // queues it for the proxy): when it could not go, no one else will free it.
+  if (sent && handOver) s.handedOver[{pid, static_cast<HWND>(wParam)}] = handOver;
+  if (!sent && handOver && GlobalSize(handOver)) GlobalFree(handOver);
   if (!sent && msg == WM_DDE_EXECUTE) {  // no answer will come for it
     auto [first, last] = s.executing.equal_range({pid, static_cast<HWND>(wParam)});
     for (auto e = first; e != last; ++e)
@@ -399,8 +408,7 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   for (ATOM a : sentAtoms)
     if (a >= 0xC000) GlobalDeleteAtom(a);
-  if (sent)
-    for (HGLOBAL h : given) GlobalFree(h);
+  for (HGLOBAL h : given) GlobalFree(h);  // released by the receiver without a word, gone or not
   // A window here that refuses data from the other program leaves the copy
   // made for it here: it goes now; accepted data was freed by the window.
   if (msg == WM_DDE_ACK) {
@@ -505,7 +513,16 @@ void deliver(const Frame& f, HWND client, uint32_t waitingSeq) {
   }
   LPARAM lParam = MAKELONG(lo, hi);
   State& s = st();
-  if (f.message == WM_DDE_TERMINATE) endExecutes(f.pid, f.to);
+  if (f.message == WM_DDE_TERMINATE) {
+    endExecutes(f.pid, f.to);
+    // A partner that ends the conversation without acknowledging data it
+    // was given leaves it to the giver: no acknowledgement will free it.
+    auto h = s.handedOver.find({f.pid, f.to});
+    if (h != s.handedOver.end()) {
+      if (GlobalSize(h->second)) GlobalFree(h->second);
+      s.handedOver.erase(h);
+    }
+  }
   if (f.message == WM_DDE_POKE || f.message == WM_DDE_DATA) s.lastCopy[{f.pid, proxy}] = static_cast<HGLOBAL>(lo);
   if (f.message == WM_DDE_ACK) {
     // Data a window here handed over: released by the other side when it took it.

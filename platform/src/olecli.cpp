@@ -3,6 +3,8 @@
 #include "platform/olecli.h"
 
 #include <cstring>
+
+#include "olecli_internal.h"
 #include <string>
 
 #include "platform/kernel.h"
@@ -71,6 +73,17 @@ OLESTATUS query(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format, boo
 }
 
 }  // namespace
+
+namespace ql::olecli {
+
+std::string clipboardClass(bool link) {
+  BOOL opened = OpenClipboard(0);
+  std::string cls = linkClass(RegisterClipboardFormat(link ? OLE_OBJECTLINK : OLE_OWNERLINK));
+  if (opened) CloseClipboard();
+  return cls;
+}
+
+}  // namespace ql::olecli
 
 extern "C" {
 

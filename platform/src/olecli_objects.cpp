@@ -1,8 +1,9 @@
 // The object and document calls of the OLE client library. Nothing can run
 // an object here: an object exists only as loaded from a stream (its class
-// name), and every call that would need its server answers OLE_ERROR_CLASS
-// (no server registered for the class) or OLE_ERROR_LAUNCH (one is
-// registered, but it cannot be started on this system).
+// name) or made from the clipboard's object data (which needs no server: the
+// data is there), and every call that would need its server answers
+// OLE_ERROR_CLASS (no server registered for the class) or OLE_ERROR_LAUNCH
+// (one is registered, but it cannot be started on this system).
 //
 // Invariants: objects and documents are owned by tables of this file; a
 // handle that is not in its table is refused (OLE_ERROR_OBJECT,
@@ -15,6 +16,7 @@
 #include "platform/kernel.h"
 #include "platform/olecli.h"
 #include "platform/shell.h"
+#include "olecli_internal.h"
 
 struct _OLEOBJECT {
   std::string className;
@@ -75,14 +77,21 @@ OLESTATUS createChecks(LPOLECLIENT client, LPOLEOBJECT* out, LPCSTR name) {
 }
 
 // An object from the clipboard: the query checks the formats and the
-// class's server; a class with a server still cannot be run.
+// class's server; the object is then the class the link data names (its
+// data and picture are the client's to take from the clipboard).
 OLESTATUS fromClip(LPCSTR protocol, LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR name, LPOLEOBJECT* out,
                    OLEOPT_RENDER render, OLECLIPFORMAT format, bool link) {
   if (OLESTATUS s = createChecks(client, out, name)) return s;
   if (!documents().count(doc)) return OLE_ERROR_HANDLE;
   const OLESTATUS q = link ? OleQueryLinkFromClip(protocol, render, format)
                            : OleQueryCreateFromClip(protocol, render, format);
-  return q == OLE_OK ? OLE_ERROR_LAUNCH : q;
+  if (q != OLE_OK) return q;
+  auto o = std::make_unique<_OLEOBJECT>();
+  o->className = ql::olecli::clipboardClass(link);
+  if (o->className.empty()) return OLE_ERROR_CLIPBOARD;
+  *out = o.get();
+  objects().insert(o.release());
+  return OLE_OK;
 }
 
 }  // namespace

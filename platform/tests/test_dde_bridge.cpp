@@ -313,3 +313,68 @@ TEST_F(DdeBridgeTest, AProgramGoneGivesUpItsTaskAndProxies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data block as a window here posts it: release and acknowledge flags, CF_TEXT, the text.
+HGLOBAL dataBlock(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  HGLOBAL h = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, static_cast<DWORD>(4 + n));
+  auto* p = static_cast<BYTE*>(GlobalLock(h));
+  constexpr WORD kReleaseAndAck = 0x2000 | 0x8000;
+  p[0] = kReleaseAndAck & 0xFF;
+  p[1] = kReleaseAndAck >> 8;
+  p[2] = CF_TEXT;
+  p[3] = 0;
+  std::memcpy(p + 4, text, n);
+  GlobalUnlock(h);
+  return h;
+}
+
+}  // namespace
+
+// Data handed to another program is its to release when it acknowledges
+// it; a program that ends the conversation, or is gone, before that leaves
+// it to the bridge, which frees it. Data that never went stays its poster's.
+TEST_F(DdeBridgeTest, DataAProgramNeverAcknowledgedIsFreedWhenItEndsOrGoes) {
+  ASSERT_TRUE(PlatformDdeListen());
+  const int other = bindOther();
+  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));
+  ASSERT_EQ(g_got.size(), 1u);
+  const HWND proxy = g_got[0].from;
+  GlobalDeleteAtom(g_got[0].hi);
+
+  // Ended without an acknowledgement.
+  HGLOBAL first = dataBlock("one");
+  ASSERT_TRUE(PostMessage(proxy, WM_DDE_DATA, window_, MAKELONG(first, GlobalAddAtom("a"))));
+  pump();
+  EXPECT_NE(GlobalSize(first), 0u) << "still the other program's to take";
+  arrive(frame(WM_DDE_TERMINATE, window_, 0, 0, 0, 0));
+  EXPECT_EQ(GlobalSize(first), 0u) << "freed once the conversation ended";
+
+  // Gone without a word.
+  HGLOBAL second = dataBlock("two");
+  ASSERT_TRUE(PostMessage(proxy, WM_DDE_DATA, window_, MAKELONG(second, GlobalAddAtom("a"))));
+  pump();
+  ::close(other);
+  std::filesystem::remove(std::string(PlatformDdeFolder()) + "/" + std::to_string(kOtherPid));
+  PostMessage(proxy, WM_DDE_TERMINATE, window_, 0);  // finds the program gone
+  pump();
+  EXPECT_FALSE(IsWindow(proxy));
+  EXPECT_EQ(GlobalSize(second), 0u) << "freed with the program's proxies";
+}
+
+TEST_F(DdeBridgeTest, DataThatCouldNotGoIsFreedForItsPoster) {
+  ASSERT_TRUE(PlatformDdeListen());
+  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));
+  ASSERT_EQ(g_got.size(), 1u);
+  const HWND proxy = g_got[0].from;
+  GlobalDeleteAtom(g_got[0].hi);
+  HGLOBAL data = dataBlock("lost");
+  // The other program has no socket: the post is queued for the proxy,
+  // which finds the program gone; the poster has handed the block over.
+  EXPECT_TRUE(PostMessage(proxy, WM_DDE_DATA, window_, MAKELONG(data, GlobalAddAtom("a"))));
+  pump();
+  EXPECT_FALSE(IsWindow(proxy));
+  EXPECT_EQ(GlobalSize(data), 0u);
+}

@@ -5,7 +5,9 @@
 #include <cctype>
 
 #include "dialog_fixture.h"
+#include "platform/commdlg.h"
 #include "platform/dospath.h"
+#include "platform/user.h"
 
 using namespace dlgtest;
 
@@ -75,6 +77,28 @@ TEST_F(DialogTest, FileDialogs) {
   ASSERT_GE(path.size(), 8u) << path;
   EXPECT_EQ(path.substr(path.size() - 8), "\\NEW.TXT") << path;
   EXPECT_EQ(GETSAVEASDLGFILTERINDEX(GetActiveWindow()), 1u);
+}
+
+// OPENDLG runs on the library's own template, whose hook shows the pattern.
+TEST_F(DialogTest, TheOpenDialogOfTheLibraryShowsItsPattern) {
+  // Cancelled, not a failure of the dialog: its template was found.
+  script("wait 10\npress Cancel\n");
+  EXPECT_EQ(text(OPENDLG("", "Text files,*.txt", "txt", "")), "#-1");
+
+  HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  HWND shown = CreateWindow("STATIC", "", WS_CHILD, 0, 0, 90, 10, parent, static_cast<HMENU>(1545), 0, nullptr);
+  const char* pattern = "*.txt";
+  OPENFILENAME ofn{};
+  ofn.lCustData = PlatformLParamFromPtr(pattern);
+  const LPARAM record = PlatformLParamFromPtr(&ofn);
+  EXPECT_EQ(DIALOGHOOK(parent, WM_INITDIALOG, 0, record), UINT(TRUE));
+  char got[16] = {};
+  GetWindowText(shown, got, sizeof got);
+  EXPECT_STREQ(got, "*.txt");
+  EXPECT_EQ(DIALOGHOOK(parent, WM_COMMAND, IDOK, 0), UINT(FALSE)) << "the dialog's own messages go on";
+  PlatformReleaseLParam(record);
+  PlatformReleaseLParam(ofn.lCustData);
+  DestroyWindow(parent);
 }
 
 TEST_F(DialogTest, DirectoryDialogGivesTheFolderShownAndCancelPutsItBack) {

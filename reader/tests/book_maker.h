@@ -17,7 +17,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace readertest {
 
@@ -41,9 +41,11 @@ inline bool appendPage(CDBHANDLE c) {
   return OBJCALLMSGNEAR(&st, book, 0x3003, n, static_cast<OBJARG>(bk)) != 0;
 }
 
-// Compiles `text` into the object's script; "" when it went well, else why.
-inline std::string setScript(BYTE* object, const std::string& text) {
-  if (!object) return "no object";
+// Compiles `text` and hands the compiled script to `keep` (which answers ""
+// when it kept a copy, else why); the compiler's blocks are freed after.
+// "" when it went well, else the compiler's message or `keep`'s answer.
+template <typename Keep>
+std::string withCompiledScript(const std::string& text, Keep keep) {
   COMPILERESULT r{};
   if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) return r.szError;
   CDBSCRIPTCOPY copy;
@@ -51,11 +53,19 @@ inline std::string setScript(BYTE* object, const std::string& text) {
   copy.cbBlock = r.cbCode;
   copy.hText = r.hText;
   copy.cbText = r.cbText;
-  CDBSTATUS st = 0;
-  bool ok = ql::store::setObjectScript(&st, object, &copy);
+  std::string why = keep(copy);
   ql::store::freeScriptCopy(&copy);
   if (r.hDebug) GlobalFree(r.hDebug);
-  return ok ? "" : "status " + std::to_string(st);
+  return why;
+}
+
+// Compiles `text` into the object's script; "" when it went well, else why.
+inline std::string setScript(BYTE* object, const std::string& text) {
+  if (!object) return "no object";
+  return withCompiledScript(text, [&](CDBSCRIPTCOPY& copy) -> std::string {
+    CDBSTATUS st = 0;
+    return ql::store::setObjectScript(&st, object, &copy) ? "" : "status " + std::to_string(st);
+  });
 }
 
 constexpr BYTE kSolidPen = 4;  // a solid pen of one pixel

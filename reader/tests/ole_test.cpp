@@ -10,11 +10,15 @@
 
 #include "platform/shell.h"
 #include "reader/commands.h"
+#include "reader/editing.h"
+#include "reader/menustate.h"
 #include "reader/libtext.h"
 #include "reader/olecmds.h"
 #include "reader_fixture.h"
 #include "render/ole.h"
 #include "render/select.h"
+#include "store/booklist.h"
+#include "store/objfile.h"
 #include "tools/bookdesc/bookdesc.h"
 
 #include <nlohmann/json.hpp>
@@ -294,4 +298,80 @@ TEST_F(OleReaderTest, KeepProportionsSetsTheOptionBitOfASelectedObject) {
     ASSERT_TRUE(options());
     EXPECT_EQ((*options() & ql::render::ole::kKeepProportions) != 0, on == 1) << on;
   }
+}
+
+TEST_F(OleReaderTest, AMenuAboutToOpenShowsTheSelectedObjectsVerbs) {
+  open();
+  select("Pic");
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 56, "Copy");
+  AppendMenu(menu, MF_STRING, 156, "Object");
+  MENUINITPOPUP(ql::reader::shell().hwndMain, menu, 0);
+  HMENU sub = GetSubMenu(menu, 1);
+  ASSERT_NE(sub, 0) << "the verbs, as a submenu";
+  EXPECT_EQ(GetMenuItemCount(sub), 3);
+  EXPECT_EQ(GetMenuItemID(sub, 2), 493u);
+  // Nothing selected any more: the plain item comes back, greyed.
+  CDBSTATUS st = 0;
+  CDBSENDSELECT(&st, instance_, SEL_NONE, 0, 0);
+  MENUINITPOPUP(ql::reader::shell().hwndMain, menu, 0);
+  EXPECT_EQ(GetSubMenu(menu, 1), HMENU(0));
+  EXPECT_EQ(GetMenuItemID(menu, 1), 156u);
+  DestroyMenu(menu);
+}
+
+// The object's own formats carry it into another book: the same native
+// data, class and picture.
+TEST_F(OleReaderTest, AnObjectCopiedFromOneBookPastesIntoAnotherAsTheSameObject) {
+  const std::string other = path("other.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
+  open();
+  select("Pic");
+  CDBSTATUS st = 0;
+  CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
+  ASSERT_EQ(st, 0);
+  XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
+  pump();
+  instance_ = static_cast<WORD>(main()->hClient);
+  void* layer = THREADCURRENTLAYER(instance_);
+  ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u) << "the other book's page";
+  EXPECT_TRUE(READEREDITAVAILABLE(main(), ql::reader::kEditPaste));
+  EXPECT_EQ(CDBSENDSELECT(&st, instance_, SEL_PASTE, MAKELONG(0, ql::render::ole::nativeFormat()), 0), 1u);
+  ASSERT_EQ(st, 0);
+  const std::vector<WORD> sel = ql::render::selectionOf(instance_);
+  ASSERT_EQ(sel.size(), 1u);
+  auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
+  ASSERT_TRUE(back) << int(st);
+  EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
+  EXPECT_EQ(back->reference, "PBrush");
+  EXPECT_EQ(back->native, native_);
+  EXPECT_EQ(back->presentation, bmpFile().substr(14)) << "the picture file's DIB";
+}
+
+// The book's client document: recorded in its entry when an object call
+// registers it, told of a save (renamed by a save under another path),
+// revoked when the entry goes.
+TEST_F(OleReaderTest, TheBooksClientDocumentFollowsItsSaves) {
+  open();
+  ASSERT_NE(ql::store::clientServices().startOle, nullptr);
+  EXPECT_TRUE(ql::store::clientServices().startOle()) << "the three formats registered";
+  CDBSTATUS st = 0;
+  const WORD entry = CDBFINDBOOKBYFILE(OBJGETFILE(&st, object("Pic")));
+  CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->hOleDoc, 0u);
+  EXPECT_FALSE(OLEDOVERB(object("Pic"), 0, nullptr));  // no server, but the document is registered
+  PLERRRESET();
+  const DWORD doc = e->hOleDoc;
+  ASSERT_NE(doc, 0u);
+  EXPECT_TRUE(OleIsClientDoc(doc));
+  const std::string copy = path("copy.qln");
+  ASSERT_TRUE(CDBFILESAVEAS(&st, 2, CDBMAKEBOOKREF(entry), copy.c_str(), TRUE, 0, FALSE, FALSE)) << int(st);
+  char now[260] = {};
+  OBJGETFILEPATH(&st, e->hObjFile, now, sizeof now);
+  EXPECT_EQ(ql::render::ole::documentName(doc), std::string(now)) << "the document takes the book's new name";
+  ql::store::bookServices().oleRevoke(entry);
+  EXPECT_EQ(e->hOleDoc, 0u);
+  EXPECT_FALSE(OleIsClientDoc(doc));
 }

@@ -30,7 +30,7 @@ using readertest::ObjectSpec;
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace readertest {
 
@@ -127,6 +127,12 @@ class ReaderTest : public ::testing::Test {
     for (const std::string& l : g_log)
       if (l.find(part) != std::string::npos) ++n;
     return n;
+  }
+  // The whole log, a line each (for a failure's message).
+  static std::string wholeLog() {
+    std::string all;
+    for (const std::string& l : g_log) all += l + "\n";
+    return all;
   }
 
  private:

@@ -12,7 +12,7 @@
 #include "render/propids.h"
 #include "script/send.h"
 #include "tools/bookdesc/bookdesc.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "reader/cmdwindow.h"
 #include "reader/errplace.h"
 #include "reader/tests/reader_fixture.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -9,8 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "reader/grimport.h"
+#include "reader/libtext.h"
 #include "reader/tests/reader_fixture.h"
+#include "render/gobject.h"
+#include "render/select.h"
+#include "render/shapes.h"
+#include "store/members.h"
+#include "store/resmgr.h"
 
 namespace {
 
@@ -149,6 +157,135 @@ TEST_F(GrImportTest, FilesThatHoldNoPictureAreRefused) {
   EXPECT_EQ(GRIMPORTREADMETAFILE(path("none.wmf").c_str()), rd::ERR_GRNOTFOUND);
   EXPECT_EQ(GRIMPORTREADMETAFILE(path("").c_str()), rd::ERR_GRNOTFOUND) << "a folder";
   EXPECT_EQ(GRIMPORTREADMETAFILE(nullptr), rd::ERR_GRNOTFOUND);
+}
+
+// The test filter's own format: "QLPIC", width, height, colour.
+std::string testPicture(WORD w, WORD h, DWORD colour) {
+  std::string f = "QLPIC";
+  for (WORD v : {w, h}) f.push_back(static_cast<char>(v & 0xFF)), f.push_back(static_cast<char>(v >> 8));
+  for (int i = 0; i < 4; ++i) f.push_back(static_cast<char>((colour >> (8 * i)) & 0xFF));
+  return f;
+}
+
+// A 2 x 2 BMP file: red, green over blue, black.
+std::string bmpFile() {
+  std::string f(14 + 40 + 16, '\0');
+  auto* p = reinterpret_cast<BYTE*>(f.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  ql::store32(p + 2, static_cast<DWORD>(f.size()));
+  ql::store32(p + 10, 54);
+  ql::store32(p + 14, 40);
+  ql::store32(p + 18, 2);
+  ql::store32(p + 22, 2);
+  ql::store16(p + 26, 1);
+  ql::store16(p + 28, 24);
+  const BYTE bottom[6] = {0xFF, 0, 0, 0, 0, 0}, top[6] = {0, 0, 0xFF, 0, 0xFF, 0};
+  std::memcpy(p + 54, bottom, 6);
+  std::memcpy(p + 62, top, 6);
+  return f;
+}
+
+constexpr char kTestFilter[] = "[Graphic Import Filters]\r\nTest pictures (*.qpc)=qltestgrflt,qpc\r\nNone=,zzz\r\n";
+
+TEST_F(GrImportTest, AFilterReadsItsFormatAndItsFailuresAreNamed) {
+  writeOrva(kTestFilter);
+  HGLOBAL d = 0, p = 0, l = 0;
+  WORD count = 0;
+  ASSERT_EQ(GRIMPORTLISTFILTERS(&d, &p, &l, &count), 0);
+  GRPICTINFO pic{};
+  ASSERT_EQ(GRIMPORTBYFILTER("QPC", write("a.qpc", testPicture(1440, 720, RGB(255, 0, 0))).c_str(), count, p, l, &pic), 0);
+  ASSERT_NE(pic.hmf, 0);
+  EXPECT_EQ(pic.bbox.right, 1440);
+  EXPECT_EQ(pic.bbox.bottom, 720);
+  EXPECT_EQ(pic.inch, 1440);
+  DeleteMetaFile(pic.hmf);
+  struct Case {
+    const char* what;
+    const char* ext;
+    std::string file;
+    WORD error;
+    std::string named;
+  } cases[] = {
+      {"the filter's own failure", "qpc", write("f.qpc", "FAIL"), rd::ERR_GRNOFILTERFIT, path("f.qpc")},
+      {"no picture of its format", "qpc", write("g.qpc", "GIF89a"), rd::ERR_GRNOPICTURE, path("g.qpc")},
+      {"no such file", "qpc", path("none.qpc"), rd::ERR_GRNOTFOUND, path("none.qpc")},
+      {"no filter takes the extension", "tga", write("a.tga", "x"), rd::ERR_GRNOFILTER, path("a.tga")},
+      {"an entry without a library", "zzz", write("a.zzz", "x"), rd::ERR_GRBADFILTER, ""},
+  };
+  for (const Case& c : cases) {
+    pic = GRPICTINFO{};
+    EXPECT_EQ(GRIMPORTBYFILTER(c.ext, c.file.c_str(), count, p, l, &pic), c.error) << c.what;
+    EXPECT_EQ(pic.hmf, 0) << c.what;
+    EXPECT_EQ(std::string(GRIMPORTERRORNAME()), c.named) << c.what;
+  }
+  for (HGLOBAL h : {d, p, l}) GlobalFree(h);
+}
+
+TEST_F(GrImportTest, ABitmapFileIsReadAndADamagedOneRefused) {
+  ASSERT_EQ(GRIMPORTREADBITMAP(write("a.bmp", bmpFile()).c_str()), 0);
+  ASSERT_NE(rd::importedBitmap(), 0);
+  EXPECT_EQ(GlobalSize(rd::importedBitmap()), bmpFile().size() - 14) << "the file header goes";
+  std::string cut = bmpFile();
+  cut.resize(60);
+  EXPECT_EQ(GRIMPORTREADBITMAP(write("cut.bmp", cut).c_str()), rd::ERR_GRREAD);
+  EXPECT_EQ(rd::importedBitmap(), 0) << "what was held went";
+  EXPECT_EQ(GRIMPORTREADBITMAP(path("none.bmp").c_str()), rd::ERR_GRNOTFOUND);
+  EXPECT_EQ(std::string(GRIMPORTERRORNAME()), path("none.bmp"));
+}
+
+// The import command makes a picture object of the page, selected, drawn
+// from its new bitmap resource; a filter's picture the same way, from a
+// script.
+TEST_F(GrImportTest, ImportedPicturesArePlacedOnThePageAndDrawn) {
+  writeOrva(kTestFilter);
+  ASSERT_TRUE(start(makeBook("pics.qln", 1)));
+  pump();
+  const WORD instance = static_cast<WORD>(main()->hClient);
+  EXPECT_EQ(GRIMPORTFILE(main(), write("a.bmp", bmpFile()).c_str()), 0);
+  pump();
+  const std::vector<WORD> sel = ql::render::selectionOf(instance);
+  ASSERT_EQ(sel.size(), 1u);
+  void* layer = THREADCURRENTLAYER(instance);
+  ql::render::GraphicObjectView v = ql::render::GraphicObjectView::of(ql::store::segmentBase(layer) + sel[0]);
+  EXPECT_EQ(v.type(), 25);
+  WORD kind = 0, number = 0;
+  BYTE form = 9;
+  EXPECT_TRUE(PICTUREGETRESOURCE(v.data(), &kind, &number, &form));
+  EXPECT_EQ(kind, RES_BITMAP);
+  EXPECT_EQ(form, ql::render::picpart::kDib);
+  EXPECT_EQ(clientPixel(0, 0), 0xFF0000u) << "the bitmap's top left, at its own size";
+  EXPECT_EQ(clientPixel(1, 1), 0x000000u);
+  EXPECT_EQ(clientPixel(3, 3), 0xFFFFFFu) << "nothing past its size";
+  EXPECT_EQ(rd::importedBitmap(), 0) << "the state is freed";
+
+  // Through a filter, from a script: 1440 x 720 units of 1440 an inch.
+  const std::string qpc = write("b.qpc", testPicture(1440, 720, RGB(0, 0, 255)));
+  XDLLEXECUTE(0, ("importgraphic \"" + qpc + "\"").c_str());
+  pump();
+  EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 0) << GRIMPORTERRORNAME();
+  EXPECT_EQ(ql::render::selectionOf(instance).size(), 1u);
+  EXPECT_NE(ql::render::selectionOf(instance), sel) << "a second picture";
+  EXPECT_EQ(clientPixel(60, 30), 0x0000FFu);
+  EXPECT_EQ(clientPixel(110, 30), 0xFFFFFFu) << "an inch wide at 96 pixels an inch";
+  EXPECT_EQ(countLog("messagebox"), 0);
+}
+
+TEST_F(GrImportTest, AFailedImportIsRaisedNamingItsFile) {
+  ASSERT_TRUE(start(makeBook("pics.qln", 1)));
+  pump();
+  PLCONTEXT& ctx = ql::reader::shell().ctx;
+  const WORD e = GRIMPORTFILE(main(), path("none.wmf").c_str());
+  EXPECT_EQ(e, rd::ERR_GRNOTFOUND);
+  GRIMPORTREPORT(&ctx, e);
+  EXPECT_EQ(ctx.err.wClass, 4);
+  EXPECT_EQ(ctx.err.wCode, rd::ERR_GRNOTFOUND);
+  PLERRRESET();
+  GRIMPORTREPORT(&ctx, 123);
+  EXPECT_EQ(ctx.err.wCode, rd::ERR_GRTOOLARGE);
+  PLERRRESET();
+  GRIMPORTREPORT(&ctx, GRFILTER_DECLINED);
+  EXPECT_EQ(ctx.err.wClass, 0) << "a declined picture is no error";
 }
 
 }  // namespace

@@ -143,3 +143,45 @@ TEST_F(ReaderTest, NewObjectsFromPointsAndTheirErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script commands: `store pageimage` stores the shown page's picture
+// (through the progress box), `remove pageimage` discards it, and the
+// background's words work on the background alone.
+TEST_F(ReaderTest, TheStoreAndRemoveImageCommandsWorkOnTheShownLayers) {
+  ObjectSpec o;
+  o.bounds = RECT{720, 720, 2160, 1440};
+  ASSERT_TRUE(start(makeBook("commands.qln", 1, {}, {{1, o}})));
+  pump();
+  CDBSTATUS st = 0;
+  CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(main()->hClient)->hClientState);
+  ASSERT_NE(cs, nullptr);
+  void* page = ql::store::layerOf(cs->hPageLayer)->lpObject;
+  void* background = ql::store::layerOf(cs->hBkgndLayer)->lpObject;
+  auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; };
+  struct Step {
+    const char* command;
+    WORD pagePictures, backgroundPictures;
+  } steps[] = {
+      {"store pageimage", 1, 0},
+      {"store backgroundimage", 1, 1},
+      {"remove pageimage", 0, 1},
+      {"remove backgroundimage", 0, 0},
+  };
+  auto invalid = [](const char* layer) {
+    return ql::reader::evaluateText((std::string("imageinvalid of this ") + layer).c_str(), 20).value_or("<fails>");
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(run(s.command)) << s.command;
+    EXPECT_EQ(IMSTOREGETINFO(&st, page, nullptr), s.pagePictures) << s.command;
+    EXPECT_EQ(IMSTOREGETINFO(&st, background, nullptr), s.backgroundPictures) << s.command;
+    // `imageinvalid` is false exactly while a stored picture fits.
+    EXPECT_EQ(invalid("page"), s.pagePictures ? "false" : "true") << s.command;
+    EXPECT_EQ(invalid("background"), s.backgroundPictures ? "false" : "true") << s.command;
+  }
+  EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(GetSysModalWindow(), 0) << "the progress box is gone";
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 
 #include "ql30utl/units.h"
 #include "reader/viewerstate.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "reader/pagehistory.h"
 #include "reader/tests/reader_fixture.h"
 #include "values/list.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace {
 

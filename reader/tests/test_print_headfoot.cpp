@@ -9,7 +9,7 @@
 #include "render/focus.h"
 #include "text/charformat.h"
 #include "text/fieldclass.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

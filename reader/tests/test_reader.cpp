@@ -15,7 +15,7 @@
 #include "store/pagelist.h"
 #include "render/hittest.h"
 #include "script/sysbooks.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 #include "values/value.h"
 
 namespace {

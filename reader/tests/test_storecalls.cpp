@@ -11,7 +11,7 @@
 #include "render/undo.h"
 #include "store/booklist.h"
 #include "store/objfile.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 namespace readertest {
 namespace {

@@ -19,10 +19,12 @@
 #include "reader/printer.h"
 #include "reader/textport.h"
 #include "reader/textrecords.h"
+#include "platform/dospath.h"
 #include "reader/tests/reader_fixture.h"
+#include "script/evaluate.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -269,6 +271,39 @@ TEST_F(TextPortTest, RunUsesTheReadersOpenTemplate) {
   EXPECT_EQ(started, std::vector<std::string>{path("tool")});
   EXPECT_EQ(countLog("dialog \"Open\" result 1"), 1) << "the template's dialog";
   EXPECT_EQ(countLog("messagebox"), 0) << "a program's name without an extension is taken as it is";
+}
+
+}  // namespace
+
+namespace {
+
+// `import F` of scripts, without a format: the records of the file become
+// pages on the page's background, tab-delimited, from files of the drive map.
+TEST_F(TextPortTest, AScriptsImportAloneReadsRecords) {
+  std::filesystem::create_directories(path("c"));
+  writeProfile("[Drives]\r\nC=" + path("c") + "\r\n");
+  ql::dos::resetForTests();
+  write("c/in.txt", "Ada\tLondon\r\nSolo\r\n");
+  auto run = [](const std::string& text) {
+    PLERRRESET();
+    readertest::g_log.clear();
+    bool ok = PLEXECUTETEXT(text.c_str(), 0, main()->vPage) != FALSE;
+    for (const std::string& line : readertest::g_log)
+      if (line.rfind("messagebox ", 0) == 0) return line;
+    return ok ? std::string("ok") : std::string("failed");
+  };
+  EXPECT_EQ(run("import \"C:\\IN.TXT\""), "ok");
+  ASSERT_EQ(pageCount(), 5);
+  EXPECT_EQ(shownTexts(2), (std::vector<std::string>{"Ada", "London"}));
+  EXPECT_EQ(shownTexts(3), (std::vector<std::string>{"Solo", ""}));
+  // The refusals: a file that is not there, one outside the drives.
+  EXPECT_EQ(run("import \"C:\\NONE.TXT\""),
+            "messagebox \"Erreur\" \"Impossible d'ouvrir le fichier: C:\\\\NONE.TXT.\" style 0x2040");
+  EXPECT_NE(run("import \"" + path("c/in.txt") + "\"").find("en dehors des lecteurs accessibles aux scripts"),
+            std::string::npos);
+  EXPECT_EQ(pageCount(), 5);
+  PLERRRESET();
+  ql::dos::resetForTests();
 }
 
 }  // namespace

@@ -41,18 +41,11 @@ struct ViewerSetup {
 
 // The viewer's script, compiled and kept through its class.
 std::string setViewerScript(DWORD ref, const std::string& text) {
-  COMPILERESULT r{};
-  if (!COMPILERCOMPILETEXT(&r, text.c_str(), CF_CODE)) return r.szError;
-  CDBSCRIPTCOPY copy;
-  copy.hBlock = r.hCode;
-  copy.cbBlock = r.cbCode;
-  copy.hText = r.hText;
-  copy.cbText = r.cbText;
-  CDBSTATUS st = 0;
-  CDBSETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 0);
-  ql::store::freeScriptCopy(&copy);
-  if (r.hDebug) GlobalFree(r.hDebug);
-  return st ? "script: status " + std::to_string(st) : "";
+  return readertest::withCompiledScript(text, [&](CDBSCRIPTCOPY& copy) -> std::string {
+    CDBSTATUS st = 0;
+    CDBSETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 0);
+    return st ? "script: status " + std::to_string(st) : "";
+  });
 }
 
 DWORD quietNotify(WORD, WORD, WORD, CDBNOTIFYPARAM*) { return 0; }
@@ -168,12 +161,30 @@ class ViewerWindowTest : public ReaderTest {
     ReaderTest::SetUp();
     ql::reader::resetViewerPlacementForTesting();
   }
+  // Starts the reader on the book with these viewers and fills in the
+  // records of the named ones; false when the reader did not start or one of
+  // them is not open.
+  bool startShowing(const std::vector<ViewerSetup>& viewers,
+                    std::initializer_list<std::pair<const char*, VIEWERREC**>> named) {
+    if (!start(book(viewers))) return false;
+    pump();
+    bool all = true;
+    for (const auto& [name, record] : named) {
+      *record = viewerNamed(name);
+      all = all && *record;
+    }
+    return all;
+  }
+  // The book with the palette alone, shown: the palette's record, null when
+  // the reader did not start or it is not open.
+  VIEWERREC* startWithPalette() {
+    VIEWERREC* v = nullptr;
+    return startShowing({palette()}, {{"Palette", &v}}) ? v : nullptr;
+  }
 };
 
 TEST_F(ViewerWindowTest, AViewerThatShowsItselfOpensAsASecondWindowShowingItsPage) {
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
+  VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(liveRecords(), 2);
   EXPECT_NE(v, main());
@@ -205,9 +216,7 @@ TEST_F(ViewerWindowTest, AViewerThatShowsItselfOpensAsASecondWindowShowingItsPag
 }
 
 TEST_F(ViewerWindowTest, TheStylesMessageGivesAViewerItsWindowStylesAgain) {
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
+  VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   const LONG made = GetWindowLong(v->hwndFrame, GWL_STYLE);
   ASSERT_TRUE(made & WS_CAPTION);
@@ -218,9 +227,7 @@ TEST_F(ViewerWindowTest, TheStylesMessageGivesAViewerItsWindowStylesAgain) {
 }
 
 TEST_F(ViewerWindowTest, AClickInAViewerRunsThatPagesObjectScriptThere) {
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
+  VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   clickIn(v->hwndClient, 10, 10);
   EXPECT_EQ(countLog("messagebox"), 0);
@@ -360,7 +367,7 @@ TEST_F(ViewerWindowTest, ScriptsReadAndSetViewerPropertiesThroughTheirWords) {
   ASSERT_TRUE(start(book({palette(false)}, script)));
   pump();
   clickMain(10, 10);
-  EXPECT_EQ(countLog("messagebox"), 0) << [] { std::string all; for (auto& l : readertest::g_log) all += l + "\n"; return all; }();
+  EXPECT_EQ(countLog("messagebox"), 0) << wholeLog();
   VIEWERREC* v = viewerNamed("Palette");
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
@@ -378,7 +385,7 @@ TEST_F(ViewerWindowTest, ShowAtShowAsAndActivatePlaceAndActivateWindows) {
   ASSERT_TRUE(start(book({palette(false)})));
   pump();
   auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, main()->vPage) != FALSE; };
-  ASSERT_TRUE(run("show viewer \"Palette\" at \"4320,2880\"")) << [] { std::string all; for (auto& l : readertest::g_log) all += l + "\n"; return all; }();
+  ASSERT_TRUE(run("show viewer \"Palette\" at \"4320,2880\"")) << wholeLog();
   pump();
   VIEWERREC* v = viewerNamed("Palette");
   ASSERT_NE(v, nullptr);
@@ -409,7 +416,7 @@ TEST_F(ViewerWindowTest, ShowAtShowAsAndActivatePlaceAndActivateWindows) {
                                      64)
                 .value_or("(error)"),
             "2880,1440");
-  EXPECT_EQ(countLog("messagebox"), 0) << [] { std::string all; for (auto& l : readertest::g_log) all += l + "\n"; return all; }();
+  EXPECT_EQ(countLog("messagebox"), 0) << wholeLog();
   // What is no open viewer is refused, with its box.
   EXPECT_FALSE(run("activate 12"));
   PLERRRESET();
@@ -418,12 +425,8 @@ TEST_F(ViewerWindowTest, ShowAtShowAsAndActivatePlaceAndActivateWindows) {
 TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {
   ViewerSetup second = palette();
   second.name = "Second";
-  ASSERT_TRUE(start(book({palette(), second})));
-  pump();
-  VIEWERREC* a = viewerNamed("Palette");
-  VIEWERREC* b = viewerNamed("Second");
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
+  VIEWERREC *a = nullptr, *b = nullptr;
+  ASSERT_TRUE(startShowing({palette(), second}, {{"Palette", &a}, {"Second", &b}}));
   EXPECT_EQ(liveRecords(), 3);
   VIEWERCLOSEBOOK(main()->vBook, a);
   EXPECT_NE(viewerNamed("Palette"), nullptr);
@@ -439,12 +442,8 @@ TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
   hides.words.push_back({kPropHideOnDeactivate, 1});
   ViewerSetup stays = palette();
   stays.name = "Stays";
-  ASSERT_TRUE(start(book({hides, stays})));
-  pump();
-  VIEWERREC* h = viewerNamed("Palette");
-  VIEWERREC* s = viewerNamed("Stays");
-  ASSERT_NE(h, nullptr);
-  ASSERT_NE(s, nullptr);
+  VIEWERREC *h = nullptr, *s = nullptr;
+  ASSERT_TRUE(startShowing({hides, stays}, {{"Palette", &h}, {"Stays", &s}}));
   VIEWERHIDEONDEACTIVATE(FALSE);
   EXPECT_FALSE(IsWindowVisible(h->hwndFrame));
   EXPECT_TRUE(IsWindowVisible(s->hwndFrame));
@@ -463,10 +462,8 @@ TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
 TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
   ViewerSetup child = palette();
   child.words.push_back({kPropKind, 1});
-  ASSERT_TRUE(start(book({child})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
-  ASSERT_NE(v, nullptr);
+  VIEWERREC* v = nullptr;
+  ASSERT_TRUE(startShowing({child}, {{"Palette", &v}}));
   EXPECT_EQ(GetParent(v->hwndFrame), main()->hwndClient);
   EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)) & WS_CHILD);
   DWORD out = 0;
@@ -478,10 +475,8 @@ TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
 TEST_F(ViewerWindowTest, ASmallCaptionFrameHasItsThinCaptionAndBoxes) {
   ViewerSetup tool = palette();
   tool.words.push_back({kPropCaptionBar, 3});
-  ASSERT_TRUE(start(book({tool})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
-  ASSERT_NE(v, nullptr);
+  VIEWERREC* v = nullptr;
+  ASSERT_TRUE(startShowing({tool}, {{"Palette", &v}}));
   RECT w, c;
   GetWindowRect(v->hwndFrame, &w);
   POINT origin{0, 0};
@@ -535,12 +530,8 @@ TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
   ViewerSetup a{"A", {{kPropAutoShow, 1}, {kPropClientSize, MAKELONG(720, 720)}}, {{kPropDefaultPage, "Tools"}}};
   ViewerSetup b = a;
   b.name = "B";
-  ASSERT_TRUE(start(book({a, b})));
-  pump();
-  VIEWERREC* ra = viewerNamed("A");
-  VIEWERREC* rb = viewerNamed("B");
-  ASSERT_NE(ra, nullptr);
-  ASSERT_NE(rb, nullptr);
+  VIEWERREC *ra = nullptr, *rb = nullptr;
+  ASSERT_TRUE(startShowing({a, b}, {{"A", &ra}, {"B", &rb}}));
   RECT wa, wb;
   GetWindowRect(ra->hwndFrame, &wa);
   GetWindowRect(rb->hwndFrame, &wb);
@@ -560,12 +551,8 @@ TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder)
                  {{kPropDefaultPage, "Tools"}}};
   ViewerSetup left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
                   {{kPropDefaultPage, "Tools"}}};
-  ASSERT_TRUE(start(book({top, left})));
-  pump();
-  VIEWERREC* t = viewerNamed("Top");
-  VIEWERREC* l = viewerNamed("Left");
-  ASSERT_NE(t, nullptr);
-  ASSERT_NE(l, nullptr);
+  VIEWERREC *t = nullptr, *l = nullptr;
+  ASSERT_TRUE(startShowing({top, left}, {{"Top", &t}, {"Left", &l}}));
   WORD i = 0;
   EXPECT_EQ(VIEWERENUM(&i, VEF_DOCKED), main());
   EXPECT_EQ(GetParent(t->hwndFrame), main()->hwndFrame);
@@ -615,10 +602,8 @@ TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
   ViewerSetup v = palette();
   v.words.push_back({kPropStyle, 0x0E});
   v.script = "to handle stateChanged newState, oldState\n  set caption of self to newState\nend\n";
-  ASSERT_TRUE(start(book({v})));
-  pump();
-  VIEWERREC* r = viewerNamed("Palette");
-  ASSERT_NE(r, nullptr);
+  VIEWERREC* r = nullptr;
+  ASSERT_TRUE(startShowing({v}, {{"Palette", &r}}));
   ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 1, nullptr, nullptr));
   EXPECT_TRUE(IsZoomed(r->hwndFrame));
   DWORD out = 0;
@@ -763,9 +748,7 @@ TEST_F(ViewerWindowTest, AnAutoCloseViewerHoldsTheMouseAndAPressOutsideClosesIt)
 namespace {
 
 TEST_F(ViewerWindowTest, PageScrollCurrentPageAndParentWindowOfAnOpenViewer) {
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
+  VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   const DWORD ref = v->vViewer;
   // Scrolled one inch right, the client shows the page beyond the red square (white).
@@ -822,9 +805,7 @@ TEST_F(ViewerWindowTest, AModalViewerHoldsTheReaderUntilItCloses) {
 namespace {
 
 TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
+  VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   DWORD out = 0;
   ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4046, nullptr, nullptr, 0));
@@ -1001,9 +982,7 @@ TEST_F(ViewerWindowTest, TheMainWindowGoingToAnotherBookClosesTheOldBooksViewers
   other.name = "Other";
   std::string second = makeBook("second.qln", 2, {}, {{1, square(RGB(0, 255, 0))}, {2, square(RGB(255, 0, 0))}});
   ASSERT_EQ(addViewers(second, {other}, {"Start", "Tools"}), "");
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* first = viewerNamed("Palette");
+  VIEWERREC* first = startWithPalette();
   ASSERT_NE(first, nullptr);
   const HWND oldFrame = first->hwndFrame;
   DWORD target = ql::reader::kNullRef;
@@ -1025,9 +1004,7 @@ TEST_F(ViewerWindowTest, TheMainWindowGoingToAnotherBookClosesTheOldBooksViewers
 namespace {
 
 TEST_F(ViewerWindowTest, AViewerShowsItsBackgroundAndComesBackToItsPage) {
-  ASSERT_TRUE(start(book({palette()})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
+  VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(VIEWERSHOWLAYER(v, FALSE, FALSE)) << "already on its page: nothing to do";
   ASSERT_TRUE(VIEWERSETONPAGE(v, FALSE));
@@ -1094,10 +1071,8 @@ namespace {
 TEST_F(ViewerWindowTest, AChildFrameStaysDrawnActiveForAWindowThatAsks) {
   ViewerSetup child = palette();
   child.words.push_back({kPropKind, 1});
-  ASSERT_TRUE(start(book({child})));
-  pump();
-  VIEWERREC* v = viewerNamed("Palette");
-  ASSERT_NE(v, nullptr);
+  VIEWERREC* v = nullptr;
+  ASSERT_TRUE(startShowing({child}, {{"Palette", &v}}));
   HWND popup = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 500, 500, 20, 20, 0, 0, 0, nullptr);
   SetActiveWindow(popup);
   RECT wr;

@@ -6,7 +6,7 @@
 #include "reader/tests/page_shapes.h"
 #include "reader/tracking.h"
 #include "store/tests/view_fixture.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

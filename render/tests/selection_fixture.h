@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "render/create.h"
 #include "render/select.h"
@@ -63,6 +65,15 @@ class SelectionTest : public shownbook::ShownBookTest {
     OBJEXPORTMSGNEAR(&st, object, property, a, b, OBJMODE_SET);
     ql::store::setSendMode(OBJMODE_MESSAGE);
     return st;
+  }
+  // A text property read (at most 255 characters) and set.
+  static std::string text(void* object, WORD property) {
+    char buf[256] = {};
+    get(object, property, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return buf;
+  }
+  static CDBSTATUS setText(void* object, WORD property, const char* t) {
+    return set(object, property, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
   }
 
  public:

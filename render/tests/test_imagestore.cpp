@@ -167,6 +167,27 @@ class ImageStoreTest : public viewtest::ViewTest {
     // damage and draw everything).
     ASSERT_TRUE(CDBVIEWPAGE(&st, client_, kind, kind == CDBNAV_NEXT ? from : 0)) << int(st);
   }
+  // The ":IMAGELIST" record of a layer, and writing it back.
+  static std::vector<BYTE> listOf(BYTE* l) {
+    CDBSTATUS st = 0;
+    NAMEDVALUEREQ req{};
+    req.lpName = IMLIST_NAME;
+    req.cbData = 0xFFFFFFFFu;
+    EXPECT_TRUE(CDBGETNAMEDVALUEDATA(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    std::vector<BYTE> rec(req.cbData);
+    req.lpData = rec.data();
+    EXPECT_TRUE(CDBGETNAMEDVALUEDATA(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    return rec;
+  }
+  static void putList(BYTE* l, std::vector<BYTE>& rec) {
+    CDBSTATUS st = 0;
+    NAMEDVALUEREQ req{};
+    req.lpName = IMLIST_NAME;
+    req.lpData = rec.data();
+    req.cbData = static_cast<DWORD>(rec.size());
+    ql::store16(l + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    EXPECT_EQ(st, 0);
+  }
   std::vector<uint32_t> pixels() const {
     std::vector<uint32_t> v;
     for (int y = 0; y < surface_.height; ++y)
@@ -324,7 +345,7 @@ TEST_F(ImageStoreTest, APageCopiedThroughAStreamBringsItsStoredPicture) {
   OBJUNLOCK(&st, copy);
 }
 
-}  // namespace
+
 
 // A damaged list in a book (a kind of ours it is not, a picture claiming
 // more bytes than its bitmap holds) is no stored picture: the page is drawn
@@ -349,19 +370,10 @@ TEST_F(ImageStoreTest, ADamagedListIsNoStoredPicture) {
     CDBSTATUS st = 0;
     ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
     BYTE* l = page();
-    NAMEDVALUEREQ req{};
-    req.lpName = IMLIST_NAME;
-    req.cbData = 0xFFFFFFFFu;
-    ASSERT_TRUE(CDBGETNAMEDVALUEDATA(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
-    std::vector<BYTE> rec(req.cbData);
-    req.lpData = rec.data();
-    ASSERT_TRUE(CDBGETNAMEDVALUEDATA(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
+    std::vector<BYTE> rec = listOf(l);
     if (d.wide) ql::store32(rec.data() + d.at, d.value);
     else ql::store16(rec.data() + d.at, static_cast<WORD>(d.value));
-    req.lpData = rec.data();
-    req.cbData = static_cast<DWORD>(rec.size());
-    ql::store16(l + LAYER_NAMEDVALUES, CDBSETNAMEDVALUE(&st, l, ql::load16(l + LAYER_NAMEDVALUES), &req));
-    ASSERT_EQ(st, 0);
+    putList(l, rec);
     EXPECT_EQ(IMSTOREMAKEBITMAP(l, MAKELONG(1, IMLOOKUP_LISTED), nullptr), HBITMAP(0)) << "no bitmap of it";
     show(CDBNAV_NEXT);
     const DWORD before = picturesFromStore();
@@ -373,3 +385,76 @@ TEST_F(ImageStoreTest, ADamagedListIsNoStoredPicture) {
   ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
   EXPECT_EQ(IMSTOREGETINFO(&st, page(), nullptr), 1);
 }
+
+// On a palette display the picture keeps the palette the layer draws with
+// in a block behind its bits, and the bitmap made of it comes with that
+// palette; a block that does not say what the entry does makes no bitmap.
+TEST_F(ImageStoreTest, AStoredPictureCarriesTheLayersPaletteBehindItsBits) {
+  constexpr DWORD kEntryRawSize = 16, kEntryBitsSize = 20, kEntryPaletteAt = 24;
+  constexpr size_t kEntry = IMLIST_HEAD;
+  shape(8, {200, 200, 1400, 1000}, RGB(10, 200, 30));
+  IMDRAW();
+  CDBSTATUS st = 0;
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  EXPECT_EQ(ql::load32(listOf(page()).data() + kEntry + kEntryPaletteAt), 0u) << "a true-colour display: no block";
+
+  // The background's binding gets a palette of its own (a large book palette).
+  LayerBindServices old = setLayerBindServices({});
+  LayerBindServices mine = old;
+  mine.bookPaletteColours = [](WORD) { return 64; };
+  setLayerBindServices(mine);
+  ql::gdi::SetPaletteDisplay(true);
+  const WORD bkgndBinding = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBkgndLayer;
+  ASSERT_TRUE(LAYERBINDGDI(&st, background(), bkgndBinding, BIND_TAKE)) << int(st);
+  const HPALETTE drawnWith = bindingPalette(bkgndBinding);
+  ASSERT_NE(drawnWith, HPALETTE(0));
+  const UINT n = GetPaletteEntries(drawnWith, 0, 0, nullptr);
+  std::vector<PALETTEENTRY> want(n);
+  GetPaletteEntries(drawnWith, 0, n, want.data());
+
+  ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
+  std::vector<BYTE> rec = listOf(page());
+  const DWORD bits = ql::load32(rec.data() + kEntry + kEntryBitsSize);
+  EXPECT_EQ(ql::load32(rec.data() + kEntry + kEntryPaletteAt), bits) << "the block stands right behind the bits";
+  EXPECT_EQ(ql::load32(rec.data() + kEntry + kEntryRawSize), bits + (n + 1) * 4);
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  HPALETTE palette = 0;
+  HBITMAP made = IMSTOREMAKEBITMAP(page(), IMSTORELOOKUP(cx, cy, page()), &palette);
+  ASSERT_NE(made, HBITMAP(0));
+  ASSERT_NE(palette, HPALETTE(0));
+  ASSERT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), n);
+  std::vector<PALETTEENTRY> got(n);
+  GetPaletteEntries(palette, 0, n, got.data());
+  for (UINT i = 0; i < n; ++i) {
+    EXPECT_EQ(RGB(got[i].peRed, got[i].peGreen, got[i].peBlue), RGB(want[i].peRed, want[i].peGreen, want[i].peBlue)) << i;
+    EXPECT_EQ(got[i].peFlags, want[i].peFlags) << i;
+  }
+  DeleteObject(palette);
+  DeleteObject(made);
+  // A page change still takes the picture from the store.
+  show(CDBNAV_NEXT);
+  const DWORD before = picturesFromStore();
+  show(CDBNAV_FIRST);
+  EXPECT_EQ(picturesFromStore(), before + 1);
+
+  // Damaged blocks: a raw size the block does not fill, a block elsewhere.
+  struct Damage {
+    const char* what;
+    DWORD at, value;
+  } damages[] = {{"raw size one entry short", kEntryRawSize, bits + n * 4},
+                 {"block not behind the bits", kEntryPaletteAt, bits - 4},
+                 {"raw size past any palette", kEntryRawSize, bits + 0x10000}};
+  for (const Damage& d : damages) {
+    std::vector<BYTE> bad = rec;
+    ql::store32(bad.data() + kEntry + d.at, d.value);
+    putList(page(), bad);
+    palette = HPALETTE(1);
+    EXPECT_EQ(IMSTOREMAKEBITMAP(page(), MAKELONG(1, IMLOOKUP_LISTED), &palette), HBITMAP(0)) << d.what;
+    EXPECT_EQ(palette, HPALETTE(0)) << d.what;
+  }
+  OBJRELEASEGDI(background(), bkgndBinding);
+  ql::gdi::SetPaletteDisplay(false);
+  setLayerBindServices(old);
+}
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include "render/propids.h"
 #include "shown_book_fixture.h"
 #include "store/members.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 

@@ -339,6 +339,26 @@ TEST_F(OleTest, DamagedRecordsAnswer130AndAreNeitherDrawnNorRead) {
     EXPECT_FALSE(OLEOBJSAVETOSTREAM(&st, rec, &out.base)) << c.what;
     EXPECT_EQ(int(st), 130) << c.what;
     closeStream(&out);
+    for (WORD m : {kMsgOwnFormats, kMsgUpdateLinkOptions}) {
+      st = 0;
+      EXPECT_EQ(OLEMSGPROC(&st, rec, m, 0, 0), 0u) << c.what << " message " << m;
+      EXPECT_EQ(int(st), 130) << c.what << " message " << m;
+    }
+  }
+}
+
+// A link's update type reaches the client library without its server; an
+// embedded object has none to give and answers as well.
+TEST_F(OleTest, ALinksUpdateTypeGoesToTheClientLibrary) {
+  OleImage link = paintObject();
+  link.kind = kLinked;
+  link.reference = "PBrush,C:\\ART\\SUN.PBR,1";
+  link.linkFlags = kManualUpdate;
+  for (const OleImage& im : {paintObject(), link}) {
+    uint8_t* rec = oleObject(im);
+    CDBSTATUS st = 0;
+    EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u) << int(im.kind);
+    EXPECT_EQ(int(st), 0) << int(im.kind);
   }
 }
 
@@ -410,6 +430,34 @@ TEST(OleRecord, TheWaitCountsAndEndsOnCancel) {
   EXPECT_EQ(rounds, 3);
   EXPECT_FALSE(CDBOLEWAITINGFORSERVER());
   EXPECT_FALSE(rec->wFlags & kWaiting);
+  freeRecord(rec);
+}
+
+// The wait shows the library's own dialog; once cancelling is allowed its
+// button says so, and pressing it ends the wait.
+TEST(OleRecord, TheWaitShowsTheLibrarysDialogWhoseButtonCancels) {
+  OLEOBJRECORD* rec = newRecord(1, 1);
+  HWND dialog = 0;
+  char before[32] = {}, after[32] = {};
+  int rounds = 0;
+  waitWhile(rec, [&] {
+    if (++rounds == 1) {
+      dialog = FindWindow(nullptr, "Waiting For Object's Application");
+      if (!dialog) return false;
+      GetWindowText(GetDlgItem(dialog, 1), before, sizeof before);
+      SendMessage(dialog, kMsgAllowCancel, 0, 0);
+      GetWindowText(GetDlgItem(dialog, 1), after, sizeof after);
+      SendMessage(dialog, WM_COMMAND, 1, 0);
+    }
+    PostMessage(0, WM_NULL, 0, 0);
+    return rounds < 50;
+  });
+  ASSERT_NE(dialog, HWND(0)) << "the dialog 0x425 of the library's resources";
+  EXPECT_STREQ(before, "OK");
+  EXPECT_STREQ(after, "&Cancel");
+  EXPECT_LT(rounds, 50) << "the button ended the wait";
+  EXPECT_TRUE(rec->wFlags & kCancelled);
+  EXPECT_FALSE(IsWindow(dialog));
   freeRecord(rec);
 }
 

@@ -26,7 +26,7 @@
 #include "store/rebuild.h"
 #include "render/tests/rebuild_fixture.h"
 #include "store/tests/store_fixture.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

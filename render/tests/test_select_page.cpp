@@ -14,7 +14,7 @@
 #include "render/undo.h"
 #include "shown_book_fixture.h"
 #include "store/members.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 

@@ -18,7 +18,7 @@
 #include "store/bookfont.h"
 #include "store/layerlist.h"
 #include "store/members.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 

@@ -14,7 +14,7 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "render/viewer_class.h"
 
 using namespace ql::render;
@@ -24,17 +24,7 @@ namespace {
 constexpr WORD kRect = 8, kLine = 14;
 constexpr WORD kPattern = 0x4021, kHotwordStyle = 0x4077, kStoreImage = 0x402A;
 
-class UndoTargetsTest : public selectiontest::SelectionTest {
- protected:
-  static std::string text(void* object, WORD property) {
-    char buf[256] = {};
-    get(object, property, reinterpret_cast<OBJARG>(buf), sizeof buf);
-    return buf;
-  }
-  static CDBSTATUS setText(void* object, WORD property, const char* t) {
-    return set(object, property, reinterpret_cast<OBJARG>(t), static_cast<OBJARG>(std::strlen(t) + 1));
-  }
-};
+using UndoTargetsTest = selectiontest::SelectionTest;
 
 TEST_F(UndoTargetsTest, AnObjectsNameAndLineEndsUndoAndRedo) {
   uint8_t* rect = make(kRect);

@@ -26,7 +26,7 @@
 #include "store/transfer.h"
 #include "tools/testdata/file_samples.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 using namespace ql::render;
 
@@ -404,6 +404,59 @@ TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
   EXPECT_EQ(st, 116);
 }
 
+
+// A viewer's user-property word comes from the book file: deleting the
+// viewer frees the table only when it is the viewer's own, never another
+// viewer's table or text that a damaged word names.
+TEST_F(ViewerClassTest, DeletingAViewerFreesOnlyAUserTableOfItsOwn) {
+  CDBSTATUS st = 0;
+  auto viewerRecord = [&](const char* name, DWORD* id) {
+    DWORD v = makeViewer(name);
+    *id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+    CDBDEREFVALUE(v);
+    return viewerAt(book(), static_cast<WORD>(viewerCount(book()) - 1));
+  };
+  auto at = [&](WORD off) { return ql::store::segmentBase(book()) + off; };
+  auto remove = [&](DWORD id) { ASSERT_EQ(NUMLISTMSGPROC(&st, dataObject(), 0x300A, static_cast<OBJARG>(id), 0), 1u); };
+  constexpr WORD kUserProps = 59, kName = 2;
+  DWORD keptId = 0, goneId = 0, ownId = 0;
+  const WORD kept = viewerRecord("Kept", &keptId);
+  char mint[] = "mint";
+  NAMEDVALUEREQ put{};
+  put.lpName = "flavour";
+  put.lpData = mint;
+  put.cbData = sizeof mint;
+  const WORD table = CDBSETNAMEDVALUE(&st, at(kept), 0, &put);
+  ASSERT_NE(table, 0) << int(st);
+  ql::store16(at(kept) + kUserProps, table);
+  const WORD keptName = ql::load16(at(kept) + kName);
+  auto keptWhole = [&] {
+    char got[16] = {};
+    NAMEDVALUEREQ get{};
+    get.lpName = "flavour";
+    get.lpData = got;
+    get.cbData = sizeof got;
+    CDBSTATUS gs = 0;
+    return CDBGETNAMEDVALUEDATA(&gs, at(kept), table, &get) && std::string(got) == "mint" &&
+           text(viewerNamed("Kept"), 0x401B) == "Kept";
+  };
+  // Damaged words: another viewer's table, another viewer's name text.
+  for (WORD named : {table, keptName}) {
+    const WORD gone = viewerRecord("Gone", &goneId);
+    ql::store16(at(gone) + kUserProps, named);
+    remove(goneId);
+    EXPECT_TRUE(keptWhole()) << "word " << named;
+    EXPECT_NE(ql::store::nearObject(book(), named, 1), nullptr) << "word " << named;
+  }
+  // A table of its own goes with the viewer.
+  const WORD own = viewerRecord("Own", &ownId);
+  const WORD ownTable = CDBSETNAMEDVALUE(&st, at(own), 0, &put);
+  ql::store16(at(own) + kUserProps, ownTable);
+  ASSERT_NE(ql::store::nearObject(book(), ownTable, 1), nullptr);
+  remove(ownId);
+  EXPECT_EQ(ql::store::nearObject(book(), ownTable, 1), nullptr);
+  EXPECT_TRUE(keptWhole());
+}
 
 // Viewers copied through a viewer list stream: within their book the copy
 // takes a new idnumber and the same icon (one use more); into another book

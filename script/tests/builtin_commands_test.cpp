@@ -230,7 +230,7 @@ TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
     const char* body;
     const char* word;
   } cases[] = {
-      {"ENTER 0\nCALLBIPD 317\nRETD", "oleclasslist"},  // a function
+      {"ENTER 0\nPUSHID 0x04000001\nCALLBIP 17\nRET", "align"},     // a command of a part not built
       {"ENTER 0\nPUSHID 0x04000001\nCALLBIP 38\nRET", "print"},      // a command
       {"ENTER 0\nPUSHIB 0\nCALLBIP 44\nRET", "restore menubar"},  // a form without a word
   };

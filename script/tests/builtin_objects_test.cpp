@@ -9,7 +9,7 @@
 #include "script/shell_hooks.h"
 #include "script/tests/send_fixture.h"
 #include "store/objfile.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "store/bookcheck.h"
 #include "store/resmgr.h"
 #include "tools/testdata/file_samples.h"
-#include "values/objtext.h"
+#include "store/objtext.h"
 #include "values/resvalue.h"
 
 namespace {
@@ -251,13 +251,18 @@ TEST_F(ResourceBuiltins, ResourceValuesPrintNameCopyAndSave) {
   EXPECT_EQ(text(name), "Sunset");
   ASSERT_TRUE(OBJECTNAME(&ctx, &name, plain));
   EXPECT_EQ(text(name), " id 101");
-  // Outside this book the text names the book, and reads back to the same resource.
+  // Outside this book the text names the book: an untitled one by the
+  // untitled name, which reads back as no resource (never as one of the
+  // book then current). Inside it the short text reads back to it.
   ctx.vCurPage = VALUE_NULLREF;
-  const std::string far = text(plain);
-  EXPECT_EQ(far.rfind("bitmap id 101 of ", 0), 0u) << far;
+  const std::string untitled = text(plain);
+  EXPECT_EQ(untitled, "bitmap id 101 of Livre \"(Sans titre)\"");
   ctx.vCurPage = pageRef_;
   VALUE source = 0, back = 0;
-  ASSERT_TRUE(VALUENEWSTRING(&ctx, &source, far.c_str(), 0));
+  ASSERT_TRUE(VALUENEWSTRING(&ctx, &source, untitled.c_str(), 0));
+  EXPECT_FALSE(VALUEFROMSTRING(&ctx, VK_RESOURCE, &back, source));
+  CDBRESETPLERR(&ctx);
+  ASSERT_TRUE(VALUENEWSTRING(&ctx, &source, text(plain).c_str(), 0));
   ASSERT_TRUE(VALUEFROMSTRING(&ctx, VK_RESOURCE, &back, source));
   RESOURCEVALUE r{};
   ASSERT_TRUE(VALUERESOURCE(&ctx, back, &r));

@@ -11,7 +11,7 @@
 #include "script/tests/private_drives.h"
 #include "script/tests/send_fixture.h"
 #include "store/objfile.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

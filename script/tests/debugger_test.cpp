@@ -1,7 +1,9 @@
 // The running handler's variables, read and set by name while it runs (from
 // a built-in it calls), and where it stands in its text.
 #include "send_fixture.h"
+#include "exec_fixture.h"
 #include "script/debugger.h"
+#include "store/hcache.h"
 
 namespace {
 
@@ -141,6 +143,64 @@ TEST_F(Debugger, AnotherHandlerOrNoneGivesNothing) {
   EXPECT_EQ(probe_.group, 0);
   EXPECT_TRUE(probe_.seen.empty());
   EXPECT_FALSE(probe_.setTotal);
+}
+
+}  // namespace
+
+namespace {
+
+// The break hook: where it stopped, and what it does there (a debugger
+// that takes the breakpoint away gives the instruction its opcode back).
+struct BreakLog {
+  std::vector<DWORD> offsets;
+  BYTE* restoreAt = nullptr;
+  BYTE restoreTo = 0;
+};
+BreakLog* g_breaks = nullptr;
+void logBreak(PLCONTEXT*, const ql::script::ErrorPlace& at) {
+  g_breaks->offsets.push_back(at.offset);
+  if (g_breaks->restoreAt) *g_breaks->restoreAt = g_breaks->restoreTo;
+}
+
+class Breaks : public exectest::ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    g_breaks = &log;
+    ql::script::setBreakHook(logBreak);
+  }
+  void TearDown() override {
+    ql::script::setBreakHook(nullptr);
+    g_breaks = nullptr;
+    ExecTest::TearDown();
+  }
+  BreakLog log;
+};
+
+TEST_F(Breaks, TheHookSeesTheBreakThenTheCoveredInstructionRuns) {
+  // A break byte over PUSHID's opcode: the hook runs there, gives the
+  // opcode back, and PUSHID runs as if nothing had stopped it.
+  load("handler test\nENTER 0\nPUSHID 0x08000005\nRETD\n");
+  const DWORD at = codeStart(1);
+  const BYTE push = block[at];
+  block[at] = CS_BREAK_OPCODE;
+  log.restoreAt = &block[at];
+  log.restoreTo = push;
+  EXPECT_EQ(runHandler(), VALUEFROMINT(5));
+  EXPECT_EQ(log.offsets, std::vector<DWORD>{at});
+  EXPECT_TRUE(reports.empty());
+  // Taken away, it stops nothing more.
+  EXPECT_EQ(runHandler(), VALUEFROMINT(5));
+  EXPECT_EQ(log.offsets.size(), 1u);
+
+  // A break byte that covers nothing is passed over, the hook told each time.
+  log = BreakLog{};
+  EXPECT_EQ(runBody("ENTER 0\nBREAK\nPUSHID 0x08000007\nBREAK\nRETD"), VALUEFROMINT(7));
+  EXPECT_EQ(log.offsets.size(), 2u);
+  EXPECT_TRUE(reports.empty());
+  // Without a hook the code runs all the same.
+  ql::script::setBreakHook(nullptr);
+  EXPECT_EQ(runBody("ENTER 0\nBREAK\nPUSHID 0x08000009\nRETD"), VALUEFROMINT(9));
 }
 
 }  // namespace

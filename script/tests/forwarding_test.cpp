@@ -4,6 +4,8 @@
 #include "send_fixture.h"
 #include "script/forwarding.h"
 #include "store/members.h"
+#include "store/pagelist.h"
+#include "script/shell_hooks.h"
 
 namespace {
 
@@ -73,6 +75,54 @@ TEST_F(Forwarding, WithoutNoticesOrHandlerNothingChanges) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].wCode, 8029);
   EXPECT_EQ(ql::script::forwardingContexts(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The page the shell says a viewer shows (its `currentpage`).
+DWORD g_shownPage = 0;
+BOOL viewerCurrentPage(PLCONTEXT*, CDBSTATUS*, DWORD ref, WORD id, OBJARG, OBJARG, DWORD* result) {
+  CDBSTATUS st = 0;
+  CDBVALUEDESC d{};
+  if (id != 0x40D7 || !CDBQUERYVALUE(&st, ref, &d) || ql::load16(d.bytes) != 38) return FALSE;
+  *result = CDBREFVALUE(g_shownPage);
+  return TRUE;
+}
+
+TEST_F(Forwarding, AViewerTargetStandsForThePageItShows) {
+  script(book(), kLogScript);
+  const DWORD one = button("one", noting("notifybefore", "one"), {100, 100, 600, 400});
+  CDBSTATUS st = 0;
+  // The book's main viewer, as the shell names it.
+  const OBJID viewerId = ql::load32(book() + BOOK_VIEWER);
+  ASSERT_NE(viewerId, 0u);
+  const DWORD viewer = CDBCREATEVIEWERREF(&st, LOWORD(bookRef_), CDBFIND_BYHANDLE, static_cast<OBJARG>(LOWORD(viewerId)));
+  ASSERT_NE(viewer, CDBREF_NULL) << int(st);
+  g_shownPage = pageRef_;
+  ql::script::ObjectPropertyHooks hooks;
+  hooks.get = viewerCurrentPage;
+  ql::script::setObjectPropertyHooks(hooks);
+  // What the store gathers for a search that climbs a page: here the button's notice.
+  const DWORD id = static_cast<DWORD>(CDBGETVALUE(&st, one, 0x4015, 0, 0));
+  HGLOBAL list = GlobalAlloc(GMEM_MOVEABLE, 2 + 8);
+  BYTE* p = static_cast<BYTE*>(GlobalLock(list));
+  ql::store16(p, 1);
+  ql::store32(p + 2, id);
+  ql::store16(p + 6, OBJTYPE_BUTTON);
+  p[8] = PLSEND_NOTIFYBEFORE;
+  p[9] = 5;  // on the page
+  GlobalUnlock(list);
+  const ql::script::SendResult r = ql::script::PLSETUPCHAIN(
+      &ctx, ql::script::SendResult{}, static_cast<DWORD>(list), "ping", viewer);
+  ASSERT_EQ(r.how, ql::script::Found::Script) << "the forwarding loop runs";
+  VALUE arg = number(3);
+  ql::script::runFound(&ctx, nullptr, r, "ping", PLSEND_MESSAGE, 1, &arg, viewer);
+  EXPECT_EQ(log(), "one-notifybefore 3;") << "the notice of the page the viewer shows";
+  EXPECT_EQ(ql::script::forwardingContexts(), 0u);
+  ql::script::setObjectPropertyHooks({});
+  CDBDEREFVALUE(viewer);
 }
 
 }  // namespace

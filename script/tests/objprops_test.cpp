@@ -14,7 +14,7 @@
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
 #include "script/tests/send_fixture.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "script/sysbooks.h"
 #include <cstdio>
 #include "script/assembler.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "script/evaluate.h"
 #include "session/book.h"
 #include "session/session.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -80,7 +80,7 @@ class BookTest : public testing::Test {
     g_calls.clear();
     g_codes.clear();
     g_notes.clear();
-    CDBSTATUS st = 1;
+    CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the start clears
     CDBINIT(&st);
     ASSERT_EQ(st, 0);
   }

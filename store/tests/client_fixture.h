@@ -138,7 +138,7 @@ class ClientTest : public testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
   void start() {
-    CDBSTATUS st = 1;
+    CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the start clears
     CDBINIT(&st);
     ASSERT_EQ(st, 0);
   }

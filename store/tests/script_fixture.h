@@ -9,8 +9,8 @@
 #include "platform/kernel.h"
 #include "store/script.h"
 #include "store/tests/view_fixture.h"
-#include "values/hcache.h"
-#include "values/objref.h"
+#include "store/hcache.h"
+#include "store/objref.h"
 
 namespace scripttest {
 
@@ -91,7 +91,7 @@ class ScriptTest : public viewtest::ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    ql::hcache::reset();
+    ql::store::hcache::reset();
     client_ = bookClient(3);
     CDBSTATUS st = 0;
     bookRef_ = CDBCREATEBOOKREF(&st, client_, nullptr);
@@ -100,8 +100,8 @@ class ScriptTest : public viewtest::ViewTest {
     ASSERT_EQ(HIWORD(pageRef_), CDBPAGEREF_TAG);
   }
   void TearDown() override {
-    ql::hcache::reset();
-    ql::value::resetReferencesForTesting();
+    ql::store::hcache::reset();
+    ql::store::resetReferencesForTesting();
     ViewTest::TearDown();
   }
   BYTE* page() { return ql::store::layerOf(LOWORD(pageRef_))->lpObject; }

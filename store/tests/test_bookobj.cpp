@@ -19,7 +19,7 @@ class BookObjTest : public ViewTest {
   }
   void TearDown() override {
     CDBDEREFVALUE(ref_);
-    ql::value::resetReferencesForTesting();
+    ql::store::resetReferencesForTesting();
     ViewTest::TearDown();
   }
   std::vector<DWORD> order(bool pages = true) {
@@ -304,7 +304,7 @@ class DataObjectTest : public ViewTest {
     ql::store::BookObjectServices s{};
     s.newDataObject = [](CDBSTATUS* st, BYTE* book, OBJID* viewer) -> OBJID {
       if (g_failData) {
-        *st = 13;
+        *st = CDBSTATUS_NO_MEMORY;
         return 0;
       }
       HOBJFILE f = OBJGETFILE(st, book);

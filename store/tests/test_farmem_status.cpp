@@ -73,9 +73,10 @@ TEST_F(Status, AcceptsOnlyObjectFileCodes) {
         OBJSETERROR(static_cast<BYTE>(code), &st);
         ADD_FAILURE() << "code " << code << " was stored";
       } catch (const FatalSeen& e) {
-        EXPECT_EQ(e.line, 175);
+        EXPECT_GT(e.line, 0);
         EXPECT_EQ(st, 0xEE) << "nothing stored before the fatal error";
-        EXPECT_NE(std::string(e.what()).find("File 'Unknown' line 175."), std::string::npos);
+        const std::string where = "File 'status.cpp' line " + std::to_string(e.line) + ".";
+        EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
       }
     }
   }

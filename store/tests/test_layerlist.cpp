@@ -44,7 +44,7 @@ DWORD groupProc(CDBSTATUS* st, void* obj, WORD number, OBJARG a, OBJARG b) {
       return 0;
     case CDBMSG_TOGROUP:
       note("to group " + std::to_string(self) + ": " + std::to_string(static_cast<WORD>(a)));
-      if (g_targetFails) *st = 16;
+      if (g_targetFails) *st = CDBSTATUS_LAYER_FULL;
       return 0;
     case CDBMSG_LISTTYPED: {
       auto* out = reinterpret_cast<LAYERTYPEDENTRY*>(b);

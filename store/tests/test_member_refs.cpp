@@ -5,7 +5,7 @@
 
 #include "store/members.h"
 #include "store/tests/view_fixture.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ bool g_refuseRegistration = false;
 
 bool registerMember(CDBSTATUS* st, void*, WORD offset, OBJID id) {
   g_log.push_back("register " + std::to_string(id) + "@" + std::to_string(offset));
-  if (g_refuseRegistration) *st = 15;
+  if (g_refuseRegistration) *st = CDBSTATUS_NO_LOCAL_MEMORY;
   return !g_refuseRegistration;
 }
 void unregisterMember(void*, WORD offset, OBJID id) {

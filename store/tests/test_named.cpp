@@ -342,7 +342,7 @@ BOOL fakeSetter(CDBSTATUS* st, OBJID target, WORD prop, NAMEDVALUEREQ* req) {
   if (target != 77 || prop != 0x4057) return FALSE;
   const auto* d = static_cast<const BYTE*>(req->lpData);
   g_copies->emplace_back(req->lpName, std::vector<BYTE>(d, d + req->cbData));
-  if (g_copies->size() == 2 && std::string(req->lpName) == "fail") *st = 13;
+  if (g_copies->size() == 2 && std::string(req->lpName) == "fail") *st = CDBSTATUS_NO_MEMORY;
   return TRUE;
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "netprov/provider.h"
 #include "store/bookcheck.h"
 #include "store/dispatch.h"
 #include "store/objstore_internal.h"
@@ -620,9 +619,13 @@ TEST_F(ObjFileTest, SegmentsOverTheBudgetGoToTheWorkFileAndComeBack) {
 }
 
 // Killing the program at any write of a save leaves the old book or the new one.
+// The provider's writes are counted on their way to it; the process ends
+// before the write that would overrun the count.
 int g_writesLeft = 0;
-void stopAfterWrites(const NETFILEREQ&) {
-  if (--g_writesLeft < 0) _exit(0);
+ql::store::InProcessProvider g_provider;
+LONG stopAfterWrites(WORD code, NETFILEREQ& req, const char* path) {
+  if (code == NETREQ_WRITE && --g_writesLeft < 0) _exit(0);
+  return g_provider.serve(code, req, path);
 }
 
 TEST_F(ObjFileTest, InterruptedSavesLeaveAWholeBook) {
@@ -649,7 +652,8 @@ TEST_F(ObjFileTest, InterruptedSavesLeaveAWholeBook) {
       OBJUNLOCK(&st, p);
       HUGEPUTDATA(&st, f, HUGENEWDATA(&st, f, 70000), std::vector<uint8_t>(70000, 1).data(), 70000);
       g_writesLeft = n;
-      ql::netprov::setWriteHook(stopAfterWrites);
+      g_provider = ql::store::setInProcessProvider({stopAfterWrites, nullptr});
+      ql::store::setInProcessProvider({stopAfterWrites, g_provider.freeSpace});
       OBJFILEFLUSH(&st, f);
       _exit(st == 0 ? 3 : 4);
     }
@@ -716,7 +720,7 @@ namespace {
 DWORD baseProc(CDBSTATUS* st, void*, WORD number, OBJARG a, OBJARG) {
   if (number == 0x3005) return 500 + static_cast<DWORD>(a);
   if (number == 0x4001) return 41;
-  *st = 127;
+  *st = CDBSTATUS_NOT_APPLICABLE;
   return 0;
 }
 DWORD derivedGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
@@ -728,7 +732,7 @@ DWORD derivedMsg(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 }
 DWORD derivedSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   if (number != 0x4002) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   static_cast<uint8_t*>(object)[0] = static_cast<uint8_t>(a);

@@ -75,7 +75,7 @@ TEST_F(ScriptTest, ButtonThenPageThenBackgroundThenBook) {
   }
   PLMSGREC r = message("mouseUp", ref, 1);
   CDBSTATUS st = 0;
-  ql::hcache::reset();
+  ql::store::hcache::reset();
   ASSERT_TRUE(CDBSCRIPTSEARCH(&st, 0, &r));
   EXPECT_EQ(r.dwFoundId, 7u);
   EXPECT_TRUE(r.fOwnerIsPage);
@@ -118,7 +118,7 @@ TEST_F(ScriptTest, HotwordOfABackgroundFieldClimbsThroughTheBackground) {
   } cases[] = {{"fieldMsg", true, 22}, {"bkgndMsg", true, FOUND_BKGND}, {"bookMsg", true, FOUND_BOOK},
                {"pageMsg", false, 0}};
   for (const Case& c : cases) {
-    ql::hcache::reset();
+    ql::store::hcache::reset();
     PLMSGREC r = message(c.name, ref);
     EXPECT_EQ(CDBSCRIPTSEARCH(&st, 0, &r) != 0, c.found) << c.name << " status " << int(st);
     if (c.found) { EXPECT_EQ(r.wFoundKind, c.kind) << c.name; }
@@ -143,7 +143,7 @@ TEST_F(ScriptTest, FurtherTargetsAfterTheHierarchy) {
   EXPECT_EQ(r.wFoundKind, FOUND_BOOK);
   EXPECT_EQ(r.dwFoundId, rec(entryOf(c2)).idBook);
   // Mode 2 never goes to the list (the cache would answer from the last search).
-  ql::hcache::reset();
+  ql::store::hcache::reset();
   r = message("help", pageRef_, 2);
   r.cTargets = 2;
   r.lpTargets = list;

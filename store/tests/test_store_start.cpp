@@ -7,7 +7,7 @@
 #include "platform/gdi.h"
 #include "ql30utl/strmgr.h"
 #include "ql30utl/units.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 using namespace clienttest;
 
@@ -43,7 +43,7 @@ TEST_F(StoreStart, TheSecondStartDoesNothing) {
   ASSERT_TRUE(s.initialised);
   HPEN pen = s.hpenGrey;
   auto formats = s.clipFormats;
-  CDBSTATUS st = 7;
+  CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the start clears
   CDBINIT(&st);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(s.hpenGrey, pen);

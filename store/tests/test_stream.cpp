@@ -47,10 +47,11 @@ HGLOBAL failingAlloc(UINT f, DWORD n) { return g_failGlobal ? 0 : GlobalAlloc(f,
 HGLOBAL failingReAlloc(HGLOBAL h, DWORD n, UINT f) { return g_failGlobal ? 0 : GlobalReAlloc(h, n, f); }
 
 struct FatalError : std::runtime_error {
+  std::string file;
   int line;
-  FatalError(const std::string& t, int l) : std::runtime_error(t), line(l) {}
+  FatalError(const std::string& t, const char* f, int l) : std::runtime_error(t), file(f ? f : ""), line(l) {}
 };
-void throwingFatal(const std::string& text, const char*, int line) { throw FatalError(text, line); }
+void throwingFatal(const std::string& text, const char* file, int line) { throw FatalError(text, file, line); }
 
 class StreamTest : public testing::Test {
  protected:
@@ -241,7 +242,7 @@ TEST_F(StreamTest, ReadsStopAtTheStoredLength) {
   ASSERT_TRUE(STREAMREADOPEN(&r, h));
   EXPECT_EQ(r.lLength, 10u);
   EXPECT_NE(r.hResMap, 0);
-  CDBSTATUS st = 9;
+  CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the call clears
   EXPECT_EQ(STREAMREADWORD(&st, &r), 0x1234);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(STREAMREADLONG(&st, &r), 0x12345678u);
@@ -412,7 +413,7 @@ TEST_F(StreamSegTest, ShortItemsLeaveNoObjectBehind) {
 }
 
 TEST_F(StreamTest, IdMapChainsChunksOf64) {
-  CDBSTATUS st = 9;
+  CDBSTATUS st = CDBSTATUS_DAMAGED;  // a stale failure the call clears
   IDMAP* map = IDMAPNEW(&st);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(st, 0);
@@ -450,14 +451,20 @@ TEST_F(StreamTest, IdMapChainsChunksOf64) {
 TEST_F(StreamTest, NullMapIsAnInternalInconsistency) {
   ql::store::FatalHook old = ql::store::setFatalHook(throwingFatal);
   CDBSTATUS st = 0;
+  std::string files[3];
   int lines[3] = {};
-  try { IDMAPADD(&st, nullptr, 1, 1); } catch (const FatalError& e) { lines[0] = e.line; }
-  try { IDMAPFIND(nullptr, 1); } catch (const FatalError& e) { lines[1] = e.line; }
-  try { IDMAPSET(nullptr, 1, 1); } catch (const FatalError& e) { lines[2] = e.line; }
+  auto seen = [&](int i, const FatalError& e) { files[i] = e.file, lines[i] = e.line; };
+  try { IDMAPADD(&st, nullptr, 1, 1); } catch (const FatalError& e) { seen(0, e); }
+  try { IDMAPFIND(nullptr, 1); } catch (const FatalError& e) { seen(1, e); }
+  try { IDMAPSET(nullptr, 1, 1); } catch (const FatalError& e) { seen(2, e); }
   ql::store::setFatalHook(old);
-  EXPECT_EQ(lines[0], 164);
-  EXPECT_EQ(lines[1], 214);
-  EXPECT_EQ(lines[2], 265);
+  // Each names the reporter's own file and its own line.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(files[i], "stream.cpp") << i;
+    EXPECT_GT(lines[i], 0) << i;
+  }
+  EXPECT_NE(lines[0], lines[1]);
+  EXPECT_NE(lines[1], lines[2]);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "store/resmgr.h"
 #include "text/fieldclass.h"
 #include "text/textpic.h"
+#include "text/chunks.h"
+#include "text/searchdrv.h"
 #include "text/textundo.h"
 
 using namespace ql::render;
@@ -54,6 +56,11 @@ constexpr PropertyCase kPropertyCases[] = {
     {"spacing", FLDPROP_SPACING, 2},
     {"singleline", FLDPROP_SINGLELINE, 1},
     {"the left indent", FLDPROP_LEFTINDENT, 40},
+    {"fieldtype", FLDPROP_FIELDTYPE, FLDTYPE_NOWRAP},
+    {"tabspacing", FLDPROP_TABSPACING, 360},
+    {"activated", FLDPROP_ACTIVATED, 1},
+    {"baselines", FLDPROP_BASELINES, 1},
+    {"drawtextdirect", FLDPROP_DRAWTEXTDIRECT, 1},
 };
 
 TEST_F(FieldUndoTest, ASetOnTheFieldItselfUndoesAndRedoes) {
@@ -152,6 +159,143 @@ TEST_F(FieldUndoTest, APictureSetInTheTextIsTheEnginesOneStep) {
     ASSERT_EQ(undo(), 0) << viaSelection;
     EXPECT_EQ(pictureAt(1), ref) << viaSelection << ": redone";
   }
+}
+
+// The whole text's font, as a script sets it: one entry, the old
+// description back on undo, the new one on redo.
+TEST_F(FieldUndoTest, TheWholeTextsFontUndoesAndRedoes) {
+  struct Case {
+    const char* what;
+    WORD property;
+    OBJARG value, size;
+  };
+  static const char kFace[] = "Courier New";
+  const Case cases[] = {
+      {"textfont", FLDPROP_FONTFACE, reinterpret_cast<OBJARG>(kFace), sizeof kFace},
+      {"textsize", FLDPROP_FONTSIZE, 24, 0},
+      {"textstyle", FLDPROP_FONTSTYLE, 1, 0},
+  };
+  auto desc = [](uint8_t* f) {
+    std::vector<BYTE> d(37, 0);
+    get(f, FLDPROP_STYLEDESC, reinterpret_cast<OBJARG>(d.data()), static_cast<OBJARG>(d.size()));
+    return d;
+  };
+  for (const Case& c : cases) {
+    uint8_t* f = field();
+    const std::vector<BYTE> before = desc(f);
+    ASSERT_EQ(set(f, c.property, c.value, c.size), 0) << c.what;
+    const std::vector<BYTE> after = desc(f);
+    ASSERT_NE(after, before) << c.what;
+    EXPECT_EQ(entries(), 1u) << c.what;
+    EXPECT_EQ(newestOp(), UNDOOP_FONT) << c.what;
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(desc(f), before) << c.what << ": undone";
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(desc(f), after) << c.what << ": redone";
+  }
+  // The description set whole; a damaged one (no face) is refused.
+  uint8_t* f = field();
+  std::vector<BYTE> bad(37, 0);
+  EXPECT_NE(set(f, FLDPROP_STYLEDESC, reinterpret_cast<OBJARG>(bad.data()), 37), 0);
+  EXPECT_NE(set(f, FLDPROP_STYLEDESC, reinterpret_cast<OBJARG>(bad.data()), 8), 0) << "a short block";
+}
+
+// The sets that replace text are steps of the text engine: each undoes to
+// the text before and redoes to the text after.
+TEST_F(FieldUndoTest, TextReplacedByAPropertyIsOneStepThatUndoes) {
+  static char kNew[] = "XY";
+  FLDRANGEARG range{1, 1, kNew, sizeof kNew, 0, 0};
+  FLDCHUNKARG chunk{3, 2, 2, kNew, 2, FLDPUT_INTO};
+  static const char kRtf[] = "{\\rtf1 rich}";
+  static const char kWhole[] = "whole new";
+  struct Case {
+    const char* what;
+    WORD property;
+    OBJARG a, b;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"the whole text", FLDPROP_TEXT, reinterpret_cast<OBJARG>(kWhole), sizeof kWhole, "whole new"},
+      {"a range", FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, "aXYc d"},
+      {"a chunk", 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, "abc XY"},
+      {"rich text", FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(kRtf), sizeof kRtf, "rich"},
+  };
+  auto text = [](uint8_t* f) {
+    char buf[64] = {};
+    get(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return std::string(buf);
+  };
+  for (const Case& c : cases) {
+    uint8_t* f = field("abc d");
+    ASSERT_EQ(set(f, c.property, c.a, c.b), 0) << c.what;
+    EXPECT_EQ(text(f), c.after) << c.what;
+    EXPECT_EQ(entries(), 1u) << c.what;
+    EXPECT_EQ(newestOp(), UNDO_REPLACE) << c.what;
+    EXPECT_EQ(ql::text::undoDepth(), 1u) << c.what;
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(text(f), "abc d") << c.what << ": undone";
+    ASSERT_EQ(undo(), 0) << c.what;
+    EXPECT_EQ(text(f), c.after) << c.what << ": redone";
+  }
+  // A refused text leaves no step behind.
+  uint8_t* f = field("abc d");
+  const std::string tooLong(40000, 'x');
+  EXPECT_NE(set(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(tooLong.c_str()), 32001), 0);
+  EXPECT_EQ(ql::text::undoDepth(), 0u);
+  EXPECT_EQ(text(f), "abc d");
+}
+
+// The paragraph format block (11 bytes) goes into the log whole.
+TEST_F(FieldUndoTest, TheParagraphFormatBlockUndoesWithItsBytes) {
+  uint8_t* f = field();
+  auto block = [&] {
+    std::vector<BYTE> b(11, 0);
+    get(f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(b.data()), 11);
+    return b;
+  };
+  const std::vector<BYTE> before = block();
+  std::vector<BYTE> now = before;
+  ql::store16(now.data(), 200);      // left indent
+  ql::store16(now.data() + 4, 100);  // first-line indent
+  ASSERT_EQ(set(f, FLDPROP_PARAFORMAT, reinterpret_cast<OBJARG>(now.data()), 11), 0);
+  const std::vector<BYTE> after = block();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(newestOp(), UNDOOP_BLOCK9);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(block(), before);
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(block(), after);
+}
+
+// A replace across several fields is one action of the instance's log:
+// one undo gives every field its text back, one redo replaces them again.
+TEST_F(FieldUndoTest, AReplaceAcrossSeveralFieldsUndoesAsOneAction) {
+  uint8_t* a = field("cat one");
+  uint8_t* b = field("two cat");
+  uint8_t* c = field("no match");
+  auto text = [](uint8_t* f) {
+    char buf[64] = {};
+    get(f, FLDPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    return std::string(buf);
+  };
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, page_);
+  size_t fields = 0;
+  ASSERT_EQ(ql::text::replaceAll(file, static_cast<BYTE*>(book()), "cat", "dog", 0, {}, &fields, &st), 2u);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(fields, 2u);
+  EXPECT_EQ(text(a), "dog one");
+  EXPECT_EQ(text(b), "two dog");
+  EXPECT_EQ(entries(), 1u) << "one action";
+  EXPECT_EQ(ql::text::undoDepth(), 1u) << "one step of the text engine";
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(a), "cat one") << "the first field too, not only the last";
+  EXPECT_EQ(text(b), "two cat");
+  EXPECT_EQ(text(c), "no match");
+  ASSERT_EQ(undo(), 0);
+  EXPECT_EQ(text(a), "dog one") << "redone";
+  EXPECT_EQ(text(b), "two dog");
 }
 
 }  // namespace

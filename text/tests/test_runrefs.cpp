@@ -3,7 +3,7 @@
 #include "store/layer.h"
 #include "store/layerclass.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "store/members.h"
 #include "text/fieldclass.h"
 #include "text/hotwords.h"

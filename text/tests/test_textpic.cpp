@@ -453,6 +453,10 @@ TEST_F(PictureTest, TwoFieldsNamingOnePictureRecordAreRefused) {
   ASSERT_TRUE(FLDSELECT(&st, first, TRUE)) << "each with a record of its own loads";
   FLDRELEASE();
   within([&] { ql::store16(current().lpRuns + kBlockHead + kRunSize + run::kExtra, shared); });
+  // Written behind the store's back: marked changed, as a segment read from
+  // a book file is new to the engine (what the engine works out from a
+  // segment's texts is kept until the segment changes).
+  OBJTOUCH(first);
   for (uint8_t* f : {first, second}) {
     st = 0;
     EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
@@ -841,6 +845,42 @@ TEST_F(PictureClipTest, RebindingTextFromAnotherBookNamesThatBooksPicturesCopied
   f_ = g;
   EXPECT_EQ(drawnAt(1), kRed);
   OBJUNLOCK(&st, seg2);
+}
+
+}  // namespace
+
+namespace {
+
+// Selecting fields with pictures again and again walks the segment's texts
+// once; a change of the segment (a picture coming in) walks them again, and
+// the new picture is checked against the others.
+TEST_F(PictureTest, TheTextsOfASegmentAreWalkedOnceUntilItChanges) {
+  const DWORD ref = red();
+  uint8_t* first = field("ab");
+  select(1, 1);
+  insert(ref);
+  uint8_t* second = field("cd");
+  select(1, 1);
+  insert(ref);
+  setFocusField(nullptr);
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(FLDSELECT(&st, first, TRUE));
+  FLDRELEASE();
+  const unsigned long walks = segmentPictureWalks();
+  for (int i = 0; i < 50; ++i)
+    for (uint8_t* f : {first, second}) {
+      ASSERT_TRUE(FLDSELECT(&st, f, TRUE)) << int(st);
+      FLDRELEASE();
+    }
+  EXPECT_EQ(segmentPictureWalks(), walks) << "nothing changed: no walk";
+  focus(first);
+  select(0, 0);
+  insert(ref);
+  ASSERT_EQ(status_, 0);
+  setFocusField(nullptr);
+  ASSERT_TRUE(FLDSELECT(&st, second, TRUE)) << int(st);
+  FLDRELEASE();
+  EXPECT_GT(segmentPictureWalks(), walks) << "a new picture record: walked again";
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(UndoValuesTest, WhatHasNoSuchValueRecordsNothing) {
   CDBSTATUS st = 0;
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, polygon, 3));
   EXPECT_FALSE(UNDOLOGVERTEX(&st, client_, make(kRect), 0));
-  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(10), kFontSize)) << "a field's font is the text engine's to record";
+  EXPECT_FALSE(UNDOLOGPROPERTY(&st, client_, make(kRect), kFontSize)) << "a rectangle has no font";
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
   // A vertex entry whose shape lost that vertex since stops the undo.
   ASSERT_TRUE(UNDOLOGVERTEX(&st, client_, polygon, 2));
@@ -208,14 +208,21 @@ TEST_F(UndoValuesTest, TheBooksTextsScriptAndPageOrderUndo) {
     return ql::load32(e + 4);
   };
   const DWORD moved = idAt(0);
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, b, UNDO_TARGET_BOOK, kMovePage, 0, 2));
-  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGEMOVE);
+  UNDOCLEAR(client_);
+  // The book's own move records it: the caller records nothing itself.
   ASSERT_TRUE(OBJMSGNEAR(&st, b, kMovePage, 0, 2)) << int(st);
   ASSERT_EQ(idAt(2), moved);
+  EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGEMOVE);
+  EXPECT_EQ(undoStateOf(client_).entries, 1u);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(idAt(0), moved);
+  EXPECT_EQ(undoStateOf(client_).entries, 1u) << "the inverse once";
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(idAt(2), moved) << "redone";
+  // A move to where the page is already records nothing.
+  UNDOCLEAR(client_);
+  ASSERT_TRUE(OBJMSGNEAR(&st, b, kMovePage, 1, 1)) << int(st);
+  EXPECT_EQ(undoStateOf(client_).entries, 0u);
 }
 
 TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
@@ -237,7 +244,9 @@ TEST_F(UndoValuesTest, ATextStepOfAFieldUndoesAndRedoesThroughTheOneLog) {
   ASSERT_TRUE(FLDRECORDUNDO(UNDO_TYPING));
   FLDRELEASE();
   EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING) << "the instance's log heard of the step";
+  ql::text::setUndoSuspended(true);  // typed, as it were: the step holds the text before
   ASSERT_EQ(setText("Apres"), 0);
+  ql::text::setUndoSuspended(false);
   ASSERT_EQ(undo(), 0);
   EXPECT_EQ(text(), "Avant");
   EXPECT_EQ(undoStateOf(client_).op, UNDO_TYPING);

@@ -1,5 +1,5 @@
-// qltool bookobj: the book object of a book file: its properties, and
-// moving, deleting and rearranging its pages.
+// qltool bookobj: the book object of a book file: its properties, its
+// password, and moving, deleting and rearranging its pages.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +8,12 @@
 
 #include "command.h"
 #include "platform/kernel.h"
+#include "script/bookpassword.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
@@ -95,6 +96,17 @@ int cmdBookObj(const QlArgs& a) {
       else if (!CDBSETVALUE(&st, ref, p->number, static_cast<OBJARG>(v), 0)) rc = fail("set", st);
     }
     save = rc == 0;
+  } else if (op == "password" && a.size() == 2) {
+    // The password comes on standard input (never on the command line,
+    // where others could read it); an empty line takes the protection away.
+    std::string typed;
+    int ch = 0;
+    while ((ch = std::getchar()) != EOF && ch != '\n') typed += static_cast<char>(ch);
+    if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+    if (!ql::script::setBookPassword(&st, ref, typed)) rc = fail("password", st);
+    else std::printf(typed.empty() ? "not protected\n" : "protected\n");
+    typed.assign(typed.size(), '\0');
+    save = rc == 0;
   } else if (op == "order") {
     printOrder(book);
   } else if ((op == "move" && a.size() >= 4) || (op == "delete" && a.size() >= 3)) {
@@ -141,8 +153,9 @@ int cmdBookObj(const QlArgs& a) {
 }
 
 const QlCommand bookobj{"bookobj",
-                        "bookobj BOOK props | set NAME VALUE | order | move FROM TO | delete POS | reverse  "
-                        "the book object's properties (set also text1..text3) and page order (idnumber/background)",
+                        "bookobj BOOK props | set NAME VALUE | password | order | move FROM TO | delete POS | reverse  "
+                        "the book object's properties (set also text1..text3), its password (read from standard "
+                        "input; an empty line removes it) and page order (idnumber/background)",
                         cmdBookObj};
 
 }  // namespace

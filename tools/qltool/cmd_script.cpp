@@ -17,7 +17,7 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "store/script.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

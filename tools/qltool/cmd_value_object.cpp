@@ -18,8 +18,8 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "value_commands.h"
-#include "values/objref.h"
-#include "values/objtext.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 

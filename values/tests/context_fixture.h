@@ -1,5 +1,6 @@
-// A script context over a fresh heap, with a private home folder so that the
-// Windows profile read for the international settings is the test's own.
+// A script context over a fresh heap, set up as every session sets one but
+// with the date and time formats not yet made, and a private home folder so
+// that the Windows profile read for the international settings is the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "platform/kernel.h"
 #include "platform/tests/files_fixture.h"
+#include "session/session.h"
 #include "values/intl.h"
 #include "values/value.h"
 
@@ -17,20 +19,12 @@ class ContextTest : public FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     std::memset(&ctx, 0, sizeof ctx);
-    ctx.lpHeap = HEAPREGISTER(nullptr);
-    ASSERT_NE(ctx.lpHeap, nullptr);
-    VALUEINIT(&ctx);
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vDateFormat = VALUE_NULLREF;
-    ctx.vTimeFormat = VALUE_NULLREF;
-    ctx.vCurPage = VALUE_NULLREF;
-    ctx.vCurBkgnd = VALUE_NULLREF;
+    // The formats are left to be made on first use, from the settings the
+    // test writes into its own profile.
+    ASSERT_NE(ql::session::startValues(ctx, false, false), nullptr);
   }
   void TearDown() override {
-    ql::values::releaseIntlPacket(&ctx);
-    CDBRESETPLERR(&ctx);
-    while (ctx.lpHeap->nFrames > 1) HEAPRELEASEFRAME(ctx.lpHeap);
-    HEAPDEREGISTER(ctx.lpHeap);
+    ql::session::stopValues(ctx, ctx.lpHeap);
     FilesTest::TearDown();
   }
   // The text of a string value ("<empty>" for the empty value).

@@ -1,5 +1,6 @@
 // Shared fixture of the value tests: a client with its own script heap and
-// script context, and helpers to read what values hold.
+// script context, set up as every session sets one but with the date and
+// time formats not yet made, and helpers to read what values hold.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "session/session.h"
 #include "values/heap.h"
 #include "values/value.h"
 
@@ -21,17 +23,13 @@ class ValueTest : public ::testing::Test {
 
   void SetUp() override {
     ql::value::resetStateForTesting();
-    heap = HEAPREGISTER(nullptr);
+    // The formats are not made: the tests see a fresh heap, and the settings
+    // loaded when a value first needs them.
+    heap = ql::session::startValues(ctx, false, false);
     ASSERT_NE(heap, nullptr);
-    ctx.lpHeap = heap;
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vCurPage = ctx.vCurBkgnd = VALUE_NULLREF;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
-    ASSERT_TRUE(VALUEINIT(&ctx));
   }
   void TearDown() override {
-    while (heap->nFrames > 1) HEAPRELEASEFRAME(heap);
-    HEAPDEREGISTER(heap);
+    ql::session::stopValues(ctx, heap);
     ql::value::resetStateForTesting();
   }
 

@@ -75,6 +75,10 @@ DWORD OPENFILEDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD in
 DWORD GETFILELISTDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index);
 DWORD SAVEASDLG(LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index);
 DWORD OPENDLG(LPCSTR dir, LPCSTR filter, LPCSTR defExt, LPCSTR templateData);
+// The hook of OPENDLG's dialog: on WM_INITDIALOG (lParam the dialog's
+// OPENFILENAME, whose lCustData is a pointer token to the pattern) it puts
+// the pattern into control 1545.
+UINT DIALOGHOOK(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 DWORD GETOPENFILEDLGFILTERINDEX(HWND owner);
 DWORD GETFILELISTDLGFILTERINDEX(HWND owner);
 DWORD GETSAVEASDLGFILTERINDEX(HWND owner);

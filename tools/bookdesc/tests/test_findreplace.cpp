@@ -158,11 +158,15 @@ TEST_F(FindReplaceTest, ReplaceAllChangesExactlyTheWholeWordsAndUndoRestoresEach
     EXPECT_EQ(st, 0);
     EXPECT_EQ(fields, changedFields);
     EXPECT_EQ(textsOf(book), expected);
-    EXPECT_EQ(ql::text::undoDepth(), changedFields) << "one step for each field changed";
+    EXPECT_EQ(ql::text::undoDepth(), 1u) << "one step for every field changed";
     ASSERT_TRUE(CDBFILESAVEAS(&st, 1, book.handle(), path("dogs.qln").c_str(), TRUE, 0, FALSE, FALSE)) << int(st);
-    // Undo gives every field its text back.
-    for (size_t i = 0; i < changedFields; ++i) EXPECT_TRUE(FLDUNDO(&st, FALSE)) << i;
+    // One undo gives every field its text back; a redo replaces them all again.
+    EXPECT_TRUE(FLDUNDO(&st, FALSE));
     EXPECT_FALSE(FLDUNDO(&st, FALSE));
+    EXPECT_EQ(textsOf(book), texts_);
+    EXPECT_TRUE(FLDUNDO(&st, TRUE));
+    EXPECT_EQ(textsOf(book), expected);
+    EXPECT_TRUE(FLDUNDO(&st, FALSE));
     EXPECT_EQ(textsOf(book), texts_);
     ql::text::clearUndo();
   }

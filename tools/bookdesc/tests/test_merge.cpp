@@ -69,6 +69,19 @@ constexpr const char* kPictured = R"({
   ]
 })";
 
+// The form book opened and selected: its first page locked, and that page's
+// background locked with the ids of its two record fields.
+struct OpenForm {
+  CDBHANDLE c = 0;
+  BYTE* book = nullptr;
+  HOBJFILE file = 0;
+  WORD pages = 0;
+  BYTE* page = nullptr;
+  OBJID background = 0;
+  BYTE* bk = nullptr;
+  OBJID fields[2] = {};
+};
+
 class MergeTest : public DescTest {
  protected:
   // Opens a book in a new client.
@@ -96,6 +109,25 @@ class MergeTest : public DescTest {
     const BYTE* list = ql::store::layerListOf(layer);
     if (!list || i >= ql::load16(list + 2)) return nullptr;
     return base + ql::load16(base + ql::load16(list + 12) + 2 * i);
+  }
+  // Builds the description as "form.qln" and opens it (OpenForm).
+  void openForm(const std::string& description, OpenForm* f) {
+    std::string error;
+    ASSERT_TRUE(build(description, "form.qln", &error)) << error;
+    f->c = open("form.qln");
+    CDBSTATUS st = 0;
+    ASSERT_TRUE(CDBSELECTCLIENT(&st, f->c, 1)) << int(st);
+    f->book = entryOf(f->c).lpBook;
+    f->file = entryOf(f->c).hObjFile;
+    f->pages = ql::load16(f->book + BOOK_PAGECOUNT);
+    f->page = lockPage(f->c, 0);
+    ASSERT_NE(f->page, nullptr);
+    f->background = ql::load32(f->page + PAGE_BKGND);
+    f->bk = static_cast<BYTE*>(OBJLOCK(&st, f->file, f->background));
+    ASSERT_NE(f->bk, nullptr) << int(st);
+    ASSERT_TRUE(objectAt(f->bk, 0) && objectAt(f->bk, 1));
+    f->fields[0] = ql::load32(objectAt(f->bk, 0));
+    f->fields[1] = ql::load32(objectAt(f->bk, 1));
   }
   static void close(CDBHANDLE c) {
     CDBSTATUS st = 0;
@@ -322,62 +354,92 @@ TEST_F(MergeTest, PicturesMergedInNameTheCopiesOfTheirBitmaps) {
 namespace {
 using namespace bookdesctest;
 
-constexpr const char* kRecordBook = R"({
-  "size": "6000,4000",
-  "backgrounds": [ { "name": "Form",
+// The background "Form" of two record fields, "Name" and "Town".
+constexpr const char* kFormBackground = R"({ "name": "Form",
       "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
-                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] } ],
-  "pages": [ { "name": "One", "background": "Form" } ]
-})";
+                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] })";
 
-// A page item whose first record-field text goes into the new page before
-// the second turns out damaged: the read fails, the page goes, and the font
-// use the first text's run took is given back once, not once by the read
-// and again with the page's texts.
-TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnce) {
-  std::string error;
-  ASSERT_TRUE(build(kRecordBook, "form.qln", &error)) << error;
-  CDBHANDLE c = open("form.qln");
+// A book of one page on the background "Form"; `resources` is the book's
+// "resources" member with its comma, or nothing.
+std::string formBook(const std::string& resources = "") {
+  return std::string(R"({ "size": "6000,4000", )") + resources + R"( "backgrounds": [ )" + kFormBackground +
+         R"( ], "pages": [ { "name": "One", "background": "Form" } ] })";
+}
+
+// The page alone, as a copy writes it, without its own texts (no names, a
+// count of 0): `w` is left open after the page's layer part, for the texts.
+void writePageWithoutTexts(STREAMWRITER& w, BYTE* page) {
   CDBSTATUS st = 0;
-  ASSERT_TRUE(CDBSELECTCLIENT(&st, c, 1)) << int(st);
-  BYTE* book = entryOf(c).lpBook;
-  const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
-  BYTE* page = lockPage(c, 0);
-  ASSERT_NE(page, nullptr);
-  const OBJID background = ql::load32(page + PAGE_BKGND);
-  auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));
-  ASSERT_NE(bk, nullptr) << int(st);
-  ASSERT_TRUE(objectAt(bk, 0) && objectAt(bk, 1));
-  const OBJID fields[] = {ql::load32(objectAt(bk, 0)), ql::load32(objectAt(bk, 1))};
-  OBJUNLOCK(&st, bk);
-
-  // The page alone, its record texts replaced by two made here.
-  STREAMWRITER w{};
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
   ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 1)) << int(st);
-  OBJUNLOCK(&st, page);
   HGLOBAL plain = STREAMWRITECLOSE(&w);
   ASSERT_NE(plain, 0);
   STREAMREADER pr{};
   ASSERT_TRUE(STREAMREADOPEN(&pr, plain));
-  const DWORD texts = pr.lLength - 6;  // the page's own texts: no names, a count of 0
+  const DWORD texts = pr.lLength - 6;
   ASSERT_EQ(ql::load32(pr.lpData + texts), 0u);
   ASSERT_EQ(ql::load16(pr.lpData + texts + 4), 0);
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
   ASSERT_TRUE(STREAMWRITEBYTES(&w, pr.lpData + pr.lPos, texts - pr.lPos));
-  // The two texts name the background's two record fields.
+  STREAMREADCLOSE(&pr);
+  GlobalFree(plain);
+}
+
+// The names of the texts of a page copied alone: the form's two record fields.
+void writeFieldNames(STREAMWRITER& w, const OBJID (&fields)[2]) {
   BYTE rows[2 * 37] = {};
   ql::store32(rows, fields[0]);
   std::strcpy(reinterpret_cast<char*>(rows + 4), "Name");
   ql::store32(rows + 37, fields[1]);
   std::strcpy(reinterpret_cast<char*>(rows + 37 + 4), "Town");
   ASSERT_TRUE(STREAMWRITEBLOCK(&w, rows, sizeof rows));
-  STREAMREADCLOSE(&pr);
-  GlobalFree(plain);
+}
 
-  BYTE desc[FONTDESC_SIZE] = {};
+// The font description the texts' runs carry: Serif, 240.
+void serifDescription(BYTE (&desc)[FONTDESC_SIZE]) {
+  std::memset(desc, 0, FONTDESC_SIZE);
   std::strcpy(reinterpret_cast<char*>(desc), "Serif");
   ql::store16(desc + 32, 240);
+}
+
+// A page item read at the end of the form's book fails as damaged (116),
+// and the page it had begun goes again.
+void expectPageReadFails(const OpenForm& f, HGLOBAL stream) {
+  CDBSTATUS st = 0;
+  CDBPASTEPAGE paste{};
+  paste.wPosition = f.pages;
+  paste.idBackground = f.background;
+  paste.hFile = f.file;
+  paste.lpBook = f.book;
+  STREAMREADER r{};
+  ASSERT_TRUE(STREAMREADOPEN(&r, stream));
+  EXPECT_EQ(CDBREADPAGE(&st, &r, &paste), 0u);
+  EXPECT_EQ(st, 116);
+  STREAMREADCLOSE(&r);
+  GlobalFree(stream);
+  EXPECT_EQ(ql::load16(f.book + BOOK_PAGECOUNT), f.pages) << "the page went again";
+}
+
+// A page item whose first record-field text goes into the new page before
+// the second turns out damaged: the read fails, the page goes, and the font
+// use the first text's run took is given back once, not once by the read
+// and again with the page's texts.
+TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnce) {
+  OpenForm f;
+  ASSERT_NO_FATAL_FAILURE(openForm(formBook(), &f));
+  CDBSTATUS st = 0;
+  const OBJID (&fields)[2] = f.fields;
+  OBJUNLOCK(&st, f.bk);
+
+  // The page alone, its record texts replaced by two made here, which name
+  // the background's two record fields.
+  STREAMWRITER w{};
+  ASSERT_NO_FATAL_FAILURE(writePageWithoutTexts(w, f.page));
+  OBJUNLOCK(&st, f.page);
+  ASSERT_NO_FATAL_FAILURE(writeFieldNames(w, fields));
+
+  BYTE desc[FONTDESC_SIZE];
+  serifDescription(desc);
   const WORD held = CDBADDBOOKFONT(&st, desc);  // the test's own use
   ASSERT_NE(held, 0) << int(st);
   const char text[] = "Ada";
@@ -401,37 +463,18 @@ TEST_F(MergeTest, APageReadThatFailsAfterItsRecordTextsGivesTheirFontUsesBackOnc
   }
   HGLOBAL stream = STREAMWRITECLOSE(&w);
   ASSERT_NE(stream, 0);
-
-  CDBPASTEPAGE paste{};
-  paste.wPosition = pages;
-  paste.idBackground = background;
-  paste.hFile = entryOf(c).hObjFile;
-  paste.lpBook = book;
-  STREAMREADER r{};
-  ASSERT_TRUE(STREAMREADOPEN(&r, stream));
-  EXPECT_EQ(CDBREADPAGE(&st, &r, &paste), 0u);
-  EXPECT_EQ(st, 116);
-  STREAMREADCLOSE(&r);
-  GlobalFree(stream);
-  EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages) << "the page went again";
+  expectPageReadFails(f, stream);
   EXPECT_EQ(CDBADDREFBOOKFONT(held), 2u) << "the test's use and this one: the read's uses all went back once";
   CDBRELEASEBOOKFONT(held);
   CDBRELEASEBOOKFONT(held);
-  close(c);
+  close(f.c);
 }
 }  // namespace
 
 namespace {
 using namespace bookdesctest;
 
-constexpr const char* kPicturedForm = R"({
-  "size": "6000,4000",
-  "resources": [ { "kind": "bitmap", "name": "Logo", "file": "logo.bmp" } ],
-  "backgrounds": [ { "name": "Form",
-      "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
-                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] } ],
-  "pages": [ { "name": "One", "background": "Form" } ]
-})";
+const std::string kPicturedForm = formBook(R"("resources": [ { "kind": "bitmap", "name": "Logo", "file": "logo.bmp" } ],)");
 
 // Record texts of a page copied alone, for the two record fields of a
 // background: the fields named, then a text each of one character in a
@@ -439,15 +482,9 @@ constexpr const char* kPicturedForm = R"({
 // text's block says it holds more than it does when `damaged`.
 void writePictureTexts(STREAMWRITER& w, const OBJID (&fields)[2], HOBJFILE file, WORD bitmap, bool damaged) {
   CDBSTATUS st = 0;
-  BYTE rows[2 * 37] = {};
-  ql::store32(rows, fields[0]);
-  std::strcpy(reinterpret_cast<char*>(rows + 4), "Name");
-  ql::store32(rows + 37, fields[1]);
-  std::strcpy(reinterpret_cast<char*>(rows + 37 + 4), "Town");
-  ASSERT_TRUE(STREAMWRITEBLOCK(&w, rows, sizeof rows));
-  BYTE desc[FONTDESC_SIZE] = {};
-  std::strcpy(reinterpret_cast<char*>(desc), "Serif");
-  ql::store16(desc + 32, 240);
+  ASSERT_NO_FATAL_FAILURE(writeFieldNames(w, fields));
+  BYTE desc[FONTDESC_SIZE];
+  serifDescription(desc);
   ASSERT_TRUE(STREAMWRITEWORD(&w, 2));
   for (int i = 0; i < 2; ++i) {
     const DWORD at = w.lPos;
@@ -480,56 +517,29 @@ void writePictureTexts(STREAMWRITER& w, const OBJID (&fields)[2], HOBJFILE file,
 // the page's value table, which takes texts again.
 TEST_F(MergeTest, AFailedRecordTextsReadTakesBackThePicturesAndTextsItPutIn) {
   writeAll(path("logo.bmp"), bmpBytes(3, 3, 0x102030));
-  std::string error;
-  ASSERT_TRUE(build(kPicturedForm, "form.qln", &error)) << error;
-  CDBHANDLE c = open("form.qln");
+  OpenForm f;
+  ASSERT_NO_FATAL_FAILURE(openForm(kPicturedForm, &f));
   CDBSTATUS st = 0;
-  ASSERT_TRUE(CDBSELECTCLIENT(&st, c, 1)) << int(st);
-  BYTE* book = entryOf(c).lpBook;
-  const HOBJFILE file = entryOf(c).hObjFile;
-  const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
+  BYTE* book = f.book;
+  const HOBJFILE file = f.file;
+  const WORD pages = f.pages;
+  const OBJID background = f.background;
+  BYTE* bk = f.bk;
+  const OBJID (&fields)[2] = f.fields;
   const WORD bitmap = RESMGRFINDRESOURCE(&st, file, RES_BITMAP, RESFIND_NAME, reinterpret_cast<OBJARG>("Logo"));
   ASSERT_NE(bitmap, 0) << int(st);
   RESMGRADDREF(&st, file, RES_BITMAP, static_cast<WORD>(bitmap + 1));  // the test's own use, as a picture's
   const WORD entry = CDBFINDBOOKBYFILE(file);
   const DWORD uses = RESMGRGETREFCNT(&st, RES_BITMAP, bitmap, entry);
-  BYTE* page = lockPage(c, 0);
-  ASSERT_NE(page, nullptr);
-  const OBJID background = ql::load32(page + PAGE_BKGND);
-  auto* bk = static_cast<BYTE*>(OBJLOCK(&st, file, background));
-  ASSERT_NE(bk, nullptr) << int(st);
-  ASSERT_TRUE(objectAt(bk, 0) && objectAt(bk, 1));
-  const OBJID fields[] = {ql::load32(objectAt(bk, 0)), ql::load32(objectAt(bk, 1))};
 
   // A whole page item: the page's layer part, then the texts.
   STREAMWRITER w{};
-  ASSERT_TRUE(STREAMWRITEOPEN(&w));
-  ASSERT_TRUE(CDBWRITEOBJECT(&st, page, &w, 1)) << int(st);
-  OBJUNLOCK(&st, page);
-  HGLOBAL plain = STREAMWRITECLOSE(&w);
-  ASSERT_NE(plain, 0);
-  STREAMREADER pr{};
-  ASSERT_TRUE(STREAMREADOPEN(&pr, plain));
-  const DWORD texts = pr.lLength - 6;  // the page's own texts: no names, a count of 0
-  ASSERT_TRUE(STREAMWRITEOPEN(&w));
-  ASSERT_TRUE(STREAMWRITEBYTES(&w, pr.lpData + pr.lPos, texts - pr.lPos));
-  STREAMREADCLOSE(&pr);
-  GlobalFree(plain);
+  ASSERT_NO_FATAL_FAILURE(writePageWithoutTexts(w, f.page));
+  OBJUNLOCK(&st, f.page);
   writePictureTexts(w, fields, file, bitmap, true);
   HGLOBAL stream = STREAMWRITECLOSE(&w);
   ASSERT_NE(stream, 0);
-  CDBPASTEPAGE paste{};
-  paste.wPosition = pages;
-  paste.idBackground = background;
-  paste.hFile = file;
-  paste.lpBook = book;
-  STREAMREADER r{};
-  ASSERT_TRUE(STREAMREADOPEN(&r, stream));
-  EXPECT_EQ(CDBREADPAGE(&st, &r, &paste), 0u);
-  EXPECT_EQ(st, 116);
-  STREAMREADCLOSE(&r);
-  GlobalFree(stream);
-  EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages) << "the page went again";
+  expectPageReadFails(f, stream);
   EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, bitmap, entry), uses) << "the picture's use went back with the page";
 
   // The texts alone, read into a page the book made: it stays, as it was.
@@ -543,6 +553,7 @@ TEST_F(MergeTest, AFailedRecordTextsReadTakesBackThePicturesAndTextsItPutIn) {
     writePictureTexts(w, fields, file, bitmap, damaged);
     stream = STREAMWRITECLOSE(&w);
     ASSERT_NE(stream, 0);
+    STREAMREADER r{};
     ASSERT_TRUE(STREAMREADOPEN(&r, stream));
     EXPECT_EQ(CDBREADRFTEXTS(&st, &r, copy, bk, 1), !damaged) << int(st);
     STREAMREADCLOSE(&r);
@@ -554,14 +565,12 @@ TEST_F(MergeTest, AFailedRecordTextsReadTakesBackThePicturesAndTextsItPutIn) {
   }
   OBJUNLOCK(&st, copy);
   OBJUNLOCK(&st, bk);
-  close(c);
+  close(f.c);
 }
 
-constexpr const char* kTwoForms = R"({
+const std::string kTwoForms = std::string(R"({
   "size": "6000,4000",
-  "backgrounds": [
-    { "name": "Form", "objects": [ { "type": "RecordField", "name": "Name", "bounds": "0,0,3000,600" },
-                                   { "type": "RecordField", "name": "Town", "bounds": "0,700,3000,1300" } ] },
+  "backgrounds": [ )") + kFormBackground + R"(,
     { "name": "Other", "objects": [ { "type": "Rectangle", "bounds": "0,0,10,10" },
                                     { "type": "RecordField", "name": "town", "bounds": "0,0,3000,600" },
                                     { "type": "RecordField", "name": "Name", "bounds": "0,700,3000,1300" } ] }

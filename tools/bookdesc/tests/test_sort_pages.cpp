@@ -21,7 +21,7 @@
 #include "script/objprops.h"
 #include "text/field.h"
 #include "text/fieldclass.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/pagelist.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 

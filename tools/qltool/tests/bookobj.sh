@@ -20,4 +20,12 @@ if "$q" bookobj "$tmp/b.qln" set pagecount 3 2>/dev/null; then fail "pagecount s
 "$q" bookobj "$tmp/b.qln" reverse | grep -q '^pages 0/0 3/1 2/1 1/0$' || fail "reverse"
 "$q" bookobj "$tmp/b.qln" props | grep -q '^backgroundcount 2 ' || fail "background count"
 "$q" view "$tmp/b.qln" last | grep -q 'idnumber 1 ' || fail "viewed after the changes"
+# A password is kept as a one-way form only, and taken away by an empty line.
+echo "s3cret" | "$q" bookobj "$tmp/b.qln" password | grep -q '^protected$' || fail "password"
+out=$("$q" bookobj "$tmp/b.qln" props)
+echo "$out" | grep -q '^text3 "QLP1\$' || fail "password form: $out"
+if echo "$out" | grep -q s3cret; then fail "the password in clear: $out"; fi
+if grep -q s3cret "$tmp/b.qln"; then fail "the password in clear in the file"; fi
+echo "" | "$q" bookobj "$tmp/b.qln" password | grep -q '^not protected$' || fail "password removed"
+"$q" bookobj "$tmp/b.qln" props | grep -q '^text3 ""$' || fail "no form left"
 exit 0

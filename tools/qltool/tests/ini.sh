@@ -2,11 +2,7 @@
 # qltool ini against a table of cases: case of sections and keys, defaults,
 # listing, deletion, and files that keep their other lines.
 set -u
-Q=$1
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-export HOME=$T/home XDG_CONFIG_HOME=$T/home/cfg XDG_CACHE_HOME=$T/home/cache
-mkdir -p "$HOME"
+. "$(dirname "$0")/setup.sh"
 fail=0
 check() {  # description, expected output, command...
   local what=$1 want=$2
@@ -19,29 +15,29 @@ check() {  # description, expected output, command...
   fi
 }
 
-F=$T/book.ini
+F=$tmp/book.ini
 printf '; kept comment\r\n[Quillon]\r\nstartupBook = C:\\BOOKS\\DEMO.QLN \r\nGammaFactor=12\r\n\r\n[Other]\r\nx=1\r\n' > "$F"
 
-check "exact key"            'C:\BOOKS\DEMO.QLN' "$Q" ini get "$F" Quillon startupBook none
-check "case of section/key"  'C:\BOOKS\DEMO.QLN' "$Q" ini get "$F" QUILLON STARTUPBOOK none
-check "missing key"          'none'              "$Q" ini get "$F" Quillon nothing none
-check "missing section"      'none'              "$Q" ini get "$F" Nowhere startupBook none
-check "listing keys"         $'startupBook\nGammaFactor' "$Q" ini get "$F" quillon - none
-check "set existing"         ''                  "$Q" ini set "$F" quillon gammafactor 15
-check "value replaced"       '15'                "$Q" ini get "$F" Quillon GammaFactor 0
-check "set new section"      ''                  "$Q" ini set "$F" New k v
-check "new section read"     'v'                 "$Q" ini get "$F" new K none
-check "delete key"           ''                  "$Q" ini set --delete "$F" Quillon startupBook
-check "deleted key default"  'gone'              "$Q" ini get "$F" Quillon startupBook gone
-check "delete section"       ''                  "$Q" ini set --delete "$F" other
-check "deleted section"      'gone'              "$Q" ini get "$F" Other x gone
+check "exact key"            'C:\BOOKS\DEMO.QLN' "$q" ini get "$F" Quillon startupBook none
+check "case of section/key"  'C:\BOOKS\DEMO.QLN' "$q" ini get "$F" QUILLON STARTUPBOOK none
+check "missing key"          'none'              "$q" ini get "$F" Quillon nothing none
+check "missing section"      'none'              "$q" ini get "$F" Nowhere startupBook none
+check "listing keys"         $'startupBook\nGammaFactor' "$q" ini get "$F" quillon - none
+check "set existing"         ''                  "$q" ini set "$F" quillon gammafactor 15
+check "value replaced"       '15'                "$q" ini get "$F" Quillon GammaFactor 0
+check "set new section"      ''                  "$q" ini set "$F" New k v
+check "new section read"     'v'                 "$q" ini get "$F" new K none
+check "delete key"           ''                  "$q" ini set --delete "$F" Quillon startupBook
+check "deleted key default"  'gone'              "$q" ini get "$F" Quillon startupBook gone
+check "delete section"       ''                  "$q" ini set --delete "$F" other
+check "deleted section"      'gone'              "$q" ini get "$F" Other x gone
 want=$(printf '; kept comment\r\n[Quillon]\r\nGammaFactor=15\r\n\r\n[New]\r\nk=v\r\n')
 check "file keeps its other lines" "$want" cat "$F"
-check "refused value"        "1"                 bash -c "\"$Q\" ini set \"$F\" A k \$'two\\nlines' 2>/dev/null; echo \$?"
-check "bad usage"            "2"                 bash -c "\"$Q\" ini get \"$F\" A 2>/dev/null; echo \$?"
+check "refused value"        "1"                 bash -c "\"$q\" ini set \"$F\" A k \$'two\\nlines' 2>/dev/null; echo \$?"
+check "bad usage"            "2"                 bash -c "\"$q\" ini get \"$F\" A 2>/dev/null; echo \$?"
 
 # A bare name lives in the configuration folder.
-check "bare name write"      ''                  "$Q" ini set WIN.INI windows device 'PDF,writer,FILE:'
+check "bare name write"      ''                  "$q" ini set WIN.INI windows device 'PDF,writer,FILE:'
 check "bare name file"       "$(printf '[windows]\r\ndevice=PDF,writer,FILE:\r\n')" cat "$XDG_CONFIG_HOME/quillon/WIN.INI"
-check "bare name any case"   'PDF,writer,FILE:'  "$Q" ini get win.ini Windows Device none
+check "bare name any case"   'PDF,writer,FILE:'  "$q" ini get win.ini Windows Device none
 exit $fail

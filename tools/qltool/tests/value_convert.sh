@@ -4,15 +4,11 @@
 # range errors, words, longs, numbers, logicals, dates, times, points,
 # rectangles, colours, keyword sets and constraints, in value and native form.
 set -u
-qltool="$1"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-export HOME=$T/home XDG_CONFIG_HOME=$T/home/cfg XDG_CACHE_HOME=$T/home/cache
-mkdir -p "$HOME"
+. "$(dirname "$0")/setup.sh"
 failed=0
 expect() {  # expect "ARGS" "OUTPUT"
   local out
-  out=$(eval "\"$qltool\" value convert $1" 2>&1)
+  out=$(eval "\"$q\" value convert $1" 2>&1)
   if [ "$out" != "$2" ]; then
     echo "FAIL: value convert $1: got '$out', want '$2'"
     failed=1

@@ -2,15 +2,11 @@
 # qltool value date|time: texts by the default and by configured [intl]
 # settings of WIN.INI, formats given on the command line, and refused texts.
 set -u
-qltool="$1"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-export HOME=$T/home XDG_CONFIG_HOME=$T/home/cfg XDG_CACHE_HOME=$T/home/cache
-mkdir -p "$HOME"
+. "$(dirname "$0")/setup.sh"
 failed=0
 expect() {  # expect "ARGS" "OUTPUT"
   local out
-  out=$(eval "\"$qltool\" value $1" 2>&1)
+  out=$(eval "\"$q\" value $1" 2>&1)
   if [ "$out" != "$2" ]; then
     echo "FAIL: value $1: got '$out', want '$2'"
     failed=1

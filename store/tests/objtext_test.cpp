@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "session/session.h"
+#include "store/objref.h"
+#include "store/objtext.h"
 #include "store/tests/view_fixture.h"
-#include "values/objref.h"
-#include "values/objtext.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ class TextTest : public viewtest::ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     std::memset(&ctx, 0, sizeof ctx);
-    ctx.lpHeap = HEAPREGISTER(nullptr);
-    ASSERT_NE(ctx.lpHeap, nullptr);
-    VALUEINIT(&ctx);
-    ctx.err.vMessage = VALUE_EMPTY;
-    ctx.vDateFormat = ctx.vTimeFormat = VALUE_NULLREF;
+    ASSERT_NE(ql::session::startValues(ctx, false, false), nullptr);
     ASSERT_TRUE(HEAPCREATEFRAME(ctx.lpHeap, 0));
     ctx.nFrame = 1;
     // The book of the client, saved so that it has a path, with a named page.
@@ -36,10 +33,8 @@ class TextTest : public viewtest::ViewTest {
     ASSERT_EQ(HIWORD(ctx.vCurPage), CDBPAGEREF_TAG);
   }
   void TearDown() override {
-    CDBRESETPLERR(&ctx);
-    while (ctx.lpHeap->nFrames > 1) HEAPRELEASEFRAME(ctx.lpHeap);
-    HEAPDEREGISTER(ctx.lpHeap);
-    ql::value::resetReferencesForTesting();
+    ql::session::stopValues(ctx, ctx.lpHeap);
+    ql::store::resetReferencesForTesting();
     ViewTest::TearDown();
   }
   void nameLayer(WORD position, const char* name) {
@@ -169,7 +164,21 @@ TEST_F(TextTest, LayerTextsRoundTrip) {
   CDBHANDLE other = bookClient(2);
   DWORD otherBook = CDBCREATEBOOKREF(&st, other, nullptr);
   DWORD op = CDBCREATEPAGEREF(&st, otherBook, FINDPAGE_POSITION, 1);
-  EXPECT_EQ(layerText(op), "page id 1 of Livre \"\"");
+  // An untitled book goes by the untitled name, which reads back as no book
+  // (never as the current one).
+  EXPECT_EQ(layerText(op), "page id 1 of Livre \"(Sans titre)\"");
+  EXPECT_EQ(layer(layerText(op)), 0u);
+  EXPECT_EQ(ctx.err.wCode, 8149);
+  VALUE otherText = 0, thisText = 0;
+  ASSERT_TRUE(CDBVALUEBOOKTOSTRING(&ctx, &otherText, otherBook));
+  EXPECT_EQ(text(otherText), "Livre \"(Sans titre)\"");
+  ASSERT_TRUE(CDBVALUEBOOKTOSTRING(&ctx, &thisText, book_));
+  DWORD thisBack = 0;
+  ASSERT_TRUE(ql::store::bookFromText(&ctx, text(thisText), &thisBack)) << text(thisText);
+  EXPECT_EQ(LOWORD(thisBack), LOWORD(book_)) << text(thisText);
+  CDBDEREFVALUE(thisBack);
+  DWORD none = 0;
+  EXPECT_FALSE(ql::store::bookFromText(&ctx, text(otherText), &none));
   EXPECT_EQ(layerText(op, CDBTEXT_SHORT), "page id 1");
   std::string full = layerText(p3, 0);
   DWORD back = layer(full);

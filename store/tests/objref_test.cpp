@@ -7,12 +7,12 @@
 
 #include "platform/user.h"
 #include "store/tests/view_fixture.h"
-#include "values/objref.h"
+#include "store/objref.h"
 
 namespace {
 
-using ql::value::graphicRecordOf;
-using ql::value::graphicTable;
+using ql::store::graphicRecordOf;
+using ql::store::graphicTable;
 
 std::vector<DWORD> g_sync;
 std::vector<WORD> g_props;
@@ -21,12 +21,12 @@ class RefTest : public viewtest::ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    ql::value::GraphicServices g{};
+    ql::store::GraphicServices g{};
     g.syncViews = [](CDBSTATUS*, DWORD bk, DWORD pg) {
       g_sync.push_back(bk);
       g_sync.push_back(pg);
     };
-    oldGraphic_ = ql::value::setGraphicServices(g);
+    oldGraphic_ = ql::store::setGraphicServices(g);
     g_sync.clear();
     g_props.clear();
     client_ = bookClient(3);
@@ -36,8 +36,8 @@ class RefTest : public viewtest::ViewTest {
     ASSERT_EQ(HIWORD(page_), CDBPAGEREF_TAG);
   }
   void TearDown() override {
-    ql::value::resetReferencesForTesting();
-    ql::value::setGraphicServices(oldGraphic_);
+    ql::store::resetReferencesForTesting();
+    ql::store::setGraphicServices(oldGraphic_);
     ViewTest::TearDown();
   }
   // A graphic object of `type` with identifier `id` on the page of page_,
@@ -61,7 +61,7 @@ class RefTest : public viewtest::ViewTest {
 
   CDBHANDLE client_ = 0;
   DWORD book_ = 0, page_ = 0;
-  ql::value::GraphicServices oldGraphic_{};
+  ql::store::GraphicServices oldGraphic_{};
 };
 
 TEST_F(RefTest, CountingByKind) {
@@ -97,10 +97,10 @@ TEST_F(RefTest, BookLocksAreCounted) {
   CDBSTATUS st = 0;
   CDBLOCKVALUE(&st, book_, TRUE);
   CDBLOCKVALUE(&st, book_, TRUE);
-  EXPECT_EQ(ql::value::bookLocks(LOWORD(book_)), 2);
+  EXPECT_EQ(ql::store::bookLocks(LOWORD(book_)), 2);
   CDBLOCKVALUE(&st, book_, FALSE);
   CDBLOCKVALUE(&st, book_, FALSE);
-  EXPECT_EQ(ql::value::bookLocks(LOWORD(book_)), 0);
+  EXPECT_EQ(ql::store::bookLocks(LOWORD(book_)), 0);
   EXPECT_THROW(CDBLOCKVALUE(&st, book_, FALSE), booktest::FatalError) << "more unlocks than locks";
   EXPECT_THROW(CDBLOCKVALUE(&st, page_, TRUE), booktest::FatalError) << "only books are locked";
   CDBLOCKVALUE(&st, 0x6801FFF0, TRUE);

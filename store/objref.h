@@ -28,7 +28,7 @@
 #include "store/dispatch.h"
 #include "store/objfile.h"
 
-#include "values/hcache.h"  // CDBREF_NULL, the null reference
+#include "store/hcache.h"  // CDBREF_NULL, the null reference
 constexpr WORD CDBREF_GRAPHIC_TAG = 0x7000;  // high byte of a graphic reference's high word
 
 constexpr WORD CDBREFKIND(DWORD ref) { return static_cast<WORD>(ref >> 26); }
@@ -99,7 +99,7 @@ DWORD CDBREFMETRICS(WORD index);
 
 }  // extern "C"
 
-namespace ql::value {
+namespace ql::store {
 
 // What the references need of the graphic classes and the drawing side.
 // Each member left null has the default its note gives.
@@ -143,4 +143,4 @@ const std::vector<WORD>& graphicTable();
 // Frees every record, for tests.
 void resetReferencesForTesting();
 
-}  // namespace ql::value
+}  // namespace ql::store

@@ -9,15 +9,15 @@ namespace {
 class HCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ql::hcache::reset();
-    ql::hcache::setEnabled(true);
+    ql::store::hcache::reset();
+    ql::store::hcache::setEnabled(true);
     g_uses.clear();
     g_scripts.clear();
-    old_ = ql::hcache::setReferenceOps({addUse, dropUse, sameField, scriptOf});
+    old_ = ql::store::hcache::setReferenceOps({addUse, dropUse, sameField, scriptOf});
   }
   void TearDown() override {
-    ql::hcache::reset();
-    ql::hcache::setReferenceOps(old_);
+    ql::store::hcache::reset();
+    ql::store::hcache::setReferenceOps(old_);
     for (auto& [r, h] : g_scripts) GlobalFree(h);
   }
   static HCACHESEARCH search(const char* name, DWORD target = kButton, BYTE type = 1, WORD key = 0x77) {
@@ -39,11 +39,11 @@ class HCacheTest : public ::testing::Test {
   }
   static std::vector<std::string> order() {
     std::vector<std::string> names;
-    ql::hcache::EntryView v;
-    for (WORD i = 0; ql::hcache::entryAt(i, &v); ++i) names.push_back(v.name);
+    ql::store::hcache::EntryView v;
+    for (WORD i = 0; ql::store::hcache::entryAt(i, &v); ++i) names.push_back(v.name);
     return names;
   }
-  ql::hcache::ReferenceOps old_{};
+  ql::store::hcache::ReferenceOps old_{};
 };
 
 TEST_F(HCacheTest, AFoundHandlerComesBackWithItsObjectCodeAndUses) {
@@ -146,7 +146,7 @@ TEST_F(HCacheTest, TheHundredAndFirstInsertReusesTheLastEntryAndDropsItsUses) {
   s.dwFoundIn = kBook;
   s.lpCode = reinterpret_cast<const BYTE*>("y");
   ASSERT_TRUE(HCACHEINSERT(&s, HCACHE_CODE));
-  EXPECT_EQ(ql::hcache::count(), HCACHE_MAX);
+  EXPECT_EQ(ql::store::hcache::count(), HCACHE_MAX);
   EXPECT_EQ(g_uses[kOther], 0);
   EXPECT_EQ(g_uses[kPage], HCACHE_MAX - 1);
   EXPECT_EQ(g_uses[kBook], 2);
@@ -175,7 +175,7 @@ TEST_F(HCacheTest, APurgeDropsEveryUseAndGivesTheNameRoomBack) {
   DWORD purges = HCACHEMETRICS(5);
   HCACHEPURGE();
   EXPECT_EQ(HCACHEMETRICS(5), purges + 1);
-  EXPECT_EQ(ql::hcache::count(), 0);
+  EXPECT_EQ(ql::store::hcache::count(), 0);
   EXPECT_EQ(g_uses[kPage], 0);
   EXPECT_EQ(g_uses[kButton], 0);
   HCACHESEARCH s = search(longName.c_str());
@@ -185,18 +185,18 @@ TEST_F(HCacheTest, APurgeDropsEveryUseAndGivesTheNameRoomBack) {
 }
 
 TEST_F(HCacheTest, WhileDisabledLookupsMissAndInsertsStoreNothing) {
-  ql::hcache::setEnabled(false);
+  ql::store::hcache::setEnabled(false);
   HCACHESEARCH s = search("x");
   s.dwFoundIn = kPage;
   EXPECT_TRUE(HCACHEINSERT(&s, HCACHE_CODE));
-  EXPECT_EQ(ql::hcache::count(), 0);
+  EXPECT_EQ(ql::store::hcache::count(), 0);
   EXPECT_EQ(g_uses[kPage], 0);
-  ql::hcache::setEnabled(true);
+  ql::store::hcache::setEnabled(true);
   insertFound("x");
-  ql::hcache::setEnabled(false);
+  ql::store::hcache::setEnabled(false);
   HCACHESEARCH q = search("x");
   EXPECT_FALSE(HCACHELOOKUP(&q));
-  ql::hcache::setEnabled(true);
+  ql::store::hcache::setEnabled(true);
   EXPECT_TRUE(HCACHELOOKUP(&q));
 }
 
@@ -257,9 +257,9 @@ TEST_F(HCacheTest, HandlerRecordsOutsideTheirBlockAreNotFound) {
   HGLOBAL script = makeScript({"one", "two"});
   auto* b = static_cast<BYTE*>(GlobalLock(script));
   DWORD size = GlobalSize(script);
-  EXPECT_EQ(ql::hcache::handlerCount(b, size), 2);
-  ASSERT_NE(ql::hcache::handlerRecord(b, size, 1), nullptr);
-  EXPECT_EQ(ql::hcache::handlerRecordLength(b, size, ql::hcache::handlerRecord(b, size, 1)), 44u);
+  EXPECT_EQ(ql::store::hcache::handlerCount(b, size), 2);
+  ASSERT_NE(ql::store::hcache::handlerRecord(b, size, 1), nullptr);
+  EXPECT_EQ(ql::store::hcache::handlerRecordLength(b, size, ql::store::hcache::handlerRecord(b, size, 1)), 44u);
   std::vector<BYTE> copy(b, b + size);
   GlobalUnlock(script);
   GlobalFree(script);
@@ -281,17 +281,17 @@ TEST_F(HCacheTest, HandlerRecordsOutsideTheirBlockAreNotFound) {
   for (const Row& r : rows) {
     std::vector<BYTE> bad = copy;
     ql::store16(bad.data() + r.at, r.value);
-    EXPECT_EQ(ql::hcache::handlerRecord(bad.data(), static_cast<DWORD>(bad.size()), r.handler), nullptr) << r.what;
+    EXPECT_EQ(ql::store::hcache::handlerRecord(bad.data(), static_cast<DWORD>(bad.size()), r.handler), nullptr) << r.what;
   }
   // A count larger than the block holds stops at the entries it has room for.
   std::vector<BYTE> big = copy;
   ql::store16(big.data() + 16, 0xFFFF);
-  EXPECT_LT(ql::hcache::handlerCount(big.data(), static_cast<DWORD>(big.size())), 0x4000);
+  EXPECT_LT(ql::store::hcache::handlerCount(big.data(), static_cast<DWORD>(big.size())), 0x4000);
   // A name that does not end inside the block has no length.
   std::vector<BYTE> cut(copy.begin(), copy.end() - 1);
-  const BYTE* last = ql::hcache::handlerRecord(cut.data(), static_cast<DWORD>(cut.size()), 1);
+  const BYTE* last = ql::store::hcache::handlerRecord(cut.data(), static_cast<DWORD>(cut.size()), 1);
   ASSERT_NE(last, nullptr);
-  EXPECT_EQ(ql::hcache::handlerRecordLength(cut.data(), static_cast<DWORD>(cut.size()), last), 0u);
+  EXPECT_EQ(ql::store::hcache::handlerRecordLength(cut.data(), static_cast<DWORD>(cut.size()), last), 0u);
 }
 
 }  // namespace

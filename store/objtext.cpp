@@ -1,7 +1,7 @@
 // Object values and their texts: reference values made from books, layers
 // and graphics and from texts, the texts of references, object values in
 // heap frames, object names, and the value methods of kinds 20 to 22.
-#include "values/objtext.h"
+#include "store/objtext.h"
 
 #include <algorithm>
 #include <array>
@@ -20,62 +20,19 @@
 #include "store/layer.h"
 #include "store/pagelist.h"
 #include "values/heap.h"
-#include "values/objref.h"
+#include "store/objref.h"
 #include "values/resvalue.h"
+#include "values/tokens.h"
 #include "values/typecode.h"
 
-namespace ql::value {
+namespace ql::store {
 
-namespace tokens {
-
-namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-}  // namespace
-
-// Cuts the text into at most `max` tokens; false when there are more, or a
-// quote is not closed.
-bool tokenize(std::string_view text, size_t max, std::vector<Token>& out) {
-  out.clear();
-  size_t i = 0;
-  while (true) {
-    while (i < text.size() && isBlank(text[i])) ++i;
-    if (i >= text.size()) return true;
-    if (out.size() == max) return false;
-    size_t start = i;
-    if (text[i] == '"') {
-      size_t close = text.find('"', i + 1);
-      if (close == std::string_view::npos) return false;
-      i = close + 1;
-    } else {
-      while (i < text.size() && !isBlank(text[i])) ++i;
-    }
-    out.push_back({text.substr(start, i - start), i});
-  }
-}
-
-bool quoted(std::string_view t) { return t.size() >= 2 && t.front() == '"' && t.back() == '"'; }
-std::string unquote(std::string_view t) { return std::string(quoted(t) ? t.substr(1, t.size() - 2) : t); }
-
-bool same(std::string_view t, const char* w) { return !quoted(t) && lstrcmpi(std::string(t).c_str(), w) == 0; }
-
-// An integer, or a real rounded to the nearest integer, in 0 .. 2^32 - 1.
-bool number(std::string_view t, DWORD* out) {
-  if (t.empty() || quoted(t) || t.size() > 64) return false;
-  std::string s(t);
-  char* end = nullptr;
-  double d = std::strtod(s.c_str(), &end);
-  if (!end || *end || !std::isfinite(d)) return false;
-  d = std::floor(d + 0.5);
-  if (d < 0 || d > 4294967295.0) return false;
-  *out = static_cast<DWORD>(d);
-  return true;
-}
-
-}  // namespace tokens
+// Object values are script values: the value routines are at hand unqualified.
+using namespace ql::value;
 
 namespace {
 
-using namespace tokens;
+using namespace ql::value::tokens;
 
 using ql::store::layerOf;
 
@@ -145,10 +102,20 @@ WORD entryOf(DWORD ref) {
   return l ? l->hBookEntry : 0;
 }
 
+// The name an untitled book goes by in texts outside its own context: the
+// system's untitled name. No text reads back as a book by it (bookFrom
+// refuses it), so such a text never names another book.
+constexpr WORD kStringGroupReader = 5, kIdUntitled = 5037;
+std::string untitledName() {
+  char buf[64] = {};
+  return GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) && buf[0] ? buf : "(Sans titre)";
+}
+
 // A book reference from the two tokens at `at`: book word and quoted path.
 bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defaultBook, DWORD* out) {
   if (t.size() != at + 2 || !isBookWord(t[at].s) || !quoted(t[at + 1].s)) return false;
   std::string path = unquote(t[at + 1].s);
+  if (path == untitledName()) return false;  // an untitled book outside its context: no book a text can reach
   if (path.empty()) {
     if (!defaultBook || defaultBook == CDBREF_NULL) return false;
     *out = CDBREFVALUE(defaultBook);
@@ -263,7 +230,7 @@ bool graphicFrom(PLCONTEXT* ctx, std::string_view text, DWORD* out, bool* contai
 bool layerFacts(CDBSTATUS* st, DWORD ref, DWORD* idnumber, std::string* name, WORD* entry, bool* page) {
   WORD h = LOWORD(ref);
   if (CDBREFKIND(ref) != 27 || !layerOf(h)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return false;
   }
   if (!CDBLOADLAYER(st, h, 1)) return false;
@@ -277,9 +244,12 @@ bool layerFacts(CDBSTATUS* st, DWORD ref, DWORD* idnumber, std::string* name, WO
   return true;
 }
 
+// The book's text: its path, or the untitled name when it has none.
+// (`Livre ""` is the context's own book, whatever book that is.)
 std::string bookText(WORD entry) {
   CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
-  return std::string(word(W_BOOK)) + " \"" + (e ? e->szPath.data() : "") + "\"";
+  std::string path = e ? e->szPath.data() : "";
+  return std::string(word(W_BOOK)) + " \"" + (path.empty() ? untitledName() : path) + "\"";
 }
 
 bool inCurrentBook(PLCONTEXT* ctx, WORD entry) {
@@ -472,9 +442,9 @@ bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out) {
   return ok;
 }
 
-}  // namespace ql::value
+}  // namespace ql::store
 
-using namespace ql::value;
+using namespace ql::store;
 
 extern "C" {
 
@@ -540,6 +510,9 @@ BOOL CDBVALUEBOOKTOSTRING(PLCONTEXT* ctx, VALUE* out, DWORD bookRef) {
     CDBSETPLERR(ctx, 3, ERR_NONAME, bookRef);
     return FALSE;
   }
+  // The context's own untitled book is `Livre ""`, which reads back as it.
+  const CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(bookRef));
+  if (!e->szPath[0] && inCurrentBook(ctx, LOWORD(bookRef))) return newString(ctx, out, std::string(word(W_BOOK)) + " \"\"");
   return newString(ctx, out, bookText(LOWORD(bookRef)));
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 #include "values/heap.h"
 
 namespace hcachetest {
@@ -68,15 +68,15 @@ inline HGLOBAL makeScript(const std::vector<std::string>& names, BYTE fill = 0x1
 }
 inline const BYTE* codeOf(HGLOBAL script, WORD handler) {
   auto base = static_cast<const BYTE*>(GlobalLock(script));
-  const BYTE* rec = ql::hcache::handlerRecord(base, GlobalSize(script), handler);
+  const BYTE* rec = ql::store::hcache::handlerRecord(base, GlobalSize(script), handler);
   GlobalUnlock(script);
   return rec ? rec + CSHANDLER_CODE : nullptr;
 }
 
 // The kind of the cache entry at use position `pos`, 0 past the end.
 inline BYTE kindAt(WORD pos) {
-  ql::hcache::EntryView v;
-  return ql::hcache::entryAt(pos, &v) ? static_cast<BYTE>(v.bFlags & 0x7F) : 0;
+  ql::store::hcache::EntryView v;
+  return ql::store::hcache::entryAt(pos, &v) ? static_cast<BYTE>(v.bFlags & 0x7F) : 0;
 }
 
 inline std::vector<std::pair<UINT, uintptr_t>> g_heapCalls;

@@ -1,4 +1,4 @@
-#include "values/hcache.h"
+#include "store/hcache.h"
 
 #include <array>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "store/dispatch.h"
 #include "values/heap.h"
 
-namespace ql::hcache {
+namespace ql::store::hcache {
 namespace {
 
 struct Entry {
@@ -251,9 +251,9 @@ DWORD handlerRecordLength(const BYTE* block, DWORD size, const BYTE* record) {
 
 void setChangeListener(ChangeListener fn) { g_listener = fn; }
 
-}  // namespace ql::hcache
+}  // namespace ql::store::hcache
 
-using namespace ql::hcache;
+using namespace ql::store::hcache;
 
 extern "C" {
 
@@ -368,7 +368,7 @@ BOOL HCACHEINSERT(const HCACHESEARCH* s, BYTE kind) {
 void HCACHEPURGE(void) {
   Cache& c = g_cache;
   ++c.stats[kPurges];
-  ql::hcache::notifyChange();
+  ql::store::hcache::notifyChange();
   if (!c.seg) return;
   // Entries are taken out before their references are dropped, so a drop
   // that comes back here finds an empty cache.
@@ -399,7 +399,7 @@ void HCACHESTALESCRIPT(HGLOBAL block, DWORD ref) {
 }
 
 void HCACHESTALERANGE(const BYTE* base, DWORD size, DWORD ref) {
-  ql::hcache::notifyChange();
+  ql::store::hcache::notifyChange();
   WORD n = base ? handlerCount(base, size) : 0;
   if (n) detail::dropBreaksOf(ref, base, size);
   for (WORD k = 0; k < n; ++k) {
@@ -415,7 +415,7 @@ void HCACHESTALERANGE(const BYTE* base, DWORD size, DWORD ref) {
 
 void HCACHESTALEBLOCK(HGLOBAL block) {
   if (!block) return;
-  ql::hcache::notifyChange();
+  ql::store::hcache::notifyChange();
   auto base = static_cast<const BYTE*>(GlobalLock(block));
   if (!base) return;
   DWORD size = GlobalSize(block);
@@ -426,3 +426,8 @@ void HCACHESTALEBLOCK(HGLOBAL block) {
 }
 
 }  // extern "C"
+
+namespace {
+// An allocation that fails purges the cache before it gives up.
+const bool g_purgeInstalled = (ql::mem::setPurgeStep(ql::mem::Purge::handlerCache, HCACHEPURGE), true);
+}  // namespace

@@ -31,11 +31,11 @@ bool g_inBookAnswer(DWORD ref, void* book) { return book == &g_uses && (ref >> 2
 class Breaks : public ::testing::Test {
  protected:
   void SetUp() override {
-    ql::hcache::reset();
+    ql::store::hcache::reset();
     g_uses.clear();
     g_scripts.clear();
     g_calls.clear();
-    old_ = ql::hcache::setReferenceOps({addUse, dropUse, sameField, scriptOf});
+    old_ = ql::store::hcache::setReferenceOps({addUse, dropUse, sameField, scriptOf});
     oldFatal_ = ql::store::setFatalHook(throwingFatal);
     script_ = makeScript({"mouseUp", "mouseDown", "idle"}, 0x40);
     g_scripts[kButton] = script_;
@@ -44,8 +44,8 @@ class Breaks : public ::testing::Test {
   void TearDown() override {
     while (frames_--) HEAPRELEASEFRAME(heap_);
     HEAPDEREGISTER(heap_);
-    ql::hcache::reset();
-    ql::hcache::setReferenceOps(old_);
+    ql::store::hcache::reset();
+    ql::store::hcache::setReferenceOps(old_);
     ql::store::setFatalHook(oldFatal_);
     for (auto& [r, h] : g_scripts) GlobalFree(h);
   }
@@ -58,7 +58,7 @@ class Breaks : public ::testing::Test {
   const BYTE* copyCode() const { return reinterpret_cast<const BYTE*>(frameOwner()); }
   static WORD key(WORD k) { return static_cast<WORD>(0x100 + k); }
 
-  ql::hcache::ReferenceOps old_{};
+  ql::store::hcache::ReferenceOps old_{};
   ql::store::FatalHook oldFatal_ = nullptr;
   HGLOBAL script_ = 0;
   HEAP* heap_ = nullptr;
@@ -83,7 +83,7 @@ TEST_F(Breaks, HandlersWithoutBreakpointsReadTheirOwnCodeAndUnknownOnesTheBreakO
   EXPECT_FALSE(CDBSETHANDLERBREAKS(kButton, 0x999, 1, std::vector<WORD>{2}.data()));
   // Count 0 for a handler without an entry succeeds and changes nothing.
   EXPECT_TRUE(CDBSETHANDLERBREAKS(kButton, key(1), 0, nullptr));
-  EXPECT_EQ(ql::hcache::breakCount(), 0);
+  EXPECT_EQ(ql::store::hcache::breakCount(), 0);
   EXPECT_EQ(g_uses[kButton], 0);
 }
 
@@ -119,7 +119,7 @@ TEST_F(Breaks, TheCopyCarriesBreakOpcodesOnlyWhileArmed) {
 
   EXPECT_EQ(CDBBREAKPOINTSTATE(2), 0);
   EXPECT_EQ(copyCode()[7], 0x47);
-  EXPECT_EQ(ql::hcache::breakCount(), 1);
+  EXPECT_EQ(ql::store::hcache::breakCount(), 1);
 
   // Setting breakpoints while armed writes them at once.
   EXPECT_EQ(CDBBREAKPOINTSTATE(1), 1);
@@ -135,14 +135,14 @@ TEST_F(Breaks, RemovingBreakpointsPutsRunningFramesBackOnTheirCode) {
   ASSERT_NE(copyCode(), codeOf(script_, 0));
   EXPECT_TRUE(CDBSETHANDLERBREAKS(kButton, key(0), 0, nullptr));
   EXPECT_EQ(copyCode(), codeOf(script_, 0));
-  EXPECT_EQ(ql::hcache::breakCount(), 0);
+  EXPECT_EQ(ql::store::hcache::breakCount(), 0);
   EXPECT_EQ(g_uses[kButton], 0);
 }
 
 TEST_F(Breaks, OffsetsOutsideTheHandlerAreRefused) {
   const WORD bad[] = {1, 300};
   EXPECT_FALSE(CDBSETHANDLERBREAKS(kButton, key(0), 2, bad));
-  EXPECT_EQ(ql::hcache::breakCount(), 0);
+  EXPECT_EQ(ql::store::hcache::breakCount(), 0);
   const WORD good[] = {1};
   ASSERT_TRUE(CDBSETHANDLERBREAKS(kButton, key(0), 1, good));
   EXPECT_FALSE(CDBSETHANDLERBREAKS(kButton, key(0), 2, bad));
@@ -193,10 +193,10 @@ TEST_F(Breaks, TheTableHoldsAHundredHandlersAndReusesFreedEntries) {
   EXPECT_EQ(g_uses[kOther], BREAKS_MAX);
   ASSERT_TRUE(CDBSETHANDLERBREAKS(kOther, key(40), 0, nullptr));
   EXPECT_TRUE(CDBSETHANDLERBREAKS(kOther, key(BREAKS_MAX), 1, one));
-  EXPECT_EQ(ql::hcache::breakCount(), BREAKS_MAX);
+  EXPECT_EQ(ql::store::hcache::breakCount(), BREAKS_MAX);
   // Removing the last entries shrinks the table past freed ones.
   EXPECT_EQ(CDBBREAKPOINTSTATE(0), 0);
-  EXPECT_EQ(ql::hcache::breakCount(), 0);
+  EXPECT_EQ(ql::store::hcache::breakCount(), 0);
   EXPECT_EQ(g_uses[kOther], 0);
 }
 
@@ -210,7 +210,7 @@ TEST_F(Breaks, AStaleScriptDropsTheObjectsBreakpoints) {
   ASSERT_TRUE(CDBSETHANDLERBREAKS(kButton, key(2), 1, offsets));
   HCACHESTALESCRIPT(script_, kButton);
   EXPECT_EQ(CDBGETHANDLERBREAKCOUNT(kButton, key(0)), 0);
-  EXPECT_EQ(ql::hcache::breakCount(), 0);
+  EXPECT_EQ(ql::store::hcache::breakCount(), 0);
   EXPECT_EQ(g_uses[kButton], 0);
 }
 
@@ -247,11 +247,11 @@ TEST_F(Breaks, ObjectsAndBooksThatGoTakeTheirBreakpointsAndTellTheHeaps) {
   EXPECT_EQ(g_calls.back().first, 3u);
 
   ASSERT_TRUE(CDBSETHANDLERBREAKS(kPage, key(0), 1, offsets));
-  auto old = ql::hcache::setInBook(g_inBookAnswer);
+  auto old = ql::store::hcache::setInBook(g_inBookAnswer);
   DWORD purges = HCACHEMETRICS(5);
   g_calls.clear();
   BREAKSDROPBOOK(&g_uses);
-  ql::hcache::setInBook(old);
+  ql::store::hcache::setInBook(old);
   EXPECT_EQ(CDBGETHANDLERBREAKCOUNT(kButton, key(0)), 0) << "an object of the book";
   EXPECT_EQ(CDBGETHANDLERBREAKCOUNT(kPage, key(0)), 1) << "not of the book";
   EXPECT_EQ(HCACHEMETRICS(5), purges + 1);

@@ -35,7 +35,7 @@ BOOL CDBVALUENEWBOOKREF(PLCONTEXT* ctx, DWORD* out, LPCSTR path);
 // layerKind 5 page, 4 background; mode a find kind of the book (0 position,
 // 1 idnumber, 2 name for pages; 7 idnumber, 8 name for backgrounds).
 BOOL CDBVALUENEWLAYERREF(PLCONTEXT* ctx, DWORD* out, DWORD bookRef, WORD layerKind, WORD mode, OBJARG key);
-// mode CDBFIND_BYID or CDBFIND_BYNAME (values/objref.h).
+// mode CDBFIND_BYID or CDBFIND_BYNAME (store/objref.h).
 BOOL CDBVALUENEWGRAPHICREF(PLCONTEXT* ctx, DWORD* out, DWORD layerRef, WORD type, WORD mode, OBJARG key);
 BOOL CDBVALUEBOOKFROMSTRING(PLCONTEXT* ctx, DWORD* out, LPCSTR text, UINT length);
 BOOL CDBVALUEBOOKTOSTRING(PLCONTEXT* ctx, VALUE* out, DWORD bookRef);
@@ -60,7 +60,7 @@ DWORD CDBVALUEOBJECTID(PLCONTEXT* ctx, VALUE v);
 
 }  // extern "C"
 
-namespace ql::value {
+namespace ql::store {
 // Message ids of this family.
 constexpr WORD ERR_NOTGRAPHIC = 8040, ERR_NOTLAYER = 8149, ERR_NOTBOOK = 8150, ERR_NONAME = 8162;
 // The book of the context: the book of its current page, else of its
@@ -75,23 +75,4 @@ bool inContextBook(PLCONTEXT* ctx, WORD entry);
 // current book. False, nothing recorded, when the text is no book text.
 bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out);
 
-// The tokens of object texts (and of the texts of other values that name
-// things the same way): blanks, tabs, carriage returns and line feeds
-// separate them; a token that begins with a double quote runs to the
-// closing one and keeps the quotes.
-namespace tokens {
-struct Token {
-  std::string_view s;
-  size_t end;  // offset after the token in the whole text
-};
-// Cuts the text into at most `max` tokens; false when there are more, or a
-// quote is not closed.
-bool tokenize(std::string_view text, size_t max, std::vector<Token>& out);
-bool quoted(std::string_view t);
-std::string unquote(std::string_view t);
-// A token that is not quoted and is the word, without regard to case.
-bool same(std::string_view t, const char* w);
-// An integer, or a real rounded to the nearest integer, in 0 .. 2^32 - 1.
-bool number(std::string_view t, DWORD* out);
-}  // namespace tokens
-}  // namespace ql::value
+}  // namespace ql::store

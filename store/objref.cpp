@@ -1,7 +1,7 @@
 // Object reference values: counting, graphic reference records and their
 // table, staleness, queries, references made from objects, and the entry
 // points of property gets, sets and object messages.
-#include "values/objref.h"
+#include "store/objref.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "store/status.h"
 #include "values/heap.h"
 
-namespace ql::value {
+namespace ql::store {
 
 namespace {
 
@@ -40,11 +40,10 @@ Refs& R() {
   return r;
 }
 
-[[noreturn]] void fatal(int line) { CDBFATALERROR("Unknown", line); }
 
 CDBREF& rec(WORD h) {
   CDBREF* r = graphicRecordOf(h);
-  if (!r) fatal(__LINE__);
+  if (!r) CDBFATALHERE();
   return *r;
 }
 
@@ -76,7 +75,7 @@ bool walkFind(CDBSTATUS* st, WORD, const BYTE* layerObject, WORD lookup, OBJARG 
   if (lookup == CDBFIND_BYNAME) {
     const char* k = reinterpret_cast<const char*>(key);
     if (!k || !*k) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return false;
     }
     std::strncpy(name, k, 32);
@@ -103,14 +102,14 @@ bool walkFind(CDBSTATUS* st, WORD, const BYTE* layerObject, WORD lookup, OBJARG 
     if (next == 0 || next <= blk) break;
     blk = next;
   }
-  *st = 66;
+  *st = CDBSTATUS_GONE;
   return false;
 }
 
 bool findObject(CDBSTATUS* st, WORD layer, WORD lookup, OBJARG key, WORD* type, DWORD* id, WORD* handle) {
   CDBLAYER* l = layerOf(layer);
   if (!l || !l->lpObject) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return false;
   }
   auto f = R().services.find ? R().services.find : walkFind;
@@ -136,7 +135,7 @@ WORD lookup(CDBSTATUS* st, WORD type, WORD owner, bool byHandle, DWORD key, bool
     if (r.wType != type) {
       if (r.wType == 22 || type == 22) continue;
       if (!(type == 23 && r.wType == 24)) {
-        *st = 9;
+        *st = CDBSTATUS_WRONG_TYPE;
         return 0;
       }
     }
@@ -171,7 +170,7 @@ BYTE* bookRecordOf(WORD entry) {
 WORD newRecord(CDBSTATUS* st, WORD type, WORD owner, DWORD id, WORD handle) {
   WORD h = ql::store::newLocalBlock(kRecordBytes);
   if (!h) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   CDBREF r;
@@ -249,11 +248,11 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
   *st = 0;
   const WORD kind = CDBREFKIND(ref);
   if (kind < 26 || kind > 28 || ref == CDBREF_NULL) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   if (lockedByAnother()) {
-    *st = 255;
+    *st = CDBSTATUS_BUSY;
     return 0;
   }
   // Answers from the reference alone.
@@ -284,7 +283,7 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
   } else if (kind == 27) {
     layer = LOWORD(ref);
     if (!layerOf(layer)) {
-      *st = 29;
+      *st = CDBSTATUS_BAD_HANDLE_TYPE;
       return done(0);
     }
     if (!CDBLOADLAYER(st, layer, 1)) return done(0);
@@ -317,7 +316,7 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
   }
   if (selectContext) CDBSELECTLAYERCONTEXT(layer);
   if (!object) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return done(0);
   }
   WORD oldMode = ql::store::sendMode();
@@ -377,9 +376,9 @@ void heapDropUse(DWORD ref) { CDBDEREFVALUE(ref); }
 const bool g_counting = (ql::heap::setReferenceCounter({heapAddUse, heapDropUse}), true);
 }  // namespace
 
-}  // namespace ql::value
+}  // namespace ql::store
 
-using namespace ql::value;
+using namespace ql::store;
 using ql::store::layerOf;
 
 extern "C" {
@@ -391,11 +390,11 @@ DWORD CDBREFVALUE(DWORD ref) {
     case 27: CDBADDREFLAYER(LOWORD(ref)); break;
     case 28: {
       CDBREF& r = rec(LOWORD(ref));
-      if (r.nUses == 0xFFFF) fatal(__LINE__);
+      if (r.nUses == 0xFFFF) CDBFATALHERE();
       ++r.nUses;
       break;
     }
-    default: fatal(__LINE__);
+    default: CDBFATALHERE();
   }
   return ref;
 }
@@ -408,7 +407,7 @@ void CDBDEREFVALUE(DWORD ref) {
     case 28: {
       WORD h = LOWORD(ref);
       CDBREF& r = rec(h);
-      if (r.nUses == 0) fatal(__LINE__);
+      if (r.nUses == 0) CDBFATALHERE();
       if (--r.nUses) break;
       WORD owner = r.hLayer;
       WORD entry = r.wType == 38 ? r.hBookEntry : 0;
@@ -420,24 +419,24 @@ void CDBDEREFVALUE(DWORD ref) {
       if (entry) CDBRELEASEBOOK(entry);
       break;
     }
-    default: fatal(__LINE__);
+    default: CDBFATALHERE();
   }
 }
 
 void CDBLOCKVALUE(CDBSTATUS* st, DWORD bookRef, BOOL flag) {
   *st = 0;
-  if (HIWORD(bookRef) != CDBBOOKREF_TAG) fatal(__LINE__);
+  if (HIWORD(bookRef) != CDBBOOKREF_TAG) CDBFATALHERE();
   WORD entry = LOWORD(bookRef);
   if (!ql::store::bookEntryOf(entry)) {
-    *st = 29;
+    *st = CDBSTATUS_BAD_HANDLE_TYPE;
     return;
   }
   WORD& n = R().locks[entry];
   if (flag) {
-    if (n == 0xFFFF) fatal(__LINE__);
+    if (n == 0xFFFF) CDBFATALHERE();
     ++n;
   } else {
-    if (n == 0) fatal(__LINE__);
+    if (n == 0) CDBFATALHERE();
     if (--n == 0) R().locks.erase(entry);
   }
 }
@@ -447,13 +446,13 @@ DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind,
   if (type == 38) {  // held by the book of the owning layer
     CDBLAYER* l = CDBCHECKLAYER(st, owner) ? layerOf(owner) : nullptr;
     if (!l) {
-      if (!*st) *st = 66;
+      if (!*st) *st = CDBSTATUS_GONE;
       return CDBREF_NULL;
     }
     return CDBCREATEVIEWERREF(st, l->hBookEntry, lookupKind, key);
   }
   if (!CDBCHECKLAYER(st, owner) || !CDBLOADLAYER(st, owner, 1)) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return CDBREF_NULL;
   }
   bool direct = type == 10 || type == 11 || type == 22;
@@ -464,7 +463,7 @@ DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind,
     if (h) {
       if (stale) {
         ++R().staleLookups;
-        *st = 66;
+        *st = CDBSTATUS_GONE;
         return CDBREF_NULL;
       }
       ++R().answered;
@@ -475,7 +474,7 @@ DWORD CDBCREATEGRAPHICREF(CDBSTATUS* st, WORD type, WORD owner, WORD lookupKind,
   DWORD id = 0;
   if (!findObject(st, segmentLayer(type, owner), lookupKind, key, &foundType, &id, &handle)) return CDBREF_NULL;
   if (foundType != type && !(type == 23 && foundType == 24) && type != 0) {
-    *st = 9;
+    *st = CDBSTATUS_WRONG_TYPE;
     return CDBREF_NULL;
   }
   if (type == 0) type = foundType;
@@ -491,7 +490,7 @@ DWORD CDBCREATEVIEWERREF(CDBSTATUS* st, WORD entry, WORD lookupKind, OBJARG key)
   *st = 0;
   BYTE* book = bookRecordOf(entry);
   if (!book || !R().services.findViewer) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return CDBREF_NULL;
   }
   if (lookupKind != CDBFIND_BYNAME) {
@@ -504,7 +503,7 @@ DWORD CDBCREATEVIEWERREF(CDBSTATUS* st, WORD entry, WORD lookupKind, OBJARG key)
   DWORD id = 0;
   WORD handle = 0;
   if (!R().services.findViewer(st, book, lookupKind, key, &id, &handle)) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return CDBREF_NULL;
   }
   if (WORD h = viewerLookup(entry, true, handle)) return CDBREFVALUE(MAKEGRAPHICREF(38, h));
@@ -518,11 +517,11 @@ DWORD CDBCREATEVIEWERREF(CDBSTATUS* st, WORD entry, WORD lookupKind, OBJARG key)
 CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
   CDBREF* r = CDBREFKIND(ref) == 28 ? graphicRecordOf(LOWORD(ref)) : nullptr;
   if (!r) {
-    *st = 29;
+    *st = CDBSTATUS_BAD_HANDLE_TYPE;
     return nullptr;
   }
   if (r->wHandle & kStaleBit) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return nullptr;
   }
   if (r->wType == 38) {
@@ -532,7 +531,7 @@ CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
     WORD handle = 0;
     if (!book || !R().services.findViewer ||
         !R().services.findViewer(st, book, CDBFIND_BYID, static_cast<OBJARG>(r->dwId), &id, &handle)) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return nullptr;
     }
     r->wHandle = handle;
@@ -543,7 +542,7 @@ CDBREF* CDBRESOLVEREF(CDBSTATUS* st, DWORD ref) {
   WORD type = 0, handle = 0;
   DWORD id = 0;
   if (!findObject(st, objectLayerOf(*r), CDBFIND_BYID, static_cast<OBJARG>(r->dwId), &type, &id, &handle)) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return nullptr;
   }
   r->wHandle = handle;
@@ -622,7 +621,7 @@ DWORD CDBBOOKOFVALUE(CDBSTATUS* st, DWORD ref) {
   *st = 0;
   WORD entry = entryOfRef(ref);
   if (!entry) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return CDBREF_NULL;
   }
   return CDBMAKEBOOKREF(entry);
@@ -642,7 +641,7 @@ DWORD CDBPARENTVALUE(CDBSTATUS* st, DWORD ref) {
   if (k == 27) {
     CDBLAYER* l = layerOf(LOWORD(ref));
     if (!l) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return CDBREF_NULL;
     }
     return l->isPage() ? CDBMAKELAYERREF(l->hBkgndLayer) : CDBMAKEBOOKREF(l->hBookEntry);
@@ -672,7 +671,7 @@ BOOL CDBQUERYVALUE(CDBSTATUS* st, DWORD ref, CDBVALUEDESC* desc) {
   WORD k = CDBREFKIND(ref);
   if (k == 26) {
     if (!ql::store::bookEntryOf(LOWORD(ref))) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return FALSE;
     }
     ql::store16(d, 1);
@@ -682,7 +681,7 @@ BOOL CDBQUERYVALUE(CDBSTATUS* st, DWORD ref, CDBVALUEDESC* desc) {
   if (k == 27) {
     CDBLAYER* l = layerOf(LOWORD(ref));
     if (!l) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return FALSE;
     }
     WORD lk = l->isPage() ? 5 : 4;
@@ -695,12 +694,12 @@ BOOL CDBQUERYVALUE(CDBSTATUS* st, DWORD ref, CDBVALUEDESC* desc) {
     return TRUE;
   }
   if (k != 28) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return FALSE;
   }
   CDBREF* r = graphicRecordOf(LOWORD(ref));
   if (!r) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return FALSE;
   }
   if (r->wType == 38) {
@@ -728,7 +727,7 @@ WORD CDBQUERYFILEPATH(CDBSTATUS* st, DWORD bookRef, LPSTR buffer, WORD size) {
   *st = 0;
   CDBBOOKENTRY* e = HIWORD(bookRef) == CDBBOOKREF_TAG ? ql::store::bookEntryOf(LOWORD(bookRef)) : nullptr;
   if (!e) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     if (buffer && size) buffer[0] = 0;
     return 0;
   }
@@ -754,7 +753,7 @@ DWORD CDBMAKEREFFROMDESC(CDBSTATUS* st, const CDBOBJDESC* desc) {
   WORD entry = HIWORD(desc->bookRef) == CDBBOOKREF_TAG ? LOWORD(desc->bookRef) : 0;
   CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
   if (!e) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return CDBREF_NULL;
   }
   if (desc->wType == 1) return CDBMAKEBOOKREF(entry);
@@ -763,7 +762,7 @@ DWORD CDBMAKEREFFROMDESC(CDBSTATUS* st, const CDBOBJDESC* desc) {
   auto layerRef = [&](WORD kind, OBJID id) -> WORD {
     if (kind == OT_BKGNDOBJ) return CDBFINDBKGNDLAYER(st, entry, 0, id, 0);
     if (!e->lpBook) {
-      *st = 66;
+      *st = CDBSTATUS_GONE;
       return 0;
     }
     WORD saved = ql::store::sendMode();
@@ -790,7 +789,7 @@ DWORD CDBOBJECTTOREFVALUE(CDBSTATUS* st, const void* object) {
   HOBJFILE file = OBJGETFILE(st, object);
   WORD entry = file ? CDBFINDBOOKBYFILE(file) : 0;
   if (!entry) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return CDBREF_NULL;
   }
   const auto* p = static_cast<const BYTE*>(object);

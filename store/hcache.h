@@ -78,16 +78,16 @@ void HCACHESTALERANGE(const BYTE* block, DWORD size, DWORD ref);
 
 }  // extern "C"
 
-namespace ql::hcache {
+namespace ql::store::hcache {
 // A routine of another layer that follows the same scripts (the runtime's
 // own cache of sends): called after every purge and every time a script is
 // about to move or go, so that what it keeps never outlives them. One slot;
 // null takes it out.
 using ChangeListener = void (*)();
 void setChangeListener(ChangeListener fn);
-}  // namespace ql::hcache
+}  // namespace ql::store::hcache
 
-namespace ql::hcache {
+namespace ql::store::hcache {
 
 // What the cache needs of object reference values; installed by the object
 // references. Until then uses are not counted, record fields match only by
@@ -111,7 +111,7 @@ bool setEnabled(bool on);
 
 // Views for tools and tests.
 struct EntryView;
-}  // namespace ql::hcache
+}  // namespace ql::store::hcache
 
 // Breakpoints. A handler is named by the reference value of the object that
 // owns the script and the handler's key in the script's index. A handler
@@ -140,7 +140,7 @@ void BREAKSDROPOBJECT(DWORD ref);
 void BREAKSDROPBOOK(void* bookEntry);
 }  // extern "C"
 
-namespace ql::hcache {
+namespace ql::store::hcache {
 
 // Whether a reference names an object of the book; installed by the object
 // references with the other operations.
@@ -191,4 +191,4 @@ WORD handlerCount(const BYTE* block, DWORD size);
 // name does not end inside the block.
 DWORD handlerRecordLength(const BYTE* block, DWORD size, const BYTE* record);
 
-}  // namespace ql::hcache
+}  // namespace ql::store::hcache

@@ -8,10 +8,10 @@
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
 #include "store/status.h"
-#include "values/hcache.h"
+#include "store/hcache.h"
 #include "values/heap.h"
 
-namespace ql::hcache {
+namespace ql::store::hcache {
 namespace {
 
 // The live record is present, or gone with its block (the copy then keeps
@@ -200,9 +200,9 @@ void resetBreaks() {
 }
 
 }  // namespace detail
-}  // namespace ql::hcache
+}  // namespace ql::store::hcache
 
-using namespace ql::hcache;
+using namespace ql::store::hcache;
 
 extern "C" {
 
@@ -283,7 +283,7 @@ void CDBCLEAROBJECTBREAKS(DWORD ref) {
 }
 
 WORD CDBBREAKPOINTSTATE(WORD operation) {
-  if (operation > 2) CDBFATALERROR("Unknown", __LINE__);
+  if (operation > 2) CDBFATALHERE();
   for (WORD i = g_table.wCount; i-- > 0;) {
     if (i >= g_table.wCount || !g_table.entries[i].used()) continue;
     if (operation == 0)

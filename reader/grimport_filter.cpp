@@ -1,0 +1,154 @@
+// Graphic import through filter libraries and the bitmaps the reader reads
+// itself (see grimport.h and grfilter.h).
+//
+// Invariants: a filter's library is freed before GRIMPORTBYFILTER returns;
+// the file a filter read is closed and the printer's context deleted
+// whatever the filter answered; a bitmap file is held only when its DIB
+// passes the DIB check.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/dospath.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "reader/grfilter.h"
+#include "reader/grimport.h"
+#include "render/shapes.h"
+
+namespace ql::reader {
+namespace {
+
+constexpr DWORD kMaxBitmapFile = 64u << 20;
+constexpr size_t kBitmapFileHeader = 14;
+constexpr int kDeviceRoom = 256;
+
+// The information context of the default printer: the "device" key of the
+// "windows" section, "device,driver,port"; 0 when none is named.
+HDC printerContext() {
+  char device[kDeviceRoom] = {};
+  GetProfileString("windows", "device", "", device, sizeof device);
+  const std::string d = device;
+  const size_t a = d.find(','), b = a == std::string::npos ? a : d.find(',', a + 1);
+  if (a == std::string::npos || b == std::string::npos) return 0;
+  return CreateIC(d.substr(a + 1, b - a - 1).c_str(), d.substr(0, a).c_str(), d.substr(b + 1).c_str(), nullptr);
+}
+
+std::string lowered(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+// Text `index` of a block of zero-ended texts, "" past its end.
+std::string blockText(HGLOBAL block, WORD index) {
+  const auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
+  if (!p) return {};
+  const DWORD size = GlobalSize(block);
+  std::string out;
+  DWORD at = 0;
+  for (WORD i = 0; at < size; ++i) {
+    const void* end = std::memchr(p + at, 0, size - at);
+    const DWORD stop = end ? static_cast<DWORD>(static_cast<const char*>(end) - p) : size;
+    if (i == index) {
+      out.assign(p + at, stop - at);
+      break;
+    }
+    at = stop + 1;
+  }
+  GlobalUnlock(block);
+  return out;
+}
+
+}  // namespace
+}  // namespace ql::reader
+
+using namespace ql::reader;
+
+extern "C" {
+
+WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* picture) {
+  const std::string name = file ? file : "";
+  GRIMPORTERRORTEXT(name.c_str());
+  if (!entries || !entries[1] || !entries[2] || !picture) return ERR_GRBADFILTER;
+  *picture = GRPICTINFO{};
+  HANDLE prefs = 0, reserved = 0;
+  char empty[1] = {};
+  reinterpret_cast<GRFILTERPREFPROC>(entries[1])(GRFILTER_PREFMODE, empty, &prefs, &reserved);
+  OFSTRUCT of{};
+  const HFILE f = name.empty() ? HFILE_ERROR : OpenFile(name.c_str(), &of, OF_READ);
+  WORD result = ERR_GRNOTFOUND;
+  if (f != HFILE_ERROR) {
+    _llseek(f, 0, 0);
+    GRFILTERFILE spec{};
+    spec.hFile = f;
+    spec.wFlags &= static_cast<WORD>(~GRFILE_ATEND);
+    spec.dwPosition = 0;
+    std::snprintf(spec.szPath, sizeof spec.szPath, "%s", name.c_str());
+    const HDC ic = printerContext();
+    GRPICTINFO got{};
+    const WORD answer = reinterpret_cast<GRIMPORTPROC>(entries[2])(ic, &spec, &got, prefs);
+    if (answer == GRFILTER_OK && got.hmf) *picture = got;
+    else if (answer == GRFILTER_OK) DeleteMetaFile(got.hmf);
+    result = answer == GRFILTER_OK      ? (got.hmf ? 0 : ERR_GRNOPICTURE)
+             : answer == GRFILTER_DECLINED ? GRFILTER_DECLINED
+             : answer == GRFILTER_NOTPICTURE ? ERR_GRNOPICTURE
+                                             : ERR_GRNOFILTERFIT;
+    // A metafile handed back with a failure is the reader's to free as well.
+    if (answer != GRFILTER_OK && got.hmf) DeleteMetaFile(got.hmf);
+    _lclose(f);
+    if (ic) DeleteDC(ic);
+  }
+  if (prefs) GlobalFree(prefs);
+  if (reserved) GlobalFree(reserved);
+  if (result == 0) GRIMPORTERRORTEXT(nullptr);
+  return result;
+}
+
+WORD GRIMPORTBYFILTER(LPCSTR extension, LPCSTR file, WORD count, HGLOBAL patterns, HGLOBAL libraries,
+                      GRPICTINFO* picture) {
+  const std::string wanted = "*." + lowered(extension ? extension : "");
+  for (WORD i = 0; i < count; ++i) {
+    if (lowered(blockText(patterns, i)) != wanted) continue;
+    HINSTANCE library = 0;
+    FARPROC entries[3] = {};
+    if (WORD e = GRIMPORTLOADFILTER(libraries, i, &library, entries)) return e;
+    const WORD result = GRIMPORTRUNFILTER(library, entries, file, picture);
+    FreeLibrary(library);
+    return result;
+  }
+  GRIMPORTERRORTEXT(file);
+  return ERR_GRNOFILTER;
+}
+
+WORD GRIMPORTREADBITMAP(LPCSTR file) {
+  GRIMPORTFREE();
+  const std::string name = file ? file : "";
+  GRIMPORTERRORTEXT(name.c_str());
+  std::string host = ql::dos::resolve(name);
+  if (host.empty()) host = name;
+  std::error_code ec;
+  if (name.empty() || !std::filesystem::is_regular_file(host, ec)) return ERR_GRNOTFOUND;
+  const std::uintmax_t size = std::filesystem::file_size(host, ec);
+  if (ec || size > kMaxBitmapFile) return ERR_GRREAD;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  std::ifstream in(host, std::ios::binary);
+  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return ERR_GRREAD;
+  // A bitmap file's header goes; a file without one is taken as a packed DIB.
+  if (bytes.size() >= kBitmapFileHeader && bytes[0] == 'B' && bytes[1] == 'M') bytes.erase(0, kBitmapFileHeader);
+  if (!IMCHECKDIB(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), nullptr, nullptr))
+    return ERR_GRREAD;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+  void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return ERR_GRMEMORY;
+  }
+  std::memcpy(p, bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  keepImported(ImportedMetafile{}, h);
+  GRIMPORTERRORTEXT(nullptr);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,206 @@
+// The picture-import command: a picture file (chosen by the user when the
+// script names none) read by the reader's own readers or a filter, made a
+// bitmap resource of the book and shown by a new picture object on the
+// viewer's page or background, which becomes the selection.
+//
+// Invariants: the import state is freed when the command ends; a resource
+// made for a picture that could not be placed is deleted again; the wait
+// cursor is put back and the frame enabled again whatever happened.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/commdlg.h"
+#include "platform/user.h"
+#include "ql30cmp/builtins.h"
+#include "ql30utl/units.h"
+#include "reader/grimport.h"
+#include "reader/raise.h"
+#include "reader/shell.h"
+#include "reader/viewer.h"
+#include "render/display.h"
+#include "render/select.h"
+#include "render/shapes.h"
+#include "script/builtin_args.h"
+#include "script/executor.h"
+#include "store/booklist.h"
+#include "store/members.h"
+#include "store/resmgr.h"
+
+namespace ql::reader {
+namespace {
+
+constexpr WORD kPictureType = 25;
+constexpr WORD kNewFromDescription = 1;  // SEL_NEWOBJECT's kind
+constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF;
+constexpr int kFileRoom = 260;
+constexpr WORD kBiImportGraphic = 3;
+// What a filter's answers mean to the user.
+constexpr WORD kFilterStorageFull = 122, kFilterTooLarge = 123;
+
+// A picture's bytes and how it is drawn.
+struct Held {
+  std::vector<BYTE> bytes;
+  BYTE form = ql::render::picpart::kDib;
+  RECT frame{0, 0, 0, 0};
+  SIZE pixels{0, 0};
+};
+
+bool heldPicture(Held* out) {
+  const ImportedMetafile& m = importedMetafile();
+  const HGLOBAL h = importedBitmap() ? importedBitmap() : m.bits;
+  const auto* p = h ? static_cast<const BYTE*>(GlobalLock(h)) : nullptr;
+  if (!p) return false;
+  out->bytes.assign(p, p + GlobalSize(h));
+  GlobalUnlock(h);
+  if (importedBitmap()) {
+    LONG w = 0, hgt = 0;
+    if (!IMCHECKDIB(out->bytes.data(), static_cast<DWORD>(out->bytes.size()), &w, &hgt)) return false;
+    out->pixels = SIZE{static_cast<int16_t>(std::min<LONG>(w, 0x7FFF)), static_cast<int16_t>(std::min<LONG>(hgt, 0x7FFF))};
+    return true;
+  }
+  out->form = ql::render::picpart::kMetafile;
+  out->frame = RECT{m.left, m.top, m.right, m.bottom};
+  const DWORD ppi = GETPPIXY();
+  const long inch = m.unitsPerInch ? m.unitsPerInch : 1440;
+  const long w = std::labs(static_cast<long>(m.right) - m.left), hgt = std::labs(static_cast<long>(m.bottom) - m.top);
+  out->pixels = SIZE{static_cast<int16_t>(std::clamp(w * LOWORD(ppi) / inch, 1L, 0x7FFFL)),
+                     static_cast<int16_t>(std::clamp(hgt * HIWORD(ppi) / inch, 1L, 0x7FFFL))};
+  return true;
+}
+
+// The filter's picture becomes the state's metafile.
+WORD keepFilterPicture(const GRPICTINFO& p) {
+  HGLOBAL bits = GetMetaFileBits(p.hmf);
+  if (!bits) return ERR_GRMEMORY;
+  ImportedMetafile m;
+  m.left = p.bbox.left;
+  m.top = p.bbox.top;
+  m.right = p.bbox.right;
+  m.bottom = p.bbox.bottom;
+  m.unitsPerInch = p.inch;
+  m.bits = bits;
+  keepImported(m, 0);
+  return 0;
+}
+
+WORD readByKind(const std::string& file) {
+  switch (pictureKind(file)) {
+    case PictureKind::Bitmap: return GRIMPORTREADBITMAP(file.c_str());
+    case PictureKind::Metafile: return GRIMPORTREADMETAFILE(file.c_str());
+    case PictureKind::Other: break;
+  }
+  HGLOBAL d = 0, p = 0, l = 0;
+  WORD count = 0;
+  if (WORD e = GRIMPORTLISTFILTERS(&d, &p, &l, &count)) return e;
+  const size_t dot = file.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
+  GRPICTINFO picture{};
+  WORD e = GRIMPORTBYFILTER(ext.c_str(), file.c_str(), count, p, l, &picture);
+  for (HGLOBAL h : {d, p, l}) GlobalFree(h);
+  if (e == 0) e = keepFilterPicture(picture);
+  return e;
+}
+
+// The file the user picks among the filter list; empty when cancelled.
+std::string chooseFile(VIEWERREC* v) {
+  std::string filter;
+  for (const ImportFilter& f : importFilters()) filter += f.description + '\0' + f.pattern + '\0';
+  filter += '\0';
+  char file[kFileRoom] = {};
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = v ? v->hwndFrame : 0;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  return GetOpenFileName(&ofn) ? std::string(file) : std::string();
+}
+
+DWORD biImportGraphic(ql::script::BuiltinCall& c) {
+  const VALUE v = c.pop32();
+  std::string file;
+  if (c.ctx->err.wClass || !ql::script::argText(c, v, &file)) return 0;
+  const WORD e = GRIMPORTFILE(currentOrMainViewer(), file.c_str());
+  GRIMPORTREPORT(c.ctx, e);
+  return 0;
+}
+
+}  // namespace
+
+void installGraphicImport() { ql::script::setBuiltin(kBiImportGraphic, biImportGraphic); }
+
+}  // namespace ql::reader
+
+using namespace ql::reader;
+
+extern "C" {
+
+WORD GRIMPORTPLACE(VIEWERREC* v) {
+  const WORD instance = v ? static_cast<WORD>(v->hClient) : 0;
+  void* layer = instance ? THREADCURRENTLAYER(instance) : nullptr;
+  CDBSTATUS st = 0;
+  const HOBJFILE file = layer ? OBJGETFILE(&st, layer) : 0;
+  Held held;
+  if (!file) return ERR_GRNOPICTURE;
+  if (!heldPicture(&held)) return ERR_GRNOPICTURE;
+  const WORD number = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(held.bytes.size()),
+                                         held.bytes.data());
+  if (st) return ERR_GRSTORAGEFULL;
+  // The new picture: its natural size, at the layer's top-left corner.
+  BYTE d[selinfo::kSize] = {};
+  ql::store16(d + selinfo::kKind, kPictureType);
+  const WORD bounds[4] = {0, 0, static_cast<WORD>(CXTTOPXT(held.pixels.cx)), static_cast<WORD>(CYTTOPYT(held.pixels.cy))};
+  for (int i = 0; i < 4; ++i) ql::store16(d + selinfo::kBounds + 2 * i, bounds[i]);
+  ql::store32(d + selinfo::kStroke, kBlack);
+  ql::store32(d + selinfo::kFill, kWhite);
+  const LPARAM token = PlatformLParamFromPtr(d);
+  CDBSENDSELECT(&st, instance, SEL_NEWOBJECT, kNewFromDescription, static_cast<DWORD>(token));
+  PlatformReleaseLParam(token);
+  const std::vector<WORD> made = st ? std::vector<WORD>{} : ql::render::selectionOf(instance);
+  void* picture = made.size() == 1 ? ql::store::segmentBase(layer) + made[0] : nullptr;
+  const RECT* frame = held.form == ql::render::picpart::kMetafile ? &held.frame : nullptr;
+  if (!picture || !PICTURESETRESOURCE(&st, picture, held.form, RES_BITMAP, number, frame)) {
+    const RESREF ref{RES_BITMAP, number, CDBFINDBOOKBYFILE(file)};
+    CDBSTATUS ds = 0;
+    RESMGRDELETE(&ds, &ref);  // nothing shows it
+    return ERR_GRNOPICTURE;
+  }
+  CDBSYNCSCREENS(&st, instance);  // the damage reaches the screen
+  return 0;
+}
+
+WORD GRIMPORTFILE(VIEWERREC* v, LPCSTR file) {
+  std::string name = file ? file : "";
+  HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
+  const HWND frame = v ? v->hwndFrame : 0;
+  if (name.empty()) {
+    SetCursor(old);
+    name = chooseFile(v);
+    if (name.empty()) return 0;  // cancelled
+    old = SetCursor(LoadCursor(0, IDC_WAIT));
+  }
+  if (frame) EnableWindow(frame, FALSE);
+  WORD e = readByKind(name);
+  if (e == 0) e = GRIMPORTPLACE(v);
+  const std::string kept = GRIMPORTERRORNAME();
+  GRIMPORTFREE();
+  if (e && !kept.empty()) GRIMPORTERRORTEXT(kept.c_str());
+  if (frame) EnableWindow(frame, TRUE);
+  SetCursor(old);
+  return e;
+}
+
+void GRIMPORTREPORT(PLCONTEXT* ctx, WORD result) {
+  if (result == 0 || result == GRFILTER_DECLINED || !ctx) return;
+  if (result == kFilterStorageFull || result == kFilterTooLarge) {
+    ql::reader::raiseError(ctx, 4, result == kFilterStorageFull ? ERR_GRSTORAGEFULL : ERR_GRTOOLARGE);
+    return;
+  }
+  const std::string text = GRIMPORTERRORNAME();
+  ql::reader::raiseError(ctx, 4, result, reinterpret_cast<uintptr_t>(text.c_str()));
+}
+
+}  // extern "C"

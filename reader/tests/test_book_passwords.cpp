@@ -1,0 +1,114 @@
+// Protected books in the reader: a script's `go` to a protected book asks
+// for its password (after `syspasswords` and a `with password`) before any
+// of the book is shown, and a changed protected book is saved on closing
+// only when its password is given again.
+#include <string>
+
+#include "reader/tests/reader_fixture.h"
+#include "script/bookpassword.h"
+#include "script/passhash.h"
+
+namespace {
+
+using readertest::ReaderTest;
+
+// Gives the book file `file` the password (stored as its form).
+void protectBook(const std::string& file, const std::string& password) {
+  CDBSTATUS st = 0;
+  CDBINIT(&st);
+  CDBHANDLE c = CDBCREATEINSTANCE(&st, readertest::noNotify, 1, 0);
+  ASSERT_TRUE(c) << int(st);
+  ASSERT_TRUE(CDBFILEOPEN(&st, c, file.c_str())) << int(st);
+  DWORD ref = CDBCREATEBOOKREF(&st, c, nullptr);
+  ASSERT_TRUE(ql::script::setBookPassword(&st, ref, password)) << int(st);
+  CDBDEREFVALUE(ref);
+  ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
+  CDBFILECLOSE(&st, c, TRUE);
+  CDBDESTROYINSTANCE(&st, c);
+}
+
+std::string caption() {
+  char text[128] = {};
+  GetWindowText(ql::reader::shell().hwndMain, text, sizeof text);
+  return text;
+}
+
+// A button at the n-th place (0 to 3) of a page's top row, and the client
+// point at its middle.
+ObjectSpec button(int n, const std::string& statement, DWORD id) {
+  const auto left = static_cast<int16_t>(1440 + 2160 * n);
+  return ObjectSpec{8, {left, 1440, static_cast<int16_t>(left + 1440), 2880}, 0, 0xFF, "to handle buttonClick\n  " + statement + "\nend\n", id};
+}
+int buttonX(int n) { return (2160 + 2160 * n) / 15; }  // twips to pixels
+constexpr int kButtonY = 2160 / 15;
+// The input-script line of a click at a client point of the main window.
+std::string clickAt(int x) {
+  POINT p{static_cast<int16_t>(x), kButtonY};
+  ClientToScreen(ql::reader::shell().lpMainViewer->hwndClient, &p);
+  return "click " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+}
+
+TEST_F(ReaderTest, GoingToAProtectedBookAsksForItsPasswordFirst) {
+  const std::string firstPath = path("first.qln"), lockedPath = path("locked.qln");
+  std::string locked = makeBook("locked.qln", 2, {}, {{1, button(0, "go to book \"" + firstPath + "\"", 1)}});
+  protectBook(locked, "pw");
+  const std::string go = "go to book \"" + lockedPath + "\"";
+  std::string first = makeBook("first.qln", 1, {},
+                               {{1, button(0, go, 1)},
+                                {1, button(1, go, 2)},
+                                {1, button(2, go + " with password \"pw\"", 3)},
+                                {1, button(3, go, 4)}});
+  ASSERT_TRUE(start(first));
+  pump();
+  struct {
+    const char* what;
+    int button;
+    std::string answers, caption;
+    int wrongBoxes;
+  } cases[] = {
+      {"wrong password", 0, "settext 101 \"PW\"\npress OK\npress OK\n", "Quillon - first.qln", 1},
+      {"prompt cancelled", 1, "press Annuler\n", "Quillon - first.qln", 0},
+      {"given with the go", 2, "", "Quillon - locked.qln", 0},
+      {"typed", 3, "settext 101 \"pw\"\npress OK\n", "Quillon - locked.qln", 0},
+  };
+  for (const auto& c : cases) {
+    ql::script::forgetUnlockedBooks();
+    readertest::g_log.clear();
+    // The click comes from the input script, so that its answers wait for the prompt.
+    ASSERT_TRUE(PlatformLoadInputScript((clickAt(buttonX(c.button)) + c.answers).c_str(), nullptr, 0));
+    pump();
+    EXPECT_EQ(caption(), c.caption) << c.what;
+    EXPECT_EQ(countLog("messagebox \"Erreur\" \"Ce mot de passe est incorrect.\""), c.wrongBoxes) << c.what;
+    if (caption() != "Quillon - first.qln") {  // back through the locked book's button
+      ASSERT_TRUE(PlatformLoadInputScript("", nullptr, 0));
+      click(buttonX(0), kButtonY);
+      ASSERT_EQ(caption(), "Quillon - first.qln") << c.what;
+    }
+  }
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
+TEST_F(ReaderTest, AProtectedBookIsSavedOnClosingOnlyWithItsPassword) {
+  const std::string form = ql::script::passwordForm("pw");
+  struct {
+    const char* what;
+    std::string answers;
+    const char* password;
+    WORD result;
+  } cases[] = {
+      {"unprotected", "press Yes\n", nullptr, TRUE},
+      {"a text that is no form", "press Yes\n", "Author", TRUE},
+      {"password given", "press Yes\nsettext 101 \"pw\"\npress OK\n", form.c_str(), TRUE},
+      {"wrong password", "press Yes\nsettext 101 \"p\"\npress OK\n", form.c_str(), FALSE},
+      {"prompt unanswered", "press Yes\n", form.c_str(), FALSE},
+      {"not saved at all", "press No\n", form.c_str(), FALSE},
+  };
+  ql::reader::shell().fAskSaveBooks = 1;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(PlatformLoadInputScript(c.answers.c_str(), nullptr, 0));
+    EXPECT_EQ(VLCDBSAVEBOOK("C:\\BOOKS\\TOUR.QLN", 1, c.password), c.result) << c.what;
+  }
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
+}  // namespace

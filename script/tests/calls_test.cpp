@@ -1,0 +1,94 @@
+// Handler calls through sends, fused and plain: where a call lands (ENTER
+// and NEWFRAME written at once), where a handler returns (LEAVEVAL of a
+// value held in its word, or one copied into the caller's frame), and the
+// handler frames that get heap storage only when a value is made in them.
+// Both ways must give the same results, errors, error places and use counts.
+#include <string>
+
+#include "send_fixture.h"
+#include "store/hcache.h"
+
+namespace {
+
+using sendtest::Sends;
+
+class Calls : public Sends {
+ protected:
+  // The send's result as text, then every error reported with its place.
+  std::string outcome(const char* name, std::vector<LONG> args, bool fused) {
+    reports.clear();
+    std::vector<VALUE> values;
+    for (LONG a : args) values.push_back(number(a));
+    ql::script::setFusedSteps(fused);
+    std::string seen = text(send(name, PLSEND_GET, values, pageRef_));
+    ql::script::setFusedSteps(true);
+    for (const auto& r : reports)
+      seen += " | " + std::to_string(r.wClass) + "/" + std::to_string(r.wCode) + " at " +
+              std::to_string(r.place.offset) + " op " + std::to_string(r.place.opcode);
+    EXPECT_EQ(ql::script::executorLevel(), 0);
+    EXPECT_EQ(heap->nFrames, 1) << name;
+    return seen;
+  }
+};
+
+TEST_F(Calls, RecursiveHandlersGiveTheSameFusedAndPlain) {
+  script(book(),
+         // Results held in the word, and a local returned.
+         "to get fib n\n  if n < 2 then\n    return n\n  end\n  return fib(n - 1) + fib(n - 2)\nend\n"
+         // Left operands of a sum that are no integer words: texts, doubles.
+         "to get tfib n\n  if n < 2 then\n    return \"\" & n\n  end\n  return tfib(n - 1) + tfib(n - 2)\nend\n"
+         "to get hfib n\n  if n < 2 then\n    return n / 2\n  end\n  return hfib(n - 1) + hfib(n - 2)\nend\n"
+         // Texts made in every frame and copied to the caller's.
+         "to get stars n\n  if n < 1 then\n    return \"\"\n  end\n  return stars(n - 1) & \"*\"\nend\n"
+         // A value made only in the deepest frame, the frames above it
+         // without storage until then; longs made on the way back.
+         "to get deep n\n  if n < 1 then\n    return \"x\" & 2147483647\n  end\n"
+         "  return deep(n - 1)\nend\n"
+         "to get big n\n  if n < 1 then\n    return 2147483000\n  end\n  return big(n - 1) + 100\nend\n"
+         // Fewer arguments passed than declared: ENTER fills them.
+         "to get pair a, b\n  if a < 1 then\n    return \"[\" & b & \"]\"\n  end\n  return pair(a - 1)\nend\n"
+         // Deeper than the heap's frames allow.
+         "to get down n\n  return down(n + 1)\nend\n");
+  struct Case {
+    const char* name;
+    LONG arg;
+    const char* result;  // before any error
+  } const cases[] = {
+      {"fib", 15, "610"},
+      {"tfib", 12, "144"},
+      {"hfib", 12, "72"},
+      {"stars", 12, "************"},
+      {"deep", 40, "x2147483647"},
+      {"big", 30, "2147486000"},
+      {"pair", 5, "[]"},
+      {"down", 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 2; ++round) {  // the second from the sends' caches
+      std::string plain = outcome(c.name, {c.arg}, false);
+      std::string fused = outcome(c.name, {c.arg}, true);
+      EXPECT_EQ(fused, plain) << c.name;
+      EXPECT_EQ(fused.substr(0, fused.find(" | ")), c.result) << c.name;
+    }
+  }
+  EXPECT_NE(outcome("down", {0}, true).find(" | 2/"), std::string::npos) << "too deep is an error";
+}
+
+TEST_F(Calls, EveryUseIsGivenBackAfterDeepCallsAndTheirErrors) {
+  script(book(),
+         "to get stars n\n  if n < 1 then\n    return \"\"\n  end\n  return stars(n - 1) & \"*\"\nend\n"
+         "to get down n\n  return down(n + 1)\nend\n");
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
+  ASSERT_NE(l, nullptr);
+  const WORD pageUses = l->nUses;
+  const WORD bookUses = ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs;
+  for (int fused = 0; fused < 2; ++fused) {
+    EXPECT_EQ(outcome("stars", {30}, fused != 0), std::string(30, '*'));
+    outcome("down", {0}, fused != 0);
+  }
+  HCACHEPURGE();
+  EXPECT_EQ(l->nUses, pageUses);
+  EXPECT_EQ(ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs, bookUses);
+}
+
+}  // namespace

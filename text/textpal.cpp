@@ -1,0 +1,97 @@
+// The layer palette and the pictures of field text. The store's palette
+// check of a layer's objects asks the text engine whether a field's text
+// holds pictures; a layer's palette (on palette displays) takes the colour
+// tables of its fields' pictures beside its objects' colours; and when the
+// pictures of the current field change (inserted, replaced, pasted,
+// imported, deleted, brought back by undo) the palette of the views of its
+// layer is built again.
+//
+// Invariants:
+// - Nothing here makes a field current or changes the current one: a
+//   field's pictures are read from its blocks (`pictureRecordsOf`).
+// - Reading a picture's colours reads its resource, which may load other
+//   segments: the current field's blocks are resolved again after a rebuild.
+#include <vector>
+
+#include "platform/kernel.h"
+#include "render/layerbind.h"
+#include "store/layerlist.h"
+#include "store/members.h"
+#include "store/resmgr.h"
+#include "text/field.h"
+#include "text/textpic.h"
+
+namespace ql::text {
+namespace {
+
+bool fieldHasPictures(void* field) { return !pictureRecordsOf(field).empty(); }
+
+// The colours of the colour tables of a field's bitmap pictures.
+WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
+  struct Picture {
+    WORD kind, number, book;
+  };
+  std::vector<Picture> pictures;
+  const uint8_t* base = ql::store::segmentBase(object);
+  for (WORD record : pictureRecordsOf(object)) {
+    if (!base || plainObjectSize(object, record) < pic::kSize) continue;
+    const uint8_t* r = base + record;
+    if (load16(r + pic::kKind) != RES_BITMAP) continue;
+    pictures.push_back({RES_BITMAP, load16(r + pic::kNumber), book ? book : load16(r + pic::kBook)});
+  }
+  // Reading the resources may move segments: the records are not read after.
+  WORD n = 0;
+  for (const Picture& p : pictures) {
+    CDBSTATUS st = 0;
+    HGLOBAL h = RESMGREXTRACT(&st, p.kind, p.number, p.book);
+    if (!h) continue;
+    if (const auto* dib = static_cast<const uint8_t*>(GlobalLock(h))) {
+      for (COLORREF c : dibColours(dib, GlobalSize(h)))
+        if (n < max) out[n++] = c;
+      GlobalUnlock(h);
+    }
+    GlobalFree(h);
+  }
+  return n;
+}
+
+std::vector<WORD> picturesOfCurrent() {
+  std::vector<WORD> out;
+  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
+    if (const WORD record = FLDRUNPICTURE(i)) out.push_back(record);
+  return out;
+}
+
+// The current field's pictures changed: with pictures now, through the
+// store's palette check of the field; without, when it held some before,
+// the palette is built again without theirs.
+void rebuildLayerPalette(bool had) {
+  FLDCURRENT& c = current();
+  if (!c.lpField || c.wType != kTypeField || !c.lpOwner) return;
+  if (TEXTHASPICTURES()) {
+    CDBOBJECTPALETTECHECK(c.lpField, c.lpField);
+  } else if (had) {
+    const ql::store::LayerListServices& s = ql::store::layerListServices();
+    if (s.rebuildPalette) s.rebuildPalette(s.currentClient ? s.currentClient() : 0, c.lpOwner);
+  }
+  reloadBlocks();
+}
+
+}  // namespace
+
+PictureWatch::PictureWatch() : before_(picturesOfCurrent()) {}
+
+void PictureWatch::settle() {
+  if (picturesOfCurrent() != before_) rebuildLayerPalette(!before_.empty());
+}
+
+void installPaletteHooks() {
+  ql::store::LayerListServices l = ql::store::layerListServices();
+  l.fieldHasPictures = fieldHasPictures;
+  ql::store::setLayerListServices(l);
+  ql::render::LayerBindServices b = ql::render::setLayerBindServices({});
+  b.contentColours = fieldPictureColours;
+  ql::render::setLayerBindServices(b);
+}
+
+}  // namespace ql::text

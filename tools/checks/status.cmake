@@ -1,0 +1,66 @@
+# The status check: no source under store/ gives a status byte a bare
+# non-zero number; every failure code is one of the named codes of
+# store/status.h, the one file that holds their numbers (0, success, may
+# stay a number). Run as
+#   cmake -DROOT=<source tree> -P status.cmake
+# and it fails, listing each offending line as file:line: text.
+#
+# The forms it reads (a status is the byte behind st, status or lpStatus, or
+# a CDBSTATUS variable):
+#   *st = 116;   *st = p ? 6 : 13;   return (*st = 116), false;
+#   fail(116)    fail(st, 116)       undo(116)    OBJSETERROR(116, st)
+#   CDBSTATUS keep = *st ? *st : 16;  resultCodeOf(st ? st : 157)
+#   *st == 66 / *st != 66 (a status compared with a bare code)
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT ROOT)
+  message(FATAL_ERROR "status.cmake: ROOT not given")
+endif()
+
+# A bare non-zero decimal number, not the start of a name or a longer number.
+set(code "[1-9][0-9]*([^A-Za-z0-9_.x]|$)")
+set(var "\\*(st|status|lpStatus)")
+set(forms
+  "${var} = ${code}"
+  "${var} = [^`]*[?:] ${code}"
+  "(^|[^A-Za-z0-9_])(fail|undo)\\((st, )?${code}"
+  "OBJSETERROR\\( *${code}"
+  "CDBSTATUS [A-Za-z_][A-Za-z0-9_]* = ([^`]*[?:] )?${code}"
+  "resultCodeOf\\(([^()]*[?:] )?${code}"
+  "${var} [!=]= ${code}")
+
+set(bad "")
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/store/*.cpp" "${ROOT}/store/*.h")
+list(SORT sources)
+# The header that names the codes is where their numbers live.
+list(REMOVE_ITEM sources store/status.h)
+foreach(src ${sources})
+  # Each line whole: a semicolon would split it as a list item, so it reads
+  # as a backquote (which the store writes only in comments).
+  file(READ "${ROOT}/${src}" text)
+  string(REPLACE ";" "`" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(n 0)
+  foreach(l IN LISTS lines)
+    math(EXPR n "${n} + 1")
+    # A comment says what it likes; only code is read.
+    string(REGEX REPLACE "//.*$" "" c "${l}")
+    foreach(f IN LISTS forms)
+      if(c MATCHES "${f}")
+        string(STRIP "${l}" shown)
+        list(APPEND bad "${src}:${n}: ${shown}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(bad)
+  foreach(b IN LISTS bad)
+    string(REPLACE "`" ";" b "${b}")
+    message("bare status code: ${b}")
+  endforeach()
+  message(FATAL_ERROR "status check failed")
+endif()
+list(LENGTH sources n)
+message("status check passed (${n} files under store/)")
