@@ -757,14 +757,12 @@ bool runFused(const CodeSegment& c) {
   const DWORD size = c.size;
   const BYTE* const base = c.base;
   WORD* const at = t->at.data();
-  FusedOp* ops = t->ops.data();
   for (;;) {
     const DWORD start = m.ip;
     if (start >= size) return ran;
     WORD tag = at[start];
     if (tag == kFusedUnknown) {
       tag = at[start] = decodeAt(c, *t, start);
-      ops = t->ops.data();  // (records were added)
     }
     if (tag == kFusedNone) {
       const BYTE op = base[start];
@@ -804,7 +802,9 @@ bool runFused(const CodeSegment& c) {
       if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
-    FusedOp& f = ops[tag - kFusedFirst];
+    // Read from the table each time: a handler run from a plain instruction
+    // may decode more of this segment, and the records move when they grow.
+    FusedOp& f = t->ops[tag - kFusedFirst];
     if (m.budget) {
       const unsigned most = f.count + (f.kind == FusedOp::SendCall && f.call ? kCallCount : 0);
       if (m.steps + most > m.budget) return ran;  // the plain instructions run out at their place
