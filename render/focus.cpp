@@ -362,6 +362,14 @@ void focusObjectGone(const void* object) {
   if (btn::focusedButton() == object) btn::setFocusedButton(nullptr);
 }
 
+void focusViewChanging(WORD client, const IMVIEW& next) {
+  auto it = records().find(client);
+  if (it == records().end()) return;
+  const int layer = it->second.place.layer;
+  if (layer < 0 || layerOf(client, layer) == viewLayerObject(next, layer)) return;
+  clearFocus(client);
+}
+
 void resetFocusForTesting() {
   records().clear();
   carets().clear();
