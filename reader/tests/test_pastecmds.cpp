@@ -21,6 +21,7 @@
 #include "store/resmgr.h"
 #include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
+#include "tools/testdata/clip_samples.h"
 #include "tools/testdata/file_samples.h"
 
 namespace {
@@ -108,14 +109,7 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
       // A metafile that draws the DIB, its suggested size 40 x 20 pixels in HIMETRIC.
       const HMETAFILE mf = SetMetaFileBits(blockOf(ql::text::metafileOfDib(dib)));
       ASSERT_NE(mf, HMETAFILE{0});
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
-      auto* mp = static_cast<METAFILEPICT*>(GlobalLock(h));
-      mp->mm = MM_ANISOTROPIC;
-      mp->xExt = static_cast<int16_t>(CXTTOPXT(40) * 2540 / 1440);
-      mp->yExt = static_cast<int16_t>(CYTTOPYT(20) * 2540 / 1440);
-      mp->hMF = mf;
-      GlobalUnlock(h);
-      offer(CF_METAFILEPICT, h);
+      offer(CF_METAFILEPICT, clipsample::metafilePict(mf, 40, 20));
     } else {
       HDC screen = GetDC(0);
       HBITMAP b = CreateCompatibleBitmap(screen, 40, 20);
