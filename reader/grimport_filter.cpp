@@ -80,14 +80,14 @@ WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* p
   WORD result = ERR_GRNOTFOUND;
   if (f != HFILE_ERROR) {
     _llseek(f, 0, 0);
-    GRFILTERFILE spec{};
-    spec.hFile = f;
-    spec.wFlags &= static_cast<WORD>(~GRFILE_ATEND);
-    spec.dwPosition = 0;
-    std::snprintf(spec.szPath, sizeof spec.szPath, "%s", name.c_str());
+    GRFILTERFILE record{};
+    record.hFile = f;
+    record.wFlags &= static_cast<WORD>(~GRFILE_ATEND);
+    record.dwPosition = 0;
+    std::snprintf(record.szPath, sizeof record.szPath, "%s", name.c_str());
     const HDC ic = printerContext();
     GRPICTINFO got{};
-    const WORD answer = reinterpret_cast<GRIMPORTPROC>(entries[2])(ic, &spec, &got, prefs);
+    const WORD answer = reinterpret_cast<GRIMPORTPROC>(entries[2])(ic, &record, &got, prefs);
     if (answer == GRFILTER_OK && got.hmf) *picture = got;
     else if (answer == GRFILTER_OK) DeleteMetaFile(got.hmf);
     result = answer == GRFILTER_OK      ? (got.hmf ? 0 : ERR_GRNOPICTURE)

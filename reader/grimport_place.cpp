@@ -25,6 +25,7 @@
 #include "script/executor.h"
 #include "store/booklist.h"
 #include "store/members.h"
+#include "store/objref.h"
 #include "store/resmgr.h"
 
 namespace ql::reader {
@@ -35,6 +36,7 @@ constexpr WORD kNewFromDescription = 1;  // SEL_NEWOBJECT's kind
 constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF;
 constexpr int kFileRoom = 260;
 constexpr WORD kBiImportGraphic = 3;
+constexpr WORD kMsgMake = 29;  // the script message a new object hears
 // What a filter's answers mean to the user.
 constexpr WORD kFilterStorageFull = 122, kFilterTooLarge = 123;
 
@@ -169,6 +171,13 @@ WORD GRIMPORTPLACE(VIEWERREC* v) {
     return ERR_GRNOPICTURE;
   }
   CDBSYNCSCREENS(&st, instance);  // the damage reaches the screen
+  // The new picture hears Make; a script error it raises is no import error.
+  const DWORD ref = CDBOBJECTTOREFVALUE(&st, picture);
+  if (!st && ref != CDBREF_NULL) {
+    VIEWERCALLSCRIPT(MAKELONG(0, kMsgMake), 0, nullptr, ref, v);
+    CDBDEREFVALUE(ref);
+    PLERRRESET();
+  }
   return 0;
 }
 

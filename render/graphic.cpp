@@ -412,6 +412,7 @@ DWORD CURVESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
   return routeClassProperty(st, object, number, a, b, false, nullptr);
 }
 DWORD PICTUREMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
+  if (number == GOMSG_OWNFORMATS) return PICTUREPUTONCLIPBOARD(st, object);
   return GRAPHICMSGPROC(st, object, number, a, b);
 }
 DWORD PICTURESETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {

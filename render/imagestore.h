@@ -9,7 +9,10 @@
 // the pixel bits, u32 palette offset (0: none), u8 bits per pixel, u8
 // planes, u16 pixels per inch across and down, 9 bytes of driver name, the
 // date and time of storing). The pixels are the image bitmap's bits as
-// GetBitmapBits gives them, compressed (render/imagepack.h).
+// GetBitmapBits gives them, followed, when the layer draws with a palette,
+// by the palette block (u16 0x300, u16 count, count entries of red, green,
+// blue and flags; the palette offset is then the bits' size), compressed
+// (render/imagepack.h).
 //
 // Invariants: a picture is used only for the display it was taken on (bits,
 // planes and both pixels-per-inch equal), at the size of the images, while
@@ -50,8 +53,9 @@ WORD IMSTORECHECK(const void* layer, WORD width, WORD height, DWORD key);
 // (pictures of another size are kept for the size they were stored at).
 // IMSTORELOAD brings what the lookup found to the front of the cache (read
 // from its data item when it is not there); IMSTOREMAKEBITMAP makes a new
-// bitmap of it (the caller's; *palette 0: no palette is stored), 0 when the
-// data is gone or damaged.
+// bitmap of it and, in *palette, a new palette of its palette block (both
+// the caller's; 0 when it has none), 0 when the data is gone or damaged or
+// the block does not agree with the entry.
 enum : WORD { IMLOOKUP_LISTED = 0, IMLOOKUP_CACHED = 1 };
 DWORD IMSTORELOOKUP(WORD width, WORD height, const void* layer);
 // Reads the pictures of a list record (`bytes` long) that a transfer stream

@@ -22,7 +22,7 @@ namespace ql::render {
 namespace {
 
 constexpr BYTE kNoLock = 33;
-constexpr WORD kBackground = 4, kPage = 5, kGroup = 11, kNumberedList = 37, kViewer = 38;
+constexpr WORD kBackground = 4, kPage = 5, kField = 10, kGroup = 11, kNumberedList = 37, kViewer = 38;
 constexpr UINT kCompactBelowPercent = 20;
 constexpr int kPaletteBookColours = 64;
 constexpr UINT kMaxObjectColours = CLRMGR_CALLERCOLORS;
@@ -479,9 +479,12 @@ BOOL IMREBUILDLAYERPALETTE(CDBSTATUS* st, void* layer, WORD binding) {
   for (uint8_t* o : layerObjectsIn(layer)) {
     const WORD type = typeOf(o);
     const GRAPHICCLASSROW* row = graphicClassRow(type);
-    // Pictures, paint objects, buttons and OLE objects draw through the
-    // palette; with a large book palette every coloured shape does.
+    // Pictures, paint objects, buttons, OLE objects and fields that show
+    // pictures draw through the palette; with a large book palette every
+    // coloured shape does.
+    const auto& list = ql::store::layerListServices();
     const bool uses = type == 9 || type == 21 || type == 25 || type == 39 ||
+                      (type == kField && list.fieldHasPictures && list.fieldHasPictures(o)) ||
                       (relative && row && (row->lineStyle || row->pattern)) || type == kGroup;
     if (!uses) continue;
     CDBSTATUS ms = 0;

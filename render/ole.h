@@ -18,6 +18,7 @@
 #include "platform/olecli.h"
 #include "platform/types.h"
 #include "platform/user.h"
+#include "render/propids.h"
 #include "store/dispatch.h"
 #include "store/status.h"
 
@@ -170,7 +171,7 @@ bool putOnClipboard(CDBSTATUS* st, void* object);
 std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
 // The message by which the one selected object adds its own formats to the
 // clipboard a copy holds open.
-constexpr WORD kMsgOwnFormats = 0x30CF;
+constexpr WORD kMsgOwnFormats = GOMSG_OWNFORMATS;
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
 

@@ -17,9 +17,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
-#include "render/classes.h"
-#include "render/create.h"
-#include "render/gobject.h"
+#include "render/clipdata.h"
 #include "render/ole.h"
 #include "render/shapes.h"
 
@@ -28,30 +26,6 @@ namespace {
 
 constexpr size_t kMaxClass = 255;
 constexpr DWORD kMaxClipPart = 0x00FFFFFF;  // as an object's stream allows
-
-// A global block holding the bytes, or 0.
-HGLOBAL blockOf(const void* data, size_t size) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(size ? size : 1));
-  if (!h) return 0;
-  if (void* p = GlobalLock(h)) {
-    if (size) std::memcpy(p, data, size);
-    GlobalUnlock(h);
-    return h;
-  }
-  GlobalFree(h);
-  return 0;
-}
-
-// Hands a block to the open clipboard; freed when the clipboard refuses it.
-bool put(UINT format, HGLOBAL h) {
-  if (!format || !h) {
-    if (h) GlobalFree(h);
-    return false;
-  }
-  if (SetClipboardData(format, h)) return true;
-  GlobalFree(h);
-  return false;
-}
 
 // The bytes of a clipboard block (at most kMaxClipPart), or nullopt.
 std::optional<std::string> clipBytes(UINT format) {
@@ -102,25 +76,6 @@ std::optional<std::string> referenceOfLinkData(const std::string& data, bool lin
   if (!link) return parts[0];
   if (parts[1].empty() || parts[1].find(',') != std::string::npos) return std::nullopt;
   return parts[0] + ',' + parts[1] + (parts[2].empty() ? std::string() : ',' + parts[2]);
-}
-
-// The picture as a metafile picture: its mapping mode (the record's 0 is the
-// anisotropic mode), the frame's size, a metafile of the bits.
-HGLOBAL metafilePictOf(const OleImage& im) {
-  HGLOBAL bits = blockOf(im.presentation.data(), im.presentation.size());
-  const HMETAFILE mf = bits ? SetMetaFileBits(bits) : 0;
-  if (!mf) {
-    if (bits) GlobalFree(bits);
-    return 0;
-  }
-  METAFILEPICT pict{};
-  pict.mm = static_cast<int16_t>(im.mapMode ? im.mapMode : MM_ANISOTROPIC);
-  pict.xExt = static_cast<int16_t>(im.frame.right - im.frame.left);
-  pict.yExt = static_cast<int16_t>(im.frame.bottom - im.frame.top);
-  pict.hMF = mf;
-  HGLOBAL h = blockOf(&pict, sizeof pict);
-  if (!h) DeleteMetaFile(mf);
-  return h;
 }
 
 // Reads the clipboard's picture into the image: a metafile picture first,
@@ -180,25 +135,17 @@ bool putOnClipboard(CDBSTATUS* st, void* object) {
   if (im->kind != kStatic) {
     const std::string link = linkData(im->reference);
     // A block holds at least a byte: an object without native data gives none.
-    if (!im->native.empty()) put(nativeFormat(), blockOf(im->native.data(), im->native.size()));
-    put(ownerLinkFormat(), blockOf(link.data(), link.size()));
-    if (im->kind == kLinked) put(objectLinkFormat(), blockOf(link.data(), link.size()));
+    if (!im->native.empty()) putClipBlock(nativeFormat(), clipBlockOf(im->native.data(), im->native.size()));
+    putClipBlock(ownerLinkFormat(), clipBlockOf(link.data(), link.size()));
+    if (im->kind == kLinked) putClipBlock(objectLinkFormat(), clipBlockOf(link.data(), link.size()));
   }
-  if (im->form == kMetafile) {
-    if (HGLOBAL pict = metafilePictOf(*im)) {
-      if (!SetClipboardData(CF_METAFILEPICT, pict)) {
-        METAFILEPICT mp{};
-        if (const void* p = GlobalLock(pict)) {
-          std::memcpy(&mp, p, sizeof mp);
-          GlobalUnlock(pict);
-        }
-        if (mp.hMF) DeleteMetaFile(mp.hMF);
-        GlobalFree(pict);
-      }
-    }
-  } else if (im->form == kDib) {
-    put(CF_DIB, blockOf(im->presentation.data(), im->presentation.size()));
-  }
+  if (im->form == kMetafile)
+    putMetafilePict(im->presentation.data(), im->presentation.size(),
+                    static_cast<int16_t>(im->mapMode ? im->mapMode : MM_ANISOTROPIC),
+                    static_cast<int16_t>(im->frame.right - im->frame.left),
+                    static_cast<int16_t>(im->frame.bottom - im->frame.top));
+  else if (im->form == kDib)
+    putClipBlock(CF_DIB, clipBlockOf(im->presentation.data(), im->presentation.size()));
   return true;
 }
 

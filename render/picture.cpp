@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/user.h"
 #include "render/classes.h"
+#include "render/clipdata.h"
 #include "render/shapes.h"
 #include "render/resdata.h"
 #include "store/resmgr.h"
@@ -232,6 +234,27 @@ BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WO
   }
   showPropertyChange(object, kPictureDamage);
   return TRUE;
+}
+
+BOOL PICTUREPUTONCLIPBOARD(CDBSTATUS*, void* object) {
+  GraphicObjectView v = GraphicObjectView::of(object);
+  WORD kind = 0, number = 0;
+  BYTE form = 0;
+  const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
+  if (!row || !PICTUREGETRESOURCE(object, &kind, &number, &form) || kind >= RES_KINDS) return FALSE;
+  LockedResource res(v, kind, static_cast<WORD>(number + 1));
+  if (!res.data()) return FALSE;
+  if (form == picpart::kDib) {
+    if (!IMCHECKDIB(res.data(), res.size(), nullptr, nullptr)) return FALSE;
+    return putClipBlock(CF_DIB, clipBlockOf(res.data(), res.size())) ? TRUE : FALSE;
+  }
+  auto frame = v.rect(row->refRect);
+  const WORD mode = v.word(picpart::kMapMode).value_or(0);
+  if (form != picpart::kMetafile || !frame) return FALSE;
+  return putMetafilePict(res.data(), res.size(), static_cast<int16_t>(mode ? mode : MM_ANISOTROPIC),
+                         static_cast<int16_t>(frame->right - frame->left), static_cast<int16_t>(frame->bottom - frame->top))
+             ? TRUE
+             : FALSE;
 }
 
 BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form) {

@@ -36,6 +36,7 @@ enum : WORD {
   GOMSG_DELETEVERTEX = 0x309C,
   GOMSG_INSERTVERTEX = 0x309D,
   GOMSG_DRAW = 0x30B4,
+  GOMSG_OWNFORMATS = 0x30CF,    // the one object copied adds its own formats to the open clipboard
   GOMSG_POINTTEST = 0x30BA,     // TRUE when a page-unit point (first argument) lies on the object
   GOMSG_USERPROPS = 0x30B7,
   GOMSG_INRECT = 0x30BB,

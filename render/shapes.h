@@ -180,6 +180,10 @@ BOOL SHAPEPTINSHAPE(void* object, SHORT x, SHORT y, SHORT tolX, SHORT tolY);
 // kind out of range, 127 for other classes, the resource manager's when the
 // resource is not there (the picture is then unchanged).
 BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WORD number, const RECT* frame);
+// The one picture or paint object copied adds its picture to the open
+// clipboard: a DIB as CF_DIB, a metafile as CF_METAFILEPICT (its mapping
+// mode, its frame's extents). FALSE when it shows no picture.
+BOOL PICTUREPUTONCLIPBOARD(CDBSTATUS* st, void* object);
 // What PICTURESETRESOURCE set: FALSE when the object shows no resource.
 BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form);
 // Gives back what the record holds: pen, brush, name, vertex array, script,

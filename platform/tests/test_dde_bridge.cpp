@@ -131,6 +131,8 @@ class DdeBridgeTest : public ::testing::Test {
     return fd;
   }
 
+  HWND proxyOfOther();
+
   std::filesystem::path dir_;
   HWND window_ = 0;
 };
@@ -314,6 +316,16 @@ TEST_F(DdeBridgeTest, AProgramGoneGivesUpItsTaskAndProxies) {
 
 }  // namespace
 
+// The proxy of the other program's window, made by a request of its that
+// reaches our window (0 when none came).
+HWND DdeBridgeTest::proxyOfOther() {
+  g_got.clear();
+  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));
+  if (g_got.size() != 1) return 0;
+  GlobalDeleteAtom(g_got[0].hi);
+  return g_got[0].from;
+}
+
 namespace {
 
 // A data block as a window here posts it: release and acknowledge flags, CF_TEXT, the text.
@@ -339,10 +351,8 @@ HGLOBAL dataBlock(const char* text) {
 TEST_F(DdeBridgeTest, DataAProgramNeverAcknowledgedIsFreedWhenItEndsOrGoes) {
   ASSERT_TRUE(PlatformDdeListen());
   const int other = bindOther();
-  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));
-  ASSERT_EQ(g_got.size(), 1u);
-  const HWND proxy = g_got[0].from;
-  GlobalDeleteAtom(g_got[0].hi);
+  const HWND proxy = proxyOfOther();
+  ASSERT_NE(proxy, HWND(0));
 
   // Ended without an acknowledgement.
   HGLOBAL first = dataBlock("one");
@@ -366,10 +376,8 @@ TEST_F(DdeBridgeTest, DataAProgramNeverAcknowledgedIsFreedWhenItEndsOrGoes) {
 
 TEST_F(DdeBridgeTest, DataThatCouldNotGoIsFreedForItsPoster) {
   ASSERT_TRUE(PlatformDdeListen());
-  arrive(frame(WM_DDE_REQUEST, window_, CF_TEXT, 0, 0, 1, "", "a"));
-  ASSERT_EQ(g_got.size(), 1u);
-  const HWND proxy = g_got[0].from;
-  GlobalDeleteAtom(g_got[0].hi);
+  const HWND proxy = proxyOfOther();
+  ASSERT_NE(proxy, HWND(0));
   HGLOBAL data = dataBlock("lost");
   // The other program has no socket: the post is queued for the proxy,
   // which finds the program gone; the poster has handed the block over.

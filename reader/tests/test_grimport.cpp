@@ -14,6 +14,7 @@
 #include "reader/grimport.h"
 #include "reader/libtext.h"
 #include "reader/tests/reader_fixture.h"
+#include "reader/tests/picture_files.h"
 #include "render/gobject.h"
 #include "render/select.h"
 #include "render/shapes.h"
@@ -167,24 +168,7 @@ std::string testPicture(WORD w, WORD h, DWORD colour) {
   return f;
 }
 
-// A 2 x 2 BMP file: red, green over blue, black.
-std::string bmpFile() {
-  std::string f(14 + 40 + 16, '\0');
-  auto* p = reinterpret_cast<BYTE*>(f.data());
-  p[0] = 'B';
-  p[1] = 'M';
-  ql::store32(p + 2, static_cast<DWORD>(f.size()));
-  ql::store32(p + 10, 54);
-  ql::store32(p + 14, 40);
-  ql::store32(p + 18, 2);
-  ql::store32(p + 22, 2);
-  ql::store16(p + 26, 1);
-  ql::store16(p + 28, 24);
-  const BYTE bottom[6] = {0xFF, 0, 0, 0, 0, 0}, top[6] = {0, 0, 0xFF, 0, 0xFF, 0};
-  std::memcpy(p + 54, bottom, 6);
-  std::memcpy(p + 62, top, 6);
-  return f;
-}
+using readertest::bmpFile;
 
 constexpr char kTestFilter[] = "[Graphic Import Filters]\r\nTest pictures (*.qpc)=qltestgrflt,qpc\r\nNone=,zzz\r\n";
 
@@ -239,9 +223,11 @@ TEST_F(GrImportTest, ABitmapFileIsReadAndADamagedOneRefused) {
 // script.
 TEST_F(GrImportTest, ImportedPicturesArePlacedOnThePageAndDrawn) {
   writeOrva(kTestFilter);
-  ASSERT_TRUE(start(makeBook("pics.qln", 1)));
+  // The page hears the new picture's Make (no handler of its own takes it).
+  ASSERT_TRUE(start(makeBook("pics.qln", 1, {{1, "to handle make\n  set syserror to syserror & \"m\"\nend\n"}})));
   pump();
   const WORD instance = static_cast<WORD>(main()->hClient);
+  XDLLEXECUTE(0, "set syserror to empty");
   EXPECT_EQ(GRIMPORTFILE(main(), write("a.bmp", bmpFile()).c_str()), 0);
   pump();
   const std::vector<WORD> sel = ql::render::selectionOf(instance);
@@ -258,6 +244,13 @@ TEST_F(GrImportTest, ImportedPicturesArePlacedOnThePageAndDrawn) {
   EXPECT_EQ(clientPixel(1, 1), 0x000000u);
   EXPECT_EQ(clientPixel(3, 3), 0xFFFFFFu) << "nothing past its size";
   EXPECT_EQ(rd::importedBitmap(), 0) << "the state is freed";
+  EXPECT_EQ(ql::reader::evaluateText("syserror", 100).value_or("<fails>"), "m") << "the picture heard Make";
+
+  // A placeable metafile: its box of 100 units at 1440 an inch is 7 pixels.
+  EXPECT_EQ(GRIMPORTFILE(main(), write("c.wmf", placeable(redSquareMetafile())).c_str()), 0);
+  pump();
+  EXPECT_EQ(clientPixel(3, 3), 0xFF0000u) << "the metafile's red square, over the bitmap";
+  EXPECT_EQ(clientPixel(9, 9), 0xFFFFFFu);
 
   // Through a filter, from a script: 1440 x 720 units of 1440 an inch.
   const std::string qpc = write("b.qpc", testPicture(1440, 720, RGB(0, 0, 255)));

@@ -242,6 +242,49 @@ TEST_F(BindTest, PaletteDisplaysGiveLargeBookPalettesALayerPalette) {
   setLayerBindServices(old);
 }
 
+// A field that shows pictures draws through the palette: its pictures'
+// colours (the text engine's answer) join the palette, and a rebuild tells
+// it of the new one; a field without pictures hears nothing.
+TEST_F(BindTest, FieldsWithPicturesGiveThePaletteTheirColoursAndTakeItsRebuild) {
+  constexpr WORD kField = 10;
+  constexpr COLORREF kShown = RGB(7, 77, 177);
+  boundsClass(kField);
+  OBJCLASS c = *ql::store::classOf(kField);
+  c.procs[OBJMODE_MESSAGE] = recordingMsg;
+  ql::store::setClass(kField, c);
+  static OBJID withPictures = 0;
+  LayerBindServices binds{};
+  binds.bookPaletteColours = [](WORD) { return 64; };
+  binds.contentColours = [](WORD, void* o, COLORREF* out, WORD max) -> WORD {
+    if (GraphicObjectView::of(o).id() != withPictures || !max) return 0;
+    out[0] = kShown;
+    return 1;
+  };
+  LayerBindServices old = setLayerBindServices(binds);
+  ql::store::LayerListServices listBefore = ql::store::layerListServices();
+  ql::store::LayerListServices list = listBefore;
+  list.fieldHasPictures = [](void* f) { return GraphicObjectView::of(f).id() == withPictures; };
+  ql::store::setLayerListServices(list);
+  ql::gdi::SetPaletteDisplay(true);
+  const WORD pictured = shape({0, 0, 10, 10}, kField, 0), plain = shape({0, 0, 10, 10}, kField, 0);
+  withPictures = view(pictured, 0).id();
+  CDBSTATUS st = 0;
+  ASSERT_TRUE(LAYERBINDGDI(&st, seg_[0], kBkgndBinding, BIND_TAKE | BIND_FORGET));
+  PALETTEENTRY e[256];
+  const UINT n = GetPaletteEntries(bindingPalette(kBkgndBinding), 0, 256, e);
+  bool held = false;
+  for (UINT i = 0; i < n; ++i) held = held || RGB(e[i].peRed, e[i].peGreen, e[i].peBlue) == kShown;
+  EXPECT_TRUE(held) << "the picture's colour is in the palette";
+  g_bindCalls.clear();
+  ASSERT_TRUE(IMREBUILDLAYERPALETTE(&st, seg_[0], kBkgndBinding));
+  std::vector<OBJID> told;
+  for (const auto& call : g_bindCalls) told.push_back(call.first);
+  EXPECT_EQ(told, std::vector<OBJID>{withPictures}) << "only the field with pictures, plain " << view(plain, 0).id();
+  OBJRELEASEGDI(seg_[0], kBkgndBinding);
+  ql::store::setLayerListServices(listBefore);
+  setLayerBindServices(old);
+}
+
 TEST_F(BindTest, TheStoreBindsThroughItsLayerServices) {
   ql::store::LayerServices before = ql::store::layerServices();
   IMINSTALLLAYERBINDING();

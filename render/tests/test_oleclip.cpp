@@ -10,9 +10,12 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "../../platform/tests/reg_file.h"
+#include "ole_images.h"
 #include "render/ole.h"
 #include "render/select.h"
 #include "render/select_internal.h"
+#include "render/shapes.h"
+#include "store/resmgr.h"
 #include "selection_fixture.h"
 
 using namespace ql::render;
@@ -20,23 +23,8 @@ using namespace ql::render::ole;
 
 namespace {
 
-const char* kPaintServer =
-    "REGEDIT\n"
-    "HKEY_CLASSES_ROOT\\PBrush = Paintbrush Picture\n"
-    "HKEY_CLASSES_ROOT\\PBrush\\protocol\\StdFileEditing\\server = pbrush.exe\n";
-
-// A bottom-up 24-bit DIB, 2 x 2.
-std::string smallDib() {
-  std::string d(40 + 2 * 8, '\0');
-  auto* p = reinterpret_cast<BYTE*>(d.data());
-  ql::store32(p, 40);
-  ql::store32(p + 4, 2);
-  ql::store32(p + 8, 2);
-  ql::store16(p + 12, 1);
-  ql::store16(p + 14, 24);
-  for (int i = 0; i < 6; ++i) p[40 + i] = static_cast<BYTE>(0x10 * i), p[48 + i] = static_cast<BYTE>(0xF0 - i);
-  return d;
-}
+using oletest::kPaintServer;
+using oletest::fourColourDib;
 
 std::string smallMetafile() {
   HDC rec = CreateMetaFile(nullptr);
@@ -89,7 +77,7 @@ class OleClipTest : public selectiontest::SelectionTest {
     OleImage im;
     im.reference = "PBrush";
     im.form = kDib;
-    im.presentation = smallDib();
+    im.presentation = fourColourDib();
     for (int i = 0; i < 700; ++i) im.native.push_back(static_cast<char>(i * 13 + 1));
     return im;
   }
@@ -161,11 +149,52 @@ TEST_F(OleClipTest, APlainPasteOfAnotherProgramsObjectMakesAnOleObject) {
   platformtest::RegFile reg(kPaintServer);
   putClip({{nativeFormat(), "native bytes"},
            {ownerLinkFormat(), std::string("PBrush\0Doc\0Item\0\0", 17)},
-           {CF_DIB, smallDib()}});
+           {CF_DIB, fourColourDib()}});
   const OleImage back = pasted(SEL_PASTE, 0);
   EXPECT_EQ(back.reference, "PBrush");
   EXPECT_EQ(back.native, "native bytes");
-  EXPECT_EQ(back.presentation, smallDib());
+  EXPECT_EQ(back.presentation, fourColourDib());
+}
+
+// A picture copied alone puts its picture there too, for programs that
+// take pictures: its DIB, or its metafile with the frame's extents.
+TEST_F(OleClipTest, ACopiedPictureAddsItsPicture) {
+  CDBSTATUS st = 0;
+  const HOBJFILE file = OBJGETFILE(&st, page_);
+  const std::string dib = fourColourDib(), mf = smallMetafile();
+  struct Case {
+    BYTE form;
+    const std::string& bytes;
+    UINT format;
+  } cases[] = {{picpart::kDib, dib, CF_DIB}, {picpart::kMetafile, mf, CF_METAFILEPICT}};
+  for (const Case& c : cases) {
+    const WORD n = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(c.bytes.size()), c.bytes.data());
+    ASSERT_EQ(st, 0);
+    uint8_t* pic = make(25, {100, 100, 700, 400});
+    const RECT frame{0, 0, 100, 60};
+    ASSERT_TRUE(PICTURESETRESOURCE(&st, pic, c.form, RES_BITMAP, n, &frame)) << int(st);
+    select({pic});
+    cmd(SEL_COPY);
+    if (c.format == CF_DIB) {
+      EXPECT_EQ(clipText(CF_DIB), dib);
+      continue;
+    }
+    ASSERT_TRUE(OpenClipboard(0));
+    METAFILEPICT mp{};
+    if (HANDLE h = GetClipboardData(CF_METAFILEPICT)) {
+      std::memcpy(&mp, GlobalLock(h), sizeof mp);
+      GlobalUnlock(h);
+    }
+    HGLOBAL bits = mp.hMF ? GetMetaFileBits(CopyMetaFile(mp.hMF, nullptr)) : 0;
+    CloseClipboard();
+    ASSERT_NE(bits, 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(bits)), GlobalSize(bits)), mf);
+    GlobalUnlock(bits);
+    GlobalFree(bits);
+    EXPECT_EQ(mp.mm, MM_ANISOTROPIC);
+    EXPECT_EQ(mp.xExt, 100);
+    EXPECT_EQ(mp.yExt, 60);
+  }
 }
 
 TEST_F(OleClipTest, MissingOrDamagedObjectDataMakesNoObject) {
@@ -176,10 +205,10 @@ TEST_F(OleClipTest, MissingOrDamagedObjectDataMakesNoObject) {
     std::vector<std::pair<UINT, std::string>> clip;
     int status;
   } cases[] = {
-      {"no server registered", false, {{nativeFormat(), "n"}, {ownerLinkFormat(), owner}, {CF_DIB, smallDib()}}, 181},
-      {"link data without its ends", true, {{nativeFormat(), "n"}, {ownerLinkFormat(), "PBrush"}, {CF_DIB, smallDib()}}, 181},
+      {"no server registered", false, {{nativeFormat(), "n"}, {ownerLinkFormat(), owner}, {CF_DIB, fourColourDib()}}, 181},
+      {"link data without its ends", true, {{nativeFormat(), "n"}, {ownerLinkFormat(), "PBrush"}, {CF_DIB, fourColourDib()}}, 181},
       {"a damaged picture", true, {{nativeFormat(), "n"}, {ownerLinkFormat(), owner}, {CF_DIB, "BM not a dib"}}, 130},
-      {"no native data", true, {{ownerLinkFormat(), owner}, {CF_DIB, smallDib()}}, 130},
+      {"no native data", true, {{ownerLinkFormat(), owner}, {CF_DIB, fourColourDib()}}, 130},
   };
   for (const Case& c : cases) {
     std::unique_ptr<platformtest::RegFile> reg;
@@ -193,7 +222,7 @@ TEST_F(OleClipTest, MissingOrDamagedObjectDataMakesNoObject) {
   }
   // A document with a comma could not be told from its item in the reference.
   platformtest::RegFile reg(kPaintServer);
-  putClip({{objectLinkFormat(), std::string("PBrush\0C:\\A,B.BMP\0\0\0", 20)}, {CF_DIB, smallDib()}});
+  putClip({{objectLinkFormat(), std::string("PBrush\0C:\\A,B.BMP\0\0\0", 20)}, {CF_DIB, fourColourDib()}});
   const size_t before = order().size();
   CDBSTATUS st = 0;
   EXPECT_EQ(cmd(SEL_PASTELINK, MAKELONG(0, objectLinkFormat()), 0, &st), 0u);

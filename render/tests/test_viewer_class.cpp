@@ -108,6 +108,29 @@ class ViewerClassTest : public testing::Test {
     EXPECT_EQ(st, 0);
     return buf;
   }
+  // A new user-property table in the viewer's segment holding "flavour" =
+  // "mint": its handle.
+  static WORD mintTable(BYTE* viewer) {
+    char mint[] = "mint";
+    NAMEDVALUEREQ put{};
+    put.lpName = "flavour";
+    put.lpData = mint;
+    put.cbData = sizeof mint;
+    CDBSTATUS st = 0;
+    const WORD table = CDBSETNAMEDVALUE(&st, viewer, 0, &put);
+    EXPECT_EQ(st, 0);
+    return table;
+  }
+  // The "flavour" of a user-property table ("" when it holds none).
+  static std::string flavourIn(BYTE* viewer, WORD table) {
+    char got[16] = {};
+    NAMEDVALUEREQ get{};
+    get.lpName = "flavour";
+    get.lpData = got;
+    get.cbData = sizeof got;
+    CDBSTATUS gs = 0;
+    return CDBGETNAMEDVALUEDATA(&gs, viewer, table, &get) ? std::string(got) : std::string();
+  }
   std::string dir_;
   CDBHANDLE client_ = 0;
 };
@@ -421,25 +444,11 @@ TEST_F(ViewerClassTest, DeletingAViewerFreesOnlyAUserTableOfItsOwn) {
   constexpr WORD kUserProps = 59, kName = 2;
   DWORD keptId = 0, goneId = 0, ownId = 0;
   const WORD kept = viewerRecord("Kept", &keptId);
-  char mint[] = "mint";
-  NAMEDVALUEREQ put{};
-  put.lpName = "flavour";
-  put.lpData = mint;
-  put.cbData = sizeof mint;
-  const WORD table = CDBSETNAMEDVALUE(&st, at(kept), 0, &put);
-  ASSERT_NE(table, 0) << int(st);
+  const WORD table = mintTable(at(kept));
+  ASSERT_NE(table, 0);
   ql::store16(at(kept) + kUserProps, table);
   const WORD keptName = ql::load16(at(kept) + kName);
-  auto keptWhole = [&] {
-    char got[16] = {};
-    NAMEDVALUEREQ get{};
-    get.lpName = "flavour";
-    get.lpData = got;
-    get.cbData = sizeof got;
-    CDBSTATUS gs = 0;
-    return CDBGETNAMEDVALUEDATA(&gs, at(kept), table, &get) && std::string(got) == "mint" &&
-           text(viewerNamed("Kept"), 0x401B) == "Kept";
-  };
+  auto keptWhole = [&] { return flavourIn(at(kept), table) == "mint" && text(viewerNamed("Kept"), 0x401B) == "Kept"; };
   // Damaged words: another viewer's table, another viewer's name text.
   for (WORD named : {table, keptName}) {
     const WORD gone = viewerRecord("Gone", &goneId);
@@ -450,7 +459,7 @@ TEST_F(ViewerClassTest, DeletingAViewerFreesOnlyAUserTableOfItsOwn) {
   }
   // A table of its own goes with the viewer.
   const WORD own = viewerRecord("Own", &ownId);
-  const WORD ownTable = CDBSETNAMEDVALUE(&st, at(own), 0, &put);
+  const WORD ownTable = mintTable(at(own));
   ql::store16(at(own) + kUserProps, ownTable);
   ASSERT_NE(ql::store::nearObject(book(), ownTable, 1), nullptr);
   remove(ownId);
@@ -480,22 +489,8 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   const WORD list[] = {1, viewerAt(book(), static_cast<WORD>(count - 1))};
   // A user property of its own.
   BYTE* original = ql::store::segmentBase(book()) + list[1];
-  char mint[] = "mint";
-  NAMEDVALUEREQ put{};
-  put.lpName = "flavour";
-  put.lpData = mint;
-  put.cbData = sizeof mint;
-  ql::store16(original + 59, CDBSETNAMEDVALUE(&st, original, 0, &put));
-  ASSERT_EQ(st, 0);
-  auto flavour = [](BYTE* viewer) {
-    char got[16] = {};
-    NAMEDVALUEREQ get{};
-    get.lpName = "flavour";
-    get.lpData = got;
-    get.cbData = sizeof got;
-    CDBSTATUS gs = 0;
-    return CDBGETNAMEDVALUEDATA(&gs, viewer, ql::load16(viewer + 59), &get) ? std::string(got) : std::string();
-  };
+  ql::store16(original + 59, mintTable(original));
+  auto flavour = [](BYTE* viewer) { return flavourIn(viewer, ql::load16(viewer + 59)); };
   HGLOBAL block = CDBWRITELAYEROBJECTS(&st, book(), list);
   ASSERT_NE(block, HGLOBAL(0)) << int(st);
 
