@@ -183,10 +183,11 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
   return showView(viewer, FINDPAGE_POSITION, static_cast<OBJARG>(layer->iPage));
 }
 
-// False, with 2/4003 raised for a wrong password or class 1 for a prompt
-// cancelled, when `value` names a protected book (or a page of one) other
-// than the viewer's and its password is not given.
-static bool mayEnterBookOf(VALUE value, const VIEWERREC* viewer) {
+}  // extern "C"
+
+namespace ql::reader {
+
+bool mayEnterBookOf(VALUE value, const VIEWERREC* viewer) {
   DWORD ref = ql::reader::referenceOf(value);
   CDBSTATUS st = 0;
   DWORD book = CDBREFKIND(ref) == kBookRefKind ? CDBREFVALUE(ref)
@@ -201,6 +202,10 @@ static bool mayEnterBookOf(VALUE value, const VIEWERREC* viewer) {
   else if (a == ql::script::PasswordAnswer::Cancelled) CDBSETPLERR(ctx(), 1, 0, 0);
   return a == ql::script::PasswordAnswer::Accepted;
 }
+
+}  // namespace ql::reader
+
+extern "C" {
 
 BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
   DWORD ref = ql::reader::referenceOf(value);
@@ -271,7 +276,7 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
 DWORD BOOKGOTOVALUE(VALUE value) {
   VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v) return FALSE;
-  if (!mayEnterBookOf(value, v)) return FALSE;
+  if (!ql::reader::mayEnterBookOf(value, v)) return FALSE;
   BOOL ok = VIEWERGOTO(value, v);
   return ok ? TRUE : FALSE;
 }

@@ -36,6 +36,7 @@
 #include "reader/viewerparts.h"
 #include "render/display.h"
 #include "render/ole.h"
+#include "script/bookpassword.h"
 #include "script/executor.h"
 #include "script/language.h"
 #include "script/send.h"
@@ -45,6 +46,7 @@
 #include "store/booklist.h"
 #include "values/heap.h"
 #include "store/objref.h"
+#include "store/objtext.h"
 
 namespace {
 
@@ -219,12 +221,34 @@ bool fileExists(const char* path) {
 // The first page of the book the command line (or the profile) names, for
 // the main window. A file that is not there shows its name; a file the store
 // refuses shows the store's text; either fails the start.
+// A protected book asks for its password before it replaces the book shown:
+// false, with 2/4003 raised for a wrong password or class 1 for a prompt
+// cancelled. A path that names no book passes (the opening says so).
+bool unlockBookAt(const std::string& path) {
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD book = 0;
+  if (!CDBVALUENEWBOOKREF(&s.ctx, &book, path.c_str())) {
+    CDBRESETPLERR(&s.ctx);
+    return true;
+  }
+  const ql::script::PasswordAnswer a = ql::script::unlockBook(book);
+  CDBDEREFVALUE(book);
+  if (a == ql::script::PasswordAnswer::Wrong) CDBSETPLERR(&s.ctx, 2, ql::script::kIdWrongPassword, 0);
+  else if (a == ql::script::PasswordAnswer::Cancelled) CDBSETPLERR(&s.ctx, 1, 0, 0);
+  return a == ql::script::PasswordAnswer::Accepted;
+}
+
 bool startupValue(const std::string& name, VALUE* out) {
   ql::reader::Shell& s = ql::reader::shell();
   *out = ql::reader::kNullRef;
   if (name.empty()) return true;
   if (!fileExists(name.c_str())) {
     APPMESSAGEBOX(kIdFileNotFound, MB_ICONEXCLAMATION, name.c_str());
+    return false;
+  }
+  if (!unlockBookAt(name)) {
+    PLERRSHOWBOX();
+    PLERRRESET();
     return false;
   }
   DWORD page = ql::reader::kNullRef;

@@ -12,6 +12,7 @@
 #include "script/sysprops.h"
 #include "store/booklist.h"
 #include "store/objref.h"
+#include "store/status.h"
 
 namespace ql::script {
 
@@ -60,6 +61,7 @@ std::string bookPasswordForm(DWORD bookRef) {
 
 bool setBookPassword(CDBSTATUS* st, DWORD bookRef, std::string_view password) {
   std::string form = password.empty() ? std::string() : passwordForm(password);
+  if (!password.empty() && form.empty()) return *st = CDBSTATUS_CANNOT_MAKE_RESOURCE, false;  // no salt: never left unprotected
   *st = 0;
   CDBSETVALUE(st, bookRef, kBookTextsProperty, kBookPasswordSlot, reinterpret_cast<OBJARG>(form.c_str()));
   return *st == 0;

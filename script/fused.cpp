@@ -534,7 +534,7 @@ bool runCompareJump(const FusedOp& f, DWORD start) {
 // check that holds for the whole loop is made once, then turns run until
 // the test fails or a step does not take its short form (the dispatch goes
 // on there). Answers whether anything ran.
-bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
+[[gnu::noinline]] bool runLoop(const FusedOp& f, const FusedTable& t, DWORD start, const CodeSegment& c) {
   Machine& m = M();
   Prepared test, body[kMaxLoopSteps];
   const FusedOp* steps[kMaxLoopSteps];
@@ -626,7 +626,7 @@ constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 
 // Answers the instructions it ran (0: none).
-unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedTable* t) {
+unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
   if (!m.sendHook || m.sp < kPushed) return 0;
@@ -640,6 +640,7 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
   m.op = SENDNAME;
   m.ip = start + f.length;
   const bool toSelf = f.target == kSelfTarget;
+  const size_t index = static_cast<size_t>(&f - t->ops.data());
   const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
   const unsigned segments = m.segmentEpoch;
   if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
@@ -663,12 +664,17 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, const FusedT
     // Kept only while the objects stay alive without uses of the site's
     // own: self is the running handler's, foundIn the cache entry's; and
     // only while the record is still there.
-    if (toSelf && s.settled && (s.self == s.target || !s.self) && c.fused.get() == t) {
-      f.siteValid = true;
-      f.site = s;
-      f.siteEpoch = sendCacheEpoch();
-      f.siteSegments = m.segmentEpoch;
-      f.siteHook = m.sendHook;
+    // The send may have run code of this segment that decoded more
+    // records (the table's records may have moved): the record is found
+    // again by its index.
+    if (toSelf && s.settled && (s.self == s.target || !s.self) && c.fused.get() == t &&
+        index < t->ops.size()) {
+      FusedOp& g = t->ops[index];
+      g.siteValid = true;
+      g.site = s;
+      g.siteEpoch = sendCacheEpoch();
+      g.siteSegments = m.segmentEpoch;
+      g.siteHook = m.sendHook;
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);
@@ -718,11 +724,12 @@ unsigned runLeave(const FusedOp& f, DWORD start) {
   BYTE* s = m.stack.data();
   store32(s + sp - 4, load32(s + off));
   m.sp = sp - 4;
+  const WORD lastAt = f.lastAt;  // (closing the frame may run code that moves the records)
   if (!leaveValueDirect()) {
     m.sp = sp;  // the word below the stack pointer is scratch
     return 0;
   }
-  m.ipStart = start + f.lastAt;
+  m.ipStart = start + lastAt;
   m.op = LEAVEVAL;
   return 2;
 }
@@ -761,9 +768,7 @@ bool runFused(const CodeSegment& c) {
     const DWORD start = m.ip;
     if (start >= size) return ran;
     WORD tag = at[start];
-    if (tag == kFusedUnknown) {
-      tag = at[start] = decodeAt(c, *t, start);
-    }
+    if (tag == kFusedUnknown) tag = at[start] = decodeAt(c, *t, start);
     if (tag == kFusedNone) {
       const BYTE op = base[start];
       if (op != ENTER && op != JMP) {
@@ -802,8 +807,8 @@ bool runFused(const CodeSegment& c) {
       if (c.fused.get() != t || m.seg != seg) return true;
       continue;
     }
-    // Read from the table each time: a handler run from a plain instruction
-    // may decode more of this segment, and the records move when they grow.
+    // (Records may move whenever code of the segment runs below a step:
+    // the record is found afresh each time.)
     FusedOp& f = t->ops[tag - kFusedFirst];
     if (m.budget) {
       const unsigned most = f.count + (f.kind == FusedOp::SendCall && f.call ? kCallCount : 0);

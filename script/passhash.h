@@ -17,12 +17,12 @@ namespace ql::script {
 
 using Digest = std::array<uint8_t, 32>;
 
-Digest sha256(std::span<const uint8_t> bytes);
-Digest hmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> message);
-// The first 32 bytes that PBKDF2-HMAC-SHA-256 derives.
+// The first 32 bytes that PBKDF2-HMAC-SHA-256 derives (all zero when the
+// host library refuses).
 Digest pbkdf2Sha256(std::string_view password, std::span<const uint8_t> salt, uint32_t rounds);
 
-// The form of `password` with a fresh random salt.
+// The form of `password` with a fresh random salt; empty when no random
+// salt can be had.
 std::string passwordForm(std::string_view password);
 // True for a text of the form's shape (whatever password it holds).
 bool isPasswordForm(std::string_view text);

@@ -13,7 +13,7 @@ jobs=$(nproc)
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libfreetype-dev libfontconfig-dev
-  libpng-dev zlib1g-dev nlohmann-json3-dev fonts-liberation fonts-dejavu-core xvfb xdotool liblua5.4-dev
+  libpng-dev zlib1g-dev libssl-dev nlohmann-json3-dev fonts-liberation fonts-dejavu-core xvfb xdotool liblua5.4-dev
   poppler-utils
   unrtf pandoc libreoffice-writer-nogui)  # the rich-text checks against other programs
 

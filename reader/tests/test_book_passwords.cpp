@@ -1,11 +1,14 @@
-// Protected books in the reader: a script's `go` to a protected book asks
-// for its password (after `syspasswords` and a `with password`) before any
-// of the book is shown, and a changed protected book is saved on closing
-// only when its password is given again.
+// Protected books in the reader: a script's `go` to a protected book, the
+// Open command and the start-up book ask for its password (after
+// `syspasswords` and a `with password`) before any of the book is shown,
+// and a changed protected book is saved on closing only when its password
+// is given again.
 #include <string>
 
+#include "reader/commands.h"
 #include "reader/tests/reader_fixture.h"
 #include "script/bookpassword.h"
+#include "store/objtext.h"
 #include "script/passhash.h"
 
 namespace {
@@ -108,6 +111,66 @@ TEST_F(ReaderTest, AProtectedBookIsSavedOnClosingOnlyWithItsPassword) {
     ASSERT_TRUE(PlatformLoadInputScript(c.answers.c_str(), nullptr, 0));
     EXPECT_EQ(VLCDBSAVEBOOK("C:\\BOOKS\\TOUR.QLN", 1, c.password), c.result) << c.what;
   }
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReaderTest, OpeningAProtectedBookFromTheMenuAsksForItsPassword) {
+  std::string locked = makeBook("locked.qln", 1);
+  protectBook(locked, "pw");
+  ASSERT_TRUE(start(makeBook("first.qln", 1)));
+  pump();
+  struct {
+    const char* what;
+    std::string password;
+    const char* caption;
+  } cases[] = {
+      {"wrong", "nope", "Quillon - first.qln"},
+      {"right", "pw", "Quillon - locked.qln"},
+  };
+  for (const auto& c : cases) {
+    // The Open command: the file dialog, then the password prompt (a wrong
+    // password's box last).
+    const std::string answers = "wait 10\nsettext 1152 \"" + locked + "\"\npress OK\nwait 10\nsettext 101 \"" + c.password +
+                                "\"\npress OK\npress OK\n";
+    ASSERT_TRUE(PlatformLoadInputScript(answers.c_str(), nullptr, 0));
+    PostMessage(ql::reader::shell().hwndMain, WM_COMMAND, ql::reader::kCommandOpenBook, 0);
+    pump();
+    EXPECT_EQ(caption(), c.caption) << c.what;
+  }
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
+TEST_F(ReaderTest, TheMainWindowsBookIsTheShellsToCheck) {
+  std::string other = makeBook("other.qln", 1);
+  protectBook(other, "pw");
+  ASSERT_TRUE(start(makeBook("first.qln", 1)));
+  pump();
+  EXPECT_TRUE(ql::reader::isMainWindowBook(main()->vBook));
+  ql::reader::Shell& s = ql::reader::shell();
+  DWORD ref = 0;
+  ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, other.c_str()));
+  EXPECT_FALSE(ql::reader::isMainWindowBook(ref));
+  // A reference to a protected book of another window's making asks; refused, it is released.
+  ASSERT_TRUE(PlatformLoadInputScript("", nullptr, 0));
+  CDBREFVALUE(ref);
+  EXPECT_FALSE(PLBOOKREFCHECK(&s.ctx, ref));
+  EXPECT_EQ(s.ctx.err.wClass, 1) << "the prompt went unanswered";
+  PLERRRESET();
+  CDBDEREFVALUE(ref);
+}
+
+TEST_F(ReaderTest, AProtectedStartUpBookAsksForItsPassword) {
+  std::string locked = makeBook("locked.qln", 1);
+  protectBook(locked, "pw");
+  ASSERT_TRUE(PlatformLoadInputScript("wait 10\nsettext 101 \"pw\"\npress OK\n", nullptr, 0));
+  ASSERT_TRUE(start(locked));
+  pump();
+  EXPECT_EQ(caption(), "Quillon - locked.qln");
+  EXPECT_EQ(countLog("dialog \"Quillon\" open"), 1) << "the prompt";
   PlatformLoadInputScript("", nullptr, 0);
 }
 

@@ -29,24 +29,7 @@ std::string hex(const ql::script::Digest& d) {
 }
 std::span<const uint8_t> bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
-TEST(PasswordForm, HashesGiveTheKnownValues) {
-  struct {
-    std::string message, digest;
-  } sha[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      // 56 bytes: the length no longer fits the block, a second one follows.
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
-  };
-  for (const auto& c : sha) EXPECT_EQ(hex(ql::script::sha256(bytes(c.message))), c.digest) << c.message.size();
-  EXPECT_EQ(hex(ql::script::hmacSha256(bytes("Jefe"), bytes("what do ya want for nothing?"))),
-            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-  // A key longer than a block is hashed first.
-  EXPECT_EQ(hex(ql::script::hmacSha256(bytes(std::string(131, '\xaa')),
-                                        bytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
-            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+TEST(PasswordForm, DerivationGivesTheKnownValues) {
   struct {
     uint32_t rounds;
     std::string key;

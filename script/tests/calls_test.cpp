@@ -78,17 +78,16 @@ TEST_F(Calls, EveryUseIsGivenBackAfterDeepCallsAndTheirErrors) {
   script(book(),
          "to get stars n\n  if n < 1 then\n    return \"\"\n  end\n  return stars(n - 1) & \"*\"\nend\n"
          "to get down n\n  return down(n + 1)\nend\n");
-  const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
-  ASSERT_NE(l, nullptr);
-  const WORD pageUses = l->nUses;
-  const WORD bookUses = ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs;
+  ASSERT_NE(ql::store::layerOf(LOWORD(pageRef_)), nullptr);
+  const Uses before = uses();
   for (int fused = 0; fused < 2; ++fused) {
     EXPECT_EQ(outcome("stars", {30}, fused != 0), std::string(30, '*'));
     outcome("down", {0}, fused != 0);
   }
   HCACHEPURGE();
-  EXPECT_EQ(l->nUses, pageUses);
-  EXPECT_EQ(ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs, bookUses);
+  const Uses after = uses();
+  EXPECT_EQ(after.page, before.page);
+  EXPECT_EQ(after.book, before.book);
 }
 
 }  // namespace

@@ -96,6 +96,17 @@ class Sends : public scripttest::ScriptTest {
     return PLSENDBYNAMEARGS(&rec, name, kind, static_cast<WORD>(args.size()), args.data(), target);
   }
 
+  // The store's use counts of the page and of the book: what a run must
+  // give back whole.
+  struct Uses {
+    WORD page = 0, book = 0;
+    bool operator==(const Uses&) const = default;
+  };
+  Uses uses() {
+    const CDBLAYER* l = ql::store::layerOf(LOWORD(pageRef_));
+    return Uses{l ? l->nUses : WORD{0}, ql::store::bookEntryOf(LOWORD(bookRef_))->nRefs};
+  }
+
   HEAP* heap = nullptr;
   PLCONTEXT ctx{};
   std::vector<Reported> reports;
