@@ -752,27 +752,34 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* 
 unsigned runLeave(const FusedOp& f, DWORD start) {
   Machine& m = M();
   m.owned = false;  // instructions of their own: the claim goes
-  if (f.count == 1) {
+  // What the step needs of the record (closing the frame may run code that
+  // moves the records).
+  const unsigned count = f.count;
+  const WORD lastAt = f.lastAt;
+  const DWORD sp = m.sp;
+  if (count == 2) {
+    const int64_t off = int64_t(m.bp) + f.a.disp;
+    if (off < 0 || off + 4 > kStackSize || sp < 4) return 0;
+    BYTE* s = m.stack.data();
+    store32(s + sp - 4, load32(s + off));
+    m.sp = sp - 4;
+  } else {
     m.ipStart = start;
     m.op = LEAVEVAL;
     m.ip = start + 1;
-    stepLeaveValue(nullptr, LEAVEVAL);
-    return 1;
   }
-  const int64_t off = int64_t(m.bp) + f.a.disp;
-  const DWORD sp = m.sp;
-  if (off < 0 || off + 4 > kStackSize || sp < 4) return 0;
-  BYTE* s = m.stack.data();
-  store32(s + sp - 4, load32(s + off));
-  m.sp = sp - 4;
-  const WORD lastAt = f.lastAt;  // (closing the frame may run code that moves the records)
-  if (!leaveValueDirect()) {
+  // One place for the return written at once, with or without the push.
+  if (leaveValueDirect()) {
+    m.ipStart = start + lastAt;
+    m.op = LEAVEVAL;
+    return count;
+  }
+  if (count == 2) {
     m.sp = sp;  // the word below the stack pointer is scratch
     return 0;
   }
-  m.ipStart = start + lastAt;
-  m.op = LEAVEVAL;
-  return 2;
+  stepLeaveValue(nullptr, LEAVEVAL);
+  return 1;
 }
 
 }  // namespace
