@@ -365,7 +365,7 @@ bool prepareArithmetic(const FusedOp& f, Prepared* p) {
   return !f.store || localAt(f.dest, sp0, &p->dest);
 }
 
-bool prepareCompare(const FusedOp& f, Prepared* p) {
+[[gnu::always_inline]] inline bool prepareCompare(const FusedOp& f, Prepared* p) {
   p->form = shortFormOf(f.builtin);
   if (p->form != ShortForm::Less && p->form != ShortForm::LessEqual && p->form != ShortForm::Equal &&
       p->form != ShortForm::NotEqual)
