@@ -546,6 +546,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
 }
 
 void FLDRELEASE(void) {
+  settlePictureChange();
   unbindBook();
   FLDCURRENT& c = g_cur;
   if (c.hLines && c.lpLines) GlobalUnlock(c.hLines);

@@ -2,15 +2,19 @@
 // check of a layer's objects asks the text engine whether a field's text
 // holds pictures; a layer's palette (on palette displays) takes the colour
 // tables of its fields' pictures beside its objects' colours; and when the
-// pictures of the current field change (inserted, replaced, pasted,
-// imported, deleted, brought back by undo) the palette of the views of its
-// layer is built again.
+// pictures of the current field changed while it was selected (a picture
+// run made or unmade, a picture record freed: inserted, replaced, pasted,
+// imported, deleted, put over by a script, brought back by undo) the palette
+// of the views of its layer is built again once, as the field is released.
 //
 // Invariants:
 // - Nothing here makes a field current or changes the current one: a
 //   field's pictures are read from its blocks (`pictureRecordsOf`).
 // - Reading a picture's colours reads its resource, which may load other
 //   segments: the current field's blocks are resolved again after a rebuild.
+// - The mark of a change is set where picture runs are made and records
+//   freed (text/textblock.cpp), whichever operation reaches them, and cleared
+//   at each release: nested operations rebuild once.
 #include <vector>
 
 #include "platform/kernel.h"
@@ -55,34 +59,17 @@ WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
   return n;
 }
 
-std::vector<WORD> picturesOfCurrent() {
-  std::vector<WORD> out;
-  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
-    if (const WORD record = FLDRUNPICTURE(i)) out.push_back(record);
-  return out;
-}
-
-// The current field's pictures changed: with pictures now, through the
-// store's palette check of the field; without, when it held some before,
-// the palette is built again without theirs.
-void rebuildLayerPalette(bool had) {
-  FLDCURRENT& c = current();
-  if (!c.lpField || c.wType != kTypeField || !c.lpOwner) return;
-  if (TEXTHASPICTURES()) {
-    CDBOBJECTPALETTECHECK(c.lpField, c.lpField);
-  } else if (had) {
-    const ql::store::LayerListServices& s = ql::store::layerListServices();
-    if (s.rebuildPalette) s.rebuildPalette(s.currentClient ? s.currentClient() : 0, c.lpOwner);
-  }
-  reloadBlocks();
-}
-
 }  // namespace
 
-PictureWatch::PictureWatch() : before_(picturesOfCurrent()) {}
-
-void PictureWatch::settle() {
-  if (picturesOfCurrent() != before_) rebuildLayerPalette(!before_.empty());
+void settlePictureChange() {
+  FLDCURRENT& c = current();
+  const bool changed = c.fPicturesChanged;
+  c.fPicturesChanged = false;
+  if (!changed || !c.lpField || c.wType != kTypeField || !c.lpOwner) return;
+  // The owner is the principal object of the field's segment: its layer.
+  const ql::store::LayerListServices& s = ql::store::layerListServices();
+  if (s.rebuildPalette) s.rebuildPalette(s.currentClient ? s.currentClient() : 0, c.lpOwner);
+  reloadBlocks();
 }
 
 void installPaletteHooks() {
