@@ -353,6 +353,7 @@ bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type) {
   const std::map<WORD, WORD>& moved = done.moved;
   s.starts.drop();  // the blocks moved in behind the arena routines
   s.changed = true;
+  s.generation = newSegmentGeneration();  // every object has a new place
   ++g_rebuilt;
   const RebuiltOffset to = [&moved](WORD old) -> WORD {
     auto it = moved.find(old);

@@ -213,10 +213,9 @@ void reloadBlocks() {
 
 // A save rebuilt a segment: the focused field and the owners of line tables
 // in it take their records' new places (a field left behind has neither);
-// what was worked out from its texts is worked out again.
-void forgetSegmentPictures(const BYTE* base);
+// what was worked out from its texts is worked out again (the segment's
+// generation changed).
 void followRebuild(const BYTE* base, const ql::store::RebuiltOffset& to) {
-  forgetSegmentPictures(base);
   if (const auto* f = static_cast<const uint8_t*>(g_focus); f && ql::store::segmentBase(f) == base) {
     const WORD moved = to(static_cast<WORD>(f - base));
     g_focus = moved ? base + moved : nullptr;
@@ -351,12 +350,6 @@ bool hasPictureRun(const uint8_t* table, WORD count) {
 }
 
 }  // namespace
-
-void forgetSegmentPictures(const BYTE* base) {
-  auto& cache = pictureCache();
-  cache.erase(std::remove_if(cache.begin(), cache.end(), [&](const SegmentPictures& p) { return p.base == base; }),
-              cache.end());
-}
 
 unsigned long segmentPictureWalks() { return g_segmentWalks; }
 
