@@ -15,6 +15,7 @@
 // - The mark of a change is set where picture runs are made and records
 //   freed (text/textblock.cpp), whichever operation reaches them, and cleared
 //   at each release: nested operations rebuild once.
+#include <algorithm>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -30,24 +31,24 @@ namespace {
 
 bool fieldHasPictures(void* field) { return !pictureRecordsOf(field).empty(); }
 
-// The colours of the colour tables of a field's bitmap pictures.
+// The colours of the colour tables of a field's bitmap pictures, each
+// bitmap of the layer's book read once however many records name it.
 WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
-  struct Picture {
-    WORD kind, number, book;
-  };
-  std::vector<Picture> pictures;
   const uint8_t* base = ql::store::segmentBase(object);
+  if (!book || !base) return 0;
+  std::vector<WORD> numbers;
   for (WORD record : pictureRecordsOf(object)) {
-    if (!base || plainObjectSize(object, record) < pic::kSize) continue;
+    if (plainObjectSize(object, record) < pic::kSize) continue;
     const uint8_t* r = base + record;
-    if (load16(r + pic::kKind) != RES_BITMAP) continue;
-    pictures.push_back({RES_BITMAP, load16(r + pic::kNumber), book ? book : load16(r + pic::kBook)});
+    const WORD number = load16(r + pic::kNumber);
+    if (load16(r + pic::kKind) == RES_BITMAP && std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+      numbers.push_back(number);
   }
   // Reading the resources may move segments: the records are not read after.
   WORD n = 0;
-  for (const Picture& p : pictures) {
+  for (WORD number : numbers) {
     CDBSTATUS st = 0;
-    HGLOBAL h = RESMGREXTRACT(&st, p.kind, p.number, p.book);
+    HGLOBAL h = RESMGREXTRACT(&st, RES_BITMAP, number, book);
     if (!h) continue;
     if (const auto* dib = static_cast<const uint8_t*>(GlobalLock(h))) {
       for (COLORREF c : dibColours(dib, GlobalSize(h)))
