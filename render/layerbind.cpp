@@ -329,11 +329,7 @@ HPALETTE bindingPalette(WORD binding) {
 
 void rebuildPalettesOf(void* layer) {
   if (!layer) return;
-  std::vector<WORD> showing;
-  for (const auto* list : {&ql::store::pageLayers(), &ql::store::bkgndLayers()})
-    for (WORD h : *list)
-      if (CDBLAYER* l = ql::store::layerOf(h); l && l->lpObject == layer) showing.push_back(h);
-  for (WORD h : showing) {
+  for (WORD h : ql::store::layersShowing(layer)) {
     CDBSTATUS st = 0;
     IMREBUILDLAYERPALETTE(&st, layer, h);  // a palette that cannot be made keeps the old one
   }
