@@ -298,14 +298,10 @@ SegmentPictures picturesOfSegmentWalked(const uint8_t* inSegment) {
     out.texts.emplace_back(runs, std::vector<WORD>{});
     addPictureRecords(inSegment, runs, &out.texts.back().second);
   };
-  for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
-    const WORD next = load16(m + blk) & 0xFFFE;
-    const WORD object = static_cast<WORD>(blk + 4);
-    if (arena::inUse(m, blk) && arena::room(m, blk) >= fld::kRecordSize && load16(m + blk + 2) == kTypeField)
-      take(runsOfTextRecord(inSegment, load16(m + object + fld::kTextRec)));
-    if (next <= blk) break;
-    blk = next;
-  }
+  arena::forEachInUse(m, [&](WORD object, WORD type, WORD room) {
+    if (type == kTypeField && room >= fld::kRecordSize) take(runsOfTextRecord(inSegment, load16(m + object + fld::kTextRec)));
+    return true;
+  });
   CDBSTATUS st = 0;
   const WORD principal = OBJPRINCIPALOO(&st, inSegment);
   if (principal && load16(m + principal - 2) == kTypePage && nearSize(inSegment, principal) >= kPageValueTable + 2) {
