@@ -166,8 +166,8 @@ void deletePalette(LayerBindState& s) {
 }
 
 // The colours of a layer's objects (their stroke and fill, then what they
-// show, such as the pictures of a field's text), each once, at most the
-// colour manager's caller colours.
+// show, such as the pictures of a field's text) and what the layer holds for
+// others to show, each once, at most the colour manager's caller colours.
 std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
   std::vector<PALETTEENTRY> out;
   auto add = [&](COLORREF c) {
@@ -177,16 +177,21 @@ std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
       if (x.peRed == e.peRed && x.peGreen == e.peGreen && x.peBlue == e.peBlue) return;
     out.push_back(e);
   };
+  auto addContent = [&](void* o) {
+    if (!g_services.contentColours || out.size() >= kMaxObjectColours) return;
+    COLORREF shown[kMaxObjectColours];
+    const WORD n = g_services.contentColours(book, o, shown, static_cast<WORD>(kMaxObjectColours));
+    for (WORD i = 0; i < n && i < kMaxObjectColours; ++i) add(shown[i]);
+  };
   for (uint8_t* o : layerObjectsIn(layer)) {
     GraphicObjectView v = GraphicObjectView::of(o);
     add(v.stroke());
     add(v.fill());
-    if (g_services.contentColours && out.size() < kMaxObjectColours) {
-      COLORREF shown[kMaxObjectColours];
-      const WORD n = g_services.contentColours(book, o, shown, static_cast<WORD>(kMaxObjectColours));
-      for (WORD i = 0; i < n && i < kMaxObjectColours; ++i) add(shown[i]);
-    }
+    addContent(o);
   }
+  // What the layer itself holds for others to show (a page: the pictures of
+  // its record fields' texts).
+  addContent(layer);
   out.resize(kMaxObjectColours, PALETTEENTRY{0, 0, 0, 0});
   return out;
 }

@@ -288,6 +288,21 @@ std::vector<SegmentPictures>& pictureCache() {
   return cache;
 }
 
+// Calls take(run table) for each record field's text a page holds (in its
+// value table), when the principal object of the segment is a page.
+template <typename Take>
+void forEachPageText(const uint8_t* inSegment, Take&& take) {
+  const uint8_t* m = segmentBase(inSegment);
+  CDBSTATUS st = 0;
+  const WORD principal = m ? OBJPRINCIPALOO(&st, inSegment) : 0;
+  if (!principal || load16(m + principal - 2) != kTypePage || nearSize(inSegment, principal) < kPageValueTable + 2)
+    return;
+  const WORD table = load16(m + principal + kPageValueTable);
+  const WORD tableRoom = nearSize(inSegment, table);
+  const WORD count = tableRoom >= 2 ? std::min<WORD>(load16(m + table) & 0x7FFF, (tableRoom - 2) / 2) : 0;
+  for (WORD i = 0; i < count; ++i) take(runsOfTextRecord(inSegment, load16(m + table + 2 + 2 * i)));
+}
+
 SegmentPictures picturesOfSegmentWalked(const uint8_t* inSegment) {
   namespace arena = ql::store::arena;
   SegmentPictures out;
@@ -302,14 +317,7 @@ SegmentPictures picturesOfSegmentWalked(const uint8_t* inSegment) {
     if (type == kTypeField && room >= fld::kRecordSize) take(runsOfTextRecord(inSegment, load16(m + object + fld::kTextRec)));
     return true;
   });
-  CDBSTATUS st = 0;
-  const WORD principal = OBJPRINCIPALOO(&st, inSegment);
-  if (principal && load16(m + principal - 2) == kTypePage && nearSize(inSegment, principal) >= kPageValueTable + 2) {
-    const WORD table = load16(m + principal + kPageValueTable);
-    const WORD tableRoom = nearSize(inSegment, table);
-    const WORD count = tableRoom >= 2 ? std::min<WORD>(load16(m + table) & 0x7FFF, (tableRoom - 2) / 2) : 0;
-    for (WORD i = 0; i < count; ++i) take(runsOfTextRecord(inSegment, load16(m + table + 2 + 2 * i)));
-  }
+  forEachPageText(inSegment, take);
   return out;
 }
 
@@ -355,6 +363,19 @@ std::vector<WORD> pictureRecordsOf(const void* field) {
   const uint8_t* base = f ? segmentBase(f) : nullptr;
   if (!base || load16(f - 2) != kTypeField || ql::store::objectRoom(f) < fld::kRecordSize) return out;
   if (const WORD runs = runsOfTextRecord(f, load16(f + fld::kTextRec))) addPictureRecords(f, runs, &out);
+  return out;
+}
+
+std::vector<WORD> pagePictureRecordsOf(const void* page) {
+  std::vector<WORD> out;
+  const auto* p = static_cast<const uint8_t*>(page);
+  const uint8_t* base = p ? segmentBase(p) : nullptr;
+  if (!base) return out;
+  CDBSTATUS st = 0;
+  if (OBJPRINCIPALOO(&st, p) != static_cast<WORD>(p - base)) return out;
+  forEachPageText(p, [&](WORD runs) {
+    if (runs) addPictureRecords(p, runs, &out);
+  });
   return out;
 }
 

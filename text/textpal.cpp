@@ -31,13 +31,16 @@ namespace {
 
 bool fieldHasPictures(void* field) { return !pictureRecordsOf(field).empty(); }
 
-// The colours of the colour tables of a field's bitmap pictures, each
-// bitmap of the layer's book read once however many records name it.
+// The colours of the colour tables of the bitmap pictures an object shows:
+// a field's, or a page's record-field texts' (the page itself asked). Each
+// bitmap of the layer's book is read once however many records name it.
 WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
   const uint8_t* base = ql::store::segmentBase(object);
   if (!book || !base) return 0;
+  const std::vector<WORD> records =
+      load16(static_cast<const uint8_t*>(object) - 2) == kTypeField ? pictureRecordsOf(object) : pagePictureRecordsOf(object);
   std::vector<WORD> numbers;
-  for (WORD record : pictureRecordsOf(object)) {
+  for (WORD record : records) {
     if (plainObjectSize(object, record) < pic::kSize) continue;
     const uint8_t* r = base + record;
     const WORD number = load16(r + pic::kNumber);
@@ -66,8 +69,10 @@ void settlePictureChange() {
   FLDCURRENT& c = current();
   const bool changed = c.fPicturesChanged;
   c.fPicturesChanged = false;
-  if (!changed || !c.lpField || c.wType != kTypeField || !c.lpOwner) return;
-  // The owner is the principal object of the field's segment: its layer.
+  // The owner is the layer whose palette the pictures join: the principal
+  // object of a field's segment, the page that holds a record field's text.
+  const bool pageText = c.wType == kTypeRecordField && !backgroundMode();
+  if (!changed || !c.lpField || (c.wType != kTypeField && !pageText) || !c.lpOwner) return;
   const ql::store::LayerListServices& s = ql::store::layerListServices();
   if (s.rebuildPalette) s.rebuildPalette(s.currentClient ? s.currentClient() : 0, c.lpOwner);
   reloadBlocks();

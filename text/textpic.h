@@ -49,6 +49,9 @@ bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count
 // The picture records a field's own text names, read without making it
 // current (none for another object or unsound blocks).
 std::vector<WORD> pictureRecordsOf(const void* field);
+// The picture records of the record fields' texts a page holds (none for
+// an object that is not a page).
+std::vector<WORD> pagePictureRecordsOf(const void* page);
 // The layer palette and the pictures of field text (text/textpal.cpp): the
 // store's palette check asks whether a field holds pictures, and a layer's
 // palette takes the colour tables of its fields' pictures.

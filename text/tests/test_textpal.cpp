@@ -227,6 +227,19 @@ TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
   (void)f;
   (void)g;
 
+  // A picture in a record field's text on this page joins the page's
+  // palette: the text is the page's, though the field is the background's.
+  uint8_t* rf = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeRecordField, layers_.backgroundSeg);
+  setRecordFieldPage(page_);
+  ASSERT_TRUE(FLDSETTEXTOF(&st, rf, "page text", 9)) << int(st);
+  const COLORREF kPageText = RGB(77, 150, 222);
+  const DWORD pageRef = bitmap({kPageText});
+  ASSERT_TRUE(FLDSELECT(&st, rf, TRUE)) << int(st);
+  ASSERT_TRUE(TEXTPICINSERTCORE(&st, pageRef, 4)) << int(st);
+  FLDRELEASE();
+  EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kPageText));
+  setRecordFieldPage(nullptr);
+
   CDBRELEASELAYER(binding);
   CDBRELEASELAYER(bkgnd);
   ql::store::setLayerServices(layerBefore);
