@@ -188,6 +188,18 @@ std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
     add(v.stroke());
     add(v.fill());
     addContent(o);
+    // What the members of a group show (a field's pictures), groups within
+    // groups to the deepest nesting a group may have.
+    std::vector<std::pair<uint8_t*, int>> groups;
+    if (typeOf(o) == kGroup) groups.emplace_back(o, 1);
+    while (!groups.empty()) {
+      const auto [g, depth] = groups.back();
+      groups.pop_back();
+      for (uint8_t* m : groupObjects(g)) {
+        addContent(m);
+        if (typeOf(m) == kGroup && depth < GROUP_MAXDEPTH_HERE) groups.emplace_back(m, depth + 1);
+      }
+    }
   }
   // What the layer itself holds for others to show (a page: the pictures of
   // its record fields' texts).

@@ -7,6 +7,7 @@
 
 #include "edit_fixture.h"
 #include "platform/surface.h"
+#include "render/create.h"
 #include "render/layerbind.h"
 #include "store/layer.h"
 #include "store/layerclass.h"
@@ -239,6 +240,22 @@ TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
   FLDRELEASE();
   EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kPageText));
   setRecordFieldPage(nullptr);
+
+  // A field inside a group (inside a group) shows its pictures through the
+  // page's palette too.
+  RECT r{0, 0, 2000, 1000};
+  const WORD outer = GRAPHICCREATE(&st, page_, OBJTYPE_GROUP, &r);
+  ASSERT_NE(outer, 0) << int(st);
+  const WORD inner = GRAPHICCREATE(&st, ql::store::segmentBase(page_) + outer, OBJTYPE_GROUP, &r);
+  ASSERT_NE(inner, 0) << int(st);
+  const WORD grouped = GRAPHICCREATE(&st, ql::store::segmentBase(page_) + inner, kTypeField, &r);
+  ASSERT_NE(grouped, 0) << int(st);
+  const COLORREF kGrouped = RGB(5, 99, 180);
+  const DWORD groupedRef = bitmap({kGrouped});
+  ASSERT_TRUE(FLDSELECT(&st, ql::store::segmentBase(page_) + grouped, TRUE)) << int(st);
+  ASSERT_TRUE(TEXTPICINSERTCORE(&st, groupedRef, 0)) << int(st);
+  FLDRELEASE();
+  EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kGrouped));
 
   CDBRELEASELAYER(binding);
   CDBRELEASELAYER(bkgnd);
