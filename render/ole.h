@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -174,6 +175,13 @@ std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
 constexpr WORD kMsgOwnFormats = GOMSG_OWNFORMATS;
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
+
+// Runs `call` with an OLE record for the object (its class loaded unless
+// `fresh`, a link's update type set on it), then gives the record back;
+// true when the call answered OLE_OK (else the status of its answer).
+bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLESTATUS(OLEOBJRECORD*, DWORD)>& call);
+// The client library's update option for a link with these flags.
+UINT updateOptionOf(const OleImage& image);
 
 // The name a client document was registered with ("" for none).
 std::string documentName(DWORD doc);

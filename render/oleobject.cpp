@@ -71,8 +71,13 @@ bool loadClass(CDBSTATUS* st, OLEOBJRECORD* rec, const std::string& cls, DWORD d
   return ok;
 }
 
-// Runs `call` with an OLE record for the object (its class loaded unless
-// `fresh`), then gives the record back. The status of the call's answer.
+}  // namespace
+
+// The client library's update option for the image's link.
+UINT updateOptionOf(const OleImage& image) {
+  return (image.linkFlags & kManualUpdate) ? oleupdate_oncall : oleupdate_always;
+}
+
 bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLESTATUS(OLEOBJRECORD*, DWORD)>& call) {
   GraphicObjectView v = GraphicObjectView::of(object);
   auto image = readRecord(st, object);
@@ -83,10 +88,15 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
   if (doc) noteBookDocument(object, doc);
   bool ok = doc != 0;
   if (ok && !fresh) ok = loadClass(st, rec, classOfReference(image->reference), doc);
+  // A loaded link carries its update type into every call made on it.
+  if (ok && !fresh && image->kind == kLinked)
+    ok = OLESTATUSTOERR(st, rec, OleSetLinkUpdateOptions(rec->lpObject, updateOptionOf(*image)));
   if (ok) ok = OLESTATUSTOERR(st, rec, call(rec, doc));
   freeRecord(rec);
   return ok;
 }
+
+namespace {
 
 DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
   if (!a || b < static_cast<OBJARG>(text.size() + 1)) return fail(st, 18);
@@ -183,15 +193,19 @@ DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG 
   }
 }
 
-// The link's update type goes to the client library (manual: on call,
-// automatic: always); an embedded object has none to give.
+// The link's update type goes to the client library: every call on a loaded
+// link sets it (withRecord), so this loads the link and reads it back; an
+// embedded object has none to give.
 bool updateLinkOptions(CDBSTATUS* st, void* object) {
   auto image = readRecord(st, object);
   if (!image) return false;
   if (image->kind != kLinked) return true;
-  const UINT option = (image->linkFlags & kManualUpdate) ? oleupdate_oncall : oleupdate_always;
-  return withRecord(st, object, false,
-                    [option](OLEOBJRECORD* rec, DWORD) { return OleSetLinkUpdateOptions(rec->lpObject, option); });
+  const UINT want = updateOptionOf(*image);
+  return withRecord(st, object, false, [want](OLEOBJRECORD* rec, DWORD) {
+    UINT held = 0;
+    const OLESTATUS s = OleGetLinkUpdateOptions(rec->lpObject, &held);
+    return s != OLE_OK ? s : held == want ? OLE_OK : OLE_ERROR_OPTION;
+  });
 }
 
 }  // namespace

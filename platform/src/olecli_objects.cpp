@@ -214,4 +214,10 @@ OLESTATUS OleSetLinkUpdateOptions(LPOLEOBJECT object, UINT option) {
   return OLE_OK;
 }
 
+OLESTATUS OleGetLinkUpdateOptions(LPOLEOBJECT object, UINT* option) {
+  if (!held(object) || !option) return OLE_ERROR_OBJECT;
+  *option = object->updateOption;
+  return OLE_OK;
+}
+
 }  // extern "C"

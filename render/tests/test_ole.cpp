@@ -334,13 +334,28 @@ TEST_F(OleTest, ALinksUpdateTypeGoesToTheClientLibrary) {
   OleImage link = paintObject();
   link.kind = kLinked;
   link.reference = "PBrush,C:\\ART\\SUN.PBR,1";
-  link.linkFlags = kManualUpdate;
-  for (const OleImage& im : {paintObject(), link}) {
-    uint8_t* rec = oleObject(im);
+  struct Case {
+    BYTE flags;
+    UINT held;
+  };
+  for (const Case& c : {Case{kManualUpdate, oleupdate_oncall}, Case{0, oleupdate_always}}) {
+    link.linkFlags = c.flags;
+    uint8_t* rec = oleObject(link);
     CDBSTATUS st = 0;
-    EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u) << int(im.kind);
-    EXPECT_EQ(int(st), 0) << int(im.kind);
+    EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u) << int(c.flags);
+    EXPECT_EQ(int(st), 0) << int(c.flags);
+    // The next call made on the link finds the option already set.
+    UINT held = 99;
+    EXPECT_TRUE(withRecord(&st, rec, false, [&held](OLEOBJRECORD* r, DWORD) {
+      return OleGetLinkUpdateOptions(r->lpObject, &held);
+    }));
+    EXPECT_EQ(held, c.held) << int(c.flags);
   }
+  // An embedded object has no link option to give.
+  uint8_t* rec = oleObject(paintObject());
+  CDBSTATUS st = 0;
+  EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u);
+  EXPECT_EQ(int(st), 0);
 }
 
 TEST_F(OleTest, SizesToItsPicturesNaturalSize) {
