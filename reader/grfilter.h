@@ -11,7 +11,8 @@
 // the preference block GetFilterPref gave (which the reader frees after).
 // ImportGr answers 0 with the picture described (the metafile becomes the
 // reader's), 5307 when the file is no picture of its format, 5355 for a
-// picture it declined without an error, or any other code for a failure.
+// picture it declined without an error, 122 when there is no room to store
+// the picture, 123 when it is too large, or any other code for a failure.
 #pragma once
 
 #include "platform/types.h"
@@ -40,6 +41,7 @@ typedef WORD (*GRIMPORTPROC)(HDC printerIC, GRFILTERFILE* file, GRPICTINFO* pict
 
 // ImportGr's answers that the reader knows by number.
 constexpr WORD GRFILTER_OK = 0, GRFILTER_NOTPICTURE = 5307, GRFILTER_DECLINED = 5355;
+constexpr WORD GRFILTER_STORAGEFULL = 122, GRFILTER_TOOLARGE = 123;
 constexpr WORD GRFILTER_PREFMODE = 2;
 
 }  // extern "C"

@@ -92,7 +92,8 @@ WORD GRIMPORTREADMETAFILE(LPCSTR file);
 // Runs a loaded filter on a file (GetFilterPref, then ImportGr with the
 // file opened at its start and the default printer's information context):
 // 0 with the filter's picture, 5355 as the filter said it, 8051 (no file),
-// 8208 (the filter's 5307, or no metafile), 8205 (any other answer). The
+// 8208 (the filter's 5307, or no metafile), 122 and 123 as the filter said
+// them (GRIMPORTREPORT names them), 8205 (any other answer). The
 // file name is kept for the report.
 WORD GRIMPORTRUNFILTER(HINSTANCE library, FARPROC entries[3], LPCSTR file, GRPICTINFO* picture);
 // Finds the extension among the patterns (without regard to case), loads

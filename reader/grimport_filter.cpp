@@ -93,6 +93,7 @@ WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* p
     result = answer == GRFILTER_OK      ? (got.hmf ? 0 : ERR_GRNOPICTURE)
              : answer == GRFILTER_DECLINED ? GRFILTER_DECLINED
              : answer == GRFILTER_NOTPICTURE ? ERR_GRNOPICTURE
+             : answer == GRFILTER_STORAGEFULL || answer == GRFILTER_TOOLARGE ? answer
                                              : ERR_GRNOFILTERFIT;
     // A metafile handed back with a failure is the reader's to free as well.
     if (answer != GRFILTER_OK && got.hmf) DeleteMetaFile(got.hmf);

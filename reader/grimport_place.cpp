@@ -37,8 +37,6 @@ constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF;
 constexpr int kFileRoom = 260;
 constexpr WORD kBiImportGraphic = 3;
 constexpr WORD kMsgMake = 29;  // the script message a new object hears
-// What a filter's answers mean to the user.
-constexpr WORD kFilterStorageFull = 122, kFilterTooLarge = 123;
 
 // A picture's bytes and how it is drawn.
 struct Held {
@@ -204,8 +202,8 @@ WORD GRIMPORTFILE(VIEWERREC* v, LPCSTR file) {
 
 void GRIMPORTREPORT(PLCONTEXT* ctx, WORD result) {
   if (result == 0 || result == GRFILTER_DECLINED || !ctx) return;
-  if (result == kFilterStorageFull || result == kFilterTooLarge) {
-    ql::reader::raiseError(ctx, 4, result == kFilterStorageFull ? ERR_GRSTORAGEFULL : ERR_GRTOOLARGE);
+  if (result == GRFILTER_STORAGEFULL || result == GRFILTER_TOOLARGE) {
+    ql::reader::raiseError(ctx, 4, result == GRFILTER_STORAGEFULL ? ERR_GRSTORAGEFULL : ERR_GRTOOLARGE);
     return;
   }
   const std::string text = GRIMPORTERRORNAME();
