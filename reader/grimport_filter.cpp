@@ -79,27 +79,26 @@ WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* p
   const HFILE f = name.empty() ? HFILE_ERROR : OpenFile(name.c_str(), &of, OF_READ);
   WORD result = ERR_GRNOTFOUND;
   if (f != HFILE_ERROR) {
-    _llseek(f, 0, 0);
-    GRFILTERFILE record{};
+    GRFILTERFILE record{};  // at the file's start, nothing read yet
     record.hFile = f;
-    record.wFlags &= static_cast<WORD>(~GRFILE_ATEND);
-    record.dwPosition = 0;
     std::snprintf(record.szPath, sizeof record.szPath, "%s", name.c_str());
     const HDC ic = printerContext();
     GRPICTINFO got{};
     const WORD answer = reinterpret_cast<GRIMPORTPROC>(entries[2])(ic, &record, &got, prefs);
-    if (answer == GRFILTER_OK && got.hmf) *picture = got;
-    else if (answer == GRFILTER_OK) DeleteMetaFile(got.hmf);
-    result = answer == GRFILTER_OK      ? (got.hmf ? 0 : ERR_GRNOPICTURE)
+    // A handle that is no metafile (the filter's answer is outside data) is
+    // neither taken nor freed.
+    const bool metafile = got.hmf && GetObjectType(got.hmf) == OBJ_METAFILE;
+    if (answer == GRFILTER_OK && metafile) *picture = got;
+    else if (metafile) DeleteMetaFile(got.hmf);  // handed back with a failure: the reader's to free
+    result = answer == GRFILTER_OK ? (metafile ? 0 : ERR_GRNOPICTURE)
              : answer == GRFILTER_DECLINED ? GRFILTER_DECLINED
              : answer == GRFILTER_NOTPICTURE ? ERR_GRNOPICTURE
              : answer == GRFILTER_STORAGEFULL || answer == GRFILTER_TOOLARGE ? answer
-                                             : ERR_GRNOFILTERFIT;
-    // A metafile handed back with a failure is the reader's to free as well.
-    if (answer != GRFILTER_OK && got.hmf) DeleteMetaFile(got.hmf);
+             : ERR_GRNOFILTERFIT;
     _lclose(f);
     if (ic) DeleteDC(ic);
   }
+  // Both blocks GetFilterPref hands back are the reader's (grfilter.h).
   if (prefs) GlobalFree(prefs);
   if (reserved) GlobalFree(reserved);
   if (result == 0) GRIMPORTERRORTEXT(nullptr);

@@ -194,6 +194,7 @@ TEST_F(GrImportTest, AFilterReadsItsFormatAndItsFailuresAreNamed) {
       {"the filter's own failure", "qpc", write("f.qpc", "FAIL"), rd::ERR_GRNOFILTERFIT, path("f.qpc")},
       {"no room to store it", "qpc", write("s.qpc", "FULL"), 122, path("s.qpc")},
       {"too large", "qpc", write("t.qpc", "HUGE"), 123, path("t.qpc")},
+      {"success with no metafile", "qpc", write("n.qpc", "NOMF"), rd::ERR_GRNOPICTURE, path("n.qpc")},
       {"no picture of its format", "qpc", write("g.qpc", "GIF89a"), rd::ERR_GRNOPICTURE, path("g.qpc")},
       {"no such file", "qpc", path("none.qpc"), rd::ERR_GRNOTFOUND, path("none.qpc")},
       {"no filter takes the extension", "tga", write("a.tga", "x"), rd::ERR_GRNOFILTER, path("a.tga")},
