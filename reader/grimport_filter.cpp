@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dospath.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "reader/grfilter.h"
@@ -33,31 +32,6 @@ HDC printerContext() {
   const size_t a = d.find(','), b = a == std::string::npos ? a : d.find(',', a + 1);
   if (a == std::string::npos || b == std::string::npos) return 0;
   return CreateIC(d.substr(a + 1, b - a - 1).c_str(), d.substr(0, a).c_str(), d.substr(b + 1).c_str(), nullptr);
-}
-
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return s;
-}
-
-// Text `index` of a block of zero-ended texts, "" past its end.
-std::string blockText(HGLOBAL block, WORD index) {
-  const auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
-  if (!p) return {};
-  const DWORD size = GlobalSize(block);
-  std::string out;
-  DWORD at = 0;
-  for (WORD i = 0; at < size; ++i) {
-    const void* end = std::memchr(p + at, 0, size - at);
-    const DWORD stop = end ? static_cast<DWORD>(static_cast<const char*>(end) - p) : size;
-    if (i == index) {
-      out.assign(p + at, stop - at);
-      break;
-    }
-    at = stop + 1;
-  }
-  GlobalUnlock(block);
-  return out;
 }
 
 }  // namespace
@@ -107,16 +81,8 @@ WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* p
 
 WORD GRIMPORTBYFILTER(LPCSTR extension, LPCSTR file, WORD count, HGLOBAL patterns, HGLOBAL libraries,
                       GRPICTINFO* picture) {
-  const std::string wanted = "*." + lowered(extension ? extension : "");
-  for (WORD i = 0; i < count; ++i) {
-    if (lowered(blockText(patterns, i)) != wanted) continue;
-    HINSTANCE library = 0;
-    FARPROC entries[3] = {};
-    if (WORD e = GRIMPORTLOADFILTER(libraries, i, &library, entries)) return e;
-    const WORD result = GRIMPORTRUNFILTER(library, entries, file, picture);
-    FreeLibrary(library);
-    return result;
-  }
+  const int i = grimport::patternIndex(patterns, count, extension ? extension : "");
+  if (i >= 0) return grimport::runFilter(grimport::textAt(libraries, static_cast<WORD>(i)), file, picture);
   GRIMPORTERRORTEXT(file);
   return ERR_GRNOFILTER;
 }
@@ -125,8 +91,7 @@ WORD GRIMPORTREADBITMAP(LPCSTR file) {
   GRIMPORTFREE();
   const std::string name = file ? file : "";
   GRIMPORTERRORTEXT(name.c_str());
-  std::string host = ql::dos::resolve(name);
-  if (host.empty()) host = name;
+  const std::string host = grimport::hostPath(name);
   std::error_code ec;
   if (name.empty() || !std::filesystem::is_regular_file(host, ec)) return ERR_GRNOTFOUND;
   const std::uintmax_t size = std::filesystem::file_size(host, ec);

@@ -90,16 +90,17 @@ WORD readByKind(const std::string& file) {
     case PictureKind::Metafile: return GRIMPORTREADMETAFILE(file.c_str());
     case PictureKind::Other: break;
   }
-  HGLOBAL d = 0, p = 0, l = 0;
-  WORD count = 0;
-  if (WORD e = GRIMPORTLISTFILTERS(&d, &p, &l, &count)) return e;
-  const size_t dot = file.rfind('.');
-  const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
-  GRPICTINFO picture{};
-  WORD e = GRIMPORTBYFILTER(ext.c_str(), file.c_str(), count, p, l, &picture);
-  for (HGLOBAL h : {d, p, l}) GlobalFree(h);
-  if (e == 0) e = keepFilterPicture(picture);
-  return e;
+  // The first filter whose pattern names the extension reads it.
+  const std::string wanted = "*." + grimport::extensionOf(file);
+  for (const ImportFilter& f : importFilters()) {
+    if (grimport::lower(f.pattern) != wanted) continue;
+    GRPICTINFO picture{};
+    WORD e = grimport::runFilter(f.library, file.c_str(), &picture);
+    if (e == 0) e = keepFilterPicture(picture);
+    return e;
+  }
+  GRIMPORTERRORTEXT(file.c_str());
+  return ERR_GRNOFILTER;
 }
 
 // The file the user picks among the filter list; empty when cancelled.
