@@ -96,21 +96,27 @@ WORD GRIMPORTREADBITMAP(LPCSTR file) {
   if (name.empty() || !std::filesystem::is_regular_file(host, ec)) return ERR_GRNOTFOUND;
   const std::uintmax_t size = std::filesystem::file_size(host, ec);
   if (ec || size > kMaxBitmapFile) return ERR_GRREAD;
-  std::string bytes(static_cast<size_t>(size), '\0');
   std::ifstream in(host, std::ios::binary);
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return ERR_GRREAD;
+  if (!in) return ERR_GRREAD;
   // A bitmap file's header goes; a file without one is taken as a packed DIB.
-  if (bytes.size() >= kBitmapFileHeader && bytes[0] == 'B' && bytes[1] == 'M') bytes.erase(0, kBitmapFileHeader);
-  if (!IMCHECKDIB(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), nullptr, nullptr))
-    return ERR_GRREAD;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+  char head[kBitmapFileHeader] = {};
+  const bool hasHeader = size >= kBitmapFileHeader && in.read(head, sizeof head) && head[0] == 'B' && head[1] == 'M';
+  in.clear();
+  in.seekg(hasHeader ? static_cast<std::streamoff>(kBitmapFileHeader) : 0);
+  const auto rest = static_cast<DWORD>(size - (hasHeader ? kBitmapFileHeader : 0));
+  // The bytes are read once, into the block kept, and checked where they lie.
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, rest ? rest : 1);
   void* p = h ? GlobalLock(h) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
     return ERR_GRMEMORY;
   }
-  std::memcpy(p, bytes.data(), bytes.size());
+  const bool good = in.read(static_cast<char*>(p), rest) && IMCHECKDIB(static_cast<const BYTE*>(p), rest, nullptr, nullptr);
   GlobalUnlock(h);
+  if (!good) {
+    GlobalFree(h);
+    return ERR_GRREAD;
+  }
   keepImported(ImportedMetafile{}, h);
   GRIMPORTERRORTEXT(nullptr);
   return 0;

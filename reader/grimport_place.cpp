@@ -38,9 +38,9 @@ constexpr int kFileRoom = 260;
 constexpr WORD kBiImportGraphic = 3;
 constexpr WORD kMsgMake = 29;  // the script message a new object hears
 
-// A picture's bytes and how it is drawn.
+// The picture held (its block stays the import state's) and how it is drawn.
 struct Held {
-  std::vector<BYTE> bytes;
+  HGLOBAL block = 0;
   BYTE form = ql::render::picpart::kDib;
   RECT frame{0, 0, 0, 0};
   SIZE pixels{0, 0};
@@ -48,14 +48,14 @@ struct Held {
 
 bool heldPicture(Held* out) {
   const ImportedMetafile& m = importedMetafile();
-  const HGLOBAL h = importedBitmap() ? importedBitmap() : m.bits;
-  const auto* p = h ? static_cast<const BYTE*>(GlobalLock(h)) : nullptr;
-  if (!p) return false;
-  out->bytes.assign(p, p + GlobalSize(h));
-  GlobalUnlock(h);
+  out->block = importedBitmap() ? importedBitmap() : m.bits;
+  if (!out->block) return false;
   if (importedBitmap()) {
+    const auto* p = static_cast<const BYTE*>(GlobalLock(out->block));
     LONG w = 0, hgt = 0;
-    if (!IMCHECKDIB(out->bytes.data(), static_cast<DWORD>(out->bytes.size()), &w, &hgt)) return false;
+    const bool dib = p && IMCHECKDIB(p, GlobalSize(out->block), &w, &hgt);
+    if (p) GlobalUnlock(out->block);
+    if (!dib) return false;
     out->pixels = SIZE{static_cast<int16_t>(std::min<LONG>(w, 0x7FFF)), static_cast<int16_t>(std::min<LONG>(hgt, 0x7FFF))};
     return true;
   }
@@ -67,6 +67,19 @@ bool heldPicture(Held* out) {
   out->pixels = SIZE{static_cast<int16_t>(std::clamp(w * LOWORD(ppi) / inch, 1L, 0x7FFFL)),
                      static_cast<int16_t>(std::clamp(hgt * HIWORD(ppi) / inch, 1L, 0x7FFFL))};
   return true;
+}
+
+// The held block becomes a bitmap resource of the book (its number; the
+// store's status in `st`, which is set too when the block cannot be read).
+WORD makeResource(CDBSTATUS* st, HOBJFILE file, HGLOBAL block) {
+  const void* p = GlobalLock(block);
+  if (!p) {
+    *st = CDBSTATUS_NO_MEMORY;
+    return 0;
+  }
+  const WORD number = RESMGRMAKERESOURCE(st, file, RES_BITMAP, nullptr, GlobalSize(block), p);
+  GlobalUnlock(block);
+  return number;
 }
 
 // The filter's picture becomes the state's metafile.
@@ -147,8 +160,7 @@ WORD GRIMPORTPLACE(VIEWERREC* v) {
   Held held;
   if (!file) return ERR_GRNOPICTURE;
   if (!heldPicture(&held)) return ERR_GRNOPICTURE;
-  const WORD number = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(held.bytes.size()),
-                                         held.bytes.data());
+  const WORD number = makeResource(&st, file, held.block);
   if (st) return ERR_GRSTORAGEFULL;
   // The new picture: its natural size, at the layer's top-left corner.
   BYTE d[selinfo::kSize] = {};
