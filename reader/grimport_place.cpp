@@ -43,7 +43,7 @@ struct Held {
   HGLOBAL block = 0;
   BYTE form = ql::render::picpart::kDib;
   RECT frame{0, 0, 0, 0};
-  SIZE pixels{0, 0};
+  long cx = 0, cy = 0;  // its natural size in pixels
 };
 
 bool heldPicture(Held* out) {
@@ -56,7 +56,8 @@ bool heldPicture(Held* out) {
     const bool dib = p && IMCHECKDIB(p, GlobalSize(out->block), &w, &hgt);
     if (p) GlobalUnlock(out->block);
     if (!dib) return false;
-    out->pixels = SIZE{static_cast<int16_t>(std::min<LONG>(w, 0x7FFF)), static_cast<int16_t>(std::min<LONG>(hgt, 0x7FFF))};
+    out->cx = w;
+    out->cy = hgt;
     return true;
   }
   out->form = ql::render::picpart::kMetafile;
@@ -64,8 +65,8 @@ bool heldPicture(Held* out) {
   const DWORD ppi = GETPPIXY();
   const long inch = m.unitsPerInch ? m.unitsPerInch : 1440;
   const long w = std::labs(static_cast<long>(m.right) - m.left), hgt = std::labs(static_cast<long>(m.bottom) - m.top);
-  out->pixels = SIZE{static_cast<int16_t>(std::clamp(w * LOWORD(ppi) / inch, 1L, 0x7FFFL)),
-                     static_cast<int16_t>(std::clamp(hgt * HIWORD(ppi) / inch, 1L, 0x7FFFL))};
+  out->cx = std::max(w * LOWORD(ppi) / inch, 1L);
+  out->cy = std::max(hgt * HIWORD(ppi) / inch, 1L);
   return true;
 }
 
@@ -165,7 +166,8 @@ WORD GRIMPORTPLACE(VIEWERREC* v) {
   // The new picture: its natural size, at the layer's top-left corner.
   BYTE d[selinfo::kSize] = {};
   ql::store16(d + selinfo::kKind, kPictureType);
-  const WORD bounds[4] = {0, 0, static_cast<WORD>(CXTTOPXT(held.pixels.cx)), static_cast<WORD>(CYTTOPYT(held.pixels.cy))};
+  const WORD bounds[4] = {0, 0, static_cast<WORD>(ql::utl::pictureTwipsX(held.cx)),
+                          static_cast<WORD>(ql::utl::pictureTwipsY(held.cy))};
   for (int i = 0; i < 4; ++i) ql::store16(d + selinfo::kBounds + 2 * i, bounds[i]);
   ql::store32(d + selinfo::kStroke, kBlack);
   ql::store32(d + selinfo::kFill, kWhite);

@@ -7,8 +7,10 @@
 // a call that needs the object's server makes an OLE record, loads the
 // object's class into the client library, and gives both back before it
 // returns (nothing stays open: no server runs here).
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/gdi.h"
@@ -312,9 +314,13 @@ BOOL OLEOBJSIZETONATURAL(CDBSTATUS* st, void* object) {
   const DWORD ppi = GETPPIXY();
   auto natural = naturalPixels(*image, LOWORD(ppi), HIWORD(ppi));
   if (!natural) return fail(st, kBadValue);
-  const SHORT w = static_cast<SHORT>(natural->cx + 2 * GetSystemMetrics(SM_CXBORDER));
-  const SHORT h = static_cast<SHORT>(natural->cy + 2 * GetSystemMetrics(SM_CYBORDER));
-  RECT r{b->left, b->top, static_cast<SHORT>(b->left + CXTTOPXT(w)), static_cast<SHORT>(b->top + CYTTOPYT(h))};
+  const long w = static_cast<long>(natural->cx) + 2 * GetSystemMetrics(SM_CXBORDER);
+  const long h = static_cast<long>(natural->cy) + 2 * GetSystemMetrics(SM_CYBORDER);
+  // The far corner stays inside the page's 16-bit coordinates.
+  auto corner = [](long from, SHORT length) {
+    return static_cast<SHORT>(std::min<long>(from + length, std::numeric_limits<SHORT>::max()));
+  };
+  RECT r{b->left, b->top, corner(b->left, ql::utl::pictureTwipsX(w)), corner(b->top, ql::utl::pictureTwipsY(h))};
   return GRAPHICSETPROP(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(&r), sizeof r) ? TRUE : FALSE;
 }
 

@@ -366,6 +366,22 @@ TEST_F(OleTest, SizesToItsPicturesNaturalSize) {
   const RECT r = bounds(rec);
   EXPECT_EQ(r.left, 20 * kTwipsPerPixel);
   EXPECT_EQ(r.right - r.left, (2 + 2 * border) * kTwipsPerPixel);
+  // A picture wider than the page's coordinates take ends at the largest.
+  OleImage wide = paintObject();
+  constexpr int kWide = 3000;
+  wide.presentation.assign(40 + kWide * 3, '\0');
+  auto* dib = reinterpret_cast<BYTE*>(wide.presentation.data());
+  ql::store32(dib, 40);
+  ql::store32(dib + 4, kWide);
+  ql::store32(dib + 8, 1);
+  ql::store16(dib + 12, 1);
+  ql::store16(dib + 14, 24);
+  uint8_t* far = oleObject(wide, 20, 20, 90, 90);
+  ASSERT_TRUE(OLEOBJSIZETONATURAL(&st, far)) << int(st);
+  const RECT f = bounds(far);
+  EXPECT_EQ(f.left, 20 * kTwipsPerPixel);
+  EXPECT_EQ(f.right, 0x7FFF) << "neither wrapped nor cut to nothing";
+  EXPECT_GT(f.bottom, f.top);
   // A metafile's frame is in HIMETRIC: 2540 a side is an inch.
   OleImage im;
   im.form = kMetafile;
