@@ -53,6 +53,9 @@ enum PresentationForm : BYTE { kNoPicture = 0, kMetafile = 1, kDib = 2 };
 // presentation length P, P bytes of the presentation (a metafile's bits or
 // a packed DIB, by the form byte).
 constexpr DWORD kBlockHead = 4;
+// The largest data block (both heads with the native data and the
+// presentation) a record's segment holds.
+constexpr size_t kMaxDataBlock = 0xFFF0;
 
 // Store statuses of this code.
 constexpr CDBSTATUS kBadRecord = 130, kBusy = 136, kNoMemory = 13, kBadValue = 54, kNotThisClass = 127;

@@ -194,8 +194,8 @@ bool writeRecord(CDBSTATUS* st, void* object, const OleImage& im) {
     return false;
   }
   const size_t block = 2 * kBlockHead + im.native.size() + im.presentation.size();
-  if (block > 0xFFF0 || im.reference.size() > 0xFFF0) {
-    *st = 16;  // the segment cannot hold it
+  if (block > kMaxDataBlock || im.reference.size() > kMaxDataBlock) {
+    *st = CDBSTATUS_LAYER_FULL;  // the segment cannot hold it
     return false;
   }
   // The reference text: reuse a sound link, drop a damaged one.
