@@ -9,6 +9,7 @@
 
 #include "platform/dospath.h"
 #include "platform/user.h"
+#include "render/clipdata.h"
 #include "ql30utl/strmgr.h"
 
 namespace ql::reader {
@@ -280,19 +281,11 @@ void GRIMPORTDRAWPREVIEW(HDC dc, HWND window) {
   const ImportedMetafile& m = importedMetafile();
   if (!dc || !m.bits) return;
   // The player takes a block over: it plays a copy.
-  const DWORD size = GlobalSize(m.bits);
-  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-  void* to = copy ? GlobalLock(copy) : nullptr;
   const void* from = GlobalLock(m.bits);
-  if (!to || !from) {
-    if (to) GlobalUnlock(copy);
-    if (from) GlobalUnlock(m.bits);
-    if (copy) GlobalFree(copy);
-    return;
-  }
-  std::memcpy(to, from, size);
-  GlobalUnlock(copy);
+  if (!from) return;
+  HGLOBAL copy = ql::render::clipBlockOf(from, GlobalSize(m.bits));
   GlobalUnlock(m.bits);
+  if (!copy) return;
   HMETAFILE mf = SetMetaFileBits(copy);
   if (!mf) {
     GlobalFree(copy);

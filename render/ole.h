@@ -173,9 +173,6 @@ UINT objectLinkFormat();
 // missing or damaged.
 bool putOnClipboard(CDBSTATUS* st, void* object);
 std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
-// The message by which the one selected object adds its own formats to the
-// clipboard a copy holds open.
-constexpr WORD kMsgOwnFormats = GOMSG_OWNFORMATS;
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
 

@@ -353,7 +353,7 @@ void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg) {
 }
 
 DWORD OLEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  if (number == kMsgOwnFormats) return putOnClipboard(st, object) ? 1 : 0;
+  if (number == GOMSG_OWNFORMATS) return putOnClipboard(st, object) ? 1 : 0;
   if (number == kMsgUpdateLinkOptions) return updateLinkOptions(st, object) ? 1 : 0;
   if (number == GOMSG_DESTROY) {
     GraphicObjectView v = GraphicObjectView::of(object);

@@ -320,7 +320,7 @@ TEST_F(OleTest, DamagedRecordsAnswer130AndAreNeitherDrawnNorRead) {
     EXPECT_FALSE(OLEOBJSAVETOSTREAM(&st, rec, &out.base)) << c.what;
     EXPECT_EQ(int(st), 130) << c.what;
     closeStream(&out);
-    for (WORD m : {kMsgOwnFormats, kMsgUpdateLinkOptions}) {
+    for (WORD m : {static_cast<WORD>(GOMSG_OWNFORMATS), kMsgUpdateLinkOptions}) {
       st = 0;
       EXPECT_EQ(OLEMSGPROC(&st, rec, m, 0, 0), 0u) << c.what << " message " << m;
       EXPECT_EQ(int(st), 130) << c.what << " message " << m;
