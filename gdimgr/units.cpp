@@ -112,6 +112,23 @@ DeviceResolutionQuery setDeviceResolutionQuery(DeviceResolutionQuery query) {
   g_query = query ? query : defaultResolution;
   return old;
 }
+
+namespace {
+SHORT pictureTwips(long pixels, int16_t origin, int16_t ppi, int16_t halfPpi) {
+  constexpr int64_t kLargest = 0x7FFF;
+  int64_t t = 0;
+  if (ppi == 0) t = 0;
+  else if (!scaled()) t = static_cast<int64_t>(pixels) * kTwipsPerInch / ppi;
+  else if (g_state.nScale != 0) {
+    const int64_t k = pixels >= 0 ? halfPpi : -static_cast<int64_t>(halfPpi);
+    t = ((static_cast<int64_t>(pixels) - origin) * kTwipsPerInch * 100 / g_state.nScale + k) / ppi;
+  }
+  return static_cast<SHORT>(std::clamp<int64_t>(t, 1, kLargest));
+}
+}  // namespace
+
+SHORT pictureTwipsX(long pixels) { return pictureTwips(pixels, g_state.xOrigin, g_state.nPpiX, g_state.nHalfPpiX); }
+SHORT pictureTwipsY(long pixels) { return pictureTwips(pixels, g_state.yOrigin, g_state.nPpiY, g_state.nHalfPpiY); }
 }  // namespace ql::utl
 
 extern "C" {

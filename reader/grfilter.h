@@ -8,10 +8,14 @@
 // The reader calls GetFilterPref with mode 2 and an empty text, then
 // ImportGr with an information context of the default printer (or 0), the
 // file opened for reading at its start, an empty picture description and
-// the preference block GetFilterPref gave (which the reader frees after).
+// the preference block GetFilterPref gave. Both blocks GetFilterPref hands
+// back (the preferences and the reserved one) become the reader's, which
+// frees them after ImportGr; a filter keeps nothing it hands back there.
 // ImportGr answers 0 with the picture described (the metafile becomes the
-// reader's), 5307 when the file is no picture of its format, 5355 for a
-// picture it declined without an error, or any other code for a failure.
+// reader's; a handle that is no metafile is no picture, 8208), 5307 when
+// the file is no picture of its format, 5355 for a picture it declined
+// without an error, 122 when there is no room to store the picture, 123
+// when it is too large, or any other code for a failure.
 #pragma once
 
 #include "platform/types.h"
@@ -40,6 +44,7 @@ typedef WORD (*GRIMPORTPROC)(HDC printerIC, GRFILTERFILE* file, GRPICTINFO* pict
 
 // ImportGr's answers that the reader knows by number.
 constexpr WORD GRFILTER_OK = 0, GRFILTER_NOTPICTURE = 5307, GRFILTER_DECLINED = 5355;
+constexpr WORD GRFILTER_STORAGEFULL = 122, GRFILTER_TOOLARGE = 123;
 constexpr WORD GRFILTER_PREFMODE = 2;
 
 }  // extern "C"

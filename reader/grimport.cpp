@@ -9,9 +9,11 @@
 
 #include "platform/dospath.h"
 #include "platform/user.h"
+#include "render/clipdata.h"
 #include "ql30utl/strmgr.h"
 
 namespace ql::reader {
+using namespace grimport;
 namespace {
 
 constexpr DWORD kPlaceableKey = 0x9AC6CDD7u;
@@ -43,23 +45,6 @@ std::string stringText(SHORT id) {
   return LOADRESSTR(id, buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return s;
-}
-
-std::string extensionOf(const std::string& file) {
-  const size_t slash = file.find_last_of("\\/:");
-  const size_t dot = file.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return lower(file.substr(dot + 1));
-}
-
-std::string hostPath(const std::string& file) {
-  std::string host = ql::dos::resolve(file);
-  return host.empty() ? file : host;
-}
-
 // Texts one after the other, each ended by a zero, in a movable block of
 // `room` bytes; 0 when they do not fit or there is no memory.
 HGLOBAL textBlock(const std::vector<std::string>& texts, DWORD room) {
@@ -87,7 +72,35 @@ HGLOBAL textBlock(const std::vector<std::string>& texts, DWORD room) {
   return h;
 }
 
-// Text `index` of such a block, "" past its end.
+void freeMetafile() {
+  ImportedMetafile& m = state().metafile;
+  if (m.bits) GlobalFree(m.bits);
+  m = ImportedMetafile{};
+  if (state().dib) GlobalFree(state().dib);
+  state().dib = 0;
+}
+
+}  // namespace
+
+namespace grimport {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+std::string extensionOf(const std::string& file) {
+  const size_t slash = file.find_last_of("\\/:");
+  const size_t dot = file.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return lower(file.substr(dot + 1));
+}
+
+std::string hostPath(const std::string& file) {
+  std::string host = ql::dos::resolve(file);
+  return host.empty() ? file : host;
+}
+
 std::string textAt(HGLOBAL block, WORD index) {
   const auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
   if (!p) return {};
@@ -106,15 +119,41 @@ std::string textAt(HGLOBAL block, WORD index) {
   return out;
 }
 
-void freeMetafile() {
-  ImportedMetafile& m = state().metafile;
-  if (m.bits) GlobalFree(m.bits);
-  m = ImportedMetafile{};
-  if (state().dib) GlobalFree(state().dib);
-  state().dib = 0;
+int patternIndex(HGLOBAL patterns, WORD count, const std::string& extension) {
+  const std::string wanted = "*." + lower(extension);
+  for (WORD i = 0; i < count; ++i)
+    if (lower(textAt(patterns, i)) == wanted) return i;
+  return -1;
 }
 
-}  // namespace
+WORD loadFilter(const std::string& name, HINSTANCE* library, FARPROC entries[3]) {
+  *library = 0;
+  HINSTANCE h = name.empty() ? 0 : LoadLibrary(name.c_str());
+  bool all = h >= 32;
+  for (int i = 0; i < 3 && all; ++i) {
+    entries[i] = GetProcAddress(h, kFilterExports[i]);
+    all = entries[i] != nullptr;
+  }
+  if (!all) {
+    if (h >= 32) FreeLibrary(h);
+    for (int i = 0; i < 3; ++i) entries[i] = nullptr;
+    GRIMPORTERRORTEXT(name.c_str());
+    return ERR_GRBADFILTER;
+  }
+  *library = h;
+  return 0;
+}
+
+WORD runFilter(const std::string& name, LPCSTR file, GRPICTINFO* picture) {
+  HINSTANCE library = 0;
+  FARPROC entries[3] = {};
+  if (WORD e = loadFilter(name, &library, entries)) return e;
+  const WORD result = GRIMPORTRUNFILTER(library, entries, file, picture);
+  FreeLibrary(library);
+  return result;
+}
+
+}  // namespace grimport
 
 ImportFilter filterFromProfile(const std::string& description, const std::string& value) {
   ImportFilter f;
@@ -184,34 +223,15 @@ WORD GRIMPORTLISTFILTERS(HGLOBAL* descriptions, HGLOBAL* patterns, HGLOBAL* libr
 }
 
 WORD GRIMPORTLOADFILTER(HGLOBAL libraries, WORD index, HINSTANCE* library, FARPROC entries[3]) {
-  const std::string name = textAt(libraries, index);
-  *library = 0;
-  HINSTANCE h = name.empty() ? 0 : LoadLibrary(name.c_str());
-  bool all = h >= 32;
-  for (int i = 0; i < 3 && all; ++i) {
-    entries[i] = GetProcAddress(h, kFilterExports[i]);
-    all = entries[i] != nullptr;
-  }
-  if (!all) {
-    if (h >= 32) FreeLibrary(h);
-    for (int i = 0; i < 3; ++i) entries[i] = nullptr;
-    GRIMPORTERRORTEXT(name.c_str());
-    return ERR_GRBADFILTER;
-  }
-  *library = h;
-  return 0;
+  return loadFilter(textAt(libraries, index), library, entries);
 }
 
 WORD GRIMPORTKIND(LPCSTR file, LPSTR pattern, HGLOBAL patterns, WORD count) {
   const std::string name = file ? file : "";
-  const std::string wanted = "*." + extensionOf(name);
+  const std::string ext = extensionOf(name);
   if (pattern) {
     pattern[0] = 0;
-    for (WORD i = 0; i < count; ++i)
-      if (lower(textAt(patterns, i)) == wanted) {
-        std::snprintf(pattern, kMaxExtension + 3, "%s", wanted.c_str());
-        break;
-      }
+    if (patternIndex(patterns, count, ext) >= 0) std::snprintf(pattern, kMaxExtension + 3, "*.%s", ext.c_str());
   }
   return static_cast<WORD>(pictureKind(name));
 }
@@ -261,19 +281,11 @@ void GRIMPORTDRAWPREVIEW(HDC dc, HWND window) {
   const ImportedMetafile& m = importedMetafile();
   if (!dc || !m.bits) return;
   // The player takes a block over: it plays a copy.
-  const DWORD size = GlobalSize(m.bits);
-  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-  void* to = copy ? GlobalLock(copy) : nullptr;
   const void* from = GlobalLock(m.bits);
-  if (!to || !from) {
-    if (to) GlobalUnlock(copy);
-    if (from) GlobalUnlock(m.bits);
-    if (copy) GlobalFree(copy);
-    return;
-  }
-  std::memcpy(to, from, size);
-  GlobalUnlock(copy);
+  if (!from) return;
+  HGLOBAL copy = ql::render::clipBlockOf(from, GlobalSize(m.bits));
   GlobalUnlock(m.bits);
+  if (!copy) return;
   HMETAFILE mf = SetMetaFileBits(copy);
   if (!mf) {
     GlobalFree(copy);

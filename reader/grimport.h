@@ -59,6 +59,28 @@ ImportFilter filterFromProfile(const std::string& description, const std::string
 // without regard to case).
 PictureKind pictureKind(const std::string& file);
 
+// The helpers the import's files share.
+namespace grimport {
+// ASCII letters to lower case.
+std::string lower(std::string s);
+// The text after the last point of the file's last part, in lower case; ""
+// when it has none.
+std::string extensionOf(const std::string& file);
+// The host path of a DOS path of the drive map, else the name as given.
+std::string hostPath(const std::string& file);
+// Text `index` of a block of zero-ended texts, "" past its end.
+std::string textAt(HGLOBAL block, WORD index);
+// The index of the pattern "*.extension" among the first `count` of the
+// block (without regard to case), -1 when none is.
+int patternIndex(HGLOBAL patterns, WORD count, const std::string& extension);
+// Loads the filter library of that module name and finds its three
+// exports; 0, or 8204 (the library freed again, its name kept).
+WORD loadFilter(const std::string& name, HINSTANCE* library, FARPROC entries[3]);
+// Loads that filter, runs it on the file and frees it (GRIMPORTRUNFILTER's
+// answers, or 8204).
+WORD runFilter(const std::string& name, LPCSTR file, GRPICTINFO* picture);
+}  // namespace grimport
+
 // The metafile held, as it is kept.
 struct ImportedMetafile {
   SHORT left = 0, top = 0, right = 0, bottom = 0;
@@ -92,7 +114,8 @@ WORD GRIMPORTREADMETAFILE(LPCSTR file);
 // Runs a loaded filter on a file (GetFilterPref, then ImportGr with the
 // file opened at its start and the default printer's information context):
 // 0 with the filter's picture, 5355 as the filter said it, 8051 (no file),
-// 8208 (the filter's 5307, or no metafile), 8205 (any other answer). The
+// 8208 (the filter's 5307, or no metafile), 122 and 123 as the filter said
+// them (GRIMPORTREPORT names them), 8205 (any other answer). The
 // file name is kept for the report.
 WORD GRIMPORTRUNFILTER(HINSTANCE library, FARPROC entries[3], LPCSTR file, GRPICTINFO* picture);
 // Finds the extension among the patterns (without regard to case), loads

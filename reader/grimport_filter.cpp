@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dospath.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "reader/grfilter.h"
@@ -35,31 +34,6 @@ HDC printerContext() {
   return CreateIC(d.substr(a + 1, b - a - 1).c_str(), d.substr(0, a).c_str(), d.substr(b + 1).c_str(), nullptr);
 }
 
-std::string lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return s;
-}
-
-// Text `index` of a block of zero-ended texts, "" past its end.
-std::string blockText(HGLOBAL block, WORD index) {
-  const auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
-  if (!p) return {};
-  const DWORD size = GlobalSize(block);
-  std::string out;
-  DWORD at = 0;
-  for (WORD i = 0; at < size; ++i) {
-    const void* end = std::memchr(p + at, 0, size - at);
-    const DWORD stop = end ? static_cast<DWORD>(static_cast<const char*>(end) - p) : size;
-    if (i == index) {
-      out.assign(p + at, stop - at);
-      break;
-    }
-    at = stop + 1;
-  }
-  GlobalUnlock(block);
-  return out;
-}
-
 }  // namespace
 }  // namespace ql::reader
 
@@ -79,26 +53,26 @@ WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* p
   const HFILE f = name.empty() ? HFILE_ERROR : OpenFile(name.c_str(), &of, OF_READ);
   WORD result = ERR_GRNOTFOUND;
   if (f != HFILE_ERROR) {
-    _llseek(f, 0, 0);
-    GRFILTERFILE record{};
+    GRFILTERFILE record{};  // at the file's start, nothing read yet
     record.hFile = f;
-    record.wFlags &= static_cast<WORD>(~GRFILE_ATEND);
-    record.dwPosition = 0;
     std::snprintf(record.szPath, sizeof record.szPath, "%s", name.c_str());
     const HDC ic = printerContext();
     GRPICTINFO got{};
     const WORD answer = reinterpret_cast<GRIMPORTPROC>(entries[2])(ic, &record, &got, prefs);
-    if (answer == GRFILTER_OK && got.hmf) *picture = got;
-    else if (answer == GRFILTER_OK) DeleteMetaFile(got.hmf);
-    result = answer == GRFILTER_OK      ? (got.hmf ? 0 : ERR_GRNOPICTURE)
+    // A handle that is no metafile (the filter's answer is outside data) is
+    // neither taken nor freed.
+    const bool metafile = got.hmf && GetObjectType(got.hmf) == OBJ_METAFILE;
+    if (answer == GRFILTER_OK && metafile) *picture = got;
+    else if (metafile) DeleteMetaFile(got.hmf);  // handed back with a failure: the reader's to free
+    result = answer == GRFILTER_OK ? (metafile ? 0 : ERR_GRNOPICTURE)
              : answer == GRFILTER_DECLINED ? GRFILTER_DECLINED
              : answer == GRFILTER_NOTPICTURE ? ERR_GRNOPICTURE
-                                             : ERR_GRNOFILTERFIT;
-    // A metafile handed back with a failure is the reader's to free as well.
-    if (answer != GRFILTER_OK && got.hmf) DeleteMetaFile(got.hmf);
+             : answer == GRFILTER_STORAGEFULL || answer == GRFILTER_TOOLARGE ? answer
+             : ERR_GRNOFILTERFIT;
     _lclose(f);
     if (ic) DeleteDC(ic);
   }
+  // Both blocks GetFilterPref hands back are the reader's (grfilter.h).
   if (prefs) GlobalFree(prefs);
   if (reserved) GlobalFree(reserved);
   if (result == 0) GRIMPORTERRORTEXT(nullptr);
@@ -107,16 +81,8 @@ WORD GRIMPORTRUNFILTER(HINSTANCE, FARPROC entries[3], LPCSTR file, GRPICTINFO* p
 
 WORD GRIMPORTBYFILTER(LPCSTR extension, LPCSTR file, WORD count, HGLOBAL patterns, HGLOBAL libraries,
                       GRPICTINFO* picture) {
-  const std::string wanted = "*." + lowered(extension ? extension : "");
-  for (WORD i = 0; i < count; ++i) {
-    if (lowered(blockText(patterns, i)) != wanted) continue;
-    HINSTANCE library = 0;
-    FARPROC entries[3] = {};
-    if (WORD e = GRIMPORTLOADFILTER(libraries, i, &library, entries)) return e;
-    const WORD result = GRIMPORTRUNFILTER(library, entries, file, picture);
-    FreeLibrary(library);
-    return result;
-  }
+  const int i = grimport::patternIndex(patterns, count, extension ? extension : "");
+  if (i >= 0) return grimport::runFilter(grimport::textAt(libraries, static_cast<WORD>(i)), file, picture);
   GRIMPORTERRORTEXT(file);
   return ERR_GRNOFILTER;
 }
@@ -125,27 +91,32 @@ WORD GRIMPORTREADBITMAP(LPCSTR file) {
   GRIMPORTFREE();
   const std::string name = file ? file : "";
   GRIMPORTERRORTEXT(name.c_str());
-  std::string host = ql::dos::resolve(name);
-  if (host.empty()) host = name;
+  const std::string host = grimport::hostPath(name);
   std::error_code ec;
   if (name.empty() || !std::filesystem::is_regular_file(host, ec)) return ERR_GRNOTFOUND;
   const std::uintmax_t size = std::filesystem::file_size(host, ec);
   if (ec || size > kMaxBitmapFile) return ERR_GRREAD;
-  std::string bytes(static_cast<size_t>(size), '\0');
   std::ifstream in(host, std::ios::binary);
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return ERR_GRREAD;
+  if (!in) return ERR_GRREAD;
   // A bitmap file's header goes; a file without one is taken as a packed DIB.
-  if (bytes.size() >= kBitmapFileHeader && bytes[0] == 'B' && bytes[1] == 'M') bytes.erase(0, kBitmapFileHeader);
-  if (!IMCHECKDIB(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), nullptr, nullptr))
-    return ERR_GRREAD;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size()));
+  char head[kBitmapFileHeader] = {};
+  const bool hasHeader = size >= kBitmapFileHeader && in.read(head, sizeof head) && head[0] == 'B' && head[1] == 'M';
+  in.clear();
+  in.seekg(hasHeader ? static_cast<std::streamoff>(kBitmapFileHeader) : 0);
+  const auto rest = static_cast<DWORD>(size - (hasHeader ? kBitmapFileHeader : 0));
+  // The bytes are read once, into the block kept, and checked where they lie.
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, rest ? rest : 1);
   void* p = h ? GlobalLock(h) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
     return ERR_GRMEMORY;
   }
-  std::memcpy(p, bytes.data(), bytes.size());
+  const bool good = in.read(static_cast<char*>(p), rest) && IMCHECKDIB(static_cast<const BYTE*>(p), rest, nullptr, nullptr);
   GlobalUnlock(h);
+  if (!good) {
+    GlobalFree(h);
+    return ERR_GRREAD;
+  }
   keepImported(ImportedMetafile{}, h);
   GRIMPORTERRORTEXT(nullptr);
   return 0;

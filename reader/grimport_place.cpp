@@ -37,28 +37,27 @@ constexpr COLORREF kBlack = 0x000000, kWhite = 0xFFFFFF;
 constexpr int kFileRoom = 260;
 constexpr WORD kBiImportGraphic = 3;
 constexpr WORD kMsgMake = 29;  // the script message a new object hears
-// What a filter's answers mean to the user.
-constexpr WORD kFilterStorageFull = 122, kFilterTooLarge = 123;
 
-// A picture's bytes and how it is drawn.
+// The picture held (its block stays the import state's) and how it is drawn.
 struct Held {
-  std::vector<BYTE> bytes;
+  HGLOBAL block = 0;
   BYTE form = ql::render::picpart::kDib;
   RECT frame{0, 0, 0, 0};
-  SIZE pixels{0, 0};
+  long cx = 0, cy = 0;  // its natural size in pixels
 };
 
 bool heldPicture(Held* out) {
   const ImportedMetafile& m = importedMetafile();
-  const HGLOBAL h = importedBitmap() ? importedBitmap() : m.bits;
-  const auto* p = h ? static_cast<const BYTE*>(GlobalLock(h)) : nullptr;
-  if (!p) return false;
-  out->bytes.assign(p, p + GlobalSize(h));
-  GlobalUnlock(h);
+  out->block = importedBitmap() ? importedBitmap() : m.bits;
+  if (!out->block) return false;
   if (importedBitmap()) {
+    const auto* p = static_cast<const BYTE*>(GlobalLock(out->block));
     LONG w = 0, hgt = 0;
-    if (!IMCHECKDIB(out->bytes.data(), static_cast<DWORD>(out->bytes.size()), &w, &hgt)) return false;
-    out->pixels = SIZE{static_cast<int16_t>(std::min<LONG>(w, 0x7FFF)), static_cast<int16_t>(std::min<LONG>(hgt, 0x7FFF))};
+    const bool dib = p && IMCHECKDIB(p, GlobalSize(out->block), &w, &hgt);
+    if (p) GlobalUnlock(out->block);
+    if (!dib) return false;
+    out->cx = w;
+    out->cy = hgt;
     return true;
   }
   out->form = ql::render::picpart::kMetafile;
@@ -66,9 +65,22 @@ bool heldPicture(Held* out) {
   const DWORD ppi = GETPPIXY();
   const long inch = m.unitsPerInch ? m.unitsPerInch : 1440;
   const long w = std::labs(static_cast<long>(m.right) - m.left), hgt = std::labs(static_cast<long>(m.bottom) - m.top);
-  out->pixels = SIZE{static_cast<int16_t>(std::clamp(w * LOWORD(ppi) / inch, 1L, 0x7FFFL)),
-                     static_cast<int16_t>(std::clamp(hgt * HIWORD(ppi) / inch, 1L, 0x7FFFL))};
+  out->cx = std::max(w * LOWORD(ppi) / inch, 1L);
+  out->cy = std::max(hgt * HIWORD(ppi) / inch, 1L);
   return true;
+}
+
+// The held block becomes a bitmap resource of the book (its number; the
+// store's status in `st`, which is set too when the block cannot be read).
+WORD makeResource(CDBSTATUS* st, HOBJFILE file, HGLOBAL block) {
+  const void* p = GlobalLock(block);
+  if (!p) {
+    *st = CDBSTATUS_NO_MEMORY;
+    return 0;
+  }
+  const WORD number = RESMGRMAKERESOURCE(st, file, RES_BITMAP, nullptr, GlobalSize(block), p);
+  GlobalUnlock(block);
+  return number;
 }
 
 // The filter's picture becomes the state's metafile.
@@ -92,16 +104,17 @@ WORD readByKind(const std::string& file) {
     case PictureKind::Metafile: return GRIMPORTREADMETAFILE(file.c_str());
     case PictureKind::Other: break;
   }
-  HGLOBAL d = 0, p = 0, l = 0;
-  WORD count = 0;
-  if (WORD e = GRIMPORTLISTFILTERS(&d, &p, &l, &count)) return e;
-  const size_t dot = file.rfind('.');
-  const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
-  GRPICTINFO picture{};
-  WORD e = GRIMPORTBYFILTER(ext.c_str(), file.c_str(), count, p, l, &picture);
-  for (HGLOBAL h : {d, p, l}) GlobalFree(h);
-  if (e == 0) e = keepFilterPicture(picture);
-  return e;
+  // The first filter whose pattern names the extension reads it.
+  const std::string wanted = "*." + grimport::extensionOf(file);
+  for (const ImportFilter& f : importFilters()) {
+    if (grimport::lower(f.pattern) != wanted) continue;
+    GRPICTINFO picture{};
+    WORD e = grimport::runFilter(f.library, file.c_str(), &picture);
+    if (e == 0) e = keepFilterPicture(picture);
+    return e;
+  }
+  GRIMPORTERRORTEXT(file.c_str());
+  return ERR_GRNOFILTER;
 }
 
 // The file the user picks among the filter list; empty when cancelled.
@@ -148,13 +161,13 @@ WORD GRIMPORTPLACE(VIEWERREC* v) {
   Held held;
   if (!file) return ERR_GRNOPICTURE;
   if (!heldPicture(&held)) return ERR_GRNOPICTURE;
-  const WORD number = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(held.bytes.size()),
-                                         held.bytes.data());
+  const WORD number = makeResource(&st, file, held.block);
   if (st) return ERR_GRSTORAGEFULL;
   // The new picture: its natural size, at the layer's top-left corner.
   BYTE d[selinfo::kSize] = {};
   ql::store16(d + selinfo::kKind, kPictureType);
-  const WORD bounds[4] = {0, 0, static_cast<WORD>(CXTTOPXT(held.pixels.cx)), static_cast<WORD>(CYTTOPYT(held.pixels.cy))};
+  const WORD bounds[4] = {0, 0, static_cast<WORD>(ql::utl::pictureTwipsX(held.cx)),
+                          static_cast<WORD>(ql::utl::pictureTwipsY(held.cy))};
   for (int i = 0; i < 4; ++i) ql::store16(d + selinfo::kBounds + 2 * i, bounds[i]);
   ql::store32(d + selinfo::kStroke, kBlack);
   ql::store32(d + selinfo::kFill, kWhite);
@@ -204,8 +217,8 @@ WORD GRIMPORTFILE(VIEWERREC* v, LPCSTR file) {
 
 void GRIMPORTREPORT(PLCONTEXT* ctx, WORD result) {
   if (result == 0 || result == GRFILTER_DECLINED || !ctx) return;
-  if (result == kFilterStorageFull || result == kFilterTooLarge) {
-    ql::reader::raiseError(ctx, 4, result == kFilterStorageFull ? ERR_GRSTORAGEFULL : ERR_GRTOOLARGE);
+  if (result == GRFILTER_STORAGEFULL || result == GRFILTER_TOOLARGE) {
+    ql::reader::raiseError(ctx, 4, result == GRFILTER_STORAGEFULL ? ERR_GRSTORAGEFULL : ERR_GRTOOLARGE);
     return;
   }
   const std::string text = GRIMPORTERRORNAME();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,9 @@ enum PresentationForm : BYTE { kNoPicture = 0, kMetafile = 1, kDib = 2 };
 // presentation length P, P bytes of the presentation (a metafile's bits or
 // a packed DIB, by the form byte).
 constexpr DWORD kBlockHead = 4;
+// The largest data block (both heads with the native data and the
+// presentation) a record's segment holds.
+constexpr size_t kMaxDataBlock = 0xFFF0;
 
 // Store statuses of this code.
 constexpr CDBSTATUS kBadRecord = 130, kBusy = 136, kNoMemory = 13, kBadValue = 54, kNotThisClass = 127;
@@ -169,11 +173,15 @@ UINT objectLinkFormat();
 // missing or damaged.
 bool putOnClipboard(CDBSTATUS* st, void* object);
 std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
-// The message by which the one selected object adds its own formats to the
-// clipboard a copy holds open.
-constexpr WORD kMsgOwnFormats = GOMSG_OWNFORMATS;
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
+
+// Runs `call` with an OLE record for the object (its class loaded unless
+// `fresh`, a link's update type set on it), then gives the record back;
+// true when the call answered OLE_OK (else the status of its answer).
+bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLESTATUS(OLEOBJRECORD*, DWORD)>& call);
+// The client library's update option for a link with these flags.
+UINT updateOptionOf(const OleImage& image);
 
 // The name a client document was registered with ("" for none).
 std::string documentName(DWORD doc);

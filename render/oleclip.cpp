@@ -8,7 +8,7 @@
 // Invariants: the clipboard is outside data: every block is read only as far
 // as its size, a class, document or item text must end inside its block, a
 // picture must pass the DIB check or the metafile player's check, and no
-// part is taken past the size an object's stream allows. Nothing is written
+// part is taken past the size a record's data block holds. Nothing is written
 // into the object unless the whole image was read.
 #include <cstring>
 #include <optional>
@@ -25,14 +25,20 @@ namespace ql::render::ole {
 namespace {
 
 constexpr size_t kMaxClass = 255;
-constexpr DWORD kMaxClipPart = 0x00FFFFFF;  // as an object's stream allows
 
-// The bytes of a clipboard block (at most kMaxClipPart), or nullopt.
+// True when the clipboard's block of that format is more than a record's
+// data block holds (no part of it can be pasted into an object).
+bool tooLarge(UINT format) {
+  HANDLE h = format ? GetClipboardData(format) : 0;
+  return h && GlobalSize(h) > kMaxDataBlock;
+}
+
+// The bytes of a clipboard block (no more than a record's data block
+// holds), or nullopt.
 std::optional<std::string> clipBytes(UINT format) {
   HANDLE h = format ? GetClipboardData(format) : 0;
-  if (!h) return std::nullopt;
+  if (!h || tooLarge(format)) return std::nullopt;
   const DWORD size = GlobalSize(h);
-  if (size > kMaxClipPart) return std::nullopt;
   std::string out;
   if (size) {
     const void* p = GlobalLock(h);
@@ -92,7 +98,7 @@ bool readPicture(OleImage* im) {
     if (!bits) return false;
     const DWORD size = GlobalSize(bits);
     const void* b = GlobalLock(bits);
-    const bool ok = b && size <= kMaxClipPart && PlatformMetaFileValid(b, size);
+    const bool ok = b && PlatformMetaFileValid(b, size);
     if (ok) im->presentation.assign(static_cast<const char*>(b), size);
     if (b) GlobalUnlock(bits);
     GlobalFree(bits);
@@ -102,6 +108,7 @@ bool readPicture(OleImage* im) {
     im->frame = RECT{0, 0, pict.xExt, pict.yExt};
     return true;
   }
+  if (tooLarge(CF_DIB)) return false;
   if (auto dib = clipBytes(CF_DIB)) {
     if (!IMCHECKDIB(reinterpret_cast<const BYTE*>(dib->data()), static_cast<DWORD>(dib->size()), nullptr, nullptr))
       return false;
@@ -157,7 +164,10 @@ std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link) {
   auto reference = data ? referenceOfLinkData(*data, link) : std::nullopt;
   auto native = clipBytes(nativeFormat());
   if (!reference || (!link && !native) || !readPicture(&im)) {
-    *st = kBadRecord;
+    // A part too large for the record is refused as writing it would be.
+    const bool large = tooLarge(nativeFormat()) || tooLarge(CF_DIB) ||
+                       tooLarge(link ? objectLinkFormat() : ownerLinkFormat());
+    *st = large ? CDBSTATUS_LAYER_FULL : kBadRecord;
     return std::nullopt;
   }
   im.reference = *reference;

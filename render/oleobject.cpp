@@ -7,8 +7,10 @@
 // a call that needs the object's server makes an OLE record, loads the
 // object's class into the client library, and gives both back before it
 // returns (nothing stays open: no server runs here).
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/gdi.h"
@@ -71,8 +73,13 @@ bool loadClass(CDBSTATUS* st, OLEOBJRECORD* rec, const std::string& cls, DWORD d
   return ok;
 }
 
-// Runs `call` with an OLE record for the object (its class loaded unless
-// `fresh`), then gives the record back. The status of the call's answer.
+}  // namespace
+
+// The client library's update option for the image's link.
+UINT updateOptionOf(const OleImage& image) {
+  return (image.linkFlags & kManualUpdate) ? oleupdate_oncall : oleupdate_always;
+}
+
 bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLESTATUS(OLEOBJRECORD*, DWORD)>& call) {
   GraphicObjectView v = GraphicObjectView::of(object);
   auto image = readRecord(st, object);
@@ -83,10 +90,15 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
   if (doc) noteBookDocument(object, doc);
   bool ok = doc != 0;
   if (ok && !fresh) ok = loadClass(st, rec, classOfReference(image->reference), doc);
+  // A loaded link carries its update type into every call made on it.
+  if (ok && !fresh && image->kind == kLinked)
+    ok = OLESTATUSTOERR(st, rec, OleSetLinkUpdateOptions(rec->lpObject, updateOptionOf(*image)));
   if (ok) ok = OLESTATUSTOERR(st, rec, call(rec, doc));
   freeRecord(rec);
   return ok;
 }
+
+namespace {
 
 DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
   if (!a || b < static_cast<OBJARG>(text.size() + 1)) return fail(st, 18);
@@ -183,15 +195,19 @@ DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG 
   }
 }
 
-// The link's update type goes to the client library (manual: on call,
-// automatic: always); an embedded object has none to give.
+// The link's update type goes to the client library: every call on a loaded
+// link sets it (withRecord), so this loads the link and reads it back; an
+// embedded object has none to give.
 bool updateLinkOptions(CDBSTATUS* st, void* object) {
   auto image = readRecord(st, object);
   if (!image) return false;
   if (image->kind != kLinked) return true;
-  const UINT option = (image->linkFlags & kManualUpdate) ? oleupdate_oncall : oleupdate_always;
-  return withRecord(st, object, false,
-                    [option](OLEOBJRECORD* rec, DWORD) { return OleSetLinkUpdateOptions(rec->lpObject, option); });
+  const UINT want = updateOptionOf(*image);
+  return withRecord(st, object, false, [want](OLEOBJRECORD* rec, DWORD) {
+    UINT held = 0;
+    const OLESTATUS s = OleGetLinkUpdateOptions(rec->lpObject, &held);
+    return s != OLE_OK ? s : held == want ? OLE_OK : OLE_ERROR_OPTION;
+  });
 }
 
 }  // namespace
@@ -298,9 +314,13 @@ BOOL OLEOBJSIZETONATURAL(CDBSTATUS* st, void* object) {
   const DWORD ppi = GETPPIXY();
   auto natural = naturalPixels(*image, LOWORD(ppi), HIWORD(ppi));
   if (!natural) return fail(st, kBadValue);
-  const SHORT w = static_cast<SHORT>(natural->cx + 2 * GetSystemMetrics(SM_CXBORDER));
-  const SHORT h = static_cast<SHORT>(natural->cy + 2 * GetSystemMetrics(SM_CYBORDER));
-  RECT r{b->left, b->top, static_cast<SHORT>(b->left + CXTTOPXT(w)), static_cast<SHORT>(b->top + CYTTOPYT(h))};
+  const long w = static_cast<long>(natural->cx) + 2 * GetSystemMetrics(SM_CXBORDER);
+  const long h = static_cast<long>(natural->cy) + 2 * GetSystemMetrics(SM_CYBORDER);
+  // The far corner stays inside the page's 16-bit coordinates.
+  auto corner = [](long from, SHORT length) {
+    return static_cast<SHORT>(std::min<long>(from + length, std::numeric_limits<SHORT>::max()));
+  };
+  RECT r{b->left, b->top, corner(b->left, ql::utl::pictureTwipsX(w)), corner(b->top, ql::utl::pictureTwipsY(h))};
   return GRAPHICSETPROP(st, object, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(&r), sizeof r) ? TRUE : FALSE;
 }
 
@@ -333,7 +353,7 @@ void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg) {
 }
 
 DWORD OLEMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  if (number == kMsgOwnFormats) return putOnClipboard(st, object) ? 1 : 0;
+  if (number == GOMSG_OWNFORMATS) return putOnClipboard(st, object) ? 1 : 0;
   if (number == kMsgUpdateLinkOptions) return updateLinkOptions(st, object) ? 1 : 0;
   if (number == GOMSG_DESTROY) {
     GraphicObjectView v = GraphicObjectView::of(object);

@@ -5,6 +5,7 @@
 // Invariants: every length read from a stream or a record is checked
 // against what is there before a byte is copied; a file stream never hands
 // the file more than 30,000 bytes in one write.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -193,8 +194,8 @@ bool writeRecord(CDBSTATUS* st, void* object, const OleImage& im) {
     return false;
   }
   const size_t block = 2 * kBlockHead + im.native.size() + im.presentation.size();
-  if (block > 0xFFF0 || im.reference.size() > 0xFFF0) {
-    *st = 16;  // the segment cannot hold it
+  if (block > kMaxDataBlock || im.reference.size() > kMaxDataBlock) {
+    *st = CDBSTATUS_LAYER_FULL;  // the segment cannot hold it
     return false;
   }
   // The reference text: reuse a sound link, drop a damaged one.
@@ -227,6 +228,9 @@ bool writeRecord(CDBSTATUS* st, void* object, const OleImage& im) {
   return true;
 }
 
+// A length in pixels as a SIZE holds it: at most 0x7FFF.
+static int16_t pixelLength(long pixels) { return static_cast<int16_t>(std::clamp<long>(pixels, 0, 0x7FFF)); }
+
 std::optional<SIZE> naturalPixels(const OleImage& im, int ppiX, int ppiY) {
   constexpr int kHimetricPerInch = 2540;
   if (im.form == kDib) {
@@ -234,14 +238,14 @@ std::optional<SIZE> naturalPixels(const OleImage& im, int ppiX, int ppiY) {
     if (!IMCHECKDIB(reinterpret_cast<const BYTE*>(im.presentation.data()),
                     static_cast<DWORD>(im.presentation.size()), &w, &h))
       return std::nullopt;
-    return SIZE{static_cast<int16_t>(w), static_cast<int16_t>(h)};
+    return SIZE{pixelLength(w), pixelLength(h)};
   }
   if (im.form == kMetafile) {
     const long w = std::labs(static_cast<long>(im.frame.right) - im.frame.left);
     const long h = std::labs(static_cast<long>(im.frame.bottom) - im.frame.top);
     if (!w || !h) return std::nullopt;
-    return SIZE{static_cast<int16_t>((w * ppiX + kHimetricPerInch / 2) / kHimetricPerInch),
-                static_cast<int16_t>((h * ppiY + kHimetricPerInch / 2) / kHimetricPerInch)};
+    return SIZE{pixelLength((w * ppiX + kHimetricPerInch / 2) / kHimetricPerInch),
+                pixelLength((h * ppiY + kHimetricPerInch / 2) / kHimetricPerInch)};
   }
   return std::nullopt;
 }

@@ -148,12 +148,8 @@ BOOL IMCHECKDIB(const BYTE* dib, DWORD size, LONG* width, LONG* height) {
 BOOL IMDRAWPICTUREOBJECT(DCSTATE* state, const RECT* pixels, const RECT* frame, const BYTE* bits, DWORD size,
                          BOOL transparent, WORD mapMode) {
   if (!state || !state->hdc || !pixels || !frame || !bits || size < kMetaHeaderBytes) return FALSE;
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
+  HGLOBAL g = ql::render::clipBlockOf(bits, size);
   if (!g) return FALSE;
-  if (void* p = GlobalLock(g)) {
-    std::memcpy(p, bits, size);
-    GlobalUnlock(g);
-  }
   HMETAFILE mf = SetMetaFileBits(g);  // takes the block when it succeeds
   if (!mf) {
     GlobalFree(g);

@@ -142,7 +142,7 @@ DWORD copyCommand(CDBSTATUS* st, WORD instance, void* layer, DWORD flags) {
     if (objects.size() != 1) return;
     // The object adds its own formats; a class without any answers a status, which is no failure.
     CDBSTATUS os = 0;
-    OBJMSGNEAR(&os, baseOf(layer) + objects[0], ole::kMsgOwnFormats, 0, 0);
+    OBJMSGNEAR(&os, baseOf(layer) + objects[0], GOMSG_OWNFORMATS, 0, 0);
   });
   return 0;
 }

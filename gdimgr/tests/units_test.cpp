@@ -129,6 +129,30 @@ TEST_F(Units, ScaledFormsWrapToSixteenBits) {
   EXPECT_EQ(PXTTOCXT(14400), -32576);
 }
 
+// A picture's length wider than 16-bit twips hold is held to the largest,
+// in either mode, where the coordinate forms wrap or saturate.
+TEST_F(Units, APicturesLengthInTwipsNeitherWrapsNorVanishes) {
+  struct Length {
+    bool scaledView;
+    long pixels;
+    SHORT twips;
+  } cases[] = {
+      {false, 96, 1440}, {true, 96, 1440}, {false, 3000, 0x7FFF}, {true, 3000, 0x7FFF},
+      {true, 100000, 0x7FFF}, {false, 0, 1}, {true, 0, 1},
+  };
+  for (const Length& c : cases) {
+    if (c.scaledView) scaledMode(0x96, 100, 0, 0);
+    else plain(0x96);
+    EXPECT_EQ(ql::utl::pictureTwipsX(c.pixels), c.twips) << c.scaledView << " " << c.pixels;
+    EXPECT_EQ(ql::utl::pictureTwipsY(c.pixels), c.twips) << c.scaledView << " " << c.pixels;
+  }
+  scaledMode(0x96, 100, 0, 0);
+  EXPECT_LT(CXTTOPXT(3000), 0) << "the coordinate form wraps";
+  // At 200% a pixel is half the twips.
+  scaledMode(0x96, 200, 0, 0);
+  EXPECT_EQ(ql::utl::pictureTwipsX(96), 720);
+}
+
 TEST_F(Units, PageToClientWrapsInSixteenBits) {
   plain(0x96);
   POINT p = PAGETOCLIENT(POINT{1440, 2880}, 6, 12, 3);

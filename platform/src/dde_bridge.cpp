@@ -83,8 +83,10 @@ struct State {
   // Blocks made here from another program's execute: ours -> theirs.
   std::map<std::pair<uint32_t, HGLOBAL>, HGLOBAL> borrowed;
   // Data a window here sent that the other program frees once it
-  // acknowledges it: (program, our sender) -> our block.
-  std::map<std::pair<uint32_t, HWND>, HGLOBAL> handedOver;
+  // acknowledges it: (program, our sender) -> our blocks, oldest first (a
+  // sender may hand over more before the first is acknowledged; each
+  // acknowledgement answers the oldest).
+  std::multimap<std::pair<uint32_t, HWND>, HGLOBAL> handedOver;
   // The last data block that came from a program's window to a window here,
   // ours to free if the window here refuses it: (program, proxy) -> block.
   std::map<std::pair<uint32_t, HWND>, HGLOBAL> lastCopy;
@@ -396,7 +398,7 @@ LRESULT proxyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // Data that went is the other program's to release when it acknowledges
   // it. The window that posted data believes it handed over (a post only
   // queues it for the proxy): when it could not go, no one else will free it.
-  if (sent && handOver) s.handedOver[{pid, static_cast<HWND>(wParam)}] = handOver;
+  if (sent && handOver) s.handedOver.emplace(std::pair{pid, static_cast<HWND>(wParam)}, handOver);
   if (!sent && handOver && GlobalSize(handOver)) GlobalFree(handOver);
   if (!sent && msg == WM_DDE_EXECUTE) {  // no answer will come for it
     auto [first, last] = s.executing.equal_range({pid, static_cast<HWND>(wParam)});
@@ -517,16 +519,15 @@ void deliver(const Frame& f, HWND client, uint32_t waitingSeq) {
     endExecutes(f.pid, f.to);
     // A partner that ends the conversation without acknowledging data it
     // was given leaves it to the giver: no acknowledgement will free it.
-    auto h = s.handedOver.find({f.pid, f.to});
-    if (h != s.handedOver.end()) {
+    auto [first, last] = s.handedOver.equal_range({f.pid, f.to});
+    for (auto h = first; h != last; ++h)
       if (GlobalSize(h->second)) GlobalFree(h->second);
-      s.handedOver.erase(h);
-    }
+    s.handedOver.erase(first, last);
   }
   if (f.message == WM_DDE_POKE || f.message == WM_DDE_DATA) s.lastCopy[{f.pid, proxy}] = static_cast<HGLOBAL>(lo);
   if (f.message == WM_DDE_ACK) {
     // Data a window here handed over: released by the other side when it took it.
-    auto h = s.handedOver.find({f.pid, f.to});
+    auto h = s.handedOver.find({f.pid, f.to});  // the oldest of that sender's
     if (h != s.handedOver.end()) {
       if ((lo & 0x8000) && GlobalSize(h->second)) GlobalFree(h->second);
       s.handedOver.erase(h);

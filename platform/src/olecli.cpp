@@ -55,23 +55,6 @@ OLESTATUS presentation(OLEOPT_RENDER render, OLECLIPFORMAT format) {
   return OLE_ERROR_OPTION;
 }
 
-OLESTATUS query(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format, bool link) {
-  if (!protocol) return OLE_ERROR_PROTOCOL;
-  bool stat = lstrcmpi(protocol, kStatic) == 0;
-  if (lstrcmpi(protocol, kStdFileEditing) != 0 && !(stat && !link)) return OLE_ERROR_PROTOCOL;
-  if (render < olerender_none || render > olerender_format) return OLE_ERROR_OPTION;
-  if (stat) return render == olerender_none ? OLE_ERROR_OPTION : presentation(render, format);
-  UINT data = RegisterClipboardFormat(link ? OLE_OBJECTLINK : OLE_OWNERLINK);
-  if (!IsClipboardFormatAvailable(data)) return OLE_ERROR_FORMAT;
-  if (!link && !IsClipboardFormatAvailable(RegisterClipboardFormat(OLE_NATIVE))) return OLE_ERROR_FORMAT;
-  // Open the clipboard to read the class, unless the caller has it open already.
-  BOOL opened = OpenClipboard(0);
-  std::string cls = linkClass(data);
-  if (opened) CloseClipboard();
-  if (!hasServer(cls, protocol)) return OLE_ERROR_CLASS;
-  return presentation(render, format);
-}
-
 }  // namespace
 
 namespace ql::olecli {
@@ -83,16 +66,31 @@ std::string clipboardClass(bool link) {
   return cls;
 }
 
+OLESTATUS queryClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format, bool link, std::string* cls) {
+  if (!protocol) return OLE_ERROR_PROTOCOL;
+  bool stat = lstrcmpi(protocol, kStatic) == 0;
+  if (lstrcmpi(protocol, kStdFileEditing) != 0 && !(stat && !link)) return OLE_ERROR_PROTOCOL;
+  if (render < olerender_none || render > olerender_format) return OLE_ERROR_OPTION;
+  if (stat) return render == olerender_none ? OLE_ERROR_OPTION : presentation(render, format);
+  if (!IsClipboardFormatAvailable(RegisterClipboardFormat(link ? OLE_OBJECTLINK : OLE_OWNERLINK)))
+    return OLE_ERROR_FORMAT;
+  if (!link && !IsClipboardFormatAvailable(RegisterClipboardFormat(OLE_NATIVE))) return OLE_ERROR_FORMAT;
+  std::string named = clipboardClass(link);
+  if (!hasServer(named, protocol)) return OLE_ERROR_CLASS;
+  if (cls) *cls = std::move(named);
+  return presentation(render, format);
+}
+
 }  // namespace ql::olecli
 
 extern "C" {
 
 OLESTATUS OleQueryLinkFromClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format) {
-  return query(protocol, render, format, true);
+  return ql::olecli::queryClip(protocol, render, format, true, nullptr);
 }
 
 OLESTATUS OleQueryCreateFromClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format) {
-  return query(protocol, render, format, false);
+  return ql::olecli::queryClip(protocol, render, format, false, nullptr);
 }
 
 }  // extern "C"

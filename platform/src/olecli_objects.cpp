@@ -83,12 +83,12 @@ OLESTATUS fromClip(LPCSTR protocol, LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR 
                    OLEOPT_RENDER render, OLECLIPFORMAT format, bool link) {
   if (OLESTATUS s = createChecks(client, out, name)) return s;
   if (!documents().count(doc)) return OLE_ERROR_HANDLE;
-  const OLESTATUS q = link ? OleQueryLinkFromClip(protocol, render, format)
-                           : OleQueryCreateFromClip(protocol, render, format);
+  std::string cls;
+  const OLESTATUS q = ql::olecli::queryClip(protocol, render, format, link, &cls);
   if (q != OLE_OK) return q;
+  if (cls.empty()) return OLE_ERROR_CLIPBOARD;  // a static picture names no class
   auto o = std::make_unique<_OLEOBJECT>();
-  o->className = ql::olecli::clipboardClass(link);
-  if (o->className.empty()) return OLE_ERROR_CLIPBOARD;
+  o->className = std::move(cls);
   *out = o.get();
   objects().insert(o.release());
   return OLE_OK;
@@ -211,6 +211,12 @@ OLESTATUS OleSetLinkUpdateOptions(LPOLEOBJECT object, UINT option) {
   if (option != oleupdate_always && option != oleupdate_oncall && option != 1 && option != 2)
     return OLE_ERROR_OPTION;
   object->updateOption = option;
+  return OLE_OK;
+}
+
+OLESTATUS OleGetLinkUpdateOptions(LPOLEOBJECT object, UINT* option) {
+  if (!held(object) || !option) return OLE_ERROR_OBJECT;
+  *option = object->updateOption;
   return OLE_OK;
 }
 

@@ -374,6 +374,30 @@ TEST_F(DdeBridgeTest, DataAProgramNeverAcknowledgedIsFreedWhenItEndsOrGoes) {
   EXPECT_EQ(GlobalSize(second), 0u) << "freed with the program's proxies";
 }
 
+// Two blocks handed over before the first is acknowledged: each
+// acknowledgement answers the oldest, and an end frees what is left.
+TEST_F(DdeBridgeTest, EachAcknowledgementAnswersTheOldestBlockHandedOver) {
+  ASSERT_TRUE(PlatformDdeListen());
+  const int other = bindOther();
+  const HWND proxy = proxyOfOther();
+  ASSERT_NE(proxy, HWND(0));
+  HGLOBAL first = dataBlock("one"), second = dataBlock("two"), third = dataBlock("three");
+  for (HGLOBAL h : {first, second, third})
+    ASSERT_TRUE(PostMessage(proxy, WM_DDE_DATA, window_, MAKELONG(h, GlobalAddAtom("a"))));
+  pump();
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, 0, 0, 1, "", "a"));
+  EXPECT_EQ(GlobalSize(first), 0u) << "the first was taken";
+  EXPECT_NE(GlobalSize(second), 0u) << "the second still waits for its answer";
+  arrive(frame(WM_DDE_ACK, window_, 0x8000, 0, 0, 1, "", "a"));
+  EXPECT_EQ(GlobalSize(second), 0u);
+  EXPECT_NE(GlobalSize(third), 0u);
+  arrive(frame(WM_DDE_TERMINATE, window_, 0, 0, 0, 0));
+  EXPECT_EQ(GlobalSize(third), 0u) << "what was never acknowledged goes with the end";
+  for (const Got& g : g_got)
+    if (g.msg == WM_DDE_ACK) GlobalDeleteAtom(g.hi);
+  ::close(other);
+}
+
 TEST_F(DdeBridgeTest, DataThatCouldNotGoIsFreedForItsPoster) {
   ASSERT_TRUE(PlatformDdeListen());
   const HWND proxy = proxyOfOther();

@@ -192,6 +192,9 @@ TEST_F(GrImportTest, AFilterReadsItsFormatAndItsFailuresAreNamed) {
     std::string named;
   } cases[] = {
       {"the filter's own failure", "qpc", write("f.qpc", "FAIL"), rd::ERR_GRNOFILTERFIT, path("f.qpc")},
+      {"no room to store it", "qpc", write("s.qpc", "FULL"), 122, path("s.qpc")},
+      {"too large", "qpc", write("t.qpc", "HUGE"), 123, path("t.qpc")},
+      {"success with no metafile", "qpc", write("n.qpc", "NOMF"), rd::ERR_GRNOPICTURE, path("n.qpc")},
       {"no picture of its format", "qpc", write("g.qpc", "GIF89a"), rd::ERR_GRNOPICTURE, path("g.qpc")},
       {"no such file", "qpc", path("none.qpc"), rd::ERR_GRNOTFOUND, path("none.qpc")},
       {"no filter takes the extension", "tga", write("a.tga", "x"), rd::ERR_GRNOFILTER, path("a.tga")},
@@ -274,9 +277,14 @@ TEST_F(GrImportTest, AFailedImportIsRaisedNamingItsFile) {
   EXPECT_EQ(ctx.err.wClass, 4);
   EXPECT_EQ(ctx.err.wCode, rd::ERR_GRNOTFOUND);
   PLERRRESET();
-  GRIMPORTREPORT(&ctx, 123);
-  EXPECT_EQ(ctx.err.wCode, rd::ERR_GRTOOLARGE);
-  PLERRRESET();
+  // A filter's own 122 and 123 reach the user as their texts.
+  writeOrva(kTestFilter);
+  for (auto [text, code] : {std::pair{"FULL", rd::ERR_GRSTORAGEFULL}, std::pair{"HUGE", rd::ERR_GRTOOLARGE}}) {
+    GRIMPORTREPORT(&ctx, GRIMPORTFILE(main(), write("x.qpc", text).c_str()));
+    EXPECT_EQ(ctx.err.wClass, 4) << text;
+    EXPECT_EQ(ctx.err.wCode, code) << text;
+    PLERRRESET();
+  }
   GRIMPORTREPORT(&ctx, GRFILTER_DECLINED);
   EXPECT_EQ(ctx.err.wClass, 0) << "a declined picture is no error";
 }

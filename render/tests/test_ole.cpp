@@ -320,7 +320,7 @@ TEST_F(OleTest, DamagedRecordsAnswer130AndAreNeitherDrawnNorRead) {
     EXPECT_FALSE(OLEOBJSAVETOSTREAM(&st, rec, &out.base)) << c.what;
     EXPECT_EQ(int(st), 130) << c.what;
     closeStream(&out);
-    for (WORD m : {kMsgOwnFormats, kMsgUpdateLinkOptions}) {
+    for (WORD m : {static_cast<WORD>(GOMSG_OWNFORMATS), kMsgUpdateLinkOptions}) {
       st = 0;
       EXPECT_EQ(OLEMSGPROC(&st, rec, m, 0, 0), 0u) << c.what << " message " << m;
       EXPECT_EQ(int(st), 130) << c.what << " message " << m;
@@ -334,13 +334,28 @@ TEST_F(OleTest, ALinksUpdateTypeGoesToTheClientLibrary) {
   OleImage link = paintObject();
   link.kind = kLinked;
   link.reference = "PBrush,C:\\ART\\SUN.PBR,1";
-  link.linkFlags = kManualUpdate;
-  for (const OleImage& im : {paintObject(), link}) {
-    uint8_t* rec = oleObject(im);
+  struct Case {
+    BYTE flags;
+    UINT held;
+  };
+  for (const Case& c : {Case{kManualUpdate, oleupdate_oncall}, Case{0, oleupdate_always}}) {
+    link.linkFlags = c.flags;
+    uint8_t* rec = oleObject(link);
     CDBSTATUS st = 0;
-    EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u) << int(im.kind);
-    EXPECT_EQ(int(st), 0) << int(im.kind);
+    EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u) << int(c.flags);
+    EXPECT_EQ(int(st), 0) << int(c.flags);
+    // The next call made on the link finds the option already set.
+    UINT held = 99;
+    EXPECT_TRUE(withRecord(&st, rec, false, [&held](OLEOBJRECORD* r, DWORD) {
+      return OleGetLinkUpdateOptions(r->lpObject, &held);
+    }));
+    EXPECT_EQ(held, c.held) << int(c.flags);
   }
+  // An embedded object has no link option to give.
+  uint8_t* rec = oleObject(paintObject());
+  CDBSTATUS st = 0;
+  EXPECT_EQ(OLEMSGPROC(&st, rec, kMsgUpdateLinkOptions, 0, 0), 1u);
+  EXPECT_EQ(int(st), 0);
 }
 
 TEST_F(OleTest, SizesToItsPicturesNaturalSize) {
@@ -351,6 +366,22 @@ TEST_F(OleTest, SizesToItsPicturesNaturalSize) {
   const RECT r = bounds(rec);
   EXPECT_EQ(r.left, 20 * kTwipsPerPixel);
   EXPECT_EQ(r.right - r.left, (2 + 2 * border) * kTwipsPerPixel);
+  // A picture wider than the page's coordinates take ends at the largest.
+  OleImage wide = paintObject();
+  constexpr int kWide = 3000;
+  wide.presentation.assign(40 + kWide * 3, '\0');
+  auto* dib = reinterpret_cast<BYTE*>(wide.presentation.data());
+  ql::store32(dib, 40);
+  ql::store32(dib + 4, kWide);
+  ql::store32(dib + 8, 1);
+  ql::store16(dib + 12, 1);
+  ql::store16(dib + 14, 24);
+  uint8_t* far = oleObject(wide, 20, 20, 90, 90);
+  ASSERT_TRUE(OLEOBJSIZETONATURAL(&st, far)) << int(st);
+  const RECT f = bounds(far);
+  EXPECT_EQ(f.left, 20 * kTwipsPerPixel);
+  EXPECT_EQ(f.right, 0x7FFF) << "neither wrapped nor cut to nothing";
+  EXPECT_GT(f.bottom, f.top);
   // A metafile's frame is in HIMETRIC: 2540 a side is an inch.
   OleImage im;
   im.form = kMetafile;

@@ -209,6 +209,11 @@ TEST_F(OleClipTest, MissingOrDamagedObjectDataMakesNoObject) {
       {"link data without its ends", true, {{nativeFormat(), "n"}, {ownerLinkFormat(), "PBrush"}, {CF_DIB, fourColourDib()}}, 181},
       {"a damaged picture", true, {{nativeFormat(), "n"}, {ownerLinkFormat(), owner}, {CF_DIB, "BM not a dib"}}, 130},
       {"no native data", true, {{ownerLinkFormat(), owner}, {CF_DIB, fourColourDib()}}, 130},
+      // A part larger than a record holds: the page cannot take it.
+      {"native data too large", true,
+       {{nativeFormat(), std::string(0x10000, 'n')}, {ownerLinkFormat(), owner}, {CF_DIB, fourColourDib()}}, 16},
+      {"a picture too large", true,
+       {{nativeFormat(), "n"}, {ownerLinkFormat(), owner}, {CF_DIB, fourColourDib() + std::string(0x10000, '\0')}}, 16},
   };
   for (const Case& c : cases) {
     std::unique_ptr<platformtest::RegFile> reg;

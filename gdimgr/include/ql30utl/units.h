@@ -66,4 +66,11 @@ namespace ql::utl {
 // answers for a bad DC, and conversions answer 0.
 using DeviceResolutionQuery = bool (*)(HDC hdc, SHORT* ppiX, SHORT* ppiY);
 DeviceResolutionQuery setDeviceResolutionQuery(DeviceResolutionQuery query);
+
+// A picture's length of `pixels` in twips, as CXTTOPXT/CYTTOPYT convert it
+// (the view's scale and origin in scaled mode), but worked out in 64 bits
+// and held to 1..0x7FFF (the largest a page's coordinates take), so a wide
+// picture neither wraps nor comes out empty.
+SHORT pictureTwipsX(long pixels);
+SHORT pictureTwipsY(long pixels);
 }  // namespace ql::utl

@@ -140,6 +140,9 @@ OLESTATUS OleDelete(LPOLEOBJECT object);
 OLESTATUS OleQueryReleaseStatus(LPOLEOBJECT object);
 OLESTATUS OleQueryReleaseError(LPOLEOBJECT object);
 UINT OleQueryReleaseMethod(LPOLEOBJECT object);
+// A link's update option: set (OLE_ERROR_OPTION for an unknown one) and
+// read back (OLE_ERROR_OBJECT for an object the library does not hold).
 OLESTATUS OleSetLinkUpdateOptions(LPOLEOBJECT object, UINT option);
+OLESTATUS OleGetLinkUpdateOptions(LPOLEOBJECT object, UINT* option);
 
 }  // extern "C"

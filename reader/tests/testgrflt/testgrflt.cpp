@@ -2,7 +2,9 @@
 // picture's width and height (16 bits each, in its units of 1440 an inch)
 // and a colour (32 bits): the picture is that rectangle filled with the
 // colour. A file beginning "FAIL" is answered with a failure of the
-// filter's own (17); anything else is no picture of its format (5307).
+// filter's own (17), "FULL" with 122 (no room to store the picture), "HUGE"
+// with 123 (too large), "NOMF" with success and a handle that is no
+// metafile; anything else is no picture of its format (5307).
 #include <cstring>
 
 #include "platform/gdi.h"
@@ -12,7 +14,8 @@
 namespace {
 constexpr char kKey[] = "QLPIC";
 constexpr size_t kHead = 5 + 2 + 2 + 4;
-constexpr WORD kOwnFailure = 17;
+constexpr WORD kOwnFailure = 17, kStorageFull = 122, kTooLarge = 123;
+constexpr HMETAFILE kNoMetafile = 0x7A5A;
 constexpr WORD kInch = 1440;
 }  // namespace
 
@@ -34,6 +37,12 @@ WORD ImportGr(HDC, GRFILTERFILE* file, GRPICTINFO* picture, HANDLE prefs) {
   const UINT got = _lread(file->hFile, head, sizeof head);
   file->dwPosition = got;
   if (got >= 4 && std::memcmp(head, "FAIL", 4) == 0) return kOwnFailure;
+  if (got >= 4 && std::memcmp(head, "FULL", 4) == 0) return kStorageFull;
+  if (got >= 4 && std::memcmp(head, "HUGE", 4) == 0) return kTooLarge;
+  if (got >= 4 && std::memcmp(head, "NOMF", 4) == 0) {
+    picture->hmf = kNoMetafile;
+    return GRFILTER_OK;
+  }
   if (got != sizeof head || std::memcmp(head, kKey, 5) != 0) return GRFILTER_NOTPICTURE;
   const SHORT w = static_cast<SHORT>(ql::load16(head + 5)), h = static_cast<SHORT>(ql::load16(head + 7));
   HDC rec = CreateMetaFile(nullptr);
