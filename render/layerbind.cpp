@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/surface.h"
@@ -168,7 +169,7 @@ void deletePalette(LayerBindState& s) {
 // The colours of a layer's objects (their stroke and fill, then what they
 // show, such as the pictures of a field's text) and what the layer holds for
 // others to show, each once, at most the colour manager's caller colours.
-std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
+std::vector<PALETTEENTRY> collectColours(WORD book, void* layer) {
   std::vector<PALETTEENTRY> out;
   auto add = [&](COLORREF c) {
     const PALETTEENTRY e{GetRValue(c), GetGValue(c), GetBValue(c), 0};
@@ -206,6 +207,27 @@ std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
   addContent(layer);
   out.resize(kMaxObjectColours, PALETTEENTRY{0, 0, 0, 0});
   return out;
+}
+
+// While the bindings that show one layer are rebuilt together, the layer's
+// colours are collected once for them all (a field picture's colours are
+// read from its resource).
+struct ColourMemo {
+  bool on = false;
+  WORD book = 0;
+  const void* layer = nullptr;
+  std::optional<std::vector<PALETTEENTRY>> colours;
+};
+ColourMemo g_memo;
+
+std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
+  if (!g_memo.on) return collectColours(book, layer);
+  if (!g_memo.colours || g_memo.book != book || g_memo.layer != layer) {
+    g_memo.colours = collectColours(book, layer);
+    g_memo.book = book;
+    g_memo.layer = layer;
+  }
+  return *g_memo.colours;
 }
 
 // A new palette for the layer: the book's palette resource, else the book
@@ -346,10 +368,12 @@ HPALETTE bindingPalette(WORD binding) {
 
 void rebuildPalettesOf(void* layer) {
   if (!layer) return;
+  g_memo = ColourMemo{true, 0, nullptr, std::nullopt};
   for (WORD h : ql::store::layersShowing(layer)) {
     CDBSTATUS st = 0;
     IMREBUILDLAYERPALETTE(&st, layer, h);  // a palette that cannot be made keeps the old one
   }
+  g_memo = ColourMemo{};
 }
 
 LayerBindServices setLayerBindServices(const LayerBindServices& services) {

@@ -112,15 +112,23 @@ TEST_F(RebuildTest, ABookOfTenThousandDeletedObjectsShrinksBackToItsSurvivorsAnd
   unlockPage(page);
 }
 
+// An object made after 60 that are deleted again (a save moves it to the
+// front): its offset and idnumber, 0 when the deletion failed.
+WORD keptBehindDeleted(BYTE* page, OBJID* id) {
+  const std::vector<OBJID> gone = RebuildTest::makeDoomed(page, 60);
+  const WORD kept = RebuildTest::make(page, 12, 7, "kept");
+  *id = GraphicObjectView::of(ql::store::segmentBase(page) + kept).id();
+  return RebuildTest::deleteAll(page, gone) ? kept : 0;
+}
+
 // A reference held across the save names the same object at its new place,
 // and the client's selection follows it.
 TEST_F(RebuildTest, ReferencesAndSelectionsFollowTheObjectsTheyName) {
   CDBHANDLE c = newBook("refs.qln");
   BYTE* page = lockPage(c);
-  const std::vector<OBJID> gone = makeDoomed(page, 60);
-  const WORD kept = make(page, 12, 7, "kept");
-  const OBJID keptId = GraphicObjectView::of(ql::store::segmentBase(page) + kept).id();
-  ASSERT_TRUE(deleteAll(page, gone));
+  OBJID keptId = 0;
+  const WORD kept = keptBehindDeleted(page, &keptId);
+  ASSERT_NE(kept, 0);
   unlockPage(page);
   CDBSTATUS st = 0;
   ASSERT_TRUE(CDBVIEWPAGE(&st, c, CDBNAV_FIRST, 0)) << int(st);
@@ -167,10 +175,9 @@ TEST_F(RebuildTest, ReferencesAndSelectionsFollowTheObjectsTheyName) {
 TEST_F(RebuildTest, ASegmentRebuiltInPlaceTakesANewGeneration) {
   CDBHANDLE c = newBook("generation.qln");
   BYTE* page = lockPage(c);
-  const std::vector<OBJID> gone = makeDoomed(page, 60);
-  const WORD kept = make(page, 12, 7, "kept");
-  const OBJID keptId = GraphicObjectView::of(ql::store::segmentBase(page) + kept).id();
-  ASSERT_TRUE(deleteAll(page, gone));
+  OBJID keptId = 0;
+  const WORD kept = keptBehindDeleted(page, &keptId);
+  ASSERT_NE(kept, 0);
   const BYTE* base = ql::store::segmentBase(page);
   const DWORD before = ql::store::segmentGeneration(page);
   const DWORD rebuilt = ql::store::rebuiltSegments();

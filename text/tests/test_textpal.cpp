@@ -48,6 +48,23 @@ bool holds(HPALETTE p, COLORREF c) {
 
 std::vector<void*> g_rebuilt;
 
+// While it lives, the palette rebuilds asked of the store's layer list are
+// recorded in g_rebuilt instead of done.
+class RecordRebuilds {
+ public:
+  RecordRebuilds() : old_(ql::store::layerListServices()) {
+    ql::store::LayerListServices mine = old_;
+    mine.rebuildPalette = [](WORD, void* layer) { g_rebuilt.push_back(layer); };
+    ql::store::setLayerListServices(mine);
+  }
+  ~RecordRebuilds() { ql::store::setLayerListServices(old_); }
+  RecordRebuilds(const RecordRebuilds&) = delete;
+  RecordRebuilds& operator=(const RecordRebuilds&) = delete;
+
+ private:
+  ql::store::LayerListServices old_;
+};
+
 class PaletteTest : public EditTest {
  protected:
   void SetUp() override {
@@ -87,10 +104,7 @@ class PaletteTest : public EditTest {
 };
 
 TEST_F(PaletteTest, ThePaletteCheckSeesAFieldWhoseTextHoldsPictures) {
-  ql::store::LayerListServices old = ql::store::layerListServices();
-  ql::store::LayerListServices mine = old;
-  mine.rebuildPalette = [](WORD, void* layer) { g_rebuilt.push_back(layer); };
-  ql::store::setLayerListServices(mine);
+  const RecordRebuilds recording;
   uint8_t* f = pageField("ab");
   CDBOBJECTPALETTECHECK(page_, f);
   EXPECT_TRUE(g_rebuilt.empty()) << "a field without pictures changes nothing";
@@ -114,17 +128,13 @@ TEST_F(PaletteTest, ThePaletteCheckSeesAFieldWhoseTextHoldsPictures) {
   g_rebuilt.clear();
   CDBOBJECTPALETTECHECK(page_, f);
   EXPECT_TRUE(g_rebuilt.empty());
-  ql::store::setLayerListServices(old);
 }
 
 // Whichever operation makes or frees a picture (a script putting the whole
 // text or a chunk, a paste over a picture, a rich-text paste whose import
 // nests inside the paste), the field's layer palette is built again, once.
 TEST_F(PaletteTest, EveryRouteThatChangesAPictureRebuildsThePaletteOnce) {
-  ql::store::LayerListServices old = ql::store::layerListServices();
-  ql::store::LayerListServices mine = old;
-  mine.rebuildPalette = [](WORD, void* layer) { g_rebuilt.push_back(layer); };
-  ql::store::setLayerListServices(mine);
+  const RecordRebuilds recording;
   uint8_t* f = pageField("ab");
   const DWORD ref = bitmap({kMarker});
   struct Route {
@@ -178,7 +188,6 @@ TEST_F(PaletteTest, EveryRouteThatChangesAPictureRebuildsThePaletteOnce) {
   ASSERT_EQ(status_, 0);
   EXPECT_EQ(text(), "\x01");
   EXPECT_EQ(g_rebuilt.size(), 1u);
-  ql::store::setLayerListServices(old);
 }
 
 TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
