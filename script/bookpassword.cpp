@@ -11,6 +11,7 @@
 #include "script/passhash.h"
 #include "script/sysprops.h"
 #include "store/booklist.h"
+#include "store/objtext.h"
 #include "store/objref.h"
 #include "store/status.h"
 
@@ -24,6 +25,9 @@ constexpr WORD kStringGroupUi = 4;
 
 std::set<std::string> g_unlocked;  // path, a line break, the form
 MainBookTest g_mainBook = nullptr;
+
+// Book references made from object texts pass the same check.
+const bool g_wired = (ql::store::setBookRefCheck(PLBOOKREFCHECK), true);
 
 bool isBookRef(DWORD ref) { return ref && HIWORD(ref) == CDBBOOKREF_TAG; }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -111,6 +112,8 @@ std::string untitledName() {
   return GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) && buf[0] ? buf : "(Sans titre)";
 }
 
+BookRefCheck g_bookRefCheck = nullptr;
+
 // A book reference from the two tokens at `at`: book word and quoted path.
 bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defaultBook, DWORD* out) {
   if (t.size() != at + 2 || !isBookWord(t[at].s) || !quoted(t[at + 1].s)) return false;
@@ -122,7 +125,8 @@ bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defa
     return true;
   }
   QuietScope quiet;
-  return CDBVALUENEWBOOKREF(ctx, out, path.c_str());
+  if (!CDBVALUENEWBOOKREF(ctx, out, path.c_str())) return false;
+  return !g_bookRefCheck || g_bookRefCheck(ctx, *out);
 }
 
 bool layerFrom(PLCONTEXT* ctx, std::string_view text, DWORD defaultBook, DWORD* out) {
@@ -441,6 +445,8 @@ bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out) {
   if (cur) CDBDEREFVALUE(cur);
   return ok;
 }
+
+BookRefCheck setBookRefCheck(BookRefCheck check) { return std::exchange(g_bookRefCheck, check); }
 
 }  // namespace ql::store
 
