@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/crypto.h"
 #include "ql30utl/strmgr.h"
 #include "script/builtin_shell.h"
 #include "script/passhash.h"
@@ -77,7 +78,7 @@ PasswordAnswer askPassword(const std::string& form, const std::string& bookName)
   std::string typed;
   if (!askText(promptFor(bookName), std::string(), true, &typed)) return PasswordAnswer::Cancelled;
   bool ok = passwordFormAccepts(form, typed);
-  typed.assign(typed.size(), '\0');
+  ql::host::wipe(typed);
   return ok ? PasswordAnswer::Accepted : PasswordAnswer::Wrong;
 }
 
