@@ -19,7 +19,9 @@ constexpr std::string_view kFormTag = "QLP1$";
 constexpr size_t kSaltBytes = 16;
 // Enough rounds to slow a guesser down, few enough that a prompt answers at once.
 constexpr uint32_t kRounds = 20000;
-constexpr uint32_t kMostRounds = 1000000;  // a form asking more is refused (a crafted book)
+// A form asking more is refused: a crafted book would stall the reader at
+// every check (each of the system passwords is tried).
+constexpr uint32_t kMostRounds = 5 * kRounds;
 
 std::string hex(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

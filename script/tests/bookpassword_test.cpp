@@ -36,7 +36,7 @@ TEST(PasswordForm, AcceptsItsPasswordOnlyAndHoldsNoClearText) {
   for (const std::string& bad :
        {std::string(), std::string("s3cret"), "QLP1$" + salt + "$20000$" + hash.substr(1),
         "QLP1$" + salt.substr(2) + "$20000$" + hash, "QLP1$" + salt + "$$" + hash, "QLP1$" + salt + "$0$" + hash,
-        "QLP1$" + salt + "$99999999$" + hash, "QLP1$" + salt + "$12x$" + hash, "QLP1$" + salt + "$20000$" + hash + "0",
+        "QLP1$" + salt + "$99999999$" + hash, "QLP1$" + salt + "$100001$" + hash, "QLP1$" + salt + "$12x$" + hash, "QLP1$" + salt + "$20000$" + hash + "0",
         "QLP2$" + salt + "$20000$" + hash, "QLP1$" + std::string(32, 'G') + "$20000$" + hash}) {
     EXPECT_FALSE(ql::script::isPasswordForm(bad)) << bad;
     EXPECT_FALSE(ql::script::passwordFormAccepts(bad, "s3cret")) << bad;
