@@ -105,11 +105,18 @@ WORD entryOf(DWORD ref) {
 
 // The name an untitled book goes by in texts outside its own context: the
 // system's untitled name. No text reads back as a book by it (bookFrom
-// refuses it), so such a text never names another book.
+// refuses it), so such a text never names another book. Looked up once (every
+// book text read compares with it); the fallback until the strings can be had.
 constexpr WORD kStringGroupReader = 5, kIdUntitled = 5037;
-std::string untitledName() {
-  char buf[64] = {};
-  return GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) && buf[0] ? buf : "(Sans titre)";
+const std::string& untitledName() {
+  static const std::string kFallback = "(Sans titre)";
+  static std::string name;
+  if (name.empty()) {
+    char buf[64] = {};
+    if (!GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) || !buf[0]) return kFallback;
+    name = buf;
+  }
+  return name;
 }
 
 BookRefCheck g_bookRefCheck = nullptr;
