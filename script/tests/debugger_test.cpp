@@ -207,6 +207,7 @@ TEST_F(Breaks, TheHookSeesTheBreakThenTheCoveredInstructionRuns) {
 // once, so a budgeted run stops where it stops without the breakpoint.
 TEST_F(Breaks, ABreakpointCountsNoStepOfABudget) {
   load("handler test\nENTER 0\nPUSHID 0x08000005\nRETD\n");
+  ASSERT_TRUE(segment);
   const DWORD at = codeStart(1);  // PUSHID
   const BYTE push = block[at];
   for (uint64_t budget = 1; budget < 6; ++budget) {
