@@ -14,6 +14,7 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "reader/shell.h"
+#include "script/bookpassword.h"
 #include "script/sysbooks.h"
 #include "store/objtext.h"
 
@@ -206,7 +207,7 @@ BOOL PLLOADSYSTEMBOOKS(LPCSTR list) {
     one = a == std::string::npos ? std::string() : one.substr(a, b - a + 1);
     DWORD ref = 0;
     if (!one.empty()) {
-      if (CDBVALUENEWBOOKREF(&s.ctx, &ref, one.c_str())) books.push_back(ref);
+      if (CDBVALUENEWBOOKREF(&s.ctx, &ref, one.c_str()) && PLBOOKREFCHECK(&s.ctx, ref)) books.push_back(ref);
       else ok = false;
     }
     if (comma == std::string::npos) break;

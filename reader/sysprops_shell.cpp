@@ -24,6 +24,7 @@
 #include "reader/viewer_window.h"
 #include "reader/raise.h"
 #include "script/sysprops.h"
+#include "store/booklist.h"
 #include "store/resmgr.h"
 #include "values/geom.h"
 #include "values/list.h"
@@ -256,9 +257,18 @@ void setFont(PLCONTEXT* c, WORD number, DWORD value) {
 // (`set syscursor to cursor "Hand"`), which reads back as that resource. A
 // set gives it to every window; a number that names no cursor, or a resource
 // of another type, is 2/8202 and changes nothing.
+// While the cursor is a book's, the book's entry holds a use of ours, so
+// that the entry the windows' cursors name is never given to another book.
 WORD g_cursor = CURSOR_PREVIOUS;
 RESOURCEVALUE g_cursorResource{};  // hBook 0 while the cursor is a number
 constexpr WORD kTypeWord = 34;  // the type code of a 16-bit number
+
+// Makes `r` the cursor resource (hBook 0: none), moving the held use.
+void holdCursorResource(const RESOURCEVALUE& r) {
+  if (r.hBook) CDBADDREFBOOK(r.hBook);
+  if (g_cursorResource.hBook) CDBRELEASEBOOK(g_cursorResource.hBook);
+  g_cursorResource = r;
+}
 
 // The reference the cursors keep of a book cursor: the book's entry, the
 // resource type and its number, 16 bits each, then zeros.
@@ -293,7 +303,7 @@ void setCursor(PLCONTEXT* c, WORD, DWORD value) {
       ql::reader::raiseError(c, 2, CURSORERR_NUMBER, value);
       return;
     }
-    g_cursorResource = r;
+    holdCursorResource(r);
     CURSORSETALLRES(cursorReference(r).data());
     return;
   }
@@ -305,7 +315,7 @@ void setCursor(PLCONTEXT* c, WORD, DWORD value) {
     return;
   }
   g_cursor = number;
-  g_cursorResource = RESOURCEVALUE{};
+  holdCursorResource(RESOURCEVALUE{});
   CURSORSETALL(number);
 }
 
@@ -344,6 +354,9 @@ void installShellProperties() {
   for (const Entry& e : kEntries) ql::script::setShellProperty(e.number, e.kind, e.get, e.set);
 }
 
-void uninstallShellProperties() { ql::script::clearShellProperties(); }
+void uninstallShellProperties() {
+  ql::script::clearShellProperties();
+  holdCursorResource(RESOURCEVALUE{});
+}
 
 }  // namespace ql::reader

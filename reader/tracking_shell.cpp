@@ -21,8 +21,6 @@
 #include "reader/shell.h"
 #include "reader/textdlg.h"
 #include "reader/textport.h"
-#include "script/bookpassword.h"
-#include "reader/textport.h"
 #include "reader/tracking.h"
 #include "reader/tracking_fields.h"
 #include "reader/tracking_shell.h"
@@ -30,6 +28,7 @@
 #include "reader/viewer.h"
 #include "render/combo.h"
 #include "render/focus.h"
+#include "script/bookpassword.h"
 #include "script/shell_hooks.h"
 #include "store/objref.h"
 
@@ -201,11 +200,10 @@ TRACKWINDOW* trackWindowOf(VIEWERREC* v) {
   return it->second.get();
 }
 
-// `import F` / `export F` of scripts: the records as the reader's text
-// import and export move them, tab-delimited.
-static WORD recordsPort(BOOL import, DWORD pageRef, const char* hostPath, DWORD* records) {
-  return import ? TEXTIMPORTRECORDS(pageRef, hostPath, FALSE, "", records)
-                : TEXTEXPORTRECORDS(pageRef, hostPath, FALSE, "", records);
+// `import F` of scripts: the records as the reader's text import reads
+// them, tab-delimited.
+static WORD importRecords(DWORD pageRef, const char* hostPath, DWORD* records) {
+  return TEXTIMPORTRECORDS(pageRef, hostPath, FALSE, "", records);
 }
 
 void installTracking() {
@@ -228,7 +226,7 @@ void installTracking() {
   script::ShellCommandHooks h;
   h.goTo = goTo;
   h.runDefault = runDefault;
-  h.recordsPort = recordsPort;
+  h.importRecords = importRecords;
   script::setShellCommandHooks(h);
   script::setMainBookTest(isMainWindowBook);
 }

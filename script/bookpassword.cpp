@@ -6,11 +6,13 @@
 #include <set>
 #include <utility>
 
+#include "platform/crypto.h"
 #include "ql30utl/strmgr.h"
 #include "script/builtin_shell.h"
 #include "script/passhash.h"
 #include "script/sysprops.h"
 #include "store/booklist.h"
+#include "store/objtext.h"
 #include "store/objref.h"
 #include "store/status.h"
 
@@ -24,6 +26,9 @@ constexpr WORD kStringGroupUi = 4;
 
 std::set<std::string> g_unlocked;  // path, a line break, the form
 MainBookTest g_mainBook = nullptr;
+
+// Book references made from object texts pass the same check.
+const bool g_wired = (ql::store::setBookRefCheck(PLBOOKREFCHECK), true);
 
 bool isBookRef(DWORD ref) { return ref && HIWORD(ref) == CDBBOOKREF_TAG; }
 
@@ -73,7 +78,7 @@ PasswordAnswer askPassword(const std::string& form, const std::string& bookName)
   std::string typed;
   if (!askText(promptFor(bookName), std::string(), true, &typed)) return PasswordAnswer::Cancelled;
   bool ok = passwordFormAccepts(form, typed);
-  typed.assign(typed.size(), '\0');
+  ql::host::wipe(typed);
   return ok ? PasswordAnswer::Accepted : PasswordAnswer::Wrong;
 }
 

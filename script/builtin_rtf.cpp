@@ -149,7 +149,7 @@ constexpr FileFormat kFormats[] = {
 // `import F`: the records of the text file F become pages of this page's
 // background, through the shell (without one, 4/8017 naming the word).
 DWORD recordsOfFile(BuiltinCall& call, const BuiltinArgs& a) {
-  const auto port = shellCommandHooks().recordsPort;
+  const auto port = shellCommandHooks().importRecords;
   if (!port) {
     raiseText(call.ctx, 4, ERR_NOTAVAILABLE, builtinWord(kImport));
     return 0;
@@ -162,7 +162,7 @@ DWORD recordsOfFile(BuiltinCall& call, const BuiltinArgs& a) {
     return 0;
   }
   DWORD records = 0;
-  const WORD error = port(TRUE, page, host.c_str(), &records);
+  const WORD error = port(page, host.c_str(), &records);
   if (error == ERR_FILEOPEN || error == ERR_FILEWRITE) raiseText(call.ctx, 4, error, path);
   else if (error) CDBSETPLERR(call.ctx, 2, error, 0);
   return 0;

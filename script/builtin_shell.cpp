@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crypto.h"
 #include "platform/dlgtemplate.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
@@ -98,6 +99,7 @@ BOOL dialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       char buf[256] = {};
       GetDlgItemText(dialog, kIdEdit, buf, sizeof buf);
       state->typed = buf;
+      ql::host::wipe(buf);  // may be a password
     }
     EndDialog(dialog, static_cast<int>(wParam));
     return TRUE;
@@ -258,9 +260,9 @@ bool askText(const std::string& prompt, const std::string& initial, bool passwor
   };
   DialogState s;
   int r = runDialog(c, kWidth, kTextHeight + kButtonHeight + 3 * kGap, &s);
-  if (r != IDOK) return false;
-  *out = s.typed;
-  return true;
+  if (r == IDOK) *out = s.typed;
+  ql::host::wipe(s.typed);  // a password leaves one copy only, the caller's
+  return r == IDOK;
 }
 
 std::vector<std::string> splitCommandLine(const std::string& line) {

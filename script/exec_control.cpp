@@ -311,7 +311,11 @@ void stepBreak(const BYTE*, BYTE) {
   CDBBREAKPOINTSTATE(kDisarm);
   const CodeSegment* c = segmentOf(seg);
   if (!c || at >= c->size || c->base[at] == BREAK) return;
+  // The dispatch counted the break byte as the covered instruction's step:
+  // it is given back for the instruction to count once.
+  if (m.budget) --m.steps;
   if (runPlain(c->base, c->size, at)) return;
+  if (m.budget) ++m.steps;
   if (m.budget && m.steps >= m.budget) raise(1, 0);  // the budget ends here, as the dispatch would
   damaged();
 }

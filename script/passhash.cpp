@@ -2,7 +2,11 @@
 // the platform's PBKDF2 (see passhash.h).
 #include "script/passhash.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/crypto.h"
@@ -15,7 +19,9 @@ constexpr std::string_view kFormTag = "QLP1$";
 constexpr size_t kSaltBytes = 16;
 // Enough rounds to slow a guesser down, few enough that a prompt answers at once.
 constexpr uint32_t kRounds = 20000;
-constexpr uint32_t kMostRounds = 1000000;  // a form asking more is refused (a crafted book)
+// A form asking more is refused: a crafted book would stall the reader at
+// every check (each of the system passwords is tried).
+constexpr uint32_t kMostRounds = 5 * kRounds;
 
 std::string hex(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -45,7 +51,7 @@ bool unhex(std::string_view text, std::span<uint8_t> out) {
 struct Parsed {
   std::array<uint8_t, kSaltBytes> salt{};
   uint32_t rounds = 0;
-  Digest hash{};
+  ql::host::Digest256 hash{};
 };
 
 bool parse(std::string_view form, Parsed* p) {
@@ -61,22 +67,18 @@ bool parse(std::string_view form, Parsed* p) {
   return unhex(form.substr(b + 1), p->hash);
 }
 
+// Empty when the library refuses (never a form of a hash it did not make).
 std::string makeForm(std::span<const uint8_t> salt, uint32_t rounds, std::string_view password) {
-  return std::string(kFormTag) + hex(salt) + "$" + std::to_string(rounds) + "$" +
-         hex(pbkdf2Sha256(password, salt, rounds));
+  ql::host::Digest256 hash{};
+  if (!ql::host::pbkdf2Sha256(password, salt, rounds, &hash)) return {};
+  return std::string(kFormTag) + hex(salt) + "$" + std::to_string(rounds) + "$" + hex(hash);
 }
 
 }  // namespace
 
-Digest pbkdf2Sha256(std::string_view password, std::span<const uint8_t> salt, uint32_t rounds) {
-  Digest out{};
-  if (!ql::host::pbkdf2Sha256(password, salt, rounds, &out)) out.fill(0);
-  return out;
-}
-
 std::string passwordForm(std::string_view password) {
   std::array<uint8_t, kSaltBytes> salt{};
-  if (!ql::host::randomBytes(salt)) return {};  // no form rather than a guessable salt
+  if (!ql::host::randomBytes(salt)) return {};  // no form rather than a guessable salt or a refused hash
   return makeForm(salt, kRounds, password);
 }
 
@@ -88,7 +90,7 @@ bool isPasswordForm(std::string_view text) {
 bool passwordFormAccepts(std::string_view form, std::string_view password) {
   Parsed p;
   if (!parse(form, &p)) return false;
-  Digest d{};
+  ql::host::Digest256 d{};
   if (!ql::host::pbkdf2Sha256(password, p.salt, p.rounds, &d)) return false;
   return ql::host::sameBytes(d, p.hash);
 }

@@ -7,22 +7,13 @@
 // digits). A text of any other shape is no password form.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace ql::script {
 
-using Digest = std::array<uint8_t, 32>;
-
-// The first 32 bytes that PBKDF2-HMAC-SHA-256 derives (all zero when the
-// host library refuses).
-Digest pbkdf2Sha256(std::string_view password, std::span<const uint8_t> salt, uint32_t rounds);
-
 // The form of `password` with a fresh random salt; empty when no random
-// salt can be had.
+// salt can be had or the host library refuses the derivation.
 std::string passwordForm(std::string_view password);
 // True for a text of the form's shape (whatever password it holds).
 bool isPasswordForm(std::string_view text);

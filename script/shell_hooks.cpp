@@ -2,6 +2,7 @@
 // page changes: `go` and the references it takes (next and previous page,
 // a page by number, idnumber or name, a book by name). The references are
 // made through the object store; only showing a page needs the shell.
+#include "script/bookpassword.h"
 #include "script/shell_hooks.h"
 
 #include <string>
@@ -220,6 +221,8 @@ DWORD biBookByName(BuiltinCall& c) {
     return VALUE_EMPTY;
   }
   ref = CDBMAKEBOOKREF(entry);
+  // A protected book gives its password before a script may use it.
+  if (!PLBOOKREFCHECK(c.ctx, ref)) return VALUE_EMPTY;
   return valueOfNewRef(c.ctx, ref);
 }
 

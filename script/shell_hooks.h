@@ -40,13 +40,12 @@ struct ShellCommandHooks {
   // message, which is then the runtime's 4/8017 naming it.
   BOOL (*runDefault)(PLCONTEXT* ctx, WORD number, const char* name, WORD count, const VALUE* args,
                      VALUE target) = nullptr;
-  // `import F` without a format (import TRUE; FALSE is the export the
-  // reader's text port also does): the records of the background of
-  // `pageRef` from (new pages after it) or to a text file at the host
-  // path, one record a line, fields separated by tabs.
-  // Answers 0 or the error number (8400 the file does not open, 8403 it
-  // cannot be written, else a status); the records moved in *records.
-  WORD (*recordsPort)(BOOL import, DWORD pageRef, const char* hostPath, DWORD* records) = nullptr;
+  // `import F` without a format: the records of a text file at the host
+  // path (one record a line, fields separated by tabs) become pages of the
+  // background of `pageRef`, after it.
+  // Answers 0 or the error number (8400 the file does not open, else a
+  // status); the records read in *records.
+  WORD (*importRecords)(DWORD pageRef, const char* hostPath, DWORD* records) = nullptr;
 };
 // What the shell answers of object properties before the object's class:
 // the properties of an open window (a viewer's `visible`, `bounds`, ...).

@@ -8,6 +8,7 @@
 // table does not hold reads as 0 or the empty value, and setting it does
 // nothing. Settings the runtime keeps are per runtime start; texts and lists
 // a get makes are values of the current frame.
+#include "script/bookpassword.h"
 #include "script/sysprops.h"
 
 #include <bit>
@@ -424,7 +425,7 @@ void setSystemBooksFrom(BuiltinCall& c, DWORD raw) {
     std::string one = t.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     DWORD ref = 0;
     if (!one.empty()) {
-      if (CDBVALUENEWBOOKREF(c.ctx, &ref, one.c_str())) books.push_back(ref);
+      if (CDBVALUENEWBOOKREF(c.ctx, &ref, one.c_str()) && PLBOOKREFCHECK(c.ctx, ref)) books.push_back(ref);
       else ok = false;
     }
     if (comma == std::string::npos) break;

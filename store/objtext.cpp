@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -104,12 +105,21 @@ WORD entryOf(DWORD ref) {
 
 // The name an untitled book goes by in texts outside its own context: the
 // system's untitled name. No text reads back as a book by it (bookFrom
-// refuses it), so such a text never names another book.
+// refuses it), so such a text never names another book. Looked up once (every
+// book text read compares with it); the fallback until the strings can be had.
 constexpr WORD kStringGroupReader = 5, kIdUntitled = 5037;
-std::string untitledName() {
-  char buf[64] = {};
-  return GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) && buf[0] ? buf : "(Sans titre)";
+const std::string& untitledName() {
+  static const std::string kFallback = "(Sans titre)";
+  static std::string name;
+  if (name.empty()) {
+    char buf[64] = {};
+    if (!GETSTRMGRSTRING(kStringGroupReader, kIdUntitled, buf, sizeof buf) || !buf[0]) return kFallback;
+    name = buf;
+  }
+  return name;
 }
+
+BookRefCheck g_bookRefCheck = nullptr;
 
 // A book reference from the two tokens at `at`: book word and quoted path.
 bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defaultBook, DWORD* out) {
@@ -122,7 +132,8 @@ bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defa
     return true;
   }
   QuietScope quiet;
-  return CDBVALUENEWBOOKREF(ctx, out, path.c_str());
+  if (!CDBVALUENEWBOOKREF(ctx, out, path.c_str())) return false;
+  return !g_bookRefCheck || g_bookRefCheck(ctx, *out);
 }
 
 bool layerFrom(PLCONTEXT* ctx, std::string_view text, DWORD defaultBook, DWORD* out) {
@@ -441,6 +452,8 @@ bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out) {
   if (cur) CDBDEREFVALUE(cur);
   return ok;
 }
+
+BookRefCheck setBookRefCheck(BookRefCheck check) { return std::exchange(g_bookRefCheck, check); }
 
 }  // namespace ql::store
 

@@ -75,4 +75,10 @@ bool inContextBook(PLCONTEXT* ctx, WORD entry);
 // current book. False, nothing recorded, when the text is no book text.
 bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out);
 
+// The check a book reference made from a text passes before it is used (the
+// script runtime installs its password check: a protected book asks for its
+// password). It releases a reference it refuses. Null: every book passes.
+using BookRefCheck = BOOL (*)(PLCONTEXT* ctx, DWORD ref);
+BookRefCheck setBookRefCheck(BookRefCheck check);
+
 }  // namespace ql::store

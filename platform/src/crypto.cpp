@@ -1,5 +1,6 @@
 // The host crypto library behind platform/crypto.h: PBKDF2 and random bytes
-// from libcrypto, compared with its constant-time memcmp.
+// from libcrypto, compared with its constant-time memcmp and wiped with its
+// cleanse.
 #include "platform/crypto.h"
 
 #include <openssl/crypto.h>
@@ -24,6 +25,15 @@ bool randomBytes(std::span<uint8_t> out) {
 
 bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void wipe(std::span<char> bytes) {
+  if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+}
+
+void wipe(std::string& text) {
+  wipe(std::span<char>(text.data(), text.size()));
+  text.clear();
 }
 
 }  // namespace ql::host

@@ -1,6 +1,7 @@
 // `syscursor` with a book's cursor resource: every book window shows that
 // cursor (made from the resource), `syscursor` reads back as the resource,
-// and a resource of another type is refused.
+// a resource of another type is refused, and the book the cursor comes from
+// keeps its entry while the cursor is its.
 #include <fstream>
 
 #include "platform/user.h"
@@ -9,6 +10,8 @@
 #include "reader/tests/reader_fixture.h"
 #include "reader/tracking_shell.h"
 #include "script/evaluate.h"
+#include "store/booklist.h"
+#include "store/objtext.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/testdata/file_samples.h"
 
@@ -61,6 +64,34 @@ TEST_F(CursorResource, EveryWindowShowsTheBooksCursor) {
   EXPECT_EQ(w->wCursorSpec, 4);
   EXPECT_FALSE(PlatformGetIconInfo(static_cast<HICON>(book), nullptr, nullptr, &isCursor, nullptr))
       << "the book's cursor is gone with its setting";
+}
+
+// The windows' cursors name the book by its entry: the entry stays the
+// cursor book's after the book is left, so that no book opened later takes
+// it (and a new window a cursor of that other book).
+TEST_F(CursorResource, TheCursorsBookKeepsItsEntryWhileItsCursorIsShown) {
+  const WORD entry = LOWORD(main()->vBook);
+  ASSERT_NE(ql::store::bookEntryOf(entry), nullptr);
+  const WORD uses = ql::store::bookEntryOf(entry)->nRefs;
+  ASSERT_TRUE(run("set syscursor to cursor \"Hand\""));
+  EXPECT_EQ(ql::store::bookEntryOf(entry)->nRefs, uses + 1);
+  ASSERT_TRUE(run("set syscursor to cursor \"Hand\""));
+  EXPECT_EQ(ql::store::bookEntryOf(entry)->nRefs, uses + 1) << "a new setting replaces the use";
+  ASSERT_TRUE(run("set syscursor to 1"));
+  EXPECT_EQ(ql::store::bookEntryOf(entry)->nRefs, uses) << "a number gives it back";
+  ASSERT_TRUE(run("set syscursor to cursor \"Hand\""));
+  for (const char* name : {"other.qln", "third.qln"}) {
+    ql::reader::Shell& s = ql::reader::shell();
+    DWORD ref = 0;
+    ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, makeBook(name, 1).c_str())) << name;
+    ASSERT_TRUE(VIEWERGOTO(ref, main())) << name;
+    CDBDEREFVALUE(ref);
+    pump();
+    EXPECT_NE(LOWORD(main()->vBook), entry) << name << " has an entry of its own";
+    EXPECT_NE(ql::store::bookEntryOf(entry), nullptr) << "after " << name;
+  }
+  EXPECT_NE(value("syscursor").find("cursor id 100 of"), std::string::npos);
+  EXPECT_NE(value("syscursor").find("cursor.qln"), std::string::npos);
 }
 
 }  // namespace

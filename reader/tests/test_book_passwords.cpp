@@ -196,6 +196,46 @@ TEST_F(ReaderTest, SendingAViewerToAProtectedBookAsksForItsPassword) {
   PlatformLoadInputScript("", nullptr, 0);
 }
 
+// A script reads nothing of a protected book through a reference of its own
+// making (a book expression, an object text naming the book) before the
+// password is given.
+TEST_F(ReaderTest, AScriptsReferenceToAProtectedBookAsksForItsPassword) {
+  const std::string lockedPath = path("locked.qln");
+  std::string locked = makeBook("locked.qln", 2);
+  protectBook(locked, "pw");
+  ASSERT_TRUE(start(makeBook("first.qln", 1, {}, {{1, button(0, "get the name of page 2 of book \"" + lockedPath + "\"", 1)}})));
+  pump();
+  struct {
+    const char* what;
+    std::string answers;
+    int prompts, wrongBoxes;
+  } cases[] = {
+      {"prompt unanswered", "", 1, 0},
+      {"wrong password", "settext 101 \"PW\"\npress OK\npress OK\n", 1, 1},
+  };
+  for (const auto& c : cases) {
+    ql::script::forgetUnlockedBooks();
+    readertest::g_log.clear();
+    ASSERT_TRUE(PlatformLoadInputScript((clickAt(buttonX(0)) + c.answers).c_str(), nullptr, 0));
+    pump();
+    EXPECT_EQ(countLog("dialog \"Quillon\" open"), c.prompts) << c.what;
+    EXPECT_EQ(countLog("messagebox \"Erreur\" \"Ce mot de passe est incorrect.\""), c.wrongBoxes) << c.what;
+  }
+
+  ql::reader::Shell& s = ql::reader::shell();
+  const std::string text = "page 2 of Livre \"" + locked + "\"";
+  for (bool typed : {false, true}) {
+    ql::script::forgetUnlockedBooks();
+    ASSERT_TRUE(PlatformLoadInputScript(typed ? "settext 101 \"pw\"\npress OK\n" : "", nullptr, 0));
+    DWORD page = 0;
+    BOOL ok = CDBVALUELAYERFROMSTRING(&s.ctx, &page, text.c_str(), static_cast<UINT>(text.size()));
+    EXPECT_EQ(ok, typed ? TRUE : FALSE) << "an object text, password typed: " << typed;
+    if (ok) CDBDEREFVALUE(page);
+    PLERRRESET();
+  }
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
 TEST_F(ReaderTest, AProtectedStartUpBookAsksForItsPassword) {
   std::string locked = makeBook("locked.qln", 1);
   protectBook(locked, "pw");

@@ -1,4 +1,4 @@
-// Protected books: the password form (hash vectors, what the form accepts
+// Protected books: the password form (what the form accepts
 // and refuses), where a book keeps it, and the check of a book reference
 // with its prompt answered by the headless display's input script.
 #include <gtest/gtest.h>
@@ -21,27 +21,6 @@ namespace {
 
 using ql::script::PasswordAnswer;
 
-std::string hex(const ql::script::Digest& d) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : d) s += {kDigits[b >> 4], kDigits[b & 15]};
-  return s;
-}
-std::span<const uint8_t> bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
-
-TEST(PasswordForm, DerivationGivesTheKnownValues) {
-  struct {
-    uint32_t rounds;
-    std::string key;
-  } kdf[] = {
-      {1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
-      {2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
-      {4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
-  };
-  for (const auto& c : kdf)
-    EXPECT_EQ(hex(ql::script::pbkdf2Sha256("password", bytes("salt"), c.rounds)), c.key) << c.rounds;
-}
-
 TEST(PasswordForm, AcceptsItsPasswordOnlyAndHoldsNoClearText) {
   std::string form = ql::script::passwordForm("s3cret");
   EXPECT_TRUE(ql::script::isPasswordForm(form));
@@ -57,7 +36,7 @@ TEST(PasswordForm, AcceptsItsPasswordOnlyAndHoldsNoClearText) {
   for (const std::string& bad :
        {std::string(), std::string("s3cret"), "QLP1$" + salt + "$20000$" + hash.substr(1),
         "QLP1$" + salt.substr(2) + "$20000$" + hash, "QLP1$" + salt + "$$" + hash, "QLP1$" + salt + "$0$" + hash,
-        "QLP1$" + salt + "$99999999$" + hash, "QLP1$" + salt + "$12x$" + hash, "QLP1$" + salt + "$20000$" + hash + "0",
+        "QLP1$" + salt + "$99999999$" + hash, "QLP1$" + salt + "$100001$" + hash, "QLP1$" + salt + "$12x$" + hash, "QLP1$" + salt + "$20000$" + hash + "0",
         "QLP2$" + salt + "$20000$" + hash, "QLP1$" + std::string(32, 'G') + "$20000$" + hash}) {
     EXPECT_FALSE(ql::script::isPasswordForm(bad)) << bad;
     EXPECT_FALSE(ql::script::passwordFormAccepts(bad, "s3cret")) << bad;

@@ -203,4 +203,32 @@ TEST_F(Breaks, TheHookSeesTheBreakThenTheCoveredInstructionRuns) {
   EXPECT_EQ(runBody("ENTER 0\nBREAK\nPUSHID 0x08000009\nRETD"), VALUEFROMINT(9));
 }
 
+// A breakpoint takes no step of a budget: the covered instruction counts
+// once, so a budgeted run stops where it stops without the breakpoint.
+TEST_F(Breaks, ABreakpointCountsNoStepOfABudget) {
+  load("handler test\nENTER 0\nPUSHID 0x08000005\nRETD\n");
+  ASSERT_TRUE(segment);
+  const DWORD at = codeStart(1);  // PUSHID
+  const BYTE push = block[at];
+  for (uint64_t budget = 1; budget < 6; ++budget) {
+    std::string seen[2];
+    for (bool armed : {false, true}) {
+      log = BreakLog{};
+      block[at] = armed ? CS_BREAK_OPCODE : push;
+      log.restoreAt = &block[at];
+      log.restoreTo = push;
+      reports.clear();
+      ql::script::setStepBudget(budget);
+      VALUE v = runHandler();
+      ql::script::setStepBudget(0);
+      seen[armed] = reports.empty() ? std::to_string(v) : "stopped " + std::to_string(reports[0].wClass);
+      if (armed) {
+        EXPECT_EQ(log.offsets.size(), 1u) << "budget " << budget;
+      }
+    }
+    EXPECT_EQ(seen[1], seen[0]) << "budget " << budget;
+  }
+  block[at] = push;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "platform/crypto.h"
 #include "platform/kernel.h"
 #include "script/bookpassword.h"
 #include "store/booklist.h"
@@ -99,13 +100,26 @@ int cmdBookObj(const QlArgs& a) {
   } else if (op == "password" && a.size() == 2) {
     // The password comes on standard input (never on the command line,
     // where others could read it); an empty line takes the protection away.
+    // The text never grows (no copies left behind) and is wiped after use.
+    constexpr size_t kMostPasswordBytes = 1024;
     std::string typed;
+    typed.reserve(kMostPasswordBytes);
     int ch = 0;
-    while ((ch = std::getchar()) != EOF && ch != '\n') typed += static_cast<char>(ch);
+    bool tooLong = false;
+    while ((ch = std::getchar()) != EOF && ch != '\n') {
+      if (typed.size() == kMostPasswordBytes) tooLong = true;
+      else typed += static_cast<char>(ch);
+    }
     if (!typed.empty() && typed.back() == '\r') typed.pop_back();
-    if (!ql::script::setBookPassword(&st, ref, typed)) rc = fail("password", st);
-    else std::printf(typed.empty() ? "not protected\n" : "protected\n");
-    typed.assign(typed.size(), '\0');
+    if (tooLong) {
+      std::fprintf(stderr, "qltool: password: longer than %zu bytes\n", kMostPasswordBytes);
+      rc = 1;
+    } else if (!ql::script::setBookPassword(&st, ref, typed)) {
+      rc = fail("password", st);
+    } else {
+      std::printf(typed.empty() ? "not protected\n" : "protected\n");
+    }
+    ql::host::wipe(typed);
     save = rc == 0;
   } else if (op == "order") {
     printOrder(book);

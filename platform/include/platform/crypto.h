@@ -1,11 +1,12 @@
-// Key derivation, random bytes and a constant-time compare for the system's
-// secrets (the password forms of protected books), over the host's crypto
-// library. Nothing here keeps or logs what it is given.
+// Key derivation, random bytes, a constant-time compare and a wipe for the
+// system's secrets (the password forms of protected books, typed passwords),
+// over the host's crypto library. Nothing here keeps or logs what it is given.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ql::host {
@@ -20,5 +21,9 @@ bool randomBytes(std::span<uint8_t> out);
 // True when a and b hold the same bytes; the time taken does not depend on
 // where they differ.
 bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b);
+// Overwrites `bytes` with zeros in a way the compiler may not drop.
+void wipe(std::span<char> bytes);
+// Wipes the text a string holds and leaves it empty.
+void wipe(std::string& text);
 
 }  // namespace ql::host
