@@ -83,9 +83,9 @@ TEST_F(DialogTest, FileDialogs) {
 
 // OPENDLG runs on the library's own template, whose hook shows the pattern.
 namespace {
-// The pattern text of the dialog up, read at each tick while it runs.
+// The pattern text of the dialog up, read each time the script answers it.
 std::vector<std::string> g_patternsSeen;
-void readPattern(HWND, UINT, UINT, DWORD) {
+void readPattern(LPCSTR) {
   char got[32] = {};
   if (HWND d = GetActiveWindow(); d && GetDlgItem(d, 1545)) {
     GetDlgItemText(d, 1545, got, sizeof got);
@@ -98,10 +98,10 @@ TEST_F(DialogTest, TheOpenDialogOfTheLibraryShowsItsPattern) {
   // The library's own template is up (its pattern text shows), and picking
   // another file type shows that type's pattern.
   g_patternsSeen.clear();
-  const UINT timer = SetTimer(0, 0, 1, readPattern);
-  script("wait 20\nselect 1136 \"All files\"\nwait 20\npress Cancel\n");
+  PlatformSetDialogLog(readPattern);
+  script("wait 10\nselect 1136 \"All files\"\nwait 10\npress Cancel\n");
   EXPECT_EQ(text(OPENDLG("", "Text files,*.txt,All files,*.*", "txt", "")), "#-1");
-  KillTimer(0, timer);
+  PlatformSetDialogLog(nullptr);
   EXPECT_EQ(g_patternsSeen, (std::vector<std::string>{"*.txt", "*.*"}));
 
   HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 100, 100, 0, 0, 0, nullptr);
