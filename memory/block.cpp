@@ -11,15 +11,15 @@ namespace ql::mem {
 namespace {
 constexpr const char* kBlock = "memory\\block";
 
-BYTE* headOf(BlockSet* heap, DWORD head) { return heap->blockBase[HBLOCK(head)] + HOFFSET(head); }
+BYTE* headOf(BlockSet* set, DWORD head) { return set->blockBase[HBLOCK(head)] + HOFFSET(head); }
 
-void forgetBlock(BlockSet* heap, WORD block) {
-  heap->byAddress.erase(reinterpret_cast<uintptr_t>(heap->blockBase[block]));
-  heap->selBlocks[block] = 0;
-  heap->blockBase[block] = nullptr;
-  heap->arenaHint[block] = ArenaHint{};
-  QL_MEM_CHECK(heap->nBlocks > 0, "hBlock", kBlock);
-  --heap->nBlocks;
+void forgetBlock(BlockSet* set, WORD block) {
+  set->byAddress.erase(reinterpret_cast<uintptr_t>(set->blockBase[block]));
+  set->selBlocks[block] = 0;
+  set->blockBase[block] = nullptr;
+  set->arenaHint[block] = ArenaHint{};
+  QL_MEM_CHECK(set->nBlocks > 0, "hBlock", kBlock);
+  --set->nBlocks;
 }
 }  // namespace
 
@@ -29,12 +29,12 @@ DWORD BLOCKSERIES(DWORD need) {
   return size > MAX_BLOCK_SIZE ? MAX_BLOCK_SIZE : size;
 }
 
-DWORD BLOCKGETSTORAGE(BlockSet* heap, DWORD size, HGLOBAL* handle, BYTE** base) {
+DWORD BLOCKGETSTORAGE(BlockSet* set, DWORD size, HGLOBAL* handle, BYTE** base) {
   DWORD bsize = BLOCKSERIES(size);
-  if (heap->nSpareBlocks > 0) {
-    WORD i = static_cast<WORD>(heap->nSpareBlocks - 1);
-    HGLOBAL h = heap->selSpare[i];
-    BYTE* p = heap->spareBase[i];
+  if (set->nSpareBlocks > 0) {
+    WORD i = static_cast<WORD>(set->nSpareBlocks - 1);
+    HGLOBAL h = set->selSpare[i];
+    BYTE* p = set->spareBase[i];
     // A spare was kept at 4,096 bytes; its old contents are cleared.
     std::memset(p, 0, BLOCK_MIN_SIZE);
     if (bsize > BLOCK_MIN_SIZE) {
@@ -42,9 +42,9 @@ DWORD BLOCKGETSTORAGE(BlockSet* heap, DWORD size, HGLOBAL* handle, BYTE** base) 
       if (!hNew) return 0;
       QL_MEM_CHECK(hNew == h, "hNew == hBlock", kBlock);
     }
-    heap->selSpare[i] = 0;
-    heap->spareBase[i] = nullptr;
-    heap->nSpareBlocks = i;
+    set->selSpare[i] = 0;
+    set->spareBase[i] = nullptr;
+    set->nSpareBlocks = i;
     *handle = h;
     *base = p;
   } else {
@@ -58,36 +58,36 @@ DWORD BLOCKGETSTORAGE(BlockSet* heap, DWORD size, HGLOBAL* handle, BYTE** base) 
     *handle = h;
     *base = p;
   }
-  heap->dwgcThreshold += bsize;
+  set->dwgcThreshold += bsize;
   wr16(*base, BH_SIZE, static_cast<WORD>(bsize));
   return bsize;
 }
 
-int BLOCKFINDSLOT(BlockSet* heap) {
+int BLOCKFINDSLOT(BlockSet* set) {
   for (int i = 0; i < MAX_BLOCKS; ++i) {
-    if (heap->selBlocks[i] == 0) {
-      ++heap->nBlocks;
+    if (set->selBlocks[i] == 0) {
+      ++set->nBlocks;
       return i;
     }
   }
   return -1;
 }
 
-int BLOCKNEW(BlockSet* heap, DWORD owner, DWORD size) {
-  int slot = BLOCKFINDSLOT(heap);
+int BLOCKNEW(BlockSet* set, DWORD owner, DWORD size) {
+  int slot = BLOCKFINDSLOT(set);
   if (slot < 0) return -1;
   HGLOBAL h = 0;
   BYTE* base = nullptr;
-  DWORD bsize = BLOCKGETSTORAGE(heap, size, &h, &base);
+  DWORD bsize = BLOCKGETSTORAGE(set, size, &h, &base);
   if (!bsize) {
-    --heap->nBlocks;
+    --set->nBlocks;
     return -1;
   }
   QL_MEM_CHECK(h != 0, "selBlock", kBlock);
-  heap->selBlocks[slot] = h;
-  heap->blockBase[slot] = base;
-  heap->arenaHint[slot] = ArenaHint{};
-  heap->byAddress[reinterpret_cast<uintptr_t>(base)] = static_cast<WORD>(slot);
+  set->selBlocks[slot] = h;
+  set->blockBase[slot] = base;
+  set->arenaHint[slot] = ArenaHint{};
+  set->byAddress[reinterpret_cast<uintptr_t>(base)] = static_cast<WORD>(slot);
   wr16(base, BH_NUMBER, static_cast<WORD>(slot));
   wr32(base, BH_OWNER, owner);
   std::memset(base + BH_HEAD, 0, FH_HEAD_SIZE);
@@ -95,14 +95,14 @@ int BLOCKNEW(BlockSet* heap, DWORD owner, DWORD size) {
   return slot;
 }
 
-DWORD BLOCKNEWFORFRAME(BlockSet* heap, DWORD head, WORD arenaSize) {
-  int b = BLOCKNEW(heap, head, DWORD{arenaSize} + BLOCK_OVERHEAD);
+DWORD BLOCKNEWFORFRAME(BlockSet* set, DWORD head, WORD arenaSize) {
+  int b = BLOCKNEW(set, head, DWORD{arenaSize} + BLOCK_OVERHEAD);
   if (b < 0) return 0;
-  BYTE* fh = headOf(heap, head);
+  BYTE* fh = headOf(set, head);
   WORD last = rd16(fh, FH_LAST);
-  BYTE* nh = heap->blockBase[b] + BH_HEAD;
+  BYTE* nh = set->blockBase[b] + BH_HEAD;
   if (last) {
-    BYTE* lh = heap->blockBase[last];
+    BYTE* lh = set->blockBase[last];
     QL_MEM_CHECK(lh != nullptr, "lpLast", kBlock);
     wr16(lh, BH_HEAD + FH_NEXT, static_cast<WORD>(b));
     wr16(nh, FH_PREV, last);
@@ -113,9 +113,9 @@ DWORD BLOCKNEWFORFRAME(BlockSet* heap, DWORD head, WORD arenaSize) {
   return HADDR(static_cast<WORD>(b), BH_HEAD);
 }
 
-DWORD BLOCKGROW(BlockSet* heap, WORD block, DWORD extra) {
-  BYTE* base = heap->blockBase[block];
-  HGLOBAL h = heap->selBlocks[block];
+DWORD BLOCKGROW(BlockSet* set, WORD block, DWORD extra) {
+  BYTE* base = set->blockBase[block];
+  HGLOBAL h = set->selBlocks[block];
   QL_MEM_CHECK(base != nullptr && h != 0, "lpBlock", kBlock);
   DWORD cur = rd16(base, BH_SIZE);
   QL_MEM_CHECK(cur != 0, "lpBlock->wSize", kBlock);
@@ -128,62 +128,62 @@ DWORD BLOCKGROW(BlockSet* heap, WORD block, DWORD extra) {
   if (!hNew) return 0;
   QL_MEM_CHECK(hNew == h, "hNew == hBlock", kBlock);
   wr16(base, BH_SIZE, static_cast<WORD>(next));
-  heap->dwgcThreshold += next - cur;
+  set->dwgcThreshold += next - cur;
   return next - cur;
 }
 
-void BLOCKRELEASE(BlockSet* heap, WORD block) {
+void BLOCKRELEASE(BlockSet* set, WORD block) {
   QL_MEM_CHECK(block < MAX_BLOCKS, "i<MAX_BLOCKS", kBlock);
-  BYTE* base = heap->blockBase[block];
-  HGLOBAL h = heap->selBlocks[block];
+  BYTE* base = set->blockBase[block];
+  HGLOBAL h = set->selBlocks[block];
   QL_MEM_CHECK(h != 0 && base != nullptr, "hBlock", kBlock);
   DWORD size = rd16(base, BH_SIZE);
-  QL_MEM_CHECK(heap->dwgcThreshold >= size, "lpHeap->dwgcThreshold >= (DWORD)wSize", kBlock);
-  heap->dwgcThreshold -= size;
-  if (heap->dwLastGC > heap->dwgcThreshold) heap->dwLastGC = heap->dwgcThreshold;
-  forgetBlock(heap, block);
-  if (heap->nSpareBlocks < MAX_SPARES &&
+  QL_MEM_CHECK(set->dwgcThreshold >= size, "lpHeap->dwgcThreshold >= (DWORD)wSize", kBlock);
+  set->dwgcThreshold -= size;
+  if (set->dwLastGC > set->dwgcThreshold) set->dwLastGC = set->dwgcThreshold;
+  forgetBlock(set, block);
+  if (set->nSpareBlocks < MAX_SPARES &&
       (size == BLOCK_MIN_SIZE || GlobalReAlloc(h, BLOCK_MIN_SIZE, GMEM_MOVEABLE) == h)) {
     wr16(base, BH_SIZE, static_cast<WORD>(BLOCK_MIN_SIZE));
-    heap->selSpare[heap->nSpareBlocks] = h;
-    heap->spareBase[heap->nSpareBlocks] = base;
-    ++heap->nSpareBlocks;
+    set->selSpare[set->nSpareBlocks] = h;
+    set->spareBase[set->nSpareBlocks] = base;
+    ++set->nSpareBlocks;
   } else {
     GlobalUnlock(h);
     GlobalFree(h);
   }
 }
 
-void BLOCKRELEASECHAIN(BlockSet* heap, DWORD head) {
-  BYTE* fh = headOf(heap, head);
+void BLOCKRELEASECHAIN(BlockSet* set, DWORD head) {
+  BYTE* fh = headOf(set, head);
   WORD b = rd16(fh, FH_NEXT);
   while (b) {
-    BYTE* base = heap->blockBase[b];
+    BYTE* base = set->blockBase[b];
     QL_MEM_CHECK(base != nullptr, "lpNext", kBlock);
     WORD next = rd16(base, BH_HEAD + FH_NEXT);
-    BLOCKRELEASE(heap, b);
+    BLOCKRELEASE(set, b);
     b = next;
   }
   wr16(fh, FH_NEXT, 0);
   wr16(fh, FH_LAST, 0);
 }
 
-void BLOCKFREESPARES(BlockSet* heap) {
-  for (WORD i = 0; i < heap->nSpareBlocks; ++i) {
-    GlobalUnlock(heap->selSpare[i]);
-    GlobalFree(heap->selSpare[i]);
-    heap->selSpare[i] = 0;
-    heap->spareBase[i] = nullptr;
+void BLOCKFREESPARES(BlockSet* set) {
+  for (WORD i = 0; i < set->nSpareBlocks; ++i) {
+    GlobalUnlock(set->selSpare[i]);
+    GlobalFree(set->selSpare[i]);
+    set->selSpare[i] = 0;
+    set->spareBase[i] = nullptr;
   }
-  heap->nSpareBlocks = 0;
+  set->nSpareBlocks = 0;
 }
 
-int BLOCKFROMADDRESS(const BlockSet* heap, const void* p) {
+int BLOCKFROMADDRESS(const BlockSet* set, const void* p) {
   auto a = reinterpret_cast<uintptr_t>(p);
-  auto it = heap->byAddress.upper_bound(a);
-  if (it == heap->byAddress.begin()) return -1;
+  auto it = set->byAddress.upper_bound(a);
+  if (it == set->byAddress.begin()) return -1;
   --it;
-  const BYTE* base = heap->blockBase[it->second];
+  const BYTE* base = set->blockBase[it->second];
   // The data of an empty object at the very end of a block starts at the
   // block's end; the block's reserved room lies beyond, so no other block
   // can start there.

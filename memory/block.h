@@ -75,28 +75,28 @@ DWORD BLOCKSERIES(DWORD need);
 // Storage of a block of the series size for `size`, from a spare when one is
 // kept. Answers the block size, 0 when no storage can be had; fills the
 // handle and the block's base address.
-DWORD BLOCKGETSTORAGE(BlockSet* heap, DWORD size, HGLOBAL* handle, BYTE** base);
+DWORD BLOCKGETSTORAGE(BlockSet* set, DWORD size, HGLOBAL* handle, BYTE** base);
 // The first free entry of selBlocks (counted into nBlocks), or -1.
-int BLOCKFINDSLOT(BlockSet* heap);
+int BLOCKFINDSLOT(BlockSet* set);
 // A new block with a blank frame head; `owner` is the heap address of the
 // frame head whose chain it joins, or 0. Answers the block number or -1.
-int BLOCKNEW(BlockSet* heap, DWORD owner, DWORD size);
+int BLOCKNEW(BlockSet* set, DWORD owner, DWORD size);
 // A new block appended to the chain of the frame whose own head is `head`,
 // big enough for a piece of `arenaSize` bytes. Answers the heap address of
 // the new block's frame head, 0 when no block can be had.
-DWORD BLOCKNEWFORFRAME(BlockSet* heap, DWORD head, WORD arenaSize);
+DWORD BLOCKNEWFORFRAME(BlockSet* set, DWORD head, WORD arenaSize);
 // Grows block `block` in place by at least `extra` bytes, rounded to the
 // series; answers the bytes gained, 0 when it cannot grow.
-DWORD BLOCKGROW(BlockSet* heap, WORD block, DWORD extra);
+DWORD BLOCKGROW(BlockSet* set, WORD block, DWORD extra);
 // Releases a block: kept as a 4,096-byte spare while fewer than 5 are kept,
 // else freed.
-void BLOCKRELEASE(BlockSet* heap, WORD block);
+void BLOCKRELEASE(BlockSet* set, WORD block);
 // Releases every additional block of the frame whose own head is `head`.
-void BLOCKRELEASECHAIN(BlockSet* heap, DWORD head);
-// Frees the spare blocks (when the heap goes away).
-void BLOCKFREESPARES(BlockSet* heap);
+void BLOCKRELEASECHAIN(BlockSet* set, DWORD head);
+// Frees the spare blocks (when the set's owner goes away).
+void BLOCKFREESPARES(BlockSet* set);
 
 // The block whose storage contains `p` (or ends at it), or -1.
-int BLOCKFROMADDRESS(const BlockSet* heap, const void* p);
+int BLOCKFROMADDRESS(const BlockSet* set, const void* p);
 
 }  // namespace ql::mem

@@ -186,23 +186,20 @@ BOOL BOOKSHOWPAGE(DWORD pageRef, VIEWERREC* viewer, WORD, WORD) {
 }  // extern "C"
 
 namespace ql::reader {
+namespace {
 
-bool mayEnterBookOf(VALUE value, const VIEWERREC* viewer) {
-  DWORD ref = ql::reader::referenceOf(value);
-  CDBSTATUS st = 0;
-  DWORD book = CDBREFKIND(ref) == kBookRefKind ? CDBREFVALUE(ref)
-               : HIWORD(ref) == kPageTag        ? CDBBOOKOFVALUE(&st, ref)
-                                                : CDBREF_NULL;
-  if (book == CDBREF_NULL) return true;  // VIEWERGOTO says what is wrong
-  ql::script::PasswordAnswer a = ql::script::PasswordAnswer::Accepted;
-  if (viewer->vBook == ql::reader::kNullRef || !CDBSAMEVALUEP(book, viewer->vBook, 1))
-    a = ql::script::unlockBook(book);
-  CDBDEREFVALUE(book);
+// A protected book other than the viewer's asks for its password before any
+// of it is shown: false, with 2/4003 raised for a wrong password or class 1
+// for a prompt cancelled.
+bool mayEnterBook(DWORD book, const VIEWERREC* viewer) {
+  if (viewer->vBook != kNullRef && CDBSAMEVALUEP(book, viewer->vBook, 1)) return true;
+  const ql::script::PasswordAnswer a = ql::script::unlockBook(book);
   if (a == ql::script::PasswordAnswer::Wrong) CDBSETPLERR(ctx(), 2, ql::script::kIdWrongPassword, 0);
   else if (a == ql::script::PasswordAnswer::Cancelled) CDBSETPLERR(ctx(), 1, 0, 0);
   return a == ql::script::PasswordAnswer::Accepted;
 }
 
+}  // namespace
 }  // namespace ql::reader
 
 extern "C" {
@@ -245,7 +242,9 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
     CDBSETPLERR(ctx(), 2, kIdBadReference, 0);
     return FALSE;
   }
+  const bool mayEnter = ql::reader::mayEnterBook(book, viewer);
   CDBDEREFVALUE(book);
+  if (!mayEnter) return FALSE;
   DWORD first = ql::reader::kNullRef;
   if (!BOOKOPENBYNAME(path, viewer, &first)) return FALSE;
   if (!isBook && !pageStillThere(ref)) {
@@ -272,11 +271,11 @@ BOOL VIEWERGOTO(VALUE value, VIEWERREC* viewer) {
 // The "go to" of a script in the current window: a book shows its first
 // page, a page its page; the book's own window object is not needed for
 // that (the current window shows it). A protected book other than the one
-// shown asks for its password before anything of it is shown.
+// shown asks for its password before anything of it is shown (the viewer's
+// going to another book asks, whoever sends it there).
 DWORD BOOKGOTOVALUE(VALUE value) {
   VIEWERREC* v = ql::reader::currentOrMainViewer();
   if (!v) return FALSE;
-  if (!ql::reader::mayEnterBookOf(value, v)) return FALSE;
   BOOL ok = VIEWERGOTO(value, v);
   return ok ? TRUE : FALSE;
 }

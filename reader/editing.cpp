@@ -44,12 +44,17 @@ bool clipboardHasObjects() {
   for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
                  static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
     if (IsClipboardFormatAvailable(f)) return true;
+  return clipboardOffersOle();
+}
+
+}  // namespace
+
+bool clipboardOffersOle() {
   constexpr char kProtocol[] = "StdFileEditing";
   return OleQueryCreateFromClip(kProtocol, olerender_draw, 0) == OLE_OK ||
          OleQueryLinkFromClip(kProtocol, olerender_draw, 0) == OLE_OK;
 }
 
-}  // namespace
 }  // namespace ql::reader
 
 using namespace ql::reader;

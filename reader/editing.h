@@ -14,6 +14,8 @@ namespace ql::reader {
 // The command numbers of the Edit menu's items (the system messages).
 constexpr WORD kEditClear = 55, kEditCopy = 56, kEditCut = 57, kEditPaste = 60, kEditRedo = 61,
                kEditSelectAll = 64, kEditUndo = 67, kEditPasteSpecial = 153;
+// Whether the clipboard holds an OLE object the client library can embed or link.
+bool clipboardOffersOle();
 }  // namespace ql::reader
 
 extern "C" {

@@ -16,6 +16,7 @@
 #include "ql30utl/ole.h"
 #include "ql30utl/units.h"
 #include "reader/commands.h"
+#include "reader/editing.h"
 #include "reader/raise.h"
 #include "reader/reschooser.h"
 #include "reader/shell.h"
@@ -232,13 +233,17 @@ extern "C" {
 BOOL PASTEOBJECTSDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   VIEWERREC* v = currentOrMainViewer();
   if (!v) return TRUE;
-  // The first the clipboard offers; an empty clipboard pastes nothing, silently.
+  // The first the clipboard offers, an OLE object last (the store's plain
+  // paste embeds it, or links it when it can only be linked); an empty
+  // clipboard pastes nothing, silently.
   for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
                  static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
     if (IsClipboardFormatAvailable(f)) {
       pasteOnPage(v, f, false);
-      break;
+      return TRUE;
     }
+  if (clipboardOffersOle() && EDITSELECTIONOP(kOpPaste, static_cast<WORD>(v->hwndFrame), 0, 0, 0))
+    tellSelected(v, kMsgMake);
   return TRUE;
 }
 

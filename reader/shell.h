@@ -203,10 +203,6 @@ void releaseValue(VALUE* v);
 // True when a book reference names the book of the main window's client
 // (the book the main window shows or is opening).
 bool isMainWindowBook(DWORD bookRef);
-// False, with 2/4003 raised for a wrong password or class 1 for a prompt
-// cancelled, when `value` names a protected book (or a page of one) other
-// than the viewer's and its password is not given (script/bookpassword.h).
-bool mayEnterBookOf(VALUE value, const VIEWERREC* viewer);
 
 // The store's status text of a status byte ("" when it has none).
 std::string statusText(CDBSTATUS status);

@@ -121,15 +121,13 @@ void damage(void* object) { IMINVALIDATEOBJECT(object); }
 // A new object of a layer that is bound (shown) takes its pens and brushes
 // as the layer's other objects did when it was bound.
 void takeGdiIfShown(void* layer, void* object) {
-  for (const std::vector<WORD>* table : {&ql::store::pageLayers(), &ql::store::bkgndLayers()})
-    for (WORD h : *table) {
-      CDBLAYER* l = ql::store::layerOf(h);
-      const LayerBindState* b = l && l->lpObject == layer ? layerBindState(h) : nullptr;
-      if (!b || !b->bound) continue;
-      CDBSTATUS st = 0;
-      OBJBINDGDI(&st, h, object, BIND_TAKE);
-      return;
-    }
+  for (WORD h : ql::store::layersShowing(layer)) {
+    const LayerBindState* b = layerBindState(h);
+    if (!b || !b->bound) continue;
+    CDBSTATUS st = 0;
+    OBJBINDGDI(&st, h, object, BIND_TAKE);
+    return;
+  }
 }
 
 // The groups that hold an object, itself included when it is one.

@@ -1,5 +1,6 @@
 // Views, draw lists and off-screen images of the clients' displays.
 #include "render/display.h"
+#include "render/focus.h"
 #include "render/imagestore.h"
 #include "render/fontcache.h"
 #include "render/layerbind.h"
@@ -309,6 +310,7 @@ WORD IMATTACHVIEW(CDBSTATUS* st, WORD client, WORD book, OBJID page, OBJID backg
     return 0;
   }
   WORD result = (!old || old->cxPixels != v->cxPixels || old->cyPixels != v->cyPixels) ? 2 : 1;
+  if (old && old != v) ql::render::focusViewChanging(client, *v);  // while the old layers are there
   if (old) IMVIEWRELEASE(client, old);
   if (c->windowDc) {
     c->windowDc->hdc = 0;  // the window's DC is not ours to delete

@@ -3,7 +3,7 @@
 #include "render/classes.h"
 #include "render/display.h"
 #include "render/gobject.h"
-#include "store/client_internal.h"
+#include "store/client.h"
 #include "store/dispatch.h"
 #include "store/layer.h"
 #include "store/layerlist.h"

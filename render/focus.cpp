@@ -24,6 +24,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/objfile.h"
 #include "store/rebuild.h"
 
 namespace ql::render {
@@ -35,11 +36,20 @@ constexpr WORD kPageKind = 5, kBackgroundKind = 4;
 constexpr int kBackground = 0, kPage = 1;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
 
+// A focus names its object by place in the instance's two layers, and by the
+// book file those layers were of: a place of another book is no focus (the
+// instance showing another book may have an object at the same place).
 struct FocusRecord {
   FocusPlace place;
   WORD kind = 0;
   WORD state = 0;
+  HOBJFILE file = 0;
 };
+
+HOBJFILE fileOf(const void* object) {
+  CDBSTATUS st = 0;
+  return object ? OBJGETFILE(&st, object) : HOBJFILE{0};
+}
 std::map<WORD, FocusRecord>& records() {
   static std::map<WORD, FocusRecord> m;
   return m;
@@ -175,7 +185,8 @@ void clearFocus(WORD instance) {
   if (it == records().end()) return;
   const FocusRecord old = it->second;
   records().erase(it);
-  if (void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset)) {
+  void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset);
+  if (object && fileOf(object) == old.file) {
     tell(object, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(old.state, old.state));
     showRing(instance, object, false);
   }
@@ -188,6 +199,10 @@ void moveFocus(WORD instance, const FocusPlace& to, WORD state) {
   void* object = recordAt(layerOf(instance, to.layer), to.offset);
   const WORD type = GraphicObjectView::of(object).type();
   auto it = records().find(instance);
+  if (it != records().end() && it->second.file != fileOf(object)) {
+    records().erase(it);  // a focus in the book shown before: nothing to tell
+    it = records().end();
+  }
   if (it != records().end() && it->second.place == to) {
     const WORD old = it->second.state;
     if (old == state) return;
@@ -203,7 +218,7 @@ void moveFocus(WORD instance, const FocusPlace& to, WORD state) {
       showRing(instance, prev, false);
     }
   }
-  records()[instance] = FocusRecord{to, type, state};
+  records()[instance] = FocusRecord{to, type, state, fileOf(object)};
   tell(object, FOCUSMSG_CHANGE, FOCUSMODE_GAIN, MAKELONG(state, state));
   showRing(instance, object, true);
 }
@@ -332,7 +347,7 @@ void* focusedObject(WORD instance) {
   if (it == records().end()) return nullptr;
   void* object = recordAt(layerOf(instance, it->second.place.layer), it->second.place.offset);
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid() || v.type() != it->second.kind) {
+  if (!v.valid() || v.type() != it->second.kind || fileOf(object) != it->second.file) {
     records().erase(it);
     return nullptr;
   }
@@ -345,6 +360,14 @@ void focusObjectGone(const void* object) {
     if (focusedObject(instance) == object) ending.push_back(instance);
   for (WORD i : ending) records().erase(i);
   if (btn::focusedButton() == object) btn::setFocusedButton(nullptr);
+}
+
+void focusViewChanging(WORD client, const IMVIEW& next) {
+  auto it = records().find(client);
+  if (it == records().end()) return;
+  const int layer = it->second.place.layer;
+  if (layer < 0 || layerOf(client, layer) == viewLayerObject(next, layer)) return;
+  clearFocus(client);
 }
 
 void resetFocusForTesting() {

@@ -96,6 +96,10 @@ std::optional<FocusPlace> focusOf(WORD instance);
 void* focusedObject(WORD instance);
 // Ends every instance's focus on the object (it is being destroyed or hidden).
 void focusObjectGone(const void* object);
+// The client is about to show `next` in place of the view it shows: a focus
+// in a layer that `next` does not show (another page, background or book)
+// ends, told to its object while that is still there.
+void focusViewChanging(WORD client, const IMVIEW& next);
 // Forgets every focus (tests).
 void resetFocusForTesting();
 

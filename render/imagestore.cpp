@@ -290,13 +290,13 @@ bool rawSizeSound(const BYTE* e) {
 }
 
 // The palette of an unpacked picture's palette block; 0 when the entry
-// names none, or when the block does not say what the entry does.
+// names none, or when the block does not say what the entry does. The
+// entry's sizes are sound (`rawSizeSound`) and `raw` holds its raw size.
 HPALETTE paletteOfRaw(const BYTE* e, const std::vector<uint8_t>& raw, bool* sound) {
   *sound = true;
   const DWORD at = ql::load32(e + kPaletteAt);
   if (!at) return 0;
   *sound = false;
-  if (!rawSizeSound(e) || raw.size() != ql::load32(e + kRawSize)) return 0;
   const uint8_t* b = raw.data() + at;
   const WORD n = ql::load16(b + 2);
   if (ql::load16(b) != kPaletteVersion || DWORD{kPaletteHead} + DWORD{n} * kPaletteEntry != raw.size() - at) return 0;
@@ -453,8 +453,9 @@ bool slotFromStore(void* layer, DWORD key, IMIMAGESLOT& slot) {
   const BYTE* e = entryAt(rec, static_cast<WORD>(at));
   BITMAP bm{};
   if (!GetObject(slot.bitmap, sizeof bm, &bm)) return false;
-  const DWORD bitsSize = ql::load32(e + kBitsSize), rawSize = ql::load32(e + kRawSize);
-  if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || !rawSizeSound(e) || rawSize < bitsSize ||
+  // Sound sizes put the bits first in the raw bytes (a palette block after).
+  const DWORD bitsSize = ql::load32(e + kBitsSize);
+  if (bitsSize != DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes) || !rawSizeSound(e) ||
       bm.bmWidth != ql::load16(e + kWidth) || bm.bmHeight != ql::load16(e + kHeight))
     return false;
   std::vector<uint8_t> raw;
@@ -557,7 +558,7 @@ HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
   const uint64_t bits = uint64_t{k.planes} * h * rowBytes;
   if (!w || !h || ql::load32(e + kBitsSize) != bits || !rawSizeSound(e)) return 0;
   std::vector<uint8_t> raw;  // loads the picture into the cache when it is not there
-  if (!rawOf(layer, e, &raw) || raw.size() != ql::load32(e + kRawSize)) return 0;
+  if (!rawOf(layer, e, &raw)) return 0;  // exactly the entry's raw size
   bool sound = true;
   HPALETTE p = paletteOfRaw(e, raw, &sound);
   if (!sound) return 0;

@@ -166,8 +166,8 @@ void deletePalette(LayerBindState& s) {
 }
 
 // The colours of a layer's objects (their stroke and fill, then what they
-// show, such as the pictures of a field's text), each once, at most the
-// colour manager's caller colours.
+// show, such as the pictures of a field's text) and what the layer holds for
+// others to show, each once, at most the colour manager's caller colours.
 std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
   std::vector<PALETTEENTRY> out;
   auto add = [&](COLORREF c) {
@@ -177,16 +177,33 @@ std::vector<PALETTEENTRY> objectColours(WORD book, void* layer) {
       if (x.peRed == e.peRed && x.peGreen == e.peGreen && x.peBlue == e.peBlue) return;
     out.push_back(e);
   };
+  auto addContent = [&](void* o) {
+    if (!g_services.contentColours || out.size() >= kMaxObjectColours) return;
+    COLORREF shown[kMaxObjectColours];
+    const WORD n = g_services.contentColours(book, o, shown, static_cast<WORD>(kMaxObjectColours));
+    for (WORD i = 0; i < n && i < kMaxObjectColours; ++i) add(shown[i]);
+  };
   for (uint8_t* o : layerObjectsIn(layer)) {
     GraphicObjectView v = GraphicObjectView::of(o);
     add(v.stroke());
     add(v.fill());
-    if (g_services.contentColours && out.size() < kMaxObjectColours) {
-      COLORREF shown[kMaxObjectColours];
-      const WORD n = g_services.contentColours(book, o, shown, static_cast<WORD>(kMaxObjectColours));
-      for (WORD i = 0; i < n && i < kMaxObjectColours; ++i) add(shown[i]);
+    addContent(o);
+    // What the members of a group show (a field's pictures), groups within
+    // groups to the deepest nesting a group may have.
+    std::vector<std::pair<uint8_t*, int>> groups;
+    if (typeOf(o) == kGroup) groups.emplace_back(o, 1);
+    while (!groups.empty()) {
+      const auto [g, depth] = groups.back();
+      groups.pop_back();
+      for (uint8_t* m : groupObjects(g)) {
+        addContent(m);
+        if (typeOf(m) == kGroup && depth < GROUP_MAXDEPTH_HERE) groups.emplace_back(m, depth + 1);
+      }
     }
   }
+  // What the layer itself holds for others to show (a page: the pictures of
+  // its record fields' texts).
+  addContent(layer);
   out.resize(kMaxObjectColours, PALETTEENTRY{0, 0, 0, 0});
   return out;
 }
@@ -329,11 +346,7 @@ HPALETTE bindingPalette(WORD binding) {
 
 void rebuildPalettesOf(void* layer) {
   if (!layer) return;
-  std::vector<WORD> showing;
-  for (const auto* list : {&ql::store::pageLayers(), &ql::store::bkgndLayers()})
-    for (WORD h : *list)
-      if (CDBLAYER* l = ql::store::layerOf(h); l && l->lpObject == layer) showing.push_back(h);
-  for (WORD h : showing) {
+  for (WORD h : ql::store::layersShowing(layer)) {
     CDBSTATUS st = 0;
     IMREBUILDLAYERPALETTE(&st, layer, h);  // a palette that cannot be made keeps the old one
   }

@@ -75,7 +75,8 @@ struct LayerBindServices {
   int (*bookPaletteColours)(WORD bookEntry);
   HPALETTE (*paletteResource)(WORD bookEntry);
   // The colours an object shows beyond its stroke and fill (a field: the
-  // colour tables of the pictures in its text), at most `max` of them into
+  // colour tables of the pictures in its text; a layer's own object asked
+  // too: a page's, those of its record fields' texts), at most `max` of them into
   // `out`; answers how many.
   WORD (*contentColours)(WORD bookEntry, void* object, COLORREF* out, WORD max);
 };

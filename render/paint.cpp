@@ -15,7 +15,7 @@
 #include "render/drawlevels_internal.h"
 #include "render/gobject.h"
 #include "render/patterns.h"
-#include "store/client_internal.h"
+#include "store/client.h"
 
 namespace ql::render {
 namespace {

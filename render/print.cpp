@@ -15,7 +15,7 @@
 #include "render/gobject.h"
 #include "render/patterns.h"
 #include "render/printconv.h"
-#include "store/client_internal.h"
+#include "store/client.h"
 
 namespace ql::render {
 namespace {

@@ -355,36 +355,59 @@ WORD userTable(BYTE* v) {
   return cls && (cls->procs[OBJMODE_MESSAGE] || cls->procs[OBJMODE_GET]) ? 0 : t;
 }
 
-// The viewer's user-property table when it is its own to free: a sound
-// table none of whose blocks is one of the viewer's other blocks, nor named
-// by another viewer of the segment (a book file may name any plain object
-// of the segment there, and freeing that would free another's data).
-WORD ownUserTable(BYTE* v) {
-  const WORD t = userTable(v);
+// The blocks and huge items a user-property table names, the table itself
+// among the blocks; false when it is no sound table.
+struct TableParts {
+  std::set<WORD> blocks, items;
+};
+bool partsOf(BYTE* v, WORD table, TableParts* out) {
   CDBSTATUS st = 0;
   std::vector<ql::store::NamedEntryInfo> entries;
-  if (!t || !ql::store::readNamedTable(&st, v, t, &entries)) return 0;
-  std::set<WORD> blocks{t};
-  for (const auto& e : entries) blocks.insert({e.hName, e.hData});
-  constexpr WORD kOwnBlocks[] = {VW_NAME, VW_CAPTION, VW_DEFAULTPAGE, VW_SCRIPT};
-  auto holds = [&](const BYTE* other, bool itself) {
-    for (WORD at : kOwnBlocks)
-      if (blocks.count(ql::load16(other + at))) return true;
-    return !itself && blocks.count(ql::load16(other + VW_USERPROPS)) != 0;
-  };
-  if (holds(v, true)) return 0;
-  namespace arena = ql::store::arena;
-  const BYTE* m = ql::store::segmentBase(v);
-  for (WORD blk = arena::kFirstBlock; m && blk < arena::end(m);) {
-    const WORD next = ql::load16(m + blk) & 0xFFFE;
-    const BYTE* object = m + blk + 4;
-    if (object != v && arena::inUse(m, blk) && ql::load16(m + blk + 2) == OBJTYPE_VIEWER &&
-        arena::room(m, blk) >= kViewerSize && holds(object, false))
-      return 0;
-    if (next <= blk) break;
-    blk = next;
+  if (!ql::store::readNamedTable(&st, v, table, &entries)) return false;
+  out->blocks.insert(table);
+  for (const auto& e : entries) {
+    out->blocks.insert({e.hName, e.hData});
+    if (e.kind == NAMEDVALUE_HUGE) out->items.insert(e.item);
   }
-  return t;
+  return true;
+}
+
+template <typename T>
+bool meet(const std::set<T>& a, const std::set<T>& b) {
+  for (const T& x : a)
+    if (b.count(x)) return true;
+  return false;
+}
+
+// The viewer's user-property table when it is its own to free: a sound
+// table none of whose blocks is one of the viewer's other blocks, and none
+// of whose blocks or huge items another viewer of the segment names (as a
+// block of its own, its table, or a block or item of its table): a book file
+// may name any plain object of the segment there, and freeing that would
+// free another's data.
+WORD ownUserTable(BYTE* v) {
+  const WORD t = userTable(v);
+  TableParts mine;
+  if (!t || !partsOf(v, t, &mine)) return 0;
+  constexpr WORD kOwnBlocks[] = {VW_NAME, VW_CAPTION, VW_DEFAULTPAGE, VW_SCRIPT};
+  auto holds = [&](const BYTE* other) {
+    for (WORD at : kOwnBlocks)
+      if (mine.blocks.count(ql::load16(other + at))) return true;
+    return false;
+  };
+  if (holds(v)) return 0;
+  BYTE* m = ql::store::segmentBase(v);
+  bool shared = false;
+  ql::store::arena::forEachInUse(m, [&](WORD object, WORD type, WORD room) {
+    BYTE* other = m + object;
+    if (other == v || type != OBJTYPE_VIEWER || room < kViewerSize) return true;
+    TableParts theirs;
+    if (const WORD table = ql::load16(other + VW_USERPROPS); table && !partsOf(other, table, &theirs))
+      theirs.blocks.insert(table);  // not sound: the word alone is known
+    shared = holds(other) || meet(mine.blocks, theirs.blocks) || meet(mine.items, theirs.items);
+    return !shared;
+  });
+  return shared ? 0 : t;
 }
 
 DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {

@@ -85,7 +85,7 @@ void newFrame() {
     m.op = c && m.ipStart < c->size ? c->base[m.ipStart] : 0;
     raise(2, tooDeep ? ERR_TOODEEP : ERR_NOFRAME);
   }
-  frameOpened();
+  frameOpened(m.lastEnter);
 }
 
 }  // namespace

@@ -20,11 +20,13 @@
 namespace ql::script::machine {
 
 // The machine's side of a handler frame just opened in the heap: the level,
-// its code base, and the send's target taken as self.
-inline void frameOpened() {
+// its code base (`entered`, the ENTER the frame belongs to: passed by
+// value, so that it is not read back from the record just written), and the
+// send's target taken as self.
+inline void frameOpened(Place entered) {
   Machine& m = M();
   ++m.level;
-  m.base[m.level] = m.lastEnter;
+  m.base[m.level] = entered;
   m.ctx->nFrame = m.level;
   constexpr BYTE kBothBorrowed = kBorrowedSelf | (kBorrowedSelf << 1);
   if (m.pendingBorrowed == 3 && m.pending[0] && m.pending[1]) {
@@ -74,11 +76,12 @@ inline void frameOpened() {
   store16(s + sp + 4, static_cast<WORD>(passed | (WORD{n} << 8)));
   store16(s + top, static_cast<WORD>(m.bp + 1));
   m.sp = m.bp = top;
-  m.lastEnter = Place{m.seg, start};
+  const Place entered{m.seg, start};
+  m.lastEnter = entered;
   m.ipStart = start + 2;
   m.op = NEWFRAME;
   m.ip = start + 3;
-  frameOpened();
+  frameOpened(entered);
   return true;
 }
 

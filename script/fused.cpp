@@ -365,7 +365,7 @@ bool prepareArithmetic(const FusedOp& f, Prepared* p) {
   return !f.store || localAt(f.dest, sp0, &p->dest);
 }
 
-bool prepareCompare(const FusedOp& f, Prepared* p) {
+[[gnu::always_inline]] inline bool prepareCompare(const FusedOp& f, Prepared* p) {
   p->form = shortFormOf(f.builtin);
   if (p->form != ShortForm::Less && p->form != ShortForm::LessEqual && p->form != ShortForm::Equal &&
       p->form != ShortForm::NotEqual)
@@ -484,11 +484,52 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
   }
 }
 
+// The commonest prefixed step, an integer word local plus or minus a
+// constant pushed as an integer word (the argument of `f(n - 1)`), written at
+// once: false with nothing changed for every other case, which the general
+// path takes. The local must lie clear of the bytes the prefix writes.
+[[gnu::always_inline]] inline bool runPrefixedIntegerStep(const FusedOp& f, DWORD start) {
+  Machine& m = M();
+  if (f.store || f.a.form != FusedOperand::Local || f.b.form != FusedOperand::Constant) return false;
+  const ShortForm form = shortFormOf(f.builtin);
+  if (form != ShortForm::Add && form != ShortForm::Sub) return false;
+  const DWORD sp = m.sp;
+  const bool toAccumulator = f.prefix == FusedOp::ToAccumulator;
+  constexpr DWORD kGrowth = kAccumulatorSize - 4;  // a value word becomes an accumulator
+  if (sp > kStackSize - 4 || sp < kArithmeticDepth + kAccumulatorSize) return false;
+  const DWORD sp1 = toAccumulator ? sp - kGrowth : sp - kAccumulatorSize;  // after the prefix
+  const int64_t off = int64_t(m.bp) + f.a.disp;
+  if (off < int64_t(sp) + 4 || off + 4 > kStackSize) return false;
+  BYTE* const s = m.stack.data();
+  const VALUE left = load32(s + sp);
+  if (toAccumulator && VALUEKIND(left) != VK_INTEGER) return false;
+  const VALUE x = load32(s + off);
+  if (VALUEKIND(x) != VK_INTEGER) return false;
+  const int64_t r = form == ShortForm::Sub ? int64_t(VALUEINT(x)) - f.b.constant : int64_t(VALUEINT(x)) + f.b.constant;
+  if (r < kInlineMin || r > kInlineMax) return false;
+  if (toAccumulator) {
+    Accumulator a;
+    a.l = VALUEINT(left);
+    writeAcc(s + sp1, a);
+  } else {
+    std::memset(s + sp1, 0, kAccumulatorSize);
+  }
+  m.owned = false;  // the prefix is an instruction of its own: the claim goes
+  m.sp = sp1 - 4;
+  store32(s + m.sp, VALUEFROMINT(static_cast<LONG>(r)));
+  m.reg = resultSlotPointer(sp1);
+  m.ipStart = start + f.lastAt;
+  m.op = NUMTOVAL;
+  m.ip = start + f.length;
+  return true;
+}
+
 // The prefix's effect (as DROP -10 or TOC 33 of an integer word leave the
 // stack), then the step; when the step does not run, the stack is put back
 // (the bytes below the stack pointer are scratch) and nothing ran.
 [[gnu::noinline]] bool runPrefixedArithmetic(const FusedOp& f, DWORD start) {
   Machine& m = M();
+  if (runPrefixedIntegerStep(f, start)) return true;
   const DWORD sp = m.sp;
   BYTE* const s = m.stack.data();
   VALUE v = 0;
@@ -711,27 +752,34 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* 
 unsigned runLeave(const FusedOp& f, DWORD start) {
   Machine& m = M();
   m.owned = false;  // instructions of their own: the claim goes
-  if (f.count == 1) {
+  // What the step needs of the record (closing the frame may run code that
+  // moves the records).
+  const unsigned count = f.count;
+  const WORD lastAt = f.lastAt;
+  const DWORD sp = m.sp;
+  if (count == 2) {
+    const int64_t off = int64_t(m.bp) + f.a.disp;
+    if (off < 0 || off + 4 > kStackSize || sp < 4) return 0;
+    BYTE* s = m.stack.data();
+    store32(s + sp - 4, load32(s + off));
+    m.sp = sp - 4;
+  } else {
     m.ipStart = start;
     m.op = LEAVEVAL;
     m.ip = start + 1;
-    stepLeaveValue(nullptr, LEAVEVAL);
-    return 1;
   }
-  const int64_t off = int64_t(m.bp) + f.a.disp;
-  const DWORD sp = m.sp;
-  if (off < 0 || off + 4 > kStackSize || sp < 4) return 0;
-  BYTE* s = m.stack.data();
-  store32(s + sp - 4, load32(s + off));
-  m.sp = sp - 4;
-  const WORD lastAt = f.lastAt;  // (closing the frame may run code that moves the records)
-  if (!leaveValueDirect()) {
+  // One place for the return written at once, with or without the push.
+  if (leaveValueDirect()) {
+    m.ipStart = start + lastAt;
+    m.op = LEAVEVAL;
+    return count;
+  }
+  if (count == 2) {
     m.sp = sp;  // the word below the stack pointer is scratch
     return 0;
   }
-  m.ipStart = start + lastAt;
-  m.op = LEAVEVAL;
-  return 2;
+  stepLeaveValue(nullptr, LEAVEVAL);
+  return 1;
 }
 
 }  // namespace
@@ -814,26 +862,30 @@ bool runFused(const CodeSegment& c) {
       const unsigned most = f.count + (f.kind == FusedOp::SendCall && f.call ? kCallCount : 0);
       if (m.steps + most > m.budget) return ran;  // the plain instructions run out at their place
     }
+    // One conditional branch per kind in place of a single jump through a
+    // table: each learns what follows its own kind.
     unsigned done = 0;
-    switch (f.kind) {
-      case FusedOp::Arithmetic: done = runArithmetic(f, start) ? f.count : 0; break;
-      case FusedOp::CompareJump:
-        if (f.loopSteps) {
-          if (!runLoop(f, *t, start, c)) return ran;
-          ran = true;
-          if (c.fused.get() != t) return true;
-          continue;
-        }
-        done = runCompareJump(f, start) ? f.count : 0;
-        break;
-      case FusedOp::SendCall: done = runSendCall(f, start, c, t); break;
-      case FusedOp::StackArithmetic: done = runStackArithmetic(f, start) ? f.count : 0; break;
-      case FusedOp::Enter:
-        m.owned = false;  // instructions of their own: the claim goes
-        enterAndOpenFrame(c, start, static_cast<BYTE>(f.descriptor));
-        done = f.count;
-        break;
-      case FusedOp::Leave: done = runLeave(f, start); break;
+    const FusedOp::Kind kind = f.kind;
+    if (kind == FusedOp::CompareJump) {
+      if (f.loopSteps) {
+        if (!runLoop(f, *t, start, c)) return ran;
+        ran = true;
+        if (c.fused.get() != t) return true;
+        continue;
+      }
+      done = runCompareJump(f, start) ? f.count : 0;
+    } else if (kind == FusedOp::SendCall) {
+      done = runSendCall(f, start, c, t);
+    } else if (kind == FusedOp::Arithmetic) {
+      done = runArithmetic(f, start) ? f.count : 0;
+    } else if (kind == FusedOp::Leave) {
+      done = runLeave(f, start);
+    } else if (kind == FusedOp::StackArithmetic) {
+      done = runStackArithmetic(f, start) ? f.count : 0;
+    } else {  // FusedOp::Enter
+      m.owned = false;  // instructions of their own: the claim goes
+      enterAndOpenFrame(c, start, static_cast<BYTE>(f.descriptor));
+      done = f.count;
     }
     if (!done) return ran;
     if (m.budget) m.steps += done;

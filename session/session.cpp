@@ -73,11 +73,9 @@ void stopValues(PLCONTEXT& ctx, HEAP* heap) {
 }
 
 HEAP* startRuntime(PLCONTEXT& ctx, bool formats) {
-  HEAP* heap = HEAPREGISTER(PLCALLBACK);
-  if (!heap) return nullptr;
-  if (!startContext(ctx, heap, formats) || !PLRUNTIMEINIT(&ctx)) {
-    stopContext(ctx);
-    HEAPDEREGISTER(heap);
+  HEAP* heap = startValues(ctx, true, formats);
+  if (heap && !PLRUNTIMEINIT(&ctx)) {
+    stopValues(ctx, heap);
     return nullptr;
   }
   return heap;
@@ -88,8 +86,7 @@ void stopRuntime(PLCONTEXT& ctx, HEAP* heap) {
   ql::script::setShellHooks({});
   ql::script::setSendHook(nullptr);
   PLRUNTIMEEXIT();
-  stopContext(ctx);
-  releaseHeap(heap);
+  stopValues(ctx, heap);
 }
 
 std::string errorMessage(PLCONTEXT* ctx) {

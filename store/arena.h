@@ -78,6 +78,19 @@ DWORD freeBytes(const uint8_t* m);
 WORD tidy(uint8_t* m, BlockIndex* idx = nullptr);
 // The largest free block's data room.
 DWORD largestFree(const uint8_t* m);
+// Calls visit(object, type, room) for each block in use in arena order (the
+// object's offset, block + 4; its type word; the block's room for data, the
+// type word included) until visit answers false. The walk follows the block
+// links and ends at a link that does not go forward or leaves the arena.
+template <typename Visit>
+void forEachInUse(const uint8_t* m, Visit&& visit) {
+  for (WORD blk = kFirstBlock; m && blk < end(m);) {
+    const WORD next = ql::load16(m + blk) & 0xFFFE;
+    if (inUse(m, blk) && !visit(static_cast<WORD>(blk + 4), ql::load16(m + blk + 2), room(m, blk))) return;
+    if (next <= blk) return;
+    blk = next;
+  }
+}
 // The block holding the data at `offset` (an object offset: block + 4), or 0.
 WORD blockOfObject(const uint8_t* m, WORD offset);
 // The same answer through the arena's index (no walk while it is in step).

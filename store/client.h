@@ -213,4 +213,8 @@ void setClientBook(WORD clientState, WORD bookEntry, WORD bookState);
 // tests that start the store more than once.
 void resetClientsForTesting();
 
+// The book file and the book object of a book entry, through the installed
+// services or else the book list itself; 0 and null when there is none.
+HOBJFILE entryFile(WORD entry);
+void* entryObject(WORD entry);
 }  // namespace ql::store

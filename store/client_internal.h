@@ -39,8 +39,6 @@ void freeClientState(WORD h);
 // A client state's book entry, through the installed services or else the
 // book list itself.
 BOOL openEntry(CDBSTATUS* st, WORD entry);
-HOBJFILE entryFile(WORD entry);
-void* entryObject(WORD entry);
 bool addBookUse(WORD entry);  // false when the open count would wrap
 void dropBookUse(WORD entry);
 

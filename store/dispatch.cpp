@@ -21,6 +21,19 @@ void setSendMode(WORD mode) { g_mode = mode <= OBJMODE_SET ? mode : g_mode; }
 WORD sendMode() { return g_mode; }
 
 namespace {
+// While a class procedure runs, what it sends is a message unless it says
+// otherwise; when it returns, the sender's mode is back.
+class ModeAroundCall {
+ public:
+  ModeAroundCall() : saved_(g_mode) { g_mode = OBJMODE_MESSAGE; }
+  ~ModeAroundCall() { g_mode = saved_; }
+  ModeAroundCall(const ModeAroundCall&) = delete;
+  ModeAroundCall& operator=(const ModeAroundCall&) = delete;
+
+ private:
+  WORD saved_;
+};
+
 // Sends to an object of the loaded segment s (found by the caller, so a send
 // from a routine that has the segment looks it up once).
 DWORD dispatchIn(CDBSTATUS* st, LoadedSeg* s, void* object, WORD number, OBJARG a, OBJARG b, bool lock) {
@@ -38,6 +51,7 @@ DWORD dispatchIn(CDBSTATUS* st, LoadedSeg* s, void* object, WORD number, OBJARG 
   const OBJCLASS* cls = classOf(type);
   OBJCLASSPROC proc = cls ? cls->procs[g_mode] : nullptr;
   if (!proc) return 0;
+  ModeAroundCall mode;
   if (!lock) return proc(st, object, number, a, b);
   lockLoadedSeg(*s);  // as OBJLOCKNEAR of offset 0 would, without finding s again
   void* held = s->base;

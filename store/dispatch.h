@@ -1,6 +1,10 @@
 // Type dispatch of object messages and properties: one class table, indexed
 // by the type word that precedes every object in its segment.
 //
+// The send mode picks the procedure of the row (message, get or set). While
+// a class procedure runs the mode is message, and when it returns the
+// sender's mode is back, whatever the procedure left.
+//
 // Arguments are pointer-wide: a message's two 32-bit arguments each travel in
 // one; a property's value (or the address where the getter puts it) travels
 // in the first and its size in the second.

@@ -107,6 +107,14 @@ CDBLAYER* layerOf(WORD layer) {
 const std::vector<WORD>& pageLayers() { return T().pages; }
 const std::vector<WORD>& bkgndLayers() { return T().bkgnds; }
 
+std::vector<WORD> layersShowing(const void* object) {
+  std::vector<WORD> out;
+  for (const auto* table : {&pageLayers(), &bkgndLayers()})
+    for (WORD h : *table)
+      if (CDBLAYER* l = layerOf(h); l && l->lpObject == object) out.push_back(h);
+  return out;
+}
+
 WORD selectionListOf(WORD clientState) {
   auto it = T().selLists.find(clientState);
   return it == T().selLists.end() ? 0 : it->second;

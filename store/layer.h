@@ -93,6 +93,9 @@ namespace ql::store {
 CDBLAYER* layerOf(WORD layer);
 const std::vector<WORD>& pageLayers();
 const std::vector<WORD>& bkgndLayers();
+// The layer records (page records first, then background ones) that show
+// `object` (their lpObject).
+std::vector<WORD> layersShowing(const void* object);
 // The selection list of a client state's view: capacity, count, offsets.
 WORD selectionListOf(WORD clientState);
 // Gives a client state a new selection list (0: none), freeing the old one.

@@ -396,11 +396,8 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case 0x401D: {
       BYTE* list = layerListOf(layer);
       if (!list) return 0;
-      const WORD saved = sendMode();
       setSendMode(OBJMODE_GET);
-      DWORD r = OBJCALLMSGNEAR(st, list, number, a, b);
-      setSendMode(saved);
-      return r;
+      return OBJCALLMSGNEAR(st, list, number, a, b);
     }
     case 0x401E: return ql::load16(layer + BKGND_PAGECOUNT);
     case 0x4021: return layer[BKGND_PATTERN];
@@ -532,13 +529,9 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       if (page) {
         // The book's stored page list keeps the setting beside the page.
         const OBJID book = bookOf(layer);
-        if (book) {
-          const WORD saved = sendMode();
-          setSendMode(OBJMODE_MESSAGE);
+        if (book)
           OBJMSGID(st, fileOf(layer), book, 0x3124, static_cast<OBJARG>(ql::load32(layer + LAYER_IDNUMBER)),
                    v != 0 ? 1 : 0);
-          setSendMode(saved);
-        }
       }
       return 0;
     }
@@ -554,10 +547,8 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case 0x4207: {
       BYTE* list = layerListOf(layer);
       if (!list) return 0;
-      const WORD saved = sendMode();
       setSendMode(OBJMODE_SET);
       OBJCALLMSGNEAR(st, list, CDBPROP_VISIBLE, a, b);
-      setSendMode(saved);
       OBJTOUCH(layer);
       return 0;
     }

@@ -859,12 +859,11 @@ DWORD listSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   if (!l.base) return 0;
   std::vector<WORD> order;
   for (WORD i = 0; i < l.count(); ++i) order.push_back(l.at(i));
+  setSendMode(OBJMODE_SET);
   for (WORD off : order) {
-    setSendMode(OBJMODE_SET);
     sendTo(st, l.obj(off), CDBPROP_VISIBLE, a, b);
     if (*st) break;
   }
-  setSendMode(OBJMODE_SET);
   return 0;
 }
 

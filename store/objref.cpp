@@ -80,28 +80,21 @@ bool walkFind(CDBSTATUS* st, WORD, const BYTE* layerObject, WORD lookup, OBJARG 
     }
     std::strncpy(name, k, 32);
   }
-  for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
-    WORD next = ql::load16(m + blk) & 0xFFFE;
-    if (arena::inUse(m, blk) && arena::room(m, blk) >= 10) {
-      WORD t = ql::load16(m + blk + 2);
-      auto at = static_cast<WORD>(blk + 4);
-      DWORD ident = ql::load32(m + at);
-      bool match = false;
-      if (isGraphicType(t)) {
-        if (lookup == CDBFIND_BYID) match = ident == static_cast<DWORD>(key);
-        else if (lookup == CDBFIND_BYHANDLE) match = at == static_cast<WORD>(key);
-        else match = nameIs(m + at, name);
-      }
-      if (match) {
-        *type = t;
-        *id = ident;
-        *handle = at;
-        return true;
-      }
+  bool found = false;
+  arena::forEachInUse(m, [&](WORD at, WORD t, WORD room) {
+    if (room < 10 || !isGraphicType(t)) return true;
+    const DWORD ident = ql::load32(m + at);
+    if (lookup == CDBFIND_BYID) found = ident == static_cast<DWORD>(key);
+    else if (lookup == CDBFIND_BYHANDLE) found = at == static_cast<WORD>(key);
+    else found = nameIs(m + at, name);
+    if (found) {
+      *type = t;
+      *id = ident;
+      *handle = at;
     }
-    if (next == 0 || next <= blk) break;
-    blk = next;
-  }
+    return !found;
+  });
+  if (found) return true;
   *st = CDBSTATUS_GONE;
   return false;
 }

@@ -484,7 +484,7 @@ BOOL CDBVALUENEWGRAPHICREF(PLCONTEXT* ctx, DWORD* out, DWORD layerRef, WORD type
   CDBSTATUS st = 0;
   DWORD r = CDBREF_NULL;
   if (CDBREFKIND(layerRef) == 27) r = CDBCREATEGRAPHICREF(&st, type, LOWORD(layerRef), mode, 0, key);
-  else st = 66;
+  else st = CDBSTATUS_GONE;
   if (r == CDBREF_NULL) {
     statusError(ctx, st);
     return FALSE;

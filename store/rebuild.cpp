@@ -250,13 +250,7 @@ bool layerShows(WORD layer, HOBJFILE file, OBJID id) {
 }
 
 // Layer records that keep the segment's principal object locked.
-int layerLocks(const BYTE* principal) {
-  int n = 0;
-  for (const auto* table : {&pageLayers(), &bkgndLayers()})
-    for (WORD h : *table)
-      if (CDBLAYER* l = layerOf(h); l && l->lpObject == principal) ++n;
-  return n;
-}
+int layerLocks(const BYTE* principal) { return static_cast<int>(layersShowing(principal).size()); }
 
 // Reference records and selection lists that name objects of the rebuilt
 // layer take the new offsets; a reference whose object was left behind
@@ -353,6 +347,7 @@ bool rebuildInPlace(CDBSTATUS* st, HOBJFILE file, LoadedSeg& s, WORD type) {
   const std::map<WORD, WORD>& moved = done.moved;
   s.starts.drop();  // the blocks moved in behind the arena routines
   s.changed = true;
+  s.generation = newSegmentGeneration();  // every object has a new place
   ++g_rebuilt;
   const RebuiltOffset to = [&moved](WORD old) -> WORD {
     auto it = moved.find(old);

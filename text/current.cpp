@@ -213,10 +213,9 @@ void reloadBlocks() {
 
 // A save rebuilt a segment: the focused field and the owners of line tables
 // in it take their records' new places (a field left behind has neither);
-// what was worked out from its texts is worked out again.
-void forgetSegmentPictures(const BYTE* base);
+// what was worked out from its texts is worked out again (the segment's
+// generation changed).
 void followRebuild(const BYTE* base, const ql::store::RebuiltOffset& to) {
-  forgetSegmentPictures(base);
   if (const auto* f = static_cast<const uint8_t*>(g_focus); f && ql::store::segmentBase(f) == base) {
     const WORD moved = to(static_cast<WORD>(f - base));
     g_focus = moved ? base + moved : nullptr;
@@ -289,6 +288,21 @@ std::vector<SegmentPictures>& pictureCache() {
   return cache;
 }
 
+// Calls take(run table) for each record field's text a page holds (in its
+// value table), when the principal object of the segment is a page.
+template <typename Take>
+void forEachPageText(const uint8_t* inSegment, Take&& take) {
+  const uint8_t* m = segmentBase(inSegment);
+  CDBSTATUS st = 0;
+  const WORD principal = m ? OBJPRINCIPALOO(&st, inSegment) : 0;
+  if (!principal || load16(m + principal - 2) != kTypePage || nearSize(inSegment, principal) < kPageValueTable + 2)
+    return;
+  const WORD table = load16(m + principal + kPageValueTable);
+  const WORD tableRoom = nearSize(inSegment, table);
+  const WORD count = tableRoom >= 2 ? std::min<WORD>(load16(m + table) & 0x7FFF, (tableRoom - 2) / 2) : 0;
+  for (WORD i = 0; i < count; ++i) take(runsOfTextRecord(inSegment, load16(m + table + 2 + 2 * i)));
+}
+
 SegmentPictures picturesOfSegmentWalked(const uint8_t* inSegment) {
   namespace arena = ql::store::arena;
   SegmentPictures out;
@@ -299,22 +313,11 @@ SegmentPictures picturesOfSegmentWalked(const uint8_t* inSegment) {
     out.texts.emplace_back(runs, std::vector<WORD>{});
     addPictureRecords(inSegment, runs, &out.texts.back().second);
   };
-  for (WORD blk = arena::kFirstBlock; blk < arena::end(m);) {
-    const WORD next = load16(m + blk) & 0xFFFE;
-    const WORD object = static_cast<WORD>(blk + 4);
-    if (arena::inUse(m, blk) && arena::room(m, blk) >= fld::kRecordSize && load16(m + blk + 2) == kTypeField)
-      take(runsOfTextRecord(inSegment, load16(m + object + fld::kTextRec)));
-    if (next <= blk) break;
-    blk = next;
-  }
-  CDBSTATUS st = 0;
-  const WORD principal = OBJPRINCIPALOO(&st, inSegment);
-  if (principal && load16(m + principal - 2) == kTypePage && nearSize(inSegment, principal) >= kPageValueTable + 2) {
-    const WORD table = load16(m + principal + kPageValueTable);
-    const WORD tableRoom = nearSize(inSegment, table);
-    const WORD count = tableRoom >= 2 ? std::min<WORD>(load16(m + table) & 0x7FFF, (tableRoom - 2) / 2) : 0;
-    for (WORD i = 0; i < count; ++i) take(runsOfTextRecord(inSegment, load16(m + table + 2 + 2 * i)));
-  }
+  arena::forEachInUse(m, [&](WORD object, WORD type, WORD room) {
+    if (type == kTypeField && room >= fld::kRecordSize) take(runsOfTextRecord(inSegment, load16(m + object + fld::kTextRec)));
+    return true;
+  });
+  forEachPageText(inSegment, take);
   return out;
 }
 
@@ -352,12 +355,6 @@ bool hasPictureRun(const uint8_t* table, WORD count) {
 
 }  // namespace
 
-void forgetSegmentPictures(const BYTE* base) {
-  auto& cache = pictureCache();
-  cache.erase(std::remove_if(cache.begin(), cache.end(), [&](const SegmentPictures& p) { return p.base == base; }),
-              cache.end());
-}
-
 unsigned long segmentPictureWalks() { return g_segmentWalks; }
 
 std::vector<WORD> pictureRecordsOf(const void* field) {
@@ -366,6 +363,19 @@ std::vector<WORD> pictureRecordsOf(const void* field) {
   const uint8_t* base = f ? segmentBase(f) : nullptr;
   if (!base || load16(f - 2) != kTypeField || ql::store::objectRoom(f) < fld::kRecordSize) return out;
   if (const WORD runs = runsOfTextRecord(f, load16(f + fld::kTextRec))) addPictureRecords(f, runs, &out);
+  return out;
+}
+
+std::vector<WORD> pagePictureRecordsOf(const void* page) {
+  std::vector<WORD> out;
+  const auto* p = static_cast<const uint8_t*>(page);
+  const uint8_t* base = p ? segmentBase(p) : nullptr;
+  if (!base) return out;
+  CDBSTATUS st = 0;
+  if (OBJPRINCIPALOO(&st, p) != static_cast<WORD>(p - base)) return out;
+  forEachPageText(p, [&](WORD runs) {
+    if (runs) addPictureRecords(p, runs, &out);
+  });
   return out;
 }
 
@@ -546,6 +556,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
 }
 
 void FLDRELEASE(void) {
+  settlePictureChange();
   unbindBook();
   FLDCURRENT& c = g_cur;
   if (c.hLines && c.lpLines) GlobalUnlock(c.hLines);

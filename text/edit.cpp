@@ -244,7 +244,6 @@ BOOL FLDDELETERANGE(WORD start, WORD end) {
   const COLORREF rgb = colour ? FLDRUNCOLOR(r) : 0;
   // The style is held while the text goes, then kept as a description.
   if (style > kDefaultStyleHandle) CDBADDREFBOOKFONT(style);
-  PictureWatch watch;
   const bool removed = FLDREPLACETEXT(start, static_cast<WORD>(end - start), nullptr, 0) != FALSE;
   if (removed) FLDRUNSMERGE();  // a run left empty goes
   e.stylePending = style;
@@ -252,7 +251,6 @@ BOOL FLDDELETERANGE(WORD start, WORD end) {
   FLDSAVEPENDINGFONT();
   if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
   if (!removed) return FALSE;
-  watch.settle();
   e.colourPending = colour;
   e.crPending = rgb;
   e.hotwordPending = hotword && hotwordId(hotword) ? hotword : 0;

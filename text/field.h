@@ -148,6 +148,9 @@ struct FLDCURRENT {
   int nRepaintFirst = -1, nRepaintLast = -1;
   bool fRelayoutToEnd = false;
   WORD wEditEnd = 0;  // during a relayout after an edit: the end of the edited text
+  // A picture run made or unmade, or a picture record freed, since the field
+  // was selected: its layer's palette is built again when it is released.
+  bool fPicturesChanged = false;
 };
 
 FLDCURRENT& current();

@@ -862,20 +862,6 @@ void logOldValue(void* object, WORD number) {
   if (instance) UNDOLOGPROPERTY(&ls, instance, object, number);
 }
 
-// The store's send mode is the caller's (set) while a class procedure runs;
-// what the setter sends on its way (a resource's data, a layer's lists) are
-// messages. The caller's mode comes back afterwards.
-class MessageModeWhileSetting {
- public:
-  MessageModeWhileSetting() : saved_(ql::store::sendMode()) { ql::store::setSendMode(OBJMODE_MESSAGE); }
-  ~MessageModeWhileSetting() { ql::store::setSendMode(saved_); }
-  MessageModeWhileSetting(const MessageModeWhileSetting&) = delete;
-  MessageModeWhileSetting& operator=(const MessageModeWhileSetting&) = delete;
-
- private:
-  WORD saved_;
-};
-
 }  // namespace
 }  // namespace ql::text
 
@@ -1009,7 +995,6 @@ DWORD FLDGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 DWORD FLDSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   *st = 0;
-  const MessageModeWhileSetting messages;
   logOldValue(object, number);
   if (number == FLDPROP_VISIBLE) {
     DWORD r = GRAPHICSETPROP(st, object, number, a, b);
@@ -1114,7 +1099,6 @@ BOOL FLDSETTEXTOF(CDBSTATUS* st, void* object, const char* text, WORD length) {
 
 DWORD FLDUNSEENPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, BOOL get) {
   *st = 0;
-  const MessageModeWhileSetting messages;
   if (get ? !FLDSELECT(st, object, TRUE) : !FLDSELECTFORPROP(st, object, number)) return 0;
   DWORD answer = 0;
   if (get) {

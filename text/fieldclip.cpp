@@ -299,7 +299,6 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   if (data.empty()) return fail(FLDST_NOTHINGUSABLE);
   if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
   FLDCLOSETYPINGUNDO();
-  PictureWatch watch;
   setUndoSuspended(true);
   HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
   bool ok;
@@ -327,7 +326,6 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
     return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
   }
   FLDRUNSMERGE();
-  watch.settle();
   return TRUE;
 }
 

@@ -414,7 +414,6 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
   const bool hotwordsAllowed = !FLDRUNHOTWORD(FLDRUNOFPOS(start));
   const WORD points = static_cast<WORD>(load16(desc + kDescSizeAt) / kPointTwips);
   const std::vector<uint8_t> before = snapshotText(false);
-  PictureWatch watch;
   BYTE paraBefore[kParaFormatSize];
   FLDGETPARAFORMAT(paraBefore);
   MadePictures made;
@@ -435,7 +434,6 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
     TEXTPICBINDALL(&bs, 0);  // a picture that cannot be bound now draws nothing
     c.bStatus = 0;
   }
-  watch.settle();
   touchText();
   if (inserted) *inserted = static_cast<WORD>(in.text.size());
   return true;

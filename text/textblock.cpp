@@ -155,7 +155,9 @@ void dropOrphanHotwords(const std::vector<WORD>& candidates) {
 // Picture records whose runs are gone.
 void freePictures(const std::vector<WORD>& records) {
   for (WORD h : records) TEXTPICFREE(current().lpOwner, h);
-  if (!records.empty()) reloadBlocks();
+  if (records.empty()) return;
+  current().fPicturesChanged = true;
+  reloadBlocks();
 }
 
 // Where inserted text goes when the run it would join is a picture run:
@@ -373,6 +375,7 @@ BOOL FLDSETRUNPICTURE(WORD i, WORD record) {
   if (!current().lpRuns && !record) return TRUE;
   if (!FLDCREATERUNTABLE() || i >= FLDRUNCOUNT()) return FALSE;
   uint8_t* r = runAt(i);
+  if (record || (r[run::kFlags] & run::kPicture)) current().fPicturesChanged = true;
   r[run::kFlags] = static_cast<BYTE>(record ? (r[run::kFlags] & run::kAttrMask) | run::kPicture
                                             : r[run::kFlags] & ~(run::kPicture | run::kColor));
   store32(r + run::kExtra, record);

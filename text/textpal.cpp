@@ -2,15 +2,20 @@
 // check of a layer's objects asks the text engine whether a field's text
 // holds pictures; a layer's palette (on palette displays) takes the colour
 // tables of its fields' pictures beside its objects' colours; and when the
-// pictures of the current field change (inserted, replaced, pasted,
-// imported, deleted, brought back by undo) the palette of the views of its
-// layer is built again.
+// pictures of the current field changed while it was selected (a picture
+// run made or unmade, a picture record freed: inserted, replaced, pasted,
+// imported, deleted, put over by a script, brought back by undo) the palette
+// of the views of its layer is built again once, as the field is released.
 //
 // Invariants:
 // - Nothing here makes a field current or changes the current one: a
 //   field's pictures are read from its blocks (`pictureRecordsOf`).
 // - Reading a picture's colours reads its resource, which may load other
 //   segments: the current field's blocks are resolved again after a rebuild.
+// - The mark of a change is set where picture runs are made and records
+//   freed (text/textblock.cpp), whichever operation reaches them, and cleared
+//   at each release: nested operations rebuild once.
+#include <algorithm>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -26,24 +31,27 @@ namespace {
 
 bool fieldHasPictures(void* field) { return !pictureRecordsOf(field).empty(); }
 
-// The colours of the colour tables of a field's bitmap pictures.
+// The colours of the colour tables of the bitmap pictures an object shows:
+// a field's, or a page's record-field texts' (the page itself asked). Each
+// bitmap of the layer's book is read once however many records name it.
 WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
-  struct Picture {
-    WORD kind, number, book;
-  };
-  std::vector<Picture> pictures;
   const uint8_t* base = ql::store::segmentBase(object);
-  for (WORD record : pictureRecordsOf(object)) {
-    if (!base || plainObjectSize(object, record) < pic::kSize) continue;
+  if (!book || !base) return 0;
+  const std::vector<WORD> records =
+      load16(static_cast<const uint8_t*>(object) - 2) == kTypeField ? pictureRecordsOf(object) : pagePictureRecordsOf(object);
+  std::vector<WORD> numbers;
+  for (WORD record : records) {
+    if (plainObjectSize(object, record) < pic::kSize) continue;
     const uint8_t* r = base + record;
-    if (load16(r + pic::kKind) != RES_BITMAP) continue;
-    pictures.push_back({RES_BITMAP, load16(r + pic::kNumber), book ? book : load16(r + pic::kBook)});
+    const WORD number = load16(r + pic::kNumber);
+    if (load16(r + pic::kKind) == RES_BITMAP && std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+      numbers.push_back(number);
   }
   // Reading the resources may move segments: the records are not read after.
   WORD n = 0;
-  for (const Picture& p : pictures) {
+  for (WORD number : numbers) {
     CDBSTATUS st = 0;
-    HGLOBAL h = RESMGREXTRACT(&st, p.kind, p.number, p.book);
+    HGLOBAL h = RESMGREXTRACT(&st, RES_BITMAP, number, book);
     if (!h) continue;
     if (const auto* dib = static_cast<const uint8_t*>(GlobalLock(h))) {
       for (COLORREF c : dibColours(dib, GlobalSize(h)))
@@ -55,34 +63,19 @@ WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
   return n;
 }
 
-std::vector<WORD> picturesOfCurrent() {
-  std::vector<WORD> out;
-  for (WORD i = 0, n = FLDRUNCOUNT(); i < n; ++i)
-    if (const WORD record = FLDRUNPICTURE(i)) out.push_back(record);
-  return out;
-}
-
-// The current field's pictures changed: with pictures now, through the
-// store's palette check of the field; without, when it held some before,
-// the palette is built again without theirs.
-void rebuildLayerPalette(bool had) {
-  FLDCURRENT& c = current();
-  if (!c.lpField || c.wType != kTypeField || !c.lpOwner) return;
-  if (TEXTHASPICTURES()) {
-    CDBOBJECTPALETTECHECK(c.lpField, c.lpField);
-  } else if (had) {
-    const ql::store::LayerListServices& s = ql::store::layerListServices();
-    if (s.rebuildPalette) s.rebuildPalette(s.currentClient ? s.currentClient() : 0, c.lpOwner);
-  }
-  reloadBlocks();
-}
-
 }  // namespace
 
-PictureWatch::PictureWatch() : before_(picturesOfCurrent()) {}
-
-void PictureWatch::settle() {
-  if (picturesOfCurrent() != before_) rebuildLayerPalette(!before_.empty());
+void settlePictureChange() {
+  FLDCURRENT& c = current();
+  const bool changed = c.fPicturesChanged;
+  c.fPicturesChanged = false;
+  // The owner is the layer whose palette the pictures join: the principal
+  // object of a field's segment, the page that holds a record field's text.
+  const bool pageText = c.wType == kTypeRecordField && !backgroundMode();
+  if (!changed || !c.lpField || (c.wType != kTypeField && !pageText) || !c.lpOwner) return;
+  const ql::store::LayerListServices& s = ql::store::layerListServices();
+  if (s.rebuildPalette) s.rebuildPalette(s.currentClient ? s.currentClient() : 0, c.lpOwner);
+  reloadBlocks();
 }
 
 void installPaletteHooks() {

@@ -49,21 +49,17 @@ bool pictureRunsSound(const uint8_t* inSegment, const uint8_t* table, WORD count
 // The picture records a field's own text names, read without making it
 // current (none for another object or unsound blocks).
 std::vector<WORD> pictureRecordsOf(const void* field);
+// The picture records of the record fields' texts a page holds (none for
+// an object that is not a page).
+std::vector<WORD> pagePictureRecordsOf(const void* page);
 // The layer palette and the pictures of field text (text/textpal.cpp): the
 // store's palette check asks whether a field holds pictures, and a layer's
-// palette takes the colour tables of its fields' pictures; a change of the
-// current field's pictures, bracketed by a watch, builds the palette of the
-// views of its layer again.
+// palette takes the colour tables of its fields' pictures.
 void installPaletteHooks();
-class PictureWatch {
- public:
-  PictureWatch();
-  // After the change: the palette is rebuilt when the pictures differ.
-  void settle();
-
- private:
-  std::vector<WORD> before_;
-};
+// When the current field's pictures changed while it was selected (its
+// `fPicturesChanged`), the palette of the views of its layer is built again,
+// once, as the field is released; the mark is cleared either way.
+void settlePictureChange();
 // The record of a run of the current field (null unless a picture run).
 const uint8_t* pictureOfRun(WORD run);
 // Width of a picture run's placeholder, and the ascent and descent its line

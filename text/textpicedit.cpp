@@ -68,7 +68,6 @@ WORD recordForInsertion(CDBSTATUS* st, DWORD reference, WORD removed) {
 // Puts a made record into the text at a position as the picture of a new
 // placeholder; on failure the record is freed and the text is as it was.
 BOOL placePicture(CDBSTATUS* st, WORD record, WORD position) {
-  PictureWatch watch;
   FLDCURRENT& c = current();
   // The placeholder takes the pending style at the focused field's caret,
   // else the style of the text it joins.
@@ -104,7 +103,6 @@ BOOL placePicture(CDBSTATUS* st, WORD record, WORD position) {
   CDBSTATUS bs = 0;
   TEXTPICBINDALL(&bs, 0);  // a picture that cannot be bound now draws nothing
   c.bStatus = 0;
-  watch.settle();
   return TRUE;
 }
 
@@ -192,7 +190,6 @@ DWORD TEXTPICGETAT(LONG position) {
 BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
   FLDCURRENT& c = current();
   *st = 0;
-  PictureWatch watch;
   const LONG found = positionOf(position);
   if (found < 0) {
     *st = c.bStatus = position == kAtSelection ? FLDST_EMPTYRANGE : FLDST_RANGE;
@@ -213,7 +210,6 @@ BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
     reloadBlocks();
     FLDRUNSMERGE();
     markLayoutPending();
-    watch.settle();
     return settleAt(at, 1) ? TRUE : FALSE;
   }
   const WORD record = recordForInsertion(st, reference, 1);
@@ -244,7 +240,6 @@ BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
   TEXTPICBINDALL(&bs, 0);
   c.bStatus = 0;
   markLayoutPending();
-  watch.settle();
   return settleAt(at, 1) ? TRUE : FALSE;
 }
 

@@ -183,9 +183,7 @@ bool restoreEntry(CDBSTATUS* st, const Entry& e, Entry* back) {
       const bool focus = current().fFocus;
       *back = e;
       back->snapshot = snapshotText(focus);
-      PictureWatch watch;
       if (restoreText(e.snapshot, focus)) {
-        watch.settle();
         if (focus) FLDSCROLLTOCARET(FALSE);
         OBJTOUCH(field);
         if (current().lpOwner) OBJTOUCH(current().lpOwner);

@@ -26,8 +26,9 @@ cat >"$tmp/dde.json" <<'JSON'
 JSON
 "$qltool" book build "$tmp/dde.json" "$tmp/dde.qln" >/dev/null || fail "book build"
 
-# The reader stays up while its input script lasts.
-printf 'wait 3000\nmove 1 1\n' >"$tmp/in.txt"
+# The reader stays up while its input script lasts: long enough for the
+# requests below on a loaded machine under the sanitizers.
+printf 'wait 10000\nmove 1 1\n' >"$tmp/in.txt"
 QUILLON_DDE=1 "$quillon" --display headless --input "$tmp/in.txt" --snapshot "$tmp/end.png" "$tmp/dde.qln" \
   >"$tmp/out" 2>"$tmp/err" &
 reader=$!

@@ -5,6 +5,7 @@
 // page), `search again` going on to the next match.
 #include <gtest/gtest.h>
 
+#include "ql30utl/units.h"
 #include "reader/cmdwindow.h"
 #include "reader/libtext.h"
 #include "reader/tests/reader_fixture.h"
@@ -135,6 +136,44 @@ TEST_F(ScriptCommands, SearchInLooksOnlyInTheRecordFieldsNamed) {
   EXPECT_FALSE(run("search in \"Pays\" for \"lyon\""));
   pump();
   EXPECT_EQ(countLog("messagebox \"Erreur\" \"L'objet \\\"Pays\\\" n'est pas valide"), 1) << "the error names the list";
+}
+
+const char kOneFieldBook[] = R"({
+  "size": "7200,4800",
+  "pages": [ { "name": "One", "objects": [
+    { "type": "Field", "name": "Body", "bounds": "480,480,6000,2400", "text": "ab" } ] } ]
+})";
+const char kTwoFieldPagesBook[] = R"({
+  "size": "7200,4800",
+  "pages": [ { "name": "One", "objects": [
+    { "type": "Field", "name": "Body", "bounds": "480,480,6000,2400", "text": "ab" } ] },
+    { "name": "Two", "objects": [
+    { "type": "Field", "name": "Body", "bounds": "480,480,6000,2400", "text": "ab" } ] } ]
+})";
+
+// The focus belongs to the page and the book it was given in: after going
+// to another page, or another book, whose field stands at the same place, a
+// click there gives that field the focus, and typing reaches it.
+TEST_F(ScriptCommands, AFieldAtTheSamePlaceOfTheNextPageOrBookTakesTheFocusAndTheTyping) {
+  const std::string first = path("first.qln"), second = path("second.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(kTwoFieldPagesBook, path(""), first, &error)) << error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(kOneFieldBook, path(""), second, &error)) << error;
+  ASSERT_TRUE(start(first));
+  pump();
+  auto typeInField = [&](char c) {
+    click(PXTTOCXT(3000), PYTTOCYT(600));
+    PostMessage(main()->hwndClient, WM_CHAR, static_cast<WPARAM>(c), 1);
+    pump();
+    return ql::reader::evaluateText("text of field \"Body\"", 64).value_or("<fails>");
+  };
+  EXPECT_EQ(typeInField('Q'), "abQ");
+  runAndShow("go to page 2");
+  EXPECT_EQ(typeInField('Z'), "abZ") << "the next page's field";
+  runAndShow("go to page 1");
+  EXPECT_EQ(ql::reader::evaluateText("text of field \"Body\"", 64).value_or("<fails>"), "abQ");
+  runAndShow(("go to book \"" + second + "\"").c_str());
+  EXPECT_EQ(typeInField('Y'), "abY") << "another book's field";
 }
 
 }  // namespace

@@ -163,6 +163,39 @@ TEST_F(ReaderTest, TheMainWindowsBookIsTheShellsToCheck) {
   CDBDEREFVALUE(ref);
 }
 
+// Whoever sends the viewer to a protected book (a script's `set currentpage
+// of` a viewer, the find dialog, the status bar), the password comes first.
+TEST_F(ReaderTest, SendingAViewerToAProtectedBookAsksForItsPassword) {
+  std::string locked = makeBook("locked.qln", 2);
+  protectBook(locked, "pw");
+  ASSERT_TRUE(start(makeBook("first.qln", 1)));
+  pump();
+  ql::reader::Shell& s = ql::reader::shell();
+  struct {
+    const char* what;
+    std::string answers;
+    BOOL result;
+    WORD errClass;
+    const char* caption;
+  } cases[] = {
+      {"prompt unanswered", "", FALSE, 1, "Quillon - first.qln"},
+      {"wrong password", "settext 101 \"PW\"\npress OK\n", FALSE, 2, "Quillon - first.qln"},
+      {"typed", "settext 101 \"pw\"\npress OK\n", TRUE, 0, "Quillon - locked.qln"},
+  };
+  for (const auto& c : cases) {
+    ql::script::forgetUnlockedBooks();
+    DWORD ref = 0;
+    ASSERT_TRUE(CDBVALUENEWBOOKREF(&s.ctx, &ref, locked.c_str())) << c.what;
+    ASSERT_TRUE(PlatformLoadInputScript(c.answers.c_str(), nullptr, 0));
+    EXPECT_EQ(VIEWERGOTO(ref, main()), c.result) << c.what;
+    EXPECT_EQ(s.ctx.err.wClass, c.errClass) << c.what;
+    EXPECT_EQ(caption(), c.caption) << c.what;
+    PLERRRESET();
+    CDBDEREFVALUE(ref);
+  }
+  PlatformLoadInputScript("", nullptr, 0);
+}
+
 TEST_F(ReaderTest, AProtectedStartUpBookAsksForItsPassword) {
   std::string locked = makeBook("locked.qln", 1);
   protectBook(locked, "pw");

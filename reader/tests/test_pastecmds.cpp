@@ -15,11 +15,13 @@
 #include "reader/menustate.h"
 #include "reader/pastecmds.h"
 #include "reader/reschooser.h"
+#include "reader/textdlg.h"
 #include "render/focus.h"
 #include "render/shapes.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
+#include "tools/testdata/clip_samples.h"
 #include "tools/testdata/file_samples.h"
 
 namespace {
@@ -98,11 +100,16 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
   struct Case {
     const char* what;
     UINT format;
-  } cases[] = {{"a device-independent bitmap", CF_DIB}, {"a bitmap", CF_BITMAP}};
+  } cases[] = {{"a device-independent bitmap", CF_DIB}, {"a bitmap", CF_BITMAP}, {"a metafile picture", CF_METAFILEPICT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.format == CF_DIB) {
       offer(CF_DIB, blockOf(dib));
+    } else if (c.format == CF_METAFILEPICT) {
+      // A metafile that draws the DIB, its suggested size 40 x 20 pixels in HIMETRIC.
+      const HMETAFILE mf = SetMetaFileBits(blockOf(ql::text::metafileOfDib(dib)));
+      ASSERT_NE(mf, HMETAFILE{0});
+      offer(CF_METAFILEPICT, clipsample::metafilePict(mf, 40, 20));
     } else {
       HDC screen = GetDC(0);
       HBITMAP b = CreateCompatibleBitmap(screen, 40, 20);
@@ -122,12 +129,14 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
     const RECT b = *v.bounds();
     EXPECT_EQ(b.left, 0);
     EXPECT_EQ(b.top, 0);
-    EXPECT_EQ(b.right, CXTTOPXT(40)) << "its size at the top left";
-    EXPECT_EQ(b.bottom, CYTTOPYT(20));
+    EXPECT_NEAR(b.right, CXTTOPXT(40), CXTTOPXT(1)) << "its size at the top left";
+    EXPECT_NEAR(b.bottom, CYTTOPYT(20), CYTTOPYT(1));
     BYTE form = 0xFF;
     const std::vector<BYTE> kept = pictureData(off, &form);
     EXPECT_EQ(form, picpart::kDib);
-    EXPECT_EQ(kept.size(), dib.size()) << "a new bitmap of the book holds it";
+    LONG w = 0, h = 0;
+    EXPECT_TRUE(IMCHECKDIB(kept.data(), static_cast<DWORD>(kept.size()), &w, &h)) << "a new bitmap of the book holds it";
+    EXPECT_NEAR(w, 40, 1);
     EXPECT_EQ(bitmaps(), books + 1);
     EXPECT_EQ(told(), "M") << "the new picture is told Make";
     EXPECT_EQ(screenAt(5, 5), kRed);
@@ -290,7 +299,7 @@ constexpr char kPictureFieldBook[] = R"({
 
 using GraphicCommandTest = readertest::ReaderTest;
 
-TEST_F(GraphicCommandTest, ThePictureSelectedInTheFocusedFieldIsReplacedByTheChosenBitmap) {
+TEST_F(GraphicCommandTest, GraphicReplacesTheSelectedPictureAndPasteSpecialGoesIntoTheField) {
   constexpr WORD kGraphic = 224, kFocusSelection = 0x5002, kPropGraphic = 0x41FA;
   writeBmp(path("small.bmp"), 4, 4);
   writeBmp(path("large.bmp"), 8, 8);
@@ -342,6 +351,23 @@ TEST_F(GraphicCommandTest, ThePictureSelectedInTheFocusedFieldIsReplacedByTheCho
   ASSERT_TRUE(MENUCOMMAND(kGraphic, main(), FALSE));
   pump();
   EXPECT_EQ(shown(), ql::text::pictureRef(RES_BITMAP, static_cast<WORD>(large + 1)));
+
+  // With the field focused, Paste Special's format goes into the field:
+  // the text named, not the picture that is also on the clipboard.
+  CDBSETFOCUSPROP(&st, instance, kFocusSelection, MAKELONG(3, 3), 0);
+  ASSERT_TRUE(OpenClipboard(main()->hwndFrame));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, blockOf({'Z', 0}));
+  SetClipboardData(CF_DIB, blockOf(halves(4, 4)));
+  CloseClipboard();
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  VALUE arg = VALUE_EMPTY;
+  ASSERT_TRUE(VALUENEWSTRING(ctx, &arg, "Texte", 0));
+  MENUCOMMANDDEFAULT(ctx, kPasteSpecial, 1, &arg, main()->vPage);
+  VALUEFREE(ctx, arg);
+  EXPECT_EQ(ctx->err.wCode, 0);
+  pump();
+  EXPECT_EQ(ql::reader::evaluateText("text of field \"Body\"", 64).value_or("<fails>"), "\x01" "abZ");
 }
 
 }  // namespace

@@ -162,6 +162,29 @@ TEST_F(RebuildTest, ReferencesAndSelectionsFollowTheObjectsTheyName) {
   CDBVIEWNONE(&st, c);
 }
 
+// A page rebuilt where it lies gives its segment a new generation: what
+// was worked out from its objects at their old places is not kept.
+TEST_F(RebuildTest, ASegmentRebuiltInPlaceTakesANewGeneration) {
+  CDBHANDLE c = newBook("generation.qln");
+  BYTE* page = lockPage(c);
+  const std::vector<OBJID> gone = makeDoomed(page, 60);
+  const WORD kept = make(page, 12, 7, "kept");
+  const OBJID keptId = GraphicObjectView::of(ql::store::segmentBase(page) + kept).id();
+  ASSERT_TRUE(deleteAll(page, gone));
+  const BYTE* base = ql::store::segmentBase(page);
+  const DWORD before = ql::store::segmentGeneration(page);
+  const DWORD rebuilt = ql::store::rebuiltSegments();
+  CDBSTATUS st = 0;
+  OBJUNLOCK(&st, page);  // still loaded, as while it is shown
+  ASSERT_TRUE(save(c));
+  page = lockPage(c);
+  ASSERT_EQ(ql::store::segmentBase(page), base) << "rebuilt where it lies";
+  ASSERT_GT(ql::store::rebuiltSegments(), rebuilt);
+  ASSERT_NE(memberOf(page, keptId), kept) << "the survivor moved";
+  EXPECT_NE(ql::store::segmentGeneration(page), before);
+  unlockPage(page);
+}
+
 // Objects that an undo log keeps out of their layer are reached by no handle
 // of the layer: a save leaves such a segment as it is, and the undo still
 // puts them back after it.

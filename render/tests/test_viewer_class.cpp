@@ -457,6 +457,23 @@ TEST_F(ViewerClassTest, DeletingAViewerFreesOnlyAUserTableOfItsOwn) {
     EXPECT_TRUE(keptWhole()) << "word " << named;
     EXPECT_NE(ql::store::nearObject(book(), named, 1), nullptr) << "word " << named;
   }
+  // A table of its own whose entry a damaged word points at the data block
+  // of another viewer's table: that block is not the deleted viewer's.
+  {
+    const WORD gone = viewerRecord("Gone", &goneId);
+    const WORD goneTable = mintTable(at(gone));
+    ASSERT_NE(goneTable, 0);
+    ql::store16(at(gone) + kUserProps, goneTable);
+    std::vector<ql::store::NamedEntryInfo> keptEntries;
+    ASSERT_TRUE(ql::store::readNamedTable(&st, at(kept), table, &keptEntries));
+    ASSERT_EQ(keptEntries.size(), 1u);
+    const WORD keptData = keptEntries[0].hData;
+    constexpr WORD kEntryData = 2;
+    ql::store16(at(goneTable) + NAMEDVALUE_HEADSIZE + kEntryData, keptData);
+    remove(goneId);
+    EXPECT_TRUE(keptWhole()) << "the kept viewer's value is not freed";
+    EXPECT_NE(ql::store::nearObject(book(), keptData, 1), nullptr);
+  }
   // A table of its own goes with the viewer.
   const WORD own = viewerRecord("Own", &ownId);
   const WORD ownTable = mintTable(at(own));

@@ -47,6 +47,12 @@ TEST_F(Calls, RecursiveHandlersGiveTheSameFusedAndPlain) {
          "to get big n\n  if n < 1 then\n    return 2147483000\n  end\n  return big(n - 1) + 100\nend\n"
          // Fewer arguments passed than declared: ENTER fills them.
          "to get pair a, b\n  if a < 1 then\n    return \"[\" & b & \"]\"\n  end\n  return pair(a - 1)\nend\n"
+         // Arguments of a sum of two calls that leave the integer word (a
+         // long on either side of its range) or are no integer words.
+         "to get past n\n  if n > 33554431 then\n    return n\n  end\n  return past(n + 1) + past(n + 2)\nend\n"
+         "to get below n\n  if n < -33554432 then\n    return n\n  end\n  return below(n - 1) + below(n - 2)\nend\n"
+         "to get halves n\n  if n < 1 then\n    return n\n  end\n  return halves(n - 1) + halves(n - 2)\nend\n"
+         "to get half n\n  return halves(n + 0.5)\nend\n"
          // Deeper than the heap's frames allow.
          "to get down n\n  return down(n + 1)\nend\n");
   struct Case {
@@ -61,6 +67,9 @@ TEST_F(Calls, RecursiveHandlersGiveTheSameFusedAndPlain) {
       {"deep", 40, "x2147483647"},
       {"big", 30, "2147486000"},
       {"pair", 5, "[]"},
+      {"past", 33554430, "100663297"},
+      {"below", -33554431, "-100663300"},
+      {"half", 5, "1.5"},
       {"down", 0, ""},
   };
   for (const Case& c : cases) {

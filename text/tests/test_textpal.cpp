@@ -3,13 +3,17 @@
 // palette of the page's binding takes the colour table of a picture that
 // comes into a field (inserted, imported from rich text, brought back by
 // undo) and lets it go with the picture.
+#include <functional>
+
 #include "edit_fixture.h"
 #include "platform/surface.h"
+#include "render/create.h"
 #include "render/layerbind.h"
 #include "store/layer.h"
 #include "store/layerclass.h"
 #include "store/layerlist.h"
 #include "store/resmgr.h"
+#include "text/fieldclip.h"
 #include "text/rtf.h"
 #include "text/textpic.h"
 
@@ -113,6 +117,70 @@ TEST_F(PaletteTest, ThePaletteCheckSeesAFieldWhoseTextHoldsPictures) {
   ql::store::setLayerListServices(old);
 }
 
+// Whichever operation makes or frees a picture (a script putting the whole
+// text or a chunk, a paste over a picture, a rich-text paste whose import
+// nests inside the paste), the field's layer palette is built again, once.
+TEST_F(PaletteTest, EveryRouteThatChangesAPictureRebuildsThePaletteOnce) {
+  ql::store::LayerListServices old = ql::store::layerListServices();
+  ql::store::LayerListServices mine = old;
+  mine.rebuildPalette = [](WORD, void* layer) { g_rebuilt.push_back(layer); };
+  ql::store::setLayerListServices(mine);
+  uint8_t* f = pageField("ab");
+  const DWORD ref = bitmap({kMarker});
+  struct Route {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Route> routes = {
+      {"the whole text put by a script",
+       [&] {
+         CDBSTATUS st = 0;
+         FLDSETPROP(&st, f, FLDPROP_TEXT, reinterpret_cast<OBJARG>("new"), 3);
+         EXPECT_EQ(st, 0);
+       }},
+      {"a chunk removed",
+       [&] {
+         CDBSTATUS st = 0;
+         FLDMSGPROC(&st, f, FLDMSG_REMOVECHUNK, MAKELONG(0, 3), 0);
+         EXPECT_EQ(st, 0);
+       }},
+      {"the picture copied and pasted over itself",
+       [&] {
+         select(1, 2);
+         send(FLDMSG_COPY, 0);
+         ASSERT_EQ(status_, 0);
+         g_rebuilt.clear();
+         select(1, 2);
+         send(FLDMSG_PASTE, 0);
+         ASSERT_EQ(status_, 0);
+       }},
+  };
+  for (const Route& r : routes) {
+    within([&] { FLDREPLACETEXT(0, current().wTextLength, "ab", 2); });
+    insert(ref, 1);
+    ASSERT_EQ(status_, 0) << r.name;
+    g_rebuilt.clear();
+    r.run();
+    ASSERT_EQ(g_rebuilt.size(), 1u) << r.name;
+    EXPECT_EQ(g_rebuilt[0], page_) << r.name;
+  }
+
+  // A rich-text paste: the paste and the import inside it rebuild once.
+  within([&] { FLDREPLACETEXT(0, current().wTextLength, "", 0); });
+  const std::vector<uint8_t> dib = tableDib({kOther});
+  std::string rtf = "{\\rtf1\\ansi{\\pict\\dibitmap0\\picw4\\pich2 ";
+  static const char kHex[] = "0123456789abcdef";
+  for (uint8_t b : dib) rtf += {kHex[b >> 4], kHex[b & 15]};
+  rtf += "}}";
+  putOnClipboard(RegisterClipboardFormat(kRtfFormatName), rtf.data(), rtf.size());
+  g_rebuilt.clear();
+  send(FLDMSG_PASTE, 0);
+  ASSERT_EQ(status_, 0);
+  EXPECT_EQ(text(), "\x01");
+  EXPECT_EQ(g_rebuilt.size(), 1u);
+  ql::store::setLayerListServices(old);
+}
+
 TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
   const ql::store::LayerServices layerBefore = ql::store::layerServices();
   const ql::store::LayerListServices listBefore = ql::store::layerListServices();
@@ -159,6 +227,35 @@ TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
   EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kMarker)) << "the other field's picture stays";
   (void)f;
   (void)g;
+
+  // A picture in a record field's text on this page joins the page's
+  // palette: the text is the page's, though the field is the background's.
+  uint8_t* rf = makeField(RECT{0, 0, 3000, 1500}, 1, kTypeRecordField, layers_.backgroundSeg);
+  setRecordFieldPage(page_);
+  ASSERT_TRUE(FLDSETTEXTOF(&st, rf, "page text", 9)) << int(st);
+  const COLORREF kPageText = RGB(77, 150, 222);
+  const DWORD pageRef = bitmap({kPageText});
+  ASSERT_TRUE(FLDSELECT(&st, rf, TRUE)) << int(st);
+  ASSERT_TRUE(TEXTPICINSERTCORE(&st, pageRef, 4)) << int(st);
+  FLDRELEASE();
+  EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kPageText));
+  setRecordFieldPage(nullptr);
+
+  // A field inside a group (inside a group) shows its pictures through the
+  // page's palette too.
+  RECT r{0, 0, 2000, 1000};
+  const WORD outer = GRAPHICCREATE(&st, page_, OBJTYPE_GROUP, &r);
+  ASSERT_NE(outer, 0) << int(st);
+  const WORD inner = GRAPHICCREATE(&st, ql::store::segmentBase(page_) + outer, OBJTYPE_GROUP, &r);
+  ASSERT_NE(inner, 0) << int(st);
+  const WORD grouped = GRAPHICCREATE(&st, ql::store::segmentBase(page_) + inner, kTypeField, &r);
+  ASSERT_NE(grouped, 0) << int(st);
+  const COLORREF kGrouped = RGB(5, 99, 180);
+  const DWORD groupedRef = bitmap({kGrouped});
+  ASSERT_TRUE(FLDSELECT(&st, ql::store::segmentBase(page_) + grouped, TRUE)) << int(st);
+  ASSERT_TRUE(TEXTPICINSERTCORE(&st, groupedRef, 0)) << int(st);
+  FLDRELEASE();
+  EXPECT_TRUE(holds(ql::render::bindingPalette(binding), kGrouped));
 
   CDBRELEASELAYER(binding);
   CDBRELEASELAYER(bkgnd);

@@ -10,6 +10,7 @@
 #include "text/charformat.h"
 #include "text/fieldclip.h"
 #include "text/textpic.h"
+#include "tools/testdata/clip_samples.h"
 
 using namespace ql::text;
 
@@ -759,13 +760,7 @@ TEST_F(PictureClipTest, AMetafilePictureFromAnotherProgramIsPastedAsABitmapOfIts
   DeleteObject(red);
   HMETAFILE hmf = CloseMetaFile(mf);
   ASSERT_NE(hmf, HMETAFILE{0});
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
-  auto* mp = static_cast<METAFILEPICT*>(GlobalLock(h));
-  mp->mm = MM_ANISOTROPIC;
-  mp->xExt = static_cast<int16_t>(CXTTOPXT(16) * 2540 / 1440);
-  mp->yExt = static_cast<int16_t>(CYTTOPYT(24) * 2540 / 1440);
-  mp->hMF = hmf;
-  GlobalUnlock(h);
+  HGLOBAL h = clipsample::metafilePict(hmf, 16, 24);
   ASSERT_TRUE(OpenClipboard(0));
   EmptyClipboard();
   SetClipboardData(CF_METAFILEPICT, h);

@@ -31,6 +31,7 @@ using namespace ql::render;
 namespace {
 
 constexpr WORD kRect = 8, kButton = 9, kLine = 14, kPolygon = 15, kGroup = 11, kCombo = 36;
+constexpr WORD kParaFormat = 0x404E;
 constexpr WORD kFontFace = 0x400E, kFontSize = 0x400F, kBookTexts = 0x4051, kMovePage = 0x3048;
 
 class UndoValuesTest : public selectiontest::SelectionTest {
@@ -100,6 +101,20 @@ TEST_F(UndoValuesTest, EachValueUndoesToTheOldAndRedoesToTheNew) {
          char face[32] = {};
          get(o, kFontFace, reinterpret_cast<OBJARG>(face), sizeof face);
          return std::vector<BYTE>(face, face + sizeof face);
+       }},
+      {"a combo box's paragraph format (the 11-byte block)", kCombo, UNDOOP_BLOCK9,
+       [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGPROPERTY(st, c, o, kParaFormat); },
+       [](void* o) {
+         std::vector<BYTE> b(11, 0);
+         get(o, kParaFormat, reinterpret_cast<OBJARG>(b.data()), 11);
+         ql::store16(b.data(), 300);      // left indent
+         ql::store16(b.data() + 9, 0x1234);  // the word given back
+         return set(o, kParaFormat, reinterpret_cast<OBJARG>(b.data()), 11);
+       },
+       [](void* o) {
+         std::vector<BYTE> b(11, 0);
+         get(o, kParaFormat, reinterpret_cast<OBJARG>(b.data()), 11);
+         return b;
        }},
       {"one vertex of a polygon", kPolygon, UNDOOP_VERTEX,
        [](CDBSTATUS* st, WORD c, void* o) { return UNDOLOGVERTEX(st, c, o, 1); },

@@ -1,5 +1,6 @@
 # The layer check: every #include "DIR/..." of a source folder must name a
-# folder at or below that folder's layer. Run as
+# folder at or below that folder's layer, and never another folder's
+# *_internal.h header (outside the tests). Run as
 #   cmake -DROOT=<source tree> [-DEXCEPTIONS=<file>] -P layers.cmake
 # and it fails, listing each offending line, when an include reaches upward,
 # or when a line of the exceptions file no longer occurs (so that the list
@@ -53,6 +54,7 @@ if(EXCEPTIONS AND EXISTS "${EXCEPTIONS}")
 endif()
 
 set(bad "")
+set(inner "")
 set(seen "")
 foreach(folder ${checked})
   if(NOT IS_DIRECTORY "${ROOT}/${folder}")
@@ -68,6 +70,12 @@ foreach(folder ${checked})
         set(dir ${prefix_${dir}})
       endif()
       if(dir STREQUAL folder)
+        continue()
+      endif()
+      # A folder's *_internal.h headers are its own: the folders above reach
+      # it through its public headers (tests of any folder may look inside).
+      if(header MATCHES "_internal\\.h$" AND NOT src MATCHES "/tests/")
+        list(APPEND inner "${src} -> ${header}")
         continue()
       endif()
       list(FIND may_${folder} ${dir} ok)
@@ -96,9 +104,12 @@ foreach(a ${allowed})
   endif()
 endforeach()
 
-if(bad OR stale)
+if(bad OR stale OR inner)
   foreach(b ${bad})
     message("include against the layer order: ${b}")
+  endforeach()
+  foreach(i ${inner})
+    message("internal header of another folder: ${i}")
   endforeach()
   foreach(s ${stale})
     message("exception no longer needed (remove it from the list): ${s}")

@@ -11,6 +11,7 @@
 #   fail(116)    fail(st, 116)       undo(116)    OBJSETERROR(116, st)
 #   CDBSTATUS keep = *st ? *st : 16;  resultCodeOf(st ? st : 157)
 #   *st == 66 / *st != 66 (a status compared with a bare code)
+#   CDBSTATUS ls = 0 ... ls = 66 / ls != 66 (a status variable of the file)
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -40,12 +41,23 @@ foreach(src ${sources})
   file(READ "${ROOT}/${src}" text)
   string(REPLACE ";" "`" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
+  # The file's own status variables (CDBSTATUS ls = 0, ...): given or
+  # compared with a bare code, too.
+  set(fileForms ${forms})
+  string(REGEX MATCHALL "CDBSTATUS [a-z][A-Za-z0-9_]*" decls "${text}")
+  if(decls)
+    list(TRANSFORM decls REPLACE "^CDBSTATUS " "")
+    list(REMOVE_DUPLICATES decls)
+    list(JOIN decls "|" names)
+    list(APPEND fileForms "(^|[^A-Za-z0-9_.>*])(${names}) = ([^`]*[?:] )?${code}"
+                          "(^|[^A-Za-z0-9_.>*])(${names}) [!=]= ${code}")
+  endif()
   set(n 0)
   foreach(l IN LISTS lines)
     math(EXPR n "${n} + 1")
     # A comment says what it likes; only code is read.
     string(REGEX REPLACE "//.*$" "" c "${l}")
-    foreach(f IN LISTS forms)
+    foreach(f IN LISTS fileForms)
       if(c MATCHES "${f}")
         string(STRIP "${l}" shown)
         list(APPEND bad "${src}:${n}: ${shown}")
