@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "internal.h"
 #include "platform/commdlg.h"
@@ -34,6 +36,7 @@ constexpr int kBoldWeight = 700;
 constexpr int kNormalWeight = 400;
 constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr int kPatternText = 1545;  // the open dialog's text of the pattern listed
+constexpr int kTypeList = 1136;     // the open dialog's list of file types
 
 enum class FileDialog { kOpen, kList, kSave };
 
@@ -44,6 +47,26 @@ std::array<COLORREF, kCustomColours>& customColours() {
     return a;
   }();
   return c;
+}
+
+// The patterns of each library open dialog's file types, in the list's
+// order, while the dialog is up.
+std::map<HWND, std::vector<std::string>>& shownPatterns() {
+  static std::map<HWND, std::vector<std::string>> m;
+  return m;
+}
+
+// The patterns of a dialog's filter list (zero-ended description and
+// pattern pairs, an empty text last).
+std::vector<std::string> patternsOf(LPCSTR filter) {
+  std::vector<std::string> out;
+  for (const char* p = filter; p && *p;) {
+    p += std::strlen(p) + 1;  // the description
+    out.emplace_back(p);
+    if (!*p) break;
+    p += std::strlen(p) + 1;
+  }
+  return out;
 }
 
 std::map<std::pair<HWND, FileDialog>, DWORD>& filterIndexes() {
@@ -108,11 +131,12 @@ DWORD fileDialog(FileDialog kind, LPCSTR title, LPCSTR file, LPCSTR filter, LPCS
       break;
   }
   // The library's template shows the pattern (the filter's second field) through its hook.
-  const std::vector<std::string> fields = splitFields(arg(filter));
-  const std::string pattern = fields.size() > 1 ? fields[1] : std::string();
+  std::string pattern;
   LPARAM patternToken = 0;
   const HINSTANCE own = ownTemplate ? GetModuleHandle(kOwnModule) : 0;
   if (own) {
+    const std::vector<std::string> fields = splitFields(arg(filter));
+    if (fields.size() > 1) pattern = fields[1];
     patternToken = PlatformLParamFromPtr(pattern.c_str());
     ofn.hInstance = own;
     ofn.lpTemplateName = kOpenTemplate;
@@ -204,12 +228,31 @@ DWORD OPENDLG(LPCSTR dir, LPCSTR filter, LPCSTR defExt, LPCSTR) {
   return fileDialog(FileDialog::kOpen, nullptr, nullptr, filter, dir, 1, defExt, true);
 }
 
-UINT DIALOGHOOK(HWND dialog, UINT msg, WPARAM, LPARAM lParam) {
-  if (msg != WM_INITDIALOG) return FALSE;
-  const auto* ofn = static_cast<const OPENFILENAME*>(PlatformPtrFromLParam(lParam));
-  const auto* pattern = ofn ? static_cast<const char*>(PlatformPtrFromLParam(ofn->lCustData)) : nullptr;
-  if (pattern) SetDlgItemText(dialog, kPatternText, pattern);
-  return TRUE;
+UINT DIALOGHOOK(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      const auto* ofn = static_cast<const OPENFILENAME*>(PlatformPtrFromLParam(lParam));
+      const auto* pattern = ofn ? static_cast<const char*>(PlatformPtrFromLParam(ofn->lCustData)) : nullptr;
+      if (pattern) SetDlgItemText(dialog, kPatternText, pattern);
+      if (ofn && ofn->lpstrFilter) shownPatterns()[dialog] = patternsOf(ofn->lpstrFilter);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      // Another file type picked: its pattern is shown; the dialog goes on to list its files.
+      auto it = shownPatterns().find(dialog);
+      if (wParam != kTypeList || HIWORD(static_cast<DWORD>(lParam)) != CBN_SELCHANGE || it == shownPatterns().end())
+        return FALSE;
+      const LRESULT i = SendDlgItemMessage(dialog, kTypeList, CB_GETCURSEL, 0, 0);
+      if (i >= 0 && static_cast<size_t>(i) < it->second.size())
+        SetDlgItemText(dialog, kPatternText, it->second[static_cast<size_t>(i)].c_str());
+      return FALSE;
+    }
+    case WM_DESTROY:
+      shownPatterns().erase(dialog);
+      return FALSE;
+    default:
+      return FALSE;
+  }
 }
 
 DWORD GETOPENFILEDLGFILTERINDEX(HWND owner) { return filterIndexOf(owner, FileDialog::kOpen); }

@@ -3,6 +3,7 @@
 // Invariants: every block handed to the clipboard is the clipboard's once
 // it took it; one it refused, and the metafile inside a refused metafile
 // picture, are freed here.
+#include <algorithm>
 #include "render/clipdata.h"
 
 #include <cstring>
@@ -51,6 +52,11 @@ bool putMetafilePict(const void* bits, size_t size, int16_t mapMode, int16_t xEx
   if (h) GlobalFree(h);
   DeleteMetaFile(mf);
   return false;
+}
+
+int16_t himetricOfTwips(long twips) {
+  constexpr long kHimetricPerInch = 2540, kTwipsPerInch = 1440;
+  return static_cast<int16_t>(std::clamp<long>(twips * kHimetricPerInch / kTwipsPerInch, 0, 0x7FFF));
 }
 
 }  // namespace ql::render

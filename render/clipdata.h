@@ -20,5 +20,8 @@ bool putClipBlock(UINT format, HGLOBAL h);
 // as a metafile picture of the mapping mode and extents; what is refused
 // is freed, metafile and all.
 bool putMetafilePict(const void* bits, size_t size, int16_t mapMode, int16_t xExt, int16_t yExt);
+// A length in twips as a metafile picture's extent of a scalable mapping
+// mode gives it: in HIMETRIC (2540 an inch), held to 0..0x7FFF.
+int16_t himetricOfTwips(long twips);
 
 }  // namespace ql::render

@@ -6,6 +6,7 @@
 // block is checked against the resource's size before a pixel is drawn; a
 // metafile is handed to the platform's player, which checks its records. A
 // damaged or missing resource draws nothing.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -245,12 +246,17 @@ BOOL PICTUREPUTONCLIPBOARD(CDBSTATUS*, void* object) {
     return putClipBlock(CF_DIB, clipBlockOf(res.data(), res.size())) ? TRUE : FALSE;
   }
   auto frame = v.rect(row->refRect);
-  const WORD mode = v.word(picpart::kMapMode).value_or(0);
-  if (form != picpart::kMetafile || !frame) return FALSE;
-  return putMetafilePict(res.data(), res.size(), static_cast<int16_t>(mode ? mode : MM_ANISOTROPIC),
-                         static_cast<int16_t>(frame->right - frame->left), static_cast<int16_t>(frame->bottom - frame->top))
-             ? TRUE
-             : FALSE;
+  auto bounds = v.bounds();
+  const WORD mode = v.word(picpart::kMapMode).value_or(0) ? v.word(picpart::kMapMode).value_or(0) : MM_ANISOTROPIC;
+  if (form != picpart::kMetafile || !frame || !bounds) return FALSE;
+  // A scalable picture's extents are its size on the page in HIMETRIC; a
+  // fixed mode's are the metafile's own window.
+  const bool scalable = mode == MM_ANISOTROPIC || mode == MM_ISOTROPIC;
+  const int16_t x = scalable ? himetricOfTwips(std::labs(long{bounds->right} - bounds->left))
+                             : static_cast<int16_t>(frame->right - frame->left);
+  const int16_t y = scalable ? himetricOfTwips(std::labs(long{bounds->bottom} - bounds->top))
+                             : static_cast<int16_t>(frame->bottom - frame->top);
+  return putMetafilePict(res.data(), res.size(), static_cast<int16_t>(mode), x, y) ? TRUE : FALSE;
 }
 
 BOOL PICTUREGETRESOURCE(void* object, WORD* resKind, WORD* number, BYTE* form) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "platform/commdlg.h"
@@ -80,10 +82,27 @@ TEST_F(DialogTest, FileDialogs) {
 }
 
 // OPENDLG runs on the library's own template, whose hook shows the pattern.
+namespace {
+// The pattern text of the dialog up, read each time the script answers it.
+std::vector<std::string> g_patternsSeen;
+void readPattern(LPCSTR) {
+  char got[32] = {};
+  if (HWND d = GetActiveWindow(); d && GetDlgItem(d, 1545)) {
+    GetDlgItemText(d, 1545, got, sizeof got);
+    if (g_patternsSeen.empty() || g_patternsSeen.back() != got) g_patternsSeen.push_back(got);
+  }
+}
+}  // namespace
+
 TEST_F(DialogTest, TheOpenDialogOfTheLibraryShowsItsPattern) {
-  // Cancelled, not a failure of the dialog: its template was found.
-  script("wait 10\npress Cancel\n");
-  EXPECT_EQ(text(OPENDLG("", "Text files,*.txt", "txt", "")), "#-1");
+  // The library's own template is up (its pattern text shows), and picking
+  // another file type shows that type's pattern.
+  g_patternsSeen.clear();
+  PlatformSetDialogLog(readPattern);
+  script("wait 10\nselect 1136 \"All files\"\nwait 10\npress Cancel\n");
+  EXPECT_EQ(text(OPENDLG("", "Text files,*.txt,All files,*.*", "txt", "")), "#-1");
+  PlatformSetDialogLog(nullptr);
+  EXPECT_EQ(g_patternsSeen, (std::vector<std::string>{"*.txt", "*.*"}));
 
   HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 100, 100, 0, 0, 0, nullptr);
   HWND shown = CreateWindow("STATIC", "", WS_CHILD, 0, 0, 90, 10, parent, static_cast<HMENU>(1545), 0, nullptr);

@@ -192,8 +192,9 @@ TEST_F(OleClipTest, ACopiedPictureAddsItsPicture) {
     GlobalUnlock(bits);
     GlobalFree(bits);
     EXPECT_EQ(mp.mm, MM_ANISOTROPIC);
-    EXPECT_EQ(mp.xExt, 100);
-    EXPECT_EQ(mp.yExt, 60);
+    // The picture's size on the page (600 x 300 twips) in HIMETRIC, not its frame's units.
+    EXPECT_EQ(mp.xExt, 600 * 2540 / 1440);
+    EXPECT_EQ(mp.yExt, 300 * 2540 / 1440);
   }
 }
 
