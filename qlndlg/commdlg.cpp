@@ -144,17 +144,12 @@ DWORD fileDialog(FileDialog kind, LPCSTR title, LPCSTR file, LPCSTR filter, LPCS
     ofn.lCustData = patternToken;
     ofn.Flags |= OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
   }
+  if (kind == FileDialog::kList && !useMultipleOpen(ofn)) return errorResult(kCommonDialogError);
   BOOL ok = kind == FileDialog::kSave ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   if (patternToken) PlatformReleaseLParam(patternToken);
   if (!ok) return failure();
   filterIndexes()[{ofn.hwndOwner, kind}] = ofn.nFilterIndex;
-  std::string chosen = path.data();
-  if (kind == FileDialog::kList) {
-    // Several names come back as the folder and the names, blank separated.
-    for (char& c : chosen)
-      if (c == ' ') c = ',';
-  }
-  return textResult(chosen);
+  return textResult(kind == FileDialog::kList ? listAnswer(ofn) : std::string(path.data()));
 }
 
 DWORD filterIndexOf(HWND owner, FileDialog kind) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/commdlg.h"
 #include "platform/types.h"
 
 namespace ql::dlglib {
@@ -97,5 +98,13 @@ std::string controlText(HWND control);
 void filterEdit(HWND edit, char kind);
 // Registers the class QLNDLGBitmap (once).
 void registerBitmapClass(HINSTANCE instance);
+
+// ---- Multiple open dialog ---------------------------------------------------
+// Puts the request on the library's template MULTIFILEOPEN with the hook
+// FOHOOKPROC; false when the library's resources cannot be found.
+bool useMultipleOpen(OPENFILENAME& ofn);
+// The comma list of the answer: the folder and the names when several came
+// back (the folder kept whole), else the one path as it is.
+std::string listAnswer(const OPENFILENAME& ofn);
 
 }  // namespace ql::dlglib

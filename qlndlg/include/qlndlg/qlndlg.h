@@ -79,6 +79,11 @@ DWORD OPENDLG(LPCSTR dir, LPCSTR filter, LPCSTR defExt, LPCSTR templateData);
 // OPENFILENAME, whose lCustData is a pointer token to the pattern) it puts
 // the pattern into control 1545.
 UINT DIALOGHOOK(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// The hook of GETFILELISTDLG's dialog (template MULTIFILEOPEN): shows how
+// many files are chosen (control 1092), puts the names chosen into the name
+// box, and answers OK with several names itself (the folder and the names,
+// blank separated), refusing names that would not keep the answer whole.
+UINT FOHOOKPROC(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 DWORD GETOPENFILEDLGFILTERINDEX(HWND owner);
 DWORD GETFILELISTDLGFILTERINDEX(HWND owner);
 DWORD GETSAVEASDLGFILTERINDEX(HWND owner);
