@@ -97,7 +97,6 @@ std::string filterList(std::string_view text) {
   return out;
 }
 
-constexpr char kOwnModule[] = "QL30DLG";
 constexpr char kOpenTemplate[] = "QLNFILEOPEN";
 
 DWORD fileDialog(FileDialog kind, LPCSTR title, LPCSTR file, LPCSTR filter, LPCSTR dir, DWORD index,

@@ -35,6 +35,7 @@ constexpr size_t kMaxObjectName = 255;
 constexpr size_t kReportBytes = 1025;
 constexpr size_t kMaxEditValue = 1000;
 constexpr char kEntrySeparator = '\x01';
+constexpr char kOwnModule[] = "QL30DLG";  // the library, whose resources hold its dialogs
 
 DWORD textResult(std::string_view text);
 DWORD errorResult(int code);

@@ -27,7 +27,6 @@ namespace {
 
 constexpr size_t kNameBytes = 260;
 constexpr size_t kIndexBytes = 2;  // an item index of LB_GETSELITEMS
-constexpr char kOwnModule[] = "QL30DLG";
 constexpr char kMultipleTemplate[] = "MULTIFILEOPEN";
 constexpr char kCaption[] = "Open";
 constexpr int kChosenCount = stc5;  // the text of how many files are chosen
