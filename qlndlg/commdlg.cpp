@@ -2,7 +2,8 @@
 // the library's 16 custom colours, and font, each answered as text. The
 // platform's own dialog templates are used, with the flags each dialog has
 // always had, but by OPENDLG: its template is the library's QLNFILEOPEN,
-// whose hook DIALOGHOOK shows the pattern of the files listed.
+// whose hook DIALOGHOOK shows the pattern of the files listed; and by
+// GETFILELISTDLG, on the library's MULTIFILEOPEN (see multiopen.cpp).
 //
 // Invariants: the custom colours live for the library's life; the filter
 // index kept per (owner, dialog) is the one the dialog gave back last.
