@@ -359,3 +359,56 @@ TEST_F(OleReaderTest, TheBooksClientDocumentFollowsItsSaves) {
   EXPECT_EQ(e->hOleDoc, 0u);
   EXPECT_FALSE(OleIsClientDoc(doc));
 }
+
+// Objects still open in their servers: a save query asks whether to update
+// them first (No goes on, Cancel stops, Yes updates them, which needs a
+// server), a close closes them; a book without open objects is not asked.
+TEST_F(OleReaderTest, ASaveQueryAsksAboutOpenObjectsAndACloseClosesThem) {
+  open();
+  CDBSTATUS st = 0;
+  const WORD entry = CDBFINDBOOKBYFILE(OBJGETFILE(&st, object("Pic")));
+  CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(OLEDOVERB(object("Pic"), 0, nullptr));  // no server, but the document is registered
+  PLERRRESET();
+  ASSERT_NE(e->hOleDoc, 0u);
+  auto noQuestion = [](LPCSTR, DWORD, WORD) -> WORD { return CDBASK_NO; };
+  const std::string question =
+      "messagebox \"\" \"Il se peut qu'il existe des objets ouverts devant \xEAtre mis \xE0 jour dans ole.qln.";
+  WORD query = 9;
+  readertest::g_log.clear();
+  ASSERT_TRUE(VLCDBQUERYMULTISAVE(noQuestion, &query, 1));
+  EXPECT_EQ(query, 1);
+  EXPECT_EQ(countLog(question), 0) << "nothing open, nothing asked";
+
+  // An object left open in its server, as an activation leaves it.
+  ql::render::ole::OLEOBJRECORD* rec = ql::render::ole::newRecord(1, 1);
+  ASSERT_NE(rec, nullptr);
+  rec->doc = e->hOleDoc;
+  rec->wFlags |= ql::render::ole::kOpen;
+  struct Case {
+    const char* press;
+    WORD result;
+  };
+  const Case cases[] = {{"press No\n", 1}, {"press Cancel\n", 0}, {"press Yes\n", 0}};
+  char err[128] = {};
+  for (const Case& c : cases) {
+    readertest::g_log.clear();
+    ASSERT_TRUE(PlatformLoadInputScript(c.press, err, sizeof err)) << err;
+    query = 9;
+    VLCDBQUERYMULTISAVE(noQuestion, &query, 1);
+    PLERRRESET();
+    EXPECT_EQ(query, c.result) << c.press << " (Yes cannot update without a server)";
+    EXPECT_EQ(countLog(question), 1) << c.press;
+    EXPECT_EQ(countLog("style 0x2023"), 1) << "Yes, No and Cancel";
+    EXPECT_TRUE(rec->wFlags & ql::render::ole::kOpen) << "a question closes nothing";
+  }
+  // Closing the book's file closes its open objects.
+  EXPECT_EQ(ql::store::bookServices().oleStep(entry, 2, 0), 1);
+  EXPECT_FALSE(rec->wFlags & ql::render::ole::kOpen);
+  readertest::g_log.clear();
+  ASSERT_TRUE(VLCDBQUERYMULTISAVE(noQuestion, &query, 1));
+  EXPECT_EQ(query, 1);
+  EXPECT_EQ(countLog(question), 0) << "closed objects ask nothing";
+  ql::render::ole::freeRecord(rec);
+}
