@@ -178,6 +178,9 @@ UINT objectLinkFormat();
 // missing or damaged.
 bool putOnClipboard(CDBSTATUS* st, void* object);
 std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
+// The class of the embedded object the clipboard offers ("OwnerLink"
+// data); "" when it offers none or its data is damaged.
+std::string clipboardObjectClass();
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
 

@@ -14,6 +14,7 @@
 #include "reader/menustate.h"
 #include "reader/libtext.h"
 #include "reader/olecmds.h"
+#include "reader/pastecmds.h"
 #include "reader_fixture.h"
 #include "reader/tests/picture_files.h"
 #include "render/ole.h"
@@ -411,4 +412,57 @@ TEST_F(OleReaderTest, ASaveQueryAsksAboutOpenObjectsAndACloseClosesThem) {
   EXPECT_EQ(query, 1);
   EXPECT_EQ(countLog(question), 0) << "closed objects ask nothing";
   ql::render::ole::freeRecord(rec);
+}
+
+// Paste Special names the embedded object on the clipboard by its class's
+// description and " Objet": the dialog's first entry carries that name, and
+// a script that names it pastes the object; a class the clipboard does not
+// hold is refused.
+TEST_F(OleReaderTest, PasteSpecialNamesTheObjectByItsClassDescription) {
+  const std::string other = path("other.qln");
+  std::string error;
+  ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
+  open();
+  select("Pic");
+  CDBSTATUS st = 0;
+  CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
+  ASSERT_EQ(st, 0);
+  XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
+  pump();
+  instance_ = static_cast<WORD>(main()->hClient);
+  void* layer = THREADCURRENTLAYER(instance_);
+  ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u);
+  EXPECT_EQ(ql::reader::pasteFormatOfName("paintbrush picture objet"), ql::render::ole::nativeFormat())
+      << "the match ignores case";
+  EXPECT_EQ(ql::reader::pasteFormatOfName("Text Objet"), 0u) << "a class the clipboard does not hold";
+  EXPECT_EQ(ql::reader::pasteFormatOfName("Paintbrush Picture"), 0u) << "the description alone";
+
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  constexpr WORD kPasteSpecial = 153;
+  auto pasteSpecial = [&](const char* name) {
+    VALUE arg = VALUE_EMPTY;
+    ASSERT_TRUE(VALUENEWSTRING(ctx, &arg, name, 0));
+    MENUCOMMANDDEFAULT(ctx, kPasteSpecial, 1, &arg, main()->vPage);
+    VALUEFREE(ctx, arg);
+    PLERRRESET();
+    pump();
+  };
+  pasteSpecial("Paintbrush Picture Objet");
+  ASSERT_EQ(OBJMSGNEAR(&st, layer = THREADCURRENTLAYER(instance_), CDBMSG_OBJECTCOUNT, 0, 0), 1u);
+  const std::vector<WORD> sel = ql::render::selectionOf(instance_);
+  ASSERT_EQ(sel.size(), 1u);
+  auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
+  ASSERT_TRUE(back) << int(st);
+  EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
+  EXPECT_EQ(back->reference, "PBrush");
+  EXPECT_EQ(back->native, native_);
+
+  // The dialog's first entry carries the same name; an empty clipboard
+  // leaves it the plain object entry.
+  EXPECT_EQ(ql::reader::objectEntryName(), "Paintbrush Picture Objet");
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(ql::reader::objectEntryName(), "");
+  EXPECT_EQ(ql::reader::pasteFormatOfName("Paintbrush Picture Objet"), 0u);
 }
