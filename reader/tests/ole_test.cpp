@@ -88,6 +88,33 @@ class OleReaderTest : public readertest::ReaderTest {
     ASSERT_EQ(st, 0);
     pump();
   }
+  // "Pic" copied, then an empty book shown in the main window.
+  void copyPicIntoAnEmptyBook() {
+    const std::string other = path("other.qln");
+    std::string error;
+    ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
+    open();
+    select("Pic");
+    CDBSTATUS st = 0;
+    CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
+    ASSERT_EQ(st, 0);
+    XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
+    pump();
+    instance_ = static_cast<WORD>(main()->hClient);
+  }
+  // The one object selected is "Pic" again: embedded, its class, native
+  // data and picture.
+  void expectSelectedIsPic(void* layer) {
+    const std::vector<WORD> sel = ql::render::selectionOf(instance_);
+    ASSERT_EQ(sel.size(), 1u);
+    CDBSTATUS st = 0;
+    auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
+    ASSERT_TRUE(back) << int(st);
+    EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
+    EXPECT_EQ(back->reference, "PBrush");
+    EXPECT_EQ(back->native, native_);
+    EXPECT_EQ(back->presentation, bmpFile().substr(14)) << "the picture file's DIB";
+  }
   std::string eval(const std::string& e) { return ql::reader::evaluateText(e, 250).value_or("<fails>"); }
 
   std::string book_, native_;
@@ -308,30 +335,14 @@ TEST_F(OleReaderTest, AMenuAboutToOpenShowsTheSelectedObjectsVerbs) {
 // The object's own formats carry it into another book: the same native
 // data, class and picture.
 TEST_F(OleReaderTest, AnObjectCopiedFromOneBookPastesIntoAnotherAsTheSameObject) {
-  const std::string other = path("other.qln");
-  std::string error;
-  ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
-  open();
-  select("Pic");
+  ASSERT_NO_FATAL_FAILURE(copyPicIntoAnEmptyBook());
   CDBSTATUS st = 0;
-  CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
-  ASSERT_EQ(st, 0);
-  XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
-  pump();
-  instance_ = static_cast<WORD>(main()->hClient);
   void* layer = THREADCURRENTLAYER(instance_);
   ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u) << "the other book's page";
   EXPECT_TRUE(READEREDITAVAILABLE(main(), ql::reader::kEditPaste));
   EXPECT_EQ(CDBSENDSELECT(&st, instance_, SEL_PASTE, MAKELONG(0, ql::render::ole::nativeFormat()), 0), 1u);
   ASSERT_EQ(st, 0);
-  const std::vector<WORD> sel = ql::render::selectionOf(instance_);
-  ASSERT_EQ(sel.size(), 1u);
-  auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
-  ASSERT_TRUE(back) << int(st);
-  EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
-  EXPECT_EQ(back->reference, "PBrush");
-  EXPECT_EQ(back->native, native_);
-  EXPECT_EQ(back->presentation, bmpFile().substr(14)) << "the picture file's DIB";
+  ASSERT_NO_FATAL_FAILURE(expectSelectedIsPic(layer));
 }
 
 // The book's client document: recorded in its entry when an object call
@@ -419,17 +430,8 @@ TEST_F(OleReaderTest, ASaveQueryAsksAboutOpenObjectsAndACloseClosesThem) {
 // a script that names it pastes the object; a class the clipboard does not
 // hold is refused.
 TEST_F(OleReaderTest, PasteSpecialNamesTheObjectByItsClassDescription) {
-  const std::string other = path("other.qln");
-  std::string error;
-  ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
-  open();
-  select("Pic");
+  ASSERT_NO_FATAL_FAILURE(copyPicIntoAnEmptyBook());
   CDBSTATUS st = 0;
-  CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
-  ASSERT_EQ(st, 0);
-  XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
-  pump();
-  instance_ = static_cast<WORD>(main()->hClient);
   void* layer = THREADCURRENTLAYER(instance_);
   ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u);
   EXPECT_EQ(ql::reader::pasteFormatOfName("paintbrush picture objet"), ql::render::ole::nativeFormat())
@@ -449,13 +451,7 @@ TEST_F(OleReaderTest, PasteSpecialNamesTheObjectByItsClassDescription) {
   };
   pasteSpecial("Paintbrush Picture Objet");
   ASSERT_EQ(OBJMSGNEAR(&st, layer = THREADCURRENTLAYER(instance_), CDBMSG_OBJECTCOUNT, 0, 0), 1u);
-  const std::vector<WORD> sel = ql::render::selectionOf(instance_);
-  ASSERT_EQ(sel.size(), 1u);
-  auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
-  ASSERT_TRUE(back) << int(st);
-  EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
-  EXPECT_EQ(back->reference, "PBrush");
-  EXPECT_EQ(back->native, native_);
+  ASSERT_NO_FATAL_FAILURE(expectSelectedIsPic(layer));
 
   // The dialog's first entry carries the same name; an empty clipboard
   // leaves it the plain object entry.
