@@ -374,7 +374,8 @@ TEST_F(OleReaderTest, TheBooksClientDocumentFollowsItsSaves) {
 
 // Objects still open in their servers: a save query asks whether to update
 // them first (No goes on, Cancel stops, Yes updates them, which needs a
-// server), a close closes them; a book without open objects is not asked.
+// server), and so does quitting; a close closes them; a book without open
+// objects is not asked.
 TEST_F(OleReaderTest, ASaveQueryAsksAboutOpenObjectsAndACloseClosesThem) {
   open();
   CDBSTATUS st = 0;
@@ -414,6 +415,13 @@ TEST_F(OleReaderTest, ASaveQueryAsksAboutOpenObjectsAndACloseClosesThem) {
     EXPECT_EQ(countLog(question), 1) << c.press;
     EXPECT_EQ(countLog("style 0x2023"), 1) << "Yes, No and Cancel";
     EXPECT_TRUE(rec->wFlags & ql::render::ole::kOpen) << "a question closes nothing";
+  }
+  // Quitting asks it too: Cancel keeps the reader running.
+  for (const Case& c : {Case{"press Cancel\n", FALSE}, Case{"press No\n", TRUE}}) {
+    readertest::g_log.clear();
+    ASSERT_TRUE(PlatformLoadInputScript(c.press, err, sizeof err)) << err;
+    EXPECT_EQ(BOOKQUERYQUIT(), c.result) << c.press;
+    EXPECT_EQ(countLog(question), 1) << c.press;
   }
   // Closing the book's file closes its open objects.
   EXPECT_EQ(ql::store::bookServices().oleStep(entry, 2, 0), 1);
