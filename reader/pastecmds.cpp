@@ -32,6 +32,7 @@
 #include "render/newpicture.h"
 #include "render/select.h"
 #include "render/shapes.h"
+#include "render/undo.h"
 #include "store/members.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
@@ -322,6 +323,10 @@ BOOL CONVERTPICTUREDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
     raiseError(ctx(), 2, why ? why : CDBSTATUS{kStNotADib});
     return TRUE;
   }
+  // The conversion cannot be undone: the log's older steps go, so that Undo
+  // does not take back an earlier action while the picture stays converted.
+  CDBSENDUNDO(&st, instanceOf(v), UNDO_DISCARD);
+  st = 0;
   CDBSYNCSCREENS(&st, instanceOf(v));
   return TRUE;
 }
