@@ -21,6 +21,10 @@ constexpr WORD kPropSaveOnClose = 16691;
 constexpr WORD kIdAskSave = 7001, kIdAskSaveOld = 7019, kIdReadOnly = 7013;
 constexpr WORD kIdAskOleUpdate = 152;  // open objects may need updating before they close
 constexpr WORD kByClient = 1;
+constexpr WORD kQueryClosing = 1;  // the save query's mode when the books close
+
+// The save query's question answered without asking: nothing recorded.
+WORD askNothing(LPCSTR, DWORD, WORD) { return 0; }
 
 // The file part of the book's path, or the main window's title for an
 // untitled book.
@@ -127,7 +131,11 @@ BOOL BOOKNEWDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 
 BOOL BOOKQUERYQUIT(void) {
   ql::reader::Shell& s = shell();
-  return !s.lpMainViewer || BOOKQUERYCLOSE(s.lpMainViewer, TRUE) == ql::reader::kCloseGoOn;
+  if (s.lpMainViewer && BOOKQUERYCLOSE(s.lpMainViewer, TRUE) != ql::reader::kCloseGoOn) return FALSE;
+  // Then every loaded book with objects still open in their servers asks
+  // whether to update them (the save questions were the main book's above).
+  WORD goOn = 1;
+  return VLCDBQUERYMULTISAVE(askNothing, &goOn, kQueryClosing) && goOn != 0;
 }
 
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "ql30utl/ole.h"
 #include "ql30utl/units.h"
 #include "reader/commands.h"
@@ -20,6 +21,7 @@
 #include "reader/raise.h"
 #include "reader/reschooser.h"
 #include "reader/shell.h"
+#include "render/ole.h"
 #include "reader/textdlg.h"
 #include "reader/viewer.h"
 #include "render/classes.h"
@@ -30,6 +32,7 @@
 #include "render/newpicture.h"
 #include "render/select.h"
 #include "render/shapes.h"
+#include "render/undo.h"
 #include "store/members.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
@@ -48,7 +51,8 @@ constexpr WORD kMsgMake = 29;
 constexpr WORD kErrClipboard = 8182, kErrNotOnePicture = 8362;
 constexpr WORD kIdPicture = 5010, kIdBitmap = 5011, kIdDib = 5012, kIdText = 5013;
 constexpr WORD kIdObjectFormat = 5001, kIdPageBkgndFormat = 5002, kIdPageFormat = 5003, kIdTextFormat = 5005,
-               kIdRtfFormat = 5009, kIdNative = 5006, kIdObject = 5604, kIdChooseGraphic = 5657;
+               kIdRtfFormat = 5009, kIdNative = 5006, kIdObject = 5604, kIdObjectSuffix = 5602,
+               kIdChooseGraphic = 5657;
 constexpr WORD kPictureType = 25;
 constexpr CDBSTATUS kStNotADib = 54, kStNoFocus = FOCUS_ST_NOFOCUS;
 constexpr int kMaxFormatName = 128;
@@ -127,7 +131,8 @@ struct Offer {
 
 Offer offerFor(bool field) {
   Offer o;
-  o.add(registered(kIdNative), loaded(kIdObject));
+  const std::string object = objectEntryName();
+  o.add(registered(kIdNative), object.empty() ? loaded(kIdObject) : object);
   if (field) {
     for (WORD id : {kIdTextFormat, kIdRtfFormat}) o.add(registered(id), loaded(id));
     o.add(CF_TEXT, loaded(kIdText));
@@ -188,6 +193,15 @@ DWORD selectedGraphic(VIEWERREC* v) {
 
 }  // namespace
 
+std::string objectEntryName() {
+  const std::string cls = ql::render::ole::clipboardObjectClass();
+  if (cls.empty()) return {};
+  char desc[kMaxFormatName] = {};
+  LONG n = sizeof desc;
+  if (RegQueryValue(HKEY_CLASSES_ROOT, cls.c_str(), desc, &n) != ERROR_SUCCESS || !desc[0]) return {};
+  return desc + loaded(kIdObjectSuffix);
+}
+
 bool graphicSelected(VIEWERREC* v) { return LOWORD(selectedGraphic(v)) != 0; }
 
 UINT pasteFormatOfName(const char* name) {
@@ -207,6 +221,8 @@ UINT pasteFormatOfName(const char* name) {
     }
     CloseClipboard();
   }
+  // The embedded object, by its class's description.
+  if (!found && sameText(n, objectEntryName())) found = registered(kIdNative);
   return found;
 }
 
@@ -307,6 +323,10 @@ BOOL CONVERTPICTUREDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
     raiseError(ctx(), 2, why ? why : CDBSTATUS{kStNotADib});
     return TRUE;
   }
+  // The conversion cannot be undone: the log's older steps go, so that Undo
+  // does not take back an earlier action while the picture stays converted.
+  CDBSENDUNDO(&st, instanceOf(v), UNDO_DISCARD);
+  st = 0;
   CDBSYNCSCREENS(&st, instanceOf(v));
   return TRUE;
 }

@@ -7,6 +7,8 @@
 // chosen in the resource chooser).
 #pragma once
 
+#include <string>
+
 #include "platform/user.h"
 #include "values/value.h"
 
@@ -19,8 +21,14 @@ constexpr WORD kCommandPasteSpecial = 153, kCommandGraphic = 224, kCommandConver
 // by their names (strings 5013 text, 5011 bitmap, 5010 picture, 5012
 // device-independent bitmap), any other by the name it is registered under
 // (compared without regard to case) among the formats the clipboard offers;
-// 0 for none.
+// 0 for none. The embedded object the clipboard offers goes by the name
+// objectEntryName gives it, and stands for its "Native" data.
 UINT pasteFormatOfName(const char* name);
+// The name of the clipboard's embedded object in Paste Special: its class's
+// description in the registration database followed by string 5602 ("" when
+// the clipboard offers no object or its class is not described). The
+// dialog's object entry carries it in place of the plain 5604.
+std::string objectEntryName();
 // Pastes `format` onto the viewer's page: the reader's object and page
 // formats as the store reads them, pictures (CF_DIB, CF_BITMAP,
 // CF_METAFILEPICT) as a new picture object at the top left of what the

@@ -403,6 +403,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
   if (!registerFormats()) return FALSE;
   CDBSTATUS st = 0;
   ql::render::ole::installStoreHooks();  // the store's start registers the OLE formats
+  ql::render::ole::setUpdatePrompt(VLPROMPTFOROLEUPDATE);
   VLCDBINIT(&st);
   if (st == ql::reader::kStatusShown) return FALSE;
   IMINSTALLDISPLAY();

@@ -12,6 +12,7 @@
 
 #include "platform/kernel.h"
 #include "reader/shell.h"
+#include "render/ole.h"
 #include "reader/storecalls_internal.h"
 #include "reader/viewer.h"
 #include "script/bookpassword.h"
@@ -96,8 +97,10 @@ HLOCAL VLCDBFILEPATH(CDBSTATUS* st, CDBHANDLE client) {
 BOOL VLCDBQUERYMULTISAVE(CDBSAVEQUERYPROC ask, WORD* out, WORD mode) {
   ql::reader::Shell& s = ql::reader::shell();
   CDBSTATUS st = 0;
+  // Books with objects open in their servers ask whether to update them first.
+  constexpr DWORD kOleQuestion = ql::render::ole::kAskUpdate | ql::render::ole::kMayCancelUpdate;
   WORD r = withRetry(&st, KIND_CLIENT,
-                     [&] { return CDBQUERYMULTISAVE(&st, ask, 0, mode, s.hInstApp, 0, mainBookEntry()); });
+                     [&] { return CDBQUERYMULTISAVE(&st, ask, kOleQuestion, mode, s.hInstApp, 0, mainBookEntry()); });
   if (out) *out = r;
   return scriptResult(st, true);
 }

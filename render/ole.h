@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/olecli.h"
 #include "platform/types.h"
@@ -120,6 +121,7 @@ struct OLEOBJRECORD {
   HWND hwndWait = 0;            // the wait dialog
   DWORD ownerRef = 0;           // the owning object's reference value
   WORD cPending = 0;            // notifications posted, not yet taken
+  DWORD doc = 0;                // the client document of the object's book
 };
 constexpr WORD kOpen = 0x0001, kCancelled = 0x0040, kWaiting = 0x0080, kRetry = 0x0100;
 
@@ -128,6 +130,9 @@ constexpr WORD kOpen = 0x0001, kCancelled = 0x0040, kWaiting = 0x0080, kRetry = 
 OLEOBJRECORD* newRecord(DWORD id, DWORD ownerRef);
 void freeRecord(OLEOBJRECORD* rec);
 bool isRecord(const OLEOBJRECORD* rec);
+// The records of the client document `doc` whose objects are open in their
+// servers (kOpen).
+std::vector<OLEOBJRECORD*> openRecordsOf(DWORD doc);
 
 // The private message that carries notifications 0-3 to the main window:
 // wParam the notification, lParam the owner's reference value.
@@ -173,6 +178,9 @@ UINT objectLinkFormat();
 // missing or damaged.
 bool putOnClipboard(CDBSTATUS* st, void* object);
 std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link);
+// The class of the embedded object the clipboard offers ("OwnerLink"
+// data); "" when it offers none or its data is damaged.
+std::string clipboardObjectClass();
 // The message that hands a link's update type to the client library.
 constexpr WORD kMsgUpdateLinkOptions = 12491;
 
@@ -190,6 +198,14 @@ std::string documentName(DWORD doc);
 // when the book was saved under another path); a book entry freed revokes
 // it. A book's entry records its document when an object call registers it.
 void installStoreHooks();
+// The question the book's OLE step asks before the open objects of a book
+// are closed: whether to update them first (the file's path, whether Cancel
+// is offered); answers IDYES, IDNO or IDCANCEL. Without one nobody is asked.
+using UpdatePrompt = int (*)(LPCSTR fileName, BOOL mayCancel);
+void setUpdatePrompt(UpdatePrompt prompt);
+// The value a save query hands the OLE step: ask the question, and offer
+// Cancel with it.
+constexpr DWORD kAskUpdate = 0x1, kMayCancelUpdate = 0x2;
 // Records the client document of the book that holds `object` in its entry.
 void noteBookDocument(void* object, DWORD doc);
 

@@ -175,4 +175,11 @@ std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link) {
   return im;
 }
 
+std::string clipboardObjectClass() {
+  ClipboardOpen open;
+  auto data = clipBytes(ownerLinkFormat());
+  auto reference = data ? referenceOfLinkData(*data, false) : std::nullopt;
+  return reference ? classOfReference(*reference) : std::string();
+}
+
 }  // namespace ql::render::ole

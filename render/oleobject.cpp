@@ -88,6 +88,7 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
   if (!rec) return fail(st, kNoMemory);
   const DWORD doc = OLEDOCHANDLE(st, bookOf(object).c_str());
   if (doc) noteBookDocument(object, doc);
+  rec->doc = doc;
   bool ok = doc != 0;
   if (ok && !fresh) ok = loadClass(st, rec, classOfReference(image->reference), doc);
   // A loaded link carries its update type into every call made on it.

@@ -119,6 +119,14 @@ bool isRecord(const OLEOBJRECORD* rec) {
   return rec && state().records.count(const_cast<OLEOBJRECORD*>(rec)) != 0;
 }
 
+std::vector<OLEOBJRECORD*> openRecordsOf(DWORD doc) {
+  std::vector<OLEOBJRECORD*> out;
+  if (!doc) return out;
+  for (OLEOBJRECORD* r : state().records)
+    if (r->doc == doc && (r->wFlags & kOpen)) out.push_back(r);
+  return out;
+}
+
 void setNotifyWindow(HWND main) { state().notifyWindow = main; }
 
 void notificationTaken(DWORD ownerRef) {

@@ -14,6 +14,7 @@
 #include "reader/menustate.h"
 #include "reader/libtext.h"
 #include "reader/olecmds.h"
+#include "reader/pastecmds.h"
 #include "reader_fixture.h"
 #include "reader/tests/picture_files.h"
 #include "render/ole.h"
@@ -86,6 +87,33 @@ class OleReaderTest : public readertest::ReaderTest {
     CDBSENDSELECT(&st, instance_, SEL_ADD, off, 0);
     ASSERT_EQ(st, 0);
     pump();
+  }
+  // "Pic" copied, then an empty book shown in the main window.
+  void copyPicIntoAnEmptyBook() {
+    const std::string other = path("other.qln");
+    std::string error;
+    ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
+    open();
+    select("Pic");
+    CDBSTATUS st = 0;
+    CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
+    ASSERT_EQ(st, 0);
+    XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
+    pump();
+    instance_ = static_cast<WORD>(main()->hClient);
+  }
+  // The one object selected is "Pic" again: embedded, its class, native
+  // data and picture.
+  void expectSelectedIsPic(void* layer) {
+    const std::vector<WORD> sel = ql::render::selectionOf(instance_);
+    ASSERT_EQ(sel.size(), 1u);
+    CDBSTATUS st = 0;
+    auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
+    ASSERT_TRUE(back) << int(st);
+    EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
+    EXPECT_EQ(back->reference, "PBrush");
+    EXPECT_EQ(back->native, native_);
+    EXPECT_EQ(back->presentation, bmpFile().substr(14)) << "the picture file's DIB";
   }
   std::string eval(const std::string& e) { return ql::reader::evaluateText(e, 250).value_or("<fails>"); }
 
@@ -307,30 +335,14 @@ TEST_F(OleReaderTest, AMenuAboutToOpenShowsTheSelectedObjectsVerbs) {
 // The object's own formats carry it into another book: the same native
 // data, class and picture.
 TEST_F(OleReaderTest, AnObjectCopiedFromOneBookPastesIntoAnotherAsTheSameObject) {
-  const std::string other = path("other.qln");
-  std::string error;
-  ASSERT_TRUE(ql::bookdesc::buildBook(R"({"pages": [ { "objects": [] } ]})", path(""), other, &error)) << error;
-  open();
-  select("Pic");
+  ASSERT_NO_FATAL_FAILURE(copyPicIntoAnEmptyBook());
   CDBSTATUS st = 0;
-  CDBSENDSELECT(&st, instance_, SEL_COPY, 0, 0);
-  ASSERT_EQ(st, 0);
-  XDLLEXECUTE(0, ("go to book \"" + other + "\"").c_str());
-  pump();
-  instance_ = static_cast<WORD>(main()->hClient);
   void* layer = THREADCURRENTLAYER(instance_);
   ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u) << "the other book's page";
   EXPECT_TRUE(READEREDITAVAILABLE(main(), ql::reader::kEditPaste));
   EXPECT_EQ(CDBSENDSELECT(&st, instance_, SEL_PASTE, MAKELONG(0, ql::render::ole::nativeFormat()), 0), 1u);
   ASSERT_EQ(st, 0);
-  const std::vector<WORD> sel = ql::render::selectionOf(instance_);
-  ASSERT_EQ(sel.size(), 1u);
-  auto back = ql::render::ole::readRecord(&st, ql::store::segmentBase(layer) + sel[0]);
-  ASSERT_TRUE(back) << int(st);
-  EXPECT_EQ(back->kind, ql::render::ole::kEmbedded);
-  EXPECT_EQ(back->reference, "PBrush");
-  EXPECT_EQ(back->native, native_);
-  EXPECT_EQ(back->presentation, bmpFile().substr(14)) << "the picture file's DIB";
+  ASSERT_NO_FATAL_FAILURE(expectSelectedIsPic(layer));
 }
 
 // The book's client document: recorded in its entry when an object call
@@ -358,4 +370,103 @@ TEST_F(OleReaderTest, TheBooksClientDocumentFollowsItsSaves) {
   ql::store::bookServices().oleRevoke(entry);
   EXPECT_EQ(e->hOleDoc, 0u);
   EXPECT_FALSE(OleIsClientDoc(doc));
+}
+
+// Objects still open in their servers: a save query asks whether to update
+// them first (No goes on, Cancel stops, Yes updates them, which needs a
+// server), and so does quitting; a close closes them; a book without open
+// objects is not asked.
+TEST_F(OleReaderTest, ASaveQueryAsksAboutOpenObjectsAndACloseClosesThem) {
+  open();
+  CDBSTATUS st = 0;
+  const WORD entry = CDBFINDBOOKBYFILE(OBJGETFILE(&st, object("Pic")));
+  CDBBOOKENTRY* e = ql::store::bookEntryOf(entry);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(OLEDOVERB(object("Pic"), 0, nullptr));  // no server, but the document is registered
+  PLERRRESET();
+  ASSERT_NE(e->hOleDoc, 0u);
+  auto noQuestion = [](LPCSTR, DWORD, WORD) -> WORD { return CDBASK_NO; };
+  const std::string question =
+      "messagebox \"\" \"Il se peut qu'il existe des objets ouverts devant \xEAtre mis \xE0 jour dans ole.qln.";
+  WORD query = 9;
+  readertest::g_log.clear();
+  ASSERT_TRUE(VLCDBQUERYMULTISAVE(noQuestion, &query, 1));
+  EXPECT_EQ(query, 1);
+  EXPECT_EQ(countLog(question), 0) << "nothing open, nothing asked";
+
+  // An object left open in its server, as an activation leaves it.
+  ql::render::ole::OLEOBJRECORD* rec = ql::render::ole::newRecord(1, 1);
+  ASSERT_NE(rec, nullptr);
+  rec->doc = e->hOleDoc;
+  rec->wFlags |= ql::render::ole::kOpen;
+  struct Case {
+    const char* press;
+    WORD result;
+  };
+  const Case cases[] = {{"press No\n", 1}, {"press Cancel\n", 0}, {"press Yes\n", 0}};
+  char err[128] = {};
+  for (const Case& c : cases) {
+    readertest::g_log.clear();
+    ASSERT_TRUE(PlatformLoadInputScript(c.press, err, sizeof err)) << err;
+    query = 9;
+    VLCDBQUERYMULTISAVE(noQuestion, &query, 1);
+    PLERRRESET();
+    EXPECT_EQ(query, c.result) << c.press << " (Yes cannot update without a server)";
+    EXPECT_EQ(countLog(question), 1) << c.press;
+    EXPECT_EQ(countLog("style 0x2023"), 1) << "Yes, No and Cancel";
+    EXPECT_TRUE(rec->wFlags & ql::render::ole::kOpen) << "a question closes nothing";
+  }
+  // Quitting asks it too: Cancel keeps the reader running.
+  for (const Case& c : {Case{"press Cancel\n", FALSE}, Case{"press No\n", TRUE}}) {
+    readertest::g_log.clear();
+    ASSERT_TRUE(PlatformLoadInputScript(c.press, err, sizeof err)) << err;
+    EXPECT_EQ(BOOKQUERYQUIT(), c.result) << c.press;
+    EXPECT_EQ(countLog(question), 1) << c.press;
+  }
+  // Closing the book's file closes its open objects.
+  EXPECT_EQ(ql::store::bookServices().oleStep(entry, 2, 0), 1);
+  EXPECT_FALSE(rec->wFlags & ql::render::ole::kOpen);
+  readertest::g_log.clear();
+  ASSERT_TRUE(VLCDBQUERYMULTISAVE(noQuestion, &query, 1));
+  EXPECT_EQ(query, 1);
+  EXPECT_EQ(countLog(question), 0) << "closed objects ask nothing";
+  ql::render::ole::freeRecord(rec);
+}
+
+// Paste Special names the embedded object on the clipboard by its class's
+// description and " Objet": the dialog's first entry carries that name, and
+// a script that names it pastes the object; a class the clipboard does not
+// hold is refused.
+TEST_F(OleReaderTest, PasteSpecialNamesTheObjectByItsClassDescription) {
+  ASSERT_NO_FATAL_FAILURE(copyPicIntoAnEmptyBook());
+  CDBSTATUS st = 0;
+  void* layer = THREADCURRENTLAYER(instance_);
+  ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u);
+  EXPECT_EQ(ql::reader::pasteFormatOfName("paintbrush picture objet"), ql::render::ole::nativeFormat())
+      << "the match ignores case";
+  EXPECT_EQ(ql::reader::pasteFormatOfName("Text Objet"), 0u) << "a class the clipboard does not hold";
+  EXPECT_EQ(ql::reader::pasteFormatOfName("Paintbrush Picture"), 0u) << "the description alone";
+
+  PLCONTEXT* ctx = &ql::reader::shell().ctx;
+  constexpr WORD kPasteSpecial = 153;
+  auto pasteSpecial = [&](const char* name) {
+    VALUE arg = VALUE_EMPTY;
+    ASSERT_TRUE(VALUENEWSTRING(ctx, &arg, name, 0));
+    MENUCOMMANDDEFAULT(ctx, kPasteSpecial, 1, &arg, main()->vPage);
+    VALUEFREE(ctx, arg);
+    PLERRRESET();
+    pump();
+  };
+  pasteSpecial("Paintbrush Picture Objet");
+  ASSERT_EQ(OBJMSGNEAR(&st, layer = THREADCURRENTLAYER(instance_), CDBMSG_OBJECTCOUNT, 0, 0), 1u);
+  ASSERT_NO_FATAL_FAILURE(expectSelectedIsPic(layer));
+
+  // The dialog's first entry carries the same name; an empty clipboard
+  // leaves it the plain object entry.
+  EXPECT_EQ(ql::reader::objectEntryName(), "Paintbrush Picture Objet");
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(ql::reader::objectEntryName(), "");
+  EXPECT_EQ(ql::reader::pasteFormatOfName("Paintbrush Picture Objet"), 0u);
 }

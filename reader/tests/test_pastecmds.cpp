@@ -18,6 +18,7 @@
 #include "reader/textdlg.h"
 #include "render/focus.h"
 #include "render/shapes.h"
+#include "render/undo.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
@@ -233,9 +234,15 @@ TEST_F(PasteTest, ConvertPictureMakesAMetafilePictureABitmapAndWantsOnePicture) 
 
   select(SEL_NONE);
   select(SEL_ADD, off);
+  // An earlier step in the log: the conversion, which cannot be undone,
+  // discards it rather than leave Undo to take it back.
+  const WORD instance = static_cast<WORD>(main()->hClient);
+  ASSERT_TRUE(UNDOLOGPROPERTY(&st, instance, base() + other, GOPROP_BOUNDS)) << int(st);
+  ASSERT_EQ(ql::render::undoStateOf(instance).entries, 1u);
   readertest::g_log.clear();
   ASSERT_TRUE(command(kConvertPicture));
   EXPECT_EQ(countLog("messagebox"), 0);
+  EXPECT_EQ(ql::render::undoStateOf(instance).entries, 0u);
   BYTE form = 0xFF;
   const std::vector<BYTE> dib = pictureData(off, &form);
   EXPECT_EQ(form, picpart::kDib);
