@@ -7,8 +7,10 @@
 //
 // What comes from the clipboard is outside data: a DIB is checked whole (the
 // picture drawing's check) before anything is added to the book; a paste
-// that fails takes the resource it added out again.
+// that fails takes the resource it added out again. A bitmap whose DIB would
+// be past 64 MB is refused before it is read.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -123,8 +125,11 @@ HBITMAP bitmapOfDib(const DibParts& d) {
 std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   BITMAP bm{};
   if (!b || !GetObject(b, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
-  const DWORD stride = (DWORD(bm.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> dib(kDibHeader + stride * DWORD(bm.bmHeight), 0);
+  // Counted in 64 bits: a bitmap of another program may be of any size.
+  const uint64_t stride = (uint64_t(bm.bmWidth) * 3 + 3) / 4 * 4;
+  const uint64_t bytes = kDibHeader + stride * uint64_t(bm.bmHeight);
+  if (bytes > kMaxPastedDib) return {};
+  std::vector<uint8_t> dib(static_cast<size_t>(bytes), 0);
   store32(dib.data(), kDibHeader);
   store32(dib.data() + 4, static_cast<DWORD>(bm.bmWidth));
   store32(dib.data() + 8, static_cast<DWORD>(bm.bmHeight));
