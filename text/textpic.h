@@ -85,7 +85,7 @@ WORD currentBookEntry();
 // The clipboard (text/textpicclip.cpp), while it is open: the first picture
 // of [from, to) as CF_DIB, CF_BITMAP, CF_PALETTE and CF_METAFILEPICT; a
 // picture format's data (CF_DIB, CF_BITMAP, CF_METAFILEPICT) as a packed DIB
-// (empty when there is none); and a DIB pasted at the caret as a new
+// (empty when there is none or it would be past 64 MB); and a DIB pasted at the caret as a new
 // bitmap resource of the book (false with the status: 69 for no usable DIB).
 void putPictureFormats(WORD from, WORD to);
 std::vector<uint8_t> clipboardPicture(UINT format);

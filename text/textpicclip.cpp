@@ -7,8 +7,8 @@
 //
 // What comes from the clipboard is outside data: a DIB is checked whole (the
 // picture drawing's check) before anything is added to the book; a paste
-// that fails takes the resource it added out again. A bitmap whose DIB would
-// be past 64 MB is refused before it is read.
+// that fails takes the resource it added out again. Picture data past 64 MB
+// (a DIB, or the DIB a bitmap would make) is refused before it is copied.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -250,6 +250,7 @@ std::vector<uint8_t> clipboardPicture(UINT format) {
   if (format == CF_METAFILEPICT) return dibOfMetafilePict(h);
   std::vector<uint8_t> out;
   const DWORD size = h ? GlobalSize(h) : 0;
+  if (size > kMaxPastedDib) return out;  // refused before anything is copied
   const void* p = size ? GlobalLock(h) : nullptr;
   if (p) out.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
   if (p) GlobalUnlock(h);
@@ -259,7 +260,7 @@ std::vector<uint8_t> clipboardPicture(UINT format) {
 bool pastePicture(const std::vector<uint8_t>& dib) {
   FLDCURRENT& c = current();
   const HOBJFILE file = ownerFile();
-  if (!file || !IMCHECKDIB(dib.data(), static_cast<DWORD>(dib.size()), nullptr, nullptr) || dib.size() > kMaxPastedDib) {
+  if (!file || !IMCHECKDIB(dib.data(), static_cast<DWORD>(dib.size()), nullptr, nullptr)) {
     c.bStatus = FLDST_NOTHINGUSABLE;
     return false;
   }

@@ -170,7 +170,7 @@ TEST_F(PasteTest, DataThatIsNoSoundPictureIsRefusedAndLeavesTheBookAsItWas) {
   EXPECT_EQ(objectCount(), before);
 }
 
-TEST_F(PasteTest, ABitmapPast64MegabytesAsADibIsRefusedAndLeavesTheBookAsItWas) {
+TEST_F(PasteTest, APicturePast64MegabytesIsRefusedAndLeavesTheBookAsItWas) {
   // 4096 x 5462 pixels of 24 bits: just past 64 MB as a DIB, yet a sound one.
   constexpr int kW = 4096, kH = 5462;
   constexpr DWORD kStride = kW * 3;
@@ -181,7 +181,7 @@ TEST_F(PasteTest, ABitmapPast64MegabytesAsADibIsRefusedAndLeavesTheBookAsItWas) 
   big.resize(40 + size_t{kStride} * kH);
   ASSERT_GT(big.size(), size_t{64} << 20);
   ASSERT_TRUE(IMCHECKDIB(big.data(), static_cast<DWORD>(big.size()), nullptr, nullptr));
-  for (UINT format : {UINT{CF_BITMAP}}) {
+  for (UINT format : {UINT{CF_DIB}, UINT{CF_BITMAP}}) {
     SCOPED_TRACE(format);
     if (format == CF_DIB) {
       offer(CF_DIB, blockOf(big));
