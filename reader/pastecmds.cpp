@@ -236,12 +236,10 @@ BOOL PASTEOBJECTSDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   // The first the clipboard offers, an OLE object last (the store's plain
   // paste embeds it, or links it when it can only be linked); an empty
   // clipboard pastes nothing, silently.
-  for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
-                 static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
-    if (IsClipboardFormatAvailable(f)) {
-      pasteOnPage(v, f, false);
-      return TRUE;
-    }
+  if (const UINT f = firstPageFormat()) {
+    pasteOnPage(v, f, false);
+    return TRUE;
+  }
   if (clipboardOffersOle() && EDITSELECTIONOP(kOpPaste, static_cast<WORD>(v->hwndFrame), 0, 0, 0))
     tellSelected(v, kMsgMake);
   return TRUE;
