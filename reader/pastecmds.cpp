@@ -50,7 +50,7 @@ constexpr WORD kIdPicture = 5010, kIdBitmap = 5011, kIdDib = 5012, kIdText = 501
 constexpr WORD kIdObjectFormat = 5001, kIdPageBkgndFormat = 5002, kIdPageFormat = 5003, kIdTextFormat = 5005,
                kIdRtfFormat = 5009, kIdNative = 5006, kIdObject = 5604, kIdChooseGraphic = 5657;
 constexpr WORD kPictureType = 25;
-constexpr CDBSTATUS kStNotADib = 54, kStNoFocus = FOCUS_ST_NOFOCUS;
+constexpr CDBSTATUS kStNotADib = CDBSTATUS_BAD_VALUE, kStNoFocus = FOCUS_ST_NOFOCUS;
 constexpr int kMaxFormatName = 128;
 constexpr int kMostConvertedSide = 4096;  // pixels a side of a picture made a bitmap
 
