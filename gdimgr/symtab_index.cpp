@@ -7,13 +7,11 @@
 namespace ql::sym::detail {
 
 const BYTE* g_indexedTables[kMaxIndexed];
-const HashIndex* g_indexes[kMaxIndexed];
+std::unique_ptr<HashIndex> g_indexes[kMaxIndexed];
 size_t g_indexedCount = 0;
 
 namespace {
 constexpr unsigned kMinSlotBits = 4;
-// The owners of the indexes listed above.
-std::unique_ptr<HashIndex> g_owned[kMaxIndexed];
 }  // namespace
 
 HashIndex::HashIndex(const BYTE* table) {
@@ -40,8 +38,7 @@ bool addIndex(const BYTE* table) {
   auto index = std::make_unique<HashIndex>(table);
   if (index->empty()) return false;
   g_indexedTables[g_indexedCount] = table;
-  g_indexes[g_indexedCount] = index.get();
-  g_owned[g_indexedCount] = std::move(index);
+  g_indexes[g_indexedCount] = std::move(index);
   ++g_indexedCount;
   return true;
 }
@@ -51,11 +48,9 @@ void dropIndex(const BYTE* table) {
     if (g_indexedTables[i] != table) continue;
     const size_t last = g_indexedCount - 1;
     g_indexedTables[i] = g_indexedTables[last];
-    g_indexes[i] = g_indexes[last];
-    g_owned[i] = std::move(g_owned[last]);
+    g_indexes[i] = std::move(g_indexes[last]);
     g_indexedTables[last] = nullptr;
-    g_indexes[last] = nullptr;
-    g_owned[last].reset();
+    g_indexes[last].reset();
     --g_indexedCount;
     return;
   }

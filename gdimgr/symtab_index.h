@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/types.h"
@@ -47,14 +48,15 @@ class HashIndex {
 
 // The indexed tables, few (the vocabulary's kinds and its aliases).
 constexpr size_t kMaxIndexed = 16;
+// The tables, and their indexes (owned) at the same places.
 extern const BYTE* g_indexedTables[kMaxIndexed];
-extern const HashIndex* g_indexes[kMaxIndexed];
+extern std::unique_ptr<HashIndex> g_indexes[kMaxIndexed];
 extern size_t g_indexedCount;
 
 // The index of `table`, or null when it has none.
 inline const HashIndex* indexOf(const BYTE* table) {
   for (size_t i = 0; i < g_indexedCount; ++i)
-    if (g_indexedTables[i] == table) return g_indexes[i];
+    if (g_indexedTables[i] == table) return g_indexes[i].get();
   return nullptr;
 }
 

@@ -40,14 +40,16 @@ WORD instanceOf(VIEWERREC* v) { return v ? static_cast<WORD>(v->hClient) : 0; }
 // What Paste puts on a page: the reader's objects or pages, a picture, or an
 // OLE object the client library could embed or link from the clipboard's
 // object data.
-bool clipboardHasObjects() {
-  for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
-                 static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
-    if (IsClipboardFormatAvailable(f)) return true;
-  return clipboardOffersOle();
-}
+bool clipboardHasObjects() { return firstPageFormat() || clipboardOffersOle(); }
 
 }  // namespace
+
+UINT firstPageFormat() {
+  for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
+                 static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
+    if (IsClipboardFormatAvailable(f)) return f;
+  return 0;
+}
 
 bool clipboardOffersOle() {
   constexpr char kProtocol[] = "StdFileEditing";

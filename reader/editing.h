@@ -16,6 +16,10 @@ constexpr WORD kEditClear = 55, kEditCopy = 56, kEditCut = 57, kEditPaste = 60, 
                kEditSelectAll = 64, kEditUndo = 67, kEditPasteSpecial = 153;
 // Whether the clipboard holds an OLE object the client library can embed or link.
 bool clipboardOffersOle();
+// The first format the clipboard offers of those a page takes besides an OLE
+// object: the reader's objects, pages and backgrounds, then a picture
+// (CF_DIB, CF_BITMAP, CF_METAFILEPICT); 0 when it offers none.
+UINT firstPageFormat();
 }  // namespace ql::reader
 
 extern "C" {

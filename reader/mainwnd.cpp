@@ -32,8 +32,7 @@ void layoutClient(VIEWERREC* v) {
   if (!v->hwndFrame || !v->hwndClient) return;
   RECT r;
   GetClientRect(v->hwndFrame, &r);
-  ql::reader::layDockStrips(v, &r);  // viewers docked to its sides take their strips first
-  STATUSBARLAYOUT(v, &r);
+  ql::reader::layFrameBars(v, &r);
   MoveWindow(v->hwndClient, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   ql::reader::previewFollowClient(v);  // the print preview stands in the client's place
 }

@@ -54,7 +54,7 @@ constexpr WORD kIdObjectFormat = 5001, kIdPageBkgndFormat = 5002, kIdPageFormat 
                kIdRtfFormat = 5009, kIdNative = 5006, kIdObject = 5604, kIdObjectSuffix = 5602,
                kIdChooseGraphic = 5657;
 constexpr WORD kPictureType = 25;
-constexpr CDBSTATUS kStNotADib = 54, kStNoFocus = FOCUS_ST_NOFOCUS;
+constexpr CDBSTATUS kStNotADib = CDBSTATUS_BAD_VALUE, kStNoFocus = FOCUS_ST_NOFOCUS;
 constexpr int kMaxFormatName = 128;
 constexpr int kMostConvertedSide = 4096;  // pixels a side of a picture made a bitmap
 
@@ -252,12 +252,10 @@ BOOL PASTEOBJECTSDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   // The first the clipboard offers, an OLE object last (the store's plain
   // paste embeds it, or links it when it can only be linked); an empty
   // clipboard pastes nothing, silently.
-  for (UINT f : {SELOBJECTFORMAT(), SELPAGEBKGNDFORMAT(), SELPAGEFORMAT(), static_cast<UINT>(CF_DIB),
-                 static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_METAFILEPICT)})
-    if (IsClipboardFormatAvailable(f)) {
-      pasteOnPage(v, f, false);
-      return TRUE;
-    }
+  if (const UINT f = firstPageFormat()) {
+    pasteOnPage(v, f, false);
+    return TRUE;
+  }
   if (clipboardOffersOle() && EDITSELECTIONOP(kOpPaste, static_cast<WORD>(v->hwndFrame), 0, 0, 0))
     tellSelected(v, kMsgMake);
   return TRUE;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ql30cmp/builtins.h"
+#include "reader/print_sheets.h"
 #include "reader/searchcmd.h"
 #include "reader/shell.h"
 #include "reader/textdlg.h"
@@ -43,19 +44,16 @@ DWORD search(BuiltinCall& c, bool again) {
   return 0;
 }
 
-// The items of a list's text: separated by commas, spaces around them
-// dropped.
+// The items of a list's text (separated by commas), blanks around them
+// dropped and empty ones left out.
 std::vector<std::string> itemsOf(const std::string& list) {
+  constexpr char kBlanks[] = " \t";
   std::vector<std::string> out;
-  size_t from = 0;
-  while (from <= list.size()) {
-    size_t comma = list.find(',', from);
-    if (comma == std::string::npos) comma = list.size();
-    std::string item = list.substr(from, comma - from);
-    const size_t first = item.find_first_not_of(" \t"), last = item.find_last_not_of(" \t");
-    item = first == std::string::npos ? std::string() : item.substr(first, last - first + 1);
-    if (!item.empty()) out.push_back(item);
-    from = comma + 1;
+  for (std::string item : commaItems(list)) {
+    const size_t last = item.find_last_not_of(kBlanks);
+    if (last == std::string::npos) continue;
+    item.erase(last + 1);
+    out.push_back(item.substr(item.find_first_not_of(kBlanks)));
   }
   return out;
 }

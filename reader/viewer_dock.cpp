@@ -10,6 +10,7 @@
 
 #include "platform/user.h"
 #include "reader/shell.h"
+#include "reader/statusbar.h"
 #include "reader/viewer_window.h"
 
 namespace {
@@ -49,6 +50,11 @@ void layDockStrips(VIEWERREC* parent, RECT* area) {
     SetWindowPos(frame, 0, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top,
                  SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
   }
+}
+
+void layFrameBars(VIEWERREC* frame, RECT* area) {
+  STATUSBARLAYOUT(frame, area);
+  layDockStrips(frame, area);
 }
 
 void viewerUndock(VIEWERREC* r, bool reparent) {

@@ -359,8 +359,7 @@ void VIEWERRECALCLAYOUT(VIEWERREC* r) {
   r->bLockFlags = static_cast<BYTE>(r->bLockFlags & ~VLF_LAYOUTPENDING);
   RECT area;
   GetClientRect(r->hwndFrame, &area);
-  STATUSBARLAYOUT(r, &area);  // the status bar takes the bottom first
-  ql::reader::layDockStrips(r, &area);  // then docked viewers their strips
+  ql::reader::layFrameBars(r, &area);
   const LONG aw = area.right - area.left, ah = area.bottom - area.top;
   const SIZE page = clientSizeOf(r, r->szPagePixels);
   const ql::reader::Shell& s = ql::reader::shell();

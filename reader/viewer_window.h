@@ -120,6 +120,9 @@ bool viewerSetTileOrder(VIEWERREC* record, WORD position);
 // The docked frames take their strips of `area` (the parent's client area),
 // which shrinks by each.
 void layDockStrips(VIEWERREC* parent, RECT* area);
+// A frame's bars in `area` (its client area), which shrinks by each: the
+// status bar the whole width at the bottom first, then the docked strips.
+void layFrameBars(VIEWERREC* frame, RECT* area);
 // Auto-close viewers (reader/viewer_autoclose.cpp): armed when shown with
 // `autoClose`, disarmed when hidden or closed; the client's messages that
 // take the capture and close the armed viewers on a press outside (true

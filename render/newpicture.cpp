@@ -26,7 +26,8 @@
 namespace {
 
 constexpr WORD kPictureType = 25;
-constexpr CDBSTATUS kNoLayer = 29, kNotADib = 54;
+// The client works on no layer; data that is no sound DIB.
+constexpr CDBSTATUS kNoLayer = CDBSTATUS_BAD_HANDLE_TYPE, kNotADib = CDBSTATUS_BAD_VALUE;
 constexpr OBJARG kNoFrameLine = 1;  // line style 1: the picture is drawn without a frame
 constexpr LONG kMostPageUnits = 0x7FFF;
 

@@ -432,15 +432,9 @@ DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
 // backgrounds answer it for theirs.
 constexpr WORD kSegmentChanged = 0x403A;
 
-DWORD segmentChanged(const BYTE* v) {
-  CDBSTATUS s = 0;
-  const auto changed = static_cast<SHORT>(LOWORD(OBJSEGSTATE(&s, v)));
-  return static_cast<DWORD>(static_cast<LONG>(changed));
-}
-
 DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
   if (isUserProperty(number)) return userProperty(st, v, number, a, true);
-  if (number == kSegmentChanged) return segmentChanged(v);
+  if (number == kSegmentChanged) return ql::store::segmentChangedAnswer(v);
   if (number == 0x4023) {
     auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
     if (!copy) {

@@ -435,11 +435,7 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
     case 0x4036: return ql::load32(layer + PAGE_BKGND);
     case 0x4038: return ql::load32(layer + LAYER_BOOK);
     case 0x4039: return countMembers(layer, OBJTYPE_BUTTON);
-    case 0x403A: {
-      CDBSTATUS s = 0;
-      const auto changed = static_cast<SHORT>(LOWORD(OBJSEGSTATE(&s, layer)));
-      return static_cast<DWORD>(static_cast<LONG>(changed));
-    }
+    case 0x403A: return segmentChangedAnswer(layer);
     case 0x4044: return countMembers(layer, OBJTYPE_FIELD) + countMembers(layer, OBJTYPE_COMBOBOX);
     case 0x4048: return countMembers(layer, 0);
     case 0x4055: return page ? OT_PAGEOBJ : OT_BKGNDOBJ;

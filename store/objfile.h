@@ -75,3 +75,10 @@ DWORD HUGECOPYITEMS(CDBSTATUS* st, HOBJFILE file, NETFILEREQ* target, DWORD pos)
 BOOL HUGECOPYBYTES(CDBSTATUS* st, NETFILEREQ* target, DWORD targetPos, NETFILEREQ* source, DWORD sourcePos, DWORD count);
 
 }  // extern "C"
+
+namespace ql::store {
+// Whether the segment that holds an object changed since it was last
+// written, as pages, backgrounds and viewers answer property 0x403A: the low
+// word of OBJSEGSTATE widened with its sign.
+DWORD segmentChangedAnswer(const void* inSegment);
+}  // namespace ql::store

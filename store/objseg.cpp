@@ -708,6 +708,12 @@ WORD nearSizeAt(const void* object) {
   WORD blk = arena::blockOfObject(s->base, offset, s->starts);
   return blk ? static_cast<WORD>(arena::room(s->base, blk) - 2) : 0;
 }
+
+DWORD segmentChangedAnswer(const void* inSegment) {
+  CDBSTATUS s = 0;
+  const auto changed = static_cast<SHORT>(LOWORD(OBJSEGSTATE(&s, inSegment)));
+  return static_cast<DWORD>(static_cast<LONG>(changed));
+}
 }  // namespace ql::store
 
 extern "C" {

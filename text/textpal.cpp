@@ -37,8 +37,11 @@ bool fieldHasPictures(void* field) { return !pictureRecordsOf(field).empty(); }
 WORD fieldPictureColours(WORD book, void* object, COLORREF* out, WORD max) {
   const uint8_t* base = ql::store::segmentBase(object);
   if (!book || !base) return 0;
-  const std::vector<WORD> records =
-      load16(static_cast<const uint8_t*>(object) - 2) == kTypeField ? pictureRecordsOf(object) : pagePictureRecordsOf(object);
+  // Only a field or a page shows pictures of text: other objects are not walked.
+  const WORD type = load16(static_cast<const uint8_t*>(object) - 2);
+  const std::vector<WORD> records = type == kTypeField     ? pictureRecordsOf(object)
+                                    : type == OBJTYPE_PAGE ? pagePictureRecordsOf(object)
+                                                           : std::vector<WORD>{};
   std::vector<WORD> numbers;
   for (WORD record : records) {
     if (plainObjectSize(object, record) < pic::kSize) continue;

@@ -85,7 +85,7 @@ WORD currentBookEntry();
 // The clipboard (text/textpicclip.cpp), while it is open: the first picture
 // of [from, to) as CF_DIB, CF_BITMAP, CF_PALETTE and CF_METAFILEPICT; a
 // picture format's data (CF_DIB, CF_BITMAP, CF_METAFILEPICT) as a packed DIB
-// (empty when there is none); and a DIB pasted at the caret as a new
+// (empty when there is none or it would be past 64 MB); and a DIB pasted at the caret as a new
 // bitmap resource of the book (false with the status: 69 for no usable DIB).
 void putPictureFormats(WORD from, WORD to);
 std::vector<uint8_t> clipboardPicture(UINT format);
@@ -98,7 +98,8 @@ std::vector<uint8_t> metafileOfDib(const std::vector<uint8_t>& dib);
 // The colours of a packed DIB's colour table (none for an unsound DIB or one
 // without a table).
 std::vector<COLORREF> dibColours(const uint8_t* dib, DWORD size);
-// A bitmap as a 24-bit packed DIB (empty when it cannot be read), and what
+// A bitmap as a 24-bit packed DIB (empty when it cannot be read or the DIB
+// would be past 64 MB), and what
 // `draw` draws into a white bitmap of w x h pixels as one (empty when the
 // size is past 4,096 pixels a side or `draw` answers false).
 std::vector<uint8_t> dibOfBitmap(HBITMAP bitmap);

@@ -7,8 +7,10 @@
 //
 // What comes from the clipboard is outside data: a DIB is checked whole (the
 // picture drawing's check) before anything is added to the book; a paste
-// that fails takes the resource it added out again.
+// that fails takes the resource it added out again. Picture data past 64 MB
+// (a DIB, or the DIB a bitmap would make) is refused before it is copied.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -123,8 +125,11 @@ HBITMAP bitmapOfDib(const DibParts& d) {
 std::vector<uint8_t> dibOfBitmap(HBITMAP b) {
   BITMAP bm{};
   if (!b || !GetObject(b, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return {};
-  const DWORD stride = (DWORD(bm.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> dib(kDibHeader + stride * DWORD(bm.bmHeight), 0);
+  // Counted in 64 bits: a bitmap of another program may be of any size.
+  const uint64_t stride = (uint64_t(bm.bmWidth) * 3 + 3) / 4 * 4;
+  const uint64_t bytes = kDibHeader + stride * uint64_t(bm.bmHeight);
+  if (bytes > kMaxPastedDib) return {};
+  std::vector<uint8_t> dib(static_cast<size_t>(bytes), 0);
   store32(dib.data(), kDibHeader);
   store32(dib.data() + 4, static_cast<DWORD>(bm.bmWidth));
   store32(dib.data() + 8, static_cast<DWORD>(bm.bmHeight));
@@ -245,6 +250,7 @@ std::vector<uint8_t> clipboardPicture(UINT format) {
   if (format == CF_METAFILEPICT) return dibOfMetafilePict(h);
   std::vector<uint8_t> out;
   const DWORD size = h ? GlobalSize(h) : 0;
+  if (size > kMaxPastedDib) return out;  // refused before anything is copied
   const void* p = size ? GlobalLock(h) : nullptr;
   if (p) out.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
   if (p) GlobalUnlock(h);
@@ -254,7 +260,7 @@ std::vector<uint8_t> clipboardPicture(UINT format) {
 bool pastePicture(const std::vector<uint8_t>& dib) {
   FLDCURRENT& c = current();
   const HOBJFILE file = ownerFile();
-  if (!file || !IMCHECKDIB(dib.data(), static_cast<DWORD>(dib.size()), nullptr, nullptr) || dib.size() > kMaxPastedDib) {
+  if (!file || !IMCHECKDIB(dib.data(), static_cast<DWORD>(dib.size()), nullptr, nullptr)) {
     c.bStatus = FLDST_NOTHINGUSABLE;
     return false;
   }

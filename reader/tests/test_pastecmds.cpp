@@ -171,6 +171,38 @@ TEST_F(PasteTest, DataThatIsNoSoundPictureIsRefusedAndLeavesTheBookAsItWas) {
   EXPECT_EQ(objectCount(), before);
 }
 
+TEST_F(PasteTest, APicturePast64MegabytesIsRefusedAndLeavesTheBookAsItWas) {
+  // 4096 x 5462 pixels of 24 bits: just past 64 MB as a DIB, yet a sound one.
+  constexpr int kW = 4096, kH = 5462;
+  constexpr DWORD kStride = kW * 3;
+  std::vector<BYTE> big = halves(2, 2);
+  ql::store32(&big[4], kW);
+  ql::store32(&big[8], kH);
+  ql::store32(&big[20], kStride * kH);
+  big.resize(40 + size_t{kStride} * kH);
+  ASSERT_GT(big.size(), size_t{64} << 20);
+  ASSERT_TRUE(IMCHECKDIB(big.data(), static_cast<DWORD>(big.size()), nullptr, nullptr));
+  for (UINT format : {UINT{CF_DIB}, UINT{CF_BITMAP}}) {
+    SCOPED_TRACE(format);
+    if (format == CF_DIB) {
+      offer(CF_DIB, blockOf(big));
+    } else {
+      HDC screen = GetDC(0);
+      HBITMAP b = CreateCompatibleBitmap(screen, kW, kH);
+      ReleaseDC(0, screen);
+      ASSERT_NE(b, HBITMAP{0});
+      offer(CF_BITMAP, b);
+    }
+    const size_t before = objectCount(), books = bitmaps();
+    readertest::g_log.clear();
+    ASSERT_TRUE(command(kPaste));
+    EXPECT_EQ(countLog("messagebox \"Erreur\" \"Impossible d'effectuer l'op\xE9ration de Presse-papiers"), 1);
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_EQ(bitmaps(), books);
+    EXPECT_TRUE(selection().empty());
+  }
+}
+
 TEST_F(PasteTest, PasteSpecialTakesTheFormatAScriptNamesOrTheDialogsChoice) {
   offer(CF_DIB, blockOf(halves(40, 20)));
   const UINT objects = SELOBJECTFORMAT();

@@ -598,6 +598,28 @@ TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder)
   EXPECT_EQ(cw.top, origin.y);
 }
 
+TEST_F(ViewerWindowTest, TheMainWindowsStatusBarTakesTheWholeWidthBelowItsDockedViewers) {
+  constexpr WORD kPropTile = 0x40DB;
+  ViewerSetup left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
+                  {{kPropDefaultPage, "Tools"}}};
+  VIEWERREC* l = nullptr;
+  ASSERT_TRUE(startShowing({left}, {{"Left", &l}}));
+  ASSERT_TRUE(STATUSBARSHOW(main(), TRUE, FALSE));
+  pump();
+  ASSERT_TRUE(STATUSBARISSHOWN(main()));
+  RECT lw, cw, mc;
+  GetWindowRect(l->hwndFrame, &lw);
+  GetWindowRect(main()->hwndClient, &cw);
+  GetClientRect(main()->hwndFrame, &mc);
+  POINT origin{0, 0};
+  ClientToScreen(main()->hwndFrame, &origin);
+  const LONG barTop = origin.y + mc.bottom - ql::reader::kStatusBarHeight;
+  EXPECT_EQ(lw.top, origin.y);
+  EXPECT_EQ(lw.bottom, barTop) << "the docked strip stands above the bar";
+  EXPECT_EQ(cw.bottom, barTop);
+  EXPECT_EQ(cw.left, lw.right);
+}
+
 TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
   ViewerSetup v = palette();
   v.words.push_back({kPropStyle, 0x0E});
