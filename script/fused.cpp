@@ -778,7 +778,7 @@ unsigned runLeave(const FusedOp& f, DWORD start) {
     m.sp = sp;  // the word below the stack pointer is scratch
     return 0;
   }
-  stepLeaveValue(nullptr, LEAVEVAL);
+  leaveValueInSteps();  // the short form was refused above
   return 1;
 }
 
