@@ -93,6 +93,12 @@ PasswordAnswer unlockBook(DWORD bookRef) {
   return a;
 }
 
+bool raiseForAnswer(PLCONTEXT* ctx, PasswordAnswer a) {
+  if (a == PasswordAnswer::Wrong) CDBSETPLERR(ctx, 2, kIdWrongPassword, 0);
+  else if (a == PasswordAnswer::Cancelled) CDBSETPLERR(ctx, 1, 0, 0);
+  return a == PasswordAnswer::Accepted;
+}
+
 void forgetUnlockedBooks() { g_unlocked.clear(); }
 
 MainBookTest setMainBookTest(MainBookTest test) { return std::exchange(g_mainBook, test); }
@@ -105,11 +111,8 @@ extern "C" {
 
 BOOL PLBOOKREFCHECK(PLCONTEXT* ctx, DWORD ref) {
   if (!isBookRef(ref) || (g_mainBook && g_mainBook(ref))) return TRUE;
-  PasswordAnswer a = unlockBook(ref);
-  if (a == PasswordAnswer::Accepted) return TRUE;
+  if (raiseForAnswer(ctx, unlockBook(ref))) return TRUE;
   CDBDEREFVALUE(ref);
-  if (a == PasswordAnswer::Wrong) CDBSETPLERR(ctx, 2, kIdWrongPassword, 0);
-  else CDBSETPLERR(ctx, 1, 0, 0);
   return FALSE;
 }
 

@@ -38,6 +38,10 @@ PasswordAnswer askPassword(const std::string& form, const std::string& bookName)
 // Accepted at once when the book is unprotected or already unlocked; else
 // asks, and remembers the book unlocked when accepted.
 PasswordAnswer unlockBook(DWORD bookRef);
+// True when `a` lets the book be used; else raises the refusal's error on
+// `ctx`: 2/4003 for a wrong password, class 1 (the user chose) when the
+// prompt was cancelled.
+bool raiseForAnswer(PLCONTEXT* ctx, PasswordAnswer a);
 // Forgets every unlocked book (a new start, tests).
 void forgetUnlockedBooks();
 
