@@ -27,9 +27,6 @@ constexpr WORD kStringGroupUi = 4;
 std::set<std::string> g_unlocked;  // path, a line break, the form
 MainBookTest g_mainBook = nullptr;
 
-// Book references made from object texts pass the same check.
-const bool g_wired = (ql::store::setBookRefCheck(PLBOOKREFCHECK), true);
-
 bool isBookRef(DWORD ref) { return ref && HIWORD(ref) == CDBBOOKREF_TAG; }
 
 std::string pathOf(DWORD bookRef) {
@@ -100,6 +97,8 @@ bool raiseForAnswer(PLCONTEXT* ctx, PasswordAnswer a) {
 }
 
 void forgetUnlockedBooks() { g_unlocked.clear(); }
+
+void installBookPasswordCheck() { ql::store::setBookRefCheck(PLBOOKREFCHECK); }
 
 MainBookTest setMainBookTest(MainBookTest test) { return std::exchange(g_mainBook, test); }
 

@@ -44,6 +44,9 @@ PasswordAnswer unlockBook(DWORD bookRef);
 bool raiseForAnswer(PLCONTEXT* ctx, PasswordAnswer a);
 // Forgets every unlocked book (a new start, tests).
 void forgetUnlockedBooks();
+// Book references made from object texts pass the same check (installed
+// with the language).
+void installBookPasswordCheck();
 
 // The shell's test of "this is the main window's book"; null: none is.
 using MainBookTest = bool (*)(DWORD bookRef);
