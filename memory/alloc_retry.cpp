@@ -6,7 +6,7 @@
 namespace ql::mem {
 namespace {
 
-constexpr size_t kPurges = 3;
+constexpr size_t kPurges = static_cast<size_t>(Purge::count);
 
 WORD g_step = 0;
 PurgeStep g_purges[kPurges] = {};
@@ -62,6 +62,7 @@ H withRetry(const Step (&steps)[N], F attempt) {
 }  // namespace
 
 PurgeStep setPurgeStep(Purge which, PurgeStep step) {
+  if (static_cast<size_t>(which) >= kPurges) return nullptr;
   PurgeStep& slot = g_purges[static_cast<size_t>(which)];
   PurgeStep old = slot;
   slot = step;

@@ -41,6 +41,7 @@ enum class Purge : WORD {
   handlerCache,   // the handler cache
   scriptHeaps,    // the collection of every script heap's garbage
   unshownLayers,  // the pages and backgrounds that no client shows
+  count,          // how many purges there are (itself none)
 };
 using PurgeStep = void (*)();
 // Registers the purge (null: none) and answers the one before.

@@ -193,10 +193,7 @@ namespace {
 // for a prompt cancelled.
 bool mayEnterBook(DWORD book, const VIEWERREC* viewer) {
   if (viewer->vBook != kNullRef && CDBSAMEVALUEP(book, viewer->vBook, 1)) return true;
-  const ql::script::PasswordAnswer a = ql::script::unlockBook(book);
-  if (a == ql::script::PasswordAnswer::Wrong) CDBSETPLERR(ctx(), 2, ql::script::kIdWrongPassword, 0);
-  else if (a == ql::script::PasswordAnswer::Cancelled) CDBSETPLERR(ctx(), 1, 0, 0);
-  return a == ql::script::PasswordAnswer::Accepted;
+  return ql::script::raiseForAnswer(ctx(), ql::script::unlockBook(book));
 }
 
 }  // namespace

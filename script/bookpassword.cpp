@@ -27,9 +27,6 @@ constexpr WORD kStringGroupUi = 4;
 std::set<std::string> g_unlocked;  // path, a line break, the form
 MainBookTest g_mainBook = nullptr;
 
-// Book references made from object texts pass the same check.
-const bool g_wired = (ql::store::setBookRefCheck(PLBOOKREFCHECK), true);
-
 bool isBookRef(DWORD ref) { return ref && HIWORD(ref) == CDBBOOKREF_TAG; }
 
 std::string pathOf(DWORD bookRef) {
@@ -93,7 +90,15 @@ PasswordAnswer unlockBook(DWORD bookRef) {
   return a;
 }
 
+bool raiseForAnswer(PLCONTEXT* ctx, PasswordAnswer a) {
+  if (a == PasswordAnswer::Wrong) CDBSETPLERR(ctx, 2, kIdWrongPassword, 0);
+  else if (a == PasswordAnswer::Cancelled) CDBSETPLERR(ctx, 1, 0, 0);
+  return a == PasswordAnswer::Accepted;
+}
+
 void forgetUnlockedBooks() { g_unlocked.clear(); }
+
+void installBookPasswordCheck() { ql::store::setBookRefCheck(PLBOOKREFCHECK); }
 
 MainBookTest setMainBookTest(MainBookTest test) { return std::exchange(g_mainBook, test); }
 
@@ -105,11 +110,8 @@ extern "C" {
 
 BOOL PLBOOKREFCHECK(PLCONTEXT* ctx, DWORD ref) {
   if (!isBookRef(ref) || (g_mainBook && g_mainBook(ref))) return TRUE;
-  PasswordAnswer a = unlockBook(ref);
-  if (a == PasswordAnswer::Accepted) return TRUE;
+  if (raiseForAnswer(ctx, unlockBook(ref))) return TRUE;
   CDBDEREFVALUE(ref);
-  if (a == PasswordAnswer::Wrong) CDBSETPLERR(ctx, 2, kIdWrongPassword, 0);
-  else CDBSETPLERR(ctx, 1, 0, 0);
   return FALSE;
 }
 

@@ -38,8 +38,15 @@ PasswordAnswer askPassword(const std::string& form, const std::string& bookName)
 // Accepted at once when the book is unprotected or already unlocked; else
 // asks, and remembers the book unlocked when accepted.
 PasswordAnswer unlockBook(DWORD bookRef);
+// True when `a` lets the book be used; else raises the refusal's error on
+// `ctx`: 2/4003 for a wrong password, class 1 (the user chose) when the
+// prompt was cancelled.
+bool raiseForAnswer(PLCONTEXT* ctx, PasswordAnswer a);
 // Forgets every unlocked book (a new start, tests).
 void forgetUnlockedBooks();
+// Book references made from object texts pass the same check (installed
+// with the language).
+void installBookPasswordCheck();
 
 // The shell's test of "this is the main window's book"; null: none is.
 using MainBookTest = bool (*)(DWORD bookRef);

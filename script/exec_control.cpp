@@ -252,8 +252,6 @@ void stepLeave(const BYTE*, BYTE) {
 }
 
 
-namespace {
-
 [[gnu::noinline]] void leaveValueInSteps() {
   Machine& m = M();
   VALUE v = pop32();
@@ -265,8 +263,6 @@ namespace {
   returnFromFrame();
   push32(v);
 }
-
-}  // namespace
 
 void stepLeaveValue(const BYTE*, BYTE) {
   if (!leaveValueDirect()) leaveValueInSteps();

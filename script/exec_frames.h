@@ -122,4 +122,8 @@ inline void frameOpened(Place entered) {
   return true;
 }
 
+// LEAVEVAL the long way, for what leaveValueDirect refuses: a value copied
+// into the caller's frame, or a frame found damaged.
+void leaveValueInSteps();
+
 }  // namespace ql::script::machine

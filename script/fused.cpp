@@ -23,6 +23,8 @@ constexpr BYTE kAccumulatorType = 33;
 // Stack bytes the sequences push at most below the stack pointer they start at.
 constexpr DWORD kArithmeticDepth = kAccumulatorSize + 2 * kAccumulatorSize + 2;
 constexpr DWORD kCompareDepth = 4 + kAccumulatorSize;
+// Stack bytes a value word grows by when it becomes an accumulator in place.
+constexpr DWORD kGrowth = kAccumulatorSize - 4;
 
 // Reads instructions one by one out of a segment, each checked to end inside it.
 class Reader {
@@ -495,7 +497,6 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
   if (form != ShortForm::Add && form != ShortForm::Sub) return false;
   const DWORD sp = m.sp;
   const bool toAccumulator = f.prefix == FusedOp::ToAccumulator;
-  constexpr DWORD kGrowth = kAccumulatorSize - 4;  // a value word becomes an accumulator
   if (sp > kStackSize - 4 || sp < kArithmeticDepth + kAccumulatorSize) return false;
   const DWORD sp1 = toAccumulator ? sp - kGrowth : sp - kAccumulatorSize;  // after the prefix
   const int64_t off = int64_t(m.bp) + f.a.disp;
@@ -538,7 +539,6 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
     m.sp = sp - kAccumulatorSize;
     std::memset(s + m.sp, 0, kAccumulatorSize);
   } else {
-    constexpr DWORD kGrowth = kAccumulatorSize - 4;  // a value word becomes an accumulator
     if (sp > kStackSize - 4 || sp < kGrowth) return false;
     v = load32(s + sp);
     if (VALUEKIND(v) != VK_INTEGER) return false;
@@ -778,7 +778,7 @@ unsigned runLeave(const FusedOp& f, DWORD start) {
     m.sp = sp;  // the word below the stack pointer is scratch
     return 0;
   }
-  stepLeaveValue(nullptr, LEAVEVAL);
+  leaveValueInSteps();  // the short form was refused above
   return 1;
 }
 

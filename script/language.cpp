@@ -2,6 +2,7 @@
 #include "script/language.h"
 
 #include "script/arrays.h"
+#include "script/bookpassword.h"
 #include "script/builtin_families.h"
 #include "script/cmdwindow.h"
 #include "script/evaluate.h"
@@ -27,6 +28,7 @@ void installLanguage() {
   installObjectProperties();
   installCommandWindow();
   installStandardBuiltins();
+  installBookPasswordCheck();
 }
 
 }  // namespace ql::script

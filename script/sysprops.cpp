@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crypto.h"
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -214,11 +215,25 @@ bool raise(PLCONTEXT* ctx, WORD cls, WORD code, uintptr_t arg = 0) {
   return false;
 }
 
-// Texts as a list's text: separated by commas.
+// Texts as a list's text: separated by commas. Built in one buffer, with no
+// copy of a text on the way (the passwords' list goes through here).
 std::string joined(const std::vector<std::string>& items) {
+  size_t size = 0;
+  for (const std::string& item : items) size += item.size() + 1;
   std::string s;
-  for (size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + items[i];
+  s.reserve(size);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) s += ',';
+    s += items[i];
+  }
   return s;
+}
+
+// Wipes every password of a list and leaves it empty: no password text is
+// left behind in freed memory.
+void wipePasswords(std::vector<std::string>& list) {
+  for (std::string& p : list) ql::host::wipe(p);
+  list.clear();
 }
 
 VALUE newText(PLCONTEXT* ctx, const std::string& s) {
@@ -326,7 +341,12 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
       return newText(ctx, s);
     }
     case Source::Startup: return startupValue(ctx, p.key);
-    case Source::Passwords: return newText(ctx, joined(g_settings.passwords));
+    case Source::Passwords: {
+      std::string all = joined(g_settings.passwords);
+      VALUE v = newText(ctx, all);
+      ql::host::wipe(all);
+      return v;
+    }
     case Source::SystemVariables: return newText(ctx, joined(systemVariableNames()));
     case Source::Units: {
       auto it = g_settings.words.find(kUnitsSetting);
@@ -490,16 +510,20 @@ DWORD setProperty(BuiltinCall& c) {
       size_t at = 0;
       while (!t.empty() && at <= t.size()) {
         size_t comma = t.find(',', at);
-        std::string one = t.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (one.size() > kMaxPasswordLength || list.size() == kMaxPasswords) {
+        const size_t length = (comma == std::string::npos ? t.size() : comma) - at;
+        if (length > kMaxPasswordLength || list.size() == kMaxPasswords) {
+          wipePasswords(list);
+          ql::host::wipe(t);
           raise(c.ctx, 2, ERR_LIMITS);
           return 0;
         }
-        list.push_back(one);
+        list.emplace_back(t, at, length);
         if (comma == std::string::npos) break;
         at = comma + 1;
       }
-      g_settings.passwords = list;
+      ql::host::wipe(t);
+      wipePasswords(g_settings.passwords);
+      g_settings.passwords = std::move(list);
       return 0;
     }
     if (p->source == Source::Format && p->arg != 2) {
@@ -526,7 +550,9 @@ void install() {
 
 // The settings of a new start, keeping the passwords typed when asked to.
 void startSettings(bool keepPasswords) {
-  std::vector<std::string> passwords = keepPasswords ? g_settings.passwords : std::vector<std::string>{};
+  std::vector<std::string> passwords;
+  if (keepPasswords) passwords = std::move(g_settings.passwords);  // moved whole: no copy of a text
+  else wipePasswords(g_settings.passwords);
   g_settings = Settings{};
   g_settings.words[kSysFillColour] = kDefaultFill;
   g_settings.texts[kSysIndents] = kDefaultIndents;

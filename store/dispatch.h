@@ -48,9 +48,6 @@ void setClass(WORD type, const OBJCLASS& cls);
 const OBJCLASS* classOf(WORD type);
 void setSendMode(WORD mode);
 WORD sendMode();
-// Called when every loaded segment is locked and room is still needed: the
-// compiled-handler cache gives its memory back.
-void setHandlerPurgeHook(void (*hook)());
 // Called with the memory of every segment read from the book file itself (not
 // from the work file), before anyone uses it: run-time caches that a saved
 // record may still hold are cleared there.

@@ -45,10 +45,6 @@ void notifyChange() {
   if (g_listener) g_listener();
 }
 
-// The segment cache gives the handlers' memory back through the purge when
-// every loaded segment is locked and room is still needed.
-const bool g_wired = (ql::store::setHandlerPurgeHook(HCACHEPURGE), true);
-
 void addUse(DWORD ref) {
   if (g_refs.addUse && isCountedReference(ref)) g_refs.addUse(ref);
 }

@@ -7,13 +7,13 @@
 
 #include "store/arena.h"
 #include "store/dispatch.h"
+#include "store/hcache.h"
 #include "store/objstore_internal.h"
 #include "store/rebuild.h"
 
 namespace ql::store {
 
 namespace {
-void (*g_purgeHandlers)() = nullptr;
 SegmentLoadHook g_loadHook = nullptr;
 
 constexpr DWORD kMinSegMemory = 4096;  // keeps room to grow in place up to 64 KB while locked
@@ -82,8 +82,8 @@ bool makeRoom(DWORD bytes, WORD except = 0) {
     bool done = false;
     for (int pass = 0; pass < 3 && !done; ++pass) done = discardOne(pass, except);
     if (done) continue;
-    if (!purged && g_purgeHandlers) {
-      g_purgeHandlers();
+    if (!purged) {  // the compiled handlers give their memory back
+      HCACHEPURGE();
       purged = true;
       continue;
     }
@@ -224,7 +224,6 @@ bool createSegment(CDBSTATUS* st, HOBJFILE fh, ObjFile& f, WORD type, DWORD aren
 
 }  // namespace
 
-void setHandlerPurgeHook(void (*hook)()) { g_purgeHandlers = hook; }
 void setSegmentLoadHook(SegmentLoadHook hook) { g_loadHook = hook; }
 
 DWORD LoadedSeg::memSize() const { return 8u + arena::size(base); }

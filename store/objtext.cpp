@@ -122,7 +122,9 @@ const std::string& untitledName() {
 BookRefCheck g_bookRefCheck = nullptr;
 
 // A book reference from the two tokens at `at`: book word and quoted path.
-bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defaultBook, DWORD* out) {
+// A book the reference check refuses (a wrong or unanswered password) sets
+// `*refused`: the check has raised its own error, which callers keep.
+bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defaultBook, DWORD* out, bool* refused) {
   if (t.size() != at + 2 || !isBookWord(t[at].s) || !quoted(t[at + 1].s)) return false;
   std::string path = unquote(t[at + 1].s);
   if (path == untitledName()) return false;  // an untitled book outside its context: no book a text can reach
@@ -131,12 +133,16 @@ bool bookFrom(PLCONTEXT* ctx, const std::vector<Token>& t, size_t at, DWORD defa
     *out = CDBREFVALUE(defaultBook);
     return true;
   }
-  QuietScope quiet;
-  if (!CDBVALUENEWBOOKREF(ctx, out, path.c_str())) return false;
-  return !g_bookRefCheck || g_bookRefCheck(ctx, *out);
+  {
+    QuietScope quiet;
+    if (!CDBVALUENEWBOOKREF(ctx, out, path.c_str())) return false;
+  }
+  if (!g_bookRefCheck || g_bookRefCheck(ctx, *out)) return true;
+  *refused = true;
+  return false;
 }
 
-bool layerFrom(PLCONTEXT* ctx, std::string_view text, DWORD defaultBook, DWORD* out) {
+bool layerFrom(PLCONTEXT* ctx, std::string_view text, DWORD defaultBook, DWORD* out, bool* refused) {
   std::vector<Token> t;
   if (!tokenize(text, kMaxLayerTokens, t) || t.empty()) return false;
   if (same(t[0].s, word(W_THIS))) {
@@ -177,7 +183,7 @@ bool layerFrom(PLCONTEXT* ctx, std::string_view text, DWORD defaultBook, DWORD* 
   }
   DWORD book = 0;
   if (next < t.size()) {
-    if (!same(t[next].s, word(W_OF)) || !bookFrom(ctx, t, next + 1, defaultBook, &book)) return false;
+    if (!same(t[next].s, word(W_OF)) || !bookFrom(ctx, t, next + 1, defaultBook, &book, refused)) return false;
   } else {
     if (!defaultBook || defaultBook == CDBREF_NULL) return false;
     book = CDBREFVALUE(defaultBook);
@@ -188,7 +194,7 @@ bool layerFrom(PLCONTEXT* ctx, std::string_view text, DWORD defaultBook, DWORD* 
   return ok;
 }
 
-bool graphicFrom(PLCONTEXT* ctx, std::string_view text, DWORD* out, bool* containerFailed) {
+bool graphicFrom(PLCONTEXT* ctx, std::string_view text, DWORD* out, bool* refused) {
   std::vector<Token> t;
   if (!tokenize(text, kMaxGraphicTokens, t) || t.size() < 2) return false;
   WORD type = objectType(t[0].s);
@@ -217,16 +223,13 @@ bool graphicFrom(PLCONTEXT* ctx, std::string_view text, DWORD* out, bool* contai
     bool ok;
     if (type == 38) {
       std::vector<Token> b;
-      ok = tokenize(rest, kMaxBookTokens, b) && bookFrom(ctx, b, 0, currentBook(ctx), &layer);
+      ok = tokenize(rest, kMaxBookTokens, b) && bookFrom(ctx, b, 0, currentBook(ctx), &layer, refused);
     } else {
       DWORD cur = currentBook(ctx);
-      ok = layerFrom(ctx, rest, cur, &layer);
+      ok = layerFrom(ctx, rest, cur, &layer, refused);
       if (cur) CDBDEREFVALUE(cur);
     }
-    if (!ok) {
-      *containerFailed = true;
-      return false;
-    }
+    if (!ok) return false;
   } else {
     if (!ctx->vCurPage || ctx->vCurPage == CDBREF_NULL) return false;
     layer = CDBREFVALUE(ctx->vCurPage);
@@ -448,7 +451,8 @@ bool bookFromText(PLCONTEXT* ctx, std::string_view text, DWORD* out) {
   std::vector<Token> t;
   if (!words(ctx) || !tokenize(text, kMaxBookTokens, t)) return false;
   DWORD cur = currentBook(ctx);
-  bool ok = bookFrom(ctx, t, 0, cur, out);
+  bool refused = false;
+  bool ok = bookFrom(ctx, t, 0, cur, out, &refused);
   if (cur) CDBDEREFVALUE(cur);
   return ok;
 }
@@ -511,9 +515,10 @@ BOOL CDBVALUEBOOKFROMSTRING(PLCONTEXT* ctx, DWORD* out, LPCSTR text, UINT length
   std::string_view s(text ? text : "", text ? length : 0);
   std::vector<Token> t;
   DWORD cur = currentBook(ctx);
-  bool ok = tokenize(s, kMaxBookTokens, t) && bookFrom(ctx, t, 0, cur, out);
+  bool refused = false;
+  bool ok = tokenize(s, kMaxBookTokens, t) && bookFrom(ctx, t, 0, cur, out, &refused);
   if (cur) CDBDEREFVALUE(cur);
-  if (!ok) textError(ctx, ERR_NOTBOOK, s);
+  if (!ok && !refused) textError(ctx, ERR_NOTBOOK, s);
   return ok;
 }
 
@@ -532,8 +537,9 @@ BOOL CDBVALUEBOOKTOSTRING(PLCONTEXT* ctx, VALUE* out, DWORD bookRef) {
 BOOL CDBVALUELAYERFROMSTRBOOK(PLCONTEXT* ctx, DWORD* out, LPCSTR text, UINT length, DWORD defaultBook) {
   if (!words(ctx)) return FALSE;
   std::string_view s(text ? text : "", text ? length : 0);
-  bool ok = layerFrom(ctx, s, defaultBook, out);
-  if (!ok) textError(ctx, ERR_NOTLAYER, s);
+  bool refused = false;
+  bool ok = layerFrom(ctx, s, defaultBook, out, &refused);
+  if (!ok && !refused) textError(ctx, ERR_NOTLAYER, s);
   return ok;
 }
 
@@ -553,9 +559,9 @@ BOOL CDBVALUELAYERTOSTRING(PLCONTEXT* ctx, VALUE* out, DWORD layerRef, WORD flag
 BOOL CDBVALUEGRAPHICFROMSTRING(PLCONTEXT* ctx, DWORD* out, LPCSTR text, UINT length) {
   if (!words(ctx)) return FALSE;
   std::string_view s(text ? text : "", text ? length : 0);
-  bool containerFailed = false;
-  bool ok = graphicFrom(ctx, s, out, &containerFailed);
-  if (!ok) textError(ctx, ERR_NOTGRAPHIC, s);
+  bool refused = false;
+  bool ok = graphicFrom(ctx, s, out, &refused);
+  if (!ok && !refused) textError(ctx, ERR_NOTGRAPHIC, s);
   return ok;
 }
 

@@ -222,17 +222,47 @@ TEST_F(ReaderTest, AScriptsReferenceToAProtectedBookAsksForItsPassword) {
     EXPECT_EQ(countLog("messagebox \"Erreur\" \"Ce mot de passe est incorrect.\""), c.wrongBoxes) << c.what;
   }
 
+  // Object texts naming the book: a refused password is the script's error
+  // (class 1 when the prompt is cancelled, 2/4003 when the password is wrong),
+  // not a text that names no object.
   ql::reader::Shell& s = ql::reader::shell();
-  const std::string text = "page 2 of Livre \"" + locked + "\"";
-  for (bool typed : {false, true}) {
-    ql::script::forgetUnlockedBooks();
-    ASSERT_TRUE(PlatformLoadInputScript(typed ? "settext 101 \"pw\"\npress OK\n" : "", nullptr, 0));
-    DWORD page = 0;
-    BOOL ok = CDBVALUELAYERFROMSTRING(&s.ctx, &page, text.c_str(), static_cast<UINT>(text.size()));
-    EXPECT_EQ(ok, typed ? TRUE : FALSE) << "an object text, password typed: " << typed;
-    if (ok) CDBDEREFVALUE(page);
-    PLERRRESET();
+  using FromText = BOOL (*)(PLCONTEXT*, DWORD*, LPCSTR, UINT);
+  const std::string book = "Livre \"" + locked + "\"";
+  const struct {
+    const char* kind;
+    FromText from;
+    std::string text;
+    WORD classIfTyped, codeIfTyped;  // the button names no object: its text's error
+  } texts[] = {
+      {"book", CDBVALUEBOOKFROMSTRING, book, 0, 0},
+      {"page", CDBVALUELAYERFROMSTRING, "page 2 of " + book, 0, 0},
+      {"button", CDBVALUEGRAPHICFROMSTRING, "button id 99 of page 2 of " + book, 4, ql::store::ERR_NOTGRAPHIC},
+  };
+  const struct {
+    const char* what;
+    const char* answers;
+    WORD errClass, errCode;
+    bool typed;
+  } answers[] = {
+      {"cancelled", "", 1, 0, false},
+      {"wrong", "settext 101 \"PW\"\npress OK\n", 2, ql::script::kIdWrongPassword, false},
+      {"right", "settext 101 \"pw\"\npress OK\n", 0, 0, true},
+  };
+  for (const auto& t : texts) {
+    for (const auto& a : answers) {
+      ql::script::forgetUnlockedBooks();
+      PLERRRESET();
+      ASSERT_TRUE(PlatformLoadInputScript(a.answers, nullptr, 0));
+      DWORD ref = 0;
+      BOOL ok = t.from(&s.ctx, &ref, t.text.c_str(), static_cast<UINT>(t.text.size()));
+      const WORD wantClass = a.typed ? t.classIfTyped : a.errClass, wantCode = a.typed ? t.codeIfTyped : a.errCode;
+      EXPECT_EQ(ok, wantClass ? FALSE : TRUE) << t.kind << ", " << a.what;
+      EXPECT_EQ(s.ctx.err.wClass, wantClass) << t.kind << ", " << a.what;
+      EXPECT_EQ(s.ctx.err.wCode, wantCode) << t.kind << ", " << a.what;
+      if (ok) CDBDEREFVALUE(ref);
+    }
   }
+  PLERRRESET();
   PlatformLoadInputScript("", nullptr, 0);
 }
 
