@@ -16,13 +16,13 @@
 namespace {
 
 struct Names {
-  ql::sym::VocabularyLock table{0};
+  ql::utl::sym::VocabularyLock table{0};
   std::vector<std::string> names;
   std::vector<std::string> misses;
   std::unordered_map<std::string, int> map;
   Names() {
     if (!table.table()) return;
-    for (WORD i = 0; i < ql::sym::count(table.table()); ++i) {
+    for (WORD i = 0; i < ql::utl::sym::count(table.table()); ++i) {
       names.emplace_back(SYMGETNAME(table.table(), i));
       map[names.back()] = LOWORD(SYMGETDATA(table.table(), i));
     }

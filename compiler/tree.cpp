@@ -66,7 +66,7 @@ std::string tableWord(WORD table, int n) {
 
 std::string utlWord(int kind, int n) {
   char buf[64];
-  if (ql::sym::lookupName(kind, static_cast<WORD>(n), buf, sizeof buf)) return buf;
+  if (ql::utl::sym::lookupName(kind, static_cast<WORD>(n), buf, sizeof buf)) return buf;
   return "#" + number(n);
 }
 

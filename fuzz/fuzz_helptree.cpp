@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The tree in a buffer of exactly its size, so that a read past it is seen.
   std::vector<BYTE> tree(data + 1 + pathBytes, data + size);
   DWORD number = 0xFFFFFFFF;
-  ql::help::TreeResult r = ql::help::lookupTree(tree.data(), tree.size(), path, depth, &number);
-  if (r == ql::help::TreeResult::kFound && number == 0) std::abort();
-  if (r != ql::help::TreeResult::kFound && number != 0) std::abort();
-  if ((depth < 1 || depth > HELP_MAXDEPTH) && r != ql::help::TreeResult::kBadTree) std::abort();
+  ql::utl::help::TreeResult r = ql::utl::help::lookupTree(tree.data(), tree.size(), path, depth, &number);
+  if (r == ql::utl::help::TreeResult::kFound && number == 0) std::abort();
+  if (r != ql::utl::help::TreeResult::kFound && number != 0) std::abort();
+  if ((depth < 1 || depth > HELP_MAXDEPTH) && r != ql::utl::help::TreeResult::kBadTree) std::abort();
   return 0;
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-using ql::sym::detail::foldOf;
-using ql::sym::detail::sameCounted;
-using ql::sym::detail::sameTerminated;
+using ql::utl::sym::detail::foldOf;
+using ql::utl::sym::detail::sameCounted;
+using ql::utl::sym::detail::sameTerminated;
 
 constexpr bool isLetter(unsigned c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x8A || c == 0x8C ||

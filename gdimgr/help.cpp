@@ -66,7 +66,7 @@ DWORD interpret(const HELPREQUEST* r) {
   DWORD number = 0;
   if (r->wTreeSource == HELPTREE_LOADED) {
     if (!r->lpTree) return 0;
-    ql::help::lookupTree(r->lpTree, r->cbTree, r->awPath, r->wDepth, &number);
+    ql::utl::help::lookupTree(r->lpTree, r->cbTree, r->awPath, r->wDepth, &number);
     return number;
   }
   if (r->wTreeSource != HELPTREE_NAMED || !r->lpResName) return 0;
@@ -77,7 +77,7 @@ DWORD interpret(const HELPREQUEST* r) {
   if (!data) return 0;
   const BYTE* bytes = static_cast<const BYTE*>(LockResource(data));
   if (bytes) {
-    ql::help::lookupTree(bytes, SizeofResource(name.hInstance, res), r->awPath, r->wDepth, &number);
+    ql::utl::help::lookupTree(bytes, SizeofResource(name.hInstance, res), r->awPath, r->wDepth, &number);
     UnlockResource(data);
   }
   if (FreeResource(data)) number = 0;
@@ -140,7 +140,7 @@ bool placeBeside(HWND hwnd, LPCSTR file, const RECT& asking) {
 
 }  // namespace
 
-namespace ql::help {
+namespace ql::utl::help {
 
 TreeResult lookupTree(const BYTE* tree, size_t size, const WORD* path, int depth, DWORD* number) {
   *number = 0;
@@ -154,12 +154,12 @@ TreeResult lookupTree(const BYTE* tree, size_t size, const WORD* path, int depth
   return n ? TreeResult::kFound : TreeResult::kNoMatch;
 }
 
-}  // namespace ql::help
+}  // namespace ql::utl::help
 
 extern "C" {
 
 BOOL HELPINIT(void) {
-  if (!g_helpMessage) g_helpMessage = RegisterWindowMessage(ql::help::kGlobalHelpMessageName);
+  if (!g_helpMessage) g_helpMessage = RegisterWindowMessage(ql::utl::help::kGlobalHelpMessageName);
   return g_helpMessage ? TRUE : FALSE;
 }
 
@@ -274,8 +274,8 @@ BOOL PROCESSVALIDF1(void) {
   HWND focus = GetFocus();
   active = HELPGETTOPLEVELWINDOW(active);
   if (!active || !focus) return FALSE;
-  char keyword[ql::help::kKeywordSize];
-  if (ql::help::scriptKeyword(active, focus, keyword) == ql::help::kKeywordAnswer) {
+  char keyword[ql::utl::help::kKeywordSize];
+  if (ql::utl::help::scriptKeyword(active, focus, keyword) == ql::utl::help::kKeywordAnswer) {
     char file[HELP_FILENAME_SIZE];
     if (!LOADRESSTR(HELP_FILENAME_ID, file, sizeof file)) return FALSE;
     LPARAM token = PlatformLParamFromPtr(keyword);

@@ -138,7 +138,7 @@ std::string compound(const std::string& typed, const std::vector<std::string>& b
 
 void copyKeyword(const std::string& k, char* out) {
   // A keyword that does not fit leaves the result empty.
-  if (k.empty() || k.size() >= static_cast<size_t>(ql::help::kKeywordSize)) {
+  if (k.empty() || k.size() >= static_cast<size_t>(ql::utl::help::kKeywordSize)) {
     out[0] = '\0';
     return;
   }
@@ -161,24 +161,24 @@ bool isScriptWindow(HWND hwndParent, const char* lpParentClass, const char* lpFo
 
 // One line of an edit control, at most 175 characters.
 std::string editLine(HWND edit, int line, bool multiline) {
-  char buffer[ql::help::kLineBufferSize] = {};
+  char buffer[ql::utl::help::kLineBufferSize] = {};
   int n = 0;
   if (multiline) {
-    ql::store16(reinterpret_cast<BYTE*>(buffer), ql::help::kLineBufferSize - 1);
+    ql::store16(reinterpret_cast<BYTE*>(buffer), ql::utl::help::kLineBufferSize - 1);
     LPARAM token = PlatformLParamFromPtr(buffer);
     n = static_cast<int>(SendMessage(edit, EM_GETLINE, static_cast<WPARAM>(line), token));
     PlatformReleaseLParam(token);
   } else {
-    n = GetWindowText(edit, buffer, ql::help::kLineBufferSize);
+    n = GetWindowText(edit, buffer, ql::utl::help::kLineBufferSize);
   }
   if (n < 0) n = 0;
-  if (n > ql::help::kLineBufferSize - 1) n = ql::help::kLineBufferSize - 1;
+  if (n > ql::utl::help::kLineBufferSize - 1) n = ql::utl::help::kLineBufferSize - 1;
   return std::string(buffer, strnlen(buffer, static_cast<size_t>(n)));
 }
 
 }  // namespace
 
-namespace ql::help {
+namespace ql::utl::help {
 
 void keywordInText(const char* line, int column, const char* const* earlier, int earlierCount,
                    char* keyword) {
@@ -228,4 +228,4 @@ int scriptKeyword(HWND hwndActive, HWND hwndFocus, char* keyword) {
   return kKeywordAnswer;
 }
 
-}  // namespace ql::help
+}  // namespace ql::utl::help

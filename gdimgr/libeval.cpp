@@ -3,7 +3,7 @@
 
 #include "platform/user.h"
 
-namespace ql::libeval {
+namespace ql::utl::libeval {
 
 UINT evaluateMessage() {
   static const UINT message = RegisterWindowMessage("QLM_EVALUATE");
@@ -27,4 +27,4 @@ bool evaluateIn(HWND host, const std::string& expr, WORD type, void* out, WORD s
   return done != 0;
 }
 
-}  // namespace ql::libeval
+}  // namespace ql::utl::libeval

@@ -21,7 +21,7 @@
 #include "ql30utl/help.h"
 #include "ql30utl/libmain.h"
 
-namespace ql::ole {
+namespace ql::utl::ole {
 namespace {
 
 constexpr const char* kProtocol = "StdFileEditing";
@@ -737,9 +737,9 @@ BOOL links(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
-}  // namespace ql::ole
+}  // namespace ql::utl::ole
 
-using namespace ql::ole;
+using namespace ql::utl::ole;
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/libmain.h"
 
-namespace ql::strmgr {
+namespace ql::utl::strmgr {
 namespace {
 
 // Reads a group resource of this library piecemeal through a file handle
@@ -251,9 +251,9 @@ void setSourceForTesting(GroupSource* source) {
 
 void failAllocationsForTesting(unsigned n) { g_failAllocs = n; }
 
-}  // namespace ql::strmgr
+}  // namespace ql::utl::strmgr
 
-using namespace ql::strmgr;
+using namespace ql::utl::strmgr;
 
 extern "C" {
 

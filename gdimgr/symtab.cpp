@@ -30,9 +30,9 @@ inline const char* nameOf(const BYTE* t, WORD i) {
 inline bool nameMatches(const BYTE* t, WORD i, const char* name, WORD len) {
   const BYTE* stored = t + nameOffset(t, i);
   const auto* n = reinterpret_cast<const BYTE*>(name);
-  return len ? ql::sym::detail::sameCounted(stored, n, len) : ql::sym::detail::sameTerminated(stored, n);
+  return len ? ql::utl::sym::detail::sameCounted(stored, n, len) : ql::utl::sym::detail::sameTerminated(stored, n);
 }
-inline DWORD found(WORD data) { return MAKELONG(data, ql::sym::kFoundMark); }
+inline DWORD found(WORD data) { return MAKELONG(data, ql::utl::sym::kFoundMark); }
 
 // A locked built table; unlocks on every path out.
 class Locked {
@@ -270,7 +270,7 @@ namespace {
   // A vocabulary table has a side index that names the first entry of each
   // hash it holds; any other table is searched.
   WORD first;
-  if (const ql::sym::detail::HashIndex* index = ql::sym::detail::indexOf(t)) {
+  if (const ql::utl::sym::detail::HashIndex* index = ql::utl::sym::detail::indexOf(t)) {
     int at = index->firstOf(hash);
     if (at < 0) return -1;
     first = static_cast<WORD>(at);

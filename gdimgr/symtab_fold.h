@@ -10,7 +10,7 @@
 
 #include "platform/types.h"
 
-namespace ql::sym::detail {
+namespace ql::utl::sym::detail {
 
 // The lower-case form of a Windows-1252 byte; only 0 folds to 0.
 constexpr BYTE foldOf(unsigned c) {
@@ -58,4 +58,4 @@ inline bool sameCounted(const BYTE* terminated, const BYTE* counted, size_t n) {
   return terminated[n] == 0;
 }
 
-}  // namespace ql::sym::detail
+}  // namespace ql::utl::sym::detail

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace ql::sym::detail {
+namespace ql::utl::sym::detail {
 
 const BYTE* g_indexedTables[kMaxIndexed];
 std::unique_ptr<HashIndex> g_indexes[kMaxIndexed];
@@ -56,4 +56,4 @@ void dropIndex(const BYTE* table) {
   }
 }
 
-}  // namespace ql::sym::detail
+}  // namespace ql::utl::sym::detail

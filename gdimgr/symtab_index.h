@@ -16,7 +16,7 @@
 
 #include "platform/types.h"
 
-namespace ql::sym::detail {
+namespace ql::utl::sym::detail {
 
 class HashIndex {
  public:
@@ -66,4 +66,4 @@ bool addIndex(const BYTE* table);
 // Forgets the index of `table`, before the table is unlocked or freed.
 void dropIndex(const BYTE* table);
 
-}  // namespace ql::sym::detail
+}  // namespace ql::utl::sym::detail

@@ -16,21 +16,21 @@ namespace {
 // life, each locked once more for its side index (so that it neither moves
 // nor goes while the index names its address). A resource that cannot be had
 // is not remembered, so the next call tries again.
-HGLOBAL g_kind[ql::sym::kKinds];
+HGLOBAL g_kind[ql::utl::sym::kKinds];
 HGLOBAL g_alias;
 
 // Locks a freshly loaded table for good and indexes it; a table that
 // cannot be indexed is unlocked again and searched as any other.
 void indexTable(HGLOBAL h) {
   const auto* t = static_cast<const BYTE*>(LockResource(h));
-  if (t && !ql::sym::detail::addIndex(t)) UnlockResource(h);
+  if (t && !ql::utl::sym::detail::addIndex(t)) UnlockResource(h);
 }
 
 void release(HGLOBAL& h) {
   if (!h) return;
   const auto* t = static_cast<const BYTE*>(LockResource(h));
-  if (t && ql::sym::detail::indexOf(t)) {
-    ql::sym::detail::dropIndex(t);
+  if (t && ql::utl::sym::detail::indexOf(t)) {
+    ql::utl::sym::detail::dropIndex(t);
     UnlockResource(h);  // the index's lock
   }
   if (t) UnlockResource(h);
@@ -78,14 +78,14 @@ struct ResourceLock {
 
 // Entry index of the highest-numbered entry carrying data, or -1.
 int highestWithData(const BYTE* t, WORD data) {
-  for (int i = static_cast<int>(ql::sym::count(t)) - 1; i >= 0; --i)
+  for (int i = static_cast<int>(ql::utl::sym::count(t)) - 1; i >= 0; --i)
     if (ql::load16(t + 2 + 6 * i + 4) == data) return i;
   return -1;
 }
 
 }  // namespace
 
-namespace ql::sym {
+namespace ql::utl::sym {
 
 int lookupNumberIn(const void* table, const void* aliases, const char* name) {
   DWORD r = SYMLOOKUPDATA(table, SYMHASH(0, name), 0, name);
@@ -123,13 +123,13 @@ VocabularyLock::~VocabularyLock() {
   if (table_) UnlockResource(handle_);
 }
 
-}  // namespace ql::sym
+}  // namespace ql::utl::sym
 
 extern "C" {
 
 BOOL SYMLOOKUPNAME(WORD kind, WORD number, LPSTR buffer) {
-  if (kind >= ql::sym::kKinds) badKind(485);
-  ResourceLock lock(loadTable(g_kind[kind], ql::sym::kKindResource[kind]));
+  if (kind >= ql::utl::sym::kKinds) badKind(485);
+  ResourceLock lock(loadTable(g_kind[kind], ql::utl::sym::kKindResource[kind]));
   if (!lock.ptr) return FALSE;
   int i = highestWithData(lock.ptr, number);
   if (i < 0) return FALSE;
@@ -138,13 +138,13 @@ BOOL SYMLOOKUPNAME(WORD kind, WORD number, LPSTR buffer) {
 }
 
 SHORT SYMLOOKUPNUMBER(WORD kind, LPCSTR name) {
-  if (kind >= ql::sym::kKinds) badKind(568);
-  ResourceLock lock(loadTable(g_kind[kind], ql::sym::kKindResource[kind]));
+  if (kind >= ql::utl::sym::kKinds) badKind(568);
+  ResourceLock lock(loadTable(g_kind[kind], ql::utl::sym::kKindResource[kind]));
   if (!lock.ptr) return -1;
-  int r = ql::sym::lookupNumberIn(lock.ptr, nullptr, name);
+  int r = ql::utl::sym::lookupNumberIn(lock.ptr, nullptr, name);
   if (r < 0 && kind == 0) {
-    ResourceLock alias(loadTable(g_alias, ql::sym::kAliasResource));
-    if (alias.ptr) r = ql::sym::lookupNumberIn(lock.ptr, alias.ptr, name);
+    ResourceLock alias(loadTable(g_alias, ql::utl::sym::kAliasResource));
+    if (alias.ptr) r = ql::utl::sym::lookupNumberIn(lock.ptr, alias.ptr, name);
   }
   return static_cast<SHORT>(r);
 }

@@ -130,7 +130,7 @@ WORD ARENAALLOC(BYTE* seg, WORD arena, WORD size, ArenaHint* hint) {
   QL_MEM_CHECK(size != 0, "wSize", kArena);
   WORD need = ARENAROUNDSIZE(size);
   if (need == 0) return 0;
-  if (hint && hint->arena != arena) ARENAHINTRESET(*hint, arena);
+  if (hint && hint->arena != arena) arenaHintReset(*hint, arena);
   WORD used = rd16(seg, arena + ARENA_USED_AT);
   WORD end = rd16(seg, arena + ARENA_END_AT);
   WORD piece = 0;
@@ -168,7 +168,7 @@ void ARENAFREE(BYTE* seg, WORD arena, WORD data, ArenaHint* hint) {
   WORD busy = rd16(seg, arena + ARENA_BUSY_AT);
   QL_MEM_CHECK(busy != 0, "0", kArena);
   wr16(seg, arena + ARENA_BUSY_AT, static_cast<WORD>(busy - 1));
-  if (hint) ARENAHINTRESET(*hint, arena);
+  if (hint) arenaHintReset(*hint, arena);
 }
 
 void ARENARESIZE(BYTE* seg, WORD arena, int mode, WORD bytes) {
@@ -185,7 +185,7 @@ void ARENARESIZE(BYTE* seg, WORD arena, int mode, WORD bytes) {
   }
 }
 
-WORD ARENAFINDCONTAINING(const BYTE* seg, WORD arena, WORD offset) {
+WORD arenaFindContaining(const BYTE* seg, WORD arena, WORD offset) {
   WORD found = 0;
   ARENAVISIT(seg, arena, [&](WORD p, WORD w) {
     if (offset >= p && offset < p + pieceSize(w)) {

@@ -50,7 +50,7 @@ struct ArenaHint {
   WORD rover = 0;            // a free piece on the list where searches start; 0 the head
   WORD largest = kUnknown;   // no free piece, even merged with its neighbours, is larger
 };
-inline void ARENAHINTRESET(ArenaHint& hint, WORD arena) { hint = ArenaHint{arena, 0, ArenaHint::kUnknown}; }
+inline void arenaHintReset(ArenaHint& hint, WORD arena) { hint = ArenaHint{arena, 0, ArenaHint::kUnknown}; }
 
 inline bool TSTBUSY(WORD size) { return (size & 1) != 0; }
 inline WORD pieceSize(WORD sizeWord) { return static_cast<WORD>(sizeWord & ~1u); }
@@ -165,12 +165,12 @@ WORD ARENASWEEP(BYTE* seg, WORD arena, Keep&& keep, ArenaHint* hint = nullptr) {
 }
 
 // Offset of the busy piece whose extent contains `offset`, or 0.
-WORD ARENAFINDCONTAINING(const BYTE* seg, WORD arena, WORD offset);
+WORD arenaFindContaining(const BYTE* seg, WORD arena, WORD offset);
 
 // Passes the busy piece that contains `offset` (its data offset) to `mark`.
 template <class Mark>
 void ARENAMARKCONTAINING(BYTE* seg, WORD arena, Mark&& mark, WORD offset) {
-  WORD piece = ARENAFINDCONTAINING(seg, arena, offset);
+  WORD piece = arenaFindContaining(seg, arena, offset);
   if (piece) mark(seg, static_cast<WORD>(piece + 2));
 }
 

@@ -11,7 +11,7 @@ namespace ql::mem {
 namespace {
 constexpr const char* kBlock = "memory\\block";
 
-BYTE* headOf(BlockSet* set, DWORD head) { return set->blockBase[HBLOCK(head)] + HOFFSET(head); }
+BYTE* headOf(BlockSet* set, DWORD head) { return set->blockBase[addressBlock(head)] + addressOffset(head); }
 
 void forgetBlock(BlockSet* set, WORD block) {
   set->byAddress.erase(reinterpret_cast<uintptr_t>(set->blockBase[block]));
@@ -23,14 +23,14 @@ void forgetBlock(BlockSet* set, WORD block) {
 }
 }  // namespace
 
-DWORD BLOCKSERIES(DWORD need) {
+DWORD blockSeries(DWORD need) {
   DWORD size = BLOCK_MIN_SIZE;
   while (need > size && size < MAX_BLOCK_SIZE) size += BLOCK_STEP;
   return size > MAX_BLOCK_SIZE ? MAX_BLOCK_SIZE : size;
 }
 
 DWORD BLOCKGETSTORAGE(BlockSet* set, DWORD size, HGLOBAL* handle, BYTE** base) {
-  DWORD bsize = BLOCKSERIES(size);
+  DWORD bsize = blockSeries(size);
   if (set->nSpareBlocks > 0) {
     WORD i = static_cast<WORD>(set->nSpareBlocks - 1);
     HGLOBAL h = set->selSpare[i];
@@ -110,7 +110,7 @@ DWORD BLOCKNEWFORFRAME(BlockSet* set, DWORD head, WORD arenaSize) {
     wr16(fh, FH_NEXT, static_cast<WORD>(b));
   }
   wr16(fh, FH_LAST, static_cast<WORD>(b));
-  return HADDR(static_cast<WORD>(b), BH_HEAD);
+  return blockAddress(static_cast<WORD>(b), BH_HEAD);
 }
 
 DWORD BLOCKGROW(BlockSet* set, WORD block, DWORD extra) {
@@ -120,7 +120,7 @@ DWORD BLOCKGROW(BlockSet* set, WORD block, DWORD extra) {
   DWORD cur = rd16(base, BH_SIZE);
   QL_MEM_CHECK(cur != 0, "lpBlock->wSize", kBlock);
   if (cur + extra > MAX_BLOCK_SIZE) return 0;
-  DWORD next = BLOCKSERIES(cur + extra);
+  DWORD next = blockSeries(cur + extra);
   QL_MEM_CHECK(next <= MAX_BLOCK_SIZE, "dwNewSize <= MAX_BLOCK_SIZE", kBlock);
   if (next <= cur) return 0;
   // The block stays locked: it grows where it is or not at all.
@@ -168,7 +168,7 @@ void BLOCKRELEASECHAIN(BlockSet* set, DWORD head) {
   wr16(fh, FH_LAST, 0);
 }
 
-void BLOCKFREESPARES(BlockSet* set) {
+void blockFreeSpares(BlockSet* set) {
   for (WORD i = 0; i < set->nSpareBlocks; ++i) {
     GlobalUnlock(set->selSpare[i]);
     GlobalFree(set->selSpare[i]);
@@ -178,7 +178,7 @@ void BLOCKFREESPARES(BlockSet* set) {
   set->nSpareBlocks = 0;
 }
 
-int BLOCKFROMADDRESS(const BlockSet* set, const void* p) {
+int blockFromAddress(const BlockSet* set, const void* p) {
   auto a = reinterpret_cast<uintptr_t>(p);
   auto it = set->byAddress.upper_bound(a);
   if (it == set->byAddress.begin()) return -1;

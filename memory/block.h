@@ -65,12 +65,12 @@ struct BlockSet {
   std::map<uintptr_t, WORD> byAddress;  // block base address -> block number
 };
 
-inline DWORD HADDR(WORD block, WORD offset) { return (DWORD{block} << 16) | offset; }
-inline WORD HBLOCK(DWORD a) { return static_cast<WORD>(a >> 16); }
-inline WORD HOFFSET(DWORD a) { return static_cast<WORD>(a & 0xFFFF); }
+inline DWORD blockAddress(WORD block, WORD offset) { return (DWORD{block} << 16) | offset; }
+inline WORD addressBlock(DWORD a) { return static_cast<WORD>(a >> 16); }
+inline WORD addressOffset(DWORD a) { return static_cast<WORD>(a & 0xFFFF); }
 
 // The block size that holds `need` bytes: 4,096 + k * 8,192, capped at 65,520.
-DWORD BLOCKSERIES(DWORD need);
+DWORD blockSeries(DWORD need);
 
 // Storage of a block of the series size for `size`, from a spare when one is
 // kept. Answers the block size, 0 when no storage can be had; fills the
@@ -94,9 +94,9 @@ void BLOCKRELEASE(BlockSet* set, WORD block);
 // Releases every additional block of the frame whose own head is `head`.
 void BLOCKRELEASECHAIN(BlockSet* set, DWORD head);
 // Frees the spare blocks (when the set's owner goes away).
-void BLOCKFREESPARES(BlockSet* set);
+void blockFreeSpares(BlockSet* set);
 
 // The block whose storage contains `p` (or ends at it), or -1.
-int BLOCKFROMADDRESS(const BlockSet* set, const void* p);
+int blockFromAddress(const BlockSet* set, const void* p);
 
 }  // namespace ql::mem

@@ -15,7 +15,7 @@ namespace {
 SHORT low16(int32_t v) { return static_cast<SHORT>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
 // ---- Drawing context of SCALEPOINTSTODEVICE ----
-ql::bas::DrawScaleQuery g_drawScale = nullptr;
+ql::mem::DrawScaleQuery g_drawScale = nullptr;
 
 // ---- Timer ----
 uint64_t monotonicMicroseconds() {
@@ -35,8 +35,8 @@ DWORD countNow() {
 }
 
 // ---- CD-ROM ----
-ql::bas::CdromAnswer noExtensions(UINT) { return {0x150B, 0}; }
-ql::bas::CdromQuery g_cdrom = noExtensions;
+ql::mem::CdromAnswer noExtensions(UINT) { return {0x150B, 0}; }
+ql::mem::CdromQuery g_cdrom = noExtensions;
 
 // ---- MAPPOINTSTORECT's buffer ----
 std::vector<POINT>& mapBuffer() {
@@ -46,7 +46,7 @@ std::vector<POINT>& mapBuffer() {
 
 }  // namespace
 
-namespace ql::bas {
+namespace ql::mem {
 
 void fillDateStamp(BYTE* stamp, int year, int month, int day, int weekday, int hour, int minute,
                    int second, int hundredths) {
@@ -99,7 +99,7 @@ CdromQuery setCdromQuery(CdromQuery query) {
   return old;
 }
 
-}  // namespace ql::bas
+}  // namespace ql::mem
 
 extern "C" {
 
@@ -109,7 +109,7 @@ void DOSGETDATETIME(BYTE* stamp) {
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  ql::bas::fillDateStamp(stamp, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
+  ql::mem::fillDateStamp(stamp, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
                          local.tm_hour, local.tm_min, local.tm_sec,
                          static_cast<int>(ts.tv_nsec / 10000000));
 }
@@ -161,10 +161,10 @@ void POINTSBOUNDS(const POINT* points, UINT count, RECT* bounds) {
 
 void SCALEPOINTSTODEVICE(POINT* dest, const POINT* source, UINT count) {
   if (!dest || !source || count == 0) return;
-  ql::bas::DrawScale ctx;
+  ql::mem::DrawScale ctx;
   if (!g_drawScale || !g_drawScale(&ctx)) {
     DWORD ppi = GETPPIXY();
-    ctx = ql::bas::DrawScale{};
+    ctx = ql::mem::DrawScale{};
     ctx.xScale = static_cast<SHORT>(LOWORD(ppi));
     ctx.yScale = static_cast<SHORT>(HIWORD(ppi));
   }
@@ -174,8 +174,8 @@ void SCALEPOINTSTODEVICE(POINT* dest, const POINT* source, UINT count) {
   }
   for (UINT i = 0; i < count; ++i) {
     POINT p = source[i];  // source and destination may be the same array
-    dest[i].x = ql::bas::scaleToDevice(p.x, ctx.xScale);
-    dest[i].y = ql::bas::scaleToDevice(p.y, ctx.yScale);
+    dest[i].x = ql::mem::scaleToDevice(p.x, ctx.xScale);
+    dest[i].y = ql::mem::scaleToDevice(p.y, ctx.yScale);
   }
 }
 
@@ -192,7 +192,7 @@ DWORD DOSHUGEFILEIO(UINT dosFunction, HFILE file, void* buffer, DWORD count) {
   auto* p = static_cast<uint8_t*>(buffer);
   UINT offset = static_cast<UINT>(reinterpret_cast<uintptr_t>(buffer) & 0xFFFFu);
   DWORD done = 0;
-  for (UINT piece : ql::bas::hugeTransferPieces(offset, count)) {
+  for (UINT piece : ql::mem::hugeTransferPieces(offset, count)) {
     LONG n = dosFunction == DOS_READ ? _hread(file, p + done, piece) : _hwrite(file, p + done, piece);
     if (n < 0) return 0xFFFFFFFFu;
     done += static_cast<DWORD>(n);
@@ -202,7 +202,7 @@ DWORD DOSHUGEFILEIO(UINT dosFunction, HFILE file, void* buffer, DWORD count) {
 }
 
 BOOL ISCDROMDRIVE(UINT drive) {
-  ql::bas::CdromAnswer a = g_cdrom(drive);
+  ql::mem::CdromAnswer a = g_cdrom(drive);
   return a.bx == 0xADAD ? static_cast<BOOL>(a.ax) : 0;
 }
 

@@ -55,7 +55,7 @@ void QLNVERSION(void);
 
 }  // extern "C"
 
-namespace ql::bas {
+namespace ql::mem {
 
 // The 9-byte stamp from broken-down local time.
 void fillDateStamp(BYTE* stamp, int year, int month, int day, int weekday, int hour, int minute,
@@ -96,4 +96,4 @@ struct CdromAnswer {
 using CdromQuery = CdromAnswer (*)(UINT drive);
 CdromQuery setCdromQuery(CdromQuery query);
 
-}  // namespace ql::bas
+}  // namespace ql::mem

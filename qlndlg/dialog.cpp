@@ -97,7 +97,7 @@ UINT report(HWND host, const std::string& text) {
   std::snprintf(block.data(), block.size(), "%s", text.c_str());
   uint8_t answer[2] = {};
   bool wasDisabled = EnableWindow(host, TRUE);
-  bool done = ql::libeval::evaluateIn(host, block.data(), ql::libeval::XDLL_UINT16, answer, sizeof answer, 0);
+  bool done = ql::utl::libeval::evaluateIn(host, block.data(), ql::utl::libeval::XDLL_UINT16, answer, sizeof answer, 0);
   if (wasDisabled) EnableWindow(host, FALSE);
   Yield();
   return done ? ql::load16(answer) : 1;

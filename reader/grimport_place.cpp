@@ -164,13 +164,13 @@ WORD GRIMPORTPLACE(VIEWERREC* v) {
   const WORD number = makeResource(&st, file, held.block);
   if (st) return ERR_GRSTORAGEFULL;
   // The new picture: its natural size, at the layer's top-left corner.
-  BYTE d[selinfo::kSize] = {};
-  ql::store16(d + selinfo::kKind, kPictureType);
+  BYTE d[ql::render::selinfo::kSize] = {};
+  ql::store16(d + ql::render::selinfo::kKind, kPictureType);
   const WORD bounds[4] = {0, 0, static_cast<WORD>(ql::utl::pictureTwipsX(held.cx)),
                           static_cast<WORD>(ql::utl::pictureTwipsY(held.cy))};
-  for (int i = 0; i < 4; ++i) ql::store16(d + selinfo::kBounds + 2 * i, bounds[i]);
-  ql::store32(d + selinfo::kStroke, kBlack);
-  ql::store32(d + selinfo::kFill, kWhite);
+  for (int i = 0; i < 4; ++i) ql::store16(d + ql::render::selinfo::kBounds + 2 * i, bounds[i]);
+  ql::store32(d + ql::render::selinfo::kStroke, kBlack);
+  ql::store32(d + ql::render::selinfo::kFill, kWhite);
   const LPARAM token = PlatformLParamFromPtr(d);
   CDBSENDSELECT(&st, instance, SEL_NEWOBJECT, kNewFromDescription, static_cast<DWORD>(token));
   PlatformReleaseLParam(token);

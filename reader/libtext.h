@@ -22,7 +22,7 @@ namespace ql::reader {
 
 // Layout of XDLLEVALREQ and the result type codes (shared with the
 // libraries that send it).
-using namespace ql::libeval;
+using namespace ql::utl::libeval;
 constexpr size_t kEvalReqExpr = kReqExpr, kEvalReqType = kReqType, kEvalReqResult = kReqResult,
                  kEvalReqSize = kReqSize;
 constexpr size_t kEvalReqBytes = kReqBytes;

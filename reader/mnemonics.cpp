@@ -13,13 +13,13 @@ bool buttonMnemonic(VIEWERREC* viewer, BYTE key) {
   constexpr WORD kFocusClick = 0x107E;
   if (!viewer || !key) return false;
   const WORD instance = static_cast<WORD>(viewer->hClient);
-  BYTE request[focusreq::kSize] = {};
-  request[focusreq::kKey] = key;
+  BYTE request[ql::render::focusreq::kSize] = {};
+  request[ql::render::focusreq::kKey] = key;
   CDBSTATUS st = 0;
   CDBSETFOCUS(&st, instance, FOCUS_MNEMONIC, reinterpret_cast<OBJARG>(request), 0);
-  if (st || !ql::load16(request + focusreq::kFound)) return false;
-  const WORD kind = ql::load16(request + focusreq::kFound);  // 6 on the page, 7 on the background
-  CDBSETFOCUS(&st, instance, kind, static_cast<OBJARG>(ql::load32(request + focusreq::kFoundId)), 1);
+  if (st || !ql::load16(request + ql::render::focusreq::kFound)) return false;
+  const WORD kind = ql::load16(request + ql::render::focusreq::kFound);  // 6 on the page, 7 on the background
+  CDBSETFOCUS(&st, instance, kind, static_cast<OBJARG>(ql::load32(request + ql::render::focusreq::kFoundId)), 1);
   if (st) return false;
   CDBSENDFOCUS(&st, instance, kFocusClick, 0, 0);
   return st == 0;

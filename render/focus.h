@@ -62,10 +62,10 @@ struct FOCUSINFO {
 // little-endian): key (8 bits), after-current word, found word, found kind
 // word, found id (32 bits), button-found word, button kind word, button
 // flags word, button id (32 bits).
-namespace focusreq {
+namespace ql::render::focusreq {
 constexpr WORD kKey = 0, kAfterCurrent = 1, kFound = 3, kFoundKind = 5, kFoundId = 7, kButtonFound = 11,
                kButtonKind = 13, kButtonFlags = 15, kButtonId = 17, kSize = 21;
-}
+}  // namespace ql::render::focusreq
 
 extern "C" {
 WORD CDBSETFOCUS(CDBSTATUS* st, WORD instance, WORD kind, OBJARG data, WORD state);

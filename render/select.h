@@ -95,11 +95,11 @@ enum : BYTE {
 // newest undo entry's operation word and redo word; for exactly one
 // selected object then its id (32 bits), its flag byte (transparent bit 1,
 // drawdirect bit 5, bit 6), its stroke and fill colours (32 bits each).
-namespace selinfo {
+namespace ql::render::selinfo {
 constexpr WORD kKind = 0, kCount = 4, kBounds = 6, kUndoOp = 14, kUndoRedo = 16, kHead = 18;
 constexpr WORD kId = 18, kFlags = 22, kStroke = 23, kFill = 27, kLineStyle = 31, kPattern = 32, kLineHandle = 33,
                kLineEnds = 35, kSize = 39;
-}  // namespace selinfo
+}  // namespace ql::render::selinfo
 
 extern "C" {
 DWORD CDBSENDSELECT(CDBSTATUS* st, WORD instance, WORD command, DWORD flags, DWORD arg);

@@ -105,7 +105,7 @@ int comparePages(const SortRecord& s, WORD a, WORD b) {
 
 // A date as one ordered number: the year high, then month and day.
 LONG packedDate(const BYTE* rec) {
-  ql::values::DateRec d = ql::values::loadDate(rec);
+  ql::value::DateRec d = ql::value::loadDate(rec);
   return static_cast<LONG>((static_cast<DWORD>(d.year) << 16) | (DWORD{d.month} << 8) | d.day);
 }
 
@@ -197,7 +197,7 @@ void addKey(PLCONTEXT* ctx, WORD page, DWORD record, const std::string& text, WO
     if (!LPSTRTODOUBLE(ctx, &k.number, text.c_str(), 10)) k.flags |= kNoValue;
   } else if (type == kDate) {
     // In the date format of the client's international settings.
-    BYTE rec[ql::values::kDateRecSize] = {};
+    BYTE rec[ql::value::kDateRecSize] = {};
     ql::value::QuietScope quiet;
     if (!ctx->lpIntl) VALUELOADINTLPKT(ctx);
     VALUE format = VALUEDATEFORMAT(ctx);

@@ -74,7 +74,7 @@ void newFrame() {
     if (const CodeSegment* c = segmentOf(m.lastEnter.seg)) owner = c->base;
     uintptr_t addr = owner ? reinterpret_cast<uintptr_t>(owner) + m.lastEnter.off : 0;
     // The frame gets its storage when the handler first makes a heap value.
-    made = ql::heap::openFrame(heap, addr);
+    made = ql::value::openFrame(heap, addr);
   }
   if (!made) {
     // The handler never started: its frame goes and the error belongs to
@@ -151,7 +151,7 @@ void leaveFrame() {
   restoreSelf(m.level);
   --m.level;
   m.lowWater = std::min(m.lowWater, m.level);
-  ql::heap::closeFrame(m.ctx->lpHeap);
+  ql::value::closeFrame(m.ctx->lpHeap);
   m.ctx->nFrame = m.level;
 }
 

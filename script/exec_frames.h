@@ -72,7 +72,7 @@ inline void frameOpened(Place entered) {
   if (passed < n || top <= kStackReserve || top - kStackReserve <= m.stackLimit || !heap ||
       m.level >= HEAP_MAX_FRAMES)
     return false;
-  if (!ql::heap::openFrame(heap, reinterpret_cast<uintptr_t>(c.base) + start)) return false;
+  if (!ql::value::openFrame(heap, reinterpret_cast<uintptr_t>(c.base) + start)) return false;
   store16(s + sp + 4, static_cast<WORD>(passed | (WORD{n} << 8)));
   store16(s + top, static_cast<WORD>(m.bp + 1));
   m.sp = m.bp = top;
@@ -110,7 +110,7 @@ inline void frameOpened(Place entered) {
   }
   --m.level;
   m.lowWater = std::min(m.lowWater, m.level);
-  ql::heap::closeFrame(heap);
+  ql::value::closeFrame(heap);
   m.ctx->nFrame = m.level;
   m.reg = v;
   const WORD link = load16(s + bp);

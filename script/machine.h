@@ -254,9 +254,9 @@ inline void checkError() {
 
 class Protect {
  public:
-  Protect() : heap_(M().ctx->lpHeap), count_(heap_ ? ql::heap::enterProtection(heap_) : 0) {}
+  Protect() : heap_(M().ctx->lpHeap), count_(heap_ ? ql::value::enterProtection(heap_) : 0) {}
   ~Protect() {
-    if (heap_) ql::heap::leaveProtection(heap_, count_);
+    if (heap_) ql::value::leaveProtection(heap_, count_);
   }
 
  private:

@@ -51,7 +51,7 @@ void checkFloat(BuiltinCall& call) {
                      : (s & FPS_UNDERFLOW) ? "Underflow"
                      : (s & FPS_DENORMAL) ? "Denormal"
                                           : "Invalid";
-  CDBSETPLERR(call.ctx, 4, ql::values::ERR_MATH, reinterpret_cast<uintptr_t>(name));
+  CDBSETPLERR(call.ctx, 4, ql::value::ERR_MATH, reinterpret_cast<uintptr_t>(name));
 }
 
 enum class Arith { Add, Sub, Mul };
@@ -86,7 +86,7 @@ DWORD arith(BuiltinCall& call, Arith op, bool unary, LONG delta) {
   else if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) fault = "Overflow";
   if (fault) {
     MATHERRFLOAT();  // the flags this raised are reported here, not later
-    CDBSETPLERR(call.ctx, 4, ql::values::ERR_MATH, reinterpret_cast<uintptr_t>(fault));
+    CDBSETPLERR(call.ctx, 4, ql::value::ERR_MATH, reinterpret_cast<uintptr_t>(fault));
   } else if (op == Arith::Mul && x != 0 && y != 0 && std::fabs(r) < DBL_MIN) {
     MATHERRFLOAT();
     volatile double vx = x, vy = y;

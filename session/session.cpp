@@ -52,7 +52,7 @@ bool startContext(PLCONTEXT& ctx, HEAP* heap, bool formats) {
 
 void stopContext(PLCONTEXT& ctx) {
   CDBRESETPLERR(&ctx);
-  ql::values::releaseIntlPacket(&ctx);
+  ql::value::releaseIntlPacket(&ctx);
 }
 
 HEAP* startValues(PLCONTEXT& ctx, bool collector, bool formats) {

@@ -366,7 +366,7 @@ namespace {
 // Script heaps count the references their frames hold through these.
 void heapAddUse(DWORD ref) { CDBREFVALUE(ref); }
 void heapDropUse(DWORD ref) { CDBDEREFVALUE(ref); }
-const bool g_counting = (ql::heap::setReferenceCounter({heapAddUse, heapDropUse}), true);
+const bool g_counting = (ql::value::setReferenceCounter({heapAddUse, heapDropUse}), true);
 }  // namespace
 
 }  // namespace ql::store

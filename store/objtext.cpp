@@ -318,7 +318,7 @@ bool graphicText(PLCONTEXT* ctx, DWORD ref, WORD flags, std::string* out) {
   const BYTE* base = segment - LOWORD(OBJOPTOOH(&os, segment));
   const BYTE* object = base + (r->wHandle & ~1u);
   char type[64] = {};
-  if (!ql::sym::lookupName(kVocabObjectTypes, r->wType, type, sizeof type) || !type[0]) {
+  if (!ql::utl::sym::lookupName(kVocabObjectTypes, r->wType, type, sizeof type) || !type[0]) {
     CDBSETPLERR(ctx, 3, ERR_NONAME, ref);
     return false;
   }

@@ -3,7 +3,7 @@
 
 #include "platform/cp1252.h"
 
-namespace ql::values {
+namespace ql::value {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -77,10 +77,10 @@ SHORT compareTimes(const TimeRec& a, const TimeRec& b) {
   return difference(a.second, b.second);
 }
 
-}  // namespace ql::values
+}  // namespace ql::value
 
 extern "C" int COMPAREASNAME(LPCSTR name1, LPCSTR name2) {
-  return ql::values::compareAsName(name1 ? name1 : "", name2 ? name2 : "");
+  return ql::value::compareAsName(name1 ? name1 : "", name2 ? name2 : "");
 }
 
 extern "C" LONG VALUEATOL(LPCSTR text) {

@@ -21,7 +21,7 @@ LONG VALUEATOL(LPCSTR text);
 
 }  // extern "C"
 
-namespace ql::values {
+namespace ql::value {
 
 int compareAsName(std::string_view a, std::string_view b);
 
@@ -31,4 +31,4 @@ int compareAsName(std::string_view a, std::string_view b);
 SHORT compareDates(const DateRec& a, const DateRec& b);
 SHORT compareTimes(const TimeRec& a, const TimeRec& b);
 
-}  // namespace ql::values
+}  // namespace ql::value

@@ -11,7 +11,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/sym.h"
 
-namespace ql::values {
+namespace ql::value {
 
 // ---- Records ----------------------------------------------------------------
 
@@ -556,4 +556,4 @@ DtStatus parseTime(std::string_view text, std::string_view format, const INTLPKT
   return DtStatus::Ok;
 }
 
-}  // namespace ql::values
+}  // namespace ql::value

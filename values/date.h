@@ -63,7 +63,7 @@ SHORT VALUECOMPARETIME(PLCONTEXT* ctx, VALUE a, VALUE b);
 
 }  // extern "C"
 
-namespace ql::values {
+namespace ql::value {
 
 constexpr WORD ERR_NONAMES = 8003;    // class 2: the name lists cannot be loaded
 constexpr WORD ERR_NOTIME = 8049;     // class 3 or 4: not a time
@@ -163,4 +163,4 @@ void failNameTablesForTesting(bool fail);
 void setCurrentYearForTesting(int year);
 int currentYear();
 
-}  // namespace ql::values
+}  // namespace ql::value

@@ -8,7 +8,7 @@
 #include "values/intl.h"
 #include "values/value.h"
 
-using namespace ql::values;
+using namespace ql::value;
 using ql::value::FrameScope;
 
 namespace {

@@ -29,7 +29,7 @@ struct Registry {
 };
 Registry g_reg;
 
-ql::heap::ReferenceCounter g_refs{nullptr, nullptr};
+ql::value::ReferenceCounter g_refs{nullptr, nullptr};
 
 void addUse(DWORD ref) {
   if (g_refs.addUse) g_refs.addUse(ref);
@@ -40,9 +40,9 @@ void dropUse(DWORD ref) {
 
 // ---- Addresses ---------------------------------------------------------------
 BYTE* seg(HEAP* heap, WORD block) { return heap->blockBase[block]; }
-BYTE* at(HEAP* heap, DWORD a) { return heap->blockBase[HBLOCK(a)] + HOFFSET(a); }
+BYTE* at(HEAP* heap, DWORD a) { return heap->blockBase[addressBlock(a)] + addressOffset(a); }
 WORD headLength(HEAP* heap, DWORD head) { return rd16(at(heap, head), FH_LENGTH); }
-WORD arenaOf(DWORD head) { return static_cast<WORD>(HOFFSET(head) + FH_ARENA); }
+WORD arenaOf(DWORD head) { return static_cast<WORD>(addressOffset(head) + FH_ARENA); }
 bool arenaReady(HEAP* heap, DWORD head) { return rd16(at(heap, head), FH_READY) != 0; }
 
 void ensureArena(HEAP* heap, DWORD head) {
@@ -50,8 +50,8 @@ void ensureArena(HEAP* heap, DWORD head) {
   if (rd16(h, FH_READY)) return;
   WORD len = rd16(h, FH_LENGTH);
   QL_MEM_CHECK(len >= FH_HEAD_SIZE + ARENA_HEADER_SIZE, "lpFrame", kHeap);
-  ARENAINIT(seg(heap, HBLOCK(head)), arenaOf(head), static_cast<WORD>(len - FH_HEAD_SIZE));
-  ARENAHINTRESET(heap->arenaHint[HBLOCK(head)], arenaOf(head));
+  ARENAINIT(seg(heap, addressBlock(head)), arenaOf(head), static_cast<WORD>(len - FH_HEAD_SIZE));
+  arenaHintReset(heap->arenaHint[addressBlock(head)], arenaOf(head));
   wr16(h, FH_READY, 1);
 }
 
@@ -59,9 +59,9 @@ void ensureArena(HEAP* heap, DWORD head) {
 // block `block` gives the frame; 0 when the block is not the frame's.
 DWORD headInFrame(HEAP* heap, DWORD fh, WORD block) {
   if (!fh) return 0;  // a frame without storage yet
-  if (HBLOCK(fh) == block) return fh;
+  if (addressBlock(fh) == block) return fh;
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b; b = rd16(seg(heap, b), BH_HEAD + FH_NEXT)) {
-    if (b == block) return HADDR(b, BH_HEAD);
+    if (b == block) return blockAddress(b, BH_HEAD);
   }
   return 0;
 }
@@ -80,7 +80,7 @@ void unlinkAndRelease(HEAP* heap, DWORD fh, WORD b) {
 
 // Whether heap address `a` (of a HEAPOBJ) names a live object.
 bool liveObj(HEAP* heap, DWORD a) {
-  WORD b = HBLOCK(a), off = HOFFSET(a);
+  WORD b = addressBlock(a), off = addressOffset(a);
   if (b >= MAX_BLOCKS || !heap->selBlocks[b]) return false;
   BYTE* s = seg(heap, b);
   if (off < 2 || (off & 1) || DWORD{off} + HEAPOBJ_SIZE > rd16(s, BH_SIZE)) return false;
@@ -88,15 +88,15 @@ bool liveObj(HEAP* heap, DWORD a) {
   if (frame >= heap->nFrames) return false;
   DWORD head = headInFrame(heap, heap->frames[frame].lpHead, b);
   if (!head) return false;
-  DWORD first = DWORD{HOFFSET(head)} + 26;
-  if (off < first || off >= DWORD{HOFFSET(head)} + headLength(heap, head)) return false;
+  DWORD first = DWORD{addressOffset(head)} + 26;
+  if (off < first || off >= DWORD{addressOffset(head)} + headLength(heap, head)) return false;
   return TSTBUSY(rd16(s, off - 2));
 }
 
 // Finds the reference record of the slot at heap address `slot`; answers
 // the record's data offset (in the slot's block) or 0.
 WORD locateSlot(HEAP* heap, DWORD slot) {
-  WORD b = HBLOCK(slot), off = HOFFSET(slot);
+  WORD b = addressBlock(slot), off = addressOffset(slot);
   if (b >= MAX_BLOCKS || !heap->selBlocks[b]) return 0;
   BYTE* s = seg(heap, b);
   DWORD size = rd16(s, BH_SIZE);
@@ -110,7 +110,7 @@ WORD locateSlot(HEAP* heap, DWORD slot) {
   }
   if (!end || end < REFREC_END + HEAPOBJ_SIZE) return 0;
   DWORD rec = end - REFREC_END;
-  if (!liveObj(heap, HADDR(b, static_cast<WORD>(rec - HEAPOBJ_SIZE)))) return 0;
+  if (!liveObj(heap, blockAddress(b, static_cast<WORD>(rec - HEAPOBJ_SIZE)))) return 0;
   if ((rd16(s, rec - HEAPOBJ_SIZE) & 0x7FFF) != (HEAP_KIND_CDBREF & 0x7FFF)) return 0;
   if (off < rec + REFREC_SLOTS || off >= rec + REFREC_END || (off - rec - REFREC_SLOTS) % 4 != 0)
     return 0;
@@ -138,10 +138,10 @@ bool critAppend(HEAP* heap, DWORD entry) {
 bool inFrameStorage(HEAP* heap, UINT frame, DWORD a) {
   DWORD fh = heap->frames[frame].lpHead;
   if (!fh) return false;
-  WORD b = HBLOCK(a);
-  if (b == HBLOCK(fh)) {
-    DWORD off = HOFFSET(a);
-    return off >= HOFFSET(fh) && off < DWORD{HOFFSET(fh)} + headLength(heap, fh);
+  WORD b = addressBlock(a);
+  if (b == addressBlock(fh)) {
+    DWORD off = addressOffset(a);
+    return off >= addressOffset(fh) && off < DWORD{addressOffset(fh)} + headLength(heap, fh);
   }
   return headInFrame(heap, fh, b) != 0;
 }
@@ -149,18 +149,18 @@ bool inFrameStorage(HEAP* heap, UINT frame, DWORD a) {
 // ---- Allocation --------------------------------------------------------------
 WORD allocIn(HEAP* heap, DWORD head, WORD request) {
   ensureArena(heap, head);
-  return ARENAALLOC(seg(heap, HBLOCK(head)), arenaOf(head), request, &heap->arenaHint[HBLOCK(head)]);
+  return ARENAALLOC(seg(heap, addressBlock(head)), arenaOf(head), request, &heap->arenaHint[addressBlock(head)]);
 }
 
 // Grows the block of `head` in place when the head ends its block, so that
 // a piece of `rounded` bytes fits. Answers whether it grew.
 bool HEAPGROWARENA(HEAP* heap, WORD rounded, DWORD head) {
-  WORD b = HBLOCK(head);
+  WORD b = addressBlock(head);
   BYTE* s = seg(heap, b);
   BYTE* h = at(heap, head);
   DWORD size = rd16(s, BH_SIZE);
   DWORD len = rd16(h, FH_LENGTH);
-  if (size - len != HOFFSET(head)) return false;
+  if (size - len != addressOffset(head)) return false;
   bool ready = rd16(h, FH_READY) != 0;
   DWORD freeLen = ready ? len - FH_HEAD_SIZE - ARENAUSED(s, arenaOf(head)) : len - 2;
   if (freeLen >= rounded) return false;
@@ -175,29 +175,29 @@ bool HEAPGROWARENA(HEAP* heap, WORD rounded, DWORD head) {
 DWORD findSpace(HEAP* heap, UINT frame, WORD request, WORD rounded) {
   DWORD fh = heap->frames[frame].lpHead;
   WORD last = rd16(at(heap, fh), FH_LAST);
-  DWORD target = last ? HADDR(last, BH_HEAD) : fh;
+  DWORD target = last ? blockAddress(last, BH_HEAD) : fh;
   WORD o = allocIn(heap, target, request);
   if (!o && HEAPGROWARENA(heap, rounded, target)) o = allocIn(heap, target, request);
-  if (o) return HADDR(HBLOCK(target), o);
+  if (o) return blockAddress(addressBlock(target), o);
   for (DWORD h = fh; h;) {
     if (h != target) {
       o = allocIn(heap, h, request);
       if (!o && HEAPGROWARENA(heap, rounded, h)) o = allocIn(heap, h, request);
-      if (o) return HADDR(HBLOCK(h), o);
+      if (o) return blockAddress(addressBlock(h), o);
     }
     WORD next = rd16(at(heap, h), FH_NEXT);
-    h = next ? HADDR(next, BH_HEAD) : 0;
+    h = next ? blockAddress(next, BH_HEAD) : 0;
   }
   DWORD nh = BLOCKNEWFORFRAME(heap, fh, rounded);
   if (!nh) return 0;
   o = allocIn(heap, nh, request);
   QL_MEM_CHECK(o != 0, "lpNewFrame", kHeap);
-  return HADDR(HBLOCK(nh), o);
+  return blockAddress(addressBlock(nh), o);
 }
 
 // Frees the object whose HEAPOBJ is at heap address `obj`.
 void freeObject(HEAP* heap, DWORD obj) {
-  WORD b = HBLOCK(obj), off = HOFFSET(obj);
+  WORD b = addressBlock(obj), off = addressOffset(obj);
   BYTE* s = seg(heap, b);
   QL_MEM_CHECK(TSTBUSY(rd16(s, off - 2)), "*((LPWORD)((LPSTR)lpHObj-sizeof(WORD))) & 1", kHeap);
   WORD frame = rd16(s, off + 2);
@@ -212,7 +212,7 @@ void freeObject(HEAP* heap, DWORD obj) {
   // of this arena: it is left alone rather than freed.
   const WORD arena = arenaOf(head);
   if (rd16(s, arena + ARENA_BUSY_AT) == 0 ||
-      ARENAFINDCONTAINING(s, arena, static_cast<WORD>(off - 2)) != static_cast<WORD>(off - 2))
+      arenaFindContaining(s, arena, static_cast<WORD>(off - 2)) != static_cast<WORD>(off - 2))
     return;
   for (WORD i = 0; i < heap->nCritSect; ++i) {
     if (heap->lpCritSect[i] == obj) heap->lpCritSect[i] = 0;
@@ -238,9 +238,9 @@ void releaseHeapStorage(HEAP* heap) {
   DWORD fh = heap->frames[0].lpHead;
   if (fh) {
     BLOCKRELEASECHAIN(heap, fh);
-    BLOCKRELEASE(heap, HBLOCK(fh));
+    BLOCKRELEASE(heap, addressBlock(fh));
   }
-  BLOCKFREESPARES(heap);
+  blockFreeSpares(heap);
 }
 
 // Drops the uses held by the reference records of the frame head `fh`.
@@ -278,17 +278,17 @@ uintptr_t stackMark() {
 DWORD carveHead(HEAP* heap, UINT f) {
   auto newBlockHead = [&]() -> DWORD {
     int b = BLOCKNEW(heap, 0, BLOCK_MIN_SIZE);
-    return b < 0 ? 0 : HADDR(static_cast<WORD>(b), BH_HEAD);
+    return b < 0 ? 0 : blockAddress(static_cast<WORD>(b), BH_HEAD);
   };
   if (f == 1) return newBlockHead();
   DWORD lh = heap->lpCurFrame;
   BYTE* l = at(heap, lh);
   WORD len = rd16(l, FH_LENGTH);
   bool ready = rd16(l, FH_READY) != 0;
-  DWORD reserve = ready ? FH_HEAD_SIZE + ARENAUSED(seg(heap, HBLOCK(lh)), arenaOf(lh)) : 30;
+  DWORD reserve = ready ? FH_HEAD_SIZE + ARENAUSED(seg(heap, addressBlock(lh)), arenaOf(lh)) : 30;
   long spare = static_cast<long>(len) - static_cast<long>(reserve);
   if (spare < 30) return newBlockHead();
-  if (ready) ARENARESIZE(seg(heap, HBLOCK(lh)), arenaOf(lh), 2, 0);
+  if (ready) ARENARESIZE(seg(heap, addressBlock(lh)), arenaOf(lh), 2, 0);
   wr16(l, FH_LENGTH, static_cast<WORD>(reserve));
   DWORD nh = lh + reserve;
   BYTE* n = at(heap, nh);
@@ -298,7 +298,7 @@ DWORD carveHead(HEAP* heap, UINT f) {
 }
 
 // Gives every frame up to `frame` that was opened without storage
-// (ql::heap::openFrame) its head, lowest first, so that the frames with
+// (ql::value::openFrame) its head, lowest first, so that the frames with
 // heads stay frames 0..k and lpCurFrame the top one's. False when a block
 // cannot be had (the frames from there up stay without).
 bool materialize(HEAP* heap, UINT frame) {
@@ -345,7 +345,7 @@ HEAP* HEAPREGISTER(HEAPUSERCALLBACK lpfnUser) {
     dropRegistry();
     return nullptr;
   }
-  heap->frames[0] = HEAPFRAME{0, HADDR(static_cast<WORD>(b), BH_HEAD), 0};
+  heap->frames[0] = HEAPFRAME{0, blockAddress(static_cast<WORD>(b), BH_HEAD), 0};
   heap->lpCurFrame = heap->frames[0].lpHead;
   heap->nFrames = 1;
   heap->lpfnUser = lpfnUser;
@@ -429,13 +429,13 @@ void HEAPRELEASEFRAME(HEAP* heap) {
   else wr16(head, FH_LAST, 0);
   DWORD lh = heap->frames[f - 1].lpHead;
   heap->lpCurFrame = lh;
-  if (HBLOCK(fh) == HBLOCK(lh)) {
+  if (addressBlock(fh) == addressBlock(lh)) {
     WORD len = headLength(heap, fh);
     BYTE* l = at(heap, lh);
     wr16(l, FH_LENGTH, static_cast<WORD>(rd16(l, FH_LENGTH) + len));
-    if (rd16(l, FH_READY)) ARENARESIZE(seg(heap, HBLOCK(lh)), arenaOf(lh), 0, len);
+    if (rd16(l, FH_READY)) ARENARESIZE(seg(heap, addressBlock(lh)), arenaOf(lh), 0, len);
   } else {
-    BLOCKRELEASE(heap, HBLOCK(fh));
+    BLOCKRELEASE(heap, addressBlock(fh));
   }
   heap->frames[f] = HEAPFRAME{};
 }
@@ -465,31 +465,31 @@ void* HEAPALLOC(HEAP* heap, UINT nFrame, UINT wKind, UINT wSize) {
     heap->wError = HEAP_ERR_NOMEMORY;
     return nullptr;
   }
-  BYTE* s = seg(heap, HBLOCK(obj));
-  wr16(s, HOFFSET(obj), static_cast<WORD>(wKind & 0x7FFF));
-  wr16(s, HOFFSET(obj) + 2u, static_cast<WORD>(nFrame));
+  BYTE* s = seg(heap, addressBlock(obj));
+  wr16(s, addressOffset(obj), static_cast<WORD>(wKind & 0x7FFF));
+  wr16(s, addressOffset(obj) + 2u, static_cast<WORD>(nFrame));
   if (heap->fInCritSect && !critAppend(heap, obj)) {
     freeObject(heap, obj);
     heap->wError = HEAP_ERR_NOMEMORY;
     return nullptr;
   }
-  return s + HOFFSET(obj) + HEAPOBJ_SIZE;
+  return s + addressOffset(obj) + HEAPOBJ_SIZE;
 }
 
 void HEAPFREE(HEAP* heap, void* data) {
   QL_MEM_CHECK(data != nullptr, "lpObject", kHeap);
-  int b = BLOCKFROMADDRESS(heap, data);
+  int b = blockFromAddress(heap, data);
   QL_MEM_CHECK(b >= 0, "selBlock", kHeap);
   auto off = static_cast<WORD>(static_cast<BYTE*>(data) - seg(heap, static_cast<WORD>(b)));
-  freeObject(heap, HADDR(static_cast<WORD>(b), static_cast<WORD>(off - HEAPOBJ_SIZE)));
+  freeObject(heap, blockAddress(static_cast<WORD>(b), static_cast<WORD>(off - HEAPOBJ_SIZE)));
 }
 
-UINT HEAPENTERCRITSECT(HEAP* heap) { return ql::heap::enterProtection(heap); }
+UINT HEAPENTERCRITSECT(HEAP* heap) { return ql::value::enterProtection(heap); }
 
-void HEAPLEAVECRITSECT(HEAP* heap, UINT count) { ql::heap::leaveProtection(heap, count); }
+void HEAPLEAVECRITSECT(HEAP* heap, UINT count) { ql::value::leaveProtection(heap, count); }
 
 DWORD HEAPPOINTERTOVALUE(HEAP* heap, const void* data) {
-  int b = BLOCKFROMADDRESS(heap, data);
+  int b = blockFromAddress(heap, data);
   QL_MEM_CHECK(b >= 0, "selBlock", kHeap);
   const BYTE* s = seg(heap, static_cast<WORD>(b));
   auto off = static_cast<WORD>(static_cast<const BYTE*>(data) - s);
@@ -526,13 +526,13 @@ void HEAPMARKFRAME(HEAP* heap, void* data) {
 
 BOOL HEAPMARKPOINTER(HEAP* heap, UINT nFrame, const void* p) {
   QL_MEM_CHECK(nFrame < heap->nFrames, "nFrame < HM(lpHeap)->nFrames", kHeap);
-  int b = BLOCKFROMADDRESS(heap, p);
+  int b = blockFromAddress(heap, p);
   if (b < 0) return FALSE;
   DWORD head = headInFrame(heap, heap->frames[nFrame].lpHead, static_cast<WORD>(b));
   if (!head) return FALSE;
   BYTE* s = seg(heap, static_cast<WORD>(b));
   auto off = static_cast<DWORD>(static_cast<const BYTE*>(p) - s);
-  if (off < DWORD{HOFFSET(head)} + 26 || off >= DWORD{HOFFSET(head)} + headLength(heap, head))
+  if (off < DWORD{addressOffset(head)} + 26 || off >= DWORD{addressOffset(head)} + headLength(heap, head))
     return FALSE;
   if (arenaReady(heap, head)) ARENAMARKCONTAINING(s, arenaOf(head), setMark, static_cast<WORD>(off));
   return TRUE;
@@ -544,7 +544,7 @@ void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
   if (!fh) return;  // no storage yet: nothing in it
   // 1. The frame's reference records are kept by the sweep of their slots.
   for (DWORD rec = rd32(at(heap, fh), FH_CDBREF); rec; rec = rd32(at(heap, rec), REFREC_NEXT))
-    setMark(seg(heap, HBLOCK(rec)), static_cast<WORD>(HOFFSET(rec) - HEAPOBJ_SIZE));
+    setMark(seg(heap, addressBlock(rec)), static_cast<WORD>(addressOffset(rec) - HEAPOBJ_SIZE));
   // 2. What critical sections are building stays, when it is still there.
   for (WORD i = 0; i < heap->nCritSect; ++i) {
     DWORD e = heap->lpCritSect[i];
@@ -557,7 +557,7 @@ void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
         if (v) ql::store32(sp, v | 1);
       }
     } else if (liveObj(heap, e)) {
-      setMark(seg(heap, HBLOCK(e)), HOFFSET(e));
+      setMark(seg(heap, addressBlock(e)), addressOffset(e));
     }
   }
   // 3. Unmarked references give their uses back; empty records leave.
@@ -578,8 +578,8 @@ void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
     }
     wr16(r, REFREC_FREE, freeSlots);
     if (freeSlots == REFREC_SLOT_COUNT) {
-      BYTE* s = seg(heap, HBLOCK(rec));
-      WORD obj = static_cast<WORD>(HOFFSET(rec) - HEAPOBJ_SIZE);
+      BYTE* s = seg(heap, addressBlock(rec));
+      WORD obj = static_cast<WORD>(addressOffset(rec) - HEAPOBJ_SIZE);
       wr16(s, obj, static_cast<WORD>(rd16(s, obj) & ~HEAP_MARK_BIT));
       if (prev) wr32(at(heap, prev), REFREC_NEXT, next); else wr32(at(heap, fh), FH_CDBREF, next);
     } else {
@@ -589,12 +589,12 @@ void HEAPSWEEPFRAME(HEAP* heap, UINT nFrame) {
   }
   // 4. The frame head's own arena.
   if (arenaReady(heap, fh))
-    ARENASWEEP(seg(heap, HBLOCK(fh)), arenaOf(fh), keepMarked, &heap->arenaHint[HBLOCK(fh)]);
+    ARENASWEEP(seg(heap, addressBlock(fh)), arenaOf(fh), keepMarked, &heap->arenaHint[addressBlock(fh)]);
   // 5. The additional blocks; an emptied one is released.
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b;) {
     BYTE* s = seg(heap, b);
     WORD next = rd16(s, BH_HEAD + FH_NEXT);
-    DWORD head = HADDR(b, BH_HEAD);
+    DWORD head = blockAddress(b, BH_HEAD);
     WORD busy = arenaReady(heap, head) ? ARENASWEEP(s, arenaOf(head), keepMarked, &heap->arenaHint[b]) : 0;
     if (busy == 0) unlinkAndRelease(heap, fh, b);
     b = next;
@@ -616,7 +616,7 @@ BOOL HEAPFINDCDBVALUE(HEAP* heap, UINT nFrame, DWORD ref, DWORD* result) {
     if (nFrame > 0 && freeSlots < REFREC_SLOT_COUNT) {
       for (WORD i = 0; i < REFREC_SLOT_COUNT; ++i) {
         if ((rd32(r, REFREC_SLOTS + 4u * i) & ~DWORD{1}) == ref) {
-          *result = slotResult(ref, HBLOCK(rec), static_cast<WORD>(HOFFSET(rec) + REFREC_SLOTS + 4u * i));
+          *result = slotResult(ref, addressBlock(rec), static_cast<WORD>(addressOffset(rec) + REFREC_SLOTS + 4u * i));
           return TRUE;
         }
       }
@@ -632,8 +632,8 @@ BOOL HEAPFINDCDBVALUE(HEAP* heap, UINT nFrame, DWORD ref, DWORD* result) {
       *result = 0;
       return FALSE;
     }
-    int b = BLOCKFROMADDRESS(heap, data);
-    withFree = HADDR(static_cast<WORD>(b), static_cast<WORD>(data - seg(heap, static_cast<WORD>(b))));
+    int b = blockFromAddress(heap, data);
+    withFree = blockAddress(static_cast<WORD>(b), static_cast<WORD>(data - seg(heap, static_cast<WORD>(b))));
     fh = heap->frames[nFrame].lpHead;
     std::memset(data, 0, REFREC_SIZE);
     wr32(data, REFREC_NEXT, rd32(at(heap, fh), FH_CDBREF));
@@ -645,15 +645,15 @@ BOOL HEAPFINDCDBVALUE(HEAP* heap, UINT nFrame, DWORD ref, DWORD* result) {
   WORD i = 0;
   while (i < REFREC_SLOT_COUNT && rd32(r, REFREC_SLOTS + 4u * i) != 0) ++i;
   QL_MEM_CHECK(i < REFREC_SLOT_COUNT, "wSize + sizeof(HEAPOBJ) > wFree", kCdbHeap);
-  auto slotOff = static_cast<WORD>(HOFFSET(withFree) + REFREC_SLOTS + 4u * i);
-  if (heap->fInCritSect && !critAppend(heap, HADDR(HBLOCK(withFree), slotOff) | 1)) {
+  auto slotOff = static_cast<WORD>(addressOffset(withFree) + REFREC_SLOTS + 4u * i);
+  if (heap->fInCritSect && !critAppend(heap, blockAddress(addressBlock(withFree), slotOff) | 1)) {
     *result = 0;
     return FALSE;
   }
   wr32(r, REFREC_SLOTS + 4u * i, ref);
   wr16(r, REFREC_FREE, static_cast<WORD>(rd16(r, REFREC_FREE) - 1));
   addUse(ref);
-  *result = slotResult(ref, HBLOCK(withFree), slotOff);
+  *result = slotResult(ref, addressBlock(withFree), slotOff);
   return FALSE;
 }
 
@@ -708,10 +708,10 @@ void HEAPSAVECODE(const void* start, DWORD length) {
 }
 
 BOOL HEAPISLIVEOBJ(HEAP* heap, const void* heapObj) {
-  int b = BLOCKFROMADDRESS(heap, heapObj);
+  int b = blockFromAddress(heap, heapObj);
   if (b < 0) return FALSE;
   auto off = static_cast<WORD>(static_cast<const BYTE*>(heapObj) - seg(heap, static_cast<WORD>(b)));
-  return liveObj(heap, HADDR(static_cast<WORD>(b), off));
+  return liveObj(heap, blockAddress(static_cast<WORD>(b), off));
 }
 
 BOOL HEAPISVALIDVALUE(HEAP* heap, DWORD value) {
@@ -723,7 +723,7 @@ BOOL HEAPISVALIDVALUE(HEAP* heap, DWORD value) {
   // the block's end.
   if (off < 6 || (off & 1) || off > rd16(s, BH_SIZE)) return FALSE;
   if ((rd16(s, off - HEAPOBJ_SIZE) & 0x7FFF) != (value >> 26)) return FALSE;
-  return liveObj(heap, HADDR(b, static_cast<WORD>(off - HEAPOBJ_SIZE)));
+  return liveObj(heap, blockAddress(b, static_cast<WORD>(off - HEAPOBJ_SIZE)));
 }
 
 BOOL HEAPLOCATECDBSLOT(HEAP* heap, DWORD value, BYTE** slot, BYTE** record) {
@@ -733,7 +733,7 @@ BOOL HEAPLOCATECDBSLOT(HEAP* heap, DWORD value, BYTE** slot, BYTE** record) {
   BYTE* sp = at(heap, a);
   if (ql::load32(sp) == 0) return FALSE;
   if (slot) *slot = sp;
-  if (record) *record = seg(heap, HBLOCK(a)) + rec;
+  if (record) *record = seg(heap, addressBlock(a)) + rec;
   return TRUE;
 }
 
@@ -775,7 +775,7 @@ void HEAPFREECDBVALUE(HEAP* heap, DWORD value) {
 
 // ---- Looking inside ----------------------------------------------------------------
 
-namespace ql::heap {
+namespace ql::value {
 
 ReferenceCounter setReferenceCounter(ReferenceCounter counter) {
   ReferenceCounter old = g_refs;
@@ -791,7 +791,7 @@ WORD frameObjectCount(HEAP* heap, UINT nFrame) {
   if (!fh) return 0;
   unsigned n = arenaReady(heap, fh) ? rd16(at(heap, fh), FH_ARENA + ARENA_BUSY_AT) : 0;
   for (WORD b = rd16(at(heap, fh), FH_NEXT); b; b = rd16(seg(heap, b), BH_HEAD + FH_NEXT)) {
-    DWORD head = HADDR(b, BH_HEAD);
+    DWORD head = blockAddress(b, BH_HEAD);
     if (arenaReady(heap, head)) n += rd16(at(heap, head), FH_ARENA + ARENA_BUSY_AT);
   }
   return static_cast<WORD>(n);
@@ -805,7 +805,7 @@ WORD frameBlockCount(HEAP* heap, UINT nFrame) {
   return n;
 }
 
-}  // namespace ql::heap
+}  // namespace ql::value
 
 namespace {
 // An allocation that fails collects every heap before it gives up.

@@ -122,7 +122,7 @@ void HEAPFREECDBVALUE(HEAP* heap, DWORD value);
 
 }  // extern "C"
 
-namespace ql::heap {
+namespace ql::value {
 
 // HEAPENTERCRITSECT and HEAPLEAVECRITSECT, inline for the executor's calls
 // out (one pair around every built-in and value routine).
@@ -174,4 +174,4 @@ WORD registryCount();
 WORD frameObjectCount(HEAP* heap, UINT nFrame);  // busy objects of the frame
 WORD frameBlockCount(HEAP* heap, UINT nFrame);   // the head's block plus additional blocks
 
-}  // namespace ql::heap
+}  // namespace ql::value

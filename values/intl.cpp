@@ -7,7 +7,7 @@
 #include "platform/kernel.h"
 #include "ql30utl/strmgr.h"
 
-namespace ql::values {
+namespace ql::value {
 namespace {
 
 enum class FieldKind { Number, Text };
@@ -150,9 +150,9 @@ void releaseIntlPacket(PLCONTEXT* ctx) {
   ctx->lpIntl = nullptr;
 }
 
-}  // namespace ql::values
+}  // namespace ql::value
 
-using namespace ql::values;
+using namespace ql::value;
 
 extern "C" {
 

@@ -18,7 +18,7 @@ static_assert(offsetof(INTLPKT, iTLZero) == 18 && offsetof(INTLPKT, s1159) == 20
                   offsetof(INTLPKT, sShortDate) == 194 && offsetof(INTLPKT, sDate) == 214,
               "the settings packet is read by offset");
 
-namespace ql::values {
+namespace ql::value {
 
 // String-manager ids of the profile section and its keys.
 constexpr SHORT kIntlSectionId = 5640;
@@ -45,4 +45,4 @@ std::string dateFormatFromShortDate(const char* shortDate);
 // there is a morning text. An empty separator is left out.
 std::string timeFormatFromIntl(const INTLPKT& packet);
 
-}  // namespace ql::values
+}  // namespace ql::value

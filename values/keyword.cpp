@@ -38,16 +38,16 @@ bool numericAdmitted(WORD set, WORD value) {
 // The name of a keyword, into a buffer of `size` bytes.
 bool keywordName(WORD set, WORD value, char* buffer, size_t size) {
   if (size < kNameBuffer) return false;
-  if (set == KEYWORD_HIGHWORD) return ql::sym::lookupName(2, value, buffer, size);
+  if (set == KEYWORD_HIGHWORD) return ql::utl::sym::lookupName(2, value, buffer, size);
   set = setOf(set);
   if (!set) return false;
   int vocabulary = keywordSetVocabulary(set);
-  if (vocabulary != 1) return ql::sym::lookupName(vocabulary, value, buffer, size);
+  if (vocabulary != 1) return ql::utl::sym::lookupName(vocabulary, value, buffer, size);
   const ValueTables& t = valueTables();
   WORD n = t.pairCount(set);
-  if (n == 0) return ql::sym::lookupName(1, value, buffer, size);
+  if (n == 0) return ql::utl::sym::lookupName(1, value, buffer, size);
   for (WORD i = 0; i < n; ++i)
-    if (t.pairValue(set, i) == value) return ql::sym::lookupName(1, t.pairSymbol(set, i), buffer, size);
+    if (t.pairValue(set, i) == value) return ql::utl::sym::lookupName(1, t.pairSymbol(set, i), buffer, size);
   return false;
 }
 

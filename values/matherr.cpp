@@ -7,7 +7,7 @@
 
 #include "ql30utl/strmgr.h"
 
-namespace ql::values {
+namespace ql::value {
 namespace {
 
 struct Pending {
@@ -34,9 +34,9 @@ int mathStatusKind(WORD status) {
   return -3;
 }
 
-}  // namespace ql::values
+}  // namespace ql::value
 
-using namespace ql::values;
+using namespace ql::value;
 
 extern "C" {
 

@@ -41,7 +41,7 @@ void MATHERROR(PLCONTEXT* ctx);
 
 }  // extern "C"
 
-namespace ql::values {
+namespace ql::value {
 
 constexpr WORD ERR_MATHTEXT = 8022;      // class 3: "%.100s"
 constexpr WORD ERR_MATHFUNCTION = 8031;  // the text of a function's failure
@@ -52,4 +52,4 @@ constexpr SHORT kMathTextBase = 5550;    // + kind: the error's name
 // (4), denormal (-2), otherwise invalid (-3).
 int mathStatusKind(WORD status);
 
-}  // namespace ql::values
+}  // namespace ql::value

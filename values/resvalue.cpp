@@ -182,7 +182,7 @@ bool isResourceTypeWord(std::string_view word) {
 
 std::string resourceTypeWord(WORD kind) {
   char w[kWordSize] = {};
-  if (ql::sym::lookupName(kVocabResourceTypes, kind, w, sizeof w) && w[0]) return w;
+  if (ql::utl::sym::lookupName(kVocabResourceTypes, kind, w, sizeof w) && w[0]) return w;
   return std::to_string(kind);
 }
 

@@ -64,7 +64,7 @@ bool convertInReader(HWND window, const char* function, const std::string& coord
   expr += coordinates;
   expr += "\",this window)";
   char reply[kReplyBytes] = {};
-  if (!ql::libeval::evaluateIn(window, expr, ql::libeval::XDLL_TEXT, reply, sizeof reply, 1)) return false;
+  if (!ql::utl::libeval::evaluateIn(window, expr, ql::utl::libeval::XDLL_TEXT, reply, sizeof reply, 1)) return false;
   reply[sizeof reply - 1] = 0;
   return parseNumbers(reply, out) && (out.size() == 2 || out.size() == 4);
 }

@@ -57,7 +57,7 @@ std::string currentBookFolder() {
   HWND reader = readerWindow();
   if (!reader) return {};
   char answer[kBookNameBytes] = {};
-  bool ok = ql::libeval::evaluateIn(reader, kBookNameExpr, ql::libeval::XDLL_TEXT, answer, sizeof answer, 1);
+  bool ok = ql::utl::libeval::evaluateIn(reader, kBookNameExpr, ql::utl::libeval::XDLL_TEXT, answer, sizeof answer, 1);
   Yield();
   if (!ok) return {};
   answer[sizeof answer - 1] = 0;

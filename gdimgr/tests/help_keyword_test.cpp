@@ -15,9 +15,9 @@ std::string keywordAt(const std::string& line, const std::string& mark, int offs
                       std::vector<const char*> earlier = {}) {
   size_t at = line.find(mark);
   EXPECT_NE(at, std::string::npos) << mark;
-  char out[ql::help::kKeywordSize];
+  char out[ql::utl::help::kKeywordSize];
   std::memset(out, 'z', sizeof out);
-  ql::help::keywordInText(line.c_str(), static_cast<int>(at) + offset, earlier.data(),
+  ql::utl::help::keywordInText(line.c_str(), static_cast<int>(at) + offset, earlier.data(),
                           static_cast<int>(earlier.size()), out);
   return out;
 }
@@ -65,12 +65,12 @@ TEST(KeywordText, WordUnderTheCaretWidensIntoItsCompound) {
       {"put \xC9t\xE9 into x", "t\xE9", 1, "\xC9t\xE9"},  // accented letters belong to words
   };
   for (const Case& k : cases) EXPECT_EQ(keywordAt(k.line, k.mark, k.offset), k.want) << k.line << " @" << k.mark;
-  char out[ql::help::kKeywordSize] = "junk";
-  ql::help::keywordInText("put x", 5, nullptr, 0, out);  // past the end of the line
+  char out[ql::utl::help::kKeywordSize] = "junk";
+  ql::utl::help::keywordInText("put x", 5, nullptr, 0, out);  // past the end of the line
   EXPECT_STREQ(out, "");
-  ql::help::keywordInText("put x", -1, nullptr, 0, out);
+  ql::utl::help::keywordInText("put x", -1, nullptr, 0, out);
   EXPECT_STREQ(out, "");
-  ql::help::keywordInText(nullptr, 0, nullptr, 0, out);
+  ql::utl::help::keywordInText(nullptr, 0, nullptr, 0, out);
   EXPECT_STREQ(out, "");
 }
 
@@ -133,9 +133,9 @@ class KeywordWindows : public HelpTest {
   }
   static void caret(HWND e, int at) { SendMessage(e, EM_SETSEL, 0, MAKELONG(at, at)); }
   int ask(HWND top, HWND focus, std::string* keyword) {
-    char out[ql::help::kKeywordSize];
+    char out[ql::utl::help::kKeywordSize];
     std::memset(out, 'z', sizeof out);
-    int r = ql::help::scriptKeyword(top, focus, out);
+    int r = ql::utl::help::scriptKeyword(top, focus, out);
     *keyword = out;
     return r;
   }

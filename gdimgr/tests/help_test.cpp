@@ -12,7 +12,7 @@
 namespace {
 
 using helpt::HelpTest;
-using ql::help::TreeResult;
+using ql::utl::help::TreeResult;
 
 // A tree written node by node: offsets are patched as the test links them.
 struct TreeBytes {
@@ -45,7 +45,7 @@ struct TreeBytes {
   }
   DWORD look(std::vector<WORD> p, TreeResult want) const {
     DWORD n = 0xDEAD;
-    EXPECT_EQ(ql::help::lookupTree(b.data(), b.size(), p.data(), static_cast<int>(p.size()), &n), want);
+    EXPECT_EQ(ql::utl::help::lookupTree(b.data(), b.size(), p.data(), static_cast<int>(p.size()), &n), want);
     return n;
   }
 };
@@ -175,16 +175,16 @@ TEST_F(HelpTest, BadTreesAnswerNothingAndReadNoFurther) {
     DWORD n = 0xDEAD;
     WORD p[3] = {2, 1, 5};
     if (std::string(k.what) == "sibling loop") p[0] = 3;  // walk the looping list to its end
-    EXPECT_EQ(ql::help::lookupTree(k.tree.b.data(), k.tree.b.size(), p, 3, &n), TreeResult::kBadTree) << k.what;
+    EXPECT_EQ(ql::utl::help::lookupTree(k.tree.b.data(), k.tree.b.size(), p, 3, &n), TreeResult::kBadTree) << k.what;
     EXPECT_EQ(n, 0u) << k.what;
   }
   TreeBytes sound = make([](TreeBytes&, size_t, size_t) {});
   DWORD n = 0;
   WORD p[9] = {2, 1, 5};
-  EXPECT_EQ(ql::help::lookupTree(sound.b.data(), sound.b.size(), p, 0, &n), TreeResult::kBadTree);
-  EXPECT_EQ(ql::help::lookupTree(sound.b.data(), sound.b.size(), p, 9, &n), TreeResult::kBadTree);
-  EXPECT_EQ(ql::help::lookupTree(sound.b.data(), 1, p, 3, &n), TreeResult::kBadTree);
-  EXPECT_EQ(ql::help::lookupTree(sound.b.data(), sound.b.size(), p, 3, &n), TreeResult::kFound);
+  EXPECT_EQ(ql::utl::help::lookupTree(sound.b.data(), sound.b.size(), p, 0, &n), TreeResult::kBadTree);
+  EXPECT_EQ(ql::utl::help::lookupTree(sound.b.data(), sound.b.size(), p, 9, &n), TreeResult::kBadTree);
+  EXPECT_EQ(ql::utl::help::lookupTree(sound.b.data(), 1, p, 3, &n), TreeResult::kBadTree);
+  EXPECT_EQ(ql::utl::help::lookupTree(sound.b.data(), sound.b.size(), p, 3, &n), TreeResult::kFound);
   EXPECT_EQ(n, 105u);
 
   // The same tree through a request, loaded or not at all.
@@ -369,12 +369,12 @@ TEST_F(HelpTest, ShowHelpFailsWithoutMemoryOrHelpFileName) {
   ql::gmem::setBudget(old);
   EXPECT_TRUE(ql::winhelp::log().empty());
 
-  struct NoGroups : ql::strmgr::GroupSource {
-    std::unique_ptr<ql::strmgr::GroupReader> open(WORD) override { return nullptr; }
+  struct NoGroups : ql::utl::strmgr::GroupSource {
+    std::unique_ptr<ql::utl::strmgr::GroupReader> open(WORD) override { return nullptr; }
   } none;
-  ql::strmgr::setSourceForTesting(&none);
+  ql::utl::strmgr::setSourceForTesting(&none);
   EXPECT_FALSE(CXTHELPSHOWHELP(0));
-  ql::strmgr::setSourceForTesting(nullptr);
+  ql::utl::strmgr::setSourceForTesting(nullptr);
   EXPECT_TRUE(ql::winhelp::log().empty());
   EXPECT_TRUE(CXTHELPSHOWHELP(0));
   EXPECT_EQ(ql::winhelp::log().size(), 1u);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using ql::strmgr::GroupReader;
-using ql::strmgr::GroupSource;
+using ql::utl::strmgr::GroupReader;
+using ql::utl::strmgr::GroupSource;
 
 std::string cp(const char* utf8) { return ql::cp1252::fromUtf8(utf8); }
 
@@ -21,8 +21,8 @@ std::string cp(const char* utf8) { return ql::cp1252::fromUtf8(utf8); }
 class ShippedStrings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ql::strmgr::setSourceForTesting(nullptr);
-    ql::strmgr::resetStats();
+    ql::utl::strmgr::setSourceForTesting(nullptr);
+    ql::utl::strmgr::resetStats();
   }
 };
 
@@ -48,9 +48,9 @@ TEST_F(ShippedStrings, GroupsThatLoadNothing) {
   for (SHORT id : {SHORT{2500}, SHORT{10001}, SHORT{6000}, SHORT{-1000}, SHORT{-5000}}) {
     EXPECT_FALSE(LOADRESSTR(id, buf, sizeof buf)) << id;
   }
-  EXPECT_EQ(ql::strmgr::stats().opens, 0u);  // refused before any resource is touched
+  EXPECT_EQ(ql::utl::strmgr::stats().opens, 0u);  // refused before any resource is touched
   EXPECT_FALSE(LOADRESSTR(-5, buf, sizeof buf));  // group 6, no such id
-  EXPECT_EQ(ql::strmgr::stats().opens, 1u);
+  EXPECT_EQ(ql::utl::strmgr::stats().opens, 1u);
   EXPECT_FALSE(GETSTRMGRSTRING(2, 2001, buf, sizeof buf));  // there is no group 2
   EXPECT_FALSE(LOADRESSTR(200, buf, sizeof buf));           // group 10's ids are not group 6's
   EXPECT_STREQ(buf, "sentinel");
@@ -128,18 +128,18 @@ class Cache : public ::testing::Test {
     std::vector<std::pair<WORD, std::string>> twelve;
     for (WORD i = 0; i < 12; ++i) twelve.push_back({static_cast<WORD>(7000 + 2 * i), std::string(40, 'a' + i)});
     src.groups[7] = groupImage(twelve, 7000, 7022);
-    ql::strmgr::setSourceForTesting(&src);
-    ql::strmgr::resetStats();
+    ql::utl::strmgr::setSourceForTesting(&src);
+    ql::utl::strmgr::resetStats();
   }
   void TearDown() override {
-    ql::strmgr::failAllocationsForTesting(0);
-    ql::strmgr::setSourceForTesting(nullptr);
+    ql::utl::strmgr::failAllocationsForTesting(0);
+    ql::utl::strmgr::setSourceForTesting(nullptr);
   }
   bool load(int id) {
     char buf[64];
     return LOADRESSTR(static_cast<SHORT>(id), buf, sizeof buf) != 0;
   }
-  unsigned opens() { return ql::strmgr::stats().opens; }
+  unsigned opens() { return ql::utl::strmgr::stats().opens; }
 };
 
 TEST_F(Cache, ChunkedReadsStopAtTheText) {
@@ -147,31 +147,31 @@ TEST_F(Cache, ChunkedReadsStopAtTheText) {
   // Entry 1 of 12: the header, one chunk of five entries, the text.
   ASSERT_TRUE(LOADRESSTR(7002, buf, sizeof buf));
   EXPECT_EQ(std::string(buf), std::string(40, 'b'));
-  auto s = ql::strmgr::stats();
+  auto s = ql::utl::strmgr::stats();
   EXPECT_EQ(s.reads, 3u);
   EXPECT_EQ(s.bytes, 6u + 30u + 41u);
-  ql::strmgr::resetStats();
+  ql::utl::strmgr::resetStats();
   // The last entry: header, chunks of 5, 5 and 2 entries, then the text.
   ASSERT_TRUE(LOADRESSTR(7022, buf, sizeof buf));
   EXPECT_EQ(std::string(buf), std::string(40, 'l'));
-  s = ql::strmgr::stats();
+  s = ql::utl::strmgr::stats();
   EXPECT_EQ(s.reads, 5u);
   EXPECT_EQ(s.bytes, 6u + 72u + 41u);
-  ql::strmgr::resetStats();
+  ql::utl::strmgr::resetStats();
   // Inside the id range but absent: every chunk, no text. Outside: the header only.
   EXPECT_FALSE(LOADRESSTR(7003, buf, sizeof buf));
-  EXPECT_EQ(ql::strmgr::stats().reads, 4u);
-  ql::strmgr::resetStats();
+  EXPECT_EQ(ql::utl::strmgr::stats().reads, 4u);
+  ql::utl::strmgr::resetStats();
   EXPECT_FALSE(LOADRESSTR(7023, buf, sizeof buf));
-  EXPECT_EQ(ql::strmgr::stats().reads, 1u);
-  EXPECT_EQ(ql::strmgr::cachedCount(), 2);
+  EXPECT_EQ(ql::utl::strmgr::stats().reads, 1u);
+  EXPECT_EQ(ql::utl::strmgr::cachedCount(), 2);
 }
 
 TEST_F(Cache, RepeatCostsNoRead) {
   ASSERT_TRUE(load(1005));
   ASSERT_TRUE(load(1005));
   EXPECT_EQ(opens(), 1u);
-  EXPECT_EQ(ql::strmgr::stats().hits, 1u);
+  EXPECT_EQ(ql::utl::strmgr::stats().hits, 1u);
   // The same id of another group is another text.
   char buf[8];
   EXPECT_FALSE(GETSTRMGRSTRING(3, 1005, buf, sizeof buf));
@@ -179,14 +179,14 @@ TEST_F(Cache, RepeatCostsNoRead) {
 
 TEST_F(Cache, TheLeastRecentlyUsedGoes) {
   for (WORD clock : {WORD{0}, WORD{0xFFE0}}) {  // also across the clock's wrap
-    ql::strmgr::clearCache(clock);
+    ql::utl::strmgr::clearCache(clock);
     for (int i = 1; i <= 64; ++i) ASSERT_TRUE(load(1000 + i));
     ASSERT_TRUE(load(1001));  // 1001 is fresh again; 1002 is now the oldest
-    ql::strmgr::resetStats();
+    ql::utl::strmgr::resetStats();
     ASSERT_TRUE(load(1065));
-    EXPECT_EQ(ql::strmgr::stats().dropped, 1u);
-    EXPECT_EQ(ql::strmgr::cachedCount(), 64);
-    ql::strmgr::resetStats();
+    EXPECT_EQ(ql::utl::strmgr::stats().dropped, 1u);
+    EXPECT_EQ(ql::utl::strmgr::cachedCount(), 64);
+    ql::utl::strmgr::resetStats();
     for (int i = 1; i <= 65; ++i) {
       if (i != 2) {
         ASSERT_TRUE(load(1000 + i));
@@ -201,13 +201,13 @@ TEST_F(Cache, TheLeastRecentlyUsedGoes) {
 TEST_F(Cache, AllocationFailureDropsACachedText) {
   ASSERT_TRUE(load(1001));
   ASSERT_TRUE(load(1002));
-  ql::strmgr::resetStats();
-  ql::strmgr::failAllocationsForTesting(1);
+  ql::utl::strmgr::resetStats();
+  ql::utl::strmgr::failAllocationsForTesting(1);
   EXPECT_TRUE(load(1003));
-  EXPECT_EQ(ql::strmgr::stats().dropped, 1u);
-  EXPECT_EQ(ql::strmgr::cachedCount(), 2);
-  ql::strmgr::clearCache();
-  ql::strmgr::failAllocationsForTesting(1);
+  EXPECT_EQ(ql::utl::strmgr::stats().dropped, 1u);
+  EXPECT_EQ(ql::utl::strmgr::cachedCount(), 2);
+  ql::utl::strmgr::clearCache();
+  ql::utl::strmgr::failAllocationsForTesting(1);
   EXPECT_FALSE(load(1003));  // nothing to drop
   EXPECT_TRUE(load(1003));
 }
@@ -223,11 +223,11 @@ TEST_F(Cache, DamagedGroupsReadAsNotFound) {
     img[d.at + 1] = static_cast<char>(d.value >> 8);
     if (d.at == 0) img.resize(6 + 12);  // the entries stop where the count says more follow
     src.groups[5] = img;
-    ql::strmgr::clearCache();
+    ql::utl::strmgr::clearCache();
     char buf[32] = "sentinel";
     EXPECT_FALSE(GETSTRMGRSTRING(5, 5002, buf, sizeof buf)) << d.what;
     EXPECT_STREQ(buf, "sentinel") << d.what;
-    EXPECT_EQ(ql::strmgr::cachedCount(), 0) << d.what;
+    EXPECT_EQ(ql::utl::strmgr::cachedCount(), 0) << d.what;
   }
   src.groups[5] = good;
   char buf[32];

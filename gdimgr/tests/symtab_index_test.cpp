@@ -16,10 +16,10 @@
 
 namespace {
 
-using ql::sym::detail::addIndex;
-using ql::sym::detail::dropIndex;
-using ql::sym::detail::HashIndex;
-using ql::sym::detail::indexOf;
+using ql::utl::sym::detail::addIndex;
+using ql::utl::sym::detail::dropIndex;
+using ql::utl::sym::detail::HashIndex;
+using ql::utl::sym::detail::indexOf;
 
 // A copy of a table's bytes (entries and names, in either layout): another
 // address, so never indexed.
@@ -95,7 +95,7 @@ TEST(SymIndex, AgreesWithTheSearchOnBuiltTables) {
     expectSameAnswers(t.p, asked);
     for (size_t i = 0; i < names.size(); ++i) {
       const char* nm = names[i].c_str();
-      EXPECT_EQ(SYMLOOKUPDATA(t.p, SYMHASH(0, nm), 0, nm), MAKELONG(i, ql::sym::kFoundMark)) << nm;
+      EXPECT_EQ(SYMLOOKUPDATA(t.p, SYMHASH(0, nm), 0, nm), MAKELONG(i, ql::utl::sym::kFoundMark)) << nm;
     }
     dropIndex(t.p);
     EXPECT_EQ(indexOf(t.p), nullptr);
@@ -128,12 +128,12 @@ TEST(SymIndex, UnsortedTableGetsNone) {
 }
 
 TEST(SymIndex, VocabularyTablesAreIndexedAndAgree) {
-  for (int kind = 0; kind < ql::sym::kKinds; ++kind) {
-    ql::sym::VocabularyLock lock(kind);
+  for (int kind = 0; kind < ql::utl::sym::kKinds; ++kind) {
+    ql::utl::sym::VocabularyLock lock(kind);
     ASSERT_NE(lock.table(), nullptr) << kind;
     EXPECT_NE(indexOf(lock.table()), nullptr) << kind;
     std::vector<std::string> asked;
-    for (WORD i = 0; i < ql::sym::count(lock.table()); ++i) {
+    for (WORD i = 0; i < ql::utl::sym::count(lock.table()); ++i) {
       std::string nm = SYMGETNAME(lock.table(), i);
       asked.push_back(nm);
       asked.push_back(std::string(nm.rbegin(), nm.rend()));

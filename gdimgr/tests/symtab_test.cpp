@@ -141,7 +141,7 @@ TEST(SymBuild, AppendResults) {
   SHORT i = SYMLOOKUPINDEX(p, SYMHASH(0, "ab"), 0, "ab");
   ASSERT_GE(i, 0);
   EXPECT_STREQ(SYMGETNAME(p, static_cast<WORD>(i)), "ab");
-  EXPECT_EQ(ql::sym::count(p), 2);
+  EXPECT_EQ(ql::utl::sym::count(p), 2);
   t.unlock();
   EXPECT_EQ(SYMAPPENDTABLE(0, 0, "x", 0), SYM_LOCKFAILED);
 }
@@ -164,7 +164,7 @@ TEST(SymBuild, SizeLimit) {
   EXPECT_GT(t.oEnd(), 32769 - 20);
   SYMFINISHTABLE(t.h);
   const BYTE* p = t.lock();
-  ASSERT_EQ(ql::sym::count(p), added);
+  ASSERT_EQ(ql::utl::sym::count(p), added);
   for (int i = 0; i < added; ++i) {
     std::string nm = "NAME" + std::to_string(i);
     EXPECT_EQ(LOWORD(SYMLOOKUPDATA(p, SYMHASH(0, nm.c_str()), 0, nm.c_str())), i) << nm;
@@ -214,7 +214,7 @@ TEST(SymLookup, EveryEntryOfTablesOfEverySize) {
       SHORT k = SYMLOOKUPINDEX(p, SYMHASH(0, nm), 0, nm);
       ASSERT_GE(k, 0) << nm << " in " << size;
       EXPECT_STREQ(SYMGETNAME(p, static_cast<WORD>(k)), nm);
-      EXPECT_EQ(SYMLOOKUPDATA(p, SYMHASH(0, nm), 0, nm), MAKELONG(1000 + i, ql::sym::kFoundMark));
+      EXPECT_EQ(SYMLOOKUPDATA(p, SYMHASH(0, nm), 0, nm), MAKELONG(1000 + i, ql::utl::sym::kFoundMark));
       // Counted form of the same name, and an absent name of the same hash.
       EXPECT_EQ(SYMLOOKUPINDEX(p, SYMHASH(0, nm), static_cast<WORD>(std::strlen(nm)), nm), k);
       std::string other(names[i].rbegin(), names[i].rend());
@@ -291,7 +291,7 @@ TEST(SymLookup, CrowdedHashes) {
     const BYTE* p = t.lock();
     for (size_t i = 0; i < names.size(); ++i) {
       const char* nm = names[i].c_str();
-      EXPECT_EQ(SYMLOOKUPDATA(p, SYMHASH(0, nm), 0, nm), MAKELONG(i, ql::sym::kFoundMark)) << i;
+      EXPECT_EQ(SYMLOOKUPDATA(p, SYMHASH(0, nm), 0, nm), MAKELONG(i, ql::utl::sym::kFoundMark)) << i;
     }
     for (int m = 0; m < crowd + 8; ++m) {
       // The same hash as "a" with m + 4 ones, or a hash above the band.
@@ -364,10 +364,10 @@ TEST(SymLookup, AliasTableNamesTheCanonicalName) {
   SYMFINISHTABLE(aliases.h);
   const BYTE* k = kinds.lock();
   a = static_cast<BYTE*>(GlobalLock(aliases.h));
-  EXPECT_EQ(ql::sym::lookupNumberIn(k, a, "LOCATE"), 87);
-  EXPECT_EQ(ql::sym::lookupNumberIn(k, nullptr, "Locate"), -1);
-  EXPECT_EQ(ql::sym::lookupNumberIn(k, a, "idle"), 1);
-  EXPECT_EQ(ql::sym::lookupNumberIn(k, a, "Seek"), -1);
+  EXPECT_EQ(ql::utl::sym::lookupNumberIn(k, a, "LOCATE"), 87);
+  EXPECT_EQ(ql::utl::sym::lookupNumberIn(k, nullptr, "Locate"), -1);
+  EXPECT_EQ(ql::utl::sym::lookupNumberIn(k, a, "idle"), 1);
+  EXPECT_EQ(ql::utl::sym::lookupNumberIn(k, a, "Seek"), -1);
   GlobalUnlock(aliases.h);
   kinds.unlock();
 }
@@ -397,17 +397,17 @@ TEST(Vocabulary, NamesPickTheLaterSynonym) {
   char buf[40] = "sentinel";
   EXPECT_FALSE(SYMLOOKUPNAME(0, 41, buf));
   EXPECT_STREQ(buf, "sentinel");
-  EXPECT_TRUE(ql::sym::lookupName(0, 193, buf, 16));   // "AlignHorizontal" and its zero
-  EXPECT_FALSE(ql::sym::lookupName(0, 193, buf, 15));  // one byte short
-  EXPECT_FALSE(ql::sym::lookupName(9, 1, buf, sizeof buf));
+  EXPECT_TRUE(ql::utl::sym::lookupName(0, 193, buf, 16));   // "AlignHorizontal" and its zero
+  EXPECT_FALSE(ql::utl::sym::lookupName(0, 193, buf, 15));  // one byte short
+  EXPECT_FALSE(ql::utl::sym::lookupName(9, 1, buf, sizeof buf));
 }
 
 TEST(Vocabulary, StoredTablesMatchTheList) {
-  const int expected[ql::sym::kKinds] = {240, 176, 42, 25, 120, 5, 20, 27, 14};
-  for (int k = 0; k < ql::sym::kKinds; ++k) {
-    ql::sym::VocabularyLock v(k);
+  const int expected[ql::utl::sym::kKinds] = {240, 176, 42, 25, 120, 5, 20, 27, 14};
+  for (int k = 0; k < ql::utl::sym::kKinds; ++k) {
+    ql::utl::sym::VocabularyLock v(k);
     ASSERT_NE(v.table(), nullptr) << k;
-    WORD n = ql::sym::count(v.table());
+    WORD n = ql::utl::sym::count(v.table());
     EXPECT_EQ(n, expected[k]) << k;
     for (WORD i = 1; i < n; ++i)
       EXPECT_LE(ql::load16(v.table() + 2 + 6 * (i - 1)), ql::load16(v.table() + 2 + 6 * i)) << k;
@@ -431,7 +431,7 @@ TEST(Vocabulary, StoredTablesMatchTheList) {
 }
 
 TEST(Vocabulary, PrefixOfKeyNames) {
-  ql::sym::VocabularyLock keys(4);
+  ql::utl::sym::VocabularyLock keys(4);
   ASSERT_NE(keys.table(), nullptr);
   SHORT i = SYMLOOKUPPREFIX(keys.table(), "keyF12");
   ASSERT_GE(i, 0);

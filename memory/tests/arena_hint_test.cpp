@@ -35,7 +35,7 @@ class ArenaHintTest : public ::testing::Test {
   void TearDown() override { setAssertHook(oldHook); }
   void init(WORD length) {
     ARENAINIT(s, kArena, length);
-    ARENAHINTRESET(hint, kArena);
+    arenaHintReset(hint, kArena);
   }
   std::vector<WORD> freeList() const {
     std::vector<WORD> out;

@@ -161,11 +161,11 @@ TEST_F(ArenaTest, SweepThatFreesEverythingResetsTheArena) {
 TEST_F(ArenaTest, FindsThePieceContainingAnInteriorOffset) {
   WORD a = ARENAALLOC(s, kArena, 40);
   WORD b = ARENAALLOC(s, kArena, 40);
-  EXPECT_EQ(ARENAFINDCONTAINING(s, kArena, static_cast<WORD>(a + 39)), a - 2);
-  EXPECT_EQ(ARENAFINDCONTAINING(s, kArena, static_cast<WORD>(b - 2)), b - 2);
-  EXPECT_EQ(ARENAFINDCONTAINING(s, kArena, static_cast<WORD>(used() + 4)), 0);
+  EXPECT_EQ(arenaFindContaining(s, kArena, static_cast<WORD>(a + 39)), a - 2);
+  EXPECT_EQ(arenaFindContaining(s, kArena, static_cast<WORD>(b - 2)), b - 2);
+  EXPECT_EQ(arenaFindContaining(s, kArena, static_cast<WORD>(used() + 4)), 0);
   ARENAFREE(s, kArena, a);
-  EXPECT_EQ(ARENAFINDCONTAINING(s, kArena, static_cast<WORD>(a + 3)), 0) << "a free piece is not marked";
+  EXPECT_EQ(arenaFindContaining(s, kArena, static_cast<WORD>(a + 3)), 0) << "a free piece is not marked";
   int marked = 0;
   ARENAMARKCONTAINING(s, kArena, [&](BYTE*, WORD data) { marked += data == b; }, static_cast<WORD>(b + 7));
   EXPECT_EQ(marked, 1);
@@ -196,7 +196,7 @@ TEST(BlockSeries, SizesFollowTheSeries) {
   struct Case { DWORD need, size; };
   const Case cases[] = {{1, 4096}, {4096, 4096}, {4097, 12288}, {4100, 12288}, {12288, 12288},
                         {12289, 20480}, {61440, 61440}, {61441, 65520}, {65520, 65520}};
-  for (const Case& c : cases) EXPECT_EQ(BLOCKSERIES(c.need), c.size) << "need " << c.need;
+  for (const Case& c : cases) EXPECT_EQ(blockSeries(c.need), c.size) << "need " << c.need;
 }
 
 class BlockTest : public ::testing::Test {
@@ -207,7 +207,7 @@ class BlockTest : public ::testing::Test {
   void TearDown() override {
     for (WORD b = 0; b < MAX_BLOCKS; ++b)
       if (heap->selBlocks[b]) BLOCKRELEASE(heap.get(), b);
-    BLOCKFREESPARES(heap.get());
+    blockFreeSpares(heap.get());
     setAssertHook(oldHook);
   }
   WORD size(int b) const { return rd16(heap->blockBase[b], BH_SIZE); }
@@ -216,18 +216,18 @@ class BlockTest : public ::testing::Test {
 TEST_F(BlockTest, NewBlockHasHeaderFrameHeadAndCountsItsBytes) {
   int a = BLOCKNEW(heap.get(), 0, 4100);
   ASSERT_EQ(a, 0);
-  int b = BLOCKNEW(heap.get(), HADDR(0, BH_HEAD), 10);
+  int b = BLOCKNEW(heap.get(), blockAddress(0, BH_HEAD), 10);
   ASSERT_EQ(b, 1);
   EXPECT_EQ(size(a), 12288);
   EXPECT_EQ(size(b), 4096);
   BYTE* base = heap->blockBase[b];
   EXPECT_EQ(rd16(base, BH_NUMBER), 1);
-  EXPECT_EQ(rd32(base, BH_OWNER), HADDR(0, BH_HEAD));
+  EXPECT_EQ(rd32(base, BH_OWNER), blockAddress(0, BH_HEAD));
   EXPECT_EQ(rd16(base, BH_HEAD + FH_LENGTH), 4096 - 8);
   EXPECT_EQ(heap->nBlocks, 2);
   EXPECT_EQ(heap->dwgcThreshold, 12288u + 4096u);
-  EXPECT_EQ(BLOCKFROMADDRESS(heap.get(), base + 4095), 1);
-  EXPECT_EQ(BLOCKFROMADDRESS(heap.get(), heap->blockBase[a] + 12287), 0);
+  EXPECT_EQ(blockFromAddress(heap.get(), base + 4095), 1);
+  EXPECT_EQ(blockFromAddress(heap.get(), heap->blockBase[a] + 12287), 0);
 }
 
 TEST_F(BlockTest, GrowsInPlaceAlongTheSeriesUpToTheLargestBlock) {
@@ -289,17 +289,17 @@ TEST_F(BlockTest, OutOfGlobalMemoryLeavesTheHeapAsItWas) {
 
 TEST_F(BlockTest, NewBlockForFrameJoinsTheChainAtItsEnd) {
   int f = BLOCKNEW(heap.get(), 0, 4096);
-  DWORD head = HADDR(static_cast<WORD>(f), BH_HEAD);
+  DWORD head = blockAddress(static_cast<WORD>(f), BH_HEAD);
   DWORD h1 = BLOCKNEWFORFRAME(heap.get(), head, 100);
   DWORD h2 = BLOCKNEWFORFRAME(heap.get(), head, 65482);
   ASSERT_NE(h1, 0u);
   ASSERT_NE(h2, 0u);
   BYTE* fh = heap->blockBase[f] + BH_HEAD;
-  EXPECT_EQ(rd16(fh, FH_NEXT), HBLOCK(h1));
-  EXPECT_EQ(rd16(fh, FH_LAST), HBLOCK(h2));
-  EXPECT_EQ(rd16(heap->blockBase[HBLOCK(h1)], BH_HEAD + FH_NEXT), HBLOCK(h2));
-  EXPECT_EQ(rd16(heap->blockBase[HBLOCK(h2)], BH_HEAD + FH_PREV), HBLOCK(h1));
-  EXPECT_EQ(size(HBLOCK(h2)), 65520) << "65,482 + 38 bytes";
+  EXPECT_EQ(rd16(fh, FH_NEXT), addressBlock(h1));
+  EXPECT_EQ(rd16(fh, FH_LAST), addressBlock(h2));
+  EXPECT_EQ(rd16(heap->blockBase[addressBlock(h1)], BH_HEAD + FH_NEXT), addressBlock(h2));
+  EXPECT_EQ(rd16(heap->blockBase[addressBlock(h2)], BH_HEAD + FH_PREV), addressBlock(h1));
+  EXPECT_EQ(size(addressBlock(h2)), 65520) << "65,482 + 38 bytes";
   BLOCKRELEASECHAIN(heap.get(), head);
   EXPECT_EQ(rd16(fh, FH_NEXT), 0);
   EXPECT_EQ(rd16(fh, FH_LAST), 0);

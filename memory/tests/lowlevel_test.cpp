@@ -101,11 +101,11 @@ TEST(ScaleToDevice, HalfAwayFromZeroExceptMinusHalf) {
                {-720, 1, 0},   // product -720: not rounded away
                {-721, 1, -1},
                {32767, 2880, static_cast<SHORT>(static_cast<uint16_t>(65534))}};  // wraps
-  for (const Case& c : cases) EXPECT_EQ(ql::bas::scaleToDevice(c.v, c.scale), c.out) << c.v << "@" << c.scale;
+  for (const Case& c : cases) EXPECT_EQ(ql::mem::scaleToDevice(c.v, c.scale), c.out) << c.v << "@" << c.scale;
 }
 
-ql::bas::DrawScale g_ctx;
-bool fakeContext(ql::bas::DrawScale* out) {
+ql::mem::DrawScale g_ctx;
+bool fakeContext(ql::mem::DrawScale* out) {
   *out = g_ctx;
   return true;
 }
@@ -116,23 +116,23 @@ void ownConversion(POINT* d, const POINT* s, UINT n) {
 TEST(ScaleToDevice, ReadsTheDrawingContext) {
   POINT src[] = {{1440, 2880}, {-15, 15}};
   POINT dst[2];
-  g_ctx = ql::bas::DrawScale{false, 192, 48, nullptr};
-  auto old = ql::bas::setDrawScaleQuery(fakeContext);
+  g_ctx = ql::mem::DrawScale{false, 192, 48, nullptr};
+  auto old = ql::mem::setDrawScaleQuery(fakeContext);
   SCALEPOINTSTODEVICE(dst, src, 2);
   EXPECT_EQ(dst[0].x, 192);
   EXPECT_EQ(dst[0].y, 96);
   EXPECT_EQ(dst[1].x, -2);
   EXPECT_EQ(dst[1].y, 1);  // 720 rounds up
-  g_ctx = ql::bas::DrawScale{true, 0, 0, ownConversion};
+  g_ctx = ql::mem::DrawScale{true, 0, 0, ownConversion};
   SCALEPOINTSTODEVICE(dst, src, 2);
   EXPECT_EQ(dst[0].x, -1440);
   EXPECT_EQ(dst[1].y, -15);
   // In place works too.
-  g_ctx = ql::bas::DrawScale{false, 96, 96, nullptr};
+  g_ctx = ql::mem::DrawScale{false, 96, 96, nullptr};
   SCALEPOINTSTODEVICE(src, src, 2);
   EXPECT_EQ(src[0].x, 96);
   EXPECT_EQ(src[0].y, 192);
-  ql::bas::setDrawScaleQuery(old);
+  ql::mem::setDrawScaleQuery(old);
 }
 
 TEST(WordArrayFind, FirstMatchOrMinusOne) {
@@ -147,7 +147,7 @@ TEST(WordArrayFind, FirstMatchOrMinusOne) {
 TEST(DateStamp, LayoutAndNow) {
   BYTE s[10];
   std::memset(s, 0xEE, sizeof s);
-  ql::bas::fillDateStamp(s, 2024, 2, 29, 4, 23, 59, 58, 99);
+  ql::mem::fillDateStamp(s, 2024, 2, 29, 4, 23, 59, 58, 99);
   const BYTE want[] = {0xE8, 0x07, 2, 29, 4, 23, 59, 58, 99, 0xEE};
   EXPECT_EQ(std::memcmp(s, want, sizeof want), 0);
 
@@ -168,31 +168,31 @@ TEST(DateStamp, LayoutAndNow) {
 }
 
 TEST(HugeTransfer, PiecesNeverCrossASegment) {
-  EXPECT_EQ(ql::bas::hugeTransferPieces(0xF000, 70000), (std::vector<UINT>{4096, 65535, 1, 368}));
-  EXPECT_EQ(ql::bas::hugeTransferPieces(0, 65536), (std::vector<UINT>{65535, 1}));
-  EXPECT_EQ(ql::bas::hugeTransferPieces(0, 65535), (std::vector<UINT>{65535}));
-  EXPECT_EQ(ql::bas::hugeTransferPieces(0xFFFF, 2), (std::vector<UINT>{1, 1}));
-  EXPECT_EQ(ql::bas::hugeTransferPieces(12, 0), (std::vector<UINT>{}));
-  EXPECT_EQ(ql::bas::hugeTransferPieces(0, 200000), (std::vector<UINT>{65535, 1, 65535, 1, 65535, 1, 3392}));
+  EXPECT_EQ(ql::mem::hugeTransferPieces(0xF000, 70000), (std::vector<UINT>{4096, 65535, 1, 368}));
+  EXPECT_EQ(ql::mem::hugeTransferPieces(0, 65536), (std::vector<UINT>{65535, 1}));
+  EXPECT_EQ(ql::mem::hugeTransferPieces(0, 65535), (std::vector<UINT>{65535}));
+  EXPECT_EQ(ql::mem::hugeTransferPieces(0xFFFF, 2), (std::vector<UINT>{1, 1}));
+  EXPECT_EQ(ql::mem::hugeTransferPieces(12, 0), (std::vector<UINT>{}));
+  EXPECT_EQ(ql::mem::hugeTransferPieces(0, 200000), (std::vector<UINT>{65535, 1, 65535, 1, 65535, 1, 3392}));
 }
 
 TEST(CdromDrive, AnswerCountsOnlyWithSignature) {
   EXPECT_EQ(ISCDROMDRIVE(3), 0);  // no extensions
-  auto old = ql::bas::setCdromQuery([](UINT drive) {
-    return drive == 4 ? ql::bas::CdromAnswer{0x5AD8, 0xADAD} : ql::bas::CdromAnswer{0, 0xADAD};
+  auto old = ql::mem::setCdromQuery([](UINT drive) {
+    return drive == 4 ? ql::mem::CdromAnswer{0x5AD8, 0xADAD} : ql::mem::CdromAnswer{0, 0xADAD};
   });
   EXPECT_NE(ISCDROMDRIVE(4), 0);
   EXPECT_EQ(ISCDROMDRIVE(2), 0);
-  ql::bas::setCdromQuery([](UINT) { return ql::bas::CdromAnswer{0x5AD8, 0x1234}; });
+  ql::mem::setCdromQuery([](UINT) { return ql::mem::CdromAnswer{0x5AD8, 0x1234}; });
   EXPECT_EQ(ISCDROMDRIVE(4), 0);  // a non-zero AX without the signature
-  ql::bas::setCdromQuery(old);
+  ql::mem::setCdromQuery(old);
 }
 
 uint64_t g_now = 0;
 uint64_t fakeClock() { return g_now; }
 
 TEST(Timer, CountFallsFromAllOnesAndFreezesAtStop) {
-  ql::bas::setTimerClock(fakeClock);
+  ql::mem::setTimerClock(fakeClock);
   g_now = 5000000;
   STARTTIMER();
   EXPECT_EQ(SAMPLETIMER(), 0xFFFFFFFFu);
@@ -210,7 +210,7 @@ TEST(Timer, CountFallsFromAllOnesAndFreezesAtStop) {
   STOPTIMER();
 
   // The real clock is monotonic and counts microseconds.
-  ql::bas::setTimerClock(nullptr);
+  ql::mem::setTimerClock(nullptr);
   STARTTIMER();
   DWORD first = SAMPLETIMER();
   timespec pause{0, 3000000};

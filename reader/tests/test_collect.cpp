@@ -21,10 +21,10 @@ TEST_F(ReaderTest, TheIdleCollectionKeepsWhatGlobalsHoldAndFreesTheRest) {
   VALUE dropped = 0;
   ASSERT_TRUE(VALUENEWSTRING(ctx, &dropped, "dropped text", 12));
   ASSERT_TRUE(HEAPISVALIDVALUE(heap, dropped));
-  const WORD before = ql::heap::frameObjectCount(heap, 0);
+  const WORD before = ql::value::frameObjectCount(heap, 0);
   pump();  // the queue runs empty: the idle work collects
   EXPECT_FALSE(HEAPISVALIDVALUE(heap, dropped));
-  EXPECT_LT(ql::heap::frameObjectCount(heap, 0), before);
+  EXPECT_LT(ql::value::frameObjectCount(heap, 0), before);
   // The global's value reads back whole, after a second collection too.
   auto readBack = [] {
     EXPECT_TRUE(CMDWINDOWRUN("system keep\nset syserror to keep"));

@@ -36,7 +36,7 @@ class LibTextTest : public ReaderTest {
   LRESULT evaluate(const char* expr, WORD type, std::array<BYTE, 16>& out, WORD size = 16, WPARAM flag = 0,
                    HWND window = 0) {
     out.fill(kUntouched);
-    bool done = ql::libeval::evaluateIn(window ? window : main()->hwndFrame, expr, type, out.data(), size, flag);
+    bool done = ql::utl::libeval::evaluateIn(window ? window : main()->hwndFrame, expr, type, out.data(), size, flag);
     return done ? 1 : 0;
   }
 

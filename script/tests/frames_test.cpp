@@ -189,7 +189,7 @@ DWORD stopper(BuiltinCall&) {
 WORD g_objectsAfterCollection = 0;
 DWORD collect(BuiltinCall& call) {
   HEAPCOLLECTALL();
-  g_objectsAfterCollection = ql::heap::frameObjectCount(call.ctx->lpHeap, 1);
+  g_objectsAfterCollection = ql::value::frameObjectCount(call.ctx->lpHeap, 1);
   return 0;
 }
 

@@ -15,7 +15,7 @@ bool hasText(int code) {
 }
 
 TEST(StatusTexts, EveryObjectFileStatusHasAText) {
-  ql::strmgr::setSourceForTesting(nullptr);
+  ql::utl::strmgr::setSourceForTesting(nullptr);
   for (int code = 0; code < 256; ++code) {
     if (ql::store::isObjectFileStatus(static_cast<BYTE>(code))) {
       EXPECT_TRUE(hasText(code)) << "status " << code;
@@ -26,7 +26,7 @@ TEST(StatusTexts, EveryObjectFileStatusHasAText) {
 // The codes the other families of the store raise: clients and instances,
 // books, layers and their lists, scripts, resources, streams and merging.
 TEST(StatusTexts, EveryFamilyStatusHasAText) {
-  ql::strmgr::setSourceForTesting(nullptr);
+  ql::utl::strmgr::setSourceForTesting(nullptr);
   const int codes[] = {7,  14, 17, 19, 20, 23, 24, 29, 33,  44,  46,  54,  55,  56,  57,  60,  61,  62,
                        66, 72, 83, 87, 105, 106, 121, 127, 132, 134, 135, 157, 163, 182, 191, 192, 203, 237, 255};
   for (int code : codes) EXPECT_TRUE(hasText(code)) << "status " << code;

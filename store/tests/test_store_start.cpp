@@ -113,17 +113,17 @@ TEST_F(StoreStart, TheProfileSwitchTurnsTheSystemColoursOff) {
 }
 
 // Groups of the string manager that do not exist.
-class NoGroups : public ql::strmgr::GroupSource {
+class NoGroups : public ql::utl::strmgr::GroupSource {
  public:
-  std::unique_ptr<ql::strmgr::GroupReader> open(WORD) override { return nullptr; }
+  std::unique_ptr<ql::utl::strmgr::GroupReader> open(WORD) override { return nullptr; }
 };
 
 TEST_F(StoreStart, AMissingNameLeavesTheStoreUnstartedAndALaterStartWorks) {
   NoGroups none;
-  ql::strmgr::setSourceForTesting(&none);
+  ql::utl::strmgr::setSourceForTesting(&none);
   CDBSTATUS st = 0;
   CDBINIT(&st);
-  ql::strmgr::setSourceForTesting(nullptr);
+  ql::utl::strmgr::setSourceForTesting(nullptr);
   EXPECT_EQ(st, 33);
   EXPECT_FALSE(ql::store::startState().initialised);
   EXPECT_EQ(CDBCREATEINSTANCE(&st, readerProc, 1, 0), 0);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace qlargs {
+namespace qltool::args {
 
 bool number(const std::string& s, long lo, long hi, long* out) {
   if (s.empty()) return false;
@@ -43,4 +43,4 @@ std::string hostPath(const std::string& arg) {
   return std::string(cwd) + "/" + arg;
 }
 
-}  // namespace qlargs
+}  // namespace qltool::args

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace qlargs {
+namespace qltool::args {
 
 // A whole number in [lo, hi] (decimal, 0x hexadecimal or 0 octal).
 bool number(const std::string& s, long lo, long hi, long* out);
@@ -17,4 +17,4 @@ std::string upper(std::string s);
 // paths are kept as they are, for the path layer.
 std::string hostPath(const std::string& arg);
 
-}  // namespace qlargs
+}  // namespace qltool::args

@@ -116,29 +116,29 @@ bool parse(const QlArgs& args, bool press, Options* o) {
     const bool more = i + 1 < args.size();
     std::vector<long> v;
     if (a == "--style" && more) {
-      if (!qlargs::number(args[++i], 0, 0xFFFF, &o->style)) return false;
+      if (!qltool::args::number(args[++i], 0, 0xFFFF, &o->style)) return false;
     } else if (a == "--flags" && more) {
-      if (!qlargs::number(args[++i], 0, 0xFFFF, &o->flags)) return false;
+      if (!qltool::args::number(args[++i], 0, 0xFFFF, &o->flags)) return false;
     } else if (a == "--size" && more) {
-      if (!qlargs::number(args[++i], 0, 200, &o->size)) return false;
+      if (!qltool::args::number(args[++i], 0, 200, &o->size)) return false;
     } else if (a == "--display" && more) {
       o->display = args[++i];
     } else if (!press && a == "--snapshot" && more) {
       o->snapshot = args[++i];
     } else if (!press && a == "--pixel" && more) {
-      if (!qlargs::numbers(args[++i], 2, 0, 1000, &v)) return false;
+      if (!qltool::args::numbers(args[++i], 2, 0, 1000, &v)) return false;
       o->pixels.emplace_back(static_cast<int>(v[0]), static_cast<int>(v[1]));
     } else if (press && a == "--input" && more) {
       o->input = args[++i];
     } else if (press && a == "--repeat" && more) {
-      if (!qlargs::numbers(args[++i], 3, 0, 0xFFFF, &v)) return false;
+      if (!qltool::args::numbers(args[++i], 3, 0, 0xFFFF, &v)) return false;
       o->first = v[0];
       o->repeat = v[1];
       o->whilePressed = v[2];
     } else if (press && a == "--moves") {
       g_moves = true;
     } else if (press && a == "--timeout" && more) {
-      if (!qlargs::number(args[++i], 0, 600000, &o->timeout)) return false;
+      if (!qltool::args::number(args[++i], 0, 600000, &o->timeout)) return false;
     } else {
       return false;
     }

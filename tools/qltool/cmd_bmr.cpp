@@ -45,7 +45,7 @@ RECT area() { return RECT{4, 4, kCanvasW - 4, kCanvasH - 4}; }
 
 int cmdBmr(const QlArgs& args) {
   if (args.empty()) return qlUsage("bmr");
-  const std::string routine = qlargs::upper(args[0]);
+  const std::string routine = qltool::args::upper(args[0]);
   std::string snapshot;
   long flags = BMRB_BACKGROUND | BMRB_BITMAP | BMRB_RAISED;
   std::vector<std::pair<int, int>> pixels;
@@ -54,9 +54,9 @@ int cmdBmr(const QlArgs& args) {
     if (args[i] == "--snapshot" && i + 1 < args.size()) {
       snapshot = args[++i];
     } else if (args[i] == "--flags" && i + 1 < args.size()) {
-      if (!qlargs::number(args[++i], 0, 0xFFFF, &flags)) return qlUsage("bmr");
+      if (!qltool::args::number(args[++i], 0, 0xFFFF, &flags)) return qlUsage("bmr");
     } else if (args[i] == "--pixel" && i + 1 < args.size()) {
-      if (!qlargs::numbers(args[++i], 2, 0, kCanvasW - 1, &v) || v[1] >= kCanvasH) return qlUsage("bmr");
+      if (!qltool::args::numbers(args[++i], 2, 0, kCanvasW - 1, &v) || v[1] >= kCanvasH) return qlUsage("bmr");
       pixels.emplace_back(static_cast<int>(v[0]), static_cast<int>(v[1]));
     } else {
       return qlUsage("bmr");

@@ -166,7 +166,7 @@ int cmdBook(const QlArgs& args) {
   if (!args.empty() && args[0] == "describe") return qlBookDescribe(args);
   if (args.size() != 2) return qlUsage("book");
   const std::string& op = args[0];
-  const std::string path = qlargs::hostPath(args[1]);
+  const std::string path = qltool::args::hostPath(args[1]);
   if (op == "new") return cmdNew(path);
   if (op == "info") return cmdInfo(path);
   if (op == "check") return cmdCheck(path);

@@ -39,7 +39,7 @@ int cmdCdb(const QlArgs& a) {
     CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
     if (!c) return fail("client", st);
     if (!CDBFILENEW(&st, c, 0, 0)) return fail("new", st);
-    if (!CDBFILESAVEAS(&st, 1, c, qlargs::hostPath(a[1]).c_str(), FALSE, 0, FALSE, a.size() > 2 && a[2] == "exe"))
+    if (!CDBFILESAVEAS(&st, 1, c, qltool::args::hostPath(a[1]).c_str(), FALSE, 0, FALSE, a.size() > 2 && a[2] == "exe"))
       return fail("save as", st);
     printEntry(c);
     return CDBFILECLOSE(&st, c, TRUE) ? 0 : fail("close", st);
@@ -48,7 +48,7 @@ int cmdCdb(const QlArgs& a) {
   for (size_t i = 1; i < a.size(); ++i) {
     CDBHANDLE c = CDBCREATEINSTANCE(&st, noNotify, 1, 0);
     if (!c) return fail("client", st);
-    if (!CDBFILEOPEN(&st, c, qlargs::hostPath(a[i]).c_str())) return fail(a[i].c_str(), st);
+    if (!CDBFILEOPEN(&st, c, qltool::args::hostPath(a[i]).c_str())) return fail(a[i].c_str(), st);
     clients.push_back(c);
   }
   for (CDBHANDLE c : clients) printEntry(c);

@@ -12,7 +12,7 @@ namespace {
 
 bool entry(const std::string& s, PALETTEENTRY* e) {
   std::vector<long> v;
-  if (!qlargs::numbers(s, 3, 0, 255, &v) && !qlargs::numbers(s, 4, 0, 255, &v)) return false;
+  if (!qltool::args::numbers(s, 3, 0, 255, &v) && !qltool::args::numbers(s, 4, 0, 255, &v)) return false;
   *e = PALETTEENTRY{static_cast<BYTE>(v[0]), static_cast<BYTE>(v[1]), static_cast<BYTE>(v[2]),
                     static_cast<BYTE>(v.size() > 3 ? v[3] : 0)};
   return true;
@@ -44,7 +44,7 @@ int cmdColour(const QlArgs& all) {
   }
   ql::gdi::SetPaletteDisplay(palette);
 
-  const std::string what = args.empty() ? "" : qlargs::upper(args[0]);
+  const std::string what = args.empty() ? "" : qltool::args::upper(args[0]);
   std::vector<PALETTEENTRY> list, set;
   bool inSet = what == "COMMON";
   for (size_t i = 1; i < args.size(); ++i) {

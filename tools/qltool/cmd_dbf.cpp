@@ -39,7 +39,7 @@ std::string takeText(DWORD r, int* code = nullptr) {
 std::string in(const std::string& utf8) { return ql::cp1252::fromUtf8(utf8); }
 // A table or index named on the command line: a relative host path names a
 // file below the current folder.
-std::string file(const std::string& utf8) { return in(qlargs::hostPath(utf8)); }
+std::string file(const std::string& utf8) { return in(qltool::args::hostPath(utf8)); }
 std::string out(const std::string& cp) { return ql::cp1252::toUtf8(cp); }
 
 int report(const char* what, long code) {

@@ -91,13 +91,13 @@ int cmdFxRun(const QlArgs& args) {
   for (size_t i = end; i < args.size(); ++i) {
     std::vector<long> v;
     if (args[i] == "--frames" && i + 1 < args.size()) {
-      if (!qlargs::number(args[++i], 0, 65535, &frames)) return qlUsage("fx");
+      if (!qltool::args::number(args[++i], 0, 65535, &frames)) return qlUsage("fx");
     } else if (args[i] == "--snapshot" && i + 1 < args.size()) {
       snapshot = args[++i];
     } else if (args[i] == "--size" && i + 1 < args.size()) {
-      if (!qlargs::numbers(args[++i], 2, 1, 1024, &size)) return qlUsage("fx");
+      if (!qltool::args::numbers(args[++i], 2, 1, 1024, &size)) return qlUsage("fx");
     } else if (args[i] == "--pixel" && i + 1 < args.size()) {
-      if (!qlargs::numbers(args[++i], 2, 0, 1023, &v)) return qlUsage("fx");
+      if (!qltool::args::numbers(args[++i], 2, 0, 1023, &v)) return qlUsage("fx");
       pixels.emplace_back(static_cast<int>(v[0]), static_cast<int>(v[1]));
     } else {
       return qlUsage("fx");

@@ -11,7 +11,7 @@ namespace {
 
 bool point(const std::string& s, POINT* p) {
   std::vector<long> v;
-  if (!qlargs::numbers(s, 2, -32768, 32767, &v)) return false;
+  if (!qltool::args::numbers(s, 2, -32768, 32767, &v)) return false;
   p->x = static_cast<int16_t>(v[0]);
   p->y = static_cast<int16_t>(v[1]);
   return true;
@@ -19,19 +19,19 @@ bool point(const std::string& s, POINT* p) {
 
 int cmdGeom(const QlArgs& args) {
   if (args.empty()) return qlUsage("geom");
-  const std::string routine = qlargs::upper(args[0]);
+  const std::string routine = qltool::args::upper(args[0]);
   const size_t n = args.size() - 1;
   long a = 0, b = 0, c = 0;
   POINT p{}, q{}, r{};
   if (routine == "GDIATAN2") {
-    if (n != 2 || !qlargs::number(args[1], -32768, 32767, &a) || !qlargs::number(args[2], -32768, 32767, &b))
+    if (n != 2 || !qltool::args::number(args[1], -32768, 32767, &a) || !qltool::args::number(args[2], -32768, 32767, &b))
       return qlUsage("geom");
     std::printf("%u\n", GDIATAN2(static_cast<SHORT>(a), static_cast<SHORT>(b)));
     return 0;
   }
   if (routine == "GDIELLIPSEPOINTFROMANGLE") {
-    if (n != 4 || !point(args[1], &p) || !qlargs::number(args[2], -2147483647L - 1, 2147483647L, &a) ||
-        !qlargs::number(args[3], -2147483647L - 1, 2147483647L, &b) || !qlargs::number(args[4], 0, 65535, &c))
+    if (n != 4 || !point(args[1], &p) || !qltool::args::number(args[2], -2147483647L - 1, 2147483647L, &a) ||
+        !qltool::args::number(args[3], -2147483647L - 1, 2147483647L, &b) || !qltool::args::number(args[4], 0, 65535, &c))
       return qlUsage("geom");
     POINT out = GDIELLIPSEPOINTFROMANGLE(p, static_cast<LONG>(a), static_cast<LONG>(b), static_cast<WORD>(c));
     std::printf("%d,%d\n", out.x, out.y);
@@ -39,13 +39,13 @@ int cmdGeom(const QlArgs& args) {
   }
   if (routine == "PTONLINE") {
     if (n != 4 || !point(args[1], &p) || !point(args[2], &q) || !point(args[3], &r) ||
-        !qlargs::number(args[4], -32768, 32767, &a))
+        !qltool::args::number(args[4], -32768, 32767, &a))
       return qlUsage("geom");
     std::printf("%u\n", PTONLINE(p.x, p.y, q.x, q.y, r.x, r.y, static_cast<SHORT>(a)) & 0xFFFF);
     return 0;
   }
   if (routine == "COMPUTEPOLYPOINTS") {
-    if (n != 3 || !point(args[1], &p) || !point(args[2], &q) || !qlargs::number(args[3], 0, 32767, &a))
+    if (n != 3 || !point(args[1], &p) || !point(args[2], &q) || !qltool::args::number(args[3], 0, 32767, &a))
       return qlUsage("geom");
     std::vector<POINT> out(static_cast<size_t>(a));
     COMPUTEPOLYPOINTS(p, q, static_cast<SHORT>(a), out.data());

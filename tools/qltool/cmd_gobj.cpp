@@ -46,7 +46,7 @@ std::string pair(BYTE a, BYTE b) { return a ? std::to_string(a) + "/" + std::to_
 
 bool typeArg(const std::string& s, WORD* type) {
   long v = 0;
-  if (!qlargs::number(s, 1, GRAPHIC_MAXTYPE, &v)) return false;
+  if (!qltool::args::number(s, 1, GRAPHIC_MAXTYPE, &v)) return false;
   *type = static_cast<WORD>(v);
   return true;
 }

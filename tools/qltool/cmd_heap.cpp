@@ -86,7 +86,7 @@ int run(const QlArgs& steps) {
       }
       HEAPSWEEPFRAME(g_heap, static_cast<UINT>(a));
       std::printf("swept frame %lu: %u objects left\n", a,
-                  ql::heap::frameObjectCount(g_heap, static_cast<UINT>(a)));
+                  ql::value::frameObjectCount(g_heap, static_cast<UINT>(a)));
     } else if (op == "release") {
       if (g_heap->nFrames < 2) {
         std::printf("release: only frame 0 is open\n");

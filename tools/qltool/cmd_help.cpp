@@ -47,9 +47,9 @@ int cmdHelp(const QlArgs& args) {
   if (args[0] == "--keyword") {
     long column = 0;
     if (args.size() != 3 || !parseWord(args[2], column)) return qlUsage("help");
-    char keyword[ql::help::kKeywordSize];
+    char keyword[ql::utl::help::kKeywordSize];
     std::string line = ql::cp1252::fromUtf8(args[1]);
-    ql::help::keywordInText(line.c_str(), static_cast<int>(column), nullptr, 0, keyword);
+    ql::utl::help::keywordInText(line.c_str(), static_cast<int>(column), nullptr, 0, keyword);
     std::printf("%s\n", ql::cp1252::toUtf8(keyword).c_str());
   } else {
     for (const std::string& a : args) {

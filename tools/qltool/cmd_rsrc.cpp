@@ -114,7 +114,7 @@ int cmdRsrc(const QlArgs& a) {
   const std::string& op = a[0];
   WORD entry = 0;
   if (op == "list" && a.size() == 2) {
-    CDBHANDLE c = openBook(qlargs::hostPath(a[1]), &entry);
+    CDBHANDLE c = openBook(qltool::args::hostPath(a[1]), &entry);
     if (!c) return 1;
     CDBSTATUS st = 0;
     HOBJFILE file = ql::store::bookEntryOf(entry)->hObjFile;
@@ -130,11 +130,11 @@ int cmdRsrc(const QlArgs& a) {
   if (op == "import" && (a.size() == 4 || a.size() == 5)) {
     WORD kind = 0;
     if (!parseKind(a[2], &kind)) return qlUsage("rsrc");
-    CDBHANDLE c = openBook(qlargs::hostPath(a[1]), &entry);
+    CDBHANDLE c = openBook(qltool::args::hostPath(a[1]), &entry);
     if (!c) return 1;
     CDBSTATUS st = 0;
     RESREF ref{};
-    const std::string source = qlargs::hostPath(a[3]);
+    const std::string source = qltool::args::hostPath(a[3]);
     WORD n = RESMGRIMPORT(&st, &ref, entry, kind, a.size() == 5 ? a[4].c_str() : nullptr, 1,
                           reinterpret_cast<OBJARG>(source.c_str()));
     if (!n) {
@@ -149,11 +149,11 @@ int cmdRsrc(const QlArgs& a) {
   if ((op == "export" && a.size() == 5) || (op == "delete" && a.size() == 4)) {
     WORD kind = 0, n = 0;
     if (!parseKind(a[2], &kind) || !parseNumber(a[3], &n)) return qlUsage("rsrc");
-    CDBHANDLE c = openBook(qlargs::hostPath(a[1]), &entry);
+    CDBHANDLE c = openBook(qltool::args::hostPath(a[1]), &entry);
     if (!c) return 1;
     CDBSTATUS st = 0;
     RESREF ref{kind, n, entry};
-    bool ok = op == "export" ? RESMGREXPORT(&st, &ref, entry, kind, 0, 0, qlargs::hostPath(a[4]).c_str())
+    bool ok = op == "export" ? RESMGREXPORT(&st, &ref, entry, kind, 0, 0, qltool::args::hostPath(a[4]).c_str())
                              : RESMGRDELETE(&st, &ref);
     if (!ok) {
       fail(op.c_str(), st);

@@ -29,7 +29,7 @@ int cmdSymhash(const QlArgs& args) {
 
 int cmdSym(const QlArgs& args) {
   long kind = 0;
-  if (args.size() != 3 || !parseNumber(args[1], 0, ql::sym::kKinds - 1, kind)) return qlUsage("sym");
+  if (args.size() != 3 || !parseNumber(args[1], 0, ql::utl::sym::kKinds - 1, kind)) return qlUsage("sym");
   const std::string& what = args[0];
   if (what == "number") {
     std::printf("%d\n", SYMLOOKUPNUMBER(static_cast<WORD>(kind), systemText(args[2]).c_str()));
@@ -39,12 +39,12 @@ int cmdSym(const QlArgs& args) {
     long number = 0;
     if (!parseNumber(args[2], 0, 0xFFFF, number)) return qlUsage("sym");
     char buf[256];
-    if (!ql::sym::lookupName(static_cast<int>(kind), static_cast<WORD>(number), buf, sizeof buf)) return 1;
+    if (!ql::utl::sym::lookupName(static_cast<int>(kind), static_cast<WORD>(number), buf, sizeof buf)) return 1;
     std::printf("%s\n", ql::cp1252::toUtf8(buf).c_str());
     return 0;
   }
   if (what == "prefix") {
-    ql::sym::VocabularyLock v(static_cast<int>(kind));
+    ql::utl::sym::VocabularyLock v(static_cast<int>(kind));
     if (!v.table()) {
       std::fprintf(stderr, "qltool: the vocabulary of kind %ld cannot be loaded\n", kind);
       return 1;

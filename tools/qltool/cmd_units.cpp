@@ -61,22 +61,22 @@ int cmdUnits(const QlArgs& args) {
     std::vector<long> list;
     long n;
     if (a == "--ppi" || a == "--ppiy") {
-      if (!next(&v) || !qlargs::number(v, 1, 32767, &n)) return qlUsage("units");
+      if (!next(&v) || !qltool::args::number(v, 1, 32767, &n)) return qlUsage("units");
       if (a == "--ppi") g_ppiX = g_ppiY = static_cast<SHORT>(n);
       else g_ppiY = static_cast<SHORT>(n);
     } else if (a == "--scale") {
-      if (!next(&v) || !qlargs::number(v, 1, 65535, &scale)) return qlUsage("units");
+      if (!next(&v) || !qltool::args::number(v, 1, 65535, &scale)) return qlUsage("units");
     } else if (a == "--origin") {
       if (!next(&v)) return qlUsage("units");
-      if (qlargs::numbers(v, 1, -32768, 32767, &list)) originX = originY = list[0];
-      else if (qlargs::numbers(v, 2, -32768, 32767, &list)) originX = list[0], originY = list[1];
+      if (qltool::args::numbers(v, 1, -32768, 32767, &list)) originX = originY = list[0];
+      else if (qltool::args::numbers(v, 2, -32768, 32767, &list)) originX = list[0], originY = list[1];
       else return qlUsage("units");
     } else if (a == "--at") {
-      if (!next(&v) || !qlargs::numbers(v, 2, -32768, 32767, &list)) return qlUsage("units");
+      if (!next(&v) || !qltool::args::numbers(v, 2, -32768, 32767, &list)) return qlUsage("units");
       atX = list[0];
       atY = list[1];
     } else if (a == "--factor") {
-      if (!next(&v) || !qlargs::number(v, 0, 65535, &factor)) return qlUsage("units");
+      if (!next(&v) || !qltool::args::number(v, 0, 65535, &factor)) return qlUsage("units");
     } else if (a == "--scaled") {
       scaledMode = true;
     } else if (value.empty() && !(a.size() > 1 && a[0] == '-' && a[1] == '-')) {
@@ -93,12 +93,12 @@ int cmdUnits(const QlArgs& args) {
   for (const OneCoordinate& r : kRoutines) {
     if (routine != r.name) continue;
     long v;
-    if (!qlargs::number(value, -32768, 32767, &v)) return qlUsage("units");
+    if (!qltool::args::number(value, -32768, 32767, &v)) return qlUsage("units");
     std::printf("%d\n", r.fn(static_cast<SHORT>(v)));
     return 0;
   }
   if (routine == "PAGETOCLIENT" || routine == "CLIENTTOPAGE") {
-    if (!qlargs::numbers(value, 2, -32768, 32767, &list)) return qlUsage("units");
+    if (!qltool::args::numbers(value, 2, -32768, 32767, &list)) return qlUsage("units");
     POINT p{static_cast<SHORT>(list[0]), static_cast<SHORT>(list[1])};
     POINT r = routine == "PAGETOCLIENT"
                   ? PAGETOCLIENT(p, static_cast<SHORT>(atX), static_cast<SHORT>(atY), static_cast<SHORT>(factor))
@@ -107,7 +107,7 @@ int cmdUnits(const QlArgs& args) {
     return 0;
   }
   if (routine == "ORIENTRECT") {
-    if (!qlargs::numbers(value, 4, -32768, 32767, &list)) return qlUsage("units");
+    if (!qltool::args::numbers(value, 4, -32768, 32767, &list)) return qlUsage("units");
     RECT rc{static_cast<SHORT>(list[0]), static_cast<SHORT>(list[1]), static_cast<SHORT>(list[2]),
             static_cast<SHORT>(list[3])};
     ORIENTRECT(&rc);
@@ -133,7 +133,7 @@ int cmdUnits(const QlArgs& args) {
     GDIMETRICS m{};
     GETGDIMETRICS(&m);
     if (!value.empty()) {
-      if (!qlargs::numbers(value, 9, -32768, 65535, &list)) return qlUsage("units");
+      if (!qltool::args::numbers(value, 9, -32768, 65535, &list)) return qlUsage("units");
       WORD* w = &m.hdcConv;
       for (int i = 0; i < 9; ++i) w[i] = static_cast<WORD>(list[static_cast<size_t>(i)]);
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace ql::values;
+using namespace ql::value;
 
 // The format text: the option's, or the client's own format value.
 bool formatArg(QlValueSession& s, const QlArgs& args, bool isDate, std::string* text, VALUE* format) {

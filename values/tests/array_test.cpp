@@ -220,7 +220,7 @@ TEST_F(ArrayTest, TextsOfArraysAreRefused) {
 TEST_F(ArrayTest, CopiesOwnTheirElementsAndFreeingReturnsEverything) {
   ASSERT_TRUE(HEAPCREATEFRAME(heap, 0));
   ctx.nFrame = 1;
-  WORD base0 = ql::heap::frameObjectCount(heap, 0);
+  WORD base0 = ql::value::frameObjectCount(heap, 0);
   VALUE a = make(2, 4, {0, 0});
   ASSERT_TRUE(set(a, {2, 3}, str("deep")));
   ASSERT_TRUE(set(a, {1, 1}, VALUEFROMINT(5)));
@@ -233,9 +233,9 @@ TEST_F(ArrayTest, CopiesOwnTheirElementsAndFreeingReturnsEverything) {
   VALUEFREE(&ctx, got);
   EXPECT_EQ(get(c, {1, 1}), VALUEFROMINT(5));
   EXPECT_EQ(get(c, {2, 1}), VALUE_EMPTY);
-  EXPECT_GT(ql::heap::frameObjectCount(heap, 0), base0);
+  EXPECT_GT(ql::value::frameObjectCount(heap, 0), base0);
   VALUEFREE(&ctx, c);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), base0);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), base0);
 }
 
 TEST_F(ArrayTest, SavedFormOfASmallArrayIsExact) {

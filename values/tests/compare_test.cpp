@@ -9,10 +9,10 @@
 
 namespace {
 
-using ql::values::compareDates;
-using ql::values::compareTimes;
-using ql::values::DateRec;
-using ql::values::TimeRec;
+using ql::value::compareDates;
+using ql::value::compareTimes;
+using ql::value::DateRec;
+using ql::value::TimeRec;
 
 int sign(int v) { return (v > 0) - (v < 0); }
 

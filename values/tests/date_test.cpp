@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace ql::values;
+using namespace ql::value;
 
 class DateTest : public ::testing::Test {
  protected:

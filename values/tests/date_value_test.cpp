@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace ql::values;
+using namespace ql::value;
 
 class DateValueTest : public ContextTest {
  protected:

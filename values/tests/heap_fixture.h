@@ -57,11 +57,11 @@ inline void throwingHook(const char* expr, const char*, int) { throw AssertionFa
 class HeapTest : public ::testing::Test {
  protected:
   ql::mem::AssertHook oldHook = nullptr;
-  ql::heap::ReferenceCounter oldRefs{};
+  ql::value::ReferenceCounter oldRefs{};
 
   void SetUp() override {
     oldHook = ql::mem::setAssertHook(throwingHook);
-    oldRefs = ql::heap::setReferenceCounter({[](DWORD r) { ++g_uses[r]; }, [](DWORD r) { --g_uses[r]; }});
+    oldRefs = ql::value::setReferenceCounter({[](DWORD r) { ++g_uses[r]; }, [](DWORD r) { --g_uses[r]; }});
     g_uses.clear();
     for (FakeClient& c : g_clients) c = FakeClient{};
   }
@@ -73,7 +73,7 @@ class HeapTest : public ::testing::Test {
       HEAPDEREGISTER(c.heap);
       c.heap = nullptr;
     }
-    ql::heap::setReferenceCounter(oldRefs);
+    ql::value::setReferenceCounter(oldRefs);
     ql::mem::setAssertHook(oldHook);
   }
 
@@ -84,7 +84,7 @@ class HeapTest : public ::testing::Test {
 
   static BYTE* headOf(HEAP* h, UINT frame) {
     DWORD a = h->frames[frame].lpHead;
-    return h->blockBase[ql::mem::HBLOCK(a)] + ql::mem::HOFFSET(a);
+    return h->blockBase[ql::mem::addressBlock(a)] + ql::mem::addressOffset(a);
   }
   static WORD headLength(HEAP* h, UINT frame) { return ql::load16(headOf(h, frame) + ql::mem::FH_LENGTH); }
   static WORD arenaField(HEAP* h, UINT frame, WORD at) {

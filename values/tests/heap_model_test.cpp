@@ -119,7 +119,7 @@ TEST_P(HeapModelTest, CollectionKeepsExactlyWhatIsMarked) {
         ASSERT_EQ(HEAPVALUETOFRAME(mm.heap, v), o.frame);
       }
       for (UINT f = 0; f < mm.heap->nFrames; ++f) {
-        ASSERT_EQ(ql::heap::frameObjectCount(mm.heap, f), perFrame[f]) << "frame " << f << " step " << step;
+        ASSERT_EQ(ql::value::frameObjectCount(mm.heap, f), perFrame[f]) << "frame " << f << " step " << step;
       }
     }
   }

@@ -1,4 +1,4 @@
-// Frames opened without storage (ql::heap::openFrame): they count and name
+// Frames opened without storage (ql::value::openFrame): they count and name
 // their owner at once, get a head only when something goes into them (every
 // frame below first), and leave the heap exactly as eagerly made frames do.
 #include <cstring>
@@ -16,17 +16,17 @@ DWORD wordOf(HEAP* h, void* p) { return HEAPPOINTERTOVALUE(h, p); }
 TEST_F(HeapTest, OpenFramesCountAtOnceAndCloseWithoutStorage) {
   HEAP* h = client(0);
   const DWORD head0 = h->lpCurFrame;
-  ASSERT_TRUE(ql::heap::openFrame(h, 111));
-  ASSERT_TRUE(ql::heap::openFrame(h, 222));
+  ASSERT_TRUE(ql::value::openFrame(h, 111));
+  ASSERT_TRUE(ql::value::openFrame(h, 222));
   EXPECT_EQ(h->nFrames, 3);
   EXPECT_EQ(HEAPGETHANDLER(h, 1), 111u);
   EXPECT_EQ(HEAPGETHANDLER(h, 2), 222u);
   EXPECT_EQ(h->frames[2].lpHead, 0u) << "nothing was put in it";
   EXPECT_EQ(h->lpCurFrame, head0);
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 2), 0);
+  EXPECT_EQ(ql::value::frameObjectCount(h, 2), 0);
   HEAPSWEEPFRAME(h, 2);  // a collection over a frame without storage
   EXPECT_FALSE(HEAPISVALIDVALUE(h, 0x24010026u)) << "no block was taken for them";
-  ql::heap::closeFrame(h);
+  ql::value::closeFrame(h);
   HEAPRELEASEFRAME(h);  // the plain release takes one too
   EXPECT_EQ(h->nFrames, 1);
   EXPECT_EQ(h->lpCurFrame, head0);
@@ -35,7 +35,7 @@ TEST_F(HeapTest, OpenFramesCountAtOnceAndCloseWithoutStorage) {
 
 TEST_F(HeapTest, AValuePutIntoAnOpenFrameGivesItAndTheFramesBelowTheirHeads) {
   HEAP* h = client(0);
-  for (uintptr_t i = 1; i <= 3; ++i) ASSERT_TRUE(ql::heap::openFrame(h, i));
+  for (uintptr_t i = 1; i <= 3; ++i) ASSERT_TRUE(ql::value::openFrame(h, i));
   // Into frame 2: frames 1 and 2 get heads, frame 3 stays without.
   void* a = HEAPALLOC(h, 2, 9, 6);
   ASSERT_NE(a, nullptr);
@@ -45,8 +45,8 @@ TEST_F(HeapTest, AValuePutIntoAnOpenFrameGivesItAndTheFramesBelowTheirHeads) {
   EXPECT_EQ(h->lpCurFrame, h->frames[2].lpHead);
   EXPECT_EQ(HEAPVALUETOFRAME(h, wordOf(h, a)), 2u);
   EXPECT_TRUE(HEAPISVALIDVALUE(h, wordOf(h, a)));
-  EXPECT_EQ(HBLOCK(h->frames[1].lpHead), 1) << "frame 1 takes a block of its own, as when made at once";
-  EXPECT_EQ(HBLOCK(h->frames[2].lpHead), 1) << "frame 2 is carved from frame 1";
+  EXPECT_EQ(addressBlock(h->frames[1].lpHead), 1) << "frame 1 takes a block of its own, as when made at once";
+  EXPECT_EQ(addressBlock(h->frames[2].lpHead), 1) << "frame 2 is carved from frame 1";
   // A frame made the usual way above open ones gives them their heads first.
   ASSERT_TRUE(HEAPCREATEFRAME(h, 4));
   EXPECT_NE(h->frames[3].lpHead, 0u);
@@ -57,7 +57,7 @@ TEST_F(HeapTest, AValuePutIntoAnOpenFrameGivesItAndTheFramesBelowTheirHeads) {
   for (int i = 0; i < 3; ++i) HEAPRELEASEFRAME(h);
   EXPECT_FALSE(HEAPISVALIDVALUE(h, bv));
   EXPECT_FALSE(HEAPISVALIDVALUE(h, av)) << "frame 2's value went with it";
-  ql::heap::closeFrame(h);
+  ql::value::closeFrame(h);
   EXPECT_EQ(h->nFrames, 1);
   EXPECT_EQ(h->nBlocks, 1) << "every block given back";
 }
@@ -69,16 +69,16 @@ TEST_F(HeapTest, OpenFramesGiveTheSameValuesAsFramesMadeAtOnce) {
     HEAP* h = client(n);
     std::vector<DWORD> words;
     auto push = [&](uintptr_t owner) {
-      return open ? ql::heap::openFrame(h, owner) : HEAPCREATEFRAME(h, owner);
+      return open ? ql::value::openFrame(h, owner) : HEAPCREATEFRAME(h, owner);
     };
     words.push_back(wordOf(h, HEAPALLOC(h, 0, 9, 10)));
     for (uintptr_t depth = 1; depth <= 6; ++depth) {
       EXPECT_TRUE(push(depth));
       if (depth % 2 == 0) words.push_back(wordOf(h, HEAPALLOC(h, h->nFrames - 1u, 9, 20 * depth)));
     }
-    for (int i = 0; i < 3; ++i) (open ? ql::heap::closeFrame(h) : HEAPRELEASEFRAME(h));
+    for (int i = 0; i < 3; ++i) (open ? ql::value::closeFrame(h) : HEAPRELEASEFRAME(h));
     words.push_back(wordOf(h, HEAPALLOC(h, h->nFrames - 1u, 9, 30)));
-    while (h->nFrames > 1) (open ? ql::heap::closeFrame(h) : HEAPRELEASEFRAME(h));
+    while (h->nFrames > 1) (open ? ql::value::closeFrame(h) : HEAPRELEASEFRAME(h));
     words.push_back(wordOf(h, HEAPALLOC(h, 0, 9, 12)));
     words.push_back(h->nBlocks);
     return words;
@@ -92,7 +92,7 @@ TEST_F(HeapTest, ReferencesAndSavedCodeReachOpenFrames) {
   const auto base = reinterpret_cast<uintptr_t>(code.data());
   ql::store16(&code[100 + 5], 40);
   std::memcpy(&code[140], "mouseUp", 8);
-  ASSERT_TRUE(ql::heap::openFrame(h, base + 100 + 29));
+  ASSERT_TRUE(ql::value::openFrame(h, base + 100 + 29));
   // The search for running handlers sees a frame without storage.
   HEAPSAVECODE(code.data(), 200);
   ASSERT_EQ(g_clients[0].count(1), 1);
@@ -103,7 +103,7 @@ TEST_F(HeapTest, ReferencesAndSavedCodeReachOpenFrames) {
   EXPECT_NE(slot, 0u);
   EXPECT_NE(h->frames[1].lpHead, 0u);
   EXPECT_EQ(g_uses[0x68000010u], 1);
-  ql::heap::closeFrame(h);
+  ql::value::closeFrame(h);
   EXPECT_EQ(g_uses[0x68000010u], 0);
   EXPECT_EQ(h->nFrames, 1);
 }

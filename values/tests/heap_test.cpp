@@ -66,8 +66,8 @@ TEST_F(HeapTest, CarvedFrameGivesItsWholeLengthBack) {
   WORD endBefore = arenaField(h, 1, ARENA_END_AT);
   WORD usedBefore = arenaField(h, 1, ARENA_USED_AT);
   ASSERT_TRUE(HEAPCREATEFRAME(h, 0));
-  EXPECT_EQ(HBLOCK(h->frames[2].lpHead), HBLOCK(h->frames[1].lpHead)) << "carved from frame 1";
-  EXPECT_EQ(HOFFSET(h->frames[2].lpHead), usedBefore) << "behind frame 1's used part";
+  EXPECT_EQ(addressBlock(h->frames[2].lpHead), addressBlock(h->frames[1].lpHead)) << "carved from frame 1";
+  EXPECT_EQ(addressOffset(h->frames[2].lpHead), usedBefore) << "behind frame 1's used part";
   EXPECT_EQ(headLength(h, 1) + headLength(h, 2), lenBefore);
   EXPECT_EQ(arenaField(h, 1, ARENA_END_AT), usedBefore) << "frame 1 is cut at its used mark";
   WORD cut = headLength(h, 1);
@@ -109,7 +109,7 @@ TEST_F(HeapTest, AllocationSizeLimits) {
   auto* big = static_cast<BYTE*>(HEAPALLOC(h, 0, 9, 65476));
   ASSERT_NE(big, nullptr);
   EXPECT_NE(blockOf(wordOf(h, big)), 0);
-  EXPECT_EQ(ql::heap::frameBlockCount(h, 0), 2);
+  EXPECT_EQ(ql::value::frameBlockCount(h, 0), 2);
 }
 
 TEST_F(HeapTest, GrowthPastTheThresholdMakesEveryClientCollectFirst) {
@@ -124,14 +124,14 @@ TEST_F(HeapTest, GrowthPastTheThresholdMakesEveryClientCollectFirst) {
     return 0;
   };
   g_clients[1].onCall = [&](UINT code, uintptr_t, uintptr_t) -> uintptr_t {
-    if (code == 0) objectsSeen = ql::heap::frameObjectCount(a, 0);
+    if (code == 0) objectsSeen = ql::value::frameObjectCount(a, 0);
     return 0;
   };
   int collections = 0;
   for (int i = 0; i < 12; ++i) {
     DWORD request = 60000 + 4;
     bool due = a->dwgcThreshold - a->dwLastGC + request > 0x40000;
-    WORD before = ql::heap::frameObjectCount(a, 0);
+    WORD before = ql::value::frameObjectCount(a, 0);
     ASSERT_NE(HEAPALLOC(a, 0, 9, 60000), nullptr);
     if (due) {
       ++collections;
@@ -182,7 +182,7 @@ TEST_F(HeapTest, OutOfMemoryCollectsOnceThenFails) {
   ql::gmem::setBudget(old);
   EXPECT_NE(p, nullptr);
   EXPECT_EQ(h->wError, 0);
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 0), 1);
+  EXPECT_EQ(ql::value::frameObjectCount(h, 0), 1);
 }
 
 TEST_F(HeapTest, CreateFrameFailsCleanlyWithoutStorage) {
@@ -217,7 +217,7 @@ TEST_F(HeapTest, CriticalSectionKeepsNewObjectsThroughASweep) {
   HEAPSWEEPFRAME(h, 1);
   EXPECT_FALSE(HEAPISVALIDVALUE(h, va)) << "swept once the section is left";
   EXPECT_TRUE(HEAPISVALIDVALUE(h, vc)) << "marked";
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 1), 1);
+  EXPECT_EQ(ql::value::frameObjectCount(h, 1), 1);
   (void)d;
 }
 
@@ -253,7 +253,7 @@ TEST_F(HeapTest, ReleasedFrameLeavesNoProtectionBehind) {
   void* y = HEAPALLOC(h, 2, 9, 10);
   EXPECT_EQ(y, x) << "the same place is reused";
   HEAPSWEEPFRAME(h, 2);
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 2), 0) << "the stale entry does not keep the new object";
+  EXPECT_EQ(ql::value::frameObjectCount(h, 2), 0) << "the stale entry does not keep the new object";
 }
 
 TEST_F(HeapTest, MarkPointerMarksTheObjectHoldingAnInteriorAddress) {
@@ -279,18 +279,18 @@ TEST_F(HeapTest, EmptiedAdditionalBlocksAreReleased) {
   ASSERT_TRUE(HEAPCREATEFRAME(h, 0));
   std::vector<void*> big;
   for (int i = 0; i < 4; ++i) big.push_back(HEAPALLOC(h, 1, 9, 40000));
-  EXPECT_EQ(ql::heap::frameBlockCount(h, 1), 4) << "the head block grew for the first";
+  EXPECT_EQ(ql::value::frameBlockCount(h, 1), 4) << "the head block grew for the first";
   WORD blocks = h->nBlocks;
   HEAPFREE(h, big[2]);
-  EXPECT_EQ(ql::heap::frameBlockCount(h, 1), 3);
+  EXPECT_EQ(ql::value::frameBlockCount(h, 1), 3);
   EXPECT_EQ(h->nBlocks, blocks - 1);
   HEAPMARKFRAME(h, big[0]);
   HEAPSWEEPFRAME(h, 1);
-  EXPECT_EQ(ql::heap::frameBlockCount(h, 1), 1);
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 1), 1);
+  EXPECT_EQ(ql::value::frameBlockCount(h, 1), 1);
+  EXPECT_EQ(ql::value::frameObjectCount(h, 1), 1);
   // A new object still finds room after the chain was cut.
   EXPECT_NE(HEAPALLOC(h, 1, 9, 40000), nullptr);
-  EXPECT_EQ(ql::heap::frameBlockCount(h, 1), 2);
+  EXPECT_EQ(ql::value::frameBlockCount(h, 1), 2);
 }
 
 TEST_F(HeapTest, ReferenceSlotsOfFrameZeroAreAlwaysNew) {
@@ -345,7 +345,7 @@ TEST_F(HeapTest, SweepDropsUnmarkedReferencesAndEmptyRecords) {
   HEAPMARKCDBVALUE(h, kept, 0);  // the wrong frame marks nothing
   HEAPSWEEPFRAME(h, 1);
   EXPECT_EQ(g_uses[0x68010002], 0);
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 1), 0) << "the emptied record is freed";
+  EXPECT_EQ(ql::value::frameObjectCount(h, 1), 0) << "the emptied record is freed";
   HEAPFINDCDBVALUE(h, 1, 0x68010002, &kept);
   HEAPFINDCDBVALUE(h, 1, 0x68010004, &dropped);
   HEAPMARKCDBVALUE(h, kept, 1);
@@ -354,7 +354,7 @@ TEST_F(HeapTest, SweepDropsUnmarkedReferencesAndEmptyRecords) {
   EXPECT_EQ(g_uses[0x68010004], 0);
   EXPECT_EQ(HEAPGETCDBVALUE(h, kept), 0x68010002u) << "the mark is cleared";
   EXPECT_FALSE(HEAPCDBVALUEVALID(h, dropped));
-  EXPECT_EQ(ql::heap::frameObjectCount(h, 1), 1);
+  EXPECT_EQ(ql::value::frameObjectCount(h, 1), 1);
   // A slot filled inside a critical section survives a sweep unmarked.
   UINT mark = HEAPENTERCRITSECT(h);
   DWORD building = 0;
@@ -381,18 +381,18 @@ TEST_F(HeapTest, ForgedSlotWordsAreNotFound) {
 }
 
 TEST_F(HeapTest, RegistryIsMadeAndFreedWithItsHeaps) {
-  ASSERT_EQ(ql::heap::registryCapacity(), 0);
+  ASSERT_EQ(ql::value::registryCapacity(), 0);
   std::vector<HEAP*> heaps;
   for (int i = 0; i < 20; ++i) heaps.push_back(HEAPREGISTER(nullptr));
-  EXPECT_EQ(ql::heap::registryCount(), 20);
-  EXPECT_EQ(ql::heap::registryCapacity(), 28) << "10, then 9 more at a time";
+  EXPECT_EQ(ql::value::registryCount(), 20);
+  EXPECT_EQ(ql::value::registryCapacity(), 28) << "10, then 9 more at a time";
   HEAPDEREGISTER(heaps[3]);
   heaps[3] = HEAPREGISTER(nullptr);
-  EXPECT_EQ(ql::heap::registryCapacity(), 28);
+  EXPECT_EQ(ql::value::registryCapacity(), 28);
   for (HEAP* h : heaps) HEAPDEREGISTER(h);
-  EXPECT_EQ(ql::heap::registryCapacity(), 0);
+  EXPECT_EQ(ql::value::registryCapacity(), 0);
   HEAP* again = HEAPREGISTER(nullptr);
-  EXPECT_EQ(ql::heap::registryCapacity(), 10);
+  EXPECT_EQ(ql::value::registryCapacity(), 10);
   HEAPDEREGISTER(again);
 }
 

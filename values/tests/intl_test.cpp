@@ -9,9 +9,9 @@
 
 namespace {
 
-using ql::values::dateFormatFromShortDate;
-using ql::values::fillIntlPacket;
-using ql::values::timeFormatFromIntl;
+using ql::value::dateFormatFromShortDate;
+using ql::value::fillIntlPacket;
+using ql::value::timeFormatFromIntl;
 
 class IntlTest : public FilesTest {
  protected:

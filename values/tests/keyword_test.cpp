@@ -140,7 +140,7 @@ TEST_F(KeywordTest, EveryPairOfTheValueTablesNamesAWordThatParsesBack) {
     ASSERT_EQ(t.pairCount(set), want) << set;
     for (WORD i = 0; i < want; ++i) {
       char word[64];
-      ASSERT_TRUE(ql::sym::lookupName(1, t.pairSymbol(set, i), word, sizeof word)) << set << " pair " << i;
+      ASSERT_TRUE(ql::utl::sym::lookupName(1, t.pairSymbol(set, i), word, sizeof word)) << set << " pair " << i;
       EXPECT_EQ(parse(word, set), t.pairValue(set, i)) << set << " " << word;
       EXPECT_EQ(parse(name(set, t.pairValue(set, i)), set), t.pairValue(set, i)) << set << " " << word;
     }

@@ -94,15 +94,15 @@ TEST_F(ListTest, The26thPushTakesASecondChunkAndPoppingItGivesItBack) {
   VALUE l = newList();
   for (LONG i = 0; i < 25; ++i) ASSERT_TRUE(STACKPUSHONE(&ctx, l, VALUEFROMINT(i)));
   EXPECT_EQ(ql::value::listChunkCount(&ctx, l), 1);
-  WORD base = ql::heap::frameObjectCount(heap, 0);
+  WORD base = ql::value::frameObjectCount(heap, 0);
   ASSERT_TRUE(STACKPUSHONE(&ctx, l, VALUEFROMINT(25)));
   EXPECT_EQ(ql::value::listChunkCount(&ctx, l), 2);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), base + 1);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), base + 1);
   VALUE v;
   ASSERT_TRUE(STACKPOP(&ctx, l, &v));
   EXPECT_EQ(v, VALUEFROMINT(25));
   EXPECT_EQ(ql::value::listChunkCount(&ctx, l), 1);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), base);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), base);
   // Every element is still where it was; the list grows again past the boundary.
   for (LONG i = 25; i < 60; ++i) ASSERT_TRUE(STACKPUSHONE(&ctx, l, VALUEFROMINT(i)));
   for (UINT n = 0; n < 60; ++n) ASSERT_EQ(element(l, n), VALUEFROMINT(59 - n));
@@ -201,18 +201,18 @@ TEST_F(ListTest, TextsConvertBothWays) {
 }
 
 TEST_F(ListTest, FreeingAndCollectingReachEveryChunkAndElement) {
-  WORD base = ql::heap::frameObjectCount(heap, 0);
+  WORD base = ql::value::frameObjectCount(heap, 0);
   VALUE l = newList();
   for (int i = 0; i < 60; ++i) ASSERT_TRUE(STACKPUSHONE(&ctx, l, str("item")));
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), base + 60 * 2 + 1 + 3);  // strings and their copies, head, chunks
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), base + 60 * 2 + 1 + 3);  // strings and their copies, head, chunks
   // Marking the list keeps it and its elements through a sweep; the
   // unreferenced originals go.
   VALUEMARK(&ctx, l);
   HEAPSWEEPFRAME(heap, 0);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), base + 60 + 1 + 3);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), base + 60 + 1 + 3);
   EXPECT_EQ(text(element(l, 59)), "item");
   VALUEFREE(&ctx, l);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), base);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), base);
 }
 
 TEST_F(ListTest, NativeIntegerArraysBecomeListsAndBack) {

@@ -150,9 +150,9 @@ TEST_F(ValueTest, FreeAndMarkLeaveForgedWordsAlone) {
   }
   EXPECT_TRUE(VALUEVALIDATE(heap, s));
   EXPECT_EQ(text(s), "keep");
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), 1u);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), 1u);
   VALUEFREE(&ctx, s);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), 0u);
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), 0u);
 }
 
 TEST_F(ValueTest, MarkedValuesSurviveASweep) {
@@ -388,10 +388,10 @@ TEST_F(ValueTest, DamagedSavedValuesFailCleanly) {
   };
   for (const Case& c : cases) {
     clearError();
-    WORD before = ql::heap::frameObjectCount(heap, 0);
+    WORD before = ql::value::frameObjectCount(heap, 0);
     EXPECT_EQ(load(c.bytes), 0u) << c.what;
     EXPECT_NE(ctx.err.wClass, 0) << c.what;
-    EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), before + (ctx.err.vMessage != VALUE_EMPTY)) << c.what;
+    EXPECT_EQ(ql::value::frameObjectCount(heap, 0), before + (ctx.err.vMessage != VALUE_EMPTY)) << c.what;
   }
 }
 
@@ -427,10 +427,10 @@ TEST_F(ValueTest, TextSavedKindsSaveTheirTextAndLoadAsStrings) {
 
   void* data = HEAPALLOC(heap, 0, VK_POINT, 4);
   VALUE p = HEAPPOINTERTOVALUE(heap, data);
-  WORD objects = ql::heap::frameObjectCount(heap, 0);
+  WORD objects = ql::value::frameObjectCount(heap, 0);
   std::vector<BYTE> expect = {0x0C, 0x00, 0x05, 0x00, '1', '0', ',', '2', '0', 0x00};
   EXPECT_EQ(save(p), expect);
-  EXPECT_EQ(ql::heap::frameObjectCount(heap, 0), objects) << "the texts made for saving are freed";
+  EXPECT_EQ(ql::value::frameObjectCount(heap, 0), objects) << "the texts made for saving are freed";
   VALUE back = load(expect);
   EXPECT_EQ(VALUEKIND(back), VK_STRING);
   EXPECT_EQ(text(back), "10,20");

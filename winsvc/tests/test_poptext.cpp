@@ -45,11 +45,11 @@ std::vector<long> numbersIn(const std::string& s) {
 }
 
 LRESULT readerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != ql::libeval::evaluateMessage()) return DefWindowProc(w, msg, wParam, lParam);
+  if (msg != ql::utl::libeval::evaluateMessage()) return DefWindowProc(w, msg, wParam, lParam);
   const auto* req = static_cast<const uint8_t*>(PlatformPtrFromLParam(lParam));
   const char* expr = static_cast<const char*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req))));
   auto* out = static_cast<char*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req + 6))));
-  EXPECT_EQ(ql::load16(req + 4), ql::libeval::XDLL_TEXT);
+  EXPECT_EQ(ql::load16(req + 4), ql::utl::libeval::XDLL_TEXT);
   EXPECT_EQ(wParam, 1u) << "evaluations run with the suspend flag";
   std::string e = expr;
   reader().heard.push_back(e);

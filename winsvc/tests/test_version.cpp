@@ -205,7 +205,7 @@ std::string g_bookName;
 std::vector<std::string> g_asked;
 
 LRESULT readerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != ql::libeval::evaluateMessage()) return DefWindowProc(w, msg, wParam, lParam);
+  if (msg != ql::utl::libeval::evaluateMessage()) return DefWindowProc(w, msg, wParam, lParam);
   const auto* req = static_cast<const uint8_t*>(PlatformPtrFromLParam(lParam));
   g_asked.emplace_back(static_cast<const char*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req)))));
   if (g_bookName.empty()) return 0;

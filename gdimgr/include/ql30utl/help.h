@@ -105,7 +105,7 @@ BOOL PROCESSVALIDF1(void);
 
 }  // extern "C"
 
-namespace ql::help {
+namespace ql::utl::help {
 
 // The global help message's registered name.
 constexpr const char* kGlobalHelpMessageName = "gwaysgjl_#u$o^l$r^e#s@i*b@";
@@ -133,4 +133,4 @@ int scriptKeyword(HWND hwndActive, HWND hwndFocus, char* keyword);
 void keywordInText(const char* line, int column, const char* const* earlier, int earlierCount,
                    char* keyword);
 
-}  // namespace ql::help
+}  // namespace ql::utl::help

@@ -14,7 +14,7 @@
 
 #include "platform/types.h"
 
-namespace ql::libeval {
+namespace ql::utl::libeval {
 
 constexpr size_t kReqExpr = 0, kReqType = 4, kReqResult = 6, kReqSize = 10;
 constexpr size_t kReqBytes = 12;
@@ -34,4 +34,4 @@ UINT evaluateMessage();
 // host that is not a window.
 bool evaluateIn(HWND host, const std::string& expr, WORD type, void* out, WORD size, WPARAM suspend);
 
-}  // namespace ql::libeval
+}  // namespace ql::utl::libeval

@@ -30,7 +30,7 @@ BOOL GETSTRMGRSTRING(WORD group, WORD id, LPSTR buffer, UINT size);
 
 }  // extern "C"
 
-namespace ql::strmgr {
+namespace ql::utl::strmgr {
 
 constexpr int kCacheSize = 64;
 constexpr WORD kHeaderSize = 6;
@@ -76,4 +76,4 @@ void setSourceForTesting(GroupSource* source);
 // Makes the next n allocations of cached texts fail.
 void failAllocationsForTesting(unsigned n);
 
-}  // namespace ql::strmgr
+}  // namespace ql::utl::strmgr

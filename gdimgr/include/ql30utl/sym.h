@@ -64,13 +64,13 @@ DWORD SYMENUM(const void* table, SYMENUMPROC proc, DWORD user);
 BOOL SYMGETINDEX(const void* table, WORD data, WORD* index);
 
 // The vocabulary: kind 0 to 8. The caller's buffer must hold the longest
-// name of the kind (ql::sym::lookupName takes a size instead).
+// name of the kind (ql::utl::sym::lookupName takes a size instead).
 BOOL SYMLOOKUPNAME(WORD kind, WORD number, LPSTR buffer);
 SHORT SYMLOOKUPNUMBER(WORD kind, LPCSTR name);
 
 }  // extern "C"
 
-namespace ql::sym {
+namespace ql::utl::sym {
 
 // High half of the 32-bit results of SYMLOOKUPDATA, SYMGETDATA and the data
 // value passed to SYMENUM callbacks: nonzero so that a found entry whose data
@@ -113,4 +113,4 @@ inline WORD count(const void* table) {
   return static_cast<WORD>(b[0] | (b[1] << 8));
 }
 
-}  // namespace ql::sym
+}  // namespace ql::utl::sym
