@@ -525,11 +525,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_TOOLONG;
         return -1;
       }
-      const std::string text = textArg(a, b);
-      if (text.size() > kMaxTextLength) {
-        *st = FLDST_TOOLONG;
-        return -1;
-      }
+      const std::string text = textArg(a, b);  // at most b bytes
       if (!recordTextStep(st)) return -1;
       return keepStepIf(setWholeText(st, text)) ? 1 : -1;
     }
