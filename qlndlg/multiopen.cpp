@@ -10,6 +10,7 @@
 // the folder listed; no name holds a blank or a comma and the folder holds
 // no comma (the caller turns the answer into a comma list); an answer that
 // does not fit the caller's buffer keeps the dialog up.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -29,6 +30,7 @@ constexpr size_t kNameBytes = 260;
 constexpr size_t kIndexBytes = 2;  // an item index of LB_GETSELITEMS
 constexpr char kMultipleTemplate[] = "MULTIFILEOPEN";
 constexpr char kCaption[] = "Open";
+constexpr char kTooMany[] = "Too many files are chosen.\nChoose fewer files.";
 constexpr int kChosenCount = stc5;  // the text of how many files are chosen
 
 // The dialog's request while it is up.
@@ -63,9 +65,13 @@ std::vector<std::string> selectedNames(HWND d) {
   return out;
 }
 
+// The name box whole, however many names it holds.
 std::string nameBox(HWND d) {
-  char text[kNameBytes * 2] = "";
-  GetDlgItemText(d, edt1, text, sizeof text);
+  const int length = GetWindowTextLength(GetDlgItem(d, edt1));
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  const int got = GetDlgItemText(d, edt1, text.data(), length + 1);
+  text.resize(got > 0 ? std::min(static_cast<size_t>(got), static_cast<size_t>(length)) : 0);
   return text;
 }
 
@@ -121,11 +127,12 @@ BOOL answerSeveral(HWND d, OPENFILENAME* ofn) {
   const std::string prefix = folder.back() == '\\' ? folder : folder + "\\";
   for (const std::string& n : names) {
     if (!plainName(n)) return refuse(d, n + "\nThis filename is not valid.");
+    // The answer's room is counted before the name is looked for: a name past it is too many.
+    if (answer.size() + 1 + n.size() + 1 > ofn->nMaxFile) return refuse(d, kTooMany);
     if (!fileExists(prefix + n)) return refuse(d, prefix + n + "\nFile not found.\nPlease verify the correct filename was given.");
     answer += ' ';
     answer += spelt(prefix, n);
   }
-  if (answer.size() + 1 > ofn->nMaxFile) return refuse(d, "Too many files are chosen.\nChoose fewer files.");
   std::memcpy(ofn->lpstrFile, answer.c_str(), answer.size() + 1);
   ofn->nFileOffset = static_cast<UINT>(firstName);
   ofn->nFileExtension = 0;

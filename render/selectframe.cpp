@@ -50,13 +50,6 @@ struct Setting {
 
 void* frameOf(WORD instance) { return undolog::targetObject(instance, UNDO_TARGET_FRAME); }
 
-DWORD getOf(CDBSTATUS* st, void* frame, WORD id, OBJARG a = 0, OBJARG b = 0) {
-  *st = 0;
-  const DWORD r = OBJEXPORTMSGNEAR(st, frame, id, a, b, OBJMODE_GET);
-  ql::store::setSendMode(OBJMODE_MESSAGE);
-  return r;
-}
-
 std::vector<BYTE> writeSettings(CDBSTATUS* st, void* frame) {
   std::vector<BYTE> out(4, 0);
   ql::store16(out.data(), kVersion);
@@ -66,7 +59,7 @@ std::vector<BYTE> writeSettings(CDBSTATUS* st, void* frame) {
     const size_t at = out.size();
     if (kind == ViewerValue::Text) {
       std::string text(kMaxText + 1, '\0');
-      getOf(st, frame, id, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
+      undolog::getValue(st, frame, id, reinterpret_cast<OBJARG>(text.data()), static_cast<OBJARG>(text.size()));
       if (*st) return {};
       text.resize(strnlen(text.c_str(), kMaxText));
       out.resize(at + 5 + text.size());
@@ -74,7 +67,7 @@ std::vector<BYTE> writeSettings(CDBSTATUS* st, void* frame) {
       ql::store16(out.data() + at + 3, static_cast<WORD>(text.size()));
       std::memcpy(out.data() + at + 5, text.data(), text.size());
     } else if (kind == ViewerValue::Number) {
-      const DWORD v = getOf(st, frame, id);
+      const DWORD v = undolog::getValue(st, frame, id);
       if (*st) return {};
       out.resize(at + 7);
       out[at + 2] = kNumber;

@@ -189,12 +189,13 @@ DWORD throughStandIn(CDBSTATUS* st, void* box, WORD id, OBJARG a, OBJARG b, bool
 DWORD comboLineProperty(CDBSTATUS* st, void* box, WORD id, OBJARG a, OBJARG b, bool get, bool* handled) {
   constexpr WORD kChunk = 0x403D;
   *handled = true;
-  const bool sound = combo::comboFields(GraphicObjectView::of(box)) && combo::comboText(GraphicObjectView::of(box));
   switch (id) {
     case FLDPROP_BORDERSTYLE: case FLDPROP_RICHTEXT: case kChunk: case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR:
-    case FLDPROP_GRAPHIC:
-      if (!sound) return *st = kStatusBadObject, 0;
+    case FLDPROP_GRAPHIC: {
+      const GraphicObjectView v = GraphicObjectView::of(box);
+      if (!combo::comboFields(v) || !combo::comboText(v)) return *st = kStatusBadObject, 0;
       break;
+    }
     case FLDPROP_MAKEHOTWORD:
       // A get goes where a field's does (no such value); the line keeps no hotwords.
       if (get) return *handled = false, 0;

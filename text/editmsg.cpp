@@ -23,9 +23,11 @@ DWORD onKey(CDBSTATUS* st, WORD message, OBJARG a, OBJARG b) {
   return 0;
 }
 
-// Undo of the last step (a nonzero first argument: redo); the field is made
+// Undo of the last step (a nonzero first argument: redo), when that step is
+// this field's (a step of another field is left alone); the field is made
 // current again afterwards for the class.
 DWORD onUndo(CDBSTATUS* st, WORD, OBJARG a, OBJARG) {
+  if (!topStepNamesCurrent(a != 0)) return 0;
   void* field = current().lpField;
   FLDRELEASE();
   const BOOL done = FLDUNDO(st, a != 0);

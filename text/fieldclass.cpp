@@ -2,6 +2,7 @@
 // (one table of properties), registration in the store's class table.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -166,10 +167,10 @@ bool setFieldType(CDBSTATUS* st, long type) {
 }
 
 // The default style's description, changed and entered in the book.
-bool setDefaultFont(CDBSTATUS* st, void (*change)(BYTE* d, long v), long v) {
+bool setDefaultFont(CDBSTATUS* st, const std::function<void(BYTE* d)>& change) {
   BYTE d[FONTDESC_SIZE];
   styleDesc(kDefaultStyleHandle, d);
-  change(d, v);
+  change(d);
   CDBSTATUS s = 0;
   WORD entry = CDBADDBOOKFONT(&s, d);
   if (!entry) {
@@ -182,9 +183,6 @@ bool setDefaultFont(CDBSTATUS* st, void (*change)(BYTE* d, long v), long v) {
   if (old > kDefaultStyleHandle) CDBRELEASEBOOKFONT(old);
   return true;
 }
-
-std::string g_face;  // the face being set (through setDefaultFont's plain callback)
-BYTE g_desc[FONTDESC_SIZE];  // the description being set (the same way)
 
 // A set that replaces text (the whole text, rich text, a range, a chunk)
 // is a step of the text engine's undo log, which the instance that shows
@@ -429,17 +427,17 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case FLDPROP_FIELDTYPE: return setFieldType(st, wordValue(kFieldTypeWords, a, b)) ? 1 : -1;
     case FLDPROP_FONTFACE: {
-      g_face = textArg(a, b);
-      if (g_face.empty() || g_face.size() > 31) {
+      const std::string face = textArg(a, b);
+      if (face.empty() || face.size() > 31) {
         *st = FLDST_RANGE;
         return -1;
       }
       // The face's family, character set and TrueType bit come with it.
-      return setDefaultFont(st, [](BYTE* d, long) {
+      return setDefaultFont(st, [&](BYTE* d) {
                std::memset(d, 0, 32);
-               std::memcpy(d, g_face.data(), g_face.size());
+               std::memcpy(d, face.data(), face.size());
                FLDFILLFACEINFO(d);
-             }, 0) ? 1 : -1;
+             }) ? 1 : -1;
     }
     case FLDPROP_FONTSIZE: {
       long pt = numberArg(a, b);
@@ -447,8 +445,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
-      return setDefaultFont(st, [](BYTE* d, long v) { store16(d + kDescSize, static_cast<WORD>(v * kPointTwips)); }, pt)
-                 ? 1 : -1;
+      return setDefaultFont(st, [&](BYTE* d) { store16(d + kDescSize, static_cast<WORD>(pt * kPointTwips)); }) ? 1 : -1;
     }
     case FLDPROP_FONTSTYLE: {
       long bits = numberArg(a, b);
@@ -456,7 +453,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
-      return setDefaultFont(st, [](BYTE* d, long v) { d[kDescStyle] = static_cast<BYTE>(v); }, bits) ? 1 : -1;
+      return setDefaultFont(st, [&](BYTE* d) { d[kDescStyle] = static_cast<BYTE>(bits); }) ? 1 : -1;
     }
     case FLDPROP_INDENTS: {
       if (!a || b < 6) {
@@ -525,11 +522,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_TOOLONG;
         return -1;
       }
-      const std::string text = textArg(a, b);
-      if (text.size() > kMaxTextLength) {
-        *st = FLDST_TOOLONG;
-        return -1;
-      }
+      const std::string text = textArg(a, b);  // at most b bytes
       if (!recordTextStep(st)) return -1;
       return keepStepIf(setWholeText(st, text)) ? 1 : -1;
     }
@@ -545,12 +538,13 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         *st = FLDST_RANGE;
         return -1;
       }
-      std::memcpy(g_desc, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
-      if (!g_desc[0] || !std::memchr(g_desc, 0, kDescSize)) {
+      BYTE desc[FONTDESC_SIZE];
+      std::memcpy(desc, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
+      if (!desc[0] || !std::memchr(desc, 0, kDescSize)) {
         *st = FLDST_RANGE;
         return -1;
       }
-      return setDefaultFont(st, [](BYTE* d, long) { std::memcpy(d, g_desc, FONTDESC_SIZE); }, 0) ? 1 : -1;
+      return setDefaultFont(st, [&](BYTE* d) { std::memcpy(d, desc, FONTDESC_SIZE); }) ? 1 : -1;
     }
     case FLDPROP_TEXTALIGNMENT: {
       long v = numberArg(a, b);

@@ -239,6 +239,14 @@ void dropLastUndo() {
   if (!g_undo.empty()) g_undo.pop_back();
   g_typingOpen = false;
 }
+bool topStepNamesCurrent(bool redo) {
+  const std::deque<Entry>& from = redo ? g_redo : g_undo;
+  Entry here;
+  if (from.empty() || !current().lpField || !nameCurrent(&here)) return false;
+  const Entry& top = from.back();
+  if (top.parts.empty()) return sameField(top, here);
+  return std::any_of(top.parts.begin(), top.parts.end(), [&](const Entry& part) { return sameField(part, here); });
+}
 void setUndoSuspended(bool on) { g_suspended = on; }
 bool undoSuspended() { return g_suspended; }
 

@@ -58,6 +58,10 @@ void setUndoSuspended(bool on);
 void beginUndoBatch();
 void endUndoBatch();
 bool undoSuspended();
+// The newest step (redo: the newest undone step) names the current field,
+// or, for a batch, one of its fields: a field asked to undo a step refuses
+// one that belongs to another field.
+bool topStepNamesCurrent(bool redo);
 
 }  // namespace ql::text
 

@@ -98,8 +98,9 @@ TEST_F(MultipleOpen, OneNameComesBackAsItsPathWithItsBlanksKept) {
 
 TEST_F(MultipleOpen, NamesThatWouldNotKeepTheAnswerWholeKeepTheDialogUp) {
   // 128 bytes hold the folder and some names, not forty.
-  std::string many;
+  std::string many, longer;
   for (int i = 0; i < 40; ++i) many += " A.TXT";
+  for (int i = 0; i < 100; ++i) longer += " A.TXT";  // more than the name box was once read with
   struct Case {
     std::string typed;
     const char* box;
@@ -107,6 +108,8 @@ TEST_F(MultipleOpen, NamesThatWouldNotKeepTheAnswerWholeKeepTheDialogUp) {
       {"a.txt gone.txt", "gone.txt\\nFile not found."},
       {"a.txt x,y.txt", "x,y.txt\\nThis filename is not valid."},
       {many, "Too many files are chosen."},
+      {many + " gone.txt", "Too many files are chosen."},  // not a name past the answer's room
+      {longer, "Too many files are chosen."},
   };
   for (const Case& c : cases) {
     g_lines.clear();
@@ -114,6 +117,9 @@ TEST_F(MultipleOpen, NamesThatWouldNotKeepTheAnswerWholeKeepTheDialogUp) {
            "settext 1152 \"a.txt b.txt\"\npress OK\n");
     EXPECT_EQ(list(), "C:\\DOCS,A.TXT,B.TXT") << c.typed;
     EXPECT_TRUE(logged(c.box)) << c.typed;
+    if (std::string(c.box).find("File not found.") == std::string::npos) {
+      EXPECT_FALSE(logged("File not found.")) << c.typed << ": no name is looked for past the answer's room";
+    }
   }
 }
 

@@ -298,4 +298,66 @@ TEST_F(FieldUndoTest, AReplaceAcrossSeveralFieldsUndoesAsOneAction) {
   EXPECT_EQ(text(b), "two dog");
 }
 
+// A set of one field that fails takes its step back; the instance's log,
+// which heard of it, then names a step that is gone: undoing it must leave
+// another field's older step alone.
+TEST_F(FieldUndoTest, AFailedSetOfOneFieldLeavesAnotherFieldsStepAlone) {
+  uint8_t* a = field("alpha");
+  uint8_t* b = field("beta");
+  ASSERT_EQ(setText(a, FLDPROP_TEXT, "gamma"), 0);
+  ASSERT_EQ(ql::text::undoDepth(), 1u);
+  const std::string tooLong = "{\\rtf1 " + std::string(40000, 'x') + "}";
+  EXPECT_NE(set(b, FLDPROP_RICHTEXT, reinterpret_cast<OBJARG>(tooLong.c_str()), static_cast<OBJARG>(tooLong.size())), 0);
+  EXPECT_EQ(ql::text::undoDepth(), 1u) << "the failed set's step was taken back";
+  EXPECT_NE(undo(), 0) << "the instance's newest entry names the failed set";
+  EXPECT_EQ(text(a, FLDPROP_TEXT), "gamma") << "the other field's step is not undone in its place";
+  EXPECT_EQ(text(b, FLDPROP_TEXT), "beta");
+  EXPECT_EQ(ql::text::undoDepth(), 1u) << "the other field's step is still there";
+}
+
+// A field asked to undo (or redo) undoes only a step of its own: a batch
+// of other fields on top of the log is left alone (as when a replace
+// across fields on pages no instance shows adds a batch no log heard of).
+TEST_F(FieldUndoTest, AFieldUndoesOnlyAStepThatNamesIt) {
+  uint8_t* a = field("cat one");
+  uint8_t* b = field("two cat");
+  uint8_t* c = field("cat three");
+  CDBSTATUS st = 0;
+  auto step = [&](uint8_t* f) {
+    ASSERT_TRUE(FLDSELECT(&st, f, TRUE)) << int(st);
+    ASSERT_TRUE(FLDRECORDUNDO(UNDO_REPLACE));
+    FLDRELEASE();
+  };
+  auto askUndo = [&](uint8_t* f, OBJARG redo) {
+    CDBSTATUS s = 0;
+    return OBJMSGNEAR(&s, f, FLDMSG_UNDO, redo, 0);
+  };
+  step(a);
+  ql::text::setUndoSuspended(true);  // the steps above hold the texts before
+  ASSERT_EQ(setText(a, FLDPROP_TEXT, "a changed"), 0);
+  ql::text::setUndoSuspended(false);
+  ql::text::beginUndoBatch();
+  step(b);
+  step(c);
+  ql::text::endUndoBatch();
+  ql::text::setUndoSuspended(true);
+  ASSERT_EQ(setText(b, FLDPROP_TEXT, "b changed"), 0);
+  ASSERT_EQ(setText(c, FLDPROP_TEXT, "c changed"), 0);
+  ql::text::setUndoSuspended(false);
+  ASSERT_EQ(ql::text::undoDepth(), 2u);
+  EXPECT_EQ(askUndo(a, 0), 0u) << "the newest step is the batch of the other fields";
+  EXPECT_EQ(text(a, FLDPROP_TEXT), "a changed");
+  EXPECT_EQ(text(b, FLDPROP_TEXT), "b changed");
+  EXPECT_EQ(ql::text::undoDepth(), 2u);
+  EXPECT_NE(askUndo(c, 0), 0u) << "a field of the batch undoes it";
+  EXPECT_EQ(text(b, FLDPROP_TEXT), "two cat");
+  EXPECT_EQ(text(c, FLDPROP_TEXT), "cat three");
+  EXPECT_EQ(askUndo(a, 1), 0u) << "the redo is the batch's too";
+  EXPECT_NE(askUndo(b, 1), 0u);
+  EXPECT_EQ(text(c, FLDPROP_TEXT), "c changed");
+  EXPECT_NE(askUndo(b, 0), 0u);
+  EXPECT_NE(askUndo(a, 0), 0u) << "under the batch, the first field's own step";
+  EXPECT_EQ(text(a, FLDPROP_TEXT), "cat one");
+}
+
 }  // namespace
