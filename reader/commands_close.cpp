@@ -71,7 +71,9 @@ bool askAndSaveEveryBook() {
   VIEWERREC* m = shell().lpMainViewer;
   if (m && !hasFile(m) && BOOKQUERYCLOSE(m, FALSE) != ql::reader::kCloseGoOn) return false;
   WORD goOn = 1;
-  if (!VLCDBQUERYMULTISAVE(BOOKQUERYSAVEBOOK, &goOn, kQueryClosing) || !goOn) {
+  const BOOL asked = VLCDBQUERYMULTISAVE(BOOKQUERYSAVEBOOK, &goOn, kQueryClosing);
+  if (!asked) PLERRSHOWBOX();
+  if (!asked || !goOn) {
     VLCDBMULTISAVE(kMarksCleared, kSaveMarkedOnly);
     return false;
   }
