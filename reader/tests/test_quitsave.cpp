@@ -3,6 +3,7 @@
 // with every file unchanged (nothing is saved before all the answers are in).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "reader/commands.h"
@@ -98,6 +99,27 @@ TEST_F(QuitSaveTest, EachChangedBookIsAskedOnceAndOnlyTheAnswersYesAreSaved) {
     EXPECT_EQ((OBJFILESTATUS(&st, e->hObjFile) & 1) == 0, c.otherSaved);
   }
   EXPECT_TRUE(IsWindow(s.hwndMain)) << "the questions close no window";
+}
+
+TEST_F(QuitSaveTest, ASaveThatFailsStopsTheQuitAndIsShown) {
+  ASSERT_TRUE(touch(LOWORD(ref_)));
+  const std::string shownBefore = readAll(shown_);
+  ASSERT_TRUE(touch(LOWORD(main()->vBook)));
+  // The other book's name now stands for a folder: its new file cannot take
+  // that place.
+  std::filesystem::remove(other_);
+  std::filesystem::create_directory(other_);
+  char err[128] = {};
+  // Yes to both; the failure offers Retry: Cancel.
+  ASSERT_TRUE(PlatformLoadInputScript("press Yes\npress Yes\npress Cancel\n", err, sizeof err)) << err;
+  g_log.clear();
+  EXPECT_FALSE(BOOKQUERYQUIT()) << wholeLog();
+  PLERRRESET();
+  EXPECT_EQ(readAll(shown_), shownBefore) << "the saves stop at the failure";
+  EXPECT_TRUE(IsWindow(ql::reader::shell().hwndMain));
+  EXPECT_EQ(countLog("messagebox \"\" \"Sauvegarder les derni"), 2);
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"Impossible d'ouvrir ce livre"), 1) << "the failure is told";
+  std::filesystem::remove(other_);
 }
 
 TEST_F(QuitSaveTest, AnUntitledMainBookIsAskedFirstAndTheOthersThroughTheStore) {
