@@ -93,8 +93,14 @@ int VLPROMPTFOROLEUPDATE(LPCSTR fileName, BOOL mayCancel);
 // unchanged books and mode "never" give IDNO, "always" IDYES, else the
 // question.
 int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel);
+// The store's question for one changed book of a multi-book query (its
+// file, its reference, kind 0 read-only, 1 writable, 2 older format): the
+// book's save mode decides, else the question. IDYES, IDNO or IDCANCEL.
+WORD BOOKQUERYSAVEBOOK(LPCSTR path, DWORD bookRef, WORD kind);
 // Before the viewer's book is closed: kCloseGoOn (saved or discarded as
 // the user chose) or kCloseCancelled (the book stays open, unchanged).
+// For the main window closing (forQuit), every changed book is asked once
+// and those answered Yes are saved; a Cancel saves none of them.
 WORD BOOKQUERYCLOSE(VIEWERREC* viewer, BOOL forQuit);
 // New: after the save question, the main window's book is replaced by a
 // new untitled one of the profile's page size.

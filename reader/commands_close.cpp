@@ -4,6 +4,9 @@
 // saving, Cancel keeps the book open and changes nothing. The store writes
 // a whole new file beside the old one and renames it into place, so the
 // book on disk is the old one or the new one, never a mix.
+// Quitting asks about every changed book the store holds, each once, and
+// saves nothing until every answer is in: a Cancel at any book leaves all
+// of them as they were.
 #include <string>
 
 #include "reader/commands.h"
@@ -23,8 +26,10 @@ constexpr WORD kIdAskOleUpdate = 152;  // open objects may need updating before 
 constexpr WORD kByClient = 1;
 constexpr WORD kQueryClosing = 1;  // the save query's mode when the books close
 
-// The save query's question answered without asking: nothing recorded.
-WORD askNothing(LPCSTR, DWORD, WORD) { return 0; }
+constexpr WORD kSaveMarkedOnly = 4;  // the multi-save's mode that saves and closes nothing
+constexpr WORD kMarksKept = 1, kMarksCleared = 0;  // the multi-save's first word
+// The store's kinds of a book it asks about.
+constexpr WORD kKindReadOnly = 0, kKindOldFormat = 2;
 
 // The file part of the book's path, or the main window's title for an
 // untitled book.
@@ -39,18 +44,44 @@ std::string bookName(VIEWERREC* v) {
 }
 
 // The book's `saveonclose`: 1 always, 2 never, 3 (or none) ask.
-WORD saveMode(VIEWERREC* v) {
-  if (v->vBook == ql::reader::kNullRef) return ql::reader::kSaveAsk;
+WORD saveMode(DWORD book) {
+  if (book == ql::reader::kNullRef || !book) return ql::reader::kSaveAsk;
   DWORD got = 0;
   BYTE quiet = shell().fErrQuiet;
   shell().fErrQuiet = 1;
-  BOOL ok = VLCDBGETVALUE(&got, v->vBook, kPropSaveOnClose, 0, 0);
+  BOOL ok = VLCDBGETVALUE(&got, book, kPropSaveOnClose, 0, 0);
   shell().fErrQuiet = quiet;
   PLERRRESET();
   if (!ok) return ql::reader::kSaveAsk;
-  LONG n = VALUEKIND(got) == VK_INTEGER ? VALUEINT(got) : 0;
-  VALUEFREE(&shell().ctx, got);
-  return n == ql::reader::kSaveAlways || n == ql::reader::kSaveNever ? static_cast<WORD>(n) : ql::reader::kSaveAsk;
+  // The store answers the setting as a plain number, not a value.
+  return got == ql::reader::kSaveAlways || got == ql::reader::kSaveNever ? static_cast<WORD>(got) : ql::reader::kSaveAsk;
+}
+
+bool hasFile(VIEWERREC* v) {
+  char path[260] = {};
+  CDBSTATUS st = 0;
+  return v->hClient && CDBFILEPATH(&st, kByClient, v->hClient, path, sizeof path) && path[0];
+}
+
+// Every changed book asked once, then those answered Yes saved. An untitled
+// main book (the store cannot ask about a book without a file) asks first,
+// and Yes there asks for its name. False when the user cancelled or a save
+// failed (told); the books stay open with their changes.
+bool askAndSaveEveryBook() {
+  VIEWERREC* m = shell().lpMainViewer;
+  if (m && !hasFile(m) && BOOKQUERYCLOSE(m, FALSE) != ql::reader::kCloseGoOn) return false;
+  WORD goOn = 1;
+  const BOOL asked = VLCDBQUERYMULTISAVE(BOOKQUERYSAVEBOOK, &goOn, kQueryClosing);
+  if (!asked) PLERRSHOWBOX();
+  if (!asked || !goOn) {
+    VLCDBMULTISAVE(kMarksCleared, kSaveMarkedOnly);
+    return false;
+  }
+  if (!VLCDBMULTISAVE(kMarksKept, kSaveMarkedOnly)) {
+    PLERRSHOWBOX();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -83,13 +114,26 @@ int BOOKQUERYSAVE(WORD mode, WORD status, LPCSTR name, BOOL mayCancel) {
   return BOOKASKSAVE(status, name, mayCancel);
 }
 
-WORD BOOKQUERYCLOSE(VIEWERREC* v, BOOL) {
+WORD BOOKQUERYSAVEBOOK(LPCSTR path, DWORD bookRef, WORD kind) {
+  std::string name;
+  if (path && path[0]) PATHSPLIT(nullptr, &name, path);
+  VIEWERREC* m = shell().lpMainViewer;
+  if (name.empty() && m) name = bookName(m);
+  WORD status = kStatusChanged;
+  if (kind == kKindReadOnly) status |= kStatusReadOnly;
+  if (kind == kKindOldFormat) status |= ql::reader::kFlagOldFormat;
+  return static_cast<WORD>(BOOKQUERYSAVE(saveMode(bookRef), status, name.c_str(), TRUE));
+}
+
+WORD BOOKQUERYCLOSE(VIEWERREC* v, BOOL forQuit) {
+  if (forQuit && v && v == shell().lpMainViewer)
+    return askAndSaveEveryBook() ? ql::reader::kCloseGoOn : ql::reader::kCloseCancelled;
   if (!v || !v->hClient) return ql::reader::kCloseGoOn;
   CDBSTATUS st = 0;
   WORD status = VLCDBFILESTATUS(&st, v->hClient);
   if (st) return ql::reader::kCloseGoOn;  // no book: nothing to lose
   const std::string name = bookName(v);
-  switch (BOOKQUERYSAVE(saveMode(v), status, name.c_str(), TRUE)) {
+  switch (BOOKQUERYSAVE(saveMode(v->vBook), status, name.c_str(), TRUE)) {
     case IDYES:
       return BOOKSAVE(v) ? ql::reader::kCloseGoOn : ql::reader::kCloseCancelled;
     case IDNO:
@@ -131,11 +175,12 @@ BOOL BOOKNEWDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 
 BOOL BOOKQUERYQUIT(void) {
   ql::reader::Shell& s = shell();
-  if (s.lpMainViewer && BOOKQUERYCLOSE(s.lpMainViewer, TRUE) != ql::reader::kCloseGoOn) return FALSE;
-  // Then every loaded book with objects still open in their servers asks
-  // whether to update them (the save questions were the main book's above).
-  WORD goOn = 1;
-  return VLCDBQUERYMULTISAVE(askNothing, &goOn, kQueryClosing) && goOn != 0;
+  // Each changed book is asked once; books with objects still open in their
+  // servers are also asked whether to update them.
+  if (!askAndSaveEveryBook()) return FALSE;
+  if (s.hdlgModeless && IsWindow(s.hdlgModeless)) DestroyWindow(s.hdlgModeless);
+  s.hdlgModeless = 0;
+  return TRUE;
 }
 
 }  // extern "C"
