@@ -342,9 +342,9 @@ void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg) {
     }
   };
   CDBSTATUS st = 0;
-  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0));
+  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0));
   for (WORD i = 0; !st && i < n; ++i) {
-    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_FINDOBJECT, 0, i));
+    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_FINDOBJECT, 0, i));
     CDBSTATUS ls = 0;
     if (!st && off && OBJNEARSIZE(&ls, layer, off) && !ls) walk(base + off, 0);
   }

@@ -665,7 +665,7 @@ extern "C" {
 
 DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* d = static_cast<BYTE*>(object);
-  if (number == OBJMSG_FREE) {
+  if (number == GOMSG_DESTROY) {
     // The members go with the list (a record too small to be one names none).
     if (BYTE* arr = ql::store::objectRoom(d) >= kDataObjectSize ? memberArray(d) : nullptr) {
       CDBSTATUS fs = 0;
@@ -736,7 +736,7 @@ DWORD NUMLISTSETPROP(CDBSTATUS* st, void*, WORD, OBJARG, OBJARG) {
 
 DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* v = static_cast<BYTE*>(object);
-  if (number == OBJMSG_FREE) {
+  if (number == GOMSG_DESTROY) {
     if (ql::store::objectRoom(v) < kViewerSize) return 0;  // too small to hold any part
     for (WORD at : {WORD{VW_NAME}, WORD{VW_CAPTION}, WORD{VW_DEFAULTPAGE}})
       if (nearText(v, ql::load16(v + at))) {

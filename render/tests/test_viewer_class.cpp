@@ -417,12 +417,12 @@ TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
   EXPECT_EQ(NUMLISTGETPROP(&st, small, 0x403A, 0, 0), 0u);
   EXPECT_EQ(st, 116);
   st = 0;
-  NUMLISTMSGPROC(&st, small, OBJMSG_FREE, 0, 0);
+  NUMLISTMSGPROC(&st, small, GOMSG_DESTROY, 0, 0);
   EXPECT_NE(ql::store::nearObject(b, arrOff, 2 * kMaxViewers), nullptr) << "the array behind is not freed";
   // A viewer record of 2 bytes is freed without reading texts it cannot hold.
   auto* tiny = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 + 2, OBJTYPE_VIEWER)));
   ASSERT_NE(tiny, nullptr) << int(st);
-  EXPECT_EQ(VIEWERMSGPROC(&st, tiny, OBJMSG_FREE, 0, 0), 0u);
+  EXPECT_EQ(VIEWERMSGPROC(&st, tiny, GOMSG_DESTROY, 0, 0), 0u);
   EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, 0x4015, 0, 0), 0u);
   EXPECT_EQ(st, 116);
 }
