@@ -26,14 +26,16 @@
 #include "render/shapes.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 #include <vector>
 
 namespace ql::render::ole {
 namespace {
 
-constexpr WORD kPropUpdateType = 0x4128, kPropUpToDate = 0x4129, kPropReference = 0x412A,
-               kPropInserted = 0x41CB, kPropLinkState = 0x41D0, kPropAction = 0x41E1;
+constexpr WORD kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE, kPropReference = GOPROP_REFERENCE,
+               kPropInserted = GOPROP_OLEINSERTED, kPropLinkState = GOPROP_OLELINKSTATE, kPropAction = GOPROP_ACTION;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kLinkStateUnusable = 3;
 constexpr BYTE kInserted = 0x08;  // option bit: the object came from Insert Object

@@ -118,8 +118,8 @@ DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b
     }
     case GOMSG_FINDOBJECT:
       return sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_FINDOBJECT, a, b);
-    case GOMSG_MAINVIEWER:
-      return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, GOMSG_MAINVIEWER, a, b);
+    case GOMSG_VIEWERICON:
+      return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, GOMSG_VIEWERICON, a, b);
     case GOMSG_INSERTREADPAGE:
       return insertReadPage(st, book, reinterpret_cast<CDBPASTEPAGE*>(a), static_cast<HGLOBAL>(b));
     case GOMSG_MERGEBOOK:

@@ -37,6 +37,7 @@ enum : WORD {
   GOMSG_SETBOUNDS = 0x3020,
   GOMSG_APPENDVERTEX = 0x3022,
   GOMSG_BOUNDSCHANGED = 0x3024,
+  GOMSG_FOCUS = 0x3025,      // the object gains or loses the focus
   GOMSG_CANSELECT = 0x3026,
   GOMSG_NOTIFY212 = 0x3028,
   GOMSG_GETLAYER = 0x302B,  // the object's place in its layer's order (layer list: a object offset)
@@ -65,6 +66,7 @@ enum : WORD {
   GOMSG_TEXTMARK3 = 0x3057,
   GOMSG_TEXTMARK4 = 0x3058,
   GOMSG_TEXTUNDODISCARD = 0x3059,  // fields: a text undo entry is discarded
+  GOMSG_TEXTUNDOSTEP = 0x305A,  // a field undoes (0) or redoes (1) the text engine's newest step
   GOMSG_RECORDFIELDCOUNT = 0x305E,
   GOMSG_RECORDFIELDAT = 0x305F,  // a index from 0
   GOMSG_ENTRYRECORD = 0x3060,    // page list chunk: set flag and position, far 13-byte record
@@ -74,7 +76,7 @@ enum : WORD {
   GOMSG_MERGEBOOK = 0x306C,      // the other book object, the merge record
   GOMSG_LISTTYPED = 0x306D,      // a wanted type (low) and capacity (high), b LAYERTYPEDENTRY array
   GOMSG_MEMBERBOUNDS = 0x306F,
-  GOMSG_MAINVIEWER = 0x3072,     // book: forwarded to its main viewer
+  GOMSG_VIEWERICON = 0x3072,     // a new icon handle for a viewer's frame (a book forwards it to its main viewer)
   GOMSG_TOGROUP = 0x3073,        // to a target of new objects: a offset, b id number
   GOMSG_LEAVEGROUP = 0x3074,     // to a group: a member offset
   GOMSG_VISITMEMBERS = 0x3086,   // book: a far procedure called for each member of its data object
@@ -109,6 +111,8 @@ enum : WORD {
   GOMSG_RESUSECOUNT = 0x311C,
   GOMSG_NAVIGABLEPAGE = 0x3123,  // position, fallback position, kind
   GOMSG_SETSKIPNAV = 0x3124,     // idnumber, flag
+  GOMSG_VIEWERSETTINGS = 0x3127,  // a: the settings block to fill
+  GOMSG_VIEWERDEFAULTS = 0x3128,  // the record goes back to its creation defaults
   GOMSG_BROADCAST = 0x312E,      // a and b passed on
   GOMSG_RESCHANGES = 0x3136,
 };

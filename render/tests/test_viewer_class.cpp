@@ -20,6 +20,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/resmgr.h"
 #include "store/stream.h"
@@ -253,7 +254,7 @@ TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
   const LPARAM token = PlatformLParamFromPtr(caption);
   ql::store32(block + 46, static_cast<DWORD>(token));
   ql::store16(block + 50, sizeof caption);
-  EXPECT_EQ(CDBSENDVALUE(&st, v, VIEWERMSG_SETTINGS, reinterpret_cast<OBJARG>(block), 0), 1u);
+  EXPECT_EQ(CDBSENDVALUE(&st, v, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0), 1u);
   PlatformReleaseLParam(token);
   EXPECT_EQ(ql::load16(block + 0), 1);   // a child viewer
   EXPECT_EQ(ql::load16(block + 4), 21);  // borderstyle
@@ -267,7 +268,7 @@ TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
   EXPECT_EQ(ql::load16(block + 40), 1);  // cascaded
   EXPECT_STREQ(caption, "La carte");
   st = 0;
-  CDBSENDVALUE(&st, v, VIEWERMSG_SETTINGS, 0, 0);
+  CDBSENDVALUE(&st, v, GOMSG_VIEWERSETTINGS, 0, 0);
   EXPECT_EQ(st, 54) << "no block to fill";
   CDBDEREFVALUE(v);
 }
