@@ -24,6 +24,7 @@
 #include "script/sysprops.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/objref.h"
 #include "store/objtext.h"
@@ -55,7 +56,7 @@ constexpr WORD kRecordFieldType = 22;
 constexpr CDBSTATUS kStClipboardEmpty = 33, kStNoMemory = 13, kStClipboardBusy = 163, kStReported = 255;
 // The system properties of the reader's own flags.
 constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97, kSysTransparent = 102;
-constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031, kPropSize = 0x4027;
+constexpr WORD kPropDrawDirect = GOPROP_DRAWDIRECT, kPropTransparent = GOPROP_TRANSPARENT, kPropSize = GOPROP_SIZE;
 
 PLCONTEXT* ctx() { return &shell().ctx; }
 WORD instanceOf(VIEWERREC* v) { return v ? static_cast<WORD>(v->hClient) : 0; }

@@ -17,13 +17,14 @@
 #include "ql30cmp/compile.h"
 #include "reader/errplace.h"
 #include "reader/shell.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/objref.h"
 #include "store/objtext.h"
 
 namespace {
 
-constexpr WORD kPropScript = 0x4023;
+constexpr WORD kPropScript = GOPROP_SCRIPT;
 constexpr WORD kIdWhere = 8080, kIdCommandWindow = 8097;
 constexpr int kTextSize = 256;
 

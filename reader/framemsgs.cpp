@@ -13,10 +13,11 @@
 #include "reader/viewer.h"
 #include "ql30utl/units.h"
 #include "store/hcache.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kPropMaximumSize = 0x40DF, kPropMinimumSize = 0x40E0;
+constexpr WORD kPropMaximumSize = GOPROP_MAXIMUMSIZE, kPropMinimumSize = GOPROP_MINIMUMSIZE;
 constexpr char kColourSection[] = "color";
 
 bool bookShown(const VIEWERREC* v) { return v && v->vBook != ql::reader::kNullRef; }

@@ -20,12 +20,13 @@
 #include "reader/shell.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
+#include "store/propids.h"
 
 namespace {
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
-constexpr WORD kPropName = 0x401B;
+constexpr WORD kPropName = GOPROP_NAME;
 
 std::string g_snapshot;
 bool g_scripted = false;

@@ -31,6 +31,7 @@
 #include "render/select.h"
 #include "render/shapes.h"
 #include "store/members.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 
@@ -42,7 +43,7 @@ using ql::render::GraphicObjectView;
 // Selection operations and focus commands.
 constexpr WORD kOpPaste = 4099, kOpPasteLink = 4198;
 constexpr WORD kFocusPaste = 0x103D;
-constexpr WORD kPropGraphic = 0x41FA;
+constexpr WORD kPropGraphic = GOPROP_GRAPHIC;
 // Messages and texts.
 constexpr WORD kMsgMake = 29;
 constexpr WORD kErrClipboard = 8182, kErrNotOnePicture = 8362;

@@ -17,6 +17,7 @@
 #include "render/newobject.h"
 #include "script/builtin_args.h"
 #include "store/objtext.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quie
 namespace ql::reader {
 namespace {
 
-constexpr WORD kPropStoredImages = 0x4029;
+constexpr WORD kPropStoredImages = GOPROP_STOREDIMAGES;
 constexpr WORD kTextListNumbers = 5724, kTextListWords = 5725;
 constexpr size_t kDescription = 36;
 // Offsets in one description.

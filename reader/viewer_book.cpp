@@ -11,13 +11,15 @@
 #include "reader/viewer_window.h"
 #include "store/booklist.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kPropAutoShow = 0x40DC, kPropHideOnDeactivate = 0x40DD, kPropVisible = 0x4035;
-constexpr WORD kMsgVisitViewers = 0x3086;
+constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE, kPropVisible = GOPROP_VISIBLE;
+constexpr WORD kMsgVisitViewers = GOMSG_VISITMEMBERS;
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
 constexpr CDBSTATUS kStatusNoLayer = 31;
 

@@ -11,11 +11,13 @@
 #include "reader/menubar.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kPropMenuBar = 0x4168;
-constexpr WORD kMsgIcon = 0x3072;
+constexpr WORD kPropMenuBar = GOPROP_MENUBAR;
+constexpr WORD kMsgIcon = GOMSG_VIEWERICON;
 constexpr WORD kIdReaderIcon = 43;
 
 // The main window's icon, shown by the host window too: the book's own,

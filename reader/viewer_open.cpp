@@ -15,7 +15,9 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "script/executor.h"
 #include "store/objref.h"
@@ -26,8 +28,8 @@ namespace {
 
 constexpr WORD kIdNoMemory = 4015;
 constexpr WORD kKindChild = 1;
-constexpr WORD kPropIdNumber = 0x4015, kPropDefaultPage = 0x40D9;
-constexpr WORD kMsgIcon = 0x3072;
+constexpr WORD kPropIdNumber = GOPROP_IDNUMBER, kPropDefaultPage = GOPROP_DEFAULTPAGE;
+constexpr WORD kMsgIcon = GOMSG_VIEWERICON;
 constexpr WORD kViewerType = 38;
 constexpr WORD kGraphicRefKind = 28;
 constexpr BYTE kImageModelDefault = 2;
@@ -357,12 +359,12 @@ BOOL VIEWERCOMMAND(HWND* out, VALUE viewer, WORD operation, HWND window, WORD co
       if (!cur || cur->vBook == ql::reader::kNullRef) return FALSE;
       CDBSTATUS st = 0;
       DWORD id = 0;
-      if (!VLCDBSENDVALUE(&id, cur->vBook, 0x3009, kViewerType, 0) || !id) return FALSE;
+      if (!VLCDBSENDVALUE(&id, cur->vBook, GOMSG_ADDMEMBER, kViewerType, 0) || !id) return FALSE;
       WORD entry = LOWORD(cur->vBook);
       DWORD ref = CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYID, static_cast<OBJARG>(id));
       if (ref == CDBREF_NULL) return FALSE;
       char name[130] = {};
-      VLCDBGETVALUE(nullptr, cur->vPage, 0x401B, reinterpret_cast<OBJARG>(name), sizeof name);
+      VLCDBGETVALUE(nullptr, cur->vPage, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name);
       if (name[0]) VLCDBSETVALUE(ref, kPropDefaultPage, reinterpret_cast<OBJARG>(name), 0);
       if (viewer && viewer != ql::reader::kEmpty) {
         const char* p = nullptr;
@@ -370,7 +372,7 @@ BOOL VIEWERCOMMAND(HWND* out, VALUE viewer, WORD operation, HWND window, WORD co
         VALUE v = viewer;
         if (ql::value::stringView(ctx(), v, &p, &n) && n) {
           std::string text(p, n);
-          VLCDBSETVALUE(ref, 0x401B, reinterpret_cast<OBJARG>(text.c_str()), 0);
+          VLCDBSETVALUE(ref, GOPROP_NAME, reinterpret_cast<OBJARG>(text.c_str()), 0);
         }
       }
       CDBDEREFVALUE(ref);

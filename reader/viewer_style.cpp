@@ -10,6 +10,7 @@
 #include "reader/statusbar.h"
 #include "reader/viewer_window.h"
 #include "store/objref.h"
+#include "store/propids.h"
 #include "values/value.h"
 
 namespace {
@@ -22,9 +23,9 @@ constexpr WORD kStateMinimisedKeep = 3;
 constexpr WORD kSizeGiven = 0, kSizeDefault = 1, kSizePage = 3;
 constexpr WORD kPosGiven = 0, kPosCascade = 1, kPosFit = 2;
 constexpr WORD kMsgStateChanged = 261;
-constexpr WORD kPropBounds = 0x4004;
-constexpr WORD kPropPageSize = 0x4027, kPropCenterClient = 0x419F, kPropStyle = 0x40E1;
-constexpr WORD kPropBorder = 0x4003, kPropCaptionBar = 0x41FD;
+constexpr WORD kPropBounds = GOPROP_BOUNDS;
+constexpr WORD kPropPageSize = GOPROP_SIZE, kPropCenterClient = GOPROP_CENTERCLIENT, kPropStyle = GOPROP_STYLE;
+constexpr WORD kPropBorder = GOPROP_BORDERSTYLE, kPropCaptionBar = GOPROP_CAPTIONBAR;
 constexpr DWORD kKeptStyleBits = 0x3F300000;  // visible, disabled, clipping, minimised, maximised, scroll bars
 
 // Style bits of the settings, one row per part and value.

@@ -1,8 +1,10 @@
-// Object message numbers: one name for each number any class answers or
-// sends. A number means the same kind of request to every class that answers
-// it (0x3005 finds an entry in a page list chunk and a page in a book); the
-// comment gives the arguments where a class reads them. Messages 0x3000 to
-// 0x31FF, and the small numbers every class shares.
+// Object message numbers: one name for each number the store's and the
+// graphic classes answer or send (0x3000 to 0x31FF, and the small numbers
+// every class shares). Most numbers ask the same of every class that answers
+// them (0x3005 finds an entry in a page list chunk and a page in a book); the
+// comment gives the arguments where a class reads them. The field class
+// (text/fieldclass.h, text/fieldmsgs.h) gives some numbers meanings of its own
+// and names them there.
 #pragma once
 
 #include "platform/types.h"
