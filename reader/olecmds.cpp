@@ -45,8 +45,8 @@ constexpr WORD kHelpInsertObject = 696, kHelpLinks = 697;
 constexpr WORD kStrVerbObject = 5604, kStrVerbItem = 5649, kStrClassList = 5612, kStrDropKnown = 5730,
                kStrDropUnknown = 5731;
 constexpr WORD kLinkCaptions[OLEML_CAPTIONS] = {5605, 5606, 5610, 5611, 5608, 5609, 5617};
-constexpr WORD kPropReference = GOPROP_REFERENCE, kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE, kPropInserted = GOPROP_OLEINSERTED,
-               kPropAction = GOPROP_ACTION, kPropLinkState = GOPROP_OLELINKSTATE;
+constexpr WORD kPropReference = GOPROP_REFERENCE, kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE,
+               kPropInserted = GOPROP_OLEINSERTED, kPropAction = GOPROP_ACTION, kPropLinkState = GOPROP_OLELINKSTATE;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kUnusable = 3;
 constexpr SHORT kDropBox = 100;  // pixels a side of an object made from a dropped file

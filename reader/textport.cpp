@@ -23,7 +23,7 @@ namespace ql::reader {
 namespace {
 
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // far more records than a book holds
-constexpr WORD kMsgInsertPage = GOMSG_INSERTPAGE;               // to a book: a position and a background id
+constexpr WORD kMsgInsertPage = GOMSG_INSERTPAGE;    // to a book: a position and a background id
 constexpr WORD kPageIdAt = 8;                         // in a page-table entry
 constexpr WORD kBadNumber = 4010;
 

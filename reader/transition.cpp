@@ -33,7 +33,7 @@ constexpr WORD kFxDestNone = 0, kFxDestColour = 1;
 // Built-in numbers of the commands.
 constexpr unsigned kBiFxDissolve = 13, kBiFxWipe = 14, kBiFxZoom = 15, kBiTransition = 411;
 constexpr WORD kFxSpeedSlow = 72;            // the keyword `slow` (normal and fast: transition.h)
-constexpr WORD kRgbFillProperty = GOPROP_RGBFILL;    // a colour property: its values convert as destinations do
+constexpr WORD kRgbFillProperty = GOPROP_RGBFILL;  // a colour property: its values convert as destinations do
 
 FxSettings g_fx;
 // The picture of the page shown before the change (while an effect waits).

@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE, kPropVisible = GOPROP_VISIBLE;
+constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE,
+               kPropVisible = GOPROP_VISIBLE;
 constexpr WORD kMsgVisitViewers = GOMSG_VISITMEMBERS;
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
 constexpr CDBSTATUS kStatusNoLayer = 31;

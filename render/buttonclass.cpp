@@ -37,7 +37,12 @@ namespace {
 constexpr WORD kMaxCaption = 4095;
 
 // Messages of the class.
-enum : WORD { M_GRAPHICS = GOMSG_BINDGDI, M_UNLOCK = GOMSG_RELEASEGDI, M_FOCUS = GOMSG_FOCUS, M_HASGRAPHIC = GOMSG_BROADCAST };
+enum : WORD {
+  M_GRAPHICS = GOMSG_BINDGDI,
+  M_UNLOCK = GOMSG_RELEASEGDI,
+  M_FOCUS = GOMSG_FOCUS,
+  M_HASGRAPHIC = GOMSG_BROADCAST
+};
 
 // Border-style keywords (the language's keyword numbers) and the styles they
 // select, in the order they are searched; the words descriptions use.

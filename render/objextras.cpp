@@ -17,7 +17,8 @@ namespace ql::render {
 namespace {
 
 constexpr BYTE kBadArg = 54, kBadObject = 6;
-constexpr WORD kUserValue = GOPROP_USERPROPVALUE, kUserValueToo = GOPROP_USERPROPVALUE2, kUserNames = GOPROP_USERPROPSIZE;
+constexpr WORD kUserValue = GOPROP_USERPROPVALUE, kUserValueToo = GOPROP_USERPROPVALUE2,
+               kUserNames = GOPROP_USERPROPSIZE;
 
 // The user-property table of a record, 0 when it has none or its link is damaged.
 WORD tableOf(const GraphicObjectView& v) {

@@ -341,7 +341,8 @@ void notifyChange(const BYTE* v, const Prop& p, DWORD value) {
 // User properties, as every object has them: 0x4033 the names as a list,
 // 0x4057 and 0x4067 a value by name, 0x4058 a value's size. The table link
 // is taken only when it names plain near data of the record's segment.
-constexpr WORD kUserNamesList = GOPROP_USERPROPERTIES, kUserValue = GOPROP_USERPROPVALUE, kUserValueToo = GOPROP_USERPROPVALUE2, kUserSize = GOPROP_USERPROPSIZE;
+constexpr WORD kUserNamesList = GOPROP_USERPROPERTIES, kUserValue = GOPROP_USERPROPVALUE,
+               kUserValueToo = GOPROP_USERPROPVALUE2, kUserSize = GOPROP_USERPROPSIZE;
 
 bool isUserProperty(WORD number) {
   return number == kUserNamesList || number == kUserValue || number == kUserValueToo || number == kUserSize;
@@ -726,7 +727,8 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 
 DWORD NUMLISTGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
   if (number == GOPROP_TYPE) return OBJTYPE_NUMLIST;
-  if (number == GOPROP_SEGMENTCHANGED) return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
+  if (number == GOPROP_SEGMENTCHANGED)
+    return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
   *st = kUnsupported;
   return 0;
 }
@@ -773,7 +775,8 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
       OBJTOUCH(v);
       return 1;
     }
-    case GOMSG_VIEWERICON: return iconHandle(v);
+    case GOMSG_VIEWERICON:
+      return iconHandle(v);
     case GOMSG_VIEWERSETTINGS:
       if (!a) {
         *st = kBadValue;

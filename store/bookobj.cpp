@@ -126,7 +126,8 @@ DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b
       return mergeBookInto(st, book, reinterpret_cast<BYTE*>(a));
     case GOMSG_VISITMEMBERS: {
       g_visit = reinterpret_cast<CDBBOOKVISITPROC>(a);
-      if (g_visit) sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_VISIT, reinterpret_cast<OBJARG>(&visitAdapter), 0);
+      if (g_visit)
+        sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_VISIT, reinterpret_cast<OBJARG>(&visitAdapter), 0);
       g_visit = nullptr;
       return 0;
     }
@@ -139,11 +140,14 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
   const BYTE f1 = book[BOOK_FLAGS1], f2 = book[BOOK_FLAGS2];
   switch (number) {
     case GOPROP_BOUNDS:
-    case GOPROP_VERTICES: return writeRect(st, book, a) ? 1 : 0;
+    case GOPROP_VERTICES:
+      return writeRect(st, book, a) ? 1 : 0;
     case GOPROP_CAPTION:
     case GOPROP_ICON:
-    case GOPROP_VIEWERCAPTION: return sendTo(st, book, viewerOf(book), OBJMODE_GET, number, a, b);
-    case GOPROP_CAPTIONSHOWN: return (f1 >> 2) & 1;
+    case GOPROP_VIEWERCAPTION:
+      return sendTo(st, book, viewerOf(book), OBJMODE_GET, number, a, b);
+    case GOPROP_CAPTIONSHOWN:
+      return (f1 >> 2) & 1;
     case GOPROP_CUSTOMCOLORS: {
       const BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
       if (!c) {
@@ -168,7 +172,8 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       }
       return CDBGETOBJECTSCRIPT(st, fileOf(book), book, w, k, copy, b != 0) ? 1 : 0;
     }
-    case GOPROP_USERPROPERTIES: return ql::load16(book + BOOK_USERPROPS);
+    case GOPROP_USERPROPERTIES:
+      return ql::load16(book + BOOK_USERPROPS);
     case GOPROP_BOOKTEXT: {
       WORD slot = textSlot(LOWORD(static_cast<DWORD>(a)));
       if (slot == 0xFFFF) {
@@ -178,11 +183,16 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       const char* t = nearText(book, ql::load16(book + slot));
       return CDBTEXTTOBUFFER(st, t ? t : "", reinterpret_cast<LPSTR>(b), HIWORD(static_cast<DWORD>(a)));
     }
-    case GOPROP_HOTWORDSTYLE: return f2 & 7;
-    case GOPROP_HOTWORDCOLOR: return ql::load16(book + BOOK_HOTWORDCOLOUR);
-    case GOPROP_SAVEONCLOSE: return (f1 >> 4) & 3;
-    case GOPROP_DATAOBJECTKEY: return ql::load32(book + BOOK_DATAOBJECTKEY);
-    case GOPROP_PALETTE: return ql::load16(book + BOOK_PALETTE);
+    case GOPROP_HOTWORDSTYLE:
+      return f2 & 7;
+    case GOPROP_HOTWORDCOLOR:
+      return ql::load16(book + BOOK_HOTWORDCOLOUR);
+    case GOPROP_SAVEONCLOSE:
+      return (f1 >> 4) & 3;
+    case GOPROP_DATAOBJECTKEY:
+      return ql::load32(book + BOOK_DATAOBJECTKEY);
+    case GOPROP_PALETTE:
+      return ql::load16(book + BOOK_PALETTE);
     case GOPROP_DATABLOCK1:
     case GOPROP_DATABLOCK2:
     case GOPROP_DATABLOCK3: {
@@ -206,18 +216,21 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       GlobalUnlock(h);
       return MAKELONG(n, h);
     }
-    case GOPROP_SOLIDCOLORSENABLED: return (f1 >> 6) & 3;
-    case GOPROP_KEEPMENUBAR: return (f2 >> 3) & 1;
+    case GOPROP_SOLIDCOLORSENABLED:
+      return (f1 >> 6) & 3;
+    case GOPROP_KEEPMENUBAR:
+      return (f2 >> 3) & 1;
     case GOPROP_WINDOWCOUNT: {
       g_windowCount = 0;
       if (dataObjectOf(book)) {
         CDBSTATUS ws = 0;
-        sendTo(&ws, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_VISIT,
-               reinterpret_cast<OBJARG>(&ENUMWINSOFBOOK), 0);
+        sendTo(&ws, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_VISIT, reinterpret_cast<OBJARG>(&ENUMWINSOFBOOK),
+               0);
       }
       return g_windowCount;
     }
-    case GOPROP_WORDWRAPUNITS: return MAKELONG(ql::load16(book + BOOK_WRAPUNITS), ql::load16(book + BOOK_WRAPUNITS + 2));
+    case GOPROP_WORDWRAPUNITS:
+      return MAKELONG(ql::load16(book + BOOK_WRAPUNITS), ql::load16(book + BOOK_WRAPUNITS + 2));
     default:
       *st = CDBSTATUS_NOT_APPLICABLE;
       return 0;
@@ -274,9 +287,18 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       changed(book);
       break;
     }
-    case GOPROP_HOTWORDSTYLE: setBits(book, BOOK_FLAGS2, 0x07, 0, v); changed(book); break;
-    case GOPROP_HOTWORDCOLOR: ql::store16(book + BOOK_HOTWORDCOLOUR, LOWORD(v)); changed(book); break;
-    case GOPROP_SAVEONCLOSE: setBits(book, BOOK_FLAGS1, 0x30, 4, v); changed(book); break;
+    case GOPROP_HOTWORDSTYLE:
+      setBits(book, BOOK_FLAGS2, 0x07, 0, v);
+      changed(book);
+      break;
+    case GOPROP_HOTWORDCOLOR:
+      ql::store16(book + BOOK_HOTWORDCOLOUR, LOWORD(v));
+      changed(book);
+      break;
+    case GOPROP_SAVEONCLOSE:
+      setBits(book, BOOK_FLAGS1, 0x30, 4, v);
+      changed(book);
+      break;
     case GOPROP_PALETTE:
       ql::store16(book + BOOK_PALETTE, LOWORD(v));
       changed(book);
@@ -313,7 +335,10 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       markRebind(book, false);
       CDBNOTIFYCURBOOK(69, 0, 0, v & 3);
       break;
-    case GOPROP_KEEPMENUBAR: setBits(book, BOOK_FLAGS2, 0x08, 3, v ? 1 : 0); changed(book); break;
+    case GOPROP_KEEPMENUBAR:
+      setBits(book, BOOK_FLAGS2, 0x08, 3, v ? 1 : 0);
+      changed(book);
+      break;
     case GOPROP_WORDWRAPUNITS:
       ql::store16(book + BOOK_WRAPUNITS, LOWORD(v));
       ql::store16(book + BOOK_WRAPUNITS + 2, HIWORD(v));

@@ -242,11 +242,27 @@ void teardown(BYTE* layer) {
 
 bool forwardedToList(WORD number, bool page) {
   switch (number) {
-    case GOMSG_ADDENTRY: case GOMSG_REMOVEENTRY: case GOMSG_OBJECTCOUNT: case GOMSG_ORDERTEST: case GOMSG_REORDER: case GOMSG_GETLAYER: case GOMSG_SETLAYER: case GOMSG_NEWID:
-    case GOMSG_GROUP: case GOMSG_UNGROUP: case GOMSG_IDOF: case GOMSG_SNAPSHOT: case GOMSG_RESTOREORDER: case GOMSG_VISIT: case GOMSG_LISTTYPED: case GOMSG_SETNEXTID:
-    case GOMSG_REORDERBYID: case GOMSG_BROADCAST:
+    case GOMSG_ADDENTRY:
+    case GOMSG_REMOVEENTRY:
+    case GOMSG_OBJECTCOUNT:
+    case GOMSG_ORDERTEST:
+    case GOMSG_REORDER:
+    case GOMSG_GETLAYER:
+    case GOMSG_SETLAYER:
+    case GOMSG_NEWID:
+    case GOMSG_GROUP:
+    case GOMSG_UNGROUP:
+    case GOMSG_IDOF:
+    case GOMSG_SNAPSHOT:
+    case GOMSG_RESTOREORDER:
+    case GOMSG_VISIT:
+    case GOMSG_LISTTYPED:
+    case GOMSG_SETNEXTID:
+    case GOMSG_REORDERBYID:
+    case GOMSG_BROADCAST:
       return true;
-    case GOMSG_RECORDFIELDCOUNT: case GOMSG_RECORDFIELDAT:
+    case GOMSG_RECORDFIELDCOUNT:
+    case GOMSG_RECORDFIELDAT:
       return !page;
     default:
       return false;
@@ -260,14 +276,38 @@ void setBit(BYTE* p, BYTE bit, bool on) { *p = static_cast<BYTE>(on ? (*p | bit)
 // Which properties each class answers in its getter (get) and its setter.
 bool answers(WORD number, bool page, bool set) {
   switch (number) {
-    case GOPROP_NAME: case GOPROP_SCRIPT: case GOPROP_STOREIMAGE: case GOPROP_USERPROPVALUE: case GOPROP_USERPROPVALUE2: case GOPROP_SKIPNAVIGATION: case GOPROP_VISIBLEALL:
+    case GOPROP_NAME:
+    case GOPROP_SCRIPT:
+    case GOPROP_STOREIMAGE:
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2:
+    case GOPROP_SKIPNAVIGATION:
+    case GOPROP_VISIBLEALL:
       return true;
-    case GOPROP_IDNUMBER: case GOPROP_OBJECTS: case GOPROP_USERPROPERTIES: case GOPROP_BUTTONCOUNT: case GOPROP_SEGMENTCHANGED: case GOPROP_FIELDCOUNT: case GOPROP_DRAWCOUNT: case GOPROP_TYPE:
-    case GOPROP_USERPROPSIZE: case GOPROP_OBJECTCOUNT: case GOPROP_PERCENTFREESPACE: case GOPROP_STOREDIMAGES: case GOPROP_IMAGEINVALID:
+    case GOPROP_IDNUMBER:
+    case GOPROP_OBJECTS:
+    case GOPROP_USERPROPERTIES:
+    case GOPROP_BUTTONCOUNT:
+    case GOPROP_SEGMENTCHANGED:
+    case GOPROP_FIELDCOUNT:
+    case GOPROP_DRAWCOUNT:
+    case GOPROP_TYPE:
+    case GOPROP_USERPROPSIZE:
+    case GOPROP_OBJECTCOUNT:
+    case GOPROP_PERCENTFREESPACE:
+    case GOPROP_STOREDIMAGES:
+    case GOPROP_IMAGEINVALID:
       return !set;
-    case GOPROP_FILLCOLOR: case GOPROP_RGBFILL: case GOPROP_PATTERN: case GOPROP_SIZE: case GOPROP_STROKECOLOR: case GOPROP_RGBSTROKE: case GOPROP_USEWINDOWSCOLORS:
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
+    case GOPROP_PATTERN:
+    case GOPROP_SIZE:
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE:
+    case GOPROP_USEWINDOWSCOLORS:
       return !page;
-    case GOPROP_PAGECOUNT: case GOPROP_BOOKID:
+    case GOPROP_PAGECOUNT:
+    case GOPROP_BOOKID:
       return !page && !set;
     case GOPROP_BACKGROUNDID:
       return page && !set;
@@ -391,18 +431,26 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   }
   const WORD named = ql::load16(layer + LAYER_NAMEDVALUES);
   switch (number) {
-    case GOPROP_FILLCOLOR: case GOPROP_RGBFILL: return ql::load32(layer + BKGND_FILL);
-    case GOPROP_STROKECOLOR: case GOPROP_RGBSTROKE: return ql::load32(layer + BKGND_STROKE);
-    case GOPROP_IDNUMBER: return ql::load32(layer + LAYER_IDNUMBER);
-    case GOPROP_NAME: return CDBLAYERNAME(st, layer, reinterpret_cast<LPSTR>(a), static_cast<WORD>(b));
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
+      return ql::load32(layer + BKGND_FILL);
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE:
+      return ql::load32(layer + BKGND_STROKE);
+    case GOPROP_IDNUMBER:
+      return ql::load32(layer + LAYER_IDNUMBER);
+    case GOPROP_NAME:
+      return CDBLAYERNAME(st, layer, reinterpret_cast<LPSTR>(a), static_cast<WORD>(b));
     case GOPROP_OBJECTS: {
       BYTE* list = layerListOf(layer);
       if (!list) return 0;
       setSendMode(OBJMODE_GET);
       return OBJCALLMSGNEAR(st, list, number, a, b);
     }
-    case GOPROP_PAGECOUNT: return ql::load16(layer + BKGND_PAGECOUNT);
-    case GOPROP_PATTERN: return layer[BKGND_PATTERN];
+    case GOPROP_PAGECOUNT:
+      return ql::load16(layer + BKGND_PAGECOUNT);
+    case GOPROP_PATTERN:
+      return layer[BKGND_PATTERN];
     case GOPROP_SCRIPT: {
       auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
       if (!copy) {
@@ -414,7 +462,8 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       scriptSlotOf(layer, &w, &k);
       return CDBGETOBJECTSCRIPT(st, fileOf(layer), layer, w, k, copy, b != 0) ? 1 : 0;
     }
-    case GOPROP_SIZE: return MAKELONG(ql::load16(layer + BKGND_WIDTH), ql::load16(layer + BKGND_HEIGHT));
+    case GOPROP_SIZE:
+      return MAKELONG(ql::load16(layer + BKGND_WIDTH), ql::load16(layer + BKGND_HEIGHT));
     case GOPROP_STOREDIMAGES: {
       // The count of stored images; the block of their descriptions into *a.
       // The text form (a buffer and its size) is the shell's to give.
@@ -431,21 +480,31 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       else if (block) GlobalFree(block);
       return n;
     }
-    case GOPROP_STOREIMAGE: return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
-    case GOPROP_IMAGEINVALID: return g_services.imageFits && g_services.imageFits(layer) ? 0 : 1;
-    case GOPROP_USERPROPERTIES: return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
-    case GOPROP_BACKGROUNDID: return ql::load32(layer + PAGE_BKGND);
-    case GOPROP_BOOKID: return ql::load32(layer + LAYER_BOOK);
-    case GOPROP_BUTTONCOUNT: return countMembers(layer, OBJTYPE_BUTTON);
+    case GOPROP_STOREIMAGE:
+      return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
+    case GOPROP_IMAGEINVALID:
+      return g_services.imageFits && g_services.imageFits(layer) ? 0 : 1;
+    case GOPROP_USERPROPERTIES:
+      return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
+    case GOPROP_BACKGROUNDID:
+      return ql::load32(layer + PAGE_BKGND);
+    case GOPROP_BOOKID:
+      return ql::load32(layer + LAYER_BOOK);
+    case GOPROP_BUTTONCOUNT:
+      return countMembers(layer, OBJTYPE_BUTTON);
     case GOPROP_SEGMENTCHANGED: {
       CDBSTATUS s = 0;
       const auto changed = static_cast<SHORT>(LOWORD(OBJSEGSTATE(&s, layer)));
       return static_cast<DWORD>(static_cast<LONG>(changed));
     }
-    case GOPROP_FIELDCOUNT: return countMembers(layer, OBJTYPE_FIELD) + countMembers(layer, OBJTYPE_COMBOBOX);
-    case GOPROP_DRAWCOUNT: return countMembers(layer, 0);
-    case GOPROP_TYPE: return page ? OT_PAGEOBJ : OT_BKGNDOBJ;
-    case GOPROP_USERPROPVALUE: case GOPROP_USERPROPVALUE2: {
+    case GOPROP_FIELDCOUNT:
+      return countMembers(layer, OBJTYPE_FIELD) + countMembers(layer, OBJTYPE_COMBOBOX);
+    case GOPROP_DRAWCOUNT:
+      return countMembers(layer, 0);
+    case GOPROP_TYPE:
+      return page ? OT_PAGEOBJ : OT_BKGNDOBJ;
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2: {
       auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
       if (!req) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -453,12 +512,18 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       }
       return CDBGETNAMEDVALUEDATA(st, layer, named, req);
     }
-    case GOPROP_USERPROPSIZE: return CDBGETNAMEDVALUE(st, layer, named, reinterpret_cast<LPCSTR>(a));
-    case GOPROP_OBJECTCOUNT: return countMembers(layer, 0xFFFF);
-    case GOPROP_PERCENTFREESPACE: return OBJSEGFREEPERCENT(st, fileOf(layer), idOf(layer));
-    case GOPROP_ALLOWDROP: return layer[PAGE_FLAGS2] & PAGE_ALLOWDROP;
-    case GOPROP_SKIPNAVIGATION: return (layer[LAYER_FLAGBYTE] & LAYER_SKIPNAV) ? 1 : 0;
-    case GOPROP_USEWINDOWSCOLORS: return layer[BKGND_FLAGS2] & BKGND_WINCOLOURS;
+    case GOPROP_USERPROPSIZE:
+      return CDBGETNAMEDVALUE(st, layer, named, reinterpret_cast<LPCSTR>(a));
+    case GOPROP_OBJECTCOUNT:
+      return countMembers(layer, 0xFFFF);
+    case GOPROP_PERCENTFREESPACE:
+      return OBJSEGFREEPERCENT(st, fileOf(layer), idOf(layer));
+    case GOPROP_ALLOWDROP:
+      return layer[PAGE_FLAGS2] & PAGE_ALLOWDROP;
+    case GOPROP_SKIPNAVIGATION:
+      return (layer[LAYER_FLAGBYTE] & LAYER_SKIPNAV) ? 1 : 0;
+    case GOPROP_USEWINDOWSCOLORS:
+      return layer[BKGND_FLAGS2] & BKGND_WINCOLOURS;
     default: return 0;
   }
 }
@@ -481,10 +546,12 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   }
   const DWORD v = value(a);
   switch (number) {
-    case GOPROP_FILLCOLOR: case GOPROP_RGBFILL:
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
       setLook(layer, ql::load32(layer + BKGND_FILL) != v, [&] { ql::store32(layer + BKGND_FILL, v); });
       return 0;
-    case GOPROP_STROKECOLOR: case GOPROP_RGBSTROKE:
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE:
       setLook(layer, ql::load32(layer + BKGND_STROKE) != v, [&] { ql::store32(layer + BKGND_STROKE, v); });
       return 0;
     case GOPROP_PATTERN:
@@ -505,7 +572,8 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       OBJTOUCH(layer);
       return 0;
     }
-    case GOPROP_USERPROPVALUE: case GOPROP_USERPROPVALUE2: {
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2: {
       auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
       if (!req) {
         *st = CDBSTATUS_BAD_VALUE;

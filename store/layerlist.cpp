@@ -197,8 +197,7 @@ DWORD visit(CDBSTATUS* st, List& l, LAYERVISITPROC proc, const LAYERVISITARGS* a
     }
   }
   for (WORD off : later)
-    if (sendTo(st, l.obj(off), GOMSG_VISIT, reinterpret_cast<OBJARG>(proc), reinterpret_cast<OBJARG>(args)))
-      return 1;
+    if (sendTo(st, l.obj(off), GOMSG_VISIT, reinterpret_cast<OBJARG>(proc), reinterpret_cast<OBJARG>(args))) return 1;
   return 0;
 }
 
@@ -385,8 +384,8 @@ DWORD listTyped(CDBSTATUS* st, List& l, WORD wanted, WORD capacity, LAYERTYPEDEN
     }
     if (type == OBJTYPE_GROUP && taken < capacity) {
       const WORD room = static_cast<WORD>(capacity - taken);
-      taken = static_cast<WORD>(taken + sendTo(st, o, GOMSG_LISTTYPED, MAKELONG(wanted, room),
-                                               reinterpret_cast<OBJARG>(out + taken)));
+      taken = static_cast<WORD>(
+          taken + sendTo(st, o, GOMSG_LISTTYPED, MAKELONG(wanted, room), reinterpret_cast<OBJARG>(out + taken)));
       l.refresh();
       *st = 0;
       if (taken > capacity) taken = capacity;

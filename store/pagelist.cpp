@@ -275,7 +275,8 @@ bool shiftEntry(CDBSTATUS* st, const Table& t, WORD from, WORD to) {
   HOBJFILE f = t.file();
   BYTE e[CHUNK_ENTRY];
   WORD srcPos = from > to ? 0 : static_cast<WORD>(t.countOf(from) - 1);
-  if (!sendChunk(st, f, t.idOf(from), GOMSG_ENTRYRECORD, MAKELONG(srcPos, 0), reinterpret_cast<OBJARG>(e))) return false;
+  if (!sendChunk(st, f, t.idOf(from), GOMSG_ENTRYRECORD, MAKELONG(srcPos, 0), reinterpret_cast<OBJARG>(e)))
+    return false;
   LAYERCREATEREC r{};
   bool page = t.pages;
   r.bkgndNumber = page ? ql::load32(e) : ql::load32(e + 4);
@@ -348,7 +349,8 @@ bool insertEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, LAYERCREA
       continue;
     }
     if (t.countOf(i) < t.chunkCapacity()) {
-      if (!sendChunk(st, t.file(), t.idOf(i), GOMSG_INSERTENTRY, rest, reinterpret_cast<OBJARG>(rec)) && *st) return false;
+      if (!sendChunk(st, t.file(), t.idOf(i), GOMSG_INSERTENTRY, rest, reinterpret_cast<OBJARG>(rec)) && *st)
+        return false;
       t.setCount(i, static_cast<WORD>(t.countOf(i) + 1));
       return true;
     }
@@ -882,9 +884,8 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
       for (WORD j : done) {
         CDBSTATUS us = 0;
         WORD c2 = 0, r2 = 0;
-        if (!chunkOf(t, Q[j], &c2, &r2) ||
-            !sendChunk(&us, t.file(), t.idOf(c2), GOMSG_ENTRYRECORD, MAKELONG(r2, 1),
-                       reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
+        if (!chunkOf(t, Q[j], &c2, &r2) || !sendChunk(&us, t.file(), t.idOf(c2), GOMSG_ENTRYRECORD, MAKELONG(r2, 1),
+                                                      reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
           CDBFATALHERE();
       }
       if (!*st) *st = CDBSTATUS_DAMAGED;
@@ -901,19 +902,26 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
 
 DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
-  if (number == GOMSG_INIT) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = CDBSTATUS_DAMAGED, 0);
-  bool lists = number == GOMSG_INSERTPAGE || number == GOMSG_FINDPAGE || number == GOMSG_POSITIONOF || number == GOMSG_NAVIGABLEPAGE || number == GOMSG_SETSKIPNAV ||
-               number == GOMSG_MOVEPAGE || number == GOMSG_DELETEPAGE || number == GOMSG_PERMUTEPAGES;
+  if (number == GOMSG_INIT)
+    return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = CDBSTATUS_DAMAGED, 0);
+  bool lists = number == GOMSG_INSERTPAGE || number == GOMSG_FINDPAGE || number == GOMSG_POSITIONOF ||
+               number == GOMSG_NAVIGABLEPAGE || number == GOMSG_SETSKIPNAV || number == GOMSG_MOVEPAGE ||
+               number == GOMSG_DELETEPAGE || number == GOMSG_PERMUTEPAGES;
   if (lists && !bookSound(book)) {
     *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
-    case GOMSG_INSERTPAGE: return insertPage(st, book, static_cast<WORD>(a), static_cast<OBJID>(b));
-    case GOMSG_FINDPAGE: return findPage(st, book, static_cast<WORD>(a), b);
-    case GOMSG_POSITIONOF: return layerPosition(st, book, a != 0, static_cast<OBJID>(b));
-    case GOMSG_MOVEPAGE: return movePage(st, book, static_cast<WORD>(a), static_cast<WORD>(b));
-    case GOMSG_DELETEPAGE: return deletePage(st, book, reinterpret_cast<BYTE*>(b));
+    case GOMSG_INSERTPAGE:
+      return insertPage(st, book, static_cast<WORD>(a), static_cast<OBJID>(b));
+    case GOMSG_FINDPAGE:
+      return findPage(st, book, static_cast<WORD>(a), b);
+    case GOMSG_POSITIONOF:
+      return layerPosition(st, book, a != 0, static_cast<OBJID>(b));
+    case GOMSG_MOVEPAGE:
+      return movePage(st, book, static_cast<WORD>(a), static_cast<WORD>(b));
+    case GOMSG_DELETEPAGE:
+      return deletePage(st, book, reinterpret_cast<BYTE*>(b));
     case GOMSG_PERMUTEPAGES:
       return permutePages(st, book, LOWORD(static_cast<DWORD>(a)), static_cast<HGLOBAL>(HIWORD(static_cast<DWORD>(a))),
                           static_cast<HGLOBAL>(b));
@@ -940,10 +948,14 @@ DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     return 0;
   }
   switch (number) {
-    case GOPROP_BACKGROUNDCOUNT: return ql::load16(book + BOOK_BKGNDCOUNT);
-    case GOPROP_PAGECOUNT: return ql::load16(book + BOOK_PAGECOUNT);
-    case GOPROP_SIZE: return MAKELONG(ql::load16(book + BOOK_WIDTH), ql::load16(book + BOOK_HEIGHT));
-    case GOPROP_TYPE: return 1;
+    case GOPROP_BACKGROUNDCOUNT:
+      return ql::load16(book + BOOK_BKGNDCOUNT);
+    case GOPROP_PAGECOUNT:
+      return ql::load16(book + BOOK_PAGECOUNT);
+    case GOPROP_SIZE:
+      return MAKELONG(ql::load16(book + BOOK_WIDTH), ql::load16(book + BOOK_HEIGHT));
+    case GOPROP_TYPE:
+      return 1;
     default: return bookGetMore(st, book, number, a, b);
   }
 }

@@ -46,8 +46,15 @@ TEST_F(BookObjTest, SettingsShareTheirFlagBytesWithoutClobbering) {
   struct Prop {
     WORD number;
     DWORD value;
-  } props[] = {{GOPROP_CAPTIONSHOWN, 1}, {GOPROP_SAVEONCLOSE, 2}, {GOPROP_SOLIDCOLORSENABLED, 3}, {GOPROP_HOTWORDSTYLE, 5}, {GOPROP_KEEPMENUBAR, 1},
-               {GOPROP_HOTWORDCOLOR, 255}, {GOPROP_PALETTE, 101}, {GOPROP_WORDWRAPUNITS, 0x00020003}, {GOPROP_SIZE, MAKELONG(640, 480)}};
+  } props[] = {{GOPROP_CAPTIONSHOWN, 1},
+               {GOPROP_SAVEONCLOSE, 2},
+               {GOPROP_SOLIDCOLORSENABLED, 3},
+               {GOPROP_HOTWORDSTYLE, 5},
+               {GOPROP_KEEPMENUBAR, 1},
+               {GOPROP_HOTWORDCOLOR, 255},
+               {GOPROP_PALETTE, 101},
+               {GOPROP_WORDWRAPUNITS, 0x00020003},
+               {GOPROP_SIZE, MAKELONG(640, 480)}};
   CDBSTATUS st = 0;
   booktest::g_codes.clear();
   booktest::g_notes.clear();

@@ -154,9 +154,15 @@ struct RoundTrip {
 };
 TEST_F(LayerClassTest, PropertiesRoundTrip) {
   const RoundTrip rows[] = {
-      {GOPROP_FILLCOLOR, false, 0x00123456}, {GOPROP_RGBFILL, false, 0x00654321}, {GOPROP_STROKECOLOR, false, 0x00ABCDEF},
-      {GOPROP_RGBSTROKE, false, 0x00000102}, {GOPROP_PATTERN, false, 3},          {GOPROP_STOREIMAGE, false, 1},
-      {GOPROP_STOREIMAGE, true, 1},           {GOPROP_SKIPNAVIGATION, false, 1},          {GOPROP_USEWINDOWSCOLORS, false, 1},
+      {GOPROP_FILLCOLOR, false, 0x00123456},
+      {GOPROP_RGBFILL, false, 0x00654321},
+      {GOPROP_STROKECOLOR, false, 0x00ABCDEF},
+      {GOPROP_RGBSTROKE, false, 0x00000102},
+      {GOPROP_PATTERN, false, 3},
+      {GOPROP_STOREIMAGE, false, 1},
+      {GOPROP_STOREIMAGE, true, 1},
+      {GOPROP_SKIPNAVIGATION, false, 1},
+      {GOPROP_USEWINDOWSCOLORS, false, 1},
       {GOPROP_ALLOWDROP, true, 1},
   };
   BYTE* b = newBkgnd();
@@ -203,10 +209,10 @@ TEST_F(LayerClassTest, LookChangesRedrawOnlyWhenSomethingChanged) {
   BYTE* b = newBkgnd();
   set(b, GOPROP_FILLCOLOR, 5);
   set(b, GOPROP_FILLCOLOR, 5);
-  set(b, GOPROP_PATTERN, 254);  // the pattern it already has
-  set(b, GOPROP_USEWINDOWSCOLORS, 0);    // already clear
+  set(b, GOPROP_PATTERN, 254);         // the pattern it already has
+  set(b, GOPROP_USEWINDOWSCOLORS, 0);  // already clear
   set(b, GOPROP_STOREIMAGE, 1);
-  set(b, GOPROP_STOREIMAGE, 0);    // clearing discards the stored images
+  set(b, GOPROP_STOREIMAGE, 0);  // clearing discards the stored images
   EXPECT_EQ(g_calls, (std::vector<std::string>{"log 4 16397", "redraw", "log 4 16397", "log 4 16417",
                                                 "log 4 16866", "log 4 16426", "log 4 16426", "discard"}));
 }
@@ -218,8 +224,10 @@ TEST_F(LayerClassTest, UnansweredPropertiesAndRefusedUndoStopTheSet) {
     BYTE* layer;
     WORD prop;
     bool set;
-  } rows[] = {{p, GOPROP_FILLCOLOR, false}, {p, GOPROP_FILLCOLOR, true}, {p, GOPROP_PATTERN, true}, {b, GOPROP_ALLOWDROP, false},
-              {b, GOPROP_BACKGROUNDID, false}, {p, GOPROP_BOOKID, false}, {b, GOPROP_IDNUMBER, true}, {b, 0x1234, false},
+  } rows[] = {{p, GOPROP_FILLCOLOR, false},    {p, GOPROP_FILLCOLOR, true},
+              {p, GOPROP_PATTERN, true},       {b, GOPROP_ALLOWDROP, false},
+              {b, GOPROP_BACKGROUNDID, false}, {p, GOPROP_BOOKID, false},
+              {b, GOPROP_IDNUMBER, true},      {b, 0x1234, false},
               {p, GOPROP_OBJECTCOUNT, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.prop);
@@ -278,10 +286,10 @@ TEST_F(LayerClassTest, ContainerMessagesReachTheListAndTheTable) {
     const WORD loose = newObject(l, 8, 400);
     CDBADDMEMBER(&st, loose, 400, l, 1);
     ASSERT_EQ(st, 0);
-    EXPECT_EQ(msg(l, GOMSG_OBJECTCOUNT), 3u);           // the list
+    EXPECT_EQ(msg(l, GOMSG_OBJECTCOUNT), 3u);  // the list
     EXPECT_EQ(msg(l, GOMSG_GETLAYER, field), 1u);
-    EXPECT_EQ(msg(l, GOMSG_COUNTBYTYPE, 0xFFFF), 4u);  // the member table
-    EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 1, 400), loose); // by id: the member table
+    EXPECT_EQ(msg(l, GOMSG_COUNTBYTYPE, 0xFFFF), 4u);    // the member table
+    EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 1, 400), loose);  // by id: the member table
     EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 2, 0), 0u);
     EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 0, 0), button);  // by position: the list
     EXPECT_EQ(get(l, GOPROP_OBJECTCOUNT), 4u);
@@ -429,7 +437,7 @@ TEST_F(LayerClassTest, DamagedRecordsAnswerStatus116) {
     EXPECT_EQ(st, 116);
     char buf[40];
     EXPECT_EQ(CDBLAYERNAME(&st, l, buf, sizeof buf), 33u);  // the name itself is there
-    msg(l, GOMSG_DESTROY, 0, 0, &st);                        // nothing freed, no crash
+    msg(l, GOMSG_DESTROY, 0, 0, &st);                       // nothing freed, no crash
     EXPECT_EQ(ql::load16(l - 2), type);
   }
   // Handles that name what they should not: teardown reads no further.
