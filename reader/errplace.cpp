@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr WORD kPropScript = GOPROP_SCRIPT;
 constexpr WORD kIdWhere = 8080, kIdCommandWindow = 8097;
 constexpr int kTextSize = 256;
 
@@ -45,7 +44,7 @@ std::string globalText(HGLOBAL h, DWORD size) {
 bool holderScript(DWORD ref, std::vector<BYTE>* block, std::string* text) {
   CDBSCRIPTCOPY copy;
   CDBSTATUS st = 0;
-  if (!CDBGETVALUE(&st, ref, kPropScript, reinterpret_cast<OBJARG>(&copy), 0) || st) {
+  if (!CDBGETVALUE(&st, ref, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&copy), 0) || st) {
     ql::store::freeScriptCopy(&copy);
     return false;
   }

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
-constexpr WORD kPropName = GOPROP_NAME;
 
 std::string g_snapshot;
 bool g_scripted = false;
@@ -77,7 +76,7 @@ void idle() {
       char name[130] = {};
       BYTE quiet = s.fErrQuiet;
       s.fErrQuiet = 1;
-      VLCDBGETVALUE(nullptr, v->vViewer, kPropName, reinterpret_cast<OBJARG>(name), sizeof name);
+      VLCDBGETVALUE(nullptr, v->vViewer, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name);
       s.fErrQuiet = quiet;
       POINT vo{0, 0};
       ClientToScreen(v->hwndClient, &vo);

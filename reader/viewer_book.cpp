@@ -20,7 +20,6 @@ namespace {
 
 constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE,
                kPropVisible = GOPROP_VISIBLE;
-constexpr WORD kMsgVisitViewers = GOMSG_VISITMEMBERS;
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
 constexpr CDBSTATUS kStatusNoLayer = 31;
 
@@ -55,7 +54,7 @@ void VIEWERAUTOSHOWALL(void) {
   if (!m || m->vBook == ql::reader::kNullRef) return;
   g_autoShown.clear();
   DWORD ignored = 0;
-  VLCDBSENDVALUE(&ignored, m->vBook, kMsgVisitViewers, reinterpret_cast<OBJARG>(&ENUMWINSFOROPEN), 0);
+  VLCDBSENDVALUE(&ignored, m->vBook, GOMSG_VISITMEMBERS, reinterpret_cast<OBJARG>(&ENUMWINSFOROPEN), 0);
   const std::vector<DWORD> ids = g_autoShown;
   g_autoShown.clear();
   const WORD entry = LOWORD(m->vBook);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr WORD kPropMenuBar = GOPROP_MENUBAR;
-constexpr WORD kMsgIcon = GOMSG_VIEWERICON;
 constexpr WORD kIdReaderIcon = 43;
 
 // The main window's icon, shown by the host window too: the book's own,
@@ -35,7 +33,7 @@ WORD menuBarOf(VALUE viewer) {
   BYTE quiet = s.fErrQuiet;
   s.fErrQuiet = 1;
   DWORD words = 0;
-  VLCDBGETVALUE(&words, viewer, kPropMenuBar, 0, 0);
+  VLCDBGETVALUE(&words, viewer, GOPROP_MENUBAR, 0, 0);
   s.fErrQuiet = quiet;
   return LOWORD(words);
 }
@@ -76,7 +74,7 @@ BOOL VIEWERLOADICON(VIEWERREC* r) {
     ql::reader::Shell& s = ql::reader::shell();
     BYTE quiet = s.fErrQuiet;
     s.fErrQuiet = 1;
-    VLCDBSENDVALUE(&icon, r->vViewer, kMsgIcon, 0, 0);
+    VLCDBSENDVALUE(&icon, r->vViewer, GOMSG_VIEWERICON, 0, 0);
     s.fErrQuiet = quiet;
   }
   HICON old = r->hIcon;

@@ -28,8 +28,6 @@ namespace {
 
 constexpr WORD kIdNoMemory = 4015;
 constexpr WORD kKindChild = 1;
-constexpr WORD kPropIdNumber = GOPROP_IDNUMBER, kPropDefaultPage = GOPROP_DEFAULTPAGE;
-constexpr WORD kMsgIcon = GOMSG_VIEWERICON;
 constexpr WORD kViewerType = 38;
 constexpr WORD kGraphicRefKind = 28;
 constexpr BYTE kImageModelDefault = 2;
@@ -123,7 +121,7 @@ LRESULT onCreate(HWND hwnd, LPARAM lParam) {
   HWND hs = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | SBS_HORZ, -1, rc.bottom - barH + 1,
                          rc.right - bar + 2, barH, hwnd, kIdViewerHScroll, s.hInstApp, nullptr);
   DWORD id = 0;
-  VLCDBGETVALUE(&id, p->viewer, kPropIdNumber, 0, 0);
+  VLCDBGETVALUE(&id, p->viewer, GOPROP_IDNUMBER, 0, 0);
   CDBSTATUS st = 0;
   if (!client || !vs || !hs || !CDBREGISTERINSTWINDOW(&st, p->client, client, r->vViewer)) {
     APPMESSAGEBOX(kIdNoMemory, MB_ICONEXCLAMATION);
@@ -212,7 +210,7 @@ DWORD VIEWERSTARTPAGE(VALUE viewer, CDBHANDLE) {
   ql::reader::Shell& s = ql::reader::shell();
   BYTE wasQuiet = s.fErrQuiet;
   s.fErrQuiet = 1;
-  VLCDBGETVALUE(nullptr, ref, kPropDefaultPage, reinterpret_cast<OBJARG>(text), sizeof text);
+  VLCDBGETVALUE(nullptr, ref, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>(text), sizeof text);
   s.fErrQuiet = wasQuiet;
   DWORD page = ql::reader::kNullRef;
   if (text[0]) {
@@ -365,7 +363,7 @@ BOOL VIEWERCOMMAND(HWND* out, VALUE viewer, WORD operation, HWND window, WORD co
       if (ref == CDBREF_NULL) return FALSE;
       char name[130] = {};
       VLCDBGETVALUE(nullptr, cur->vPage, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name);
-      if (name[0]) VLCDBSETVALUE(ref, kPropDefaultPage, reinterpret_cast<OBJARG>(name), 0);
+      if (name[0]) VLCDBSETVALUE(ref, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>(name), 0);
       if (viewer && viewer != ql::reader::kEmpty) {
         const char* p = nullptr;
         DWORD n = 0;

@@ -430,11 +430,9 @@ DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
   return 1;
 }
 
-// 0x403A (read only): whether the segment that holds the viewer (its book's)
+// GOPROP_SEGMENTCHANGED (read only): whether the segment that holds the viewer (its book's)
 // changed since it was last written, widened with its sign, as pages and
 // backgrounds answer it for theirs.
-constexpr WORD kSegmentChanged = GOPROP_SEGMENTCHANGED;
-
 DWORD segmentChanged(const BYTE* v) {
   CDBSTATUS s = 0;
   const auto changed = static_cast<SHORT>(LOWORD(OBJSEGSTATE(&s, v)));
@@ -443,7 +441,7 @@ DWORD segmentChanged(const BYTE* v) {
 
 DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
   if (isUserProperty(number)) return userProperty(st, v, number, a, true);
-  if (number == kSegmentChanged) return segmentChanged(v);
+  if (number == GOPROP_SEGMENTCHANGED) return segmentChanged(v);
   if (number == GOPROP_SCRIPT) {
     auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
     if (!copy) {
