@@ -49,7 +49,7 @@ struct Layer {
     for (int i = 0; i < kObjects; ++i) {
       auto* o = static_cast<BYTE*>(OBJNEWNEAR(&st, layer, MAKELONG(40 + 2, i % 3 ? 8 : 9)));
       ql::store32(o, static_cast<DWORD>(i * 7 + 1));
-      OBJMSGNEAR(&st, list, CDBMSG_INSERTOBJECT, 0xFFFF, static_cast<WORD>(o - base));
+      OBJMSGNEAR(&st, list, GOMSG_ADDENTRY, 0xFFFF, static_cast<WORD>(o - base));
       ids.push_back(static_cast<DWORD>(i * 7 + 1));
     }
   }
@@ -105,7 +105,7 @@ void BM_CountByType(benchmark::State& state) {
     t0 = Clock::now();
     n = 0;
     CDBSTATUS st = 0;
-    for (int k = 0; k < 1000; ++k) n += OBJMSGNEAR(&st, l.list, CDBMSG_COUNTBYTYPE, 9, 0);
+    for (int k = 0; k < 1000; ++k) n += OBJMSGNEAR(&st, l.list, GOMSG_COUNTBYTYPE, 9, 0);
     benchmark::DoNotOptimize(n);
     ours += std::chrono::duration<double>(Clock::now() - t0).count();
   }

@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OBJID list = RESMGRGETKINDROOT(&st, h, kind);
     if (!list) continue;
     for (WORD i = 0; i < 64; ++i) {
-      WORD number = static_cast<WORD>(OBJMSGID(&st, h, list, RESMSG_FIND, RESFIND_POSITION, i));
+      WORD number = static_cast<WORD>(OBJMSGID(&st, h, list, GOMSG_RESFIND, RESFIND_POSITION, i));
       if (st) break;
       char name[RES_NAME_MAX];
-      OBJMSGID(&st, h, list, RESMSG_GETNAME, number, reinterpret_cast<OBJARG>(name));
-      OBJMSGID(&st, h, list, RESMSG_CHANGES, number, 0);
-      OBJID d = OBJMSGID(&st, h, list, RESMSG_DATAOF, number, 0);
+      OBJMSGID(&st, h, list, GOMSG_RESGETNAME, number, reinterpret_cast<OBJARG>(name));
+      OBJMSGID(&st, h, list, GOMSG_RESCHANGES, number, 0);
+      OBJID d = OBJMSGID(&st, h, list, GOMSG_RESDATAOF, number, 0);
       if (!d) continue;
-      OBJMSGID(&st, h, d, RESMSG_USECOUNT, 0, 0);
-      if (auto copy = static_cast<HGLOBAL>(OBJMSGID(&st, h, d, RESMSG_COPYDATA, 0, 0))) GlobalFree(copy);
+      OBJMSGID(&st, h, d, GOMSG_RESUSECOUNT, 0, 0);
+      if (auto copy = static_cast<HGLOBAL>(OBJMSGID(&st, h, d, GOMSG_RESCOPYDATA, 0, 0))) GlobalFree(copy);
       DWORD n = 0;
       if (void* p = RESMGRLOCKRESOURCE(&st, h, kind, static_cast<WORD>(number + 1), &n)) {
         volatile uint8_t sum = 0;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RESMGRUNLOCKRESOURCE(&st, p);
       }
     }
-    OBJMSGID(&st, h, list, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("name"));
+    OBJMSGID(&st, h, list, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("name"));
   }
   OBJFILECLOSE(&st, h, TRUE);
   return 0;

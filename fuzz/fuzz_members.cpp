@@ -111,45 +111,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i + 4 <= entryBytes; i += 6) CDBFINDMEMBER(ql::load32(entries + i), table);
   CDBFINDMEMBER(0, table);
   CDBFINDMEMBER(0xFFFFFFFF, table);
-  OBJMSGNEAR(&st, table, CDBMSG_COUNTBYTYPE, 0xFFFF, 0);
-  OBJMSGNEAR(&st, table, CDBMSG_COUNTBYTYPE, 0, 0);
-  OBJMSGNEAR(&st, table, CDBMSG_VISIT, reinterpret_cast<OBJARG>(&memberVisit), 0);
+  OBJMSGNEAR(&st, table, GOMSG_COUNTBYTYPE, 0xFFFF, 0);
+  OBJMSGNEAR(&st, table, GOMSG_COUNTBYTYPE, 0, 0);
+  OBJMSGNEAR(&st, table, GOMSG_VISIT, reinterpret_cast<OBJARG>(&memberVisit), 0);
   CDBSTATUS sst = 0;
   HGLOBAL saved = CDBSAVEMEMBERTABLE(&sst, layer);
   if (saved) GlobalFree(saved);
   sound();
 
   // The list's messages that read the order.
-  const DWORD count = OBJMSGNEAR(&st, list, CDBMSG_OBJECTCOUNT, 0, 0);
+  const DWORD count = OBJMSGNEAR(&st, list, GOMSG_OBJECTCOUNT, 0, 0);
   require(count <= 140);  // what the order array (255 bytes at most, with its block's slack) holds
-  OBJMSGNEAR(&st, list, CDBMSG_FINDOBJECT, 0, 3);
-  OBJMSGNEAR(&st, list, CDBMSG_FINDOBJECT, 1, 2);
-  OBJMSGNEAR(&st, list, CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name.c_str()));
-  OBJMSGNEAR(&st, list, CDBMSG_IDOF, 2, reinterpret_cast<OBJARG>(name.c_str()));
-  OBJMSGNEAR(&st, list, CDBMSG_ORDERTEST, objs[0], objs[5]);
-  OBJMSGNEAR(&st, list, CDBMSG_COUNTBYTYPE, OBJTYPE_RECORDFIELD, 0);
-  OBJMSGNEAR(&st, list, CDBMSG_RECORDFIELDAT, 1, 0);
+  OBJMSGNEAR(&st, list, GOMSG_FINDOBJECT, 0, 3);
+  OBJMSGNEAR(&st, list, GOMSG_FINDOBJECT, 1, 2);
+  OBJMSGNEAR(&st, list, GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name.c_str()));
+  OBJMSGNEAR(&st, list, GOMSG_IDOF, 2, reinterpret_cast<OBJARG>(name.c_str()));
+  OBJMSGNEAR(&st, list, GOMSG_ORDERTEST, objs[0], objs[5]);
+  OBJMSGNEAR(&st, list, GOMSG_COUNTBYTYPE, OBJTYPE_RECORDFIELD, 0);
+  OBJMSGNEAR(&st, list, GOMSG_RECORDFIELDAT, 1, 0);
   for (WORD flags : {0, 1, 4, 5, 18}) {
     DWORD seen = 0;
     LAYERVISITARGS args{flags, &seen};
-    OBJMSGNEAR(&st, list, CDBMSG_VISIT, reinterpret_cast<OBJARG>(&countAll), reinterpret_cast<OBJARG>(&args));
+    OBJMSGNEAR(&st, list, GOMSG_VISIT, reinterpret_cast<OBJARG>(&countAll), reinterpret_cast<OBJARG>(&args));
   }
   LAYERTYPEDENTRY typed[16];
-  OBJMSGNEAR(&st, list, CDBMSG_LISTTYPED, MAKELONG(8, 16), reinterpret_cast<OBJARG>(typed));
+  OBJMSGNEAR(&st, list, GOMSG_LISTTYPED, MAKELONG(8, 16), reinterpret_cast<OBJARG>(typed));
   std::vector<BYTE> buf(6 * 130);
-  OBJEXPORTMSGNEAR(&st, list, CDBPROP_OBJECTS, reinterpret_cast<OBJARG>(buf.data()), 130, OBJMODE_GET);
+  OBJEXPORTMSGNEAR(&st, list, GOPROP_OBJECTS, reinterpret_cast<OBJARG>(buf.data()), 130, OBJMODE_GET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
-  HGLOBAL snap = static_cast<HGLOBAL>(OBJMSGNEAR(&st, list, CDBMSG_SNAPSHOT, 0, 0));
+  HGLOBAL snap = static_cast<HGLOBAL>(OBJMSGNEAR(&st, list, GOMSG_SNAPSHOT, 0, 0));
   sound();
 
   // Changes: a move, a reorder, a removal of a member, a restore.
-  OBJMSGNEAR(&st, list, CDBMSG_MOVETO, objs[0], 1);
+  OBJMSGNEAR(&st, list, GOMSG_SETLAYER, objs[0], 1);
   CDBREORDEROBJECT(&st, list, objs[1], objs[2], data[0] & 3);
   sound();
   if (entryBytes >= 4) CDBREMOVEMEMBER(ql::load32(entries), layer, nullptr);
   sound();
   if (snap) {
-    OBJMSGNEAR(&st, list, CDBMSG_RESTOREORDER, static_cast<OBJARG>(snap), 0);
+    OBJMSGNEAR(&st, list, GOMSG_RESTOREORDER, static_cast<OBJARG>(snap), 0);
     GlobalFree(snap);
   }
   sound();

@@ -23,7 +23,7 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-DWORD newId(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == XFER_MSG_NEWID ? 7 : 0; }
+DWORD newId(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == GOMSG_NEWID ? 7 : 0; }
 
 // One object file for every input, with classes of a shape, a group, a
 // button, fields and OLE objects.

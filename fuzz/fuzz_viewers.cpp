@@ -38,10 +38,10 @@ void readAll(DWORD ref) {
   const LPARAM token = PlatformLParamFromPtr(caption);
   ql::store32(block + 46, static_cast<DWORD>(token));
   ql::store16(block + 50, sizeof caption);
-  CDBSENDVALUE(&st, ref, VIEWERMSG_SETTINGS, reinterpret_cast<OBJARG>(block), 0);
+  CDBSENDVALUE(&st, ref, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0);
   PlatformReleaseLParam(token);
   // The icon made from the viewer's icon resource is the caller's.
-  if (DWORD icon = CDBSENDVALUE(&st, ref, VIEWERMSG_ICON, 0, 0)) DestroyIcon(static_cast<HICON>(icon));
+  if (DWORD icon = CDBSENDVALUE(&st, ref, GOMSG_VIEWERICON, 0, 0)) DestroyIcon(static_cast<HICON>(icon));
   DWORD parent = CDBPARENTVALUE(&st, ref);
   if (parent != CDBREF_NULL) CDBDEREFVALUE(parent);
 }

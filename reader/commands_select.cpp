@@ -24,6 +24,7 @@
 #include "script/sysprops.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/objref.h"
 #include "store/objtext.h"
@@ -55,7 +56,6 @@ constexpr WORD kRecordFieldType = 22;
 constexpr CDBSTATUS kStClipboardEmpty = 33, kStNoMemory = 13, kStClipboardBusy = 163, kStReported = 255;
 // The system properties of the reader's own flags.
 constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97, kSysTransparent = 102;
-constexpr WORD kPropDrawDirect = 0x4009, kPropTransparent = 0x4031, kPropSize = 0x4027;
 
 PLCONTEXT* ctx() { return &shell().ctx; }
 WORD instanceOf(VIEWERREC* v) { return v ? static_cast<WORD>(v->hClient) : 0; }
@@ -169,7 +169,7 @@ BOOL showHotwordsDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
 // the reader's own flag.
 BOOL toggleDefault(PLCONTEXT*, WORD number, const VALUE*, VALUE) {
   VIEWERREC* v = ql::reader::currentOrMainViewer();
-  const WORD property = number == kCmdDrawDirect ? kPropDrawDirect : kPropTransparent;
+  const WORD property = number == kCmdDrawDirect ? GOPROP_DRAWDIRECT : GOPROP_TRANSPARENT;
   const WORD flag = number == kCmdDrawDirect ? kSysDrawDirect : kSysTransparent;
   const std::vector<WORD> objects = selected(v);
   if (!v || objects.empty() || pageSelected(v)) {
@@ -212,7 +212,7 @@ BOOL sizeToViewerDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   // The background's size setter takes the width and the height apart.
   const OBJARG width = CXTTOPXT(static_cast<SHORT>(c.right / zoom));
   const OBJARG height = CYTTOPYT(static_cast<SHORT>(c.bottom / zoom));
-  if (!VLCDBSETVALUE(v->vBackground, kPropSize, width, height)) raise(2, kErrSetProperty);
+  if (!VLCDBSETVALUE(v->vBackground, GOPROP_SIZE, width, height)) raise(2, kErrSetProperty);
   return TRUE;
 }
 

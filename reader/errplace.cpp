@@ -17,13 +17,13 @@
 #include "ql30cmp/compile.h"
 #include "reader/errplace.h"
 #include "reader/shell.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/objref.h"
 #include "store/objtext.h"
 
 namespace {
 
-constexpr WORD kPropScript = 0x4023;
 constexpr WORD kIdWhere = 8080, kIdCommandWindow = 8097;
 constexpr int kTextSize = 256;
 
@@ -44,7 +44,7 @@ std::string globalText(HGLOBAL h, DWORD size) {
 bool holderScript(DWORD ref, std::vector<BYTE>* block, std::string* text) {
   CDBSCRIPTCOPY copy;
   CDBSTATUS st = 0;
-  if (!CDBGETVALUE(&st, ref, kPropScript, reinterpret_cast<OBJARG>(&copy), 0) || st) {
+  if (!CDBGETVALUE(&st, ref, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&copy), 0) || st) {
     ql::store::freeScriptCopy(&copy);
     return false;
   }

@@ -13,10 +13,10 @@
 #include "reader/viewer.h"
 #include "ql30utl/units.h"
 #include "store/hcache.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kPropMaximumSize = 0x40DF, kPropMinimumSize = 0x40E0;
 constexpr char kColourSection[] = "color";
 
 bool bookShown(const VIEWERREC* v) { return v && v->vBook != ql::reader::kNullRef; }
@@ -83,9 +83,9 @@ SIZE frameLimit(DWORD twips) {
 void readFrameLimits(VIEWERREC* v) {
   if (!v) return;
   DWORD size = 0;
-  v->szMax = viewerProperty(v, kPropMaximumSize, &size) ? frameLimit(size) : SIZE{0, 0};
+  v->szMax = viewerProperty(v, GOPROP_MAXIMUMSIZE, &size) ? frameLimit(size) : SIZE{0, 0};
   size = 0;
-  v->szMin = viewerProperty(v, kPropMinimumSize, &size) ? frameLimit(size) : SIZE{0, 0};
+  v->szMin = viewerProperty(v, GOPROP_MINIMUMSIZE, &size) ? frameLimit(size) : SIZE{0, 0};
 }
 
 LRESULT onMinMaxInfo(HWND hwnd, WPARAM wParam, LPARAM lParam, VIEWERREC* v) {

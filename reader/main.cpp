@@ -20,12 +20,12 @@
 #include "reader/shell.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
+#include "store/propids.h"
 
 namespace {
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
-constexpr WORD kPropName = 0x401B;
 
 std::string g_snapshot;
 bool g_scripted = false;
@@ -76,7 +76,7 @@ void idle() {
       char name[130] = {};
       BYTE quiet = s.fErrQuiet;
       s.fErrQuiet = 1;
-      VLCDBGETVALUE(nullptr, v->vViewer, kPropName, reinterpret_cast<OBJARG>(name), sizeof name);
+      VLCDBGETVALUE(nullptr, v->vViewer, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name);
       s.fErrQuiet = quiet;
       POINT vo{0, 0};
       ClientToScreen(v->hwndClient, &vo);

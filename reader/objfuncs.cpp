@@ -46,6 +46,7 @@
 #include "store/members.h"
 #include "script/shell_hooks.h"
 #include "store/objtext.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ constexpr unsigned kBiActivate = 246, kBiShowAt = 255, kBiShowAs = 324, kBiClear
 constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
 constexpr WORD kErrNotGraphic = 8381;
 constexpr WORD kErrBadWindow = 8227, kErrNotObject = 8151;
-constexpr WORD kPropPosition = 0x4022, kPropVisible = 0x4035, kPropModal = 0x4136;
+constexpr WORD kPropPosition = GOPROP_POSITION, kPropVisible = GOPROP_VISIBLE, kPropModal = 0x4136;
 constexpr WORD kWayNotActive = 1, kWayModal = 2;
 constexpr WORD kModalShown = 2;  // the viewer's modal property: shown modal
 

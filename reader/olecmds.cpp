@@ -32,6 +32,7 @@
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace ql::reader::ole {
 namespace {
@@ -44,8 +45,8 @@ constexpr WORD kHelpInsertObject = 696, kHelpLinks = 697;
 constexpr WORD kStrVerbObject = 5604, kStrVerbItem = 5649, kStrClassList = 5612, kStrDropKnown = 5730,
                kStrDropUnknown = 5731;
 constexpr WORD kLinkCaptions[OLEML_CAPTIONS] = {5605, 5606, 5610, 5611, 5608, 5609, 5617};
-constexpr WORD kPropReference = 0x412A, kPropUpdateType = 0x4128, kPropUpToDate = 0x4129, kPropInserted = 0x41CB,
-               kPropAction = 0x41E1, kPropLinkState = 0x41D0;
+constexpr WORD kPropReference = GOPROP_REFERENCE, kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE,
+               kPropInserted = GOPROP_OLEINSERTED, kPropAction = GOPROP_ACTION, kPropLinkState = GOPROP_OLELINKSTATE;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kUnusable = 3;
 constexpr SHORT kDropBox = 100;  // pixels a side of an object made from a dropped file

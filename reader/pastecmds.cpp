@@ -34,6 +34,7 @@
 #include "render/shapes.h"
 #include "render/undo.h"
 #include "store/members.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 
@@ -45,7 +46,6 @@ using ql::render::GraphicObjectView;
 // Selection operations and focus commands.
 constexpr WORD kOpPaste = 4099, kOpPasteLink = 4198;
 constexpr WORD kFocusPaste = 0x103D;
-constexpr WORD kPropGraphic = 0x41FA;
 // Messages and texts.
 constexpr WORD kMsgMake = 29;
 constexpr WORD kErrClipboard = 8182, kErrNotOnePicture = 8362;
@@ -187,7 +187,7 @@ DWORD selectedGraphic(VIEWERREC* v) {
   if (!v || !v->hClient || !fieldHasFocus()) return 0;
   FLDPICTUREARG q{-1, 0};
   CDBSTATUS st = 0;
-  CDBGETFOCUSPROP(&st, instanceOf(v), kPropGraphic, reinterpret_cast<OBJARG>(&q), sizeof q);
+  CDBGETFOCUSPROP(&st, instanceOf(v), GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
   return st ? 0 : q.reference;
 }
 
@@ -341,7 +341,7 @@ BOOL GRAPHICDEFAULT(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   if (!chooseResource(v->hwndFrame, kind, LOWORD(v->vBook), kIdChooseGraphic, &number)) return TRUE;
   q.position = -1;
   q.reference = ql::text::pictureRef(kind, static_cast<WORD>(number + 1));
-  CDBSETFOCUSPROP(&st, instance, kPropGraphic, reinterpret_cast<OBJARG>(&q), sizeof q);
+  CDBSETFOCUSPROP(&st, instance, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
   if (st) raiseError(ctx(), 2, st);
   CDBSYNCSCREENS(&st, instance);
   return TRUE;

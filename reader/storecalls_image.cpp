@@ -17,6 +17,7 @@
 #include "render/newobject.h"
 #include "script/builtin_args.h"
 #include "store/objtext.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -107,7 +108,6 @@ WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quie
 namespace ql::reader {
 namespace {
 
-constexpr WORD kPropStoredImages = 0x4029;
 constexpr WORD kTextListNumbers = 5724, kTextListWords = 5725;
 constexpr size_t kDescription = 36;
 // Offsets in one description.
@@ -119,7 +119,7 @@ bool storedImagesText(DWORD value, WORD format, std::string* out) {
   out->clear();
   HGLOBAL block = 0;
   DWORD count = 0;
-  if (!VLCDBGETVALUE(&count, value, kPropStoredImages, reinterpret_cast<OBJARG>(&block), 0)) return false;
+  if (!VLCDBGETVALUE(&count, value, GOPROP_STOREDIMAGES, reinterpret_cast<OBJARG>(&block), 0)) return false;
   if (!count) {
     if (block) GlobalFree(block);
     return true;

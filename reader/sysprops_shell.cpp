@@ -25,6 +25,7 @@
 #include "reader/raise.h"
 #include "script/sysprops.h"
 #include "store/booklist.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "values/geom.h"
 #include "values/list.h"
@@ -43,8 +44,9 @@ constexpr WORD kSysCursor = 9, kSysHistory = 19, kSysMousePosition = 26, kSysFon
                kSysMagnification = 69, kCaretLocation = 104, kSysOpenWindows = 111, kTargetWindow = 113,
                kFocusWindow = 122, kMainWindow = 123;
 // The viewer properties some of them read of the main window.
-constexpr WORD kViewerWindowHandle = 0x40D8, kViewerClientHandle = 0x4124, kViewerMagnification = 0x41FF,
-               kViewerMousePosition = 0x4200, kViewerPageScroll = 0x4209;
+constexpr WORD kViewerWindowHandle = GOPROP_WINDOWHANDLE, kViewerClientHandle = GOPROP_CLIENTHANDLE,
+               kViewerMagnification = GOPROP_MAGNIFICATION, kViewerMousePosition = GOPROP_MOUSEPOSITION,
+               kViewerPageScroll = GOPROP_PAGESCROLL;
 constexpr int kTwipsPerPoint = 20;
 constexpr WORD kErrBadValue = 8034;  // "the value is not valid here"
 

@@ -21,6 +21,7 @@
 #include "render/display.h"
 #include "render/focus.h"
 #include "store/members.h"
+#include "store/propids.h"
 #include "text/charformat.h"
 #include "text/fieldclass.h"
 #include "text/paraformat.h"
@@ -90,7 +91,7 @@ bool readLengthOf(HWND d, int id, const ParaDialog& p, long* out) {
 
 // The limits of the focused field's kind.
 ParagraphLimits limitsOf(const ParaDialog& p) {
-  constexpr WORD kFieldTypeProp = 0x400C;
+  constexpr WORD kFieldTypeProp = GOPROP_FIELDTYPE;
   CDBSTATUS st = 0;
   const DWORD kind = CDBGETFOCUSPROP(&st, clientOf(p.viewer), kFieldTypeProp, 0, 0);
   return st ? ParagraphLimits{} : paragraphLimits(kind);

@@ -11,6 +11,7 @@
 #include "reader/textrecords.h"
 #include "store/booklist.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "text/field.h"
 #include "text/layout.h"
@@ -22,7 +23,6 @@ namespace ql::reader {
 namespace {
 
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // far more records than a book holds
-constexpr WORD kMsgInsertPage = 0x3003;               // to a book: a position and a background id
 constexpr WORD kPageIdAt = 8;                         // in a page-table entry
 constexpr WORD kBadNumber = 4010;
 
@@ -135,7 +135,7 @@ TextPortResult importTextRecords(DWORD pageRef, const std::string& hostPath, con
   for (const TextRecord& record : records) {
     CDBSTATUS st = 0;
     const auto position = static_cast<WORD>(at.index + 1 + r.records);
-    if (!CDBSENDVALUE(&st, book, kMsgInsertPage, position, static_cast<OBJARG>(at.background)) || st) {
+    if (!CDBSENDVALUE(&st, book, GOMSG_INSERTPAGE, position, static_cast<OBJARG>(at.background)) || st) {
       r.error = st ? st : ERR_NOPAGE;
       break;
     }

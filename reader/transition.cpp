@@ -18,6 +18,7 @@
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
 #include "store/layer.h"
+#include "store/propids.h"
 
 namespace ql::reader {
 
@@ -32,7 +33,6 @@ constexpr WORD kFxDestNone = 0, kFxDestColour = 1;
 // Built-in numbers of the commands.
 constexpr unsigned kBiFxDissolve = 13, kBiFxWipe = 14, kBiFxZoom = 15, kBiTransition = 411;
 constexpr WORD kFxSpeedSlow = 72;            // the keyword `slow` (normal and fast: transition.h)
-constexpr WORD kRgbFillProperty = 0x4175;    // a colour property: its values convert as destinations do
 
 FxSettings g_fx;
 // The picture of the page shown before the change (while an effect waits).
@@ -83,7 +83,7 @@ bool destinationOf(PLCONTEXT* ctx, VALUE v, Destination* out) {
   ql::script::PropertyInfo p;
   std::string why;
   ql::script::SetterArg arg;
-  if (!ql::script::propertyById(kRgbFillProperty, &p, &why) || !ql::script::toSetterArg(ctx, p, v, &arg)) return false;
+  if (!ql::script::propertyById(GOPROP_RGBFILL, &p, &why) || !ql::script::toSetterArg(ctx, p, v, &arg)) return false;
   out->colour = true;
   out->rgb = static_cast<DWORD>(arg.a) & 0xFFFFFF;
   return true;

@@ -11,13 +11,15 @@
 #include "reader/viewer_window.h"
 #include "store/booklist.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kPropAutoShow = 0x40DC, kPropHideOnDeactivate = 0x40DD, kPropVisible = 0x4035;
-constexpr WORD kMsgVisitViewers = 0x3086;
+constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE,
+               kPropVisible = GOPROP_VISIBLE;
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
 constexpr CDBSTATUS kStatusNoLayer = 31;
 
@@ -52,7 +54,7 @@ void VIEWERAUTOSHOWALL(void) {
   if (!m || m->vBook == ql::reader::kNullRef) return;
   g_autoShown.clear();
   DWORD ignored = 0;
-  VLCDBSENDVALUE(&ignored, m->vBook, kMsgVisitViewers, reinterpret_cast<OBJARG>(&ENUMWINSFOROPEN), 0);
+  VLCDBSENDVALUE(&ignored, m->vBook, GOMSG_VISITMEMBERS, reinterpret_cast<OBJARG>(&ENUMWINSFOROPEN), 0);
   const std::vector<DWORD> ids = g_autoShown;
   g_autoShown.clear();
   const WORD entry = LOWORD(m->vBook);

@@ -11,11 +11,11 @@
 #include "reader/menubar.h"
 #include "reader/shell.h"
 #include "reader/viewer_window.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kPropMenuBar = 0x4168;
-constexpr WORD kMsgIcon = 0x3072;
 constexpr WORD kIdReaderIcon = 43;
 
 // The main window's icon, shown by the host window too: the book's own,
@@ -33,7 +33,7 @@ WORD menuBarOf(VALUE viewer) {
   BYTE quiet = s.fErrQuiet;
   s.fErrQuiet = 1;
   DWORD words = 0;
-  VLCDBGETVALUE(&words, viewer, kPropMenuBar, 0, 0);
+  VLCDBGETVALUE(&words, viewer, GOPROP_MENUBAR, 0, 0);
   s.fErrQuiet = quiet;
   return LOWORD(words);
 }
@@ -74,7 +74,7 @@ BOOL VIEWERLOADICON(VIEWERREC* r) {
     ql::reader::Shell& s = ql::reader::shell();
     BYTE quiet = s.fErrQuiet;
     s.fErrQuiet = 1;
-    VLCDBSENDVALUE(&icon, r->vViewer, kMsgIcon, 0, 0);
+    VLCDBSENDVALUE(&icon, r->vViewer, GOMSG_VIEWERICON, 0, 0);
     s.fErrQuiet = quiet;
   }
   HICON old = r->hIcon;

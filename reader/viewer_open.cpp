@@ -15,7 +15,9 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "script/executor.h"
 #include "store/objref.h"
@@ -26,8 +28,6 @@ namespace {
 
 constexpr WORD kIdNoMemory = 4015;
 constexpr WORD kKindChild = 1;
-constexpr WORD kPropIdNumber = 0x4015, kPropDefaultPage = 0x40D9;
-constexpr WORD kMsgIcon = 0x3072;
 constexpr WORD kViewerType = 38;
 constexpr WORD kGraphicRefKind = 28;
 constexpr BYTE kImageModelDefault = 2;
@@ -121,7 +121,7 @@ LRESULT onCreate(HWND hwnd, LPARAM lParam) {
   HWND hs = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_CLIPSIBLINGS | SBS_HORZ, -1, rc.bottom - barH + 1,
                          rc.right - bar + 2, barH, hwnd, kIdViewerHScroll, s.hInstApp, nullptr);
   DWORD id = 0;
-  VLCDBGETVALUE(&id, p->viewer, kPropIdNumber, 0, 0);
+  VLCDBGETVALUE(&id, p->viewer, GOPROP_IDNUMBER, 0, 0);
   CDBSTATUS st = 0;
   if (!client || !vs || !hs || !CDBREGISTERINSTWINDOW(&st, p->client, client, r->vViewer)) {
     APPMESSAGEBOX(kIdNoMemory, MB_ICONEXCLAMATION);
@@ -210,7 +210,7 @@ DWORD VIEWERSTARTPAGE(VALUE viewer, CDBHANDLE) {
   ql::reader::Shell& s = ql::reader::shell();
   BYTE wasQuiet = s.fErrQuiet;
   s.fErrQuiet = 1;
-  VLCDBGETVALUE(nullptr, ref, kPropDefaultPage, reinterpret_cast<OBJARG>(text), sizeof text);
+  VLCDBGETVALUE(nullptr, ref, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>(text), sizeof text);
   s.fErrQuiet = wasQuiet;
   DWORD page = ql::reader::kNullRef;
   if (text[0]) {
@@ -357,20 +357,20 @@ BOOL VIEWERCOMMAND(HWND* out, VALUE viewer, WORD operation, HWND window, WORD co
       if (!cur || cur->vBook == ql::reader::kNullRef) return FALSE;
       CDBSTATUS st = 0;
       DWORD id = 0;
-      if (!VLCDBSENDVALUE(&id, cur->vBook, 0x3009, kViewerType, 0) || !id) return FALSE;
+      if (!VLCDBSENDVALUE(&id, cur->vBook, GOMSG_ADDMEMBER, kViewerType, 0) || !id) return FALSE;
       WORD entry = LOWORD(cur->vBook);
       DWORD ref = CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYID, static_cast<OBJARG>(id));
       if (ref == CDBREF_NULL) return FALSE;
       char name[130] = {};
-      VLCDBGETVALUE(nullptr, cur->vPage, 0x401B, reinterpret_cast<OBJARG>(name), sizeof name);
-      if (name[0]) VLCDBSETVALUE(ref, kPropDefaultPage, reinterpret_cast<OBJARG>(name), 0);
+      VLCDBGETVALUE(nullptr, cur->vPage, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name);
+      if (name[0]) VLCDBSETVALUE(ref, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>(name), 0);
       if (viewer && viewer != ql::reader::kEmpty) {
         const char* p = nullptr;
         DWORD n = 0;
         VALUE v = viewer;
         if (ql::value::stringView(ctx(), v, &p, &n) && n) {
           std::string text(p, n);
-          VLCDBSETVALUE(ref, 0x401B, reinterpret_cast<OBJARG>(text.c_str()), 0);
+          VLCDBSETVALUE(ref, GOPROP_NAME, reinterpret_cast<OBJARG>(text.c_str()), 0);
         }
       }
       CDBDEREFVALUE(ref);

@@ -19,6 +19,7 @@
 #include "render/viewer_class.h"
 #include "script/executor.h"
 #include "script/shell_hooks.h"
+#include "store/propids.h"
 #include "values/list.h"
 #include "store/objref.h"
 #include "values/value.h"
@@ -27,12 +28,30 @@ namespace {
 
 // Window properties of a viewer.
 enum : WORD {
-  VP_BOUNDS = 0x4004, VP_CAPTION = 0x4005, VP_POSITION = 0x4022, VP_SIZE = 0x4027, VP_VISIBLE = 0x4035,
-  VP_ENABLED = 0x4096, VP_WINDOWHANDLE = 0x40D8, VP_PARENTHANDLE = 0x40DE, VP_STATE = 0x40E2, VP_TYPE = 0x40E3,
-  VP_CLIENTHANDLE = 0x4124, VP_ISOPEN = 0x4127, VP_MODAL = 0x4136, VP_CLIENTSIZE = 0x41C8, VP_ONBACKGROUND = 0x41C9,
-  VP_MAGNIFICATION = 0x41FF, VP_MOUSEPOSITION = 0x4200, VP_RULERS = 0x4201, VP_LOCKSCREEN = 0x4204,
-  VP_TILEORDER = 0x4208, VP_PAGESCROLL = 0x4209, VP_CURRENTPAGE = 0x40D7, VP_PARENTWINDOW = 0x4211,
-  VP_FOCUS = 0x4046,
+  VP_BOUNDS = GOPROP_BOUNDS,
+  VP_CAPTION = GOPROP_CAPTION,
+  VP_POSITION = GOPROP_POSITION,
+  VP_SIZE = GOPROP_SIZE,
+  VP_VISIBLE = GOPROP_VISIBLE,
+  VP_ENABLED = GOPROP_ENABLED,
+  VP_WINDOWHANDLE = GOPROP_WINDOWHANDLE,
+  VP_PARENTHANDLE = GOPROP_PARENTHANDLE,
+  VP_STATE = GOPROP_STATE,
+  VP_TYPE = GOPROP_VIEWERTYPE,
+  VP_CLIENTHANDLE = GOPROP_CLIENTHANDLE,
+  VP_ISOPEN = GOPROP_ISOPEN,
+  VP_MODAL = 0x4136,
+  VP_CLIENTSIZE = GOPROP_CLIENTSIZE,
+  VP_ONBACKGROUND = GOPROP_ONBACKGROUND,
+  VP_MAGNIFICATION = GOPROP_MAGNIFICATION,
+  VP_MOUSEPOSITION = GOPROP_MOUSEPOSITION,
+  VP_RULERS = GOPROP_RULERS,
+  VP_LOCKSCREEN = GOPROP_LOCKSCREEN,
+  VP_TILEORDER = GOPROP_TILEORDER,
+  VP_PAGESCROLL = GOPROP_PAGESCROLL,
+  VP_CURRENTPAGE = GOPROP_CURRENTPAGE,
+  VP_PARENTWINDOW = GOPROP_PARENTWINDOW,
+  VP_FOCUS = GOPROP_FOCUS,
 };
 constexpr WORD kErrNotObject = 8151;
 constexpr WORD kErrNotAvailable = 8017;
@@ -189,7 +208,7 @@ BOOL showModal(VIEWERREC* r, WORD how) {
 // `storedimages` of a page or background, in the text protocol: the text
 // into the buffer when it fits, its length with the zero as the answer
 // (status 18 when the buffer is too small).
-constexpr WORD kPropStoredImages = 0x4029, kLayerRefKind = 27;
+constexpr WORD kPropStoredImages = GOPROP_STOREDIMAGES, kLayerRefKind = 27;
 constexpr CDBSTATUS kStatusBufferSmall = 18;
 BOOL storedImagesGet(CDBSTATUS* st, DWORD ref, OBJARG a, OBJARG b, DWORD* result) {
   *st = 0;

@@ -10,6 +10,7 @@
 #include "reader/statusbar.h"
 #include "reader/viewer_window.h"
 #include "store/objref.h"
+#include "store/propids.h"
 #include "values/value.h"
 
 namespace {
@@ -22,9 +23,6 @@ constexpr WORD kStateMinimisedKeep = 3;
 constexpr WORD kSizeGiven = 0, kSizeDefault = 1, kSizePage = 3;
 constexpr WORD kPosGiven = 0, kPosCascade = 1, kPosFit = 2;
 constexpr WORD kMsgStateChanged = 261;
-constexpr WORD kPropBounds = 0x4004;
-constexpr WORD kPropPageSize = 0x4027, kPropCenterClient = 0x419F, kPropStyle = 0x40E1;
-constexpr WORD kPropBorder = 0x4003, kPropCaptionBar = 0x41FD;
 constexpr DWORD kKeptStyleBits = 0x3F300000;  // visible, disabled, clipping, minimised, maximised, scroll bars
 
 // Style bits of the settings, one row per part and value.
@@ -169,13 +167,13 @@ void VIEWERMAKESTYLES(DWORD* style, DWORD* exStyle, WORD styleFlags, WORD kind, 
 
 void VIEWERAPPLYSTYLE(HWND frame, VIEWERREC* r, WORD property, WORD value) {
   if (!r || !frame) return;
-  if (property == kPropBorder) r->wBorderStyle = value;
-  if (property == kPropCaptionBar) r->wCaptionBar = value;
-  if (property == kPropStyle) {
+  if (property == GOPROP_BORDERSTYLE) r->wBorderStyle = value;
+  if (property == GOPROP_CAPTIONBAR) r->wCaptionBar = value;
+  if (property == GOPROP_STYLE) {
     r->wStyleFlags = value;
   } else {
     DWORD st = 0;
-    if (r->vViewer != ql::reader::kNullRef && VLCDBGETVALUE(&st, r->vViewer, kPropStyle, 0, 0))
+    if (r->vViewer != ql::reader::kNullRef && VLCDBGETVALUE(&st, r->vViewer, GOPROP_STYLE, 0, 0))
       r->wStyleFlags = LOWORD(st);
   }
   const WORD oldBars = r->fScrollBars;
@@ -205,12 +203,12 @@ void VIEWERPAGESIZE(DWORD page, int* width, int* height) {
   ql::reader::Shell& s = ql::reader::shell();
   BYTE quiet = s.fErrQuiet;
   s.fErrQuiet = 1;
-  bool ok = page != ql::reader::kNullRef && VLCDBGETVALUE(&size, page, kPropPageSize, 0, 0) && size;
+  bool ok = page != ql::reader::kNullRef && VLCDBGETVALUE(&size, page, GOPROP_SIZE, 0, 0) && size;
   if (!ok) {
     CDBSTATUS st = 0;
     DWORD bk = CDBPARENTVALUE(&st, page);
     if (bk != CDBREF_NULL) {
-      ok = VLCDBGETVALUE(&size, bk, kPropPageSize, 0, 0) && size;
+      ok = VLCDBGETVALUE(&size, bk, GOPROP_SIZE, 0, 0) && size;
       CDBDEREFVALUE(bk);
     }
   }
@@ -220,7 +218,7 @@ void VIEWERPAGESIZE(DWORD page, int* width, int* height) {
     DWORD book = CDBBOOKOFVALUE(&st, page);
     BYTE rect[8] = {};
     if (book != CDBREF_NULL) {
-      if (VLCDBGETVALUE(nullptr, book, kPropBounds, reinterpret_cast<OBJARG>(rect), sizeof rect))
+      if (VLCDBGETVALUE(nullptr, book, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(rect), sizeof rect))
         size = MAKELONG(ql::load16(rect + 4) - ql::load16(rect), ql::load16(rect + 6) - ql::load16(rect + 2));
       CDBDEREFVALUE(book);
     }
@@ -382,7 +380,7 @@ void VIEWERRECALCLAYOUT(VIEWERREC* r) {
     ql::reader::Shell& sh = ql::reader::shell();
     BYTE quiet = sh.fErrQuiet;
     sh.fErrQuiet = 1;
-    VLCDBGETVALUE(&center, r->vViewer, kPropCenterClient, 0, 0);
+    VLCDBGETVALUE(&center, r->vViewer, GOPROP_CENTERCLIENT, 0, 0);
     sh.fErrQuiet = quiet;
   }
   if (center) {

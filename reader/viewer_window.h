@@ -11,6 +11,7 @@
 
 #include "platform/user.h"
 #include "reader/viewer.h"
+#include "store/msgids.h"
 
 // Rectangles, points and sizes of the window layer hold 16-bit numbers.
 inline RECT mkRect(long l, long t, long r, long b) {
@@ -48,7 +49,7 @@ enum : WORD {
   VSB_AUTHORBAR = 26, VSB_FRAMESTYLE = 28, VSB_MATCOLOR = 30, VSB_SIZEMODE = 34, VSB_WIDTH = 36, VSB_HEIGHT = 38,
   VSB_POSMODE = 40, VSB_LEFT = 42, VSB_TOP = 44, VSB_CAPTION = 46, VSB_CAPTIONSIZE = 50, VSB_BYTES = 52,
 };
-constexpr WORD kViewerMsgSettings = 0x3127;
+constexpr WORD kViewerMsgSettings = GOMSG_VIEWERSETTINGS;
 
 extern "C" {
 // ---- records and windows ----------------------------------------------------------------

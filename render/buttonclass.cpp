@@ -26,6 +26,8 @@
 #include "render/resdata.h"
 #include "render/shapes.h"
 #include "store/bookfont.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store/script.h"
 
@@ -35,7 +37,12 @@ namespace {
 constexpr WORD kMaxCaption = 4095;
 
 // Messages of the class.
-enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025, M_HASGRAPHIC = 0x312E };
+enum : WORD {
+  M_GRAPHICS = GOMSG_BINDGDI,
+  M_UNLOCK = GOMSG_RELEASEGDI,
+  M_FOCUS = GOMSG_FOCUS,
+  M_HASGRAPHIC = GOMSG_BROADCAST
+};
 
 // Border-style keywords (the language's keyword numbers) and the styles they
 // select, in the order they are searched; the words descriptions use.

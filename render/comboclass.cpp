@@ -21,16 +21,25 @@
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/bookfont.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "store/script.h"
 
 namespace ql::render::combo {
 namespace {
 
 // Messages and properties of the class.
-enum : WORD { M_GRAPHICS = 0x3012, M_UNLOCK = 0x3014, M_FOCUS = 0x3025 };
+enum : WORD { M_GRAPHICS = GOMSG_BINDGDI, M_UNLOCK = GOMSG_RELEASEGDI, M_FOCUS = GOMSG_FOCUS };
 enum : WORD {
-  P_EXCLUDETAB = 0x400B, P_TEXT = 0x402E, P_EDITABLE = 0x407F, P_ENABLED = 0x4096, P_SELECTED = 0x416A,
-  P_SCROLLABLE = 0x416B, P_SORTED = 0x416C, P_ITEMS = 0x416D, P_LINECOUNT = 0x416E,
+  P_EXCLUDETAB = GOPROP_EXCLUDETAB,
+  P_TEXT = GOPROP_TEXT,
+  P_EDITABLE = GOPROP_EDITABLE,
+  P_ENABLED = GOPROP_ENABLED,
+  P_SELECTED = GOPROP_SELECTEDITEM,
+  P_SCROLLABLE = GOPROP_SCROLLABLE,
+  P_SORTED = GOPROP_SORTITEMS,
+  P_ITEMS = GOPROP_DROPDOWNITEMS,
+  P_LINECOUNT = GOPROP_LINECOUNT,
 };
 constexpr WORD kMaxLines = 100;
 constexpr WORD kDamageLayerWhole = 0x20;  // IMDAMAGEOBJECTRECT: the layer under the rectangle

@@ -185,10 +185,10 @@ bool deleteObject(CDBSTATUS* st, void* object, std::vector<WORD>& inProgress) {
     refreshGroupBounds(base + owner);
     // A damaged book may list a group's member in the drawing order too.
     CDBSTATUS ls = 0;
-    OBJMSGNEAR(&ls, layer, CDBMSG_POSITIONOF, off, 0);
-    if (!ls) OBJMSGNEAR(&ls, layer, CDBMSG_REMOVEOBJECT, off, 0);
+    OBJMSGNEAR(&ls, layer, GOMSG_GETLAYER, off, 0);
+    if (!ls) OBJMSGNEAR(&ls, layer, GOMSG_REMOVEENTRY, off, 0);
   } else {
-    OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, off, 0);
+    OBJMSGNEAR(st, layer, GOMSG_REMOVEENTRY, off, 0);
     if (*st == kNotListed) {
       // Neither in the drawing order nor in a group that holds it.
       *st = 0;
@@ -287,7 +287,7 @@ WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds
     OBJTOUCH(list);
   }
   const DWORD savedId = ql::load32(list + 4);
-  const OBJID id = OBJMSGNEAR(st, layer, CDBMSG_NEXTID, 0, 0);
+  const OBJID id = OBJMSGNEAR(st, layer, GOMSG_NEWID, 0, 0);
   if (*st) return 0;
   const GRAPHICCLASSROW* row = graphicClassRow(type);
   const WORD off = GRAPHICALLOC(st, layer, containerOff, MAKELONG(row->size, type));
@@ -329,7 +329,7 @@ WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds
     }
     refreshGroupBounds(container);
   } else {
-    OBJMSGNEAR(st, layer, CDBMSG_INSERTOBJECT, kAppend, off);
+    OBJMSGNEAR(st, layer, GOMSG_ADDENTRY, kAppend, off);
     if (*st) return discard(*st);
   }
   OBJTOUCH(base + off);

@@ -8,6 +8,7 @@
 #include "store/layer.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/propids.h"
 
 namespace ql::render {
 namespace {
@@ -24,7 +25,7 @@ void* layerObject(WORD book, OBJID id, BOOL page) {
 }
 
 DWORD getSize(CDBSTATUS* st, void* object) {
-  DWORD r = OBJEXPORTMSGNEAR(st, object, 0x4027, 0, 0, OBJMODE_GET);
+  DWORD r = OBJEXPORTMSGNEAR(st, object, GOPROP_SIZE, 0, 0, OBJMODE_GET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   return r;
 }

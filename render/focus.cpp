@@ -24,6 +24,7 @@
 #include "store/client.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
 #include "store/rebuild.h"
 
@@ -187,7 +188,7 @@ void clearFocus(WORD instance) {
   records().erase(it);
   void* object = recordAt(layerOf(instance, old.place.layer), old.place.offset);
   if (object && fileOf(object) == old.file) {
-    tell(object, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(old.state, old.state));
+    tell(object, GOMSG_FOCUS, FOCUSMODE_LOSE, MAKELONG(old.state, old.state));
     showRing(instance, object, false);
   }
   notifyCaret(instance);
@@ -207,19 +208,19 @@ void moveFocus(WORD instance, const FocusPlace& to, WORD state) {
     const WORD old = it->second.state;
     if (old == state) return;
     it->second.state = state;
-    tell(object, FOCUSMSG_CHANGE, FOCUSMODE_STATE, MAKELONG(old, state));
+    tell(object, GOMSG_FOCUS, FOCUSMODE_STATE, MAKELONG(old, state));
     return;
   }
   if (it != records().end()) {
     const FocusRecord was = it->second;
     records().erase(it);
     if (void* prev = recordAt(layerOf(instance, was.place.layer), was.place.offset)) {
-      tell(prev, FOCUSMSG_CHANGE, FOCUSMODE_LOSE, MAKELONG(was.state, was.state));
+      tell(prev, GOMSG_FOCUS, FOCUSMODE_LOSE, MAKELONG(was.state, was.state));
       showRing(instance, prev, false);
     }
   }
   records()[instance] = FocusRecord{to, type, state, fileOf(object)};
-  tell(object, FOCUSMSG_CHANGE, FOCUSMODE_GAIN, MAKELONG(state, state));
+  tell(object, GOMSG_FOCUS, FOCUSMODE_GAIN, MAKELONG(state, state));
   showRing(instance, object, true);
 }
 

@@ -39,7 +39,6 @@ enum : WORD {
 // Notifications and statuses of the focus.
 enum : WORD { FOCUS_NOTIFY_INFO = 49, FOCUS_NOTIFY_CARET = 43, FOCUS_NOTIFY_RING = 54 };
 enum : BYTE { FOCUS_ST_NOFOCUS = 108, FOCUS_ST_NOTFOUND = 66, FOCUS_ST_NOINSTANCE = 29, FOCUS_ST_REFUSED = 54 };
-enum : WORD { FOCUSMSG_CHANGE = 0x3025 };
 // Modes of message 0x3025 (the low word of its first argument).
 enum : WORD { FOCUSMODE_LOSE = 0, FOCUSMODE_GAIN = 1, FOCUSMODE_STATE = 2, FOCUSMODE_REFRESH = 3 };
 

@@ -13,10 +13,16 @@
 #include "platform/types.h"
 #include "store/bookfont.h"
 #include "store/dispatch.h"
+#include "store/propids.h"
 
 namespace ql::render::fontprops {
 
-enum : WORD { P_FONTFACE = 0x400E, P_FONTSIZE = 0x400F, P_FONTSTYLE = 0x4010, P_FONTANDCOLOUR = 0x4047 };
+enum : WORD {
+  P_FONTFACE = GOPROP_FONTFACE,
+  P_FONTSIZE = GOPROP_FONTSIZE,
+  P_FONTSTYLE = GOPROP_FONTSTYLE,
+  P_FONTANDCOLOUR = GOPROP_FONTANDCOLOUR
+};
 
 // True for the four identifiers.
 bool isFontProperty(WORD id);

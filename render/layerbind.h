@@ -18,6 +18,7 @@
 
 #include "platform/gdi.h"
 #include "platform/types.h"
+#include "store/msgids.h"
 #include "store/status.h"
 
 enum : WORD { BIND_TAKE = 0x0002, BIND_FORGET = 0x0004 };
@@ -28,7 +29,6 @@ struct BINDGDIREC {
   WORD bookEntry;
   WORD binding;
 };
-enum : WORD { GOMSG_BINDGDI = 0x3012, GOMSG_RELEASEGDI = 0x3014 };
 
 extern "C" {
 BOOL OBJBINDGDI(CDBSTATUS* st, WORD binding, void* object, WORD flags);

@@ -10,13 +10,15 @@
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/named.h"
+#include "store/propids.h"
 #include "store/script.h"
 
 namespace ql::render {
 namespace {
 
 constexpr BYTE kBadArg = 54, kBadObject = 6;
-constexpr WORD kUserValue = 0x4057, kUserValueToo = 0x4067, kUserNames = 0x4058;
+constexpr WORD kUserValue = GOPROP_USERPROPVALUE, kUserValueToo = GOPROP_USERPROPVALUE2,
+               kUserNames = GOPROP_USERPROPSIZE;
 
 // The user-property table of a record, 0 when it has none or its link is damaged.
 WORD tableOf(const GraphicObjectView& v) {

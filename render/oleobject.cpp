@@ -26,14 +26,16 @@
 #include "render/shapes.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 #include <vector>
 
 namespace ql::render::ole {
 namespace {
 
-constexpr WORD kPropUpdateType = 0x4128, kPropUpToDate = 0x4129, kPropReference = 0x412A,
-               kPropInserted = 0x41CB, kPropLinkState = 0x41D0, kPropAction = 0x41E1;
+constexpr WORD kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE, kPropReference = GOPROP_REFERENCE,
+               kPropInserted = GOPROP_OLEINSERTED, kPropLinkState = GOPROP_OLELINKSTATE, kPropAction = GOPROP_ACTION;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kLinkStateUnusable = 3;
 constexpr BYTE kInserted = 0x08;  // option bit: the object came from Insert Object
@@ -343,9 +345,9 @@ void OLEENUMOBJECTS(void* layer, OLEENUMPROC proc, BOOL layerFlag, void* arg) {
     }
   };
   CDBSTATUS st = 0;
-  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0));
+  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0));
   for (WORD i = 0; !st && i < n; ++i) {
-    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_FINDOBJECT, 0, i));
+    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_FINDOBJECT, 0, i));
     CDBSTATUS ls = 0;
     if (!st && off && OBJNEARSIZE(&ls, layer, off) && !ls) walk(base + off, 0);
   }

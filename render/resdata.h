@@ -25,7 +25,7 @@ class LockedResource {
     const OBJID id = RESMGRGETRESOURCEID(&st, file, kind, static_cast<WORD>(stored - 1));
     void* object = id ? OBJLOCK(&st, file, id) : nullptr;
     if (!object) return;
-    copy_ = static_cast<HGLOBAL>(OBJMSGNEAR(&st, object, RESMSG_COPYDATA, 0, 0));
+    copy_ = static_cast<HGLOBAL>(OBJMSGNEAR(&st, object, GOMSG_RESCOPYDATA, 0, 0));
     CDBSTATUS us = 0;
     OBJUNLOCK(&us, object);
     if (!copy_) return;

@@ -189,7 +189,7 @@ DWORD cmdRemoveQuiet(CDBSTATUS* st, Ctx& c) {
 }
 WORD byId(Ctx& c) {
   CDBSTATUS st = 0;
-  return static_cast<WORD>(OBJMSGNEAR(&st, c.layer, CDBMSG_FINDOBJECT, 1, static_cast<OBJARG>(c.flags)));
+  return static_cast<WORD>(OBJMSGNEAR(&st, c.layer, GOMSG_FINDOBJECT, 1, static_cast<OBJARG>(c.flags)));
 }
 DWORD cmdAddId(CDBSTATUS* st, Ctx& c) {
   const WORD off = byId(c);
@@ -254,7 +254,7 @@ DWORD cmdGroup(CDBSTATUS* st, Ctx& c) {
   const std::vector<WORD> objects = selectedInOrder(c.instance, c.layer);
   if (objects.size() < 2) return *st = SEL_ST_NONE, 0;
   std::vector<BYTE> block = selectionBlock(objects);
-  tell(st, c.layer, CDBMSG_GROUP, reinterpret_cast<OBJARG>(block.data()), clientStateOfInstance(c.instance));
+  tell(st, c.layer, GOMSG_GROUP, reinterpret_cast<OBJARG>(block.data()), clientStateOfInstance(c.instance));
   if (*st) return 0;
   // The new group holds the first object: it becomes the selection.
   const WORD group = GraphicObjectView::of(recordIn(c.layer, objects[0])).parent();
@@ -269,7 +269,7 @@ DWORD cmdUngroup(CDBSTATUS* st, Ctx& c) {
   const WORD offsetOfGroup = selectionFor(c.instance).objects[0];
   std::vector<BYTE> block = selectionBlock(selectionFor(c.instance).objects);
   selectionFor(c.instance) = Selection{};
-  tell(st, c.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block.data()), clientStateOfInstance(c.instance));
+  tell(st, c.layer, GOMSG_UNGROUP, reinterpret_cast<OBJARG>(block.data()), clientStateOfInstance(c.instance));
   if (*st) return 0;
   // The group taken apart lives on in the log's entry; without one it goes now.
   if (!undoKeeps(c.instance, offsetOfGroup, UNDOOP_UNGROUPED)) {
@@ -290,7 +290,7 @@ DWORD cmdOrder(CDBSTATUS* st, Ctx& c) {
   // forward or backward from the one that leads the way.
   if (mode == CDBORDER_BACK || mode == CDBORDER_FORWARD) std::reverse(objects.begin(), objects.end());
   for (WORD off : objects) {
-    tell(st, c.layer, CDBMSG_REORDER, static_cast<OBJARG>(MAKELONG(0, off)), mode);
+    tell(st, c.layer, GOMSG_REORDER, static_cast<OBJARG>(MAKELONG(0, off)), mode);
     if (*st) break;
   }
   UNDOCLEAR(c.instance);
@@ -499,9 +499,9 @@ std::vector<WORD> drawingOrder(void* layer) {
   std::vector<WORD> out;
   if (!layer) return out;
   CDBSTATUS st = 0;
-  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0));
+  const WORD n = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0));
   for (WORD i = 0; !st && i < n; ++i) {
-    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_FINDOBJECT, 0, i));
+    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_FINDOBJECT, 0, i));
     if (!st && recordIn(layer, off)) out.push_back(off);
   }
   return out;
@@ -733,7 +733,7 @@ BOOL SELADD(CDBSTATUS* st, WORD instance, WORD offset, BOOL skipCheck) {
   auto at = s.objects.begin();
   for (; at != s.objects.end(); ++at) {
     CDBSTATUS os = 0;
-    if (OBJMSGNEAR(&os, layer, CDBMSG_ORDERTEST, offset, *at) && !os) break;
+    if (OBJMSGNEAR(&os, layer, GOMSG_ORDERTEST, offset, *at) && !os) break;
   }
   s.objects.insert(at, offset);
   return TRUE;

@@ -53,7 +53,7 @@ void enterMembers(BYTE* base, void* layer, WORD off, int depth) {
     GraphicObjectView mv = GraphicObjectView::of(base + m);
     if (!mv.valid()) continue;
     CDBSTATUS st = 0;
-    const OBJID id = OBJMSGNEAR(&st, layer, CDBMSG_NEXTID, 0, 0);
+    const OBJID id = OBJMSGNEAR(&st, layer, GOMSG_NEWID, 0, 0);
     if (st || !id) continue;
     mv.setDword(head::kId, id);
     CDBADDMEMBER(&st, m, id, layer, 1);
@@ -79,7 +79,7 @@ std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLO
   GlobalFree(list);
   BYTE* base = baseOf(layer);
   for (size_t i = 0; i < offsets.size(); ++i) {
-    OBJMSGNEAR(st, layer, CDBMSG_INSERTOBJECT, kAppend, offsets[i]);
+    OBJMSGNEAR(st, layer, GOMSG_ADDENTRY, kAppend, offsets[i]);
     if (*st) {
       // The ones entered go again; the rest were never entered.
       const CDBSTATUS keep = *st;

@@ -21,6 +21,7 @@
 #include "render/undo.h"
 #include "render/undo_internal.h"
 #include "render/viewer_class.h"
+#include "store/propids.h"
 
 namespace ql::render::sel {
 namespace {
@@ -31,9 +32,14 @@ constexpr BYTE kNumber = 1, kText = 2;
 constexpr WORD kMaxText = 4096;
 // The frame's settings that travel: its caption, default page, border and
 // window styles, sizes, places, states, colours and bars.
-constexpr WORD kCarried[] = {0x4003, 0x4005, 0x40D9, 0x40DB, 0x40DC, 0x40DD, 0x40DF, 0x40E0, 0x40E1, 0x40E4,
-                             0x40E6, 0x4130, 0x4131, 0x4132, 0x4135, 0x413B, 0x419F, 0x41A0, 0x41A1, 0x41A2,
-                             0x41A3, 0x41E2, 0x41E5, 0x41F9, 0x41FB, 0x41FC, 0x41FD};
+constexpr WORD kCarried[] = {
+    GOPROP_BORDERSTYLE,     GOPROP_CAPTION,          GOPROP_DEFAULTPAGE,  GOPROP_TILE,
+    GOPROP_AUTOSHOW,        GOPROP_HIDEONDEACTIVATE, GOPROP_MAXIMUMSIZE,  GOPROP_MINIMUMSIZE,
+    GOPROP_STYLE,           GOPROP_DEFAULTTYPE,      GOPROP_MATCOLOR,     GOPROP_DEFAULTCLIENTSIZE,
+    GOPROP_SIZEMODE,        GOPROP_REVERTFOCUS,      GOPROP_ALWAYSONTOP,  GOPROP_ALWAYSREADER,
+    GOPROP_CENTERCLIENT,    GOPROP_DEFAULTPOSITION,  GOPROP_POSITIONMODE, GOPROP_DEFAULTSTATE,
+    GOPROP_AUTOSIZE,        GOPROP_USEWINDOWSCOLORS, GOPROP_AUTOCLOSE,    GOPROP_IMAGEBUFFERS,
+    GOPROP_AUTHORSTATUSBAR, GOPROP_READERSTATUSBAR,  GOPROP_CAPTIONBAR};
 
 bool carried(WORD id) {
   for (WORD c : kCarried)

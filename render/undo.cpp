@@ -337,7 +337,7 @@ bool takeOut(CDBSTATUS* st, Snapshot& s, void* layer) {
   for (Kept& k : s.objects) order.push_back(&k);
   for (Kept* k : order) {
     CDBSTATUS ps = 0;
-    k->position = static_cast<WORD>(OBJMSGNEAR(&ps, layer, CDBMSG_POSITIONOF, k->offset, 0));
+    k->position = static_cast<WORD>(OBJMSGNEAR(&ps, layer, GOMSG_GETLAYER, k->offset, 0));
     if (ps) return *st = UNDO_ST_GONE, false;
     k->members.clear();
     collectMembers(base, k->offset, 0, &k->members);
@@ -349,7 +349,7 @@ bool takeOut(CDBSTATUS* st, Snapshot& s, void* layer) {
     combo::comboGone(object);
     selectionObjectGone(layer, k->offset);
     damageWhole(s.instance, object, true);
-    OBJMSGNEAR(st, layer, CDBMSG_REMOVEOBJECT, k->offset, 0);
+    OBJMSGNEAR(st, layer, GOMSG_REMOVEENTRY, k->offset, 0);
     for (const auto& [m, id] : k->members) {
       focusObjectGone(base + m);
       CDBREMOVEMEMBER(id, layer, nullptr);
@@ -368,7 +368,7 @@ bool putBack(CDBSTATUS* st, Snapshot& s, void* layer) {
   for (Kept& k : s.objects) order.push_back(&k);
   std::sort(order.begin(), order.end(), [](const Kept* a, const Kept* b) { return a->position < b->position; });
   for (Kept* k : order) {
-    OBJMSGNEAR(st, layer, CDBMSG_INSERTOBJECT, k->position, k->offset);
+    OBJMSGNEAR(st, layer, GOMSG_ADDENTRY, k->position, k->offset);
     if (*st) return false;
     for (const auto& [m, id] : k->members) CDBADDMEMBER(st, m, id, layer, 0);
     *st = 0;
@@ -432,7 +432,7 @@ Snapshot::~Snapshot() {
     uint8_t* p = l ? objectAt(l, k.offset, k.type, k.id) : nullptr;
     // Only an object out of the drawing order is one this entry keeps.
     CDBSTATUS ps = 0;
-    if (!p || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, k.offset, 0), ps == 0)) continue;
+    if (!p || (OBJMSGNEAR(&ps, l, GOMSG_GETLAYER, k.offset, 0), ps == 0)) continue;
     CDBSTATUS st = 0;
     GRAPHICDELETE(&st, p);
   }

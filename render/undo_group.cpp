@@ -44,7 +44,7 @@ struct KeptGroup {
     CDBSTATUS ps = 0;
     // Only a group out of the drawing order is one this entry keeps; its
     // members no longer name it, so its teardown frees only itself.
-    if (!g || (OBJMSGNEAR(&ps, l, CDBMSG_POSITIONOF, offset, 0), ps == 0)) return;
+    if (!g || (OBJMSGNEAR(&ps, l, GOMSG_GETLAYER, offset, 0), ps == 0)) return;
     CDBSTATUS st = 0;
     GRAPHICDELETE(&st, g);
   }
@@ -112,7 +112,7 @@ bool undoGrouped(CDBSTATUS* st, const Replay& r, Entry& e) {
   const WORD block[] = {1, e.object};
   const CDBINSTANCE* in = ql::store::instanceOf(r.instance);
   *st = 0;
-  OBJMSGNEAR(st, r.layer, CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(block), in ? in->hClientState : 0);
+  OBJMSGNEAR(st, r.layer, GOMSG_UNGROUP, reinterpret_cast<OBJARG>(block), in ? in->hClientState : 0);
   return *st == 0;
 }
 

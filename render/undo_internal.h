@@ -15,6 +15,8 @@
 #include "render/group.h"
 #include "render/propids.h"
 #include "render/undo.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "store/script.h"
 
 namespace ql::render::undolog {
@@ -22,20 +24,28 @@ namespace ql::render::undolog {
 constexpr int kBackground = 0, kPage = 1;
 constexpr BYTE kRedo = 0x01, kReplaying = 0x02, kOnBackground = 0x04;
 constexpr WORD kBoundsBytes = 8;
-constexpr WORD kCaption = 0x4005, kCaptionText = 0x405A;  // `caption` and the caption's text
+constexpr WORD kCaption = GOPROP_CAPTION, kCaptionText = GOPROP_VIEWERCAPTION;  // `caption` and the caption's text
 // Properties of the book, background and page with entries of their own.
-constexpr WORD kCaptionShown = 0x4006, kFillColour = 0x400D, kPattern = 0x4021, kSize = 0x4027,
-               kStoreImage = 0x402A, kStrokeColour = 0x402B, kHotwordStyle = 0x4077, kSaveOnClose = 0x4133,
-               kSolidColours = 0x41B2;
+constexpr WORD kCaptionShown = GOPROP_CAPTIONSHOWN, kFillColour = GOPROP_FILLCOLOR, kPattern = GOPROP_PATTERN,
+               kSize = GOPROP_SIZE, kStoreImage = GOPROP_STOREIMAGE, kStrokeColour = GOPROP_STROKECOLOR,
+               kHotwordStyle = GOPROP_HOTWORDSTYLE, kSaveOnClose = GOPROP_SAVEONCLOSE,
+               kSolidColours = GOPROP_SOLIDCOLORSENABLED;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
 constexpr WORD kLineType = 14, kButtonType = 9, kFieldType = 10, kRecordFieldType = 22;
 
 // Properties of graphic objects recorded by value (operation 10).
 constexpr WORD kValueProperties[] = {
-    0x4000, 0x4002, 0x4003, 0x4007, 0x4009, 0x400A, 0x400B, 0x400C, 0x400D, 0x4013, 0x4018, 0x401A, 0x4021,
-    0x4026, 0x4028, 0x402B, 0x402C, 0x402D, 0x402F, 0x4031, 0x4035, 0x4045, 0x404A, 0x4052, 0x4059, 0x4077,
-    0x407F, 0x4096, 0x409C, 0x416A, 0x416B, 0x416C, 0x416E, 0x4175, 0x4176, 0x41A4, 0x41C7, 0x41E2,
+    GOPROP_ACTIVATED,       GOPROP_BASELINES,        GOPROP_BORDERSTYLE,   GOPROP_CHECKED,
+    GOPROP_DRAWDIRECT,      GOPROP_DRAWTEXTDIRECT,   GOPROP_EXCLUDETAB,    GOPROP_FIELDTYPE,
+    GOPROP_FILLCOLOR,       GOPROP_HIGHLIGHT,        GOPROP_INVERT,        GOPROP_LINESTYLE,
+    GOPROP_PATTERN,         GOPROP_SINGLELINE,       GOPROP_SPACING,       GOPROP_STROKECOLOR,
+    GOPROP_TABSPACING,      GOPROP_TABTYPE,          GOPROP_TEXTALIGNMENT, GOPROP_TRANSPARENT,
+    GOPROP_VISIBLE,         GOPROP_FIRSTINDENT,      GOPROP_LEFTINDENT,    GOPROP_RIGHTINDENT,
+    GOPROP_LAYER,           GOPROP_HOTWORDSTYLE,     GOPROP_EDITABLE,      GOPROP_ENABLED,
+    GOPROP_CAPTIONPOSITION, GOPROP_SELECTEDITEM,     GOPROP_SCROLLABLE,    GOPROP_SORTITEMS,
+    GOPROP_LINECOUNT,       GOPROP_RGBFILL,          GOPROP_RGBSTROKE,     GOPROP_AUTORADIOBUTTONS,
+    GOPROP_SKIPNAVIGATION,  GOPROP_USEWINDOWSCOLORS,
 };
 
 // Properties whose old value is a block of bytes, read through the getter
@@ -46,27 +56,31 @@ struct BlockProperty {
   WORD room;
   WORD setAs;
 };
-constexpr WORD kFontAndColour = 0x4047, kFontBlock = 37 + 4;  // a font description and a colour
+constexpr WORD kFontAndColour = GOPROP_FONTANDCOLOUR, kFontBlock = 37 + 4;  // a font description and a colour
 constexpr WORD kResourceRef = 10;                             // a resource reference
 // The paragraph format block of the text objects (fields, combo boxes):
 // left, right and first-line indent, a flag byte, the tab spacing, a word.
 constexpr WORD kParaFormatBlock = 11;
 constexpr BlockProperty kBlockProperties[] = {
-    {0x400E, UNDOOP_FONT, kFontBlock, kFontAndColour},   {0x400F, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {0x4010, UNDOOP_FONT, kFontBlock, kFontAndColour},   {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {0x404E, UNDOOP_BLOCK9, kParaFormatBlock, 0x404E}, {0x409D, UNDOOP_GRAPHICS, 77, 0x409D},
-    {0x41FA, UNDOOP_GRAPHIC, kResourceRef, 0x41FA},      {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
+    {GOPROP_FONTFACE, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {GOPROP_FONTSIZE, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {GOPROP_FONTSTYLE, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {GOPROP_PARAFORMAT, UNDOOP_BLOCK9, kParaFormatBlock, GOPROP_PARAFORMAT},
+    {GOPROP_BUTTONGRAPHICSRECORD, UNDOOP_GRAPHICS, 77, GOPROP_BUTTONGRAPHICSRECORD},
+    {GOPROP_GRAPHIC, UNDOOP_GRAPHIC, kResourceRef, GOPROP_GRAPHIC},
+    {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
     {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
 };
-constexpr WORD kBookTexts = 0x4051;  // the book's three texts, by slot
-constexpr WORD kTextUndo = 0x305A;   // a field undoes (0) or redoes (1) the text engine's newest step
+constexpr WORD kBookTexts = GOPROP_BOOKTEXT;    // the book's three texts, by slot
+constexpr WORD kTextUndo = GOMSG_TEXTUNDOSTEP;  // a field undoes (0) or redoes (1) the text engine's newest step
 // The codes of the text engine's steps.
 constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
 inline bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
 // Block-valued properties a field does not give the log: its pictures in
 // text are the engine's own steps.
 constexpr WORD kFieldKeepsOwnBlocks[] = {UNDOOP_GRAPHIC};
-constexpr WORD kMovePage = 0x3048;   // the book's message that moves a page
+constexpr WORD kMovePage = GOMSG_MOVEPAGE;  // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns
 // (at any depth), which leave the member table with it.

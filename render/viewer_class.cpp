@@ -14,9 +14,11 @@
 #include "store/arena.h"
 #include "store/client.h"
 #include "store/layerlist.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
 #include "store/pagelist.h"
 #include "store/named.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store/script.h"
 #include "store/objref.h"
@@ -284,39 +286,39 @@ struct Prop {
   WORD code;  // the change notification, 0 none
 };
 constexpr Prop kProps[] = {
-    {0x4003, Kind::Word, VW_BORDER, VNC_STYLE},
-    {0x4005, Kind::Text, VW_CAPTION, VNC_CAPTION},
-    {0x405A, Kind::Text, VW_CAPTION, VNC_CAPTION},  // the caption again, as buttons and the book name it
-    {0x4014, Kind::Icon, VW_ICON, 0},
-    {0x4015, Kind::Id, VW_ID, 0},
-    {0x401B, Kind::Text, VW_NAME, 0},
-    {0x4055, Kind::Zero, OBJTYPE_VIEWER, 0},
-    {0x40D9, Kind::Text, VW_DEFAULTPAGE, 0},
-    {0x40DB, Kind::Word, VW_TILE, VNC_TILE},
-    {0x40DC, Kind::Flag, VWF_AUTOSHOW, 0},
-    {0x40DD, Kind::Flag, VWF_HIDEONDEACTIVATE, 0},
-    {0x40DF, Kind::Pair, VW_MAXW, VNC_MAXSIZE},
-    {0x40E0, Kind::Pair, VW_MINW, VNC_MINSIZE},
-    {0x40E1, Kind::Word, VW_STYLE, VNC_STYLE},
-    {0x40E4, Kind::Word, VW_KIND, 0},
-    {0x40E6, Kind::Dword, VW_MATCOLOR, VNC_MATCOLOR},
-    {0x4130, Kind::Pair, VW_WIDTH, 0},
-    {0x4131, Kind::Word, VW_SIZEMODE, 0},
-    {0x4132, Kind::Flag, VWF_REVERTFOCUS, 0},
-    {0x4135, Kind::Flag, VWF_ALWAYSONTOP, VNC_ALWAYSONTOP},
-    {0x413B, Kind::Flag, VWF_ALWAYSREADER, VNC_ALWAYSREADER},
-    {0x4168, Kind::Dword, VW_MENUBAR, 0},
-    {0x419F, Kind::Flag, VWF_CENTERCLIENT, VNC_LAYOUT},
-    {0x41A0, Kind::Pair, VW_LEFT, 0},
-    {0x41A1, Kind::Word, VW_POSMODE, 0},
-    {0x41A2, Kind::Word, VW_STATE, 0},
-    {0x41A3, Kind::Flag, VWF_AUTOSIZE, 0},
-    {0x41E2, Kind::Flag, VWF_WINDOWSCOLORS, 0},
-    {0x41E5, Kind::Flag, VWF_AUTOCLOSE, VNC_AUTOCLOSE},
-    {0x41F9, Kind::Word, VW_IMAGES, VNC_IMAGEMEMORY},
-    {0x41FB, Kind::Word, VW_AUTHORBAR, VNC_AUTHORSTATUS},
-    {0x41FC, Kind::Word, VW_READERBAR, VNC_READERSTATUS},
-    {0x41FD, Kind::Word, VW_CAPTIONBAR, VNC_STYLE},
+    {GOPROP_BORDERSTYLE, Kind::Word, VW_BORDER, VNC_STYLE},
+    {GOPROP_CAPTION, Kind::Text, VW_CAPTION, VNC_CAPTION},
+    {GOPROP_VIEWERCAPTION, Kind::Text, VW_CAPTION, VNC_CAPTION},  // the caption again, as buttons and the book name it
+    {GOPROP_ICON, Kind::Icon, VW_ICON, 0},
+    {GOPROP_IDNUMBER, Kind::Id, VW_ID, 0},
+    {GOPROP_NAME, Kind::Text, VW_NAME, 0},
+    {GOPROP_TYPE, Kind::Zero, OBJTYPE_VIEWER, 0},
+    {GOPROP_DEFAULTPAGE, Kind::Text, VW_DEFAULTPAGE, 0},
+    {GOPROP_TILE, Kind::Word, VW_TILE, VNC_TILE},
+    {GOPROP_AUTOSHOW, Kind::Flag, VWF_AUTOSHOW, 0},
+    {GOPROP_HIDEONDEACTIVATE, Kind::Flag, VWF_HIDEONDEACTIVATE, 0},
+    {GOPROP_MAXIMUMSIZE, Kind::Pair, VW_MAXW, VNC_MAXSIZE},
+    {GOPROP_MINIMUMSIZE, Kind::Pair, VW_MINW, VNC_MINSIZE},
+    {GOPROP_STYLE, Kind::Word, VW_STYLE, VNC_STYLE},
+    {GOPROP_DEFAULTTYPE, Kind::Word, VW_KIND, 0},
+    {GOPROP_MATCOLOR, Kind::Dword, VW_MATCOLOR, VNC_MATCOLOR},
+    {GOPROP_DEFAULTCLIENTSIZE, Kind::Pair, VW_WIDTH, 0},
+    {GOPROP_SIZEMODE, Kind::Word, VW_SIZEMODE, 0},
+    {GOPROP_REVERTFOCUS, Kind::Flag, VWF_REVERTFOCUS, 0},
+    {GOPROP_ALWAYSONTOP, Kind::Flag, VWF_ALWAYSONTOP, VNC_ALWAYSONTOP},
+    {GOPROP_ALWAYSREADER, Kind::Flag, VWF_ALWAYSREADER, VNC_ALWAYSREADER},
+    {GOPROP_MENUBAR, Kind::Dword, VW_MENUBAR, 0},
+    {GOPROP_CENTERCLIENT, Kind::Flag, VWF_CENTERCLIENT, VNC_LAYOUT},
+    {GOPROP_DEFAULTPOSITION, Kind::Pair, VW_LEFT, 0},
+    {GOPROP_POSITIONMODE, Kind::Word, VW_POSMODE, 0},
+    {GOPROP_DEFAULTSTATE, Kind::Word, VW_STATE, 0},
+    {GOPROP_AUTOSIZE, Kind::Flag, VWF_AUTOSIZE, 0},
+    {GOPROP_USEWINDOWSCOLORS, Kind::Flag, VWF_WINDOWSCOLORS, 0},
+    {GOPROP_AUTOCLOSE, Kind::Flag, VWF_AUTOCLOSE, VNC_AUTOCLOSE},
+    {GOPROP_IMAGEBUFFERS, Kind::Word, VW_IMAGES, VNC_IMAGEMEMORY},
+    {GOPROP_AUTHORSTATUSBAR, Kind::Word, VW_AUTHORBAR, VNC_AUTHORSTATUS},
+    {GOPROP_READERSTATUSBAR, Kind::Word, VW_READERBAR, VNC_READERSTATUS},
+    {GOPROP_CAPTIONBAR, Kind::Word, VW_CAPTIONBAR, VNC_STYLE},
 };
 
 const Prop* propOf(WORD id) {
@@ -339,7 +341,8 @@ void notifyChange(const BYTE* v, const Prop& p, DWORD value) {
 // User properties, as every object has them: 0x4033 the names as a list,
 // 0x4057 and 0x4067 a value by name, 0x4058 a value's size. The table link
 // is taken only when it names plain near data of the record's segment.
-constexpr WORD kUserNamesList = 0x4033, kUserValue = 0x4057, kUserValueToo = 0x4067, kUserSize = 0x4058;
+constexpr WORD kUserNamesList = GOPROP_USERPROPERTIES, kUserValue = GOPROP_USERPROPVALUE,
+               kUserValueToo = GOPROP_USERPROPVALUE2, kUserSize = GOPROP_USERPROPSIZE;
 
 bool isUserProperty(WORD number) {
   return number == kUserNamesList || number == kUserValue || number == kUserValueToo || number == kUserSize;
@@ -427,15 +430,13 @@ DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
   return 1;
 }
 
-// 0x403A (read only): whether the segment that holds the viewer (its book's)
+// GOPROP_SEGMENTCHANGED (read only): whether the segment that holds the viewer (its book's)
 // changed since it was last written, widened with its sign, as pages and
 // backgrounds answer it for theirs.
-constexpr WORD kSegmentChanged = 0x403A;
-
 DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
   if (isUserProperty(number)) return userProperty(st, v, number, a, true);
-  if (number == kSegmentChanged) return ql::store::segmentChangedAnswer(v);
-  if (number == 0x4023) {
+  if (number == GOPROP_SEGMENTCHANGED) return ql::store::segmentChangedAnswer(v);
+  if (number == GOPROP_SCRIPT) {
     auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
     if (!copy) {
       *st = kBadValue;
@@ -472,7 +473,7 @@ DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
 
 DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
   if (isUserProperty(number)) return userProperty(st, v, number, a, false);
-  if (number == 0x4023) {
+  if (number == GOPROP_SCRIPT) {
     DWORD r = CDBSTOREOBJECTSCRIPT(st, v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3,
                                    reinterpret_cast<const CDBSCRIPTCOPY*>(a));
     if (*st) return 0;
@@ -659,7 +660,7 @@ extern "C" {
 
 DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* d = static_cast<BYTE*>(object);
-  if (number == OBJMSG_FREE) {
+  if (number == GOMSG_DESTROY) {
     // The members go with the list (a record too small to be one names none).
     if (BYTE* arr = ql::store::objectRoom(d) >= kDataObjectSize ? memberArray(d) : nullptr) {
       CDBSTATUS fs = 0;
@@ -672,7 +673,7 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   }
   if (!sound(st, d, kDataObjectSize)) return 0;
   switch (number) {
-    case 0x3008: {  // (type, near handle): enter a viewer, or make one when the handle is 0
+    case GOMSG_ADDENTRY: {  // (type, near handle): enter a viewer, or make one when the handle is 0
       if (LOWORD(static_cast<DWORD>(a)) != OBJTYPE_VIEWER) {
         *st = kBadValue;
         return 0;
@@ -684,12 +685,12 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       }
       return addMember(st, d, off);
     }
-    case 0x300D: {  // (idnumber): the viewer's offset
+    case GOMSG_FINDOBJECT: {  // (idnumber): the viewer's offset
       WORD off = findMember(d, static_cast<DWORD>(a));
       if (!off) *st = kNotFound;
       return off;
     }
-    case 0x300A: {  // (idnumber): the viewer leaves the list and is freed
+    case GOMSG_REMOVEENTRY: {  // (idnumber): the viewer leaves the list and is freed
       WORD off = findMember(d, static_cast<DWORD>(a));
       if (!off) {
         *st = kNotFound;
@@ -700,7 +701,7 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       OBJFREENEAR(&fs, d, off);
       return 1;
     }
-    case 0x306A: {  // (visit procedure, words): each viewer in turn until the procedure says stop
+    case GOMSG_VISIT: {  // (visit procedure, words): each viewer in turn until the procedure says stop
       auto visit = reinterpret_cast<CDBMEMBERVISITPROC>(a);
       const BYTE* arr = memberArray(d);
       if (!visit || !arr) return 0;
@@ -717,8 +718,9 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 }
 
 DWORD NUMLISTGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
-  if (number == 0x4055) return OBJTYPE_NUMLIST;
-  if (number == 0x403A) return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
+  if (number == GOPROP_TYPE) return OBJTYPE_NUMLIST;
+  if (number == GOPROP_SEGMENTCHANGED)
+    return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
   *st = kUnsupported;
   return 0;
 }
@@ -730,7 +732,7 @@ DWORD NUMLISTSETPROP(CDBSTATUS* st, void*, WORD, OBJARG, OBJARG) {
 
 DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) {
   auto* v = static_cast<BYTE*>(object);
-  if (number == OBJMSG_FREE) {
+  if (number == GOMSG_DESTROY) {
     if (ql::store::objectRoom(v) < kViewerSize) return 0;  // too small to hold any part
     for (WORD at : {WORD{VW_NAME}, WORD{VW_CAPTION}, WORD{VW_DEFAULTPAGE}})
       if (nearText(v, ql::load16(v + at))) {
@@ -748,10 +750,10 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
   }
   if (!sound(st, v, kViewerSize)) return 0;
   switch (number) {
-    case 0x3004:
+    case GOMSG_INIT:
       initViewer(v, static_cast<DWORD>(a), ql::load16(v + VW_OWNER));
       return 0;
-    case VIEWERMSG_DEFAULTS: {
+    case GOMSG_VIEWERDEFAULTS: {
       const DWORD id = ql::load32(v + VW_ID);
       const WORD owner = ql::load16(v + VW_OWNER);
       for (WORD at : {WORD{VW_NAME}, WORD{VW_CAPTION}, WORD{VW_DEFAULTPAGE}})
@@ -765,8 +767,9 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
       OBJTOUCH(v);
       return 1;
     }
-    case VIEWERMSG_ICON: return iconHandle(v);
-    case VIEWERMSG_SETTINGS:
+    case GOMSG_VIEWERICON:
+      return iconHandle(v);
+    case GOMSG_VIEWERSETTINGS:
       if (!a) {
         *st = kBadValue;
         return 0;

@@ -34,6 +34,7 @@
 
 #include "platform/types.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 
 constexpr WORD OBJTYPE_NUMLIST = 37;
 constexpr WORD kDataObjectSize = 12;
@@ -43,11 +44,8 @@ constexpr WORD kViewerRoom = 69;   // a record made now, with its icon word
 // The length of the settings block of message 0x3127.
 constexpr WORD kViewerSettingsSize = 52;
 
-enum : WORD {
-  VIEWERMSG_ICON = 0x3072,      // a new icon handle for the frame, the caller's to destroy (0: the program's)
-  VIEWERMSG_SETTINGS = 0x3127,  // a: the settings block to fill
-  VIEWERMSG_DEFAULTS = 0x3128,  // the record goes back to its creation defaults
-};
+// Its messages: GOMSG_VIEWERICON (the icon handle is the caller's to destroy;
+// 0: the program's), GOMSG_VIEWERSETTINGS, GOMSG_VIEWERDEFAULTS.
 
 // Flag bits of a viewer record (offset 15).
 enum : WORD {

@@ -140,7 +140,7 @@ DWORD recordFieldOwner(PLCONTEXT* ctx, WORD firstPage) {
     CDBSETPLERR(ctx, 2, st ? st : ERR_NORECORDFIELD, 0);
     return 0;
   }
-  DWORD count = CDBSENDVALUE(&st, bkgnd, CDBMSG_RECORDFIELDCOUNT, 0, 0);
+  DWORD count = CDBSENDVALUE(&st, bkgnd, GOMSG_RECORDFIELDCOUNT, 0, 0);
   if (st || count == 0) {
     CDBDEREFVALUE(bkgnd);
     CDBSETPLERR(ctx, 2, ERR_NORECORDFIELD, 0);

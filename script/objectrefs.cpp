@@ -90,14 +90,14 @@ void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st) {
 DWORD objectByNumber(PLCONTEXT* ctx, DWORD named, WORD type, LONG n) {
   CDBSTATUS st = 0;
   const DWORD layer = walkedLayer(named, type);
-  const DWORD count = n > 0 ? CDBSENDVALUE(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0) : 0;
+  const DWORD count = n > 0 ? CDBSENDVALUE(&st, layer, GOMSG_OBJECTCOUNT, 0, 0) : 0;
   if (st) {
     raiseStatus(ctx, st);
     return VALUE_EMPTY;
   }
   LONG seen = 0;
   for (DWORD pos = 0; pos < count; ++pos) {
-    const DWORD off = CDBSENDVALUE(&st, layer, CDBMSG_FINDOBJECT, 0, static_cast<OBJARG>(pos));
+    const DWORD off = CDBSENDVALUE(&st, layer, GOMSG_FINDOBJECT, 0, static_cast<OBJARG>(pos));
     if (st || !off) break;
     const DWORD ref = CDBCREATEGRAPHICREF(&st, 0, LOWORD(layer), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
     if (st || !ref || ref == CDBREF_NULL) break;

@@ -6,6 +6,7 @@
 #include "store/booklist_internal.h"
 #include "store/client_internal.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 
 namespace ql::store {
 namespace {
@@ -296,7 +297,7 @@ BOOL CDBFILEMERGE(CDBSTATUS* st, CDBHANDLE client, const CDBMERGERECORD* record)
   if (s.mergeBook) {
     ok = s.mergeBook(st, mine.lpBook, t.lpBook, record);
   } else {
-    ok = OBJCALLMSGNEAR(st, mine.lpBook, 0x306C, reinterpret_cast<OBJARG>(t.lpBook),
+    ok = OBJCALLMSGNEAR(st, mine.lpBook, GOMSG_MERGEBOOK, reinterpret_cast<OBJARG>(t.lpBook),
                         reinterpret_cast<OBJARG>(record)) != 0;
   }
   if (*st) ok = FALSE;

@@ -24,6 +24,7 @@
 #include "store/bookobj_internal.h"
 #include "store/booklist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
@@ -34,7 +35,6 @@
 namespace ql::store {
 namespace {
 
-constexpr WORD kDeletePage = 0x304F, kPagePosition = 0x3017;
 constexpr BYTE kScriptKindBits = 0x03;  // of the book's first flag byte
 
 struct ImportPair {
@@ -86,8 +86,8 @@ void takeBack(BYTE* book, const Added& added) {
   for (auto it = added.pages.rbegin(); it != added.pages.rend(); ++it) {
     BYTE del[2 + 2 * (CHUNK_ENTRY + 2)] = {};
     CDBSTATUS ds = 0;
-    ql::store16(del, static_cast<WORD>(OBJCALLMSGNEAR(&ds, book, kPagePosition, 1, static_cast<OBJARG>(*it))));
-    OBJCALLMSGNEAR(&ds, book, kDeletePage, 0, reinterpret_cast<OBJARG>(del));
+    ql::store16(del, static_cast<WORD>(OBJCALLMSGNEAR(&ds, book, GOMSG_POSITIONOF, 1, static_cast<OBJARG>(*it))));
+    OBJCALLMSGNEAR(&ds, book, GOMSG_DELETEPAGE, 0, reinterpret_cast<OBJARG>(del));
   }
   for (auto it = added.resources.rbegin(); it != added.resources.rend(); ++it) {
     CDBSTATUS ds = 0;
@@ -151,7 +151,7 @@ bool mergePages(CDBSTATUS* st, BYTE* book, BYTE* other, Added& added) {
 }
 
 // The book's data object and its viewer list (count, member array).
-constexpr WORD kListCount = 4, kListArray = 6, kMaxViewers = 64, kViewerId = 6, kDropViewer = 0x300A;
+constexpr WORD kListCount = 4, kListArray = 6, kMaxViewers = 64, kViewerId = 6;
 
 BYTE* viewerList(BYTE* book, const BYTE** array) {
   const OBJID id = ql::load32(book + BOOK_DATAOBJECT);
@@ -264,7 +264,7 @@ void takeBackBookParts(BYTE* book, const Added& added) {
     const BYTE* v = n > added.viewersBefore ? nearObject(book, ql::load16(arr + 2 * (n - 1)), kViewerId + 4) : nullptr;
     if (!v) break;
     CDBSTATUS ds = 0;
-    if (!OBJCALLMSGNEAR(&ds, d, kDropViewer, static_cast<OBJARG>(ql::load32(v + kViewerId)), 0)) break;
+    if (!OBJCALLMSGNEAR(&ds, d, GOMSG_REMOVEENTRY, static_cast<OBJARG>(ql::load32(v + kViewerId)), 0)) break;
   }
 }
 

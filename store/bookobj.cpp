@@ -7,7 +7,9 @@
 #include "store/booklist.h"
 #include "store/bookobj_internal.h"
 #include "store/client.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/script.h"
 
 namespace ql::store {
@@ -93,38 +95,39 @@ extern "C" BOOL ENUMWINSOFBOOK(OBJARG, OBJARG) {
 namespace ql::store {
 
 DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
-  if (number == OBJMSG_FREE) return 0;  // its near objects go with its segment
+  if (number == GOMSG_DESTROY) return 0;  // its near objects go with its segment
   if (objectRoom(book) < BOOK_RECORD_SIZE) {
     *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
-    case 0x3094: {
+    case GOMSG_NEXTCOUNTER: {
       DWORD n = ql::load32(book + BOOK_COUNTER) + 1;
       ql::store32(book + BOOK_COUNTER, n);
       if (!a) changed(book);
       return n;
     }
-    case 0x3097:
+    case GOMSG_SETNEXTID:
       ql::store32(book + (a ? BOOK_NEXTPAGENO : BOOK_NEXTBKGNDNO), static_cast<DWORD>(b));
       changed(book);
       return 1;
-    case 0x3009: {
-      DWORD r = sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x3008, a, b);
+    case GOMSG_ADDMEMBER: {
+      DWORD r = sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_ADDENTRY, a, b);
       if (!*st && static_cast<int32_t>(r) >= 0) changed(book);
       return r;
     }
-    case 0x300D:
-      return sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x300D, a, b);
-    case 0x3072:
-      return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, 0x3072, a, b);
-    case 0x3065:
+    case GOMSG_FINDOBJECT:
+      return sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_FINDOBJECT, a, b);
+    case GOMSG_VIEWERICON:
+      return sendTo(st, book, viewerOf(book), OBJMODE_MESSAGE, GOMSG_VIEWERICON, a, b);
+    case GOMSG_INSERTREADPAGE:
       return insertReadPage(st, book, reinterpret_cast<CDBPASTEPAGE*>(a), static_cast<HGLOBAL>(b));
-    case 0x306C:
+    case GOMSG_MERGEBOOK:
       return mergeBookInto(st, book, reinterpret_cast<BYTE*>(a));
-    case 0x3086: {
+    case GOMSG_VISITMEMBERS: {
       g_visit = reinterpret_cast<CDBBOOKVISITPROC>(a);
-      if (g_visit) sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x306A, reinterpret_cast<OBJARG>(&visitAdapter), 0);
+      if (g_visit)
+        sendTo(st, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_VISIT, reinterpret_cast<OBJARG>(&visitAdapter), 0);
       g_visit = nullptr;
       return 0;
     }
@@ -136,13 +139,16 @@ DWORD bookMessageMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b
 DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
   const BYTE f1 = book[BOOK_FLAGS1], f2 = book[BOOK_FLAGS2];
   switch (number) {
-    case 0x4004:
-    case 0x4034: return writeRect(st, book, a) ? 1 : 0;
-    case 0x4005:
-    case 0x4014:
-    case 0x405A: return sendTo(st, book, viewerOf(book), OBJMODE_GET, number, a, b);
-    case 0x4006: return (f1 >> 2) & 1;
-    case 0x4008: {
+    case GOPROP_BOUNDS:
+    case GOPROP_VERTICES:
+      return writeRect(st, book, a) ? 1 : 0;
+    case GOPROP_CAPTION:
+    case GOPROP_ICON:
+    case GOPROP_VIEWERCAPTION:
+      return sendTo(st, book, viewerOf(book), OBJMODE_GET, number, a, b);
+    case GOPROP_CAPTIONSHOWN:
+      return (f1 >> 2) & 1;
+    case GOPROP_CUSTOMCOLORS: {
       const BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
       if (!c) {
         *st = CDBSTATUS_DAMAGED;
@@ -155,7 +161,7 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       std::memcpy(reinterpret_cast<void*>(a), c, kColoursBytes);
       return kColoursBytes;
     }
-    case 0x4023: {
+    case GOPROP_SCRIPT: {
       WORD w = 0;
       BYTE k = 0;
       scriptSlotOf(book, &w, &k);
@@ -166,8 +172,9 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       }
       return CDBGETOBJECTSCRIPT(st, fileOf(book), book, w, k, copy, b != 0) ? 1 : 0;
     }
-    case 0x4033: return ql::load16(book + BOOK_USERPROPS);
-    case 0x4051: {
+    case GOPROP_USERPROPERTIES:
+      return ql::load16(book + BOOK_USERPROPS);
+    case GOPROP_BOOKTEXT: {
       WORD slot = textSlot(LOWORD(static_cast<DWORD>(a)));
       if (slot == 0xFFFF) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -176,15 +183,20 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       const char* t = nearText(book, ql::load16(book + slot));
       return CDBTEXTTOBUFFER(st, t ? t : "", reinterpret_cast<LPSTR>(b), HIWORD(static_cast<DWORD>(a)));
     }
-    case 0x4077: return f2 & 7;
-    case 0x4095: return ql::load16(book + BOOK_HOTWORDCOLOUR);
-    case 0x4133: return (f1 >> 4) & 3;
-    case 0x4134: return ql::load32(book + BOOK_DATAOBJECTKEY);
-    case 0x4167: return ql::load16(book + BOOK_PALETTE);
-    case 0x417B:
-    case 0x417C:
-    case 0x417D: {
-      WORD off = ql::load16(book + BOOK_DATABLOCK1 + 2 * (number - 0x417B));
+    case GOPROP_HOTWORDSTYLE:
+      return f2 & 7;
+    case GOPROP_HOTWORDCOLOR:
+      return ql::load16(book + BOOK_HOTWORDCOLOUR);
+    case GOPROP_SAVEONCLOSE:
+      return (f1 >> 4) & 3;
+    case GOPROP_DATAOBJECTKEY:
+      return ql::load32(book + BOOK_DATAOBJECTKEY);
+    case GOPROP_PALETTE:
+      return ql::load16(book + BOOK_PALETTE);
+    case GOPROP_DATABLOCK1:
+    case GOPROP_DATABLOCK2:
+    case GOPROP_DATABLOCK3: {
+      WORD off = ql::load16(book + BOOK_DATABLOCK1 + 2 * (number - GOPROP_DATABLOCK1));
       if (!off) return 0;
       const BYTE* p = nearObject(book, off, 2);
       WORD n = p ? ql::load16(p) : 0;
@@ -204,18 +216,21 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       GlobalUnlock(h);
       return MAKELONG(n, h);
     }
-    case 0x41B2: return (f1 >> 6) & 3;
-    case 0x41EC: return (f2 >> 3) & 1;
-    case 0x420D: {
+    case GOPROP_SOLIDCOLORSENABLED:
+      return (f1 >> 6) & 3;
+    case GOPROP_KEEPMENUBAR:
+      return (f2 >> 3) & 1;
+    case GOPROP_WINDOWCOUNT: {
       g_windowCount = 0;
       if (dataObjectOf(book)) {
         CDBSTATUS ws = 0;
-        sendTo(&ws, book, dataObjectOf(book), OBJMODE_MESSAGE, 0x306A,
-               reinterpret_cast<OBJARG>(&ENUMWINSOFBOOK), 0);
+        sendTo(&ws, book, dataObjectOf(book), OBJMODE_MESSAGE, GOMSG_VISIT, reinterpret_cast<OBJARG>(&ENUMWINSOFBOOK),
+               0);
       }
       return g_windowCount;
     }
-    case 0x4214: return MAKELONG(ql::load16(book + BOOK_WRAPUNITS), ql::load16(book + BOOK_WRAPUNITS + 2));
+    case GOPROP_WORDWRAPUNITS:
+      return MAKELONG(ql::load16(book + BOOK_WRAPUNITS), ql::load16(book + BOOK_WRAPUNITS + 2));
     default:
       *st = CDBSTATUS_NOT_APPLICABLE;
       return 0;
@@ -225,20 +240,20 @@ DWORD bookGetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
 DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
   const auto v = static_cast<DWORD>(a);
   switch (number) {
-    case 0x4005:
-    case 0x4014: {
+    case GOPROP_CAPTION:
+    case GOPROP_ICON: {
       DWORD r = sendTo(st, book, viewerOf(book), OBJMODE_SET, number, a, b);
       if (*st) return 0;
-      if (number == 0x4005 && (book[BOOK_FLAGS1] & 4)) CDBNOTIFYCURBOOK(52, 0, 1, 1);
+      if (number == GOPROP_CAPTION && (book[BOOK_FLAGS1] & 4)) CDBNOTIFYCURBOOK(52, 0, 1, 1);
       CDBNOTIFYCURBOOK(40, 0, 0, 0);
       return r;
     }
-    case 0x4006:
+    case GOPROP_CAPTIONSHOWN:
       setBits(book, BOOK_FLAGS1, 0x04, 2, v ? 1 : 0);
       changed(book);
       CDBNOTIFYCURBOOK(52, 0, 0, v ? 1 : 0);
       break;
-    case 0x4008: {
+    case GOPROP_CUSTOMCOLORS: {
       BYTE* c = nearObject(book, ql::load16(book + BOOK_COLOURS), kColoursBytes);
       if (!c) {
         *st = CDBSTATUS_DAMAGED;
@@ -255,10 +270,10 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       CDBNOTIFYCURBOOK(65, 0, 0, 0);
       break;
     }
-    case 0x4023:
+    case GOPROP_SCRIPT:
       if (!setObjectScript(st, book, reinterpret_cast<const CDBSCRIPTCOPY*>(a))) return 0;
       break;
-    case 0x4051: {
+    case GOPROP_BOOKTEXT: {
       WORD slot = textSlot(LOWORD(v));
       if (slot == 0xFFFF) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -272,19 +287,28 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       changed(book);
       break;
     }
-    case 0x4077: setBits(book, BOOK_FLAGS2, 0x07, 0, v); changed(book); break;
-    case 0x4095: ql::store16(book + BOOK_HOTWORDCOLOUR, LOWORD(v)); changed(book); break;
-    case 0x4133: setBits(book, BOOK_FLAGS1, 0x30, 4, v); changed(book); break;
-    case 0x4167:
+    case GOPROP_HOTWORDSTYLE:
+      setBits(book, BOOK_FLAGS2, 0x07, 0, v);
+      changed(book);
+      break;
+    case GOPROP_HOTWORDCOLOR:
+      ql::store16(book + BOOK_HOTWORDCOLOUR, LOWORD(v));
+      changed(book);
+      break;
+    case GOPROP_SAVEONCLOSE:
+      setBits(book, BOOK_FLAGS1, 0x30, 4, v);
+      changed(book);
+      break;
+    case GOPROP_PALETTE:
       ql::store16(book + BOOK_PALETTE, LOWORD(v));
       changed(book);
       markRebind(book, true);
       CDBNOTIFYCURBOOK(55, 0, kPaletteKind, LOWORD(v));
       break;
-    case 0x417B:
-    case 0x417C:
-    case 0x417D: {
-      WORD at = static_cast<WORD>(BOOK_DATABLOCK1 + 2 * (number - 0x417B));
+    case GOPROP_DATABLOCK1:
+    case GOPROP_DATABLOCK2:
+    case GOPROP_DATABLOCK3: {
+      WORD at = static_cast<WORD>(BOOK_DATABLOCK1 + 2 * (number - GOPROP_DATABLOCK1));
       auto n = static_cast<DWORD>(b);
       if (n > 65000 || (n && !a)) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -305,14 +329,17 @@ DWORD bookSetMore(CDBSTATUS* st, BYTE* book, WORD number, OBJARG a, OBJARG b) {
       changed(book);
       break;
     }
-    case 0x41B2:
+    case GOPROP_SOLIDCOLORSENABLED:
       setBits(book, BOOK_FLAGS1, 0xC0, 6, v);
       changed(book);
       markRebind(book, false);
       CDBNOTIFYCURBOOK(69, 0, 0, v & 3);
       break;
-    case 0x41EC: setBits(book, BOOK_FLAGS2, 0x08, 3, v ? 1 : 0); changed(book); break;
-    case 0x4214:
+    case GOPROP_KEEPMENUBAR:
+      setBits(book, BOOK_FLAGS2, 0x08, 3, v ? 1 : 0);
+      changed(book);
+      break;
+    case GOPROP_WORDWRAPUNITS:
       ql::store16(book + BOOK_WRAPUNITS, LOWORD(v));
       ql::store16(book + BOOK_WRAPUNITS + 2, HIWORD(v));
       changed(book);

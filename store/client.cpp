@@ -9,6 +9,7 @@
 #include "store/booklist.h"
 #include "store/client_internal.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 #include "store/status.h"
 
 namespace ql::store {
@@ -431,8 +432,8 @@ DWORD CDBDONOTIFY(WORD instance, WORD code, WORD w1, WORD w2, DWORD arg) {
       auto a = static_cast<OBJARG>(MAKELONG(w2, w1));
       auto b = static_cast<OBJARG>(static_cast<DWORD>(arg + 1));
       DWORD answer = 0;
-      if (C.ctx.lpBkgnd) answer = OBJCALLMSGNEAR(&st, C.ctx.lpBkgnd, 0x312E, a, b);
-      if (!answer && C.ctx.lpPage) answer = OBJCALLMSGNEAR(&st, C.ctx.lpPage, 0x312E, a, b);
+      if (C.ctx.lpBkgnd) answer = OBJCALLMSGNEAR(&st, C.ctx.lpBkgnd, GOMSG_BROADCAST, a, b);
+      if (!answer && C.ctx.lpPage) answer = OBJCALLMSGNEAR(&st, C.ctx.lpPage, GOMSG_BROADCAST, a, b);
       CDBCLIENTSTATE* cs = clientStateOf(inst->hClientState);
       if (answer && s.rebindBookLayers && cs) s.rebindBookLayers(cs->hBookEntry);
       if (s.syncScreens) s.syncScreens();

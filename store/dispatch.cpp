@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
 
 namespace ql::store {
@@ -47,7 +48,7 @@ DWORD dispatchIn(CDBSTATUS* st, LoadedSeg* s, void* object, WORD number, OBJARG 
     return 0;
   }
   WORD type = ql::load16(p - 2);
-  if (g_mode == OBJMODE_MESSAGE && number == OBJMSG_TYPE) return type;
+  if (g_mode == OBJMODE_MESSAGE && number == GOMSG_TYPE) return type;
   const OBJCLASS* cls = classOf(type);
   OBJCLASSPROC proc = cls ? cls->procs[g_mode] : nullptr;
   if (!proc) return 0;
@@ -77,7 +78,7 @@ BOOL sendFree(CDBSTATUS* st, LoadedSeg* s, WORD offset) {
   *st = 0;
   void* object = s->base + offset;
   // An offset past the segment's bytes is looked up as any pointer is.
-  DWORD r = dispatchIn(st, offset < s->memSize() ? s : segAt(object), object, OBJMSG_FREE, 0, 0, true);
+  DWORD r = dispatchIn(st, offset < s->memSize() ? s : segAt(object), object, GOMSG_DESTROY, 0, 0, true);
   setSendMode(saved);
   return r != 0;
 }

@@ -12,13 +12,13 @@
 
 #include <cstdint>
 
+#include "store/msgids.h"
 #include "store/objfile.h"
 
 typedef intptr_t OBJARG;
 typedef DWORD (*OBJCLASSPROC)(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b);
 
 enum : WORD { OBJMODE_MESSAGE = 0, OBJMODE_GET = 1, OBJMODE_SET = 2 };
-enum : WORD { OBJMSG_FREE = 10, OBJMSG_TYPE = 13 };
 constexpr WORD OBJ_MAXTYPE = 42;  // 40 to 42: the resource objects
 
 struct OBJCLASS {

@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "store/booklist.h"
 #include "store/client_internal.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/status.h"
 #include "memory/alloc_retry.h"
@@ -357,7 +358,7 @@ WORD CDBFINDBKGNDLAYER(CDBSTATUS* st, WORD entry, WORD noIndex, OBJID bkgnd, WOR
   if (!noIndex) {
     BYTE* book = bookOf(st, entry);
     if (!book) return 0;
-    DWORD pos = bookMessage(st, book, 0x3017, 0, static_cast<OBJARG>(bkgnd));
+    DWORD pos = bookMessage(st, book, GOMSG_POSITIONOF, 0, static_cast<OBJARG>(bkgnd));
     if (*st) return 0;
     index = static_cast<WORD>(pos);
   }
@@ -409,7 +410,7 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
         index = kind == CDBNAV_NEXT ? static_cast<WORD>((at + 1) % count) : static_cast<WORD>((at + count - 1) % count);
       }
       if (CDBLOOKUPLAYER(TRUE, entry, CDBLOOK_INDEX, index, 0, &found) == 1) break;
-      id = bookMessage(st, book, 0x3005, 0, index);
+      id = bookMessage(st, book, GOMSG_FINDPAGE, 0, index);
       break;
     }
     case CDBNAV_SKIPFROMNEXT:
@@ -421,11 +422,11 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
       WORD start = at;
       if (kind == CDBNAV_SKIPNEXT) start = static_cast<WORD>((at + 1) % count);
       if (kind == CDBNAV_SKIPPREV) start = static_cast<WORD>((at + count - 1) % count);
-      id = bookMessage(st, book, 0x3123, MAKELONG(start, at), kind);
+      id = bookMessage(st, book, GOMSG_NAVIGABLEPAGE, MAKELONG(start, at), kind);
       break;
     }
     default:
-      id = bookMessage(st, book, 0x3005, kind, value);
+      id = bookMessage(st, book, GOMSG_FINDPAGE, kind, value);
       break;
   }
   if (!found) {
@@ -436,7 +437,7 @@ WORD CDBFINDLAYER(CDBSTATUS* st, WORD entry, WORD kind, OBJARG value, WORD load)
     }
     if (index == 0xFFFF) {
       CDBSTATUS ps = 0;
-      DWORD pos = bookMessage(&ps, book, 0x3017, 1, static_cast<OBJARG>(id));
+      DWORD pos = bookMessage(&ps, book, GOMSG_POSITIONOF, 1, static_cast<OBJARG>(id));
       index = ps ? 0xFFFF : static_cast<WORD>(pos);
     }
     if (CDBLOOKUPLAYER(TRUE, entry, CDBLOOK_IDSTALE, id, 0, &found) == 1) {

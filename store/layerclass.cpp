@@ -9,8 +9,10 @@
 #include "platform/kernel.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/objstore_internal.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/status.h"
 
@@ -48,7 +50,7 @@ DWORD countMembers(BYTE* layer, WORD selector) {
   BYTE* t = memberTableOf(layer);
   if (!t) return 0;
   CDBSTATUS s = 0;
-  return sendMessage(&s, t, CDBMSG_COUNTBYTYPE, selector, 0);
+  return sendMessage(&s, t, GOMSG_COUNTBYTYPE, selector, 0);
 }
 
 // The page's value table: its offset and its entry count, when the handle
@@ -152,7 +154,7 @@ DWORD layerNumber(CDBSTATUS* st, BYTE* layer) {
   if (!book) return 0;
   const WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
-  DWORD r = OBJMSGID(st, fileOf(layer), book, 0x3017, page ? 1 : 0, static_cast<OBJARG>(idOf(layer)));
+  DWORD r = OBJMSGID(st, fileOf(layer), book, GOMSG_POSITIONOF, page ? 1 : 0, static_cast<OBJARG>(idOf(layer)));
   setSendMode(saved);
   return r;
 }
@@ -171,7 +173,7 @@ DWORD groupByIds(CDBSTATUS* st, BYTE* layer, WORD count, const DWORD* ids) {
   }
   const auto& ls = layerListServices();
   const WORD client = ls.currentClient ? ls.currentClient() : 0;
-  return sendMessage(st, list, CDBMSG_GROUP, reinterpret_cast<OBJARG>(sel.data()), client);
+  return sendMessage(st, list, GOMSG_GROUP, reinterpret_cast<OBJARG>(sel.data()), client);
 }
 
 void freeScriptAndExtras(BYTE* layer) {
@@ -240,11 +242,27 @@ void teardown(BYTE* layer) {
 
 bool forwardedToList(WORD number, bool page) {
   switch (number) {
-    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3011: case 0x302B: case 0x302C: case 0x302D:
-    case 0x302E: case 0x302F: case 0x3043: case 0x3045: case 0x3046: case 0x306A: case 0x306D: case 0x3097:
-    case 0x30BC: case 0x312E:
+    case GOMSG_ADDENTRY:
+    case GOMSG_REMOVEENTRY:
+    case GOMSG_OBJECTCOUNT:
+    case GOMSG_ORDERTEST:
+    case GOMSG_REORDER:
+    case GOMSG_GETLAYER:
+    case GOMSG_SETLAYER:
+    case GOMSG_NEWID:
+    case GOMSG_GROUP:
+    case GOMSG_UNGROUP:
+    case GOMSG_IDOF:
+    case GOMSG_SNAPSHOT:
+    case GOMSG_RESTOREORDER:
+    case GOMSG_VISIT:
+    case GOMSG_LISTTYPED:
+    case GOMSG_SETNEXTID:
+    case GOMSG_REORDERBYID:
+    case GOMSG_BROADCAST:
       return true;
-    case 0x305E: case 0x305F:
+    case GOMSG_RECORDFIELDCOUNT:
+    case GOMSG_RECORDFIELDAT:
       return !page;
     default:
       return false;
@@ -258,18 +276,42 @@ void setBit(BYTE* p, BYTE bit, bool on) { *p = static_cast<BYTE>(on ? (*p | bit)
 // Which properties each class answers in its getter (get) and its setter.
 bool answers(WORD number, bool page, bool set) {
   switch (number) {
-    case 0x401B: case 0x4023: case 0x402A: case 0x4057: case 0x4067: case 0x41C7: case 0x4207:
+    case GOPROP_NAME:
+    case GOPROP_SCRIPT:
+    case GOPROP_STOREIMAGE:
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2:
+    case GOPROP_SKIPNAVIGATION:
+    case GOPROP_VISIBLEALL:
       return true;
-    case 0x4015: case 0x401D: case 0x4033: case 0x4039: case 0x403A: case 0x4044: case 0x4048: case 0x4055:
-    case 0x4058: case 0x4068: case 0x413E: case 0x4029: case 0x4016:
+    case GOPROP_IDNUMBER:
+    case GOPROP_OBJECTS:
+    case GOPROP_USERPROPERTIES:
+    case GOPROP_BUTTONCOUNT:
+    case GOPROP_SEGMENTCHANGED:
+    case GOPROP_FIELDCOUNT:
+    case GOPROP_DRAWCOUNT:
+    case GOPROP_TYPE:
+    case GOPROP_USERPROPSIZE:
+    case GOPROP_OBJECTCOUNT:
+    case GOPROP_PERCENTFREESPACE:
+    case GOPROP_STOREDIMAGES:
+    case GOPROP_IMAGEINVALID:
       return !set;
-    case 0x400D: case 0x4175: case 0x4021: case 0x4027: case 0x402B: case 0x4176: case 0x41E2:
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
+    case GOPROP_PATTERN:
+    case GOPROP_SIZE:
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE:
+    case GOPROP_USEWINDOWSCOLORS:
       return !page;
-    case 0x401E: case 0x4038:
+    case GOPROP_PAGECOUNT:
+    case GOPROP_BOOKID:
       return !page && !set;
-    case 0x4036:
+    case GOPROP_BACKGROUNDID:
       return page && !set;
-    case 0x4170:
+    case GOPROP_ALLOWDROP:
       return page;
     default:
       return false;
@@ -323,7 +365,7 @@ LayerClassServices setLayerClassServices(const LayerClassServices& services) {
 DWORD layerClassMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* layer = static_cast<BYTE*>(object);
   if (!sound(layer)) {
-    if (number != OBJMSG_FREE) *st = CDBSTATUS_DAMAGED;
+    if (number != GOMSG_DESTROY) *st = CDBSTATUS_DAMAGED;
     return 0;  // a damaged record lets nothing go: its handles cannot be trusted
   }
   const bool page = isPage(layer);
@@ -332,37 +374,37 @@ DWORD layerClassMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJA
     return list ? OBJCALLMSGNEAR(st, list, number, a, b) : 0;
   }
   switch (number) {
-    case OBJMSG_FREE:
+    case GOMSG_DESTROY:
       teardown(layer);
       return 0;
-    case 0x3003:  // a page that uses this background was made
+    case GOMSG_INSERTPAGE:  // a page that uses this background was made
       if (page) return 0;
       ql::store16(layer + BKGND_PAGECOUNT, static_cast<WORD>(ql::load16(layer + BKGND_PAGECOUNT) + 1));
       OBJTOUCH(layer);
       return 1;
-    case 0x3004:
+    case GOMSG_INIT:
       if (!a) {
         *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       return init(st, layer, reinterpret_cast<const LAYERCREATEREC*>(a));
-    case 0x3016:
+    case GOMSG_LAYERNUMBER:
       return layerNumber(st, layer);
-    case 0x3098:
+    case GOMSG_GROUPLISTED:
       return groupByIds(st, layer, static_cast<WORD>(a), reinterpret_cast<const DWORD*>(b));
-    case 0x300B: {
+    case GOMSG_COUNTBYTYPE: {
       BYTE* t = memberTableOf(layer);
       return t ? OBJCALLMSGNEAR(st, t, number, a, b) : 0;
     }
-    case 0x300D: {
+    case GOMSG_FINDOBJECT: {
       if (static_cast<WORD>(a) == 1) {
         BYTE* t = memberTableOf(layer);
-        return t ? OBJCALLMSGNEAR(st, t, CDBMSG_FINDMEMBER, b, 0) : 0;
+        return t ? OBJCALLMSGNEAR(st, t, GOMSG_FINDOBJECT, b, 0) : 0;
       }
       BYTE* list = layerListOf(layer);
       return list ? OBJCALLMSGNEAR(st, list, number, a, b) : 0;
     }
-    case 0x3014: {  // the background lets its GDI resources go
+    case GOMSG_RELEASEGDI: {  // the background lets its GDI resources go
       if (page) return 0;
       const WORD pattern = ql::load16(layer + BKGND_PATTERNHANDLE);
       if (pattern && g_services.unlockPattern) g_services.unlockPattern(pattern);
@@ -389,19 +431,27 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   }
   const WORD named = ql::load16(layer + LAYER_NAMEDVALUES);
   switch (number) {
-    case 0x400D: case 0x4175: return ql::load32(layer + BKGND_FILL);
-    case 0x402B: case 0x4176: return ql::load32(layer + BKGND_STROKE);
-    case 0x4015: return ql::load32(layer + LAYER_IDNUMBER);
-    case 0x401B: return CDBLAYERNAME(st, layer, reinterpret_cast<LPSTR>(a), static_cast<WORD>(b));
-    case 0x401D: {
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
+      return ql::load32(layer + BKGND_FILL);
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE:
+      return ql::load32(layer + BKGND_STROKE);
+    case GOPROP_IDNUMBER:
+      return ql::load32(layer + LAYER_IDNUMBER);
+    case GOPROP_NAME:
+      return CDBLAYERNAME(st, layer, reinterpret_cast<LPSTR>(a), static_cast<WORD>(b));
+    case GOPROP_OBJECTS: {
       BYTE* list = layerListOf(layer);
       if (!list) return 0;
       setSendMode(OBJMODE_GET);
       return OBJCALLMSGNEAR(st, list, number, a, b);
     }
-    case 0x401E: return ql::load16(layer + BKGND_PAGECOUNT);
-    case 0x4021: return layer[BKGND_PATTERN];
-    case 0x4023: {
+    case GOPROP_PAGECOUNT:
+      return ql::load16(layer + BKGND_PAGECOUNT);
+    case GOPROP_PATTERN:
+      return layer[BKGND_PATTERN];
+    case GOPROP_SCRIPT: {
       auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
       if (!copy) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -412,8 +462,9 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       scriptSlotOf(layer, &w, &k);
       return CDBGETOBJECTSCRIPT(st, fileOf(layer), layer, w, k, copy, b != 0) ? 1 : 0;
     }
-    case 0x4027: return MAKELONG(ql::load16(layer + BKGND_WIDTH), ql::load16(layer + BKGND_HEIGHT));
-    case 0x4029: {
+    case GOPROP_SIZE:
+      return MAKELONG(ql::load16(layer + BKGND_WIDTH), ql::load16(layer + BKGND_HEIGHT));
+    case GOPROP_STOREDIMAGES: {
       // The count of stored images; the block of their descriptions into *a.
       // The text form (a buffer and its size) is the shell's to give.
       if (b) {
@@ -429,17 +480,28 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       else if (block) GlobalFree(block);
       return n;
     }
-    case 0x402A: return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
-    case 0x4016: return g_services.imageFits && g_services.imageFits(layer) ? 0 : 1;
-    case 0x4033: return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
-    case 0x4036: return ql::load32(layer + PAGE_BKGND);
-    case 0x4038: return ql::load32(layer + LAYER_BOOK);
-    case 0x4039: return countMembers(layer, OBJTYPE_BUTTON);
-    case 0x403A: return segmentChangedAnswer(layer);
-    case 0x4044: return countMembers(layer, OBJTYPE_FIELD) + countMembers(layer, OBJTYPE_COMBOBOX);
-    case 0x4048: return countMembers(layer, 0);
-    case 0x4055: return page ? OT_PAGEOBJ : OT_BKGNDOBJ;
-    case 0x4057: case 0x4067: {
+    case GOPROP_STOREIMAGE:
+      return (layer[LAYER_FLAGBYTE] & LAYER_STOREIMAGE) ? 1 : 0;
+    case GOPROP_IMAGEINVALID:
+      return g_services.imageFits && g_services.imageFits(layer) ? 0 : 1;
+    case GOPROP_USERPROPERTIES:
+      return CDBLISTNAMEDVALUES(st, layer, named, reinterpret_cast<PLCONTEXT*>(a));
+    case GOPROP_BACKGROUNDID:
+      return ql::load32(layer + PAGE_BKGND);
+    case GOPROP_BOOKID:
+      return ql::load32(layer + LAYER_BOOK);
+    case GOPROP_BUTTONCOUNT:
+      return countMembers(layer, OBJTYPE_BUTTON);
+    case GOPROP_SEGMENTCHANGED:
+      return segmentChangedAnswer(layer);
+    case GOPROP_FIELDCOUNT:
+      return countMembers(layer, OBJTYPE_FIELD) + countMembers(layer, OBJTYPE_COMBOBOX);
+    case GOPROP_DRAWCOUNT:
+      return countMembers(layer, 0);
+    case GOPROP_TYPE:
+      return page ? OT_PAGEOBJ : OT_BKGNDOBJ;
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2: {
       auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
       if (!req) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -447,12 +509,18 @@ DWORD layerClassGet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       }
       return CDBGETNAMEDVALUEDATA(st, layer, named, req);
     }
-    case 0x4058: return CDBGETNAMEDVALUE(st, layer, named, reinterpret_cast<LPCSTR>(a));
-    case 0x4068: return countMembers(layer, 0xFFFF);
-    case 0x413E: return OBJSEGFREEPERCENT(st, fileOf(layer), idOf(layer));
-    case 0x4170: return layer[PAGE_FLAGS2] & PAGE_ALLOWDROP;
-    case 0x41C7: return (layer[LAYER_FLAGBYTE] & LAYER_SKIPNAV) ? 1 : 0;
-    case 0x41E2: return layer[BKGND_FLAGS2] & BKGND_WINCOLOURS;
+    case GOPROP_USERPROPSIZE:
+      return CDBGETNAMEDVALUE(st, layer, named, reinterpret_cast<LPCSTR>(a));
+    case GOPROP_OBJECTCOUNT:
+      return countMembers(layer, 0xFFFF);
+    case GOPROP_PERCENTFREESPACE:
+      return OBJSEGFREEPERCENT(st, fileOf(layer), idOf(layer));
+    case GOPROP_ALLOWDROP:
+      return layer[PAGE_FLAGS2] & PAGE_ALLOWDROP;
+    case GOPROP_SKIPNAVIGATION:
+      return (layer[LAYER_FLAGBYTE] & LAYER_SKIPNAV) ? 1 : 0;
+    case GOPROP_USEWINDOWSCOLORS:
+      return layer[BKGND_FLAGS2] & BKGND_WINCOLOURS;
     default: return 0;
   }
 }
@@ -475,31 +543,34 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   }
   const DWORD v = value(a);
   switch (number) {
-    case 0x400D: case 0x4175:
+    case GOPROP_FILLCOLOR:
+    case GOPROP_RGBFILL:
       setLook(layer, ql::load32(layer + BKGND_FILL) != v, [&] { ql::store32(layer + BKGND_FILL, v); });
       return 0;
-    case 0x402B: case 0x4176:
+    case GOPROP_STROKECOLOR:
+    case GOPROP_RGBSTROKE:
       setLook(layer, ql::load32(layer + BKGND_STROKE) != v, [&] { ql::store32(layer + BKGND_STROKE, v); });
       return 0;
-    case 0x4021:
+    case GOPROP_PATTERN:
       setLook(layer, layer[BKGND_PATTERN] != LOBYTE(v), [&] { layer[BKGND_PATTERN] = LOBYTE(v); });
       return 0;
-    case 0x401B:
+    case GOPROP_NAME:
       return CDBSETLAYERNAME(st, layer, type, reinterpret_cast<LPCSTR>(a));
-    case 0x4023:
+    case GOPROP_SCRIPT:
       if (!setObjectScript(st, layer, reinterpret_cast<const CDBSCRIPTCOPY*>(a)) || *st) return 0;
       OBJTOUCH(layer);
       return 1;
-    case 0x4027:
+    case GOPROP_SIZE:
       setSize(layer, LOWORD(v), static_cast<WORD>(b));
       return 0;
-    case 0x402A: {
+    case GOPROP_STOREIMAGE: {
       setBit(layer + LAYER_FLAGBYTE, LAYER_STOREIMAGE, v != 0);
       if (!v && g_services.discardImages) g_services.discardImages(layer);
       OBJTOUCH(layer);
       return 0;
     }
-    case 0x4057: case 0x4067: {
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2: {
       auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
       if (!req) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -515,23 +586,23 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       OBJTOUCH(layer);
       return 1;
     }
-    case 0x4170:
+    case GOPROP_ALLOWDROP:
       setBit(layer + PAGE_FLAGS2, PAGE_ALLOWDROP, v & 1);
       OBJTOUCH(layer);
       return 0;
-    case 0x41C7: {
+    case GOPROP_SKIPNAVIGATION: {
       setBit(layer + LAYER_FLAGBYTE, LAYER_SKIPNAV, v != 0);
       OBJTOUCH(layer);
       if (page) {
         // The book's stored page list keeps the setting beside the page.
         const OBJID book = bookOf(layer);
         if (book)
-          OBJMSGID(st, fileOf(layer), book, 0x3124, static_cast<OBJARG>(ql::load32(layer + LAYER_IDNUMBER)),
+          OBJMSGID(st, fileOf(layer), book, GOMSG_SETSKIPNAV, static_cast<OBJARG>(ql::load32(layer + LAYER_IDNUMBER)),
                    v != 0 ? 1 : 0);
       }
       return 0;
     }
-    case 0x41E2: {
+    case GOPROP_USEWINDOWSCOLORS: {
       const bool on = v != 0;
       if (on != ((layer[BKGND_FLAGS2] & BKGND_WINCOLOURS) != 0)) {
         setBit(layer + BKGND_FLAGS2, BKGND_WINCOLOURS, on);
@@ -540,11 +611,11 @@ DWORD layerClassSet(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       OBJTOUCH(layer);
       return 0;
     }
-    case 0x4207: {
+    case GOPROP_VISIBLEALL: {
       BYTE* list = layerListOf(layer);
       if (!list) return 0;
       setSendMode(OBJMODE_SET);
-      OBJCALLMSGNEAR(st, list, CDBPROP_VISIBLE, a, b);
+      OBJCALLMSGNEAR(st, list, GOPROP_VISIBLE, a, b);
       OBJTOUCH(layer);
       return 0;
     }

@@ -10,7 +10,9 @@
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
 #include "store/arena.h"
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
+#include "store/propids.h"
 #include "store/status.h"
 
 namespace ql::store {
@@ -189,14 +191,13 @@ DWORD visit(CDBSTATUS* st, List& l, LAYERVISITPROC proc, const LAYERVISITARGS* a
     if (mode <= 1 && descends(type)) {
       if (mode == 1) {
         later.push_back(off);
-      } else if (sendTo(st, o, CDBMSG_VISIT, reinterpret_cast<OBJARG>(proc), reinterpret_cast<OBJARG>(args))) {
+      } else if (sendTo(st, o, GOMSG_VISIT, reinterpret_cast<OBJARG>(proc), reinterpret_cast<OBJARG>(args))) {
         return 1;
       }
     }
   }
   for (WORD off : later)
-    if (sendTo(st, l.obj(off), CDBMSG_VISIT, reinterpret_cast<OBJARG>(proc), reinterpret_cast<OBJARG>(args)))
-      return 1;
+    if (sendTo(st, l.obj(off), GOMSG_VISIT, reinterpret_cast<OBJARG>(proc), reinterpret_cast<OBJARG>(args))) return 1;
   return 0;
 }
 
@@ -299,7 +300,7 @@ DWORD insertObject(CDBSTATUS* st, List& l, WORD position, WORD off) {
   l.refresh();
   void* target = svc().newObjectTarget ? svc().newObjectTarget() : nullptr;
   if (target) {
-    OBJMSGNEAR(st, target, CDBMSG_TOGROUP, off, static_cast<OBJARG>(id));
+    OBJMSGNEAR(st, target, GOMSG_TOGROUP, off, static_cast<OBJARG>(id));
     if (*st) CDBREMOVEMEMBER(id, layer, nullptr);
   } else {
     if (n >= l.room() && !l.resize(st, static_cast<WORD>(l.room() + LAYERLIST_STEP))) {
@@ -323,7 +324,7 @@ DWORD removeObject(CDBSTATUS* st, List& l, WORD off) {
     return 0;
   }
   const WORD owner = o.owner();
-  if (owner && l.obj(owner).type() == OBJTYPE_GROUP) sendTo(st, l.obj(owner), CDBMSG_LEAVEGROUP, off, 0);
+  if (owner && l.obj(owner).type() == OBJTYPE_GROUP) sendTo(st, l.obj(owner), GOMSG_LEAVEGROUP, off, 0);
   *st = 0;
   l.refresh();
   int i = l.find(off);
@@ -383,8 +384,8 @@ DWORD listTyped(CDBSTATUS* st, List& l, WORD wanted, WORD capacity, LAYERTYPEDEN
     }
     if (type == OBJTYPE_GROUP && taken < capacity) {
       const WORD room = static_cast<WORD>(capacity - taken);
-      taken = static_cast<WORD>(taken + sendTo(st, o, CDBMSG_LISTTYPED, MAKELONG(wanted, room),
-                                               reinterpret_cast<OBJARG>(out + taken)));
+      taken = static_cast<WORD>(
+          taken + sendTo(st, o, GOMSG_LISTTYPED, MAKELONG(wanted, room), reinterpret_cast<OBJARG>(out + taken)));
       l.refresh();
       *st = 0;
       if (taken > capacity) taken = capacity;
@@ -711,20 +712,20 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     return 0;
   }
   switch (number) {
-    case OBJMSG_FREE:
+    case GOMSG_DESTROY:
       teardown(l);
       return 0;
-    case CDBMSG_INSERTOBJECT:
+    case GOMSG_ADDENTRY:
       return insertObject(st, l, static_cast<WORD>(a), static_cast<WORD>(b));
-    case CDBMSG_REMOVEOBJECT:
+    case GOMSG_REMOVEENTRY:
       return removeObject(st, l, static_cast<WORD>(a));
-    case CDBMSG_COUNTBYTYPE:
+    case GOMSG_COUNTBYTYPE:
       return countByType(st, l, static_cast<WORD>(a));
-    case CDBMSG_OBJECTCOUNT:
+    case GOMSG_OBJECTCOUNT:
       return l.count();
-    case CDBMSG_FINDOBJECT:
+    case GOMSG_FINDOBJECT:
       return findBy(l, static_cast<WORD>(a), b);
-    case CDBMSG_ORDERTEST: {
+    case GOMSG_ORDERTEST: {
       for (WORD i = 0; i < l.count(); ++i) {
         if (l.at(i) == static_cast<WORD>(a)) return 1;
         if (l.at(i) == static_cast<WORD>(b)) return 0;
@@ -732,17 +733,17 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       *st = CDBSTATUS_BAD_VALUE;
       return 0;
     }
-    case CDBMSG_REORDER: {
+    case GOMSG_REORDER: {
       const DWORD packed = static_cast<DWORD>(a);
       CDBREORDEROBJECT(st, object, HIWORD(packed), LOWORD(packed), static_cast<WORD>(b));
       return 0;
     }
-    case CDBMSG_POSITIONOF: {
+    case GOMSG_GETLAYER: {
       int i = l.find(static_cast<WORD>(a));
       if (i < 0) *st = CDBSTATUS_NOT_IN_CONTAINER;
       return i < 0 ? 0 : static_cast<DWORD>(i);
     }
-    case CDBMSG_MOVETO: {
+    case GOMSG_SETLAYER: {
       int i = l.find(static_cast<WORD>(a));
       if (i < 0) {
         *st = CDBSTATUS_NOT_IN_CONTAINER;
@@ -756,19 +757,19 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       }
       return 0;
     }
-    case CDBMSG_NEXTID:
+    case GOMSG_NEWID:
       return listProcNextId(st, l);
-    case CDBMSG_GROUP:
+    case GOMSG_GROUP:
       groupObjects(st, l, reinterpret_cast<const WORD*>(a), static_cast<WORD>(b));
       return 0;
-    case CDBMSG_UNGROUP:
+    case GOMSG_UNGROUP:
       ungroupObject(st, l, reinterpret_cast<const WORD*>(a), static_cast<WORD>(b));
       return 0;
-    case CDBMSG_SETNEXTID:
+    case GOMSG_SETNEXTID:
       l.setNextId(static_cast<DWORD>(a));
       OBJTOUCH(l.rec);
       return 0;
-    case CDBMSG_IDOF: {
+    case GOMSG_IDOF: {
       const WORD mode = static_cast<WORD>(a);
       if (mode != 0 && mode != 2) {
         *st = CDBSTATUS_BAD_VALUE;
@@ -778,14 +779,14 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       if (!off) *st = CDBSTATUS_GONE;
       return off ? l.obj(off).id() : 0;
     }
-    case CDBMSG_SNAPSHOT:
+    case GOMSG_SNAPSHOT:
       return snapshot(st, l);
-    case CDBMSG_RESTOREORDER:
+    case GOMSG_RESTOREORDER:
       CDBRESTOREORDER(st, object, static_cast<HGLOBAL>(a), static_cast<WORD>(b));
       return 0;
-    case CDBMSG_RECORDFIELDCOUNT:
+    case GOMSG_RECORDFIELDCOUNT:
       return countByType(st, l, OBJTYPE_RECORDFIELD);
-    case CDBMSG_RECORDFIELDAT: {
+    case GOMSG_RECORDFIELDAT: {
       TypeCount c{OBJTYPE_RECORDFIELD, 0, static_cast<DWORD>(a), 0, true};
       LAYERVISITARGS args{0, &c};
       if (!visit(st, l, countProc, &args)) {
@@ -794,13 +795,13 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       }
       return c.found;
     }
-    case CDBMSG_VISIT:
+    case GOMSG_VISIT:
       return visit(st, l, reinterpret_cast<LAYERVISITPROC>(a), reinterpret_cast<const LAYERVISITARGS*>(b));
-    case CDBMSG_LISTTYPED: {
+    case GOMSG_LISTTYPED: {
       const DWORD packed = static_cast<DWORD>(a);
       return listTyped(st, l, LOWORD(packed), HIWORD(packed), reinterpret_cast<LAYERTYPEDENTRY*>(b));
     }
-    case CDBMSG_REORDERBYID: {
+    case GOMSG_REORDERBYID: {
       int i = findById(l, static_cast<OBJID>(b));
       if (i < 0) {
         *st = CDBSTATUS_GONE;
@@ -809,18 +810,18 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       const WORD off = l.at(static_cast<WORD>(i));
       if (svc().undoAddEntry) {
         const WORD client = svc().currentClient ? svc().currentClient() : 0;
-        svc().undoAddEntry(st, client, off, 10, CDBPROP_LAYER, static_cast<DWORD>(i));
+        svc().undoAddEntry(st, client, off, 10, GOPROP_LAYER, static_cast<DWORD>(i));
         *st = 0;
       }
       CDBREORDEROBJECT(st, object, off, 0, static_cast<WORD>(a));
       if (svc().syncScreens) svc().syncScreens();
       return 0;
     }
-    case CDBMSG_BROADCAST: {
+    case GOMSG_BROADCAST: {
       std::vector<WORD> order;
       for (WORD i = 0; i < l.count(); ++i) order.push_back(l.at(i));
       for (WORD off : order) {
-        DWORD r = sendTo(st, l.obj(off), CDBMSG_BROADCAST, a, b);
+        DWORD r = sendTo(st, l.obj(off), GOMSG_BROADCAST, a, b);
         if (r || *st) return r;
       }
       return 0;
@@ -831,7 +832,7 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 }
 
 DWORD listGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  if (number != CDBPROP_OBJECTS) {
+  if (number != GOPROP_OBJECTS) {
     *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
@@ -851,7 +852,7 @@ DWORD listGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 }
 
 DWORD listSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  if (number != CDBPROP_VISIBLE) {
+  if (number != GOPROP_VISIBLE) {
     *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
@@ -861,7 +862,7 @@ DWORD listSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   for (WORD i = 0; i < l.count(); ++i) order.push_back(l.at(i));
   setSendMode(OBJMODE_SET);
   for (WORD off : order) {
-    sendTo(st, l.obj(off), CDBPROP_VISIBLE, a, b);
+    sendTo(st, l.obj(off), GOPROP_VISIBLE, a, b);
     if (*st) break;
   }
   return 0;

@@ -23,38 +23,16 @@
 #include "platform/types.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 
 constexpr WORD LAYEROBJLIST_SIZE = 14;
 constexpr WORD LAYERLIST_STEP = 5;
 constexpr WORD LAYER_LISTHANDLE = 44;  // in page and background records
 constexpr WORD LAYERSNAPSHOT_HEAD = 4;
 
-enum : WORD {
-  CDBMSG_INSERTOBJECT = 0x3008,  // a position, b object offset
-  CDBMSG_REMOVEOBJECT = 0x300A,  // a object offset
-  CDBMSG_OBJECTCOUNT = 0x300C,
-  CDBMSG_FINDOBJECT = 0x300D,    // a mode (0 position, 1 id number, 2 name), b key (name: LPCSTR)
-  CDBMSG_ORDERTEST = 0x300E,     // a offset A, b offset B
-  CDBMSG_REORDER = 0x3011,       // a reference offset (low) and object offset (high), b kind
-  CDBMSG_POSITIONOF = 0x302B,    // a object offset
-  CDBMSG_MOVETO = 0x302C,        // a object offset, b position
-  CDBMSG_NEXTID = 0x302D,
-  CDBMSG_GROUP = 0x302E,          // a selection (count word, offsets), b client state or 0
-  CDBMSG_UNGROUP = 0x302F,        // a selection, b client state
-  CDBMSG_IDOF = 0x3043,          // a mode (0 position, 2 name), b key
-  CDBMSG_SNAPSHOT = 0x3045,
-  CDBMSG_RESTOREORDER = 0x3046,  // a snapshot handle, b client state
-  CDBMSG_RECORDFIELDCOUNT = 0x305E,
-  CDBMSG_RECORDFIELDAT = 0x305F,  // a index from 0
-  CDBMSG_LISTTYPED = 0x306D,      // a wanted type (low) and capacity (high), b LAYERTYPEDENTRY array
-  CDBMSG_SETNEXTID = 0x3097,      // a the counter
-  CDBMSG_REORDERBYID = 0x30BC,    // a kind, b id number
-  CDBMSG_TOGROUP = 0x3073,        // to a target of new objects: a offset, b id number
-  CDBMSG_LEAVEGROUP = 0x3074,     // to a group: a member offset
-  CDBMSG_BROADCAST = 0x312E,      // a and b passed on
-};
-
-enum : WORD { CDBPROP_OBJECTS = 0x401D, CDBPROP_VISIBLE = 0x4035, CDBPROP_LAYER = 0x4059 };
+// The messages of the layer object list are named in store/msgids.h
+// (GOMSG_ADDENTRY to GOMSG_BROADCAST); each says what a and b hold.
 
 // Reorder kinds.
 enum : WORD { CDBORDER_FRONT = 0, CDBORDER_BACK = 1, CDBORDER_FORWARD = 2, CDBORDER_BACKWARD = 3 };

@@ -7,6 +7,7 @@
 #include "memory/alloc_retry.h"
 #include "platform/kernel.h"
 #include "store/arena.h"
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/status.h"
@@ -190,10 +191,10 @@ void adjustRecordFields(BYTE* container, int delta) {
 
 // The procedure of type 7.
 DWORD memberTableProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
-  Table t(object, number == OBJMSG_FREE);
+  Table t(object, number == GOMSG_DESTROY);
   if (!t.ok()) return 0;
   switch (number) {
-    case OBJMSG_FREE: {
+    case GOMSG_DESTROY: {
       if (t.array()) {
         CDBSTATUS ignore = 0;
         OBJFREENEAR(&ignore, object, t.array());
@@ -203,7 +204,7 @@ DWORD memberTableProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
       t.setCount(0);
       return 0;
     }
-    case CDBMSG_COUNTBYTYPE: {
+    case GOMSG_COUNTBYTYPE: {
       const WORD sel = static_cast<WORD>(a);
       if (sel == 0xFFFF) return t.count();
       DWORD n = 0;
@@ -213,9 +214,9 @@ DWORD memberTableProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
       }
       return n;
     }
-    case CDBMSG_FINDMEMBER:
+    case GOMSG_FINDOBJECT:
       return CDBFINDMEMBER(static_cast<OBJID>(a), object);
-    case CDBMSG_VISIT: {
+    case GOMSG_VISIT: {
       auto proc = reinterpret_cast<MEMBERVISITPROC>(a);
       if (!proc) return 0;
       const WORD w1 = LOWORD(static_cast<DWORD>(b)), w2 = HIWORD(static_cast<DWORD>(b));

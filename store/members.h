@@ -16,6 +16,7 @@
 
 #include "platform/types.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
 
 constexpr WORD OBJTYPE_BACKGROUND = 4;
@@ -36,12 +37,9 @@ constexpr WORD MEMBERTABLE_SIZE = 10;
 constexpr WORD MEMBERENTRY_SIZE = 6;
 constexpr WORD MEMBERTABLE_STEP = 5;
 
-// Messages of the member table class (and of the containers that pass them).
-enum : WORD {
-  CDBMSG_COUNTBYTYPE = 0x300B,  // a: -1 all, 0 all but controls, else a type
-  CDBMSG_FINDMEMBER = 0x300D,   // a: member id
-  CDBMSG_VISIT = 0x306A,        // a: the visit procedure; see each class
-};
+// Messages of the member table class (and of the containers that pass
+// them): GOMSG_COUNTBYTYPE, GOMSG_FINDOBJECT (a: member id), GOMSG_VISIT, in
+// store/msgids.h.
 
 // The visit procedure of a member table (message 0x306A, b holding the two
 // words: first in the low half, second in the high half). `segment` points

@@ -11,6 +11,7 @@
 #include "ql30utl/sym.h"
 #include "store/arena.h"
 #include "store/objstore_internal.h"
+#include "store/propids.h"
 #include "values/list.h"
 
 namespace ql::store {
@@ -581,7 +582,7 @@ BOOL CDBCOPYNAMEDVALUES(CDBSTATUS* st, OBJID target, void* sourceSegment, WORD t
     req.wHash = SYMHASH(0, req.lpName);
     req.lpData = bytes.data();
     req.cbData = static_cast<DWORD>(bytes.size());
-    if (!g_services.setObjProp(st, target, NAMEDVALUE_COPYPROP, &req) || *st) {
+    if (!g_services.setObjProp(st, target, GOPROP_USERPROPVALUE, &req) || *st) {
       if (!*st) *st = CDBSTATUS_NO_SUCH_PAGE;
       return FALSE;
     }

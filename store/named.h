@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "store/propids.h"
 #include "store/objfile.h"
 #include "values/value.h"
 
@@ -35,7 +36,7 @@ constexpr WORD NAMEDVALUE_HEADSIZE = 4;
 constexpr DWORD NAMEDVALUE_NEARLIMIT = 1024;  // a near block, its length word counted
 constexpr WORD NAMEDVALUE_HUGERECORD = 7;
 constexpr BYTE NAMEDVALUE_NEAR = 0, NAMEDVALUE_HUGE = 1;
-constexpr WORD NAMEDVALUE_COPYPROP = 0x4057;  // the property a copy sets on its target
+// A copy sets GOPROP_USERPROPVALUE on its target.
 
 // The caller's request.
 struct NAMEDVALUEREQ {

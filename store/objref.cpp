@@ -12,7 +12,9 @@
 #include "store/booklist.h"
 #include "store/client_internal.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/status.h"
 #include "values/heap.h"
 
@@ -231,9 +233,12 @@ bool lockedByAnother() {
 
 // Messages after which the views are not brought up to date.
 bool skipsSync(WORD msg) {
-  static const WORD kSkip[] = {0x300C, 0x300D, 0x300F, 0x3016, 0x302B, 0x3036, 0x303F, 0x3040, 0x3041,
-                               0x3042, 0x3043, 0x304A, 0x304D, 0x3055, 0x3056, 0x3057, 0x3058, 0x3059,
-                               0x305E, 0x305F, 0x306D};
+  static const WORD kSkip[] = {
+      GOMSG_OBJECTCOUNT, GOMSG_FINDOBJECT,    GOMSG_HITHANDLES,      GOMSG_LAYERNUMBER,      GOMSG_GETLAYER,
+      GOMSG_HITVERTICES, GOMSG_TEXTQUERY,     GOMSG_PRINTLAYOUT,     GOMSG_PRINTRESTORE,     GOMSG_PRINTTEXT,
+      GOMSG_IDOF,        GOMSG_OBJECTATPOINT, GOMSG_SEARCHTEXT,      GOMSG_TEXTMARK1,        GOMSG_TEXTMARK2,
+      GOMSG_TEXTMARK3,   GOMSG_TEXTMARK4,     GOMSG_TEXTUNDODISCARD, GOMSG_RECORDFIELDCOUNT, GOMSG_RECORDFIELDAT,
+      GOMSG_LISTTYPED};
   return std::find(std::begin(kSkip), std::end(kSkip), msg) != std::end(kSkip);
 }
 
@@ -249,14 +254,14 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
     return 0;
   }
   // Answers from the reference alone.
-  if (mode == OBJMODE_GET && id == 0x4055) return HIWORD(ref) & 0xFF;
-  if (mode == OBJMODE_GET && id == 0x4015) return CDBREFOBJECTID(ref);
-  if (mode == OBJMODE_GET && id == 0x4038) {
+  if (mode == OBJMODE_GET && id == GOPROP_TYPE) return HIWORD(ref) & 0xFF;
+  if (mode == OBJMODE_GET && id == GOPROP_IDNUMBER) return CDBREFOBJECTID(ref);
+  if (mode == OBJMODE_GET && id == GOPROP_BOOKID) {
     if (kind != 27) return 0;
     CDBBOOKENTRY* e = ql::store::bookEntryOf(entryOfRef(ref));
     return e ? e->idBook : 0;
   }
-  if (mode == OBJMODE_MESSAGE && id == 0x3016) {
+  if (mode == OBJMODE_MESSAGE && id == GOMSG_LAYERNUMBER) {
     CDBLAYER* l = kind == 27 ? layerOf(LOWORD(ref)) : nullptr;
     return l ? l->iPage : 0;
   }
@@ -315,7 +320,7 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
   WORD oldMode = ql::store::sendMode();
   DWORD result = OBJEXPORTMSGNEAR(st, object, id, a, b, mode);
   ql::store::setSendMode(oldMode);
-  bool sync = mode == OBJMODE_MESSAGE ? !skipsSync(id) : !(id == 0x4042 && b != 0);
+  bool sync = mode == OBJMODE_MESSAGE ? !skipsSync(id) : !(id == GOPROP_VERTEXBLOCK && b != 0);
   if (mode != OBJMODE_GET && sync && R().services.syncViews && layer) {
     CDBLAYER* l = layerOf(layer);
     if (l) {
@@ -760,7 +765,7 @@ DWORD CDBMAKEREFFROMDESC(CDBSTATUS* st, const CDBOBJDESC* desc) {
     }
     WORD saved = ql::store::sendMode();
     ql::store::setSendMode(OBJMODE_MESSAGE);
-    DWORD pos = OBJCALLMSGNEAR(st, e->lpBook, 0x3017, 1, static_cast<OBJARG>(id));
+    DWORD pos = OBJCALLMSGNEAR(st, e->lpBook, GOMSG_POSITIONOF, 1, static_cast<OBJARG>(id));
     ql::store::setSendMode(saved);
     if (*st) return 0;
     return CDBFINDLAYER(st, entry, FINDPAGE_POSITION, static_cast<OBJARG>(pos), 0);
@@ -794,7 +799,7 @@ DWORD CDBOBJECTTOREFVALUE(CDBSTATUS* st, const void* object) {
   } else if (d.wType == 38) {
     // A viewer's idnumber is its class's answer.
     const WORD saved = ql::store::sendMode();
-    d.dwId = OBJEXPORTMSGNEAR(st, const_cast<void*>(object), 0x4015, 0, 0, OBJMODE_GET);
+    d.dwId = OBJEXPORTMSGNEAR(st, const_cast<void*>(object), GOPROP_IDNUMBER, 0, 0, OBJMODE_GET);
     ql::store::setSendMode(saved);
     if (*st) return CDBREF_NULL;
   } else if (d.wType == OT_PAGEOBJ || d.wType == OT_BKGNDOBJ) {

@@ -8,9 +8,11 @@
 
 #include "platform/kernel.h"
 #include "store/arena.h"
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
 #include "store/layer.h"
 #include "store/layerclass.h"
+#include "store/propids.h"
 #include "store/status.h"
 #include "store/bookobj_internal.h"
 #include "store/booklist.h"
@@ -79,15 +81,15 @@ bool chunkSound(const BYTE* c) {
 
 DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* c = static_cast<BYTE*>(object);
-  if (number == OBJMSG_FREE) return 0;  // nothing of its own to let go
-  if (number != 0x3004 && !chunkSound(c)) {
+  if (number == GOMSG_DESTROY) return 0;  // nothing of its own to let go
+  if (number != GOMSG_INIT && !chunkSound(c)) {
     *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD count = ql::load16(c + CHUNK_COUNT);
   WORD capacity = ql::load16(c + CHUNK_CAPACITY);
   switch (number) {
-    case 0x3004: {
+    case GOMSG_INIT: {
       bool bkgnd = a != 0;
       if (objectRoom(c) < CHUNK_ENTRIES + CHUNK_ENTRY * (bkgnd ? CHUNK_BKGND_CAPACITY : CHUNK_PAGE_CAPACITY)) {
         *st = CDBSTATUS_DAMAGED;
@@ -99,7 +101,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       touch(c);
       return 1;
     }
-    case 0x3005: {
+    case GOMSG_FINDPAGE: {
       auto mode = static_cast<WORD>(a);
       auto key = static_cast<DWORD>(b);
       if (mode == 0) {
@@ -120,7 +122,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       *st = CDBSTATUS_GONE;
       return 0;
     }
-    case 0x3006: {
+    case GOMSG_INSERTENTRY: {
       const auto* rec = reinterpret_cast<const LAYERCREATEREC*>(b);
       WORD pos = static_cast<WORD>(a) > count ? count : static_cast<WORD>(a);
       if (count >= capacity) CDBFATALHERE();
@@ -135,12 +137,12 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       touch(c);
       return ql::load32(e + 8);
     }
-    case 0x3017:
+    case GOMSG_POSITIONOF:
       for (WORD i = 0; i < count; ++i)
         if (ql::load32(entryAt(c, i) + 8) == static_cast<DWORD>(a)) return i;
       *st = CDBSTATUS_GONE;
       return 0;
-    case 0x3030: {
+    case GOMSG_REMOVEAT: {
       if (count == 0) CDBFATALHERE();
       WORD pos = static_cast<WORD>(a) >= count ? static_cast<WORD>(count - 1) : static_cast<WORD>(a);
       std::memmove(entryAt(c, pos), entryAt(c, static_cast<WORD>(pos + 1)), size_t{CHUNK_ENTRY} * (count - pos - 1));
@@ -148,7 +150,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       touch(c);
       return 1;
     }
-    case 0x3060: {
+    case GOMSG_ENTRYRECORD: {
       WORD pos = LOWORD(static_cast<DWORD>(a));
       bool set = HIWORD(static_cast<DWORD>(a)) != 0;
       auto* rec = reinterpret_cast<BYTE*>(b);
@@ -164,7 +166,7 @@ DWORD chunkMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       }
       return 1;
     }
-    case 0x3124:
+    case GOMSG_SETSKIPNAV:
       for (WORD i = 0; i < count; ++i) {
         BYTE* e = entryAt(c, i);
         if (ql::load32(e + 4) == static_cast<DWORD>(a)) {
@@ -273,7 +275,8 @@ bool shiftEntry(CDBSTATUS* st, const Table& t, WORD from, WORD to) {
   HOBJFILE f = t.file();
   BYTE e[CHUNK_ENTRY];
   WORD srcPos = from > to ? 0 : static_cast<WORD>(t.countOf(from) - 1);
-  if (!sendChunk(st, f, t.idOf(from), 0x3060, MAKELONG(srcPos, 0), reinterpret_cast<OBJARG>(e))) return false;
+  if (!sendChunk(st, f, t.idOf(from), GOMSG_ENTRYRECORD, MAKELONG(srcPos, 0), reinterpret_cast<OBJARG>(e)))
+    return false;
   LAYERCREATEREC r{};
   bool page = t.pages;
   r.bkgndNumber = page ? ql::load32(e) : ql::load32(e + 4);
@@ -281,8 +284,8 @@ bool shiftEntry(CDBSTATUS* st, const Table& t, WORD from, WORD to) {
   (page ? r.idPage : r.idBkgnd) = ql::load32(e + 8);
   r.bSkipNav = e[12];
   WORD dstPos = from > to ? t.countOf(to) : 0;
-  if (!sendChunk(st, f, t.idOf(to), 0x3006, dstPos, reinterpret_cast<OBJARG>(&r)) && *st) return false;
-  sendChunk(st, f, t.idOf(from), 0x3030, srcPos, 0);
+  if (!sendChunk(st, f, t.idOf(to), GOMSG_INSERTENTRY, dstPos, reinterpret_cast<OBJARG>(&r)) && *st) return false;
+  sendChunk(st, f, t.idOf(from), GOMSG_REMOVEAT, srcPos, 0);
   t.setCount(to, static_cast<WORD>(t.countOf(to) + 1));
   t.setCount(from, static_cast<WORD>(t.countOf(from) - 1));
   return true;
@@ -346,7 +349,8 @@ bool insertEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position, LAYERCREA
       continue;
     }
     if (t.countOf(i) < t.chunkCapacity()) {
-      if (!sendChunk(st, t.file(), t.idOf(i), 0x3006, rest, reinterpret_cast<OBJARG>(rec)) && *st) return false;
+      if (!sendChunk(st, t.file(), t.idOf(i), GOMSG_INSERTENTRY, rest, reinterpret_cast<OBJARG>(rec)) && *st)
+        return false;
       t.setCount(i, static_cast<WORD>(t.countOf(i) + 1));
       return true;
     }
@@ -382,7 +386,7 @@ void removeEntry(CDBSTATUS* st, BYTE* book, bool pages, WORD position) {
   if (position >= total) position = static_cast<WORD>(total - 1);
   WORD c = 0, rest = 0;
   if (!chunkOf(t, position, &c, &rest)) CDBFATALHERE();
-  sendChunk(st, t.file(), t.idOf(c), 0x3030, rest, 0);
+  sendChunk(st, t.file(), t.idOf(c), GOMSG_REMOVEAT, rest, 0);
   t.setCount(c, static_cast<WORD>(t.countOf(c) - 1));
 }
 
@@ -397,7 +401,7 @@ OBJID findByPosition(CDBSTATUS* st, BYTE* book, WORD position) {
   if (!chunkOf(t, position, &c, &rest)) CDBFATALHERE();
   g_find = LAYERFINDREC{};
   g_find.index = static_cast<WORD>(position - rest);
-  return sendChunk(st, t.file(), t.idOf(c), 0x3005, 0, rest);
+  return sendChunk(st, t.file(), t.idOf(c), GOMSG_FINDPAGE, 0, rest);
 }
 
 // Asks each page chunk in turn with mode 1 or 7.
@@ -406,7 +410,7 @@ OBJID findInChunks(CDBSTATUS* st, BYTE* book, WORD mode, DWORD key) {
   g_find = LAYERFINDREC{};
   for (WORD i = 0; i < t.chunks(); ++i) {
     CDBSTATUS cs = 0;
-    OBJID id = sendChunk(&cs, t.file(), t.idOf(i), 0x3005, mode, key);
+    OBJID id = sendChunk(&cs, t.file(), t.idOf(i), GOMSG_FINDPAGE, mode, key);
     if (!cs) return id;
     if (cs != CDBSTATUS_GONE) {
       *st = cs;
@@ -425,7 +429,7 @@ bool entryOf(CDBSTATUS* st, BYTE* book, bool pages, WORD position, BYTE* out) {
     *st = CDBSTATUS_GONE;
     return false;
   }
-  return sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 0), reinterpret_cast<OBJARG>(out)) != 0;
+  return sendChunk(st, t.file(), t.idOf(c), GOMSG_ENTRYRECORD, MAKELONG(rest, 0), reinterpret_cast<OBJARG>(out)) != 0;
 }
 
 // The name of a layer object, at most 32 characters.
@@ -531,7 +535,7 @@ DWORD layerPosition(CDBSTATUS* st, BYTE* book, bool pages, OBJID id) {
   WORD base = 0;
   for (WORD i = 0; i < t.chunks(); ++i) {
     CDBSTATUS cs = 0;
-    DWORD r = sendChunk(&cs, t.file(), t.idOf(i), 0x3017, static_cast<OBJARG>(id), 0);
+    DWORD r = sendChunk(&cs, t.file(), t.idOf(i), GOMSG_POSITIONOF, static_cast<OBJARG>(id), 0);
     if (!cs) return base + r;
     base = static_cast<WORD>(base + t.countOf(i));
   }
@@ -753,7 +757,7 @@ void teardownLayer(HOBJFILE file, OBJID id, bool bkgnd) {
     x.fViewBkgnd = bkgnd ? 1 : 0;
     WORD saved = sendMode();
     setSendMode(OBJMODE_MESSAGE);
-    OBJCALLMSGNEAR(&s, obj, OBJMSG_FREE, 0, 0);
+    OBJCALLMSGNEAR(&s, obj, GOMSG_DESTROY, 0, 0);
     setSendMode(saved);
     x.lpPage = oldPage == obj ? nullptr : oldPage;
     x.lpBkgnd = oldBkgnd == obj ? nullptr : oldBkgnd;
@@ -875,14 +879,13 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
     Table t{book, true};
     WORD c = 0, rest = 0;
     if (!chunkOf(t, Q[k], &c, &rest)) CDBFATALHERE();
-    if (!sendChunk(st, t.file(), t.idOf(c), 0x3060, MAKELONG(rest, 1),
+    if (!sendChunk(st, t.file(), t.idOf(c), GOMSG_ENTRYRECORD, MAKELONG(rest, 1),
                    reinterpret_cast<OBJARG>(&slots[size_t{16} * D[k]]))) {
       for (WORD j : done) {
         CDBSTATUS us = 0;
         WORD c2 = 0, r2 = 0;
-        if (!chunkOf(t, Q[j], &c2, &r2) ||
-            !sendChunk(&us, t.file(), t.idOf(c2), 0x3060, MAKELONG(r2, 1),
-                       reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
+        if (!chunkOf(t, Q[j], &c2, &r2) || !sendChunk(&us, t.file(), t.idOf(c2), GOMSG_ENTRYRECORD, MAKELONG(r2, 1),
+                                                      reinterpret_cast<OBJARG>(&slots[size_t{16} * j])))
           CDBFATALHERE();
       }
       if (!*st) *st = CDBSTATUS_DAMAGED;
@@ -899,29 +902,36 @@ DWORD permutePages(CDBSTATUS* st, BYTE* book, WORD n, HGLOBAL hd, HGLOBAL hq) {
 
 DWORD bookMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* book = static_cast<BYTE*>(object);
-  if (number == 0x3004) return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = CDBSTATUS_DAMAGED, 0);
-  bool lists = number == 0x3003 || number == 0x3005 || number == 0x3017 || number == 0x3123 || number == 0x3124 ||
-               number == 0x3048 || number == 0x304F || number == 0x3061;
+  if (number == GOMSG_INIT)
+    return objectRoom(book) >= BOOK_RECORD_SIZE ? initBook(st, book) : (*st = CDBSTATUS_DAMAGED, 0);
+  bool lists = number == GOMSG_INSERTPAGE || number == GOMSG_FINDPAGE || number == GOMSG_POSITIONOF ||
+               number == GOMSG_NAVIGABLEPAGE || number == GOMSG_SETSKIPNAV || number == GOMSG_MOVEPAGE ||
+               number == GOMSG_DELETEPAGE || number == GOMSG_PERMUTEPAGES;
   if (lists && !bookSound(book)) {
     *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   switch (number) {
-    case 0x3003: return insertPage(st, book, static_cast<WORD>(a), static_cast<OBJID>(b));
-    case 0x3005: return findPage(st, book, static_cast<WORD>(a), b);
-    case 0x3017: return layerPosition(st, book, a != 0, static_cast<OBJID>(b));
-    case 0x3048: return movePage(st, book, static_cast<WORD>(a), static_cast<WORD>(b));
-    case 0x304F: return deletePage(st, book, reinterpret_cast<BYTE*>(b));
-    case 0x3061:
+    case GOMSG_INSERTPAGE:
+      return insertPage(st, book, static_cast<WORD>(a), static_cast<OBJID>(b));
+    case GOMSG_FINDPAGE:
+      return findPage(st, book, static_cast<WORD>(a), b);
+    case GOMSG_POSITIONOF:
+      return layerPosition(st, book, a != 0, static_cast<OBJID>(b));
+    case GOMSG_MOVEPAGE:
+      return movePage(st, book, static_cast<WORD>(a), static_cast<WORD>(b));
+    case GOMSG_DELETEPAGE:
+      return deletePage(st, book, reinterpret_cast<BYTE*>(b));
+    case GOMSG_PERMUTEPAGES:
       return permutePages(st, book, LOWORD(static_cast<DWORD>(a)), static_cast<HGLOBAL>(HIWORD(static_cast<DWORD>(a))),
                           static_cast<HGLOBAL>(b));
-    case 0x3123:
+    case GOMSG_NAVIGABLEPAGE:
       return walkPages(st, book, LOWORD(static_cast<DWORD>(a)), HIWORD(static_cast<DWORD>(a)), static_cast<WORD>(b));
-    case 0x3124: {
+    case GOMSG_SETSKIPNAV: {
       Table t{book, true};
       for (WORD i = 0; i < t.chunks(); ++i) {
         CDBSTATUS cs = 0;
-        if (sendChunk(&cs, t.file(), t.idOf(i), 0x3124, a, b)) return 1;
+        if (sendChunk(&cs, t.file(), t.idOf(i), GOMSG_SETSKIPNAV, a, b)) return 1;
       }
       *st = CDBSTATUS_GONE;
       return 0;
@@ -938,10 +948,14 @@ DWORD bookGetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     return 0;
   }
   switch (number) {
-    case 0x4001: return ql::load16(book + BOOK_BKGNDCOUNT);
-    case 0x401E: return ql::load16(book + BOOK_PAGECOUNT);
-    case 0x4027: return MAKELONG(ql::load16(book + BOOK_WIDTH), ql::load16(book + BOOK_HEIGHT));
-    case 0x4055: return 1;
+    case GOPROP_BACKGROUNDCOUNT:
+      return ql::load16(book + BOOK_BKGNDCOUNT);
+    case GOPROP_PAGECOUNT:
+      return ql::load16(book + BOOK_PAGECOUNT);
+    case GOPROP_SIZE:
+      return MAKELONG(ql::load16(book + BOOK_WIDTH), ql::load16(book + BOOK_HEIGHT));
+    case GOPROP_TYPE:
+      return 1;
     default: return bookGetMore(st, book, number, a, b);
   }
 }
@@ -952,7 +966,7 @@ DWORD bookSetter(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     *st = CDBSTATUS_DAMAGED;
     return 0;
   }
-  if (number == 0x4027) {
+  if (number == GOPROP_SIZE) {
     ql::store16(book + BOOK_WIDTH, LOWORD(static_cast<DWORD>(a)));
     ql::store16(book + BOOK_HEIGHT, HIWORD(static_cast<DWORD>(a)));
     touch(book);
@@ -970,7 +984,7 @@ OBJID newLayerObject(CDBSTATUS* st, LAYERCREATEREC* rec, WORD type, WORD size) {
   (type == OT_PAGEOBJ ? rec->idPage : rec->idBkgnd) = id;
   WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
-  DWORD ok = OBJMSGID(st, rec->hFile, id, 0x3004, reinterpret_cast<OBJARG>(rec), 0);
+  DWORD ok = OBJMSGID(st, rec->hFile, id, GOMSG_INIT, reinterpret_cast<OBJARG>(rec), 0);
   setSendMode(saved);
   if (!ok) {
     if (!*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
@@ -1052,7 +1066,7 @@ OBJID CDBNEWLAYERLISTCHUNK(CDBSTATUS* st, const HOBJFILE* file, WORD bkgndFlag) 
   if (!id) return 0;
   WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
-  DWORD ok = OBJMSGID(st, *file, id, 0x3004, bkgndFlag ? 1 : 0, 0);
+  DWORD ok = OBJMSGID(st, *file, id, GOMSG_INIT, bkgndFlag ? 1 : 0, 0);
   setSendMode(saved);
   if (!ok) {
     if (!*st) *st = CDBSTATUS_NO_LOCAL_MEMORY;
@@ -1072,7 +1086,7 @@ OBJID CDBNEWPAGEOBJECT(CDBSTATUS* st, LAYERCREATEREC* rec) {
   if (!id || !rec->idBkgnd) return id;
   WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
-  DWORD ok = OBJMSGID(st, rec->hFile, rec->idBkgnd, 0x3003, static_cast<OBJARG>(id), 0);
+  DWORD ok = OBJMSGID(st, rec->hFile, rec->idBkgnd, GOMSG_INSERTPAGE, static_cast<OBJARG>(id), 0);
   setSendMode(saved);
   if (!ok) {
     if (!*st) *st = CDBSTATUS_GONE;
@@ -1096,8 +1110,8 @@ OBJID CDBNEWBOOKOBJECT(CDBSTATUS* st, HOBJFILE file, WORD width, WORD height) {
   };
   WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
-  bool ok = OBJMSGID(st, file, id, 0x3004, reinterpret_cast<OBJARG>(&file), 0) != 0;
-  if (ok) ok = OBJMSGID(st, file, id, 0x3003, 0, 0) != 0;
+  bool ok = OBJMSGID(st, file, id, GOMSG_INIT, reinterpret_cast<OBJARG>(&file), 0) != 0;
+  if (ok) ok = OBJMSGID(st, file, id, GOMSG_INSERTPAGE, 0, 0) != 0;
   setSendMode(saved);
   if (!ok) return fail();
   CDBSTATUS ls = 0;

@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "store/arena.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
 #include "store/res_internal.h"
 
@@ -211,7 +212,7 @@ DWORD listDelete(CDBSTATUS* st, uint8_t* p, WORD mode, OBJARG key) {
   if (i < 0) return 0;
   HOBJFILE file = OBJGETFILE(st, p);
   OBJID data = v.dataId(static_cast<WORD>(i));
-  DWORD uses = OBJMSGID(st, file, data, RESMSG_USECOUNT, 0, 0);
+  DWORD uses = OBJMSGID(st, file, data, GOMSG_RESUSECOUNT, 0, 0);
   if (*st) return 0;
   if (uses != 0) {
     *st = CDBSTATUS_RESOURCE_IN_USE;
@@ -292,9 +293,9 @@ DWORD listReplace(CDBSTATUS* st, uint8_t* p, const RESREF* ref, HGLOBAL data) {
   if (i < 0) return 0;
   HOBJFILE file = OBJGETFILE(st, p);
   OBJID old = v.dataId(static_cast<WORD>(i));
-  DWORD uses = OBJMSGID(st, file, old, RESMSG_USECOUNT, 0, 0);
+  DWORD uses = OBJMSGID(st, file, old, GOMSG_RESUSECOUNT, 0, 0);
   if (*st) return 0;
-  OBJID made = OBJMSGID(st, file, old, RESMSG_REPLACE, static_cast<OBJARG>(data), 0);
+  OBJID made = OBJMSGID(st, file, old, GOMSG_RESREPLACE, static_cast<OBJARG>(data), 0);
   if (!made) {
     if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
@@ -326,33 +327,33 @@ DWORD listProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* p = static_cast<uint8_t*>(object);
   if (!holds(st, p, kListBytes)) return 0;
   switch (number) {
-    case RESMSG_INIT:
+    case GOMSG_INIT:
       return listInit(st, p);
-    case RESMSG_ADDENTRY:
+    case GOMSG_RESADDENTRY:
       return listAdd(st, p, reinterpret_cast<LPCSTR>(a), static_cast<OBJID>(b));
-    case RESMSG_DELETEENTRY:
+    case GOMSG_RESDELETEENTRY:
       return listDelete(st, p, static_cast<WORD>(a), b);
-    case RESMSG_FIND:
-    case RESMSG_FINDDATA: {
+    case GOMSG_RESFIND:
+    case GOMSG_RESFINDDATA: {
       ListView v(p);
       int i = findEntry(st, v, static_cast<WORD>(a), b);
       if (i < 0) return 0;
-      return number == RESMSG_FIND ? v.number(static_cast<WORD>(i)) : v.dataId(static_cast<WORD>(i));
+      return number == GOMSG_RESFIND ? v.number(static_cast<WORD>(i)) : v.dataId(static_cast<WORD>(i));
     }
-    case RESMSG_DATAOF: {
+    case GOMSG_RESDATAOF: {
       ListView v(p);
       int i = findEntry(st, v, RESFIND_NUMBER, a);
       return i < 0 ? 0 : v.dataId(static_cast<WORD>(i));
     }
-    case RESMSG_SETNAME:
+    case GOMSG_RESSETNAME:
       return listSetName(st, p, static_cast<WORD>(a), reinterpret_cast<LPCSTR>(b));
-    case RESMSG_GETNAME:
+    case GOMSG_RESGETNAME:
       return listGetName(st, p, static_cast<WORD>(a), reinterpret_cast<LPSTR>(b));
-    case RESMSG_REPLACE:
+    case GOMSG_RESREPLACE:
       return listReplace(st, p, reinterpret_cast<const RESREF*>(a), static_cast<HGLOBAL>(b));
-    case RESMSG_ADDSEG:
+    case GOMSG_RESADDSEG:
       return listAddSeg(st, p, static_cast<OBJID>(a));
-    case RESMSG_CHANGES: {
+    case GOMSG_RESCHANGES: {
       ListView v(p);
       int i = findEntry(st, v, RESFIND_NUMBER, a);
       return i < 0 ? 0 : v.entry(static_cast<WORD>(i))[1];
@@ -366,17 +367,17 @@ DWORD segProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* p = static_cast<uint8_t*>(object);
   if (!holds(st, p, kSegBytes)) return 0;
   switch (number) {
-    case RESMSG_INIT:
+    case GOMSG_INIT:
       ql::store16(p, kDataMagic);
       ql::store16(p + S_COUNT, 0);
       ql::store16(p + S_KIND, static_cast<WORD>(a));
       OBJTOUCH(p);
       return 1;
-    case RESMSG_SEGUP:
-    case RESMSG_SEGDOWN: {
+    case GOMSG_RESSEGUP:
+    case GOMSG_RESSEGDOWN: {
       WORD n = ql::load16(p + S_COUNT);
-      if (number == RESMSG_SEGUP && n < 0xFFFF) ++n;
-      if (number == RESMSG_SEGDOWN && n > 0) --n;
+      if (number == GOMSG_RESSEGUP && n < 0xFFFF) ++n;
+      if (number == GOMSG_RESSEGDOWN && n > 0) --n;
       ql::store16(p + S_COUNT, n);
       OBJTOUCH(p);
       return n;
@@ -418,20 +419,20 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   auto* p = static_cast<uint8_t*>(object);
   if (!holds(st, p, kDataBytes)) return 0;
   switch (number) {
-    case RESMSG_INIT:
+    case GOMSG_INIT:
       return dataInitProc(st, p, static_cast<DWORD>(a), reinterpret_cast<const void*>(b));
-    case RESMSG_ADDUSE:
-    case RESMSG_DROPUSE: {
+    case GOMSG_RESADDUSE:
+    case GOMSG_RESDROPUSE: {
       WORD n = ql::load16(p + D_USES);
-      if (number == RESMSG_ADDUSE && n < 0xFFFF) ++n;
-      if (number == RESMSG_DROPUSE && n > 0) --n;
+      if (number == GOMSG_RESADDUSE && n < 0xFFFF) ++n;
+      if (number == GOMSG_RESDROPUSE && n > 0) --n;
       ql::store16(p + D_USES, n);
       OBJTOUCH(p);
       return n;
     }
-    case RESMSG_USECOUNT:
+    case GOMSG_RESUSECOUNT:
       return ql::load16(p + D_USES);
-    case RESMSG_COPYDATA: {
+    case GOMSG_RESCOPYDATA: {
       DataInfo info = dataInfo(p);
       const uint8_t* src = info.huge ? nullptr : nearData(p);
       if (!info.huge && !src) {
@@ -458,7 +459,7 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       }
       return h;
     }
-    case RESMSG_REPLACE: {
+    case GOMSG_RESREPLACE: {
       auto h = static_cast<HGLOBAL>(a);
       DWORD size = GlobalSize(h);
       const void* src = size ? GlobalLock(h) : nullptr;
@@ -480,7 +481,7 @@ DWORD dataProc(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
       GlobalUnlock(h);
       return made;
     }
-    case OBJMSG_FREE: {
+    case GOMSG_DESTROY: {
       DataInfo info = dataInfo(p);
       CDBSTATUS ignore = 0;
       if (info.huge) {
@@ -579,14 +580,14 @@ OBJID newDataObject(CDBSTATUS* st, HOBJFILE file, OBJID list, WORD kind, DWORD s
     uint8_t* dp = newNear(&ls, sp, kDataBytes, OBJTYPE_RESDATA);
     if (!dp) return 0;
     WORD at = offsetOf(dp);
-    if (!OBJMSGNEAR(&ls, dp, RESMSG_INIT, static_cast<OBJARG>(size), reinterpret_cast<OBJARG>(data))) {
+    if (!OBJMSGNEAR(&ls, dp, GOMSG_INIT, static_cast<OBJARG>(size), reinterpret_cast<OBJARG>(data))) {
       *st = ls;
       CDBSTATUS ignore = 0;
       OBJFREENEAR(&ignore, sp, at);
       return 0;
     }
     OBJID id = OBJOPTOOH(&ls, dp);
-    OBJMSGNEAR(&ls, sp, RESMSG_SEGUP, 0, 0);
+    OBJMSGNEAR(&ls, sp, GOMSG_RESSEGUP, 0, 0);
     return id;
   };
   OBJID made = 0;
@@ -598,7 +599,7 @@ OBJID newDataObject(CDBSTATUS* st, HOBJFILE file, OBJID list, WORD kind, DWORD s
     CDBSTATUS ls = 0;
     auto* sp = static_cast<uint8_t*>(OBJLOCK(&ls, file, seg));
     if (!sp) continue;
-    if (OBJMSGNEAR(&ls, sp, OBJMSG_TYPE, 0, 0) == OBJTYPE_RESSEG) made = makeIn(sp);
+    if (OBJMSGNEAR(&ls, sp, GOMSG_TYPE, 0, 0) == OBJTYPE_RESSEG) made = makeIn(sp);
     unlock(sp);
     // The table may have moved if the list's segment grew meanwhile.
     t = nearRecord(lp, ql::load16(lp + L_SEGTAB), DWORD(cap) * kSegEntryBytes);
@@ -612,10 +613,10 @@ OBJID newDataObject(CDBSTATUS* st, HOBJFILE file, OBJID list, WORD kind, DWORD s
     }
     auto* sp = static_cast<uint8_t*>(OBJLOCK(st, file, seg));
     CDBSTATUS ls = 0;
-    bool ok = sp && OBJMSGNEAR(&ls, sp, RESMSG_INIT, kind, 0);
+    bool ok = sp && OBJMSGNEAR(&ls, sp, GOMSG_INIT, kind, 0);
     if (ok) made = makeIn(sp);
     if (sp) unlock(sp);
-    if (made && !OBJMSGNEAR(st, lp, RESMSG_ADDSEG, static_cast<OBJARG>(seg), 0)) made = 0;
+    if (made && !OBJMSGNEAR(st, lp, GOMSG_RESADDSEG, static_cast<OBJARG>(seg), 0)) made = 0;
     if (!made) {
       if (!*st) *st = ls ? ls : CDBSTATUS_NO_MEMORY;
       CDBSTATUS ignore = 0;
@@ -635,8 +636,8 @@ void freeDataObject(CDBSTATUS* st, HOBJFILE file, void* list, OBJID data) {
   auto* lp = static_cast<uint8_t*>(list);
   OBJID seg = MAKELONG(kPrincipal, HIWORD(data));
   CDBSTATUS ls = 0;
-  DWORD left = OBJMSGID(&ls, file, seg, RESMSG_SEGDOWN, 0, 0);
-  bool segOk = ls == 0 && OBJMSGID(&ls, file, seg, OBJMSG_TYPE, 0, 0) == OBJTYPE_RESSEG;
+  DWORD left = OBJMSGID(&ls, file, seg, GOMSG_RESSEGDOWN, 0, 0);
+  bool segOk = ls == 0 && OBJMSGID(&ls, file, seg, GOMSG_TYPE, 0, 0) == OBJTYPE_RESSEG;
   if (!OBJFREE(st, file, data)) return;
   if (!segOk || left != 0) return;
   WORD cap = ql::load16(lp + L_SEGCAP);
@@ -694,7 +695,7 @@ OBJID RESMGRKINDLIST(CDBSTATUS* st, HOBJFILE file, WORD kind) {
   if (list || *st) return list;
   list = OBJNEWSEG(st, file, OBJTYPE_RESLIST, kListBytes + 2);
   if (!list) return 0;
-  if (!OBJMSGID(st, file, list, RESMSG_INIT, 0, 0)) {
+  if (!OBJMSGID(st, file, list, GOMSG_INIT, 0, 0)) {
     if (!*st) *st = CDBSTATUS_NO_MEMORY;
     CDBSTATUS ignore = 0;
     OBJFREESEG(&ignore, file, list);
@@ -710,7 +711,7 @@ WORD RESMGRMAKERESOURCE(CDBSTATUS* st, HOBJFILE file, WORD kind, LPCSTR name, DW
   OBJID obj = newDataObject(st, file, list, kind, size, data);
   if (!obj) return 0;
   WORD number = static_cast<WORD>(
-      OBJMSGID(st, file, list, RESMSG_ADDENTRY, reinterpret_cast<OBJARG>(name), static_cast<OBJARG>(obj)));
+      OBJMSGID(st, file, list, GOMSG_RESADDENTRY, reinterpret_cast<OBJARG>(name), static_cast<OBJARG>(obj)));
   if (!number) {
     CDBSTATUS keep = *st;
     void* lp = OBJLOCK(st, file, list);

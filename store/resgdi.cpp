@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "store/msgids.h"
 #include "store/res_internal.h"
 #include "store/resmgr.h"
 
@@ -40,12 +41,12 @@ DWORD bitmapFor(CDBSTATUS* st, HOBJFILE file, WORD number, HDC dc) {
   void* obj = OBJLOCK(st, file, id);
   if (!obj) return 0;
   DWORD made = 0;
-  const bool isData = OBJMSGNEAR(st, obj, OBJMSG_TYPE, 0, 0) == OBJTYPE_RESDATA;
+  const bool isData = OBJMSGNEAR(st, obj, GOMSG_TYPE, 0, 0) == OBJTYPE_RESDATA;
   const uint8_t* bytes = isData ? res::nearData(obj) : nullptr;
   res::DataInfo info = isData ? res::dataInfo(obj) : res::DataInfo{};
   HGLOBAL copy = 0;
   if (info.valid && info.huge) {
-    copy = static_cast<HGLOBAL>(OBJMSGNEAR(st, obj, RESMSG_COPYDATA, 0, 0));
+    copy = static_cast<HGLOBAL>(OBJMSGNEAR(st, obj, GOMSG_RESCOPYDATA, 0, 0));
     bytes = copy ? static_cast<const uint8_t*>(GlobalLock(copy)) : nullptr;
   }
   // The header and colour table come before the bits; all must lie inside the data.

@@ -14,6 +14,7 @@
 #include "platform/user.h"
 #include "ql30utl/help.h"
 #include "store/booklist.h"
+#include "store/msgids.h"
 #include "store/res_internal.h"
 #include "values/heap.h"
 
@@ -108,7 +109,7 @@ OBJID listOf(CDBSTATUS* st, HOBJFILE file, WORD kind) {
 OBJID dataOf(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD number) {
   OBJID list = listOf(st, file, kind);
   if (!list) return 0;
-  OBJID id = OBJMSGID(st, file, list, RESMSG_DATAOF, number, 0);
+  OBJID id = OBJMSGID(st, file, list, GOMSG_RESDATAOF, number, 0);
   if (!id && !*st) *st = CDBSTATUS_GONE;
   return id;
 }
@@ -123,7 +124,7 @@ struct HeldData {
   bool hold(CDBSTATUS* st, HOBJFILE file, OBJID id) {
     object = OBJLOCK(st, file, id);
     if (!object) return false;
-    if (OBJMSGNEAR(st, object, OBJMSG_TYPE, 0, 0) != OBJTYPE_RESDATA) {
+    if (OBJMSGNEAR(st, object, GOMSG_TYPE, 0, 0) != OBJTYPE_RESDATA) {
       *st = CDBSTATUS_BAD_RESOURCE_REF;
       return false;
     }
@@ -138,7 +139,7 @@ struct HeldData {
       if (!bytes) *st = CDBSTATUS_DAMAGED;
       return bytes != nullptr;
     }
-    copy = static_cast<HGLOBAL>(OBJMSGNEAR(st, object, RESMSG_COPYDATA, 0, 0));
+    copy = static_cast<HGLOBAL>(OBJMSGNEAR(st, object, GOMSG_RESCOPYDATA, 0, 0));
     if (!copy) return false;
     bytes = static_cast<const uint8_t*>(GlobalLock(copy));
     return true;
@@ -168,7 +169,7 @@ DWORD getData(CDBSTATUS* st, WORD kind, WORD number, WORD book, bool gdi) {
   if (!gdi) {
     void* obj = OBJLOCK(st, file, id);
     if (!obj) return 0;
-    DWORD h = OBJMSGNEAR(st, obj, RESMSG_COPYDATA, 0, 0);
+    DWORD h = OBJMSGNEAR(st, obj, GOMSG_RESCOPYDATA, 0, 0);
     CDBSTATUS ignore = 0;
     OBJUNLOCK(&ignore, obj);
     return h;
@@ -280,8 +281,8 @@ WORD addResource(CDBSTATUS* st, RESREF* out, HOBJFILE file, WORD kind, LPCSTR na
     CDBSTATUS ls = 0;
     HOBJFILE src = resBookFile(&ls, from->hBook);
     OBJID srcList = src ? RESMGRGETKINDROOT(&ls, src, from->wKind) : 0;
-    if (srcList && OBJMSGID(&ls, src, srcList, RESMSG_GETNAME, from->wNumber, reinterpret_cast<OBJARG>(buf)) && *buf)
-      OBJMSGID(&ls, file, RESMGRGETKINDROOT(&ls, file, kind), RESMSG_SETNAME, number, reinterpret_cast<OBJARG>(buf));
+    if (srcList && OBJMSGID(&ls, src, srcList, GOMSG_RESGETNAME, from->wNumber, reinterpret_cast<OBJARG>(buf)) && *buf)
+      OBJMSGID(&ls, file, RESMGRGETKINDROOT(&ls, file, kind), GOMSG_RESSETNAME, number, reinterpret_cast<OBJARG>(buf));
   }
   if (out) *out = RESREF{kind, number, CDBFINDBOOKBYFILE(file)};
   return number;
@@ -292,7 +293,7 @@ BOOL setData(CDBSTATUS* st, const RESREF* ref, HGLOBAL h) {
   if (!file) return FALSE;
   OBJID list = listOf(st, file, ref->wKind);
   if (!list) return FALSE;
-  if (!OBJMSGID(st, file, list, RESMSG_REPLACE, reinterpret_cast<OBJARG>(ref), h)) return FALSE;
+  if (!OBJMSGID(st, file, list, GOMSG_RESREPLACE, reinterpret_cast<OBJARG>(ref), h)) return FALSE;
   CDBSTATUS ignore = 0;
   RESMGRFLUSHGDICACHE(&ignore, file, ref->wKind, ref->wNumber);
   notifyResourcesChanged(ref->hBook, ref->wKind, ref->wNumber);
@@ -579,7 +580,7 @@ DWORD RESMGRADDREF(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD stored) {
     return 0;
   }
   OBJID id = dataOf(st, file, kind, static_cast<WORD>(stored - 1));
-  return id ? OBJMSGID(st, file, id, RESMSG_ADDUSE, 0, 0) : 0;
+  return id ? OBJMSGID(st, file, id, GOMSG_RESADDUSE, 0, 0) : 0;
 }
 
 DWORD RESMGRRELEASE(CDBSTATUS* st, HOBJFILE file, WORD kind, DWORD numberAndDelete) {
@@ -592,7 +593,7 @@ DWORD RESMGRRELEASE(CDBSTATUS* st, HOBJFILE file, WORD kind, DWORD numberAndDele
   RESREF ref = RESMGRMAKEREF(file, kind, stored);
   OBJID id = dataOf(st, file, kind, ref.wNumber);
   if (!id) return 0;
-  DWORD left = OBJMSGID(st, file, id, RESMSG_DROPUSE, 0, 0);
+  DWORD left = OBJMSGID(st, file, id, GOMSG_RESDROPUSE, 0, 0);
   if (*st) return 0;
   if (left == 0 && LOWORD(numberAndDelete)) RESMGRDELETE(st, &ref);
   return left;
@@ -609,7 +610,7 @@ void* RESMGRLOCKRESOURCE(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD stored, D
   if (!id) return nullptr;
   void* obj = OBJLOCK(st, file, id);
   if (!obj) return nullptr;
-  const uint8_t* bytes = OBJMSGNEAR(st, obj, OBJMSG_TYPE, 0, 0) == OBJTYPE_RESDATA ? res::nearData(obj) : nullptr;
+  const uint8_t* bytes = OBJMSGNEAR(st, obj, GOMSG_TYPE, 0, 0) == OBJTYPE_RESDATA ? res::nearData(obj) : nullptr;
   if (!bytes) {
     CDBSTATUS ignore = 0;
     OBJUNLOCK(&ignore, obj);
@@ -628,7 +629,7 @@ void RESMGRUNLOCKRESOURCE(CDBSTATUS* st, const void* data) {
 WORD RESMGRFINDRESOURCE(CDBSTATUS* st, HOBJFILE file, WORD kind, WORD mode, OBJARG key) {
   *st = 0;
   OBJID list = listOf(st, file, kind);
-  return list ? static_cast<WORD>(OBJMSGID(st, file, list, RESMSG_FIND, mode, key)) : 0;
+  return list ? static_cast<WORD>(OBJMSGID(st, file, list, GOMSG_RESFIND, mode, key)) : 0;
 }
 
 HGLOBAL RESMGREXTRACT(CDBSTATUS* st, WORD kind, WORD number, WORD book) {
@@ -643,21 +644,21 @@ DWORD RESMGRGETREFCNT(CDBSTATUS* st, WORD kind, WORD number, WORD book) {
   *st = 0;
   HOBJFILE file = resBookFile(st, book);
   OBJID id = file ? dataOf(st, file, kind, number) : 0;
-  return id ? OBJMSGID(st, file, id, RESMSG_USECOUNT, 0, 0) : 0;
+  return id ? OBJMSGID(st, file, id, GOMSG_RESUSECOUNT, 0, 0) : 0;
 }
 
 BOOL RESMGRGETNAME(CDBSTATUS* st, LPSTR buffer, WORD kind, WORD number, WORD book) {
   *st = 0;
   HOBJFILE file = resBookFile(st, book);
   OBJID list = file ? listOf(st, file, kind) : 0;
-  return list && OBJMSGID(st, file, list, RESMSG_GETNAME, number, reinterpret_cast<OBJARG>(buffer)) ? TRUE : FALSE;
+  return list && OBJMSGID(st, file, list, GOMSG_RESGETNAME, number, reinterpret_cast<OBJARG>(buffer)) ? TRUE : FALSE;
 }
 
 BOOL RESMGRSETNAME(CDBSTATUS* st, LPCSTR name, WORD kind, WORD number, WORD book) {
   *st = 0;
   HOBJFILE file = resBookFile(st, book);
   OBJID list = file ? listOf(st, file, kind) : 0;
-  return list && OBJMSGID(st, file, list, RESMSG_SETNAME, number, reinterpret_cast<OBJARG>(name)) ? TRUE : FALSE;
+  return list && OBJMSGID(st, file, list, GOMSG_RESSETNAME, number, reinterpret_cast<OBJARG>(name)) ? TRUE : FALSE;
 }
 
 WORD RESMGRENUM(CDBSTATUS* st, WORD kind, WORD book, RESENUMPROC callback, OBJARG data, WORD flag) {
@@ -670,7 +671,7 @@ WORD RESMGRENUM(CDBSTATUS* st, WORD kind, WORD book, RESENUMPROC callback, OBJAR
   DWORD ref = flag ? CDBMAKEBOOKREF(book) : 0;
   WORD visited = 0;
   for (;;) {
-    WORD number = static_cast<WORD>(OBJMSGID(st, file, list, RESMSG_FIND, RESFIND_POSITION, visited));
+    WORD number = static_cast<WORD>(OBJMSGID(st, file, list, GOMSG_RESFIND, RESFIND_POSITION, visited));
     if (*st) {
       if (*st == CDBSTATUS_GONE) *st = 0;
       break;
@@ -713,7 +714,7 @@ BOOL RESMGRDELETE(CDBSTATUS* st, const RESREF* ref) {
   HOBJFILE file = resBookFile(st, ref->hBook);
   OBJID list = file ? listOf(st, file, ref->wKind) : 0;
   if (!list) return FALSE;
-  if (!OBJMSGID(st, file, list, RESMSG_DELETEENTRY, RESFIND_NUMBER, ref->wNumber)) return FALSE;
+  if (!OBJMSGID(st, file, list, GOMSG_RESDELETEENTRY, RESFIND_NUMBER, ref->wNumber)) return FALSE;
   CDBSTATUS ignore = 0;
   RESMGRFLUSHGDICACHE(&ignore, file, ref->wKind, ref->wNumber);
   notifyResourcesChanged(ref->hBook, ref->wKind, ref->wNumber);
@@ -776,7 +777,7 @@ DWORD RESMGRSENDMESSAGE(CDBSTATUS* st, RESMGRREQUEST* req) {
       if (req->wRequest == 4 && req->lArg1 == 15) {
         HOBJFILE file = resBookFile(st, req->hBook);
         OBJID list = file ? listOf(st, file, kind) : 0;
-        return list ? OBJMSGID(st, file, list, RESMSG_CHANGES, req->wNumber, 0) : 0;
+        return list ? OBJMSGID(st, file, list, GOMSG_RESCHANGES, req->wNumber, 0) : 0;
       }
       static const WORD kMsgs[11] = {0, FLTMSG_REQ1, FLTMSG_REQ2, 0, FLTMSG_REQ4, 0, 0, 0, 0, 0, FLTMSG_REQ10};
       HeldData held;

@@ -9,6 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/types.h"
+#include "store/msgids.h"
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/dispatch.h"
@@ -36,16 +37,8 @@ struct RESREF {
   WORD hBook;
 };
 
-// Messages of the resource objects.
-enum : WORD {
-  RESMSG_INIT = 0x3004,
-  RESMSG_ADDENTRY = 0x309E, RESMSG_DELETEENTRY = 0x309F, RESMSG_FIND = 0x30A0,
-  RESMSG_ADDUSE = 0x30A1, RESMSG_DROPUSE = 0x30A2, RESMSG_COPYDATA = 0x30A3,
-  RESMSG_FINDDATA = 0x30A5, RESMSG_DATAOF = 0x30A6, RESMSG_SETNAME = 0x30A7, RESMSG_GETNAME = 0x30A8,
-  RESMSG_REPLACE = 0x30B6, RESMSG_ADDSEG = 0x30D4, RESMSG_SEGUP = 0x30D5, RESMSG_SEGDOWN = 0x30D6,
-  RESMSG_USECOUNT = 0x311C, RESMSG_CHANGES = 0x3136,
-};
-// Find modes of RESMSG_FIND, RESMSG_FINDDATA and RESMSG_DELETEENTRY.
+// Messages of the resource objects: GOMSG_INIT and GOMSG_RES* in store/msgids.h.
+// Find modes of GOMSG_RESFIND, GOMSG_RESFINDDATA and GOMSG_RESDELETEENTRY.
 enum : WORD { RESFIND_NUMBER = 0, RESFIND_NAME = 1, RESFIND_POSITION = 2 };
 // The longest name a list keeps, terminator included, and what RESMGRGETNAME copies.
 constexpr WORD RES_NAME_MAX = 256;

@@ -12,7 +12,9 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/layerlist.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store/hcache.h"
 #include "store/objref.h"
@@ -44,7 +46,7 @@ bool isGraphic(WORD type) { return type != OT_BOOKOBJ && type != OT_BKGNDOBJ && 
 DWORD viewerIdOf(const BYTE* viewer) {
   CDBSTATUS s = 0;
   const WORD saved = sendMode();
-  const DWORD id = OBJEXPORTMSGNEAR(&s, const_cast<BYTE*>(viewer), 0x4015, 0, 0, OBJMODE_GET);
+  const DWORD id = OBJEXPORTMSGNEAR(&s, const_cast<BYTE*>(viewer), GOPROP_IDNUMBER, 0, 0, OBJMODE_GET);
   setSendMode(saved);
   return s ? 0 : id;
 }
@@ -399,7 +401,7 @@ void gatherLayerObjects(CDBSTATUS* st, PLMSGREC* rec, const void* bkgnd, const v
     GatherWalk walk{rec, static_cast<BYTE>(typeOf(layer) == OT_PAGEOBJ ? FOUND_PAGE : FOUND_BKGND), &kind4, &kind8};
     LAYERVISITARGS args{0, &walk};
     CDBSTATUS vs = 0;
-    OBJMSGNEAR(&vs, list, CDBMSG_VISIT, reinterpret_cast<OBJARG>(&gatherProc), reinterpret_cast<OBJARG>(&args));
+    OBJMSGNEAR(&vs, list, GOMSG_VISIT, reinterpret_cast<OBJARG>(&gatherProc), reinterpret_cast<OBJARG>(&args));
   }
   kind4.insert(kind4.end(), kind8.begin(), kind8.end());
   if (kind4.empty()) return;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "store/msgids.h"
 #include "store/stream.h"
 
 // Offsets in every graphic record.
@@ -36,7 +37,6 @@ constexpr WORD XFER_DRAGBYTES = 10;
 // In a drag record: the drag and no-drop images (resource number + 1, then its kind).
 constexpr WORD XFER_DRAGIMAGE = 2, XFER_NODROPIMAGE = 6;
 // The message an owner answers with a new object identifier.
-constexpr WORD XFER_MSG_NEWID = 0x302D;
 constexpr WORD XFER_TYPE_GROUP = 11;
 // Combo box records (type 36): the text font entry at 34 and the near
 // handles of the zero-terminated text at 36 and item list at 68; an object

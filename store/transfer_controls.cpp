@@ -18,6 +18,7 @@
 #include "store/bookfont.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/resmgr.h"
 #include "store/objfile.h"
 #include "store/transfer.h"
@@ -231,7 +232,7 @@ BYTE* layerOf(BYTE* base, WORD h) {
 bool newHotwordId(CDBSTATUS* st, BYTE* base, WORD field, WORD hotword) {
   BYTE* layer = layerOf(base, field);
   CDBSTATUS ms = 0;
-  const DWORD id = OBJMSGNEAR(&ms, layer ? layer : base + field, XFER_MSG_NEWID, 0, 0);
+  const DWORD id = OBJMSGNEAR(&ms, layer ? layer : base + field, GOMSG_NEWID, 0, 0);
   if (ms) return fail(st, ms);
   ql::store32(base + hotword + XFER_ID, id);
   return true;

@@ -26,6 +26,7 @@
 #include "store/layerlist.h"
 #include "store/memberorder.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/pagelist.h"
 #include "store/stream.h"
@@ -35,7 +36,6 @@
 namespace ql::store::xfer {
 namespace {
 
-constexpr WORD kInsertPage = 0x3003, kDeletePage = 0x304F;
 constexpr BYTE kScriptBits = 0x03;
 constexpr WORD kListNextId = 4, kListCount = 2, kListOrder = 12;
 constexpr WORD kWithBackground = 0, kPageAlone = 1;
@@ -189,7 +189,7 @@ bool readRecordTexts(CDBSTATUS* st, STREAMREADER* r, BYTE* page, BYTE* backgroun
     if (pageFlag == kPageAlone) field = matched[i];
     CDBSTATUS ms = 0;
     if (!field || !background || std::find(taken.begin(), taken.end(), field) != taken.end() ||
-        !OBJCALLMSGNEAR(&ms, background, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(field))) {
+        !OBJCALLMSGNEAR(&ms, background, GOMSG_FINDOBJECT, 1, static_cast<OBJARG>(field))) {
       r->lPos = end;
       continue;
     }
@@ -253,7 +253,7 @@ OBJID backgroundByNumber(BYTE* book, DWORD number) {
 // The book's position of a page by id, for its deletion.
 WORD pagePosition(BYTE* book, OBJID page) {
   CDBSTATUS ps = 0;
-  return static_cast<WORD>(OBJCALLMSGNEAR(&ps, book, 0x3017, 1, static_cast<OBJARG>(page)));
+  return static_cast<WORD>(OBJCALLMSGNEAR(&ps, book, GOMSG_POSITIONOF, 1, static_cast<OBJARG>(page)));
 }
 
 void deletePage(BYTE* book, OBJID page) {
@@ -261,7 +261,7 @@ void deletePage(BYTE* book, OBJID page) {
   BYTE del[2 + 2 * (CHUNK_ENTRY + 2)] = {};
   ql::store16(del, pagePosition(book, page));
   CDBSTATUS ds = 0;
-  OBJCALLMSGNEAR(&ds, book, kDeletePage, 0, reinterpret_cast<OBJARG>(del));
+  OBJCALLMSGNEAR(&ds, book, GOMSG_DELETEPAGE, 0, reinterpret_cast<OBJARG>(del));
 }
 
 }  // namespace
@@ -392,7 +392,7 @@ OBJID CDBREADPAGE(CDBSTATUS* st, STREAMREADER* r, CDBPASTEPAGE* paste) {
   }
   CDBSTATUS is = 0;
   const OBJID page = static_cast<OBJID>(
-      OBJCALLMSGNEAR(&is, book, kInsertPage, paste->wPosition, static_cast<OBJARG>(background)));
+      OBJCALLMSGNEAR(&is, book, GOMSG_INSERTPAGE, paste->wPosition, static_cast<OBJARG>(background)));
   if (!page) return fail(st, is ? is : CDBSTATUS_NO_MEMORY), 0;
   Made made;
   CDBSTATUS ls = 0;

@@ -7,6 +7,7 @@
 
 #include "store/bookfont.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
 #include "store/resmgr.h"
 #include "store/transfer.h"
@@ -187,7 +188,7 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
   DWORD id = 0;
   if (newIds && type != XFER_TYPE_GROUP) {
     CDBSTATUS ms = 0;
-    id = OBJMSGNEAR(&ms, owner, XFER_MSG_NEWID, 0, 0);
+    id = OBJMSGNEAR(&ms, owner, GOMSG_NEWID, 0, 0);
     if (ms) return fail(st, ms), 0;
   }
   // A record field pasted onto a page becomes a field of that page.
@@ -252,7 +253,7 @@ WORD ql::store::xfer::readObject(CDBSTATUS* st, STREAMREADER* r, WORD type, BYTE
     if (!readMembers(st, r, base, h, newIds, depth, made)) return 0;
     if (newIds) {
       CDBSTATUS ms = 0;
-      id = OBJMSGNEAR(&ms, owner, XFER_MSG_NEWID, 0, 0);
+      id = OBJMSGNEAR(&ms, owner, GOMSG_NEWID, 0, 0);
       if (ms) return fail(st, ms), 0;
     }
   }

@@ -25,6 +25,7 @@
 #include "platform/kernel.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/objfile.h"
 #include "store/pagelist.h"
@@ -46,10 +47,6 @@ constexpr WORD kOwner = 0, kName = 2, kCaption = 4, kScriptKind = 10, kScript = 
 constexpr WORD kTexts[] = {kName, kCaption, kDefaultPage};
 // The book's data object lists its viewers (its member array at 6).
 constexpr WORD kListArray = 6;
-// Book message: enter a viewer (type, near handle).
-constexpr WORD kEnterViewer = 0x3009;
-// Data-object message: a viewer by idnumber leaves the list and is freed.
-constexpr WORD kDropViewer = 0x300A;
 
 WORD recordBytes(const BYTE* v) {
   const DWORD room = ql::store::objectRoom(v);
@@ -76,7 +73,7 @@ void takeBack(BYTE* book, const std::vector<DWORD>& entered, const std::vector<W
   if (BYTE* d = dataObject(book))
     for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
       CDBSTATUS ds = 0;
-      OBJCALLMSGNEAR(&ds, d, kDropViewer, static_cast<OBJARG>(*it), 0);
+      OBJCALLMSGNEAR(&ds, d, GOMSG_REMOVEENTRY, static_cast<OBJARG>(*it), 0);
     }
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, book);
@@ -241,7 +238,7 @@ DWORD ql::store::readViewers(CDBSTATUS* st, BYTE* book, STREAMREADER* reader) {
     if (h) {
       // The list gives a viewer whose idnumber another holds a new one.
       CDBSTATUS es = 0;
-      id = OBJCALLMSGNEAR(&es, book, kEnterViewer, OBJTYPE_VIEWER, h);
+      id = OBJCALLMSGNEAR(&es, book, GOMSG_ADDMEMBER, OBJTYPE_VIEWER, h);
       if (!id || es) id = 0, fail(st, es ? es : CDBSTATUS_DAMAGED);
     }
     if (!id) {

@@ -124,7 +124,7 @@ DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
   // The layer's next object id, entered in its member table; a segment
   // without a layer list names it by its place.
   CDBSTATUS ids = 0;
-  DWORD id = OBJMSGNEAR(&ids, c.lpOwner, CDBMSG_NEXTID, 0, 0);
+  DWORD id = OBJMSGNEAR(&ids, c.lpOwner, GOMSG_NEWID, 0, 0);
   if (ids || !id) id = OBJOPTOOH(&st, c.lpOwnerBase + hw);
   store32(c.lpOwnerBase + hw, id);
   store16(c.lpOwnerBase + hw + 4, static_cast<WORD>(c.lpField - c.lpBase));

@@ -77,7 +77,7 @@ class OleReaderTest : public readertest::ReaderTest {
   void* object(const char* name) {
     void* layer = THREADCURRENTLAYER(instance_);
     CDBSTATUS st = 0;
-    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name)));
+    const WORD off = static_cast<WORD>(OBJMSGNEAR(&st, layer, GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name)));
     return off ? ql::store::segmentBase(layer) + off : nullptr;
   }
   void select(const char* name) {
@@ -251,7 +251,7 @@ TEST_F(OleReaderTest, DroppedFilesAreRefusedAndLeaveNothingBehind) {
   open();
   void* layer = THREADCURRENTLAYER(instance_);
   CDBSTATUS st = 0;
-  const DWORD before = OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0);
+  const DWORD before = OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0);
   EXPECT_FALSE(ql::reader::ole::placeDroppedFiles(main(), {path("a.pbr"), path("b.txt")}, POINT{10, 10}));
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 130) << "the file named is not there";
   PLERRRESET();
@@ -259,7 +259,7 @@ TEST_F(OleReaderTest, DroppedFilesAreRefusedAndLeaveNothingBehind) {
   EXPECT_FALSE(ql::reader::ole::placeDroppedFiles(main(), {path("a.pbr")}, POINT{10, 10}));
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 141) << "a registered class whose server cannot start";
   PLERRRESET();
-  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before) << "the failed objects are gone";
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0), before) << "the failed objects are gone";
 }
 
 
@@ -285,18 +285,18 @@ TEST_F(OleReaderTest, InsertObjectRemovesTheObjectItCannotMake) {
   open();
   void* layer = THREADCURRENTLAYER(instance_);
   CDBSTATUS st = 0;
-  const DWORD before = OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0);
+  const DWORD before = OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0);
   readertest::g_log.clear();
   char err[128] = {};
   ASSERT_TRUE(PlatformLoadInputScript("press OK\n", err, sizeof err)) << err;
   EXPECT_FALSE(OLEINSERTOBJECT(0)) << "the dialog's choice cannot be made";
-  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0), before);
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 141) << "the class of the name chosen has a server, not startable";
   PLERRRESET();
   // Cancelled: nothing happens.
   ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
   EXPECT_TRUE(OLEINSERTOBJECT(0));
-  EXPECT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), before);
+  EXPECT_EQ(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0), before);
 }
 
 TEST_F(OleReaderTest, KeepProportionsSetsTheOptionBitOfASelectedObject) {
@@ -338,7 +338,7 @@ TEST_F(OleReaderTest, AnObjectCopiedFromOneBookPastesIntoAnotherAsTheSameObject)
   ASSERT_NO_FATAL_FAILURE(copyPicIntoAnEmptyBook());
   CDBSTATUS st = 0;
   void* layer = THREADCURRENTLAYER(instance_);
-  ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u) << "the other book's page";
+  ASSERT_EQ(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0), 0u) << "the other book's page";
   EXPECT_TRUE(READEREDITAVAILABLE(main(), ql::reader::kEditPaste));
   EXPECT_EQ(CDBSENDSELECT(&st, instance_, SEL_PASTE, MAKELONG(0, ql::render::ole::nativeFormat()), 0), 1u);
   ASSERT_EQ(st, 0);

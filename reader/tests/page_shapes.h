@@ -29,7 +29,7 @@ inline OBJID rectangle(DWORD pageRef, RECT r, OBJID id, BYTE** record = nullptr)
   v.setByte(ql::render::head::kFlags, static_cast<BYTE>(v.flags() | ql::render::GOF_VISIBLE));
   v.setDword(ql::render::head::kId, id);
   OBJUNLOCK(&st, g);
-  OBJCALLMSGNEAR(&st, page, CDBMSG_INSERTOBJECT, 0xFFFF, off);
+  OBJCALLMSGNEAR(&st, page, GOMSG_ADDENTRY, 0xFFFF, off);
   EXPECT_EQ(st, 0);
   IMINVALIDATEDRAWLISTS();
   if (record) *record = static_cast<BYTE*>(OBJLOCKNEAR(&st, page, off));

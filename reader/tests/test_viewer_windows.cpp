@@ -834,7 +834,7 @@ TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
   EXPECT_EQ(out, ql::reader::kEmpty) << "nothing has the focus yet";
   CDBSTATUS st = 0;
   auto objectAt = [&](DWORD position) {
-    const DWORD off = CDBSENDVALUE(&st, v->vPage, CDBMSG_FINDOBJECT, 0, static_cast<OBJARG>(position));
+    const DWORD off = CDBSENDVALUE(&st, v->vPage, GOMSG_FINDOBJECT, 0, static_cast<OBJARG>(position));
     return CDBCREATEGRAPHICREF(&st, 0, LOWORD(v->vPage), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
   };
   // A rectangle takes no focus: refused with the focus code's status.
@@ -1065,7 +1065,7 @@ TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowGoesToAnObjectThatTakesIt) {
   VIEWERREC* v = viewerNamed("Palette");
   ASSERT_NE(v, nullptr);
   CDBSTATUS st = 0;
-  const DWORD off = CDBSENDVALUE(&st, v->vPage, CDBMSG_FINDOBJECT, 0, 0);
+  const DWORD off = CDBSENDVALUE(&st, v->vPage, GOMSG_FINDOBJECT, 0, 0);
   const DWORD ref = CDBCREATEGRAPHICREF(&st, 0, LOWORD(v->vPage), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
   ASSERT_NE(ref, CDBREF_NULL);
   ASSERT_TRUE(VIEWERSETPROP(0, 0x4046, v->vViewer, ref, nullptr, nullptr)) << ql::reader::shell().ctx.err.wCode;

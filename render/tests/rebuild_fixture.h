@@ -93,7 +93,7 @@ class RebuildTest : public StoreTest {
   }
   static WORD memberOf(BYTE* page, OBJID id) {
     CDBSTATUS st = 0;
-    return static_cast<WORD>(OBJMSGNEAR(&st, page, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(id)));
+    return static_cast<WORD>(OBJMSGNEAR(&st, page, GOMSG_FINDOBJECT, 1, static_cast<OBJARG>(id)));
   }
   // Objects made to be deleted again (after others are made behind them).
   static std::vector<OBJID> makeDoomed(BYTE* page, int n) {

@@ -108,7 +108,7 @@ class CreateTest : public StoreTest {
   // The member that the page's member table finds under an id (0 none).
   WORD memberOf(OBJID id) {
     CDBSTATUS st = 0;
-    return static_cast<WORD>(OBJMSGNEAR(&st, page_, CDBMSG_FINDMEMBER, 1, static_cast<OBJARG>(id)));
+    return static_cast<WORD>(OBJMSGNEAR(&st, page_, GOMSG_FINDOBJECT, 1, static_cast<OBJARG>(id)));
   }
   DWORD set(WORD off, WORD id, OBJARG a) {
     CDBSTATUS st = 0;

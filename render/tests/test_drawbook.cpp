@@ -74,15 +74,15 @@ class BookDrawTest : public viewtest::ViewTest {
     EXPECT_NE(off, 0) << int(st);
     auto* rec = static_cast<uint8_t*>(OBJLOCKNEAR(&st, pg, off));
     GraphicObjectView v = GraphicObjectView::of(rec);
-    v.setDword(head::kId, static_cast<OBJID>(OBJCALLMSGNEAR(&st, pg, CDBMSG_NEXTID, 0, 0)));
+    v.setDword(head::kId, static_cast<OBJID>(OBJCALLMSGNEAR(&st, pg, GOMSG_NEWID, 0, 0)));
     v.setRect(head::kBounds, bounds);
     v.setDword(head::kFill, fill);
     v.setDword(head::kStroke, stroke);
     v.setByte(row->lineStyle, 4);
     v.setByte(row->pattern, PATTERN_BACKGROUND);
     OBJUNLOCK(&st, rec);
-    WORD count = static_cast<WORD>(OBJCALLMSGNEAR(&st, page(), CDBMSG_OBJECTCOUNT, 0, 0));
-    OBJCALLMSGNEAR(&st, page(), CDBMSG_INSERTOBJECT, count, off);
+    WORD count = static_cast<WORD>(OBJCALLMSGNEAR(&st, page(), GOMSG_OBJECTCOUNT, 0, 0));
+    OBJCALLMSGNEAR(&st, page(), GOMSG_ADDENTRY, count, off);
     EXPECT_EQ(st, 0);
     return off;
   }

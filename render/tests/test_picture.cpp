@@ -38,7 +38,7 @@ class PictureTest : public ShapeTest {
   DWORD uses(WORD number) {
     CDBSTATUS st = 0;
     const OBJID id = RESMGRGETRESOURCEID(&st, file_, RES_BITMAP, number);
-    return id ? OBJMSGID(&st, file_, id, RESMSG_USECOUNT, 0, 0) : 0;
+    return id ? OBJMSGID(&st, file_, id, GOMSG_RESUSECOUNT, 0, 0) : 0;
   }
 };
 

@@ -20,6 +20,7 @@
 #include "store/client.h"
 #include "store/layer.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/resmgr.h"
 #include "store/stream.h"
@@ -253,7 +254,7 @@ TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
   const LPARAM token = PlatformLParamFromPtr(caption);
   ql::store32(block + 46, static_cast<DWORD>(token));
   ql::store16(block + 50, sizeof caption);
-  EXPECT_EQ(CDBSENDVALUE(&st, v, VIEWERMSG_SETTINGS, reinterpret_cast<OBJARG>(block), 0), 1u);
+  EXPECT_EQ(CDBSENDVALUE(&st, v, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0), 1u);
   PlatformReleaseLParam(token);
   EXPECT_EQ(ql::load16(block + 0), 1);   // a child viewer
   EXPECT_EQ(ql::load16(block + 4), 21);  // borderstyle
@@ -267,7 +268,7 @@ TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
   EXPECT_EQ(ql::load16(block + 40), 1);  // cascaded
   EXPECT_STREQ(caption, "La carte");
   st = 0;
-  CDBSENDVALUE(&st, v, VIEWERMSG_SETTINGS, 0, 0);
+  CDBSENDVALUE(&st, v, GOMSG_VIEWERSETTINGS, 0, 0);
   EXPECT_EQ(st, 54) << "no block to fill";
   CDBDEREFVALUE(v);
 }
@@ -417,12 +418,12 @@ TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
   EXPECT_EQ(NUMLISTGETPROP(&st, small, 0x403A, 0, 0), 0u);
   EXPECT_EQ(st, 116);
   st = 0;
-  NUMLISTMSGPROC(&st, small, OBJMSG_FREE, 0, 0);
+  NUMLISTMSGPROC(&st, small, GOMSG_DESTROY, 0, 0);
   EXPECT_NE(ql::store::nearObject(b, arrOff, 2 * kMaxViewers), nullptr) << "the array behind is not freed";
   // A viewer record of 2 bytes is freed without reading texts it cannot hold.
   auto* tiny = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 + 2, OBJTYPE_VIEWER)));
   ASSERT_NE(tiny, nullptr) << int(st);
-  EXPECT_EQ(VIEWERMSGPROC(&st, tiny, OBJMSG_FREE, 0, 0), 0u);
+  EXPECT_EQ(VIEWERMSGPROC(&st, tiny, GOMSG_DESTROY, 0, 0), 0u);
   EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, 0x4015, 0, 0), 0u);
   EXPECT_EQ(st, 116);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/user.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "store/tests/view_fixture.h"
 #include "store/objref.h"
 
@@ -174,7 +176,7 @@ TEST_F(RefTest, StaleObjectsAndTypes) {
   EXPECT_EQ(CDBCREATEGRAPHICREF(&st, 9, LOWORD(page_), CDBFIND_BYID, 0, 3), CDBREF_NULL);
   EXPECT_EQ(st, 66);
   EXPECT_EQ(CDBMETRICS(10), stale + 1);
-  EXPECT_EQ(CDBGETVALUE(&st, g, 0x4001, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, g, GOPROP_BACKGROUNDCOUNT, 0, 0), 0u);
   EXPECT_EQ(st, 66) << "the gone object answers nothing";
   CDBREVALIDATEREF(LOWORD(page_), 9, 3, 0);
   EXPECT_EQ(graphic(9, 3), g) << "back again";
@@ -198,21 +200,21 @@ TEST_F(RefTest, LookupsMoveTheirHitForward) {
 
 TEST_F(RefTest, EntryPoints) {
   CDBSTATUS st = 0;
-  EXPECT_EQ(CDBGETVALUE(&st, book_, 0x401E, 0, 0), 3u) << "the book's page count";
-  EXPECT_EQ(CDBGETVALUE(&st, book_, 0x4055, 0, 0), 1u);
-  EXPECT_EQ(CDBGETVALUE(&st, book_, 0x4015, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_PAGECOUNT, 0, 0), 3u) << "the book's page count";
+  EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_TYPE, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_IDNUMBER, 0, 0), 0u);
   EXPECT_EQ(CDBGETVALUE(&st, book_, 0x4999, 0, 0), 0u);
   EXPECT_EQ(st, 127);
-  EXPECT_EQ(CDBSETVALUE(&st, book_, 0x4027, MAKELONG(100, 200), 0), 1u);
-  EXPECT_EQ(CDBGETVALUE(&st, book_, 0x4027, 0, 0), MAKELONG(100, 200));
-  EXPECT_EQ(CDBSENDVALUE(&st, page_, 0x3016, 0, 0), 1u) << "the page's number, from its record";
-  EXPECT_EQ(CDBGETVALUE(&st, page_, 0x4038, 0, 0), rec(entryOf(client_)).idBook);
+  EXPECT_EQ(CDBSETVALUE(&st, book_, GOPROP_SIZE, MAKELONG(100, 200), 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_SIZE, 0, 0), MAKELONG(100, 200));
+  EXPECT_EQ(CDBSENDVALUE(&st, page_, GOMSG_LAYERNUMBER, 0, 0), 1u) << "the page's number, from its record";
+  EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_BOOKID, 0, 0), rec(entryOf(client_)).idBook);
   // The type is answered without loading the object.
   CDBPURGELAYERS();
   ASSERT_EQ(ql::store::layerOf(LOWORD(page_))->lpObject, nullptr);
-  EXPECT_EQ(CDBGETVALUE(&st, page_, 0x4055, 0, 0), 5u);
+  EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_TYPE, 0, 0), 5u);
   EXPECT_EQ(ql::store::layerOf(LOWORD(page_))->lpObject, nullptr);
-  EXPECT_EQ(CDBGETVALUE(&st, page_, 0x4015, 0, 0), ql::store::layerOf(LOWORD(page_))->idObject);
+  EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_IDNUMBER, 0, 0), ql::store::layerOf(LOWORD(page_))->idObject);
   // A message reaches the loaded object through its class; views follow.
   g_sync.clear();
   EXPECT_EQ(CDBSENDVALUE(&st, page_, 0x3099, 0, 0), 0u);
@@ -221,27 +223,27 @@ TEST_F(RefTest, EntryPoints) {
   EXPECT_EQ(g_sync[1], page_);
   EXPECT_NE(ql::store::layerOf(LOWORD(page_))->lpObject, nullptr);
   g_sync.clear();
-  CDBSENDVALUE(&st, page_, 0x304A, 0, 0);
-  EXPECT_TRUE(g_sync.empty()) << "0x304A leaves the views alone";
-  CDBGETVALUE(&st, page_, 0x4001, 0, 0);
+  CDBSENDVALUE(&st, page_, GOMSG_OBJECTATPOINT, 0, 0);
+  EXPECT_TRUE(g_sync.empty()) << "GOMSG_OBJECTATPOINT leaves the views alone";
+  CDBGETVALUE(&st, page_, GOPROP_BACKGROUNDCOUNT, 0, 0);
   EXPECT_TRUE(g_sync.empty()) << "gets never update views";
   // The context of the caller is kept.
   CDBSELECTCLIENT(&st, client_, 1);
   CDBCONTEXT before = ql::store::context();
-  CDBGETVALUE(&st, book_, 0x401E, 0, 0);
+  CDBGETVALUE(&st, book_, GOPROP_PAGECOUNT, 0, 0);
   EXPECT_EQ(ql::store::context().hClientState, before.hClientState);
   EXPECT_EQ(ql::store::context().hLayer, before.hLayer);
   // Another client's exclusive lock keeps everyone else out.
   CDBHANDLE other = newClient();
   ASSERT_TRUE(CDBEXCLUSIVELOCK(&st, other, 1));
   CDBSELECTCLIENT(&st, other, 1);
-  EXPECT_EQ(CDBGETVALUE(&st, book_, 0x401E, 0, 0), 3u) << "the holder itself gets in";
+  EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_PAGECOUNT, 0, 0), 3u) << "the holder itself gets in";
   ql::store::context().hInstance = client_;
   ql::store::context().fIsInstance = 1;
-  EXPECT_EQ(CDBGETVALUE(&st, book_, 0x401E, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_PAGECOUNT, 0, 0), 0u);
   EXPECT_EQ(st, 255);
   ASSERT_TRUE(CDBEXCLUSIVELOCK(&st, other, 0));
-  EXPECT_EQ(CDBGETVALUE(&st, 0x12345678, 0x401E, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, 0x12345678, GOPROP_PAGECOUNT, 0, 0), 0u);
   EXPECT_EQ(st, 66) << "not a reference";
 }
 
@@ -303,7 +305,7 @@ TEST_F(RefTest, DeletedPageMakesItsReferencesStale) {
   CDBSTATUS st = 0;
   EXPECT_EQ(CDBRESOLVEREF(&st, g), nullptr);
   EXPECT_EQ(st, 66);
-  EXPECT_EQ(CDBGETVALUE(&st, page_, 0x4001, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_BACKGROUNDCOUNT, 0, 0), 0u);
   EXPECT_EQ(st, 66);
   CDBDEREFVALUE(g);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/status.h"
 #include "store/tests/store_fixture.h"
@@ -58,7 +59,7 @@ class LayerChunkTest : public StoreTest {
     r.idBkgnd = 5000 + n;
     r.bSkipNav = skip;
     CDBSTATUS st = 0;
-    send(c, 0x3006, pos, reinterpret_cast<OBJARG>(&r), &st);
+    send(c, GOMSG_INSERTENTRY, pos, reinterpret_cast<OBJARG>(&r), &st);
     EXPECT_EQ(st, 0);
   }
   static std::vector<DWORD> numbers(BYTE* c) {
@@ -88,7 +89,7 @@ TEST_F(LayerChunkTest, MadeForPagesOrBackgrounds) {
   r.idPage = 90;
   r.idBkgnd = 40;
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(b, 0x3006, 0, reinterpret_cast<OBJARG>(&r), &st), 40u);
+  EXPECT_EQ(send(b, GOMSG_INSERTENTRY, 0, reinterpret_cast<OBJARG>(&r), &st), 40u);
   const BYTE* e = b + CHUNK_ENTRIES;
   EXPECT_EQ(ql::load32(e), 0u);
   EXPECT_EQ(ql::load32(e + 4), 4u);
@@ -101,29 +102,29 @@ TEST_F(LayerChunkTest, InsertFindRemoveAndSkipBit) {
   add(c, 1, 2);
   EXPECT_EQ(numbers(c), (std::vector<DWORD>{1, 2, 3}));
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(c, 0x3005, 1, 3, &st), 1003u);  // by idnumber
+  EXPECT_EQ(send(c, GOMSG_FINDPAGE, 1, 3, &st), 1003u);  // by idnumber
   EXPECT_EQ(lastFind().flag & 1, 1);
-  EXPECT_EQ(send(c, 0x3005, 7, 102, &st), 1002u);  // by background idnumber
-  EXPECT_EQ(send(c, 0x3005, 0, 3, &st), 0u);       // position not below the count
+  EXPECT_EQ(send(c, GOMSG_FINDPAGE, 7, 102, &st), 1002u);  // by background idnumber
+  EXPECT_EQ(send(c, GOMSG_FINDPAGE, 0, 3, &st), 0u);       // position not below the count
   EXPECT_EQ(st, 66);
-  EXPECT_EQ(send(c, 0x3017, 1002, 0, &st), 1u);
-  EXPECT_EQ(send(c, 0x3017, 77, 0, &st), 0u);
+  EXPECT_EQ(send(c, GOMSG_POSITIONOF, 1002, 0, &st), 1u);
+  EXPECT_EQ(send(c, GOMSG_POSITIONOF, 77, 0, &st), 0u);
   EXPECT_EQ(st, 66);
   // The skip-navigation bit of an idnumber no entry holds changes nothing.
-  EXPECT_EQ(send(c, 0x3124, 42, 1, &st), 0u);
+  EXPECT_EQ(send(c, GOMSG_SETSKIPNAV, 42, 1, &st), 0u);
   EXPECT_EQ(st, 66);
-  EXPECT_EQ(send(c, 0x3124, 2, 1, &st), 1u);
+  EXPECT_EQ(send(c, GOMSG_SETSKIPNAV, 2, 1, &st), 1u);
   EXPECT_EQ(c[CHUNK_ENTRIES + CHUNK_ENTRY + 12] & 1, 1);
   // Entry copies both ways, within the count only.
   BYTE rec[13];
-  EXPECT_EQ(send(c, 0x3060, MAKELONG(2, 0), reinterpret_cast<OBJARG>(rec), &st), 1u);
+  EXPECT_EQ(send(c, GOMSG_ENTRYRECORD, MAKELONG(2, 0), reinterpret_cast<OBJARG>(rec), &st), 1u);
   EXPECT_EQ(ql::load32(rec + 8), 1003u);
-  EXPECT_EQ(send(c, 0x3060, MAKELONG(3, 1), reinterpret_cast<OBJARG>(rec), &st), 0u);
+  EXPECT_EQ(send(c, GOMSG_ENTRYRECORD, MAKELONG(3, 1), reinterpret_cast<OBJARG>(rec), &st), 0u);
   EXPECT_EQ(st, 66);
   // Removing past the end takes the last entry.
-  send(c, 0x3030, 50, 0, &st);
+  send(c, GOMSG_REMOVEAT, 50, 0, &st);
   EXPECT_EQ(numbers(c), (std::vector<DWORD>{1, 2}));
-  send(c, 0x3030, 0, 0, &st);
+  send(c, GOMSG_REMOVEAT, 0, 0, &st);
   EXPECT_EQ(numbers(c), (std::vector<DWORD>{2}));
 }
 
@@ -132,9 +133,9 @@ TEST_F(LayerChunkTest, FullChunkAndUnknownFindModeAreFatal) {
   for (DWORD i = 0; i < 64; ++i) add(b, static_cast<WORD>(i), i);
   LAYERCREATEREC r{};
   CDBSTATUS st = 0;
-  EXPECT_THROW(send(b, 0x3006, 0, reinterpret_cast<OBJARG>(&r), &st), Fatal);
+  EXPECT_THROW(send(b, GOMSG_INSERTENTRY, 0, reinterpret_cast<OBJARG>(&r), &st), Fatal);
   EXPECT_EQ(ql::load16(b + CHUNK_COUNT), 64);
-  EXPECT_THROW(send(b, 0x3005, 3, 0, &st), Fatal);
+  EXPECT_THROW(send(b, GOMSG_FINDPAGE, 3, 0, &st), Fatal);
 }
 
 TEST_F(LayerChunkTest, DamagedChunksAnswerStatus116) {
@@ -149,7 +150,7 @@ TEST_F(LayerChunkTest, DamagedChunksAnswerStatus116) {
     ql::store16(b + CHUNK_CAPACITY, r.capacity);
     ql::store16(b + CHUNK_COUNT, r.count);
     CDBSTATUS st = 0;
-    for (WORD m : {WORD(0x3005), WORD(0x3017), WORD(0x3030), WORD(0x3124)}) {
+    for (WORD m : {WORD(GOMSG_FINDPAGE), WORD(GOMSG_POSITIONOF), WORD(GOMSG_REMOVEAT), WORD(GOMSG_SETSKIPNAV)}) {
       send(b, m, 1, 1, &st);
       EXPECT_EQ(st, 116) << m;
     }

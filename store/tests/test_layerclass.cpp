@@ -10,7 +10,9 @@
 #include "store/layerclass.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
+#include "store/propids.h"
 #include "store/tests/store_fixture.h"
 
 using namespace ql::store;
@@ -152,10 +154,16 @@ struct RoundTrip {
 };
 TEST_F(LayerClassTest, PropertiesRoundTrip) {
   const RoundTrip rows[] = {
-      {0x400D, false, 0x00123456}, {0x4175, false, 0x00654321}, {0x402B, false, 0x00ABCDEF},
-      {0x4176, false, 0x00000102}, {0x4021, false, 3},          {0x402A, false, 1},
-      {0x402A, true, 1},           {0x41C7, false, 1},          {0x41E2, false, 1},
-      {0x4170, true, 1},
+      {GOPROP_FILLCOLOR, false, 0x00123456},
+      {GOPROP_RGBFILL, false, 0x00654321},
+      {GOPROP_STROKECOLOR, false, 0x00ABCDEF},
+      {GOPROP_RGBSTROKE, false, 0x00000102},
+      {GOPROP_PATTERN, false, 3},
+      {GOPROP_STOREIMAGE, false, 1},
+      {GOPROP_STOREIMAGE, true, 1},
+      {GOPROP_SKIPNAVIGATION, false, 1},
+      {GOPROP_USEWINDOWSCOLORS, false, 1},
+      {GOPROP_ALLOWDROP, true, 1},
   };
   BYTE* b = newBkgnd();
   BYTE* p = newPage(idOf(b));
@@ -169,16 +177,16 @@ TEST_F(LayerClassTest, PropertiesRoundTrip) {
     EXPECT_EQ(st, 0);
   }
   // Fill and stroke share nothing; the pair of numbers of each reads one field.
-  EXPECT_EQ(get(b, 0x400D), 0x00654321u);
-  EXPECT_EQ(get(b, 0x402B), 0x00000102u);
+  EXPECT_EQ(get(b, GOPROP_FILLCOLOR), 0x00654321u);
+  EXPECT_EQ(get(b, GOPROP_STROKECOLOR), 0x00000102u);
   const int both = int{LAYER_STOREIMAGE} | int{LAYER_SKIPNAV};
   EXPECT_EQ(b[LAYER_FLAGBYTE] & both, both);
   // Read-only facts.
-  EXPECT_EQ(get(b, 0x4055), 4u);
-  EXPECT_EQ(get(p, 0x4055), 5u);
-  EXPECT_EQ(get(p, 0x4036), idOf(b));
-  EXPECT_EQ(get(b, 0x401E), 1u);
-  EXPECT_EQ(get(p, 0x4015), 11u);
+  EXPECT_EQ(get(b, GOPROP_TYPE), 4u);
+  EXPECT_EQ(get(p, GOPROP_TYPE), 5u);
+  EXPECT_EQ(get(p, GOPROP_BACKGROUNDID), idOf(b));
+  EXPECT_EQ(get(b, GOPROP_PAGECOUNT), 1u);
+  EXPECT_EQ(get(p, GOPROP_IDNUMBER), 11u);
 }
 
 TEST_F(LayerClassTest, SizeZeroByZeroShowsTheBooksPageSize) {
@@ -186,11 +194,11 @@ TEST_F(LayerClassTest, SizeZeroByZeroShowsTheBooksPageSize) {
   OBJID book = CDBNEWBOOKOBJECT(&st, file_, 640, 480);
   ASSERT_NE(book, 0u) << int(st);
   BYTE* b = newBkgnd(book);
-  set(b, 0x4027, 300, 200, &st);
-  EXPECT_EQ(get(b, 0x4027), MAKELONG(300, 200));
-  set(b, 0x4027, 300, 200, &st);  // the same pair: the views are not told again
-  set(b, 0x4027, 0, 0, &st);
-  EXPECT_EQ(get(b, 0x4027), 0u);  // stored as 0 by 0
+  set(b, GOPROP_SIZE, 300, 200, &st);
+  EXPECT_EQ(get(b, GOPROP_SIZE), MAKELONG(300, 200));
+  set(b, GOPROP_SIZE, 300, 200, &st);  // the same pair: the views are not told again
+  set(b, GOPROP_SIZE, 0, 0, &st);
+  EXPECT_EQ(get(b, GOPROP_SIZE), 0u);  // stored as 0 by 0
   std::vector<std::string> views;
   for (auto& c : g_calls)
     if (c.rfind("view", 0) == 0) views.push_back(c);
@@ -199,12 +207,12 @@ TEST_F(LayerClassTest, SizeZeroByZeroShowsTheBooksPageSize) {
 
 TEST_F(LayerClassTest, LookChangesRedrawOnlyWhenSomethingChanged) {
   BYTE* b = newBkgnd();
-  set(b, 0x400D, 5);
-  set(b, 0x400D, 5);
-  set(b, 0x4021, 254);  // the pattern it already has
-  set(b, 0x41E2, 0);    // already clear
-  set(b, 0x402A, 1);
-  set(b, 0x402A, 0);    // clearing discards the stored images
+  set(b, GOPROP_FILLCOLOR, 5);
+  set(b, GOPROP_FILLCOLOR, 5);
+  set(b, GOPROP_PATTERN, 254);         // the pattern it already has
+  set(b, GOPROP_USEWINDOWSCOLORS, 0);  // already clear
+  set(b, GOPROP_STOREIMAGE, 1);
+  set(b, GOPROP_STOREIMAGE, 0);  // clearing discards the stored images
   EXPECT_EQ(g_calls, (std::vector<std::string>{"log 4 16397", "redraw", "log 4 16397", "log 4 16417",
                                                 "log 4 16866", "log 4 16426", "log 4 16426", "discard"}));
 }
@@ -216,9 +224,11 @@ TEST_F(LayerClassTest, UnansweredPropertiesAndRefusedUndoStopTheSet) {
     BYTE* layer;
     WORD prop;
     bool set;
-  } rows[] = {{p, 0x400D, false}, {p, 0x400D, true}, {p, 0x4021, true}, {b, 0x4170, false},
-              {b, 0x4036, false}, {p, 0x4038, false}, {b, 0x4015, true}, {b, 0x1234, false},
-              {p, 0x4068, true}};
+  } rows[] = {{p, GOPROP_FILLCOLOR, false},    {p, GOPROP_FILLCOLOR, true},
+              {p, GOPROP_PATTERN, true},       {b, GOPROP_ALLOWDROP, false},
+              {b, GOPROP_BACKGROUNDID, false}, {p, GOPROP_BOOKID, false},
+              {b, GOPROP_IDNUMBER, true},      {b, 0x1234, false},
+              {p, GOPROP_OBJECTCOUNT, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.prop);
     CDBSTATUS st = 0;
@@ -227,34 +237,34 @@ TEST_F(LayerClassTest, UnansweredPropertiesAndRefusedUndoStopTheSet) {
     EXPECT_EQ(st, 127);
     EXPECT_TRUE(g_calls.empty());  // nothing logged for a property not answered
   }
-  g_refuse = 0x400D;
+  g_refuse = GOPROP_FILLCOLOR;
   CDBSTATUS st = 0;
-  set(b, 0x400D, 42, 0, &st);
+  set(b, GOPROP_FILLCOLOR, 42, 0, &st);
   EXPECT_EQ(st, 99);
-  EXPECT_EQ(get(b, 0x400D), 0xFFFFFFFFu);
+  EXPECT_EQ(get(b, GOPROP_FILLCOLOR), 0xFFFFFFFFu);
 }
 
 TEST_F(LayerClassTest, NamesOfThirtyTwoCharactersNeedRoomForTheZero) {
   BYTE* b = newBkgnd();
   const std::string full(32, 'n');
   CDBSTATUS st = 0;
-  set(b, 0x401B, reinterpret_cast<OBJARG>(full.c_str()), 0, &st);
+  set(b, GOPROP_NAME, reinterpret_cast<OBJARG>(full.c_str()), 0, &st);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(std::memcmp(b + LAYER_NAME, full.data(), 32), 0);  // no zero in the record
   EXPECT_EQ(ql::load32(b + LAYER_BOOK), 0u);                  // the field after it is untouched
   char buf[40] = {};
-  EXPECT_EQ(get(b, 0x401B, reinterpret_cast<OBJARG>(buf), 32, &st), 0u);
+  EXPECT_EQ(get(b, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), 32, &st), 0u);
   EXPECT_EQ(st, 18);
-  EXPECT_EQ(get(b, 0x401B, reinterpret_cast<OBJARG>(buf), 33, &st), 33u);
+  EXPECT_EQ(get(b, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), 33, &st), 33u);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(std::string(buf), full);
   const std::string longer(40, 'x');
-  set(b, 0x401B, reinterpret_cast<OBJARG>(longer.c_str()));
-  EXPECT_EQ(get(b, 0x401B, reinterpret_cast<OBJARG>(buf), sizeof buf), 33u);
+  set(b, GOPROP_NAME, reinterpret_cast<OBJARG>(longer.c_str()));
+  EXPECT_EQ(get(b, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), sizeof buf), 33u);
   EXPECT_EQ(std::string(buf), longer.substr(0, 32));
-  set(b, 0x401B, 0);  // a null name clears it
+  set(b, GOPROP_NAME, 0);  // a null name clears it
   buf[0] = 'q';
-  EXPECT_EQ(get(b, 0x401B, reinterpret_cast<OBJARG>(buf), sizeof buf, &st), 0u);
+  EXPECT_EQ(get(b, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), sizeof buf, &st), 0u);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(buf[0], 0);
 }
@@ -269,30 +279,30 @@ TEST_F(LayerClassTest, ContainerMessagesReachTheListAndTheTable) {
     const WORD rf = newObject(l, OBJTYPE_RECORDFIELD, 300);
     CDBSTATUS st = 0;
     for (WORD o : {button, field, rf}) {
-      msg(l, CDBMSG_INSERTOBJECT, 99, o, &st);  // appended
+      msg(l, GOMSG_ADDENTRY, 99, o, &st);  // appended
       ASSERT_EQ(st, 0);
     }
     // A member that is in the table only tells the two apart.
     const WORD loose = newObject(l, 8, 400);
     CDBADDMEMBER(&st, loose, 400, l, 1);
     ASSERT_EQ(st, 0);
-    EXPECT_EQ(msg(l, CDBMSG_OBJECTCOUNT), 3u);           // the list
-    EXPECT_EQ(msg(l, CDBMSG_POSITIONOF, field), 1u);
-    EXPECT_EQ(msg(l, CDBMSG_COUNTBYTYPE, 0xFFFF), 4u);  // the member table
-    EXPECT_EQ(msg(l, CDBMSG_FINDOBJECT, 1, 400), loose); // by id: the member table
-    EXPECT_EQ(msg(l, CDBMSG_FINDOBJECT, 2, 0), 0u);
-    EXPECT_EQ(msg(l, CDBMSG_FINDOBJECT, 0, 0), button);  // by position: the list
-    EXPECT_EQ(get(l, 0x4068), 4u);
-    EXPECT_EQ(get(l, 0x4048), 1u);  // neither button, field nor record field
-    EXPECT_EQ(get(l, 0x4039), 1u);
-    EXPECT_EQ(get(l, 0x4044), 1u);
+    EXPECT_EQ(msg(l, GOMSG_OBJECTCOUNT), 3u);  // the list
+    EXPECT_EQ(msg(l, GOMSG_GETLAYER, field), 1u);
+    EXPECT_EQ(msg(l, GOMSG_COUNTBYTYPE, 0xFFFF), 4u);    // the member table
+    EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 1, 400), loose);  // by id: the member table
+    EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 2, 0), 0u);
+    EXPECT_EQ(msg(l, GOMSG_FINDOBJECT, 0, 0), button);  // by position: the list
+    EXPECT_EQ(get(l, GOPROP_OBJECTCOUNT), 4u);
+    EXPECT_EQ(get(l, GOPROP_DRAWCOUNT), 1u);  // neither button, field nor record field
+    EXPECT_EQ(get(l, GOPROP_BUTTONCOUNT), 1u);
+    EXPECT_EQ(get(l, GOPROP_FIELDCOUNT), 1u);
     BYTE out[6 * 3];
-    EXPECT_EQ(get(l, CDBPROP_OBJECTS, reinterpret_cast<OBJARG>(out), 3, &st), 3u);
+    EXPECT_EQ(get(l, GOPROP_OBJECTS, reinterpret_cast<OBJARG>(out), 3, &st), 3u);
     EXPECT_EQ(ql::load32(out + 8), 200u);
     // Record fields are counted only by a background.
-    EXPECT_EQ(msg(l, CDBMSG_RECORDFIELDCOUNT), l == b ? 1u : 0u);
-    msg(l, CDBMSG_REMOVEOBJECT, button, 0, &st);
-    EXPECT_EQ(msg(l, CDBMSG_OBJECTCOUNT), 2u);
+    EXPECT_EQ(msg(l, GOMSG_RECORDFIELDCOUNT), l == b ? 1u : 0u);
+    msg(l, GOMSG_REMOVEENTRY, button, 0, &st);
+    EXPECT_EQ(msg(l, GOMSG_OBJECTCOUNT), 2u);
   }
 }
 
@@ -301,12 +311,12 @@ TEST_F(LayerClassTest, LayerWithoutListOrTableAnswersZero) {
   ql::store16(p + LAYER_LISTHANDLE, 0);
   ql::store16(p + 46, offOf(p));  // names the page itself: no table
   CDBSTATUS st = 0;
-  EXPECT_EQ(msg(p, CDBMSG_OBJECTCOUNT, 0, 0, &st), 0u);
-  EXPECT_EQ(msg(p, CDBMSG_COUNTBYTYPE, 0xFFFF, 0, &st), 0u);
-  EXPECT_EQ(msg(p, CDBMSG_FINDOBJECT, 1, 5, &st), 0u);
-  EXPECT_EQ(set(p, 0x4207, 0, 0, &st), 0u);
+  EXPECT_EQ(msg(p, GOMSG_OBJECTCOUNT, 0, 0, &st), 0u);
+  EXPECT_EQ(msg(p, GOMSG_COUNTBYTYPE, 0xFFFF, 0, &st), 0u);
+  EXPECT_EQ(msg(p, GOMSG_FINDOBJECT, 1, 5, &st), 0u);
+  EXPECT_EQ(set(p, GOPROP_VISIBLEALL, 0, 0, &st), 0u);
   EXPECT_EQ(st, 0);
-  msg(p, OBJMSG_FREE);  // and teardown lets go of nothing it does not own
+  msg(p, GOMSG_DESTROY);  // and teardown lets go of nothing it does not own
   EXPECT_EQ(ql::load16(p - 2), OT_PAGEOBJ);
 }
 
@@ -318,11 +328,11 @@ TEST_F(LayerClassTest, PageNumberComesFromTheBookThroughTheBackground) {
   BYTE e[13];
   ASSERT_TRUE(layerEntry(&st, book, true, 0, e));
   BYTE* first = lock(ql::load32(e + 8));
-  OBJID second = OBJCALLMSGNEAR(&st, book, 0x3003, 1, static_cast<OBJARG>(ql::load32(first + PAGE_BKGND)));
+  OBJID second = OBJCALLMSGNEAR(&st, book, GOMSG_INSERTPAGE, 1, static_cast<OBJARG>(ql::load32(first + PAGE_BKGND)));
   ASSERT_NE(second, 0u) << int(st);
-  EXPECT_EQ(msg(lock(second), 0x3016, 0, 0, &st), 1u);
+  EXPECT_EQ(msg(lock(second), GOMSG_LAYERNUMBER, 0, 0, &st), 1u);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(msg(newPage(0), 0x3016, 0, 0, &st), 0u);  // no background: 0
+  EXPECT_EQ(msg(newPage(0), GOMSG_LAYERNUMBER, 0, 0, &st), 0u);  // no background: 0
   EXPECT_EQ(st, 0);
 }
 
@@ -333,11 +343,11 @@ TEST_F(LayerClassTest, SkipNavigationOfAPageReachesTheBooksList) {
   BYTE e[13];
   ASSERT_TRUE(layerEntry(&st, book, true, 0, e));
   BYTE* page = lock(ql::load32(e + 8));
-  set(page, 0x41C7, 1, 0, &st);
+  set(page, GOPROP_SKIPNAVIGATION, 1, 0, &st);
   EXPECT_EQ(st, 0);
   ASSERT_TRUE(layerEntry(&st, book, true, 0, e));
   EXPECT_EQ(e[12] & 1, 1);
-  set(page, 0x41C7, 0, 0, &st);
+  set(page, GOPROP_SKIPNAVIGATION, 0, 0, &st);
   ASSERT_TRUE(layerEntry(&st, book, true, 0, e));
   EXPECT_EQ(e[12] & 1, 0);
 }
@@ -353,9 +363,9 @@ TEST_F(LayerClassTest, TeardownFreesWhatTheLayerOwns) {
     req.lpData = const_cast<char*>(data);
     req.cbData = sizeof data;
     CDBSTATUS st = 0;
-    set(l, 0x4057, reinterpret_cast<OBJARG>(&req), 0, &st);
+    set(l, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&req), 0, &st);
     ASSERT_EQ(st, 0);
-    msg(l, CDBMSG_INSERTOBJECT, 0, newObject(l, 8, 1));
+    msg(l, GOMSG_ADDENTRY, 0, newObject(l, 8, 1));
   }
   std::vector<WORD> texts;
   for (DWORD id : {30u, 10u, 20u}) {
@@ -372,7 +382,7 @@ TEST_F(LayerClassTest, TeardownFreesWhatTheLayerOwns) {
     const WORD object = ql::load16(base(l) + ql::load16(layerListOf(l) + 12));
     ASSERT_TRUE(isObject(l, list) && isObject(l, table) && isObject(l, named) && isObject(l, object));
     g_calls.clear();
-    msg(l, OBJMSG_FREE);
+    msg(l, GOMSG_DESTROY);
     EXPECT_FALSE(isObject(l, list));
     EXPECT_FALSE(isObject(l, table));
     EXPECT_FALSE(isObject(l, named));
@@ -419,15 +429,15 @@ TEST_F(LayerClassTest, DamagedRecordsAnswerStatus116) {
     OBJID id = OBJNEWSEG(&st, file_, type, 50 + 2);
     BYTE* l = lock(id);
     std::memset(l, 0xFF, 50);
-    msg(l, CDBMSG_OBJECTCOUNT, 0, 0, &st);
+    msg(l, GOMSG_OBJECTCOUNT, 0, 0, &st);
     EXPECT_EQ(st, 116);
-    get(l, 0x4015, 0, 0, &st);
+    get(l, GOPROP_IDNUMBER, 0, 0, &st);
     EXPECT_EQ(st, 116);
-    set(l, 0x4207, 0, 0, &st);
+    set(l, GOPROP_VISIBLEALL, 0, 0, &st);
     EXPECT_EQ(st, 116);
     char buf[40];
     EXPECT_EQ(CDBLAYERNAME(&st, l, buf, sizeof buf), 33u);  // the name itself is there
-    msg(l, OBJMSG_FREE, 0, 0, &st);                        // nothing freed, no crash
+    msg(l, GOMSG_DESTROY, 0, 0, &st);                       // nothing freed, no crash
     EXPECT_EQ(ql::load16(l - 2), type);
   }
   // Handles that name what they should not: teardown reads no further.
@@ -438,7 +448,7 @@ TEST_F(LayerClassTest, DamagedRecordsAnswerStatus116) {
   ql::store16(p + LAYER_LISTHANDLE, 0xFFF0);
   EXPECT_FALSE(CDBINSERTPAGEVALUE(&st, 1, p, newObject(p, 0, 0, 12)));
   EXPECT_EQ(st, 116);
-  msg(p, OBJMSG_FREE);
+  msg(p, GOMSG_DESTROY);
   EXPECT_EQ(ql::load16(p - 2), OT_PAGEOBJ);
   EXPECT_TRUE(isObject(p, offOf(p)));
 }

@@ -13,6 +13,8 @@
 #include "store/arena.h"
 #include "store/layerlist.h"
 #include "container_fixture.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -32,21 +34,21 @@ bool g_targetFails = false;
 DWORD groupProc(CDBSTATUS* st, void* obj, WORD number, OBJARG a, OBJARG b) {
   const WORD self = static_cast<WORD>(static_cast<BYTE*>(obj) - g_base);
   switch (number) {
-    case CDBMSG_VISIT: {
+    case GOMSG_VISIT: {
       auto proc = reinterpret_cast<LAYERVISITPROC>(a);
       auto* args = reinterpret_cast<const LAYERVISITARGS*>(b);
       for (WORD m : g_groupMembers[self])
         if (proc(g_base, m, ql::load32(g_base + m), ql::load16(g_base + m - 2), args->lpData)) return 1;
       return 0;
     }
-    case CDBMSG_LEAVEGROUP:
+    case GOMSG_LEAVEGROUP:
       note("leave " + std::to_string(static_cast<WORD>(a)) + " from " + std::to_string(self));
       return 0;
-    case CDBMSG_TOGROUP:
+    case GOMSG_TOGROUP:
       note("to group " + std::to_string(self) + ": " + std::to_string(static_cast<WORD>(a)));
       if (g_targetFails) *st = CDBSTATUS_LAYER_FULL;
       return 0;
-    case CDBMSG_LISTTYPED: {
+    case GOMSG_LISTTYPED: {
       auto* out = reinterpret_cast<LAYERTYPEDENTRY*>(b);
       WORD n = 0;
       const WORD wanted = LOWORD(static_cast<DWORD>(a));
@@ -67,7 +69,7 @@ DWORD groupProc(CDBSTATUS* st, void* obj, WORD number, OBJARG a, OBJARG b) {
 
 DWORD shapeProc(CDBSTATUS* st, void* obj, WORD number, OBJARG a, OBJARG b) {
   const WORD self = static_cast<WORD>(static_cast<BYTE*>(obj) - g_base);
-  if (number == CDBMSG_BROADCAST) {
+  if (number == GOMSG_BROADCAST) {
     note("broadcast " + std::to_string(ql::load32(obj)));
     return self == g_broadcastStopAt ? g_broadcastAnswer : 0;
   }
@@ -201,7 +203,7 @@ class LayerListTest : public ContainerTest {
   // Inserts a new object at the end (or at `pos`); its offset.
   WORD insert(DWORD id, WORD type = 8, const char* name = nullptr, WORD pos = 0xFFFF) {
     WORD o = newObject(type, id, name);
-    send(CDBMSG_INSERTOBJECT, pos, o);
+    send(GOMSG_ADDENTRY, pos, o);
     return o;
   }
   // The id numbers in drawing order.
@@ -224,7 +226,7 @@ TEST_F(LayerListTest, InsertingEntersTheOrderAndTheMemberTable) {
   insert(4, 8, nullptr, 2);
   insert(5, 8, nullptr, 500);  // past the end: appended
   EXPECT_EQ(order(), (Ids{3, 1, 4, 2, 5}));
-  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 5u);
+  EXPECT_EQ(send(GOMSG_OBJECTCOUNT), 5u);
   EXPECT_EQ(ql::load16(list()), 5);  // capacity
   insert(6);
   EXPECT_EQ(ql::load16(list()), 10);
@@ -245,37 +247,37 @@ TEST_F(LayerListTest, ATargetOfNewObjectsTakesThemInstead) {
   g_targetFails = true;
   CDBSTATUS st = 0;
   WORD p = newObject(8, 3);
-  send(CDBMSG_INSERTOBJECT, 0, p, &st);
+  send(GOMSG_ADDENTRY, 0, p, &st);
   EXPECT_EQ(st, 16);
   EXPECT_EQ(CDBFINDMEMBER(3, table()), 0);  // the member entry is taken out again
 }
 
 TEST_F(LayerListTest, FindingByPositionIdAndName) {
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 0, 0), 0u);  // empty list
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 0, 0), 0u);  // empty list
   WORD a = insert(10, 8, "Titre");
   WORD b = insert(20, 8, "Bouton");
   WORD c = insert(30);
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 0, 1), b);
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 0, 99), c);  // past the end: the last
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 1, 10), a);
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 1, 11), 0u);
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("bOUTON")), b);
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("Bout")), 0u);
-  EXPECT_EQ(send(CDBMSG_IDOF, 2, reinterpret_cast<OBJARG>("titre")), 10u);
-  EXPECT_EQ(send(CDBMSG_IDOF, 0, 2), 30u);
-  EXPECT_EQ(send(CDBMSG_IDOF, 1, 10, &st), 0u);
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 0, 1), b);
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 0, 99), c);  // past the end: the last
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 1, 10), a);
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 1, 11), 0u);
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("bOUTON")), b);
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("Bout")), 0u);
+  EXPECT_EQ(send(GOMSG_IDOF, 2, reinterpret_cast<OBJARG>("titre")), 10u);
+  EXPECT_EQ(send(GOMSG_IDOF, 0, 2), 30u);
+  EXPECT_EQ(send(GOMSG_IDOF, 1, 10, &st), 0u);
   EXPECT_EQ(st, 54);
-  EXPECT_EQ(send(CDBMSG_IDOF, 2, reinterpret_cast<OBJARG>("none"), &st), 0u);
+  EXPECT_EQ(send(GOMSG_IDOF, 2, reinterpret_cast<OBJARG>("none"), &st), 0u);
   EXPECT_EQ(st, 66);
-  EXPECT_EQ(send(CDBMSG_ORDERTEST, a, c), 1u);
-  EXPECT_EQ(send(CDBMSG_ORDERTEST, c, a), 0u);
-  EXPECT_EQ(send(CDBMSG_ORDERTEST, c, 4, &st), 1u);  // only one listed: it comes first
+  EXPECT_EQ(send(GOMSG_ORDERTEST, a, c), 1u);
+  EXPECT_EQ(send(GOMSG_ORDERTEST, c, a), 0u);
+  EXPECT_EQ(send(GOMSG_ORDERTEST, c, 4, &st), 1u);  // only one listed: it comes first
   EXPECT_EQ(st, 0);
-  send(CDBMSG_ORDERTEST, 4, 6, &st);
+  send(GOMSG_ORDERTEST, 4, 6, &st);
   EXPECT_EQ(st, 54);
-  EXPECT_EQ(send(CDBMSG_POSITIONOF, c), 2u);
-  send(CDBMSG_POSITIONOF, 4, 0, &st);
+  EXPECT_EQ(send(GOMSG_GETLAYER, c), 2u);
+  send(GOMSG_GETLAYER, 4, 0, &st);
   EXPECT_EQ(st, 7);
 }
 
@@ -283,13 +285,13 @@ TEST_F(LayerListTest, MovingToAPosition) {
   WORD a = insert(1);
   insert(2);
   insert(3);
-  send(CDBMSG_MOVETO, a, 5);
+  send(GOMSG_SETLAYER, a, 5);
   EXPECT_EQ(order(), (Ids{2, 3, 1}));
-  send(CDBMSG_MOVETO, a, 0);
+  send(GOMSG_SETLAYER, a, 0);
   EXPECT_EQ(order(), (Ids{1, 2, 3}));
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "refresh views"), 2);
   CDBSTATUS st = 0;
-  send(CDBMSG_MOVETO, 8, 0, &st);
+  send(GOMSG_SETLAYER, 8, 0, &st);
   EXPECT_EQ(st, 7);
 }
 
@@ -316,11 +318,11 @@ TEST_F(LayerListTest, ReorderKinds) {
   for (const Case& c : cases) {
     // A fresh list each time.
     CDBSTATUS st = 0;
-    send(OBJMSG_FREE);
+    send(GOMSG_DESTROY);
     CDBSETMEMBERCOUNT(layer_, 0);  // the layer's teardown would free its member table too
     std::map<DWORD, WORD> offs;
     for (DWORD id = 1; id <= 5; ++id) offs[id] = insert(id);
-    OBJMSGNEAR(&st, list(), CDBMSG_REORDER, MAKELONG(c.b ? offs[c.b] : 0, offs[c.a]), c.kind);
+    OBJMSGNEAR(&st, list(), GOMSG_REORDER, MAKELONG(c.b ? offs[c.b] : 0, offs[c.a]), c.kind);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(order(), c.result) << c.a << " " << c.b << " " << c.kind;
   }
@@ -347,21 +349,21 @@ TEST_F(LayerListTest, AReorderTellsTheClientsThatShowTheLayer) {
   EXPECT_TRUE(g_log.empty());
 
   // By id: the old position goes to undo first, the screens are synced after.
-  send(CDBMSG_REORDERBYID, CDBORDER_BACK, 1);
+  send(GOMSG_REORDERBYID, CDBORDER_BACK, 1);
   EXPECT_EQ(order(), (Ids{1, 2}));
   EXPECT_EQ(g_log.front(), "undo 3 op 10 16473 1");
   EXPECT_EQ(g_log.back(), "sync");
-  send(CDBMSG_REORDERBYID, CDBORDER_BACK, 9, &st);
+  send(GOMSG_REORDERBYID, CDBORDER_BACK, 9, &st);
   EXPECT_EQ(st, 66);
 }
 
 TEST_F(LayerListTest, ObjectIdsRunOutAtTheLastValue) {
-  EXPECT_EQ(send(CDBMSG_NEXTID), 0u);
-  EXPECT_EQ(send(CDBMSG_NEXTID), 1u);
-  send(CDBMSG_SETNEXTID, 0xFFFFFFFE);
-  EXPECT_EQ(send(CDBMSG_NEXTID), 0xFFFFFFFEu);
+  EXPECT_EQ(send(GOMSG_NEWID), 0u);
+  EXPECT_EQ(send(GOMSG_NEWID), 1u);
+  send(GOMSG_SETNEXTID, 0xFFFFFFFE);
+  EXPECT_EQ(send(GOMSG_NEWID), 0xFFFFFFFEu);
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(CDBMSG_NEXTID, 0, 0, &st), 0u);
+  EXPECT_EQ(send(GOMSG_NEWID, 0, 0, &st), 0u);
   EXPECT_EQ(st, 87);
   EXPECT_EQ(ql::load32(list() + 4), 0xFFFFFFFFu);
 }
@@ -371,14 +373,14 @@ TEST_F(LayerListTest, SnapshotRestoresTheOrder) {
   WORD b = insert(2);
   insert(3);
   DWORD handles = GlobalHandleCount();
-  HGLOBAL snap = static_cast<HGLOBAL>(send(CDBMSG_SNAPSHOT));
+  HGLOBAL snap = static_cast<HGLOBAL>(send(GOMSG_SNAPSHOT));
   ASSERT_NE(snap, 0);
   EXPECT_EQ(GlobalSize(snap), 4u + 3 * 2);
-  send(CDBMSG_REMOVEOBJECT, b);
+  send(GOMSG_REMOVEENTRY, b);
   insert(4, 8, nullptr, 0);
   EXPECT_EQ(order(), (Ids{4, 1, 3}));
   g_log.clear();
-  send(CDBMSG_RESTOREORDER, static_cast<OBJARG>(snap), 9);
+  send(GOMSG_RESTOREORDER, static_cast<OBJARG>(snap), 9);
   EXPECT_EQ(order(), (Ids{1, 2, 3}));
   EXPECT_EQ(ql::load16(list()), 5);
   EXPECT_EQ(g_log, (std::vector<std::string>{"new 2", "gone 4", "palette 9", "changed 9 1"}));
@@ -414,7 +416,7 @@ TEST_F(LayerListTest, VisitsDescendAsAsked) {
   for (const Case& c : cases) {
     Ids seen;
     LAYERVISITARGS args{c.flags, &seen};
-    EXPECT_EQ(send(CDBMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args)), 0u);
+    EXPECT_EQ(send(GOMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args)), 0u);
     EXPECT_EQ(seen, c.visited) << c.flags;
   }
   // A field is entered only when the flags byte is not 16 to 31.
@@ -425,7 +427,7 @@ TEST_F(LayerListTest, VisitsDescendAsAsked) {
   for (WORD flags : {0, 16}) {
     Ids seen;
     LAYERVISITARGS args{flags, &seen};
-    send(CDBMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args));
+    send(GOMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args));
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 31), flags == 0 ? 1 : 0);
   }
   ql::store::setClass(OBJTYPE_FIELD, OBJCLASS{});
@@ -433,7 +435,7 @@ TEST_F(LayerListTest, VisitsDescendAsAsked) {
   g_groupMembers[g] = {newObject(8, 999), newObject(8, 22)};
   Ids seen;
   LAYERVISITARGS args{0, &seen};
-  EXPECT_EQ(send(CDBMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args)), 1u);
+  EXPECT_EQ(send(GOMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args)), 1u);
   EXPECT_EQ(seen, (Ids{1, 2, 999}));
 }
 
@@ -442,14 +444,14 @@ TEST_F(LayerListTest, RecordFieldsCountedAndFoundInVisitingOrder) {
   WORD g = insert(2, OBJTYPE_GROUP);
   insert(3, OBJTYPE_RECORDFIELD);
   g_groupMembers[g] = {newObject(OBJTYPE_RECORDFIELD, 25)};
-  EXPECT_EQ(send(CDBMSG_RECORDFIELDCOUNT), 3u);
-  EXPECT_EQ(send(CDBMSG_COUNTBYTYPE, OBJTYPE_RECORDFIELD), 3u);
-  EXPECT_EQ(send(CDBMSG_COUNTBYTYPE, OBJTYPE_GROUP), 1u);
-  EXPECT_EQ(send(CDBMSG_RECORDFIELDAT, 0), 1u);
-  EXPECT_EQ(send(CDBMSG_RECORDFIELDAT, 1), 25u);
-  EXPECT_EQ(send(CDBMSG_RECORDFIELDAT, 2), 3u);
+  EXPECT_EQ(send(GOMSG_RECORDFIELDCOUNT), 3u);
+  EXPECT_EQ(send(GOMSG_COUNTBYTYPE, OBJTYPE_RECORDFIELD), 3u);
+  EXPECT_EQ(send(GOMSG_COUNTBYTYPE, OBJTYPE_GROUP), 1u);
+  EXPECT_EQ(send(GOMSG_RECORDFIELDAT, 0), 1u);
+  EXPECT_EQ(send(GOMSG_RECORDFIELDAT, 1), 25u);
+  EXPECT_EQ(send(GOMSG_RECORDFIELDAT, 2), 3u);
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(CDBMSG_RECORDFIELDAT, 3, 0, &st), 0u);
+  EXPECT_EQ(send(GOMSG_RECORDFIELDAT, 3, 0, &st), 0u);
   EXPECT_EQ(st, 56);
 }
 
@@ -462,7 +464,7 @@ TEST_F(LayerListTest, TypedListingTakesWhatIsAsked) {
   g_groupMembers[g] = {newObject(OBJTYPE_BUTTON, 31), newObject(OBJTYPE_BUTTON, 32)};
   auto listing = [&](WORD wanted, WORD cap) {
     std::vector<LAYERTYPEDENTRY> out(8, LAYERTYPEDENTRY{0xAAAA, 0, 0});
-    DWORD n = send(CDBMSG_LISTTYPED, MAKELONG(wanted, cap), reinterpret_cast<OBJARG>(out.data()));
+    DWORD n = send(GOMSG_LISTTYPED, MAKELONG(wanted, cap), reinterpret_cast<OBJARG>(out.data()));
     Ids ids;
     for (DWORD i = 0; i < n; ++i) {
       EXPECT_EQ(out[i].wReserved, 0xAAAA);  // the first word is not written
@@ -482,7 +484,7 @@ TEST_F(LayerListTest, RemovingTakesTheObjectOutEverywhere) {
   WORD o = insert(3);
   ql::store16(at(o) + 4, g);  // its parent is the group
   g_log.clear();
-  send(CDBMSG_REMOVEOBJECT, o);
+  send(GOMSG_REMOVEENTRY, o);
   EXPECT_EQ(order(), (Ids{1, 2}));
   EXPECT_EQ(CDBFINDMEMBER(3, table()), 0);
   EXPECT_EQ(g_log, (std::vector<std::string>{"leave " + std::to_string(o) + " from " + std::to_string(g),
@@ -493,12 +495,12 @@ TEST_F(LayerListTest, BroadcastStopsAtTheFirstAnswer) {
   insert(1);
   WORD b = insert(2);
   insert(3);
-  EXPECT_EQ(send(CDBMSG_BROADCAST, 4, 5), 0u);
+  EXPECT_EQ(send(GOMSG_BROADCAST, 4, 5), 0u);
   EXPECT_EQ(g_log.size(), 6u);  // 3 inserts' redraws, 3 broadcasts
   g_log.clear();
   g_broadcastStopAt = b;
   g_broadcastAnswer = 7;
-  EXPECT_EQ(send(CDBMSG_BROADCAST, 4, 5), 7u);
+  EXPECT_EQ(send(GOMSG_BROADCAST, 4, 5), 7u);
   EXPECT_EQ(g_log, (std::vector<std::string>{"broadcast 1", "broadcast 2"}));
 }
 
@@ -507,21 +509,21 @@ TEST_F(LayerListTest, ObjectsPropertyAndVisibleForAll) {
   insert(8, OBJTYPE_COMBOBOX);
   CDBSTATUS st = 0;
   BYTE buf[12] = {};
-  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, list(), CDBPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), 1, OBJMODE_GET), 0u);
+  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, list(), GOPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), 1, OBJMODE_GET), 0u);
   EXPECT_EQ(st, 18);
-  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, list(), CDBPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), 2, OBJMODE_GET), 2u);
+  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, list(), GOPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), 2, OBJMODE_GET), 2u);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(ql::load16(buf), 8);
   EXPECT_EQ(ql::load32(buf + 2), 7u);
   EXPECT_EQ(ql::load16(buf + 6), OBJTYPE_COMBOBOX);
   EXPECT_EQ(ql::load32(buf + 8), 8u);
-  OBJEXPORTMSGNEAR(&st, list(), 0x4004, 0, 0, OBJMODE_GET);
+  OBJEXPORTMSGNEAR(&st, list(), GOPROP_BOUNDS, 0, 0, OBJMODE_GET);
   EXPECT_EQ(st, 127);
   g_log.clear();
-  OBJEXPORTMSGNEAR(&st, list(), CDBPROP_VISIBLE, 1, 0, OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, list(), GOPROP_VISIBLE, 1, 0, OBJMODE_SET);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(g_log, (std::vector<std::string>{"set 16437=1 on 7"}));  // the combo box has no setter here
-  OBJEXPORTMSGNEAR(&st, list(), 0x4004, 0, 0, OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, list(), GOPROP_BOUNDS, 0, 0, OBJMODE_SET);
   EXPECT_EQ(st, 127);
   ql::store::setSendMode(OBJMODE_MESSAGE);
 }
@@ -532,9 +534,9 @@ TEST_F(LayerListTest, TeardownFreesEveryObject) {
   insert(2, OBJTYPE_GROUP);
   insert(3);
   EXPECT_EQ(ql::store::arena::count(base()), before + 5);  // 3 objects, the order array, the entry table
-  send(OBJMSG_FREE);
+  send(GOMSG_DESTROY);
   EXPECT_EQ(ql::store::arena::count(base()), before + 1);  // the entry table is the member table's
-  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 0u);
+  EXPECT_EQ(send(GOMSG_OBJECTCOUNT), 0u);
   EXPECT_EQ(ql::load16(list() + 12), 0);
   EXPECT_TRUE(ql::store::arena::verify(base(), 8u + ql::store::arena::size(base())));
 }
@@ -545,16 +547,16 @@ TEST_F(LayerListTest, DamagedListsStayInsideTheirSegment) {
   BYTE* l = list();
   ql::store16(l + 2, 3000);  // more objects than the order array holds
   ql::store16(l, 3000);
-  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 5u);  // what the array holds (its spare slots are 0)
+  EXPECT_EQ(send(GOMSG_OBJECTCOUNT), 5u);  // what the array holds (its spare slots are 0)
   // An entry that names no object is passed over.
   ql::store16(at(ql::load16(l + 12)) + 2, 3);
   Ids seen;
   LAYERVISITARGS args{0, &seen};
-  send(CDBMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args));
+  send(GOMSG_VISIT, reinterpret_cast<OBJARG>(&collect), reinterpret_cast<OBJARG>(&args));
   EXPECT_EQ(seen, (Ids{1}));
-  EXPECT_EQ(send(CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("x")), 0u);
+  EXPECT_EQ(send(GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("x")), 0u);
   ql::store16(l + 12, 5);  // an order array handle that names nothing
-  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 0u);
+  EXPECT_EQ(send(GOMSG_OBJECTCOUNT), 0u);
   ql::store16(layer_ + LAYER_LISTHANDLE, 0);
   EXPECT_EQ(list(), nullptr);
 }
@@ -582,7 +584,7 @@ TEST_F(LayerListTest, DamagedSnapshotsAndOrdersChangeNothingElse) {
   ql::store16(at(ql::load16(l + 12)) + 4, off(l));
   ql::store16(at(ql::load16(l + 12)) + 6, off(layer_));
   ql::store16(l + 2, 4);
-  send(OBJMSG_FREE);
+  send(GOMSG_DESTROY);
   EXPECT_EQ(ql::store::arena::count(base()), objects - 3);  // two objects and the order array
   EXPECT_EQ(ql::load16(base() + off(l) - 2), OBJTYPE_LAYERLIST);
   EXPECT_TRUE(ql::store::arena::verify(base(), 8u + ql::store::arena::size(base())));
@@ -606,9 +608,9 @@ TEST_F(LayerListTest, VisitSendingAMessage) {
   insert(3);
   g_log.clear();
   CDBSTATUS st = 0;
-  CDBVISITMSG m{&st, CDBMSG_BROADCAST, 0, 0, onlyShapes};
+  CDBVISITMSG m{&st, GOMSG_BROADCAST, 0, 0, onlyShapes};
   LAYERVISITARGS args{2, &m};
-  EXPECT_EQ(send(CDBMSG_VISIT, reinterpret_cast<OBJARG>(&CDBVISITSENDMESSAGE), reinterpret_cast<OBJARG>(&args)), 0u);
+  EXPECT_EQ(send(GOMSG_VISIT, reinterpret_cast<OBJARG>(&CDBVISITSENDMESSAGE), reinterpret_cast<OBJARG>(&args)), 0u);
   EXPECT_EQ(g_log, (std::vector<std::string>{"broadcast 1", "broadcast 3"}));
 }
 
@@ -619,7 +621,7 @@ class GroupingTest : public LayerListTest {
   // Group ids come from the list's counter: above the ids the tests give.
   void SetUp() override {
     LayerListTest::SetUp();
-    send(CDBMSG_SETNEXTID, 1000);
+    send(GOMSG_SETNEXTID, 1000);
   }
   WORD shape(DWORD id, SHORT l, SHORT t, SHORT r, SHORT b, BYTE flags = 1) {
     WORD o = insert(id);
@@ -636,14 +638,14 @@ class GroupingTest : public LayerListTest {
     std::vector<WORD> sel{static_cast<WORD>(offs.size())};
     sel.insert(sel.end(), offs.begin(), offs.end());
     CDBSTATUS st = 0;
-    OBJMSGNEAR(&st, list(), CDBMSG_GROUP, reinterpret_cast<OBJARG>(sel.data()), client);
+    OBJMSGNEAR(&st, list(), GOMSG_GROUP, reinterpret_cast<OBJARG>(sel.data()), client);
     return st;
   }
   CDBSTATUS ungroup(std::vector<WORD> offs, WORD client = 0) {
     std::vector<WORD> sel{static_cast<WORD>(offs.size())};
     sel.insert(sel.end(), offs.begin(), offs.end());
     CDBSTATUS st = 0;
-    OBJMSGNEAR(&st, list(), CDBMSG_UNGROUP, reinterpret_cast<OBJARG>(sel.data()), client);
+    OBJMSGNEAR(&st, list(), GOMSG_UNGROUP, reinterpret_cast<OBJARG>(sel.data()), client);
     return st;
   }
   WORD topAt(WORD i) const { return ql::load16(at(ql::load16(list() + 12)) + 2 * i); }
@@ -661,11 +663,11 @@ TEST_F(GroupingTest, ThreeOfFiveBecomeOneGroupWhereTheTopmostStood) {
   WORD c = shape(3, 150, 20, 160, 90, 1 | 0x20);
   WORD d = shape(4, -30, 60, 120, 70, 1 | 0x20);
   WORD e = shape(5, 0, 0, 1, 1);
-  send(CDBMSG_SETNEXTID, 40);
+  send(GOMSG_SETNEXTID, 40);
   g_clients = {2, 6};
   g_log.clear();
   ASSERT_EQ(group({b, c, d}, 2), 0);
-  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 3u);
+  EXPECT_EQ(send(GOMSG_OBJECTCOUNT), 3u);
   const WORD g = topAt(1);
   EXPECT_EQ(order(), (Ids{1, 40, 5}));
   EXPECT_EQ(topAt(0), a);
@@ -752,7 +754,7 @@ TEST_F(GroupingTest, GroupingInsideAGroupRewritesItsMembers) {
   const WORD inner = m[0];
   EXPECT_EQ(membersOf(inner), (std::vector<WORD>{a, b}));
   EXPECT_EQ(ql::load16(at(inner) + 4), outer);
-  EXPECT_EQ(send(CDBMSG_OBJECTCOUNT), 1u);
+  EXPECT_EQ(send(GOMSG_OBJECTCOUNT), 1u);
 }
 
 TEST_F(GroupingTest, UngroupingPutsTheMembersInTheGroupsPlace) {
@@ -761,7 +763,7 @@ TEST_F(GroupingTest, UngroupingPutsTheMembersInTheGroupsPlace) {
   ASSERT_EQ(group({m[0], m[1], m[2], m[3]}), 0);
   const WORD g = topAt(0);
   shape(1, 0, 0, 5, 5);
-  send(CDBMSG_MOVETO, g, 1);
+  send(GOMSG_SETLAYER, g, 1);
   shape(2, 0, 0, 5, 5);
   EXPECT_EQ(order(), (Ids{1, 1000, 2}));
   g_clients = {5, 8};

@@ -12,6 +12,7 @@
 #include "store/arena.h"
 #include "store/members.h"
 #include "container_fixture.h"
+#include "store/msgids.h"
 
 namespace {
 
@@ -251,15 +252,15 @@ TEST_F(MemberTest, MessagesOfTheTableClass) {
   add(30, 8);
   add(60, OBJTYPE_HOTWORD2);
   CDBSTATUS st = 0;
-  EXPECT_EQ(OBJMSGNEAR(&st, table(), CDBMSG_COUNTBYTYPE, 0xFFFF, 0), 6u);
-  EXPECT_EQ(OBJMSGNEAR(&st, table(), CDBMSG_COUNTBYTYPE, -1, 0), 6u);
-  EXPECT_EQ(OBJMSGNEAR(&st, table(), CDBMSG_COUNTBYTYPE, 0, 0), 3u);  // not the controls
-  EXPECT_EQ(OBJMSGNEAR(&st, table(), CDBMSG_COUNTBYTYPE, 8, 0), 2u);
-  EXPECT_EQ(OBJMSGNEAR(&st, table(), CDBMSG_FINDMEMBER, 40, 0), CDBFINDMEMBER(40, table()));
-  EXPECT_EQ(OBJMSGNEAR(&st, table(), CDBMSG_FINDMEMBER, 41, 0), 0u);
+  EXPECT_EQ(OBJMSGNEAR(&st, table(), GOMSG_COUNTBYTYPE, 0xFFFF, 0), 6u);
+  EXPECT_EQ(OBJMSGNEAR(&st, table(), GOMSG_COUNTBYTYPE, -1, 0), 6u);
+  EXPECT_EQ(OBJMSGNEAR(&st, table(), GOMSG_COUNTBYTYPE, 0, 0), 3u);  // not the controls
+  EXPECT_EQ(OBJMSGNEAR(&st, table(), GOMSG_COUNTBYTYPE, 8, 0), 2u);
+  EXPECT_EQ(OBJMSGNEAR(&st, table(), GOMSG_FINDOBJECT, 40, 0), CDBFINDMEMBER(40, table()));
+  EXPECT_EQ(OBJMSGNEAR(&st, table(), GOMSG_FINDOBJECT, 41, 0), 0u);
   g_visited.clear();
   g_visitSum = 0;
-  OBJMSGNEAR(&st, table(), CDBMSG_VISIT, reinterpret_cast<OBJARG>(&visitProc), MAKELONG(2, 3));
+  OBJMSGNEAR(&st, table(), GOMSG_VISIT, reinterpret_cast<OBJARG>(&visitProc), MAKELONG(2, 3));
   EXPECT_EQ(g_visited, (std::vector<OBJID>{10, 20, 30, 40, 50, 60}));
   EXPECT_EQ(g_visitSum, 30u);
   EXPECT_EQ(OBJMSGNEAR(&st, table(), 0x3999, 0, 0), 0u);

@@ -14,6 +14,7 @@
 #include "store/named.h"
 #include "store/objstore_internal.h"
 #include "session/session.h"
+#include "store/propids.h"
 #include "store_fixture.h"
 #include "values/heap.h"
 #include "values/list.h"
@@ -339,7 +340,7 @@ TEST_F(NamedTest, FreeingGivesBackEveryObjectAndHugeItem) {
 
 std::vector<std::pair<std::string, std::vector<BYTE>>>* g_copies = nullptr;
 BOOL fakeSetter(CDBSTATUS* st, OBJID target, WORD prop, NAMEDVALUEREQ* req) {
-  if (target != 77 || prop != 0x4057) return FALSE;
+  if (target != 77 || prop != GOPROP_USERPROPVALUE) return FALSE;
   const auto* d = static_cast<const BYTE*>(req->lpData);
   g_copies->emplace_back(req->lpName, std::vector<BYTE>(d, d + req->cbData));
   if (g_copies->size() == 2 && std::string(req->lpName) == "fail") *st = CDBSTATUS_NO_MEMORY;

@@ -1,6 +1,7 @@
 // Freeing near objects through their class, and finding the segment of a
 // pointer among many loaded segments (the per-page hints).
 #include "store/dispatch.h"
+#include "store/msgids.h"
 #include "store_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct FreeSeen {
 FreeSeen g_seen;
 
 DWORD countingFree(CDBSTATUS*, void* object, WORD number, OBJARG, OBJARG) {
-  if (number != OBJMSG_FREE) return 0;
+  if (number != GOMSG_DESTROY) return 0;
   ++g_seen.calls;
   g_seen.object = object;
   CDBSTATUS st = 0;

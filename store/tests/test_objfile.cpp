@@ -9,6 +9,7 @@
 
 #include "store/bookcheck.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
 #include "store_fixture.h"
 
@@ -696,7 +697,7 @@ TEST_F(ObjFileTest, DispatchToTheClassOfTheObject) {
   CDBSTATUS st = 0;
   HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
   OBJID id = OBJNEWSEG(&st, f, 8, 30);
-  EXPECT_EQ(OBJMSGID(&st, f, id, OBJMSG_TYPE, 0, 0), 8u) << "message 13 answers the type without a procedure";
+  EXPECT_EQ(OBJMSGID(&st, f, id, GOMSG_TYPE, 0, 0), 8u) << "message 13 answers the type without a procedure";
   EXPECT_EQ(OBJMSGID(&st, f, id, 0x3001, 0, 0), 0u);
   EXPECT_EQ(st, 0);
   OBJCLASS cls;
@@ -775,7 +776,7 @@ TEST_F(ObjFileTest, PropertiesAndMessagesPassToTheBaseType) {
   EXPECT_EQ(static_cast<uint8_t*>(p)[0], 0x33);
   EXPECT_TRUE(LOWORD(OBJSEGSTATE(&st, p))) << "the setter marked the segment changed";
   ql::store::setSendMode(OBJMODE_MESSAGE);
-  EXPECT_EQ(OBJMSGNEAR(&st, p, OBJMSG_TYPE, 0, 0), 9u);
+  EXPECT_EQ(OBJMSGNEAR(&st, p, GOMSG_TYPE, 0, 0), 9u);
   OBJUNLOCK(&st, p);
   ql::store::setClass(8, OBJCLASS{});
   ql::store::setClass(9, OBJCLASS{});

@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "platform/kernel.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store_fixture.h"
 
@@ -38,9 +40,9 @@ class ResDataTest : public StoreTest {
   }
   std::vector<uint8_t> copyOut(WORD kind, WORD number) {
     CDBSTATUS st = 0;
-    OBJID d = send(kind, RESMSG_DATAOF, number, 0, &st);
+    OBJID d = send(kind, GOMSG_RESDATAOF, number, 0, &st);
     EXPECT_NE(d, 0u);
-    auto h = static_cast<HGLOBAL>(OBJMSGID(&st, file_, d, RESMSG_COPYDATA, 0, 0));
+    auto h = static_cast<HGLOBAL>(OBJMSGID(&st, file_, d, GOMSG_RESCOPYDATA, 0, 0));
     EXPECT_NE(h, 0) << int(st);
     if (!h) return {};
     auto* p = static_cast<uint8_t*>(GlobalLock(h));
@@ -62,9 +64,9 @@ TEST_F(ResDataTest, NumbersStartAt100AndNeverGoBack) {
   EXPECT_EQ(make(RES_BITMAP, nullptr, {1, 2, 3}), 100);
   EXPECT_NE(list(RES_BITMAP), 0u) << "the list is made on first use and recorded in the header";
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(RES_BITMAP, RESMSG_DELETEENTRY, RESFIND_NUMBER, 100, &st), 1u);
+  EXPECT_EQ(send(RES_BITMAP, GOMSG_RESDELETEENTRY, RESFIND_NUMBER, 100, &st), 1u);
   EXPECT_EQ(make(RES_BITMAP, nullptr, {4}), 101);
-  EXPECT_EQ(send(RES_BITMAP, RESMSG_FIND, RESFIND_NUMBER, 100, &st), 0u);
+  EXPECT_EQ(send(RES_BITMAP, GOMSG_RESFIND, RESFIND_NUMBER, 100, &st), 0u);
   EXPECT_EQ(st, 66);
 }
 
@@ -72,20 +74,20 @@ TEST_F(ResDataTest, NamesFoundWithoutRegardToCase) {
   make(RES_ICON, "HAPPY FACE", {1});
   WORD sad = make(RES_ICON, "Sad", {2});
   CDBSTATUS st = 0;
-  EXPECT_EQ(send(RES_ICON, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("happy face"), &st), 100u);
-  EXPECT_EQ(send(RES_ICON, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("SAD"), &st), sad);
-  EXPECT_EQ(send(RES_ICON, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("none"), &st), 0u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("happy face"), &st), 100u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("SAD"), &st), sad);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("none"), &st), 0u);
   EXPECT_EQ(st, 66);
-  EXPECT_EQ(send(RES_ICON, RESMSG_FIND, RESFIND_NAME, 0, &st), 0u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESFIND, RESFIND_NAME, 0, &st), 0u);
   EXPECT_EQ(st, 66) << "a null name finds nothing";
   char buf[RES_NAME_MAX];
-  EXPECT_EQ(send(RES_ICON, RESMSG_GETNAME, sad, reinterpret_cast<OBJARG>(buf), &st), 1u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESGETNAME, sad, reinterpret_cast<OBJARG>(buf), &st), 1u);
   EXPECT_STREQ(buf, "Sad");
-  EXPECT_EQ(send(RES_ICON, RESMSG_SETNAME, sad, reinterpret_cast<OBJARG>("Grumpy"), &st), 1u);
-  EXPECT_EQ(send(RES_ICON, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("grumpy"), &st), sad);
-  EXPECT_EQ(send(RES_ICON, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("sad"), &st), 0u);
-  EXPECT_EQ(send(RES_ICON, RESMSG_SETNAME, sad, 0, &st), 1u);
-  EXPECT_EQ(send(RES_ICON, RESMSG_GETNAME, sad, reinterpret_cast<OBJARG>(buf), &st), 1u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESSETNAME, sad, reinterpret_cast<OBJARG>("Grumpy"), &st), 1u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("grumpy"), &st), sad);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("sad"), &st), 0u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESSETNAME, sad, 0, &st), 1u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESGETNAME, sad, reinterpret_cast<OBJARG>(buf), &st), 1u);
   EXPECT_STREQ(buf, "") << "a cleared name reads back empty";
 }
 
@@ -97,8 +99,8 @@ TEST_F(ResDataTest, TablesGrowBy16AndPositionsWalkInOrder) {
   EXPECT_EQ(ql::load16(p), 24) << "8 entries at first, then 16 more";
   EXPECT_EQ(ql::load16(p + 2), 9);
   OBJUNLOCK(&st, p);
-  for (WORD i = 0; i < 9; ++i) EXPECT_EQ(send(RES_CURSOR, RESMSG_FIND, RESFIND_POSITION, i, &st), 100u + i);
-  EXPECT_EQ(send(RES_CURSOR, RESMSG_FIND, RESFIND_POSITION, 9, &st), 0u);
+  for (WORD i = 0; i < 9; ++i) EXPECT_EQ(send(RES_CURSOR, GOMSG_RESFIND, RESFIND_POSITION, i, &st), 100u + i);
+  EXPECT_EQ(send(RES_CURSOR, GOMSG_RESFIND, RESFIND_POSITION, 9, &st), 0u);
   EXPECT_EQ(st, 66);
 }
 
@@ -109,7 +111,7 @@ TEST_F(ResDataTest, DataNearUpTo65400BytesHugeAbove) {
     WORD n = make(RES_BITMAP, nullptr, bytes);
     ASSERT_NE(n, 0);
     CDBSTATUS st = 0;
-    OBJID d = send(RES_BITMAP, RESMSG_DATAOF, n, 0, &st);
+    OBJID d = send(RES_BITMAP, GOMSG_RESDATAOF, n, 0, &st);
     auto* dp = static_cast<uint8_t*>(OBJLOCK(&st, file_, d));
     ASSERT_NE(dp, nullptr);
     EXPECT_EQ(ql::load16(dp), 0x0201);
@@ -125,26 +127,26 @@ TEST_F(ResDataTest, DataNearUpTo65400BytesHugeAbove) {
 TEST_F(ResDataTest, UseCountsBlockDeletion) {
   WORD n = make(RES_ICON, "x", {9, 9});
   CDBSTATUS st = 0;
-  OBJID d = send(RES_ICON, RESMSG_DATAOF, n, 0, &st);
-  EXPECT_EQ(OBJMSGID(&st, file_, d, RESMSG_ADDUSE, 0, 0), 1u);
-  EXPECT_EQ(OBJMSGID(&st, file_, d, RESMSG_ADDUSE, 0, 0), 2u);
-  EXPECT_EQ(send(RES_ICON, RESMSG_DELETEENTRY, RESFIND_NUMBER, n, &st), 0u);
+  OBJID d = send(RES_ICON, GOMSG_RESDATAOF, n, 0, &st);
+  EXPECT_EQ(OBJMSGID(&st, file_, d, GOMSG_RESADDUSE, 0, 0), 1u);
+  EXPECT_EQ(OBJMSGID(&st, file_, d, GOMSG_RESADDUSE, 0, 0), 2u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESDELETEENTRY, RESFIND_NUMBER, n, &st), 0u);
   EXPECT_EQ(st, 44);
-  EXPECT_EQ(OBJMSGID(&st, file_, d, RESMSG_DROPUSE, 0, 0), 1u);
-  EXPECT_EQ(OBJMSGID(&st, file_, d, RESMSG_DROPUSE, 0, 0), 0u);
-  EXPECT_EQ(OBJMSGID(&st, file_, d, RESMSG_DROPUSE, 0, 0), 0u) << "a count never drops below 0";
-  EXPECT_EQ(send(RES_ICON, RESMSG_DELETEENTRY, RESFIND_NAME, reinterpret_cast<OBJARG>("X"), &st), 1u);
-  EXPECT_EQ(send(RES_ICON, RESMSG_DELETEENTRY, RESFIND_NUMBER, n, &st), 0u);
+  EXPECT_EQ(OBJMSGID(&st, file_, d, GOMSG_RESDROPUSE, 0, 0), 1u);
+  EXPECT_EQ(OBJMSGID(&st, file_, d, GOMSG_RESDROPUSE, 0, 0), 0u);
+  EXPECT_EQ(OBJMSGID(&st, file_, d, GOMSG_RESDROPUSE, 0, 0), 0u) << "a count never drops below 0";
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESDELETEENTRY, RESFIND_NAME, reinterpret_cast<OBJARG>("X"), &st), 1u);
+  EXPECT_EQ(send(RES_ICON, GOMSG_RESDELETEENTRY, RESFIND_NUMBER, n, &st), 0u);
   EXPECT_EQ(st, 66);
   // Properties of a data object are refused.
   void* dp = nullptr;
   WORD k = make(RES_ICON, nullptr, {1});
-  d = send(RES_ICON, RESMSG_DATAOF, k, 0, &st);
+  d = send(RES_ICON, GOMSG_RESDATAOF, k, 0, &st);
   dp = OBJLOCK(&st, file_, d);
   DWORD v = 0;
-  OBJEXPORTMSGNEAR(&st, dp, 0x4001, reinterpret_cast<OBJARG>(&v), 4, OBJMODE_GET);
+  OBJEXPORTMSGNEAR(&st, dp, GOPROP_BACKGROUNDCOUNT, reinterpret_cast<OBJARG>(&v), 4, OBJMODE_GET);
   EXPECT_EQ(st, 127);
-  OBJEXPORTMSGNEAR(&st, dp, 0x4001, 1, 4, OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, dp, GOPROP_BACKGROUNDCOUNT, 1, 4, OBJMODE_SET);
   EXPECT_EQ(st, 127);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   OBJUNLOCK(&st, dp);
@@ -153,20 +155,20 @@ TEST_F(ResDataTest, UseCountsBlockDeletion) {
 TEST_F(ResDataTest, LastDataObjectFreesItsSegmentAndTheSlotIsReused) {
   WORD a = make(RES_PALETTE, nullptr, {1, 2, 3, 4});
   CDBSTATUS st = 0;
-  OBJID seg = HIWORD(send(RES_PALETTE, RESMSG_DATAOF, a, 0, &st));
+  OBJID seg = HIWORD(send(RES_PALETTE, GOMSG_RESDATAOF, a, 0, &st));
   auto* lp = static_cast<uint8_t*>(OBJLOCK(&st, file_, list(RES_PALETTE)));
   ASSERT_NE(lp, nullptr);
   EXPECT_EQ(ql::load16(lp + 10), 8) << "the segment table starts with 8 entries";
   EXPECT_EQ(HIWORD(ql::load32(lp + 6)), seg) << "the new segment is the current one";
   OBJUNLOCK(&st, lp);
-  EXPECT_EQ(send(RES_PALETTE, RESMSG_DELETEENTRY, RESFIND_NUMBER, a, &st), 1u);
+  EXPECT_EQ(send(RES_PALETTE, GOMSG_RESDELETEENTRY, RESFIND_NUMBER, a, &st), 1u);
   EXPECT_EQ(OBJLOCKSEG(&st, file_, static_cast<WORD>(seg)), nullptr) << "the segment is gone";
   lp = static_cast<uint8_t*>(OBJLOCK(&st, file_, list(RES_PALETTE)));
   const uint8_t* t = lp - LOWORD(list(RES_PALETTE)) + ql::load16(lp + 12);
   EXPECT_EQ(ql::load16(t), 0) << "its slot is free";
   OBJUNLOCK(&st, lp);
   WORD b = make(RES_PALETTE, nullptr, {5});
-  OBJID seg2 = HIWORD(send(RES_PALETTE, RESMSG_DATAOF, b, 0, &st));
+  OBJID seg2 = HIWORD(send(RES_PALETTE, GOMSG_RESDATAOF, b, 0, &st));
   lp = static_cast<uint8_t*>(OBJLOCK(&st, file_, list(RES_PALETTE)));
   t = lp - LOWORD(list(RES_PALETTE)) + ql::load16(lp + 12);
   EXPECT_EQ(ql::load16(t), 1);
@@ -177,8 +179,8 @@ TEST_F(ResDataTest, LastDataObjectFreesItsSegmentAndTheSlotIsReused) {
 TEST_F(ResDataTest, ReplaceKeepsUsesAndCountsChangesModulo256) {
   WORD n = make(RES_MENUBAR, "bar", {1, 2, 3});
   CDBSTATUS st = 0;
-  OBJID d = send(RES_MENUBAR, RESMSG_DATAOF, n, 0, &st);
-  OBJMSGID(&st, file_, d, RESMSG_ADDUSE, 0, 0);
+  OBJID d = send(RES_MENUBAR, GOMSG_RESDATAOF, n, 0, &st);
+  OBJMSGID(&st, file_, d, GOMSG_RESADDUSE, 0, 0);
   RESREF ref{RES_MENUBAR, n, 0};
   for (int i = 0; i < 256; ++i) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 2);
@@ -186,18 +188,18 @@ TEST_F(ResDataTest, ReplaceKeepsUsesAndCountsChangesModulo256) {
     q[0] = static_cast<uint8_t>(i);
     q[1] = 0xEE;
     GlobalUnlock(h);
-    ASSERT_EQ(send(RES_MENUBAR, RESMSG_REPLACE, reinterpret_cast<OBJARG>(&ref), h, &st), 1u) << int(st);
+    ASSERT_EQ(send(RES_MENUBAR, GOMSG_RESREPLACE, reinterpret_cast<OBJARG>(&ref), h, &st), 1u) << int(st);
     GlobalFree(h);
     if (i == 254) {
-      EXPECT_EQ(send(RES_MENUBAR, RESMSG_CHANGES, n, 0, &st), 255u);
+      EXPECT_EQ(send(RES_MENUBAR, GOMSG_RESCHANGES, n, 0, &st), 255u);
     }
   }
-  EXPECT_EQ(send(RES_MENUBAR, RESMSG_CHANGES, n, 0, &st), 0u) << "from 255 the counter goes to 0";
+  EXPECT_EQ(send(RES_MENUBAR, GOMSG_RESCHANGES, n, 0, &st), 0u) << "from 255 the counter goes to 0";
   EXPECT_EQ(copyOut(RES_MENUBAR, n), (std::vector<uint8_t>{255, 0xEE}));
-  d = send(RES_MENUBAR, RESMSG_DATAOF, n, 0, &st);
-  EXPECT_EQ(OBJMSGID(&st, file_, d, RESMSG_USECOUNT, 0, 0), 1u) << "the use count moves to the new data";
+  d = send(RES_MENUBAR, GOMSG_RESDATAOF, n, 0, &st);
+  EXPECT_EQ(OBJMSGID(&st, file_, d, GOMSG_RESUSECOUNT, 0, 0), 1u) << "the use count moves to the new data";
   char buf[RES_NAME_MAX];
-  send(RES_MENUBAR, RESMSG_GETNAME, n, reinterpret_cast<OBJARG>(buf), &st);
+  send(RES_MENUBAR, GOMSG_RESGETNAME, n, reinterpret_cast<OBJARG>(buf), &st);
   EXPECT_STREQ(buf, "bar");
 }
 
@@ -209,7 +211,7 @@ TEST_F(ResDataTest, ResourcesSurviveSaveAndReopen) {
   OBJFILECLOSE(&st, file_, TRUE);
   file_ = OBJFILEOPEN(&st, OBJKIND_BOOK, path("r.qln").c_str());
   ASSERT_NE(file_, 0) << int(st);
-  EXPECT_EQ(send(RES_BITMAP, RESMSG_FIND, RESFIND_NAME, reinterpret_cast<OBJARG>("BIG"), &st), big);
+  EXPECT_EQ(send(RES_BITMAP, GOMSG_RESFIND, RESFIND_NAME, reinterpret_cast<OBJARG>("BIG"), &st), big);
   EXPECT_EQ(copyOut(RES_BITMAP, small), pattern(300));
   EXPECT_EQ(copyOut(RES_BITMAP, big), pattern(70000));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "book_fixture.h"
+#include "store/msgids.h"
 #include "tools/testdata/file_samples.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
@@ -796,7 +797,8 @@ class ResSegmentRebuildTest : public ResMgrTest {
   }
   OBJID dataId(WORD number) {
     CDBSTATUS st = 0;
-    return static_cast<OBJID>(OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), RESMSG_DATAOF, number, 0));
+    return static_cast<OBJID>(
+        OBJMSGID(&st, file_, RESMGRKINDLIST(&st, file_, RES_PALETTE), GOMSG_RESDATAOF, number, 0));
   }
   // Every kept palette before `upTo` reads back whole.
   void expectKept(size_t upTo) {

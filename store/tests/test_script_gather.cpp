@@ -7,6 +7,7 @@
 
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/tests/script_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ class ScriptGatherTest : public ScriptTest {
     std::memset(g, 0, 40);
     ql::store32(g, id);
     if (!hs.empty()) give(g, hs);
-    OBJMSGNEAR(&st, ql::store::layerListOf(layer), CDBMSG_INSERTOBJECT, position, offsetIn(g));
+    OBJMSGNEAR(&st, ql::store::layerListOf(layer), GOMSG_ADDENTRY, position, offsetIn(g));
     EXPECT_EQ(st, 0);
     return g;
   }
@@ -110,9 +111,9 @@ TEST_F(ScriptGatherTest, GathersKindFourThenKindEightBackgroundFirstInDrawingOrd
   // Moving 21 to the back of the page (position 0) puts it before 24.
   CDBSTATUS st = 0;
   BYTE* list = ql::store::layerListOf(page());
-  WORD off21 = static_cast<WORD>(OBJMSGNEAR(&st, list, CDBMSG_FINDOBJECT, 0, 1));
+  WORD off21 = static_cast<WORD>(OBJMSGNEAR(&st, list, GOMSG_FINDOBJECT, 0, 1));
   ASSERT_EQ(ql::load32(ql::store::segmentBase(page()) + off21), 21u);
-  OBJMSGNEAR(&st, list, CDBMSG_MOVETO, off21, 0);
+  OBJMSGNEAR(&st, list, GOMSG_SETLAYER, off21, 0);
   ASSERT_EQ(st, 0);
   PLMSGREC r = gathering("mouseUp", pageRef_);
   ASSERT_TRUE(CDBSCRIPTSEARCH(&st, 0, &r)) << int(st);

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "store/dispatch.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 #include "store_fixture.h"
 
 namespace {
 
 constexpr WORD kSetter = 30, kTarget = 31;  // two classes of the test's own
-constexpr WORD kProp = 0x4001, kMsg = 0x3005;
+constexpr WORD kProp = GOPROP_BACKGROUNDCOUNT, kMsg = GOMSG_FINDPAGE;
 
 struct Seen {
   WORD mode;

@@ -11,6 +11,7 @@
 #include "store/bookcheck.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/named.h"
 #include "store/objstore_internal.h"
 #include "store/transfer.h"
@@ -23,7 +24,7 @@ constexpr WORD kShapeSize = 40, kGroupSize = 50, kOwnerSize = 60;
 constexpr BYTE kPen = 20, kBrush = 22, kVCount = 24, kVArray = 26;
 
 DWORD g_nextId = 0;
-DWORD ownerProc(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == XFER_MSG_NEWID ? ++g_nextId : 0; }
+DWORD ownerProc(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == GOMSG_NEWID ? ++g_nextId : 0; }
 
 class TransferTest : public StoreTest {
  protected:

@@ -12,6 +12,7 @@
 #include "store/bookfont.h"
 #include "store/dispatch.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
 #include "store/objstore_internal.h"
 #include "store/resmgr.h"
@@ -26,7 +27,7 @@ const std::vector<WORD> kButtonHandles = {4, 6, 8, 11, 13, 34, 36, 40};
 const std::vector<WORD> kFieldHandles = {4, 6, 8, 11, 13, 34, 36, 48, 56, 58};
 
 DWORD g_nextId = 0;
-DWORD idProc(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == XFER_MSG_NEWID ? ++g_nextId : 0; }
+DWORD idProc(CDBSTATUS*, void*, WORD number, OBJARG, OBJARG) { return number == GOMSG_NEWID ? ++g_nextId : 0; }
 
 struct RunSpec {
   WORD start;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/tests/book_fixture.h"
 
@@ -61,7 +62,7 @@ class ViewTest : public booktest::BookTest {
       bk = ql::load32(page + PAGE_BKGND);
       OBJUNLOCK(&ls, page);
     }
-    OBJID id = OBJCALLMSGNEAR(&st, book, 0x3003, position, static_cast<OBJARG>(bk));
+    OBJID id = OBJCALLMSGNEAR(&st, book, GOMSG_INSERTPAGE, position, static_cast<OBJARG>(bk));
     EXPECT_EQ(st, 0);
     return id;
   }
@@ -82,7 +83,7 @@ class ViewTest : public booktest::BookTest {
     CDBSTATUS st = 0;
     BYTE e[13];
     ASSERT_TRUE(ql::store::layerEntry(&st, book_(c), true, position, e));
-    ASSERT_EQ(OBJCALLMSGNEAR(&st, book_(c), 0x3124, static_cast<OBJARG>(ql::load32(e + 4)), 1), 1u);
+    ASSERT_EQ(OBJCALLMSGNEAR(&st, book_(c), GOMSG_SETSKIPNAV, static_cast<OBJARG>(ql::load32(e + 4)), 1), 1u);
     CDBSTATUS ls = 0;
     auto* page = static_cast<BYTE*>(OBJLOCK(&ls, rec(entryOf(c)).hObjFile, ql::load32(e + 8)));
     page[LAYER_FLAGBYTE] |= LAYER_SKIPNAV;

@@ -83,7 +83,7 @@ class PaletteTest : public EditTest {
     uint8_t* f = makeField(RECT{0, 0, 4000, 3000}, 1, kTypeField, page_);
     CDBSTATUS st = 0;
     constexpr WORD kAppend = 0xFFFF;
-    OBJCALLMSGNEAR(&st, page_, CDBMSG_INSERTOBJECT, kAppend, static_cast<WORD>(f - ql::store::segmentBase(f)));
+    OBJCALLMSGNEAR(&st, page_, GOMSG_ADDENTRY, kAppend, static_cast<WORD>(f - ql::store::segmentBase(f)));
     EXPECT_EQ(st, 0);
     fill(f, text);
     FLDRELEASE();

@@ -803,7 +803,7 @@ TEST_F(PictureTest, ADeletedPageGivesBackThePicturesAndStylesOfItsRecordFieldTex
   ASSERT_EQ(CDBFINDBOOKFONT(desc), bold) << "the style is in use";
   setRecordFieldPage(nullptr);
   ql::store::setSendMode(OBJMODE_MESSAGE);
-  OBJCALLMSGNEAR(&st, page, OBJMSG_FREE, 0, 0);
+  OBJCALLMSGNEAR(&st, page, GOMSG_DESTROY, 0, 0);
   EXPECT_EQ(uses(ref), 0u) << "the page's text gave its picture's use back";
   EXPECT_EQ(CDBFINDBOOKFONT(desc), 0) << "and its style's";
   OBJUNLOCK(&st, page);

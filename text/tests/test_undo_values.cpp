@@ -449,7 +449,7 @@ TEST_F(UndoValuesTest, UngroupingUndoesAndTheKeptGroupGoesWithTheLog) {
 
   // The order changed behind the log's back: the regrouping does not fit.
   CDBSTATUS st = 0;
-  OBJMSGNEAR(&st, page_, CDBMSG_MOVETO, apart[0], 2);
+  OBJMSGNEAR(&st, page_, GOMSG_SETLAYER, apart[0], 2);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(undo(), UNDO_ST_GONE);
   EXPECT_EQ(GraphicObjectView::of(a).parent(), LOWORD(OBJOPTOOH(&st, page_)));

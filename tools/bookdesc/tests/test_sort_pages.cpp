@@ -110,8 +110,7 @@ class SortPages : public DescTest {
     DWORD bkgnd = CDBCREATEBKGNDREF(&st, page);
     CDBLOADLAYER(&st, LOWORD(bkgnd), 1);
     BYTE* layer = ql::store::layerOf(LOWORD(bkgnd))->lpObject;
-    WORD offset = static_cast<WORD>(
-        CDBSENDVALUE(&st, bkgnd, CDBMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name)));
+    WORD offset = static_cast<WORD>(CDBSENDVALUE(&st, bkgnd, GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>(name)));
     std::string out;
     if (offset && layer) {
       BYTE* field = ql::store::segmentBase(layer) + offset;
