@@ -441,7 +441,7 @@ TEST_F(OleReaderTest, PasteSpecialNamesTheObjectByItsClassDescription) {
   ASSERT_NO_FATAL_FAILURE(copyPicIntoAnEmptyBook());
   CDBSTATUS st = 0;
   void* layer = THREADCURRENTLAYER(instance_);
-  ASSERT_EQ(OBJMSGNEAR(&st, layer, CDBMSG_OBJECTCOUNT, 0, 0), 0u);
+  ASSERT_EQ(OBJMSGNEAR(&st, layer, GOMSG_OBJECTCOUNT, 0, 0), 0u);
   EXPECT_EQ(ql::reader::pasteFormatOfName("paintbrush picture objet"), ql::render::ole::nativeFormat())
       << "the match ignores case";
   EXPECT_EQ(ql::reader::pasteFormatOfName("Text Objet"), 0u) << "a class the clipboard does not hold";
@@ -458,7 +458,7 @@ TEST_F(OleReaderTest, PasteSpecialNamesTheObjectByItsClassDescription) {
     pump();
   };
   pasteSpecial("Paintbrush Picture Objet");
-  ASSERT_EQ(OBJMSGNEAR(&st, layer = THREADCURRENTLAYER(instance_), CDBMSG_OBJECTCOUNT, 0, 0), 1u);
+  ASSERT_EQ(OBJMSGNEAR(&st, layer = THREADCURRENTLAYER(instance_), GOMSG_OBJECTCOUNT, 0, 0), 1u);
   ASSERT_NO_FATAL_FAILURE(expectSelectedIsPic(layer));
 
   // The dialog's first entry carries the same name; an empty clipboard
