@@ -139,6 +139,8 @@ OBJID bookOf(BYTE* layer) {
   const OBJID bkgnd = ql::load32(layer + PAGE_BKGND);
   if (!bkgnd) return 0;
   CDBSTATUS s = 0;
+  // The page's word comes from the book: it must name an object of its segment.
+  if (!objectStartsAt(&s, fileOf(layer), bkgnd)) return 0;
   auto* b = static_cast<BYTE*>(OBJLOCK(&s, fileOf(layer), bkgnd));
   if (!b) return 0;
   const OBJID book =

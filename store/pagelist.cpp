@@ -224,11 +224,23 @@ bool bookSound(BYTE* book) {
   return objectRoom(book) >= BOOK_RECORD_SIZE && tableSound(book, true) && tableSound(book, false);
 }
 
+// How deep sends to chunks may nest. A chunk answers its book's request
+// without asking a book again, so a sound book nests one or two deep; a
+// damaged table whose chunk names a book (or itself) would go round for ever.
+constexpr int kMostChunkNesting = 8;
+int g_chunkNesting = 0;
+
 DWORD sendChunk(CDBSTATUS* st, HOBJFILE file, OBJID chunk, WORD msg, OBJARG a, OBJARG b) {
+  if (g_chunkNesting >= kMostChunkNesting) {
+    *st = CDBSTATUS_DAMAGED;
+    return 0;
+  }
+  ++g_chunkNesting;
   WORD saved = sendMode();
   setSendMode(OBJMODE_MESSAGE);
   DWORD r = OBJMSGID(st, file, chunk, msg, a, b);
   setSendMode(saved);
+  --g_chunkNesting;
   return r;
 }
 
