@@ -17,6 +17,7 @@
 #include <string>
 
 #include "book_file.h"
+#include "graphic_fuzz.h"
 #include "render/classes.h"
 #include "render/patterns.h"
 #include "store/dispatch.h"
@@ -43,11 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WORD extra = data[1];
   data += 2;
   size -= 2;
-  CDBSTATUS st = 0;
-  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
-  if (!f) return 0;
-  OBJID page = OBJNEWSEG(&st, f, 5, 64);
-  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  qlfuzz::PageSegment book;
+  CDBSTATUS& st = book.st;
+  uint8_t* seg = book.seg;
   if (seg) {
     void* other = OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(extra + 2), 0));
     auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(size + 2), type)));
@@ -78,8 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const WORD off = LOWORD(OBJOPTOOH(&ls, rec));
       OBJFREENEAR(&ps, seg, off);  // the class's teardown follows the record's links
     }
-    OBJUNLOCK(&st, seg);
   }
-  OBJFILECLOSE(&st, f, TRUE);
   return 0;
 }

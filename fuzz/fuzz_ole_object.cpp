@@ -73,11 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = data[1];
   data += 2;
   size -= 2;
-  CDBSTATUS st = 0;
-  HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
-  if (!f) return 0;
-  OBJID page = OBJNEWSEG(&st, f, 5, 64);
-  uint8_t* seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, f, page)) : nullptr;
+  qlfuzz::PageSegment book;
+  CDBSTATUS& st = book.st;
+  uint8_t* seg = book.seg;
   if (seg) {
     auto* rec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg, MAKELONG(static_cast<WORD>(kRecordSize + 2), kType)));
     if (rec && !recordMode) {
@@ -98,8 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CDBSTATUS ls = 0;
       OBJFREENEAR(&ls, seg, LOWORD(OBJOPTOOH(&ls, rec)));  // the class's teardown follows the links
     }
-    OBJUNLOCK(&st, seg);
   }
-  OBJFILECLOSE(&st, f, TRUE);
   return 0;
 }

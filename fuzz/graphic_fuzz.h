@@ -39,6 +39,24 @@ inline void startGraphics(bool screenMetrics) {
   (void)started;
 }
 
+// A new book with one page segment, locked while this lives; the book is
+// closed without saving at the end. `seg` is null when either could not be made.
+struct PageSegment {
+  CDBSTATUS st = 0;
+  HOBJFILE file = OBJFILECREATE(&st, OBJKIND_BOOK);
+  uint8_t* seg = nullptr;
+  PageSegment() {
+    const OBJID page = file ? OBJNEWSEG(&st, file, 5, 64) : 0;
+    seg = page ? static_cast<uint8_t*>(OBJLOCK(&st, file, page)) : nullptr;
+  }
+  ~PageSegment() {
+    if (seg) OBJUNLOCK(&st, seg);
+    if (file) OBJFILECLOSE(&st, file, TRUE);
+  }
+  PageSegment(const PageSegment&) = delete;
+  PageSegment& operator=(const PageSegment&) = delete;
+};
+
 inline DWORD sendTo(void* rec, WORD number, OBJARG a, OBJARG b, WORD mode = OBJMODE_MESSAGE) {
   CDBSTATUS st = 0;
   DWORD r = OBJEXPORTMSGNEAR(&st, rec, number, a, b, mode);
