@@ -815,7 +815,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case UnlinkDll:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1333,7 +1333,12 @@ class Gen {
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
       case Pause: {
-        // `pause N seconds` waits N * 60 ticks; `pause N [ticks]` N ticks.
+        // `pause N seconds` waits N * 60 ticks; `pause N ticks` is the
+        // word's own built-in (216), `pause N` the keyword's (36).
+        if (first != kNoNode && p.has(Ticks)) {
+          builtinCall(*need(commandRecord(Ticks)->builtin, n.at), {first}, n.at, false);
+          return true;
+        }
         if (!p.has(Seconds) || first == kNoNode) return false;
         constexpr BYTE kTicksPerSecond = 60;
         op(DROP);
@@ -1355,6 +1360,14 @@ class Gen {
         collectOperands(n, ops);
         int bi = n.op == Request ? 43 : p.has(Password) ? 209 : 18;
         callInto(kNoNode, bi, ops, n.at);
+        return true;
+      }
+      case UnlinkDll: {
+        // `unlinkdll function(s) F from L` (489: the names, the library);
+        // `unlinkdll L` alone goes to the keyword's built-in.
+        constexpr int kBiUnlinkFunctions = 489;
+        if (!p.has(FunctionWord) || first == kNoNode) return false;
+        builtinCall(*need(kBiUnlinkFunctions, n.at), {first, p.clause(From)}, n.at, false);
         return true;
       }
       case Sort: return sortStatement(n, p);

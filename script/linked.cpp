@@ -141,15 +141,31 @@ bool linkFunction(PLCONTEXT* ctx, const LinkedFunction& f) {
   return true;
 }
 
-unsigned unlinkLibrary(const std::string& library) {
+namespace {
+// Unlinks the functions of `library` (all libraries for "") that `chosen` picks.
+template <class Pick>
+unsigned unlinkWhere(const std::string& library, Pick chosen) {
   unsigned n = 0;
   std::erase_if(linked(), [&](const std::unique_ptr<Linked>& x) {
     if (!library.empty() && !ql::cp1252::equalNoCase(x->f.library, library)) return false;
+    if (!chosen(x->f)) return false;
     FreeLibrary(x->module);
     ++n;
     return true;
   });
   return n;
+}
+}  // namespace
+
+unsigned unlinkLibrary(const std::string& library) {
+  return unlinkWhere(library, [](const LinkedFunction&) { return true; });
+}
+
+unsigned unlinkFunctions(const std::string& library, const std::vector<std::string>& scriptNames) {
+  return unlinkWhere(library, [&](const LinkedFunction& f) {
+    return std::any_of(scriptNames.begin(), scriptNames.end(),
+                       [&](const std::string& s) { return ql::cp1252::equalNoCase(f.scriptName, s); });
+  });
 }
 
 const LinkedFunction* linkedFunction(const std::string& scriptName) {
