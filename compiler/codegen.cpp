@@ -1060,6 +1060,13 @@ class Gen {
 
   // `show commandwindow` and `hide commandwindow`: the show and hide
   // built-ins with the command window's keyword value.
+  // `show menubar`, `hide scrollbar` and the like: the bar's word.
+  bool barShown(const Node& n, const Parts& p, bool show) {
+    if (!p.has(MenuBar) && !p.has(ScrollBar)) return false;
+    pushWord(p.has(MenuBar) ? kBarMenu : kBarScroll);
+    callOp(*need(show ? kBiShowBar : kBiHideBar, n.at), 0);
+    return true;
+  }
   void commandWindowShown(const Node& n, bool show) {
     pushWord(kKeywordCommandWindow);
     op(FROMCW);
@@ -1437,10 +1444,12 @@ class Gen {
         return true;
       }
       case Hide:
+        if (barShown(n, p, false)) return true;
         if (first == kNoNode || (*tp_)[first].kind != NodeKind::CmdWindow) return false;
         commandWindowShown(n, false);
         return true;
       case Show: {
+        if (barShown(n, p, true)) return true;
         if (first != kNoNode && (*tp_)[first].kind == NodeKind::CmdWindow) {
           commandWindowShown(n, true);
           return true;

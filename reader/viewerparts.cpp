@@ -4,6 +4,7 @@
 #include "reader/viewerparts.h"
 
 #include "ql30cmp/builtins.h"
+#include "reader/barcmds.h"
 #include "reader/cmdwindow.h"
 #include "reader/magnify.h"
 #include "reader/menuscript.h"
@@ -73,6 +74,7 @@ void installReaderCommands() {
   installSearchCommands();
   installGraphicImport();
   installMenuCommands();
+  installBarCommands();
   installObjectFunctions();
   installMagnify();
   CMDWINDOWINSTALL();

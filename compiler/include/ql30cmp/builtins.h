@@ -111,6 +111,10 @@ constexpr unsigned kFxSpeedShift = 8;
 // `show commandwindow` and `hide commandwindow` pass the show and hide
 // built-ins (56, 33) this keyword value (past the keyword words).
 constexpr WORD kKeywordCommandWindow = 421;
+// `show menubar|scrollbar` (57) and `hide menubar|scrollbar` (238) take
+// which bar as their word.
+constexpr int kBiShowBar = 57, kBiHideBar = 238;
+enum : WORD { kBarMenu = 1, kBarScroll = 2 };
 // The search commands: `search … for E` (49), `search … in L for E` (237)
 // and `search again` (257), each (options, fields, text). The options word:
 constexpr int kBiSearch = 49, kBiSearchIn = 237, kBiSearchAgain = 257;
