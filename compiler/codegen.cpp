@@ -815,7 +815,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store: case UnlinkDll:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case UnlinkDll: case Extend:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1060,6 +1060,23 @@ class Gen {
 
   // `show commandwindow` and `hide commandwindow`: the show and hide
   // built-ins with the command window's keyword value.
+  // `select all` (51), `select all T` (52: the object type's number),
+  // `select all from P to Q` (53: the two corners).
+  bool selectAll(const Node& n, const Parts& p) {
+    if (p.clause(From) != kNoNode) {
+      builtinCall(*need(kBiSelectAllIn, n.at), {p.clause(From), p.clause(To)}, n.at, false);
+      return true;
+    }
+    for (NodeId k : n.kids) {
+      const Node& w = (*tp_)[k];
+      if (w.kind != NodeKind::Word || w.op != ObjectType) continue;
+      pushWord(static_cast<WORD>(w.aux));
+      callOp(*need(kBiSelectAllOfType, n.at), 0);
+      return true;
+    }
+    builtinCall(*need(kBiSelectAll, n.at), {}, n.at, false);
+    return true;
+  }
   // `show menubar`, `hide scrollbar` and the like: the bar's word.
   bool barShown(const Node& n, const Parts& p, bool show) {
     if (!p.has(MenuBar) && !p.has(ScrollBar)) return false;
@@ -1296,9 +1313,26 @@ class Gen {
         return true;
       }
       case Select:
-        if (p.has(All)) return false;
+        if (p.has(All)) return selectAll(n, p);
         builtinCall(*need(363, n.at), {first}, n.at, false);
         return true;
+      case Extend: {
+        // `extend select L` (54): the objects of L join the selection; a
+        // list of several goes as a list of the language, each item kept.
+        if (first == kNoNode) return false;
+        const Node& l = (*tp_)[first];
+        if (l.kind != NodeKind::List) {
+          builtinCall(*need(kBiExtendSelect, n.at), {first}, n.at, false);
+          return true;
+        }
+        pushNull();
+        for (NodeId item : l.kids) {
+          value(item);
+          callOp(*need(kBiPush, n.at), 0);
+        }
+        callOp(*need(kBiExtendSelect, n.at), 0);
+        return true;
+      }
       case ReadFile: {
         NodeId to = p.clause(To), upTo = p.clause(For);
         callInto(kNoNode, to != kNoNode ? 39 : 40, {first, to != kNoNode ? to : upTo}, n.at);

@@ -11,6 +11,7 @@
 #include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
 #include "reader/searchcmd.h"
+#include "reader/selectall.h"
 #include "reader/statusbar.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
@@ -75,6 +76,7 @@ void installReaderCommands() {
   installGraphicImport();
   installMenuCommands();
   installBarCommands();
+  installSelectAllCommands();
   installObjectFunctions();
   installMagnify();
   CMDWINDOWINSTALL();
