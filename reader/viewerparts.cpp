@@ -13,6 +13,7 @@
 #include "reader/searchcmd.h"
 #include "reader/selectall.h"
 #include "reader/statusbar.h"
+#include "reader/textpoint.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
@@ -77,6 +78,7 @@ void installReaderCommands() {
   installMenuCommands();
   installBarCommands();
   installSelectAllCommands();
+  installTextFromPoint();
   installObjectFunctions();
   installMagnify();
   CMDWINDOWINSTALL();

@@ -33,6 +33,7 @@ constexpr struct {
     {222, "sort"}, {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
     {424, "menuitemenabled"}, {425, "menuenabled"}, {426, "menustate"}, {427, "menuitemchecked"},
     {188, "setmenuname"}, {371, "setmenuitemname"}, {372, "setmenuhelptext"}, {373, "setmenuitemhelptext"},
+    {256, "textfrompoint"},
 };
 // Families of numbers that only the code generator calls.
 constexpr struct {
