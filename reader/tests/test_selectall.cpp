@@ -28,14 +28,6 @@ class SelectAllTest : public EditingTest {
     std::sort(s.begin(), s.end());
     return s;
   }
-  WORD ellipse(int l, int t, int r, int b) {
-    CDBSTATUS st = 0;
-    RECT bounds{CXTTOPXT(static_cast<SHORT>(l)), CYTTOPYT(static_cast<SHORT>(t)), CXTTOPXT(static_cast<SHORT>(r)),
-                CYTTOPYT(static_cast<SHORT>(b))};
-    const WORD off = GRAPHICCREATE(&st, layer(), kEllipse, &bounds);
-    EXPECT_NE(off, 0) << int(st);
-    return off;
-  }
   // The script's designator of the rectangle at this offset: `rectangle id N`.
   std::string byId(WORD off) {
     return "rectangle id " + std::to_string(GraphicObjectView::of(base() + off).id());
@@ -47,7 +39,7 @@ class SelectAllTest : public EditingTest {
 };
 
 TEST_F(SelectAllTest, TheAllFormsReplaceTheSelection) {
-  const WORD a = rectangle(10, 10, 40, 40), b = rectangle(100, 10, 140, 40), e = ellipse(10, 100, 60, 140);
+  const WORD a = rectangle(10, 10, 40, 40), b = rectangle(100, 10, 140, 40), e = object(kEllipse, 10, 100, 60, 140);
   // Corners in page units, given either way round; only what lies wholly inside.
   const auto corner = [](int x, int y) { return std::to_string(CXTTOPXT(SHORT(x))) + "," + std::to_string(CYTTOPYT(SHORT(y))); };
   struct Case {
