@@ -815,7 +815,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store: case UnlinkDll: case Extend:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case UnlinkDll: case Extend: case Flip:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1401,6 +1401,13 @@ class Gen {
         collectOperands(n, ops);
         int bi = n.op == Request ? 43 : p.has(Password) ? 209 : 18;
         callInto(kNoNode, bi, ops, n.at);
+        return true;
+      }
+      case Flip: {
+        // `flip`, `flip all [pages]` (32); `flip N [pages]` the keyword's 31.
+        constexpr int kBiFlipAll = 32;
+        if (first != kNoNode && !p.has(All)) return false;
+        builtinCall(*need(kBiFlipAll, n.at), {}, n.at, false);
         return true;
       }
       case UnlinkDll: {

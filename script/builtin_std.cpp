@@ -33,7 +33,9 @@ constexpr struct {
     {222, "sort"}, {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
     {424, "menuitemenabled"}, {425, "menuenabled"}, {426, "menustate"}, {427, "menuitemchecked"},
     {188, "setmenuname"}, {371, "setmenuitemname"}, {372, "setmenuhelptext"}, {373, "setmenuitemhelptext"},
-    {256, "textfrompoint"},
+    {256, "textfrompoint"}, {32, "flip"}, {51, "select all"}, {52, "select all"}, {53, "select all"},
+    {54, "extend select"}, {57, "show"}, {238, "hide"}, {229, "deactivate menuitem"},
+    {231, "activate menuitem"}, {319, "remove separator"}, {489, "unlinkdll"},
 };
 // Families of numbers that only the code generator calls.
 constexpr struct {

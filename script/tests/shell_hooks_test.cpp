@@ -9,6 +9,7 @@
 
 #include "platform/cp1252.h"
 #include "ql30cmp/compile.h"
+#include "script/builtin_families.h"
 #include "script/executor.h"
 #include "script/operators.h"
 #include "script/send.h"
@@ -147,6 +148,29 @@ TEST_F(PageCommands, GoMovesThroughTheBooksPages) {
     ASSERT_EQ(shell.shown, std::vector<int>{s.shown}) << s.statement;
     EXPECT_EQ(viewed(client_).iPage + 1, s.shown) << s.statement;
   }
+}
+
+TEST_F(PageCommands, FlipShowsPagesInTurn) {
+  ql::script::installObjectCommands();
+  // The book has three pages; each step starts where the one before left it.
+  const struct {
+    const char* statement;
+    std::vector<int> shown;
+  } steps[] = {
+      {"flip 1", {2}},         {"flip 5 pages", {3}},  // the last page ends it
+      {"flip -4 pages", {2, 1}},                             // backwards, to the first
+      {"flip all pages", {2, 3, 1}},                         // every page, round to where it started
+      {"go to page 2", {2}},        {"flip all", {3, 1, 2}}, {"flip", {3, 1, 2}},
+      {"flip 0", {}},
+  };
+  for (const auto& s : steps) {
+    shell.shown.clear();
+    run(s.statement);
+    ASSERT_TRUE(reports.empty()) << s.statement << ": " << firstReport();
+    EXPECT_EQ(shell.shown, s.shown) << s.statement;
+  }
+  run("flip \"abc\" pages");
+  EXPECT_EQ(firstReport().substr(0, 6), "3/8144") << firstReport();
 }
 
 TEST_F(PageCommands, GoFindsAPageByItsIdnumber) {

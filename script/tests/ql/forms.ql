@@ -40,3 +40,19 @@ to get ticksPaused
   return "paused"
 end
 --> ticksPaused() => paused
+-- Without the reader's windows, the forms that need them name their words.
+to get barHidden
+  hide menubar
+  return "hidden"
+end
+--> barHidden() => error 4/8017 at 45: Ce terme Quilltalk n'est pas valide: hide.
+to get allSelected
+  select all rectangle
+  return "selected"
+end
+--> allSelected() => error 4/8017 at 50: Ce terme Quilltalk n'est pas valide: select all.
+to get separatorRemoved
+  remove separator 1 in menu "Edit"
+  return "removed"
+end
+--> separatorRemoved() => error 4/8017 at 55: Ce terme Quilltalk n'est pas valide: remove separator.
