@@ -282,7 +282,8 @@ void registerStub() {
   s.segment = PLREGISTERBLOCK(s.bytes.data(), static_cast<DWORD>(s.bytes.size()), &status);
 }
 
-constexpr BuiltinEntry kLinking[] = {{8, linkDll}, {9, unlinkDll}, {489, unlinkFunctionsOf}, {490, dllFunctions}, {kCallLinked, callLinkedBuiltin}};
+constexpr BuiltinEntry kLinking[] = {
+    {8, linkDll}, {9, unlinkDll}, {489, unlinkFunctionsOf}, {490, dllFunctions}, {kCallLinked, callLinkedBuiltin}};
 
 }  // namespace
 

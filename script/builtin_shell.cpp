@@ -245,7 +245,8 @@ DWORD playSound(BuiltinCall& call) {
 }
 
 constexpr BuiltinEntry kShell[] = {
-    {19, beep}, {36, pause}, {216, pause}, {43, request}, {18, ask}, {209, askPassword}, {46, runProgram}, {316, playSound},
+    {19, beep},         {36, pause},       {216, pause},       {43, request},
+    {18, ask},          {209, askPassword}, {46, runProgram},  {316, playSound},
 };
 
 }  // namespace
