@@ -1,8 +1,8 @@
 // The function `textfrompoint(P) of F` (`my textfrompoint(P)` for self):
 // the word of field F's text under the point P, in page units of F's page
 // (as F's bounds are), the empty text off the text or on a blank. F may be
-// a field or a record field (whose text is the page's); anything else is
-// 3/8230 naming it, a value that names no object 3/8151.
+// a field or a record field (the text its class gives when selected alone);
+// anything else is 3/8230 naming it, a value that names no object 3/8151.
 #include "reader/textpoint.h"
 
 #include <string>
