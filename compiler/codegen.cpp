@@ -38,7 +38,7 @@ constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items
 constexpr int kMaxParams = 63;
 // The built-in that makes a window the one whose messages are translated.
 constexpr int kBuiltinSelectWindow = 213;
-constexpr int kBiAlign = 17;
+constexpr int kBiAlign = 17, kBiDrag = 344;
 // The keywords of the align rules (general vocabulary).
 constexpr int kKwAlignBottom = 4, kKwAlignHorizontal = 5, kKwAlignLeft = 6, kKwAlignRight = 7, kKwAlignTop = 8,
               kKwAlignVertical = 9, kKwHorizontalCenters = 157, kKwVerticalCenters = 396;
@@ -819,7 +819,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store: case Align:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case Align: case Drag:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1315,6 +1315,16 @@ class Gen {
         if (rule < 0) return false;
         pushWord(rule);
         callOp(*need(kBiAlign, n.at), 0);
+        return true;
+      }
+      case Drag: {
+        // drag O [within R] [silently]: the object, whether silently (a
+        // word), the confining rectangle (the empty value without one).
+        const Descriptor& d = *need(kBiDrag, n.at);
+        arg(first, d.sourceArgType(0));
+        pushWord(p.has(Silently) ? 1 : 0);
+        arg(p.clause(Within), d.sourceArgType(2));
+        callOp(d, 0);
         return true;
       }
       case Select:

@@ -11,6 +11,15 @@
 //                y), compiled to the rules 0-5 as the Align commands of the
 //                same names take them; a number 0-5 names the rule itself.
 //                Recorded for undo.
+//   drag O [within R] [silently]
+//                during a press in O's window (a ButtonDown handler, say)
+//                the press becomes a drag of O, as a drag of an object
+//                whose scripts drag: drop targets hear AllowDrop,
+//                EnterDrop, StillOverDrop, LeaveDrop and ObjectDropped, O
+//                hears endDrag; the pointer kept inside the rectangle R
+//                (page units); unless silently, O is first asked with
+//                AllowDrag (false refuses) and told BeginDrag. Outside a
+//                press nothing happens.
 //
 // The window is the one whose current layer (the page in a page view, the
 // background in a background view) holds the object: an object shown in
@@ -25,7 +34,10 @@
 #include <vector>
 
 #include "reader/shell.h"
+#include "reader/tracking.h"
+#include "reader/tracking_shell.h"
 #include "reader/viewer.h"
+#include "ql30utl/units.h"
 #include "render/select.h"
 #include "script/builtin_args.h"
 #include "script/shell_hooks.h"
@@ -38,7 +50,8 @@ namespace {
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiAlign = 17, kBiUnselect = 60, kBiSelect = 363;
+constexpr unsigned kBiAlign = 17, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363;
+constexpr size_t kRectItems = 4;
 constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
 constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
 constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centres on one x, 5 on one y
@@ -48,14 +61,16 @@ constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centr
 struct Target {
   CDBHANDLE client = 0;
   WORD offset = 0;
+  VIEWERREC* viewer = nullptr;
+  DWORD ref = 0;
 };
 
-// The client of a window whose current layer is `layer`; 0 when none shows it.
-CDBHANDLE clientWithLayer(const BYTE* layer) {
+// The window whose current layer is `layer`; null when none shows it.
+VIEWERREC* viewerWithLayer(const BYTE* layer) {
   WORD i = 0;
   while (VIEWERREC* v = VIEWERENUM(&i, 0))
-    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == layer) return v->hClient;
-  return 0;
+    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == layer) return v;
+  return nullptr;
 }
 
 // The loaded page or background a layer reference names; null with `st` set.
@@ -90,7 +105,9 @@ bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
     if (layerRef && layerRef != CDBREF_NULL) CDBDEREFVALUE(layerRef);
     out->offset = ql::load16(d.bytes + kDescHandle);
   }
-  out->client = layer ? clientWithLayer(layer) : 0;
+  out->ref = ref;
+  out->viewer = layer ? viewerWithLayer(layer) : nullptr;
+  out->client = out->viewer ? out->viewer->hClient : 0;
   if (!out->client) {
     CDBSETPLERR(call.ctx, 2, st ? st : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
     return false;
@@ -149,6 +166,42 @@ DWORD alignSelection(BuiltinCall& call) {
   return 0;
 }
 
+// The confining rectangle of a drag: page units in the value, client
+// pixels of the window out; false with 3/8017 naming a value that is no
+// rectangle.
+bool confiningRect(BuiltinCall& call, VALUE v, const TRACKWINDOW* w, RECT* out) {
+  std::vector<double> n;
+  if (!ql::script::argNumbers(call, v, &n)) return false;
+  if (n.size() != kRectItems) {
+    CDBSETPLERR(call.ctx, 3, kErrNotValid, v);
+    return false;
+  }
+  const SHORT zoom = static_cast<SHORT>(w->wZoom ? w->wZoom : 1);
+  auto client = [&](double x, double y) {
+    return PAGETOCLIENT(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, w->xScroll, w->yScroll, zoom);
+  };
+  const POINT a = client(n[0], n[1]), b = client(n[2], n[3]);
+  *out = RECT{a.x, a.y, b.x, b.y};
+  return true;
+}
+
+DWORD dragObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  Target t;
+  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
+  TRACKWINDOW* w = ql::reader::trackWindowOf(t.viewer);
+  if (!t.offset || !w) {
+    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
+    return 0;
+  }
+  RECT within{};
+  const VALUE r = a.value(2);
+  const bool confined = r != VALUE_EMPTY && r != 0;
+  if (confined && !confiningRect(call, r, w, &within)) return 0;
+  TRACKSCRIPTDRAG(w, t.ref, confined ? &within : nullptr, a.word(1) != 0);
+  return 0;
+}
+
 }  // namespace
 
 namespace ql::reader {
@@ -157,6 +210,7 @@ void installSelectionCommands() {
   ql::script::setBuiltin(kBiSelect, selectObject);
   ql::script::setBuiltin(kBiUnselect, unselectObject);
   ql::script::setBuiltin(kBiAlign, alignSelection);
+  ql::script::setBuiltin(kBiDrag, dragObject);
 }
 
 }  // namespace ql::reader
