@@ -20,6 +20,9 @@
 //                (page units); unless silently, O is first asked with
 //                AllowDrag (false refuses) and told BeginDrag. Outside a
 //                press nothing happens.
+//   edit script of O
+//                the script editor is the author level's, which this
+//                reader does not have: 2/8021, as the EditScript command.
 //
 // The window is the one whose current layer (the page in a page view, the
 // background in a background view) holds the object: an object shown in
@@ -33,6 +36,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "reader/commands.h"
+#include "reader/raise.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
 #include "reader/tracking_shell.h"
@@ -50,7 +55,7 @@ namespace {
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiAlign = 17, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363;
+constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363;
 constexpr size_t kRectItems = 4;
 constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
 constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
@@ -185,6 +190,12 @@ bool confiningRect(BuiltinCall& call, VALUE v, const TRACKWINDOW* w, RECT* out) 
   return true;
 }
 
+DWORD editScript(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (a.take(call)) ql::reader::raiseError(call.ctx, 2, ql::reader::kErrAuthorOnly);
+  return 0;
+}
+
 DWORD dragObject(BuiltinCall& call) {
   BuiltinArgs a;
   Target t;
@@ -211,6 +222,7 @@ void installSelectionCommands() {
   ql::script::setBuiltin(kBiUnselect, unselectObject);
   ql::script::setBuiltin(kBiAlign, alignSelection);
   ql::script::setBuiltin(kBiDrag, dragObject);
+  ql::script::setBuiltin(kBiEdit, editScript);
 }
 
 }  // namespace ql::reader

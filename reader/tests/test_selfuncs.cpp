@@ -1,5 +1,6 @@
 // The selection commands of scripts (select, unselect, align) on a started
-// reader: what the window's selection holds after each, and their refusals.
+// reader: what the window's selection holds after each, and their refusals
+// (with edit's: the author level's script editor).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,9 @@ TEST_F(ScriptSelection, WhatCannotBeSelectedIsRefused) {
       {"select rectangle id 7 of page 2",
        "Cet objet ne se trouve pas dans la page, l'arrière-plan ou le groupe dont les objets sont sélectionnés."},
       {"put rectangle id 7 into r\nhide r\nselect r", "Un objet masqué ne peut pas être sélectionné."},
+      // the script editor belongs to the author level
+      {"edit script of rectangle id 7",
+       "Le script contient une commande ne pouvant être exécutée qu'au niveau Auteur."},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(run(c.command)) << c.command;
