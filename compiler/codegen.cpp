@@ -38,7 +38,7 @@ constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items
 constexpr int kMaxParams = 63;
 // The built-in that makes a window the one whose messages are translated.
 constexpr int kBuiltinSelectWindow = 213;
-constexpr int kBiAlign = 17, kBiDrag = 344;
+constexpr int kBiAlign = 17, kBiDrag = 344, kBiInsertGraphic = 436;
 // The keywords of the align rules (general vocabulary).
 constexpr int kKwAlignBottom = 4, kKwAlignHorizontal = 5, kKwAlignLeft = 6, kKwAlignRight = 7, kKwAlignTop = 8,
               kKwAlignVertical = 9, kKwHorizontalCenters = 157, kKwVerticalCenters = 396;
@@ -819,7 +819,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store: case Align: case Drag:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case Align: case Drag: case Insert:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1324,6 +1324,17 @@ class Gen {
         arg(first, d.sourceArgType(0));
         pushWord(p.has(Silently) ? 1 : 0);
         arg(p.clause(Within), d.sourceArgType(2));
+        callOp(d, 0);
+        return true;
+      }
+      case Insert: {
+        // insert graphic G into|before|after V: the mode word (0 into, 1
+        // before, 2 after) and the graphic; the place words stay 0.
+        const Descriptor& d = *need(kBiInsertGraphic, n.at);
+        const int mode = p.clause(Before) != kNoNode ? 1 : p.clause(After) != kNoNode ? 2 : 0;
+        pushWord(mode);
+        arg(first, d.sourceArgType(1));
+        for (int i = 2; i < d.sourceArgCount(); ++i) arg(kNoNode, d.sourceArgType(i));
         callOp(d, 0);
         return true;
       }

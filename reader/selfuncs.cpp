@@ -21,8 +21,11 @@
 //                AllowDrag (false refuses) and told BeginDrag. Outside a
 //                press nothing happens.
 //   edit script of O
-//                the script editor is the author level's, which this
-//                reader does not have: 2/8021, as the EditScript command.
+//   insert graphic G into|before|after V
+//                the script editor and the insertion of graphics into
+//                text are the author level's, which this reader does not
+//                have: 2/8021, as the EditScript and InsertGraphic
+//                commands.
 //
 // The window is the one whose current layer (the page in a page view, the
 // background in a background view) holds the object: an object shown in
@@ -55,7 +58,7 @@ namespace {
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
-constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363;
+constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363, kBiInsertGraphic = 436;
 constexpr size_t kRectItems = 4;
 constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
 constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
@@ -190,7 +193,7 @@ bool confiningRect(BuiltinCall& call, VALUE v, const TRACKWINDOW* w, RECT* out) 
   return true;
 }
 
-DWORD editScript(BuiltinCall& call) {
+DWORD authorLevelOnly(BuiltinCall& call) {
   BuiltinArgs a;
   if (a.take(call)) ql::reader::raiseError(call.ctx, 2, ql::reader::kErrAuthorOnly);
   return 0;
@@ -222,7 +225,8 @@ void installSelectionCommands() {
   ql::script::setBuiltin(kBiUnselect, unselectObject);
   ql::script::setBuiltin(kBiAlign, alignSelection);
   ql::script::setBuiltin(kBiDrag, dragObject);
-  ql::script::setBuiltin(kBiEdit, editScript);
+  ql::script::setBuiltin(kBiEdit, authorLevelOnly);
+  ql::script::setBuiltin(kBiInsertGraphic, authorLevelOnly);
 }
 
 }  // namespace ql::reader

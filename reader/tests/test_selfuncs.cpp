@@ -1,6 +1,7 @@
 // The selection commands of scripts (select, unselect, align) on a started
 // reader: what the window's selection holds after each, and their refusals
-// (with edit's: the author level's script editor).
+// (with edit's and insert's: the author level's script editor and graphics
+// in text).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,6 +102,8 @@ TEST_F(ScriptSelection, WhatCannotBeSelectedIsRefused) {
       {"put rectangle id 7 into r\nhide r\nselect r", "Un objet masqué ne peut pas être sélectionné."},
       // the script editor belongs to the author level
       {"edit script of rectangle id 7",
+       "Le script contient une commande ne pouvant être exécutée qu'au niveau Auteur."},
+      {"insert graphic \"bitmap 1\" after char 2 of field 1",
        "Le script contient une commande ne pouvant être exécutée qu'au niveau Auteur."},
   };
   for (const Case& c : cases) {
