@@ -12,6 +12,7 @@
 #include "reader/pagehistory.h"
 #include "reader/searchcmd.h"
 #include "reader/selectall.h"
+#include "reader/selfuncs.h"
 #include "reader/statusbar.h"
 #include "reader/textpoint.h"
 #include "reader/transition.h"
@@ -80,6 +81,7 @@ void installReaderCommands() {
   installSelectAllCommands();
   installTextFromPoint();
   installObjectFunctions();
+  installSelectionCommands();
   installMagnify();
   CMDWINDOWINSTALL();
   Builtin s = ql::script::setBuiltin(kBiShow, biShow);
