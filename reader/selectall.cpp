@@ -10,13 +10,14 @@
 //   extend select L             the objects of L (one, or a list) join what
 //                               is selected
 //
-// They act on the current viewer's view (the page, or the background while
-// the background is shown) through its selection, as the mouse does: what
-// is selected before is replaced by the `select all` forms and kept by
-// `extend select`. An item of L that names no object is 3/8151, an object
-// that is no graphic object (a page, a book) 3/8381, one that lies on
-// another page or background than the one shown 3/8151 naming it; a
-// selection the view refuses is 2 with its status.
+// The `select all` forms act on the current viewer's view (the page, or the
+// background while the background is shown) and replace what was selected
+// there. `extend select` adds each object to the selection of the window
+// whose page or background holds it, as `select O` chooses its window, and
+// keeps what was selected. An item of L that names no object is 3/8151, an
+// object that is no graphic object (a page, a book) 3/8381, one that no
+// window shows 2/112; every item is checked before any selection changes.
+// A selection the view refuses is 2 with its status.
 #include "reader/selectall.h"
 
 #include <algorithm>
@@ -85,24 +86,34 @@ DWORD selectAllInside(BuiltinCall& call) {
   return 0;
 }
 
-// The offset of the graphic object `item` names in the layer the current
-// view shows; 0 with the error raised.
-WORD offsetInView(BuiltinCall& call, VALUE item, CDBHANDLE client) {
+// Where an object of `extend select` joins a selection: the client of the
+// window whose page or background holds it, and its offset there.
+struct Joining {
+  CDBHANDLE client = 0;
+  WORD offset = 0;
+};
+
+// The window that shows `item`'s graphic object; false with the error raised.
+bool joiningOf(BuiltinCall& call, VALUE item, Joining* out) {
   const DWORD ref = ql::script::validValue(item) ? ql::script::referenceOf(call.ctx, item) : 0;
   if (!ref) {
     CDBSETPLERR(call.ctx, 3, kErrNotObject, ql::script::validValue(item) ? item : VALUE_EMPTY);
-    return 0;
+    return false;
   }
   ql::reader::GraphicPlace at;
   if (!ql::reader::graphicPlace(ref, &at)) {
     CDBSETPLERR(call.ctx, 3, kErrNotGraphic, item);
-    return 0;
+    return false;
   }
-  if (!at.layer || at.layer != THREADCURRENTLAYER(static_cast<WORD>(client))) {
-    CDBSETPLERR(call.ctx, 3, kErrNotObject, item);
-    return 0;
+  WORD i = 0;
+  while (VIEWERREC* v = at.layer ? VIEWERENUM(&i, 0) : nullptr) {
+    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == at.layer) {
+      *out = Joining{v->hClient, at.offset};
+      return true;
+    }
   }
-  return at.offset;
+  CDBSETPLERR(call.ctx, 2, at.status ? at.status : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
+  return false;
 }
 
 DWORD extendSelect(BuiltinCall& call) {
@@ -120,17 +131,21 @@ DWORD extendSelect(BuiltinCall& call) {
   } else {
     items.push_back(what);
   }
-  const CDBHANDLE client = viewClient(call);
-  if (!client) return 0;
-  // Every item is checked before the selection changes.
-  std::vector<WORD> offsets;
+  // Every item is checked before a selection changes.
+  std::vector<Joining> joining;
   for (VALUE e : items) {
-    const WORD off = offsetInView(call, e, client);
-    if (!off) return 0;
-    offsets.push_back(off);
+    Joining j;
+    if (!joiningOf(call, e, &j)) return 0;
+    joining.push_back(j);
   }
-  for (WORD off : offsets)
-    if (!sendSelect(call, SEL_ADD, off, 0)) return 0;
+  for (const Joining& j : joining) {
+    CDBSTATUS st = 0;
+    VLCDBSENDSELECT(&st, j.client, SEL_ADD, j.offset, 0);
+    if (st) {
+      CDBSETPLERR(call.ctx, 2, st, 0);
+      return 0;
+    }
+  }
   return 0;
 }
 

@@ -88,6 +88,13 @@ TEST_F(SelectAllTest, ExtendSelectRefusesWhatIsNoObjectOfTheView) {
     PLERRRESET();
     EXPECT_EQ(selection(), std::vector<WORD>{a}) << text;
   }
+  // Once the window shows the other page, the first page's objects are in no window.
+  const std::string onFirst = byId(b) + " of page 1";
+  ASSERT_TRUE(run("go to page 2"));
+  EXPECT_FALSE(run("extend select " + onFirst));
+  EXPECT_GT(countLog("Cet objet ne se trouve pas dans la page"), 0);
+  PLERRRESET();
+  EXPECT_TRUE(ql::render::selectionOf(instance_).empty());
 }
 
 }  // namespace
