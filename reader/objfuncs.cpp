@@ -239,6 +239,13 @@ DWORD clearObject(BuiltinCall& call) {
 
 namespace ql::reader {
 
+VIEWERREC* viewerShowingLayer(const void* layer) {
+  WORD i = 0;
+  while (VIEWERREC* v = VIEWERENUM(&i, 0))
+    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == layer) return v;
+  return nullptr;
+}
+
 bool graphicPlace(DWORD ref, GraphicPlace* out) {
   CDBSTATUS st = 0;
   CDBVALUEDESC d{};

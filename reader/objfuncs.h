@@ -25,6 +25,9 @@ struct GraphicPlace {
   CDBSTATUS status = 0;
 };
 bool graphicPlace(DWORD ref, GraphicPlace* out);
+// The window whose store client shows `layer` (a loaded page or background
+// object) as its current layer; null when no window shows it.
+VIEWERREC* viewerShowingLayer(const void* layer);
 // Installs them; once the runtime has started.
 void installObjectFunctions();
 }  // namespace ql::reader

@@ -105,12 +105,9 @@ bool joiningOf(BuiltinCall& call, VALUE item, Joining* out) {
     CDBSETPLERR(call.ctx, 3, kErrNotGraphic, item);
     return false;
   }
-  WORD i = 0;
-  while (VIEWERREC* v = at.layer ? VIEWERENUM(&i, 0) : nullptr) {
-    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == at.layer) {
-      *out = Joining{v->hClient, at.offset};
-      return true;
-    }
+  if (VIEWERREC* v = at.layer ? ql::reader::viewerShowingLayer(at.layer) : nullptr) {
+    *out = Joining{v->hClient, at.offset};
+    return true;
   }
   CDBSETPLERR(call.ctx, 2, at.status ? at.status : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
   return false;
