@@ -59,7 +59,7 @@ struct Failure {
 
 std::string folded(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c)));
+  for (char& c : r) c = static_cast<char>(platform::cp1252::toLower(static_cast<uint8_t>(c)));
   return r;
 }
 

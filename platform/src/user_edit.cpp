@@ -8,7 +8,7 @@
 #include "user_ctl.h"
 #include "user_list.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct Line {
@@ -721,4 +721,4 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
