@@ -689,7 +689,7 @@ class Gen {
     std::string var;
     for (NodeId k : n.kids) {
       const Node& c = (*tp_)[k];
-      if (c.kind == NodeKind::Word) want = c.op;
+      if (c.kind == NodeKind::Word && want == 0) want = c.op;  // `to system`: the first word chooses
       if (c.kind == NodeKind::Name) var = folded(c.text);
     }
     if (isBreak && want == To) {  // break to system: the handler ends here
@@ -749,7 +749,6 @@ class Gen {
           callOp(*need(kBiCommandWindowSet, n.at), 0);
           return;
         }
-        if (n.kids.size() < 2) fail(12, n.at, "Missing token " + std::to_string(Put));
         const Node& cl = (*tp_)[n.kids[1]];
         NodeId dest = cl.kids[0];
         NodeId src = n.kids[0];
@@ -815,7 +814,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case UnlinkDll:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1235,7 +1234,8 @@ class Gen {
     NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
     switch (n.op) {
       case Push: {
-        // push V onto L: the list comes back with V on top (`it` without onto).
+        // push V onto L: the list comes back with V on top. Without onto the
+        // list is `it`; without V the empty value is pushed.
         NodeId onto = p.clause(Onto);
         if (onto == kNoNode) {
           readVar("it");
@@ -1245,12 +1245,13 @@ class Gen {
           writeVar("it");
           return true;
         }
-        if (first == kNoNode) return false;
         callInto(onto, kBiPush, {onto, first}, n.at);
         return true;
       }
       case Pop: {
         // pop L into V: the top of L, taken off it, goes into V (`it`).
+        // Without L the list is `it`, as push without onto leaves it: `pop`
+        // alone puts the top of that list into `it`.
         NodeId dest = kNoNode;
         int how = Into;
         for (int w : {Into, Before, After})
@@ -1258,24 +1259,45 @@ class Gen {
             dest = p.clause(w);
             how = w;
           }
-        if (first == kNoNode) return false;
+        auto popTop = [&] {
+          const Descriptor& d = *need(kBiPop, n.at);
+          if (first != kNoNode) {
+            builtinCall(d, {first}, n.at, true);
+            return;
+          }
+          readVar("it");
+          callOp(d, 0);
+          resultToValue(d);
+        };
         if (how == Into) {
-          callInto(dest, kBiPop, {first}, n.at);
+          if (dest == kNoNode) {
+            popTop();
+            writeVar("it");
+          } else {
+            assign(dest, popTop);
+          }
           return true;
         }
         assign(dest, [&] {
           const Descriptor& join = *need(62, n.at);
           if (how == Before) {
-            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+            popTop();
             value(dest);
           } else {
             value(dest);
-            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+            popTop();
           }
           callOp(join, 8);
         });
         return true;
       }
+      case UnlinkDll:
+        // unlinkdll function(s) F from L: the functions F names (one name, a
+        // list or a text of names split at commas) linked from L. Plain
+        // `unlinkdll L` takes the form's own built-in (all of L).
+        if (!p.has(FunctionWord)) return false;
+        builtinCall(*need(kBiUnlinkFunctions, n.at), {p.clause(From), first}, n.at, false);
+        return true;
       case Format: {
         // format [number|date|time] V as F [from G]: V becomes its text in F.
         int bi = p.has(Date) ? 167 : p.has(Time) ? 168 : 169;
