@@ -2275,7 +2275,9 @@ class Gen {
         callOp(*need(bi, n.at), 0);
         return;
       case ObjectType:
-        if (designator == kNoNode) fail(12, n.at, "an object needs its name or number");
+        // A bare object type names no object: only the commands that take a
+        // type (new, draw) read one, so elsewhere it is a syntax error there.
+        if (designator == kNoNode) fail(1, n.at);
         ofOr(kRtThisPage);
         value(designator);
         if (byId) toC(-30);
@@ -2283,7 +2285,7 @@ class Gen {
         callOp(*need(byId ? 183 : 182, n.at), 0);
         return;
       case ResourceType:
-        if (designator == kNoNode) fail(12, n.at, "a resource needs its name or number");
+        if (designator == kNoNode) fail(1, n.at);
         ofOr(kRtThisBook);
         value(designator);
         if (byId) toC(-30);

@@ -260,6 +260,16 @@ TEST(Compile, StatementForms) {
       {"search records for \"a\"", "PUSHIB 8; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
       {"search excluding background for \"a\"", "PUSHIB 16; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
       {"search again", "PUSHIB 0; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIP 257"},
+      // Without a list push and pop work on `it`; without a value push pushes the empty value.
+      {"pop", "PUSHLD [-4]; CALLBIPD 166; POPLD [-4]"},
+      {"pop into x", "PUSHLD [-4]; CALLBIPD 166; POPLD [-8]"},
+      {"pop after x", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPD 166; CALLBIPD 62; POPLD [-4]"},
+      {"push onto l", "PUSHLD [-4]; PUSHID 0x04000001; CALLBIPD 165; POPLD [-4]"},
+      // unlinkdll names a library, or some of its functions: (library, names).
+      {"unlinkdll \"a\"", "PUSHLABEL; CODESTR; CALLBIP 9"},
+      {"unlinkdll function \"f\" from \"a\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 156"},
+      {"unlinkdll functions x from \"a\"", "PUSHLABEL; CODESTR; PUSHLD [-4]; CALLBIP 156"},
+      {"break to system", "LEAVE"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
@@ -292,6 +302,13 @@ TEST(Compile, ErrorsWithPlaces) {
       {"print 70000", CF_CODE | 2, 3, CS_SCRIPT, 6, 5},
       {"print 1.5", CF_CODE | 2, 3, CS_SCRIPT, 6, 3},
       {"", CF_CODE | 3, 1, CS_SCRIPT, 0, 0},
+      // put needs its value: a syntax error where it should start.
+      {"put", CF_CODE | 2, 1, CS_SCRIPT, 3, 0},
+      {"x = 1\nput\nx = 2", CF_CODE | 2, 1, CS_SCRIPT, 9, 1},
+      {"put into x", CF_CODE | 2, 1, CS_SCRIPT, 4, 4},
+      // A bare object type names no object outside the commands that take a type.
+      {"get button", CF_CODE | 2, 1, CS_SCRIPT, 4, 6},
+      {"x = 1 & field", CF_CODE | 2, 1, CS_SCRIPT, 8, 5},
   };
   for (const Case& c : cases) {
     Compiled r = compile(c.text, c.flags);
@@ -366,7 +383,8 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 348);  // with the any-value order, the references, the arrays and the object text put
+  EXPECT_EQ(described, 349);  // with the any-value order, the references, the arrays, the object text put
+                              // and the unlinking of named functions
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);
