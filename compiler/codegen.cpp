@@ -1623,11 +1623,9 @@ class Gen {
     return n.kind == NodeKind::Name && folded(n.text) == word;
   }
 
-  // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
-  // null code pointer means nothing handles it.
-  void callFunction(const Node& c) {
-    int nargs = 0;
-    NodeId object = kNoNode;
+  // The arguments of a call (`f(x, y) of E`) pushed in order; answers them,
+  // with the object named after "of" in `object` (kNoNode when none).
+  std::vector<NodeId> pushCallArgs(const Node& c, NodeId* object) {
     std::vector<NodeId> argList;
     for (NodeId k : c.kids) {
       const Node& a = (*tp_)[k];
@@ -1635,12 +1633,20 @@ class Gen {
         for (NodeId e : a.kids) {
           value(e);
           argList.push_back(e);
-          ++nargs;
         }
       } else {
-        object = a.kind == NodeKind::Clause && !a.kids.empty() ? a.kids[0] : k;
+        *object = a.kind == NodeKind::Clause && !a.kids.empty() ? a.kids[0] : k;
       }
     }
+    return argList;
+  }
+
+  // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
+  // null code pointer means nothing handles it.
+  void callFunction(const Node& c) {
+    NodeId object = kNoNode;
+    std::vector<NodeId> argList = pushCallArgs(c, &object);
+    const int nargs = static_cast<int>(argList.size());
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
     else pushSelfTarget();
@@ -1710,10 +1716,14 @@ class Gen {
       }
       case NodeKind::My: {
         const Node& inner = (*tp_)[v.kids[0]];
-        if (inner.kind != NodeKind::Property) fail(12, v.at, "no code for this container");
-        assign(v.kids[0], makeValue);
+        if (inner.kind == NodeKind::Name) userPropertySet(inner, makeValue);
+        else if (inner.kind == NodeKind::Property || inner.kind == NodeKind::Call) assign(v.kids[0], makeValue);
+        else fail(12, v.at, "no code for this container");
         return;
       }
+      case NodeKind::Call:
+        setHandlerCall(v, makeValue);
+        return;
       case NodeKind::Chunk: case NodeKind::ChunkRange:
         chunkAssign(target, makeValue, 0);
         return;
@@ -1724,12 +1734,7 @@ class Gen {
         callOp(*need(kBiArraySet, v.at), 0);
         return;
       case NodeKind::UserProp:
-        // The value, the name and the object (built-in 158).
-        makeValue();
-        codeData(PUSHLABEL, v.text);
-        op(CODESTR);
-        objectOf(v);
-        callOp(*need(158, v.at), 0);
+        userPropertySet(v, makeValue);
         return;
       case NodeKind::ObjectRef:
         // An object's text takes the value (built-in 457), changed only
@@ -1757,6 +1762,46 @@ class Gen {
       }
       default: fail(12, v.at, "no code for this container");
     }
+  }
+
+  // A user property (`total of button 1`, `my total`: an object's to get
+  // and to set handlers): its name and the object, self when none is named
+  // (built-in 157); a set passes the value first (158).
+  void userPropertyGet(const Node& p) {
+    codeData(PUSHLABEL, p.text);
+    op(CODESTR);
+    objectOf(p);
+    callOp(*need(kBiUserPropGet, p.at), 0);
+  }
+  void userPropertySet(const Node& p, const Maker& makeValue) {
+    makeValue();
+    codeData(PUSHLABEL, p.text);
+    op(CODESTR);
+    objectOf(p);
+    callOp(*need(kBiUserPropSet, p.at), 0);
+  }
+
+  // `set f(2) of button 1 to x`, `put x into my f(2)`: the `to set f a to v`
+  // handler of the object (self when none is named) gets the call's
+  // arguments and then the value as its last parameter. Nothing handling
+  // it is an error, as for a message.
+  void setHandlerCall(const Node& c, const Maker& makeValue) {
+    NodeId object = kNoNode;
+    std::vector<NodeId> argList = pushCallArgs(c, &object);
+    const int nargs = static_cast<int>(argList.size());
+    if (nargs + 1 > kMaxParams) fail(17, c.at);
+    makeValue();
+    if (object != kNoNode) value(object);
+    else pushSelfTarget();
+    codeData(PUSHCODEF, c.text);
+    op(PUSHIW);
+    w16(hashHandlerName(c.text, kHandlerSet));
+    pushWord(4 * (nargs + 1));
+    op(SENDNAME);
+    b8(kHandlerSet);
+    pushWord(4 * (nargs + 1));
+    op(CALL);
+    takeReferences(variableArgs(argList));
   }
 
   // The C form a property's set takes its value in: the property's own type
@@ -1966,7 +2011,13 @@ class Gen {
         resultToValue(d, propertyGetType(*p, d));
         return;
       }
-      case NodeKind::My: value(n.kids[0]); return;
+      case NodeKind::My: {
+        // `my total` is the user property of self, as `total of self`.
+        const Node& inner = (*tp_)[n.kids[0]];
+        if (inner.kind == NodeKind::Name) userPropertyGet(inner);
+        else value(n.kids[0]);
+        return;
+      }
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(n.op);
         if (!p || !p->getDescriptor()) fail(5, n.at);
@@ -1982,13 +2033,7 @@ class Gen {
         indexes(n);
         callOp(*need(kBiArrayGet, n.at), 0);
         return;
-      case NodeKind::UserProp:
-        // A user property: its name and the object (built-in 157).
-        codeData(PUSHLABEL, n.text);
-        op(CODESTR);
-        objectOf(n);
-        callOp(*need(157, n.at), 0);
-        return;
+      case NodeKind::UserProp: userPropertyGet(n); return;
       case NodeKind::ObjectRef: objectRef(n); return;
       case NodeKind::CmdWindow: callOp(*need(kBiCommandWindowGet, n.at), 0); return;  // its text
       case NodeKind::MenuFunction: menuFunction(n); return;

@@ -201,6 +201,8 @@ TEST(Compile, StatementForms) {
       {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHLABEL; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
       {"x = total of self", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
       {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
+      // `my total` is the user property of self, not a variable.
+      {"x = my total", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
       {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
       {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
       {"send bar to system", "PUSHCODEF; PUSHIB 0; SEND70 0 32009; PUSHIB 0; CALL"},

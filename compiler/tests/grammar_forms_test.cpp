@@ -250,6 +250,13 @@ const char* const kForms[] = {
       "set item 2 of x to 3",
       "foo 1, 2",
       "(name of button 1) = 3",
+      "put 1 into f(2) of self",
+      "set f(2, 3) of button 1 to 4",
+      "put 1 into my f(2)",
+      "put 1 into my total",
+      "set my total to 1",
+      "set my name to 1",
+      "get my total & my f(1)",
 };
 
 TEST(GrammarForms, EveryStatementFormCompiles) {
