@@ -1740,7 +1740,8 @@ class Gen {
         // An object's text takes the value (built-in 457), changed only
         // where it differs, so the runs around the change keep their style
         // and only the lines that changed are laid out and repainted.
-        if (!textObject(target)) fail(12, v.at, "no code for this container");
+        // A page, a background, a book or a resource holds no text of its own.
+        if (!textObject(target)) fail(6, v.at);
         value(target);
         makeValue();
         callOp(*need(kBiObjectTextPut, v.at), 0);

@@ -311,6 +311,10 @@ TEST(Compile, ErrorsWithPlaces) {
       // A bare object type names no object outside the commands that take a type.
       {"get button", CF_CODE | 2, 1, CS_SCRIPT, 4, 6},
       {"x = 1 & field", CF_CODE | 2, 1, CS_SCRIPT, 8, 5},
+      // Only a graphic object is a container of text among the object references.
+      {"put 1 into page 2", CF_CODE | 2, 6, CS_SCRIPT, 11, 6},
+      {"increment bitmap \"a\"", CF_CODE | 2, 6, CS_SCRIPT, 10, 10},
+      {"put 1 after next page", CF_CODE | 2, 6, CS_SCRIPT, 12, 4},
   };
   for (const Case& c : cases) {
     Compiled r = compile(c.text, c.flags);
