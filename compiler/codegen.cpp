@@ -1751,6 +1751,10 @@ class Gen {
         makeValue();
         callOp(*need(kBiCommandWindowSet, v.at), 0);
         return;
+      case NodeKind::ResourceOf:
+        // `bitmap of button 1`: no object has a property of a resource
+        // type's name, so none can be set (as a property without a setter).
+        fail(5, v.at);
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(v.op);
         if (!p || !p->setDescriptor()) fail(5, v.at);
@@ -2104,6 +2108,7 @@ class Gen {
         callOp(*need(256, n.at), 0);
         return;
       }
+      case NodeKind::ResourceOf: fail(5, n.at);  // no object has a property of that name to get
       default: fail(12, n.at, "no code for this expression");
     }
   }
