@@ -1718,7 +1718,7 @@ class Gen {
         const Node& inner = (*tp_)[v.kids[0]];
         if (inner.kind == NodeKind::Name) userPropertySet(inner, makeValue);
         else if (inner.kind == NodeKind::Property || inner.kind == NodeKind::Call) assign(v.kids[0], makeValue);
-        else fail(12, v.at, "no code for this container");
+        else fail(6, v.at);  // `my textfrompoint(P)` is a text read off self, not a container
         return;
       }
       case NodeKind::Call:

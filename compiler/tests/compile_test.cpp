@@ -315,6 +315,7 @@ TEST(Compile, ErrorsWithPlaces) {
       {"put 1 into page 2", CF_CODE | 2, 6, CS_SCRIPT, 11, 6},
       {"increment bitmap \"a\"", CF_CODE | 2, 6, CS_SCRIPT, 10, 10},
       {"put 1 after next page", CF_CODE | 2, 6, CS_SCRIPT, 12, 4},
+      {"put 1 into my textfrompoint(1, 2)", CF_CODE | 2, 6, CS_SCRIPT, 11, 22},
       // A resource type after which "of" names an object is no property of it.
       {"x = bitmap of self", CF_CODE | 2, 5, CS_SCRIPT, 4, 14},
       {"set bitmap of button 1 to 2", CF_CODE | 2, 5, CS_SCRIPT, 4, 18},
