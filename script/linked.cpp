@@ -141,15 +141,35 @@ bool linkFunction(PLCONTEXT* ctx, const LinkedFunction& f) {
   return true;
 }
 
-unsigned unlinkLibrary(const std::string& library) {
+namespace {
+
+// Unlinks the functions of a library (every library for "") that `chosen`
+// picks by script name; answers how many.
+template <class Chosen>
+unsigned unlinkWhere(const std::string& library, const Chosen& chosen) {
   unsigned n = 0;
   std::erase_if(linked(), [&](const std::unique_ptr<Linked>& x) {
     if (!library.empty() && !ql::platform::cp1252::equalNoCase(x->f.library, library)) return false;
+    if (!chosen(x->f.scriptName)) return false;
     FreeLibrary(x->module);
     ++n;
     return true;
   });
   return n;
+}
+
+}  // namespace
+
+unsigned unlinkLibrary(const std::string& library) {
+  return unlinkWhere(library, [](const std::string&) { return true; });
+}
+
+unsigned unlinkFunctions(const std::string& library, const std::vector<std::string>& names) {
+  return unlinkWhere(library, [&](const std::string& name) {
+    for (const std::string& w : names)
+      if (ql::platform::cp1252::equalNoCase(w, name)) return true;
+    return false;
+  });
 }
 
 const LinkedFunction* linkedFunction(const std::string& scriptName) {
