@@ -1,6 +1,6 @@
 // The built-ins of linked libraries: `linkdll` (one call per declared
-// function, with its declaration record from the code), `unlinkdll L`,
-// `unlinkdll functions F from L` (only those of L),
+// function, with its declaration record from the code), `unlinkdll` (a
+// library, or some of its functions by name),
 // `DLLfunctions(lib)`, and the pointer functions, which read (and with a
 // third argument write) a value at an offset of a script address:
 //
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "ql30cmp/builtins.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/assembler.h"
@@ -80,39 +81,21 @@ DWORD unlinkDll(BuiltinCall& call) {
   return 0;
 }
 
-// The script names a `unlinkdll functions` command gives: the items of a
-// list, or a text's items (separated by commas, spaces around them dropped).
-bool functionNames(BuiltinCall& call, VALUE names, std::vector<std::string>* out) {
-  if (validValue(names) && VALUEKIND(names) == VK_LIST) {
-    const UINT n = STACKGETSIZE(call.ctx, names);
-    for (UINT i = 0; i < n; ++i) {
-      VALUE e = names;
-      std::string one;
-      if (!STACKELEMENT(call.ctx, &e, names, i) || !argText(call, e, &one)) return false;
-      out->push_back(one);
-    }
-    return true;
-  }
-  std::string text;
-  if (!argText(call, names, &text)) return false;
-  size_t from = 0;
-  for (;;) {
-    const size_t comma = text.find(',', from);
-    std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    const size_t first = item.find_first_not_of(' '), last = item.find_last_not_of(' ');
-    if (first != std::string::npos) out->push_back(item.substr(first, last - first + 1));
-    if (comma == std::string::npos) return true;
-    from = comma + 1;
-  }
-}
-
-// unlinkdll function(s) F from L: only the named functions of library L go;
-// the library's other functions stay linked.
-DWORD unlinkFunctionsOf(BuiltinCall& call) {
+// (names, library): the names are one name, a text of names split at
+// commas or a list; blanks around a name do not count.
+DWORD unlinkNamed(BuiltinCall& call) {
   BuiltinArgs a;
   std::string lib;
+  std::vector<VALUE> items;
+  if (!a.take(call) || !argText(call, a.value(1), &lib) || !argItems(call, a.value(0), &items)) return 0;
   std::vector<std::string> names;
-  if (!a.take(call) || !functionNames(call, a.value(0), &names) || !argText(call, a.value(1), &lib)) return 0;
+  for (VALUE v : items) {
+    std::string name;
+    if (!argText(call, v, &name)) return 0;
+    const size_t from = name.find_first_not_of(" \t");
+    if (from == std::string::npos) continue;
+    names.push_back(name.substr(from, name.find_last_not_of(" \t") + 1 - from));
+  }
   unlinkFunctions(lib, names);
   return 0;
 }
@@ -282,8 +265,11 @@ void registerStub() {
   s.segment = PLREGISTERBLOCK(s.bytes.data(), static_cast<DWORD>(s.bytes.size()), &status);
 }
 
-constexpr BuiltinEntry kLinking[] = {
-    {8, linkDll}, {9, unlinkDll}, {489, unlinkFunctionsOf}, {490, dllFunctions}, {kCallLinked, callLinkedBuiltin}};
+constexpr BuiltinEntry kLinking[] = {{8, linkDll},
+                                     {9, unlinkDll},
+                                     {ql::cmp::kBiUnlinkFunctions, unlinkNamed},
+                                     {490, dllFunctions},
+                                     {kCallLinked, callLinkedBuiltin}};
 
 }  // namespace
 
