@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/exec_frames.h"
+#include "script/exec_hot.h"
 #include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
