@@ -667,6 +667,49 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 
+// A handler of self calling a handler of self in its own segment, whose
+// send the site gives again (both objects the running frame's own): the
+// send, JNZKEEP, PUSHIB, CALL, ENTER and NEWFRAME written at once, as one
+// call step that lays the callee's frame over the arguments already on the
+// stack. False, with nothing changed, whenever any of those instructions
+// could fail or has more to do than that (the caller then runs them in
+// turn). The words the send pushes and takes off again, below the final
+// stack pointer, are scratch and not written.
+[[gnu::noinline]] bool callDirect(const FusedOp& f, const CodeSegment& c) {
+  Machine& m = M();
+  constexpr DWORD kLinked = 4 + 2 + 2;  // return pointer, descriptor, link word
+  const DWORD sp = m.sp;               // the arguments on top
+  const BYTE n = static_cast<BYTE>(f.siteEnter - 1);
+  const BYTE passed = static_cast<BYTE>(f.descriptor);
+  HEAP* const heap = m.ctx->lpHeap;
+  if (sp > kStackSize || sp < kLinked) return false;
+  const DWORD top = sp - kLinked;
+  if (passed < n || top <= kStackReserve || top - kStackReserve <= m.stackLimit || !heap ||
+      m.level >= HEAP_MAX_FRAMES || m.pending[0] || m.pending[1])
+    return false;
+  const DWORD to = f.site.code & 0xFFFF;
+  if (!ql::value::openFrame(heap, reinterpret_cast<uintptr_t>(c.base) + to)) return false;
+  BYTE* const s = m.stack.data();
+  store32(s + sp - 6, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
+  store16(s + sp - 2, static_cast<WORD>(passed | (WORD{n} << 8)));
+  store16(s + top, static_cast<WORD>(m.bp + 1));
+  m.sp = m.bp = top;
+  m.owned = false;
+  const Place entered{m.seg, to};
+  m.lastEnter = entered;
+  m.ipStart = to + 2;
+  m.op = NEWFRAME;
+  m.ip = to + 3;
+  // The frame borrows both variables, as a call to self from a handler of
+  // self does.
+  ++m.level;
+  m.base[m.level] = entered;
+  m.ctx->nFrame = m.level;
+  m.framesSelf[m.level] = kBorrowedSelf | (kBorrowedSelf << 1);
+  m.pendingBorrowed = 0;
+  return true;
+}
+
 // Answers the instructions it ran (0: none).
 unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
   Machine& m = M();
@@ -691,6 +734,10 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* 
     // An object that is the running frame's own value of its variable is
     // borrowed (its use keeps it alive); any other takes a use.
     const VALUE foundIn = f.site.foundIn, siteSelf = f.site.self;
+    if (call && f.siteEnter && foundIn && foundIn == m.rtvars[kRtFoundIn] && siteSelf &&
+        siteSelf == m.rtvars[kRtSelf] && (!m.budget || m.steps + count + kCallCount + kEnterCount <= m.budget) &&
+        callDirect(f, c))
+      return count + kCallCount + kEnterCount;
     BYTE borrowed = 0;
     if (foundIn) {
       if (foundIn == m.rtvars[kRtFoundIn]) borrowed |= 1;
@@ -717,6 +764,11 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* 
       g.siteEpoch = sendCacheEpoch();
       g.siteSegments = m.segmentEpoch;
       g.siteHook = m.sendHook;
+      const DWORD to = s.code & 0xFFFF;
+      g.siteEnter = (s.code >> 16) == seg && to < c.size && c.size - to >= 3 && c.base[to] == ENTER &&
+                            c.base[to + 2] == NEWFRAME
+                        ? static_cast<BYTE>(c.base[to + 1] + 1)
+                        : 0;
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);

@@ -99,6 +99,9 @@ struct FusedOp {
   unsigned siteEpoch = 0, siteSegments = 0;
   SendHook siteHook = nullptr;
   SettledSend site;
+  // The site's handler lies in this segment and opens its frame at once
+  // (ENTER n; NEWFRAME): n + 1; 0 when it does not.
+  BYTE siteEnter = 0;
 };
 
 // The decoded form of one code segment: per code offset 0 (not looked at),
