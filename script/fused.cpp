@@ -124,6 +124,7 @@ bool decodePrefixedArithmetic(Reader& r, FusedOp* f) {
   else return false;
   if (!decodeArithmetic(r, f)) return false;
   f->prefix = prefix;
+  f->integerArgument = !f->store && f->a.form == FusedOperand::Local && f->b.form == FusedOperand::Constant;
   return true;
 }
 
@@ -491,9 +492,8 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 // constant pushed as an integer word (the argument of `f(n - 1)`), written at
 // once: false with nothing changed for every other case, which the general
 // path takes. The local must lie clear of the bytes the prefix writes.
-[[gnu::always_inline]] inline bool runPrefixedIntegerStep(const FusedOp& f, DWORD start) {
+[[gnu::noinline]] bool runPrefixedIntegerStep(const FusedOp& f, DWORD start) {
   Machine& m = M();
-  if (f.store || f.a.form != FusedOperand::Local || f.b.form != FusedOperand::Constant) return false;
   const ShortForm form = shortFormOf(f.builtin);
   if (form != ShortForm::Add && form != ShortForm::Sub) return false;
   const DWORD sp = m.sp;
@@ -531,7 +531,6 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 // (the bytes below the stack pointer are scratch) and nothing ran.
 [[gnu::noinline]] bool runPrefixedArithmetic(const FusedOp& f, DWORD start) {
   Machine& m = M();
-  if (runPrefixedIntegerStep(f, start)) return true;
   const DWORD sp = m.sp;
   BYTE* const s = m.stack.data();
   VALUE v = 0;
@@ -557,7 +556,7 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 }
 
 bool runArithmetic(const FusedOp& f, DWORD start) {
-  if (f.prefix) return runPrefixedArithmetic(f, start);
+  if (f.prefix) return (f.integerArgument && runPrefixedIntegerStep(f, start)) || runPrefixedArithmetic(f, start);
   Prepared p;
   return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No;
 }

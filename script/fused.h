@@ -71,6 +71,9 @@ struct FusedOp {
   // integer word (the left operand of a later sum).
   enum Prefix : BYTE { NoPrefix, ReserveSlot, ToAccumulator };
   Prefix prefix = NoPrefix;
+  // A prefixed step computing an argument: a local and a constant, the
+  // result pushed (the shape runPrefixedIntegerStep may take).
+  bool integerArgument = false;
   bool jumpIfTrue = false;  // CompareJump: JTW (else JFW)
   // CompareJump heading a loop: its body is loopSteps arithmetic steps
   // stored into locals (ops[loopFirst...]), then a JMP back to it.
