@@ -710,33 +710,43 @@ constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 }
 
 // Answers the instructions it ran (0: none).
+// The sender's last answer at a send to self may be given again: the
+// cache of sends, the registered segments and the send hook are what they
+// were, for the same self, with no error pending.
+[[gnu::always_inline]] inline bool siteHolds(const FusedOp& f, VALUE self) {
+  const Machine& m = M();
+  return f.siteValid && f.site.target == self && f.siteHook == m.sendHook && f.siteEpoch == sendCacheEpoch() &&
+         f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass;
+}
+
 unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
   Machine& m = M();
   constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
   if (!m.sendHook || m.sp < kPushed) return 0;
+  const unsigned count = f.count;
+  const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  // A call to self from a handler of self that the site gives again (both
+  // objects the running frame's own): one step into the callee's frame.
+  if (f.siteEnter && self == m.rtvars[kRtSelf] && f.site.self == self && f.site.foundIn &&
+      f.site.foundIn == m.rtvars[kRtFoundIn] && siteHolds(f, self) &&
+      (!m.budget || m.steps + count + kCallCount + kEnterCount <= m.budget) && callDirect(f, c))
+    return count + kCallCount + kEnterCount;
   const WORD seg = m.seg;
   // What the call needs of the record, which the send may take away.
   const bool call = f.call;
   const WORD jumpAt = f.jumpAt, callAt = f.callAt, descriptor = f.descriptor;
-  const unsigned count = f.count;
   // The four pushes and SENDNAME's pops cancel out; the send runs as SENDNAME.
   m.ipStart = start + f.valueAt;
   m.op = SENDNAME;
   m.ip = start + f.length;
   const bool toSelf = f.target == kSelfTarget;
   const size_t index = static_cast<size_t>(&f - t->ops.data());
-  const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
   const unsigned segments = m.segmentEpoch;
-  if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
-      f.siteEpoch == sendCacheEpoch() && f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass) {
+  if (toSelf && siteHolds(f, self)) {
     // What the sender would answer from its cache, with the uses it gives.
     // An object that is the running frame's own value of its variable is
     // borrowed (its use keeps it alive); any other takes a use.
     const VALUE foundIn = f.site.foundIn, siteSelf = f.site.self;
-    if (call && f.siteEnter && foundIn && foundIn == m.rtvars[kRtFoundIn] && siteSelf &&
-        siteSelf == m.rtvars[kRtSelf] && (!m.budget || m.steps + count + kCallCount + kEnterCount <= m.budget) &&
-        callDirect(f, c))
-      return count + kCallCount + kEnterCount;
     BYTE borrowed = 0;
     if (foundIn) {
       if (foundIn == m.rtvars[kRtFoundIn]) borrowed |= 1;
@@ -764,7 +774,7 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* 
       g.siteSegments = m.segmentEpoch;
       g.siteHook = m.sendHook;
       const DWORD to = s.code & 0xFFFF;
-      g.siteEnter = (s.code >> 16) == seg && to < c.size && c.size - to >= 3 && c.base[to] == ENTER &&
+      g.siteEnter = g.call && (s.code >> 16) == seg && to < c.size && c.size - to >= 3 && c.base[to] == ENTER &&
                             c.base[to + 2] == NEWFRAME
                         ? static_cast<BYTE>(c.base[to + 1] + 1)
                         : 0;
