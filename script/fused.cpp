@@ -709,7 +709,6 @@ constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
   return true;
 }
 
-// Answers the instructions it ran (0: none).
 // The sender's last answer at a send to self may be given again: the
 // cache of sends, the registered segments and the send hook are what they
 // were, for the same self, with no error pending.
@@ -719,18 +718,30 @@ constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
          f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass;
 }
 
-unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
+constexpr DWORD kSendPushes = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
+
+unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t, VALUE self);
+
+// Answers the instructions it ran (0: none).
+[[gnu::always_inline]] inline unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
   Machine& m = M();
-  constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
-  if (!m.sendHook || m.sp < kPushed) return 0;
-  const unsigned count = f.count;
+  if (!m.sendHook || m.sp < kSendPushes) return 0;
   const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
   // A call to self from a handler of self that the site gives again (both
   // objects the running frame's own): one step into the callee's frame.
+  const unsigned most = f.count + kCallCount + kEnterCount;
   if (f.siteEnter && self == m.rtvars[kRtSelf] && f.site.self == self && f.site.foundIn &&
-      f.site.foundIn == m.rtvars[kRtFoundIn] && siteHolds(f, self) &&
-      (!m.budget || m.steps + count + kCallCount + kEnterCount <= m.budget) && callDirect(f, c))
-    return count + kCallCount + kEnterCount;
+      f.site.foundIn == m.rtvars[kRtFoundIn] && siteHolds(f, self) && (!m.budget || m.steps + most <= m.budget) &&
+      callDirect(f, c))
+    return most;
+  return sendAndCallInSteps(f, start, c, t, self);
+}
+
+// The send and what follows it, each instruction's effect in turn.
+[[gnu::noinline]] unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t,
+                                              VALUE self) {
+  Machine& m = M();
+  const unsigned count = f.count;
   const WORD seg = m.seg;
   // What the call needs of the record, which the send may take away.
   const bool call = f.call;
