@@ -946,7 +946,11 @@ bool runFused(const CodeSegment& c) {
         if (c.fused.get() != t) return true;
         continue;
       }
-      done = runCompareJump(f, start) ? f.count : 0;
+      // A test runs no code and stays in its segment: the next step follows.
+      if (!runCompareJump(f, start)) return ran;
+      if (m.budget) m.steps += f.count;
+      ran = true;
+      continue;
     } else if (kind == FusedOp::SendCall) {
       done = runSendCall(f, start, c, t);
     } else if (kind == FusedOp::Arithmetic) {
