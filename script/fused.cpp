@@ -556,7 +556,7 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 }
 
 bool runArithmetic(const FusedOp& f, DWORD start) {
-  if (f.prefix) return (f.integerArgument && runPrefixedIntegerStep(f, start)) || runPrefixedArithmetic(f, start);
+  if (f.prefix) return runPrefixedArithmetic(f, start);
   Prepared p;
   return prepareArithmetic(f, &p) && executeArithmetic<false>(f, p, start) != Ran::No;
 }
@@ -954,6 +954,12 @@ bool runFused(const CodeSegment& c) {
     } else if (kind == FusedOp::SendCall) {
       done = runSendCall(f, start, c, t);
     } else if (kind == FusedOp::Arithmetic) {
+      // An argument held in its word makes no value: the next step follows.
+      if (f.integerArgument && runPrefixedIntegerStep(f, start)) {
+        if (m.budget) m.steps += f.count;
+        ran = true;
+        continue;
+      }
       done = runArithmetic(f, start) ? f.count : 0;
     } else if (kind == FusedOp::Leave) {
       done = runLeave(f, start);
