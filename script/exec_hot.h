@@ -1,9 +1,11 @@
 // The plain instructions a loop of locals runs most (pushes of locals and
 // immediates, the increment of a local, the word compare, the jumps), with
-// their bodies visible to the fused chain, and runPlain, which runs one
-// plain instruction as the dispatch does. The step routines of these
-// instructions (exec_stack.cpp, exec_control.cpp) are these same bodies;
-// the chain runs them in place of a call through the step table.
+// their bodies visible to the dispatch, and runPlain, which runs one plain
+// instruction inside the fused chain as the dispatch does. The step
+// routines of these instructions (exec_stack.cpp, exec_control.cpp) are
+// these same bodies; the dispatch runs them in place of a call through the
+// step table. (Inside the chain every plain instruction goes through the
+// table: the chain's body stays small, which measured faster there.)
 // Internal to the script runtime.
 //
 // Invariants: a body here does exactly what its step routine does (it is
@@ -87,8 +89,7 @@ namespace ql::script::machine {
 // it (its step counted against the budget, the owned slot's claim dropped);
 // false, having changed nothing, when the dispatch must take it (an exit, a
 // reserved number, an instruction past the segment's end, or a budget
-// spent), so that it stops or fails at its place. The instructions above
-// run in place; every other goes through the step table.
+// spent), so that it stops or fails at its place.
 [[gnu::always_inline]] inline bool runPlain(const BYTE* base, DWORD size, DWORD start) {
   Machine& m = M();
   const BYTE op = base[start];
@@ -100,7 +101,7 @@ namespace ql::script::machine {
   m.owned = false;
   m.op = op;
   m.ip = start + len;
-  if (!runHotStep(base + start + 1, op)) step(base + start + 1, op);
+  step(base + start + 1, op);
   return true;
 }
 

@@ -10,8 +10,8 @@
 //   exec_variables.cpp  global and runtime variables, stores with copy
 //   exec_chunks.cpp     the chunk instructions
 //   exec_segments.cpp   code segments, far pointers and the exit stubs
-// The bodies of the plain instructions a loop runs most, and runPlain, are
-// in exec_hot.h, where the dispatch and the fused chain run them in place.
+// The bodies of the plain instructions a loop runs most, which the dispatch
+// runs in place, and runPlain, are in exec_hot.h.
 // Internal to the script runtime: nothing outside script/ includes it.
 //
 // Invariants: a step runs with m.ip already past its instruction (m.ipStart
