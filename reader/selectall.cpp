@@ -2,8 +2,7 @@
 //
 //   select all                  every visible object of the view
 //   select all T                every visible object of type T (`select all
-//                               rectangle`); a group's members are not
-//                               picked one by one
+//                               rectangle`)
 //   select all from P to Q      the visible objects wholly inside the
 //                               rectangle of corners P and Q (page units,
 //                               either corner first)
