@@ -195,7 +195,7 @@ BOOL sizeToPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   if (!v || !v->hwndFrame || v->vViewer == kNullRef || IsZoomed(v->hwndFrame) || IsIconic(v->hwndFrame)) return TRUE;
   BYTE settings[VSB_BYTES] = {};
   DWORD answer = 0;
-  if (!VLCDBSENDVALUE(&answer, v->vViewer, kViewerMsgSettings, reinterpret_cast<OBJARG>(settings), 0)) return TRUE;
+  if (!VLCDBSENDVALUE(&answer, v->vViewer, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(settings), 0)) return TRUE;
   ql::store16(settings + VSB_SIZETOPAGE, 1);
   VIEWERPLACE(v, v->vPage, settings);
   return TRUE;

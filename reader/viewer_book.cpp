@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE,
-               kPropVisible = GOPROP_VISIBLE;
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
 constexpr CDBSTATUS kStatusNoLayer = 31;
 
@@ -62,9 +60,9 @@ void VIEWERAUTOSHOWALL(void) {
     CDBSTATUS st = 0;
     DWORD ref = CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYID, static_cast<OBJARG>(id));
     if (ref == CDBREF_NULL) continue;
-    if (viewerFlag(ref, kPropAutoShow)) {
+    if (viewerFlag(ref, GOPROP_AUTOSHOW)) {
       HWND frame = 0;
-      VIEWERSETPROP(kSetOpensFromMain, kPropVisible, ref, TRUE, nullptr, &frame);
+      VIEWERSETPROP(kSetOpensFromMain, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame);
       if (ctx()->err.wClass) {
         PLERRSHOWBOX();
         PLERRRESET();
@@ -97,7 +95,7 @@ void VIEWERREINITMAIN(BOOL) {
   // words, the caption and the image memory.
   BYTE block[VSB_BYTES] = {};
   DWORD answer = 0;
-  if (!VLCDBSENDVALUE(&answer, m->vViewer, kViewerMsgSettings, reinterpret_cast<OBJARG>(block), 0)) {
+  if (!VLCDBSENDVALUE(&answer, m->vViewer, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0)) {
     PLERRSHOWBOX();
     PLERRRESET();
     return;
@@ -147,7 +145,7 @@ void VIEWERHIDEONDEACTIVATE(BOOL flag) {
     while (VIEWERREC* r = VIEWERENUM(&i, VEF_VISIBLE | VEF_NOTMAIN)) {
       if (r->bFlags2 & VF2_MODAL) continue;
       if (!(static_cast<DWORD>(GetWindowLong(r->hwndFrame, GWL_STYLE)) & WS_POPUP)) continue;
-      if (!viewerFlag(r->vViewer, kPropHideOnDeactivate)) continue;
+      if (!viewerFlag(r->vViewer, GOPROP_HIDEONDEACTIVATE)) continue;
       ShowWindow(r->hwndFrame, SW_HIDE);
       r->fHiddenByDeactivate = 1;
     }

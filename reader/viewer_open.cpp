@@ -252,7 +252,7 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   ql::store32(block + VSB_CAPTION, static_cast<DWORD>(token));
   ql::store16(block + VSB_CAPTIONSIZE, kCaptionRoom);
   DWORD answer = 0;
-  BOOL got = VLCDBSENDVALUE(&answer, ref, kViewerMsgSettings, reinterpret_cast<OBJARG>(block), 0);
+  BOOL got = VLCDBSENDVALUE(&answer, ref, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0);
   PlatformReleaseLParam(token);
   if (!got || ctx()->err.wClass) {
     reportPending();

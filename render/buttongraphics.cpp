@@ -47,10 +47,10 @@ uint8_t* ensureGraphics(CDBSTATUS* st, void* object) {
 
 int slotOfProperty(WORD id) {
   switch (id) {
-    case P_NORMALGRAPHIC: return gfx::kNormal;
-    case P_INVERTGRAPHIC: return gfx::kInvertSlot;
-    case P_DISABLEDGRAPHIC: return gfx::kDisabled;
-    case P_CHECKEDGRAPHIC: return gfx::kCheckedSlot;
+    case GOPROP_NORMALGRAPHIC: return gfx::kNormal;
+    case GOPROP_INVERTGRAPHIC: return gfx::kInvertSlot;
+    case GOPROP_DISABLEDGRAPHIC: return gfx::kDisabled;
+    case GOPROP_CHECKEDGRAPHIC: return gfx::kCheckedSlot;
     default: return -1;
   }
 }

@@ -24,27 +24,6 @@
 namespace ql::render::combo {
 namespace {
 
-enum : WORD {
-  P_ACTIVATED = GOPROP_ACTIVATED,
-  P_BASELINES = GOPROP_BASELINES,
-  P_DRAWTEXTDIRECT = GOPROP_DRAWTEXTDIRECT,
-  P_SINGLELINE = GOPROP_SINGLELINE,
-  P_TEXTALIGNMENT = GOPROP_TEXTALIGNMENT,
-  P_FIELDTYPE = GOPROP_FIELDTYPE,
-  P_INDENTS = GOPROP_INDENTS,
-  P_OBJECTS = GOPROP_OBJECTS,
-  P_SCROLL = GOPROP_SCROLL,
-  P_SELECTEDLINES = GOPROP_SELECTEDTEXTLINES,
-  P_SPACING = GOPROP_SPACING,
-  P_TABSPACING = GOPROP_TABSPACING,
-  P_TABTYPE = GOPROP_TABTYPE,
-  P_FIRSTINDENT = GOPROP_FIRSTINDENT,
-  P_ONBAR = GOPROP_ONSCROLLBAR,
-  P_LEFTINDENT = GOPROP_LEFTINDENT,
-  P_PARAFORMAT = GOPROP_PARAFORMAT,
-  P_RIGHTINDENT = GOPROP_RIGHTINDENT,
-  P_SIDEWAYS = GOPROP_SIDEWAYS
-};
 // The field type a combo box always has: one line that scrolls sideways.
 constexpr WORD kTypeSingleLine = 1904;
 constexpr BYTE kMaxSpacing = 2, kMaxTabType = 1;
@@ -81,8 +60,8 @@ DWORD singleLine(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool
 
 BYTE bitOf(WORD id) {
   switch (id) {
-    case P_BASELINES: return kBaselines;
-    case P_ACTIVATED: return kActivated;
+    case GOPROP_BASELINES: return kBaselines;
+    case GOPROP_ACTIVATED: return kActivated;
     default: return TEXTBIT_DIRECT;
   }
 }
@@ -97,8 +76,8 @@ DWORD textBit(CDBSTATUS*, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool 
 }
 
 DWORD formatByte(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool get) {
-  const WORD at = id == P_SPACING ? kSpacing : kTabType;
-  const BYTE top = id == P_SPACING ? kMaxSpacing : kMaxTabType, now = v.byte(at).value_or(0);
+  const WORD at = id == GOPROP_SPACING ? kSpacing : kTabType;
+  const BYTE top = id == GOPROP_SPACING ? kMaxSpacing : kMaxTabType, now = v.byte(at).value_or(0);
   if (get) return now <= top ? now : 0;
   if (a < 0 || a > top) return *st = kStatusBadValue, 0;
   v.setByte(at, static_cast<BYTE>(a));
@@ -118,7 +97,7 @@ DWORD tabSpacing(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bo
 }
 
 WORD indentAt(WORD id) {
-  return id == P_FIRSTINDENT ? kFirstIndent : id == P_LEFTINDENT ? kLeftIndent : kRightIndent;
+  return id == GOPROP_FIRSTINDENT ? kFirstIndent : id == GOPROP_LEFTINDENT ? kLeftIndent : kRightIndent;
 }
 
 DWORD indent(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool get) {
@@ -146,8 +125,8 @@ DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, 
     ql::store16(p + kParaLeft, v.word(kLeftIndent).value_or(0));
     ql::store16(p + kParaRight, v.word(kRightIndent).value_or(0));
     ql::store16(p + kParaFirst, v.word(kFirstIndent).value_or(0));
-    const BYTE spacing = static_cast<BYTE>(formatByte(st, v, P_SPACING, 0, 0, true));
-    const BYTE decimal = formatByte(st, v, P_TABTYPE, 0, 0, true) ? kParaDecimal : 0;
+    const BYTE spacing = static_cast<BYTE>(formatByte(st, v, GOPROP_SPACING, 0, 0, true));
+    const BYTE decimal = formatByte(st, v, GOPROP_TABTYPE, 0, 0, true) ? kParaDecimal : 0;
     p[kParaFlags] = static_cast<BYTE>(comboFields(v)->align | (spacing << kParaSpacingShift) | decimal);
     ql::store16(p + kParaTabs, tabSpacingOf(v));
     ql::store16(p + kParaExtra, v.word(kParaWord).value_or(0));
@@ -209,18 +188,18 @@ struct Row {
   DWORD (*run)(CDBSTATUS*, GraphicObjectView&, WORD, OBJARG, OBJARG, bool);
 };
 constexpr Row kRows[] = {
-    {fontprops::P_FONTFACE, fontProperty},      {fontprops::P_FONTSIZE, fontProperty},
-    {fontprops::P_FONTSTYLE, fontProperty},     {fontprops::P_FONTANDCOLOUR, fontProperty},
-    {P_TEXTALIGNMENT, alignment},               {P_SINGLELINE, singleLine},
-    {P_FIELDTYPE, fieldType},                   {P_SCROLL, scroll},
-    {P_SPACING, formatByte},                    {P_INDENTS, indents},
-    {P_TABSPACING, tabSpacing},                 {P_TABTYPE, formatByte},
-    {P_BASELINES, textBit},                     {P_ACTIVATED, textBit},
-    {P_DRAWTEXTDIRECT, textBit},                {P_OBJECTS, nothingListed},
-    {P_SELECTEDLINES, nothingListed},           {P_ONBAR, onBar},
-    {P_PARAFORMAT, paraFormat},                 {P_FIRSTINDENT, indent},
-    {P_LEFTINDENT, indent},                     {P_RIGHTINDENT, indent},
-    {P_SIDEWAYS, sideways},
+    {GOPROP_FONTFACE, fontProperty},      {GOPROP_FONTSIZE, fontProperty},
+    {GOPROP_FONTSTYLE, fontProperty},     {GOPROP_FONTANDCOLOUR, fontProperty},
+    {GOPROP_TEXTALIGNMENT, alignment},               {GOPROP_SINGLELINE, singleLine},
+    {GOPROP_FIELDTYPE, fieldType},                   {GOPROP_SCROLL, scroll},
+    {GOPROP_SPACING, formatByte},                    {GOPROP_INDENTS, indents},
+    {GOPROP_TABSPACING, tabSpacing},                 {GOPROP_TABTYPE, formatByte},
+    {GOPROP_BASELINES, textBit},                     {GOPROP_ACTIVATED, textBit},
+    {GOPROP_DRAWTEXTDIRECT, textBit},                {GOPROP_OBJECTS, nothingListed},
+    {GOPROP_SELECTEDTEXTLINES, nothingListed},           {GOPROP_ONSCROLLBAR, onBar},
+    {GOPROP_PARAFORMAT, paraFormat},                 {GOPROP_FIRSTINDENT, indent},
+    {GOPROP_LEFTINDENT, indent},                     {GOPROP_RIGHTINDENT, indent},
+    {GOPROP_SIDEWAYS, sideways},
 };
 
 ComboLineServices g_line;

@@ -20,28 +20,28 @@ constexpr WORD kColourBytes = 4;
 }  // namespace
 
 bool isFontProperty(WORD id) {
-  return id == P_FONTFACE || id == P_FONTSIZE || id == P_FONTSTYLE || id == P_FONTANDCOLOUR;
+  return id == GOPROP_FONTFACE || id == GOPROP_FONTSIZE || id == GOPROP_FONTSTYLE || id == GOPROP_FONTANDCOLOUR;
 }
 
 DWORD getFontProperty(CDBSTATUS* st, const BYTE d[FONTDESC_SIZE], COLORREF stroke, WORD id, OBJARG a, OBJARG b) {
   switch (id) {
-    case P_FONTFACE: {
+    case GOPROP_FONTFACE: {
       const std::string face(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), kFaceRoom));
       if (!a || b <= 0 || static_cast<size_t>(b) < face.size() + 1) return *st = kStatusTooSmall, 0;
       std::memcpy(reinterpret_cast<char*>(a), face.c_str(), face.size() + 1);
       return 1;
     }
-    case P_FONTSIZE: {
+    case GOPROP_FONTSIZE: {
       const SHORT size = static_cast<SHORT>(ql::load16(d + kDescSize));
       return static_cast<DWORD>((size < 0 ? -size : size) / kTwipsPerPoint);
     }
-    case P_FONTSTYLE:
+    case GOPROP_FONTSTYLE:
       if (a && b >= static_cast<OBJARG>(FONTDESC_SIZE)) {
         std::memcpy(reinterpret_cast<void*>(a), d, FONTDESC_SIZE);
         return 1;
       }
       return d[kDescStyle] & kStyleBits;
-    case P_FONTANDCOLOUR:
+    case GOPROP_FONTANDCOLOUR:
       // The description, then the stroke colour (4 bytes) after it.
       if (!a || b < static_cast<OBJARG>(FONTDESC_SIZE + kColourBytes)) return *st = kStatusTooSmall, 0;
       std::memcpy(reinterpret_cast<BYTE*>(a), d, FONTDESC_SIZE);
@@ -53,7 +53,7 @@ DWORD getFontProperty(CDBSTATUS* st, const BYTE d[FONTDESC_SIZE], COLORREF strok
 
 bool editFontDesc(CDBSTATUS* st, BYTE d[FONTDESC_SIZE], WORD id, OBJARG a, OBJARG b) {
   switch (id) {
-    case P_FONTFACE: {
+    case GOPROP_FONTFACE: {
       const char* p = reinterpret_cast<const char*>(a);
       const std::string face = p && b > 0 ? std::string(p, strnlen(p, static_cast<size_t>(b))) : std::string();
       if (face.empty() || face.size() >= kFaceRoom) return *st = kStatusBadValue, false;
@@ -61,15 +61,15 @@ bool editFontDesc(CDBSTATUS* st, BYTE d[FONTDESC_SIZE], WORD id, OBJARG a, OBJAR
       std::memcpy(d, face.data(), face.size());
       return true;
     }
-    case P_FONTSIZE:
+    case GOPROP_FONTSIZE:
       if (a <= 0 || a > kMaxPoints) return *st = kStatusBadValue, false;
       ql::store16(d + kDescSize, static_cast<WORD>(-static_cast<SHORT>(a * kTwipsPerPoint)));
       return true;
-    case P_FONTSTYLE:
+    case GOPROP_FONTSTYLE:
       if (a & kPositionBits) return *st = kStatusBadValue, false;
       d[kDescStyle] = static_cast<BYTE>((d[kDescStyle] & ~kStyleBits) | (a & kStyleBits));
       return true;
-    case P_FONTANDCOLOUR:
+    case GOPROP_FONTANDCOLOUR:
       if (a) {
         // A whole description from the buffer, without the raised and lowered bits.
         if (b < static_cast<OBJARG>(FONTDESC_SIZE)) return *st = kStatusTooSmall, false;

@@ -17,8 +17,6 @@ namespace ql::render {
 namespace {
 
 constexpr BYTE kBadArg = 54, kBadObject = 6;
-constexpr WORD kUserValue = GOPROP_USERPROPVALUE, kUserValueToo = GOPROP_USERPROPVALUE2,
-               kUserNames = GOPROP_USERPROPSIZE;
 
 // The user-property table of a record, 0 when it has none or its link is damaged.
 WORD tableOf(const GraphicObjectView& v) {
@@ -54,7 +52,7 @@ DWORD userProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, bool get)
     if (!get) return *st = 127, 0;
     return CDBLISTNAMEDVALUES(st, object, table, reinterpret_cast<PLCONTEXT*>(a));
   }
-  if (number == kUserNames) {
+  if (number == GOPROP_USERPROPSIZE) {
     if (!get) return *st = 127, 0;
     return CDBGETNAMEDVALUE(st, object, table, reinterpret_cast<LPCSTR>(a));
   }
@@ -78,9 +76,9 @@ DWORD objectExtrasProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, O
   switch (number) {
     case GOPROP_SCRIPT: return script(st, object, a, b, get);
     case GOPROP_USERPROPERTIES:
-    case kUserValue:
-    case kUserValueToo:
-    case kUserNames: return userProperty(st, object, number, a, get);
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2:
+    case GOPROP_USERPROPSIZE: return userProperty(st, object, number, a, get);
     default:
       *handled = false;
       return 0;

@@ -34,8 +34,6 @@
 namespace ql::render::ole {
 namespace {
 
-constexpr WORD kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE, kPropReference = GOPROP_REFERENCE,
-               kPropInserted = GOPROP_OLEINSERTED, kPropLinkState = GOPROP_OLELINKSTATE, kPropAction = GOPROP_ACTION;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kLinkStateUnusable = 3;
 constexpr BYTE kInserted = 0x08;  // option bit: the object came from Insert Object
@@ -159,17 +157,17 @@ UINT verbIndex(const std::string& cls, const std::string& verb) {
 
 DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
   void* object = v.data();
-  if (number == kPropLinkState && get) return linkStateOf(object);
+  if (number == GOPROP_OLELINKSTATE && get) return linkStateOf(object);
   auto image = readRecord(st, object);
   if (!image) return 0;
   switch (number) {
-    case kPropReference: {
+    case GOPROP_REFERENCE: {
       if (get) return putText(st, a, b, image->reference);
       std::string text;
       if (!textArg(a, b, &text)) return fail(st, 18);
       return setReference(st, object, text);
     }
-    case kPropUpdateType:
+    case GOPROP_UPDATETYPE:
       if (get) return (image->linkFlags & kManualUpdate) ? kManual : kAutomatic;
       if (a != static_cast<OBJARG>(kAutomatic) && a != static_cast<OBJARG>(kManual)) return fail(st, kBadValue);
       image->linkFlags = static_cast<BYTE>(a == static_cast<OBJARG>(kManual) ? image->linkFlags | kManualUpdate
@@ -177,17 +175,17 @@ DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG 
       v.setByte(kLinkFlags, image->linkFlags);
       OBJTOUCH(object);
       return 1;
-    case kPropUpToDate:
+    case GOPROP_UPTODATE:
       if (get) return (image->linkFlags & kOutOfDate) ? 0 : 1;
       if (!a || !(image->linkFlags & kOutOfDate)) return 1;
       return OLEOBJUPDATE(st, object);
-    case kPropAction: {
+    case GOPROP_ACTION: {
       if (get) return putText(st, a, b, std::string());
       std::string verb;
       if (!textArg(a, b, &verb)) return fail(st, 18);
       return OLEOBJACTIVATE(st, object, static_cast<WORD>(verbIndex(classOfReference(image->reference), verb)));
     }
-    case kPropInserted: {
+    case GOPROP_OLEINSERTED: {
       const BYTE opts = v.byte(kOptions).value_or(0);
       if (get) return (opts & kInserted) ? 1 : 0;
       v.setByte(kOptions, static_cast<BYTE>(a ? opts | kInserted : opts & ~kInserted));

@@ -341,11 +341,9 @@ void notifyChange(const BYTE* v, const Prop& p, DWORD value) {
 // User properties, as every object has them: 0x4033 the names as a list,
 // 0x4057 and 0x4067 a value by name, 0x4058 a value's size. The table link
 // is taken only when it names plain near data of the record's segment.
-constexpr WORD kUserNamesList = GOPROP_USERPROPERTIES, kUserValue = GOPROP_USERPROPVALUE,
-               kUserValueToo = GOPROP_USERPROPVALUE2, kUserSize = GOPROP_USERPROPSIZE;
 
 bool isUserProperty(WORD number) {
-  return number == kUserNamesList || number == kUserValue || number == kUserValueToo || number == kUserSize;
+  return number == GOPROP_USERPROPERTIES || number == GOPROP_USERPROPVALUE || number == GOPROP_USERPROPVALUE2 || number == GOPROP_USERPROPSIZE;
 }
 
 WORD userTable(BYTE* v) {
@@ -415,9 +413,9 @@ WORD ownUserTable(BYTE* v) {
 
 DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
   const WORD table = userTable(v);
-  if (number == kUserNamesList || number == kUserSize) {
+  if (number == GOPROP_USERPROPERTIES || number == GOPROP_USERPROPSIZE) {
     if (!get) return *st = kUnsupported, 0;
-    return number == kUserNamesList ? CDBLISTNAMEDVALUES(st, v, table, reinterpret_cast<PLCONTEXT*>(a))
+    return number == GOPROP_USERPROPERTIES ? CDBLISTNAMEDVALUES(st, v, table, reinterpret_cast<PLCONTEXT*>(a))
                                     : CDBGETNAMEDVALUE(st, v, table, reinterpret_cast<LPCSTR>(a));
   }
   auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);

@@ -31,7 +31,16 @@ set(forms
   "${var} [!=]= ${code}")
 
 set(bad "")
-file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/store/*.cpp" "${ROOT}/store/*.h")
+# The folders read (FOLDERS, a comma-separated list; the store alone unless told).
+if(NOT FOLDERS)
+  set(FOLDERS store)
+endif()
+string(REPLACE "," ";" folders "${FOLDERS}")
+set(globs "")
+foreach(f IN LISTS folders)
+  list(APPEND globs "${ROOT}/${f}/*.cpp" "${ROOT}/${f}/*.h")
+endforeach()
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" ${globs})
 list(SORT sources)
 # The header that names the codes is where their numbers live.
 list(REMOVE_ITEM sources store/status.h)
@@ -75,4 +84,4 @@ if(bad)
   message(FATAL_ERROR "status check failed")
 endif()
 list(LENGTH sources n)
-message("status check passed (${n} files under store/)")
+message("status check passed (${n} files under ${FOLDERS})")
