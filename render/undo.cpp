@@ -812,7 +812,7 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
   if (property == GOPROP_CAPTION || property == GOPROP_VIEWERCAPTION || property == GOPROP_NAME) {
     const bool name = property == GOPROP_NAME;
     Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
-    if (!saveText(st, object, name ? WORD{GOPROP_NAME} : GOPROP_VIEWERCAPTION, e)) return FALSE;
+    if (!saveText(st, object, name ? WORD{GOPROP_NAME} : WORD{GOPROP_VIEWERCAPTION}, e)) return FALSE;
     return keepOnce(st, instance, std::move(e));
   }
   const bool lineEnds = property == GOPROP_LINEENDS;
@@ -851,7 +851,7 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
   } else if (isTextOp(op)) {
     // A caption is read through its text, except the frame's, which has none.
     const bool viaText = property == GOPROP_CAPTION && target != UNDO_TARGET_FRAME;
-    if (!saveText(st, object, viaText ? GOPROP_VIEWERCAPTION : property, e)) return FALSE;
+    if (!saveText(st, object, viaText ? WORD{GOPROP_VIEWERCAPTION} : property, e)) return FALSE;
   } else {
     e.v1 = getValue(st, object, property);
     if (*st) return FALSE;
