@@ -50,13 +50,13 @@ bool isViewerRef(DWORD ref) {
 }
 
 // The ids the window answers for an open viewer.
-constexpr WORD kWindowGets[] = {GOPROP_BOUNDS,      GOPROP_CAPTION,   GOPROP_POSITION,     GOPROP_SIZE,          GOPROP_VISIBLE,
-                                GOPROP_ENABLED,     GOPROP_WINDOWHANDLE, GOPROP_PARENTHANDLE, GOPROP_STATE,       GOPROP_VIEWERTYPE,
-                                GOPROP_CLIENTHANDLE, GOPROP_ISOPEN,   GOPROP_MODAL,        GOPROP_CLIENTSIZE,    GOPROP_ONBACKGROUND,
-                                GOPROP_MAGNIFICATION, GOPROP_MOUSEPOSITION, GOPROP_RULERS, GOPROP_LOCKSCREEN, GOPROP_TILEORDER,
-                                GOPROP_PAGESCROLL, GOPROP_FOCUS};
-constexpr WORD kWindowSets[] = {GOPROP_BOUNDS, GOPROP_POSITION, GOPROP_SIZE,     GOPROP_VISIBLE, GOPROP_ENABLED,
-                                GOPROP_STATE,  GOPROP_RULERS,   GOPROP_LOCKSCREEN, GOPROP_PARENTHANDLE, GOPROP_TILEORDER,
+constexpr WORD kWindowGets[] = {GOPROP_BOUNDS, GOPROP_CAPTION, GOPROP_POSITION, GOPROP_SIZE, GOPROP_VISIBLE,
+                                GOPROP_ENABLED, GOPROP_WINDOWHANDLE, GOPROP_PARENTHANDLE, GOPROP_STATE,
+                                GOPROP_VIEWERTYPE, GOPROP_CLIENTHANDLE, GOPROP_ISOPEN, GOPROP_MODAL, GOPROP_CLIENTSIZE,
+                                GOPROP_ONBACKGROUND, GOPROP_MAGNIFICATION, GOPROP_MOUSEPOSITION, GOPROP_RULERS,
+                                GOPROP_LOCKSCREEN, GOPROP_TILEORDER, GOPROP_PAGESCROLL, GOPROP_FOCUS};
+constexpr WORD kWindowSets[] = {GOPROP_BOUNDS, GOPROP_POSITION, GOPROP_SIZE, GOPROP_VISIBLE, GOPROP_ENABLED,
+                                GOPROP_STATE, GOPROP_RULERS, GOPROP_LOCKSCREEN, GOPROP_PARENTHANDLE, GOPROP_TILEORDER,
                                 GOPROP_PAGESCROLL, GOPROP_MODAL, GOPROP_FOCUS, GOPROP_MAGNIFICATION};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
@@ -220,7 +220,8 @@ BOOL hookGet(PLCONTEXT*, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b, 
     ql::store16(p + 4, static_cast<WORD>(rect.right));
     ql::store16(p + 6, static_cast<WORD>(rect.bottom));
   }
-  if (id == GOPROP_CAPTION && a) lstrcpyn(reinterpret_cast<char*>(a), text, static_cast<int>(LOWORD(static_cast<DWORD>(b))));
+  if (id == GOPROP_CAPTION && a)
+    lstrcpyn(reinterpret_cast<char*>(a), text, static_cast<int>(LOWORD(static_cast<DWORD>(b))));
   *result = answer;
   return TRUE;
 }
@@ -443,9 +444,13 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
       return TRUE;
     case GOPROP_ENABLED: *out = IsWindowEnabled(r->hwndFrame) != FALSE; return TRUE;
     case GOPROP_WINDOWHANDLE: *out = r->hwndFrame; return TRUE;
-    case GOPROP_PARENTHANDLE: *out = (r->bPendFlags & VPF_PARENT) ? r->hwndPendParent : GetParent(r->hwndFrame); return TRUE;
+    case GOPROP_PARENTHANDLE:
+      *out = (r->bPendFlags & VPF_PARENT) ? r->hwndPendParent : GetParent(r->hwndFrame);
+      return TRUE;
     case GOPROP_STATE: *out = r->wState; return TRUE;
-    case GOPROP_VIEWERTYPE: *out = (static_cast<DWORD>(GetWindowLong(r->hwndFrame, GWL_STYLE)) & WS_CHILD) ? 1 : 0; return TRUE;
+    case GOPROP_VIEWERTYPE:
+      *out = (static_cast<DWORD>(GetWindowLong(r->hwndFrame, GWL_STYLE)) & WS_CHILD) ? 1 : 0;
+      return TRUE;
     case GOPROP_CLIENTHANDLE: *out = r->hwndClient; return TRUE;
     case GOPROP_ISOPEN: *out = 1; return TRUE;
     case GOPROP_MODAL: *out = r->wModalShow; return TRUE;

@@ -298,7 +298,8 @@ WORD targetOp(WORD target, WORD property) {
     case GOPROP_PATTERN: return bkgnd ? UNDOOP_BKGNDPATTERN : 0;
     case GOPROP_STOREIMAGE: return book ? 0 : bkgnd ? UNDOOP_BKGNDSTOREIMAGE : UNDOOP_PAGESTOREIMAGE;
     case GOPROP_SIZE: return book ? UNDOOP_BOOKSIZE : bkgnd ? UNDOOP_BKGNDSIZE : 0;
-    case GOPROP_SAVEONCLOSE: case GOPROP_HOTWORDSTYLE: case GOPROP_SOLIDCOLORSENABLED: return book ? UNDOOP_BOOKFLAGS : 0;
+    case GOPROP_SAVEONCLOSE: case GOPROP_HOTWORDSTYLE: case GOPROP_SOLIDCOLORSENABLED:
+      return book ? UNDOOP_BOOKFLAGS : 0;
     case GOPROP_SCRIPT: return book ? WORD{UNDOOP_BOOKSCRIPT} : bkgnd ? WORD{UNDOOP_BKGNDPROP} : WORD{UNDOOP_PAGEPROP};
     case GOPROP_BOOKTEXT: return book ? UNDOOP_BOOKTEXTS : 0;
     case GOMSG_MOVEPAGE: return book ? UNDOOP_PAGEMOVE : 0;
@@ -840,7 +841,8 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
   } else if (op == UNDOOP_BOOKTEXTS) {
     const WORD slot = LOWORD(static_cast<DWORD>(a));
     std::vector<BYTE> text(kMaxCaption, 0);
-    getValue(st, object, GOPROP_BOOKTEXT, static_cast<OBJARG>(MAKELONG(slot, kMaxCaption)), reinterpret_cast<OBJARG>(text.data()));
+    getValue(st, object, GOPROP_BOOKTEXT, static_cast<OBJARG>(MAKELONG(slot, kMaxCaption)),
+             reinterpret_cast<OBJARG>(text.data()));
     if (*st) return *st = 0, FALSE;
     text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
     e.saved = std::move(text);

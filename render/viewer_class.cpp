@@ -343,7 +343,8 @@ void notifyChange(const BYTE* v, const Prop& p, DWORD value) {
 // is taken only when it names plain near data of the record's segment.
 
 bool isUserProperty(WORD number) {
-  return number == GOPROP_USERPROPERTIES || number == GOPROP_USERPROPVALUE || number == GOPROP_USERPROPVALUE2 || number == GOPROP_USERPROPSIZE;
+  return number == GOPROP_USERPROPERTIES || number == GOPROP_USERPROPVALUE || number == GOPROP_USERPROPVALUE2 ||
+         number == GOPROP_USERPROPSIZE;
 }
 
 WORD userTable(BYTE* v) {
