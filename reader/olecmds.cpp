@@ -111,14 +111,14 @@ void removeFailed(VIEWERREC* v, void* object) {
 CDBSTATUS placeObject(VIEWERREC* v, const RECT& bounds, const std::string& ref, void** made) {
   if (made) *made = nullptr;
   void* layer = THREADCURRENTLAYER(instanceOf(v));
-  if (!layer) return ql::render::ole::kBadRecord;
+  if (!layer) return CDBSTATUS_OLE_DAMAGED;
   CDBSTATUS st = 0;
   const WORD off = GRAPHICCREATE(&st, layer, ql::render::ole::kType, &bounds);
-  if (!off) return st ? st : ql::render::ole::kNoMemory;
+  if (!off) return st ? st : CDBSTATUS_NO_MEMORY;
   void* object = ql::store::segmentBase(layer) + off;
   if (!setText(&st, object, GOPROP_REFERENCE, ref)) {
     removeFailed(v, object);
-    return st ? st : ql::render::ole::kBadRecord;
+    return st ? st : CDBSTATUS_OLE_DAMAGED;
   }
   if (made) *made = object;
   return 0;

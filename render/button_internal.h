@@ -9,8 +9,6 @@
 
 namespace ql::render::btn {
 
-constexpr BYTE kStatusBadObject = 6, kStatusBadValue = 54, kStatusNoProperty = 127, kStatusTooSmall = 18,
-               kStatusMemory = 13;
 constexpr WORD kDamageWhole = 128;
 
 // Every visible change of a button repaints the whole object.

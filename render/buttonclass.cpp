@@ -66,7 +66,7 @@ std::string textArg(OBJARG a, OBJARG b) {
 
 bool putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
   if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) {
-    *st = kStatusTooSmall;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return false;
   }
   std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
@@ -169,7 +169,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
   auto f = buttonFields(v);
   if (!f) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (id) {
@@ -182,7 +182,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case GOPROP_TEXT: {
       auto c = captionOf(v);
       if (!c) {
-        *st = kStatusBadObject;
+        *st = CDBSTATUS_BAD_HANDLE;
         return 0;
       }
       return putText(st, a, b, *c) ? static_cast<DWORD>(c->size() + 1) : 0;
@@ -230,7 +230,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
         store16(out, gfx::kOldFormat);
       }
       if (!a || b < static_cast<OBJARG>(gfx::kSize)) {
-        *st = kStatusTooSmall;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       std::memcpy(reinterpret_cast<void*>(a), out, gfx::kSize);
@@ -241,7 +241,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       // answer is their count, the current style's keyword in the high word.
       constexpr size_t kBytes = 2 * std::size(kStyleKeywords);
       if (!a || b < static_cast<OBJARG>(kBytes)) {
-        *st = kStatusTooSmall;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       for (size_t i = 0; i < std::size(kStyleKeywords); ++i)
@@ -256,7 +256,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
 DWORD setChecked(CDBSTATUS* st, void* object, WORD id, OBJARG a) {
   GraphicObjectView v = GraphicObjectView::of(object);
   auto f = buttonFields(v);
-  if (!f) return *st = kStatusBadObject, 0;
+  if (!f) return *st = CDBSTATUS_BAD_HANDLE, 0;
   const bool toggle = id == GOPROP_TOGGLE;
   if (!checkable(f->style)) {
     if (id != GOPROP_CHECKED) return 0;
@@ -303,13 +303,13 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
   auto f = buttonFields(v);
   if (!f) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (id) {
     case GOPROP_BORDERSTYLE: {
       const int style = styleOfArg(a, b);
-      if (style < 0) return *st = kStatusBadValue, 0;
+      if (style < 0) return *st = CDBSTATUS_BAD_VALUE, 0;
       // A new style starts unchecked; the same style again keeps the check
       // (describing a book sets every value back as it is).
       if (style == f->style) return OBJTOUCH(object), 1;
@@ -323,11 +323,11 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case GOPROP_VIEWERCAPTION:
     case GOPROP_TEXT: {
       std::string text = textArg(a, b);
-      if (text.size() > kMaxCaption) return *st = kStatusBadValue, 0;
+      if (text.size() > kMaxCaption) return *st = CDBSTATUS_BAD_VALUE, 0;
       CDBSTATUS s = 0;
       const WORD old = v.word(kCaption).value_or(0);
       const WORD now = text.empty() ? 0 : OBJNEWTEXT(&s, object, plainDataLink(v, old) ? old : 0, text.c_str());
-      if (!text.empty() && !now) return *st = s ? s : kStatusMemory, 0;
+      if (!text.empty() && !now) return *st = s ? s : CDBSTATUS_NO_MEMORY, 0;
       if (text.empty() && old && plainDataLink(v, old)) OBJFREENEAR(&s, object, old);
       GraphicObjectView::of(object).setWord(kCaption, now);
       redraw(object);
@@ -353,7 +353,7 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       return 1;
     }
     case GOPROP_CAPTIONPOSITION: {
-      if (a < 0 || a > kBottomRight) return *st = kStatusBadValue, 0;
+      if (a < 0 || a > kBottomRight) return *st = CDBSTATUS_BAD_VALUE, 0;
       setFlags(v, static_cast<BYTE>((f->flags & ~kPositionMask) | (a << kPositionShift)));
       redraw(object);
       return 1;
@@ -387,7 +387,7 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     }
     case GOPROP_STYLELIST:
     case GOPROP_TEXTOVERFLOW:
-    case GOPROP_TEXTUNDERFLOW: return *st = kStatusNoProperty, 0;
+    case GOPROP_TEXTUNDERFLOW: return *st = CDBSTATUS_NOT_APPLICABLE, 0;
     default: return GRAPHICSETPROP(st, object, id, a, b);
   }
 }
@@ -421,7 +421,7 @@ extern "C" {
 DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (number) {

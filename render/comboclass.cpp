@@ -38,7 +38,7 @@ std::string textArg(OBJARG a, OBJARG b) {
 }
 
 DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
-  if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) return *st = kStatusTooSmall, 0;
+  if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) return *st = CDBSTATUS_BUFFER_TOO_SMALL, 0;
   std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
   return static_cast<DWORD>(text.size() + 1);
 }
@@ -56,7 +56,7 @@ bool storeText(CDBSTATUS* st, void* object, WORD at, const std::string& text) {
     return true;
   }
   const WORD now = OBJNEWTEXT(&s, object, reuse, text.c_str());
-  if (!now) return *st = s ? s : kStatusMemory, false;
+  if (!now) return *st = s ? s : CDBSTATUS_NO_MEMORY, false;
   GraphicObjectView::of(object).setWord(at, now);
   return true;
 }
@@ -73,7 +73,7 @@ WORD itemOf(const std::vector<std::string>& items, const std::string& text) {
 bool storeState(CDBSTATUS* st, void* object, const std::vector<std::string>& items, WORD selected,
                 const std::string* text) {
   const std::string list = joinItems(items);
-  if (list.size() > kMaxListText) return *st = kStatusBadValue, false;
+  if (list.size() > kMaxListText) return *st = CDBSTATUS_BAD_VALUE, false;
   if (!storeText(st, object, kList, list)) return false;
   GraphicObjectView v = GraphicObjectView::of(object);
   v.setWord(kSelected, selected);
@@ -136,7 +136,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   auto f = comboFields(v);
   auto items = comboItems(v);
   auto text = comboText(v);
-  if (!f || !items || !text) return *st = kStatusBadObject, 0;
+  if (!f || !items || !text) return *st = CDBSTATUS_BAD_HANDLE, 0;
   switch (id) {
     case GOPROP_TEXT: return putText(st, a, b, *text);
     case GOPROP_DROPDOWNITEMS: return putText(st, a, b, joinItems(*items));
@@ -148,7 +148,7 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
     case GOPROP_EXCLUDETAB: return f->on(kExcludeTab);
     case GOPROP_LINECOUNT: return f->linesShown();
     case GOPROP_STROKECOLOR: return GRAPHICGETPROP(st, v.data(), id, a, b);
-    default: return *st = kStatusNoProperty, 0;
+    default: return *st = CDBSTATUS_NOT_APPLICABLE, 0;
   }
 }
 
@@ -175,15 +175,15 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
   auto f = comboFields(v);
   auto items = comboItems(v);
-  if (!f || !items) return *st = kStatusBadObject, 0;
+  if (!f || !items) return *st = CDBSTATUS_BAD_HANDLE, 0;
   const bool editable = f->on(kEditable);
   switch (id) {
     case GOPROP_TEXT: {
       const std::string text = textArg(a, b);
-      if (text.size() > kMaxText) return *st = kStatusBadValue, 0;
+      if (text.size() > kMaxText) return *st = CDBSTATUS_BAD_VALUE, 0;
       const WORD item = itemOf(*items, text);
       // A box that is not editable shows only its items.
-      if (!editable && !text.empty() && !item) return *st = kStatusBadValue, 0;
+      if (!editable && !text.empty() && !item) return *st = CDBSTATUS_BAD_VALUE, 0;
       const std::string shown = item ? (*items)[item - 1] : text;
       if (!storeState(st, object, *items, item, editable ? &text : &shown)) return 0;
       break;
@@ -198,7 +198,7 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       break;
     }
     case GOPROP_SELECTEDITEM: {
-      if (a < 0 || static_cast<size_t>(a) > items->size()) return *st = kStatusBadValue, 0;
+      if (a < 0 || static_cast<size_t>(a) > items->size()) return *st = CDBSTATUS_BAD_VALUE, 0;
       if (a == f->selected) return 1;  // the same selection again keeps the text as it is
       if (!storeState(st, object, *items, static_cast<WORD>(a), nullptr)) return 0;
       break;
@@ -229,11 +229,11 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       setFlag(object, kEnabled, a != 0);
       break;
     case GOPROP_LINECOUNT:
-      if (a < 1 || a > kMaxLines) return *st = kStatusBadValue, 0;
+      if (a < 1 || a > kMaxLines) return *st = CDBSTATUS_BAD_VALUE, 0;
       closeDrop(object);
       GraphicObjectView::of(object).setWord(kLineCount, static_cast<WORD>(a));
       break;
-    default: return *st = kStatusNoProperty, 0;
+    default: return *st = CDBSTATUS_NOT_APPLICABLE, 0;
   }
   redraw(object);
   OBJTOUCH(object);
@@ -321,7 +321,7 @@ extern "C" {
 
 DWORD COMBOMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid()) return *st = kStatusBadObject, 0;
+  if (!v.valid()) return *st = CDBSTATUS_BAD_HANDLE, 0;
   switch (number) {
     case GOMSG_DESTROY:
       closeDrop(object);

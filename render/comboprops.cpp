@@ -48,14 +48,14 @@ DWORD fontProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJAR
 DWORD alignment(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bool get) {
   auto f = comboFields(v);
   if (get) return f->align;
-  if (a < kAlignLeft || a > kAlignJustified) return *st = kStatusBadValue, 0;
+  if (a < kAlignLeft || a > kAlignJustified) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setByte(kAlign, static_cast<BYTE>(a));
   return 1;
 }
 
 DWORD singleLine(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return 1;
-  return a ? 1 : (*st = kStatusBadValue, 0);  // a combo box has one line only
+  return a ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);  // a combo box has one line only
 }
 
 BYTE bitOf(WORD id) {
@@ -79,7 +79,7 @@ DWORD formatByte(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG,
   const WORD at = id == GOPROP_SPACING ? kSpacing : kTabType;
   const BYTE top = id == GOPROP_SPACING ? kMaxSpacing : kMaxTabType, now = v.byte(at).value_or(0);
   if (get) return now <= top ? now : 0;
-  if (a < 0 || a > top) return *st = kStatusBadValue, 0;
+  if (a < 0 || a > top) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setByte(at, static_cast<BYTE>(a));
   return 1;
 }
@@ -91,7 +91,7 @@ WORD tabSpacingOf(const GraphicObjectView& v) {
 
 DWORD tabSpacing(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return tabSpacingOf(v);
-  if (a < 0 || a > kMaxTabSpacing) return *st = kStatusBadValue, 0;
+  if (a < 0 || a > kMaxTabSpacing) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setWord(kTabSpacing, static_cast<WORD>(a ? a : kDefaultTabSpacing));
   return 1;
 }
@@ -102,13 +102,13 @@ WORD indentAt(WORD id) {
 
 DWORD indent(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool get) {
   if (get) return static_cast<DWORD>(static_cast<long>(static_cast<SHORT>(v.word(indentAt(id)).value_or(0))));
-  if (a < kMinIndent || a > kMaxIndent) return *st = kStatusBadValue, 0;
+  if (a < kMinIndent || a > kMaxIndent) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setWord(indentAt(id), static_cast<WORD>(a));
   return 1;
 }
 
 DWORD indents(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, bool get) {
-  if (!a || b < kIndentsSize) return *st = get ? kStatusTooSmall : kStatusBadValue, 0;
+  if (!a || b < kIndentsSize) return *st = get ? CDBSTATUS_BUFFER_TOO_SMALL : CDBSTATUS_BAD_VALUE, 0;
   auto* p = reinterpret_cast<BYTE*>(a);
   constexpr WORD kOrder[] = {kFirstIndent, kLeftIndent, kRightIndent};
   for (int i = 0; i < 3; ++i) {
@@ -119,7 +119,7 @@ DWORD indents(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, boo
 }
 
 DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, bool get) {
-  if (!a || b < kParaSize) return *st = get ? kStatusTooSmall : kStatusBadValue, 0;
+  if (!a || b < kParaSize) return *st = get ? CDBSTATUS_BUFFER_TOO_SMALL : CDBSTATUS_BAD_VALUE, 0;
   auto* p = reinterpret_cast<BYTE*>(a);
   if (get) {
     ql::store16(p + kParaLeft, v.word(kLeftIndent).value_or(0));
@@ -134,7 +134,7 @@ DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, 
   }
   const BYTE flags = p[kParaFlags], spacing = static_cast<BYTE>((flags & kParaSpacing) >> kParaSpacingShift);
   const WORD tabs = ql::load16(p + kParaTabs);
-  if (spacing > kMaxSpacing || tabs > kMaxTabSpacing) return *st = kStatusBadValue, 0;
+  if (spacing > kMaxSpacing || tabs > kMaxTabSpacing) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setWord(kLeftIndent, ql::load16(p + kParaLeft));
   v.setWord(kRightIndent, ql::load16(p + kParaRight));
   v.setWord(kFirstIndent, ql::load16(p + kParaFirst));
@@ -149,20 +149,20 @@ DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, 
 // The field type: always one line (set: only that type).
 DWORD fieldType(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return kTypeSingleLine;
-  return a == kTypeSingleLine ? 1 : (*st = kStatusBadValue, 0);
+  return a == kTypeSingleLine ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);
 }
 
 // The first line shown: one line is always shown from its start, so a set
 // scrolls no further than line 0, as a single-line field's does.
 DWORD scroll(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return 0;
-  return a >= 0 ? 1 : (*st = kStatusBadValue, 0);
+  return a >= 0 ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);
 }
 
 // The text sideways bit: a one-line text always scrolls sideways.
 DWORD sideways(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return 1;
-  return a ? 1 : (*st = kStatusBadValue, 0);
+  return a ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);
 }
 
 // The hotwords (none: the text of a combo box holds no hotwords) and the
@@ -172,7 +172,7 @@ DWORD nothingListed(CDBSTATUS*, GraphicObjectView&, WORD, OBJARG, OBJARG, bool g
 // TRUE when the box is disabled or the page point (in the argument) is on
 // its dropped list's scroll bar.
 DWORD onBar(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bool get) {
-  if (!get) return *st = kStatusBadValue, 0;  // a test, not a value
+  if (!get) return *st = CDBSTATUS_BAD_VALUE, 0;  // a test, not a value
   if (!comboFields(v)->on(kEnabled)) return 1;
   ComboLayout l;
   if (dropState().object != v.data() || !layoutCombo(v, 0, &l)) return 0;
@@ -221,7 +221,7 @@ DWORD comboTextProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, 
     // The hook answers 6 itself for a damaged record, for the ids it has.
     return g_line.property ? g_line.property(st, v.data(), id, a, b, get, handled) : 0;
   }
-  if (!comboFields(v)) return *st = kStatusBadObject, 0;
+  if (!comboFields(v)) return *st = CDBSTATUS_BAD_HANDLE, 0;
   if (!get) redraw(v.data());  // the old look's area
   const DWORD r = row->run(st, v, id, a, b, get);
   if (!get && !*st) {

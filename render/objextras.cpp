@@ -16,7 +16,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kBadArg = 54, kBadObject = 6;
 
 // The user-property table of a record, 0 when it has none or its link is damaged.
 WORD tableOf(const GraphicObjectView& v) {
@@ -27,7 +26,7 @@ WORD tableOf(const GraphicObjectView& v) {
 DWORD script(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
   auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
   if (!copy) {
-    *st = kBadArg;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (!get) {
@@ -38,7 +37,7 @@ DWORD script(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
   WORD w = 0;
   BYTE k = 0;
   if (!ql::store::scriptSlotOf(object, &w, &k)) {
-    *st = kBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   CDBSTATUS fs = 0;
@@ -49,16 +48,16 @@ DWORD userProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, bool get)
   GraphicObjectView v = GraphicObjectView::of(object);
   const WORD table = tableOf(v);
   if (number == GOPROP_USERPROPERTIES) {
-    if (!get) return *st = 127, 0;
+    if (!get) return *st = CDBSTATUS_NOT_APPLICABLE, 0;
     return CDBLISTNAMEDVALUES(st, object, table, reinterpret_cast<PLCONTEXT*>(a));
   }
   if (number == GOPROP_USERPROPSIZE) {
-    if (!get) return *st = 127, 0;
+    if (!get) return *st = CDBSTATUS_NOT_APPLICABLE, 0;
     return CDBGETNAMEDVALUE(st, object, table, reinterpret_cast<LPCSTR>(a));
   }
   auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
   if (!req) {
-    *st = kBadArg;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (get) return CDBGETNAMEDVALUEDATA(st, object, table, req);

@@ -534,8 +534,7 @@ bool undoProperty(CDBSTATUS* st, const Replay& r, Entry& e) {
   damageWhole(r.instance, object);
   setValue(st, object, property, static_cast<OBJARG>(static_cast<LONG>(e.v1)), 0);
   damageWhole(r.instance, object);
-  constexpr BYTE kNoProperty = 127;
-  if (*st == kNoProperty) *st = 0;  // a value its object only reads: nothing to put back
+  if (*st == CDBSTATUS_NOT_APPLICABLE) *st = 0;  // a value its object only reads: nothing to put back
   return *st == 0;
 }
 

@@ -61,8 +61,7 @@ bool undoBlock(CDBSTATUS* st, const Replay& r, Entry& e) {
   damageWhole(r.instance, object);
   setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
   damageWhole(r.instance, object);
-  constexpr BYTE kNoProperty = 127;
-  if (*st == kNoProperty) *st = 0;  // a block its object only reads: nothing to put back
+  if (*st == CDBSTATUS_NOT_APPLICABLE) *st = 0;  // a block its object only reads: nothing to put back
   return *st == 0;
 }
 

@@ -256,7 +256,7 @@ DWORD apply(PLCONTEXT* ctx, DWORD record, DWORD bookRef) {
   if (hd && hq)
     CDBSENDVALUE(&st, bookRef, kMsgReorderPages, MAKELONG(static_cast<WORD>(d.size()), hd), static_cast<OBJARG>(hq));
   else
-    st = 13;
+    st = CDBSTATUS_NO_MEMORY;
   if (hd) GlobalFree(hd);
   if (hq) GlobalFree(hq);
   if (st) CDBSETPLERR(ctx, 2, st, 0);
