@@ -19,7 +19,6 @@
 namespace {
 
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
-constexpr CDBSTATUS kStatusNoLayer = 31;
 
 bool g_noHideOnDeactivate = false;
 std::vector<DWORD> g_autoShown;  // idnumbers the visit found, opened once it is over
@@ -164,8 +163,8 @@ BOOL VIEWERSHOWLAYER(VIEWERREC* r, BOOL, BOOL background) {
   BOOL ok = background ? CDBVIEWBKGND(&st, r->hClient)
                        : VLCDBVIEWPAGE(&st, r->hClient, FINDPAGE_POSITION,
                                        static_cast<OBJARG>(r->dwPageNumber ? r->dwPageNumber - 1 : 0));
-  if (!ok || st == kStatusNoLayer || st == ql::reader::kStatusShown) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+  if (!ok || st == CDBSTATUS_NO_LAYER || st == CDBSTATUS_SHOWN) {
+    CDBSETPLERR(ctx(), 2, st ? st : CDBSTATUS_SHOWN, 0);
     return FALSE;
   }
   r->fOnPage = background ? 0 : 1;

@@ -203,7 +203,7 @@ DWORD VIEWERSTARTPAGE(VALUE viewer, CDBHANDLE) {
   CDBSTATUS st = 0;
   DWORD book = CDBBOOKOFVALUE(&st, ref);
   if (book == CDBREF_NULL) {
-    raise(2, st ? st : ql::reader::kStatusShown, 0);
+    raise(2, st ? st : CDBSTATUS_SHOWN, 0);
     return ql::reader::kNullRef;
   }
   char text[130] = {};

@@ -182,7 +182,6 @@ BOOL showModal(VIEWERREC* r, WORD how) {
 // into the buffer when it fits, its length with the zero as the answer
 // (status 18 when the buffer is too small).
 constexpr WORD kLayerRefKind = 27;
-constexpr CDBSTATUS kStatusBufferSmall = 18;
 BOOL storedImagesGet(CDBSTATUS* st, DWORD ref, OBJARG a, OBJARG b, DWORD* result) {
   *st = 0;
   std::string text;
@@ -194,7 +193,7 @@ BOOL storedImagesGet(CDBSTATUS* st, DWORD ref, OBJARG a, OBJARG b, DWORD* result
   if (a && room > text.size()) {
     std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
   } else {
-    *st = kStatusBufferSmall;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
   }
   *result = static_cast<DWORD>(text.size() + 1);
   return TRUE;

@@ -32,7 +32,6 @@ namespace ql::script {
 
 namespace {
 
-constexpr CDBSTATUS kNoSuchProperty = 127;  // no class answers the property
 constexpr WORD kErrNotObject = 8151;        // class 3: the value names no object
 constexpr WORD kErrNotHandled = 8033;       // class 4: the object does not handle the property
 constexpr WORD kErrNoStatus = 66;           // a failure that gave no status
@@ -149,7 +148,6 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
 // many it wrote, 6 bytes an object (type, idnumber), into a buffer of a
 // capacity it checks (status 18 when too small).
 constexpr WORD kPropObjects = 0x401D;
-constexpr CDBSTATUS kBufferTooSmall = 18;
 constexpr DWORD kMostText = 0xFFFF;  // the longest text a class hands out
 constexpr DWORD kObjectEntry = 6, kFirstRoom = 64, kMostObjects = 0xFFFF;
 
@@ -163,7 +161,7 @@ bool objectsOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
     entries.assign(room * kObjectEntry, 0);
     st = 0;
     count = CDBGETVALUE(&st, ref, kPropObjects, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
-    if (st != kBufferTooSmall || room >= kMostObjects) break;
+    if (st != CDBSTATUS_BUFFER_TOO_SMALL || room >= kMostObjects) break;
     room = std::min<DWORD>(room * 2, kMostObjects);
   }
   if (count > room) count = room;
@@ -257,7 +255,7 @@ DWORD setProperty(BuiltinCall& c) {
   if (p.id == GOPROP_VERTICES && CDBREFKIND(ref) == VK_GRAPHICREF) {
     // A line has no vertex block: its two points go one by one.
     CDBSETVALUE(&st, ref, setterId(p), arg.a, arg.b);
-    if (st == kNoSuchProperty && arg.buffer.size() == 2 * sizeof(DWORD)) {
+    if (st == CDBSTATUS_NOT_APPLICABLE && arg.buffer.size() == 2 * sizeof(DWORD)) {
       st = 0;
       for (WORD i = 0; i < 2 && !st; ++i) CDBSENDVALUE(&st, ref, GOMSG_SETVERTEX, i, ql::load32(&arg.buffer[4 * i]));
     }
@@ -278,7 +276,7 @@ void installAll(std::index_sequence<I...>) {
 }  // namespace
 
 void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) {
-  if (st == kNoSuchProperty) {
+  if (st == CDBSTATUS_NOT_APPLICABLE) {
     raiseText(ctx, kErrNotHandled, propertyWord(id));
     return;
   }
@@ -291,7 +289,7 @@ CDBSTATUS readProperty(PLCONTEXT* ctx, DWORD ref, const PropertyInfo& p, GetterA
   getterArgs(p, answer, &a, &b);
   CDBSTATUS st = 0;
   answer->result = getObjectProperty(ctx, &st, ref, p.id, a, b);
-  if (st == kBufferTooSmall && p.form == ValueForm::Text && answer->result >= answer->buffer.size() &&
+  if (st == CDBSTATUS_BUFFER_TOO_SMALL && p.form == ValueForm::Text && answer->result >= answer->buffer.size() &&
       answer->result < kMostText) {
     // A text longer than the first room (a field holds up to 32,000
     // characters): read again into room for the length the class answered.
@@ -307,7 +305,7 @@ CDBSTATUS readObjectText(PLCONTEXT* ctx, DWORD ref, std::string* text) {
   text->clear();
   PropertyInfo p;
   std::string why;
-  if (!propertyById(FLDPROP_TEXT, &p, &why)) return kNoSuchProperty;
+  if (!propertyById(FLDPROP_TEXT, &p, &why)) return CDBSTATUS_NOT_APPLICABLE;
   GetterAnswer answer;
   const CDBSTATUS st = readProperty(ctx, ref, p, &answer);
   if (st) return st;

@@ -36,7 +36,6 @@ namespace combo = ql::render::combo;
 constexpr WORD kComboText = 0x402E, kComboAlign = 0x402F, kComboFont = 0x4047;
 constexpr WORD kDescSizeAt = 32;
 constexpr WORD kTabSpacing = 720;  // a new field's tab stops
-constexpr CDBSTATUS kStatusBadObject = 6;
 
 // The combo box's font description keeps its size as a negative height, a
 // field's as positive twips: the same font, written each way.
@@ -193,7 +192,7 @@ DWORD comboLineProperty(CDBSTATUS* st, void* box, WORD id, OBJARG a, OBJARG b, b
     case FLDPROP_BORDERSTYLE: case FLDPROP_RICHTEXT: case kChunk: case FLDPROP_RANGETEXT: case FLDPROP_RANGECOLOR:
     case FLDPROP_GRAPHIC: {
       const GraphicObjectView v = GraphicObjectView::of(box);
-      if (!combo::comboFields(v) || !combo::comboText(v)) return *st = kStatusBadObject, 0;
+      if (!combo::comboFields(v) || !combo::comboText(v)) return *st = CDBSTATUS_BAD_HANDLE, 0;
       break;
     }
     case FLDPROP_MAKEHOTWORD:

@@ -39,7 +39,6 @@ constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
 constexpr WORD kChunkProp = 0x403D;
-constexpr CDBSTATUS kStatusNoProperty = 127;
 // Numeric properties whose values travel as text as well.
 constexpr WORD kTextNumbers[] = {0x400F /* fontsize */, 0x4024 /* scroll */, 0x402C /* tabspacing */};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
@@ -1097,13 +1096,13 @@ DWORD FLDUNSEENPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   DWORD answer = 0;
   if (get) {
     answer = getProp(st, number, a, b);
-    if (answer == 0xFFFFFFFFu && !*st) *st = kStatusNoProperty, answer = 0;
+    if (answer == 0xFFFFFFFFu && !*st) *st = CDBSTATUS_NOT_APPLICABLE, answer = 0;
   } else {
     const bool suspended = undoSuspended();
     setUndoSuspended(true);
     const int r = setProp(st, number, a, b);
     setUndoSuspended(suspended);
-    if (r == -2 && !*st) *st = kStatusNoProperty;
+    if (r == -2 && !*st) *st = CDBSTATUS_NOT_APPLICABLE;
   }
   FLDRELEASE();
   return answer;

@@ -15,7 +15,7 @@ using ql::store16;
 
 namespace {
 
-constexpr BYTE kStatusNoSourceBook = 157;  // the book the picture came from is not open
+constexpr BYTE kStatusNoSourceBook = CDBSTATUS_BAD_RESOURCE_REF;  // the book the picture came from is not open
 
 // The serial number of a book entry (never given to another), 0 when none.
 DWORD bookIdOf(WORD entry) {

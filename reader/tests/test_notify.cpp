@@ -223,7 +223,7 @@ TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
   char err[80];
   ASSERT_TRUE(PlatformLoadInputScript("press Retry\n", err, sizeof err)) << err;
   CDBSTATUS st = 13;
-  EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), ql::reader::kStatusRetry);
+  EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), CDBSTATUS_RETRY);
 }
 
 }  // namespace
