@@ -171,7 +171,8 @@ DWORD picture(CDBSTATUS* st, OBJARG a, OBJARG b, bool get) {
   auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
   if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) return *st = FLDST_RANGE, 0;
   if (get) return q->reference = 0;
-  return q->reference ? (*st = FLDST_RANGE, 0) : 1;
+  if (q->reference) return *st = FLDST_RANGE, 0;
+  return 1;
 }
 
 // Rich text, chunks and range text, through the stand-in.

@@ -44,7 +44,7 @@ TEST_F(ReaderTest, CancelInTheProgressBoxStopsTheStoreQuietly) {
   void* page = ql::store::layerOf(cs->hPageLayer)->lpObject;
   char err[128] = "";
   ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
-  CDBSTATUS st = 1;
+  CDBSTATUS st = CDBSTATUS_NOT_REBUILT;  // not 0: the call must clear it
   VLCDBIMAGESTORE(&st, client, FALSE, FALSE);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(IMSTOREGETINFO(&st, page, nullptr), 0) << "nothing stored";

@@ -30,6 +30,7 @@
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
+#include "store/status.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 #include "tools/bookdesc/viewerkeys.h"
@@ -244,7 +245,8 @@ void Builder::setOne(void* object, const std::string& key, const Json& value, co
   if (!convertText(ctx_.values, p, text, &arg, &why)) fault(path, ql::cp1252::toUtf8(why));
   CDBSTATUS st = 0;
   setProperty(&st, object, p.id, arg);
-  if (st == 127) fault(path, std::string(typeWord) + " has no property " + key + " that can be set");
+  if (st == CDBSTATUS_NOT_APPLICABLE)
+    fault(path, std::string(typeWord) + " has no property " + key + " that can be set");
   if (st) fault(path, "setting " + key + " failed (" + status(st) + ")");
 }
 
@@ -301,8 +303,9 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   }
   CDBSTATUS st = 0;
   const WORD off = GRAPHICCREATE(&st, container, type->type, &bounds);
-  if (!off && st == 57) fault(keyPath(path, "type"), "type " + std::string(type->word) + " cannot be built yet");
-  if (!off && st == 106) fault(path, "groups lie at most 16 deep");
+  if (!off && st == CDBSTATUS_NO_THUNK)
+    fault(keyPath(path, "type"), "type " + std::string(type->word) + " cannot be built yet");
+  if (!off && st == CDBSTATUS_GROUPS_TOO_DEEP) fault(path, "groups lie at most 16 deep");
   if (!off) fault(path, std::string("the ") + type->word + " cannot be made (" + status(st) + ")");
   BYTE* base = static_cast<BYTE*>(container) - LOWORD(OBJOPTOOH(&st, container));
   auto* rec = base + off;
