@@ -6,6 +6,7 @@
 #include "reader/libtext.h"
 #include "render/imagestore.h"
 #include "store/layer.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -108,8 +109,7 @@ TEST_F(ReaderTest, TheStoredImagesListReadsAsOneLineAPicture) {
   EXPECT_EQ(text, VALUE_EMPTY) << "discarded";
   // Turning `storeimage` off lets the stored pictures go too.
   ASSERT_EQ(VLCDBIMAGESTORE(&st, client, FALSE, FALSE), 1);
-  constexpr WORD kStoreImage = 0x402A;
-  ASSERT_TRUE(VLCDBSETVALUE(main()->vPage, kStoreImage, 0, 0));
+  ASSERT_TRUE(VLCDBSETVALUE(main()->vPage, GOPROP_STOREIMAGE, 0, 0));
   ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 0));
   EXPECT_EQ(text, VALUE_EMPTY) << "storeimage off discards";
 }

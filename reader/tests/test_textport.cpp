@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "store/propids.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "reader/commands.h"
 #include "reader/print_report.h"
@@ -120,7 +121,7 @@ class TextPortTest : public readertest::ReaderTest {
   }
   static int pageCount() {
     CDBSTATUS st = 0;
-    return static_cast<int>(CDBGETVALUE(&st, main()->vBook, 0x401E, 0, 0));
+    return static_cast<int>(CDBGETVALUE(&st, main()->vBook, GOPROP_PAGECOUNT, 0, 0));
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(path(name), std::ios::binary) << bytes;
@@ -237,7 +238,8 @@ TEST_F(TextPortTest, TheCommandsAskForTheFileAndFormatThenMoveTheRecords) {
   ASSERT_EQ(pageCount(), 4);
   EXPECT_EQ(shownTexts(2), (std::vector<std::string>{"Ada", "London"}));
 
-  const std::string out = "settext 1152 \"" + path("out.txt") + "\"\npress OK\npress 4203\nsettext 4205 \"3,2\"\npress OK\n";
+  const std::string out =
+      "settext 1152 \"" + path("out.txt") + "\"\npress OK\npress 4203\nsettext 4205 \"3,2\"\npress OK\n";
   ASSERT_TRUE(PlatformLoadInputScript(out.c_str(), err, sizeof err)) << err;
   EXPECT_TRUE(EXPORTDEFAULT(ctx, 0, nullptr, 0));
   EXPECT_EQ(ctx->err.wClass, 0);

@@ -3,6 +3,7 @@
 #include "shape_fixture.h"
 #include "store/layerlist.h"
 #include "store/named.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/tests/script_fixture.h"
 
@@ -169,7 +170,8 @@ TEST_F(ShapeTest, VerticesAreInsertedDeletedAndLimited) {
   EXPECT_EQ(vertices(curve).size(), 5u) << "a whole segment goes";
   // Appending stops at 513 vertices.
   std::vector<POINT> many(512);
-  for (size_t i = 0; i < many.size(); ++i) many[i] = POINT{static_cast<int16_t>(i % 100), static_cast<int16_t>(i / 100)};
+  for (size_t i = 0; i < many.size(); ++i)
+    many[i] = POINT{static_cast<int16_t>(i % 100), static_cast<int16_t>(i / 100)};
   setVertices(poly, many);
   st = 0;
   msg(poly, GOMSG_APPENDVERTEX, 0, 0, &st);
@@ -270,7 +272,7 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   put.lpName = "Colour";
   put.lpData = const_cast<char*>(value);
   put.cbData = sizeof value;
-  EXPECT_EQ(set(rec, 0x4057, reinterpret_cast<OBJARG>(&put)), 1u);
+  EXPECT_EQ(set(rec, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&put)), 1u);
   const WORD table = GraphicObjectView::of(rec).userProps();
   EXPECT_NE(table, 0);
   char back[16] = {};
@@ -278,7 +280,7 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   read.lpName = "colour";
   read.lpData = back;
   read.cbData = sizeof back;
-  EXPECT_EQ(get(rec, 0x4057, reinterpret_cast<OBJARG>(&read), 0, &st), 1u) << int(st);
+  EXPECT_EQ(get(rec, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&read), 0, &st), 1u) << int(st);
   EXPECT_STREQ(back, "blue");
   // An own script text.
   CDBSCRIPTCOPY c = scripttest::copyOf(scripttest::makeBlock({{0, "buttonClick"}}), "on buttonClick\nend buttonClick");
@@ -300,7 +302,7 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   GraphicObjectView::of(other).setWord(head::kUserProps, LOWORD(OBJOPTOOH(&st, rec)));
   std::memset(back, 0, sizeof back);
   read.cbData = sizeof back;
-  get(other, 0x4057, reinterpret_cast<OBJARG>(&read), 0, &st);
+  get(other, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&read), 0, &st);
   EXPECT_EQ(read.cbData, 0u) << "no value read through it";
   EXPECT_STREQ(back, "");
   msg(other, GOMSG_DESTROY);
