@@ -302,7 +302,7 @@ WORD TEXTPICNEW(CDBSTATUS* st, void* segment, DWORD reference) {
   if (!p) {
     CDBSTATUS rs = 0;
     RESMGRRELEASE(&rs, file, kind, MAKELONG(0, stored));
-    if (!*st) *st = FLDST_MEMORY;
+    if (!*st) *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   std::memset(p, 0, pic::kSize);
@@ -390,7 +390,7 @@ BOOL TEXTPICREBINDALL(CDBSTATUS* st, WORD fromBook) {
     if (!FLDSETRUNPICTURE(i, fresh)) {
       TEXTPICFREE(c.lpOwner, fresh);
       reloadBlocks();
-      c.bStatus = FLDST_MEMORY;
+      c.bStatus = CDBSTATUS_NO_MEMORY;
       ok = FALSE;
       break;
     }
