@@ -34,7 +34,6 @@ namespace {
 
 constexpr WORD kErrNotObject = 8151;        // class 3: the value names no object
 constexpr WORD kErrNotHandled = 8033;       // class 4: the object does not handle the property
-constexpr WORD kErrNoStatus = 66;           // a failure that gave no status
 
 constexpr unsigned kGetColour = 148;  // colours and dwords
 
@@ -280,7 +279,7 @@ void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) {
     raiseText(ctx, kErrNotHandled, propertyWord(id));
     return;
   }
-  CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
+  CDBSETPLERR(ctx, 2, st ? st : CDBSTATUS_GONE, 0);
   if (!ctx->err.wClass) ctx->err.wClass = 2;
 }
 
