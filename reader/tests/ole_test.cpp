@@ -84,8 +84,7 @@ class OleReaderTest : public readertest::ReaderTest {
   void select(const char* name) {
     CDBSTATUS st = 0;
     CDBSENDSELECT(&st, instance_, SEL_NONE, 0, 0);
-    const auto off =
-        static_cast<WORD>(static_cast<BYTE*>(object(name)) - ql::store::segmentBase(THREADCURRENTLAYER(instance_)));
+    const auto off = static_cast<WORD>(static_cast<BYTE*>(object(name)) - ql::store::segmentBase(THREADCURRENTLAYER(instance_)));
     CDBSENDSELECT(&st, instance_, SEL_ADD, off, 0);
     ASSERT_EQ(st, 0);
     pump();

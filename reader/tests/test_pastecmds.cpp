@@ -102,8 +102,7 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
   struct Case {
     const char* what;
     UINT format;
-  } cases[] = {
-      {"a device-independent bitmap", CF_DIB}, {"a bitmap", CF_BITMAP}, {"a metafile picture", CF_METAFILEPICT}};
+  } cases[] = {{"a device-independent bitmap", CF_DIB}, {"a bitmap", CF_BITMAP}, {"a metafile picture", CF_METAFILEPICT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.format == CF_DIB) {
@@ -138,8 +137,7 @@ TEST_F(PasteTest, APictureFromAnotherProgramBecomesAPictureOnThePageThatUndoes) 
     const std::vector<BYTE> kept = pictureData(off, &form);
     EXPECT_EQ(form, picpart::kDib);
     LONG w = 0, h = 0;
-    EXPECT_TRUE(IMCHECKDIB(kept.data(), static_cast<DWORD>(kept.size()), &w, &h))
-        << "a new bitmap of the book holds it";
+    EXPECT_TRUE(IMCHECKDIB(kept.data(), static_cast<DWORD>(kept.size()), &w, &h)) << "a new bitmap of the book holds it";
     EXPECT_NEAR(w, 40, 1);
     EXPECT_EQ(bitmaps(), books + 1);
     EXPECT_EQ(told(), "M") << "the new picture is told Make";
@@ -246,15 +244,13 @@ TEST_F(PasteTest, PasteSpecialTakesTheFormatAScriptNamesOrTheDialogsChoice) {
 
 TEST_F(PasteTest, ConvertPictureMakesAMetafilePictureABitmapAndWantsOnePicture) {
   ASSERT_TRUE(command(kConvertPicture));
-  EXPECT_EQ(countLog("messagebox \"Erreur\" \"La s\xE9lection ne correspond pas \xE0 un objet image unique."), 1)
-      << "nothing selected";
+  EXPECT_EQ(countLog("messagebox \"Erreur\" \"La s\xE9lection ne correspond pas \xE0 un objet image unique."), 1) << "nothing selected";
 
   // A picture drawn from a metafile of the book.
   const std::vector<BYTE> metafile = ql::text::metafileOfDib(halves(20, 10));
   ASSERT_FALSE(metafile.empty());
   CDBSTATUS st = 0;
-  const WORD number =
-      RESMGRMAKERESOURCE(&st, file(), RES_BITMAP, "mf", static_cast<DWORD>(metafile.size()), metafile.data());
+  const WORD number = RESMGRMAKERESOURCE(&st, file(), RES_BITMAP, "mf", static_cast<DWORD>(metafile.size()), metafile.data());
   ASSERT_NE(number, 0) << int(st);
   const RECT bounds{0, 0, CXTTOPXT(40), CYTTOPYT(20)};
   const WORD off = GRAPHICCREATE(&st, layer(), kPictureType, &bounds);
@@ -311,8 +307,7 @@ TEST_F(PasteTest, TheResourceChooserListsTheBooksBitmapsAndHandsBackTheChosenOne
   EXPECT_EQ(listed[1].name, "#" + std::to_string(b)) << "a resource without a name shows its number";
 
   char err[128];
-  ASSERT_TRUE(
-      PlatformLoadInputScript(("select 7472 \"#" + std::to_string(b) + "\"\npress OK\n").c_str(), err, sizeof err))
+  ASSERT_TRUE(PlatformLoadInputScript(("select 7472 \"#" + std::to_string(b) + "\"\npress OK\n").c_str(), err, sizeof err))
       << err;
   WORD chosen = 0;
   ASSERT_TRUE(ql::reader::chooseResource(main()->hwndFrame, RES_BITMAP, LOWORD(main()->vBook), 5657, &chosen));
@@ -330,8 +325,7 @@ namespace {
 // A BMP file of a w x h DIB of halves.
 void writeBmp(const std::string& file, int w, int h) {
   const fltsample::Bytes bmp = fltsample::bmpFile(halves(w, h));
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
 }
 
 constexpr char kPictureFieldBook[] = R"({

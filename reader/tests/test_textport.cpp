@@ -238,8 +238,7 @@ TEST_F(TextPortTest, TheCommandsAskForTheFileAndFormatThenMoveTheRecords) {
   ASSERT_EQ(pageCount(), 4);
   EXPECT_EQ(shownTexts(2), (std::vector<std::string>{"Ada", "London"}));
 
-  const std::string out =
-      "settext 1152 \"" + path("out.txt") + "\"\npress OK\npress 4203\nsettext 4205 \"3,2\"\npress OK\n";
+  const std::string out = "settext 1152 \"" + path("out.txt") + "\"\npress OK\npress 4203\nsettext 4205 \"3,2\"\npress OK\n";
   ASSERT_TRUE(PlatformLoadInputScript(out.c_str(), err, sizeof err)) << err;
   EXPECT_TRUE(EXPORTDEFAULT(ctx, 0, nullptr, 0));
   EXPECT_EQ(ctx->err.wClass, 0);

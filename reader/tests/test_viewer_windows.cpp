@@ -666,8 +666,7 @@ TEST_F(ViewerWindowTest, AViewerWhosePageIsMissingIsRefusedWithItsTextAndTheRead
   EXPECT_EQ(viewerNamed("Palette"), nullptr);
   EXPECT_EQ(liveRecords(), 1);
   EXPECT_EQ(countLog("\" style "), 1) << "one box";
-  EXPECT_GE(countLog("introuvable: \\\"Nowhere\\\""), 1)
-      << (readertest::g_log.empty() ? "" : readertest::g_log.front());
+  EXPECT_GE(countLog("introuvable: \\\"Nowhere\\\""), 1) << (readertest::g_log.empty() ? "" : readertest::g_log.front());
   EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
   EXPECT_EQ(pixelOfClient(main()->hwndClient, 5, 5), kBlue);
 }

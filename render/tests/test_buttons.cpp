@@ -362,8 +362,7 @@ TEST_F(ButtonTest, TheFocusRingIsDottedAroundTheCaptionOnly) {
 
 TEST_F(ButtonTest, BorderStylesGoByKeywordAndWord) {
   uint8_t* rec = button(kwPush, 10, 10, 100, 40);
-  const WORD keywords[] = {kwRectangle, kwPush,     kwCheck,   kwRadio,   kwNone,
-                           kwRounded,   kwShadowed, kwCheck3D, kwRadio3D, kwLabel};
+  const WORD keywords[] = {kwRectangle, kwPush, kwCheck, kwRadio, kwNone, kwRounded, kwShadowed, kwCheck3D, kwRadio3D, kwLabel};
   for (WORD kw : keywords) {
     set(rec, GOPROP_BORDERSTYLE, kw);
     EXPECT_EQ(get(rec, GOPROP_BORDERSTYLE), kw);

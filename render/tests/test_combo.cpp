@@ -48,9 +48,7 @@ class ComboTest : public ShapeTest {
       for (int x = l; x < r; ++x) n += px(x, y) == colour;
     return n;
   }
-  static POINT page(int x, int y) {
-    return POINT{static_cast<int16_t>(x * kTwipsPerPixel), static_cast<int16_t>(y * kTwipsPerPixel)};
-  }
+  static POINT page(int x, int y) { return POINT{static_cast<int16_t>(x * kTwipsPerPixel), static_cast<int16_t>(y * kTwipsPerPixel)}; }
   int rowHeight(uint8_t* rec) {
     c::ComboLayout l;
     EXPECT_TRUE(c::layoutCombo(GraphicObjectView::of(rec), 0, &l));
@@ -271,9 +269,9 @@ TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
     std::vector<OBJARG> refused;
   };
   const Case cases[] = {
-      {GOPROP_SPACING /* spacing */, 0, 2, 2, c::kSpacing, false, {3, -1}},
-      {GOPROP_TABTYPE /* tabtype */, 0, 1, 1, c::kTabType, false, {2, -1}},
-      {GOPROP_TABSPACING /* tabspacing */, 720, 360, 360, c::kTabSpacing, true, {-1, 0x8000}},
+      {GOPROP_SPACING, 0, 2, 2, c::kSpacing, false, {3, -1}},
+      {GOPROP_TABTYPE, 0, 1, 1, c::kTabType, false, {2, -1}},
+      {GOPROP_TABSPACING, 720, 360, 360, c::kTabSpacing, true, {-1, 0x8000}},
       {GOPROP_TABSPACING /* tabspacing 0: the default */, 360, 0, 720, c::kTabSpacing, true, {}},
       {GOPROP_FIRSTINDENT /* first indent */,
        0,
@@ -373,9 +371,9 @@ TEST_F(ComboTest, TheFieldPropertiesOfOneLineAnswerAsASingleLineFieldDoes) {
     OBJARG refused;  // one it refuses with 54 (0: none)
   };
   for (const Case& k :
-       {Case{GOPROP_FIELDTYPE /* fieldtype */, 1904, 1904, 1902}, Case{GOPROP_SCROLL /* scroll */, 0, 5, -1},
-        Case{GOPROP_SIDEWAYS /* sideways */, 1, 1, 0}, Case{GOPROP_OBJECTS /* objects */, 0, 0, 0},
-        Case{GOPROP_SELECTEDTEXTLINES /* selectedtextlines */, 0, 0, 0}}) {
+       {Case{GOPROP_FIELDTYPE, 1904, 1904, 1902}, Case{GOPROP_SCROLL, 0, 5, -1},
+        Case{GOPROP_SIDEWAYS, 1, 1, 0}, Case{GOPROP_OBJECTS, 0, 0, 0},
+        Case{GOPROP_SELECTEDTEXTLINES, 0, 0, 0}}) {
     CDBSTATUS st = 0;
     EXPECT_EQ(get(rec, k.id, 0, 0, &st), k.reads) << std::hex << k.id;
     EXPECT_EQ(st, 0) << std::hex << k.id;

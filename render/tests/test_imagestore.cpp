@@ -115,8 +115,7 @@ class ImageStoreTest : public viewtest::ViewTest {
     ql::store::setLayerServices(ls);
     resetImageStoreForTesting();
     surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
-    surfacereader::window() =
-        ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
+    surfacereader::window() = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
     CDBSTATUS st = 0;
     client_ = CDBCREATEINSTANCE(&st, drawingReader, 1, IMMODEL_TWO);
     ASSERT_NE(client_, 0);
@@ -217,8 +216,7 @@ TEST_F(ImageStoreTest, APageChangeDrawsAStoredPageFromTheStoreAsAFreshDrawWould)
                          imageStoreKey(background())),
             IMCHECK_READY);
   // The stored picture found and made into a bitmap of its own.
-  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx),
-             cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
   EXPECT_EQ(IMSTORELOOKUP(static_cast<WORD>(cx + 1), cy, page()), 0u) << "none of another size";
   const DWORD found = IMSTORELOOKUP(cx, cy, page());
   ASSERT_NE(LOWORD(found), 0);
@@ -309,8 +307,7 @@ TEST_F(ImageStoreTest, APageCopiedThroughAStreamBringsItsStoredPicture) {
   IMDRAW();
   CDBSTATUS st = 0;
   ASSERT_EQ(CDBIMAGESTORE(&st, client_, 0, 1, nullptr, nullptr), 1) << int(st);
-  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx),
-             cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
   STREAMWRITER w{};
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
   ASSERT_TRUE(CDBWRITEOBJECT(&st, page(), &w, 1)) << int(st);
@@ -422,8 +419,7 @@ TEST_F(ImageStoreTest, AStoredPictureCarriesTheLayersPaletteBehindItsBits) {
   const DWORD bits = ql::load32(rec.data() + kEntry + kEntryBitsSize);
   EXPECT_EQ(ql::load32(rec.data() + kEntry + kEntryPaletteAt), bits) << "the block stands right behind the bits";
   EXPECT_EQ(ql::load32(rec.data() + kEntry + kEntryRawSize), bits + (n + 1) * 4);
-  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx),
-             cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
+  const WORD cx = static_cast<WORD>(displayRec(client_)->slot[0].cx), cy = static_cast<WORD>(displayRec(client_)->slot[0].cy);
   HPALETTE palette = 0;
   HBITMAP made = IMSTOREMAKEBITMAP(page(), IMSTORELOOKUP(cx, cy, page()), &palette);
   ASSERT_NE(made, HBITMAP(0));
@@ -432,8 +428,7 @@ TEST_F(ImageStoreTest, AStoredPictureCarriesTheLayersPaletteBehindItsBits) {
   std::vector<PALETTEENTRY> got(n);
   GetPaletteEntries(palette, 0, n, got.data());
   for (UINT i = 0; i < n; ++i) {
-    EXPECT_EQ(RGB(got[i].peRed, got[i].peGreen, got[i].peBlue), RGB(want[i].peRed, want[i].peGreen, want[i].peBlue))
-        << i;
+    EXPECT_EQ(RGB(got[i].peRed, got[i].peGreen, got[i].peBlue), RGB(want[i].peRed, want[i].peGreen, want[i].peBlue)) << i;
     EXPECT_EQ(got[i].peFlags, want[i].peFlags) << i;
   }
   DeleteObject(palette);

@@ -57,12 +57,8 @@ class SelectUndoTest : public selectiontest::SelectionTest {
   }
   uint8_t* polygon(RECT r) {
     uint8_t* p = make(kPolygon, r);
-    const SHORT pts[] = {static_cast<SHORT>(r.left),
-                         static_cast<SHORT>(r.top),
-                         static_cast<SHORT>(r.right),
-                         static_cast<SHORT>(r.top),
-                         static_cast<SHORT>((r.left + r.right) / 2),
-                         static_cast<SHORT>(r.bottom)};
+    const SHORT pts[] = {static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
+                         static_cast<SHORT>(r.top), static_cast<SHORT>((r.left + r.right) / 2), static_cast<SHORT>(r.bottom)};
     BYTE b[12];
     for (int i = 0; i < 6; ++i) ql::store16(b + 2 * i, static_cast<WORD>(pts[i]));
     CDBSTATUS st = 0;
@@ -230,8 +226,7 @@ TEST_F(SelectUndoTest, UndoAndRedoOfAMoveGiveBackTheExactBytes) {
   for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(undo(), 0) << round;
     const auto& want = round % 2 == 0 ? before : moved;
-    for (size_t i = 0; i < all.size(); ++i)
-      EXPECT_EQ(bytesOf(offsetOf(all[i])), want[i]) << "round " << round << " object " << i;
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(bytesOf(offsetOf(all[i])), want[i]) << "round " << round << " object " << i;
   }
   // The redo bit alternates: set after the first undo, clear after the redo.
   ASSERT_GE(heard().undoStates.size(), 3u);
@@ -406,8 +401,7 @@ TEST_F(SelectUndoTest, CopiedAndDuplicatedOleObjectsKeepTheirNativeDataAndPictur
     EXPECT_EQ(back->native, im.native) << command;
     EXPECT_EQ(back->presentation, im.presentation) << command;
     for (WORD at : {ql::render::ole::kReference, ql::render::ole::kData})
-      EXPECT_NE(GraphicObjectView::of(copy).word(at), GraphicObjectView::of(ole).word(at))
-          << command << ": links of its own";
+      EXPECT_NE(GraphicObjectView::of(copy).word(at), GraphicObjectView::of(ole).word(at)) << command << ": links of its own";
   }
 }
 

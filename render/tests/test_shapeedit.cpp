@@ -170,8 +170,7 @@ TEST_F(ShapeTest, VerticesAreInsertedDeletedAndLimited) {
   EXPECT_EQ(vertices(curve).size(), 5u) << "a whole segment goes";
   // Appending stops at 513 vertices.
   std::vector<POINT> many(512);
-  for (size_t i = 0; i < many.size(); ++i)
-    many[i] = POINT{static_cast<int16_t>(i % 100), static_cast<int16_t>(i / 100)};
+  for (size_t i = 0; i < many.size(); ++i) many[i] = POINT{static_cast<int16_t>(i % 100), static_cast<int16_t>(i / 100)};
   setVertices(poly, many);
   st = 0;
   msg(poly, GOMSG_APPENDVERTEX, 0, 0, &st);

@@ -144,9 +144,9 @@ TEST_F(ViewerClassTest, NewBookHasItsMainViewerFirstInTheList) {
   CDBSTATUS st = 0;
   DWORD ref = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(viewerAt(book(), 0)));
   ASSERT_NE(ref, CDBREF_NULL);
-  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_BORDERSTYLE, 0, 0), 20u);  // borderstyle
-  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_CAPTIONBAR, 0, 0), 2u);   // captionbar
-  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_STYLE, 0, 0), 30u);  // style
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_BORDERSTYLE, 0, 0), 20u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_CAPTIONBAR, 0, 0), 2u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_STYLE, 0, 0), 30u);
   EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_DEFAULTSTATE, 0, 0), 4u);   // defaultstate: keep the window's
   EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_TYPE, 0, 0), 38u);
   CDBDEREFVALUE(ref);
@@ -181,20 +181,10 @@ TEST_F(ViewerClassTest, PropertiesRoundTripAndUnknownOnesAnswer127) {
     WORD id;
     DWORD value;
   } cases[] = {
-      {GOPROP_BORDERSTYLE, 3},
-      {GOPROP_CAPTIONBAR, 3},
-      {GOPROP_STYLE, 0x0E},
-      {GOPROP_TILE, 2},
-      {GOPROP_AUTOSHOW, 1},
-      {GOPROP_HIDEONDEACTIVATE, 1},
-      {GOPROP_ALWAYSONTOP, 1},
-      {GOPROP_ALWAYSREADER, 1},
-      {GOPROP_AUTOCLOSE, 1},
-      {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(2880, 1440)},
-      {GOPROP_DEFAULTPOSITION, MAKELONG(720, 360)},
-      {GOPROP_MAXIMUMSIZE, MAKELONG(9000, 8000)},
-      {GOPROP_MATCOLOR, 0x00336699},
-      {GOPROP_DEFAULTSTATE, 1},
+      {GOPROP_BORDERSTYLE, 3}, {GOPROP_CAPTIONBAR, 3}, {GOPROP_STYLE, 0x0E}, {GOPROP_TILE, 2}, {GOPROP_AUTOSHOW, 1},
+      {GOPROP_HIDEONDEACTIVATE, 1}, {GOPROP_ALWAYSONTOP, 1}, {GOPROP_ALWAYSREADER, 1}, {GOPROP_AUTOCLOSE, 1},
+      {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(2880, 1440)}, {GOPROP_DEFAULTPOSITION, MAKELONG(720, 360)},
+      {GOPROP_MAXIMUMSIZE, MAKELONG(9000, 8000)}, {GOPROP_MATCOLOR, 0x00336699}, {GOPROP_DEFAULTSTATE, 1},
       {GOPROP_DEFAULTTYPE, 1},
   };
   for (const Case& c : cases) {
@@ -292,7 +282,7 @@ TEST_F(ViewerClassTest, ChangesOfWindowSettingsNotifyTheWindowsShowingTheViewer)
   ASSERT_TRUE(CDBREGISTERINSTWINDOW(&st, client_, 0, v));
   g_notes.clear();
   CDBSETVALUE(&st, v, GOPROP_CAPTIONBAR, 3, 0);                       // captionbar: a style change
-  CDBSETVALUE(&st, v, GOPROP_ALWAYSONTOP, 1, 0);                       // alwaysontop
+  CDBSETVALUE(&st, v, GOPROP_ALWAYSONTOP, 1, 0);
   CDBSETVALUE(&st, v, GOPROP_AUTOSHOW, 1, 0);                       // autoshow: nothing to tell
   CDBSETVALUE(&st, v, GOPROP_CAPTION, reinterpret_cast<OBJARG>("T"), 0);  // the caption
   ASSERT_EQ(g_notes.size(), 3u);
