@@ -39,6 +39,7 @@
 #include "script/script_files.h"
 #include "script/shell_hooks.h"
 #include "store/layer.h"
+#include "store/propids.h"
 #include "text/fieldclass.h"
 #include "store/objref.h"
 
@@ -48,7 +49,6 @@ namespace {
 
 constexpr WORD kRichTextWord = 299;  // the keyword `richtext`
 constexpr WORD kTextWord = 527;      // the word `text` (its token number)
-constexpr WORD kPropRichText = 0x4069;
 constexpr WORD ERR_NOTOBJECT = 8151;
 constexpr WORD kNoFormat = 0;  // `import F` without `as`
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // larger files are no field's text
@@ -110,7 +110,7 @@ bool setWhole(BuiltinCall& call, DWORD ref, WORD property, std::string text) {
   CDBSTATUS st = 0;
   const auto size = static_cast<OBJARG>(text.size());
   text.push_back(0);
-  CDBSETVALUE(&st, ref, property, reinterpret_cast<OBJARG>(text.data()), property == kPropRichText ? size + 1 : size);
+  CDBSETVALUE(&st, ref, property, reinterpret_cast<OBJARG>(text.data()), property == GOPROP_RICHTEXT ? size + 1 : size);
   if (st) CDBSETPLERR(call.ctx, 2, st, 0);
   return st == 0;
 }
@@ -141,7 +141,7 @@ std::string rtfAsIs(const std::string& bytes) { return bytes; }
 std::string plainText(const std::string& bytes) { return fieldLines(ql::cp1252::fromFileText(bytes)); }
 
 constexpr FileFormat kFormats[] = {
-    {kRichTextWord, kPropRichText, rtfAsIs},
+    {kRichTextWord, GOPROP_RICHTEXT, rtfAsIs},
     {kTextWord, FLDPROP_TEXT, plainText},
 };
 

@@ -22,6 +22,7 @@
 #include "script/objectrefs.h"
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
+#include "store/propids.h"
 #include "values/list.h"
 #include "store/objref.h"
 #include "store/objtext.h"
@@ -90,13 +91,12 @@ bool infoOf(PLCONTEXT* ctx, WORD id, PropertyInfo* p) {
 WORD setterId(const PropertyInfo& p) { return p.id == GOPROP_VERTICES ? static_cast<WORD>(GOPROP_VERTEXBLOCK) : p.id; }
 
 // Properties the references answer themselves, without the object's class.
-constexpr WORD kPropParent = 0x4020;
 struct ByReference {
   WORD id;
   DWORD (*answer)(CDBSTATUS* st, DWORD ref);  // a reference with one use, or CDBREF_NULL
 };
 constexpr ByReference kByReference[] = {
-    {kPropParent, CDBPARENTVALUE},  // a group or layer; a page's background; a background's book
+    {GOPROP_PARENT, CDBPARENTVALUE},  // a group or layer; a page's background; a background's book
 };
 
 // The object value of a reference-answered property (the empty value when
@@ -122,7 +122,6 @@ bool answerByReference(PLCONTEXT* ctx, WORD id, DWORD ref, DWORD* out) {
 // `name of book ...`: a book answers its file's path, in the form scripts
 // see (a DOS path inside the drives, else the host's). The book's class
 // holds no name of its own.
-constexpr WORD kPropName = 0x401B;
 constexpr WORD kBookRefKind = 26;
 constexpr WORD kMostPath = 260;
 
@@ -131,7 +130,7 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
   char path[kMostPath] = {};
   CDBSTATUS st = 0;
   if (!CDBQUERYFILEPATH(&st, ref, path, sizeof path) || st) {
-    raiseStatus(ctx, st ? st : CDBSTATUS{66}, kPropName);
+    raiseStatus(ctx, st ? st : CDBSTATUS{66}, GOPROP_NAME);
     return false;
   }
   std::string shown = ql::dos::toDos(path);
@@ -146,7 +145,6 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
 // order (item 1 the first drawn), as object values. The class answers how
 // many it wrote, 6 bytes an object (type, idnumber), into a buffer of a
 // capacity it checks (status 18 when too small).
-constexpr WORD kPropObjects = 0x401D;
 constexpr DWORD kMostText = 0xFFFF;  // the longest text a class hands out
 constexpr DWORD kObjectEntry = 6, kFirstRoom = 64, kMostObjects = 0xFFFF;
 
@@ -159,13 +157,13 @@ bool objectsOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
   for (;;) {
     entries.assign(room * kObjectEntry, 0);
     st = 0;
-    count = CDBGETVALUE(&st, ref, kPropObjects, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
+    count = CDBGETVALUE(&st, ref, GOPROP_OBJECTS, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
     if (st != CDBSTATUS_BUFFER_TOO_SMALL || room >= kMostObjects) break;
     room = std::min<DWORD>(room * 2, kMostObjects);
   }
   if (count > room) count = room;
   if (st) {
-    raiseStatus(ctx, st, kPropObjects);
+    raiseStatus(ctx, st, GOPROP_OBJECTS);
     return false;
   }
   const CDBREF* r = CDBREFKIND(ref) == VK_GRAPHICREF ? CDBRESOLVEREF(&st, ref) : nullptr;
@@ -197,8 +195,8 @@ DWORD getProperty(BuiltinCall& c) {
     DWORD answer = VALUE_EMPTY;
     const DWORD ref = referenceOf(c.ctx, object);
     if (ref && answerByReference(c.ctx, id, ref, &answer)) return answer;
-    if (ref && id == kPropObjects) return objectsOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
-    if (ref && id == kPropName && CDBREFKIND(ref) == kBookRefKind)
+    if (ref && id == GOPROP_OBJECTS) return objectsOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
+    if (ref && id == GOPROP_NAME && CDBREFKIND(ref) == kBookRefKind)
       return bookPathOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
   }
   PropertyInfo p;

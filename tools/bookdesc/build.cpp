@@ -27,6 +27,7 @@
 #include "store/booklist.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
@@ -42,7 +43,6 @@ namespace fs = std::filesystem;
 
 // A book's page size when the description gives none (640 by 480 pixels at 96 per inch).
 constexpr WORD kDefaultWidth = 9600, kDefaultHeight = 7200;
-constexpr WORD kInsertPage = 0x3003;
 
 std::string status(CDBSTATUS st) { return "status " + std::to_string(st); }
 
@@ -468,7 +468,7 @@ void Builder::makePages(const LayerPlan& plan, std::vector<OBJID>* pageIds, std:
       page = ql::load32(e + 8);
     } else {
       auto known = bkIds->find(bk);
-      page = OBJCALLMSGNEAR(&st, book(), kInsertPage, static_cast<OBJARG>(i),
+      page = OBJCALLMSGNEAR(&st, book(), GOMSG_INSERTPAGE, static_cast<OBJARG>(i),
                             static_cast<OBJARG>(known == bkIds->end() ? 0 : known->second));
       if (!page || st) fault(itemPath("pages", i), "the page cannot be made (" + status(st) + ")");
     }
