@@ -17,6 +17,7 @@
 #include "render/select.h"
 #include "render/select_internal.h"
 #include "store/members.h"
+#include "store/propids.h"
 
 namespace editingtest {
 
@@ -53,7 +54,7 @@ class EditingTest : public readertest::ReaderTest {
     CDBSTATUS st = 0;
     const WORD off = object(kRect, l, t, r, b);
     set(off, GOPROP_FILLCOLOR, kGreen);
-    set(off, 0x4021, kPatternFill);
+    set(off, GOPROP_PATTERN, kPatternFill);
     CDBSYNCSCREENS(&st, instance_);
     pump();
     return off;
