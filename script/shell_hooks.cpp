@@ -192,14 +192,23 @@ DWORD biPageById(BuiltinCall& c) {
   return pageOf(c.ctx, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(id));
 }
 
-DWORD biPageByName(BuiltinCall& c) {
-  DWORD name = c.pop32();
-  VALUE book = c.pop32();
-  if (c.ctx->err.wClass) return VALUE_EMPTY;
+// The operands of a reference by name: what it is looked for in (a book or
+// a layer of one) and the name as text; false when the script has failed.
+bool namedOperands(BuiltinCall& c, VALUE* of, std::string* name) {
+  const DWORD word = c.pop32();
+  *of = c.pop32();
+  if (c.ctx->err.wClass) return false;
   const char* p = nullptr;
   DWORD n = 0;
-  if (!c.text(name, &p, &n)) return VALUE_EMPTY;
-  std::string key(p, n);
+  if (!c.text(word, &p, &n)) return false;
+  name->assign(p, n);
+  return true;
+}
+
+DWORD biPageByName(BuiltinCall& c) {
+  VALUE book = VALUE_EMPTY;
+  std::string key;
+  if (!namedOperands(c, &book, &key)) return VALUE_EMPTY;
   return pageOf(c.ctx, book, FINDPAGE_NAME, reinterpret_cast<OBJARG>(key.c_str()));
 }
 
@@ -245,14 +254,10 @@ DWORD backgroundOfOperand(PLCONTEXT* ctx, VALUE v) {
 // of B; a number names it by its text. Without a name, the background B
 // stands for (backgroundOfOperand).
 DWORD biBackgroundByName(BuiltinCall& c) {
-  DWORD name = c.pop32();
-  VALUE of = c.pop32();
-  if (c.ctx->err.wClass) return VALUE_EMPTY;
-  const char* p = nullptr;
-  DWORD n = 0;
-  if (!c.text(name, &p, &n)) return VALUE_EMPTY;
-  if (n == 0) return backgroundOfOperand(c.ctx, of);
-  std::string key(p, n);
+  VALUE of = VALUE_EMPTY;
+  std::string key;
+  if (!namedOperands(c, &of, &key)) return VALUE_EMPTY;
+  if (key.empty()) return backgroundOfOperand(c.ctx, of);
   return layerOfBook(c.ctx, of, FINDPAGE_BKGNDNAME, reinterpret_cast<OBJARG>(key.c_str()), true);
 }
 

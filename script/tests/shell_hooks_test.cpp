@@ -117,6 +117,16 @@ class PageCommands : public scripttest::ScriptTest {
     CDBRESETPLERR(&ctx);
     PLSENDBYNAMEARGS(&rec, "doit", PLSEND_MESSAGE, 0, nullptr, bookRef_);
   }
+  // Names the page (pages true) or background at a book-wide position.
+  void nameLayer(bool pages, WORD position, const char* name) {
+    CDBSTATUS st = 0;
+    BYTE e[13];
+    ASSERT_TRUE(ql::store::layerEntry(&st, book(), pages, position, e));
+    auto* layer = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
+    ASSERT_NE(layer, nullptr);
+    std::strcpy(reinterpret_cast<char*>(layer + LAYER_NAME), name);
+    OBJUNLOCK(&st, layer);
+  }
   std::string firstReport() const {
     return reports.empty() ? "" : std::to_string(reports[0].wClass) + "/" + std::to_string(reports[0].wCode) + " " +
                                       reports[0].message;
@@ -161,13 +171,7 @@ TEST_F(PageCommands, GoFindsAPageByItsIdnumber) {
 }
 
 TEST_F(PageCommands, GoFindsAPageByItsName) {
-  CDBSTATUS st = 0;
-  BYTE e[13];
-  ASSERT_TRUE(ql::store::layerEntry(&st, book(), true, 2, e));
-  auto* third = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
-  ASSERT_NE(third, nullptr);
-  std::strcpy(reinterpret_cast<char*>(third + LAYER_NAME), "Intro");
-  OBJUNLOCK(&st, third);
+  nameLayer(true, 2, "Intro");
   run("go to page \"intro\"");
   EXPECT_TRUE(reports.empty()) << firstReport();
   EXPECT_EQ(shell.shown, std::vector<int>{3});
@@ -184,13 +188,8 @@ TEST_F(PageCommands, APageTheBookLacksIsAnErrorAndNothingIsShown) {
 TEST_F(PageCommands, BackgroundsAreFoundByIdnumberNameAndTheLayerTheyStandBehind) {
   // A fourth page with a background of its own, named "Second".
   addPage(client_, 3, true);
+  nameLayer(false, 1, "Second");
   CDBSTATUS st = 0;
-  BYTE e[13];
-  ASSERT_TRUE(ql::store::layerEntry(&st, book(), false, 1, e));
-  auto* second = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
-  ASSERT_NE(second, nullptr);
-  std::strcpy(reinterpret_cast<char*>(second + LAYER_NAME), "Second");
-  OBJUNLOCK(&st, second);
   auto bkgndKey = [&](WORD position) {
     DWORD page = CDBCREATEPAGEREF(&st, bookRef_, FINDPAGE_POSITION, position);
     EXPECT_NE(page, CDBREF_NULL);
