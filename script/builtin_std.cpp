@@ -94,6 +94,12 @@ std::string builtinWord(unsigned number) {
   return number < kBuiltinCount ? words()[number] : std::string();
 }
 
+bool runsStandIn(unsigned number) {
+  Builtin entry = setBuiltin(number, nullptr);
+  setBuiltin(number, entry);
+  return entry == notBuiltYet;
+}
+
 void installStandardBuiltins() {
   installMath();
   installFinance();
