@@ -39,7 +39,7 @@ constexpr struct {
   unsigned first, last;
   const char* word;
 } kFamilyWords[] = {
-    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"}, {248, 266, "matrice"},
+    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"},
 };
 
 std::array<std::string, kBuiltinCount>& words() {
