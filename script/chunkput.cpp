@@ -34,7 +34,6 @@ namespace ql::script {
 namespace {
 
 constexpr WORD kPropChunk = 0x403D;  // a chunk of a field's text
-constexpr CDBSTATUS kNoSuchProperty = 127;
 
 // The object's whole text; false with the error raised.
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
@@ -52,7 +51,7 @@ bool setWholeText(PLCONTEXT* ctx, DWORD ref, VALUE text) {
   std::string why;
   SetterArg arg;
   if (!propertyById(FLDPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, kNoSuchProperty, FLDPROP_TEXT);
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, CDBSTATUS_NOT_APPLICABLE, FLDPROP_TEXT);
     return false;
   }
   CDBSTATUS st = 0;
@@ -111,7 +110,7 @@ DWORD putObjectText(BuiltinCall& c) {
   CDBSTATUS st = 0;
   setObjectProperty(ctx, &st, ref, kPropChunk, reinterpret_cast<OBJARG>(&arg), sizeof arg);
   if (ctx->err.wClass) return 0;
-  if (st == kNoSuchProperty) {
+  if (st == CDBSTATUS_NOT_APPLICABLE) {
     setWholeText(ctx, ref, text);
     return 0;
   }
