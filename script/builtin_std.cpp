@@ -42,7 +42,7 @@ constexpr struct {
   unsigned first, last;
   const char* word;
 } kFamilyWords[] = {
-    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"}, {248, 266, "matrice"},
+    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"},
 };
 
 std::array<std::string, kBuiltinCount>& words() {
@@ -97,6 +97,12 @@ std::string builtinWord(unsigned number) {
   static const bool named = (nameBuiltins(), true);
   (void)named;
   return number < kBuiltinCount ? words()[number] : std::string();
+}
+
+bool runsStandIn(unsigned number) {
+  Builtin entry = setBuiltin(number, nullptr);
+  setBuiltin(number, entry);
+  return entry == notBuiltYet;
 }
 
 void installStandardBuiltins() {
