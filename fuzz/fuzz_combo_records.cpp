@@ -56,8 +56,8 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
   FLDCHUNKARG chunk{3, 1, 2, line, sizeof line, FLDPUT_INTO};
   send(rec, 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, OBJMODE_GET);
   FLDRANGEARG range{1, 3, line, sizeof line, 0x0000FF, TRUE};
-  send(rec, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_GET);
-  send(rec, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_SET);
+  send(rec, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_GET);
+  send(rec, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_SET);
   char put[] = "put";
   FLDCHUNKARG into{1, 2, 2, put, 3, FLDPUT_AFTER};
   send(rec, 0x403D, reinterpret_cast<OBJARG>(&into), sizeof into, OBJMODE_SET);

@@ -143,7 +143,7 @@ std::string plainText(const std::string& bytes) { return fieldLines(ql::cp1252::
 
 constexpr FileFormat kFormats[] = {
     {kRichTextWord, kPropRichText, rtfAsIs},
-    {kTextWord, FLDPROP_TEXT, plainText},
+    {kTextWord, GOPROP_TEXT, plainText},
 };
 
 // `import F`: the records of the text file F become pages of this page's

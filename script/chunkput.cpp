@@ -40,7 +40,7 @@ constexpr CDBSTATUS kNoSuchProperty = 127;
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
   const CDBSTATUS st = readObjectText(ctx, ref, out);
   if (st || ctx->err.wClass) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, st, GOPROP_TEXT);
     return false;
   }
   return true;
@@ -51,13 +51,13 @@ bool setWholeText(PLCONTEXT* ctx, DWORD ref, VALUE text) {
   PropertyInfo p;
   std::string why;
   SetterArg arg;
-  if (!propertyById(FLDPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, kNoSuchProperty, FLDPROP_TEXT);
+  if (!propertyById(GOPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, kNoSuchProperty, GOPROP_TEXT);
     return false;
   }
   CDBSTATUS st = 0;
-  setObjectProperty(ctx, &st, ref, FLDPROP_TEXT, arg.a, arg.b);
-  if (st && !ctx->err.wClass) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
+  setObjectProperty(ctx, &st, ref, GOPROP_TEXT, arg.a, arg.b);
+  if (st && !ctx->err.wClass) raisePropertyStatus(ctx, st, GOPROP_TEXT);
   return !ctx->err.wClass;
 }
 
@@ -115,7 +115,7 @@ DWORD putObjectText(BuiltinCall& c) {
     setWholeText(ctx, ref, text);
     return 0;
   }
-  if (st) raisePropertyStatus(ctx, st, FLDPROP_TEXT);
+  if (st) raisePropertyStatus(ctx, st, GOPROP_TEXT);
   return 0;
 }
 

@@ -85,7 +85,7 @@ void FieldRepaint::checkAWordPutRepaintsOnlyItsLine(const std::function<void(BYT
   ReaderTest::pump();
 
   char text[64] = {};
-  FLDGETPROP(&st, field, FLDPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
+  FLDGETPROP(&st, field, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text);
   EXPECT_STREQ(text, "One Hello three\r\nFour five six\r\nSeven eight nine");
   EXPECT_NE(band(left, right, PYTTOCYT(first.top), line1Bottom), firstBefore) << "the new word is not shown";
   EXPECT_EQ(band(left, right, line1Bottom, fieldBottom), restBefore);

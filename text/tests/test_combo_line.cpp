@@ -67,12 +67,12 @@ class ComboLineTest : public selectiontest::SelectionTest {
   static std::string range(uint8_t* b, WORD start, WORD count) {
     char buf[256] = {};
     FLDRANGEARG q{start, count, buf, sizeof buf, 0, 0};
-    get(b, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
+    get(b, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
     return buf;
   }
   static CDBSTATUS putRange(uint8_t* b, WORD start, WORD count, const char* what) {
     FLDRANGEARG q{start, count, const_cast<char*>(what), static_cast<WORD>(std::strlen(what) + 1), 0, 0};
-    return set(b, FLDPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return set(b, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&q), sizeof q);
   }
   size_t entries() const { return undoStateOf(client_).entries; }
 };
@@ -98,7 +98,7 @@ TEST_F(ComboLineTest, ChunksAndRangesReadAndWriteTheLineAsAFieldsText) {
   CDBSTATUS st = 0;
   FLDCHUNKARG tooSmall{kChunkWord, 1, 1, nullptr, 0, FLDPUT_INTO};
   EXPECT_EQ(set(b, P_CHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), FLDST_RANGE) << "a short block";
-  st = tryGet(b, FLDPROP_RANGETEXT, 0, 0);
+  st = tryGet(b, GOPROP_RANGETEXT, 0, 0);
   EXPECT_EQ(st, FLDST_BUFFER) << "no block";
   EXPECT_EQ(text(b), "ONE TWO three,,four") << "refusals change nothing";
 }
@@ -119,12 +119,12 @@ TEST_F(ComboLineTest, ABoxThatIsNotEditableTakesOnlyItsItemsThroughTheLine) {
 TEST_F(ComboLineTest, RichTextCarriesTheLineWithItsFontColourAndAlignment) {
   uint8_t* b = box("plain words");
   ASSERT_EQ(set(b, P_FONTSIZE, 14), 0);
-  const std::string rtf = text(b, FLDPROP_RICHTEXT);
+  const std::string rtf = text(b, GOPROP_RICHTEXT);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
   EXPECT_NE(rtf.find("plain words"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\fs28"), std::string::npos) << "the box's 14 points: " << rtf;
 
-  ASSERT_EQ(setText(b, FLDPROP_RICHTEXT,
+  ASSERT_EQ(setText(b, GOPROP_RICHTEXT,
                     "{\\rtf1{\\fonttbl{\\f0\\fswiss Face;}}{\\colortbl;\\red255\\green0\\blue0;}"
                     "\\pard\\qc\\f0\\fs24\\b\\cf1 bold}"),
             0);
@@ -137,43 +137,43 @@ TEST_F(ComboLineTest, RichTextCarriesTheLineWithItsFontColourAndAlignment) {
   EXPECT_EQ(entries(), 0u);
 
   // The text back out: what was read in, as a field writes it.
-  const std::string again = text(b, FLDPROP_RICHTEXT);
+  const std::string again = text(b, GOPROP_RICHTEXT);
   EXPECT_NE(again.find("bold"), std::string::npos) << again;
   EXPECT_NE(again.find("\\b"), std::string::npos) << again;
 }
 
 TEST_F(ComboLineTest, BorderColourPicturesAndHotwordsAnswerAsTheLineAllowsThem) {
   uint8_t* b = box("some text");
-  EXPECT_EQ(get(b, FLDPROP_BORDERSTYLE), 1u) << "never set: none";
-  ASSERT_EQ(setText(b, FLDPROP_BORDERSTYLE, "shadowed"), 0);
-  EXPECT_EQ(get(b, FLDPROP_BORDERSTYLE), 3u);
+  EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 1u) << "never set: none";
+  ASSERT_EQ(setText(b, GOPROP_BORDERSTYLE, "shadowed"), 0);
+  EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 3u);
   EXPECT_EQ(GraphicObjectView::of(b).byte(c::kBorder).value_or(0), 3) << "kept in the record";
-  ASSERT_EQ(set(b, FLDPROP_BORDERSTYLE, 5), 0);
-  EXPECT_EQ(set(b, FLDPROP_BORDERSTYLE, 9), FLDST_RANGE);
-  EXPECT_EQ(setText(b, FLDPROP_BORDERSTYLE, "wavy"), FLDST_RANGE);
-  EXPECT_EQ(get(b, FLDPROP_BORDERSTYLE), 5u) << "refused styles change nothing";
+  ASSERT_EQ(set(b, GOPROP_BORDERSTYLE, 5), 0);
+  EXPECT_EQ(set(b, GOPROP_BORDERSTYLE, 9), FLDST_RANGE);
+  EXPECT_EQ(setText(b, GOPROP_BORDERSTYLE, "wavy"), FLDST_RANGE);
+  EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 5u) << "refused styles change nothing";
 
   ASSERT_EQ(set(b, GOPROP_STROKECOLOR, 0x112233), 0);
   FLDRANGEARG q{2, 3, nullptr, 0, 0x00AA00, TRUE};
-  EXPECT_EQ(get(b, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0x112233u);
-  ASSERT_EQ(set(b, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0);
+  EXPECT_EQ(get(b, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0x112233u);
+  ASSERT_EQ(set(b, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&q), sizeof q), 0);
   EXPECT_EQ(get(b, GOPROP_STROKECOLOR) & 0xFFFFFF, 0x00AA00u) << "the line has one colour";
   FLDRANGEARG past{40, 3, nullptr, 0, 0x0000AA, TRUE};
-  ASSERT_EQ(set(b, FLDPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&past), sizeof past), 0);
+  ASSERT_EQ(set(b, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&past), sizeof past), 0);
   EXPECT_EQ(get(b, GOPROP_STROKECOLOR) & 0xFFFFFF, 0x00AA00u) << "a range past the text colours nothing";
 
   FLDPICTUREARG pic{};
   pic.position = 2;
   pic.reference = 77;
-  EXPECT_EQ(get(b, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0u);
+  EXPECT_EQ(get(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0u);
   EXPECT_EQ(pic.reference, 0u) << "no picture anywhere in the line";
   pic.reference = 77;
-  EXPECT_EQ(set(b, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), FLDST_RANGE);
+  EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), FLDST_RANGE);
   pic.reference = 0;
-  EXPECT_EQ(set(b, FLDPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0) << "taking none away";
+  EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0) << "taking none away";
 
-  EXPECT_EQ(set(b, FLDPROP_MAKEHOTWORD, MAKELONG(0, 4)), FLDST_HOTWORDLIMIT);
-  EXPECT_EQ(tryGet(b, FLDPROP_MAKEHOTWORD), 127) << "set-only, as for a field";
+  EXPECT_EQ(set(b, GOPROP_MAKEHOTWORD, MAKELONG(0, 4)), FLDST_HOTWORDLIMIT);
+  EXPECT_EQ(tryGet(b, GOPROP_MAKEHOTWORD), 127) << "set-only, as for a field";
   EXPECT_EQ(tryGet(b, P_OTHERCHUNK), 127) << "a field has no such value either";
   EXPECT_EQ(text(b), "some text");
 }
@@ -183,9 +183,9 @@ TEST_F(ComboLineTest, ADamagedBoxAnswersSixForTheLinesProperties) {
   GraphicObjectView::of(b).setWord(c::kText, 0xFFF0);  // a link into nowhere
   char buf[64] = {};
   FLDRANGEARG q{0, 2, buf, sizeof buf, 0, 0};
-  for (WORD id : {FLDPROP_RICHTEXT, FLDPROP_RANGETEXT, FLDPROP_BORDERSTYLE}) {
-    const OBJARG a = id == FLDPROP_RANGETEXT ? reinterpret_cast<OBJARG>(&q) : reinterpret_cast<OBJARG>(buf);
-    EXPECT_EQ(tryGet(b, id, a, id == FLDPROP_RANGETEXT ? sizeof q : sizeof buf), 6) << std::hex << id;
+  for (WORD id : {GOPROP_RICHTEXT, GOPROP_RANGETEXT, GOPROP_BORDERSTYLE}) {
+    const OBJARG a = id == GOPROP_RANGETEXT ? reinterpret_cast<OBJARG>(&q) : reinterpret_cast<OBJARG>(buf);
+    EXPECT_EQ(tryGet(b, id, a, id == GOPROP_RANGETEXT ? sizeof q : sizeof buf), 6) << std::hex << id;
   }
   GraphicObjectView::of(b).setWord(c::kText, 0);
 }
