@@ -27,8 +27,9 @@
 
 namespace {
 
-constexpr WORD kGetters[] = {0x4002, 0x4004, 0x400B, 0x402E, 0x407F, 0x4096, 0x416A,
-                             0x416B, 0x416C, 0x416D, 0x416E};
+constexpr WORD kGetters[] = {GOPROP_BASELINES,     GOPROP_BOUNDS,    GOPROP_EXCLUDETAB, GOPROP_TEXT,
+                             GOPROP_EDITABLE,      GOPROP_ENABLED,   GOPROP_SELECTEDITEM, GOPROP_SCROLLABLE,
+                             GOPROP_SORTITEMS,     GOPROP_DROPDOWNITEMS, GOPROP_LINECOUNT};
 
 void setUp() { qlfuzz::startGraphics(true); }
 
@@ -51,33 +52,33 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused, bool dropped) {
   }
   // The edit line's text properties, through the text engine's stand-in line.
   char line[256] = {};
-  send(rec, 0x4069, reinterpret_cast<OBJARG>(line), sizeof line, OBJMODE_GET);
-  send(rec, 0x4003, 0, 0, OBJMODE_GET);
+  send(rec, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(line), sizeof line, OBJMODE_GET);
+  send(rec, GOPROP_BORDERSTYLE, 0, 0, OBJMODE_GET);
   FLDCHUNKARG chunk{3, 1, 2, line, sizeof line, FLDPUT_INTO};
-  send(rec, 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, OBJMODE_GET);
+  send(rec, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, OBJMODE_GET);
   FLDRANGEARG range{1, 3, line, sizeof line, 0x0000FF, TRUE};
   send(rec, GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_GET);
   send(rec, GOPROP_RANGECOLOR, reinterpret_cast<OBJARG>(&range), sizeof range, OBJMODE_SET);
   char put[] = "put";
   FLDCHUNKARG into{1, 2, 2, put, 3, FLDPUT_AFTER};
-  send(rec, 0x403D, reinterpret_cast<OBJARG>(&into), sizeof into, OBJMODE_SET);
+  send(rec, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&into), sizeof into, OBJMODE_SET);
   const char rtf[] = "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0\\fs20\\b x\\par y}";
-  send(rec, 0x4069, reinterpret_cast<OBJARG>(rtf), sizeof rtf, OBJMODE_SET);
+  send(rec, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(rtf), sizeof rtf, OBJMODE_SET);
   BOOL chose = FALSE;
   for (WORD key : {COMBOKEY_DOWN, COMBOKEY_UP, COMBOKEY_TOGGLE, COMBOKEY_DOWN, COMBOKEY_ENTER, COMBOKEY_ESCAPE})
     COMBOKEY(rec, key, &chose);
   COMBOCLICK(rec, inside);
   COMBOCLICK(nullptr, below);
-  for (DWORD request : {0u, 1u, 2u, 3u}) send(rec, 0x3025, request, 0);
-  send(rec, 0x311B, 0, 0);
+  for (DWORD request : {0u, 1u, 2u, 3u}) send(rec, GOMSG_FOCUS, request, 0);
+  send(rec, GOMSG_NOTIFY220, 0, 0);
   const char items[] = "b\r\na\nc\n";
-  send(rec, 0x416D, reinterpret_cast<OBJARG>(items), sizeof items, OBJMODE_SET);
-  send(rec, 0x416C, 1, 0, OBJMODE_SET);
-  send(rec, 0x416A, 2, 0, OBJMODE_SET);
-  send(rec, 0x407F, 0, 0, OBJMODE_SET);
+  send(rec, GOPROP_DROPDOWNITEMS, reinterpret_cast<OBJARG>(items), sizeof items, OBJMODE_SET);
+  send(rec, GOPROP_SORTITEMS, 1, 0, OBJMODE_SET);
+  send(rec, GOPROP_SELECTEDITEM, 2, 0, OBJMODE_SET);
+  send(rec, GOPROP_EDITABLE, 0, 0, OBJMODE_SET);
   const char text[] = "c";
-  send(rec, 0x402E, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_SET);
-  send(rec, 0x416E, 2, 0, OBJMODE_SET);
+  send(rec, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_SET);
+  send(rec, GOPROP_LINECOUNT, 2, 0, OBJMODE_SET);
   COMBOCLICK(rec, inside);
   send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
   COMBOCLOSE();

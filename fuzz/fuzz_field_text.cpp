@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       BYTE pbuf[64] = {};
       for (WORD id = 0x4000; id <= 0x4220; ++id) {
         // The chunk and range blocks carry the caller's own text pointers: not outside data.
-        if (id == 0x403D || id == GOPROP_RANGETEXT || id == GOPROP_RANGECOLOR) continue;
+        if (id == GOPROP_TEXTCHUNK || id == GOPROP_RANGETEXT || id == GOPROP_RANGECOLOR) continue;
         std::memset(pbuf, 0, sizeof pbuf);
         ps = 0;
         FLDGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(pbuf), sizeof pbuf);

@@ -33,7 +33,6 @@ namespace ql::script {
 
 namespace {
 
-constexpr WORD kPropChunk = 0x403D;  // a chunk of a field's text
 constexpr CDBSTATUS kNoSuchProperty = 127;
 
 // The object's whole text; false with the error raised.
@@ -109,7 +108,7 @@ DWORD putObjectText(BuiltinCall& c) {
   TextChange change = textChange(before, after);
   FLDCHUNKARG arg = changeArg(change, before.size(), change.text.data());
   CDBSTATUS st = 0;
-  setObjectProperty(ctx, &st, ref, kPropChunk, reinterpret_cast<OBJARG>(&arg), sizeof arg);
+  setObjectProperty(ctx, &st, ref, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&arg), sizeof arg);
   if (ctx->err.wClass) return 0;
   if (st == kNoSuchProperty) {
     setWholeText(ctx, ref, text);

@@ -104,7 +104,7 @@ TEST_F(FieldRepaint, AWordPutIntoAFieldRepaintsOnlyItsLine) {
     CDBSTATUS st = 0;
     char hello[] = "Hello";
     FLDCHUNKARG put{CHUNK_WORD, 2, 2, hello, 5, FLDPUT_INTO};
-    FLDSETPROP(&st, field, 0x403D, reinterpret_cast<OBJARG>(&put), sizeof put);
+    FLDSETPROP(&st, field, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&put), sizeof put);
     ASSERT_EQ(st, 0);
   });
 }

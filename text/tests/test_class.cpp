@@ -142,7 +142,7 @@ TEST_F(ClassTest, ChunkPutRepaintsOnlyTheChangedLine) {
   paintField(c.dc, true);
   FLDRELEASE();
   FLDCHUNKARG q{CHUNK_WORD, 2, 2, const_cast<char*>("Hello"), 5, FLDPUT_INTO};
-  set(f, 0x403D, reinterpret_cast<OBJARG>(&q), sizeof q, &st);
+  set(f, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&q), sizeof q, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(f).substr(0, 17), "Title Hello here\r");
   ASSERT_TRUE(FLDSELECT(&st, f, FALSE));

@@ -22,8 +22,8 @@ namespace c = ql::render::combo;
 
 namespace {
 
-constexpr WORD P_TEXT = 0x402E, P_ITEMS = 0x416D, P_EDITABLE = 0x407F, P_SELECTED = 0x416A, P_CHUNK = 0x403D,
-               P_FONTFACE = 0x400E, P_FONTSIZE = 0x400F, P_FONTSTYLE = 0x4010, P_OTHERCHUNK = 0x403F;
+// A chunk property of text that fields do not answer.
+constexpr WORD kOtherChunk = 0x403F;
 constexpr WORD kChunkWord = 3, kChunkItem = 1;
 constexpr BYTE kBold = 0x01;
 
@@ -33,7 +33,7 @@ class ComboLineTest : public selectiontest::SelectionTest {
     uint8_t* b = make(c::kType);
     EXPECT_NE(b, nullptr);
     if (b) {
-      EXPECT_EQ(setText(b, P_TEXT, text), 0);
+      EXPECT_EQ(setText(b, GOPROP_TEXT, text), 0);
     }
     UNDOCLEAR(client_);
     ql::text::clearUndo();
@@ -42,7 +42,7 @@ class ComboLineTest : public selectiontest::SelectionTest {
   static CDBSTATUS setText(uint8_t* b, WORD id, const std::string& text) {
     return set(b, id, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1));
   }
-  static std::string text(uint8_t* b, WORD id = P_TEXT) {
+  static std::string text(uint8_t* b, WORD id = GOPROP_TEXT) {
     std::string buf(8192, '\0');
     get(b, id, reinterpret_cast<OBJARG>(buf.data()), static_cast<OBJARG>(buf.size()));
     return buf.c_str();
@@ -57,12 +57,12 @@ class ComboLineTest : public selectiontest::SelectionTest {
   static std::string chunk(uint8_t* b, WORD kind, WORD first, WORD last) {
     char buf[256] = {};
     FLDCHUNKARG q{kind, first, last, buf, sizeof buf, FLDPUT_INTO};
-    get(b, P_CHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
+    get(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
     return buf;
   }
   static CDBSTATUS putChunk(uint8_t* b, WORD kind, WORD n, const char* what, WORD mode = FLDPUT_INTO) {
     FLDCHUNKARG q{kind, n, n, const_cast<char*>(what), static_cast<WORD>(std::strlen(what)), mode};
-    return set(b, P_CHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
+    return set(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&q), sizeof q);
   }
   static std::string range(uint8_t* b, WORD start, WORD count) {
     char buf[256] = {};
@@ -97,7 +97,7 @@ TEST_F(ComboLineTest, ChunksAndRangesReadAndWriteTheLineAsAFieldsText) {
 
   CDBSTATUS st = 0;
   FLDCHUNKARG tooSmall{kChunkWord, 1, 1, nullptr, 0, FLDPUT_INTO};
-  EXPECT_EQ(set(b, P_CHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), FLDST_RANGE) << "a short block";
+  EXPECT_EQ(set(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), FLDST_RANGE) << "a short block";
   st = tryGet(b, GOPROP_RANGETEXT, 0, 0);
   EXPECT_EQ(st, FLDST_BUFFER) << "no block";
   EXPECT_EQ(text(b), "ONE TWO three,,four") << "refusals change nothing";
@@ -105,20 +105,20 @@ TEST_F(ComboLineTest, ChunksAndRangesReadAndWriteTheLineAsAFieldsText) {
 
 TEST_F(ComboLineTest, ABoxThatIsNotEditableTakesOnlyItsItemsThroughTheLine) {
   uint8_t* b = box("");
-  ASSERT_EQ(setText(b, P_ITEMS, "red\ngreen\nblue"), 0);
-  ASSERT_EQ(set(b, P_SELECTED, 1), 0);
-  ASSERT_EQ(set(b, P_EDITABLE, 0), 0);
+  ASSERT_EQ(setText(b, GOPROP_DROPDOWNITEMS, "red\ngreen\nblue"), 0);
+  ASSERT_EQ(set(b, GOPROP_SELECTEDITEM, 1), 0);
+  ASSERT_EQ(set(b, GOPROP_EDITABLE, 0), 0);
   EXPECT_EQ(putRange(b, 0, 3, "purple"), 54) << "no item is called purple";
   EXPECT_EQ(text(b), "red");
-  EXPECT_EQ(get(b, P_SELECTED), 1u);
+  EXPECT_EQ(get(b, GOPROP_SELECTEDITEM), 1u);
   ASSERT_EQ(putRange(b, 0, 3, "blue"), 0);
   EXPECT_EQ(text(b), "blue");
-  EXPECT_EQ(get(b, P_SELECTED), 3u) << "the line names an item: it is selected";
+  EXPECT_EQ(get(b, GOPROP_SELECTEDITEM), 3u) << "the line names an item: it is selected";
 }
 
 TEST_F(ComboLineTest, RichTextCarriesTheLineWithItsFontColourAndAlignment) {
   uint8_t* b = box("plain words");
-  ASSERT_EQ(set(b, P_FONTSIZE, 14), 0);
+  ASSERT_EQ(set(b, GOPROP_FONTSIZE, 14), 0);
   const std::string rtf = text(b, GOPROP_RICHTEXT);
   EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
   EXPECT_NE(rtf.find("plain words"), std::string::npos) << rtf;
@@ -129,11 +129,11 @@ TEST_F(ComboLineTest, RichTextCarriesTheLineWithItsFontColourAndAlignment) {
                     "\\pard\\qc\\f0\\fs24\\b\\cf1 bold}"),
             0);
   EXPECT_EQ(text(b), "bold");
-  EXPECT_EQ(text(b, P_FONTFACE), "Face");
-  EXPECT_EQ(get(b, P_FONTSIZE), 12u);
-  EXPECT_EQ(get(b, P_FONTSTYLE) & kBold, kBold);
+  EXPECT_EQ(text(b, GOPROP_FONTFACE), "Face");
+  EXPECT_EQ(get(b, GOPROP_FONTSIZE), 12u);
+  EXPECT_EQ(get(b, GOPROP_FONTSTYLE) & kBold, kBold);
   EXPECT_EQ(get(b, GOPROP_STROKECOLOR) & 0xFFFFFF, 0x0000FFu) << "red text";
-  EXPECT_EQ(get(b, 0x402F), 2u) << "centred";
+  EXPECT_EQ(get(b, GOPROP_TEXTALIGNMENT), 2u) << "centred";
   EXPECT_EQ(entries(), 0u);
 
   // The text back out: what was read in, as a field writes it.
@@ -174,7 +174,7 @@ TEST_F(ComboLineTest, BorderColourPicturesAndHotwordsAnswerAsTheLineAllowsThem) 
 
   EXPECT_EQ(set(b, GOPROP_MAKEHOTWORD, MAKELONG(0, 4)), FLDST_HOTWORDLIMIT);
   EXPECT_EQ(tryGet(b, GOPROP_MAKEHOTWORD), 127) << "set-only, as for a field";
-  EXPECT_EQ(tryGet(b, P_OTHERCHUNK), 127) << "a field has no such value either";
+  EXPECT_EQ(tryGet(b, kOtherChunk), 127) << "a field has no such value either";
   EXPECT_EQ(text(b), "some text");
 }
 

@@ -217,7 +217,7 @@ TEST_F(FieldUndoTest, TextReplacedByAPropertyIsOneStepThatUndoes) {
   const Case cases[] = {
       {"the whole text", GOPROP_TEXT, reinterpret_cast<OBJARG>(kWhole), sizeof kWhole, "whole new"},
       {"a range", GOPROP_RANGETEXT, reinterpret_cast<OBJARG>(&range), sizeof range, "aXYc d"},
-      {"a chunk", 0x403D, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, "abc XY"},
+      {"a chunk", GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&chunk), sizeof chunk, "abc XY"},
       {"rich text", GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(kRtf), sizeof kRtf, "rich"},
   };
   auto text = [](uint8_t* f) {

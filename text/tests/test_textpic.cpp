@@ -103,9 +103,9 @@ TEST_F(PictureTest, AnInsertedPictureReplacesTheSelectionStandsInItsLineAndDraws
   const WORD images = ql::store::gdiCacheEntries();
   EXPECT_GE(images, 1);
   CDBSTATUS st = 0;
-  FLDMSGPROC(&st, f_, 0x3014, 0, 0);
+  FLDMSGPROC(&st, f_, GOMSG_RELEASEGDI, 0, 0);
   EXPECT_EQ(ql::store::gdiCacheEntries(), images - 1);
-  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  FLDMSGPROC(&st, f_, GOMSG_BINDGDI, 0x0002, 0);
   EXPECT_EQ(ql::store::gdiCacheEntries(), images) << "binding the layer binds its pictures again";
 }
 
@@ -430,7 +430,7 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
     EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
     EXPECT_EQ(st, FLDST_DAMAGED);
     Canvas c(200, 100);
-    FLDMSGPROC(&st, f, 0x30B4, 0, static_cast<OBJARG>(c.dc));
+    FLDMSGPROC(&st, f, GOMSG_DRAW, 0, static_cast<OBJARG>(c.dc));
     EXPECT_FALSE(c.inkIn(0, 0, c.w, c.h)) << "a refused field draws nothing";
   }
 }
@@ -508,7 +508,7 @@ TEST_F(PictureTest, APictureWhoseDataWasDamagedDrawsNothingAndTheTextStillDraws)
     return red;
   };
   EXPECT_FALSE(redShown()) << "painting tried the failed picture again";
-  FLDMSGPROC(&st, f_, 0x3012, 0x0002, 0);
+  FLDMSGPROC(&st, f_, GOMSG_BINDGDI, 0x0002, 0);
   EXPECT_TRUE(redShown()) << "the layer bound again binds it";
 }
 
