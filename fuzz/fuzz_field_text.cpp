@@ -9,6 +9,7 @@
 // (a run whose extra word is 0xFFFF names it).
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "book_file.h"
@@ -116,8 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       // A few sets from the input's own bytes.
       const WORD v = ql::load16(data + 2);
-      for (WORD id : {GOPROP_TEXTALIGNMENT, GOPROP_SPACING, GOPROP_BORDERSTYLE, GOPROP_SCROLL, GOPROP_FIELDTYPE,
-                      GOPROP_FIRSTINDENT, GOPROP_TABSPACING, FLDPROP_SELECTION, GOPROP_TEXTUNDERFLOW, FLDPROP_SELCOLOR}) {
+      for (WORD id : std::initializer_list<WORD>{GOPROP_TEXTALIGNMENT, GOPROP_SPACING, GOPROP_BORDERSTYLE,
+                                                 GOPROP_SCROLL, GOPROP_FIELDTYPE, GOPROP_FIRSTINDENT,
+                                                 GOPROP_TABSPACING, FLDPROP_SELECTION, GOPROP_TEXTUNDERFLOW,
+                                                 FLDPROP_SELCOLOR}) {
         ps = 0;
         FLDSETPROP(&ps, rec, id, static_cast<OBJARG>(v), 0);
       }
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BYTE block[FONTDESC_SIZE];
         std::memcpy(block, data + 4, sizeof block);
         block[31] = 0;  // the face is a zero-ended text of the caller's
-        for (WORD id : {GOPROP_PARAFORMAT, FLDPROP_SELFORMAT}) {
+        for (WORD id : std::initializer_list<WORD>{GOPROP_PARAFORMAT, FLDPROP_SELFORMAT}) {
           ps = 0;
           FLDSETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(block), sizeof block);
         }
