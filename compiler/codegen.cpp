@@ -38,6 +38,10 @@ constexpr WORD kFnTakesList = 64;  // function flag: the arguments are the items
 constexpr int kMaxParams = 63;
 // The built-in that makes a window the one whose messages are translated.
 constexpr int kBuiltinSelectWindow = 213;
+constexpr int kBiAlign = 17, kBiDrag = 344, kBiInsertGraphic = 436;
+// The keywords of the align rules (general vocabulary).
+constexpr int kKwAlignBottom = 4, kKwAlignHorizontal = 5, kKwAlignLeft = 6, kKwAlignRight = 7, kKwAlignTop = 8,
+              kKwAlignVertical = 9, kKwHorizontalCenters = 157, kKwVerticalCenters = 396;
 // The built-in of `getremote`, whose answer goes into `it`.
 constexpr int kBiGetRemote = 11;
 // The built-ins of `print eject` and `print all`.
@@ -815,7 +819,7 @@ class Gen {
       case Restore: case Activate: case Copy: case GetRemote: case Clear: case Magnify: case Remove:
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
-      case Pause: case Hide: case Search: case Run: case New: case Store:
+      case Pause: case Hide: case Search: case Run: case New: case Store: case Align: case Drag: case Insert:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -864,6 +868,22 @@ class Gen {
       else p.operands.push_back(k);
     }
     return p;
+  }
+  // The rule of an `align` keyword, as the Align commands of the same names
+  // take it: 0 left edges, 1 right, 2 top, 3 bottom, 4 the centres lined up
+  // across (horizontal: one x), 5 the centres lined up down (vertical: one
+  // y); -1 for another keyword.
+  static int alignRule(int keyword) {
+    struct Rule {
+      int keyword, rule;
+    };
+    static const Rule kRules[] = {
+        {kKwAlignLeft, 0}, {kKwAlignRight, 1}, {kKwAlignTop, 2}, {kKwAlignBottom, 3},
+        {kKwAlignHorizontal, 4}, {kKwHorizontalCenters, 4}, {kKwAlignVertical, 5}, {kKwVerticalCenters, 5},
+    };
+    for (const Rule& r : kRules)
+      if (r.keyword == keyword) return r.rule;
+    return -1;
   }
   // A built-in called with these operands, its result stored into a container.
   void callInto(NodeId dest, int builtin, const std::vector<NodeId>& args, TextSpan at) {
@@ -1286,6 +1306,36 @@ class Gen {
       case Move: {
         NodeId by = p.clause(By), to = p.clause(To);
         builtinCall(*need(by != kNoNode ? 34 : 35, n.at), {first, by != kNoNode ? by : to}, n.at, false);
+        return true;
+      }
+      case Align: {
+        // `align alignleft` and the other rule words: the rule's number
+        // (0-5); any other expression gives the number itself.
+        const int rule = first != kNoNode && (*tp_)[first].kind == NodeKind::Literal ? alignRule((*tp_)[first].op) : -1;
+        if (rule < 0) return false;
+        pushWord(rule);
+        callOp(*need(kBiAlign, n.at), 0);
+        return true;
+      }
+      case Drag: {
+        // drag O [within R] [silently]: the object, whether silently (a
+        // word), the confining rectangle (the empty value without one).
+        const Descriptor& d = *need(kBiDrag, n.at);
+        arg(first, d.sourceArgType(0));
+        pushWord(p.has(Silently) ? 1 : 0);
+        arg(p.clause(Within), d.sourceArgType(2));
+        callOp(d, 0);
+        return true;
+      }
+      case Insert: {
+        // insert graphic G into|before|after V: the mode word (0 into, 1
+        // before, 2 after) and the graphic; the place words stay 0.
+        const Descriptor& d = *need(kBiInsertGraphic, n.at);
+        const int mode = p.clause(Before) != kNoNode ? 1 : p.clause(After) != kNoNode ? 2 : 0;
+        pushWord(mode);
+        arg(first, d.sourceArgType(1));
+        for (int i = 2; i < d.sourceArgCount(); ++i) arg(kNoNode, d.sourceArgType(i));
+        callOp(d, 0);
         return true;
       }
       case Select:

@@ -198,6 +198,14 @@ void TRACKSETFOCUS(WORD code, TRACKWINDOW* w);
 // Control, and for ButtonStillDown the right button. FALSE: cancelled.
 BOOL TRACKSENDMOUSE(TRACKWINDOW* w, POINT page, WORD message, DWORD object);
 
+// A script's drag: the press in progress in the window becomes a drag of
+// `object` (a reference; the window takes a use of its own), kept inside
+// `confineTo` (client pixels) when it is given; unless `silently`, the
+// object is asked with AllowDrag and told BeginDrag first. The drag goes on
+// as a drag of drag mode 3 (drop targets, ObjectDropped, endDrag). FALSE
+// when no press is in progress, or the object refused.
+BOOL TRACKSCRIPTDRAG(TRACKWINDOW* w, DWORD object, const RECT* confineTo, BOOL silently);
+
 // The event step of a level change (codes 0 and 100) and of codes 0x403 and
 // 0x40B, for every book window.
 void TRACKEVENTSTEP(WORD code);

@@ -55,6 +55,7 @@ void endPress(TRACKWINDOW* w) {
   release(w->dwDragTarget);
   w->fPressTimer = 0;
   w->fPressedShown = 0;
+  w->fConfine = 0;
 }
 
 // The press or drag in progress ends and hands over its object (with the
@@ -66,6 +67,7 @@ TRACKHIT takePress(TRACKWINDOW* w) {
   w->hit = TRACKHIT{};
   w->fPressTimer = 0;
   w->fPressedShown = 0;
+  w->fConfine = 0;
   w->state = TrackState::Idle;
   return h;
 }
@@ -175,6 +177,15 @@ void sendKey(TRACKWINDOW* w, UINT m, WPARAM wParam) {
   sendScript(w, target, message, 3, args, nullptr);
 }
 
+// The window drags its hit object from now on.
+void enterDrag(TRACKWINDOW* w) {
+  w->fDragStarted = 1;
+  w->state = TrackState::Drag;
+  w->dwPressTime = now();
+  w->fPressTimer = 1;
+  startTicks(w);
+}
+
 // A drag starts when the object's drag mode asks for one: true when the
 // window is now dragging.
 bool startDrag(TRACKWINDOW* w, POINT page) {
@@ -188,11 +199,7 @@ bool startDrag(TRACKWINDOW* w, POINT page) {
   } else {
     return false;
   }
-  w->fDragStarted = 1;
-  w->state = TrackState::Drag;
-  w->dwPressTime = now();
-  w->fPressTimer = 1;
-  startTicks(w);
+  enterDrag(w);
   return true;
 }
 
@@ -483,6 +490,26 @@ DWORD runState(TRACKWINDOW* w, UINT m, WPARAM wParam, LPARAM lParam) {
     case TrackState::None: return 1;
   }
   return 1;
+}
+
+extern "C" BOOL TRACKSCRIPTDRAG(TRACKWINDOW* w, DWORD object, const RECT* confineTo, BOOL silently) {
+  if (!w || w->state != TrackState::Pressed || object == CDBREF_NULL) return FALSE;
+  const WORD generation = w->wGeneration;
+  highlight(w, false);
+  w->fPressedShown = 0;
+  release(w->hit);
+  w->hit = TRACKHIT{};
+  w->hit.dwObject = CDBREFVALUE(object);
+  w->hit.bDragMode = DRAGMODE_SCRIPT;
+  if (!silently) {
+    if (!allowed(w, MSG_ALLOWDRAG, object) || cancelled() || w->wGeneration != generation) return FALSE;
+    if (!sendMouse(w, w->ptLast, MSG_BEGINDRAG, w->hit) || w->wGeneration != generation) return FALSE;
+  }
+  if (w->state != TrackState::Pressed) return FALSE;  // a handler ended the press
+  w->fConfine = confineTo ? 1 : 0;
+  if (confineTo) w->rcConfine = *confineTo;
+  enterDrag(w);
+  return TRUE;
 }
 
 }  // namespace ql::reader::track

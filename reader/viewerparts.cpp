@@ -10,6 +10,7 @@
 #include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
 #include "reader/searchcmd.h"
+#include "reader/selfuncs.h"
 #include "reader/statusbar.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
@@ -74,6 +75,7 @@ void installReaderCommands() {
   installGraphicImport();
   installMenuCommands();
   installObjectFunctions();
+  installSelectionCommands();
   installMagnify();
   CMDWINDOWINSTALL();
   Builtin s = ql::script::setBuiltin(kBiShow, biShow);

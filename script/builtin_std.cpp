@@ -30,7 +30,7 @@ constexpr struct {
     {219, "start spooler"}, {246, "activate"}, {327, "copy resource"}, {363, "select"},
     {175, "book"}, {176, "background"}, {177, "background"}, {178, "page"}, {179, "page"}, {180, "page"},
     {181, "page"}, {182, "object"}, {183, "object"}, {328, "resource"}, {329, "resource"}, {221, "sort"},
-    {222, "sort"}, {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
+    {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
     {424, "menuitemenabled"}, {425, "menuenabled"}, {426, "menustate"}, {427, "menuitemchecked"},
     {188, "setmenuname"}, {371, "setmenuitemname"}, {372, "setmenuhelptext"}, {373, "setmenuitemhelptext"},
 };
@@ -72,6 +72,8 @@ void nameBuiltins() {
       if (w[n].empty()) w[n] = f.word;
 }
 
+// A number that no word, form, property or compiled code reaches has no word
+// either (`sort` is 221 and 223-226, never 222): the error names the number.
 DWORD notBuiltYet(BuiltinCall& call) {
   const std::string& w = words()[call.index];
   std::string what = w.empty() ? "fonction int\xE9gr\xE9" "e " + std::to_string(call.index) : w;

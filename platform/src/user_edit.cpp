@@ -5,11 +5,15 @@
 #include <map>
 
 #include "platform/cp1252.h"
+#include "platform/crypto.h"
 #include "user_ctl.h"
 #include "user_list.h"
 
 namespace ql::user {
 namespace {
+
+// The room a password box keeps for its text from the start.
+constexpr size_t kPasswordRoom = 256;
 
 struct Line {
   int start = 0;
@@ -388,10 +392,21 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (c != '\r' && c != '\n') one.push_back(c);
         e.text.swap(one);
       }
-      edits()[h] = e;
+      if (cs && (cs->style & ES_PASSWORD)) {
+        // Room for any password typed, so typing never moves the text and
+        // leaves a copy behind; the buffers are wiped when the box goes.
+        e.text.reserve(kPasswordRoom);
+        e.undoText.reserve(kPasswordRoom);
+      }
+      edits()[h] = std::move(e);
       return r;
     }
     case WM_NCDESTROY:
+      if (auto it = edits().find(h); it != edits().end() && (styleOf(h) & ES_PASSWORD)) {
+        // What was typed into a password box leaves no copy in freed memory.
+        ql::host::wipe(it->second.text);
+        ql::host::wipe(it->second.undoText);
+      }
       edits().erase(h);
       return DefWindowProc(h, msg, wParam, lParam);
     case WM_GETDLGCODE: {

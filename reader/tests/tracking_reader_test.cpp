@@ -6,7 +6,9 @@
 
 #include "ql30utl/units.h"
 #include "reader/cursor.h"
+#include "reader/libtext.h"
 #include "reader/tracking_shell.h"
+#include "script/evaluate.h"
 
 namespace {
 
@@ -124,6 +126,63 @@ TEST_F(TrackedReader, TheBlockFollowsTheViewer) {
   // tracking is taken away after (TearDown) without harm.
   APPSHUTDOWN();
   EXPECT_EQ(ql::reader::trackWindowOf(main()), nullptr);
+}
+
+// `drag` in a ButtonDown handler turns the press into a drag of the object:
+// the drop target hears ObjectDropped, the object endDrag; unless silently
+// it is asked with AllowDrag (its default: no) and told BeginDrag first;
+// `within` keeps the pointer inside, short of the target.
+TEST_F(TrackedReader, DragInAPressDragsTheObjectToItsTarget) {
+  const std::string record = "  set syserror to syserror & \"%s;\"\n";
+  auto note = [&](const char* what) {
+    std::string line = record;
+    line.replace(line.find("%s"), 2, what);
+    return line;
+  };
+  auto dragging = [&](const std::string& how) {
+    return "to handle buttonDown\n  drag self" + how + "\nend\nto handle beginDrag\n" + note("begin") +
+           "end\nto handle endDrag\n" + note("end") + "end\n";
+  };
+  const std::string target = "to handle objectDropped\n" + note("dropped") + "end\n";
+  struct Case {
+    const char* how;
+    int16_t y;  // the dragged object's top, twips
+    bool mayDrag;  // its defaultAllowDrag
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"", 1440, true, "begin;dropped;end;"},
+      {" silently", 3600, false, "dropped;end;"},
+      {" within \"1440,5760,2880,7200\"", 5760, true, "begin;end;"},  // its own place: the target is never reached
+      {"", 7920, false, ""},  // refused: a plain press
+  };
+  std::multimap<int, readertest::ObjectSpec> objects;
+  DWORD id = 0x5001;
+  for (const Case& c : cases) {
+    objects.insert({1, rectangle(dragging(c.how), id++, RECT{1440, c.y, 2880, static_cast<int16_t>(c.y + 1440)})});
+  }
+  objects.insert({1, rectangle(target, 0x5100, RECT{4320, 1440, 5760, 9360})});
+  ASSERT_TRUE(startTracked(makeBook("drag.qln", 1, {}, objects)));
+  ASSERT_TRUE(PLEXECUTETEXT("set defaultAllowDrop of rectangle id 20736 to true", 0, main()->vPage));
+  id = 0x5001;
+  for (const Case& c : cases) {
+    const std::string set = "set defaultAllowDrag of rectangle id " + std::to_string(id++) + " to " + (c.mayDrag ? "true" : "false");
+    ASSERT_TRUE(PLEXECUTETEXT(set.c_str(), 0, main()->vPage));
+  }
+  HWND client = main()->hwndClient;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(PLEXECUTETEXT("set syserror to empty", 0, main()->vPage));
+    const int y = PXTTOCXT(c.y + 720);
+    const LPARAM from = MAKELONG(PXTTOCXT(2160), y), to = MAKELONG(PXTTOCXT(5040), y);
+    PostMessage(client, WM_MOUSEMOVE, 0, from);
+    PostMessage(client, WM_LBUTTONDOWN, MK_LBUTTON, from);
+    PostMessage(client, WM_MOUSEMOVE, MK_LBUTTON, to);
+    PostMessage(client, WM_LBUTTONUP, 0, to);
+    pump();
+    EXPECT_EQ(ql::reader::evaluateText("syserror", 256).value_or("(error)"), c.heard) << c.how;
+    EXPECT_EQ(ql::reader::trackWindowOf(main())->state, TrackState::Idle) << c.how;
+  }
+  EXPECT_EQ(countLog("\" style"), 0) << ::testing::PrintToString(readertest::g_log);  // no error box
 }
 
 }  // namespace

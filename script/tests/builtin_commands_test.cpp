@@ -233,6 +233,11 @@ TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
       {"ENTER 0\nPUSHID 0x04000001\nCALLBIP 17\nRET", "align"},     // a command of a part not built
       {"ENTER 0\nPUSHID 0x04000001\nCALLBIP 38\nRET", "print"},      // a command
       {"ENTER 0\nPUSHIB 0\nCALLBIP 44\nRET", "restore menubar"},  // a form without a word
+      // Numbers nothing in the language reaches name themselves, even beside a
+      // family that has a word (the sort built-ins are 221 and 223-226).
+      {"ENTER 0\nPUSHIB 0\nCALLBIPW 222\nRETD", "fonction intégrée 222"},
+      {"ENTER 0\nCALLBIPD 170\nRETD", "fonction intégrée 170"},
+      {"ENTER 0\nPUSHIB 0\nCALLBIPD 239\nRETD", "fonction intégrée 239"},
   };
   for (const auto& c : cases) {
     reports.clear();

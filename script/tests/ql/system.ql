@@ -98,3 +98,25 @@ to handle strangeBeeps
   beep -5
 end
 --> do strangeBeeps
+-- The selection commands work on the reader's windows: without a reader
+-- they stop at their word, after their words and rectangle compiled.
+to get aligned
+  align alignright
+  return 1
+end
+--> aligned() => error 4/8017 at 104: Ce terme Quilltalk n'est pas valide: align.
+to get dragged
+  drag me within "0,0,100,100" silently
+  return 1
+end
+--> dragged() => error 4/8017 at 109: Ce terme Quilltalk n'est pas valide: drag.
+to get inserted
+  insert graphic "bitmap 1" before char 2 of field 1
+  return 1
+end
+--> inserted() => error 4/8017 at 114: Ce terme Quilltalk n'est pas valide: insert.
+to get selected
+  select me
+  return 1
+end
+--> selected() => error 4/8017 at 119: Ce terme Quilltalk n'est pas valide: select.

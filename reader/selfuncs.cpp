@@ -1,0 +1,232 @@
+// The selection commands of scripts, on the reader's windows:
+//
+//   select O     the selection of the window that shows O's page or
+//                background becomes O alone; `select this page` (a page or
+//                background shown in a window) selects the page itself
+//   unselect O   O leaves that selection (nothing when it was not selected)
+//   align R      the selected objects of the current window lined up by
+//                rule R: alignleft, alignright, aligntop, alignbottom,
+//                alignhorizontal or horizontalcenters (the centres on one
+//                x), alignvertical or verticalcenters (the centres on one
+//                y), compiled to the rules 0-5 as the Align commands of the
+//                same names take them; a number 0-5 names the rule itself.
+//                Recorded for undo.
+//   drag O [within R] [silently]
+//                during a press in O's window (a ButtonDown handler, say)
+//                the press becomes a drag of O, as a drag of an object
+//                whose scripts drag: drop targets hear AllowDrop,
+//                EnterDrop, StillOverDrop, LeaveDrop and ObjectDropped, O
+//                hears endDrag; the pointer kept inside the rectangle R
+//                (page units); unless silently, O is first asked with
+//                AllowDrag (false refuses) and told BeginDrag. Outside a
+//                press nothing happens.
+//   edit script of O
+//   insert graphic G into|before|after V
+//                the script editor and the insertion of graphics into
+//                text are the author level's, which this reader does not
+//                have: 2/8021, as the EditScript and InsertGraphic
+//                commands.
+//
+// The window is the one whose current layer (the page in a page view, the
+// background in a background view) holds the object: an object shown in
+// no window cannot be selected (2/112, the container differs). An O that
+// names no object is 3/8151, one that is no graphic object 3/8381; the
+// selection's own refusals (a hidden object 2/113, nothing selected to
+// align 2/62) come back as class 2 errors of their status; a rule
+// outside 0-5 is 3/8017 naming it.
+#include "reader/selfuncs.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "reader/commands.h"
+#include "reader/raise.h"
+#include "reader/shell.h"
+#include "reader/tracking.h"
+#include "reader/tracking_shell.h"
+#include "reader/viewer.h"
+#include "ql30utl/units.h"
+#include "render/select.h"
+#include "script/builtin_args.h"
+#include "script/shell_hooks.h"
+#include "store/members.h"
+#include "store/layer.h"
+#include "store/objref.h"
+
+namespace {
+
+using ql::script::BuiltinArgs;
+using ql::script::BuiltinCall;
+
+constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363, kBiInsertGraphic = 436;
+constexpr size_t kRectItems = 4;
+constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
+constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
+constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centres on one x, 5 on one y
+
+// What a select or unselect works on: the client whose current layer holds
+// the object, and the object's offset there (0: the layer itself).
+struct Target {
+  CDBHANDLE client = 0;
+  WORD offset = 0;
+  VIEWERREC* viewer = nullptr;
+  DWORD ref = 0;
+};
+
+// The window whose current layer is `layer`; null when none shows it.
+VIEWERREC* viewerWithLayer(const BYTE* layer) {
+  WORD i = 0;
+  while (VIEWERREC* v = VIEWERENUM(&i, 0))
+    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == layer) return v;
+  return nullptr;
+}
+
+// The loaded page or background a layer reference names; null with `st` set.
+const BYTE* loadedLayer(CDBSTATUS* st, DWORD layerRef) {
+  if (!layerRef || layerRef == CDBREF_NULL || !CDBLOADLAYER(st, LOWORD(layerRef), 1)) return nullptr;
+  const CDBLAYER* l = ql::store::layerOf(LOWORD(layerRef));
+  return l ? l->lpObject : nullptr;
+}
+
+// The target of an object argument; false with the error recorded.
+bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
+  const bool valid = ql::script::validValue(v);
+  const DWORD ref = valid ? ql::script::referenceOf(call.ctx, v) : 0;
+  if (!ref) {
+    CDBSETPLERR(call.ctx, 3, kErrNotObject, valid ? v : VALUE_EMPTY);
+    return false;
+  }
+  CDBSTATUS st = 0;
+  const WORD kind = CDBREFKIND(ref);
+  const bool viewer = kind == VK_GRAPHICREF && ((ref >> 16) & 0xFF) == OBJTYPE_VIEWER;
+  CDBVALUEDESC d{};
+  if ((kind != VK_GRAPHICREF && kind != VK_LAYERREF) || viewer || !CDBQUERYVALUE(&st, ref, &d)) {
+    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, v);
+    return false;
+  }
+  const BYTE* layer = nullptr;
+  if (kind == VK_LAYERREF) {
+    layer = loadedLayer(&st, ref);
+  } else {
+    const DWORD layerRef = CDBLAYEROFVALUE(&st, ref);
+    layer = loadedLayer(&st, layerRef);
+    if (layerRef && layerRef != CDBREF_NULL) CDBDEREFVALUE(layerRef);
+    out->offset = ql::load16(d.bytes + kDescHandle);
+  }
+  out->ref = ref;
+  out->viewer = layer ? viewerWithLayer(layer) : nullptr;
+  out->client = out->viewer ? out->viewer->hClient : 0;
+  if (!out->client) {
+    CDBSETPLERR(call.ctx, 2, st ? st : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
+    return false;
+  }
+  return true;
+}
+
+// Sends a selection command; a refusal becomes a class 2 error.
+bool send(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags = 0) {
+  CDBSTATUS st = 0;
+  VLCDBSENDSELECT(&st, client, command, flags, 0);
+  if (st && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st, 0);
+  return st == 0;
+}
+
+DWORD selectObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  Target t;
+  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
+  if (!t.offset) {
+    send(call, t.client, SEL_PAGE);
+    return 0;
+  }
+  if (send(call, t.client, SEL_NONE)) send(call, t.client, SEL_ADD, t.offset);
+  return 0;
+}
+
+DWORD unselectObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  Target t;
+  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
+  if (!t.offset) {
+    // The page itself leaves the selection with everything else.
+    if (ql::render::selectionFlags(static_cast<WORD>(t.client)) & 1) send(call, t.client, SEL_NONE);
+    return 0;
+  }
+  const std::vector<WORD> now = ql::render::selectionOf(static_cast<WORD>(t.client));
+  if (std::find(now.begin(), now.end(), t.offset) != now.end()) send(call, t.client, SEL_REMOVE, t.offset);
+  return 0;
+}
+
+DWORD alignSelection(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (!a.take(call)) return 0;
+  const WORD rule = a.word(0);
+  if (rule >= kAlignRules) {
+    CDBSETPLERR(call.ctx, 3, kErrNotValid, ql::script::newNumber(call.ctx, rule));
+    return 0;
+  }
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
+  if (!v || !v->hClient) {
+    CDBSETPLERR(call.ctx, 2, SEL_ST_NONE, 0);
+    return 0;
+  }
+  send(call, v->hClient, SEL_ALIGN, rule);
+  return 0;
+}
+
+// The confining rectangle of a drag: page units in the value, client
+// pixels of the window out; false with 3/8017 naming a value that is no
+// rectangle.
+bool confiningRect(BuiltinCall& call, VALUE v, const TRACKWINDOW* w, RECT* out) {
+  std::vector<double> n;
+  if (!ql::script::argNumbers(call, v, &n)) return false;
+  if (n.size() != kRectItems) {
+    CDBSETPLERR(call.ctx, 3, kErrNotValid, v);
+    return false;
+  }
+  const SHORT zoom = static_cast<SHORT>(w->wZoom ? w->wZoom : 1);
+  auto client = [&](double x, double y) {
+    return PAGETOCLIENT(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, w->xScroll, w->yScroll, zoom);
+  };
+  const POINT a = client(n[0], n[1]), b = client(n[2], n[3]);
+  *out = RECT{a.x, a.y, b.x, b.y};
+  return true;
+}
+
+DWORD authorLevelOnly(BuiltinCall& call) {
+  BuiltinArgs a;
+  if (a.take(call)) ql::reader::raiseError(call.ctx, 2, ql::reader::kErrAuthorOnly);
+  return 0;
+}
+
+DWORD dragObject(BuiltinCall& call) {
+  BuiltinArgs a;
+  Target t;
+  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
+  TRACKWINDOW* w = ql::reader::trackWindowOf(t.viewer);
+  if (!t.offset || !w) {
+    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
+    return 0;
+  }
+  RECT within{};
+  const VALUE r = a.value(2);
+  const bool confined = r != VALUE_EMPTY && r != 0;
+  if (confined && !confiningRect(call, r, w, &within)) return 0;
+  TRACKSCRIPTDRAG(w, t.ref, confined ? &within : nullptr, a.word(1) != 0);
+  return 0;
+}
+
+}  // namespace
+
+namespace ql::reader {
+
+void installSelectionCommands() {
+  ql::script::setBuiltin(kBiSelect, selectObject);
+  ql::script::setBuiltin(kBiUnselect, unselectObject);
+  ql::script::setBuiltin(kBiAlign, alignSelection);
+  ql::script::setBuiltin(kBiDrag, dragObject);
+  ql::script::setBuiltin(kBiEdit, authorLevelOnly);
+  ql::script::setBuiltin(kBiInsertGraphic, authorLevelOnly);
+}
+
+}  // namespace ql::reader
