@@ -37,7 +37,7 @@ struct Table {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     SHORT tag = CREATEDBFIELDTAG(2);
     SETDBFIELDTAG(tag, 1, "NAME", "C", 12, 0);
     SETDBFIELDTAG(tag, 2, "NUM", "N", 8, 0);

@@ -20,8 +20,8 @@ constexpr int kW = 1920, kH = 1080, kScale = 2, kArea = 50;
 struct Host {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW * kScale, kH * kScale, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
-  ql::user::ScaledPresenter presenter;
-  ql::gdi::Surface screen{kW, kH, 0x00C0C0C0};
+  ql::platform::user::ScaledPresenter presenter;
+  ql::platform::gdi::Surface screen{kW, kH, 0x00C0C0C0};
   bool ok = false;
   Host() {
     ok = renderer && presenter.start(renderer, kW, kH, kScale);

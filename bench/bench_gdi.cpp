@@ -22,8 +22,8 @@ double secondsPer(F f, int reps) {
 }
 
 void BM_PatBltFill(benchmark::State& state) {
-  ql::gdi::Surface surf(kW, kH);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kW, kH});
+  ql::platform::gdi::Surface surf(kW, kH);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kW, kH});
   HBRUSH b = CreateSolidBrush(RGB(12, 34, 56));
   SelectObject(dc, b);
   auto ours = [&] { PatBlt(dc, 0, 0, kW, kH, PATCOPY); benchmark::DoNotOptimize(surf.pixels.data()); };
@@ -35,13 +35,13 @@ void BM_PatBltFill(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4);
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(b);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
 }
 BENCHMARK(BM_PatBltFill);
 
 void BM_BitBltSrcCopy(benchmark::State& state) {
-  ql::gdi::Surface dst(kW, kH);
-  HDC dc = ql::gdi::CreateSurfaceDC(&dst, POINT{0, 0}, RECT{0, 0, kW, kH});
+  ql::platform::gdi::Surface dst(kW, kH);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&dst, POINT{0, 0}, RECT{0, 0, kW, kH});
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bm = CreateCompatibleBitmap(dc, kW, kH);
   HGDIOBJ old = SelectObject(mem, bm);
@@ -56,14 +56,14 @@ void BM_BitBltSrcCopy(benchmark::State& state) {
   SelectObject(mem, old);
   DeleteObject(bm);
   DeleteDC(mem);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
 }
 BENCHMARK(BM_BitBltSrcCopy);
 
 // 10,000 glyphs a iteration: 100 lines of 100 characters in one cached font.
 void BM_TextOut10000Glyphs(benchmark::State& state) {
-  ql::gdi::Surface surf(kW, kH);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kW, kH});
+  ql::platform::gdi::Surface surf(kW, kH);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kW, kH});
   HFONT f = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(dc, f);
   SetBkMode(dc, TRANSPARENT);
@@ -78,7 +78,7 @@ void BM_TextOut10000Glyphs(benchmark::State& state) {
   state.counters["glyphs/s"] = benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   SelectObject(dc, old);
   DeleteObject(f);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
 }
 BENCHMARK(BM_TextOut10000Glyphs);
 

@@ -53,7 +53,7 @@ struct Page {
   std::vector<WORD> objects;
   std::vector<Figure> figures;
   WORD client = 0;
-  ql::gdi::Surface window{kWidth, kHeight};
+  ql::platform::gdi::Surface window{kWidth, kHeight};
   HDC windowDc = 0;
 };
 Page* g_page = nullptr;
@@ -134,7 +134,7 @@ Page& page() {
     DrawServices d{};
     d.layerObject = layerRecord;
     setDrawServices(d);
-    p->windowDc = ql::gdi::CreateSurfaceDC(&p->window, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+    p->windowDc = ql::platform::gdi::CreateSurfaceDC(&p->window, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
     p->client = CDBCREATEINSTANCE(&st, notify, 1, IMMODEL_TWO);
     IMATTACHVIEW(&st, p->client, 1, kPage, kBkgnd);
     return p;
@@ -171,8 +171,8 @@ void drawStraight(Page& p, HDC dc) {
 
 void BM_PageThroughLevelsVsGdi(benchmark::State& state) {
   Page& p = page();
-  ql::gdi::Surface plain(kWidth, kHeight);
-  HDC plainDc = ql::gdi::CreateSurfaceDC(&plain, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
+  ql::platform::gdi::Surface plain(kWidth, kHeight);
+  HDC plainDc = ql::platform::gdi::CreateSurfaceDC(&plain, POINT{0, 0}, RECT{0, 0, kWidth, kHeight});
   drawPage(p);  // the images are made before the timing
   Clock::duration levels{}, gdi{};
   for (auto _ : state) {
@@ -184,7 +184,7 @@ void BM_PageThroughLevelsVsGdi(benchmark::State& state) {
     levels += t1 - t0;
     gdi += t2 - t1;
   }
-  ql::gdi::ReleaseSurfaceDC(plainDc);
+  ql::platform::gdi::ReleaseSurfaceDC(plainDc);
   state.SetItemsProcessed(state.iterations() * kShapes);
   state.counters["ratio"] = gdi.count() ? static_cast<double>(levels.count()) / gdi.count() : 0;
   // The two pictures agree: a wrong drawing is not a fast one.

@@ -25,7 +25,7 @@ void put16(std::vector<BYTE>& v, WORD w) {
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (cp1252::toLower(static_cast<uint8_t>(a[i])) != cp1252::toLower(static_cast<uint8_t>(b[i]))) return false;
+    if (platform::cp1252::toLower(static_cast<uint8_t>(a[i])) != platform::cp1252::toLower(static_cast<uint8_t>(b[i]))) return false;
   return true;
 }
 
@@ -108,7 +108,7 @@ bool checkInstructions(const BYTE* code, size_t len, size_t& end, std::string& w
 WORD hashHandlerName(std::string_view name, WORD seed) {
   unsigned sum = seed;
   for (char c : name) {
-    unsigned b = cp1252::toLower(static_cast<uint8_t>(c));
+    unsigned b = platform::cp1252::toLower(static_cast<uint8_t>(c));
     sum += b * b;
   }
   return static_cast<WORD>(sum);

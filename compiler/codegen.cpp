@@ -63,7 +63,7 @@ struct Failure {
 
 std::string folded(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c)));
+  for (char& c : r) c = static_cast<char>(platform::cp1252::toLower(static_cast<uint8_t>(c)));
   return r;
 }
 
@@ -693,7 +693,7 @@ class Gen {
     std::string var;
     for (NodeId k : n.kids) {
       const Node& c = (*tp_)[k];
-      if (c.kind == NodeKind::Word) want = c.op;
+      if (c.kind == NodeKind::Word && want == 0) want = c.op;  // `to system`: the first word chooses
       if (c.kind == NodeKind::Name) var = folded(c.text);
     }
     if (isBreak && want == To) {  // break to system: the handler ends here
@@ -753,7 +753,6 @@ class Gen {
           callOp(*need(kBiCommandWindowSet, n.at), 0);
           return;
         }
-        if (n.kids.size() < 2) fail(12, n.at, "Missing token " + std::to_string(Put));
         const Node& cl = (*tp_)[n.kids[1]];
         NodeId dest = cl.kids[0];
         NodeId src = n.kids[0];
@@ -820,6 +819,7 @@ class Gen {
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
       case Pause: case Hide: case Search: case Run: case New: case Store: case Align: case Drag: case Insert:
+      case UnlinkDll:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1255,7 +1255,8 @@ class Gen {
     NodeId first = p.operands.empty() ? kNoNode : p.operands[0];
     switch (n.op) {
       case Push: {
-        // push V onto L: the list comes back with V on top (`it` without onto).
+        // push V onto L: the list comes back with V on top. Without onto the
+        // list is `it`; without V the empty value is pushed.
         NodeId onto = p.clause(Onto);
         if (onto == kNoNode) {
           readVar("it");
@@ -1265,12 +1266,13 @@ class Gen {
           writeVar("it");
           return true;
         }
-        if (first == kNoNode) return false;
         callInto(onto, kBiPush, {onto, first}, n.at);
         return true;
       }
       case Pop: {
         // pop L into V: the top of L, taken off it, goes into V (`it`).
+        // Without L the list is `it`, as push without onto leaves it: `pop`
+        // alone puts the top of that list into `it`.
         NodeId dest = kNoNode;
         int how = Into;
         for (int w : {Into, Before, After})
@@ -1278,24 +1280,45 @@ class Gen {
             dest = p.clause(w);
             how = w;
           }
-        if (first == kNoNode) return false;
+        auto popTop = [&] {
+          const Descriptor& d = *need(kBiPop, n.at);
+          if (first != kNoNode) {
+            builtinCall(d, {first}, n.at, true);
+            return;
+          }
+          readVar("it");
+          callOp(d, 0);
+          resultToValue(d);
+        };
         if (how == Into) {
-          callInto(dest, kBiPop, {first}, n.at);
+          if (dest == kNoNode) {
+            popTop();
+            writeVar("it");
+          } else {
+            assign(dest, popTop);
+          }
           return true;
         }
         assign(dest, [&] {
           const Descriptor& join = *need(62, n.at);
           if (how == Before) {
-            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+            popTop();
             value(dest);
           } else {
             value(dest);
-            builtinCall(*need(kBiPop, n.at), {first}, n.at, true);
+            popTop();
           }
           callOp(join, 8);
         });
         return true;
       }
+      case UnlinkDll:
+        // unlinkdll function(s) F from L: the functions F names (one name, a
+        // list or a text of names split at commas) linked from L. Plain
+        // `unlinkdll L` takes the form's own built-in (all of L).
+        if (!p.has(FunctionWord)) return false;
+        builtinCall(*need(kBiUnlinkFunctions, n.at), {p.clause(From), first}, n.at, false);
+        return true;
       case Format: {
         // format [number|date|time] V as F [from G]: V becomes its text in F.
         int bi = p.has(Date) ? 167 : p.has(Time) ? 168 : 169;
@@ -1651,11 +1674,9 @@ class Gen {
     return n.kind == NodeKind::Name && folded(n.text) == word;
   }
 
-  // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
-  // null code pointer means nothing handles it.
-  void callFunction(const Node& c) {
-    int nargs = 0;
-    NodeId object = kNoNode;
+  // The arguments of a call (`f(x, y) of E`) pushed in order; answers them,
+  // with the object named after "of" in `object` (kNoNode when none).
+  std::vector<NodeId> pushCallArgs(const Node& c, NodeId* object) {
     std::vector<NodeId> argList;
     for (NodeId k : c.kids) {
       const Node& a = (*tp_)[k];
@@ -1663,12 +1684,20 @@ class Gen {
         for (NodeId e : a.kids) {
           value(e);
           argList.push_back(e);
-          ++nargs;
         }
       } else {
-        object = a.kind == NodeKind::Clause && !a.kids.empty() ? a.kids[0] : k;
+        *object = a.kind == NodeKind::Clause && !a.kids.empty() ? a.kids[0] : k;
       }
     }
+    return argList;
+  }
+
+  // A user function (`f(x)`): sent with kind 1, answered by `to get f`; a
+  // null code pointer means nothing handles it.
+  void callFunction(const Node& c) {
+    NodeId object = kNoNode;
+    std::vector<NodeId> argList = pushCallArgs(c, &object);
+    const int nargs = static_cast<int>(argList.size());
     if (nargs > kMaxParams) fail(17, c.at);
     if (object != kNoNode) value(object);
     else pushSelfTarget();
@@ -1738,10 +1767,14 @@ class Gen {
       }
       case NodeKind::My: {
         const Node& inner = (*tp_)[v.kids[0]];
-        if (inner.kind != NodeKind::Property) fail(12, v.at, "no code for this container");
-        assign(v.kids[0], makeValue);
+        if (inner.kind == NodeKind::Name) userPropertySet(inner, makeValue);
+        else if (inner.kind == NodeKind::Property || inner.kind == NodeKind::Call) assign(v.kids[0], makeValue);
+        else fail(6, v.at);  // `my textfrompoint(P)` is a text read off self, not a container
         return;
       }
+      case NodeKind::Call:
+        setHandlerCall(v, makeValue);
+        return;
       case NodeKind::Chunk: case NodeKind::ChunkRange:
         chunkAssign(target, makeValue, 0);
         return;
@@ -1752,18 +1785,14 @@ class Gen {
         callOp(*need(kBiArraySet, v.at), 0);
         return;
       case NodeKind::UserProp:
-        // The value, the name and the object (built-in 158).
-        makeValue();
-        codeData(PUSHLABEL, v.text);
-        op(CODESTR);
-        objectOf(v);
-        callOp(*need(158, v.at), 0);
+        userPropertySet(v, makeValue);
         return;
       case NodeKind::ObjectRef:
         // An object's text takes the value (built-in 457), changed only
         // where it differs, so the runs around the change keep their style
         // and only the lines that changed are laid out and repainted.
-        if (!textObject(target)) fail(12, v.at, "no code for this container");
+        // A page, a background, a book or a resource holds no text of its own.
+        if (!textObject(target)) fail(6, v.at);
         value(target);
         makeValue();
         callOp(*need(kBiObjectTextPut, v.at), 0);
@@ -1773,6 +1802,10 @@ class Gen {
         makeValue();
         callOp(*need(kBiCommandWindowSet, v.at), 0);
         return;
+      case NodeKind::ResourceOf:
+        // `bitmap of button 1`: no object has a property of a resource
+        // type's name, so none can be set (as a property without a setter).
+        fail(5, v.at);
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(v.op);
         if (!p || !p->setDescriptor()) fail(5, v.at);
@@ -1785,6 +1818,46 @@ class Gen {
       }
       default: fail(12, v.at, "no code for this container");
     }
+  }
+
+  // A user property (`total of button 1`, `my total`: an object's to get
+  // and to set handlers): its name and the object, self when none is named
+  // (built-in 157); a set passes the value first (158).
+  void userPropertyGet(const Node& p) {
+    codeData(PUSHLABEL, p.text);
+    op(CODESTR);
+    objectOf(p);
+    callOp(*need(kBiUserPropGet, p.at), 0);
+  }
+  void userPropertySet(const Node& p, const Maker& makeValue) {
+    makeValue();
+    codeData(PUSHLABEL, p.text);
+    op(CODESTR);
+    objectOf(p);
+    callOp(*need(kBiUserPropSet, p.at), 0);
+  }
+
+  // `set f(2) of button 1 to x`, `put x into my f(2)`: the `to set f a to v`
+  // handler of the object (self when none is named) gets the call's
+  // arguments and then the value as its last parameter. Nothing handling
+  // it is an error, as for a message.
+  void setHandlerCall(const Node& c, const Maker& makeValue) {
+    NodeId object = kNoNode;
+    std::vector<NodeId> argList = pushCallArgs(c, &object);
+    const int nargs = static_cast<int>(argList.size());
+    if (nargs + 1 > kMaxParams) fail(17, c.at);
+    makeValue();
+    if (object != kNoNode) value(object);
+    else pushSelfTarget();
+    codeData(PUSHCODEF, c.text);
+    op(PUSHIW);
+    w16(hashHandlerName(c.text, kHandlerSet));
+    pushWord(4 * (nargs + 1));
+    op(SENDNAME);
+    b8(kHandlerSet);
+    pushWord(4 * (nargs + 1));
+    op(CALL);
+    takeReferences(variableArgs(argList));
   }
 
   // The C form a property's set takes its value in: the property's own type
@@ -1994,7 +2067,13 @@ class Gen {
         resultToValue(d, propertyGetType(*p, d));
         return;
       }
-      case NodeKind::My: value(n.kids[0]); return;
+      case NodeKind::My: {
+        // `my total` is the user property of self, as `total of self`.
+        const Node& inner = (*tp_)[n.kids[0]];
+        if (inner.kind == NodeKind::Name) userPropertyGet(inner);
+        else value(n.kids[0]);
+        return;
+      }
       case NodeKind::SysVar: {
         const PropertyRecord* p = systemProperty(n.op);
         if (!p || !p->getDescriptor()) fail(5, n.at);
@@ -2010,13 +2089,7 @@ class Gen {
         indexes(n);
         callOp(*need(kBiArrayGet, n.at), 0);
         return;
-      case NodeKind::UserProp:
-        // A user property: its name and the object (built-in 157).
-        codeData(PUSHLABEL, n.text);
-        op(CODESTR);
-        objectOf(n);
-        callOp(*need(157, n.at), 0);
-        return;
+      case NodeKind::UserProp: userPropertyGet(n); return;
       case NodeKind::ObjectRef: objectRef(n); return;
       case NodeKind::CmdWindow: callOp(*need(kBiCommandWindowGet, n.at), 0); return;  // its text
       case NodeKind::MenuFunction: menuFunction(n); return;
@@ -2086,6 +2159,7 @@ class Gen {
         callOp(*need(256, n.at), 0);
         return;
       }
+      case NodeKind::ResourceOf: fail(5, n.at);  // no object has a property of that name to get
       default: fail(12, n.at, "no code for this expression");
     }
   }
@@ -2303,7 +2377,9 @@ class Gen {
         callOp(*need(bi, n.at), 0);
         return;
       case ObjectType:
-        if (designator == kNoNode) fail(12, n.at, "an object needs its name or number");
+        // A bare object type names no object: only the commands that take a
+        // type (new, draw) read one, so elsewhere it is a syntax error there.
+        if (designator == kNoNode) fail(1, n.at);
         ofOr(kRtThisPage);
         value(designator);
         if (byId) toC(-30);
@@ -2311,7 +2387,7 @@ class Gen {
         callOp(*need(byId ? 183 : 182, n.at), 0);
         return;
       case ResourceType:
-        if (designator == kNoNode) fail(12, n.at, "a resource needs its name or number");
+        if (designator == kNoNode) fail(1, n.at);
         ofOr(kRtThisBook);
         value(designator);
         if (byId) toC(-30);

@@ -325,7 +325,7 @@ WORD COMPILERHASHNAME(LPCSTR name, WORD seed) { return hashHandlerName(name ? na
 DWORD COMPILERHASHVARNAME(LPCSTR name) {
   unsigned h = 0;
   for (const char* p = name; p && *p; ++p) {
-    unsigned b = ql::cp1252::toLower(static_cast<uint8_t>(*p));
+    unsigned b = ql::platform::cp1252::toLower(static_cast<uint8_t>(*p));
     h = ((((h * 128) & 0xFFFF) + b) & 0xFFFF) % 8123;
   }
   return (static_cast<DWORD>(h) << 16) | (8121 - (h % 8121));

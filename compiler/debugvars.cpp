@@ -116,7 +116,7 @@ BOOL COMPILERSETVARIABLE(PLCONTEXT* ctx, WORD frameOffset, LPCSTR text, WORD gro
   std::vector<HandlerVariable> vars;
   if (!variablesOf(text, group, vars)) return FALSE;
   std::string key(name);
-  for (char& c : key) c = static_cast<char>(ql::cp1252::toLower(static_cast<uint8_t>(c)));
+  for (char& c : key) c = static_cast<char>(ql::platform::cp1252::toLower(static_cast<uint8_t>(c)));
   auto it = std::find_if(vars.begin(), vars.end(), [&](const HandlerVariable& v) { return v.name == key; });
   if (it == vars.end() || it->global) return FALSE;
   BYTE* slot = slotOf(ctx, frameOffset, it->disp);

@@ -1495,7 +1495,8 @@ NodeId Parser::cmdPop(const Token& head, CommandParts& k) {
   const NodeId c = k.c;
   const TokSet& end = kLineEnd;
   TokSet dest = head.tok == Push ? TokSet{Onto} : TokSet{Into, Before, After};
-  if (exprStart().has(peekTok(exprStart() | dest | end))) {
+  // put needs its value; push and pop may go without theirs.
+  if (head.tok == Put || exprStart().has(peekTok(exprStart() | dest | end))) {
     if (head.tok == Pop) k.v(end | dest);
     else tree_.addKid(c, list(end | dest));
   }

@@ -149,7 +149,7 @@ std::string paletteDefault(const std::string& name) {
     std::string n = slotText(at);
     if (n.empty()) break;
     if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return ql::cp1252::toLower(static_cast<uint8_t>(a)) == ql::cp1252::toLower(static_cast<uint8_t>(b));
+          return ql::platform::cp1252::toLower(static_cast<uint8_t>(a)) == ql::platform::cp1252::toLower(static_cast<uint8_t>(b));
         }))
       return slotText(at + kSlot);
   }

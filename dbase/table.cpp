@@ -86,7 +86,7 @@ Table& openTable(Client& c, const std::string& path) {
   OFSTRUCT of{};
   t->file = OpenFile(path.c_str(), &of, OF_READWRITE | OF_SHARE_DENY_NONE);
   if (t->file == HFILE_ERROR) {
-    if (of.nErrCode == dos::kTooManyOpenFiles) fail(-91);
+    if (of.nErrCode == platform::dos::kTooManyOpenFiles) fail(-91);
     fail(-36);
   }
   struct Closer {
@@ -112,7 +112,7 @@ Table& openTable(Client& c, const std::string& path) {
   if (t->version == 0x83) {
     std::string dbt = withExtension(path, ".DBT");
     HFILE m = OpenFile(dbt.c_str(), &of, OF_READWRITE | OF_SHARE_DENY_NONE);
-    if (m == HFILE_ERROR) fail(of.nErrCode == dos::kTooManyOpenFiles ? -91 : -88);
+    if (m == HFILE_ERROR) fail(of.nErrCode == platform::dos::kTooManyOpenFiles ? -91 : -88);
     _lclose(m);
   }
   std::vector<uint8_t> header(t->headerLength);

@@ -26,10 +26,10 @@ void applyKindWords(std::string_view words, DriveInfo& info) {
     size_t j = i;
     while (j < words.size() && words[j] != ',' && words[j] != ' ') ++j;
     std::string_view w = words.substr(i, j - i);
-    if (cp1252::equalNoCase(w, "removable")) info.removable = true;
-    else if (cp1252::equalNoCase(w, "network")) info.remote = true;
-    else if (cp1252::equalNoCase(w, "CD-ROM")) info.cdrom = true;
-    else if (cp1252::equalNoCase(w, "fixed")) info.removable = false;
+    if (platform::cp1252::equalNoCase(w, "removable")) info.removable = true;
+    else if (platform::cp1252::equalNoCase(w, "network")) info.remote = true;
+    else if (platform::cp1252::equalNoCase(w, "CD-ROM")) info.cdrom = true;
+    else if (platform::cp1252::equalNoCase(w, "fixed")) info.removable = false;
     i = j;
   }
 }
@@ -67,7 +67,7 @@ std::string deviceLabel(const std::string& root) {
     break;
   }
   ::closedir(d);
-  return cp1252::fromUtf8(found);
+  return platform::cp1252::fromUtf8(found);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ std::string deviceLabel(const std::string& root) {
 DriveInfo driveInfo(char letter) {
   DriveInfo info;
   std::string root;
-  if (!letter || dos::driveRoot(letter, root) != dos::kOk) return info;
+  if (!letter || platform::dos::driveRoot(letter, root) != platform::dos::kOk) return info;
   info.exists = true;
   struct stat st{};
   info.present = ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -94,7 +94,7 @@ DriveInfo driveInfo(char letter) {
 }  // namespace ql::dossvc
 
 using namespace ql::dossvc;
-namespace dos = ql::dos;
+namespace dos = ql::platform::dos;
 
 extern "C" {
 

@@ -17,7 +17,7 @@ HINSTANCE g_instance = 0;
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
 void put(Variables& vars, std::string name, std::string value) {
-  name = cp1252::upper(name);
+  name = platform::cp1252::upper(name);
   for (auto& v : vars)
     if (v.first == name) {
       v.second = std::move(value);
@@ -28,7 +28,7 @@ void put(Variables& vars, std::string name, std::string value) {
 
 // A folder's DOS form when it lies on a drive, else empty.
 std::string onDrive(const std::string& host) {
-  std::string d = dos::toDos(host);
+  std::string d = platform::dos::toDos(host);
   return d.size() >= 3 && d[1] == ':' ? d : std::string();
 }
 
@@ -42,8 +42,8 @@ Variables environment() {
   char buf[1024];
   GetPrivateProfileString("Quillon", "SearchPath", "", buf, sizeof buf, "QUILLON.INI");
   if (buf[0]) put(vars, "PATH", buf);
-  if (std::string w = onDrive(dos::configFolder()); !w.empty()) put(vars, "WINDIR", w);
-  if (std::string t = onDrive(dos::tempFolder()); !t.empty()) {
+  if (std::string w = onDrive(platform::dos::configFolder()); !w.empty()) put(vars, "WINDIR", w);
+  if (std::string t = onDrive(platform::dos::tempFolder()); !t.empty()) {
     put(vars, "TEMP", t);
     put(vars, "TMP", t);
   }
@@ -83,7 +83,7 @@ DWORD GETDOSENVIRONMENTSTRING(LPCSTR name) {
     return textResult(joinLines(lines));
   }
   for (const auto& [k, v] : vars)
-    if (ql::cp1252::equalNoCase(k, wanted)) return textResult(v);
+    if (ql::platform::cp1252::equalNoCase(k, wanted)) return textResult(v);
   return errorResult(-1);
 }
 

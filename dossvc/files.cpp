@@ -38,7 +38,7 @@ std::string folderOf(const std::string& host) {
 // A single entry named by a script (no wildcards): checked and located.
 UINT single(LPCSTR text, bool follow, Located& at, UINT wildError) {
   std::string p;
-  if (!workPath(text, p)) return dos::kPathNotFound;
+  if (!workPath(text, p)) return platform::dos::kPathNotFound;
   if (UINT err = checkName(p, true)) return err;
   std::string_view last = p;
   size_t cut = last.find_last_of("\\/:");
@@ -52,12 +52,12 @@ UINT writeAll(int fd, const char* p, size_t n) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return dos::fromErrno(errno);
+      return platform::dos::fromErrno(errno);
     }
     p += w;
     n -= static_cast<size_t>(w);
   }
-  return dos::kOk;
+  return platform::dos::kOk;
 }
 
 // Copies an open file into a new file beside `destHost` and returns its
@@ -67,22 +67,22 @@ UINT copyToTemp(int src, const std::string& destHost, mode_t mode, std::string& 
   int out = ::mkstemp(temp.data());
   if (out < 0) {
     temp.clear();
-    return dos::fromErrno(errno);
+    return platform::dos::fromErrno(errno);
   }
-  UINT err = ::fchmod(out, mode) == 0 ? UINT{dos::kOk} : dos::fromErrno(errno);
+  UINT err = ::fchmod(out, mode) == 0 ? UINT{platform::dos::kOk} : platform::dos::fromErrno(errno);
   char block[4096];
   while (!err) {
     ssize_t r = ::read(src, block, sizeof block);
     if (r < 0) {
       if (errno == EINTR) continue;
-      err = dos::fromErrno(errno);
+      err = platform::dos::fromErrno(errno);
       break;
     }
     if (r == 0) break;
     err = writeAll(out, block, static_cast<size_t>(r));
   }
-  if (!err && ::fsync(out) != 0) err = dos::fromErrno(errno);
-  if (::close(out) != 0 && !err) err = dos::fromErrno(errno);
+  if (!err && ::fsync(out) != 0) err = platform::dos::fromErrno(errno);
+  if (::close(out) != 0 && !err) err = platform::dos::fromErrno(errno);
   if (err) {
     ::unlink(temp.c_str());
     temp.clear();
@@ -99,27 +99,27 @@ mode_t newFileMode() {
 // Opens an existing regular file for reading without blocking on special files.
 UINT openSource(const Located& at, int& fd, struct stat& st) {
   fd = -1;
-  if (!at.exists) return dos::missingError(at.host);
+  if (!at.exists) return platform::dos::missingError(at.host);
   fd = ::open(at.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? dos::missingError(at.host) : dos::fromErrno(errno);
+  if (fd < 0) return errno == ENOENT ? platform::dos::missingError(at.host) : platform::dos::fromErrno(errno);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
-    return dos::kAccessDenied;
+    return platform::dos::kAccessDenied;
   }
-  if (dos::deniesAccess(at.host, true, false)) {
+  if (platform::dos::deniesAccess(at.host, true, false)) {
     ::close(fd);
     fd = -1;
-    return dos::kSharingViolation;  // another handle denies reading
+    return platform::dos::kSharingViolation;  // another handle denies reading
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return dos::kOk;
+  return platform::dos::kOk;
 }
 
 bool isCurrentDirectory(const std::string& dosForm) {
   if (dosForm.size() < 3) return false;
-  std::string cur = dos::currentDirectory(dosForm[0]);
+  std::string cur = platform::dos::currentDirectory(dosForm[0]);
   return lstrcmpi(cur.c_str(), dosForm.c_str()) == 0;
 }
 
@@ -127,7 +127,7 @@ bool isCurrentDirectory(const std::string& dosForm) {
 }  // namespace ql::dossvc
 
 using namespace ql::dossvc;
-namespace dos = ql::dos;
+namespace dos = ql::platform::dos;
 
 extern "C" {
 

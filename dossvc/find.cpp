@@ -74,7 +74,7 @@ bool matchCore(std::string_view p, std::string_view n) {
       } else if (c == '?') {
         if (j < N) at(i + 1, j + 1) = 1;
         if ((j == N || n[j] == '.') && onlyQuestionsToPart(p, i)) at(i + 1, j) = 1;
-      } else if (j < N && cp1252::toUpper(static_cast<uint8_t>(c)) == cp1252::toUpper(static_cast<uint8_t>(n[j]))) {
+      } else if (j < N && platform::cp1252::toUpper(static_cast<uint8_t>(c)) == platform::cp1252::toUpper(static_cast<uint8_t>(n[j]))) {
         at(i + 1, j + 1) = 1;
       }
     }
@@ -108,21 +108,21 @@ unsigned attributesOf(const std::string& host, std::string_view name) {
 
 UINT storeAttributes(const std::string& host, std::string_view name, unsigned attrs) {
   struct stat st{};
-  if (::stat(host.c_str(), &st) != 0) return dos::fromErrno(errno);
+  if (::stat(host.c_str(), &st) != 0) return platform::dos::fromErrno(errno);
   bool dir = S_ISDIR(st.st_mode);
   unsigned want = attrs & kStoredBits;
   bool dotName = !name.empty() && name.front() == '.';
-  if (dotName && !(want & kHidden)) return dos::kAccessDenied;  // such names are always hidden
+  if (dotName && !(want & kHidden)) return platform::dos::kAccessDenied;  // such names are always hidden
   if (want == defaultBits(dir, name)) {
     if (::removexattr(host.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP)
-      return dos::fromErrno(errno);
-    return dos::kOk;
+      return platform::dos::fromErrno(errno);
+    return platform::dos::kOk;
   }
   char buf[8];
   int n = std::snprintf(buf, sizeof buf, "%02x", want);
   if (::setxattr(host.c_str(), kAttrName, buf, static_cast<size_t>(n), 0) != 0)
-    return errno == ENOTSUP ? UINT{dos::kAccessDenied} : dos::fromErrno(errno);
-  return dos::kOk;
+    return errno == ENOTSUP ? UINT{platform::dos::kAccessDenied} : platform::dos::fromErrno(errno);
+  return platform::dos::kOk;
 }
 
 std::string attributeLetters(unsigned attrs) {
@@ -145,23 +145,23 @@ UINT findEntries(std::string_view pattern, unsigned mask, std::vector<Entry>& ou
     }
   std::string folder(pattern.substr(0, cut));
   std::string_view last = pattern.substr(cut);
-  if (last.empty()) return dos::kPathNotFound;
-  if (last == "." || last == "..") return dos::kFileNotFound;
+  if (last.empty()) return platform::dos::kPathNotFound;
+  if (last == "." || last == "..") return platform::dos::kFileNotFound;
   if (folder.empty()) folder.push_back('.');
   else if (folder.size() == 2 && folder[1] == ':') folder += ".";
 
   Located dir;
   if (UINT err = locate(folder, true, dir)) return err;
   struct stat st{};
-  if (!dir.exists || ::stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::kPathNotFound;
+  if (!dir.exists || ::stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return platform::dos::kPathNotFound;
 
   DIR* d = ::opendir(dir.host.c_str());
-  if (!d) return dos::fromErrno(errno);
+  if (!d) return platform::dos::fromErrno(errno);
   const std::vector<std::string> system = systemFolders();
   while (dirent* e = ::readdir(d)) {
     std::string_view hostName = e->d_name;
     if (hostName == "." || hostName == "..") continue;
-    std::string name = cp1252::fromUtf8(hostName);
+    std::string name = platform::cp1252::fromUtf8(hostName);
     if (!addressable(name) || !wildMatch(last, name)) continue;
     std::string host = (dir.host == "/" ? "" : dir.host) + "/" + std::string(hostName);
     struct stat es{};
@@ -186,10 +186,10 @@ UINT findEntries(std::string_view pattern, unsigned mask, std::vector<Entry>& ou
   }
   ::closedir(d);
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-    int c = cp1252::compareNoCase(a.name, b.name);
+    int c = platform::cp1252::compareNoCase(a.name, b.name);
     return c != 0 ? c < 0 : a.name < b.name;
   });
-  return out.empty() ? dos::kFileNotFound : dos::kOk;
+  return out.empty() ? platform::dos::kFileNotFound : platform::dos::kOk;
 }
 
 }  // namespace ql::dossvc

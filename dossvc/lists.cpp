@@ -12,7 +12,7 @@
 namespace ql::dossvc {
 namespace {
 
-constexpr int kBadParameter = -static_cast<int>(dos::kInvalidParameter);
+constexpr int kBadParameter = -static_cast<int>(platform::dos::kInvalidParameter);
 
 std::string_view extensionOf(std::string_view name) {
   size_t dot = name.find_last_of('.');
@@ -30,14 +30,14 @@ bool sortEntries(std::vector<Entry>& entries, LPCSTR order) {
     if (descending) std::reverse(entries.begin(), entries.end());
     return true;
   }
-  char key = static_cast<char>(cp1252::toUpper(static_cast<uint8_t>(o.front())));
-  auto byName = [](const Entry& a, const Entry& b) { return cp1252::compareNoCase(a.name, b.name) < 0; };
+  char key = static_cast<char>(platform::cp1252::toUpper(static_cast<uint8_t>(o.front())));
+  auto byName = [](const Entry& a, const Entry& b) { return platform::cp1252::compareNoCase(a.name, b.name) < 0; };
   std::function<bool(const Entry&, const Entry&)> less;
   switch (key) {
     case 'N': less = byName; break;
     case 'E':
       less = [&](const Entry& a, const Entry& b) {
-        int c = cp1252::compareNoCase(extensionOf(a.name), extensionOf(b.name));
+        int c = platform::cp1252::compareNoCase(extensionOf(a.name), extensionOf(b.name));
         return c != 0 ? c < 0 : byName(a, b);
       };
       break;
@@ -67,7 +67,7 @@ DWORD onlyList(LPCSTR pattern, LPCSTR attributes, LPCSTR order, bool folders) {
     // A folder named without a pattern lists what it holds.
     Located at;
     struct stat st{};
-    if (locate(p, true, at) == dos::kOk && at.exists && ::stat(at.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (locate(p, true, at) == platform::dos::kOk && at.exists && ::stat(at.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       p += '\\';
       p += '*';
       if (p.size() > kMaxPath) return errorResult(-3);
@@ -75,7 +75,7 @@ DWORD onlyList(LPCSTR pattern, LPCSTR attributes, LPCSTR order, bool folders) {
   }
   unsigned mask = folders ? unsigned{kDirectory} : 0u, required = 0;
   for (const char* c = attributes ? attributes : ""; *c; ++c) {
-    switch (cp1252::toUpper(static_cast<uint8_t>(*c))) {
+    switch (platform::cp1252::toUpper(static_cast<uint8_t>(*c))) {
       case 'H': mask |= kHidden; break;
       case 'S': mask |= kSystem; break;
       case 'R': required |= kReadOnly; break;
@@ -89,7 +89,7 @@ DWORD onlyList(LPCSTR pattern, LPCSTR attributes, LPCSTR order, bool folders) {
   std::vector<Entry> kept;
   for (auto& e : found)
     if (((e.attrs & kDirectory) != 0) == folders && (e.attrs & required) == required) kept.push_back(std::move(e));
-  if (kept.empty()) return errorResult(-static_cast<int>(dos::kFileNotFound));
+  if (kept.empty()) return errorResult(-static_cast<int>(platform::dos::kFileNotFound));
   if (!sortEntries(kept, order)) return errorResult(kBadParameter);
   std::vector<std::string> names;
   for (const auto& e : kept) names.push_back(e.name);

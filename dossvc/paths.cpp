@@ -40,7 +40,7 @@ bool underRoot(const std::string& real, const std::string& root) {
 // user lists under [Quillon] LibraryPath.
 std::vector<std::string> protectedFolders() {
   std::vector<std::string> dirs;
-  if (std::string r = realPath(dos::configFolder()); !r.empty()) dirs.push_back(r);
+  if (std::string r = realPath(platform::dos::configFolder()); !r.empty()) dirs.push_back(r);
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&GlobalAlloc), &info) && info.dli_fname) {
     std::string lib = realPath(info.dli_fname);
@@ -57,7 +57,7 @@ std::vector<std::string> protectedFolders() {
     while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
     while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
     if (d.empty()) continue;
-    std::string host = dos::resolve(d);
+    std::string host = platform::dos::resolve(d);
     if (std::string r = host.empty() ? std::string() : realPath(host); !r.empty()) dirs.push_back(r);
   }
   return dirs;
@@ -101,32 +101,32 @@ bool workPath(LPCSTR text, std::string& out) {
 bool hasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 UINT checkName(std::string_view path, bool wildLast) {
-  if (path.empty() || path.size() > kMaxPath) return dos::kPathNotFound;
-  if (path.front() == '/') return dos::kPathNotFound;  // host paths are not for scripts
+  if (path.empty() || path.size() > kMaxPath) return platform::dos::kPathNotFound;
+  if (path.front() == '/') return platform::dos::kPathNotFound;  // host paths are not for scripts
   size_t start = 0;
   if (path.size() >= 2 && path[1] == ':') {
-    if (!isLetter(path[0])) return dos::kPathNotFound;
+    if (!isLetter(path[0])) return platform::dos::kPathNotFound;
     start = 2;
   }
   size_t lastSep = std::string_view::npos;
   for (size_t i = start; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
     if (c < 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '|' || c == ':')
-      return dos::kPathNotFound;
+      return platform::dos::kPathNotFound;
     if (isSep(path[i])) lastSep = i;
   }
   std::string_view folder = lastSep == std::string_view::npos ? path.substr(0, start) : path.substr(0, lastSep);
   std::string_view last = lastSep == std::string_view::npos ? path.substr(start) : path.substr(lastSep + 1);
-  if (hasWildcards(folder)) return dos::kPathNotFound;
-  if (!wildLast && hasWildcards(last)) return dos::kPathNotFound;
-  return dos::kOk;
+  if (hasWildcards(folder)) return platform::dos::kPathNotFound;
+  if (!wildLast && hasWildcards(last)) return platform::dos::kPathNotFound;
+  return platform::dos::kOk;
 }
 
 bool insideDrives(const std::string& real) {
   if (real.empty() || inProtected(real)) return false;
   for (char d = 'A'; d <= 'Z'; ++d) {
     std::string root;
-    if (dos::driveRoot(d, root) != dos::kOk) continue;
+    if (platform::dos::driveRoot(d, root) != platform::dos::kOk) continue;
     std::string realRoot = realPath(root);
     if (!realRoot.empty() && underRoot(real, realRoot)) return true;
   }
@@ -136,42 +136,42 @@ bool insideDrives(const std::string& real) {
 UINT locate(std::string_view dosPath, bool follow, Located& out) {
   out = Located{};
   std::string host, form;
-  if (UINT err = dos::resolve(dosPath, host, &form)) return err;
-  if (form.size() < 3 || form[1] != ':' || form[2] != '\\') return dos::kPathNotFound;
+  if (UINT err = platform::dos::resolve(dosPath, host, &form)) return err;
+  if (form.size() < 3 || form[1] != ':' || form[2] != '\\') return platform::dos::kPathNotFound;
   out.dos = form;
   out.isRoot = form.size() == 3;
   struct stat st{};
   if (out.isRoot) {
     std::string real = realPath(host);
-    if (real.empty()) return dos::kPathNotFound;
-    if (inProtected(real)) return dos::kAccessDenied;
+    if (real.empty()) return platform::dos::kPathNotFound;
+    if (inProtected(real)) return platform::dos::kAccessDenied;
     out.host = real;
     out.exists = true;
-    return dos::kOk;
+    return platform::dos::kOk;
   }
   size_t slash = host.find_last_of('/');
   std::string parent = slash == 0 ? "/" : host.substr(0, slash);
   std::string name = host.substr(slash + 1);
   std::string realParent = realPath(parent);
   if (realParent.empty()) {
-    if (errno == ENOENT || errno == ENOTDIR) return dos::kPathNotFound;
-    return dos::fromErrno(errno);
+    if (errno == ENOENT || errno == ENOTDIR) return platform::dos::kPathNotFound;
+    return platform::dos::fromErrno(errno);
   }
-  if (!insideDrives(realParent)) return dos::kAccessDenied;
+  if (!insideDrives(realParent)) return platform::dos::kAccessDenied;
   std::string named = (realParent == "/" ? "" : realParent) + "/" + name;
   out.exists = ::lstat(named.c_str(), &st) == 0;
   out.host = named;
-  if (inProtected(named)) return dos::kAccessDenied;
+  if (inProtected(named)) return platform::dos::kAccessDenied;
   if (follow && out.exists && S_ISLNK(st.st_mode)) {
     std::string real = realPath(named);
     if (real.empty()) {
       out.exists = false;  // a link that leads nowhere names no file
-      return dos::kOk;
+      return platform::dos::kOk;
     }
-    if (!insideDrives(real)) return dos::kAccessDenied;
+    if (!insideDrives(real)) return platform::dos::kAccessDenied;
     out.host = real;
   }
-  return dos::kOk;
+  return platform::dos::kOk;
 }
 
 char driveLetter(LPCSTR text) {
@@ -181,7 +181,7 @@ char driveLetter(LPCSTR text) {
 }
 
 DWORD textResult(std::string_view text) {
-  HGLOBAL h = ql::gmem::textBlock(text);
+  HGLOBAL h = ql::platform::gmem::textBlock(text);
   return h ? MAKELONG(h, 0) : errorResult(-20);
 }
 

@@ -21,7 +21,7 @@ inline const std::string& home() {
     ::setenv("HOME", dir.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     return dir;
   }();
   return h;

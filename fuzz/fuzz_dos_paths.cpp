@@ -44,12 +44,12 @@ void setUp() {
   for (const char* f : {"/c/a.txt", "/c/Sub/b.doc", "/outside/secret.txt"})
     if (FILE* fp = std::fopen((root + f).c_str(), "w")) std::fclose(fp);
   require(::symlink((root + "/outside").c_str(), (root + "/c/out").c_str()) == 0);
-  ql::dos::configFolder();
+  ql::platform::dos::configFolder();
   if (FILE* fp = std::fopen((root + "/cfg/quillon/QUILLON.INI").c_str(), "w")) {
     std::fprintf(fp, "[Drives]\nC=%s/c\n", root.c_str());
     std::fclose(fp);
   }
-  ql::dos::resetForTests();
+  ql::platform::dos::resetForTests();
 }
 
 }  // namespace

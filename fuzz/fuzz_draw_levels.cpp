@@ -77,8 +77,8 @@ void setUp() {
     ql::render::DrawServices d{};
     d.layerObject = layerRecord;
     ql::render::setDrawServices(d);
-    static ql::gdi::Surface window(96, 72);
-    g_window = ql::gdi::CreateSurfaceDC(&window, POINT{0, 0}, RECT{0, 0, 96, 72});
+    static ql::platform::gdi::Surface window(96, 72);
+    g_window = ql::platform::gdi::CreateSurfaceDC(&window, POINT{0, 0}, RECT{0, 0, 96, 72});
     return true;
   }();
   (void)done;

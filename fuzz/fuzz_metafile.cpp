@@ -22,10 +22,10 @@ int playEach(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ql::gdi::Surface surface(64, 48, 0x00FFFFFF);
+  static ql::platform::gdi::Surface surface(64, 48, 0x00FFFFFF);
   GetStockObject(WHITE_BRUSH);  // stock objects exist before counting
-  size_t live = ql::gdi::LiveObjectCount();
-  HDC dc = ql::gdi::CreateSurfaceDC(&surface, POINT{0, 0}, RECT{0, 0, 64, 48});
+  size_t live = ql::platform::gdi::LiveObjectCount();
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surface, POINT{0, 0}, RECT{0, 0, 64, 48});
   require(dc != 0);
 
   HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size ? size : 1));
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EnumMetaFile(dc, mf, playEach, 0);
     require(DeleteMetaFile(mf));
   }
-  require(ql::gdi::LiveObjectCount() == live + 1);
+  require(ql::platform::gdi::LiveObjectCount() == live + 1);
 
   // The bytes as one record, when they hold as many words as it says.
   if (size >= 6 && size_t(ql::load32(data)) * 2 <= size) {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (h) DeleteObject(h);
   }
   // Objects still selected go with the DC.
-  ql::gdi::ReleaseSurfaceDC(dc);
-  require(ql::gdi::LiveObjectCount() == live);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
+  require(ql::platform::gdi::LiveObjectCount() == live);
   return 0;
 }

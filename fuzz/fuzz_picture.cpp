@@ -7,8 +7,8 @@
 #include "../platform/src/user_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ql::user::Picture p;
-  if (ql::user::decodePicture(data, size, p) &&
+  ql::platform::user::Picture p;
+  if (ql::platform::user::decodePicture(data, size, p) &&
       (p.color.size() != static_cast<size_t>(p.width) * p.height || p.transparent.size() != p.color.size()))
     __builtin_trap();
   return 0;

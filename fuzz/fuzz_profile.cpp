@@ -11,7 +11,7 @@
 
 namespace {
 
-using ql::profile::Document;
+using ql::platform::profile::Document;
 
 void require(bool ok) {
   if (!ok) std::abort();
@@ -20,7 +20,7 @@ void require(bool ok) {
 // Every key of every section other than `except` reads the same in both.
 void sameOtherSections(const Document& before, const Document& after, std::string_view except) {
   for (const auto& section : before.sections()) {
-    if (ql::cp1252::equalNoCase(section, except)) continue;
+    if (ql::platform::cp1252::equalNoCase(section, except)) continue;
     for (const auto& key : before.keys(section)) {
       const std::string* a = before.find(section, key);
       const std::string* b = after.find(section, key);

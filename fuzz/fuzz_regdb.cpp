@@ -22,14 +22,14 @@ bool clean(std::string_view s) {
   return true;
 }
 
-void check(const ql::reg::Key& k, int depth) {
+void check(const ql::platform::reg::Key& k, int depth) {
   require(depth <= 33);
   require(k.value.size() <= 4095 && clean(k.value));
   for (size_t i = 0; i < k.children.size(); ++i) {
     const auto& c = k.children[i];
     require(!c.name.empty() && c.name.size() <= 255 && clean(c.name));
     require(c.name.find('\\') == std::string::npos);
-    for (size_t j = 0; j < i; ++j) require(!ql::cp1252::equalNoCase(k.children[j].name, c.name));
+    for (size_t j = 0; j < i; ++j) require(!ql::platform::cp1252::equalNoCase(k.children[j].name, c.name));
     check(c, depth + 1);
   }
 }
@@ -38,9 +38,9 @@ void check(const ql::reg::Key& k, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  ql::reg::Key root;
-  std::vector<ql::reg::Problem> problems;
-  bool ok = ql::reg::parse(in, root, problems);
+  ql::platform::reg::Key root;
+  std::vector<ql::platform::reg::Problem> problems;
+  bool ok = ql::platform::reg::parse(in, root, problems);
   if (!ok) {
     require(problems.size() == 1 && root.children.empty());
     return 0;

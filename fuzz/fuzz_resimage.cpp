@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HINSTANCE h = PlatformRegisterModule("FUZZIMAGE", data, static_cast<DWORD>(size));
   if (!h) return 0;
   volatile BYTE sink = 0;
-  for (const auto& r : ql::resources::list(h)) {
+  for (const auto& r : ql::platform::resources::list(h)) {
     std::string type = r.typeName.empty() ? "#" + std::to_string(r.typeId) : r.typeName;
     std::string name = r.name.empty() ? "#" + std::to_string(r.nameId) : r.name;
     HRSRC found = FindResource(h, name.c_str(), type.c_str());

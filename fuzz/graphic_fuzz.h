@@ -81,8 +81,8 @@ int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run,
   const uint8_t* recBytes = extraBytes + extra;
   const size_t recSize = size - 2 - extra;
 
-  ql::gdi::Surface surf(kSurfaceSide, kSurfaceSide);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kSurfaceSide, kSurfaceSide});
+  ql::platform::gdi::Surface surf(kSurfaceSide, kSurfaceSide);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, kSurfaceSide, kSurfaceSide});
   DCSTATE* state = DCSTATENEW();
   DCSTATESETDC(state, dc);
 
@@ -105,7 +105,7 @@ int withLinkedRecord(const uint8_t* data, size_t size, WORD recordType, Run run,
   if (f) OBJFILECLOSE(&st, f, TRUE);
   state->hdc = 0;
   DCSTATEFREE(state);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   return 0;
 }
 

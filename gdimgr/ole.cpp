@@ -95,7 +95,7 @@ std::vector<std::string> verbList(const std::string& given, bool strip) {
   if (!queryValue(given, value)) {
     for (const std::string& k : rootKeys()) {
       if (k.empty() || k[0] == '.') continue;
-      if (queryValue(k, value) && cp1252::equalNoCase(value, given)) {
+      if (queryValue(k, value) && platform::cp1252::equalNoCase(value, given)) {
         cls = k;
         break;
       }
@@ -147,7 +147,7 @@ std::vector<std::string> splitCommas(std::string_view s) {
 }
 
 std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c)));
+  for (char& c : s) c = static_cast<char>(platform::cp1252::toLower(static_cast<uint8_t>(c)));
   return s;
 }
 
@@ -458,7 +458,7 @@ std::string caption(const OLEMLINKSDATA* data, int index) {
 }
 
 bool shown(const LinksState& s, const Link& l) {
-  return l.valid && !(l.flags & OLEML_CANCELLED) && !cp1252::equalNoCase(l.kind, s.staticKind);
+  return l.valid && !(l.flags & OLEML_CANCELLED) && !platform::cp1252::equalNoCase(l.kind, s.staticKind);
 }
 
 std::string linkText(const Link& l) { return l.kind + "," + l.cls + "," + l.doc + "," + l.item; }
@@ -526,7 +526,7 @@ void updateLinkButtons(HWND d, LinksState& s) {
   bool sameMode = any, sameDoc = any;
   for (size_t i : sel) {
     sameMode = sameMode && s.links[i].automatic == s.links[sel[0]].automatic;
-    sameDoc = sameDoc && cp1252::equalNoCase(s.links[i].doc, s.links[sel[0]].doc);
+    sameDoc = sameDoc && platform::cp1252::equalNoCase(s.links[i].doc, s.links[sel[0]].doc);
   }
   for (int id : {OLEM_LK_AUTOMATIC, OLEM_LK_MANUAL, OLEM_LK_UPDATENOW, OLEM_LK_CANCELLINK})
     EnableWindow(GetDlgItem(d, id), any);
@@ -542,7 +542,7 @@ std::vector<size_t> otherLinksTo(const LinksState& s, const std::vector<size_t>&
   for (size_t i = 0; i < s.links.size(); ++i) {
     if (!shown(s, s.links[i]) || std::find(sel.begin(), sel.end(), i) != sel.end()) continue;
     for (const std::string& doc : docs)
-      if (cp1252::equalNoCase(s.links[i].doc, doc)) {
+      if (platform::cp1252::equalNoCase(s.links[i].doc, doc)) {
         out.push_back(i);
         break;
       }
@@ -792,7 +792,7 @@ int OLEMFINDVERBNUMBER(LPCSTR lpszClass, LPCSTR lpszNames, UINT count, BOOL subs
   LPCSTR name = lpszNames;
   for (UINT n = 0; n < count; ++n) {
     for (size_t j = 0; j < verbs.size(); ++j) {
-      bool hit = substring ? lowered[j].find(name) != std::string::npos : ql::cp1252::equalNoCase(verbs[j], name);
+      bool hit = substring ? lowered[j].find(name) != std::string::npos : ql::platform::cp1252::equalNoCase(verbs[j], name);
       if (hit) return static_cast<int>(j);
     }
     name += std::strlen(name) + 1;
@@ -866,7 +866,7 @@ UINT OLEMGETFILEFILTERS(const OLEMLINKSDATA* data, LPCSTR lpszExtension, LPSTR l
     if (!queryValue(key, cls) || cls.empty() || !hasServer(cls)) continue;
     if (!queryValue(cls, name) || name.empty()) name = cls;
     if (!add(name + " (*" + key + ")", "*" + key)) break;
-    if (!preselect && !want.empty() && ql::cp1252::equalNoCase(key, want)) preselect = count;
+    if (!preselect && !want.empty() && ql::platform::cp1252::equalNoCase(key, want)) preselect = count;
   }
   lpszFilters[used] = 0;
   if (used == 0) lpszFilters[1] = 0;

@@ -16,7 +16,7 @@ namespace ql::netprov {
 namespace {
 
 uint64_t hostFreeSpace(const char* dosPath) {
-  std::string host = ql::dos::resolve(dosPath ? dosPath : "");
+  std::string host = ql::platform::dos::resolve(dosPath ? dosPath : "");
   // The free space of the folder that holds the file (the file may not exist yet).
   for (;;) {
     struct statvfs sv {};

@@ -33,7 +33,7 @@ bool firstInstance(const char* parent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !ql::cp1252::equalNoCase(argv[1], "Quillon")) return 0;
+  if (argc != 2 || !ql::platform::cp1252::equalNoCase(argv[1], "Quillon")) return 0;
   const char* channel = std::getenv("QUILLON_NET_CHANNEL");
   if (!channel || !*channel) return 0;
   char* end = nullptr;

@@ -81,17 +81,17 @@ BOOL CDHOOKPROC(HWND d, UINT msg, WPARAM wParam, LPARAM lParam) {
 DWORD CHOOSEDIRECTORYDLG(LPCSTR title, LPCSTR dir) {
   std::vector<uint8_t> tmpl;
   if (buildTemplate(definition(std::string(arg(title))), tmpl)) return errorResult(kBadArguments);
-  char drive = ql::dos::currentDrive();
-  std::string before = ql::dos::currentDirectory(drive);
+  char drive = ql::platform::dos::currentDrive();
+  std::string before = ql::platform::dos::currentDirectory(drive);
   std::string start(arg(dir));
   LPARAM token = PlatformLParamFromPtr(start.c_str());
   int r = PlatformDialogBoxSized(0, tmpl.data(), static_cast<DWORD>(tmpl.size()), GetActiveWindow(), CDHOOKPROC, token);
   PlatformReleaseLParam(token);
-  char now = ql::dos::currentDrive();
-  std::string chosen = ql::dos::currentDirectory(now);
+  char now = ql::platform::dos::currentDrive();
+  std::string chosen = ql::platform::dos::currentDirectory(now);
   if (r != IDOK) {
-    ql::dos::setCurrentDrive(drive);
-    ql::dos::setCurrentDirectory(before);
+    ql::platform::dos::setCurrentDrive(drive);
+    ql::platform::dos::setCurrentDirectory(before);
     return errorResult(r == -1 ? kCommonDialogError : kCancelled);
   }
   return textResult(chosen);

@@ -99,7 +99,7 @@ bool fileExists(const std::string& dosPath) {
 // The name of an existing file as it is spelt on disk.
 std::string spelt(const std::string& folder, const std::string& name) {
   std::string host, onDisk;
-  dos::resolve(folder + name, host, &onDisk);
+  platform::dos::resolve(folder + name, host, &onDisk);
   const size_t cut = onDisk.find_last_of('\\');
   std::string got = cut == std::string::npos ? std::string() : onDisk.substr(cut + 1);
   return got.size() == name.size() ? got : name;
@@ -120,7 +120,7 @@ BOOL answerSeveral(HWND d, OPENFILENAME* ofn) {
   if (names.size() < 2) return FALSE;
   for (const std::string& n : names)
     if (n.find_first_of("*?") != std::string::npos) return FALSE;  // a pattern to list with
-  const std::string folder = dos::currentDirectory(dos::currentDrive());
+  const std::string folder = platform::dos::currentDirectory(platform::dos::currentDrive());
   if (folder.find(',') != std::string::npos) return refuse(d, folder + "\nFiles of this folder can be chosen only one at a time.");
   std::string answer = folder;
   const size_t firstName = folder.size() + 1;

@@ -15,7 +15,7 @@
 namespace ql::dlglib {
 
 DWORD textResult(std::string_view text) {
-  HGLOBAL h = ql::gmem::textBlock(text);
+  HGLOBAL h = ql::platform::gmem::textBlock(text);
   return h ? MAKELONG(h, 0) : errorResult(kNoMemory);
 }
 

@@ -22,7 +22,7 @@ bool isLoneDrive(const std::string& s) {
 // True when the path (DOS, else host) names a folder.
 bool isFolder(const std::string& path) {
   std::error_code ec;
-  std::string host = ql::dos::resolve(path);
+  std::string host = ql::platform::dos::resolve(path);
   if (!host.empty() && std::filesystem::is_directory(host, ec)) return true;
   return std::filesystem::is_directory(path, ec);
 }

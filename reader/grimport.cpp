@@ -97,7 +97,7 @@ std::string extensionOf(const std::string& file) {
 }
 
 std::string hostPath(const std::string& file) {
-  std::string host = ql::dos::resolve(file);
+  std::string host = ql::platform::dos::resolve(file);
   return host.empty() ? file : host;
 }
 

@@ -60,7 +60,7 @@ bool frameShotOption(const std::string& arg) {
 }
 
 
-void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", ql::cp1252::toUtf8(line).c_str()); }
+void logLine(LPCSTR line) { std::fprintf(stderr, "%s\n", ql::platform::cp1252::toUtf8(line).c_str()); }
 
 // Every idle pass: the client's screen origin once, and at the end of a
 // scripted run the snapshot and the quit.
@@ -80,7 +80,7 @@ void idle() {
       s.fErrQuiet = quiet;
       POINT vo{0, 0};
       ClientToScreen(v->hwndClient, &vo);
-      std::printf("viewer %s %ld %ld\n", ql::cp1252::toUtf8(name[0] ? name : "-").c_str(), static_cast<long>(vo.x),
+      std::printf("viewer %s %ld %ld\n", ql::platform::cp1252::toUtf8(name[0] ? name : "-").c_str(), static_cast<long>(vo.x),
                   static_cast<long>(vo.y));
     }
     std::fflush(stdout);

@@ -288,7 +288,7 @@ extern "C" {
 
 BOOL RUNFILE(LPCSTR file) {
   if (!file || !*file) return FALSE;
-  std::string host = ql::dos::resolve(file);
+  std::string host = ql::platform::dos::resolve(file);
   if (host.empty()) host = file;
   std::vector<std::string> words = ql::reader::runArguments(host, ql::reader::readerProgram());
   std::vector<const char*> argv;
@@ -339,7 +339,7 @@ BOOL IMPORTDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
     CDBSETPLERR(ctx, 2, kErrNotInThisVersion, 0);
     return TRUE;
   }
-  std::string host = ql::dos::resolve(file);
+  std::string host = ql::platform::dos::resolve(file);
   const TextPortResult r = importTextRecords(ql::script::thisPageRef(ctx), host.empty() ? file : host, tf);
   if (r.records) redrawShown();
   raiseTextPort(ctx, r, file);
@@ -352,7 +352,7 @@ BOOL EXPORTDEFAULT(PLCONTEXT* ctx, WORD, const VALUE*, VALUE) {
   if (!chooseTextFile(true, &file)) return TRUE;
   TextFormat tf;
   if (!TEXTFORMATDIALOG(&tf)) return TRUE;
-  std::string host = ql::dos::resolve(file);
+  std::string host = ql::platform::dos::resolve(file);
   raiseTextPort(ctx, exportTextRecords(ql::script::thisPageRef(ctx), host.empty() ? file : host, tf), file);
   return TRUE;
 }

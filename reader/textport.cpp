@@ -105,7 +105,7 @@ std::string readField(HOBJFILE file, const ql::text::FieldPlace& f) {
 bool readFile(const std::string& path, std::string* out) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::optional<std::string> bytes = ql::host::readText(path, kMaxFileBytes);
+  std::optional<std::string> bytes = ql::platform::host::readText(path, kMaxFileBytes);
   if (bytes) *out = std::move(*bytes);
   return bytes.has_value();
 }
@@ -168,7 +168,7 @@ TextPortResult exportTextRecords(DWORD pageRef, const std::string& hostPath, con
     for (const ql::text::FieldPlace& f : recordFields(at, p)) record.push_back(readField(at.file, f));
     records.push_back(std::move(record));
   }
-  if (!ql::host::writeWhole(hostPath, writeTextRecords(records, format))) return r.error = ERR_TEXTFILEWRITE, r;
+  if (!ql::platform::host::writeWhole(hostPath, writeTextRecords(records, format))) return r.error = ERR_TEXTFILEWRITE, r;
   r.records = records.size();
   return r;
 }

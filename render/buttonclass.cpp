@@ -87,7 +87,7 @@ int styleOfArg(OBJARG a, OBJARG b) {
   if (b > 0) {
     const std::string s = textArg(a, b);
     for (const StyleKeyword& k : kStyleKeywords)
-      if (ql::cp1252::equalNoCase(s, k.word)) return k.style;
+      if (ql::platform::cp1252::equalNoCase(s, k.word)) return k.style;
     char* end = nullptr;
     keyword = std::strtol(s.c_str(), &end, 10);
     if (s.empty() || !end || *end) return -1;

@@ -77,7 +77,7 @@ bool storeText(CDBSTATUS* st, void* object, WORD at, const std::string& text) {
 // The item (from 1) whose text is `text`, without regard to case; 0 none.
 WORD itemOf(const std::vector<std::string>& items, const std::string& text) {
   for (size_t i = 0; i < items.size(); ++i)
-    if (ql::cp1252::equalNoCase(items[i], text)) return static_cast<WORD>(i + 1);
+    if (ql::platform::cp1252::equalNoCase(items[i], text)) return static_cast<WORD>(i + 1);
   return 0;
 }
 

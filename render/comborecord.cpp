@@ -87,7 +87,7 @@ std::string joinItems(const std::vector<std::string>& items) {
 
 void sortItems(std::vector<std::string>* items) {
   std::stable_sort(items->begin(), items->end(), [](const std::string& a, const std::string& b) {
-    return ql::cp1252::compareNoCase(a, b) < 0;
+    return ql::platform::cp1252::compareNoCase(a, b) < 0;
   });
 }
 

@@ -56,7 +56,7 @@ HPALETTE defaultPalette() { return static_cast<HPALETTE>(GetStockObject(DEFAULT_
 // the layer binding keeps it; null when there is none or the display has
 // no palette.
 HPALETTE viewPalette() {
-  if (!ql::gdi::IsPaletteDisplay()) return 0;
+  if (!ql::platform::gdi::IsPaletteDisplay()) return 0;
   return drawingState().bindingPalette;
 }
 

@@ -156,7 +156,7 @@ bool bindAll(CDBSTATUS* st, WORD binding, const std::vector<uint8_t*>& objects, 
   return true;
 }
 
-bool paletteDisplay() { return ql::gdi::IsPaletteDisplay(); }
+bool paletteDisplay() { return ql::platform::gdi::IsPaletteDisplay(); }
 
 int bookColours(WORD book) { return g_services.bookPaletteColours ? g_services.bookPaletteColours(book) : 0; }
 

@@ -140,7 +140,7 @@ BOOL IMBITBLT(IMDRAWREQUEST* request, const RECT* area, DWORD rop) {
     void* background = drawLayerObject(v, 0);
     if (rgn && s && background) {
       DCSTATESETDC(s, request->hdc);
-      if (HPALETTE pal = ql::gdi::IsPaletteDisplay() ? drawingState().bindingPalette : 0) {
+      if (HPALETTE pal = ql::platform::gdi::IsPaletteDisplay() ? drawingState().bindingPalette : 0) {
         CDBINSTANCE* in = ql::store::instanceOf(copy.client);
         HWND parent = in && in->hwnd ? GetParent(in->hwnd) : 0;
         SelectPalette(request->hdc, pal, !in || !in->hwnd || (parent && (GetWindowLong(parent, GWL_STYLE) & WS_CHILD)));

@@ -54,7 +54,7 @@ bool validPattern(BYTE p) { return (p >= 1 && p <= PATTERN_STRIPCOUNT) || p >= P
 COLORREF deviceColour(COLORREF c) {
   const DrawingState& d = drawingState();
   c &= 0x00FFFFFF;
-  if (d.colorDrawing && !printing() && ql::gdi::IsPaletteDisplay() && d.bookPaletteColours >= 64 &&
+  if (d.colorDrawing && !printing() && ql::platform::gdi::IsPaletteDisplay() && d.bookPaletteColours >= 64 &&
       !CLRMGRISUPPERSTOCKCOLOR(c))
     c |= 0x02000000;
   return c;
@@ -98,7 +98,7 @@ HBRUSH colourPatternBrush(BYTE pattern, COLORREF fore, COLORREF back) {
   if (dst && src) {
     HGDIOBJ oldDst = SelectObject(dst, shared), oldSrc = SelectObject(src, strip);
     HPALETTE palDst = 0, palSrc = 0;
-    if (ql::gdi::IsPaletteDisplay() && drawingState().bookPaletteColours >= 64 && drawingState().bindingPalette) {
+    if (ql::platform::gdi::IsPaletteDisplay() && drawingState().bookPaletteColours >= 64 && drawingState().bindingPalette) {
       palDst = SelectPalette(dst, drawingState().bindingPalette, FALSE);
       RealizePalette(dst);
       palSrc = SelectPalette(src, drawingState().bindingPalette, FALSE);
@@ -154,7 +154,7 @@ void setGdiGauge(GdiGauge gauge) { g_gauge = gauge; }
 
 UINT gdiFreePercent() {
   if (g_gauge) return g_gauge();
-  size_t live = std::min(ql::gdi::LiveObjectCount(), kGdiHandles);
+  size_t live = std::min(ql::platform::gdi::LiveObjectCount(), kGdiHandles);
   return static_cast<UINT>((kGdiHandles - live) * 100 / kGdiHandles);
 }
 

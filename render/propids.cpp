@@ -263,7 +263,7 @@ WORD propertyByWord(const char* word) {
   if (!word) return 0;
   for (const PropertyId& p : kIds) {
     if (!p.word) continue;
-    if (ql::cp1252::equalNoCase(p.word, word)) return p.id;
+    if (ql::platform::cp1252::equalNoCase(p.word, word)) return p.id;
   }
   return 0;
 }

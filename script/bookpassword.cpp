@@ -75,7 +75,7 @@ PasswordAnswer askPassword(const std::string& form, const std::string& bookName)
   std::string typed;
   if (!askText(promptFor(bookName), std::string(), true, &typed)) return PasswordAnswer::Cancelled;
   bool ok = passwordFormAccepts(form, typed);
-  ql::host::wipe(typed);
+  ql::platform::host::wipe(typed);
   return ok ? PasswordAnswer::Accepted : PasswordAnswer::Wrong;
 }
 

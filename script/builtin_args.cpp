@@ -83,7 +83,7 @@ bool argNumber(BuiltinCall& call, VALUE v, double* out) {
   return true;
 }
 
-bool argNumbers(BuiltinCall& call, VALUE v, std::vector<double>* out) {
+bool argItems(BuiltinCall& call, VALUE v, std::vector<VALUE>* out) {
   out->clear();
   if (!validValue(v)) {
     CDBSETPLERR(call.ctx, 2, ERR_DAMAGED, 0);
@@ -97,8 +97,19 @@ bool argNumbers(BuiltinCall& call, VALUE v, std::vector<double>* out) {
   UINT n = STACKGETSIZE(call.ctx, list);
   for (UINT i = 0; i < n; ++i) {
     VALUE e = VALUE_EMPTY;
+    if (!STACKELEMENT(call.ctx, &e, list, i)) return false;
+    out->push_back(e);
+  }
+  return true;
+}
+
+bool argNumbers(BuiltinCall& call, VALUE v, std::vector<double>* out) {
+  out->clear();
+  std::vector<VALUE> items;
+  if (!argItems(call, v, &items)) return false;
+  for (VALUE e : items) {
     double x = 0;
-    if (!STACKELEMENT(call.ctx, &e, list, i) || !argNumber(call, e, &x)) return false;
+    if (!argNumber(call, e, &x)) return false;
     out->push_back(x);
   }
   return true;

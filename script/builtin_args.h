@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "script/executor.h"
 
@@ -49,6 +50,8 @@ class BuiltinArgs {
 bool argText(BuiltinCall& call, DWORD v, std::string* out);
 // A value as a double; false with 3/8144 naming it when it is no number.
 bool argNumber(BuiltinCall& call, VALUE v, double* out);
+// A value as a list (a text splits at its commas): its items, in order.
+bool argItems(BuiltinCall& call, VALUE v, std::vector<VALUE>* out);
 // A value as a list (a text splits at its commas): its items as numbers.
 bool argNumbers(BuiltinCall& call, VALUE v, std::vector<double>* out);
 

@@ -1,5 +1,6 @@
 // The built-ins of linked libraries: `linkdll` (one call per declared
-// function, with its declaration record from the code), `unlinkdll`,
+// function, with its declaration record from the code), `unlinkdll` (a
+// library, or some of its functions by name),
 // `DLLfunctions(lib)`, and the pointer functions, which read (and with a
 // third argument write) a value at an offset of a script address:
 //
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "ql30cmp/builtins.h"
 #include "script/builtin_args.h"
 #include "script/builtin_families.h"
 #include "script/assembler.h"
@@ -76,6 +78,25 @@ DWORD unlinkDll(BuiltinCall& call) {
   std::string lib;
   if (!a.take(call) || !argText(call, a.value(0), &lib)) return 0;
   unlinkLibrary(lib);
+  return 0;
+}
+
+// (library, names): the names are one name, a text of names split at
+// commas or a list; blanks around a name do not count.
+DWORD unlinkNamed(BuiltinCall& call) {
+  BuiltinArgs a;
+  std::string lib;
+  std::vector<VALUE> items;
+  if (!a.take(call) || !argText(call, a.value(0), &lib) || !argItems(call, a.value(1), &items)) return 0;
+  std::vector<std::string> names;
+  for (VALUE v : items) {
+    std::string name;
+    if (!argText(call, v, &name)) return 0;
+    const size_t from = name.find_first_not_of(" \t");
+    if (from == std::string::npos) continue;
+    names.push_back(name.substr(from, name.find_last_not_of(" \t") + 1 - from));
+  }
+  unlinkFunctions(lib, names);
   return 0;
 }
 
@@ -244,7 +265,11 @@ void registerStub() {
   s.segment = PLREGISTERBLOCK(s.bytes.data(), static_cast<DWORD>(s.bytes.size()), &status);
 }
 
-constexpr BuiltinEntry kLinking[] = {{8, linkDll}, {9, unlinkDll}, {490, dllFunctions}, {kCallLinked, callLinkedBuiltin}};
+constexpr BuiltinEntry kLinking[] = {{8, linkDll},
+                                     {9, unlinkDll},
+                                     {ql::cmp::kBiUnlinkFunctions, unlinkNamed},
+                                     {490, dllFunctions},
+                                     {kCallLinked, callLinkedBuiltin}};
 
 }  // namespace
 

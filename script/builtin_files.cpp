@@ -180,11 +180,11 @@ bool scriptPath(PLCONTEXT* ctx, const std::string& dosPath, std::string* dosForm
   // Host paths and network names are not DOS paths of a drive.
   if (!outsideAccess() || dosPath.empty() || dosPath[0] == '/' || dosPath.rfind("\\\\", 0) == 0) return refuse(ctx, dosPath);
   std::string host;
-  UINT err = ql::dos::resolve(dosPath, host, dosForm);
-  if (err && err != ql::dos::kFileNotFound) return refuse(ctx, dosPath);
+  UINT err = ql::platform::dos::resolve(dosPath, host, dosForm);
+  if (err && err != ql::platform::dos::kFileNotFound) return refuse(ctx, dosPath);
   if (dosForm->size() < 3 || (*dosForm)[1] != ':') return refuse(ctx, dosPath);
   std::string root;
-  if (ql::dos::driveRoot((*dosForm)[0], root)) return refuse(ctx, dosPath);
+  if (ql::platform::dos::driveRoot((*dosForm)[0], root)) return refuse(ctx, dosPath);
   std::error_code ec;
   fs::path realRoot = fs::weakly_canonical(root, ec);
   if (ec) return refuse(ctx, dosPath);

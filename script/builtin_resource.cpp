@@ -308,13 +308,13 @@ BOOL chooseProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 std::vector<BYTE> chooseTemplate() {
-  ql::user::DlgTemplate t;
+  ql::platform::user::DlgTemplate t;
   t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
   t.cx = kWidth;
   t.cy = kListHeight + kButtonHeight + 3 * kGap;
   t.caption = "Quillon";
   auto item = [&](int x, int y, int cx, int cy, WORD id, DWORD style, const char* cls, const char* text) {
-    ql::user::DlgItem i;
+    ql::platform::user::DlgItem i;
     i.x = x, i.y = y, i.cx = cx, i.cy = cy, i.id = id;
     i.style = style | WS_CHILD | WS_VISIBLE;
     i.className = cls;
@@ -327,7 +327,7 @@ std::vector<BYTE> chooseTemplate() {
   item(kGap, y, kButtonWidth, kButtonHeight, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, "BUTTON", "OK");
   item(2 * kGap + kButtonWidth, y, kButtonWidth, kButtonHeight, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, "BUTTON",
        "Annuler");
-  return ql::user::buildDialogTemplate(t);
+  return ql::platform::user::buildDialogTemplate(t);
 }
 
 DWORD chooseResource(BuiltinCall& call) {

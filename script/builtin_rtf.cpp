@@ -79,7 +79,7 @@ bool readWhole(BuiltinCall& call, const std::string& path, const std::string& ho
     CDBSETPLERR(call.ctx, 2, kStatusTooLong, 0);  // far more than a field holds
     return false;
   }
-  std::optional<std::string> bytes = ec ? std::nullopt : ql::host::readText(host, kMaxFileBytes);
+  std::optional<std::string> bytes = ec ? std::nullopt : ql::platform::host::readText(host, kMaxFileBytes);
   if (!bytes) {
     raiseText(call.ctx, 4, ERR_FILEOPEN, path);
     return false;
@@ -139,7 +139,7 @@ struct FileFormat {
   std::string (*fromFile)(const std::string& bytes);
 };
 std::string rtfAsIs(const std::string& bytes) { return bytes; }
-std::string plainText(const std::string& bytes) { return fieldLines(ql::cp1252::fromFileText(bytes)); }
+std::string plainText(const std::string& bytes) { return fieldLines(ql::platform::cp1252::fromFileText(bytes)); }
 
 constexpr FileFormat kFormats[] = {
     {kRichTextWord, kPropRichText, rtfAsIs},
@@ -189,7 +189,7 @@ DWORD fileOfText(BuiltinCall& call) {
   }
   if (!getWhole(call, ref, format->property, &bytes)) return 0;
   // Written beside the old file, which it replaces only once whole.
-  if (!ql::host::writeWhole(host, bytes)) raiseText(call.ctx, 4, ERR_FILEWRITE, path);
+  if (!ql::platform::host::writeWhole(host, bytes)) raiseText(call.ctx, 4, ERR_FILEWRITE, path);
   return 0;
 }
 

@@ -65,20 +65,20 @@ struct Control {
 };
 
 std::vector<BYTE> dialogTemplate(int cx, int cy, const std::vector<Control>& controls) {
-  ql::user::DlgTemplate t;
+  ql::platform::user::DlgTemplate t;
   t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
   t.cx = cx;
   t.cy = cy;
   t.caption = kCaption;
   for (const Control& c : controls) {
-    ql::user::DlgItem item;
+    ql::platform::user::DlgItem item;
     item.x = c.x, item.y = c.y, item.cx = c.cx, item.cy = c.cy, item.id = c.id;
     item.style = c.style | WS_CHILD | WS_VISIBLE;
     item.className = c.cls;
     item.text.text = c.text;
     t.items.push_back(std::move(item));
   }
-  return ql::user::buildDialogTemplate(t);
+  return ql::platform::user::buildDialogTemplate(t);
 }
 
 struct DialogState {
@@ -99,7 +99,7 @@ BOOL dialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       char buf[256] = {};
       GetDlgItemText(dialog, kIdEdit, buf, sizeof buf);
       state->typed = buf;
-      ql::host::wipe(buf);  // may be a password
+      ql::platform::host::wipe(buf);  // may be a password
     }
     EndDialog(dialog, static_cast<int>(wParam));
     return TRUE;
@@ -261,7 +261,7 @@ bool askText(const std::string& prompt, const std::string& initial, bool passwor
   DialogState s;
   int r = runDialog(c, kWidth, kTextHeight + kButtonHeight + 3 * kGap, &s);
   if (r == IDOK) *out = s.typed;
-  ql::host::wipe(s.typed);  // a password leaves one copy only, the caller's
+  ql::platform::host::wipe(s.typed);  // a password leaves one copy only, the caller's
   return r == IDOK;
 }
 

@@ -90,7 +90,7 @@ int compareKeys(const Key& a, const Key& b) {
     case kNumber: r = sign(a.number - b.number); break;
     case kDate: r = a.date < b.date ? -1 : a.date > b.date; break;
     case kName: r = COMPAREASNAME(a.text.c_str(), b.text.c_str()); break;
-    default: r = sign(ql::cp1252::compareNoCase(a.text, b.text)); break;
+    default: r = sign(ql::platform::cp1252::compareNoCase(a.text, b.text)); break;
   }
   return (a.flags & kDescending) ? -r : r;
 }

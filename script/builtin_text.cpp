@@ -61,7 +61,7 @@ DWORD changeCase(BuiltinCall& call) {
   if (!oneText(call, a, &t)) return VALUE_EMPTY;
   for (char& c : t) {
     auto b = static_cast<uint8_t>(c);
-    c = static_cast<char>(Upper ? ql::cp1252::toUpper(b) : ql::cp1252::toLower(b));
+    c = static_cast<char>(Upper ? ql::platform::cp1252::toUpper(b) : ql::platform::cp1252::toLower(b));
   }
   return newText(call.ctx, t);
 }
@@ -71,7 +71,7 @@ DWORD offsetOf(BuiltinCall& call) {
   std::string part, t;
   if (!a.take(call) || !argText(call, a.value(0), &part) || !argText(call, a.value(1), &t)) return 0;
   if (part.empty()) return 0;
-  std::string up = ql::cp1252::upper(t), upPart = ql::cp1252::upper(part);
+  std::string up = ql::platform::cp1252::upper(t), upPart = ql::platform::cp1252::upper(part);
   size_t at = up.find(upPart);
   return at == std::string::npos || at >= kMaxCount ? 0 : static_cast<DWORD>(at + 1);
 }

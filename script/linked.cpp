@@ -132,7 +132,7 @@ bool linkFunction(PLCONTEXT* ctx, const LinkedFunction& f) {
   }
   auto& l = linked();
   for (auto it = l.begin(); it != l.end(); ++it)
-    if (ql::cp1252::equalNoCase((*it)->f.scriptName, f.scriptName)) {
+    if (ql::platform::cp1252::equalNoCase((*it)->f.scriptName, f.scriptName)) {
       FreeLibrary((*it)->module);
       l.erase(it);
       break;
@@ -141,10 +141,16 @@ bool linkFunction(PLCONTEXT* ctx, const LinkedFunction& f) {
   return true;
 }
 
-unsigned unlinkLibrary(const std::string& library) {
+namespace {
+
+// Unlinks the functions of a library (every library for "") that `chosen`
+// picks by script name; answers how many.
+template <class Chosen>
+unsigned unlinkWhere(const std::string& library, const Chosen& chosen) {
   unsigned n = 0;
   std::erase_if(linked(), [&](const std::unique_ptr<Linked>& x) {
-    if (!library.empty() && !ql::cp1252::equalNoCase(x->f.library, library)) return false;
+    if (!library.empty() && !ql::platform::cp1252::equalNoCase(x->f.library, library)) return false;
+    if (!chosen(x->f.scriptName)) return false;
     FreeLibrary(x->module);
     ++n;
     return true;
@@ -152,23 +158,37 @@ unsigned unlinkLibrary(const std::string& library) {
   return n;
 }
 
+}  // namespace
+
+unsigned unlinkLibrary(const std::string& library) {
+  return unlinkWhere(library, [](const std::string&) { return true; });
+}
+
+unsigned unlinkFunctions(const std::string& library, const std::vector<std::string>& names) {
+  return unlinkWhere(library, [&](const std::string& name) {
+    for (const std::string& w : names)
+      if (ql::platform::cp1252::equalNoCase(w, name)) return true;
+    return false;
+  });
+}
+
 const LinkedFunction* linkedFunction(const std::string& scriptName) {
   for (const auto& x : linked())
-    if (ql::cp1252::equalNoCase(x->f.scriptName, scriptName)) return &x->f;
+    if (ql::platform::cp1252::equalNoCase(x->f.scriptName, scriptName)) return &x->f;
   return nullptr;
 }
 
 std::vector<std::string> linkedNames(const std::string& library) {
   std::vector<std::string> out;
   for (const auto& x : linked())
-    if (library.empty() || ql::cp1252::equalNoCase(x->f.library, library)) out.push_back(x->f.scriptName);
+    if (library.empty() || ql::platform::cp1252::equalNoCase(x->f.library, library)) out.push_back(x->f.scriptName);
   return out;
 }
 
 std::vector<std::string> linkedLibraries() {
   std::vector<std::string> out;
   for (const auto& x : linked())
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return ql::cp1252::equalNoCase(s, x->f.library); }))
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return ql::platform::cp1252::equalNoCase(s, x->f.library); }))
       out.push_back(x->f.library);
   return out;
 }

@@ -47,6 +47,9 @@ struct LinkedFunction {
 bool linkFunction(PLCONTEXT* ctx, const LinkedFunction& f);
 // Unlinks every function of a library (all of them for ""); answers how many.
 unsigned unlinkLibrary(const std::string& library);
+// Unlinks the functions of a library (of every library for "") whose script
+// names (any case) are among `names`; answers how many.
+unsigned unlinkFunctions(const std::string& library, const std::vector<std::string>& names);
 // The linked function of a script name (any case), or null.
 const LinkedFunction* linkedFunction(const std::string& scriptName);
 // The script names linked from a library (all for ""), in linking order.

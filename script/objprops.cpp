@@ -136,7 +136,7 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
     raiseStatus(ctx, st ? st : CDBSTATUS{66}, kPropName);
     return false;
   }
-  std::string shown = ql::dos::toDos(path);
+  std::string shown = ql::platform::dos::toDos(path);
   if (shown.empty()) shown = path;
   VALUE v = VALUE_EMPTY;
   if (!VALUENEWSTRING(ctx, &v, shown.data(), static_cast<UINT>(shown.size()))) return false;

@@ -51,7 +51,7 @@ bool unhex(std::string_view text, std::span<uint8_t> out) {
 struct Parsed {
   std::array<uint8_t, kSaltBytes> salt{};
   uint32_t rounds = 0;
-  ql::host::Digest256 hash{};
+  ql::platform::host::Digest256 hash{};
 };
 
 bool parse(std::string_view form, Parsed* p) {
@@ -69,8 +69,8 @@ bool parse(std::string_view form, Parsed* p) {
 
 // Empty when the library refuses (never a form of a hash it did not make).
 std::string makeForm(std::span<const uint8_t> salt, uint32_t rounds, std::string_view password) {
-  ql::host::Digest256 hash{};
-  if (!ql::host::pbkdf2Sha256(password, salt, rounds, &hash)) return {};
+  ql::platform::host::Digest256 hash{};
+  if (!ql::platform::host::pbkdf2Sha256(password, salt, rounds, &hash)) return {};
   return std::string(kFormTag) + hex(salt) + "$" + std::to_string(rounds) + "$" + hex(hash);
 }
 
@@ -78,7 +78,7 @@ std::string makeForm(std::span<const uint8_t> salt, uint32_t rounds, std::string
 
 std::string passwordForm(std::string_view password) {
   std::array<uint8_t, kSaltBytes> salt{};
-  if (!ql::host::randomBytes(salt)) return {};  // no form rather than a guessable salt or a refused hash
+  if (!ql::platform::host::randomBytes(salt)) return {};  // no form rather than a guessable salt or a refused hash
   return makeForm(salt, kRounds, password);
 }
 
@@ -90,9 +90,9 @@ bool isPasswordForm(std::string_view text) {
 bool passwordFormAccepts(std::string_view form, std::string_view password) {
   Parsed p;
   if (!parse(form, &p)) return false;
-  ql::host::Digest256 d{};
-  if (!ql::host::pbkdf2Sha256(password, p.salt, p.rounds, &d)) return false;
-  return ql::host::sameBytes(d, p.hash);
+  ql::platform::host::Digest256 d{};
+  if (!ql::platform::host::pbkdf2Sha256(password, p.salt, p.rounds, &d)) return false;
+  return ql::platform::host::sameBytes(d, p.hash);
 }
 
 }  // namespace ql::script

@@ -152,7 +152,7 @@ bool hasNativeDefault(unsigned n) {
 WORD handlerHash(const char* name, WORD kind) {
   unsigned sum = kind;
   for (const char* p = name; p && *p; ++p) {
-    unsigned b = cp1252::toLower(static_cast<uint8_t>(*p));
+    unsigned b = platform::cp1252::toLower(static_cast<uint8_t>(*p));
     sum += b * b;
   }
   return static_cast<WORD>(sum);

@@ -37,7 +37,7 @@ unsigned placeOf(DWORD target, WORD kind, WORD hash) {
 bool sameName(const std::string& lower, const char* name) {
   size_t i = 0;
   for (; name[i]; ++i) {
-    if (i >= lower.size() || cp1252::toLower(static_cast<uint8_t>(name[i])) != static_cast<uint8_t>(lower[i]))
+    if (i >= lower.size() || platform::cp1252::toLower(static_cast<uint8_t>(name[i])) != static_cast<uint8_t>(lower[i]))
       return false;
   }
   return i == lower.size();
@@ -82,7 +82,7 @@ void sendCacheInsert(DWORD target, WORD kind, WORD hash, const char* name, const
   e.hash = hash;
   e.name.clear();
   e.given = name;
-  for (const char* p = name; *p; ++p) e.name.push_back(static_cast<char>(cp1252::toLower(static_cast<uint8_t>(*p))));
+  for (const char* p = name; *p; ++p) e.name.push_back(static_cast<char>(platform::cp1252::toLower(static_cast<uint8_t>(*p))));
   e.found = found;
   if (e.found.foundIn) e.found.foundIn = CDBREFVALUE(e.found.foundIn);
   e.used = true;

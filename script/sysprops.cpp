@@ -232,7 +232,7 @@ std::string joined(const std::vector<std::string>& items) {
 // Wipes every password of a list and leaves it empty: no password text is
 // left behind in freed memory.
 void wipePasswords(std::vector<std::string>& list) {
-  for (std::string& p : list) ql::host::wipe(p);
+  for (std::string& p : list) ql::platform::host::wipe(p);
   list.clear();
 }
 
@@ -335,7 +335,7 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
     case Source::ProgramDir: {
       // The program's file in the form scripts see (DOS form under a drive).
       std::error_code ec;
-      std::string s = ql::dos::toDos(std::filesystem::read_symlink("/proc/self/exe", ec).string());
+      std::string s = ql::platform::dos::toDos(std::filesystem::read_symlink("/proc/self/exe", ec).string());
       size_t cut = s.find_last_of("\\/");
       s = cut == std::string::npos ? std::string("\\") : s.substr(0, cut) + "\\";
       return newText(ctx, s);
@@ -344,7 +344,7 @@ VALUE valueOf(BuiltinCall& c, const Prop& p) {
     case Source::Passwords: {
       std::string all = joined(g_settings.passwords);
       VALUE v = newText(ctx, all);
-      ql::host::wipe(all);
+      ql::platform::host::wipe(all);
       return v;
     }
     case Source::SystemVariables: return newText(ctx, joined(systemVariableNames()));
@@ -513,7 +513,7 @@ DWORD setProperty(BuiltinCall& c) {
         const size_t length = (comma == std::string::npos ? t.size() : comma) - at;
         if (length > kMaxPasswordLength || list.size() == kMaxPasswords) {
           wipePasswords(list);
-          ql::host::wipe(t);
+          ql::platform::host::wipe(t);
           raise(c.ctx, 2, ERR_LIMITS);
           return 0;
         }
@@ -521,7 +521,7 @@ DWORD setProperty(BuiltinCall& c) {
         if (comma == std::string::npos) break;
         at = comma + 1;
       }
-      ql::host::wipe(t);
+      ql::platform::host::wipe(t);
       wipePasswords(g_settings.passwords);
       g_settings.passwords = std::move(list);
       return 0;

@@ -41,7 +41,7 @@ bool BookClient::create(CDBSTATUS* st, WORD width, WORD height) {
 
 bool BookClient::open(CDBSTATUS* st, const std::string& path) {
   std::error_code ec;
-  const std::string host = ql::cp1252::fromUtf8(std::filesystem::absolute(std::filesystem::path(path), ec).string());
+  const std::string host = ql::platform::cp1252::fromUtf8(std::filesystem::absolute(std::filesystem::path(path), ec).string());
   if (!start(st) || !CDBFILEOPEN(st, client_, host.c_str())) return false;
   opened();
   return true;

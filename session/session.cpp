@@ -93,7 +93,7 @@ std::string errorMessage(PLCONTEXT* ctx) {
   const char* p = nullptr;
   DWORD n = 0;
   if (ctx->err.vMessage == VALUE_EMPTY || !ql::value::stringView(ctx, ctx->err.vMessage, &p, &n)) return {};
-  return ql::cp1252::toUtf8(std::string(p, n));
+  return ql::platform::cp1252::toUtf8(std::string(p, n));
 }
 
 Session::Session(const Options& options) : options_(options) {
@@ -148,7 +148,7 @@ std::string Session::textOf(VALUE v) {
   if (v != VALUE_EMPTY && VALUETOSTRING(&ctx_, &tv, v)) {
     const char* p = nullptr;
     DWORD n = 0;
-    if (ql::value::stringView(&ctx_, tv, &p, &n)) out = ql::cp1252::toUtf8(std::string(p, n));
+    if (ql::value::stringView(&ctx_, tv, &p, &n)) out = ql::platform::cp1252::toUtf8(std::string(p, n));
     if (tv != v) VALUEFREE(&ctx_, tv);
   }
   return out;

@@ -128,7 +128,7 @@ BYTE convertBook(LPCSTR path) {
   if (proc) {
     std::string host;
     std::string copy;
-    if (ql::dos::resolve(path, host) == 0) {
+    if (ql::platform::dos::resolve(path, host) == 0) {
       copy = host + ".~cv";
       std::error_code ec;
       std::filesystem::copy_file(host, copy, std::filesystem::copy_options::overwrite_existing, ec);

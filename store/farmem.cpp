@@ -36,8 +36,8 @@ void FARMEMSET(void* dst, BYTE value, WORD count) {
 
 int ANSILSTRNCMPI(const char* a, const char* b, WORD count) {
   for (WORD i = 0; i < count; ++i) {
-    uint8_t x = ql::cp1252::toLower(static_cast<uint8_t>(a[i]));
-    uint8_t y = ql::cp1252::toLower(static_cast<uint8_t>(b[i]));
+    uint8_t x = ql::platform::cp1252::toLower(static_cast<uint8_t>(a[i]));
+    uint8_t y = ql::platform::cp1252::toLower(static_cast<uint8_t>(b[i]));
     if (x != y) return x < y ? -1 : 1;
     if (!x) return 0;
   }

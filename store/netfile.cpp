@@ -53,8 +53,8 @@ InProcessProvider g_inProcess;
 ProviderMode modeFromProfile() {
   char value[32];
   GetPrivateProfileString("Quillon", "NetProvider", "inprocess", value, sizeof value, "QUILLON.INI");
-  if (ql::cp1252::equalNoCase(value, "program")) return ProviderMode::Program;
-  if (ql::cp1252::equalNoCase(value, "none")) return ProviderMode::None;
+  if (ql::platform::cp1252::equalNoCase(value, "program")) return ProviderMode::Program;
+  if (ql::platform::cp1252::equalNoCase(value, "none")) return ProviderMode::None;
   return ProviderMode::InProcess;
 }
 
@@ -357,7 +357,7 @@ DWORD NETFILEISREADONLY(NETFILEREQ* req) {
   if (req->handle() != -1) {
     readOnly = !(req->flags() & NETF_READWRITE);
   } else {
-    std::string host = ql::dos::resolve(req->path());
+    std::string host = ql::platform::dos::resolve(req->path());
     // A writable file (the common case) is told by one look; only a refusal
     // asks whether the file is there at all.
     readOnly = !host.empty() && access(host.c_str(), W_OK) != 0 && access(host.c_str(), F_OK) == 0;

@@ -47,7 +47,7 @@ bool makeWorkFile(CDBSTATUS* st, ObjFile& f, DWORD firstFree) {
     *st = CDBSTATUS_NO_WORK_FILE;
     return false;
   }
-  const std::string host = ql::dos::resolve(f.work.path());
+  const std::string host = ql::platform::dos::resolve(f.work.path());
   f.workLock = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (f.workLock >= 0 && ::flock(f.workLock, LOCK_EX | LOCK_NB) != 0) {
     ::close(f.workLock);
@@ -179,7 +179,7 @@ void freeFile(HOBJFILE h) {
   if (S.current == h) S.current = 0;
 }
 
-bool samePath(const char* a, const char* b) { return a && b && *a && ql::cp1252::equalNoCase(a, b); }
+bool samePath(const char* a, const char* b) { return a && b && *a && ql::platform::cp1252::equalNoCase(a, b); }
 
 // Writes into a file that replaces another only once it is whole: a new file
 // beside the destination, synced, then renamed over it.
@@ -195,8 +195,8 @@ struct Replacement {
       return false;
     }
     if (!setUpRequest(st, req, tempDos.c_str())) return false;
-    finalHost = ql::dos::resolve(dosPath);
-    tempHost = ql::dos::resolve(req.path());
+    finalHost = ql::platform::dos::resolve(dosPath);
+    tempHost = ql::platform::dos::resolve(req.path());
     if (finalHost.empty() || tempHost.empty()) {
       *st = CDBSTATUS_NO_SUCH_PAGE;
       return false;
@@ -747,7 +747,7 @@ DWORD OBJFILETYPE(CDBSTATUS* st, LPCSTR path) {
 }
 
 HOBJFILE OBJFILEOPEN(CDBSTATUS* st, DWORD kind, LPCSTR path) {
-  ql::dos::PathBatch batch;  // the book and its work file: one look at the drive map
+  ql::platform::dos::PathBatch batch;  // the book and its work file: one look at the drive map
   *st = 0;
   if (!path) {
     *st = CDBSTATUS_NO_SUCH_PAGE;
@@ -866,7 +866,7 @@ HOBJFILE OBJFILECREATE(CDBSTATUS* st, DWORD kind) {
 }
 
 BOOL OBJFILECLOSE(CDBSTATUS* st, HOBJFILE file, BOOL discard) {
-  ql::dos::PathBatch batch;
+  ql::platform::dos::PathBatch batch;
   *st = 0;
   ObjFile* f = fileOf(file);
   if (!f) {
@@ -1011,7 +1011,7 @@ namespace ql::store {
 constexpr time_t kQuietSeconds = 60;
 
 int removeStaleWorkFiles() {
-  const std::string folder = ql::dos::tempFolder();
+  const std::string folder = ql::platform::dos::tempFolder();
   DIR* d = folder.empty() ? nullptr : ::opendir(folder.c_str());
   if (!d) return 0;
   int removed = 0;
@@ -1034,7 +1034,7 @@ int removeStaleWorkFiles() {
 }
 
 bool removeStaleSaveCopy(const std::string& dosPath) {
-  const std::string host = ql::dos::resolve(dosPath + "~");
+  const std::string host = ql::platform::dos::resolve(dosPath + "~");
   struct stat info {};
   // A copy another process is writing now is younger: it is left to that save.
   if (host.empty() || ::lstat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||

@@ -100,7 +100,7 @@ long wordValue(const Word (&table)[N], OBJARG a, OBJARG b) {
   if (b == 0) return static_cast<long>(a);
   std::string s = textArg(a, b);
   for (const Word& w : table)
-    if (ql::cp1252::equalNoCase(s, w.word)) return w.value;
+    if (ql::platform::cp1252::equalNoCase(s, w.word)) return w.value;
   char* end = nullptr;
   long v = std::strtol(s.c_str(), &end, 10);
   return end && *end == 0 && !s.empty() ? v : -1;

@@ -223,7 +223,7 @@ BOOL FLDCOPY(CDBSTATUS* st, HWND owner) {
   const std::pair<UINT, HGLOBAL> blocks[] = {
       {privateFormat(), blockOf(stream.data(), stream.size())},
       {RegisterClipboardFormat(kRtfFormatName), haveRtf ? blockOf(rtf.data(), rtf.size()) : HGLOBAL(0)},
-      {CF_TEXT, ql::gmem::textBlock(std::string_view(textBytes() + from, to - from), GMEM_MOVEABLE)},
+      {CF_TEXT, ql::platform::gmem::textBlock(std::string_view(textBytes() + from, to - from), GMEM_MOVEABLE)},
   };
   auto freeAll = [&] {
     for (const auto& b : blocks)

@@ -122,7 +122,7 @@ class Gatherer {
     // Another face takes what the display knows of it, asked once a face
     // (and for at most kMaxFonts faces); the default's (or none) keeps the
     // default's.
-    if (!f.face.empty() && !ql::cp1252::equalNoCase(face, reinterpret_cast<const char*>(default_.b))) {
+    if (!f.face.empty() && !ql::platform::cp1252::equalNoCase(face, reinterpret_cast<const char*>(default_.b))) {
       auto known = faces_.find(face);
       if (known == faces_.end() && faces_.size() < kMaxFonts) {
         FLDFILLFACEINFO(d.b);
@@ -190,7 +190,7 @@ class Gatherer {
       hotwordLook_ = e.format.hotwordLook;
     }
     // Capitals (\caps) are shown as capitals: the field has no such format.
-    out->text += e.format.caps ? ql::cp1252::upper(e.text) : e.text;
+    out->text += e.format.caps ? ql::platform::cp1252::upper(e.text) : e.text;
     if (e.paraEnd) out->text += "\r\n";
     return true;
   }

@@ -164,7 +164,7 @@ std::string fileNameOf(const CDBBOOKENTRY& book) {
 std::vector<uint8_t> dibOfPicture(const Picture& p, size_t room) {
   if (p.truncated) return {};
   if (p.png) {
-    std::vector<uint8_t> dib = ql::gdi::DibOfPng(p.bytes.data(), p.bytes.size(), kMaxPngSide, room);
+    std::vector<uint8_t> dib = ql::platform::gdi::DibOfPng(p.bytes.data(), p.bytes.size(), kMaxPngSide, room);
     return checkedDib(dib.data(), dib.size()) ? dib : std::vector<uint8_t>{};
   }
   if (p.dib) return p.bytes.size() <= room && checkedDib(p.bytes.data(), p.bytes.size()) ? p.bytes : std::vector<uint8_t>{};

@@ -43,7 +43,7 @@ int cp1252Of(LONG code) {
   static const std::array<uint32_t, kHighCount> high = [] {
     std::array<uint32_t, kHighCount> h{};
     for (uint8_t k = 0; k < kHighCount; ++k) {
-      const std::string u = ql::cp1252::toUtf8(std::string(1, static_cast<char>(kFirstHigh + k)));
+      const std::string u = ql::platform::cp1252::toUtf8(std::string(1, static_cast<char>(kFirstHigh + k)));
       const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(u[i])); };
       if (u.size() == 3) h[k] = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
       else if (u.size() == 2) h[k] = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
@@ -646,7 +646,7 @@ void Reader::textByte(BYTE b) {
     return;
   }
   const int cp = codepageOfFont(cur_.format.font);
-  if (cp == kBytesAsTheyStand || cp == codepage::kWindowsLatin1) {
+  if (cp == kBytesAsTheyStand || cp == platform::codepage::kWindowsLatin1) {
     append(static_cast<char>(b));
     return;
   }
@@ -656,10 +656,10 @@ void Reader::textByte(BYTE b) {
       append(static_cast<char>(b));
       return;
     }
-    it = decoders_.emplace(cp, std::make_unique<codepage::Decoder>(cp)).first;
+    it = decoders_.emplace(cp, std::make_unique<platform::codepage::Decoder>(cp)).first;
   }
   const int c = it->second->put(b);
-  if (c != codepage::kIncomplete) append(static_cast<char>(c));
+  if (c != platform::codepage::kIncomplete) append(static_cast<char>(c));
 }
 
 int Reader::emitText(bool paraEnd) {

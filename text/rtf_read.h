@@ -284,9 +284,9 @@ class Reader {
   ParaFormat para_;
   SHORT defTab_ = 0;
   FontEntry font_;
-  int docCodepage_ = codepage::kWindowsLatin1;
+  int docCodepage_ = platform::codepage::kWindowsLatin1;
   std::map<LONG, int> fontCodepages_;  // fonts that name a code page (at most kMaxFonts)
-  std::map<int, std::unique_ptr<codepage::Decoder>> decoders_;
+  std::map<int, std::unique_ptr<platform::codepage::Decoder>> decoders_;
   bool fontPending_ = false;  // a font or style entry is being read
   StyleEntry style_;
   using StyleWords = std::vector<std::pair<const Keyword*, Token>>;

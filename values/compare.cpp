@@ -50,13 +50,13 @@ NameParts splitName(std::string_view s) {
 
 int compareAsName(std::string_view a, std::string_view b) {
   NameParts x = splitName(a), y = splitName(b);
-  if (int d = ql::cp1252::compareNoCase(x.part[2], y.part[2])) return d;
+  if (int d = ql::platform::cp1252::compareNoCase(x.part[2], y.part[2])) return d;
   bool x2 = x.words >= 2, y2 = y.words >= 2;
   if (!x2 || !y2) return x2 == y2 ? 0 : (x2 ? 1 : -1);
-  if (int d = ql::cp1252::compareNoCase(x.part[0], y.part[0])) return d;
+  if (int d = ql::platform::cp1252::compareNoCase(x.part[0], y.part[0])) return d;
   bool x3 = x.words >= 3, y3 = y.words >= 3;
   if (!x3 || !y3) return x3 == y3 ? 0 : (x3 ? 1 : -1);
-  return ql::cp1252::compareNoCase(x.part[1], y.part[1]);
+  return ql::platform::cp1252::compareNoCase(x.part[1], y.part[1]);
 }
 
 // A difference that does not fit 16 bits keeps its sign.

@@ -60,18 +60,18 @@ bool profileFileAllowed(std::string_view file, bool write) {
   if (file.empty() || file.front() == '/') return false;
   for (unsigned char c : file)
     if (c < 0x20) return false;
-  std::string config = realPath(dos::configFolder());
+  std::string config = realPath(platform::dos::configFolder());
   if (file.find_first_of("\\/:") == std::string_view::npos) {
-    return !(write && cp1252::equalNoCase(file, "QUILLON.INI"));
+    return !(write && platform::cp1252::equalNoCase(file, "QUILLON.INI"));
   }
   std::string host;
-  if (dos::resolve(file, host, nullptr)) return false;
+  if (platform::dos::resolve(file, host, nullptr)) return false;
   size_t slash = host.find_last_of('/');
   std::string parent = realPath(slash == 0 ? "/" : host.substr(0, slash));
   if (parent.empty() || under(parent, config)) return false;
   for (char d = 'A'; d <= 'Z'; ++d) {
     std::string root;
-    if (dos::driveRoot(d, root) == dos::kOk && under(parent, realPath(root))) return true;
+    if (platform::dos::driveRoot(d, root) == platform::dos::kOk && under(parent, realPath(root))) return true;
   }
   return false;
 }

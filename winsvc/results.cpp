@@ -16,7 +16,7 @@ HINSTANCE g_instance = 0;
 HINSTANCE libraryInstance() { return g_instance; }
 
 DWORD textResult(std::string_view text) {
-  HGLOBAL h = ql::gmem::textBlock(text);
+  HGLOBAL h = ql::platform::gmem::textBlock(text);
   return h ? MAKELONG(h, 0) : errorResult(kNoMemory);
 }
 

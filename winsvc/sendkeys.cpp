@@ -38,11 +38,11 @@ const NamedKey kKeys[] = {
 // The virtual key of a name ("keyF12", "key7", "keyNumpad3" included), or 0.
 BYTE keyOfName(std::string_view name) {
   for (const auto& k : kKeys)
-    if (cp1252::equalNoCase(name, k.name)) return k.vk;
-  if (name.size() < 4 || !cp1252::equalNoCase(name.substr(0, 3), "key")) return 0;
+    if (platform::cp1252::equalNoCase(name, k.name)) return k.vk;
+  if (name.size() < 4 || !platform::cp1252::equalNoCase(name.substr(0, 3), "key")) return 0;
   std::string_view rest = name.substr(3);
   if (rest.size() == 1) {
-    uint8_t c = cp1252::toUpper(static_cast<uint8_t>(rest[0]));
+    uint8_t c = platform::cp1252::toUpper(static_cast<uint8_t>(rest[0]));
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) return c;
     return 0;
   }
@@ -59,7 +59,7 @@ BYTE keyOfName(std::string_view name) {
     int n = number(rest.substr(1), 1, 16);
     if (n > 0) return static_cast<BYTE>(111 + n);
   }
-  if (rest.size() == 7 && cp1252::equalNoCase(rest.substr(0, 6), "Numpad")) {
+  if (rest.size() == 7 && platform::cp1252::equalNoCase(rest.substr(0, 6), "Numpad")) {
     int n = number(rest.substr(6), 0, 9);
     if (n >= 0) return static_cast<BYTE>(96 + n);
   }
@@ -93,7 +93,7 @@ class Parser {
     UINT scan = VkKeyScan(static_cast<BYTE>(c));
     BYTE vk = LOBYTE(static_cast<WORD>(scan));
     bool shift = (HIBYTE(static_cast<WORD>(scan)) & 1) != 0;
-    if (scan == 0xFFFF || vk == 0xFF) vk = static_cast<BYTE>(cp1252::toUpper(static_cast<uint8_t>(c)));
+    if (scan == 0xFFFF || vk == 0xFF) vk = static_cast<BYTE>(platform::cp1252::toUpper(static_cast<uint8_t>(c)));
     for (int n = 0; n < times; ++n) press(vk, shift);
   }
 
@@ -161,7 +161,7 @@ class Parser {
       times = static_cast<int>(v);
       counted = true;
     }
-    if (cp1252::equalNoCase(inner, "WAIT")) {
+    if (platform::cp1252::equalNoCase(inner, "WAIT")) {
       out_.push_back(KeyEvent{KeyEvent::kPause, 0, counted ? static_cast<DWORD>(times) : 1000u});
       return 0;
     }

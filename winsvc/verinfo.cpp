@@ -209,7 +209,7 @@ bool readVersionInfo(const std::vector<uint8_t>& file, VersionInfo& out) {
   for (const auto& child : root.children) {
     if (child.key == "StringFileInfo") {
       for (const auto& table : child.children) {
-        auto& t = out.tables[cp1252::upper(table.key)];
+        auto& t = out.tables[platform::cp1252::upper(table.key)];
         for (const auto& s : table.children) t[s.key] = s.text;
       }
     } else if (child.key == "VarFileInfo") {

@@ -35,20 +35,20 @@ bool under(const std::string& path, const std::string& root) {
 
 // A file named with its folder: it must lie inside a drive folder.
 UINT locateNamed(const std::string& name, std::string& host, std::string& dosForm) {
-  if (name.front() == '/') return dos::kPathNotFound;
+  if (name.front() == '/') return platform::dos::kPathNotFound;
   for (unsigned char c : name)
-    if (c < 0x20) return dos::kPathNotFound;
-  if (UINT err = dos::resolve(name, host, &dosForm)) return err;
+    if (c < 0x20) return platform::dos::kPathNotFound;
+  if (UINT err = platform::dos::resolve(name, host, &dosForm)) return err;
   std::string real = realPath(host);
-  if (real.empty()) return dos::missingError(host);
+  if (real.empty()) return platform::dos::missingError(host);
   bool inside = false;
   for (char d = 'A'; d <= 'Z' && !inside; ++d) {
     std::string root;
-    if (dos::driveRoot(d, root) == dos::kOk) inside = under(real, realPath(root));
+    if (platform::dos::driveRoot(d, root) == platform::dos::kOk) inside = under(real, realPath(root));
   }
-  if (!inside || under(real, realPath(dos::configFolder()))) return dos::kAccessDenied;
+  if (!inside || under(real, realPath(platform::dos::configFolder()))) return platform::dos::kAccessDenied;
   host = real;
-  return dos::kOk;
+  return platform::dos::kOk;
 }
 
 // The folder of the book the reader shows, in DOS form ending before the
@@ -70,7 +70,7 @@ std::string currentBookFolder() {
 }  // namespace ql::winsvc
 
 using namespace ql::winsvc;
-namespace dos = ql::dos;
+namespace dos = ql::platform::dos;
 
 extern "C" {
 
@@ -95,7 +95,7 @@ DWORD GETFILEVERSION(LPCSTR file) {
   struct stat st{};
   if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return errorResult(-5);
   if (static_cast<uint64_t>(st.st_size) > kMaxFile) return errorResult(kNotWindow);
-  std::optional<std::vector<uint8_t>> read = ql::host::readBytes(host);
+  std::optional<std::vector<uint8_t>> read = ql::platform::host::readBytes(host);
   if (!read) return errorResult(-5);
   const std::vector<uint8_t>& bytes = *read;
   VersionInfo info;

@@ -201,6 +201,8 @@ TEST(Compile, StatementForms) {
       {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHLABEL; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
       {"x = total of self", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
       {"total of self = 4", "PUSHNB 4; NUMTOVAL; PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIP 158"},
+      // `my total` is the user property of self, not a variable.
+      {"x = my total", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
       {"x = dimensions(y)", "PUSHLD [-4]; CALLBIPD 261; POPLD [-8]"},
       {"respondremote 1", "PUSHID 0x04000001; PUSHNB 1; NUMTOVAL; CALLBIP 12"},
       {"send bar to system", "PUSHCODEF; PUSHIB 0; SEND70 0 32009; PUSHIB 0; CALL"},
@@ -260,6 +262,16 @@ TEST(Compile, StatementForms) {
       {"search records for \"a\"", "PUSHIB 8; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
       {"search excluding background for \"a\"", "PUSHIB 16; PUSHID 0x04000001; PUSHLABEL; CODESTR; CALLBIP 49"},
       {"search again", "PUSHIB 0; PUSHIB 0; PUSHID 0x04000001; PUSHID 0x04000001; CALLBIP 257"},
+      // Without a list push and pop work on `it`; without a value push pushes the empty value.
+      {"pop", "PUSHLD [-4]; CALLBIPD 166; POPLD [-4]"},
+      {"pop into x", "PUSHLD [-4]; CALLBIPD 166; POPLD [-8]"},
+      {"pop after x", "PUSHLD [-4]; PUSHLD [-8]; CALLBIPD 166; CALLBIPD 62; POPLD [-4]"},
+      {"push onto l", "PUSHLD [-4]; PUSHID 0x04000001; CALLBIPD 165; POPLD [-4]"},
+      // unlinkdll names a library, or some of its functions: (library, names).
+      {"unlinkdll \"a\"", "PUSHLABEL; CODESTR; CALLBIP 9"},
+      {"unlinkdll function \"f\" from \"a\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 156"},
+      {"unlinkdll functions x from \"a\"", "PUSHLABEL; CODESTR; PUSHLD [-4]; CALLBIP 156"},
+      {"break to system", "LEAVE"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
        "DROP 4"},
@@ -292,6 +304,21 @@ TEST(Compile, ErrorsWithPlaces) {
       {"print 70000", CF_CODE | 2, 3, CS_SCRIPT, 6, 5},
       {"print 1.5", CF_CODE | 2, 3, CS_SCRIPT, 6, 3},
       {"", CF_CODE | 3, 1, CS_SCRIPT, 0, 0},
+      // put needs its value: a syntax error where it should start.
+      {"put", CF_CODE | 2, 1, CS_SCRIPT, 3, 0},
+      {"x = 1\nput\nx = 2", CF_CODE | 2, 1, CS_SCRIPT, 9, 1},
+      {"put into x", CF_CODE | 2, 1, CS_SCRIPT, 4, 4},
+      // A bare object type names no object outside the commands that take a type.
+      {"get button", CF_CODE | 2, 1, CS_SCRIPT, 4, 6},
+      {"x = 1 & field", CF_CODE | 2, 1, CS_SCRIPT, 8, 5},
+      // Only a graphic object is a container of text among the object references.
+      {"put 1 into page 2", CF_CODE | 2, 6, CS_SCRIPT, 11, 6},
+      {"increment bitmap \"a\"", CF_CODE | 2, 6, CS_SCRIPT, 10, 10},
+      {"put 1 after next page", CF_CODE | 2, 6, CS_SCRIPT, 12, 4},
+      {"put 1 into my textfrompoint(1, 2)", CF_CODE | 2, 6, CS_SCRIPT, 11, 22},
+      // A resource type after which "of" names an object is no property of it.
+      {"x = bitmap of self", CF_CODE | 2, 5, CS_SCRIPT, 4, 14},
+      {"set bitmap of button 1 to 2", CF_CODE | 2, 5, CS_SCRIPT, 4, 18},
   };
   for (const Case& c : cases) {
     Compiled r = compile(c.text, c.flags);
@@ -366,7 +393,8 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 348);  // with the any-value order, the references, the arrays and the object text put
+  EXPECT_EQ(described, 349);  // with the any-value order, the references, the arrays, the object text put
+                              // and the unlinking of named functions
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);

@@ -38,7 +38,7 @@ std::vector<std::string> corpus() {
   fs::path dir = fs::path(QL_TEST_SOURCE_DIR) / ".." / "script" / "tests" / "ql";
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    texts.push_back(ql::host::readText(e.path().string()).value_or(std::string()));
+    texts.push_back(ql::platform::host::readText(e.path().string()).value_or(std::string()));
   }
   return texts;
 }

@@ -24,7 +24,7 @@ namespace dbtest {
 inline std::string text(DWORD r) { return resultText(r); }
 
 inline std::vector<uint8_t> bytes(const std::string& hostPath) {
-  return ql::host::readBytes(hostPath).value_or(std::vector<uint8_t>{});
+  return ql::platform::host::readBytes(hostPath).value_or(std::vector<uint8_t>{});
 }
 
 inline void writeBytes(const std::string& hostPath, const std::vector<uint8_t>& b) {
@@ -41,7 +41,7 @@ class DbTest : public ::testing::Test {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     ql::db3::setClockForTests("19941224", "12:34:56");
     SETDBNAVIGATETODELETED(0);
   }

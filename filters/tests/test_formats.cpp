@@ -139,7 +139,7 @@ class FilterProcTest : public testing::Test {
     dir_ = mkdtemp(tmpl);
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
   }
   void TearDown() override {
     std::error_code ec;

@@ -37,12 +37,12 @@ class Bmr : public ::testing::Test {
     clear();
     SetBkColor(target_, RGB(1, 2, 3));
     SetTextColor(target_, RGB(4, 5, 6));
-    live_ = ql::gdi::LiveObjectCount();
+    live_ = ql::platform::gdi::LiveObjectCount();
   }
   void TearDown() override {
     for (HBITMAP b : pictures_) DeleteObject(b);
     // Nothing made by the routines is left, and the caller's DC is as it was.
-    EXPECT_EQ(ql::gdi::LiveObjectCount(), live_) << "drawing objects left behind";
+    EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live_) << "drawing objects left behind";
     EXPECT_EQ(GetBkColor(target_), RGB(1, 2, 3));
     EXPECT_EQ(GetTextColor(target_), RGB(4, 5, 6));
     EXPECT_EQ(GetMapMode(target_), MM_TEXT);

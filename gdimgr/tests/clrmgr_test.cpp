@@ -46,14 +46,14 @@ std::vector<PALETTEENTRY> systemPalette() {
 class ColourManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    ql::gdi::SetPaletteDisplay(true);
+    ql::platform::gdi::SetPaletteDisplay(true);
     systemPalette();  // the first DC makes the stock objects, which stay
-    live_ = ql::gdi::LiveObjectCount();
+    live_ = ql::platform::gdi::LiveObjectCount();
   }
   void TearDown() override {
     for (HPALETTE p : made_) DeleteObject(p);
-    EXPECT_EQ(ql::gdi::LiveObjectCount(), live_) << "drawing objects left behind";
-    ql::gdi::SetPaletteDisplay(false);
+    EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live_) << "drawing objects left behind";
+    ql::platform::gdi::SetPaletteDisplay(false);
   }
   HPALETTE keep(HPALETTE p) {
     if (p) made_.push_back(p);
@@ -100,7 +100,7 @@ TEST_F(ColourManager, SystemColoursOnlyOnAPaletteDisplay) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(sys[i], all[i]) << i;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(sys[10 + i], all[246 + i]) << i;
 
-  ql::gdi::SetPaletteDisplay(false);
+  ql::platform::gdi::SetPaletteDisplay(false);
   PALETTEENTRY untouched[20];
   for (auto& e : untouched) e = pe(1, 2, 3, 4);
   EXPECT_EQ(CLRMGRGETSYSTEMCOLORS(untouched), FALSE);

@@ -19,7 +19,7 @@ class FileInWinPath : public testing::Test {
     dir_ = mkdtemp(tmpl);
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     std::filesystem::create_directories(dir_ + "/mods");
     std::filesystem::create_directories(dir_ + "/cfg/quillon");
     std::ofstream(dir_ + "/mods/HELP.QLN") << "x";
@@ -34,9 +34,9 @@ TEST_F(FileInWinPath, BareNameLooksInTheModulesFolderFirstThenThePath) {
   char out[128] = "";
   std::string module = "C:\\mods\\QL30UTL.DLL";
   ASSERT_TRUE(FILEINWINPATH("help.qln", module.c_str(), out));
-  EXPECT_EQ(ql::dos::resolve(out), dir_ + "/mods/HELP.QLN") << out;
+  EXPECT_EQ(ql::platform::dos::resolve(out), dir_ + "/mods/HELP.QLN") << out;
   ASSERT_TRUE(FILEINWINPATH("onlywin.txt", module.c_str(), out)) << "found along the search path";
-  EXPECT_EQ(ql::dos::resolve(out), dir_ + "/cfg/quillon/ONLYWIN.TXT");
+  EXPECT_EQ(ql::platform::dos::resolve(out), dir_ + "/cfg/quillon/ONLYWIN.TXT");
   EXPECT_FALSE(FILEINWINPATH("nothing.here", module.c_str(), out));
 }
 

@@ -276,14 +276,14 @@ TEST_F(FxEngine, StatusAndControlsWithoutEffect) {
 
 TEST_F(FxEngine, NoDrawingObjectsLeftBehind) {
   Canvas dst(screen_, 64, 48, kOld), src(screen_, 64, 48, kNew);
-  const size_t live = ql::gdi::LiveObjectCount();
+  const size_t live = ql::platform::gdi::LiveObjectCount();
   for (WORD type = 1; type <= 20; ++type) {
     HGLOBAL h = describe(type, 1, 1, 2);
     ORVAQLNFXSETDESTINATION(h, type % 2, RGB(1, 2, 3));
     ORVAQLNFXCREATE(dst.dc, 0, 0, 64, 48, src.dc, 0, 0, SRCCOPY, h);
     ORVAQLNFXDESTROYINFO(h);
   }
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), live);
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live);
 }
 
 }  // namespace

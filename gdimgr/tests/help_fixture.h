@@ -21,12 +21,12 @@ inline UINT& refused() {   // a command the sink refuses, 0 for none
   static UINT c = 0;
   return c;
 }
-inline BOOL quietSink(const ql::winhelp::Request& r) { return r.command == refused() ? FALSE : TRUE; }
+inline BOOL quietSink(const ql::platform::winhelp::Request& r) { return r.command == refused() ? FALSE : TRUE; }
 
 // The requests logged, as `describe` lines.
 inline std::vector<std::string> requests() {
   std::vector<std::string> out;
-  for (const auto& r : ql::winhelp::log()) out.push_back(ql::winhelp::describe(r));
+  for (const auto& r : ql::platform::winhelp::log()) out.push_back(ql::platform::winhelp::describe(r));
   return out;
 }
 
@@ -70,14 +70,14 @@ class HelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
-    oldSink_ = ql::winhelp::setSink(quietSink);
+    oldSink_ = ql::platform::winhelp::setSink(quietSink);
     refused() = 0;
-    ql::winhelp::clearLog();
+    ql::platform::winhelp::clearLog();
     CXTHELPINIT();
   }
   void TearDown() override {
-    ql::winhelp::setSink(oldSink_);
-    ql::winhelp::clearLog();
+    ql::platform::winhelp::setSink(oldSink_);
+    ql::platform::winhelp::clearLog();
     CXTHELPINIT();
     for (HWND w : windows_)
       if (IsWindow(w)) DestroyWindow(w);
@@ -86,7 +86,7 @@ class HelpTest : public ::testing::Test {
     windows_.push_back(w);
     return w;
   }
-  ql::winhelp::Sink oldSink_ = nullptr;
+  ql::platform::winhelp::Sink oldSink_ = nullptr;
   std::vector<HWND> windows_;
 };
 

@@ -220,10 +220,10 @@ TEST_F(KeywordWindows, F1ShowsKeywordHelpOrContextHelp) {
   caret(e, 0);
   EXPECT_TRUE(PROCESSVALIDF1());
   EXPECT_EQ(helpt::requests(), std::vector<std::string>{"QL30.HLP HELP_PARTIALKEY \"DO/UNTIL\""});
-  EXPECT_EQ(ql::winhelp::log()[0].hwnd, f);
+  EXPECT_EQ(ql::platform::winhelp::log()[0].hwnd, f);
 
   // A keyword too long to name still opens the search, with an empty key.
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   SetWindowText(e, std::string(45, 'q').c_str());
   caret(e, 3);
   EXPECT_TRUE(PROCESSVALIDF1());
@@ -234,18 +234,18 @@ TEST_F(KeywordWindows, F1ShowsKeywordHelpOrContextHelp) {
   HWND plain = edit(other, "EDIT", "if");
   SetActiveWindow(other);
   SetFocus(plain);
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   EXPECT_FALSE(PROCESSVALIDF1());
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
   CXTHELPSETCONTEXT(1, 717);
   EXPECT_TRUE(PROCESSVALIDF1());
   EXPECT_EQ(helpt::requests(),
             std::vector<std::string>{"QL30.HLP HELP_CONTEXT " + std::to_string(helpt::shippedNumber(2, 1, 717))});
   // No focus window: no help at all.
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   SetFocus(0);
   EXPECT_FALSE(PROCESSVALIDF1());
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
 }
 
 HHOOK g_hook = 0;

@@ -241,7 +241,7 @@ TEST_F(HelpTest, LibraryTreeHoldsEveryLeafOfItsTextForm) {
   HELPREQUEST r = namedRequest(&missing, 2, 1, 717);
   EXPECT_EQ(HELPINTERPRETCONTEXT(&r), 0u);
   EXPECT_FALSE(HELPSHOWHELP(0, 0, 0, &r, HELPREQ_CONTEXT));
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
 }
 
 TEST_F(HelpTest, RequestKindsChooseCommandAndData) {
@@ -265,7 +265,7 @@ TEST_F(HelpTest, RequestKindsChooseCommandAndData) {
       {5, ""}, {6, ""}, {7, ""}, {12, ""}, {0, ""}, {-2, ""}, {100, ""},
   };
   for (const Case& k : cases) {
-    ql::winhelp::clearLog();
+    ql::platform::winhelp::clearLog();
     std::string want = k.want ? k.want : "";
     if (!k.want) {
       const char* cmd = k.kind == 1 ? "HELP_CONTEXT" : k.kind == 2 ? "HELP_CONTEXTPOPUP" : "HELP_SETINDEX";
@@ -274,20 +274,20 @@ TEST_F(HelpTest, RequestKindsChooseCommandAndData) {
     BOOL ok = HELPSHOWHELP(0, 11, 22, &r, k.kind);
     if (want.empty()) {
       EXPECT_FALSE(ok) << k.kind;
-      EXPECT_TRUE(ql::winhelp::log().empty()) << k.kind;
+      EXPECT_TRUE(ql::platform::winhelp::log().empty()) << k.kind;
     } else {
       EXPECT_TRUE(ok) << k.kind;
       EXPECT_EQ(helpt::requests(), std::vector<std::string>{want}) << k.kind;
     }
   }
   // No key text for a key request, no file name at all: nothing is asked.
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   r.lpszKey = nullptr;
   EXPECT_FALSE(HELPSHOWHELP(0, 0, 0, &r, HELPREQ_KEY));
   r.lpszKey = "put";
   r.lpszHelpFile = nullptr;
   EXPECT_FALSE(HELPSHOWHELP(0, 0, 0, &r, HELPREQ_INDEX));
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
   // A refusal by WinHelp is a failure.
   r.lpszHelpFile = "QL30.HLP";
   helpt::refused() = HELP_INDEX;
@@ -315,38 +315,38 @@ TEST_F(HelpTest, HelpWindowPlacedInTheWiderAndTallerFreeStrip) {
       {{20, 10, 120, 100}, HELPREQ_SETINDEX, nullptr},
   };
   for (const Case& k : cases) {
-    ql::winhelp::clearLog();
+    ql::platform::winhelp::clearLog();
     r.lpRect = &k.asking;
     EXPECT_TRUE(HELPSHOWHELP(0, 0, 0, &r, k.kind)) << k.kind;
     std::vector<std::string> got = helpt::requests();
     ASSERT_EQ(got.size(), k.placement ? 2u : 1u) << k.asking.left;
     if (k.placement) {
       EXPECT_EQ(got[0], std::string("QL30.HLP HELP_SETWINPOS ") + k.placement);
-      EXPECT_EQ(ql::winhelp::log()[0].winInfo.wStructSize, 14);
-      EXPECT_EQ(ql::winhelp::log()[0].winInfo.rgchMember[0], 0);
+      EXPECT_EQ(ql::platform::winhelp::log()[0].winInfo.wStructSize, 14);
+      EXPECT_EQ(ql::platform::winhelp::log()[0].winInfo.rgchMember[0], 0);
     }
   }
   // A refused placement fails the request before help is asked.
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   helpt::refused() = HELP_SETWINPOS;
   r.lpRect = &cases[0].asking;
   EXPECT_FALSE(HELPSHOWHELP(0, 0, 0, &r, HELPREQ_CONTEXT));
-  ASSERT_EQ(ql::winhelp::log().size(), 1u);
-  EXPECT_EQ(ql::winhelp::log()[0].command, HELP_SETWINPOS);
+  ASSERT_EQ(ql::platform::winhelp::log().size(), 1u);
+  EXPECT_EQ(ql::platform::winhelp::log()[0].command, HELP_SETWINPOS);
 }
 
 TEST_F(HelpTest, ShowHelpUsesTheCurrentContextOrTheIndex) {
   EXPECT_TRUE(CXTHELPSHOWHELP(0));
   EXPECT_EQ(helpt::requests(), std::vector<std::string>{"QL30.HLP HELP_INDEX 0"});
 
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   CXTHELPSETCONTEXT(1, 717);
   EXPECT_TRUE(CXTHELPSHOWHELP(0));
   EXPECT_EQ(helpt::requests(),
             std::vector<std::string>{"QL30.HLP HELP_CONTEXT " + std::to_string(helpt::shippedNumber(2, 1, 717))});
 
   // Context help for a moment: the triple comes back as it was.
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   EXPECT_EQ(CXTHELPSHOWCONTEXTHELP(0, 2, 699), 8752);
   EXPECT_EQ(helpt::requests(),
             std::vector<std::string>{"QL30.HLP HELP_CONTEXT " + std::to_string(helpt::shippedNumber(2, 2, 699))});
@@ -356,18 +356,18 @@ TEST_F(HelpTest, ShowHelpUsesTheCurrentContextOrTheIndex) {
   EXPECT_EQ(c.wDialog, 717);
 
   // A context the tree does not know asks for nothing, but the call still ends well.
-  ql::winhelp::clearLog();
+  ql::platform::winhelp::clearLog();
   CXTHELPSETCONTEXT(77, 1);
   EXPECT_TRUE(CXTHELPSHOWHELP(0));
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
 }
 
 TEST_F(HelpTest, ShowHelpFailsWithoutMemoryOrHelpFileName) {
   CXTHELPSETCONTEXT(1, 717);
-  DWORD old = ql::gmem::setBudget(ql::gmem::usedBytes());
+  DWORD old = ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes());
   EXPECT_FALSE(CXTHELPSHOWHELP(0));
-  ql::gmem::setBudget(old);
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  ql::platform::gmem::setBudget(old);
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
 
   struct NoGroups : ql::utl::strmgr::GroupSource {
     std::unique_ptr<ql::utl::strmgr::GroupReader> open(WORD) override { return nullptr; }
@@ -375,9 +375,9 @@ TEST_F(HelpTest, ShowHelpFailsWithoutMemoryOrHelpFileName) {
   ql::utl::strmgr::setSourceForTesting(&none);
   EXPECT_FALSE(CXTHELPSHOWHELP(0));
   ql::utl::strmgr::setSourceForTesting(nullptr);
-  EXPECT_TRUE(ql::winhelp::log().empty());
+  EXPECT_TRUE(ql::platform::winhelp::log().empty());
   EXPECT_TRUE(CXTHELPSHOWHELP(0));
-  EXPECT_EQ(ql::winhelp::log().size(), 1u);
+  EXPECT_EQ(ql::platform::winhelp::log().size(), 1u);
 }
 
 // A window that answers the global help message with wParam + 1000.
@@ -427,11 +427,11 @@ TEST_F(HelpTest, CommonDialogHookActsOnlyOnTheHelpCommands) {
       {WM_COMMAND, 1039, 0}, {WM_KEYDOWN, 1038, 0}, {WM_INITDIALOG, 3, 0}, {WM_SYSCOMMAND, 1038, 0},
   };
   for (const Case& k : cases) {
-    ql::winhelp::clearLog();
+    ql::platform::winhelp::clearLog();
     EXPECT_EQ(DEFHELPHOOK(0, k.msg, k.wParam, 0), k.want) << k.msg << " " << k.wParam;
-    EXPECT_EQ(ql::winhelp::log().size(), k.want ? 1u : 0u) << k.msg << " " << k.wParam;
+    EXPECT_EQ(ql::platform::winhelp::log().size(), k.want ? 1u : 0u) << k.msg << " " << k.wParam;
     if (k.want) {
-      EXPECT_EQ(ql::winhelp::log()[0].data, helpt::shippedNumber(2, 1, 758));
+      EXPECT_EQ(ql::platform::winhelp::log()[0].data, helpt::shippedNumber(2, 1, 758));
     }
   }
 }

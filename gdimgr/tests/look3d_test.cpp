@@ -897,9 +897,9 @@ TEST_F(Look3D, MessageBoxesOfARegisteredTaskStillAnswer) {
 namespace {
 
 TEST_F(Look3D, RegistrationWithoutMemoryLeavesNothing) {
-  DWORD old = ql::gmem::setBudget(ql::gmem::usedBytes());
+  DWORD old = ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes());
   EXPECT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 0);
-  ql::gmem::setBudget(old);
+  ql::platform::gmem::setBudget(old);
   EXPECT_EQ(RUZARUVISAPPREGISTERED(kApp), 0);
   EXPECT_FALSE(hasLook(dialog(standardTemplate())));
   EXPECT_EQ(RUZARUVREGISTERNUIAPP(kApp, nullptr), 1);
@@ -918,8 +918,8 @@ TEST_F(Look3D, DialogsLeaveNoRecordsOrDrawingObjectsBehind) {
   ASSERT_TRUE(first);
   DestroyWindow(first);
   pump();
-  size_t objects = ql::gdi::LiveObjectCount();
-  DWORD bytes = ql::gmem::usedBytes();
+  size_t objects = ql::platform::gdi::LiveObjectCount();
+  DWORD bytes = ql::platform::gmem::usedBytes();
   for (int i = 0; i < 3; ++i) {
     HWND d = dialog(standardTemplate());
     ASSERT_TRUE(d);
@@ -934,8 +934,8 @@ TEST_F(Look3D, DialogsLeaveNoRecordsOrDrawingObjectsBehind) {
     pump();
     EXPECT_FALSE(IsWindow(edit));
   }
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), objects);
-  EXPECT_EQ(ql::gmem::usedBytes(), bytes);
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), objects);
+  EXPECT_EQ(ql::platform::gmem::usedBytes(), bytes);
 }
 
 }  // namespace

@@ -345,7 +345,7 @@ DWORD g_oldBudget = 0;
 LRESULT starveAtHelpButton(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND) {
     auto* cw = static_cast<CBT_CREATEWND*>(PlatformPtrFromLParam(lParam));
-    if (cw && cw->lpcs && cw->lpcs->hMenu == OLEM_IO_HELP) g_oldBudget = ql::gmem::setBudget(0);
+    if (cw && cw->lpcs && cw->lpcs->hMenu == OLEM_IO_HELP) g_oldBudget = ql::platform::gmem::setBudget(0);
   }
   return CallNextHookEx(0, code, wParam, lParam);
 }
@@ -357,16 +357,16 @@ TEST_F(OleTest, InsertObjectEndsAtOnceWhenTheClassListCannotBeMade) {
   int r = OLEMINSERTOBJECT(owner_, cls);
   UnhookWindowsHookEx(hook);
   ASSERT_NE(g_oldBudget, 0u);
-  ql::gmem::setBudget(g_oldBudget);
+  ql::platform::gmem::setBudget(g_oldBudget);
   EXPECT_EQ(r, 0);
   EXPECT_STREQ(cls, "unchanged");
   EXPECT_FALSE(logged("unanswered"));
   script("");
   HGLOBAL h = 0;
   UINT count = 0;
-  ql::gmem::setBudget(0);
+  ql::platform::gmem::setBudget(0);
   BOOL listed = OLEMGETCLASSLIST(&h, &count, FALSE);
-  ql::gmem::setBudget(g_oldBudget);
+  ql::platform::gmem::setBudget(g_oldBudget);
   EXPECT_FALSE(listed);
 }
 

@@ -15,7 +15,7 @@ namespace {
 using ql::utl::strmgr::GroupReader;
 using ql::utl::strmgr::GroupSource;
 
-std::string cp(const char* utf8) { return ql::cp1252::fromUtf8(utf8); }
+std::string cp(const char* utf8) { return ql::platform::cp1252::fromUtf8(utf8); }
 
 // The shipped groups of this library.
 class ShippedStrings : public ::testing::Test {

@@ -277,10 +277,10 @@ TEST_F(BlockTest, ReleaseLowersTheLastCollectionMarkWithTheThreshold) {
 
 TEST_F(BlockTest, OutOfGlobalMemoryLeavesTheHeapAsItWas) {
   int a = BLOCKNEW(heap.get(), 0, 4096);
-  DWORD old = ql::gmem::setBudget(ql::gmem::usedBytes());
+  DWORD old = ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes());
   EXPECT_EQ(BLOCKNEW(heap.get(), 0, 4096), -1);
   EXPECT_EQ(BLOCKGROW(heap.get(), static_cast<WORD>(a), 100), 0u);
-  ql::gmem::setBudget(old);
+  ql::platform::gmem::setBudget(old);
   EXPECT_EQ(heap->nBlocks, 1);
   EXPECT_EQ(heap->dwgcThreshold, 4096u);
   EXPECT_EQ(size(a), 4096);

@@ -11,7 +11,7 @@
 #include "user_ctl.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct Scripted {
@@ -148,7 +148,7 @@ class Headless final : public Backend {
       until = std::min(until, left);
     }
     // Nothing can ever arrive, unless another program may speak.
-    if (until == 0xFFFFFFFFu && !ql::dde::listening()) return false;
+    if (until == 0xFFFFFFFFu && !ql::platform::dde::listening()) return false;
     sleepOrHook(until);
     return true;
   }
@@ -290,4 +290,4 @@ class Headless final : public Backend {
 
 std::unique_ptr<Backend> makeHeadless(int width, int height) { return std::make_unique<Headless>(width, height); }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -15,7 +15,7 @@
 #include "sdl_present.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 constexpr Uint32 kFullMask = 0xFF000000u;
@@ -380,4 +380,4 @@ std::unique_ptr<Backend> makeSdl(int width, int height, std::string& error) {
   return b;
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -14,7 +14,7 @@
 
 #include "platform/cp1252.h"
 
-namespace ql::codepage {
+namespace ql::platform::codepage {
 namespace {
 
 constexpr int kInvalid = '?';
@@ -99,4 +99,4 @@ int Decoder::put(uint8_t b) {
   return c == kTableIncomplete ? kInvalid : c;
 }
 
-}  // namespace ql::codepage
+}  // namespace ql::platform::codepage

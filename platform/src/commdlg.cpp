@@ -6,7 +6,7 @@
 #include "commdlg_internal.h"
 #include "platform/dospath.h"
 
-namespace ql::commdlg {
+namespace ql::platform::commdlg {
 namespace {
 
 DWORD g_error = 0;
@@ -124,6 +124,6 @@ bool dosFileExists(const std::string& dosPath, bool* isDir) {
   return true;
 }
 
-}  // namespace ql::commdlg
+}  // namespace ql::platform::commdlg
 
-extern "C" DWORD CommDlgExtendedError(void) { return ql::commdlg::g_error; }
+extern "C" DWORD CommDlgExtendedError(void) { return ql::platform::commdlg::g_error; }

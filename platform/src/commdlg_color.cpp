@@ -5,7 +5,7 @@
 
 #include "commdlg_internal.h"
 
-namespace ql::commdlg {
+namespace ql::platform::commdlg {
 namespace {
 
 constexpr WORD kRed = 706, kGreen = 707, kBlue = 708, kCurrent = 709, kAdd = 712, kDefine = 719;
@@ -213,10 +213,10 @@ class ColorDialog {
 };
 
 }  // namespace
-}  // namespace ql::commdlg
+}  // namespace ql::platform::commdlg
 
 extern "C" BOOL ChooseColor(CHOOSECOLOR* cc) {
-  using namespace ql::commdlg;
+  using namespace ql::platform::commdlg;
   if (!requestOk({cc && cc->lStructSize == sizeof(CHOOSECOLOR), cc && cc->lpCustColors,
                   cc && (cc->Flags & CC_ENABLEHOOK) && !cc->lpfnHook,
                   cc && (cc->Flags & CC_ENABLETEMPLATE) && !cc->lpTemplateName}))

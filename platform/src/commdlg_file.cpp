@@ -8,7 +8,7 @@
 #include "platform/cp1252.h"
 #include "platform/dospath.h"
 
-namespace ql::commdlg {
+namespace ql::platform::commdlg {
 namespace {
 
 constexpr size_t kMaxFilterBytes = 0x8000;   // a filter list longer than this is cut
@@ -384,18 +384,18 @@ BOOL fileDialog(OPENFILENAME* ofn, bool save) {
 }
 
 }  // namespace
-}  // namespace ql::commdlg
+}  // namespace ql::platform::commdlg
 
 extern "C" {
 
-BOOL GetOpenFileName(OPENFILENAME* ofn) { return ql::commdlg::fileDialog(ofn, false); }
-BOOL GetSaveFileName(OPENFILENAME* ofn) { return ql::commdlg::fileDialog(ofn, true); }
+BOOL GetOpenFileName(OPENFILENAME* ofn) { return ql::platform::commdlg::fileDialog(ofn, false); }
+BOOL GetSaveFileName(OPENFILENAME* ofn) { return ql::platform::commdlg::fileDialog(ofn, true); }
 
 int GetFileTitle(LPCSTR path, LPSTR out, UINT size) {
   if (!path) return -1;
   std::string p(path);
-  std::string name = p.substr(ql::commdlg::nameStart(p));
-  if (!ql::commdlg::validName(name) || ql::commdlg::hasWild(name)) return -1;
+  std::string name = p.substr(ql::platform::commdlg::nameStart(p));
+  if (!ql::platform::commdlg::validName(name) || ql::platform::commdlg::hasWild(name)) return -1;
   if (!out || size < name.size() + 1) return static_cast<int>(name.size() + 1);
   std::memcpy(out, name.c_str(), name.size() + 1);
   return 0;

@@ -8,7 +8,7 @@
 #include "commdlg_internal.h"
 #include "platform/cp1252.h"
 
-namespace ql::commdlg {
+namespace ql::platform::commdlg {
 namespace {
 
 constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
@@ -267,10 +267,10 @@ class FontDialog {
 };
 
 }  // namespace
-}  // namespace ql::commdlg
+}  // namespace ql::platform::commdlg
 
 extern "C" BOOL ChooseFont(CHOOSEFONT* cf) {
-  using namespace ql::commdlg;
+  using namespace ql::platform::commdlg;
   if (!requestOk({cf && cf->lStructSize == sizeof(CHOOSEFONT), cf && cf->lpLogFont,
                   cf && (cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook,
                   cf && (cf->Flags & CF_ENABLETEMPLATE) && !cf->lpTemplateName}))

@@ -9,7 +9,7 @@
 #include "platform/windows.h"
 #include "user_dialog.h"
 
-namespace ql::commdlg {
+namespace ql::platform::commdlg {
 
 void setError(DWORD code);
 
@@ -76,4 +76,4 @@ user::DlgTemplate frame(const std::string& caption, int cx, int cy);
 std::string dlgText(HWND d, int id);
 bool dosFileExists(const std::string& dosPath, bool* isDir = nullptr);
 
-}  // namespace ql::commdlg
+}  // namespace ql::platform::commdlg

@@ -6,7 +6,7 @@
 
 #include "commdlg_internal.h"
 
-namespace ql::commdlg {
+namespace ql::platform::commdlg {
 namespace {
 
 // The printer named by WIN.INI [windows] device="name,driver,port", else the
@@ -347,10 +347,10 @@ class PrintDialogs {
 };
 
 }  // namespace
-}  // namespace ql::commdlg
+}  // namespace ql::platform::commdlg
 
 extern "C" BOOL PrintDlg(PRINTDLG* pd) {
-  using namespace ql::commdlg;
+  using namespace ql::platform::commdlg;
   if (!requestOk({pd && pd->lStructSize == sizeof(PRINTDLG), true,
                   pd && (((pd->Flags & PD_ENABLEPRINTHOOK) && !pd->lpfnPrintHook) ||
                          ((pd->Flags & PD_ENABLESETUPHOOK) && !pd->lpfnSetupHook)),

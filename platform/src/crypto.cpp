@@ -9,7 +9,7 @@
 
 #include <climits>
 
-namespace ql::host {
+namespace ql::platform::host {
 
 bool pbkdf2Sha256(std::string_view password, std::span<const uint8_t> salt, uint32_t rounds, Digest256* out) {
   if (!out || rounds == 0 || rounds > INT_MAX || password.size() > INT_MAX || salt.size() > INT_MAX) return false;
@@ -36,4 +36,4 @@ void wipe(std::string& text) {
   text.clear();
 }
 
-}  // namespace ql::host
+}  // namespace ql::platform::host

@@ -45,12 +45,12 @@
 #include "platform/user.h"
 #include "user_internal.h"
 
-namespace ql::dde {
+namespace ql::platform::dde {
 namespace {
 
-using ql::user::sendMsg;
-using ql::user::topLevelWindows;
-using ql::user::win;
+using ql::platform::user::sendMsg;
+using ql::platform::user::topLevelWindows;
+using ql::platform::user::win;
 
 constexpr uint32_t kMagic = 0x45444451;  // "QDDE"
 constexpr WORD kVersion = 1;
@@ -615,17 +615,17 @@ void broadcastInitiate(HWND client, LPARAM atoms) {
   s.inBroadcast = false;
 }
 
-}  // namespace ql::dde
+}  // namespace ql::platform::dde
 
 extern "C" {
 
 BOOL PlatformDdeListen(void) {
-  auto& s = ql::dde::st();
+  auto& s = ql::platform::dde::st();
   if (s.fd >= 0) return TRUE;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string folder = runtime && *runtime ? std::string(runtime) + "/quillon-dde"
                                            : "/tmp/quillon-dde-" + std::to_string(::getuid());
-  if (!ql::dde::safeFolder(folder)) return FALSE;
+  if (!ql::platform::dde::safeFolder(folder)) return FALSE;
   s.folder = folder;
   s.path = folder + "/" + std::to_string(::getpid());
   sockaddr_un addr{};
@@ -650,16 +650,16 @@ BOOL PlatformDdeListen(void) {
 }
 
 void PlatformDdeStop(void) {
-  auto& s = ql::dde::st();
+  auto& s = ql::platform::dde::st();
   if (s.fd < 0) return;
   ::close(s.fd);
   s.fd = -1;
   ::unlink(s.path.c_str());
   std::vector<uint32_t> peers;
   for (auto& [key, w] : s.proxies) peers.push_back(key.first);
-  for (uint32_t p : peers) ql::dde::dropPeer(p);
+  for (uint32_t p : peers) ql::platform::dde::dropPeer(p);
 }
 
-LPCSTR PlatformDdeFolder(void) { return ql::dde::st().folder.c_str(); }
+LPCSTR PlatformDdeFolder(void) { return ql::platform::dde::st().folder.c_str(); }
 
 }  // extern "C"

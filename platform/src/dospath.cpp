@@ -19,7 +19,7 @@
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 
-namespace ql::dos {
+namespace ql::platform::dos {
 namespace {
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
@@ -539,4 +539,4 @@ void resetForTests() {
   lastErrors().clear();
 }
 
-}  // namespace ql::dos
+}  // namespace ql::platform::dos

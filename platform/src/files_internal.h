@@ -8,7 +8,7 @@
 #include "platform/profile.h"
 #include "platform/types.h"
 
-namespace ql::dos::detail {
+namespace ql::platform::dos::detail {
 
 // Host path of a profile file: a bare name lives in the configuration folder
 // (matched without regard to case), any other name goes through the path layer.
@@ -39,4 +39,4 @@ bool makeFolders(const std::string& path, unsigned mode);
 // Closes every handle of the file table (tests).
 void closeAllFiles();
 
-}  // namespace ql::dos::detail
+}  // namespace ql::platform::dos::detail

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-namespace ql::dos::detail {
+namespace ql::platform::dos::detail {
 namespace {
 
 // What changes the folder's time stamp or attributes, and the folder going.
@@ -74,4 +74,4 @@ bool FolderWatch::unchanged(const std::string& dir) {
   return false;
 }
 
-}  // namespace ql::dos::detail
+}  // namespace ql::platform::dos::detail

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace ql::dos::detail {
+namespace ql::platform::dos::detail {
 
 class FolderWatch {
  public:
@@ -32,4 +32,4 @@ class FolderWatch {
   std::string dir_;
 };
 
-}  // namespace ql::dos::detail
+}  // namespace ql::platform::dos::detail

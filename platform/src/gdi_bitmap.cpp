@@ -5,8 +5,8 @@
 
 #include "gdi_internal.h"
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 namespace {
 constexpr size_t kMaxPixels = size_t(1) << 26;  // 64 M pixels: bigger requests fail
@@ -227,7 +227,7 @@ bool expandRle(Dib& d, const uint8_t* src, size_t size, bool four) {
 
 }  // namespace
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 size_t dibInfoBytes(const BITMAPINFO* info, UINT usage) {
   Dib d;
   if (!readHeader(info, d)) return 0;
@@ -243,7 +243,7 @@ size_t dibImageBytes(const BITMAPINFO* info) {
   if (info->bmiHeader.biCompression == BI_RGB) return d.stride * size_t(d.h);
   return info->bmiHeader.biSizeImage;
 }
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
 namespace {
 bool openDib(DC* dc, const BITMAPINFO* info, const void* bits, UINT usage, Dib& d) {

@@ -9,7 +9,7 @@
 #include "platform/kernel.h"
 
 
-namespace ql::gdi {
+namespace ql::platform::gdi {
 namespace {
 Surface* g_display = nullptr;
 bool g_paletteDisplay = false;
@@ -29,9 +29,9 @@ Surface* GetDisplaySurface() {
 void SetPaletteDisplay(bool on) { g_paletteDisplay = on; }
 bool IsPaletteDisplay() { return g_paletteDisplay; }
 void ResetDisplayMetrics() { g_logPixels = 0; }
-}  // namespace ql::gdi
+}  // namespace ql::platform::gdi
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 // Logical pixels per inch of the display: [Display] LogPixels= in QUILLON.INI,
 // 96 when absent or out of range.
@@ -145,10 +145,10 @@ bool target(DC* dc, Target& t) {
   return true;
 }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 namespace {
 HDC newDC(DcKind kind) {
@@ -162,10 +162,10 @@ HDC newDC(DcKind kind) {
   return addObject(dc);
 }
 
-bool isDisplayName(LPCSTR s) { return s && (ql::cp1252::equalNoCase(s, "DISPLAY")); }
+bool isDisplayName(LPCSTR s) { return s && (ql::platform::cp1252::equalNoCase(s, "DISPLAY")); }
 }  // namespace
 
-namespace ql::gdi {
+namespace ql::platform::gdi {
 
 HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
   if (!surface) return 0;
@@ -189,7 +189,7 @@ void ReleaseSurfaceDC(HDC h) { DeleteDC(h); }
 
 size_t LiveObjectCount() { return liveObjects(); }
 
-}  // namespace ql::gdi
+}  // namespace ql::platform::gdi
 
 extern "C" {
 

@@ -11,7 +11,7 @@
 #include "platform/gdi.h"
 #include "platform/surface.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 // ---- Regions -----------------------------------------------------------------
 // A region is a list of horizontal bands, top to bottom, that do not overlap;
@@ -294,4 +294,4 @@ bool metaValid(const uint8_t* data, size_t size);
 // Text internals shared with the metafile player and the benchmarks.
 void releaseFontCache();
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail

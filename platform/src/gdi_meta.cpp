@@ -11,7 +11,7 @@
 #include "gdi_internal.h"
 #include "platform/kernel.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 namespace {
 // Metafile DCs open now (objects deleted while they record free their slots).
@@ -328,10 +328,10 @@ BOOL metaBlit(DC* dc, int x, int y, int w, int h, DC* src, int xs, int ys, int s
   return TRUE;
 }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 extern "C" {
 

@@ -11,7 +11,7 @@
 
 #include "gdi_internal.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 namespace {
 
@@ -625,10 +625,10 @@ MetaFileObj* metaOf(HMETAFILE h) { return as<MetaFileObj>(h, Kind::MetaFile); }
 
 bool metaValid(const uint8_t* data, size_t size) { return check(data, size); }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 extern "C" {
 

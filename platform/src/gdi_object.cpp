@@ -5,7 +5,7 @@
 
 #include "gdi_internal.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 namespace {
 struct Table {
@@ -143,10 +143,10 @@ void released(std::shared_ptr<Object> obj) {
   }
 }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 
 #include "gdi_internal.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 namespace {
 constexpr PALETTEENTRY kStatic[20] = {
     {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
@@ -39,10 +39,10 @@ Palette* palOf(HPALETTE h) { return as<Palette>(h, Kind::Palette); }
 
 void staticColours(PALETTEENTRY* out) { std::memcpy(out, sys().e, sizeof(PALETTEENTRY) * 256); }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 extern "C" {
 

@@ -16,7 +16,7 @@
 #include "gdi_internal.h"
 #include "platform/kernel.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 namespace {
 // A PDF literal string: parentheses and backslashes escaped, bytes outside
@@ -214,4 +214,4 @@ bool pdfPage(PdfWriter& w, const Surface& page, int dpi) { return w.page(page, d
 bool pdfFinish(PdfWriter& w) { return w.finish(); }
 void pdfAbort(PdfWriter& w) { w.abort(); }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail

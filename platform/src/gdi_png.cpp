@@ -7,7 +7,7 @@
 
 #include "platform/surface.h"
 
-namespace ql::gdi {
+namespace ql::platform::gdi {
 
 bool SavePng(const Surface& surface, const std::string& path) {
   RECT all{0, 0, static_cast<int16_t>(std::min(surface.width, 0x7FFF)),
@@ -55,9 +55,9 @@ bool SavePng(const Surface& surface, const RECT& part, const std::string& path) 
   return ok;
 }
 
-}  // namespace ql::gdi
+}  // namespace ql::platform::gdi
 
-namespace ql::gdi {
+namespace ql::platform::gdi {
 
 std::vector<uint8_t> DibOfPng(const uint8_t* data, size_t size, int maxSide, size_t maxBytes) {
   constexpr size_t kDibHeader = 40;
@@ -91,4 +91,4 @@ std::vector<uint8_t> DibOfPng(const uint8_t* data, size_t size, int maxSide, siz
   return dib;
 }
 
-}  // namespace ql::gdi
+}  // namespace ql::platform::gdi

@@ -6,7 +6,7 @@
 
 #include "gdi_internal.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 namespace {
 constexpr uint32_t kMask = 0x00FFFFFF;
@@ -283,10 +283,10 @@ void ropRect(Target& t, int x, int y, int w, int h, const Source* src, const Pai
   }
 }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 namespace {
 // A logical rectangle to a normalised surface rectangle.

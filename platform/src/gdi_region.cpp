@@ -4,7 +4,7 @@
 
 #include "gdi_internal.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 
 Rgn Rgn::rect(int l, int t, int r, int b) {
   Rgn g;
@@ -269,10 +269,10 @@ Rgn polygonRgn(const std::vector<std::vector<std::pair<int, int>>>& polys, int m
   return Rgn::fromSpans(std::move(spans));
 }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 namespace {
 HRGN newRegion(Rgn r) {

@@ -11,7 +11,7 @@
 
 #include "gdi_internal.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 namespace {
 
 struct PenInfo {
@@ -334,10 +334,10 @@ BOOL polygons(HDC h, const POINT* pts, const int16_t* counts, int n) {
 }
 
 }  // namespace
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 extern "C" {
 

@@ -24,7 +24,7 @@
 #include "gdi_internal.h"
 #include "platform/cp1252.h"
 
-namespace ql::gdi::detail {
+namespace ql::platform::gdi::detail {
 namespace {
 
 struct Glyph {
@@ -63,7 +63,7 @@ std::map<std::string, std::unique_ptr<Realised>>& cache() {
 
 std::string lower(const char* s) {
   std::string out;
-  for (; s && *s; ++s) out += static_cast<char>(ql::cp1252::toLower(static_cast<uint8_t>(*s)));
+  for (; s && *s; ++s) out += static_cast<char>(ql::platform::cp1252::toLower(static_cast<uint8_t>(*s)));
   return out;
 }
 
@@ -125,7 +125,7 @@ uint32_t unicodeOf(uint8_t c) {
   if (!built) {
     for (int i = 0; i < 256; ++i) {
       std::string one(1, static_cast<char>(i));
-      std::string u = ql::cp1252::toUtf8(one);
+      std::string u = ql::platform::cp1252::toUtf8(one);
       const auto* b = reinterpret_cast<const uint8_t*>(u.data());
       uint32_t cp = i;
       if (u.size() == 1) cp = b[0];
@@ -383,10 +383,10 @@ int textWidth(DC* dc, LPCSTR s, int n) {
   return toLogicalX(dc->st, w);
 }
 
-}  // namespace ql::gdi::detail
+}  // namespace ql::platform::gdi::detail
 
-using namespace ql::gdi;
-using namespace ql::gdi::detail;
+using namespace ql::platform::gdi;
+using namespace ql::platform::gdi::detail;
 
 namespace {
 void fillMetrics(DC* dc, Realised* r, const LOGFONT& lf, TEXTMETRIC* tm) {
@@ -430,7 +430,7 @@ int enumFaces(HDC h, LPCSTR face, FONTENUMPROC proc, LPARAM data, bool families)
   if (!dc || !proc) return 0;
   int last = 1;
   for (const auto& fi : kFaces) {
-    if (face && *face && !ql::cp1252::equalNoCase(face, fi.name)) continue;
+    if (face && *face && !ql::platform::cp1252::equalNoCase(face, fi.name)) continue;
     // Without a face name: one entry a face. With one: each style of a scalable face.
     int styles = (face && *face && fi.trueType) ? 4 : 1;
     for (int st = 0; st < styles; ++st) {

@@ -9,7 +9,7 @@
 
 #include "platform/cp1252.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 // Bytes in the UTF-8 sequence that starts with b (1 for a stray byte).
@@ -68,4 +68,4 @@ POINT hostToScreen(int hx, int hy, int scale, int w, int h) {
   return p;
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -9,7 +9,7 @@
 
 #include "platform/types.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 // The largest whole magnification of the screen on the host.
 constexpr int kMaxScale = 3;
@@ -30,4 +30,4 @@ int scaleFromSetting(std::string_view value, float dpi);
 // `scale`, kept on a screen of w by h pixels.
 POINT hostToScreen(int hx, int hy, int scale, int w, int h);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

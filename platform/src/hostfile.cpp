@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace ql::host {
+namespace ql::platform::host {
 namespace {
 
 template <class Container>
@@ -49,4 +49,4 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
   return !ec;
 }
 
-}  // namespace ql::host
+}  // namespace ql::platform::host

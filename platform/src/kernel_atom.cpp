@@ -34,7 +34,7 @@ class AtomTable {
       case Kind::Bad: return 0;
       case Kind::String: break;
     }
-    std::string key = ql::cp1252::upper(name);
+    std::string key = ql::platform::cp1252::upper(name);
     auto it = byName_.find(key);
     if (it != byName_.end()) {
       ++entries_[it->second - kFirstString].refs;
@@ -56,7 +56,7 @@ class AtomTable {
       case Kind::Bad: return 0;
       case Kind::String: break;
     }
-    auto it = byName_.find(ql::cp1252::upper(name));
+    auto it = byName_.find(ql::platform::cp1252::upper(name));
     return it == byName_.end() ? 0 : it->second;
   }
 
@@ -66,7 +66,7 @@ class AtomTable {
     Entry* e = entry(a);
     if (!e) return a;
     if (--e->refs == 0) {
-      byName_.erase(ql::cp1252::upper(e->name));
+      byName_.erase(ql::platform::cp1252::upper(e->name));
       e->name.clear();
       freed_.push_back(a);
     }

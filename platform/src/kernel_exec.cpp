@@ -45,7 +45,7 @@ UINT PlatformExecArgv(const char* const* argv, UINT show) {
   std::string program = argv[0];
   bool dosPath = program.find('\\') != std::string::npos || (program.size() > 1 && program[1] == ':');
   if (dosPath) {
-    program = ql::dos::resolve(program);
+    program = ql::platform::dos::resolve(program);
     if (program.empty()) return 2;
   }
   std::vector<char*> args;

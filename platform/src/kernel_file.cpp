@@ -18,7 +18,7 @@
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 
-namespace ql::dos {
+namespace ql::platform::dos {
 namespace {
 
 // Handles 0-4 are the standard DOS devices; files get 5 and up.
@@ -339,9 +339,9 @@ void detail::closeAllFiles() {
     if (e.used) release(e);
 }
 
-}  // namespace ql::dos
+}  // namespace ql::platform::dos
 
-using namespace ql::dos;
+using namespace ql::platform::dos;
 
 extern "C" {
 
@@ -645,7 +645,7 @@ int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR out) {
   for (unsigned i = 0; i < 0x10000; ++i) {
     UINT n = static_cast<UINT>((start + i) & 0xFFFF);
     if (!n) continue;
-    std::string host = folder + "/" + ql::cp1252::toUtf8(nameFor(n));
+    std::string host = folder + "/" + ql::platform::cp1252::toUtf8(nameFor(n));
     int fd = ::open(host.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);

@@ -251,7 +251,7 @@ void lruPushOldest(HGLOBAL h) {
 void discard(HGLOBAL h) {
   Manager& m = mgr();
   Block& b = m.table[h];
-  if (b.localHeap) ql::kernel_detail::localSegmentGone(h);
+  if (b.localHeap) ql::platform::kernel_detail::localSegmentGone(h);
   b.localHeap = false;
   m.used -= b.size;
   releaseStorage(b);
@@ -308,7 +308,7 @@ bool fill(Block& b, DWORD bytes, bool zero) {
 
 }  // namespace
 
-namespace ql::kernel_detail {
+namespace ql::platform::kernel_detail {
 void markLocalSegment(HGLOBAL h) {
   if (Block* b = find(h)) b->localHeap = true;
 }
@@ -322,9 +322,9 @@ uint8_t* globalBytes(HGLOBAL h, DWORD* size) {
   if (size) *size = b->size;
   return b->data;
 }
-}  // namespace ql::kernel_detail
+}  // namespace ql::platform::kernel_detail
 
-namespace ql::gmem {
+namespace ql::platform::gmem {
 DWORD setBudget(DWORD bytes) {
   DWORD old = mgr().budget;
   mgr().budget = bytes;
@@ -360,7 +360,7 @@ DWORD capacity(HGLOBAL h) {
   Block* b = find(h);
   return b && !b->discarded ? b->cap : 0;
 }
-}  // namespace ql::gmem
+}  // namespace ql::platform::gmem
 
 extern "C" {
 
@@ -462,7 +462,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
   Block* b = find(h);
   if (!b || b->locks) return h;  // a locked block is not freed
   Manager& m = mgr();
-  if (b->localHeap) ql::kernel_detail::localSegmentGone(h);
+  if (b->localHeap) ql::platform::kernel_detail::localSegmentGone(h);
   if (b->inLru) lruUnlink(h);
   m.used -= b->size;
   releaseStorage(*b);
@@ -511,13 +511,13 @@ void GlobalLRUOldest(HGLOBAL h) {
 }
 
 void LockSegment(UINT selector) {
-  if (selector == 0xFFFF) selector = ql::kernel_detail::currentDataSegment();
+  if (selector == 0xFFFF) selector = ql::platform::kernel_detail::currentDataSegment();
   Block* b = find(static_cast<HGLOBAL>(selector));
   if (b && !b->discarded) ++b->locks;
 }
 
 void UnlockSegment(UINT selector) {
-  if (selector == 0xFFFF) selector = ql::kernel_detail::currentDataSegment();
+  if (selector == 0xFFFF) selector = ql::platform::kernel_detail::currentDataSegment();
   Block* b = find(static_cast<HGLOBAL>(selector));
   if (b && b->locks) --b->locks;
 }

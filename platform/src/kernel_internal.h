@@ -3,7 +3,7 @@
 
 #include "platform/types.h"
 
-namespace ql::kernel_detail {
+namespace ql::platform::kernel_detail {
 
 // The bytes of a live global block and its size, without locking it; null for
 // a bad or discarded handle.
@@ -21,4 +21,4 @@ void markLocalSegment(HGLOBAL h);
 // selected data segment, or the default heap's block); 0 when there is none.
 HGLOBAL currentDataSegment();
 
-}  // namespace ql::kernel_detail
+}  // namespace ql::platform::kernel_detail

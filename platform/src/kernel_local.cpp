@@ -49,10 +49,10 @@ struct Heap {
 
   DWORD limit() const {
     DWORD size = 0;
-    ql::kernel_detail::globalBytes(seg, &size);
+    ql::platform::kernel_detail::globalBytes(seg, &size);
     return end < size ? end : size;
   }
-  uint8_t* base() const { return ql::kernel_detail::globalBytes(seg, nullptr); }
+  uint8_t* base() const { return ql::platform::kernel_detail::globalBytes(seg, nullptr); }
   bool liveBlocks() const { return !blocks.empty(); }
 
   LBlock* find(HLOCAL h) {
@@ -165,7 +165,7 @@ Heap* heapOf(HGLOBAL seg) {
 
 bool initHeap(HGLOBAL seg, DWORD start, DWORD end) {
   DWORD size = 0;
-  if (!ql::kernel_detail::globalBytes(seg, &size)) return false;
+  if (!ql::platform::kernel_detail::globalBytes(seg, &size)) return false;
   DWORD first = (start + 3u) & ~3u;
   if (first == 0) first = 4;
   if (end <= first || first >= size) return false;
@@ -176,7 +176,7 @@ bool initHeap(HGLOBAL seg, DWORD start, DWORD end) {
   heap->start = first;
   heap->end = end;
   state().heaps[seg] = std::move(heap);
-  ql::kernel_detail::markLocalSegment(seg);
+  ql::platform::kernel_detail::markLocalSegment(seg);
   return true;
 }
 
@@ -203,7 +203,7 @@ Heap* current() {
 
 }  // namespace
 
-namespace ql::kernel_detail {
+namespace ql::platform::kernel_detail {
 void localSegmentGone(HGLOBAL h) {
   LocalState& s = state();
   s.heaps.erase(h);
@@ -214,7 +214,7 @@ HGLOBAL currentDataSegment() {
   LocalState& s = state();
   return s.dataSegment ? s.dataSegment : s.defaultSeg;
 }
-}  // namespace ql::kernel_detail
+}  // namespace ql::platform::kernel_detail
 
 extern "C" {
 
@@ -353,7 +353,7 @@ void* LocalLock(HLOCAL h) {
   LBlock* b = heap ? heap->find(h) : nullptr;
   if (!b || b->discarded) return nullptr;
   DWORD segSize = 0;
-  uint8_t* base = ql::kernel_detail::globalBytes(heap->seg, &segSize);
+  uint8_t* base = ql::platform::kernel_detail::globalBytes(heap->seg, &segSize);
   if (!base || static_cast<DWORD>(b->off) + b->size > segSize) return nullptr;  // segment shrank under it
   if (b->moveable) ++b->locks;
   return base + b->off;

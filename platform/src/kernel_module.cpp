@@ -17,7 +17,7 @@
 #include "platform/kernel.h"
 #include "platform/toolhelp.h"
 
-namespace ql::modules {
+namespace ql::platform::modules {
 namespace {
 
 constexpr uint32_t kHeaderSize = 24, kEntrySize = 16, kNameBit = 0x80000000u;
@@ -157,7 +157,7 @@ std::vector<std::string> libraryFolders() {
                     (d.size() >= 3 && std::isalpha(static_cast<unsigned char>(d[0])) && d[1] == ':' &&
                      (d[2] == '\\' || d[2] == '/'));
     if (!absolute) continue;
-    std::string host = ql::dos::resolve(d);
+    std::string host = ql::platform::dos::resolve(d);
     if (!host.empty()) dirs.push_back(host);
   }
   return dirs;
@@ -213,9 +213,9 @@ Module* find(HINSTANCE h) {
   return slot < slots.size() ? slots[slot].get() : nullptr;
 }
 
-}  // namespace ql::modules
+}  // namespace ql::platform::modules
 
-using namespace ql::modules;
+using namespace ql::platform::modules;
 
 extern "C" {
 
@@ -237,7 +237,7 @@ HINSTANCE PlatformRegisterModule(LPCSTR name, const BYTE* resources, DWORD size)
     reg.loading->image = std::move(img);
     return reg.loading->handle;
   }
-  std::string upper = ql::cp1252::upper(name);
+  std::string upper = ql::platform::cp1252::upper(name);
   Module* m = findByName(upper);
   if (!m) {
     m = create(registry(), upper);
@@ -258,7 +258,7 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   if (std::strpbrk(name, "/\\:")) return kErrFileNotFound;
   std::string base = baseName(name);
   if (!validModuleName(base)) return kErrFileNotFound;
-  std::string upper = ql::cp1252::upper(base);
+  std::string upper = ql::platform::cp1252::upper(base);
   if (Module* m = findByName(upper)) {
     if (m->usage < 0x7FFF) ++m->usage;
     return m->handle;
@@ -330,7 +330,7 @@ FARPROC GetProcAddress(HINSTANCE h, LPCSTR name) {
   }
   if (!handle) return nullptr;
   void* sym = dlsym(handle, name);
-  if (!sym) sym = dlsym(handle, ql::cp1252::upper(name).c_str());
+  if (!sym) sym = dlsym(handle, ql::platform::cp1252::upper(name).c_str());
   return reinterpret_cast<FARPROC>(sym);
 }
 
@@ -340,7 +340,7 @@ HMODULE GetModuleHandle(LPCSTR name) {
     Module* m = find(static_cast<HINSTANCE>(reinterpret_cast<uintptr_t>(name)));
     return m ? m->handle : 0;
   }
-  std::string upper = ql::cp1252::upper(baseName(name));
+  std::string upper = ql::platform::cp1252::upper(baseName(name));
   if (upper.empty()) return 0;
   if (Module* m = findByName(upper)) return m->handle;
   // "libql30db3.so" names module QL30DB3.
@@ -355,7 +355,7 @@ int GetModuleFileName(HINSTANCE h, LPSTR out, int size) {
   out[0] = '\0';
   if (m->hostPath.empty()) return 0;  // registered from memory: no file
   // The DOS form when the file lies under a drive, else the host path.
-  std::string path = ql::dos::toDos(m->hostPath);
+  std::string path = ql::platform::dos::toDos(m->hostPath);
   size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
   std::memcpy(out, path.data(), n);
   out[n] = '\0';
@@ -378,7 +378,7 @@ namespace {
 
 BOOL fillModuleEntry(MODULEENTRY* e, size_t from) {
   if (!e || e->dwSize != sizeof(MODULEENTRY)) return FALSE;
-  auto& slots = ql::modules::registry().slots;
+  auto& slots = ql::platform::modules::registry().slots;
   for (size_t i = from; i < slots.size(); ++i) {
     const auto& m = slots[i];
     if (!m) continue;
@@ -386,7 +386,7 @@ BOOL fillModuleEntry(MODULEENTRY* e, size_t from) {
     std::strncpy(e->szModule, m->name.c_str(), MAX_MODULE_NAME);
     e->hModule = m->handle;
     e->wcUsage = static_cast<WORD>(m->usage < 0 ? 0 : m->usage > 0xFFFF ? 0xFFFF : m->usage);
-    std::string path = m->hostPath.empty() ? std::string() : ql::dos::toDos(m->hostPath);
+    std::string path = m->hostPath.empty() ? std::string() : ql::platform::dos::toDos(m->hostPath);
     std::memset(e->szExePath, 0, sizeof e->szExePath);
     std::strncpy(e->szExePath, path.c_str(), MAX_PATH);
     e->wNext = static_cast<WORD>(i + 1);

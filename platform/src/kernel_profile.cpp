@@ -13,7 +13,7 @@
 #include "platform/dospath.h"
 #include "platform/kernel.h"
 
-namespace ql::dos::detail {
+namespace ql::platform::dos::detail {
 namespace {
 
 // A profile larger than this is not read (and therefore never rewritten).
@@ -144,12 +144,12 @@ bool storeProfile(const std::string& host, const profile::Document& doc) {
 
 void dropProfileCache() { cache().clear(); }
 
-}  // namespace ql::dos::detail
+}  // namespace ql::platform::dos::detail
 
 namespace {
 
-using ql::profile::Document;
-namespace detail = ql::dos::detail;
+using ql::platform::profile::Document;
+namespace detail = ql::platform::dos::detail;
 
 // Copies up to size - 1 bytes (stopping at a NUL) and terminates; the count copied.
 int copyOut(const std::string& s, LPSTR out, int size) {
@@ -188,7 +188,7 @@ std::shared_ptr<const Document> open(LPCSTR file) {
   std::string host;
   if (!file) return nullptr;
   if (UINT err = detail::profilePath(file, host)) {
-    ql::dos::setLastError(err);
+    ql::platform::dos::setLastError(err);
     return nullptr;
   }
   return detail::loadProfile(host);
@@ -210,12 +210,12 @@ BOOL write(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   if (!section) return key || value ? FALSE : TRUE;  // all null: nothing is buffered to flush
   std::string host;
   if (UINT err = detail::profilePath(file, host)) {
-    ql::dos::setLastError(err);
+    ql::platform::dos::setLastError(err);
     return FALSE;
   }
   auto current = detail::loadProfile(host);
   if (!current) {
-    ql::dos::setLastError(ql::dos::kAccessDenied);
+    ql::platform::dos::setLastError(ql::platform::dos::kAccessDenied);
     return FALSE;
   }
   Document doc = *current;

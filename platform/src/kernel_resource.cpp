@@ -10,8 +10,8 @@
 #include "platform/resources.h"
 
 namespace {
-using ql::modules::Module;
-using ql::modules::ResKey;
+using ql::platform::modules::Module;
+using ql::platform::modules::ResKey;
 
 // A type or name as the caller gave it: MAKEINTRESOURCE id, "#123", or a name.
 struct Wanted {
@@ -45,11 +45,11 @@ bool readWanted(LPCSTR p, Wanted& w) {
 
 bool matches(const ResKey& k, const Wanted& w) {
   if (k.isName != w.isName) return false;
-  return k.isName ? ql::cp1252::equalNoCase(k.name, w.name) : k.id == w.id;
+  return k.isName ? ql::platform::cp1252::equalNoCase(k.name, w.name) : k.id == w.id;
 }
 
 // The bytes of resource r (1-based index into the module's directory).
-const ql::modules::ResEntry* entryOf(Module* m, HRSRC r) {
+const ql::platform::modules::ResEntry* entryOf(Module* m, HRSRC r) {
   if (!m || r == 0 || r > m->image.entries.size()) return nullptr;
   return &m->image.entries[r - 1];
 }
@@ -58,7 +58,7 @@ const ql::modules::ResEntry* entryOf(Module* m, HRSRC r) {
 extern "C" {
 
 HRSRC FindResource(HINSTANCE h, LPCSTR name, LPCSTR type) {
-  Module* m = ql::modules::find(h);
+  Module* m = ql::platform::modules::find(h);
   Wanted wn, wt;
   if (!m || !readWanted(name, wn) || !readWanted(type, wt)) return 0;
   for (const auto& t : m->image.types) {
@@ -70,12 +70,12 @@ HRSRC FindResource(HINSTANCE h, LPCSTR name, LPCSTR type) {
 }
 
 DWORD SizeofResource(HINSTANCE h, HRSRC r) {
-  auto* e = entryOf(ql::modules::find(h), r);
+  auto* e = entryOf(ql::platform::modules::find(h), r);
   return e ? e->size : 0;
 }
 
 HGLOBAL LoadResource(HINSTANCE h, HRSRC r) {
-  Module* m = ql::modules::find(h);
+  Module* m = ql::platform::modules::find(h);
   auto* e = entryOf(m, r);
   if (!e) return 0;
   // Each load is the caller's own copy in a moveable global block.
@@ -100,17 +100,17 @@ BOOL FreeResource(HGLOBAL g) { return g && GlobalFree(g) == 0 ? FALSE : TRUE; }
 // A read-only file over the resource's bytes: position 0 is its first byte and
 // reads stop at its end.
 HFILE AccessResource(HINSTANCE h, HRSRC r) {
-  Module* m = ql::modules::find(h);
+  Module* m = ql::platform::modules::find(h);
   auto* e = entryOf(m, r);
   if (!e) return HFILE_ERROR;
   const BYTE* p = m->image.bytes.data() + e->offset;
-  return ql::dos::openMemoryFile(std::vector<uint8_t>(p, p + e->size));
+  return ql::platform::dos::openMemoryFile(std::vector<uint8_t>(p, p + e->size));
 }
 
 int LoadString(HINSTANCE h, UINT id, LPSTR out, int size) {
   if (!out || size <= 0) return 0;
   out[0] = '\0';
-  Module* m = ql::modules::find(h);
+  Module* m = ql::platform::modules::find(h);
   HRSRC r = FindResource(h, MAKEINTRESOURCE((id >> 4) + 1), RT_STRING);
   auto* e = entryOf(m, r);
   if (!e) return 0;
@@ -133,11 +133,11 @@ int LoadString(HINSTANCE h, UINT id, LPSTR out, int size) {
 
 }  // extern "C"
 
-namespace ql::resources {
+namespace ql::platform::resources {
 
 std::vector<Info> list(HINSTANCE h) {
   std::vector<Info> out;
-  Module* m = ql::modules::find(h);
+  Module* m = ql::platform::modules::find(h);
   if (!m) return out;
   for (const auto& t : m->image.types)
     for (uint32_t i = t.first; i < t.first + t.count && i < 0xFFFF; ++i) {
@@ -154,4 +154,4 @@ std::vector<Info> list(HINSTANCE h) {
   return out;
 }
 
-}  // namespace ql::resources
+}  // namespace ql::platform::resources

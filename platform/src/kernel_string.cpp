@@ -9,7 +9,7 @@
 #include "platform/cp1252.h"
 #include "platform/kernel.h"
 
-namespace ql::cp1252 {
+namespace ql::platform::cp1252 {
 namespace {
 // Unicode code points of 0x80..0x9F; 0 where Windows-1252 leaves a byte unassigned.
 constexpr uint16_t kHigh[32] = {
@@ -163,9 +163,9 @@ std::string fromFileText(std::string_view bytes) {
   return fromUtf8(bytes);
 }
 
-}  // namespace ql::cp1252
+}  // namespace ql::platform::cp1252
 
-namespace cp = ql::cp1252;
+namespace cp = ql::platform::cp1252;
 
 namespace {
 // Order of lstrcmp: by upper-case form first, then a lower-case letter before

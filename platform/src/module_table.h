@@ -9,7 +9,7 @@
 
 #include "platform/types.h"
 
-namespace ql::modules {
+namespace ql::platform::modules {
 
 // A resource type or name in an image: an integer id, or a name.
 struct ResKey {
@@ -55,4 +55,4 @@ struct Module {
 // The module with this instance handle, or null.
 Module* find(HINSTANCE h);
 
-}  // namespace ql::modules
+}  // namespace ql::platform::modules

@@ -57,7 +57,7 @@ OLESTATUS presentation(OLEOPT_RENDER render, OLECLIPFORMAT format) {
 
 }  // namespace
 
-namespace ql::olecli {
+namespace ql::platform::olecli {
 
 std::string clipboardClass(bool link) {
   BOOL opened = OpenClipboard(0);
@@ -81,16 +81,16 @@ OLESTATUS queryClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format,
   return presentation(render, format);
 }
 
-}  // namespace ql::olecli
+}  // namespace ql::platform::olecli
 
 extern "C" {
 
 OLESTATUS OleQueryLinkFromClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format) {
-  return ql::olecli::queryClip(protocol, render, format, true, nullptr);
+  return ql::platform::olecli::queryClip(protocol, render, format, true, nullptr);
 }
 
 OLESTATUS OleQueryCreateFromClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format) {
-  return ql::olecli::queryClip(protocol, render, format, false, nullptr);
+  return ql::platform::olecli::queryClip(protocol, render, format, false, nullptr);
 }
 
 }  // extern "C"

@@ -6,11 +6,11 @@
 
 #include "platform/olecli.h"
 
-namespace ql::olecli {
+namespace ql::platform::olecli {
 // The class named first in the clipboard's "ObjectLink" (link) or
 // "OwnerLink" data, or "" when there is none or it has no terminator.
 std::string clipboardClass(bool link);
 // OleQueryLinkFromClip (link) or OleQueryCreateFromClip; when the data
 // names a class, it is left in `cls` (read once from the clipboard).
 OLESTATUS queryClip(LPCSTR protocol, OLEOPT_RENDER render, OLECLIPFORMAT format, bool link, std::string* cls);
-}  // namespace ql::olecli
+}  // namespace ql::platform::olecli

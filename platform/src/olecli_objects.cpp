@@ -84,7 +84,7 @@ OLESTATUS fromClip(LPCSTR protocol, LPOLECLIENT client, LHCLIENTDOC doc, LPCSTR 
   if (OLESTATUS s = createChecks(client, out, name)) return s;
   if (!documents().count(doc)) return OLE_ERROR_HANDLE;
   std::string cls;
-  const OLESTATUS q = ql::olecli::queryClip(protocol, render, format, link, &cls);
+  const OLESTATUS q = ql::platform::olecli::queryClip(protocol, render, format, link, &cls);
   if (q != OLE_OK) return q;
   if (cls.empty()) return OLE_ERROR_CLIPBOARD;  // a static picture names no class
   auto o = std::make_unique<_OLEOBJECT>();

@@ -4,7 +4,7 @@
 #include "platform/cp1252.h"
 #include "platform/profile.h"
 
-namespace ql::profile {
+namespace ql::platform::profile {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -238,4 +238,4 @@ bool Document::removeSection(std::string_view section) {
   return true;
 }
 
-}  // namespace ql::profile
+}  // namespace ql::platform::profile

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace ql::user {
+namespace ql::platform::user {
 
 ScaledPresenter::~ScaledPresenter() { stop(); }
 
@@ -64,4 +64,4 @@ void ScaledPresenter::present(const gdi::Surface& s, const std::vector<RECT>& da
   whole_ = false;
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -13,7 +13,7 @@
 #include "platform/surface.h"
 #include "platform/types.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 class ScaledPresenter {
  public:
@@ -46,4 +46,4 @@ class ScaledPresenter {
   bool whole_ = true;
 };
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

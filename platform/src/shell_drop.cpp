@@ -42,7 +42,7 @@ bool readDrop(HDROP drop, std::vector<std::string>& names, POINT* pt, bool* nonC
 
 }  // namespace
 
-namespace ql::user {
+namespace ql::platform::user {
 
 void dropFiles(POINT screenPt, const std::vector<std::string>& hostPaths) {
   HWND h = WindowFromPoint(screenPt);
@@ -51,7 +51,7 @@ void dropFiles(POINT screenPt, const std::vector<std::string>& hostPaths) {
   std::vector<std::string> names;
   size_t bytes = kNamesOffset + 1;
   for (const std::string& host : hostPaths) {
-    std::string dos = ql::dos::toDos(host);
+    std::string dos = ql::platform::dos::toDos(host);
     if (dos.empty() || dos.find('\0') != std::string::npos) continue;
     bytes += dos.size() + 1;
     names.push_back(std::move(dos));
@@ -81,7 +81,7 @@ void dropFiles(POINT screenPt, const std::vector<std::string>& hostPaths) {
   if (!PostMessage(h, WM_DROPFILES, static_cast<WPARAM>(g), 0)) GlobalFree(g);
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
 extern "C" {
 

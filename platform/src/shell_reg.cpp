@@ -16,7 +16,7 @@
 #include "platform/cp1252.h"
 #include "files_internal.h"
 
-namespace ql::reg {
+namespace ql::platform::reg {
 namespace {
 
 constexpr size_t kMaxName = 255;
@@ -168,7 +168,7 @@ Database& db() {
 std::string databasePath() {
   if (!db().file.empty()) return db().file;
   std::string host;
-  if (ql::dos::detail::profilePath("QLREG.DAT", host) != 0) return {};
+  if (ql::platform::dos::detail::profilePath("QLREG.DAT", host) != 0) return {};
   return host;
 }
 
@@ -202,7 +202,7 @@ void refresh() {
     d.bad = true;
     d.problems.push_back({0, S_ISREG(st.st_mode) ? "file larger than 4 MiB" : "not a file"});
   } else {
-    std::optional<std::string> text = ql::host::readText(path);
+    std::optional<std::string> text = ql::platform::host::readText(path);
     if (!text) {
       d.bad = true;
       d.problems.push_back({0, "the file cannot be read"});
@@ -273,9 +273,9 @@ std::vector<Problem> lastProblems() {
   return db().problems;
 }
 
-}  // namespace ql::reg
+}  // namespace ql::platform::reg
 
-using namespace ql::reg;
+using namespace ql::platform::reg;
 
 extern "C" {
 

@@ -112,7 +112,7 @@ BOOL playSound(LPCSTR hostPath, UINT flags) {
   log.emplace_back(hostPath);
   std::vector<uint8_t> bytes;
   WavSound sound;
-  if (auto read = ql::host::readBytes(hostPath, kMaxFile)) bytes = std::move(*read);
+  if (auto read = ql::platform::host::readBytes(hostPath, kMaxFile)) bytes = std::move(*read);
   if (bytes.empty() || !parseWav(bytes.data(), bytes.size(), &sound, nullptr)) return FALSE;
   const char* display = PlatformDisplayName();
   if (!display || std::strcmp(display, "sdl") != 0) return TRUE;  // headless: checked, not heard

@@ -8,7 +8,7 @@
 #include "platform/kernel.h"
 #include "user_menu.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 constexpr BYTE kLastEntry = 0x80;
@@ -84,9 +84,9 @@ Place findCommand(HWND hwnd, WORD cmd) {
 }
 
 }  // namespace
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

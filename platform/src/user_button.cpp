@@ -6,7 +6,7 @@
 
 #include "user_ctl.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 // ---- Drawing helpers --------------------------------------------------------------
 void fillRect(HDC dc, int l, int t, int r, int b, COLORREF c) {
@@ -384,4 +384,4 @@ LRESULT buttonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

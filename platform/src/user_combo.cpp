@@ -7,7 +7,7 @@
 #include "user_ctl.h"
 #include "user_list.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct Combo {
@@ -517,4 +517,4 @@ LRESULT comboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -7,7 +7,7 @@
 #include "platform/windows.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 // Registers the dialog class and the standard control classes once.
 void ensureSystemClasses();
@@ -97,4 +97,4 @@ void windowScrollClick(HWND hwnd, int hit, POINT screenPt);
 // Draws a scroll bar in r (screen-independent: DC coordinates).
 void drawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollInfo& si, bool enabled);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -10,7 +10,7 @@
 #include "user_ctl.h"
 #include "user_dialog.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct DlgInfo {
@@ -665,9 +665,9 @@ void ensureSystemClasses() {
   addSystemClass(wc, 32770);
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

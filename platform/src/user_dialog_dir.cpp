@@ -10,7 +10,7 @@
 #include "user_ctl.h"
 #include "user_list.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 // DOS wildcards over a whole name, without regard to case: '*' any run,
@@ -61,7 +61,7 @@ bool hasWild(const std::string& s) { return s.find_first_of("*?") != std::string
 bool listDirectory(const std::string& path, UINT attr, std::vector<std::string>& out) {
   std::string folder, pattern;
   splitPath(path, folder, pattern);
-  std::string host = ql::dos::resolve(folder.empty() ? "." : folder);
+  std::string host = ql::platform::dos::resolve(folder.empty() ? "." : folder);
   if (host.empty()) return false;
   std::error_code ec;
   std::filesystem::directory_iterator it(host, ec), end;
@@ -69,7 +69,7 @@ bool listDirectory(const std::string& path, UINT attr, std::vector<std::string>&
   std::vector<std::string> files, dirs;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
-    std::string name = ql::cp1252::fromUtf8(it->path().filename().string());
+    std::string name = ql::platform::cp1252::fromUtf8(it->path().filename().string());
     bool hidden = !name.empty() && name[0] == '.';
     bool isDir = it->is_directory(ec);
     if (isDir) {
@@ -84,10 +84,10 @@ bool listDirectory(const std::string& path, UINT attr, std::vector<std::string>&
     }
     if (wildMatch(pattern, name)) files.push_back(name);
   }
-  std::string here = ql::dos::currentDirectory(ql::dos::currentDrive());
+  std::string here = ql::platform::dos::currentDirectory(ql::platform::dos::currentDrive());
   bool atRoot = folder.empty() ? here.size() <= 3 : std::filesystem::path(host).lexically_normal() == std::filesystem::path(host).root_path();
   if ((attr & DDL_DIRECTORY) && !atRoot) dirs.insert(dirs.begin(), "[..]");
-  auto byName = [](const std::string& a, const std::string& b) { return ql::cp1252::compareNoCase(a, b) < 0; };
+  auto byName = [](const std::string& a, const std::string& b) { return ql::platform::cp1252::compareNoCase(a, b) < 0; };
   std::sort(files.begin(), files.end(), byName);
   std::sort(dirs.begin() + (!dirs.empty() && dirs[0] == "[..]" ? 1 : 0), dirs.end(), byName);
   out.clear();
@@ -96,7 +96,7 @@ bool listDirectory(const std::string& path, UINT attr, std::vector<std::string>&
   out.insert(out.end(), dirs.begin(), dirs.end());
   if (attr & DDL_DRIVES)
     for (char c = 'A'; c <= 'Z'; ++c)
-      if (ql::dos::driveExists(c)) out.push_back(std::string("[-") + static_cast<char>(c - 'A' + 'a') + "-]");
+      if (ql::platform::dos::driveExists(c)) out.push_back(std::string("[-") + static_cast<char>(c - 'A' + 'a') + "-]");
   return true;
 }
 
@@ -107,7 +107,7 @@ int dirList(HWND d, LPSTR path, int idList, int idStatic, UINT attr, bool combo)
   std::string folder, pattern;
   // A path naming a folder (no wildcard) lists that folder with "*.*".
   if (!hasWild(wanted)) {
-    std::string host = ql::dos::resolve(wanted);
+    std::string host = ql::platform::dos::resolve(wanted);
     std::error_code ec;
     if (!host.empty() && std::filesystem::is_directory(host, ec)) wanted += wanted.back() == '\\' || wanted.back() == ':' ? "*.*" : "\\*.*";
   }
@@ -117,9 +117,9 @@ int dirList(HWND d, LPSTR path, int idList, int idStatic, UINT attr, bool combo)
   bool current = true;
   if (!folder.empty()) {
     bool host = folder[0] == '/';
-    if (!host && folder.size() >= 2 && folder[1] == ':' && ql::dos::setCurrentDrive(folder[0]) != 0) return FALSE;
+    if (!host && folder.size() >= 2 && folder[1] == ':' && ql::platform::dos::setCurrentDrive(folder[0]) != 0) return FALSE;
     std::string dirPart = folder.size() == 2 && folder[1] == ':' ? std::string() : folder;
-    if (!dirPart.empty() && ql::dos::setCurrentDirectory(dirPart) != 0) {
+    if (!dirPart.empty() && ql::platform::dos::setCurrentDirectory(dirPart) != 0) {
       if (!host) return FALSE;
       current = false;
     }
@@ -140,7 +140,7 @@ int dirList(HWND d, LPSTR path, int idList, int idStatic, UINT attr, bool combo)
     std::string shown = folder;
     if (current) {
       shown.clear();
-      for (char c : ql::dos::currentDirectory(ql::dos::currentDrive()))
+      for (char c : ql::platform::dos::currentDirectory(ql::platform::dos::currentDrive()))
         shown.push_back(static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c))));
     }
     SetDlgItemText(d, idStatic, shown.c_str());
@@ -178,9 +178,9 @@ BOOL dirSelect(HWND d, LPSTR out, int idList, bool combo) {
 }
 
 }  // namespace
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

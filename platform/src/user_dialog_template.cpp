@@ -5,7 +5,7 @@
 
 #include "platform/types.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 class Reader {
@@ -202,4 +202,4 @@ std::vector<uint8_t> buildDialogTemplate(const DlgTemplate& t) {
   return out;
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

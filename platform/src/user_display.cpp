@@ -11,7 +11,7 @@
 #include "user_gdi.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 int g_width = 1024, g_height = 768;
 constexpr int kMaxScreen = 8192;
@@ -184,9 +184,9 @@ void resizeScreen(int width, int height) {
   markScreenDirty();
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 #include "user_ctl.h"
 #include "user_list.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 // The room a password box keeps for its text from the start.
@@ -404,8 +404,8 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       if (auto it = edits().find(h); it != edits().end() && (styleOf(h) & ES_PASSWORD)) {
         // What was typed into a password box leaves no copy in freed memory.
-        ql::host::wipe(it->second.text);
-        ql::host::wipe(it->second.undoText);
+        ql::platform::host::wipe(it->second.text);
+        ql::platform::host::wipe(it->second.undoText);
       }
       edits().erase(h);
       return DefWindowProc(h, msg, wParam, lParam);
@@ -736,4 +736,4 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -9,7 +9,7 @@
 #include "platform/kernel.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 std::deque<RawEvent> g_input;
@@ -89,7 +89,7 @@ void caretDraw() {
   RECT r = makeRect(o.x + g_caret.x, o.y + g_caret.y, o.x + g_caret.x + g_caret.w, o.y + g_caret.y + g_caret.h);
   r = rectIntersect(r, visibleRect(w, true));
   if (rectEmpty(r) || !shownOnScreen(w)) return;
-  ql::gdi::Surface& s = screen();
+  ql::platform::gdi::Surface& s = screen();
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] ^= 0x00FFFFFFu;
   markScreenDirty(r);
@@ -588,9 +588,9 @@ void caretHideForPaint(HWND hwnd, bool hide) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 
@@ -764,7 +764,7 @@ void GetCursorPos(POINT* pt) {
 }
 
 void SetCursorPos(int x, int y) {
-  ql::gdi::Surface& s = screen();
+  ql::platform::gdi::Surface& s = screen();
   x = std::clamp(x, 0, s.width - 1);
   y = std::clamp(y, 0, s.height - 1);
   backend().warpPointer(x, y);
@@ -786,7 +786,7 @@ BOOL SwapMouseButton(BOOL swap) {
 
 // ---- Cursors ------------------------------------------------------------------------------------
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name) {
-  if (inst) return static_cast<HCURSOR>(ql::user::loadPicture(inst, name, true));
+  if (inst) return static_cast<HCURSOR>(ql::platform::user::loadPicture(inst, name, true));
   if (!name || !IS_INTRESOURCE(name)) return 0;
   WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
   for (size_t i = 0; i < sizeof kCursorIds / sizeof kCursorIds[0]; ++i)
@@ -804,7 +804,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = g_cursorHandle;
   if (cursor != g_cursorHandle) {
     g_cursorHandle = cursor;
-    const ql::user::Picture* p = ql::user::pictureOf(cursor);
+    const ql::platform::user::Picture* p = ql::platform::user::pictureOf(cursor);
     if (p && p->cursor) backend().setPictureCursor(cursor, *p);
     else backend().setCursor(PlatformCursorId(cursor));
   }
@@ -813,11 +813,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 HCURSOR GetCursor(void) { return g_cursorHandle; }
 BOOL DestroyCursor(HCURSOR cursor) {
-  const ql::user::Picture* p = ql::user::pictureOf(cursor);
+  const ql::platform::user::Picture* p = ql::platform::user::pictureOf(cursor);
   if (!p || !p->cursor) return PlatformCursorId(cursor) ? FALSE : TRUE;
   if (cursor == g_cursorHandle) SetCursor(kCursorBase);   // the arrow takes over
   backend().forgetPictureCursor(cursor);
-  return ql::user::destroyPicture(cursor) ? TRUE : FALSE;
+  return ql::platform::user::destroyPicture(cursor) ? TRUE : FALSE;
 }
 int ShowCursor(BOOL show) { return show ? ++g_cursorShow : --g_cursorShow; }
 void ClipCursor(const RECT* rect) { (void)rect; }

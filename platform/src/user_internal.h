@@ -11,7 +11,7 @@
 #include "platform/user.h"
 #include "user_picture.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 class Backend;
 
@@ -258,9 +258,9 @@ void callWaitHook(DWORD ms);
 int metric(int index);
 COLORREF sysColor(int index);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-namespace ql::dde {
+namespace ql::platform::dde {
 // The bridge to other programs (dde_bridge.cpp): whether this process
 // listens, the delivery of frames that came, an initiate's broadcast to the
 // other programs, and a wait that a frame ends.
@@ -268,4 +268,4 @@ bool listening();
 void poll();
 void broadcastInitiate(HWND client, LPARAM atoms);
 bool waitReadable(DWORD ms);
-}  // namespace ql::dde
+}  // namespace ql::platform::dde

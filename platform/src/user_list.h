@@ -6,7 +6,7 @@
 
 #include "platform/windows.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 // The id a combo box gives its list, and the notice its list sends when a
 // mouse selection ends (the drop-down closes then).
@@ -27,4 +27,4 @@ void attachListToCombo(HWND list, HWND combo);
 // drives, by DDL_ attributes. False when the folder cannot be read.
 bool listDirectory(const std::string& path, UINT attributes, std::vector<std::string>& out);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

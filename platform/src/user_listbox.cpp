@@ -9,7 +9,7 @@
 #include "user_ctl.h"
 #include "user_list.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct Item {
@@ -701,4 +701,4 @@ LRESULT listBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT comboListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) { return listBoxProc(h, msg, wParam, lParam); }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

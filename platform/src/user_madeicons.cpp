@@ -10,7 +10,7 @@ extern "C" {
 HICON PlatformCreateIconFromPixels(int width, int height, const COLORREF* colours, const BYTE* mask, BOOL cursor,
                                    int xHot, int yHot) {
   if (width <= 0 || height <= 0 || width > 256 || height > 256 || !colours || !mask) return 0;
-  ql::user::Picture p;
+  ql::platform::user::Picture p;
   p.width = width;
   p.height = height;
   p.cursor = cursor != 0;
@@ -24,11 +24,11 @@ HICON PlatformCreateIconFromPixels(int width, int height, const COLORREF* colour
     p.color[i] = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
     p.transparent[i] = mask[i] ? 1 : 0;
   }
-  return static_cast<HICON>(ql::user::makePicture(std::move(p)));
+  return static_cast<HICON>(ql::platform::user::makePicture(std::move(p)));
 }
 
 BOOL PlatformGetIconInfo(HICON icon, int* width, int* height, BOOL* cursor, POINT* hot) {
-  const ql::user::Picture* p = ql::user::pictureOf(icon);
+  const ql::platform::user::Picture* p = ql::platform::user::pictureOf(icon);
   if (!p) return FALSE;
   if (width) *width = p->width;
   if (height) *height = p->height;

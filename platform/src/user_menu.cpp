@@ -9,7 +9,7 @@
 #include "platform/kernel.h"
 #include "user_menu.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct MenuTable {
@@ -237,7 +237,7 @@ BYTE menuMnemonic(const std::string& text) {
       ++i;
       continue;
     }
-    return ql::cp1252::toUpper(static_cast<uint8_t>(text[i + 1]));
+    return ql::platform::cp1252::toUpper(static_cast<uint8_t>(text[i + 1]));
   }
   return 0;
 }
@@ -266,9 +266,9 @@ void updateSystemMenu(HMENU h, const Window* w) {
   if (w->cls && (w->cls->wc.style & CS_NOCLOSE)) EnableMenuItem(h, SC_CLOSE, MF_GRAYED);
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 struct MenuItem {
   UINT flags = 0;        // MF_* state and kind bits (never MF_BYPOSITION)
@@ -57,4 +57,4 @@ SIZE layoutPopup(Menu* m);
 void paintPopup(Menu* m, HDC dc);
 void paintBarItem(Window* w, Menu* bar, int index);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -4,7 +4,7 @@
 #include "user_gdi.h"
 #include "user_menu.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 constexpr int kBarPad = 8;       // either side of a bar item's text
@@ -265,4 +265,4 @@ void paintPopup(Menu* m, HDC dc) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -6,7 +6,7 @@
 #include "user_gdi.h"
 #include "user_menu.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 HMENU systemMenuFor(HWND hwnd, bool* temporary);
 void updateSystemMenu(HMENU h, const Window* w);
@@ -653,9 +653,9 @@ void menuSysCommand(HWND hwnd, WPARAM cmd, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

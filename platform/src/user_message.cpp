@@ -11,7 +11,7 @@
 #include "platform/kernel.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 // Pointer tokens: 0x7F000001.. wrapping within the low 24 bits.
@@ -129,7 +129,7 @@ void (*g_waitHook)(DWORD) = nullptr;
 bool peekCore(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
   State& s = state();
   backend().poll();
-  ql::dde::poll();  // messages that other programs sent
+  ql::platform::dde::poll();  // messages that other programs sent
   // Posted messages first.
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
     if (!inRange(it->message, first, last)) continue;
@@ -203,7 +203,7 @@ bool idleWait() {
   if (!(headless && ms == 0xFFFFFFFFu && !backend().inputPending())) consider(anyCaret, c);
   // A screen's event wait knows nothing of other programs: a listening
   // program looks for their messages this often.
-  if (!headless && ql::dde::listening()) ms = std::min<DWORD>(ms, kBridgeLookMs);
+  if (!headless && ql::platform::dde::listening()) ms = std::min<DWORD>(ms, kBridgeLookMs);
   return backend().wait(ms);
 }
 
@@ -289,8 +289,8 @@ void sleepOrHook(DWORD ms) {
   }
   if (ms == 0xFFFFFFFFu) ms = 1000;
   // A listening program wakes when another program speaks.
-  if (ql::dde::listening()) {
-    ql::dde::waitReadable(ms);
+  if (ql::platform::dde::listening()) {
+    ql::platform::dde::waitReadable(ms);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -300,9 +300,9 @@ void callWaitHook(DWORD ms) {
   if (g_waitHook) g_waitHook(ms);
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 
@@ -347,7 +347,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     for (HWND h : topLevelWindows())
       if (win(h)) sendMsg(h, msg, wParam, lParam);
     // An initiate also reaches the other programs that listen.
-    if (msg == WM_DDE_INITIATE) ql::dde::broadcastInitiate(static_cast<HWND>(wParam), lParam);
+    if (msg == WM_DDE_INITIATE) ql::platform::dde::broadcastInitiate(static_cast<HWND>(wParam), lParam);
     collectGarbage();
     return 0;
   }
@@ -539,7 +539,7 @@ UINT RegisterWindowMessage(LPCSTR name) {
   if (!name || IS_INTRESOURCE(name) || !*name) return 0;
   auto& v = state().registered;
   for (size_t i = 0; i < v.size(); ++i)
-    if (ql::cp1252::equalNoCase(v[i], name)) return static_cast<UINT>(0xC000 + i);
+    if (ql::platform::cp1252::equalNoCase(v[i], name)) return static_cast<UINT>(0xC000 + i);
   if (v.size() >= 0x3FFF) return 0;
   v.emplace_back(name);
   return static_cast<UINT>(0xC000 + v.size() - 1);

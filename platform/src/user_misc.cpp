@@ -10,7 +10,7 @@
 
 #include "platform/gdi.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 // ---- Metrics and colours ---------------------------------------------------------------
@@ -95,7 +95,7 @@ std::string textOf(HANDLE h) {
   return out;
 }
 
-HANDLE handleOf(const std::string& text) { return ql::gmem::textBlock(text, GMEM_DDESHARE); }
+HANDLE handleOf(const std::string& text) { return ql::platform::gmem::textBlock(text, GMEM_DDESHARE); }
 
 // Text another program put on the host clipboard replaces ours.
 void importHostText() {
@@ -121,14 +121,14 @@ COLORREF sysColor(int index) {
   return g_colors[index];
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 
 int GetSystemMetrics(int index) {
-  ql::gdi::Surface& s = screen();
+  ql::platform::gdi::Surface& s = screen();
   switch (index) {
     case SM_CXSCREEN: return s.width;
     case SM_CYSCREEN: return s.height;

@@ -8,7 +8,7 @@
 #include "user_internal.h"
 #include "user_movesize.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 // How far an arrow key moves the pointer.
@@ -112,7 +112,7 @@ class MoveSize {
   }
 
   void limits() {
-    const ql::gdi::Surface& s = screen();
+    const ql::platform::gdi::Surface& s = screen();
     MINMAXINFO mm{};
     int fx = metric(SM_CXFRAME), fy = metric(SM_CYFRAME);
     mm.ptMaxSize = {static_cast<int16_t>(s.width + 2 * fx), static_cast<int16_t>(s.height + 2 * fy)};
@@ -235,4 +235,4 @@ UINT sizeCommandOfHit(int hit) {
   return 0;
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -6,7 +6,7 @@
 #include "user_ctl.h"
 #include "user_dialog.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct ButtonDef {
@@ -83,9 +83,9 @@ std::string styleText(UINT type) {
 }
 
 }  // namespace
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 

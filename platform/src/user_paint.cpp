@@ -15,7 +15,7 @@
 #include "user_ctl.h"
 #include "user_internal.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct DcInfo {
@@ -70,7 +70,7 @@ void invalidateTree(Window* w) {
 }  // namespace
 
 void fillScreenRect(const RECT& r, COLORREF color, const RECT& clip) {
-  ql::gdi::Surface& s = screen();
+  ql::platform::gdi::Surface& s = screen();
   RECT a = rectIntersect(rectIntersect(r, clip), makeRect(0, 0, s.width, s.height));
   if (rectEmpty(a)) return;
   uint32_t px = (static_cast<uint32_t>(GetRValue(color)) << 16) | (static_cast<uint32_t>(GetGValue(color)) << 8) |
@@ -148,10 +148,10 @@ void releaseAllDCs() {
   dcs().clear();
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
-using ql::user::makeRect;
+using namespace ql::platform::user;
+using ql::platform::user::makeRect;
 
 extern "C" {
 
@@ -190,7 +190,7 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!hwnd) {
-    ql::gdi::Surface& s = screen();
+    ql::platform::gdi::Surface& s = screen();
     RECT all = rect ? *rect : makeRect(0, 0, s.width, s.height);
     invalidateScreen(all);
     return;
@@ -295,7 +295,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
   DcInfo info = it->second;
   dcs().erase(it);
   (void)hwnd;
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   markScreenDirty(info.clip);
   noteDrawn(info.hwnd, info.clip);
   return 1;
@@ -335,7 +335,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     RECT dst = src;
     OffsetRect(&dst, dx, dy);
     dst = rectIntersect(dst, lim);
-    ql::gdi::Surface& s = screen();
+    ql::platform::gdi::Surface& s = screen();
     if (!rectEmpty(dst)) {
       int wpx = dst.right - dst.left;
       std::vector<uint32_t> tmp(static_cast<size_t>(wpx) * (dst.bottom - dst.top));
@@ -398,7 +398,7 @@ BOOL LockWindowUpdate(HWND hwnd) {
 
 BOOL PlatformSaveScreen(HWND hwnd, LPCSTR path) {
   if (!path) return FALSE;
-  ql::gdi::Surface& s = screen();
+  ql::platform::gdi::Surface& s = screen();
   RECT part = makeRect(0, 0, s.width, s.height);
   if (hwnd) {
     Window* w = win(hwnd);
@@ -406,11 +406,11 @@ BOOL PlatformSaveScreen(HWND hwnd, LPCSTR path) {
     part = rectIntersect(windowRectScreen(w), part);
     if (rectEmpty(part)) return FALSE;
   }
-  return ql::gdi::SavePng(s, part, path) ? TRUE : FALSE;
+  return ql::platform::gdi::SavePng(s, part, path) ? TRUE : FALSE;
 }
 
 DWORD PlatformScreenPixel(int x, int y) {
-  ql::gdi::Surface& s = screen();
+  ql::platform::gdi::Surface& s = screen();
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xFFFFFFFFu;
   return s.at(x, y);
 }

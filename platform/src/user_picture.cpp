@@ -12,7 +12,7 @@
 
 #include "platform/windows.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct Loaded {
@@ -176,4 +176,4 @@ void drawPicture(HDC dc, int x, int y, const Picture& p) {
     }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

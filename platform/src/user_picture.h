@@ -6,7 +6,7 @@
 
 #include "platform/types.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 struct Picture {
   int width = 0, height = 0;
@@ -33,4 +33,4 @@ bool destroyPicture(HANDLE h);
 // rows); false when it is damaged.
 bool decodePicture(const BYTE* data, size_t size, Picture& out);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

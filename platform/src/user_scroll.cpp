@@ -5,7 +5,7 @@
 
 #include "user_ctl.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 struct Bars {
@@ -307,9 +307,9 @@ LRESULT scrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 namespace {
 bool isScrollControl(HWND h) {

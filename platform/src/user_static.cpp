@@ -7,7 +7,7 @@
 #include "user_picture.h"
 #include "user_ctl.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 namespace {
 
 constexpr HICON kIconBase = 0x0F20;
@@ -192,14 +192,14 @@ LRESULT staticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
+using namespace ql::platform::user;
 
 extern "C" {
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
-  if (inst) return static_cast<HICON>(ql::user::loadPicture(inst, name, false));
+  if (inst) return static_cast<HICON>(ql::platform::user::loadPicture(inst, name, false));
   if (!name || !IS_INTRESOURCE(name)) return 0;
   WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
   for (size_t i = 0; i < sizeof kIconIds / sizeof kIconIds[0]; ++i)
@@ -208,8 +208,8 @@ HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
-  if (const ql::user::Picture* p = ql::user::pictureOf(icon)) {
-    ql::user::drawPicture(dc, x, y, *p);
+  if (const ql::platform::user::Picture* p = ql::platform::user::pictureOf(icon)) {
+    ql::platform::user::drawPicture(dc, x, y, *p);
     return TRUE;
   }
   WORD id = iconId(icon);
@@ -219,9 +219,9 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
 }
 
 BOOL DestroyIcon(HICON icon) {
-  if (const ql::user::Picture* p = ql::user::pictureOf(icon)) {
+  if (const ql::platform::user::Picture* p = ql::platform::user::pictureOf(icon)) {
     if (p->cursor) return FALSE;   // DestroyCursor's
-    return ql::user::destroyPicture(icon) ? TRUE : FALSE;
+    return ql::platform::user::destroyPicture(icon) ? TRUE : FALSE;
   }
   return iconId(icon) ? TRUE : FALSE;
 }

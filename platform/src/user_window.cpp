@@ -11,7 +11,7 @@
 #include "user_menu.h"
 #include "user_movesize.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 // ---- Rectangles ------------------------------------------------------------------
 RECT makeRect(int l, int t, int r, int b) {
@@ -131,7 +131,7 @@ WndClass* findClass(LPCSTR name, HINSTANCE inst) {
   WndClass* any = nullptr;
   for (auto& c : state().classes) {
     bool match = IS_INTRESOURCE(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
-                                      : ql::cp1252::equalNoCase(c->name, name);
+                                      : ql::platform::cp1252::equalNoCase(c->name, name);
     if (!match) continue;
     if (c->wc.hInstance == inst || (c->wc.style & CS_GLOBALCLASS)) return c.get();
     if (!any) any = c.get();
@@ -164,7 +164,7 @@ Window* desktop() {
     w->cls = cls.get();
     w->proc = desktopProc;
     w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    ql::gdi::Surface& scr = screen();
+    ql::platform::gdi::Surface& scr = screen();
     w->rc = makeRect(0, 0, scr.width, scr.height);
     w->client = w->rc;
     w->created = true;
@@ -212,7 +212,7 @@ bool shownOnScreen(const Window* w) {
 }
 
 RECT visibleRect(const Window* w, bool client) {
-  ql::gdi::Surface& scr = screen();
+  ql::platform::gdi::Surface& scr = screen();
   RECT r = client ? clientRectScreen(w) : windowRectScreen(w);
   r = rectIntersect(r, makeRect(0, 0, scr.width, scr.height));
   for (const Window* p = win(w->parent); p && p->hwnd != state().desktop; p = win(p->parent))
@@ -430,10 +430,10 @@ void recalcClient(Window* w) {
   w->client = makeRect(c.left - w->rc.left, c.top - w->rc.top, c.right - w->rc.left, c.bottom - w->rc.top);
 }
 
-}  // namespace ql::user
+}  // namespace ql::platform::user
 
-using namespace ql::user;
-using ql::user::makeRect;
+using namespace ql::platform::user;
+using ql::platform::user::makeRect;
 
 namespace {
 LONG lo16(int v) { return static_cast<WORD>(static_cast<int16_t>(v)); }
@@ -506,7 +506,7 @@ void freeWindow(HWND hwnd) {
 }
 }  // namespace
 
-HWND ql::user::topLevelOf(HWND hwnd) {
+HWND ql::platform::user::topLevelOf(HWND hwnd) {
   Window* w = win(hwnd);
   while (w && (w->style & WS_CHILD) && win(w->parent) && w->parent != state().desktop) w = win(w->parent);
   return w ? w->hwnd : 0;
@@ -568,7 +568,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
   if (!*wc->lpszClassName) return 0;
   if (wc->cbClsExtra < 0 || wc->cbWndExtra < 0 || wc->cbClsExtra > 0x4000 || wc->cbWndExtra > 0x4000) return 0;
   for (auto& c : state().classes)
-    if (ql::cp1252::equalNoCase(c->name, wc->lpszClassName) && (c->wc.hInstance == wc->hInstance || c->system))
+    if (ql::platform::cp1252::equalNoCase(c->name, wc->lpszClassName) && (c->wc.hInstance == wc->hInstance || c->system))
       return 0;
   auto c = std::make_unique<WndClass>();
   c->name = wc->lpszClassName;
@@ -590,7 +590,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE inst) {
   State& s = state();
   for (size_t i = 0; i < s.classes.size(); ++i) {
     WndClass* c = s.classes[i].get();
-    if (c->system || !ql::cp1252::equalNoCase(c->name, className ? className : "") || c->wc.hInstance != inst) continue;
+    if (c->system || !ql::platform::cp1252::equalNoCase(c->name, className ? className : "") || c->wc.hInstance != inst) continue;
     for (auto& [h, w] : s.windows)
       if (w->cls == c) return FALSE;   // still in use
     for (auto& w : s.graveyard)
@@ -715,7 +715,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   if (!hwnd) return 0;
   // Overlapped windows always have a caption and clip their siblings.
   if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;
-  ql::gdi::Surface& scr = screen();
+  ql::platform::gdi::Surface& scr = screen();
   if (x == CW_USEDEFAULT) {
     if (style & (WS_CHILD | WS_POPUP)) {
       x = y = 0;
@@ -1004,7 +1004,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!w) return FALSE;
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   UINT noAct = (w->style & WS_CHILD) ? SWP_NOACTIVATE : 0;
-  ql::gdi::Surface& scr = screen();
+  ql::platform::gdi::Surface& scr = screen();
   auto restoreFromState = [&](DWORD clear) {
     if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
       w->style &= ~clear;
@@ -1274,10 +1274,10 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     if (className) {
       bool match = IS_INTRESOURCE(className)
                        ? w->cls->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(className))
-                       : ql::cp1252::equalNoCase(w->cls->name, className);
+                       : ql::platform::cp1252::equalNoCase(w->cls->name, className);
       if (!match) continue;
     }
-    if (title && !ql::cp1252::equalNoCase(w->text, title)) continue;
+    if (title && !ql::platform::cp1252::equalNoCase(w->text, title)) continue;
     return h;
   }
   return 0;
@@ -1398,7 +1398,7 @@ Prop* findProp(Window* w, LPCSTR name) {
   for (Prop& p : w->props) {
     if (IS_INTRESOURCE(name)) {
       if (p.name.empty() && p.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))) return &p;
-    } else if (!p.name.empty() && ql::cp1252::equalNoCase(p.name, name)) {
+    } else if (!p.name.empty() && ql::platform::cp1252::equalNoCase(p.name, name)) {
       return &p;
     }
   }

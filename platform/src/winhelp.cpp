@@ -6,7 +6,7 @@
 
 #include "platform/user.h"
 
-namespace ql::winhelp {
+namespace ql::platform::winhelp {
 namespace {
 
 std::vector<Request>& requests() {
@@ -98,10 +98,10 @@ std::string describe(const Request& request) {
 const std::vector<Request>& log() { return requests(); }
 void clearLog() { requests().clear(); }
 
-}  // namespace ql::winhelp
+}  // namespace ql::platform::winhelp
 
 extern "C" BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD dwData) {
-  using namespace ql::winhelp;
+  using namespace ql::platform::winhelp;
   // Quitting needs no file; everything else names one.
   if (command != HELP_QUIT && (!helpFile || !*helpFile)) return FALSE;
   Request r;

@@ -23,8 +23,8 @@ class CommDlgTest : public FilesTest {
     PlatformSetDialogLog(dlgt::logSink);
     mapDrives("C=" + home_ + "/c\n");
     std::filesystem::create_directories(home_ + "/c");
-    ql::dos::setCurrentDrive('C');
-    ql::dos::setCurrentDirectory("\\");
+    ql::platform::dos::setCurrentDrive('C');
+    ql::platform::dos::setCurrentDirectory("\\");
     dlgt::dialogLines().clear();
   }
   void TearDown() override {

@@ -29,10 +29,10 @@ class FilesTest : public ::testing::Test {
     ::setenv("HOME", home_.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home_ + "/cfg").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home_ + "/cache").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
   }
   void TearDown() override {
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     for (auto& [name, value] : saved_) {
       if (value.first)
         ::setenv(name.c_str(), value.second.c_str(), 1);
@@ -52,7 +52,7 @@ class FilesTest : public ::testing::Test {
     f << bytes;
   }
   static std::string readFile(const std::string& path) {
-    return ql::host::readText(path).value_or(std::string());
+    return ql::platform::host::readText(path).value_or(std::string());
   }
   static bool exists(const std::string& path) {
     struct stat st{};

@@ -74,10 +74,10 @@ inline const RecordAt* findRecord(const std::vector<RecordAt>& rs, uint16_t fn, 
 
 // A white surface with a DC covering it.
 struct Canvas {
-  ql::gdi::Surface surf;
+  ql::platform::gdi::Surface surf;
   HDC dc = 0;
-  Canvas(int w, int h) : surf(w, h, 0x00FFFFFF) { dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)}); }
-  ~Canvas() { ql::gdi::ReleaseSurfaceDC(dc); }
+  Canvas(int w, int h) : surf(w, h, 0x00FFFFFF) { dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)}); }
+  ~Canvas() { ql::platform::gdi::ReleaseSurfaceDC(dc); }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   size_t changed() const {
@@ -88,7 +88,7 @@ struct Canvas {
 };
 
 // Pixels where two surfaces differ.
-inline size_t differences(const ql::gdi::Surface& a, const ql::gdi::Surface& b) {
+inline size_t differences(const ql::platform::gdi::Surface& a, const ql::platform::gdi::Surface& b) {
   size_t n = 0;
   for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
   return n;

@@ -8,7 +8,7 @@
 
 inline std::string resultText(DWORD result) {
   int code = 0;
-  std::optional<std::string> text = ql::gmem::takeText(result, &code);
+  std::optional<std::string> text = ql::platform::gmem::takeText(result, &code);
   if (text) return *text;
   std::string failure(1, '#');
   failure += std::to_string(code);

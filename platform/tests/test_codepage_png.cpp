@@ -16,14 +16,14 @@ namespace {
 
 // What a decoder answers for each byte, -1 where a character is not whole yet.
 std::vector<int> decoded(int codepage, const std::vector<uint8_t>& bytes) {
-  ql::codepage::Decoder d(codepage);
+  ql::platform::codepage::Decoder d(codepage);
   std::vector<int> out;
   for (uint8_t b : bytes) out.push_back(d.put(b));
   return out;
 }
 
 TEST(CodePage, BytesBecomeTheirWindows1252Characters) {
-  constexpr int I = ql::codepage::kIncomplete;
+  constexpr int I = ql::platform::codepage::kIncomplete;
   struct Case {
     int codepage;
     std::vector<uint8_t> bytes;
@@ -40,19 +40,19 @@ TEST(CodePage, BytesBecomeTheirWindows1252Characters) {
       {99999, {0xE9}, {0xE9}},                                    // unknown: as it stands
   };
   for (const Case& c : cases) EXPECT_EQ(decoded(c.codepage, c.bytes), c.chars) << c.codepage;
-  EXPECT_TRUE(ql::codepage::Decoder(99999).passes());
-  EXPECT_FALSE(ql::codepage::Decoder(437).passes());
+  EXPECT_TRUE(ql::platform::codepage::Decoder(99999).passes());
+  EXPECT_FALSE(ql::platform::codepage::Decoder(437).passes());
 
-  ql::codepage::Decoder d(932);
-  EXPECT_EQ(d.put(0x82), ql::codepage::kIncomplete);
+  ql::platform::codepage::Decoder d(932);
+  EXPECT_EQ(d.put(0x82), ql::platform::codepage::kIncomplete);
   d.reset();
   EXPECT_EQ(d.put('A'), 'A') << "a reset drops the character begun";
 }
 
 // The bytes of a PNG file of a surface.
-std::vector<uint8_t> pngOf(const ql::gdi::Surface& s) {
+std::vector<uint8_t> pngOf(const ql::platform::gdi::Surface& s) {
   const std::string path = ::testing::TempDir() + "codepage_png.png";
-  EXPECT_TRUE(ql::gdi::SavePng(s, path));
+  EXPECT_TRUE(ql::platform::gdi::SavePng(s, path));
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(path.c_str());
@@ -60,11 +60,11 @@ std::vector<uint8_t> pngOf(const ql::gdi::Surface& s) {
 }
 
 TEST(Png, AnImageBecomesABottomUpDibWithinItsBounds) {
-  ql::gdi::Surface s(3, 2, 0x00FFFFFF);
+  ql::platform::gdi::Surface s(3, 2, 0x00FFFFFF);
   s.pixels[0] = 0x00FF0000;  // top left red
   s.pixels[5] = 0x000000FF;  // bottom right blue
   const std::vector<uint8_t> png = pngOf(s);
-  const std::vector<uint8_t> dib = ql::gdi::DibOfPng(png.data(), png.size(), 16, 1024);
+  const std::vector<uint8_t> dib = ql::platform::gdi::DibOfPng(png.data(), png.size(), 16, 1024);
   ASSERT_EQ(dib.size(), 40u + 2 * 12);  // rows of 9 bytes padded to 12
   EXPECT_EQ(ql::load32(dib.data() + 4), 3u);
   EXPECT_EQ(ql::load32(dib.data() + 8), 2u);
@@ -74,12 +74,12 @@ TEST(Png, AnImageBecomesABottomUpDibWithinItsBounds) {
   EXPECT_EQ(std::vector<uint8_t>(top, top + 3), (std::vector<uint8_t>{0, 0, 255})) << "blue, green, red";
   EXPECT_EQ(std::vector<uint8_t>(bottom + 6, bottom + 9), (std::vector<uint8_t>{255, 0, 0}));
 
-  EXPECT_TRUE(ql::gdi::DibOfPng(png.data(), png.size(), 2, 1024).empty()) << "wider than allowed";
-  EXPECT_TRUE(ql::gdi::DibOfPng(png.data(), png.size(), 16, 63).empty()) << "more bytes than allowed";
-  EXPECT_TRUE(ql::gdi::DibOfPng(png.data(), png.size() / 2, 16, 1024).empty()) << "cut short";
+  EXPECT_TRUE(ql::platform::gdi::DibOfPng(png.data(), png.size(), 2, 1024).empty()) << "wider than allowed";
+  EXPECT_TRUE(ql::platform::gdi::DibOfPng(png.data(), png.size(), 16, 63).empty()) << "more bytes than allowed";
+  EXPECT_TRUE(ql::platform::gdi::DibOfPng(png.data(), png.size() / 2, 16, 1024).empty()) << "cut short";
   const std::vector<uint8_t> junk(64, 0x89);
-  EXPECT_TRUE(ql::gdi::DibOfPng(junk.data(), junk.size(), 16, 1024).empty());
-  EXPECT_TRUE(ql::gdi::DibOfPng(nullptr, 0, 16, 1024).empty());
+  EXPECT_TRUE(ql::platform::gdi::DibOfPng(junk.data(), junk.size(), 16, 1024).empty());
+  EXPECT_TRUE(ql::platform::gdi::DibOfPng(nullptr, 0, 16, 1024).empty());
 }
 
 }  // namespace

@@ -175,11 +175,11 @@ TEST_F(FileDialogs, FilterIndexChoosesTheListAndComesBack) {
   EXPECT_TRUE(g_seen.readOnlyShown);
   EXPECT_EQ(ofn_.nFilterIndex, 2u);
   // Without OFN_NOCHANGEDIR the dialog's folder becomes the current one.
-  EXPECT_EQ(ql::dos::currentDirectory('C'), "C:\\");
+  EXPECT_EQ(ql::platform::dos::currentDirectory('C'), "C:\\");
   ofn_.Flags = 0;
   script("settext 1152 \"a.txt\"\npress OK\n");
   ASSERT_TRUE(GetOpenFileName(&ofn_));
-  EXPECT_EQ(ql::dos::currentDirectory('C'), "C:\\DOCS");
+  EXPECT_EQ(ql::platform::dos::currentDirectory('C'), "C:\\DOCS");
 }
 
 TEST_F(FileDialogs, HookMayRefuseANameAndReadOnlyComesBack) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string hex(const ql::host::Digest256& d) {
+std::string hex(const ql::platform::host::Digest256& d) {
   static const char* kDigits = "0123456789abcdef";
   std::string s;
   for (uint8_t b : d) s += {kDigits[b >> 4], kDigits[b & 15]};
@@ -29,18 +29,18 @@ TEST(HostCrypto, DerivationGivesTheKnownValuesAndRefusesNoRounds) {
       {4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
   };
   for (const auto& c : kdf) {
-    ql::host::Digest256 d{};
-    ASSERT_TRUE(ql::host::pbkdf2Sha256("password", bytes("salt"), c.rounds, &d)) << c.rounds;
+    ql::platform::host::Digest256 d{};
+    ASSERT_TRUE(ql::platform::host::pbkdf2Sha256("password", bytes("salt"), c.rounds, &d)) << c.rounds;
     EXPECT_EQ(hex(d), c.key) << c.rounds;
   }
-  ql::host::Digest256 d{};
-  EXPECT_FALSE(ql::host::pbkdf2Sha256("password", bytes("salt"), 0, &d));
-  EXPECT_FALSE(ql::host::pbkdf2Sha256("password", bytes("salt"), 1, nullptr));
+  ql::platform::host::Digest256 d{};
+  EXPECT_FALSE(ql::platform::host::pbkdf2Sha256("password", bytes("salt"), 0, &d));
+  EXPECT_FALSE(ql::platform::host::pbkdf2Sha256("password", bytes("salt"), 1, nullptr));
 }
 
 TEST(HostCrypto, WipeZeroesTheBytesAndEmptiesTheString) {
   char buf[8] = {'s', '3', 'c', 'r', 'e', 't', 'x', 'y'};
-  ql::host::wipe(std::span<char>(buf, 6));
+  ql::platform::host::wipe(std::span<char>(buf, 6));
   EXPECT_TRUE(std::all_of(buf, buf + 6, [](char c) { return c == 0; }));
   EXPECT_EQ(buf[6], 'x') << "only the bytes given";
 
@@ -48,13 +48,13 @@ TEST(HostCrypto, WipeZeroesTheBytesAndEmptiesTheString) {
   // zeroed where it stands, not replaced by a new one.
   std::string text(40, 'p');
   const char* at = text.data();
-  ql::host::wipe(text);
+  ql::platform::host::wipe(text);
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(text.data(), at);
   EXPECT_TRUE(std::all_of(at, at + 40, [](char c) { return c == 0; }));
 
   std::string none;
-  ql::host::wipe(none);
+  ql::platform::host::wipe(none);
   EXPECT_TRUE(none.empty());
 }
 

@@ -65,14 +65,14 @@ TEST_F(MessageBoxes, DialogsAndBoxesLeaveNoDrawingObjectsBehind) {
        {100, 90, 40, 14, IDOK, static_cast<DWORD>(WS_VISIBLE | BS_DEFPUSHBUTTON), "BUTTON", "OK"}},
       8, "MS Sans Serif");
   EXPECT_EQ(modal(t, "press OK\n"), IDOK);
-  size_t before = ql::gdi::LiveObjectCount();
+  size_t before = ql::platform::gdi::LiveObjectCount();
   for (int i = 0; i < 3; ++i) {
     // Escape closes the dropped list only; the dialog stays for OK.
     EXPECT_EQ(modal(t, "key TAB\ntext \"x\"\nkey F4\nkey ESCAPE\npress OK\n"), IDOK);
     EXPECT_FALSE(logged("answer press \"OK\": no such control"));
     EXPECT_EQ(box("press Yes\n", MB_YESNO | MB_ICONQUESTION, "Again?"), IDYES);
   }
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), before);
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), before);
 }
 
 TEST_F(MessageBoxes, UnansweredBoxesTakeTheCautiousAnswer) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace ql::dos;
+using namespace ql::platform::dos;
 
 class DosPathTest : public FilesTest {
  protected:

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace ql::dos;
+using namespace ql::platform::dos;
 
 class FileTest : public FilesTest {
  protected:
@@ -365,8 +365,8 @@ TEST_F(FileTest, DrivesAndFolders) {
 TEST_F(FilesTest, HostFilesAreReadWholeWithinTheSizeTheCallerTakes) {
   const std::string path = root_ + "/seven.bin";
   writeFile(path, std::string("ab\0cdef", 7));
-  EXPECT_EQ(ql::host::readBytes(path).value_or(std::vector<uint8_t>()).size(), 7u);
-  EXPECT_EQ(ql::host::readBytes(path, 7).value_or(std::vector<uint8_t>()).size(), 7u);
-  EXPECT_FALSE(ql::host::readBytes(path, 6).has_value());
-  EXPECT_FALSE(ql::host::readText(root_ + "/missing").has_value());
+  EXPECT_EQ(ql::platform::host::readBytes(path).value_or(std::vector<uint8_t>()).size(), 7u);
+  EXPECT_EQ(ql::platform::host::readBytes(path, 7).value_or(std::vector<uint8_t>()).size(), 7u);
+  EXPECT_FALSE(ql::platform::host::readBytes(path, 6).has_value());
+  EXPECT_FALSE(ql::platform::host::readText(root_ + "/missing").has_value());
 }

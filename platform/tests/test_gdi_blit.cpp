@@ -7,7 +7,7 @@
 #include "platform/surface.h"
 #include "platform/windows.h"
 
-using ql::gdi::Surface;
+using ql::platform::gdi::Surface;
 
 namespace {
 constexpr uint32_t kWhite = 0x00FFFFFF, kBlack = 0, kRed = 0x00FF0000, kBlue = 0x000000FF, kGreen = 0x0000FF00;
@@ -36,12 +36,12 @@ struct Blit : ::testing::Test {
   HDC dc = 0;
   size_t liveBefore = 0;
   void SetUp() override {
-    dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 32, 32});
-    liveBefore = ql::gdi::LiveObjectCount();
+    dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 32, 32});
+    liveBefore = ql::platform::gdi::LiveObjectCount();
   }
   void TearDown() override {
-    EXPECT_EQ(ql::gdi::LiveObjectCount(), liveBefore) << "objects leaked";
-    ql::gdi::ReleaseSurfaceDC(dc);
+    EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), liveBefore) << "objects leaked";
+    ql::platform::gdi::ReleaseSurfaceDC(dc);
   }
   uint32_t px(int x, int y) const { return surf.at(x, y); }
 };
@@ -126,7 +126,7 @@ TEST_F(Blit, MonoPatternBrushIsColouredAtDrawTimeAndAlignedToTheDeviceOrigin) {
   EXPECT_EQ(px(0, 0), kBlue);
   EXPECT_EQ(px(1, 0), kRed);
   // A DC whose device origin sits at (3, 5) of the surface starts the pattern there.
-  HDC shifted = ql::gdi::CreateSurfaceDC(&surf, POINT{3, 5}, RECT{0, 0, 32, 32});
+  HDC shifted = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{3, 5}, RECT{0, 0, 32, 32});
   SetTextColor(shifted, cref(kRed));
   SetBkColor(shifted, cref(kBlue));
   RECT r2{0, 0, 4, 4};
@@ -137,7 +137,7 @@ TEST_F(Blit, MonoPatternBrushIsColouredAtDrawTimeAndAlignedToTheDeviceOrigin) {
   SetBrushOrg(shifted, 1, 0);
   FillRect(shifted, &r2, br);
   EXPECT_EQ(px(3, 5), kRed);
-  ql::gdi::ReleaseSurfaceDC(shifted);
+  ql::platform::gdi::ReleaseSurfaceDC(shifted);
   DeleteObject(br);
   DeleteObject(bm);
 }

@@ -29,7 +29,7 @@ TEST(GdiDisplay, LogPixelsComesFromTheProfileAndDefaultsTo96) {
   };
   for (const auto& c : cases) {
     std::ofstream(home / "quillon" / "QUILLON.INI") << c.contents;
-    ql::gdi::ResetDisplayMetrics();
+    ql::platform::gdi::ResetDisplayMetrics();
     HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.want) << c.contents;
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.want) << c.contents;
@@ -42,7 +42,7 @@ TEST(GdiDisplay, LogPixelsComesFromTheProfileAndDefaultsTo96) {
     DeleteDC(dc);
   }
   if (oldXdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  ql::gdi::ResetDisplayMetrics();
+  ql::platform::gdi::ResetDisplayMetrics();
   fs::remove_all(home);
 }
 

@@ -342,9 +342,9 @@ TEST(MetaFile, PlaybackLeavesTheDCsObjectsAndLeaksNothing) {
     SaveDC(m);           // never restored
     SetMapMode(m, MM_ANISOTROPIC);
   });
-  size_t live = ql::gdi::LiveObjectCount();
+  size_t live = ql::platform::gdi::LiveObjectCount();
   ASSERT_TRUE(PlayMetaFile(c.dc, mf));
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), live);
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live);
   EXPECT_EQ(SelectObject(c.dc, GetStockObject(BLACK_PEN)), mine);
   // The unbalanced SaveDC is undone: the caller's level restores.
   EXPECT_TRUE(RestoreDC(c.dc, depth));
@@ -493,9 +493,9 @@ TEST(MetaFileEnum, ACallbackCanPlayBlitsWithItsOwnOperation) {
   overPicture(viaEnum.dc);
   overPicture(expected.dc);
   EnumState st;
-  size_t live = ql::gdi::LiveObjectCount();
+  size_t live = ql::platform::gdi::LiveObjectCount();
   ASSERT_TRUE(EnumMetaFile(viaEnum.dc, mf, transparentPictures, PlatformLParamFromPtr(&st)));
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), live) << "objects the records made are deleted";
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live) << "objects the records made are deleted";
   EXPECT_EQ(st.skipped, 3);  // two selections and one realisation
   // The same drawing made directly with SRCAND for the blits.
   // Without the palette records the indices name entries of the DC's own palette.

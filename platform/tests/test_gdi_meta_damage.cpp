@@ -174,11 +174,11 @@ TEST(MetaFileDamage, EveryDamageIsRefused) {
     std::vector<uint8_t> b = good;
     d.apply(b);
     ASSERT_NE(b, good);
-    size_t live = ql::gdi::LiveObjectCount();
+    size_t live = ql::platform::gdi::LiveObjectCount();
     HMETAFILE mf = fromBytes(b);
     EXPECT_EQ(mf, 0);
     if (mf) DeleteMetaFile(mf);
-    EXPECT_EQ(ql::gdi::LiveObjectCount(), live);
+    EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live);
   }
 }
 
@@ -191,17 +191,17 @@ TEST(MetaFileDamage, RandomDamageIsRefusedOrPlaysWithoutLeaks) {
     std::vector<uint8_t> b = good;
     int flips = 1 + int(rng() % 4);
     for (int k = 0; k < flips; ++k) b[rng() % b.size()] ^= uint8_t(1 + rng() % 255);
-    size_t live = ql::gdi::LiveObjectCount();
+    size_t live = ql::platform::gdi::LiveObjectCount();
     HMETAFILE mf = fromBytes(b);
     if (!mf) {
       ++refused;
-      EXPECT_EQ(ql::gdi::LiveObjectCount(), live);
+      EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live);
       continue;
     }
     ++accepted;
     EXPECT_TRUE(PlayMetaFile(c.dc, mf));
     DeleteMetaFile(mf);
-    EXPECT_EQ(ql::gdi::LiveObjectCount(), live) << "case " << i;
+    EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live) << "case " << i;
   }
   EXPECT_GT(accepted, 100);
   EXPECT_GT(refused, 100);
@@ -253,9 +253,9 @@ TEST(MetaFileRecord, CreationsFillFreeSlotsAndFailWhenTheTableIsFull) {
   ASSERT_TRUE(PlayMetaFileRecord(c.dc, table, mr(pen), 2));
   EXPECT_EQ(GetObjectType(slots[0]), OBJ_PEN);
   EXPECT_EQ(GetObjectType(slots[1]), OBJ_PEN);
-  size_t live = ql::gdi::LiveObjectCount();
+  size_t live = ql::platform::gdi::LiveObjectCount();
   EXPECT_FALSE(PlayMetaFileRecord(c.dc, table, mr(pen), 2));
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), live) << "the object that found no slot is not kept";
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live) << "the object that found no slot is not kept";
   auto del = rec(META_DELETEOBJECT, {0});
   EXPECT_TRUE(PlayMetaFileRecord(c.dc, table, mr(del), 2));
   EXPECT_EQ(slots[0], 0);

@@ -18,7 +18,7 @@ namespace {
 
 using pdftest::Pdf;
 
-size_t differences(const std::vector<uint8_t>& rgb, const ql::gdi::Surface& s) {
+size_t differences(const std::vector<uint8_t>& rgb, const ql::platform::gdi::Surface& s) {
   if (rgb.size() != s.pixels.size() * 3) return ~size_t(0);
   size_t d = 0;
   for (size_t i = 0; i < s.pixels.size(); ++i) {
@@ -46,11 +46,11 @@ void sheetTwo(HDC dc) {
 }
 
 // The same drawing on a surface the size of a sheet.
-ql::gdi::Surface expected(const std::function<void(HDC)>& draw, int w, int h) {
-  ql::gdi::Surface s(w, h, 0x00FFFFFF);
-  HDC dc = ql::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)});
+ql::platform::gdi::Surface expected(const std::function<void(HDC)>& draw, int w, int h) {
+  ql::platform::gdi::Surface s(w, h, 0x00FFFFFF);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)});
   draw(dc);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   return s;
 }
 
@@ -99,7 +99,7 @@ TEST_F(Printer, EachSheetIsAPageOfTheSheetsPixels) {
     ASSERT_EQ(iw, w);
     ASSERT_EQ(ih, h);
     ASSERT_FALSE(rgb.empty());
-    ql::gdi::Surface want = expected(sheets[i], w, h);
+    ql::platform::gdi::Surface want = expected(sheets[i], w, h);
     EXPECT_EQ(differences(rgb, want), 0u);
   }
   int iw = 0, ih = 0;

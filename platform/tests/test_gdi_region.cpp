@@ -65,8 +65,8 @@ TEST(GdiRegion, TypesBoxesAndExclusiveEdges) {
 }
 
 TEST(GdiRegion, FillFrameAndInvertOnASurface) {
-  ql::gdi::Surface s(20, 20, 0x00FFFFFF);
-  HDC dc = ql::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, 20, 20});
+  ql::platform::gdi::Surface s(20, 20, 0x00FFFFFF);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, 20, 20});
   HRGN r = CreateRectRgn(2, 2, 12, 12);
   FrameRgn(dc, r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 2, 2);
   EXPECT_EQ(s.at(2, 2), 0u);
@@ -80,7 +80,7 @@ TEST(GdiRegion, FillFrameAndInvertOnASurface) {
   FillRgn(dc, r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
   EXPECT_EQ(s.at(6, 6), 0x00808080u);
   DeleteObject(r);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
 }
 
 // A DIB with a header and colour table laid out in one buffer.
@@ -100,8 +100,8 @@ std::vector<uint8_t> dibInfo(int w, int h, int bpp, std::vector<uint32_t> colour
 }
 
 TEST(GdiDib, EachDepthDrawsBottomUpThroughItsColourTable) {
-  ql::gdi::Surface s(8, 8, 0x00FFFFFF);
-  HDC dc = ql::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, 8, 8});
+  ql::platform::gdi::Surface s(8, 8, 0x00FFFFFF);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, 8, 8});
   struct Case { int bpp; std::vector<uint8_t> bits; };
   // 2x2 pictures, bottom row first; top-left red, top-right green, bottom-left blue, bottom-right black.
   const std::vector<uint32_t> table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
@@ -110,7 +110,7 @@ TEST(GdiDib, EachDepthDrawsBottomUpThroughItsColourTable) {
       {8, {3, 0, 0, 0, 1, 2, 0, 0}},
       {24, {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}},
   };
-  size_t live = ql::gdi::LiveObjectCount();
+  size_t live = ql::platform::gdi::LiveObjectCount();
   for (const auto& c : cases) {
     auto info = dibInfo(2, 2, c.bpp, c.bpp == 24 ? std::vector<uint32_t>{} : table);
     ASSERT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, c.bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
@@ -128,8 +128,8 @@ TEST(GdiDib, EachDepthDrawsBottomUpThroughItsColourTable) {
   EXPECT_EQ(s.at(5, 4), 0x00FFFF00u);
   SetDIBitsToDevice(dc, 6, 6, 2, 1, 0, 0, 0, 1, bits1, reinterpret_cast<BITMAPINFO*>(mono.data()), DIB_RGB_COLORS);
   EXPECT_EQ(s.at(7, 6), 0x00FFFF00u);
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), live) << "drawing a DIB keeps no object";
-  ql::gdi::ReleaseSurfaceDC(dc);
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live) << "drawing a DIB keeps no object";
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
 }
 
 TEST(GdiDib, RoundTripThroughABitmap) {
@@ -151,8 +151,8 @@ TEST(GdiDib, RoundTripThroughABitmap) {
 }
 
 TEST(GdiDib, BadHeadersAndRunsAreRefused) {
-  ql::gdi::Surface s(8, 8, 0x00FFFFFF);
-  HDC dc = ql::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, 8, 8});
+  ql::platform::gdi::Surface s(8, 8, 0x00FFFFFF);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&s, POINT{0, 0}, RECT{0, 0, 8, 8});
   const uint8_t bits[64] = {};
   struct Case { const char* what; std::vector<uint8_t> info; };
   std::vector<Case> cases;
@@ -179,7 +179,7 @@ TEST(GdiDib, BadHeadersAndRunsAreRefused) {
                           SRCCOPY), 1);
   EXPECT_EQ(s.at(2, 0), 0x00FF0000u);
   EXPECT_EQ(s.at(3, 0), 0u);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
 }
 
 TEST(GdiPalette, SystemPaletteHasTheStaticColoursAndRealisesOnAPaletteDisplay) {
@@ -194,7 +194,7 @@ TEST(GdiPalette, SystemPaletteHasTheStaticColoursAndRealisesOnAPaletteDisplay) {
   EXPECT_EQ(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE, 0);
   DeleteDC(screen);
 
-  ql::gdi::SetPaletteDisplay(true);
+  ql::platform::gdi::SetPaletteDisplay(true);
   HDC pal = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   EXPECT_NE(GetDeviceCaps(pal, RASTERCAPS) & RC_PALETTE, 0);
   EXPECT_EQ(GetDeviceCaps(pal, SIZEPALETTE), 256);
@@ -217,7 +217,7 @@ TEST(GdiPalette, SystemPaletteHasTheStaticColoursAndRealisesOnAPaletteDisplay) {
   SelectPalette(pal, old, FALSE);
   DeleteObject(hp);
   DeleteDC(pal);
-  ql::gdi::SetPaletteDisplay(false);
+  ql::platform::gdi::SetPaletteDisplay(false);
   LOGPALETTE badVersion{0x200, 1, {{0, 0, 0, 0}}};
   EXPECT_EQ(CreatePalette(&badVersion), 0);
 }

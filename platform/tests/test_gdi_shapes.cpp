@@ -7,7 +7,7 @@
 #include "platform/surface.h"
 #include "platform/windows.h"
 
-using ql::gdi::Surface;
+using ql::platform::gdi::Surface;
 
 namespace {
 constexpr uint32_t kWhite = 0x00FFFFFF, kBlack = 0;
@@ -15,8 +15,8 @@ constexpr uint32_t kWhite = 0x00FFFFFF, kBlack = 0;
 struct SurfaceDC : ::testing::Test {
   Surface surf{64, 64, kWhite};
   HDC dc = 0;
-  void SetUp() override { dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64}); ASSERT_NE(dc, 0); }
-  void TearDown() override { ql::gdi::ReleaseSurfaceDC(dc); }
+  void SetUp() override { dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 64, 64}); ASSERT_NE(dc, 0); }
+  void TearDown() override { ql::platform::gdi::ReleaseSurfaceDC(dc); }
   uint32_t px(int x, int y) const { return surf.at(x, y); }
   int count(uint32_t c) const {
     int n = 0;
@@ -230,7 +230,7 @@ TEST_F(SurfaceDC, MappingModeScalesShapes) {
 }
 
 TEST_F(SurfaceDC, DeviceOriginOfTheSurfaceDCShiftsOutput) {
-  ql::gdi::SetSurfaceDCClip(dc, POINT{30, 30}, RECT{30, 30, 50, 50});
+  ql::platform::gdi::SetSurfaceDCClip(dc, POINT{30, 30}, RECT{30, 30, 50, 50});
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
   Rectangle(dc, 0, 0, 40, 40);  // clipped to 20x20 at (30,30)
   EXPECT_EQ(px(30, 30), kBlack);

@@ -10,13 +10,13 @@
 #include "platform/windows.h"
 
 namespace {
-using ql::gdi::Surface;
+using ql::platform::gdi::Surface;
 
 struct Text : ::testing::Test {
   Surface surf{200, 60, 0x00FFFFFF};
   HDC dc = 0;
-  void SetUp() override { dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 200, 60}); }
-  void TearDown() override { ql::gdi::ReleaseSurfaceDC(dc); }
+  void SetUp() override { dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 200, 60}); }
+  void TearDown() override { ql::platform::gdi::ReleaseSurfaceDC(dc); }
   int inkInColumns(int x0, int x1, uint32_t ink = 0) const {
     int n = 0;
     for (int y = 0; y < surf.height; ++y)

@@ -23,10 +23,10 @@ class GlobalMemory : public ::testing::Test {
       while (GlobalUnlock(h)) {}
       GlobalFree(h);
     }
-    ql::gmem::setBudget(budget_);
+    ql::platform::gmem::setBudget(budget_);
   }
   std::vector<HGLOBAL> owned_;
-  DWORD budget_ = ql::gmem::budget();
+  DWORD budget_ = ql::platform::gmem::budget();
 };
 
 uint8_t* lockBytes(HGLOBAL h) { return static_cast<uint8_t*>(GlobalLock(h)); }
@@ -177,7 +177,7 @@ TEST_F(GlobalMemory, SizeIsWhatWasAskedFor) {
     HGLOBAL h = alloc(GMEM_MOVEABLE, size);
     ASSERT_NE(h, 0);
     EXPECT_EQ(GlobalSize(h), size);
-    EXPECT_GE(ql::gmem::capacity(h), size);
+    EXPECT_GE(ql::platform::gmem::capacity(h), size);
     ASSERT_EQ(GlobalReAlloc(h, size + 3, GMEM_MOVEABLE), h);
     EXPECT_EQ(GlobalSize(h), size + 3);
   }
@@ -276,7 +276,7 @@ TEST_F(GlobalMemory, ModifyChangesFlagsOnly) {
   EXPECT_FALSE(GlobalFlags(h) & GMEM_DISCARDABLE);
 
   // A block made non-discardable is left alone when memory runs short.
-  ql::gmem::setBudget(ql::gmem::usedBytes() + 100);
+  ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes() + 100);
   EXPECT_EQ(GlobalCompact(0xFFFFFFFF), 100u);
   EXPECT_EQ(GlobalSize(h), 40u);
 
@@ -286,7 +286,7 @@ TEST_F(GlobalMemory, ModifyChangesFlagsOnly) {
 }
 
 TEST_F(GlobalMemory, BudgetDiscardsLeastRecentlyUsedUnlockedBlocks) {
-  ql::gmem::setBudget(ql::gmem::usedBytes() + 10000);
+  ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes() + 10000);
   HGLOBAL a = alloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 3000);
   HGLOBAL b = alloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 3000);
   HGLOBAL c = alloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 3000);

@@ -65,7 +65,7 @@ TEST(GlobalReuse, CapacityIsAPowerOfTwoOrAWholeSegment) {
   for (const Case& c : cases) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, c.size);
     ASSERT_NE(h, 0) << c.size;
-    EXPECT_EQ(ql::gmem::capacity(h), c.cap) << "size " << c.size;
+    EXPECT_EQ(ql::platform::gmem::capacity(h), c.cap) << "size " << c.size;
     GlobalFree(h);
   }
 }

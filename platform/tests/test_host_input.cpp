@@ -11,9 +11,9 @@
 #include "../src/host_input.h"
 #include "../src/sdl_present.h"
 
-using ql::user::hostToScreen;
-using ql::user::scaleFromSetting;
-using ql::user::typedChars;
+using ql::platform::user::hostToScreen;
+using ql::platform::user::scaleFromSetting;
+using ql::platform::user::typedChars;
 
 TEST(HostTextTest, TypedTextBecomesWindows1252Characters) {
   struct Case {
@@ -90,17 +90,17 @@ class PresenterTest : public ::testing::Test {
     auto* row = static_cast<const uint32_t*>(target_->pixels) + static_cast<size_t>(hy) * (target_->pitch / 4);
     return row[hx] & 0x00FFFFFFu;
   }
-  static void paint(ql::gdi::Surface& s, int x, int y, int w, int h, uint32_t c) {
+  static void paint(ql::platform::gdi::Surface& s, int x, int y, int w, int h, uint32_t c) {
     for (int yy = y; yy < y + h; ++yy)
       for (int xx = x; xx < x + w; ++xx) s.pixels[static_cast<size_t>(yy) * s.width + xx] = c;
   }
   SDL_Surface* target_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  ql::user::ScaledPresenter presenter_;
+  ql::platform::user::ScaledPresenter presenter_;
 };
 
 TEST_F(PresenterTest, OnlyDamagedRectanglesChangeAndPixelsStayWhole) {
-  ql::gdi::Surface s(kW, kH, 0x00C0C0C0);
+  ql::platform::gdi::Surface s(kW, kH, 0x00C0C0C0);
   presenter_.present(s, {});   // the first present shows everything
   EXPECT_EQ(shown(0, 0), 0x00C0C0C0u);
   EXPECT_EQ(shown(kW * kScale - 1, kH * kScale - 1), 0x00C0C0C0u);
@@ -123,14 +123,14 @@ TEST_F(PresenterTest, OnlyDamagedRectanglesChangeAndPixelsStayWhole) {
 }
 
 TEST_F(PresenterTest, DamageOutsideTheScreenIsCutAndWrongSizesAreIgnored) {
-  ql::gdi::Surface s(kW, kH, 0x00C0C0C0);
+  ql::platform::gdi::Surface s(kW, kH, 0x00C0C0C0);
   presenter_.present(s, {});
   paint(s, 0, 0, kW, kH, 0x0000FF00);
   presenter_.present(s, {RECT{-5, -5, 2, 2}, RECT{38, 28, 90, 90}});
   EXPECT_EQ(shown(0, 0), 0x0000FF00u);
   EXPECT_EQ(shown(79, 59), 0x0000FF00u);
   EXPECT_EQ(shown(10, 10), 0x00C0C0C0u);
-  ql::gdi::Surface other(kW + 1, kH, 0x00FFFFFF);
+  ql::platform::gdi::Surface other(kW + 1, kH, 0x00FFFFFF);
   presenter_.present(other, {RECT{0, 0, 5, 5}});   // not the size it was made for
   EXPECT_EQ(shown(0, 0), 0x0000FF00u);
 }

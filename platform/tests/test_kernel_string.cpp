@@ -84,7 +84,7 @@ TEST(KernelString, CaseMappingOfAccentedLetters) {
 }
 
 TEST(KernelString, CaseMappingRoundTripsOverAllBytes) {
-  namespace cp = ql::cp1252;
+  namespace cp = ql::platform::cp1252;
   for (int c = 1; c < 256; ++c) {
     auto b = static_cast<uint8_t>(c);
     if (cp::isUpper(b)) {
@@ -122,7 +122,7 @@ TEST(KernelString, BufferFormsConvertEmbeddedZeros) {
 }
 
 TEST(KernelString, Utf8RoundTripOfEveryByte) {
-  namespace cp = ql::cp1252;
+  namespace cp = ql::platform::cp1252;
   std::string all;
   for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
   std::string utf8 = cp::toUtf8(all);
@@ -133,7 +133,7 @@ TEST(KernelString, Utf8RoundTripOfEveryByte) {
 }
 
 TEST(KernelString, Utf8DecodingOfBadInput) {
-  namespace cp = ql::cp1252;
+  namespace cp = ql::platform::cp1252;
   struct Case { std::string in, out; };
   const Case cases[] = {
       {"\xE4\xB8\xAD", "?"},                        // no Windows-1252 form

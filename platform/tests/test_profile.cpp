@@ -268,7 +268,7 @@ TEST_F(ProfileTest, WritingKeepsModeAndLinks) {
 
 TEST(ProfileDocument, ParseSerializeRoundTrip) {
   const std::string inputs[] = {"", "\n", "\r\n\r\n", "no newline", "[a]\r\nk=v\nmixed\r\n", std::string("\0\0\n", 3)};
-  for (const auto& in : inputs) EXPECT_EQ(ql::profile::Document::parse(in).serialize(), in);
+  for (const auto& in : inputs) EXPECT_EQ(ql::platform::profile::Document::parse(in).serialize(), in);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 std::string sourceFile(const std::string& rel) { return std::string(QL_TEST_RESOURCES) + "/" + rel; }
 
 std::vector<BYTE> readFile(const std::string& path) {
-  std::optional<std::vector<BYTE>> bytes = ql::host::readBytes(path);
+  std::optional<std::vector<BYTE>> bytes = ql::platform::host::readBytes(path);
   EXPECT_TRUE(bytes) << path;
   return bytes.value_or(std::vector<BYTE>{});
 }
@@ -68,7 +68,7 @@ TEST(ProgramModule, FoundByNameWhateverItsFormAndNamesItsFile) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(n, static_cast<int>(std::strlen(path)));
   std::string exe = fs::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(std::string(path), ql::dos::toDos(exe));
+  EXPECT_EQ(std::string(path), ql::platform::dos::toDos(exe));
 
   char small[6];
   EXPECT_EQ(GetModuleFileName(h, small, sizeof small), 5);
@@ -285,7 +285,7 @@ TEST(PictureForms, CursorImagesStartWithTheirHotSpot) {
 }
 
 TEST(ResourceList, ListsEveryResourceWithTheHandleFindResourceGives) {
-  auto all = ql::resources::list(self());
+  auto all = ql::platform::resources::list(self());
   ASSERT_FALSE(all.empty());
   for (const auto& r : all) {
     std::string hashType(1, '#'), hashName(1, '#');
@@ -296,7 +296,7 @@ TEST(ResourceList, ListsEveryResourceWithTheHandleFindResourceGives) {
     EXPECT_EQ(FindResource(self(), name, type), r.handle) << type << " " << name;
     EXPECT_EQ(SizeofResource(self(), r.handle), r.size);
   }
-  EXPECT_TRUE(ql::resources::list(0x1234).empty());
+  EXPECT_TRUE(ql::platform::resources::list(0x1234).empty());
 }
 
 // ---- images made by hand -----------------------------------------------------------------
@@ -434,14 +434,14 @@ class Libraries : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("HOME", (dir_ + "/home").c_str(), 1);
     fs::create_directories(dir_ + "/home");
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     cwd_ = here;
   }
   void TearDown() override {
     ASSERT_EQ(chdir(cwd_.c_str()), 0);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     fs::remove_all(dir_);
   }
   // The folder the test library was built into.
@@ -450,7 +450,7 @@ class Libraries : public ::testing::Test {
     EXPECT_GE(h, 32);
     char path[512];
     GetModuleFileName(h, path, sizeof path);
-    std::string host = ql::dos::resolve(path);
+    std::string host = ql::platform::dos::resolve(path);
     FreeLibrary(h);
     return fs::path(host).parent_path().string();
   }
@@ -468,7 +468,7 @@ TEST_F(Libraries, LoadByNameFindExportsAndResourcesCountUses) {
 
   char path[512];
   ASSERT_GT(GetModuleFileName(h, path, sizeof path), 0);
-  EXPECT_EQ(fs::path(ql::dos::resolve(path)).filename(), "libqltestmod.so");
+  EXPECT_EQ(fs::path(ql::platform::dos::resolve(path)).filename(), "libqltestmod.so");
 
   using Fn = int (*)(int);
   for (const char* name : {"QLTESTMODTWICEPLUSONE", "qltestmodtwiceplusone", "QlTestModTwicePlusOne"}) {
@@ -547,7 +547,7 @@ TEST_F(Libraries, CurrentDirectoryIsNotSearchedButListedFoldersAre) {
   ASSERT_GE(h, 32);
   char path[512];
   GetModuleFileName(h, path, sizeof path);
-  EXPECT_EQ(fs::path(ql::dos::resolve(path)).filename(), "libqlcopymod.so");
+  EXPECT_EQ(fs::path(ql::platform::dos::resolve(path)).filename(), "libqlcopymod.so");
   EXPECT_NE(GetProcAddress(h, "QLTESTMODTWICEPLUSONE"), nullptr);
   FreeLibrary(h);
 

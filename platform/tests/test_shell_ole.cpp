@@ -92,7 +92,7 @@ TEST(Registration, BadFilesAndLines) {
     EXPECT_EQ(enumKey(HKEY_CLASSES_ROOT, 0), "#1") << "no REGEDIT line: the database is refused";
     HKEY k = 0;
     EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "PBrush", &k), ERROR_BADDB);
-    auto p = ql::reg::lastProblems();
+    auto p = ql::platform::reg::lastProblems();
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].line, 1);
   }
@@ -109,7 +109,7 @@ TEST(Registration, BadFilesAndLines) {
     EXPECT_EQ(enumKey(HKEY_CLASSES_ROOT, 1), "#259");
     EXPECT_EQ(queryValue(HKEY_CLASSES_ROOT, "good"), "Caf\xE9") << "UTF-8 in the file, Windows-1252 inside";
     EXPECT_EQ(queryValue(HKEY_CLASSES_ROOT, "Good\\sub"), "");
-    auto p = ql::reg::lastProblems();
+    auto p = ql::platform::reg::lastProblems();
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].line, 3);
     EXPECT_EQ(p[1].line, 4);

@@ -73,8 +73,8 @@ TEST(ProgramIcons, ImagesOfEveryDepthDecodeAndBadOnesAreRefused) {
   std::copy(bottom, bottom + 6, img.begin() + 40);
   std::copy(top, top + 6, img.begin() + 48);
   img[56 + 4] = 0x40;   // mask of the top row: its second pixel shows through
-  ql::user::Picture p;
-  ASSERT_TRUE(ql::user::decodePicture(img.data(), img.size(), p));
+  ql::platform::user::Picture p;
+  ASSERT_TRUE(ql::platform::user::decodePicture(img.data(), img.size(), p));
   EXPECT_EQ(p.width, 2);
   EXPECT_EQ(p.height, 2);
   EXPECT_EQ(p.color[0], 0xFF0000u);
@@ -97,10 +97,10 @@ TEST(ProgramIcons, ImagesOfEveryDepthDecodeAndBadOnesAreRefused) {
     } else {
       for (int i = 0; i < 4; ++i) bad[d.at + i] = static_cast<BYTE>(d.value >> (8 * i));
     }
-    EXPECT_FALSE(ql::user::decodePicture(bad.data(), bad.size(), p)) << d.what;
+    EXPECT_FALSE(ql::platform::user::decodePicture(bad.data(), bad.size(), p)) << d.what;
   }
   for (size_t cut = 0; cut < img.size(); cut += 7)
-    EXPECT_FALSE(ql::user::decodePicture(img.data(), cut, p)) << "cut at " << cut;
+    EXPECT_FALSE(ql::platform::user::decodePicture(img.data(), cut, p)) << "cut at " << cut;
 }
 
 TEST(ProgramCursors, LoadSetAndDestroy) {

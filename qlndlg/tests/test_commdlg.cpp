@@ -121,14 +121,14 @@ TEST_F(DialogTest, TheOpenDialogOfTheLibraryShowsItsPattern) {
 }
 
 TEST_F(DialogTest, DirectoryDialogGivesTheFolderShownAndCancelPutsItBack) {
-  const char drive = ql::dos::currentDrive();
-  const std::string before = ql::dos::currentDirectory(drive);
+  const char drive = ql::platform::dos::currentDrive();
+  const std::string before = ql::platform::dos::currentDirectory(drive);
   std::string root(1, drive);
   root += ":\\";
   script("wait 10\npress OK\n");
   EXPECT_EQ(text(CHOOSEDIRECTORYDLG("Where", root.c_str())), root);
-  ql::dos::setCurrentDirectory(before);
+  ql::platform::dos::setCurrentDirectory(before);
   script("wait 10\npress Cancel\n");
   EXPECT_EQ(text(CHOOSEDIRECTORYDLG("Where", root.c_str())), "#-1");
-  EXPECT_EQ(ql::dos::currentDirectory(drive), before);
+  EXPECT_EQ(ql::platform::dos::currentDirectory(drive), before);
 }

@@ -48,8 +48,8 @@ class MultipleOpen : public FilesTest {
     writeFile(home_ + "/c/DOCS/C.TXT", "c");
     writeFile(home_ + "/c/DOCS/NOTES.DOC", "n");
     ASSERT_TRUE(PlatformInitDisplay("headless", 640, 480));
-    ql::dos::setCurrentDrive('C');
-    ql::dos::setCurrentDirectory("\\");
+    ql::platform::dos::setCurrentDrive('C');
+    ql::platform::dos::setCurrentDirectory("\\");
     DLGLIBMAIN(0);
     g_counts.clear();
     g_lines.clear();

@@ -38,7 +38,7 @@ inline std::vector<std::string> g_log;
 inline void logSink(LPCSTR line) { g_log.emplace_back(line); }
 
 inline std::string readAll(const std::string& path) {
-  return ql::host::readText(path).value_or(std::string());
+  return ql::platform::host::readText(path).value_or(std::string());
 }
 
 class ReaderTest : public ::testing::Test {

@@ -26,9 +26,9 @@ class DirListTest : public readertest::ReaderTest {
     std::filesystem::create_directories(path("c/books/old"));
     for (const char* f : {"c/a.txt", "c/b.qln", "c/books/x.qln", "c/books/y.txt"}) std::ofstream(path(f)) << "x";
     writeProfile("[Drives]\r\nC=" + path("c") + "\r\n");
-    ql::dos::resetForTests();
-    ASSERT_EQ(ql::dos::setCurrentDrive('C'), 0u);
-    ASSERT_EQ(ql::dos::setCurrentDirectory("\\"), 0u);
+    ql::platform::dos::resetForTests();
+    ASSERT_EQ(ql::platform::dos::setCurrentDrive('C'), 0u);
+    ASSERT_EQ(ql::platform::dos::setCurrentDirectory("\\"), 0u);
     dlg_ = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, 0, 0, 0, nullptr);
     for (int id : {kFiles, kFolders})
       CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 100, 100, dlg_, static_cast<HMENU>(id), 0, nullptr);
@@ -36,7 +36,7 @@ class DirListTest : public readertest::ReaderTest {
   }
   void TearDown() override {
     DestroyWindow(dlg_);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     ReaderTest::TearDown();
   }
   std::vector<std::string> items(int id) const {

@@ -32,7 +32,7 @@ class ScriptSelection : public readertest::ReaderTest {
     for (const std::string& l : readertest::g_log)
       if (l.rfind(head, 0) == 0 && text.empty()) text = l.substr(head.size(), l.find('"', head.size()) - head.size());
     readertest::g_log.clear();
-    return ql::cp1252::toUtf8(text);
+    return ql::platform::cp1252::toUtf8(text);
   }
   // The ids of the selected objects, in selection order.
   std::vector<DWORD> selectedIds() {

@@ -282,7 +282,7 @@ namespace {
 TEST_F(TextPortTest, AScriptsImportAloneReadsRecords) {
   std::filesystem::create_directories(path("c"));
   writeProfile("[Drives]\r\nC=" + path("c") + "\r\n");
-  ql::dos::resetForTests();
+  ql::platform::dos::resetForTests();
   write("c/in.txt", "Ada\tLondon\r\nSolo\r\n");
   auto run = [](const std::string& text) {
     PLERRRESET();
@@ -303,7 +303,7 @@ TEST_F(TextPortTest, AScriptsImportAloneReadsRecords) {
             std::string::npos);
   EXPECT_EQ(pageCount(), 5);
   PLERRRESET();
-  ql::dos::resetForTests();
+  ql::platform::dos::resetForTests();
 }
 
 }  // namespace

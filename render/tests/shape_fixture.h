@@ -46,14 +46,14 @@ class ShapeTest : public RenderTest {
     ql::render::drawingState() = ql::render::DrawingState{};
     screen_ = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     INITMETRICS(screen_, 0, 0, MAKELONG(0, 100));
-    dc_ = ql::gdi::CreateSurfaceDC(&surf_, POINT{0, 0}, RECT{0, 0, 200, 200});
+    dc_ = ql::platform::gdi::CreateSurfaceDC(&surf_, POINT{0, 0}, RECT{0, 0, 200, 200});
     state_ = DCSTATENEW();
     DCSTATESETDC(state_, dc_);
   }
   void TearDown() override {
     state_->hdc = 0;
     DCSTATEFREE(state_);
-    ql::gdi::ReleaseSurfaceDC(dc_);
+    ql::platform::gdi::ReleaseSurfaceDC(dc_);
     DeleteDC(screen_);
     RenderTest::TearDown();
   }
@@ -136,7 +136,7 @@ class ShapeTest : public RenderTest {
     return n;
   }
 
-  ql::gdi::Surface surf_{200, 200, 0x00FFFFFF};
+  ql::platform::gdi::Surface surf_{200, 200, 0x00FFFFFF};
   HDC screen_ = 0;
   HDC dc_ = 0;
   DCSTATE* state_ = nullptr;

@@ -51,7 +51,7 @@ class ButtonTest : public ShapeTest {
     get(rec, P_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return buf;
   }
-  void clear() { surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF); }
+  void clear() { surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF); }
   // Pixels of the colour inside the rectangle (pixels, right and bottom excluded).
   int count(COLORREF c, int l, int t, int r, int bt) const {
     int n = 0;
@@ -330,7 +330,7 @@ TEST_F(ButtonTest, TextOverflowTellsWhenTheCaptionDoesNotFit) {
 TEST_F(ButtonTest, TheFocusRingIsDottedAroundTheCaptionOnly) {
   uint8_t* rec = button(kwPush, 20, 20, 180, 60, "Focus");
   draw(rec);
-  const ql::gdi::Surface unfocused = surf_;
+  const ql::platform::gdi::Surface unfocused = surf_;
   RECT ring{};
   ASSERT_TRUE(b::buttonFocusRect(GraphicObjectView::of(rec), &ring));
   EXPECT_GT(ring.left, 22);

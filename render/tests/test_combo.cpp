@@ -44,7 +44,7 @@ class ComboTest : public ShapeTest {
     get(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return buf;
   }
-  void clear() { surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF); }
+  void clear() { surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF); }
   int count(COLORREF colour, int l, int t, int r, int b) const {
     int n = 0;
     for (int y = t; y < b; ++y)

@@ -38,8 +38,8 @@ class BookDrawTest : public viewtest::ViewTest {
     ls.bindGdi = nullptr;
     ls.releaseGdi = nullptr;
     ql::store::setLayerServices(ls);
-    surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
-    surfacereader::window() = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
+    surface_ = ql::platform::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
+    surfacereader::window() = ql::platform::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
     surfacereader::requests() = 0;
     CDBSTATUS st = 0;
     client_ = CDBCREATEINSTANCE(&st, drawingReader, 1, IMMODEL_TWO);
@@ -50,7 +50,7 @@ class BookDrawTest : public viewtest::ViewTest {
   void TearDown() override {
     CDBSTATUS st = 0;
     CDBFILECLOSE(&st, client_, TRUE);
-    ql::gdi::ReleaseSurfaceDC(surfacereader::window());
+    ql::platform::gdi::ReleaseSurfaceDC(surfacereader::window());
     surfacereader::window() = 0;
     resetDisplayForTesting();
     resetDrawingForTesting();
@@ -90,7 +90,7 @@ class BookDrawTest : public viewtest::ViewTest {
 
   static constexpr WORD kWidth = 4320, kHeight = 2880;  // three inches by two
   CDBHANDLE client_ = 0;
-  ql::gdi::Surface surface_;
+  ql::platform::gdi::Surface surface_;
   DisplayServices oldDisplay_{};
   ql::store::LayerListServices oldList_{};
   ql::store::LayerClassServices oldClass_{};

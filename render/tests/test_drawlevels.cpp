@@ -139,8 +139,8 @@ class DrawTest : public ClientTest {
     oldHooks_ = setTextHooks(TextHooks{});  // text rectangles are the bounds here
     PlatformSetDialogLog(logDialog);
 
-    window_ = ql::gdi::Surface(PXTTOCXT(kPageCx), PYTTOCYT(kPageCy), kSentinel);
-    windowDc_ = ql::gdi::CreateSurfaceDC(&window_, POINT{0, 0},
+    window_ = ql::platform::gdi::Surface(PXTTOCXT(kPageCx), PYTTOCYT(kPageCy), kSentinel);
+    windowDc_ = ql::platform::gdi::CreateSurfaceDC(&window_, POINT{0, 0},
                                          RECT{0, 0, SHORT(window_.width), SHORT(window_.height)});
     g_act = [this](const Note& n) -> DWORD {
       if (n.code == 44) {
@@ -163,7 +163,7 @@ class DrawTest : public ClientTest {
     setDisplayServices(oldDisplay_);
     setDrawServices(oldDraw_);
     GRAPHICREGISTERCLASSES();
-    ql::gdi::ReleaseSurfaceDC(windowDc_);
+    ql::platform::gdi::ReleaseSurfaceDC(windowDc_);
     CDBSTATUS st = 0;
     OBJUNLOCK(&st, g_seg[0]);
     OBJUNLOCK(&st, g_seg[1]);
@@ -233,7 +233,7 @@ class DrawTest : public ClientTest {
   DisplayServices oldDisplay_{};
   DrawServices oldDraw_{};
   TextHooks oldHooks_{};
-  ql::gdi::Surface window_;
+  ql::platform::gdi::Surface window_;
   HDC windowDc_ = 0;
   std::vector<IMDRAWPROC> requests_;
   std::map<WORD, HDC> windows_;  // clients with a window of their own
@@ -562,7 +562,7 @@ TEST_F(DrawTest, TheCoverTestUsesTheTextRectangleLessItsLastPixel) {
 }
 
 std::string readAll(const std::string& path) {
-  return ql::host::readText(path).value_or(std::string());
+  return ql::platform::host::readText(path).value_or(std::string());
 }
 
 // A page printed to the virtual printer draws the same objects, at the
@@ -740,8 +740,8 @@ TEST_F(DrawTest, ClientsOfOneDisplayBothSeeAChange) {
   CDBSTATUS st = 0;
   ASSERT_NE(IMATTACHVIEW(&st, b, kBook, kPage, kBkgnd), 0);
   ASSERT_EQ(displayRec(a), displayRec(b)) << "one display";
-  ql::gdi::Surface other(window_.width, window_.height, kSentinel);
-  HDC otherDc = ql::gdi::CreateSurfaceDC(&other, POINT{0, 0}, RECT{0, 0, SHORT(other.width), SHORT(other.height)});
+  ql::platform::gdi::Surface other(window_.width, window_.height, kSentinel);
+  HDC otherDc = ql::platform::gdi::CreateSurfaceDC(&other, POINT{0, 0}, RECT{0, 0, SHORT(other.width), SHORT(other.height)});
   windows_[b] = otherDc;
   IMDRAW();
   change(a, 1, obj, RGB(0, 0, 128));
@@ -753,7 +753,7 @@ TEST_F(DrawTest, ClientsOfOneDisplayBothSeeAChange) {
   for (WORD c : {a, b})
     for (int level = 0; level < 4; ++level) EXPECT_FALSE(IMLEVELHASDAMAGE(c, level)) << (c == a ? "a " : "b ") << level;
   windows_.clear();
-  ql::gdi::ReleaseSurfaceDC(otherDc);
+  ql::platform::gdi::ReleaseSurfaceDC(otherDc);
 }
 
 // A record field drawn for one page is drawn again for the other pages of

@@ -113,8 +113,8 @@ class ImageStoreTest : public viewtest::ViewTest {
     ls.releaseGdi = nullptr;
     ql::store::setLayerServices(ls);
     resetImageStoreForTesting();
-    surface_ = ql::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
-    surfacereader::window() = ql::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
+    surface_ = ql::platform::gdi::Surface(PXTTOCXT(kWidth), PYTTOCYT(kHeight), 0x00123456);
+    surfacereader::window() = ql::platform::gdi::CreateSurfaceDC(&surface_, POINT{0, 0}, RECT{0, 0, SHORT(surface_.width), SHORT(surface_.height)});
     CDBSTATUS st = 0;
     client_ = CDBCREATEINSTANCE(&st, drawingReader, 1, IMMODEL_TWO);
     ASSERT_NE(client_, 0);
@@ -129,7 +129,7 @@ class ImageStoreTest : public viewtest::ViewTest {
     CDBVIEWPAGE(&st, client_, CDBNAV_FIRST, 0);
     if (page()) OBJRELEASEGDI(page(), 0);
     CDBFILECLOSE(&st, client_, TRUE);
-    ql::gdi::ReleaseSurfaceDC(surfacereader::window());
+    ql::platform::gdi::ReleaseSurfaceDC(surfacereader::window());
     surfacereader::window() = 0;
     resetDisplayForTesting();
     resetDrawingForTesting();
@@ -197,7 +197,7 @@ class ImageStoreTest : public viewtest::ViewTest {
 
   static constexpr WORD kWidth = 2880, kHeight = 1440;  // two inches by one
   CDBHANDLE client_ = 0;
-  ql::gdi::Surface surface_;
+  ql::platform::gdi::Surface surface_;
   DisplayServices oldDisplay_{};
 };
 
@@ -403,7 +403,7 @@ TEST_F(ImageStoreTest, AStoredPictureCarriesTheLayersPaletteBehindItsBits) {
   LayerBindServices mine = old;
   mine.bookPaletteColours = [](WORD) { return 64; };
   setLayerBindServices(mine);
-  ql::gdi::SetPaletteDisplay(true);
+  ql::platform::gdi::SetPaletteDisplay(true);
   const WORD bkgndBinding = ql::store::clientStateOf(ql::store::instanceOf(client_)->hClientState)->hBkgndLayer;
   ASSERT_TRUE(LAYERBINDGDI(&st, background(), bkgndBinding, BIND_TAKE)) << int(st);
   const HPALETTE drawnWith = bindingPalette(bkgndBinding);
@@ -453,7 +453,7 @@ TEST_F(ImageStoreTest, AStoredPictureCarriesTheLayersPaletteBehindItsBits) {
     EXPECT_EQ(palette, HPALETTE(0)) << d.what;
   }
   OBJRELEASEGDI(background(), bkgndBinding);
-  ql::gdi::SetPaletteDisplay(false);
+  ql::platform::gdi::SetPaletteDisplay(false);
   setLayerBindServices(old);
 }
 

@@ -57,7 +57,7 @@ class BindTest : public LayerTest {
   void TearDown() override {
     resetLayerBindingForTesting();
     setGdiGauge(nullptr);
-    ql::gdi::SetPaletteDisplay(false);
+    ql::platform::gdi::SetPaletteDisplay(false);
     LayerTest::TearDown();
   }
   // A listed shape with a pen and a brush to lock.
@@ -211,7 +211,7 @@ TEST_F(BindTest, PaletteDisplaysGiveLargeBookPalettesALayerPalette) {
     bool palette;
   } cases[] = {{false, 128, false}, {true, 20, false}, {true, 64, true}};
   for (const Case& c : cases) {
-    ql::gdi::SetPaletteDisplay(c.paletteDisplay);
+    ql::platform::gdi::SetPaletteDisplay(c.paletteDisplay);
     colours = c.bookColours;
     ASSERT_TRUE(LAYERBINDGDI(&st, seg_[0], kBkgndBinding, BIND_TAKE | BIND_FORGET));
     EXPECT_EQ(bindingPalette(kBkgndBinding) != 0, c.palette) << c.bookColours;
@@ -265,7 +265,7 @@ TEST_F(BindTest, FieldsWithPicturesGiveThePaletteTheirColoursAndTakeItsRebuild) 
   ql::store::LayerListServices list = listBefore;
   list.fieldHasPictures = [](void* f) { return GraphicObjectView::of(f).id() == withPictures; };
   ql::store::setLayerListServices(list);
-  ql::gdi::SetPaletteDisplay(true);
+  ql::platform::gdi::SetPaletteDisplay(true);
   const WORD pictured = shape({0, 0, 10, 10}, kField, 0), plain = shape({0, 0, 10, 10}, kField, 0);
   withPictures = view(pictured, 0).id();
   CDBSTATUS st = 0;

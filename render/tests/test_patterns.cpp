@@ -21,9 +21,9 @@ UINT lowGauge() { return 7; }
 
 // Colour of a pixel after filling an 8 × 8 square at the origin with the brush.
 struct Canvas {
-  ql::gdi::Surface surf{16, 16, 0x00FFFFFF};
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 16, 16});
-  ~Canvas() { ql::gdi::ReleaseSurfaceDC(dc); }
+  ql::platform::gdi::Surface surf{16, 16, 0x00FFFFFF};
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 16, 16});
+  ~Canvas() { ql::platform::gdi::ReleaseSurfaceDC(dc); }
   void fill(HBRUSH b) {
     RECT r{0, 0, 8, 8};
     FillRect(dc, &r, b);
@@ -242,7 +242,7 @@ TEST_F(PatternTest, DrawingModesChangeWhatIsMade) {
   drawingState().outputFlags = 0;
   // On a palette display with a rich book palette, colours become palette-relative,
   // except the stock colours; the binding is part of the key.
-  ql::gdi::SetPaletteDisplay(true);
+  ql::platform::gdi::SetPaletteDisplay(true);
   drawingState().bookPaletteColours = 96;
   drawingState().layerBinding = 3;
   HPEN rel = LOCKPEN(4, RGB(10, 20, 30)), stock = LOCKPEN(4, RGB(255, 255, 255));
@@ -254,7 +254,7 @@ TEST_F(PatternTest, DrawingModesChangeWhatIsMade) {
   HPEN other = LOCKPEN(4, RGB(10, 20, 30));
   EXPECT_NE(other, rel) << "another binding, another pen";
   for (HPEN q : {rel, stock, other}) UNLOCKPEN(4, q);
-  ql::gdi::SetPaletteDisplay(false);
+  ql::platform::gdi::SetPaletteDisplay(false);
 }
 
 TEST_F(PatternTest, RecordSettersHoldTheirPenAndBrush) {
@@ -429,7 +429,7 @@ TEST_F(PatternTest, PrintingInBlackAndWhiteGreysBackgroundsNotText) {
   resetGreyGamma();
   DCSTATE* s = DCSTATECREATE();
   ASSERT_NE(s, nullptr);
-  const size_t before = ql::gdi::LiveObjectCount();
+  const size_t before = ql::platform::gdi::LiveObjectCount();
   drawingState().outputFlags = IMOUT_PRINTING;
   DCSTATESETBACKCOLOR(s, RGB(255, 0, 0));
   DCSTATESETTEXTCOLOR(s, RGB(255, 0, 0));
@@ -441,10 +441,10 @@ TEST_F(PatternTest, PrintingInBlackAndWhiteGreysBackgroundsNotText) {
   EXPECT_EQ(COLORREF{lb.lbColor}, RGB(141, 141, 141));
   EXPECT_TRUE(s->fBrushCopy) << "the printer gets a copy";
   const HBRUSH copy = s->hbrSelected;
-  const size_t live = ql::gdi::LiveObjectCount();
+  const size_t live = ql::platform::gdi::LiveObjectCount();
   DCSTATESELECTBRUSH(s, s->hbrCopyOf);
   EXPECT_EQ(s->hbrSelected, copy) << "the same brush again is no new copy";
-  EXPECT_EQ(ql::gdi::LiveObjectCount(), live);
+  EXPECT_EQ(ql::platform::gdi::LiveObjectCount(), live);
   ASSERT_TRUE(DCSTATESETPRINTERPEN(s, 6, 5, RGB(0, 255, 0)));
   LOGPEN lp{};
   GetObject(s->hpenSelected, sizeof lp, &lp);
@@ -455,7 +455,7 @@ TEST_F(PatternTest, PrintingInBlackAndWhiteGreysBackgroundsNotText) {
   EXPECT_EQ(s->rgbBk, RGB(0, 0, 255));
   DCSTATEFREE(s);
   drawingState().outputFlags = 0;
-  EXPECT_LT(ql::gdi::LiveObjectCount(), before) << "the state's DC, copies and pens are gone";
+  EXPECT_LT(ql::platform::gdi::LiveObjectCount(), before) << "the state's DC, copies and pens are gone";
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(PictureTest, ADibIsStretchedToTheBounds) {
   EXPECT_EQ(px(61, 40), kWhite) << "nothing beyond the bounds";
   // Hidden, it shows only a dotted frame.
   GraphicObjectView::of(rec).setByte(picpart::kFlags, picpart::kHidden);
-  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
   draw(rec);
   EXPECT_EQ(px(40, 40), kWhite);
   EXPECT_GT(changedPixels(), 0u);
@@ -140,7 +140,7 @@ TEST_F(PictureTest, DamagedPictureDataDrawsNothing) {
   for (const Case& c : cases) {
     std::vector<BYTE> d = dib(4, 4, std::vector<uint32_t>(16, 0xFF0000));
     c.spoil(d);
-    surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+    surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
     uint8_t* rec = picture(picpart::kDib, resource(d), 20, 20, 60, 60);
     EXPECT_EQ(draw(rec), 0u) << c.what;
     EXPECT_EQ(changedPixels(), 0u) << c.what;
@@ -176,13 +176,13 @@ TEST_F(PictureTest, AMetafileIsPlayedFromItsFrameIntoTheBounds) {
   EXPECT_EQ(px(40, 40), kWhite) << "the left half is empty";
   EXPECT_EQ(px(100, 62), kWhite) << "below the bounds";
   // The DC comes back as it was: a rectangle drawn afterwards lands in pixels.
-  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
   uint8_t* box = shape(8, 150, 150, 160, 160);
   draw(box);
   EXPECT_EQ(px(155, 155), kRed);
   // A cut metafile draws nothing.
   data.resize(data.size() / 2);
-  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
   uint8_t* cut = picture(picpart::kMetafile, resource(data), 20, 20, 120, 60, &frame);
   EXPECT_EQ(draw(cut), 0u);
   EXPECT_EQ(changedPixels(), 0u);

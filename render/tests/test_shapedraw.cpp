@@ -28,7 +28,7 @@ TEST_F(ShapeTest, FilledShapesShowFillInsideStrokeOnTheEdgeAndTheCanvasAroundThe
       {18, "pie", {90, 50}, {-1, -1}, {22, 22}},
   };
   for (const FillCase& c : cases) {
-    surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+    surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
     uint8_t* rec = shape(c.type, 20, 20, 120, 100);
     ASSERT_NE(rec, nullptr) << c.name;
     EXPECT_NE(draw(rec), 0u) << c.name;
@@ -89,7 +89,7 @@ TEST_F(ShapeTest, LineEndsAreDrawnOnlyWhereTheFlagsSayAndInTheirKind) {
   const Case cases[] = {{0, 0, false, false}, {1, 2, true, false}, {2, 2, false, true}, {3, 0, true, true},
                         {3, 1, true, true}};
   for (const Case& c : cases) {
-    surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+    surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
     uint8_t* line = shape(14, 20, 100, 180, 100, kWhite, kBlue);
     set(line, GOPROP_LINEENDS, c.ends);
     set(line, GOPROP_LINEENDSTYLE, c.kind);
@@ -140,7 +140,7 @@ TEST_F(ShapeTest, CurvesAndArcsFollowTheirGeometry) {
   EXPECT_EQ(px(100, 60), kWhite) << "the control point is not on the curve";
   // A quarter arc from 0 to 90 degrees on the ellipse of (20,20)-(180,180):
   // the upper right quarter only.
-  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
   uint8_t* arc = shape(17, 20, 20, 180, 180, kWhite, kBlue);
   draw(arc);
   auto near = [&](int x, int y) {
@@ -160,7 +160,7 @@ TEST_F(ShapeTest, CurvesAndArcsFollowTheirGeometry) {
   EXPECT_NEAR(static_cast<SHORT>(ql::load16(pts + 6)), 20 * kTwipsPerPixel, 2) << "end y at 90 degrees";
   // Turning the direction draws the other three quarters.
   set(arc, GOPROP_LINESTYLEBITS, MAKELONG(0, 1));
-  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
   draw(arc);
   EXPECT_FALSE(near(156, 44));
   EXPECT_TRUE(near(44, 156));
@@ -174,7 +174,7 @@ TEST_F(ShapeTest, ShadowRectanglesFollowTheirThickness) {
   DCSTATESELECTBRUSH(state_, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   DCSTATESELECTPEN(state_, static_cast<HPEN>(GetStockObject(NULL_PEN)));
   for (const Case& c : cases) {
-    surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+    surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
     const RECT r{10, 10, static_cast<int16_t>(10 + c.size), static_cast<int16_t>(10 + c.size)};
     IMDRAWSHADOWRECT(state_, &r, c.size, c.size, FALSE);
     // The last column of the rectangle is shadow exactly when there is one.
@@ -208,7 +208,7 @@ TEST_F(ShapeTest, DamagedRecordsDrawNothingAndNeverCrash) {
        }},
   };
   for (const Damage& c : cases) {
-    surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+    surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
     uint8_t* rec = shape(c.type, 20, 20, 120, 120);
     GraphicObjectView v = GraphicObjectView::of(rec);
     c.spoil(v);
@@ -226,7 +226,7 @@ TEST_F(ShapeTest, DamagedRecordsDrawNothingAndNeverCrash) {
   auto* shortRec = static_cast<uint8_t*>(OBJNEWNEAR(&st, seg_, MAKELONG(20 + 2, 8)));
   ASSERT_NE(shortRec, nullptr);
   std::memset(shortRec, 0, 20);
-  surf_ = ql::gdi::Surface(200, 200, 0x00FFFFFF);
+  surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF);
   EXPECT_EQ(draw(shortRec), 0u);
   EXPECT_EQ(changedPixels(), 0u);
 }

@@ -50,7 +50,7 @@ class ViewerClassTest : public testing::Test {
     dir_ = mkdtemp(tmpl);
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     CDBSTATUS st = 1;
     CDBINIT(&st);
     ASSERT_EQ(st, 0);

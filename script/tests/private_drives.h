@@ -46,13 +46,13 @@ class PrivateDrives {
     write(root_ + "/outside/secret.txt", "secret");
     std::error_code ec;
     fs::create_directory_symlink(root_ + "/outside", c() + "/out", ec);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
   }
   ~PrivateDrives() { stop(); }
   void stop() {
     if (root_.empty()) return;
     ql::script::closeScriptFiles();
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     for (auto& [name, v] : saved_) {
       if (v.first) ::setenv(name.c_str(), v.second.c_str(), 1);
       else ::unsetenv(name.c_str());
@@ -61,7 +61,7 @@ class PrivateDrives {
     std::filesystem::remove_all(root_, ec);
     root_.clear();
     saved_.clear();
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
   }
   PrivateDrives() = default;
   PrivateDrives(const PrivateDrives&) = delete;

@@ -178,7 +178,7 @@ class QlSuite : public sendtest::Sends, public ::testing::WithParamInterface<std
     c.ok = COMPILERCOMPILETEXT(&r, text1252.c_str(), CF_CODE | CF_DEBUG) != FALSE;
     c.error = r.wError;
     c.errPos = r.wErrPos;
-    c.message = ql::cp1252::toUtf8(r.szError);
+    c.message = ql::platform::cp1252::toUtf8(r.szError);
     auto take = [](HGLOBAL h, DWORD n, std::vector<BYTE>& out) {
       if (!h) return;
       const BYTE* p = static_cast<const BYTE*>(GlobalLock(h));
@@ -239,12 +239,12 @@ TEST_P(QlSuite, ScriptDoesWhatItsFileSays) {
   ASSERT_FALSE(f.directives.empty()) << name << " checks nothing";
 
   // The page's script, then one handler per check.
-  std::string pageScript = ql::cp1252::fromUtf8(f.pageText);
+  std::string pageScript = ql::platform::cp1252::fromUtf8(f.pageText);
   const size_t ownLength = pageScript.size();
   std::vector<int> lineOfCheck;  // per appended handler, the directive's line
   for (size_t i = 0; i < f.directives.size(); ++i) {
     const Directive& d = f.directives[i];
-    std::string e = ql::cp1252::fromUtf8(d.expr);
+    std::string e = ql::platform::cp1252::fromUtf8(d.expr);
     if (d.kind == Directive::Do) pageScript += "to handle ql_do_" + std::to_string(i) + "\n" + e + "\nend\n";
     else if (d.kind != Directive::CompileError && d.kind != Directive::Field) pageScript += "to get ql_check_" + std::to_string(i) + "\nreturn " + e + "\nend\n";
   }
@@ -264,7 +264,7 @@ TEST_P(QlSuite, ScriptDoesWhatItsFileSays) {
                      << ": " << pc.message;
   store(page(), pc, pageScript);
   Compiled bc;
-  std::string bookText = ql::cp1252::fromUtf8(f.bookText);
+  std::string bookText = ql::platform::cp1252::fromUtf8(f.bookText);
   if (!bookText.empty()) {
     bc = compile(bookText);
     ASSERT_TRUE(bc.ok) << name << " (book): compile error " << bc.error << ": " << bc.message;
@@ -297,7 +297,7 @@ TEST_P(QlSuite, ScriptDoesWhatItsFileSays) {
     VALUE v = send(("ql_check_" + std::to_string(i)).c_str(), PLSEND_GET, {}, pageRef_);
     if (d.kind == Directive::Value) {
       for (const auto& r : reports) ADD_FAILURE() << "error " << r.wClass << "/" << r.wCode << ": " << r.message;
-      EXPECT_EQ(ql::cp1252::toUtf8(text(v)), d.expected);
+      EXPECT_EQ(ql::platform::cp1252::toUtf8(text(v)), d.expected);
     } else {
       ASSERT_EQ(reports.size(), 1u) << "one error is reported";
       EXPECT_EQ(reports[0].wClass, d.wClass);

@@ -81,7 +81,7 @@ class PageCommands : public scripttest::ScriptTest {
       const char* p = nullptr;
       DWORD n = 0;
       if (c->err.vMessage != VALUE_EMPTY && ql::value::stringView(c, c->err.vMessage, &p, &n))
-        text = ql::cp1252::toUtf8(std::string(p, n));
+        text = ql::platform::cp1252::toUtf8(std::string(p, n));
       if (g_reports) g_reports->push_back(Reported{c->err.wClass, c->err.wCode, text});
     };
     ql::script::setShellHooks(hooks);

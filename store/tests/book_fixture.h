@@ -65,7 +65,7 @@ class BookTest : public testing::Test {
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     oldFatal_ = ql::store::setFatalHook(throwingFatal);
     ql::store::resetBookListForTesting();
     ql::store::resetClientsForTesting();
@@ -128,7 +128,7 @@ class BookTest : public testing::Test {
     ASSERT_NE(OBJNEWSEG(&st, rec(entryOf(client)).hObjFile, 5, 20), 0u) << int(st);
   }
   static std::vector<uint8_t> readAll(const std::string& p) {
-    return ql::host::readBytes(p).value_or(std::vector<uint8_t>{});
+    return ql::platform::host::readBytes(p).value_or(std::vector<uint8_t>{});
   }
   static void writeAll(const std::string& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -103,7 +103,7 @@ class ClientTest : public testing::Test {
     dir_ = mkdtemp(tmpl);
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     oldFatal_ = ql::store::setFatalHook(throwingFatal);
     ql::store::resetClientsForTesting();
     g_books.clear();

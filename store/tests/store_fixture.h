@@ -23,7 +23,7 @@ class StoreTest : public testing::Test {
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-    ql::dos::resetForTests();
+    ql::platform::dos::resetForTests();
     CDBSTATUS st = 0;
     WORD none = 0;
     OBJINIT(&st, 0, &none);
@@ -34,7 +34,7 @@ class StoreTest : public testing::Test {
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   static std::vector<uint8_t> readAll(const std::string& p) {
-    return ql::host::readBytes(p).value_or(std::vector<uint8_t>{});
+    return ql::platform::host::readBytes(p).value_or(std::vector<uint8_t>{});
   }
   static void writeAll(const std::string& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -324,10 +324,10 @@ TEST_F(ObjFileTest, SavingTidiesSegmentsWithMuchFreeRoom) {
 // Work files that no live process holds are removed at the next start; a
 // work file of an open book, and one just made, stay.
 TEST_F(ObjFileTest, WorkFilesOfEndedProcessesAreRemoved) {
-  const std::string folder = ql::dos::tempFolder();
+  const std::string folder = ql::platform::dos::tempFolder();
   HOBJFILE f = newBook("w.qln");
   ASSERT_NE(f, 0);
-  const std::string live = ql::dos::resolve(ql::store::fileOf(f)->work.path());
+  const std::string live = ql::platform::dos::resolve(ql::store::fileOf(f)->work.path());
   auto make = [&](const std::string& name, bool old) {
     const std::string p = folder + "/" + name;
     writeAll(p, {0xFC, 0xB5, 0xBD, 0xB0});
@@ -399,7 +399,7 @@ TEST_F(ObjFileTest, WorkFileMarkerAndStatusesOfFlush) {
   CDBSTATUS st = 0;
   HOBJFILE f = OBJFILECREATE(&st, OBJKIND_BOOK);
   auto* file = ql::store::fileOf(f);
-  auto work = readAll(ql::dos::resolve(file->work.path()));
+  auto work = readAll(ql::platform::dos::resolve(file->work.path()));
   ASSERT_GE(work.size(), 4u);
   const uint8_t marker[4] = {0xFC, 0xB5, 0xBD, 0xB0};
   EXPECT_EQ(std::memcmp(work.data(), marker, 4), 0);
@@ -408,7 +408,7 @@ TEST_F(ObjFileTest, WorkFileMarkerAndStatusesOfFlush) {
   char buf[8];
   OBJGETFILEPATH(&st, f, buf, sizeof buf);
   EXPECT_EQ(st, 18);
-  std::string workPath = ql::dos::resolve(file->work.path());
+  std::string workPath = ql::platform::dos::resolve(file->work.path());
   OBJFILECLOSE(&st, f, TRUE);
   EXPECT_FALSE(std::filesystem::exists(workPath)) << "the work file goes with the file";
 

@@ -169,21 +169,21 @@ TEST_F(StreamTest, FailedGrowthWritesNothingOfTheItem) {
 }
 
 TEST_F(StreamTest, BlocksPastTheCompactionMarkNeedThatMuchFreeMemory) {
-  DWORD oldBudget = ql::gmem::setBudget(ql::gmem::usedBytes() + 1200000);
+  DWORD oldBudget = ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes() + 1200000);
   STREAMWRITER w;
   ASSERT_TRUE(STREAMWRITEOPEN(&w));
   std::vector<BYTE> big(1100000, 3);
   // 1,100,032 bytes pass the mark, and less than 1,024,000 would be free after.
-  ql::gmem::setBudget(ql::gmem::usedBytes() + 1000000);
+  ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes() + 1000000);
   EXPECT_FALSE(STREAMWRITEBLOCK(&w, big.data(), static_cast<DWORD>(big.size())));
   EXPECT_EQ(w.lCapacity, 256u);
-  ql::gmem::setBudget(ql::gmem::usedBytes() + 3000000);
+  ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes() + 3000000);
   EXPECT_TRUE(STREAMWRITEBLOCK(&w, big.data(), static_cast<DWORD>(big.size())));
   EXPECT_EQ(w.lCapacity, 1100032u);
   HGLOBAL h = STREAMWRITECLOSE(&w);
   EXPECT_EQ(GlobalSize(h), 1100008u);
   GlobalFree(h);
-  ql::gmem::setBudget(oldBudget);
+  ql::platform::gmem::setBudget(oldBudget);
 }
 
 TEST_F(StreamTest, OverlongItemsAreRefused) {

@@ -121,7 +121,7 @@ TEST_F(PrintStepTest, ColoursArePaletteRelativeOnlyWithALargePalette) {
   const COLORREF mauve = RGB(150, 90, 170);
   Canvas rgb(10, 10);
   EXPECT_EQ(textColorRef(rgb.dc, mauve), mauve) << "a true-colour display draws colours as they are";
-  ql::gdi::SetPaletteDisplay(true);
+  ql::platform::gdi::SetPaletteDisplay(true);
   {
     Canvas c(10, 10);
     auto paletteOf = [](UINT n) {
@@ -143,7 +143,7 @@ TEST_F(PrintStepTest, ColoursArePaletteRelativeOnlyWithALargePalette) {
     DeleteObject(small);
     DeleteObject(large);
   }
-  ql::gdi::SetPaletteDisplay(false);
+  ql::platform::gdi::SetPaletteDisplay(false);
 }
 
 }  // namespace

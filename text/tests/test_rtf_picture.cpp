@@ -166,14 +166,14 @@ TEST_F(RtfPictureTest, PicturesOfOtherProgramsBecomeBitmapsOfTheBook) {
 
   const std::vector<uint8_t> dib = checkerDib();
   // The same pixels as a PNG image.
-  ql::gdi::Surface surface(5, 3);
+  ql::platform::gdi::Surface surface(5, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) {
       const COLORREF c = pixelOf(dib, x, 2 - y);  // the surface's rows go top to bottom
       surface.pixels[static_cast<size_t>(y) * 5 + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
   const std::string pngPath = ::testing::TempDir() + "rtf_picture.png";
-  ASSERT_TRUE(ql::gdi::SavePng(surface, pngPath));
+  ASSERT_TRUE(ql::platform::gdi::SavePng(surface, pngPath));
   std::ifstream in(pngPath, std::ios::binary);
   const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(pngPath.c_str());

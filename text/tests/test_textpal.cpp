@@ -75,7 +75,7 @@ class PaletteTest : public EditTest {
     g_rebuilt.clear();
   }
   void TearDown() override {
-    ql::gdi::SetPaletteDisplay(false);
+    ql::platform::gdi::SetPaletteDisplay(false);
     EditTest::TearDown();
   }
   // A focused field in the page's object order with a text.
@@ -198,7 +198,7 @@ TEST_F(PaletteTest, APageBindingsPaletteFollowsThePicturesOfItsFields) {
   CDBSTATUS st = 0;
   const OBJID pageId = OBJOPTOOH(&st, page_);
   IMINSTALLLAYERBINDING();
-  ql::gdi::SetPaletteDisplay(true);
+  ql::platform::gdi::SetPaletteDisplay(true);
   // The background's record first (the book lists no backgrounds here).
   const WORD entry = CDBFINDBOOKBYFILE(file_);
   const WORD bkgnd = CDBFINDBKGNDLAYER(&st, entry, 1, layers_.background, 1);

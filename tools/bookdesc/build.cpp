@@ -100,7 +100,7 @@ void pageSize(ValueSession& values, const Json& root, WORD* width, WORD* height)
   std::string why;
   SetterArg arg;
   propertyOf("size", &p, &why);
-  if (!convertText(values, p, textOf(*size, "size"), &arg, &why)) fault("size", ql::cp1252::toUtf8(why));
+  if (!convertText(values, p, textOf(*size, "size"), &arg, &why)) fault("size", ql::platform::cp1252::toUtf8(why));
   *width = LOWORD(static_cast<DWORD>(arg.a));
   *height = HIWORD(static_cast<DWORD>(arg.a));
   if (static_cast<SHORT>(*width) <= 0 || static_cast<SHORT>(*height) <= 0)
@@ -133,7 +133,7 @@ LayerPlan planLayers(const Json& root) {
     if (const Json* n = member(backgrounds[i], "name")) {
       const std::string name = textOf(*n, keyPath(at, "name"));
       if (!name.empty() && !bkByName.emplace(folded(name), i).second)
-        fault(keyPath(at, "name"), "a second background named " + ql::cp1252::toUtf8(name));
+        fault(keyPath(at, "name"), "a second background named " + ql::platform::cp1252::toUtf8(name));
     }
     if (member(backgrounds[i], "background")) fault(keyPath(at, "background"), "a background has no background");
   }
@@ -145,13 +145,13 @@ LayerPlan planLayers(const Json& root) {
     if (const Json* n = member(pages[i], "name")) {
       const std::string name = textOf(*n, keyPath(at, "name"));
       if (!name.empty() && !pageNames.insert(folded(name)).second)
-        fault(keyPath(at, "name"), "a second page named " + ql::cp1252::toUtf8(name));
+        fault(keyPath(at, "name"), "a second page named " + ql::platform::cp1252::toUtf8(name));
     }
     long bkIndex = backgrounds.empty() ? -1 : 0;
     if (const Json* b = member(pages[i], "background")) {
       const std::string name = textOf(*b, keyPath(at, "background"));
       auto it = bkByName.find(folded(name));
-      if (it == bkByName.end()) fault(keyPath(at, "background"), "unknown background " + ql::cp1252::toUtf8(name));
+      if (it == bkByName.end()) fault(keyPath(at, "background"), "unknown background " + ql::platform::cp1252::toUtf8(name));
       bkIndex = static_cast<long>(it->second);
     }
     plan.bkOfPage.push_back(bkIndex);
@@ -212,20 +212,20 @@ void Builder::resources(const Json& list, const std::string& path) {
     if (!fileJ) fault(keyPath(at, "file"), "a resource needs its file");
     const std::string kindWord = textOf(*kindJ, keyPath(at, "kind"));
     const ResourceKind* kind = resourceKindOf(kindWord);
-    if (!kind) fault(keyPath(at, "kind"), "unknown resource kind " + ql::cp1252::toUtf8(kindWord));
+    if (!kind) fault(keyPath(at, "kind"), "unknown resource kind " + ql::platform::cp1252::toUtf8(kindWord));
     const std::string name = nameJ ? textOf(*nameJ, keyPath(at, "name")) : std::string();
     if (!name.empty() && !names[kind->kind].insert(folded(name)).second)
-      fault(keyPath(at, "name"), "a second " + std::string(kind->word) + " named " + ql::cp1252::toUtf8(name));
+      fault(keyPath(at, "name"), "a second " + std::string(kind->word) + " named " + ql::platform::cp1252::toUtf8(name));
     const std::string file = textOf(*fileJ, keyPath(at, "file"));
     if (kind->kind == RES_BITMAP) {
       ctx_.bitmapOf(file, name, keyPath(at, "file"));
       continue;
     }
-    fs::path p = fs::path(ql::cp1252::toUtf8(file));
+    fs::path p = fs::path(ql::platform::cp1252::toUtf8(file));
     if (p.is_relative()) p = fs::path(ctx_.baseDir) / p;
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) fault(keyPath(at, "file"), "cannot read the file " + ql::cp1252::toUtf8(file));
-    const std::string host = ql::cp1252::fromUtf8(fs::absolute(p, ec).string());
+    if (!fs::is_regular_file(p, ec)) fault(keyPath(at, "file"), "cannot read the file " + ql::platform::cp1252::toUtf8(file));
+    const std::string host = ql::platform::cp1252::fromUtf8(fs::absolute(p, ec).string());
     CDBSTATUS st = 0;
     RESREF ref{};
     if (!RESMGRIMPORT(&st, &ref, ctx_.entry, kind->kind, name.empty() ? nullptr : name.c_str(), 1,
@@ -241,7 +241,7 @@ void Builder::setOne(void* object, const std::string& key, const Json& value, co
   if (!propertyOf(key, &p, &why)) fault(path, why);
   const std::string text = textOf(value, path);
   SetterArg arg;
-  if (!convertText(ctx_.values, p, text, &arg, &why)) fault(path, ql::cp1252::toUtf8(why));
+  if (!convertText(ctx_.values, p, text, &arg, &why)) fault(path, ql::platform::cp1252::toUtf8(why));
   CDBSTATUS st = 0;
   setProperty(&st, object, p.id, arg);
   if (st == 127) fault(path, std::string(typeWord) + " has no property " + key + " that can be set");
@@ -258,7 +258,7 @@ void Builder::properties(void* object, const Json& obj, const std::string& path,
   for (auto it = obj.begin(); it != obj.end(); ++it) {
     const std::string& key = it.key();
     if (isObject ? among(key, kObjectKeys) || (type && typeKey(*type, key)) : among(key, kLayerKeys)) continue;
-    setOne(object, ql::cp1252::fromUtf8(key), it.value(), keyPath(path, key), typeWord);
+    setOne(object, ql::platform::cp1252::fromUtf8(key), it.value(), keyPath(path, key), typeWord);
   }
 }
 
@@ -274,7 +274,7 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   if (!typeJ) fault(keyPath(path, "type"), "an object needs its type");
   const std::string word = textOf(*typeJ, keyPath(path, "type"));
   const ObjectType* type = objectTypeOf(word);
-  if (!type) fault(keyPath(path, "type"), "unknown object type " + ql::cp1252::toUtf8(word));
+  if (!type) fault(keyPath(path, "type"), "unknown object type " + ql::platform::cp1252::toUtf8(word));
   if (!type->onLayer) fault(keyPath(path, "type"), std::string("a ") + type->word + " belongs in a field's hotwords");
   RECT bounds{};
   if (const Json* b = member(obj, "bounds")) {
@@ -283,7 +283,7 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
     SetterArg arg;
     propertyOf("bounds", &p, &why);
     if (!convertText(ctx_.values, p, textOf(*b, keyPath(path, "bounds")), &arg, &why))
-      fault(keyPath(path, "bounds"), ql::cp1252::toUtf8(why));
+      fault(keyPath(path, "bounds"), ql::platform::cp1252::toUtf8(why));
     bounds.left = static_cast<SHORT>(ql::load16(&arg.buffer[0]));
     bounds.top = static_cast<SHORT>(ql::load16(&arg.buffer[2]));
     bounds.right = static_cast<SHORT>(ql::load16(&arg.buffer[4]));
@@ -296,7 +296,7 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   if (const Json* n = member(obj, "name")) {
     name = textOf(*n, keyPath(path, "name"));
     if (!name.empty() && !names.insert(std::to_string(type->type) + ":" + folded(name)).second)
-      fault(keyPath(path, "name"), std::string("a second ") + type->word + " named " + ql::cp1252::toUtf8(name) +
+      fault(keyPath(path, "name"), std::string("a second ") + type->word + " named " + ql::platform::cp1252::toUtf8(name) +
                                        " on this page or background");
   }
   CDBSTATUS st = 0;
@@ -369,7 +369,7 @@ void Builder::save(const std::string& outPath) {
   fs::path tmp = out.parent_path() / ("." + out.filename().string() + "." + std::to_string(getpid()) + ".new");
   fs::remove(tmp, ec);
   CDBSTATUS st = 0;
-  const std::string target = ql::cp1252::fromUtf8(tmp.string());
+  const std::string target = ql::platform::cp1252::fromUtf8(tmp.string());
   if (!CDBFILESAVEAS(&st, 1, ctx_.client.handle(), target.c_str(), TRUE, 0, FALSE, FALSE)) {
     fs::remove(tmp, ec);
     fault("", "the book cannot be saved (" + status(st) + ")");
@@ -390,11 +390,11 @@ void Builder::bookPart(const Json& root) {
   if (const Json* r = member(root, "resources")) resources(*r, "resources");
   for (auto it = root.begin(); it != root.end(); ++it) {
     if (among(it.key(), kBookKeys)) continue;
-    setOne(book(), ql::cp1252::fromUtf8(it.key()), it.value(), it.key(), "the book");
+    setOne(book(), ql::platform::cp1252::fromUtf8(it.key()), it.value(), it.key(), "the book");
   }
   if (const Json* props = member(root, "properties"))
     for (auto it = props->begin(); it != props->end(); ++it)
-      setOne(book(), ql::cp1252::fromUtf8(it.key()), it.value(), keyPath("properties", it.key()), "the book");
+      setOne(book(), ql::platform::cp1252::fromUtf8(it.key()), it.value(), keyPath("properties", it.key()), "the book");
   if (const Json* s = member(root, "script")) storeScript(book(), *s, "script");
 }
 
@@ -422,7 +422,7 @@ void Builder::viewers(const Json& list, const std::string& path) {
     if (const Json* n = member(v, "name")) {
       const std::string name = textOf(*n, keyPath(at, "name"));
       if (!names.insert(folded(name)).second)
-        fault(keyPath(at, "name"), "a second viewer named " + ql::cp1252::toUtf8(name));
+        fault(keyPath(at, "name"), "a second viewer named " + ql::platform::cp1252::toUtf8(name));
       SetterArg arg;
       arg.buffer.assign(name.begin(), name.end());
       arg.buffer.push_back(0);
@@ -445,7 +445,7 @@ void Builder::viewers(const Json& list, const std::string& path) {
         if (st) fault(keyPath(at, it.key()), "setting " + it.key() + " failed (" + status(st) + ")");
         continue;
       }
-      setOne(viewer, ql::cp1252::fromUtf8(it.key()), it.value(), keyPath(at, it.key()), "a viewer");
+      setOne(viewer, ql::platform::cp1252::fromUtf8(it.key()), it.value(), keyPath(at, it.key()), "a viewer");
     }
     if (const Json* sc = member(v, "script")) storeScript(viewer, *sc, keyPath(at, "script"));
   }
@@ -520,7 +520,7 @@ void storeScript(void* object, const Json& value, const std::string& path) {
         ++column;
       }
     }
-    fault(path, "does not compile: " + ql::cp1252::toUtf8(r.szError) + " (message " + std::to_string(r.wError) +
+    fault(path, "does not compile: " + ql::platform::cp1252::toUtf8(r.szError) + " (message " + std::to_string(r.wError) +
                     ", line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
   }
   if (r.hDebug) GlobalFree(r.hDebug);

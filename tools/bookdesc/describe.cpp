@@ -47,7 +47,7 @@ namespace fs = std::filesystem;
 constexpr WORD kNameRoom = 64;
 constexpr int kMaxDepth = GROUP_MAXDEPTH;
 
-std::string utf8(const std::string& s) { return ql::cp1252::toUtf8(s); }
+std::string utf8(const std::string& s) { return ql::platform::cp1252::toUtf8(s); }
 
 class Describer {
  public:
@@ -265,7 +265,7 @@ void Describer::resources(Json& out) {
       RESMGRGETNAME(&st, name, r.wKind, r.wNumber, entry_);
       const std::string file = std::string(kinds[k].word) + std::to_string(r.wNumber) + kinds[k].extension;
       std::error_code ec;
-      const std::string host = ql::cp1252::fromUtf8(fs::absolute(fs::path(filesDir_) / file, ec).string());
+      const std::string host = ql::platform::cp1252::fromUtf8(fs::absolute(fs::path(filesDir_) / file, ec).string());
       if (!RESMGREXPORT(&st, &r, entry_, r.wKind, 0, 0, host.c_str())) {
         note(std::string(kinds[k].word) + " " + std::to_string(r.wNumber) + ": cannot be written out (status " +
              std::to_string(st) + "); left out");

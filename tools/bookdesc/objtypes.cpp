@@ -71,7 +71,7 @@ void applyHotwords(BuildContext&, void* object, const Json& value, const std::st
     const WORD handle = id ? FLDHOTWORDOFID(id) : 0;
     BYTE* hotword = handle ? ql::text::current().lpOwnerBase + handle : nullptr;
     FLDRELEASE();
-    if (pos == std::string::npos) fault(keyPath(at, "text"), "the field's text holds no " + ql::cp1252::toUtf8(word));
+    if (pos == std::string::npos) fault(keyPath(at, "text"), "the field's text holds no " + ql::platform::cp1252::toUtf8(word));
     if (!id || !hotword) fault(at, "the hotword cannot be made (status " + std::to_string(why) + ")");
     if (h.contains("script")) storeScript(hotword, h["script"], keyPath(at, "script"));
   }
@@ -128,7 +128,7 @@ void applyBorderStyle(BuildContext&, void* object, const Json& value, const std:
   arg.b = static_cast<OBJARG>(arg.buffer.size());
   st = 0;
   if (!setProperty(&st, object, kBorderStyleId, arg) || st)
-    fault(path, "not a border style: " + ql::cp1252::toUtf8(word));
+    fault(path, "not a border style: " + ql::platform::cp1252::toUtf8(word));
   if (checked.a) setProperty(&st, object, kCheckedId, checked);
 }
 
@@ -157,7 +157,7 @@ void applyComboTextProperty(WORD id, void* object, const Json& value, const std:
   arg.b = static_cast<OBJARG>(arg.buffer.size());
   CDBSTATUS st = 0;
   if (!setProperty(&st, object, id, arg) || st)
-    fault(path, "the combo box cannot take " + ql::cp1252::toUtf8(text) + " (status " + std::to_string(st) + ")");
+    fault(path, "the combo box cannot take " + ql::platform::cp1252::toUtf8(text) + " (status " + std::to_string(st) + ")");
 }
 
 void applyComboItems(BuildContext&, void* object, const Json& value, const std::string& path) {
@@ -231,7 +231,7 @@ std::string keyPath(const std::string& path, const std::string& key) { return pa
 std::string itemPath(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
 std::string textOf(const Json& value, const std::string& path) {
-  if (value.is_string()) return ql::cp1252::fromUtf8(value.get<std::string>());
+  if (value.is_string()) return ql::platform::cp1252::fromUtf8(value.get<std::string>());
   if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
   if (value.is_number_integer() || value.is_number_unsigned()) return value.dump();
   if (value.is_number_float()) {
@@ -246,19 +246,19 @@ std::string textOf(const Json& value, const std::string& path) {
 WORD BuildContext::bitmapOf(const std::string& source, const std::string& name, const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p = fs::path(ql::cp1252::toUtf8(source));
+  fs::path p = fs::path(ql::platform::cp1252::toUtf8(source));
   if (p.is_relative()) p = fs::path(baseDir) / p;
   const fs::path canonical = fs::weakly_canonical(p, ec);
-  if (ec || !fs::is_regular_file(canonical, ec)) fault(path, "cannot read the file " + ql::cp1252::toUtf8(source));
+  if (ec || !fs::is_regular_file(canonical, ec)) fault(path, "cannot read the file " + ql::platform::cp1252::toUtf8(source));
   const std::string key = canonical.string();
   auto it = bitmapsByFile.find(key);
   if (it != bitmapsByFile.end()) return it->second;
   CDBSTATUS st = 0;
   RESREF ref{};
-  const std::string host = ql::cp1252::fromUtf8(key);
+  const std::string host = ql::platform::cp1252::fromUtf8(key);
   const WORD n = RESMGRIMPORT(&st, &ref, entry, RES_BITMAP, name.empty() ? nullptr : name.c_str(), 1,
                               reinterpret_cast<OBJARG>(host.c_str()));
-  if (!n) fault(path, "the bitmap " + ql::cp1252::toUtf8(source) + " cannot be read (status " + std::to_string(st) + ")");
+  if (!n) fault(path, "the bitmap " + ql::platform::cp1252::toUtf8(source) + " cannot be read (status " + std::to_string(st) + ")");
   const WORD stored = static_cast<WORD>(n + 1);
   bitmapsByFile[key] = stored;
   return stored;

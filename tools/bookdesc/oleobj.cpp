@@ -28,10 +28,10 @@ constexpr DWORD kPlaceableMagic = 0x9AC6CDD7;
 constexpr size_t kPlaceableHeader = 22, kBmpFileHeader = 14;
 
 std::string readAll(BuildContext& ctx, const std::string& source, const std::string& path) {
-  fs::path p = fs::path(ql::cp1252::toUtf8(source));
+  fs::path p = fs::path(ql::platform::cp1252::toUtf8(source));
   if (p.is_relative()) p = fs::path(ctx.baseDir) / p;
   std::ifstream in(p, std::ios::binary);
-  if (!in) fault(path, "cannot read the file " + ql::cp1252::toUtf8(source));
+  if (!in) fault(path, "cannot read the file " + ql::platform::cp1252::toUtf8(source));
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -119,7 +119,7 @@ bool describeOle(void* object, const std::string& filesDir, const std::string& s
   auto im = ql::render::ole::readRecord(&st, object);
   if (!im) return false;
   Json o = Json::object();
-  o["reference"] = ql::cp1252::toUtf8(im->reference);
+  o["reference"] = ql::platform::cp1252::toUtf8(im->reference);
   o["kind"] = kKinds[im->kind];
   if (!im->native.empty()) {
     writeOut(filesDir, stem + ".bin", im->native);

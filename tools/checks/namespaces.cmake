@@ -8,7 +8,6 @@
 # (`namespace ql::x {`); a block that only declares a class of another
 # folder ahead (`namespace ql::script {` / `class BuiltinCall;` / `}`) is
 # a forward declaration, not a namespace of the folder. Tests are not read.
-# platform/ carries one namespace per system module and is not listed.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -17,7 +16,7 @@ endif()
 
 # folder=namespace pairs.
 set(folders
-  gdimgr=ql::utl memory=ql::mem values=ql::value store=ql::store render=ql::render text=ql::text
+  platform=ql::platform gdimgr=ql::utl memory=ql::mem values=ql::value store=ql::store render=ql::render text=ql::text
   compiler=ql::cmp script=ql::script reader=ql::reader session=ql::session dbase=ql::db3
   filters=ql::flt netprov=ql::netprov qlndlg=ql::dlglib dossvc=ql::dossvc winsvc=ql::winsvc
   tools/bookdesc=ql::bookdesc)

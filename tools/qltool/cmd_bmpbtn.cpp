@@ -173,8 +173,8 @@ int looks(const QlArgs& args) {
     return 1;
   }
   const int cell = view.cxCell, w = 4 + 3 * (cell + 4), h = cell + 8;
-  ql::gdi::Surface canvas(w, h, 0x00008080);
-  HDC dc = ql::gdi::CreateSurfaceDC(&canvas, POINT{0, 0}, RECT{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)});
+  ql::platform::gdi::Surface canvas(w, h, 0x00008080);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&canvas, POINT{0, 0}, RECT{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)});
   HDC mem = dc ? CreateCompatibleDC(dc) : 0;
   HGDIOBJ old = mem ? SelectObject(mem, view.image) : 0;
   if (!old) {
@@ -184,7 +184,7 @@ int looks(const QlArgs& args) {
   for (int i = 0; i < 3; ++i) BitBlt(dc, 4 + i * (cell + 4), 4, cell, view.cyCell, mem, i * cell, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   DestroyWindow(parent);
   DeleteObject(picture);
   int rc = 0;
@@ -197,7 +197,7 @@ int looks(const QlArgs& args) {
     uint32_t p = canvas.at(x, y);
     std::printf("%d,%d %u,%u,%u\n", x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   }
-  if (!o.snapshot.empty() && !ql::gdi::SavePng(canvas, o.snapshot)) {
+  if (!o.snapshot.empty() && !ql::platform::gdi::SavePng(canvas, o.snapshot)) {
     std::fprintf(stderr, "qltool bmpbtn: cannot write %s\n", o.snapshot.c_str());
     rc = 1;
   }

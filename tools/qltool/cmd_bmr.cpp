@@ -63,12 +63,12 @@ int cmdBmr(const QlArgs& args) {
     }
   }
 
-  ql::gdi::Surface canvas(kCanvasW, kCanvasH, kBackdrop);
-  HDC dc = ql::gdi::CreateSurfaceDC(&canvas, POINT{0, 0}, RECT{0, 0, kCanvasW, kCanvasH});
+  ql::platform::gdi::Surface canvas(kCanvasW, kCanvasH, kBackdrop);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&canvas, POINT{0, 0}, RECT{0, 0, kCanvasW, kCanvasH});
   HBITMAP picture = dc ? makePicture(dc) : 0;
   if (!picture) {
     std::fprintf(stderr, "qltool bmr: the test picture could not be made\n");
-    if (dc) ql::gdi::ReleaseSurfaceDC(dc);
+    if (dc) ql::platform::gdi::ReleaseSurfaceDC(dc);
     return 1;
   }
   const RECT r = area();
@@ -92,7 +92,7 @@ int cmdBmr(const QlArgs& args) {
   else if (routine == "BMRDRAWSTATUSBAR") ok = BMRDRAWSTATUSBAR(dc, &r, nullptr);
   else known = false;
   DeleteObject(picture);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   if (!known) {
     std::fprintf(stderr, "qltool bmr: unknown routine '%s'\n", args[0].c_str());
     return qlUsage("bmr");
@@ -105,7 +105,7 @@ int cmdBmr(const QlArgs& args) {
     uint32_t p = canvas.at(x, y);
     std::printf("%d,%d %u,%u,%u\n", x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   }
-  if (!snapshot.empty() && !ql::gdi::SavePng(canvas, snapshot)) {
+  if (!snapshot.empty() && !ql::platform::gdi::SavePng(canvas, snapshot)) {
     std::fprintf(stderr, "qltool bmr: cannot write %s\n", snapshot.c_str());
     return 1;
   }

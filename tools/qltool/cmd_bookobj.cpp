@@ -119,7 +119,7 @@ int cmdBookObj(const QlArgs& a) {
     } else {
       std::printf(typed.empty() ? "not protected\n" : "protected\n");
     }
-    ql::host::wipe(typed);
+    ql::platform::host::wipe(typed);
     save = rc == 0;
   } else if (op == "order") {
     printOrder(book);

@@ -13,10 +13,10 @@ namespace {
 int parseKind(const std::string& s) {
   static const char* names[] = {"char", "item", "line", "word"};
   for (int i = 0; i < 4; ++i)
-    if (ql::cp1252::equalNoCase(s, names[i]) || ql::cp1252::equalNoCase(s, std::string(names[i]) + "s") ||
+    if (ql::platform::cp1252::equalNoCase(s, names[i]) || ql::platform::cp1252::equalNoCase(s, std::string(names[i]) + "s") ||
         s == std::to_string(i))
       return i;
-  if (ql::cp1252::equalNoCase(s, "character") || ql::cp1252::equalNoCase(s, "characters")) return 0;
+  if (ql::platform::cp1252::equalNoCase(s, "character") || ql::platform::cp1252::equalNoCase(s, "characters")) return 0;
   return -1;
 }
 
@@ -62,7 +62,7 @@ std::string escape(const std::string& s) {
 
 // INDEX: N, N-M, or "last".
 bool parseIndex(const std::string& s, bool* last, WORD* first, WORD* extra) {
-  *last = ql::cp1252::equalNoCase(s, "last");
+  *last = ql::platform::cp1252::equalNoCase(s, "last");
   if (*last) return true;
   char* end = nullptr;
   long a = std::strtol(s.c_str(), &end, 10);
@@ -76,14 +76,14 @@ bool parseIndex(const std::string& s, bool* last, WORD* first, WORD* extra) {
 
 void printPos(const CHUNKPOS& p, const std::string& text) {
   std::printf("found: %u\nstart: %u\nlength: %u\nmissing: %u\ntext: %s\n", p.nFound, p.oStart, p.cbLength,
-              p.nMissing, ql::cp1252::toUtf8(escape(text.substr(p.oStart, p.cbLength))).c_str());
+              p.nMissing, ql::platform::cp1252::toUtf8(escape(text.substr(p.oStart, p.cbLength))).c_str());
 }
 
 int cmdChunk(const QlArgs& args) {
   if (args.size() != 4) return qlUsage("chunk");
-  const std::string op = ql::cp1252::upper(args[0]);
+  const std::string op = ql::platform::cp1252::upper(args[0]);
   int kind = parseKind(args[1]);
-  std::string text = unescape(ql::cp1252::fromUtf8(args[3]));
+  std::string text = unescape(ql::platform::cp1252::fromUtf8(args[3]));
   bool last = false;
   WORD first = 1, extra = 0;
   if (kind < 0 || text.size() > 65535 || (op != "COUNT" && !parseIndex(args[2], &last, &first, &extra))) {
@@ -107,12 +107,12 @@ int cmdChunk(const QlArgs& args) {
   }
   if (op == "REMOVE") {
     if (!ok || (last && pos.nFound == 0 && pos.cbLength == 0)) {
-      std::printf("removed: nothing\ntext: %s\n", ql::cp1252::toUtf8(escape(text)).c_str());
+      std::printf("removed: nothing\ntext: %s\n", ql::platform::cp1252::toUtf8(escape(text)).c_str());
       return 0;
     }
     DWORD r = CDBCHUNKREMOVE(static_cast<WORD>(kind), text.data(), len, pos.oStart, pos.cbLength);
     std::string rest = text.substr(0, LOWORD(r)) + text.substr(LOWORD(r) + HIWORD(r));
-    std::printf("removed: %u %u\ntext: %s\n", LOWORD(r), HIWORD(r), ql::cp1252::toUtf8(escape(rest)).c_str());
+    std::printf("removed: %u %u\ntext: %s\n", LOWORD(r), HIWORD(r), ql::platform::cp1252::toUtf8(escape(rest)).c_str());
     return 0;
   }
   return qlUsage("chunk");

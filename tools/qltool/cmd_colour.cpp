@@ -42,7 +42,7 @@ int cmdColour(const QlArgs& all) {
     if (a == "--no-palette") palette = false;
     else args.push_back(a);
   }
-  ql::gdi::SetPaletteDisplay(palette);
+  ql::platform::gdi::SetPaletteDisplay(palette);
 
   const std::string what = args.empty() ? "" : qltool::args::upper(args[0]);
   std::vector<PALETTEENTRY> list, set;

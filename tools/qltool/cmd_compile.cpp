@@ -29,7 +29,7 @@ std::vector<BYTE> bytesOf(HGLOBAL h, WORD size) {
 
 void printHandler(const std::vector<BYTE>& b, const BlockHandler& h) {
   std::printf("handler \"%s\" kind %u: record %zu, %u parameter bytes, %u local bytes, code %zu bytes\n",
-              ql::cp1252::toUtf8(h.name).c_str(), h.kind, h.record, h.paramBytes, h.localBytes, h.codeLength);
+              ql::platform::cp1252::toUtf8(h.name).c_str(), h.kind, h.record, h.paramBytes, h.localBytes, h.codeLength);
   size_t at = 0, end = h.instructionsEnd - h.code;
   std::string line;
   while (at < end) {
@@ -66,7 +66,7 @@ int cmdCompile(const QlArgs& args) {
     else if (args[i] == "--expr") flags = static_cast<WORD>((flags & ~CF_FORM_MASK) | 3);
     else if (args[i] == "--raw" && i + 1 < args.size()) raw = args[++i];
     else if (args[i] == "-e" && i + 1 < args.size() && !haveText) {
-      text = ql::cp1252::fromUtf8(args[++i]);
+      text = ql::platform::cp1252::fromUtf8(args[++i]);
       haveText = true;
     } else if (!haveText && args[i][0] != '-') {
       std::ifstream in(args[i], std::ios::binary);
@@ -86,7 +86,7 @@ int cmdCompile(const QlArgs& args) {
   COMPILERESULT r{};
   if (!COMPILERCOMPILETEXT(&r, text.c_str(), flags)) {
     std::fprintf(stderr, "error %u (status %u) at offset %u, length %u: %s\n", r.wError, r.wStatus, r.wErrPos,
-                 r.wErrLen, ql::cp1252::toUtf8(r.szError).c_str());
+                 r.wErrLen, ql::platform::cp1252::toUtf8(r.szError).c_str());
     return 1;
   }
   std::vector<BYTE> block = bytesOf(r.hCode, r.cbCode);
@@ -106,7 +106,7 @@ int cmdCompile(const QlArgs& args) {
   std::printf("index: %zu handler(s)\n", info.handlers.size());
   for (const BlockHandler& h : info.handlers)
     std::printf("  hash 0x%04X  offset %5u  kind %u  %s\n", h.hash, h.codeOffset, h.kind,
-                ql::cp1252::toUtf8(h.name).c_str());
+                ql::platform::cp1252::toUtf8(h.name).c_str());
   DebugTableInfo d = readDebugTable(debug.data(), debug.size());
   if (!debug.empty()) {
     std::printf("debug table: %zu bytes\n", debug.size());

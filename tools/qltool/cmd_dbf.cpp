@@ -31,16 +31,16 @@ namespace {
 // A text result's text (empty for a failure; *code 1 for a text, else the failure's code).
 std::string takeText(DWORD r, int* code = nullptr) {
   int failure = 0;
-  std::optional<std::string> t = ql::gmem::takeText(r, &failure);
+  std::optional<std::string> t = ql::platform::gmem::takeText(r, &failure);
   if (code) *code = t ? 1 : failure;
   return t.value_or("");
 }
 
-std::string in(const std::string& utf8) { return ql::cp1252::fromUtf8(utf8); }
+std::string in(const std::string& utf8) { return ql::platform::cp1252::fromUtf8(utf8); }
 // A table or index named on the command line: a relative host path names a
 // file below the current folder.
 std::string file(const std::string& utf8) { return in(qltool::args::hostPath(utf8)); }
-std::string out(const std::string& cp) { return ql::cp1252::toUtf8(cp); }
+std::string out(const std::string& cp) { return ql::platform::cp1252::toUtf8(cp); }
 
 int report(const char* what, long code) {
   if (code >= 0) return 0;

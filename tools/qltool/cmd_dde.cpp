@@ -91,7 +91,7 @@ WORD advise(HWND window, const std::string& app, const std::string& topic, const
 int cmdDde(const QlArgs& a) {
   if (a.size() < 3) return qlUsage(kUsage);
   const std::string& what = a[0];
-  std::string app = ql::cp1252::fromUtf8(a[1]), topic = ql::cp1252::fromUtf8(a[2]);
+  std::string app = ql::platform::cp1252::fromUtf8(a[1]), topic = ql::platform::cp1252::fromUtf8(a[2]);
   const bool withItem = what == "request" || what == "advise";
   if ((what == "execute" && a.size() != 4) || (withItem && a.size() != 4) || (what == "poke" && a.size() != 5) ||
       (what != "execute" && what != "poke" && !withItem))
@@ -109,7 +109,7 @@ int cmdDde(const QlArgs& a) {
   HINSTANCE inst = PlatformRegisterModule("QLTOOLDDE", nullptr, 0);
   rd::registerDdeClass(inst);
   HWND window = CreateWindow("STATIC", "qltool dde", WS_POPUP, 0, 0, 0, 0, 0, 0, inst, nullptr);
-  std::string third = a.size() > 3 ? ql::cp1252::fromUtf8(a[3]) : std::string();
+  std::string third = a.size() > 3 ? ql::platform::cp1252::fromUtf8(a[3]) : std::string();
   WORD r = 0;
   if (what == "execute") {
     r = DDEEXECUTE(window, app.c_str(), topic.c_str(), third.c_str());
@@ -118,13 +118,13 @@ int cmdDde(const QlArgs& a) {
     r = DDEREQUEST(window, app.c_str(), topic.c_str(), third.c_str(), &h);
     if (r == rd::kDdeOk && h) {
       if (const char* p = static_cast<const char*>(LocalLock(h))) {
-        std::printf("%s\n", ql::cp1252::toUtf8(p).c_str());
+        std::printf("%s\n", ql::platform::cp1252::toUtf8(p).c_str());
         LocalUnlock(h);
       }
       LocalFree(h);
     }
   } else if (what == "poke") {
-    r = DDEPOKE(window, app.c_str(), topic.c_str(), third.c_str(), ql::cp1252::fromUtf8(a[4]).c_str());
+    r = DDEPOKE(window, app.c_str(), topic.c_str(), third.c_str(), ql::platform::cp1252::fromUtf8(a[4]).c_str());
   } else {
     r = advise(window, app, topic, third);
   }

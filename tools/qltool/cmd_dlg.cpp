@@ -32,7 +32,7 @@ LRESULT hostProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
   const char* expr = static_cast<const char*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req))));
   auto* out = static_cast<uint8_t*>(PlatformPtrFromLParam(static_cast<LPARAM>(ql::load32(req + 6))));
   if (!expr || !out || ql::load16(req + 10) < 2) return 0;
-  std::printf("event %s\n", ql::cp1252::toUtf8(expr).c_str());
+  std::printf("event %s\n", ql::platform::cp1252::toUtf8(expr).c_str());
   ql::store16(out, g_answer);
   return 1;
 }
@@ -107,7 +107,7 @@ int cmdDlg(const QlArgs& args) {
   wc.lpszClassName = "QltoolDlgHost";
   RegisterClass(&wc);
   HWND host = CreateWindow("QltoolDlgHost", "qltool", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
-  DWORD r = DIALOGCALLBACK(host, ql::cp1252::fromUtf8(flat).c_str(), ql::cp1252::fromUtf8(entriesFrom(values)).c_str(),
+  DWORD r = DIALOGCALLBACK(host, ql::platform::cp1252::fromUtf8(flat).c_str(), ql::platform::cp1252::fromUtf8(entriesFrom(values)).c_str(),
                            object.c_str());
   HGLOBAL h = LOWORD(r);
   if (!h) {
@@ -124,7 +124,7 @@ int cmdDlg(const QlArgs& args) {
       size_t c1 = e.find(','), c2 = c1 == std::string::npos ? c1 : e.find(',', c1 + 1);
       std::string name = e.substr(0, c1);
       std::string value = c2 == std::string::npos ? std::string() : e.substr(c2 + 1);
-      std::printf("value %s %s\n", ql::cp1252::toUtf8(name).c_str(), ql::cp1252::toUtf8(shown(value)).c_str());
+      std::printf("value %s %s\n", ql::platform::cp1252::toUtf8(name).c_str(), ql::platform::cp1252::toUtf8(shown(value)).c_str());
       if (end == std::string::npos) break;
       start = end + 1;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using ql::cp1252::fromUtf8;
+using ql::platform::cp1252::fromUtf8;
 
 enum class Kind { kStatus, kNumber, kText };
 

@@ -29,7 +29,7 @@ namespace {
 // The text of -e TEXT or of a file, as Windows-1252.
 bool sourceText(const QlArgs& a, std::string* out) {
   if (a.size() == 2 && a[0] == "-e") {
-    *out = ql::cp1252::fromUtf8(a[1]);
+    *out = ql::platform::cp1252::fromUtf8(a[1]);
     return true;
   }
   if (a.size() != 1) return false;
@@ -41,7 +41,7 @@ bool sourceText(const QlArgs& a, std::string* out) {
   std::ostringstream s;
   s << in.rdbuf();
   std::string bytes = s.str();
-  *out = ql::cp1252::fromFileText(bytes);
+  *out = ql::platform::cp1252::fromFileText(bytes);
   return true;
 }
 

@@ -115,8 +115,8 @@ int cmdFxRun(const QlArgs& args) {
   }
   PlatformSetTickSource(clockTicks);
   PlatformSetWaitHook(clockWait);
-  ql::gdi::Surface canvas(w, h, kOldPixel);
-  g_canvasDC = ql::gdi::CreateSurfaceDC(&canvas, POINT{0, 0}, RECT{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)});
+  ql::platform::gdi::Surface canvas(w, h, kOldPixel);
+  g_canvasDC = ql::platform::gdi::CreateSurfaceDC(&canvas, POINT{0, 0}, RECT{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)});
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   HDC src = CreateCompatibleDC(screen);
   HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
@@ -152,7 +152,7 @@ int cmdFxRun(const QlArgs& args) {
     uint32_t p = canvas.at(x, y);
     std::printf("%d,%d %u,%u,%u\n", x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   }
-  if (!snapshot.empty() && !ql::gdi::SavePng(canvas, snapshot)) {
+  if (!snapshot.empty() && !ql::platform::gdi::SavePng(canvas, snapshot)) {
     std::fprintf(stderr, "qltool fx: cannot write %s\n", snapshot.c_str());
     rc = 1;
   }
@@ -160,7 +160,7 @@ int cmdFxRun(const QlArgs& args) {
   DeleteObject(picture);
   DeleteDC(src);
   DeleteDC(screen);
-  ql::gdi::ReleaseSurfaceDC(g_canvasDC);
+  ql::platform::gdi::ReleaseSurfaceDC(g_canvasDC);
   PlatformSetWaitHook(nullptr);
   PlatformSetTickSource(nullptr);
   return rc;

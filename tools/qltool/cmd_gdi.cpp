@@ -12,7 +12,7 @@
 #include "platform/windows.h"
 
 namespace {
-using ql::gdi::Surface;
+using ql::platform::gdi::Surface;
 
 void label(HDC dc, int x, int y, const char* s) { TextOut(dc, x, y, s, static_cast<int>(std::strlen(s))); }
 
@@ -152,14 +152,14 @@ int fail(const char* what, const std::string& path) {
 // The card on a 640x480 surface, written as PNG.
 int card(const std::string& out) {
   Surface surf(640, 480);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 640, 480});
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, 640, 480});
   if (!dc) {
     std::fprintf(stderr, "qltool gdi: cannot make a drawing context\n");
     return 1;
   }
   drawCard(dc);
-  ql::gdi::ReleaseSurfaceDC(dc);
-  return ql::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
+  return ql::platform::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
 }
 
 // The card recorded in a metafile file.
@@ -178,12 +178,12 @@ int play(const std::string& in, const std::string& out, int w, int h) {
   HMETAFILE mf = GetMetaFile(in.c_str());
   if (!mf) return fail("not a readable metafile:", in);
   Surface surf(w, h);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)});
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, int16_t(w), int16_t(h)});
   BOOL ok = dc && PlayMetaFile(dc, mf);
-  if (dc) ql::gdi::ReleaseSurfaceDC(dc);
+  if (dc) ql::platform::gdi::ReleaseSurfaceDC(dc);
   DeleteMetaFile(mf);
   if (!ok) return fail("cannot play", in);
-  return ql::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
+  return ql::platform::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
 }
 
 // The card printed on the virtual printer, scaled to the width of the sheet.

@@ -138,8 +138,8 @@ int record(WORD t) {
 int draw(const std::string& out, bool mono, bool print) {
   constexpr int kCell = 24, kCols = 20, kPatterns = 130;  // 1-128, 253, 254
   const int rows = (2 * kPatterns + kCols - 1) / kCols;
-  ql::gdi::Surface surf(kCols * kCell, rows * kCell + 40, 0x00FFFFFF);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0},
+  ql::platform::gdi::Surface surf(kCols * kCell, rows * kCell + 40, 0x00FFFFFF);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0},
                                     RECT{0, 0, static_cast<int16_t>(surf.width), static_cast<int16_t>(surf.height)});
   DCSTATE* s = dc ? DCSTATENEW() : nullptr;
   CDBSTATUS st = 0;
@@ -150,7 +150,7 @@ int draw(const std::string& out, bool mono, bool print) {
   void* seg = page ? OBJLOCK(&st, f, page) : nullptr;
   if (!s || !seg) {
     if (f) OBJFILECLOSE(&st, f, TRUE);
-    if (dc) ql::gdi::ReleaseSurfaceDC(dc);
+    if (dc) ql::platform::gdi::ReleaseSurfaceDC(dc);
     return fail("cannot make a drawing context or a page for", out);
   }
   drawingState().colorDrawing = !mono;
@@ -202,9 +202,9 @@ int draw(const std::string& out, bool mono, bool print) {
   DCSTATEFREE(s);
   std::printf("after the records and the DC state went: brushes cached %zu, pens cached %zu\n", cachedBrushes(),
               cachedPens());
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   drawingState() = DrawingState{};
-  return ql::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
+  return ql::platform::gdi::SavePng(surf, out) ? 0 : fail("cannot write", out);
 }
 
 int cmdGobj(const QlArgs& args) {

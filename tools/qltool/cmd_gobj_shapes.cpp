@@ -38,10 +38,10 @@ DWORD pagePoint(int x, int y) { return MAKELONG(static_cast<WORD>(x * kTwips), s
 
 int gobjShapes(const std::string& out) {
   const int rows = static_cast<int>((std::size(kTypes) + kCols - 1) / kCols);
-  ql::gdi::Surface surf(kCols * kCell, rows * kCell, 0x00FFFFFF);
+  ql::platform::gdi::Surface surf(kCols * kCell, rows * kCell, 0x00FFFFFF);
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   INITMETRICS(screen, 0, 0, MAKELONG(0, 100));
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0},
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0},
                                     RECT{0, 0, static_cast<int16_t>(surf.width), static_cast<int16_t>(surf.height)});
   DCSTATE* state = dc ? DCSTATENEW() : nullptr;
   CDBSTATUS st = 0;
@@ -84,7 +84,7 @@ int gobjShapes(const std::string& out) {
                   b.bottom, SHAPEPOINTCOUNT(rec), centre ? "hit" : "miss", corner ? "hit" : "miss");
       OBJUNLOCK(&st, rec);
     }
-    if (!ql::gdi::SavePng(surf, out)) {
+    if (!ql::platform::gdi::SavePng(surf, out)) {
       std::fprintf(stderr, "qltool gobj: cannot write %s\n", out.c_str());
       result = 1;
     }
@@ -95,7 +95,7 @@ int gobjShapes(const std::string& out) {
     DCSTATESETDC(state, 0);
     DCSTATEFREE(state);
   }
-  if (dc) ql::gdi::ReleaseSurfaceDC(dc);
+  if (dc) ql::platform::gdi::ReleaseSurfaceDC(dc);
   if (screen) DeleteDC(screen);
   return result;
 }

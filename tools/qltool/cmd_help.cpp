@@ -42,39 +42,39 @@ bool parseContext(const std::string& arg, HELPCONTEXT& c) {
 
 int cmdHelp(const QlArgs& args) {
   if (args.empty()) return qlUsage("help");
-  ql::winhelp::Sink old = ql::winhelp::setSink(ql::winhelp::acceptQuietly);
+  ql::platform::winhelp::Sink old = ql::platform::winhelp::setSink(ql::platform::winhelp::acceptQuietly);
   int status = 0;
   if (args[0] == "--keyword") {
     long column = 0;
     if (args.size() != 3 || !parseWord(args[2], column)) return qlUsage("help");
     char keyword[ql::utl::help::kKeywordSize];
-    std::string line = ql::cp1252::fromUtf8(args[1]);
+    std::string line = ql::platform::cp1252::fromUtf8(args[1]);
     ql::utl::help::keywordInText(line.c_str(), static_cast<int>(column), nullptr, 0, keyword);
-    std::printf("%s\n", ql::cp1252::toUtf8(keyword).c_str());
+    std::printf("%s\n", ql::platform::cp1252::toUtf8(keyword).c_str());
   } else {
     for (const std::string& a : args) {
       HELPCONTEXT c;
       if (!parseContext(a, c)) {
-        ql::winhelp::setSink(old);
+        ql::platform::winhelp::setSink(old);
         return qlUsage("help");
       }
       HELPCONTEXT saved;
       CXTHELPGETCONTEXT(&saved);
       CXTHELPRESTORECONTEXT(&c);
-      ql::winhelp::clearLog();
+      ql::platform::winhelp::clearLog();
       BOOL ok = CXTHELPSHOWHELP(0);
       CXTHELPRESTORECONTEXT(&saved);
       std::printf("%u:%u:%u", c.wKind, c.wContext, c.wDialog);
-      if (!ok || ql::winhelp::log().empty()) {
+      if (!ok || ql::platform::winhelp::log().empty()) {
         std::printf(" no request\n");
         status = 1;
         continue;
       }
-      for (const auto& r : ql::winhelp::log()) std::printf(" %s", ql::cp1252::toUtf8(ql::winhelp::describe(r)).c_str());
+      for (const auto& r : ql::platform::winhelp::log()) std::printf(" %s", ql::platform::cp1252::toUtf8(ql::platform::winhelp::describe(r)).c_str());
       std::printf("\n");
     }
   }
-  ql::winhelp::setSink(old);
+  ql::platform::winhelp::setSink(old);
   return status;
 }
 

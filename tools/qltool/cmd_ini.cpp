@@ -11,8 +11,8 @@
 
 namespace {
 
-using ql::cp1252::fromUtf8;
-using ql::cp1252::toUtf8;
+using ql::platform::cp1252::fromUtf8;
+using ql::platform::cp1252::toUtf8;
 
 int iniGet(const QlArgs& a) {
   if (a.size() != 5) return qlUsage("ini");

@@ -40,7 +40,7 @@ void describe(HWND d) {
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     char cls[64] = {};
     GetClassName(c, cls, sizeof cls);
-    g_lines.push_back("look " + std::to_string(GetDlgCtrlID(c)) + " " + ql::cp1252::upper(cls) + " " +
+    g_lines.push_back("look " + std::to_string(GetDlgCtrlID(c)) + " " + ql::platform::cp1252::upper(cls) + " " +
                       (hasLook(c) ? "on" : "off"));
   }
 }

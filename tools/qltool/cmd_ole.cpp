@@ -30,11 +30,11 @@ std::string quoted(const std::string& s) {
     }
     out += c;
   }
-  return ql::cp1252::toUtf8(out + "\"");
+  return ql::platform::cp1252::toUtf8(out + "\"");
 }
 
 // Texts of the system are Windows-1252; the output is UTF-8.
-void printLog(LPCSTR line) { std::printf("log %s\n", ql::cp1252::toUtf8(line).c_str()); }
+void printLog(LPCSTR line) { std::printf("log %s\n", ql::platform::cp1252::toUtf8(line).c_str()); }
 
 // ---- State of the OLE dialogs as they show -------------------------------------
 
@@ -385,7 +385,7 @@ int cmdOle(const QlArgs& args) {
     else o.words.push_back(a);
   }
   if (!o.reg.empty()) PlatformSetRegistrationFile(o.reg.c_str());
-  for (const auto& p : ql::reg::lastProblems())
+  for (const auto& p : ql::platform::reg::lastProblems())
     std::printf("reg line %d: %s\n", p.line, p.reason.c_str());
   INITOLEM();
   int r = runLists(kind, o);

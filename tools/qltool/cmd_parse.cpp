@@ -24,7 +24,7 @@ bool readInput(const QlArgs& args, size_t from, StartForm& form, std::string& te
     ++i;
   }
   if (i + 2 == args.size() && args[i] == "-e") {
-    text = ql::cp1252::fromUtf8(args[i + 1]);
+    text = ql::platform::cp1252::fromUtf8(args[i + 1]);
     return true;
   }
   if (i + 1 != args.size()) return false;
@@ -43,7 +43,7 @@ bool readInput(const QlArgs& args, size_t from, StartForm& form, std::string& te
 int report(const ParseResult& r) {
   std::fprintf(stderr, "error %d (status %d) at line %u column %u (offset %u, length %u): %s\n", r.error.id,
                r.error.status, r.error.at.line, r.error.at.col, r.error.at.pos, r.error.at.len,
-               ql::cp1252::toUtf8(r.error.message()).c_str());
+               ql::platform::cp1252::toUtf8(r.error.message()).c_str());
   return 1;
 }
 
@@ -53,7 +53,7 @@ int cmdParse(const QlArgs& args) {
   if (!readInput(args, 0, form, text)) return qlUsage("parse");
   ParseResult r = parse(text, form);
   if (!r.ok) return report(r);
-  std::printf("%s\n", ql::cp1252::toUtf8(printTree(r.tree, r.tree.root)).c_str());
+  std::printf("%s\n", ql::platform::cp1252::toUtf8(printTree(r.tree, r.tree.root)).c_str());
   return 0;
 }
 
@@ -65,7 +65,7 @@ int cmdTokens(const QlArgs& args) {
   for (const Token& t : r.tokens) {
     std::string word(text.substr(t.at.pos, t.at.len));
     if (t.tok == 10 && word != ";") word = "\\n";
-    std::printf("%d %u \"%s\"\n", t.tok, t.value, ql::cp1252::toUtf8(word).c_str());
+    std::printf("%d %u \"%s\"\n", t.tok, t.value, ql::platform::cp1252::toUtf8(word).c_str());
   }
   if (!r.ok) return report(r);
   return 0;

@@ -13,7 +13,7 @@ int cmdPath(const QlArgs& args) {
   int rc = 0;
   for (const auto& a : args) {
     UINT err = 0;
-    std::string host = ql::dos::resolve(ql::cp1252::fromUtf8(a), &err);
+    std::string host = ql::platform::dos::resolve(ql::platform::cp1252::fromUtf8(a), &err);
     if (err) {
       std::fprintf(stderr, "qltool path: %s: DOS error %u\n", a.c_str(), static_cast<unsigned>(err));
       rc = 1;

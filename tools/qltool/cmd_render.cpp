@@ -34,7 +34,7 @@ constexpr BYTE kTwoImages = 2;
 // The window the page is drawn into: made at the first redraw request,
 // the view's pixel size.
 struct Window {
-  ql::gdi::Surface surface;
+  ql::platform::gdi::Surface surface;
   HDC dc = 0;
   int requests = 0;
 } g_window;
@@ -45,8 +45,8 @@ DWORD notify(WORD code, WORD, WORD, CDBNOTIFYPARAM* p) {
   IMCLIENTREC* c = ql::render::clientRec(req->hClient);
   if (!c || !c->view) return 0;
   if (!g_window.dc) {
-    g_window.surface = ql::gdi::Surface(c->view->cxPixels, c->view->cyPixels, 0x00FFFFFF);
-    g_window.dc = ql::gdi::CreateSurfaceDC(&g_window.surface, POINT{0, 0},
+    g_window.surface = ql::platform::gdi::Surface(c->view->cxPixels, c->view->cyPixels, 0x00FFFFFF);
+    g_window.dc = ql::platform::gdi::CreateSurfaceDC(&g_window.surface, POINT{0, 0},
                                            RECT{0, 0, c->view->cxPixels, c->view->cyPixels});
   }
   if (!req->hdc) req->hdc = g_window.dc;
@@ -100,7 +100,7 @@ int renderPage(const QlArgs& a) {
     if (!g_window.dc || !r || !r->view) {
       std::fprintf(stderr, "page %ld: nothing drawn\n", page);
       rc = 1;
-    } else if (!ql::gdi::SavePng(g_window.surface, a[2])) {
+    } else if (!ql::platform::gdi::SavePng(g_window.surface, a[2])) {
       std::fprintf(stderr, "%s: cannot write\n", a[2].c_str());
       rc = 1;
     } else {
@@ -110,7 +110,7 @@ int renderPage(const QlArgs& a) {
   }
   CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState);
   if (cs && (cs->wState & CDBVIEW_MASK) != CDBVIEW_NONE) CDBVIEWNONE(&st, c);
-  if (g_window.dc) ql::gdi::ReleaseSurfaceDC(g_window.dc);
+  if (g_window.dc) ql::platform::gdi::ReleaseSurfaceDC(g_window.dc);
   g_window.dc = 0;
   CDBFILECLOSE(&st, c, TRUE);
   return rc;

@@ -31,7 +31,7 @@ HINSTANCE openModule(const QlArgs& args, size_t& at) {
     if (at + 1 >= args.size()) return 0;
     const std::string& file = args[at + 1];
     at += 2;
-    std::optional<std::vector<BYTE>> read = ql::host::readBytes(file);
+    std::optional<std::vector<BYTE>> read = ql::platform::host::readBytes(file);
     if (!read) {
       std::fprintf(stderr, "qltool: cannot read %s\n", file.c_str());
       return 0;
@@ -54,7 +54,7 @@ HINSTANCE openModule(const QlArgs& args, size_t& at) {
 std::string show(WORD id, const std::string& name) {
   if (name.empty()) return std::to_string(id);
   std::string out(1, '"');
-  out += ql::cp1252::toUtf8(name);
+  out += ql::platform::cp1252::toUtf8(name);
   out.push_back('"');
   return out;
 }
@@ -73,7 +73,7 @@ struct ResArg {
                   {"GROUP_ICON", 14}};
     if (isType)
       for (const auto& t : kTypes)
-        if (ql::cp1252::equalNoCase(text, t.name)) return MAKEINTRESOURCE(t.id);
+        if (ql::platform::cp1252::equalNoCase(text, t.name)) return MAKEINTRESOURCE(t.id);
     char* end = nullptr;
     unsigned long v = std::strtoul(text.c_str(), &end, 0);
     if (!text.empty() && end && !*end && v >= 1 && v <= 0xFFFF) return MAKEINTRESOURCE(v);
@@ -89,7 +89,7 @@ int cmdRes(const QlArgs& args) {
     HINSTANCE h = openModule(args, at);
     if (!h) return at > args.size() || args.size() < 2 ? qlUsage("res") : 1;
     if (at != args.size()) return qlUsage("res");
-    for (const auto& r : ql::resources::list(h))
+    for (const auto& r : ql::platform::resources::list(h))
       std::printf("%s %s %u\n", show(r.typeId, r.typeName).c_str(), show(r.nameId, r.name).c_str(),
                   static_cast<unsigned>(r.size));
     return 0;
@@ -108,7 +108,7 @@ int cmdRes(const QlArgs& args) {
       std::fprintf(stderr, "qltool: no string %lu\n", id);
       return 1;
     }
-    std::printf("%s\n", ql::cp1252::toUtf8(std::string(buf, static_cast<size_t>(n))).c_str());
+    std::printf("%s\n", ql::platform::cp1252::toUtf8(std::string(buf, static_cast<size_t>(n))).c_str());
     return 0;
   }
   if (sub == "dump") {

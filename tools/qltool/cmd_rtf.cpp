@@ -54,12 +54,12 @@ bool findField(ql::bookdesc::BookClient& book, const std::string& which, FieldPl
     *out = all[static_cast<size_t>(n - 1)];
     return true;
   }
-  const std::string wanted = ql::cp1252::fromUtf8(which);
+  const std::string wanted = ql::platform::cp1252::fromUtf8(which);
   for (const FieldPlace& f : all) {
     bool match = false;
     withField(book.file(), f, [&] {
       const auto name = ql::render::GraphicObjectView::of(current().lpField).name();
-      match = name && ql::cp1252::equalNoCase(*name, wanted);
+      match = name && ql::platform::cp1252::equalNoCase(*name, wanted);
     });
     if (match) {
       *out = f;

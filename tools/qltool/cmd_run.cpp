@@ -47,7 +47,7 @@ int cmdRunBlock(const QlArgs& args) {
     } else if (args[i] == "--raw") {
       raw = true;
     } else if (args[i] == "-e" && i + 1 < args.size()) {
-      text = ql::cp1252::fromUtf8(args[++i]);
+      text = ql::platform::cp1252::fromUtf8(args[++i]);
       for (char& c : text) {
         if (c == '|') c = '\n';
       }
@@ -108,7 +108,7 @@ int cmdRunBlock(const QlArgs& args) {
     if (v != VALUE_EMPTY && VALUEISHEAPWORD(v) && VALUETOSTRING(&ctx, &t, v)) {
       const char* p = nullptr;
       DWORD n = 0;
-      if (ql::value::stringView(&ctx, t, &p, &n)) std::printf(" \"%s\"", ql::cp1252::toUtf8(std::string(p, n)).c_str());
+      if (ql::value::stringView(&ctx, t, &p, &n)) std::printf(" \"%s\"", ql::platform::cp1252::toUtf8(std::string(p, n)).c_str());
       if (t != v) VALUEFREE(&ctx, t);
     } else if (VALUEKIND(v) == VK_INTEGER) {
       std::printf(" %ld", static_cast<long>(VALUEINT(v)));

@@ -37,7 +37,7 @@ struct Open {
 };
 
 bool readFile(const std::string& path, std::vector<BYTE>* out) {
-  std::optional<std::vector<BYTE>> bytes = ql::host::readBytes(path);
+  std::optional<std::vector<BYTE>> bytes = ql::platform::host::readBytes(path);
   if (!bytes) return false;
   *out = std::move(*bytes);
   return true;

@@ -32,7 +32,7 @@ int cmdSend(const QlArgs& a) {
     if (a[i] == "--get") kind = PLSEND_GET;
     else if (a[i] == "--set") kind = PLSEND_SET;
     else if (a[i] == "--function") kind = PLSEND_FUNCTION;
-    else args.push_back(ql::cp1252::fromUtf8(a[i]));
+    else args.push_back(ql::platform::cp1252::fromUtf8(a[i]));
   }
   CDBSTATUS st = 0;
   ql::session::BookClient books;
@@ -76,7 +76,7 @@ int cmdSend(const QlArgs& a) {
       values.push_back(v);
     }
     PLEXECRECORD rec{};
-    VALUE v = PLSENDBYNAMEARGS(&rec, ql::cp1252::fromUtf8(a[2]).c_str(), kind, static_cast<WORD>(values.size()),
+    VALUE v = PLSENDBYNAMEARGS(&rec, ql::platform::cp1252::fromUtf8(a[2]).c_str(), kind, static_cast<WORD>(values.size()),
                                values.data(), target);
     session.printResult(v);
     rc = session.errors() ? 1 : 0;

@@ -20,7 +20,7 @@ int cmdStatus(const QlArgs& args) {
     std::fprintf(stderr, "status %ld has no text\n", code);
     return 1;
   }
-  std::printf("%s\n", ql::cp1252::toUtf8(text).c_str());
+  std::printf("%s\n", ql::platform::cp1252::toUtf8(text).c_str());
   return 0;
 }
 QlCommand status{"status", "status N                     the text of object-store status N", cmdStatus};

@@ -33,7 +33,7 @@ int cmdStr(const QlArgs& args) {
     return qlUsage("str");
   }
   if (!found) return 1;
-  std::printf("%s\n", ql::cp1252::toUtf8(buf).c_str());
+  std::printf("%s\n", ql::platform::cp1252::toUtf8(buf).c_str());
   return 0;
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // Names arrive as UTF-8 (or as Windows-1252 bytes, which pass unchanged).
-std::string systemText(const std::string& arg) { return ql::cp1252::fromUtf8(arg); }
+std::string systemText(const std::string& arg) { return ql::platform::cp1252::fromUtf8(arg); }
 
 bool parseNumber(const std::string& s, long lo, long hi, long& out) {
   if (s.empty()) return false;
@@ -40,7 +40,7 @@ int cmdSym(const QlArgs& args) {
     if (!parseNumber(args[2], 0, 0xFFFF, number)) return qlUsage("sym");
     char buf[256];
     if (!ql::utl::sym::lookupName(static_cast<int>(kind), static_cast<WORD>(number), buf, sizeof buf)) return 1;
-    std::printf("%s\n", ql::cp1252::toUtf8(buf).c_str());
+    std::printf("%s\n", ql::platform::cp1252::toUtf8(buf).c_str());
     return 0;
   }
   if (what == "prefix") {
@@ -51,7 +51,7 @@ int cmdSym(const QlArgs& args) {
     }
     SHORT i = SYMLOOKUPPREFIX(v.table(), systemText(args[2]).c_str());
     if (i < 0) return 1;
-    std::printf("%d %s\n", i, ql::cp1252::toUtf8(SYMGETNAME(v.table(), static_cast<WORD>(i))).c_str());
+    std::printf("%d %s\n", i, ql::platform::cp1252::toUtf8(SYMGETNAME(v.table(), static_cast<WORD>(i))).c_str());
     return 0;
   }
   return qlUsage("sym");

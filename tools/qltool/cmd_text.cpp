@@ -118,16 +118,16 @@ int png(const QlArgs& a) {
   const SHORT w = static_cast<SHORT>(std::atoi(a[1].c_str())), h = static_cast<SHORT>(std::atoi(a[2].c_str()));
   uint8_t* rec = scratchField(w, h, o, unescape(a[3]));
   if (!rec) return 1;
-  ql::gdi::Surface surf(PXTTOCXT(w) + 1, PYTTOCYT(h) + 1);
-  HDC dc = ql::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, static_cast<SHORT>(surf.width), static_cast<SHORT>(surf.height)});
+  ql::platform::gdi::Surface surf(PXTTOCXT(w) + 1, PYTTOCYT(h) + 1);
+  HDC dc = ql::platform::gdi::CreateSurfaceDC(&surf, POINT{0, 0}, RECT{0, 0, static_cast<SHORT>(surf.width), static_cast<SHORT>(surf.height)});
   CDBSTATUS st = 0;
   const BOOL ok = FLDPAINT(&st, rec, dc);
-  ql::gdi::ReleaseSurfaceDC(dc);
+  ql::platform::gdi::ReleaseSurfaceDC(dc);
   if (!ok) {
     std::fprintf(stderr, "qltool text: the field is not drawn (status %d)\n", st);
     return 1;
   }
-  if (!ql::gdi::SavePng(surf, a[4])) {
+  if (!ql::platform::gdi::SavePng(surf, a[4])) {
     std::fprintf(stderr, "qltool text: cannot write %s\n", a[4].c_str());
     return 1;
   }

@@ -29,7 +29,7 @@ std::vector<std::string> g_values;
 
 std::string quote(const std::string& cp1252) {
   std::string out = "\"";
-  for (char c : ql::cp1252::toUtf8(cp1252)) {
+  for (char c : ql::platform::cp1252::toUtf8(cp1252)) {
     if (c == '"' || c == '\\') out.push_back('\\');
     if (c == '\r') {
       out += "\\r";
@@ -69,7 +69,7 @@ void collectValues(HWND d) {
   for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     char cls[64] = {};
     GetClassName(c, cls, sizeof cls);
-    std::string k = ql::cp1252::upper(cls);
+    std::string k = ql::platform::cp1252::upper(cls);
     std::string line = "value ";
     line += std::to_string(GetDlgCtrlID(c));
     line.push_back(' ');

@@ -54,7 +54,7 @@ alignas(8) BYTE g_code[1024];
 
 int cmdNumber(QlValueSession& s, const QlArgs& args) {
   if (args.size() != 1) return qlValueUsage("number");
-  std::string text = ql::cp1252::fromUtf8(args[0]);
+  std::string text = ql::platform::cp1252::fromUtf8(args[0]);
   double d = 0;
   if (!LPSTRTODOUBLE(&s.ctx, &d, text.c_str(), 0)) return qlValueError(s);
   VALUE v = 0;
@@ -66,7 +66,7 @@ int cmdNumber(QlValueSession& s, const QlArgs& args) {
 int cmdSave(QlValueSession& s, const QlArgs& args) {
   WORD kind = 0;
   if (args.size() != 2 || !kindFromName(args[0], &kind)) return qlValueUsage("save");
-  std::string text = ql::cp1252::fromUtf8(args[1]);
+  std::string text = ql::platform::cp1252::fromUtf8(args[1]);
   VALUE v = 0;
   if (kind == VK_STRING || kind == VK_CODESTRING) {
     if (text.size() + 1 > sizeof g_code && kind == VK_CODESTRING) {
@@ -189,7 +189,7 @@ int qlValueError(QlValueSession& s) {
   const char* p = nullptr;
   DWORD n = 0;
   if (s.ctx.err.vMessage != VALUE_EMPTY && ql::value::stringView(&s.ctx, s.ctx.err.vMessage, &p, &n))
-    msg = ql::cp1252::toUtf8(std::string_view(p, n));
+    msg = ql::platform::cp1252::toUtf8(std::string_view(p, n));
   std::printf("error %u %u: %s\n", s.ctx.err.wClass, s.ctx.err.wCode, msg.c_str());
   return 1;
 }
@@ -205,7 +205,7 @@ std::string qlValueText(QlValueSession& s, VALUE v) {
   if (!VALUETOSTRING(&s.ctx, &t, v)) return "<no text>";
   const char* p = nullptr;
   DWORD n = 0;
-  std::string out = ql::value::stringView(&s.ctx, t, &p, &n) ? ql::cp1252::toUtf8(std::string_view(p, n)) : "<no text>";
+  std::string out = ql::value::stringView(&s.ctx, t, &p, &n) ? ql::platform::cp1252::toUtf8(std::string_view(p, n)) : "<no text>";
   if (t != v) VALUEFREE(&s.ctx, t);
   return out;
 }

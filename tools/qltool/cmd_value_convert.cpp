@@ -41,7 +41,7 @@ int cmdConvert(QlValueSession& s, const QlArgs& args) {
       return qlValueUsage("convert");
     }
   }
-  std::string text = ql::cp1252::fromUtf8(args[1]);
+  std::string text = ql::platform::cp1252::fromUtf8(args[1]);
   VALUE v = VALUE_EMPTY;
   if (!text.empty() && !VALUENEWSTRING(&s.ctx, &v, text.c_str(), static_cast<UINT>(text.size())))
     return qlValueError(s);

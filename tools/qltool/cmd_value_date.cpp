@@ -21,7 +21,7 @@ using namespace ql::value;
 // The format text: the option's, or the client's own format value.
 bool formatArg(QlValueSession& s, const QlArgs& args, bool isDate, std::string* text, VALUE* format) {
   if (args.size() == 3 && args[1] == "--format") {
-    *text = ql::cp1252::fromUtf8(args[2]);
+    *text = ql::platform::cp1252::fromUtf8(args[2]);
     return VALUENEWSTRING(&s.ctx, format, text->c_str(), static_cast<UINT>(text->size())) != 0;
   }
   VALUELOADINTLPKT(&s.ctx);
@@ -35,7 +35,7 @@ bool formatArg(QlValueSession& s, const QlArgs& args, bool isDate, std::string* 
 int run(QlValueSession& s, const QlArgs& args, bool isDate) {
   const char* name = isDate ? "date" : "time";
   if (args.size() != 1 && !(args.size() == 3 && args[1] == "--format")) return qlValueUsage(name);
-  std::string text = ql::cp1252::fromUtf8(args[0]), format;
+  std::string text = ql::platform::cp1252::fromUtf8(args[0]), format;
   VALUE fmt = VALUE_EMPTY, v = 0, out = 0;
   if (!formatArg(s, args, isDate, &format, &fmt)) return qlValueError(s);
   BYTE rec[DATEREC_SIZE] = {};

@@ -28,7 +28,7 @@
 namespace {
 
 VALUE text(QlValueSession& s, const std::string& utf8) {
-  std::string t = ql::cp1252::fromUtf8(utf8);
+  std::string t = ql::platform::cp1252::fromUtf8(utf8);
   VALUE v = VALUE_EMPTY;
   if (!t.empty()) VALUENEWSTRING(&s.ctx, &v, t.data(), static_cast<UINT>(t.size()));
   return v;

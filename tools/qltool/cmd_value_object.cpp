@@ -55,7 +55,7 @@ int cmdObject(QlValueSession& s, const QlArgs& args) {
   s.ctx.vCurBkgnd = CDBCREATEBKGNDREF(&st, s.ctx.vCurPage);
   int rc = 0;
   for (size_t i = first; i < args.size(); ++i) {
-    std::string t = ql::cp1252::fromUtf8(args[i]);
+    std::string t = ql::platform::cp1252::fromUtf8(args[i]);
     VALUE str = VALUE_EMPTY, v = 0;
     if (!t.empty() && !VALUENEWSTRING(&s.ctx, &str, t.c_str(), static_cast<UINT>(t.size()))) return qlValueError(s);
     bool ok = false;

@@ -34,14 +34,14 @@ bool show(WORD id, const std::string& what, bool byNumber, long number) {
   const WordTable* t = wordTable(id);
   if (!t) return false;
   if (!byNumber) {
-    auto n = t->find(ql::cp1252::fromUtf8(what));
+    auto n = t->find(ql::platform::cp1252::fromUtf8(what));
     if (!n) return false;
     std::printf("%u %s\n", id, shown(id, *n).c_str());
     return true;
   }
   bool any = false;
   for (const char* w : t->words(static_cast<WORD>(number))) {
-    std::printf("%u %s\n", id, ql::cp1252::toUtf8(w).c_str());
+    std::printf("%u %s\n", id, ql::platform::cp1252::toUtf8(w).c_str());
     any = true;
   }
   return any;
@@ -64,7 +64,7 @@ int cmdVocab(const QlArgs& args) {
     long id = 0;
     if (!parseNumber(args[1], id) || !wordTable(static_cast<WORD>(id))) return qlUsage("vocab");
     for (const auto& e : wordTable(static_cast<WORD>(id))->entries())
-      std::printf("%s %s\n", shown(static_cast<WORD>(id), e.number).c_str(), ql::cp1252::toUtf8(e.word).c_str());
+      std::printf("%s %s\n", shown(static_cast<WORD>(id), e.number).c_str(), ql::platform::cp1252::toUtf8(e.word).c_str());
     return 0;
   }
   if (args.empty() || args.size() > 2) return qlUsage("vocab");

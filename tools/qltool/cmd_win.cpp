@@ -13,7 +13,7 @@
 
 namespace {
 
-using ql::cp1252::fromUtf8;
+using ql::platform::cp1252::fromUtf8;
 
 struct Export {
   const char* name;

@@ -18,7 +18,7 @@ const DialogRun* g_run = nullptr;
 bool g_snapFailed = false;
 
 void printLog(LPCSTR line) {
-  std::printf("%s\n", ql::cp1252::toUtf8(line).c_str());
+  std::printf("%s\n", ql::platform::cp1252::toUtf8(line).c_str());
   std::fflush(stdout);
 }
 
@@ -78,8 +78,8 @@ bool loadTemplate(const DialogRun& run, std::vector<uint8_t>& tmpl) {
     std::fprintf(stderr, "qltool %s: %s is not a valid resource image\n", tool, run.file.c_str());
     return false;
   }
-  const std::vector<ql::resources::Info> all = ql::resources::list(h);
-  const std::string want = ql::cp1252::upper(ql::cp1252::fromUtf8(run.name));
+  const std::vector<ql::platform::resources::Info> all = ql::platform::resources::list(h);
+  const std::string want = ql::platform::cp1252::upper(ql::platform::cp1252::fromUtf8(run.name));
   for (const auto& r : all) {
     if (r.typeId != 5) continue;
     if (run.name.empty() || (r.name.empty() ? std::to_string(r.nameId) == run.name : r.name == want)) {
@@ -99,7 +99,7 @@ bool loadTemplate(const DialogRun& run, std::vector<uint8_t>& tmpl) {
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::string& out) {
-  std::optional<std::string> text = ql::host::readText(path);
+  std::optional<std::string> text = ql::platform::host::readText(path);
   if (!text) return false;
   out = std::move(*text);
   return true;

@@ -21,7 +21,7 @@ bool listExports(const E (&table)[N], const std::string& word) {
 template <class E, size_t N>
 const E* findExport(const E (&table)[N], const std::string& name, const char* tool) {
   for (const E& e : table)
-    if (ql::cp1252::equalNoCase(e.name, name)) return &e;
+    if (ql::platform::cp1252::equalNoCase(e.name, name)) return &e;
   std::fprintf(stderr, "qltool %s: no routine %s (qltool %s list)\n", tool, name.c_str(), tool);
   return nullptr;
 }

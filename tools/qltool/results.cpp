@@ -9,7 +9,7 @@
 
 int qlPrintTextResult(unsigned long result) {
   int code = 0;
-  std::optional<std::string> text = ql::gmem::takeText(static_cast<DWORD>(result), &code);
+  std::optional<std::string> text = ql::platform::gmem::takeText(static_cast<DWORD>(result), &code);
   if (!text) {
     std::printf("error %d\n", code);
     return 1;
@@ -17,6 +17,6 @@ int qlPrintTextResult(unsigned long result) {
   std::string out;
   for (char c : *text)
     if (c != '\r') out += c;
-  std::printf("%s\n", ql::cp1252::toUtf8(out).c_str());
+  std::printf("%s\n", ql::platform::cp1252::toUtf8(out).c_str());
   return 0;
 }

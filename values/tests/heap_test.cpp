@@ -164,7 +164,7 @@ TEST_F(HeapTest, TriggerCountsTheRequestAndBlockGrowthOnly) {
 TEST_F(HeapTest, OutOfMemoryCollectsOnceThenFails) {
   HEAP* h = client(0);
   client(1);
-  DWORD old = ql::gmem::setBudget(ql::gmem::usedBytes());
+  DWORD old = ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes());
   EXPECT_EQ(HEAPALLOC(h, 0, 9, 20000), nullptr);
   EXPECT_EQ(h->wError, 8058);
   EXPECT_EQ(g_clients[0].count(0), 1);
@@ -179,7 +179,7 @@ TEST_F(HeapTest, OutOfMemoryCollectsOnceThenFails) {
   };
   h->wError = 0;
   void* p = HEAPALLOC(h, 0, 9, 2000);
-  ql::gmem::setBudget(old);
+  ql::platform::gmem::setBudget(old);
   EXPECT_NE(p, nullptr);
   EXPECT_EQ(h->wError, 0);
   EXPECT_EQ(ql::value::frameObjectCount(h, 0), 1);
@@ -187,9 +187,9 @@ TEST_F(HeapTest, OutOfMemoryCollectsOnceThenFails) {
 
 TEST_F(HeapTest, CreateFrameFailsCleanlyWithoutStorage) {
   HEAP* h = client(0);
-  DWORD old = ql::gmem::setBudget(ql::gmem::usedBytes());
+  DWORD old = ql::platform::gmem::setBudget(ql::platform::gmem::usedBytes());
   EXPECT_FALSE(HEAPCREATEFRAME(h, 0));
-  ql::gmem::setBudget(old);
+  ql::platform::gmem::setBudget(old);
   EXPECT_EQ(h->nFrames, 1);
   EXPECT_EQ(h->nBlocks, 1);
   EXPECT_TRUE(HEAPCREATEFRAME(h, 0));

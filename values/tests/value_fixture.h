@@ -72,7 +72,7 @@ class ValueTest : public ::testing::Test {
   }
   // The pending message, in UTF-8.
   std::string message() {
-    return ctx.err.vMessage == VALUE_EMPTY ? "" : ql::cp1252::toUtf8(text(ctx.err.vMessage));
+    return ctx.err.vMessage == VALUE_EMPTY ? "" : ql::platform::cp1252::toUtf8(text(ctx.err.vMessage));
   }
   void clearError() { CDBRESETPLERR(&ctx); }
 

@@ -93,6 +93,12 @@ constexpr int kBiAnyLess = 171, kBiAnyLessEq = 172;
 // argument j (word j, 0x8000 on the last) right after the call: the value,
 // or 0 when the handler did not hand that one back.
 constexpr int kBiKeepReference = 173, kBiTakeReference = 174;
+// User properties, answered by the object's to get and to set handlers:
+// get (name, object) -> value; set (value, name, object).
+constexpr int kBiUserPropGet = 157, kBiUserPropSet = 158;
+// Unlinking some functions of a linked library: (library, names), the names
+// one text of names split at commas or a list of them.
+constexpr int kBiUnlinkFunctions = 156;
 // Lists: push (list, value) -> list; pop (list) -> value.
 constexpr int kBiPush = 165, kBiPop = 166;
 // Arrays of values: new (sizes) -> array; get (array, indexes) -> value;

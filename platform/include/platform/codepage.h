@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace ql::codepage {
+namespace ql::platform::codepage {
 
 constexpr int kWindowsLatin1 = 1252;
 constexpr int kIncomplete = -1;  // the byte begins (or goes on with) a character not yet whole
@@ -37,4 +37,4 @@ class Decoder {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ql::codepage
+}  // namespace ql::platform::codepage

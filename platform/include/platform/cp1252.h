@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ql::cp1252 {
+namespace ql::platform::cp1252 {
 
 uint8_t toUpper(uint8_t c);
 uint8_t toLower(uint8_t c);
@@ -32,4 +32,4 @@ bool isUtf8(std::string_view bytes);
 // UTF-8, else taken as Windows-1252 as it stands.
 std::string fromFileText(std::string_view bytes);
 
-}  // namespace ql::cp1252
+}  // namespace ql::platform::cp1252

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace ql::host {
+namespace ql::platform::host {
 
 using Digest256 = std::array<uint8_t, 32>;
 
@@ -26,4 +26,4 @@ void wipe(std::span<char> bytes);
 // Wipes the text a string holds and leaves it empty.
 void wipe(std::string& text);
 
-}  // namespace ql::host
+}  // namespace ql::platform::host

@@ -11,7 +11,7 @@
 
 #include "platform/windows.h"
 
-namespace ql::user {
+namespace ql::platform::user {
 
 // A name in a template: an ordinal (0xFF and a word) or text.
 struct DlgName {
@@ -51,4 +51,4 @@ bool parseDialogTemplate(const void* data, size_t size, DlgTemplate& out, std::s
 // predefined classes are written as their one-byte codes).
 std::vector<uint8_t> buildDialogTemplate(const DlgTemplate& t);
 
-}  // namespace ql::user
+}  // namespace ql::platform::user

@@ -17,7 +17,7 @@
 
 #include "platform/types.h"
 
-namespace ql::dos {
+namespace ql::platform::dos {
 
 // DOS error codes the platform reports (nErrCode, PlatformGetLastDosError).
 enum DosError : UINT {
@@ -127,4 +127,4 @@ bool deniesAccess(const std::string& hostPath, bool read, bool write);
 // environment call this).
 void resetForTests();
 
-}  // namespace ql::dos
+}  // namespace ql::platform::dos

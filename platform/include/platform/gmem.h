@@ -12,7 +12,7 @@
 
 #include "platform/types.h"
 
-namespace ql::gmem {
+namespace ql::platform::gmem {
 
 // Sets the budget in bytes and returns the previous one. Blocks already
 // allocated stay; later allocations are measured against the new budget.
@@ -31,4 +31,4 @@ HGLOBAL textBlock(std::string_view text, UINT flags = 0);
 // high word, signed) goes to *code when asked (0 for a text).
 std::optional<std::string> takeText(DWORD result, int* code = nullptr);
 
-}  // namespace ql::gmem
+}  // namespace ql::platform::gmem

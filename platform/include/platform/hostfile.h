@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ql::host {
+namespace ql::platform::host {
 
 // The file's bytes; nothing when it cannot be opened or read, or when it
 // holds more than `most` bytes.
@@ -19,4 +19,4 @@ std::optional<std::vector<uint8_t>> readBytes(const std::string& path, size_t mo
 // was. False when the file could not be written.
 bool writeWhole(const std::string& path, const std::string& bytes);
 
-}  // namespace ql::host
+}  // namespace ql::platform::host

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ql::profile {
+namespace ql::platform::profile {
 
 // Lines longer than this are kept but never taken as a section or a key.
 constexpr size_t kMaxLine = 65535;
@@ -63,4 +63,4 @@ class Document {
   std::vector<Line> lines_;
 };
 
-}  // namespace ql::profile
+}  // namespace ql::platform::profile

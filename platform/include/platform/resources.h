@@ -7,7 +7,7 @@
 
 #include "platform/types.h"
 
-namespace ql::resources {
+namespace ql::platform::resources {
 
 struct Info {
   // An integer id (name empty) or a name (id 0).
@@ -22,4 +22,4 @@ struct Info {
 // Every resource of the module, in directory order; empty for a bad handle.
 std::vector<Info> list(HINSTANCE h);
 
-}  // namespace ql::resources
+}  // namespace ql::platform::resources

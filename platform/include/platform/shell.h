@@ -56,7 +56,7 @@ void PlatformSetRegistrationFile(LPCSTR hostPath);
 
 }  // extern "C"
 
-namespace ql::reg {
+namespace ql::platform::reg {
 
 // One key of a parsed database.
 struct Key {
@@ -82,4 +82,4 @@ bool parse(std::string_view text, Key& root, std::vector<Problem>& problems);
 // read whole or is missing.
 std::vector<Problem> lastProblems();
 
-}  // namespace ql::reg
+}  // namespace ql::platform::reg

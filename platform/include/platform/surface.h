@@ -8,7 +8,7 @@
 
 #include "platform/types.h"
 
-namespace ql::gdi {
+namespace ql::platform::gdi {
 
 // 32-bit pixels, 0x00RRGGBB, rows top to bottom.
 struct Surface {
@@ -59,4 +59,4 @@ void ResetDisplayMetrics();
 // Number of live GDI objects (DCs included), for leak checks in tests.
 size_t LiveObjectCount();
 
-}  // namespace ql::gdi
+}  // namespace ql::platform::gdi

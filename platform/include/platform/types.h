@@ -78,10 +78,19 @@ constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF
 
 }  // extern "C"
 
-// Little-endian load and store helpers for stored byte layouts.
-namespace ql {
+// Little-endian load and store helpers for stored byte layouts. They belong
+// to the platform; the using-declarations below let every folder write them
+// as ql::load16 and so on.
+namespace ql::platform {
 inline uint16_t load16(const void* p) { auto b = static_cast<const uint8_t*>(p); return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 inline uint32_t load32(const void* p) { auto b = static_cast<const uint8_t*>(p); return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24); }
 inline void store16(void* p, uint16_t v) { auto b = static_cast<uint8_t*>(p); b[0] = static_cast<uint8_t>(v); b[1] = static_cast<uint8_t>(v >> 8); }
 inline void store32(void* p, uint32_t v) { auto b = static_cast<uint8_t*>(p); b[0] = static_cast<uint8_t>(v); b[1] = static_cast<uint8_t>(v >> 8); b[2] = static_cast<uint8_t>(v >> 16); b[3] = static_cast<uint8_t>(v >> 24); }
+}  // namespace ql::platform
+
+namespace ql {
+using platform::load16;
+using platform::load32;
+using platform::store16;
+using platform::store32;
 }  // namespace ql

@@ -47,7 +47,7 @@ BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD dwData);
 
 static_assert(sizeof(HELPWININFO) == 14, "HELPWININFO is a 14-byte record");
 
-namespace ql::winhelp {
+namespace ql::platform::winhelp {
 
 // One request as WinHelp received it.
 struct Request {
@@ -83,4 +83,4 @@ std::string describe(const Request& request);
 const std::vector<Request>& log();
 void clearLog();
 
-}  // namespace ql::winhelp
+}  // namespace ql::platform::winhelp

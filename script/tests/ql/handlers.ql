@@ -91,3 +91,42 @@ end
 --> scaled(6, 7) => 42
 --> summed() => 55
 --> viaIt() => filled
+-- A call as a container reaches the object's to set handler: the call's arguments, then the value.
+-- `my NAME` is the user property of self (its to get and to set handlers), never a variable.
+to set cell row, col to v
+  system grid
+  put row & "/" & col & "=" & v into grid
+end
+to get cell row, col
+  system grid
+  return grid
+end
+to set mark to v
+  system marked
+  marked = "[" & v & "]"
+end
+to get mark
+  system marked
+  return marked
+end
+to handle setThem
+  set cell(2, 3) of self to "x"
+end
+to handle setMine
+  put "y" into my cell(4, 5)
+end
+to get myMark
+  mark = "local"
+  put 7 into my mark
+  return my mark & "," & mark
+end
+to get setNothing
+  set nosuch(1) of self to 2
+  return "set"
+end
+--> do setThem
+--> cell(0, 0) => 2/3=x
+--> do setMine
+--> cell(0, 0) => 4/5=y
+--> myMark() => [7],local
+--> setNothing() => error 4/8029 at 124: Aucun handler ne répond à nosuch.

@@ -68,3 +68,38 @@ end
 --> filledBadly(1) => error 2/56 at 57: Ce nombre est en dehors des limites acceptées pour cette commande.
 --> filledBadly(2) => error 2/56 at 60: Ce nombre est en dehors des limites acceptées pour cette commande.
 --> filledBadly(3) => error 3/8267 at 63: Ce n'est pas une matrice: abc.
+-- Without a list, push and pop work on `it`; push without a value pushes the empty value.
+to get itStack how
+  push "a"
+  push "b"
+  push "c"
+  if how = 1 then
+    pop
+    return it
+  end if
+  if how = 2 then
+    pop into x
+    return x & ":" & it
+  end if
+  if how = 3 then
+    put "<" into s
+    pop before s
+    pop after s
+    return s & ":" & it
+  end if
+  push onto l
+  push "z" onto l
+  pop l
+  pop l into e
+  return it & ":[" & e & "]"
+end
+to get popNothing
+  put empty into it
+  pop
+  return it
+end
+--> itStack(1) => c
+--> itStack(2) => c:b,a
+--> itStack(3) => c<b:a
+--> itStack(4) => z:[]
+--> popNothing() => error 2/8098 at 98: Impossible d'extraire (pop) un élément d'une liste vide.

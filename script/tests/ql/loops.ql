@@ -95,3 +95,23 @@ end
 --> conds(0) => zero
 --> conds(101) => big
 --> conds(7) => small
+-- break to system leaves every loop and the handler at once.
+to handle countToThree
+  system reached
+  while true
+    step i from 1 to 5
+      reached = i
+      if i = 3 then
+        break to system
+      end if
+    end step
+    reached = 98
+  end while
+  reached = 99
+end
+to get reached
+  system reached
+  return reached
+end
+--> do countToThree
+--> reached() => 3

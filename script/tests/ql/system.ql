@@ -120,3 +120,32 @@ to get selected
   return 1
 end
 --> selected() => error 4/8017 at 119: Ce terme Quilltalk n'est pas valide: select.
+-- Some functions of a library unlinked by name (any case, one name or several), the others kept.
+to get unlinkSome how
+  linkdll "QL30DOS"
+    int fileExists = "FILEEXISTS"(string)
+    long fileSize = "GETFILESIZE"(string)
+    int isCd = "ISCDDRIVE"(string)
+  end
+  if how = 1 then
+    unlinkdll function "FILESIZE" from "ql30dos"
+  end if
+  if how = 2 then
+    unlinkdll functions "isCd , fileExists" from "QL30DOS"
+  end if
+  if how = 3 then
+    push "isCd" onto names
+    push "fileSize" onto names
+    unlinkdll functions names from "QL30DOS"
+  end if
+  if how = 4 then
+    unlinkdll function "fileSize" from "QL30WIN"
+  end if
+  put DLLfunctions("QL30DOS") into r
+  unlinkdll "QL30DOS"
+  return r
+end
+--> unlinkSome(1) => fileExists,isCd
+--> unlinkSome(2) => fileSize
+--> unlinkSome(3) => fileExists
+--> unlinkSome(4) => fileExists,fileSize,isCd

@@ -177,7 +177,7 @@ void SortPages::closeBook() {
 // The keys of the pages in the order the test computes: ignoring case.
 std::vector<std::string> ordered(std::vector<std::string> k) {
   std::sort(k.begin(), k.end(), [](const std::string& a, const std::string& b) {
-    return ql::cp1252::compareNoCase(a, b) < 0;
+    return ql::platform::cp1252::compareNoCase(a, b) < 0;
   });
   return k;
 }
