@@ -14,7 +14,9 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "platform/kernel.h"
 #include <cstring>
@@ -56,26 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DWORD page = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, 1);
   if (page != CDBREF_NULL) {
     DWORD bk = CDBCREATEBKGNDREF(&st, page);
-    CDBGETVALUE(&st, page, 0x4001, 0, 0);
-    CDBSENDVALUE(&st, page, 0x3016, 0, 0);
+    CDBGETVALUE(&st, page, GOPROP_BACKGROUNDCOUNT, 0, 0);
+    CDBSENDVALUE(&st, page, GOMSG_LAYERNUMBER, 0, 0);
     CDBVALUEDESC d;
     CDBQUERYVALUE(&st, page, &d);
     CDBDEREFVALUE(bk);
     CDBDEREFVALUE(page);
   }
-  CDBGETVALUE(&st, book, 0x401E, 0, 0);
+  CDBGETVALUE(&st, book, GOPROP_PAGECOUNT, 0, 0);
   // The book object's own readers: texts, colours, data blocks, script.
   {
     char text[64];
-    for (WORD sel = 1; sel <= 3; ++sel) CDBGETVALUE(&st, book, 0x4051, MAKELONG(sel, sizeof text), reinterpret_cast<OBJARG>(text));
+    for (WORD sel = 1; sel <= 3; ++sel)
+      CDBGETVALUE(&st, book, GOPROP_BOOKTEXT, MAKELONG(sel, sizeof text), reinterpret_cast<OBJARG>(text));
     BYTE colours[256];
-    CDBGETVALUE(&st, book, 0x4008, reinterpret_cast<OBJARG>(colours), sizeof colours);
-    for (WORD p = 0x417B; p <= 0x417D; ++p) {
+    CDBGETVALUE(&st, book, GOPROP_CUSTOMCOLORS, reinterpret_cast<OBJARG>(colours), sizeof colours);
+    for (WORD p = GOPROP_DATABLOCK1; p <= GOPROP_DATABLOCK3; ++p) {
       DWORD r = CDBGETVALUE(&st, book, p, 0, 0);
       if (!st && HIWORD(r)) GlobalFree(HIWORD(r));
     }
     CDBSCRIPTCOPY sc;
-    if (CDBGETVALUE(&st, book, 0x4023, reinterpret_cast<OBJARG>(&sc), 0)) ql::store::freeScriptCopy(&sc);
+    if (CDBGETVALUE(&st, book, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&sc), 0)) ql::store::freeScriptCopy(&sc);
     CDBBOOKENTRY* e = ql::store::bookEntryOf(LOWORD(book));
     // The page and background classes read their records: the first of each.
     for (bool pages : {true, false}) {
@@ -84,33 +87,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!e || !e->lpBook || !ql::store::layerEntry(&ls, e->lpBook, pages, 0, entry)) continue;
       auto* layer = static_cast<BYTE*>(OBJLOCK(&ls, e->hObjFile, ql::load32(entry + 8)));
       if (!layer) continue;
-      const WORD props[] = {0x400D, 0x4015, 0x401D, 0x401E, 0x4027, 0x4036, 0x4038, 0x4039, 0x403A,
-                            0x4044, 0x4048, 0x4068, 0x413E, 0x41C7, 0x41E2};
+      const WORD props[] = {GOPROP_FILLCOLOR,        GOPROP_IDNUMBER,       GOPROP_OBJECTS,
+                            GOPROP_PAGECOUNT,        GOPROP_SIZE,           GOPROP_BACKGROUNDID,
+                            GOPROP_BOOKID,           GOPROP_BUTTONCOUNT,    GOPROP_SEGMENTCHANGED,
+                            GOPROP_FIELDCOUNT,       GOPROP_DRAWCOUNT,      GOPROP_OBJECTCOUNT,
+                            GOPROP_PERCENTFREESPACE, GOPROP_SKIPNAVIGATION, GOPROP_USEWINDOWSCOLORS};
       BYTE out[64];
       ql::store::setSendMode(OBJMODE_GET);
       for (WORD p : props) OBJCALLMSGNEAR(&ls, layer, p, reinterpret_cast<OBJARG>(out), 10);
       char name[40];
-      OBJCALLMSGNEAR(&ls, layer, 0x401B, reinterpret_cast<OBJARG>(name), sizeof name);
+      OBJCALLMSGNEAR(&ls, layer, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name);
       ql::store::setSendMode(OBJMODE_MESSAGE);
-      const WORD msgs[] = {0x300C, 0x305E, 0x3016};
+      const WORD msgs[] = {GOMSG_OBJECTCOUNT, GOMSG_RECORDFIELDCOUNT, GOMSG_LAYERNUMBER};
       for (WORD m : msgs) OBJCALLMSGNEAR(&ls, layer, m, 0, 0);
-      OBJCALLMSGNEAR(&ls, layer, 0x300B, 0xFFFF, 0);
-      OBJCALLMSGNEAR(&ls, layer, 0x300D, 1, 1);
-      OBJCALLMSGNEAR(&ls, layer, 0x300D, 2, reinterpret_cast<OBJARG>("a"));
+      OBJCALLMSGNEAR(&ls, layer, GOMSG_COUNTBYTYPE, 0xFFFF, 0);
+      OBJCALLMSGNEAR(&ls, layer, GOMSG_FINDOBJECT, 1, 1);
+      OBJCALLMSGNEAR(&ls, layer, GOMSG_FINDOBJECT, 2, reinterpret_cast<OBJARG>("a"));
       OBJUNLOCK(&ls, layer);
     }
     // Page order changes on the open book (it is closed without saving).
     if (e && e->lpBook && CDBSELECTCLIENT(&st, c, 1)) {
-      OBJCALLMSGNEAR(&st, e->lpBook, 0x3048, 0, 2);
+      OBJCALLMSGNEAR(&st, e->lpBook, GOMSG_MOVEPAGE, 0, 2);
       BYTE del[30] = {};
-      OBJCALLMSGNEAR(&st, e->lpBook, 0x304F, 0, reinterpret_cast<OBJARG>(del));
+      OBJCALLMSGNEAR(&st, e->lpBook, GOMSG_DELETEPAGE, 0, reinterpret_cast<OBJARG>(del));
       HGLOBAL d = GlobalAlloc(GMEM_MOVEABLE, 4), q = GlobalAlloc(GMEM_MOVEABLE, 4);
       const BYTE dv[4] = {1, 0, 0, 0}, qv[4] = {0, 0, 1, 0};
       std::memcpy(GlobalLock(d), dv, 4);
       std::memcpy(GlobalLock(q), qv, 4);
       GlobalUnlock(d);
       GlobalUnlock(q);
-      if (e->lpBook) OBJCALLMSGNEAR(&st, e->lpBook, 0x3061, MAKELONG(2, d), static_cast<OBJARG>(q));
+      if (e->lpBook) OBJCALLMSGNEAR(&st, e->lpBook, GOMSG_PERMUTEPAGES, MAKELONG(2, d), static_cast<OBJARG>(q));
       GlobalFree(d);
       GlobalFree(q);
     }

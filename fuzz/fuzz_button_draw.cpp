@@ -20,13 +20,18 @@
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 
 namespace {
 
-constexpr WORD kGetters[] = {0x4003, 0x4005, 0x4007, 0x400B, 0x400E, 0x400F, 0x4010, 0x4013, 0x4018, 0x4030,
-                             0x405A, 0x4096, 0x4097, 0x4098, 0x4099, 0x409A, 0x409B, 0x409C, 0x409D, 0x40CD,
-                             0x41B3, 0x41E2, 0x41F8};
+constexpr WORD kGetters[] = {GOPROP_BORDERSTYLE, GOPROP_CAPTION, GOPROP_CHECKED, GOPROP_EXCLUDETAB, GOPROP_FONTFACE,
+                             GOPROP_FONTSIZE, GOPROP_FONTSTYLE, GOPROP_HIGHLIGHT, GOPROP_INVERT, GOPROP_TEXTOVERFLOW,
+                             GOPROP_VIEWERCAPTION, GOPROP_ENABLED, GOPROP_NORMALGRAPHIC, GOPROP_INVERTGRAPHIC,
+                             GOPROP_DISABLEDGRAPHIC, GOPROP_STRETCHGRAPHIC, GOPROP_CHECKEDGRAPHIC,
+                             GOPROP_CAPTIONPOSITION, GOPROP_BUTTONGRAPHICSRECORD, GOPROP_STYLELIST, GOPROP_TOGGLE,
+                             GOPROP_USEWINDOWSCOLORS, GOPROP_TEXTUNDERFLOW};
 
 void setUp() { qlfuzz::startGraphics(true); }
 
@@ -44,17 +49,17 @@ void exercise(uint8_t* rec, DCSTATE* state, bool focused) {
     std::memset(buf, 0, sizeof buf);
     send(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
   }
-  for (DWORD request : {0u, 1u, 2u, 5u}) send(rec, 0x3025, request, 0);
-  send(rec, 0x312E, 1, 1);
+  for (DWORD request : {0u, 1u, 2u, 5u}) send(rec, GOMSG_FOCUS, request, 0);
+  send(rec, GOMSG_BROADCAST, 1, 1);
   send(rec, 0x3012, 7, 0);
   send(rec, 0x311B, 0, 0);
-  send(rec, 0x4007, 1, 0, OBJMODE_SET);
-  send(rec, 0x41B3, 0, 0, OBJMODE_SET);
-  send(rec, 0x404C, 1, 0, OBJMODE_SET);
-  send(rec, 0x409C, 5, 0, OBJMODE_SET);
-  send(rec, 0x4003, 10, 0, OBJMODE_SET);
+  send(rec, GOPROP_CHECKED, 1, 0, OBJMODE_SET);
+  send(rec, GOPROP_TOGGLE, 0, 0, OBJMODE_SET);
+  send(rec, GOPROP_PRESS, 1, 0, OBJMODE_SET);
+  send(rec, GOPROP_CAPTIONPOSITION, 5, 0, OBJMODE_SET);
+  send(rec, GOPROP_BORDERSTYLE, 10, 0, OBJMODE_SET);
   const char caption[] = "&Fuzzed caption";
-  send(rec, 0x4005, reinterpret_cast<OBJARG>(caption), sizeof caption, OBJMODE_SET);
+  send(rec, GOPROP_CAPTION, reinterpret_cast<OBJARG>(caption), sizeof caption, OBJMODE_SET);
   send(rec, GOMSG_DRAW, reinterpret_cast<OBJARG>(&draw), 0);
   ql::render::btn::setFocusedButton(nullptr);
 }

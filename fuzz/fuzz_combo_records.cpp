@@ -21,15 +21,17 @@
 #include "render/propids.h"
 #include "render/shapes.h"
 #include "store/dispatch.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 #include "text/chunks.h"
 #include "text/fieldclass.h"
 
 namespace {
 
-constexpr WORD kGetters[] = {GOPROP_BASELINES,     GOPROP_BOUNDS,    GOPROP_EXCLUDETAB, GOPROP_TEXT,
-                             GOPROP_EDITABLE,      GOPROP_ENABLED,   GOPROP_SELECTEDITEM, GOPROP_SCROLLABLE,
-                             GOPROP_SORTITEMS,     GOPROP_DROPDOWNITEMS, GOPROP_LINECOUNT};
+constexpr WORD kGetters[] = {GOPROP_BASELINES, GOPROP_BOUNDS,        GOPROP_EXCLUDETAB,   GOPROP_TEXT,
+                             GOPROP_EDITABLE,  GOPROP_ENABLED,       GOPROP_SELECTEDITEM, GOPROP_SCROLLABLE,
+                             GOPROP_SORTITEMS, GOPROP_DROPDOWNITEMS, GOPROP_LINECOUNT};
 
 void setUp() { qlfuzz::startGraphics(true); }
 

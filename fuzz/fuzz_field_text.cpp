@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const WORD before = ql::text::current().wTextLength;
         const std::string big(static_cast<size_t>(ql::text::kMaxTextLength - before + 1), 'x');
         if (FLDREPLACETEXT(0, 0, big.data(), static_cast<WORD>(big.size())) ||
-            ql::text::current().bStatus != ql::text::FLDST_TOOLONG || ql::text::current().wTextLength != before)
+            ql::text::current().bStatus != CDBSTATUS_FIELD_TOO_LONG || ql::text::current().wTextLength != before)
           __builtin_trap();
         FLDRELEASE();
       }

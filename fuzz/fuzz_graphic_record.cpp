@@ -23,6 +23,7 @@
 #include "store/dispatch.h"
 #include "store/named.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 
 namespace {
 void setUp() {
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       BYTE buf[64];
       for (WORD id = 0x4000; id <= 0x4220; ++id) {
         // The script and user properties take a caller's record, not a buffer: asked below.
-        if (id == 0x4023 || id == 0x4033 || id == 0x4057 || id == 0x4058 || id == 0x4067) continue;
+        if (id == GOPROP_SCRIPT || id == GOPROP_USERPROPERTIES || id == GOPROP_USERPROPVALUE ||
+            id == GOPROP_USERPROPSIZE || id == GOPROP_USERPROPVALUE2)
+          continue;
         CDBSTATUS ps = 0;
         OBJEXPORTMSGNEAR(&ps, rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
       }
@@ -66,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       req.lpData = value;
       req.cbData = sizeof value;
       CDBSTATUS ns = 0;
-      OBJEXPORTMSGNEAR(&ns, rec, 0x4057, reinterpret_cast<OBJARG>(&req), 0, OBJMODE_GET);
-      OBJEXPORTMSGNEAR(&ns, rec, 0x4058, reinterpret_cast<OBJARG>("x"), 0, OBJMODE_GET);
+      OBJEXPORTMSGNEAR(&ns, rec, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&req), 0, OBJMODE_GET);
+      OBJEXPORTMSGNEAR(&ns, rec, GOPROP_USERPROPSIZE, reinterpret_cast<OBJARG>("x"), 0, OBJMODE_GET);
       ql::store::setSendMode(OBJMODE_MESSAGE);
       CDBSTATUS ps = 0;
       const BYTE style = size ? data[0] : 4, pattern = size > 1 ? data[1] : 255;

@@ -24,6 +24,7 @@
 #include "store/dispatch.h"
 #include "store/layerlist.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RECT to{-100, -100, 2000, 900};
     GROUPSETBOUNDS(&gs, g, &to);
     BYTE buf[128];
-    OBJEXPORTMSGNEAR(&gs, g, 0x401D, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
+    OBJEXPORTMSGNEAR(&gs, g, GOPROP_OBJECTS, reinterpret_cast<OBJARG>(buf), sizeof buf, OBJMODE_GET);
     ql::store::setSendMode(OBJMODE_MESSAGE);
     ql::render::objectHit(g, POINT{100, 100}, ql::render::hitTolerance());
     ql::render::outermostGroup(g);

@@ -28,6 +28,7 @@
 #include "store/members.h"
 #include "store/objfile.h"
 #include "store/objstore_internal.h"
+#include "store/status.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 8: {
         HGLOBAL h = CDBSAVEMEMBERORDER(&st, group);
         if (h) {
-          if (CDBRESTOREMEMBERORDER(&st, group, h) == FALSE && st != 116) std::abort();
+          if (CDBRESTOREMEMBERORDER(&st, group, h) == FALSE && st != CDBSTATUS_DAMAGED) std::abort();
           GlobalFree(h);
         }
         break;

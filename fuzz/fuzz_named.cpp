@@ -25,6 +25,7 @@
 #include "store/named.h"
 #include "store/objfile.h"
 #include "store/objstore_internal.h"
+#include "store/status.h"
 #include "value_client.h"
 
 namespace {
@@ -126,13 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PLCONTEXT* ctx = &client.ctx;
   std::vector<ql::store::NamedEntryInfo> es;
   const bool whole = ql::store::readNamedTable(&st, obj, table, &es);
-  require(whole || st == 116);
+  require(whole || st == CDBSTATUS_DAMAGED);
   NAMEDVALUEREQ r{};
   r.fValue = 1;
   r.lpContext = ctx;
   r.lpName = name.c_str();
   if (CDBGETNAMEDVALUEDATA(&st, obj, table, &r)) VALUEFREE(ctx, r.vValue);
-  require(st == 0 || st == 116 || st == 13);
+  require(st == 0 || st == CDBSTATUS_DAMAGED || st == CDBSTATUS_NO_MEMORY);
   std::vector<BYTE> buf(4096);
   r.fValue = 0;
   r.lpData = buf.data();
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.fValue = 1;
   r.vValue = VALUEFROMINT(5);
   table = CDBSETNAMEDVALUE(&st, obj, table, &r);
-  require(whole ? (st == 0 || st == 16) : st == 116);
+  require(whole ? (st == 0 || st == CDBSTATUS_LAYER_FULL) : st == CDBSTATUS_DAMAGED);
   sound(__LINE__);
   r.vValue = VALUE_EMPTY;
   table = CDBSETNAMEDVALUE(&st, obj, table, &r);

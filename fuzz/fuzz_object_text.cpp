@@ -13,6 +13,7 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "new_book.h"
 #include "store/objref.h"
@@ -26,7 +27,7 @@ struct Book : fuzzvalue::NewBook {
   Book() {
     CDBSTATUS st = 0;
     BYTE* b = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry)->lpBook;
-    for (WORD i = 1; i < 5; ++i) require(OBJCALLMSGNEAR(&st, b, 0x3003, i, 0) != 0);
+    for (WORD i = 1; i < 5; ++i) require(OBJCALLMSGNEAR(&st, b, GOMSG_INSERTPAGE, i, 0) != 0);
     showFirstPage();
     BYTE* page = ql::store::layerOf(LOWORD(client.ctx.vCurPage))->lpObject;
     for (DWORD id = 1; id <= 3; ++id) {

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   putPicture(metafile, fields, picture, nPicture);
   CDBSTATUS st = 0;
   const auto image = imageFromClipboard(&st, link);
-  if (!image && st != kBadRecord && st != CDBSTATUS_LAYER_FULL) __builtin_trap();
+  if (!image && st != CDBSTATUS_OLE_DAMAGED && st != CDBSTATUS_LAYER_FULL) __builtin_trap();
   if (image) {
     if (classOfReference(image->reference).empty() || image->native.size() != nNative) __builtin_trap();
     const auto* bits = reinterpret_cast<const BYTE*>(image->presentation.data());

@@ -16,6 +16,7 @@
 #include "render/ole.h"
 #include "store/dispatch.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -45,13 +46,14 @@ void fromStream(uint8_t* rec, const uint8_t* data, size_t size) {
 
 void readers(uint8_t* rec) {
   char buf[300];
-  for (WORD id : {0x4128, 0x4129, 0x412A, 0x41CB, 0x41D0, 0x41E1}) {
+  for (WORD id :
+       {GOPROP_UPDATETYPE, GOPROP_UPTODATE, GOPROP_REFERENCE, GOPROP_OLEINSERTED, GOPROP_OLELINKSTATE, GOPROP_ACTION}) {
     CDBSTATUS ps = 0;
     OLEGETPROP(&ps, rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf);
   }
   CDBSTATUS st = 0;
   const auto image = readRecord(&st, rec);
-  if (!image && st != kBadRecord) __builtin_trap();
+  if (!image && st != CDBSTATUS_OLE_DAMAGED) __builtin_trap();
   // A sound record saves unless it names no class a stream can carry.
   const std::string cls = image ? classOfReference(image->reference) : std::string();
   const bool savable = image && !cls.empty() && cls.size() <= 255;

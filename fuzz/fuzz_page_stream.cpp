@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "store/msgids.h"
 #include "stream_book.h"
 #include "platform/kernel.h"
 #include "store/pagelist.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BYTE del[2 + 2 * (CHUNK_ENTRY + 2)] = {};
   ql::store16(del, pages);
   CDBSTATUS ds = 0;
-  OBJCALLMSGNEAR(&ds, b, 0x304F, 0, reinterpret_cast<OBJARG>(del));
+  OBJCALLMSGNEAR(&ds, b, GOMSG_DELETEPAGE, 0, reinterpret_cast<OBJARG>(del));
   require(ql::load16(b + BOOK_PAGECOUNT) == pages && ql::load16(b + BOOK_BKGNDCOUNT) == backgrounds);
   return 0;
 }

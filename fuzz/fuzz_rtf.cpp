@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const WORD start = data[0] & 0x0F, end = static_cast<WORD>(start + (data[0] >> 4));
     ql::text::importRtf(rtf, start, end);
     if (ql::text::current().wTextLength > ql::text::kMaxTextLength) __builtin_trap();
-    if (!ql::text::layoutToEnd() && ql::text::current().bStatus != ql::text::FLDST_TOOMANYLINES) __builtin_trap();
+    if (!ql::text::layoutToEnd() && ql::text::current().bStatus != CDBSTATUS_FIELD_TOO_MANY_LINES) __builtin_trap();
     if (FLDLINESTART(static_cast<WORD>(FLDLINECOUNT() - 1)) > ql::text::current().wTextLength) __builtin_trap();
     const std::string before = fieldText();
     std::string again;

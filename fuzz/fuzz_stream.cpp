@@ -20,6 +20,7 @@
 #include "store/arena.h"
 #include "store/members.h"
 #include "store/objfile.h"
+#include "store/status.h"
 #include "store/stream.h"
 
 namespace {
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok) {
       // Past the end the reader is used up; an item too large for a segment
       // leaves it after the item's length, and the comparison ends there.
-      if (kind == 2 || kind == 6 || kind == 7 || st == 60) failed = true;
+      if (kind == 2 || kind == 6 || kind == 7 || st == CDBSTATUS_STREAM_SHORT) failed = true;
       stopped = true;
       continue;
     }

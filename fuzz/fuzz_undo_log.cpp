@@ -29,6 +29,7 @@
 #include "store/layer.h"
 #include "store/members.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "text/field.h"
 #include "text/textundo.h"
 
@@ -116,7 +117,7 @@ void step(BYTE what, BYTE x, BYTE y) {
     case 9: CDBSENDSELECT(&st, client, SEL_GROUP, 0, 0); break;
     case 10: CDBSENDSELECT(&st, client, SEL_UNGROUP, 0, 0); break;
     case 11: CDBSENDSELECT(&st, client, SEL_ALIGN, x % 7, 0); break;
-    case 12: CDBSETSELECTPROP(&st, client, 0x4021, x, 0); break;
+    case 12: CDBSETSELECTPROP(&st, client, GOPROP_PATTERN, x, 0); break;
     case 13:
     case 14: CDBSENDUNDO(&st, client, UNDO_REPLAY); break;
     case 15: CDBSENDUNDO(&st, client, UNDO_DISCARD); break;

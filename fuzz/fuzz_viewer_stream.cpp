@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "store/msgids.h"
 #include "stream_book.h"
 #include "platform/kernel.h"
 #include "render/viewer_class.h"
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BYTE* v = ql::store::nearObject(b, ql::render::viewerAt(b, static_cast<WORD>(ql::render::viewerCount(b) - 1)), 10);
     require(v != nullptr);
     CDBSTATUS ds = 0;
-    require(OBJCALLMSGNEAR(&ds, d, 0x300A, static_cast<OBJARG>(ql::load32(v + 6)), 0) == 1);
+    require(OBJCALLMSGNEAR(&ds, d, GOMSG_REMOVEENTRY, static_cast<OBJARG>(ql::load32(v + 6)), 0) == 1);
   }
   require(sound(b));
   return 0;

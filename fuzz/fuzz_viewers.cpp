@@ -11,7 +11,9 @@
 #include "render/viewer_class.h"
 #include "store/booklist.h"
 #include "store/client.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/objref.h"
 
@@ -23,16 +25,21 @@ BOOL visitOne(OBJARG, OBJARG) { return TRUE; }
 
 // Every property of the class, read as a number or into a text buffer.
 void readAll(DWORD ref) {
-  static const WORD kWords[] = {0x4003, 0x4014, 0x4015, 0x4033, 0x4055, 0x40DB, 0x40DC, 0x40DD, 0x40DF,
-                                0x40E0, 0x40E1, 0x40E4, 0x40E6, 0x4130, 0x4131, 0x4132, 0x4135, 0x413B,
-                                0x4168, 0x419F, 0x41A0, 0x41A1, 0x41A2, 0x41A3, 0x41E2, 0x41E5, 0x41F9,
-                                0x41FB, 0x41FC, 0x41FD, 0x400D};
+  static const WORD kWords[] = {GOPROP_BORDERSTYLE, GOPROP_ICON, GOPROP_IDNUMBER, GOPROP_USERPROPERTIES, GOPROP_TYPE,
+                                GOPROP_TILE, GOPROP_AUTOSHOW, GOPROP_HIDEONDEACTIVATE, GOPROP_MAXIMUMSIZE,
+                                GOPROP_MINIMUMSIZE, GOPROP_STYLE, GOPROP_DEFAULTTYPE, GOPROP_MATCOLOR,
+                                GOPROP_DEFAULTCLIENTSIZE, GOPROP_SIZEMODE, GOPROP_REVERTFOCUS, GOPROP_ALWAYSONTOP,
+                                GOPROP_ALWAYSREADER, GOPROP_MENUBAR, GOPROP_CENTERCLIENT, GOPROP_DEFAULTPOSITION,
+                                GOPROP_POSITIONMODE, GOPROP_DEFAULTSTATE, GOPROP_AUTOSIZE, GOPROP_USEWINDOWSCOLORS,
+                                GOPROP_AUTOCLOSE, GOPROP_IMAGEBUFFERS, GOPROP_AUTHORSTATUSBAR, GOPROP_READERSTATUSBAR,
+                                GOPROP_CAPTIONBAR, GOPROP_FILLCOLOR};
   CDBSTATUS st = 0;
   for (WORD id : kWords) CDBGETVALUE(&st, ref, id, 0, 0);
   char text[130];
-  for (WORD id : {WORD{0x4005}, WORD{0x401B}, WORD{0x40D9}}) CDBGETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(text), sizeof text);
+  for (WORD id : {WORD{GOPROP_CAPTION}, WORD{GOPROP_NAME}, WORD{GOPROP_DEFAULTPAGE}})
+    CDBGETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(text), sizeof text);
   CDBSCRIPTCOPY sc;
-  if (CDBGETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&sc), 0)) ql::store::freeScriptCopy(&sc);
+  if (CDBGETVALUE(&st, ref, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&sc), 0)) ql::store::freeScriptCopy(&sc);
   BYTE block[kViewerSettingsSize] = {};
   char caption[128];
   const LPARAM token = PlatformLParamFromPtr(caption);
@@ -76,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (named != CDBREF_NULL) refs.push_back(named);
     for (DWORD r : refs) readAll(r);
     DWORD bookRef = CDBMAKEBOOKREF(entry);
-    CDBSENDVALUE(&st, bookRef, 0x3086, reinterpret_cast<OBJARG>(&visitOne), 0);
+    CDBSENDVALUE(&st, bookRef, GOMSG_VISITMEMBERS, reinterpret_cast<OBJARG>(&visitOne), 0);
     CDBDEREFVALUE(bookRef);
     CDBFILECLOSE(&st, c, TRUE);
     // References that outlive their book answer a status.
     for (DWORD r : refs) {
-      CDBGETVALUE(&st, r, 0x40DC, 0, 0);
+      CDBGETVALUE(&st, r, GOPROP_AUTOSHOW, 0, 0);
       CDBDEREFVALUE(r);
     }
     return 0;

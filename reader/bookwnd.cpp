@@ -90,7 +90,7 @@ BOOL showView(VIEWERREC* viewer, WORD kind, OBJARG value) {
   CDBSTATUS st = 0;
   ql::reader::beforePageChange(viewer);
   if (!VLCDBVIEWPAGE(&st, viewer->hClient, kind, value)) {
-    ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
+    ql::reader::calls::raiseStatus(st ? st : CDBSTATUS_SHOWN);
     return FALSE;
   }
   WORD layer = shownLayer(viewer);
@@ -140,7 +140,7 @@ BOOL BOOKOPENBYNAME(LPCSTR path, VIEWERREC* viewer, DWORD* outPage) {
   }
   st = 0;
   if (!VLCDBFILEOPEN(&st, viewer->hClient, path)) {
-    ql::reader::calls::raiseStatus(st ? st : ql::reader::kStatusShown);
+    ql::reader::calls::raiseStatus(st ? st : CDBSTATUS_SHOWN);
     return FALSE;
   }
   DWORD book = ql::reader::kNullRef;

@@ -15,13 +15,13 @@ namespace {
 using ql::reader::shell;
 
 constexpr WORD kByClient = 1;  // the store names the book by its client
-constexpr CDBSTATUS kStatusBadName = 2, kStatusExists = 43;
+constexpr CDBSTATUS kStatusBadName = CDBSTATUS_NO_SUCH_PAGE;
 constexpr WORD kKindSave = 18, kKindSaveAs = 19;
 
 
 // A failure the check left to the caller: an error box with its meaning.
 void report(CDBSTATUS st) {
-  if (st == 0 || st == ql::reader::kStatusShown) return;
+  if (st == 0 || st == CDBSTATUS_SHOWN) return;
   if (st == kStatusBadName) {
     APPMESSAGEBOXTEXT("Nom de fichier non valide.", MB_OK | MB_ICONEXCLAMATION, TRUE);
     return;
@@ -67,8 +67,8 @@ BOOL BOOKSAVEAS(VIEWERREC* v, LPCSTR name) {
     BOOL ok = CDBFILESAVEAS(&st, kByClient, v->hClient, path.c_str(), replace, 0, FALSE, FALSE);
     WORD check = ok ? 0 : static_cast<WORD>(VLCDBCHECKSTATUS(&st, kKindSaveAs) & 0xFF);
     if (ok) return TRUE;
-    if (check == ql::reader::kStatusRetry) continue;
-    if (check == kStatusExists && !replace) {
+    if (check == CDBSTATUS_RETRY) continue;
+    if (check == CDBSTATUS_FILE_EXISTS && !replace) {
       std::string q = "Le fichier " + path + " existe d\xE9j\xE0. Voulez-vous l'\xE9" "craser?";
       if (APPMESSAGEBOXTEXT(q.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, FALSE) != IDYES) return FALSE;
       replace = TRUE;
@@ -86,7 +86,7 @@ BOOL BOOKSAVE(VIEWERREC* v) {
     CDBSTATUS st = 0;
     if (CDBFILESAVE(&st, kByClient, v->hClient)) return TRUE;
     WORD check = static_cast<WORD>(VLCDBCHECKSTATUS(&st, kKindSave) & 0xFF);
-    if (check == ql::reader::kStatusRetry) continue;
+    if (check == CDBSTATUS_RETRY) continue;
     report(check);
     return FALSE;
   }

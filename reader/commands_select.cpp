@@ -53,7 +53,8 @@ constexpr WORD kFieldType = 10, kRecordFieldType2 = 22, kHotwordType = 23, kReco
 constexpr WORD kCmdClear = 55, kCmdCut = 57;
 constexpr WORD kRecordFieldType = 22;
 // Store statuses the failure report treats apart.
-constexpr CDBSTATUS kStClipboardEmpty = 33, kStNoMemory = 13, kStClipboardBusy = 163, kStReported = 255;
+constexpr CDBSTATUS kStClipboardEmpty = CDBSTATUS_CANNOT_MAKE_RESOURCE,
+                    kStClipboardBusy = CDBSTATUS_NOT_SAME_CONTAINER;
 // The system properties of the reader's own flags.
 constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97, kSysTransparent = 102;
 
@@ -195,7 +196,7 @@ BOOL sizeToPageDefault(PLCONTEXT*, WORD, const VALUE*, VALUE) {
   if (!v || !v->hwndFrame || v->vViewer == kNullRef || IsZoomed(v->hwndFrame) || IsIconic(v->hwndFrame)) return TRUE;
   BYTE settings[VSB_BYTES] = {};
   DWORD answer = 0;
-  if (!VLCDBSENDVALUE(&answer, v->vViewer, kViewerMsgSettings, reinterpret_cast<OBJARG>(settings), 0)) return TRUE;
+  if (!VLCDBSENDVALUE(&answer, v->vViewer, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(settings), 0)) return TRUE;
   ql::store16(settings + VSB_SIZETOPAGE, 1);
   VIEWERPLACE(v, v->vPage, settings);
   return TRUE;
@@ -351,8 +352,8 @@ BOOL EDITSELECTIONOP(WORD operation, WORD lo, WORD hi, WORD argLo, WORD argHi) {
   CDBSTATUS st = 0;
   VLCDBSENDSELECT(&st, v->hClient, operation, MAKELONG(lo, hi), MAKELONG(argLo, argHi));
   if (st == 0) return TRUE;
-  if (st == kStClipboardEmpty && operation == kOpPaste) st = kStNoMemory;
-  if (st == kStReported) return FALSE;
+  if (st == kStClipboardEmpty && operation == kOpPaste) st = CDBSTATUS_NO_MEMORY;
+  if (st == CDBSTATUS_SHOWN) return FALSE;
   if (st == kStClipboardBusy && (operation == kOpCut || operation == kOpClear)) {
     raise(2, kErrClipboard);
     return FALSE;

@@ -338,7 +338,7 @@ HMENU MENUBARGETMENU(WORD selector, VIEWERREC* viewer) {
 }
 
 WORD MENUBARATTACH(WORD selector, VIEWERREC* viewer) {
-  constexpr WORD kStatusSetMenuFailed = 13;
+  constexpr WORD kStatusSetMenuFailed = CDBSTATUS_NO_MEMORY;
   MENUBARREC* bar = MENUBARGET(selector, viewer);
   if (!bar || !viewer || !viewer->hwndFrame) return 0;
   bar->bFlags &= static_cast<BYTE>(~MBF_ATTACHPENDING);

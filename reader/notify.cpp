@@ -251,7 +251,7 @@ BOOL CLIENTPAINT(VIEWERREC* viewer) {
   CDBSTATUS st = 0;
   ql::reader::paintPage(&st, viewer->hClient, &page, hdc);
   EndPaint(viewer->hwndClient, &ps);
-  return st == 0 || st == ql::reader::kStatusShown ? TRUE : FALSE;
+  return st == 0 || st == CDBSTATUS_SHOWN ? TRUE : FALSE;
 }
 
 // Draws what the display's request asks for into the client window: the

@@ -58,7 +58,6 @@ constexpr unsigned kBiActivate = 246, kBiShowAt = 255, kBiShowAs = 324, kBiClear
 constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
 constexpr WORD kErrNotGraphic = 8381;
 constexpr WORD kErrBadWindow = 8227, kErrNotObject = 8151;
-constexpr WORD kPropPosition = GOPROP_POSITION, kPropVisible = GOPROP_VISIBLE, kPropModal = 0x4136;
 constexpr WORD kWayNotActive = 1, kWayModal = 2;
 constexpr WORD kModalShown = 2;  // the viewer's modal property: shown modal
 
@@ -161,7 +160,7 @@ DWORD activate(BuiltinCall& call) {
     CDBSETPLERR(call.ctx, 3, VERR_NOTOPEN, a.value(0));
     return 0;
   }
-  if (!IsWindowVisible(v->hwndFrame)) setProperty(call, ref, kPropVisible, TRUE);
+  if (!IsWindowVisible(v->hwndFrame)) setProperty(call, ref, GOPROP_VISIBLE, TRUE);
   BringWindowToTop(v->hwndFrame);
   SetActiveWindow(v->hwndFrame);
   VIEWERSETCURRENT(v);
@@ -175,9 +174,9 @@ DWORD showAt(BuiltinCall& call) {
   if (!ref) return 0;
   // A viewer's window opens first: only an open window has a place.
   if (isViewer(ref)) {
-    if (setProperty(call, ref, kPropVisible, TRUE)) setProperty(call, ref, kPropPosition, a.dword(1));
-  } else if (setProperty(call, ref, kPropPosition, a.dword(1))) {
-    setProperty(call, ref, kPropVisible, TRUE);
+    if (setProperty(call, ref, GOPROP_VISIBLE, TRUE)) setProperty(call, ref, GOPROP_POSITION, a.dword(1));
+  } else if (setProperty(call, ref, GOPROP_POSITION, a.dword(1))) {
+    setProperty(call, ref, GOPROP_VISIBLE, TRUE);
   }
   return 0;
 }
@@ -193,12 +192,12 @@ DWORD showAs(BuiltinCall& call) {
   }
   const DWORD at = a.dword(3);
   if (a.word(1) == kWayModal) {
-    if (at && VIEWERFROMVALUE(ref) && !setProperty(call, ref, kPropPosition, at)) return 0;
-    setProperty(call, ref, kPropModal, kModalShown);
+    if (at && VIEWERFROMVALUE(ref) && !setProperty(call, ref, GOPROP_POSITION, at)) return 0;
+    setProperty(call, ref, GOPROP_MODAL, kModalShown);
     return 0;
   }
   const HWND active = GetActiveWindow();
-  if (!setProperty(call, ref, kPropVisible, TRUE) || (at && !setProperty(call, ref, kPropPosition, at))) return 0;
+  if (!setProperty(call, ref, GOPROP_VISIBLE, TRUE) || (at && !setProperty(call, ref, GOPROP_POSITION, at))) return 0;
   if (a.word(1) == kWayNotActive && active && IsWindow(active)) SetActiveWindow(active);
   return 0;
 }

@@ -45,8 +45,6 @@ constexpr WORD kHelpInsertObject = 696, kHelpLinks = 697;
 constexpr WORD kStrVerbObject = 5604, kStrVerbItem = 5649, kStrClassList = 5612, kStrDropKnown = 5730,
                kStrDropUnknown = 5731;
 constexpr WORD kLinkCaptions[OLEML_CAPTIONS] = {5605, 5606, 5610, 5611, 5608, 5609, 5617};
-constexpr WORD kPropReference = GOPROP_REFERENCE, kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE,
-               kPropInserted = GOPROP_OLEINSERTED, kPropAction = GOPROP_ACTION, kPropLinkState = GOPROP_OLELINKSTATE;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kUnusable = 3;
 constexpr SHORT kDropBox = 100;  // pixels a side of an object made from a dropped file
@@ -71,7 +69,7 @@ DWORD getProp(CDBSTATUS* st, void* object, WORD id, OBJARG a = 0, OBJARG b = 0) 
 std::string reference(void* object) {
   char b[kTextRoom] = {};
   CDBSTATUS st = 0;
-  getProp(&st, object, kPropReference, reinterpret_cast<OBJARG>(b), sizeof b);
+  getProp(&st, object, GOPROP_REFERENCE, reinterpret_cast<OBJARG>(b), sizeof b);
   return st ? std::string() : std::string(b);
 }
 
@@ -86,7 +84,7 @@ bool isOle(void* object) {
 
 bool usable(void* object) {
   CDBSTATUS st = 0;
-  return isOle(object) && LOWORD(getProp(&st, object, kPropLinkState)) != kUnusable;
+  return isOle(object) && LOWORD(getProp(&st, object, GOPROP_OLELINKSTATE)) != kUnusable;
 }
 
 // The page or background records the current viewer shows (0 background, 1 page).
@@ -113,14 +111,14 @@ void removeFailed(VIEWERREC* v, void* object) {
 CDBSTATUS placeObject(VIEWERREC* v, const RECT& bounds, const std::string& ref, void** made) {
   if (made) *made = nullptr;
   void* layer = THREADCURRENTLAYER(instanceOf(v));
-  if (!layer) return ql::render::ole::kBadRecord;
+  if (!layer) return CDBSTATUS_OLE_DAMAGED;
   CDBSTATUS st = 0;
   const WORD off = GRAPHICCREATE(&st, layer, ql::render::ole::kType, &bounds);
-  if (!off) return st ? st : ql::render::ole::kNoMemory;
+  if (!off) return st ? st : CDBSTATUS_NO_MEMORY;
   void* object = ql::store::segmentBase(layer) + off;
-  if (!setText(&st, object, kPropReference, ref)) {
+  if (!setText(&st, object, GOPROP_REFERENCE, ref)) {
     removeFailed(v, object);
-    return st ? st : ql::render::ole::kBadRecord;
+    return st ? st : CDBSTATUS_OLE_DAMAGED;
   }
   if (made) *made = object;
   return 0;
@@ -171,11 +169,11 @@ bool doubleClickDefault(PLCONTEXT* ctx, WORD number, VALUE target) {
   CDBSTATUS st = 0;
   if (CDBGETVALUE(&st, ref, GOPROP_TYPE, 0, 0) != ql::render::ole::kType || st) return false;
   char buf[kTextRoom] = {};
-  CDBGETVALUE(&st, ref, kPropReference, reinterpret_cast<OBJARG>(buf), sizeof buf);
+  CDBGETVALUE(&st, ref, GOPROP_REFERENCE, reinterpret_cast<OBJARG>(buf), sizeof buf);
   // Verb 0 of the object's class.
   const std::string verb = st ? std::string() : verbOfClass(ql::render::ole::classOfReference(buf), 0);
   if (!st && !verb.empty())
-    CDBSETVALUE(&st, ref, kPropAction, reinterpret_cast<OBJARG>(verb.c_str()), static_cast<OBJARG>(verb.size() + 1));
+    CDBSETVALUE(&st, ref, GOPROP_ACTION, reinterpret_cast<OBJARG>(verb.c_str()), static_cast<OBJARG>(verb.size() + 1));
   if (st) CDBSETPLERR(ctx, 2, st, 0);
   return true;
 }
@@ -195,10 +193,10 @@ CDBSTATUS applyLinkChanges(const std::vector<void*>& links, const OLEMLINKSDATA&
     void* object = links[i];
     const WORD flags = data.lpwFlags[i];
     CDBSTATUS st = 0;
-    if (flags & OLEML_DOCCHANGED) setText(&st, object, kPropReference, linkTextToReference(data.lplpszLinks[i]));
-    if (!st && (flags & OLEML_UPDATENOW)) OLESETPROP(&st, object, kPropUpToDate, 1, 0);
+    if (flags & OLEML_DOCCHANGED) setText(&st, object, GOPROP_REFERENCE, linkTextToReference(data.lplpszLinks[i]));
+    if (!st && (flags & OLEML_UPDATENOW)) OLESETPROP(&st, object, GOPROP_UPTODATE, 1, 0);
     if (!st && (flags & OLEML_TYPECHANGED)) {
-      OLESETPROP(&st, object, kPropUpdateType, data.lpwAutomatic[i] ? kAutomatic : kManual, 0);
+      OLESETPROP(&st, object, GOPROP_UPDATETYPE, data.lpwAutomatic[i] ? kAutomatic : kManual, 0);
       if (!st) OBJMSGNEAR(&st, object, ql::render::ole::kMsgUpdateLinkOptions, 0, 0);
     }
     if (st && !first) first = st;
@@ -296,7 +294,7 @@ BOOL OLEDOVERB(void* object, int index, LPCSTR name) {
   else if (!OLEVERBNAME(index, verb, sizeof verb, object)) return FALSE;
   const HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
   CDBSTATUS st = 0;
-  const bool ok = setText(&st, object, kPropAction, verb);
+  const bool ok = setText(&st, object, GOPROP_ACTION, verb);
   SetCursor(old);
   if (!ok) {
     CDBSETPLERR(&ql::reader::shell().ctx, 2, st, 0);
@@ -389,7 +387,7 @@ BOOL OLEINSERTOBJECT(HWND window) {
     return FALSE;
   }
   CDBSTATUS st = 0;
-  OLESETPROP(&st, made, kPropInserted, 1, 0);
+  OLESETPROP(&st, made, GOPROP_OLEINSERTED, 1, 0);
   return TRUE;
 }
 
@@ -409,7 +407,7 @@ BOOL OLEEDITLINKS(HWND window) {
     texts.emplace_back(OLEM_LINKTEXT_SIZE, '\0');
     std::snprintf(texts.back().data(), OLEM_LINKTEXT_SIZE, "%s", t.c_str());
     CDBSTATUS st = 0;
-    automatic[i] = getProp(&st, links[i], kPropUpdateType) == kAutomatic ? 1 : 0;
+    automatic[i] = getProp(&st, links[i], GOPROP_UPDATETYPE) == kAutomatic ? 1 : 0;
   }
   for (auto& t : texts) textPtrs.push_back(t.data());
   OLEMLINKSDATA data{};

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr CDBSTATUS kStatusNoDisplay = 19;
+constexpr CDBSTATUS kStatusNoDisplay = CDBSTATUS_WRONG_STATE;
 
 // The default painter: the drawing side paints the client's page area
 // (from its images when they are current, else by drawing the levels). A

@@ -48,10 +48,6 @@ constexpr WORD kMinPageHeight = 144;
 // The layer kind of a background in the store's answers (5 a page).
 constexpr WORD kLayerKindBackground = 4;
 
-// Store status bytes with a meaning to the shell.
-constexpr CDBSTATUS kStatusRetry = 254;   // the user chose Retry in the status box
-constexpr CDBSTATUS kStatusShown = 255;   // failed, and the user has been told
-
 // Child ids of a frame's windows.
 constexpr int kIdVScroll = 52;
 constexpr int kIdHScroll = 54;

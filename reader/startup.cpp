@@ -405,7 +405,7 @@ BOOL APPINITFIRSTINSTANCE(LPCSTR lpszCmdLine) {
   ql::render::ole::installStoreHooks();  // the store's start registers the OLE formats
   ql::render::ole::setUpdatePrompt(VLPROMPTFOROLEUPDATE);
   VLCDBINIT(&st);
-  if (st == ql::reader::kStatusShown) return FALSE;
+  if (st == CDBSTATUS_SHOWN) return FALSE;
   IMINSTALLDISPLAY();
   s.settings.wMinPageWidth = 1;
   return TRUE;
@@ -487,7 +487,7 @@ BOOL APPINITINSTANCE(HINSTANCE hPrevInstance, HINSTANCE hInstance, LPCSTR lpszCm
   if (!s.fStartupBookRead) APPREADSTARTUPBOOK();
   CDBSTATUS st = 0;
   s.hInstStore = VLCDBCREATEINSTANCE(&st, VORLANNOTIFYPROC, 1, kImageModelTwo);
-  if (!s.hInstStore || st == ql::reader::kStatusShown) return fail(TRUE);
+  if (!s.hInstStore || st == CDBSTATUS_SHOWN) return fail(TRUE);
   VIEWERINITMAIN(s.hInstStore);
   VALUE start = ql::reader::kNullRef;
   if (!APPPARSECOMMANDLINE(lpszCmdLine, &start)) return fail(FALSE);

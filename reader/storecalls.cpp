@@ -29,11 +29,7 @@ using namespace ql::reader::calls;
 constexpr WORD kIdNoProperty = 8033;
 constexpr WORD kIdCannotSet = 8034;
 constexpr WORD kIdNotABook = 8150;
-constexpr CDBSTATUS kStatusNoProperty = 127;
-constexpr CDBSTATUS kStatusBadValue = 54;
-constexpr CDBSTATUS kStatusNotABook = 2;
-constexpr CDBSTATUS kStatusCancelled = 78;
-constexpr CDBSTATUS kStatusViewMissing = 66, kStatusNoPage = 31;
+constexpr CDBSTATUS kStatusNotABook = CDBSTATUS_NO_SUCH_PAGE;
 constexpr WORD kFocusFromScript = 2;
 constexpr int kCallWords = 7;  // the words VLCDBCALLRETRY hands on
 constexpr int kFatalLineRetry = 419, kFatalLineKind = 446;
@@ -74,12 +70,12 @@ bool inList(const List& list, CDBSTATUS st) {
 
 // The failure of a value wrapper as a script error.
 void raiseValueError(CDBSTATUS st, WORD check, VALUE value, bool setter, bool quietGet) {
-  if (st == kStatusNoProperty) {
+  if (st == CDBSTATUS_NOT_APPLICABLE) {
     CDBSETPLERR(ctx(), 3, kIdNoProperty, value);
-  } else if (setter && st == kStatusBadValue) {
+  } else if (setter && st == CDBSTATUS_BAD_VALUE) {
     CDBSETPLERR(ctx(), 3, kIdCannotSet, value);
-  } else if (st == ql::reader::kStatusShown) {
-    if ((check & 0xFF) != ql::reader::kStatusShown && !quietGet) CDBSETPLERR(ctx(), 1, 0, 0);
+  } else if (st == CDBSTATUS_SHOWN) {
+    if ((check & 0xFF) != CDBSTATUS_SHOWN && !quietGet) CDBSETPLERR(ctx(), 1, 0, 0);
   } else if (!quietGet) {
     CDBSETPLERR(ctx(), 2, st, 0);
   }
@@ -95,7 +91,7 @@ BOOL valueCall(DWORD* out, VALUE value, WORD kind, bool setter, bool getter, Cal
     st = 0;
     r = call(&st, ref);
     check = VLCDBCHECKSTATUS(&st, kind);
-    if ((check & 0xFF) != ql::reader::kStatusRetry) break;
+    if ((check & 0xFF) != CDBSTATUS_RETRY) break;
   }
   if (out) *out = r;
   if (!st) return TRUE;
@@ -116,13 +112,13 @@ extern "C" {
 // failure like the others, never fatal: it may come from a damaged book.
 WORD VLCDBCHECKSTATUS(CDBSTATUS* st, WORD kind) {
   if (!*st) return 0;
-  if (*st == ql::reader::kStatusShown) return ql::reader::kStatusShown;
-  if (*st == ql::reader::kStatusRetry) APPFATALERROR("Unknown.???", kFatalLineRetry);
+  if (*st == CDBSTATUS_SHOWN) return CDBSTATUS_SHOWN;
+  if (*st == CDBSTATUS_RETRY) APPFATALERROR("Unknown.???", kFatalLineRetry);
   const KindRow* row = nullptr;
   for (const KindRow& r : kKinds)
     if (r.kind == kind) row = &r;
   if (!row) APPFATALERROR("Unknown.???", kFatalLineKind);
-  if (kind == KIND_VIEW && *st == kStatusViewMissing) *st = kStatusNoPage;
+  if (kind == KIND_VIEW && *st == CDBSTATUS_GONE) *st = CDBSTATUS_NO_LAYER;
   if (inList(row->ordinary, *st) || inList(kAlwaysOrdinary, *st)) return *st;
   std::string text = ql::reader::statusText(*st);
   if (text.empty()) {
@@ -135,13 +131,13 @@ WORD VLCDBCHECKSTATUS(CDBSTATUS* st, WORD kind) {
     int b = APPMESSAGEBOXTEXT(text.c_str(), MB_ICONQUESTION | MB_RETRYCANCEL, TRUE);
     if (b == IDRETRY) {
       if (ql::reader::shell().ctx.err.wClass) PLERRRESET();
-      return ql::reader::kStatusRetry;
+      return CDBSTATUS_RETRY;
     }
   } else {
     APPMESSAGEBOXTEXT(text.c_str(), MB_ICONEXCLAMATION | MB_OK, TRUE);
   }
-  *st = ql::reader::kStatusShown;
-  return ql::reader::kStatusShown;
+  *st = CDBSTATUS_SHOWN;
+  return CDBSTATUS_SHOWN;
 }
 
 BOOL VLCDBINIT(CDBSTATUS* st) {
@@ -226,7 +222,7 @@ BOOL VLCDBCREATEBOOKREF(DWORD* out, CDBHANDLE client, LPCSTR path) {
     return FALSE;
   }
   if (st == kStatusNotABook) CDBSETPLERR(ctx(), 4, kIdNotABook, reinterpret_cast<uintptr_t>(path ? path : ""));
-  else if (st == kStatusCancelled || st == ql::reader::kStatusShown) CDBSETPLERR(ctx(), 1, 0, 0);
+  else if (st == CDBSTATUS_CANCELLED || st == CDBSTATUS_SHOWN) CDBSETPLERR(ctx(), 1, 0, 0);
   else CDBSETPLERR(ctx(), 4, st, reinterpret_cast<uintptr_t>(path ? path : ""));
   return FALSE;
 }
@@ -317,7 +313,7 @@ BOOL VLCDBCREATEBKGNDREF(DWORD* out, DWORD pageRef) {
   DWORD r = withRetry(&st, KIND_SEND, [&] { return CDBCREATEBKGNDREF(&st, pageRef); });
   *out = r;
   if (!st && r != CDBREF_NULL) return TRUE;
-  raiseStatus(st ? st : kStatusViewMissing);
+  raiseStatus(st ? st : CDBSTATUS_GONE);
   return FALSE;
 }
 

@@ -40,7 +40,7 @@ WORD mainBookEntry() {
 // The failure of a call that serves a script (its own status byte).
 BOOL scriptResult(CDBSTATUS st, bool ok) {
   if (ok && !st) return TRUE;
-  raiseStatus(st ? st : ql::reader::kStatusShown);
+  raiseStatus(st ? st : CDBSTATUS_SHOWN);
   return FALSE;
 }
 
@@ -81,7 +81,7 @@ HLOCAL VLCDBFILEPATH(CDBSTATUS* st, CDBHANDLE client) {
   HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, CDBPATH_MAX);
   if (!h) {
     APPMESSAGEBOX(kIdNoMemory, MB_ICONEXCLAMATION);
-    *st = ql::reader::kStatusShown;
+    *st = CDBSTATUS_SHOWN;
     return 0;
   }
   auto* buf = static_cast<char*>(LocalLock(h));

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr CDBSTATUS kStatusStopped = 78;
-constexpr CDBSTATUS kStatusNoMemory = 13;
 constexpr WORD kDlgStoringImage = 745;
 constexpr int kItemName = 5301, kItemPercent = 5302;
 constexpr WORD kStartPercent = 100;
@@ -87,19 +85,19 @@ WORD VLCDBIMAGESTORE(CDBSTATUS* st, CDBHANDLE client, BOOL background, BOOL quie
       for (;;) {
         record.dialog = CreateDialog(s.hInstApp, MAKEINTRESOURCE(kDlgStoringImage), s.hwndMain, IMAGESTOREDLGPROC);
         if (record.dialog) break;
-        *st = kStatusNoMemory;
-        if ((VLCDBCHECKSTATUS(st, KIND_CLIENT) & 0xFF) != ql::reader::kStatusRetry) return 0;
+        *st = CDBSTATUS_NO_MEMORY;
+        if ((VLCDBCHECKSTATUS(st, KIND_CLIENT) & 0xFF) != CDBSTATUS_RETRY) return 0;
       }
       SetDlgItemText(record.dialog, kItemName, name.c_str());
     }
     *st = 0;
     const WORD r = CDBIMAGESTORE(st, client, background ? 1 : 0, quiet ? 0 : 1, IMAGESTOREPROGRESSPROC, &record);
     if (record.dialog) DestroyWindow(record.dialog);
-    if (*st == kStatusStopped) {
+    if (*st == CDBSTATUS_CANCELLED) {
       *st = 0;
       return r;
     }
-    if ((VLCDBCHECKSTATUS(st, KIND_CLIENT) & 0xFF) != ql::reader::kStatusRetry) return r;
+    if ((VLCDBCHECKSTATUS(st, KIND_CLIENT) & 0xFF) != CDBSTATUS_RETRY) return r;
   }
 }
 
@@ -159,7 +157,7 @@ DWORD storedImageCommand(script::BuiltinCall& call) {
   Shell& s = shell();
   const VIEWERREC* v = currentOrMainViewer();
   CDBSTATUS st = 0;
-  constexpr CDBSTATUS kNoPage = 19;
+  constexpr CDBSTATUS kNoPage = CDBSTATUS_WRONG_STATE;
   if (!v || !v->hClient) st = kNoPage;
   else VLCDBIMAGESTORE(&st, v->hClient, background, store ? FALSE : TRUE);
   if (st) raiseError(&s.ctx, 2, st);
@@ -204,9 +202,8 @@ extern "C" BOOL VLCDBNEWOBJECT(VALUE* out, WORD type, WORD count, const POINT* p
     return made ? TRUE : FALSE;
   }
   if (ref != CDBREF_NULL) CDBDEREFVALUE(ref);
-  constexpr CDBSTATUS kWrongCount = 56, kTooSmall = 111;
   constexpr WORD kErrVertices = 8043, kErrTooSmall = 8175;
-  const WORD code = st == kWrongCount ? kErrVertices : st == kTooSmall ? kErrTooSmall : WORD{st ? st : CDBSTATUS{66}};
+  const WORD code = st == CDBSTATUS_OUT_OF_RANGE ? kErrVertices : st == CDBSTATUS_TOO_SMALL ? kErrTooSmall : WORD{st ? st : CDBSTATUS_GONE};
   ql::reader::raiseError(&s.ctx, 2, code);
   return FALSE;
 }

@@ -25,7 +25,7 @@ auto withRetry(CDBSTATUS* st, WORD kind, Call call) {
   for (;;) {
     *st = 0;
     auto r = call();
-    if ((VLCDBCHECKSTATUS(st, kind) & 0xFF) != kStatusRetry) return r;
+    if ((VLCDBCHECKSTATUS(st, kind) & 0xFF) != CDBSTATUS_RETRY) return r;
   }
 }
 
@@ -34,7 +34,7 @@ auto withRetry(CDBSTATUS* st, WORD kind, Call call) {
 // its status (class 2). A zero status raises nothing.
 inline void raiseStatus(CDBSTATUS st) {
   if (!st) return;
-  if (st == kStatusShown) CDBSETPLERR(ctx(), 1, 0, 0);
+  if (st == CDBSTATUS_SHOWN) CDBSETPLERR(ctx(), 1, 0, 0);
   else CDBSETPLERR(ctx(), 2, st, 0);
 }
 

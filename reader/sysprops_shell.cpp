@@ -43,10 +43,6 @@ constexpr WORD kSysCursor = 9, kSysHistory = 19, kSysMousePosition = 26, kSysFon
                kSysFontStyle = 38, kSysPageScroll = 55, kSysWindowHandle = 65, kSysClientHandle = 67,
                kSysMagnification = 69, kCaretLocation = 104, kSysOpenWindows = 111, kTargetWindow = 113,
                kFocusWindow = 122, kMainWindow = 123;
-// The viewer properties some of them read of the main window.
-constexpr WORD kViewerWindowHandle = GOPROP_WINDOWHANDLE, kViewerClientHandle = GOPROP_CLIENTHANDLE,
-               kViewerMagnification = GOPROP_MAGNIFICATION, kViewerMousePosition = GOPROP_MOUSEPOSITION,
-               kViewerPageScroll = GOPROP_PAGESCROLL;
 constexpr int kTwipsPerPoint = 20;
 constexpr WORD kErrBadValue = 8034;  // "the value is not valid here"
 
@@ -69,11 +65,11 @@ DWORD mainWindowProperty(WORD property) {
 
 DWORD getMainWindow(PLCONTEXT*, WORD number) {
   switch (number) {
-    case kSysWindowHandle: return mainWindowProperty(kViewerWindowHandle);
-    case kSysClientHandle: return mainWindowProperty(kViewerClientHandle);
-    case kSysMagnification: return mainWindowProperty(kViewerMagnification);
-    case kSysMousePosition: return mainWindowProperty(kViewerMousePosition);
-    case kSysPageScroll: return mainWindowProperty(kViewerPageScroll);
+    case kSysWindowHandle: return mainWindowProperty(GOPROP_WINDOWHANDLE);
+    case kSysClientHandle: return mainWindowProperty(GOPROP_CLIENTHANDLE);
+    case kSysMagnification: return mainWindowProperty(GOPROP_MAGNIFICATION);
+    case kSysMousePosition: return mainWindowProperty(GOPROP_MOUSEPOSITION);
+    case kSysPageScroll: return mainWindowProperty(GOPROP_PAGESCROLL);
     default: return 0;
   }
 }
@@ -81,7 +77,7 @@ DWORD getMainWindow(PLCONTEXT*, WORD number) {
 void setPageScroll(PLCONTEXT*, WORD, DWORD value) {
   VALUE v = mainViewerValue();
   if (v == VALUE_EMPTY) return;
-  VIEWERSETPROP(0, kViewerPageScroll, v, value, nullptr, nullptr);
+  VIEWERSETPROP(0, GOPROP_PAGESCROLL, v, value, nullptr, nullptr);
   VALUEFREE(ctx(), v);
 }
 

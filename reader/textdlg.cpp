@@ -31,7 +31,7 @@ namespace {
 // Focus commands of the store that reach the focused object.
 constexpr WORD kFocusChar = 0x1037, kFocusKey = 0x1038, kFocusCut = 0x103A, kFocusCopy = 0x103B,
                kFocusClear = 0x103C, kFocusPaste = 0x103D;
-constexpr BYTE kStatusNoFocus = FOCUS_ST_NOFOCUS, kStatusEmpty = 67;
+constexpr BYTE kStatusNoFocus = FOCUS_ST_NOFOCUS, kStatusEmpty = CDBSTATUS_EMPTY_SELECTION;
 constexpr WORD kMsgKeyChar = 8, kMsgKeyDown = 9;
 
 int g_deferredKeys = 0;    // characters typed whose repaint waits

@@ -91,9 +91,8 @@ bool readLengthOf(HWND d, int id, const ParaDialog& p, long* out) {
 
 // The limits of the focused field's kind.
 ParagraphLimits limitsOf(const ParaDialog& p) {
-  constexpr WORD kFieldTypeProp = GOPROP_FIELDTYPE;
   CDBSTATUS st = 0;
-  const DWORD kind = CDBGETFOCUSPROP(&st, clientOf(p.viewer), kFieldTypeProp, 0, 0);
+  const DWORD kind = CDBGETFOCUSPROP(&st, clientOf(p.viewer), GOPROP_FIELDTYPE, 0, 0);
   return st ? ParagraphLimits{} : paragraphLimits(kind);
 }
 

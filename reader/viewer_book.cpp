@@ -18,10 +18,7 @@
 
 namespace {
 
-constexpr WORD kPropAutoShow = GOPROP_AUTOSHOW, kPropHideOnDeactivate = GOPROP_HIDEONDEACTIVATE,
-               kPropVisible = GOPROP_VISIBLE;
 constexpr WORD kSetOpensFromMain = 4;  // VIEWERSETPROP: an unopened viewer opens under the main window
-constexpr CDBSTATUS kStatusNoLayer = 31;
 
 bool g_noHideOnDeactivate = false;
 std::vector<DWORD> g_autoShown;  // idnumbers the visit found, opened once it is over
@@ -62,9 +59,9 @@ void VIEWERAUTOSHOWALL(void) {
     CDBSTATUS st = 0;
     DWORD ref = CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYID, static_cast<OBJARG>(id));
     if (ref == CDBREF_NULL) continue;
-    if (viewerFlag(ref, kPropAutoShow)) {
+    if (viewerFlag(ref, GOPROP_AUTOSHOW)) {
       HWND frame = 0;
-      VIEWERSETPROP(kSetOpensFromMain, kPropVisible, ref, TRUE, nullptr, &frame);
+      VIEWERSETPROP(kSetOpensFromMain, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame);
       if (ctx()->err.wClass) {
         PLERRSHOWBOX();
         PLERRRESET();
@@ -97,7 +94,7 @@ void VIEWERREINITMAIN(BOOL) {
   // words, the caption and the image memory.
   BYTE block[VSB_BYTES] = {};
   DWORD answer = 0;
-  if (!VLCDBSENDVALUE(&answer, m->vViewer, kViewerMsgSettings, reinterpret_cast<OBJARG>(block), 0)) {
+  if (!VLCDBSENDVALUE(&answer, m->vViewer, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0)) {
     PLERRSHOWBOX();
     PLERRRESET();
     return;
@@ -147,7 +144,7 @@ void VIEWERHIDEONDEACTIVATE(BOOL flag) {
     while (VIEWERREC* r = VIEWERENUM(&i, VEF_VISIBLE | VEF_NOTMAIN)) {
       if (r->bFlags2 & VF2_MODAL) continue;
       if (!(static_cast<DWORD>(GetWindowLong(r->hwndFrame, GWL_STYLE)) & WS_POPUP)) continue;
-      if (!viewerFlag(r->vViewer, kPropHideOnDeactivate)) continue;
+      if (!viewerFlag(r->vViewer, GOPROP_HIDEONDEACTIVATE)) continue;
       ShowWindow(r->hwndFrame, SW_HIDE);
       r->fHiddenByDeactivate = 1;
     }
@@ -166,8 +163,8 @@ BOOL VIEWERSHOWLAYER(VIEWERREC* r, BOOL, BOOL background) {
   BOOL ok = background ? CDBVIEWBKGND(&st, r->hClient)
                        : VLCDBVIEWPAGE(&st, r->hClient, FINDPAGE_POSITION,
                                        static_cast<OBJARG>(r->dwPageNumber ? r->dwPageNumber - 1 : 0));
-  if (!ok || st == kStatusNoLayer || st == ql::reader::kStatusShown) {
-    CDBSETPLERR(ctx(), 2, st ? st : ql::reader::kStatusShown, 0);
+  if (!ok || st == CDBSTATUS_NO_LAYER || st == CDBSTATUS_SHOWN) {
+    CDBSETPLERR(ctx(), 2, st ? st : CDBSTATUS_SHOWN, 0);
     return FALSE;
   }
   r->fOnPage = background ? 0 : 1;

@@ -203,7 +203,7 @@ DWORD VIEWERSTARTPAGE(VALUE viewer, CDBHANDLE) {
   CDBSTATUS st = 0;
   DWORD book = CDBBOOKOFVALUE(&st, ref);
   if (book == CDBREF_NULL) {
-    raise(2, st ? st : ql::reader::kStatusShown, 0);
+    raise(2, st ? st : CDBSTATUS_SHOWN, 0);
     return ql::reader::kNullRef;
   }
   char text[130] = {};
@@ -252,7 +252,7 @@ HWND VIEWEROPEN(VIEWERREC* parent, VALUE viewer) {
   ql::store32(block + VSB_CAPTION, static_cast<DWORD>(token));
   ql::store16(block + VSB_CAPTIONSIZE, kCaptionRoom);
   DWORD answer = 0;
-  BOOL got = VLCDBSENDVALUE(&answer, ref, kViewerMsgSettings, reinterpret_cast<OBJARG>(block), 0);
+  BOOL got = VLCDBSENDVALUE(&answer, ref, GOMSG_VIEWERSETTINGS, reinterpret_cast<OBJARG>(block), 0);
   PlatformReleaseLParam(token);
   if (!got || ctx()->err.wClass) {
     reportPending();

@@ -26,33 +26,6 @@
 
 namespace {
 
-// Window properties of a viewer.
-enum : WORD {
-  VP_BOUNDS = GOPROP_BOUNDS,
-  VP_CAPTION = GOPROP_CAPTION,
-  VP_POSITION = GOPROP_POSITION,
-  VP_SIZE = GOPROP_SIZE,
-  VP_VISIBLE = GOPROP_VISIBLE,
-  VP_ENABLED = GOPROP_ENABLED,
-  VP_WINDOWHANDLE = GOPROP_WINDOWHANDLE,
-  VP_PARENTHANDLE = GOPROP_PARENTHANDLE,
-  VP_STATE = GOPROP_STATE,
-  VP_TYPE = GOPROP_VIEWERTYPE,
-  VP_CLIENTHANDLE = GOPROP_CLIENTHANDLE,
-  VP_ISOPEN = GOPROP_ISOPEN,
-  VP_MODAL = 0x4136,
-  VP_CLIENTSIZE = GOPROP_CLIENTSIZE,
-  VP_ONBACKGROUND = GOPROP_ONBACKGROUND,
-  VP_MAGNIFICATION = GOPROP_MAGNIFICATION,
-  VP_MOUSEPOSITION = GOPROP_MOUSEPOSITION,
-  VP_RULERS = GOPROP_RULERS,
-  VP_LOCKSCREEN = GOPROP_LOCKSCREEN,
-  VP_TILEORDER = GOPROP_TILEORDER,
-  VP_PAGESCROLL = GOPROP_PAGESCROLL,
-  VP_CURRENTPAGE = GOPROP_CURRENTPAGE,
-  VP_PARENTWINDOW = GOPROP_PARENTWINDOW,
-  VP_FOCUS = GOPROP_FOCUS,
-};
 constexpr WORD kErrNotObject = 8151;
 constexpr WORD kErrNotAvailable = 8017;
 constexpr WORD kLayerKindPage = 5;
@@ -77,14 +50,14 @@ bool isViewerRef(DWORD ref) {
 }
 
 // The ids the window answers for an open viewer.
-constexpr WORD kWindowGets[] = {VP_BOUNDS,      VP_CAPTION,   VP_POSITION,     VP_SIZE,          VP_VISIBLE,
-                                VP_ENABLED,     VP_WINDOWHANDLE, VP_PARENTHANDLE, VP_STATE,       VP_TYPE,
-                                VP_CLIENTHANDLE, VP_ISOPEN,   VP_MODAL,        VP_CLIENTSIZE,    VP_ONBACKGROUND,
-                                VP_MAGNIFICATION, VP_MOUSEPOSITION, VP_RULERS, VP_LOCKSCREEN, VP_TILEORDER,
-                                VP_PAGESCROLL, VP_FOCUS};
-constexpr WORD kWindowSets[] = {VP_BOUNDS, VP_POSITION, VP_SIZE,     VP_VISIBLE, VP_ENABLED,
-                                VP_STATE,  VP_RULERS,   VP_LOCKSCREEN, VP_PARENTHANDLE, VP_TILEORDER,
-                                VP_PAGESCROLL, VP_MODAL, VP_FOCUS, VP_MAGNIFICATION};
+constexpr WORD kWindowGets[] = {GOPROP_BOUNDS, GOPROP_CAPTION, GOPROP_POSITION, GOPROP_SIZE, GOPROP_VISIBLE,
+                                GOPROP_ENABLED, GOPROP_WINDOWHANDLE, GOPROP_PARENTHANDLE, GOPROP_STATE,
+                                GOPROP_VIEWERTYPE, GOPROP_CLIENTHANDLE, GOPROP_ISOPEN, GOPROP_MODAL, GOPROP_CLIENTSIZE,
+                                GOPROP_ONBACKGROUND, GOPROP_MAGNIFICATION, GOPROP_MOUSEPOSITION, GOPROP_RULERS,
+                                GOPROP_LOCKSCREEN, GOPROP_TILEORDER, GOPROP_PAGESCROLL, GOPROP_FOCUS};
+constexpr WORD kWindowSets[] = {GOPROP_BOUNDS, GOPROP_POSITION, GOPROP_SIZE, GOPROP_VISIBLE, GOPROP_ENABLED,
+                                GOPROP_STATE, GOPROP_RULERS, GOPROP_LOCKSCREEN, GOPROP_PARENTHANDLE, GOPROP_TILEORDER,
+                                GOPROP_PAGESCROLL, GOPROP_MODAL, GOPROP_FOCUS, GOPROP_MAGNIFICATION};
 template <size_t N>
 bool among(const WORD (&set)[N], WORD id) {
   return std::find(std::begin(set), std::end(set), id) != std::end(set);
@@ -208,8 +181,7 @@ BOOL showModal(VIEWERREC* r, WORD how) {
 // `storedimages` of a page or background, in the text protocol: the text
 // into the buffer when it fits, its length with the zero as the answer
 // (status 18 when the buffer is too small).
-constexpr WORD kPropStoredImages = GOPROP_STOREDIMAGES, kLayerRefKind = 27;
-constexpr CDBSTATUS kStatusBufferSmall = 18;
+constexpr WORD kLayerRefKind = 27;
 BOOL storedImagesGet(CDBSTATUS* st, DWORD ref, OBJARG a, OBJARG b, DWORD* result) {
   *st = 0;
   std::string text;
@@ -221,17 +193,17 @@ BOOL storedImagesGet(CDBSTATUS* st, DWORD ref, OBJARG a, OBJARG b, DWORD* result
   if (a && room > text.size()) {
     std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
   } else {
-    *st = kStatusBufferSmall;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
   }
   *result = static_cast<DWORD>(text.size() + 1);
   return TRUE;
 }
 
 BOOL hookGet(PLCONTEXT*, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b, DWORD* result) {
-  if (id == kPropStoredImages && CDBREFKIND(ref) == kLayerRefKind) return storedImagesGet(st, ref, a, b, result);
+  if (id == GOPROP_STOREDIMAGES && CDBREFKIND(ref) == kLayerRefKind) return storedImagesGet(st, ref, a, b, result);
   if (!isViewerRef(ref)) return FALSE;
   const bool open = VIEWERFROMVALUE(ref) != nullptr;
-  if (!among(kWindowGets, id) || (!open && id == VP_CAPTION)) return FALSE;
+  if (!among(kWindowGets, id) || (!open && id == GOPROP_CAPTION)) return FALSE;
   *st = 0;
   RECT rect{};
   char text[130] = {};
@@ -240,14 +212,15 @@ BOOL hookGet(PLCONTEXT*, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG b, 
     *result = 0;
     return TRUE;  // the error is raised
   }
-  if (id == VP_BOUNDS && a) {
+  if (id == GOPROP_BOUNDS && a) {
     auto* p = reinterpret_cast<BYTE*>(a);
     ql::store16(p, static_cast<WORD>(rect.left));
     ql::store16(p + 2, static_cast<WORD>(rect.top));
     ql::store16(p + 4, static_cast<WORD>(rect.right));
     ql::store16(p + 6, static_cast<WORD>(rect.bottom));
   }
-  if (id == VP_CAPTION && a) lstrcpyn(reinterpret_cast<char*>(a), text, static_cast<int>(LOWORD(static_cast<DWORD>(b))));
+  if (id == GOPROP_CAPTION && a)
+    lstrcpyn(reinterpret_cast<char*>(a), text, static_cast<int>(LOWORD(static_cast<DWORD>(b))));
   *result = answer;
   return TRUE;
 }
@@ -257,7 +230,7 @@ BOOL hookSet(PLCONTEXT*, CDBSTATUS* st, DWORD ref, WORD id, OBJARG a, OBJARG) {
   if (!among(kWindowSets, id)) return FALSE;
   *st = 0;
   RECT rect{};
-  if (id == VP_BOUNDS && a) {
+  if (id == GOPROP_BOUNDS && a) {
     const auto* p = reinterpret_cast<const BYTE*>(a);
     rect = mkRect(static_cast<SHORT>(ql::load16(p)), static_cast<SHORT>(ql::load16(p + 2)),
                 static_cast<SHORT>(ql::load16(p + 4)), static_cast<SHORT>(ql::load16(p + 6)));
@@ -277,7 +250,7 @@ DWORD openViewer(ql::script::BuiltinCall& c) {
     return 0;
   }
   HWND frame = 0;
-  VIEWERSETPROP(0, VP_VISIBLE, ref, TRUE, nullptr, &frame);
+  VIEWERSETPROP(0, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame);
   return 0;
 }
 
@@ -309,7 +282,7 @@ DWORD showOrHide(ql::script::BuiltinCall& c) {
   c.pop32();
   if (c.ctx->err.wClass) return 0;
   HWND frame = 0;
-  if (SHOW || VIEWERFROMVALUE(ref)) VIEWERSETPROP(0, VP_VISIBLE, ref, SHOW ? TRUE : FALSE, nullptr, &frame);
+  if (SHOW || VIEWERFROMVALUE(ref)) VIEWERSETPROP(0, GOPROP_VISIBLE, ref, SHOW ? TRUE : FALSE, nullptr, &frame);
   return 0;
 }
 
@@ -345,7 +318,7 @@ void viewerChanged(VIEWERREC* r, WORD code, WORD a, WORD b) {
       char text[130] = {};
       BYTE quiet = shell().fErrQuiet;
       shell().fErrQuiet = 1;
-      VLCDBGETVALUE(nullptr, r->vViewer, VP_CAPTION, reinterpret_cast<OBJARG>(text), sizeof text);
+      VLCDBGETVALUE(nullptr, r->vViewer, GOPROP_CAPTION, reinterpret_cast<OBJARG>(text), sizeof text);
       shell().fErrQuiet = quiet;
       VIEWERSETCAPTION(r, text);
       break;
@@ -447,45 +420,49 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
   }
   VIEWERREC* r = VIEWERFROMVALUE(viewer);
   if (!r || !r->hwndFrame) {
-    if (id == VP_VISIBLE || id == VP_WINDOWHANDLE || id == VP_ISOPEN) return TRUE;
+    if (id == GOPROP_VISIBLE || id == GOPROP_WINDOWHANDLE || id == GOPROP_ISOPEN) return TRUE;
     if (!s.fErrQuiet) raise(3, VERR_NOTOPEN, viewer);
     return FALSE;
   }
   const RECT f = frameRect(r);
   switch (id) {
-    case VP_BOUNDS: {
+    case GOPROP_BOUNDS: {
       DWORD tl = pageUnits(f.left, f.top), br = pageUnits(f.right, f.bottom);
       if (rect) *rect = mkRect(static_cast<SHORT>(LOWORD(tl)), static_cast<SHORT>(HIWORD(tl)),
                              static_cast<SHORT>(LOWORD(br)), static_cast<SHORT>(HIWORD(br)));
       *out = 1;
       return TRUE;
     }
-    case VP_CAPTION:
+    case GOPROP_CAPTION:
       if (text && size) lstrcpyn(text, captionOf(r).c_str(), size);
       return TRUE;
-    case VP_POSITION: *out = pageUnits(f.left, f.top); return TRUE;
-    case VP_SIZE: *out = pageUnits(f.right - f.left, f.bottom - f.top); return TRUE;
-    case VP_VISIBLE:
+    case GOPROP_POSITION: *out = pageUnits(f.left, f.top); return TRUE;
+    case GOPROP_SIZE: *out = pageUnits(f.right - f.left, f.bottom - f.top); return TRUE;
+    case GOPROP_VISIBLE:
       *out = (r->bLockFlags & VLF_VISIBLEPENDING) ? r->fWantVisible : IsWindowVisible(r->hwndFrame) != FALSE;
       return TRUE;
-    case VP_ENABLED: *out = IsWindowEnabled(r->hwndFrame) != FALSE; return TRUE;
-    case VP_WINDOWHANDLE: *out = r->hwndFrame; return TRUE;
-    case VP_PARENTHANDLE: *out = (r->bPendFlags & VPF_PARENT) ? r->hwndPendParent : GetParent(r->hwndFrame); return TRUE;
-    case VP_STATE: *out = r->wState; return TRUE;
-    case VP_TYPE: *out = (static_cast<DWORD>(GetWindowLong(r->hwndFrame, GWL_STYLE)) & WS_CHILD) ? 1 : 0; return TRUE;
-    case VP_CLIENTHANDLE: *out = r->hwndClient; return TRUE;
-    case VP_ISOPEN: *out = 1; return TRUE;
-    case VP_MODAL: *out = r->wModalShow; return TRUE;
-    case VP_CLIENTSIZE: {
+    case GOPROP_ENABLED: *out = IsWindowEnabled(r->hwndFrame) != FALSE; return TRUE;
+    case GOPROP_WINDOWHANDLE: *out = r->hwndFrame; return TRUE;
+    case GOPROP_PARENTHANDLE:
+      *out = (r->bPendFlags & VPF_PARENT) ? r->hwndPendParent : GetParent(r->hwndFrame);
+      return TRUE;
+    case GOPROP_STATE: *out = r->wState; return TRUE;
+    case GOPROP_VIEWERTYPE:
+      *out = (static_cast<DWORD>(GetWindowLong(r->hwndFrame, GWL_STYLE)) & WS_CHILD) ? 1 : 0;
+      return TRUE;
+    case GOPROP_CLIENTHANDLE: *out = r->hwndClient; return TRUE;
+    case GOPROP_ISOPEN: *out = 1; return TRUE;
+    case GOPROP_MODAL: *out = r->wModalShow; return TRUE;
+    case GOPROP_CLIENTSIZE: {
       RECT c{};
       if (r->hwndClient) GetClientRect(r->hwndClient, &c);
       SIZE cs = (r->bPendFlags & VPF_CLIENTSIZE) ? r->szPendClient : mkSize(c.right, c.bottom);
       *out = pageUnits(cs.cx, cs.cy);
       return TRUE;
     }
-    case VP_ONBACKGROUND: *out = r->fOnPage ? 0 : 1; return TRUE;
-    case VP_MAGNIFICATION: *out = static_cast<DWORD>(viewerZoom(r)); return TRUE;
-    case VP_MOUSEPOSITION: {
+    case GOPROP_ONBACKGROUND: *out = r->fOnPage ? 0 : 1; return TRUE;
+    case GOPROP_MAGNIFICATION: *out = static_cast<DWORD>(viewerZoom(r)); return TRUE;
+    case GOPROP_MOUSEPOSITION: {
       POINT p{};
       GetCursorPos(&p);
       if (r->hwndClient) ScreenToClient(r->hwndClient, &p);
@@ -494,21 +471,21 @@ BOOL VIEWERGETPROP(DWORD* out, VALUE viewer, WORD id, RECT* rect, LPSTR text, WO
       *out = MAKELONG(static_cast<WORD>(pg.x), static_cast<WORD>(pg.y));
       return TRUE;
     }
-    case VP_RULERS: return TRUE;
-    case VP_LOCKSCREEN: *out = (r->bLockFlags & VLF_LOCKED) ? 1 : 0; return TRUE;
-    case VP_TILEORDER: *out = ql::reader::viewerTileOrder(r); return TRUE;
-    case VP_PAGESCROLL: *out = pageUnits(r->ptScroll.x, r->ptScroll.y); return TRUE;
-    case VP_FOCUS: {  // the object the window's focus is on (one use), else empty
+    case GOPROP_RULERS: return TRUE;
+    case GOPROP_LOCKSCREEN: *out = (r->bLockFlags & VLF_LOCKED) ? 1 : 0; return TRUE;
+    case GOPROP_TILEORDER: *out = ql::reader::viewerTileOrder(r); return TRUE;
+    case GOPROP_PAGESCROLL: *out = pageUnits(r->ptScroll.x, r->ptScroll.y); return TRUE;
+    case GOPROP_FOCUS: {  // the object the window's focus is on (one use), else empty
       CDBSTATUS st = 0;
       const void* object = r->hClient ? ql::render::focusedObject(r->hClient) : nullptr;
       DWORD ref = object ? CDBOBJECTTOREFVALUE(&st, object) : CDBREF_NULL;
       *out = ref != CDBREF_NULL ? ref : ql::reader::kEmpty;
       return TRUE;
     }
-    case VP_CURRENTPAGE:  // a new reference to the page shown (the caller's use)
+    case GOPROP_CURRENTPAGE:  // a new reference to the page shown (the caller's use)
       *out = r->vPage != ql::reader::kNullRef ? CDBREFVALUE(r->vPage) : ql::reader::kEmpty;
       return TRUE;
-    case VP_PARENTWINDOW: {
+    case GOPROP_PARENTWINDOW: {
       for (HWND w = GetParent(r->hwndFrame); w; w = GetParent(w))
         if (VIEWERREC* p = VIEWERFROMWINDOW(w); p && p != r && p->vViewer != ql::reader::kNullRef) {
           *out = CDBREFVALUE(p->vViewer);
@@ -528,7 +505,7 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
   if (out) *out = 0;
   VIEWERREC* r = VIEWERFROMVALUE(viewer);
   if (!r || !r->hwndFrame) {
-    if (id != VP_VISIBLE) {
+    if (id != GOPROP_VISIBLE) {
       raise(3, VERR_NOTOPEN, viewer);
       return FALSE;
     }
@@ -544,7 +521,7 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
   }
   if (out) *out = r->hwndFrame;
   switch (id) {
-    case VP_BOUNDS: {
+    case GOPROP_BOUNDS: {
       if (!rect) return FALSE;
       RECT b = *rect;
       ORIENTRECT(&b);
@@ -553,12 +530,12 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       moveFrame(r, &pos, &size);
       return TRUE;
     }
-    case VP_POSITION: {
+    case GOPROP_POSITION: {
       POINT pos = mkPoint(FMPXTTOCXT(static_cast<SHORT>(LOWORD(value))), FMPYTTOCYT(static_cast<SHORT>(HIWORD(value))));
       moveFrame(r, &pos, nullptr);
       return TRUE;
     }
-    case VP_SIZE: {
+    case GOPROP_SIZE: {
       const auto w = static_cast<SHORT>(LOWORD(value)), h = static_cast<SHORT>(HIWORD(value));
       if (w < 0 || h < 0) {
         raise(3, kErrBadValue, value);
@@ -568,33 +545,33 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       moveFrame(r, nullptr, &size);
       return TRUE;
     }
-    case VP_VISIBLE:
+    case GOPROP_VISIBLE:
       if (r == s.lpMainViewer) {
         ShowWindow(r->hwndFrame, value ? SW_SHOW : SW_HIDE);
         return TRUE;
       }
       return setVisible(r, value != 0);
-    case VP_ENABLED: EnableWindow(r->hwndFrame, value ? TRUE : FALSE); return TRUE;
-    case VP_STATE: VIEWERSETSTATE(r, LOWORD(value), TRUE); return TRUE;
-    case VP_RULERS: return TRUE;
-    case VP_LOCKSCREEN: {
+    case GOPROP_ENABLED: EnableWindow(r->hwndFrame, value ? TRUE : FALSE); return TRUE;
+    case GOPROP_STATE: VIEWERSETSTATE(r, LOWORD(value), TRUE); return TRUE;
+    case GOPROP_RULERS: return TRUE;
+    case GOPROP_LOCKSCREEN: {
       const bool lockedNow = (r->bLockFlags & VLF_LOCKED) != 0;
       if ((value != 0) == lockedNow) return TRUE;
       if (value) VIEWERLOCKSCREEN(r, FALSE);
       else VIEWERFLUSH(r, FALSE);
       return TRUE;
     }
-    case VP_TILEORDER:
+    case GOPROP_TILEORDER:
       if (r->hwndDockParent) ql::reader::viewerSetTileOrder(r, LOWORD(value));
       return TRUE;
-    case VP_MAGNIFICATION:
+    case GOPROP_MAGNIFICATION:
       if (value < 1 || value > static_cast<DWORD>(ql::reader::kMostZoom)) {
         raise(3, kErrOutOfRange, VALUEFROMINT(static_cast<LONG>(value)));
         return FALSE;
       }
       ql::reader::magnifyViewer(r, static_cast<int>(value), nullptr);
       return TRUE;
-    case VP_PAGESCROLL: {
+    case GOPROP_PAGESCROLL: {
       // The page's point at the client's top-left corner, never before the page's start.
       const POINT p = mkPoint(std::max<int>(0, FMPXTTOCXT(static_cast<SHORT>(LOWORD(value)))),
                               std::max<int>(0, FMPYTTOCYT(static_cast<SHORT>(HIWORD(value)))));
@@ -606,7 +583,7 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       }
       return TRUE;
     }
-    case VP_FOCUS: {
+    case GOPROP_FOCUS: {
       CDBSTATUS st = 0;
       CDBVALUEDESC d{};
       const DWORD ref = ql::reader::referenceOf(value);
@@ -623,17 +600,17 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       }
       return TRUE;
     }
-    case VP_MODAL:
+    case GOPROP_MODAL:
       if (HIWORD(value) || (LOWORD(value) != kModalShown && LOWORD(value) != kModalShownToo)) return TRUE;
       return showModal(r, LOWORD(value));
-    case VP_CURRENTPAGE: {
+    case GOPROP_CURRENTPAGE: {
       VIEWERREC* saved = s.lpCurViewer;
       VIEWERSETCURRENT(r);
       BOOL ok = VIEWERGOTO(value, r);
       VIEWERSETCURRENT(VIEWERLISTFIND(saved) ? saved : s.lpMainViewer);
       return ok;
     }
-    case VP_PARENTWINDOW: {
+    case GOPROP_PARENTWINDOW: {
       if (value == ql::reader::kNullRef || value == ql::reader::kEmpty) {
         SetParent(r->hwndFrame, 0);
         return TRUE;
@@ -646,7 +623,7 @@ BOOL VIEWERSETPROP(WORD flags, WORD id, VALUE viewer, DWORD value, const RECT* r
       SetParent(r->hwndFrame, r->wKind == kKindChild && p->hwndClient ? p->hwndClient : p->hwndFrame);
       return TRUE;
     }
-    case VP_PARENTHANDLE: {
+    case GOPROP_PARENTHANDLE: {
       HWND parent = static_cast<HWND>(LOWORD(value));
       if (parent && !IsWindow(parent)) {
         raise(3, kErrBadValue, value);

@@ -49,7 +49,6 @@ enum : WORD {
   VSB_AUTHORBAR = 26, VSB_FRAMESTYLE = 28, VSB_MATCOLOR = 30, VSB_SIZEMODE = 34, VSB_WIDTH = 36, VSB_HEIGHT = 38,
   VSB_POSMODE = 40, VSB_LEFT = 42, VSB_TOP = 44, VSB_CAPTION = 46, VSB_CAPTIONSIZE = 50, VSB_BYTES = 52,
 };
-constexpr WORD kViewerMsgSettings = GOMSG_VIEWERSETTINGS;
 
 extern "C" {
 // ---- records and windows ----------------------------------------------------------------

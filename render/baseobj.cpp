@@ -26,7 +26,6 @@ namespace {
 
 enum : WORD { kRoundRect = 13, kLine = 14, kPolygon = 15, kIrregular = 16, kArc = 17, kPie = 18, kCurve = 20,
               kGroup = 11 };
-constexpr BYTE kStatusBadArg = 18, kStatusVertex = 56, kStatusBadObject = 6;
 constexpr int kHandles = 8;
 constexpr SHORT kInsertStep = 90;       // a new vertex lies this far right of the one it copies
 constexpr SHORT kCurveInsertStep = 270; // and a curve's second new vertex this much further
@@ -175,18 +174,18 @@ DWORD editVertices(CDBSTATUS* st, void* object, std::vector<POINT> (*edit)(std::
   GraphicObjectView v = GraphicObjectView::of(object);
   auto pts = shapePoints(v);
   if (!vertexClass(v.type()) || !pts) {
-    *st = kStatusVertex;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return 0;
   }
   if (index >= pts->size()) {
-    *st = kStatusVertex;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return 0;
   }
   bool changed = false;
   std::vector<POINT> out = edit(*pts, index, v.type(), &changed);
   if (!changed) return index;
   if (out.size() >= kMaxVertices && out.size() > pts->size()) {
-    *st = kStatusVertex;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return 0;
   }
   changeShown(object, kDamageBounds, [&] {
@@ -235,7 +234,7 @@ DWORD resizeEnd(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   auto b0 = v.bounds();
   if (!b0) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   const bool first = number == GOMSG_RESIZEFIRST || number == GOMSG_RESIZECORNER;
@@ -244,7 +243,7 @@ DWORD resizeEnd(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   if (hasEnds(type) && !(first && type == kPolygon)) {
     auto pts = shapePoints(v);
     if (!pts || pts->empty()) {
-      *st = kStatusVertex;
+      *st = CDBSTATUS_OUT_OF_RANGE;
       return 0;
     }
     const WORD index = first ? 0 : static_cast<WORD>(pts->size() - 1);
@@ -264,7 +263,7 @@ DWORD resizeEnd(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
     target = cornerMoved(*b0, static_cast<int>(b) & 7, to);
   } else {
     if (!b) {
-      *st = kStatusBadArg;
+      *st = CDBSTATUS_BUFFER_TOO_SMALL;
       return 0;
     }
     target = *reinterpret_cast<const RECT*>(b);
@@ -275,13 +274,13 @@ DWORD resizeEnd(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
 
 DWORD setBoundsMessage(CDBSTATUS* st, void* object, OBJARG a) {
   if (!a) {
-    *st = kStatusBadArg;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   GraphicObjectView v = GraphicObjectView::of(object);
   auto old = v.bounds();
   if (!old) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   RECT r = *reinterpret_cast<const RECT*>(a);
@@ -311,7 +310,7 @@ DWORD handleRects(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool vertices
     sizingHandles(*bounds, rects.data());
   }
   if (!a || b < 0 || static_cast<size_t>(b) < rects.size()) {
-    *st = kStatusBadArg;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   std::copy(rects.begin(), rects.end(), reinterpret_cast<RECT*>(a));
@@ -357,7 +356,7 @@ DWORD baseMessage(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b, 
     case GOMSG_APPENDVERTEX: {
       auto pts = shapePoints(v);
       if (!vertexClass(v.type()) || !pts || pts->empty() || pts->size() >= kMaxVertices) {
-        *st = kStatusVertex;
+        *st = CDBSTATUS_OUT_OF_RANGE;
         return 0;
       }
       pts->push_back(pts->back());
@@ -395,7 +394,7 @@ namespace {
 
 bool readRectArg(CDBSTATUS* st, OBJARG a, OBJARG b, RECT* out) {
   if (!a || b < 8) {
-    *st = kStatusBadArg;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return false;
   }
   const auto* p = reinterpret_cast<const BYTE*>(a);
@@ -453,7 +452,7 @@ DWORD setName(CDBSTATUS* st, void* object, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   const char* text = reinterpret_cast<const char*>(a);
   if (text && (b <= 0 || !std::memchr(text, 0, static_cast<size_t>(b)))) {
-    *st = kStatusBadArg;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   WORD old = v.nameOffset();
@@ -487,11 +486,11 @@ DWORD setDragBit(CDBSTATUS* st, void* object, WORD number, bool on) {
 DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool lineToo = false) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!vertexClass(v.type()) && !(lineToo && v.type() == kLine)) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   if (!a || b < 0 || b % kVertexBytes) {
-    *st = kStatusBadArg;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   const auto* p = reinterpret_cast<const BYTE*>(a);
@@ -499,7 +498,7 @@ DWORD setVertexBlock(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool lineT
   for (size_t i = 0; i < pts.size(); ++i)
     pts[i] = POINT{static_cast<int16_t>(ql::load16(p + 4 * i)), static_cast<int16_t>(ql::load16(p + 4 * i + 2))};
   if (pts.size() < 2 || pts.size() > kMaxVertices) {
-    *st = kStatusVertex;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return 0;
   }
   changeShown(object, kDamageBounds, [&] {
@@ -515,17 +514,17 @@ DWORD verticesProperty(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get
   MessageMode asMessages;
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!hasEnds(v.type())) {
-    *st = 127;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   if (!get) return setVertexBlock(st, object, a, b, true);
   auto pts = shapePoints(v);
   if (!pts) {
-    *st = kStatusVertex;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return 0;
   }
   if (!a || b < 0 || static_cast<size_t>(b) < pts->size() * kVertexBytes) {
-    *st = kStatusBadArg;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   auto* out = reinterpret_cast<BYTE*>(a);
@@ -557,13 +556,13 @@ DWORD baseSetProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
     case GOPROP_BOUNDS:
     case GOPROP_BOUNDSQUIET: {
       RECT r{};
-      if (!bounds) return *st = kStatusBadObject, 0;
+      if (!bounds) return *st = CDBSTATUS_BAD_HANDLE, 0;
       if (!readRectArg(st, a, b, &r)) return 0;
       setRectProperty(object, number, r);
       return 1;
     }
     case GOPROP_SIZE: {
-      if (!bounds) return *st = kStatusBadObject, 0;
+      if (!bounds) return *st = CDBSTATUS_BAD_HANDLE, 0;
       const DWORD s = static_cast<DWORD>(a);
       setRectProperty(object, GOPROP_BOUNDS,
                       RECT{bounds->left, bounds->top, clamp16(bounds->left + static_cast<SHORT>(LOWORD(s))),
@@ -571,7 +570,7 @@ DWORD baseSetProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
       return 1;
     }
     case GOPROP_POSITION: {
-      if (!bounds) return *st = kStatusBadObject, 0;
+      if (!bounds) return *st = CDBSTATUS_BAD_HANDLE, 0;
       const POINT p = pointArg(a);
       moveBy(object, p.x - bounds->left, p.y - bounds->top);
       GraphicObjectView w = GraphicObjectView::of(object);
@@ -588,7 +587,7 @@ DWORD baseSetProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG
     case GOPROP_VERTEXBLOCK: return setVertexBlock(st, object, a, b);
     case GOPROP_LAYER: {
       uint8_t* owner = v.nearObject(v.parent(), nullptr);
-      if (!owner) return *st = kStatusBadObject, 0;
+      if (!owner) return *st = CDBSTATUS_BAD_HANDLE, 0;
       CDBSTATUS ls = 0;
       const DWORD r = OBJMSGNEAR(st, owner, GOMSG_SETLAYER, LOWORD(OBJOPTOOH(&ls, object)), a);
       if (!*st) showPropertyChange(object, kDamageLayer);

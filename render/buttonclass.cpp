@@ -36,14 +36,6 @@ namespace {
 
 constexpr WORD kMaxCaption = 4095;
 
-// Messages of the class.
-enum : WORD {
-  M_GRAPHICS = GOMSG_BINDGDI,
-  M_UNLOCK = GOMSG_RELEASEGDI,
-  M_FOCUS = GOMSG_FOCUS,
-  M_HASGRAPHIC = GOMSG_BROADCAST
-};
-
 // Border-style keywords (the language's keyword numbers) and the styles they
 // select, in the order they are searched; the words descriptions use.
 struct StyleKeyword {
@@ -74,7 +66,7 @@ std::string textArg(OBJARG a, OBJARG b) {
 
 bool putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
   if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) {
-    *st = kStatusTooSmall;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return false;
   }
   std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
@@ -177,54 +169,54 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
   auto f = buttonFields(v);
   if (!f) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (id) {
-    case P_BORDERSTYLE: {
+    case GOPROP_BORDERSTYLE: {
       const StyleKeyword* k = keywordOfStyle(f->style);
       return k ? k->keyword : 0;
     }
-    case P_CAPTION:
-    case P_CAPTIONBUFFER:
-    case P_TEXT: {
+    case GOPROP_CAPTION:
+    case GOPROP_VIEWERCAPTION:
+    case GOPROP_TEXT: {
       auto c = captionOf(v);
       if (!c) {
-        *st = kStatusBadObject;
+        *st = CDBSTATUS_BAD_HANDLE;
         return 0;
       }
       return putText(st, a, b, *c) ? static_cast<DWORD>(c->size() + 1) : 0;
     }
-    case P_CHECKED:
-    case P_TOGGLE:
-    case P_CHECKED2: return f->on(kChecked);
-    case P_EXCLUDETAB: return f->style == kLabel || f->on(kExcludeTab);
-    case P_HIGHLIGHT: return f->style != kLabel && f->on(kHighlight);
-    case P_INVERT: return f->on(kInvert);
-    case P_ENABLED: return (a && f->style == kLabel) ? 0 : f->on(kEnabled);
-    case P_POSITION: return f->position();
-    case P_UNDERFLOW: return 0;
-    case P_TEXTOVERFLOW: {
+    case GOPROP_CHECKED:
+    case GOPROP_TOGGLE:
+    case GOPROP_CHECKED2: return f->on(kChecked);
+    case GOPROP_EXCLUDETAB: return f->style == kLabel || f->on(kExcludeTab);
+    case GOPROP_HIGHLIGHT: return f->style != kLabel && f->on(kHighlight);
+    case GOPROP_INVERT: return f->on(kInvert);
+    case GOPROP_ENABLED: return (a && f->style == kLabel) ? 0 : f->on(kEnabled);
+    case GOPROP_CAPTIONPOSITION: return f->position();
+    case GOPROP_TEXTUNDERFLOW: return 0;
+    case GOPROP_TEXTOVERFLOW: {
       ButtonLayout l;
       return layoutButton(v, 0, &l) && l.overflow ? 1 : 0;
     }
-    case P_FONTFACE:
-    case P_FONTSIZE:
-    case P_FONTSTYLE:
-    case P_FONTANDCOLOUR: {
+    case GOPROP_FONTFACE:
+    case GOPROP_FONTSIZE:
+    case GOPROP_FONTSTYLE:
+    case GOPROP_FONTANDCOLOUR: {
       BYTE d[FONTDESC_SIZE];
       captionFontDesc(v, d);
       return fontprops::getFontProperty(st, d, v.stroke(), id, a, b);
     }
-    case P_NORMALGRAPHIC:
-    case P_INVERTGRAPHIC:
-    case P_DISABLEDGRAPHIC:
-    case P_CHECKEDGRAPHIC: return graphicRef(v, slotOfProperty(id));
-    case P_STRETCH: {
+    case GOPROP_NORMALGRAPHIC:
+    case GOPROP_INVERTGRAPHIC:
+    case GOPROP_DISABLEDGRAPHIC:
+    case GOPROP_CHECKEDGRAPHIC: return graphicRef(v, slotOfProperty(id));
+    case GOPROP_STRETCHGRAPHIC: {
       const uint8_t* g = graphicsOf(v);
       return g ? (g[gfx::kStretch] & 1) : 0;
     }
-    case P_GRAPHICSRECORD: {
+    case GOPROP_BUTTONGRAPHICSRECORD: {
       BYTE out[gfx::kSize] = {};
       if (const uint8_t* g = graphicsOf(v)) {
         std::memcpy(out, g, gfx::kSize);
@@ -238,18 +230,18 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
         store16(out, gfx::kOldFormat);
       }
       if (!a || b < static_cast<OBJARG>(gfx::kSize)) {
-        *st = kStatusTooSmall;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       std::memcpy(reinterpret_cast<void*>(a), out, gfx::kSize);
       return gfx::kSize;
     }
-    case P_STYLELIST: {
+    case GOPROP_STYLELIST: {
       // The keywords of the ten styles into the buffer (a word each); the
       // answer is their count, the current style's keyword in the high word.
       constexpr size_t kBytes = 2 * std::size(kStyleKeywords);
       if (!a || b < static_cast<OBJARG>(kBytes)) {
-        *st = kStatusTooSmall;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       for (size_t i = 0; i < std::size(kStyleKeywords); ++i)
@@ -264,10 +256,10 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
 DWORD setChecked(CDBSTATUS* st, void* object, WORD id, OBJARG a) {
   GraphicObjectView v = GraphicObjectView::of(object);
   auto f = buttonFields(v);
-  if (!f) return *st = kStatusBadObject, 0;
-  const bool toggle = id == P_TOGGLE;
+  if (!f) return *st = CDBSTATUS_BAD_HANDLE, 0;
+  const bool toggle = id == GOPROP_TOGGLE;
   if (!checkable(f->style)) {
-    if (id != P_CHECKED) return 0;
+    if (id != GOPROP_CHECKED) return 0;
     setFlags(v, static_cast<BYTE>(a ? f->flags | kChecked : f->flags & ~kChecked));
     OBJTOUCH(object);
     return 1;
@@ -311,13 +303,13 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
   auto f = buttonFields(v);
   if (!f) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (id) {
-    case P_BORDERSTYLE: {
+    case GOPROP_BORDERSTYLE: {
       const int style = styleOfArg(a, b);
-      if (style < 0) return *st = kStatusBadValue, 0;
+      if (style < 0) return *st = CDBSTATUS_BAD_VALUE, 0;
       // A new style starts unchecked; the same style again keeps the check
       // (describing a book sets every value back as it is).
       if (style == f->style) return OBJTOUCH(object), 1;
@@ -327,31 +319,31 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       OBJTOUCH(object);
       return 1;
     }
-    case P_CAPTION:
-    case P_CAPTIONBUFFER:
-    case P_TEXT: {
+    case GOPROP_CAPTION:
+    case GOPROP_VIEWERCAPTION:
+    case GOPROP_TEXT: {
       std::string text = textArg(a, b);
-      if (text.size() > kMaxCaption) return *st = kStatusBadValue, 0;
+      if (text.size() > kMaxCaption) return *st = CDBSTATUS_BAD_VALUE, 0;
       CDBSTATUS s = 0;
       const WORD old = v.word(kCaption).value_or(0);
       const WORD now = text.empty() ? 0 : OBJNEWTEXT(&s, object, plainDataLink(v, old) ? old : 0, text.c_str());
-      if (!text.empty() && !now) return *st = s ? s : kStatusMemory, 0;
+      if (!text.empty() && !now) return *st = s ? s : CDBSTATUS_NO_MEMORY, 0;
       if (text.empty() && old && plainDataLink(v, old)) OBJFREENEAR(&s, object, old);
       GraphicObjectView::of(object).setWord(kCaption, now);
       redraw(object);
       return 1;
     }
-    case P_CHECKED:
-    case P_TOGGLE:
-    case P_CHECKED2: return setChecked(st, object, id, a);
-    case P_EXCLUDETAB: return setFlagProperty(object, kExcludeTab, a != 0, false);
-    case P_HIGHLIGHT: return setFlagProperty(object, kHighlight, a != 0, false);
-    case P_INVERT: return setFlagProperty(object, kInvert, a != 0, true);
-    case P_ENABLED:
+    case GOPROP_CHECKED:
+    case GOPROP_TOGGLE:
+    case GOPROP_CHECKED2: return setChecked(st, object, id, a);
+    case GOPROP_EXCLUDETAB: return setFlagProperty(object, kExcludeTab, a != 0, false);
+    case GOPROP_HIGHLIGHT: return setFlagProperty(object, kHighlight, a != 0, false);
+    case GOPROP_INVERT: return setFlagProperty(object, kInvert, a != 0, true);
+    case GOPROP_ENABLED:
       // A button that can no longer take input loses the focus.
       if (!a) focusObjectGone(object);
       return setFlagProperty(object, kEnabled, a != 0, true);
-    case P_PRESS: {
+    case GOPROP_PRESS: {
       // Press feedback: only an enabled button that highlights, and the
       // book is not changed.
       if (!f->on(kEnabled) || !f->on(kHighlight) || f->style == kLabel) return 0;
@@ -360,8 +352,8 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       if (flags != f->flags) showPropertyChange(object, kDamageWhole);
       return 1;
     }
-    case P_POSITION: {
-      if (a < 0 || a > kBottomRight) return *st = kStatusBadValue, 0;
+    case GOPROP_CAPTIONPOSITION: {
+      if (a < 0 || a > kBottomRight) return *st = CDBSTATUS_BAD_VALUE, 0;
       setFlags(v, static_cast<BYTE>((f->flags & ~kPositionMask) | (a << kPositionShift)));
       redraw(object);
       return 1;
@@ -373,29 +365,29 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       OBJTOUCH(object);
       return 1;
     }
-    case P_FONTFACE:
-    case P_FONTSIZE:
-    case P_FONTSTYLE:
-    case P_FONTANDCOLOUR: {
+    case GOPROP_FONTFACE:
+    case GOPROP_FONTSIZE:
+    case GOPROP_FONTSTYLE:
+    case GOPROP_FONTANDCOLOUR: {
       BYTE d[FONTDESC_SIZE];
       captionFontDesc(v, d);
       if (!fontprops::editFontDesc(st, d, id, a, b)) return 0;
       return setFont(st, object, d) ? 1 : 0;
     }
-    case P_NORMALGRAPHIC:
-    case P_INVERTGRAPHIC:
-    case P_DISABLEDGRAPHIC:
-    case P_CHECKEDGRAPHIC: return setGraphic(st, object, slotOfProperty(id), static_cast<DWORD>(a));
-    case P_STRETCH: {
+    case GOPROP_NORMALGRAPHIC:
+    case GOPROP_INVERTGRAPHIC:
+    case GOPROP_DISABLEDGRAPHIC:
+    case GOPROP_CHECKEDGRAPHIC: return setGraphic(st, object, slotOfProperty(id), static_cast<DWORD>(a));
+    case GOPROP_STRETCHGRAPHIC: {
       uint8_t* g = ensureGraphics(st, object);
       if (!g) return 0;
       g[gfx::kStretch] = static_cast<BYTE>((g[gfx::kStretch] & ~1) | (a ? 1 : 0));
       redraw(object);
       return 1;
     }
-    case P_STYLELIST:
-    case P_TEXTOVERFLOW:
-    case P_UNDERFLOW: return *st = kStatusNoProperty, 0;
+    case GOPROP_STYLELIST:
+    case GOPROP_TEXTOVERFLOW:
+    case GOPROP_TEXTUNDERFLOW: return *st = CDBSTATUS_NOT_APPLICABLE, 0;
     default: return GRAPHICSETPROP(st, object, id, a, b);
   }
 }
@@ -429,7 +421,7 @@ extern "C" {
 DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (number) {
@@ -440,7 +432,7 @@ DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       return 0;
     case GOMSG_INIT: return init(v) ? 1 : 0;
     case GOMSG_DRAW: return a && drawButton(v, *reinterpret_cast<const IMDRAWREC*>(a)) ? 1 : 0;
-    case M_GRAPHICS: {
+    case GOMSG_BINDGDI: {
       if (uint8_t* g = graphicsOf(v))
         for (int i = 0; i < gfx::kSlotCount && (a & 4); ++i) {
           ql::store16(g + gfx::kSlots + i * gfx::kSlotSize + gfx::kHandle, 0);
@@ -449,14 +441,14 @@ DWORD BUTTONMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
       // Graphics are locked for each draw: nothing stays locked between.
       return 1;
     }
-    case M_UNLOCK: return 1;
-    case M_FOCUS: return focusMessage(v, a);
+    case GOMSG_RELEASEGDI: return 1;
+    case GOMSG_FOCUS: return focusMessage(v, a);
     case GOMSG_NOTIFY220: {
       auto f = buttonFields(v);
-      if (f && checkable(f->style)) setChecked(st, object, P_TOGGLE, 0);
+      if (f && checkable(f->style)) setChecked(st, object, GOPROP_TOGGLE, 0);
       return GRAPHICMSGPROC(st, object, number, a, b);
     }
-    case M_HASGRAPHIC: {
+    case GOMSG_BROADCAST: {
       const uint8_t* g = graphicsOf(v);
       for (int i = 0; g && i < gfx::kSlotCount; ++i) {
         const uint8_t* s = g + gfx::kSlots + i * gfx::kSlotSize;

@@ -30,12 +30,12 @@ uint8_t* ensureGraphics(CDBSTATUS* st, void* object) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (uint8_t* g = graphicsOf(v)) return g;
   if (v.word(kGraphics).value_or(0)) {  // a damaged link: left alone
-    *st = kStatusBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return nullptr;
   }
   auto* fresh = static_cast<uint8_t*>(OBJNEWNEAR(st, object, MAKELONG(static_cast<WORD>(gfx::kSize + 2), 0)));
   if (!fresh) {
-    if (!*st) *st = kStatusMemory;
+    if (!*st) *st = CDBSTATUS_NO_MEMORY;
     return nullptr;
   }
   std::memset(fresh, 0, gfx::kSize);
@@ -47,10 +47,10 @@ uint8_t* ensureGraphics(CDBSTATUS* st, void* object) {
 
 int slotOfProperty(WORD id) {
   switch (id) {
-    case P_NORMALGRAPHIC: return gfx::kNormal;
-    case P_INVERTGRAPHIC: return gfx::kInvertSlot;
-    case P_DISABLEDGRAPHIC: return gfx::kDisabled;
-    case P_CHECKEDGRAPHIC: return gfx::kCheckedSlot;
+    case GOPROP_NORMALGRAPHIC: return gfx::kNormal;
+    case GOPROP_INVERTGRAPHIC: return gfx::kInvertSlot;
+    case GOPROP_DISABLEDGRAPHIC: return gfx::kDisabled;
+    case GOPROP_CHECKEDGRAPHIC: return gfx::kCheckedSlot;
     default: return -1;
   }
 }
@@ -61,7 +61,7 @@ int slotOfProperty(WORD id) {
 DWORD setGraphic(CDBSTATUS* st, void* object, int slot, DWORD ref) {
   const WORD kind = HIWORD(ref), id = LOWORD(ref);
   if (id && kind >= RES_KINDS) {
-    *st = kStatusBadValue;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   CDBSTATUS fs = 0;
@@ -70,14 +70,14 @@ DWORD setGraphic(CDBSTATUS* st, void* object, int slot, DWORD ref) {
   SIZE px{0, 0};
   if (id) {
     if (!file) {
-      *st = kStatusBadObject;
+      *st = CDBSTATUS_BAD_HANDLE;
       return 0;
     }
     LockedResource res(GraphicObjectView::of(object), kind, id);
     const BYTE* data = res.data();
     size = res.size();
     if (!data) {
-      *st = kStatusBadValue;
+      *st = CDBSTATUS_BAD_VALUE;
       return 0;
     }
     // A bitmap's size from its header; cursors and icons take the system sizes when shown.

@@ -8,8 +8,6 @@
 
 namespace ql::render::combo {
 
-constexpr BYTE kStatusBadObject = 6, kStatusBadValue = 54, kStatusNoProperty = 127, kStatusTooSmall = 18,
-               kStatusMemory = 13;
 
 DropState& dropStateForChange();
 // The pixel height of one row of the text font (measured on the screen).

@@ -28,19 +28,6 @@
 namespace ql::render::combo {
 namespace {
 
-// Messages and properties of the class.
-enum : WORD { M_GRAPHICS = GOMSG_BINDGDI, M_UNLOCK = GOMSG_RELEASEGDI, M_FOCUS = GOMSG_FOCUS };
-enum : WORD {
-  P_EXCLUDETAB = GOPROP_EXCLUDETAB,
-  P_TEXT = GOPROP_TEXT,
-  P_EDITABLE = GOPROP_EDITABLE,
-  P_ENABLED = GOPROP_ENABLED,
-  P_SELECTED = GOPROP_SELECTEDITEM,
-  P_SCROLLABLE = GOPROP_SCROLLABLE,
-  P_SORTED = GOPROP_SORTITEMS,
-  P_ITEMS = GOPROP_DROPDOWNITEMS,
-  P_LINECOUNT = GOPROP_LINECOUNT,
-};
 constexpr WORD kMaxLines = 100;
 constexpr WORD kDamageLayerWhole = 0x20;  // IMDAMAGEOBJECTRECT: the layer under the rectangle
 
@@ -51,7 +38,7 @@ std::string textArg(OBJARG a, OBJARG b) {
 }
 
 DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
-  if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) return *st = kStatusTooSmall, 0;
+  if (!a || b <= 0 || static_cast<size_t>(b) < text.size() + 1) return *st = CDBSTATUS_BUFFER_TOO_SMALL, 0;
   std::memcpy(reinterpret_cast<char*>(a), text.c_str(), text.size() + 1);
   return static_cast<DWORD>(text.size() + 1);
 }
@@ -69,7 +56,7 @@ bool storeText(CDBSTATUS* st, void* object, WORD at, const std::string& text) {
     return true;
   }
   const WORD now = OBJNEWTEXT(&s, object, reuse, text.c_str());
-  if (!now) return *st = s ? s : kStatusMemory, false;
+  if (!now) return *st = s ? s : CDBSTATUS_NO_MEMORY, false;
   GraphicObjectView::of(object).setWord(at, now);
   return true;
 }
@@ -86,7 +73,7 @@ WORD itemOf(const std::vector<std::string>& items, const std::string& text) {
 bool storeState(CDBSTATUS* st, void* object, const std::vector<std::string>& items, WORD selected,
                 const std::string* text) {
   const std::string list = joinItems(items);
-  if (list.size() > kMaxListText) return *st = kStatusBadValue, false;
+  if (list.size() > kMaxListText) return *st = CDBSTATUS_BAD_VALUE, false;
   if (!storeText(st, object, kList, list)) return false;
   GraphicObjectView v = GraphicObjectView::of(object);
   v.setWord(kSelected, selected);
@@ -149,19 +136,19 @@ DWORD getProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   auto f = comboFields(v);
   auto items = comboItems(v);
   auto text = comboText(v);
-  if (!f || !items || !text) return *st = kStatusBadObject, 0;
+  if (!f || !items || !text) return *st = CDBSTATUS_BAD_HANDLE, 0;
   switch (id) {
-    case P_TEXT: return putText(st, a, b, *text);
-    case P_ITEMS: return putText(st, a, b, joinItems(*items));
-    case P_SELECTED: return f->selected;
-    case P_EDITABLE: return f->on(kEditable);
-    case P_SCROLLABLE: return f->on(kScrollable);
-    case P_SORTED: return f->on(kSorted);
-    case P_ENABLED: return f->on(kEnabled);
-    case P_EXCLUDETAB: return f->on(kExcludeTab);
-    case P_LINECOUNT: return f->linesShown();
+    case GOPROP_TEXT: return putText(st, a, b, *text);
+    case GOPROP_DROPDOWNITEMS: return putText(st, a, b, joinItems(*items));
+    case GOPROP_SELECTEDITEM: return f->selected;
+    case GOPROP_EDITABLE: return f->on(kEditable);
+    case GOPROP_SCROLLABLE: return f->on(kScrollable);
+    case GOPROP_SORTITEMS: return f->on(kSorted);
+    case GOPROP_ENABLED: return f->on(kEnabled);
+    case GOPROP_EXCLUDETAB: return f->on(kExcludeTab);
+    case GOPROP_LINECOUNT: return f->linesShown();
     case GOPROP_STROKECOLOR: return GRAPHICGETPROP(st, v.data(), id, a, b);
-    default: return *st = kStatusNoProperty, 0;
+    default: return *st = CDBSTATUS_NOT_APPLICABLE, 0;
   }
 }
 
@@ -188,20 +175,20 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
   }
   auto f = comboFields(v);
   auto items = comboItems(v);
-  if (!f || !items) return *st = kStatusBadObject, 0;
+  if (!f || !items) return *st = CDBSTATUS_BAD_HANDLE, 0;
   const bool editable = f->on(kEditable);
   switch (id) {
-    case P_TEXT: {
+    case GOPROP_TEXT: {
       const std::string text = textArg(a, b);
-      if (text.size() > kMaxText) return *st = kStatusBadValue, 0;
+      if (text.size() > kMaxText) return *st = CDBSTATUS_BAD_VALUE, 0;
       const WORD item = itemOf(*items, text);
       // A box that is not editable shows only its items.
-      if (!editable && !text.empty() && !item) return *st = kStatusBadValue, 0;
+      if (!editable && !text.empty() && !item) return *st = CDBSTATUS_BAD_VALUE, 0;
       const std::string shown = item ? (*items)[item - 1] : text;
       if (!storeState(st, object, *items, item, editable ? &text : &shown)) return 0;
       break;
     }
-    case P_ITEMS: {
+    case GOPROP_DROPDOWNITEMS: {
       std::vector<std::string> now = splitItems(textArg(a, b));
       if (f->on(kSorted)) sortItems(&now);
       auto text = comboText(v);
@@ -210,13 +197,13 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       if (!storeState(st, object, now, item, editable ? &*text : nullptr)) return 0;
       break;
     }
-    case P_SELECTED: {
-      if (a < 0 || static_cast<size_t>(a) > items->size()) return *st = kStatusBadValue, 0;
+    case GOPROP_SELECTEDITEM: {
+      if (a < 0 || static_cast<size_t>(a) > items->size()) return *st = CDBSTATUS_BAD_VALUE, 0;
       if (a == f->selected) return 1;  // the same selection again keeps the text as it is
       if (!storeState(st, object, *items, static_cast<WORD>(a), nullptr)) return 0;
       break;
     }
-    case P_SORTED: {
+    case GOPROP_SORTITEMS: {
       if ((a != 0) == f->on(kSorted)) return 1;
       std::vector<std::string> now = *items;
       if (a) sortItems(&now);
@@ -226,27 +213,27 @@ DWORD setProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG
       setFlag(object, kSorted, a != 0);
       break;
     }
-    case P_EDITABLE: {
+    case GOPROP_EDITABLE: {
       setFlag(object, kEditable, a != 0);
       // Without editing the text is the selected item's.
       if (!a && !storeState(st, object, *items, f->selected, nullptr)) return 0;
       break;
     }
-    case P_SCROLLABLE: closeDrop(object); setFlag(object, kScrollable, a != 0); break;
-    case P_EXCLUDETAB: setFlag(object, kExcludeTab, a != 0); OBJTOUCH(object); return 1;
-    case P_ENABLED:
+    case GOPROP_SCROLLABLE: closeDrop(object); setFlag(object, kScrollable, a != 0); break;
+    case GOPROP_EXCLUDETAB: setFlag(object, kExcludeTab, a != 0); OBJTOUCH(object); return 1;
+    case GOPROP_ENABLED:
       if (!a) {
         closeDrop(object);
         focusObjectGone(object);
       }
       setFlag(object, kEnabled, a != 0);
       break;
-    case P_LINECOUNT:
-      if (a < 1 || a > kMaxLines) return *st = kStatusBadValue, 0;
+    case GOPROP_LINECOUNT:
+      if (a < 1 || a > kMaxLines) return *st = CDBSTATUS_BAD_VALUE, 0;
       closeDrop(object);
       GraphicObjectView::of(object).setWord(kLineCount, static_cast<WORD>(a));
       break;
-    default: return *st = kStatusNoProperty, 0;
+    default: return *st = CDBSTATUS_NOT_APPLICABLE, 0;
   }
   redraw(object);
   OBJTOUCH(object);
@@ -334,7 +321,7 @@ extern "C" {
 
 DWORD COMBOMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid()) return *st = kStatusBadObject, 0;
+  if (!v.valid()) return *st = CDBSTATUS_BAD_HANDLE, 0;
   switch (number) {
     case GOMSG_DESTROY:
       closeDrop(object);
@@ -345,9 +332,9 @@ DWORD COMBOMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       return 0;
     case GOMSG_INIT: return init(v) ? 1 : 0;
     case GOMSG_DRAW: return a && drawCombo(v, *reinterpret_cast<const IMDRAWREC*>(a)) ? 1 : 0;
-    case M_GRAPHICS:
-    case M_UNLOCK: return 1;
-    case M_FOCUS: return focusMessage(object, a);
+    case GOMSG_BINDGDI:
+    case GOMSG_RELEASEGDI: return 1;
+    case GOMSG_FOCUS: return focusMessage(object, a);
     case GOMSG_MOVE: closeDrop(object); return GRAPHICMSGPROC(st, object, number, a, b);
     case GOMSG_NOTIFY220: {
       BOOL chose = FALSE;
@@ -401,7 +388,7 @@ BOOL COMBOTYPE(void* object, BYTE ch) {
     now.push_back(static_cast<char>(ch));
   }
   CDBSTATUS st = 0;
-  COMBOSETPROP(&st, object, P_TEXT, reinterpret_cast<OBJARG>(now.c_str()), static_cast<OBJARG>(now.size() + 1));
+  COMBOSETPROP(&st, object, GOPROP_TEXT, reinterpret_cast<OBJARG>(now.c_str()), static_cast<OBJARG>(now.size() + 1));
   return st == 0;
 }
 

@@ -24,27 +24,6 @@
 namespace ql::render::combo {
 namespace {
 
-enum : WORD {
-  P_ACTIVATED = GOPROP_ACTIVATED,
-  P_BASELINES = GOPROP_BASELINES,
-  P_DRAWTEXTDIRECT = GOPROP_DRAWTEXTDIRECT,
-  P_SINGLELINE = GOPROP_SINGLELINE,
-  P_TEXTALIGNMENT = GOPROP_TEXTALIGNMENT,
-  P_FIELDTYPE = GOPROP_FIELDTYPE,
-  P_INDENTS = GOPROP_INDENTS,
-  P_OBJECTS = GOPROP_OBJECTS,
-  P_SCROLL = GOPROP_SCROLL,
-  P_SELECTEDLINES = GOPROP_SELECTEDTEXTLINES,
-  P_SPACING = GOPROP_SPACING,
-  P_TABSPACING = GOPROP_TABSPACING,
-  P_TABTYPE = GOPROP_TABTYPE,
-  P_FIRSTINDENT = GOPROP_FIRSTINDENT,
-  P_ONBAR = GOPROP_ONSCROLLBAR,
-  P_LEFTINDENT = GOPROP_LEFTINDENT,
-  P_PARAFORMAT = GOPROP_PARAFORMAT,
-  P_RIGHTINDENT = GOPROP_RIGHTINDENT,
-  P_SIDEWAYS = GOPROP_SIDEWAYS
-};
 // The field type a combo box always has: one line that scrolls sideways.
 constexpr WORD kTypeSingleLine = 1904;
 constexpr BYTE kMaxSpacing = 2, kMaxTabType = 1;
@@ -69,20 +48,20 @@ DWORD fontProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJAR
 DWORD alignment(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bool get) {
   auto f = comboFields(v);
   if (get) return f->align;
-  if (a < kAlignLeft || a > kAlignJustified) return *st = kStatusBadValue, 0;
+  if (a < kAlignLeft || a > kAlignJustified) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setByte(kAlign, static_cast<BYTE>(a));
   return 1;
 }
 
 DWORD singleLine(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return 1;
-  return a ? 1 : (*st = kStatusBadValue, 0);  // a combo box has one line only
+  return a ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);  // a combo box has one line only
 }
 
 BYTE bitOf(WORD id) {
   switch (id) {
-    case P_BASELINES: return kBaselines;
-    case P_ACTIVATED: return kActivated;
+    case GOPROP_BASELINES: return kBaselines;
+    case GOPROP_ACTIVATED: return kActivated;
     default: return TEXTBIT_DIRECT;
   }
 }
@@ -97,10 +76,10 @@ DWORD textBit(CDBSTATUS*, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool 
 }
 
 DWORD formatByte(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool get) {
-  const WORD at = id == P_SPACING ? kSpacing : kTabType;
-  const BYTE top = id == P_SPACING ? kMaxSpacing : kMaxTabType, now = v.byte(at).value_or(0);
+  const WORD at = id == GOPROP_SPACING ? kSpacing : kTabType;
+  const BYTE top = id == GOPROP_SPACING ? kMaxSpacing : kMaxTabType, now = v.byte(at).value_or(0);
   if (get) return now <= top ? now : 0;
-  if (a < 0 || a > top) return *st = kStatusBadValue, 0;
+  if (a < 0 || a > top) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setByte(at, static_cast<BYTE>(a));
   return 1;
 }
@@ -112,24 +91,24 @@ WORD tabSpacingOf(const GraphicObjectView& v) {
 
 DWORD tabSpacing(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return tabSpacingOf(v);
-  if (a < 0 || a > kMaxTabSpacing) return *st = kStatusBadValue, 0;
+  if (a < 0 || a > kMaxTabSpacing) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setWord(kTabSpacing, static_cast<WORD>(a ? a : kDefaultTabSpacing));
   return 1;
 }
 
 WORD indentAt(WORD id) {
-  return id == P_FIRSTINDENT ? kFirstIndent : id == P_LEFTINDENT ? kLeftIndent : kRightIndent;
+  return id == GOPROP_FIRSTINDENT ? kFirstIndent : id == GOPROP_LEFTINDENT ? kLeftIndent : kRightIndent;
 }
 
 DWORD indent(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, OBJARG, bool get) {
   if (get) return static_cast<DWORD>(static_cast<long>(static_cast<SHORT>(v.word(indentAt(id)).value_or(0))));
-  if (a < kMinIndent || a > kMaxIndent) return *st = kStatusBadValue, 0;
+  if (a < kMinIndent || a > kMaxIndent) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setWord(indentAt(id), static_cast<WORD>(a));
   return 1;
 }
 
 DWORD indents(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, bool get) {
-  if (!a || b < kIndentsSize) return *st = get ? kStatusTooSmall : kStatusBadValue, 0;
+  if (!a || b < kIndentsSize) return *st = get ? CDBSTATUS_BUFFER_TOO_SMALL : CDBSTATUS_BAD_VALUE, 0;
   auto* p = reinterpret_cast<BYTE*>(a);
   constexpr WORD kOrder[] = {kFirstIndent, kLeftIndent, kRightIndent};
   for (int i = 0; i < 3; ++i) {
@@ -140,14 +119,14 @@ DWORD indents(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, boo
 }
 
 DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, bool get) {
-  if (!a || b < kParaSize) return *st = get ? kStatusTooSmall : kStatusBadValue, 0;
+  if (!a || b < kParaSize) return *st = get ? CDBSTATUS_BUFFER_TOO_SMALL : CDBSTATUS_BAD_VALUE, 0;
   auto* p = reinterpret_cast<BYTE*>(a);
   if (get) {
     ql::store16(p + kParaLeft, v.word(kLeftIndent).value_or(0));
     ql::store16(p + kParaRight, v.word(kRightIndent).value_or(0));
     ql::store16(p + kParaFirst, v.word(kFirstIndent).value_or(0));
-    const BYTE spacing = static_cast<BYTE>(formatByte(st, v, P_SPACING, 0, 0, true));
-    const BYTE decimal = formatByte(st, v, P_TABTYPE, 0, 0, true) ? kParaDecimal : 0;
+    const BYTE spacing = static_cast<BYTE>(formatByte(st, v, GOPROP_SPACING, 0, 0, true));
+    const BYTE decimal = formatByte(st, v, GOPROP_TABTYPE, 0, 0, true) ? kParaDecimal : 0;
     p[kParaFlags] = static_cast<BYTE>(comboFields(v)->align | (spacing << kParaSpacingShift) | decimal);
     ql::store16(p + kParaTabs, tabSpacingOf(v));
     ql::store16(p + kParaExtra, v.word(kParaWord).value_or(0));
@@ -155,7 +134,7 @@ DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, 
   }
   const BYTE flags = p[kParaFlags], spacing = static_cast<BYTE>((flags & kParaSpacing) >> kParaSpacingShift);
   const WORD tabs = ql::load16(p + kParaTabs);
-  if (spacing > kMaxSpacing || tabs > kMaxTabSpacing) return *st = kStatusBadValue, 0;
+  if (spacing > kMaxSpacing || tabs > kMaxTabSpacing) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setWord(kLeftIndent, ql::load16(p + kParaLeft));
   v.setWord(kRightIndent, ql::load16(p + kParaRight));
   v.setWord(kFirstIndent, ql::load16(p + kParaFirst));
@@ -170,20 +149,20 @@ DWORD paraFormat(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG b, 
 // The field type: always one line (set: only that type).
 DWORD fieldType(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return kTypeSingleLine;
-  return a == kTypeSingleLine ? 1 : (*st = kStatusBadValue, 0);
+  return a == kTypeSingleLine ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);
 }
 
 // The first line shown: one line is always shown from its start, so a set
 // scrolls no further than line 0, as a single-line field's does.
 DWORD scroll(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return 0;
-  return a >= 0 ? 1 : (*st = kStatusBadValue, 0);
+  return a >= 0 ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);
 }
 
 // The text sideways bit: a one-line text always scrolls sideways.
 DWORD sideways(CDBSTATUS* st, GraphicObjectView&, WORD, OBJARG a, OBJARG, bool get) {
   if (get) return 1;
-  return a ? 1 : (*st = kStatusBadValue, 0);
+  return a ? 1 : (*st = CDBSTATUS_BAD_VALUE, 0);
 }
 
 // The hotwords (none: the text of a combo box holds no hotwords) and the
@@ -193,7 +172,7 @@ DWORD nothingListed(CDBSTATUS*, GraphicObjectView&, WORD, OBJARG, OBJARG, bool g
 // TRUE when the box is disabled or the page point (in the argument) is on
 // its dropped list's scroll bar.
 DWORD onBar(CDBSTATUS* st, GraphicObjectView& v, WORD, OBJARG a, OBJARG, bool get) {
-  if (!get) return *st = kStatusBadValue, 0;  // a test, not a value
+  if (!get) return *st = CDBSTATUS_BAD_VALUE, 0;  // a test, not a value
   if (!comboFields(v)->on(kEnabled)) return 1;
   ComboLayout l;
   if (dropState().object != v.data() || !layoutCombo(v, 0, &l)) return 0;
@@ -209,18 +188,18 @@ struct Row {
   DWORD (*run)(CDBSTATUS*, GraphicObjectView&, WORD, OBJARG, OBJARG, bool);
 };
 constexpr Row kRows[] = {
-    {fontprops::P_FONTFACE, fontProperty},      {fontprops::P_FONTSIZE, fontProperty},
-    {fontprops::P_FONTSTYLE, fontProperty},     {fontprops::P_FONTANDCOLOUR, fontProperty},
-    {P_TEXTALIGNMENT, alignment},               {P_SINGLELINE, singleLine},
-    {P_FIELDTYPE, fieldType},                   {P_SCROLL, scroll},
-    {P_SPACING, formatByte},                    {P_INDENTS, indents},
-    {P_TABSPACING, tabSpacing},                 {P_TABTYPE, formatByte},
-    {P_BASELINES, textBit},                     {P_ACTIVATED, textBit},
-    {P_DRAWTEXTDIRECT, textBit},                {P_OBJECTS, nothingListed},
-    {P_SELECTEDLINES, nothingListed},           {P_ONBAR, onBar},
-    {P_PARAFORMAT, paraFormat},                 {P_FIRSTINDENT, indent},
-    {P_LEFTINDENT, indent},                     {P_RIGHTINDENT, indent},
-    {P_SIDEWAYS, sideways},
+    {GOPROP_FONTFACE, fontProperty},      {GOPROP_FONTSIZE, fontProperty},
+    {GOPROP_FONTSTYLE, fontProperty},     {GOPROP_FONTANDCOLOUR, fontProperty},
+    {GOPROP_TEXTALIGNMENT, alignment},               {GOPROP_SINGLELINE, singleLine},
+    {GOPROP_FIELDTYPE, fieldType},                   {GOPROP_SCROLL, scroll},
+    {GOPROP_SPACING, formatByte},                    {GOPROP_INDENTS, indents},
+    {GOPROP_TABSPACING, tabSpacing},                 {GOPROP_TABTYPE, formatByte},
+    {GOPROP_BASELINES, textBit},                     {GOPROP_ACTIVATED, textBit},
+    {GOPROP_DRAWTEXTDIRECT, textBit},                {GOPROP_OBJECTS, nothingListed},
+    {GOPROP_SELECTEDTEXTLINES, nothingListed},           {GOPROP_ONSCROLLBAR, onBar},
+    {GOPROP_PARAFORMAT, paraFormat},                 {GOPROP_FIRSTINDENT, indent},
+    {GOPROP_LEFTINDENT, indent},                     {GOPROP_RIGHTINDENT, indent},
+    {GOPROP_SIDEWAYS, sideways},
 };
 
 ComboLineServices g_line;
@@ -242,7 +221,7 @@ DWORD comboTextProperty(CDBSTATUS* st, GraphicObjectView& v, WORD id, OBJARG a, 
     // The hook answers 6 itself for a damaged record, for the ids it has.
     return g_line.property ? g_line.property(st, v.data(), id, a, b, get, handled) : 0;
   }
-  if (!comboFields(v)) return *st = kStatusBadObject, 0;
+  if (!comboFields(v)) return *st = CDBSTATUS_BAD_HANDLE, 0;
   if (!get) redraw(v.data());  // the old look's area
   const DWORD r = row->run(st, v, id, a, b, get);
   if (!get && !*st) {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr WORD kKindLayer = 27, kKindGraphic = 28;
 constexpr WORD kErrorClass = 3, kErrorKinds = 8381;
-constexpr BYTE kStatusCannot = 54;
 
 // The loaded page or background a layer reference names; null otherwise.
 BYTE* layerOfRef(DWORD ref) {
@@ -40,7 +39,7 @@ WORD bindingOfRef(DWORD ref) {
 DWORD copyLayer(CDBSTATUS* st, DWORD source, DWORD destination) {
   BYTE* from = layerOfRef(source);
   BYTE* to = layerOfRef(destination);
-  if (!from || !to || from == to) return *st = kStatusCannot, CDBREF_NULL;
+  if (!from || !to || from == to) return *st = CDBSTATUS_BAD_VALUE, CDBREF_NULL;
   const std::vector<WORD> order = ql::render::sel::drawingOrder(from);
   if (!order.empty()) {
     std::vector<WORD> list{static_cast<WORD>(order.size())};
@@ -49,7 +48,7 @@ DWORD copyLayer(CDBSTATUS* st, DWORD source, DWORD destination) {
     if (!stream) return CDBREF_NULL;
     const std::vector<WORD> made = ql::render::sel::readObjectsInto(st, to, bindingOfRef(destination), stream);
     GlobalFree(stream);
-    if (made.size() != order.size()) return *st = *st ? *st : kStatusCannot, CDBREF_NULL;
+    if (made.size() != order.size()) return *st = *st ? *st : CDBSTATUS_BAD_VALUE, CDBREF_NULL;
   }
   return CDBREFVALUE(destination);
 }
@@ -70,11 +69,11 @@ DWORD CDBCOPYOBJECTVALUE(CDBSTATUS* st, PLCONTEXT* ctx, DWORD source, DWORD dest
   CDBLAYER* fromLayer = r && !*st ? ql::store::layerOf(ql::store::objectLayerOf(*r)) : nullptr;
   BYTE* from = fromLayer ? fromLayer->lpObject : nullptr;
   BYTE* to = layerOfRef(destination);
-  if (!r || !from || !to) return *st = *st ? *st : kStatusCannot, CDBREF_NULL;
+  if (!r || !from || !to) return *st = *st ? *st : CDBSTATUS_BAD_VALUE, CDBREF_NULL;
   const WORD off = static_cast<WORD>(r->wHandle & ~1u);
   ql::render::GraphicObjectView v =
       ql::render::GraphicObjectView::of(ql::store::segmentBase(from) + off);
-  if (!v.valid() || v.id() != r->dwId) return *st = kStatusCannot, CDBREF_NULL;
+  if (!v.valid() || v.id() != r->dwId) return *st = CDBSTATUS_BAD_VALUE, CDBREF_NULL;
   const WORD list[] = {1, off};
   HGLOBAL stream = CDBWRITEOBJECTLIST(st, from, list);
   if (!stream) return CDBREF_NULL;

@@ -23,7 +23,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kNotListed = 7, kCannot = 54, kNoClass = 57, kTooDeep = 106, kDamaged = 116;
 constexpr WORD kAppend = 0xFFFF;  // a position past the end: the last place
 constexpr int kMaxDepth = GROUP_MAXDEPTH;
 
@@ -73,7 +72,7 @@ bool setMembers(CDBSTATUS* st, void* group, const std::vector<WORD>& members) {
   }
   const DWORD bytes = DWORD(members.size()) * GROUPENTRY_SIZE + 2;  // the store counts the type word
   if (bytes > 0xFFF0) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return false;
   }
   if (h) {
@@ -151,7 +150,7 @@ bool deleteObject(CDBSTATUS* st, void* object, std::vector<WORD>& inProgress) {
   void* layer = v.valid() ? layerOfRecord(object) : nullptr;
   const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
   if (!layer || object == layer || !row || !row->kind || !(row->flags & (1u << CLS_FGRAPHIC))) {
-    *st = kCannot;
+    *st = CDBSTATUS_BAD_VALUE;
     return false;
   }
   BYTE* base = segmentBase(layer);
@@ -189,7 +188,7 @@ bool deleteObject(CDBSTATUS* st, void* object, std::vector<WORD>& inProgress) {
     if (!ls) OBJMSGNEAR(&ls, layer, GOMSG_REMOVEENTRY, off, 0);
   } else {
     OBJMSGNEAR(st, layer, GOMSG_REMOVEENTRY, off, 0);
-    if (*st == kNotListed) {
+    if (*st == CDBSTATUS_NOT_IN_CONTAINER) {
       // Neither in the drawing order nor in a group that holds it.
       *st = 0;
       CDBREMOVEMEMBER(id, layer, nullptr);
@@ -255,30 +254,30 @@ extern "C" {
 WORD GRAPHICCREATE(CDBSTATUS* st, void* container, WORD type, const RECT* bounds) {
   *st = 0;
   if (!container || !bounds) {
-    *st = kCannot;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   const WORD containerType = typeOf(container);
   void* layer = isLayerType(containerType) ? container : containerType == OBJTYPE_GROUP ? layerOfRecord(container)
                                                                                           : nullptr;
   if (!layer) {
-    *st = kCannot;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   bool missing = false;
   if (!creatable(type, &missing)) {
-    *st = missing ? kNoClass : kCannot;
+    *st = missing ? CDBSTATUS_NO_THUNK : CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (type == OBJTYPE_GROUP && groupDepth(container) >= kMaxDepth) {
-    *st = kTooDeep;
+    *st = CDBSTATUS_GROUPS_TOO_DEEP;
     return 0;
   }
   BYTE* base = segmentBase(layer);
   const WORD containerOff = offsetOf(container);
   BYTE* list = ql::store::layerListOf(layer);
   if (!list) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   // Object ids count from 1: 0 stands for no object in references.

@@ -248,12 +248,12 @@ IMVIEW* IMVIEWFIND(CDBSTATUS* st, WORD client, WORD book, OBJID page, OBJID back
       return v;
     }
   if (s.views.size() >= IM_MAX_VIEWS) {
-    *st = 22;
+    *st = CDBSTATUS_TOO_MANY_VIEWS;
     return nullptr;
   }
   SHORT cx = 0, cy = 0;
   if (!s.services.pageSize || !s.services.pageSize(st, book, background, &cx, &cy)) {
-    if (!*st) *st = 66;
+    if (!*st) *st = CDBSTATUS_GONE;
     return nullptr;
   }
   auto* v = new IMVIEW;
@@ -294,7 +294,7 @@ void IMVIEWRELEASE(WORD client, IMVIEW* view) {
 WORD IMATTACHVIEW(CDBSTATUS* st, WORD client, WORD book, OBJID page, OBJID background) {
   IMCLIENTREC* c = clientRec(client);
   if (!c) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   if (!page) page = background;  // a view of the background alone
@@ -306,7 +306,7 @@ WORD IMATTACHVIEW(CDBSTATUS* st, WORD client, WORD book, OBJID page, OBJID backg
   DCSTATE* dc = DCSTATENEW();
   if (!dc) {
     IMVIEWRELEASE(client, v);
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return 0;
   }
   WORD result = (!old || old->cxPixels != v->cxPixels || old->cyPixels != v->cyPixels) ? 2 : 1;
@@ -371,7 +371,7 @@ BOOL IMBUILDDRAWLIST(CDBSTATUS* st, IMVIEW* v) {
     } catch (const std::bad_alloc&) {
       v->drawList = {};
       v->cbDrawList = 0;
-      *st = 13;
+      *st = CDBSTATUS_NO_MEMORY;
       return FALSE;
     }
     v->drawList.swap(fresh);
@@ -421,7 +421,7 @@ BOOL IMCREATELEVELIMAGES(CDBSTATUS* st, WORD client, WORD mode) {
   IMDISPLAYREC* d = displayRec(client);
   IMCLIENTREC* c = clientRec(client);
   if (!d || !c) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   if (mode == 1) {
@@ -459,7 +459,7 @@ WORD CDBDISPLAYSTATE(CDBSTATUS* st, WORD client, WORD flags, WORD value) {
   CDBINSTANCE* i = inst(client);
   IMCLIENTREC* c = clientRec(client);
   if (!i || !c) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   auto state = [&] {
@@ -522,7 +522,7 @@ BOOL IMREFRESHVIEW(CDBSTATUS* st, WORD client) {
   *st = 0;
   IMCLIENTREC* c = clientRec(client);
   if (!c || !c->view) {
-    *st = 19;
+    *st = CDBSTATUS_WRONG_STATE;
     return FALSE;
   }
   if (c->view->fDrawListStale) IMBUILDDRAWLIST(st, c->view);
@@ -571,7 +571,7 @@ BOOL IMSETVIEWSIZE(CDBSTATUS* st, WORD book, OBJID background, SHORT cx, SHORT c
     if (!background) {
       const DisplayServices& sv = S().services;
       if (!sv.pageSize || !sv.pageSize(st, book, v->idBackground, &w, &h)) {
-        if (!*st) *st = 66;
+        if (!*st) *st = CDBSTATUS_GONE;
         putBack();
         return FALSE;
       }

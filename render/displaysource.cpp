@@ -71,7 +71,7 @@ BOOL bookPageSize(CDBSTATUS* st, WORD book, OBJID background, SHORT* cx, SHORT* 
     if (b) size = getSize(&s, b);
   }
   if (!size || s) {
-    *st = s ? s : 66;
+    *st = s ? s : CDBSTATUS_GONE;
     return FALSE;
   }
   *cx = static_cast<SHORT>(LOWORD(size));
@@ -88,7 +88,7 @@ BOOL layerObjectsOf(CDBSTATUS* st, void* layer, std::vector<IMDRAWOBJECT>* out) 
   WORD size = 0;
   const uint8_t* order = lv.nearObject(lv.word(12).value_or(0), &size);
   if (n && !order) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   for (WORD i = 0; i < n && (i + 1) * 2 <= size; ++i) {

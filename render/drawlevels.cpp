@@ -37,7 +37,6 @@ constexpr BYTE kLayerTextPage = 0x10, kLayerTextDirect = 0x08;
 // The memory warning: its text and caption in the string manager.
 constexpr WORD kWarningGroup = 6, kWarningText = 124, kCaptionGroup = 10, kCaption = 200;
 constexpr WORD kNotifyFailedArea = 56;
-constexpr CDBSTATUS kNoImages = 13;
 
 struct State {
   DrawServices services{};
@@ -412,7 +411,7 @@ BOOL drawLevels(IMDRAWREQUEST* req, const RECT* rc) {
   BYTE before = d.bImageState;
   IMCREATELEVELIMAGES(&st, client, d.fOwnSize ? 1 : 2);
   if (!st && d.bMemoryModel != IMMODEL_NONE && d.bImageState == IMSTATE_NONE && before != IMSTATE_NONE)
-    st = kNoImages;
+    st = CDBSTATUS_NO_MEMORY;
   // 7. No image for a redraw that needed one.
   if (st) {
     failRedraw(client, c, *req);

@@ -220,7 +220,7 @@ void IMDRAWLEVELSLICE(CDBSTATUS* st, void* layer, WORD client, IMDISPLAYREC* dis
   auto [first, last] = v.levelRange(listLevel);
   if (first == last && !fill) return;
   if (!DCSTATESAVE(dc)) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     return;
   }
   WORD whole = mode == IMDRAW_RECFIELDPASS ? c->fWholeRepaint : 0;
@@ -230,7 +230,7 @@ void IMDRAWLEVELSLICE(CDBSTATUS* st, void* layer, WORD client, IMDISPLAYREC* dis
     if (damage && background) IMFILLLAYER(dc, damage, background);
   }
   if (!IMSETLEVELCLIP(client, level, dc->hdc, nullptr, whole)) {
-    *st = 15;
+    *st = CDBSTATUS_NO_LOCAL_MEMORY;
     DCSTATERESTORE(dc);
     return;
   }

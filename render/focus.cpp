@@ -26,13 +26,13 @@
 #include "store/members.h"
 #include "store/msgids.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 #include "store/rebuild.h"
 
 namespace ql::render {
 namespace {
 
 constexpr WORD kButtonType = 9, kFieldType = 10, kRecordFieldType = 22, kComboType = 36;
-constexpr WORD kPropEnabled = 0x4096, kPropExcludeTab = 0x400B;
 constexpr WORD kPageKind = 5, kBackgroundKind = 4;
 constexpr int kBackground = 0, kPage = 1;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
@@ -110,13 +110,13 @@ void appendOrder(const std::vector<IMDRAWOBJECT>& objects, int layer, int depth,
 // Whether a search of the kind may take the object.
 bool eligible(void* object, WORD kind) {
   GraphicObjectView v = GraphicObjectView::of(object);
-  if (!v.valid() || !focusKind(v.type()) || !v.flag(GOF_VISIBLE) || !ask(object, kPropEnabled)) return false;
+  if (!v.valid() || !focusKind(v.type()) || !v.flag(GOF_VISIBLE) || !ask(object, GOPROP_ENABLED)) return false;
   const bool tab = kind == FOCUS_NEXT || kind == FOCUS_PREVIOUS;
   if (v.type() == kButtonType)
     return (tab || kind == FOCUS_PAGEOBJECT || kind == FOCUS_BKGNDOBJECT) && btn::buttonTakesFocus(v) &&
-           (!tab || !ask(object, kPropExcludeTab));
+           (!tab || !ask(object, GOPROP_EXCLUDETAB));
   if (kind == FOCUS_ANYTEXT) return true;
-  return !tab || !ask(object, kPropExcludeTab);
+  return !tab || !ask(object, GOPROP_EXCLUDETAB);
 }
 
 void notifyInfo(WORD instance) {
@@ -277,7 +277,7 @@ void mnemonic(WORD instance, BYTE* req) {
     if (pageOnly && p.layer != kPage) continue;
     void* object = recordAt(layerOf(instance, p.layer), p.offset);
     GraphicObjectView v = GraphicObjectView::of(object);
-    if (!v.valid() || v.type() != kButtonType || !ask(object, kPropEnabled)) continue;
+    if (!v.valid() || v.type() != kButtonType || !ask(object, GOPROP_ENABLED)) continue;
     auto caption = btn::captionOf(v);
     if (!caption || !hasMnemonic(*caption, key)) continue;
     const WORD flags = p.layer == kPage ? FOCUS_PAGEOBJECT : FOCUS_BKGNDOBJECT;

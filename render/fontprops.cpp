@@ -14,69 +14,68 @@ namespace {
 constexpr WORD kDescSize = 32, kDescStyle = 36, kFaceRoom = 32;
 constexpr BYTE kStyleBits = 0x0F, kPositionBits = 0x60;
 constexpr int kTwipsPerPoint = 20, kMaxPoints = 1000;
-constexpr BYTE kStatusBadValue = 54, kStatusTooSmall = 18, kStatusMemory = 13;
 constexpr WORD kColourBytes = 4;
 
 }  // namespace
 
 bool isFontProperty(WORD id) {
-  return id == P_FONTFACE || id == P_FONTSIZE || id == P_FONTSTYLE || id == P_FONTANDCOLOUR;
+  return id == GOPROP_FONTFACE || id == GOPROP_FONTSIZE || id == GOPROP_FONTSTYLE || id == GOPROP_FONTANDCOLOUR;
 }
 
 DWORD getFontProperty(CDBSTATUS* st, const BYTE d[FONTDESC_SIZE], COLORREF stroke, WORD id, OBJARG a, OBJARG b) {
   switch (id) {
-    case P_FONTFACE: {
+    case GOPROP_FONTFACE: {
       const std::string face(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), kFaceRoom));
-      if (!a || b <= 0 || static_cast<size_t>(b) < face.size() + 1) return *st = kStatusTooSmall, 0;
+      if (!a || b <= 0 || static_cast<size_t>(b) < face.size() + 1) return *st = CDBSTATUS_BUFFER_TOO_SMALL, 0;
       std::memcpy(reinterpret_cast<char*>(a), face.c_str(), face.size() + 1);
       return 1;
     }
-    case P_FONTSIZE: {
+    case GOPROP_FONTSIZE: {
       const SHORT size = static_cast<SHORT>(ql::load16(d + kDescSize));
       return static_cast<DWORD>((size < 0 ? -size : size) / kTwipsPerPoint);
     }
-    case P_FONTSTYLE:
+    case GOPROP_FONTSTYLE:
       if (a && b >= static_cast<OBJARG>(FONTDESC_SIZE)) {
         std::memcpy(reinterpret_cast<void*>(a), d, FONTDESC_SIZE);
         return 1;
       }
       return d[kDescStyle] & kStyleBits;
-    case P_FONTANDCOLOUR:
+    case GOPROP_FONTANDCOLOUR:
       // The description, then the stroke colour (4 bytes) after it.
-      if (!a || b < static_cast<OBJARG>(FONTDESC_SIZE + kColourBytes)) return *st = kStatusTooSmall, 0;
+      if (!a || b < static_cast<OBJARG>(FONTDESC_SIZE + kColourBytes)) return *st = CDBSTATUS_BUFFER_TOO_SMALL, 0;
       std::memcpy(reinterpret_cast<BYTE*>(a), d, FONTDESC_SIZE);
       ql::store32(reinterpret_cast<BYTE*>(a) + FONTDESC_SIZE, stroke & 0x00FFFFFF);
       return 1;
-    default: return *st = kStatusBadValue, 0;
+    default: return *st = CDBSTATUS_BAD_VALUE, 0;
   }
 }
 
 bool editFontDesc(CDBSTATUS* st, BYTE d[FONTDESC_SIZE], WORD id, OBJARG a, OBJARG b) {
   switch (id) {
-    case P_FONTFACE: {
+    case GOPROP_FONTFACE: {
       const char* p = reinterpret_cast<const char*>(a);
       const std::string face = p && b > 0 ? std::string(p, strnlen(p, static_cast<size_t>(b))) : std::string();
-      if (face.empty() || face.size() >= kFaceRoom) return *st = kStatusBadValue, false;
+      if (face.empty() || face.size() >= kFaceRoom) return *st = CDBSTATUS_BAD_VALUE, false;
       std::memset(d, 0, kFaceRoom);
       std::memcpy(d, face.data(), face.size());
       return true;
     }
-    case P_FONTSIZE:
-      if (a <= 0 || a > kMaxPoints) return *st = kStatusBadValue, false;
+    case GOPROP_FONTSIZE:
+      if (a <= 0 || a > kMaxPoints) return *st = CDBSTATUS_BAD_VALUE, false;
       ql::store16(d + kDescSize, static_cast<WORD>(-static_cast<SHORT>(a * kTwipsPerPoint)));
       return true;
-    case P_FONTSTYLE:
-      if (a & kPositionBits) return *st = kStatusBadValue, false;
+    case GOPROP_FONTSTYLE:
+      if (a & kPositionBits) return *st = CDBSTATUS_BAD_VALUE, false;
       d[kDescStyle] = static_cast<BYTE>((d[kDescStyle] & ~kStyleBits) | (a & kStyleBits));
       return true;
-    case P_FONTANDCOLOUR:
+    case GOPROP_FONTANDCOLOUR:
       if (a) {
         // A whole description from the buffer, without the raised and lowered bits.
-        if (b < static_cast<OBJARG>(FONTDESC_SIZE)) return *st = kStatusTooSmall, false;
+        if (b < static_cast<OBJARG>(FONTDESC_SIZE)) return *st = CDBSTATUS_BUFFER_TOO_SMALL, false;
         BYTE n[FONTDESC_SIZE];
         std::memcpy(n, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
         n[kDescStyle] = static_cast<BYTE>(n[kDescStyle] & ~kPositionBits);
-        if (!n[0] || !std::memchr(n, 0, kFaceRoom)) return *st = kStatusBadValue, false;
+        if (!n[0] || !std::memchr(n, 0, kFaceRoom)) return *st = CDBSTATUS_BAD_VALUE, false;
         std::memcpy(d, n, FONTDESC_SIZE);
         return true;
       }
@@ -87,16 +86,16 @@ bool editFontDesc(CDBSTATUS* st, BYTE d[FONTDESC_SIZE], WORD id, OBJARG a, OBJAR
         case 3: d[kDescStyle] |= FONTSTYLE_STRIKEOUT; return true;
         case 4: d[kDescStyle] |= FONTSTYLE_UNDERLINE; return true;
         case 6: case 7: case 8: case 9: d[kDescStyle] = static_cast<BYTE>(d[kDescStyle] & ~kPositionBits); return true;
-        default: return *st = kStatusBadValue, false;
+        default: return *st = CDBSTATUS_BAD_VALUE, false;
       }
-    default: return *st = kStatusBadValue, false;
+    default: return *st = CDBSTATUS_BAD_VALUE, false;
   }
 }
 
 bool storeFontEntry(CDBSTATUS* st, void* object, WORD at, const BYTE desc[FONTDESC_SIZE]) {
   CDBSTATUS s = 0;
   const WORD entry = CDBADDBOOKFONT(&s, desc);
-  if (!entry) return *st = s ? s : kStatusMemory, false;
+  if (!entry) return *st = s ? s : CDBSTATUS_NO_MEMORY, false;
   GraphicObjectView v = GraphicObjectView::of(object);
   const WORD old = v.word(at).value_or(0);
   v.setWord(at, entry);

@@ -17,13 +17,6 @@
 
 namespace ql::render::fontprops {
 
-enum : WORD {
-  P_FONTFACE = GOPROP_FONTFACE,
-  P_FONTSIZE = GOPROP_FONTSIZE,
-  P_FONTSTYLE = GOPROP_FONTSTYLE,
-  P_FONTANDCOLOUR = GOPROP_FONTANDCOLOUR
-};
-
 // True for the four identifiers.
 bool isFontProperty(WORD id);
 // A getter's answer for `id` from the object's description and stroke colour.

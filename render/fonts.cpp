@@ -20,7 +20,6 @@ constexpr SHORT kPointTwips = 20;
 constexpr int kNormalWeight = FW_NORMAL, kBoldWeight = FW_BOLD;
 constexpr BYTE kScalableBits = TMPF_VECTOR | TMPF_TRUETYPE;  // bits 1-2 of the pitch and family
 constexpr BYTE kFontCreationBit = 0x04;                       // added to the pitch and family
-constexpr BYTE kNoBook = 19;
 constexpr char kSystemFace[] = "System";
 
 struct Table {
@@ -379,7 +378,7 @@ WORD CDBLOCKFONT(CDBSTATUS* st, WORD client, const BYTE* desc) {
   if (!CDBSELECTCLIENT(st, client, 1)) return 0;
   CDBCLIENTSTATE* cs = ql::store::clientStateOf(ql::store::context().hClientState);
   if (!cs || !cs->hBookEntry) {
-    *st = kNoBook;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   return lockFontFor(desc, cs->hBookEntry);

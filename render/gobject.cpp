@@ -134,7 +134,7 @@ WORD GRAPHICALLOC(CDBSTATUS* st, const void* inSegment, WORD owner, DWORD sizeAn
   *st = 0;
   const WORD size = LOWORD(sizeAndType), type = HIWORD(sizeAndType);
   if (size < head::kSize || size > 0xFFF0) {
-    *st = 16;
+    *st = CDBSTATUS_LAYER_FULL;
     return 0;
   }
   // The store's request counts the type word with the data.

@@ -19,16 +19,15 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kUnsupported = 127, kTooSmall = 18, kBadObject = 6;
 
 DWORD unsupported(CDBSTATUS* st) {
-  *st = kUnsupported;
+  *st = CDBSTATUS_NOT_APPLICABLE;
   return 0;
 }
 
 bool putBytes(CDBSTATUS* st, OBJARG buffer, OBJARG size, const void* src, size_t n) {
   if (!buffer || size < 0 || static_cast<size_t>(size) < n) {
-    *st = kTooSmall;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return false;
   }
   if (n) std::memcpy(reinterpret_cast<void*>(buffer), src, n);
@@ -128,7 +127,7 @@ void GRAPHICDESTROY(void* object, WORD) {
 DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (number) {
@@ -151,7 +150,7 @@ DWORD GRAPHICMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
@@ -206,7 +205,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       if (!row->vertexCount) return unsupported(st);
       auto pts = readVertices(v);
       if (!pts) {
-        *st = 56;
+        *st = CDBSTATUS_OUT_OF_RANGE;
         return 0;
       }
       return static_cast<DWORD>(pts->size());
@@ -215,7 +214,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       if (!row->vertexCount) return unsupported(st);
       auto pts = readVertices(v);
       if (!pts) {
-        *st = 56;
+        *st = CDBSTATUS_OUT_OF_RANGE;
         return 0;
       }
       std::vector<BYTE> bytes(pts->size() * kVertexBytes);
@@ -228,7 +227,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
     case GOPROP_NAME: {
       auto name = v.name();
       if (!name) {
-        *st = 116;
+        *st = CDBSTATUS_DAMAGED;
         return 0;
       }
       return putBytes(st, a, b, name->c_str(), name->size() + 1) ? static_cast<DWORD>(name->size() + 1) : 0;
@@ -251,7 +250,7 @@ DWORD GRAPHICGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
 DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   const GRAPHICCLASSROW* row = graphicClassRow(v.type());
@@ -270,7 +269,7 @@ DWORD GRAPHICSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
       const bool valid = number == GOPROP_LINESTYLE ? a >= 1 && a <= LINESTYLE_MAX
                                                     : (a >= 1 && a <= PATTERN_STRIPCOUNT) || (a >= PATTERN_HOLLOW && a <= 255);
       if (!valid) {
-        *st = 54;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       if (OBJSETPATTERNS(st, object, v.type(), style, pattern)) showPropertyChange(object, damageCodeOf(number, a));
@@ -317,7 +316,7 @@ DWORD routeClassProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJ
                          ClassPropertyProc own) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = kBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (propertyRoute(v.type(), number)) {

@@ -17,7 +17,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kDamaged = 116, kUnsupported = 127, kTooSmall = 18;
 constexpr WORD kObjectsEntry = 6;  // type word and id of a member in the `objects` block
 
 WORD offsetOf(const void* record) {
@@ -107,12 +106,12 @@ void destroyGroup(GraphicObjectView& g) {
 DWORD writeObjects(CDBSTATUS* st, const GraphicObjectView& g, OBJARG buffer, OBJARG size) {
   auto members = groupMembers(g);
   if (!members) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   const size_t need = 2 + members->size() * kObjectsEntry;
   if (!buffer || size < 0 || static_cast<size_t>(size) < need) {
-    *st = kTooSmall;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return 0;
   }
   auto* out = reinterpret_cast<BYTE*>(buffer);
@@ -201,7 +200,7 @@ BOOL GROUPRECALCBOUNDS(CDBSTATUS* st, void* group) {
   GraphicObjectView g = GraphicObjectView::of(group);
   auto members = ownedMembers(g);
   if (!members) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   auto u = groupUnion(g);
@@ -219,7 +218,7 @@ BOOL GROUPMOVE(CDBSTATUS* st, void* group, SHORT dx, SHORT dy) {
   GraphicObjectView g = GraphicObjectView::of(group);
   auto members = ownedMembers(g);
   if (!members) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   for (WORD off : *members) {
@@ -239,7 +238,7 @@ BOOL GROUPSETBOUNDS(CDBSTATUS* st, void* group, const RECT* bounds) {
   auto members = ownedMembers(g);
   auto old = g.bounds();
   if (!members || !old) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   RECT to = *bounds;
@@ -265,7 +264,7 @@ BOOL GROUPSETBOUNDS(CDBSTATUS* st, void* group, const RECT* bounds) {
 DWORD GROUPMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView g = GraphicObjectView::of(object);
   if (!g.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (number) {
@@ -277,7 +276,7 @@ DWORD GROUPMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       return 0;
     case GOMSG_SETBOUNDS: {
       if (!a) {
-        *st = kTooSmall;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       GROUPSETBOUNDS(st, object, reinterpret_cast<const RECT*>(a));
@@ -305,7 +304,7 @@ DWORD GROUPMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
 DWORD GROUPGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView g = GraphicObjectView::of(object);
   if (!g.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   if (number == GOPROP_OBJECTS) return writeObjects(st, g, a, b);
@@ -315,14 +314,14 @@ DWORD GROUPGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
 DWORD GROUPSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b) {
   GraphicObjectView g = GraphicObjectView::of(object);
   if (!g.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   switch (number) {
     case GOPROP_BOUNDS:
     case GOPROP_BOUNDSQUIET: {
       if (!a || b < 8) {
-        *st = kTooSmall;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       RECT r = loadRectBytes(reinterpret_cast<const BYTE*>(a));
@@ -347,7 +346,7 @@ DWORD GROUPSETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b)
       return GROUPSETBOUNDS(st, object, &r) ? 1 : 0;
     }
     case GOPROP_OBJECTS:
-      *st = kUnsupported;  // members come and go through grouping, never by a set
+      *st = CDBSTATUS_NOT_APPLICABLE;  // members come and go through grouping, never by a set
       return 0;
     default:
       return GRAPHICSETPROP(st, object, number, a, b);

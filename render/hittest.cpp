@@ -17,7 +17,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kNoBookOrView = 19;
 constexpr WORD kBackgroundKind = 4, kPageKind = 5;
 constexpr WORD kRecordField = 22, kButton = 9;
 constexpr BYTE kOnTopBit = 0x10;
@@ -188,7 +187,7 @@ WORD CDBOBJECTATPOINT(CDBSTATUS* st, POINT pt, WORD client, HITINFO* info) {
   IMCLIENTREC* c = instance ? clientRec(instance) : nullptr;
   IMVIEW* view = c ? c->view : nullptr;
   if (!view || !view->book) {
-    *st = kNoBookOrView;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   if (view->fDrawListStale && !IMBUILDDRAWLIST(st, view)) return 0;

@@ -29,7 +29,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kNoPage = 19, kNoMemory = 13, kStopped = 78;
 constexpr WORD kOldKind = 1;
 constexpr WORD kOldEntry = 40;
 // List head and entry fields.
@@ -323,7 +322,7 @@ WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, HPALETTE palette, D
   const DWORD bitsSize = DWORD(bm.bmPlanes) * DWORD(bm.bmHeight) * DWORD(bm.bmWidthBytes);
   std::vector<uint8_t> raw(bitsSize);
   if (GetBitmapBits(bitmap, static_cast<LONG>(bitsSize), raw.data()) != static_cast<LONG>(bitsSize)) {
-    *st = kNoMemory;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   maskRowEnds(raw, bm);
@@ -337,7 +336,7 @@ WORD savePicture(CDBSTATUS* st, void* layer, HBITMAP bitmap, HPALETTE palette, D
   std::vector<uint8_t> packed;
   Progress p{proc, record, static_cast<DWORD>(raw.size())};
   if (!imageCompress(raw.data(), raw.size(), &packed, progressCall, &p)) {
-    *st = kStopped;
+    *st = CDBSTATUS_CANCELLED;
     return 0;
   }
   CDBSTATUS fs = 0;
@@ -574,10 +573,10 @@ HBITMAP IMSTOREMAKEBITMAP(const void* layer, DWORD found, HPALETTE* palette) {
 
 BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER* r, void* layer) {
   *st = 0;
-  if (!list || bytes < IMLIST_HEAD || !r || !layer) return (*st = 116), FALSE;
+  if (!list || bytes < IMLIST_HEAD || !r || !layer) return (*st = CDBSTATUS_DAMAGED), FALSE;
   std::vector<BYTE> rec(list, list + bytes);
   const WORD n = ql::load16(rec.data() + kListCount);
-  if (IMLIST_HEAD + DWORD(n) * IMLIST_ENTRY != bytes) return (*st = 116), FALSE;
+  if (IMLIST_HEAD + DWORD(n) * IMLIST_ENTRY != bytes) return (*st = CDBSTATUS_DAMAGED), FALSE;
   const bool ours = ql::load16(rec.data() + kListKind) == IMLIST_KIND;
   CDBSTATUS fs = 0;
   const HOBJFILE file = OBJGETFILE(&fs, layer);
@@ -588,19 +587,19 @@ BOOL IMSTORELOADLIST(CDBSTATUS* st, const BYTE* list, DWORD bytes, STREAMREADER*
     return FALSE;
   };
   for (WORD i = 0; i < n; ++i) {
-    if (ql::store::streamRemaining(r) < 4) return undo(60);
+    if (ql::store::streamRemaining(r) < 4) return undo(CDBSTATUS_STREAM_SHORT);
     const DWORD size = ql::load32(r->lpData + r->lPos);
-    if (ql::store::streamRemaining(r) - 4 < size) return undo(60);
+    if (ql::store::streamRemaining(r) - 4 < size) return undo(CDBSTATUS_STREAM_SHORT);
     BYTE* e = entryAt(rec, i);
     if (!ours) {  // a list of another kind is passed over
       r->lPos += 4 + size;
       continue;
     }
-    if (!size || size != ql::load32(e + kPackedSize)) return undo(116);
+    if (!size || size != ql::load32(e + kPackedSize)) return undo(CDBSTATUS_DAMAGED);
     const WORD item = HUGENEWDATA(&fs, file, size);
-    if (!item) return undo(13);
+    if (!item) return undo(CDBSTATUS_NO_MEMORY);
     made.push_back(item);
-    if (HUGEPUTDATA(&fs, file, item, r->lpData + r->lPos + 4, size) != size) return undo(13);
+    if (HUGEPUTDATA(&fs, file, item, r->lpData + r->lPos + 4, size) != size) return undo(CDBSTATUS_NO_MEMORY);
     r->lPos += 4 + size;
     ql::store16(e + kItem, item);
     ql::store32(e + kItemSize, size);
@@ -638,7 +637,7 @@ WORD IMSTOREGETINFO(CDBSTATUS* st, const void* layer, HGLOBAL* out) {
   auto* p = h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
-    *st = 13;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   const int mine = findEntry(rec, deviceKey());
@@ -681,7 +680,7 @@ WORD CDBIMAGESTORE(CDBSTATUS* st, WORD client, WORD background, WORD store, IMST
   CDBLAYER* bgLayer = cs ? ql::store::layerOf(cs->hBkgndLayer) : nullptr;
   if (!cs || (cs->wState & CDBVIEW_MASK) == CDBVIEW_NONE || !bgLayer || !bgLayer->lpObject ||
       (!background && (!pageLayer || !pageLayer->lpObject))) {
-    *st = kNoPage;
+    *st = CDBSTATUS_WRONG_STATE;
     return 0;
   }
   void* layer = background ? bgLayer->lpObject : pageLayer->lpObject;

@@ -22,7 +22,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kNoLock = 33;
 constexpr WORD kBackground = 4, kPage = 5, kField = 10, kGroup = 11, kNumberedList = 37, kViewer = 38;
 constexpr UINT kCompactBelowPercent = 20;
 constexpr int kPaletteBookColours = 64;
@@ -100,13 +99,13 @@ bool lockSlots(CDBSTATUS* st, GraphicObjectView& v, const GRAPHICCLASSROW& row) 
   const BYTE pattern = row.pattern ? v.byte(row.pattern).value_or(0) : 0;
   HPEN pen = validStyle(style) ? LOCKPEN(style, v.stroke()) : 0;
   if (validStyle(style) && !pen) {
-    *st = kNoLock;
+    *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
     return false;
   }
   HBRUSH brush = validPattern(pattern) ? LOCKPATTERN(pattern, v.stroke(), v.fill()) : 0;
   if (validPattern(pattern) && !brush) {
     if (pen) UNLOCKPEN(style, pen);
-    *st = kNoLock;
+    *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
     return false;
   }
   if (pen) {
@@ -286,7 +285,7 @@ bool bindBackgroundBrush(CDBSTATUS* st, uint8_t* bkgnd, LayerBindState& s, WORD 
   if (!pattern) return true;
   HBRUSH b = LOCKPATTERN(pattern, ql::load32(bkgnd + BKGND_STROKE), ql::load32(bkgnd + BKGND_FILL));
   if (!b) {
-    *st = kNoLock;
+    *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
     return false;
   }
   if (WORD old = ql::load16(bkgnd + BKGND_PATTERNHANDLE)) UNLOCKPATTERN(pattern, old);
@@ -305,7 +304,7 @@ bool bindLayer(CDBSTATUS* st, uint8_t* layer, WORD binding, WORD flags) {
       s.palette = buildPalette(book, layer);
       s.nPalette = static_cast<WORD>(paletteCount(s.palette));
       if (!s.palette) {
-        *st = kNoLock;
+        *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
         return false;
       }
       makeCurrent(binding);
@@ -504,7 +503,7 @@ BOOL IMREBUILDLAYERPALETTE(CDBSTATUS* st, void* layer, WORD binding) {
   LayerBindState& s = it->second;
   HPALETTE fresh = buildPalette(bookOf(binding), layer);
   if (!fresh) {
-    *st = kNoLock;
+    *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
     return FALSE;
   }
   const bool changed = !samePalette(fresh, s.palette);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr CDBSTATUS kWrongVertexCount = 56, kTooSmall = 111, kNoLayer = 29;
 constexpr WORD kLine = 14, kPolygon = 15;
 constexpr WORD kVertexBytes = 4;
 
@@ -32,7 +31,7 @@ extern "C" {
 DWORD CDBNEWOBJECT(CDBSTATUS* st, WORD client, WORD type, WORD count, const POINT* points, const void*) {
   *st = 0;
   void* layer = THREADCURRENTLAYER(client);
-  if (!layer) return *st = kNoLayer, CDBREF_NULL;
+  if (!layer) return *st = CDBSTATUS_BAD_HANDLE_TYPE, CDBREF_NULL;
   GRAPHICREGISTERCLASSES();
   const GRAPHICCLASSROW* row = ql::render::graphicClassRow(type);
   // A line keeps its two points as they are given; a shape with a vertex
@@ -40,7 +39,7 @@ DWORD CDBNEWOBJECT(CDBSTATUS* st, WORD client, WORD type, WORD count, const POIN
   const bool vertices = (row && row->vertexCount) || type == kLine;
   const WORD least = vertices && type == kPolygon ? 3 : 2;
   const bool tooMany = (!vertices || type == kLine) && count != 2;
-  if (!points || count < least || tooMany) return *st = kWrongVertexCount, CDBREF_NULL;
+  if (!points || count < least || tooMany) return *st = CDBSTATUS_OUT_OF_RANGE, CDBREF_NULL;
   RECT bounds{points[0].x, points[0].y, points[0].x, points[0].y};
   for (WORD i = 1; i < count; ++i) {
     bounds.left = std::min(bounds.left, points[i].x);
@@ -50,7 +49,7 @@ DWORD CDBNEWOBJECT(CDBSTATUS* st, WORD client, WORD type, WORD count, const POIN
   }
   const bool flat = bounds.right == bounds.left || bounds.bottom == bounds.top;
   const bool empty = bounds.right == bounds.left && bounds.bottom == bounds.top;
-  if (vertices ? empty : flat) return *st = kTooSmall, CDBREF_NULL;
+  if (vertices ? empty : flat) return *st = CDBSTATUS_TOO_SMALL, CDBREF_NULL;
   const WORD offset = GRAPHICCREATE(st, layer, type, &bounds);
   if (!offset) return CDBREF_NULL;
   void* object = ql::store::segmentBase(layer) + offset;
@@ -73,7 +72,7 @@ DWORD CDBNEWOBJECT(CDBSTATUS* st, WORD client, WORD type, WORD count, const POIN
   }
   const DWORD ref = CDBOBJECTTOREFVALUE(st, object);
   if (ref == CDBREF_NULL) {
-    const CDBSTATUS why = *st ? *st : CDBSTATUS{kNoLayer};
+    const CDBSTATUS why = *st ? *st : CDBSTATUS{CDBSTATUS_BAD_HANDLE_TYPE};
     CDBSTATUS ds = 0;
     GRAPHICDELETE(&ds, object);
     *st = why;

@@ -16,9 +16,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kBadArg = 54, kBadObject = 6;
-constexpr WORD kUserValue = GOPROP_USERPROPVALUE, kUserValueToo = GOPROP_USERPROPVALUE2,
-               kUserNames = GOPROP_USERPROPSIZE;
 
 // The user-property table of a record, 0 when it has none or its link is damaged.
 WORD tableOf(const GraphicObjectView& v) {
@@ -29,7 +26,7 @@ WORD tableOf(const GraphicObjectView& v) {
 DWORD script(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
   auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
   if (!copy) {
-    *st = kBadArg;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (!get) {
@@ -40,7 +37,7 @@ DWORD script(CDBSTATUS* st, void* object, OBJARG a, OBJARG b, bool get) {
   WORD w = 0;
   BYTE k = 0;
   if (!ql::store::scriptSlotOf(object, &w, &k)) {
-    *st = kBadObject;
+    *st = CDBSTATUS_BAD_HANDLE;
     return 0;
   }
   CDBSTATUS fs = 0;
@@ -51,16 +48,16 @@ DWORD userProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, bool get)
   GraphicObjectView v = GraphicObjectView::of(object);
   const WORD table = tableOf(v);
   if (number == GOPROP_USERPROPERTIES) {
-    if (!get) return *st = 127, 0;
+    if (!get) return *st = CDBSTATUS_NOT_APPLICABLE, 0;
     return CDBLISTNAMEDVALUES(st, object, table, reinterpret_cast<PLCONTEXT*>(a));
   }
-  if (number == kUserNames) {
-    if (!get) return *st = 127, 0;
+  if (number == GOPROP_USERPROPSIZE) {
+    if (!get) return *st = CDBSTATUS_NOT_APPLICABLE, 0;
     return CDBGETNAMEDVALUE(st, object, table, reinterpret_cast<LPCSTR>(a));
   }
   auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
   if (!req) {
-    *st = kBadArg;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (get) return CDBGETNAMEDVALUEDATA(st, object, table, req);
@@ -78,9 +75,9 @@ DWORD objectExtrasProperty(CDBSTATUS* st, void* object, WORD number, OBJARG a, O
   switch (number) {
     case GOPROP_SCRIPT: return script(st, object, a, b, get);
     case GOPROP_USERPROPERTIES:
-    case kUserValue:
-    case kUserValueToo:
-    case kUserNames: return userProperty(st, object, number, a, get);
+    case GOPROP_USERPROPVALUE:
+    case GOPROP_USERPROPVALUE2:
+    case GOPROP_USERPROPSIZE: return userProperty(st, object, number, a, get);
     default:
       *handled = false;
       return 0;

@@ -7,7 +7,6 @@
 namespace ql::render {
 namespace {
 
-constexpr BYTE kBadValue = 54, kNoLock = 33;
 
 bool validStyle(BYTE s) { return s >= 1 && s <= LINESTYLE_MAX; }
 bool validPattern(BYTE p) { return (p >= 1 && p <= PATTERN_STRIPCOUNT) || p >= PATTERN_HOLLOW; }
@@ -20,22 +19,22 @@ bool relock(CDBSTATUS* st, GraphicObjectView& v, const GRAPHICCLASSROW& row, BYT
   const bool line = row.lineStyle != 0 && !(style == 0 && v.byte(row.lineStyle).value_or(0) == 0);
   const bool filled = row.pattern != 0 && !(pattern == 0 && v.byte(row.pattern).value_or(0) == 0);
   if ((line && !validStyle(style)) || (filled && !validPattern(pattern))) {
-    *st = kBadValue;
+    *st = CDBSTATUS_BAD_VALUE;
     return false;
   }
   if ((line && !v.word(row.penSlot)) || (filled && !v.word(row.brushSlot))) {
-    *st = 116;  // a record too short for its class
+    *st = CDBSTATUS_DAMAGED;  // a record too short for its class
     return false;
   }
   HPEN pen = line ? LOCKPEN(style, stroke) : 0;
   if (line && !pen) {
-    *st = kNoLock;
+    *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
     return false;
   }
   HBRUSH brush = filled ? LOCKPATTERN(pattern, stroke, fill) : 0;
   if (filled && !brush) {
     if (pen) UNLOCKPEN(style, pen);
-    *st = kNoLock;
+    *st = CDBSTATUS_CANNOT_MAKE_RESOURCE;
     return false;
   }
   if (line) {
@@ -65,7 +64,7 @@ BOOL OBJSETPATTERNS(CDBSTATUS* st, void* record, WORD type, BYTE style, BYTE pat
   GraphicObjectView v = GraphicObjectView::of(record);
   const GRAPHICCLASSROW* row = graphicClassRow(type);
   if (!v.valid() || !row) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   if (!row->lineStyle && !row->pattern) return FALSE;
@@ -81,13 +80,13 @@ BOOL OBJSETPATTERNCOLOR(CDBSTATUS* st, void* record, WORD type, WORD colourHigh,
   GraphicObjectView v = GraphicObjectView::of(record);
   const GRAPHICCLASSROW* row = graphicClassRow(type);
   if (!v.valid() || !row) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   const WORD at = fore ? head::kStroke : head::kFill;
   auto old = v.dword(at);
   if (!old) {
-    *st = 116;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   const COLORREF colour = MAKELONG(colourLow, colourHigh) & 0x00FFFFFF;

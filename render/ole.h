@@ -59,7 +59,6 @@ constexpr DWORD kBlockHead = 4;
 constexpr size_t kMaxDataBlock = 0xFFF0;
 
 // Store statuses of this code.
-constexpr CDBSTATUS kBadRecord = 130, kBusy = 136, kNoMemory = 13, kBadValue = 54, kNotThisClass = 127;
 
 // The object as it travels in a stream or is built: everything the record
 // and its near objects hold.

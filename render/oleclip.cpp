@@ -167,7 +167,7 @@ std::optional<OleImage> imageFromClipboard(CDBSTATUS* st, bool link) {
     // A part too large for the record is refused as writing it would be.
     const bool large = tooLarge(nativeFormat()) || tooLarge(CF_DIB) ||
                        tooLarge(link ? objectLinkFormat() : ownerLinkFormat());
-    *st = large ? CDBSTATUS_LAYER_FULL : kBadRecord;
+    *st = large ? CDBSTATUS_LAYER_FULL : CDBSTATUS_OLE_DAMAGED;
     return std::nullopt;
   }
   im.reference = *reference;

@@ -34,8 +34,6 @@
 namespace ql::render::ole {
 namespace {
 
-constexpr WORD kPropUpdateType = GOPROP_UPDATETYPE, kPropUpToDate = GOPROP_UPTODATE, kPropReference = GOPROP_REFERENCE,
-               kPropInserted = GOPROP_OLEINSERTED, kPropLinkState = GOPROP_OLELINKSTATE, kPropAction = GOPROP_ACTION;
 constexpr DWORD kAutomatic = 115, kManual = 116;
 constexpr WORD kLinkStateUnusable = 3;
 constexpr BYTE kInserted = 0x08;  // option bit: the object came from Insert Object
@@ -62,7 +60,7 @@ std::string bookOf(void* object) {
 // Loads the class into the client library as the record's object.
 bool loadClass(CDBSTATUS* st, OLEOBJRECORD* rec, const std::string& cls, DWORD doc) {
   QlOleStream s;
-  if (!openMemoryStream(&s)) return fail(st, kNoMemory);
+  if (!openMemoryStream(&s)) return fail(st, CDBSTATUS_NO_MEMORY);
   BYTE len[2];
   ql::store16(len, static_cast<WORD>(cls.size()));
   bool ok = cls.size() <= 255 && OLEWRITE(&s.base, len, 2) == 2 &&
@@ -71,7 +69,7 @@ bool loadClass(CDBSTATUS* st, OLEOBJRECORD* rec, const std::string& cls, DWORD d
   ok = ok && OLESTATUSTOERR(st, rec, OleLoadFromStream(&s.base, kProtocol, &rec->client, doc, rec->name.c_str(),
                                                        &rec->lpObject));
   closeStream(&s);
-  if (!ok && !*st) *st = kBadRecord;
+  if (!ok && !*st) *st = CDBSTATUS_OLE_DAMAGED;
   return ok;
 }
 
@@ -87,7 +85,7 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
   auto image = readRecord(st, object);
   if (!image) return false;
   OLEOBJRECORD* rec = newRecord(v.id(), v.id());
-  if (!rec) return fail(st, kNoMemory);
+  if (!rec) return fail(st, CDBSTATUS_NO_MEMORY);
   const DWORD doc = OLEDOCHANDLE(st, bookOf(object).c_str());
   if (doc) noteBookDocument(object, doc);
   rec->doc = doc;
@@ -104,7 +102,7 @@ bool withRecord(CDBSTATUS* st, void* object, bool fresh, const std::function<OLE
 namespace {
 
 DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const std::string& text) {
-  if (!a || b < static_cast<OBJARG>(text.size() + 1)) return fail(st, 18);
+  if (!a || b < static_cast<OBJARG>(text.size() + 1)) return fail(st, CDBSTATUS_BUFFER_TOO_SMALL);
   std::memcpy(reinterpret_cast<void*>(a), text.c_str(), text.size() + 1);
   return static_cast<DWORD>(text.size() + 1);
 }
@@ -125,7 +123,7 @@ bool textArg(OBJARG a, OBJARG b, std::string* out) {
 DWORD setReference(CDBSTATUS* st, void* object, const std::string& text) {
   auto image = readRecord(st, object);
   if (!image) return 0;
-  if (text.empty()) return fail(st, kBadValue);
+  if (text.empty()) return fail(st, CDBSTATUS_BAD_VALUE);
   const bool empty = image->native.empty() && image->presentation.empty() && image->reference.empty();
   if (!empty && image->kind == kLinked) {
     image->reference = text;
@@ -159,42 +157,42 @@ UINT verbIndex(const std::string& cls, const std::string& verb) {
 
 DWORD oleOwn(CDBSTATUS* st, GraphicObjectView& v, WORD number, OBJARG a, OBJARG b, bool get) {
   void* object = v.data();
-  if (number == kPropLinkState && get) return linkStateOf(object);
+  if (number == GOPROP_OLELINKSTATE && get) return linkStateOf(object);
   auto image = readRecord(st, object);
   if (!image) return 0;
   switch (number) {
-    case kPropReference: {
+    case GOPROP_REFERENCE: {
       if (get) return putText(st, a, b, image->reference);
       std::string text;
-      if (!textArg(a, b, &text)) return fail(st, 18);
+      if (!textArg(a, b, &text)) return fail(st, CDBSTATUS_BUFFER_TOO_SMALL);
       return setReference(st, object, text);
     }
-    case kPropUpdateType:
+    case GOPROP_UPDATETYPE:
       if (get) return (image->linkFlags & kManualUpdate) ? kManual : kAutomatic;
-      if (a != static_cast<OBJARG>(kAutomatic) && a != static_cast<OBJARG>(kManual)) return fail(st, kBadValue);
+      if (a != static_cast<OBJARG>(kAutomatic) && a != static_cast<OBJARG>(kManual)) return fail(st, CDBSTATUS_BAD_VALUE);
       image->linkFlags = static_cast<BYTE>(a == static_cast<OBJARG>(kManual) ? image->linkFlags | kManualUpdate
                                                                               : image->linkFlags & ~kManualUpdate);
       v.setByte(kLinkFlags, image->linkFlags);
       OBJTOUCH(object);
       return 1;
-    case kPropUpToDate:
+    case GOPROP_UPTODATE:
       if (get) return (image->linkFlags & kOutOfDate) ? 0 : 1;
       if (!a || !(image->linkFlags & kOutOfDate)) return 1;
       return OLEOBJUPDATE(st, object);
-    case kPropAction: {
+    case GOPROP_ACTION: {
       if (get) return putText(st, a, b, std::string());
       std::string verb;
-      if (!textArg(a, b, &verb)) return fail(st, 18);
+      if (!textArg(a, b, &verb)) return fail(st, CDBSTATUS_BUFFER_TOO_SMALL);
       return OLEOBJACTIVATE(st, object, static_cast<WORD>(verbIndex(classOfReference(image->reference), verb)));
     }
-    case kPropInserted: {
+    case GOPROP_OLEINSERTED: {
       const BYTE opts = v.byte(kOptions).value_or(0);
       if (get) return (opts & kInserted) ? 1 : 0;
       v.setByte(kOptions, static_cast<BYTE>(a ? opts | kInserted : opts & ~kInserted));
       return 1;
     }
     default:
-      return fail(st, kNotThisClass);
+      return fail(st, CDBSTATUS_NOT_APPLICABLE);
   }
 }
 
@@ -280,7 +278,7 @@ BOOL OLEOBJCREATEFROMFILE(CDBSTATUS* st, void* object, LPCSTR className, LPCSTR 
 BOOL OLEOBJSAVETOSTREAM(CDBSTATUS* st, void* object, LPOLESTREAM stream) {
   auto image = readRecord(st, object);
   if (!image) return FALSE;
-  if (!saveImage(stream, *image)) return fail(st, kBadRecord);
+  if (!saveImage(stream, *image)) return fail(st, CDBSTATUS_OLE_DAMAGED);
   return TRUE;
 }
 
@@ -313,10 +311,10 @@ BOOL OLEOBJSIZETONATURAL(CDBSTATUS* st, void* object) {
   auto image = readRecord(st, object);
   GraphicObjectView v = GraphicObjectView::of(object);
   auto b = v.bounds();
-  if (!image || !b) return image ? fail(st, kBadRecord) : FALSE;
+  if (!image || !b) return image ? fail(st, CDBSTATUS_OLE_DAMAGED) : FALSE;
   const DWORD ppi = GETPPIXY();
   auto natural = naturalPixels(*image, LOWORD(ppi), HIWORD(ppi));
-  if (!natural) return fail(st, kBadValue);
+  if (!natural) return fail(st, CDBSTATUS_BAD_VALUE);
   const long w = static_cast<long>(natural->cx) + 2 * GetSystemMetrics(SM_CXBORDER);
   const long h = static_cast<long>(natural->cy) + 2 * GetSystemMetrics(SM_CYBORDER);
   // The far corner stays inside the page's 16-bit coordinates.

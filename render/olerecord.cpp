@@ -209,7 +209,7 @@ BOOL OLESTATUSTOERR(CDBSTATUS* st, OLEOBJRECORD* rec, OLESTATUS status) {
       waitWhile(rec, [rec] { return OleQueryReleaseStatus(rec->lpObject) == OLE_BUSY; });
     return TRUE;
   }
-  CDBSTATUS code = kBadRecord;
+  CDBSTATUS code = CDBSTATUS_OLE_DAMAGED;
   for (const StatusRow& r : kStatusMap)
     if (r.ole == status) code = r.store;
   if (st) *st = code;
@@ -365,7 +365,7 @@ extern "C" {
 
 DWORD OLEDOCHANDLE(CDBSTATUS* st, LPCSTR book) {
   if (!book || !*book) {
-    *st = kBadRecord;
+    *st = CDBSTATUS_OLE_DAMAGED;
     return 0;
   }
   auto& docs = state().documents;

@@ -156,7 +156,7 @@ OLESTATUS loadImage(LPOLESTREAM s, OleImage* im) {
 std::optional<OleImage> readRecord(CDBSTATUS* st, void* object) {
   GraphicObjectView v = GraphicObjectView::of(object);
   auto fail = [st]() -> std::optional<OleImage> {
-    *st = kBadRecord;
+    *st = CDBSTATUS_OLE_DAMAGED;
     return std::nullopt;
   };
   if (!v.valid() || v.type() != kType || v.room() < kRecordSize) return fail();
@@ -190,7 +190,7 @@ std::optional<OleImage> readRecord(CDBSTATUS* st, void* object) {
 bool writeRecord(CDBSTATUS* st, void* object, const OleImage& im) {
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid() || v.type() != kType || v.room() < kRecordSize) {
-    *st = kBadRecord;
+    *st = CDBSTATUS_OLE_DAMAGED;
     return false;
   }
   const size_t block = 2 * kBlockHead + im.native.size() + im.presentation.size();

@@ -91,7 +91,7 @@ CDBSTATUS CDBPAINTCLIENT(CDBSTATUS* st, WORD client, const RECT* area, HDC hdc, 
   IMCLIENTREC* c = clientRec(client);
   IMDISPLAYREC* d = displayRec(client);
   CDBINSTANCE* in = ql::store::instanceOf(client);
-  if (!c || !c->view || !d || !in) return *st = 19;
+  if (!c || !c->view || !d || !in) return *st = CDBSTATUS_WRONG_STATE;
   drawingState().outputFlags = printFlags;
   const bool print = (printFlags & IMOUT_PRINTING) != 0;
   if (print) IMPRINTERCAPS(&drawingState().outputFlags, hdc);

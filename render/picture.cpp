@@ -22,7 +22,6 @@ namespace ql::render {
 namespace {
 
 constexpr WORD kPaintObjectType = 21, kPictureObjectType = 25;
-constexpr BYTE kNotThisClass = 127, kBadValue = 54;
 constexpr WORD kPictureDamage = 128;  // what a change of the picture redraws
 
 constexpr DWORD kDibHeader = 40;
@@ -197,11 +196,11 @@ BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WO
   const GRAPHICCLASSROW* row = v.valid() ? graphicClassRow(v.type()) : nullptr;
   if (!row || (v.type() != kPaintObjectType && v.type() != kPictureObjectType) ||
       v.room() < picpart::kMapMode + 2u) {
-    *st = kNotThisClass;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return FALSE;
   }
   if (form > picpart::kMetafile || resKind >= RES_KINDS || number == 0xFFFF) {
-    *st = kBadValue;
+    *st = CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   // The record holds one use of the resource it shows: the new one is taken
@@ -213,7 +212,7 @@ BOOL PICTURESETRESOURCE(CDBSTATUS* st, void* object, BYTE form, WORD resKind, WO
   const HOBJFILE file = OBJGETFILE(&fs, object);
   if (!same) {
     if (!file) {
-      *st = kNotThisClass;
+      *st = CDBSTATUS_NOT_APPLICABLE;
       return FALSE;
     }
     RESMGRADDREF(st, file, resKind, stored);

@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kBackground = 0, kPage = 1;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
-constexpr BYTE kStatusNoProperty = 127;
 
 std::map<WORD, Selection>& selections() {
   static std::map<WORD, Selection> m;
@@ -854,13 +853,13 @@ DWORD CDBSETSELECTPROP(CDBSTATUS* st, WORD instance, WORD property, OBJARG a, OB
     CDBSTATUS ps = 0;
     r = OBJEXPORTMSGNEAR(&ps, object, property, a, b, OBJMODE_SET);
     ql::store::setSendMode(OBJMODE_MESSAGE);
-    if (ps == kStatusNoProperty) continue;  // this object has no such property; the others still take it
+    if (ps == CDBSTATUS_NOT_APPLICABLE) continue;  // this object has no such property; the others still take it
     *st = ps;
     anyTook = anyTook || ps == 0;
   }
   CDBSTATUS es = 0;
   UNDOENDGROUP(&es, instance);
-  if (!*st && !anyTook) *st = kStatusNoProperty;  // none of them had it
+  if (!*st && !anyTook) *st = CDBSTATUS_NOT_APPLICABLE;  // none of them had it
   CDBSTATUS ss = 0;
   CDBSYNCSCREENS(&ss, instance);
   FOCUSREFRESH(instance);

@@ -69,8 +69,7 @@ std::vector<WORD> readObjectsInto(CDBSTATUS* st, void* layer, WORD binding, HGLO
   std::vector<WORD> made;
   HGLOBAL list = CDBREADOBJECTLIST(st, layer, stream);
   // A stream that reads no list is damaged, whatever the reader said.
-  constexpr BYTE kDamagedStream = 60;
-  if (!list) return *st = *st ? *st : kDamagedStream, made;
+  if (!list) return *st = *st ? *st : CDBSTATUS_STREAM_SHORT, made;
   const auto* words = static_cast<const BYTE*>(GlobalLock(list));
   const WORD count = words ? ql::load16(words) : 0;
   std::vector<WORD> offsets;

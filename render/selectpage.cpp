@@ -83,7 +83,7 @@ bool splitParts(HGLOBAL data, std::vector<BYTE>* page, std::vector<BYTE>* backgr
 // read (the layer is then as it was).
 bool replaceContents(CDBSTATUS* st, WORD instance, void* layer, const std::vector<BYTE>& stream) {
   HGLOBAL h = globalOf(stream);
-  if (!h) return *st = 13, false;
+  if (!h) return *st = CDBSTATUS_NO_MEMORY, false;
   const std::vector<WORD> old = drawingOrder(layer);
   if (!old.empty() && !undoRemoveObjects(st, instance, layer, old, UNDOOP_CLEARED)) {
     GlobalFree(h);

@@ -113,7 +113,7 @@ bool storeShapePoints(CDBSTATUS* st, GraphicObjectView& v, const std::vector<POI
   *st = 0;
   const WORD type = v.type();
   if (pts.size() > kMaxVertices || pts.size() < 2) {
-    *st = 56;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return false;
   }
   RECT box{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
@@ -125,7 +125,7 @@ bool storeShapePoints(CDBSTATUS* st, GraphicObjectView& v, const std::vector<POI
   }
   if (type == kLine) {
     if (pts.size() != 2 || v.room() < part::kLineSecond + 4u) {
-      *st = 56;
+      *st = CDBSTATUS_OUT_OF_RANGE;
       return false;
     }
     v.setWord(part::kLineFirst, static_cast<WORD>(pts[0].x));
@@ -137,7 +137,7 @@ bool storeShapePoints(CDBSTATUS* st, GraphicObjectView& v, const std::vector<POI
   }
   const GRAPHICCLASSROW* row = graphicClassRow(type);
   if (!row || !row->vertexCount || !v.inSegment()) {
-    *st = 56;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return false;
   }
   const WORD bytes = static_cast<WORD>(pts.size() * kVertexBytes);
@@ -149,7 +149,7 @@ bool storeShapePoints(CDBSTATUS* st, GraphicObjectView& v, const std::vector<POI
     // A new array first: the old one is given up only once the new one exists.
     auto* fresh = static_cast<uint8_t*>(OBJNEWNEAR(st, v.data(), MAKELONG(static_cast<WORD>(bytes + 2), 0)));
     if (!fresh) {
-      if (!*st) *st = 13;
+      if (!*st) *st = CDBSTATUS_NO_MEMORY;
       return false;
     }
     CDBSTATUS ls = 0;
@@ -264,12 +264,12 @@ BOOL SHAPERECALCBOUNDS(CDBSTATUS* st, void* object) {
   *st = 0;
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   auto pts = shapePoints(v);
   if (!pts) {
-    *st = 56;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return FALSE;
   }
   if (v.type() == kArc || v.type() == kPie) return TRUE;  // the bounds carry the arc
@@ -287,16 +287,16 @@ BOOL SHAPESETVERTEX(CDBSTATUS* st, void* object, WORD index, DWORD value, BOOL r
   *st = 0;
   GraphicObjectView v = GraphicObjectView::of(object);
   if (!v.valid()) {
-    *st = 6;
+    *st = CDBSTATUS_BAD_HANDLE;
     return FALSE;
   }
   if (v.type() == kArc || v.type() == kPie) {
-    *st = 56;  // arc end points follow their angles
+    *st = CDBSTATUS_OUT_OF_RANGE;  // arc end points follow their angles
     return FALSE;
   }
   auto pts = shapePoints(v);
   if (!pts || index >= pts->size()) {
-    *st = 56;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return FALSE;
   }
   POINT& p = (*pts)[index];

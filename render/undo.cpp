@@ -281,7 +281,7 @@ DWORD targetIdentity(WORD instance, WORD target) {
 // operation, or 0 when the property is not recorded.
 WORD targetOp(WORD target, WORD property) {
   if (target == UNDO_TARGET_FRAME) {
-    if (property == kCaption) return UNDOOP_FRAMECAPTION;
+    if (property == GOPROP_CAPTION) return UNDOOP_FRAMECAPTION;
     switch (viewerPropertyKind(property)) {
       case ViewerValue::Text: return UNDOOP_FRAMETEXT;
       case ViewerValue::Number: return UNDOOP_FRAMEPROP;
@@ -290,18 +290,19 @@ WORD targetOp(WORD target, WORD property) {
   }
   const bool book = target == UNDO_TARGET_BOOK, bkgnd = target == UNDO_TARGET_BKGND;
   switch (property) {
-    case GOPROP_NAME: case kCaption: case kCaptionText:
+    case GOPROP_NAME: case GOPROP_CAPTION: case GOPROP_VIEWERCAPTION:
       return book ? UNDOOP_BOOKTEXT : bkgnd ? UNDOOP_BKGNDTEXT : UNDOOP_PAGETEXT;
-    case kCaptionShown: return book ? UNDOOP_BOOKPROP : 0;
-    case kFillColour: case kStrokeColour: case GOPROP_RGBFILL: case GOPROP_RGBSTROKE:
+    case GOPROP_CAPTIONSHOWN: return book ? UNDOOP_BOOKPROP : 0;
+    case GOPROP_FILLCOLOR: case GOPROP_STROKECOLOR: case GOPROP_RGBFILL: case GOPROP_RGBSTROKE:
       return bkgnd ? UNDOOP_BKGNDCOLOUR : 0;
-    case kPattern: return bkgnd ? UNDOOP_BKGNDPATTERN : 0;
-    case kStoreImage: return book ? 0 : bkgnd ? UNDOOP_BKGNDSTOREIMAGE : UNDOOP_PAGESTOREIMAGE;
-    case kSize: return book ? UNDOOP_BOOKSIZE : bkgnd ? UNDOOP_BKGNDSIZE : 0;
-    case kSaveOnClose: case kHotwordStyle: case kSolidColours: return book ? UNDOOP_BOOKFLAGS : 0;
+    case GOPROP_PATTERN: return bkgnd ? UNDOOP_BKGNDPATTERN : 0;
+    case GOPROP_STOREIMAGE: return book ? 0 : bkgnd ? UNDOOP_BKGNDSTOREIMAGE : UNDOOP_PAGESTOREIMAGE;
+    case GOPROP_SIZE: return book ? UNDOOP_BOOKSIZE : bkgnd ? UNDOOP_BKGNDSIZE : 0;
+    case GOPROP_SAVEONCLOSE: case GOPROP_HOTWORDSTYLE: case GOPROP_SOLIDCOLORSENABLED:
+      return book ? UNDOOP_BOOKFLAGS : 0;
     case GOPROP_SCRIPT: return book ? WORD{UNDOOP_BOOKSCRIPT} : bkgnd ? WORD{UNDOOP_BKGNDPROP} : WORD{UNDOOP_PAGEPROP};
-    case kBookTexts: return book ? UNDOOP_BOOKTEXTS : 0;
-    case kMovePage: return book ? UNDOOP_PAGEMOVE : 0;
+    case GOPROP_BOOKTEXT: return book ? UNDOOP_BOOKTEXTS : 0;
+    case GOMSG_MOVEPAGE: return book ? UNDOOP_PAGEMOVE : 0;
     default:
       if (!isValueProperty(property)) return 0;
       return book ? UNDOOP_BOOKPROP : bkgnd ? UNDOOP_BKGNDPROP : UNDOOP_PAGEPROP;
@@ -533,8 +534,7 @@ bool undoProperty(CDBSTATUS* st, const Replay& r, Entry& e) {
   damageWhole(r.instance, object);
   setValue(st, object, property, static_cast<OBJARG>(static_cast<LONG>(e.v1)), 0);
   damageWhole(r.instance, object);
-  constexpr BYTE kNoProperty = 127;
-  if (*st == kNoProperty) *st = 0;  // a value its object only reads: nothing to put back
+  if (*st == CDBSTATUS_NOT_APPLICABLE) *st = 0;  // a value its object only reads: nothing to put back
   return *st == 0;
 }
 
@@ -809,10 +809,10 @@ BOOL UNDOLOGPROPERTY(CDBSTATUS* st, WORD instance, void* object, WORD property) 
     e.v2 = b->setAs;
     return keepOnce(st, instance, std::move(e));
   }
-  if (property == kCaption || property == kCaptionText || property == GOPROP_NAME) {
+  if (property == GOPROP_CAPTION || property == GOPROP_VIEWERCAPTION || property == GOPROP_NAME) {
     const bool name = property == GOPROP_NAME;
     Entry e = entryFor(instance, object, name ? WORD{UNDOOP_NAME} : WORD{UNDOOP_CAPTION});
-    if (!saveText(st, object, name ? WORD{GOPROP_NAME} : kCaptionText, e)) return FALSE;
+    if (!saveText(st, object, name ? WORD{GOPROP_NAME} : WORD{GOPROP_VIEWERCAPTION}, e)) return FALSE;
     return keepOnce(st, instance, std::move(e));
   }
   const bool lineEnds = property == GOPROP_LINEENDS;
@@ -840,7 +840,8 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
   } else if (op == UNDOOP_BOOKTEXTS) {
     const WORD slot = LOWORD(static_cast<DWORD>(a));
     std::vector<BYTE> text(kMaxCaption, 0);
-    getValue(st, object, kBookTexts, static_cast<OBJARG>(MAKELONG(slot, kMaxCaption)), reinterpret_cast<OBJARG>(text.data()));
+    getValue(st, object, GOPROP_BOOKTEXT, static_cast<OBJARG>(MAKELONG(slot, kMaxCaption)),
+             reinterpret_cast<OBJARG>(text.data()));
     if (*st) return *st = 0, FALSE;
     text.resize(strnlen(reinterpret_cast<const char*>(text.data()), kMaxCaption) + 1);
     e.saved = std::move(text);
@@ -850,8 +851,8 @@ BOOL UNDOLOGMESSAGE(CDBSTATUS* st, WORD instance, void* object, WORD target, WOR
     e.v2 = static_cast<DWORD>(b);
   } else if (isTextOp(op)) {
     // A caption is read through its text, except the frame's, which has none.
-    const bool viaText = property == kCaption && target != UNDO_TARGET_FRAME;
-    if (!saveText(st, object, viaText ? kCaptionText : property, e)) return FALSE;
+    const bool viaText = property == GOPROP_CAPTION && target != UNDO_TARGET_FRAME;
+    if (!saveText(st, object, viaText ? WORD{GOPROP_VIEWERCAPTION} : property, e)) return FALSE;
   } else {
     e.v1 = getValue(st, object, property);
     if (*st) return FALSE;

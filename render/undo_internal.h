@@ -24,12 +24,6 @@ namespace ql::render::undolog {
 constexpr int kBackground = 0, kPage = 1;
 constexpr BYTE kRedo = 0x01, kReplaying = 0x02, kOnBackground = 0x04;
 constexpr WORD kBoundsBytes = 8;
-constexpr WORD kCaption = GOPROP_CAPTION, kCaptionText = GOPROP_VIEWERCAPTION;  // `caption` and the caption's text
-// Properties of the book, background and page with entries of their own.
-constexpr WORD kCaptionShown = GOPROP_CAPTIONSHOWN, kFillColour = GOPROP_FILLCOLOR, kPattern = GOPROP_PATTERN,
-               kSize = GOPROP_SIZE, kStoreImage = GOPROP_STOREIMAGE, kStrokeColour = GOPROP_STROKECOLOR,
-               kHotwordStyle = GOPROP_HOTWORDSTYLE, kSaveOnClose = GOPROP_SAVEONCLOSE,
-               kSolidColours = GOPROP_SOLIDCOLORSENABLED;
 constexpr WORD kMaxCaption = 4096;
 constexpr int kMaxDepth = GROUP_MAXDEPTH_HERE;
 constexpr WORD kLineType = 14, kButtonType = 9, kFieldType = 10, kRecordFieldType = 22;
@@ -56,31 +50,28 @@ struct BlockProperty {
   WORD room;
   WORD setAs;
 };
-constexpr WORD kFontAndColour = GOPROP_FONTANDCOLOUR, kFontBlock = 37 + 4;  // a font description and a colour
+constexpr WORD kFontBlock = 37 + 4;  // a font description and a colour
 constexpr WORD kResourceRef = 10;                             // a resource reference
 // The paragraph format block of the text objects (fields, combo boxes):
 // left, right and first-line indent, a flag byte, the tab spacing, a word.
 constexpr WORD kParaFormatBlock = 11;
 constexpr BlockProperty kBlockProperties[] = {
-    {GOPROP_FONTFACE, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {GOPROP_FONTSIZE, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {GOPROP_FONTSTYLE, UNDOOP_FONT, kFontBlock, kFontAndColour},
-    {kFontAndColour, UNDOOP_FONT, kFontBlock, kFontAndColour},
+    {GOPROP_FONTFACE, UNDOOP_FONT, kFontBlock, GOPROP_FONTANDCOLOUR},
+    {GOPROP_FONTSIZE, UNDOOP_FONT, kFontBlock, GOPROP_FONTANDCOLOUR},
+    {GOPROP_FONTSTYLE, UNDOOP_FONT, kFontBlock, GOPROP_FONTANDCOLOUR},
+    {GOPROP_FONTANDCOLOUR, UNDOOP_FONT, kFontBlock, GOPROP_FONTANDCOLOUR},
     {GOPROP_PARAFORMAT, UNDOOP_BLOCK9, kParaFormatBlock, GOPROP_PARAFORMAT},
     {GOPROP_BUTTONGRAPHICSRECORD, UNDOOP_GRAPHICS, 77, GOPROP_BUTTONGRAPHICSRECORD},
     {GOPROP_GRAPHIC, UNDOOP_GRAPHIC, kResourceRef, GOPROP_GRAPHIC},
     {GOPROP_DRAGIMAGE, UNDOOP_DRAGIMAGE, kResourceRef, GOPROP_DRAGIMAGE},
     {GOPROP_NODROPIMAGE, UNDOOP_NODROPIMAGE, kResourceRef, GOPROP_NODROPIMAGE},
 };
-constexpr WORD kBookTexts = GOPROP_BOOKTEXT;    // the book's three texts, by slot
-constexpr WORD kTextUndo = GOMSG_TEXTUNDOSTEP;  // a field undoes (0) or redoes (1) the text engine's newest step
 // The codes of the text engine's steps.
 constexpr WORD kTextSteps[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 50, 51, 65};
 inline bool isTextStep(WORD op) { return std::find(std::begin(kTextSteps), std::end(kTextSteps), op) != std::end(kTextSteps); }
 // Block-valued properties a field does not give the log: its pictures in
 // text are the engine's own steps.
 constexpr WORD kFieldKeepsOwnBlocks[] = {UNDOOP_GRAPHIC};
-constexpr WORD kMovePage = GOMSG_MOVEPAGE;  // the book's message that moves a page
 
 // One object taken out of its layer by a removal, with the members it owns
 // (at any depth), which leave the member table with it.

@@ -61,8 +61,7 @@ bool undoBlock(CDBSTATUS* st, const Replay& r, Entry& e) {
   damageWhole(r.instance, object);
   setValue(st, object, property, reinterpret_cast<OBJARG>(e.saved.data()), static_cast<OBJARG>(e.saved.size()));
   damageWhole(r.instance, object);
-  constexpr BYTE kNoProperty = 127;
-  if (*st == kNoProperty) *st = 0;  // a block its object only reads: nothing to put back
+  if (*st == CDBSTATUS_NOT_APPLICABLE) *st = 0;  // a block its object only reads: nothing to put back
   return *st == 0;
 }
 
@@ -114,8 +113,8 @@ bool undoLineEnds(CDBSTATUS* st, const Replay& r, Entry& e) {
 bool undoBookTexts(CDBSTATUS* st, const Replay& r, Entry& e) {
   uint8_t* book = objectOfEntry(r, e);
   if (!book || e.saved.empty()) return *st = UNDO_ST_GONE, false;
-  recordInverse(r, e, book, kBookTexts, static_cast<OBJARG>(e.v1), 0);
-  setValue(st, book, kBookTexts, static_cast<OBJARG>(e.v1), reinterpret_cast<OBJARG>(e.saved.data()));
+  recordInverse(r, e, book, GOPROP_BOOKTEXT, static_cast<OBJARG>(e.v1), 0);
+  setValue(st, book, GOPROP_BOOKTEXT, static_cast<OBJARG>(e.v1), reinterpret_cast<OBJARG>(e.saved.data()));
   return *st == 0;
 }
 
@@ -130,7 +129,7 @@ bool undoPageMove(CDBSTATUS* st, const Replay& r, Entry& e) {
   if (!book) return *st = UNDO_ST_GONE, false;
   *st = 0;
   g_replayingMoveFor = r.instance;
-  const DWORD moved = OBJMSGNEAR(st, book, kMovePage, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
+  const DWORD moved = OBJMSGNEAR(st, book, GOMSG_MOVEPAGE, static_cast<OBJARG>(e.v2), static_cast<OBJARG>(e.v1));
   g_replayingMoveFor = 0;
   return moved && *st == 0;
 }
@@ -146,7 +145,7 @@ void logPageMove(BYTE* book, WORD from, WORD to) {
   for (WORD instance : order) {
     if (!instance || targetObject(instance, UNDO_TARGET_BOOK) != book) continue;
     CDBSTATUS st = 0;
-    UNDOLOGMESSAGE(&st, instance, book, UNDO_TARGET_BOOK, kMovePage, from, to);
+    UNDOLOGMESSAGE(&st, instance, book, UNDO_TARGET_BOOK, GOMSG_MOVEPAGE, from, to);
     return;
   }
 }
@@ -157,7 +156,7 @@ bool undoTextStep(CDBSTATUS* st, const Replay& r, Entry& e) {
   uint8_t* field = entryObject(r, e);
   if (!field) return *st = UNDO_ST_GONE, false;
   *st = 0;
-  const DWORD done = OBJMSGNEAR(st, field, kTextUndo, (e.flags & kRedo) ? 1 : 0, 0);
+  const DWORD done = OBJMSGNEAR(st, field, GOMSG_TEXTUNDOSTEP, (e.flags & kRedo) ? 1 : 0, 0);
   if (!done || *st) return *st = *st ? *st : BYTE{UNDO_ST_GONE}, false;
   if (recording(r.instance)) add(r.instance, entryFor(r.instance, field, e.op));
   return true;

@@ -26,7 +26,6 @@
 namespace ql::render {
 namespace {
 
-constexpr CDBSTATUS kDamaged = 116, kUnsupported = 127, kNotFound = 66, kNoRoom = 56, kBadValue = 54;
 constexpr WORD kNearType = 0;  // the type word of plain near data (texts, arrays)
 constexpr WORD kNameLength = 32;
 
@@ -65,7 +64,7 @@ WORD typeOf(const void* p) { return ql::load16(static_cast<const BYTE*>(p) - 2);
 
 bool sound(CDBSTATUS* st, const void* record, WORD size) {
   if (ql::store::objectRoom(record) >= size) return true;
-  *st = kDamaged;
+  *st = CDBSTATUS_DAMAGED;
   return false;
 }
 
@@ -115,12 +114,12 @@ void releaseIcon(BYTE* v) {
 DWORD setIcon(CDBSTATUS* st, BYTE* v, DWORD ref) {
   const WORD kind = HIWORD(ref), id = LOWORD(ref);
   if (id && kind != RES_ICON) {
-    *st = kBadValue;
+    *st = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (ql::store::objectRoom(v) < kViewerRoom) {
     if (!id) return 1;
-    *st = kNoRoom;  // a record of an older book has no room for an icon
+    *st = CDBSTATUS_OUT_OF_RANGE;  // a record of an older book has no room for an icon
     return 0;
   }
   MessageMode asMessages;
@@ -129,7 +128,7 @@ DWORD setIcon(CDBSTATUS* st, BYTE* v, DWORD ref) {
     const HOBJFILE file = OBJGETFILE(&fs, v);
     // The book must have that icon (numbers count from 1, the list from 0).
     if (!file || !RESMGRGETRESOURCEID(&fs, file, RES_ICON, static_cast<WORD>(id - 1))) {
-      *st = kBadValue;
+      *st = CDBSTATUS_BAD_VALUE;
       return 0;
     }
     RESMGRADDREF(st, file, RES_ICON, id);
@@ -177,7 +176,7 @@ DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
   BYTE* arr = memberArray(data);
   BYTE* v = viewerRecord(data, off);
   if (!arr || !v) {
-    *st = kDamaged;
+    *st = CDBSTATUS_DAMAGED;
     return 0;
   }
   WORD n = ql::load16(data + DO_COUNT);
@@ -185,7 +184,7 @@ DWORD addMember(CDBSTATUS* st, BYTE* data, WORD off) {
   for (WORD i = 0; i < std::min(n, kMaxViewers); ++i)
     if (ql::load16(arr + 2 * i) == off) return ql::load32(v + VW_ID);
   if (n >= kMaxViewers) {
-    *st = kNoRoom;
+    *st = CDBSTATUS_OUT_OF_RANGE;
     return 0;
   }
   DWORD id = ql::load32(v + VW_ID);
@@ -341,11 +340,10 @@ void notifyChange(const BYTE* v, const Prop& p, DWORD value) {
 // User properties, as every object has them: 0x4033 the names as a list,
 // 0x4057 and 0x4067 a value by name, 0x4058 a value's size. The table link
 // is taken only when it names plain near data of the record's segment.
-constexpr WORD kUserNamesList = GOPROP_USERPROPERTIES, kUserValue = GOPROP_USERPROPVALUE,
-               kUserValueToo = GOPROP_USERPROPVALUE2, kUserSize = GOPROP_USERPROPSIZE;
 
 bool isUserProperty(WORD number) {
-  return number == kUserNamesList || number == kUserValue || number == kUserValueToo || number == kUserSize;
+  return number == GOPROP_USERPROPERTIES || number == GOPROP_USERPROPVALUE || number == GOPROP_USERPROPVALUE2 ||
+         number == GOPROP_USERPROPSIZE;
 }
 
 WORD userTable(BYTE* v) {
@@ -415,13 +413,13 @@ WORD ownUserTable(BYTE* v) {
 
 DWORD userProperty(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, bool get) {
   const WORD table = userTable(v);
-  if (number == kUserNamesList || number == kUserSize) {
-    if (!get) return *st = kUnsupported, 0;
-    return number == kUserNamesList ? CDBLISTNAMEDVALUES(st, v, table, reinterpret_cast<PLCONTEXT*>(a))
+  if (number == GOPROP_USERPROPERTIES || number == GOPROP_USERPROPSIZE) {
+    if (!get) return *st = CDBSTATUS_NOT_APPLICABLE, 0;
+    return number == GOPROP_USERPROPERTIES ? CDBLISTNAMEDVALUES(st, v, table, reinterpret_cast<PLCONTEXT*>(a))
                                     : CDBGETNAMEDVALUE(st, v, table, reinterpret_cast<LPCSTR>(a));
   }
   auto* req = reinterpret_cast<NAMEDVALUEREQ*>(a);
-  if (!req) return *st = kBadValue, 0;
+  if (!req) return *st = CDBSTATUS_BAD_VALUE, 0;
   if (get) return CDBGETNAMEDVALUEDATA(st, v, table, req);
   const WORD h = CDBSETNAMEDVALUE(st, v, table, req);
   if (*st) return 0;
@@ -439,7 +437,7 @@ DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
   if (number == GOPROP_SCRIPT) {
     auto* copy = reinterpret_cast<CDBSCRIPTCOPY*>(a);
     if (!copy) {
-      *st = kBadValue;
+      *st = CDBSTATUS_BAD_VALUE;
       return 0;
     }
     return CDBGETOBJECTSCRIPT(st, OBJGETFILE(st, v), v, ql::load16(v + VW_SCRIPT), v[VW_SCRIPTKIND] & 3, copy,
@@ -449,7 +447,7 @@ DWORD getProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG b) {
   }
   const Prop* p = propOf(number);
   if (!p) {
-    *st = kUnsupported;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   switch (p->kind) {
@@ -484,7 +482,7 @@ DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
   }
   const Prop* p = propOf(number);
   if (!p) {
-    *st = kUnsupported;
+    *st = CDBSTATUS_NOT_APPLICABLE;
     return 0;
   }
   const auto value = static_cast<DWORD>(a);
@@ -507,7 +505,7 @@ DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
     case Kind::Text: {
       const char* text = reinterpret_cast<const char*>(a);
       if (p->at == VW_NAME && text && std::strlen(text) > kNameLength) {
-        *st = kBadValue;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       WORD off = OBJNEWTEXT(st, v, ql::load16(v + p->at), text ? text : "");
@@ -521,7 +519,7 @@ DWORD setProp(CDBSTATUS* st, BYTE* v, WORD number, OBJARG a, OBJARG) {
     }
     case Kind::Icon: return setIcon(st, v, value);
     case Kind::Id:
-    case Kind::Zero: *st = kUnsupported; return 0;
+    case Kind::Zero: *st = CDBSTATUS_NOT_APPLICABLE; return 0;
   }
   OBJTOUCH(v);
   notifyChange(v, *p, value);
@@ -616,7 +614,7 @@ bool findViewer(CDBSTATUS* st, const BYTE* book, WORD lookup, OBJARG key, DWORD*
       }
     }
   }
-  *st = kNotFound;
+  *st = CDBSTATUS_GONE;
   return false;
 }
 
@@ -624,7 +622,7 @@ WORD newViewer(CDBSTATUS* st, BYTE* book) {
   *st = 0;
   BYTE* data = dataObjectOf(book);
   if (!data) {
-    *st = kNotFound;
+    *st = CDBSTATUS_GONE;
     return 0;
   }
   return makeViewerIn(st, data);
@@ -675,7 +673,7 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
   switch (number) {
     case GOMSG_ADDENTRY: {  // (type, near handle): enter a viewer, or make one when the handle is 0
       if (LOWORD(static_cast<DWORD>(a)) != OBJTYPE_VIEWER) {
-        *st = kBadValue;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       WORD off = LOWORD(static_cast<DWORD>(b));
@@ -687,13 +685,13 @@ DWORD NUMLISTMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG 
     }
     case GOMSG_FINDOBJECT: {  // (idnumber): the viewer's offset
       WORD off = findMember(d, static_cast<DWORD>(a));
-      if (!off) *st = kNotFound;
+      if (!off) *st = CDBSTATUS_GONE;
       return off;
     }
     case GOMSG_REMOVEENTRY: {  // (idnumber): the viewer leaves the list and is freed
       WORD off = findMember(d, static_cast<DWORD>(a));
       if (!off) {
-        *st = kNotFound;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       removeMember(d, off);
@@ -721,12 +719,12 @@ DWORD NUMLISTGETPROP(CDBSTATUS* st, void* object, WORD number, OBJARG, OBJARG) {
   if (number == GOPROP_TYPE) return OBJTYPE_NUMLIST;
   if (number == GOPROP_SEGMENTCHANGED)
     return sound(st, object, kDataObjectSize) ? ql::load16(static_cast<BYTE*>(object) + DO_COUNT) : 0;
-  *st = kUnsupported;
+  *st = CDBSTATUS_NOT_APPLICABLE;
   return 0;
 }
 
 DWORD NUMLISTSETPROP(CDBSTATUS* st, void*, WORD, OBJARG, OBJARG) {
-  *st = kUnsupported;
+  *st = CDBSTATUS_NOT_APPLICABLE;
   return 0;
 }
 
@@ -771,7 +769,7 @@ DWORD VIEWERMSGPROC(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG) 
       return iconHandle(v);
     case GOMSG_VIEWERSETTINGS:
       if (!a) {
-        *st = kBadValue;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       fillSettings(v, reinterpret_cast<BYTE*>(a));

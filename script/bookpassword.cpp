@@ -55,7 +55,7 @@ std::string bookPasswordForm(DWORD bookRef) {
   if (!isBookRef(bookRef)) return std::string();
   char text[kMostTextBytes] = {};
   CDBSTATUS st = 0;
-  CDBGETVALUE(&st, bookRef, kBookTextsProperty, MAKELONG(kBookPasswordSlot, sizeof text),
+  CDBGETVALUE(&st, bookRef, GOPROP_BOOKTEXT, MAKELONG(kBookPasswordSlot, sizeof text),
               reinterpret_cast<OBJARG>(text));
   if (st || !isPasswordForm(text)) return std::string();
   return text;
@@ -65,7 +65,7 @@ bool setBookPassword(CDBSTATUS* st, DWORD bookRef, std::string_view password) {
   std::string form = password.empty() ? std::string() : passwordForm(password);
   if (!password.empty() && form.empty()) return *st = CDBSTATUS_CANNOT_MAKE_RESOURCE, false;  // no salt: never left unprotected
   *st = 0;
-  CDBSETVALUE(st, bookRef, kBookTextsProperty, kBookPasswordSlot, reinterpret_cast<OBJARG>(form.c_str()));
+  CDBSETVALUE(st, bookRef, GOPROP_BOOKTEXT, kBookPasswordSlot, reinterpret_cast<OBJARG>(form.c_str()));
   return *st == 0;
 }
 

@@ -15,11 +15,11 @@
 
 #include "platform/types.h"
 #include "store/dispatch.h"
+#include "store/propids.h"
 #include "values/value.h"
 
 namespace ql::script {
 
-constexpr WORD kBookTextsProperty = 0x4051;
 constexpr WORD kBookPasswordSlot = 3;
 constexpr WORD kIdWrongPassword = 4003;  // "Ce mot de passe est incorrect."
 constexpr WORD kIdPasswordPrompt = 4004;

@@ -35,15 +35,16 @@
 #include "script/shell_hooks.h"
 #include "store/booklist.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/objref.h"
 #include "store/objtext.h"
+#include "store/propids.h"
 
 namespace ql::script {
 
 namespace {
 
-constexpr WORD kPropVisible = 0x4035, kPropPosition = 0x4022;
 constexpr WORD ERR_NOTOBJECT = 8151, ERR_NOSHOW = 8326, ERR_NOMOVE = 8363;
 
 DWORD objectRef(BuiltinCall& call, VALUE v) {
@@ -67,7 +68,7 @@ DWORD showOrHide(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
   DWORD ref = objectRef(call, a.value(0));
-  if (ref && !setNative(ref, kPropVisible, Show ? 1 : 0)) CDBSETPLERR(call.ctx, 2, ERR_NOSHOW, 0);
+  if (ref && !setNative(ref, GOPROP_VISIBLE, Show ? 1 : 0)) CDBSETPLERR(call.ctx, 2, ERR_NOSHOW, 0);
   return 0;
 }
 
@@ -80,7 +81,7 @@ DWORD moveObject(BuiltinCall& call) {
   DWORD to = a.dword(1);
   if (By) {
     CDBSTATUS st = 0;
-    DWORD at = CDBGETVALUE(&st, ref, kPropPosition, 0, 0);
+    DWORD at = CDBGETVALUE(&st, ref, GOPROP_POSITION, 0, 0);
     if (st) {
       CDBSETPLERR(call.ctx, 3, ERR_NOMOVE, a.value(0));
       return 0;
@@ -88,7 +89,7 @@ DWORD moveObject(BuiltinCall& call) {
     auto x = static_cast<SHORT>(LOWORD(at) + LOWORD(to)), y = static_cast<SHORT>(HIWORD(at) + HIWORD(to));
     to = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
   }
-  if (!setNative(ref, kPropPosition, to)) CDBSETPLERR(call.ctx, 3, ERR_NOMOVE, a.value(0));
+  if (!setNative(ref, GOPROP_POSITION, to)) CDBSETPLERR(call.ctx, 3, ERR_NOMOVE, a.value(0));
   return 0;
 }
 
@@ -122,7 +123,6 @@ DWORD saveAs(BuiltinCall& call) {
 }
 
 constexpr WORD kMakePage = 5, kMakeBackground = 4, kMakeBook = 1;
-constexpr WORD kMsgInsertPage = 0x3003;  // to a book: a position, a background id (0: a new one)
 constexpr size_t kDescLayerId = 4, kDescIndex = 12;  // in the store's description of a value
 constexpr WORD ERR_AUTHORONLY = 8021;
 
@@ -147,7 +147,7 @@ DWORD pageAfterThisPage(BuiltinCall& call, bool newBackground) {
   const WORD at = static_cast<WORD>(ql::load16(pd.bytes + kDescIndex) + 1);
   const OBJID on = newBackground ? 0 : ql::load32(bd.bytes + kDescLayerId);
   DWORD made = 0;
-  if (CDBSENDVALUE(&st, book, kMsgInsertPage, at, static_cast<OBJARG>(on)) && !st)
+  if (CDBSENDVALUE(&st, book, GOMSG_INSERTPAGE, at, static_cast<OBJARG>(on)) && !st)
     made = CDBCREATEPAGEREF(&st, book, FINDPAGE_POSITION, at);
   CDBDEREFVALUE(book);
   if (!made || made == CDBREF_NULL) {
@@ -199,7 +199,6 @@ DWORD newLayer(BuiltinCall& call) {
   return out;
 }
 
-constexpr WORD kPropPageCount = 0x401E;
 constexpr WORD kRtThisBook = 5, kRtThisPage = 7;
 constexpr size_t kDescHandle = 12;  // a page's index in the store's description of a value
 
@@ -219,7 +218,7 @@ DWORD flipPages(BuiltinCall& call) {
     CDBSETPLERR(call.ctx, 3, ERR_NOTOBJECT, VALUE_EMPTY);
     return 0;
   }
-  LONG count = static_cast<LONG>(CDBGETVALUE(&st, book, kPropPageCount, 0, 0));
+  LONG count = static_cast<LONG>(CDBGETVALUE(&st, book, GOPROP_PAGECOUNT, 0, 0));
   if (st || count <= 0) {
     CDBSETPLERR(call.ctx, 2, st ? st : ERR_DAMAGED, 0);
     return 0;

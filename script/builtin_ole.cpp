@@ -17,13 +17,13 @@
 #include "script/builtin_families.h"
 #include "script/executor.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace ql::script {
 
 namespace {
 
 constexpr unsigned kOleClassList = 317, kOleActionList = 318;
-constexpr WORD kPropReference = 0x412A;  // an OLE object's "class,document,item"
 constexpr WORD ERR_NOTOLEOBJECT = 8151;
 constexpr UINT kReferenceRoom = 512;
 
@@ -59,7 +59,7 @@ DWORD oleActionList(BuiltinCall& call) {
       return VALUE_EMPTY;
     }
     char reference[kReferenceRoom] = {};
-    CDBGETVALUE(&st, ref, kPropReference, reinterpret_cast<OBJARG>(reference), sizeof reference);
+    CDBGETVALUE(&st, ref, GOPROP_REFERENCE, reinterpret_cast<OBJARG>(reference), sizeof reference);
     if (st) {
       CDBSETPLERR(call.ctx, 2, st, 0);
       return VALUE_EMPTY;

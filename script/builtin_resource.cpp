@@ -56,14 +56,13 @@ using ql::value::ERR_NORESOURCE;
 
 constexpr unsigned kImportResource = 320, kRemove = 321, kCount = 322, kList = 323, kCopy = 327, kById = 328,
                    kByName = 329, kChoose = 339, kHandle = 403, kGdiHandle = 404, kExport = 449, kReplace = 460;
-constexpr CDBSTATUS kStatusBadRef = 157;
 constexpr WORD kFilterForm = 1;    // RESMGRIMPORT's source: a file the filter reads
 constexpr WORD kFromResource = 0;  // RESMGRIMPORT's source: a resource of a book
 constexpr WORD kMaxNumber = 65534;
 
 // ---- what the arguments name
 
-void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st) { CDBSETPLERR(ctx, 2, st ? st : kStatusBadRef, 0); }
+void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st) { CDBSETPLERR(ctx, 2, st ? st : CDBSTATUS_BAD_RESOURCE_REF, 0); }
 
 // The book entry of a book argument: a book value, an object (its book), a
 // book text, or nothing for this book. 3/... the value's type error otherwise.
@@ -130,7 +129,7 @@ bool namesResource(BuiltinCall& call, VALUE v) {
 
 bool kindArg(PLCONTEXT* ctx, WORD kind) {
   if (kind < RES_KINDS) return true;
-  raiseStatus(ctx, kStatusBadRef);
+  raiseStatus(ctx, CDBSTATUS_BAD_RESOURCE_REF);
   return false;
 }
 
@@ -339,7 +338,7 @@ DWORD chooseResource(BuiltinCall& call) {
   Choice choice;
   for (double k : kinds) {
     if (!(k >= 0 && k < RES_KINDS) || k != static_cast<WORD>(k)) {
-      raiseStatus(call.ctx, kStatusBadRef);
+      raiseStatus(call.ctx, CDBSTATUS_BAD_RESOURCE_REF);
       return VALUE_EMPTY;
     }
     const WORD kind = static_cast<WORD>(k);
@@ -450,7 +449,7 @@ DWORD replaceResource(BuiltinCall& call) {
   if (namesResource(call, with)) {
     if (!resourceArg(call, with, &source)) return 0;
     if (source.wKind != r.wKind) {
-      raiseStatus(call.ctx, kStatusBadRef);
+      raiseStatus(call.ctx, CDBSTATUS_BAD_RESOURCE_REF);
       return 0;
     }
     data = RESMGREXTRACT(&st, source.wKind, source.wNumber, source.hBook);

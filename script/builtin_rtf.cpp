@@ -39,6 +39,7 @@
 #include "script/script_files.h"
 #include "script/shell_hooks.h"
 #include "store/layer.h"
+#include "store/propids.h"
 #include "text/fieldclass.h"
 #include "store/objref.h"
 
@@ -48,9 +49,7 @@ namespace {
 
 constexpr WORD kRichTextWord = 299;  // the keyword `richtext`
 constexpr WORD kTextWord = 527;      // the word `text` (its token number)
-constexpr WORD kPropRichText = 0x4069;
 constexpr WORD ERR_NOTOBJECT = 8151;
-constexpr WORD kStatusBuffer = 18, kStatusTooLong = 114, kStatusNoPage = 66;
 constexpr WORD kNoFormat = 0;  // `import F` without `as`
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;  // larger files are no field's text
 constexpr unsigned kImport = 24, kExport = 30;
@@ -76,7 +75,7 @@ bool readWhole(BuiltinCall& call, const std::string& path, const std::string& ho
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(host, ec);
   if (!ec && size > kMaxFileBytes) {
-    CDBSETPLERR(call.ctx, 2, kStatusTooLong, 0);  // far more than a field holds
+    CDBSETPLERR(call.ctx, 2, CDBSTATUS_FIELD_TOO_LONG, 0);  // far more than a field holds
     return false;
   }
   std::optional<std::string> bytes = ec ? std::nullopt : ql::platform::host::readText(host, kMaxFileBytes);
@@ -92,7 +91,7 @@ bool readWhole(BuiltinCall& call, const std::string& path, const std::string& ho
 bool getWhole(BuiltinCall& call, DWORD ref, WORD property, std::string* out) {
   CDBSTATUS st = 0;
   const DWORD length = CDBGETVALUE(&st, ref, property, 0, 0);
-  if (st && st != kStatusBuffer) {
+  if (st && st != CDBSTATUS_BUFFER_TOO_SMALL) {
     CDBSETPLERR(call.ctx, 2, st, 0);
     return false;
   }
@@ -111,7 +110,7 @@ bool setWhole(BuiltinCall& call, DWORD ref, WORD property, std::string text) {
   CDBSTATUS st = 0;
   const auto size = static_cast<OBJARG>(text.size());
   text.push_back(0);
-  CDBSETVALUE(&st, ref, property, reinterpret_cast<OBJARG>(text.data()), property == kPropRichText ? size + 1 : size);
+  CDBSETVALUE(&st, ref, property, reinterpret_cast<OBJARG>(text.data()), property == GOPROP_RICHTEXT ? size + 1 : size);
   if (st) CDBSETPLERR(call.ctx, 2, st, 0);
   return st == 0;
 }
@@ -142,7 +141,7 @@ std::string rtfAsIs(const std::string& bytes) { return bytes; }
 std::string plainText(const std::string& bytes) { return fieldLines(ql::platform::cp1252::fromFileText(bytes)); }
 
 constexpr FileFormat kFormats[] = {
-    {kRichTextWord, kPropRichText, rtfAsIs},
+    {kRichTextWord, GOPROP_RICHTEXT, rtfAsIs},
     {kTextWord, GOPROP_TEXT, plainText},
 };
 
@@ -158,7 +157,7 @@ DWORD recordsOfFile(BuiltinCall& call, const BuiltinArgs& a) {
   if (!argText(call, a.value(0), &path) || !scriptPath(call.ctx, path, &dosForm, &host)) return 0;
   const DWORD page = thisPageRef(call.ctx);
   if (!page || HIWORD(page) != CDBPAGEREF_TAG) {
-    CDBSETPLERR(call.ctx, 2, kStatusNoPage, 0);
+    CDBSETPLERR(call.ctx, 2, CDBSTATUS_GONE, 0);
     return 0;
   }
   DWORD records = 0;

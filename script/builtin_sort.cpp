@@ -21,6 +21,7 @@
 #include "script/objprops.h"
 #include "store/layer.h"
 #include "store/layerlist.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/booklist.h"
 #include "text/field.h"
@@ -36,7 +37,6 @@ namespace ql::script::sorting {
 namespace {
 
 constexpr BYTE kNoValue = 0x20;
-constexpr WORD kMsgReorderPages = 0x3061;
 constexpr size_t kMaxRecords = 16;
 // Between the record fields' texts in the default key: below every
 // character of a text, so the first field decides and the next breaks ties.
@@ -254,9 +254,9 @@ DWORD apply(PLCONTEXT* ctx, DWORD record, DWORD bookRef) {
   HGLOBAL hd = global(d), hq = global(q);
   CDBSTATUS st = 0;
   if (hd && hq)
-    CDBSENDVALUE(&st, bookRef, kMsgReorderPages, MAKELONG(static_cast<WORD>(d.size()), hd), static_cast<OBJARG>(hq));
+    CDBSENDVALUE(&st, bookRef, GOMSG_PERMUTEPAGES, MAKELONG(static_cast<WORD>(d.size()), hd), static_cast<OBJARG>(hq));
   else
-    st = 13;
+    st = CDBSTATUS_NO_MEMORY;
   if (hd) GlobalFree(hd);
   if (hq) GlobalFree(hq);
   if (st) CDBSETPLERR(ctx, 2, st, 0);

@@ -33,7 +33,6 @@ namespace ql::script {
 
 namespace {
 
-constexpr CDBSTATUS kNoSuchProperty = 127;
 
 // The object's whole text; false with the error raised.
 bool objectText(PLCONTEXT* ctx, DWORD ref, std::string* out) {
@@ -51,7 +50,7 @@ bool setWholeText(PLCONTEXT* ctx, DWORD ref, VALUE text) {
   std::string why;
   SetterArg arg;
   if (!propertyById(GOPROP_TEXT, &p, &why) || !toSetterArg(ctx, p, text, &arg)) {
-    if (!ctx->err.wClass) raisePropertyStatus(ctx, kNoSuchProperty, GOPROP_TEXT);
+    if (!ctx->err.wClass) raisePropertyStatus(ctx, CDBSTATUS_NOT_APPLICABLE, GOPROP_TEXT);
     return false;
   }
   CDBSTATUS st = 0;
@@ -110,7 +109,7 @@ DWORD putObjectText(BuiltinCall& c) {
   CDBSTATUS st = 0;
   setObjectProperty(ctx, &st, ref, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&arg), sizeof arg);
   if (ctx->err.wClass) return 0;
-  if (st == kNoSuchProperty) {
+  if (st == CDBSTATUS_NOT_APPLICABLE) {
     setWholeText(ctx, ref, text);
     return 0;
   }

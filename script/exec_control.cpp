@@ -13,6 +13,7 @@
 
 #include "script/debugger.h"
 #include "script/exec_frames.h"
+#include "script/exec_hot.h"
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
 #include "store/hcache.h"
@@ -181,22 +182,7 @@ void enterAndOpenFrame(const CodeSegment& c, DWORD start, BYTE n) {
 // ---------------------------------------------------------------------------
 // The steps.
 
-void stepJump(const BYTE* o, BYTE op) {
-  switch (op) {
-    case JMP: jumpRel(w0Of(o)); break;
-    case JTW: if (pop16() != 0) jumpRel(w0Of(o)); break;
-    case JFW: if (pop16() == 0) jumpRel(w0Of(o)); break;
-    case JFD: { DWORD d = pop32(); if ((d & 0xFFFF) == 0 && (d >> 16) == 0) jumpRel(w0Of(o)); break; }
-    case JTD: { DWORD d = pop32(); if ((d & 0xFFFF) != 0 && (d >> 16) != 0) jumpRel(w0Of(o)); break; }
-    default:  // JNZKEEP
-      if (top32() == 0) {
-        pop32();
-      } else {
-        jumpRel(w0Of(o));
-      }
-      break;
-  }
-}
+void stepJump(const BYTE* o, BYTE op) { jump(o, op); }
 
 void stepJumpIndirect(const BYTE*, BYTE) {
   DWORD far = pop32();

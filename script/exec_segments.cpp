@@ -12,6 +12,7 @@
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
 #include "script/send.h"
+#include "store/status.h"
 #include "values/heap.h"
 
 namespace ql::script::machine {
@@ -127,7 +128,7 @@ WORD PLREGISTERBLOCK(const BYTE* block, DWORD size, WORD* status) {
   if (!block || size < 18 || size > 0xFFFF) return 0;
   WORD format = load16(block);
   if (format != 0x0221) {
-    if (format < 0x0221) *status = 121;
+    if (format < 0x0221) *status = CDBSTATUS_SCRIPT_OTHER_VERSION;
     return 0;
   }
   WORD index = load16(block + 6), codeOff = load16(block + 8);

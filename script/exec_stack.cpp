@@ -7,29 +7,15 @@
 // stack or the segment a far pointer names.
 #include <cstring>
 
+#include "script/exec_hot.h"
 #include "script/exec_steps.h"
 #include "script/opcodes.h"
 
 namespace ql::script::machine {
 
-void stepPushLocal(const BYTE* o, BYTE op) {
-  switch (op) {
-    case PUSHLB: push16(*at(local(w0Of(o), 1), 1)); break;
-    case PUSHLW: push16(load16(at(local(w0Of(o), 2), 2))); break;
-    case PUSHLD: push32(load32(at(local(w0Of(o), 4), 4))); break;
-    case PUSHLQ: pushBytes(at(local(w0Of(o), 8), 8), 8); break;
-    default: pushBytes(at(local(w0Of(o), 10), 10), 10); break;  // PUSHLT
-  }
-}
+void stepPushLocal(const BYTE* o, BYTE op) { pushLocal(o, op); }
 
-void stepPushImmediate(const BYTE* o, BYTE op) {
-  switch (op) {
-    case PUSHIB: push16(o[0]); break;
-    case PUSHIW: push16(w0Of(o)); break;
-    case PUSHID: push32(load32(o)); break;
-    default: pushBytes(o, 8); break;  // PUSHIQ
-  }
-}
+void stepPushImmediate(const BYTE* o, BYTE op) { pushImmediate(o, op); }
 
 void stepPushNumber(const BYTE* o, BYTE op) {
   Accumulator a;
@@ -135,16 +121,9 @@ void stepPointerSet(const BYTE* o, BYTE op) {
 
 void stepIncrement(const BYTE*, BYTE) { setTop32(top32() + 1); }
 
-void stepIncrementLocal(const BYTE* o, BYTE) {
-  BYTE* p = at(local(w0Of(o), 4), 4);
-  store32(p, load32(p) + 1);
-}
+void stepIncrementLocal(const BYTE* o, BYTE) { incrementLocal(o); }
 
-void stepGreaterEqual(const BYTE*, BYTE) {
-  auto top = static_cast<int32_t>(pop32());
-  auto next = static_cast<int32_t>(pop32());
-  push16(top >= next ? 1 : 0);
-}
+void stepGreaterEqual(const BYTE*, BYTE) { greaterEqual(); }
 
 void stepLoadC(const BYTE* o, BYTE) {
   WORD off = pop16();

@@ -11,6 +11,7 @@
 
 #include "platform/kernel.h"
 #include "script/builtin_families.h"
+#include "script/exec_hot.h"
 #include "script/exec_steps.h"
 #include "script/fused.h"
 #include "script/machine.h"
@@ -176,7 +177,7 @@ namespace {
     if (len > c->size - m.ip) damaged();
     m.ip += len;
     if (Step step = steps[op]) {
-      step(code + 1, op);
+      if (!runHotStep(code + 1, op)) step(code + 1, op);
       continue;
     }
     if (op == EXITREG) return m.reg;

@@ -13,13 +13,13 @@
 #include "script/shell_hooks.h"
 #include "store/objref.h"
 #include "store/objtext.h"
+#include "store/propids.h"
 
 namespace ql::script {
 
 namespace {
 
 constexpr WORD kKindBook = 1, kKindBackground = 4, kKindPage = 5, kKindViewer = 38;  // CDBQUERYVALUE's kinds
-constexpr WORD kPropCurrentPage = 0x40D7;  // a viewer's page shown (a new reference)
 constexpr size_t kListEntry = 8;                    // id (32), type (16), handler kind, layer kind
 
 // The loop: calls the step until it answers 0, then leaves (a message
@@ -197,7 +197,7 @@ SendResult PLSETUPCHAIN(PLCONTEXT* ctx, const SendResult& found, DWORD objectLis
   DWORD shown = 0;
   if (kindOf(ref) == kKindViewer) {
     CDBSTATUS st = 0;
-    shown = getObjectProperty(ctx, &st, ref, kPropCurrentPage, 0, 0);
+    shown = getObjectProperty(ctx, &st, ref, GOPROP_CURRENTPAGE, 0, 0);
     if (st || !kindOf(shown)) shown = 0;
     ref = shown;
   }

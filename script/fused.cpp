@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/exec_frames.h"
+#include "script/exec_hot.h"
 #include "script/exec_steps.h"
 #include "script/machine.h"
 #include "script/opcodes.h"
@@ -123,6 +124,7 @@ bool decodePrefixedArithmetic(Reader& r, FusedOp* f) {
   else return false;
   if (!decodeArithmetic(r, f)) return false;
   f->prefix = prefix;
+  f->integerArgument = !f->store && f->a.form == FusedOperand::Local && f->b.form == FusedOperand::Constant;
   return true;
 }
 
@@ -490,9 +492,8 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 // constant pushed as an integer word (the argument of `f(n - 1)`), written at
 // once: false with nothing changed for every other case, which the general
 // path takes. The local must lie clear of the bytes the prefix writes.
-[[gnu::always_inline]] inline bool runPrefixedIntegerStep(const FusedOp& f, DWORD start) {
+[[gnu::noinline]] bool runPrefixedIntegerStep(const FusedOp& f, DWORD start) {
   Machine& m = M();
-  if (f.store || f.a.form != FusedOperand::Local || f.b.form != FusedOperand::Constant) return false;
   const ShortForm form = shortFormOf(f.builtin);
   if (form != ShortForm::Add && form != ShortForm::Sub) return false;
   const DWORD sp = m.sp;
@@ -530,7 +531,6 @@ void commitCompare(const FusedOp& f, DWORD start, bool t) {
 // (the bytes below the stack pointer are scratch) and nothing ran.
 [[gnu::noinline]] bool runPrefixedArithmetic(const FusedOp& f, DWORD start) {
   Machine& m = M();
-  if (runPrefixedIntegerStep(f, start)) return true;
   const DWORD sp = m.sp;
   BYTE* const s = m.stack.data();
   VALUE v = 0;
@@ -666,26 +666,94 @@ bool runStackArithmetic(const FusedOp& f, DWORD start) {
 constexpr unsigned kCallCount = 3;  // JNZKEEP, PUSHIB, CALL
 constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 
-// Answers the instructions it ran (0: none).
-unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
+// A handler of self calling a handler of self in its own segment, whose
+// send the site gives again (both objects the running frame's own): the
+// send, JNZKEEP, PUSHIB, CALL, ENTER and NEWFRAME written at once, as one
+// call step that lays the callee's frame over the arguments already on the
+// stack. False, with nothing changed, whenever any of those instructions
+// could fail or has more to do than that (the caller then runs them in
+// turn). The words the send pushes and takes off again, below the final
+// stack pointer, are scratch and not written.
+[[gnu::noinline]] bool callDirect(const FusedOp& f, const CodeSegment& c) {
   Machine& m = M();
-  constexpr DWORD kPushed = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
-  if (!m.sendHook || m.sp < kPushed) return 0;
+  constexpr DWORD kLinked = 4 + 2 + 2;  // return pointer, descriptor, link word
+  const DWORD sp = m.sp;               // the arguments on top
+  const BYTE n = static_cast<BYTE>(f.siteEnter - 1);
+  const BYTE passed = static_cast<BYTE>(f.descriptor);
+  HEAP* const heap = m.ctx->lpHeap;
+  if (sp > kStackSize || sp < kLinked) return false;
+  const DWORD top = sp - kLinked;
+  if (passed < n || top <= kStackReserve || top - kStackReserve <= m.stackLimit || !heap ||
+      m.level >= HEAP_MAX_FRAMES || m.pending[0] || m.pending[1])
+    return false;
+  const DWORD to = f.site.code & 0xFFFF;
+  if (!ql::value::openFrame(heap, reinterpret_cast<uintptr_t>(c.base) + to)) return false;
+  BYTE* const s = m.stack.data();
+  store32(s + sp - 6, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
+  store16(s + sp - 2, static_cast<WORD>(passed | (WORD{n} << 8)));
+  store16(s + top, static_cast<WORD>(m.bp + 1));
+  m.sp = m.bp = top;
+  m.owned = false;
+  const Place entered{m.seg, to};
+  m.lastEnter = entered;
+  m.ipStart = to + 2;
+  m.op = NEWFRAME;
+  m.ip = to + 3;
+  // The frame borrows both variables, as a call to self from a handler of
+  // self does.
+  ++m.level;
+  m.base[m.level] = entered;
+  m.ctx->nFrame = m.level;
+  m.framesSelf[m.level] = kBorrowedSelf | (kBorrowedSelf << 1);
+  m.pendingBorrowed = 0;
+  return true;
+}
+
+// The sender's last answer at a send to self may be given again: the
+// cache of sends, the registered segments and the send hook are what they
+// were, for the same self, with no error pending.
+[[gnu::always_inline]] inline bool siteHolds(const FusedOp& f, VALUE self) {
+  const Machine& m = M();
+  return f.siteValid && f.site.target == self && f.siteHook == m.sendHook && f.siteEpoch == sendCacheEpoch() &&
+         f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass;
+}
+
+constexpr DWORD kSendPushes = 4 + 4 + 2 + 2;  // target, name, hash, argument bytes
+
+unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t, VALUE self);
+
+// Answers the instructions it ran (0: none).
+[[gnu::always_inline]] inline unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t) {
+  Machine& m = M();
+  if (!m.sendHook || m.sp < kSendPushes) return 0;
+  const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
+  // A call to self from a handler of self that the site gives again (both
+  // objects the running frame's own): one step into the callee's frame.
+  const unsigned most = f.count + kCallCount + kEnterCount;
+  if (f.siteEnter && self == m.rtvars[kRtSelf] && f.site.self == self && f.site.foundIn &&
+      f.site.foundIn == m.rtvars[kRtFoundIn] && siteHolds(f, self) && (!m.budget || m.steps + most <= m.budget) &&
+      callDirect(f, c))
+    return most;
+  return sendAndCallInSteps(f, start, c, t, self);
+}
+
+// The send and what follows it, each instruction's effect in turn.
+[[gnu::noinline]] unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* t,
+                                              VALUE self) {
+  Machine& m = M();
+  const unsigned count = f.count;
   const WORD seg = m.seg;
   // What the call needs of the record, which the send may take away.
   const bool call = f.call;
   const WORD jumpAt = f.jumpAt, callAt = f.callAt, descriptor = f.descriptor;
-  const unsigned count = f.count;
   // The four pushes and SENDNAME's pops cancel out; the send runs as SENDNAME.
   m.ipStart = start + f.valueAt;
   m.op = SENDNAME;
   m.ip = start + f.length;
   const bool toSelf = f.target == kSelfTarget;
   const size_t index = static_cast<size_t>(&f - t->ops.data());
-  const VALUE self = m.rtvars[kRtSelf] ? m.rtvars[kRtSelf] : VALUE_EMPTY;
   const unsigned segments = m.segmentEpoch;
-  if (toSelf && f.siteValid && f.site.target == self && f.siteHook == m.sendHook &&
-      f.siteEpoch == sendCacheEpoch() && f.siteSegments == m.segmentEpoch && !m.ctx->err.wClass) {
+  if (toSelf && siteHolds(f, self)) {
     // What the sender would answer from its cache, with the uses it gives.
     // An object that is the running frame's own value of its variable is
     // borrowed (its use keeps it alive); any other takes a use.
@@ -716,6 +784,11 @@ unsigned runSendCall(FusedOp& f, DWORD start, const CodeSegment& c, FusedTable* 
       g.siteEpoch = sendCacheEpoch();
       g.siteSegments = m.segmentEpoch;
       g.siteHook = m.sendHook;
+      const DWORD to = s.code & 0xFFFF;
+      g.siteEnter = g.call && (s.code >> 16) == seg && to < c.size && c.size - to >= 3 && c.base[to] == ENTER &&
+                            c.base[to + 2] == NEWFRAME
+                        ? static_cast<BYTE>(c.base[to + 1] + 1)
+                        : 0;
     }
   }
   const DWORD found = load32(m.stack.data() + m.sp);
@@ -873,10 +946,20 @@ bool runFused(const CodeSegment& c) {
         if (c.fused.get() != t) return true;
         continue;
       }
-      done = runCompareJump(f, start) ? f.count : 0;
+      // A test runs no code and stays in its segment: the next step follows.
+      if (!runCompareJump(f, start)) return ran;
+      if (m.budget) m.steps += f.count;
+      ran = true;
+      continue;
     } else if (kind == FusedOp::SendCall) {
       done = runSendCall(f, start, c, t);
     } else if (kind == FusedOp::Arithmetic) {
+      // An argument held in its word makes no value: the next step follows.
+      if (f.integerArgument && runPrefixedIntegerStep(f, start)) {
+        if (m.budget) m.steps += f.count;
+        ran = true;
+        continue;
+      }
       done = runArithmetic(f, start) ? f.count : 0;
     } else if (kind == FusedOp::Leave) {
       done = runLeave(f, start);

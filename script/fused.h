@@ -71,6 +71,9 @@ struct FusedOp {
   // integer word (the left operand of a later sum).
   enum Prefix : BYTE { NoPrefix, ReserveSlot, ToAccumulator };
   Prefix prefix = NoPrefix;
+  // A prefixed step computing an argument: a local and a constant, the
+  // result pushed (the shape runPrefixedIntegerStep may take).
+  bool integerArgument = false;
   bool jumpIfTrue = false;  // CompareJump: JTW (else JFW)
   // CompareJump heading a loop: its body is loopSteps arithmetic steps
   // stored into locals (ops[loopFirst...]), then a JMP back to it.
@@ -99,6 +102,9 @@ struct FusedOp {
   unsigned siteEpoch = 0, siteSegments = 0;
   SendHook siteHook = nullptr;
   SettledSend site;
+  // The site's handler lies in this segment and opens its frame at once
+  // (ENTER n; NEWFRAME): n + 1; 0 when it does not.
+  BYTE siteEnter = 0;
 };
 
 // The decoded form of one code segment: per code offset 0 (not looked at),

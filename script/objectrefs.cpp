@@ -31,7 +31,6 @@ namespace {
 
 constexpr WORD kErrNotObject = 8151;  // class 3: the value names no object
 constexpr WORD kCodeLong = 37;        // the values library's type code of a long
-constexpr WORD kErrNoStatus = 66;     // the store named no status (or no such object)
 
 // The object type a graphic reference carries (0x70TTxxxx).
 WORD graphicTypeOf(DWORD ref) { return static_cast<WORD>((ref >> 16) & 0xFF); }
@@ -69,7 +68,7 @@ DWORD objectIn(PLCONTEXT* ctx, DWORD layer, WORD type, WORD lookup, OBJARG key) 
   const DWORD ref = CDBCREATEGRAPHICREF(&st, type, ownerFor(ctx, layer, type), lookup, 0, key);
   if (!ref || ref == CDBREF_NULL || st) {
     if (ref && ref != CDBREF_NULL) CDBDEREFVALUE(ref);
-    CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
+    CDBSETPLERR(ctx, 2, st ? st : CDBSTATUS_GONE, 0);
     if (!ctx->err.wClass) ctx->err.wClass = 2;
     return VALUE_EMPTY;
   }
@@ -80,7 +79,7 @@ DWORD objectIn(PLCONTEXT* ctx, DWORD layer, WORD type, WORD lookup, OBJARG key) 
 }
 
 void raiseStatus(PLCONTEXT* ctx, CDBSTATUS st) {
-  CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
+  CDBSETPLERR(ctx, 2, st ? st : CDBSTATUS_GONE, 0);
   if (!ctx->err.wClass) ctx->err.wClass = 2;
 }
 
@@ -108,7 +107,7 @@ DWORD objectByNumber(PLCONTEXT* ctx, DWORD named, WORD type, LONG n) {
     }
     CDBDEREFVALUE(ref);
   }
-  raiseStatus(ctx, st ? st : kErrNoStatus);
+  raiseStatus(ctx, st ? st : CDBSTATUS_GONE);
   return VALUE_EMPTY;
 }
 

@@ -22,6 +22,7 @@
 #include "script/objectrefs.h"
 #include "script/propvalue.h"
 #include "script/shell_hooks.h"
+#include "store/propids.h"
 #include "values/list.h"
 #include "store/objref.h"
 #include "store/objtext.h"
@@ -32,10 +33,8 @@ namespace ql::script {
 
 namespace {
 
-constexpr CDBSTATUS kNoSuchProperty = 127;  // no class answers the property
 constexpr WORD kErrNotObject = 8151;        // class 3: the value names no object
 constexpr WORD kErrNotHandled = 8033;       // class 4: the object does not handle the property
-constexpr WORD kErrNoStatus = 66;           // a failure that gave no status
 
 constexpr unsigned kGetColour = 148;  // colours and dwords
 
@@ -92,13 +91,12 @@ bool infoOf(PLCONTEXT* ctx, WORD id, PropertyInfo* p) {
 WORD setterId(const PropertyInfo& p) { return p.id == GOPROP_VERTICES ? static_cast<WORD>(GOPROP_VERTEXBLOCK) : p.id; }
 
 // Properties the references answer themselves, without the object's class.
-constexpr WORD kPropParent = 0x4020;
 struct ByReference {
   WORD id;
   DWORD (*answer)(CDBSTATUS* st, DWORD ref);  // a reference with one use, or CDBREF_NULL
 };
 constexpr ByReference kByReference[] = {
-    {kPropParent, CDBPARENTVALUE},  // a group or layer; a page's background; a background's book
+    {GOPROP_PARENT, CDBPARENTVALUE},  // a group or layer; a page's background; a background's book
 };
 
 // The object value of a reference-answered property (the empty value when
@@ -124,7 +122,6 @@ bool answerByReference(PLCONTEXT* ctx, WORD id, DWORD ref, DWORD* out) {
 // `name of book ...`: a book answers its file's path, in the form scripts
 // see (a DOS path inside the drives, else the host's). The book's class
 // holds no name of its own.
-constexpr WORD kPropName = 0x401B;
 constexpr WORD kBookRefKind = 26;
 constexpr WORD kMostPath = 260;
 
@@ -133,7 +130,7 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
   char path[kMostPath] = {};
   CDBSTATUS st = 0;
   if (!CDBQUERYFILEPATH(&st, ref, path, sizeof path) || st) {
-    raiseStatus(ctx, st ? st : CDBSTATUS{66}, kPropName);
+    raiseStatus(ctx, st ? st : CDBSTATUS{66}, GOPROP_NAME);
     return false;
   }
   std::string shown = ql::platform::dos::toDos(path);
@@ -148,8 +145,6 @@ bool bookPathOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
 // order (item 1 the first drawn), as object values. The class answers how
 // many it wrote, 6 bytes an object (type, idnumber), into a buffer of a
 // capacity it checks (status 18 when too small).
-constexpr WORD kPropObjects = 0x401D;
-constexpr CDBSTATUS kBufferTooSmall = 18;
 constexpr DWORD kMostText = 0xFFFF;  // the longest text a class hands out
 constexpr DWORD kObjectEntry = 6, kFirstRoom = 64, kMostObjects = 0xFFFF;
 
@@ -162,13 +157,13 @@ bool objectsOf(PLCONTEXT* ctx, DWORD ref, DWORD* out) {
   for (;;) {
     entries.assign(room * kObjectEntry, 0);
     st = 0;
-    count = CDBGETVALUE(&st, ref, kPropObjects, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
-    if (st != kBufferTooSmall || room >= kMostObjects) break;
+    count = CDBGETVALUE(&st, ref, GOPROP_OBJECTS, reinterpret_cast<OBJARG>(entries.data()), static_cast<OBJARG>(room));
+    if (st != CDBSTATUS_BUFFER_TOO_SMALL || room >= kMostObjects) break;
     room = std::min<DWORD>(room * 2, kMostObjects);
   }
   if (count > room) count = room;
   if (st) {
-    raiseStatus(ctx, st, kPropObjects);
+    raiseStatus(ctx, st, GOPROP_OBJECTS);
     return false;
   }
   const CDBREF* r = CDBREFKIND(ref) == VK_GRAPHICREF ? CDBRESOLVEREF(&st, ref) : nullptr;
@@ -200,8 +195,8 @@ DWORD getProperty(BuiltinCall& c) {
     DWORD answer = VALUE_EMPTY;
     const DWORD ref = referenceOf(c.ctx, object);
     if (ref && answerByReference(c.ctx, id, ref, &answer)) return answer;
-    if (ref && id == kPropObjects) return objectsOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
-    if (ref && id == kPropName && CDBREFKIND(ref) == kBookRefKind)
+    if (ref && id == GOPROP_OBJECTS) return objectsOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
+    if (ref && id == GOPROP_NAME && CDBREFKIND(ref) == kBookRefKind)
       return bookPathOf(c.ctx, ref, &answer) ? answer : DWORD{VALUE_EMPTY};
   }
   PropertyInfo p;
@@ -257,7 +252,7 @@ DWORD setProperty(BuiltinCall& c) {
   if (p.id == GOPROP_VERTICES && CDBREFKIND(ref) == VK_GRAPHICREF) {
     // A line has no vertex block: its two points go one by one.
     CDBSETVALUE(&st, ref, setterId(p), arg.a, arg.b);
-    if (st == kNoSuchProperty && arg.buffer.size() == 2 * sizeof(DWORD)) {
+    if (st == CDBSTATUS_NOT_APPLICABLE && arg.buffer.size() == 2 * sizeof(DWORD)) {
       st = 0;
       for (WORD i = 0; i < 2 && !st; ++i) CDBSENDVALUE(&st, ref, GOMSG_SETVERTEX, i, ql::load32(&arg.buffer[4 * i]));
     }
@@ -278,11 +273,11 @@ void installAll(std::index_sequence<I...>) {
 }  // namespace
 
 void raisePropertyStatus(PLCONTEXT* ctx, CDBSTATUS st, WORD id) {
-  if (st == kNoSuchProperty) {
+  if (st == CDBSTATUS_NOT_APPLICABLE) {
     raiseText(ctx, kErrNotHandled, propertyWord(id));
     return;
   }
-  CDBSETPLERR(ctx, 2, st ? st : kErrNoStatus, 0);
+  CDBSETPLERR(ctx, 2, st ? st : CDBSTATUS_GONE, 0);
   if (!ctx->err.wClass) ctx->err.wClass = 2;
 }
 
@@ -291,7 +286,7 @@ CDBSTATUS readProperty(PLCONTEXT* ctx, DWORD ref, const PropertyInfo& p, GetterA
   getterArgs(p, answer, &a, &b);
   CDBSTATUS st = 0;
   answer->result = getObjectProperty(ctx, &st, ref, p.id, a, b);
-  if (st == kBufferTooSmall && p.form == ValueForm::Text && answer->result >= answer->buffer.size() &&
+  if (st == CDBSTATUS_BUFFER_TOO_SMALL && p.form == ValueForm::Text && answer->result >= answer->buffer.size() &&
       answer->result < kMostText) {
     // A text longer than the first room (a field holds up to 32,000
     // characters): read again into room for the length the class answered.
@@ -307,7 +302,7 @@ CDBSTATUS readObjectText(PLCONTEXT* ctx, DWORD ref, std::string* text) {
   text->clear();
   PropertyInfo p;
   std::string why;
-  if (!propertyById(GOPROP_TEXT, &p, &why)) return kNoSuchProperty;
+  if (!propertyById(GOPROP_TEXT, &p, &why)) return CDBSTATUS_NOT_APPLICABLE;
   GetterAnswer answer;
   const CDBSTATUS st = readProperty(ctx, ref, p, &answer);
   if (st) return st;

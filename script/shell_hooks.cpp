@@ -25,7 +25,7 @@ constexpr WORD kPrevWord = 2;  // of the next-page built-in (1 the next)
 constexpr WORD kErrNotObject = 8151;  // class 3: the value names no object
 constexpr VALUE kUnset = 0;           // a runtime variable nothing has set
 constexpr WORD kErrNotABook = 8150;   // class 4: the file named holds no book
-constexpr CDBSTATUS kStatusNotFound = 2;
+constexpr CDBSTATUS kStatusNotFound = CDBSTATUS_NO_SUCH_PAGE;
 constexpr size_t kMaxShownName = 255;
 
 // Raises 3/8151 naming the value (the empty value when the word is none

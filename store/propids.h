@@ -139,6 +139,7 @@ enum : WORD {
   GOPROP_SAVEONCLOSE = 0x4133,
   GOPROP_DATAOBJECTKEY = 0x4134,  // the book's key of its data object
   GOPROP_ALWAYSONTOP = 0x4135,
+  GOPROP_MODAL = 0x4136,  // how a viewer is shown: 2 or 3 while shown modal
   GOPROP_RANGECOLOR = 0x413A,  // the colour of a range of the text (a range block)
   GOPROP_ALWAYSREADER = 0x413B,
   GOPROP_LINEENDS = 0x413D,

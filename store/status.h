@@ -36,10 +36,12 @@ constexpr CDBSTATUS CDBSTATUS_UNTITLED = 17;            // a book without a name
 constexpr CDBSTATUS CDBSTATUS_BUFFER_TOO_SMALL = 18;    // internal: the buffer supplied is too small
 constexpr CDBSTATUS CDBSTATUS_WRONG_STATE = 19;         // internal: not possible in the client's state
 constexpr CDBSTATUS CDBSTATUS_CLIENTS_OPEN = 20;        // internal: the instance still has clients
+constexpr CDBSTATUS CDBSTATUS_TOO_MANY_VIEWS = 22;      // internal: a display holds no more views
 constexpr CDBSTATUS CDBSTATUS_TOO_MANY_INSTANCES = 23;  // too many instances open
 constexpr CDBSTATUS CDBSTATUS_TOO_MANY_CLIENTS = 24;    // too many clients open
 constexpr CDBSTATUS CDBSTATUS_BAD_HANDLE_TYPE = 29;     // internal: a handle of the wrong type
 constexpr CDBSTATUS CDBSTATUS_OBJECT_IN_USE = 30;       // the object is in use and cannot be deleted
+constexpr CDBSTATUS CDBSTATUS_NO_LAYER = 31;           // the page or background a view or viewer names is not there
 constexpr CDBSTATUS CDBSTATUS_CANNOT_MAKE_RESOURCE = 33;// a resource (or a system object) cannot be made
 constexpr CDBSTATUS CDBSTATUS_READ_ONLY = 34;           // the file can only be read
 constexpr CDBSTATUS CDBSTATUS_FILE_EXISTS = 43;         // the file exists already
@@ -58,12 +60,14 @@ constexpr CDBSTATUS CDBSTATUS_HOTWORDS_FULL = 69;       // the field cannot take
 constexpr CDBSTATUS CDBSTATUS_CANNOT_MAKE_FONT = 72;    // a font of the book cannot be made
 constexpr CDBSTATUS CDBSTATUS_FILE_NOT_FOUND = 73;      // the file is not found
 constexpr CDBSTATUS CDBSTATUS_NAME_IN_USE = 77;         // a file of that name is in use
+constexpr CDBSTATUS CDBSTATUS_CANCELLED = 78;          // the user stopped the work under way
 constexpr CDBSTATUS CDBSTATUS_LAST_PAGE = 83;           // the last page of a book cannot be deleted
 constexpr CDBSTATUS CDBSTATUS_CONTAINER_FULL = 87;      // the container cannot take more objects
 constexpr CDBSTATUS CDBSTATUS_WORK_FILE_NAME = 101;     // the file is in use as a work file
 constexpr CDBSTATUS CDBSTATUS_NO_WORK_FILE = 102;       // a work file cannot be made
 constexpr CDBSTATUS CDBSTATUS_MERGE_WITH_SELF = 105;    // a book cannot be merged with itself
 constexpr CDBSTATUS CDBSTATUS_GROUPS_TOO_DEEP = 106;    // groups are nested too deep
+constexpr CDBSTATUS CDBSTATUS_TOO_SMALL = 111;          // a new object too small to be made
 constexpr CDBSTATUS CDBSTATUS_FIELD_TOO_LONG = 114;     // a field holds at most 32,000 characters
 constexpr CDBSTATUS CDBSTATUS_FIELD_TOO_MANY_LINES = 115;// a field holds at most 32,001 lines
 constexpr CDBSTATUS CDBSTATUS_DAMAGED = 116;            // the book is damaged, or an internal error
@@ -105,6 +109,11 @@ constexpr CDBSTATUS CDBSTATUS_FILTER_FAILED = 202;      // a resource filter fai
 constexpr CDBSTATUS CDBSTATUS_NULL_CLIENT = 203;        // internal: a client handle of 0
 constexpr CDBSTATUS CDBSTATUS_CANNOT_LOAD_VERSION = 237; // the file's version cannot be loaded
 constexpr CDBSTATUS CDBSTATUS_BUSY = 255;               // the book (or store) is locked by another user: try again
+// The reader's shell gives two numbers a meaning of its own once it has shown
+// a status to the user: Retry chosen in the status box, and a failure the user
+// has been told of (which shares its number with the busy code).
+constexpr CDBSTATUS CDBSTATUS_RETRY = 254;
+constexpr CDBSTATUS CDBSTATUS_SHOWN = CDBSTATUS_BUSY;
 
 extern "C" {
 // Records a status code of the object-file routines. Only the codes those

@@ -73,7 +73,7 @@ BOOL onObject(CDBSTATUS* st, void* object, Change change) {
     FLDINVALIDATETEXT(TRUE);
     touchText();
   } else if (st) {
-    *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
+    *st = current().bStatus ? current().bStatus : CDBSTATUS_NO_MEMORY;
   }
   FLDRELEASE();
   return ok;
@@ -129,7 +129,7 @@ BOOL FLDSETFONT(const BYTE* desc, COLORREF colour, BOOL withColour, BOOL wholeFi
     return relayoutWhole();
   }
   if (!c.fFocus) {
-    c.bStatus = FLDST_RANGE;  // a selection is the focused field's
+    c.bStatus = CDBSTATUS_BAD_VALUE;  // a selection is the focused field's
     return FALSE;
   }
   if (selStart() == selEnd()) {
@@ -160,7 +160,7 @@ BOOL FLDCHANGESTYLE(WORD kind, WORD value, BOOL wholeField) {
     return FLDSETFONT(d, 0, FALSE, TRUE);
   }
   if (!current().fFocus) {
-    current().bStatus = FLDST_RANGE;
+    current().bStatus = CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   if (selStart() == selEnd()) {
@@ -240,7 +240,7 @@ BOOL FLDCHANGESTYLEOF(CDBSTATUS* st, void* object, WORD kind, WORD value) {
 
 BOOL FLDSETFONTBLOCK(const BYTE* block, WORD size) {
   if (!block || size < kDescSize) {
-    current().bStatus = FLDST_BUFFER;
+    current().bStatus = CDBSTATUS_BUFFER_TOO_SMALL;
     return FALSE;
   }
   const bool withColour = size >= kDescSize + kColourBytes;

@@ -124,7 +124,7 @@ BOOL FLDCHUNKPUT(WORD kind, WORD first, WORD last, const char* text, WORD length
   PutPlace p = placeFor(t ? t : "", c.wTextLength, kind, first, last, mode);
   std::string value = p.prefix + std::string(text ? text : "", text ? length : 0);
   if (value.size() > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return FALSE;
   }
   if (!FLDREPLACETEXT(p.start, p.length, value.data(), static_cast<WORD>(value.size()))) return FALSE;
@@ -221,7 +221,7 @@ BOOL FLDSETRANGEFONT(WORD change, const BYTE* desc, WORD start, WORD count) {
     CDBSTATUS st = 0;
     WORD style = CDBADDBOOKFONT(&st, d);
     if (!style) {
-      c.bStatus = st ? st : FLDST_MEMORY;
+      c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
       return FALSE;
     }
     reloadBlocks();

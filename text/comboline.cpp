@@ -35,7 +35,6 @@ namespace combo = ql::render::combo;
 
 constexpr WORD kDescSizeAt = 32;
 constexpr WORD kTabSpacing = 720;  // a new field's tab stops
-constexpr CDBSTATUS kStatusBadObject = 6;
 
 // The combo box's font description keeps its size as a negative height, a
 // field's as positive twips: the same font, written each way.
@@ -58,7 +57,7 @@ class StandIn {
     off_ = owner ? GRAPHICALLOC(&st, box, owner, MAKELONG(fld::kRecordSize, kTypeField)) : 0;
     field_ = off_ ? static_cast<uint8_t*>(OBJLOCKNEAR(&st, box, off_)) : nullptr;
     if (!field_) {
-      status_ = st ? st : FLDST_MEMORY;
+      status_ = st ? st : CDBSTATUS_NO_MEMORY;
       return;
     }
     const GraphicObjectView v = GraphicObjectView::of(box);
@@ -76,7 +75,7 @@ class StandIn {
     toFieldSize(d);
     const WORD entry = CDBADDBOOKFONT(&st, d);
     if (!entry) {
-      status_ = st ? st : FLDST_MEMORY;
+      status_ = st ? st : CDBSTATUS_NO_MEMORY;
       return;
     }
     store16(field_ + fld::kDefaultStyle, entry);
@@ -146,7 +145,7 @@ DWORD borderStyle(CDBSTATUS* st, void* box, OBJARG a, OBJARG b, bool get) {
     return style >= BORDER_NONE && style <= kMaxBorderStyle ? style : static_cast<BYTE>(BORDER_NONE);
   }
   const LONG style = FLDBORDERSTYLEOF(a, b);
-  if (style < 0) return *st = FLDST_RANGE, 0;
+  if (style < 0) return *st = CDBSTATUS_BAD_VALUE, 0;
   v.setByte(combo::kBorder, static_cast<BYTE>(style));
   OBJTOUCH(box);
   return 1;
@@ -157,7 +156,8 @@ DWORD borderStyle(CDBSTATUS* st, void* box, OBJARG a, OBJARG b, bool get) {
 // colour off, or covers no text, changes nothing.
 DWORD rangeColour(CDBSTATUS* st, void* box, OBJARG a, OBJARG b, bool get) {
   const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
-  if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) return *st = static_cast<CDBSTATUS>(get ? FLDST_BUFFER : FLDST_RANGE), 0;
+  if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG)))
+    return *st = static_cast<CDBSTATUS>(get ? CDBSTATUS_BUFFER_TOO_SMALL : CDBSTATUS_BAD_VALUE), 0;
   const GraphicObjectView v = GraphicObjectView::of(box);
   if (get) return v.stroke() & 0x00FFFFFFu;
   const size_t length = combo::comboText(v).value_or(std::string()).size();
@@ -169,9 +169,10 @@ DWORD rangeColour(CDBSTATUS* st, void* box, OBJARG a, OBJARG b, bool get) {
 // is a set the line can do.
 DWORD picture(CDBSTATUS* st, OBJARG a, OBJARG b, bool get) {
   auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
-  if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) return *st = FLDST_RANGE, 0;
+  if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) return *st = CDBSTATUS_BAD_VALUE, 0;
   if (get) return q->reference = 0;
-  return q->reference ? (*st = FLDST_RANGE, 0) : 1;
+  if (q->reference) return *st = CDBSTATUS_BAD_VALUE, 0;
+  return 1;
 }
 
 // Rich text, chunks and range text, through the stand-in.
@@ -191,13 +192,13 @@ DWORD comboLineProperty(CDBSTATUS* st, void* box, WORD id, OBJARG a, OBJARG b, b
     case GOPROP_BORDERSTYLE: case GOPROP_RICHTEXT: case GOPROP_TEXTCHUNK: case GOPROP_RANGETEXT: case GOPROP_RANGECOLOR:
     case GOPROP_GRAPHIC: {
       const GraphicObjectView v = GraphicObjectView::of(box);
-      if (!combo::comboFields(v) || !combo::comboText(v)) return *st = kStatusBadObject, 0;
+      if (!combo::comboFields(v) || !combo::comboText(v)) return *st = CDBSTATUS_BAD_HANDLE, 0;
       break;
     }
     case GOPROP_MAKEHOTWORD:
       // A get goes where a field's does (no such value); the line keeps no hotwords.
       if (get) return *handled = false, 0;
-      return *st = FLDST_HOTWORDLIMIT, 0;
+      return *st = CDBSTATUS_HOTWORDS_FULL, 0;
     default: return *handled = false, 0;
   }
   switch (id) {

@@ -178,7 +178,7 @@ const char* textBytes() {
 uint8_t* newNear(CDBSTATUS* st, const void* inSegment, DWORD bytes, WORD type) {
   constexpr DWORD kTypeWord = 2;
   if (bytes + kTypeWord > 0xFFF0) {
-    *st = FLDST_MEMORY;
+    *st = CDBSTATUS_NO_MEMORY;
     return nullptr;
   }
   return static_cast<uint8_t*>(OBJNEWNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), type)));
@@ -186,7 +186,7 @@ uint8_t* newNear(CDBSTATUS* st, const void* inSegment, DWORD bytes, WORD type) {
 WORD resizeNear(CDBSTATUS* st, const void* inSegment, WORD handle, DWORD bytes) {
   constexpr DWORD kTypeWord = 2;
   if (bytes + kTypeWord > 0xFFF0) {
-    *st = FLDST_MEMORY;
+    *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   return OBJREALLOCNEAR(st, inSegment, MAKELONG(static_cast<WORD>(bytes + kTypeWord), handle));
@@ -431,7 +431,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
   c.bStatus = 0;
   clearEditing(c);
   if (c.wRoom < fld::kRecordSize) {
-    c.bStatus = FLDST_DAMAGED;
+    c.bStatus = CDBSTATUS_DAMAGED;
     return 0;
   }
   const bool rf = c.wType == kTypeRecordField;
@@ -445,7 +445,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
   const WORD needRec = rf ? kRecordTextRecSize : kTextRecSize;
   if (c.hTextRec) {
     if (!c.lpOwnerBase || plainSize(c.lpOwner, c.hTextRec) < needRec) {
-      c.bStatus = FLDST_DAMAGED;
+      c.bStatus = CDBSTATUS_DAMAGED;
       return 0;
     }
     c.lpTextRec = c.lpOwnerBase + c.hTextRec;
@@ -456,7 +456,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
     WORD len = 0;
     if (hText) {
       if (!textBlockSound(c.lpOwner, hText, &len)) {
-        c.bStatus = FLDST_DAMAGED;
+        c.bStatus = CDBSTATUS_DAMAGED;
         return 0;
       }
       c.lpText = c.lpOwnerBase + hText;
@@ -464,7 +464,7 @@ WORD FLDLOADTEXT(void* object, void* owner) {
     }
     if (hRuns) {
       if (!runTableSound(c.lpOwner, hRuns, len, hText, c.hTextRec)) {
-        c.bStatus = FLDST_DAMAGED;
+        c.bStatus = CDBSTATUS_DAMAGED;
         return 0;
       }
       c.lpRuns = c.lpOwnerBase + hRuns;
@@ -528,7 +528,7 @@ BOOL FLDSELECT(CDBSTATUS* st, void* object, BOOL layout) {
     const bool scrolled = (rec[fld::kFlagsB] & FLB_SINGLELINE) && (rec[fld::kFlagsA] & FLA_SIDEWAYS);
     if (!p || !lineTableSound(p, GlobalSize(h), g_cur.wTextLength, scrolled)) {
       if (p) GlobalUnlock(h);
-      if (st) *st = FLDST_DAMAGED;
+      if (st) *st = CDBSTATUS_DAMAGED;
       g_cur.hLines = 0;
       FLDRELEASE();
       return FALSE;
@@ -569,14 +569,14 @@ void FLDRELEASE(void) {
 WORD FLDNEWTEXTREC(void* owner) {
   FLDCURRENT& c = g_cur;
   if (!owner || !c.lpField) {
-    c.bStatus = FLDST_MEMORY;
+    c.bStatus = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   const bool rf = isRecordField();
   CDBSTATUS st = 0;
   uint8_t* p = newNear(&st, owner, rf ? kRecordTextRecSize : kTextRecSize, 0);
   if (!p) {
-    c.bStatus = st ? st : FLDST_MEMORY;
+    c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return 0;
   }
   std::memset(p, 0, rf ? kRecordTextRecSize : kTextRecSize);
@@ -586,7 +586,7 @@ WORD FLDNEWTEXTREC(void* owner) {
     OBJID id = load32(c.lpField);
     if (!ensurePageValueTable(static_cast<uint8_t*>(owner)) || !CDBINSERTPAGEVALUE(&st, id, owner, h)) {
       OBJFREENEAR(&st, owner, h);
-      c.bStatus = st ? st : FLDST_MEMORY;
+      c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
       return 0;
     }
   }

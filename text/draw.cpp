@@ -147,7 +147,7 @@ void FLDDRAWLINE(const DrawTarget& t, WORD line, int y) {
   SetBkMode(t.hdc, TRANSPARENT);
   for (const Piece& p : linePieces(line))
     if (!FLDDRAWRUNCALLBACK(t.hdc, p, baseline, band)) {
-      c.bStatus = FLDST_GDI;  // the field is drawn no further
+      c.bStatus = CDBSTATUS_CANNOT_MAKE_FONT;  // the field is drawn no further
       return;
     }
   FLDDRAWHOTWORDFRAME(t, line, band);

@@ -54,7 +54,7 @@ bool applyFormat(WORD at, WORD n, const TypedFormat& f) {
   const WORD i = FLDRUNOFPOS(at);
   if (!setRunStyleCounted(i, f.style) || !FLDSETRUNHOTWORD(i, f.hotword) || !FLDSETRUNATTR(i, f.attr) ||
       !FLDSETRUNCOLOR(i, f.rgb & 0x00FFFFFFu, f.colour)) {
-    if (!current().bStatus) current().bStatus = FLDST_MEMORY;
+    if (!current().bStatus) current().bStatus = CDBSTATUS_NO_MEMORY;
     return false;
   }
   FLDRUNSMERGE();
@@ -204,7 +204,7 @@ BOOL FLDTYPETEXT(const char* text, WORD length) {
   EditState& e = editState();
   if (!length) return TRUE;
   if (DWORD{c.wTextLength} - (selEnd() - selStart()) + length > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return FALSE;
   }
   if (selStart() != selEnd() && !FLDDELETESELECTION()) return FALSE;
@@ -235,7 +235,7 @@ BOOL FLDDELETERANGE(WORD start, WORD end) {
   EditState& e = editState();
   end = std::min(end, c.wTextLength);
   if (start >= end) {
-    c.bStatus = FLDST_EMPTYRANGE;
+    c.bStatus = CDBSTATUS_EMPTY_SELECTION;
     return FALSE;
   }
   const WORD r = FLDRUNOFPOS(start);

@@ -19,7 +19,7 @@ bool editable() { return current().fFocus && !flagB(FLB_DISABLED) && !flagA(FLA_
 DWORD onKey(CDBSTATUS* st, WORD message, OBJARG a, OBJARG b) {
   if (!editable()) return 0;
   FLDKEYCOMMAND(message, static_cast<WORD>(a), 0, static_cast<WORD>(b));
-  if (current().bStatus && current().bStatus != FLDST_EMPTYRANGE) *st = current().bStatus;
+  if (current().bStatus && current().bStatus != CDBSTATUS_EMPTY_SELECTION) *st = current().bStatus;
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "store/objfile.h"
+#include "store/status.h"
 
 namespace ql::text {
 
@@ -81,19 +82,6 @@ constexpr WORD kDefaultStyleHandle = 1;  // a run's style 1 is the field's defau
 
 // Object types of the text classes.
 constexpr WORD kTypeField = 10, kTypeRecordField = 22, kTypeHotword = 23, kTypeRecordHotword = 24;
-
-// Engine status codes (the store's).
-constexpr BYTE FLDST_MEMORY = 13;
-constexpr BYTE FLDST_BUFFER = 18;
-constexpr BYTE FLDST_RANGE = 54;
-constexpr BYTE FLDST_NOHOTWORDCMD = 62;
-constexpr BYTE FLDST_NOHOTWORD = 66;
-constexpr BYTE FLDST_EMPTYRANGE = 67;
-constexpr BYTE FLDST_HOTWORDLIMIT = 69;
-constexpr BYTE FLDST_GDI = 72;
-constexpr BYTE FLDST_TOOLONG = 114;
-constexpr BYTE FLDST_TOOMANYLINES = 115;
-constexpr BYTE FLDST_DAMAGED = 116;
 
 // The edit state of the focused field: caret, anchor and the caret line.
 struct EditState {

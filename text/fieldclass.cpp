@@ -38,7 +38,6 @@ namespace {
 constexpr WORD kDescSize = 32, kDescStyle = 36;
 constexpr WORD kPointTwips = 20;
 constexpr SHORT kDefaultTabSpacing = 720;
-constexpr CDBSTATUS kStatusNoProperty = 127;
 // Numeric properties whose values travel as text as well.
 constexpr WORD kTextNumbers[] = {GOPROP_FONTSIZE, GOPROP_SCROLL, GOPROP_TABSPACING};
 constexpr COLORREF kDefaultTextColour = 0x000000, kDefaultFillColour = 0xFFFFFF;
@@ -63,7 +62,7 @@ std::string textArg(OBJARG a, OBJARG b) {
 // Copies a text with its zero to the caller's buffer; 18 when it does not fit.
 DWORD putText(CDBSTATUS* st, OBJARG a, OBJARG b, const char* text, size_t n) {
   if (!a || b <= 0 || static_cast<size_t>(b) < n + 1) {
-    *st = FLDST_BUFFER;
+    *st = CDBSTATUS_BUFFER_TOO_SMALL;
     return static_cast<DWORD>(n);
   }
   char* out = reinterpret_cast<char*>(a);
@@ -153,7 +152,7 @@ bool setFieldType(CDBSTATUS* st, long type) {
     case FLDTYPE_SINGLELINE: b |= FLB_SINGLELINE; break;
     case FLDTYPE_SINGLESELECT: b |= FLB_NOWRAP | FLB_LIST; break;
     case FLDTYPE_MULTISELECT: b |= FLB_NOWRAP | FLB_LIST | FLB_MULTISELECT; break;
-    default: *st = FLDST_RANGE; return false;
+    default: *st = CDBSTATUS_BAD_VALUE; return false;
   }
   setFieldByte(fld::kFlagsB, b);
   setFlagA(FLA_SIDEWAYS, type == FLDTYPE_SINGLELINE);
@@ -173,7 +172,7 @@ bool setDefaultFont(CDBSTATUS* st, const std::function<void(BYTE* d)>& change) {
   CDBSTATUS s = 0;
   WORD entry = CDBADDBOOKFONT(&s, d);
   if (!entry) {
-    *st = s ? s : FLDST_MEMORY;
+    *st = s ? s : CDBSTATUS_NO_MEMORY;
     return false;
   }
   reloadBlocks();
@@ -188,7 +187,7 @@ bool setDefaultFont(CDBSTATUS* st, const std::function<void(BYTE* d)>& change) {
 // the field hears of; a set that then fails takes its step back.
 bool recordTextStep(CDBSTATUS* st) {
   if (FLDRECORDUNDO(UNDO_REPLACE)) return true;
-  *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
+  *st = current().bStatus ? current().bStatus : CDBSTATUS_NO_MEMORY;
   return false;
 }
 bool keepStepIf(bool done) {
@@ -199,7 +198,7 @@ bool keepStepIf(bool done) {
 // Replaces the whole text; the layout follows.
 bool setWholeText(CDBSTATUS* st, const std::string& text) {
   if (text.size() > kMaxTextLength) {
-    *st = FLDST_TOOLONG;
+    *st = CDBSTATUS_FIELD_TOO_LONG;
     return false;
   }
   if (!FLDREPLACETEXT(0, current().wTextLength, text.data(), static_cast<WORD>(text.size()))) {
@@ -239,7 +238,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case GOPROP_INDENTS: {
       if (!a || b < 6) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       auto* p = reinterpret_cast<uint8_t*>(a);
@@ -253,7 +252,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_FONTANDCOLOUR: {
       // The default style's description; with room after it, the text colour.
       if (!a || b < FONTDESC_SIZE) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       auto* out = reinterpret_cast<BYTE*>(a);
@@ -268,14 +267,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_HOTWORDRECT: {
       // In: the hotword's id (4 bytes); out after it: its rectangle (4 words).
       if (!a || b < 12) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       auto* io = reinterpret_cast<BYTE*>(a);
       RECT r{};
       const WORD hw = FLDHOTWORDOFID(load32(io));
       if (!hw || !FLDHOTWORDRECT(hw, &r)) {
-        *st = FLDST_NOHOTWORD;
+        *st = CDBSTATUS_GONE;
         return 0;
       }
       store16(io + 4, static_cast<WORD>(r.left));
@@ -292,7 +291,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case GOPROP_PARAFORMAT:
       if (!a || b < kParaFormatSize) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       FLDGETPARAFORMAT(reinterpret_cast<BYTE*>(a));
@@ -302,7 +301,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       // The description at the selection's start; the answer tells what
       // differs along the selection (bit 0 face, 1 size, 2 style).
       if (!a || b < FONTDESC_SIZE) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       const Selection s = selection();
@@ -316,14 +315,14 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_GRAPHIC: {
       auto* q = reinterpret_cast<FLDPICTUREARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return 0;
       }
       return q->reference = TEXTPICGETAT(q->position);
     }
     case FLDPROP_SELBOUNDS: {
       if (!a || b < 10) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       const Selection s = selection();
@@ -345,13 +344,13 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       std::vector<DWORD> ids(n);
       FLDSELHOTWORDIDS(ids.data(), n);
       for (WORD i = 0; i < room; ++i) store32(reinterpret_cast<BYTE*>(a) + 4 * i, ids[i]);
-      if (room < n && a) *st = FLDST_BUFFER;
+      if (room < n && a) *st = CDBSTATUS_BUFFER_TOO_SMALL;
       return n;
     }
     case GOPROP_RANGETEXT: case GOPROP_RANGECOLOR: {
       const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       if (id == GOPROP_RANGECOLOR) return FLDRANGECOLOR(q->start);
@@ -364,12 +363,12 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
                                      FLDSCROLLHITTEST(pointArg(a)) >= 0);
     case FLDPROP_SELHOTWORD: {
       const DWORD hotword = FLDSELECTIONHOTWORD();
-      if (!hotword) *st = FLDST_NOHOTWORD;
+      if (!hotword) *st = CDBSTATUS_GONE;
       return hotword;
     }
     case GOPROP_SELECTEDTEXTLINES: {
       const WORD n = FLDSELECTEDLINES(reinterpret_cast<WORD*>(a), static_cast<WORD>(b / 2));
-      if (a && static_cast<OBJARG>(n) * 2 > b) *st = FLDST_BUFFER;
+      if (a && static_cast<OBJARG>(n) * 2 > b) *st = CDBSTATUS_BUFFER_TOO_SMALL;
       return n;
     }
     case GOPROP_SINGLELINE: return isSingleLine() ? 1 : 0;
@@ -391,7 +390,7 @@ DWORD getProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_TEXTCHUNK: {
       auto* q = reinterpret_cast<FLDCHUNKARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
-        *st = FLDST_BUFFER;
+        *st = CDBSTATUS_BUFFER_TOO_SMALL;
         return 0;
       }
       std::string all(textBytes() ? textBytes() : "", c.wTextLength);
@@ -417,7 +416,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_BORDERSTYLE: case GOPROP_BORDERSTYLE2: {
       long v = wordValue(kBorderWords, a, b);
       if (v < BORDER_NONE || v > kMaxBorderStyle) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       setFieldByte(fld::kBorderStyle, static_cast<BYTE>(v));
@@ -428,7 +427,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_FONTFACE: {
       const std::string face = textArg(a, b);
       if (face.empty() || face.size() > 31) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       // The face's family, character set and TrueType bit come with it.
@@ -441,7 +440,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_FONTSIZE: {
       long pt = numberArg(a, b);
       if (pt <= 0 || pt > 1000) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       return setDefaultFont(st, [&](BYTE* d) { store16(d + kDescSize, static_cast<WORD>(pt * kPointTwips)); }) ? 1 : -1;
@@ -449,14 +448,14 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_FONTSTYLE: {
       long bits = numberArg(a, b);
       if (bits < 0 || bits > 0xFF) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       return setDefaultFont(st, [&](BYTE* d) { d[kDescStyle] = static_cast<BYTE>(bits); }) ? 1 : -1;
     }
     case GOPROP_INDENTS: {
       if (!a || b < 6) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       const auto* p = reinterpret_cast<const uint8_t*>(a);
@@ -492,7 +491,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_SPACING: {
       long v = numberArg(a, b);
       if (v < 0 || v > 2) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       setFieldByte(fld::kSpacing, static_cast<BYTE>(v));
@@ -501,7 +500,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_TABSPACING: {
       long v = numberArg(a, b);
       if (v < 0 || v > 0x7FFF) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       setFieldWord(fld::kTabSpacing, static_cast<WORD>(v ? v : kDefaultTabSpacing));
@@ -510,7 +509,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_TABTYPE: {
       long v = numberArg(a, b);
       if (v < 0 || v > 1) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       setFieldByte(fld::kFlagsB, static_cast<BYTE>((fieldByte(fld::kFlagsB) & ~FLB_TABTYPE) | (v << 6)));
@@ -518,7 +517,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case GOPROP_TEXT: {
       if (b > kMaxTextLength) {
-        *st = FLDST_TOOLONG;
+        *st = CDBSTATUS_FIELD_TOO_LONG;
         return -1;
       }
       const std::string text = textArg(a, b);  // at most b bytes
@@ -534,13 +533,13 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       // The whole text's font: the default style's description (a colour
       // after it is the text colour as drawn, and is not set).
       if (!a || b < FONTDESC_SIZE) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       BYTE desc[FONTDESC_SIZE];
       std::memcpy(desc, reinterpret_cast<const BYTE*>(a), FONTDESC_SIZE);
       if (!desc[0] || !std::memchr(desc, 0, kDescSize)) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       return setDefaultFont(st, [&](BYTE* d) { std::memcpy(d, desc, FONTDESC_SIZE); }) ? 1 : -1;
@@ -548,7 +547,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_TEXTALIGNMENT: {
       long v = numberArg(a, b);
       if (v < 0 || v > 3 || (v != 0 && flagB(FLB_NOWRAP))) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       setFieldByte(fld::kAlignment, static_cast<BYTE>(v));
@@ -557,7 +556,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_FIRSTINDENT: case GOPROP_LEFTINDENT: case GOPROP_RIGHTINDENT: {
       long v = numberArg(a, b);
       if (v < -0x8000 || v > 0x7FFF) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       const WORD at = id == GOPROP_FIRSTINDENT ? fld::kFirstIndent : id == GOPROP_LEFTINDENT ? fld::kLeftIndent
@@ -568,12 +567,12 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_RANGETEXT: case GOPROP_RANGECOLOR: {
       const auto* q = reinterpret_cast<const FLDRANGEARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDRANGEARG))) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       if (id == GOPROP_RANGECOLOR) {
         if (!FLDSETRANGECOLOR(q->start, q->count, q->colour, q->on)) {
-          *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+          *st = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
           return -1;
         }
         noteRepaint(FLDLINEOFPOS(q->start), FLDLINEOFPOS(static_cast<WORD>(q->start + q->count)));
@@ -594,7 +593,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     }
     case GOPROP_PARAFORMAT:
       if (!a || b < kParaFormatSize) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       if (!FLDSETPARAFORMAT(reinterpret_cast<const BYTE*>(a))) {
@@ -606,7 +605,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       // Scrolls so that the line holding the position comes first.
       const long v = numberArg(a, b);
       if (v < 0) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       layoutToEnd();
@@ -615,7 +614,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case FLDPROP_SELFORMAT: case FLDPROP_SELCOLOR: {
       const Selection s = selection();
       if (s.count == 0) {
-        *st = FLDST_EMPTYRANGE;
+        *st = CDBSTATUS_EMPTY_SELECTION;
         return -1;
       }
       bool ok;
@@ -624,14 +623,14 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
         if (ok) noteRepaint(FLDLINEOFPOS(s.start), FLDLINEOFPOS(static_cast<WORD>(s.start + s.count)));
       } else {
         if (!a || b < FONTDESC_SIZE) {
-          *st = FLDST_RANGE;
+          *st = CDBSTATUS_BAD_VALUE;
           return -1;
         }
         constexpr WORD kFaceSizeStyle = 0x07;
         ok = FLDSETRANGEFONT(kFaceSizeStyle, reinterpret_cast<const BYTE*>(a), s.start, s.count);
       }
       if (!ok) {
-        *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+        *st = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
         return -1;
       }
       return id == FLDPROP_SELCOLOR ? 0 : 1;
@@ -646,9 +645,9 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
       else if (kind == 3)
         done = FLDREMOVEHOTWORD();
       else
-        c.bStatus = FLDST_NOHOTWORDCMD;
+        c.bStatus = CDBSTATUS_NONE_SELECTED;
       if (!done) {
-        *st = c.bStatus ? c.bStatus : FLDST_NOHOTWORDCMD;
+        *st = c.bStatus ? c.bStatus : CDBSTATUS_NONE_SELECTED;
         return -1;
       }
       return 0;
@@ -663,7 +662,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_GRAPHIC: {
       const auto* q = reinterpret_cast<const FLDPICTUREARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDPICTUREARG))) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       return TEXTPICSETAT(st, q->position, q->reference) ? 0 : -1;
@@ -671,7 +670,7 @@ int setProp(CDBSTATUS* st, WORD id, OBJARG a, OBJARG b) {
     case GOPROP_TEXTCHUNK: {
       const auto* q = reinterpret_cast<const FLDCHUNKARG*>(a);
       if (!q || b < static_cast<OBJARG>(sizeof(FLDCHUNKARG))) {
-        *st = FLDST_RANGE;
+        *st = CDBSTATUS_BAD_VALUE;
         return -1;
       }
       if (!recordTextStep(st)) return -1;
@@ -1097,13 +1096,13 @@ DWORD FLDUNSEENPROP(CDBSTATUS* st, void* object, WORD number, OBJARG a, OBJARG b
   DWORD answer = 0;
   if (get) {
     answer = getProp(st, number, a, b);
-    if (answer == 0xFFFFFFFFu && !*st) *st = kStatusNoProperty, answer = 0;
+    if (answer == 0xFFFFFFFFu && !*st) *st = CDBSTATUS_NOT_APPLICABLE, answer = 0;
   } else {
     const bool suspended = undoSuspended();
     setUndoSuspended(true);
     const int r = setProp(st, number, a, b);
     setUndoSuspended(suspended);
-    if (r == -2 && !*st) *st = kStatusNoProperty;
+    if (r == -2 && !*st) *st = CDBSTATUS_NOT_APPLICABLE;
   }
   FLDRELEASE();
   return answer;

@@ -87,7 +87,7 @@ bool makeHotwords(WORD at, WORD length, const std::vector<RunValue>& runs, const
       const WORD s = static_cast<WORD>(at + runs[k].start);
       const WORD e = j < runs.size() ? static_cast<WORD>(at + runs[j].start) : static_cast<WORD>(at + length);
       if (!FLDMAKEHOTWORD(s, static_cast<WORD>(e - s))) {
-        if (current().bStatus != FLDST_HOTWORDLIMIT) return false;
+        if (current().bStatus != CDBSTATUS_HOTWORDS_FULL) return false;
         current().bStatus = 0;  // over the limit the text stays plain
       } else if (const WORD h = FLDRUNHOTWORD(FLDRUNOFPOS(s))) {
         current().lpOwnerBase[h + kHotwordFlags] = flags[number - 1];
@@ -106,7 +106,7 @@ bool wholeOrNothing(Change change) {
   const std::vector<uint8_t> before = snapshotText(true);
   const EditState kept = editState();
   if (change()) return true;
-  const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
+  const BYTE why = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
   restoreText(before, true);
   editState() = kept;
   FLDCARETLINEFROMPOS();
@@ -169,7 +169,7 @@ bool pastePrivate(const uint8_t* data, size_t size) {
     return false;
   }
   if (DWORD{c.wTextLength} - (selEnd() - selStart()) + n > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return false;
   }
   if (!n) return true;
@@ -214,7 +214,7 @@ BOOL FLDCOPY(CDBSTATUS* st, HWND owner) {
     if (st) *st = why;
     return FALSE;
   };
-  if (selectionEmpty()) return fail(FLDST_EMPTYRANGE);
+  if (selectionEmpty()) return fail(CDBSTATUS_EMPTY_SELECTION);
   const WORD from = selStart(), to = selEnd();
   const std::vector<uint8_t> stream = privateStream(from, to);
   std::string rtf;
@@ -297,7 +297,7 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   if (picture) data = clipboardPicture(format);
   CloseClipboard();
   if (data.empty()) return fail(FLDST_NOTHINGUSABLE);
-  if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
+  if (!FLDRECORDUNDO(UNDO_PASTE)) return fail(c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY);
   FLDCLOSETYPINGUNDO();
   setUndoSuspended(true);
   HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
@@ -313,7 +313,7 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
     const auto zero = std::find(data.begin(), data.end(), uint8_t{0});
     const size_t n = static_cast<size_t>(zero - data.begin());
     if (DWORD{c.wTextLength} - (selEnd() - selStart()) + n > kMaxTextLength) {
-      c.bStatus = FLDST_TOOLONG;
+      c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
       ok = false;
     } else {
       ok = wholeOrNothing([&] { return FLDTYPETEXT(reinterpret_cast<const char*>(data.data()), static_cast<WORD>(n)); });
@@ -323,7 +323,7 @@ BOOL FLDPASTE(CDBSTATUS* st, HWND owner, UINT format) {
   setUndoSuspended(false);
   if (!ok) {
     dropLastUndo();
-    return fail(c.bStatus ? c.bStatus : FLDST_MEMORY);
+    return fail(c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY);
   }
   FLDRUNSMERGE();
   return TRUE;

@@ -100,23 +100,23 @@ extern "C" {
 DWORD FLDMAKEHOTWORD(WORD start, WORD count) {
   FLDCURRENT& c = current();
   if (count == 0) {
-    c.bStatus = FLDST_EMPTYRANGE;
+    c.bStatus = CDBSTATUS_EMPTY_SELECTION;
     return 0;
   }
   if (start >= c.wTextLength) {
-    c.bStatus = FLDST_RANGE;
+    c.bStatus = CDBSTATUS_BAD_VALUE;
     return 0;
   }
   if (count > c.wTextLength - start) count = static_cast<WORD>(c.wTextLength - start);
   if (FLDHOTWORDCOUNT() >= kMaxHotwords && FLDRUNCOUNT() > kMaxRunsWithHotwords) {
-    c.bStatus = FLDST_HOTWORDLIMIT;
+    c.bStatus = CDBSTATUS_HOTWORDS_FULL;
     return 0;
   }
   CDBSTATUS st = 0;
   const WORD type = isRecordField() ? kTypeRecordHotword : kTypeHotword;
   uint8_t* p = newNear(&st, c.lpOwner, kHotwordSize, type);
   if (!p) {
-    c.bStatus = st ? st : FLDST_MEMORY;
+    c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return 0;
   }
   std::memset(p, 0, kHotwordSize);
@@ -153,7 +153,7 @@ DWORD FLDREMOVEHOTWORDOF(WORD hw) {
   const DWORD id = hotwordId(hw);
   WORD first = 0, last = 0;
   if (!id || !FLDHOTWORDRUNS(hw, &first, &last)) {
-    c.bStatus = FLDST_NOHOTWORD;
+    c.bStatus = CDBSTATUS_GONE;
     return 0;
   }
   const WORD from = FLDRUNSTART(first), to = FLDRUNEND(last);
@@ -205,7 +205,7 @@ BOOL FLDHOTWORDRUNS(WORD hw, WORD* first, WORD* last) {
       l = i;
     }
   if (f < 0) {
-    current().bStatus = FLDST_NOHOTWORD;
+    current().bStatus = CDBSTATUS_GONE;
     *first = 0;
     *last = static_cast<WORD>(n - 1);
     return FALSE;
@@ -229,7 +229,7 @@ WORD FLDHOTWORDCOUNT(void) {
 WORD FLDLISTHOTWORDS(BYTE* buffer, WORD count) {
   std::vector<WORD> hws = runHotwords();
   const WORD type = isRecordField() ? kTypeRecordHotword : kTypeHotword;
-  if (hws.size() > count) current().bStatus = FLDST_BUFFER;
+  if (hws.size() > count) current().bStatus = CDBSTATUS_BUFFER_TOO_SMALL;
   for (size_t i = 0; i < hws.size() && i < count && buffer; ++i) {
     store16(buffer + i * kHotwordEntry, type);
     store32(buffer + i * kHotwordEntry + 2, hotwordId(hws[i]));
@@ -272,7 +272,7 @@ BOOL FLDLISTHOTWORD(WORD hw, BOOL add) {
     nh = static_cast<WORD>(p - c.lpOwnerBase);
   }
   if (!nh) {
-    c.bStatus = st ? st : FLDST_MEMORY;
+    c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return FALSE;
   }
   std::memcpy(c.lpOwnerBase + nh, entries.data(), entries.size());
@@ -285,7 +285,7 @@ BOOL FLDLISTHOTWORD(WORD hw, BOOL add) {
 WORD FLDHOTWORDOFID(DWORD id) {
   for (WORD h : runHotwords())
     if (hotwordId(h) == id) return h;
-  current().bStatus = FLDST_NOHOTWORD;
+  current().bStatus = CDBSTATUS_GONE;
   return 0;
 }
 
@@ -307,7 +307,7 @@ WORD FLDGETHOTWORDTEXT(WORD hw, WORD size, char* buffer) {
   const WORD length = static_cast<WORD>(to - from);
   if (size == 0) return length;
   if (size <= length) {
-    current().bStatus = FLDST_BUFFER;
+    current().bStatus = CDBSTATUS_BUFFER_TOO_SMALL;
     return length;
   }
   FLDCOPYTEXT(buffer, size, from, to);
@@ -356,7 +356,7 @@ WORD FLDSELHOTWORDKIND(void) {
 DWORD FLDSELECTIONHOTWORD(void) {
   const EditState& e = editState();
   if (FLDSELHOTWORDKIND() != 3) {
-    current().bStatus = FLDST_NOHOTWORD;
+    current().bStatus = CDBSTATUS_GONE;
     return 0;
   }
   WORD h = e.anchor == e.caret ? (e.hotwordPending ? e.hotwordPending : caretHotword())
@@ -374,7 +374,7 @@ WORD FLDSELHOTWORDIDS(DWORD* ids, WORD capacity) {
       if (id && std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
     }
   for (size_t i = 0; ids && i < seen.size() && i < capacity; ++i) ids[i] = seen[i];
-  if (seen.size() > capacity && ids) current().bStatus = FLDST_BUFFER;
+  if (seen.size() > capacity && ids) current().bStatus = CDBSTATUS_BUFFER_TOO_SMALL;
   return static_cast<WORD>(seen.size());
 }
 

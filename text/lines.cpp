@@ -102,7 +102,7 @@ extern "C" {
 HGLOBAL FLDNEWLINETABLE(WORD capacity) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, kLineHeader + DWORD{capacity} * kLineRecord);
   if (!h) {
-    current().bStatus = FLDST_MEMORY;
+    current().bStatus = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   auto* p = static_cast<uint8_t*>(GlobalLock(h));
@@ -136,7 +136,7 @@ BOOL FLDAPPENDLINE(WORD line) {
   WORD n = load16(c.lpLines + lth::kLines);
   if (line < n) return TRUE;
   if (DWORD{n} + 1 > kMaxLines) {
-    c.bStatus = FLDST_TOOMANYLINES;
+    c.bStatus = CDBSTATUS_FIELD_TOO_MANY_LINES;
     return FALSE;
   }
   WORD cap = load16(c.lpLines + lth::kCapacity);
@@ -146,7 +146,7 @@ BOOL FLDAPPENDLINE(WORD line) {
     HGLOBAL h = GlobalReAlloc(c.hLines, kLineHeader + DWORD{newCap} * kLineRecord, GMEM_MOVEABLE | GMEM_ZEROINIT);
     if (!h) {
       c.lpLines = static_cast<uint8_t*>(GlobalLock(c.hLines));
-      c.bStatus = FLDST_MEMORY;
+      c.bStatus = CDBSTATUS_NO_MEMORY;
       return FALSE;
     }
     if (h != c.hLines) {

@@ -26,7 +26,7 @@ extern "C" BOOL FLDINSERTMARK(CDBSTATUS* st, WORD mark) {
   *st = 0;
   if (!c.fFocus || flagB(FLB_DISABLED) || flagA(FLA_ACTIVATED)) return FALSE;
   if (mark < kFirstMark || mark > kLastMark) {
-    *st = c.bStatus = FLDST_RANGE;
+    *st = c.bStatus = CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   if (!FLDRECORDUNDO(UNDO_TYPING)) {

@@ -164,7 +164,7 @@ BOOL paintField(HDC hdc, bool whole, bool printing, const RECT* layerArea) {
     for (WORD line = fieldWord(fld::kFirstLine); line < n && y < tr.bottom; ++line) {
       const int h = FLDLINEHEIGHT(line);
       if (whole || (y + h > damage.top && y < damage.bottom)) FLDDRAWLINE(t, line, y);
-      if (c.bStatus == FLDST_GDI) return FALSE;
+      if (c.bStatus == CDBSTATUS_CANNOT_MAKE_FONT) return FALSE;
       y += h;
     }
     if (flagA(FLA_BASELINES)) FLDPAINTBASELINES(hdc, whole ? tr : damage);

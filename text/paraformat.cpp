@@ -39,7 +39,7 @@ BOOL FLDSETPARAFORMAT(const BYTE* block) {
   const BYTE spacing = static_cast<BYTE>((flags & para::kSpacingMask) >> para::kSpacingShift);
   const SHORT tab = static_cast<SHORT>(load16(block + para::kTabSpacing));
   if (align > kMaxAlignment || spacing > kMaxSpacing || tab < 0) {
-    c.bStatus = FLDST_RANGE;
+    c.bStatus = CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   if (flagB(FLB_NOWRAP)) align = 0;

@@ -120,13 +120,13 @@ BOOL FLDDRAWLINETEXT(HDC hdc, WORD line, int y, const FLDDRAWREQUEST* req) {
     }
     SelectObject(hdc, old);
     if (fits) {
-      if (!drawn) c.bStatus = FLDST_GDI;
+      if (!drawn) c.bStatus = CDBSTATUS_CANNOT_MAKE_FONT;
       return drawn;
     }
   }
   for (const Piece& p : linePieces(line))
     if (!FLDPRINTRUNCALLBACK(hdc, p, baseline, band, !transparent)) {
-      c.bStatus = FLDST_GDI;
+      c.bStatus = CDBSTATUS_CANNOT_MAKE_FONT;
       return FALSE;
     }
   return TRUE;
@@ -143,7 +143,7 @@ BOOL FLDREMEASURELINE(WORD line) {
   LONG end = FLDBREAKLINE(line, start, wraps() ? TRUE : FALSE);
   if (end == start && wraps()) end = FLDBREAKLINE(line, start, FALSE);
   if (end == -1 || end > start) return TRUE;
-  current().bStatus = FLDST_DAMAGED;
+  current().bStatus = CDBSTATUS_DAMAGED;
   return FALSE;
 }
 

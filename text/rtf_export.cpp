@@ -225,7 +225,7 @@ bool exportRtf(WORD from, WORD to, WriteProc out, void* data, bool hotwords) {
   e = WriteEvent{};
   e.kind = EV_END;
   if (!w.event(e)) {
-    current().bStatus = FLDST_MEMORY;
+    current().bStatus = CDBSTATUS_NO_MEMORY;
     return false;
   }
   return true;
@@ -246,7 +246,7 @@ BOOL FLDEXPORTRTF(WORD from, WORD to, rtf::WriteProc out, void* data) { return e
 
 BOOL FLDGETRICHTEXT(CDBSTATUS* st, std::string* out) {
   const bool ok = out && exportRtf(out);
-  if (!ok && st) *st = current().bStatus ? current().bStatus : FLDST_MEMORY;
+  if (!ok && st) *st = current().bStatus ? current().bStatus : CDBSTATUS_NO_MEMORY;
   return ok;
 }
 

@@ -21,7 +21,7 @@ CharFormat styleBitsOf(const BYTE* desc) {
 bool fieldDefaults(WORD from, WORD to, FieldDefaults* out) {
   FLDCURRENT& c = current();
   if (!c.lpField) {
-    c.bStatus = FLDST_RANGE;
+    c.bStatus = CDBSTATUS_BAD_VALUE;
     return false;
   }
   c.bStatus = 0;

@@ -324,7 +324,7 @@ bool placeRuns(WORD at, WORD n, const std::vector<RunValue>& runs, bool pictures
     if (!style || !FLDSETRUNSTART(i, static_cast<WORD>(at + v.start)) || !setRunStyleCounted(i, style) ||
         !FLDSETRUNHOTWORD(i, 0) || !FLDSETRUNATTR(i, 0) ||
         !FLDSETRUNCOLOR(i, v.extra & 0x00FFFFFFu, (v.flags & run::kColor) != 0)) {
-      if (!current().bStatus) current().bStatus = FLDST_MEMORY;
+      if (!current().bStatus) current().bStatus = CDBSTATUS_NO_MEMORY;
       return false;
     }
   }
@@ -343,7 +343,7 @@ bool put(const Imported& in, WORD start, WORD end, bool hotwordsAllowed, WORD de
         current().lpOwnerBase[hw + kHotwordFlags] = h.look;
       continue;
     }
-    if (current().bStatus != FLDST_HOTWORDLIMIT) return false;
+    if (current().bStatus != CDBSTATUS_HOTWORDS_FULL) return false;
     current().bStatus = 0;  // over the limit the text stays plain
   }
   if (start == 0 && !applyParagraph(in.para, in.defaultTab, defaultPoints)) return false;
@@ -376,7 +376,7 @@ class MadePictures {
           RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(dib.size()), dib.data());
       reloadBlocks();
       if (!number) {
-        current().bStatus = st ? st : FLDST_MEMORY;
+        current().bStatus = st ? st : CDBSTATUS_NO_MEMORY;
         return false;
       }
       made_.push_back(RESREF{RES_BITMAP, number, currentBookEntry()});
@@ -408,7 +408,7 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
   Imported in;
   g.read(reader, &in);
   if (in.tooLong) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return false;
   }
   const bool hotwordsAllowed = !FLDRUNHOTWORD(FLDRUNOFPOS(start));
@@ -418,7 +418,7 @@ bool importRtf(Reader& reader, WORD start, WORD end, WORD* inserted) {
   FLDGETPARAFORMAT(paraBefore);
   MadePictures made;
   if (!made.make(file, &in) || !put(in, start, end, hotwordsAllowed, points)) {
-    const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
+    const BYTE why = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
     restoreText(before, false);
     FLDSETPARAFORMAT(paraBefore);
     c.bStatus = why;

@@ -78,7 +78,7 @@ BOOL FLDLINKRUNREFS(CDBSTATUS* st, WORD textRec, BOOL reg) {
   if (!c.lpOwner || !textRec) return TRUE;
   const uint8_t* rec = ql::store::nearObject(c.lpOwnerBase, textRec, kTextRecSize);
   if (!rec) {
-    *st = FLDST_DAMAGED;
+    *st = CDBSTATUS_DAMAGED;
     return FALSE;
   }
   const std::vector<WORD> hotwords = hotwordsOfRuns(c.lpOwnerBase, ql::load16(rec));

@@ -15,7 +15,7 @@ using ql::store16;
 
 namespace {
 
-constexpr BYTE kStatusNoSourceBook = 157;  // the book the picture came from is not open
+constexpr BYTE kStatusNoSourceBook = CDBSTATUS_BAD_RESOURCE_REF;  // the book the picture came from is not open
 
 // The serial number of a book entry (never given to another), 0 when none.
 DWORD bookIdOf(WORD entry) {
@@ -30,7 +30,7 @@ WORD styleForDesc(const BYTE desc[37]) {
   CDBSTATUS st = 0;
   const WORD s = CDBADDBOOKFONT(&st, desc);
   reloadBlocks();
-  if (!s) current().bStatus = st ? st : FLDST_MEMORY;
+  if (!s) current().bStatus = st ? st : CDBSTATUS_NO_MEMORY;
   return s;
 }
 
@@ -40,7 +40,7 @@ bool setRunStyleCounted(WORD i, WORD style) {
   if (style > kDefaultStyleHandle) CDBADDREFBOOKFONT(style);
   if (!FLDSETRUNSTYLE(i, style)) {
     if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);
-    current().bStatus = FLDST_MEMORY;
+    current().bStatus = CDBSTATUS_NO_MEMORY;
     return false;
   }
   if (old > kDefaultStyleHandle) CDBRELEASEBOOKFONT(old);
@@ -99,13 +99,13 @@ bool putPicture(WORD i, const RunValue& v, WORD** tables) {
   const WORD record = TEXTPICNEW(&st, c.lpOwner, pictureRef(v.picKind, stored));
   reloadBlocks();
   if (!record) {
-    c.bStatus = st ? st : FLDST_MEMORY;
+    c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return false;
   }
   if (!FLDSETRUNPICTURE(i, record)) {
     TEXTPICFREE(c.lpOwner, record);
     reloadBlocks();
-    c.bStatus = FLDST_MEMORY;
+    c.bStatus = CDBSTATUS_NO_MEMORY;
     return false;
   }
   // The size and drop it stood at (none kept: the bitmap's, on the baseline).
@@ -147,7 +147,7 @@ bool putRuns(WORD at, WORD length, const std::vector<RunValue>& runs, WORD (*hot
     if (style > kDefaultStyleHandle) CDBRELEASEBOOKFONT(style);  // the runs hold their own uses
     if (ok && (v.flags & run::kPicture) && e == s + 1) ok = putPicture(FLDRUNOFPOS(s), v, tables);
     if (!ok) {
-      if (!current().bStatus) current().bStatus = FLDST_MEMORY;
+      if (!current().bStatus) current().bStatus = CDBSTATUS_NO_MEMORY;
       return false;
     }
   }

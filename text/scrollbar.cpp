@@ -35,7 +35,6 @@ WORD thumbLastLine() {
 RECT toPx(const RECT& r) { return RECT{PXTTOCXT(r.left), PYTTOCYT(r.top), PXTTOCXT(r.right), PYTTOCYT(r.bottom)}; }
 
 constexpr COLORREF kTrackColour = 0xC0C0C0, kFaceColour = 0xFFFFFF, kFrameColour = 0x000000, kDisabledArrow = 0x808080;
-constexpr BYTE kStatusNoBarImage = 33;
 
 }  // namespace
 
@@ -145,7 +144,7 @@ void FLDSCROLLBARPAINT(HDC hdc) {
   m.arrow = kFrameColour;
   m.disabledArrow = kDisabledArrow;
   if (!barImageReady(m)) {
-    current().bStatus = kStatusNoBarImage;  // the field still scrolls by keys
+    current().bStatus = CDBSTATUS_CANNOT_MAKE_RESOURCE;  // the field still scrolls by keys
     return;
   }
   barBlitTrack(hdc, spx);

@@ -193,7 +193,7 @@ BOOL CDBSEARCHINIT(CDBSTATUS* st, FLDSEARCHREQ* req) {
   req->compiled = nullptr;
   auto* p = new (std::nothrow) Compiled;
   if (!p) {
-    if (st) *st = FLDST_MEMORY;
+    if (st) *st = CDBSTATUS_NO_MEMORY;
     return FALSE;
   }
   compile(req->pattern ? req->pattern : "", req->pattern ? req->patternLength : 0, req->options, p);
@@ -232,7 +232,7 @@ LONG FLDREPLACESELECTION(FLDSEARCHREQ* req) {
   const WORD from = selStart(), to = selEnd();
   const WORD n = req->replacement ? req->replacementLength : 0;
   if (DWORD{c.wTextLength} - (to - from) + n > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return -1;
   }
   if (!FLDRECORDUNDO(UNDO_REPLACE)) return -1;

@@ -150,7 +150,7 @@ size_t replaceAll(HOBJFILE file, BYTE* book, const std::string& pattern, const s
       DWORD length = c.wTextLength;
       for (const auto& [s, e] : matches) length = length - (e - s) + n;
       if (length > kMaxTextLength) {
-        if (st) *st = FLDST_TOOLONG;
+        if (st) *st = CDBSTATUS_FIELD_TOO_LONG;
         return;
       }
       if (!FLDRECORDUNDO(UNDO_REPLACE)) {

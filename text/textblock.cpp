@@ -30,7 +30,7 @@ WORD resizeBlock(WORD handle, WORD capacity, WORD elementSize) {
   CDBSTATUS st = 0;
   DWORD bytes = kBlockHead + DWORD{capacity} * elementSize;
   if (bytes > 0xFFF0) {
-    c.bStatus = FLDST_MEMORY;
+    c.bStatus = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   WORD h = 0;
@@ -44,7 +44,7 @@ WORD resizeBlock(WORD handle, WORD capacity, WORD elementSize) {
     }
   }
   if (!h) {
-    c.bStatus = st ? st : FLDST_MEMORY;
+    c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return 0;
   }
   store16(c.lpOwnerBase + h, capacity);
@@ -112,7 +112,7 @@ bool writeRuns(const std::vector<RunRec>& runs) {
 bool writeText(const std::string& text) {
   FLDCURRENT& c = current();
   if (text.size() > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return false;
   }
   if (text.empty()) {
@@ -171,7 +171,7 @@ int holderBesidePicture(WORD holder, WORD start) {
   if (!before && holder + 1 < n && FLDRUNSTART(static_cast<WORD>(holder + 1)) == start) return holder + 1;
   const WORD at = before ? holder : static_cast<WORD>(holder + 1);
   if (!FLDINSERTRUNS(1, at)) {
-    if (!c.bStatus) c.bStatus = FLDST_MEMORY;
+    if (!c.bStatus) c.bStatus = CDBSTATUS_NO_MEMORY;
     return -1;
   }
   const WORD pictureRun = before ? static_cast<WORD>(holder + 1) : holder;
@@ -205,7 +205,7 @@ BOOL FLDINSERTCHARS(const char* chars, WORD count, WORD position) {
   FLDCURRENT& c = current();
   if (count == 0) return TRUE;
   if (DWORD{c.wTextLength} + count > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return FALSE;
   }
   if (position > c.wTextLength) position = c.wTextLength;
@@ -497,7 +497,7 @@ BOOL FLDREPLACETEXT(WORD start, WORD count, const char* text, WORD length) {
   if (count > len - start) count = static_cast<WORD>(len - start);
   const DWORD newLen = DWORD{len} - count + length;
   if (newLen > kMaxTextLength) {
-    c.bStatus = FLDST_TOOLONG;
+    c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return FALSE;
   }
   // Room first: the only step that can fail, before anything changes.
@@ -619,7 +619,7 @@ BOOL FLDRESOLVEPENDINGFONT(void) {
   const WORD added = CDBADDBOOKFONT(&st, e.fdPending);
   reloadBlocks();
   if (!added) {
-    current().bStatus = st ? st : FLDST_MEMORY;
+    current().bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return FALSE;
   }
   e.stylePending = added;

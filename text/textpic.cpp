@@ -18,7 +18,6 @@
 namespace ql::text {
 namespace {
 
-constexpr CDBSTATUS kStatusBadResource = 157;
 
 // One image this process bound to one record: the record is named by its
 // file, its owner and its handle, so that a bound-image word read from a
@@ -162,14 +161,14 @@ bool bindRecord(WORD record, HDC view, CDBSTATUS* st) {
   const HOBJFILE file = fileOf(c.lpOwner);
   const uint8_t* r = recordAt(record);
   if (!file || !r) {
-    *st = kStatusBadResource;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return false;
   }
   const WORD kind = load16(r + pic::kKind), stored = storedOf(r);
   const DWORD image = RESMGRGETGDIOBJECT(st, file, kind, stored, view ? view : screenContext());
   reloadBlocks();
   if (!image) {
-    if (!*st) *st = kStatusBadResource;
+    if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return false;
   }
   // A binding left behind for this very place is another book's: given back.
@@ -248,7 +247,7 @@ WORD resolvePictureIn(WORD kind, WORD stored, WORD book, WORD** tables) {
   const WORD number = RESMGRIMPORTMAPPED(&st, tables, file, kind, from.wNumber, 0, reinterpret_cast<OBJARG>(&from));
   reloadBlocks();
   if (!number) {
-    c.bStatus = st ? st : kStatusBadResource;
+    c.bStatus = st ? st : CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   // The mapped copy came with a use for the caller; the record takes its own.
@@ -289,13 +288,13 @@ WORD TEXTPICNEW(CDBSTATUS* st, void* segment, DWORD reference) {
   *st = 0;
   WORD width = 0, height = 0;
   if (!file || !stored || kind != RES_BITMAP) {
-    *st = kStatusBadResource;
+    *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   const RESREF ref = RESMGRMAKEREF(file, kind, stored);
   const OBJID dataId = RESMGRGETRESOURCEID(st, file, kind, ref.wNumber);
   if (!dataId || !pictureSize(segment, kind, stored, &width, &height)) {
-    if (!*st) *st = kStatusBadResource;
+    if (!*st) *st = CDBSTATUS_BAD_RESOURCE_REF;
     return 0;
   }
   if (!RESMGRADDREF(st, file, kind, stored) && *st) return 0;
@@ -303,7 +302,7 @@ WORD TEXTPICNEW(CDBSTATUS* st, void* segment, DWORD reference) {
   if (!p) {
     CDBSTATUS rs = 0;
     RESMGRRELEASE(&rs, file, kind, MAKELONG(0, stored));
-    if (!*st) *st = FLDST_MEMORY;
+    if (!*st) *st = CDBSTATUS_NO_MEMORY;
     return 0;
   }
   std::memset(p, 0, pic::kSize);
@@ -391,7 +390,7 @@ BOOL TEXTPICREBINDALL(CDBSTATUS* st, WORD fromBook) {
     if (!FLDSETRUNPICTURE(i, fresh)) {
       TEXTPICFREE(c.lpOwner, fresh);
       reloadBlocks();
-      c.bStatus = FLDST_MEMORY;
+      c.bStatus = CDBSTATUS_NO_MEMORY;
       ok = FALSE;
       break;
     }

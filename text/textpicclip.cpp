@@ -268,11 +268,11 @@ bool pastePicture(const std::vector<uint8_t>& dib) {
   const WORD number = RESMGRMAKERESOURCE(&st, file, RES_BITMAP, nullptr, static_cast<DWORD>(dib.size()), dib.data());
   reloadBlocks();
   if (!number) {
-    c.bStatus = st ? st : FLDST_MEMORY;
+    c.bStatus = st ? st : CDBSTATUS_NO_MEMORY;
     return false;
   }
   if (TEXTPICINSERTATCARET(&st, pictureRef(RES_BITMAP, static_cast<WORD>(number + 1)))) return true;
-  const BYTE why = st ? st : (c.bStatus ? c.bStatus : FLDST_MEMORY);
+  const BYTE why = st ? st : (c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY);
   const RESREF made{RES_BITMAP, number, currentBookEntry()};
   CDBSTATUS ds = 0;
   RESMGRDELETE(&ds, &made);  // nothing names it

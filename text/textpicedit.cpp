@@ -56,7 +56,7 @@ void shiftSelection(WORD at) {
 WORD recordForInsertion(CDBSTATUS* st, DWORD reference, WORD removed) {
   FLDCURRENT& c = current();
   if (DWORD{c.wTextLength} - removed + 1 > kMaxTextLength) {
-    *st = c.bStatus = FLDST_TOOLONG;
+    *st = c.bStatus = CDBSTATUS_FIELD_TOO_LONG;
     return 0;
   }
   const WORD record = TEXTPICNEW(st, c.lpOwner, reference);
@@ -90,7 +90,7 @@ BOOL placePicture(CDBSTATUS* st, WORD record, WORD position) {
   }
   ok = ok && FLDSETRUNPICTURE(i, record);
   if (!ok) {
-    const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
+    const BYTE why = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
     if (!FLDRUNHASPICTURE(i)) {
       TEXTPICFREE(c.lpOwner, record);
       reloadBlocks();
@@ -177,7 +177,7 @@ BOOL TEXTPICINSERT(CDBSTATUS* st, DWORD reference, LONG position) {
   }
   if (!ok) {
     dropLastUndo();
-    if (!*st) *st = c.bStatus ? c.bStatus : FLDST_MEMORY;
+    if (!*st) *st = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
   }
   return ok;
 }
@@ -192,7 +192,7 @@ BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
   *st = 0;
   const LONG found = positionOf(position);
   if (found < 0) {
-    *st = c.bStatus = position == kAtSelection ? FLDST_EMPTYRANGE : FLDST_RANGE;
+    *st = c.bStatus = position == kAtSelection ? CDBSTATUS_EMPTY_SELECTION : CDBSTATUS_BAD_VALUE;
     return FALSE;
   }
   const WORD at = static_cast<WORD>(found);
@@ -216,7 +216,7 @@ BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
   if (!record) return FALSE;
   const bool recorded = FLDRECORDUNDO(UNDO_PICTURE) != FALSE;
   if (!recorded || !FLDSPLITRUNSAT(at, static_cast<WORD>(at + 1))) {
-    const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
+    const BYTE why = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
     if (recorded) dropLastUndo();
     TEXTPICFREE(c.lpOwner, record);
     reloadBlocks();
@@ -229,7 +229,7 @@ BOOL TEXTPICSETAT(CDBSTATUS* st, LONG position, DWORD reference) {
     TEXTPICFREE(c.lpOwner, record);
     reloadBlocks();
     FLDRUNSMERGE();
-    *st = c.bStatus = FLDST_MEMORY;
+    *st = c.bStatus = CDBSTATUS_NO_MEMORY;
     return FALSE;
   }
   if (old) {

@@ -104,7 +104,7 @@ bool restoreText(const std::vector<uint8_t>& snapshot, bool withSelection) {
   std::string text(length, '\0');
   std::vector<RunValue> runs;
   if (!r.ok || length > kMaxTextLength || !r.raw(text.data(), length) || !r.runs(&runs, length) || r.left) {
-    c.bStatus = FLDST_DAMAGED;
+    c.bStatus = CDBSTATUS_DAMAGED;
     return false;
   }
   const std::vector<uint8_t> before = snapshotText(withSelection);
@@ -128,7 +128,7 @@ bool restoreText(const std::vector<uint8_t>& snapshot, bool withSelection) {
     }
   if (!FLDREPLACETEXT(0, c.wTextLength, nullptr, 0) || !FLDREPLACETEXT(0, 0, text.data(), length) ||
       !putRuns(0, length, runs, liveHotword)) {
-    const BYTE why = c.bStatus ? c.bStatus : FLDST_MEMORY;
+    const BYTE why = c.bStatus ? c.bStatus : CDBSTATUS_NO_MEMORY;
     giveBack();
     c.bStatus = why;
     return false;
@@ -265,7 +265,7 @@ BOOL FLDRECORDUNDO(WORD code) {
   Entry e;
   e.code = code;
   if (!nameCurrent(&e)) {
-    c.bStatus = FLDST_MEMORY;
+    c.bStatus = CDBSTATUS_NO_MEMORY;
     return FALSE;
   }
   if (g_batchDepth) {

@@ -32,6 +32,8 @@ void wipe(std::span<char> bytes) {
 }
 
 void wipe(std::string& text) {
+  // The whole buffer: characters taken off the end stay past size().
+  text.resize(text.capacity());
   wipe(std::span<char>(text.data(), text.size()));
   text.clear();
 }

@@ -58,6 +58,11 @@ RECT textRect(HWND h) {
   return r;
 }
 
+// A single line keeps no line breaks; the text stays in its own buffer.
+void dropLineBreaks(std::string& t) {
+  std::erase_if(t, [](char c) { return c == '\r' || c == '\n'; });
+}
+
 char shown(HWND h, const Edit& e, char c) {
   if ((styleOf(h) & ES_PASSWORD) && !multi(h) && e.password) return e.password;
   return c;
@@ -191,13 +196,7 @@ bool replaceSel(HWND h, Edit& e, std::string in, bool undoable) {
   if (st & ES_UPPERCASE) in = cp1252::upper(in);
   if (st & ES_LOWERCASE)
     for (char& c : in) c = static_cast<char>(cp1252::toLower(static_cast<uint8_t>(c)));
-  if (!multi(h)) {
-    // A single line keeps no line breaks.
-    std::string one;
-    for (char c : in)
-      if (c != '\r' && c != '\n') one.push_back(c);
-    in.swap(one);
-  }
+  if (!multi(h)) dropLineBreaks(in);
   auto [a, b] = sel(e);
   int room = e.limit - (static_cast<int>(e.text.size()) - (b - a));
   bool cut = false;
@@ -386,15 +385,11 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Edit e;
       auto* cs = static_cast<CREATESTRUCT*>(PlatformPtrFromLParam(lParam));
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) e.text = cs->lpszName;
-      if (!(cs && (cs->style & ES_MULTILINE))) {
-        std::string one;
-        for (char c : e.text)
-          if (c != '\r' && c != '\n') one.push_back(c);
-        e.text.swap(one);
-      }
+      if (!(cs && (cs->style & ES_MULTILINE))) dropLineBreaks(e.text);
       if (cs && (cs->style & ES_PASSWORD)) {
-        // Room for any password typed, so typing never moves the text and
-        // leaves a copy behind; the buffers are wiped when the box goes.
+        // Room for a password, so typing one does not move the text and leave
+        // a copy behind (a text longer than the room still may); the buffers
+        // are wiped, to their whole capacity, when the box goes.
         e.text.reserve(kPasswordRoom);
         e.undoText.reserve(kPasswordRoom);
       }
@@ -445,12 +440,7 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Edit& e = ed(h);
       auto* t = static_cast<const char*>(PlatformPtrFromLParam(lParam));
       e.text = t ? t : "";
-      if (!multi(h)) {
-        std::string one;
-        for (char c : e.text)
-          if (c != '\r' && c != '\n') one.push_back(c);
-        e.text.swap(one);
-      }
+      if (!multi(h)) dropLineBreaks(e.text);
       e.anchor = e.caret = 0;
       e.firstLine = 0;
       e.scrollX = 0;
@@ -577,12 +567,10 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_UNDO: {
       Edit& e = ed(h);
       if (!e.canUndo) return FALSE;
-      std::string t = e.text;
       int a = e.anchor, c = e.caret;
-      e.text = e.undoText;
+      e.text.swap(e.undoText);
       e.anchor = e.undoAnchor;
       e.caret = e.undoCaret;
-      e.undoText = t;
       e.undoAnchor = a;
       e.undoCaret = c;
       changed(h, e);

@@ -15,6 +15,7 @@
 #include "store/layerlist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/script.h"
 #include "store/objref.h"
@@ -38,7 +39,7 @@ inline bool appendPage(CDBHANDLE c) {
   if (!page) return false;
   OBJID bk = ql::load32(page + PAGE_BKGND);
   OBJUNLOCK(&ls, page);
-  return OBJCALLMSGNEAR(&st, book, 0x3003, n, static_cast<OBJARG>(bk)) != 0;
+  return OBJCALLMSGNEAR(&st, book, GOMSG_INSERTPAGE, n, static_cast<OBJARG>(bk)) != 0;
 }
 
 // Compiles `text` and hands the compiled script to `keep` (which answers ""

@@ -14,6 +14,7 @@
 #include "render/gobject.h"
 #include "render/group.h"
 #include "script/sysprops.h"
+#include "store/propids.h"
 #include "text/hotwords.h"
 #include "tools/bookdesc/bookdesc.h"
 
@@ -24,7 +25,6 @@ using ql::render::GraphicObjectView;
 
 constexpr WORD kGroup = 100, kUngroup = 104, kSelectPage = 139, kDuplicate = 159, kAlignLeft = 189,
                kAlignTop = 191, kBackground = 78, kForeground = 82, kShowHotWords = 88, kDrawDirect = 51;
-constexpr WORD kPropDrawDirect = 0x4009;
 constexpr WORD kSysHotwordsShown = 21, kSysDrawDirect = 97;
 
 // The page counts what its objects are told, in syserror: one letter each.
@@ -112,10 +112,10 @@ TEST_F(SelectionCommandsTest, SelectPageLayersAndFlags) {
   select(SEL_NONE);
   select(SEL_ADD, a);
   CDBSTATUS st = 0;
-  const DWORD was = OBJEXPORTMSGNEAR(&st, base() + a, kPropDrawDirect, 0, 0, OBJMODE_GET);
+  const DWORD was = OBJEXPORTMSGNEAR(&st, base() + a, GOPROP_DRAWDIRECT, 0, 0, OBJMODE_GET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   ASSERT_TRUE(command(kDrawDirect));
-  EXPECT_NE(OBJEXPORTMSGNEAR(&st, base() + a, kPropDrawDirect, 0, 0, OBJMODE_GET) != 0, was != 0);
+  EXPECT_NE(OBJEXPORTMSGNEAR(&st, base() + a, GOPROP_DRAWDIRECT, 0, 0, OBJMODE_GET) != 0, was != 0);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   select(SEL_NONE);
   const DWORD flag = ql::script::settingWord(kSysDrawDirect);
@@ -141,17 +141,17 @@ TEST_F(SelectionCommandsTest, ClearAndCutNeedASelection) {
 }
 
 TEST_F(SelectionCommandsTest, ThePageTakesTheViewersSizeAndTheViewerThePages) {
-  constexpr WORD kSizeToPage = 42, kSizeToViewer = 243, kPropSize = 0x4027;
+  constexpr WORD kSizeToPage = 42, kSizeToViewer = 243;
   RECT c{};
   GetClientRect(main()->hwndClient, &c);
   ASSERT_TRUE(command(kSizeToViewer));
   DWORD size = 0;
-  ASSERT_TRUE(VLCDBGETVALUE(&size, main()->vBackground, kPropSize, 0, 0));
+  ASSERT_TRUE(VLCDBGETVALUE(&size, main()->vBackground, GOPROP_SIZE, 0, 0));
   EXPECT_EQ(LOWORD(size), CXTTOPXT(c.right));
   EXPECT_EQ(HIWORD(size), CYTTOPYT(c.bottom));
 
   if (IsZoomed(main()->hwndFrame)) ShowWindow(main()->hwndFrame, SW_RESTORE);
-  ASSERT_TRUE(VLCDBSETVALUE(main()->vBackground, kPropSize, 2880, 1440));
+  ASSERT_TRUE(VLCDBSETVALUE(main()->vBackground, GOPROP_SIZE, 2880, 1440));
   ASSERT_TRUE(command(kSizeToPage));
   GetClientRect(main()->hwndClient, &c);
   EXPECT_EQ(c.right, 192) << "two inches across";

@@ -17,6 +17,7 @@
 #include "render/select.h"
 #include "render/select_internal.h"
 #include "store/members.h"
+#include "store/propids.h"
 
 namespace editingtest {
 
@@ -47,7 +48,7 @@ class EditingTest : public readertest::ReaderTest {
     const WORD off = GRAPHICCREATE(&st, layer(), kRect, &bounds);
     EXPECT_NE(off, 0) << int(st);
     set(off, GOPROP_FILLCOLOR, kGreen);
-    set(off, 0x4021, kPatternFill);
+    set(off, GOPROP_PATTERN, kPatternFill);
     CDBSYNCSCREENS(&st, instance_);
     pump();
     return off;

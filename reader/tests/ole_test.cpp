@@ -21,6 +21,7 @@
 #include "render/select.h"
 #include "store/booklist.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 #include "tools/bookdesc/bookdesc.h"
 
 #include <nlohmann/json.hpp>
@@ -241,7 +242,7 @@ TEST_F(OleReaderTest, LinksAreListedAndTheirChangesCarriedOut) {
   EXPECT_EQ(eval("reference of OLE \"Link\""), "PBrush,C:\\ART\\MOON.PBR,1");
   EXPECT_EQ(eval("uptodate of OLE \"Link\""), "false");
   CDBSTATUS st = 0;
-  EXPECT_EQ(OLEGETPROP(&st, object("Link"), 0x4128, 0, 0), 115u) << "automatic";
+  EXPECT_EQ(OLEGETPROP(&st, object("Link"), GOPROP_UPDATETYPE, 0, 0), 115u) << "automatic";
   // Update now needs the server.
   flags[0] = OLEML_UPDATENOW;
   EXPECT_EQ(ql::reader::ole::applyLinkChanges(links, data), 141);

@@ -7,12 +7,12 @@
 #include "ql30utl/units.h"
 #include "reader/tests/reader_fixture.h"
 #include "reader/viewer_window.h"
+#include "store/propids.h"
 
 namespace {
 
 using readertest::ReaderTest;
 
-constexpr WORD kPropMaximumSize = 0x40DF, kPropMinimumSize = 0x40E0;
 
 MINMAXINFO askLimits(HWND frame) {
   MINMAXINFO mm{};
@@ -40,8 +40,8 @@ TEST_F(ReaderTest, TheViewersSizeLimitsAreTheFramesTrackLimits) {
   EXPECT_EQ(mm.ptMinTrackSize.y, sys.ptMinTrackSize.y);
 
   CDBSTATUS st = 0;
-  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, kPropMaximumSize, MAKELONG(7200, 5760), 0));
-  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, kPropMinimumSize, MAKELONG(1440, 0), 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, GOPROP_MAXIMUMSIZE, MAKELONG(7200, 5760), 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, GOPROP_MINIMUMSIZE, MAKELONG(1440, 0), 0));
   pump();
   mm = askLimits(frame);
   EXPECT_EQ(mm.ptMaxTrackSize.x, FMPXTTOCXT(7200));
@@ -60,8 +60,8 @@ TEST_F(ReaderTest, TheViewersSizeLimitsAreTheFramesTrackLimits) {
   EXPECT_EQ(askLimits(frame).ptMinTrackSize.x, FMPXTTOCXT(1440));
 
   // Taken off, the system's limits come back.
-  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, kPropMaximumSize, 0, 0));
-  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, kPropMinimumSize, 0, 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, GOPROP_MAXIMUMSIZE, 0, 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, main()->vViewer, GOPROP_MINIMUMSIZE, 0, 0));
   pump();
   mm = askLimits(frame);
   EXPECT_EQ(mm.ptMaxTrackSize.x, sys.ptMaxTrackSize.x);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "store/propids.h"
 #include "tools/testdata/file_samples.h"
 #include "reader/tests/reader_fixture.h"
 #include "reader/viewer_window.h"
@@ -14,7 +15,6 @@ namespace {
 
 using readertest::ReaderTest;
 
-constexpr WORD kPropIcon = 0x4014;
 
 // A one-page book whose icon is the 16 x 16 icon of `ico` (a file).
 std::string makeIconBook(const std::string& file, const std::string& ico) {
@@ -30,9 +30,9 @@ std::string makeIconBook(const std::string& file, const std::string& ico) {
     why = "import: status " + std::to_string(st);
   // The property names the resource by its stored number (its number plus 1).
   const DWORD icon = MAKELONG(ref.wNumber + 1, RES_ICON);
-  if (why.empty() && (!CDBSETVALUE(&st, book, kPropIcon, icon, 0) || st))
+  if (why.empty() && (!CDBSETVALUE(&st, book, GOPROP_ICON, icon, 0) || st))
     why = "icon: status " + std::to_string(st);
-  if (why.empty() && CDBGETVALUE(&st, book, kPropIcon, 0, 0) != icon)
+  if (why.empty() && CDBGETVALUE(&st, book, GOPROP_ICON, 0, 0) != icon)
     why = "the icon does not read back";
   if (book != CDBREF_NULL) CDBDEREFVALUE(book);
   if (why.empty() && !CDBFILESAVEAS(&st, 1, c, file.c_str(), FALSE, 0, FALSE, FALSE))
@@ -67,7 +67,7 @@ TEST_F(ReaderTest, ABookWithAnIconGivesTheMainWindowItsIcon) {
   // Cleared while the book is shown: the reader's icon comes back, and the
   // book's is given back.
   CDBSTATUS st = 0;
-  ASSERT_TRUE(CDBSETVALUE(&st, main()->vBook, kPropIcon, 0, 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, main()->vBook, GOPROP_ICON, 0, 0));
   pump();
   EXPECT_EQ(classIcon(), ql::reader::readerIcon());
   EXPECT_EQ(main()->hIcon, 0);
@@ -81,10 +81,10 @@ TEST_F(ReaderTest, ABookWithoutAnIconKeepsTheReadersAndABadIconIsRefused) {
   EXPECT_EQ(classIcon(), ql::reader::readerIcon());
   // Only an icon resource the book has can be its icon.
   CDBSTATUS st = 0;
-  EXPECT_FALSE(CDBSETVALUE(&st, main()->vBook, kPropIcon, MAKELONG(1, RES_BITMAP), 0) && !st);
+  EXPECT_FALSE(CDBSETVALUE(&st, main()->vBook, GOPROP_ICON, MAKELONG(1, RES_BITMAP), 0) && !st);
   st = 0;
-  EXPECT_FALSE(CDBSETVALUE(&st, main()->vBook, kPropIcon, MAKELONG(77, RES_ICON), 0) && !st);
-  EXPECT_EQ(CDBGETVALUE(&st, main()->vBook, kPropIcon, 0, 0), 0u);
+  EXPECT_FALSE(CDBSETVALUE(&st, main()->vBook, GOPROP_ICON, MAKELONG(77, RES_ICON), 0) && !st);
+  EXPECT_EQ(CDBGETVALUE(&st, main()->vBook, GOPROP_ICON, 0, 0), 0u);
   pump();
   EXPECT_EQ(classIcon(), ql::reader::readerIcon());
 }

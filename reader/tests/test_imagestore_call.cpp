@@ -6,6 +6,7 @@
 #include "reader/libtext.h"
 #include "render/imagestore.h"
 #include "store/layer.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(ReaderTest, CancelInTheProgressBoxStopsTheStoreQuietly) {
   void* page = ql::store::layerOf(cs->hPageLayer)->lpObject;
   char err[128] = "";
   ASSERT_TRUE(PlatformLoadInputScript("press Cancel\n", err, sizeof err)) << err;
-  CDBSTATUS st = 1;
+  CDBSTATUS st = CDBSTATUS_NOT_REBUILT;  // not 0: the call must clear it
   VLCDBIMAGESTORE(&st, client, FALSE, FALSE);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(IMSTOREGETINFO(&st, page, nullptr), 0) << "nothing stored";
@@ -108,8 +109,7 @@ TEST_F(ReaderTest, TheStoredImagesListReadsAsOneLineAPicture) {
   EXPECT_EQ(text, VALUE_EMPTY) << "discarded";
   // Turning `storeimage` off lets the stored pictures go too.
   ASSERT_EQ(VLCDBIMAGESTORE(&st, client, FALSE, FALSE), 1);
-  constexpr WORD kStoreImage = 0x402A;
-  ASSERT_TRUE(VLCDBSETVALUE(main()->vPage, kStoreImage, 0, 0));
+  ASSERT_TRUE(VLCDBSETVALUE(main()->vPage, GOPROP_STOREIMAGE, 0, 0));
   ASSERT_TRUE(VLCDBGETLISTTEXT(main()->vPage, &text, 0));
   EXPECT_EQ(text, VALUE_EMPTY) << "storeimage off discards";
 }

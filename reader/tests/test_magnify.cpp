@@ -11,6 +11,7 @@
 #include "reader/tests/reader_fixture.h"
 #include "reader/viewer.h"
 #include "reader/viewer_window.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -95,14 +96,13 @@ TEST_F(MagnifyTest, ABadFactorIsRefusedAndChangesNothing) {
 }
 
 TEST_F(MagnifyTest, TheMagnificationPropertySetsTheZoomToo) {
-  constexpr WORD kMagnification = 0x41FF;
   const DWORD viewer = main()->vViewer;
-  ASSERT_TRUE(VIEWERSETPROP(0, kMagnification, viewer, 3, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_MAGNIFICATION, viewer, 3, nullptr, nullptr));
   EXPECT_EQ(main()->zoom, 3);
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, viewer, kMagnification, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, viewer, GOPROP_MAGNIFICATION, nullptr, nullptr, 0));
   EXPECT_EQ(out, 3u);
-  EXPECT_FALSE(VIEWERSETPROP(0, kMagnification, viewer, 9, nullptr, nullptr));
+  EXPECT_FALSE(VIEWERSETPROP(0, GOPROP_MAGNIFICATION, viewer, 9, nullptr, nullptr));
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 8095);
   PLERRRESET();
   EXPECT_EQ(main()->zoom, 3);

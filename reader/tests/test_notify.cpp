@@ -222,8 +222,8 @@ TEST_F(ReaderTest, TheStatusCheckAsksOnlyWhereTryingAgainMayHelp) {
   // Retry answers 254: the wrapper calls again.
   char err[80];
   ASSERT_TRUE(PlatformLoadInputScript("press Retry\n", err, sizeof err)) << err;
-  CDBSTATUS st = 13;
-  EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), ql::reader::kStatusRetry);
+  CDBSTATUS st = CDBSTATUS_NO_MEMORY;
+  EXPECT_EQ(VLCDBCHECKSTATUS(&st, 16), CDBSTATUS_RETRY);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "render/focus.h"
 #include "render/shapes.h"
 #include "render/undo.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "text/textpic.h"
 #include "tools/bookdesc/bookdesc.h"
@@ -339,7 +340,7 @@ constexpr char kPictureFieldBook[] = R"({
 using GraphicCommandTest = readertest::ReaderTest;
 
 TEST_F(GraphicCommandTest, GraphicReplacesTheSelectedPictureAndPasteSpecialGoesIntoTheField) {
-  constexpr WORD kGraphic = 224, kFocusSelection = 0x5002, kPropGraphic = 0x41FA;
+  constexpr WORD kGraphic = 224, kFocusSelection = 0x5002;
   writeBmp(path("small.bmp"), 4, 4);
   writeBmp(path("large.bmp"), 8, 8);
   const std::string book = path("pic.qln");
@@ -354,7 +355,7 @@ TEST_F(GraphicCommandTest, GraphicReplacesTheSelectedPictureAndPasteSpecialGoesI
   auto shown = [&] {
     FLDPICTUREARG q{0, 0};
     CDBSTATUS st = 0;
-    CDBGETFOCUSPROP(&st, instance, kPropGraphic, reinterpret_cast<OBJARG>(&q), sizeof q);
+    CDBGETFOCUSPROP(&st, instance, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&q), sizeof q);
     return q.reference;
   };
 

@@ -16,6 +16,7 @@
 #include "render/hittest.h"
 #include "script/sysbooks.h"
 #include "store/objtext.h"
+#include "store/propids.h"
 #include "values/value.h"
 
 namespace {
@@ -394,9 +395,8 @@ TEST_F(ReaderTest, AMissingPropertyNamesTheObjectEvenWhenQuiet) {
     PLERRRESET();
   }
   s.fErrQuiet = 0;
-  const WORD kPageCount = 0x401E;
   DWORD count = 0;
-  EXPECT_TRUE(VLCDBGETVALUE(&count, main()->vBook, kPageCount, 0, 0));
+  EXPECT_TRUE(VLCDBGETVALUE(&count, main()->vBook, GOPROP_PAGECOUNT, 0, 0));
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(s.ctx.err.wClass, 0);
 }

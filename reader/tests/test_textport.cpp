@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "store/propids.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "reader/commands.h"
 #include "reader/print_report.h"
@@ -120,7 +121,7 @@ class TextPortTest : public readertest::ReaderTest {
   }
   static int pageCount() {
     CDBSTATUS st = 0;
-    return static_cast<int>(CDBGETVALUE(&st, main()->vBook, 0x401E, 0, 0));
+    return static_cast<int>(CDBGETVALUE(&st, main()->vBook, GOPROP_PAGECOUNT, 0, 0));
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(path(name), std::ios::binary) << bytes;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "ql30cmp/compile.h"
+#include "store/propids.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "ql30utl/units.h"
 #include "reader/viewer_window.h"
@@ -28,9 +29,6 @@ namespace {
 using readertest::ReaderTest;
 
 constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;  // as PlatformScreenPixel answers
-constexpr WORD kPropName = 0x401B, kPropDefaultPage = 0x40D9, kPropAutoShow = 0x40DC, kPropClientSize = 0x4130,
-               kPropPosition = 0x41A0, kPropCaption = 0x4005, kPropCaptionBar = 0x41FD, kPropHideOnDeactivate = 0x40DD,
-               kPropKind = 0x40E4, kPropStyle = 0x40E1;
 
 struct ViewerSetup {
   std::string name;
@@ -43,7 +41,7 @@ struct ViewerSetup {
 std::string setViewerScript(DWORD ref, const std::string& text) {
   return readertest::withCompiledScript(text, [&](CDBSCRIPTCOPY& copy) -> std::string {
     CDBSTATUS st = 0;
-    CDBSETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 0);
+    CDBSETVALUE(&st, ref, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&copy), 0);
     return st ? "script: status " + std::to_string(st) : "";
   });
 }
@@ -64,7 +62,7 @@ std::string addViewers(const std::string& file, const std::vector<ViewerSetup>& 
   DWORD bookRef = CDBMAKEBOOKREF(entry);
   for (size_t i = 0; i < pageNames.size() && why.empty(); ++i) {
     DWORD page = CDBCREATEPAGEREF(&st, bookRef, FINDPAGE_POSITION, static_cast<OBJARG>(i));
-    if (page != CDBREF_NULL) CDBSETVALUE(&st, page, kPropName, reinterpret_cast<OBJARG>(pageNames[i].c_str()), 0);
+    if (page != CDBREF_NULL) CDBSETVALUE(&st, page, GOPROP_NAME, reinterpret_cast<OBJARG>(pageNames[i].c_str()), 0);
     if (page == CDBREF_NULL || st)
       why = "page name: status " + std::to_string(st);
     if (page != CDBREF_NULL) CDBDEREFVALUE(page);
@@ -78,7 +76,7 @@ std::string addViewers(const std::string& file, const std::vector<ViewerSetup>& 
       why = "viewer: status " + std::to_string(st);
       break;
     }
-    CDBSETVALUE(&st, ref, kPropName, reinterpret_cast<OBJARG>(v.name.c_str()), 0);
+    CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(v.name.c_str()), 0);
     for (const auto& [id, value] : v.words) CDBSETVALUE(&st, ref, id, static_cast<OBJARG>(value), 0);
     for (const auto& [id, text] : v.texts) CDBSETVALUE(&st, ref, id, reinterpret_cast<OBJARG>(text.c_str()), 0);
     if (st) why = "viewer setting: status " + std::to_string(st);
@@ -105,9 +103,9 @@ readertest::ObjectSpec square(COLORREF fill, const std::string& script = "") {
 // (2 inches, 1 inch) of the screen.
 ViewerSetup palette(bool autoShow = true) {
   return ViewerSetup{"Palette",
-                    {{kPropAutoShow, autoShow ? 1u : 0u}, {kPropClientSize, MAKELONG(1440, 1440)},
-                     {kPropPosition, MAKELONG(2880, 1440)}},
-                    {{kPropDefaultPage, "Tools"}, {kPropCaption, "Outils"}}};
+                    {{GOPROP_AUTOSHOW, autoShow ? 1u : 0u}, {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(1440, 1440)},
+                     {GOPROP_DEFAULTPOSITION, MAKELONG(2880, 1440)}},
+                    {{GOPROP_DEFAULTPAGE, "Tools"}, {GOPROP_CAPTION, "Outils"}}};
 }
 
 VIEWERREC* viewerNamed(const char* name) {
@@ -296,60 +294,60 @@ TEST_F(ViewerWindowTest, WindowPropertiesRoundTripAndAnUnopenedViewerAnswersQuie
   DWORD ref = viewerRefNamed("Palette");
   DWORD out = 7;
   // Not open: visible, isopen and windowhandle read 0 without an error; others are errors.
-  for (WORD id : {WORD{0x4035}, WORD{0x4127}, WORD{0x40D8}}) {
+  for (WORD id : {WORD{GOPROP_VISIBLE}, WORD{GOPROP_ISOPEN}, WORD{GOPROP_WINDOWHANDLE}}) {
     out = 7;
     EXPECT_TRUE(VIEWERGETPROP(&out, ref, id, nullptr, nullptr, 0));
     EXPECT_EQ(out, 0u);
   }
   EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
-  EXPECT_FALSE(VIEWERGETPROP(&out, ref, 0x40E2, nullptr, nullptr, 0));
+  EXPECT_FALSE(VIEWERGETPROP(&out, ref, GOPROP_STATE, nullptr, nullptr, 0));
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOTOPEN);
   PLERRRESET();
-  EXPECT_FALSE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(100, 100), nullptr, nullptr));
+  EXPECT_FALSE(VIEWERSETPROP(0, GOPROP_SIZE, ref, MAKELONG(100, 100), nullptr, nullptr));
   PLERRRESET();
   // Setting visible to TRUE opens it.
   HWND frame = 0;
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame));
   ASSERT_NE(frame, 0);
   VIEWERREC* v = VIEWERFROMVALUE(ref);
   ASSERT_NE(v, nullptr);
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4035, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_VISIBLE, nullptr, nullptr, 0));
   EXPECT_EQ(out, 1u);
   // Position and size in page units come back as they were set.
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4022, ref, MAKELONG(1440, 720), nullptr, nullptr));
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(2880, 2160), nullptr, nullptr));
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4022, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_POSITION, ref, MAKELONG(1440, 720), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_SIZE, ref, MAKELONG(2880, 2160), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_POSITION, nullptr, nullptr, 0));
   EXPECT_EQ(out, MAKELONG(1440, 720));
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4027, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_SIZE, nullptr, nullptr, 0));
   EXPECT_EQ(out, MAKELONG(2880, 2160));
   RECT bounds{};
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4004, &bounds, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_BOUNDS, &bounds, nullptr, 0));
   EXPECT_EQ(bounds.left, 1440);
   EXPECT_EQ(bounds.bottom, 720 + 2160);
   // A negative width is refused and changes nothing.
-  EXPECT_FALSE(VIEWERSETPROP(0, 0x4027, ref, MAKELONG(static_cast<WORD>(-10), 100), nullptr, nullptr));
+  EXPECT_FALSE(VIEWERSETPROP(0, GOPROP_SIZE, ref, MAKELONG(static_cast<WORD>(-10), 100), nullptr, nullptr));
   PLERRRESET();
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4027, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_SIZE, nullptr, nullptr, 0));
   EXPECT_EQ(out, MAKELONG(2880, 2160));
   // Rulers read 0 and take anything.
-  EXPECT_TRUE(VIEWERSETPROP(0, 0x4201, ref, 5, nullptr, nullptr));
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4201, nullptr, nullptr, 0));
+  EXPECT_TRUE(VIEWERSETPROP(0, GOPROP_RULERS, ref, 5, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_RULERS, nullptr, nullptr, 0));
   EXPECT_EQ(out, 0u);
   // The caption: a stored property the window shows.
-  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropCaption, reinterpret_cast<OBJARG>("Neuf"), 0));
+  ASSERT_TRUE(VLCDBSETVALUE(ref, GOPROP_CAPTION, reinterpret_cast<OBJARG>("Neuf"), 0));
   char text[64] = {};
   GetWindowText(v->hwndFrame, text, sizeof text);
   EXPECT_STREQ(text, "Quillon - Neuf");
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, kPropCaption, nullptr, text, sizeof text));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_CAPTION, nullptr, text, sizeof text));
   EXPECT_STREQ(text, "Neuf");
   // Locking defers visibility until the lock ends; locking twice says so.
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4204, ref, TRUE, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_LOCKSCREEN, ref, TRUE, nullptr, nullptr));
   EXPECT_TRUE(VIEWERLOCKSCREEN(v, FALSE));
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, FALSE, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, ref, FALSE, nullptr, nullptr));
   EXPECT_TRUE(IsWindowVisible(v->hwndFrame));
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4035, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_VISIBLE, nullptr, nullptr, 0));
   EXPECT_EQ(out, 0u) << "the wanted visibility";
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4204, ref, FALSE, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_LOCKSCREEN, ref, FALSE, nullptr, nullptr));
   EXPECT_FALSE(IsWindowVisible(v->hwndFrame));
   CDBDEREFVALUE(ref);
 }
@@ -439,7 +437,7 @@ TEST_F(ViewerWindowTest, ClosingABookClosesItsViewersButNotTheWindowThatAsked) {
 
 TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
   ViewerSetup hides = palette();
-  hides.words.push_back({kPropHideOnDeactivate, 1});
+  hides.words.push_back({GOPROP_HIDEONDEACTIVATE, 1});
   ViewerSetup stays = palette();
   stays.name = "Stays";
   VIEWERREC *h = nullptr, *s = nullptr;
@@ -461,20 +459,20 @@ TEST_F(ViewerWindowTest, OnlyTheViewersHiddenByTheDeactivationComeBack) {
 
 TEST_F(ViewerWindowTest, AChildViewerLivesInItsParentsClientWindow) {
   ViewerSetup child = palette();
-  child.words.push_back({kPropKind, 1});
+  child.words.push_back({GOPROP_DEFAULTTYPE, 1});
   VIEWERREC* v = nullptr;
   ASSERT_TRUE(startShowing({child}, {{"Palette", &v}}));
   EXPECT_EQ(GetParent(v->hwndFrame), main()->hwndClient);
   EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(v->hwndFrame, GWL_STYLE)) & WS_CHILD);
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4022, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, GOPROP_POSITION, nullptr, nullptr, 0));
   EXPECT_EQ(out, MAKELONG(2880, 1440)) << "in the parent's client coordinates";
   EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
 }
 
 TEST_F(ViewerWindowTest, ASmallCaptionFrameHasItsThinCaptionAndBoxes) {
   ViewerSetup tool = palette();
-  tool.words.push_back({kPropCaptionBar, 3});
+  tool.words.push_back({GOPROP_CAPTIONBAR, 3});
   VIEWERREC* v = nullptr;
   ASSERT_TRUE(startShowing({tool}, {{"Palette", &v}}));
   RECT w, c;
@@ -527,7 +525,8 @@ TEST(ViewerStyles, SettingsGiveTheirWindowStyles) {
 }
 
 TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
-  ViewerSetup a{"A", {{kPropAutoShow, 1}, {kPropClientSize, MAKELONG(720, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup a{
+      "A", {{GOPROP_AUTOSHOW, 1}, {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(720, 720)}}, {{GOPROP_DEFAULTPAGE, "Tools"}}};
   ViewerSetup b = a;
   b.name = "B";
   VIEWERREC *ra = nullptr, *rb = nullptr;
@@ -546,11 +545,16 @@ TEST_F(ViewerWindowTest, CascadedViewersStepAndStartAgainAtTheEdge) {
 namespace {
 
 TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder) {
-  constexpr WORD kPropTile = 0x40DB;
-  ViewerSetup top{"Top", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 1}, {kPropClientSize, MAKELONG(1440, 720)}},
-                 {{kPropDefaultPage, "Tools"}}};
-  ViewerSetup left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
-                  {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup top{"Top",
+                  {{GOPROP_AUTOSHOW, 1},
+                   {GOPROP_DEFAULTTYPE, 1},
+                   {GOPROP_TILE, 1},
+                   {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(1440, 720)}},
+                  {{GOPROP_DEFAULTPAGE, "Tools"}}};
+  ViewerSetup left{
+      "Left",
+      {{GOPROP_AUTOSHOW, 1}, {GOPROP_DEFAULTTYPE, 1}, {GOPROP_TILE, 2}, {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(720, 720)}},
+      {{GOPROP_DEFAULTPAGE, "Tools"}}};
   VIEWERREC *t = nullptr, *l = nullptr;
   ASSERT_TRUE(startShowing({top, left}, {{"Top", &t}, {"Left", &l}}));
   WORD i = 0;
@@ -574,21 +578,21 @@ TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder)
   EXPECT_EQ(cw.left, lw.right) << "the main client takes what remains";
   EXPECT_EQ(cw.top, tw.bottom);
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, 0x4208, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, GOPROP_TILEORDER, nullptr, nullptr, 0));
   EXPECT_EQ(out, 2u);
   // Left moves first in the list: it now takes the whole height at the left.
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4208, l->vViewer, 1, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_TILEORDER, l->vViewer, 1, nullptr, nullptr));
   rects();
   EXPECT_EQ(lw.top, origin.y);
   EXPECT_EQ(tw.left, lw.right);
-  ASSERT_TRUE(VIEWERGETPROP(&out, t->vViewer, 0x4208, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, t->vViewer, GOPROP_TILEORDER, nullptr, nullptr, 0));
   EXPECT_EQ(out, 2u);
   // Undocking through the stored setting: back into the main client; the client takes its strip back.
-  ASSERT_TRUE(VLCDBSETVALUE(l->vViewer, kPropTile, 0, 0));
+  ASSERT_TRUE(VLCDBSETVALUE(l->vViewer, GOPROP_TILE, 0, 0));
   EXPECT_EQ(GetParent(l->hwndFrame), main()->hwndClient);
   rects();
   EXPECT_EQ(cw.left, origin.x);
-  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, 0x4208, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, l->vViewer, GOPROP_TILEORDER, nullptr, nullptr, 0));
   EXPECT_EQ(out, 0u);
   // Closing a docked viewer takes its strip away too.
   ASSERT_TRUE(VIEWERCOMMAND(nullptr, t->vViewer, VCMD_CLOSE, 0, 0, 0, 0));
@@ -599,9 +603,10 @@ TEST_F(ViewerWindowTest, DockedChildViewersTakeStripsOfTheMainWindowInListOrder)
 }
 
 TEST_F(ViewerWindowTest, TheMainWindowsStatusBarTakesTheWholeWidthBelowItsDockedViewers) {
-  constexpr WORD kPropTile = 0x40DB;
-  ViewerSetup left{"Left", {{kPropAutoShow, 1}, {kPropKind, 1}, {kPropTile, 2}, {kPropClientSize, MAKELONG(720, 720)}},
-                  {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup left{
+      "Left",
+      {{GOPROP_AUTOSHOW, 1}, {GOPROP_DEFAULTTYPE, 1}, {GOPROP_TILE, 2}, {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(720, 720)}},
+      {{GOPROP_DEFAULTPAGE, "Tools"}}};
   VIEWERREC* l = nullptr;
   ASSERT_TRUE(startShowing({left}, {{"Left", &l}}));
   ASSERT_TRUE(STATUSBARSHOW(main(), TRUE, FALSE));
@@ -622,22 +627,22 @@ TEST_F(ViewerWindowTest, TheMainWindowsStatusBarTakesTheWholeWidthBelowItsDocked
 
 TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
   ViewerSetup v = palette();
-  v.words.push_back({kPropStyle, 0x0E});
+  v.words.push_back({GOPROP_STYLE, 0x0E});
   v.script = "to handle stateChanged newState, oldState\n  set caption of self to newState\nend\n";
   VIEWERREC* r = nullptr;
   ASSERT_TRUE(startShowing({v}, {{"Palette", &r}}));
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 1, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_STATE, r->vViewer, 1, nullptr, nullptr));
   EXPECT_TRUE(IsZoomed(r->hwndFrame));
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, r->vViewer, 0x40E2, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, r->vViewer, GOPROP_STATE, nullptr, nullptr, 0));
   EXPECT_EQ(out, 1u);
   char text[64] = {};
   GetWindowText(r->hwndFrame, text, sizeof text);
   EXPECT_STREQ(text, "Quillon - 1") << "StateChanged reached the viewer's script with the new state";
   // A new position while maximised waits until the frame is restored.
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4022, r->vViewer, MAKELONG(720, 720), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_POSITION, r->vViewer, MAKELONG(720, 720), nullptr, nullptr));
   EXPECT_TRUE(r->bPendFlags & VPF_POSITION);
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 0, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_STATE, r->vViewer, 0, nullptr, nullptr));
   EXPECT_FALSE(IsZoomed(r->hwndFrame));
   RECT w;
   GetWindowRect(r->hwndFrame, &w);
@@ -646,8 +651,8 @@ TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
   GetWindowText(r->hwndFrame, text, sizeof text);
   EXPECT_STREQ(text, "Quillon - 0");
   // The same state again tells nothing.
-  ASSERT_TRUE(VLCDBSETVALUE(r->vViewer, kPropCaption, reinterpret_cast<OBJARG>("same"), 0));
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x40E2, r->vViewer, 0, nullptr, nullptr));
+  ASSERT_TRUE(VLCDBSETVALUE(r->vViewer, GOPROP_CAPTION, reinterpret_cast<OBJARG>("same"), 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_STATE, r->vViewer, 0, nullptr, nullptr));
   GetWindowText(r->hwndFrame, text, sizeof text);
   EXPECT_STREQ(text, "Quillon - same");
   EXPECT_EQ(countLog("\" style "), 0);
@@ -655,7 +660,7 @@ TEST_F(ViewerWindowTest, AStateChangeIsAppliedAndToldOnlyWhenItChanges) {
 
 TEST_F(ViewerWindowTest, AViewerWhosePageIsMissingIsRefusedWithItsTextAndTheReaderGoesOn) {
   ViewerSetup lost = palette();
-  lost.texts = {{kPropDefaultPage, "Nowhere"}};
+  lost.texts = {{GOPROP_DEFAULTPAGE, "Nowhere"}};
   ASSERT_TRUE(start(book({lost})));
   pump();
   EXPECT_EQ(viewerNamed("Palette"), nullptr);
@@ -687,8 +692,7 @@ std::vector<BYTE> twoMenuBar() {
 }
 
 TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
-  constexpr WORD kPropMenuBar = 0x4168;
-  ASSERT_TRUE(start(book({palette(false), ViewerSetup{"Bare", {}, {{kPropDefaultPage, "Tools"}}}})));
+  ASSERT_TRUE(start(book({palette(false), ViewerSetup{"Bare", {}, {{GOPROP_DEFAULTPAGE, "Tools"}}}})));
   pump();
   const std::string file = path("bar.bin");
   {
@@ -702,9 +706,9 @@ TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
   const WORD id = RESMGRIMPORT(&st, &res, entry, RES_MENUBAR, nullptr, 1, reinterpret_cast<OBJARG>(file.c_str()));
   ASSERT_NE(id, 0) << int(st);
   DWORD ref = viewerRefNamed("Palette");
-  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropMenuBar, static_cast<OBJARG>(id), 0));
+  ASSERT_TRUE(VLCDBSETVALUE(ref, GOPROP_MENUBAR, static_cast<OBJARG>(id), 0));
   HWND frame = 0;
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame));
   EXPECT_EQ(GetMenuItemCount(GetMenu(frame)), 2);
   RECT c;
   GetClientRect(frame, &c);
@@ -712,12 +716,12 @@ TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
   CDBDEREFVALUE(ref);
   // A viewer without a bar has none; one whose bar is missing says so and opens without.
   DWORD bare = viewerRefNamed("Bare");
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, bare, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, bare, TRUE, nullptr, &frame));
   EXPECT_EQ(GetMenu(frame), 0);
   ASSERT_TRUE(VIEWERCOMMAND(nullptr, bare, VCMD_CLOSE, 0, 0, 0, 0));
   pump();
-  ASSERT_TRUE(VLCDBSETVALUE(bare, kPropMenuBar, static_cast<OBJARG>(id + 40), 0));
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, bare, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VLCDBSETVALUE(bare, GOPROP_MENUBAR, static_cast<OBJARG>(id + 40), 0));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, bare, TRUE, nullptr, &frame));
   EXPECT_NE(frame, 0);
   EXPECT_EQ(GetMenu(frame), 0);
   EXPECT_EQ(countLog("\" style "), 1) << "one box";
@@ -730,14 +734,13 @@ TEST_F(ViewerWindowTest, AViewerShowsItsOwnMenuBarAndAMissingOneIsReported) {
 namespace {
 
 TEST_F(ViewerWindowTest, AnAutoCloseViewerHoldsTheMouseAndAPressOutsideClosesIt) {
-  constexpr WORD kPropAutoClose = 0x41E5;
   ViewerSetup pop = palette(false);
-  pop.words.push_back({kPropAutoClose, 1});
+  pop.words.push_back({GOPROP_AUTOCLOSE, 1});
   ASSERT_TRUE(start(book({pop})));
   pump();
   DWORD ref = viewerRefNamed("Palette");
   HWND frame = 0;
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame));
   pump();
   VIEWERREC* v = VIEWERFROMVALUE(ref);
   ASSERT_NE(v, nullptr);
@@ -774,49 +777,49 @@ TEST_F(ViewerWindowTest, PageScrollCurrentPageAndParentWindowOfAnOpenViewer) {
   ASSERT_NE(v, nullptr);
   const DWORD ref = v->vViewer;
   // Scrolled one inch right, the client shows the page beyond the red square (white).
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4209, ref, MAKELONG(1440, 0), nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_PAGESCROLL, ref, MAKELONG(1440, 0), nullptr, nullptr));
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4209, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_PAGESCROLL, nullptr, nullptr, 0));
   EXPECT_EQ(out, MAKELONG(1440, 0));
   EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), 0xFFFFFFu);
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4209, ref, 0, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_PAGESCROLL, ref, 0, nullptr, nullptr));
   EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kRed);
   // Its current page is page 2; showing page 1 there changes that window alone.
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x40D7, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_CURRENTPAGE, nullptr, nullptr, 0));
   EXPECT_TRUE(CDBSAMEVALUEP(out, v->vPage, 2));
   CDBDEREFVALUE(out);
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x40D7, ref, main()->vPage, nullptr, nullptr));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_CURRENTPAGE, ref, main()->vPage, nullptr, nullptr));
   pump();
   EXPECT_EQ(v->dwPageNumber, 1u);
   EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), kBlue);
   EXPECT_EQ(ql::reader::shell().lpCurViewer, main());
   // Its parent window is the main window's viewer, which owns it; the main window has none.
-  ASSERT_TRUE(VIEWERGETPROP(&out, ref, 0x4211, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, ref, GOPROP_PARENTWINDOW, nullptr, nullptr, 0));
   EXPECT_TRUE(CDBSAMEVALUEP(out, main()->vViewer, 4));
   if (out != ql::reader::kEmpty) CDBDEREFVALUE(out);
-  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4211, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, GOPROP_PARENTWINDOW, nullptr, nullptr, 0));
   EXPECT_EQ(out, ql::reader::kEmpty);
 }
 
 TEST_F(ViewerWindowTest, AModalViewerHoldsTheReaderUntilItCloses) {
   ViewerSetup child = palette();
   child.name = "Child";
-  child.words.push_back({kPropKind, 1});
+  child.words.push_back({GOPROP_DEFAULTTYPE, 1});
   ASSERT_TRUE(start(book({palette(false), child})));
   pump();
   DWORD ref = viewerRefNamed("Palette");
   HWND frame = 0;
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame));
   VIEWERREC* c = viewerNamed("Child");
   ASSERT_NE(c, nullptr);
   // The close waits in the queue: the modal loop runs until it comes.
   PostMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_TRUE(VIEWERSETPROP(0, 0x4136, ref, 2, nullptr, nullptr));
+  EXPECT_TRUE(VIEWERSETPROP(0, GOPROP_MODAL, ref, 2, nullptr, nullptr));
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_TRUE(IsWindowEnabled(main()->hwndFrame));
   EXPECT_TRUE(IsWindowEnabled(c->hwndFrame));
   // A child viewer cannot be modal.
-  EXPECT_FALSE(VIEWERSETPROP(0, 0x4136, c->vViewer, 2, nullptr, nullptr));
+  EXPECT_FALSE(VIEWERSETPROP(0, GOPROP_MODAL, c->vViewer, 2, nullptr, nullptr));
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, VERR_NOMODAL);
   PLERRRESET();
   CDBDEREFVALUE(ref);
@@ -830,7 +833,7 @@ TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
   VIEWERREC* v = startWithPalette();
   ASSERT_NE(v, nullptr);
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4046, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, GOPROP_FOCUS, nullptr, nullptr, 0));
   EXPECT_EQ(out, ql::reader::kEmpty) << "nothing has the focus yet";
   CDBSTATUS st = 0;
   auto objectAt = [&](DWORD position) {
@@ -840,14 +843,14 @@ TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowRefusesWhatTakesNoFocus) {
   // A rectangle takes no focus: refused with the focus code's status.
   DWORD rect = objectAt(0);
   ASSERT_NE(rect, CDBREF_NULL);
-  EXPECT_FALSE(VIEWERSETPROP(0, 0x4046, v->vViewer, rect, nullptr, nullptr));
+  EXPECT_FALSE(VIEWERSETPROP(0, GOPROP_FOCUS, v->vViewer, rect, nullptr, nullptr));
   EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 2);
   PLERRRESET();
   CDBDEREFVALUE(rect);
-  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4046, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, GOPROP_FOCUS, nullptr, nullptr, 0));
   EXPECT_EQ(out, ql::reader::kEmpty);
   // A value that is no object is refused.
-  EXPECT_FALSE(VIEWERSETPROP(0, 0x4046, v->vViewer, VALUEFROMINT(3), nullptr, nullptr));
+  EXPECT_FALSE(VIEWERSETPROP(0, GOPROP_FOCUS, v->vViewer, VALUEFROMINT(3), nullptr, nullptr));
   EXPECT_EQ(ql::reader::shell().ctx.err.wCode, 8151);
   PLERRRESET();
 }
@@ -871,10 +874,10 @@ TEST_F(ViewerWindowTest, ANewViewerObjectShowsTheCurrentPageAndTheMainWindowHasT
   DWORD made = CDBCREATEVIEWERREF(&st, LOWORD(main()->vBook), CDBFIND_BYHANDLE,
                                   static_cast<OBJARG>(ql::render::viewerAt(e->lpBook, before)));
   char page[64] = {};
-  CDBGETVALUE(&st, made, kPropDefaultPage, reinterpret_cast<OBJARG>(page), sizeof page);
+  CDBGETVALUE(&st, made, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>(page), sizeof page);
   EXPECT_STREQ(page, "Start");
   HWND frame = 0;
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, made, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, made, TRUE, nullptr, &frame));
   pump();
   VIEWERREC* v = VIEWERFROMWINDOW(frame);
   ASSERT_NE(v, nullptr);
@@ -892,7 +895,7 @@ namespace {
 
 TEST_F(ViewerWindowTest, ADialogFramedViewerKeepsOnlyMoveAndCloseInItsSystemMenu) {
   ViewerSetup dialog = palette();
-  dialog.words.push_back({0x4003, 22});  // borderstyle: dialog frame
+  dialog.words.push_back({GOPROP_BORDERSTYLE, 22});  // borderstyle: dialog frame
   ViewerSetup plain = palette();
   plain.name = "Plain";
   ASSERT_TRUE(start(book({dialog, plain})));
@@ -937,8 +940,7 @@ std::vector<BYTE> wideMenuBar(int menus) {
 }
 
 TEST_F(ViewerWindowTest, ANarrowViewerWhoseMenuBarWrapsStillGetsTheClientHeightAskedFor) {
-  constexpr WORD kPropMenuBar = 0x4168;
-  ViewerSetup narrow{"Narrow", {{kPropClientSize, MAKELONG(1080, 720)}}, {{kPropDefaultPage, "Tools"}}};
+  ViewerSetup narrow{"Narrow", {{GOPROP_DEFAULTCLIENTSIZE, MAKELONG(1080, 720)}}, {{GOPROP_DEFAULTPAGE, "Tools"}}};
   ASSERT_TRUE(start(book({narrow})));
   pump();
   const std::string file = path("wide.bin");
@@ -953,9 +955,9 @@ TEST_F(ViewerWindowTest, ANarrowViewerWhoseMenuBarWrapsStillGetsTheClientHeightA
                                reinterpret_cast<OBJARG>(file.c_str()));
   ASSERT_NE(id, 0) << int(st);
   DWORD ref = viewerRefNamed("Narrow");
-  ASSERT_TRUE(VLCDBSETVALUE(ref, kPropMenuBar, static_cast<OBJARG>(id), 0));
+  ASSERT_TRUE(VLCDBSETVALUE(ref, GOPROP_MENUBAR, static_cast<OBJARG>(id), 0));
   HWND frame = 0;
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4035, ref, TRUE, nullptr, &frame));
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_VISIBLE, ref, TRUE, nullptr, &frame));
   ASSERT_EQ(GetMenuItemCount(GetMenu(frame)), 6);
   RECT c, w;
   GetClientRect(frame, &c);
@@ -987,10 +989,10 @@ TEST_F(ViewerWindowTest, ScriptsSetAndReadTheStoredSettingsOfAViewerThatIsNotOpe
   EXPECT_EQ(viewerNamed("Palette"), nullptr) << "setting stored settings opens nothing";
   DWORD ref = viewerRefNamed("Palette");
   CDBSTATUS st = 0;
-  EXPECT_EQ(CDBGETVALUE(&st, ref, kPropAutoShow, 0, 0), 1u);
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4003, 0, 0), 3u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_AUTOSHOW, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_BORDERSTYLE, 0, 0), 3u);
   char text[64] = {};
-  CDBGETVALUE(&st, ref, kPropCaption, reinterpret_cast<OBJARG>(text), sizeof text);
+  CDBGETVALUE(&st, ref, GOPROP_CAPTION, reinterpret_cast<OBJARG>(text), sizeof text);
   EXPECT_STREQ(text, "3");
   CDBDEREFVALUE(ref);
 }
@@ -1033,7 +1035,7 @@ TEST_F(ViewerWindowTest, AViewerShowsItsBackgroundAndComesBackToItsPage) {
   pump();
   EXPECT_EQ(v->fOnPage, 0);
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x41C9, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, GOPROP_ONBACKGROUND, nullptr, nullptr, 0));
   EXPECT_EQ(out, 1u);
   EXPECT_EQ(pixelOfClient(v->hwndClient, 5, 5), 0xFFFFFFu) << "the background alone: no red square";
   EXPECT_EQ(main()->fOnPage, 1) << "the main window stays on its page";
@@ -1068,18 +1070,18 @@ TEST_F(ViewerWindowTest, TheFocusOfAViewerWindowGoesToAnObjectThatTakesIt) {
   const DWORD off = CDBSENDVALUE(&st, v->vPage, GOMSG_FINDOBJECT, 0, 0);
   const DWORD ref = CDBCREATEGRAPHICREF(&st, 0, LOWORD(v->vPage), CDBFIND_BYHANDLE, 0, static_cast<OBJARG>(off));
   ASSERT_NE(ref, CDBREF_NULL);
-  ASSERT_TRUE(VIEWERSETPROP(0, 0x4046, v->vViewer, ref, nullptr, nullptr)) << ql::reader::shell().ctx.err.wCode;
+  ASSERT_TRUE(VIEWERSETPROP(0, GOPROP_FOCUS, v->vViewer, ref, nullptr, nullptr)) << ql::reader::shell().ctx.err.wCode;
   EXPECT_EQ(ql::reader::shell().ctx.err.wClass, 0);
   EXPECT_NE(ql::render::focusedObject(v->hClient), nullptr);
   DWORD out = 0;
-  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, 0x4046, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, v->vViewer, GOPROP_FOCUS, nullptr, nullptr, 0));
   ASSERT_NE(out, ql::reader::kEmpty);
   CDBVALUEDESC got{}, want{};
   ASSERT_TRUE(CDBQUERYVALUE(&st, out, &got));
   ASSERT_TRUE(CDBQUERYVALUE(&st, ref, &want));
   EXPECT_EQ(std::memcmp(got.bytes, want.bytes, 12), 0) << "the focus names the button: kind, layer, identifier";
   CDBDEREFVALUE(out);
-  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, 0x4046, nullptr, nullptr, 0));
+  ASSERT_TRUE(VIEWERGETPROP(&out, main()->vViewer, GOPROP_FOCUS, nullptr, nullptr, 0));
   EXPECT_EQ(out, ql::reader::kEmpty) << "the main window's focus is apart";
   CDBDEREFVALUE(ref);
 }
@@ -1092,7 +1094,7 @@ namespace {
 // ORVAACTOVERRIDE answers 1 and is not painted inactive.
 TEST_F(ViewerWindowTest, AChildFrameStaysDrawnActiveForAWindowThatAsks) {
   ViewerSetup child = palette();
-  child.words.push_back({kPropKind, 1});
+  child.words.push_back({GOPROP_DEFAULTTYPE, 1});
   VIEWERREC* v = nullptr;
   ASSERT_TRUE(startShowing({child}, {{"Palette", &v}}));
   HWND popup = CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 500, 500, 20, 20, 0, 0, 0, nullptr);
@@ -1130,7 +1132,7 @@ TEST_F(ViewerWindowTest, AViewerKeepsUserPropertiesByName) {
     req.lpData = const_cast<char*>(data.c_str());
     req.cbData = static_cast<DWORD>(data.size() + 1);
     CDBSTATUS st = 0;
-    CDBSETVALUE(&st, ref, 0x4057, reinterpret_cast<OBJARG>(&req), 0);
+    CDBSETVALUE(&st, ref, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&req), 0);
     ASSERT_EQ(st, 0) << name;
   }
   char buf[32] = {};
@@ -1139,15 +1141,16 @@ TEST_F(ViewerWindowTest, AViewerKeepsUserPropertiesByName) {
   get.lpData = buf;
   get.cbData = sizeof buf;
   CDBSTATUS st = 0;
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4067, reinterpret_cast<OBJARG>(&get), 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_USERPROPVALUE2, reinterpret_cast<OBJARG>(&get), 0), 1u);
   EXPECT_EQ(st, 0);
   EXPECT_STREQ(buf, "owner-data");
   EXPECT_EQ(get.cbData, 11u);
   st = 0;
-  CDBGETVALUE(&st, ref, 0x4058, reinterpret_cast<OBJARG>("tally"), 0);
+  CDBGETVALUE(&st, ref, GOPROP_USERPROPSIZE, reinterpret_cast<OBJARG>("tally"), 0);
   EXPECT_EQ(st, 0) << "a stored name answers its size request";
   st = 0;
-  const VALUE list = static_cast<VALUE>(CDBGETVALUE(&st, ref, 0x4033, reinterpret_cast<OBJARG>(&ql::reader::shell().ctx), 0));
+  const VALUE list = static_cast<VALUE>(
+      CDBGETVALUE(&st, ref, GOPROP_USERPROPERTIES, reinterpret_cast<OBJARG>(&ql::reader::shell().ctx), 0));
   EXPECT_EQ(st, 0);
   EXPECT_NE(list, VALUE_EMPTY) << "the names, as a list";
   EXPECT_NE(VALUEKIND(list), VK_INTEGER);
@@ -1158,9 +1161,8 @@ TEST_F(ViewerWindowTest, AViewerKeepsUserPropertiesByName) {
 // at once when a script changes it; the author level's word is only kept.
 // The main window's bar follows its book's main viewer the same way.
 TEST_F(ViewerWindowTest, StatusBarsFollowTheReaderLevelWordOfTheirViewer) {
-  constexpr WORD kPropReaderBar = 0x41FC;
   ViewerSetup withBar = palette();
-  withBar.words.push_back({kPropReaderBar, 1});
+  withBar.words.push_back({GOPROP_READERSTATUSBAR, 1});
   ASSERT_TRUE(start(book({withBar})));
   pump();
   VIEWERREC* v = viewerNamed("Palette");

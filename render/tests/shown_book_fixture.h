@@ -39,7 +39,7 @@ class ShownBookTest : public testing::Test {
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
     ql::platform::dos::resetForTests();
-    CDBSTATUS st = 1;
+    CDBSTATUS st = CDBSTATUS_NOT_REBUILT;  // not 0: the call must clear it
     CDBINIT(&st);
     ASSERT_EQ(st, 0);
     IMINSTALLDISPLAY();

@@ -8,7 +8,9 @@
 #include "render/button.h"
 #include "render/group.h"
 #include "shape_fixture.h"
+#include "store/msgids.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 namespace b = ql::render::btn;
@@ -16,9 +18,6 @@ namespace b = ql::render::btn;
 namespace {
 
 constexpr WORD kButton = 9;
-constexpr WORD P_BORDERSTYLE = 0x4003, P_CAPTION = 0x4005, P_CHECKED = 0x4007, P_EXCLUDETAB = 0x400B,
-               P_HIGHLIGHT = 0x4013, P_INVERT = 0x4018, P_OVERFLOW = 0x4030, P_PRESS = 0x404C, P_ENABLED = 0x4096,
-               P_POSITION = 0x409C, P_TOGGLE = 0x41B3, P_GRAPHICS = 0x409D;
 // Keyword numbers of the border styles.
 constexpr WORD kwRectangle = 1, kwPush = 12, kwCheck = 10, kwRadio = 11, kwNone = 0, kwRounded = 3, kwShadowed = 9,
                kwCheck3D = 13, kwRadio3D = 14, kwLabel = 23;
@@ -37,18 +36,18 @@ class ButtonTest : public ShapeTest {
     if (!rec) return nullptr;
     GraphicObjectView::of(rec).setRect(head::kBounds, pixelsToPage(l, t, r, bt));
     msg(rec, GOMSG_INIT);
-    set(rec, P_BORDERSTYLE, keyword);
+    set(rec, GOPROP_BORDERSTYLE, keyword);
     set(rec, GOPROP_FILLCOLOR, kFace);
     set(rec, GOPROP_STROKECOLOR, kBlack);
     if (!caption.empty()) setCaption(rec, caption);
     return rec;
   }
   void setCaption(uint8_t* rec, const std::string& text) {
-    set(rec, P_CAPTION, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1));
+    set(rec, GOPROP_CAPTION, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1));
   }
   std::string caption(uint8_t* rec) {
     char buf[256] = {};
-    get(rec, P_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    get(rec, GOPROP_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return buf;
   }
   void clear() { surf_ = ql::platform::gdi::Surface(200, 200, 0x00FFFFFF); }
@@ -145,7 +144,7 @@ TEST_F(ButtonTest, ThePushButtonIsRaisedUpAndSunkenPressed) {
   EXPECT_EQ(px(60, 49), kBlack) << "frame";
   // Pressed: one shadow line at the top and left, no highlight, the bottom right flat.
   clear();
-  set(rec, P_INVERT, 1);
+  set(rec, GOPROP_INVERT, 1);
   draw(rec);
   EXPECT_EQ(px(60, 21), shadow);
   EXPECT_EQ(px(21, 35), shadow);
@@ -160,13 +159,13 @@ TEST_F(ButtonTest, PressedFlatButtonsAreInvertedInsideTheirFrame) {
   for (WORD kw : {kwRectangle, kwNone, kwRounded, kwShadowed}) {
     clear();
     uint8_t* rec = button(kw, 20, 20, 140, 50);
-    set(rec, P_INVERT, 1);
+    set(rec, GOPROP_INVERT, 1);
     draw(rec);
     EXPECT_EQ(px(30, 30), inverted) << "style keyword " << kw;
   }
   clear();
   uint8_t* label = button(kwLabel, 20, 20, 140, 50);
-  set(label, P_INVERT, 1);
+  set(label, GOPROP_INVERT, 1);
   draw(label);
   EXPECT_EQ(px(30, 30), kFace) << "a label never shows pressed";
 }
@@ -200,16 +199,16 @@ TEST_F(ButtonTest, CheckBoxesAndRadioButtonsShowTheirMarkAtTheLeftAndTheCheck) {
     EXPECT_EQ(px(left - 1, cy), kFace) << c.name << ": face left of the mark";
     EXPECT_EQ(px(left + side + 1, cy), kFace) << c.name << ": face right of the mark";
     clear();
-    set(rec, P_CHECKED, 1);
+    set(rec, GOPROP_CHECKED, 1);
     draw(rec);
     EXPECT_EQ(px(cx, cy), kBlack) << c.name << ": checked";
-    EXPECT_EQ(get(rec, P_CHECKED), 1u) << c.name;
+    EXPECT_EQ(get(rec, GOPROP_CHECKED), 1u) << c.name;
   }
 }
 
 TEST_F(ButtonTest, ACheckBoxsCrossRunsCornerToCornerAndARadioDotStaysInside) {
   uint8_t* box = button(kwCheck, 20, 20, 140, 50);
-  set(box, P_CHECKED, 1);
+  set(box, GOPROP_CHECKED, 1);
   draw(box);
   const int top = 20 + (30 - 13) / 2;
   // The cross fills the two diagonals of the box's inside, less one pixel.
@@ -219,7 +218,7 @@ TEST_F(ButtonTest, ACheckBoxsCrossRunsCornerToCornerAndARadioDotStaysInside) {
   EXPECT_EQ(px(27, top + 2), kWhite) << "between the arms";
   clear();
   uint8_t* radio = button(kwRadio, 20, 20, 140, 50);
-  set(radio, P_CHECKED, 1);
+  set(radio, GOPROP_CHECKED, 1);
   draw(radio);
   const int rtop = 20 + (30 - 12) / 2;
   EXPECT_EQ(px(27, rtop + 6), kBlack);
@@ -236,7 +235,7 @@ TEST_F(ButtonTest, CaptionsDrawInTheStrokeColourAndGreyWhenDisabled) {
     draw(rec);
     EXPECT_GT(count(kBlack, 40, 24, 170, 46), 20) << kw << ": the caption is drawn";
     clear();
-    set(rec, P_ENABLED, 0);
+    set(rec, GOPROP_ENABLED, 0);
     draw(rec);
     EXPECT_GT(count(grey, 40, 24, 170, 46), 20) << kw << ": disabled caption";
     EXPECT_EQ(count(kBlack, 40, 24, 170, 46), 0) << kw << ": no black caption pixel when disabled";
@@ -264,7 +263,7 @@ TEST_F(ButtonTest, CaptionPositionsPlaceTheCaptionInTheFrame) {
   for (const PositionCase& c : cases) {
     clear();
     uint8_t* rec = button(kwLabel, 20, 20, 180, 80, "Mid");
-    set(rec, P_POSITION, c.position);
+    set(rec, GOPROP_CAPTIONPOSITION, c.position);
     draw(rec);
     auto [lo, hi] = columns(kBlack, 20, 20, 180, 80);
     ASSERT_GE(lo, 0) << c.name;
@@ -280,12 +279,12 @@ TEST_F(ButtonTest, CaptionPositionsPlaceTheCaptionInTheFrame) {
   }
   // Top and bottom: the caption's rows.
   uint8_t* top = button(kwLabel, 20, 100, 180, 180, "Mid");
-  set(top, P_POSITION, b::kTop);
+  set(top, GOPROP_CAPTIONPOSITION, b::kTop);
   draw(top);
   auto [topLo, topHi] = rows(kBlack, 20, 100, 180, 180);
   EXPECT_LT(topHi, 140) << "top";
   clear();
-  set(top, P_POSITION, b::kBottom);
+  set(top, GOPROP_CAPTIONPOSITION, b::kBottom);
   draw(top);
   auto [bottomLo, bottomHi] = rows(kBlack, 20, 100, 180, 180);
   EXPECT_GT(bottomLo, 140) << "bottom";
@@ -299,7 +298,7 @@ TEST_F(ButtonTest, ACheckBoxCaptionStartsBesideTheMarkOrEndsBeforeItOnTheRight) 
   auto [lo, hi] = columns(kBlack, 36, 21, 180, 49);
   EXPECT_LE(std::abs(lo - (21 + 13 + 4)), 3) << "the caption starts four pixels right of the box";
   clear();
-  set(rec, P_POSITION, b::kLeft);
+  set(rec, GOPROP_CAPTIONPOSITION, b::kLeft);
   draw(rec);
   // The box moves to the right edge and the caption ends before it.
   EXPECT_NE(px(178 - 6, 35), kFace) << "the box at the right";
@@ -323,7 +322,7 @@ TEST_F(ButtonTest, TextOverflowTellsWhenTheCaptionDoesNotFit) {
   };
   for (const Case& c : cases) {
     uint8_t* rec = button(kwPush, 10, 10, 10 + c.w, 10 + c.h, c.caption);
-    EXPECT_EQ(get(rec, P_OVERFLOW), c.overflow) << c.name;
+    EXPECT_EQ(get(rec, GOPROP_TEXTOVERFLOW), c.overflow) << c.name;
   }
 }
 
@@ -353,10 +352,10 @@ TEST_F(ButtonTest, TheFocusRingIsDottedAroundTheCaptionOnly) {
   EXPECT_FALSE(b::buttonTakesFocus(GraphicObjectView::of(empty)));
   uint8_t* label = button(kwLabel, 20, 100, 180, 140, "Label");
   EXPECT_FALSE(b::buttonTakesFocus(GraphicObjectView::of(label)));
-  set(rec, P_ENABLED, 0);
+  set(rec, GOPROP_ENABLED, 0);
   EXPECT_FALSE(b::buttonTakesFocus(GraphicObjectView::of(rec)));
-  EXPECT_EQ(msg(empty, 0x3025, 0), 0u);
-  EXPECT_EQ(msg(empty, 0x3025, 4), 2u) << "requests above 2 answer request - 2";
+  EXPECT_EQ(msg(empty, GOMSG_FOCUS, 0), 0u);
+  EXPECT_EQ(msg(empty, GOMSG_FOCUS, 4), 2u) << "requests above 2 answer request - 2";
 }
 
 // ---- properties -----------------------------------------------------------------------------
@@ -365,78 +364,78 @@ TEST_F(ButtonTest, BorderStylesGoByKeywordAndWord) {
   uint8_t* rec = button(kwPush, 10, 10, 100, 40);
   const WORD keywords[] = {kwRectangle, kwPush, kwCheck, kwRadio, kwNone, kwRounded, kwShadowed, kwCheck3D, kwRadio3D, kwLabel};
   for (WORD kw : keywords) {
-    set(rec, P_BORDERSTYLE, kw);
-    EXPECT_EQ(get(rec, P_BORDERSTYLE), kw);
+    set(rec, GOPROP_BORDERSTYLE, kw);
+    EXPECT_EQ(get(rec, GOPROP_BORDERSTYLE), kw);
   }
   struct Word {
     const char* word;
     WORD keyword;
   } words[] = {{"checkbox", kwCheck}, {"RadioButton3D", kwRadio3D}, {"label", kwLabel}, {"12", kwPush}};
   for (const Word& w : words) {
-    set(rec, P_BORDERSTYLE, reinterpret_cast<OBJARG>(w.word), static_cast<OBJARG>(std::strlen(w.word) + 1));
-    EXPECT_EQ(get(rec, P_BORDERSTYLE), w.keyword) << w.word;
+    set(rec, GOPROP_BORDERSTYLE, reinterpret_cast<OBJARG>(w.word), static_cast<OBJARG>(std::strlen(w.word) + 1));
+    EXPECT_EQ(get(rec, GOPROP_BORDERSTYLE), w.keyword) << w.word;
   }
   for (OBJARG bad : {2, 4, 24, 0xFFFF}) {
     CDBSTATUS st = 0;
-    EXPECT_EQ(set(rec, P_BORDERSTYLE, bad, 0, &st), 0u);
+    EXPECT_EQ(set(rec, GOPROP_BORDERSTYLE, bad, 0, &st), 0u);
     EXPECT_EQ(int(st), 54) << bad;
   }
-  EXPECT_EQ(get(rec, P_BORDERSTYLE), kwPush) << "a refused style leaves the style";
+  EXPECT_EQ(get(rec, GOPROP_BORDERSTYLE), kwPush) << "a refused style leaves the style";
   // A new style clears the check.
-  set(rec, P_BORDERSTYLE, kwCheck);
-  set(rec, P_CHECKED, 1);
-  set(rec, P_BORDERSTYLE, kwRadio);
-  EXPECT_EQ(get(rec, P_CHECKED), 0u);
+  set(rec, GOPROP_BORDERSTYLE, kwCheck);
+  set(rec, GOPROP_CHECKED, 1);
+  set(rec, GOPROP_BORDERSTYLE, kwRadio);
+  EXPECT_EQ(get(rec, GOPROP_CHECKED), 0u);
   // The same style again keeps it.
-  set(rec, P_CHECKED, 1);
-  set(rec, P_BORDERSTYLE, kwRadio);
-  EXPECT_EQ(get(rec, P_CHECKED), 1u);
+  set(rec, GOPROP_CHECKED, 1);
+  set(rec, GOPROP_BORDERSTYLE, kwRadio);
+  EXPECT_EQ(get(rec, GOPROP_CHECKED), 1u);
 }
 
 TEST_F(ButtonTest, CheckedTogglesOnlyWhereAStyleCanBeChecked) {
   uint8_t* box = button(kwCheck, 10, 10, 100, 40);
-  EXPECT_EQ(set(box, P_TOGGLE, 0), 1u);
-  EXPECT_EQ(get(box, P_CHECKED), 1u);
-  set(box, P_TOGGLE, 0);
-  EXPECT_EQ(get(box, P_CHECKED), 0u);
+  EXPECT_EQ(set(box, GOPROP_TOGGLE, 0), 1u);
+  EXPECT_EQ(get(box, GOPROP_CHECKED), 1u);
+  set(box, GOPROP_TOGGLE, 0);
+  EXPECT_EQ(get(box, GOPROP_CHECKED), 0u);
   msg(box, GOMSG_NOTIFY220);
-  EXPECT_EQ(get(box, P_CHECKED), 1u) << "a click toggles the check box";
+  EXPECT_EQ(get(box, GOPROP_CHECKED), 1u) << "a click toggles the check box";
   uint8_t* push = button(kwPush, 10, 50, 100, 80);
-  set(push, P_CHECKED, 1);
-  EXPECT_EQ(get(push, P_CHECKED), 1u) << "a push button keeps the bit silently";
+  set(push, GOPROP_CHECKED, 1);
+  EXPECT_EQ(get(push, GOPROP_CHECKED), 1u) << "a push button keeps the bit silently";
   CDBSTATUS st = 0;
-  EXPECT_EQ(set(push, P_TOGGLE, 0, 0, &st), 0u);
+  EXPECT_EQ(set(push, GOPROP_TOGGLE, 0, 0, &st), 0u);
   msg(push, GOMSG_NOTIFY220);
-  EXPECT_EQ(get(push, P_CHECKED), 1u) << "a click on a push button does not toggle";
+  EXPECT_EQ(get(push, GOPROP_CHECKED), 1u) << "a click on a push button does not toggle";
 }
 
 TEST_F(ButtonTest, LabelsNeverHighlightAndAlwaysSkipTheTabOrder) {
   uint8_t* label = button(kwLabel, 10, 10, 100, 40, "Name");
-  set(label, P_HIGHLIGHT, 1);
-  set(label, P_EXCLUDETAB, 0);
-  EXPECT_EQ(get(label, P_HIGHLIGHT), 0u);
-  EXPECT_EQ(get(label, P_EXCLUDETAB), 1u);
-  EXPECT_EQ(get(label, P_ENABLED), 1u);
-  EXPECT_EQ(get(label, P_ENABLED, 1), 0u) << "never enabled for input";
+  set(label, GOPROP_HIGHLIGHT, 1);
+  set(label, GOPROP_EXCLUDETAB, 0);
+  EXPECT_EQ(get(label, GOPROP_HIGHLIGHT), 0u);
+  EXPECT_EQ(get(label, GOPROP_EXCLUDETAB), 1u);
+  EXPECT_EQ(get(label, GOPROP_ENABLED), 1u);
+  EXPECT_EQ(get(label, GOPROP_ENABLED, 1), 0u) << "never enabled for input";
   uint8_t* push = button(kwPush, 10, 50, 100, 80, "Go");
-  EXPECT_EQ(get(push, P_HIGHLIGHT), 1u) << "the creation default";
-  EXPECT_EQ(get(push, P_EXCLUDETAB), 0u);
-  set(push, P_EXCLUDETAB, 1);
-  EXPECT_EQ(get(push, P_EXCLUDETAB), 1u);
+  EXPECT_EQ(get(push, GOPROP_HIGHLIGHT), 1u) << "the creation default";
+  EXPECT_EQ(get(push, GOPROP_EXCLUDETAB), 0u);
+  set(push, GOPROP_EXCLUDETAB, 1);
+  EXPECT_EQ(get(push, GOPROP_EXCLUDETAB), 1u);
 }
 
 TEST_F(ButtonTest, PressFeedbackOnlyOnAnEnabledButton) {
   uint8_t* rec = button(kwPush, 10, 10, 100, 40, "Go");
-  EXPECT_EQ(set(rec, P_PRESS, 1), 1u);
-  EXPECT_EQ(get(rec, P_INVERT), 1u);
-  set(rec, P_PRESS, 0);
-  set(rec, P_ENABLED, 0);
-  EXPECT_EQ(set(rec, P_PRESS, 1), 0u);
-  EXPECT_EQ(get(rec, P_INVERT), 0u);
-  set(rec, P_ENABLED, 1);
-  set(rec, P_HIGHLIGHT, 0);
-  EXPECT_EQ(set(rec, P_PRESS, 1), 0u) << "a button that does not highlight shows no press";
-  EXPECT_EQ(get(rec, P_INVERT), 0u);
+  EXPECT_EQ(set(rec, GOPROP_PRESS, 1), 1u);
+  EXPECT_EQ(get(rec, GOPROP_INVERT), 1u);
+  set(rec, GOPROP_PRESS, 0);
+  set(rec, GOPROP_ENABLED, 0);
+  EXPECT_EQ(set(rec, GOPROP_PRESS, 1), 0u);
+  EXPECT_EQ(get(rec, GOPROP_INVERT), 0u);
+  set(rec, GOPROP_ENABLED, 1);
+  set(rec, GOPROP_HIGHLIGHT, 0);
+  EXPECT_EQ(set(rec, GOPROP_PRESS, 1), 0u) << "a button that does not highlight shows no press";
+  EXPECT_EQ(get(rec, GOPROP_INVERT), 0u);
 }
 
 TEST_F(ButtonTest, CaptionsAreKeptReplacedAndGivenBack) {
@@ -448,7 +447,7 @@ TEST_F(ButtonTest, CaptionsAreKeptReplacedAndGivenBack) {
   CDBSTATUS st = 0;
   EXPECT_NE(OBJNEARSIZE(&st, seg_, link), 0);
   char tiny[4];
-  EXPECT_EQ(get(rec, P_CAPTION, reinterpret_cast<OBJARG>(tiny), sizeof tiny, &st), 0u);
+  EXPECT_EQ(get(rec, GOPROP_CAPTION, reinterpret_cast<OBJARG>(tiny), sizeof tiny, &st), 0u);
   EXPECT_EQ(int(st), 18) << "a short buffer";
   // The teardown frees the caption.
   msg(rec, GOMSG_DESTROY);
@@ -461,14 +460,14 @@ TEST_F(ButtonTest, TheGraphicsRecordReadsAsAnOlderFormatWhenThereIsNone) {
   uint8_t* rec = button(kwPush, 10, 10, 100, 40, "Go");
   BYTE out[77];
   std::memset(out, 0xAA, sizeof out);
-  EXPECT_EQ(get(rec, P_GRAPHICS, reinterpret_cast<OBJARG>(out), sizeof out), 77u);
+  EXPECT_EQ(get(rec, GOPROP_BUTTONGRAPHICSRECORD, reinterpret_cast<OBJARG>(out), sizeof out), 77u);
   EXPECT_EQ(ql::load16(out), 512);
   for (int i = 2; i < 77; ++i) EXPECT_EQ(out[i], 0) << i;
   // A graphic naming a resource the book does not have is refused.
   CDBSTATUS st = 0;
-  EXPECT_EQ(set(rec, 0x4097, MAKELONG(5, 1), 0, &st), 0u);
+  EXPECT_EQ(set(rec, GOPROP_NORMALGRAPHIC, MAKELONG(5, 1), 0, &st), 0u);
   EXPECT_NE(int(st), 0);
-  EXPECT_EQ(get(rec, 0x4097), 0u);
+  EXPECT_EQ(get(rec, GOPROP_NORMALGRAPHIC), 0u);
 }
 
 TEST_F(ButtonTest, TheGraphicOnShowFollowsTheState) {
@@ -503,17 +502,17 @@ TEST_F(ButtonTest, TheGraphicOnShowFollowsTheState) {
     EXPECT_EQ(b::slotOnShow(GraphicObjectView::of(rec)), c.slot) << c.name;
   }
   // The checked graphic only for the styles that can be checked; an empty slot falls back to normal.
-  set(rec, P_BORDERSTYLE, kwPush);
+  set(rec, GOPROP_BORDERSTYLE, kwPush);
   GraphicObjectView::of(rec).setByte(b::kFlags, static_cast<BYTE>(b::kEnabled | b::kChecked));
   EXPECT_EQ(b::slotOnShow(GraphicObjectView::of(rec)), b::gfx::kNormal);
   ql::store16(g + b::gfx::kSlots + b::gfx::kNormal * b::gfx::kSlotSize + b::gfx::kResId, 0);
   EXPECT_EQ(b::slotOnShow(GraphicObjectView::of(rec)), -1);
-  EXPECT_EQ(msg(rec, 0x312E, 1, 3), 1u) << "the disabled slot holds bitmap 3";
-  EXPECT_EQ(msg(rec, 0x312E, 2, 3), 0u) << "not an icon";
+  EXPECT_EQ(msg(rec, GOMSG_BROADCAST, 1, 3), 1u) << "the disabled slot holds bitmap 3";
+  EXPECT_EQ(msg(rec, GOMSG_BROADCAST, 2, 3), 0u) << "not an icon";
   // The record as a caller copies it: run-time words cleared, the format lowered by one.
   ql::store16(g + b::gfx::kSlots + b::gfx::kHandle, 0x1234);
   BYTE out[77] = {};
-  EXPECT_EQ(get(rec, P_GRAPHICS, reinterpret_cast<OBJARG>(out), sizeof out), 77u);
+  EXPECT_EQ(get(rec, GOPROP_BUTTONGRAPHICSRECORD, reinterpret_cast<OBJARG>(out), sizeof out), 77u);
   EXPECT_EQ(ql::load16(out), b::gfx::kCurrentFormat - 1);
   EXPECT_EQ(ql::load16(out + b::gfx::kSlots + b::gfx::kHandle), 0);
   EXPECT_EQ(ql::load16(out + b::gfx::kSlots + b::gfx::kSlotSize + b::gfx::kResId), 2);
@@ -528,7 +527,7 @@ TEST_F(ButtonTest, RadioButtonsInAGroupExcludeEachOther) {
     offs[i] = LOWORD(OBJOPTOOH(&st, radios[i]));
   }
   uint8_t* outside = button(kwRadio, 110, 10, 190, 40, "Elsewhere");
-  set(outside, P_CHECKED, 1);
+  set(outside, GOPROP_CHECKED, 1);
   // A group of the three: the member array and the members' owner words.
   WORD g = 0;
   uint8_t* group = make(GROUP_TYPE, &g);
@@ -543,22 +542,22 @@ TEST_F(ButtonTest, RadioButtonsInAGroupExcludeEachOther) {
   GraphicObjectView gv = GraphicObjectView::of(group);
   gv.setWord(part::kGroupCount, 3);
   gv.setWord(part::kGroupMembers, LOWORD(OBJOPTOOH(&st, arr)));
-  set(radios[0], P_CHECKED, 1);
-  set(radios[1], P_CHECKED, 1);
-  EXPECT_EQ(get(radios[0], P_CHECKED), 0u);
-  EXPECT_EQ(get(radios[1], P_CHECKED), 1u);
-  set(radios[2], P_TOGGLE, 0);
-  EXPECT_EQ(get(radios[1], P_CHECKED), 0u) << "a 3-D radio button in the group too";
-  EXPECT_EQ(get(radios[2], P_CHECKED), 1u);
-  set(radios[2], P_TOGGLE, 0);
-  EXPECT_EQ(get(radios[2], P_CHECKED), 1u) << "a click on the checked one keeps it checked";
-  set(outside, P_TOGGLE, 0);
-  EXPECT_EQ(get(outside, P_CHECKED), 0u) << "outside a group the click toggles";
-  set(outside, P_TOGGLE, 0);
-  set(radios[2], P_CHECKED, 0);
-  EXPECT_EQ(get(radios[0], P_CHECKED) + get(radios[1], P_CHECKED) + get(radios[2], P_CHECKED), 0u)
+  set(radios[0], GOPROP_CHECKED, 1);
+  set(radios[1], GOPROP_CHECKED, 1);
+  EXPECT_EQ(get(radios[0], GOPROP_CHECKED), 0u);
+  EXPECT_EQ(get(radios[1], GOPROP_CHECKED), 1u);
+  set(radios[2], GOPROP_TOGGLE, 0);
+  EXPECT_EQ(get(radios[1], GOPROP_CHECKED), 0u) << "a 3-D radio button in the group too";
+  EXPECT_EQ(get(radios[2], GOPROP_CHECKED), 1u);
+  set(radios[2], GOPROP_TOGGLE, 0);
+  EXPECT_EQ(get(radios[2], GOPROP_CHECKED), 1u) << "a click on the checked one keeps it checked";
+  set(outside, GOPROP_TOGGLE, 0);
+  EXPECT_EQ(get(outside, GOPROP_CHECKED), 0u) << "outside a group the click toggles";
+  set(outside, GOPROP_TOGGLE, 0);
+  set(radios[2], GOPROP_CHECKED, 0);
+  EXPECT_EQ(get(radios[0], GOPROP_CHECKED) + get(radios[1], GOPROP_CHECKED) + get(radios[2], GOPROP_CHECKED), 0u)
       << "clearing one checks no other";
-  EXPECT_EQ(get(outside, P_CHECKED), 1u) << "a radio button outside the group is left alone";
+  EXPECT_EQ(get(outside, GOPROP_CHECKED), 1u) << "a radio button outside the group is left alone";
 }
 
 // ---- damaged records ------------------------------------------------------------------------
@@ -589,8 +588,8 @@ TEST_F(ButtonTest, DamagedRecordsDrawNothingAndNeverCrash) {
     char buf[64];
     st = 0;
     EXPECT_EQ(bounds(rec).right, 140 * kTwipsPerPixel) << d.name << ": the head still reads";
-    get(rec, P_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
-    get(rec, P_OVERFLOW, 0, 0, &st);
+    get(rec, GOPROP_CAPTION, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
+    get(rec, GOPROP_TEXTOVERFLOW, 0, 0, &st);
     msg(rec, GOMSG_DESTROY);
     GraphicObjectView after = GraphicObjectView::of(rec);
     EXPECT_EQ(*after.word(b::kCaption), 0) << d.name << ": no link is left behind";

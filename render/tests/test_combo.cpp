@@ -9,16 +9,13 @@
 #include "render/combo.h"
 #include "shape_fixture.h"
 #include "store/objfile.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 namespace c = ql::render::combo;
 
 namespace {
 
-constexpr WORD P_TEXT = 0x402E, P_EDITABLE = 0x407F, P_ENABLED = 0x4096, P_SELECTED = 0x416A,
-               P_SCROLLABLE = 0x416B, P_SORTED = 0x416C, P_ITEMS = 0x416D, P_LINECOUNT = 0x416E,
-               P_FONTFACE = 0x400E, P_FONTSIZE = 0x400F, P_FONTSTYLE = 0x4010, P_ALIGNMENT = 0x402F,
-               P_SINGLELINE = 0x4026, P_ACTIVATED = 0x4000, P_BASELINES = 0x4002, P_DRAWTEXTDIRECT = 0x400A;
 constexpr COLORREF kFace = 0x0000FFFF;  // yellow: neither canvas, frame nor text
 
 class ComboTest : public ShapeTest {
@@ -39,7 +36,7 @@ class ComboTest : public ShapeTest {
   DWORD setText(uint8_t* rec, WORD id, const std::string& text, CDBSTATUS* st = nullptr) {
     return set(rec, id, reinterpret_cast<OBJARG>(text.c_str()), static_cast<OBJARG>(text.size() + 1), st);
   }
-  std::string text(uint8_t* rec, WORD id = P_TEXT) {
+  std::string text(uint8_t* rec, WORD id = GOPROP_TEXT) {
     char buf[512] = {};
     get(rec, id, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return buf;
@@ -63,8 +60,8 @@ class ComboTest : public ShapeTest {
 
 TEST_F(ComboTest, AClosedBoxDrawsItsFrameTextAndDropButton) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "Apple\nPear");
-  set(rec, P_SELECTED, 1);
+  setText(rec, GOPROP_DROPDOWNITEMS, "Apple\nPear");
+  set(rec, GOPROP_SELECTEDITEM, 1);
   ASSERT_NE(draw(rec), 0u);
   const int bw = GetSystemMetrics(SM_CXVSCROLL);
   EXPECT_EQ(px(20, 30), kBlack) << "the frame's left edge";
@@ -91,10 +88,10 @@ TEST_F(ComboTest, StatesChangeTheLookOfTheText) {
   for (const Case& k : cases) {
     clear();
     uint8_t* rec = combo(20, 20, 140, 40);
-    setText(rec, P_ITEMS, "Apple\nPear");
-    set(rec, P_SELECTED, 2);
-    set(rec, P_EDITABLE, k.editable);
-    set(rec, P_ENABLED, k.enabled);
+    setText(rec, GOPROP_DROPDOWNITEMS, "Apple\nPear");
+    set(rec, GOPROP_SELECTEDITEM, 2);
+    set(rec, GOPROP_EDITABLE, k.editable);
+    set(rec, GOPROP_ENABLED, k.enabled);
     c::setFocusedCombo(k.focused ? rec : nullptr);
     ASSERT_NE(draw(rec), 0u) << k.what;
     EXPECT_GT(count(k.textColour, 22, 22, 70, 38), 0) << k.what;
@@ -105,8 +102,8 @@ TEST_F(ComboTest, StatesChangeTheLookOfTheText) {
 
 TEST_F(ComboTest, ADroppedListHangsBelowWithTheMarkedItemHighlighted) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo\nThree");
-  set(rec, P_SELECTED, 2);
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo\nThree");
+  set(rec, GOPROP_SELECTEDITEM, 2);
   ASSERT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_DROPPED);
   EXPECT_EQ(COMBODROPPED(), rec);
   ASSERT_NE(draw(rec), 0u);
@@ -122,8 +119,8 @@ TEST_F(ComboTest, ADroppedListHangsBelowWithTheMarkedItemHighlighted) {
 
 TEST_F(ComboTest, AScrollableListShowsLinecountRowsAndAScrollBar) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "a\nb\nc\nd\ne\nf");
-  set(rec, P_LINECOUNT, 3);
+  setText(rec, GOPROP_DROPDOWNITEMS, "a\nb\nc\nd\ne\nf");
+  set(rec, GOPROP_LINECOUNT, 3);
   COMBOCLICK(rec, page(30, 30));
   ASSERT_NE(draw(rec), 0u);
   const int h = rowHeight(rec);
@@ -134,7 +131,7 @@ TEST_F(ComboTest, AScrollableListShowsLinecountRowsAndAScrollBar) {
   // Not scrollable: every item shows.
   COMBOCLOSE();
   clear();
-  set(rec, P_SCROLLABLE, 0);
+  set(rec, GOPROP_SCROLLABLE, 0);
   COMBOCLICK(rec, page(30, 30));
   ASSERT_NE(draw(rec), 0u);
   EXPECT_EQ(px(60, 40 + 6 * h + 1), GetSysColor(COLOR_WINDOWFRAME)) << "six rows";
@@ -142,7 +139,7 @@ TEST_F(ComboTest, AScrollableListShowsLinecountRowsAndAScrollBar) {
 
 TEST_F(ComboTest, DroppingDownChangesNoStoredByte) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo");
   std::vector<uint8_t> before(rec, rec + c::kSize);
   COMBOCLICK(rec, page(30, 30));
   BOOL chose = FALSE;
@@ -158,67 +155,68 @@ TEST_F(ComboTest, DroppingDownChangesNoStoredByte) {
 
 TEST_F(ComboTest, SortedItemsStaySortedAndTheSelectionFollowsItsItem) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "pear\nApple\nplum");
-  set(rec, P_SELECTED, 1);
+  setText(rec, GOPROP_DROPDOWNITEMS, "pear\nApple\nplum");
+  set(rec, GOPROP_SELECTEDITEM, 1);
   EXPECT_EQ(text(rec), "pear");
-  set(rec, P_SORTED, 1);
-  EXPECT_EQ(text(rec, P_ITEMS), "Apple\r\npear\r\nplum");
-  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "pear moved to 2";
-  setText(rec, P_ITEMS, "zebra\npear\nant");
-  EXPECT_EQ(text(rec, P_ITEMS), "ant\r\npear\r\nzebra");
-  EXPECT_EQ(get(rec, P_SELECTED), 2u);
-  setText(rec, P_ITEMS, "fig");
-  EXPECT_EQ(get(rec, P_SELECTED), 0u) << "its item is gone";
+  set(rec, GOPROP_SORTITEMS, 1);
+  EXPECT_EQ(text(rec, GOPROP_DROPDOWNITEMS), "Apple\r\npear\r\nplum");
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 2u) << "pear moved to 2";
+  setText(rec, GOPROP_DROPDOWNITEMS, "zebra\npear\nant");
+  EXPECT_EQ(text(rec, GOPROP_DROPDOWNITEMS), "ant\r\npear\r\nzebra");
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 2u);
+  setText(rec, GOPROP_DROPDOWNITEMS, "fig");
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 0u) << "its item is gone";
   EXPECT_EQ(text(rec), "pear") << "an editable box keeps its text";
 }
 
 TEST_F(ComboTest, AnEditableBoxKeepsAnyTextOneThatIsNotOnlyItsItems) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo");
-  setText(rec, P_TEXT, "two");
-  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "a text that is an item selects it";
-  setText(rec, P_TEXT, "Three");
-  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo");
+  setText(rec, GOPROP_TEXT, "two");
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 2u) << "a text that is an item selects it";
+  setText(rec, GOPROP_TEXT, "Three");
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 0u);
   EXPECT_EQ(text(rec), "Three");
-  set(rec, P_EDITABLE, 0);
+  set(rec, GOPROP_EDITABLE, 0);
   EXPECT_EQ(text(rec), "") << "without editing the text is the selection's";
   CDBSTATUS st = 0;
-  setText(rec, P_TEXT, "Three", &st);
+  setText(rec, GOPROP_TEXT, "Three", &st);
   EXPECT_EQ(st, 54);
-  setText(rec, P_TEXT, "one");
+  setText(rec, GOPROP_TEXT, "one");
   EXPECT_EQ(text(rec), "One");
-  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 1u);
 }
 
 TEST_F(ComboTest, BadValuesAreRefused) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo");
   struct Case {
     WORD id;
     OBJARG value;
   };
-  for (const Case& k : {Case{P_SELECTED, 3}, Case{P_SELECTED, -1}, Case{P_LINECOUNT, 0}, Case{P_LINECOUNT, 101},
-                        Case{P_ALIGNMENT, 4}, Case{P_SINGLELINE, 0}, Case{P_FONTSIZE, 0}, Case{P_FONTSTYLE, 0x20}}) {
+  for (const Case& k : {Case{GOPROP_SELECTEDITEM, 3}, Case{GOPROP_SELECTEDITEM, -1}, Case{GOPROP_LINECOUNT, 0},
+                        Case{GOPROP_LINECOUNT, 101}, Case{GOPROP_TEXTALIGNMENT, 4}, Case{GOPROP_SINGLELINE, 0},
+                        Case{GOPROP_FONTSIZE, 0}, Case{GOPROP_FONTSTYLE, 0x20}}) {
     CDBSTATUS st = 0;
     set(rec, k.id, k.value, 0, &st);
     EXPECT_EQ(st, 54) << std::hex << k.id << " " << k.value;
   }
   CDBSTATUS st = 0;
-  get(rec, 0x4005, 0, 0, &st);
+  get(rec, GOPROP_CAPTION, 0, 0, &st);
   EXPECT_EQ(st, 127) << "a property the class does not have answers 127";
   char small[3];
   st = 0;
-  get(rec, P_ITEMS, reinterpret_cast<OBJARG>(small), sizeof small, &st);
+  get(rec, GOPROP_DROPDOWNITEMS, reinterpret_cast<OBJARG>(small), sizeof small, &st);
   EXPECT_EQ(st, 18);
 }
 
 TEST_F(ComboTest, TheAlignmentChangesWhereTheTextIsDrawn) {
   uint8_t* rec = combo(20, 20, 180, 44);
-  setText(rec, P_ITEMS, "Wide");
-  set(rec, P_EDITABLE, 0);
-  set(rec, P_SELECTED, 1);
-  EXPECT_EQ(text(rec, P_FONTFACE), "Arial") << "the default font";
-  EXPECT_EQ(get(rec, P_FONTSIZE), 10u);
+  setText(rec, GOPROP_DROPDOWNITEMS, "Wide");
+  set(rec, GOPROP_EDITABLE, 0);
+  set(rec, GOPROP_SELECTEDITEM, 1);
+  EXPECT_EQ(text(rec, GOPROP_FONTFACE), "Arial") << "the default font";
+  EXPECT_EQ(get(rec, GOPROP_FONTSIZE), 10u);
 
   // Left, the text's ink lies in the left half; right-aligned, in the right.
   auto inkLeftAndRight = [&] {
@@ -226,11 +224,11 @@ TEST_F(ComboTest, TheAlignmentChangesWhereTheTextIsDrawn) {
     draw(rec);
     return std::pair<int, int>{count(kBlack, 22, 22, 90, 42), count(kBlack, 90, 22, 160, 42)};
   };
-  EXPECT_EQ(get(rec, P_ALIGNMENT), 0u);
+  EXPECT_EQ(get(rec, GOPROP_TEXTALIGNMENT), 0u);
   auto [l0, r0] = inkLeftAndRight();
   EXPECT_GT(l0, 0);
   EXPECT_EQ(r0, 0);
-  ASSERT_EQ(set(rec, P_ALIGNMENT, 1), 1u);
+  ASSERT_EQ(set(rec, GOPROP_TEXTALIGNMENT, 1), 1u);
   auto [l1, r1] = inkLeftAndRight();
   EXPECT_EQ(l1, 0);
   EXPECT_GT(r1, 0);
@@ -239,12 +237,13 @@ TEST_F(ComboTest, TheAlignmentChangesWhereTheTextIsDrawn) {
 
 TEST_F(ComboTest, TheTextBitsAreKeptAsAFieldKeepsThem) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  EXPECT_EQ(get(rec, P_SINGLELINE), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SINGLELINE), 1u);
   struct Case {
     WORD id;
     BYTE bit;
   };
-  for (const Case& k : {Case{P_BASELINES, 0x01}, Case{P_ACTIVATED, 0x02}, Case{P_DRAWTEXTDIRECT, 0x04}}) {
+  for (const Case& k :
+       {Case{GOPROP_BASELINES, 0x01}, Case{GOPROP_ACTIVATED, 0x02}, Case{GOPROP_DRAWTEXTDIRECT, 0x04}}) {
     const BYTE before = GraphicObjectView::of(rec).byte(c::kTextFlags).value();
     EXPECT_EQ(get(rec, k.id), 0u) << std::hex << k.id;
     ASSERT_EQ(set(rec, k.id, 1), 1u);
@@ -270,13 +269,19 @@ TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
     std::vector<OBJARG> refused;
   };
   const Case cases[] = {
-      {0x4028 /* spacing */, 0, 2, 2, c::kSpacing, false, {3, -1}},
-      {0x402D /* tabtype */, 0, 1, 1, c::kTabType, false, {2, -1}},
-      {0x402C /* tabspacing */, 720, 360, 360, c::kTabSpacing, true, {-1, 0x8000}},
-      {0x402C /* tabspacing 0: the default */, 360, 0, 720, c::kTabSpacing, true, {}},
-      {0x4045 /* first indent */, 0, -120, static_cast<DWORD>(-120), c::kFirstIndent, true, {-0x8001, 0x8000}},
-      {0x404A /* left indent */, 0, 240, 240, c::kLeftIndent, true, {0x10000}},
-      {0x4052 /* right indent */, 0, 480, 480, c::kRightIndent, true, {-0x10000}},
+      {GOPROP_SPACING, 0, 2, 2, c::kSpacing, false, {3, -1}},
+      {GOPROP_TABTYPE, 0, 1, 1, c::kTabType, false, {2, -1}},
+      {GOPROP_TABSPACING, 720, 360, 360, c::kTabSpacing, true, {-1, 0x8000}},
+      {GOPROP_TABSPACING /* tabspacing 0: the default */, 360, 0, 720, c::kTabSpacing, true, {}},
+      {GOPROP_FIRSTINDENT /* first indent */,
+       0,
+       -120,
+       static_cast<DWORD>(-120),
+       c::kFirstIndent,
+       true,
+       {-0x8001, 0x8000}},
+      {GOPROP_LEFTINDENT /* left indent */, 0, 240, 240, c::kLeftIndent, true, {0x10000}},
+      {GOPROP_RIGHTINDENT /* right indent */, 0, 480, 480, c::kRightIndent, true, {-0x10000}},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(get(rec, k.id), k.fresh) << std::hex << k.id;
@@ -298,21 +303,21 @@ TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
   // The indents as one buffer (first line, left, right) and the format block
   // (left, right, first, flags, tab spacing, a word given back).
   BYTE three[6] = {};
-  ASSERT_EQ(get(rec, 0x4017, reinterpret_cast<OBJARG>(three), sizeof three), 6u);
+  ASSERT_EQ(get(rec, GOPROP_INDENTS, reinterpret_cast<OBJARG>(three), sizeof three), 6u);
   EXPECT_EQ(static_cast<SHORT>(ql::load16(three)), -120);
   EXPECT_EQ(ql::load16(three + 2), 240);
   EXPECT_EQ(ql::load16(three + 4), 480);
   ql::store16(three, 10);
   ql::store16(three + 2, 20);
   ql::store16(three + 4, 30);
-  ASSERT_EQ(set(rec, 0x4017, reinterpret_cast<OBJARG>(three), sizeof three), 1u);
-  EXPECT_EQ(get(rec, 0x4045), 10u);
-  EXPECT_EQ(get(rec, 0x404A), 20u);
-  EXPECT_EQ(get(rec, 0x4052), 30u);
+  ASSERT_EQ(set(rec, GOPROP_INDENTS, reinterpret_cast<OBJARG>(three), sizeof three), 1u);
+  EXPECT_EQ(get(rec, GOPROP_FIRSTINDENT), 10u);
+  EXPECT_EQ(get(rec, GOPROP_LEFTINDENT), 20u);
+  EXPECT_EQ(get(rec, GOPROP_RIGHTINDENT), 30u);
 
-  set(rec, P_ALIGNMENT, 2);
+  set(rec, GOPROP_TEXTALIGNMENT, 2);
   BYTE para[11] = {};
-  ASSERT_EQ(get(rec, 0x404E, reinterpret_cast<OBJARG>(para), sizeof para), 11u);
+  ASSERT_EQ(get(rec, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(para), sizeof para), 11u);
   EXPECT_EQ(ql::load16(para), 20) << "left";
   EXPECT_EQ(ql::load16(para + 2), 30) << "right";
   EXPECT_EQ(ql::load16(para + 4), 10) << "first";
@@ -320,16 +325,16 @@ TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
   EXPECT_EQ(ql::load16(para + 7), 720);
   const BYTE fresh[11] = {5, 0, 6, 0, 7, 0, 0x01 | (1 << 2), 100, 0, 0x34, 0x12};
   std::memcpy(para, fresh, sizeof para);
-  ASSERT_EQ(set(rec, 0x404E, reinterpret_cast<OBJARG>(para), sizeof para), 1u);
-  EXPECT_EQ(get(rec, 0x404A), 5u);
-  EXPECT_EQ(get(rec, 0x4052), 6u);
-  EXPECT_EQ(get(rec, 0x4045), 7u);
-  EXPECT_EQ(get(rec, P_ALIGNMENT), 1u);
-  EXPECT_EQ(get(rec, 0x4028), 1u);
-  EXPECT_EQ(get(rec, 0x402D), 0u);
-  EXPECT_EQ(get(rec, 0x402C), 100u);
+  ASSERT_EQ(set(rec, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(para), sizeof para), 1u);
+  EXPECT_EQ(get(rec, GOPROP_LEFTINDENT), 5u);
+  EXPECT_EQ(get(rec, GOPROP_RIGHTINDENT), 6u);
+  EXPECT_EQ(get(rec, GOPROP_FIRSTINDENT), 7u);
+  EXPECT_EQ(get(rec, GOPROP_TEXTALIGNMENT), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SPACING), 1u);
+  EXPECT_EQ(get(rec, GOPROP_TABTYPE), 0u);
+  EXPECT_EQ(get(rec, GOPROP_TABSPACING), 100u);
   BYTE back[11] = {};
-  get(rec, 0x404E, reinterpret_cast<OBJARG>(back), sizeof back);
+  get(rec, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(back), sizeof back);
   EXPECT_EQ(std::memcmp(back, fresh, sizeof back), 0) << "the block reads back as set, its last word too";
 
   // A block with spacing 3 or a short buffer is refused whole.
@@ -338,14 +343,14 @@ TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
   wrong[6] = 3 << 2;
   wrong[0] = 99;
   CDBSTATUS st = 0;
-  set(rec, 0x404E, reinterpret_cast<OBJARG>(wrong), sizeof wrong, &st);
+  set(rec, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(wrong), sizeof wrong, &st);
   EXPECT_EQ(st, 54);
-  EXPECT_EQ(get(rec, 0x404A), 5u) << "nothing of a refused block is taken";
+  EXPECT_EQ(get(rec, GOPROP_LEFTINDENT), 5u) << "nothing of a refused block is taken";
   st = 0;
-  get(rec, 0x404E, reinterpret_cast<OBJARG>(back), 10, &st);
+  get(rec, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(back), 10, &st);
   EXPECT_EQ(st, 18);
   st = 0;
-  get(rec, 0x4017, reinterpret_cast<OBJARG>(three), 5, &st);
+  get(rec, GOPROP_INDENTS, reinterpret_cast<OBJARG>(three), 5, &st);
   EXPECT_EQ(st, 18);
 
   // Only the paragraph bytes changed: the head, links and flags are as before.
@@ -358,16 +363,17 @@ TEST_F(ComboTest, TheParagraphFormatIsKeptAsAFieldKeepsIt) {
 
 TEST_F(ComboTest, TheFieldPropertiesOfOneLineAnswerAsASingleLineFieldDoes) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo");
   struct Case {
     WORD id;
     DWORD reads;
     OBJARG takes;    // a value the setter takes (nothing changes)
     OBJARG refused;  // one it refuses with 54 (0: none)
   };
-  for (const Case& k : {Case{0x400C /* fieldtype */, 1904, 1904, 1902}, Case{0x4024 /* scroll */, 0, 5, -1},
-                        Case{0x40EC /* sideways */, 1, 1, 0}, Case{0x401D /* objects */, 0, 0, 0},
-                        Case{0x4025 /* selectedtextlines */, 0, 0, 0}}) {
+  for (const Case& k :
+       {Case{GOPROP_FIELDTYPE, 1904, 1904, 1902}, Case{GOPROP_SCROLL, 0, 5, -1},
+        Case{GOPROP_SIDEWAYS, 1, 1, 0}, Case{GOPROP_OBJECTS, 0, 0, 0},
+        Case{GOPROP_SELECTEDTEXTLINES, 0, 0, 0}}) {
     CDBSTATUS st = 0;
     EXPECT_EQ(get(rec, k.id, 0, 0, &st), k.reads) << std::hex << k.id;
     EXPECT_EQ(st, 0) << std::hex << k.id;
@@ -380,17 +386,17 @@ TEST_F(ComboTest, TheFieldPropertiesOfOneLineAnswerAsASingleLineFieldDoes) {
     }
   }
   CDBSTATUS st = 0;
-  set(rec, 0x40EC, 0, 0, &st);
+  set(rec, GOPROP_SIDEWAYS, 0, 0, &st);
   EXPECT_EQ(st, 54) << "one line always scrolls sideways";
 
   // 0x4049: on the dropped list's scroll bar, or disabled.
   std::string many;
   for (int i = 0; i < 12; ++i) many += "Item" + std::to_string(i) + "\n";
-  setText(rec, P_ITEMS, many);
-  set(rec, P_LINECOUNT, 4);
+  setText(rec, GOPROP_DROPDOWNITEMS, many);
+  set(rec, GOPROP_LINECOUNT, 4);
   auto onBar = [&](int x, int y) {
     const POINT p = page(x, y);
-    return get(rec, 0x4049, static_cast<OBJARG>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))));
+    return get(rec, GOPROP_ONSCROLLBAR, static_cast<OBJARG>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))));
   };
   EXPECT_EQ(onBar(130, 50), 0u) << "no list dropped";
   BOOL chose = FALSE;
@@ -401,32 +407,32 @@ TEST_F(ComboTest, TheFieldPropertiesOfOneLineAnswerAsASingleLineFieldDoes) {
   const int midY = (l.scrollBar.top + l.scrollBar.bottom) / 2;
   EXPECT_EQ(onBar(l.scrollBar.left + 1, midY), 1u) << "on the scroll bar";
   EXPECT_EQ(onBar(l.list.left + 2, midY), 0u) << "on an item";
-  set(rec, P_ENABLED, 0);
+  set(rec, GOPROP_ENABLED, 0);
   EXPECT_EQ(onBar(30, 30), 1u) << "a disabled box";
 }
 
 TEST_F(ComboTest, AStoredSelectionPastTheItemsSelectsNothing) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo");
   GraphicObjectView::of(rec).setWord(c::kSelected, 9);  // as a damaged book holds it
-  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 0u);
   EXPECT_NE(draw(rec), 0u);
-  setText(rec, P_ITEMS, "Three\nFour");
-  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  setText(rec, GOPROP_DROPDOWNITEMS, "Three\nFour");
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 0u);
   BOOL chose = FALSE;
   EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_DOWN, &chose));
-  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 1u);
 }
 
 // ---- the reader's entry points -------------------------------------------------------------
 
 TEST_F(ComboTest, AClickOnAnItemTakesItAndAClickElsewhereCloses) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo\nThree");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo\nThree");
   const int h = rowHeight(rec);
   EXPECT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_DROPPED);
   EXPECT_EQ(COMBOCLICK(nullptr, page(60, 41 + h + h / 2)), COMBOCLICK_CHOSE);
-  EXPECT_EQ(get(rec, P_SELECTED), 2u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 2u);
   EXPECT_EQ(text(rec), "Two");
   EXPECT_EQ(COMBODROPPED(), nullptr);
   COMBOCLICK(rec, page(30, 30));
@@ -437,22 +443,22 @@ TEST_F(ComboTest, AClickOnAnItemTakesItAndAClickElsewhereCloses) {
   EXPECT_FALSE(COMBOPOINT(page(60, 41 + 2 * h + h / 2))) << "the same row again";
   EXPECT_FALSE(COMBOPOINT(page(180, 180))) << "off the list";
   EXPECT_EQ(COMBOCLICK(nullptr, page(180, 180)), COMBOCLICK_CLOSED);
-  EXPECT_EQ(get(rec, P_SELECTED), 2u);
-  set(rec, P_ENABLED, 0);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 2u);
+  set(rec, GOPROP_ENABLED, 0);
   EXPECT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_NONE) << "a disabled box does not drop";
 }
 
 TEST_F(ComboTest, KeysStepMarkTakeAndCancel) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo\nThree");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo\nThree");
   BOOL chose = FALSE;
   // Closed: Down and Up step the selection at once.
   EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_DOWN, &chose));
   EXPECT_TRUE(chose);
-  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 1u);
   COMBOKEY(rec, COMBOKEY_DOWN, &chose);
   COMBOKEY(rec, COMBOKEY_UP, &chose);
-  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 1u);
   EXPECT_FALSE(COMBOKEY(rec, COMBOKEY_ENTER, &chose)) << "Enter on a closed box is not its key";
   // Dropped: Down marks, Escape cancels, Enter takes.
   COMBOKEY(rec, COMBOKEY_TOGGLE, &chose);
@@ -460,7 +466,7 @@ TEST_F(ComboTest, KeysStepMarkTakeAndCancel) {
   COMBOKEY(rec, COMBOKEY_DOWN, &chose);
   EXPECT_EQ(c::dropState().marked, 3);
   COMBOKEY(rec, COMBOKEY_ESCAPE, &chose);
-  EXPECT_EQ(get(rec, P_SELECTED), 1u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 1u);
   COMBOKEY(rec, COMBOKEY_TOGGLE, &chose);
   COMBOKEY(rec, COMBOKEY_DOWN, &chose);
   EXPECT_TRUE(COMBOKEY(rec, COMBOKEY_ENTER, &chose));
@@ -471,16 +477,16 @@ TEST_F(ComboTest, KeysStepMarkTakeAndCancel) {
 
 TEST_F(ComboTest, TypingEditsTheTextOfAnEditableBoxOnly) {
   uint8_t* rec = combo(20, 20, 140, 40);
-  setText(rec, P_ITEMS, "One\nTwo");
+  setText(rec, GOPROP_DROPDOWNITEMS, "One\nTwo");
   for (char ch : std::string("Tw")) EXPECT_TRUE(COMBOTYPE(rec, static_cast<BYTE>(ch)));
   EXPECT_EQ(text(rec), "Tw");
-  EXPECT_EQ(get(rec, P_SELECTED), 0u);
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 0u);
   EXPECT_TRUE(COMBOTYPE(rec, 'o'));
-  EXPECT_EQ(get(rec, P_SELECTED), 2u) << "the text names an item";
+  EXPECT_EQ(get(rec, GOPROP_SELECTEDITEM), 2u) << "the text names an item";
   EXPECT_TRUE(COMBOTYPE(rec, 8));
   EXPECT_EQ(text(rec), "Tw");
   EXPECT_FALSE(COMBOTYPE(rec, 13)) << "no control characters";
-  set(rec, P_EDITABLE, 0);
+  set(rec, GOPROP_EDITABLE, 0);
   EXPECT_FALSE(COMBOTYPE(rec, 'x'));
   EXPECT_EQ(text(rec), "");
 }
@@ -511,7 +517,7 @@ TEST_F(ComboTest, DamagedRecordsDrawNothingAndAnswerStatus6) {
     EXPECT_EQ(changedPixels(), 0u) << k.what;
     CDBSTATUS st = 0;
     char buf[16];
-    get(rec, P_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
+    get(rec, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
     EXPECT_EQ(st, 6) << k.what;
     EXPECT_EQ(COMBOCLICK(rec, page(30, 30)), COMBOCLICK_NONE) << k.what;
     msg(rec, GOMSG_DESTROY);  // follows no damaged link

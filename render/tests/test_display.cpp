@@ -26,7 +26,7 @@ bool g_sizeFails = false;
 
 BOOL pageSize(CDBSTATUS* st, WORD, OBJID bkgnd, SHORT* cx, SHORT* cy) {
   if (g_sizeFails) {
-    *st = 66;
+    *st = CDBSTATUS_GONE;
     return FALSE;
   }
   *cx = bkgnd == kBigBkgnd ? 2880 : 1440;

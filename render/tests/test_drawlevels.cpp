@@ -716,7 +716,7 @@ TEST_F(DrawTest, RecordFieldsAreReadiedAndTheirCoverStateKept) {
   EXPECT_EQ(clientRec(c)->view->bRecordFields, 0x81);
   EXPECT_EQ(pixel(1500, 1500), rgb(RGB(255, 0, 0)));
 
-  answer = 33;
+  answer = CDBSTATUS_CANNOT_MAKE_RESOURCE;
   g_drawn.clear();
   std::fill(window_.pixels.begin(), window_.pixels.end(), kSentinel);
   IMDRAW();

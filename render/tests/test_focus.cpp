@@ -7,6 +7,7 @@
 #include "render/button.h"
 #include "render/focus.h"
 #include "render/tests/layer_fixture.h"
+#include "store/propids.h"
 
 using namespace layertest;
 using namespace ql::render;
@@ -14,8 +15,6 @@ using namespace ql::render;
 namespace {
 
 constexpr WORD kButton = 9;
-constexpr WORD P_CAPTION = 0x4005, P_EXCLUDETAB = 0x400B, P_ENABLED = 0x4096, P_BORDERSTYLE = 0x4003,
-               P_CHECKED = 0x4007;
 constexpr WORD kwLabel = 23, kwCheck = 10;
 
 class FocusTest : public LayerTest {
@@ -36,7 +35,8 @@ class FocusTest : public LayerTest {
     const WORD off = listed ? shape({0, 0, 1500, 400}, kButton, layer) : record({0, 0, 1500, 400}, kButton, layer);
     CDBSTATUS st = 0;
     OBJEXPORTMSGNEAR(&st, at(off, layer), GOMSG_INIT, 0, 0, OBJMODE_MESSAGE);
-    if (!caption.empty()) set(off, P_CAPTION, reinterpret_cast<OBJARG>(caption.c_str()), caption.size() + 1, layer);
+    if (!caption.empty())
+      set(off, GOPROP_CAPTION, reinterpret_cast<OBJARG>(caption.c_str()), caption.size() + 1, layer);
     return off;
   }
   void set(WORD off, WORD id, OBJARG a, OBJARG b = 0, int layer = 1) {
@@ -60,14 +60,14 @@ TEST_F(FocusTest, TabGoesThroughTheBackgroundThenThePageSkippingWhatCannotTakeIt
   button("B1", 0);
   button("P1");
   const WORD excluded = button("Excluded");
-  set(excluded, P_EXCLUDETAB, 1);
+  set(excluded, GOPROP_EXCLUDETAB, 1);
   const WORD disabled = button("Disabled");
-  set(disabled, P_ENABLED, 0);
+  set(disabled, GOPROP_ENABLED, 0);
   const WORD hidden = button("Hidden");
   set(hidden, GOPROP_VISIBLE, 0);
   button("");  // no caption: no focus
   const WORD label = button("Label");
-  set(label, P_BORDERSTYLE, kwLabel);
+  set(label, GOPROP_BORDERSTYLE, kwLabel);
   const WORD m1 = button("G1", 1, false), m2 = button("G2", 1, false);
   group({m1, m2});
   button("P2");
@@ -130,21 +130,21 @@ TEST_F(FocusTest, AMnemonicFindsItsButtonWithoutMovingTheFocus) {
 
 TEST_F(FocusTest, FocusCommandsReachTheFocusedButton) {
   const WORD box = button("Tick");
-  set(box, P_BORDERSTYLE, kwCheck);
+  set(box, GOPROP_BORDERSTYLE, kwCheck);
   CDBSTATUS st = 0;
   CDBSENDFOCUS(&st, client_, 0x107E, 0, 0);
   EXPECT_EQ(int(st), FOCUS_ST_NOFOCUS);
   focusAfter(FOCUS_NEXT);
   for (WORD command : {0x107E, 0x107F}) {
     st = 0;
-    const DWORD before = CDBGETFOCUSPROP(&st, client_, P_CHECKED, 0, 0);
+    const DWORD before = CDBGETFOCUSPROP(&st, client_, GOPROP_CHECKED, 0, 0);
     CDBSENDFOCUS(&st, client_, command, 0, 0);
     EXPECT_EQ(int(st), 0);
-    EXPECT_NE(CDBGETFOCUSPROP(&st, client_, P_CHECKED, 0, 0), before) << "the click toggles the check";
+    EXPECT_NE(CDBGETFOCUSPROP(&st, client_, GOPROP_CHECKED, 0, 0), before) << "the click toggles the check";
   }
   st = 0;
-  CDBSETFOCUSPROP(&st, client_, P_CHECKED, 1, 0);
-  EXPECT_EQ(CDBGETFOCUSPROP(&st, client_, P_CHECKED, 0, 0), 1u);
+  CDBSETFOCUSPROP(&st, client_, GOPROP_CHECKED, 1, 0);
+  EXPECT_EQ(CDBGETFOCUSPROP(&st, client_, GOPROP_CHECKED, 0, 0), 1u);
   st = 0;
   CDBSENDFOCUS(&st, client_, 0x9999, 0, 0);
   EXPECT_NE(int(st), 0) << "a command the focus does not know";
@@ -237,7 +237,7 @@ TEST_F(FocusTest, AButtonThatIsDisabledHiddenOrDestroyedLosesTheFocus) {
     const char* name;
     void (*lose)(FocusTest& t, WORD off);
   } cases[] = {
-      {"disabled", [](FocusTest& t, WORD off) { t.set(off, P_ENABLED, 0); }},
+      {"disabled", [](FocusTest& t, WORD off) { t.set(off, GOPROP_ENABLED, 0); }},
       {"hidden", [](FocusTest& t, WORD off) { t.set(off, GOPROP_VISIBLE, 0); }},
       {"destroyed",
        [](FocusTest& t, WORD off) {

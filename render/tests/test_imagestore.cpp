@@ -16,6 +16,7 @@
 #include "render/gobject.h"
 #include "render/imagepack.h"
 #include "render/imagestore.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/transfer.h"
 #include "store/stream.h"
@@ -317,7 +318,8 @@ TEST_F(ImageStoreTest, APageCopiedThroughAStreamBringsItsStoredPicture) {
   CDBPASTEPAGE paste{};
   paste.wPosition = ql::load16(book + BOOK_PAGECOUNT);
   paste.idBackground = ql::load32(page() + PAGE_BKGND);
-  ASSERT_NE(OBJCALLMSGNEAR(&st, book, 0x3065, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
+  ASSERT_NE(
+      OBJCALLMSGNEAR(&st, book, GOMSG_INSERTREADPAGE, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
       << int(st);
   GlobalFree(block);
   auto* copy = static_cast<BYTE*>(OBJLOCK(&st, entry->hObjFile, paste.idPage));

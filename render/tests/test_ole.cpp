@@ -15,14 +15,13 @@
 #include "ole_images.h"
 #include "render/ole.h"
 #include "shape_fixture.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 using namespace ql::render::ole;
 
 namespace {
 
-constexpr WORD kPropUpdateType = 0x4128, kPropUpToDate = 0x4129, kPropReference = 0x412A, kPropLinkState = 0x41D0,
-               kPropAction = 0x41E1;
 
 using platformtest::RegFile;
 
@@ -224,20 +223,20 @@ TEST_F(OleTest, AnswersItsProperties) {
   im.linkFlags = kManualUpdate | kOutOfDate;
   uint8_t* rec = oleObject(im);
   CDBSTATUS st = 0;
-  EXPECT_EQ(text(rec, kPropReference, &st), "PBrush,C:\\ART\\SUN.BMP,1");
-  EXPECT_EQ(get(rec, kPropUpdateType), 116u);
-  EXPECT_EQ(get(rec, kPropUpToDate), 0u);
-  EXPECT_EQ(get(rec, kPropLinkState), static_cast<DWORD>(MAKELONG(kLinked, kManualUpdate | kOutOfDate)));
-  set(rec, kPropUpdateType, 115);
-  EXPECT_EQ(get(rec, kPropUpdateType), 115u);
-  set(rec, kPropUpdateType, 7, 0, &st);
+  EXPECT_EQ(text(rec, GOPROP_REFERENCE, &st), "PBrush,C:\\ART\\SUN.BMP,1");
+  EXPECT_EQ(get(rec, GOPROP_UPDATETYPE), 116u);
+  EXPECT_EQ(get(rec, GOPROP_UPTODATE), 0u);
+  EXPECT_EQ(get(rec, GOPROP_OLELINKSTATE), static_cast<DWORD>(MAKELONG(kLinked, kManualUpdate | kOutOfDate)));
+  set(rec, GOPROP_UPDATETYPE, 115);
+  EXPECT_EQ(get(rec, GOPROP_UPDATETYPE), 115u);
+  set(rec, GOPROP_UPDATETYPE, 7, 0, &st);
   EXPECT_EQ(int(st), 54) << "neither automatic nor manual";
   // A link takes a new source and waits for an update.
   st = 0;
-  EXPECT_EQ(setText(rec, kPropReference, "PBrush,C:\\ART\\MOON.BMP,1", &st), 1u);
+  EXPECT_EQ(setText(rec, GOPROP_REFERENCE, "PBrush,C:\\ART\\MOON.BMP,1", &st), 1u);
   EXPECT_EQ(int(st), 0);
-  EXPECT_EQ(text(rec, kPropReference, &st), "PBrush,C:\\ART\\MOON.BMP,1");
-  EXPECT_EQ(get(rec, kPropUpToDate), 0u);
+  EXPECT_EQ(text(rec, GOPROP_REFERENCE, &st), "PBrush,C:\\ART\\MOON.BMP,1");
+  EXPECT_EQ(get(rec, GOPROP_UPTODATE), 0u);
   // Its data is still whole after the change.
   auto after = readRecord(&st, rec);
   ASSERT_TRUE(after);
@@ -258,7 +257,7 @@ TEST_F(OleTest, WhatNeedsAServerFailsWithTheMappedStatus) {
     std::function<DWORD(CDBSTATUS*)> run;
   } cases[] = {
       {"activate", [&](CDBSTATUS* st) { return DWORD(OLEOBJACTIVATE(st, rec, 0)); }},
-      {"action", [&](CDBSTATUS* st) { return setText(rec, kPropAction, "Play", st); }},
+      {"action", [&](CDBSTATUS* st) { return setText(rec, GOPROP_ACTION, "Play", st); }},
       {"update", [&](CDBSTATUS* st) { return DWORD(OLEOBJUPDATE(st, rec)); }},
       {"from clipboard", [&](CDBSTATUS* st) { return DWORD(OLEOBJCREATEFROMCLIP(st, rec, FALSE)); }},
   };
@@ -276,10 +275,10 @@ TEST_F(OleTest, WhatNeedsAServerFailsWithTheMappedStatus) {
   // A new object of the class cannot be made.
   uint8_t* fresh = blank(100, 100, 140, 140);
   st = 0;
-  EXPECT_EQ(setText(fresh, kPropReference, "PBrush", &st), 0u);
+  EXPECT_EQ(setText(fresh, GOPROP_REFERENCE, "PBrush", &st), 0u);
   EXPECT_EQ(int(st), 141);
   st = 0;
-  EXPECT_EQ(setText(fresh, kPropReference, "Unknown.Class", &st), 0u);
+  EXPECT_EQ(setText(fresh, GOPROP_REFERENCE, "Unknown.Class", &st), 0u);
   EXPECT_EQ(int(st), 181);
 }
 
@@ -310,10 +309,10 @@ TEST_F(OleTest, DamagedRecordsAnswer130AndAreNeitherDrawnNorRead) {
     GraphicObjectView v = GraphicObjectView::of(rec);
     c.damage(v);
     CDBSTATUS st = 0;
-    text(rec, kPropReference, &st);
+    text(rec, GOPROP_REFERENCE, &st);
     EXPECT_EQ(int(st), 130) << c.what;
     EXPECT_EQ(draw(rec), 0u) << c.what;
-    EXPECT_EQ(get(rec, kPropLinkState), static_cast<DWORD>(MAKELONG(3, 0))) << c.what << ": cannot be used";
+    EXPECT_EQ(get(rec, GOPROP_OLELINKSTATE), static_cast<DWORD>(MAKELONG(3, 0))) << c.what << ": cannot be used";
     st = 0;
     QlOleStream out;
     ASSERT_TRUE(openMemoryStream(&out));

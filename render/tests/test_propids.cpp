@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/propids.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 
@@ -33,12 +34,12 @@ TEST(PropertyIds, ScriptWordsNameOneIdentifierEach) {
     const char* word;
     WORD id;
   };
-  for (const Case& c : {Case{"BOUNDS", 0x4004}, Case{"rgbfill", 0x4175}, Case{"FillColor", 0x400D},
-                        Case{"lineEndStyle", 0x418C}, Case{"useWindowsColors", 0x41E2},
-                        Case{"wordWrapUnits", 0x4214}, Case{"nodropimage", 0x41CF}, Case{"bound", 0},
-                        Case{"", 0}})
+  for (const Case& c : {Case{"BOUNDS", GOPROP_BOUNDS}, Case{"rgbfill", GOPROP_RGBFILL},
+                        Case{"FillColor", GOPROP_FILLCOLOR}, Case{"lineEndStyle", GOPROP_LINEENDSTYLE},
+                        Case{"useWindowsColors", GOPROP_USEWINDOWSCOLORS}, Case{"wordWrapUnits", GOPROP_WORDWRAPUNITS},
+                        Case{"nodropimage", GOPROP_NODROPIMAGE}, Case{"bound", 0}, Case{"", 0}})
     EXPECT_EQ(propertyByWord(c.word), c.id) << c.word;
-  EXPECT_EQ(propertyById(0x401B)->word, nullptr) << "names are set by the system's own code";
+  EXPECT_EQ(propertyById(GOPROP_NAME)->word, nullptr) << "names are set by the system's own code";
   EXPECT_EQ(propertyById(0x4019), nullptr);
 }
 
@@ -72,16 +73,19 @@ TEST(PropertyIds, RoutesByClass) {
     PropRoute route;
   };
   const Case cases[] = {
-      {8, 0x4004, PropRoute::Shared},      {8, 0x4172, PropRoute::None},     {8, 0x4005, PropRoute::None},
-      {9, 0x4005, PropRoute::Class},       {9, 0x4004, PropRoute::Class},    {9, 0x400D, PropRoute::Shared},
-      {14, 0x4122, PropRoute::Class},      {14, 0x418C, PropRoute::LineShape}, {14, 0x4021, PropRoute::Shared},
-      {15, 0x4034, PropRoute::Class},      {15, 0x418C, PropRoute::None},    {17, 0x418C, PropRoute::Class},
-      {18, 0x418C, PropRoute::None},       {18, 0x4123, PropRoute::Class},   {19, 0x4034, PropRoute::LineShape},
-      {20, 0x4042, PropRoute::LineShape},  {21, 0x4003, PropRoute::Class},   {25, 0x4041, PropRoute::Class},
-      {11, 0x4174, PropRoute::Class},      {11, 0x4175, PropRoute::Shared},  {38, 0x4004, PropRoute::None},
-      {38, 0x40D9, PropRoute::Class},      {37, 0x4055, PropRoute::Class},   {36, 0x416A, PropRoute::Class},
-      {23, 0x4077, PropRoute::Class},      {23, 0x4035, PropRoute::None},    {5, 0x4004, PropRoute::None},
-      {9, 0x402E, PropRoute::Class},
+      {8, GOPROP_BOUNDS, PropRoute::Shared}, {8, 0x4172, PropRoute::None}, {8, GOPROP_CAPTION, PropRoute::None},
+      {9, GOPROP_CAPTION, PropRoute::Class}, {9, GOPROP_BOUNDS, PropRoute::Class},
+      {9, GOPROP_FILLCOLOR, PropRoute::Shared}, {14, GOPROP_LINESTYLEBITS, PropRoute::Class},
+      {14, GOPROP_LINEENDSTYLE, PropRoute::LineShape}, {14, GOPROP_PATTERN, PropRoute::Shared},
+      {15, GOPROP_VERTICES, PropRoute::Class}, {15, GOPROP_LINEENDSTYLE, PropRoute::None},
+      {17, GOPROP_LINEENDSTYLE, PropRoute::Class}, {18, GOPROP_LINEENDSTYLE, PropRoute::None},
+      {18, GOPROP_ARCPOINTS, PropRoute::Class}, {19, GOPROP_VERTICES, PropRoute::LineShape},
+      {20, GOPROP_VERTEXBLOCK, PropRoute::LineShape}, {21, GOPROP_BORDERSTYLE, PropRoute::Class},
+      {25, GOPROP_BOUNDSQUIET, PropRoute::Class}, {11, 0x4174, PropRoute::Class},
+      {11, GOPROP_RGBFILL, PropRoute::Shared}, {38, GOPROP_BOUNDS, PropRoute::None},
+      {38, GOPROP_DEFAULTPAGE, PropRoute::Class}, {37, GOPROP_TYPE, PropRoute::Class},
+      {36, GOPROP_SELECTEDITEM, PropRoute::Class}, {23, GOPROP_HOTWORDSTYLE, PropRoute::Class},
+      {23, GOPROP_VISIBLE, PropRoute::None}, {5, GOPROP_BOUNDS, PropRoute::None}, {9, GOPROP_TEXT, PropRoute::Class},
   };
   for (const Case& c : cases)
     EXPECT_EQ(propertyRoute(c.type, c.id), c.route) << "type " << c.type << " id " << std::hex << c.id;

@@ -4,6 +4,8 @@
 
 #include "render/propids.h"
 #include "render_fixture.h"
+#include "store/msgids.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 
@@ -138,7 +140,8 @@ TEST_F(RenderTest, RectangleRecordIsTheStoredLayout) {
     WORD a, b;
     DWORD value;
   };
-  for (const Alias& al : {Alias{0x400D, 0x4175, 0x040506}, Alias{0x402B, 0x4176, 0x030201}}) {
+  for (const Alias& al :
+       {Alias{GOPROP_FILLCOLOR, GOPROP_RGBFILL, 0x040506}, Alias{GOPROP_STROKECOLOR, GOPROP_RGBSTROKE, 0x030201}}) {
     EXPECT_EQ(send(rec, OBJMODE_GET, al.a, 0, 0, &st), al.value);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(send(rec, OBJMODE_GET, al.b, 0, 0, &st), al.value);
@@ -162,14 +165,14 @@ TEST_F(RenderTest, AllocatorStartsVertexShapesWithTwoVerticesExceptThePolygon) {
       EXPECT_EQ(ql::load16(rec + row->vertexCount), 0);
       EXPECT_TRUE(pts->empty());
       BYTE block[8];
-      EXPECT_EQ(send(rec, OBJMODE_GET, 0x4042, reinterpret_cast<OBJARG>(block), sizeof block, &st), 0u);
+      EXPECT_EQ(send(rec, OBJMODE_GET, GOPROP_VERTEXBLOCK, reinterpret_cast<OBJARG>(block), sizeof block, &st), 0u);
       EXPECT_EQ(st, 0) << "an empty vertex block";
     } else {
       EXPECT_EQ(ql::load16(rec + row->vertexCount), 2) << type;
       WORD arr = ql::load16(rec + row->vertexArray);
       EXPECT_GE(OBJNEARSIZE(&st, seg_, arr), 8) << type;
       EXPECT_EQ(pts->size(), 2u);
-      EXPECT_EQ(send(rec, OBJMODE_GET, 0x4050, 0, 0, &st), 2u) << type;
+      EXPECT_EQ(send(rec, OBJMODE_GET, GOPROP_VERTEXCOUNT, 0, 0, &st), 2u) << type;
       EXPECT_EQ(st, 0);
     }
     release(rec);
@@ -197,7 +200,7 @@ TEST_F(RenderTest, DamagedLinksAndCountsAreRefusedNotFollowed) {
   for (const Case& c : cases) {
     ql::store16(rec + 48, c.count);
     ql::store16(rec + 50, c.link);
-    DWORD n = send(rec, OBJMODE_GET, 0x4050, 0, 0, &st);
+    DWORD n = send(rec, OBJMODE_GET, GOPROP_VERTEXCOUNT, 0, 0, &st);
     EXPECT_EQ(st, c.status) << c.count << " at " << c.link;
     if (!c.status) { EXPECT_EQ(n, c.count); }
   }
@@ -206,10 +209,10 @@ TEST_F(RenderTest, DamagedLinksAndCountsAreRefusedNotFollowed) {
   // A name link into the middle of another object is damage, not text.
   ql::store16(rec + head::kName, off + 3);
   char buf[16];
-  send(rec, OBJMODE_GET, 0x401B, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
+  send(rec, OBJMODE_GET, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), sizeof buf, &st);
   EXPECT_EQ(st, 116);
   ql::store16(rec + head::kName, 0);
-  EXPECT_EQ(send(rec, OBJMODE_GET, 0x401B, reinterpret_cast<OBJARG>(buf), sizeof buf, &st), 1u);
+  EXPECT_EQ(send(rec, OBJMODE_GET, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), sizeof buf, &st), 1u);
   EXPECT_EQ(st, 0);
   EXPECT_STREQ(buf, "");
   release(rec);
@@ -226,9 +229,9 @@ TEST_F(RenderTest, DestroyGivesBackNameAndVertexArray) {
   const WORD name = LOWORD(OBJOPTOOH(&st, text));
   ql::store16(rec + head::kName, name);
   char buf[8];
-  EXPECT_EQ(send(rec, OBJMODE_GET, 0x401B, reinterpret_cast<OBJARG>(buf), 5, &st), 0u);
+  EXPECT_EQ(send(rec, OBJMODE_GET, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), 5, &st), 0u);
   EXPECT_EQ(st, 18) << "no room for the zero";
-  EXPECT_EQ(send(rec, OBJMODE_GET, 0x401B, reinterpret_cast<OBJARG>(buf), 6, &st), 6u);
+  EXPECT_EQ(send(rec, OBJMODE_GET, GOPROP_NAME, reinterpret_cast<OBJARG>(buf), 6, &st), 6u);
   EXPECT_STREQ(buf, "arrow");
   const WORD arr = ql::load16(rec + 47);
   release(rec);
@@ -277,25 +280,25 @@ TEST_F(RenderTest, PropertiesReachTheClassOfTheRecordsType) {
     BYTE status;
   };
   const Case cases[] = {
-      {rect, OBJMODE_GET, 0x401A, 4, 0},
-      {rect, OBJMODE_GET, 0x4021, 200, 0},
-      {rect, OBJMODE_GET, 0x4022, MAKELONG(100, 200), 0},   // position: left low, top high
-      {rect, OBJMODE_GET, 0x4027, MAKELONG(300, 60), 0},    // size: width low, height high
-      {rect, OBJMODE_GET, 0x4035, 1, 0},
-      {rect, OBJMODE_GET, 0x4055, 8, 0},
-      {rect, OBJMODE_GET, 0x4050, 0, 127},  // no vertices in a rectangle
+      {rect, OBJMODE_GET, GOPROP_LINESTYLE, 4, 0},
+      {rect, OBJMODE_GET, GOPROP_PATTERN, 200, 0},
+      {rect, OBJMODE_GET, GOPROP_POSITION, MAKELONG(100, 200), 0},   // position: left low, top high
+      {rect, OBJMODE_GET, GOPROP_SIZE, MAKELONG(300, 60), 0},    // size: width low, height high
+      {rect, OBJMODE_GET, GOPROP_VISIBLE, 1, 0},
+      {rect, OBJMODE_GET, GOPROP_TYPE, 8, 0},
+      {rect, OBJMODE_GET, GOPROP_VERTEXCOUNT, 0, 127},  // no vertices in a rectangle
       {rect, OBJMODE_GET, 0x4172, 0, 127},
       {rect, OBJMODE_GET, 0x4173, 0, 127},
       {rect, OBJMODE_GET, 0x4174, 0, 127},
-      {rect, OBJMODE_GET, 0x4005, 0, 127},  // a button's caption
-      {rect, OBJMODE_MESSAGE, 0x3026, 1, 0},
+      {rect, OBJMODE_GET, GOPROP_CAPTION, 0, 127},  // a button's caption
+      {rect, OBJMODE_MESSAGE, GOMSG_MOUSEDOWN, 1, 0},
       {rect, OBJMODE_MESSAGE, 0x31FE, 0, 0},  // a message nobody knows
-      {line, OBJMODE_GET, 0x4122, 45, 0},
-      {line, OBJMODE_GET, 0x4021, 0, 127},  // a line has no fill
-      {line, OBJMODE_GET, 0x4042, 0, 127},  // nor a vertex array
-      {pie, OBJMODE_GET, 0x418C, 0, 127},   // line ends are the arc's alone
-      {pie, OBJMODE_GET, 0x4055, 18, 0},
-      {arc, OBJMODE_GET, 0x4055, 17, 0},
+      {line, OBJMODE_GET, GOPROP_LINESTYLEBITS, 45, 0},
+      {line, OBJMODE_GET, GOPROP_PATTERN, 0, 127},  // a line has no fill
+      {line, OBJMODE_GET, GOPROP_VERTEXBLOCK, 0, 127},  // nor a vertex array
+      {pie, OBJMODE_GET, GOPROP_LINEENDSTYLE, 0, 127},   // line ends are the arc's alone
+      {pie, OBJMODE_GET, GOPROP_TYPE, 18, 0},
+      {arc, OBJMODE_GET, GOPROP_TYPE, 17, 0},
   };
   for (const Case& c : cases) {
     CDBSTATUS st = 0;
@@ -304,9 +307,9 @@ TEST_F(RenderTest, PropertiesReachTheClassOfTheRecordsType) {
   }
   CDBSTATUS st = 0;
   BYTE b[8];
-  EXPECT_EQ(send(rect, OBJMODE_GET, 0x4004, reinterpret_cast<OBJARG>(b), 7, &st), 0u);
+  EXPECT_EQ(send(rect, OBJMODE_GET, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(b), 7, &st), 0u);
   EXPECT_EQ(st, 18);
-  EXPECT_EQ(send(rect, OBJMODE_GET, 0x4004, reinterpret_cast<OBJARG>(b), 8, &st), 1u);
+  EXPECT_EQ(send(rect, OBJMODE_GET, GOPROP_BOUNDS, reinterpret_cast<OBJARG>(b), 8, &st), 1u);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(std::memcmp(b, rect + 15, 8), 0);
   for (uint8_t* r : {rect, line, pie, arc}) release(r);

@@ -15,12 +15,13 @@
 #include "store/booklist.h"
 #include "store/pagelist.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 
 namespace {
 
-constexpr WORD kCaption = 0x4005, kMatColour = 0x40E6, kName = 0x401B, kRect = 8;
+constexpr WORD kRect = 8;
 
 class SelectFrameTest : public selectiontest::SelectionTest {
  protected:
@@ -50,41 +51,41 @@ TEST_F(SelectFrameTest, TheFramesSettingsCopyAndPasteBackAsOneUndoGroup) {
   make(kRect);
   cmd(SEL_ADDQUIET, 0);
   EXPECT_EQ(cmd(SEL_KINDOF, 0), SELKIND_FRAME);
-  ASSERT_EQ(setText(frame_, kCaption, "Atlas"), 0);
-  ASSERT_EQ(setText(frame_, kName, "main"), 0);
-  const DWORD mat = get(frame_, kMatColour);
+  ASSERT_EQ(setText(frame_, GOPROP_CAPTION, "Atlas"), 0);
+  ASSERT_EQ(setText(frame_, GOPROP_NAME, "main"), 0);
+  const DWORD mat = get(frame_, GOPROP_MATCOLOR);
   cmd(SEL_COPY);
 
-  ASSERT_EQ(setText(frame_, kCaption, "Globe"), 0);
-  ASSERT_EQ(set(frame_, kMatColour, static_cast<OBJARG>(mat ^ 0x00FF00)), 0);
-  ASSERT_EQ(setText(frame_, kName, "other"), 0);
+  ASSERT_EQ(setText(frame_, GOPROP_CAPTION, "Globe"), 0);
+  ASSERT_EQ(set(frame_, GOPROP_MATCOLOR, static_cast<OBJARG>(mat ^ 0x00FF00)), 0);
+  ASSERT_EQ(setText(frame_, GOPROP_NAME, "other"), 0);
   UNDOCLEAR(client_);
   CDBSTATUS st = 0;
   EXPECT_EQ(paste(&st), 1u);
   ASSERT_EQ(st, 0);
-  EXPECT_EQ(text(frame_, kCaption), "Atlas");
-  EXPECT_EQ(get(frame_, kMatColour), mat);
-  EXPECT_EQ(text(frame_, kName), "other") << "the name is the window's own, not a setting";
+  EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Atlas");
+  EXPECT_EQ(get(frame_, GOPROP_MATCOLOR), mat);
+  EXPECT_EQ(text(frame_, GOPROP_NAME), "other") << "the name is the window's own, not a setting";
   ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(text(frame_, kCaption), "Globe") << "one undo takes the whole paste back";
-  EXPECT_EQ(get(frame_, kMatColour), mat ^ 0x00FF00);
+  EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Globe") << "one undo takes the whole paste back";
+  EXPECT_EQ(get(frame_, GOPROP_MATCOLOR), mat ^ 0x00FF00);
   ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(text(frame_, kCaption), "Atlas") << "redone";
+  EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Atlas") << "redone";
 
   // A cut copies the settings and the window keeps them.
   cmd(SEL_ADDQUIET, 0);
-  ASSERT_EQ(setText(frame_, kCaption, "Compass"), 0);
+  ASSERT_EQ(setText(frame_, GOPROP_CAPTION, "Compass"), 0);
   cmd(SEL_CUT);
-  EXPECT_EQ(text(frame_, kCaption), "Compass");
+  EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Compass");
   cmd(SEL_KINDOF, 0, 0, &st);
   EXPECT_EQ(st, SEL_ST_NONE) << "nothing is selected after it";
-  ASSERT_EQ(setText(frame_, kCaption, "Sextant"), 0);
+  ASSERT_EQ(setText(frame_, GOPROP_CAPTION, "Sextant"), 0);
   EXPECT_EQ(paste(&st), 1u);
-  EXPECT_EQ(text(frame_, kCaption), "Compass");
+  EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Compass");
 }
 
 TEST_F(SelectFrameTest, DamagedWindowDataSetsNothing) {
-  ASSERT_EQ(setText(frame_, kCaption, "Atlas"), 0);
+  ASSERT_EQ(setText(frame_, GOPROP_CAPTION, "Atlas"), 0);
   cmd(SEL_ADDQUIET, 0);
   cmd(SEL_COPY);
   std::vector<BYTE> good;
@@ -104,24 +105,24 @@ TEST_F(SelectFrameTest, DamagedWindowDataSetsNothing) {
   std::vector<BYTE> cut(good.begin(), good.end() - 1), longer = good, version = good, name = good, count = good;
   longer.push_back(0);
   version[0] = 9;
-  ql::store16(name.data() + 4, kName);  // the first setting renamed into one that does not travel
+  ql::store16(name.data() + 4, GOPROP_NAME);  // the first setting renamed into one that does not travel
   ql::store16(count.data() + 2, 0xFFFF);
   const Case cases[] = {{"cut short", cut}, {"a byte too many", longer}, {"another version", version},
                         {"the name", name}, {"a count past the data", count}, {"empty", {}}};
   for (const Case& c : cases) {
-    ASSERT_EQ(setText(frame_, kCaption, "Globe"), 0);
+    ASSERT_EQ(setText(frame_, GOPROP_CAPTION, "Globe"), 0);
     UNDOCLEAR(client_);
     putOnClipboard(c.bytes);
     CDBSTATUS st = 0;
     EXPECT_EQ(paste(&st), 0u) << c.what;
     EXPECT_EQ(st, SEL_ST_NOCLIP) << c.what;
-    EXPECT_EQ(text(frame_, kCaption), "Globe") << c.what;
+    EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Globe") << c.what;
     EXPECT_EQ(undoStateOf(client_).entries, 0u) << c.what;
   }
   putOnClipboard(good);
   CDBSTATUS st = 0;
   EXPECT_EQ(paste(&st), 1u);
-  EXPECT_EQ(text(frame_, kCaption), "Atlas") << "the sound data still pastes";
+  EXPECT_EQ(text(frame_, GOPROP_CAPTION), "Atlas") << "the sound data still pastes";
 }
 
 }  // namespace

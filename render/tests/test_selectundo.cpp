@@ -19,13 +19,13 @@
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 
 namespace {
 
 constexpr WORD kRect = 8, kLine = 14, kPolygon = 15, kButton = 9, kGroup = 11;
-constexpr WORD P_PATTERN = 0x4021;
 
 // What the instance was told last, by notification code.
 struct Heard {
@@ -159,35 +159,36 @@ TEST_F(SelectUndoTest, PropertyRequestsOfAMixedSelection) {
   uint8_t* rect = make(kRect, {100, 100, 400, 300});
   uint8_t* button = make(kButton, {500, 100, 900, 300});
   CDBSTATUS st = 0;
-  CDBGETSELECTPROP(&st, client_, P_PATTERN, 0, 0);
+  CDBGETSELECTPROP(&st, client_, GOPROP_PATTERN, 0, 0);
   EXPECT_EQ(st, SEL_ST_NOPROP);
   select({rect, button});
-  CDBGETSELECTPROP(&st, client_, P_PATTERN, 0, 0);
+  CDBGETSELECTPROP(&st, client_, GOPROP_PATTERN, 0, 0);
   EXPECT_EQ(st, SEL_ST_SEVERAL);
-  CDBSETSELECTPROP(&st, client_, P_PATTERN, 3, 0);
+  CDBSETSELECTPROP(&st, client_, GOPROP_PATTERN, 3, 0);
   EXPECT_EQ(st, 0) << "the button lacks a pattern; the rectangle takes it";
   cmd(SEL_REMOVE, offsetOf(button));
-  EXPECT_EQ(CDBGETSELECTPROP(&st, client_, P_PATTERN, 0, 0), 3u);
+  EXPECT_EQ(CDBGETSELECTPROP(&st, client_, GOPROP_PATTERN, 0, 0), 3u);
   select({button});
-  CDBSETSELECTPROP(&st, client_, P_PATTERN, 3, 0);
+  CDBSETSELECTPROP(&st, client_, GOPROP_PATTERN, 3, 0);
   EXPECT_EQ(st, 127) << "nothing took it";
   // A caption is recorded as its text.
   select({button});
   const std::string now = "Later";
   char caption[32] = {};
-  CDBSETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>("First"), 6);
-  CDBSETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>(now.c_str()), static_cast<OBJARG>(now.size() + 1));
+  CDBSETSELECTPROP(&st, client_, GOPROP_CAPTION, reinterpret_cast<OBJARG>("First"), 6);
+  CDBSETSELECTPROP(&st, client_, GOPROP_CAPTION, reinterpret_cast<OBJARG>(now.c_str()),
+                   static_cast<OBJARG>(now.size() + 1));
   ASSERT_EQ(undo(), 0);
-  CDBGETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>(caption), sizeof caption);
+  CDBGETSELECTPROP(&st, client_, GOPROP_CAPTION, reinterpret_cast<OBJARG>(caption), sizeof caption);
   EXPECT_STREQ(caption, "First");
   ASSERT_EQ(undo(), 0);
-  CDBGETSELECTPROP(&st, client_, 0x4005, reinterpret_cast<OBJARG>(caption), sizeof caption);
+  CDBGETSELECTPROP(&st, client_, GOPROP_CAPTION, reinterpret_cast<OBJARG>(caption), sizeof caption);
   EXPECT_STREQ(caption, "Later");
   // The rectangle's set undoes.
   select({rect});
-  CDBSETSELECTPROP(&st, client_, P_PATTERN, 7, 0);
+  CDBSETSELECTPROP(&st, client_, GOPROP_PATTERN, 7, 0);
   EXPECT_EQ(undo(), 0);
-  EXPECT_EQ(CDBGETSELECTPROP(&st, client_, P_PATTERN, 0, 0), 3u);
+  EXPECT_EQ(CDBGETSELECTPROP(&st, client_, GOPROP_PATTERN, 0, 0), 3u);
 }
 
 TEST_F(SelectUndoTest, UnknownCommandsAndCommandsWithoutTheirSelection) {
@@ -335,9 +336,9 @@ TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
   uint8_t* c = make(36, {100, 100, 2000, 400});
   const std::string items = "One\nTwo";
   CDBSTATUS st = 0;
-  OBJEXPORTMSGNEAR(&st, c, 0x416D, reinterpret_cast<OBJARG>(items.c_str()), static_cast<OBJARG>(items.size() + 1),
-                   OBJMODE_SET);
-  OBJEXPORTMSGNEAR(&st, c, 0x416A, 2, 0, OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, c, GOPROP_DROPDOWNITEMS, reinterpret_cast<OBJARG>(items.c_str()),
+                   static_cast<OBJARG>(items.size() + 1), OBJMODE_SET);
+  OBJEXPORTMSGNEAR(&st, c, GOPROP_SELECTEDITEM, 2, 0, OBJMODE_SET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   ASSERT_EQ(st, 0);
   // Its font, an entry of the book's font table that the combo box holds a use of.
@@ -357,9 +358,9 @@ TEST_F(SelectUndoTest, ACopiedComboBoxPastesWithItsTextAndItems) {
   uint8_t* pasted = ql::store::segmentBase(page_) + sel[0];
   ASSERT_NE(pasted, c);
   char text[64] = {}, list[64] = {};
-  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, pasted, 0x416A, 0, 0, OBJMODE_GET), 2u);
-  OBJEXPORTMSGNEAR(&st, pasted, 0x402E, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_GET);
-  OBJEXPORTMSGNEAR(&st, pasted, 0x416D, reinterpret_cast<OBJARG>(list), sizeof list, OBJMODE_GET);
+  EXPECT_EQ(OBJEXPORTMSGNEAR(&st, pasted, GOPROP_SELECTEDITEM, 0, 0, OBJMODE_GET), 2u);
+  OBJEXPORTMSGNEAR(&st, pasted, GOPROP_TEXT, reinterpret_cast<OBJARG>(text), sizeof text, OBJMODE_GET);
+  OBJEXPORTMSGNEAR(&st, pasted, GOPROP_DROPDOWNITEMS, reinterpret_cast<OBJARG>(list), sizeof list, OBJMODE_GET);
   ql::store::setSendMode(OBJMODE_MESSAGE);
   EXPECT_STREQ(text, "Two");
   EXPECT_STREQ(list, "One\r\nTwo");

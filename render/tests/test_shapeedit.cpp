@@ -3,6 +3,7 @@
 #include "shape_fixture.h"
 #include "store/layerlist.h"
 #include "store/named.h"
+#include "store/propids.h"
 #include "store/script.h"
 #include "store/tests/script_fixture.h"
 
@@ -270,7 +271,7 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   put.lpName = "Colour";
   put.lpData = const_cast<char*>(value);
   put.cbData = sizeof value;
-  EXPECT_EQ(set(rec, 0x4057, reinterpret_cast<OBJARG>(&put)), 1u);
+  EXPECT_EQ(set(rec, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&put)), 1u);
   const WORD table = GraphicObjectView::of(rec).userProps();
   EXPECT_NE(table, 0);
   char back[16] = {};
@@ -278,7 +279,7 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   read.lpName = "colour";
   read.lpData = back;
   read.cbData = sizeof back;
-  EXPECT_EQ(get(rec, 0x4057, reinterpret_cast<OBJARG>(&read), 0, &st), 1u) << int(st);
+  EXPECT_EQ(get(rec, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&read), 0, &st), 1u) << int(st);
   EXPECT_STREQ(back, "blue");
   // An own script text.
   CDBSCRIPTCOPY c = scripttest::copyOf(scripttest::makeBlock({{0, "buttonClick"}}), "on buttonClick\nend buttonClick");
@@ -300,7 +301,7 @@ TEST_F(ShapeTest, AShapeKeepsItsScriptAndUserPropertiesUntilItsTeardown) {
   GraphicObjectView::of(other).setWord(head::kUserProps, LOWORD(OBJOPTOOH(&st, rec)));
   std::memset(back, 0, sizeof back);
   read.cbData = sizeof back;
-  get(other, 0x4057, reinterpret_cast<OBJARG>(&read), 0, &st);
+  get(other, GOPROP_USERPROPVALUE, reinterpret_cast<OBJARG>(&read), 0, &st);
   EXPECT_EQ(read.cbData, 0u) << "no value read through it";
   EXPECT_STREQ(back, "");
   msg(other, GOMSG_DESTROY);

@@ -16,13 +16,13 @@
 #include "store/pagelist.h"
 #include "store/objref.h"
 #include "render/viewer_class.h"
+#include "store/propids.h"
 
 using namespace ql::render;
 
 namespace {
 
 constexpr WORD kRect = 8, kLine = 14;
-constexpr WORD kPattern = 0x4021, kHotwordStyle = 0x4077, kStoreImage = 0x402A;
 
 using UndoTargetsTest = selectiontest::SelectionTest;
 
@@ -55,8 +55,10 @@ TEST_F(UndoTargetsTest, TheBookBackgroundAndPageThemselvesUndoTheirProperties) {
     WORD op;
   };
   const Case cases[] = {
-      {"background pattern", &selectiontest::SelectionTest::background, UNDO_TARGET_BKGND, kPattern, 5, UNDOOP_BKGNDPATTERN},
-      {"book hotword style", &selectiontest::SelectionTest::book, UNDO_TARGET_BOOK, kHotwordStyle, 2, UNDOOP_BOOKFLAGS},
+      {"background pattern", &selectiontest::SelectionTest::background, UNDO_TARGET_BKGND, GOPROP_PATTERN, 5,
+       UNDOOP_BKGNDPATTERN},
+      {"book hotword style", &selectiontest::SelectionTest::book, UNDO_TARGET_BOOK, GOPROP_HOTWORDSTYLE, 2,
+       UNDOOP_BOOKFLAGS},
   };
   for (const Case& c : cases) {
     void* object = (this->*c.object)();
@@ -73,13 +75,13 @@ TEST_F(UndoTargetsTest, TheBookBackgroundAndPageThemselvesUndoTheirProperties) {
   }
 
   // The page's stored-image flag, and its name text.
-  const DWORD storing = get(page_, kStoreImage);
+  const DWORD storing = get(page_, GOPROP_STOREIMAGE);
   CDBSTATUS st = 0;
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, kStoreImage, 0, 0));
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, GOPROP_STOREIMAGE, 0, 0));
   EXPECT_EQ(undoStateOf(client_).op, UNDOOP_PAGESTOREIMAGE);
-  ASSERT_EQ(set(page_, kStoreImage, static_cast<OBJARG>(!storing)), 0);
+  ASSERT_EQ(set(page_, GOPROP_STOREIMAGE, static_cast<OBJARG>(!storing)), 0);
   ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(get(page_, kStoreImage), storing);
+  EXPECT_EQ(get(page_, GOPROP_STOREIMAGE), storing);
 
   ASSERT_EQ(setText(page_, GOPROP_NAME, "Sommaire"), 0);
   ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, GOPROP_NAME, 0, 0));
@@ -101,7 +103,7 @@ TEST_F(UndoTargetsTest, TheFramesCaptionNameAndSettingsUndo) {
     WORD property, op;
     const char *before, *after;
   };
-  for (const TextCase& c : {TextCase{0x4005, UNDOOP_FRAMECAPTION, "Atlas", "Globe"},
+  for (const TextCase& c : {TextCase{GOPROP_CAPTION, UNDOOP_FRAMECAPTION, "Atlas", "Globe"},
                             TextCase{GOPROP_NAME, UNDOOP_FRAMETEXT, "main", "other"}}) {
     ASSERT_EQ(setText(frame, c.property, c.before), 0);
     ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, c.property, 0, 0)) << std::hex << c.property;
@@ -112,23 +114,23 @@ TEST_F(UndoTargetsTest, TheFramesCaptionNameAndSettingsUndo) {
     ASSERT_EQ(undo(), 0);
     EXPECT_EQ(text(frame, c.property), c.after) << "redone";
   }
-  constexpr WORD kMatColour = 0x40E6;
-  const DWORD mat = get(frame, kMatColour);
-  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, kMatColour, 0, 0));
+  const DWORD mat = get(frame, GOPROP_MATCOLOR);
+  ASSERT_TRUE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, GOPROP_MATCOLOR, 0, 0));
   EXPECT_EQ(undoStateOf(client_).op, UNDOOP_FRAMEPROP);
-  ASSERT_EQ(set(frame, kMatColour, static_cast<OBJARG>(mat ^ 0x00FF00)), 0);
+  ASSERT_EQ(set(frame, GOPROP_MATCOLOR, static_cast<OBJARG>(mat ^ 0x00FF00)), 0);
   ASSERT_EQ(undo(), 0);
-  EXPECT_EQ(get(frame, kMatColour), mat);
+  EXPECT_EQ(get(frame, GOPROP_MATCOLOR), mat);
   // The viewer's id is no setting to record.
-  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, 0x4015, 0, 0));
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, frame, UNDO_TARGET_FRAME, GOPROP_IDNUMBER, 0, 0));
 }
 
 TEST_F(UndoTargetsTest, WhatIsNotRecordedAndAPageNoLongerShown) {
   CDBSTATUS st = 0;
   // A property outside the recorded set, a target that is not the one shown.
-  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, 0x4033, 0, 0));
-  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_BKGND, kPattern, 0, 0));
-  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, book(), UNDO_TARGET_BOOK, kPattern, 0, 0)) << "a book has no pattern entry";
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_PAGE, GOPROP_USERPROPERTIES, 0, 0));
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, page_, UNDO_TARGET_BKGND, GOPROP_PATTERN, 0, 0));
+  EXPECT_FALSE(UNDOLOGMESSAGE(&st, client_, book(), UNDO_TARGET_BOOK, GOPROP_PATTERN, 0, 0))
+      << "a book has no pattern entry";
   EXPECT_EQ(undoStateOf(client_).entries, 0u);
 
   // Once no page is shown, an undo changes nothing.

@@ -22,6 +22,7 @@
 #include "store/members.h"
 #include "store/msgids.h"
 #include "store/named.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store/stream.h"
 #include "store/transfer.h"
@@ -51,7 +52,7 @@ class ViewerClassTest : public testing::Test {
     setenv("HOME", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/cfg").c_str(), 1);
     ql::platform::dos::resetForTests();
-    CDBSTATUS st = 1;
+    CDBSTATUS st = CDBSTATUS_NOT_REBUILT;  // not 0: the call must clear it
     CDBINIT(&st);
     ASSERT_EQ(st, 0);
     IMINSTALLDISPLAY();
@@ -86,14 +87,14 @@ class ViewerClassTest : public testing::Test {
     EXPECT_NE(off, 0) << int(st);
     DWORD ref = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(off));
     EXPECT_NE(ref, CDBREF_NULL) << int(st);
-    EXPECT_TRUE(CDBSETVALUE(&st, ref, 0x401B, reinterpret_cast<OBJARG>(name), 0)) << int(st);
+    EXPECT_TRUE(CDBSETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(name), 0)) << int(st);
     return ref;
   }
   // A new viewer named `name`: its idnumber (the reference is given back).
   DWORD viewerId(const char* name) {
     DWORD v = makeViewer(name);
     CDBSTATUS st = 0;
-    const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+    const DWORD id = CDBGETVALUE(&st, v, GOPROP_IDNUMBER, 0, 0);
     CDBDEREFVALUE(v);
     return id;
   }
@@ -143,11 +144,11 @@ TEST_F(ViewerClassTest, NewBookHasItsMainViewerFirstInTheList) {
   CDBSTATUS st = 0;
   DWORD ref = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(viewerAt(book(), 0)));
   ASSERT_NE(ref, CDBREF_NULL);
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4003, 0, 0), 20u);  // borderstyle
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x41FD, 0, 0), 2u);   // captionbar
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x40E1, 0, 0), 30u);  // style
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x41A2, 0, 0), 4u);   // defaultstate: keep the window's
-  EXPECT_EQ(CDBGETVALUE(&st, ref, 0x4055, 0, 0), 38u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_BORDERSTYLE, 0, 0), 20u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_CAPTIONBAR, 0, 0), 2u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_STYLE, 0, 0), 30u);
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_DEFAULTSTATE, 0, 0), 4u);   // defaultstate: keep the window's
+  EXPECT_EQ(CDBGETVALUE(&st, ref, GOPROP_TYPE, 0, 0), 38u);
   CDBDEREFVALUE(ref);
 }
 
@@ -158,7 +159,7 @@ TEST_F(ViewerClassTest, ViewersAreFoundByNameAndIdnumberAndShareOneRecord) {
   DWORD byName = viewerNamed("notes");
   EXPECT_EQ(byName, b);  // the same reference record, one more use
   CDBSTATUS st = 0;
-  const DWORD id = CDBGETVALUE(&st, a, 0x4015, 0, 0);
+  const DWORD id = CDBGETVALUE(&st, a, GOPROP_IDNUMBER, 0, 0);
   EXPECT_EQ(CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYID, static_cast<OBJARG>(id)), a);
   CDBDEREFVALUE(a);
   EXPECT_EQ(viewerNamed("Nothing"), CDBREF_NULL);
@@ -180,27 +181,29 @@ TEST_F(ViewerClassTest, PropertiesRoundTripAndUnknownOnesAnswer127) {
     WORD id;
     DWORD value;
   } cases[] = {
-      {0x4003, 3}, {0x41FD, 3}, {0x40E1, 0x0E}, {0x40DB, 2}, {0x40DC, 1}, {0x40DD, 1}, {0x4135, 1},
-      {0x413B, 1}, {0x41E5, 1}, {0x4130, MAKELONG(2880, 1440)}, {0x41A0, MAKELONG(720, 360)},
-      {0x40DF, MAKELONG(9000, 8000)}, {0x40E6, 0x00336699}, {0x41A2, 1}, {0x40E4, 1},
+      {GOPROP_BORDERSTYLE, 3}, {GOPROP_CAPTIONBAR, 3}, {GOPROP_STYLE, 0x0E}, {GOPROP_TILE, 2}, {GOPROP_AUTOSHOW, 1},
+      {GOPROP_HIDEONDEACTIVATE, 1}, {GOPROP_ALWAYSONTOP, 1}, {GOPROP_ALWAYSREADER, 1}, {GOPROP_AUTOCLOSE, 1},
+      {GOPROP_DEFAULTCLIENTSIZE, MAKELONG(2880, 1440)}, {GOPROP_DEFAULTPOSITION, MAKELONG(720, 360)},
+      {GOPROP_MAXIMUMSIZE, MAKELONG(9000, 8000)}, {GOPROP_MATCOLOR, 0x00336699}, {GOPROP_DEFAULTSTATE, 1},
+      {GOPROP_DEFAULTTYPE, 1},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(CDBSETVALUE(&st, v, c.id, static_cast<OBJARG>(c.value), 0)) << std::hex << c.id;
     EXPECT_EQ(CDBGETVALUE(&st, v, c.id, 0, 0), c.value) << std::hex << c.id;
   }
-  EXPECT_TRUE(CDBSETVALUE(&st, v, 0x40DC, 0, 0));
-  EXPECT_EQ(CDBGETVALUE(&st, v, 0x40DC, 0, 0), 0u);
-  EXPECT_EQ(CDBGETVALUE(&st, v, 0x4135, 0, 0), 1u) << "clearing one flag leaves the others";
-  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("Outils"), 0));
-  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x40D9, reinterpret_cast<OBJARG>("page 2"), 0));
-  EXPECT_EQ(text(v, 0x4005), "Outils");
-  EXPECT_EQ(text(v, 0x40D9), "page 2");
-  EXPECT_EQ(text(v, 0x401B), "Tools");
+  EXPECT_TRUE(CDBSETVALUE(&st, v, GOPROP_AUTOSHOW, 0, 0));
+  EXPECT_EQ(CDBGETVALUE(&st, v, GOPROP_AUTOSHOW, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, v, GOPROP_ALWAYSONTOP, 0, 0), 1u) << "clearing one flag leaves the others";
+  ASSERT_TRUE(CDBSETVALUE(&st, v, GOPROP_CAPTION, reinterpret_cast<OBJARG>("Outils"), 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, v, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>("page 2"), 0));
+  EXPECT_EQ(text(v, GOPROP_CAPTION), "Outils");
+  EXPECT_EQ(text(v, GOPROP_DEFAULTPAGE), "page 2");
+  EXPECT_EQ(text(v, GOPROP_NAME), "Tools");
   st = 0;
-  CDBGETVALUE(&st, v, 0x400D, 0, 0);  // fillcolor: not a viewer's
+  CDBGETVALUE(&st, v, GOPROP_FILLCOLOR, 0, 0);  // fillcolor: not a viewer's
   EXPECT_EQ(st, 127);
   st = 0;
-  CDBSETVALUE(&st, v, 0x4015, 5, 0);  // the idnumber is the store's
+  CDBSETVALUE(&st, v, GOPROP_IDNUMBER, 5, 0);  // the idnumber is the store's
   EXPECT_EQ(st, 127);
   CDBDEREFVALUE(v);
 }
@@ -210,18 +213,18 @@ TEST_F(ViewerClassTest, TheCaptionBufferAndTheSegmentsChangedFlag) {
   CDBSTATUS st = 0;
   // 0x405A is the caption: set through either, read through either, and
   // through the book for its main viewer.
-  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x405A, reinterpret_cast<OBJARG>("Sommaire"), 0)) << int(st);
-  EXPECT_EQ(text(v, 0x4005), "Sommaire");
-  EXPECT_EQ(text(v, 0x405A), "Sommaire");
+  ASSERT_TRUE(CDBSETVALUE(&st, v, GOPROP_VIEWERCAPTION, reinterpret_cast<OBJARG>("Sommaire"), 0)) << int(st);
+  EXPECT_EQ(text(v, GOPROP_CAPTION), "Sommaire");
+  EXPECT_EQ(text(v, GOPROP_VIEWERCAPTION), "Sommaire");
   DWORD main = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYHANDLE, static_cast<OBJARG>(viewerAt(book(), 0)));
   ASSERT_NE(main, CDBREF_NULL);
-  ASSERT_TRUE(CDBSETVALUE(&st, main, 0x4005, reinterpret_cast<OBJARG>("Livre"), 0));
+  ASSERT_TRUE(CDBSETVALUE(&st, main, GOPROP_CAPTION, reinterpret_cast<OBJARG>("Livre"), 0));
   const DWORD bookRef = CDBMAKEBOOKREF(entry());
-  EXPECT_EQ(text(bookRef, 0x405A), "Livre");
+  EXPECT_EQ(text(bookRef, GOPROP_VIEWERCAPTION), "Livre");
 
   // 0x403A follows the changed flag of the book's segment, which holds the
   // viewers: set by a change, clear in a book just read, and read only.
-  EXPECT_EQ(CDBGETVALUE(&st, v, 0x403A, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, v, GOPROP_SEGMENTCHANGED, 0, 0), 1u);
   for (DWORD r : {main, v}) CDBDEREFVALUE(r);
   const std::string path = dir_ + "/flag.qln";
   ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path.c_str(), TRUE, 0, FALSE, FALSE)) << int(st);
@@ -229,11 +232,11 @@ TEST_F(ViewerClassTest, TheCaptionBufferAndTheSegmentsChangedFlag) {
   ASSERT_TRUE(CDBFILEOPEN(&st, client_, path.c_str())) << int(st);
   DWORD again = viewerNamed("aide");
   ASSERT_NE(again, CDBREF_NULL);
-  EXPECT_EQ(CDBGETVALUE(&st, again, 0x403A, 0, 0), 0u) << int(st);
-  ASSERT_TRUE(CDBSETVALUE(&st, again, 0x40DC, 1, 0));
-  EXPECT_EQ(CDBGETVALUE(&st, again, 0x403A, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, again, GOPROP_SEGMENTCHANGED, 0, 0), 0u) << int(st);
+  ASSERT_TRUE(CDBSETVALUE(&st, again, GOPROP_AUTOSHOW, 1, 0));
+  EXPECT_EQ(CDBGETVALUE(&st, again, GOPROP_SEGMENTCHANGED, 0, 0), 1u);
   st = 0;
-  EXPECT_FALSE(CDBSETVALUE(&st, again, 0x403A, 0, 0));
+  EXPECT_FALSE(CDBSETVALUE(&st, again, GOPROP_SEGMENTCHANGED, 0, 0));
   EXPECT_EQ(st, 127);
   CDBDEREFVALUE(again);
 }
@@ -241,14 +244,14 @@ TEST_F(ViewerClassTest, TheCaptionBufferAndTheSegmentsChangedFlag) {
 TEST_F(ViewerClassTest, SettingsBlockCarriesTheStoredSettingsAndCaption) {
   DWORD v = makeViewer("Map");
   CDBSTATUS st = 0;
-  CDBSETVALUE(&st, v, 0x40E4, 1, 0);
-  CDBSETVALUE(&st, v, 0x4003, 21, 0);
-  CDBSETVALUE(&st, v, 0x41FD, 3, 0);
-  CDBSETVALUE(&st, v, 0x41E5, 1, 0);
-  CDBSETVALUE(&st, v, 0x41A3, 1, 0);
-  CDBSETVALUE(&st, v, 0x4130, MAKELONG(1440, 720), 0);
-  CDBSETVALUE(&st, v, 0x4131, 0, 0);
-  CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("La carte"), 0);
+  CDBSETVALUE(&st, v, GOPROP_DEFAULTTYPE, 1, 0);
+  CDBSETVALUE(&st, v, GOPROP_BORDERSTYLE, 21, 0);
+  CDBSETVALUE(&st, v, GOPROP_CAPTIONBAR, 3, 0);
+  CDBSETVALUE(&st, v, GOPROP_AUTOCLOSE, 1, 0);
+  CDBSETVALUE(&st, v, GOPROP_AUTOSIZE, 1, 0);
+  CDBSETVALUE(&st, v, GOPROP_DEFAULTCLIENTSIZE, MAKELONG(1440, 720), 0);
+  CDBSETVALUE(&st, v, GOPROP_SIZEMODE, 0, 0);
+  CDBSETVALUE(&st, v, GOPROP_CAPTION, reinterpret_cast<OBJARG>("La carte"), 0);
   BYTE block[kViewerSettingsSize] = {};
   char caption[128] = {};
   const LPARAM token = PlatformLParamFromPtr(caption);
@@ -278,14 +281,14 @@ TEST_F(ViewerClassTest, ChangesOfWindowSettingsNotifyTheWindowsShowingTheViewer)
   CDBSTATUS st = 0;
   ASSERT_TRUE(CDBREGISTERINSTWINDOW(&st, client_, 0, v));
   g_notes.clear();
-  CDBSETVALUE(&st, v, 0x41FD, 3, 0);                       // captionbar: a style change
-  CDBSETVALUE(&st, v, 0x4135, 1, 0);                       // alwaysontop
-  CDBSETVALUE(&st, v, 0x40DC, 1, 0);                       // autoshow: nothing to tell
-  CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("T"), 0);  // the caption
+  CDBSETVALUE(&st, v, GOPROP_CAPTIONBAR, 3, 0);                       // captionbar: a style change
+  CDBSETVALUE(&st, v, GOPROP_ALWAYSONTOP, 1, 0);
+  CDBSETVALUE(&st, v, GOPROP_AUTOSHOW, 1, 0);                       // autoshow: nothing to tell
+  CDBSETVALUE(&st, v, GOPROP_CAPTION, reinterpret_cast<OBJARG>("T"), 0);  // the caption
   ASSERT_EQ(g_notes.size(), 3u);
   EXPECT_EQ(g_notes[0].code, kNoteViewerChanged);
   EXPECT_EQ(g_notes[0].w1, VNC_STYLE);
-  EXPECT_EQ(g_notes[0].arg, MAKELONG(0x41FD, 3));
+  EXPECT_EQ(g_notes[0].arg, MAKELONG(GOPROP_CAPTIONBAR, 3));
   EXPECT_EQ(g_notes[1].w1, VNC_ALWAYSONTOP);
   EXPECT_EQ(LOWORD(g_notes[1].arg), 1);
   EXPECT_EQ(g_notes[2].w1, VNC_CAPTION);
@@ -296,9 +299,9 @@ TEST_F(ViewerClassTest, ChangesOfWindowSettingsNotifyTheWindowsShowingTheViewer)
 TEST_F(ViewerClassTest, ViewersAndTheirSettingsSurviveSaveAndReopen) {
   DWORD v = makeViewer("Kept");
   CDBSTATUS st = 0;
-  CDBSETVALUE(&st, v, 0x40DC, 1, 0);
-  CDBSETVALUE(&st, v, 0x40D9, reinterpret_cast<OBJARG>("page 1"), 0);
-  CDBSETVALUE(&st, v, 0x4130, MAKELONG(2000, 1000), 0);
+  CDBSETVALUE(&st, v, GOPROP_AUTOSHOW, 1, 0);
+  CDBSETVALUE(&st, v, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>("page 1"), 0);
+  CDBSETVALUE(&st, v, GOPROP_DEFAULTCLIENTSIZE, MAKELONG(2000, 1000), 0);
   CDBDEREFVALUE(v);
   const std::string path = dir_ + "/kept.qln";
   ASSERT_TRUE(CDBFILESAVEAS(&st, 1, client_, path.c_str(), TRUE, 0, FALSE, FALSE)) << int(st);
@@ -307,9 +310,9 @@ TEST_F(ViewerClassTest, ViewersAndTheirSettingsSurviveSaveAndReopen) {
   EXPECT_EQ(viewerCount(book()), 2);
   DWORD again = viewerNamed("kept");
   ASSERT_NE(again, CDBREF_NULL);
-  EXPECT_EQ(CDBGETVALUE(&st, again, 0x40DC, 0, 0), 1u);
-  EXPECT_EQ(CDBGETVALUE(&st, again, 0x4130, 0, 0), MAKELONG(2000, 1000));
-  EXPECT_EQ(text(again, 0x40D9), "page 1");
+  EXPECT_EQ(CDBGETVALUE(&st, again, GOPROP_AUTOSHOW, 0, 0), 1u);
+  EXPECT_EQ(CDBGETVALUE(&st, again, GOPROP_DEFAULTCLIENTSIZE, 0, 0), MAKELONG(2000, 1000));
+  EXPECT_EQ(text(again, GOPROP_DEFAULTPAGE), "page 1");
   CDBDEREFVALUE(again);
 }
 
@@ -318,7 +321,7 @@ TEST_F(ViewerClassTest, ReferenceToAClosedBookAnswersAStatusNotACrash) {
   CDBSTATUS st = 0;
   ASSERT_TRUE(CDBFILECLOSE(&st, client_, TRUE));
   st = 0;
-  EXPECT_EQ(CDBGETVALUE(&st, v, 0x40DC, 0, 0), 0u);
+  EXPECT_EQ(CDBGETVALUE(&st, v, GOPROP_AUTOSHOW, 0, 0), 0u);
   EXPECT_NE(st, 0);
   CDBDEREFVALUE(v);
   ASSERT_TRUE(CDBFILENEW(&st, client_, 9600, 7200));
@@ -331,7 +334,7 @@ namespace {
 TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
   DWORD v = makeViewer("Kept");
   CDBSTATUS st = 0;
-  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  const DWORD id = CDBGETVALUE(&st, v, GOPROP_IDNUMBER, 0, 0);
   CDBDEREFVALUE(v);
   BYTE* b = book();
   const OBJID data = ql::load32(b + BOOK_DATAOBJECT);
@@ -360,7 +363,7 @@ TEST_F(ViewerClassTest, DamagedViewerListsAreReadWithoutReachingOutside) {
   EXPECT_EQ(viewerNamed("Kept"), CDBREF_NULL);
   st = 0;
   const DWORD bookRef = CDBMAKEBOOKREF(entry());
-  CDBSENDVALUE(&st, bookRef, 0x3086, 0, 0);  // a visit without a procedure
+  CDBSENDVALUE(&st, bookRef, GOMSG_VISITMEMBERS, 0, 0);  // a visit without a procedure
   CDBDEREFVALUE(bookRef);
   ql::store16(d + 6, array);
 }
@@ -376,7 +379,7 @@ TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
   ASSERT_NE(d, nullptr);
   const WORD count = viewerCount(b);
   const WORD off = viewerAt(b, static_cast<WORD>(count - 1));
-  EXPECT_EQ(NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, off), id);
+  EXPECT_EQ(NUMLISTMSGPROC(&st, d, GOMSG_ADDENTRY, OBJTYPE_VIEWER, off), id);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(viewerCount(b), count) << "no second entry";
   // A record entered with an idnumber another viewer holds takes a new one,
@@ -387,7 +390,8 @@ TEST_F(ViewerClassTest, AViewerEnteredAgainKeepsItsOneEntry) {
     std::memset(v, 0, kViewerRoom);
     ql::store32(v + 6, stored);
     d = dataObject();
-    const DWORD got = NUMLISTMSGPROC(&st, d, 0x3008, OBJTYPE_VIEWER, static_cast<OBJARG>(v - ql::store::segmentBase(d)));
+    const DWORD got =
+        NUMLISTMSGPROC(&st, d, GOMSG_ADDENTRY, OBJTYPE_VIEWER, static_cast<OBJARG>(v - ql::store::segmentBase(d)));
     ASSERT_NE(got, 0u) << int(st);
     std::vector<DWORD> ids;
     for (WORD i = 0; i < viewerCount(book()); ++i)
@@ -415,7 +419,7 @@ TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
   b = book();
   small = ql::store::segmentBase(b) + smallOff;
   ASSERT_EQ(ql::load16(small + 6), arrOff) << "the layout this test needs";
-  EXPECT_EQ(NUMLISTGETPROP(&st, small, 0x403A, 0, 0), 0u);
+  EXPECT_EQ(NUMLISTGETPROP(&st, small, GOPROP_SEGMENTCHANGED, 0, 0), 0u);
   EXPECT_EQ(st, 116);
   st = 0;
   NUMLISTMSGPROC(&st, small, GOMSG_DESTROY, 0, 0);
@@ -424,7 +428,7 @@ TEST_F(ViewerClassTest, RecordsTooSmallForTheirClassAreNotReadPastTheirRoom) {
   auto* tiny = static_cast<BYTE*>(OBJNEWNEAR(&st, b, MAKELONG(2 + 2, OBJTYPE_VIEWER)));
   ASSERT_NE(tiny, nullptr) << int(st);
   EXPECT_EQ(VIEWERMSGPROC(&st, tiny, GOMSG_DESTROY, 0, 0), 0u);
-  EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, 0x4015, 0, 0), 0u);
+  EXPECT_EQ(VIEWERCLASSGETPROP(&st, tiny, GOPROP_IDNUMBER, 0, 0), 0u);
   EXPECT_EQ(st, 116);
 }
 
@@ -436,12 +440,14 @@ TEST_F(ViewerClassTest, DeletingAViewerFreesOnlyAUserTableOfItsOwn) {
   CDBSTATUS st = 0;
   auto viewerRecord = [&](const char* name, DWORD* id) {
     DWORD v = makeViewer(name);
-    *id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+    *id = CDBGETVALUE(&st, v, GOPROP_IDNUMBER, 0, 0);
     CDBDEREFVALUE(v);
     return viewerAt(book(), static_cast<WORD>(viewerCount(book()) - 1));
   };
   auto at = [&](WORD off) { return ql::store::segmentBase(book()) + off; };
-  auto remove = [&](DWORD id) { ASSERT_EQ(NUMLISTMSGPROC(&st, dataObject(), 0x300A, static_cast<OBJARG>(id), 0), 1u); };
+  auto remove = [&](DWORD id) {
+    ASSERT_EQ(NUMLISTMSGPROC(&st, dataObject(), GOMSG_REMOVEENTRY, static_cast<OBJARG>(id), 0), 1u);
+  };
   constexpr WORD kUserProps = 59, kName = 2;
   DWORD keptId = 0, goneId = 0, ownId = 0;
   const WORD kept = viewerRecord("Kept", &keptId);
@@ -449,7 +455,9 @@ TEST_F(ViewerClassTest, DeletingAViewerFreesOnlyAUserTableOfItsOwn) {
   ASSERT_NE(table, 0);
   ql::store16(at(kept) + kUserProps, table);
   const WORD keptName = ql::load16(at(kept) + kName);
-  auto keptWhole = [&] { return flavourIn(at(kept), table) == "mint" && text(viewerNamed("Kept"), 0x401B) == "Kept"; };
+  auto keptWhole = [&] {
+    return flavourIn(at(kept), table) == "mint" && text(viewerNamed("Kept"), GOPROP_NAME) == "Kept";
+  };
   // Damaged words: another viewer's table, another viewer's name text.
   for (WORD named : {table, keptName}) {
     const WORD gone = viewerRecord("Gone", &goneId);
@@ -498,10 +506,10 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   RESREF icon{};
   ASSERT_TRUE(RESMGRIMPORT(&st, &icon, entry(), RES_ICON, "Owl", 1, reinterpret_cast<OBJARG>(ico.c_str()))) << int(st);
   DWORD v = makeViewer("Tools");
-  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4005, reinterpret_cast<OBJARG>("Tool box"), 0)) << int(st);
+  ASSERT_TRUE(CDBSETVALUE(&st, v, GOPROP_CAPTION, reinterpret_cast<OBJARG>("Tool box"), 0)) << int(st);
   const DWORD iconValue = MAKELONG(icon.wNumber + 1, RES_ICON);
-  ASSERT_TRUE(CDBSETVALUE(&st, v, 0x4014, iconValue, 0)) << int(st);
-  const DWORD id = CDBGETVALUE(&st, v, 0x4015, 0, 0);
+  ASSERT_TRUE(CDBSETVALUE(&st, v, GOPROP_ICON, iconValue, 0)) << int(st);
+  const DWORD id = CDBGETVALUE(&st, v, GOPROP_IDNUMBER, 0, 0);
   CDBDEREFVALUE(v);
   const WORD count = viewerCount(book());
   const WORD list[] = {1, viewerAt(book(), static_cast<WORD>(count - 1))};
@@ -519,9 +527,9 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   ASSERT_EQ(viewerCount(book()), count + 1);
   DWORD copy = CDBCREATEVIEWERREF(&st, entry(), CDBFIND_BYID, static_cast<OBJARG>(copyId));
   ASSERT_NE(copy, CDBREF_NULL) << int(st);
-  EXPECT_EQ(text(copy, 0x401B), "Tools");
-  EXPECT_EQ(text(copy, 0x4005), "Tool box");
-  EXPECT_EQ(CDBGETVALUE(&st, copy, 0x4014, 0, 0), iconValue) << "the same icon, one use more";
+  EXPECT_EQ(text(copy, GOPROP_NAME), "Tools");
+  EXPECT_EQ(text(copy, GOPROP_CAPTION), "Tool box");
+  EXPECT_EQ(CDBGETVALUE(&st, copy, GOPROP_ICON, 0, 0), iconValue) << "the same icon, one use more";
   CDBDEREFVALUE(copy);
   BYTE* copied = ql::store::segmentBase(book()) + viewerAt(book(), count);
   EXPECT_NE(ql::load16(copied + 59), ql::load16(original + 59)) << "a table of its own";
@@ -529,7 +537,7 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   // The original goes with its use and its table; the copy keeps its own.
   BYTE* d = dataObject();
   ASSERT_NE(d, nullptr);
-  ASSERT_EQ(NUMLISTMSGPROC(&st, d, 0x300A, static_cast<OBJARG>(id), 0), 1u);
+  ASSERT_EQ(NUMLISTMSGPROC(&st, d, GOMSG_REMOVEENTRY, static_cast<OBJARG>(id), 0), 1u);
   char name[RES_NAME_MAX] = {};
   EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, icon.wNumber, entry())) << int(st);
   copied = ql::store::segmentBase(book()) + viewerAt(book(), static_cast<WORD>(count - 1));
@@ -559,7 +567,7 @@ TEST_F(ViewerClassTest, ViewerStreamsCarryTextsAndIconIntoThisBookAndAnother) {
   ASSERT_NE(there, 0u) << int(st);
   DWORD moved = CDBCREATEVIEWERREF(&st, otherEntry, CDBFIND_BYID, static_cast<OBJARG>(there));
   ASSERT_NE(moved, CDBREF_NULL) << int(st);
-  const DWORD movedIcon = CDBGETVALUE(&st, moved, 0x4014, 0, 0);
+  const DWORD movedIcon = CDBGETVALUE(&st, moved, GOPROP_ICON, 0, 0);
   EXPECT_EQ(HIWORD(movedIcon), RES_ICON);
   ASSERT_NE(LOWORD(movedIcon), 0);
   EXPECT_TRUE(RESMGRGETNAME(&st, name, RES_ICON, static_cast<WORD>(LOWORD(movedIcon) - 1), otherEntry)) << int(st);

@@ -13,6 +13,7 @@
 #include "script/passhash.h"
 #include "script/send.h"
 #include "script/sysprops.h"
+#include "store/propids.h"
 #include "store/tests/script_fixture.h"
 #include "script/tests/object_script_fixture.h"
 #include "script/tests/runtime_fixture.h"
@@ -79,7 +80,7 @@ class ProtectedBook : public scripttest::ScriptTest {
   std::string thirdText() {
     char buf[256] = {};
     CDBSTATUS st = 0;
-    CDBGETVALUE(&st, bookRef_, 0x4051, MAKELONG(3, sizeof buf), reinterpret_cast<OBJARG>(buf));
+    CDBGETVALUE(&st, bookRef_, GOPROP_BOOKTEXT, MAKELONG(3, sizeof buf), reinterpret_cast<OBJARG>(buf));
     return buf;
   }
   void protect(const std::string& password) {
@@ -118,7 +119,7 @@ TEST_F(ProtectedBook, KeepsOnlyTheFormInItsThirdText) {
   EXPECT_EQ(thirdText(), "");
   // A third text that is no form protects nothing.
   CDBSTATUS st = 0;
-  ASSERT_TRUE(CDBSETVALUE(&st, bookRef_, 0x4051, 3, reinterpret_cast<OBJARG>("s3cret")));
+  ASSERT_TRUE(CDBSETVALUE(&st, bookRef_, GOPROP_BOOKTEXT, 3, reinterpret_cast<OBJARG>("s3cret")));
   EXPECT_EQ(ql::script::bookPasswordForm(bookRef_), "");
   EXPECT_TRUE(check(""));
 }

@@ -10,11 +10,11 @@
 #include "script/tests/send_fixture.h"
 #include "store/objfile.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
 constexpr WORD kRectangle = 8;
-constexpr WORD kVisible = 0x4035, kPosition = 0x4022;
 
 class ObjectCommands : public sendtest::Sends {
  protected:
@@ -56,13 +56,13 @@ class ObjectCommands : public sendtest::Sends {
 
 TEST_F(ObjectCommands, ShowHideAndMoveChangeTheObjectThroughItsClass) {
   EXPECT_EQ(run("if isObject(self) and isObject(this page) then\n  hide self\nend"), "");
-  EXPECT_EQ(raw(kVisible), 0u);
+  EXPECT_EQ(raw(GOPROP_VISIBLE), 0u);
   EXPECT_EQ(run("show rectangle \"Box\""), "");
-  EXPECT_EQ(raw(kVisible), 1u);
+  EXPECT_EQ(raw(GOPROP_VISIBLE), 1u);
   EXPECT_EQ(run("move self to 720,360"), "");
-  EXPECT_EQ(raw(kPosition), MAKELONG(720, 360));
+  EXPECT_EQ(raw(GOPROP_POSITION), MAKELONG(720, 360));
   EXPECT_EQ(run("move self by 100,-60"), "");
-  EXPECT_EQ(raw(kPosition), MAKELONG(820, 300));
+  EXPECT_EQ(raw(GOPROP_POSITION), MAKELONG(820, 300));
   // The fixture's book has no file yet: the store's refusal is the error.
   CDBSTATUS st = 0;
   EXPECT_TRUE(OBJFILESTATUS(&st, file()) & 1);

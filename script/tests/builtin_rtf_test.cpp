@@ -12,11 +12,11 @@
 #include "script/tests/send_fixture.h"
 #include "store/objfile.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
 constexpr WORD kField = 10;
-constexpr WORD kText = 0x402E;
 
 class RichTextCommands : public sendtest::Sends {
  protected:
@@ -49,7 +49,7 @@ class RichTextCommands : public sendtest::Sends {
   std::string text() {
     char buf[8192] = {};
     CDBSTATUS st = 0;
-    CDBGETVALUE(&st, ref_, kText, reinterpret_cast<OBJARG>(buf), sizeof buf);
+    CDBGETVALUE(&st, ref_, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
     return buf;
   }
   std::string onC(const std::string& name) { return drives.c() + "/" + name; }

@@ -83,6 +83,39 @@ TEST_F(Calls, RecursiveHandlersGiveTheSameFusedAndPlain) {
   EXPECT_NE(outcome("down", {0}, true).find(" | 2/"), std::string::npos) << "too deep is an error";
 }
 
+// A call to self that the send cache answers opens the callee's frame in
+// one step; a step budget that runs out inside that step, or a stack limit
+// that the new frame would pass, must stop both ways at the same place.
+TEST_F(Calls, LimitsStopADirectCallWhereThePlainInstructionsStop) {
+  script(book(), "to get fib n\n  if n < 2 then\n    return n\n  end\n  return fib(n - 1) + fib(n - 2)\nend\n");
+  outcome("fib", {6}, true);  // the sends' caches are warm from here on
+  // Every budget over the first calls of fib(6) (each call is about 30
+  // instructions), so that each instruction of the call step is where one
+  // of them runs out.
+  for (uint64_t budget = 1; budget < 200; ++budget) {
+    ql::script::setStepBudget(budget);
+    std::string plain = outcome("fib", {6}, false);
+    std::string fused = outcome("fib", {6}, true);
+    ql::script::setStepBudget(0);
+    EXPECT_EQ(fused, plain) << "budget " << budget;
+    EXPECT_NE(fused.find(" | 1/"), std::string::npos) << "budget " << budget << " stops the run";
+  }
+  ql::script::setStepBudget(0);
+  EXPECT_EQ(outcome("fib", {6}, true), "8");
+  // Stack limits that a recursion of 40 calls reaches at different depths.
+  script(book(), "to get down n\n  if n < 1 then\n    return 0\n  end\n  return down(n - 1) + 1\nend\n");
+  outcome("down", {3}, true);
+  for (DWORD room : {100u, 200u, 333u, 500u, 777u}) {
+    ql::script::setStackLimit(ql::script::kStackSize - ql::script::kStackReserve - room);
+    std::string plain = outcome("down", {40}, false);
+    std::string fused = outcome("down", {40}, true);
+    ql::script::setStackLimit(0);
+    EXPECT_EQ(fused, plain) << "room " << room;
+    EXPECT_NE(fused.find(" | 2/"), std::string::npos) << "room " << room << " is too little";
+  }
+  EXPECT_EQ(outcome("down", {40}, true), "40");
+}
+
 TEST_F(Calls, EveryUseIsGivenBackAfterDeepCallsAndTheirErrors) {
   script(book(),
          "to get stars n\n  if n < 1 then\n    return \"\"\n  end\n  return stars(n - 1) & \"*\"\nend\n"

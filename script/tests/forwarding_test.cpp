@@ -6,6 +6,7 @@
 #include "store/members.h"
 #include "store/pagelist.h"
 #include "script/shell_hooks.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ DWORD g_shownPage = 0;
 BOOL viewerCurrentPage(PLCONTEXT*, CDBSTATUS*, DWORD ref, WORD id, OBJARG, OBJARG, DWORD* result) {
   CDBSTATUS st = 0;
   CDBVALUEDESC d{};
-  if (id != 0x40D7 || !CDBQUERYVALUE(&st, ref, &d) || ql::load16(d.bytes) != 38) return FALSE;
+  if (id != GOPROP_CURRENTPAGE || !CDBQUERYVALUE(&st, ref, &d) || ql::load16(d.bytes) != 38) return FALSE;
   *result = CDBREFVALUE(g_shownPage);
   return TRUE;
 }
@@ -105,7 +106,7 @@ TEST_F(Forwarding, AViewerTargetStandsForThePageItShows) {
   hooks.get = viewerCurrentPage;
   ql::script::setObjectPropertyHooks(hooks);
   // What the store gathers for a search that climbs a page: here the button's notice.
-  const DWORD id = static_cast<DWORD>(CDBGETVALUE(&st, one, 0x4015, 0, 0));
+  const DWORD id = static_cast<DWORD>(CDBGETVALUE(&st, one, GOPROP_IDNUMBER, 0, 0));
   HGLOBAL list = GlobalAlloc(GMEM_MOVEABLE, 2 + 8);
   BYTE* p = static_cast<BYTE*>(GlobalLock(list));
   ql::store16(p, 1);

@@ -9,6 +9,7 @@
 #include "script/external.h"
 #include "script/opcodes.h"
 #include "script/shell_hooks.h"
+#include "store/propids.h"
 
 using namespace exectest;
 using namespace ql::script;
@@ -111,7 +112,7 @@ TEST_F(LateInstructions, AnObjectsTextIsDescribedThroughTheTextProperty) {
   setBuiltin(144, fakeText);
   VALUE v = runBody("ENTER 0\nNEWFRAME\nPUSHID 0x08000005\nTEXTDESC\nDESCTOVAL\nLEAVEVAL");
   setBuiltin(144, nullptr);
-  EXPECT_EQ(g_textProperty, 0x402E);
+  EXPECT_EQ(g_textProperty, GOPROP_TEXT);
   EXPECT_EQ(g_textObject, VALUEFROMINT(5));
   EXPECT_EQ(text(v), "Bonjour");
   EXPECT_TRUE(reports.empty()) << reports[0].message;

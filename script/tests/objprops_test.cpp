@@ -15,12 +15,11 @@
 #include "script/shell_hooks.h"
 #include "script/tests/send_fixture.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
 constexpr WORD kRectangle = 8, kButton = 9, kLine = 14;
-constexpr WORD kPageCount = 0x401E;  // pagecount of a book
-constexpr WORD kIdNumber = 0x4015;   // idnumber, read-only
 
 class ObjectProperties : public sendtest::Sends {
  protected:
@@ -123,7 +122,7 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   r = send("probe", PLSEND_GET, {}, pageRef_);
   ASSERT_TRUE(reports.empty()) << reports[0].wClass << "/" << reports[0].wCode << " " << reports[0].message;
   CDBSTATUS st = 0;
-  const DWORD pages = CDBGETVALUE(&st, bookRef_, kPageCount, 0, 0);
+  const DWORD pages = CDBGETVALUE(&st, bookRef_, GOPROP_PAGECOUNT, 0, 0);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(text(r), "Box;" + std::to_string(pages));
   // The parent of an object on the page is the page; a page's is its background, whose is the book.
@@ -159,7 +158,7 @@ TEST_F(ObjectProperties, OtherObjectsAreNamedByReference) {
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports[0].wClass, 2);
   // A read-only property reads; its idnumber is the store's.
-  EXPECT_EQ(run("  return idnumber of self"), std::to_string(raw(kIdNumber)));
+  EXPECT_EQ(run("  return idnumber of self"), std::to_string(raw(GOPROP_IDNUMBER)));
   // Setting it does not compile.
   COMPILERESULT c{};
   EXPECT_FALSE(COMPILERCOMPILETEXT(&c, "to handle x\n  set idnumber of self to 4\nend\n", CF_CODE));

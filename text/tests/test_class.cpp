@@ -95,7 +95,7 @@ TEST_F(ClassTest, TextAtTheLimitReadsWholeAndPastItChangesNothing) {
   EXPECT_EQ(text(f), full);
   EXPECT_EQ(get(f, GOPROP_TEXTLENGTH, &st), 32000u);
   setText(f, full + "x", &st);
-  EXPECT_EQ(st, FLDST_TOOLONG);
+  EXPECT_EQ(st, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(text(f), full);
 }
 
@@ -227,7 +227,7 @@ TEST_F(ClassTest, SelectionStyleAndHotwordRectangleProperties) {
   FLDRELEASE();
   ql::store32(io, id + 100);
   get(f, GOPROP_HOTWORDRECT, &st, reinterpret_cast<OBJARG>(io), sizeof io);
-  EXPECT_EQ(st, FLDST_NOHOTWORD);
+  EXPECT_EQ(st, CDBSTATUS_GONE);
 }
 
 }  // namespace
@@ -292,16 +292,17 @@ TEST_F(ClassTest, BindingTheLayerForgetsOrKeepsTheLineTable) {
 
 // Every status the engine leaves has a text the shell can show.
 TEST(StatusTexts, EveryEngineStatusHasItsText) {
-  const BYTE codes[] = {FLDST_MEMORY,      FLDST_BUFFER,       FLDST_RANGE,     FLDST_NOHOTWORDCMD,
-                        FLDST_NOHOTWORD,   FLDST_EMPTYRANGE,   FLDST_HOTWORDLIMIT, FLDST_GDI,
-                        FLDST_TOOLONG,     FLDST_TOOMANYLINES, FLDST_DAMAGED};
+  const BYTE codes[] = {CDBSTATUS_NO_MEMORY,     CDBSTATUS_BUFFER_TOO_SMALL, CDBSTATUS_BAD_VALUE,
+                        CDBSTATUS_NONE_SELECTED, CDBSTATUS_GONE,             CDBSTATUS_EMPTY_SELECTION,
+                        CDBSTATUS_HOTWORDS_FULL, CDBSTATUS_CANNOT_MAKE_FONT, CDBSTATUS_FIELD_TOO_LONG,
+                        CDBSTATUS_FIELD_TOO_MANY_LINES, CDBSTATUS_DAMAGED};
   for (BYTE code : codes) {
     char text[256] = {};
     EXPECT_TRUE(LOADRESSTR(code, text, sizeof text)) << int(code);
     EXPECT_GT(std::strlen(text), 10u) << int(code);
   }
   char text[256] = {};
-  ASSERT_TRUE(LOADRESSTR(FLDST_TOOLONG, text, sizeof text));
+  ASSERT_TRUE(LOADRESSTR(CDBSTATUS_FIELD_TOO_LONG, text, sizeof text));
   EXPECT_NE(std::string(text).find("32 000"), std::string::npos) << text;
 }
 

@@ -15,9 +15,6 @@
 #include "text/textundo.h"
 
 using namespace ql::render;
-using ql::text::FLDST_BUFFER;
-using ql::text::FLDST_HOTWORDLIMIT;
-using ql::text::FLDST_RANGE;
 namespace c = ql::render::combo;
 
 namespace {
@@ -97,9 +94,9 @@ TEST_F(ComboLineTest, ChunksAndRangesReadAndWriteTheLineAsAFieldsText) {
 
   CDBSTATUS st = 0;
   FLDCHUNKARG tooSmall{kChunkWord, 1, 1, nullptr, 0, FLDPUT_INTO};
-  EXPECT_EQ(set(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), FLDST_RANGE) << "a short block";
+  EXPECT_EQ(set(b, GOPROP_TEXTCHUNK, reinterpret_cast<OBJARG>(&tooSmall), 4), CDBSTATUS_BAD_VALUE) << "a short block";
   st = tryGet(b, GOPROP_RANGETEXT, 0, 0);
-  EXPECT_EQ(st, FLDST_BUFFER) << "no block";
+  EXPECT_EQ(st, CDBSTATUS_BUFFER_TOO_SMALL) << "no block";
   EXPECT_EQ(text(b), "ONE TWO three,,four") << "refusals change nothing";
 }
 
@@ -149,8 +146,8 @@ TEST_F(ComboLineTest, BorderColourPicturesAndHotwordsAnswerAsTheLineAllowsThem) 
   EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 3u);
   EXPECT_EQ(GraphicObjectView::of(b).byte(c::kBorder).value_or(0), 3) << "kept in the record";
   ASSERT_EQ(set(b, GOPROP_BORDERSTYLE, 5), 0);
-  EXPECT_EQ(set(b, GOPROP_BORDERSTYLE, 9), FLDST_RANGE);
-  EXPECT_EQ(setText(b, GOPROP_BORDERSTYLE, "wavy"), FLDST_RANGE);
+  EXPECT_EQ(set(b, GOPROP_BORDERSTYLE, 9), CDBSTATUS_BAD_VALUE);
+  EXPECT_EQ(setText(b, GOPROP_BORDERSTYLE, "wavy"), CDBSTATUS_BAD_VALUE);
   EXPECT_EQ(get(b, GOPROP_BORDERSTYLE), 5u) << "refused styles change nothing";
 
   ASSERT_EQ(set(b, GOPROP_STROKECOLOR, 0x112233), 0);
@@ -168,11 +165,11 @@ TEST_F(ComboLineTest, BorderColourPicturesAndHotwordsAnswerAsTheLineAllowsThem) 
   EXPECT_EQ(get(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0u);
   EXPECT_EQ(pic.reference, 0u) << "no picture anywhere in the line";
   pic.reference = 77;
-  EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), FLDST_RANGE);
+  EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), CDBSTATUS_BAD_VALUE);
   pic.reference = 0;
   EXPECT_EQ(set(b, GOPROP_GRAPHIC, reinterpret_cast<OBJARG>(&pic), sizeof pic), 0) << "taking none away";
 
-  EXPECT_EQ(set(b, GOPROP_MAKEHOTWORD, MAKELONG(0, 4)), FLDST_HOTWORDLIMIT);
+  EXPECT_EQ(set(b, GOPROP_MAKEHOTWORD, MAKELONG(0, 4)), CDBSTATUS_HOTWORDS_FULL);
   EXPECT_EQ(tryGet(b, GOPROP_MAKEHOTWORD), 127) << "set-only, as for a field";
   EXPECT_EQ(tryGet(b, kOtherChunk), 127) << "a field has no such value either";
   EXPECT_EQ(text(b), "some text");

@@ -43,18 +43,18 @@ TEST_F(DamageTest, DamagedBlocksAreRefusedAndDrawNothing) {
     FLDRELEASE();
     CDBSTATUS st = 0;
     EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
-    EXPECT_EQ(st, FLDST_DAMAGED);
+    EXPECT_EQ(st, CDBSTATUS_DAMAGED);
     EXPECT_EQ(current().lpField, nullptr) << "no field is left current";
     Canvas canvas(220, 120);
     st = 0;
     EXPECT_FALSE(FLDPAINT(&st, f, canvas.dc));
-    EXPECT_EQ(st, FLDST_DAMAGED);
+    EXPECT_EQ(st, CDBSTATUS_DAMAGED);
     EXPECT_FALSE(canvas.inkIn(0, 0, 220, 120)) << "nothing drawn";
     // The class answers with the status, and reads nothing.
     char buf[64] = {};
     st = 0;
     FLDGETPROP(&st, f, GOPROP_TEXT, reinterpret_cast<OBJARG>(buf), sizeof buf);
-    EXPECT_EQ(st, FLDST_DAMAGED);
+    EXPECT_EQ(st, CDBSTATUS_DAMAGED);
     EXPECT_EQ(buf[0], 0);
   }
 }
@@ -77,7 +77,7 @@ TEST_F(DamageTest, AStaleOrDamagedLineTableIsNeverUsed) {
   ql::store16(t + lth::kLines, 500);
   GlobalUnlock(own);
   EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
-  EXPECT_EQ(st, FLDST_DAMAGED);
+  EXPECT_EQ(st, CDBSTATUS_DAMAGED);
   (void)h;
 }
 

@@ -432,7 +432,7 @@ TEST_F(ScrollPaintTest, ADrawingFailureStopsTheFieldWithStatus72) {
   CDBSTATUS st = 0;
   const HDC bogus = 0x7777;  // a DC the drawing layer does not know
   EXPECT_FALSE(FLDPAINT(&st, f, bogus));
-  EXPECT_EQ(st, FLDST_GDI);
+  EXPECT_EQ(st, CDBSTATUS_CANNOT_MAKE_FONT);
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST_F(EditTest, ADamagedSnapshotIsRefusedAndChangesNothing) {
     std::vector<uint8_t> snap = snapshotText(true);
     snap[0] = 200;  // a length past the bytes
     EXPECT_FALSE(restoreText(snap, true));
-    EXPECT_EQ(current().bStatus, FLDST_DAMAGED);
+    EXPECT_EQ(current().bStatus, CDBSTATUS_DAMAGED);
     EXPECT_EQ(fieldText(), "keep");
     std::vector<uint8_t> cut(snap.begin(), snap.begin() + 3);
     EXPECT_FALSE(restoreText(cut, true));

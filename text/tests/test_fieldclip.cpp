@@ -34,7 +34,7 @@ TEST_F(ClipTest, AnEmptySelectionCopiesAndCutsNothing) {
   putOnClipboard(CF_TEXT, std::string("before", 7));
   select(2, 2);
   send(GOMSG_COPY, 0);
-  EXPECT_EQ(status_, FLDST_EMPTYRANGE);
+  EXPECT_EQ(status_, CDBSTATUS_EMPTY_SELECTION);
   send(GOMSG_CUT, 0);
   EXPECT_EQ(text(), "text");
   EXPECT_EQ(clipboardText(), "before");
@@ -105,7 +105,7 @@ TEST_F(ClipTest, PastePastTheLimitFailsAndLosesNothing) {
     for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(0x80 + i % 0x7F);  // binary bytes, no zero
     putOnClipboard(CF_TEXT, big);
     send(GOMSG_PASTE, 0);
-    EXPECT_EQ(status_, FLDST_TOOLONG) << size;
+    EXPECT_EQ(status_, CDBSTATUS_FIELD_TOO_LONG) << size;
     EXPECT_EQ(text(), "keep this text");
     EXPECT_EQ(sel(), (std::pair<WORD, WORD>{5, 9})) << "the selection stays";
   }
@@ -134,7 +134,7 @@ TEST_F(ClipTest, DamagedPrivateStreamsAreRefused) {
       send(GOMSG_TEXTUNDOSTEP, 0);
       select(0, 4);
     } else {
-      EXPECT_TRUE(status_ == FLDST_NOTHINGUSABLE || status_ == FLDST_TOOLONG) << int(status_);
+      EXPECT_TRUE(status_ == FLDST_NOTHINGUSABLE || status_ == CDBSTATUS_FIELD_TOO_LONG) << int(status_);
     }
     ASSERT_EQ(text(), "left alone") << "round " << round;
   }

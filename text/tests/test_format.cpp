@@ -86,7 +86,7 @@ TEST_F(FormatTest, AFontBlockSetsFontAndColourOfTheSelection) {
   EXPECT_EQ(undoCodeOfTop(), UNDO_FORMAT);
   // Too small a block is refused.
   EXPECT_FALSE(FLDSETFONTOF(&st, f, block, 10));
-  EXPECT_EQ(st, FLDST_BUFFER);
+  EXPECT_EQ(st, CDBSTATUS_BUFFER_TOO_SMALL);
 }
 
 TEST_F(FormatTest, TheCommonFormatBlanksWhatDiffers) {

@@ -71,7 +71,7 @@ TEST_F(HotwordTest, MakingRemovingAndListing) {
   uint8_t* f = makeField(RECT{0, 0, 3000, 3000});
   fill(f, "one two three");
   EXPECT_EQ(FLDMAKEHOTWORD(4, 0), 0u);
-  EXPECT_EQ(current().bStatus, FLDST_EMPTYRANGE);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_EMPTY_SELECTION);
   const DWORD id = FLDMAKEHOTWORD(4, 3);
   ASSERT_NE(id, 0u);
   EXPECT_TRUE(FLDISHOTWORDSTART(4));
@@ -86,7 +86,7 @@ TEST_F(HotwordTest, MakingRemovingAndListing) {
   EXPECT_EQ(FLDGETHOTWORDTEXT(hw, sizeof buf, buf), 3);
   EXPECT_STREQ(buf, "two");
   EXPECT_EQ(FLDGETHOTWORDTEXT(hw, 3, buf), 3);
-  EXPECT_EQ(current().bStatus, FLDST_BUFFER) << "a buffer no longer than the text";
+  EXPECT_EQ(current().bStatus, CDBSTATUS_BUFFER_TOO_SMALL) << "a buffer no longer than the text";
   // New text keeps the hotword.
   ASSERT_TRUE(FLDSETHOTWORDTEXT(hw, 6, "TWENTY"));
   EXPECT_EQ(fieldText(), "one TWENTY three");
@@ -96,7 +96,7 @@ TEST_F(HotwordTest, MakingRemovingAndListing) {
   EXPECT_EQ(FLDHOTWORDCOUNT(), 0);
   EXPECT_EQ(FLDRUNCOUNT(), 1) << "the runs merge again";
   EXPECT_EQ(FLDREMOVEHOTWORDOF(hw), 0u);
-  EXPECT_EQ(current().bStatus, FLDST_NOHOTWORD);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_GONE);
 }
 
 // The caret maps to the character under a point and back on every line.
@@ -225,13 +225,13 @@ TEST_F(HotwordTest, TheSelectionMakesAndRemovesHotwords) {
   EXPECT_NE(id, 0u);
   FLDRELEASE();
   selectAndSet(0, 10);  // mixed: no command possible
-  EXPECT_EQ(st, FLDST_NOHOTWORDCMD);
+  EXPECT_EQ(st, CDBSTATUS_NONE_SELECTED);
   selectAndSet(7, 8);   // inside the hotword: it goes
   EXPECT_EQ(st, 0);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(FLDHOTWORDCOUNT(), 0);
   EXPECT_EQ(FLDREMOVEHOTWORD(), 0u);
-  EXPECT_EQ(current().bStatus, FLDST_NOHOTWORD);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_GONE);
 }
 
 }  // namespace

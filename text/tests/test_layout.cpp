@@ -225,7 +225,7 @@ TEST_F(LayoutTest, LineLimitFailsWith115AndKeepsTheLinesBefore) {
   fill(f, text);
   EXPECT_EQ(FLDLINECOUNT(), kMaxLines) << "32,000 line feeds make 32,001 lines";
   EXPECT_FALSE(FLDAPPENDLINE(kMaxLines));
-  EXPECT_EQ(current().bStatus, FLDST_TOOMANYLINES);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_FIELD_TOO_MANY_LINES);
   EXPECT_EQ(FLDLINECOUNT(), kMaxLines);
   EXPECT_EQ(FLDLINESTART(kMaxLines - 1), 32000);
 }

@@ -51,7 +51,7 @@ TEST_F(MarkEditTest, OnlyMarksOneToThreeAreTakenAndOnlyByAnEditedField) {
   field("ab");
   for (WORD bad : {0, 4, 255}) {
     send(GOMSG_INSERTMARK, bad);
-    EXPECT_EQ(status_, FLDST_RANGE);
+    EXPECT_EQ(status_, CDBSTATUS_BAD_VALUE);
   }
   EXPECT_EQ(text(), "ab");
   EXPECT_EQ(undoDepth(), 0u);

@@ -47,12 +47,12 @@ TEST_F(ModelTest, LimitOf32000CharactersChangesNothing) {
   EXPECT_EQ(FLDTEXTLENGTH(), 32000);
   const std::string before = fieldText();
   EXPECT_FALSE(FLDINSERTCHAR('c', 5));
-  EXPECT_EQ(current().bStatus, FLDST_TOOLONG);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(fieldText(), before);
   // A replacement that would grow past the limit fails the same way.
   current().bStatus = 0;
   EXPECT_FALSE(FLDREPLACETEXT(10, 1, "xy", 2));
-  EXPECT_EQ(current().bStatus, FLDST_TOOLONG);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(fieldText(), before);
   // One that keeps the length succeeds.
   EXPECT_TRUE(FLDREPLACETEXT(10, 2, "xy", 2));

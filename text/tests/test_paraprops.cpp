@@ -43,7 +43,7 @@ TEST_F(ParaPropTest, TheParagraphFormatIsOneBlockWithItsRanges) {
   // Out of range: spacing 3; nothing changes.
   block[para::kFlags] = 3 << para::kSpacingShift;
   FLDSETPROP(&st, f, GOPROP_PARAFORMAT, reinterpret_cast<OBJARG>(block), sizeof block);
-  EXPECT_EQ(st, FLDST_RANGE);
+  EXPECT_EQ(st, CDBSTATUS_BAD_VALUE);
   EXPECT_EQ(f[fld::kSpacing], 1);
   // A no-wrap field stays left-aligned.
   FLDSETPROP(&st, f, GOPROP_FIELDTYPE, FLDTYPE_NOWRAP, 0);
@@ -132,7 +132,7 @@ TEST_F(ParaPropTest, TheSelectionsFormatColourBoundsAndHotwords) {
   // Its hotwords, with a buffer for one only: the count and status 18.
   BYTE ids[8] = {};
   EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_SELHOTWORDS, reinterpret_cast<OBJARG>(ids), 4), 2u);
-  EXPECT_EQ(st, FLDST_BUFFER);
+  EXPECT_EQ(st, CDBSTATUS_BUFFER_TOO_SMALL);
   EXPECT_EQ(FLDGETPROP(&st, f, FLDPROP_SELHOTWORDS, reinterpret_cast<OBJARG>(ids), sizeof ids), 2u);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(ql::load32(ids), beta);
@@ -142,7 +142,7 @@ TEST_F(ParaPropTest, TheSelectionsFormatColourBoundsAndHotwords) {
   editState().anchor = editState().caret = 3;
   FLDRELEASE();
   FLDSETPROP(&st, f, FLDPROP_SELCOLOR, RGB(255, 0, 0), 0);
-  EXPECT_EQ(st, FLDST_EMPTYRANGE);
+  EXPECT_EQ(st, CDBSTATUS_EMPTY_SELECTION);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(RtfClipTest, PasteTakesRichTextOverTheSelection) {
   select(4, 7);
   putRtf("{\\rtf1 " + std::string(32000, 'x') + "}");
   send(GOMSG_PASTE, 0);
-  EXPECT_EQ(status_, FLDST_TOOLONG);
+  EXPECT_EQ(status_, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(text(), "one two three");
 }
 

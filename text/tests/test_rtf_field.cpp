@@ -142,7 +142,7 @@ TEST_F(RtfFieldTest, TooMuchTextIsRefusedAndTheFieldStaysAsItWas) {
   uint8_t* f = make(std::string(31990, 'a'));
   const std::string before = fieldText();
   EXPECT_FALSE(importRtf(R"({\rtf1 \qc 0123456789 0123456789})", 0, 5));
-  EXPECT_EQ(current().bStatus, FLDST_TOOLONG);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(fieldText(), before);
   EXPECT_EQ(current().lpField[fld::kAlignment], 0);
   FLDRELEASE();
@@ -150,7 +150,7 @@ TEST_F(RtfFieldTest, TooMuchTextIsRefusedAndTheFieldStaysAsItWas) {
   CDBSTATUS st = 0;
   const std::string big = "{\\rtf1 " + std::string(32001, 'b') + "}";
   FLDSETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(big.c_str()), static_cast<OBJARG>(big.size() + 1));
-  EXPECT_EQ(st, FLDST_TOOLONG);
+  EXPECT_EQ(st, CDBSTATUS_FIELD_TOO_LONG);
   ASSERT_TRUE(FLDSELECT(&st, f, TRUE));
   EXPECT_EQ(fieldText(), before);
   // Exactly up to the limit is taken.
@@ -221,7 +221,7 @@ TEST_F(RtfFieldTest, AnOutputThatRefusesFailsTheExport) {
   make("some text");
   int calls = 0;
   EXPECT_FALSE(FLDEXPORTRTF(0, 9, [](void* d, const char*, size_t) { return ++*static_cast<int*>(d) > 1; }, &calls));
-  EXPECT_EQ(current().bStatus, FLDST_MEMORY);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_NO_MEMORY);
   EXPECT_EQ(calls, 1) << "nothing more is written after a refusal";
 }
 
@@ -332,7 +332,7 @@ TEST_F(RtfFieldTest, TheRichTextPropertyGetsAndSetsTheWholeText) {
   FLDSETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(in.c_str()), static_cast<OBJARG>(in.size() + 1));
   ASSERT_EQ(st, 0);
   const DWORD n = FLDGETPROP(&st, f, GOPROP_RICHTEXT, 0, 0);
-  EXPECT_EQ(st, FLDST_BUFFER) << "no room: the length is the answer";
+  EXPECT_EQ(st, CDBSTATUS_BUFFER_TOO_SMALL) << "no room: the length is the answer";
   std::vector<char> out(n + 1);
   st = 0;
   EXPECT_EQ(FLDGETPROP(&st, f, GOPROP_RICHTEXT, reinterpret_cast<OBJARG>(out.data()), static_cast<OBJARG>(out.size())),

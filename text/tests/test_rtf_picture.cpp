@@ -255,7 +255,7 @@ TEST_F(RtfPictureTest, AFailedImportTakesItsPicturesOutAgain) {
   const WORD before = bitmaps();
   const std::string rtf = "{\\rtf1 {\\pict\\dibitmap0 " + hexOf(checkerDib()) + "}" + std::string(20, 'y') + "}";
   EXPECT_FALSE(importRtf(rtf, 0, 0));
-  EXPECT_EQ(current().bStatus, FLDST_TOOLONG);
+  EXPECT_EQ(current().bStatus, CDBSTATUS_FIELD_TOO_LONG);
   EXPECT_EQ(current().wTextLength, 31990);
   EXPECT_EQ(bitmaps(), before);
 }

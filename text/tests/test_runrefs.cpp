@@ -84,7 +84,7 @@ TEST_F(RunRefTest, TheHotwordsOfATextAreReleasedAndRegisteredAgain) {
   EXPECT_EQ(CDBMEMBERCOUNT(current().lpOwner), members);
   // A handle that names no text record is refused.
   EXPECT_FALSE(FLDLINKRUNREFS(&st, 0xFFF0, TRUE));
-  EXPECT_EQ(st, FLDST_DAMAGED);
+  EXPECT_EQ(st, CDBSTATUS_DAMAGED);
   FLDRELEASE();
   OBJUNLOCK(&st, page);
 }

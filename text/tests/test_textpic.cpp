@@ -267,8 +267,8 @@ TEST_F(PictureTest, ThePicturePropertyReadsReplacesAndClears) {
   EXPECT_EQ(uses(blue), 0u);
   select(0, 2);
   EXPECT_EQ(get(-1), 0u) << "a selection of two characters names no picture";
-  EXPECT_EQ(set(-1, ref), FLDST_EMPTYRANGE);
-  EXPECT_EQ(set(7, ref), FLDST_RANGE);
+  EXPECT_EQ(set(-1, ref), CDBSTATUS_EMPTY_SELECTION);
+  EXPECT_EQ(set(7, ref), CDBSTATUS_BAD_VALUE);
 }
 
 TEST_F(PictureTest, ReferencesThatNameNoUsablePictureAreRefusedAndChangeNothing) {
@@ -428,7 +428,7 @@ TEST_F(PictureTest, DamagedPictureRunsAreRefused) {
     });
     CDBSTATUS st = 0;
     EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
-    EXPECT_EQ(st, FLDST_DAMAGED);
+    EXPECT_EQ(st, CDBSTATUS_DAMAGED);
     Canvas c(200, 100);
     FLDMSGPROC(&st, f, GOMSG_DRAW, 0, static_cast<OBJARG>(c.dc));
     EXPECT_FALSE(c.inkIn(0, 0, c.w, c.h)) << "a refused field draws nothing";
@@ -461,7 +461,7 @@ TEST_F(PictureTest, TwoFieldsNamingOnePictureRecordAreRefused) {
   for (uint8_t* f : {first, second}) {
     st = 0;
     EXPECT_FALSE(FLDSELECT(&st, f, TRUE));
-    EXPECT_EQ(st, FLDST_DAMAGED);
+    EXPECT_EQ(st, CDBSTATUS_DAMAGED);
   }
 }
 

@@ -27,9 +27,11 @@
 #include "store/booklist.h"
 #include "store/layerlist.h"
 #include "store/members.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/resmgr.h"
 #include "store/script.h"
+#include "store/status.h"
 #include "tools/bookdesc/bookdesc.h"
 #include "tools/bookdesc/objtypes.h"
 #include "tools/bookdesc/viewerkeys.h"
@@ -41,7 +43,6 @@ namespace fs = std::filesystem;
 
 // A book's page size when the description gives none (640 by 480 pixels at 96 per inch).
 constexpr WORD kDefaultWidth = 9600, kDefaultHeight = 7200;
-constexpr WORD kInsertPage = 0x3003;
 
 std::string status(CDBSTATUS st) { return "status " + std::to_string(st); }
 
@@ -244,7 +245,8 @@ void Builder::setOne(void* object, const std::string& key, const Json& value, co
   if (!convertText(ctx_.values, p, text, &arg, &why)) fault(path, ql::platform::cp1252::toUtf8(why));
   CDBSTATUS st = 0;
   setProperty(&st, object, p.id, arg);
-  if (st == 127) fault(path, std::string(typeWord) + " has no property " + key + " that can be set");
+  if (st == CDBSTATUS_NOT_APPLICABLE)
+    fault(path, std::string(typeWord) + " has no property " + key + " that can be set");
   if (st) fault(path, "setting " + key + " failed (" + status(st) + ")");
 }
 
@@ -301,8 +303,9 @@ void Builder::object(void* container, const Json& obj, const std::string& path, 
   }
   CDBSTATUS st = 0;
   const WORD off = GRAPHICCREATE(&st, container, type->type, &bounds);
-  if (!off && st == 57) fault(keyPath(path, "type"), "type " + std::string(type->word) + " cannot be built yet");
-  if (!off && st == 106) fault(path, "groups lie at most 16 deep");
+  if (!off && st == CDBSTATUS_NO_THUNK)
+    fault(keyPath(path, "type"), "type " + std::string(type->word) + " cannot be built yet");
+  if (!off && st == CDBSTATUS_GROUPS_TOO_DEEP) fault(path, "groups lie at most 16 deep");
   if (!off) fault(path, std::string("the ") + type->word + " cannot be made (" + status(st) + ")");
   BYTE* base = static_cast<BYTE*>(container) - LOWORD(OBJOPTOOH(&st, container));
   auto* rec = base + off;
@@ -465,7 +468,7 @@ void Builder::makePages(const LayerPlan& plan, std::vector<OBJID>* pageIds, std:
       page = ql::load32(e + 8);
     } else {
       auto known = bkIds->find(bk);
-      page = OBJCALLMSGNEAR(&st, book(), kInsertPage, static_cast<OBJARG>(i),
+      page = OBJCALLMSGNEAR(&st, book(), GOMSG_INSERTPAGE, static_cast<OBJARG>(i),
                             static_cast<OBJARG>(known == bkIds->end() ? 0 : known->second));
       if (!page || st) fault(itemPath("pages", i), "the page cannot be made (" + status(st) + ")");
     }

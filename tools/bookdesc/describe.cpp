@@ -29,6 +29,7 @@
 #include "store/layerclass.h"
 #include "store/layerlist.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store/script.h"
 #include "text/fieldclass.h"
@@ -301,7 +302,7 @@ void Describer::viewers(Json& root) {
     OBJEXPORTMSGNEAR(&st, v, GOPROP_NAME, reinterpret_cast<OBJARG>(name), sizeof name, OBJMODE_GET);
     if (name[0]) out["name"] = utf8(name);
     for (const ViewerKey& k : kViewerKeys) {
-      if (isMain && k.id == 0x4005) continue;  // the book's caption says it
+      if (isMain && k.id == GOPROP_CAPTION) continue;  // the book's caption says it
       st = 0;
       if (k.form == ViewerForm::Text) {
         char text[130] = {};
@@ -354,9 +355,8 @@ Json Describer::object(BYTE* rec, const std::string& what, int depth) {
   }
   if (v.type() == OBJTYPE_BUTTON) {
     // A button's normal graphic, when it is a bitmap of the book.
-    constexpr WORD kNormalGraphic = 0x4097;
     CDBSTATUS gs = 0;
-    const DWORD ref = OBJEXPORTMSGNEAR(&gs, rec, kNormalGraphic, 0, 0, OBJMODE_GET);
+    const DWORD ref = OBJEXPORTMSGNEAR(&gs, rec, GOPROP_NORMALGRAPHIC, 0, 0, OBJMODE_GET);
     ql::store::setSendMode(OBJMODE_MESSAGE);
     auto it = bitmapFiles_.find(LOWORD(ref));
     if (ref && HIWORD(ref) == RES_BITMAP && it != bitmapFiles_.end()) out["image"] = it->second;

@@ -1,4 +1,5 @@
 // The table of object types of descriptions, and the keys of their own.
+#include "store/propids.h"
 #include "tools/bookdesc/objtypes.h"
 
 #include <filesystem>
@@ -114,12 +115,11 @@ constexpr TypeKey kFieldKeys[] = {
 // radioButton, ...) or its keyword number; a new style clears the check, so
 // the check given in the description is kept across it. `image` is a BMP
 // file shown as the button's normal graphic.
-constexpr WORD kBorderStyleId = 0x4003, kCheckedId = 0x4007, kNormalGraphicId = 0x4097;
 
 void applyBorderStyle(BuildContext&, void* object, const Json& value, const std::string& path) {
   const std::string word = textOf(value, path);
   CDBSTATUS st = 0;
-  const SetterArg checked{static_cast<OBJARG>(OBJEXPORTMSGNEAR(&st, object, kCheckedId, 0, 0, OBJMODE_GET))};
+  const SetterArg checked{static_cast<OBJARG>(OBJEXPORTMSGNEAR(&st, object, GOPROP_CHECKED, 0, 0, OBJMODE_GET))};
   ql::store::setSendMode(OBJMODE_MESSAGE);
   SetterArg arg;
   arg.buffer.assign(word.begin(), word.end());
@@ -127,9 +127,9 @@ void applyBorderStyle(BuildContext&, void* object, const Json& value, const std:
   arg.a = reinterpret_cast<OBJARG>(arg.buffer.data());
   arg.b = static_cast<OBJARG>(arg.buffer.size());
   st = 0;
-  if (!setProperty(&st, object, kBorderStyleId, arg) || st)
+  if (!setProperty(&st, object, GOPROP_BORDERSTYLE, arg) || st)
     fault(path, "not a border style: " + ql::platform::cp1252::toUtf8(word));
-  if (checked.a) setProperty(&st, object, kCheckedId, checked);
+  if (checked.a) setProperty(&st, object, GOPROP_CHECKED, checked);
 }
 
 void applyButtonImage(BuildContext& ctx, void* object, const Json& value, const std::string& path) {
@@ -137,7 +137,7 @@ void applyButtonImage(BuildContext& ctx, void* object, const Json& value, const 
   const WORD stored = ctx.bitmapOf(file, std::string(), path);
   CDBSTATUS st = 0;
   SetterArg arg{static_cast<OBJARG>(MAKELONG(stored, RES_BITMAP))};
-  if (!setProperty(&st, object, kNormalGraphicId, arg) || st)
+  if (!setProperty(&st, object, GOPROP_NORMALGRAPHIC, arg) || st)
     fault(path, "the image cannot be shown by this button (status " + std::to_string(st) + ")");
 }
 
@@ -146,7 +146,6 @@ constexpr TypeKey kButtonKeys[] = {{"borderstyle", applyBorderStyle}, {"image", 
 // Combo box keys, applied in this order after the other properties: the
 // items, then the selected item (which must name one of them), then the text
 // (0x402E, which has no property word).
-constexpr WORD kComboItemsId = 0x416D, kComboSelectedId = 0x416A, kComboTextId = 0x402E;
 
 void applyComboTextProperty(WORD id, void* object, const Json& value, const std::string& path) {
   const std::string text = textOf(value, path);
@@ -161,11 +160,11 @@ void applyComboTextProperty(WORD id, void* object, const Json& value, const std:
 }
 
 void applyComboItems(BuildContext&, void* object, const Json& value, const std::string& path) {
-  applyComboTextProperty(kComboItemsId, object, value, path);
+  applyComboTextProperty(GOPROP_DROPDOWNITEMS, object, value, path);
 }
 
 void applyComboText(BuildContext&, void* object, const Json& value, const std::string& path) {
-  applyComboTextProperty(kComboTextId, object, value, path);
+  applyComboTextProperty(GOPROP_TEXT, object, value, path);
 }
 
 void applyComboSelected(BuildContext&, void* object, const Json& value, const std::string& path) {
@@ -176,7 +175,7 @@ void applyComboSelected(BuildContext&, void* object, const Json& value, const st
   const long n = std::strtol(digits.c_str(), &end, 10);
   if (digits.empty() || !end || *end) fault(path, "expects the number of an item (from 1; 0 for none)");
   CDBSTATUS st = 0;
-  if (!setProperty(&st, object, kComboSelectedId, SetterArg{static_cast<OBJARG>(n)}) || st)
+  if (!setProperty(&st, object, GOPROP_SELECTEDITEM, SetterArg{static_cast<OBJARG>(n)}) || st)
     fault(path, "the combo box has no item " + digits);
 }
 

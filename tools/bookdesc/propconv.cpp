@@ -3,6 +3,7 @@
 // script value first, so it converts exactly as a script's value does), and
 // a getter's answer back into a text; the sets and gets go to object records
 // through their class.
+#include "store/propids.h"
 #include "tools/bookdesc/propconv.h"
 
 #include "render/classes.h"
@@ -18,7 +19,6 @@ alignas(8) BYTE g_frameOwner[16];
 
 constexpr BYTE kNoProperty = 127;
 constexpr BYTE kTwoPointsWanted = 56;  // a line has two points
-constexpr WORD kNameId = GOPROP_NAME;
 
 DWORD send(CDBSTATUS* st, void* object, WORD mode, WORD id, OBJARG a, OBJARG b) {
   *st = 0;
@@ -119,7 +119,6 @@ bool getPropertyText(CDBSTATUS* st, void* object, const PropertyInfo& p, std::st
   return ql::script::answerText(p, answer, text);
 }
 
-constexpr WORD kRichTextId = 0x4069;
 
 const std::vector<PropertyInfo>& describableProperties() {
   static const std::vector<PropertyInfo> list = [] {
@@ -127,7 +126,7 @@ const std::vector<PropertyInfo>& describableProperties() {
     // its formats), derived from the bounds (position), or as red, green,
     // blue (the colours).
     const WORD skipped[] = {GOPROP_BOUNDS, GOPROP_BOUNDSQUIET, GOPROP_POSITION, GOPROP_FILLCOLOR,
-                            GOPROP_STROKECOLOR, kNameId, GOPROP_SCRIPT, GOPROP_OBJECTS, kRichTextId};
+                            GOPROP_STROKECOLOR, GOPROP_NAME, GOPROP_SCRIPT, GOPROP_OBJECTS, GOPROP_RICHTEXT};
     std::vector<PropertyInfo> out;
     for (const PropertyInfo& p : ql::script::namedProperties()) {
       bool skip = !p.settable || p.form == ValueForm::Colour;

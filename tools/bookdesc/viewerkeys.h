@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "store/propids.h"
 
 namespace ql::bookdesc {
 
@@ -22,28 +23,28 @@ struct ViewerKey {
 };
 
 inline constexpr ViewerKey kViewerKeys[] = {
-    {"caption", 0x4005, ViewerForm::Text, 0, 0, false},
-    {"defaultpage", 0x40D9, ViewerForm::Text, 0, 0, false},
-    {"autoshow", 0x40DC, ViewerForm::Logical, 0, 0, false},
-    {"hideondeactivate", 0x40DD, ViewerForm::Logical, 0, 0, false},
-    {"alwaysontop", 0x4135, ViewerForm::Logical, 0, 0, false},
-    {"alwaysreader", 0x413B, ViewerForm::Logical, 0, 0, false},
-    {"autoClose", 0x41E5, ViewerForm::Logical, 0, 0, false},
-    {"centerclient", 0x419F, ViewerForm::Logical, 0, 0, false},
-    {"autosize", 0x41A3, ViewerForm::Logical, 0, 0, false},
-    {"borderstyle", 0x4003, ViewerForm::Number, 20, 20, false},
-    {"captionbar", 0x41FD, ViewerForm::Number, 2, 2, false},
-    {"style", 0x40E1, ViewerForm::Number, 30, 30, true},
-    {"tile", 0x40DB, ViewerForm::Number, 0, 0, false},
-    {"defaulttype", 0x40E4, ViewerForm::Number, 0, 0, false},
-    {"defaultstate", 0x41A2, ViewerForm::Number, 0, 4, false},
-    {"imagebuffers", 0x41F9, ViewerForm::Number, 2, 2, false},
-    {"readerstatusbar", 0x41FC, ViewerForm::Logical, 0, 0, false},
-    {"authorstatusbar", 0x41FB, ViewerForm::Logical, 1, 1, false},
-    {"defaultclientsize", 0x4130, ViewerForm::Pair, 0, 0, true},
-    {"defaultposition", 0x41A0, ViewerForm::Pair, 0, 0, true},
-    {"maximumsize", 0x40DF, ViewerForm::Pair, 0, 0, true},
-    {"minimumsize", 0x40E0, ViewerForm::Pair, 0, 0, true},
+    {"caption", GOPROP_CAPTION, ViewerForm::Text, 0, 0, false},
+    {"defaultpage", GOPROP_DEFAULTPAGE, ViewerForm::Text, 0, 0, false},
+    {"autoshow", GOPROP_AUTOSHOW, ViewerForm::Logical, 0, 0, false},
+    {"hideondeactivate", GOPROP_HIDEONDEACTIVATE, ViewerForm::Logical, 0, 0, false},
+    {"alwaysontop", GOPROP_ALWAYSONTOP, ViewerForm::Logical, 0, 0, false},
+    {"alwaysreader", GOPROP_ALWAYSREADER, ViewerForm::Logical, 0, 0, false},
+    {"autoClose", GOPROP_AUTOCLOSE, ViewerForm::Logical, 0, 0, false},
+    {"centerclient", GOPROP_CENTERCLIENT, ViewerForm::Logical, 0, 0, false},
+    {"autosize", GOPROP_AUTOSIZE, ViewerForm::Logical, 0, 0, false},
+    {"borderstyle", GOPROP_BORDERSTYLE, ViewerForm::Number, 20, 20, false},
+    {"captionbar", GOPROP_CAPTIONBAR, ViewerForm::Number, 2, 2, false},
+    {"style", GOPROP_STYLE, ViewerForm::Number, 30, 30, true},
+    {"tile", GOPROP_TILE, ViewerForm::Number, 0, 0, false},
+    {"defaulttype", GOPROP_DEFAULTTYPE, ViewerForm::Number, 0, 0, false},
+    {"defaultstate", GOPROP_DEFAULTSTATE, ViewerForm::Number, 0, 4, false},
+    {"imagebuffers", GOPROP_IMAGEBUFFERS, ViewerForm::Number, 2, 2, false},
+    {"readerstatusbar", GOPROP_READERSTATUSBAR, ViewerForm::Logical, 0, 0, false},
+    {"authorstatusbar", GOPROP_AUTHORSTATUSBAR, ViewerForm::Logical, 1, 1, false},
+    {"defaultclientsize", GOPROP_DEFAULTCLIENTSIZE, ViewerForm::Pair, 0, 0, true},
+    {"defaultposition", GOPROP_DEFAULTPOSITION, ViewerForm::Pair, 0, 0, true},
+    {"maximumsize", GOPROP_MAXIMUMSIZE, ViewerForm::Pair, 0, 0, true},
+    {"minimumsize", GOPROP_MINIMUMSIZE, ViewerForm::Pair, 0, 0, true},
 };
 
 // The entry of a key (without regard to case), or null.

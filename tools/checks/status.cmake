@@ -1,8 +1,8 @@
-# The status check: no source under store/ gives a status byte a bare
-# non-zero number; every failure code is one of the named codes of
-# store/status.h, the one file that holds their numbers (0, success, may
-# stay a number). Run as
-#   cmake -DROOT=<source tree> -P status.cmake
+# The status check: no source under store/ (or under the folders FOLDERS
+# names) gives a status byte a bare non-zero number; every failure code is one
+# of the named codes of store/status.h, the one file that holds their numbers
+# (0, success, may stay a number). Run as
+#   cmake -DROOT=<source tree> [-DFOLDERS=store,render,...] -P status.cmake
 # and it fails, listing each offending line as file:line: text.
 #
 # The forms it reads (a status is the byte behind st, status or lpStatus, or
@@ -47,11 +47,22 @@ function(status_variable_forms text out)
   set(${out} "${more}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/store/*.cpp" "${ROOT}/store/*.h")
+# The folders read (FOLDERS, a comma-separated list; the store alone unless told).
+if(NOT FOLDERS)
+  set(FOLDERS store)
+endif()
+string(REPLACE "," ";" folders "${FOLDERS}")
+set(globs "")
+foreach(f IN LISTS folders)
+  list(APPEND globs "${ROOT}/${f}/*.cpp" "${ROOT}/${f}/*.h")
+endforeach()
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" ${globs})
+# The checks' own fixtures hold bare codes on purpose.
+list(FILTER sources EXCLUDE REGEX "^tools/checks/fixtures/")
 list(SORT sources)
 # The header that names the codes is where their numbers live.
 list(REMOVE_ITEM sources store/status.h)
 scan_code_lines(bad "${ROOT}" FILES ${sources} FORMS ${forms} FILE_FORMS status_variable_forms)
 report_code_lines("bare status code" "status check failed" bad)
 list(LENGTH sources n)
-message("status check passed (${n} files under store/)")
+message("status check passed (${n} files under ${FOLDERS})")

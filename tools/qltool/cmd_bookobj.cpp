@@ -13,8 +13,10 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -31,10 +33,18 @@ struct Prop {
   bool settable;
 };
 const Prop kProps[] = {
-    {"pagecount", 0x401E, false},    {"backgroundcount", 0x4001, false}, {"size", 0x4027, true},
-    {"captionshown", 0x4006, true},  {"saveonclose", 0x4133, true},      {"solidcolorsenabled", 0x41B2, true},
-    {"hotwordstyle", 0x4077, true},  {"hotwordcolor", 0x4095, true},     {"keepmenubar", 0x41EC, true},
-    {"palette", 0x4167, true},       {"wordWrapUnits", 0x4214, true},    {"userproperties", 0x4033, false},
+    {"pagecount", GOPROP_PAGECOUNT, false},
+    {"backgroundcount", GOPROP_BACKGROUNDCOUNT, false},
+    {"size", GOPROP_SIZE, true},
+    {"captionshown", GOPROP_CAPTIONSHOWN, true},
+    {"saveonclose", GOPROP_SAVEONCLOSE, true},
+    {"solidcolorsenabled", GOPROP_SOLIDCOLORSENABLED, true},
+    {"hotwordstyle", GOPROP_HOTWORDSTYLE, true},
+    {"hotwordcolor", GOPROP_HOTWORDCOLOR, true},
+    {"keepmenubar", GOPROP_KEEPMENUBAR, true},
+    {"palette", GOPROP_PALETTE, true},
+    {"wordWrapUnits", GOPROP_WORDWRAPUNITS, true},
+    {"userproperties", GOPROP_USERPROPERTIES, false},
 };
 
 unsigned long num(const std::string& s, bool* ok) {
@@ -79,7 +89,7 @@ int cmdBookObj(const QlArgs& a) {
     for (WORD sel = 1; sel <= 3; ++sel) {
       char buf[256] = {};
       CDBSTATUS ps = 0;
-      CDBGETVALUE(&ps, ref, 0x4051, MAKELONG(sel, sizeof buf), reinterpret_cast<OBJARG>(buf));
+      CDBGETVALUE(&ps, ref, GOPROP_BOOKTEXT, MAKELONG(sel, sizeof buf), reinterpret_cast<OBJARG>(buf));
       std::printf("text%u \"%s\"\n", sel, ps ? "" : buf);
     }
   } else if (op == "set" && a.size() >= 4) {
@@ -87,7 +97,7 @@ int cmdBookObj(const QlArgs& a) {
     for (const Prop& q : kProps)
       if (a[2] == q.name && q.settable) p = &q;
     if (a[2].rfind("text", 0) == 0 && a[2].size() == 5 && a[2][4] >= '1' && a[2][4] <= '3') {
-      if (!CDBSETVALUE(&st, ref, 0x4051, a[2][4] - '0', reinterpret_cast<OBJARG>(a[3].c_str())))
+      if (!CDBSETVALUE(&st, ref, GOPROP_BOOKTEXT, a[2][4] - '0', reinterpret_cast<OBJARG>(a[3].c_str())))
         rc = fail("set", st);
     } else if (!p) {
       rc = qlUsage("bookobj");
@@ -130,12 +140,12 @@ int cmdBookObj(const QlArgs& a) {
     if (!ok || !ok2) {
       rc = qlUsage("bookobj");
     } else if (op == "move") {
-      if (!OBJCALLMSGNEAR(&st, book, 0x3048, static_cast<OBJARG>(x), static_cast<OBJARG>(y)) || st)
+      if (!OBJCALLMSGNEAR(&st, book, GOMSG_MOVEPAGE, static_cast<OBJARG>(x), static_cast<OBJARG>(y)) || st)
         rc = fail("move", st);
     } else {
       BYTE del[30] = {};
       ql::store16(del, static_cast<WORD>(x));
-      DWORD r = OBJCALLMSGNEAR(&st, book, 0x304F, 0, reinterpret_cast<OBJARG>(del));
+      DWORD r = OBJCALLMSGNEAR(&st, book, GOMSG_DELETEPAGE, 0, reinterpret_cast<OBJARG>(del));
       if (st) rc = fail("delete", st);
       else std::printf("deleted page %u%s\n", ql::load32(del + 6), r ? " and its background" : "");
     }
@@ -152,7 +162,8 @@ int cmdBookObj(const QlArgs& a) {
     }
     GlobalUnlock(d);
     GlobalUnlock(q);
-    if (!OBJCALLMSGNEAR(&st, book, 0x3061, MAKELONG(n, d), static_cast<OBJARG>(q)) || st) rc = fail("rearrange", st);
+    if (!OBJCALLMSGNEAR(&st, book, GOMSG_PERMUTEPAGES, MAKELONG(n, d), static_cast<OBJARG>(q)) || st)
+      rc = fail("rearrange", st);
     GlobalFree(d);
     GlobalFree(q);
     if (!rc) printOrder(book);

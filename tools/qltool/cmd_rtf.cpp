@@ -93,7 +93,7 @@ int cmdRtf(const QlArgs& args) {
   WORD inserted = 0;
   const bool reached = withField(book.file(), place, [&] {
     const bool ok = import ? importRtf(rtf, 0, current().wTextLength, &inserted) : exportRtf(&rtf);
-    why = ok ? 0 : (current().bStatus ? current().bStatus : FLDST_MEMORY);
+    why = ok ? 0 : (current().bStatus ? current().bStatus : CDBSTATUS_NO_MEMORY);
     if (ok && import) OBJTOUCH(current().lpField);
   });
   if (!reached || why) {

@@ -9,6 +9,7 @@
 #include "store/booklist.h"
 #include "store/client.h"
 #include "store/layer.h"
+#include "store/msgids.h"
 #include "store/pagelist.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool appendPage(CDBSTATUS* st, CDBHANDLE c, bool newBkgnd) {
     bk = ql::load32(page + PAGE_BKGND);
     OBJUNLOCK(&ls, page);
   }
-  return OBJCALLMSGNEAR(st, book, 0x3003, n, static_cast<OBJARG>(bk)) != 0;
+  return OBJCALLMSGNEAR(st, book, GOMSG_INSERTPAGE, n, static_cast<OBJARG>(bk)) != 0;
 }
 
 int cmdNew(const QlArgs& a) {
@@ -91,7 +92,7 @@ bool setSkip(CDBSTATUS* st, CDBHANDLE c, WORD position) {
   BYTE* book = entry(c).lpBook;
   BYTE e[13];
   if (!ql::store::layerEntry(st, book, true, position, e)) return false;
-  if (!OBJCALLMSGNEAR(st, book, 0x3124, static_cast<OBJARG>(ql::load32(e + 4)), 1)) return false;
+  if (!OBJCALLMSGNEAR(st, book, GOMSG_SETSKIPNAV, static_cast<OBJARG>(ql::load32(e + 4)), 1)) return false;
   CDBSTATUS ls = 0;
   auto* page = static_cast<BYTE*>(OBJLOCK(&ls, entry(c).hObjFile, ql::load32(e + 8)));
   if (!page) return false;

@@ -23,7 +23,7 @@ bool randomBytes(std::span<uint8_t> out);
 bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b);
 // Overwrites `bytes` with zeros in a way the compiler may not drop.
 void wipe(std::span<char> bytes);
-// Wipes the text a string holds and leaves it empty.
+// Wipes the whole buffer a string holds (past its size too) and leaves it empty.
 void wipe(std::string& text);
 
 }  // namespace ql::platform::host

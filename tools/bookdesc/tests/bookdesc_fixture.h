@@ -21,6 +21,7 @@
 #include "store/layerclass.h"
 #include "store/layerlist.h"
 #include "store/pagelist.h"
+#include "store/propids.h"
 #include "store/resmgr.h"
 #include "store/script.h"
 #include "store/tests/store_fixture.h"
@@ -144,7 +145,7 @@ class DescTest : public StoreTest {
     if (PICTUREGETRESOURCE(rec, &resKind, &number, nullptr)) f.image = MAKELONG(number + 1, resKind);
     if (f.type == OBJTYPE_BUTTON) {  // a button's normal graphic
       CDBSTATUS gs = 0;
-      f.image = OBJEXPORTMSGNEAR(&gs, rec, 0x4097, 0, 0, OBJMODE_GET);
+      f.image = OBJEXPORTMSGNEAR(&gs, rec, GOPROP_NORMALGRAPHIC, 0, 0, OBJMODE_GET);
       ql::store::setSendMode(OBJMODE_MESSAGE);
     }
     if (f.type == OBJTYPE_GROUP) {

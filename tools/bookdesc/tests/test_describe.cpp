@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bookdesc_fixture.h"
+#include "store/msgids.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(DescribeTest, UnnamedBackgroundsAreNamedForThePagesThatUseThem) {
     ASSERT_TRUE(CDBFILEOPEN(&st, c, path("b.qln").c_str())) << int(st);
     CDBSELECTCLIENT(&st, c, 1);
     BYTE* book = ql::store::bookEntryOf(ql::store::clientStateOf(ql::store::instanceOf(c)->hClientState)->hBookEntry)->lpBook;
-    ASSERT_NE(OBJCALLMSGNEAR(&st, book, 0x3003, 1, 0), 0u) << int(st);
+    ASSERT_NE(OBJCALLMSGNEAR(&st, book, GOMSG_INSERTPAGE, 1, 0), 0u) << int(st);
     ASSERT_TRUE(CDBFILESAVE(&st, 1, c)) << int(st);
     CDBFILECLOSE(&st, c, TRUE);
     CDBDESTROYINSTANCE(&st, c);

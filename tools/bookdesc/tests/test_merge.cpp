@@ -8,6 +8,7 @@
 #include "bookdesc_fixture.h"
 #include "render/ole.h"
 #include "store/arena.h"
+#include "store/msgids.h"
 #include "store/objstore_internal.h"
 #include "store/bookfont.h"
 #include "store/layerlist.h"
@@ -299,7 +300,8 @@ TEST_F(MergeTest, APagePastedInItsOwnBookKeepsItsBackground) {
   HGLOBAL block = STREAMWRITECLOSE(&w);
   CDBPASTEPAGE paste{};
   paste.wPosition = pages;
-  ASSERT_NE(OBJCALLMSGNEAR(&st, book, 0x3065, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
+  ASSERT_NE(
+      OBJCALLMSGNEAR(&st, book, GOMSG_INSERTREADPAGE, reinterpret_cast<OBJARG>(&paste), static_cast<OBJARG>(block)), 0u)
       << int(st);
   GlobalFree(block);
   EXPECT_EQ(ql::load16(book + BOOK_PAGECOUNT), pages + 1);
@@ -543,7 +545,8 @@ TEST_F(MergeTest, AFailedRecordTextsReadTakesBackThePicturesAndTextsItPutIn) {
   EXPECT_EQ(RESMGRGETREFCNT(&st, RES_BITMAP, bitmap, entry), uses) << "the picture's use went back with the page";
 
   // The texts alone, read into a page the book made: it stays, as it was.
-  const OBJID made = static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, 0x3003, pages, static_cast<OBJARG>(background)));
+  const OBJID made =
+      static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, GOMSG_INSERTPAGE, pages, static_cast<OBJARG>(background)));
   ASSERT_NE(made, 0u) << int(st);
   auto* copy = static_cast<BYTE*>(OBJLOCK(&st, file, made));
   ASSERT_NE(copy, nullptr) << int(st);
@@ -653,7 +656,8 @@ TEST_F(MergeTest, APagesLayerPartAndTextsReadByThemselves) {
   OBJUNLOCK(&st, page);
   HGLOBAL block = STREAMWRITECLOSE(&w);
   const WORD pages = ql::load16(book + BOOK_PAGECOUNT);
-  const OBJID made = static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, 0x3003, pages, static_cast<OBJARG>(background)));
+  const OBJID made =
+      static_cast<OBJID>(OBJCALLMSGNEAR(&st, book, GOMSG_INSERTPAGE, pages, static_cast<OBJARG>(background)));
   ASSERT_NE(made, 0u) << int(st);
   auto* copy = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, made));
   auto* bk = static_cast<BYTE*>(OBJLOCK(&st, entryOf(c).hObjFile, background));

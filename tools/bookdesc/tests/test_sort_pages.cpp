@@ -19,6 +19,7 @@
 #include "store/layerlist.h"
 #include "store/members.h"
 #include "script/objprops.h"
+#include "store/propids.h"
 #include "text/field.h"
 #include "text/fieldclass.h"
 #include "store/objref.h"
@@ -347,8 +348,8 @@ TEST_F(SortPages, NewPageAndNewBackgroundFollowThisPage) {
   ql::script::setRuntimeVariable(7, VALUE_EMPTY);
   CDBDEREFVALUE(second);
   auto count = [&](WORD prop) { return CDBGETVALUE(&st, book, prop, 0, 0); };
-  EXPECT_EQ(count(0x401E), 5u);  // pages
-  EXPECT_EQ(count(0x4001), 2u);  // backgrounds
+  EXPECT_EQ(count(GOPROP_PAGECOUNT), 5u);  // pages
+  EXPECT_EQ(count(GOPROP_BACKGROUNDCOUNT), 2u);  // backgrounds
   // Each came right after this page (b): a, b, the page on the new
   // background, the new page of b's background, c.
   EXPECT_EQ(onPage(book, 1, "field \"key\""), "a");

@@ -10,6 +10,7 @@
 #include "store/client.h"
 #include "store/pagelist.h"
 #include "store/objref.h"
+#include "store/propids.h"
 
 namespace {
 
@@ -51,16 +52,18 @@ std::vector<ViewerFacts> viewersOf(const std::string& file) {
     DWORD ref = CDBCREATEVIEWERREF(&st, entry, CDBFIND_BYHANDLE, static_cast<OBJARG>(ql::render::viewerAt(book, i)));
     ViewerFacts f;
     char t[130] = {};
-    CDBGETVALUE(&st, ref, 0x401B, reinterpret_cast<OBJARG>(t), sizeof t);
+    CDBGETVALUE(&st, ref, GOPROP_NAME, reinterpret_cast<OBJARG>(t), sizeof t);
     f.name = t;
-    CDBGETVALUE(&st, ref, 0x4005, reinterpret_cast<OBJARG>(t), sizeof t);
+    CDBGETVALUE(&st, ref, GOPROP_CAPTION, reinterpret_cast<OBJARG>(t), sizeof t);
     f.caption = t;
-    CDBGETVALUE(&st, ref, 0x40D9, reinterpret_cast<OBJARG>(t), sizeof t);
+    CDBGETVALUE(&st, ref, GOPROP_DEFAULTPAGE, reinterpret_cast<OBJARG>(t), sizeof t);
     f.defaultpage = t;
-    for (WORD id : {0x40DC, 0x40DD, 0x41FD, 0x4003, 0x40E1, 0x40E4, 0x4130, 0x41A0, 0x40E0, 0x41A2})
+    for (WORD id : {GOPROP_AUTOSHOW, GOPROP_HIDEONDEACTIVATE, GOPROP_CAPTIONBAR, GOPROP_BORDERSTYLE, GOPROP_STYLE,
+                    GOPROP_DEFAULTTYPE, GOPROP_DEFAULTCLIENTSIZE, GOPROP_DEFAULTPOSITION, GOPROP_MINIMUMSIZE,
+                    GOPROP_DEFAULTSTATE})
       f.words.push_back(CDBGETVALUE(&st, ref, id, 0, 0));
     CDBSCRIPTCOPY copy;
-    f.hasScript = CDBGETVALUE(&st, ref, 0x4023, reinterpret_cast<OBJARG>(&copy), 1) && copy.cbBlock > 0;
+    f.hasScript = CDBGETVALUE(&st, ref, GOPROP_SCRIPT, reinterpret_cast<OBJARG>(&copy), 1) && copy.cbBlock > 0;
     ql::store::freeScriptCopy(&copy);
     CDBDEREFVALUE(ref);
     out.push_back(f);
