@@ -205,6 +205,9 @@ TEST_F(Calls, DeepDirectFramesReadAndLoseTheirBlockAsPlainOnes) {
     std::string results[2];
     for (int round = 0; round < 2; ++round) {
       for (int fused = 0; fused < 2; ++fused) {
+        // A block of its own for the run, its bytes the sender's (never
+        // the executor's copy from a block taken away before).
+        ql::script::resetSendBlocks();
         g_probe = Probe::Off;
         outcome(c.name, {depth}, fused != 0);  // warm, the block untouched
         g_probe = c.probe;
@@ -220,6 +223,7 @@ TEST_F(Calls, DeepDirectFramesReadAndLoseTheirBlockAsPlainOnes) {
           std::memcpy(g_spoilt, g_original.data(), g_original.size());
           g_spoilt = nullptr;
         }
+        ql::script::resetSendBlocks();
       }
       EXPECT_EQ(results[1], results[0]) << c.name;
       EXPECT_EQ(results[1], c.result) << c.name;
@@ -231,6 +235,53 @@ TEST_F(Calls, DeepDirectFramesReadAndLoseTheirBlockAsPlainOnes) {
       }
     }
   }
+  ql::script::setBuiltin(kBeep, old);
+}
+
+// Another client that lets the running code's block go at the first
+// collection of a run: a step that makes a value may then see the code's
+// decoded form dropped under it (the frames move to copies of their code).
+unsigned g_collections = 0;
+uintptr_t codeDroppingCollector(UINT code, uintptr_t, uintptr_t) {
+  ql::script::RunningHandler h;
+  const BYTE* base = nullptr;
+  DWORD size = 0;
+  if (code != 0 || g_collections || !ql::script::runningHandler(&h) ||
+      !PLCODESEGMENTBYTES(static_cast<WORD>(h.code >> 16), &base, &size))
+    return 0;
+  ++g_collections;
+  HEAPSAVECODE(base, size);
+  return 0;
+}
+
+// The heaps are due for a collection at the next value made.
+DWORD collectionDue(ql::script::BuiltinCall& call) {
+  HEAP* heap = call.ctx->lpHeap;
+  heap->dwLastGC = heap->dwgcThreshold - HEAP_GC_GROWTH;
+  return 0;
+}
+
+TEST_F(Calls, CodeDroppedByACollectionInsideAStepLeavesTheRunWhole) {
+  // Each turn makes a collection due, then makes a number by one step: the
+  // first long it makes starts the collection.
+  script(book(),
+         "to get grow n\n  local i, x\n  i = 0\n  while i < n\n    beep 1\n    x = i * 10000000\n"
+         "    i = i + 1\n  end\n  return x\nend\n");
+  const ql::script::Builtin old = ql::script::setBuiltin(kBeep, collectionDue);
+  HEAP* other = HEAPREGISTER(codeDroppingCollector);
+  ASSERT_NE(other, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    std::string results[2];
+    for (int fused = 0; fused < 2; ++fused) {
+      ql::script::resetSendBlocks();  // a block of its own, the sender's
+      g_collections = 0;
+      results[fused] = outcome("grow", {200}, fused != 0);
+      EXPECT_EQ(g_collections, 1u) << "the run must have dropped its code";
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[1], "1990000000");
+  }
+  HEAPDEREGISTER(other);
   ql::script::setBuiltin(kBeep, old);
 }
 
