@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "ql30cmp/opcodes.h"
 #include "script/debugger.h"
 #include "send_fixture.h"
 #include "store/hcache.h"
@@ -18,11 +19,12 @@ using sendtest::Sends;
 constexpr unsigned kBeep = 19;  // the built-in the handlers below call as their probe
 
 // What the probe does in the deepest frame of a recursion.
-enum class Probe { Off, ReadFrames, ReplaceBlock };
+enum class Probe { Off, ReadFrames, ReplaceBlock, ReplaceAndRunAgain };
 Probe g_probe = Probe::Off;
 std::string g_seen;  // what ReadFrames saw
 std::vector<BYTE> g_original;  // the block's bytes before ReplaceBlock spoilt them
 BYTE* g_spoilt = nullptr;
+VALUE g_target = 0;  // the object whose handlers run
 
 // The running handler and the owner of every handler frame below it, the
 // owners as offsets in the running segment's bytes.
@@ -45,7 +47,7 @@ std::string framesSeen(HEAP* heap) {
 
 DWORD probe(ql::script::BuiltinCall& call) {
   if (g_probe == Probe::ReadFrames) g_seen = framesSeen(call.ctx->lpHeap);
-  if (g_probe != Probe::ReplaceBlock) return 0;
+  if (g_probe != Probe::ReplaceBlock && g_probe != Probe::ReplaceAndRunAgain) return 0;
   // The owner of the running code takes its block away, as a cache does
   // when it drops a script: the frames are told, then the bytes go.
   ql::script::RunningHandler h;
@@ -55,9 +57,18 @@ DWORD probe(ql::script::BuiltinCall& call) {
     return 0;
   HEAPSAVECODE(base, size);
   g_seen = "replaced";
+  if (g_probe == Probe::ReplaceAndRunAgain) {
+    // Another handler of the block runs (from the copy the frames now run
+    // from): its code is decoded afresh, in memory that may be where the
+    // dropped decoded form was.
+    PLEXECRECORD rec{};
+    const VALUE v = PLSENDBYNAMEARGS(&rec, "other", PLSEND_GET, 0, nullptr, g_target);
+    g_seen += v == VALUEFROMINT(2) ? " and ran again" : " and failed to run again";
+  }
+  // The old bytes go: code still read from them returns at once.
   g_spoilt = const_cast<BYTE*>(base);
   g_original.assign(base, base + size);
-  std::memset(g_spoilt, 0xFF, size);
+  std::memset(g_spoilt, ql::cmp::LEAVE, size);
   return 0;
 }
 
@@ -187,8 +198,10 @@ TEST_F(Calls, DeepDirectFramesReadAndLoseTheirBlockAsPlainOnes) {
   script(book(),
          "to get deep n\n  if n < 1 then\n    beep 1\n    return 7\n  end\n  return deep(n - 1) + 1\nend\n"
          "to get texts n\n  if n < 1 then\n    beep 1\n    return \"x\" & n\n  end\n"
-         "  return texts(n - 1) & \"y\"\nend\n");
+         "  return texts(n - 1) & \"y\"\nend\n"
+         "to get other\n  return 1 + 1\nend\n");
   const ql::script::Builtin old = ql::script::setBuiltin(kBeep, probe);
+  g_target = pageRef_;
   struct Case {
     const char* name;
     Probe probe;
@@ -198,6 +211,8 @@ TEST_F(Calls, DeepDirectFramesReadAndLoseTheirBlockAsPlainOnes) {
       {"texts", Probe::ReadFrames, "x0yyyyyyyyyyyyyyyyyy"},
       {"deep", Probe::ReplaceBlock, "27"},
       {"texts", Probe::ReplaceBlock, "x0yyyyyyyyyyyyyyyyyy"},
+      {"deep", Probe::ReplaceAndRunAgain, "27"},
+      {"texts", Probe::ReplaceAndRunAgain, "x0yyyyyyyyyyyyyyyyyy"},
   };
   for (const Case& c : cases) {
     const LONG depth = std::strcmp(c.name, "deep") == 0 ? 20 : 18;
@@ -230,8 +245,10 @@ TEST_F(Calls, DeepDirectFramesReadAndLoseTheirBlockAsPlainOnes) {
       EXPECT_EQ(seen[1], seen[0]) << c.name;
       if (c.probe == Probe::ReadFrames) {
         EXPECT_EQ(seen[1].rfind("level " + std::to_string(depth + 1) + " ", 0), 0u) << seen[1];
-      } else {
+      } else if (c.probe == Probe::ReplaceBlock) {
         EXPECT_EQ(seen[1], "replaced") << c.name;
+      } else {
+        EXPECT_EQ(seen[1], "replaced and ran again") << c.name;
       }
     }
   }
