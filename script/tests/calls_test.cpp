@@ -2,10 +2,11 @@
 // and NEWFRAME written at once), where a handler returns (LEAVEVAL of a
 // value held in its word, or one copied into the caller's frame), and the
 // handler frames that get heap storage only when a value is made in them.
-// Both ways must give the same results, errors, error places and use counts.
-#include <string>
-
+// Both ways must give the same results, errors, error places and use counts,
+// also when the running code's block goes away under directly opened frames
+// or under a step that makes a value.
 #include <cstring>
+#include <string>
 
 #include "ql30cmp/opcodes.h"
 #include "script/debugger.h"
@@ -26,14 +27,19 @@ std::vector<BYTE> g_original;  // the block's bytes before ReplaceBlock spoilt t
 BYTE* g_spoilt = nullptr;
 VALUE g_target = 0;  // the object whose handlers run
 
+// The running handler and the bytes of the segment it runs in; false when
+// none runs.
+bool runningCode(ql::script::RunningHandler* h, const BYTE** base, DWORD* size) {
+  return ql::script::runningHandler(h) && PLCODESEGMENTBYTES(static_cast<WORD>(h->code >> 16), base, size);
+}
+
 // The running handler and the owner of every handler frame below it, the
 // owners as offsets in the running segment's bytes.
 std::string framesSeen(HEAP* heap) {
   ql::script::RunningHandler h;
-  if (!ql::script::runningHandler(&h)) return "none";
   const BYTE* base = nullptr;
   DWORD size = 0;
-  if (!PLCODESEGMENTBYTES(static_cast<WORD>(h.code >> 16), &base, &size)) return "no segment";
+  if (!runningCode(&h, &base, &size)) return "none";
   std::string seen = "level " + std::to_string(h.level) + " frame " + std::to_string(h.frameOffset) + " code " +
                      std::to_string(h.code & 0xFFFF) + " group " + std::to_string(h.group) + " pc " +
                      std::to_string(h.pc) + " owners";
@@ -53,8 +59,7 @@ DWORD probe(ql::script::BuiltinCall& call) {
   ql::script::RunningHandler h;
   const BYTE* base = nullptr;
   DWORD size = 0;
-  if (!ql::script::runningHandler(&h) || !PLCODESEGMENTBYTES(static_cast<WORD>(h.code >> 16), &base, &size))
-    return 0;
+  if (!runningCode(&h, &base, &size)) return 0;
   HEAPSAVECODE(base, size);
   g_seen = "replaced";
   if (g_probe == Probe::ReplaceAndRunAgain) {
@@ -263,9 +268,7 @@ uintptr_t codeDroppingCollector(UINT code, uintptr_t, uintptr_t) {
   ql::script::RunningHandler h;
   const BYTE* base = nullptr;
   DWORD size = 0;
-  if (code != 0 || g_collections || !ql::script::runningHandler(&h) ||
-      !PLCODESEGMENTBYTES(static_cast<WORD>(h.code >> 16), &base, &size))
-    return 0;
+  if (code != 0 || g_collections || !runningCode(&h, &base, &size)) return 0;
   ++g_collections;
   HEAPSAVECODE(base, size);
   return 0;
