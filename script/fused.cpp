@@ -677,31 +677,23 @@ constexpr unsigned kEnterCount = 2;  // ENTER, NEWFRAME
 // call step that lays the callee's frame over the arguments already on the
 // stack. False, with nothing changed, whenever any of those instructions
 // could fail or has more to do than that (the caller then runs them in
-// turn). The call's own words are laid down and the frame opened as a
-// handler's ENTER and NEWFRAME open it (enterDirect); the words the send
-// pushes and takes off again, below the final stack pointer, are scratch
-// and not written (nor are the ones a refusal leaves below the stack
-// pointer). `own` is the running frame's self.
-[[gnu::noinline]] bool callDirect(const FusedOp& f, const CodeSegment& c, VALUE own) {
+// turn). The call's own words (the return pointer and the descriptor) are
+// laid down, then the frame opens as a handler's ENTER and NEWFRAME open it
+// (enterDirect), borrowing both objects as any call to self from a handler
+// of self does. The words the send pushes and takes off again, below the
+// final stack pointer, are scratch and not written (nor do the ones a
+// refusal leaves below the stack pointer count).
+[[gnu::noinline]] bool callDirect(const FusedOp& f, const CodeSegment& c) {
   Machine& m = M();
   constexpr DWORD kCalled = 4 + 2;  // return pointer, descriptor
   const DWORD sp = m.sp;            // the arguments on top
   if (sp > kStackSize || sp < kCalled || m.pending[0] || m.pending[1]) return false;
-  // What JNZKEEP, PUSHIB and CALL leave: the return pointer and the
-  // descriptor over the arguments, and the send's answer waiting for the
-  // frame (both objects borrowed: the running frame's own).
   BYTE* const s = m.stack.data();
   store32(s + sp - kCalled, farPointer(m.seg, static_cast<WORD>(f.callAt + 1)));
   store16(s + sp - 2, f.descriptor);
-  const BYTE borrowed = m.pendingBorrowed;
   m.sp = sp - kCalled;
-  m.pending[0] = m.rtvars[kRtFoundIn];
-  m.pending[1] = own;
-  m.pendingBorrowed = 3;
-  if (!enterDirect(c, f.site.code & 0xFFFF, static_cast<BYTE>(f.siteEnter - 1))) {
+  if (!enterDirect<true>(c, f.site.code & 0xFFFF, static_cast<BYTE>(f.siteEnter - 1))) {
     m.sp = sp;
-    m.pending[0] = m.pending[1] = 0;
-    m.pendingBorrowed = borrowed;
     return false;
   }
   m.owned = false;  // instructions of their own: the claim goes
@@ -732,7 +724,7 @@ unsigned sendAndCallInSteps(FusedOp& f, DWORD start, const CodeSegment& c, Fused
   // objects the running frame's own): one step into the callee's frame.
   const unsigned most = f.count + kCallCount + kEnterCount;
   if (f.siteEnter && own && f.site.self == own && f.site.foundIn && f.site.foundIn == m.rtvars[kRtFoundIn] &&
-      siteHolds(f, self) && (!m.budget || m.steps + most <= m.budget) && callDirect(f, c, own))
+      siteHolds(f, self) && (!m.budget || m.steps + most <= m.budget) && callDirect(f, c))
     return most;
   return sendAndCallInSteps(f, start, c, t, self);
 }
