@@ -159,7 +159,6 @@ const DescriptorData kDescriptors[] = {
     {152, 0x23, 1, 0, 282, 2, 0},
     {153, 0x23, 5, 0, 284, 0, 0},
     {154, 0x21, 0, 0, 284, 1, 0},
-    {156, 0x21, 0, 0, 0, 2, 0},  // unlinking named functions: (library, names), any values
     {157, 0x23, 1, 0, 285, 2, 0},
     {158, 0x21, 0, 0, 287, 3, 0},
     {159, 0x20, 1, 0, 290, 3, 0},

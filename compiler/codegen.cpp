@@ -819,7 +819,7 @@ class Gen {
       case Replace: case Export: case Import: case Enable: case Disable: case Deactivate: case Check:
       case Uncheck: case Sort: case Show: case Save: case Go: case Print: case Ask: case Request:
       case Pause: case Hide: case Search: case Run: case New: case Store: case Align: case Drag: case Insert:
-      case UnlinkDll:
+      case UnlinkDll: case Extend: case Flip:
         if (commandForm(n)) return;
         break;
       case FxDissolve: case FxWipe: case FxZoom: case Transition:
@@ -1080,6 +1080,30 @@ class Gen {
 
   // `show commandwindow` and `hide commandwindow`: the show and hide
   // built-ins with the command window's keyword value.
+  // `select all` (51), `select all T` (52: the object type's number),
+  // `select all from P to Q` (53: the two corners).
+  bool selectAll(const Node& n, const Parts& p) {
+    if (p.clause(From) != kNoNode) {
+      builtinCall(*need(kBiSelectAllIn, n.at), {p.clause(From), p.clause(To)}, n.at, false);
+      return true;
+    }
+    for (NodeId k : n.kids) {
+      const Node& w = (*tp_)[k];
+      if (w.kind != NodeKind::Word || w.op != ObjectType) continue;
+      pushWord(static_cast<WORD>(w.aux));
+      callOp(*need(kBiSelectAllOfType, n.at), 0);
+      return true;
+    }
+    builtinCall(*need(kBiSelectAll, n.at), {}, n.at, false);
+    return true;
+  }
+  // `show menubar`, `hide scrollbar` and the like: the bar's word.
+  bool barShown(const Node& n, const Parts& p, bool show) {
+    if (!p.has(MenuBar) && !p.has(ScrollBar)) return false;
+    pushWord(p.has(MenuBar) ? kBarMenu : kBarScroll);
+    callOp(*need(show ? kBiShowBar : kBiHideBar, n.at), 0);
+    return true;
+  }
   void commandWindowShown(const Node& n, bool show) {
     pushWord(kKeywordCommandWindow);
     op(FROMCW);
@@ -1317,7 +1341,7 @@ class Gen {
         // list or a text of names split at commas) linked from L. Plain
         // `unlinkdll L` takes the form's own built-in (all of L).
         if (!p.has(FunctionWord)) return false;
-        builtinCall(*need(kBiUnlinkFunctions, n.at), {p.clause(From), first}, n.at, false);
+        builtinCall(*need(kBiUnlinkFunctions, n.at), {first, p.clause(From)}, n.at, false);
         return true;
       case Format: {
         // format [number|date|time] V as F [from G]: V becomes its text in F.
@@ -1362,9 +1386,26 @@ class Gen {
         return true;
       }
       case Select:
-        if (p.has(All)) return false;
+        if (p.has(All)) return selectAll(n, p);
         builtinCall(*need(363, n.at), {first}, n.at, false);
         return true;
+      case Extend: {
+        // `extend select L` (54): the objects of L join the selection; a
+        // list of several goes as a list of the language, each item kept.
+        if (first == kNoNode) return false;
+        const Node& l = (*tp_)[first];
+        if (l.kind != NodeKind::List) {
+          builtinCall(*need(kBiExtendSelect, n.at), {first}, n.at, false);
+          return true;
+        }
+        pushNull();
+        for (NodeId item : l.kids) {
+          value(item);
+          callOp(*need(kBiPush, n.at), 0);
+        }
+        callOp(*need(kBiExtendSelect, n.at), 0);
+        return true;
+      }
       case ReadFile: {
         NodeId to = p.clause(To), upTo = p.clause(For);
         callInto(kNoNode, to != kNoNode ? 39 : 40, {first, to != kNoNode ? to : upTo}, n.at);
@@ -1406,7 +1447,12 @@ class Gen {
         builtinCall(*need(327, n.at), {first, p.clause(To)}, n.at, false);
         return true;
       case Pause: {
-        // `pause N seconds` waits N * 60 ticks; `pause N [ticks]` N ticks.
+        // `pause N seconds` waits N * 60 ticks; `pause N ticks` is the
+        // word's own built-in (216), `pause N` the keyword's (36).
+        if (first != kNoNode && p.has(Ticks)) {
+          builtinCall(*need(commandRecord(Ticks)->builtin, n.at), {first}, n.at, false);
+          return true;
+        }
         if (!p.has(Seconds) || first == kNoNode) return false;
         constexpr BYTE kTicksPerSecond = 60;
         op(DROP);
@@ -1428,6 +1474,13 @@ class Gen {
         collectOperands(n, ops);
         int bi = n.op == Request ? 43 : p.has(Password) ? 209 : 18;
         callInto(kNoNode, bi, ops, n.at);
+        return true;
+      }
+      case Flip: {
+        // `flip`, `flip all [pages]` (32); `flip N [pages]` the keyword's 31.
+        constexpr int kBiFlipAll = 32;
+        if (first != kNoNode && !p.has(All)) return false;
+        builtinCall(*need(kBiFlipAll, n.at), {}, n.at, false);
         return true;
       }
       case Sort: return sortStatement(n, p);
@@ -1497,10 +1550,12 @@ class Gen {
         return true;
       }
       case Hide:
+        if (barShown(n, p, false)) return true;
         if (first == kNoNode || (*tp_)[first].kind != NodeKind::CmdWindow) return false;
         commandWindowShown(n, false);
         return true;
       case Show: {
+        if (barShown(n, p, true)) return true;
         if (first != kNoNode && (*tp_)[first].kind == NodeKind::CmdWindow) {
           commandWindowShown(n, true);
           return true;

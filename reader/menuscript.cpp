@@ -1,6 +1,10 @@
 // Menus changed by scripts: a menu added to the current viewer's bar, an
 // item added to a menu, items removed, enabled, disabled and checked by
 // name, and the script command `add menu` / `add menuitem` (built-in 16).
+// `deactivate menuitem X` leaves the item drawn as it is but not choosable;
+// `activate menuitem X` makes it choosable again (as `enable` does, which
+// also takes away the grey of `disable`). `remove separator N in menu M`
+// takes away the Nth separator line of M (counting separators only).
 // An added item carries the name derived from its caption, so choosing it
 // sends MenuItemSelected and then, when no script takes that, a message of
 // its own name.
@@ -9,11 +13,13 @@
 // name derived from their caption, without regard to case.
 #include "reader/menuscript.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "reader/menubar.h"
 #include "reader/viewer.h"
+#include "script/builtin_args.h"
 #include "script/executor.h"
 #include "values/list.h"
 
@@ -24,10 +30,17 @@ using ql::script::BuiltinCall;
 
 constexpr unsigned kBiAdd = 16;
 constexpr unsigned kBiDisable = 230, kBiCheck = 232, kBiEnable = 233, kBiRemove = 374, kBiUncheck = 375;
+constexpr unsigned kBiActivate = 231, kBiDeactivate = 229, kBiRemoveSeparator = 319;
 // No such menu or item, or a change the bar refuses.
 constexpr WORD kErrNoMenu = 8274;
 
-enum class ItemOp { Enable, Disable, Check, Uncheck, Remove };
+enum class ItemOp { Enable, Disable, Activate, Deactivate, Check, Uncheck, Remove };
+
+// The EnableMenuItem state an enabling command gives: choosable, greyed,
+// or not choosable and drawn as it is.
+UINT enableState(ItemOp op) {
+  return op == ItemOp::Disable ? MF_GRAYED : op == ItemOp::Deactivate ? MF_DISABLED : MF_ENABLED;
+}
 
 std::string derived(LPCSTR text) {
   char buf[ql::reader::kMaxItemName + 1] = {};
@@ -165,7 +178,7 @@ DWORD itemCommand(BuiltinCall& c, ItemOp op) {
     if (op == ItemOp::Remove) {
       ok = MENUREMOVEITEM(v, item.c_str(), nullptr);
     } else if (bar) {
-      ok = EnableMenuItem(bar, m, MF_BYCOMMAND | (op == ItemOp::Enable ? MF_ENABLED : MF_GRAYED)) != -1;
+      ok = EnableMenuItem(bar, m, MF_BYCOMMAND | enableState(op)) != -1;
       DrawMenuBar(v->hwndFrame);
     }
   } else if (v) {
@@ -173,6 +186,8 @@ DWORD itemCommand(BuiltinCall& c, ItemOp op) {
     switch (op) {
       case ItemOp::Enable: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 1, -1); break;
       case ItemOp::Disable: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 0, -1); break;
+      case ItemOp::Activate: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 1, -1); break;
+      case ItemOp::Deactivate: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), 2, -1); break;
       case ItemOp::Check: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), -1, 1); break;
       case ItemOp::Uncheck: ok = MENUSETITEMSTATE(v, menu.c_str(), item.c_str(), -1, 0); break;
       case ItemOp::Remove: ok = MENUREMOVEITEM(v, menu.c_str(), item.c_str()); break;
@@ -187,6 +202,25 @@ DWORD biDisable(BuiltinCall& c) { return itemCommand(c, ItemOp::Disable); }
 DWORD biCheck(BuiltinCall& c) { return itemCommand(c, ItemOp::Check); }
 DWORD biUncheck(BuiltinCall& c) { return itemCommand(c, ItemOp::Uncheck); }
 DWORD biRemove(BuiltinCall& c) { return itemCommand(c, ItemOp::Remove); }
+DWORD biActivate(BuiltinCall& c) { return itemCommand(c, ItemOp::Activate); }
+DWORD biDeactivate(BuiltinCall& c) { return itemCommand(c, ItemOp::Deactivate); }
+
+// remove separator N in menu M: the Nth separator line of M (from 1).
+DWORD biRemoveSeparator(BuiltinCall& c) {
+  c.pop16();  // the level
+  VALUE menuValue = c.pop32();
+  VALUE place = c.pop32();
+  if (c.ctx->err.wClass) return 0;
+  std::vector<std::string> path;
+  if (!ql::reader::menuPathTexts(c, menuValue, &path)) return 0;
+  double n = 0;
+  if (!ql::script::argNumber(c, place, &n)) return 0;
+  VIEWERREC* v = ql::reader::currentOrMainViewer();
+  // The commands reach the menus of the bar: one menu names where it is.
+  if (path.size() != 1 || !MENUREMOVESEPARATOR(v, path[0].c_str(), n >= 1 && n <= INT_MAX ? static_cast<int>(n) : 0))
+    CDBSETPLERR(c.ctx, 2, kErrNoMenu, 0);
+  return 0;
+}
 
 }  // namespace
 
@@ -282,9 +316,27 @@ BOOL MENUSETITEMSTATE(VIEWERREC* v, LPCSTR menu, LPCSTR item, int enable, int ch
   UINT id = MENUFINDITEMIN(v, menu, item);
   HMENU m = MENUFINDMENU(v, menu);
   if (!id || !m) return FALSE;
-  if (enable >= 0) EnableMenuItem(m, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+  if (enable >= 0) {
+    constexpr int kNotChoosable = 2;
+    const UINT state = enable == kNotChoosable ? MF_DISABLED : enable ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(m, id, MF_BYCOMMAND | state);
+  }
   if (check >= 0) CheckMenuItem(m, id, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
   return TRUE;
+}
+
+BOOL MENUREMOVESEPARATOR(VIEWERREC* v, LPCSTR menu, int nth) {
+  MENUBARREC* bar = scriptMenuBar(v);
+  HMENU m = MENUFINDMENU(v, menu);
+  if (!bar || !m || nth < 1) return FALSE;
+  const int n = GetMenuItemCount(m);
+  for (int i = 0, seen = 0; i < n; ++i) {
+    if (!(GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) || ++seen < nth) continue;
+    DeleteMenu(m, static_cast<UINT>(i), MF_BYPOSITION);
+    ql::reader::noteMenuChanged(bar, v);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 UINT MENUGETITEMSTATE(VIEWERREC* v, LPCSTR menu, LPCSTR item) {
@@ -303,6 +355,7 @@ void installMenuCommands() {
   } kTable[] = {
       {kBiAdd, biAdd},         {kBiEnable, biEnable}, {kBiDisable, biDisable},
       {kBiCheck, biCheck},     {kBiUncheck, biUncheck}, {kBiRemove, biRemove},
+      {kBiActivate, biActivate}, {kBiDeactivate, biDeactivate}, {kBiRemoveSeparator, biRemoveSeparator},
   };
   for (const auto& e : kTable) ql::script::setBuiltin(e.n, e.fn);
   installMenuFunctions();

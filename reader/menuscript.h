@@ -25,15 +25,17 @@ BOOL MENUADDMENU(VIEWERREC* viewer, LPCSTR caption, int position);
 BOOL MENUADDITEM(VIEWERREC* viewer, LPCSTR menu, LPCSTR caption, int position);
 // Removes item `item` of `menu`, or with a null item the menu itself.
 BOOL MENUREMOVEITEM(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
-// Enables (1) or greys (0), checks (1) or unchecks (0) an item; -1 leaves
-// that side as it is.
+// Enables (1), greys (0) or makes not choosable while drawn as it is (2),
+// checks (1) or unchecks (0) an item; -1 leaves that side as it is.
 BOOL MENUSETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item, int enable, int check);
+// Removes the `nth` separator line (from 1) of menu `menu`.
+BOOL MENUREMOVESEPARATOR(VIEWERREC* viewer, LPCSTR menu, int nth);
 // The item's GetMenuState flags, 0xFFFF when there is no such item.
 UINT MENUGETITEMSTATE(VIEWERREC* viewer, LPCSTR menu, LPCSTR item);
 }
 
 namespace ql::reader {
-// Installs `add menu` and `add menuitem`.
+// Installs `add menu`, `add menuitem` and the item commands.
 void installMenuCommands();
 // The bar record of a viewer (the main window's or the viewer's own); null
 // for no viewer.

@@ -204,10 +204,10 @@ DWORD showAs(BuiltinCall& call) {
 
 // The store client of the window that shows a layer (its instance keeps
 // the undo log), else the current viewer's.
-CDBHANDLE clientShowing(DWORD layer) {
+CDBHANDLE clientShowing(WORD layer) {
   WORD i = 0;
   while (VIEWERREC* v = VIEWERENUM(&i, 0))
-    if (LOWORD(v->vPage) == LOWORD(layer) || LOWORD(v->vBackground) == LOWORD(layer)) return v->hClient;
+    if (LOWORD(v->vPage) == layer || LOWORD(v->vBackground) == layer) return v->hClient;
   VIEWERREC* v = ql::reader::currentOrMainViewer();
   return v ? v->hClient : 0;
 }
@@ -217,23 +217,19 @@ DWORD clearObject(BuiltinCall& call) {
   if (!a.take(call)) return 0;
   const DWORD ref = objectArg(call, a.value(0));
   if (!ref) return 0;
-  CDBSTATUS st = 0;
-  CDBVALUEDESC d{};
-  if (CDBREFKIND(ref) != VK_GRAPHICREF || isViewer(ref) || !CDBQUERYVALUE(&st, ref, &d)) {
+  ql::reader::GraphicPlace at;
+  if (isViewer(ref) || !ql::reader::graphicPlace(ref, &at)) {
     CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
     return 0;
   }
-  const DWORD layer = CDBLAYEROFVALUE(&st, ref);
-  const CDBLAYER* l = layer && layer != CDBREF_NULL && CDBLOADLAYER(&st, LOWORD(layer), 1)
-                          ? ql::store::layerOf(LOWORD(layer)) : nullptr;
-  const CDBHANDLE client = l ? clientShowing(layer) : 0;
-  if (l && l->lpObject && client) {
+  CDBSTATUS st = at.status;
+  const CDBHANDLE client = at.layer ? clientShowing(at.layerNumber) : 0;
+  if (at.layer && client) {
     st = 0;
-    ql::render::undoRemoveObjects(&st, client, l->lpObject, {ql::load16(d.bytes + kDescHandle)}, UNDOOP_CLEARED);
+    ql::render::undoRemoveObjects(&st, client, at.layer, {at.offset}, UNDOOP_CLEARED);
   } else if (!st) {
     st = ql::script::ERR_DAMAGED;
   }
-  if (layer && layer != CDBREF_NULL) CDBDEREFVALUE(layer);
   if (st) CDBSETPLERR(call.ctx, 2, st, 0);
   return 0;
 }
@@ -241,6 +237,30 @@ DWORD clearObject(BuiltinCall& call) {
 }  // namespace
 
 namespace ql::reader {
+
+VIEWERREC* viewerShowingLayer(const void* layer) {
+  WORD i = 0;
+  while (VIEWERREC* v = VIEWERENUM(&i, 0))
+    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == layer) return v;
+  return nullptr;
+}
+
+bool graphicPlace(DWORD ref, GraphicPlace* out) {
+  CDBSTATUS st = 0;
+  CDBVALUEDESC d{};
+  if (CDBREFKIND(ref) != VK_GRAPHICREF || !CDBQUERYVALUE(&st, ref, &d)) return false;
+  *out = GraphicPlace{};
+  out->offset = ql::load16(d.bytes + kDescHandle);
+  const DWORD layer = CDBLAYEROFVALUE(&st, ref);
+  if (layer && layer != CDBREF_NULL) {
+    out->layerNumber = LOWORD(layer);
+    const CDBLAYER* l = CDBLOADLAYER(&st, LOWORD(layer), 1) ? ql::store::layerOf(LOWORD(layer)) : nullptr;
+    out->layer = l ? l->lpObject : nullptr;
+    CDBDEREFVALUE(layer);
+  }
+  out->status = st;
+  return true;
+}
 
 VIEWERREC* viewerOfWindowArg(BuiltinCall& call, VALUE window) {
   if (window == VALUE_EMPTY || window == 0) return ql::reader::currentOrMainViewer();

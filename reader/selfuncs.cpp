@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "reader/commands.h"
+#include "reader/objfuncs.h"
 #include "reader/raise.h"
 #include "reader/shell.h"
 #include "reader/tracking.h"
@@ -61,7 +62,6 @@ using ql::script::BuiltinCall;
 constexpr unsigned kBiAlign = 17, kBiEdit = 28, kBiUnselect = 60, kBiDrag = 344, kBiSelect = 363, kBiInsertGraphic = 436;
 constexpr size_t kRectItems = 4;
 constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
-constexpr size_t kDescHandle = 12;  // a graphic's offset in the store's description of a value
 constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centres on one x, 5 on one y
 
 // What a select or unselect works on: the client whose current layer holds
@@ -72,14 +72,6 @@ struct Target {
   VIEWERREC* viewer = nullptr;
   DWORD ref = 0;
 };
-
-// The window whose current layer is `layer`; null when none shows it.
-VIEWERREC* viewerWithLayer(const BYTE* layer) {
-  WORD i = 0;
-  while (VIEWERREC* v = VIEWERENUM(&i, 0))
-    if (v->hClient && THREADCURRENTLAYER(static_cast<WORD>(v->hClient)) == layer) return v;
-  return nullptr;
-}
 
 // The loaded page or background a layer reference names; null with `st` set.
 const BYTE* loadedLayer(CDBSTATUS* st, DWORD layerRef) {
@@ -104,17 +96,19 @@ bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
     CDBSETPLERR(call.ctx, 3, kErrNotGraphic, v);
     return false;
   }
-  const BYTE* layer = nullptr;
+  const void* layer = nullptr;
   if (kind == VK_LAYERREF) {
     layer = loadedLayer(&st, ref);
   } else {
-    const DWORD layerRef = CDBLAYEROFVALUE(&st, ref);
-    layer = loadedLayer(&st, layerRef);
-    if (layerRef && layerRef != CDBREF_NULL) CDBDEREFVALUE(layerRef);
-    out->offset = ql::load16(d.bytes + kDescHandle);
+    ql::reader::GraphicPlace at;
+    if (ql::reader::graphicPlace(ref, &at)) {
+      layer = at.layer;
+      st = at.status;
+      out->offset = at.offset;
+    }
   }
   out->ref = ref;
-  out->viewer = layer ? viewerWithLayer(layer) : nullptr;
+  out->viewer = layer ? ql::reader::viewerShowingLayer(layer) : nullptr;
   out->client = out->viewer ? out->viewer->hClient : 0;
   if (!out->client) {
     CDBSETPLERR(call.ctx, 2, st ? st : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);

@@ -4,14 +4,17 @@
 #include "reader/viewerparts.h"
 
 #include "ql30cmp/builtins.h"
+#include "reader/barcmds.h"
 #include "reader/cmdwindow.h"
 #include "reader/magnify.h"
 #include "reader/menuscript.h"
 #include "reader/objfuncs.h"
 #include "reader/pagehistory.h"
 #include "reader/searchcmd.h"
+#include "reader/selectall.h"
 #include "reader/selfuncs.h"
 #include "reader/statusbar.h"
+#include "reader/textpoint.h"
 #include "reader/transition.h"
 #include "reader/viewer.h"
 #include "script/executor.h"
@@ -74,6 +77,9 @@ void installReaderCommands() {
   installSearchCommands();
   installGraphicImport();
   installMenuCommands();
+  installBarCommands();
+  installSelectAllCommands();
+  installTextFromPoint();
   installObjectFunctions();
   installSelectionCommands();
   installMagnify();

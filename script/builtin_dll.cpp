@@ -81,13 +81,13 @@ DWORD unlinkDll(BuiltinCall& call) {
   return 0;
 }
 
-// (library, names): the names are one name, a text of names split at
+// (names, library): the names are one name, a text of names split at
 // commas or a list; blanks around a name do not count.
 DWORD unlinkNamed(BuiltinCall& call) {
   BuiltinArgs a;
   std::string lib;
   std::vector<VALUE> items;
-  if (!a.take(call) || !argText(call, a.value(0), &lib) || !argItems(call, a.value(1), &items)) return 0;
+  if (!a.take(call) || !argText(call, a.value(1), &lib) || !argItems(call, a.value(0), &items)) return 0;
   std::vector<std::string> names;
   for (VALUE v : items) {
     std::string name;

@@ -19,6 +19,9 @@ void setOutsideAccess(bool allowed);
 bool outsideAccess();
 // The word of a built-in ("readfile", "sqrt"), empty when it has none.
 std::string builtinWord(unsigned number);
+// Whether built-in `number` runs the stand-in that raises 4/8017 naming its
+// word (no family, part or reader has installed its routine).
+bool runsStandIn(unsigned number);
 
 void installMath();         // builtin_math.cpp
 void installFinance();      // builtin_finance.cpp

@@ -18,7 +18,8 @@
 //                      own file.
 //   flip [N] [pages]   shows the next N pages one after another (N below 0:
 //                      the ones before), stopping at the book's first or last;
-//                      without N every page once, ending where it started
+//                      without N, and `flip all [pages]`, every page once,
+//                      ending where it started
 //
 // A value that names no object is 3/8151; an object whose class refuses is
 // 2/8326 (show, hide) or 3/8363 naming it (move).
@@ -202,9 +203,8 @@ DWORD newLayer(BuiltinCall& call) {
 constexpr WORD kRtThisBook = 5, kRtThisPage = 7;
 constexpr size_t kDescHandle = 12;  // a page's index in the store's description of a value
 
-DWORD flipPages(BuiltinCall& call) {
-  BuiltinArgs a;
-  if (!a.take(call)) return 0;
+// Shows the pages `howMany` names (the empty value: every page once).
+DWORD flipThrough(BuiltinCall& call, VALUE howMany) {
   auto goTo = shellCommandHooks().goTo;
   if (!goTo) {
     raiseText(call.ctx, 4, ERR_NOTAVAILABLE, "flip");
@@ -225,11 +225,11 @@ DWORD flipPages(BuiltinCall& call) {
   }
   LONG at = ql::load16(desc.bytes + kDescHandle);
   std::vector<LONG> shown;
-  if (a.value(0) == VALUE_EMPTY) {
+  if (howMany == VALUE_EMPTY) {
     for (LONG i = 1; i <= count; ++i) shown.push_back((at + i) % count);
   } else {
     double n = 0;
-    if (!argNumber(call, a.value(0), &n)) return 0;
+    if (!argNumber(call, howMany, &n)) return 0;
     LONG steps = static_cast<LONG>(std::max(-65535.0, std::min(65535.0, std::trunc(n))));
     LONG dir = steps > 0 ? 1 : -1;
     for (LONG k = 1; k <= std::labs(steps); ++k) {
@@ -248,8 +248,15 @@ DWORD flipPages(BuiltinCall& call) {
   return 0;
 }
 
+// flip N [pages] (31); flip and flip all [pages] (32) take no number.
+DWORD flipPages(BuiltinCall& call) {
+  BuiltinArgs a;
+  return a.take(call) ? flipThrough(call, a.value(0)) : 0;
+}
+DWORD flipAll(BuiltinCall& call) { return flipThrough(call, VALUE_EMPTY); }
+
 constexpr BuiltinEntry kObjects[] = {
-    {31, flipPages},
+    {31, flipPages}, {32, flipAll},
     {56, showOrHide<true>}, {33, showOrHide<false>}, {34, moveObject<true>}, {35, moveObject<false>},
     {47, saveChanges}, {48, saveAs}, {326, newLayer}, {27, authorOnly},
 };

@@ -175,7 +175,8 @@ DWORD beep(BuiltinCall& call) {
   return 0;
 }
 
-// pause N: N ticks; messages keep flowing meanwhile.
+// pause N and pause N ticks (two numbers, one routine): N ticks; messages
+// keep flowing meanwhile.
 DWORD pause(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
@@ -244,7 +245,8 @@ DWORD playSound(BuiltinCall& call) {
 }
 
 constexpr BuiltinEntry kShell[] = {
-    {19, beep}, {36, pause}, {43, request}, {18, ask}, {209, askPassword}, {46, runProgram}, {316, playSound},
+    {19, beep},         {36, pause},       {216, pause},       {43, request},
+    {18, ask},          {209, askPassword}, {46, runProgram},  {316, playSound},
 };
 
 }  // namespace

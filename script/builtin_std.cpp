@@ -33,13 +33,16 @@ constexpr struct {
     {223, "sort"}, {224, "sort"}, {225, "sort"}, {226, "sort"},
     {424, "menuitemenabled"}, {425, "menuenabled"}, {426, "menustate"}, {427, "menuitemchecked"},
     {188, "setmenuname"}, {371, "setmenuitemname"}, {372, "setmenuhelptext"}, {373, "setmenuitemhelptext"},
+    {256, "textfrompoint"}, {32, "flip"}, {51, "select all"}, {52, "select all"}, {53, "select all"},
+    {54, "extend select"}, {57, "show"}, {238, "hide"}, {229, "deactivate menuitem"},
+    {231, "activate menuitem"}, {319, "remove separator"}, {489, "unlinkdll"},
 };
 // Families of numbers that only the code generator calls.
 constexpr struct {
   unsigned first, last;
   const char* word;
 } kFamilyWords[] = {
-    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"}, {248, 266, "matrice"},
+    {121, 136, "propri\xE9t\xE9 syst\xE8me"}, {137, 152, "propri\xE9t\xE9"},
 };
 
 std::array<std::string, kBuiltinCount>& words() {
@@ -94,6 +97,12 @@ std::string builtinWord(unsigned number) {
   static const bool named = (nameBuiltins(), true);
   (void)named;
   return number < kBuiltinCount ? words()[number] : std::string();
+}
+
+bool runsStandIn(unsigned number) {
+  Builtin entry = setBuiltin(number, nullptr);
+  setBuiltin(number, entry);
+  return entry == notBuiltYet;
 }
 
 void installStandardBuiltins() {

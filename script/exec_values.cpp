@@ -201,7 +201,13 @@ void fromC(BYTE type, LONG n) {
   } else {
     Protect p;
     VALUE num = 0;
-    if (VALUENEWFROMLONG(M().ctx, &num, n)) {
+    // A dword past the long range is its unsigned number, not a negative long
+    // that the dword's range would then refuse.
+    constexpr BYTE kCodeDword = 38;  // 0 to 4294967295
+    const BOOL made = type == kCodeDword && n < 0
+                          ? VALUENEWFROMDOUBLE(M().ctx, &num, static_cast<double>(static_cast<DWORD>(n)))
+                          : VALUENEWFROMLONG(M().ctx, &num, n);
+    if (made) {
       out = num;
       WORD k = VALUEKIND(num);
       if (type != k && type != VK_INTEGER && type != VK_LONG && type != 35) {

@@ -11,6 +11,7 @@
 #include "script/objprops.h"
 #include "script/operators.h"
 #include "script/references.h"
+#include "script/shell_hooks.h"
 #include "script/sysprops.h"
 #include "script/userprops.h"
 
@@ -26,6 +27,7 @@ void installLanguage() {
   installSystemProperties();
   installFormat();
   installObjectProperties();
+  installPageCommands();  // the page, background and book references; `go` asks the shell
   installCommandWindow();
   installStandardBuiltins();
   installBookPasswordCheck();

@@ -1,6 +1,7 @@
 // The shell's routine table, the shown-layer variables, and the built-ins of
 // page changes: `go` and the references it takes (next and previous page,
-// a page by number, idnumber or name, a book by name). The references are
+// a page by number, idnumber or name, a background by idnumber or name or
+// the background of a page or book, a book by name). The references are
 // made through the object store; only showing a page needs the shell.
 #include "script/bookpassword.h"
 #include "script/shell_hooks.h"
@@ -114,19 +115,29 @@ DWORD bookOf(PLCONTEXT* ctx, VALUE v) {
   return bookOfRef(ctx, unsetOperand(v) ? currentPage(ctx) : referenceOf(ctx, v), v);
 }
 
-// A page of a book by a find kind of the store; the object value, or the
-// empty value with the error raised.
-DWORD pageOf(PLCONTEXT* ctx, VALUE bookValue, WORD kind, OBJARG key) {
+// A page of a book by a find kind of the store, or (`background` true) that
+// page's background; the object value, or the empty value with the error
+// raised. The find kinds of backgrounds give the first page of the
+// background they find.
+DWORD layerOfBook(PLCONTEXT* ctx, VALUE bookValue, WORD kind, OBJARG key, bool background) {
   DWORD book = bookOf(ctx, bookValue);
   if (!book) return VALUE_EMPTY;
   CDBSTATUS st = 0;
-  DWORD page = CDBCREATEPAGEREF(&st, book, kind, key);
+  DWORD ref = CDBCREATEPAGEREF(&st, book, kind, key);
   CDBDEREFVALUE(book);
-  if (page == CDBREF_NULL) {
+  if (ref != CDBREF_NULL && background) {
+    const DWORD page = ref;
+    ref = CDBCREATEBKGNDREF(&st, page);
+    CDBDEREFVALUE(page);
+  }
+  if (ref == CDBREF_NULL) {
     statusError(ctx, st);
     return VALUE_EMPTY;
   }
-  return valueOfNewRef(ctx, page);
+  return valueOfNewRef(ctx, ref);
+}
+DWORD pageOf(PLCONTEXT* ctx, VALUE bookValue, WORD kind, OBJARG key) {
+  return layerOfBook(ctx, bookValue, kind, key, false);
 }
 
 // go DESTINATION: the page, background or book a value names, shown by the
@@ -181,15 +192,73 @@ DWORD biPageById(BuiltinCall& c) {
   return pageOf(c.ctx, book, FINDPAGE_IDNUMBER, static_cast<OBJARG>(id));
 }
 
-DWORD biPageByName(BuiltinCall& c) {
-  DWORD name = c.pop32();
-  VALUE book = c.pop32();
-  if (c.ctx->err.wClass) return VALUE_EMPTY;
+// The operands of a reference by name: what it is looked for in (a book or
+// a layer of one) and the name as text; false when the script has failed.
+bool namedOperands(BuiltinCall& c, VALUE* of, std::string* name) {
+  const DWORD word = c.pop32();
+  *of = c.pop32();
+  if (c.ctx->err.wClass) return false;
   const char* p = nullptr;
   DWORD n = 0;
-  if (!c.text(name, &p, &n)) return VALUE_EMPTY;
-  std::string key(p, n);
+  if (!c.text(word, &p, &n)) return false;
+  name->assign(p, n);
+  return true;
+}
+
+DWORD biPageByName(BuiltinCall& c) {
+  VALUE book = VALUE_EMPTY;
+  std::string key;
+  if (!namedOperands(c, &book, &key)) return VALUE_EMPTY;
   return pageOf(c.ctx, book, FINDPAGE_NAME, reinterpret_cast<OBJARG>(key.c_str()));
+}
+
+// background id N of B: the background of that idnumber in the book of B.
+DWORD biBackgroundById(BuiltinCall& c) {
+  DWORD id = c.pop32();
+  VALUE book = c.pop32();
+  if (c.ctx->err.wClass) return VALUE_EMPTY;
+  return layerOfBook(c.ctx, book, FINDPAGE_BKGNDNUMBER, static_cast<OBJARG>(id), true);
+}
+
+// The background of a page reference, as an object value.
+DWORD backgroundOfPage(PLCONTEXT* ctx, DWORD pageRef) {
+  CDBSTATUS st = 0;
+  const DWORD bk = CDBCREATEBKGNDREF(&st, pageRef);
+  if (bk == CDBREF_NULL) {
+    statusError(ctx, st);
+    return VALUE_EMPTY;
+  }
+  return valueOfNewRef(ctx, bk);
+}
+
+// The background a layer value stands for when no name is given: a page's
+// own, a background itself, a book's the background of the page the current
+// window shows when it is in that book, else of the book's first page.
+DWORD backgroundOfOperand(PLCONTEXT* ctx, VALUE v) {
+  const DWORD ref = pageOperand(ctx, v);
+  const WORD tag = ref ? HIWORD(ref) : 0;
+  if (tag == CDBBKGNDREF_TAG) return valueOfNewRef(ctx, CDBREFVALUE(ref));
+  if (tag == CDBPAGEREF_TAG) return backgroundOfPage(ctx, ref);
+  if (!ref || CDBREFKIND(ref) != VK_BOOKREF) {
+    notAnObject(ctx, v);
+    return VALUE_EMPTY;
+  }
+  constexpr WORD kSameBook = 1;  // CDBSAMEVALUEP: of one book entry
+  const DWORD shown = shownReference(ctx, kRtThisPage);
+  if (shown && HIWORD(shown) == CDBPAGEREF_TAG && CDBSAMEVALUEP(shown, ref, kSameBook))
+    return backgroundOfPage(ctx, shown);
+  return layerOfBook(ctx, v, CDBNAV_FIRST, 0, true);
+}
+
+// background NAME of B: the background of that name (any case) in the book
+// of B; a number names it by its text. Without a name, the background B
+// stands for (backgroundOfOperand).
+DWORD biBackgroundByName(BuiltinCall& c) {
+  VALUE of = VALUE_EMPTY;
+  std::string key;
+  if (!namedOperands(c, &of, &key)) return VALUE_EMPTY;
+  if (key.empty()) return backgroundOfOperand(c.ctx, of);
+  return layerOfBook(c.ctx, of, FINDPAGE_BKGNDNAME, reinterpret_cast<OBJARG>(key.c_str()), true);
 }
 
 DWORD biBookByName(BuiltinCall& c) {
@@ -325,6 +394,8 @@ void installPageCommands() {
       {kBuiltinPageById, biPageById},
       {kBuiltinPageByName, biPageByName},
       {kBuiltinPageByNumber, biPageByNumber},
+      {kBuiltinBackgroundById, biBackgroundById},
+      {kBuiltinBackgroundByName, biBackgroundByName},
   };
   for (const auto& e : kTable) setBuiltin(e.n, e.fn);
 }

@@ -4,8 +4,9 @@
 // table of routines at start-up; a routine left null makes what needs it a
 // clear script error naming the command or message, never a crash.
 //
-// Also here: the built-ins that make page and book references (`next page`,
-// `page 3`, `page "Intro"`, `book "x.qln"`), which `go` takes, and the three
+// Also here: the built-ins that make page, background and book references
+// (`next page`, `page 3`, `page "Intro"`, `background id 2`, `background of
+// page 3`, `book "x.qln"`), which `go` takes, and the three
 // runtime variables through which compiled code names the book, background
 // and page the current window shows (5, 6 and 7: `this book` ...).
 #pragma once
@@ -22,6 +23,8 @@ constexpr unsigned kRtThisBook = 5, kRtThisBackground = 6, kRtThisPage = 7;
 // Built-in numbers of the page commands and references.
 constexpr unsigned kBuiltinGo = 23;
 constexpr unsigned kBuiltinBookByName = 175;
+constexpr unsigned kBuiltinBackgroundById = 176;    // (book, idnumber)
+constexpr unsigned kBuiltinBackgroundByName = 177;  // (book or layer, name; empty: its background)
 constexpr unsigned kBuiltinNextPage = 178;  // word 1 the next page, 2 the previous one
 constexpr unsigned kBuiltinPageById = 179;
 constexpr unsigned kBuiltinPageByName = 180;

@@ -21,6 +21,9 @@ namespace ql::text {
 std::string chunkGet(const std::string& text, WORD kind, WORD first, WORD last);
 std::string chunkPut(const std::string& text, WORD kind, WORD first, WORD last, const std::string& value,
                      WORD mode = FLDPUT_INTO);
+// The word of field `field`'s text under point `pt` (page units; empty off
+// the text or on a blank); false when `field` is no field (wordpoint.cpp).
+bool wordAtPoint(void* field, POINT pt, std::string* word);
 }  // namespace ql::text
 
 extern "C" {

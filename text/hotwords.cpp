@@ -54,6 +54,8 @@ std::vector<WORD> runHotwords() {
   return v;
 }
 
+// The line under y, or kNoCharacter below the last line (a point there is
+// on no character, however far right the last line reaches).
 WORD lineUnderY(int y) {
   FLDCURRENT& c = current();
   if (isSingleLine()) return 0;
@@ -63,7 +65,7 @@ WORD lineUnderY(int y) {
     top += FLDLINEHEIGHT(i);
     if (y < top) return i;
   }
-  return static_cast<WORD>(n - 1);
+  return kNoCharacter;
 }
 
 }  // namespace
@@ -85,6 +87,31 @@ BYTE hotwordFlags(WORD hw) {
 DWORD hotwordId(WORD hw) {
   const uint8_t* p = hotwordAt(hw);
   return p ? load32(p) : 0;
+}
+
+WORD charUnderPoint(POINT pt) {
+  FLDCURRENT& c = current();
+  if (!c.lpText || !c.wTextLength) return kNoCharacter;
+  if (pt.x < c.rcText.left || pt.x >= c.rcText.right || pt.y < c.rcText.top || pt.y >= c.rcText.bottom)
+    return kNoCharacter;
+  const WORD line = lineUnderY(pt.y);
+  if (line == kNoCharacter) return kNoCharacter;
+  const int x = pt.x - c.rcText.left;
+  const int lineLeft = lineStartX(line);
+  BYTE align = FLDLINEALIGN(line);
+  const int lineRight = (align == 1 || align == 3)
+                            ? c.wTextWidth - static_cast<SHORT>(fieldWord(fld::kRightIndent))
+                            : lineLeft + FLDLINEWIDTH(line) - FLDLINETRAILWIDTH(line);
+  if (x < lineLeft || x >= lineRight) return kNoCharacter;
+  WORD pos = kNoCharacter;
+  walkLine(line, [&](const WalkChar& w) {
+    if (x >= w.x && x < w.x + w.width) {
+      pos = w.pos;
+      return false;
+    }
+    return true;
+  });
+  return pos;
 }
 
 }  // namespace ql::text
@@ -389,25 +416,8 @@ BOOL FLDHOTWORDATPOINT(POINT pt, HOTWORDHIT* target) {
   FLDCURRENT& c = current();
   if (!c.lpRuns || !c.lpText) return FALSE;
   if (!isRecordField() && fieldWord(fld::kHotwordCount) == 0) return FALSE;
-  if (pt.x < c.rcText.left || pt.x >= c.rcText.right || pt.y < c.rcText.top || pt.y >= c.rcText.bottom) return FALSE;
-  const WORD line = lineUnderY(pt.y);
-  const int x = pt.x - c.rcText.left;
-  const int lineLeft = lineStartX(line);
-  BYTE align = FLDLINEALIGN(line);
-  const int lineRight = (align == 1 || align == 3)
-                            ? c.wTextWidth - static_cast<SHORT>(fieldWord(fld::kRightIndent))
-                            : lineLeft + FLDLINEWIDTH(line) - FLDLINETRAILWIDTH(line);
-  if (x < lineLeft || x >= lineRight) return FALSE;
-  // The character under the point (not the nearest caret place).
-  WORD pos = 0xFFFF;
-  walkLine(line, [&](const WalkChar& w) {
-    if (x >= w.x && x < w.x + w.width) {
-      pos = w.pos;
-      return false;
-    }
-    return true;
-  });
-  if (pos == 0xFFFF) return FALSE;
+  const WORD pos = charUnderPoint(pt);
+  if (pos == kNoCharacter) return FALSE;
   const WORD hw = FLDRUNHOTWORD(FLDRUNOFPOS(pos));
   if (!hw || !hotwordId(hw)) return FALSE;
   if (target) {

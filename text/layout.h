@@ -48,6 +48,10 @@ int lineStartX(WORD line);
 int xOfPosition(WORD line, WORD position);
 // The position nearest x in a line (by the middle of each character).
 WORD positionAtX(WORD line, int x);
+// The position of the character under a point of the current field (page
+// units; not the nearest caret place), kNoCharacter off its text.
+constexpr WORD kNoCharacter = 0xFFFF;
+WORD charUnderPoint(POINT pt);
 // Lays the current field out to the end of its text.
 BOOL layoutToEnd();
 // Lays out again after an edit that put `length` characters at `position`:

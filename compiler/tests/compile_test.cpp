@@ -197,6 +197,17 @@ TEST(Compile, StatementForms) {
       {"increment x by 2", "DROP -10; PUSHLD [-4]; TOC 33; PUSHNB 2; PUSHSPADDR 20; CALLBIP 72; NUMTOVAL; POPLD [-4]"},
       {"start spooler\nend spooler", "CALLBIP 218; CALLBIP 219"},
       {"flip 3", "PUSHNB 3; NUMTOVAL; CALLBIP 31"},
+      // The forms without a word of their own reach their built-ins.
+      {"flip all pages", "CALLBIP 32"},
+      {"flip", "CALLBIP 32"},
+      {"pause 2 ticks", "PUSHNB 2; NUMTOVAL; TOC 38; CALLBIP 216"},
+      {"select all", "CALLBIP 51"},
+      {"select all ellipse", "PUSHIB 12; CALLBIP 52"},
+      {"hide menubar", "PUSHIB 1; CALLBIP 238"},
+      {"show scrollbar", "PUSHIB 2; CALLBIP 57"},
+      {"extend select self, target",
+       "PUSHID 0x04000001; PUSHRTVAR 4; CALLBIPD 165; PUSHRTVAR 3; CALLBIPD 165; CALLBIP 54"},
+      {"deactivate menuitem \"Y\"", "PUSHLABEL; CODESTR; PUSHID 0x04000001; PUSHIB 0; CALLBIP 229"},
       {"while x\nbreak\nend", "PUSHLD [-4]; TOC 128; JFW +4; LEAVE; JMP -12"},
       {"x = 1, 2", "PUSHNB 1; NUMTOVAL; PUSHLABEL; CODESTR; CALLBIPD 62; PUSHNB 2; NUMTOVAL; CALLBIPD 62; POPLD [-4]"},
       {"x = total of self", "PUSHLABEL; CODESTR; PUSHRTVAR 4; CALLBIPD 157; POPLD [-4]"},
@@ -269,8 +280,8 @@ TEST(Compile, StatementForms) {
       {"push onto l", "PUSHLD [-4]; PUSHID 0x04000001; CALLBIPD 165; POPLD [-4]"},
       // unlinkdll names a library, or some of its functions: (library, names).
       {"unlinkdll \"a\"", "PUSHLABEL; CODESTR; CALLBIP 9"},
-      {"unlinkdll function \"f\" from \"a\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 156"},
-      {"unlinkdll functions x from \"a\"", "PUSHLABEL; CODESTR; PUSHLD [-4]; CALLBIP 156"},
+      {"unlinkdll function \"f\" from \"a\"", "PUSHLABEL; CODESTR; PUSHLABEL; CODESTR; CALLBIP 489"},
+      {"unlinkdll functions x from \"a\"", "PUSHLD [-4]; PUSHLABEL; CODESTR; CALLBIP 489"},
       {"break to system", "LEAVE"},
       {"execute \"beep 1\"",
        "PUSHID 0x00000000; PUSHID 0x00000000; PUSHIB 0; PUSHIB 0; PUSHRTVAR 4; PUSHLABEL; CODESTR; CALLBIPD 29; "
@@ -393,8 +404,7 @@ TEST(Compile, LongOperatorChains) {
 TEST(Builtins, TablesAndLookups) {
   int described = 0;
   for (int n = 0; n < kBuiltinCount; ++n) described += descriptor(n) != nullptr;
-  EXPECT_EQ(described, 349);  // with the any-value order, the references, the arrays, the object text put
-                              // and the unlinking of named functions
+  EXPECT_EQ(described, 348);  // with the any-value order, the references, the arrays and the object text put
   const Descriptor* d160 = descriptor(160);
   ASSERT_NE(d160, nullptr);
   EXPECT_EQ(d160->order(), 0);

@@ -40,13 +40,19 @@ class EditingTest : public readertest::ReaderTest {
   virtual std::string pageScript() const { return {}; }
   void* layer() { return THREADCURRENTLAYER(instance_); }
   BYTE* base() { return ql::store::segmentBase(layer()); }
-  // A green rectangle at pixel bounds, drawn.
-  WORD rectangle(int l, int t, int r, int b) {
+  // A new object of a type at pixel bounds (not drawn yet).
+  WORD object(WORD type, int l, int t, int r, int b) {
     CDBSTATUS st = 0;
     RECT bounds{CXTTOPXT(static_cast<SHORT>(l)), CYTTOPYT(static_cast<SHORT>(t)), CXTTOPXT(static_cast<SHORT>(r)),
                 CYTTOPYT(static_cast<SHORT>(b))};
-    const WORD off = GRAPHICCREATE(&st, layer(), kRect, &bounds);
+    const WORD off = GRAPHICCREATE(&st, layer(), type, &bounds);
     EXPECT_NE(off, 0) << int(st);
+    return off;
+  }
+  // A green rectangle at pixel bounds, drawn.
+  WORD rectangle(int l, int t, int r, int b) {
+    CDBSTATUS st = 0;
+    const WORD off = object(kRect, l, t, r, b);
     set(off, GOPROP_FILLCOLOR, kGreen);
     set(off, GOPROP_PATTERN, kPatternFill);
     CDBSYNCSCREENS(&st, instance_);

@@ -195,6 +195,11 @@ TEST_F(MenuStateTest, ScriptCommandsChangeItemsAndMenus) {
       {"enable menuitem \"Un\" in menu \"Page\"", 0, MF_GRAYED},
       {"check menuitem \"Un\" in menu \"Page\"", MF_CHECKED, 0},
       {"uncheck menuitem \"Un\"", 0, MF_CHECKED},  // found in whichever menu holds it
+      // Deactivated: not choosable, but drawn as it is; activate undoes it.
+      {"deactivate menuitem \"Un\" in menu \"Page\"", MF_DISABLED, MF_GRAYED},
+      {"activate menuitem \"Un\" in menu \"Page\"", 0, MF_DISABLED | MF_GRAYED},
+      {"disable menuitem \"Un\"", MF_GRAYED, 0},
+      {"activate menuitem \"Un\"", 0, MF_DISABLED | MF_GRAYED},
   };
   for (const Step& s : steps) {
     ASSERT_TRUE(run(s.text)) << s.text;
@@ -220,6 +225,36 @@ TEST_F(MenuStateTest, ScriptCommandsChangeItemsAndMenus) {
   EXPECT_FALSE(run("check menuitem \"Nothing\" in menu \"Fichier\""));
   EXPECT_EQ(countLog("messagebox \"Erreur\" \"Commande ou expression non g\xE9r\xE9" "e par cette version de Quillon.\""), 1);
   PLERRRESET();
+}
+
+TEST_F(MenuStateTest, RemoveSeparatorCountsTheSeparatorsOfTheMenu) {
+  ASSERT_TRUE(start(makeBook("two.qln", 2)));
+  pump();
+  VIEWERREC* v = main();
+  auto run = [&](const char* text) { return PLEXECUTETEXT(text, 0, v->vPage) != FALSE; };
+  ASSERT_TRUE(MENUADDMENU(v, "&Extra", -1));
+  HMENU extra = MENUFINDMENU(v, "extra");
+  ASSERT_TRUE(extra);
+  // Un, -, Deux, -, Trois: the second separator is the fourth item.
+  ASSERT_TRUE(MENUADDITEM(v, "extra", "&Un", -1));
+  ASSERT_TRUE(AppendMenu(extra, MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(MENUADDITEM(v, "extra", "&Deux", -1));
+  ASSERT_TRUE(AppendMenu(extra, MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(MENUADDITEM(v, "extra", "&Trois", -1));
+  ASSERT_TRUE(run("remove separator 2 in menu \"Extra\""));
+  ASSERT_EQ(GetMenuItemCount(extra), 4);
+  EXPECT_TRUE(GetMenuState(extra, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(GetMenuItemID(extra, 3), MENUFINDITEMIN(v, "extra", "trois"));
+  ASSERT_TRUE(run("remove separator 1 in menu \"Extra\""));
+  ASSERT_EQ(GetMenuItemCount(extra), 3);
+  EXPECT_FALSE(GetMenuState(extra, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  // No separator left, a count below one, no menu named: refused, nothing removed.
+  for (const char* bad : {"remove separator 1 in menu \"Extra\"", "remove separator 0 in menu \"Extra\"",
+                          "remove separator 1 in menu \"Nothing\""}) {
+    EXPECT_FALSE(run(bad)) << bad;
+    PLERRRESET();
+  }
+  EXPECT_EQ(GetMenuItemCount(extra), 3);
 }
 
 class CloseQueryTest : public readertest::ReaderTest {};

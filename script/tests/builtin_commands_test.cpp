@@ -238,6 +238,11 @@ TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
       {"ENTER 0\nPUSHIB 0\nCALLBIPW 222\nRETD", "fonction intégrée 222"},
       {"ENTER 0\nCALLBIPD 170\nRETD", "fonction intégrée 170"},
       {"ENTER 0\nPUSHIB 0\nCALLBIPD 239\nRETD", "fonction intégrée 239"},
+      // The array-typed numbers around fill (260) and dimensions (261): the
+      // compiler makes and reads arrays through 267-269, never through these.
+      {"ENTER 0\nPUSHIB 0\nPUSHIB 0\nCALLBICD 248 4\nRETD", "fonction intégrée 248"},
+      // Long-typed: `local long` arithmetic compiles to the number built-ins.
+      {"ENTER 0\nPUSHID 0\nPUSHID 0\nCALLBIPW 185\nRETD", "fonction intégrée 185"},
   };
   for (const auto& c : cases) {
     reports.clear();
@@ -248,6 +253,7 @@ TEST_F(Commands, BuiltinsNotPresentYetNameTheirWord) {
   }
   EXPECT_EQ(ql::script::builtinWord(189), "sqrt");
   EXPECT_EQ(ql::script::builtinWord(26), "openfile");
+  EXPECT_EQ(ql::script::builtinWord(260), "fill");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Each instruction group as a table of small handlers and the dword they
 // return.
+#include <cstdio>
+
 #include "exec_fixture.h"
+#include "values/typecode.h"
 #include "script/opcodes.h"
 
 using namespace exectest;
@@ -133,6 +136,21 @@ TEST_F(Instructions, ConversionsOfCForms) {
       {"TOC of an integer to a word", "PUSHIW 0\nPUSHID 0x08000007\nTOC 35", 7},
       {"TYPECHK leaves a matching kind", "PUSHID 0x08000009\nTYPECHK 2", VALUEFROMINT(9)},
   });
+}
+
+TEST_F(Instructions, ADwordResultKeepsItsWholeRange) {
+  // What a dword built-in answers (an idnumber, a handle) becomes a value that
+  // converts back to the same dword, the high bit included.
+  for (DWORD d : {0x7FFFFFFFu, 0x80000000u, 0xB0000014u, 0xFFFFFFFFu}) {
+    char push[32];
+    std::snprintf(push, sizeof push, "0x%08X", static_cast<unsigned>(d));
+    reports.clear();
+    VALUE v = runBody(std::string("ENTER 0\nNEWFRAME\nPUSHID ") + push + "\nFROMCD 38\nLEAVEVAL");
+    ASSERT_TRUE(reports.empty()) << push;
+    DWORD back = 0;
+    ASSERT_TRUE(VALUECONVERTTOC(&ctx, 38, &back, v)) << push;
+    EXPECT_EQ(back, d) << push;
+  }
 }
 
 TEST_F(Instructions, TypeChecksThroughConstraintsAndConversions) {

@@ -9,6 +9,7 @@
 
 #include "platform/cp1252.h"
 #include "ql30cmp/compile.h"
+#include "script/builtin_families.h"
 #include "script/executor.h"
 #include "script/operators.h"
 #include "script/send.h"
@@ -117,6 +118,16 @@ class PageCommands : public scripttest::ScriptTest {
     CDBRESETPLERR(&ctx);
     PLSENDBYNAMEARGS(&rec, "doit", PLSEND_MESSAGE, 0, nullptr, bookRef_);
   }
+  // Names the page (pages true) or background at a book-wide position.
+  void nameLayer(bool pages, WORD position, const char* name) {
+    CDBSTATUS st = 0;
+    BYTE e[13];
+    ASSERT_TRUE(ql::store::layerEntry(&st, book(), pages, position, e));
+    auto* layer = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
+    ASSERT_NE(layer, nullptr);
+    std::strcpy(reinterpret_cast<char*>(layer + LAYER_NAME), name);
+    OBJUNLOCK(&st, layer);
+  }
   std::string firstReport() const {
     return reports.empty() ? "" : std::to_string(reports[0].wClass) + "/" + std::to_string(reports[0].wCode) + " " +
                                       reports[0].message;
@@ -149,6 +160,29 @@ TEST_F(PageCommands, GoMovesThroughTheBooksPages) {
   }
 }
 
+TEST_F(PageCommands, FlipShowsPagesInTurn) {
+  ql::script::installObjectCommands();
+  // The book has three pages; each step starts where the one before left it.
+  const struct {
+    const char* statement;
+    std::vector<int> shown;
+  } steps[] = {
+      {"flip 1", {2}},         {"flip 5 pages", {3}},  // the last page ends it
+      {"flip -4 pages", {2, 1}},                             // backwards, to the first
+      {"flip all pages", {2, 3, 1}},                         // every page, round to where it started
+      {"go to page 2", {2}},        {"flip all", {3, 1, 2}}, {"flip", {3, 1, 2}},
+      {"flip 0", {}},
+  };
+  for (const auto& s : steps) {
+    shell.shown.clear();
+    run(s.statement);
+    ASSERT_TRUE(reports.empty()) << s.statement << ": " << firstReport();
+    EXPECT_EQ(shell.shown, s.shown) << s.statement;
+  }
+  run("flip \"abc\" pages");
+  EXPECT_EQ(firstReport().substr(0, 6), "3/8144") << firstReport();
+}
+
 TEST_F(PageCommands, GoFindsAPageByItsIdnumber) {
   CDBSTATUS st = 0;
   DWORD third = CDBCREATEPAGEREF(&st, bookRef_, FINDPAGE_POSITION, 2);
@@ -161,13 +195,7 @@ TEST_F(PageCommands, GoFindsAPageByItsIdnumber) {
 }
 
 TEST_F(PageCommands, GoFindsAPageByItsName) {
-  CDBSTATUS st = 0;
-  BYTE e[13];
-  ASSERT_TRUE(ql::store::layerEntry(&st, book(), true, 2, e));
-  auto* third = static_cast<BYTE*>(OBJLOCK(&st, file(), ql::load32(e + 8)));
-  ASSERT_NE(third, nullptr);
-  std::strcpy(reinterpret_cast<char*>(third + LAYER_NAME), "Intro");
-  OBJUNLOCK(&st, third);
+  nameLayer(true, 2, "Intro");
   run("go to page \"intro\"");
   EXPECT_TRUE(reports.empty()) << firstReport();
   EXPECT_EQ(shell.shown, std::vector<int>{3});
@@ -179,6 +207,62 @@ TEST_F(PageCommands, APageTheBookLacksIsAnErrorAndNothingIsShown) {
   EXPECT_EQ(reports[0].wClass, 2);
   EXPECT_TRUE(shell.shown.empty());
   EXPECT_EQ(viewed(client_).iPage, 0);
+}
+
+TEST_F(PageCommands, BackgroundsAreFoundByIdnumberNameAndTheLayerTheyStandBehind) {
+  // A fourth page with a background of its own, named "Second".
+  addPage(client_, 3, true);
+  nameLayer(false, 1, "Second");
+  CDBSTATUS st = 0;
+  auto bkgndKey = [&](WORD position) {
+    DWORD page = CDBCREATEPAGEREF(&st, bookRef_, FINDPAGE_POSITION, position);
+    EXPECT_NE(page, CDBREF_NULL);
+    DWORD key = ql::store::layerOf(ql::store::layerOf(LOWORD(page))->hBkgndLayer)->dwKey;
+    CDBDEREFVALUE(page);
+    return key;
+  };
+  const DWORD id1 = bkgndKey(0), id2 = bkgndKey(3);
+  ASSERT_NE(id1, id2);
+  // The idnumber of the background an expression names; 0 with its error.
+  auto backgroundFrom = [&](const std::string& expr) -> DWORD {
+    script(book(), "to get bk\n  return " + expr + "\nend\n");
+    reports.clear();
+    PLEXECRECORD rec{};
+    CDBRESETPLERR(&ctx);
+    VALUE v = PLSENDBYNAMEARGS(&rec, "bk", PLSEND_GET, 0, nullptr, bookRef_);
+    DWORD ref = ql::script::referenceOf(&ctx, v);
+    if (!reports.empty() || !ref || HIWORD(ref) != CDBBKGNDREF_TAG) return 0;
+    return ql::store::layerOf(LOWORD(ref))->dwKey + 1;  // +1: idnumbers start at 0
+  };
+  const struct {
+    std::string expr;
+    DWORD background;  // id + 1, or 0 for an error of that class
+    WORD errorClass;
+  } cases[] = {
+      {"background id " + std::to_string(id2) + " of this book", id2 + 1, 0},
+      {"background id " + std::to_string(id1), id1 + 1, 0},
+      {"background \"second\"", id2 + 1, 0},             // any case
+      {"background \"Second\" of page 2", id2 + 1, 0},   // looked for in the page's book
+      {"background of page 4", id2 + 1, 0},
+      {"background of page 1", id1 + 1, 0},
+      {"background of this book", id1 + 1, 0},           // the page shown is the first
+      {"background of this background", id1 + 1, 0},
+      {"background id 999", 0, 2},
+      {"background \"nope\"", 0, 2},
+      {"background of 5", 0, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backgroundFrom(c.expr), c.background) << c.expr << ": " << firstReport();
+    if (c.errorClass) {
+      ASSERT_EQ(reports.size(), 1u) << c.expr;
+      EXPECT_EQ(reports[0].wClass, c.errorClass) << c.expr;
+    }
+  }
+  // A book's background follows the page shown.
+  reports.clear();
+  run("go to page 4");
+  ASSERT_TRUE(reports.empty()) << firstReport();
+  EXPECT_EQ(backgroundFrom("background of this book"), id2 + 1);
 }
 
 TEST_F(PageCommands, WithoutAShellGoIsAClearErrorNamingIt) {

@@ -5,6 +5,7 @@
 #include "ql30cmp/builtins.h"
 #include "ql30cmp/opcodes.h"
 #include "ql30cmp/tokens.h"
+#include "script/builtin_families.h"
 #include "script/executor.h"
 #include "script/language.h"
 #include "script/opcodes.h"
@@ -37,7 +38,8 @@ TEST(SharedTables, TheBuiltinsOfTheLanguageAreInstalled) {
   std::vector<int> numbers = {ql::cmp::kBiAnyLess,   ql::cmp::kBiAnyLessEq,    ql::cmp::kBiKeepReference,
                               ql::cmp::kBiTakeReference, ql::cmp::kBiPush,   ql::cmp::kBiPop,
                               ql::cmp::kBiArrayNew, ql::cmp::kBiArrayGet,     ql::cmp::kBiArraySet, ql::cmp::kBiObjectTextPut,
-                              157, 158, 29, 191, 235, 236};
+                              157, 158, 29, 191, 235, 236,
+                              175, 176, 177, 178, 179, 180, 181};  // book, background and page references
   using namespace ql::cmp::tok;
   for (int op : {Equals, Less, LessEq, NotEqual})
     for (auto f : {ql::cmp::CompareFamily::Any, ql::cmp::CompareFamily::Number, ql::cmp::CompareFamily::Date,
@@ -54,6 +56,7 @@ TEST(SharedTables, TheBuiltinsOfTheLanguageAreInstalled) {
     ql::script::Builtin old = ql::script::setBuiltin(static_cast<unsigned>(n), nullptr);
     EXPECT_NE(old, nullptr) << "built-in " << n << " is not installed";
     ql::script::setBuiltin(static_cast<unsigned>(n), old);
+    EXPECT_FALSE(ql::script::runsStandIn(static_cast<unsigned>(n))) << "built-in " << n << " runs the stand-in";
   }
 }
 

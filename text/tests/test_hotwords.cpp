@@ -50,6 +50,22 @@ TEST_F(HotwordTest, HitTestingNamesTheHotwordUnderAPoint) {
   EXPECT_EQ(hit.id, there);
 }
 
+// Below the last line of a field's text there is no character, so no
+// hotword, even straight under one on the last line.
+TEST_F(HotwordTest, NoHotwordBelowTheLastLine) {
+  uint8_t* f = makeField(RECT{0, 0, 2400, 3000});
+  fill(f, "Click here");
+  ASSERT_NE(FLDMAKEHOTWORD(6, 4), 0u);
+  const POINT on = pointIn(7);
+  POINT below = on;
+  below.y = static_cast<SHORT>(on.y + 3 * FLDLINEHEIGHT(0));
+  HOTWORDHIT hit{};
+  EXPECT_TRUE(FLDHOTWORDATPOINT(on, &hit));
+  EXPECT_FALSE(FLDHOTWORDATPOINT(below, &hit));
+  EXPECT_EQ(charUnderPoint(below), kNoCharacter);
+  EXPECT_EQ(charUnderPoint(on), 7);
+}
+
 // Hit testing reaches a field's hotwords through its services.
 TEST_F(HotwordTest, HitTestingAsksFieldsForTheirHotwords) {
   uint8_t* f = makeField(RECT{0, 0, 2400, 3000});

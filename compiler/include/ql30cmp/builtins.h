@@ -96,9 +96,10 @@ constexpr int kBiKeepReference = 173, kBiTakeReference = 174;
 // User properties, answered by the object's to get and to set handlers:
 // get (name, object) -> value; set (value, name, object).
 constexpr int kBiUserPropGet = 157, kBiUserPropSet = 158;
-// Unlinking some functions of a linked library: (library, names), the names
-// one text of names split at commas or a list of them.
-constexpr int kBiUnlinkFunctions = 156;
+// Unlinking some functions of a linked library (`unlinkdll function(s) F
+// from L`, the form's own built-in): (names, library), the names one text of
+// names split at commas or a list of them.
+constexpr int kBiUnlinkFunctions = 489;
 // Lists: push (list, value) -> list; pop (list) -> value.
 constexpr int kBiPush = 165, kBiPop = 166;
 // Arrays of values: new (sizes) -> array; get (array, indexes) -> value;
@@ -117,6 +118,13 @@ constexpr unsigned kFxSpeedShift = 8;
 // `show commandwindow` and `hide commandwindow` pass the show and hide
 // built-ins (56, 33) this keyword value (past the keyword words).
 constexpr WORD kKeywordCommandWindow = 421;
+// `show menubar|scrollbar` (57) and `hide menubar|scrollbar` (238) take
+// which bar as their word.
+constexpr int kBiShowBar = 57, kBiHideBar = 238;
+enum : WORD { kBarMenu = 1, kBarScroll = 2 };
+// `select all` (), `select all T` (the object type), `select all from P to
+// Q` (two points), `extend select L` (an object or a list of them).
+constexpr int kBiSelectAll = 51, kBiSelectAllOfType = 52, kBiSelectAllIn = 53, kBiExtendSelect = 54;
 // The search commands: `search … for E` (49), `search … in L for E` (237)
 // and `search again` (257), each (options, fields, text). The options word:
 constexpr int kBiSearch = 49, kBiSearchIn = 237, kBiSearchAgain = 257;
