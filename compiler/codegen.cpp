@@ -1078,6 +1078,22 @@ class Gen {
     return number < 0 ? 0 : static_cast<WORD>(number);
   }
 
+  // A command on the objects of L (`select L`, `extend select L`): one
+  // expression goes as the built-in's argument, a list of several as a list
+  // of the language, each item kept (never joined into one text).
+  void objectsCall(int number, NodeId objects, TextSpan at) {
+    const Node& l = (*tp_)[objects];
+    if (l.kind != NodeKind::List) {
+      builtinCall(*need(number, at), {objects}, at, false);
+      return;
+    }
+    pushNull();
+    for (NodeId item : l.kids) {
+      value(item);
+      callOp(*need(kBiPush, at), 0);
+    }
+    callOp(*need(number, at), 0);
+  }
   // `show commandwindow` and `hide commandwindow`: the show and hide
   // built-ins with the command window's keyword value.
   // `select all` (51), `select all T` (52: the object type's number),
@@ -1387,25 +1403,14 @@ class Gen {
       }
       case Select:
         if (p.has(All)) return selectAll(n, p);
-        builtinCall(*need(363, n.at), {first}, n.at, false);
-        return true;
-      case Extend: {
-        // `extend select L` (54): the objects of L join the selection; a
-        // list of several goes as a list of the language, each item kept.
         if (first == kNoNode) return false;
-        const Node& l = (*tp_)[first];
-        if (l.kind != NodeKind::List) {
-          builtinCall(*need(kBiExtendSelect, n.at), {first}, n.at, false);
-          return true;
-        }
-        pushNull();
-        for (NodeId item : l.kids) {
-          value(item);
-          callOp(*need(kBiPush, n.at), 0);
-        }
-        callOp(*need(kBiExtendSelect, n.at), 0);
+        objectsCall(kBiSelect, first, n.at);
         return true;
-      }
+      case Extend:
+        // `extend select L` (54): the objects of L join the selection.
+        if (first == kNoNode) return false;
+        objectsCall(kBiExtendSelect, first, n.at);
+        return true;
       case ReadFile: {
         NodeId to = p.clause(To), upTo = p.clause(For);
         callInto(kNoNode, to != kNoNode ? 39 : 40, {first, to != kNoNode ? to : upTo}, n.at);
