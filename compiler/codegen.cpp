@@ -696,11 +696,9 @@ class Gen {
       if (c.kind == NodeKind::Word && want == 0) want = c.op;  // `to system`: the first word chooses
       if (c.kind == NodeKind::Name) var = folded(c.text);
     }
-    if (isBreak && want == To) {  // break to system: the handler ends here
-      leave(false);
-      return;
-    }
-    if (isBreak && want == 0) {  // break [name] leaves the handler
+    // `break to system` and `break [name]` end the handler without a value:
+    // the caller of a get handler waits for one, so neither may stand there.
+    if (isBreak && (want == To || want == 0)) {
       if (kind_ == kHandlerGet) fail(38, n.at);
       leave(false);
       return;
