@@ -255,7 +255,13 @@ DWORD entryPoint(CDBSTATUS* st, DWORD ref, WORD mode, WORD id, OBJARG a, OBJARG 
   }
   // Answers from the reference alone.
   if (mode == OBJMODE_GET && id == GOPROP_TYPE) return HIWORD(ref) & 0xFF;
-  if (mode == OBJMODE_GET && id == GOPROP_IDNUMBER) return CDBREFOBJECTID(ref);
+  if (mode == OBJMODE_GET && id == GOPROP_IDNUMBER) {
+    // A page's or background's idnumber is the one its record keeps (what
+    // `page id N` finds), not the store's identifier of the object.
+    if (kind != 27) return CDBREFOBJECTID(ref);
+    CDBLAYER* l = layerOf(LOWORD(ref));
+    return l ? l->dwKey : 0;
+  }
   if (mode == OBJMODE_GET && id == GOPROP_BOOKID) {
     if (kind != 27) return 0;
     CDBBOOKENTRY* e = ql::store::bookEntryOf(entryOfRef(ref));

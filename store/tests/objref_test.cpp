@@ -209,12 +209,18 @@ TEST_F(RefTest, EntryPoints) {
   EXPECT_EQ(CDBGETVALUE(&st, book_, GOPROP_SIZE, 0, 0), MAKELONG(100, 200));
   EXPECT_EQ(CDBSENDVALUE(&st, page_, GOMSG_LAYERNUMBER, 0, 0), 1u) << "the page's number, from its record";
   EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_BOOKID, 0, 0), rec(entryOf(client_)).idBook);
-  // The type is answered without loading the object.
+  // The type and the idnumber are answered without loading the object; the
+  // idnumber is the page's own (what `page id N` finds), not the store's id.
+  const BYTE* record = ql::store::layerOf(LOWORD(page_))->lpObject;
+  ASSERT_NE(record, nullptr);
+  const DWORD idnumber = ql::load32(record + LAYER_IDNUMBER);
   CDBPURGELAYERS();
   ASSERT_EQ(ql::store::layerOf(LOWORD(page_))->lpObject, nullptr);
   EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_TYPE, 0, 0), 5u);
   EXPECT_EQ(ql::store::layerOf(LOWORD(page_))->lpObject, nullptr);
-  EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_IDNUMBER, 0, 0), ql::store::layerOf(LOWORD(page_))->idObject);
+  EXPECT_EQ(CDBGETVALUE(&st, page_, GOPROP_IDNUMBER, 0, 0), idnumber);
+  EXPECT_NE(idnumber, ql::store::layerOf(LOWORD(page_))->idObject);
+  EXPECT_EQ(ql::store::layerOf(LOWORD(page_))->lpObject, nullptr);
   // A message reaches the loaded object through its class; views follow.
   g_sync.clear();
   EXPECT_EQ(CDBSENDVALUE(&st, page_, 0x3099, 0, 0), 0u);

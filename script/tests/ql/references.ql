@@ -10,3 +10,5 @@ end
 --> background id 12 => error 2/66 at 10: Cet objet, cette page ou ce livre n'existe plus.
 --> bkOf("abc") => error 3/8151 at 3: Ce n'est pas un objet: abc.
 --> page 2 = this page => true
+--> page id (idnumber of this page) = this page => true
+--> background id (idnumber of background of this page) = background of this page => true
