@@ -47,6 +47,15 @@ class ScriptSelection : public readertest::ReaderTest {
     return ids;
   }
   bool pageSelected() { return (ql::render::selectionFlags(static_cast<WORD>(main()->hClient)) & 1) != 0; }
+  // A book of one page with the rectangles 7, 9 and 11 apart, started.
+  bool startThree(const char* file) {
+    ObjectSpec a{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
+    ObjectSpec b{8, {3600, 1440, 5040, 2880}, 0, 0xFF00, "", 9};
+    ObjectSpec c{8, {1440, 3600, 2880, 5040}, 0, 0xFF0000, "", 11};
+    if (!start(makeBook(file, 1, {}, {{1, a}, {1, b}, {1, c}}))) return false;
+    pump();
+    return true;
+  }
   static std::string bounds(int id) {
     return ql::reader::evaluateText("bounds of rectangle id " + std::to_string(id), 256).value_or("(error)");
   }
@@ -168,11 +177,7 @@ TEST_F(ScriptSelection, AlignLinesTheSelectionUpAndUndoPutsItBack) {
 // A select that is refused (a hidden object, an object of a group) leaves
 // the selection as it was: the page itself, or the objects selected before.
 TEST_F(ScriptSelection, ARefusedSelectKeepsTheSelection) {
-  ObjectSpec box{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
-  ObjectSpec other{8, {3600, 1440, 5040, 2880}, 0, 0xFF00, "", 9};
-  ObjectSpec hidden{8, {1440, 3600, 2880, 5040}, 0, 0xFF0000, "", 11};
-  ASSERT_TRUE(start(makeBook("keep.qln", 1, {}, {{1, box}, {1, other}, {1, hidden}})));
-  pump();
+  ASSERT_TRUE(startThree("keep.qln"));
   ASSERT_TRUE(run("hide rectangle id 11")) << error();
   struct Case {
     const char* before;  // what makes the selection first
@@ -213,11 +218,7 @@ TEST_F(ScriptSelection, ARefusedSelectKeepsTheSelection) {
 // `select L` with a list of several: the selection becomes all of them;
 // an item that is no object refuses the whole and changes nothing.
 TEST_F(ScriptSelection, SelectOfAListSelectsEachObject) {
-  ObjectSpec a{8, {1440, 1440, 2880, 2880}, 0, 0xFF, "", 7};
-  ObjectSpec b{8, {3600, 1440, 5040, 2880}, 0, 0xFF00, "", 9};
-  ObjectSpec c{8, {1440, 3600, 2880, 5040}, 0, 0xFF0000, "", 11};
-  ASSERT_TRUE(start(makeBook("list.qln", 1, {}, {{1, a}, {1, b}, {1, c}})));
-  pump();
+  ASSERT_TRUE(startThree("list.qln"));
   struct Step {
     const char* command;
     bool ok;
