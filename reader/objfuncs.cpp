@@ -47,6 +47,7 @@
 #include "script/shell_hooks.h"
 #include "store/objtext.h"
 #include "store/propids.h"
+#include "values/list.h"
 
 namespace {
 
@@ -259,6 +260,21 @@ bool graphicPlace(DWORD ref, GraphicPlace* out) {
     CDBDEREFVALUE(layer);
   }
   out->status = st;
+  return true;
+}
+
+bool objectItems(BuiltinCall& call, VALUE what, std::vector<VALUE>* out) {
+  out->clear();
+  if (!ql::script::validValue(what) || VALUEKIND(what) != VK_LIST) {
+    out->push_back(what);
+    return true;
+  }
+  const UINT n = STACKGETSIZE(call.ctx, what);
+  for (UINT i = 0; i < n; ++i) {
+    VALUE e = what;
+    if (!STACKELEMENT(call.ctx, &e, what, i)) return false;
+    out->push_back(e);
+  }
   return true;
 }
 

@@ -115,18 +115,8 @@ bool joiningOf(BuiltinCall& call, VALUE item, Joining* out) {
 DWORD extendSelect(BuiltinCall& call) {
   BuiltinArgs a;
   if (!a.take(call)) return 0;
-  const VALUE what = a.value(0);
   std::vector<VALUE> items;
-  if (ql::script::validValue(what) && VALUEKIND(what) == VK_LIST) {
-    const UINT n = STACKGETSIZE(call.ctx, what);
-    for (UINT i = 0; i < n; ++i) {
-      VALUE e = what;
-      if (!STACKELEMENT(call.ctx, &e, what, i)) return 0;
-      items.push_back(e);
-    }
-  } else {
-    items.push_back(what);
-  }
+  if (!ql::reader::objectItems(call, a.value(0), &items)) return 0;
   // Every item is checked before a selection changes.
   std::vector<Joining> joining;
   for (VALUE e : items) {

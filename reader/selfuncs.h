@@ -1,5 +1,6 @@
-// The selection commands of scripts (`select`, `unselect`, `align`;
-// selfuncs.cpp), on the selection of the reader's windows.
+// The selection commands of scripts (`select`, `unselect`, `align`), with
+// `drag` (a press becomes a drag of an object) and the author level's
+// `edit script` and `insert graphic` (refused here), in selfuncs.cpp.
 #pragma once
 
 namespace ql::reader {
