@@ -62,6 +62,7 @@
 
 namespace {
 
+using ql::reader::SelectionTarget;
 using ql::script::BuiltinArgs;
 using ql::script::BuiltinCall;
 
@@ -71,65 +72,11 @@ constexpr WORD kErrNotObject = 8151, kErrNotGraphic = 8381, kErrNotValid = 8017;
 constexpr WORD kAlignRules = 6;     // 0 left, 1 right, 2 top, 3 bottom, 4 centres on one x, 5 on one y
 constexpr WORD kMsgMoved = 28;      // told to the objects an align moved
 
-// What a select or unselect works on: the client whose current layer holds
-// the object, and the object's offset there (0: the layer itself).
-struct Target {
-  CDBHANDLE client = 0;
-  WORD offset = 0;
-  VIEWERREC* viewer = nullptr;
-  DWORD ref = 0;
-};
-
 // The loaded page or background a layer reference names; null with `st` set.
 const BYTE* loadedLayer(CDBSTATUS* st, DWORD layerRef) {
   if (!layerRef || layerRef == CDBREF_NULL || !CDBLOADLAYER(st, LOWORD(layerRef), 1)) return nullptr;
   const CDBLAYER* l = ql::store::layerOf(LOWORD(layerRef));
   return l ? l->lpObject : nullptr;
-}
-
-// The target of an object argument; false with the error recorded.
-bool targetOf(BuiltinCall& call, VALUE v, Target* out) {
-  const bool valid = ql::script::validValue(v);
-  const DWORD ref = valid ? ql::script::referenceOf(call.ctx, v) : 0;
-  if (!ref) {
-    CDBSETPLERR(call.ctx, 3, kErrNotObject, valid ? v : VALUE_EMPTY);
-    return false;
-  }
-  CDBSTATUS st = 0;
-  const WORD kind = CDBREFKIND(ref);
-  const bool viewer = kind == VK_GRAPHICREF && ((ref >> 16) & 0xFF) == OBJTYPE_VIEWER;
-  CDBVALUEDESC d{};
-  if ((kind != VK_GRAPHICREF && kind != VK_LAYERREF) || viewer || !CDBQUERYVALUE(&st, ref, &d)) {
-    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, v);
-    return false;
-  }
-  const void* layer = nullptr;
-  if (kind == VK_LAYERREF) {
-    layer = loadedLayer(&st, ref);
-  } else {
-    ql::reader::GraphicPlace at;
-    if (ql::reader::graphicPlace(ref, &at)) {
-      layer = at.layer;
-      st = at.status;
-      out->offset = at.offset;
-    }
-  }
-  out->ref = ref;
-  out->viewer = layer ? ql::reader::viewerShowingLayer(layer) : nullptr;
-  out->client = out->viewer ? out->viewer->hClient : 0;
-  if (!out->client) {
-    CDBSETPLERR(call.ctx, 2, st ? st : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
-    return false;
-  }
-  return true;
-}
-
-// Sends a selection command; a refusal becomes a class 2 error.
-bool send(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags = 0) {
-  CDBSTATUS st = 0;
-  VLCDBSENDSELECT(&st, client, command, flags, 0);
-  if (st && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st, 0);
-  return st == 0;
 }
 
 // `select O` or `select O1, O2, ...`: every object is checked before any
@@ -139,47 +86,34 @@ DWORD selectObject(BuiltinCall& call) {
   BuiltinArgs a;
   std::vector<VALUE> items;
   if (!a.take(call) || !ql::reader::objectItems(call, a.value(0), &items)) return 0;
-  std::vector<Target> targets;
-  for (VALUE item : items) {
-    Target t;
-    if (!targetOf(call, item, &t)) return 0;
-    if (!t.offset && items.size() > 1) {
-      CDBSETPLERR(call.ctx, 3, kErrNotGraphic, item);
-      return 0;
-    }
-    // A refused object leaves the selection as it was.
-    if (const CDBSTATUS refused = t.offset ? ql::render::aloneRefusal(static_cast<WORD>(t.client), t.offset) : 0) {
-      CDBSETPLERR(call.ctx, 2, refused, 0);
-      return 0;
-    }
-    targets.push_back(t);
-  }
+  std::vector<SelectionTarget> targets;
+  if (!ql::reader::selectionTargets(call, items, items.size() == 1, &targets)) return 0;
   if (targets.size() == 1 && !targets[0].offset) {
-    send(call, targets[0].client, SEL_PAGE);
+    ql::reader::sendSelection(call, targets[0].client, SEL_PAGE);
     return 0;
   }
   std::vector<CDBHANDLE> emptied;
-  for (const Target& t : targets) {
+  for (const SelectionTarget& t : targets) {
     if (std::find(emptied.begin(), emptied.end(), t.client) == emptied.end()) {
-      if (!send(call, t.client, SEL_NONE)) return 0;
+      if (!ql::reader::sendSelection(call, t.client, SEL_NONE)) return 0;
       emptied.push_back(t.client);
     }
-    if (!send(call, t.client, SEL_ADD, t.offset)) return 0;
+    if (!ql::reader::sendSelection(call, t.client, SEL_ADD, t.offset)) return 0;
   }
   return 0;
 }
 
 DWORD unselectObject(BuiltinCall& call) {
   BuiltinArgs a;
-  Target t;
-  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
+  SelectionTarget t;
+  if (!a.take(call) || !ql::reader::selectionTarget(call, a.value(0), &t)) return 0;
   if (!t.offset) {
     // The page itself leaves the selection with everything else.
-    if (ql::render::selectionFlags(static_cast<WORD>(t.client)) & 1) send(call, t.client, SEL_NONE);
+    if (ql::render::selectionFlags(static_cast<WORD>(t.client)) & 1) ql::reader::sendSelection(call, t.client, SEL_NONE);
     return 0;
   }
   const std::vector<WORD> now = ql::render::selectionOf(static_cast<WORD>(t.client));
-  if (std::find(now.begin(), now.end(), t.offset) != now.end()) send(call, t.client, SEL_REMOVE, t.offset);
+  if (std::find(now.begin(), now.end(), t.offset) != now.end()) ql::reader::sendSelection(call, t.client, SEL_REMOVE, t.offset);
   return 0;
 }
 
@@ -196,7 +130,7 @@ DWORD alignSelection(BuiltinCall& call) {
     CDBSETPLERR(call.ctx, 2, SEL_ST_NONE, 0);
     return 0;
   }
-  if (send(call, v->hClient, SEL_ALIGN, rule)) ql::reader::tellSelected(v, kMsgMoved);
+  if (ql::reader::sendSelection(call, v->hClient, SEL_ALIGN, rule)) ql::reader::tellSelected(v, kMsgMoved);
   return 0;
 }
 
@@ -222,8 +156,8 @@ DWORD authorLevelOnly(BuiltinCall& call) {
 
 DWORD dragObject(BuiltinCall& call) {
   BuiltinArgs a;
-  Target t;
-  if (!a.take(call) || !targetOf(call, a.value(0), &t)) return 0;
+  SelectionTarget t;
+  if (!a.take(call) || !ql::reader::selectionTarget(call, a.value(0), &t)) return 0;
   if (!t.offset) {
     CDBSETPLERR(call.ctx, 3, kErrNotGraphic, a.value(0));
     return 0;
@@ -242,6 +176,71 @@ DWORD dragObject(BuiltinCall& call) {
 }  // namespace
 
 namespace ql::reader {
+
+// The target of an object argument; false with the error recorded.
+bool selectionTarget(BuiltinCall& call, VALUE v, SelectionTarget* out) {
+  const bool valid = ql::script::validValue(v);
+  const DWORD ref = valid ? ql::script::referenceOf(call.ctx, v) : 0;
+  if (!ref) {
+    CDBSETPLERR(call.ctx, 3, kErrNotObject, valid ? v : VALUE_EMPTY);
+    return false;
+  }
+  CDBSTATUS st = 0;
+  const WORD kind = CDBREFKIND(ref);
+  const bool viewer = kind == VK_GRAPHICREF && ((ref >> 16) & 0xFF) == OBJTYPE_VIEWER;
+  CDBVALUEDESC d{};
+  if ((kind != VK_GRAPHICREF && kind != VK_LAYERREF) || viewer || !CDBQUERYVALUE(&st, ref, &d)) {
+    CDBSETPLERR(call.ctx, 3, kErrNotGraphic, v);
+    return false;
+  }
+  const void* layer = nullptr;
+  if (kind == VK_LAYERREF) {
+    layer = loadedLayer(&st, ref);
+  } else {
+    ql::reader::GraphicPlace at;
+    if (graphicPlace(ref, &at)) {
+      layer = at.layer;
+      st = at.status;
+      out->offset = at.offset;
+    }
+  }
+  out->ref = ref;
+  out->viewer = layer ? viewerShowingLayer(layer) : nullptr;
+  out->client = out->viewer ? out->viewer->hClient : 0;
+  if (!out->client) {
+    CDBSETPLERR(call.ctx, 2, st ? st : static_cast<CDBSTATUS>(SEL_ST_CONTAINER), 0);
+    return false;
+  }
+  return true;
+}
+
+// Sends a selection command; a refusal becomes a class 2 error.
+bool sendSelection(BuiltinCall& call, CDBHANDLE client, WORD command, DWORD flags) {
+  CDBSTATUS st = 0;
+  VLCDBSENDSELECT(&st, client, command, flags, 0);
+  if (st && !call.ctx->err.wClass) CDBSETPLERR(call.ctx, 2, st, 0);
+  return st == 0;
+}
+
+bool selectionTargets(BuiltinCall& call, const std::vector<VALUE>& items, bool layerAlone,
+                      std::vector<SelectionTarget>* out) {
+  for (VALUE item : items) {
+    SelectionTarget t;
+    if (!selectionTarget(call, item, &t)) return false;
+    if (!t.offset && !layerAlone) {
+      CDBSETPLERR(call.ctx, 3, kErrNotGraphic, item);
+      return false;
+    }
+    // A refused object leaves the selection as it was.
+    if (const CDBSTATUS refused = t.offset ? ql::render::aloneRefusal(static_cast<WORD>(t.client), t.offset) : 0) {
+      CDBSETPLERR(call.ctx, 2, refused, 0);
+      return false;
+    }
+    out->push_back(t);
+  }
+  return true;
+}
+
 
 void installSelectionCommands() {
   ql::script::setBuiltin(kBiSelect, selectObject);
