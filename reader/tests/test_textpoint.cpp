@@ -51,6 +51,14 @@ TEST_F(TextFromPointTest, TheWordUnderThePoint) {
     EXPECT_EQ(eval("textfrompoint(\"" + pointIn(f, c.position) + "\") of field id " + idOf(f)), c.word)
         << "position " << c.position;
   }
+  // Punctuation next to a word is no part of it, as for a double click; an
+  // apostrophe inside one is.
+  const WORD g = field("Say \"hi\", don't (go).");
+  const Case punctuated[] = {{5, "hi"}, {7, ""}, {9, ""}, {11, "don't"}, {17, "go"}, {19, ""}, {20, ""}};
+  for (const Case& c : punctuated) {
+    EXPECT_EQ(eval("textfrompoint(\"" + pointIn(g, c.position) + "\") of field id " + idOf(g)), c.word)
+        << "position " << c.position;
+  }
   // Below the text and outside the field: no word.
   EXPECT_EQ(eval("textfrompoint(\"100,2900\") of field id " + idOf(f)), "");
   EXPECT_EQ(eval("textfrompoint(\"5000,5000\") of field id " + idOf(f)), "");
