@@ -1,7 +1,8 @@
 // Viewer windows besides the main one, in a reader started in the test
 // process: a viewer that shows itself opens as a second window showing its
 // page, input in it reaches that page's objects, scripts open, close, show
-// and hide viewers and read and set their window properties, closing frees
+// and hide viewers and read and set their window properties and scroll bars
+// (the bar commands), closing frees
 // the record, and the styles, placement and small-caption frame rules.
 #include "reader/framemsgs.h"
 #include "reader/libtext.h"
